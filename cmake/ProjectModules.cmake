@@ -1,0 +1,113 @@
+# Helpers that give every target of the tree the same shape: staged output
+# folders, hidden visibility for product libraries, tests and benchmarks.
+
+set(PROJECT_STAGE_DIR ${CMAKE_BINARY_DIR}/stage)
+set(STAGE_DESKTOP ${PROJECT_STAGE_DIR}/desktop)
+set(STAGE_INSTRUMENT ${PROJECT_STAGE_DIR}/instrument)
+set(STAGE_INSTRUMENT_PROGRAM "${STAGE_INSTRUMENT}/Hard Disk/Software/reflect")
+set(STAGE_TOOLS ${PROJECT_STAGE_DIR}/tools)
+set(PROJECT_PLATFORM_LIB_DIR ${CMAKE_BINARY_DIR}/platform/lib)
+
+file(MAKE_DIRECTORY ${STAGE_DESKTOP} "${STAGE_INSTRUMENT_PROGRAM}"
+     "${STAGE_INSTRUMENT}/Hard Disk/Data" "${STAGE_INSTRUMENT}/Removable Disk"
+     ${STAGE_TOOLS})
+
+# A shared library of the platform stand-ins: these play the system's own
+# libraries, so their API keeps default visibility.
+function(project_platform_library name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS;PUBLIC_INCLUDES" ${ARGN})
+  add_library(${name} SHARED ${A_SOURCES})
+  target_include_directories(${name} PUBLIC ${A_PUBLIC_INCLUDES})
+  target_link_libraries(${name} PUBLIC ${A_LIBS})
+  target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  set_target_properties(${name} PROPERTIES
+    LIBRARY_OUTPUT_DIRECTORY ${PROJECT_PLATFORM_LIB_DIR})
+endfunction()
+
+# A static library of product code compiled into deliverables.
+function(project_static_library name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS;PUBLIC_INCLUDES" ${ARGN})
+  add_library(${name} STATIC ${A_SOURCES})
+  target_include_directories(${name} PUBLIC ${A_PUBLIC_INCLUDES})
+  target_link_libraries(${name} PUBLIC ${A_LIBS})
+  set_target_properties(${name} PROPERTIES
+    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+endfunction()
+
+# A loadable module ("x.dll" on the original platform, x.so here): hidden
+# visibility, only its C entry points exported, no lib prefix so LoadLibrary
+# finds it by the name the callers use.
+function(project_module name)
+  cmake_parse_arguments(A "" "STAGE;OUTPUT_NAME" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} SHARED ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_LIBS})
+  target_link_options(${name} PRIVATE -Wl,--no-undefined -Wl,--exclude-libs,ALL)
+  set_target_properties(${name} PROPERTIES
+    PREFIX ""
+    CXX_VISIBILITY_PRESET hidden C_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON)
+  if(A_OUTPUT_NAME)
+    set_target_properties(${name} PROPERTIES OUTPUT_NAME ${A_OUTPUT_NAME})
+  endif()
+  if(A_STAGE)
+    set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY "${A_STAGE}")
+  endif()
+endfunction()
+
+# A program; STAGE names the folder of the installed layout it goes to.
+function(project_program name)
+  cmake_parse_arguments(A "" "STAGE;OUTPUT_NAME" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_LIBS})
+  set_target_properties(${name} PROPERTIES
+    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  if(A_OUTPUT_NAME)
+    set_target_properties(${name} PROPERTIES OUTPUT_NAME ${A_OUTPUT_NAME})
+  endif()
+  if(A_STAGE)
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${A_STAGE}")
+  endif()
+endfunction()
+
+# A GoogleTest program registered with CTest under a module label.
+function(project_gtest name)
+  cmake_parse_arguments(A "" "LABEL" "SOURCES;LIBS;DEPENDS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  if(A_DEPENDS)
+    add_dependencies(${name} ${A_DEPENDS})
+  endif()
+  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1
+           WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  set_tests_properties(${name} PROPERTIES
+    LABELS "${A_LABEL}"
+    ENVIRONMENT "PROJECT_SOURCE_DIR=${CMAKE_SOURCE_DIR};PROJECT_BINARY_DIR=${CMAKE_BINARY_DIR};PROJECT_SHARED_DIR=${CMAKE_SOURCE_DIR}/../shared")
+endfunction()
+
+# A fuzz target: a libFuzzer program in the fuzz preset; elsewhere a replay
+# program that runs the corpus once as a test.
+function(project_fuzzer name)
+  cmake_parse_arguments(A "" "LABEL" "SOURCES;LIBS;CORPUS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_LIBS})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+  if(PROJECT_FUZZ)
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  else()
+    target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tools/fuzz/replay_main.cpp)
+    add_test(NAME ${name} COMMAND ${name} ${A_CORPUS})
+    set_tests_properties(${name} PROPERTIES LABELS "${A_LABEL};fuzz")
+  endif()
+endfunction()
+
+# A Google Benchmark program, run by `make bench`.
+function(project_benchmark name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  find_package(benchmark REQUIRED)
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_LIBS} benchmark::benchmark)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+  set_property(GLOBAL APPEND PROPERTY PROJECT_BENCHMARKS ${name})
+endfunction()

@@ -1,0 +1,19 @@
+// The Win32 stand-in as product code includes it.
+#pragma once
+
+#include "win/types.h"
+#include "win/error.h"
+#include "win/handle.h"
+#include "win/codepage.h"
+#include "win/fileapi.h"
+#include "win/timeapi.h"
+#include "win/module.h"
+#include "win/rsrc.h"
+#include "win/verapi.h"
+#include "win/registry.h"
+#include "win/sync.h"
+#include "win/thread.h"
+#include "win/process.h"
+#include "win/heap.h"
+#include "win/device.h"
+#include "win/sysinfo.h"
