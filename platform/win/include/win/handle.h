@@ -21,6 +21,20 @@ std::shared_ptr<KernelObject> LookupHandle(HANDLE handle);
 // Removes a handle; false when it was not open.
 bool FreeHandle(HANDLE handle);
 
+// An object that WaitForSingleObject/WaitForMultipleObjects can wait on
+// (events, mutexes, semaphores, threads, processes, change notifications).
+class Waitable : public KernelObject {
+public:
+  // Non-blocking test. True when signalled; objects that a wait consumes
+  // (auto-reset events, mutexes, semaphores) take the signal for the caller.
+  // A mutex whose owner ended without releasing it sets abandoned.
+  virtual bool TryWait(bool& abandoned) = 0;
+};
+
+// Wakes every wait in progress in this process so that it tests its objects
+// again; an object calls it whenever it becomes signalled.
+void NotifyWaiters();
+
 template <class T>
 std::shared_ptr<T> LookupHandleAs(HANDLE handle)
 {
