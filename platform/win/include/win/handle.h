@@ -31,6 +31,13 @@ public:
   virtual bool TryWait(bool& abandoned) = 0;
 };
 
+// An object that ReadFile/WriteFile reach (disk files, stream drivers).
+class IoObject : public KernelObject {
+public:
+  virtual BOOL Read(void* buffer, DWORD toRead, DWORD* read) = 0;
+  virtual BOOL Write(const void* buffer, DWORD toWrite, DWORD* written) = 0;
+};
+
 // Wakes every wait in progress in this process so that it tests its objects
 // again; an object calls it whenever it becomes signalled.
 void NotifyWaiters();
