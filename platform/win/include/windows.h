@@ -6,6 +6,7 @@
 #include "win/handle.h"
 #include "win/codepage.h"
 #include "win/fileapi.h"
+#include "win/wstdio.h"
 #include "win/timeapi.h"
 #include "win/module.h"
 #include "win/rsrc.h"

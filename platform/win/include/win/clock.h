@@ -1,2 +1,71 @@
+// The one clock of the process.
+//
+// GetTickCount, GetTickCount64, Sleep, QueryPerformanceCounter, GetSystemTime,
+// GetLocalTime, GetSystemTimeAsFileTime (win/timeapi.h) all read the clock set
+// here, and so do the simulator and the modules that wait on hardware. Waits
+// with time-outs (WaitForSingleObject and its kin) may ask it for the time as
+// well, so that a test that swaps in a ManualClock decides when time-outs
+// expire. The default is the host's real clock.
 #pragma once
-#include "win/types.h"
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+namespace win {
+
+class Clock {
+public:
+  virtual ~Clock() = default;
+  // Current UTC time in FILETIME units: 100 ns since 1601-01-01.
+  virtual uint64_t UtcNow() = 0;
+  // Monotonic milliseconds from an arbitrary start (the machine's start).
+  virtual uint64_t TickMs() = 0;
+  // Monotonic counter in 100-ns units (QueryPerformanceFrequency: 10 MHz).
+  virtual uint64_t PerformanceCounter() { return TickMs() * 10000; }
+  virtual void Sleep(uint32_t ms) = 0;
+};
+
+// The host's clocks (CLOCK_REALTIME, CLOCK_MONOTONIC) and a real sleep.
+class RealClock : public Clock {
+public:
+  uint64_t UtcNow() override;
+  uint64_t TickMs() override;
+  uint64_t PerformanceCounter() override;
+  void Sleep(uint32_t ms) override;
+};
+
+// A clock for tests: time stands still until Advance is called or something
+// sleeps (Sleep(n) moves it on by n ms at once and returns). Thread-safe.
+class ManualClock : public Clock {
+public:
+  // Starts at the given UTC time (FILETIME units) and tick count.
+  explicit ManualClock(uint64_t utcStart = kDefaultStart, uint64_t tickStart = 0);
+
+  uint64_t UtcNow() override;
+  uint64_t TickMs() override;
+  uint64_t PerformanceCounter() override;
+  void Sleep(uint32_t ms) override;
+
+  // Moves both the UTC time and the tick count on.
+  void Advance(uint64_t ms);
+  // Sets the UTC time; the tick count is left alone, as when the host's
+  // clock is set.
+  void SetUtc(uint64_t utc);
+
+  // 2020-01-01 00:00:00 UTC.
+  static constexpr uint64_t kDefaultStart = 132223104000000000ull;
+
+private:
+  std::mutex lock_;
+  uint64_t utc_;
+  uint64_t ticks100ns_;
+};
+
+// The clock in use; never null.
+std::shared_ptr<Clock> GetClock();
+// Swaps the clock (null restores the real one). The offset that
+// SetSystemTime/SetLocalTime put on the process's time is cleared.
+void SetClock(std::shared_ptr<Clock> clock);
+
+}  // namespace win

@@ -1,0 +1,246 @@
+#include "utility/TIni.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "TempFolder.h"
+
+namespace {
+
+std::string SaveText(const TIni& ini) {
+  TString text;
+  ini.SaveToText(text);
+  return text.c_str();
+}
+
+TIni FromText(const char* text) {
+  TIni ini;
+  ini.LoadFromText(TString(text));
+  return ini;
+}
+
+TEST(TIni, FileRoundTripKeepsCommentsOrderAndLeadingLines) {
+  TempFolder dir;
+  const std::string original =
+      "; written by hand\r\n"
+      "Top=1\r\n"
+      "[Zeta]\r\n"
+      "# first comment\r\n"
+      "b=2\r\n"
+      "a=1\r\n"
+      "bare\r\n"
+      "\r\n"
+      "[Alpha]\r\n"
+      "x = 3\r\n"
+      ";c=not a key\r\n";
+  dir.Write("in.ini", original);
+  TIni ini(dir.Narrow("in.ini").c_str());
+  ASSERT_EQ(ini.Load(), 0);
+  ASSERT_EQ(ini.GetSectionCount(), 3);
+  EXPECT_STREQ(ini.GetSection(0)->GetName(), "");
+  EXPECT_STREQ(ini.GetSection(1)->GetName(), "Zeta");
+  EXPECT_STREQ(ini.GetSection(2)->GetName(), "Alpha");
+  EXPECT_STREQ(ini.GetSection(2)->GetKey(1)->GetName(), ";c");
+
+  ini.SetFileName(dir.Narrow("out.ini").c_str());
+  ASSERT_EQ(ini.Save(), 0);
+  EXPECT_EQ(dir.Read("out.ini"),
+            "; written by hand\r\nTop=1\r\n\r\n"
+            "[Zeta]\r\n# first comment\r\nb=2\r\na=1\r\nbare\r\n\r\n"
+            "[Alpha]\r\nx = 3\r\n;c=not a key\r\n\r\n");
+  EXPECT_EQ(SaveText(ini), dir.Read("out.ini"));
+}
+
+TEST(TIni, LoadAcceptsLfAndCrLfLineBreaks) {
+  TempFolder dir;
+  dir.Write("lf.ini", "[S]\nk=v\n");
+  dir.Write("crlf.ini", "[S]\r\nk=v\r\n");
+  for (const char* name : {"lf.ini", "crlf.ini"}) {
+    TIni ini(dir.Narrow(name).c_str());
+    ASSERT_EQ(ini.Load(), 0);
+    EXPECT_STREQ(ini.GetString("S", "k", "none"), "v") << name;
+  }
+}
+
+TEST(TIni, BlanksAroundTheEqualsSignBelongToNameAndValue) {
+  TIni ini = FromText("[S]\r\nname = 5\r\n");
+  EXPECT_EQ(ini.GetInt("S", "name ", 9), 5);
+  EXPECT_STREQ(ini.FindKey("S", "name ")->GetValue(), " 5");
+  EXPECT_EQ(ini.FindKey("S", "name"), nullptr);
+  EXPECT_EQ(ini.GetInt("S", "name", 9), 9);
+  const TIniKey* created = ini.FindKey("S", "name");
+  ASSERT_NE(created, nullptr);
+  EXPECT_FALSE(created->HasValue());
+}
+
+TEST(TIni, GettersGiveTheDefaultForAbsentEmptyOrUnparsableValues) {
+  TIni ini = FromText("[S]\r\nempty=\r\nword=abc\r\nbare\r\nnum=12abc\r\nreal=2.5e1x\r\n");
+  struct Case { const char* key; int32_t i; double d; const char* s; };
+  const Case cases[] = {
+      {"empty", 7, 7.5, "dflt"}, {"word", 7, 7.5, "abc"}, {"bare", 7, 7.5, "dflt"},
+      {"num", 12, 12.0, "12abc"}, {"real", 2, 25.0, "2.5e1x"}, {"missing", 7, 7.5, "dflt"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ini.GetInt("S", c.key, 7), c.i) << c.key;
+    EXPECT_EQ(ini.GetDouble("S", c.key, 7.5), c.d) << c.key;
+    EXPECT_STREQ(ini.GetString("S", c.key, "dflt"), c.s) << c.key;
+  }
+}
+
+TEST(TIni, LookingUpMissingKeysCreatesThemForTheNextSave) {
+  TIni ini;
+  EXPECT_EQ(ini.GetInt("New", "key", 3), 3);
+  EXPECT_EQ(SaveText(ini), "[New]\r\nkey\r\n\r\n");
+}
+
+TEST(TIni, RepeatedKeysCollapseRepeatedCommentsStay) {
+  TIni ini = FromText("[S]\r\n;c\r\nk=1\r\n;c\r\nk=2\r\nj\r\nj=3\r\nk\r\n");
+  TIniSection* s = ini.FindSection("S");
+  ASSERT_EQ(s->GetKeyCount(), 4);
+  EXPECT_STREQ(s->GetKey(0)->GetName(), ";c");
+  EXPECT_STREQ(s->GetKey(2)->GetName(), ";c");
+  // The last line "k" has no "=": the key loses its value.
+  EXPECT_FALSE(s->FindKey("k")->HasValue());
+  EXPECT_STREQ(s->FindKey("j")->GetValue(), "3");
+
+  TIniSection copy(*s);
+  EXPECT_EQ(copy.GetKeyCount(), 4);
+  TIniSection merged("M");
+  merged.SetKey("a", "1");
+  merged.SetKey("a", "2");
+  merged.SetKey("#x", nullptr);
+  merged.SetKey("#x", nullptr);
+  EXPECT_EQ(merged.GetKeyCount(), 3);
+  EXPECT_STREQ(merged.FindKey("a")->GetValue(), "2");
+}
+
+TEST(TIni, RepeatedHeaderContinuesOneSection) {
+  TIni ini = FromText("[A]\r\na=1\r\n[B]\r\nb=1\r\n[A]\r\nc=1\r\n");
+  ASSERT_EQ(ini.GetSectionCount(), 3);  // the leading section, A and B
+  EXPECT_EQ(ini.FindSection("A")->GetKeyCount(), 2);
+  EXPECT_EQ(SaveText(ini), "[A]\r\na=1\r\nc=1\r\n\r\n[B]\r\nb=1\r\n\r\n");
+}
+
+TEST(TIni, LastLineWithoutLineBreak) {
+  TempFolder dir;
+  struct Case { const char* text; const char* section; const char* key; const char* value; };
+  const Case cases[] = {
+      {"[S]\r\nkey=last value", "S", "key", "last value"},
+      {"[S]\nk=1\n[Tail]", "Tail", nullptr, nullptr},
+      {"[S]\r\nk=1\r\n\r\n", "S", "k", "1"},
+  };
+  for (const auto& c : cases) {
+    dir.Write("t.ini", c.text);
+    TIni fromFile(dir.Narrow("t.ini").c_str());
+    ASSERT_EQ(fromFile.Load(), 0);
+    TIni fromText = FromText(c.text);
+    for (TIni* ini : {&fromFile, &fromText}) {
+      ASSERT_NE(ini->FindSection(c.section), nullptr) << c.text;
+      if (c.key != nullptr) {
+        EXPECT_STREQ(ini->FindKey(c.section, c.key)->GetValue(), c.value);
+      }
+    }
+  }
+}
+
+TEST(TIni, HeaderWithoutClosingBracketKeepsItsName) {
+  TIni ini = FromText("[Open\r\nk=1\r\n");
+  EXPECT_NE(ini.FindSection("Open"), nullptr);
+}
+
+TEST(TIni, EmptySectionsAreWrittenOnlyWhenAsked) {
+  TIni ini;
+  ini.AddSection("Empty");
+  ini.SetInt("Full", "n", 1);
+  ini.AddSection("")->SetIntIfNonZero("zero", 0);
+  EXPECT_EQ(ini.FindKey("", "zero"), nullptr);
+  EXPECT_EQ(SaveText(ini), "[Full]\r\nn=1\r\n\r\n");
+  ini.SetWriteEmptySections(true);
+  EXPECT_EQ(SaveText(ini), "[Empty]\r\n\r\n[Full]\r\nn=1\r\n\r\n\r\n");
+  ini.AddSection("")->SetIntIfNonZero("seven", 7);
+  EXPECT_EQ(ini.GetInt("", "seven", 0), 7);
+}
+
+TEST(TIni, LinesLongerThanTheOldLineBufferStayWhole) {
+  TempFolder dir;
+  const std::string value(1000, 'v');
+  dir.Write("long.ini", "[S]\r\nk=" + value + "\r\nnext=1\r\n");
+  TIni ini(dir.Narrow("long.ini").c_str());
+  ASSERT_EQ(ini.Load(), 0);
+  EXPECT_EQ(ini.FindSection("S")->GetKeyCount(), 2);
+  EXPECT_EQ(std::string(ini.GetString("S", "k", "")), value);
+  ini.SetFileName(dir.Narrow("long2.ini").c_str());
+  ASSERT_EQ(ini.Save(), 0);
+  EXPECT_EQ(dir.Read("long2.ini"), "[S]\r\nk=" + value + "\r\nnext=1\r\n\r\n");
+}
+
+TEST(TIni, SettersAndDeletion) {
+  TIni ini;
+  ini.SetString("S", "s", "text");
+  ini.SetInt("S", "i", -12);
+  ini.SetDouble("S", "d", 0.000125);
+  ini.SetDouble("S", "big", 1e20);
+  ini.SetString("S", "gone", "x");
+  ini.SetString("S", "gone", nullptr);
+  EXPECT_EQ(SaveText(ini), "[S]\r\ns=text\r\ni=-12\r\nd=0.000125\r\nbig=1e+20\r\ngone\r\n\r\n");
+  ini.DeleteKey("S", "gone");
+  ini.FindSection("S")->DeleteKey(0);
+  EXPECT_EQ(SaveText(ini), "[S]\r\ni=-12\r\nd=0.000125\r\nbig=1e+20\r\n\r\n");
+  ini.DeleteKey("Nope", "i");
+  ini.DeleteSection("S");
+  EXPECT_EQ(ini.GetSectionCount(), 0);
+  EXPECT_EQ(ini.GetSection(0), nullptr);
+}
+
+TEST(TIni, FindOrAddLineMatchesTheWholeLineAgainstKeyNames) {
+  TIni ini;
+  TIniKey* a = ini.FindOrAddLine("Files", "trace1.sor");
+  EXPECT_EQ(ini.FindOrAddLine("Files", "trace1.sor"), a);
+  ini.FindOrAddLine("Files", "trace2.sor");
+  EXPECT_EQ(ini.FindSection("Files")->GetKeyCount(), 2);
+  // A line with "=" never equals a key name: it is parsed and appended.
+  ini.FindOrAddLine("S", "path=D:\\y");
+  ini.FindOrAddLine("S", "path=D:\\y");
+  EXPECT_EQ(ini.FindSection("S")->GetKeyCount(), 2);
+  // AddLine updates the key of the parsed name instead.
+  EXPECT_STREQ(ini.AddLine("S", "path=E:\\z")->GetValue(), "E:\\z");
+  EXPECT_EQ(ini.FindSection("S")->GetKeyCount(), 2);
+  EXPECT_STREQ(ini.FindSection("S")->GetKey(0)->GetValue(), "E:\\z");
+}
+
+TEST(TIni, FileErrors) {
+  TempFolder dir;
+  TIni ini(dir.Narrow("missing.ini").c_str());
+  ini.SetInt("Kept", "k", 1);
+  EXPECT_EQ(ini.Load(), 1);
+  EXPECT_EQ(ini.GetInt("Kept", "k", 0), 1);
+
+  TIni noFolder(dir.Narrow("no\\such\\folder.ini").c_str());
+  noFolder.SetInt("S", "k", 1);
+  EXPECT_EQ(noFolder.Save(), 1);
+  TIni unnamed;
+  EXPECT_EQ(unnamed.Load(), 1);
+  EXPECT_EQ(unnamed.Save(), 1);
+}
+
+TEST(TIni, WriteFailureAfterOpeningIsReported) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  TIni ini("Z:\\dev\\full");
+  ini.SetString("S", "k", std::string(100000, 'x').c_str());
+  EXPECT_EQ(ini.Save(), 1);
+}
+
+TEST(TIni, CyrillicNamesAndValuesIn1251) {
+  TempFolder dir;
+  // [Раздел] Ключ=Значение in code page 1251.
+  const std::string text = "[\xD0\xE0\xE7\xE4\xE5\xEB]\r\n\xCA\xEB\xFE\xF7=\xC7\xED\xE0\xF7\xE5\xED\xE8\xE5\r\n";
+  dir.Write("ru.ini", text);
+  TIni ini(dir.Narrow("ru.ini").c_str());
+  ASSERT_EQ(ini.Load(), 0);
+  EXPECT_STREQ(ini.GetString("\xD0\xE0\xE7\xE4\xE5\xEB", "\xCA\xEB\xFE\xF7", ""),
+               "\xC7\xED\xE0\xF7\xE5\xED\xE8\xE5");
+  EXPECT_EQ(SaveText(ini), text + "\r\n");
+}
+
+}  // namespace

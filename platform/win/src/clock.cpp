@@ -1,0 +1,133 @@
+#include "win/clock.h"
+
+#include <ctime>
+#include <thread>
+
+#include "time_offset.h"
+
+namespace win {
+namespace {
+
+// 100-ns intervals between 1601-01-01 and 1970-01-01.
+constexpr uint64_t kUnixEpochAsFileTime = 116444736000000000ull;
+
+timespec Now(clockid_t id)
+{
+  timespec ts{};
+  clock_gettime(id, &ts);
+  return ts;
+}
+
+struct ClockSlot {
+  std::mutex lock;
+  std::shared_ptr<Clock> clock = std::make_shared<RealClock>();
+};
+
+ClockSlot& Slot()
+{
+  static ClockSlot* slot = new ClockSlot;  // outlives static destructors of clients
+  return *slot;
+}
+
+}  // namespace
+
+uint64_t RealClock::UtcNow()
+{
+  timespec ts = Now(CLOCK_REALTIME);
+  return kUnixEpochAsFileTime + static_cast<uint64_t>(ts.tv_sec) * 10000000ull +
+         static_cast<uint64_t>(ts.tv_nsec) / 100;
+}
+
+uint64_t RealClock::TickMs()
+{
+  timespec ts = Now(CLOCK_MONOTONIC);
+  return static_cast<uint64_t>(ts.tv_sec) * 1000ull + static_cast<uint64_t>(ts.tv_nsec) / 1000000;
+}
+
+uint64_t RealClock::PerformanceCounter()
+{
+  timespec ts = Now(CLOCK_MONOTONIC);
+  return static_cast<uint64_t>(ts.tv_sec) * 10000000ull + static_cast<uint64_t>(ts.tv_nsec) / 100;
+}
+
+void RealClock::Sleep(uint32_t ms)
+{
+  if (ms == 0)
+    std::this_thread::yield();
+  else
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+ManualClock::ManualClock(uint64_t utcStart, uint64_t tickStart)
+    : utc_(utcStart), ticks100ns_(tickStart * 10000)
+{
+}
+
+uint64_t ManualClock::UtcNow()
+{
+  std::lock_guard guard(lock_);
+  return utc_;
+}
+
+uint64_t ManualClock::TickMs()
+{
+  std::lock_guard guard(lock_);
+  return ticks100ns_ / 10000;
+}
+
+uint64_t ManualClock::PerformanceCounter()
+{
+  std::lock_guard guard(lock_);
+  return ticks100ns_;
+}
+
+void ManualClock::Sleep(uint32_t ms)
+{
+  Advance(ms);
+  std::this_thread::yield();
+}
+
+void ManualClock::Advance(uint64_t ms)
+{
+  std::lock_guard guard(lock_);
+  utc_ += ms * 10000;
+  ticks100ns_ += ms * 10000;
+}
+
+void ManualClock::SetUtc(uint64_t utc)
+{
+  std::lock_guard guard(lock_);
+  utc_ = utc;
+}
+
+std::shared_ptr<Clock> GetClock()
+{
+  auto& slot = Slot();
+  std::lock_guard guard(slot.lock);
+  return slot.clock;
+}
+
+void SetClock(std::shared_ptr<Clock> clock)
+{
+  if (!clock)
+    clock = std::make_shared<RealClock>();
+  std::shared_ptr<Clock> previous;  // released outside the lock
+  auto& slot = Slot();
+  {
+    std::lock_guard guard(slot.lock);
+    previous = std::move(slot.clock);
+    slot.clock = std::move(clock);
+    detail::ProcessTimeOffset() = 0;
+  }
+}
+
+namespace detail {
+
+std::atomic<int64_t>& ProcessTimeOffset()
+{
+  static std::atomic<int64_t> offset{0};
+  return offset;
+}
+
+}  // namespace detail
+}  // namespace win

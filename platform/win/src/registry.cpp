@@ -1,0 +1,489 @@
+// The registry API over the hive of this machine (registry_hive.h).
+#include "win/registry.h"
+
+#include <cstring>
+#include <new>
+#include <string_view>
+#include <vector>
+
+#include "registry_hive.h"
+#include "win/handle.h"
+#include "win/text.h"
+
+namespace {
+
+using win::registry::Hive;
+using win::registry::Key;
+using win::registry::Tree;
+using win::registry::Value;
+
+// An open key: the hive it lives in and the key's id there.
+struct KeyObject : win::detail::KernelObject {
+  KeyObject(std::shared_ptr<Hive> h, uint64_t i) : hive(std::move(h)), id(i) {}
+  std::shared_ptr<Hive> hive;
+  uint64_t id;
+};
+
+// What a HKEY names: a predefined root of the current hive or an open key.
+struct Target {
+  std::shared_ptr<Hive> hive;
+  int root = -1;
+  uint64_t id = 0;
+
+  Key* In(Tree& tree) const
+  {
+    return root >= 0 ? &tree.Root(static_cast<size_t>(root)) : tree.Find(id);
+  }
+  const Key* In(const Tree& tree) const { return In(const_cast<Tree&>(tree)); }
+};
+
+// Predefined handles are sign-extended 32-bit values, as on 64-bit systems.
+constexpr uintptr_t kFirstPredefined = static_cast<uintptr_t>(static_cast<intptr_t>(INT32_MIN));
+constexpr uintptr_t kLastPredefined = kFirstPredefined + 0xFFu;
+
+LONG Resolve(HKEY hKey, Target& target)
+{
+  auto value = reinterpret_cast<uintptr_t>(hKey);
+  if (value >= kFirstPredefined && value <= kLastPredefined) {
+    uintptr_t index = value - kFirstPredefined;
+    if (index >= win::registry::kRootCount)
+      return ERROR_INVALID_HANDLE;
+    target.hive = win::registry::CurrentHive();
+    if (!target.hive)
+      return ERROR_BADDB;
+    target.root = static_cast<int>(index);
+    return ERROR_SUCCESS;
+  }
+  auto key = win::detail::LookupHandleAs<KeyObject>(reinterpret_cast<HANDLE>(hKey));
+  if (!key)
+    return ERROR_INVALID_HANDLE;
+  target.hive = key->hive;
+  target.id = key->id;
+  return ERROR_SUCCESS;
+}
+
+// Splits a key path at its backslashes. Empty pieces (a trailing backslash,
+// doubled ones) are skipped; a leading backslash is refused as on NT.
+LONG SplitPath(LPCWSTR path, std::vector<std::u16string_view>& parts)
+{
+  parts.clear();
+  if (!path)
+    return ERROR_SUCCESS;
+  std::u16string_view rest(path, win::WideLength(path));
+  if (!rest.empty() && rest.front() == u'\\')
+    return ERROR_BAD_PATHNAME;
+  while (!rest.empty()) {
+    size_t cut = rest.find(u'\\');
+    std::u16string_view part = rest.substr(0, cut);
+    if (!part.empty())
+      parts.push_back(part);
+    rest = cut == std::u16string_view::npos ? std::u16string_view() : rest.substr(cut + 1);
+  }
+  return ERROR_SUCCESS;
+}
+
+const Key* Walk(const Tree& tree, const Key* key, const std::vector<std::u16string_view>& parts)
+{
+  for (auto part : parts) {
+    if (!key)
+      return nullptr;
+    key = tree.FindSubkey(*key, part);
+  }
+  return key;
+}
+
+Key* Walk(Tree& tree, Key* key, const std::vector<std::u16string_view>& parts)
+{
+  return const_cast<Key*>(Walk(static_cast<const Tree&>(tree), key, parts));
+}
+
+std::u16string_view NameOf(LPCWSTR name)
+{
+  return name ? std::u16string_view(name, win::WideLength(name)) : std::u16string_view();
+}
+
+// No exception leaves the API.
+template <class F>
+LONG Guarded(F&& body)
+{
+  try {
+    return body();
+  } catch (const std::bad_alloc&) {
+    return ERROR_OUTOFMEMORY;
+  } catch (...) {
+    return ERROR_GEN_FAILURE;
+  }
+}
+
+LONG OpenHandle(const std::shared_ptr<Hive>& hive, uint64_t id, PHKEY result)
+{
+  *result = reinterpret_cast<HKEY>(win::detail::AllocHandle(std::make_shared<KeyObject>(hive, id)));
+  return ERROR_SUCCESS;
+}
+
+// Copies a name with its NUL into a buffer of *count characters.
+LONG CopyName(const std::u16string& name, LPWSTR buffer, LPDWORD count)
+{
+  if (name.size() + 1 > *count)
+    return ERROR_MORE_DATA;
+  std::memcpy(buffer, name.data(), name.size() * sizeof(char16_t));
+  buffer[name.size()] = u'\0';
+  *count = static_cast<DWORD>(name.size());
+  return ERROR_SUCCESS;
+}
+
+// The data part of RegQueryValueEx and RegEnumValue.
+LONG CopyData(const Value& value, LPDWORD type, LPBYTE data, LPDWORD size)
+{
+  if (type)
+    *type = value.type;
+  if (!size)
+    return ERROR_SUCCESS;
+  auto needed = static_cast<DWORD>(value.data.size());
+  if (data) {
+    if (*size < needed) {
+      *size = needed;
+      return ERROR_MORE_DATA;
+    }
+    if (needed)
+      std::memcpy(data, value.data.data(), needed);
+  }
+  *size = needed;
+  return ERROR_SUCCESS;
+}
+
+// Deletes the key at the path with all below it; keepKey empties it instead.
+LONG DeleteBranch(HKEY hKey, LPCWSTR subKey, bool keepKey)
+{
+  Target t;
+  std::vector<std::u16string_view> parts;
+  if (LONG r = Resolve(hKey, t))
+    return r;
+  if (LONG r = SplitPath(subKey, parts))
+    return r;
+  return t.hive->Write([&](Tree& tree, bool& changed) -> LONG {
+    Key* base = t.In(tree);
+    if (!base)
+      return ERROR_KEY_DELETED;
+    Key* key = Walk(tree, base, parts);
+    if (!key)
+      return ERROR_FILE_NOT_FOUND;
+    if (keepKey) {
+      tree.Clear(*key);
+    } else {
+      if (!key->parent)
+        return ERROR_ACCESS_DENIED;  // a root stays
+      tree.RemoveSubkey(*key->parent, *key);
+    }
+    changed = true;
+    return ERROR_SUCCESS;
+  });
+}
+
+}  // namespace
+
+extern "C" {
+
+LSTATUS WINAPI RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, REGSAM, PHKEY phkResult)
+{
+  return Guarded([&]() -> LONG {
+    if (!phkResult)
+      return ERROR_INVALID_PARAMETER;
+    *phkResult = nullptr;
+    Target t;
+    std::vector<std::u16string_view> parts;
+    if (LONG r = Resolve(hKey, t))
+      return r;
+    if (LONG r = SplitPath(lpSubKey, parts))
+      return r;
+    uint64_t id = 0;
+    LONG r = t.hive->Read([&](const Tree& tree) -> LONG {
+      const Key* base = t.In(tree);
+      if (!base)
+        return ERROR_KEY_DELETED;
+      const Key* key = Walk(tree, base, parts);
+      if (!key)
+        return ERROR_FILE_NOT_FOUND;
+      id = key->id;
+      return ERROR_SUCCESS;
+    });
+    return r == ERROR_SUCCESS ? OpenHandle(t.hive, id, phkResult) : r;
+  });
+}
+
+LSTATUS WINAPI RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, LPWSTR lpClass, DWORD, REGSAM,
+                               LPSECURITY_ATTRIBUTES, PHKEY phkResult, LPDWORD lpdwDisposition)
+{
+  return Guarded([&]() -> LONG {
+    if (!phkResult)
+      return ERROR_INVALID_PARAMETER;
+    *phkResult = nullptr;
+    Target t;
+    std::vector<std::u16string_view> parts;
+    if (LONG r = Resolve(hKey, t))
+      return r;
+    if (LONG r = SplitPath(lpSubKey, parts))
+      return r;
+    uint64_t id = 0;
+    bool createdAny = false;
+    LONG r = t.hive->Write([&](Tree& tree, bool& changed) -> LONG {
+      Key* key = t.In(tree);
+      if (!key)
+        return ERROR_KEY_DELETED;
+      for (auto part : parts) {
+        bool created = false;
+        key = &tree.AddSubkey(*key, part, NameOf(lpClass), created);
+        createdAny = createdAny || created;
+      }
+      changed = createdAny;
+      id = key->id;
+      return ERROR_SUCCESS;
+    });
+    if (r != ERROR_SUCCESS)
+      return r;
+    if (lpdwDisposition)
+      *lpdwDisposition = createdAny ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
+    return OpenHandle(t.hive, id, phkResult);
+  });
+}
+
+LSTATUS WINAPI RegCloseKey(HKEY hKey)
+{
+  auto value = reinterpret_cast<uintptr_t>(hKey);
+  if (value >= kFirstPredefined && value <= kLastPredefined)
+    return ERROR_SUCCESS;
+  if (!win::detail::LookupHandleAs<KeyObject>(reinterpret_cast<HANDLE>(hKey)) ||
+      !win::detail::FreeHandle(reinterpret_cast<HANDLE>(hKey)))
+    return ERROR_INVALID_HANDLE;
+  return ERROR_SUCCESS;
+}
+
+LSTATUS WINAPI RegFlushKey(HKEY hKey)
+{
+  // Changes are in the hive file when their call returns; this takes the
+  // file to the disk.
+  return Guarded([&]() -> LONG {
+    Target t;
+    if (LONG r = Resolve(hKey, t))
+      return r;
+    return t.hive->Flush();
+  });
+}
+
+LSTATUS WINAPI RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD, LPDWORD lpType,
+                                LPBYTE lpData, LPDWORD lpcbData)
+{
+  return Guarded([&]() -> LONG {
+    if (lpData && !lpcbData)
+      return ERROR_INVALID_PARAMETER;
+    Target t;
+    if (LONG r = Resolve(hKey, t))
+      return r;
+    return t.hive->Read([&](const Tree& tree) -> LONG {
+      const Key* key = t.In(tree);
+      if (!key)
+        return ERROR_KEY_DELETED;
+      const Value* value = win::registry::FindValue(*key, NameOf(lpValueName));
+      if (!value)
+        return ERROR_FILE_NOT_FOUND;
+      return CopyData(*value, lpType, lpData, lpcbData);
+    });
+  });
+}
+
+LSTATUS WINAPI RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD, DWORD dwType,
+                              const BYTE* lpData, DWORD cbData)
+{
+  return Guarded([&]() -> LONG {
+    if (!lpData && cbData)
+      return ERROR_NOACCESS;
+    Target t;
+    if (LONG r = Resolve(hKey, t))
+      return r;
+    std::u16string_view name = NameOf(lpValueName);
+    return t.hive->Write([&](Tree& tree, bool& changed) -> LONG {
+      Key* key = t.In(tree);
+      if (!key)
+        return ERROR_KEY_DELETED;
+      Value* value = win::registry::FindValue(*key, name);
+      if (!value) {
+        key->values.push_back(Value{std::u16string(name), 0, {}});
+        value = &key->values.back();
+      }
+      value->type = dwType;
+      value->data.assign(lpData, lpData + cbData);
+      key->lastWrite = win::registry::FileTimeNow();
+      changed = true;
+      return ERROR_SUCCESS;
+    });
+  });
+}
+
+LSTATUS WINAPI RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName)
+{
+  return Guarded([&]() -> LONG {
+    Target t;
+    if (LONG r = Resolve(hKey, t))
+      return r;
+    std::u16string_view name = NameOf(lpValueName);
+    return t.hive->Write([&](Tree& tree, bool& changed) -> LONG {
+      Key* key = t.In(tree);
+      if (!key)
+        return ERROR_KEY_DELETED;
+      for (auto it = key->values.begin(); it != key->values.end(); ++it) {
+        if (win::registry::SameName(it->name, name)) {
+          key->values.erase(it);
+          key->lastWrite = win::registry::FileTimeNow();
+          changed = true;
+          return ERROR_SUCCESS;
+        }
+      }
+      return ERROR_FILE_NOT_FOUND;
+    });
+  });
+}
+
+LSTATUS WINAPI RegDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey)
+{
+  return Guarded([&]() -> LONG {
+    if (!lpSubKey)
+      return ERROR_INVALID_PARAMETER;
+    Target t;
+    std::vector<std::u16string_view> parts;
+    if (LONG r = Resolve(hKey, t))
+      return r;
+    if (LONG r = SplitPath(lpSubKey, parts))
+      return r;
+    return t.hive->Write([&](Tree& tree, bool& changed) -> LONG {
+      Key* base = t.In(tree);
+      if (!base)
+        return ERROR_KEY_DELETED;
+      Key* key = Walk(tree, base, parts);
+      if (!key)
+        return ERROR_FILE_NOT_FOUND;
+      if (!key->parent || !key->subkeys.empty())
+        return ERROR_ACCESS_DENIED;
+      tree.RemoveSubkey(*key->parent, *key);
+      changed = true;
+      return ERROR_SUCCESS;
+    });
+  });
+}
+
+LSTATUS WINAPI RegDeleteTreeW(HKEY hKey, LPCWSTR lpSubKey)
+{
+  return Guarded([&]() { return DeleteBranch(hKey, lpSubKey, lpSubKey == nullptr); });
+}
+
+LSTATUS WINAPI SHDeleteKeyW(HKEY hKey, LPCWSTR pszSubKey)
+{
+  return Guarded([&]() { return DeleteBranch(hKey, pszSubKey ? pszSubKey : u"", false); });
+}
+
+LSTATUS WINAPI RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, LPDWORD lpcchName, LPDWORD,
+                             LPWSTR lpClass, LPDWORD lpcchClass, PFILETIME lpftLastWriteTime)
+{
+  return Guarded([&]() -> LONG {
+    if (!lpName || !lpcchName || (lpClass && !lpcchClass))
+      return ERROR_INVALID_PARAMETER;
+    Target t;
+    if (LONG r = Resolve(hKey, t))
+      return r;
+    return t.hive->Read([&](const Tree& tree) -> LONG {
+      const Key* key = t.In(tree);
+      if (!key)
+        return ERROR_KEY_DELETED;
+      if (dwIndex >= key->subkeys.size())
+        return ERROR_NO_MORE_ITEMS;
+      const Key& sub = *key->subkeys[dwIndex];
+      if (LONG r = CopyName(sub.name, lpName, lpcchName))
+        return r;
+      if (lpClass) {
+        if (LONG r = CopyName(sub.className, lpClass, lpcchClass))
+          return r;
+      }
+      if (lpftLastWriteTime) {
+        lpftLastWriteTime->dwLowDateTime = static_cast<DWORD>(sub.lastWrite);
+        lpftLastWriteTime->dwHighDateTime = static_cast<DWORD>(sub.lastWrite >> 32);
+      }
+      return ERROR_SUCCESS;
+    });
+  });
+}
+
+LSTATUS WINAPI RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValueName, LPDWORD lpcchValueName,
+                             LPDWORD, LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData)
+{
+  return Guarded([&]() -> LONG {
+    if (!lpValueName || !lpcchValueName || (lpData && !lpcbData))
+      return ERROR_INVALID_PARAMETER;
+    Target t;
+    if (LONG r = Resolve(hKey, t))
+      return r;
+    return t.hive->Read([&](const Tree& tree) -> LONG {
+      const Key* key = t.In(tree);
+      if (!key)
+        return ERROR_KEY_DELETED;
+      if (dwIndex >= key->values.size())
+        return ERROR_NO_MORE_ITEMS;
+      const Value& value = key->values[dwIndex];
+      if (LONG r = CopyName(value.name, lpValueName, lpcchValueName))
+        return r;
+      return CopyData(value, lpType, lpData, lpcbData);
+    });
+  });
+}
+
+LSTATUS WINAPI RegQueryInfoKeyW(HKEY hKey, LPWSTR lpClass, LPDWORD lpcchClass, LPDWORD,
+                                LPDWORD lpcSubKeys, LPDWORD lpcbMaxSubKeyLen,
+                                LPDWORD lpcbMaxClassLen, LPDWORD lpcValues,
+                                LPDWORD lpcbMaxValueNameLen, LPDWORD lpcbMaxValueLen,
+                                LPDWORD lpcbSecurityDescriptor, PFILETIME lpftLastWriteTime)
+{
+  return Guarded([&]() -> LONG {
+    if (lpClass && !lpcchClass)
+      return ERROR_INVALID_PARAMETER;
+    Target t;
+    if (LONG r = Resolve(hKey, t))
+      return r;
+    return t.hive->Read([&](const Tree& tree) -> LONG {
+      const Key* key = t.In(tree);
+      if (!key)
+        return ERROR_KEY_DELETED;
+      size_t maxSub = 0, maxClass = 0, maxName = 0, maxData = 0;
+      for (const auto& sub : key->subkeys) {
+        maxSub = std::max(maxSub, sub->name.size());
+        maxClass = std::max(maxClass, sub->className.size());
+      }
+      for (const auto& v : key->values) {
+        maxName = std::max(maxName, v.name.size());
+        maxData = std::max(maxData, v.data.size());
+      }
+      if (lpcSubKeys)
+        *lpcSubKeys = static_cast<DWORD>(key->subkeys.size());
+      if (lpcbMaxSubKeyLen)
+        *lpcbMaxSubKeyLen = static_cast<DWORD>(maxSub);
+      if (lpcbMaxClassLen)
+        *lpcbMaxClassLen = static_cast<DWORD>(maxClass);
+      if (lpcValues)
+        *lpcValues = static_cast<DWORD>(key->values.size());
+      if (lpcbMaxValueNameLen)
+        *lpcbMaxValueNameLen = static_cast<DWORD>(maxName);
+      if (lpcbMaxValueLen)
+        *lpcbMaxValueLen = static_cast<DWORD>(maxData);
+      if (lpcbSecurityDescriptor)
+        *lpcbSecurityDescriptor = 0;
+      if (lpftLastWriteTime) {
+        lpftLastWriteTime->dwLowDateTime = static_cast<DWORD>(key->lastWrite);
+        lpftLastWriteTime->dwHighDateTime = static_cast<DWORD>(key->lastWrite >> 32);
+      }
+      if (lpClass)
+        return CopyName(key->className, lpClass, lpcchClass);
+      if (lpcchClass)
+        *lpcchClass = static_cast<DWORD>(key->className.size());
+      return ERROR_SUCCESS;
+    });
+  });
+}
+
+}  // extern "C"

@@ -1,0 +1,386 @@
+#include "win/timeapi.h"
+
+#include <algorithm>
+#include <ctime>
+#include <thread>
+
+#include "time_offset.h"
+#include "win/clock.h"
+#include "win/error.h"
+#include "win/text.h"
+
+namespace {
+
+constexpr int64_t kTicksPerSecond = 10000000;  // FILETIME units: 100 ns
+constexpr int64_t kTicksPerDay = kTicksPerSecond * 86400;
+// Seconds between 1601-01-01 and 1970-01-01.
+constexpr int64_t kUnixEpochSeconds = 11644473600;
+// Days from 1601-01-01 to 1970-01-01.
+constexpr int64_t kUnixEpochDays = 134774;
+
+bool IsLeap(int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+
+int DaysInMonth(int64_t year, int month)
+{
+  static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return month == 2 && IsLeap(year) ? 29 : kDays[month - 1];
+}
+
+// Days since 1970-01-01 of a proleptic Gregorian date (H. Hinnant's method).
+int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d)
+{
+  y -= m <= 2;
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const unsigned yoe = static_cast<unsigned>(y - era * 400);
+  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + static_cast<int64_t>(doe) - 719468;
+}
+
+void CivilFromDays(int64_t z, int64_t& y, unsigned& m, unsigned& d)
+{
+  z += 719468;
+  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const unsigned doe = static_cast<unsigned>(z - era * 146097);
+  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const unsigned mp = (5 * doy + 2) / 153;
+  d = doy - (153 * mp + 2) / 5 + 1;
+  m = mp < 10 ? mp + 3 : mp - 9;
+  y = static_cast<int64_t>(yoe) + era * 400 + (m <= 2);
+}
+
+bool Valid(const SYSTEMTIME& st)
+{
+  return st.wYear >= 1601 && st.wYear <= 30827 && st.wMonth >= 1 && st.wMonth <= 12 &&
+         st.wDay >= 1 && st.wDay <= DaysInMonth(st.wYear, st.wMonth) && st.wHour < 24 &&
+         st.wMinute < 60 && st.wSecond < 60 && st.wMilliseconds < 1000;
+}
+
+uint64_t ToTicks(const SYSTEMTIME& st)
+{
+  int64_t days = DaysFromCivil(st.wYear, st.wMonth, st.wDay) + kUnixEpochDays;
+  int64_t seconds = st.wHour * 3600 + st.wMinute * 60 + st.wSecond;
+  return static_cast<uint64_t>(days * kTicksPerDay + seconds * kTicksPerSecond +
+                               st.wMilliseconds * 10000);
+}
+
+// Valid for every value below 2^63.
+SYSTEMTIME FromTicks(uint64_t ticks)
+{
+  int64_t t = static_cast<int64_t>(ticks);
+  int64_t days = t / kTicksPerDay;
+  int64_t rest = t % kTicksPerDay;
+  int64_t y;
+  unsigned m, d;
+  CivilFromDays(days - kUnixEpochDays, y, m, d);
+  SYSTEMTIME st{};
+  st.wYear = static_cast<WORD>(y);
+  st.wMonth = static_cast<WORD>(m);
+  st.wDay = static_cast<WORD>(d);
+  st.wDayOfWeek = static_cast<WORD>((days + 1) % 7);  // 1601-01-01 was a Monday
+  st.wHour = static_cast<WORD>(rest / (3600 * kTicksPerSecond));
+  st.wMinute = static_cast<WORD>(rest / (60 * kTicksPerSecond) % 60);
+  st.wSecond = static_cast<WORD>(rest / kTicksPerSecond % 60);
+  st.wMilliseconds = static_cast<WORD>(rest / 10000 % 1000);
+  return st;
+}
+
+uint64_t Join(const FILETIME& ft)
+{
+  return (static_cast<uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+}
+
+FILETIME Split(uint64_t v)
+{
+  return {static_cast<DWORD>(v & 0xFFFFFFFFu), static_cast<DWORD>(v >> 32)};
+}
+
+// The process's UTC time: the clock plus what SetSystemTime moved it by.
+uint64_t UtcNow()
+{
+  return win::GetClock()->UtcNow() +
+         static_cast<uint64_t>(win::detail::ProcessTimeOffset().load());
+}
+
+void SetUtc(uint64_t utc)
+{
+  win::detail::ProcessTimeOffset() = static_cast<int64_t>(utc - win::GetClock()->UtcNow());
+}
+
+time_t UnixSeconds(uint64_t ticks)
+{
+  return static_cast<time_t>(static_cast<int64_t>(ticks / kTicksPerSecond) - kUnixEpochSeconds);
+}
+
+// Seconds that local time is ahead of UTC at a UTC instant (TZ of the process).
+long LocalOffsetAt(time_t t)
+{
+  tzset();
+  tm local{};
+  if (!localtime_r(&t, &local))
+    return 0;
+  return local.tm_gmtoff;
+}
+
+int64_t CurrentBiasTicks() { return LocalOffsetAt(UnixSeconds(UtcNow())) * kTicksPerSecond; }
+
+void CopyName(WCHAR (&out)[32], const char* name)
+{
+  std::u16string wide = win::Utf8ToUtf16(name ? name : "");
+  size_t n = std::min<size_t>(wide.size(), 31);
+  for (size_t i = 0; i < 32; ++i)
+    out[i] = i < n ? wide[i] : u'\0';
+}
+
+// First second at which the offset differs from the one at `from`, with
+// from < to and the offsets at both ends different.
+time_t FindChange(time_t from, time_t to)
+{
+  long before = LocalOffsetAt(from);
+  while (to - from > 1) {
+    time_t mid = from + (to - from) / 2;
+    if (LocalOffsetAt(mid) == before)
+      from = mid;
+    else
+      to = mid;
+  }
+  return to;
+}
+
+// The rule form of a change: month, day of week, week of the month (5: the
+// last), local wall-clock time before the change.
+SYSTEMTIME RuleOf(time_t change, long offsetBefore)
+{
+  uint64_t local =
+      static_cast<uint64_t>((static_cast<int64_t>(change) + offsetBefore + kUnixEpochSeconds)) *
+      kTicksPerSecond;
+  SYSTEMTIME st = FromTicks(local);
+  WORD week = static_cast<WORD>((st.wDay - 1) / 7 + 1);
+  if (st.wDay + 7 > DaysInMonth(st.wYear, st.wMonth))
+    week = 5;
+  st.wDay = week;
+  st.wYear = 0;
+  return st;
+}
+
+}  // namespace
+
+extern "C" {
+
+void WINAPI GetSystemTime(LPSYSTEMTIME lpSystemTime)
+{
+  if (lpSystemTime)
+    *lpSystemTime = FromTicks(UtcNow());
+}
+
+void WINAPI GetLocalTime(LPSYSTEMTIME lpSystemTime)
+{
+  if (!lpSystemTime)
+    return;
+  uint64_t utc = UtcNow();
+  *lpSystemTime = FromTicks(utc + LocalOffsetAt(UnixSeconds(utc)) * kTicksPerSecond);
+}
+
+BOOL WINAPI SetSystemTime(const SYSTEMTIME* lpSystemTime)
+{
+  if (!lpSystemTime || !Valid(*lpSystemTime)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  SetUtc(ToTicks(*lpSystemTime));
+  return TRUE;
+}
+
+BOOL WINAPI SetLocalTime(const SYSTEMTIME* lpSystemTime)
+{
+  if (!lpSystemTime || !Valid(*lpSystemTime)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  // mktime applies the zone's rules for that date (and settles a time that
+  // falls into a daylight-saving gap).
+  tzset();
+  tm local{};
+  local.tm_year = lpSystemTime->wYear - 1900;
+  local.tm_mon = lpSystemTime->wMonth - 1;
+  local.tm_mday = lpSystemTime->wDay;
+  local.tm_hour = lpSystemTime->wHour;
+  local.tm_min = lpSystemTime->wMinute;
+  local.tm_sec = lpSystemTime->wSecond;
+  local.tm_isdst = -1;
+  local.tm_wday = -1;  // stays so only when mktime fails
+  time_t t = mktime(&local);
+  if (local.tm_wday == -1) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  SetUtc(static_cast<uint64_t>((static_cast<int64_t>(t) + kUnixEpochSeconds) * kTicksPerSecond +
+                               lpSystemTime->wMilliseconds * 10000));
+  return TRUE;
+}
+
+void WINAPI GetSystemTimeAsFileTime(LPFILETIME lpSystemTimeAsFileTime)
+{
+  if (lpSystemTimeAsFileTime)
+    *lpSystemTimeAsFileTime = Split(UtcNow());
+}
+
+DWORD WINAPI GetTickCount() { return static_cast<DWORD>(win::GetClock()->TickMs()); }
+
+ULONGLONG WINAPI GetTickCount64() { return win::GetClock()->TickMs(); }
+
+void WINAPI Sleep(DWORD dwMilliseconds)
+{
+  if (dwMilliseconds == INFINITE) {
+    for (;;)
+      std::this_thread::sleep_for(std::chrono::hours(24));
+  }
+  win::GetClock()->Sleep(dwMilliseconds);
+}
+
+BOOL WINAPI QueryPerformanceCounter(LARGE_INTEGER* lpPerformanceCount)
+{
+  if (!lpPerformanceCount) {
+    SetLastError(ERROR_NOACCESS);
+    return FALSE;
+  }
+  lpPerformanceCount->QuadPart = static_cast<LONGLONG>(win::GetClock()->PerformanceCounter());
+  return TRUE;
+}
+
+BOOL WINAPI QueryPerformanceFrequency(LARGE_INTEGER* lpFrequency)
+{
+  if (!lpFrequency) {
+    SetLastError(ERROR_NOACCESS);
+    return FALSE;
+  }
+  lpFrequency->QuadPart = kTicksPerSecond;
+  return TRUE;
+}
+
+BOOL WINAPI SystemTimeToFileTime(const SYSTEMTIME* lpSystemTime, LPFILETIME lpFileTime)
+{
+  if (!lpSystemTime || !lpFileTime || !Valid(*lpSystemTime)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  *lpFileTime = Split(ToTicks(*lpSystemTime));
+  return TRUE;
+}
+
+BOOL WINAPI FileTimeToSystemTime(const FILETIME* lpFileTime, LPSYSTEMTIME lpSystemTime)
+{
+  if (!lpFileTime || !lpSystemTime || (lpFileTime->dwHighDateTime & 0x80000000u)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  *lpSystemTime = FromTicks(Join(*lpFileTime));
+  return TRUE;
+}
+
+BOOL WINAPI FileTimeToLocalFileTime(const FILETIME* lpFileTime, LPFILETIME lpLocalFileTime)
+{
+  if (!lpFileTime || !lpLocalFileTime) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  *lpLocalFileTime = Split(Join(*lpFileTime) + static_cast<uint64_t>(CurrentBiasTicks()));
+  return TRUE;
+}
+
+BOOL WINAPI LocalFileTimeToFileTime(const FILETIME* lpLocalFileTime, LPFILETIME lpFileTime)
+{
+  if (!lpLocalFileTime || !lpFileTime) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  *lpFileTime = Split(Join(*lpLocalFileTime) - static_cast<uint64_t>(CurrentBiasTicks()));
+  return TRUE;
+}
+
+LONG WINAPI CompareFileTime(const FILETIME* lpFileTime1, const FILETIME* lpFileTime2)
+{
+  uint64_t a = Join(*lpFileTime1), b = Join(*lpFileTime2);
+  return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+BOOL WINAPI FileTimeToDosDateTime(const FILETIME* lpFileTime, LPWORD lpFatDate, LPWORD lpFatTime)
+{
+  if (!lpFileTime || !lpFatDate || !lpFatTime || (lpFileTime->dwHighDateTime & 0x80000000u)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  SYSTEMTIME st = FromTicks(Join(*lpFileTime));
+  if (st.wYear < 1980 || st.wYear > 2107) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  *lpFatDate = static_cast<WORD>(((st.wYear - 1980) << 9) | (st.wMonth << 5) | st.wDay);
+  *lpFatTime = static_cast<WORD>((st.wHour << 11) | (st.wMinute << 5) | (st.wSecond / 2));
+  return TRUE;
+}
+
+BOOL WINAPI DosDateTimeToFileTime(WORD wFatDate, WORD wFatTime, LPFILETIME lpFileTime)
+{
+  SYSTEMTIME st{};
+  st.wYear = static_cast<WORD>(1980 + (wFatDate >> 9));
+  st.wMonth = static_cast<WORD>((wFatDate >> 5) & 0x0F);
+  st.wDay = static_cast<WORD>(wFatDate & 0x1F);
+  st.wHour = static_cast<WORD>(wFatTime >> 11);
+  st.wMinute = static_cast<WORD>((wFatTime >> 5) & 0x3F);
+  st.wSecond = static_cast<WORD>((wFatTime & 0x1F) * 2);
+  return SystemTimeToFileTime(&st, lpFileTime);
+}
+
+DWORD WINAPI GetTimeZoneInformation(LPTIME_ZONE_INFORMATION lpTimeZoneInformation)
+{
+  if (!lpTimeZoneInformation) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return TIME_ZONE_ID_INVALID;
+  }
+  tzset();
+  TIME_ZONE_INFORMATION tzi{};
+  CopyName(tzi.StandardName, tzname[0]);
+  CopyName(tzi.DaylightName, tzname[1]);
+  time_t now = UnixSeconds(UtcNow());
+  tm local{};
+  localtime_r(&now, &local);
+
+  // The changes of offset in the present year, found day by day.
+  SYSTEMTIME jan1{};
+  jan1.wYear = static_cast<WORD>(local.tm_year + 1900);
+  jan1.wMonth = 1;
+  jan1.wDay = 1;
+  time_t start = UnixSeconds(ToTicks(jan1));
+  time_t changes[2] = {0, 0};
+  int count = 0;
+  for (time_t t = start; t < start + 366 * 86400 && count <= 2; t += 86400) {
+    if (LocalOffsetAt(t) != LocalOffsetAt(t + 86400)) {
+      if (count < 2)
+        changes[count] = FindChange(t, t + 86400);
+      ++count;
+    }
+  }
+  if (count != 2 || LocalOffsetAt(start) != LocalOffsetAt(changes[1])) {
+    // No yearly daylight saving: one bias all year.
+    tzi.Bias = static_cast<LONG>(-local.tm_gmtoff / 60);
+    *lpTimeZoneInformation = tzi;
+    return TIME_ZONE_ID_UNKNOWN;
+  }
+  long a = LocalOffsetAt(changes[0]), b = LocalOffsetAt(changes[1]);
+  long standard = std::min(a, b), daylight = std::max(a, b);
+  tzi.Bias = static_cast<LONG>(-standard / 60);
+  tzi.StandardBias = 0;
+  tzi.DaylightBias = static_cast<LONG>(-(daylight - standard) / 60);
+  for (time_t change : changes) {
+    if (LocalOffsetAt(change) == daylight)
+      tzi.DaylightDate = RuleOf(change, standard);
+    else
+      tzi.StandardDate = RuleOf(change, daylight);
+  }
+  *lpTimeZoneInformation = tzi;
+  return local.tm_gmtoff == daylight ? TIME_ZONE_ID_DAYLIGHT : TIME_ZONE_ID_STANDARD;
+}
+
+}  // extern "C"

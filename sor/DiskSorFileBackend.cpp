@@ -1,0 +1,168 @@
+#include "sor/DiskSorFileBackend.h"
+
+#include <cstring>
+#include <string>
+
+#include "utility/TString.h"
+
+DiskSorFileBackend::DiskSorFileBackend(TSorFile& owner, const char* path, const char* mode)
+  : SorFileBackend(owner)
+{
+  if (path != nullptr && mode != nullptr)
+    file_ = std::fopen(path, mode);
+  if (file_ == nullptr)
+    SetStatus(SorStatusOpenFailed);
+}
+
+DiskSorFileBackend::~DiskSorFileBackend()
+{
+  if (file_ != nullptr)
+    std::fclose(file_);
+}
+
+int64_t DiskSorFileBackend::Tell()
+{
+  if (file_ == nullptr) {
+    SetStatus(SorStatusTellFailed);
+    return -1;
+  }
+  const off_t position = ftello(file_);
+  if (position < 0) {
+    std::clearerr(file_);
+    SetStatus(SorStatusTellFailed);
+    return -1;
+  }
+  return position;
+}
+
+void DiskSorFileBackend::Seek(int64_t position)
+{
+  SetStatus(SorStatusOk);
+  if (file_ == nullptr || position < 0 || fseeko(file_, static_cast<off_t>(position), SEEK_SET) != 0)
+    SetStatus(SorStatusSeekFailed);
+}
+
+void DiskSorFileBackend::WriteBytes(const void* data, int32_t n)
+{
+  if (n <= 0)
+    return;
+  if (file_ == nullptr) {
+    SetStatus(SorStatusWriteError);
+    return;
+  }
+  const size_t written = std::fwrite(data, 1, static_cast<size_t>(n), file_);
+  if (written != static_cast<size_t>(n) || std::ferror(file_)) {
+    std::clearerr(file_);
+    SetStatus(SorStatusWriteError);
+  }
+}
+
+void DiskSorFileBackend::ReadBytes(void* data, int32_t n)
+{
+  if (n <= 0)
+    return;
+  if (file_ == nullptr || std::feof(file_)) {
+    SetStatus(SorStatusEndOfData);
+    return;
+  }
+  const size_t got = std::fread(data, 1, static_cast<size_t>(n), file_);
+  if (std::ferror(file_)) {
+    std::clearerr(file_);
+    SetStatus(SorStatusReadError);
+  } else if (got < static_cast<size_t>(n)) {
+    SetStatus(SorStatusEndOfData);
+  }
+}
+
+bool DiskSorFileBackend::ReadValue(uint8_t* bytes, int32_t size)
+{
+  if (file_ == nullptr || std::feof(file_)) {
+    SetStatus(SorStatusEndOfData);
+    return false;
+  }
+  uint8_t buffer[8];
+  const size_t got = std::fread(buffer, 1, static_cast<size_t>(size), file_);
+  if (std::ferror(file_)) {
+    std::clearerr(file_);
+    SetStatus(SorStatusReadError);
+    return false;
+  }
+  if (got < static_cast<size_t>(size)) {
+    SetStatus(SorStatusEndOfData);
+    return false;
+  }
+  std::memcpy(bytes, buffer, static_cast<size_t>(size));
+  return true;
+}
+
+bool DiskSorFileBackend::ReadTextByte(uint8_t& byte)
+{
+  if (file_ == nullptr) {
+    SetStatus(SorStatusEndOfData);
+    return false;
+  }
+  const int c = std::getc(file_);
+  if (c == EOF) {
+    if (std::ferror(file_)) {
+      std::clearerr(file_);
+      SetStatus(SorStatusReadError);
+    } else {
+      SetStatus(SorStatusEndOfData);
+    }
+    return false;
+  }
+  byte = static_cast<uint8_t>(c);
+  return true;
+}
+
+void DiskSorFileBackend::ReadString(TString& text)
+{
+  std::string bytes;
+  uint8_t byte = 0;
+  bool terminated = false;
+  while (static_cast<int32_t>(bytes.size()) < SorMaxTextLength) {
+    if (!ReadTextByte(byte)) {
+      if (!bytes.empty())
+        text = TString(bytes.c_str());
+      return;
+    }
+    if (byte == 0) {
+      terminated = true;
+      break;
+    }
+    bytes.push_back(static_cast<char>(byte));
+  }
+  text = TString(bytes.c_str());
+  // Over-long text: skip to its NUL so the next field starts after it.
+  while (!terminated && ReadTextByte(byte))
+    terminated = byte == 0;
+}
+
+void DiskSorFileBackend::ReadWideString(TwString& text)
+{
+  std::u16string units;
+  auto readUnit = [this](char16_t& unit) {
+    uint8_t low = 0, high = 0;
+    if (!ReadTextByte(low) || !ReadTextByte(high))
+      return false;
+    unit = static_cast<char16_t>(low | (high << 8));
+    return true;
+  };
+  char16_t unit = 0;
+  bool terminated = false;
+  while (static_cast<int32_t>(units.size()) < SorMaxTextLength) {
+    if (!readUnit(unit)) {
+      if (!units.empty())
+        text = TwString(units.c_str());
+      return;
+    }
+    if (unit == 0) {
+      terminated = true;
+      break;
+    }
+    units.push_back(unit);
+  }
+  text = TwString(units.c_str());
+  while (!terminated && readUnit(unit))
+    terminated = unit == 0;
+}

@@ -1,0 +1,144 @@
+#include "sor/MemorySorFileBackend.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "utility/TString.h"
+
+MemorySorFileBackend::MemorySorFileBackend(TSorFile& owner) : SorFileBackend(owner) {}
+
+int64_t MemorySorFileBackend::Tell()
+{
+  return static_cast<int64_t>(position_);
+}
+
+void MemorySorFileBackend::Seek(int64_t position)
+{
+  SetStatus(SorStatusOk);
+  // The end itself is a valid position; beyond it (or before the start) is not.
+  if (position < 0 || static_cast<uint64_t>(position) > buffer_.size()) {
+    SetStatus(SorStatusSeekFailed);
+    return;
+  }
+  position_ = static_cast<size_t>(position);
+}
+
+void MemorySorFileBackend::WriteBytes(const void* data, int32_t n)
+{
+  if (n <= 0)
+    return;
+  const size_t end = position_ + static_cast<size_t>(n);
+  if (end > buffer_.size())
+    buffer_.resize(end);
+  std::memcpy(buffer_.data() + position_, data, static_cast<size_t>(n));
+  position_ = end;
+}
+
+void MemorySorFileBackend::ReadBytes(void* data, int32_t n)
+{
+  if (n <= 0)
+    return;
+  size_t count = static_cast<size_t>(n);
+  if (count > Remaining()) {
+    count = Remaining();
+    SetStatus(SorStatusEndOfData);
+  }
+  if (count > 0)
+    std::memcpy(data, buffer_.data() + position_, count);
+  position_ += count;
+}
+
+bool MemorySorFileBackend::ReadValue(uint8_t* bytes, int32_t size)
+{
+  if (static_cast<size_t>(size) > Remaining()) {
+    SetStatus(SorStatusEndOfData);
+    return false;
+  }
+  std::memcpy(bytes, buffer_.data() + position_, static_cast<size_t>(size));
+  position_ += static_cast<size_t>(size);
+  return true;
+}
+
+void MemorySorFileBackend::ReadString(TString& text)
+{
+  const uint8_t* start = buffer_.data() + position_;
+  const size_t left = Remaining();
+  // Nothing left at all: the text keeps what it held.
+  if (left == 0) {
+    SetStatus(SorStatusEndOfData);
+    return;
+  }
+  const size_t window = std::min(left, static_cast<size_t>(SorMaxTextLength));
+  const void* nul = window ? std::memchr(start, 0, window) : nullptr;
+  if (nul != nullptr) {
+    const size_t length = static_cast<const uint8_t*>(nul) - start;
+    text = TString(reinterpret_cast<const char*>(start), static_cast<int32_t>(length));
+    position_ += length + 1;
+    return;
+  }
+  text = TString(reinterpret_cast<const char*>(start), static_cast<int32_t>(window));
+  position_ += window;
+  if (window < static_cast<size_t>(SorMaxTextLength)) {
+    SetStatus(SorStatusEndOfData);
+    return;
+  }
+  // Over-long text: the rest up to its NUL is skipped, so the field after it
+  // is read from its own first byte.
+  const void* end = std::memchr(buffer_.data() + position_, 0, Remaining());
+  if (end == nullptr) {
+    position_ = buffer_.size();
+    SetStatus(SorStatusEndOfData);
+    return;
+  }
+  position_ = static_cast<size_t>(static_cast<const uint8_t*>(end) - buffer_.data()) + 1;
+}
+
+void MemorySorFileBackend::ReadWideString(TwString& text)
+{
+  std::u16string units;
+  auto readUnit = [this](char16_t& unit) {
+    if (Remaining() < 2) {
+      position_ = buffer_.size();
+      SetStatus(SorStatusEndOfData);
+      return false;
+    }
+    unit = static_cast<char16_t>(buffer_[position_] | (buffer_[position_ + 1] << 8));
+    position_ += 2;
+    return true;
+  };
+  char16_t unit = 0;
+  bool terminated = false;
+  while (static_cast<int32_t>(units.size()) < SorMaxTextLength) {
+    if (!readUnit(unit)) {
+      if (!units.empty())
+        text = TwString(units.c_str());
+      return;
+    }
+    if (unit == 0) {
+      terminated = true;
+      break;
+    }
+    units.push_back(unit);
+  }
+  text = TwString(units.c_str());
+  while (!terminated && readUnit(unit))
+    terminated = unit == 0;
+}
+
+void MemorySorFileBackend::LoadBuffer(int32_t n, const void* bytes)
+{
+  const size_t size = n > 0 ? static_cast<size_t>(n) : 0;
+  buffer_.resize(size);
+  buffer_.shrink_to_fit();
+  if (bytes != nullptr && size > 0)
+    std::memcpy(buffer_.data(), bytes, size);
+  else if (position_ > size)
+    position_ = size;
+}
+
+void MemorySorFileBackend::Reserve(int64_t n)
+{
+  if (n > 0 && static_cast<uint64_t>(n) > buffer_.capacity())
+    buffer_.reserve(static_cast<size_t>(n));
+}

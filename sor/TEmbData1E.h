@@ -1,0 +1,86 @@
+// One embedded item of the EmbData block: a named piece of data whose
+// description decides what it is: "SOR" a nested trace, "RFTSEVENTS" a
+// monitoring events block, "LINF" the in-memory linear points (never
+// written), anything else raw bytes. Descriptions compare case-insensitively.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "sor/TSorBlock.h"
+#include "sor/TSorBlockRFTSEvents.h"
+
+class TSorData;
+
+class TEmbData1E : public TSorBlock {
+public:
+  // What the item holds.
+  enum DataKind : int32_t { DataNone, DataNestedTrace, DataMonitoringEvents, DataLinearPoints, DataRaw };
+
+  // Nested traces read inside nested traces go no deeper than this; a
+  // deeper one is kept as raw bytes.
+  static constexpr int32_t MaxNestingDepth = 8;
+
+  TEmbData1E();
+  // Default strings, write flag on, no data, then Assign from source.
+  explicit TEmbData1E(const TEmbData1E* source);
+  ~TEmbData1E() override;
+  TEmbData1E(const TEmbData1E&) = delete;
+  TEmbData1E& operator=(const TEmbData1E&) = delete;
+
+  // True when there is no data or DataSize is 0.
+  bool IsEmpty() const override;
+  int32_t GetTypeId() const override { return SorTypeEmbData1E; }
+  // A negative DataSize throws "Bad data exception". The next item starts
+  // where the stored DataSize says, whatever the nested data consumed.
+  void ReadBody(TSorFile& stream) override;
+  // Nothing when the write flag is off.
+  void WriteBody(TSorFile& stream) override;
+  void Dump(FILE* out) override;
+
+  // Deep copy; a null source throws "Null pointer exception".
+  void Assign(const TEmbData1E* source);
+
+  TString GetDescription() const { return Description; }
+  void SetDescription(const TString& text) { Description = text; }
+  bool IsDescribed(const char* description) const { return Description.CompareNoCase(description) == 0; }
+  // Frees the data of whatever kind; DataSize 0.
+  void FreeData();
+  // 0 without data; the size the data takes when written otherwise.
+  int32_t GetDataSize();
+  DataKind GetKind() const { return kind_; }
+  // The data: nested trace, events block, float array or bytes; null.
+  void* GetData();
+
+  // A deep copy of trace becomes the item's data.
+  void SetNestedTrace(const TSorData* trace);
+  // The item takes trace over.
+  void TakeNestedTrace(std::unique_ptr<TSorData> trace);
+  // A copy of events becomes the item's data.
+  void SetRFTSEvents(const TSorBlockRFTSEvents* events);
+  // A copy of n raw bytes (none for n <= 0).
+  void SetData(const void* bytes, int32_t n);
+  // n floats, all 0, held as the linear points; their array.
+  float* SetLinearPoints(int32_t n);
+
+  TSorData* GetNestedTrace() const { return nested_.get(); }
+  TSorBlockRFTSEvents* GetRFTSEvents() const { return events_.get(); }
+  std::vector<float>& GetLinearPoints() { return linear_; }
+  const std::vector<uint8_t>& GetRawData() const { return raw_; }
+
+  TString ID;
+  TString Comment;
+  TString Description;
+  int32_t DataSize = 0;
+  bool WriteFlag = true;
+
+private:
+  void ReadRaw(TSorFile& stream, int32_t size);
+  bool ReadNestedTrace(TSorFile& stream);
+
+  DataKind kind_ = DataNone;
+  std::unique_ptr<TSorData> nested_;
+  std::unique_ptr<TSorBlockRFTSEvents> events_;
+  std::vector<float> linear_;
+  std::vector<uint8_t> raw_;
+};

@@ -1,0 +1,22 @@
+#include "sor/TSorBlockCRC.h"
+
+void TSorBlockCRC::ReadBody(TSorFile& stream)
+{
+  if (!ReadHeader(stream))
+    return;
+  stream.ReadU16(Value);
+}
+
+void TSorBlockCRC::WriteBody(TSorFile& stream)
+{
+  WriteIdentifier(stream);
+  Value = stream.GetCRC();
+  stream.WriteU16(Value);
+}
+
+void TSorBlockCRC::Dump(FILE* out)
+{
+  DumpTitle(out, "CRC");
+  std::fprintf(out, "BID = '%s'\n", BlockId.c_str());
+  std::fprintf(out, "CRC = %hu = 0x%hX\n", Value, Value);
+}

@@ -1,0 +1,142 @@
+#include "sor/TSorBlockDataPoints.h"
+
+TSorBlockDataPoints::TSorBlockDataPoints() : TSorBlock("DataPts", 200)
+{
+  Groups.Add(new TSorBlockDataPoints1SF());
+}
+
+int32_t TSorBlockDataPoints::GetPointsCount() const
+{
+  const TSorBlockDataPoints1SF* first = FirstGroup();
+  return first != nullptr ? first->Count() : 0;
+}
+
+void TSorBlockDataPoints::ReadBody(TSorFile& stream)
+{
+  if (!ReadHeader(stream))
+    return;
+  int32_t tndp = 0;
+  int16_t tsf = 0;
+  stream.ReadI32(tndp);
+  stream.ReadI16(tsf);
+  Groups.Clear();
+  const int32_t count = tsf > 1 ? tsf : 1;
+  for (int32_t g = 0; g < count; ++g) {
+    auto* group = new TSorBlockDataPoints1SF();
+    group->RevisionNo = RevisionNo;
+    Groups.Add(group);
+    group->ReadBody(stream);
+    // The group count is only a claim: none are made beyond the data.
+    if (stream.GetStatus() != SorStatusOk)
+      break;
+  }
+  ComputeLevels();
+}
+
+void TSorBlockDataPoints::WriteBody(TSorFile& stream)
+{
+  WriteIdentifier(stream);
+  // Groups beyond the first are kept and written back, not dropped.
+  int64_t total = 0;
+  for (int32_t g = 0; g < Groups.Count(); ++g)
+    total += Groups.At(g)->Count();
+  stream.WriteI32(static_cast<int32_t>(total));
+  stream.WriteI16(static_cast<int16_t>(Groups.Count()));
+  for (int32_t g = 0; g < Groups.Count(); ++g)
+    Groups.At(g)->WriteBody(stream);
+}
+
+void TSorBlockDataPoints::Dump(FILE* out)
+{
+  DumpTitle(out, "DataPoints");
+  std::fprintf(out, "BID  = '%s'\n", BlockId.c_str());
+  std::fprintf(out, "TNDP = %ld\n", static_cast<long>(GetPointsCount()));
+  std::fprintf(out, "TSF  = %hd\n", static_cast<int16_t>(Groups.Count()));
+  if (GetPointsCount() < 1)
+    return;
+  for (int32_t g = 0; g < Groups.Count(); ++g) {
+    std::fprintf(out, "%s", SorDumpRecordRule);
+    std::fprintf(out, "// data block #%d \n", g + 1);
+    Groups.At(g)->Dump(out);
+  }
+}
+
+void TSorBlockDataPoints::SetTraceKind(int32_t kind)
+{
+  if (kind == TraceKind)
+    return;
+  TraceKind = kind;
+  ComputeLevels();
+}
+
+void TSorBlockDataPoints::ComputeLevels()
+{
+  const TSorBlockDataPoints1SF* first = FirstGroup();
+  const size_t n = first != nullptr ? first->Points.size() : 0;
+  // Built in one pass into exactly n entries.
+  std::vector<float> levels;
+  levels.reserve(n);
+  if (n > 0) {
+    const int32_t sf = first->SF;
+    const uint16_t* points = first->Points.data();
+    // v x SF x 1e-6 dB below the reference, above it for temperature traces.
+    if (TraceKind == SorTraceTemperature) {
+      for (size_t i = 0; i < n; ++i)
+        levels.push_back(static_cast<float>(static_cast<int32_t>(points[i]) * sf * 1e-6));
+    } else {
+      for (size_t i = 0; i < n; ++i)
+        levels.push_back(static_cast<float>(-static_cast<int32_t>(points[i]) * sf * 1e-6));
+    }
+  }
+  Levels.swap(levels);
+}
+
+void TSorBlockDataPoints::FindMinMax(int32_t count, float& minLevel, int32_t& minIndex,
+                                     float& maxLevel, int32_t& maxIndex) const
+{
+  minLevel = maxLevel = GetLevel(0);
+  minIndex = maxIndex = 0;
+  for (int32_t i = 1; i < count; ++i) {
+    const float level = GetLevel(i);
+    if (level < minLevel) {
+      minLevel = level;
+      minIndex = i;
+    }
+    if (level > maxLevel) {
+      maxLevel = level;
+      maxIndex = i;
+    }
+  }
+}
+
+float TSorBlockDataPoints::RangeStatistics(int32_t first, int32_t end, float& minLevel,
+                                           int32_t& minIndex, float& maxLevel,
+                                           int32_t& maxIndex) const
+{
+  minLevel = maxLevel = GetLevel(first);
+  minIndex = maxIndex = first;
+  if (end <= first)
+    return GetLevel(first);
+  float sum = minLevel;
+  for (int32_t i = first + 1; i < end; ++i) {
+    const float level = GetLevel(i);
+    sum += level;
+    if (level < minLevel) {
+      minLevel = level;
+      minIndex = i;
+    }
+    if (level > maxLevel) {
+      maxLevel = level;
+      maxIndex = i;
+    }
+  }
+  return sum / static_cast<float>(end - first);
+}
+
+float TSorBlockDataPoints::GetMinLevel() const
+{
+  float minLevel = 0, maxLevel = 0;
+  int32_t minIndex = 0, maxIndex = 0;
+  FindMinMax(GetPointsCount(), minLevel, minIndex, maxLevel, maxIndex);
+  return minLevel;
+}

@@ -1,0 +1,58 @@
+// DataPts: the measured curve as 16-bit samples in scale-factor groups and,
+// in memory, the first group's samples as levels in dB.
+#pragma once
+
+#include <vector>
+
+#include "sor/TQdArray.h"
+#include "sor/TSorBlock.h"
+#include "sor/TSorBlockDataPoints1SF.h"
+
+// Level of an index outside the curve, dB.
+constexpr float SorLevelOutside = -65.5f;
+
+// Trace kinds, as the maker parameters set them.
+enum SorTraceKind : int32_t {
+  SorTraceReflectogram = 0,  // "RL"
+  SorTraceAntiStokes = 1,    // "AS"
+  SorTraceTemperature = 2,   // "TC"
+};
+
+class TSorBlockDataPoints : public TSorBlock {
+public:
+  TSorBlockDataPoints();
+
+  int32_t GetTypeId() const override { return SorTypeDataPoints; }
+  uint16_t GetMaxRevision() const override { return SorMaxFileBlockRevision; }
+  void ReadBody(TSorFile& stream) override;
+  // Every group is written, with TNDP their total and TSF their count.
+  void WriteBody(TSorFile& stream) override;
+  void Dump(FILE* out) override;
+
+  // The first group (always present after construction and every read).
+  TSorBlockDataPoints1SF* FirstGroup() const { return Groups.At(0); }
+  // Samples of the first group.
+  int32_t GetPointsCount() const;
+  // Level of point i of the first group, SorLevelOutside outside it.
+  float GetLevel(int32_t i) const
+  {
+    return i >= 0 && static_cast<size_t>(i) < Levels.size() ? Levels[static_cast<size_t>(i)] : SorLevelOutside;
+  }
+  // Sets the trace kind; the levels are computed again when it changes.
+  void SetTraceKind(int32_t kind);
+
+  void ComputeLevels();
+  // Lowest and highest of the levels 0 to count - 1, ties keeping the first
+  // index.
+  void FindMinMax(int32_t count, float& minLevel, int32_t& minIndex, float& maxLevel,
+                  int32_t& maxIndex) const;
+  // Lowest and highest level over first to end - 1 with their indices; the
+  // result is the mean level (single precision).
+  float RangeStatistics(int32_t first, int32_t end, float& minLevel, int32_t& minIndex,
+                        float& maxLevel, int32_t& maxIndex) const;
+  float GetMinLevel() const;
+
+  TQdArray<TSorBlockDataPoints1SF> Groups;
+  int32_t TraceKind = SorTraceReflectogram;
+  std::vector<float> Levels;
+};

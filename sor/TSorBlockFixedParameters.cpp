@@ -1,0 +1,220 @@
+#include "sor/TSorBlockFixedParameters.h"
+
+#include <new>
+
+#include "sor/SorDateTime.h"
+
+TSorBlockFixedParameters::TSorBlockFixedParameters()
+  : TSorBlock("FxdParams", 200), DTS(UtcTimeNow())
+{
+  // Three groups of which only the first is described.
+  SetPulseWidthsCount(3);
+  PWU[0] = 10;
+  DS[0] = 10;
+  NPPW[0] = 10;
+}
+
+void TSorBlockFixedParameters::SetPulseWidthsCount(int32_t n)
+{
+  if (n == TPW && static_cast<int32_t>(PWU.size()) == n)
+    return;
+  if (n < 0)
+    throw std::bad_alloc();
+  TPW = static_cast<int16_t>(n);
+  PWU.assign(static_cast<size_t>(n), 0);
+  DS.assign(static_cast<size_t>(n), 0);
+  NPPW.assign(static_cast<size_t>(n), 0);
+}
+
+int32_t TSorBlockFixedParameters::GetPointsCount() const
+{
+  int64_t count = 0;
+  for (int32_t n : NPPW)
+    count += n;
+  return static_cast<int32_t>(count);
+}
+
+double TSorBlockFixedParameters::PointToTime(int32_t i) const
+{
+  double t = StartTime();
+  int64_t rest = i;
+  for (size_t g = 0; g < NPPW.size(); ++g) {
+    if (rest < NPPW[g])
+      return t + DS[g] / 10000.0 * static_cast<double>(rest);
+    t = t + DS[g] / 10000.0 * NPPW[g];
+    rest = rest - NPPW[g];
+  }
+  return t;
+}
+
+double TSorBlockFixedParameters::TimeToPoint(double t) const
+{
+  if (PointToTime(0) > t)
+    return -1;
+  if (t > PointToTime(GetPointsCount()))
+    return GetPointsCount();
+  double c = t - StartTime();
+  if (TPW <= 0)
+    return 0;
+  double n = 0;
+  for (size_t g = 0; g < NPPW.size(); ++g) {
+    const double w = DS[g] / 10000.0 * NPPW[g];
+    if (w > c)
+      return n + c / (DS[g] / 10000.0);
+    c = c - w;
+    n = n + NPPW[g];
+  }
+  return n;
+}
+
+double TSorBlockFixedParameters::GetPointSpacing() const
+{
+  // Light at 299792.5 km/s in the fibre's group index; times in 1e-10 s.
+  const double ds = DS.empty() ? 0.0 : DS[0];
+  return 299792.5 / (GI * 0.00001) * (ds / 10000) * 1e-10;
+}
+
+int16_t TSorBlockFixedParameters::GetPulseWidthAtTime(double t) const
+{
+  if (TPW <= 0 || PWU.empty())
+    return 0;
+  const int64_t p = static_cast<int64_t>(TimeToPoint(t));
+  int64_t sum = 0;
+  for (size_t g = 0; g < NPPW.size(); ++g) {
+    sum += NPPW[g];
+    if (sum > p)
+      return PWU[g];
+  }
+  return PWU.back();
+}
+
+double TSorBlockFixedParameters::GetGroupIndex() const
+{
+  return GI * 0.00001;
+}
+
+TString TSorBlockFixedParameters::GetDateTimeText() const
+{
+  return FormatDateTime(static_cast<int32_t>(DTS));
+}
+
+void TSorBlockFixedParameters::ReadBody(TSorFile& stream)
+{
+  if (!ReadHeader(stream))
+    return;
+  const bool issue2 = HasIdentifier();
+  stream.ReadU32(DTS);
+  stream.ReadFixedString(UD, 2);
+  stream.ReadI16(AW);
+  stream.ReadI32(AO);
+  if (issue2)
+    stream.ReadI32(AOD);
+  stream.ReadI16(TPW);
+  const int16_t count = TPW;
+  TPW = static_cast<int16_t>(PWU.size());
+  SetPulseWidthsCount(count);
+  for (int16_t& v : PWU)
+    stream.ReadI16(v);
+  for (int32_t& v : DS)
+    stream.ReadI32(v);
+  for (int32_t& v : NPPW)
+    stream.ReadI32(v);
+  stream.ReadI32(GI);
+  stream.ReadI16(BC);
+  stream.ReadI32(NAV);
+  if (issue2)
+    stream.ReadU16(AT);
+  stream.ReadI32(AR);
+  if (issue2)
+    stream.ReadI32(ARD);
+  stream.ReadI32(FPO);
+  stream.ReadU16(NF);
+  stream.ReadI16(NFSF);
+  stream.ReadU16(PO);
+  stream.ReadU16(LT);
+  stream.ReadU16(RT);
+  stream.ReadU16(ET);
+  if (issue2) {
+    stream.ReadFixedString(TT, 2);
+    for (int32_t& v : WC)
+      stream.ReadI32(v);
+  }
+}
+
+void TSorBlockFixedParameters::WriteBody(TSorFile& stream)
+{
+  const bool issue2 = HasIdentifier();
+  WriteIdentifier(stream);
+  stream.WriteU32(DTS);
+  stream.WriteFixedString(UD.c_str(), 2, false);
+  stream.WriteI16(AW);
+  stream.WriteI32(AO);
+  if (issue2)
+    stream.WriteI32(AOD);
+  stream.WriteI16(TPW);
+  // The arrays always hold TPW entries; a count set by hand without them
+  // still writes a consistent block.
+  for (int32_t g = 0; g < TPW; ++g)
+    stream.WriteI16(static_cast<size_t>(g) < PWU.size() ? PWU[g] : int16_t(0));
+  for (int32_t g = 0; g < TPW; ++g)
+    stream.WriteI32(static_cast<size_t>(g) < DS.size() ? DS[g] : 0);
+  for (int32_t g = 0; g < TPW; ++g)
+    stream.WriteI32(static_cast<size_t>(g) < NPPW.size() ? NPPW[g] : 0);
+  stream.WriteI32(GI);
+  stream.WriteI16(BC);
+  stream.WriteI32(NAV);
+  if (issue2)
+    stream.WriteU16(AT);
+  stream.WriteI32(AR);
+  if (issue2)
+    stream.WriteI32(ARD);
+  stream.WriteI32(FPO);
+  stream.WriteU16(NF);
+  stream.WriteI16(NFSF);
+  stream.WriteU16(PO);
+  stream.WriteU16(LT);
+  stream.WriteU16(RT);
+  stream.WriteU16(ET);
+  if (issue2) {
+    stream.WriteFixedString(TT.c_str(), 2, false);
+    for (int32_t v : WC)
+      stream.WriteI32(v);
+  }
+}
+
+void TSorBlockFixedParameters::Dump(FILE* out)
+{
+  DumpTitle(out, "FixedParameters");
+  std::fprintf(out, "BID  = '%s'\n", BlockId.c_str());
+  std::fprintf(out, "DTS  = %ld =%s\n", static_cast<long>(static_cast<int32_t>(DTS)), GetDateTimeText().c_str());
+  std::fprintf(out, "UD   = '%s'\n", UD.c_str());
+  std::fprintf(out, "AW   = %hd\n", AW);
+  std::fprintf(out, "AO   = %ld\n", static_cast<long>(AO));
+  std::fprintf(out, "AOD  = %ld\n", static_cast<long>(AOD));
+  std::fprintf(out, "TPW  = %hd\n", TPW);
+  std::fprintf(out, "PWU  = \t");
+  for (int16_t v : PWU)
+    std::fprintf(out, "%hd, ", v);
+  std::fprintf(out, "\nDS   = \t");
+  for (int32_t v : DS)
+    std::fprintf(out, "%ld, ", static_cast<long>(v));
+  std::fprintf(out, "\nNPPW = \t");
+  for (int32_t v : NPPW)
+    std::fprintf(out, "%ld, ", static_cast<long>(v));
+  std::fprintf(out, "\nGI   = %ld\n", static_cast<long>(GI));
+  std::fprintf(out, "BC   = %hd\n", BC);
+  std::fprintf(out, "NAV  = %ld\n", static_cast<long>(NAV));
+  std::fprintf(out, "AT   = %hd\n", static_cast<int16_t>(AT));
+  std::fprintf(out, "AR   = %ld\n", static_cast<long>(AR));
+  std::fprintf(out, "ARD  = %ld\n", static_cast<long>(ARD));
+  std::fprintf(out, "FPO  = %ld\n", static_cast<long>(FPO));
+  std::fprintf(out, "NF   = %hu\n", NF);
+  std::fprintf(out, "NFSF = %hd\n", NFSF);
+  std::fprintf(out, "PO   = %hu\n", PO);
+  std::fprintf(out, "LT   = %hu\n", LT);
+  std::fprintf(out, "RT   = %hu\n", RT);
+  std::fprintf(out, "ET   = %hu\n", ET);
+  std::fprintf(out, "TT   = '%s'\n", TT.c_str());
+  for (int i = 0; i < 4; ++i)
+    std::fprintf(out, "WC%d  = %ld\n", i, static_cast<long>(WC[i]));
+}

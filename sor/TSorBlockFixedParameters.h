@@ -1,0 +1,66 @@
+// FxdParams: the acquisition parameters, above all the time base (first
+// point, point spacing per pulse-width group) and the group index.
+#pragma once
+
+#include <vector>
+
+#include "sor/TSorBlock.h"
+
+class TSorBlockFixedParameters : public TSorBlock {
+public:
+  TSorBlockFixedParameters();
+
+  bool IsEmpty() const override { return false; }
+  int32_t GetTypeId() const override { return SorTypeFixedParameters; }
+  uint16_t GetMaxRevision() const override { return SorMaxFileBlockRevision; }
+  void ReadBody(TSorFile& stream) override;
+  void WriteBody(TSorFile& stream) override;
+  void Dump(FILE* out) override;
+
+  // New arrays of n entries when n differs from TPW; a negative n fails
+  // with the allocation-failure exception.
+  void SetPulseWidthsCount(int32_t n);
+  // Sum of NPPW over all groups.
+  int32_t GetPointsCount() const;
+  // Time of point i, in 100 ps; indices beyond the end give the time just
+  // after the last point.
+  double PointToTime(int32_t i) const;
+  // Fractional point index of time t: -1 before the first point, the point
+  // count after the last.
+  double TimeToPoint(double t) const;
+  // Distance between two points of the first group, km.
+  double GetPointSpacing() const;
+  // Pulse width (ns) of the group that holds the point of time t; 0 without
+  // groups.
+  int16_t GetPulseWidthAtTime(double t) const;
+  double GetGroupIndex() const;
+  TString GetDateTimeText() const;
+
+  uint32_t DTS;              // acquisition time, s since 1970 UTC
+  TString UD = "km";         // distance unit, 2 bytes
+  int16_t AW = 0;            // actual wavelength
+  int32_t AO = 0;            // acquisition offset, 100 ps
+  int32_t AOD = 0;           // acquisition offset distance (issue 2)
+  int16_t TPW = 0;           // number of pulse-width groups
+  std::vector<int16_t> PWU;  // pulse width per group, ns
+  std::vector<int32_t> DS;   // data spacing per group: 100 ps per 10,000 points
+  std::vector<int32_t> NPPW; // points per group
+  int32_t GI = 1;            // group index x 100,000
+  int16_t BC = 800;          // backscatter coefficient
+  int32_t NAV = 0;           // number of averages
+  uint16_t AT = 0;           // averaging time (issue 2)
+  int32_t AR = 0;            // acquisition range
+  int32_t ARD = 0;           // acquisition range distance (issue 2)
+  int32_t FPO = 0;           // front panel offset, 100 ps
+  uint16_t NF = 0;           // noise floor level
+  int16_t NFSF = 1000;       // noise floor scale factor
+  uint16_t PO = 0;           // power offset of the first point, 0.001 dB
+  uint16_t LT = 200;         // loss threshold, 0.001 dB
+  uint16_t RT = 40000;       // reflectance threshold, 0.001 dB
+  uint16_t ET = 3000;        // end-of-fibre threshold, 0.001 dB
+  TString TT = "ST";         // trace type, 2 bytes (issue 2)
+  int32_t WC[4] = {0, 0, 0, 0};  // window coordinates (issue 2)
+
+private:
+  double StartTime() const { return AO != 0 ? AO : -static_cast<double>(FPO); }
+};

@@ -1,0 +1,203 @@
+// ZRVParams: what the instrument knows about an acquisition beyond the
+// standard blocks: mode flags, level scale of the data points, noise record,
+// trace kind, service state, creation stamp and the data-points fingerprint.
+// Revisions 200 to 224 are read; the block is always written at 224.
+#pragma once
+
+#include <array>
+#include <vector>
+
+#include "sor/TSorBlock.h"
+#include "utility/TString.h"
+#include "utility/TwString.h"
+
+class TSorBlockZRVParameters : public TSorBlock {
+public:
+  // One acquisition-mode record.
+  struct ModeRecord {
+    int32_t NPMM = 0;  // absent from the first record of revision 200
+    int32_t AVMM = 0;
+    int16_t PWU = 0;
+    int16_t BWU1 = 0;
+    int16_t BWU2 = 0;
+    int16_t GU = 0;
+    int16_t SER = 1;
+    int8_t SUMC = 1;   // low byte of one word
+    int8_t TAKT = 2;   // high byte
+  };
+  // One averaging step of the noise record: low byte NAVR, high byte SNR.
+  struct NoiseStep {
+    int8_t NAVR = 0;
+    int8_t SNR = 0;
+  };
+  struct GroupIndexEntry {
+    int32_t GIU = 0;
+    int32_t NPGI = 0;
+  };
+  struct TypedPoint {
+    int16_t TypeEvent = 0;
+    int16_t PosInPoint = 0;
+  };
+  // The instrument's state when the trace was made (nine 32-bit values).
+  struct ServiceInfo {
+    uint32_t Valid = 0;
+    uint32_t ChargerConnected = 0;
+    uint32_t BatteryVoltage = 0;  // mV
+    uint32_t Length = 36;         // bytes of the record
+    uint32_t TotalRam = 0;
+    uint32_t FreeRam = 0;
+    uint32_t DisplayBrightness = 0;  // per cent
+    uint32_t FreeFlashSpace = 0;
+    uint32_t TracesInBuffer = 0;
+  };
+  // A span end: record length, value, type.
+  struct SpanRecord {
+    uint32_t Length = 12;
+    int32_t Value = 0;
+    uint32_t Type = 0;
+  };
+
+  static constexpr uint16_t WriteRevision = 224;
+  static constexpr int32_t FingerprintSize = 16;
+  static constexpr uint32_t ServiceInfoSize = 36;
+  static constexpr uint32_t SpanRecordSize = 12;
+  static constexpr uint32_t PonExtensionSize = 8;
+
+  TSorBlockZRVParameters();
+
+  bool IsEmpty() const override { return false; }
+  int32_t GetTypeId() const override { return SorTypeZRVParameters; }
+  uint16_t GetMaxRevision() const override { return SorMaxFileBlockRevision; }
+  void ReadBody(TSorFile& stream) override;
+  void WriteBody(TSorFile& stream) override;
+  void Dump(FILE* out) override;
+
+  // Deep copy of every field; nothing when source is this block or null.
+  void Assign(const TSorBlockZRVParameters* source);
+
+  // Flags.
+  bool IsFast() const { return (Flags & 0x0001) != 0; }
+  bool IsFiltered() const { return (Flags & 0x0002) != 0; }
+  bool IsHighResolution() const { return (Flags & 0x0004) != 0; }
+  bool IsLowPower() const { return (Flags & 0x0008) != 0; }
+  bool IsTimeMode() const { return (Flags & 0x8000) != 0; }
+  void SetAnalysedFlag(int32_t mode) { SetFlag(0x0002, mode != 0); }
+  void SetTemperatureTraceFlag(bool on) { SetFlag(0x4000, on); }
+  void SetFlagBit11(bool on) { SetFlag(0x0800, on); }
+
+  // 0 "RL" (also for an empty or unknown TYP), 1 "AS", 2 "TC".
+  int32_t GetTraceKind() const;
+  // MAX (and Scale 2000 below -65.535 dB) for a lowest level in dB.
+  void SetMaxLevel(double level);
+  // Lowest level of the scale, -MAX x Scale x 1e-6 dB.
+  double GetFloor() const;
+  // k: below the floor, relative levels are multiplied by it (1 to 4).
+  int32_t GetBelowFloorFactor() const { return ((Flags >> 12) & 3) + 1; }
+
+  void SetTextCount(int32_t n);
+  void SetModeCount(int32_t n);
+  void SetMCCount(int32_t n);
+
+  // Linear scale of the "LINF" points, exact powers.
+  double LinearValue(double level, bool noExpand = false) const;
+  float LinearValue(float level, bool noExpand = false) const;
+  // The same mapping through the power table.
+  double FastLinearValue(double level) const;
+  float FastLinearValue(float level) const;
+  // Level relative to the floor for a linear value (table logarithm).
+  double LinearToRelativeLevel(double y) const;
+  float LinearToRelativeLevel(float y) const;
+  // Exact inverse of the linear step, times factor.
+  static double LinearToRelativeLevel(double x, double factor);
+  // Level in dB for a linear value, never above 0 dB (table logarithm).
+  double LevelFromLinear(double y) const;
+  float LevelFromLinear(float y) const;
+  double LinearToLevel(double y) const { return LevelFromLinear(y); }
+  float LinearToLevel(float y) const { return LevelFromLinear(y); }
+  double RelativeLevelFromLinear(double v) const { return LinearToRelativeLevel(v); }
+  // Below the floor: floor + k x (level - floor).
+  double ExpandBelowFloor(double level) const;
+  float ExpandBelowFloor(float level) const;
+  double ExpandBelowMax(double level) const { return ExpandBelowFloor(level); }
+  float ExpandBelowMax(float level) const { return ExpandBelowFloor(level); }
+  // Below the floor: reflected to the same expanded distance above it.
+  double MirrorBelowFloor(double level) const;
+  float MirrorBelowFloor(float level) const;
+  float MirrorBelowMax(float level) const { return MirrorBelowFloor(level); }
+  // 10^(x / 5) and 5 x log10(x) through the shared tables.
+  static double DbToPower(double x);
+  static float PowerToDb(float x);
+
+  // Level factor: FLevel*10 x 0.1, or flags bits 5-6 plus 1.
+  double GetFLevel() const;
+  double GetFilterLevel() const { return GetFLevel(); }
+  // Noise after the first n averaging steps, 0.001 dB; repetitions out.
+  void GetNoiseLevel(uint16_t n, int16_t& level, int32_t& repetitions) const;
+  double GetFinalNoiseLevel() const;
+  double GetNoiseHeadroom() const { return 2.4 - GetFinalNoiseLevel(); }
+  double GetFloorLevel() const { return GetNoiseHeadroom(); }
+  double GetZeroLevel() const { return ZERO / 65535.0; }
+  // Fraction of the acquisition's full scale at which a level lies.
+  double LevelToFullScale(double level) const;
+
+  uint16_t Flags = 0;
+  int16_t dOwt0 = 0;   // revision 201 on
+  int16_t dOwt1 = 0;
+  uint16_t ATP0 = 0;   // 0.2 ns units; 0 none
+  uint16_t LFPO = 0;   // revision 202 on
+  int16_t TGI = 0;
+  std::vector<GroupIndexEntry> GroupIndices;
+  uint16_t TMM = 1;
+  std::vector<ModeRecord> Modes;
+  uint16_t MAX = 0;
+  uint16_t ZERO = 0;
+  int16_t TMC = 0;
+  std::vector<int16_t> MC;  // smoothing kernel, weights x 10000
+  uint16_t NT = 200;
+  uint16_t CT = 300;        // attenuation threshold, 0.001 dB/km
+  uint16_t BT = 3000;
+  uint16_t TNL = 0;
+  int16_t SNL = 0;          // 0.001 dB
+  uint16_t NASF = 1;
+  uint16_t NLSF = 50;
+  std::vector<NoiseStep> NoiseSteps;
+  TString COMM = " ";
+  int16_t VLFL = 0;         // revision 203 on
+  int16_t TVL = 0;
+  std::vector<TypedPoint> TypedPoints;
+  uint16_t TEMP = 0;        // revision 204 on, kelvin
+  uint16_t TNWL = 0;        // revision 205 on
+  std::vector<TString> Names;
+  std::vector<TwString> WideNames;
+  int16_t FLevel10 = 0;     // revision 206 on
+  TString TYP = "RL";       // revision 208 on
+  uint16_t LF = 0;          // revision 209 on
+  uint16_t Xol = 0;         // revision 210 on
+  int16_t PWM = -1;         // revision 211 on
+  ServiceInfo Service;      // revision 212 on
+  int32_t LDTS = -1;        // revision 213 on, local seconds since 1970
+  int16_t TEMP2 = 0;        // revision 214 on, 0.01 K
+  int16_t begLevel = 0;     // 0.01 dB
+  std::vector<uint8_t> Fingerprint;  // revision 215 on, 16 bytes
+  uint16_t Scale = 1000;    // revision 216 on
+  uint32_t PonEnabled = 0;  // revision 217 on
+  uint32_t SplitterType = 1;
+  int16_t Correction[2] = {0, 0};  // revision 218 on, 0.001 dB
+  int16_t dM = 0;
+  uint16_t Reserved218[4] = {0, 4095, 0, 0};
+  int32_t Reserved219 = -1;  // revision 219 on
+  SpanRecord SpanBegin{12, 0, 3};
+  SpanRecord SpanEnd{12, 0, 4};
+  int32_t IntFiber = 0;      // revision 220 on
+  uint16_t Reserved221 = 0;  // revision 221 on
+  uint32_t PonExtensionLength = 8;  // revision 224 on
+  uint32_t PonExtensionValue = 1;
+
+private:
+  void SetFlag(uint16_t bit, bool on) { Flags = on ? (Flags | bit) : (Flags & ~bit); }
+};
+
+// 10^(x / 5): exact below 0, from the power table from 0 on.
+double FastPow10Over5(double x);
+// 5 x log10(x) for positive x, from the logarithm table.
+float FastLog10Times5(float x);

@@ -1,0 +1,189 @@
+#include "sor/TSorFile.h"
+
+#include <array>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "sor/SorFileBackend.h"
+#include "utility/TString.h"
+#include "win/path.h"
+
+namespace {
+
+uint8_t KindOfMode(const char* mode)
+{
+  const char c = mode != nullptr ? mode[0] : '\0';
+  if (c == 'm' || c == 'M')
+    return SorFileMemory;
+  if (c == 'v' || c == 'V')
+    return SorFileCounting;
+  return SorFileDisk;
+}
+
+// CRC-16/CCITT-FALSE (polynomial 0x1021, MSB first, initial 0xFFFF, no
+// final XOR). Table k advances the CRC over a byte followed by k zero
+// bytes, so eight bytes are folded in per step (slicing by eight).
+constexpr std::array<std::array<uint16_t, 256>, 8> MakeCrcTables()
+{
+  std::array<std::array<uint16_t, 256>, 8> tables{};
+  for (uint32_t byte = 0; byte < 256; ++byte) {
+    uint32_t crc = byte << 8;
+    for (int bit = 0; bit < 8; ++bit)
+      crc = (crc & 0x8000) ? ((crc << 1) ^ 0x1021) : (crc << 1);
+    tables[0][byte] = static_cast<uint16_t>(crc);
+  }
+  for (size_t k = 1; k < 8; ++k)
+    for (uint32_t byte = 0; byte < 256; ++byte) {
+      const uint16_t prev = tables[k - 1][byte];
+      tables[k][byte] = static_cast<uint16_t>((prev << 8) ^ tables[0][prev >> 8]);
+    }
+  return tables;
+}
+
+constexpr auto CrcTables = MakeCrcTables();
+
+}  // namespace
+
+uint16_t SorCrc16(uint16_t crc, const void* data, size_t n)
+{
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  const auto& t = CrcTables;
+  while (n >= 8) {
+    const uint32_t b0 = bytes[0] ^ (crc >> 8);
+    const uint32_t b1 = bytes[1] ^ (crc & 0xFF);
+    crc = static_cast<uint16_t>(t[7][b0] ^ t[6][b1] ^ t[5][bytes[2]] ^ t[4][bytes[3]] ^ t[3][bytes[4]] ^
+                                t[2][bytes[5]] ^ t[1][bytes[6]] ^ t[0][bytes[7]]);
+    bytes += 8;
+    n -= 8;
+  }
+  for (size_t i = 0; i < n; ++i)
+    crc = static_cast<uint16_t>((crc << 8) ^ t[0][((crc >> 8) ^ bytes[i]) & 0xFF]);
+  return crc;
+}
+
+uint16_t UpdateCrc(TSorFile& stream, const void* data, size_t n)
+{
+  stream.SetCRC(SorCrc16(stream.GetCRC(), data, n));
+  return stream.GetCRC();
+}
+
+TSorFile::TSorFile(const char* mode, const char* path) : kind_(KindOfMode(mode))
+{
+  backend_ = CreateSorFileBackend(*this, kind_, path, mode);
+}
+
+TSorFile::TSorFile(const char* mode, const char16_t* path) : kind_(KindOfMode(mode))
+{
+  std::string hostPath;
+  if (kind_ == SorFileDisk && path != nullptr)
+    hostPath = win::ToHostPath(path).string();
+  backend_ = CreateSorFileBackend(*this, kind_, path != nullptr ? hostPath.c_str() : nullptr, mode);
+}
+
+TSorFile::~TSorFile() = default;
+
+void TSorFile::FeedCrc(const void* data, size_t n)
+{
+  if (kind_ != SorFileCounting)
+    crc_ = SorCrc16(crc_, data, n);
+}
+
+void TSorFile::ReadU32(uint32_t& value) { backend_->Read(value); }
+void TSorFile::ReadI32(int32_t& value) { backend_->Read(value); }
+void TSorFile::ReadU16(uint16_t& value) { backend_->Read(value); }
+void TSorFile::ReadI16(int16_t& value) { backend_->Read(value); }
+void TSorFile::WriteU32(uint32_t value) { backend_->Write(value); }
+void TSorFile::WriteI32(int32_t value) { backend_->Write(value); }
+void TSorFile::WriteU16(uint16_t value) { backend_->Write(value); }
+void TSorFile::WriteI16(int16_t value) { backend_->Write(value); }
+
+int64_t TSorFile::Tell() { return backend_->Tell(); }
+void TSorFile::Seek(int64_t position) { backend_->Seek(position); }
+
+void TSorFile::WriteBytes(const void* data, int32_t n)
+{
+  if (n <= 0)
+    return;
+  backend_->WriteBytes(data, n);
+  FeedCrc(data, static_cast<size_t>(n));
+}
+
+void TSorFile::ReadBytes(void* data, int32_t n)
+{
+  if (n <= 0)
+    return;
+  backend_->ReadBytes(data, n);
+}
+
+void TSorFile::WriteFixedString(const char* text, int32_t n, bool raw)
+{
+  if (n <= 0)
+    return;
+  if (raw) {
+    WriteBytes(text, n);
+    return;
+  }
+  const size_t length = text != nullptr ? std::strlen(text) : 0;
+  if (length + 1 < static_cast<size_t>(n)) {
+    std::vector<char> padded(static_cast<size_t>(n), '\0');
+    if (length > 0)
+      std::memcpy(padded.data(), text, length);
+    WriteBytes(padded.data(), n);
+  } else {
+    WriteBytes(text, n);
+  }
+}
+
+void TSorFile::WriteString(const TString& text)
+{
+  WriteFixedString(text.c_str(), text.Length() + 1, false);
+}
+
+void TSorFile::WriteWideString(const char16_t* text, int32_t n)
+{
+  if (n <= 0)
+    return;
+  std::vector<uint8_t> bytes(2 * static_cast<size_t>(n), 0);
+  size_t length = 0;
+  if (text != nullptr)
+    while (text[length] != 0)
+      ++length;
+  const size_t copied = length + 1 < static_cast<size_t>(n) ? length : static_cast<size_t>(n);
+  for (size_t i = 0; i < copied; ++i) {
+    bytes[2 * i] = static_cast<uint8_t>(text[i] & 0xFF);
+    bytes[2 * i + 1] = static_cast<uint8_t>(text[i] >> 8);
+  }
+  WriteBytes(bytes.data(), static_cast<int32_t>(bytes.size()));
+}
+
+void TSorFile::ReadString(TString& text)
+{
+  backend_->ReadString(text);
+}
+
+void TSorFile::ReadWideString(TwString& text)
+{
+  backend_->ReadWideString(text);
+}
+
+void TSorFile::ReadFixedString(TString& text, int32_t n)
+{
+  if (n <= 0)
+    return;
+  std::vector<char> bytes(static_cast<size_t>(n) + 1, '\0');
+  // A field cut off by the end of data keeps its previous value.
+  const int32_t before = status_;
+  status_ = SorStatusOk;
+  ReadBytes(bytes.data(), n);
+  const bool complete = status_ == SorStatusOk;
+  if (complete) {
+    status_ = before;
+    text = TString(bytes.data());
+  }
+}
+
+void TSorFile::LoadBuffer(int32_t n, const void* bytes) { backend_->LoadBuffer(n, bytes); }
+void TSorFile::Reserve(int64_t n) { backend_->Reserve(n); }
+const uint8_t* TSorFile::GetBuffer() const { return backend_->GetBuffer(); }
+int32_t TSorFile::GetBufferSize() const { return backend_->GetBufferSize(); }

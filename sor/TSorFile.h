@@ -1,0 +1,107 @@
+// The byte stream every block of a trace file is read from and written to.
+// Failures never throw: they leave a status code that the trace reader and
+// writer inspect. Every byte written runs through a CRC-16; reads leave it
+// alone, since a checksum is never verified on reading.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+class SorFileBackend;
+class TString;
+class TwString;
+
+// Status codes of the stream (4 is not used).
+enum SorFileStatus : int32_t {
+  SorStatusOk = 0,
+  SorStatusOpenFailed = 1,
+  SorStatusReadError = 2,
+  SorStatusEndOfData = 3,
+  SorStatusSeekFailed = 5,
+  SorStatusTellFailed = 6,
+  SorStatusWriteError = 7,
+};
+
+// Kinds of storage behind a stream.
+enum SorFileKind : uint8_t {
+  SorFileDisk = 1,
+  SorFileMemory = 2,
+  SorFileCounting = 3,
+};
+
+// Longest NUL-terminated text a reader takes, the NUL included (bytes or
+// UTF-16 units).
+constexpr int32_t SorMaxTextLength = 1024;
+
+class TSorFile {
+public:
+  // The first character of mode picks the storage: 'm'/'M' memory,
+  // 'v'/'V' counting, anything else a disk file opened with that mode.
+  explicit TSorFile(const char* mode, const char* path = nullptr);
+  // Instrument form: a UTF-16 Windows path, mapped onto the machine root.
+  TSorFile(const char* mode, const char16_t* path);
+  ~TSorFile();
+
+  TSorFile(const TSorFile&) = delete;
+  TSorFile& operator=(const TSorFile&) = delete;
+
+  int32_t GetStatus() const { return status_; }
+  void SetStatus(int32_t status) { status_ = status; }
+  uint16_t GetCRC() const { return crc_; }
+  void SetCRC(uint16_t crc) { crc_ = crc; }
+  uint8_t GetKind() const { return kind_; }
+  SorFileBackend* GetBackend() const { return backend_.get(); }
+
+  void ReadU32(uint32_t& value);
+  void ReadI32(int32_t& value);
+  void ReadU16(uint16_t& value);
+  void ReadI16(int16_t& value);
+  void WriteU32(uint32_t value);
+  void WriteI32(int32_t value);
+  void WriteU16(uint16_t value);
+  void WriteI16(int16_t value);
+
+  int64_t Tell();
+  void Seek(int64_t position);
+
+  // Exactly n bytes. raw: the n bytes at text as they are; otherwise text is
+  // NUL-terminated, NUL-padded to n when shorter than n - 1, else cut to n.
+  void WriteFixedString(const char* text, int32_t n, bool raw);
+  // The text's characters and one NUL.
+  void WriteString(const TString& text);
+  // n UTF-16 units: the text, zero-padded when shorter than n - 1, else cut.
+  void WriteWideString(const char16_t* text, int32_t n);
+  void WriteBytes(const void* data, int32_t n);
+  void ReadBytes(void* data, int32_t n);
+
+  // A NUL-terminated text (at most SorMaxTextLength bytes kept).
+  void ReadString(TString& text);
+  // A zero-terminated UTF-16 text (at most SorMaxTextLength units kept).
+  void ReadWideString(TwString& text);
+  // A fixed field of n bytes; a NUL is appended in memory.
+  void ReadFixedString(TString& text, int32_t n);
+
+  // Memory streams: sizes the buffer to n bytes and copies bytes to its
+  // start (nullptr only resizes). Other kinds: nothing.
+  void LoadBuffer(int32_t n, const void* bytes);
+  // Memory streams: room for n bytes without further growth.
+  void Reserve(int64_t n);
+  // Memory streams: the bytes held and their count; others: none.
+  const uint8_t* GetBuffer() const;
+  int32_t GetBufferSize() const;
+
+  // Feeds bytes to the running CRC (nothing for counting streams, whose
+  // CRC is never used).
+  void FeedCrc(const void* data, size_t n);
+
+private:
+  uint16_t crc_ = 0xFFFF;
+  int32_t status_ = SorStatusOk;
+  uint8_t kind_ = 0;
+  std::unique_ptr<SorFileBackend> backend_;
+};
+
+// CRC-16/CCITT-FALSE step over n bytes, starting from crc.
+uint16_t SorCrc16(uint16_t crc, const void* data, size_t n);
+// Feeds n bytes to the stream's CRC and returns the new value.
+uint16_t UpdateCrc(TSorFile& stream, const void* data, size_t n);

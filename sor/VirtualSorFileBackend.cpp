@@ -1,0 +1,3 @@
+#include "sor/VirtualSorFileBackend.h"
+
+VirtualSorFileBackend::VirtualSorFileBackend(TSorFile& owner) : SorFileBackend(owner) {}
