@@ -26,7 +26,7 @@ int64_t DiskSorFileBackend::Tell()
     SetStatus(SorStatusTellFailed);
     return -1;
   }
-  const off_t position = ftello(file_);
+  const long position = std::ftell(file_);
   if (position < 0) {
     std::clearerr(file_);
     SetStatus(SorStatusTellFailed);
@@ -35,10 +35,24 @@ int64_t DiskSorFileBackend::Tell()
   return position;
 }
 
+int64_t DiskSorFileBackend::Available()
+{
+  if (file_ == nullptr)
+    return -1;
+  const long position = std::ftell(file_);
+  if (position < 0 || std::fseek(file_, 0, SEEK_END) != 0) {
+    std::clearerr(file_);
+    return -1;
+  }
+  const long end = std::ftell(file_);
+  std::fseek(file_, position, SEEK_SET);
+  return end > position ? end - position : 0;
+}
+
 void DiskSorFileBackend::Seek(int64_t position)
 {
   SetStatus(SorStatusOk);
-  if (file_ == nullptr || position < 0 || fseeko(file_, static_cast<off_t>(position), SEEK_SET) != 0)
+  if (file_ == nullptr || position < 0 || std::fseek(file_, static_cast<long>(position), SEEK_SET) != 0)
     SetStatus(SorStatusSeekFailed);
 }
 

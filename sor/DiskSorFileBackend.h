@@ -17,6 +17,7 @@ public:
   void ReadBytes(void* data, int32_t n) override;
   void ReadWideString(TwString& text) override;
   void ReadString(TString& text) override;
+  int64_t Available() override;
 
 protected:
   bool ReadValue(uint8_t* bytes, int32_t size) override;

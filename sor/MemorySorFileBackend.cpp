@@ -129,12 +129,14 @@ void MemorySorFileBackend::ReadWideString(TwString& text)
 void MemorySorFileBackend::LoadBuffer(int32_t n, const void* bytes)
 {
   const size_t size = n > 0 ? static_cast<size_t>(n) : 0;
-  buffer_.resize(size);
-  buffer_.shrink_to_fit();
-  if (bytes != nullptr && size > 0)
-    std::memcpy(buffer_.data(), bytes, size);
-  else if (position_ > size)
-    position_ = size;
+  if (bytes != nullptr) {
+    const auto* first = static_cast<const uint8_t*>(bytes);
+    buffer_.assign(first, first + size);
+  } else {
+    buffer_.resize(size);
+    if (position_ > size)
+      position_ = size;
+  }
 }
 
 void MemorySorFileBackend::Reserve(int64_t n)

@@ -16,6 +16,7 @@ public:
   void ReadWideString(TwString& text) override;
   void ReadString(TString& text) override;
 
+  int64_t Available() override { return static_cast<int64_t>(Remaining()); }
   void LoadBuffer(int32_t n, const void* bytes) override;
   void Reserve(int64_t n) override;
   const uint8_t* GetBuffer() const override { return buffer_.data(); }

@@ -36,6 +36,10 @@ public:
   // Bytes up to a NUL, with the same cap and skip.
   virtual void ReadString(TString& text) = 0;
 
+  // Bytes left from the position to the end, -1 when unknown; readers bound
+  // what they allocate for a count by it.
+  virtual int64_t Available() { return -1; }
+
   // Memory back-end only; the others ignore these.
   virtual void LoadBuffer(int32_t, const void*) {}
   virtual void Reserve(int64_t) {}

@@ -19,7 +19,7 @@ public:
 
   // Nested traces read inside nested traces go no deeper than this; a
   // deeper one is kept as raw bytes.
-  static constexpr int32_t MaxNestingDepth = 8;
+  static constexpr int32_t MaxNestingDepth = 4;
 
   TEmbData1E();
   // Default strings, write flag on, no data, then Assign from source.

@@ -10,18 +10,29 @@ void TSorBlockDataPoints1SF::ReadBody(TSorFile& stream)
   stream.ReadI16(SF);
   if (tps > SorMaxGroupPoints || tps < 0)
     throw 0;
-  // Read in steps so that a count the data cannot fill costs no more than
-  // the data that is there; the group still ends up TPS samples long.
-  constexpr int32_t Step = 256 * 1024;
+  // The count is only a claim: the group holds the samples the data
+  // really has. Where the storage cannot tell how much is left, steps keep
+  // the memory in proportion to what arrives.
+  const int64_t available = stream.Available();
+  const int64_t wanted = available >= 0 ? std::min<int64_t>(tps, available / 2) : tps;
+  constexpr int64_t Step = 256 * 1024;
   Points.clear();
-  int32_t done = 0;
-  while (done < tps && stream.GetStatus() == SorStatusOk) {
-    const int32_t n = std::min(Step, tps - done);
-    Points.resize(static_cast<size_t>(done + n), 0);
-    stream.ReadBytes(Points.data() + done, 2 * n);
+  int64_t done = 0;
+  while (done < wanted && stream.GetStatus() == SorStatusOk) {
+    const int64_t n = std::min(Step, wanted - done);
+    const int64_t before = stream.Tell();
+    Points.resize(static_cast<size_t>(done + n));
+    stream.ReadBytes(Points.data() + done, static_cast<int32_t>(2 * n));
+    if (stream.GetStatus() != SorStatusOk) {
+      const int64_t after = stream.Tell();
+      done += after > before ? std::min(n, (after - before) / 2) : 0;
+      break;
+    }
     done += n;
   }
-  Points.resize(static_cast<size_t>(tps), 0);
+  Points.resize(static_cast<size_t>(done));
+  if (done < tps && stream.GetStatus() == SorStatusOk)
+    stream.SetStatus(SorStatusEndOfData);
   // The file is little-endian like this machine; a big-endian host would
   // swap each sample here.
   static_assert(std::endian::native == std::endian::little);

@@ -13,7 +13,8 @@ public:
   bool IsEmpty() const override { return Points.empty(); }
   int32_t GetTypeId() const override { return SorTypeDataPoints1SF; }
   // A point count above SorMaxGroupPoints (or negative) aborts the read
-  // (exception carrying 0).
+  // (exception carrying 0). A group cut off by the end of data holds the
+  // samples that were there (status 3).
   void ReadBody(TSorFile& stream) override;
   void WriteBody(TSorFile& stream) override;
   void Dump(FILE* out) override;

@@ -14,10 +14,12 @@ void TSorBlockSpecial::ReadBody(TSorFile& stream)
   // The Map's size is only a claim: memory grows with the bytes that are
   // really there, never with the claim alone.
   constexpr int32_t Chunk = 1 << 20;
+  const int64_t available = stream.Available();
+  const int32_t wanted = available >= 0 ? static_cast<int32_t>(std::min<int64_t>(Size, available)) : Size;
   Data.clear();
   int32_t done = 0;
-  while (done < Size) {
-    const int32_t n = std::min(Chunk, Size - done);
+  while (done < wanted) {
+    const int32_t n = std::min(Chunk, wanted - done);
     const int64_t before = stream.Tell();
     Data.resize(static_cast<size_t>(done) + static_cast<size_t>(n));
     stream.ReadBytes(Data.data() + done, n);
@@ -31,6 +33,8 @@ void TSorBlockSpecial::ReadBody(TSorFile& stream)
   }
   Data.resize(static_cast<size_t>(done));
   Data.shrink_to_fit();
+  if (done < Size && stream.GetStatus() == SorStatusOk)
+    stream.SetStatus(SorStatusEndOfData);
   Size = done;
 }
 

@@ -570,7 +570,9 @@ void TSorBlockZRVParameters::SetMaxLevel(double level)
 {
   if (level < -65.535)
     Scale = 2000;
-  MAX = static_cast<uint16_t>(static_cast<int32_t>(level / Scale * -1000000));
+  // A depth beyond the 16-bit field is held at its end instead of wrapping.
+  const double depth = level / Scale * -1000000;
+  MAX = depth >= 65535 ? 65535 : depth <= 0 ? 0 : static_cast<uint16_t>(static_cast<int32_t>(depth));
 }
 
 double TSorBlockZRVParameters::GetFloor() const
@@ -719,7 +721,9 @@ void TSorBlockZRVParameters::GetNoiseLevel(uint16_t n, int16_t& level, int32_t& 
     change = static_cast<int16_t>(change + NoiseSteps[i].SNR);
   }
   const int32_t p = static_cast<int32_t>(change) * NLSF;
-  const int32_t limit = static_cast<int32_t>(static_cast<int16_t>(static_cast<int32_t>(std::sqrt(averages + 1.0) * 750))) + 5000;
+  // A negative sum of averages has no root: counted as none.
+  const double root = averages + 1 > 0 ? std::sqrt(averages + 1.0) : 0.0;
+  const int32_t limit = static_cast<int32_t>(static_cast<int16_t>(static_cast<int32_t>(root * 750))) + 5000;
   if (p >= limit || p <= -5000)
     level = SNL;
   else

@@ -100,6 +100,7 @@ void TSorFile::WriteI16(int16_t value) { backend_->Write(value); }
 
 int64_t TSorFile::Tell() { return backend_->Tell(); }
 void TSorFile::Seek(int64_t position) { backend_->Seek(position); }
+int64_t TSorFile::Available() { return backend_->Available(); }
 
 void TSorFile::WriteBytes(const void* data, int32_t n)
 {

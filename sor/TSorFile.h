@@ -63,6 +63,8 @@ public:
 
   int64_t Tell();
   void Seek(int64_t position);
+  // Bytes left behind the position, -1 when the storage cannot tell.
+  int64_t Available();
 
   // Exactly n bytes. raw: the n bytes at text as they are; otherwise text is
   // NUL-terminated, NUL-padded to n when shorter than n - 1, else cut to n.

@@ -108,11 +108,13 @@ void ReadFromMemory(benchmark::State& state)
     PeakScope scope;
     {
       TSorData trace;
-      TSorFile in("m");
-      in.LoadBuffer(static_cast<int32_t>(bytes.size()), bytes.data());
-      trace.Read(in);
-      if (in.GetStatus() != SorStatusOk)
-        state.SkipWithError("read failed");
+      {
+        TSorFile in("m");
+        in.LoadBuffer(static_cast<int32_t>(bytes.size()), bytes.data());
+        trace.Read(in);
+        if (in.GetStatus() != SorStatusOk)
+          state.SkipWithError("read failed");
+      }
       benchmark::DoNotOptimize(trace.DataPoints->Levels.data());
     }
     peak = std::max(peak, scope.Peak());

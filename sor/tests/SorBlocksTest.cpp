@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <new>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "sor/TSorBlockSpecial.h"
 #include "sor/SorLog.h"
 #include "SorTestBytes.h"
+#include "SorTestTrace.h"
 
 namespace {
 
@@ -370,9 +372,11 @@ TEST(SorDataPts, PointCountLimit)
   SorTestBytes ok;
   ok.Str("DataPts").I32(1000000).I16(1).I32(1000000).I16(1000);
   TSorBlockDataPoints d;
-  // Exactly the limit is accepted (the data then runs out).
+  // Exactly the limit is accepted; the data then runs out, and nothing is
+  // allocated for samples that are not there.
   EXPECT_EQ(ReadBlock(d, ok.bytes, 200), SorStatusEndOfData);
-  EXPECT_EQ(d.FirstGroup()->Count(), 1000000);
+  EXPECT_EQ(d.FirstGroup()->Count(), 0);
+  EXPECT_EQ(d.FirstGroup()->Points.capacity(), 0u);
   for (int32_t bad : {1000001, -1}) {
     SorTestBytes b;
     b.Str("DataPts").I32(1).I16(1).I32(bad).I16(1000);
@@ -381,16 +385,26 @@ TEST(SorDataPts, PointCountLimit)
   }
 }
 
+// A group cut off by the end holds the samples that are there, from memory
+// and from disk alike.
 TEST(SorDataPts, SamplesCutByTheEndKeepWhatWasRead)
 {
   auto bytes = SorTestDataPts(200, {10});
-  bytes.resize(bytes.size() - 8);  // the last four samples are missing
+  bytes.resize(bytes.size() - 7);  // three and a half samples missing
   TSorBlockDataPoints d;
   EXPECT_EQ(ReadBlock(d, bytes, 200), SorStatusEndOfData);
-  ASSERT_EQ(d.FirstGroup()->Count(), 10);
+  ASSERT_EQ(d.FirstGroup()->Count(), 6);
   EXPECT_EQ(d.FirstGroup()->Points[5], 1035);
-  EXPECT_EQ(d.FirstGroup()->Points[6], 0);
-  EXPECT_EQ(d.Levels.size(), 10u);
+  EXPECT_EQ(d.Levels.size(), 6u);
+
+  SorTestFolder folder;
+  const auto path = folder.Path() / "cut.bin";
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  TSorFile disk("rb", path.c_str());
+  TSorBlockDataPoints fromDisk;
+  fromDisk.Read(disk, 200);
+  EXPECT_EQ(disk.GetStatus(), SorStatusEndOfData);
+  EXPECT_EQ(fromDisk.FirstGroup()->Points, d.FirstGroup()->Points);
 }
 
 TEST(SorDataPts, HostileGroupCountMakesNoGroupsBeyondTheData)

@@ -471,3 +471,22 @@ TEST(SorDataRoundTrip, ReadWriteReadKeepsTheModel)
     EXPECT_EQ(SorTestWrite(second), once) << i;
   }
 }
+
+// While maker events are held raw their positions cannot move, so a
+// negative user offset is left as it is rather than split the positions.
+TEST(SorDataRead, NegativeUserOffsetWaitsForRawMakerEvents)
+{
+  auto blocks = SorTestStandardBlocks(200);
+  SorTestBytes gen;
+  gen.Str("GenParams").Fixed("EN", 2).Str("c").Str("f").I16(652).I16(1310).Str("o").Str("t").Str("x")
+    .Fixed("BC", 2).I32(-500).I32(0).Str("op").Str("cm");
+  blocks[0].bytes = gen.bytes;
+  blocks.push_back(Unknown("ZRVEvents", 201, 30));
+  blocks.push_back({"Cksum", 200, SorTestCksum(200)});
+  const auto file = SorTestFile(200, blocks);
+  TSorData trace;
+  ASSERT_EQ(SorTestRead(trace, file), SorStatusOk);
+  EXPECT_EQ(trace.GeneralParameters->UO, -500);
+  EXPECT_EQ(trace.KeyEvents->Events.At(0)->EPT, 1000);
+  EXPECT_EQ(SorTestWrite(trace), file);
+}

@@ -352,6 +352,11 @@ TEST(ZRVParams, SetMaxLevel)
   block.SetMaxLevel(-70);
   EXPECT_EQ(block.Scale, 2000);
   EXPECT_EQ(block.MAX, 35000);
+  // Beyond the 16-bit field the depth is held at its end, not wrapped.
+  block.SetMaxLevel(-140);
+  EXPECT_EQ(block.MAX, 65535);
+  block.SetMaxLevel(3);
+  EXPECT_EQ(block.MAX, 0);
 }
 
 TEST(ZRVParams, LinearValueMeetsAtTheJointAndInvertsBack)

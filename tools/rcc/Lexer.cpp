@@ -1,6 +1,7 @@
 #include "Lexer.h"
 
 #include <cctype>
+#include <cstdio>
 
 #include "CodePage.h"
 
@@ -206,8 +207,10 @@ std::vector<Token> LexLine(std::string_view line, uint32_t codePage, const Sourc
     }
     if (!two) {
       if (kOneCharPuncts.find(c) == std::string_view::npos) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned>(static_cast<unsigned char>(c)));
         std::string shown = static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F
-                                ? "\\x" + std::to_string(static_cast<unsigned char>(c))
+                                ? std::string(hex)
                                 : std::string(1, c);
         throw CompileError(pos, "unexpected character '" + shown + "'");
       }

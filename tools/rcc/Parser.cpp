@@ -156,7 +156,7 @@ void Parser::ExpectBegin(const char* what)
 void Parser::ExpectComma(const char* what)
 {
   if (!Peek().IsPunct(","))
-    Fail(AtEnd() ? Peek() : Peek(), std::string("expected ',' before ") + what);
+    Fail(Peek(), std::string("expected ',' before ") + what);
   Next();
 }
 
@@ -339,7 +339,7 @@ void Parser::StringTableStatement()
     const Token& at = Peek();
     uint16_t id = Word("string id");
     SkipComma();
-    std::u16string text = Text("the string");
+    std::u16string text = Text("the string table entry");
     strings_.Add(language, id, std::move(text), at.pos);
   }
   Next();
@@ -453,9 +453,9 @@ DialogControl Parser::Control(const Token& keyword)
     else
       Fail(cls, "expected a window class name");
     c.windowClass = SzOrOrd::Str(className);
-    for (const ClassName& k : kClassNames)
-      if (Upper(EncodeUtf8(className)) == k.name)
-        c.windowClass = SzOrOrd::Ord(k.ordinal);
+    for (const ClassName& known : kClassNames)
+      if (Upper(EncodeUtf8(className)) == known.name)
+        c.windowClass = SzOrOrd::Ord(known.ordinal);
     ExpectComma("the style");
     c.style = Number().Apply(kWsChild | kWsVisible);
     ExpectComma("x");
@@ -475,9 +475,9 @@ DialogControl Parser::Control(const Token& keyword)
   }
 
   const ControlKind* kind = nullptr;
-  for (const ControlKind& kind_ : kControls)
-    if (k == kind_.keyword)
-      kind = &kind_;
+  for (const ControlKind& known : kControls)
+    if (k == known.keyword)
+      kind = &known;
   if (!kind)
     Fail(keyword, "unknown control statement '" + keyword.text + "'");
   c.windowClass = SzOrOrd::Ord(kind->windowClass);

@@ -1,4 +1,5 @@
 #include "win/clock.h"
+#include "win/thread.h"
 
 #include <ctime>
 #include <thread>
@@ -52,10 +53,8 @@ uint64_t RealClock::PerformanceCounter()
 
 void RealClock::Sleep(uint32_t ms)
 {
-  if (ms == 0)
-    std::this_thread::yield();
-  else
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  // A stop request (cooperative TerminateThread) ends the sleep early.
+  win::detail::InterruptibleSleep(ms);
 }
 
 ManualClock::ManualClock(uint64_t utcStart, uint64_t tickStart)

@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "win/error.h"
+#include "win/thread.h"
 
 namespace win::detail {
 namespace {
@@ -68,7 +69,8 @@ extern "C" BOOL WINAPI CloseHandle(HANDLE hObject)
 extern "C" BOOL WINAPI DuplicateHandle(HANDLE, HANDLE hSource, HANDLE, LPHANDLE lpTarget, DWORD,
                                        BOOL, DWORD)
 {
-  auto object = win::detail::LookupHandle(hSource);
+  auto object = hSource == GetCurrentThread() ? win::detail::CurrentThreadObject()
+                                              : win::detail::LookupHandle(hSource);
   if (!object || !lpTarget) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;

@@ -1,4 +1,5 @@
 #include "win/timeapi.h"
+#include "win/thread.h"
 
 #include <algorithm>
 #include <ctime>
@@ -233,8 +234,9 @@ ULONGLONG WINAPI GetTickCount64() { return win::GetClock()->TickMs(); }
 void WINAPI Sleep(DWORD dwMilliseconds)
 {
   if (dwMilliseconds == INFINITE) {
-    for (;;)
-      std::this_thread::sleep_for(std::chrono::hours(24));
+    // Only a stop request of the calling thread ends it.
+    win::detail::InterruptibleSleep(INFINITE);
+    return;
   }
   win::GetClock()->Sleep(dwMilliseconds);
 }

@@ -11,6 +11,7 @@
 #include <functional>
 #include <sstream>
 
+#include "win/TempMachine.h"
 #include "win/path.h"
 #include "win/text.h"
 #include "win/wstdio.h"
@@ -25,34 +26,13 @@ class FileTest : public ::testing::Test {
 protected:
   void SetUp() override
   {
-    char tmpl[] = "/tmp/win_file_XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    root_ = tmpl;
-    savedRoot_ = win::MachineRoot();
-    savedKind_ = win::CurrentMachineKind();
-    win::SetMachineRoot(root_);
-    win::SetMachineKind(win::MachineKind::Desktop);
-    win::SetCurrentDirectoryPath(u"C:\\");
     Write("C/dir/file.txt", "hello");
     fs::create_directories(root_ / "C/dir/sub");
     Write("C/full/keep.txt", "k");
     Write("C/ro.txt", "ro");
     fs::permissions(root_ / "C/ro.txt", fs::perms::owner_read | fs::perms::group_read);
   }
-  void TearDown() override
-  {
-    win::SetMachineRoot(savedRoot_);
-    win::SetMachineKind(savedKind_);
-    std::error_code ec;
-    for (auto& e : fs::recursive_directory_iterator(root_, ec))
-      fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(root_, ec);
-  }
-  void Write(const fs::path& rel, const std::string& text)
-  {
-    fs::create_directories((root_ / rel).parent_path());
-    std::ofstream(root_ / rel, std::ios::binary) << text;
-  }
+  void Write(const fs::path& rel, const std::string& text) { machine_.Write(rel, text); }
   std::string Read(const fs::path& rel)
   {
     std::ifstream in(root_ / rel, std::ios::binary);
@@ -74,9 +54,8 @@ protected:
     return ok;
   }
 
-  fs::path root_;
-  fs::path savedRoot_;
-  win::MachineKind savedKind_{};
+  win::testing::TempMachine machine_;
+  const fs::path& root_ = machine_.Root();
 };
 
 TEST_F(FileTest, EveryFailureReportsItsWin32Code)

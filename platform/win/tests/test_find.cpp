@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "win/TempMachine.h"
 #include "win/path.h"
 #include "win/text.h"
 
@@ -67,26 +68,11 @@ class FindTest : public ::testing::Test {
 protected:
   void SetUp() override
   {
-    char tmpl[] = "/tmp/win_find_XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    root_ = tmpl;
-    savedRoot_ = win::MachineRoot();
-    savedKind_ = win::CurrentMachineKind();
-    win::SetMachineRoot(root_);
-    win::SetMachineKind(win::MachineKind::Desktop);
-    win::SetCurrentDirectoryPath(u"C:\\");
     for (const char* f : {"a.sor", "B.SOR", "c.sor.pdf", "noext"})
       Touch(f, "");
     Touch("readme.txt", "hello world");
     fs::create_directories(root_ / "C/tree/sub");
     fs::create_directories(root_ / "C/tree/empty");
-  }
-  void TearDown() override
-  {
-    win::SetMachineRoot(savedRoot_);
-    win::SetMachineKind(savedKind_);
-    std::error_code ec;
-    fs::remove_all(root_, ec);
   }
   void Touch(const std::string& name, const std::string& text)
   {
@@ -109,9 +95,8 @@ protected:
     return out;
   }
 
-  fs::path root_;
-  fs::path savedRoot_;
-  win::MachineKind savedKind_{};
+  win::testing::TempMachine machine_;
+  const fs::path& root_ = machine_.Root();
 };
 
 using List = std::vector<std::string>;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "win/TempMachine.h"
 #include "win/path.h"
 #include "win/text.h"
 
@@ -16,33 +17,14 @@ namespace {
 // A machine root of its own for each test.
 class PathTest : public ::testing::Test {
 protected:
-  void SetUp() override
-  {
-    char tmpl[] = "/tmp/win_path_XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    root_ = tmpl;
-    savedRoot_ = win::MachineRoot();
-    savedKind_ = win::CurrentMachineKind();
-    win::SetMachineRoot(root_);
-    win::SetMachineKind(win::MachineKind::Desktop);
-    win::SetCurrentDirectoryPath(u"C:\\");
-  }
-  void TearDown() override
-  {
-    win::SetMachineRoot(savedRoot_);
-    win::SetMachineKind(savedKind_);
-    std::error_code ec;
-    fs::remove_all(root_, ec);
-  }
   void Touch(const fs::path& rel)
   {
     fs::create_directories((root_ / rel).parent_path());
     std::ofstream(root_ / rel) << "x";
   }
 
-  fs::path root_;
-  fs::path savedRoot_;
-  win::MachineKind savedKind_{};
+  win::testing::TempMachine machine_;
+  const fs::path& root_ = machine_.Root();
 };
 
 TEST_F(PathTest, ExistingComponentsMatchWithoutRegardToCase)

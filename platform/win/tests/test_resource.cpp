@@ -19,6 +19,8 @@
 
 #include "fixture_ids.h"
 #include "win/error.h"
+#include "win/module.h"
+#include "win/path.h"
 #include "win/rsrc.h"
 
 namespace {
@@ -215,6 +217,28 @@ TEST(Resource, ModuleWithoutResources)
   EXPECT_EQ(LoadStringW(m, 1, buffer, 8), 0);
   EXPECT_EQ(buffer[0], 0);
   dlclose(handle);
+}
+
+// The way programs reach their language library: LoadLibrary by its
+// Windows name, then the resource calls on the handle it gives.
+TEST(Resource, LibraryLoadedByItsWindowsName)
+{
+  fs::path library = FIXTURE_LIBRARY;
+  fs::path oldFolder = win::ProgramFolder();
+  win::SetProgramFolder(library.parent_path());
+  HMODULE h = LoadLibraryW(u"FIXTURE_RES.DLL");
+  HMODULE data = LoadLibraryExW(u"fixture_res.dll", nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  win::SetProgramFolder(oldFolder);
+  ASSERT_NE(h, nullptr) << GetLastError();
+  ASSERT_NE(data, nullptr) << GetLastError();
+  WCHAR buffer[64];
+  EXPECT_EQ(LoadStringW(h, IDS_MARKER, buffer, 64), 15);
+  EXPECT_EQ(std::u16string(buffer), u"Активный\nмаркер");
+  HRSRC r = FindResourceW(data, MAKEINTRESOURCEW(IDB_LOGO), RT_BITMAP);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(SizeofResource(data, r), fs::file_size(fs::path(FIXTURE_SOURCE_DIR) / "logo.bmp"));
+  EXPECT_TRUE(FreeLibrary(data));
+  EXPECT_TRUE(FreeLibrary(h));
 }
 
 TEST_P(ResourceTest, LanguageChoice)

@@ -179,7 +179,9 @@ TEST(Thread, PseudoHandleStandsForTheCallingThread)
   EXPECT_EQ(static_cast<pid_t>(GetCurrentThreadId()), gettid());
   // A real handle of the calling thread, as DuplicateHandle of the pseudo
   // handle gives one.
-  HANDLE self = win::detail::AllocHandle(win::detail::CurrentThreadObject());
+  HANDLE self = nullptr;
+  ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &self,
+                              0, FALSE, DUPLICATE_SAME_ACCESS));
   EXPECT_EQ(GetThreadId(self), GetCurrentThreadId());
   EXPECT_EQ(RunOnOtherThread([&] { return WaitForSingleObject(self, 0); }), WAIT_TIMEOUT);
   CloseHandle(self);
@@ -215,6 +217,25 @@ DWORD WINAPI SleepingRoutine(LPVOID parameter)
   auto* b = static_cast<Blocked*>(parameter);
   b->entered = true;
   b->slept = win::detail::InterruptibleSleep(INFINITE);
+  b->stopSeen = win::ThreadStopRequested();
+  return 5;
+}
+
+// The Win32 Sleep itself, finite and infinite, ends on a stop request.
+DWORD WINAPI WinSleepForeverRoutine(LPVOID parameter)
+{
+  auto* b = static_cast<Blocked*>(parameter);
+  b->entered = true;
+  Sleep(INFINITE);
+  b->stopSeen = win::ThreadStopRequested();
+  return 5;
+}
+
+DWORD WINAPI WinSleepLongRoutine(LPVOID parameter)
+{
+  auto* b = static_cast<Blocked*>(parameter);
+  b->entered = true;
+  Sleep(600000);
   b->stopSeen = win::ThreadStopRequested();
   return 5;
 }
@@ -258,6 +279,19 @@ TEST(Terminate, WakesASleep)
   EXPECT_FALSE(b.slept.load());
   EXPECT_TRUE(b.stopSeen.load());
   CloseHandle(thread);
+}
+
+TEST(Terminate, WakesTheWin32Sleep)
+{
+  for (LPTHREAD_START_ROUTINE routine : {WinSleepForeverRoutine, WinSleepLongRoutine}) {
+    Blocked b;
+    HANDLE thread = CreateThread(nullptr, 0, routine, &b, 0, nullptr);
+    WaitUntilEntered(b);
+    EXPECT_TRUE(TerminateThread(thread, 3));
+    ASSERT_EQ(WaitForSingleObject(thread, 10000), WAIT_OBJECT_0);
+    EXPECT_TRUE(b.stopSeen.load());
+    CloseHandle(thread);
+  }
 }
 
 TEST(Terminate, WakesAWaitOnANamedObjectAndAWaitForSeveral)

@@ -1,6 +1,7 @@
 // Version information read from module files and queried as Win32 does,
 // including the look-up a module makes of its own FileVersion: the first
 // translation's halves swapped and printed as "\StringFileInfo\%08lx\%s".
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "win/error.h"
+#include "win/module.h"
 #include "win/path.h"
 #include "win/rsrc.h"
 #include "win/text.h"
@@ -148,6 +150,22 @@ TEST(Version, FileNamesAsWindowsAndHostPaths)
   // A host path relative to the current directory.
   fs::path relative = fs::relative(library, fs::current_path());
   EXPECT_FALSE(ReadVersion(Wide(relative.string())).empty()) << relative;
+}
+
+// A module reading its own version as the device utility library does:
+// its file name, then the version block of that file.
+TEST(Version, ReadThroughTheModulesOwnFileName)
+{
+  void* handle = dlopen(FIXTURE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(handle, nullptr);
+  for (HMODULE module : {static_cast<HMODULE>(handle), static_cast<HMODULE>(nullptr)}) {
+    WCHAR name[MAX_PATH];
+    DWORD n = GetModuleFileNameW(module, name, MAX_PATH);
+    ASSERT_GT(n, 0u);
+    ASSERT_LT(n, static_cast<DWORD>(MAX_PATH));
+    ExpectFixtureVersion(ReadVersion(name));
+  }
+  dlclose(handle);
 }
 
 class VersionFileTest : public ::testing::Test {

@@ -58,21 +58,6 @@
 #define FILE_DEVICE_SERIAL_PORT 0x0000001b
 #define FILE_DEVICE_HAL 0x00000101
 
-#ifndef WIN_OVERLAPPED_DEFINED
-#define WIN_OVERLAPPED_DEFINED
-typedef struct _OVERLAPPED {
-  ULONG_PTR Internal;
-  ULONG_PTR InternalHigh;
-  union {
-    struct {
-      DWORD Offset;
-      DWORD OffsetHigh;
-    };
-    PVOID Pointer;
-  };
-  HANDLE hEvent;
-} OVERLAPPED, *LPOVERLAPPED;
-#endif
 
 extern "C" {
 // Calls the driver's IoControl for the open behind hDevice. The returned

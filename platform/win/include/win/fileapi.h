@@ -84,21 +84,6 @@
 #define MOVEFILE_DELAY_UNTIL_REBOOT 0x00000004u
 #define MOVEFILE_WRITE_THROUGH 0x00000008u
 
-#ifndef WIN_OVERLAPPED_DEFINED
-#define WIN_OVERLAPPED_DEFINED
-typedef struct _OVERLAPPED {
-  ULONG_PTR Internal;
-  ULONG_PTR InternalHigh;
-  union {
-    struct {
-      DWORD Offset;
-      DWORD OffsetHigh;
-    };
-    PVOID Pointer;
-  };
-  HANDLE hEvent;
-} OVERLAPPED, *LPOVERLAPPED;
-#endif
 
 typedef struct _WIN32_FIND_DATAW {
   DWORD dwFileAttributes;

@@ -50,6 +50,9 @@ std::shared_ptr<T> LookupHandleAs(HANDLE handle)
 
 }  // namespace win::detail
 
+#define DUPLICATE_CLOSE_SOURCE 0x00000001
+#define DUPLICATE_SAME_ACCESS 0x00000002
+
 extern "C" {
 BOOL WINAPI CloseHandle(HANDLE hObject);
 BOOL WINAPI DuplicateHandle(HANDLE hSourceProcess, HANDLE hSource, HANDLE hTargetProcess,
