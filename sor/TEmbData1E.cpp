@@ -110,12 +110,8 @@ void TEmbData1E::SetNestedTrace(const TSorData* trace)
   FreeData();
   if (trace == nullptr)
     return;
-  // PHASE2: TSorData::Assign
   auto copy = std::make_unique<TSorData>();
-  TSorFile buffer("m");
-  const_cast<TSorData*>(trace)->Write(buffer);
-  buffer.Seek(0);
-  copy->Read(buffer);
+  copy->Assign(trace);
   TakeNestedTrace(std::move(copy));
 }
 

@@ -1,48 +1,17 @@
 #include "sor/TSorData.h"
 
 #include <cstring>
+#include <initializer_list>
 #include <utility>
 #include <vector>
 
-#include "sor/SorBlockFactory.h"
-
 namespace {
 
-// The maker blocks: identifier, the model's slot, and the revision the
-// writer gives a parsed block.
-struct MakerBlock {
-  const char* id;
-  std::unique_ptr<TSorBlock> TSorData::*slot;
-  uint16_t writeRevision;
-};
+// Revisions the writer gives the maker blocks, whatever they were read with.
+constexpr uint16_t ZRVEventsRevision = 201;
 
-// In the order the writer stores them.
-constexpr MakerBlock MakerBlocks[] = {
-  {"ZRVEvents", &TSorData::ZRVEvents, 201},
-  {"ZRVParams", &TSorData::ZRVParameters, 224},
-  {"RFTSParams", &TSorData::RFTSParameters, 203},
-  {"RFTSEvents", &TSorData::RFTSEvents, 204},
-  {"EmbData", &TSorData::EmbData, 200},
-};
-
-// The dump lists them in this order.
-constexpr std::unique_ptr<TSorBlock> TSorData::*MakerDumpOrder[] = {
-  &TSorData::RFTSParameters, &TSorData::RFTSEvents, &TSorData::EmbData,
-  &TSorData::ZRVEvents, &TSorData::ZRVParameters,
-};
-
-const MakerBlock* FindMakerBlock(const TString& id)
-{
-  for (const MakerBlock& maker : MakerBlocks)
-    if (id.Equals(maker.id))
-      return &maker;
-  return nullptr;
-}
-
-bool IsRaw(const TSorBlock& block)
-{
-  return block.GetTypeId() == SorTypeSpecial;
-}
+// Authenticity is judged by the fingerprint from this maker revision on.
+constexpr uint16_t FirstFingerprintRevision = 215;
 
 struct PlannedBlock {
   TSorBlock* block;
@@ -72,8 +41,11 @@ void TSorData::CreateBlocks()
   DataPoints = std::make_unique<TSorBlockDataPoints>();
   Checksum = std::make_unique<TSorBlockCRC>();
   AltDataPoints.reset();
-  for (const MakerBlock& maker : MakerBlocks)
-    this->*maker.slot = CreateSorBlock(maker.id, maker.writeRevision, 0);
+  RFTSParameters = std::make_unique<TSorBlockRFTSParameters>();
+  RFTSEvents = std::make_unique<TSorBlockRFTSEvents>();
+  EmbData = std::make_unique<TSorBlockEmbData>();
+  ZRVEvents = std::make_unique<TSorBlockZRVEvents>();
+  ZRVParameters = std::make_unique<TSorBlockZRVParameters>();
   UnknownBlocks.Clear();
   Revision = 200;
   WriteUnknownBlocks = 1;
@@ -95,8 +67,11 @@ void TSorData::DeleteBlocks()
   DataPoints.reset();
   Checksum.reset();
   AltDataPoints.reset();
-  for (const MakerBlock& maker : MakerBlocks)
-    (this->*maker.slot).reset();
+  RFTSParameters.reset();
+  RFTSEvents.reset();
+  EmbData.reset();
+  ZRVEvents.reset();
+  ZRVParameters.reset();
   UnknownBlocks.Clear();
 }
 
@@ -109,6 +84,20 @@ void TSorData::Read(TSorFile& stream)
   Map->Read(stream, SorMaxFileBlockRevision);
   if (stream.GetStatus() != SorStatusOk)
     return;
+
+  // The blocks this program parses, by their identifiers.
+  struct KnownBlock {
+    const char* id;
+    TSorBlock* block;
+  };
+  const KnownBlock known[] = {
+    {"GenParams", GeneralParameters.get()}, {"SupParams", SupplierParameters.get()},
+    {"FxdParams", FixedParameters.get()},   {"KeyEvents", KeyEvents.get()},
+    {"LnkParams", LinkParameters.get()},    {"DataPts", DataPoints.get()},
+    {"RFTSParams", RFTSParameters.get()},   {"RFTSEvents", RFTSEvents.get()},
+    {"EmbData", EmbData.get()},             {"ZRVEvents", ZRVEvents.get()},
+    {"ZRVParams", ZRVParameters.get()},     {"Cksum", Checksum.get()},
+  };
 
   // Each block is read from where the Map places it, however much its
   // reader consumed.
@@ -128,28 +117,22 @@ void TSorData::Read(TSorFile& stream)
 
     const TString& id = entry->BlockId;
     const uint16_t revision = entry->RevisionNo;
-    if (id.Equals("GenParams"))
-      GeneralParameters->Read(stream, revision);
-    else if (id.Equals("SupParams"))
-      SupplierParameters->Read(stream, revision);
-    else if (id.Equals("FxdParams"))
-      FixedParameters->Read(stream, revision);
-    else if (id.Equals("KeyEvents"))
-      KeyEvents->Read(stream, revision);
-    else if (id.Equals("LnkParams"))
-      LinkParameters->Read(stream, revision);
-    else if (id.Equals("DataPts"))
-      DataPoints->Read(stream, revision);
-    else if (id.Equals("Cksum"))
-      Checksum->Read(stream, revision);
-    else if (const MakerBlock* maker = FindMakerBlock(id)) {
-      std::unique_ptr<TSorBlock>& slot = this->*maker->slot;
-      slot = CreateSorBlock(id, revision, entry->Size);
-      slot->Read(stream, revision);
-    } else {
-      auto* block = new TSorBlockSpecial(id, revision, entry->Size);
-      UnknownBlocks.Add(block);
-      block->Read(stream, revision);
+    TSorBlock* block = nullptr;
+    for (const KnownBlock& candidate : known)
+      if (id.Equals(candidate.id)) {
+        block = candidate.block;
+        break;
+      }
+    if (block == nullptr) {
+      auto* special = new TSorBlockSpecial(id, revision, entry->Size);
+      UnknownBlocks.Add(special);
+      special->Read(stream, revision);
+      continue;
+    }
+    block->Read(stream, revision);
+    if (block == ZRVParameters.get()) {
+      const bool authentic = revision < FirstFingerprintRevision ? IsAuthenticLegacy() : FingerprintMatches();
+      NotAuthentic = authentic ? 0 : 1;
     }
   }
   FinishRead();
@@ -161,59 +144,22 @@ void TSorData::FinishRead()
   const int32_t points = DataPoints->GetPointsCount();
   if (FixedParameters->TPW == 1 && !FixedParameters->NPPW.empty() && FixedParameters->NPPW[0] == 0)
     FixedParameters->NPPW[0] = points;
-  const int32_t kind = MakerTraceKind();
+  const int32_t kind = ZRVParameters->GetTraceKind();
   if (kind == SorTraceTemperature && DataPoints->FirstGroup() != nullptr &&
       DataPoints->FirstGroup()->SF == 100)
     DataPoints->FirstGroup()->SF = 10000;
+  if (FixedParameters->NFSF == 100 && ZRVParameters->ATP0 != 0)
+    FixedParameters->NFSF = 10000;
   DataPoints->SetTraceKind(kind);
   ComputeLevelRange();
   ApplyUserOffset();
-}
-
-int32_t TSorData::MakerTraceKind() const
-{
-  // The kind lives in the maker parameters; a raw block gives none.
-  return SorTraceReflectogram;
-}
-
-int32_t TSorData::ComputeLevelRange()
-{
-  const int32_t kind = MakerTraceKind();
-  LowestLevel = DataPoints->GetMinLevel();
-  HighestLevel = 0;
-  if (kind == SorTraceTemperature) {
-    LowestLevel = -60;
-    HighestLevel = 140;
-  }
-  return kind;
-}
-
-void TSorData::ApplyUserOffset()
-{
-  const int32_t uo = GeneralParameters->UO;
-  if (uo >= 0)
-    return;
-  // Maker events held raw cannot move with the others: leave every
-  // position as it is rather than split them.
-  if (ZRVEvents && IsRaw(*ZRVEvents) && !ZRVEvents->IsEmpty())
-    return;
-  const int32_t shift = static_cast<int32_t>(-static_cast<int64_t>(uo));
-  GeneralParameters->UO = shift;
-  for (int32_t i = 0; i < KeyEvents->Events.Count(); ++i) {
-    TSorBlockKeyEvents1E* event = KeyEvents->Events.At(i);
-    for (int32_t* position : {&event->EPT, &event->ML0, &event->ML1, &event->ML2, &event->ML3, &event->ML4})
-      *position = static_cast<int32_t>(static_cast<int64_t>(*position) + shift);
-  }
-  for (int32_t i = 0; i < LinkParameters->Landmarks.Count(); ++i) {
-    TSorBlockLinkParamLandmark* landmark = LinkParameters->Landmarks.At(i);
-    landmark->LML = static_cast<int32_t>(static_cast<int64_t>(landmark->LML) + shift);
-  }
+  BuildLinearPoints();
 }
 
 void TSorData::Write(TSorFile& stream)
 {
-  // Standard blocks take the file revision; parsed maker blocks their fixed
-  // ones; raw maker blocks and unknown blocks keep what they were read with.
+  // Standard blocks take the file revision, the maker blocks their fixed
+  // ones, unknown blocks keep what they were read with.
   std::vector<PlannedBlock> plan;
   plan.push_back({GeneralParameters.get(), Revision});
   plan.push_back({SupplierParameters.get(), Revision});
@@ -229,11 +175,24 @@ void TSorData::Write(TSorFile& stream)
     for (int32_t i = 0; i < UnknownBlocks.Count(); ++i)
       if (TSorBlockSpecial* block = UnknownBlocks.At(i); !block->IsEmpty())
         plan.push_back({block, block->RevisionNo});
-  if (WriteMakerBlocks)
-    for (const MakerBlock& maker : MakerBlocks)
-      if (TSorBlock* block = (this->*maker.slot).get(); block != nullptr && !block->IsEmpty())
-        plan.push_back({block, IsRaw(*block) ? block->RevisionNo : maker.writeRevision});
+  if (WriteMakerBlocks) {
+    const PlannedBlock makers[] = {
+      {ZRVEvents.get(), ZRVEventsRevision},
+      {ZRVParameters.get(), TSorBlockZRVParameters::WriteRevision},
+      {RFTSParameters.get(), TSorBlockRFTSParameters::WriteRevision},
+      {RFTSEvents.get(), TSorBlockRFTSEvents::WriteRevision},
+      {EmbData.get(), TSorBlockEmbData::WriteRevision},
+    };
+    for (const PlannedBlock& maker : makers)
+      if (!maker.block->IsEmpty())
+        plan.push_back(maker);
+  }
   plan.push_back({Checksum.get(), Revision});
+
+  // The fingerprint of an authentic trace always describes the points
+  // written with it.
+  if (NotAuthentic == 0 && WriteMakerBlocks)
+    RefreshFingerprint();
 
   auto map = std::make_unique<TSorBlockMap>();
   map->RevisionNo = Revision;
@@ -258,24 +217,14 @@ void TSorData::Write(TSorFile& stream)
 void TSorData::Dump(FILE* out)
 {
   auto dump = [out](TSorBlock* block) {
-    if (block == nullptr)
-      return;
     block->Dump(out);
     std::fflush(out);
   };
-  dump(Map.get());
-  dump(GeneralParameters.get());
-  dump(SupplierParameters.get());
-  dump(FixedParameters.get());
-  dump(KeyEvents.get());
-  dump(LinkParameters.get());
-  for (auto slot : MakerDumpOrder) {
-    // A maker block held raw shows only when the file had it.
-    TSorBlock* block = (this->*slot).get();
-    if (block != nullptr && !(IsRaw(*block) && block->IsEmpty()))
-      dump(block);
-  }
-  dump(DataPoints.get());
+  for (TSorBlock* block : std::initializer_list<TSorBlock*>{
+         Map.get(), GeneralParameters.get(), SupplierParameters.get(), FixedParameters.get(), KeyEvents.get(),
+         LinkParameters.get(), RFTSParameters.get(), RFTSEvents.get(), EmbData.get(), ZRVEvents.get(),
+         ZRVParameters.get(), DataPoints.get()})
+    dump(block);
   for (int32_t i = 0; i < UnknownBlocks.Count(); ++i)
     UnknownBlocks.At(i)->Dump(out);
   dump(Checksum.get());

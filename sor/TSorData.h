@@ -5,18 +5,24 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "sor/TQdArray.h"
 #include "sor/TSorBlock.h"
 #include "sor/TSorBlockCRC.h"
 #include "sor/TSorBlockDataPoints.h"
+#include "sor/TSorBlockEmbData.h"
 #include "sor/TSorBlockFixedParameters.h"
 #include "sor/TSorBlockGeneralParameters.h"
 #include "sor/TSorBlockKeyEvents.h"
 #include "sor/TSorBlockLinkParameters.h"
 #include "sor/TSorBlockMap.h"
+#include "sor/TSorBlockRFTSEvents.h"
+#include "sor/TSorBlockRFTSParameters.h"
 #include "sor/TSorBlockSpecial.h"
 #include "sor/TSorBlockSupplierParameters.h"
+#include "sor/TSorBlockZRVEvents.h"
+#include "sor/TSorBlockZRVParameters.h"
 #include "sor/TSorFile.h"
 
 class TSorData {
@@ -39,11 +45,56 @@ public:
   // stream status tells success.
   void Write(TSorFile& stream);
   void Dump(FILE* out);
+  // Bytes that Write produces, measured with a counting stream.
+  int32_t GetWrittenSize();
+  // Opens path with mode and writes the trace; the stream status (0 done).
+  int32_t WriteToFile(const char* path, const char* mode);
+
+  // Deep copy of source (nothing for null or this trace); the copy has
+  // both write flags set.
+  void Assign(const TSorData* source);
+  // Maker parameters, data points and fixed parameters of source.
+  void AssignTraceData(const TSorData* source);
+  // The descriptive fields of source (and its module serial when asked).
+  void AssignTraceInfo(const TSorData* source, bool withModuleSerial);
+
+  // Points, times (100 ps) and distances (km).
+  double GroupIndex() const;
+  double PointToTime(int32_t i) const;
+  double PointToDistance(int32_t i) const;
+  double TimeToPoint(double t) const;
+  double TimeToDistance(double t) const;
+  double DistanceToTime(double d) const;
+  double GetStartTime() const;
+  double GetEndTime() const;
+  // Level in dB at time t, between two points when interpolate is set.
+  double LevelAtTime(double t, bool interpolate) const;
+  // Mean level of the points from t1 up to t2; lowest and highest out.
+  float LevelStatistics(double t1, double t2, float& lowest, float& highest) const;
+  // Highest level of the points from t1 up to before t2 and its time.
+  double FindMaxLevel(double t1, double t2, double& tOut) const;
+  // ns; 0 without pulse widths.
+  double GetPulseWidthAtTime(double t) const;
+  // Mean of a point and its two neighbours (the point itself at the ends,
+  // 0 outside the trace).
+  double GetSmoothedLevel(int32_t i) const;
 
   // Display level range; returns the trace kind.
   int32_t ComputeLevelRange();
   // A negative user offset becomes positive and shifts every position.
   void ApplyUserOffset();
+  // The in-memory "LINF" item of the linear levels; the point count.
+  int32_t BuildLinearPoints();
+
+  // The authenticity mark (constants in SorAuthenticityMark.h).
+  bool IsKnownSupplier() const;
+  bool CheckPulseWidthConsistency() const;
+  bool HasMakerVersionTag() const;
+  bool IsAuthenticLegacy() const;
+  // Fingerprint of the points the writer stores; empty without points.
+  std::vector<uint8_t> ComputeFingerprint() const;
+  bool FingerprintMatches() const;
+  void RefreshFingerprint();
 
   int32_t WriteUnknownBlocks = 1;
   int32_t WriteMakerBlocks = 1;
@@ -60,13 +111,12 @@ public:
   // Written in place of DataPoints when set.
   std::unique_ptr<TSorBlockDataPoints> AltDataPoints;
 
-  // Maker blocks, made by CreateSorBlock; a name without its own class is
-  // held raw and written back with the revision it was read with.
-  std::unique_ptr<TSorBlock> RFTSParameters;
-  std::unique_ptr<TSorBlock> RFTSEvents;
-  std::unique_ptr<TSorBlock> EmbData;
-  std::unique_ptr<TSorBlock> ZRVEvents;
-  std::unique_ptr<TSorBlock> ZRVParameters;
+  // Maker blocks.
+  std::unique_ptr<TSorBlockRFTSParameters> RFTSParameters;
+  std::unique_ptr<TSorBlockRFTSEvents> RFTSEvents;
+  std::unique_ptr<TSorBlockEmbData> EmbData;
+  std::unique_ptr<TSorBlockZRVEvents> ZRVEvents;
+  std::unique_ptr<TSorBlockZRVParameters> ZRVParameters;
 
   // Blocks with identifiers this program does not know, in file order.
   TQdArray<TSorBlockSpecial> UnknownBlocks;
@@ -84,7 +134,9 @@ private:
   {
     return AltDataPoints ? AltDataPoints.get() : DataPoints.get();
   }
-  // Trace kind held by the maker parameters (reflectogram while they are raw).
-  int32_t MakerTraceKind() const;
   void FinishRead();
 };
+
+// Default of a named monitoring parameter derived from trace (none without
+// a trace or for other names).
+bool GetDefaultUniversalParameter(double& out, const TString& name, const TSorData* trace);

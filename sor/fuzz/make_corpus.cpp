@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "../tests/SorFullTrace.h"
 #include "../tests/SorTestBytes.h"
 
 namespace {
@@ -53,6 +54,13 @@ int main(int argc, char** argv)
   blocks.push_back(Raw("EmbData", 200, 20));
   blocks.push_back({"Cksum", 200, SorTestCksum(200)});
   Save(folder, "unknown-and-maker.sor", SorTestFile(200, blocks));
+
+  {
+    auto trace = SorTestFullTrace();
+    TSorFile stream("mw");
+    trace->Write(stream);
+    Save(folder, "all-blocks.sor", std::vector<uint8_t>(stream.GetBuffer(), stream.GetBuffer() + stream.GetBufferSize()));
+  }
 
   const auto full = SorTestStandardFile(200);
   Save(folder, "truncated.sor", std::vector<uint8_t>(full.begin(), full.begin() + static_cast<long>(full.size() / 2)));

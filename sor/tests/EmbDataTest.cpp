@@ -36,6 +36,8 @@ std::unique_ptr<TSorData> SmallTrace(const char* comment)
   trace->FixedParameters->NPPW[0] = 4;
   trace->DataPoints->FirstGroup()->Points = {1000, 2000, 3000, 4000};
   trace->DataPoints->ComputeLevels();
+  // As a read trace holds them.
+  trace->BuildLinearPoints();
   return trace;
 }
 

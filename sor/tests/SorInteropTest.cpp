@@ -85,6 +85,9 @@ TEST(SorInterop, ReadAndWrittenBackWithoutLoss)
     EXPECT_GT(trace.DataPoints->FirstGroup()->Count(), 0);
     EXPECT_EQ(trace.DataPoints->Levels.size(), static_cast<size_t>(trace.DataPoints->FirstGroup()->Count()));
 
+    // Other makers' files carry none of this program's maker blocks, which
+    // the writer would otherwise add.
+    trace.WriteMakerBlocks = 0;
     const auto written = SorTestWrite(trace);
     const auto before = Blocks(file);
     const auto after = Blocks(written);
@@ -104,6 +107,7 @@ TEST(SorInterop, ReadAndWrittenBackWithoutLoss)
     // Revisions stay as the file had them.
     TSorData back;
     ASSERT_EQ(SorTestRead(back, written), SorStatusOk);
+    back.WriteMakerBlocks = 0;
     auto revisions = Revisions(trace);
     for (const auto& [id, revision] : Revisions(back))
       EXPECT_EQ(revision, revisions[id]) << id;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "sor/TSorData.h"
+#include "MakerBlockTestIo.h"
 #include "SorDumpText.h"
 #include "SorTestBytes.h"
 #include "SorTestTrace.h"
@@ -40,6 +41,14 @@ std::vector<uint8_t> BlockBytes(const std::vector<uint8_t>& file, const std::str
   return {};
 }
 
+// A maker block as the writer stores it, with its defaults.
+template <typename Block>
+SorTestBlock Maker(const std::string& id, uint16_t revision)
+{
+  Block block;
+  return {id, revision, makertest::WriteBlock(block, revision)};
+}
+
 SorTestBlock Unknown(const std::string& id, uint16_t revision, size_t payload)
 {
   SorTestBytes b;
@@ -64,6 +73,8 @@ TEST(SorDataRead, IssueTwoFileReadsAndWritesBackByteForByte)
   EXPECT_EQ(trace.LinkParameters->Landmarks.Count(), 1);
   EXPECT_EQ(trace.DataPoints->Levels.size(), 40u);
   EXPECT_EQ(trace.UnknownBlocks.Count(), 0);
+  // The file carries no maker blocks; the writer would add them.
+  trace.WriteMakerBlocks = 0;
   int32_t status = -1;
   EXPECT_EQ(SorTestWrite(trace, &status), file);
   EXPECT_EQ(status, SorStatusOk);
@@ -77,6 +88,7 @@ TEST(SorDataRead, IssueOneFileKeepsIssueOneLayout)
   EXPECT_EQ(trace.Revision, 100);
   EXPECT_EQ(trace.FixedParameters->NPPW[0], 40);
   EXPECT_EQ(trace.KeyEvents->Events.At(0)->ML0, 0);
+  trace.WriteMakerBlocks = 0;
   const auto written = SorTestWrite(trace);
   EXPECT_EQ(written, file);
   // No identifiers: the Map starts with its revision, GenParams with LC.
@@ -102,6 +114,7 @@ TEST(SorDataRead, PrefixWithSignatureIsScannedOver)
     EXPECT_EQ(trace.Map->MapSize, plain.Map->MapSize + static_cast<int32_t>(length));
     EXPECT_EQ(SorTestModelText(trace), SorTestModelText(plain));
     // Written without the prefix.
+    trace.WriteMakerBlocks = 0;
     EXPECT_EQ(SorTestWrite(trace), bare);
   }
 }
@@ -197,6 +210,7 @@ TEST(SorDataWrite, UnknownBlocksFollowTheFlag)
   EXPECT_EQ(SorTestModelText(again), SorTestModelText(trace));
 
   trace.WriteUnknownBlocks = 0;
+  trace.WriteMakerBlocks = 0;
   const auto without = SorTestWrite(trace);
   EXPECT_TRUE(BlockBytes(without, "OddParams").empty());
   TSorData none;
@@ -205,25 +219,28 @@ TEST(SorDataWrite, UnknownBlocksFollowTheFlag)
   EXPECT_EQ(none.Map->NB, 8);
 }
 
-// Maker blocks are kept raw until their classes parse them: written back
-// byte for byte, with the revision they were read with, in maker order.
-TEST(SorDataWrite, MakerBlocksRoundTripRaw)
+// Maker blocks are parsed and written back at their fixed revisions, in
+// maker order, whatever order the file had them in.
+TEST(SorDataWrite, MakerBlocksRoundTripParsed)
 {
   auto blocks = SorTestStandardBlocks(200);
-  blocks.push_back(Unknown("EmbData", 200, 40));
-  blocks.push_back(Unknown("ZRVParams", 215, 120));
-  blocks.push_back(Unknown("ZRVEvents", 201, 25));
+  blocks.push_back(Maker<TSorBlockEmbData>("EmbData", 200));
+  // A level scale of its own: a block without one takes the trace's on reading.
+  TSorBlockZRVParameters parameters;
+  parameters.MAX = 30000;
+  blocks.push_back({"ZRVParams", 224, makertest::WriteBlock(parameters, 224)});
+  blocks.push_back(Maker<TSorBlockZRVEvents>("ZRVEvents", 200));
   blocks.push_back({"Cksum", 200, SorTestCksum(200)});
   const auto file = SorTestFile(200, blocks);
   TSorData trace;
   ASSERT_EQ(SorTestRead(trace, file), SorStatusOk);
   EXPECT_EQ(trace.UnknownBlocks.Count(), 0);
-  EXPECT_FALSE(trace.ZRVParameters->IsEmpty());
+  EXPECT_EQ(trace.ZRVEvents->RevisionNo, 200);
   EXPECT_TRUE(trace.RFTSParameters->IsEmpty());
 
   const auto written = SorTestWrite(trace);
-  for (size_t i = 6; i < 9; ++i)
-    EXPECT_EQ(BlockBytes(written, blocks[i].id), blocks[i].bytes) << blocks[i].id;
+  EXPECT_EQ(BlockBytes(written, "ZRVParams"), blocks[7].bytes);
+  EXPECT_EQ(BlockBytes(written, "EmbData"), blocks[6].bytes);
   TSorData again;
   ASSERT_EQ(SorTestRead(again, written), SorStatusOk);
   std::vector<std::string> order;
@@ -231,13 +248,13 @@ TEST(SorDataWrite, MakerBlocksRoundTripRaw)
     order.push_back(again.Map->Entries.At(i)->BlockId.c_str());
   EXPECT_EQ(order, (std::vector<std::string>{"GenParams", "SupParams", "FxdParams", "KeyEvents", "LnkParams",
                                              "DataPts", "ZRVEvents", "ZRVParams", "EmbData", "Cksum"}));
-  EXPECT_EQ(again.Map->Entries.At(7)->RevisionNo, 215);
+  EXPECT_EQ(again.Map->Entries.At(6)->RevisionNo, 201);
+  EXPECT_EQ(again.Map->Entries.At(7)->RevisionNo, 224);
 
   trace.WriteMakerBlocks = 0;
   TSorData bare;
   ASSERT_EQ(SorTestRead(bare, SorTestWrite(trace)), SorStatusOk);
   EXPECT_EQ(bare.Map->NB, 8);
-  EXPECT_TRUE(bare.ZRVParameters->IsEmpty());
 }
 
 TEST(SorDataWrite, WhatAFreshTraceWrites)
@@ -251,9 +268,10 @@ TEST(SorDataWrite, WhatAFreshTraceWrites)
   for (int32_t i = 0; i < back.Map->Entries.Count(); ++i)
     order.push_back(back.Map->Entries.At(i)->BlockId.c_str());
   // KeyEvents without events, no LnkParams without landmarks, no DataPts
-  // without points, no empty maker blocks.
-  EXPECT_EQ(order, (std::vector<std::string>{"GenParams", "SupParams", "FxdParams", "KeyEvents", "Cksum"}));
-  EXPECT_EQ(back.Map->MapSize, 4 + 8 + 5 * 7 + 9 + 9 + 9 + 9 + 5);
+  // without points; of the maker blocks those that are never empty.
+  EXPECT_EQ(order, (std::vector<std::string>{"GenParams", "SupParams", "FxdParams", "KeyEvents", "ZRVEvents",
+                                             "ZRVParams", "EmbData", "Cksum"}));
+  EXPECT_EQ(back.Map->MapSize, 4 + 8 + 8 * 7 + 9 + 9 + 9 + 9 + 9 + 9 + 7 + 5);
 }
 
 TEST(SorDataWrite, ChecksumIsTheCrcOfEverythingBefore)
@@ -301,6 +319,7 @@ TEST(SorDataWrite, DiskRoundTrip)
   TSorData back;
   back.Read(in);
   EXPECT_EQ(in.GetStatus(), SorStatusOk);
+  back.WriteMakerBlocks = 0;
   EXPECT_EQ(SorTestWrite(back), file);
   TSorFile missing("rb", (folder.Path() / "none.sor").c_str());
   TSorData nothing;
@@ -433,6 +452,7 @@ TEST(SorDataRead, ZeroGroupIndexReadsAndWrites)
   ASSERT_EQ(SorTestRead(trace, file), SorStatusOk);
   EXPECT_EQ(trace.FixedParameters->GI, 0);
   EXPECT_TRUE(std::isinf(trace.FixedParameters->GetPointSpacing()));
+  trace.WriteMakerBlocks = 0;
   EXPECT_EQ(SorTestWrite(trace), file);
 }
 
@@ -448,7 +468,7 @@ TEST(SorDataRoundTrip, ReadWriteReadKeepsTheModel)
     auto blocks = SorTestStandardBlocks(200, 20);
     blocks[5].bytes = SorTestDataPts(200, {20, 11, 5});
     blocks.insert(blocks.begin() + 3, Unknown("Vendor1", 202, 33));
-    blocks.push_back(Unknown("ZRVParams", 224, 64));
+    blocks.push_back(Maker<TSorBlockZRVParameters>("ZRVParams", 224));
     blocks.push_back({"Cksum", 200, SorTestCksum(200)});
     fixtures.push_back(SorTestFile(200, blocks));
   }
@@ -472,21 +492,27 @@ TEST(SorDataRoundTrip, ReadWriteReadKeepsTheModel)
   }
 }
 
-// While maker events are held raw their positions cannot move, so a
-// negative user offset is left as it is rather than split the positions.
-TEST(SorDataRead, NegativeUserOffsetWaitsForRawMakerEvents)
+// The maker events move with the other positions when a negative user
+// offset is made positive.
+TEST(SorDataRead, NegativeUserOffsetMovesMakerEventsToo)
 {
   auto blocks = SorTestStandardBlocks(200);
   SorTestBytes gen;
   gen.Str("GenParams").Fixed("EN", 2).Str("c").Str("f").I16(652).I16(1310).Str("o").Str("t").Str("x")
     .Fixed("BC", 2).I32(-500).I32(0).Str("op").Str("cm");
   blocks[0].bytes = gen.bytes;
-  blocks.push_back(Unknown("ZRVEvents", 201, 30));
+  TSorBlockZRVEvents events;
+  auto* section = new TSorBlockZRVEvents1E();
+  section->ML0 = 100;
+  section->ML1 = 300;
+  events.Add(section);
+  blocks.push_back({"ZRVEvents", 201, makertest::WriteBlock(events, 201)});
   blocks.push_back({"Cksum", 200, SorTestCksum(200)});
-  const auto file = SorTestFile(200, blocks);
   TSorData trace;
-  ASSERT_EQ(SorTestRead(trace, file), SorStatusOk);
-  EXPECT_EQ(trace.GeneralParameters->UO, -500);
-  EXPECT_EQ(trace.KeyEvents->Events.At(0)->EPT, 1000);
-  EXPECT_EQ(SorTestWrite(trace), file);
+  ASSERT_EQ(SorTestRead(trace, SorTestFile(200, blocks)), SorStatusOk);
+  EXPECT_EQ(trace.GeneralParameters->UO, 500);
+  EXPECT_EQ(trace.KeyEvents->Events.At(0)->EPT, 1500);
+  EXPECT_EQ(trace.ZRVEvents->Events.At(0)->ML0, 600);
+  EXPECT_EQ(trace.ZRVEvents->Events.At(0)->ML1, 800);
+  EXPECT_EQ(trace.ZRVEvents->Events.At(0)->ML2, 500);
 }

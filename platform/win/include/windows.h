@@ -18,3 +18,8 @@
 #include "win/heap.h"
 #include "win/device.h"
 #include "win/sysinfo.h"
+
+// The drawing stand-in sits above this library; targets that link it see its API here.
+#if __has_include("win/gdi.h")
+#include "win/gdi.h"
+#endif

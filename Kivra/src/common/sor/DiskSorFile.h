@@ -1,0 +1,32 @@
+// A trace file on disk, opened for reading or for writing.
+#pragma once
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "common/sor/SorFile.h"
+
+namespace Quendor::Sor {
+
+class DiskSorFile : public SorFile {
+public:
+  // A Windows path (mapped onto the host); throws "File open error".
+  DiskSorFile(const std::u16string& path, bool forWriting);
+  DiskSorFile(const std::filesystem::path& hostPath, bool forWriting);
+  ~DiskSorFile() override;
+
+  void seek(uint64_t position) override;
+  uint64_t tell() override;
+  void writeBytes(const void* data, size_t length) override;
+  void readBytes(void* buffer, size_t length) override;
+
+  // Flushes and closes; false when the data did not all reach the file.
+  bool close();
+
+private:
+  std::fstream m_Stream;
+  bool m_Writing;
+};
+
+}  // namespace Quendor::Sor

@@ -1,0 +1,23 @@
+// One scale-factor group of data points.
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <vector>
+
+#include "common/sor/SorFile.h"
+
+namespace Quendor::Sor {
+
+struct SorBlockDataPointsElement {
+  int16_t SF = 1000;
+  // Level of point v: -v x SF / 1000000 dB.
+  std::vector<uint16_t> points;
+
+  virtual void read(SorFile& file, uint16_t revision);
+  virtual void write(SorFile& file, uint16_t revision) const;
+  // Leaves the stream hexadecimal.
+  virtual void dump(std::ostream& out) const;
+};
+
+}  // namespace Quendor::Sor

@@ -1,0 +1,188 @@
+#include "common/sor/SorDataBase.h"
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <system_error>
+
+#include <unistd.h>
+
+#include "common/sor/DiskSorFile.h"
+#include "common/sor/MemorySorFile.h"
+#include "common/sor/SorFileException.h"
+#include "common/sor/VirtualSorFile.h"
+#include "common/util/KivraAssert.h"
+#include "win/path.h"
+
+namespace Quendor::Sor {
+
+bool SorDataBase::isMandatoryBlock(const std::string& id)
+{
+  static const char* const kMandatory[] = {"Map", "GenParams", "SupParams", "FxdParams", "Cksum"};
+  return std::any_of(std::begin(kMandatory), std::end(kMandatory), [&](const char* m) { return id == m; });
+}
+
+SorBlock* SorDataBase::getBlock(const std::string& id) const
+{
+  for (SorBlock* block : m_Blocks)
+    if (block->getID() == id)
+      return block;
+  return nullptr;
+}
+
+void SorDataBase::addBlock(SorBlock& block)
+{
+  const std::string id = block.getID();
+  if (!KIVRA_ASSERT(id != SorBlockMap::BlockID && getBlock(id) == nullptr, "sordatabase"))
+    return;
+  if (!m_Blocks.empty() && m_Blocks.back()->getID() == "Cksum")
+    m_Blocks.insert(m_Blocks.end() - 1, &block);
+  else
+    m_Blocks.push_back(&block);
+}
+
+SorBlockSpecial& SorDataBase::addSpecialBlock(const SorBlockSpecial& block)
+{
+  m_SpecialBlocks.push_back(std::make_unique<SorBlockSpecial>(block));
+  SorBlockSpecial& added = *m_SpecialBlocks.back();
+  addBlock(added);
+  return added;
+}
+
+void SorDataBase::clearSpecialBlocks()
+{
+  for (const auto& special : m_SpecialBlocks)
+    m_Blocks.erase(std::remove(m_Blocks.begin(), m_Blocks.end(), special.get()), m_Blocks.end());
+  m_SpecialBlocks.clear();
+}
+
+void SorDataBase::read(SorFile& file, const ReadErrorPolicy& policy)
+{
+  clearSpecialBlocks();
+  const uint64_t p0 = file.tell();
+  SorBlockMap map;
+  map.read(file, kStandardMaxRevision);
+  m_FileRevision = map.getElement(0).revision;
+  uint64_t p = p0 + map.getMapSize();
+  for (size_t i = 1; i < map.getCount(); ++i) {
+    const SorBlockMapElement& entry = map.getElement(i);
+    if (entry.size == 0)
+      continue;
+    const uint64_t offset = p;
+    p += entry.size;
+    // The map is not a block of its own list: such an entry is skipped.
+    if (entry.id == SorBlockMap::BlockID)
+      continue;
+    try {
+      file.seekForRead(offset);
+      SorBlock* block = getBlock(entry.id);
+      if (block == nullptr)
+        block = &addSpecialBlock(SorBlockSpecial(entry.id, entry.size));
+      block->setRevision(entry.revision);
+      block->onRevisionChanged(entry.revision);
+      block->read(file, entry.revision);
+    } catch (const SorFileException&) {
+      if (policy.isFatal(entry.id))
+        throw;
+    }
+  }
+  onBlocksLoaded();
+}
+
+void SorDataBase::read(const std::u16string& path, const ReadErrorPolicy& policy)
+{
+  DiskSorFile file(path, false);
+  read(file, policy);
+}
+
+SorBlockMap SorDataBase::buildMap(uint16_t revision) const
+{
+  SorBlockMap map;
+  map.setRevision(revision);
+  map.onRevisionChanged(revision);
+  for (const SorBlock* block : m_Blocks) {
+    const std::string id = block->getID();
+    if (!isMandatoryBlock(id) && block->isEmpty())
+      continue;
+    uint16_t v = block->getRevision();
+    // Never a higher major revision than the file.
+    if (revision / 100 < v / 100)
+      v = revision;
+    // A block read at a later minor revision than its class knows holds only
+    // the fields of its own layout: it is written at that layout's revision.
+    v = std::min(v, block->getMaxRevision());
+    map.addBlock(id, v, block->getSize(v));
+  }
+  return map;
+}
+
+void SorDataBase::write(SorFile& file, uint16_t revision) const
+{
+  const SorBlockMap map = buildMap(revision);
+  map.write(file, revision);
+  for (size_t i = 1; i < map.getCount(); ++i) {
+    const SorBlockMapElement& entry = map.getElement(i);
+    getBlock(entry.id)->write(file, entry.revision);
+  }
+}
+
+void SorDataBase::write(const std::u16string& path) const
+{
+  static std::atomic<uint32_t> counter{0};
+  const std::filesystem::path target = win::ToHostPath(path);
+  std::filesystem::path temporary = target;
+  temporary += ".kivra-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + ".tmp";
+  std::error_code ignored;
+  try {
+    DiskSorFile file(temporary, true);
+    write(file, m_FileRevision);
+    if (!file.close())
+      throw SorFileException("File write error");
+  } catch (...) {
+    std::filesystem::remove(temporary, ignored);
+    throw;
+  }
+  std::error_code error;
+  std::filesystem::rename(temporary, target, error);
+  if (error) {
+    std::filesystem::remove(temporary, ignored);
+    throw SorFileException("File write error");
+  }
+}
+
+uint64_t SorDataBase::getFileSize() const
+{
+  VirtualSorFile counter;
+  write(counter, m_FileRevision);
+  return counter.tell();
+}
+
+void SorDataBase::assign(const SorDataBase& other)
+{
+  if (&other == this)
+    return;
+  m_FileRevision = other.m_FileRevision;
+  clearSpecialBlocks();
+  for (const SorBlock* source : other.m_Blocks) {
+    const uint16_t revision = source->getRevision();
+    SorBlock* target = getBlock(source->getID());
+    if (target != nullptr) {
+      MemorySorFile memory;
+      source->write(memory, revision);
+      memory.seek(0);
+      target->read(memory, revision);
+      target->setRevision(revision);
+      target->setPresent(!source->isEmpty());
+    } else {
+      MemorySorFile memory;
+      source->write(memory, revision);
+      SorBlockSpecial special(source->getID(), memory.buffer().size());
+      special.m_Data = memory.buffer();
+      special.setRevision(revision);
+      addSpecialBlock(special);
+    }
+  }
+  onBlocksLoaded();
+}
+
+}  // namespace Quendor::Sor

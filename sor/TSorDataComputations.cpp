@@ -1,0 +1,234 @@
+// The operations of a trace that combine several blocks: points, times and
+// distances, levels at a time, the display level range, the user offset,
+// the linear points, and defaults of named monitoring parameters.
+#include <cstdint>
+
+#include "sor/TSorData.h"
+
+namespace {
+
+// Light in vacuum, km/s.
+constexpr double LightSpeed = 299792.5;
+
+}  // namespace
+
+double TSorData::GroupIndex() const
+{
+  return FixedParameters->GI * 0.00001;
+}
+
+double TSorData::PointToTime(int32_t i) const
+{
+  return FixedParameters->PointToTime(i);
+}
+
+double TSorData::PointToDistance(int32_t i) const
+{
+  // km: (t - UO) x c / n, times in 100 ps.
+  return (PointToTime(i) - GeneralParameters->UO) * LightSpeed / GroupIndex() * 1e-10;
+}
+
+double TSorData::TimeToPoint(double t) const
+{
+  return FixedParameters->TimeToPoint(t);
+}
+
+double TSorData::TimeToDistance(double t) const
+{
+  return LightSpeed / GroupIndex() * (t - GeneralParameters->UO) * 1e-10;
+}
+
+double TSorData::DistanceToTime(double d) const
+{
+  return d / (LightSpeed / GroupIndex() * 1e-10) + GeneralParameters->UO;
+}
+
+double TSorData::GetStartTime() const
+{
+  return PointToTime(0);
+}
+
+double TSorData::GetEndTime() const
+{
+  return PointToTime(FixedParameters->GetPointsCount());
+}
+
+double TSorData::LevelAtTime(double t, bool interpolate) const
+{
+  const double p = TimeToPoint(t);
+  const int32_t i = static_cast<int32_t>(p);
+  if (!interpolate)
+    return DataPoints->GetLevel(i);
+  return (i + 1 - p) * DataPoints->GetLevel(i) + (p - i) * DataPoints->GetLevel(i + 1);
+}
+
+float TSorData::LevelStatistics(double t1, double t2, float& lowest, float& highest) const
+{
+  const int32_t p1 = static_cast<int32_t>(TimeToPoint(t1));
+  const int32_t p2 = static_cast<int32_t>(TimeToPoint(t2));
+  int32_t lowestIndex = 0;
+  int32_t highestIndex = 0;
+  return DataPoints->RangeStatistics(p1, p2, lowest, lowestIndex, highest, highestIndex);
+}
+
+double TSorData::GetPulseWidthAtTime(double t) const
+{
+  const TSorBlockFixedParameters& fixed = *FixedParameters;
+  // Without pulse widths there is no width to give.
+  if (fixed.TPW <= 0 || fixed.PWU.empty())
+    return 0;
+  const int64_t point = static_cast<int64_t>(TimeToPoint(t));
+  size_t group = fixed.PWU.size() - 1;
+  int64_t sum = 0;
+  for (size_t g = 0; g < fixed.NPPW.size() && g < fixed.PWU.size(); ++g) {
+    sum += fixed.NPPW[g];
+    if (sum > point) {
+      group = g;
+      break;
+    }
+  }
+  if (group != 0)
+    return fixed.PWU[group];
+  // The first group's width, or the acquisition's own (0.2 ns units) for
+  // the short pulses.
+  if (ZRVParameters->ATP0 != 0 && fixed.PWU[0] <= 12000)
+    return ZRVParameters->ATP0 * 0.2;
+  return fixed.PWU[0];
+}
+
+double TSorData::GetSmoothedLevel(int32_t i) const
+{
+  const int32_t n = DataPoints->GetPointsCount();
+  if (i < 0 || i >= n)
+    return 0;
+  if (i == 0 || i == n - 1)
+    return DataPoints->GetLevel(i);
+  return (static_cast<double>(DataPoints->GetLevel(i - 1)) + DataPoints->GetLevel(i) + DataPoints->GetLevel(i + 1)) / 3;
+}
+
+double TSorData::FindMaxLevel(double t1, double t2, double& tOut) const
+{
+  const int32_t first = static_cast<int32_t>(TimeToPoint(t1));
+  const int32_t end = static_cast<int32_t>(TimeToPoint(t2));
+  int32_t best = first;
+  double bestLevel = DataPoints->GetLevel(first);
+  for (int32_t i = first + 1; i < end; ++i) {
+    const double level = DataPoints->GetLevel(i);
+    if (level > bestLevel) {
+      bestLevel = level;
+      best = i;
+    }
+  }
+  tOut = static_cast<double>(static_cast<int64_t>(PointToTime(best)));
+  return bestLevel;
+}
+
+int32_t TSorData::ComputeLevelRange()
+{
+  const int32_t kind = ZRVParameters->GetTraceKind();
+  if (ZRVParameters->MAX != 0) {
+    // The product as a 32-bit integer, then dB.
+    const int32_t product = static_cast<int32_t>(static_cast<int64_t>(ZRVParameters->Scale) * ZRVParameters->MAX);
+    LowestLevel = -product * 1e-6;
+  } else {
+    LowestLevel = DataPoints->GetMinLevel();
+  }
+  HighestLevel = 0;
+  if (kind == SorTraceTemperature) {
+    LowestLevel = -60;
+    HighestLevel = 140;
+  }
+  return kind;
+}
+
+void TSorData::ApplyUserOffset()
+{
+  const int32_t uo = GeneralParameters->UO;
+  if (uo >= 0)
+    return;
+  const int32_t shift = static_cast<int32_t>(-static_cast<int64_t>(uo));
+  auto move = [shift](int32_t& position) {
+    position = static_cast<int32_t>(static_cast<int64_t>(position) + shift);
+  };
+  GeneralParameters->UO = shift;
+  for (int32_t i = 0; i < KeyEvents->Events.Count(); ++i) {
+    TSorBlockKeyEvents1E* event = KeyEvents->Events.At(i);
+    for (int32_t* position : {&event->EPT, &event->ML0, &event->ML1, &event->ML2, &event->ML3, &event->ML4})
+      move(*position);
+  }
+  for (int32_t i = 0; i < ZRVEvents->Events.Count(); ++i) {
+    TSorBlockZRVEvents1E* event = ZRVEvents->Events.At(i);
+    for (int32_t* position : {&event->ML0, &event->ML1, &event->ML2})
+      move(*position);
+  }
+  for (int32_t i = 0; i < LinkParameters->Landmarks.Count(); ++i)
+    move(LinkParameters->Landmarks.At(i)->LML);
+}
+
+int32_t TSorData::BuildLinearPoints()
+{
+  const int32_t n = DataPoints->GetPointsCount();
+  if (ZRVParameters->GetTraceKind() == SorTraceTemperature)
+    return n;
+  if (ZRVParameters->MAX == 0)
+    ZRVParameters->SetMaxLevel(DataPoints->GetMinLevel());
+  TEmbData1E* item = EmbData->FindItem("LINF");
+  if (item == nullptr) {
+    item = new TEmbData1E();
+    item->Description = "LINF";
+    EmbData->Add(item);
+  }
+  // Kept in memory only.
+  item->WriteFlag = false;
+  float* linear = item->SetLinearPoints(n);
+  for (int32_t i = 0; i < n; ++i)
+    linear[i] = static_cast<float>(ZRVParameters->LinearValue(static_cast<double>(DataPoints->GetLevel(i))));
+  return n;
+}
+
+int32_t TSorData::GetWrittenSize()
+{
+  TSorFile counter("vw");
+  Write(counter);
+  return static_cast<int32_t>(counter.Tell());
+}
+
+int32_t TSorData::WriteToFile(const char* path, const char* mode)
+{
+  TSorFile stream(mode, path);
+  if (stream.GetStatus() == SorStatusOk)
+    Write(stream);
+  return stream.GetStatus();
+}
+
+bool GetDefaultUniversalParameter(double& out, const TString& name, const TSorData* trace)
+{
+  if (trace == nullptr)
+    return false;
+  if (name.Equals("EvtDetectDeltaLen")) {
+    // Five pulse lengths in km (the last factor is 299792.5 / 3e10).
+    out = trace->GetPulseWidthAtTime(0) * 5 / trace->GroupIndex() * 9.993083333333334e-6;
+    return true;
+  }
+  if (name.Equals("EvtRDetectDeltaLen")) {
+    out = trace->FixedParameters->GetPointSpacing() * 3;
+    return true;
+  }
+  if (name.Equals("NoLinkDistance")) {
+    // km by the first pulse width, ns.
+    struct Step {
+      double widthAtMost;
+      double distance;
+    };
+    static constexpr Step Steps[] = {{300, 0.5}, {1000, 1.0}, {3000, 1.5}, {10000, 2.5}};
+    const double width = trace->GetPulseWidthAtTime(0);
+    out = 5.0;
+    for (const Step& step : Steps)
+      if (width <= step.widthAtMost) {
+        out = step.distance;
+        break;
+      }
+    return true;
+  }
+  return false;
+}

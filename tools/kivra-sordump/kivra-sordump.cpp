@@ -1,0 +1,46 @@
+// Prints a trace file as the shell extension reads it: the Map, every block
+// it lists, then the 43 properties as the file manager shows them.
+//   kivra-sordump FILE.sor
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+
+#include "common/sor/DiskSorFile.h"
+#include "common/sor/SorBlockMap.h"
+#include "common/sor/SorFileException.h"
+#include "common/sor/ZrvSorData.h"
+#include "common/sor/sorproperties.h"
+#include "common/sor/sorpropertiesaccessor.h"
+
+using namespace Quendor::Sor;
+
+int main(int argc, char** argv)
+{
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: kivra-sordump FILE.sor\n");
+    return 2;
+  }
+  const std::filesystem::path path = argv[1];
+  ZrvSorData trace;
+  SorBlockMap map;
+  try {
+    DiskSorFile mapFile(path, false);
+    map.read(mapFile, kStandardMaxRevision);
+    DiskSorFile file(path, false);
+    trace.read(file);
+  } catch (const SorFileException& error) {
+    std::fprintf(stderr, "kivra-sordump: %s: %s\n", argv[1], error.what());
+    return 1;
+  }
+
+  map.dump(std::cout);
+  for (size_t i = 1; i < map.getCount(); ++i) {
+    const SorBlock* block = trace.getBlock(map.getElement(i).id);
+    if (block != nullptr && map.getElement(i).size != 0)
+      block->dump(std::cout);
+  }
+  std::cout << std::dec << std::endl << "Properties" << std::endl;
+  for (int32_t prop = 0; prop < kSorPropertyCount; ++prop)
+    std::cout << getPropertyName(prop) << ": " << getPropertyTextWithUnit(prop, trace) << std::endl;
+  return 0;
+}
