@@ -4,7 +4,8 @@
 // multiple of the file size (peak_x_file).
 #include <benchmark/benchmark.h>
 
-#include <malloc.h>
+#include "HeapMeter.h"
+
 #include <unistd.h>
 
 #include <atomic>
@@ -25,25 +26,7 @@ using namespace Quendor::Sor;
 
 namespace {
 
-std::atomic<int64_t> heapInUse{0};
-std::atomic<int64_t> heapPeak{0};
-
-void track(int64_t delta)
-{
-  const int64_t now = heapInUse.fetch_add(delta) + delta;
-  int64_t peak = heapPeak.load();
-  while (now > peak && !heapPeak.compare_exchange_weak(peak, now)) {
-  }
-}
-
-class PeakScope {
-public:
-  PeakScope() : m_Base(heapInUse.load()) { heapPeak.store(m_Base); }
-  int64_t peak() const { return heapPeak.load() - m_Base; }
-
-private:
-  int64_t m_Base;
-};
+using bench::PeakScope;
 
 // A trace of n points with a few events, a landmark and the maker block.
 std::vector<uint8_t> makeTrace(int32_t n)
@@ -125,7 +108,7 @@ void ReadFromDisk(benchmark::State& state)
     DiskSorFile file(path, false);
     trace.read(file);
     benchmark::DoNotOptimize(trace.getLowestLevel());
-    peak = std::max(peak, scope.peak());
+    peak = std::max(peak, scope.Peak());
   }
   finish(state, traceOf(static_cast<int32_t>(state.range(0))).size(), peak);
 }
@@ -140,7 +123,7 @@ void ReadFromMemory(benchmark::State& state)
     ZrvSorData trace;
     trace.read(file);
     benchmark::DoNotOptimize(trace.getLowestLevel());
-    peak = std::max(peak, scope.peak());
+    peak = std::max(peak, scope.Peak());
   }
   finish(state, bytes.size(), peak);
 }
@@ -157,7 +140,7 @@ void WriteToMemory(benchmark::State& state)
     MemorySorFile out;
     trace.write(out, trace.getFileRevision());
     benchmark::DoNotOptimize(out.buffer().data());
-    peak = std::max(peak, scope.peak());
+    peak = std::max(peak, scope.Peak());
   }
   finish(state, bytes.size(), peak);
 }
@@ -173,7 +156,7 @@ void PropertyTexts(benchmark::State& state)
     PeakScope scope;
     for (int32_t prop = 0; prop < kSorPropertyCount; ++prop)
       benchmark::DoNotOptimize(getPropertyTextWithUnitW(prop, trace));
-    peak = std::max(peak, scope.peak());
+    peak = std::max(peak, scope.Peak());
   }
   finish(state, bytes.size(), peak);
 }
@@ -184,27 +167,6 @@ BENCHMARK(WriteToMemory)->Apply(sizes);
 BENCHMARK(PropertyTexts)->Apply(sizes);
 
 }  // namespace
-
-// Every heap allocation of the program is counted for peak_x_file.
-void* operator new(size_t size)
-{
-  void* p = std::malloc(size == 0 ? 1 : size);
-  if (p == nullptr)
-    throw std::bad_alloc();
-  track(static_cast<int64_t>(malloc_usable_size(p)));
-  return p;
-}
-void* operator new[](size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept
-{
-  if (p == nullptr)
-    return;
-  track(-static_cast<int64_t>(malloc_usable_size(p)));
-  std::free(p);
-}
-void operator delete[](void* p) noexcept { operator delete(p); }
-void operator delete(void* p, size_t) noexcept { operator delete(p); }
-void operator delete[](void* p, size_t) noexcept { operator delete(p); }
 
 int main(int argc, char** argv)
 {

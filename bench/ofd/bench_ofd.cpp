@@ -11,7 +11,7 @@
 #include "ofd/FiberDefectAnalyser.h"
 #include "ofd/Ofd.h"
 
-#include "AllocationCount.h"
+#include "HeapMeter.h"
 
 namespace {
 
@@ -72,13 +72,13 @@ void analyseFrames(benchmark::State& state, const Setup& s)
     ofd_analyse(handle, &image, &result, nullptr, nullptr);
 
   size_t next = 0;
-  const int64_t before = allocationCount();
+  const int64_t before = bench::AllocationCount();
   for (auto _ : state) {
     const int32_t rc = ofd_analyse(handle, &images[next], &result, nullptr, nullptr);
     benchmark::DoNotOptimize(rc);
     next = (next + 1) % images.size();
   }
-  const int64_t allocated = allocationCount() - before;
+  const int64_t allocated = bench::AllocationCount() - before;
   state.counters["allocs_per_frame"] = static_cast<double>(allocated) / static_cast<double>(state.iterations());
   state.counters["defects"] = result.defectCount;
   state.counters["conclusion"] = result.conclusion;

@@ -3,7 +3,6 @@
 // use of one operation as a multiple of the file size (peak_x_file).
 #include <benchmark/benchmark.h>
 
-#include <malloc.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -14,31 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "HeapMeter.h"
 #include "sor/TSorData.h"
 #include "sor/TSorFile.h"
 
 namespace {
 
-// Heap in use and its high-water mark, for the peak-memory counter.
-std::atomic<int64_t> heapInUse{0};
-std::atomic<int64_t> heapPeak{0};
-
-void Track(int64_t delta)
-{
-  const int64_t now = heapInUse.fetch_add(delta) + delta;
-  int64_t peak = heapPeak.load();
-  while (now > peak && !heapPeak.compare_exchange_weak(peak, now)) {
-  }
-}
-
-class PeakScope {
-public:
-  PeakScope() : base_(heapInUse.load()) { heapPeak.store(base_); }
-  int64_t Peak() const { return heapPeak.load() - base_; }
-
-private:
-  int64_t base_;
-};
+using bench::PeakScope;
 
 // A measured trace of n points with a few events and landmarks.
 std::vector<uint8_t> MakeTrace(int32_t n)
@@ -201,27 +182,6 @@ BENCHMARK(ReadFromDisk)->Apply(Sizes);
 BENCHMARK(WriteToDisk)->Apply(Sizes);
 
 }  // namespace
-
-// Every heap allocation of the program is counted for peak_x_file.
-void* operator new(size_t size)
-{
-  void* p = std::malloc(size == 0 ? 1 : size);
-  if (p == nullptr)
-    throw std::bad_alloc();
-  Track(static_cast<int64_t>(malloc_usable_size(p)));
-  return p;
-}
-void* operator new[](size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept
-{
-  if (p == nullptr)
-    return;
-  Track(-static_cast<int64_t>(malloc_usable_size(p)));
-  std::free(p);
-}
-void operator delete[](void* p) noexcept { operator delete(p); }
-void operator delete(void* p, size_t) noexcept { operator delete(p); }
-void operator delete[](void* p, size_t) noexcept { operator delete(p); }
 
 int main(int argc, char** argv)
 {
