@@ -1,6 +1,5 @@
 // The two code pages a resource script may be written in: UTF-8 (65001,
-// the default) and Cyrillic 1251. The tool carries its own table so that it
-// needs nothing of the runtime it is built beside.
+// the default) and Cyrillic 1251.
 #pragma once
 
 #include <cstdint>
