@@ -46,6 +46,28 @@ public:
 
   void Add(T* item) { items_.push_back(item); }
 
+  // Places item at index i, cut to 0..count so that a larger i appends.
+  // Returns the item then standing at i (the last one for a larger i).
+  T* Insert(int32_t i, T* item)
+  {
+    const int32_t at = i < 0 ? 0 : (i > Count() ? Count() : i);
+    items_.insert(items_.begin() + at, item);
+    return At(i < 0 ? 0 : i);
+  }
+
+  // Removes the item at index i, cut to the last item, and deletes it when
+  // owned; nothing on an empty array.
+  void Delete(int32_t i)
+  {
+    if (items_.empty())
+      return;
+    const int32_t at = i < 0 ? 0 : (i >= Count() ? Count() - 1 : i);
+    T* removed = items_[static_cast<size_t>(at)];
+    items_.erase(items_.begin() + at);
+    if (owns_)
+      delete removed;
+  }
+
   T* At(int32_t i) const
   {
     if (items_.empty() || i < 0)

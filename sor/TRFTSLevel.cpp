@@ -1,6 +1,5 @@
 #include "sor/TRFTSLevel.h"
 
-#include "sor/SorQdArrayEdit.h"
 
 namespace {
 constexpr uint16_t FirstRevisionWithExtra = 203;
@@ -64,14 +63,14 @@ void TRFTSLevel::Dump(FILE* out)
 
 TThresholdsRFTSSet* TRFTSLevel::InsertEventThresholds(const TThresholdsRFTSSet& set, int32_t i)
 {
-  TThresholdsRFTSSet* result = QdInsert(EventThresholds, i, new TThresholdsRFTSSet(set));
+  TThresholdsRFTSSet* result = EventThresholds.Insert(i, new TThresholdsRFTSSet(set));
   TNTS = static_cast<uint16_t>(EventThresholds.Count());
   return result;
 }
 
 void TRFTSLevel::DeleteEventThresholds(int32_t i)
 {
-  QdDelete(EventThresholds, i);
+  EventThresholds.Delete(i);
   TNTS = static_cast<uint16_t>(EventThresholds.Count());
 }
 

@@ -20,3 +20,11 @@ void TSorBlockCRC::Dump(FILE* out)
   std::fprintf(out, "BID = '%s'\n", BlockId.c_str());
   std::fprintf(out, "CRC = %hu = 0x%hX\n", Value, Value);
 }
+
+void TSorBlockCRC::Assign(const TSorBlockCRC* source)
+{
+  if (source == nullptr || source == this)
+    return;
+  RevisionNo = source->RevisionNo;
+  Value = source->Value;
+}

@@ -15,5 +15,8 @@ public:
   void WriteBody(TSorFile& stream) override;
   void Dump(FILE* out) override;
 
+  // Revision and the stored value.
+  void Assign(const TSorBlockCRC* source);
+
   uint16_t Value = 0;
 };

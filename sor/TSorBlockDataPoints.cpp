@@ -140,3 +140,59 @@ float TSorBlockDataPoints::GetMinLevel() const
   FindMinMax(GetPointsCount(), minLevel, minIndex, maxLevel, maxIndex);
   return minLevel;
 }
+
+uint16_t TSorBlockDataPoints::SetRawLevel(int32_t i, double level)
+{
+  TSorBlockDataPoints1SF* first = FirstGroup();
+  if (first == nullptr || i < 0 || i >= first->Count())
+    return 0;
+  // A sample v stands for -v x SF x 1e-6 dB.
+  const double raw = -level / first->SF * 1000000;
+  uint16_t value = 0;
+  if (raw >= 65535.0)
+    value = 65535;
+  else if (raw > 0)
+    value = static_cast<uint16_t>(raw);
+  first->Points[static_cast<size_t>(i)] = value;
+  return value;
+}
+
+uint16_t TSorBlockDataPoints::SetLevel(int32_t i, double level)
+{
+  // The sample from the double level, the float vector from its rounding.
+  const uint16_t raw = SetRawLevel(i, level);
+  StoreLevel(i, static_cast<float>(level));
+  return raw;
+}
+
+uint16_t TSorBlockDataPoints::SetLevelF(int32_t i, float level)
+{
+  const uint16_t raw = SetRawLevel(i, level);
+  StoreLevel(i, level);
+  return raw;
+}
+
+void TSorBlockDataPoints::StoreLevel(int32_t i, float level)
+{
+  const TSorBlockDataPoints1SF* first = FirstGroup();
+  if (first == nullptr || i < 0 || i >= first->Count())
+    return;
+  if (Levels.size() < first->Points.size())
+    Levels.resize(first->Points.size(), SorLevelOutside);
+  Levels[static_cast<size_t>(i)] = level;
+}
+
+void TSorBlockDataPoints::Assign(const TSorBlockDataPoints* source)
+{
+  if (source == nullptr || source == this)
+    return;
+  RevisionNo = source->RevisionNo;
+  TraceKind = source->TraceKind;
+  Groups.Clear();
+  if (const TSorBlockDataPoints1SF* group = source->FirstGroup()) {
+    auto* copy = new TSorBlockDataPoints1SF();
+    Groups.Add(copy);
+    copy->Assign(group);
+  }
+  Levels = source->Levels;
+}

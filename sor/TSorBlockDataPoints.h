@@ -42,6 +42,17 @@ public:
   void SetTraceKind(int32_t kind);
 
   void ComputeLevels();
+  // Raw sample of a level in point i of the first group: trunc(-level /
+  // SF x 1e6), held to 0..65535 (a level above 0 dB gives 0, not a wrapped
+  // value). Returns the stored sample; an index outside the group changes
+  // nothing and gives 0.
+  uint16_t SetRawLevel(int32_t i, double level);
+  // SetRawLevel, then the level itself as point i's float level.
+  uint16_t SetLevel(int32_t i, double level);
+  uint16_t SetLevelF(int32_t i, float level);
+  // Revision, trace kind, a copy of the first group only (none when the
+  // source has none) and the levels as they stand.
+  void Assign(const TSorBlockDataPoints* source);
   // Lowest and highest of the levels 0 to count - 1, ties keeping the first
   // index.
   void FindMinMax(int32_t count, float& minLevel, int32_t& minIndex, float& maxLevel,
@@ -55,4 +66,7 @@ public:
   TQdArray<TSorBlockDataPoints1SF> Groups;
   int32_t TraceKind = SorTraceReflectogram;
   std::vector<float> Levels;
+
+private:
+  void StoreLevel(int32_t i, float level);
 };

@@ -55,3 +55,11 @@ void TSorBlockDataPoints1SF::Dump(FILE* out)
     std::fprintf(out, i % 10 == 0 ? "\n%hu\t" : "%hu\t", Points[i]);
   std::fprintf(out, "\n");
 }
+
+void TSorBlockDataPoints1SF::Assign(const TSorBlockDataPoints1SF* source)
+{
+  if (source == nullptr || source == this)
+    return;
+  SF = source->SF;
+  Points = source->Points;
+}

@@ -20,6 +20,8 @@ public:
   void Dump(FILE* out) override;
 
   int32_t Count() const { return static_cast<int32_t>(Points.size()); }
+  // SF and every sample.
+  void Assign(const TSorBlockDataPoints1SF* source);
 
   std::vector<uint16_t> Points;  // TPS samples
   int16_t SF = 1000;             // a sample v stands for v x SF x 1e-6 dB

@@ -1,7 +1,6 @@
 #include "sor/TSorBlockEmbData.h"
 
 #include "sor/SorNullPointer.h"
-#include "sor/SorQdArrayEdit.h"
 
 void TSorBlockEmbData::ReadBody(TSorFile& stream)
 {
@@ -75,6 +74,6 @@ void TSorBlockEmbData::Add(TEmbData1E* item)
 
 void TSorBlockEmbData::Delete(int32_t i)
 {
-  QdDelete(Items, i);
+  Items.Delete(i);
   TNED = static_cast<uint16_t>(Items.Count());
 }

@@ -1,5 +1,6 @@
 #include "sor/TSorBlockFixedParameters.h"
 
+#include <algorithm>
 #include <new>
 
 #include "sor/SorDateTime.h"
@@ -217,4 +218,83 @@ void TSorBlockFixedParameters::Dump(FILE* out)
   std::fprintf(out, "TT   = '%s'\n", TT.c_str());
   for (int i = 0; i < 4; ++i)
     std::fprintf(out, "WC%d  = %ld\n", i, static_cast<long>(WC[i]));
+}
+
+int32_t TSorBlockFixedParameters::GetGroupOfPoint(int32_t i) const
+{
+  int64_t sum = 0;
+  for (size_t g = 0; g < NPPW.size() && static_cast<int32_t>(g) < TPW; ++g) {
+    sum += NPPW[g];
+    if (sum > i)
+      return static_cast<int32_t>(g);
+  }
+  return TPW - 1;
+}
+
+double TSorBlockFixedParameters::DurationToPoints(int32_t i, double d) const
+{
+  const int32_t g = GetGroupOfPoint(i);
+  if (g < 0 || static_cast<size_t>(g) >= DS.size() || DS[static_cast<size_t>(g)] == 0)
+    return 0;
+  // DS is the time of 10,000 points, so DS x 1e-4 is the time per point.
+  return d / (DS[static_cast<size_t>(g)] * 1e-4);
+}
+
+namespace {
+
+// Truncation towards zero, held to 0..65535: a level above 0 dB (or a
+// negative scale) must not wrap to a huge unsigned value.
+uint16_t TruncToU16(double v)
+{
+  if (!(v > 0))
+    return 0;
+  if (v >= 65535.0)
+    return 65535;
+  return static_cast<uint16_t>(v);
+}
+
+}  // namespace
+
+void TSorBlockFixedParameters::SetNoiseFloor(double level)
+{
+  // Below the reach of the default scale: NFSF = -level / 0.065, so that
+  // NF comes out at 65000.
+  if (level < -65.535)
+    NFSF = static_cast<int16_t>(static_cast<uint32_t>(std::min(level * -15.384615384615385, 4294967295.0)));
+  if (NFSF == 0)
+    NFSF = 1000;
+  // NF x NFSF x 1e-6 dB is the floor's depth.
+  NF = TruncToU16(level / NFSF * -1000000);
+}
+
+void TSorBlockFixedParameters::Assign(const TSorBlockFixedParameters* source)
+{
+  if (source == nullptr || source == this)
+    return;
+  RevisionNo = source->RevisionNo;
+  DTS = source->DTS;
+  UD = source->UD;
+  AW = source->AW;
+  AO = source->AO;
+  AOD = source->AOD;
+  TPW = source->TPW;
+  PWU = source->PWU;
+  DS = source->DS;
+  NPPW = source->NPPW;
+  GI = source->GI;
+  BC = source->BC;
+  NAV = source->NAV;
+  AT = source->AT;
+  AR = source->AR;
+  ARD = source->ARD;
+  FPO = source->FPO;
+  NF = source->NF;
+  NFSF = source->NFSF;
+  PO = source->PO;
+  LT = source->LT;
+  RT = source->RT;
+  ET = source->ET;
+  TT = source->TT;
+  for (int i = 0; i < 4; ++i)
+    WC[i] = source->WC[i];
 }

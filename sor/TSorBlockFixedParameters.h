@@ -34,6 +34,17 @@ public:
   // groups.
   int16_t GetPulseWidthAtTime(double t) const;
   double GetGroupIndex() const;
+  // First group whose running NPPW sum exceeds index i; TPW - 1 when none
+  // does.
+  int32_t GetGroupOfPoint(int32_t i) const;
+  // Number of points that duration d (100 ps) spans at point i; 0 when the
+  // group there has no spacing.
+  double DurationToPoints(int32_t i, double d) const;
+  // Stores a noise floor level in dB as NF (and NFSF where the level needs
+  // a coarser scale).
+  void SetNoiseFloor(double level);
+  // Revision and every field, the group arrays copied for the source's TPW.
+  void Assign(const TSorBlockFixedParameters* source);
   TString GetDateTimeText() const;
 
   uint32_t DTS;              // acquisition time, s since 1970 UTC

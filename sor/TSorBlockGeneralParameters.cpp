@@ -59,3 +59,23 @@ void TSorBlockGeneralParameters::Dump(FILE* out)
   std::fprintf(out, "OP  = '%s'\n", OP.c_str());
   std::fprintf(out, "CMT = '%s'\n", CMT.c_str());
 }
+
+void TSorBlockGeneralParameters::Assign(const TSorBlockGeneralParameters* source)
+{
+  if (source == nullptr || source == this)
+    return;
+  RevisionNo = source->RevisionNo;
+  LC = source->LC;
+  CID = source->CID;
+  FID = source->FID;
+  FT = source->FT;
+  NW = source->NW;
+  OL = source->OL;
+  TL = source->TL;
+  CCD = source->CCD;
+  CDF = source->CDF;
+  UO = source->UO;
+  UOD = source->UOD;
+  OP = source->OP;
+  CMT = source->CMT;
+}

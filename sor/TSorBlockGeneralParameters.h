@@ -15,6 +15,9 @@ public:
   void WriteBody(TSorFile& stream) override;
   void Dump(FILE* out) override;
 
+  // Revision and every field.
+  void Assign(const TSorBlockGeneralParameters* source);
+
   TString LC = "EN";    // language code, 2 bytes
   TString CID = " ";    // cable identifier
   TString FID = " ";    // fibre identifier

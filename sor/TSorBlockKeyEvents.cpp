@@ -62,3 +62,29 @@ void TSorBlockKeyEvents::Dump(FILE* out)
   std::fprintf(out, "RLMP1 = %ld\n", static_cast<long>(RLMP1));
   std::fprintf(out, "RLMP2 = %ld\n", static_cast<long>(RLMP2));
 }
+
+void TSorBlockKeyEvents::Assign(const TSorBlockKeyEvents* source)
+{
+  if (source == nullptr || source == this)
+    return;
+  RevisionNo = source->RevisionNo;
+  Events.Clear();
+  for (int32_t i = 0; i < source->Events.Count(); ++i) {
+    auto* event = new TSorBlockKeyEvents1E();
+    Events.Add(event);
+    event->Assign(source->Events.At(i));
+  }
+  TNKE = static_cast<int16_t>(Events.Count());
+  EEL = source->EEL;
+  ELMP1 = source->ELMP1;
+  ELMP2 = source->ELMP2;
+  ORL = source->ORL;
+  RLMP1 = source->RLMP1;
+  RLMP2 = source->RLMP2;
+}
+
+void TSorBlockKeyEvents::Renumber()
+{
+  for (int32_t i = 0; i < Events.Count(); ++i)
+    Events.At(i)->EN = static_cast<int16_t>(i + 1);
+}

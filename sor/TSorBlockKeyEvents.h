@@ -19,6 +19,15 @@ public:
   void WriteBody(TSorFile& stream) override;
   void Dump(FILE* out) override;
 
+  // Deep copy: revision, a new copy of every event, the loss fields.
+  void Assign(const TSorBlockKeyEvents* source);
+  // EN of the event at position i becomes i + 1.
+  void Renumber();
+  // The event editor's notifications.
+  void EventInserted() { Renumber(); }
+  void EventDeleted() { Renumber(); }
+  void EventsCleared() {}
+
   int16_t TNKE = 0;      // number of key events, equal to Events.Count()
   TQdArray<TSorBlockKeyEvents1E> Events;
   int32_t EEL = 0;       // end-to-end loss

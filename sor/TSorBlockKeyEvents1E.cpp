@@ -47,3 +47,24 @@ void TSorBlockKeyEvents1E::Dump(FILE* out)
     std::fprintf(out, "ML%d = %ld\n", marker++, static_cast<long>(value));
   std::fprintf(out, "%s", SorDumpRecordRule);
 }
+
+void TSorBlockKeyEvents1E::Assign(const TSorBlockKeyEvents1E* source)
+{
+  if (source == nullptr || source == this)
+    return;
+  EN = source->EN;
+  EPT = source->EPT;
+  ACI = source->ACI;
+  EL = source->EL;
+  ER = source->ER;
+  EC = source->EC;
+  LMT = source->LMT;
+  ReadLoss = source->ReadLoss;
+  RevisionNo = source->RevisionNo;
+  ML0 = source->ML0;
+  ML1 = source->ML1;
+  ML2 = source->ML2;
+  ML3 = source->ML3;
+  ML4 = source->ML4;
+  CMT = source->CMT;
+}

@@ -12,6 +12,9 @@ public:
   void WriteBody(TSorFile& stream) override;
   void Dump(FILE* out) override;
 
+  // Every field, the loss as read included.
+  void Assign(const TSorBlockKeyEvents1E* source);
+
   int16_t EN = 1;          // event number
   int32_t EPT = 0;         // position, 100 ps
   int16_t ACI = 0;         // attenuation coefficient before the event

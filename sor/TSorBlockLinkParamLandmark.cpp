@@ -48,3 +48,21 @@ void TSorBlockLinkParamLandmark::Dump(FILE* out)
   std::fprintf(out, "MFDL = %hd\n", MFDL);
   std::fprintf(out, "CMT  = '%s'\n", CMT.c_str());
 }
+
+void TSorBlockLinkParamLandmark::Assign(const TSorBlockLinkParamLandmark* source)
+{
+  if (source == nullptr || source == this)
+    return;
+  LMN = source->LMN;
+  LMC = source->LMC;
+  LML = source->LML;
+  REN = source->REN;
+  Longitude = source->Longitude;
+  Latitude = source->Latitude;
+  FCI = source->FCI;
+  SMI = source->SMI;
+  SML = source->SML;
+  USML = source->USML;
+  MFDL = source->MFDL;
+  CMT = source->CMT;
+}

@@ -12,6 +12,9 @@ public:
   void WriteBody(TSorFile& stream) override;
   void Dump(FILE* out) override;
 
+  // Every field; the landmark's own revision stays.
+  void Assign(const TSorBlockLinkParamLandmark* source);
+
   int16_t LMN = 1;        // landmark number
   TString LMC = "?";      // landmark code, 2 bytes
   int32_t LML = 0;        // location, 100 ps

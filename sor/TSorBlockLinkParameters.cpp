@@ -45,3 +45,53 @@ void TSorBlockLinkParameters::Dump(FILE* out)
     Landmarks.At(i)->Dump(out);
   }
 }
+
+void TSorBlockLinkParameters::Assign(const TSorBlockLinkParameters* source)
+{
+  if (source == nullptr || source == this)
+    return;
+  RevisionNo = source->RevisionNo;
+  Landmarks.Clear();
+  for (int32_t i = 0; i < source->Landmarks.Count(); ++i) {
+    auto* landmark = new TSorBlockLinkParamLandmark();
+    Landmarks.Add(landmark);
+    landmark->Assign(source->Landmarks.At(i));
+  }
+  TNL = static_cast<int16_t>(Landmarks.Count());
+  ReadLandmarkNumbers = source->ReadLandmarkNumbers;
+}
+
+void TSorBlockLinkParameters::InsertEvent(int32_t i)
+{
+  if (IsEmpty())
+    return;
+  for (int32_t k = 0; k < Landmarks.Count(); ++k) {
+    TSorBlockLinkParamLandmark* landmark = Landmarks.At(k);
+    if (landmark->REN >= i + 1)
+      landmark->REN = static_cast<int16_t>(landmark->REN + 1);
+  }
+}
+
+void TSorBlockLinkParameters::DeleteEvent(int32_t i)
+{
+  if (IsEmpty())
+    return;
+  for (int32_t k = 0; k < Landmarks.Count(); ++k) {
+    TSorBlockLinkParamLandmark* landmark = Landmarks.At(k);
+    if (landmark->REN == i + 1)
+      landmark->REN = 0;
+    else if (landmark->REN > i + 1)
+      landmark->REN = static_cast<int16_t>(landmark->REN - 1);
+  }
+}
+
+void TSorBlockLinkParameters::ClearEvents()
+{
+  if (IsEmpty())
+    return;
+  for (int32_t k = 0; k < Landmarks.Count(); ++k) {
+    TSorBlockLinkParamLandmark* landmark = Landmarks.At(k);
+    if (landmark->REN > 0)
+      landmark->REN = 0;
+  }
+}

@@ -20,6 +20,14 @@ public:
   void WriteBody(TSorFile& stream) override;
   void Dump(FILE* out) override;
 
+  // Deep copy: revision and a new copy of every landmark.
+  void Assign(const TSorBlockLinkParameters* source);
+  // Landmarks follow the key events by number (REN, 1-based): after an
+  // event was inserted at or deleted from position i, or all were cleared.
+  void InsertEvent(int32_t i);
+  void DeleteEvent(int32_t i);
+  void ClearEvents();
+
   int16_t TNL = 0;  // number of landmarks, equal to Landmarks.Count()
   TQdArray<TSorBlockLinkParamLandmark> Landmarks;
   // LMN of every landmark as read, in file order (memory only).

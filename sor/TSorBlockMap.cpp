@@ -120,3 +120,19 @@ void TSorBlockMap::Dump(FILE* out)
   for (int32_t i = 0; i < Entries.Count(); ++i)
     Entries.At(i)->Dump(out);
 }
+
+void TSorBlockMap::Assign(const TSorBlockMap* source)
+{
+  if (source == nullptr || source == this)
+    return;
+  RevisionNo = source->RevisionNo;
+  MapSize = source->MapSize;
+  NB = source->NB;
+  SkippedBytes = source->SkippedBytes;
+  Entries.Clear();
+  for (int32_t i = 0; i < source->Entries.Count(); ++i) {
+    auto* entry = new TSorBlockMapBlockInfo();
+    Entries.Add(entry);
+    entry->Assign(source->Entries.At(i));
+  }
+}

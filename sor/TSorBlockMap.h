@@ -20,6 +20,8 @@ public:
   void Dump(FILE* out) override;
 
   void AddEntry(const TString& blockId, uint16_t revision, int32_t size);
+  // Deep copy: revision, MapSize, NB and a new copy of every entry.
+  void Assign(const TSorBlockMap* source);
 
   int32_t MapSize = 0;
   int16_t NB = 1;

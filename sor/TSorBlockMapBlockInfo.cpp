@@ -26,3 +26,12 @@ void TSorBlockMapBlockInfo::Dump(FILE* out)
   std::fprintf(out, "ID='%s'\t RevisionNo = %05hu Size = %ld\n", BlockId.c_str(), RevisionNo,
                static_cast<long>(Size));
 }
+
+void TSorBlockMapBlockInfo::Assign(const TSorBlockMapBlockInfo* source)
+{
+  if (source == nullptr || source == this)
+    return;
+  BlockId = source->BlockId;
+  RevisionNo = source->RevisionNo;
+  Size = source->Size;
+}

@@ -13,5 +13,8 @@ public:
   void WriteBody(TSorFile& stream) override;
   void Dump(FILE* out) override;
 
+  // Block id, revision and size.
+  void Assign(const TSorBlockMapBlockInfo* source);
+
   int32_t Size = 0;
 };

@@ -1,7 +1,6 @@
 #include "sor/TSorBlockRFTSEvents.h"
 
 #include "sor/SorNullPointer.h"
-#include "sor/SorQdArrayEdit.h"
 
 namespace {
 constexpr uint16_t FirstRevisionWithBody = 201;
@@ -106,7 +105,7 @@ void TSorBlockRFTSEvents::Dump(FILE* out)
 
 TSorBlockRFTSEvents1E* TSorBlockRFTSEvents::InsertEventAt(TSorBlockRFTSEvents1E* event, int32_t i)
 {
-  TSorBlockRFTSEvents1E* result = QdInsert(Events, i, event);
+  TSorBlockRFTSEvents1E* result = Events.Insert(i, event);
   TNRFTSE = static_cast<uint16_t>(Events.Count());
   return result;
 }
@@ -122,7 +121,7 @@ void TSorBlockRFTSEvents::DeleteEvent(int32_t i)
 {
   if (IsEmpty())
     return;
-  QdDelete(Events, i);
+  Events.Delete(i);
   TNRFTSE = static_cast<uint16_t>(Events.Count());
 }
 

@@ -49,3 +49,13 @@ void TSorBlockSpecial::Dump(FILE* out)
   DumpTitle(out, "Special");
   std::fprintf(out, "Size = %d\n", Size);
 }
+
+void TSorBlockSpecial::Assign(const TSorBlockSpecial* source)
+{
+  if (source == nullptr || source == this)
+    return;
+  RevisionNo = source->RevisionNo;
+  Size = source->Size;
+  BlockId = source->BlockId;
+  Data = source->Data;
+}

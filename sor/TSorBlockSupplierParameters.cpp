@@ -27,3 +27,17 @@ void TSorBlockSupplierParameters::Dump(FILE* out)
   std::fprintf(out, "SR   = '%s'\n", SR.c_str());
   std::fprintf(out, "OT   = '%s'\n", OT.c_str());
 }
+
+void TSorBlockSupplierParameters::Assign(const TSorBlockSupplierParameters* source)
+{
+  if (source == nullptr || source == this)
+    return;
+  RevisionNo = source->RevisionNo;
+  SN = source->SN;
+  MFID = source->MFID;
+  OTDR = source->OTDR;
+  OMID = source->OMID;
+  OMSN = source->OMSN;
+  SR = source->SR;
+  OT = source->OT;
+}

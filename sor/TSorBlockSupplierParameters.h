@@ -14,6 +14,9 @@ public:
   void WriteBody(TSorFile& stream) override;
   void Dump(FILE* out) override;
 
+  // Revision and the seven texts.
+  void Assign(const TSorBlockSupplierParameters* source);
+
   TString SN = " ";     // supplier name
   TString MFID = " ";   // mainframe identifier
   TString OTDR = " ";   // OTDR identifier

@@ -62,6 +62,17 @@ int main(int argc, char** argv)
     Save(folder, "all-blocks.sor", std::vector<uint8_t>(stream.GetBuffer(), stream.GetBuffer() + stream.GetBufferSize()));
   }
 
+  {
+    // An embedded item with a negative size: the read ends with a
+    // std::runtime_error, which the target must take like any other.
+    auto bad = SorTestStandardBlocks(200);
+    SorTestBytes emb;
+    emb.Str("EmbData").U16(1).Str("x").Str("").Str("AFC").I32(-1);
+    bad.push_back({"EmbData", 200, emb.bytes});
+    bad.push_back({"Cksum", 200, SorTestCksum(200)});
+    Save(folder, "bad-embedded-size.sor", SorTestFile(200, bad));
+  }
+
   const auto full = SorTestStandardFile(200);
   Save(folder, "truncated.sor", std::vector<uint8_t>(full.begin(), full.begin() + static_cast<long>(full.size() / 2)));
   return 0;

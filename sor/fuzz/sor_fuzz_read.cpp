@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <new>
 #include <vector>
 
 #include "sor/TSorData.h"
@@ -32,9 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   in.LoadBuffer(static_cast<int32_t>(size), data);
   try {
     trace.Read(in);
-  } catch (int) {
-    return 0;
-  } catch (const std::bad_alloc&) {
+  } catch (...) {
+    // Bad data ends the read with an exception of any kind (int 0,
+    // std::bad_alloc, std::runtime_error); the target only needs no crash.
     return 0;
   }
   // Whatever was read can be written; a clean read is a fixed point after
@@ -45,7 +44,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   TSorData again;
   TSorFile back("m");
   back.LoadBuffer(static_cast<int32_t>(once.size()), once.data());
-  again.Read(back);
+  try {
+    again.Read(back);
+  } catch (...) {
+    // Our own output must read back without an exception.
+    std::abort();
+  }
   if (back.GetStatus() != SorStatusOk)
     std::abort();
   if (WriteTrace(again) != once)

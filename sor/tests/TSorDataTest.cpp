@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -398,6 +399,19 @@ TEST(SorDataRead, BadCountsAbortWithAnException)
   // Everything before the bad block is there.
   EXPECT_STREQ(b.GeneralParameters->CMT.c_str(), "first trace");
   EXPECT_EQ(b.FixedParameters->GI, 146800);
+}
+
+TEST(SorDataRead, NegativeEmbeddedSizeAbortsWithBadData)
+{
+  // The fuzz corpus holds this file too: callers of Read must take a
+  // std::runtime_error as well as the int and the allocation failure.
+  auto blocks = SorTestStandardBlocks(200);
+  SorTestBytes emb;
+  emb.Str("EmbData").U16(1).Str("x").Str("").Str("AFC").I32(-1);
+  blocks.push_back({"EmbData", 200, emb.bytes});
+  blocks.push_back({"Cksum", 200, SorTestCksum(200)});
+  TSorData trace;
+  EXPECT_THROW(SorTestRead(trace, SorTestFile(200, blocks)), std::runtime_error);
 }
 
 TEST(SorDataRead, AbsurdSizesAndMapsPointingOutside)
