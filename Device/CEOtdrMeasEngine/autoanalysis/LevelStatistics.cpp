@@ -1,0 +1,171 @@
+#include "LevelStatistics.h"
+
+#include <cmath>
+#include <vector>
+
+#include "TraceAccess.h"
+
+namespace {
+
+// Linear value of point i: from the given array inside the trace (and the
+// array), else computed from the point's level, -65.5 dB outside.
+float LinearAt(const TSorData& trace, const float* linear, size_t linearCount, int32_t i)
+{
+  if (linear != nullptr && i >= 0 && static_cast<size_t>(i) < linearCount && i < GetPointCount(trace))
+    return linear[i];
+  return trace.ZRVParameters->LinearValue(LevelAtPointF(trace, i), false);
+}
+
+// Point range [start, end) of two fractions of the trace.
+void FractionRange(const TSorData& trace, float from, float to, int32_t& start, int32_t& end)
+{
+  const float n = static_cast<float>(GetPointCount(trace));
+  start = static_cast<int32_t>(n * from);
+  end = static_cast<int32_t>(n * to);
+}
+
+}  // namespace
+
+float CalcRms(const float* values, int32_t start, int32_t end)
+{
+  if (values == nullptr || end - start < 4)
+    return 0;
+  float sum = 0;
+  for (int32_t i = start; i < end; ++i)
+    sum += values[i] * values[i];
+  return std::sqrt(sum / static_cast<float>(end - start));
+}
+
+float AverageLevel(const TSorData& trace, const float* linear, int32_t start, int32_t count, int32_t mode)
+{
+  const int32_t n = GetPointCount(trace);
+  if (start + count > n)
+    count = n - start;
+  if (count < 1)
+    return 0;
+  const TSorBlockZRVParameters& z = *trace.ZRVParameters;
+  if (mode == 0) {
+    float sum = 0;
+    for (int32_t i = start; i < start + count; ++i)
+      sum += z.ExpandBelowMax(LevelAtPointF(trace, i));
+    return sum / static_cast<float>(count);
+  }
+  const size_t linearCount = linear != nullptr ? static_cast<size_t>(n) : 0;
+  float sum = 0;
+  for (int32_t i = start; i < start + count; ++i)
+    sum += LinearAt(trace, linear, linearCount, i);
+  const float m = sum / static_cast<float>(count);
+  if (mode == 2)
+    return m;
+  return z.ExpandBelowMax(z.LevelFromLinear(m));
+}
+
+double MeanLevelOfPoints(const TSorData& trace, int32_t start, int32_t count, int32_t linear)
+{
+  if (count <= 0)
+    return 0;
+  const TSorBlockZRVParameters& z = *trace.ZRVParameters;
+  double sum = 0;
+  if (linear == 0) {
+    for (int32_t i = start; i < start + count; ++i)
+      sum += z.ExpandBelowMax(LevelAtPoint(trace, i));
+    return sum / count;
+  }
+  for (int32_t i = start; i < start + count; ++i)
+    sum += z.LinearValue(LevelAtPoint(trace, i), false);
+  return z.ExpandBelowMax(z.LevelFromLinear(sum / count));
+}
+
+double MeanLevelInWindow(const TSorData& trace, double t, double dt, int32_t linear)
+{
+  const int32_t i = static_cast<int32_t>(trace.TimeToPoint(t));
+  const double e = trace.TimeToPoint(t + dt);
+  return MeanLevelOfPoints(trace, i, static_cast<int32_t>(e - i + 0.5), linear);
+}
+
+double MeanLevelBetween(const TSorData& trace, double t1, double t2, double factor)
+{
+  const int32_t i1 = static_cast<int32_t>(trace.TimeToPoint(t1));
+  const int32_t i2 = static_cast<int32_t>(trace.TimeToPoint(t2));
+  if (i1 == i2)
+    return LevelAtPoint(trace, i1) * factor;
+  // Reversed bounds hold no points.
+  if (i2 < i1)
+    return 0;
+  double sum = 0;
+  for (int32_t i = i1; i <= i2; ++i)
+    sum += factor * LevelAtPoint(trace, i);
+  return sum / (i2 - i1 + 1);
+}
+
+float NoiseRms(const TSorData& trace, float from, float to, float reference)
+{
+  int32_t start = 0;
+  int32_t end = 0;
+  FractionRange(trace, from, to, start, end);
+  const int32_t n = end - start;
+  if (n < 4)
+    return 0;
+  const TSorBlockZRVParameters& z = *trace.ZRVParameters;
+  const std::vector<float>* linear = GetLinearPoints(trace);
+  float rms;
+  if (linear != nullptr) {
+    // Points beyond the stored array count with their computed value.
+    const int32_t stored = static_cast<int32_t>(linear->size());
+    if (start >= 0 && end <= stored && end <= GetPointCount(trace)) {
+      rms = CalcRms(linear->data(), start, end);
+    } else {
+      float sum = 0;
+      for (int32_t i = start; i < end; ++i) {
+        const float v = LinearAt(trace, linear->data(), linear->size(), i);
+        sum += v * v;
+      }
+      rms = std::sqrt(sum / static_cast<float>(n));
+    }
+  } else {
+    float sum = 0;
+    for (int32_t i = start; i < end; ++i) {
+      const float v = z.LinearValue(LevelAtPointF(trace, i), false) - reference;
+      sum += v * v;
+    }
+    rms = std::sqrt(sum / static_cast<float>(n));
+  }
+  return z.LevelFromLinear(rms);
+}
+
+float RmsDeviation(const TSorData& trace, float from, float to, float reference)
+{
+  int32_t start = 0;
+  int32_t end = 0;
+  FractionRange(trace, from, to, start, end);
+  const int32_t n = end - start;
+  if (n <= 3)
+    return 0;
+  const std::vector<float>* linear = GetLinearPoints(trace);
+  const float* values = linear != nullptr ? linear->data() : nullptr;
+  const size_t stored = linear != nullptr ? linear->size() : 0;
+  float sum = 0;
+  for (int32_t i = start; i < end; ++i) {
+    const float v = LinearAt(trace, values, stored, i) - reference;
+    sum += v * v;
+  }
+  return trace.ZRVParameters->LevelFromLinear(std::sqrt(sum / static_cast<float>(n)));
+}
+
+float LevelNoiseError(const TSorData& trace, int32_t i, int32_t count, int32_t direction)
+{
+  if (direction == 0)
+    return 0.5f * (LevelNoiseError(trace, i, count, +1) - LevelNoiseError(trace, i, count, -1));
+  // Signal over the noise floor, in dB and on the linear scale.
+  const float L = static_cast<float>(LevelAtPointF(trace, i) - GetNoiseFloor(*trace.FixedParameters));
+  float r = static_cast<float>(TSorBlockZRVParameters::DbToPower(L));
+  const float dir = static_cast<float>(direction);
+  if (count == 1 && r > -dir)
+    return TSorBlockZRVParameters::PowerToDb(r + dir) - L;
+  if (count > 1)
+    r = r * std::sqrt(static_cast<float>(count));
+  // A ratio that underflowed to 0 has no level of its own.
+  if (r > -dir && r > 0)
+    return TSorBlockZRVParameters::PowerToDb(r + dir) - TSorBlockZRVParameters::PowerToDb(r);
+  return 100.0f;
+}

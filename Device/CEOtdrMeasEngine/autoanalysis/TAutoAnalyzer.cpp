@@ -1,0 +1,4 @@
+#include "TAutoAnalyzer.h"
+
+// TTH's constructor sets the default thresholds.
+TAutoAnalyzer::TAutoAnalyzer() : Thresholds("ThresH.ini") {}

@@ -1,0 +1,197 @@
+#include "TraceAccess.h"
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// km per time unit at group index 1 (299792.5 km/s x 1e-10 s).
+constexpr double KmPerTimeUnit = 2.99792500e-5;
+
+// Truncation toward zero, limited to [lo, hi] so that a stored field never
+// wraps; a value that is not a number stores 0.
+int64_t TruncClamped(double v, int64_t lo, int64_t hi)
+{
+  if (std::isnan(v))
+    return 0;
+  if (v >= static_cast<double>(hi))
+    return hi;
+  if (v <= static_cast<double>(lo))
+    return lo;
+  return static_cast<int64_t>(v);
+}
+
+template <typename T>
+T TruncTo(double v)
+{
+  return static_cast<T>(TruncClamped(v, std::numeric_limits<T>::min(), std::numeric_limits<T>::max()));
+}
+
+}  // namespace
+
+double TimeToKm(double t, double n) { return t / n * KmPerTimeUnit; }
+double KmToTime(double d, double n) { return d / (1e-10 / n * 299792.5); }
+double PulseNsToTime(double w) { return w * 5.0; }
+double DbToRatio(double x) { return std::pow(10.0, 0.2 * x); }
+double RatioToDb(double r) { return r > 0 ? 5 * std::log10(r) : 0; }
+
+double GetNoiseFloor(const TSorBlockFixedParameters& fp)
+{
+  if (fp.NFSF != 0)
+    return -static_cast<double>(fp.NF) * fp.NFSF * 1e-6;
+  return -static_cast<double>(fp.NF) * 0.001;
+}
+
+double GetPointSpacingOfGroup(const TSorBlockFixedParameters& fp, int32_t i)
+{
+  if (i < 0 || static_cast<size_t>(i) >= fp.DS.size())
+    return 0;
+  return fp.DS[static_cast<size_t>(i)] * 0.0001;
+}
+
+double GetLossThreshold(const TSorBlockFixedParameters& fp) { return fp.LT * 0.001; }
+void SetLossThreshold(TSorBlockFixedParameters& fp, double x) { fp.LT = TruncTo<uint16_t>(x * 1000 + 0.5); }
+double GetReflectanceThreshold(const TSorBlockFixedParameters& fp) { return -fp.RT * 0.001; }
+void SetReflectanceThreshold(TSorBlockFixedParameters& fp, double x) { fp.RT = TruncTo<uint16_t>(0.5 - x * 1000); }
+double GetEndThreshold(const TSorBlockFixedParameters& fp) { return fp.ET * 0.001; }
+void SetEndThreshold(TSorBlockFixedParameters& fp, double x) { fp.ET = TruncTo<uint16_t>(x * 1000 + 0.5); }
+
+double TimeToDistance(const TSorBlockFixedParameters& fp, double t)
+{
+  return t / fp.GetGroupIndex() * KmPerTimeUnit;
+}
+
+double DistanceToTime(const TSorBlockFixedParameters& fp, double d)
+{
+  return d / (KmPerTimeUnit / fp.GetGroupIndex());
+}
+
+double GetPulseDurationAt(const TSorBlockFixedParameters& fp, double t)
+{
+  if (fp.PWU.empty())
+    return 0;
+  return 5.0 * fp.GetPulseWidthAtTime(t);
+}
+
+double GetAci(const TSorBlockKeyEvents1E& e) { return e.ACI * 0.001; }
+void SetAci(TSorBlockKeyEvents1E& e, double x) { e.ACI = TruncTo<int16_t>(x * 1000); }
+double GetLoss(const TSorBlockKeyEvents1E& e) { return e.ReadLoss * 0.001; }
+
+void SetLoss(TSorBlockKeyEvents1E& e, double x)
+{
+  e.ReadLoss = TruncTo<int32_t>(x * 1000);
+  e.EL = static_cast<int16_t>(TruncClamped(e.ReadLoss, INT16_MIN, INT16_MAX));
+}
+
+double GetReflectance(const TSorBlockKeyEvents1E& e) { return e.ER * 0.001; }
+void SetReflectance(TSorBlockKeyEvents1E& e, double x) { e.ER = TruncTo<int32_t>(x * 1000); }
+
+bool IsEndEvent(const TSorBlockKeyEvents1E& e)
+{
+  if (e.EC.Length() < 2)
+    return false;
+  const char c = e.EC.c_str()[1];
+  return c == 'E' || c == 'D' || c == 'O';
+}
+
+double GetEndToEndLoss(const TSorBlockKeyEvents& k) { return k.EEL * 0.001; }
+void SetEndToEndLoss(TSorBlockKeyEvents& k, double x) { k.EEL = TruncTo<int32_t>(x * 1000); }
+
+int32_t GetPointCount(const TSorBlockDataPoints1SF& group) { return group.Count(); }
+
+int32_t GetPointCount(const TSorBlockDataPoints& points)
+{
+  const TSorBlockDataPoints1SF* first = GetFirstGroup(points);
+  return first != nullptr ? first->Count() : 0;
+}
+
+TSorBlockDataPoints1SF* GetFirstGroup(const TSorBlockDataPoints& points)
+{
+  return points.Groups.Count() > 0 ? points.Groups.At(0) : nullptr;
+}
+
+double GetMaxLevel(const TSorBlockZRVParameters& z) { return z.GetFloor(); }
+double GetCtThreshold(const TSorBlockZRVParameters& z) { return z.CT * 0.001; }
+void SetCtThreshold(TSorBlockZRVParameters& z, double x) { z.CT = TruncTo<uint16_t>(x * 1000 + 0.5); }
+bool IsTemperatureTrace(const TSorBlockZRVParameters& z) { return z.GetTraceKind() == 2; }
+
+int32_t GetPointCount(const TSorData& d) { return GetPointCount(*d.DataPoints); }
+
+double LevelAtPoint(const TSorData& d, int32_t i)
+{
+  return LevelAtPointF(d, i);
+}
+
+float LevelAtPointF(const TSorData& d, int32_t i)
+{
+  if (i < 0 || i >= GetPointCount(d))
+    return static_cast<float>(AnalysisLevelOutside);
+  return d.DataPoints->GetLevel(i);
+}
+
+double LinearValueAtPoint(const TSorData& d, int32_t i)
+{
+  return d.ZRVParameters->LinearValue(LevelAtPoint(d, i), false);
+}
+
+double PointToDistanceNoOffset(const TSorData& d, int32_t i)
+{
+  return d.PointToTime(i) / d.GroupIndex() * KmPerTimeUnit;
+}
+
+double TimeToDistanceNoOffset(const TSorData& d, double t) { return t / d.GroupIndex() * KmPerTimeUnit; }
+double DistanceToTimeNoOffset(const TSorData& d, double km) { return km / (KmPerTimeUnit / d.GroupIndex()); }
+double DistanceToPoint(const TSorData& d, double km) { return d.TimeToPoint(d.DistanceToTime(km)); }
+double DistanceToPointNoOffset(const TSorData& d, double km) { return d.TimeToPoint(DistanceToTimeNoOffset(d, km)); }
+double LevelAtDistanceKm(const TSorData& d, double km) { return d.LevelAtTime(d.DistanceToTime(km), true); }
+double GetLowestLevel(const TSorData& d) { return d.LowestLevel; }
+double GetHighestLevel(const TSorData& d) { return d.HighestLevel; }
+void SetLowestLevel(TSorData& d, double level) { d.LowestLevel = level; }
+void SetHighestLevel(TSorData& d, double level) { d.HighestLevel = level; }
+
+const std::vector<float>* GetLinearPoints(const TSorData& d)
+{
+  if (!d.EmbData)
+    return nullptr;
+  TEmbData1E* item = d.EmbData->FindItem("LINF");
+  if (item == nullptr || item->GetKind() != TEmbData1E::DataLinearPoints)
+    return nullptr;
+  return &item->GetLinearPoints();
+}
+
+double LevelAtDistance(const TSorData& d, int32_t a, int32_t b)
+{
+  if (b == 0)
+    return AnalysisLevelOutside;
+  const double km = static_cast<double>(a) / b;
+  const double t = km / (1e-10 * 299792.5 / (d.FixedParameters->GI * 0.00001)) + d.GeneralParameters->UO;
+  const int32_t p = static_cast<int32_t>(d.TimeToPoint(t));
+  const auto rounded = [&](int32_t i) { return static_cast<int64_t>(d.PointToDistance(i) * b + 0.5); };
+  if (a == rounded(p))
+    return LevelAtPoint(d, p);
+  if (a == rounded(p + 1))
+    return LevelAtPoint(d, p + 1);
+  return d.LevelAtTime(t, true);
+}
+
+double GetEnob(const TSorData& d)
+{
+  if (!d.ZRVParameters)
+    return 0;
+  const uint16_t snl = static_cast<uint16_t>(d.ZRVParameters->SNL);
+  const uint16_t po = d.FixedParameters->PO;
+  const int64_t nav = d.FixedParameters->NAV;
+  const int64_t nasf = d.ZRVParameters->NASF;
+  const int64_t averages = nav < nasf ? nav : nasf;
+  if (averages <= 0)
+    return 0;
+  return std::log2(std::pow(10.0, (snl * 0.001 - po * 0.001) / 5) / std::sqrt(static_cast<double>(averages)));
+}
+
+void* GetEmbeddedData(const TSorData& d, const char* name)
+{
+  if (!d.EmbData || name == nullptr)
+    return nullptr;
+  TEmbData1E* item = d.EmbData->FindItem(name);
+  return item != nullptr ? item->GetData() : nullptr;
+}

@@ -1,0 +1,102 @@
+// Small accessors of the trace model that every analysis operation uses:
+// unit conversions of thresholds and event fields, single-point levels,
+// point/time/distance conversions and the 5 x log10 level scale.
+// Times in 100 ps (one-way), levels in dB, distances in km, n = GI x 1e-5.
+#pragma once
+
+#include <cstdint>
+
+#include "sor/TQdArray.h"
+#include "sor/TSorData.h"
+
+// Level of a point outside the trace.
+constexpr double AnalysisLevelOutside = -65.5;
+
+double TimeToKm(double t, double n);
+double KmToTime(double d, double n);
+// A pulse width in ns as a duration in time units.
+double PulseNsToTime(double w);
+double DbToRatio(double x);
+// 0 for a ratio that is not positive.
+double RatioToDb(double r);
+
+// Fixed parameters. The setters clamp to the field's range instead of
+// letting the 16-bit value wrap.
+double GetNoiseFloor(const TSorBlockFixedParameters& fp);
+double GetPointSpacingOfGroup(const TSorBlockFixedParameters& fp, int32_t i);
+double GetLossThreshold(const TSorBlockFixedParameters& fp);
+void SetLossThreshold(TSorBlockFixedParameters& fp, double x);
+double GetReflectanceThreshold(const TSorBlockFixedParameters& fp);
+void SetReflectanceThreshold(TSorBlockFixedParameters& fp, double x);
+double GetEndThreshold(const TSorBlockFixedParameters& fp);
+void SetEndThreshold(TSorBlockFixedParameters& fp, double x);
+double TimeToDistance(const TSorBlockFixedParameters& fp, double t);
+double DistanceToTime(const TSorBlockFixedParameters& fp, double d);
+double GetPulseDurationAt(const TSorBlockFixedParameters& fp, double t);
+
+// Key events.
+double GetAci(const TSorBlockKeyEvents1E& e);
+void SetAci(TSorBlockKeyEvents1E& e, double x);
+double GetLoss(const TSorBlockKeyEvents1E& e);
+// ReadLoss keeps the full loss; EL is limited to the 16-bit range.
+void SetLoss(TSorBlockKeyEvents1E& e, double x);
+double GetReflectance(const TSorBlockKeyEvents1E& e);
+void SetReflectance(TSorBlockKeyEvents1E& e, double x);
+bool IsEndEvent(const TSorBlockKeyEvents1E& e);
+double GetEndToEndLoss(const TSorBlockKeyEvents& k);
+void SetEndToEndLoss(TSorBlockKeyEvents& k, double x);
+
+// Data points.
+int32_t GetPointCount(const TSorBlockDataPoints1SF& group);
+// Point count of the first group; 0 without one.
+int32_t GetPointCount(const TSorBlockDataPoints& points);
+TSorBlockDataPoints1SF* GetFirstGroup(const TSorBlockDataPoints& points);
+
+// Maker parameters.
+double GetMaxLevel(const TSorBlockZRVParameters& z);
+double GetCtThreshold(const TSorBlockZRVParameters& z);
+void SetCtThreshold(TSorBlockZRVParameters& z, double x);
+bool IsTemperatureTrace(const TSorBlockZRVParameters& z);
+
+// Trace. Points outside [0, point count of the first group) read -65.5 dB.
+int32_t GetPointCount(const TSorData& d);
+double LevelAtPoint(const TSorData& d, int32_t i);
+float LevelAtPointF(const TSorData& d, int32_t i);
+double LinearValueAtPoint(const TSorData& d, int32_t i);
+double PointToDistanceNoOffset(const TSorData& d, int32_t i);
+double TimeToDistanceNoOffset(const TSorData& d, double t);
+double DistanceToTimeNoOffset(const TSorData& d, double km);
+double DistanceToPoint(const TSorData& d, double km);
+double DistanceToPointNoOffset(const TSorData& d, double km);
+double LevelAtDistanceKm(const TSorData& d, double km);
+double GetLowestLevel(const TSorData& d);
+double GetHighestLevel(const TSorData& d);
+void SetLowestLevel(TSorData& d, double level);
+void SetHighestLevel(TSorData& d, double level);
+// The trace's in-memory "LINF" linear points, or null.
+const std::vector<float>* GetLinearPoints(const TSorData& d);
+
+// Owning pointer array: insertion and removal by index.
+// i is cut to 0..count; the item then stands at that position.
+template <typename T>
+void InsertAt(TQdArray<T>& array, T* item, int32_t i)
+{
+  array.Insert(i, item);
+}
+
+// Nothing on an empty array; i is cut to the last item, which is deleted
+// when the array owns it.
+template <typename T>
+void RemoveAt(TQdArray<T>& array, int32_t i)
+{
+  array.Delete(i);
+}
+
+// Level at a distance of a / b km: the stored level of the point whose
+// distance rounds to it in 1/b km, else interpolated; -65.5 for b = 0.
+double LevelAtDistance(const TSorData& d, int32_t a, int32_t b);
+// Effective number of bits of the acquisition; 0 without maker parameters
+// or without averages.
+double GetEnob(const TSorData& d);
+// Data of the first embedded item so described (any case), or null.
+void* GetEmbeddedData(const TSorData& d, const char* name);

@@ -1,0 +1,169 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "LevelStatistics.h"
+#include "TestTrace.h"
+#include "TraceAccess.h"
+
+using analysis_test::MakeTrace;
+
+namespace {
+
+// Floor at -20 dB, levels below it count twice as far (k = 2).
+void SetFloorMinus20K2(TSorData& trace)
+{
+  trace.ZRVParameters->MAX = 20000;
+  trace.ZRVParameters->Scale = 1000;
+  trace.ZRVParameters->Flags = 0x1000;
+}
+
+}  // namespace
+
+TEST(LevelStatistics, CalcRms)
+{
+  const float a[] = {3, 4, 0, 0, 9};
+  EXPECT_EQ(CalcRms(a, 0, 3), 0.0f);
+  EXPECT_EQ(CalcRms(a, 0, 4), 2.5f);
+  EXPECT_EQ(RootMeanSquare(a, 0, 4), 2.5f);
+  EXPECT_EQ(CalcRms(a, 4, 0), 0.0f);
+}
+
+TEST(LevelStatistics, AverageLevelModes)
+{
+  auto trace = MakeTrace({-10.0f, -30.0f, -12.0f, -14.0f});
+  SetFloorMinus20K2(*trace);
+  const TSorBlockZRVParameters& z = *trace->ZRVParameters;
+  struct Case {
+    int32_t start, count, mode;
+    float expected;
+  };
+  const Case cases[] = {
+    // -30 lies 10 dB below the floor and counts as -40.
+    {0, 2, 0, (-10.0f + -40.0f) / 2},
+    {2, 2, 0, -13.0f},
+    // Cut to the points that exist.
+    {1, 10, 0, (-40.0f + -12.0f + -14.0f) / 3},
+    {4, 2, 0, 0.0f},
+    {7, 2, 1, 0.0f},
+    {0, 0, 0, 0.0f},
+  };
+  for (const Case& c : cases)
+    EXPECT_FLOAT_EQ(AverageLevel(*trace, nullptr, c.start, c.count, c.mode), c.expected) << c.start;
+  // Linear modes, from the levels or from a given array.
+  const float l0 = z.LinearValue(-10.0f, false);
+  const float l2 = z.LinearValue(-12.0f, false);
+  const float linearMean = (l0 + z.LinearValue(-30.0f, false) + l2) / 3;
+  EXPECT_FLOAT_EQ(AverageLevel(*trace, nullptr, 0, 3, 2), linearMean);
+  EXPECT_FLOAT_EQ(AverageLevel(*trace, nullptr, 0, 3, 1), z.ExpandBelowMax(z.LevelFromLinear(linearMean)));
+  EXPECT_FLOAT_EQ(AverageLevel(*trace, nullptr, 0, 3, 5), AverageLevel(*trace, nullptr, 0, 3, 1));
+  const float given[] = {1, 2, 3, 6};
+  EXPECT_FLOAT_EQ(AverageLevel(*trace, given, 0, 4, 2), 3.0f);
+  EXPECT_FLOAT_EQ(MeanLevelOfRange(*trace, given, 1, 2, 1), z.ExpandBelowMax(z.LevelFromLinear(2.5f)));
+  // Before the first point the array is not read: those points count as -65.5 dB.
+  const float outside = z.LinearValue(-65.5f, false);
+  EXPECT_FLOAT_EQ(AverageLevel(*trace, given, -2, 4, 2), (outside + outside + 1 + 2) / 4);
+}
+
+TEST(LevelStatistics, MeanLevelOfPoints)
+{
+  auto trace = MakeTrace({-1.0f, -2.0f});
+  EXPECT_EQ(MeanLevelOfPoints(*trace, 0, 0, 0), 0.0);
+  EXPECT_EQ(MeanLevelOfPoints(*trace, 0, -3, 1), 0.0);
+  EXPECT_DOUBLE_EQ(MeanLevelOfPoints(*trace, 0, 2, 0), -1.5);
+  // Points past the trace count as -65.5 dB.
+  EXPECT_DOUBLE_EQ(MeanLevelOfPoints(*trace, 1, 3, 0), (-2.0 - 65.5 - 65.5) / 3);
+  auto below = MakeTrace({-10.0, -30.0});
+  SetFloorMinus20K2(*below);
+  EXPECT_DOUBLE_EQ(MeanLevelOfPoints(*below, 0, 2, 0), -25.0);
+  const TSorBlockZRVParameters& z = *below->ZRVParameters;
+  const double m = (z.LinearValue(-10.0, false) + z.LinearValue(-30.0, false)) / 2;
+  EXPECT_DOUBLE_EQ(MeanLevelOfPoints(*below, 0, 2, 1), z.ExpandBelowMax(z.LevelFromLinear(m)));
+}
+
+TEST(LevelStatistics, MeansByTime)
+{
+  // One time unit per point.
+  auto trace = MakeTrace({-1.0f, -2.0f, -3.0f, -4.0f, -5.0f});
+  EXPECT_DOUBLE_EQ(MeanLevelBetween(*trace, 1.2, 1.7, 2.0), -4.0);
+  EXPECT_DOUBLE_EQ(MeanLevelBetween(*trace, 1.0, 3.0, 2.0), -6.0);
+  // Reversed bounds hold no points.
+  EXPECT_EQ(MeanLevelBetween(*trace, 3.0, 1.0, 1.0), 0.0);
+  // Window of two points from point 1.
+  EXPECT_DOUBLE_EQ(MeanLevelInWindow(*trace, 1.0, 2.0, 0), -2.5);
+  EXPECT_DOUBLE_EQ(MeanLevelInWindow(*trace, 1.0, 2.6, 0), -3.0);
+}
+
+TEST(LevelStatistics, NoiseRms)
+{
+  std::vector<float> v;
+  for (int i = 0; i < 40; ++i)
+    v.push_back(i % 2 ? -20.0f : -20.5f);
+  auto trace = MakeTrace(v);
+  trace->ZRVParameters->MAX = 30000;
+  // Fewer than four points.
+  EXPECT_EQ(NoiseRms(*trace, 0.0f, 0.075f, 0.0f), 0.0f);
+  EXPECT_EQ(RmsDeviation(*trace, 0.0f, 0.075f, 0.0f), 0.0f);
+  const TSorBlockZRVParameters& z = *trace->ZRVParameters;
+  const float a = z.LinearValue(-20.5f, false);
+  const float b = z.LinearValue(-20.0f, false);
+  const float mean = AverageLevel(*trace, nullptr, 20, 20, 2);
+  float sum = 0;
+  for (int i = 20; i < 40; ++i) {
+    const float d = (i % 2 ? b : a) - mean;
+    sum += d * d;
+  }
+  const float expected = z.LevelFromLinear(std::sqrt(sum / 20));
+  EXPECT_FLOAT_EQ(NoiseRms(*trace, 0.5f, 1.0f, mean), expected);
+  EXPECT_FLOAT_EQ(RmsDeviation(*trace, 0.5f, 1.0f, mean), expected);
+  trace->BuildLinearPoints();
+  // With linear points the analysis form ignores the reference ...
+  EXPECT_FLOAT_EQ(NoiseRms(*trace, 0.5f, 1.0f, mean), NoiseRms(*trace, 0.5f, 1.0f, 0.0f));
+  const std::vector<float>& linear = *GetLinearPoints(*trace);
+  EXPECT_FLOAT_EQ(NoiseRms(*trace, 0.5f, 1.0f, 0.0f), z.LevelFromLinear(CalcRms(linear.data(), 20, 40)));
+  // ... the desktop form keeps it, with the same result as without them.
+  EXPECT_FLOAT_EQ(RmsDeviation(*trace, 0.5f, 1.0f, mean), expected);
+  // A range running past the trace reads no stored value beyond it.
+  // Points 36 .. 47: the last eight lie beyond the trace at -65.5 dB.
+  const float outside = z.LinearValue(-65.5f, false);
+  float past = 0;
+  for (int i = 36; i < 48; ++i) {
+    const float v = i < 40 ? linear[static_cast<size_t>(i)] : outside;
+    past += v * v;
+  }
+  EXPECT_FLOAT_EQ(NoiseRms(*trace, 0.9f, 1.2f, 0.0f), z.LevelFromLinear(std::sqrt(past / 12)));
+}
+
+TEST(LevelStatistics, LevelNoiseError)
+{
+  // Points 0 dB, 10 dB and -10 dB over a noise floor at -30 dB.
+  auto trace = MakeTrace({-30.0f, -20.0f, -40.0f});
+  trace->FixedParameters->NF = 30000;
+  trace->FixedParameters->NFSF = 1000;
+  struct Case {
+    int32_t i, count, direction;
+    float expected;
+    float tolerance;
+  };
+  const float rise0 = 5 * std::log10(2.0f);
+  const float rise10x2 = 5 * std::log10(201.0f / 200.0f);
+  const float fall10 = 5 * std::log10(99.0f / 100.0f);
+  const Case cases[] = {
+    {0, 1, -1, 100.0f, 0},
+    {2, 1, -1, 100.0f, 0},
+    {0, 1, +1, rise0, 1e-4f},
+    {0, 1, 0, 0.5f * (rise0 - 100.0f), 1e-4f},
+    {1, 4, +1, rise10x2, 1e-4f},
+    {1, 1, -1, fall10, 1e-4f},
+    // count below 1 leaves the ratio as it is.
+    {1, 0, +1, 5 * std::log10(101.0f / 100.0f), 1e-4f},
+  };
+  for (const Case& c : cases) {
+    const float got = LevelNoiseError(*trace, c.i, c.count, c.direction);
+    if (c.tolerance == 0)
+      EXPECT_EQ(got, c.expected) << c.i << " " << c.direction;
+    else
+      EXPECT_NEAR(got, c.expected, c.tolerance) << c.i << " " << c.count << " " << c.direction;
+  }
+}

@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "LineFits.h"
+#include "TestTrace.h"
+#include "TraceAccess.h"
+
+using analysis_test::Line;
+using analysis_test::MakeTrace;
+
+TEST(LineFits, FitSectionEdgeCases)
+{
+  auto two = MakeTrace({-10.0f, -11.0f});
+  float loss = 0;
+  float endLevel = 0;
+  FitSection(*two, 0, 1, loss, endLevel);
+  EXPECT_EQ(loss, 1.0f);
+  EXPECT_EQ(endLevel, -11.0f);
+  FitSection(*two, 1, 1, loss, endLevel);
+  EXPECT_EQ(loss, 0.0f);
+  EXPECT_EQ(endLevel, -11.0f);
+  // Reversed bounds take no points: the singular result.
+  FitSection(*two, 1, 0, loss, endLevel);
+  EXPECT_EQ(loss, 1.0f);
+  EXPECT_EQ(endLevel, 0.0f);
+}
+
+TEST(LineFits, FitSectionOnStraightLine)
+{
+  auto trace = MakeTrace(Line(100, -5.0f, 0.01f));
+  float loss = 0;
+  float endLevel = 0;
+  FitSection(*trace, 10, 60, loss, endLevel);
+  EXPECT_NEAR(loss, 0.01f, 1e-6);
+  EXPECT_NEAR(endLevel, -5.6f, 1e-5);
+  float startLevel = 0;
+  EXPECT_NEAR(FitSectionLevels(*trace, 10, 60, startLevel, endLevel), -5.1f, 1e-5);
+  EXPECT_NEAR(startLevel, -5.1f, 1e-5);
+  // Samples at 10, 27, 44, 61: 0.3 x (3 x 0.51 + 0.17), the loss of the line.
+  EXPECT_NEAR(EstimateSectionLoss(*trace, 10, 61), 0.51f, 1e-5);
+  // On a bent section the four samples weigh the middle.
+  auto bent = MakeTrace({-1.0f, -1.0f, -1.0f, -2.0f});
+  EXPECT_NEAR(EstimateSectionLoss(*bent, 0, 3), 0.3f * (3 * 1.0f + 0.0f), 1e-6);
+}
+
+TEST(LineFits, LongSectionsTakeEverySecondPoint)
+{
+  // Even points 1 dB below odd ones: a fit over odd points only sees -5 dB.
+  std::vector<float> v;
+  for (int i = 0; i <= 30001; ++i)
+    v.push_back(i % 2 ? -5.0f : -6.0f);
+  auto trace = MakeTrace(v);
+  float loss = 1;
+  float endLevel = 0;
+  FitSection(*trace, 0, 30001, loss, endLevel);
+  EXPECT_NEAR(endLevel, -5.0f, 1e-3);
+  EXPECT_NEAR(loss, 0.0f, 1e-6);
+  FitSection(*trace, 0, 30000, loss, endLevel);
+  EXPECT_NEAR(endLevel, -5.5f, 1e-2);
+  // The loss stays per point on a sloped long section.
+  auto sloped = MakeTrace(Line(30002, -1.0f, 0.0001f));
+  FitSection(*sloped, 0, 30001, loss, endLevel);
+  EXPECT_NEAR(loss, 0.0001f, 2e-6);
+}
+
+TEST(LineFits, FitSectionDeviation)
+{
+  auto trace = MakeTrace(Line(50, -2.0f, 0.02f));
+  float rms = -1;
+  float startLevel = -1;
+  float endLevel = -1;
+  EXPECT_EQ(FitSectionDeviation(*trace, 5, 7, rms, startLevel, endLevel), 0);
+  EXPECT_EQ(rms, -1.0f);
+  EXPECT_EQ(startLevel, -1.0f);
+  EXPECT_EQ(FitSectionDeviation(*trace, 5, 51, rms, startLevel, endLevel), 0);
+  EXPECT_EQ(FitSectionDeviation(*trace, 5, 45, rms, startLevel, endLevel), 1);
+  EXPECT_NEAR(rms, 0.0f, 1e-5);
+  EXPECT_NEAR(startLevel, -2.1f, 1e-5);
+  EXPECT_NEAR(endLevel, -2.9f, 1e-5);
+  // Alternating +-0.1 dB about a flat line.
+  std::vector<float> v;
+  for (int i = 0; i < 40; ++i)
+    v.push_back(i % 2 ? -3.1f : -2.9f);
+  auto noisy = MakeTrace(v);
+  EXPECT_EQ(FitSectionDeviation(*noisy, 0, 39, rms, startLevel, endLevel), 1);
+  EXPECT_NEAR(rms, 0.1f, 2e-3);
+}
+
+TEST(LineFits, FitSectionToSlope)
+{
+  // 0.02 dB per point up to point 50, 0.01 dB per point after it.
+  std::vector<float> v;
+  for (int i = 0; i < 100; ++i)
+    v.push_back(i < 50 ? -0.02f * static_cast<float>(i) : -1.0f - 0.01f * static_cast<float>(i - 50));
+  auto trace = MakeTrace(v);
+  float startLevel = 0;
+  float endLevel = 0;
+  float deviation = 7;
+  EXPECT_EQ(FitSectionToSlope(*trace, 80, 80, 99, 0.01f, startLevel, endLevel, deviation), 80);
+  EXPECT_NEAR(deviation, 0.0f, 1e-3);
+  EXPECT_NEAR(endLevel, -1.49f, 1e-4);
+  const int32_t best = FitSectionToSlope(*trace, 0, 80, 99, 0.014f, startLevel, endLevel, deviation);
+  EXPECT_LT(best, 80);
+  EXPECT_GE(best, 0);
+  EXPECT_LT(std::fabs(deviation), 0.2f);
+  deviation = 7;
+  EXPECT_EQ(FitSectionToSlope(*trace, 0, 99, 99, 0.01f, startLevel, endLevel, deviation), 99);
+  EXPECT_EQ(startLevel, v[99]);
+  EXPECT_EQ(deviation, 7.0f);
+  // A zero reference gives the absolute deviation, not a division by zero.
+  FitSectionToSlope(*trace, 60, 80, 99, 0.0f, startLevel, endLevel, deviation);
+  EXPECT_NEAR(deviation, 0.01f, 1e-4);
+}
+
+TEST(LineFits, FitLineByTime)
+{
+  // Two time units per point: level = -2 - 0.005 x t.
+  auto trace = MakeTrace(Line(50, -2.0f, 0.01f), 20000);
+  double slope = 0;
+  double intercept = 0;
+  FitLine(*trace, 10.0, 80.0, slope, intercept);
+  EXPECT_NEAR(slope, -0.005, 1e-8);
+  EXPECT_NEAR(intercept, -2.0, 1e-6);
+  FitLine(*trace, 10.0, 80.0, slope, intercept, 2.0);
+  EXPECT_NEAR(slope, -0.01, 1e-8);
+  EXPECT_NEAR(intercept, -4.0, 1e-6);
+  FitLine(*trace, 10.0, 11.0, slope, intercept, 3.0);
+  EXPECT_EQ(slope, 0.0);
+  EXPECT_DOUBLE_EQ(intercept, 3.0 * LevelAtPoint(*trace, 5));
+  // Reversed times take no points: the singular result.
+  FitLine(*trace, 80.0, 10.0, slope, intercept);
+  EXPECT_EQ(slope, 1.0);
+  EXPECT_EQ(intercept, 0.0);
+  double l1 = 0;
+  double l2 = 0;
+  FitLineLevels(*trace, 10.0, 80.0, l1, l2);
+  EXPECT_NEAR(l1, -2.05, 1e-6);
+  EXPECT_NEAR(l2, -2.4, 1e-6);
+}
+
+TEST(LineFits, FitLineIntegral)
+{
+  auto flat = MakeTrace(std::vector<float>(50, -7.0f));
+  double slope = 1;
+  double intercept = 0;
+  FitLineIntegral(*flat, 5.0, 40.0, slope, intercept);
+  EXPECT_NEAR(slope, 0.0, 1e-12);
+  EXPECT_NEAR(intercept, -7.0, 1e-12);
+  auto trace = MakeTrace(Line(50, -2.0f, 0.01f));
+  FitLineIntegral(*trace, 5.2, 5.9, slope, intercept);
+  EXPECT_EQ(slope, 0.0);
+  EXPECT_EQ(intercept, LevelAtPoint(*trace, 5));
+  // A straight trace fits to about its own slope (the pieces are steps).
+  FitLineIntegral(*trace, 5.0, 45.0, slope, intercept);
+  EXPECT_NEAR(slope, -0.01, 5e-4);
+}
+
+TEST(LineFits, FitWindowedLine)
+{
+  auto trace = MakeTrace(Line(300, -1.0f, 0.01f));
+  trace->ZRVParameters->MAX = 65000;
+  double startLevel = 0;
+  double endLevel = 0;
+  FitWindowedLine(*trace, 0, 299, startLevel, endLevel, 10);
+  EXPECT_NEAR(startLevel, -1.0, 2e-3);
+  EXPECT_NEAR(endLevel, -3.99, 2e-3);
+  FitWindowedLine(*trace, 295, 299, startLevel, endLevel, 10);
+  EXPECT_DOUBLE_EQ(startLevel, LevelAtPoint(*trace, 295));
+  EXPECT_DOUBLE_EQ(endLevel, startLevel);
+  // One sample only: a flat line through it.
+  FitWindowedLine(*trace, 0, 1, startLevel, endLevel, 1);
+  EXPECT_TRUE(std::isfinite(startLevel));
+  EXPECT_EQ(startLevel, endLevel);
+  // A window of no points is taken as one point.
+  FitWindowedLine(*trace, 0, 299, startLevel, endLevel, 0);
+  EXPECT_NEAR(startLevel, -1.0, 2e-3);
+}
+
+TEST(LineFits, ExtrapolatedStartAndLaunchLevel)
+{
+  auto trace = MakeTrace(Line(100, -2.0f, 0.01f));
+  const auto km = [&](double point) { return static_cast<float>(trace->TimeToDistance(point)); };
+  EXPECT_NEAR(ExtrapolateStartLevel(*trace, km(10.5), km(40.5)), -2.0f, 1e-4);
+  // A rising section gives its fitted level at the far distance.
+  auto rising = MakeTrace(Line(100, -5.0f, -0.01f));
+  EXPECT_NEAR(ExtrapolateStartLevel(*rising, km(10.5), km(40.5)), -4.6f, 1e-4);
+
+  // No stored correction: the power offset is taken and a short pulse
+  // stores 0.7 dB.
+  trace->FixedParameters->PO = 3000;
+  EXPECT_NEAR(EstimateLaunchLevel(*trace, km(10.5), km(40.5), 0.0f), -2.0f + 10.0f - 0.7f, 1e-4);
+  EXPECT_EQ(trace->ZRVParameters->Correction[0], 700);
+  // A stored dM stands for a missing offset.
+  auto wide = MakeTrace(Line(100, -2.0f, 0.01f), 10000, 100);
+  wide->FixedParameters->PO = 3000;
+  wide->ZRVParameters->dM = 2;
+  EXPECT_NEAR(EstimateLaunchLevel(*wide, km(10.5), km(40.5), 0.0f), -2.0f + 1.0f + 5.0f, 1e-4);
+  EXPECT_EQ(wide->ZRVParameters->Correction[0], 0);
+}
