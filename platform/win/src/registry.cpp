@@ -152,8 +152,13 @@ LONG CopyData(const Value& value, LPDWORD type, LPBYTE data, LPDWORD size)
   return ERROR_SUCCESS;
 }
 
-// Deletes the key at the path with all below it; keepKey empties it instead.
-LONG DeleteBranch(HKEY hKey, LPCWSTR subKey, bool keepKey)
+enum class DeleteMode {
+  Leaf,    // RegDeleteKey: a key that has subkeys is refused
+  Branch,  // the key with all below it
+  Empty,   // everything below the key, the key itself stays
+};
+
+LONG DeleteKeyAt(HKEY hKey, LPCWSTR subKey, DeleteMode mode)
 {
   Target t;
   std::vector<std::u16string_view> parts;
@@ -168,11 +173,13 @@ LONG DeleteBranch(HKEY hKey, LPCWSTR subKey, bool keepKey)
     Key* key = Walk(tree, base, parts);
     if (!key)
       return ERROR_FILE_NOT_FOUND;
-    if (keepKey) {
+    if (mode == DeleteMode::Empty) {
       tree.Clear(*key);
     } else {
       if (!key->parent)
         return ERROR_ACCESS_DENIED;  // a root stays
+      if (mode == DeleteMode::Leaf && !key->subkeys.empty())
+        return ERROR_ACCESS_DENIED;
       tree.RemoveSubkey(*key->parent, *key);
     }
     changed = true;
@@ -348,36 +355,18 @@ LSTATUS WINAPI RegDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey)
   return Guarded([&]() -> LONG {
     if (!lpSubKey)
       return ERROR_INVALID_PARAMETER;
-    Target t;
-    std::vector<std::u16string_view> parts;
-    if (LONG r = Resolve(hKey, t))
-      return r;
-    if (LONG r = SplitPath(lpSubKey, parts))
-      return r;
-    return t.hive->Write([&](Tree& tree, bool& changed) -> LONG {
-      Key* base = t.In(tree);
-      if (!base)
-        return ERROR_KEY_DELETED;
-      Key* key = Walk(tree, base, parts);
-      if (!key)
-        return ERROR_FILE_NOT_FOUND;
-      if (!key->parent || !key->subkeys.empty())
-        return ERROR_ACCESS_DENIED;
-      tree.RemoveSubkey(*key->parent, *key);
-      changed = true;
-      return ERROR_SUCCESS;
-    });
+    return DeleteKeyAt(hKey, lpSubKey, DeleteMode::Leaf);
   });
 }
 
 LSTATUS WINAPI RegDeleteTreeW(HKEY hKey, LPCWSTR lpSubKey)
 {
-  return Guarded([&]() { return DeleteBranch(hKey, lpSubKey, lpSubKey == nullptr); });
+  return Guarded([&]() { return DeleteKeyAt(hKey, lpSubKey, lpSubKey ? DeleteMode::Branch : DeleteMode::Empty); });
 }
 
 LSTATUS WINAPI SHDeleteKeyW(HKEY hKey, LPCWSTR pszSubKey)
 {
-  return Guarded([&]() { return DeleteBranch(hKey, pszSubKey ? pszSubKey : u"", false); });
+  return Guarded([&]() { return DeleteKeyAt(hKey, pszSubKey ? pszSubKey : u"", DeleteMode::Branch); });
 }
 
 LSTATUS WINAPI RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, LPDWORD lpcchName, LPDWORD,
