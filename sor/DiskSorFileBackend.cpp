@@ -132,51 +132,25 @@ bool DiskSorFileBackend::ReadTextByte(uint8_t& byte)
 void DiskSorFileBackend::ReadString(TString& text)
 {
   std::string bytes;
-  uint8_t byte = 0;
-  bool terminated = false;
-  while (static_cast<int32_t>(bytes.size()) < SorMaxTextLength) {
-    if (!ReadTextByte(byte)) {
-      if (!bytes.empty())
-        text = TString(bytes.c_str());
-      return;
-    }
-    if (byte == 0) {
-      terminated = true;
-      break;
-    }
-    bytes.push_back(static_cast<char>(byte));
-  }
-  text = TString(bytes.c_str());
-  // Over-long text: skip to its NUL so the next field starts after it.
-  while (!terminated && ReadTextByte(byte))
-    terminated = byte == 0;
+  if (ReadCappedText(bytes, [this](char& c) {
+        uint8_t byte = 0;
+        if (!ReadTextByte(byte))
+          return false;
+        c = static_cast<char>(byte);
+        return true;
+      }))
+    text = TString(bytes.c_str());
 }
 
 void DiskSorFileBackend::ReadWideString(TwString& text)
 {
   std::u16string units;
-  auto readUnit = [this](char16_t& unit) {
-    uint8_t low = 0, high = 0;
-    if (!ReadTextByte(low) || !ReadTextByte(high))
-      return false;
-    unit = static_cast<char16_t>(low | (high << 8));
-    return true;
-  };
-  char16_t unit = 0;
-  bool terminated = false;
-  while (static_cast<int32_t>(units.size()) < SorMaxTextLength) {
-    if (!readUnit(unit)) {
-      if (!units.empty())
-        text = TwString(units.c_str());
-      return;
-    }
-    if (unit == 0) {
-      terminated = true;
-      break;
-    }
-    units.push_back(unit);
-  }
-  text = TwString(units.c_str());
-  while (!terminated && readUnit(unit))
-    terminated = unit == 0;
+  if (ReadCappedText(units, [this](char16_t& unit) {
+        uint8_t low = 0, high = 0;
+        if (!ReadTextByte(low) || !ReadTextByte(high))
+          return false;
+        unit = static_cast<char16_t>(low | (high << 8));
+        return true;
+      }))
+    text = TwString(units.c_str());
 }

@@ -97,33 +97,17 @@ void MemorySorFileBackend::ReadString(TString& text)
 void MemorySorFileBackend::ReadWideString(TwString& text)
 {
   std::u16string units;
-  auto readUnit = [this](char16_t& unit) {
-    if (Remaining() < 2) {
-      position_ = buffer_.size();
-      SetStatus(SorStatusEndOfData);
-      return false;
-    }
-    unit = static_cast<char16_t>(buffer_[position_] | (buffer_[position_ + 1] << 8));
-    position_ += 2;
-    return true;
-  };
-  char16_t unit = 0;
-  bool terminated = false;
-  while (static_cast<int32_t>(units.size()) < SorMaxTextLength) {
-    if (!readUnit(unit)) {
-      if (!units.empty())
-        text = TwString(units.c_str());
-      return;
-    }
-    if (unit == 0) {
-      terminated = true;
-      break;
-    }
-    units.push_back(unit);
-  }
-  text = TwString(units.c_str());
-  while (!terminated && readUnit(unit))
-    terminated = unit == 0;
+  if (ReadCappedText(units, [this](char16_t& unit) {
+        if (Remaining() < 2) {
+          position_ = buffer_.size();
+          SetStatus(SorStatusEndOfData);
+          return false;
+        }
+        unit = static_cast<char16_t>(buffer_[position_] | (buffer_[position_ + 1] << 8));
+        position_ += 2;
+        return true;
+      }))
+    text = TwString(units.c_str());
 }
 
 void MemorySorFileBackend::LoadBuffer(int32_t n, const void* bytes)

@@ -5,8 +5,30 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "sor/TSorFile.h"
+
+// Reads a zero-terminated text unit by unit through next(unit), which fails
+// at the end of the data. At most SorMaxTextLength units are kept; the rest of
+// an over-long text is skipped up to its terminator, so the next field starts
+// behind it. False when the data ended before any unit: the caller's text
+// then keeps what it held.
+template <class Unit, class Next>
+bool ReadCappedText(std::basic_string<Unit>& units, Next next)
+{
+  Unit unit{};
+  while (static_cast<int32_t>(units.size()) < SorMaxTextLength) {
+    if (!next(unit))
+      return !units.empty();
+    if (unit == 0)
+      return true;
+    units.push_back(unit);
+  }
+  while (next(unit) && unit != 0) {
+  }
+  return true;
+}
 
 class SorFileBackend {
 public:
