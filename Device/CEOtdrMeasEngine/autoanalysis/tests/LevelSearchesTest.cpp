@@ -1,0 +1,68 @@
+#include <gtest/gtest.h>
+
+#include "LevelSearches.h"
+#include "TestTrace.h"
+
+using analysis_test::MakeTrace;
+
+TEST(LevelSearches, ForwardAndBackward)
+{
+  auto t = MakeTrace({0, -1, -2, -2, -2, -1, -5, -6});
+  const struct {
+    int32_t kind;  // 0 below backward, 1 below forward, 2 above backward, 3 above forward
+    int32_t p;
+    float v;
+    int32_t lower;
+    int32_t result;
+  } cases[] = {
+    {0, 7, -5.5f, 0, 7},  {0, 5, -3.0f, 0, -1}, {0, 2, -0.5f, 3, 2},  {0, 10, -3.0f, 0, 10},
+    {0, 5, -1.5f, 2, 4},  {0, 1, -1.5f, 0, -1}, {1, 0, -1.5f, 0, 2},  {1, 0, -10.0f, 0, 8},
+    {1, 6, -5.5f, 0, 7},  {2, 7, -1.5f, 0, 5},  {2, 4, 1.0f, 0, -1},  {2, -2, 0.0f, 0, -2},
+    {2, 12, -70.0f, 0, 12}, {3, 2, -1.5f, 0, 5}, {3, 6, 0.0f, 0, 8},
+  };
+  for (const auto& c : cases) {
+    int32_t r = 0;
+    switch (c.kind) {
+    case 0: r = FindLevelBelowBackward(*t, c.p, c.v, c.lower); break;
+    case 1: r = FindLevelBelowForward(*t, c.p, c.v); break;
+    case 2: r = FindLevelAboveBackward(*t, c.p, c.v); break;
+    default: r = FindLevelAboveForward(*t, c.p, c.v); break;
+    }
+    EXPECT_EQ(r, c.result) << c.kind << " p " << c.p << " v " << c.v;
+  }
+}
+
+TEST(LevelSearches, DoubleComparison)
+{
+  // -1.00000001 is not a float: in single precision it equals L(1).
+  auto t = MakeTrace({0, -1, 0});
+  EXPECT_EQ(FindLevelBelowBackward(*t, 2, -0.99999999, 0), 1);
+  EXPECT_EQ(FindLevelBelowBackward(*t, 2, -1.00000001, 0), -1);
+  EXPECT_EQ(FindLevelBelowBackward(*t, 2, static_cast<float>(-0.99999999), 0), -1);
+}
+
+TEST(LevelSearches, Extremes)
+{
+  auto t = MakeTrace({-3, -1, -1, -1, -1, -4, -6});
+  const struct {
+    int32_t from, to, mode, index;
+    float level;
+  } maxCases[] = {
+    {0, 6, 1, 4, -1}, {0, 6, 0, 2, -1}, {0, 2, 0, 1, -1}, {5, 6, 1, 5, -4},
+    {4, 2, 1, 4, -1},  // reversed bounds: the first point
+  };
+  for (const auto& c : maxCases) {
+    float level = 0;
+    EXPECT_EQ(FindMaxLevelIndex(*t, c.from, c.to, level, c.mode), c.index) << c.from << ".." << c.to;
+    EXPECT_EQ(level, c.level);
+  }
+  const struct {
+    int32_t from, to, index;
+    float level;
+  } minCases[] = {{0, 7, 6, -6}, {0, 6, 5, -4}, {1, 5, 1, -1}, {3, 3, 3, -1}, {3, 4, 3, -1}, {6, 2, 6, -6}};
+  for (const auto& c : minCases) {
+    float level = 0;
+    EXPECT_EQ(FindMinLevelIndex(*t, c.from, c.to, level), c.index) << c.from << ".." << c.to;
+    EXPECT_EQ(level, c.level);
+  }
+}

@@ -1,0 +1,273 @@
+// Link totals and the trace-wide settings on small hand-made traces.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "LinkTotals.h"
+#include "TestTrace.h"
+
+using analysis_test::Line;
+using analysis_test::MakeTrace;
+
+namespace {
+
+TSorBlockKeyEvents1E* AddEvent(TSorData& trace, int32_t ept, int16_t aci = 0, int32_t er = 0)
+{
+  auto* e = new TSorBlockKeyEvents1E();
+  e->EPT = ept;
+  e->ACI = aci;
+  e->ER = er;
+  trace.KeyEvents->Events.Add(e);
+  trace.KeyEvents->TNKE = static_cast<int16_t>(trace.KeyEvents->Events.Count());
+  return e;
+}
+
+std::unique_ptr<TSorData> MakeLinkTrace(const std::vector<float>& levels, int32_t spacing = 10000)
+{
+  auto trace = MakeTrace(levels, spacing);
+  trace->ZRVParameters->MAX = 65535;  // scale floor -65.535 dB
+  return trace;
+}
+
+}  // namespace
+
+TEST(LinkTotals, GroupIndexStoresRoundedIndexAndRescalesAci)
+{
+  auto trace = MakeLinkTrace(Line(100, -10, 0.25f));
+  TSorBlockKeyEvents1E* e = AddEvent(*trace, 0, 200);
+  SetGroupIndex(*trace, 1.4682);
+  EXPECT_EQ(trace->FixedParameters->GI, 146820);
+  EXPECT_EQ(e->ACI, 200);  // 200 / 1.468 x 1.4682 = 200.027
+  // The same index again computes just below 200 and truncates.
+  SetGroupIndex(*trace, 1.4682);
+  EXPECT_EQ(trace->FixedParameters->GI, 146820);
+  EXPECT_EQ(e->ACI, 199);
+}
+
+TEST(LinkTotals, GroupIndexClampsAciAndKeepsItWithoutOldIndex)
+{
+  auto trace = MakeLinkTrace(Line(100, -10, 0.25f));
+  trace->FixedParameters->GI = 100000;
+  TSorBlockKeyEvents1E* high = AddEvent(*trace, 0, 30000);
+  TSorBlockKeyEvents1E* low = AddEvent(*trace, 50, -30000);
+  SetGroupIndex(*trace, 2.0);
+  EXPECT_EQ(high->ACI, 32767);   // not wrapped to a negative value
+  EXPECT_EQ(low->ACI, -32768);
+  EXPECT_EQ(trace->FixedParameters->GI, 200000);
+
+  trace->FixedParameters->GI = 0;
+  high->ACI = 250;
+  SetGroupIndex(*trace, 1.5);
+  EXPECT_EQ(high->ACI, 250);
+  EXPECT_EQ(trace->FixedParameters->GI, 150000);
+}
+
+TEST(LinkTotals, BackscatterCoefficientShiftsReflectances)
+{
+  struct Case {
+    int32_t er;
+    int32_t expected;
+  };
+  const Case cases[] = {
+      {-45000, -46000},
+      {-64526, -65525},  // formed in dB and truncated toward zero
+      {0, 0},            // no reflectance stays none
+      {-2147483000, -2147483647 - 1},  // clamped instead of wrapping
+  };
+  auto trace = MakeLinkTrace(Line(100, -10, 0.25f));
+  std::vector<TSorBlockKeyEvents1E*> events;
+  for (const Case& c : cases)
+    events.push_back(AddEvent(*trace, 10, 0, c.er));
+  ASSERT_EQ(trace->FixedParameters->BC, 800);
+  SetBackscatterCoefficient(*trace, -81.0);
+  EXPECT_EQ(trace->FixedParameters->BC, 810);
+  for (size_t i = 0; i < events.size(); ++i)
+    EXPECT_EQ(events[i]->ER, cases[i].expected) << "ER " << cases[i].er;
+
+  // A coefficient beyond the 16-bit field is held at its limit.
+  SetBackscatterCoefficient(*trace, -4000.0);
+  EXPECT_EQ(trace->FixedParameters->BC, 32767);
+}
+
+TEST(LinkTotals, TemperatureTraceHasNoReturnLoss)
+{
+  auto trace = MakeLinkTrace(Line(100, -10, 0.25f));
+  trace->ZRVParameters->TYP = "TC";
+  TSorBlockKeyEvents1E* e = AddEvent(*trace, 0, 200, -45000);
+  AddEvent(*trace, 50, 200);
+  TSorBlockKeyEvents& k = *trace->KeyEvents;
+  k.ORL = 1234;
+  k.RLMP1 = 7;
+  k.RLMP2 = 8;
+  k.ELMP2 = 50;
+  k.EEL = 555;
+
+  SetBackscatterCoefficient(*trace, -81.0);
+  EXPECT_EQ(trace->FixedParameters->BC, 800);
+  EXPECT_EQ(e->ER, -45000);
+
+  SetGroupIndex(*trace, 1.5);
+  EXPECT_EQ(trace->FixedParameters->GI, 150000);
+  EXPECT_EQ(e->ACI, 204);  // 200 / 1.468 x 1.5 = 204.36
+  EXPECT_EQ(UpdateLinkOrl(*trace), 2);
+  CalcEndToEndLoss(*trace);
+  EXPECT_EQ(k.ORL, 1234);
+  EXPECT_EQ(k.RLMP1, 7);
+  EXPECT_EQ(k.RLMP2, 8);
+  EXPECT_EQ(k.EEL, 555);
+}
+
+TEST(LinkTotals, EndToEndLossOfALine)
+{
+  // Levels -10 - 0.25 i, one time unit per point (t0 = 0, t3 = 3).
+  struct Case {
+    int32_t ml2;
+    int32_t ml3;
+    int32_t endEpt;
+    int32_t expected;
+  };
+  const Case cases[] = {
+      // f = 2 x ML2 = 4: points 4..7 (-11.375) against 47..50 (-22.125).
+      {2, 100, 50, 10750},
+      // f + t3 = 7 beyond ML3: f = ML3 - t3 = 3, points 3..6 (-11.125).
+      {2, 6, 50, 11000},
+      {2, 7, 50, 10750},  // f + t3 equal to ML3 keeps f
+      // The last event near the start: p = -3 reads -65.5 for 3 points.
+      {2, 100, 0, static_cast<int32_t>((-11.375 - (-65.5 * 3 - 10) / 4) * 1000)},
+  };
+  for (const Case& c : cases) {
+    auto trace = MakeLinkTrace(Line(100, -10, 0.25f));
+    TSorBlockKeyEvents1E* e1 = AddEvent(*trace, 0);
+    e1->ML2 = c.ml2;
+    e1->ML3 = c.ml3;
+    AddEvent(*trace, c.endEpt);
+    CalcEndToEndLoss(*trace);
+    EXPECT_EQ(trace->KeyEvents->EEL, c.expected) << c.ml2 << " " << c.ml3 << " " << c.endEpt;
+  }
+}
+
+TEST(LinkTotals, EndToEndLossExtrapolatesWithAttenuation)
+{
+  // 1000 time units per point; ML2 = 2000: f = 4000, t3 = 3000.
+  auto trace = MakeLinkTrace(Line(100, -10, 0.25f), 10000000);
+  TSorBlockKeyEvents1E* e1 = AddEvent(*trace, 0);
+  e1->ML2 = 2000;
+  e1->ML3 = 100000;
+  AddEvent(*trace, 50000, 200);
+  AddEvent(*trace, 50000, 250);
+  // 10.75 dB + 0.2 dB/km x (1500 + 4000) + 0.25 dB/km x 1500 time units,
+  // at 2.997925e-5 / 1.468 km per unit: 10780.122 m dB.
+  CalcEndToEndLoss(*trace);
+  EXPECT_EQ(trace->KeyEvents->EEL, 10780);
+
+  // One event keeps the old value.
+  auto one = MakeLinkTrace(Line(100, -10, 0.25f));
+  AddEvent(*one, 0);
+  one->KeyEvents->EEL = 4321;
+  CalcEndToEndLoss(*one);
+  EXPECT_EQ(one->KeyEvents->EEL, 4321);
+}
+
+TEST(LinkTotals, IntegrateBackscatterOfAFlatTrace)
+{
+  auto trace = MakeLinkTrace(std::vector<float>(200, -20.0f));
+  EXPECT_EQ(IntegrateBackscatter(*trace, 50, 50), 0);
+  EXPECT_EQ(IntegrateBackscatter(*trace, 60, 50), 0);
+  // 50 time units of one level over a 10 ns pulse (50 units) give the level
+  // (within the single-precision table logarithm).
+  EXPECT_NEAR(IntegrateBackscatter(*trace, 20, 70), -20.0, 5e-4);
+  // Twice the span: twice the power, +1.50515 dB on the 5 log10 scale.
+  EXPECT_NEAR(IntegrateBackscatter(*trace, 20, 120), -20.0 + 1.50515, 5e-4);
+  // A fractional end adds the rest at the level of its point.
+  EXPECT_NEAR(IntegrateBackscatter(*trace, 20, 44.5), -20.0 + 5 * std::log10(24.5 / 50), 5e-4);
+
+  trace->FixedParameters->PWU[0] = 0;
+  EXPECT_EQ(IntegrateBackscatter(*trace, 20, 70), 0);
+}
+
+TEST(LinkTotals, ReturnLossOfAFrontReflection)
+{
+  // Peak -20 dB at point 1, backscatter -30 dB from point 5; one event at 0.
+  std::vector<float> levels(100, -30.0f);
+  levels[0] = -25.0f;
+  levels[1] = -20.0f;
+  auto trace = MakeLinkTrace(levels);
+  TSorBlockKeyEvents1E* e1 = AddEvent(*trace, 0);
+  e1->ML2 = 5;
+  // 2 x (Ls - (0.5 x -80 + 5 log10 10) - Lpeak) = 2 x (-30 + 40 - 5 + 20) = 50.
+  EXPECT_NEAR(CalcOrl(*trace, 0, 90), 50.0, 1e-3);
+  EXPECT_EQ(CalcOrl(*trace, 0, 90), CalcOrl(*trace, 49, 90));  // still inside the 50-unit pulse
+
+  TSorBlockKeyEvents& k = *trace->KeyEvents;
+  k.ELMP1 = 0;
+  k.ELMP2 = 90;
+  const int32_t stored = UpdateLinkOrl(*trace);
+  EXPECT_NEAR(stored, 50000, 2);
+  EXPECT_EQ(k.ORL, stored);
+  EXPECT_EQ(k.RLMP1, 0);
+  EXPECT_EQ(k.RLMP2, 90);
+
+  // Without events there is no return loss.
+  auto none = MakeLinkTrace(levels);
+  EXPECT_EQ(CalcOrl(*none, 0, 90), 0);
+}
+
+TEST(LinkTotals, ReturnLossBeyondTheFieldIsClamped)
+{
+  struct Case {
+    float peak;
+    float backscatter;
+    uint16_t expected;
+  };
+  const Case cases[] = {
+      {-60.0f, -10.0f, 65535},  // 170 dB: held at the top, not wrapped to 38928
+      {-1.0f, -60.0f, 0},       // negative: held at 0
+  };
+  for (const Case& c : cases) {
+    std::vector<float> levels(100, c.backscatter);
+    levels[1] = c.peak;
+    levels[0] = c.peak;
+    auto trace = MakeLinkTrace(levels);
+    AddEvent(*trace, 0)->ML2 = 5;
+    trace->KeyEvents->ELMP2 = 90;
+    EXPECT_EQ(UpdateLinkOrl(*trace), c.expected);
+    EXPECT_EQ(trace->KeyEvents->ORL, c.expected);
+  }
+}
+
+TEST(LinkTotals, ReturnLossOfBackscatterAlone)
+{
+  // Flat -20 dB, BC 70.0 dB, 10 ns pulse (50 time units); no front event:
+  // ORL = 2 x (-20 - (-35 + 5) - Lp), Lp = -20 + 5 log10 (span / 50).
+  struct Case {
+    double t2;
+    double expected;
+  };
+  const Case cases[] = {
+      {90, 2 * (30 - 5 * std::log10(100.0 / 50))},  // past the end event: to its EPT + one pulse
+      {60, 2 * (30 - 5 * std::log10(40.0 / 50))},   // before it: to t2
+  };
+  for (const Case& c : cases) {
+    auto trace = MakeLinkTrace(std::vector<float>(200, -20.0f));
+    trace->FixedParameters->BC = 700;
+    AddEvent(*trace, 10)->ML2 = 12;
+    AddEvent(*trace, 70);
+    EXPECT_NEAR(CalcOrl(*trace, 20, c.t2), c.expected, 2e-3) << c.t2;
+  }
+}
+
+TEST(LinkTotals, ZeroGroupIndexGivesNoDistance)
+{
+  // Without a group index the attenuation terms vanish instead of dividing
+  // by zero.
+  auto trace = MakeLinkTrace(Line(100, -10, 0.25f));
+  trace->FixedParameters->GI = 0;
+  TSorBlockKeyEvents1E* e1 = AddEvent(*trace, 0);
+  e1->ML2 = 2;
+  e1->ML3 = 100;
+  AddEvent(*trace, 50, 200);
+  CalcEndToEndLoss(*trace);
+  EXPECT_EQ(trace->KeyEvents->EEL, 10750);
+  EXPECT_TRUE(std::isfinite(CalcOrl(*trace, 20, 40)));
+}
