@@ -152,6 +152,22 @@ LONG CopyData(const Value& value, LPDWORD type, LPBYTE data, LPDWORD size)
   return ERROR_SUCCESS;
 }
 
+// Runs fn on the key behind an open handle under the hive's shared lock; a
+// key that another process deleted gives ERROR_KEY_DELETED.
+template <class Fn>
+LONG ReadOpenKey(HKEY hKey, Fn fn)
+{
+  Target t;
+  if (LONG r = Resolve(hKey, t))
+    return r;
+  return t.hive->Read([&](const Tree& tree) -> LONG {
+    const Key* key = t.In(tree);
+    if (!key)
+      return ERROR_KEY_DELETED;
+    return fn(key);
+  });
+}
+
 enum class DeleteMode {
   Leaf,    // RegDeleteKey: a key that has subkeys is refused
   Branch,  // the key with all below it
@@ -283,13 +299,7 @@ LSTATUS WINAPI RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD, LPDWORD
   return Guarded([&]() -> LONG {
     if (lpData && !lpcbData)
       return ERROR_INVALID_PARAMETER;
-    Target t;
-    if (LONG r = Resolve(hKey, t))
-      return r;
-    return t.hive->Read([&](const Tree& tree) -> LONG {
-      const Key* key = t.In(tree);
-      if (!key)
-        return ERROR_KEY_DELETED;
+    return ReadOpenKey(hKey, [&](const Key* key) -> LONG {
       const Value* value = win::registry::FindValue(*key, NameOf(lpValueName));
       if (!value)
         return ERROR_FILE_NOT_FOUND;
@@ -375,13 +385,7 @@ LSTATUS WINAPI RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, LPDWORD lp
   return Guarded([&]() -> LONG {
     if (!lpName || !lpcchName || (lpClass && !lpcchClass))
       return ERROR_INVALID_PARAMETER;
-    Target t;
-    if (LONG r = Resolve(hKey, t))
-      return r;
-    return t.hive->Read([&](const Tree& tree) -> LONG {
-      const Key* key = t.In(tree);
-      if (!key)
-        return ERROR_KEY_DELETED;
+    return ReadOpenKey(hKey, [&](const Key* key) -> LONG {
       if (dwIndex >= key->subkeys.size())
         return ERROR_NO_MORE_ITEMS;
       const Key& sub = *key->subkeys[dwIndex];
@@ -406,13 +410,7 @@ LSTATUS WINAPI RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValueName, LPDWO
   return Guarded([&]() -> LONG {
     if (!lpValueName || !lpcchValueName || (lpData && !lpcbData))
       return ERROR_INVALID_PARAMETER;
-    Target t;
-    if (LONG r = Resolve(hKey, t))
-      return r;
-    return t.hive->Read([&](const Tree& tree) -> LONG {
-      const Key* key = t.In(tree);
-      if (!key)
-        return ERROR_KEY_DELETED;
+    return ReadOpenKey(hKey, [&](const Key* key) -> LONG {
       if (dwIndex >= key->values.size())
         return ERROR_NO_MORE_ITEMS;
       const Value& value = key->values[dwIndex];
@@ -432,13 +430,7 @@ LSTATUS WINAPI RegQueryInfoKeyW(HKEY hKey, LPWSTR lpClass, LPDWORD lpcchClass, L
   return Guarded([&]() -> LONG {
     if (lpClass && !lpcchClass)
       return ERROR_INVALID_PARAMETER;
-    Target t;
-    if (LONG r = Resolve(hKey, t))
-      return r;
-    return t.hive->Read([&](const Tree& tree) -> LONG {
-      const Key* key = t.In(tree);
-      if (!key)
-        return ERROR_KEY_DELETED;
+    return ReadOpenKey(hKey, [&](const Key* key) -> LONG {
       size_t maxSub = 0, maxClass = 0, maxName = 0, maxData = 0;
       for (const auto& sub : key->subkeys) {
         maxSub = std::max(maxSub, sub->name.size());

@@ -3,48 +3,31 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <numbers>
 #include <string>
 
-#include <unistd.h>
-
 #include "LinkTotals.h"
-#include "SyntheticTrace.h"
+#include "SyntheticLink.h"
 #include "TraceAccess.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
 class LinkTotalsSynthetic : public ::testing::Test {
  protected:
-  void SetUp() override
-  {
-    dir_ = fs::temp_directory_path() / ("analysis-link-" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   // 2 km at 0.2 dB/km, a 0.3 dB splice, 2 km at 0.25 dB/km, a -50 dB end,
   // launched low enough that the power per pulse stays below full scale;
   // events at the front, the splice and the end as the analysis sets them.
   void Make()
   {
-    const fs::path link = dir_ / "two.link";
-    std::ofstream(link) << "link name=two\n"
+    ASSERT_TRUE(MakeSyntheticTrace("link name=two\n"
                            "acquisition wavelength=1550 pulse=100 spacing=1 range=6000 averages=16384 "
                            "launch=-20 noise=0.0001 bandwidth=100 seed=5\n"
                            "front reflectance=-55\n"
                            "fibre length=2000 attenuation=0.2\n"
                            "splice loss=0.3\n"
                            "fibre length=2000 attenuation=0.25\n"
-                           "end reflectance=-50\n";
-    LinkDescription d;
-    std::string error;
-    ASSERT_TRUE(LoadLinkDescription(link.string(), d, error)) << error;
-    FillSorData(AcquireSyntheticTrace(d), 1, 2, trace_);
+                           "end reflectance=-50\n",
+                                   trace_));
 
     auto add = [&](double km, int16_t aci) {
       auto* e = new TSorBlockKeyEvents1E();
@@ -78,7 +61,6 @@ class LinkTotalsSynthetic : public ::testing::Test {
   }
 
   static constexpr double FrontEndKm = 0.05;  // behind the front reflection
-  fs::path dir_;
   TSorData trace_;
   TSorBlockKeyEvents1E* end_ = nullptr;
 };

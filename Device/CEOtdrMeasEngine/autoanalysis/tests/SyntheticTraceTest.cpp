@@ -3,52 +3,34 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
-
-#include <unistd.h>
 
 #include "LevelStatistics.h"
 #include "LineFits.h"
-#include "SyntheticTrace.h"
+#include "SyntheticLink.h"
 #include "TraceAccess.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
 class SyntheticTraces : public ::testing::Test {
  protected:
-  void SetUp() override
-  {
-    dir_ = fs::temp_directory_path() / ("analysis-synth-" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   // 2 km at 0.2 dB/km, a 0.3 dB splice, 2 km at 0.25 dB/km, the end.
   void Make()
   {
-    const fs::path link = dir_ / "two.link";
-    std::ofstream(link) << "link name=two\n"
+    ASSERT_TRUE(MakeSyntheticTrace("link name=two\n"
                            "acquisition wavelength=1550 pulse=100 spacing=1 range=6000 averages=16384 "
                            "launch=-8 noise=0.002 bandwidth=100 seed=5\n"
                            "front reflectance=-55\n"
                            "fibre length=2000 attenuation=0.2\n"
                            "splice loss=0.3\n"
                            "fibre length=2000 attenuation=0.25\n"
-                           "end reflectance=-40\n";
-    LinkDescription d;
-    std::string error;
-    ASSERT_TRUE(LoadLinkDescription(link.string(), d, error)) << error;
-    FillSorData(AcquireSyntheticTrace(d), 1, 2, trace_);
+                           "end reflectance=-40\n",
+                                   trace_));
   }
 
   int32_t PointAtKm(double km) { return static_cast<int32_t>(DistanceToPoint(trace_, km)); }
   double KmPerPoint() { return trace_.PointToDistance(1001) - trace_.PointToDistance(1000); }
 
-  fs::path dir_;
   TSorData trace_;
 };
 
