@@ -23,3 +23,8 @@
 #if __has_include("win/gdi.h")
 #include "win/gdi.h"
 #endif
+
+// Likewise the window system (windows, messages, dialogs, controls).
+#if __has_include("win/user.h")
+#include "win/user.h"
+#endif
