@@ -595,6 +595,15 @@ extern "C" HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, 
   std::u16string_view name(lpFileName);
   if (IsDeviceName(name))
     return OpenDevice(name, dwDesiredAccess, dwShareMode);
+  // The desktop form "\\.\COM3" names the same stream driver as "COM3:".
+  if (name.size() > 4 && name.substr(0, 4) == u"\\\\.\\") {
+    std::u16string device(name.substr(4));
+    device += u':';
+    if (IsDeviceName(device))
+      return OpenDevice(device, dwDesiredAccess, dwShareMode);
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return INVALID_HANDLE_VALUE;
+  }
   ResolvedPath r;
   if (!ResolveForCall(lpFileName, r))
     return INVALID_HANDLE_VALUE;

@@ -368,6 +368,22 @@ TEST_F(Device, ADiskFileIsNoDevice)
   CloseHandle(file);
 }
 
+TEST_F(Device, TheDesktopDeviceFormNamesTheSameDriver)
+{
+  auto driver = Register(u"TSD3:", std::make_shared<EchoDriver>());
+  HANDLE h = Open(u"\\\\.\\TSD3");
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(driver->counters->opens, 1);
+  CloseHandle(h);
+  // Not a device name after the prefix: no file of that name is made either.
+  SetLastError(0);
+  EXPECT_EQ(Open(u"\\\\.\\TSD33"), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  SetLastError(0);
+  EXPECT_EQ(Open(u"\\\\.\\NOP4"), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DEV_NOT_EXIST));
+}
+
 TEST_F(Device, OpensThatFail)
 {
   SetLastError(0);
