@@ -1,0 +1,116 @@
+// The table export of traces of 16k to 256k points: the size request alone
+// and the two-call protocol the desktop program runs (size, then copy).
+// Reports text MB/s (bytes_per_second), traces/s and the peak heap of one
+// call as a multiple of the text size (peak_x_text).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "HeapMeter.h"
+#include "SorConvert.h"
+#include "sor/TSorData.h"
+#include "sor/TSorFile.h"
+
+namespace {
+
+using bench::PeakScope;
+
+// A measured trace of n points with a few key events.
+std::vector<char> MakeTrace(int32_t n)
+{
+  TSorData trace;
+  trace.FixedParameters->SetPulseWidthsCount(1);
+  trace.FixedParameters->PWU[0] = 1000;
+  trace.FixedParameters->DS[0] = 50000;
+  trace.FixedParameters->NPPW[0] = n;
+  trace.FixedParameters->GI = 146800;
+  trace.FixedParameters->AR = 50000 * (n / 10000 + 1);
+  auto& points = trace.DataPoints->FirstGroup()->Points;
+  points.resize(static_cast<size_t>(n));
+  for (int32_t i = 0; i < n; ++i)
+    points[static_cast<size_t>(i)] = static_cast<uint16_t>(2000 + (i / 4) % 30000 + (i * 7919) % 97);
+  for (int k = 0; k < 16; ++k) {
+    auto* event = new TSorBlockKeyEvents1E();
+    event->EN = static_cast<int16_t>(k + 1);
+    event->EPT = 5000 * n / 16 * k / 1000;
+    event->EL = static_cast<int16_t>(50 + 10 * k);
+    event->ACI = 200;
+    trace.KeyEvents->Events.Add(event);
+  }
+  trace.KeyEvents->TNKE = 16;
+  TSorFile out("mw");
+  trace.Write(out);
+  return std::vector<char>(reinterpret_cast<const char*>(out.GetBuffer()),
+                           reinterpret_cast<const char*>(out.GetBuffer()) + out.GetBufferSize());
+}
+
+const std::vector<char>& TraceOf(int32_t n)
+{
+  static std::vector<std::pair<int32_t, std::vector<char>>> cache;
+  for (const auto& [count, bytes] : cache)
+    if (count == n)
+      return bytes;
+  cache.emplace_back(n, MakeTrace(n));
+  return cache.back().second;
+}
+
+void Finish(benchmark::State& state, int32_t textSize, int64_t peak)
+{
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * textSize);
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+  state.counters["text_bytes"] = textSize;
+  state.counters["peak_x_text"] = static_cast<double>(peak) / static_cast<double>(textSize);
+  state.SetComplexityN(state.range(0));
+}
+
+void SizeRequest(benchmark::State& state)
+{
+  const auto& sor = TraceOf(static_cast<int32_t>(state.range(0)));
+  const int32_t length = static_cast<int32_t>(sor.size());
+  int32_t size = 0;
+  int64_t peak = 0;
+  for (auto _ : state) {
+    PeakScope scope;
+    size = ConvertSorToCsv(SorCsvContent::Full, sor.data(), length, nullptr, 0);
+    if (size < 1)
+      state.SkipWithError("conversion failed");
+    peak = std::max(peak, scope.Peak());
+  }
+  Finish(state, size, peak);
+}
+
+void TwoCallExport(benchmark::State& state)
+{
+  const auto& sor = TraceOf(static_cast<int32_t>(state.range(0)));
+  const int32_t length = static_cast<int32_t>(sor.size());
+  int32_t size = 0;
+  int64_t peak = 0;
+  for (auto _ : state) {
+    PeakScope scope;
+    size = ConvertSorToCsv(SorCsvContent::Full, sor.data(), length, nullptr, 0);
+    std::vector<char> out(static_cast<size_t>(size > 0 ? size : 1));
+    if (ConvertSorToCsv(SorCsvContent::Full, sor.data(), length, out.data(), size) != size)
+      state.SkipWithError("conversion failed");
+    benchmark::DoNotOptimize(out.data());
+    peak = std::max(peak, scope.Peak());
+  }
+  Finish(state, size, peak);
+}
+
+void Sizes(benchmark::internal::Benchmark* b)
+{
+  for (int64_t n : {16 * 1024, 64 * 1024, 256 * 1024})
+    b->Arg(n);
+  b->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(SizeRequest)->Apply(Sizes);
+BENCHMARK(TwoCallExport)->Apply(Sizes);
+
+}  // namespace
+
+BENCHMARK_MAIN();
