@@ -1,0 +1,45 @@
+// The screen of the window system stand-in: one surface of configurable
+// size that every top-level window is composed onto, snapshots of it as
+// PNG, and the optional presenter that shows it in a real window.
+#pragma once
+
+#include "win/user.h"
+
+namespace win::user {
+
+// Sets the screen's size and resolution (default 800x600 at 96 dpi), the
+// display DCs' metrics and the screen metrics of GetSystemMetrics. Windows
+// keep their places.
+void SetScreenSize(int width, int height, int dpi = 96);
+SIZE GetScreenSize();
+
+// The screen as it is now (desktop colour, then the visible top-level
+// windows from the bottom of the z-order up, each with its children, then
+// the shown caret), into a new 32-bpp bitmap the caller deletes.
+HBITMAP ComposeScreen();
+// One window with its children, as it would appear on the screen, into a
+// new bitmap the size of its window rectangle (null for no window).
+HBITMAP ComposeWindow(HWND hwnd);
+// PNG snapshots; FALSE with the last error on failure. Paths are host paths.
+BOOL SaveScreenToPng(const char* hostPath);
+BOOL SaveWindowToPng(HWND hwnd, const char* hostPath);
+
+// Presenter: with a display (DISPLAY or WAYLAND_DISPLAY set) and
+// PROJECT_PRESENTER=1 in the environment, the first window created on the
+// process's main thread opens a real window that shows the screen and sends
+// its mouse and keyboard input in. It runs while that thread pumps
+// messages. Without those, nothing happens: the default is headless.
+// StartPresenter asks for it explicitly (still needs a display); it must
+// run before anything has been drawn. True when the presenter runs.
+bool StartPresenter();
+bool PresenterRunning();
+
+// Publishes the top-level windows of this process to the other processes
+// of the same machine root (win/path.h), and makes theirs visible to
+// FindWindow/FindWindowEx and WM_COPYDATA, GetClassName, GetWindowText,
+// IsWindow, SetForegroundWindow. On by default once a top-level window
+// exists; other messages to another process's window fail with
+// ERROR_ACCESS_DENIED.
+void SetCrossProcessWindows(bool enabled);
+
+}  // namespace win::user

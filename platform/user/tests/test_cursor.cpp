@@ -1,0 +1,91 @@
+// Cursors and icons: the system's own, those of a module's resources, and
+// the class cursor that WM_SETCURSOR sets as the mouse moves.
+#include "user_fixture.h"
+#include "win/InputInjector.h"
+
+using namespace usertest;
+
+namespace {
+
+class CursorTest : public UserTest {};
+
+TEST_F(CursorTest, SystemCursorsAndIconsAreDistinctAndShared)
+{
+  HCURSOR arrow = LoadCursorW(nullptr, IDC_ARROW);
+  HCURSOR wait = LoadCursorW(nullptr, IDC_WAIT);
+  ASSERT_TRUE(arrow && wait);
+  EXPECT_NE(arrow, wait);
+  EXPECT_EQ(LoadCursorW(nullptr, IDC_ARROW), arrow);
+  HICON warning = LoadIconW(nullptr, IDI_WARNING);
+  ASSERT_TRUE(warning);
+  EXPECT_EQ(LoadIconW(nullptr, IDI_EXCLAMATION), warning);
+  ICONINFO info{};
+  ASSERT_TRUE(GetIconInfo(warning, &info));
+  BITMAP bm{};
+  GetObjectW(info.hbmColor, sizeof(bm), &bm);
+  EXPECT_EQ(bm.bmWidth, GetSystemMetrics(SM_CXICON));
+  DeleteObject(info.hbmColor);
+  DeleteObject(info.hbmMask);
+  EXPECT_EQ(LoadCursorW(nullptr, MAKEINTRESOURCEW(1)), nullptr);
+}
+
+TEST_F(CursorTest, IconsAndCursorsComeFromTheModulesResources)
+{
+  HICON icon = LoadIconW(nullptr, MAKEINTRESOURCEW(101));
+  ASSERT_TRUE(icon) << GetLastError();
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP canvas = CreateCompatibleBitmap(dc, 16, 16);
+  HGDIOBJ old = SelectObject(dc, canvas);
+  RECT all{0, 0, 16, 16};
+  HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
+  FillRect(dc, &all, blue);
+  DeleteObject(blue);
+  ASSERT_TRUE(DrawIconEx(dc, 0, 0, icon, 16, 16, 0, nullptr, DI_NORMAL));
+  EXPECT_EQ(GetPixel(dc, 2, 8), RGB(255, 0, 0));   // opaque half
+  EXPECT_EQ(GetPixel(dc, 12, 8), RGB(0, 0, 255));  // transparent half
+  SelectObject(dc, old);
+  DeleteObject(canvas);
+  DeleteDC(dc);
+  HCURSOR cursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(102));
+  ASSERT_TRUE(cursor);
+  ICONINFO info{};
+  ASSERT_TRUE(GetIconInfo(cursor, &info));
+  EXPECT_FALSE(info.fIcon);
+  EXPECT_EQ(info.xHotspot, 3u);
+  EXPECT_EQ(info.yHotspot, 5u);
+  DeleteObject(info.hbmColor);
+  DeleteObject(info.hbmMask);
+  EXPECT_EQ(LoadIconW(nullptr, MAKEINTRESOURCEW(999)), nullptr);
+  DestroyIcon(icon);
+  DestroyCursor(cursor);
+}
+
+TEST_F(CursorTest, MovingOverAWindowSetsItsClassCursor)
+{
+  HCURSOR wait = LoadCursorW(nullptr, IDC_WAIT);
+  ASSERT_TRUE(wait);
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof(wc);
+  wc.lpfnWndProc = RecordingProc;
+  wc.hCursor = wait;
+  wc.lpszClassName = u"WaitCursorClass";
+  RegisterClassExW(&wc);
+  HWND top = MakeTop(u"t", WS_POPUP | WS_VISIBLE, {0, 0, 100, 100});
+  HWND busy = CreateWindowExW(0, u"WaitCursorClass", u"", WS_CHILD | WS_VISIBLE, 50, 50, 40, 40, top,
+                              nullptr, nullptr, nullptr);
+  Pump();
+  SetCursor(nullptr);
+  win::user::InputInjector in;
+  in.MouseMove(win::user::InputInjector::ClientCenter(busy));
+  Pump();
+  EXPECT_EQ(GetCursor(), wait);
+  POINT p;
+  GetCursorPos(&p);
+  EXPECT_EQ(p.x, 70);
+  auto set = Entries(WM_SETCURSOR);
+  ASSERT_FALSE(set.empty());
+  EXPECT_EQ(LOWORD(set[0].lParam), HTCLIENT);
+  EXPECT_EQ(HIWORD(set[0].lParam), WM_MOUSEMOVE);
+}
+
+}  // namespace

@@ -1,0 +1,155 @@
+// Message boxes: real modal dialogs answered by the test script or by
+// injected input; texts, buttons, default button, Escape, task-modal.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "user_fixture.h"
+#include "win/InputInjector.h"
+#include "win/MessageBoxScript.h"
+
+namespace {
+
+using usertest::UserTest;
+using win::user::InputInjector;
+using win::user::MessageBoxScript;
+
+class MessageBoxTest : public UserTest {
+protected:
+  void SetUp() override
+  {
+    UserTest::SetUp();
+    MessageBoxScript::Reset();
+    owner = usertest::MakeTop(u"owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, {0, 0, 640, 480});
+    usertest::Pump();
+  }
+  void TearDown() override
+  {
+    MessageBoxScript::Reset();
+    UserTest::TearDown();
+  }
+  // Runs `during` from inside the box's modal loop (posted to the owner).
+  void During(std::function<void()> during)
+  {
+    usertest::SetHandler(owner, [during](HWND, UINT msg, WPARAM, LPARAM, LRESULT& r) {
+      if (msg != WM_APP) return false;
+      during();
+      r = 0;
+      return true;
+    });
+    PostMessageW(owner, WM_APP, 0, 0);
+  }
+  HWND owner = nullptr;
+  InputInjector input;
+};
+
+TEST_F(MessageBoxTest, ScriptedAnswerIsTheResultAndTheQuestionIsRecorded)
+{
+  MessageBoxScript::QueueAnswer(IDNO);
+  EXPECT_EQ(MessageBoxW(owner, u"Save the trace?", u"Trace", MB_YESNOCANCEL | MB_ICONQUESTION), IDNO);
+  auto asked = MessageBoxScript::Asked();
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].caption, u"Trace");
+  EXPECT_EQ(asked[0].text, u"Save the trace?");
+  EXPECT_EQ(asked[0].type, static_cast<UINT>(MB_YESNOCANCEL | MB_ICONQUESTION));
+  EXPECT_EQ(asked[0].owner, owner);
+  EXPECT_EQ(asked[0].result, IDNO);
+  EXPECT_FALSE(asked[0].open);
+  EXPECT_EQ(MessageBoxScript::PendingAnswers(), 0u);
+  EXPECT_TRUE(IsWindowEnabled(owner));
+
+  // A null caption is "Error"; the A form converts from code page 1251.
+  MessageBoxScript::QueueAnswer(IDOK);
+  EXPECT_EQ(MessageBoxA(owner, "\xCF\xF0\xE8\xE2\xE5\xF2", nullptr, MB_OK), IDOK);
+  asked = MessageBoxScript::Asked();
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_EQ(asked[1].caption, u"Error");
+  EXPECT_EQ(asked[1].text, u"\u041F\u0440\u0438\u0432\u0435\u0442");
+}
+
+TEST_F(MessageBoxTest, AnswerTheBoxDoesNotOfferEndsWithZero)
+{
+  MessageBoxScript::QueueAnswer(IDYES);
+  EXPECT_EQ(MessageBoxW(owner, u"Done.", u"Info", MB_OK | MB_ICONINFORMATION), 0);
+  auto asked = MessageBoxScript::Asked();
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_TRUE(asked[0].answerMissing);
+  // A type with no such button set fails at once.
+  SetLastError(0);
+  EXPECT_EQ(MessageBoxW(owner, u"x", u"y", 0x0F), 0);
+  EXPECT_NE(GetLastError(), 0u);
+}
+
+TEST_F(MessageBoxTest, ModalWhileShownAndAnsweredByInjectedKeys)
+{
+  bool ownerEnabled = true;
+  HWND box = nullptr;
+  std::u16string focusText;
+  During([&] {
+    ownerEnabled = IsWindowEnabled(owner) != 0;
+    auto asked = MessageBoxScript::Asked();
+    ASSERT_EQ(asked.size(), 1u);
+    box = asked[0].box;
+    ASSERT_TRUE(IsWindow(box));
+    WCHAR text[32] = {};
+    GetWindowTextW(GetFocus(), text, 32);
+    focusText = text;
+    // MB_DEFBUTTON2 focuses "&No"; Tab moves to Cancel, Enter presses it.
+    input.Key(VK_TAB);
+    input.Key(VK_RETURN);
+  });
+  int r = MessageBoxW(owner, u"Replace the file?", u"Save", MB_YESNOCANCEL | MB_DEFBUTTON2);
+  EXPECT_EQ(r, IDCANCEL);
+  EXPECT_FALSE(ownerEnabled);
+  EXPECT_EQ(focusText, u"&No");
+  EXPECT_FALSE(IsWindow(box));
+  EXPECT_TRUE(IsWindowEnabled(owner));
+}
+
+TEST_F(MessageBoxTest, EscapeGivesCancelOrOkAndNothingForYesNo)
+{
+  struct Case {
+    UINT type;
+    int expected;
+  };
+  // Escape first; for MB_YESNO it does nothing and the 'N' mnemonic answers.
+  const Case cases[] = {{MB_OKCANCEL, IDCANCEL}, {MB_OK, IDOK}, {MB_YESNO, IDNO}};
+  for (const Case& c : cases) {
+    During([&] {
+      input.Key(VK_ESCAPE);
+      input.Char(u'n');
+    });
+    EXPECT_EQ(MessageBoxW(owner, u"?", u"Escape", c.type), c.expected) << c.type;
+    usertest::Pump();
+  }
+}
+
+TEST_F(MessageBoxTest, ClickOnAButtonAnswers)
+{
+  During([&] {
+    HWND box = MessageBoxScript::Asked().back().box;
+    HWND retry = GetDlgItem(box, IDRETRY);
+    ASSERT_NE(retry, nullptr);
+    input.Click(InputInjector::ClientCenter(retry));
+  });
+  EXPECT_EQ(MessageBoxW(owner, u"The module does not answer.", u"Link", MB_RETRYCANCEL | MB_ICONERROR), IDRETRY);
+}
+
+TEST_F(MessageBoxTest, TaskModalDisablesEveryTopLevelWindowOfTheThread)
+{
+  HWND second = usertest::MakeTop(u"second", WS_OVERLAPPEDWINDOW | WS_VISIBLE, {300, 300, 500, 400});
+  usertest::Pump();
+  bool firstEnabled = true, secondEnabled = true;
+  During([&] {
+    firstEnabled = IsWindowEnabled(owner) != 0;
+    secondEnabled = IsWindowEnabled(second) != 0;
+    input.Key(VK_RETURN);
+  });
+  EXPECT_EQ(MessageBoxW(nullptr, u"Battery low.", u"Power", MB_OK | MB_ICONWARNING | MB_TASKMODAL), IDOK);
+  EXPECT_FALSE(firstEnabled);
+  EXPECT_FALSE(secondEnabled);
+  EXPECT_TRUE(IsWindowEnabled(owner));
+  EXPECT_TRUE(IsWindowEnabled(second));
+}
+
+}  // namespace

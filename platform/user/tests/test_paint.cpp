@@ -1,0 +1,300 @@
+// Painting: update regions, WM_PAINT and WM_ERASEBKGND, redraw switched
+// off, window DCs, and the screen composed from the windows (with a PNG a
+// person can look at under build/artifacts/).
+#include <cstdlib>
+#include <filesystem>
+
+#include "user_fixture.h"
+#include "win/InputInjector.h"
+#include "win/user/Screen.h"
+
+using namespace usertest;
+
+namespace {
+
+COLORREF ScreenPixel(HBITMAP screen, int x, int y)
+{
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, screen);
+  COLORREF c = GetPixel(dc, x, y);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  return c;
+}
+
+COLORREF OnScreen(POINT p)
+{
+  HBITMAP s = win::user::ComposeScreen();
+  COLORREF c = ScreenPixel(s, p.x, p.y);
+  DeleteObject(s);
+  return c;
+}
+
+POINT ClientAt(HWND h, int x, int y)
+{
+  POINT p{x, y};
+  ClientToScreen(h, &p);
+  return p;
+}
+
+// Paints its client area in one colour and records what WM_PAINT got.
+struct Painter {
+  COLORREF colour;
+  std::vector<RECT> painted;
+  std::vector<BOOL> erase;
+};
+
+void Paint(HWND hwnd, Painter* p)
+{
+  SetHandler(hwnd, [p](HWND h, UINT msg, WPARAM, LPARAM, LRESULT& r) {
+    if (msg != WM_PAINT) return false;
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(h, &ps);
+    p->painted.push_back(ps.rcPaint);
+    p->erase.push_back(ps.fErase);
+    RECT client;
+    GetClientRect(h, &client);
+    HBRUSH b = CreateSolidBrush(p->colour);
+    FillRect(dc, &client, b);
+    DeleteObject(b);
+    EndPaint(h, &ps);
+    r = 0;
+    return true;
+  });
+}
+
+class PaintTest : public UserTest {};
+
+TEST_F(PaintTest, InvalidationGivesOnePaintOfTheUnion)
+{
+  HWND top = MakeTop(u"t", WS_POPUP | WS_VISIBLE, {0, 0, 100, 100});
+  Painter p{RGB(255, 0, 0), {}, {}};
+  Paint(top, &p);
+  InvalidateRect(top, nullptr, TRUE);
+  ClearLog();
+  Pump();
+  // Erasing happens inside BeginPaint, before the painting.
+  EXPECT_EQ(Messages(top, {WM_PAINT, WM_ERASEBKGND}), (std::vector<UINT>{WM_PAINT, WM_ERASEBKGND}));
+  ASSERT_EQ(p.painted.size(), 1u);
+  EXPECT_FALSE(p.erase[0]);  // DefWindowProc erased
+  Pump();
+  EXPECT_EQ(p.painted.size(), 1u);  // validated: no second WM_PAINT
+  RECT a{10, 10, 20, 20}, b{30, 5, 40, 15};
+  InvalidateRect(top, &a, FALSE);
+  InvalidateRect(top, &b, FALSE);
+  RECT u;
+  EXPECT_TRUE(GetUpdateRect(top, &u, FALSE));
+  ClearLog();
+  Pump();
+  ASSERT_EQ(p.painted.size(), 2u);
+  RECT expect{10, 5, 40, 20};
+  EXPECT_TRUE(EqualRect(&p.painted[1], &expect));
+  EXPECT_TRUE(Messages(top, {WM_ERASEBKGND}).empty());
+  // Validated parts are not painted; UpdateWindow paints at once.
+  InvalidateRect(top, &a, FALSE);
+  ValidateRect(top, nullptr);
+  EXPECT_FALSE(GetUpdateRect(top, nullptr, FALSE));
+  InvalidateRect(top, &b, FALSE);
+  UpdateWindow(top);
+  EXPECT_EQ(p.painted.size(), 3u);
+  EXPECT_EQ(OnScreen(ClientAt(top, 50, 50)), RGB(255, 0, 0));
+}
+
+TEST_F(PaintTest, RedrawOffHoldsPaintingBack)
+{
+  HWND top = MakeTop(u"t", WS_POPUP | WS_VISIBLE, {0, 0, 60, 60});
+  Painter p{RGB(0, 0, 255), {}, {}};
+  Paint(top, &p);
+  Pump();
+  size_t before = p.painted.size();
+  SendMessageW(top, WM_SETREDRAW, FALSE, 0);
+  InvalidateRect(top, nullptr, TRUE);
+  Pump();
+  EXPECT_EQ(p.painted.size(), before);
+  SendMessageW(top, WM_SETREDRAW, TRUE, 0);
+  Pump();
+  EXPECT_EQ(p.painted.size(), before + 1);
+}
+
+TEST_F(PaintTest, TheScreenShowsChildrenOverParentsAndFollowsMoves)
+{
+  HWND top = MakeTop(u"t", WS_POPUP | WS_VISIBLE, {20, 20, 220, 220});
+  HWND child = MakeChild(top, 1, {10, 10, 60, 60});
+  HWND hidden = MakeChild(top, 2, {100, 100, 150, 150}, WS_CHILD);
+  Painter pt{RGB(0, 200, 0), {}, {}}, pc{RGB(200, 0, 200), {}, {}}, ph{RGB(1, 2, 3), {}, {}};
+  Paint(top, &pt);
+  Paint(child, &pc);
+  Paint(hidden, &ph);
+  InvalidateRect(top, nullptr, TRUE);
+  InvalidateRect(child, nullptr, TRUE);
+  Pump();
+  EXPECT_TRUE(ph.painted.empty());  // hidden windows get no WM_PAINT
+  EXPECT_EQ(OnScreen(ClientAt(top, 5, 5)), RGB(0, 200, 0));
+  EXPECT_EQ(OnScreen(ClientAt(child, 5, 5)), RGB(200, 0, 200));
+  EXPECT_EQ(OnScreen(ClientAt(top, 120, 120)), RGB(0, 200, 0));
+  // Moving needs no repainting: the window's pixels go with it.
+  size_t painted = pc.painted.size();
+  SetWindowPos(child, nullptr, 80, 10, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  Pump();
+  EXPECT_EQ(pc.painted.size(), painted);
+  EXPECT_EQ(OnScreen(ClientAt(top, 85, 15)), RGB(200, 0, 200));
+  EXPECT_EQ(OnScreen(ClientAt(top, 15, 15)), RGB(0, 200, 0));
+  // A child is cut at its parent's edge.
+  SetWindowPos(child, nullptr, 180, 180, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  EXPECT_EQ(OnScreen(ClientAt(top, 190, 190)), RGB(200, 0, 200));
+  EXPECT_NE(OnScreen(ClientAt(top, 205, 205)), RGB(200, 0, 200));
+}
+
+TEST_F(PaintTest, DefaultErasingUsesTheClassBrushAndGetDCDrawsIntoTheWindow)
+{
+  HWND top = MakeTop(u"t", WS_POPUP | WS_VISIBLE, {0, 0, 80, 80});
+  Pump();
+  EXPECT_EQ(OnScreen(ClientAt(top, 40, 40)), GetSysColor(COLOR_WINDOW));
+  HDC dc = GetDC(top);
+  EXPECT_EQ(WindowFromDC(dc), top);
+  SetPixel(dc, 3, 4, RGB(9, 8, 7));
+  // Drawing stays inside the client area.
+  RECT outside{-10, -10, 200, 200};
+  HBRUSH b = CreateSolidBrush(RGB(1, 1, 1));
+  FillRect(dc, &outside, b);
+  DeleteObject(b);
+  SetPixel(dc, 3, 4, RGB(9, 8, 7));
+  EXPECT_EQ(ReleaseDC(top, dc), 1);
+  EXPECT_EQ(OnScreen(ClientAt(top, 3, 4)), RGB(9, 8, 7));
+  EXPECT_EQ(OnScreen(ClientAt(top, 79, 79)), RGB(1, 1, 1));
+  EXPECT_NE(OnScreen(ClientAt(top, 85, 85)), RGB(1, 1, 1));
+  // The screen DC reads the composed screen.
+  HDC screen = GetDC(nullptr);
+  POINT p = ClientAt(top, 3, 4);
+  EXPECT_EQ(GetPixel(screen, p.x, p.y), RGB(9, 8, 7));
+  ReleaseDC(nullptr, screen);
+}
+
+TEST_F(PaintTest, ScrollingMovesThePixelsAndInvalidatesWhatItUncovers)
+{
+  HWND top = MakeTop(u"t", WS_POPUP | WS_VISIBLE, {0, 0, 40, 40});
+  Pump();
+  HDC dc = GetDC(top);
+  // Rows in distinct colours.
+  for (int y = 0; y < 40; ++y) {
+    RECT row{0, y, 40, y + 1};
+    HBRUSH b = CreateSolidBrush(RGB(y * 6, 255 - y * 6, 7));
+    FillRect(dc, &row, b);
+    DeleteObject(b);
+  }
+  ReleaseDC(top, dc);
+  ValidateRect(top, nullptr);
+  RECT uncovered;
+  EXPECT_EQ(ScrollWindowEx(top, 0, -10, nullptr, nullptr, nullptr, &uncovered, SW_INVALIDATE),
+            SIMPLEREGION);
+  RECT expect{0, 30, 40, 40};
+  EXPECT_TRUE(EqualRect(&uncovered, &expect));
+  RECT update;
+  ASSERT_TRUE(GetUpdateRect(top, &update, FALSE));
+  EXPECT_TRUE(EqualRect(&update, &expect));
+  for (int y : {0, 5, 29}) EXPECT_EQ(OnScreen(ClientAt(top, 20, y)), RGB((y + 10) * 6, 255 - (y + 10) * 6, 7)) << y;
+  // And the other way, over the same pixels.
+  ScrollWindowEx(top, 0, 10, nullptr, nullptr, nullptr, nullptr, 0);
+  for (int y : {10, 39}) EXPECT_EQ(OnScreen(ClientAt(top, 20, y)), RGB(y * 6, 255 - y * 6, 7)) << y;
+}
+
+TEST_F(PaintTest, AWindowsOwnScrollBarShowsItsThumbAndTakesClicks)
+{
+  HWND top = MakeTop(u"t", WS_POPUP | WS_VISIBLE | WS_VSCROLL, {0, 0, 100, 200});
+  SCROLLINFO si{sizeof(si), SIF_ALL, 0, 99, 10, 0, 0};
+  SetScrollInfo(top, SB_VERT, &si, TRUE);
+  Pump();
+  RECT client;
+  GetClientRect(top, &client);
+  int cx = GetSystemMetrics(SM_CXVSCROLL);
+  POINT barTop = ClientAt(top, client.right + cx / 2, cx + 5);
+  POINT barLow = ClientAt(top, client.right + cx / 2, client.bottom - cx - 5);
+  EXPECT_EQ(OnScreen(barTop), GetSysColor(COLOR_3DFACE));  // the thumb, at the top
+  EXPECT_EQ(OnScreen(barLow), GetSysColor(COLOR_SCROLLBAR));
+  SetScrollPos(top, SB_VERT, 90, TRUE);
+  Pump();
+  EXPECT_EQ(OnScreen(barTop), GetSysColor(COLOR_SCROLLBAR));
+  EXPECT_EQ(OnScreen(barLow), GetSysColor(COLOR_3DFACE));  // and at the bottom
+  // Clicks on the track and on the arrows scroll by pages and lines.
+  SetScrollPos(top, SB_VERT, 0, TRUE);
+  Pump();
+  ClearLog();
+  win::user::InputInjector in;
+  in.Click(barLow);
+  in.Click(ClientAt(top, client.right + cx / 2, client.bottom - 2));
+  in.Click(ClientAt(top, client.right + cx / 2, 2));
+  Pump();
+  std::vector<WORD> codes;
+  for (auto& e : Entries(WM_VSCROLL)) codes.push_back(LOWORD(e.wParam));
+  EXPECT_EQ(codes, (std::vector<WORD>{SB_PAGEDOWN, SB_ENDSCROLL, SB_LINEDOWN, SB_ENDSCROLL,
+                                      SB_LINEUP, SB_ENDSCROLL}));
+  EXPECT_TRUE(Entries(WM_LBUTTONDOWN).empty());  // not the client's
+}
+
+TEST_F(PaintTest, CaretsAreShownInverted)
+{
+  HWND top = MakeTop(u"t", WS_POPUP | WS_VISIBLE, {0, 0, 80, 80});
+  Pump();
+  CreateCaret(top, nullptr, 2, 10);
+  SetCaretPos(5, 5);
+  POINT p = ClientAt(top, 6, 6);
+  COLORREF plain = OnScreen(p);
+  ShowCaret(top);
+  EXPECT_EQ(OnScreen(p), plain ^ 0x00FFFFFFu);
+  HideCaret(top);
+  EXPECT_EQ(OnScreen(p), plain);
+  DestroyCaret();
+}
+
+TEST_F(PaintTest, ASampleScreenIsSavedAsPng)
+{
+  win::user::SetScreenSize(480, 320);
+  EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 480);
+  HWND main = MakeTop(u"Sample window", WS_OVERLAPPEDWINDOW | WS_VISIBLE, {20, 20, 300, 220});
+  HWND framed = MakeChild(main, 1, {10, 10, 130, 60}, WS_CHILD | WS_VISIBLE | WS_BORDER);
+  HWND sunk = MakeChild(main, 2, {140, 10, 260, 60}, WS_CHILD | WS_VISIBLE, WS_EX_CLIENTEDGE);
+  HWND dialog = MakeTop(u"Second", WS_POPUP | WS_CAPTION | WS_VISIBLE, {200, 150, 460, 300}, main);
+  Painter pf{RGB(255, 255, 0), {}, {}};
+  Paint(framed, &pf);
+  (void)sunk;
+  (void)dialog;
+  Pump();
+  const char* binary = std::getenv("PROJECT_BINARY_DIR");
+  std::filesystem::path dir = binary ? std::filesystem::path(binary) / "artifacts"
+                                     : std::filesystem::temp_directory_path() / "user_artifacts";
+  std::filesystem::create_directories(dir);
+  auto file = dir / "user_screen.png";
+  std::filesystem::remove(file);
+  ASSERT_TRUE(win::user::SaveScreenToPng(file.string().c_str()));
+  HBITMAP back = win::gdi::LoadImageFromHost(file.string().c_str());
+  ASSERT_TRUE(back);
+  BITMAP bm{};
+  GetObjectW(back, sizeof(bm), &bm);
+  EXPECT_EQ(bm.bmWidth, 480);
+  EXPECT_EQ(bm.bmHeight, 320);
+  DeleteObject(back);
+  auto one = dir / "user_window.png";
+  ASSERT_TRUE(win::user::SaveWindowToPng(main, one.string().c_str()));
+  EXPECT_GT(std::filesystem::file_size(one), 100u);
+  win::user::SetScreenSize(800, 600);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PresenterTest, HeadlessWithoutADisplay)
+{
+  // Nothing here asked for it, and without a display it cannot start.
+  EXPECT_FALSE(win::user::PresenterRunning());
+  const char* display = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  std::string d = display ? display : "", w = wayland ? wayland : "";
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  EXPECT_FALSE(win::user::StartPresenter());
+  if (display) setenv("DISPLAY", d.c_str(), 1);
+  if (wayland) setenv("WAYLAND_DISPLAY", w.c_str(), 1);
+}
+
+}  // namespace
