@@ -1,0 +1,32 @@
+// The entry points the engine binds from its libraries, as it calls them.
+// A device handle crosses the interface as a pointer-sized value.
+#pragma once
+
+#include <cstdint>
+
+class TLogFile;
+class TPort;
+class TSorData;
+struct TDevInfoBlock;
+struct TRangeView;
+
+using DeviceHandle = intptr_t;
+
+extern "C" {
+using DllInitProc = void (*)(TLogFile* log);
+// Link library.
+using ConnectProc = int32_t (*)(TPort** port, const char* name, int32_t speed, int32_t param);
+using GetDevInfoProc = int32_t (*)(TPort* port, TDevInfoBlock* info);
+// Measurement module.
+using MD_AddDeviceProc = DeviceHandle (*)();
+using MD_InitDeviceProc = int32_t (*)(DeviceHandle device, TPort* port, TDevInfoBlock* info);
+using MD_InitMeasureProc = int32_t (*)(DeviceHandle device, TSorData* trace, int32_t kind);
+using MD_MeasFullProc = int32_t (*)(DeviceHandle device, TSorData* trace, int32_t mode,
+                                    const char* fileName);
+using MD_MeasStepProc = int32_t (*)(DeviceHandle device, TSorData* trace, TRangeView* view,
+                                    int32_t* state);
+using MD_ServiceFunctionProc = int32_t (*)(DeviceHandle device, int32_t code, void* in, void* out);
+using MD_DeleteDeviceProc = int32_t (*)(DeviceHandle device);
+// Analysis module.
+using AnalysisServiceProc = int32_t (*)(int32_t code, uint32_t* flags, void* request);
+}
