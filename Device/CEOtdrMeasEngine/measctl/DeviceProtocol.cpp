@@ -1,0 +1,299 @@
+// The hardware command primitives: register writes, probes, the soft reset,
+// overload steps, sensor and offset converter access, the I/O port exchange,
+// the description memory, and the report-and-recover path of every failure.
+#include <cstdio>
+#include <string>
+
+#include "TMeasDeviceRoot.h"
+
+namespace {
+
+// CRC-16/XMODEM: polynomial 0x1021, most significant bit first, start 0.
+uint16_t Crc16Xmodem(const uint8_t* data, size_t size)
+{
+  uint16_t crc = 0;
+  for (size_t i = 0; i < size; ++i) {
+    crc = static_cast<uint16_t>(crc ^ (data[i] << 8));
+    for (int bit = 0; bit < 8; ++bit)
+      crc = (crc & 0x8000) ? static_cast<uint16_t>((crc << 1) ^ 0x1021) : static_cast<uint16_t>(crc << 1);
+  }
+  return crc;
+}
+
+}  // namespace
+
+bool TMeasDeviceRoot::Send(const uint8_t* bytes, int32_t count)
+{
+  return Port && Port->Write(reinterpret_cast<const char*>(bytes), count) != 0;
+}
+
+bool TMeasDeviceRoot::TypeQuery(uint8_t& out)
+{
+  if (!Port || Port->SendByte(0x80) == 0)
+    return false;
+  return Port->ReadByte(out) != 0;
+}
+
+bool TMeasDeviceRoot::CodeQuery(uint8_t& out)
+{
+  if (!Port)
+    return false;
+  Port->SendByte(0x08);
+  return Port->ReadByte(out) != 0;
+}
+
+int32_t TMeasDeviceRoot::Identify(uint8_t& out)
+{
+  if (ErrorCode != 0) {
+    out = 0;
+    return 0;
+  }
+  if (!Port)
+    return 1;
+  return CodeQuery(out) ? 1 : 0;
+}
+
+int32_t TMeasDeviceRoot::FlexReg(uint16_t word)
+{
+  if (ErrorCode != 0 || !Port)
+    return 0;
+  const uint8_t hi = static_cast<uint8_t>(word >> 8), lo = static_cast<uint8_t>(word & 0xFF);
+  if (ProtocolLevel < kLevel3) {
+    const uint8_t cmd[3] = {0x85, hi, lo};
+    return Send(cmd, 3) ? 1 : 0;
+  }
+  const uint16_t neg = static_cast<uint16_t>(-word);
+  const uint8_t cmd[5] = {0x85, static_cast<uint8_t>(neg >> 8), static_cast<uint8_t>(neg & 0xFF), hi, lo};
+  Send(cmd, 5);
+  uint8_t answer = 0;
+  if (Port->ReadByte(answer) == 0) {
+    ErrorCode = 1;
+    return 0;
+  }
+  if (answer != 7) {
+    ErrorCode = 36;
+    ReportDeviceError("CRC_FlexReg", answer);
+    return 0;
+  }
+  return 1;
+}
+
+int32_t TMeasDeviceRoot::SetOverload(int32_t high, int32_t low)
+{
+  if (ErrorCode != 0)
+    return 0;
+  const int32_t step = high * 16 + low;
+  if (OvlLevels < 3 || step == LastOverload)
+    return 1;
+  if (!Port)
+    return 0;
+  LastOverload = step;
+  if (ProtocolLevel < kLevel3) {
+    const uint8_t cmd[3] = {0x12, static_cast<uint8_t>(low), static_cast<uint8_t>(high)};
+    Send(cmd, 3);
+    return 1;
+  }
+  const uint8_t sent = static_cast<uint8_t>(step);
+  const uint8_t cmd[2] = {0x13, sent};
+  Send(cmd, 2);
+  uint8_t echo = 0;
+  if (Port->ReadByte(echo) == 0) {
+    ErrorCode = 1;
+    ReportDeviceError("cmdOVL", sent);
+    return 0;
+  }
+  if (echo != sent) {
+    ErrorCode = 33;
+    ReportDeviceError("crcOVL", static_cast<uint8_t>(echo - sent));
+    return 0;
+  }
+  return 1;
+}
+
+int32_t TMeasDeviceRoot::ClearOverload()
+{
+  if (ErrorCode != 0 || !Port)
+    return 0;
+  LastOverload = -1;
+  Port->SendByte(0x92);
+  uint8_t b = 0;
+  return Port->ReadByte(b) != 0 ? 1 : 0;
+}
+
+int32_t TMeasDeviceRoot::ReadAdc(uint8_t channel, uint16_t& value)
+{
+  if (ErrorCode != 0 || !Port)
+    return 0;
+  if (ProtocolLevel >= kLevel3) {
+    const uint8_t cmd[2] = {0xA6, channel};
+    Send(cmd, 2);
+    uint8_t b[4] = {};
+    if (Port->Read(reinterpret_cast<char*>(b), 4) < 4)
+      return 0;
+    value = static_cast<uint16_t>(b[0] + 256 * b[1]);
+    if (static_cast<uint16_t>(b[2] + 256 * b[3]) != static_cast<uint16_t>(value + channel)) {
+      ErrorCode = 33;
+      ReportDeviceError("CRC_ADC", channel);
+      // A reading that failed its check is no reading, whatever the
+      // recovery left in ErrorCode.
+      return 0;
+    }
+    return 1;
+  }
+  const uint8_t cmd[2] = {0xA5, channel};
+  Send(cmd, 2);
+  return Port->ReadWord(value) != 0 ? 1 : 0;
+}
+
+int32_t TMeasDeviceRoot::SetOffsetDac(int32_t value)
+{
+  if (ErrorCode != 0)
+    return 0;
+  if (ProtocolLevel != kLevel0)
+    return 1;
+  if (!Port)
+    return 0;
+  const uint16_t w = static_cast<uint16_t>(value / 16);
+  const uint8_t cmd[4] = {0xA3, 1, static_cast<uint8_t>(w >> 8), static_cast<uint8_t>(w & 0xFF)};
+  Send(cmd, 4);
+  uint8_t b = 0;
+  if (Port->ReadByte(b) == 0) {
+    ErrorCode = 27;
+    return 0;
+  }
+  return 1;
+}
+
+int32_t TMeasDeviceRoot::SetPathBits()
+{
+  if (ErrorCode != 0)
+    return 0;
+  if (Unit->TL != 2)
+    return 1;
+  if (!Port)
+    return 0;
+  const uint8_t mask = static_cast<uint8_t>((4 << Unit->ActiveLaser) % 256);
+  uint8_t b0 = 0, b1 = 0;
+  Port->SendByte(0x38);
+  int32_t got = Port->ReadByte(b0);
+  Port->SendByte(static_cast<uint8_t>(b0 | 0xCC));
+  if (got != 0)
+    got = Port->ReadByte(b1);
+  Port->SendByte(static_cast<uint8_t>((b1 & 0x33) | mask));
+  if (got == 0)
+    ErrorCode = 13;
+  return got;
+}
+
+int32_t TMeasDeviceRoot::ReadMemoryText(int32_t mode, uint16_t address, char* buffer, int32_t length,
+                                        bool textMode)
+{
+  if (ErrorCode != 0 || !Port)
+    return -1;
+  const int32_t chunk = mode == 2 ? 256 : 64;
+  int32_t copied = 0;
+  uint32_t addr = address;
+  std::string reply;
+  while (copied < length) {
+    uint16_t word = 0;
+    uint8_t opcode = '(';
+    if (mode == 1)
+      word = static_cast<uint16_t>((addr & 0xFF) + 2 * (addr & 0x700) + 0xA000);
+    else if (mode == 2)
+      word = static_cast<uint16_t>(addr);
+    else {
+      opcode = '!';
+      word = static_cast<uint16_t>(addr / 4);
+    }
+    const uint8_t cmd[3] = {opcode, static_cast<uint8_t>(word >> 8), static_cast<uint8_t>(word & 0xFF)};
+    Send(cmd, 3);
+    const int32_t want = chunk + (mode == 3 ? 1 : 0);
+    reply.assign(static_cast<size_t>(want), '\0');
+    if (Port->Read(reply.data(), want) < want)
+      return -1;
+    for (int32_t i = 0; i < chunk && copied < length; ++i) {
+      if (textMode && reply[static_cast<size_t>(i)] == '\0')
+        return copied;
+      buffer[copied++] = reply[static_cast<size_t>(i)];
+    }
+    addr += static_cast<uint32_t>(chunk);
+  }
+  return copied;
+}
+
+int32_t TMeasDeviceRoot::ReadMemoryRecord(int32_t mode, TString& text)
+{
+  const int32_t head = mode == 2 ? 512 : 64;
+  // Room for the whole description and its terminating zero.
+  std::string raw(static_cast<size_t>(head), '\0');
+  const int32_t got = ReadMemoryText(mode, 0, raw.data(), head, false);
+  if (got < head)
+    return -1;
+  // The mark is "00" in the first two bytes; the third is the check word's
+  // high byte, which may take any value.
+  if (raw[0] != '0' || raw[1] != '0')
+    return -1;
+  const uint16_t check = static_cast<uint16_t>(static_cast<uint8_t>(raw[2]) * 256 + static_cast<uint8_t>(raw[3]));
+  std::string body(2048 + 1, '\0');
+  std::memcpy(body.data(), raw.data() + 4, static_cast<size_t>(head - 4));
+  int32_t count = got;
+  if (head == 64) {
+    const int32_t more = ReadMemoryText(mode, 64, body.data() + 60, 1984, true);
+    if (more < 0)
+      return -1;
+    count += more;
+  }
+  const size_t length = std::strlen(body.c_str());
+  if (Crc16Xmodem(reinterpret_cast<const uint8_t*>(body.data()), length) != check)
+    return 0;
+  text = TString(body.c_str());
+  return count;
+}
+
+int32_t TMeasDeviceRoot::SoftReset(uint8_t& code)
+{
+  code = 0;
+  if (ErrorCode != 0 || !Port)
+    return 0;
+  const uint16_t w = static_cast<uint16_t>(ResetWord() * 16 + 15);
+  uint8_t cmd[12] = {'s', 'o', 'f', 't', 'r', 'e', 's', 'e', 't', 0x18,
+                     static_cast<uint8_t>(w >> 8), static_cast<uint8_t>(w & 0xFF)};
+  Send(cmd, 12);
+  uint8_t answer = 0;
+  if (Port->ReadByte(answer) == 0)
+    return 0;
+  if (ErrorCode != 0)
+    return 0;
+  Port->SendByte(0x08);
+  return Port->ReadByte(code) != 0 ? 1 : 0;
+}
+
+int32_t TMeasDeviceRoot::ReportDeviceError(const char* tag, int64_t number)
+{
+  char text[64];
+  std::snprintf(text, sizeof text, "%ld ", static_cast<long>(number));
+  std::string line = text;
+  if (ErrorCode == 0) {
+    uint8_t probe = 0;
+    bool same = true;
+    if (Port) {
+      Port->SendByte(0x08);
+      same = Port->ReadByte(probe) != 0 && probe == CodeByte();
+    }
+    if (same) {
+      LogError(tag, line.c_str());
+      return ErrorCode;
+    }
+  }
+  ErrorCode = 0;
+  uint8_t code = 0;
+  if (SoftReset(code) != 0 && code == CodeByte()) {
+    line += "SftR+";
+    LogError(tag, line.c_str());
+    return ErrorCode;
+  }
+  ErrorCode = 1;
+  line += "errSftR";
+  LogError(tag, line.c_str());
+  return 1;
+}
