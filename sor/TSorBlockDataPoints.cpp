@@ -79,10 +79,11 @@ void TSorBlockDataPoints::ComputeLevels()
   if (n > 0) {
     const int32_t sf = first->SF;
     const uint16_t* points = first->Points.data();
-    // v x SF x 1e-6 dB below the reference, above it for temperature traces.
+    // v x SF x 1e-6 dB below the reference; temperature traces hold signed
+    // values above it, so a point below 0 °C reads negative.
     if (TraceKind == SorTraceTemperature) {
       for (size_t i = 0; i < n; ++i)
-        levels.push_back(static_cast<float>(static_cast<int32_t>(points[i]) * sf * 1e-6));
+        levels.push_back(static_cast<float>(static_cast<int16_t>(points[i]) * sf * 1e-6));
     } else {
       for (size_t i = 0; i < n; ++i)
         levels.push_back(static_cast<float>(-static_cast<int32_t>(points[i]) * sf * 1e-6));

@@ -344,6 +344,8 @@ TEST(SorDataPts, LevelsOfEachTraceKind)
   d.SetTraceKind(SorTraceTemperature);
   EXPECT_FLOAT_EQ(d.GetLevel(0), 20.0f);
   EXPECT_EQ(d.Levels.size(), 3u);
+  // Temperature points are signed: 65535 is -1 raw, -0.001 at SF 1000.
+  EXPECT_FLOAT_EQ(d.GetLevel(2), -0.001f);
   // A negative scale factor counts as signed.
   d.FirstGroup()->SF = -1000;
   d.SetTraceKind(SorTraceReflectogram);
