@@ -1,0 +1,64 @@
+#include "LinkLibraryFrame.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "utility/TProjectRCVersion.h"
+#include "win/codepage.h"
+
+namespace {
+
+std::string Narrow(const WCHAR* text)
+{
+  int n = WideCharToMultiByte(1251, 0, text, -1, nullptr, 0, nullptr, nullptr);
+  if (n <= 0)
+    return {};
+  std::string out(static_cast<size_t>(n), '\0');
+  WideCharToMultiByte(1251, 0, text, -1, out.data(), n, nullptr, nullptr);
+  out.resize(static_cast<size_t>(n - 1));
+  return out;
+}
+
+}  // namespace
+
+void LinkLibraryFrame::Attach(HMODULE module)
+{
+  module_ = module;
+  TProjectRCVersion version(module);
+  const char* path = nullptr;
+  fileName_ = version.GetModulePath(&path) && path ? path : "";
+  const WCHAR* text = nullptr;
+  fileVersion_ = version.GetFileVersion(&text) && text ? Narrow(text) : "";
+  identity_ = std::make_unique<TIdentDevCom>();
+}
+
+void LinkLibraryFrame::Detach()
+{
+  identity_.reset();
+  fileName_.clear();
+  fileVersion_.clear();
+  module_ = nullptr;
+}
+
+int LinkLibraryFrame::GetModuleVersion(char* destination, int size) const
+{
+  const int length = static_cast<int>(fileVersion_.size()) + 1;
+  if (!destination)
+    return length;
+  const int n = std::max(0, std::min(length, size));
+  std::memcpy(destination, fileVersion_.c_str(), static_cast<size_t>(n));
+  return n;
+}
+
+TIdentDevCom& LinkLibraryFrame::Identity()
+{
+  if (!identity_)
+    identity_ = std::make_unique<TIdentDevCom>();
+  return *identity_;
+}
+
+LinkLibraryFrame& LinkFrame()
+{
+  static LinkLibraryFrame frame;
+  return frame;
+}

@@ -1,0 +1,61 @@
+// The serial link library's exports: the desktop form of the link-library
+// contract over TCom.
+#include <windows.h>
+
+#include "DesktopIdentity.h"
+#include "LinkLibraryFrame.h"
+#include "TCom.h"
+
+extern "C" {
+
+BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID)
+{
+  if (reason == DLL_PROCESS_ATTACH)
+    LinkFrame().Attach(module);
+  else if (reason == DLL_PROCESS_DETACH)
+    LinkFrame().Detach();
+  return TRUE;
+}
+
+__declspec(dllexport) void _DllInit(void*) {}
+
+__declspec(dllexport) int _GetModuleVersion(char* destination, int size)
+{
+  return LinkFrame().GetModuleVersion(destination, size);
+}
+
+__declspec(dllexport) int _Connect(TPort** out, const char* name, int speed, int param)
+{
+  try {
+    auto* port = new TCom;
+    if (out)
+      *out = port;
+    port->SetParams(name, speed, param);
+    port->Open();
+    const int status = port->Status;
+    // Without an out-parameter nobody could delete the port.
+    if (!out)
+      delete port;
+    return status;
+  } catch (...) {
+    if (out)
+      *out = nullptr;
+    return TCom::kCannotOpen;
+  }
+}
+
+__declspec(dllexport) int _GetDevInfo(TPort* port, uint8_t* record)
+{
+  try {
+    return ReadDesktopIdentity(LinkFrame().Identity(), port, record);
+  } catch (...) {
+    return TIdentDevCom::kNoTypeByte;
+  }
+}
+
+__declspec(dllexport) int _ServiceFunction()
+{
+  return 0;
+}
+
+}  // extern "C"
