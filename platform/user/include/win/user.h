@@ -1556,3 +1556,8 @@ HBRUSH SendCtlColor(HWND control, HDC dc, UINT ctlColorMessage);
 #if __has_include("win/userctl.h")
 #include "win/userctl.h"
 #endif
+
+// Menus and pop-up menus.
+#if __has_include("win/menu.h")
+#include "win/menu.h"
+#endif
