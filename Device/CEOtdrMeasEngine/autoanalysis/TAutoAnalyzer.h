@@ -3,12 +3,19 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "TAutoEvent.h"
 #include "TTH.h"
 #include "sor/TQdArray.h"
 
 class TSorData;
+class TSorBlockKeyEvents1E;
+class TIni;
+class TRFTSLevel;
+class TSorBlockRFTSEvents1E;
+class TThresholdsRFTSSet;
+struct TAutoData;
 
 class TAutoAnalyzer {
  public:
@@ -64,4 +71,141 @@ class TAutoAnalyzer {
   double EvtChangeLT = 0;         // dB
   double EvtChangeCT = 0;         // dB/km
   double EvtChangeET = 0;         // dB
+
+  // --- support operations of detection and classification (AnalyzerSupport*.cpp) ---
+  // Accuracy (dB) of an n-point mean d dB above the noise, at least 0.002.
+  static double MeanAccuracy(double d, int32_t n);
+  // Height above the noise at which one point has accuracy a.
+  static double LevelForAccuracy(double a);
+  static double LevelForAccuracyAt(double b, double a);
+  // Points whose mean reaches accuracy a at d dB above the noise (<= 32767).
+  static int32_t PointsForAccuracy(double d, double a);
+  double DetectionLevel(double level, int32_t n) const;
+  // The window rule: PointsForAccuracy compressed above 20, held to lo .. hi.
+  int32_t WindowForLevel(double level, double a, int32_t lo, int32_t hi) const;
+  double PulseAccuracy() const;
+  double MeanLevel(int32_t i, int32_t k, int32_t linear) const;
+  static double MeanLevelBetween(const TSorData& trace, double t, double dt, int32_t linear);
+  // Mean of the k points from i from the mean of the k points from i - 1.
+  double SlideMean(int32_t i, int32_t k, int32_t linear, double previous) const;
+  float SlideMeanFloat(const float* linearValues, int32_t i, int32_t k, int32_t linear, float previous) const;
+  double LowestIn(int32_t i, int32_t w, int32_t& index) const;
+  double HighestIn(int32_t i, int32_t w, int32_t& index) const;
+  double HighestLevelIn(int32_t i, int32_t w) const;
+  double SlopeBetweenWindows(int32_t a, int32_t b, int32_t w) const;
+  int32_t BackBelow(int32_t i, double level, int32_t limit) const;
+  int32_t BackAbove(int32_t i, double level) const;
+  int32_t ForwardAbove(int32_t i, double level) const;
+  TAutoEvent* AppendEvent(TAutoEvent* event, TAutoEvent* record);
+  void SetPeak(int32_t i, int32_t w, TAutoEvent& event) const;
+  static void RefitLeadIn(const TSorData& trace, TAutoEvent& event);
+  static void FitLeadInPoints(const TSorData& trace, TAutoEvent& event);
+  // The lead-in line refitted through means of w points.
+  void RefitLeadInWindow(TAutoEvent& event, int32_t w) const;
+  bool IsPlausibleAttenuation(double x) const;
+  void LowerEdgeSlope(double x);
+  int32_t FindDropStart(int32_t i, int32_t end) const;
+  int32_t BackOverRise(int32_t i, int32_t limit, double d) const;
+  int32_t BackWalkLimited(int32_t i, int32_t limit, double a) const;
+  void SectionAccuracy(int32_t a, int32_t b, double& accuracy, double& slope) const;
+  void LocalAccuracy(int32_t i, int32_t w, int32_t limit, double& accuracy, double& slope) const;
+  int32_t FindDip(int32_t a, int32_t b, int32_t w, int32_t n) const;
+  int32_t FindRiseAboveSloped(int32_t start, int32_t end, double level, double slope, int32_t w) const;
+  int32_t FindSlopeStretch(int32_t start, int32_t w, int32_t end, double high, double low) const;
+  void BlendSectionLevels();
+  int32_t MergeTrailingEvents(int32_t from, float lossHigh, float lossLow, bool keep);
+  void BridgeDoubledReflections();
+  static double PeakWidthBetween(const TSorData& trace, double from, double to);
+  // Largest step between two w-point windows a lag apart, less (lag + w) x
+  // slope (dB per point); position gets the step's point (start when no
+  // window fits, the step then 0).
+  double FindStepWithLag(double limit, int32_t& position, int32_t start, int32_t end, int32_t w, int32_t lagMin,
+                         int32_t lagMax, double slope) const;
+  // The largest step between t1 and t2 (100 ps) per time unit.
+  double StepPerTime(double t1, double t2) const;
+  // The verdict on the measured end-to-end loss in trace's RFTSEvents.
+  static void CheckLinkLoss(const TSorData& base, TSorData& trace, const TSorData& measured, const TRFTSLevel& level);
+  // Distance (km) from d to where the trace rises above the event's raised
+  // lead-in line walking back from its start; 0 when it never does.
+  static double LineCrossingBefore(const TSorData& trace, double d, const TAutoEvent& event, double offset);
+  // Start of the n-point window highest above the refitted lead-in line
+  // (0 when none is above it); that height becomes PeakLevel.
+  int32_t FindBump(TAutoEvent& event, int32_t n) const;
+
+  // --- event search (EventSearch.cpp) ---
+  int32_t FindNextEvent(int32_t s, int32_t n, double k, TAutoEvent& event);
+  int32_t FindLevelBelow(int32_t s, float y, int32_t w, float f) const;
+  int32_t FindLossStep(double tH, double tL, int32_t s, int32_t e, int32_t w, int32_t m0, int32_t m1, double fs,
+                       float& out) const;
+  TSorData* BuildModelTrace() const;
+
+  // --- section fit and event record (SectionEvent.cpp) ---
+  TAutoEvent* BuildSectionEvent(TAutoEvent* prev, int32_t startPoint, int32_t endPoint, int32_t pulsePoints,
+                                float step, int32_t hintPoint, char kind);
+  TAutoEvent* MakeEvent(TAutoEvent* prev, int32_t fitStart, int32_t fitEnd, int32_t eventPoint, int32_t pulsePoints,
+                        float step, double lineStartLevel, double lineEndLevel);
+
+  // --- event walk, fibre end, detection (EventWalk.cpp, FibreEnd.cpp, EventDetection.cpp) ---
+  void WalkEvents(TAutoEvent& endRecord, int32_t startPoint, double deadTime);
+  int32_t RecheckSection(int32_t startPoint, int32_t endPoint, int32_t& eventPoint, double& step);
+  void FindFibreEnd(double lossThreshold);
+  void SplitSections();
+  char FindHiddenEvent(TAutoEvent& candidate, TAutoEvent& record);
+  int32_t DetectEvents();
+  int32_t DetectByFilter();
+
+  // --- key-event table and driver (KeyEventTable.cpp, AnalyseTrace.cpp) ---
+  void FillKeyEvents();
+  void ClassifyEvent(TSorBlockKeyEvents1E& keyEvent, double peakLevel, double baseLevel, char kind);
+  void AnalyseTrace(TSorData* trace, const TTH* thresholds);
+  void AnalyseWithTraceThresholds(TSorData* trace);
+  // The summary values and every record in "Main" and "Line<i>" sections.
+  int WriteSummary(TIni& ini) const;
+  // The ini file's save status (0 saved).
+  int SaveSummary(const char* fileName) const;
+
+  // --- monitoring comparison (MonitoringComparison.cpp, MonitoringDeviations.cpp) ---
+  // 1, 10002, 10003 or 10004, also stored as the trace's MonitorResult.
+  int32_t CompareWithBase(TSorData* base, TSorData* trace, bool reevaluate);
+  void LoadMonitoringSettings(TSorData& base);
+  // 1 with the active level of the base, else 10003 (stored in the trace).
+  int32_t SetUpComparison(TSorData& base, TSorData& trace, TRFTSLevel*& level);
+  void StoreMonitoringThresholds(TSorData& trace, TSorData& base) const;
+  bool IsComparable(TSorData& base, TSorData& trace) const;
+  double GetMonitoredEnd(TSorData& base) const;
+  static int32_t FindEventAt(TSorData& trace, double time);
+  bool IsNearPosition(double time, TSorData& rangeTrace, TSorBlockKeyEvents1E& event) const;
+  TSorBlockKeyEvents1E* FindCounterpart(TSorData& rangeTrace, TSorData& trace,
+                                        TSorBlockKeyEvents1E& event) const;
+  // The monitored event is taken strictly by index (none past the end).
+  bool MatchEvent(int32_t i, TSorData& base, TSorData& trace, const TRFTSLevel& level,
+                  TSorBlockKeyEvents1E*& baseEvent, TSorBlockKeyEvents1E*& traceEvent,
+                  TSorBlockRFTSEvents1E*& monitoredEvent, TThresholdsRFTSSet*& thresholds) const;
+  static void SetEventPassFail(TSorBlockRFTSEvents1E& monitoredEvent, const TThresholdsRFTSSet& thresholds,
+                               TSorData& trace);
+  static void ClearMonitoringResult(TSorData& trace);
+  void CompareEventLevels(TSorData& base, TSorData& trace, TSorBlockRFTSEvents1E& monitoredEvent,
+                          const TThresholdsRFTSSet& thresholds, TSorBlockKeyEvents1E& baseEvent,
+                          TSorBlockKeyEvents1E& event) const;
+
+  // --- monitoring end check and new events (MonitoringEndCheck.cpp) ---
+  void StoreAutoThresholds(TSorData& trace) const;
+  bool EventChanged(TSorData& base, TSorData& trace, int32_t k) const;
+  bool SectionSlopeChanged(TSorData& base, TSorData& trace, double start, double end) const;
+  // The inserted event (owned by the trace), or null when it lies outside it.
+  TSorBlockKeyEvents1E* InsertEvent(TSorData& trace, TSorBlockKeyEvents1E& event, bool markFail);
+  std::unique_ptr<TSorBlockKeyEvents1E> FindTraceEnd(TSorData& base, TSorData& trace);
+  void CheckFibreEnd(TSorData& base, TSorData& trace, double& endTime, double& endLimit, int32_t& result);
+  void FindNewEvents(TSorData& base, TSorData& trace, double endLimit);
+  void TrimEventsBeyond(TSorData& trace, double endTime);
+
+  // --- trace end straightening (TraceEndStraightening.cpp) ---
+  // Points before t1 become a line of the slope (dB/km) ending at the
+  // smoothed level there; behind t2 the trace falls along it to the lowest
+  // display level.
+  void StraightenTraceEnds(TSorData* trace, double t1, double t2, double slope);
+
+  // --- request dispatch (AnalyzerService.cpp) ---
+  // The module's dispatch on this object; flags is read for code 2 only.
+  int32_t Service(uint32_t code, const uint32_t* flags, TAutoData* args);
 };

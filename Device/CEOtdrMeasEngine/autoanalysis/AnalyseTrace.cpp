@@ -1,0 +1,68 @@
+// The analysis driver: thresholds, measured data, detection, the key-event
+// table, the version stamp and the recomputation of every event.
+#include <string>
+
+#include "EventParameters.h"
+#include "EventTable.h"
+#include "TAutoAnalyzer.h"
+#include "TSorFilter.h"
+#include "TraceAccess.h"
+
+namespace {
+
+constexpr char VersionStamp[] = " VA=141103";
+constexpr size_t StampLength = sizeof VersionStamp - 1;
+
+void TakeTraceThresholds(TTH& th, const TSorData& trace)
+{
+  th.THLoss = trace.FixedParameters->LT * 0.001;
+  th.THRef = -(trace.FixedParameters->RT * 0.001);
+  th.THEnd = trace.FixedParameters->ET * 0.001;
+  th.dBkm = trace.ZRVParameters->CT * 0.001;
+}
+
+// One stamp per trace: an older one is cut out, the current one appended.
+void StampVersion(TSorBlockSupplierParameters& sp)
+{
+  std::string sr = sp.SR.c_str() != nullptr ? sp.SR.c_str() : "";
+  const size_t at = sr.find(" VA");
+  if (!sr.empty() && at != std::string::npos)
+    sr.erase(at, StampLength);
+  sr += VersionStamp;
+  sp.SR = sr.c_str();
+}
+
+}  // namespace
+
+void TAutoAnalyzer::AnalyseTrace(TSorData* trace, const TTH* thresholds)
+{
+  if (trace == nullptr)
+    return;
+  if (thresholds != nullptr) {
+    Thresholds = *thresholds;
+  } else {
+    Thresholds.SetDefaults();
+    TakeTraceThresholds(Thresholds, *trace);
+  }
+  if (trace->ZRVParameters->IsFiltered() && trace->AltDataPoints) {
+    TSorFilter filter(trace);
+    filter.Analyse(0);
+  }
+  Trace = trace;
+  DetectEvents();
+  FillKeyEvents();
+  StampVersion(*trace->SupplierParameters);
+  RebuildEventLinks(*trace);
+  trace->KeyEvents->Renumber();
+  CalcAllEvents(*trace, *trace->KeyEvents);
+}
+
+void TAutoAnalyzer::AnalyseWithTraceThresholds(TSorData* trace)
+{
+  if (trace == nullptr)
+    return;
+  TTH local("ThresH.ini");
+  TakeTraceThresholds(local, *trace);
+  local.FixedThresholds = 1;
+  AnalyseTrace(trace, &local);
+}

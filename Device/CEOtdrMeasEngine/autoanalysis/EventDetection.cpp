@@ -1,0 +1,319 @@
+// The event detection driver: the filter path (one record per stretch
+// between two filter candidates) or the event walk, then the fibre end,
+// the front dead zones, the launch level and the thresholds in FxdParams.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "ArrayStatistics.h"
+#include "EventParameters.h"
+#include "FloorLevel.h"
+#include "LevelStatistics.h"
+#include "ResponseRate.h"
+#include "SpliceInSection.h"
+#include "TAutoAnalyzer.h"
+#include "TAutoEventLine.h"
+#include "TSorFilter.h"
+#include "TraceAccess.h"
+#include "WorkingDataPoints.h"
+
+namespace {
+
+constexpr int32_t MaxSections = 200;
+
+const float* LinearData(const TSorData& d)
+{
+  const std::vector<float>* v = GetLinearPoints(d);
+  return v != nullptr && !v->empty() ? v->data() : nullptr;
+}
+
+}  // namespace
+
+int32_t TAutoAnalyzer::DetectByFilter()
+{
+  TSorData& d = *Trace;
+  TSorBlockFixedParameters& fp = *d.FixedParameters;
+  const auto L = [&](int32_t i) { return static_cast<double>(LevelAtPointF(d, i)); };
+  const auto dist = [&](int32_t i) { return PointToDistanceNoOffset(d, i); };
+  float step = static_cast<float>((dist(1) - dist(0)) * FibreAttenuation);
+  float tp = 0.02f;
+  float tn = -0.02f;
+  const TTH saved = Thresholds;
+
+  if (fp.GetPulseWidthAtTime(0) > 31100 || Thresholds.SkipDetector > 0)
+    return 0;
+  const double spacing = GetPointSpacingOfGroup(fp, 0);
+  const double pulse = GetPulseDurationAt(fp, 0);
+  if (spacing <= 0)
+    return 0;
+
+  std::array<FilterCandidate, 100> cand{};
+  std::vector<int16_t> windows(static_cast<size_t>(std::max(PointCount, 1)));
+  TSorFilter filter(&d);
+  filter.CandidateOutput = cand.data();
+  filter.WindowOutput = windows.data();
+  filter.Analyse(7);
+  PolarLevel = filter.SearchLevel;
+  FrontDistance = dist(filter.FirstCandidatePoint);
+  if (filter.CandidateFlag != 0) {
+    tp = 0.1f;
+    tn = -0.1f;
+  }
+  double floor = static_cast<float>(GetNoiseFloor(fp));
+  const int32_t n = std::min<int32_t>(filter.CandidateCount, static_cast<int32_t>(cand.size()));
+  if (n < 2)
+    return 0;
+
+  const int32_t gap = static_cast<int32_t>(2000 / spacing * 0.25 + 2.0);
+  const int32_t pulsePts = static_cast<int32_t>((pulse + 100) / spacing + 2.0);
+  LastLineLevel = 0;
+  std::array<FilterCandidate, MaxSections> sec{};
+  int32_t count = 1;
+  sec[0] = cand[0];
+  WorkingDataPoints work(d);
+  const bool multimode = d.GeneralParameters->FT == 651;
+
+  for (int32_t i = 1; i < n && count < MaxSections; ++i) {
+    const FilterCandidate& cur = cand[static_cast<size_t>(i - 1)];
+    const FilterCandidate& next = cand[static_cast<size_t>(i)];
+    int32_t s = next.Start <= cur.End ? cur.Event : cur.End;
+    const int32_t end = std::max(next.Start, s);
+    int32_t hint = cur.Start;
+    if (fp.PointToTime(end) - fp.PointToTime(s) > 20000 && L(end) > floor && end > s) {
+      const float drop = static_cast<float>((L(s) - L(end)) / (end - s));
+      if (drop < 1.1f * step && drop > (multimode ? 0.3f : 0.9f) * step)
+        step = drop;
+    }
+    work.KeepStored();
+    const int32_t tail = filter.SmoothRecoveryTail(&d, hint + pulsePts, end, step);
+    if (tail != 0 && work.HasSaved()) {
+      work.Use(true, true);
+      filter.SmoothRecoveryTail(&d, hint + pulsePts, end, step);
+      work.Use(false);
+    }
+    hint = tail;
+    const double offset = L(cur.Reference) < -0.2 ? 0.6 : 0.0;
+    while (L(s) > LastLineLevel + offset && s + pulsePts < end)
+      ++s;
+    while (end - s > pulsePts && count < MaxSections - n && next.KindLetter() != 'G') {
+      float slope = step;
+      float found = 0;
+      int32_t lin = 0;
+      int32_t h = hint;
+      const int32_t p =
+          FindSpliceInSection(d, s, end, 2000.0f, tp, tn, slope, found, windows.data(), lin, h);
+      if (!(p + pulsePts + gap < end && p > s + 3))
+        break;
+      sec[static_cast<size_t>(count - 1)].Event = s;
+      sec[static_cast<size_t>(count - 1)].End = end;
+      FilterCandidate split{};
+      split.Start = p;
+      split.Kind = 'S';
+      sec[static_cast<size_t>(count++)] = split;
+      s = p + pulsePts + gap;
+    }
+    if (count >= MaxSections)
+      break;
+    sec[static_cast<size_t>(count - 1)].Event = s;
+    sec[static_cast<size_t>(count - 1)].End = hint != 0 ? hint : end;
+    FilterCandidate closing{};
+    closing.Start = end;
+    closing.Kind = next.Kind;
+    sec[static_cast<size_t>(count++)] = closing;
+  }
+
+  // Events are built on the measured points when the trace keeps them.
+  work.Use(true);
+  int32_t group = 0;
+  for (int32_t k = 1; k < count; ++k) {
+    const int32_t start = sec[static_cast<size_t>(k - 1)].Event;
+    const int32_t end = sec[static_cast<size_t>(k)].Start;
+    const int32_t hint = sec[static_cast<size_t>(k - 1)].End;
+    const char kind = sec[static_cast<size_t>(k)].KindLetter();
+    if (k == 1 && L((9 * end + start) / 10) < floor)
+      work.Use(false);
+    TAutoEvent* prev = Events.Count() > 0 ? Events.At(Events.Count() - 1) : nullptr;
+    TAutoEvent* rec = BuildSectionEvent(prev, start, end, pulsePts, step, hint, kind);
+    if (kind == 'S')
+      rec->Kind = '_';
+    const char recKind = rec->Kind;
+    const double lineEnd = rec->LeadEndLevel;
+    AppendEvent(rec, prev);
+    MergeTrailingEvents(group, tp, tn, kind != 'S');
+    if (kind != 'S') {
+      if (recKind != 'S')
+        LastLineLevel = lineEnd;
+      group = Events.Count();
+    }
+  }
+  work.Use(false);
+
+  const FilterCandidate& lastCand = cand[static_cast<size_t>(n - 1)];
+  const double lv = L(lastCand.Reference);
+  if (lv < -0.1) {
+    const int32_t m = std::max(lastCand.RiseOrder, -lastCand.FallOrder);
+    const int32_t from = lastCand.End + ((m + 5) / 5) * gap + pulsePts;
+    const int32_t k = (PointCount - from) / 20;
+    if (k > 0) {
+      const double mean = AverageLevel(d, LinearData(d), from, k, 1);
+      if (mean < floor)
+        floor = std::max(mean, GetLowestLevel(d));
+    }
+  } else {
+    floor -= 2.4;
+  }
+  if (Events.Count() > 0) {
+    TAutoEvent& last = *Events.At(Events.Count() - 1);
+    last.Loss = last.LeadEndLevel - floor;
+  }
+  int32_t top = cand[0].Start;
+  FrontPeakLevel = HighestIn(cand[0].Start, cand[0].Event + 1 - cand[0].Start, top);
+  FrontEndTime = fp.PointToTime(top);
+
+  if (Thresholds.FixedThresholds == 0) {
+    Thresholds.THRef = -100;
+    Thresholds.THEnd = 25;
+    Thresholds.THLoss = Thresholds.Event = tp * 0.25;
+    FindFibreEnd(Thresholds.THLoss);
+    Thresholds = saved;
+  } else {
+    FindFibreEnd(Thresholds.THLoss);
+  }
+  // No record stood out as the end: the last one is the end, and the
+  // summary's fibre length is its position rather than 0.
+  if (EndDistance == 0 && Events.Count() > 0)
+    EndDistance = Events.At(Events.Count() - 1)->EventDist;
+  return n;
+}
+
+int32_t TAutoAnalyzer::DetectEvents()
+{
+  if (Trace == nullptr)
+    return 0;
+  TSorData& d = *Trace;
+  TSorBlockFixedParameters& fp = *d.FixedParameters;
+  FirstEdgeSlope = 20.0;
+  Thresholds.Event = Thresholds.THLoss;
+  if (Thresholds.THEnd < 1.0)
+    Thresholds.THEnd = 1.0;
+  Events.Clear();
+  FloorLevel = EstimateFloorLevel(d);
+  if (GetLinearPoints(d) == nullptr)
+    d.BuildLinearPoints();
+  PointCount = fp.GetPointsCount();
+  const double spacing = GetPointSpacingOfGroup(fp, 0);
+  double pulse = GetPulseDurationAt(fp, 0);
+  FibreAttenuation = TypicalAttenuation(d);
+  const auto dist = [&](int32_t i) { return PointToDistanceNoOffset(d, i); };
+
+  if (PointCount > 0 && DetectByFilter() == 0) {
+    TSorBlockZRVParameters& z = *d.ZRVParameters;
+    float lo = 0, hi = 0;
+    int32_t iLo = 0, iHi = 0;
+    d.DataPoints->FindMinMax(GetPointCount(d), lo, iLo, hi, iHi);
+    if (z.MAX == 0) {
+      z.Scale = 2000;
+      z.SetMaxLevel(lo);
+    }
+    FloorLevel = std::max(FloorLevel, z.GetFloor());
+    if (spacing <= 0)
+      return 0;
+    ResponseRate = EstimateResponseRate(d);
+    if (ResponseRate == 0)
+      return 0;
+    if (z.IsFiltered()) {
+      const double p = pulse / spacing;
+      if (p <= 0 || ResponseRate <= 0)
+        return 0;
+      FloorLevel -= 5 * std::log10(p) * 0.5;
+      pulse *= 1.4;
+    }
+    RiseTime = 1.5 / ResponseRate;
+    PulsePoints = static_cast<int32_t>(std::ceil(pulse / spacing + 1));
+    ZonePoints = static_cast<int32_t>(std::ceil((RiseTime + pulse) / spacing + 1));
+    LongZonePoints = static_cast<int32_t>(std::ceil((3 * RiseTime + pulse) / spacing + 1));
+    Thresholds.MaxWindow = std::max(Thresholds.MaxWindow, PulsePoints);
+    RefHeight = HeightFromReflectanceAt(d, 0, Thresholds.THRef);
+    PolarLevel = Thresholds.polar;
+
+    TAutoEvent front;
+    int32_t s = FindNextEvent(0, PointCount, ResponseRate * spacing, front);
+    if (front.StartDist >= 0)
+      Events.Add(new TAutoEvent(front));
+
+    const int32_t Z = ZonePoints;
+    s = FindSlopeStretch(s, Z, 3 * Z + s, FirstEdgeSlope, 0.16);
+    const int32_t w = Z / 3 + 1;
+    const double dx = TimeToDistance(fp, spacing);
+    const double m = MeanLevelOfPoints(d, s, w, 0) + w * dx * 0.5 * FibreAttenuation;
+    const int32_t e = FindRiseAboveSloped(s, s + 4 * Z, m, FibreAttenuation, w);
+    if (e > 3 * Z + w + s) {
+      for (int32_t round = 0; round < 3; ++round) {
+        const double mz = MeanLevelOfPoints(d, s, Z, 0);
+        if (mz < GetNoiseFloor(fp) + 7.5)
+          break;
+        double acc = 0, perPoint = 0;
+        SectionAccuracy(s + Z, s + 2 * (Z + 2), acc, perPoint);
+        const double slope = std::max(dx > 0 ? perPoint / dx : 0.0, 0.2);
+        const int32_t s2 = FindSlopeStretch(s, Z, 3 * LongZonePoints + s, slope, slope * 0.5);
+        if (s2 == s)
+          break;
+        s = s2;
+      }
+    }
+    if (s >= PointCount)
+      return 0;
+    auto* end = new TAutoEvent();
+    WalkEvents(*end, s, RiseTime + pulse);
+    Events.Add(end);
+    const int32_t pe = static_cast<int32_t>(DistanceToPointNoOffset(d, EndDistance));
+    const int32_t pw = static_cast<int32_t>(DistanceToPointNoOffset(d, WalkStartDist));
+    if (pe - pw >= 2 * Thresholds.MinPin)
+      SplitSections();
+    FindFibreEnd(Thresholds.THLoss);
+  } else if (PointCount <= 0) {
+    return 0;
+  }
+
+  if (Events.Count() > 0) {
+    const TAutoEvent* r = Events.At(Events.Count() - 1);
+    for (int32_t i = 0; i < Events.Count(); ++i) {
+      const TAutoEvent& c = *Events.At(i);
+      if ((c.Kind != 'S' && c.Kind != 'V') || c.LeadEndDist - c.StartDist > 0.1) {
+        r = &c;
+        break;
+      }
+    }
+    const int32_t ps = static_cast<int32_t>(DistanceToPointNoOffset(d, r->StartDist));
+    const int32_t i0 = std::min(static_cast<int32_t>(DistanceToPointNoOffset(d, (r->StartDist + r->LeadEndDist) / 2)),
+                                2 * ps);
+    bool found01 = false;
+    for (int32_t i = std::min(i0, PointCount - 1); i >= 0; --i) {
+      const double dev = std::fabs(LevelAtPoint(d, i) - LeadInLineAt(*r, dist(i)));
+      if (!found01 && dev >= 0.1) {
+        DeadZone01 = dist(i + 1);
+        found01 = true;
+      }
+      if (dev >= 0.5) {
+        DeadZone05 = dist(i + 1);
+        break;
+      }
+    }
+    if (Events.Count() == 1 && r->LeadEndDist - r->StartDist < 0.001)
+      LaunchLevel = FloorLevel;
+    else
+      LaunchLevel = LeadInLineAt(*r, dist(0));
+    LaunchLevel = std::min(std::max(LaunchLevel, FloorLevel), 1.0);
+    LastLineLevel = std::min(LastLineLevel, LaunchLevel);
+    DynamicRange = LaunchLevel - FloorLevel;
+    TotalLoss = LaunchLevel - Events.At(Events.Count() - 1)->LeadEndLevel;
+  } else {
+    TotalLoss = 0;
+  }
+  SetLossThreshold(fp, Thresholds.THLoss);
+  SetReflectanceThreshold(fp, Thresholds.THRef);
+  SetEndThreshold(fp, Thresholds.THEnd);
+  return 1;
+}

@@ -1,0 +1,342 @@
+#include "EventParameters.h"
+
+#include <cmath>
+
+#include "DetectorFormulas.h"
+#include "EdgeSearch.h"
+#include "EventCode.h"
+#include "LineFits.h"
+#include "LinkTotals.h"
+#include "ResponseRate.h"
+#include "TraceAccess.h"
+#include "TransitionModel.h"
+
+namespace {
+
+double Bc(const TSorData& trace) { return -trace.FixedParameters->BC * 0.1; }
+
+double Level(const TSorData& trace, double t) { return trace.LevelAtTime(t, true); }
+
+double PulseWidthAt(const TSorData& trace, double t) { return trace.FixedParameters->GetPulseWidthAtTime(t); }
+
+// First spacing in time units per point; 0 without groups.
+double Spacing(const TSorData& trace) { return GetPointSpacingOfGroup(*trace.FixedParameters, 0); }
+
+double LevelAtPointD(const TSorData& trace, int32_t i) { return LevelAtPointF(trace, i); }
+
+bool IsTcTrace(const TSorData& trace) { return trace.ZRVParameters && IsTemperatureTrace(*trace.ZRVParameters); }
+
+}  // namespace
+
+double ReflectanceFromHeight(double h, double pw, double bc)
+{
+  if (h <= 0)
+    h = 0.001;
+  const double x = (std::pow(10.0, 0.2 * h) - 1) * pw;
+  // Without a pulse width there is no reflectance above the backscatter.
+  if (x <= 0)
+    return bc;
+  return 10 * std::log10(x) + bc;
+}
+
+double HeightFromReflectance(double r, double pw, double bc)
+{
+  if (pw <= 0)
+    return 0;
+  return 5 * std::log10(std::pow(10.0, (r - bc) * 0.1) / pw + 1);
+}
+
+double ReflectionHeightThreshold(const TSorData& trace, double a)
+{
+  const double f = GetNoiseFloor(*trace.FixedParameters);
+  const double p = TSorBlockZRVParameters::DbToPower(a - f);
+  return (2.2 / (p + 0.5) + 0.01) * 2 + 0.05;
+}
+
+double HeightFromReflectanceAt(const TSorData& trace, double t, double r)
+{
+  return HeightFromReflectance(r, PulseWidthAt(trace, t), Bc(trace));
+}
+
+double PeakHeightWithAttenuation(const TSorData& trace, double t, double r, double attenuation)
+{
+  const double d = TimeToDistance(*trace.FixedParameters, GetPulseDurationAt(*trace.FixedParameters, 0));
+  return HeightFromReflectanceAt(trace, t, r) + 0.5 * d * attenuation;
+}
+
+double PulseResponseFactor(TSorData& trace, double t)
+{
+  const TSorBlockFixedParameters& fp = *trace.FixedParameters;
+  const double pw = fp.GetPulseWidthAtTime(t);
+  const double x = 5 * EstimateResponseRate(trace);
+  const int32_t g = fp.GetGroupOfPoint(static_cast<int32_t>(fp.TimeToPoint(t)));
+  const double s = GetPointSpacingOfGroup(fp, g) * 0.2;
+  return PulseResponse(pw, x, s);
+}
+
+double ReflectanceAt(TSorData& trace, double t, double h)
+{
+  const double pw = PulseWidthAt(trace, t);
+  if (h <= 0)
+    h = 0.001;
+  const TSorBlockZRVParameters& z = *trace.ZRVParameters;
+  double f = 1.0;
+  if (!z.Modes.empty() && z.Modes[0].BWU1 != 0)
+    f = PulseResponseFactor(trace, t);
+  double h2;
+  if (h > 0.2 && f < 1.0) {
+    const double arg = (std::pow(10.0, 0.2 * h) - 1) / f + 1;
+    h2 = arg > 0 ? 5 * std::log10(arg) : 0;
+  } else {
+    // A factor of 0 would make the height infinite; it stays as measured.
+    h2 = f > 0 ? h / f : h;
+  }
+  return ReflectanceFromHeight(h2, pw, Bc(trace));
+}
+
+double ReflectanceBetween(TSorData& trace, double tRef, double tPeak)
+{
+  return ReflectanceAt(trace, tPeak, Level(trace, tPeak) - Level(trace, tRef));
+}
+
+double CalcPeakReflectance(TSorData& trace, double t1, double t2)
+{
+  const double a = std::min(t1, t2);
+  const double b = std::max(t1, t2);
+  const int32_t pa = static_cast<int32_t>(trace.TimeToPoint(a));
+  const int32_t pb = static_cast<int32_t>(trace.TimeToPoint(b));
+  double best = LevelAtPointD(trace, pa);
+  bool found = false;
+  for (int32_t i = pa + 1; i < pb; ++i) {
+    const double l = LevelAtPointD(trace, i);
+    if (l > best) {
+      best = l;
+      found = true;
+    }
+  }
+  if (!found)
+    return Bc(trace);
+  return ReflectanceAt(trace, a, best - Level(trace, a));
+}
+
+double ReflectanceOfPulseStep(TSorData& trace, int32_t p, double l0, int32_t q, double la, double ld)
+{
+  const double spacing = Spacing(trace);
+  if (spacing <= 0)
+    return 0;
+  const int32_t n = static_cast<int32_t>(GetPulseDurationAt(*trace.FixedParameters, 0) / spacing + 0.5);
+  if (n < 2 || q <= p)
+    return 0;
+  const double y = (l0 - la - ld) / (q - p) + ld / n;
+  double sum = 0;
+  for (int32_t k = 1; k <= n - 1; ++k)
+    sum += LevelAtPointD(trace, p + k) - l0 + k * y;
+  return ReflectanceAt(trace, trace.PointToTime(p), sum / (n - 1));
+}
+
+double ReflectanceFromPulseExcess(TSorData& trace, int32_t p, double h, double a1, double a2, double g)
+{
+  const double s = Spacing(trace);
+  if (s <= 0)
+    return 0;
+  const double r = EstimateResponseRate(trace) * s;
+  const int32_t k0 = r > 0 ? static_cast<int32_t>(1.5 / r + 1) : 0;
+  const double np = GetPulseDurationAt(*trace.FixedParameters, 0) / s;
+  if (np <= k0 + 1 || GetPointCount(trace) <= p + k0 + np + 1)
+    return 0;
+  const double dx = trace.TimeToDistance(trace.PointToTime(p + 1)) - trace.TimeToDistance(trace.PointToTime(p));
+  const float s1 = static_cast<float>(dx * a1);
+  const float s2 = static_cast<float>(dx * a2);
+  int32_t j = k0;
+  while (j < 0.5 * np && LevelAtPointF(trace, p + j) < LevelAtPointF(trace, p + j + 1))
+    ++j;
+  double sum = 0;
+  int32_t count = 0;
+  for (int32_t x = j; x <= np; ++x) {
+    const float m = CalcTransitionModel(static_cast<float>(g), s1, s2, static_cast<int32_t>(np), x);
+    const double l = m > 0 ? 5 * std::log10(m) : 0;
+    sum += std::pow(10.0, 0.2 * LevelAtPointD(trace, p + x)) - std::pow(10.0, 0.2 * (h + l));
+    ++count;
+  }
+  const double avg = count > 0 ? sum / count : 0;
+  // No excess power: no reflectance above the backscatter.
+  if (avg <= 0)
+    return Bc(trace);
+  return 10 * std::log10(PulseWidthAt(trace, 0) / std::pow(10.0, 0.2 * h) * avg) + Bc(trace);
+}
+
+namespace {
+
+void SetPeakMarker(TSorData& trace, TSorBlockKeyEvents1E& e, double t1, double t2)
+{
+  double t = 0;
+  trace.FindMaxLevel(t1, t2, t);
+  e.ML4 = static_cast<int32_t>(t);
+}
+
+}  // namespace
+
+double CalcEventReflectanceMin(TSorData& trace, TSorBlockKeyEvents1E& e, double hMin)
+{
+  if (e.ML4 == 0)
+    SetPeakMarker(trace, e, e.ML1, e.ML2);
+  double h = Level(trace, e.ML4) - Level(trace, e.ML1);
+  if (h < hMin)
+    h = hMin;
+  return ReflectanceAt(trace, e.ML4, h);
+}
+
+bool IsReflectionHigherThan(TSorData& trace, TSorBlockKeyEvents1E& e, double x)
+{
+  if (e.ML4 == 0)
+    SetPeakMarker(trace, e, e.ML1, e.ML2);
+  return Level(trace, e.ML4) - Level(trace, e.ML1) > x;
+}
+
+double CalcEventSlope(TSorData& trace, TSorBlockKeyEvents1E& e)
+{
+  const int32_t delta = e.ML1 - e.ML0;
+  if (delta <= 0) {
+    e.ACI = 0;
+    return 0;
+  }
+  double s = 0, b = 0;
+  FitLine(trace, e.ML0, e.ML1, s, b);
+  // Fall per km of the lead-in line, held to the 16-bit field.
+  SetAci(e, -s * delta / TimeToDistance(*trace.FixedParameters, delta));
+  return e.ACI;
+}
+
+void CalcEventLoss(TSorData& trace, TSorBlockKeyEvents1E& e)
+{
+  e.ReadLoss = 0;
+  e.EL = 0;
+  if (e.ML3 == 0)
+    return;
+  double sa = 0, ba = 0, sb = 0, bb = 0;
+  FitLine(trace, e.ML0, e.ML1, sa, ba);
+  const double tEnd = trace.GetEndTime();
+  if (IsEndEvent(e) && e.ML2 > tEnd - 10 && e.ML3 > tEnd - 10) {
+    sb = 0;
+    bb = GetLowestLevel(trace);
+  } else {
+    FitLine(trace, e.ML2, e.ML3, sb, bb);
+  }
+  // Drop between the two lines at the event.
+  double l = (sa - sb) * e.EPT + ba - bb;
+  // A drop beyond the whole level range of the trace is no step of it: a line
+  // fitted inside an event's own response and carried far out to the event.
+  // Such a loss is not measured.
+  const double span = GetHighestLevel(trace) - GetLowestLevel(trace);
+  if (span > 0 && !(std::fabs(l) <= span))
+    l = 0;
+  SetLoss(e, l);
+  if (e.ReadLoss >= 32767)
+    e.EL = 32767;
+  e.LMT = "LS";
+  CalcEventSlope(trace, e);
+}
+
+namespace {
+
+int32_t Reflectance(TSorData& trace, TSorBlockKeyEvents1E& e, bool withLoss, double loss)
+{
+  e.ER = 0;
+  double a;
+  if (e.ML4 != 0) {
+    a = Level(trace, e.ML4);
+  } else {
+    double t = 0;
+    a = trace.FindMaxLevel(e.EPT, e.ML2, t);
+    e.ML4 = static_cast<int32_t>(t);
+  }
+  double s = 0, b = 0;
+  FitLine(trace, e.ML0, e.ML1, s, b);
+  double base = s * e.EPT + b;
+  if (!withLoss && base < GetLowestLevel(trace))
+    base = GetLowestLevel(trace);
+  const double h = Level(trace, e.ML4) - base + (withLoss ? loss : 0.0);
+  const double r = ReflectanceAt(trace, e.ML4, h);
+  const double raised = withLoss ? base - loss : base;
+  char c = '0';
+  if (a >= -0.2)
+    c = '2';
+  else if (a - raised > ReflectionHeightThreshold(trace, a))
+    c = '1';
+  SetEventCodeChar(e, 0, c);
+  SetReflectance(e, r);
+  return e.ER;
+}
+
+}  // namespace
+
+int32_t CalcEventReflectance(TSorData& trace, TSorBlockKeyEvents1E& e) { return Reflectance(trace, e, false, 0); }
+
+int32_t CalcEventReflectanceWithLoss(TSorData& trace, TSorBlockKeyEvents1E& e, double loss)
+{
+  return Reflectance(trace, e, true, loss);
+}
+
+void MoveReflectionMarkers(TSorData& trace, TSorBlockKeyEvents1E& e)
+{
+  const int32_t p1 = static_cast<int32_t>(trace.TimeToPoint(e.ML1));
+  const int32_t p4 = static_cast<int32_t>(trace.TimeToPoint(e.ML4) + 0.5);
+  const int32_t q = FindReflectionStart(trace, p1, p4);
+  e.EPT = static_cast<int32_t>(trace.PointToTime(q));
+  e.ML2 = static_cast<int32_t>(e.ML4 + 1.5 * GetPulseDurationAt(*trace.FixedParameters, e.ML4) + 3 * Spacing(trace));
+}
+
+namespace {
+
+void RecalcEnd(TSorData& trace, TSorBlockKeyEvents1E& e)
+{
+  e.ML4 = 0;
+  e.ML3 = e.ML2 = static_cast<int32_t>(trace.GetEndTime());
+  CalcEventReflectance(trace, e);
+  CalcEventLoss(trace, e);
+  trace.KeyEvents->ELMP2 = e.EPT;
+  CalcEndToEndLoss(trace);
+}
+
+void RecalcInner(TSorData& trace, TSorBlockKeyEvents1E& e, int32_t mode)
+{
+  if (EventCodeChar(e, 0) != '0') {
+    SetPeakMarker(trace, e, e.ML1, e.ML2);
+    if (mode == 1 && Level(trace, e.ML1) < Level(trace, e.ML4))
+      MoveReflectionMarkers(trace, e);
+  }
+  CalcEventReflectance(trace, e);
+  CalcEventLoss(trace, e);
+  if (e.ReadLoss * 0.001 < 0)
+    CalcEventReflectanceWithLoss(trace, e, e.ReadLoss * 0.001);
+}
+
+}  // namespace
+
+void RecalcEndEvent(TSorData& trace, TSorBlockKeyEvents1E& e)
+{
+  RecalcEnd(trace, e);
+  if (!IsTcTrace(trace))
+    UpdateLinkOrl(trace);
+}
+
+int32_t RecalcEvent(TSorData& trace, TSorBlockKeyEvents1E& e, int32_t mode)
+{
+  if (IsEndEvent(e))
+    RecalcEndEvent(trace, e);
+  else
+    RecalcInner(trace, e, mode);
+  return 0;
+}
+
+int32_t CalcAllEvents(TSorData& trace, TSorBlockKeyEvents& events)
+{
+  for (int32_t i = 0; i < events.Events.Count(); ++i) {
+    TSorBlockKeyEvents1E& e = *events.Events.At(i);
+    if (IsEndEvent(e))
+      RecalcEndEvent(trace, e);
+    else
+      RecalcInner(trace, e, 0);
+  }
+  return 0;
+}

@@ -1,0 +1,389 @@
+// The walking step of the event search: from a start point, at most one
+// event candidate and the point where the next search starts; the level
+// and loss-step searches it shares with the event walk; the model trace.
+#include <algorithm>
+#include <cmath>
+
+#include "EdgeSearch.h"
+#include "EventParameters.h"
+#include "LevelSearches.h"
+#include "LevelStatistics.h"
+#include "TAutoAnalyzer.h"
+#include "TAutoEventLine.h"
+#include "TraceAccess.h"
+
+namespace {
+
+struct Range {
+  float min = 0;
+  float max = 0;
+  int32_t iMin = 0;
+  int32_t iMax = 0;
+};
+
+Range RangeOf(const TSorData& d, int32_t a, int32_t b)
+{
+  Range r;
+  d.DataPoints->RangeStatistics(a, b, r.min, r.iMin, r.max, r.iMax);
+  return r;
+}
+
+const float* LinearData(const TSorData& d)
+{
+  const std::vector<float>* v = GetLinearPoints(d);
+  return v != nullptr && !v->empty() ? v->data() : nullptr;
+}
+
+}  // namespace
+
+int32_t TAutoAnalyzer::FindLevelBelow(int32_t s, float y, int32_t w, float f) const
+{
+  const TSorData& d = *Trace;
+  const float* lin = LinearData(d);
+  const int32_t n = PointCount;
+  if (f >= 0)
+    f = static_cast<float>(FloorLevel - 2.4);
+  if (w <= 1) {
+    int32_t i = std::max(s, 0);
+    for (; i <= n - 1; ++i) {
+      const float l = LevelAtPointF(d, i);
+      if (l < y || l < f)
+        return i;
+    }
+    return std::max(i, s);
+  }
+  if (s > n - w - 1)
+    return s;
+  float m = AverageLevel(d, lin, s, w, 0);
+  int32_t count = 0;
+  for (int32_t i = s;;) {
+    if (m < f + 3.0f)
+      ++count;
+    if (m < y || m < f)
+      return i;
+    if (count == 0 && i == s)
+      m = static_cast<float>(MeanLevelOfPoints(d, s, w, 0));
+    else if (count == 0)
+      m = SlideMeanFloat(lin, i, w, 0, m);
+    else if (count == 1)
+      m = AverageLevel(d, lin, i, w, 1);
+    else
+      m = SlideMeanFloat(lin, i, w, 1, m);
+    ++i;
+    if (i > n - w - 1)
+      return i;
+  }
+}
+
+int32_t TAutoAnalyzer::FindLossStep(double tH, double tL, int32_t s, int32_t e, int32_t w, int32_t m0, int32_t m1,
+                                    double fs, float& out) const
+{
+  const TSorData& d = *Trace;
+  const float* lin = LinearData(d);
+  if (m1 < m0)
+    m1 = m0;
+  if (fs < 0)
+    fs = 0;
+  if (w < 1)
+    w = 1;
+  const int32_t di = w / 15 + 1;
+  const int32_t dl = (m1 - m0) / 15 + 1;
+  const int32_t last = e - 2 * w - m1;
+  if (s >= last)
+    return s;
+  float prevB = 0;
+  float a = 0;
+  float d0 = 0;
+  int32_t i = s;
+  for (; i < last; i += di) {
+    const bool high = prevB > FloorLevel + 1.5;
+    const int32_t mode = high ? 0 : 1;
+    if (i != s && w >= 4 && high && di == 1)
+      a = SlideMeanFloat(lin, i, w, 0, a);
+    else
+      a = AverageLevel(d, lin, i, w, mode);
+    float bm = 0;
+    for (int32_t lag = m0; lag <= m1; lag += dl) {
+      const int32_t j = i + w + lag;
+      if (lag != m0 && w >= 4 && high && dl == 1)
+        bm = SlideMeanFloat(lin, j, w, 0, bm);
+      else
+        bm = AverageLevel(d, lin, j, w, mode);
+      prevB = bm;
+      const float step = static_cast<float>((a - bm) - (lag + w) * fs);
+      d0 = step;
+      if (step > tH) {
+        out = step;
+        return i;
+      }
+      if (-step > tL) {
+        // A rise: its foot, searched back from the middle of the rise.
+        const float mid = a + (bm - a) * 0.5f;
+        const int32_t k0 = FindLevelBelowBackward(d, i + 2 * w + lag - 1, mid, 0);
+        const double acc = MeanAccuracy(bm - FloorLevel, 1);
+        const int32_t p1 = ZonePoints - PulsePoints + 1;
+        const int32_t k1 = acc > 0.75 ? k0 - 2 * p1 : k0 - p1;
+        out = step;
+        return FindEdgeBackward(d, k0, std::max(s, k1), acc);
+      }
+      if (high && step > 0) {
+        const float dn = static_cast<float>((a - LevelAtPointF(d, i + w + 1)) - (w / 2 + 1) * fs);
+        const float dp = static_cast<float>((LevelAtPointF(d, i + w) - LevelAtPointF(d, i + w + 1)) - fs);
+        if (-dn >= tL && step >= tL) {
+          const double acc = std::max(MeanAccuracy(bm - FloorLevel, w), tL);
+          const float sm = std::min(dp, dn);
+          if (-sm > acc && step > acc) {
+            out = sm;
+            return i + w;
+          }
+        }
+      }
+    }
+  }
+  out = d0;
+  return i;
+}
+
+int32_t TAutoAnalyzer::FindNextEvent(int32_t s, int32_t n, double k, TAutoEvent& event)
+{
+  if (Trace == nullptr)
+    return 0;
+  const TSorData& d = *Trace;
+  const TSorBlockFixedParameters& fp = *d.FixedParameters;
+  const auto L = [&](int32_t i) { return static_cast<double>(LevelAtPointF(d, i)); };
+  const auto time = [&](int32_t i) { return fp.PointToTime(i); };
+  const auto dist = [&](int32_t i) { return PointToDistanceNoOffset(d, i); };
+  const int32_t W = LongZonePoints;
+  const int32_t P = PulsePoints;
+  const double gi = fp.GI * 1e-5;
+  const double zfloor = d.ZRVParameters->GetFloor();
+  const double floor = FloorLevel;
+  // A fall that no slope can end: one point per dB.
+  if (!(k > 0))
+    k = 1.0;
+
+  const double spacing = GetPointSpacingOfGroup(fp, 0);
+  const int32_t ao = spacing > 0 ? static_cast<int32_t>(fp.AO / spacing) : 0;
+  Range r = RangeOf(d, s, s + W + (ao >= s ? ao : 0));
+  float min1 = r.min;
+  if (s == 0 && r.max <= zfloor + 5.0) {
+    r = RangeOf(d, r.iMax, r.iMax + 2 * W);
+    min1 = r.min;
+  }
+  int32_t m0 = r.iMax;
+  r = RangeOf(d, m0, m0 + W);
+  double min2 = r.min;
+  double max = r.max;
+  int32_t iMin = r.iMin;
+  int32_t p = r.iMax;
+  int32_t b = s;
+  if (s < W) {
+    const double m = std::max<double>(min1, zfloor);
+    const double y = (min2 + m) * 0.5;
+    // Point 0 at the latest: the trace holds nothing before it.
+    const int32_t a = std::max(FindLevelBelowBackward(d, p, static_cast<float>(y), 0), 0);
+    const double fr = L(a + 1) != L(a) ? (y - L(a)) / (L(a + 1) - L(a)) : 0.0;
+    FrontDistance = (time(a) * (1 - fr) / gi + time(a + 1) * fr / gi) * 2.99792500e-5;
+    r = RangeOf(d, a, a + W);
+    min2 = r.min;
+    max = r.max;
+    iMin = r.iMin;
+    p = r.iMax;
+    b = a;
+  }
+  const int32_t iMinFirst = iMin;
+
+  int32_t sat = 0;
+  if (max > -0.5) {
+    const int32_t e = FindLevelBelow(p, static_cast<float>(max - 0.5), 1, 0);
+    if (P != 0)
+      sat = (e - p) / P;
+  }
+  if (s == 0) {
+    FrontPeakLevel = max;
+    FrontEndTime = time(p);
+  }
+  event.StartDist = -1.0;
+
+  if (sat < 2) {
+    r = RangeOf(d, p + 1, p + 1 + W);
+    min2 = r.min;
+    max = r.max;
+    int32_t q = r.iMin;
+    if (q >= p + W) {
+      r = RangeOf(d, p + W, p + 2 * W);
+      min2 = r.min;
+      max = r.max;
+      q = r.iMin;
+      m0 = p + W;
+      p = r.iMax < q + W ? q - W : p + W - 1;
+    }
+    int32_t v = W;
+    if (max < -1.0 && max - min2 < 3.0)
+      v = 2 * (W - P) + W / 2;
+    if (s > 0)
+      v += P / 2;
+    if (q <= p + v) {
+      r = RangeOf(d, p + W, static_cast<int32_t>(2.5 * v + p + 1.0));
+      min2 = r.min;
+      max = r.max;
+      const int32_t u = r.iMin;
+      if (r.iMax > q + 1 && max - min2 > 0.5) {
+        const int32_t x = u < r.iMax ? u : q;
+        event.StartDist = dist(x - 1);
+        event.LeadEndDist = event.EventDist = dist(x);
+        event.StartLevel = event.LeadEndLevel = min2;
+        event.Loss = 0.1;
+        event.PeakLevel = max;
+        event.EndDist = dist(r.iMax);
+        event.Kind = 'S';
+        p = r.iMax;
+      }
+      m0 = u;
+    }
+  }
+
+  if (iMinFirst == p) {
+    r = RangeOf(d, m0 + W, m0 + 2 * W + 10);
+    min2 = r.min;
+    max = r.max;
+    iMin = r.iMin;
+    p = r.iMax;
+  }
+  if (min2 < floor && sat >= 2) {
+    const int32_t a = FindLevelBelowBackward(d, iMin + 2 * (sat - 1) * P, static_cast<float>(floor), 0);
+    r = RangeOf(d, a + 1, a + 1 + W + 10);
+    r = RangeOf(d, r.iMax, r.iMax + W + 10);
+    min2 = r.min;
+    max = r.max;
+    iMin = r.iMin;
+    p = r.iMax;
+  }
+  min2 = std::max(min2, floor);
+
+  // Halfway between the peak and the bottom raised by the fibre's loss.
+  const double y = (time(iMin - p) * FibreAttenuation / gi * 2.99792500e-5 + PolarLevel + min2 + max) * 0.5;
+  int32_t f = FindLevelBelow(p + 1, static_cast<float>(y), 1, 0);
+  int32_t end = 0;
+  int32_t t = p;
+  int32_t h = p;
+  int32_t nFall = 0;
+  for (;;) {
+    nFall = static_cast<int32_t>(std::min(std::ceil((max - min2 + 0.5) / k), static_cast<double>(n)));
+    end = static_cast<int32_t>((f + 10 + nFall) + 0.1 * P);
+    const double old = min2;
+    r = RangeOf(d, p, end);
+    min2 = std::max<double>(r.min, floor);
+    max = r.max;
+    t = r.iMin;
+    h = r.iMax;
+    if (!(t == end - 1 && old - min2 >= k) || end >= n)
+      break;
+  }
+  if (f - p > 1)
+    f = FindLevelBelow(p, static_cast<float>(max - 0.1), 1, 0);
+  if (end >= n)
+    return n - 1;
+  if (f <= t)
+    f = t == end - 1 ? end : FindLevelAboveBackward(d, t, static_cast<float>(min2 + 0.1)) + 1;
+  if (L(f) > L(f + 1))
+    ++f;
+  if (f < W + s)
+    f = W + s;
+
+  if (event.StartDist < 0) {
+    const int32_t a0 = std::max(h, t);
+    r = RangeOf(d, a0, a0 + (t - b) + nFall);
+    const double top = r.max;
+    const int32_t q = r.iMin;
+    const int32_t rr = r.iMax;
+    int32_t rise = rr - t;
+    int32_t third = rise / 3;
+    double height = top - min2;
+    double lv = min2;
+    if (q - rr >= P) {
+      const double refHeight = HeightFromReflectanceAt(d, 0, Thresholds.THRef);
+      int32_t a = FindLevelBelowBackward(d, rr, static_cast<float>(height * 0.05 + Thresholds.THLoss + min2), 0) - 1;
+      if (a > t) {
+        rise = rr - a;
+        third = rise / 3;
+        lv = L(a);
+        height = top - lv;
+      } else {
+        a = t;
+      }
+      bool ok = height > refHeight * 0.5 && height > Thresholds.THLoss;
+      // An unsaturated rise must be steeper at its foot than a straight line.
+      if (ok && top < -0.1 && third != 0 && rise != 0)
+        ok = lv + height * third / rise < L(a + third);
+      if (ok) {
+        event.PeakLevel = top;
+        const Range before = RangeOf(d, p, t);
+        int32_t z = before.iMin;
+        const int32_t g = FindLevelBelow(before.iMax, static_cast<float>(L(z) + Thresholds.THLoss), 1, 0);
+        if (g < z)
+          z = g;
+        event.StartDist = dist(z);
+        event.LeadEndDist = event.EventDist = dist(a);
+        event.StartLevel = event.LeadEndLevel = lv;
+        event.Loss = 0;
+        f = q;
+      }
+    }
+  }
+
+  // The next start: where the level begins to fall for good.
+  const int32_t m = P / 5 + 1;
+  for (; f < n - 2; ++f) {
+    if (!(L(f) > L(f + 1)))
+      continue;
+    int32_t j = m;
+    for (int32_t c = 1; c < m; ++c)
+      if (L(f + c + 1) > L(f)) {
+        j = c;
+        break;
+      }
+    const int32_t g = f + j + 1;
+    double s1 = 0, s2 = 0;
+    for (int32_t c = 0; c < m; ++c) {
+      s1 += L(f + c);
+      s2 += L(g + c);
+    }
+    if (L(f) > L(g) && s1 > s2)
+      return f;
+  }
+  return f;
+}
+
+TSorData* TAutoAnalyzer::BuildModelTrace() const
+{
+  if (Trace == nullptr || Events.Count() == 0)
+    return nullptr;
+  auto* copy = new TSorData();
+  copy->Assign(Trace);
+  TSorBlockDataPoints& dp = *copy->DataPoints;
+  dp.SetLevel(0, FrontPeakLevel);
+  dp.SetLevel(static_cast<int32_t>(copy->TimeToPoint(std::max(copy->PointToTime(0), 0.0))), FrontPeakLevel);
+  const int32_t count = GetPointCount(*copy);
+  const double floor = FloorLevel;
+  for (int32_t k = 0; k < Events.Count(); ++k) {
+    TAutoEvent e = *Events.At(k);
+    const auto point = [&](double km) {
+      return static_cast<int32_t>(copy->TimeToPoint(DistanceToTimeNoOffset(*copy, km)) + 0.5);
+    };
+    const int32_t i0 = point(e.StartDist);
+    int32_t i1 = point(e.EventDist);
+    double sl = LeadInSlope(e);
+    if (e.LeadEndLevel < floor - 0.7 && e.StartLevel > floor - 0.7 && e.PeakLevel < floor && sl != 0) {
+      e.EventDist -= (floor - e.LeadEndLevel) / sl;
+      RefitLeadIn(*Trace, e);
+      sl = LeadInSlope(e);
+    }
+    i1 = std::min(i1, count - 2);
+    for (int32_t p = std::max(i0, 0); p <= i1; ++p)
+      dp.SetLevel(p, e.StartLevel - (PointToDistanceNoOffset(*copy, p) - e.StartDist) * sl);
+    if (i1 + 1 >= 0)
+      dp.SetLevel(i1 + 1, e.PeakLevel);
+  }
+  return copy;
+}

@@ -1,0 +1,160 @@
+// The passes that close the detection: events hidden inside a lead-in
+// line are split out, insignificant records are merged into the next one
+// and the list is cut at the fibre end.
+#include <algorithm>
+#include <cmath>
+
+#include "EventParameters.h"
+#include "LevelStatistics.h"
+#include "TAutoAnalyzer.h"
+#include "TAutoEventLine.h"
+#include "TraceAccess.h"
+
+namespace {
+
+int32_t PointOf(const TSorData& d, double km) { return static_cast<int32_t>(DistanceToPointNoOffset(d, km)); }
+
+}  // namespace
+
+void TAutoAnalyzer::FindFibreEnd(double lossThreshold)
+{
+  if (Trace == nullptr)
+    return;
+  TSorData& d = *Trace;
+  const double T = lossThreshold;
+  const TTH& th = Thresholds;
+  BlendSectionLevels();
+  for (int32_t i = 0; i + 1 < Events.Count();) {
+    TAutoEvent& e = *Events.At(i);
+    TAutoEvent& x = *Events.At(i + 1);
+    const bool sv = e.Kind == 'S' || e.Kind == 'V';
+    const bool spaced = e.EventDist - e.StartDist >= th.MinSpacing;
+    if (spaced && e.Loss > th.THEnd && !sv) {
+      while (Events.Count() > i + 1)
+        RemoveAt(Events, Events.Count() - 1);
+      EndDistance = e.EventDist;
+      EndPeakLevel = e.PeakLevel;
+      LastLineLevel = e.LeadEndLevel;
+      return;
+    }
+    const double base = sv ? x.StartLevel : e.LeadEndLevel;
+    const double h = e.PeakLevel - base;
+    double r = ReflectanceAt(d, DistanceToTimeNoOffset(d, e.EndDist), h);
+    const double hE = e.PeakLevel - d.LevelAtTime(DistanceToTimeNoOffset(d, e.EventDist), true);
+    const double sE = LeadInSlope(e);
+    const double sX = LeadInSlope(x);
+    if (r >= th.THRef && std::fabs(e.Loss) < 0.4 && h < 0.4)
+      r = ReflectanceOfPulseStep(d, PointOf(d, e.EventDist), e.LeadEndLevel, PointOf(d, x.StartDist), x.StartLevel,
+                                 e.Loss);
+    if (sE > FirstEdgeSlope && sE < sX)
+      FirstEdgeSlope = sE * 1.001;
+
+    bool drop = false;
+    if (sv) {
+      drop = r < th.THRef && hE < 1.0;
+    } else if (e.Kind == 'R') {
+      drop = r < th.THRef && (std::fabs(e.Loss) < T || !IsPlausibleAttenuation(sE));
+    } else {
+      drop = std::fabs(e.Loss) < T;
+      if (!drop && !IsPlausibleAttenuation(sE) && e.Loss < (x.StartDist - e.EventDist) * sE)
+        drop = true;
+      if (!drop && !IsPlausibleAttenuation(sX) && x.Kind != 'V') {
+        const double dx = std::fabs(x.StartLevel - x.LeadEndLevel);
+        drop = std::fabs(e.Loss) < dx || e.LeadEndLevel - x.LeadEndLevel < dx;
+      }
+    }
+    if (!drop && sE < 0.1 && r < th.THRef + 3.0 && RefHeight > T &&
+        (sX - sE) * (e.LeadEndDist - e.StartDist) + T > e.Loss)
+      drop = true;
+
+    if (spaced && !drop) {
+      if ((e.LeadEndDist - e.StartDist) * FibreAttenuation > T)
+        FirstEdgeSlope = std::max(std::min(FirstEdgeSlope, 10 * sE), 1.0);
+      ++i;
+      continue;
+    }
+    // The record merges into the next one, whose line then starts earlier.
+    if (sE < FirstEdgeSlope) {
+      x.StartDist = e.StartDist;
+      RefitLeadInWindow(x, WindowForLevel(x.StartLevel, th.Event, 1, std::max(th.MaxWindow, 1)));
+    }
+    RemoveAt(Events, i);
+    BlendSectionLevels();
+    i = 0;
+  }
+}
+
+void TAutoAnalyzer::SplitSections()
+{
+  // Every insertion shortens the examined line, so the passes end; the
+  // bound guards against a line that never shrinks.
+  for (int32_t i = 0, guard = 0; i < Events.Count() && guard < 100000; ++guard) {
+    TAutoEvent& record = *Events.At(i);
+    TAutoEvent candidate = record;
+    const char k = FindHiddenEvent(candidate, record);
+    if (k == '_') {
+      RefitLeadInWindow(*Events.At(i), 1);
+    } else {
+      InsertAt(Events, new TAutoEvent(candidate), i);
+    }
+    ++i;
+  }
+}
+
+char TAutoAnalyzer::FindHiddenEvent(TAutoEvent& cand, TAutoEvent& r)
+{
+  const TSorData& d = *Trace;
+  const int32_t a = PointOf(d, r.StartDist);
+  const int32_t b = PointOf(d, r.EventDist);
+  if (b - a < Thresholds.MinPin)
+    return '_';
+  int32_t p = 0;
+  double s = 0;
+  if (RecheckSection(a, b, p, s) == 0) {
+    RefitLeadInWindow(r, PulsePoints);
+    return '_';
+  }
+  const char kind = s < 0 ? 'N' : 'R';
+  cand.StartDist = r.StartDist;
+  cand.LeadEndDist = cand.EventDist = PointToDistanceNoOffset(d, p);
+  SetPeak(p, ZonePoints + 3, cand);
+  cand.Loss = s;
+  cand.Kind = kind;
+  RefitLeadInWindow(cand, PulsePoints);
+
+  int32_t q = p + (cand.PeakLevel - (cand.LeadEndLevel - s) < 1.5 ? PulsePoints : ZonePoints);
+  if (cand.PeakLevel >= Thresholds.RefSat)
+    q += ZonePoints;
+  const TSorBlockFixedParameters& fp = *d.FixedParameters;
+  const double spacing = GetPointSpacingOfGroup(fp, fp.GetGroupOfPoint(q));
+  const double u = spacing * ResponseRate > 0 ? 1 / (spacing * ResponseRate) : 0.0;
+  const double m1 = MeanLevelOfPoints(d, q + static_cast<int32_t>(u * s * 2 + 0.5), ZonePoints, 0);
+  const int32_t offset2 = static_cast<int32_t>((cand.PeakLevel - m1) * u * 2 + 0.5);
+  q += offset2;
+
+  double m = MeanLevelOfPoints(d, q + 2 * ZonePoints, ZonePoints, 0);
+  double f = 2.15;
+  int32_t n = 2;
+  if (cand.PeakLevel - m > 4.3) {
+    n = static_cast<int32_t>(std::ceil((cand.PeakLevel - m) / 2.15));
+    for (int32_t guard = 0; guard < 1000; ++guard) {
+      m = MeanLevelOfPoints(d, q + n * ZonePoints, ZonePoints, 0);
+      if (cand.LeadEndLevel - m > 2 * f)
+        f = 1.5;
+      const int32_t n2 = static_cast<int32_t>(std::ceil((cand.PeakLevel - m) / f));
+      if (n2 <= n)
+        break;
+      n = n2;
+    }
+  }
+  const double slope = LeadInSlope(cand);
+  const bool deep = cand.LeadEndLevel - m > 5.0;
+  const int32_t found = FindSlopeStretch(q, ZonePoints / 2 + 1, q + n * ZonePoints + offset2,
+                                         deep ? slope * 1.4 : slope * 1.2, deep ? slope / 3 : slope * 0.5);
+  r.StartDist = PointToDistanceNoOffset(d, found);
+  if (r.StartDist > r.LeadEndDist)
+    r.StartDist = PointToDistanceNoOffset(d, p + PulsePoints);
+  if (r.StartDist > r.LeadEndDist)
+    r.StartDist = PointToDistanceNoOffset(d, p + 1);
+  return kind;
+}

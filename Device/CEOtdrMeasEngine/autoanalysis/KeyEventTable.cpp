@@ -1,0 +1,187 @@
+#include "KeyEventTable.h"
+
+#include <algorithm>
+
+#include "EventCode.h"
+#include "EventParameters.h"
+#include "LineFits.h"
+#include "LinkTotals.h"
+#include "TAutoAnalyzer.h"
+#include "TAutoEventLine.h"
+#include "TraceAccess.h"
+
+namespace {
+
+// km to a time, truncated toward zero.
+int32_t TimeOf(const TSorData& d, double km)
+{
+  const double k = 2.997925e-5 / (d.FixedParameters->GI * 1e-5);
+  const double t = km / k;
+  if (t >= INT32_MAX)
+    return INT32_MAX;
+  if (t <= INT32_MIN)
+    return INT32_MIN;
+  return static_cast<int32_t>(t);
+}
+
+double PulseAt(const TSorData& d, double t) { return GetPulseDurationAt(*d.FixedParameters, t); }
+
+// First character as classified, then the position letter and "9999".
+void SetCode(TSorBlockKeyEvents1E& e, char second)
+{
+  const char first = EventCodeChar(e, 0);
+  e.EC = "09999";
+  SetEventCodeChar(e, 0, first != 0 ? first : '0');
+  SetEventCodeChar(e, 1, second);
+  SetEventCodeChar(e, 2, '9');
+  SetEventCodeChar(e, 3, '9');
+  SetEventCodeChar(e, 4, '9');
+  SetEventCodeChar(e, 5, '9');
+}
+
+void SetLossLimited(TSorBlockKeyEvents1E& e, double loss)
+{
+  SetLoss(e, loss);
+  if (e.ReadLoss >= 32767)
+    e.EL = 32767;
+}
+
+}  // namespace
+
+void TAutoAnalyzer::ClassifyEvent(TSorBlockKeyEvents1E& e, double p, double b, char kind)
+{
+  if (Trace == nullptr)
+    return;
+  const double h = p - b;
+  SetReflectance(e, ReflectanceAt(*Trace, e.EPT, h));
+  const double sat = Thresholds.RefSat;
+  switch (kind) {
+    case 'S':
+      SetEventCodeChar(e, 0, '0');
+      e.CMT = "Splice value is not accurate";
+      break;
+    case 'V':
+      SetEventCodeChar(e, 0, p < sat ? 'd' : 'D');
+      e.CMT = "Possibly doubled reflection";
+      break;
+    case 'R':
+      SetEventCodeChar(e, 0, p < sat ? '1' : '2');
+      break;
+    case 'N':
+    case 'P':
+      SetEventCodeChar(e, 0, '0');
+      break;
+    case '=':
+      break;
+    default:
+      SetEventCodeChar(e, 0, h < ReflectionHeightThreshold(*Trace, p) ? '0' : p < sat ? '1' : '2');
+      break;
+  }
+}
+
+void TAutoAnalyzer::FillKeyEvents()
+{
+  if (Trace == nullptr)
+    return;
+  const int32_t n = Events.Count();
+  if (n == 0)
+    return;
+  TSorData& d = *Trace;
+  TSorBlockFixedParameters& fp = *d.FixedParameters;
+  TSorBlockKeyEvents& k = *d.KeyEvents;
+  const double tail = PulseAt(d, 0) + 250.0;
+  k.TNKE = 0;
+  k.Events.Clear();
+
+  const TAutoEvent& first = *Events.At(0);
+  auto* start = new TSorBlockKeyEvents1E();
+  start->EN = 1;
+  if (fp.AO >= 0) {
+    start->EPT = fp.AO;
+    start->ML0 = fp.AO;
+  } else {
+    start->EPT = 0;
+    const int32_t intFiber = d.ZRVParameters->IntFiber;
+    const double t = intFiber != 0 ? -static_cast<double>(intFiber)
+                                   : DistanceToTimeNoOffset(d, FrontDistance) + d.GeneralParameters->UO;
+    const int32_t ml0 = static_cast<int32_t>(static_cast<int32_t>(t) + tail);
+    start->ML0 = ml0 > 0 ? 0 : ml0;
+  }
+  start->ML1 = start->EPT;
+  start->ML2 = TimeOf(d, first.StartDist);
+  start->ML3 = TimeOf(d, first.LeadEndDist);
+  start->ML4 = static_cast<int32_t>(FrontEndTime);
+  const double pulseKm = TimeToDistance(fp, PulseAt(d, 0));
+  const double corr = first.StartDist < pulseKm ? LeadInSlope(first) * pulseKm : 0.0;
+  ClassifyEvent(*start, FrontPeakLevel, LaunchLevel - corr, FrontPeakLevel - LaunchLevel - corr > 0.1 ? 'R' : 'S');
+  SetCode(*start, 'F');
+  start->LMT = "LS";
+  k.Events.Add(start);
+  k.TNKE = 1;
+
+  for (int32_t i = 0; i < n; ++i) {
+    const TAutoEvent& r = *Events.At(i);
+    auto* e = new TSorBlockKeyEvents1E();
+    e->EN = static_cast<int16_t>(std::min(i + 2, static_cast<int32_t>(INT16_MAX)));
+    e->ML0 = TimeOf(d, r.StartDist);
+    e->ML1 = TimeOf(d, r.LeadEndDist);
+    e->ML4 = TimeOf(d, r.EndDist);
+    e->EPT = TimeOf(d, r.EventDist);
+    SetAci(*e, LeadInSlope(r));
+    SetLossLimited(*e, r.Loss);
+    double base;
+    const bool last = i == n - 1;
+    if (!last) {
+      const TAutoEvent& next = *Events.At(i + 1);
+      e->ML2 = TimeOf(d, next.StartDist);
+      e->ML3 = TimeOf(d, next.LeadEndDist);
+      const double dd = r.StartLevel - r.LeadEndLevel;
+      const double limit = dd > 0.2 ? std::min(2 * dd, 2.0) : 0.5;
+      const double ee = next.StartLevel - next.LeadEndLevel;
+      // A steep lead-out line is cut to the part that fits the fibre.
+      if (ee > limit) {
+        e->ML3 = static_cast<int32_t>(e->ML3 - (1 - limit / ee) * (e->ML3 - e->ML2));
+        CalcEventLoss(d, *e);
+      }
+      base = r.LeadEndLevel;
+    } else {
+      e->ML2 = static_cast<int32_t>(e->EPT + PulseAt(d, e->EPT));
+      e->ML3 = static_cast<int32_t>(e->ML2 + PulseAt(d, e->EPT));
+      base = LeadInLineAt(r, r.EventDist);
+    }
+    e->LMT = "LS";
+    ClassifyEvent(*e, r.PeakLevel, base, r.Kind);
+    SetCode(*e, !last ? 'F' : r.Loss >= Thresholds.THEnd ? 'E' : 'O');
+    k.Events.Add(e);
+    k.TNKE = static_cast<int16_t>(std::min(k.Events.Count(), static_cast<int32_t>(INT16_MAX)));
+  }
+
+  BridgeDoubledReflections();
+  SetEndToEndLoss(k, TotalLoss);
+  k.ELMP1 = static_cast<int32_t>(fp.PointToTime(0));
+  k.ELMP2 = TimeOf(d, EndDistance);
+  if (!IsTemperatureTrace(*d.ZRVParameters))
+    UpdateLinkOrl(d);
+  SetLossThreshold(fp, Thresholds.THLoss);
+  SetReflectanceThreshold(fp, Thresholds.THRef);
+  SetEndThreshold(fp, Thresholds.THEnd);
+  SetCtThreshold(*d.ZRVParameters, Thresholds.dBkm);
+}
+
+void RecalcKeyEventLoss(TSorData& trace, TSorBlockKeyEvents1E& event)
+{
+  if (IsEndEvent(event)) {
+    RecalcEndEvent(trace, event);
+  } else {
+    CalcEventReflectance(trace, event);
+    CalcEventLoss(trace, event);
+  }
+  const int32_t d = event.ML1 - event.ML0;
+  if (d <= 0) {
+    event.ACI = 0;
+    return;
+  }
+  double s = 0, b = 0;
+  FitLine(trace, event.ML0, event.ML1, s, b);
+  SetAci(event, -s * d / TimeToDistance(*trace.FixedParameters, d));
+}

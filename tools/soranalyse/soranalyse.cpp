@@ -1,0 +1,50 @@
+// Analyses a trace file as the desktop program does (thresholds from the
+// trace itself), writes the analysed trace and prints its event table.
+//   soranalyse IN.sor OUT.sor
+#include <cstdio>
+#include <exception>
+
+#include "EventTablePrinter.h"
+#include "TAutoAnalyzer.h"
+#include "sor/TSorData.h"
+#include "sor/TSorFile.h"
+
+int main(int argc, char** argv)
+{
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: soranalyse IN.sor OUT.sor\n");
+    return 2;
+  }
+  TSorFile stream("rb", argv[1]);
+  if (stream.GetStatus() == SorStatusOpenFailed) {
+    std::fprintf(stderr, "soranalyse: cannot open %s\n", argv[1]);
+    return 1;
+  }
+  TSorData trace;
+  try {
+    trace.Read(stream);
+  } catch (...) {
+    std::fprintf(stderr, "soranalyse: %s: impossible count in the file, read aborted\n", argv[1]);
+    return 1;
+  }
+  if (stream.GetStatus() != SorStatusOk) {
+    std::fprintf(stderr, "soranalyse: %s: read ended with status %d\n", argv[1], stream.GetStatus());
+    return 1;
+  }
+  if (trace.DataPoints->GetPointsCount() <= 0) {
+    std::fprintf(stderr, "soranalyse: %s: the trace holds no data points\n", argv[1]);
+    return 1;
+  }
+  trace.ComputeLevelRange();
+  {
+    TAutoAnalyzer analyzer;
+    analyzer.AnalyseTrace(&trace, nullptr);
+  }
+  const int32_t status = trace.WriteToFile(argv[2], "wb");
+  if (status != SorStatusOk) {
+    std::fprintf(stderr, "soranalyse: cannot write %s (status %d)\n", argv[2], status);
+    return 1;
+  }
+  PrintEventTable(trace, stdout);
+  return 0;
+}
