@@ -1,7 +1,9 @@
 // Writes a synthetic trace file from a link description, with the truth of
 // the link beside it.
 //   sorgen [--seed N] [--date SECONDS] LINK OUT.sor
-// The truth goes to OUT.truth (OUT.sor with its extension replaced).
+//   sorgen [--date SECONDS] --antistokes|--multimode PROFILE LINK OUTBASE
+// The truth goes to OUT.truth (OUT.sor with its extension replaced); an
+// anti-Stokes set is described in README.md.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +11,7 @@
 #include <fstream>
 #include <string>
 
+#include "AntiStokesSet.h"
 #include "SyntheticTrace.h"
 #include "sor/SorDateTime.h"
 #include "sor/TSorFile.h"
@@ -17,7 +20,8 @@ namespace {
 
 int Usage()
 {
-  std::fprintf(stderr, "usage: sorgen [--seed N] [--date SECONDS] LINK OUT.sor\n");
+  std::fprintf(stderr, "usage: sorgen [--seed N] [--date SECONDS] LINK OUT.sor\n"
+                       "       sorgen [--date SECONDS] --antistokes|--multimode PROFILE LINK OUTBASE\n");
   return 2;
 }
 
@@ -47,6 +51,8 @@ int main(int argc, char** argv)
   unsigned long long seed = 0;
   bool haveDate = false;
   unsigned long long date = 0;
+  std::string profile;
+  bool multimode = false;
   int i = 1;
   for (; i < argc && argv[i][0] == '-' && argv[i][1] == '-'; ++i) {
     if (std::strcmp(argv[i], "--seed") == 0 && i + 1 < argc) {
@@ -57,6 +63,10 @@ int main(int argc, char** argv)
       if (!ParseUnsigned(argv[++i], 0x7FFFFFFFull, date))
         return Usage();
       haveDate = true;
+    } else if ((std::strcmp(argv[i], "--antistokes") == 0 || std::strcmp(argv[i], "--multimode") == 0) &&
+               i + 1 < argc && profile.empty()) {
+      multimode = std::strcmp(argv[i], "--multimode") == 0;
+      profile = argv[++i];
     } else {
       return Usage();
     }
@@ -65,6 +75,10 @@ int main(int argc, char** argv)
     return Usage();
   const std::string linkPath = argv[i];
   const std::string outPath = argv[i + 1];
+  if (!profile.empty())
+    return haveSeed ? Usage()
+                    : WriteAntiStokesSet(multimode, profile, linkPath, outPath,
+                                         haveDate ? static_cast<uint32_t>(date) : UtcTimeNow());
 
   LinkDescription description;
   std::string error;

@@ -1,0 +1,126 @@
+// Turns an anti-Stokes measurement into a temperature trace.
+//   thermocalc [--ini THERMO.ini] TRACE.sor [REFERENCE.sor]
+// Single mode: TRACE embeds the anti-Stokes trace ("SOR"), REFERENCE is the
+// 1550 nm Rayleigh trace (required). Multimode (FT 651): REFERENCE is the
+// optional template. Writes NAME_thermo.sor beside TRACE (the part of its
+// name from the last "_" replaced) and prints the maximum and its place.
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "ThermoGeometry.h"
+#include "ThermoSensorTrace.h"
+#include "ThermoTrace.h"
+#include "sor/TSorData.h"
+#include "sor/TSorFile.h"
+#include "utility/TString.h"
+#include "win/codepage.h"
+#include "win/path.h"
+
+namespace {
+
+int Usage()
+{
+  std::fprintf(stderr, "usage: thermocalc [--ini THERMO.ini] TRACE.sor [REFERENCE.sor]\n");
+  return 2;
+}
+
+std::string NarrowWindowsPath(const std::filesystem::path& host)
+{
+  const std::u16string w = win::ToWindowsPath(std::filesystem::absolute(host));
+  const int n = WideCharToMultiByte(1251, 0, w.c_str(), -1, nullptr, 0, nullptr, nullptr);
+  std::string out(n > 0 ? static_cast<size_t>(n) : 1, '\0');
+  if (n > 0)
+    WideCharToMultiByte(1251, 0, w.c_str(), -1, out.data(), n, nullptr, nullptr);
+  return out.c_str();
+}
+
+bool ReadTrace(const std::string& path, TSorData& trace)
+{
+  TSorFile stream("rb", path.c_str());
+  if (stream.GetStatus() != SorStatusOk)
+    return false;
+  try {
+    trace.Read(stream);
+  } catch (...) {
+    return false;
+  }
+  return stream.GetStatus() == SorStatusOk || stream.GetStatus() == SorStatusEndOfData;
+}
+
+// NAME_x.sor -> NAME_thermo.sor (the part from the last "_" removed).
+std::filesystem::path OutputPath(const std::filesystem::path& trace)
+{
+  std::string stem = trace.stem().string();
+  const size_t cut = stem.find_last_of('_');
+  if (cut != std::string::npos && cut > 0)
+    stem.erase(cut);
+  return trace.parent_path() / (stem + "_thermo" + trace.extension().string());
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+  std::string iniPath;
+  int i = 1;
+  for (; i < argc && std::strncmp(argv[i], "--", 2) == 0; ++i) {
+    if (std::strcmp(argv[i], "--ini") == 0 && i + 1 < argc)
+      iniPath = argv[++i];
+    else
+      return Usage();
+  }
+  const int rest = argc - i;
+  if (rest < 1 || rest > 2)
+    return Usage();
+  const std::filesystem::path tracePath = argv[i];
+  const std::string ini = iniPath.empty()
+                              ? NarrowWindowsPath(win::ProgramFolder() / "etc_gui" / "Thermo.ini")
+                              : NarrowWindowsPath(iniPath);
+  const ThermoSettings settings = ThermoSettings::Load(ini.c_str());
+
+  auto trace = std::make_unique<TSorData>();
+  if (!ReadTrace(tracePath.string(), *trace)) {
+    std::fprintf(stderr, "thermocalc: cannot read %s\n", tracePath.string().c_str());
+    return 1;
+  }
+  std::unique_ptr<TSorData> reference;
+  if (rest == 2) {
+    reference = std::make_unique<TSorData>();
+    if (!ReadTrace(argv[i + 1], *reference)) {
+      std::fprintf(stderr, "thermocalc: cannot read %s\n", argv[i + 1]);
+      return 1;
+    }
+  }
+  int done = 0;
+  if (IsMultimodeTrace(*trace)) {
+    done = GetMultimodeThermoTrace(trace.get(), reference.get(), settings);
+  } else if (reference == nullptr) {
+    std::fprintf(stderr, "thermocalc: a single-mode trace needs its 1550 nm reference\n");
+    return 2;
+  } else {
+    done = GetThermoSensorTrace(trace.get(), reference.get(), settings);
+  }
+  if (done == 0) {
+    std::fprintf(stderr, "thermocalc: %s holds no anti-Stokes measurement to convert\n",
+                 tracePath.string().c_str());
+    return 1;
+  }
+  const std::filesystem::path out = OutputPath(tracePath);
+  if (trace->WriteToFile(out.string().c_str(), "wb") != SorStatusOk) {
+    std::fprintf(stderr, "thermocalc: cannot write %s\n", out.string().c_str());
+    return 1;
+  }
+  ThermoGeometry g;
+  g.Read(*trace);
+  int32_t at = 0;
+  const TSorBlockDataPoints& dp = *trace->DataPoints;
+  for (int32_t k = 1; k < dp.GetPointsCount(); ++k)
+    if (dp.GetLevel(k) > dp.GetLevel(at))
+      at = k;
+  std::printf("%s\nmaximum %.2f C at %.4f km (point %d)\n", out.string().c_str(), dp.GetLevel(at),
+              g.X(*trace, trace->FixedParameters->PointToTime(at)), at);
+  return 0;
+}
