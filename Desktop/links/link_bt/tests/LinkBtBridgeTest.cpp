@@ -31,6 +31,8 @@ TEST(LinkBtBridge, IdentifiesTheSimulatedInstrumentThroughTheBridge)
   ASSERT_TRUE(port);
   ASSERT_EQ(status, 0) << port->ErrorText;
   EXPECT_EQ(port->GetSpeed(), 230400);
+  // The handshake went through the bridge to "OTD1:", which answered it.
+  EXPECT_EQ(world.device->LinkHandshakes(), 1);
 
   std::vector<uint8_t> record(zrvdevinfo::kSize, 0xEE);
   const OtdrPersonality p = DefaultOtdrPersonality();

@@ -15,7 +15,6 @@
 #include <string>
 #include <thread>
 
-#include "HandshakeDriver.h"
 #include "OtdrBridge.h"
 #include "otdr/device/OtdrDriver.h"
 #include "win/TempMachine.h"
@@ -75,7 +74,7 @@ public:
   static constexpr char kAddress[] = "(00:80:98:00:00:01)";
   static constexpr char kPairedValue[] = "key008098000001";
 
-  explicit BridgeWorld(const OtdrPersonality& personality = DefaultOtdrPersonality(), uint8_t linkCode = 6)
+  explicit BridgeWorld(const OtdrPersonality& personality = DefaultOtdrPersonality())
   {
     const std::string folder = (machine.Root() / "Windows" / "Bluetooth").string();
     machine.Write("Windows/Bluetooth/devices.txt",
@@ -90,7 +89,7 @@ public:
     SetMachineValue(kZrvKey, u"AllowRemoteConnect", "1");
     SetMachineValue(kPairedKey, Wide(kPairedValue), "");
     device = std::make_shared<OtdrDevice>(personality);
-    win::RegisterStreamDriver(u"OTD1:", std::make_shared<HandshakeDriver>(device, linkCode));
+    RegisterOtdrDevice(device);
     WSADATA data;
     WSAStartup(MAKEWORD(2, 2), &data);
   }

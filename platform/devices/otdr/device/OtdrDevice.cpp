@@ -99,6 +99,10 @@ void OtdrDevice::Receive(const uint8_t* data, size_t size, uint64_t nowMs)
     Feed(data + used, size - used);
     return;
   }
+  if (size == sizeof kLinkHandshake && std::memcmp(data, kLinkHandshake, size) == 0) {
+    LinkHandshake();
+    return;
+  }
   if (meanExpected_) {
     meanExpected_ = false;
     if (in_.empty() && step_ == Step::None && size == 2) {
@@ -147,6 +151,11 @@ void OtdrDevice::LineReset(uint64_t nowMs)
 {
   std::lock_guard guard(lock_);
   now_ = std::max(now_, nowMs);
+  DropLine();
+}
+
+void OtdrDevice::DropLine()
+{
   in_.clear();
   step_ = Step::None;
   statusOpen_ = ringArmed_ = meanExpected_ = false;
@@ -157,6 +166,23 @@ void OtdrDevice::LineReset(uint64_t nowMs)
     shots_ = shotsBeforeCycle_;
   }
   cycleRunning_ = false;
+}
+
+void OtdrDevice::LinkHandshake()
+{
+  // A new Bluetooth peer starts here, and nothing else tells the device so:
+  // the link's Reset does nothing and the bridge passes no reset on. Left-
+  // overs of an earlier session must not be read as the code or parsed
+  // together with the commands that follow.
+  DropLine();
+  ++linkHandshakes_;
+  Queue({personality_.linkCode});
+}
+
+int32_t OtdrDevice::LinkHandshakes() const
+{
+  std::lock_guard guard(lock_);
+  return linkHandshakes_;
 }
 
 void OtdrDevice::Queue(std::vector<uint8_t> bytes, uint64_t readyMs)

@@ -41,6 +41,8 @@ public:
   // The reset control: empties both directions, drops any multi-step state
   // and aborts a running cycle; memories and the started program stay.
   void LineReset(uint64_t nowMs);
+  // Handshakes of the Bluetooth link answered so far.
+  int32_t LinkHandshakes() const;
   // Power-up: memories, registers and the program as when switched on.
   void ColdBoot();
 
@@ -84,6 +86,10 @@ private:
   // Bytes the command at the head needs (0: not yet known), -1 unknown opcode.
   long CommandLength() const;
   void Execute(const uint8_t* c, size_t n);
+
+  // The line reset's work, under the lock.
+  void DropLine();
+  void LinkHandshake();
 
   // Replies.
   void Queue(std::vector<uint8_t> bytes, uint64_t readyMs = 0);
@@ -148,6 +154,7 @@ private:
   bool shutterOpen_ = false;
   bool led_ = false;
   int32_t softResets_ = 0;
+  int32_t linkHandshakes_ = 0;
 
   // Parser.
   std::vector<uint8_t> in_;

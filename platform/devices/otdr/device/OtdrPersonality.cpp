@@ -130,6 +130,7 @@ bool ParseOtdrPersonality(const std::string& text, const std::string& folder,
     else if (key == "month") ok = SetInt(v, 0, 255, p.monthCount);
     else if (key == "day") ok = SetInt(v, 0, 255, p.day);
     else if (key == "months2000") ok = SetInt(v, 0, 65535, p.monthsSince2000);
+    else if (key == "linkcode") ok = SetInt(v, 0, 255, p.linkCode);
     else if (key == "plan") ok = SetInt(v, 0, 16383 - 44, p.planAddress);
     else if (key == "fullscale") ok = SetInt(v, 1, 65535, p.fullScale);
     else if (key == "dark") ok = ParseDouble(v, p.darkZeroRatio) && p.darkZeroRatio >= 0 && p.darkZeroRatio < 1;

@@ -30,6 +30,7 @@ struct OtdrPersonality {
   uint8_t monthCount = 1;     // short record: 1 = January 1990
   uint8_t day = 1;
   uint16_t monthsSince2000 = 0;  // long record
+  uint8_t linkCode = 6;       // answer to the Bluetooth link's handshake: plain reads
 
   // Memories.
   uint16_t planAddress = 16128;  // DM address of the uploaded plan

@@ -12,6 +12,8 @@ namespace otdrwire {
 inline constexpr char kSoftReset[] = "softreset";
 inline constexpr size_t kSoftResetLength = 12;  // the letters, 0x18 and a word
 inline constexpr uint8_t kAck = 0x07;
+// What the Bluetooth link sends first on a new connection.
+inline constexpr uint8_t kLinkHandshake[6] = {0x11, 0x12, 0x13, 0x14, 0x15, 0x11};
 inline constexpr size_t kDescriptionSize = 4096;
 inline constexpr size_t kNoiseSamples = 4096;  // readings behind one noise statistic
 inline constexpr uint16_t kProgramIdAddress = 0x01AA;

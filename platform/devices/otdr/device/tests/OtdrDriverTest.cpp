@@ -108,6 +108,57 @@ TEST(OtdrDriver, SoftResetAbandonsThePartCommandAndKeepsTheProgram)
   EXPECT_EQ(host.Device().SoftResets(), 1);
 }
 
+TEST(OtdrDriver, LinkHandshakeIsAnsweredWithTheLinkCode)
+{
+  const Bytes hello = {0x11, 0x12, 0x13, 0x14, 0x15, 0x11};
+  {
+    OtdrHost host;
+    EXPECT_EQ(host.Exchange(hello, 2), Bytes{6});
+    // The identification that follows starts on a clean command boundary.
+    EXPECT_EQ(host.Exchange({0x80}, 1), Bytes{0x21});
+    EXPECT_EQ(host.Device().LinkHandshakes(), 1);
+  }
+  {
+    OtdrPersonality p;
+    std::string error;
+    ASSERT_TRUE(ParseOtdrPersonality("linkcode=10\n", "", p, error)) << error;
+    OtdrHost host(p);
+    EXPECT_EQ(host.Exchange(hello, 1), Bytes{10});
+  }
+}
+
+TEST(OtdrDriver, LinkHandshakeDropsWhatAnEarlierSessionLeft)
+{
+  OtdrHost host;
+  host.Write({0x80, 0x08, 0x10, 0x00});  // two unread replies and half an address command
+  EXPECT_EQ(host.Exchange({0x11, 0x12, 0x13, 0x14, 0x15, 0x11}, 3), Bytes{6});
+  EXPECT_EQ(host.Exchange({0x08}, 2), Bytes{107});
+  // Memories stay.
+  host.Write({0x10, 0x00, 0x20, 0x32, 0xAB, 0xCD});
+  host.Write({0x11, 0x12, 0x13, 0x14, 0x15, 0x11});
+  EXPECT_EQ(host.Device().DmWord(0x20), 0xABCD);
+}
+
+TEST(OtdrDriver, LinkHandshakeIsOnlyAChunkOfExactlyItsSixBytes)
+{
+  const struct {
+    const char* what;
+    std::vector<Bytes> chunks;
+  } cases[] = {
+      {"split in two", {{0x11, 0x12, 0x13}, {0x14, 0x15, 0x11}}},
+      {"with a query behind it", {{0x11, 0x12, 0x13, 0x14, 0x15, 0x11, 0x80}}},
+      {"one byte short", {{0x11, 0x12, 0x13, 0x14, 0x15}}},
+  };
+  for (const auto& c : cases) {
+    OtdrHost host;
+    for (const Bytes& chunk : c.chunks)
+      host.Write(chunk);
+    // Ordinary commands: 0x11 sets the address, 0x14 and 0x15 are dropped.
+    EXPECT_TRUE(host.Read(1).empty()) << c.what;
+    EXPECT_EQ(host.Device().LinkHandshakes(), 0) << c.what;
+  }
+}
+
 TEST(OtdrDriver, LostAndShortRepliesLookLikeTimeOuts)
 {
   OtdrHost host;

@@ -82,6 +82,7 @@ TEST(OtdrPersonality, FaultsAreReportedWithTheirLine)
       {"\nspeed=3\n", "line 2: unknown key speed"},
       {"clock\n", "line 1: no '='"},
       {"laser=1550\n", "line 1: bad value for laser"},
+      {"linkcode=256\n", "line 1: bad value for linkcode"},
       {"link=fibre length=10\n", "link: "},
   };
   for (const auto& c : cases) {
