@@ -1,5 +1,6 @@
 #include "EventParameters.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "DetectorFormulas.h"
@@ -207,6 +208,28 @@ double CalcEventSlope(TSorData& trace, TSorBlockKeyEvents1E& e)
   return e.ACI;
 }
 
+namespace {
+
+// Highest minus lowest level over the points from the first marker (or the
+// event) to ML3, and the level of a horizontal lead-out line when there is one.
+double CoveredLevelRange(const TSorData& trace, const TSorBlockKeyEvents1E& e, const double* leadOut)
+{
+  const int32_t n = GetPointCount(trace);
+  const double t0 = std::min<double>(std::min(e.ML0, e.EPT), e.ML2);
+  const int32_t a = std::clamp(static_cast<int32_t>(trace.TimeToPoint(t0)), 0, std::max(n - 1, 0));
+  const int32_t b = std::clamp(static_cast<int32_t>(trace.TimeToPoint(e.ML3)), 0, std::max(n - 1, 0));
+  double lo = leadOut != nullptr ? *leadOut : LevelAtPointF(trace, a);
+  double hi = lo;
+  for (int32_t i = a; i <= b && i < n; ++i) {
+    const double v = LevelAtPointF(trace, i);
+    lo = std::min(lo, v);
+    hi = std::max(hi, v);
+  }
+  return hi - lo;
+}
+
+}  // namespace
+
 void CalcEventLoss(TSorData& trace, TSorBlockKeyEvents1E& e)
 {
   e.ReadLoss = 0;
@@ -216,7 +239,8 @@ void CalcEventLoss(TSorData& trace, TSorBlockKeyEvents1E& e)
   double sa = 0, ba = 0, sb = 0, bb = 0;
   FitLine(trace, e.ML0, e.ML1, sa, ba);
   const double tEnd = trace.GetEndTime();
-  if (IsEndEvent(e) && e.ML2 > tEnd - 10 && e.ML3 > tEnd - 10) {
+  const bool toFloor = IsEndEvent(e) && e.ML2 > tEnd - 10 && e.ML3 > tEnd - 10;
+  if (toFloor) {
     sb = 0;
     bb = GetLowestLevel(trace);
   } else {
@@ -224,11 +248,10 @@ void CalcEventLoss(TSorData& trace, TSorBlockKeyEvents1E& e)
   }
   // Drop between the two lines at the event.
   double l = (sa - sb) * e.EPT + ba - bb;
-  // A drop beyond the whole level range of the trace is no step of it: a line
-  // fitted inside an event's own response and carried far out to the event.
-  // Such a loss is not measured.
-  const double span = GetHighestLevel(trace) - GetLowestLevel(trace);
-  if (span > 0 && !(std::fabs(l) <= span))
+  // A drop beyond the level range of the points that the lines and the event
+  // cover is no step of the trace: a line fitted inside an event's own
+  // response and carried far out to the event. Such a loss is not measured.
+  if (!(std::fabs(l) <= CoveredLevelRange(trace, e, toFloor ? &bb : nullptr)))
     l = 0;
   SetLoss(e, l);
   if (e.ReadLoss >= 32767)

@@ -163,3 +163,18 @@ INSTANTIATE_TEST_SUITE_P(Links, AnalysisGolden, ::testing::ValuesIn(Reviewed),
                                c = '_';
                            return n;
                          });
+
+// Links whose detection is still short of the truth (see the tables below):
+// whatever is found, no loss may exceed the level range the trace spans.
+TEST(AnalysisGoldenPending, LossesStayWithinTheTrace)
+{
+  for (const char* name : {"gainer-1310", "close-events-1550", "shorter-than-deadzone-1310"}) {
+    Analysed a;
+    ASSERT_NO_FATAL_FAILURE(Analyse(name, a));
+    const double span = a.trace.HighestLevel - a.trace.LowestLevel;
+    const TSorBlockKeyEvents& k = *a.trace.KeyEvents;
+    ASSERT_GE(k.Events.Count(), 2) << name;
+    for (int32_t i = 0; i < k.Events.Count(); ++i)
+      EXPECT_LE(std::fabs(GetLoss(*k.Events.At(i))), span) << name << " event " << i + 1;
+  }
+}
