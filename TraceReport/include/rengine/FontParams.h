@@ -1,0 +1,23 @@
+// The font a back-end is created with.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace treport {
+
+// 0: used by name, not embedded; 1: embedded whole; 2: embedded as a subset
+// of the glyphs used.
+enum FontKind : uint8_t {
+  FontKindNotEmbedded = 0,
+  FontKindEmbedded = 1,
+  FontKindSubset = 2,
+};
+
+struct FontParams {
+  std::string name;
+  std::string path;
+  uint8_t kind = FontKindNotEmbedded;
+};
+
+}  // namespace treport

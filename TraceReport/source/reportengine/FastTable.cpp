@@ -1,0 +1,72 @@
+#include "rengine/FastTable.h"
+
+#include <cmath>
+#include <limits>
+
+#include "TableSizes.h"
+#include "rengine/ReportAssert.h"
+
+namespace rengine {
+
+namespace {
+
+// Longest padded text of one cell, in characters.
+constexpr size_t MaxPaddedCellLength = 511;
+
+}  // namespace
+
+FastTable::FastTable(TableModelPtr model) : _model(std::move(model)) { RENGINE_ASSERT(_model.get()); }
+
+void FastTable::Print(PrintResult& result, BackendProxy& proxy, const PrintArea& area,
+                      const PageContext& context)
+{
+  const TableData data(*_model);
+  const double bandWidth = area.right - area.left;
+  const TableSizes sizes = ComputeTableSizes(bandWidth, proxy, context.stylesheet, data);
+  const std::vector<double>& heights = sizes.heights;
+  const std::vector<double>& widths = sizes.widths;
+  // Measured in whatever font the sizing left current.
+  const double spaceWidth = proxy.GetTextWidth(" ");
+  RENGINE_ASSERT(spaceWidth > 0.0);
+
+  double y = area.start.y;
+  for (size_t rowNum = 0; rowNum < data.GetRowsCount(); ++rowNum) {
+    RENGINE_ASSERT(rowNum < heights.size());
+    const double h = heights[rowNum];
+    BreakPageIfNeeded(proxy, context, h, y);
+
+    std::string line;
+    for (size_t colNum = 0; colNum < data.GetColumnsCount(); ++colNum) {
+      RENGINE_ASSERT(colNum < widths.size());
+      const double gap = widths[colNum] - sizes.textWidths[colNum][rowNum];
+      std::string cellText = data.GetCell(rowNum, colNum).text;
+      if (gap > 0.0)
+        cellText.append(static_cast<size_t>(std::floor(gap / spaceWidth)), ' ');
+      // A padded cell is cut at its limit (counted in UTF-8 characters).
+      size_t chars = 0, cut = 0;
+      for (; cut < cellText.size(); ++cut) {
+        if ((static_cast<unsigned char>(cellText[cut]) & 0xC0) != 0x80 && chars++ == MaxPaddedCellLength)
+          break;
+      }
+      cellText.resize(cut);
+      line += cellText;
+    }
+
+    const TableCell& first = data.GetCell(rowNum, 0);
+    TableCell rowCell;
+    rowCell.text = line;
+    rowCell.alignment = first.alignment;
+    rowCell.borders = first.borders;
+    rowCell.insets = first.insets;
+    rowCell.style = 1;
+    rowCell.wrap = true;
+    const Rect textRect{area.left, y - h, std::numeric_limits<double>::max(), y};
+    const Rect borderRect{area.left, y - h, area.right, y};
+    DrawTableCell(rowCell, proxy, textRect, borderRect, context.stylesheet);
+    y -= h;
+  }
+  const unsigned page = static_cast<unsigned>(proxy.GetActivePage());
+  result = PrintResult{area.start, area.left, PagePosition{page, y}, area.right};
+}
+
+}  // namespace rengine
