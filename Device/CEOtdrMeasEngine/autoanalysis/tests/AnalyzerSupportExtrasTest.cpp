@@ -34,9 +34,10 @@ struct StepCase {
   int32_t position;
 };
 
+// A 6 dB reflection at 60..62 with a 0.5 dB loss behind it.
 std::vector<float> WithReflection()
 {
-  std::vector<float> v(120, -10.0f);
+  std::vector<float> v = Step(120, 63, -10.0f, -10.5f);
   for (int32_t i = 60; i <= 62; ++i)
     v[static_cast<size_t>(i)] = -4.0f;
   return v;
@@ -44,10 +45,10 @@ std::vector<float> WithReflection()
 
 std::vector<float> WithRamp()
 {
-  std::vector<float> v = Step(120, 53, -10.0f, -13.0f);
-  v[50] = -10.75f;
-  v[51] = -11.5f;
-  v[52] = -12.25f;
+  std::vector<float> v = Step(120, 56, -10.0f, -13.0f);
+  const float ramp[] = {-10.5f, -11.0f, -11.75f, -12.25f, -12.5f, -12.75f};
+  for (int32_t k = 0; k < 6; ++k)
+    v[static_cast<size_t>(50 + k)] = ramp[k];
   return v;
 }
 
@@ -69,19 +70,21 @@ TEST(AnalyzerSupportExtras, FindStepWithLagTable)
       {"plain step", Step(120, 50, -10.0f, -13.0f), 0, 120, 5, 0, 0, 0.0, 10.0, 3.0, 49},
       // A negative fibre slope counts as none.
       {"negative slope", Step(120, 50, -10.0f, -13.0f), 0, 120, 5, 0, 0, -0.5, 10.0, 3.0, 49},
-      // Without a lag no window pair spans the ramp: best 2.4 at 46..50 / 51..55.
-      {"ramp, no lag", WithRamp(), 0, 120, 5, 0, 0, 0.0, 10.0, 2.4, 50},
-      // A lag of 6 first bridges it from 42..46 to 53..57.
-      {"ramp, lag 0..6", WithRamp(), 0, 120, 5, 0, 6, 0.0, 10.0, 3.0, 46},
-      // lagMax below lagMin is raised to it: the pair 45..49 / 53..57.
-      {"lagMax raised", WithRamp(), 0, 120, 5, 3, 0, 0.0, 10.0, 3.0, 49},
+      // Without a lag no window pair spans the 6-point ramp: best 2.15 at
+      // 47..51 / 52..56.
+      {"ramp, no lag", WithRamp(), 0, 120, 5, 0, 0, 0.0, 10.0, 2.15, 51},
+      // Only a lag of 6 bridges it, from 45..49 to 56..60.
+      {"ramp, lag 0..6", WithRamp(), 0, 120, 5, 0, 6, 0.0, 10.0, 3.0, 49},
+      // lagMax below lagMin is raised to it.
+      {"lagMax raised", WithRamp(), 0, 120, 5, 6, 2, 0.0, 10.0, 3.0, 49},
       // The fibre's fall over lag + w points is taken off.
       {"slope corrected", SlopedStep(), 0, 120, 5, 0, 0, 0.01, 10.0, 1.0, 59},
-      // A 6 dB reflection at 60..62: measured from the mean before it to its
-      // peak, placed at the last point below its half height.
+      // The reflection's rise (most negative step -3.6, far window from 58)
+      // beyond the limit: measured from the mean before it to its peak,
+      // placed at the last point below its half height, -7.
       {"reflection", WithReflection(), 0, 120, 5, 0, 0, 0.0, 2.0, -6.0, 59},
-      // The same reflection within the limit: the largest step, first found.
-      {"reflection in limit", WithReflection(), 0, 120, 5, 0, 0, 0.0, 7.0, -3.6, 57},
+      // Within the limit: the largest step, the fall from 58..62 to 63..67.
+      {"reflection in limit", WithReflection(), 0, 120, 5, 0, 0, 0.0, 7.0, 4.1, 62},
       // No room for two windows: step 0 at the start.
       {"no room", Step(120, 50, -10.0f, -13.0f), 10, 20, 5, 0, 0, 0.0, 10.0, 0.0, 10},
       {"no window", Step(120, 50, -10.0f, -13.0f), 10, 120, 0, 0, 0, 0.0, 10.0, 0.0, 10},
