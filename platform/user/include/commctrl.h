@@ -1,0 +1,5 @@
+// Common controls, as product code includes them.
+#pragma once
+
+#include <windows.h>
+#include "win/commctrl.h"
