@@ -205,6 +205,12 @@ class TAutoAnalyzer {
   // display level.
   void StraightenTraceEnds(TSorData* trace, double t1, double t2, double slope);
 
+  // --- section rescan (SectionRescan.cpp) ---
+  // Splits lead-in sections at steps the detection missed and measures the
+  // last record's loss again. Nothing on an empty list; a section of one
+  // point is left as it is.
+  void RescanSections();
+
   // --- request dispatch (AnalyzerService.cpp) ---
   // The module's dispatch on this object; flags is read for code 2 only.
   int32_t Service(uint32_t code, const uint32_t* flags, TAutoData* args);
