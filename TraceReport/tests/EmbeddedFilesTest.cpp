@@ -218,7 +218,7 @@ TEST(rengine_EmbeddedFiles, FilesOfOneNameEachKeepTheirOwnBytes)
   EXPECT_EQ(DetachList(folder.Write("same-removed.pdf", changed)), (std::vector<std::string>{"same.sor"}));
 }
 
-TEST(rengine_EmbeddedFiles, SpecificationsAreFoundByTypeNotByTree)
+TEST(rengine_EmbeddedFiles, FilespecsAreFoundByTypeNotByTree)
 {
   const std::string data = "trace bytes";
   const std::string packed = testing::Deflate(data);
@@ -230,7 +230,7 @@ TEST(rengine_EmbeddedFiles, SpecificationsAreFoundByTypeNotByTree)
       stream,
       // Only /UF under /EF: still found.
       "<< /Type /Filespec /F (uf-only.sor) /EF << /UF 3 0 R >> >>",
-      // No /Type: not a file specification.
+      // No /Type: not a Filespec dictionary.
       "<< /F (untyped.sor) /EF << /F 3 0 R >> >>",
       // A /Type that is no name.
       "<< /Type (Filespec) /F (string-type.sor) /EF << /F 3 0 R >> >>",

@@ -21,7 +21,7 @@ public:
   PdfFileExtractor(const PdfFileExtractor&) = delete;
   PdfFileExtractor& operator=(const PdfFileExtractor&) = delete;
 
-  // One name per named file specification, in document object order.
+  // One name per named Filespec dictionary, in document object order.
   std::vector<std::string> GetEmbeddedFilesNames() const;
   // The decoded bytes of the first file of that name; empty when there is
   // none. A stream that cannot be decoded throws RengineException.
@@ -29,7 +29,7 @@ public:
   // The same for the index-th name of GetEmbeddedFilesNames, so that files
   // sharing one name each give their own bytes.
   std::vector<uint8_t> GetEmbeddedFileAt(size_t index) const;
-  // Removes the first file of that name: its file specification, its
+  // Removes the first file of that name: its Filespec dictionary, its
   // embedded stream and its entry in the EmbeddedFiles name tree.
   bool RemoveEmbeddedFile(const std::string& name);
   bool RemoveEmbeddedFileAt(size_t index);

@@ -56,7 +56,7 @@ bool IsNamed(const PdfObject* object, const char* type, const char* value)
 
 struct PdfFileExtractor::Impl {
   PdfMemDocument document;
-  // File specifications in document object order.
+  // Filespec dictionaries in document object order.
   std::vector<PdfObject*> fileSpecs;
 
   void Load(const uint8_t* data, size_t dataLen);
@@ -67,7 +67,7 @@ struct PdfFileExtractor::Impl {
     return object;
   }
   std::optional<std::string> NameOf(const PdfObject* spec) const;
-  // The file specifications that have a name, with their names.
+  // The Filespec dictionaries that have a name, with their names.
   std::vector<std::pair<PdfObject*, std::string>> Named() const;
   PdfObject* FindByName(const std::string& name) const;
   std::vector<uint8_t> ContentsOf(PdfObject* spec) const;
