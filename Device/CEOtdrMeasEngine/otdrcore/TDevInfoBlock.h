@@ -6,19 +6,23 @@
 #include <cstdint>
 #include <cstring>
 
+#include "link/DevInfoBlock.h"
+
 struct TDevInfoBlock {
-  static constexpr size_t Size = 64032;
-  static constexpr size_t TypeByteAt = 0;
-  static constexpr size_t CodeByteAt = 1;
-  static constexpr size_t ModelNumberAt = 2;
-  static constexpr size_t SerialNumberAt = 4;
-  static constexpr size_t ClockValueAt = 8;
-  static constexpr size_t SettingsPathAt = 20;
-  static constexpr size_t DspPathAt = 32020;
-  static constexpr size_t DspKindAt = 64020;
-  static constexpr size_t DspStartAt = 64024;
-  static constexpr size_t ResetWordAt = 64026;
-  static constexpr size_t DspStateAt = 64028;
+  // Offsets are the link contract's, so the engine, the module and the link
+  // libraries read the same bytes.
+  static constexpr size_t Size = devinfo::kSize;
+  static constexpr size_t TypeByteAt = devinfo::kTypeByte;
+  static constexpr size_t CodeByteAt = devinfo::kCodeByte;
+  static constexpr size_t ModelNumberAt = devinfo::kModelNumber;
+  static constexpr size_t SerialNumberAt = devinfo::kSerialNumber;
+  static constexpr size_t ClockValueAt = devinfo::kClockValue;
+  static constexpr size_t SettingsPathAt = devinfo::kSettingsPath;
+  static constexpr size_t DspPathAt = devinfo::kDspPath;
+  static constexpr size_t DspKindAt = devinfo::kDspKind;
+  static constexpr size_t DspStartAt = devinfo::kDspStart;
+  static constexpr size_t ResetWordAt = devinfo::kResetWord;
+  static constexpr size_t DspStateAt = devinfo::kDspState;
   // Room of each text field, its NUL included.
   static constexpr size_t SettingsPathSize = DspPathAt - SettingsPathAt;
   static constexpr size_t DspPathSize = DspKindAt - DspPathAt;
