@@ -2,6 +2,8 @@
 // injected input; texts, buttons, default button, Escape, task-modal.
 #include <gtest/gtest.h>
 
+#include <future>
+#include <thread>
 #include <vector>
 
 #include "user_fixture.h"
@@ -153,3 +155,46 @@ TEST_F(MessageBoxTest, TaskModalDisablesEveryTopLevelWindowOfTheThread)
 }
 
 }  // namespace
+
+// The sender of a cross-thread SendMessage waits while the receiving thread
+// asks its question in a modal box; the answer comes back as the result.
+TEST_F(MessageBoxTest, TheReceiverOfACrossThreadSendAsksWhileTheSenderWaits)
+{
+  constexpr UINT kAsk = WM_APP + 1;
+  constexpr UINT kQuit = WM_APP + 2;
+  std::promise<HWND> made;
+  std::thread receiver([&made] {
+    HWND w = usertest::MakeTop(u"receiver", WS_OVERLAPPEDWINDOW | WS_VISIBLE, {100, 100, 400, 300});
+    usertest::SetHandler(w, [](HWND h, UINT msg, WPARAM, LPARAM, LRESULT& r) {
+      if (msg == kAsk) {
+        r = MessageBoxW(h, u"Overwrite the trace?", u"Trace", MB_YESNO | MB_ICONQUESTION);
+        return true;
+      }
+      if (msg == kQuit) {
+        DestroyWindow(h);
+        PostQuitMessage(0);
+        r = 0;
+        return true;
+      }
+      return false;
+    });
+    made.set_value(w);
+    MSG m;
+    while (GetMessageW(&m, nullptr, 0, 0) > 0) {
+      TranslateMessage(&m);
+      DispatchMessageW(&m);
+    }
+  });
+  HWND target = made.get_future().get();
+
+  MessageBoxScript::QueueAnswer(IDNO);
+  EXPECT_EQ(SendMessageW(target, kAsk, 0, 0), IDNO);
+  auto asked = MessageBoxScript::Asked();
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].owner, target);
+  EXPECT_EQ(asked[0].text, u"Overwrite the trace?");
+  EXPECT_EQ(asked[0].result, IDNO);
+
+  PostMessageW(target, kQuit, 0, 0);
+  receiver.join();
+}
