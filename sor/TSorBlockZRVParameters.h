@@ -140,6 +140,38 @@ public:
   // Fraction of the acquisition's full scale at which a level lies.
   double LevelToFullScale(double level) const;
 
+  // Words that only a measurement writes (TSorBlockZRVParametersMeasure.cpp).
+  // LF from a linearity factor: x 10000 below 3, else 5000 lg x + bit 15.
+  uint16_t SetLinearityFactor(double x);
+  // FLevel*10 and flags bits 5-6; 1 when x >= 0.9.
+  int32_t SetFLevel(double x);
+  // Extends the noise record so that its level and repetitions over all
+  // steps become s (0.001 dB) and r.
+  void AppendAveragingStep(int32_t s, uint32_t r);
+  // The two bias words, x 100 rounded; returns the second.
+  uint16_t SetApdWords(double a, double b);
+  // MAX from a linear full-scale value; returns MAX.
+  uint16_t SetMaxFromLinear(double x);
+  // TEMP2 in 0.01 K from degrees Celsius (0 at or below -90); returns it.
+  int16_t SetTemperature2(double t);
+
+  // The unlabelled words as the measurement names them.
+  int16_t& LaserRef() { return Correction[0]; }          // two words before dM
+  uint16_t& GainStepRef() { return Reserved218[0]; }     // the word after dM
+  uint16_t& AdcWord() { return Reserved218[1]; }         // converter full scale
+  uint16_t& ApdWord1() { return Reserved218[2]; }
+  uint16_t& ApdWord2() { return Reserved218[3]; }
+  int32_t& AcquisitionRange() { return Reserved219; }    // 0.2 ns units
+  // Held in 16 bits in the file.
+  uint16_t& ZeroRatioDiff() { return Reserved221; }
+  int16_t LaserRef() const { return Correction[0]; }
+  uint16_t GainStepRef() const { return Reserved218[0]; }
+  uint16_t AdcWord() const { return Reserved218[1]; }
+  uint16_t ApdWord1() const { return Reserved218[2]; }
+  uint16_t ApdWord2() const { return Reserved218[3]; }
+  int32_t AcquisitionRange() const { return Reserved219; }
+  uint16_t ZeroRatioDiff() const { return Reserved221; }
+
   uint16_t Flags = 0;
   int16_t dOwt0 = 0;   // revision 201 on
   int16_t dOwt1 = 0;

@@ -122,9 +122,16 @@ public:
   TQdArray<TSorBlockSpecial> UnknownBlocks;
 
   uint8_t NotAuthentic = 1;
+  // The measurement record (never in files): AveragingOverride is the
+  // acquisition mode (0 not measured, 1 single, 2 repeating); the averages
+  // and the averaging time (0.1 s) follow it.
   int32_t AveragingOverride = 0;
   int32_t OverrideAverages = 0;
   int32_t OverrideAveragingTime = 0;
+  double MeasuredPointSpacing = 0.0;  // km
+  int32_t MeasuredWindowPoints = 0;
+  double MeasuredWindowStart = 0.0;   // two-way ns
+  double MeasuredWindowEnd = 0.0;
   double LowestLevel = -1.0;
   double HighestLevel = 0;
 

@@ -36,6 +36,10 @@ void TSorData::Assign(const TSorData* source)
   AveragingOverride = source->AveragingOverride;
   OverrideAverages = source->OverrideAverages;
   OverrideAveragingTime = source->OverrideAveragingTime;
+  MeasuredPointSpacing = source->MeasuredPointSpacing;
+  MeasuredWindowPoints = source->MeasuredWindowPoints;
+  MeasuredWindowStart = source->MeasuredWindowStart;
+  MeasuredWindowEnd = source->MeasuredWindowEnd;
   NotAuthentic = source->NotAuthentic;
 }
 

@@ -43,6 +43,15 @@ int32_t Guard(F&& f, int32_t failure)
   }
 }
 
+// The set-up of a measurement: flag 0 runs it in repeat mode.
+int32_t InitMeasureOn(TMeasDevice& d, TSorData* trace, int32_t flag)
+{
+  d.MeasureFlag = flag;
+  d.LastState = 1;
+  d.StopRequest = 0;
+  return d.InitMeasure(trace, flag == 0 ? 1 : 0, d.SettingsPath());
+}
+
 }  // namespace
 
 extern "C" {
@@ -66,6 +75,21 @@ __declspec(dllexport) int32_t GetModuleVersion(char* buffer, int32_t size)
 __declspec(dllexport) int32_t InitDevice(TPort* port, uint8_t* block)
 {
   return Guard([&] { return Module().DefaultDevice().InitDevice(block, port); }, 1);
+}
+
+__declspec(dllexport) int32_t InitMeasure(TSorData* trace, int32_t flag)
+{
+  return Guard([&] { return InitMeasureOn(Module().DefaultDevice(), trace, flag); }, 1);
+}
+
+__declspec(dllexport) int32_t MeasStep(TSorData* trace, TRangeView* window, int32_t* state)
+{
+  return Guard([&] { return Module().DefaultDevice().MeasStep(trace, window, state); }, 1);
+}
+
+__declspec(dllexport) int32_t MeasFull(TSorData* trace, int32_t mode, const char* fileName)
+{
+  return Guard([&] { return Module().DefaultDevice().MeasFull(trace, mode, fileName); }, 1);
 }
 
 __declspec(dllexport) int32_t ServiceFunction(int32_t code, int32_t* in, void* out)
@@ -115,6 +139,38 @@ __declspec(dllexport) int32_t MD_ServiceFunction(MeasDeviceHandle handle, int32_
         return d ? d->ServiceFunction(code, in, out) : -1;
       },
       0);
+}
+
+__declspec(dllexport) int32_t MD_InitMeasure(MeasDeviceHandle handle, TSorData* trace, int32_t flag)
+{
+  return Guard(
+      [&] {
+        TMeasDevice* d = Module().Resolve(handle);
+        return d ? InitMeasureOn(*d, trace, flag) : -1;
+      },
+      1);
+}
+
+__declspec(dllexport) int32_t MD_MeasStep(MeasDeviceHandle handle, TSorData* trace, TRangeView* window,
+                                          int32_t* state)
+{
+  return Guard(
+      [&] {
+        TMeasDevice* d = Module().Resolve(handle);
+        return d ? d->MeasStep(trace, window, state) : -1;
+      },
+      1);
+}
+
+__declspec(dllexport) int32_t MD_MeasFull(MeasDeviceHandle handle, TSorData* trace, int32_t mode,
+                                          const char* fileName)
+{
+  return Guard(
+      [&] {
+        TMeasDevice* d = Module().Resolve(handle);
+        return d ? d->MeasFull(trace, mode, fileName) : -1;
+      },
+      1);
 }
 
 __declspec(dllexport) int32_t MD_SetCooling(MeasDeviceHandle handle, int32_t off)

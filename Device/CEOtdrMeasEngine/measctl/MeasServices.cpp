@@ -68,7 +68,7 @@ int32_t TMeasDevice::SwitchSettings(int32_t in)
   MeasParams = std::make_unique<TParametersMF>();
   if (ReadParametersFromFile(*MeasParams, SettingsPath()) != 0)
     return 0;
-  PulseTicks = PulseTicksOf(*MeasParams);
+  PulseTicks = PulseTicksOf(MeasParams.get());
   FlexReg(PulseTicks);
   Unit->ActiveLaser = MeasParams->NumLaser;
   SetPath();

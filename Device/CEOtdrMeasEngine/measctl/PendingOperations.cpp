@@ -1,22 +1,12 @@
-// Operations of the measurement stages that are not built yet (acquisition
-// planning, estimates, receiver path and sensors, length detection, port
-// levels, bias tuning). Until they are, each refuses: it sends nothing,
+// Operations of the measurement stages that are not built yet (length
+// detection, port levels, bias tuning). Until they are, each refuses: it sends nothing,
 // changes nothing and answers failure, so a caller never takes a reading
 // that was not made.
 #include "TMeasDevice.h"
 
-double TMeasDeviceBase::EstimateMeasureTime(const TParametersMF&, int32_t) { return 0.0; }
-int32_t TMeasDeviceBase::AveragesForTime(const TParametersMF&, double) { return 0; }
 int32_t TMeasDeviceBase::DetectFibreLength(int32_t, int32_t) { return 0; }
 double TMeasDeviceBase::PortLightLevel(int32_t) { return 0.0; }
 
-int32_t TMeasDevice::SetPath() { return 0; }
-int32_t TMeasDevice::CalibrateOffset(double) { return 0; }
-int32_t TMeasDevice::ReadTemperatures(double&, int32_t) { return 0; }
-int32_t TMeasDevice::SetOffsetDac(int32_t, int32_t) { return 0; }
 int32_t TMeasDevice::MeasurePortLevel(void*, double&) { return 0; }
-int32_t TMeasDevice::ReadChannel23(double&) { return 0; }
-int32_t TMeasDevice::ReadCooler(double&) { return 0; }
 int32_t TMeasDevice::AdjustApdBias(int32_t) { return 0; }
 int32_t TMeasDevice::CalibrateApd(int32_t) { return 0; }
-uint16_t TMeasDevice::PulseTicksOf(const TParametersMF&) { return 0; }

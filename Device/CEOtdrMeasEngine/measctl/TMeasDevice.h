@@ -18,6 +18,49 @@ public:
   int32_t EndInit() override;
   int32_t ServiceFunction(int32_t code, int32_t* in, void* out) override;
   int32_t Stop() override;
+  double StartDelay() override;
+
+  // Acquisition control: the plan, its upload and start, cycles, zero level.
+  int32_t SetMeas(int32_t argument) override;
+  int32_t WaitCycle(const TParametersMF& parameters) override;
+  int32_t SetCycle(const TCycleRecord& cycle) override;
+  int32_t MeasureZero(int32_t start, int32_t points, int32_t count, uint32_t& level, uint32_t& noise,
+                      uint32_t& scale) override;
+  void BuildPlan();
+  int32_t UploadPlan(int32_t noStart);
+  // Word k of Plan (stored low byte first).
+  uint16_t PlanWord(int32_t k) const { return static_cast<uint16_t>(Plan[2 * k] + 256 * Plan[2 * k + 1]); }
+  void SetPlanWord(int32_t k, int32_t v)
+  {
+    Plan[2 * k] = static_cast<uint8_t>(v & 0xFF);
+    Plan[2 * k + 1] = static_cast<uint8_t>((v >> 8) & 0xFF);
+  }
+  // Word j (0..5) of plan segment i.
+  uint16_t SegmentWord(int32_t i, int32_t j) const { return PlanWord(2 + 6 * i + j); }
+  int32_t SegmentCount() const { return PlanWord(1); }
+
+  // Block and segment loads over the plan's hardware segments.
+  int32_t LoadBlock(int32_t offset, int32_t step, int32_t count, int32_t shift, uint32_t* output,
+                    int32_t wide) override;
+  int32_t LoadOver(int32_t offset, int32_t step, int32_t count, int32_t shift, uint32_t* output,
+                   uint16_t threshold, uint32_t saturation) override;
+  int32_t LoadOver2(int32_t offset, int32_t step, int32_t count, int32_t shift, uint32_t* output,
+                    uint16_t threshold, uint32_t saturation, int32_t segment);
+  // Slot 17.
+  virtual int32_t LoadArray2(int32_t ignored, int32_t start, int32_t count, uint32_t* output);
+  int32_t LoadSegment(int32_t start, int32_t step, int32_t count, uint32_t* output, uint32_t* fullScale,
+                      uint32_t* floorLevel) override;
+  // ModeZ at step 1: two interleaved half-rate phases.
+  int32_t LoadModeZInterleaved(int32_t start, int32_t count, uint32_t* output, uint32_t* fullScale,
+                               uint32_t* floorLevel);
+  int32_t ClampAndAverage(uint32_t* samples, int32_t position, int32_t total, int32_t m);
+  void CorrectSegmentJoin(uint32_t* samples, int32_t start, int32_t count, int32_t m);
+
+  // Receiver path.
+  uint16_t ApdGainCode(int32_t mode);
+  int32_t SetGainIndex(int32_t index);
+  int32_t SetOffsetLevel(double level);
+  int32_t MeasureNoiseLevel(double& mean);
 
   void LoadUnitFromDevice();
   void ReadDescriptionText(const char* text);
@@ -28,8 +71,8 @@ public:
   // Code 24: the optical switch.
   int32_t SwitchRequest(int32_t& r, void* out);
 
-  // Receiver path, sensors and bias of later stages of the module (see
-  // PendingOperations.cpp).
+  // Offset calibration and sensors; the port level and the bias tuning
+  // belong to later stages (see PendingOperations.cpp).
   int32_t CalibrateOffset(double target);
   int32_t ReadTemperatures(double& out, int32_t mode);
   int32_t SetOffsetDac(int32_t value, int32_t mode);
@@ -38,6 +81,5 @@ public:
   int32_t ReadCooler(double& out);
   int32_t AdjustApdBias(int32_t argument);
   int32_t CalibrateApd(int32_t rounds);
-  uint16_t PulseTicksOf(const TParametersMF& record);
   using TMeasDeviceRoot::SetOffsetDac;
 };

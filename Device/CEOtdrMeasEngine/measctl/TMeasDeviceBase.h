@@ -2,7 +2,9 @@
 // the base service codes and the unit kinds chosen by the module kind code.
 #pragma once
 
+#include "TCycleRecord.h"
 #include "TMeasDeviceRoot.h"
+#include "TRangeView.h"
 
 class TMeasDeviceBase : public TMeasDeviceRoot {
 public:
@@ -28,12 +30,93 @@ public:
   int32_t CheckProgram();
   int32_t MeasureLinkSpeed(int32_t exchange);
 
-  // Measurement services of later stages of the module, which the service
-  // codes reach (see PendingOperations.cpp).
+  // Measurement services the service codes reach: the estimates, and the
+  // length detection and port level of later stages (PendingOperations.cpp).
   double EstimateMeasureTime(const TParametersMF& record, int32_t shots);
   int32_t AveragesForTime(const TParametersMF& record, double seconds);
   int32_t DetectFibreLength(int32_t argument, int32_t mode);
   double PortLightLevel(int32_t mode);
+
+  // --- Acquisition window planning, estimates and scaling ------------------
+  // Pulse(nS) in sample ticks; 1 without a record.
+  uint16_t PulseTicksOf(const TParametersMF* record) const;
+  double SampleTick() const;  // dt, ns per tick
+  double AcquisitionTime(const TParametersMF& record) const;
+  double PointSpacing() const;
+  // Slot 3.
+  virtual double StartDelay();
+  int32_t PointIndex(double t, int32_t k);
+  int32_t PointsBeforeZero(double t, int32_t packed);
+  int32_t SetupAcquisition(TParametersMF& record);
+  int32_t SegmentPoints(int32_t i, int32_t n) const;
+  int32_t DelayPointsFromDl0() const;
+  int32_t ReferenceShots(const TParametersMF& record);
+  double ExpectedLevel(const TParametersMF& record);
+  void SetupZeroScaling();
+  void RemoveRawOffset(uint32_t& value) const;
+  uint32_t RawToLevel(uint32_t value) const;
+  // The inversion of the block loads: RawMax - x, shifted by OutShift.
+  uint32_t InvertSum(uint32_t value) const;
+
+  // --- Acquisition control (slots 5 to 8) ------------------------------------
+  virtual int32_t SetMeas(int32_t argument);
+  virtual int32_t WaitCycle(const TParametersMF& parameters);
+  virtual int32_t SetCycle(const TCycleRecord& cycle);
+  virtual int32_t MeasureZero(int32_t start, int32_t points, int32_t count, uint32_t& level,
+                              uint32_t& noise, uint32_t& scale);
+
+  // --- Block and segment loads (slots 9 to 11) -------------------------------
+  virtual int32_t LoadBlock(int32_t offset, int32_t step, int32_t count, int32_t shift,
+                            uint32_t* output, int32_t wide);
+  virtual int32_t LoadOver(int32_t offset, int32_t step, int32_t count, int32_t shift,
+                           uint32_t* output, uint16_t threshold, uint32_t saturation);
+  virtual int32_t LoadSegment(int32_t start, int32_t step, int32_t count, uint32_t* output,
+                              uint32_t* fullScale, uint32_t* floorLevel);
+  int32_t LoadTrace(TAcqTrace& record);
+  int32_t UpdateZeroRatio(TAcqTrace& record);
+
+  // --- Read-out of a pass ------------------------------------------------------
+  void PlanReadout(TAcqTrace& record, const TRangeView& window);
+  int32_t ReadPass(TAcqTrace& record);
+  int32_t ProbeStep(TParametersMF& settings, TAcqTrace& record);
+  // A whole probe acquisition read as one zero level: zero / full scale.
+  double ProbeZeroRatio(TParametersMF& settings, TAcqTrace& record);
+  // Moves the zero to the level the echo position shows (length detection).
+  int32_t CorrectZeroAtEcho(TAcqTrace& record);
+
+  // --- Result trace and receiver corrections -------------------------------
+  // Fills the result trace with what is known before the first shot
+  // (ResultTracePreparation.cpp); nothing for a null trace.
+  void PrepareResultTrace(TParametersMF& settings, class TSorData* trace);
+  // One portion of the main acquisition becomes the result trace; decides
+  // on finishing and on the next interleave phase through *stop
+  // (ResultTraceAssembly.cpp). ErrorCode; 2 for a null window or trace.
+  int32_t AssembleResult(TRangeView* window, class TSorData* trace, int32_t* stop);
+  void UpdateStepWindow(TRangeView& window);
+  // Levels, points, "LINF" and the maker-block words of an acquired record.
+  void FillResultTrace(TAcqTrace* acquired, class TSorData* trace);
+  // --- Measurement set-up and acquisition cycle -----------------------------
+  // Reads the settings file into a fresh MeasParams, checks it against this
+  // instrument, adapts it to the mode (fast: repeat mode) and prepares the
+  // result trace; ErrorCode (0 = ready).
+  int32_t InitMeasure(class TSorData* trace, int32_t fast, const char* settingsPath);
+  // The window acquired behind the range to catch echoes, ns; 0 for none.
+  double AntiGhostWindow() const;
+  // One step of the acquisition cycle, chosen by LastState; writes the next
+  // state into *state and LastState; ErrorCode.
+  int32_t MeasStep(TSorData* trace, TRangeView* window, int32_t* state);
+  // A whole measurement (mode 0: repeat mode); ErrorCode. The file name is
+  // not used.
+  int32_t MeasFull(TSorData* trace, int32_t mode, const char* fileName);
+  int32_t StartAcquisition(TSorData* trace, TRangeView* window);
+  // One complete acquisition with the settings (MeasParams when null) into
+  // the slot's trace (made when empty); the read's result (0 = none read).
+  int32_t AcquireReference(std::unique_ptr<TAcqTrace>* slot, std::unique_ptr<TAcqTrace>* second,
+                           TParametersMF* settings, TRangeView* window);
+  // The next portion: the cycles still owed to ScaleAVR, never zero.
+  int32_t NextPortionCycles() const;
+  // Slot 4: the periodic receiver bias check; the base form does nothing.
+  virtual int32_t CheckApd(const TParametersMF&) { return 0; }
 
 protected:
   // The base table, shared by both classes; 0 = not handled.

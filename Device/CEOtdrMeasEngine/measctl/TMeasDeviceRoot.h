@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 
+#include "TAcqTrace.h"
 #include "TParametersMF.h"
 #include "TUnitOTDR.h"
 #include "link/DevInfoBlock.h"
@@ -138,6 +139,8 @@ public:
   static constexpr size_t kOptVA = 0, kOptVZ = 1, kOptVA2 = 5, kOptLowPower = 7, kOptM2 = 10,
                           kOptCrcMode = 11, kOptTwoK = 19, kOptCh2 = 20, kOptSw12 = 21,
                           kOptModeZ = 25, kOptK2 = 26, kOptPwdXapd = 27;
+  static constexpr size_t kOptVG = 2, kOptVM = 3, kOptLowG = 8, kOptLowM = 9, kOptSseMode = 12,
+                          kOptHwFilter = 23;
 
   // --- Hardware settings of the current measurement ------------------------
   uint16_t PulseTicks = 0, Serial = 0, Takt = 0;
@@ -190,6 +193,48 @@ public:
   TString ExtraText;
 
   std::unique_ptr<TUnitOTDR> Unit;
+
+  // --- Acquisition copies of the bound settings and read-out state ----------
+  int32_t SumPortions = 64;
+  int32_t ReadLength = 0;
+  double RangeStep = 0.0;   // the settings' dL
+  uint16_t PointsX = 1;     // the settings' X
+  double SumScale = 1.0;    // the settings' Sum
+  int32_t RingStart = 0;
+  int32_t ProbeState = 1;
+  double GainRatio = 1.0;
+  double OverloadFactor = 0.0;
+  // Run-time copies the receiver path keeps for the unit: the low-power
+  // option, the M2 option, the bias step last sent and the shutter state.
+  int32_t UnitLowPower = 0;
+  int32_t UnitM2 = 0;
+  int32_t LastBiasStep = -1;
+  int16_t ShutterState = 0;
+  // The fourth word of the current pass description: the ModeZ cycle
+  // set-up then also sends the tick ratio and the ModeZ word.
+  int32_t PassModeZWords = 0;
+  // The echo the length detection found (two-way ns, 0 = none) and its level
+  // as a fraction of full scale.
+  double EchoPosition = 0.0;
+  double EchoLevel = 0.0;
+  // The running sum of the portions read so far, and the reference records.
+  std::unique_ptr<TAcqTrace> SumTrace;
+  std::unique_ptr<TAcqTrace> RefTrace;
+  std::unique_ptr<TAcqTrace> RefTrace2;
+  std::unique_ptr<TAcqTrace> RefTraceSecondChannel;
+
+  // --- Result trace and receiver corrections -------------------------------
+  // --- Measurement set-up and acquisition cycle -----------------------------
+  // The pass table's type is complete only where the table is used, so the
+  // table is deleted through a function of its own file.
+  struct PassTableDelete {
+    void operator()(class TPassTable* table) const;
+  };
+  std::unique_ptr<TPassTable, PassTableDelete> PassTable;
+  uint32_t AcquisitionStartTick = 0;  // ms tick at the start of an acquisition
+  // Results of the fibre length detection that a new measurement clears.
+  float StartLossDb = 0.0f;
+  float BackscatterRatio = 0.0f;
 
 protected:
   void LogError(const char* tag, const char* text) const;

@@ -2,10 +2,12 @@
 #include <windows.h>
 
 #include "EngineLog.h"
+#include "MeasControl.h"
 #include "OtdrEngine.h"
 
 class TLenUnit;
 class TLogFile;
+class TSorData;
 
 #define OTDRCORE_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -37,5 +39,47 @@ OTDRCORE_EXPORT int32_t InitOTDR(int32_t mode, const char* text, int32_t number)
   } catch (...) {
     LogError('T', "InitOTDR", "exception");
     return -1;
+  }
+}
+
+// A failure inside a measurement export is reported as the module's
+// failure with no code of its own.
+OTDRCORE_EXPORT int32_t MeasPrepare(int32_t kind) {
+  if (!EngineGuard()) return 1;
+  try {
+    return EngineMeasPrepare(kind);
+  } catch (...) {
+    LogError('T', "MeasPrepare", "exception");
+    return kMeasResultModuleBase;
+  }
+}
+
+OTDRCORE_EXPORT int32_t MeasStep(TSorData** out) {
+  if (!EngineGuard()) return 1;
+  try {
+    return EngineMeasStep(out);
+  } catch (...) {
+    LogError('T', "MeasStep", "exception");
+    return kMeasResultModuleBase;
+  }
+}
+
+OTDRCORE_EXPORT int32_t MeasStop(TSorData** out, int32_t quick) {
+  if (!EngineGuard()) return 1;
+  try {
+    return EngineMeasStop(out, quick);
+  } catch (...) {
+    LogError('T', "MeasStop", "exception");
+    return kMeasResultModuleBase;
+  }
+}
+
+OTDRCORE_EXPORT int32_t MeasFull(TSorData** out) {
+  if (!EngineGuard()) return 1;
+  try {
+    return EngineMeasFull(out);
+  } catch (...) {
+    LogError('T', "MeasFull", "exception");
+    return kMeasResultModuleBase;
   }
 }

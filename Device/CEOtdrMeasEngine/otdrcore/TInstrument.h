@@ -44,6 +44,10 @@ class TInstrument {
   void ReleaseMeasurementModule(bool deleteDefaultDevice);
   // The port the module works on from now on.
   void HandPortToModule();
+  // Before a measurement: a fresh trace set up by the module (MeasControl.cpp).
+  bool PrepareMeasurement();
+  // The module's answer to the last set-up (0 = ready).
+  int32_t PrepareResult = 0;
 
   // Link library.
   ConnectProc Connect = nullptr;

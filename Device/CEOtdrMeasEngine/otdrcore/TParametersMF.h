@@ -18,6 +18,9 @@ class TParametersMF {
   TParametersMF() = default;
   TParametersMF(const TParametersMF& other);
   TParametersMF& operator=(const TParametersMF& other);
+  // Every field of the source; the flag section is copied, not shared, so
+  // that each record deletes only its own.
+  void CopyFrom(const TParametersMF& source) { *this = source; }
   ~TParametersMF() = default;
 
   // Fills the record from the settings table of the active laser and the unit.

@@ -194,9 +194,12 @@ TEST_F(MeasDeviceTest, StopTurnsTheLasersOffAndKeepsTheCacheClear)
   TMeasDevice& d = OnScript(107);
   d.LastSwitchWord = 0x0A40;
   d.AfterStop = 0;
-  Expect("> 85 0E 00\n");
+  // Lasers off, then the path is set again for the stopped state: the bias
+  // (step 4 of 4 units), and the switch word with the after-stop and
+  // no-pulse bits.
+  Expect("> 85 0E 00\n> 85 08 80\n> 85 0A A4\n");
   EXPECT_EQ(d.Stop(), 0);
-  EXPECT_EQ(d.LastSwitchWord, 0);
+  EXPECT_EQ(d.LastSwitchWord, 0xA4);
   EXPECT_EQ(d.AfterStop, 1);
   EXPECT_TRUE(script->Complete()) << script->Failure();
 }

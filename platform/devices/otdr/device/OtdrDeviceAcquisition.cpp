@@ -52,12 +52,13 @@ double OtdrDevice::NoiseSigma() const
 
 double OtdrDevice::TimeZeroNs() const
 {
-  // The module's derived start delay with Takt 1: k ticks (-1 for Serial 1)
-  // plus one point spacing, beyond the personality's fixed delay.
+  // The module's derived start delay with Takt 1 or 2: k ticks (-1 for
+  // Serial 1), one point spacing and the 12 half ticks of its hardware
+  // constant, beyond the personality's fixed delay.
   const OtdrPlan& plan = *plan_;
   double dt = personality_.TickNs();
   double k = plan.serial == 1 ? -1.0 : 0.0;
-  return personality_.delayNs + k * dt + dt / plan.serial;
+  return personality_.delayNs - 6.0 * dt + k * dt + dt / plan.serial;
 }
 
 double OtdrDevice::CycleMs(uint32_t shots) const
@@ -257,6 +258,10 @@ void OtdrDevice::BlockLoad(const uint8_t* c, size_t n)
     auto needed = [&](int64_t u) { return mPrime - u >= threshold; };
     std::vector<uint16_t> words;
     if (Word(c + 6) == 0xFFFF && count == 3) {
+      // The query carries t / 2 at one bit more shift: undo the halving at
+      // the host's own shift before the wrap, then halve the level.
+      int64_t rHost = ((fs + 1) * shots_) >> std::max(0, total - 1);
+      threshold = ((2 * t + rHost) & 0xFFFF) >> 1;
       // Window query over the segment that ends at the addressed position.
       size_t active = 0;
       for (size_t i = 0; plan_ && i < plan_->segments.size(); ++i) {
@@ -341,7 +346,9 @@ void OtdrDevice::BlockLoad(const uint8_t* c, size_t n)
     }
   }
   if (level_ != 0) {
-    uint32_t trailer = sum + (level_ == 3 ? commandSum : 0);
+    // The overload-coded form's check word is the sum of its words alone:
+    // the host compares it with that sum at every level.
+    uint32_t trailer = sum + (level_ == 3 && form != 1 ? commandSum : 0);
     if (CorruptCheck())
       trailer ^= 0x5A5A;
     PutLow16(out, trailer & 0xFFFF);

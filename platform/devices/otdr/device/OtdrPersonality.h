@@ -46,10 +46,11 @@ struct OtdrPersonality {
   double lowGainFactor = 1.0;    // divisor with the low-gain bit
   double lowPowerFactor = 1.0;   // divisor with the low-power bit
   // The fixed part of the time of the first sample (ns, two-way): the
-  // module's delay constant less the firmware's "Dly" (94 - 232), with no
-  // laser delay and no hardware-constant terms. Point spacing and the Serial
-  // term are added by the device, as the module's start delay adds them.
-  double delayNs = -138.0;
+  // module's delay constant less its hardware constant in tenths, the
+  // firmware's "Dly" and the laser's delay dT (94 - 10 - 232 - 0). The tick
+  // terms (the hardware constant's 12 half ticks, k ticks and one point
+  // spacing) are added by the device, as the module's start delay adds them.
+  double delayNs = -148.0;
   bool apd = false;              // bias-dependent noise and dark level (PWMax > 4)
   int32_t thermostat = 0;        // 0 none, 1 or 2: the unit's TS mode
   double temperatureC = 25.0;

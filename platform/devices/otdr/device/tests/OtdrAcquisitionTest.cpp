@@ -365,21 +365,23 @@ TEST_F(OtdrAcquisition, WindowQueryFindsTheNeededStretches)
   uint16_t sum = static_cast<uint16_t>(0x0101 + 1);
   ASSERT_EQ(host.Exchange(Cat({{0x8E, 0x01, 0x01}, Word(1), Word(static_cast<uint16_t>(-sum))}), 1), Bytes{0x07});
   ASSERT_EQ(host.Read(2).size(), 2u);
-  // Shift 0: the levels run from 0 to 4095 and the threshold is t + 4096.
-  // A threshold of 4096: nothing is needed.
-  uint16_t t = 0;
-  Bytes query = Cat({{0x76, 0x00}, Word(999), Word(kBase + 999), Word(0xFFFF), Word(0x4003), Word(t)});
+  // The host's shift 0 goes as the query's -1 with t / 2: the levels run
+  // from 0 to 2047 at shift 1 and the threshold is ((2 w + 4096) mod 65536) / 2.
+  // w = 0, a threshold of 2048: nothing is needed.
+  uint16_t w = 0;
+  Bytes query = Cat({{0x76, 0xFF}, Word(999), Word(kBase + 999), Word(0xFFFF), Word(0x4003), Word(w)});
   Bytes r = host.Exchange(query, 10);
   ASSERT_EQ(r.size(), 10u);
   EXPECT_EQ(Low16(r, 0), 0);
   EXPECT_EQ(Low16(r, 2), 0);
   EXPECT_EQ(Low16(r, 4), kBase - 1);
   EXPECT_EQ(Low16(r, 6), 0);
-  uint32_t k = 999 + kBase + 999 + 0xFFFF + 0x4003 + t;
+  uint32_t k = 0xFF + 999 + kBase + 999 + 0xFFFF + 0x4003 + w;
   EXPECT_EQ(Low16(r, 8), (k + kBase - 1) & 0xFFFF);
-  // A threshold of 0: one stretch over the whole segment.
-  t = static_cast<uint16_t>(65536 - 4096);
-  query = Cat({{0x76, 0x00}, Word(999), Word(kBase + 999), Word(0xFFFF), Word(0x4003), Word(t)});
+  // A threshold of 0 (t = -4096 at the host's shift): one stretch over the
+  // whole segment.
+  w = static_cast<uint16_t>((65536 - 4096) / 2);
+  query = Cat({{0x76, 0xFF}, Word(999), Word(kBase + 999), Word(0xFFFF), Word(0x4003), Word(w)});
   r = host.Exchange(query, 10);
   ASSERT_EQ(r.size(), 10u);
   EXPECT_EQ(Low16(r, 0), kBase + 999);

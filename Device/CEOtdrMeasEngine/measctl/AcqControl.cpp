@@ -1,0 +1,595 @@
+// The commands that start and pace an acquisition: set-up (three commands
+// for the base device, an uploaded plan for the derived device), cycles,
+// the wait for a cycle, and the zero level with its noise.
+#include <windows.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "AcqNumbers.h"
+#include "TMeasDevice.h"
+
+using acqnum::Trunc32;
+
+namespace {
+
+void PutBE(std::string& out, uint32_t v)
+{
+  out.push_back(static_cast<char>((v >> 8) & 0xFF));
+  out.push_back(static_cast<char>(v & 0xFF));
+}
+
+// Counts the derived zero measurements for the second channel's offset.
+uint32_t offsetDitherCounter = 0;
+
+}  // namespace
+
+// --- Base forms -----------------------------------------------------------
+
+int32_t TMeasDeviceBase::SetMeas(int32_t)
+{
+  AfterStop = 0;
+  SetPath();
+  if (ErrorCode != 0 || !Port)
+    return 0;
+  Port->SendByte(0x81);
+  Port->SendByte(static_cast<uint8_t>(Serial & 0xFF));
+  Port->SendWord(PulseTicks);
+  Port->SendByte(static_cast<uint8_t>(ShotsPerCycle));
+  uint8_t b = 0;
+  if (Port->ReadByte(b) != 0) {
+    Port->SendByte(0x82);
+    Port->SendWord(static_cast<uint16_t>(BufferPos));
+    Port->SendWord(static_cast<uint16_t>(BufferBase));
+    Port->SendWord(static_cast<uint16_t>(PointsLast));
+    Port->SendByte(static_cast<uint8_t>(Options[kOptVA]));
+    Port->SendWord(static_cast<uint16_t>(StartSample / 4));
+    Port->SendByte(static_cast<uint8_t>(Options[kOptVZ]));
+    Port->SendByte(0x90);
+    Port->SendWord(static_cast<uint16_t>(BufferPos));
+    Port->SendWord(static_cast<uint16_t>(BufferBase));
+    Port->SendWord(static_cast<uint16_t>(SampleCount));
+    if (Port->ReadByte(b) != 0)
+      return 1;
+  }
+  ReportDeviceError("set_meas", ShotCount);
+  ErrorCode = 18;
+  return 0;
+}
+
+int32_t TMeasDeviceBase::WaitCycle(const TParametersMF& parameters)
+{
+  if (ErrorCode != 0 || !Port)
+    return 0;
+  const int32_t shots = CyclesPerPass * ShotsPerCycle;
+  const float expected = parameters.ScaleAVR != 0
+                             ? static_cast<float>(shots * AcquisitionTime(parameters) * 1000 / parameters.ScaleAVR)
+                             : 0.0f;
+  double budget = expected * 2.5 + 30;
+  if (TsMode != 0)
+    budget *= 2.5;
+  const int32_t polls = (ReadTimeout > 0 ? Trunc32(budget / ReadTimeout) : 0) + 1;
+  Port->Sleep(Trunc32(expected) % 65536);
+  const DWORD start = GetTickCount();
+  if (ProtocolLevel >= kLevel1) {
+    for (int32_t i = 0; i < polls; ++i) {
+      if (Port->ReadWord(RingOffset) != 0) {
+        ShotCount += shots;
+        return 1;
+      }
+      const DWORD elapsed = GetTickCount() - start;
+      if (elapsed > 2 * budget) {
+        ReportDeviceError("WaitCykl", elapsed);
+        ErrorCode = 19;
+        return 0;
+      }
+    }
+    return 0;
+  }
+  uint8_t b = 0;
+  bool arrived = false;
+  for (int32_t i = 0; i < polls && !arrived; ++i)
+    arrived = Port->ReadByte(b) != 0;
+  if (!arrived)
+    return 0;
+  if (ErrorCode != 0)
+    return 0;
+  Port->SendByte(0x00);
+  uint8_t ring[2] = {};
+  const int32_t got = Port->Read(reinterpret_cast<char*>(ring), 2);
+  if (got == 0) {
+    ErrorCode = 1;
+    return 0;
+  }
+  RingOffset = static_cast<uint16_t>(ring[0] + 256 * ring[1]);
+  ShotCount += shots;
+  return got;
+}
+
+int32_t TMeasDeviceBase::SetCycle(const TCycleRecord& cycle)
+{
+  if (ErrorCode != 0 || !Port)
+    return 0;
+  struct ShortForm {
+    int32_t count;
+    double divisor;
+    int32_t kind;  // -1: any
+    uint8_t op;
+  };
+  static constexpr ShortForm kShortForms[] = {
+      {8, 4.0, -1, 0x89},
+      {4, 2.0, -1, 0x88},
+      {2, 1.0, 1, 0x84},
+      {2, 1.0, 2, 0x86},
+      {2, 1.0, 4, 0x8A},
+  };
+  uint8_t op = 0;
+  for (const ShortForm& f : kShortForms)
+    if (f.count == cycle.count && f.divisor == cycle.divisor && (f.kind < 0 || f.kind == cycle.kind)) {
+      op = f.op;
+      break;
+    }
+  const auto cpp = static_cast<uint16_t>(CyclesPerPass);
+  if (op != 0) {
+    const uint8_t cmd[3] = {op, static_cast<uint8_t>(cpp >> 8), static_cast<uint8_t>(cpp & 0xFF)};
+    Send(cmd, 3);
+  } else {
+    const uint8_t cmd[5] = {0x8F, static_cast<uint8_t>(cycle.count / 2),
+                            static_cast<uint8_t>(Trunc32(cycle.divisor)), static_cast<uint8_t>(cpp >> 8),
+                            static_cast<uint8_t>(cpp & 0xFF)};
+    Send(cmd, 5);
+  }
+  if (Options[kOptVA] != 0)
+    BufferPos = (BufferPos + CyclesPerPass) & BufferMask;
+  return 1;
+}
+
+int32_t TMeasDeviceBase::MeasureZero(int32_t start, int32_t points, int32_t count, uint32_t& level,
+                                     uint32_t& noise, uint32_t& scale)
+{
+  scale = static_cast<uint32_t>(FullScaleLevel);
+  if (ErrorCode != 0 || !Port)
+    return 0;
+  if (ExtraPoints != 0) {
+    const int32_t d = Trunc32(count * 0.1);
+    start += d;
+    count -= d;
+  }
+  // No samples give no level: the mean below would divide by zero.
+  if (count <= 0)
+    return 0;
+  const bool checked = ProtocolLevel >= kLevel3;
+  const uint16_t ring = static_cast<uint16_t>(BufferSize != 0 ? (BufferPos + start) % BufferSize : BufferPos + start);
+  const uint16_t base = static_cast<uint16_t>(BufferBase + start);
+  const uint8_t shift = static_cast<uint8_t>(SumShift & 0xFF);
+  std::string a;
+  a.push_back(checked ? 'y' : 'x');
+  a.push_back(static_cast<char>(shift));
+  PutBE(a, ring);
+  PutBE(a, base);
+  PutBE(a, static_cast<uint16_t>(points));
+  PutBE(a, static_cast<uint16_t>(count));
+  const int32_t sumA = checked ? static_cast<uint16_t>(shift + ring + base + static_cast<uint16_t>(points) +
+                                                       static_cast<uint16_t>(count))
+                               : -1;
+  double acc = 0.0;
+  Port->Write(a.data(), static_cast<int>(a.size()));
+  if (ReadCounterReply(acc, sumA) == 0) {
+    if (ErrorCode == 35) {
+      ErrorCode = 0;
+      Port->Write(a.data(), static_cast<int>(a.size()));
+      double repeat = 0.0;
+      ReadCounterReply(repeat, sumA);
+      ReportDeviceError("crcZero", ErrorCode);
+    }
+    return 0;
+  }
+  double mean = acc / count;
+  if (mean >= RawOffset)
+    mean -= RawOffset;
+  level = acqnum::TruncU32((RawMax - mean) * std::ldexp(1.0, OutShift) + 0.5);
+  const auto meanWord = static_cast<uint16_t>(static_cast<int64_t>(mean + 0.5) & 0xFFFF);
+  std::string b;
+  int32_t sumB = -1;
+  if (checked) {
+    PutBE(b, meanWord);
+    sumB = meanWord;
+  } else {
+    b.push_back('z');
+    b.push_back(static_cast<char>(shift));
+    PutBE(b, ring);
+    PutBE(b, base);
+    PutBE(b, static_cast<uint16_t>(points));
+    PutBE(b, static_cast<uint16_t>(count));
+    PutBE(b, meanWord);
+  }
+  Port->Write(b.data(), static_cast<int>(b.size()));
+  double squares = 0.0;
+  const int32_t got = ReadCounterReply(squares, sumB);
+  if (got == 0 && ErrorCode == 35) {
+    ReportDeviceError("crcSQR", 35);
+    return 0;
+  }
+  if (got != 0 && squares == 0.0) {
+    noise = 0;
+    return 1;
+  }
+  if (ErrorCode != 0) {
+    ReportDeviceError("zero", ShotCount);
+    ErrorCode = 20;
+    return 0;
+  }
+  double q = squares / count;
+  if (!(q > 0.0))
+    q = 1.0;
+  noise = std::max<uint32_t>(1, acqnum::TruncU32(std::ldexp(1.0, OutShift) * std::sqrt(q) + 0.5));
+  return 1;
+}
+
+// --- Derived forms --------------------------------------------------------
+
+int32_t TMeasDevice::SetMeas(int32_t argument)
+{
+  AfterStop = 0;
+  SetPath();
+  BuildPlan();
+  if (Options[kOptModeZ] != 0 && argument == 0) {
+    // The bank plan first: one segment per memory bank the samples fill.
+    uint8_t saved[sizeof Plan];
+    std::memcpy(saved, Plan, sizeof Plan);
+    const int32_t banks = (BufferOffset + SampleCount / 2 - 1) / 16384 + 1;
+    SetPlanWord(1, banks);
+    for (int32_t i = 0; i < banks && i < 5; ++i) {
+      const int32_t from = OvlLevels - 1 + i;
+      for (int32_t j = 0; j < 6; ++j) {
+        const int32_t at = 2 + 6 * from + j;
+        const uint16_t v = from >= 0 && from < 5 ? static_cast<uint16_t>(saved[2 * at] + 256 * saved[2 * at + 1]) : 0;
+        SetPlanWord(2 + 6 * i + j, j == 4 ? 8192 : v);
+      }
+    }
+    UploadPlan(0);
+    std::memcpy(Plan, saved, sizeof Plan);
+  }
+  return UploadPlan(argument);
+}
+
+void TMeasDevice::BuildPlan()
+{
+  // 1.
+  int32_t S = Serial;
+  if (S < 1)
+    S = 1;
+  const int32_t q = SampleCount / S;
+  SampleCount = S * q;
+  int32_t span = S * (q + GapPoints);
+  const int32_t bank = 16384 - BufferOffset;
+  int32_t b = (bank / S) * S;
+  // 2. ModeZ only where it can work.
+  int32_t& modeZ = Options[kOptModeZ];
+  if (modeZ != 0) {
+    if (modeZ == 1 && span < b + 16384)
+      modeZ = 0;
+    else if (S == 1)
+      modeZ = 0;
+    else if (modeZ == 2 && span < b && Takt <= 2)
+      modeZ = 0;
+    else if (modeZ == 2)
+      Options[kOptVA2] = 0;
+  }
+  if (span < 8193)
+    Options[kOptVA2] = 0;
+  // 3. Banks of whole phase triples.
+  if (span >= b && S >= 2 && modeZ == 0)
+    b = 3 * S * (bank / (3 * S));
+  // 4.
+  const int32_t ring = Options[kOptVA2] | Options[kOptVA];
+  SetPlanWord(37, ring);
+  SetPlanWord(38, BufferMask);
+  SetPlanWord(36, ring != 0 ? BufferMask : 0);
+  // 5.
+  int32_t points = q;
+  if (modeZ != 0) {
+    span = 2 * ((span + 3) / 4);
+    points = span / (S / 2) - GapPoints;
+    SumPortions = 32;
+  }
+  // 6.
+  SetPlanWord(1, 1);
+  SetPlanWord(0, 0);
+  for (int32_t i = 0; i < 5; ++i) {
+    const int32_t words[6] = {4 + i, 0, 4 + i, 8192, S, 1};
+    for (int32_t j = 0; j < 6; ++j)
+      SetPlanWord(2 + 6 * i + j, words[j]);
+  }
+  SetPlanWord(2 + 1, RingStart);
+  SetPlanWord(2 + 3, BufferOffset);
+  // 7.
+  SetPlanWord(32, modeZ != 0 ? S / 2 : S);
+  SetPlanWord(33, PulseTicks);
+  SetPlanWord(34, ShotsPerCycle);
+  SetPlanWord(35, StartSample / 4);
+  SetPlanWord(39, Options[kOptVZ]);
+  SetPlanWord(40, ExtraSample / 4);
+  SetPlanWord(41, GapPoints);
+  SetPlanWord(42, Window / 2);
+  // 8. Segments.
+  auto seg = [this](int32_t i, int32_t j, int32_t v) { SetPlanWord(2 + 6 * i + j, v); };
+  if (span > b) {
+    const int32_t d = std::max<int32_t>(1, PlanWord(32));
+    if (d >= 16) {
+      seg(0, 4, 2 * (span / 4));
+      seg(1, 4, span / 4);
+      seg(2, 4, span / 4);
+      for (int32_t i = 0; i < 3; ++i)
+        seg(i, 5, span / d);
+      SetPlanWord(1, 3);
+    } else {
+      seg(0, 4, b);
+      seg(0, 5, b / d);
+      int32_t rest = span - b;
+      int32_t mask = 0, count = 1;
+      for (int32_t k = 1; k <= 4 && rest > 0; ++k) {
+        const int32_t piece = std::min(rest, 8192);
+        seg(k, 1, 0);
+        seg(k, 3, 8192);
+        seg(k, 4, piece);
+        seg(k, 5, piece / d);
+        mask |= 1 << (k - 1);
+        ++count;
+        rest -= piece;
+      }
+      SetPlanWord(0, mask);
+      SetPlanWord(1, count);
+    }
+  } else {
+    seg(0, 4, span);
+    seg(0, 5, points);
+  }
+  // 9. A long second segment goes first.
+  const int32_t count = PlanWord(1);
+  if (count > 1 && SegmentWord(1, 4) > 511) {
+    const int32_t last = count - 1;
+    for (int32_t j = 0; j < 6; ++j) {
+      const uint16_t a = SegmentWord(0, j), z = SegmentWord(last, j);
+      seg(0, j, z);
+      seg(last, j, a);
+    }
+  }
+}
+
+int32_t TMeasDevice::UploadPlan(int32_t noStart)
+{
+  if (ErrorCode != 0 || !Port)
+    return 0;
+  // 1. A unit with the second converter must answer around its mode switch.
+  if (Options[kOptK2] != 0) {
+    uint8_t answer = 0;
+    Identify(answer);
+    SetModeRegister(3);
+    if (ErrorCode != 0) {
+      ErrorCode = 37;
+      return 0;
+    }
+    if (Identify(answer) == 0) {
+      ErrorCode = 37;
+      return 0;
+    }
+  }
+  // 2. The image, from the device fields (the wire table).
+  const int32_t vA = Options[kOptVA] | Options[kOptVA2];
+  uint16_t image[43] = {};
+  for (int32_t k = 0; k < 32; ++k)
+    image[k] = PlanWord(k);
+  image[32] = static_cast<uint16_t>(Options[kOptModeZ] != 0 ? Serial / 2 : Serial);
+  image[33] = PulseTicks;
+  image[34] = static_cast<uint16_t>(ShotsPerCycle);
+  image[35] = static_cast<uint16_t>(StartSample / 4);
+  if (DelayPoints0 != 0) {
+    if (Takt > 4 * DelayPoints0)
+      DelayPoints0 += 1;
+    image[36] = static_cast<uint16_t>((image[35] + DelayPoints0) % 256);
+  } else {
+    image[36] = static_cast<uint16_t>(vA % 256);
+  }
+  image[37] = 0;
+  image[38] = static_cast<uint16_t>(ExtraSample / 4);
+  image[39] = static_cast<uint16_t>(GapPoints);
+  image[40] = static_cast<uint16_t>(Window / 2);
+  image[41] = static_cast<uint16_t>(vA != 0 ? BufferMask : 0);
+  image[42] = static_cast<uint16_t>(Options[kOptModeZ]);
+  // 3.
+  if (ProtocolLevel == kLevel0) {
+    std::string out;
+    for (int32_t k = 0; k < 43; ++k) {
+      if (k == 0 || k == 32)
+        SetAddress("D", static_cast<uint16_t>(PlanAddress + k), &out);
+      EncodeWord("D", image[k], &out);
+    }
+    Port->Write(out.data(), static_cast<int>(out.size()));
+  } else {
+    uint8_t bytes[86];
+    for (int32_t k = 0; k < 43; ++k) {
+      bytes[2 * k] = static_cast<uint8_t>(image[k] >> 8);
+      bytes[2 * k + 1] = static_cast<uint8_t>(image[k] & 0xFF);
+    }
+    if (TransferBlock(bytes, "D", static_cast<uint16_t>(PlanAddress), kWrite, 43) == 0) {
+      ReportDeviceError("ioMem", ErrorCode);
+      return 0;
+    }
+  }
+  // 4.
+  if (noStart != 0)
+    return ErrorCode == 0 ? 1 : 0;
+  // 5. Start.
+  Port->SendByte(0x91);
+  uint8_t b = 0;
+  if (Port->ReadByte(b) == 0) {
+    ErrorCode = 18;
+  } else if (b != 7 && ErrorCode == 0) {
+    uint8_t answer = 0;
+    return Identify(answer);
+  }
+  LastOverload = -1;
+  if (ErrorCode == 0)
+    return 1;
+  const int32_t error = ErrorCode;
+  ReportDeviceError("clr_ovl", ShotCount);
+  ErrorCode = error;
+  return 0;
+}
+
+int32_t TMeasDevice::WaitCycle(const TParametersMF& parameters)
+{
+  const int32_t result = TMeasDeviceBase::WaitCycle(parameters);
+  if (result == 0)
+    return 0;
+  const TLaserRecord* laser = Unit->Laser(Unit->ActiveLaser);
+  if (laser && laser->FPl == 2 && MeasureFlag == 1) {
+    FlexReg(static_cast<uint16_t>(0x0E00 + (1 << Unit->ActiveLaser)));
+    LaserOnTick = GetTickCount();
+  }
+  return result;
+}
+
+int32_t TMeasDevice::SetCycle(const TCycleRecord& cycle)
+{
+  if (ErrorCode != 0 || !Port)
+    return 0;
+  const TLaserRecord* laser = Unit->Laser(Unit->ActiveLaser);
+  const bool switched = laser && laser->FPl == 2;
+  // 1. Pre-heat of a switched laser before the first reference shots.
+  if (PassIndex == 1 && ShotCount == 0 && switched) {
+    double estimate = 60.0;
+    if (MeasParams && MeasParams->PulseNs > 0)
+      estimate = std::fabs(laser->P1) - 5 * (std::log10(MeasParams->PulseNs) - 3);
+    if (estimate < Unit->dM) {
+      FlexReg(static_cast<uint16_t>(0x0E00 + (1 << Unit->ActiveLaser)));
+      LaserOnTick = GetTickCount();
+    }
+  }
+  // 2. Let a switched laser settle, then switch it off for the cycle.
+  if (switched && LaserOnTick != 0) {
+    const double seconds = MeasParams ? AcquisitionTime(*MeasParams) : 0.0;
+    const double wait = seconds * (PulseTicks < 101 ? 500 : 100);
+    while (GetTickCount() - LaserOnTick < wait)
+      Port->Sleep(20);
+    FlexReg(0x0E00);
+    LaserOnTick = 0;
+  }
+  // 3. ModeZ: the shift that keeps the 20-bit sums in range.
+  if (Options[kOptModeZ] != 0) {
+    const double shots = (ShotCount + static_cast<double>(CyclesPerPass) * ShotsPerCycle) * cycle.divisor;
+    const int32_t bits = shots > 0 ? static_cast<int32_t>(std::ceil(std::log2(shots))) : 0;
+    ShiftBits = std::max(0, bits - 8);
+    uint16_t words[3];
+    int32_t n = 0;
+    if (PassModeZWords != 0) {
+      const auto ratio = static_cast<uint16_t>(Trunc32(8.0 * Takt / std::max<int32_t>(1, Serial)));
+      SetPlanWord(36, ratio);
+      words[n++] = ratio;
+      words[n++] = static_cast<uint16_t>(Options[kOptModeZ]);
+    }
+    words[n++] = static_cast<uint16_t>(-ShiftBits);
+    uint8_t bytes[6];
+    for (int32_t k = 0; k < n; ++k) {
+      bytes[2 * k] = static_cast<uint8_t>(words[k] >> 8);
+      bytes[2 * k + 1] = static_cast<uint8_t>(words[k] & 0xFF);
+    }
+    TransferBlock(bytes, "D", static_cast<uint16_t>(PlanAddress + 44 - n), kWrite, n);
+  }
+  // 4. The cycle command.
+  const auto cpp = static_cast<uint16_t>(CyclesPerPass);
+  const auto half = static_cast<uint8_t>(cycle.count / 2);
+  const auto div = static_cast<uint8_t>(Trunc32(cycle.divisor));
+  if (ProtocolLevel < kLevel3) {
+    const uint8_t cmd[5] = {0x8F, half, div, static_cast<uint8_t>(cpp >> 8), static_cast<uint8_t>(cpp & 0xFF)};
+    Send(cmd, 5);
+  } else {
+    const auto sum = static_cast<uint16_t>(half * 256 + div + cpp);
+    const auto neg = static_cast<uint16_t>(-sum);
+    const uint8_t cmd[7] = {0x8E,
+                            half,
+                            div,
+                            static_cast<uint8_t>(cpp >> 8),
+                            static_cast<uint8_t>(cpp & 0xFF),
+                            static_cast<uint8_t>(neg >> 8),
+                            static_cast<uint8_t>(neg & 0xFF)};
+    Send(cmd, 7);
+    uint8_t answer = 0;
+    if (Port->ReadByte(answer) == 0) {
+      ErrorCode = 1;
+    } else if (answer != 7) {
+      ErrorCode = 36;
+      ReportDeviceError("CRC_SetCkl", answer);
+    }
+  }
+  // 5.
+  if (Options[kOptVA] == 1)
+    BufferPos = (CyclesPerPass + BufferPos) & BufferMask;
+  LastOverload = -1;
+  return ErrorCode == 0 ? 1 : 0;
+}
+
+int32_t TMeasDevice::MeasureZero(int32_t start, int32_t points, int32_t count, uint32_t& level,
+                                 uint32_t& noise, uint32_t& scale)
+{
+  // 1. The second channel's offset is dithered from one zero to the next.
+  if (Options[kOptTwoK] != 0)
+    SetOffsetDac(static_cast<int32_t>((offsetDitherCounter++ * 256) & 0xFFF0), 1);
+  // 2.
+  if (Options[kOptModeZ] != 0) {
+    count /= 2;
+    start /= 2;
+  }
+  // 3. Dither of the offset level.
+  if (Options[kOptVZ] != 0 && (ShotCount & (1 << 12)) != 0) {
+    const int32_t k = (ShotCount / 4096) % 16;
+    SetOffsetLevel(DitherLow + k * (DitherHigh - DitherLow) / 16);
+  }
+  if (count <= 0 || points <= 0)
+    return 0;
+  // 4.
+  const int32_t savedPos = BufferPos, savedBase = BufferBase;
+  double levelSum = 0.0, noiseSum = 0.0;
+  int32_t remaining = count;
+  const int32_t segments = std::min<int32_t>(SegmentCount(), 5);
+  // 5. The window, segment by segment.
+  for (int32_t i = 0; i < segments && remaining > 0; ++i) {
+    const int32_t L = SegmentWord(i, 4);
+    if (start >= L) {
+      start -= L;
+      continue;
+    }
+    const int32_t n = std::min((L + points - start - 1) / points, remaining);
+    remaining -= n;
+    if (segments > 1 || Options[kOptModeZ] != 0)
+      SetOverload(SegmentWord(i, 2), SegmentWord(i, 0));
+    if (Options[kOptVA] == 0)
+      BufferPos = SegmentWord(i, 1);
+    BufferBase = SegmentWord(i, 3);
+    BufferSize = L;
+    if (Options[kOptVA2] != 0)
+      BufferPos = L != 0 ? (RingOffset + BufferPos) % L : BufferPos;
+    else
+      BufferSize = 16384 - BufferOffset;
+    uint32_t l = 0, r = 0;
+    // A window whose level could not be read is no zero: it is not averaged
+    // in as a level of 0, even when the recovery cleared the error.
+    if (TMeasDeviceBase::MeasureZero(start, points, n, l, r, scale) == 0 || ErrorCode != 0) {
+      BufferPos = savedPos;
+      BufferBase = savedBase;
+      return 0;
+    }
+    levelSum += static_cast<double>(l) * n;
+    noiseSum += static_cast<double>(r) * n;
+    start = (L + points - start - 2) % points;
+  }
+  // 6.
+  BufferPos = savedPos;
+  BufferBase = savedBase;
+  level = acqnum::TruncU32(levelSum / count);
+  noise = acqnum::TruncU32(noiseSum / count);
+  return level != 0 ? static_cast<int32_t>(level) : 1;
+}

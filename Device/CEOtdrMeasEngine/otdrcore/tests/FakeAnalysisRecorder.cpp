@@ -1,0 +1,38 @@
+// An analysis module that records the request it was given.
+#include <cstring>
+
+#include "FakeCycleControl.h"
+#include "TAutoData.h"
+#include "TTH.h"
+
+#define FAKE_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+FakeAnalysisRecord record;
+}
+
+FAKE_EXPORT void FakeAnalysisReport(FakeAnalysisRecord* out) {
+  if (out != nullptr) *out = record;
+}
+
+FAKE_EXPORT void DllInit(void*) {}
+
+FAKE_EXPORT int32_t ServiceFunction(int32_t code, uint32_t*, void* request) {
+  ++record.calls;
+  record.code = code;
+  const auto* r = static_cast<const TAutoData*>(request);
+  record.trace = r->trace;
+  const TTH* th = r->thresholds;
+  if (th == nullptr) return 0;
+  record.thresholdsInRequest = reinterpret_cast<const char*>(th) > reinterpret_cast<const char*>(r) &&
+                               reinterpret_cast<const char*>(th) < reinterpret_cast<const char*>(r) + 1024;
+  record.THLoss = th->THLoss;
+  record.THRef = th->THRef;
+  record.THEnd = th->THEnd;
+  record.dBkm = th->dBkm;
+  record.Event = th->Event;
+  record.FixedThresholds = th->FixedThresholds;
+  std::strncpy(record.fileName, th->GetFileName().c_str(), sizeof record.fileName - 1);
+  record.dTHLoss = r->dth.dTHLoss;
+  return 0;
+}

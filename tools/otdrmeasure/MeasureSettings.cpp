@@ -1,0 +1,78 @@
+#include "MeasureSettings.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+// Ranges (km) and the point period that keeps them within one bank of the
+// simulated hardware (15360 positions at 25 ns a tick): ticks per point and
+// interleaved pulses per shot. The simulated hardware samples every tick,
+// so longer ranges use fewer pulses per shot rather than more ticks.
+struct RangeRow {
+  double km;
+  int32_t takt;
+  int32_t serial;
+};
+constexpr RangeRow kRanges[] = {
+    {2.0, 1, 2}, {5.0, 1, 2}, {10.0, 1, 2}, {20.0, 1, 1}, {35.0, 1, 1},
+};
+
+// The pulse widths of the table, ns; a pulse under 7/8 of a tick (25 ns)
+// would fire nothing.
+constexpr int32_t kPulses[] = {30, 100, 300, 1000, 3000, 10000};
+
+// The fibre must end before 0.95 of the range, so the noise window is dark.
+constexpr double kRangeMargin = 1.15;
+
+}  // namespace
+
+MeasureSettings SettingsForLink(const LinkDescription& link)
+{
+  MeasureSettings s;
+  double metres = 0.0;
+  for (const FibreSection& f : link.link.sections)
+    metres += f.lengthM;
+  if (!link.link.sections.empty())
+    s.groupIndex = link.link.sections.front().groupIndex;
+  const RangeRow* chosen = &kRanges[sizeof kRanges / sizeof kRanges[0] - 1];
+  for (const RangeRow& r : kRanges) {
+    if (r.km * 1000.0 >= metres * kRangeMargin) {
+      chosen = &r;
+      break;
+    }
+  }
+  s.rangeKm = chosen->km;
+  s.takt = chosen->takt;
+  s.serial = chosen->serial;
+  const double wanted = link.acquisition.pulseWidthNs;
+  for (int32_t p : kPulses)
+    if (std::fabs(std::log(p / wanted)) < std::fabs(std::log(s.pulseNs / wanted)))
+      s.pulseNs = p;
+  return s;
+}
+
+std::string ModelFileText()
+{
+  return "[ACTUAL]\nMODEL=720\n\n"
+         "[720]\nFDLL=measctl.dll\nFDSP=\nFTYP=\nFILE=settings.ini\nFINILAS=lasers.ini\n"
+         "FDEFINILAS=presets.ini\nFMEAS=meas.ini\nFAUTOINI=auto.ini\nCLASS=700\n";
+}
+
+std::string EngineConfigText() { return "[modules]\nauto=autoanalysis.dll\n\n[port]\nCOM=link_local.dll\n"; }
+
+std::string SettingsTableText(const MeasureSettings& s)
+{
+  char text[1024];
+  std::snprintf(text, sizeof text,
+                "[Model]\nNomTakt=25\n\n"
+                "[Lmax]\nIniLm=0\nNLm=1\nLabel0=%g\nValue0=%.0f\nDiskret0=10\nLbeg=0\nLend=%g\n\n"
+                "[Cikl]\nIniCM=0\nNCM=1\nTakt0=%d\nSerial0=%d\nX0=1\nSum0=1\nLabel0=1\nLmin0=0\n"
+                "Lmax0=100000000\nOffsBeg0=0\nOffsEnd0=0\n\n"
+                "[Pulse]\nIniTP=0\nNTP=1\nLabel0=%d\nValue0=%d\n\n"
+                "[Average]\nIniFlag=0\nIniAVR=0\nScaleAVR=%d\nNAVR=1\nAVR0=%d\nIniTime=0\nNTime=1\nTime0=15\n\n"
+                "[Index]\nIndex=%.4f\nBC=-80\n",
+                s.rangeKm, s.rangeKm * 10000.0, s.rangeKm, s.takt, s.serial, s.pulseNs, s.pulseNs, s.scaleAvr,
+                s.averages, s.groupIndex);
+  return text;
+}

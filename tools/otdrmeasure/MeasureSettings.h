@@ -1,0 +1,27 @@
+// The measurement the tool asks the engine for, chosen from the link, and
+// the configuration files of the simulated instrument that carry it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "otdr/LinkDescription.h"
+
+struct MeasureSettings {
+  double rangeKm = 10.0;
+  int32_t pulseNs = 100;
+  int32_t takt = 1;     // sample ticks per point
+  int32_t serial = 2;   // interleaved pulses per shot
+  int32_t scaleAvr = 1024;
+  int32_t averages = 4;
+  double groupIndex = 1.4682;
+};
+
+// The shortest range of the table that holds the fibre with room for the
+// noise window, the link's pulse width, and a resolution that fits one bank.
+MeasureSettings SettingsForLink(const LinkDescription& link);
+
+std::string ModelFileText();
+std::string EngineConfigText();
+// The settings table with the one choice of each list.
+std::string SettingsTableText(const MeasureSettings& s);
