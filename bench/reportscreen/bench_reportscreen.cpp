@@ -1,0 +1,138 @@
+// Previews as the desktop program makes them: "Courier New", the plot
+// resolution of the desktop report, a 96 dpi screen as reference. Counters:
+// pages, the bytes of their bitmaps, points per trace and the peak of the
+// heap (operator new) during one report.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "HeapMeter.h"
+#include "SyntheticTrace.h"
+#include "reportscreen/reportscreen.h"
+#include "win/gdi.h"
+
+namespace {
+
+constexpr int PlotResolution = 786432;
+constexpr int Traces = 20;
+
+// 50 km of fibre sampled every 1.25 m over 80 km: 64,000 points.
+constexpr const char* LongLink =
+    "link name=bench-64k\n"
+    "acquisition wavelength=1550 pulse=1000 spacing=1.25 range=80000 averages=65536 launch=-4 noise=0.002 "
+    "bandwidth=20 seed=13\n"
+    "front reflectance=-40\n"
+    "fibre length=12000\n"
+    "splice loss=0.1\n"
+    "fibre length=13000\n"
+    "connector loss=0.4 reflectance=-45\n"
+    "fibre length=15000\n"
+    "splice loss=0.05\n"
+    "fibre length=10000\n"
+    "end reflectance=-16\n";
+
+struct Trace {
+  std::vector<uint8_t> bytes;
+  int32_t points = 0;
+};
+
+const Trace& LongTrace()
+{
+  static const Trace trace = [] {
+    LinkDescription description;
+    std::string error;
+    if (!ParseLinkDescription(LongLink, description, error))
+      throw std::runtime_error(error);
+    TSorData sor;
+    sor.CreateBlocks();
+    FillSorData(AcquireSyntheticTrace(description), 1000000000u, 1000000000, sor);
+    TSorFile stream("m");
+    sor.Write(stream);
+    return Trace{std::vector<uint8_t>(stream.GetBuffer(), stream.GetBuffer() + stream.GetBufferSize()),
+                 sor.DataPoints->GetPointsCount()};
+  }();
+  return trace;
+}
+
+bool Captions()
+{
+  return RwIsResourceDllLoaded() || RwLoadResourceDll((std::string("Z:") + CAPTIONS_EN).c_str());
+}
+
+// A full report of the traces in a new preview; the caller frees it.
+void* FullReport(HDC screen)
+{
+  const Trace& trace = LongTrace();
+  void* preview = RwCreateTracePreview("Courier New", PlotResolution, 0, screen);
+  void* list = RwCreateTracesList();
+  for (int i = 0; i < Traces; ++i) {
+    const std::string name = "trace" + std::to_string(i) + ".sor";
+    RwAddTraceToTracesList(list, trace.bytes.data(), static_cast<int>(trace.bytes.size()), name.c_str());
+  }
+  const int ok = RwGenerateFullReport(preview, list);
+  RwFreeTracesList(list);
+  if (!ok) {
+    RwFreeReportPreview(preview);
+    throw std::runtime_error("report failed");
+  }
+  return preview;
+}
+
+void GenerateFullReport(benchmark::State& state)
+{
+  if (!Captions()) {
+    state.SkipWithError("no caption library");
+    return;
+  }
+  HDC screen = CreateDCW(u"DISPLAY", nullptr, nullptr, nullptr);
+  LongTrace();
+  int pages = 0;
+  int64_t peak = 0;
+  for (auto _ : state) {
+    bench::PeakScope scope;
+    void* preview = FullReport(screen);
+    pages = RwGetPreviewPagesCount(preview);
+    peak = std::max(peak, scope.Peak());
+    RwFreeReportPreview(preview);
+  }
+  DeleteDC(screen);
+  state.counters["pages"] = pages;
+  state.counters["page_bitmaps_MB"] = pages * 793.0 * 1123.0 * 4.0 / (1024.0 * 1024.0);
+  state.counters["points"] = LongTrace().points;
+  state.counters["peak_heap_MB"] = static_cast<double>(peak) / (1024.0 * 1024.0);
+}
+
+// Every page copied once, as a repaint of the whole preview does it.
+void CopyAllPages(benchmark::State& state)
+{
+  if (!Captions()) {
+    state.SkipWithError("no caption library");
+    return;
+  }
+  const double scale = static_cast<double>(state.range(0)) / 100.0;
+  HDC screen = CreateDCW(u"DISPLAY", nullptr, nullptr, nullptr);
+  void* preview = FullReport(screen);
+  const int pages = RwGetPreviewPagesCount(preview);
+  HDC target = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, static_cast<int>(793 * scale), static_cast<int>(1123 * scale));
+  HGDIOBJ previous = SelectObject(target, bitmap);
+  for (auto _ : state)
+    for (int page = 0; page < pages; ++page)
+      benchmark::DoNotOptimize(RwCopyPageBitmap(preview, page, target, scale));
+  SelectObject(target, previous);
+  DeleteObject(bitmap);
+  DeleteDC(target);
+  RwFreeReportPreview(preview);
+  DeleteDC(screen);
+  state.counters["pages"] = pages;
+}
+
+BENCHMARK(GenerateFullReport)->Unit(benchmark::kMillisecond);
+BENCHMARK(CopyAllPages)->Arg(100)->Arg(50)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,146 @@
+// sor2png FILE.sor... [--brief|--full] [--out DIR] [--dpi N]
+// Lays out one report of the traces, as the desktop program previews it,
+// and writes every page as DIR/page-NNN.png at N dots per inch (96 unless
+// given).
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "reportscreen/reportscreen.h"
+#include "win/gdi.h"
+
+namespace {
+
+// As the desktop program makes its previews.
+constexpr const char* FontName = "Courier New";
+constexpr int PlotResolution = 786432;
+// A4 in points; a page is this many points at the resolution.
+constexpr int PageWidthPoints = 595;
+constexpr int PageHeightPoints = 842;
+constexpr int MinDpi = 24;
+constexpr int MaxDpi = 600;
+
+bool ReadFile(const std::string& path, std::vector<unsigned char>& bytes)
+{
+  std::ifstream in(path, std::ios::binary);
+  if (!in)
+    return false;
+  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return true;
+}
+
+std::string BaseName(const std::string& path)
+{
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+int Usage()
+{
+  std::fprintf(stderr, "usage: sor2png FILE.sor... [--brief|--full] [--out DIR] [--dpi N]\n");
+  return 2;
+}
+
+// Copies every page through the library into a bitmap of the page's size
+// and writes it; false at the first page that cannot be written.
+bool WritePages(void* preview, int dpi, const std::string& folder)
+{
+  const int width = MulDiv(PageWidthPoints, dpi, 72);
+  const int height = MulDiv(PageHeightPoints, dpi, 72);
+  const int pages = RwGetPreviewPagesCount(preview);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP bitmap = CreateCompatibleBitmap(dc, width, height);
+  HGDIOBJ previous = SelectObject(dc, bitmap);
+  bool ok = true;
+  for (int page = 0; ok && page < pages; ++page) {
+    char name[32];
+    std::snprintf(name, sizeof name, "page-%03d.png", page + 1);
+    const std::string path = folder + "/" + name;
+    ok = RwCopyPageBitmap(preview, page, dc, 1.0) && win::gdi::SaveBitmapToHost(bitmap, path.c_str(),
+                                                                                  win::gdi::ImageFormat::Png);
+    if (ok)
+      std::printf("%s\n", path.c_str());
+    else
+      std::fprintf(stderr, "sor2png: cannot write %s\n", path.c_str());
+  }
+  SelectObject(dc, previous);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+  bool brief = false;
+  std::string folder = ".";
+  int dpi = 96;
+  std::vector<std::string> inputs;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--brief") {
+      brief = true;
+    } else if (arg == "--full") {
+      brief = false;
+    } else if (arg == "--out" && i + 1 < argc) {
+      folder = argv[++i];
+    } else if (arg == "--dpi" && i + 1 < argc) {
+      char* end = nullptr;
+      const long value = std::strtol(argv[++i], &end, 10);
+      if (!end || *end || value < MinDpi || value > MaxDpi) {
+        std::fprintf(stderr, "sor2png: --dpi takes %d to %d\n", MinDpi, MaxDpi);
+        return 2;
+      }
+      dpi = static_cast<int>(value);
+    } else if (!arg.empty() && arg[0] == '-') {
+      return Usage();
+    } else {
+      inputs.push_back(arg);
+    }
+  }
+  if (inputs.empty())
+    return Usage();
+
+  // Host paths reach the library's Windows-style loader through drive Z:.
+  const std::string captions = std::string("Z:") + DEFAULT_CAPTIONS;
+  if (!RwLoadResourceDll(captions.c_str())) {
+    std::fprintf(stderr, "sor2png: cannot load the caption library %s\n", DEFAULT_CAPTIONS);
+    return 1;
+  }
+  // The pages take their resolution from a screen of that many dots per inch.
+  win::gdi::SetScreenMetrics(800, 600, dpi);
+  HDC screen = CreateDCW(u"DISPLAY", nullptr, nullptr, nullptr);
+  void* preview = RwCreateTracePreview(FontName, PlotResolution, 0, screen);
+  void* list = RwCreateTracesList();
+  int status = 0;
+  if (!preview || !list) {
+    std::fprintf(stderr, "sor2png: cannot make the preview\n");
+    status = 1;
+  }
+  for (size_t i = 0; status == 0 && i < inputs.size(); ++i) {
+    std::vector<unsigned char> bytes;
+    if (!ReadFile(inputs[i], bytes) || bytes.empty()) {
+      std::fprintf(stderr, "sor2png: cannot read %s\n", inputs[i].c_str());
+      status = 1;
+    } else if (!RwAddTraceToTracesList(list, bytes.data(), static_cast<int>(bytes.size()),
+                                       BaseName(inputs[i]).c_str())) {
+      std::fprintf(stderr, "sor2png: %s is not a readable trace file\n", inputs[i].c_str());
+      status = 1;
+    }
+  }
+  if (status == 0 && !(brief ? RwGenerateBriefReport(preview, list) : RwGenerateFullReport(preview, list))) {
+    std::fprintf(stderr, "sor2png: the report failed\n");
+    status = 1;
+  }
+  if (status == 0 && !WritePages(preview, dpi, folder))
+    status = 1;
+  RwFreeTracesList(list);
+  RwFreeReportPreview(preview);
+  DeleteDC(screen);
+  RwUnloadResourceDll();
+  return status;
+}
