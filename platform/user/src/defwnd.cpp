@@ -4,11 +4,16 @@
 #include <algorithm>
 #include <cstring>
 
+#include "menus/MenuBar.h"
 #include "user_internal.h"
 
 using namespace win::user::detail;
 
 namespace {
+
+// The key (Alt or F10) that opens the menu bar when it is released with no
+// other key pressed since.
+thread_local UINT menuKey = 0;
 
 // The window that sent a notification to `parent`, when it is one of its
 // children (the only ones notifications are reflected to).
@@ -87,13 +92,18 @@ HBRUSH ClassBrush(const Window& w)
   return b;
 }
 
-LRESULT HitTestDefault(const Window& w, POINT pt)
+LRESULT HitTestDefault(const Window& w, POINT pt, const RECT* menuBar)
 {
   POINT o = WindowOrigin(w);
   RECT win{o.x, o.y, o.x + (w.rect.right - w.rect.left), o.y + (w.rect.bottom - w.rect.top)};
   if (!PtInRect(&win, pt)) return HTNOWHERE;
   RECT client{o.x + w.client.left, o.y + w.client.top, o.x + w.client.right, o.y + w.client.bottom};
   if (PtInRect(&client, pt)) return HTCLIENT;
+  if (menuBar) {
+    RECT bar = *menuBar;
+    OffsetRect(&bar, o.x, o.y);
+    if (PtInRect(&bar, pt)) return HTMENU;
+  }
   if ((w.style & WS_VSCROLL) && pt.x >= client.right &&
       pt.x < client.right + GetSystemMetrics(SM_CXVSCROLL) && pt.y >= client.top && pt.y < client.bottom)
     return HTVSCROLL;
@@ -250,6 +260,11 @@ void PaintFrame(HWND hwnd, const Window& snapshot, bool active)
     SelectObject(dc, old);
     r.top = caption.bottom;
   }
+  if (int barHeight = win::user::menus::MenuBarHeight(hwnd)) {
+    RECT bar{r.left, r.top, r.right, r.top + barHeight};
+    win::user::menus::PaintMenuBar(hwnd, dc, bar);
+    r.top = bar.bottom;
+  }
   if (ex & WS_EX_CLIENTEDGE) {
     RECT edge = r;
     DrawEdge(dc, &edge, EDGE_SUNKEN, BF_RECT);
@@ -300,6 +315,7 @@ extern "C" LRESULT WINAPI DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPA
   case WM_NCCALCSIZE: {
     if (!lParam) return 0;
     auto* r = reinterpret_cast<RECT*>(lParam);
+    int barHeight = win::user::menus::MenuBarHeight(hwnd);
     DWORD style, ex;
     {
       Guard g(WindowLock());
@@ -311,6 +327,7 @@ extern "C" LRESULT WINAPI DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPA
     r->top += in.top;
     r->right -= in.right;
     r->bottom -= in.bottom;
+    r->top += barHeight;
     if (style & WS_VSCROLL) r->right -= GetSystemMetrics(SM_CXVSCROLL);
     if (style & WS_HSCROLL) r->bottom -= GetSystemMetrics(SM_CYHSCROLL);
     if (r->right < r->left) r->right = r->left;
@@ -318,8 +335,11 @@ extern "C" LRESULT WINAPI DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPA
     return 0;
   }
   case WM_NCHITTEST: {
+    RECT bar;
+    bool hasBar = win::user::menus::MenuBarRect(hwnd, &bar);
     Guard g(WindowLock());
-    return HitTestDefault(*w, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+    return HitTestDefault(*w, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)},
+                          hasBar ? &bar : nullptr);
   }
   case WM_NCPAINT: {
     Window snapshot;
@@ -406,6 +426,10 @@ extern "C" LRESULT WINAPI DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPA
   }
   case WM_CLOSE: DestroyWindow(hwnd); return 0;
   case WM_NCLBUTTONDOWN:
+    if (wParam == HTMENU) {
+      SendMessageW(hwnd, WM_SYSCOMMAND, SC_MOUSEMENU | HTMENU, lParam);
+      return 0;
+    }
     if (wParam == HTVSCROLL || wParam == HTHSCROLL)
       ClickBar(hwnd, wParam == HTVSCROLL ? SB_VERT : SB_HORZ, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
     return 0;
@@ -415,12 +439,40 @@ extern "C" LRESULT WINAPI DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPA
     case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); return 0;
     case SC_MAXIMIZE: ShowWindow(hwnd, SW_MAXIMIZE); return 0;
     case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); return 0;
+    case SC_KEYMENU:
+      // lParam: the letter typed with Alt, or 0 for Alt or F10 alone.
+      if (lParam != u' ') win::user::menus::TrackMenuBar(hwnd, -1, false, static_cast<char16_t>(lParam));
+      return 0;
+    case SC_MOUSEMENU: {
+      POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+      win::user::menus::TrackMenuBar(hwnd, win::user::menus::MenuBarItemAt(hwnd, pt), true, 0);
+      return 0;
+    }
     default: return 0;
     }
   case WM_SYSKEYDOWN:
+    // Alt or F10 pressed and released with no other key between opens the
+    // menu bar.
+    menuKey = (wParam == VK_MENU || wParam == VK_F10) && !(lParam & 0x40000000) ? static_cast<UINT>(wParam)
+              : (lParam & 0x40000000) && menuKey == wParam                    ? menuKey
+                                                                                : 0;
     if (wParam == VK_F4 && (HIWORD(lParam) & KF_ALTDOWN)) {
       SendMessageW(RootOf(hwnd), WM_SYSCOMMAND, SC_CLOSE, 0);
     }
+    return 0;
+  case WM_KEYDOWN:
+    menuKey = 0;
+    return 0;
+  case WM_SYSKEYUP:
+  case WM_KEYUP:
+    if (wParam == menuKey && (wParam == VK_MENU || wParam == VK_F10)) {
+      menuKey = 0;
+      SendMessageW(RootOf(hwnd), WM_SYSCOMMAND, SC_KEYMENU, 0);
+    }
+    return 0;
+  case WM_SYSCHAR:
+    if ((HIWORD(lParam) & KF_ALTDOWN) && wParam != u' ')
+      SendMessageW(RootOf(hwnd), WM_SYSCOMMAND, SC_KEYMENU, static_cast<LPARAM>(wParam));
     return 0;
   case WM_ACTIVATE:
     if (LOWORD(wParam) != WA_INACTIVE && !(w->style & WS_MINIMIZE)) SetFocus(hwnd);

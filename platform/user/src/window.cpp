@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "menus/MenuBar.h"
 #include "user_internal.h"
 #include "win/codepage.h"
 #include "win/process.h"
@@ -347,6 +348,8 @@ HWND CreateInternal(CreateArgs a)
     cs.lpszClass = a.className;
     cs.dwExStyle = w->exStyle;
   }
+  // A top-level window's menu is its menu bar from the start.
+  if (!child && a.menu) win::user::menus::SetMenuAtCreation(hwnd, a.menu);
   // Clients of the WH_CBT hook see the window before any message.
   if (HasHooks(WH_CBT)) {
     CBT_CREATEWNDW cbt{&cs, HWND_TOP};

@@ -344,6 +344,11 @@ typedef struct tagLVHITTESTINFO {
 #define LVM_HITTEST (LVM_FIRST + 18)
 #define LVM_ENSUREVISIBLE (LVM_FIRST + 19)
 #define LVM_REDRAWITEMS (LVM_FIRST + 21)
+// Owner-data lists (LVS_OWNERDATA): the number of items; other lists
+// accept it as a hint. Flags in lParam.
+#define LVM_SETITEMCOUNT (LVM_FIRST + 47)
+#define LVSICF_NOINVALIDATEALL 0x00000001
+#define LVSICF_NOSCROLL 0x00000002
 #define LVM_DELETECOLUMN (LVM_FIRST + 28)
 #define LVM_GETCOLUMNWIDTH (LVM_FIRST + 29)
 #define LVM_SETCOLUMNWIDTH (LVM_FIRST + 30)
@@ -408,6 +413,12 @@ typedef struct tagLVDISPINFOW {
   LVITEMW item;
 } NMLVDISPINFOW, *LPNMLVDISPINFOW, NMLVDISPINFO, *LPNMLVDISPINFO, LV_DISPINFO;
 
+typedef struct tagNMLVCACHEHINT {
+  NMHDR hdr;
+  int iFrom;
+  int iTo;
+} NMLVCACHEHINT, *LPNMLVCACHEHINT;
+
 typedef struct tagLVKEYDOWN {
   NMHDR hdr;
   WORD wVKey;
@@ -428,6 +439,8 @@ typedef struct tagNMLVCUSTOMDRAW {
 #define LVN_DELETEALLITEMS (LVN_FIRST - 4)
 #define LVN_COLUMNCLICK (LVN_FIRST - 8)
 #define LVN_ITEMACTIVATE (LVN_FIRST - 14)
+// Owner-data lists: the items about to be painted (NMLVCACHEHINT).
+#define LVN_ODCACHEHINT (LVN_FIRST - 13)
 #define LVN_KEYDOWN (LVN_FIRST - 55)
 #define LVN_GETDISPINFOW (LVN_FIRST - 77)
 #define LVN_SETDISPINFOW (LVN_FIRST - 78)

@@ -19,8 +19,17 @@
 //   End, Right/Left in and out of sub-menus, Enter, Escape, an item's &
 //   letter) and the mouse (it has the capture: a click on an item chooses
 //   it, a click outside ends the menu). Other messages are dispatched.
-// - A window's menu (SetMenu) is kept with the window and destroyed with
-//   it; no menu bar is drawn in its frame.
+// - A window's menu (SetMenu, or the menu given to CreateWindowEx) is kept
+//   with the window and destroyed with it. A top-level window shows it as
+//   a menu bar of SM_CYMENU below its caption (the client area shrinks by
+//   that), hit-tested as HTMENU. A press on a bar item opens its pop-up;
+//   Alt or F10 pressed and released alone highlights the first item (Left
+//   and Right move, Down or Enter open, Escape steps back), Alt+letter opens
+//   the item of that mnemonic. While a pop-up of the bar is open, Left and
+//   Right (with no sub-menu to enter or leave) move to the neighbouring bar
+//   item's pop-up. The owner gets WM_ENTERMENULOOP (FALSE), WM_INITMENU,
+//   WM_INITMENUPOPUP (lParam: the bar item), WM_MENUSELECT, WM_EXITMENULOOP
+//   and the chosen command posted as WM_COMMAND (id, 0).
 #pragma once
 
 #include "win/user.h"
@@ -184,6 +193,9 @@ HMENU WINAPI LoadMenuIndirectW(const MENUTEMPLATEW* lpMenuTemplate);
 HMENU WINAPI GetMenu(HWND hWnd);
 BOOL WINAPI SetMenu(HWND hWnd, HMENU hMenu);
 BOOL WINAPI DrawMenuBar(HWND hWnd);
+// Screen rectangle of an item (by position) of hWnd's menu bar; FALSE when
+// hMenu is not that window's menu or the item is not there.
+BOOL WINAPI GetMenuItemRect(HWND hWnd, HMENU hMenu, UINT uItem, LPRECT lprcItem);
 
 BOOL WINAPI TrackPopupMenu(HMENU hMenu, UINT uFlags, int x, int y, int nReserved, HWND hWnd,
                            const RECT* prcRect);

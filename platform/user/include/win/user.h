@@ -343,6 +343,7 @@ typedef struct tagPOINTS {
 #define SC_MAXIMIZE 0xF030
 #define SC_NEXTWINDOW 0xF040
 #define SC_CLOSE 0xF060
+#define SC_MOUSEMENU 0xF090
 #define SC_KEYMENU 0xF100
 #define SC_RESTORE 0xF120
 #define SC_TASKLIST 0xF130

@@ -2,7 +2,11 @@
 // sub-item texts, full-row select, grid lines, check boxes, custom draw)
 // and icon view (cells of a large image over its text). Item state changes
 // go through LVN_ITEMCHANGING (a non-zero answer refuses) and
-// LVN_ITEMCHANGED, whoever makes them.
+// LVN_ITEMCHANGED, whoever makes them. An owner-data list (LVS_OWNERDATA)
+// holds no texts or images: LVM_SETITEMCOUNT sets how many items there
+// are, every cell it shows is asked of the parent with LVN_GETDISPINFO
+// (after an LVN_ODCACHEHINT for the rows about to be painted), and it
+// keeps only each item's state (selection, focus, check box).
 #include "commctrl/ListView.h"
 
 #include <algorithm>
@@ -62,6 +66,7 @@ bool Report(HWND hwnd) { return View(hwnd) == LVS_REPORT; }
 int Count(const ListState* s) { return static_cast<int>(s->rows.size()); }
 bool Valid(const ListState* s, int i) { return i >= 0 && i < Count(s); }
 bool CheckBoxes(const ListState* s) { return (s->exStyle & LVS_EX_CHECKBOXES) != 0; }
+bool OwnerData(HWND hwnd) { return (Style(hwnd) & LVS_OWNERDATA) != 0; }
 COLORREF Or(COLORREF c, COLORREF fallback) { return (c == CLR_DEFAULT || c == CLR_NONE) ? fallback : c; }
 
 void Redraw(HWND hwnd) { InvalidateRect(hwnd, nullptr, TRUE); }
@@ -220,8 +225,9 @@ LRESULT SendNotify(HWND hwnd, NMHDR* hdr, UINT code)
 std::u16string TextOf(HWND hwnd, ListState* s, int i, int sub)
 {
   Row& row = s->rows[static_cast<size_t>(i)];
-  if (sub < 0 || sub >= static_cast<int>(row.subs.size())) return {};
-  if (!row.subs[static_cast<size_t>(sub)].callback) return row.subs[static_cast<size_t>(sub)].text;
+  bool owner = OwnerData(hwnd);
+  if (sub < 0 || (!owner && sub >= static_cast<int>(row.subs.size()))) return {};
+  if (!owner && !row.subs[static_cast<size_t>(sub)].callback) return row.subs[static_cast<size_t>(sub)].text;
   NMLVDISPINFOW info{};
   WCHAR buffer[260] = {};
   info.item.mask = LVIF_TEXT;
@@ -233,7 +239,7 @@ std::u16string TextOf(HWND hwnd, ListState* s, int i, int sub)
   SendNotify(hwnd, &info.hdr, LVN_GETDISPINFOW);
   if (!Valid(s, i)) return {};
   std::u16string text = info.item.pszText ? ToString(info.item.pszText) : std::u16string();
-  if (info.item.mask & LVIF_DI_SETITEM) {
+  if ((info.item.mask & LVIF_DI_SETITEM) && !owner) {
     SubItem& si = s->rows[static_cast<size_t>(i)].subs[static_cast<size_t>(sub)];
     si.text = text;
     si.callback = false;
@@ -244,7 +250,7 @@ std::u16string TextOf(HWND hwnd, ListState* s, int i, int sub)
 int ImageOf(HWND hwnd, ListState* s, int i)
 {
   Row& row = s->rows[static_cast<size_t>(i)];
-  if (row.image != I_IMAGECALLBACK) return row.image;
+  if (row.image != I_IMAGECALLBACK && !OwnerData(hwnd)) return row.image;
   NMLVDISPINFOW info{};
   info.item.mask = LVIF_IMAGE;
   info.item.iItem = i;
@@ -662,6 +668,12 @@ void Paint(HWND hwnd, HDC dc, ListState* s)
   LRESULT answer = CustomDraw(hwnd, cd, CDDS_PREPAINT);
   if (answer & CDRF_SKIPDEFAULT) return;
   Custom custom{(answer & CDRF_NOTIFYITEMDRAW) != 0, (answer & CDRF_NOTIFYPOSTPAINT) != 0};
+  if (OwnerData(hwnd) && Count(s) > s->top) {
+    NMLVCACHEHINT hint{};
+    hint.iFrom = s->top;
+    hint.iTo = std::min(Count(s), s->top + PerPage(hwnd, s) + 1) - 1;
+    SendNotify(hwnd, &hint.hdr, LVN_ODCACHEHINT);
+  }
   if (Report(hwnd)) PaintReport(hwnd, dc, s, custom, bk);
   else PaintIcons(hwnd, dc, s, custom);
   if (custom.post) {
@@ -778,7 +790,8 @@ int SortedPosition(HWND hwnd, ListState* s, const std::u16string& text)
 
 LRESULT InsertItem(HWND hwnd, ListState* s, const LVITEMW* item)
 {
-  if (!item || item->iSubItem != 0) return -1;
+  // An owner-data list's items come from LVM_SETITEMCOUNT only.
+  if (!item || item->iSubItem != 0 || OwnerData(hwnd)) return -1;
   Row row;
   row.subs.resize(1);
   if (item->mask & LVIF_TEXT) StoreText(row, 0, item->pszText);
@@ -803,6 +816,11 @@ LRESULT InsertItem(HWND hwnd, ListState* s, const LVITEMW* item)
 bool SetItem(HWND hwnd, ListState* s, const LVITEMW* item)
 {
   if (!item || !Valid(s, item->iItem) || item->iSubItem < 0) return false;
+  if (OwnerData(hwnd)) {
+    // Only the state is the list's own.
+    if (!(item->mask & LVIF_STATE) || item->iSubItem != 0) return false;
+    return SetState(hwnd, s, item->iItem, item->state, item->stateMask);
+  }
   Row& row = s->rows[static_cast<size_t>(item->iItem)];
   if (item->mask & LVIF_TEXT) StoreText(row, item->iSubItem, item->pszText);
   if (item->iSubItem == 0) {
@@ -826,10 +844,29 @@ bool GetItem(HWND hwnd, ListState* s, LVITEMW* item)
     if (item->pszText && item->cchTextMax > 0) CopyOut(text, item->pszText, static_cast<size_t>(item->cchTextMax));
   }
   const Row& row = s->rows[static_cast<size_t>(i)];
-  if (item->mask & LVIF_IMAGE) item->iImage = row.image;
+  if (item->mask & LVIF_IMAGE) item->iImage = OwnerData(hwnd) ? ImageOf(hwnd, s, i) : row.image;
+  if (!Valid(s, i)) return false;
   if (item->mask & LVIF_PARAM) item->lParam = row.param;
   if (item->mask & LVIF_INDENT) item->iIndent = row.indent;
   if (item->mask & LVIF_STATE) item->state = row.state & item->stateMask;
+  return true;
+}
+
+// LVM_SETITEMCOUNT of an owner-data list: items beyond the count go
+// (with their state), new ones start unselected.
+bool SetItemCount(HWND hwnd, ListState* s, int count, LPARAM flags)
+{
+  if (!OwnerData(hwnd)) return true;  // a hint for other lists
+  count = std::max(0, count);
+  Row blank;
+  blank.subs.resize(1);
+  blank.subs[0].callback = true;
+  if (CheckBoxes(s)) blank.state = INDEXTOSTATEIMAGEMASK(1);
+  s->rows.resize(static_cast<size_t>(count), blank);
+  if (s->mark >= count) s->mark = -1;
+  if (!(flags & LVSICF_NOSCROLL)) UpdateScrollBar(hwnd, s);
+  if (!(flags & LVSICF_NOINVALIDATEALL)) Redraw(hwnd);
+  else UpdateScrollBar(hwnd, s);
   return true;
 }
 
@@ -854,7 +891,8 @@ void DeleteAllItems(HWND hwnd, ListState* s)
   NMLISTVIEW nm{};
   nm.iItem = -1;
   // A non-zero answer to LVN_DELETEALLITEMS spares the per-item messages.
-  bool each = SendNotify(hwnd, &nm.hdr, LVN_DELETEALLITEMS) == 0;
+  // An owner-data list has no items of its own to announce one by one.
+  bool each = SendNotify(hwnd, &nm.hdr, LVN_DELETEALLITEMS) == 0 && !OwnerData(hwnd);
   if (each) {
     for (int i = 0; i < Count(s); ++i) {
       NMLISTVIEW one{};
@@ -1069,7 +1107,7 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
   case LVM_SETITEMTEXTW: {
     auto* item = reinterpret_cast<const LVITEMW*>(lParam);
     int i = static_cast<int>(wParam);
-    if (!item || !Valid(s, i) || item->iSubItem < 0) return FALSE;
+    if (!item || !Valid(s, i) || item->iSubItem < 0 || OwnerData(hwnd)) return FALSE;
     StoreText(s->rows[static_cast<size_t>(i)], item->iSubItem, item->pszText);
     Redraw(hwnd);
     return TRUE;
@@ -1088,6 +1126,8 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     return TRUE;
   case LVM_GETITEMCOUNT:
     return Count(s);
+  case LVM_SETITEMCOUNT:
+    return SetItemCount(hwnd, s, static_cast<int>(wParam), lParam);
   case LVM_SETITEMSTATE: {
     auto* item = reinterpret_cast<const LVITEMW*>(lParam);
     if (!item) return FALSE;

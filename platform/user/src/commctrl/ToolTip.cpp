@@ -2,12 +2,16 @@
 // rested on the tool for the initial delay, and hides after the auto-pop
 // delay, when the mouse leaves the tool or a button is pressed. The tool
 // windows pass their mouse messages in with TTM_RELAYEVENT; the delays run
-// on window timers, so on the process clock.
+// on window timers, so on the process clock. A tool added with TTF_SUBCLASS
+// needs no relaying: the tip takes over the tool window's procedure and
+// relays its mouse messages itself, and notices the mouse leaving it.
 #include "commctrl/ToolTip.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <iterator>
+#include <map>
+#include <mutex>
 #include <vector>
 
 #include "controls/ControlCommon.h"
@@ -42,6 +46,99 @@ struct TipState {
 
 constexpr UINT_PTR kShowTimer = 1;
 constexpr UINT_PTR kPopTimer = 2;
+constexpr UINT_PTR kLeaveTimer = 3;  // watches the mouse over a subclassed tool
+constexpr UINT kLeaveCheck = 100;
+
+// ------------------------------------------------------------ subclassing
+
+// A tool window whose procedure a tip took over, and the tips relaying
+// its mouse messages.
+struct Subclassed {
+  WNDPROC original = nullptr;
+  std::vector<HWND> tips;
+};
+
+std::mutex& SubclassLock()
+{
+  static std::mutex m;
+  return m;
+}
+
+std::map<HWND, Subclassed>& SubclassedWindows()
+{
+  static std::map<HWND, Subclassed> windows;
+  return windows;
+}
+
+bool IsRelayed(UINT msg)
+{
+  switch (msg) {
+  case WM_MOUSEMOVE:
+  case WM_LBUTTONDOWN:
+  case WM_LBUTTONUP:
+  case WM_RBUTTONDOWN:
+  case WM_RBUTTONUP:
+  case WM_MBUTTONDOWN:
+  case WM_MBUTTONUP:
+    return true;
+  default:
+    return false;
+  }
+}
+
+LRESULT CALLBACK RelayProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+  WNDPROC original = nullptr;
+  std::vector<HWND> tips;
+  {
+    std::lock_guard g(SubclassLock());
+    auto it = SubclassedWindows().find(hwnd);
+    if (it == SubclassedWindows().end()) return DefWindowProcW(hwnd, msg, wParam, lParam);
+    original = it->second.original;
+    tips = it->second.tips;
+    if (msg == WM_NCDESTROY) SubclassedWindows().erase(it);
+  }
+  if (IsRelayed(msg)) {
+    MSG m{hwnd, msg, wParam, lParam, static_cast<DWORD>(GetMessageTime()), {}};
+    GetCursorPos(&m.pt);
+    for (HWND tip : tips)
+      if (IsWindow(tip)) SendMessageW(tip, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&m));
+  }
+  return CallWindowProcW(original, hwnd, msg, wParam, lParam);
+}
+
+void Subclass(HWND window, HWND tip)
+{
+  if (!IsWindow(window)) return;
+  std::lock_guard g(SubclassLock());
+  auto it = SubclassedWindows().find(window);
+  if (it == SubclassedWindows().end()) {
+    Subclassed entry;
+    entry.original = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(window, GWLP_WNDPROC));
+    entry.tips.push_back(tip);
+    SubclassedWindows()[window] = entry;
+    SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(RelayProc));
+    return;
+  }
+  auto& tips = it->second.tips;
+  if (std::find(tips.begin(), tips.end(), tip) == tips.end()) tips.push_back(tip);
+}
+
+void Unsubclass(HWND window, HWND tip)
+{
+  std::lock_guard g(SubclassLock());
+  auto it = SubclassedWindows().find(window);
+  if (it == SubclassedWindows().end()) return;
+  auto& tips = it->second.tips;
+  tips.erase(std::remove(tips.begin(), tips.end(), tip), tips.end());
+  if (!tips.empty()) return;
+  // The procedure goes back only while it is still ours: a later subclass
+  // calls RelayProc as its original, which then passes everything on.
+  if (reinterpret_cast<WNDPROC>(GetWindowLongPtrW(window, GWLP_WNDPROC)) == RelayProc) {
+    SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(it->second.original));
+    SubclassedWindows().erase(it);
+  }
+}
 // The fields a TOOLINFO must carry to be read.
 constexpr UINT kMinInfoSize = static_cast<UINT>(offsetof(TOOLINFOW, lParam));
 
@@ -66,6 +163,35 @@ int ToolAt(const TipState* s, HWND window, POINT pt)
     }
   }
   return -1;
+}
+
+// The window whose mouse messages belong to the tool.
+HWND ToolWindow(const Tool& t)
+{
+  return (t.flags & TTF_IDISHWND) ? reinterpret_cast<HWND>(t.id) : t.hwnd;
+}
+
+bool UsesWindow(const TipState* s, HWND window, int except)
+{
+  for (size_t i = 0; i < s->tools.size(); ++i)
+    if (static_cast<int>(i) != except && (s->tools[i].flags & TTF_SUBCLASS) &&
+        ToolWindow(s->tools[i]) == window)
+      return true;
+  return false;
+}
+
+// Whether the mouse is still over the current tool.
+bool MouseOverCurrent(const TipState* s)
+{
+  if (s->current < 0 || s->current >= static_cast<int>(s->tools.size())) return false;
+  const Tool& t = s->tools[static_cast<size_t>(s->current)];
+  POINT pt;
+  GetCursorPos(&pt);
+  HWND window = ToolWindow(t);
+  if (WindowFromPoint(pt) != window) return false;
+  if (t.flags & TTF_IDISHWND) return true;
+  ScreenToClient(window, &pt);
+  return PtInRect(&t.rect, pt) != FALSE;
 }
 
 void SetText(Tool& t, LPCWSTR text)
@@ -150,7 +276,11 @@ void Relay(HWND hwnd, TipState* s, const MSG* m)
     Hide(hwnd, s);
     s->current = tool;
     s->suppressed = false;
+    KillTimer(hwnd, kLeaveTimer);
     if (tool >= 0 && s->active) SetTimer(hwnd, kShowTimer, wasShown ? s->reshow : s->initial, nullptr);
+    // A subclassed tool sends nothing once the mouse has left it.
+    if (tool >= 0 && (s->tools[static_cast<size_t>(tool)].flags & TTF_SUBCLASS))
+      SetTimer(hwnd, kLeaveTimer, kLeaveCheck, nullptr);
     return;
   }
   case WM_LBUTTONDOWN:
@@ -190,6 +320,8 @@ LRESULT CALLBACK ToolTipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
   if (!s) return DefWindowProcW(hwnd, msg, wParam, lParam);
   switch (msg) {
   case WM_NCDESTROY:
+    for (const Tool& t : s->tools)
+      if (t.flags & TTF_SUBCLASS) Unsubclass(ToolWindow(t), hwnd);
     DetachState<TipState>(hwnd);
     return DefWindowProcW(hwnd, msg, wParam, lParam);
   case WM_MOUSEACTIVATE:
@@ -212,6 +344,11 @@ LRESULT CALLBACK ToolTipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
   case WM_TIMER:
     if (wParam == kShowTimer) Show(hwnd, s);
     else if (wParam == kPopTimer) Hide(hwnd, s);
+    else if (wParam == kLeaveTimer && !MouseOverCurrent(s)) {
+      KillTimer(hwnd, kLeaveTimer);
+      Hide(hwnd, s);
+      s->current = -1;
+    }
     return 0;
 
   case TTM_ADDTOOLW: {
@@ -226,6 +363,7 @@ LRESULT CALLBACK ToolTipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     t.param = info->cbSize >= sizeof(TOOLINFOW) - sizeof(void*) ? info->lParam : 0;
     SetText(t, info->lpszText);
     s->tools.push_back(t);
+    if (t.flags & TTF_SUBCLASS) Subclass(ToolWindow(t), hwnd);
     return TRUE;
   }
   case TTM_DELTOOLW: {
@@ -233,7 +371,13 @@ LRESULT CALLBACK ToolTipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     if (!ValidInfo(info)) return 0;
     int i = FindTool(s, info->hwnd, info->uId);
     if (i < 0) return 0;
-    if (i == s->current) Hide(hwnd, s);
+    if (i == s->current) {
+      Hide(hwnd, s);
+      KillTimer(hwnd, kLeaveTimer);
+    }
+    const Tool gone = s->tools[static_cast<size_t>(i)];
+    if ((gone.flags & TTF_SUBCLASS) && !UsesWindow(s, ToolWindow(gone), i))
+      Unsubclass(ToolWindow(gone), hwnd);
     s->tools.erase(s->tools.begin() + i);
     if (s->current == i) s->current = -1;
     else if (s->current > i) --s->current;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "menus/MenuBar.h"
 #include "menus/MenuTable.h"
 #include "win/codepage.h"
 
@@ -232,6 +233,12 @@ void SweepWindowMenus()
       ++it;
     }
   }
+}
+
+void SetMenuAtCreation(HWND hwnd, HMENU menu)
+{
+  std::lock_guard g(MenuLock());
+  if (FindMenu(menu)) WindowMenus()[hwnd] = menu;
 }
 
 }  // namespace win::user::menus
@@ -547,14 +554,19 @@ BOOL WINAPI SetMenu(HWND hWnd, HMENU hMenu)
     return FALSE;
   }
   SweepWindowMenus();
-  std::lock_guard g(MenuLock());
-  if (hMenu && !FindMenu(hMenu)) return FALSE;
-  // The menu it had stays alive: the caller destroys it, as with the
-  // original.
-  if (hMenu)
-    WindowMenus()[hWnd] = hMenu;
-  else
-    WindowMenus().erase(hWnd);
+  {
+    std::lock_guard g(MenuLock());
+    if (hMenu && !FindMenu(hMenu)) return FALSE;
+    // The menu it had stays alive: the caller destroys it, as with the
+    // original.
+    if (hMenu)
+      WindowMenus()[hWnd] = hMenu;
+    else
+      WindowMenus().erase(hWnd);
+  }
+  // The bar takes room from the client area (or gives it back).
+  SetWindowPos(hWnd, nullptr, 0, 0, 0, 0,
+               SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   return TRUE;
 }
 
@@ -564,6 +576,7 @@ BOOL WINAPI DrawMenuBar(HWND hWnd)
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return FALSE;
   }
+  RedrawWindow(hWnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_NOERASE);
   return TRUE;
 }
 

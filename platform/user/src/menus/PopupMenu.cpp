@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "controls/ControlCommon.h"
+#include "menus/MenuBar.h"
 #include "menus/MenuTable.h"
 
 namespace win::user::menus {
@@ -41,7 +42,16 @@ struct Tracker {
   std::vector<Level> levels;
   bool done = false;
   UINT chosen = 0;
+  BarLink* bar = nullptr;  // set for the pop-up of a menu bar item
 };
+
+// Ends a bar pop-up's loop with how it ended.
+void EndForBar(Tracker& t, BarExit exit, int switchTo = -1)
+{
+  t.bar->exit = exit;
+  t.bar->switchTo = switchTo;
+  t.done = true;
+}
 
 thread_local Tracker* current = nullptr;
 
@@ -319,6 +329,7 @@ void Choose(Tracker& t, size_t levelIndex)
   }
   t.chosen = row.id;
   t.done = true;
+  if (t.bar) t.bar->exit = BarExit::Chosen;
 }
 
 int Step(const Level& level, int from, int direction)
@@ -342,13 +353,24 @@ void OnKey(Tracker& t, WPARAM vk)
   case VK_DOWN: Select(t, level, Step(level, level.hilite, 1)); break;
   case VK_HOME: Select(t, level, Step(level, -1, 1)); break;
   case VK_END: Select(t, level, Step(level, -1, -1)); break;
-  case VK_RIGHT: OpenSubMenu(t, top, true); break;
+  case VK_RIGHT: {
+    size_t before = t.levels.size();
+    OpenSubMenu(t, top, true);
+    // Nothing to open: a bar pop-up gives way to the next bar item.
+    if (t.levels.size() == before && t.bar) EndForBar(t, BarExit::Right);
+    break;
+  }
   case VK_LEFT:
-    if (top > 0) CloseLevelsAbove(t, top);
+    if (top > 0)
+      CloseLevelsAbove(t, top);
+    else if (t.bar)
+      EndForBar(t, BarExit::Left);
     break;
   case VK_ESCAPE:
     if (top > 0)
       CloseLevelsAbove(t, top);
+    else if (t.bar)
+      EndForBar(t, BarExit::Cancelled);
     else
       t.done = true;
     break;
@@ -417,8 +439,11 @@ void OnMouse(Tracker& t, const MSG& m)
   size_t l = 0;
   int row = -1;
   bool inside = HitTest(t, pt, l, row);
+  int barItem = !inside && t.bar && t.bar->itemAt ? t.bar->itemAt(t.bar->frame, pt) : -1;
   switch (m.message) {
   case WM_MOUSEMOVE:
+    // Over another item of the bar: its pop-up replaces this one.
+    if (barItem >= 0 && barItem != t.bar->item) EndForBar(t, BarExit::SwitchTo, barItem);
     if (inside && row >= 0 && Selectable(t.levels[l].rows[row])) {
       CloseLevelsAbove(t, l + 1);
       Select(t, t.levels[l], row);
@@ -427,7 +452,16 @@ void OnMouse(Tracker& t, const MSG& m)
     break;
   case WM_LBUTTONDOWN:
   case WM_RBUTTONDOWN:
-    if (!inside) t.done = true;  // a press outside dismisses the menu
+    if (!inside) {
+      // A press outside dismisses the menu; on the bar item that opened
+      // it, it closes it; on another bar item, that item's pop-up opens.
+      if (barItem >= 0 && barItem != t.bar->item)
+        EndForBar(t, BarExit::SwitchTo, barItem);
+      else if (t.bar)
+        EndForBar(t, BarExit::Closed);
+      else
+        t.done = true;
+    }
     break;
   case WM_LBUTTONUP:
   case WM_RBUTTONUP:
@@ -443,45 +477,28 @@ void OnMouse(Tracker& t, const MSG& m)
   }
 }
 
-}  // namespace
-}  // namespace win::user::menus
 
-using namespace win::user::menus;
-
-extern "C" {
-
-BOOL WINAPI TrackPopupMenuEx(HMENU hMenu, UINT uFlags, int x, int y, HWND hwnd, LPTPMPARAMS /*lptpm*/)
+// The loop of one pop-up menu and its sub-menus: opens it at `at`, takes
+// the capture and the input until an item is chosen or the menu ends.
+// `opened` is false when the menu could not be shown.
+void RunTracker(Tracker& t, HMENU menu, POINT at, UINT align, int parentIndex, bool selectFirst,
+                bool* opened)
 {
-  if (!IsMenu(hMenu)) {
-    SetLastError(ERROR_INVALID_MENU_HANDLE);
-    return FALSE;
-  }
-  if (hwnd && !IsWindow(hwnd)) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
-  }
-  if (current) {
-    SetLastError(ERROR_POPUP_ALREADY_ACTIVE);
-    return FALSE;
-  }
-  RegisterMenuClass();
-  Tracker t;
-  t.owner = hwnd;
-  t.flags = uFlags;
-  current = &t;
-  if (Notifying(t) && hwnd) {
-    SendMessageW(hwnd, WM_ENTERMENULOOP, TRUE, 0);
-    SendMessageW(hwnd, WM_INITMENU, reinterpret_cast<WPARAM>(hMenu), 0);
-  }
-  if (!OpenLevel(t, hMenu, POINT{x, y}, uFlags, -1)) {
+  *opened = false;
+  if (!OpenLevel(t, menu, at, align, parentIndex)) {
     current = nullptr;
-    return FALSE;
+    return;
+  }
+  *opened = true;
+  if (selectFirst) {
+    Level& first = t.levels.front();
+    Select(t, first, Step(first, -1, 1));
   }
   SetCapture(t.levels.front().window);
   bool quit = false;
   int quitCode = 0;
   while (!t.done) {
-    if (!hwnd || !IsWindow(hwnd)) hwnd = t.owner = nullptr;
+    if (!t.owner || !IsWindow(t.owner)) t.owner = nullptr;
     MSG m;
     if (!GetMessageW(&m, nullptr, 0, 0)) {
       quit = true;
@@ -493,6 +510,7 @@ BOOL WINAPI TrackPopupMenuEx(HMENU hMenu, UINT uFlags, int x, int y, HWND hwnd, 
     case WM_SYSKEYDOWN:
       if (m.wParam == VK_MENU || m.wParam == VK_F10) {
         t.done = true;
+        if (t.bar) t.bar->exit = BarExit::Closed;
       } else {
         OnKey(t, m.wParam);
         TranslateMessage(&m);
@@ -524,13 +542,68 @@ BOOL WINAPI TrackPopupMenuEx(HMENU hMenu, UINT uFlags, int x, int y, HWND hwnd, 
       // Someone took the capture (a window of the menu's owner, a dialog):
       // the menu ends as the original's does.
       t.done = true;
+      if (t.bar) t.bar->exit = BarExit::Closed;
     }
   }
   ReleaseCapture();
   CloseLevelsAbove(t, 0);
   current = nullptr;
+  if (quit) {
+    if (t.bar) t.bar->exit = BarExit::Closed;
+    PostQuitMessage(quitCode);
+  }
+}
+
+}  // namespace
+
+UINT TrackBarPopup(HMENU popup, HWND owner, POINT at, int parentIndex, bool selectFirst,
+                   BarLink& bar)
+{
+  bar.exit = BarExit::Closed;
+  if (current || !IsMenu(popup)) return 0;
+  RegisterMenuClass();
+  Tracker t;
+  t.owner = owner;
+  t.bar = &bar;
+  current = &t;
+  bool opened = false;
+  RunTracker(t, popup, at, TPM_LEFTALIGN | TPM_TOPALIGN, parentIndex, selectFirst, &opened);
+  return bar.exit == BarExit::Chosen ? t.chosen : 0;
+}
+
+}  // namespace win::user::menus
+
+using namespace win::user::menus;
+
+extern "C" {
+
+BOOL WINAPI TrackPopupMenuEx(HMENU hMenu, UINT uFlags, int x, int y, HWND hwnd, LPTPMPARAMS /*lptpm*/)
+{
+  if (!IsMenu(hMenu)) {
+    SetLastError(ERROR_INVALID_MENU_HANDLE);
+    return FALSE;
+  }
+  if (hwnd && !IsWindow(hwnd)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  if (current) {
+    SetLastError(ERROR_POPUP_ALREADY_ACTIVE);
+    return FALSE;
+  }
+  RegisterMenuClass();
+  Tracker t;
+  t.owner = hwnd;
+  t.flags = uFlags;
+  current = &t;
+  if (Notifying(t) && hwnd) {
+    SendMessageW(hwnd, WM_ENTERMENULOOP, TRUE, 0);
+    SendMessageW(hwnd, WM_INITMENU, reinterpret_cast<WPARAM>(hMenu), 0);
+  }
+  bool opened = false;
+  RunTracker(t, hMenu, POINT{x, y}, uFlags, -1, false, &opened);
+  if (!opened) return FALSE;
   if (hwnd && IsWindow(hwnd) && Notifying(t)) SendMessageW(hwnd, WM_EXITMENULOOP, TRUE, 0);
-  if (quit) PostQuitMessage(quitCode);
   if (uFlags & TPM_RETURNCMD) return static_cast<BOOL>(t.chosen);
   if (t.chosen && hwnd && IsWindow(hwnd) && !(uFlags & TPM_NONOTIFY))
     PostMessageW(hwnd, WM_COMMAND, MAKEWPARAM(t.chosen, 0), 0);

@@ -1,0 +1,35 @@
+// The class library's windows, drawing and application classes.
+#pragma once
+
+#include <afx.h>
+
+#include "mfc/AfxTempMaps.h"
+#include "mfc/CBitmap.h"
+#include "mfc/CBrush.h"
+#include "mfc/CClientDC.h"
+#include "mfc/CDC.h"
+#include "mfc/CFont.h"
+#include "mfc/CGdiObject.h"
+#include "mfc/CMenu.h"
+#include "mfc/CPaintDC.h"
+#include "mfc/CPen.h"
+#include "mfc/CRgn.h"
+#include "mfc/CWindowDC.h"
+
+// ---- core classes (MFCC) ----
+#include "mfc/CCmdTarget.h"
+#include "mfc/CCmdUI.h"
+#include "mfc/CWnd.h"
+#include "mfc/CWinThread.h"
+#include "mfc/CWinApp.h"
+#include "mfc/CDataExchange.h"
+#include "mfc/CDialog.h"
+#include "mfc/AfxMessageBox.h"
+#include "mfc/CUserException.h"
+#include "mfc/CStatic.h"
+#include "mfc/CButton.h"
+#include "mfc/CEdit.h"
+#include "mfc/CComboBox.h"
+#include "mfc/CListBox.h"
+#include "mfc/CScrollBar.h"
+// ---- end of core classes ----

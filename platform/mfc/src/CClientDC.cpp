@@ -1,0 +1,15 @@
+#include "mfc/CClientDC.h"
+
+#include "mfc/CWnd.h"
+
+IMPLEMENT_DYNAMIC(CClientDC, CDC)
+
+CClientDC::CClientDC(CWnd* wnd) : m_hWnd(wnd->GetSafeHwnd())
+{
+  Attach(::GetDC(m_hWnd));
+}
+
+CClientDC::~CClientDC()
+{
+  if (m_hDC != nullptr) ::ReleaseDC(m_hWnd, Detach());
+}

@@ -1,0 +1,15 @@
+#include "mfc/CWindowDC.h"
+
+#include "mfc/CWnd.h"
+
+IMPLEMENT_DYNAMIC(CWindowDC, CDC)
+
+CWindowDC::CWindowDC(CWnd* wnd) : m_hWnd(wnd->GetSafeHwnd())
+{
+  Attach(::GetWindowDC(m_hWnd));
+}
+
+CWindowDC::~CWindowDC()
+{
+  if (m_hDC != nullptr) ::ReleaseDC(m_hWnd, Detach());
+}
