@@ -164,8 +164,13 @@ INSTANTIATE_TEST_SUITE_P(Links, AnalysisGolden, ::testing::ValuesIn(Reviewed),
                            return n;
                          });
 
-// Links whose detection is still short of the truth (see the tables below):
-// whatever is found, no loss may exceed the level range the trace spans.
+// Links whose detection is still short of the truth. On the gainer, the rise
+// that the step up opens is closed only by the fibre end's fall, so the
+// gainer is taken for the end. On the close events, each connector's step
+// fit runs on past its stretch into the reflection, and the splice 20 m on
+// lies inside the main detector's first window. The 30 m jumper lies wholly
+// inside the saturated front of its 1 us pulse and cannot be resolved at all.
+// Whatever is found, no loss may exceed the level range the trace spans.
 TEST(AnalysisGoldenPending, LossesStayWithinTheTrace)
 {
   for (const char* name : {"gainer-1310", "close-events-1550", "shorter-than-deadzone-1310"}) {
