@@ -23,7 +23,7 @@
 #include "otdr/LinkDescription.h"
 #include "otdr/device/OtdrDevice.h"
 #include "otdr/device/OtdrDriver.h"
-#include "reportgen/reportgen.h"
+#include "PdfReportWriter.h"
 #include "sor/TLenUnit.h"
 #include "sor/TSorData.h"
 #include "win/clock.h"
@@ -42,7 +42,6 @@ using AnalysisProc = int32_t (*)(int32_t, uint32_t*, void*);
 
 constexpr const char* kProgramFolder = "\\Hard Disk\\Software\\reflect";
 constexpr int32_t kEndOfMeasurement = 10001;
-constexpr unsigned kPlotResolution = 786432;
 
 struct Options {
   std::string link;
@@ -147,25 +146,14 @@ bool WriteReport(const std::string& sorPath, const std::string& pdfPath)
   std::string bytes;
   if (!ReadText(sorPath, bytes) || bytes.empty())
     return false;
-  if (!LoadResourceDll((std::string("Z:") + REPORT_CAPTIONS).c_str()))
-    return false;
-  TraceReporterHandle reporter = MakeTraceReporter(REPORT_FONT, 2, kPlotResolution, 0);
-  TracesListHandle list = MakeTracesList();
-  bool ok = reporter && list &&
-            AddTraceToTracesList(list, reinterpret_cast<const unsigned char*>(bytes.data()),
-                                 static_cast<unsigned>(bytes.size()),
-                                 fs::path(sorPath).filename().string().c_str(), 1, MakeMfcTraceRenderer()) &&
-            GenerateFullReport(reporter, list);
-  if (ok) {
-    std::vector<unsigned char> pdf(GetBufferSizeRequiredToSerialization(reporter));
-    const unsigned written = pdf.empty() ? 0 : SerializeTraceReport(reporter, pdf.data(), static_cast<unsigned>(pdf.size()));
-    std::ofstream out(pdfPath, std::ios::binary);
-    ok = written != 0 && out.write(reinterpret_cast<const char*>(pdf.data()), written);
-  }
-  FreeTracesList(list);
-  FreeTraceReporter(reporter);
-  UnloadResourceDll();
-  return ok;
+  std::vector<TReportTrace> traces(1);
+  traces[0].bytes.assign(bytes.begin(), bytes.end());
+  traces[0].name = fs::path(sorPath).filename().string();
+  const std::string failure =
+      WritePdfReport(traces, false, std::string("Z:") + REPORT_CAPTIONS, REPORT_FONT, pdfPath);
+  if (!failure.empty())
+    std::fprintf(stderr, "otdrmeasure: %s\n", failure.c_str());
+  return failure.empty();
 }
 
 }  // namespace

@@ -6,13 +6,12 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "reportgen/reportgen.h"
+#include "PdfReportWriter.h"
 
 namespace {
-
-constexpr unsigned PlotResolution = 786432;
 
 bool ReadFile(const std::string& path, std::vector<unsigned char>& bytes)
 {
@@ -62,46 +61,22 @@ int main(int argc, char** argv)
   if (output.empty() || inputs.empty()) {
     return Usage();
   }
+  std::vector<TReportTrace> traces;
+  for (const std::string& input : inputs) {
+    TReportTrace t;
+    if (!ReadFile(input, t.bytes) || t.bytes.empty()) {
+      std::fprintf(stderr, "sor2pdf: cannot read %s\n", input.c_str());
+      return 1;
+    }
+    t.name = BaseName(input);
+    traces.push_back(std::move(t));
+  }
   // Host paths reach the library's Windows-style loader through drive Z:.
   const std::string captionsPath = captions.rfind("/", 0) == 0 ? "Z:" + captions : captions;
-  if (!LoadResourceDll(captionsPath.c_str())) {
-    std::fprintf(stderr, "sor2pdf: cannot load the caption library %s\n", captions.c_str());
+  const std::string failure = WritePdfReport(traces, brief, captionsPath, font, output);
+  if (!failure.empty()) {
+    std::fprintf(stderr, "sor2pdf: %s\n", failure.c_str());
     return 1;
   }
-  TraceReporterHandle reporter = MakeTraceReporter(font.c_str(), 2, PlotResolution, 0);
-  TracesListHandle list = MakeTracesList();
-  int status = 0;
-  if (!reporter || !list) {
-    std::fprintf(stderr, "sor2pdf: cannot make the report\n");
-    status = 1;
-  }
-  for (size_t i = 0; status == 0 && i < inputs.size(); ++i) {
-    std::vector<unsigned char> bytes;
-    if (!ReadFile(inputs[i], bytes) || bytes.empty()) {
-      std::fprintf(stderr, "sor2pdf: cannot read %s\n", inputs[i].c_str());
-      status = 1;
-    } else if (!AddTraceToTracesList(list, bytes.data(), static_cast<unsigned>(bytes.size()),
-                                     BaseName(inputs[i]).c_str(), 1, MakeMfcTraceRenderer())) {
-      std::fprintf(stderr, "sor2pdf: %s is not a readable trace file\n", inputs[i].c_str());
-      status = 1;
-    }
-  }
-  if (status == 0 && !(brief ? GenerateBriefReport(reporter, list) : GenerateFullReport(reporter, list))) {
-    std::fprintf(stderr, "sor2pdf: the report failed\n");
-    status = 1;
-  }
-  if (status == 0) {
-    std::vector<unsigned char> pdf(GetBufferSizeRequiredToSerialization(reporter));
-    const unsigned written =
-        pdf.empty() ? 0 : SerializeTraceReport(reporter, pdf.data(), static_cast<unsigned>(pdf.size()));
-    std::ofstream out(output, std::ios::binary);
-    if (written == 0 || !out.write(reinterpret_cast<const char*>(pdf.data()), written)) {
-      std::fprintf(stderr, "sor2pdf: cannot write %s\n", output.c_str());
-      status = 1;
-    }
-  }
-  FreeTracesList(list);
-  FreeTraceReporter(reporter);
-  UnloadResourceDll();
-  return status;
+  return 0;
 }

@@ -1,0 +1,49 @@
+#include "PdfReportWriter.h"
+
+#include <fstream>
+
+#include "reportgen/reportgen.h"
+
+namespace {
+
+constexpr unsigned PlotResolution = 786432;
+
+}  // namespace
+
+std::string WritePdfReport(const std::vector<TReportTrace>& traces, bool brief,
+                           const std::string& captions, const std::string& font,
+                           const std::string& pdfPath)
+{
+  if (!LoadResourceDll(captions.c_str())) {
+    return "cannot load the caption library " + captions;
+  }
+  TraceReporterHandle reporter = MakeTraceReporter(font.c_str(), 2, PlotResolution, 0);
+  TracesListHandle list = MakeTracesList();
+  std::string failure;
+  if (!reporter || !list) {
+    failure = "cannot make the report";
+  }
+  for (size_t i = 0; failure.empty() && i < traces.size(); ++i) {
+    const TReportTrace& t = traces[i];
+    if (!AddTraceToTracesList(list, t.bytes.data(), static_cast<unsigned>(t.bytes.size()),
+                              t.name.c_str(), 1, MakeMfcTraceRenderer())) {
+      failure = t.name + " is not a readable trace file";
+    }
+  }
+  if (failure.empty() && !(brief ? GenerateBriefReport(reporter, list) : GenerateFullReport(reporter, list))) {
+    failure = "the report failed";
+  }
+  if (failure.empty()) {
+    std::vector<unsigned char> pdf(GetBufferSizeRequiredToSerialization(reporter));
+    const unsigned written =
+        pdf.empty() ? 0 : SerializeTraceReport(reporter, pdf.data(), static_cast<unsigned>(pdf.size()));
+    std::ofstream out(pdfPath, std::ios::binary);
+    if (written == 0 || !out.write(reinterpret_cast<const char*>(pdf.data()), written)) {
+      failure = "cannot write " + pdfPath;
+    }
+  }
+  if (list) FreeTracesList(list);
+  if (reporter) FreeTraceReporter(reporter);
+  UnloadResourceDll();
+  return failure;
+}
