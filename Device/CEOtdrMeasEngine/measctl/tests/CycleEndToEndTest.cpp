@@ -97,8 +97,12 @@ protected:
     for (const char* name : {"measctl.so", "link_local.so", "autoanalysis.so"})
       std::filesystem::copy_file(std::filesystem::path(MEASCTL_DIR) / name, program / "lib" / name);
     OtdrPersonality p = DefaultOtdrPersonality();
-    if (!linkFile.empty())
+    if (!linkFile.empty()) {
+      // Without the link the default one would be measured against this truth.
       p.linkText = ReadFile(LinkFolder() / linkFile);
+      ASSERT_FALSE(p.linkText.empty()) << "cannot read " << (LinkFolder() / linkFile).string()
+                                       << " (PROJECT_SOURCE_DIR unset?)";
+    }
     p.seed = seed;
     if (personality)
       personality(p);
