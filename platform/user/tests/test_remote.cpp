@@ -22,7 +22,14 @@ extern char** environ;
 
 namespace {
 
-class RemoteTest : public UserTest {};
+class RemoteTest : public UserTest {
+protected:
+  void SetUp() override
+  {
+    UserTest::SetUp();
+    win::user::SetCrossProcessWindows(true);
+  }
+};
 
 HWND FindRemote(const std::u16string& title)
 {

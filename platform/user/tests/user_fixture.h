@@ -14,6 +14,7 @@
 #include "win/thread.h"
 #include "win/timeapi.h"
 #include "win/user.h"
+#include "win/user/Screen.h"
 
 namespace usertest {
 
@@ -143,6 +144,9 @@ class UserTest : public ::testing::Test {
 protected:
   void SetUp() override
   {
+    // Test programs run side by side on one machine: keep each one's
+    // top-level windows to itself.
+    win::user::SetCrossProcessWindows(false);
     RegisterTestClass();
     ClearLog();
   }
