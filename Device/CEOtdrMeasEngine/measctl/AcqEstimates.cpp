@@ -39,7 +39,7 @@ double UnitReferenceLevel(const TUnitOTDR& unit, double p)
   if (!laser)
     return 0.0;
   const double u = p * 0.001;
-  const double a = u > 0 ? 5.0 * std::log10(u) : 0.0;
+  const double a = OneWayDb(u);
   const double q = p < laser->Tfrc ? laser->PowerCoef : 0.0;
   double v = q + a - laser->P1;
   if (unit.NonlinearityOff == 0)

@@ -19,8 +19,8 @@
 #include "sor/SorDateTime.h"
 #include "sor/TSorData.h"
 
-using resultnum::Int32Of;
-using resultnum::OneWayDb;
+using acqnum::Trunc32;
+using acqnum::OneWayDb;
 using resultnum::Word16Of;
 
 namespace {
@@ -282,7 +282,7 @@ void TMeasDeviceBase::FillResultTrace(TAcqTrace* acquired, TSorData* trace)
   f.DTS = UtcTimeNow();
   z.LDTS = static_cast<int32_t>(LocalTimeNow());
   f.NAV = a.accumulations;
-  f.AR = Int32Of((s.ExtraWindow + s.LmaxNs) * 5.0);
+  f.AR = Trunc32((s.ExtraWindow + s.LmaxNs) * 5.0);
 
   // The non-linearity's level at full scale, 0.001 dB.
   const double m = OneWayDb(a.nonlinFactor) * 1000.0;
@@ -290,14 +290,14 @@ void TMeasDeviceBase::FillResultTrace(TAcqTrace* acquired, TSorData* trace)
 
   const TLaserRecord* laser = unit.Laser(unit.ActiveLaser);
   z.LaserRef() = static_cast<int16_t>(
-      laser != nullptr && startPulse < laser->Tfrc ? Int32Of(laser->PowerCoef * 1000.0 + 0.5) : 0);
+      laser != nullptr && startPulse < laser->Tfrc ? Trunc32(laser->PowerCoef * 1000.0 + 0.5) : 0);
 
   const uint16_t g = Word16Of(OneWayDb(a.relGain / (ref != nullptr ? ref->relGain : 1.0)) * 1000.0);
   z.GainStepRef() = vG ? Word16Of(unit.swG_5dB * 1000.0) : 0;
   if ((z.Flags & resultnum::kFlagGainStepJoined) != 0)
     z.GainStepRef() = g;
   z.dM = static_cast<int16_t>(vM ? g : 0);
-  z.ZeroRatioDiff() = static_cast<uint16_t>(Int32Of((ZeroRatio[0] - ZeroRatio[1]) * 10000.0));
+  z.ZeroRatioDiff() = static_cast<uint16_t>(Trunc32((ZeroRatio[0] - ZeroRatio[1]) * 10000.0));
 
   const bool fast = (z.Flags & resultnum::kFlagFast) != 0;
   if (fast) {
@@ -359,7 +359,7 @@ void TMeasDeviceBase::FillResultTrace(TAcqTrace* acquired, TSorData* trace)
       mode->BWU1 = static_cast<int16_t>(at < HwConst->size() ? (*HwConst)[at] : 0);
     }
     mode->BWU2 = unit.BW;
-    mode->GU = static_cast<int16_t>(Int32Of(GainStepOf(unit)));
+    mode->GU = static_cast<int16_t>(Trunc32(GainStepOf(unit)));
     mode->SER = static_cast<int16_t>(a.segMain.step != 0 ? Serial / a.segMain.step : Serial);
   }
   z.PWM = static_cast<int16_t>(unit.PwmStep);
@@ -380,7 +380,7 @@ void TMeasDeviceBase::FillResultTrace(TAcqTrace* acquired, TSorData* trace)
   double ao = tFirst * 5.0;
   if (TsMode == 2 && LastMode != 0)
     ao += unit.Atp.L0;
-  f.AO = Int32Of(Int32Of(ao) - resultnum::FibreOffset(unit, s.GI, laser));
+  f.AO = Trunc32(Trunc32(ao) - resultnum::FibreOffset(unit, s.GI, laser));
   if (f.AO < 0)
     f.FPO = -f.AO;
 
@@ -391,7 +391,7 @@ void TMeasDeviceBase::FillResultTrace(TAcqTrace* acquired, TSorData* trace)
   std::fill(f.PWU.begin(), f.PWU.end(), pulse);
   size_t g0 = 0;
   auto group = [&](const TAcqSegment& seg, int32_t phases) {
-    f.DS[g0] = Int32Of(seg.step * pp / phases * 50000.0);
+    f.DS[g0] = Trunc32(seg.step * pp / phases * 50000.0);
     f.NPPW[g0] = seg.count;
     ++g0;
   };

@@ -1,10 +1,12 @@
-// Number conversions and maker-block flag bits shared by the preparation
-// and the assembly of the result trace.
+// Maker-block flag bits and number conversions shared by the preparation
+// and the assembly of the result trace (the general ones are in
+// AcqNumbers.h).
 #pragma once
 
 #include <cmath>
 #include <cstdint>
 
+#include "AcqNumbers.h"
 #include "TLaserRecord.h"
 #include "TUnitOTDR.h"
 
@@ -22,32 +24,12 @@ constexpr uint16_t kFlagRangeClass = 0x3000;
 constexpr uint16_t kFlagOtherUnit = 0x4000;
 constexpr uint16_t kFlagTime = 0x8000;
 
-// Integer part of x; a value with no integer (a division by a zero taken
-// from a file or the settings) gives 0, a finite one beyond the range its
-// end.
-inline int32_t Int32Of(double x)
-{
-  if (!std::isfinite(x))
-    return 0;
-  if (x >= 2147483647.0)
-    return 2147483647;
-  if (x <= -2147483648.0)
-    return -2147483647 - 1;
-  return static_cast<int32_t>(x);
-}
-
 // Integer part of x stored in a 16-bit word (negative values wrap).
 inline uint16_t Word16Of(double x)
 {
   if (!std::isfinite(x))
     return 0;
   return static_cast<uint16_t>(static_cast<int64_t>(std::fmod(std::trunc(x), 65536.0)));
-}
-
-// 5 lg x: one-way dB of a power ratio, 0 for x <= 0.
-inline double OneWayDb(double x)
-{
-  return x > 0.0 ? 5.0 * std::log10(x) : 0.0;
 }
 
 // The fibre offset (100 ps) of the unit's temperature record and the

@@ -25,7 +25,7 @@ void TMeasDeviceBase::PrepareResultTrace(TParametersMF& settings, TSorData* trac
 {
   if (trace == nullptr)
     return;
-  using resultnum::Int32Of;
+  using acqnum::Trunc32;
   const TMeasSwitches& sw = settings.Switches;
   TUnitOTDR& unit = *Unit;
   const TLaserRecord* laser = unit.LaserTableSize() > 0 ? unit.Laser(settings.NumLaser) : nullptr;
@@ -61,20 +61,20 @@ void TMeasDeviceBase::PrepareResultTrace(TParametersMF& settings, TSorData* trac
   if (laser != nullptr)
     fxd.AW = static_cast<int16_t>(laser->AW);
   fxd.SetPulseWidthsCount(1);
-  fxd.PWU[0] = static_cast<int16_t>(Int32Of(settings.Pulse));
+  fxd.PWU[0] = static_cast<int16_t>(Trunc32(settings.Pulse));
   // The spacing of one interleave phase when a table is left over from a
   // measurement that ended without its final assembly.
   double spacing = settings.Takt / ClockValue() * 2000.0 / settings.Serial;
   if (PassTable)
     spacing /= PassTable->Columns;
-  fxd.DS[0] = Int32Of(spacing * 50000.0);
-  fxd.GI = Int32Of(settings.GI * 99999.99999999999 + 0.5);
-  fxd.BC = static_cast<int16_t>(Int32Of(0.5 - 10.0 * settings.BC));
-  fxd.AR = Int32Of((settings.ExtraWindow + settings.LmaxNs) * 5.0);
+  fxd.DS[0] = Trunc32(spacing * 50000.0);
+  fxd.GI = Trunc32(settings.GI * 99999.99999999999 + 0.5);
+  fxd.BC = static_cast<int16_t>(Trunc32(0.5 - 10.0 * settings.BC));
+  fxd.AR = Trunc32((settings.ExtraWindow + settings.LmaxNs) * 5.0);
   fxd.AT = static_cast<uint16_t>(settings.TimeS * 10);
 
   TSorBlockZRVParameters& zrv = *trace->ZRVParameters;
-  zrv.AcquisitionRange() = Int32Of(settings.LmaxNs * 5.0);
+  zrv.AcquisitionRange() = Trunc32(settings.LmaxNs * 5.0);
   uint16_t flags = zrv.Flags & ~(resultnum::kFlagFast | resultnum::kFlagTime | resultnum::kFlagHighRes |
                                  resultnum::kFlagLowPower);
   if (settings.RepeatMode != 0)
@@ -86,12 +86,12 @@ void TMeasDeviceBase::PrepareResultTrace(TParametersMF& settings, TSorData* trac
   if (sw.lowPower != 0)
     flags |= resultnum::kFlagLowPower;
   zrv.Flags = flags;
-  zrv.ATP0 = static_cast<uint16_t>(Int32Of(settings.PulseNs * 5.0));
+  zrv.ATP0 = static_cast<uint16_t>(Trunc32(settings.PulseNs * 5.0));
   if (!zrv.Modes.empty()) {
     TSorBlockZRVParameters::ModeRecord& mode = zrv.Modes[0];
     if (zrv.TMM != 0)
-      mode.PWU = static_cast<int16_t>(Int32Of(LaserPower(unit, UnitLowPower) * 10.0));
-    mode.SUMC = static_cast<int8_t>(Int32Of(settings.Sum));
+      mode.PWU = static_cast<int16_t>(Trunc32(LaserPower(unit, UnitLowPower) * 10.0));
+    mode.SUMC = static_cast<int8_t>(Trunc32(settings.Sum));
     mode.TAKT = static_cast<int8_t>(settings.Takt);
     mode.SER = settings.Serial;
   }
@@ -106,12 +106,12 @@ void TMeasDeviceBase::PrepareResultTrace(TParametersMF& settings, TSorData* trac
     int32_t value = 0;
     // Tenths of a degree Celsius into 0.01 K.
     if (ServiceFunction(12, &value, nullptr) != 0)
-      zrv.TEMP = static_cast<uint16_t>(Int32Of((value * 0.1 + 273.15) * 100.0 + 0.5));
+      zrv.TEMP = static_cast<uint16_t>(Trunc32((value * 0.1 + 273.15) * 100.0 + 0.5));
     value = 0;
     if (ServiceFunction(25, &value, nullptr) != 0)
       zrv.Xol = static_cast<uint16_t>(value);
   }
-  zrv.IntFiber = Int32Of(resultnum::FibreOffset(unit, settings.GI, laser));
+  zrv.IntFiber = Trunc32(resultnum::FibreOffset(unit, settings.GI, laser));
   if (unit.kVcc > 0.001 && (zrv.Flags & resultnum::kFlagFast) == 0) {
     int32_t value = 0;
     if (ServiceFunction(21, &value, nullptr) != 0) {
@@ -120,7 +120,7 @@ void TMeasDeviceBase::PrepareResultTrace(TParametersMF& settings, TSorData* trac
       zrv.COMM.Append(volts);
     }
   }
-  zrv.begLevel = static_cast<int16_t>(Int32Of(ExpectedLevel(settings) * 100.0));
+  zrv.begLevel = static_cast<int16_t>(Trunc32(ExpectedLevel(settings) * 100.0));
   if (HwConst)
     zrv.AdcWord() = (*HwConst)[kFullScale];
   zrv.LDTS = static_cast<int32_t>(LocalTimeNow());
@@ -132,7 +132,7 @@ void TMeasDeviceBase::PrepareResultTrace(TParametersMF& settings, TSorData* trac
   trace->AveragingOverride = settings.RepeatMode + 1;
   trace->MeasuredWindowStart = settings.L1;
   trace->MeasuredWindowEnd = settings.L2;
-  trace->MeasuredWindowPoints = Int32Of((settings.L2 - settings.L1) / (fxd.DS[0] * 0.0001 * 0.2));
+  trace->MeasuredWindowPoints = Trunc32((settings.L2 - settings.L1) / (fxd.DS[0] * 0.0001 * 0.2));
 
   if ((zrv.Flags & resultnum::kFlagFast) != 0) {
     fxd.AT = static_cast<uint16_t>(settings.FastMs / 100);
