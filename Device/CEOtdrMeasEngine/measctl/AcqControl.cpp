@@ -393,7 +393,9 @@ int32_t TMeasDevice::UploadPlan(int32_t noStart)
   } else {
     image[36] = static_cast<uint16_t>(vA % 256);
   }
-  image[37] = 0;
+  // No command carries Takt, yet the hardware samples by it: it travels in
+  // the plan word the table leaves unused.
+  image[37] = static_cast<uint16_t>(Takt);
   image[38] = static_cast<uint16_t>(ExtraSample / 4);
   image[39] = static_cast<uint16_t>(GapPoints);
   image[40] = static_cast<uint16_t>(Window / 2);

@@ -106,12 +106,15 @@ uint16_t TMeasDevice::ApdGainCode(int32_t mode)
   // A step beyond the unit's count is its last step: the code must stay a
   // register value (one byte), never spill into the register number.
   const int32_t n = u.PWMax, i = std::clamp(u.PwmStep, 0, std::max(0, n));
+  // The top steps of 128 and of 129..254 steps would give 256 and more:
+  // they stay at the highest even code (bit 0 is the cooler's).
+  constexpr int32_t kTopCode = 254;
   if (n > 128) {
     const int32_t q = (n + 1) / 128;
-    return static_cast<uint16_t>(mode == 0 ? (i / q) * 2 : (i % q) * (256 / q));
+    return static_cast<uint16_t>(mode == 0 ? std::min((i / q) * 2, kTopCode) : (i % q) * (256 / q));
   }
   if (n > 4)
-    return static_cast<uint16_t>((256 / n) * i);
+    return static_cast<uint16_t>(std::min((256 / n) * i, kTopCode));
   if (n <= 0)
     return 0;
   int32_t k = (128 / n) * i;
@@ -186,8 +189,15 @@ int32_t TMeasDevice::CalibrateOffset(double target)
   // 1.
   if (ErrorCode != 0 || Unit->LaserTableSize() == 0)
     return 0;
-  // 2. Units with a photodiode bias would tune it here; that tuning is not
-  // part of this module yet, so their bias stays as the unit file sets it.
+  // 2. Units with a photodiode bias: the reference noise, the regulation,
+  // then the quality search.
+  if (Unit->PWMax > 4) {
+    AdjustApdBias(1);
+    AdjustApdBias(0);
+    if (TLogFile* log = MeasHostLog())
+      log->WriteValue("NoiseAPD", static_cast<int32_t>(GetTickCount() - StartTick));
+    TuneAPD(16);
+  }
   // 3. Find an offset with a dark level inside the converter's range.
   int32_t v = OffsetDac - 4096;
   double m = 0.0;

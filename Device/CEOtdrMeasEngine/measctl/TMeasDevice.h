@@ -82,4 +82,23 @@ public:
   int32_t AdjustApdBias(int32_t argument);
   int32_t CalibrateApd(int32_t rounds);
   using TMeasDeviceRoot::SetOffsetDac;
+
+  // --- Fibre start levels and APD tuning ---
+  // Slot 4: the periodic bias check during measurements.
+  int32_t CheckApd(const TParametersMF& parameters) override;
+  // Noise statistics of the receiver: z = zero fraction, sqo = rms noise in
+  // converter codes, spread = standard deviation of sqo over the entries.
+  int32_t ReadNoiseStats(double& z, double& sqo, double& spread, int32_t count);
+  int32_t ReadNoiseSample(double& z, double& sqo);
+  int32_t MeasureNoise(double& z, double& sqo, double& spread, int32_t samples);
+  double MeasureReferenceZeros(double& sqo);
+  int32_t MeasureLevels(TParametersMF& record, double& level1, double& level2, TAcqTrace& trace);
+  // The level reading with its mode (below 0: the raw port-light count).
+  int32_t MeasurePortLevel(double& out, int32_t mode);
+  // "meas_dM": the gain difference between the receiver modes; 0 rejected.
+  int32_t MeasDeltaM();
+  int32_t TuneAPD(int32_t samples);
+  // Word 18 of the options: set once CalibrateApd found a stable bias.
+  int32_t& ApdCalibrated() { return Options[kOptApdCalibrated]; }
+  static constexpr size_t kOptApdCalibrated = 18;
 };

@@ -118,6 +118,22 @@ public:
   // Slot 4: the periodic receiver bias check; the base form does nothing.
   virtual int32_t CheckApd(const TParametersMF&) { return 0; }
 
+  // --- Fibre length detection ---
+  // One probe acquisition binned one probe pulse a bin in the main segment;
+  // zero / full scale before the zero is removed (0 on a failure).
+  double ProbeAcquire(TParametersMF& settings, TAcqTrace& record);
+  // Where the fibre ends (ns) from count bins, judged around bin n of width
+  // w ns against the expected start level; bins outside the row read 0.
+  int32_t JudgeFibreEnd(const uint32_t* bins, int32_t count, int32_t n, int32_t w, uint32_t expected);
+  // The closer look at the fibre start (fibre start levels): 3 when the
+  // levels were measured, 0 when not. Takes its own copy of the settings.
+  int32_t RefineStartLevels(int32_t length, TParametersMF settings, TAcqTrace& record,
+                            double& backscatter, double& startLoss);
+
+  // --- Fibre start levels and APD tuning ---
+  // The fewest points a start-level probe reads (550 after construction).
+  int16_t ProbePointLimit = 550;
+
 protected:
   // The base table, shared by both classes; 0 = not handled.
   int32_t BaseServiceTable(int32_t code, int32_t* in, void* out);

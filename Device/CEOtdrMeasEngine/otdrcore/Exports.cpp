@@ -4,6 +4,7 @@
 #include "EngineLog.h"
 #include "MeasControl.h"
 #include "OtdrEngine.h"
+#include "ServiceFunction.h"
 
 class TLenUnit;
 class TLogFile;
@@ -81,5 +82,15 @@ OTDRCORE_EXPORT int32_t MeasFull(TSorData** out) {
   } catch (...) {
     LogError('T', "MeasFull", "exception");
     return kMeasResultModuleBase;
+  }
+}
+
+OTDRCORE_EXPORT int32_t ServiceFunction(int32_t code, void* in, void* out) {
+  if (!EngineGuard()) return 1;
+  try {
+    return EngineServiceFunction(code, in, out);
+  } catch (...) {
+    LogError('T', "ServiceFunction", "exception");
+    return -1;
   }
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "TAutoData.h"
 #include "utility/TString.h"
 
 class TInstrument;
@@ -38,6 +39,14 @@ struct OtdrEngine {
   std::unique_ptr<TSorData> Reference;
   std::unique_ptr<TSorData> Comparison;
   char TextBuffer[TextBufferSize] = {};
+  // --- engine services ---
+  // The request of the comparison service: its trace entry is the
+  // comparison trace, its base entry the reference; no thresholds.
+  TAutoData AnalysisRequest;
+  // The text of the last service that answers with text.
+  TString TextResult;
+  // 0: the auto set-up averages by time, otherwise by count.
+  int32_t AutoSetupOption = 0;
 };
 
 // Null before the library is attached.

@@ -28,7 +28,7 @@ const char kTenKmWords[] =
     "00 06 00 00 00 06 20 00 00 02 00 01 "
     "00 07 00 00 00 07 20 00 00 02 00 01 "
     "00 08 00 00 00 08 20 00 00 02 00 01 "
-    "00 02 00 04 00 0F 00 00 00 00 00 00 00 00 00 00 "  // Serial, pulse, shots, start, 36..39
+    "00 02 00 04 00 0F 00 00 00 00 00 01 00 00 00 00 "  // Serial, pulse, shots, start, 36, Takt, 38, 39
     "00 D2 00 00 00 00";                                // Window / 2, mask, ModeZ
 
 TEST_F(MeasDeviceTest, PlanUploadAtLevelTwoIsOneBlockWriteThenTheStart)

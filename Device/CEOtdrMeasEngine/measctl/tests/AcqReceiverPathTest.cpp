@@ -37,6 +37,16 @@ TEST(AcqReceiverPath, BiasCodeByStepCount)
   u.PwmStep = 64;
   u.CoolerValue = -1.0;
   EXPECT_EQ(d.ApdGainCode(0), 128);
+  // The top steps never reach the register number's byte.
+  struct Row {
+    int32_t steps, step, code;
+  };
+  for (const Row& r : {Row{128, 127, 254}, Row{128, 128, 254}, Row{129, 129, 254}, Row{200, 127, 254},
+                       Row{254, 200, 254}, Row{255, 255, 254}}) {
+    u.PWMax = r.steps;
+    u.PwmStep = r.step;
+    EXPECT_EQ(d.ApdGainCode(0), r.code) << r.steps << " steps, step " << r.step;
+  }
 }
 
 TEST_F(MeasDeviceTest, PathRegistersForTheCurrentLaserAreSentOnceEach)

@@ -83,6 +83,7 @@ void OtdrDevice::ResetRegisters()
   io_ = 0;
   lightSource_[0] = lightSource_[1] = 0;
   shutterOpen_ = false;
+  coolerOn_ = false;
 }
 
 // ---------------------------------------------------------------- the link
@@ -560,6 +561,18 @@ uint8_t OtdrDevice::ModeRegister() const
 {
   std::lock_guard guard(lock_);
   return mode_;
+}
+
+bool OtdrDevice::CoolerOn() const
+{
+  std::lock_guard guard(lock_);
+  return coolerOn_;
+}
+
+double OtdrDevice::CoolerDrive() const
+{
+  std::lock_guard guard(lock_);
+  return CoolerDriveAt(now_);
 }
 
 int64_t OtdrDevice::ShotCount() const

@@ -66,6 +66,9 @@ public:
   uint8_t Register(uint8_t reg) const;
   uint16_t OffsetDac() const;
   uint8_t ModeRegister() const;
+  // The cooler: switched on by bit 0 of register 0x08, its drive now.
+  bool CoolerOn() const;
+  double CoolerDrive() const;
   int64_t ShotCount() const;
   std::vector<int64_t> Sums() const;
   int32_t SoftResets() const;
@@ -112,6 +115,7 @@ private:
   void NoiseStats(uint8_t count);
   void NoiseSample();
   void StatusBlock();
+  double CoolerDriveAt(uint64_t nowMs) const;
   void SensorBlock();
 
   // Acquisition.
@@ -125,6 +129,8 @@ private:
   double CycleMs(uint32_t shots) const;
   // Two-way time after the pulse of fine position 0 without StartSample.
   double TimeZeroNs() const;
+  // Two-way time of a fine position beyond fine position 0.
+  double PositionNs(double position) const;
 
   void ResetRegisters();
   void LoadRom();
@@ -152,6 +158,8 @@ private:
   uint8_t io_ = 0;
   uint8_t lightSource_[2] = {};
   bool shutterOpen_ = false;
+  bool coolerOn_ = false;
+  uint64_t coolerOnMs_ = 0;
   bool led_ = false;
   int32_t softResets_ = 0;
   int32_t linkHandshakes_ = 0;

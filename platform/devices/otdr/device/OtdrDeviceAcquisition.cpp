@@ -52,21 +52,29 @@ double OtdrDevice::NoiseSigma() const
 
 double OtdrDevice::TimeZeroNs() const
 {
-  // The module's derived start delay with Takt 1 or 2: k ticks (-1 for
-  // Serial 1), one point spacing and the 12 half ticks of its hardware
-  // constant, beyond the personality's fixed delay.
+  // The module's derived start delay: k ticks, one point spacing and the 12
+  // half ticks of its hardware constant, beyond the personality's fixed
+  // delay. k = (Takt - 2) / 2 - 1 for Serial 1, Takt / 2 for Serial > 1 and
+  // Takt > 2, else 0 (integer divisions).
   const OtdrPlan& plan = *plan_;
   double dt = personality_.TickNs();
-  double k = plan.serial == 1 ? -1.0 : 0.0;
-  return personality_.delayNs - 6.0 * dt + k * dt + dt / plan.serial;
+  int takt = plan.takt, serial = plan.serial;
+  int k = serial == 1 ? (takt - 2) / 2 - 1 : (takt > 2 ? takt / 2 : 0);
+  return personality_.delayNs - 6.0 * dt + k * dt + dt * takt / serial;
+}
+
+double OtdrDevice::PositionNs(double position) const
+{
+  const OtdrPlan& plan = *plan_;
+  return position * plan.takt / plan.serial * personality_.TickNs();
 }
 
 double OtdrDevice::CycleMs(uint32_t shots) const
 {
   const OtdrPlan& plan = *plan_;
   double dt = personality_.TickNs();
-  double last = TimeZeroNs() + (4.0 * plan.startSample4 +
-                                static_cast<double>(plan.TotalPositions()) / plan.serial) * dt;
+  double last = TimeZeroNs() + 4.0 * plan.startSample4 * dt +
+                PositionNs(static_cast<double>(plan.TotalPositions()));
   double periodNs = std::max(last, 0.0) + 2000.0;
   return static_cast<double>(shots) * plan.serial * periodNs / 1e6;
 }
@@ -75,7 +83,7 @@ const std::vector<double>& OtdrDevice::MeanCodes()
 {
   const OtdrPlan& plan = *plan_;
   std::ostringstream key;
-  key << plan.serial << ',' << plan.pulseTicks << ',' << plan.startSample4 << ','
+  key << plan.serial << ',' << plan.takt << ',' << plan.pulseTicks << ',' << plan.startSample4 << ','
       << plan.extraSample4 << ',' << int(regs_[0x08]) << ',' << int(regs_[0x0A]) << ','
       << offsetDac_;
   for (const auto& s : plan.segments)
@@ -112,7 +120,7 @@ const std::vector<double>& OtdrDevice::MeanCodes()
   for (size_t k = 0; k < plan.segments.size(); ++k) {
     for (uint16_t j = 0; j < plan.segments[k].length; ++j, ++i) {
       // Two-way time of the fine position after the pulse.
-      double tau = TimeZeroNs() + (4.0 * plan.startSample4 + static_cast<double>(i) / plan.serial) * dt;
+      double tau = TimeZeroNs() + 4.0 * plan.startSample4 * dt + PositionNs(static_cast<double>(i));
       if (k > 0)
         tau += 4.0 * plan.extraSample4 * dt;
       double s = lit ? fibre_.OpticalPower(tau / 2.0, widthNs, power) * gain : 0.0;

@@ -174,6 +174,23 @@ void OtdrDevice::FlexReg(uint16_t word)
   regs_[reg] = value;
   if (reg == 0x0F)
     mode_ = value;  // the receiver mode register at level 3
+  // Bit 0 of the bias word switches the cooler on; the bias words that
+  // follow without it leave the cooler running.
+  if (reg == 0x08 && (value & 1) != 0 && !coolerOn_) {
+    coolerOn_ = true;
+    coolerOnMs_ = now_;
+  }
+}
+
+double OtdrDevice::CoolerDriveAt(uint64_t nowMs) const
+{
+  // Off, the drive reads its floor; on, it settles exponentially.
+  constexpr double kOff = 0.01;
+  if (!coolerOn_)
+    return kOff;
+  const double t = static_cast<double>(nowMs - std::min(nowMs, coolerOnMs_));
+  const double target = personality_.coolerDrive;
+  return target + (kOff - target) * std::exp(-t / personality_.coolerTimeMs);
 }
 
 void OtdrDevice::MemoryText(uint16_t word, size_t length, size_t kind)
@@ -207,7 +224,12 @@ void OtdrDevice::ReadAdc(uint8_t channel)
     value = code((2.0 * (t - 25.0) + p.offset16 - 0.5) / 0.03726783968719453);
     break;
   case 22:
-    value = p.channel22;
+    // Thermostat 2: the cooler, the inverse of c = (0.2188... - r k) x 20.
+    if (p.thermostat == 2)
+      value = code((0.2188153846153846 - CoolerDriveAt(now_) / 20.0) /
+                   (3.7267839687194526e-5 * 0.09230769230769231));
+    else
+      value = p.channel22;
     break;
   case 23:
     value = p.channel23;

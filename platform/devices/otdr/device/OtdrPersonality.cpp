@@ -145,6 +145,8 @@ bool ParseOtdrPersonality(const std::string& text, const std::string& folder,
     else if (key == "offset21") ok = SetInt(v, -32768, 32767, p.offset21);
     else if (key == "offset16") ok = SetInt(v, -32768, 32767, p.offset16);
     else if (key == "channel22") ok = SetInt(v, 0, 65535, p.channel22);
+    else if (key == "cooler") ok = ParseDouble(v, p.coolerDrive) && p.coolerDrive > 0.01 && p.coolerDrive < 4.3;
+    else if (key == "coolertime") ok = ParseDouble(v, p.coolerTimeMs) && p.coolerTimeMs > 0;
     else if (key == "channel23") ok = SetInt(v, 0, 65535, p.channel23);
     else if (key == "seed") ok = SetInt(v, 0, (1ll << 62), p.seed);
     else if (key == "firmware") {

@@ -56,7 +56,11 @@ struct OtdrPersonality {
   double temperatureC = 25.0;
   int32_t offset21 = 0;          // channel offsets the unit file states (U25, U25A)
   int32_t offset16 = 0;
-  uint16_t channel22 = 0;        // cooler or port light reading
+  uint16_t channel22 = 0;        // port light reading (the cooler's with thermostat 2)
+  // The cooler of a thermostat-2 unit: the drive it settles at once on, as
+  // the module reads it from channel 22, and how fast it gets there.
+  double coolerDrive = 1.5;
+  double coolerTimeMs = 3000.0;
   uint16_t channel23 = 0;        // supply reading
   std::vector<OtdrLaserSpec> lasers = {OtdrLaserSpec{}};
 

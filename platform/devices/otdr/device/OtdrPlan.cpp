@@ -11,6 +11,7 @@ bool OtdrPlan::Decode(const uint16_t* w, OtdrPlan& out)
     plan.segments.push_back(OtdrPlanSegment{s[0], s[1], s[2], s[3], s[4], s[5]});
   }
   plan.serial = w[32] ? w[32] : 1;
+  plan.takt = w[37] ? w[37] : 1;
   plan.pulseTicks = w[33];
   plan.shotsPerCycle = w[34] ? w[34] : 1;
   plan.startSample4 = w[35];

@@ -258,6 +258,24 @@ TEST(FibreModel, GhostAppearsAtTwiceTheStrongestReflection)
               1e-12);
 }
 
+TEST(FibreModel, AGhostNeedsAFrontReflectionAndAReflectiveEvent)
+{
+  // The echo bounces off the front connector: without its reflection, or
+  // without any reflective event, ghosts=on adds nothing.
+  FibreLink link;
+  link.ghosts = true;
+  link.sections = {Section(1000, LinkEventKind::Connector, 0.2, -45), Section(1000, LinkEventKind::End, 0, -14)};
+  EXPECT_EQ(FibreModel(link).Events().size(), 2u);
+  link.frontReflectanceDb = -30;
+  link.sections = {Section(1000, LinkEventKind::Splice, 0.2, NoReflection), Section(1000, LinkEventKind::Break, 0, NoReflection)};
+  EXPECT_EQ(FibreModel(link).Events().size(), 2u);
+  // The strongest of several returns is the one echoed, not the last.
+  link.sections = {Section(1000, LinkEventKind::Connector, 0.2, -20), Section(1000, LinkEventKind::End, 0, -40)};
+  const FibreModel model(link);
+  ASSERT_EQ(model.Events().size(), 3u);
+  EXPECT_NEAR(model.Events()[2].timeNs, 2.0 * Ns(1000), 1e-9);
+}
+
 TEST(FibreModel, NothingBeyondABreak)
 {
   FibreLink link;

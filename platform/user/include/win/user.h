@@ -1562,3 +1562,8 @@ HBRUSH SendCtlColor(HWND control, HDC dc, UINT ctlColorMessage);
 #if __has_include("win/menu.h")
 #include "win/menu.h"
 #endif
+
+// The multiple-document client.
+#if __has_include("win/mdi.h")
+#include "win/mdi.h"
+#endif

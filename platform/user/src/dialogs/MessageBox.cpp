@@ -7,6 +7,7 @@
 
 #include "dialogs/DialogInfo.h"
 #include "dialogs/MessageBoxScriptState.h"
+#include "dialogs/TemplateWriter.h"
 #include "win/codepage.h"
 #include "win/thread.h"
 
@@ -100,76 +101,21 @@ struct BoxData {
   size_t record = 0;
 };
 
-// The extended template of the box, written field by field.
-class TemplateWriter {
-public:
-  void U16(uint16_t v)
-  {
-    bytes_.push_back(static_cast<uint8_t>(v));
-    bytes_.push_back(static_cast<uint8_t>(v >> 8));
-  }
-  void U32(uint32_t v)
-  {
-    U16(static_cast<uint16_t>(v));
-    U16(static_cast<uint16_t>(v >> 16));
-  }
-  void Wide(const std::u16string& s)
-  {
-    for (char16_t c : s) U16(c);
-    U16(0);
-  }
-  void Align4()
-  {
-    while (bytes_.size() % 4) bytes_.push_back(0);
-  }
-  void Item(DWORD style, DWORD id, WORD classOrdinal, const std::u16string& title)
-  {
-    Align4();
-    U32(0);  // help id
-    U32(0);  // ex style
-    U32(style);
-    for (int i = 0; i < 4; ++i) U16(0);  // placed when the box starts
-    U32(id);
-    U16(0xFFFF);
-    U16(classOrdinal);
-    Wide(title);
-    U16(0);
-  }
-  std::vector<uint8_t>& bytes() { return bytes_; }
-
-private:
-  std::vector<uint8_t> bytes_;
-};
-
 std::vector<uint8_t> BuildTemplate(const BoxData& box)
 {
   TemplateWriter w;
-  DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT | DS_CENTER | DS_NOIDLEMSG;
+  DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER | DS_NOIDLEMSG;
   if (box.type & MB_SYSTEMMODAL) style |= DS_SYSMODAL;
   DWORD exStyle = WS_EX_DLGMODALFRAME | ((box.type & (MB_TOPMOST | MB_SYSTEMMODAL)) ? WS_EX_TOPMOST : 0);
   WORD count = static_cast<WORD>(1 + (box.icon ? 1 : 0) + box.buttons->count);
-  w.U16(1);
-  w.U16(0xFFFF);
-  w.U32(0);
-  w.U32(exStyle);
-  w.U32(style);
-  w.U16(count);
-  for (int i = 0; i < 4; ++i) w.U16(0);
-  w.U16(0);  // no menu
-  w.U16(0);  // the dialog class
-  w.Wide(box.caption);
-  w.U16(8);
-  w.U16(FW_NORMAL);
-  w.bytes().push_back(0);
-  w.bytes().push_back(DEFAULT_CHARSET);
-  w.Wide(u"MS Shell Dlg");
-  if (box.icon) w.Item(WS_CHILD | WS_VISIBLE | SS_OWNERDRAW, kIconId, 0x0082, u"");
-  w.Item(WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX | WS_GROUP, kTextId, 0x0082, box.text);
+  w.Header(style, exStyle, count, box.caption);
+  if (box.icon) w.Item(WS_CHILD | WS_VISIBLE | SS_OWNERDRAW, kIconId, kStaticClass, u"");
+  w.Item(WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX | WS_GROUP, kTextId, kStaticClass, box.text);
   int def = static_cast<int>((box.type & MB_DEFMASK) >> 8);
   if (def >= box.buttons->count) def = 0;
   for (int i = 0; i < box.buttons->count; ++i) {
     DWORD bs = WS_CHILD | WS_VISIBLE | WS_TABSTOP | (i == def ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON) | (i == 0 ? WS_GROUP : 0);
-    w.Item(bs, static_cast<DWORD>(box.buttons->ids[i]), 0x0080, ButtonTextOf(box.buttons->ids[i]));
+    w.Item(bs, static_cast<DWORD>(box.buttons->ids[i]), kButtonClass, ButtonTextOf(box.buttons->ids[i]));
   }
   return std::move(w.bytes());
 }

@@ -390,3 +390,34 @@ TEST_F(OtdrAcquisition, WindowQueryFindsTheNeededStretches)
 }
 
 }  // namespace
+
+namespace {
+
+// Plan word 37 carries Takt: positions lie Takt x dt / Serial apart.
+TEST(OtdrAcquisitionTakt, PositionsAreSpacedByTaktOverSerial)
+{
+  // Around position 4000 of the 8 km link: 50 us at Takt 1 (inside the
+  // fibre, which ends near 78 us), 100 us at Takt 2 (dark).
+  const double rawMax = 4095.0 * 1024;
+  double levels[2] = {0.0, 0.0};
+  for (uint16_t takt = 1; takt <= 2; ++takt) {
+    OtdrHost host;
+    std::vector<uint16_t> plan = PlanImage(kPositions, 16, 4);
+    plan[37] = takt;
+    UploadPlan(host, plan);
+    ASSERT_EQ(host.Exchange({0x91}, 1), Bytes{0x07});
+    host.Write({0x85, 0x0A, 0x00});
+    host.Write(Cycle(64));
+    ASSERT_EQ(host.Read(2).size(), 2u);
+    Bytes r = host.Exchange(BlockLoad(0, 4000, 1, 100), 302);
+    ASSERT_EQ(r.size(), 302u);
+    double s = 0;
+    for (uint32_t v : Points(r, 100, 3))
+      s += rawMax - v;
+    levels[takt - 1] = s / 100 / rawMax;
+  }
+  EXPECT_GT(levels[0], 0.05 + 0.005);
+  EXPECT_NEAR(levels[1], 0.05, 0.001);
+}
+
+}  // namespace

@@ -1,0 +1,4 @@
+// The common dialogs under their usual header name.
+#pragma once
+
+#include "win/commdlg.h"

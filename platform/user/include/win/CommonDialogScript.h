@@ -1,0 +1,68 @@
+// Answers the common dialogs (win/commdlg.h, win/shlobj.h) for tests, as
+// win/MessageBoxScript.h answers message boxes. With an answer queued, a
+// dialog acts it out through its own controls once it is shown: it picks
+// the file type, goes to the file's folder, selects the files, types the
+// name and presses OK (or Cancel), so hooks see the notifications a person
+// would cause. Without one it waits for input. Process-wide: dialogs on
+// any thread take the answers in order.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "win/user.h"
+
+namespace win::user {
+
+enum class CommonDialogKind { Open, Save, Color, PrinterSetup, Print, Folder };
+
+struct CommonDialogAnswer {
+  bool cancel = false;
+  // Open/Save: full or folder-relative names; several for a multi-selection.
+  std::vector<std::u16string> files;
+  // Open/Save: the file type to pick first (1-based; 0 keeps the one shown).
+  DWORD filterIndex = 0;
+  // Color
+  COLORREF color = 0;
+  // Folder
+  std::u16string folder;
+  // Printer set-up / print: orientation (DMORIENT_*) and paper (DMPAPER_*),
+  // 0 keeps the one shown.
+  short orientation = 0;
+  short paperSize = 0;
+};
+
+struct CommonDialogRequest {
+  CommonDialogKind kind = CommonDialogKind::Open;
+  HWND owner = nullptr;
+  HWND dialog = nullptr;  // while it is shown
+  std::u16string title;
+  DWORD flags = 0;
+  // Open/Save: the filter as "description|patterns|..." and the folder the
+  // dialog opened in.
+  std::u16string filter;
+  DWORD filterIndex = 0;
+  std::u16string folder;
+  std::u16string fileName;
+  // The CDN_* / BFFM_* notifications given to the hook or callback, in order.
+  std::vector<UINT> notifications;
+  bool open = true;
+  // Whether the dialog ended with OK.
+  bool accepted = false;
+};
+
+class CommonDialogScript {
+public:
+  static void Queue(const CommonDialogAnswer& answer);
+  static void QueueFiles(std::vector<std::u16string> files, DWORD filterIndex = 0);
+  static void QueueCancel();
+  static void QueueColor(COLORREF color);
+  static void QueueFolder(std::u16string folder);
+  static void QueuePrinter(short orientation, short paperSize);
+  static size_t PendingAnswers();
+  static std::vector<CommonDialogRequest> Asked();
+  static void Reset();
+};
+
+}  // namespace win::user

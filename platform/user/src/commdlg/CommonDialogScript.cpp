@@ -1,0 +1,230 @@
+#include <deque>
+#include <mutex>
+
+#include "commdlg/CommonDialogState.h"
+#include "win/fileapi.h"
+
+namespace win::user {
+namespace {
+
+struct Script {
+  std::mutex mutex;
+  std::deque<CommonDialogAnswer> answers;
+  std::vector<CommonDialogRequest> asked;
+};
+
+Script& TheScript()
+{
+  static Script script;
+  return script;
+}
+
+thread_local DWORD extendedError = 0;
+
+}  // namespace
+
+void CommonDialogScript::Queue(const CommonDialogAnswer& answer)
+{
+  Script& s = TheScript();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  s.answers.push_back(answer);
+}
+
+void CommonDialogScript::QueueFiles(std::vector<std::u16string> files, DWORD filterIndex)
+{
+  CommonDialogAnswer a;
+  a.files = std::move(files);
+  a.filterIndex = filterIndex;
+  Queue(a);
+}
+
+void CommonDialogScript::QueueCancel()
+{
+  CommonDialogAnswer a;
+  a.cancel = true;
+  Queue(a);
+}
+
+void CommonDialogScript::QueueColor(COLORREF color)
+{
+  CommonDialogAnswer a;
+  a.color = color;
+  Queue(a);
+}
+
+void CommonDialogScript::QueueFolder(std::u16string folder)
+{
+  CommonDialogAnswer a;
+  a.folder = std::move(folder);
+  Queue(a);
+}
+
+void CommonDialogScript::QueuePrinter(short orientation, short paperSize)
+{
+  CommonDialogAnswer a;
+  a.orientation = orientation;
+  a.paperSize = paperSize;
+  Queue(a);
+}
+
+size_t CommonDialogScript::PendingAnswers()
+{
+  Script& s = TheScript();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  return s.answers.size();
+}
+
+std::vector<CommonDialogRequest> CommonDialogScript::Asked()
+{
+  Script& s = TheScript();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  return s.asked;
+}
+
+void CommonDialogScript::Reset()
+{
+  Script& s = TheScript();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  s.answers.clear();
+  s.asked.clear();
+}
+
+namespace commdlg {
+
+size_t Record(const CommonDialogRequest& request)
+{
+  Script& s = TheScript();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  s.asked.push_back(request);
+  return s.asked.size() - 1;
+}
+
+bool TakeAnswer(CommonDialogAnswer& answer)
+{
+  Script& s = TheScript();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  if (s.answers.empty()) return false;
+  answer = std::move(s.answers.front());
+  s.answers.pop_front();
+  return true;
+}
+
+// A Reset while a dialog is open drops its record: the index is then past
+// the end, and updates are ignored.
+void SetRecordDialog(size_t record, HWND dialog)
+{
+  Script& s = TheScript();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  if (record < s.asked.size()) s.asked[record].dialog = dialog;
+}
+
+void AddNotification(size_t record, UINT code)
+{
+  Script& s = TheScript();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  if (record < s.asked.size()) s.asked[record].notifications.push_back(code);
+}
+
+void FinishRecord(size_t record, bool accepted)
+{
+  Script& s = TheScript();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  if (record >= s.asked.size()) return;
+  s.asked[record].dialog = nullptr;
+  s.asked[record].open = false;
+  s.asked[record].accepted = accepted;
+}
+
+void SetExtendedError(DWORD code) { extendedError = code; }
+
+bool IsAbsolutePath(std::u16string_view path)
+{
+  return (path.size() >= 2 && path[1] == u':') || (!path.empty() && (path[0] == u'\\' || path[0] == u'/'));
+}
+
+std::u16string JoinPath(std::u16string_view folder, std::u16string_view name)
+{
+  std::u16string out(folder);
+  if (!out.empty() && out.back() != u'\\') out += u'\\';
+  out += name;
+  return out;
+}
+
+std::u16string NormalisePath(std::u16string_view path)
+{
+  std::u16string root;
+  size_t pos = 0;
+  if (path.size() >= 2 && path[1] == u':') {
+    root = std::u16string(path.substr(0, 2)) + u"\\";
+    pos = 2;
+  } else if (!path.empty() && (path[0] == u'\\' || path[0] == u'/')) {
+    root = u"\\";
+  }
+  std::vector<std::u16string> parts;
+  std::u16string part;
+  auto flush = [&] {
+    if (part.empty() || part == u".") {
+    } else if (part == u"..") {
+      if (!parts.empty()) parts.pop_back();
+    } else {
+      parts.push_back(part);
+    }
+    part.clear();
+  };
+  for (; pos < path.size(); ++pos) {
+    char16_t c = path[pos];
+    if (c == u'\\' || c == u'/')
+      flush();
+    else
+      part += c;
+  }
+  flush();
+  std::u16string out = root;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (i) out += u'\\';
+    out += parts[i];
+  }
+  return out;
+}
+
+std::u16string ParentFolder(std::u16string_view folder)
+{
+  std::u16string f = NormalisePath(folder);
+  size_t cut = f.find_last_of(u'\\');
+  if (cut == std::u16string::npos) return f;
+  if (cut + 1 == f.size()) return f;  // a root
+  if (cut == 2 && f[1] == u':') return f.substr(0, 3);
+  if (cut == 0) return u"\\";
+  return f.substr(0, cut);
+}
+
+std::u16string FileNamePart(std::u16string_view path)
+{
+  size_t cut = path.find_last_of(u"\\/");
+  return std::u16string(cut == std::u16string_view::npos ? path : path.substr(cut + 1));
+}
+
+bool IsFolder(std::u16string_view path)
+{
+  std::u16string p(path);
+  DWORD a = GetFileAttributesW(p.c_str());
+  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool IsFile(std::u16string_view path)
+{
+  std::u16string p(path);
+  DWORD a = GetFileAttributesW(p.c_str());
+  return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+INT_PTR RunDialog(const std::vector<uint8_t>& bytes, HWND owner, DLGPROC proc, LPARAM param)
+{
+  HWND root = owner && IsWindow(owner) ? GetAncestor(owner, GA_ROOT) : nullptr;
+  return DialogBoxIndirectParamW(nullptr, reinterpret_cast<LPCDLGTEMPLATEW>(bytes.data()), root, proc, param);
+}
+
+}  // namespace commdlg
+}  // namespace win::user
+
+extern "C" DWORD WINAPI CommDlgExtendedError(void) { return win::user::extendedError; }

@@ -1,0 +1,4 @@
+// The check list box.
+#pragma once
+
+#include "vcl/TCheckListBox.h"

@@ -1,0 +1,5 @@
+// Image lists in one include.
+#pragma once
+
+#include "vcl/TCustomImageList.h"
+#include "vcl/TImageList.h"
