@@ -351,13 +351,14 @@ extern "C" LRESULT WINAPI DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPA
       snapshot.style = w->style;
       snapshot.exStyle = w->exStyle;
       snapshot.text = w->text;
-      active = Input().active == hwnd;
+      active = (w->style & WS_CHILD) ? w->ncActive : Input().active == hwnd;
     }
     PaintFrame(hwnd, snapshot, active);
     return 0;
   }
   case WM_NCACTIVATE: {
     Guard g(WindowLock());
+    w->ncActive = wParam != FALSE;
     if ((w->style & WS_CAPTION) == WS_CAPTION) {
       w->ncPaint = true;
       WakeThread(w->thread);

@@ -82,6 +82,9 @@ struct Window {
   RECT update{};
   bool erase = false;
   bool ncPaint = false;
+  // A child window's caption looks active after WM_NCACTIVATE(TRUE) (MDI
+  // children); top-level windows follow the active window.
+  bool ncActive = false;
   bool internalPaint = false;
   bool redraw = true;
 

@@ -329,9 +329,17 @@ TEST_F(ListTest, DropDownAndSimpleCombosHaveAnEdit)
   auto n = Notifications(21);
   EXPECT_EQ(std::count(n.begin(), n.end(), CBN_EDITCHANGE), 2);
   EXPECT_EQ(std::count(n.begin(), n.end(), CBN_EDITUPDATE), 2);
+  // The combo's own filling of its field is no edit of the user's.
+  usertest::ClearLog();
   EXPECT_EQ(SendMessageW(combo, CB_SELECTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(u"155")), 1);
   GetWindowTextW(combo, text, 32);
   EXPECT_EQ(std::u16string(text), u"1550");
+  SetWindowTextW(combo, u"1625");
+  SendMessageW(combo, CB_RESETCONTENT, 0, 0);
+  Add(combo, {u"1310", u"1550"}, CB_ADDSTRING);
+  n = Notifications(21);
+  EXPECT_EQ(std::count(n.begin(), n.end(), CBN_EDITCHANGE), 0);
+  EXPECT_EQ(std::count(n.begin(), n.end(), CBN_EDITUPDATE), 0);
   // Down in the edit moves the selection of the closed combo box.
   input.Key(VK_UP);
   Pump();

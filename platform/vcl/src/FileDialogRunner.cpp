@@ -143,4 +143,43 @@ FileDialogResult RunFileDialog(const FileDialogSetup& setup, const FileDialogHoo
   return result;
 }
 
+namespace {
+
+void StoreFiles(const FileDialogTarget& t, const std::vector<std::u16string>& chosen)
+{
+  t.files->Clear();
+  for (const std::u16string& f : chosen) t.files->Add(f);
+  *t.fileName = chosen.empty() ? UnicodeString() : UnicodeString(chosen.front());
+}
+
+}  // namespace
+
+std::optional<DWORD> ExecuteFileDialog(const FileDialogSetup& setup, const FileDialogTarget& target)
+{
+  HWND shown = nullptr;
+  FileDialogHooks hooks;
+  hooks.show = [&](HWND child) {
+    shown = child;
+    if (target.show) target.show(child);
+  };
+  hooks.close = [&] {
+    if (target.close) target.close();
+  };
+  hooks.notify = [&](UINT code, DWORD index) {
+    if (code == CDN_SELCHANGE) *target.fileName = DialogFilePath(shown);
+    if (code == CDN_TYPECHANGE) *target.typeIndex = static_cast<int>(index);
+    if (target.changed) target.changed(code);
+  };
+  hooks.canClose = [&](const std::vector<std::u16string>& chosen) {
+    StoreFiles(target, chosen);
+    return target.canClose ? target.canClose() : true;
+  };
+  hooks.message = target.message;
+  FileDialogResult result = RunFileDialog(setup, hooks);
+  *target.typeIndex = static_cast<int>(result.filterIndex);
+  if (!result.accepted) return std::nullopt;
+  StoreFiles(target, result.files);
+  return result.flags;
+}
+
 }  // namespace vcl::detail

@@ -4,10 +4,13 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "vcl/TMessage.h"
+#include "vcl/TStringList.h"
+#include "vcl/UnicodeString.h"
 #include "win/commdlg.h"
 
 namespace vcl::detail {
@@ -46,6 +49,26 @@ struct FileDialogResult {
 };
 
 FileDialogResult RunFileDialog(const FileDialogSetup& setup, const FileDialogHooks& hooks);
+
+// What a file dialog component keeps in step with the shown dialog: the
+// file under selection and the chosen ones, the file type, and the calls
+// of its events.
+struct FileDialogTarget {
+  UnicodeString* fileName = nullptr;
+  TStrings* files = nullptr;
+  int* typeIndex = nullptr;
+  std::function<void(HWND child)> show;
+  std::function<void()> close;
+  // CDN_SELCHANGE, CDN_FOLDERCHANGE, CDN_TYPECHANGE, after the fields.
+  std::function<void(UINT code)> changed;
+  std::function<bool()> canClose;
+  std::function<bool(TMessage& message)> message;
+};
+
+// Runs the dialog for a component; the fields hold the result when it was
+// accepted (the type index in any case). Answers the flags it ended with,
+// 0 when it was not accepted.
+std::optional<DWORD> ExecuteFileDialog(const FileDialogSetup& setup, const FileDialogTarget& target);
 
 // What a shown dialog holds now (the child window's parent is the dialog).
 std::u16string DialogFilePath(HWND child);

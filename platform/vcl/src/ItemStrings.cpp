@@ -5,12 +5,17 @@
 #include "vcl/Exception.h"
 #include "vcl/Format.h"
 #include "vcl/StringFunctions.h"
+#include "vcl/TWinControl.h"
 
 namespace vcl::detail {
 
-ItemStrings::ItemStrings(Messages messages, std::function<HWND()> window)
-    : messages_(messages), window_(std::move(window))
+ItemStrings::ItemStrings(Messages messages, TWinControl& control) : messages_(messages), control_(control) {}
+
+HWND ItemStrings::Window() const
 {
+  // A window on its way out no longer mirrors the items.
+  if (!control_.HandleAllocated() || control_.ControlState().Contains(csDestroyingHandle)) return nullptr;
+  return control_.Handle();
 }
 
 void ItemStrings::Check(int index) const
@@ -58,7 +63,7 @@ int ItemStrings::SortedPlace(const UnicodeString& s) const
 
 void ItemStrings::InsertItem(int index, Item item)
 {
-  HWND hwnd = window_ ? window_() : nullptr;
+  HWND hwnd = Window();
   if (hwnd) {
     LRESULT r = SendMessageW(hwnd, messages_.insert, static_cast<WPARAM>(index),
                              reinterpret_cast<LPARAM>(item.text.c_str()));
@@ -88,7 +93,7 @@ void ItemStrings::SetStrings(int index, const UnicodeString& s)
   Check(index);
   Item item = items_[static_cast<size_t>(index)];
   item.text = s;
-  HWND hwnd = window_ ? window_() : nullptr;
+  HWND hwnd = Window();
   if (hwnd) {
     // The window has no "set text": the item goes and comes back, keeping
     // a single selection on it.
@@ -106,7 +111,7 @@ void ItemStrings::SetStrings(int index, const UnicodeString& s)
 void ItemStrings::Delete(int index)
 {
   Check(index);
-  HWND hwnd = window_ ? window_() : nullptr;
+  HWND hwnd = Window();
   if (hwnd) SendMessageW(hwnd, messages_.remove, static_cast<WPARAM>(index), 0);
   items_.erase(items_.begin() + index);
   Changed();
@@ -114,7 +119,7 @@ void ItemStrings::Delete(int index)
 
 void ItemStrings::Clear()
 {
-  HWND hwnd = window_ ? window_() : nullptr;
+  HWND hwnd = Window();
   if (hwnd) SendMessageW(hwnd, messages_.reset, 0, 0);
   items_.clear();
   Changed();
@@ -134,7 +139,7 @@ void ItemStrings::SetSorted(bool sorted)
   if (!sorted_) return;
   std::stable_sort(items_.begin(), items_.end(),
                    [](const Item& a, const Item& b) { return AnsiCompareText(a.text, b.text) < 0; });
-  HWND hwnd = window_ ? window_() : nullptr;
+  HWND hwnd = Window();
   if (hwnd) {
     SendMessageW(hwnd, messages_.reset, 0, 0);
     FillWindow(hwnd);

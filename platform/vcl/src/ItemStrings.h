@@ -11,6 +11,10 @@
 #include "vcl/TStringList.h"
 #include "win/user.h"
 
+namespace vcl {
+class TWinControl;
+}
+
 namespace vcl::detail {
 
 class ItemStrings : public TStrings {
@@ -21,8 +25,9 @@ public:
   static constexpr Messages kListBox{LB_ADDSTRING, LB_INSERTSTRING, LB_DELETESTRING, LB_RESETCONTENT};
   static constexpr Messages kComboBox{CB_ADDSTRING, CB_INSERTSTRING, CB_DELETESTRING, CB_RESETCONTENT};
 
-  // window: the control's window when it exists, else null.
-  ItemStrings(Messages messages, std::function<HWND()> window);
+  // The items follow `control`'s window while it exists (and is not on
+  // its way out).
+  ItemStrings(Messages messages, TWinControl& control);
 
   int Count() const override { return static_cast<int>(items_.size()); }
   UnicodeString Strings(int index) const override;
@@ -59,9 +64,10 @@ private:
   int SortedPlace(const UnicodeString& s) const;
   void InsertItem(int index, Item item);
   void Changed();
+  HWND Window() const;
 
   Messages messages_;
-  std::function<HWND()> window_;
+  TWinControl& control_;
   std::vector<Item> items_;
   bool sorted_ = false;
 };

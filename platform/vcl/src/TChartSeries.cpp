@@ -7,6 +7,7 @@
 #include "vcl/Format.h"
 #include "vcl/TCanvas.h"
 #include "vcl/TChart.h"
+#include "vcl/TChartPen.h"
 
 namespace vcl {
 
@@ -121,6 +122,20 @@ int TChartSeries::CalcYPosValue(double value) const
 }
 
 void TChartSeries::DrawValues(TCanvas* canvas) { DrawMarks(canvas); }
+
+void TChartSeries::DrawLine(TCanvas* canvas, TChartPen* pen)
+{
+  const int count = Count();
+  if (!pen->Visible() || count < 2) return;
+  canvas->Pen()->Assign(pen);
+  canvas->Pen()->SetColor(SeriesColor());
+  canvas->Pen()->SetMode(pmCopy);
+  std::vector<TPoint> points;
+  points.reserve(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i)
+    points.emplace_back(CalcXPos(i), CalcYPos(i));
+  canvas->Polyline(points);
+}
 
 void TChartSeries::DrawLegendSymbol(TCanvas* canvas, const TRect& rect)
 {

@@ -6,11 +6,8 @@ TCheckBox::TCheckBox(TComponent* AOwner) : TButtonControl(AOwner) { SetBounds(0,
 
 void TCheckBox::CreateParams(TCreateParams& Params)
 {
-  TButtonControl::CreateParams(Params);
-  CreateSubClass(Params, u"BUTTON");
-  // Not the automatic kind: the control steps its own state.
-  Params.Style |= BS_3STATE;
-  if (alignment_ == taLeftJustify) Params.Style |= BS_LEFTTEXT;
+  // The control steps its own state.
+  CreateBoxParams(Params, BS_3STATE, alignment_);
 }
 
 void TCheckBox::CreateWnd()
@@ -45,21 +42,7 @@ void TCheckBox::Toggle()
 
 void TCheckBox::WndProc(TMessage& Message)
 {
-  if (Message.Msg == CN_COMMAND) {
-    switch (HIWORD(Message.WParam)) {
-    case BN_CLICKED:
-      Toggle();
-      Message.Result = 0;
-      return;
-    case BN_DOUBLECLICKED:
-      DblClick();
-      Message.Result = 0;
-      return;
-    default:
-      break;
-    }
-  }
-  TButtonControl::WndProc(Message);
+  if (!BoxCommand(Message, [this] { Toggle(); })) TButtonControl::WndProc(Message);
 }
 
 }  // namespace vcl

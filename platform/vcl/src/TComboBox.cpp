@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ItemStrings.h"
+#include "OwnerDrawItems.h"
 
 namespace vcl {
 namespace {
@@ -30,16 +31,10 @@ TComboBox::TComboBox(TComponent* AOwner) : TWinControl(AOwner)
   SetBounds(0, 0, 145, 21);
   SetTabStop(true);
   SetDefaultColor(clWindow);
-  items_ = std::make_unique<detail::ItemStrings>(detail::ItemStrings::kComboBox, [this] { return WindowIfAny(); });
+  items_ = std::make_unique<detail::ItemStrings>(detail::ItemStrings::kComboBox, *this);
 }
 
 TComboBox::~TComboBox() { canvas_.SetHandle(nullptr); }
-
-HWND TComboBox::WindowIfAny() const
-{
-  if (!HandleAllocated() || ControlState().Contains(csDestroyingHandle)) return nullptr;
-  return const_cast<TComboBox*>(this)->Handle();
-}
 
 void TComboBox::CreateParams(TCreateParams& Params)
 {
@@ -180,12 +175,7 @@ void TComboBox::Select()
 
 void TComboBox::DrawItem(int Index, const TRect& Rect, TOwnerDrawState State)
 {
-  if (OnDrawItem) {
-    OnDrawItem(this, Index, Rect, State);
-    return;
-  }
-  canvas_.FillRect(Rect);
-  if (Index >= 0 && Index < items_->Count()) canvas_.TextOut(Rect.Left + 2, Rect.Top, items_->Strings(Index));
+  detail::DrawItemOrText(OnDrawItem, this, canvas_, *items_, Index, Rect, State);
 }
 
 void TComboBox::MeasureItem(int Index, int& Height)
@@ -231,30 +221,17 @@ void TComboBox::WndProc(TMessage& Message)
     break;
   case CN_MEASUREITEM: {
     auto* mis = reinterpret_cast<MEASUREITEMSTRUCT*>(Message.LParam);
-    int height = itemHeight_;
-    if (style_ == csOwnerDrawVariable && static_cast<int>(mis->itemID) >= 0) MeasureItem(static_cast<int>(mis->itemID), height);
-    mis->itemHeight = static_cast<UINT>(std::max(1, height));
+    // The edit field of an owner-drawn combo box (item -1) keeps the fixed height.
+    detail::MeasureOwnerItem(*mis, itemHeight_, style_ == csOwnerDrawVariable && static_cast<int>(mis->itemID) >= 0,
+                             [this](int Index, int& Height) { MeasureItem(Index, Height); });
     Message.Result = TRUE;
     return;
   }
   case CN_DRAWITEM: {
-    auto* dis = reinterpret_cast<DRAWITEMSTRUCT*>(Message.LParam);
-    TOwnerDrawState state = OwnerDrawStateFromItemState(dis->itemState);
-    canvas_.SetHandle(dis->hDC);
-    canvas_.Font()->Assign(Font());
-    canvas_.Brush()->Assign(Brush());
-    if (state.Contains(odSelected)) {
-      canvas_.Brush()->SetColor(clHighlight);
-      canvas_.Font()->SetColor(clHighlightText);
-    }
-    TRect rect(dis->rcItem);
-    int index = static_cast<int>(dis->itemID);
-    if (index >= 0 && index < items_->Count())
-      DrawItem(index, rect, state);
-    else
-      canvas_.FillRect(rect);
-    if (state.Contains(odFocused)) canvas_.DrawFocusRect(rect);
-    canvas_.SetHandle(nullptr);
+    detail::DrawOwnerItem(*this, canvas_, *reinterpret_cast<DRAWITEMSTRUCT*>(Message.LParam), items_->Count(),
+                          [this](int Index, const TRect& Rect, TOwnerDrawState State) {
+                            DrawItem(Index, Rect, State);
+                          });
     Message.Result = TRUE;
     return;
   }

@@ -68,43 +68,24 @@ bool TCustomFileDialog::Run(HWND ParentWnd, bool Save)
   for (const FlagRow& row : kFlags)
     if (options_.Contains(row.option)) setup.flags |= row.flag;
 
-  detail::FileDialogHooks hooks;
-  hooks.show = [this](HWND child) {
-    SetHandle(child);
-    DoShow();
+  detail::FileDialogTarget target;
+  target.fileName = &fileName_;
+  target.files = files_.get();
+  target.typeIndex = &fileTypeIndex_;
+  target.show = [this](HWND child) { Shown(child); };
+  target.close = [this] { Closed(); };
+  target.changed = [this](UINT code) {
+    const TNotifyEvent& event =
+        code == CDN_SELCHANGE ? OnSelectionChange : code == CDN_FOLDERCHANGE ? OnFolderChange : OnTypeChange;
+    if (event) event(this);
   };
-  hooks.close = [this] {
-    DoClose();
-    SetHandle(nullptr);
-  };
-  hooks.notify = [this](UINT code, DWORD index) {
-    if (code == CDN_SELCHANGE) {
-      fileName_ = detail::DialogFilePath(Handle());
-      if (OnSelectionChange) OnSelectionChange(this);
-    } else if (code == CDN_FOLDERCHANGE) {
-      if (OnFolderChange) OnFolderChange(this);
-    } else {
-      fileTypeIndex_ = static_cast<int>(index);
-      if (OnTypeChange) OnTypeChange(this);
-    }
-  };
-  hooks.canClose = [this](const std::vector<std::u16string>& chosen) {
-    files_->Clear();
-    for (const std::u16string& f : chosen) files_->Add(f);
-    fileName_ = chosen.empty() ? UnicodeString() : UnicodeString(chosen.front());
+  target.canClose = [this] {
     bool canClose = true;
     if (OnFileOkClick) OnFileOkClick(this, canClose);
     return canClose;
   };
 
-  detail::FileDialogResult result = detail::RunFileDialog(setup, hooks);
-  SetHandle(nullptr);
-  fileTypeIndex_ = static_cast<int>(result.filterIndex);
-  if (!result.accepted) return false;
-  files_->Clear();
-  for (const std::u16string& f : result.files) files_->Add(f);
-  fileName_ = result.files.empty() ? UnicodeString() : UnicodeString(result.files.front());
-  return true;
+  return detail::ExecuteFileDialog(setup, target).has_value();
 }
 
 }  // namespace vcl

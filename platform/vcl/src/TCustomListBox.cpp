@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ItemStrings.h"
+#include "OwnerDrawItems.h"
 #include "vcl/Format.h"
 
 namespace vcl {
@@ -13,17 +14,10 @@ TCustomListBox::TCustomListBox(TComponent* AOwner) : TWinControl(AOwner)
   SetBounds(0, 0, 121, 97);
   SetTabStop(true);
   SetDefaultColor(clWindow);
-  items_ = std::make_unique<detail::ItemStrings>(detail::ItemStrings::kListBox, [this] { return WindowIfAny(); });
+  items_ = std::make_unique<detail::ItemStrings>(detail::ItemStrings::kListBox, *this);
 }
 
 TCustomListBox::~TCustomListBox() { canvas_.SetHandle(nullptr); }
-
-HWND TCustomListBox::WindowIfAny() const
-{
-  // A window on its way out no longer mirrors the items.
-  if (!HandleAllocated() || ControlState().Contains(csDestroyingHandle)) return nullptr;
-  return const_cast<TCustomListBox*>(this)->Handle();
-}
 
 void TCustomListBox::CheckIndex(int Index) const
 {
@@ -260,12 +254,7 @@ void TCustomListBox::SetBorderStyle(TBorderStyle Value)
 
 void TCustomListBox::DrawItem(int Index, const TRect& Rect, TOwnerDrawState State)
 {
-  if (OnDrawItem) {
-    OnDrawItem(this, Index, Rect, State);
-    return;
-  }
-  canvas_.FillRect(Rect);
-  if (Index >= 0 && Index < Count()) canvas_.TextOut(Rect.Left + 2, Rect.Top, items_->Strings(Index));
+  detail::DrawItemOrText(OnDrawItem, this, canvas_, *items_, Index, Rect, State);
 }
 
 void TCustomListBox::MeasureItem(int Index, int& Height)
@@ -285,31 +274,17 @@ void TCustomListBox::WndProc(TMessage& Message)
     Message.Result = 0;
     return;
   case CN_MEASUREITEM: {
-    auto* mis = reinterpret_cast<MEASUREITEMSTRUCT*>(Message.LParam);
-    int height = itemHeight_;
-    if (style_ == lbOwnerDrawVariable) MeasureItem(static_cast<int>(mis->itemID), height);
-    mis->itemHeight = static_cast<UINT>(std::max(1, height));
+    detail::MeasureOwnerItem(*reinterpret_cast<MEASUREITEMSTRUCT*>(Message.LParam), itemHeight_,
+                             style_ == lbOwnerDrawVariable,
+                             [this](int Index, int& Height) { MeasureItem(Index, Height); });
     Message.Result = TRUE;
     return;
   }
   case CN_DRAWITEM: {
-    auto* dis = reinterpret_cast<DRAWITEMSTRUCT*>(Message.LParam);
-    TOwnerDrawState state = OwnerDrawStateFromItemState(dis->itemState);
-    canvas_.SetHandle(dis->hDC);
-    canvas_.Font()->Assign(Font());
-    canvas_.Brush()->Assign(Brush());
-    if (state.Contains(odSelected)) {
-      canvas_.Brush()->SetColor(clHighlight);
-      canvas_.Font()->SetColor(clHighlightText);
-    }
-    TRect rect(dis->rcItem);
-    int index = static_cast<int>(dis->itemID);
-    if (index >= 0 && index < Count())
-      DrawItem(index, rect, state);
-    else
-      canvas_.FillRect(rect);
-    if (state.Contains(odFocused)) canvas_.DrawFocusRect(rect);
-    canvas_.SetHandle(nullptr);
+    detail::DrawOwnerItem(*this, canvas_, *reinterpret_cast<DRAWITEMSTRUCT*>(Message.LParam), Count(),
+                          [this](int Index, const TRect& Rect, TOwnerDrawState State) {
+                            DrawItem(Index, Rect, State);
+                          });
     Message.Result = TRUE;
     return;
   }

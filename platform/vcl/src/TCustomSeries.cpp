@@ -26,16 +26,7 @@ TCustomSeries::TCustomSeries(TComponent* AOwner) : TChartSeries(AOwner)
 void TCustomSeries::DrawValues(TCanvas* canvas)
 {
   const int count = Count();
-  if (linePen_.Visible() && count > 1) {
-    canvas->Pen()->Assign(&linePen_);
-    canvas->Pen()->SetColor(SeriesColor());
-    canvas->Pen()->SetMode(pmCopy);
-    std::vector<TPoint> points;
-    points.reserve(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i)
-      points.emplace_back(CalcXPos(i), CalcYPos(i));
-    canvas->Polyline(points);
-  }
+  DrawLine(canvas, &linePen_);
   if (pointer_.Visible())
     for (int i = 0; i < count; ++i)
       DrawPointer(canvas, CalcXPos(i), CalcYPos(i), ValueColor(i));

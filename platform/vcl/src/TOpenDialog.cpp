@@ -58,46 +58,30 @@ bool TOpenDialog::Run(HWND ParentWnd, bool Save)
   setup.templateModule = TemplateModule ? TemplateModule : GetModuleHandleW(nullptr);
   setup.templateName = template_.u16();
 
-  detail::FileDialogHooks hooks;
-  hooks.show = [this](HWND child) {
-    SetHandle(child);
-    DoShow();
-  };
-  hooks.close = [this] {
-    DoClose();
-    SetHandle(nullptr);
-  };
-  hooks.notify = [this](UINT code, DWORD index) {
-    if (code == CDN_SELCHANGE) {
-      fileName_ = detail::DialogFilePath(Handle());
+  detail::FileDialogTarget target;
+  target.fileName = &fileName_;
+  target.files = files_.get();
+  target.typeIndex = &filterIndex_;
+  target.show = [this](HWND child) { Shown(child); };
+  target.close = [this] { Closed(); };
+  target.changed = [this](UINT code) {
+    if (code == CDN_SELCHANGE)
       DoSelectionChange();
-    } else if (code == CDN_FOLDERCHANGE) {
+    else if (code == CDN_FOLDERCHANGE)
       DoFolderChange();
-    } else {
-      filterIndex_ = static_cast<int>(index);
+    else
       DoTypeChange();
-    }
   };
-  hooks.canClose = [this](const std::vector<std::u16string>& chosen) {
-    files_->Clear();
-    for (const std::u16string& f : chosen) files_->Add(f);
-    fileName_ = chosen.empty() ? UnicodeString() : UnicodeString(chosen.front());
-    return DoCanClose();
-  };
-  hooks.message = [this](TMessage& m) { return DialogWndProc(m); };
+  target.canClose = [this] { return DoCanClose(); };
+  target.message = [this](TMessage& m) { return DialogWndProc(m); };
 
-  detail::FileDialogResult result = detail::RunFileDialog(setup, hooks);
-  SetHandle(nullptr);
-  filterIndex_ = static_cast<int>(result.filterIndex);
-  if (!result.accepted) return false;
-  files_->Clear();
-  for (const std::u16string& f : result.files) files_->Add(f);
-  fileName_ = result.files.empty() ? UnicodeString() : UnicodeString(result.files.front());
-  if (result.flags & OFN_EXTENSIONDIFFERENT)
+  std::optional<DWORD> flags = detail::ExecuteFileDialog(setup, target);
+  if (!flags) return false;
+  if (*flags & OFN_EXTENSIONDIFFERENT)
     options_ << ofExtensionDifferent;
   else
     options_ >> ofExtensionDifferent;
-  if (result.flags & OFN_READONLY)
+  if (*flags & OFN_READONLY)
     options_ << ofReadOnly;
   else
     options_ >> ofReadOnly;

@@ -6,11 +6,8 @@ TRadioButton::TRadioButton(TComponent* AOwner) : TButtonControl(AOwner) { SetBou
 
 void TRadioButton::CreateParams(TCreateParams& Params)
 {
-  TButtonControl::CreateParams(Params);
-  CreateSubClass(Params, u"BUTTON");
-  // Not the automatic kind: the group is kept by the controls.
-  Params.Style |= BS_RADIOBUTTON;
-  if (alignment_ == taLeftJustify) Params.Style |= BS_LEFTTEXT;
+  // The group is kept by the controls.
+  CreateBoxParams(Params, BS_RADIOBUTTON, alignment_);
 }
 
 void TRadioButton::CreateWnd()
@@ -49,21 +46,7 @@ void TRadioButton::SetChecked(bool Value)
 
 void TRadioButton::WndProc(TMessage& Message)
 {
-  if (Message.Msg == CN_COMMAND) {
-    switch (HIWORD(Message.WParam)) {
-    case BN_CLICKED:
-      SetChecked(true);
-      Message.Result = 0;
-      return;
-    case BN_DOUBLECLICKED:
-      DblClick();
-      Message.Result = 0;
-      return;
-    default:
-      break;
-    }
-  }
-  TButtonControl::WndProc(Message);
+  if (!BoxCommand(Message, [this] { SetChecked(true); })) TButtonControl::WndProc(Message);
 }
 
 }  // namespace vcl

@@ -975,6 +975,7 @@ void TWinControl::WndProc(TMessage& Message)
     Message.Result = 0;
     return;
   case CM_DIALOGKEY:
+  case CM_FOCUSCHANGED:
     Broadcast(Message);
     return;
   case WM_KEYDOWN:

@@ -563,7 +563,20 @@ TEST_F(ControlTest, EnterAndExitGoThroughTheContainersBetween)
   r1->SetFocus();
   Pump();
   EXPECT_EQ(log, (std::vector<std::string>{"exit L1", "exit Left", "enter Right", "enter R1"}));
+  // Every control of the form, nested ones too, hears of the change.
+  std::vector<LPARAM> heard;
+  l1->WindowProc = [&, l1](TMessage& m) {
+    if (m.Msg == CM_FOCUSCHANGED) heard.push_back(m.LParam);
+    l1->WndProc(m);
+  };
+  r1->SetFocus();
+  left->SetFocus();
+  Pump();
+  EXPECT_EQ(heard, (std::vector<LPARAM>{reinterpret_cast<LPARAM>(static_cast<TControl*>(left))}));
+  l1->WindowProc = [l1](TMessage& m) { l1->WndProc(m); };
   // A control freed while focused is no longer the active control.
+  r1->SetFocus();
+  Pump();
   delete right;
   EXPECT_EQ(form->ActiveControl(), nullptr);
 }

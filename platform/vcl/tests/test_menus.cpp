@@ -16,21 +16,15 @@
 #include "vcl/TForm.h"
 #include "vcl/TImageList.h"
 #include "vcl/TPngImage.h"
+#include "vcl_control_fixture.h"
 #include "vcl_print.h"
 #include "win/InputInjector.h"
 
 using namespace vcl;
+using vcltest::ArtifactsFolder;
 using win::user::InputInjector;
 
 namespace {
-
-std::filesystem::path ArtifactsFolder()
-{
-  const char* bin = std::getenv("PROJECT_BINARY_DIR");
-  std::filesystem::path p = std::filesystem::path(bin ? bin : ".") / "artifacts";
-  std::filesystem::create_directories(p);
-  return p;
-}
 
 UnicodeString MenuText(HMENU menu, int position)
 {

@@ -20,20 +20,14 @@
 #include "vcl/TApplication.h"
 #include "vcl/TCustomControl.h"
 #include "vcl/TOffice2007Button.h"
+#include "vcl_control_fixture.h"
 #include "win/InputInjector.h"
 
 using namespace vcl;
+using vcltest::ArtifactsFolder;
 using win::user::InputInjector;
 
 namespace {
-
-std::filesystem::path ArtifactsFolder()
-{
-  const char* bin = std::getenv("PROJECT_BINARY_DIR");
-  std::filesystem::path p = std::filesystem::path(bin ? bin : ".") / "artifacts";
-  std::filesystem::create_directories(p);
-  return p;
-}
 
 HWND MakeHost(int width, int height)
 {

@@ -1,43 +1,22 @@
 // The fixture of the standard-control tests: a real form (modal results,
-// default and cancel buttons, focus), shown at a fixed place, pumping
-// through the application, and pixel and input helpers.
+// default and cancel buttons, focus), shown at a fixed place, with the
+// pumping, pixel and artifacts helpers of the control tests.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 
-#include "vcl/TApplication.h"
 #include "vcl/TForm.h"
+#include "vcl_control_fixture.h"
 #include "win/InputInjector.h"
 #include "win/user.h"
-#include "win/user/Screen.h"
 
 namespace vclstdtest {
 
-inline void Pump()
-{
-  for (int i = 0; i < 4; ++i) vcl::Application->ProcessMessages();
-}
-
-inline std::filesystem::path ArtifactsFolder()
-{
-  const char* bin = std::getenv("PROJECT_BINARY_DIR");
-  std::filesystem::path p = std::filesystem::path(bin ? bin : ".") / "artifacts";
-  std::filesystem::create_directories(p);
-  return p;
-}
-
-// The colour (0x00BBGGRR) of a client pixel of a window as painted.
-inline COLORREF PixelAt(HWND hwnd, int x, int y)
-{
-  HDC dc = GetDC(hwnd);
-  COLORREF c = GetPixel(dc, x, y);
-  ReleaseDC(hwnd, dc);
-  return c & 0xFFFFFF;
-}
+using vcltest::ArtifactsFolder;
+using vcltest::PixelAt;
+using vcltest::Pump;
 
 // Any pixel of a rectangle of a window in a colour other than `background`.
 inline bool HasInk(HWND hwnd, const vcl::TRect& r, COLORREF background)

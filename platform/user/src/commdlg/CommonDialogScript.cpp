@@ -1,21 +1,16 @@
-#include <deque>
-#include <mutex>
+#include <algorithm>
 
 #include "commdlg/CommonDialogState.h"
+#include "dialogs/ScriptBook.h"
+#include "win/codepage.h"
 #include "win/fileapi.h"
 
 namespace win::user {
 namespace {
 
-struct Script {
-  std::mutex mutex;
-  std::deque<CommonDialogAnswer> answers;
-  std::vector<CommonDialogRequest> asked;
-};
-
-Script& TheScript()
+dialogs::ScriptBook<CommonDialogAnswer, CommonDialogRequest>& TheScript()
 {
-  static Script script;
+  static dialogs::ScriptBook<CommonDialogAnswer, CommonDialogRequest> script;
   return script;
 }
 
@@ -23,12 +18,7 @@ thread_local DWORD extendedError = 0;
 
 }  // namespace
 
-void CommonDialogScript::Queue(const CommonDialogAnswer& answer)
-{
-  Script& s = TheScript();
-  std::lock_guard<std::mutex> lock(s.mutex);
-  s.answers.push_back(answer);
-}
+void CommonDialogScript::Queue(const CommonDialogAnswer& answer) { TheScript().Queue(answer); }
 
 void CommonDialogScript::QueueFiles(std::vector<std::u16string> files, DWORD filterIndex)
 {
@@ -67,72 +57,35 @@ void CommonDialogScript::QueuePrinter(short orientation, short paperSize)
   Queue(a);
 }
 
-size_t CommonDialogScript::PendingAnswers()
-{
-  Script& s = TheScript();
-  std::lock_guard<std::mutex> lock(s.mutex);
-  return s.answers.size();
-}
+size_t CommonDialogScript::PendingAnswers() { return TheScript().Pending(); }
 
-std::vector<CommonDialogRequest> CommonDialogScript::Asked()
-{
-  Script& s = TheScript();
-  std::lock_guard<std::mutex> lock(s.mutex);
-  return s.asked;
-}
+std::vector<CommonDialogRequest> CommonDialogScript::Asked() { return TheScript().Asked(); }
 
-void CommonDialogScript::Reset()
-{
-  Script& s = TheScript();
-  std::lock_guard<std::mutex> lock(s.mutex);
-  s.answers.clear();
-  s.asked.clear();
-}
+void CommonDialogScript::Reset() { TheScript().Reset(); }
 
 namespace commdlg {
 
-size_t Record(const CommonDialogRequest& request)
-{
-  Script& s = TheScript();
-  std::lock_guard<std::mutex> lock(s.mutex);
-  s.asked.push_back(request);
-  return s.asked.size() - 1;
-}
+size_t Record(const CommonDialogRequest& request) { return TheScript().Record(request); }
 
-bool TakeAnswer(CommonDialogAnswer& answer)
-{
-  Script& s = TheScript();
-  std::lock_guard<std::mutex> lock(s.mutex);
-  if (s.answers.empty()) return false;
-  answer = std::move(s.answers.front());
-  s.answers.pop_front();
-  return true;
-}
+bool TakeAnswer(CommonDialogAnswer& answer) { return TheScript().Take(answer); }
 
-// A Reset while a dialog is open drops its record: the index is then past
-// the end, and updates are ignored.
 void SetRecordDialog(size_t record, HWND dialog)
 {
-  Script& s = TheScript();
-  std::lock_guard<std::mutex> lock(s.mutex);
-  if (record < s.asked.size()) s.asked[record].dialog = dialog;
+  TheScript().Update(record, [&](CommonDialogRequest& r) { r.dialog = dialog; });
 }
 
 void AddNotification(size_t record, UINT code)
 {
-  Script& s = TheScript();
-  std::lock_guard<std::mutex> lock(s.mutex);
-  if (record < s.asked.size()) s.asked[record].notifications.push_back(code);
+  TheScript().Update(record, [&](CommonDialogRequest& r) { r.notifications.push_back(code); });
 }
 
 void FinishRecord(size_t record, bool accepted)
 {
-  Script& s = TheScript();
-  std::lock_guard<std::mutex> lock(s.mutex);
-  if (record >= s.asked.size()) return;
-  s.asked[record].dialog = nullptr;
-  s.asked[record].open = false;
-  s.asked[record].accepted = accepted;
+  TheScript().Update(record, [&](CommonDialogRequest& r) {
+    r.dialog = nullptr;
+    r.open = false;
+    r.accepted = accepted;
+  });
 }
 
 void SetExtendedError(DWORD code) { extendedError = code; }
@@ -216,6 +169,28 @@ bool IsFile(std::u16string_view path)
   std::u16string p(path);
   DWORD a = GetFileAttributesW(p.c_str());
   return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::vector<FolderEntry> ListFolder(std::u16string_view folder)
+{
+  std::vector<FolderEntry> entries;
+  WIN32_FIND_DATAW data{};
+  std::u16string spec = JoinPath(folder, u"*");
+  HANDLE find = FindFirstFileW(spec.c_str(), &data);
+  if (find != INVALID_HANDLE_VALUE) {
+    do {
+      std::u16string name = data.cFileName;
+      if (name == u"." || name == u"..") continue;
+      entries.push_back({name, (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
+  }
+  std::sort(entries.begin(), entries.end(), [](const FolderEntry& a, const FolderEntry& b) {
+    if (a.folder != b.folder) return a.folder;
+    return lstrcmpiW(a.name.c_str(), b.name.c_str()) < 0;
+  });
+  if (ParentFolder(folder) != NormalisePath(folder)) entries.insert(entries.begin(), FolderEntry{u"..", true});
+  return entries;
 }
 
 INT_PTR RunDialog(const std::vector<uint8_t>& bytes, HWND owner, DLGPROC proc, LPARAM param)

@@ -33,6 +33,14 @@ std::u16string FileNamePart(std::u16string_view path);
 bool IsFolder(std::u16string_view path);
 bool IsFile(std::u16string_view path);
 
+struct FolderEntry {
+  std::u16string name;
+  bool folder = false;
+};
+// What a folder holds, without "." and ".."; folders first, then by name
+// ignoring case. With "..", when the folder is not a root, at the top.
+std::vector<FolderEntry> ListFolder(std::u16string_view folder);
+
 // Runs a dialog from a template built in code, owned by `owner`.
 INT_PTR RunDialog(const std::vector<uint8_t>& bytes, HWND owner, DLGPROC proc, LPARAM param);
 

@@ -18,11 +18,6 @@ namespace {
 
 using dialogs::TemplateWriter;
 
-struct Entry {
-  std::u16string name;
-  bool folder = false;
-};
-
 struct FilterRow {
   std::u16string description;
   std::vector<std::u16string> patterns;
@@ -37,7 +32,7 @@ struct FileDialog {
   std::vector<FilterRow> filters;
   size_t filterIndex = 0;
   std::u16string typedPattern;  // a wildcard typed into the name box
-  std::vector<Entry> entries;
+  std::vector<FolderEntry> entries;
   std::u16string defExt;
   std::u16string initialName;
   HWND dialog = nullptr;
@@ -151,30 +146,15 @@ void FillList(FileDialog& d)
 {
   d.entries.clear();
   std::vector<std::u16string> patterns = CurrentPatterns(d);
-  WIN32_FIND_DATAW data{};
-  std::u16string spec = JoinPath(d.folder, u"*");
-  HANDLE find = FindFirstFileW(spec.c_str(), &data);
-  if (find != INVALID_HANDLE_VALUE) {
-    do {
-      std::u16string name = data.cFileName;
-      if (name == u"." || name == u"..") continue;
-      bool folder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-      if (!folder && !std::any_of(patterns.begin(), patterns.end(),
-                                  [&](const std::u16string& p) { return Matches(p, name); }))
-        continue;
-      d.entries.push_back({name, folder});
-    } while (FindNextFileW(find, &data));
-    FindClose(find);
+  for (FolderEntry& e : ListFolder(d.folder)) {
+    if (!e.folder && !std::any_of(patterns.begin(), patterns.end(),
+                                  [&](const std::u16string& p) { return Matches(p, e.name); }))
+      continue;
+    d.entries.push_back(std::move(e));
   }
-  std::sort(d.entries.begin(), d.entries.end(), [](const Entry& a, const Entry& b) {
-    if (a.folder != b.folder) return a.folder;
-    return lstrcmpiW(a.name.c_str(), b.name.c_str()) < 0;
-  });
-  bool root = ParentFolder(d.folder) == NormalisePath(d.folder);
-  if (!root) d.entries.insert(d.entries.begin(), Entry{u"..", true});
   HWND list = GetDlgItem(d.dialog, lst1);
   SendMessageW(list, LB_RESETCONTENT, 0, 0);
-  for (const Entry& e : d.entries) {
+  for (const FolderEntry& e : d.entries) {
     std::u16string shown = e.folder ? u"[" + e.name + u"]" : e.name;
     SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(shown.c_str()));
   }
@@ -557,7 +537,7 @@ INT_PTR CALLBACK FileDialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
     if (id == lst1 && code == LBN_DBLCLK) {
       LRESULT sel = SendMessageW(GetDlgItem(hwnd, lst1), LB_GETCARETINDEX, 0, 0);
       if (sel >= 0 && static_cast<size_t>(sel) < d->entries.size()) {
-        const Entry& e = d->entries[static_cast<size_t>(sel)];
+        const FolderEntry& e = d->entries[static_cast<size_t>(sel)];
         if (e.folder) {
           ChangeFolder(*d, JoinPath(d->folder, e.name));
         } else {

@@ -79,21 +79,8 @@ void Call(Browser& b, HWND hwnd, UINT msg, LPARAM lParam)
 void Fill(HWND hwnd, Browser& b)
 {
   b.names.clear();
-  WIN32_FIND_DATAW data{};
-  std::u16string spec = JoinPath(b.folder, u"*");
-  HANDLE find = FindFirstFileW(spec.c_str(), &data);
-  if (find != INVALID_HANDLE_VALUE) {
-    do {
-      std::u16string name = data.cFileName;
-      if (name == u"." || name == u"..") continue;
-      bool folder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-      if (folder || (b.flags & BIF_BROWSEINCLUDEFILES)) b.names.push_back(name);
-    } while (FindNextFileW(find, &data));
-    FindClose(find);
-  }
-  std::sort(b.names.begin(), b.names.end(),
-            [](const std::u16string& x, const std::u16string& y) { return lstrcmpiW(x.c_str(), y.c_str()) < 0; });
-  if (ParentFolder(b.folder) != NormalisePath(b.folder)) b.names.insert(b.names.begin(), u"..");
+  for (const FolderEntry& e : ListFolder(b.folder))
+    if (e.folder || (b.flags & BIF_BROWSEINCLUDEFILES)) b.names.push_back(e.name);
   HWND list = GetDlgItem(hwnd, kListId);
   SendMessageW(list, LB_RESETCONTENT, 0, 0);
   for (const std::u16string& n : b.names) SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(n.c_str()));

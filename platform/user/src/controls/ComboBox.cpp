@@ -23,7 +23,18 @@ struct ComboState {
   int droppedWidth = 0;
   int fieldHeight = 0;
   int listHeight = 0;
+  // The combo fills its own field: the field's changes are not the user's
+  // edits and give no CBN_EDITCHANGE / CBN_EDITUPDATE.
+  bool filling = false;
 };
+
+LRESULT FillField(ComboState* s, WPARAM wParam, LPARAM lParam)
+{
+  s->filling = true;
+  LRESULT r = SendMessageW(s->edit, WM_SETTEXT, wParam, lParam);
+  s->filling = false;
+  return r;
+}
 
 UINT Kind(HWND hwnd) { return StyleOf(hwnd) & 0x3; }
 bool IsDropList(HWND hwnd) { return Kind(hwnd) == CBS_DROPDOWNLIST; }
@@ -63,7 +74,7 @@ void UpdateField(HWND hwnd, ComboState* s)
   int sel = CurSel(s);
   if (s->edit) {
     std::u16string text = sel >= 0 ? ItemText(s, sel) : std::u16string();
-    SendMessageW(s->edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    FillField(s, 0, reinterpret_cast<LPARAM>(text.c_str()));
     if (GetFocus() == s->edit) SendMessageW(s->edit, EM_SETSEL, 0, -1);
   }
   InvalidateRect(hwnd, nullptr, TRUE);
@@ -283,8 +294,12 @@ LRESULT FromChild(HWND hwnd, ComboState* s, WPARAM wParam, LPARAM lParam)
   WORD code = HIWORD(wParam);
   if (from && from == s->edit) {
     switch (code) {
-    case EN_CHANGE: NotifyCombo(hwnd, CBN_EDITCHANGE); break;
-    case EN_UPDATE: NotifyCombo(hwnd, CBN_EDITUPDATE); break;
+    case EN_CHANGE:
+      if (!s->filling) NotifyCombo(hwnd, CBN_EDITCHANGE);
+      break;
+    case EN_UPDATE:
+      if (!s->filling) NotifyCombo(hwnd, CBN_EDITUPDATE);
+      break;
     case EN_SETFOCUS:
       if (!s->focused) {
         s->focused = true;
@@ -383,7 +398,7 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     return reinterpret_cast<LRESULT>(s->font);
   case WM_SETTEXT:
     DefWindowProcW(hwnd, msg, wParam, lParam);
-    if (s->edit) return SendMessageW(s->edit, WM_SETTEXT, wParam, lParam);
+    if (s->edit) return FillField(s, wParam, lParam);
     {
       LRESULT found = SendMessageW(s->list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), lParam);
       if (found == LB_ERR) return CB_ERR;
@@ -460,7 +475,7 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
   }
   case CB_RESETCONTENT:
     SendMessageW(s->list, LB_RESETCONTENT, 0, 0);
-    if (s->edit) SendMessageW(s->edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(u""));
+    if (s->edit) FillField(s, 0, reinterpret_cast<LPARAM>(u""));
     InvalidateRect(hwnd, nullptr, TRUE);
     return CB_OKAY;
   case CB_GETCOUNT: return ForwardToList(hwnd, s, LB_GETCOUNT, 0, 0, false);

@@ -18,6 +18,7 @@ namespace vcl {
 class TCanvas;
 class TChart;
 class TChartAxis;
+class TChartPen;
 
 // The colour of a point that takes its series' colour, and of a series
 // that takes the next one of its chart's palette.
@@ -71,6 +72,9 @@ public:
 protected:
   void Changed();
   void DrawMarks(TCanvas* canvas);
+  // The points joined in order with `pen` (when visible) in the series'
+  // colour.
+  void DrawLine(TCanvas* canvas, TChartPen* pen);
 
 private:
   friend class TChart;

@@ -72,7 +72,6 @@ protected:
   virtual void MeasureItem(int Index, int& Height);
 
 private:
-  HWND WindowIfAny() const;
   bool HasEdit() const { return style_ == csDropDown || style_ == csSimple; }
 
   std::unique_ptr<detail::ItemStrings> items_;

@@ -33,7 +33,17 @@ protected:
   {
     if (OnClose) OnClose(this);
   }
-  void SetHandle(HWND Value) { handle_ = Value; }
+  // The window-system dialog is there (Handle, OnShow) / goes (OnClose).
+  void Shown(HWND Window)
+  {
+    handle_ = Window;
+    DoShow();
+  }
+  void Closed()
+  {
+    DoClose();
+    handle_ = nullptr;
+  }
   // The active window of this thread, else the main form's.
   static HWND DefaultOwnerWindow();
 

@@ -89,7 +89,6 @@ protected:
   virtual bool WindowOwnerDraw() const { return style_ != lbStandard; }
 
 private:
-  HWND WindowIfAny() const;
   void CheckIndex(int Index) const;
 
   std::unique_ptr<detail::ItemStrings> items_;
