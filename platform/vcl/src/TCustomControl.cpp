@@ -10,17 +10,7 @@ void TCustomControl::Paint() {}
 
 void TCustomControl::PaintWindow(HDC DC)
 {
-  canvas_.FreeHandle();
-  canvas_.SetHandle(DC);
-  canvas_.Font()->Assign(Font());
-  canvas_.Brush()->Assign(Brush());
-  try {
-    Paint();
-  } catch (...) {
-    canvas_.SetHandle(nullptr);
-    throw;
-  }
-  canvas_.SetHandle(nullptr);
+  canvas_.PaintOn(DC, Font(), Brush(), [this] { Paint(); });
 }
 
 }  // namespace vcl

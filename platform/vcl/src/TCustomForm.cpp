@@ -127,17 +127,7 @@ void TCustomForm::Paint()
 
 void TCustomForm::PaintWindow(HDC DC)
 {
-  canvas_.FreeHandle();
-  canvas_.SetHandle(DC);
-  canvas_.Font()->Assign(Font());
-  canvas_.Brush()->Assign(Brush());
-  try {
-    Paint();
-  } catch (...) {
-    canvas_.SetHandle(nullptr);
-    throw;
-  }
-  canvas_.SetHandle(nullptr);
+  canvas_.PaintOn(DC, Font(), Brush(), [this] { Paint(); });
 }
 
 TCustomForm* TCustomForm::MDIFrame() const { return formStyle_ == fsMDIChild ? FindMDIFrame() : nullptr; }

@@ -168,13 +168,20 @@ std::vector<HWND> Arrangeable(HWND client, UINT how)
   return kids;
 }
 
-WORD Cascade(HWND client, UINT how, const RECT* rect, std::vector<HWND> kids)
+// The rectangle given, else the whole client.
+RECT ArrangeArea(HWND client, const RECT* rect)
 {
   RECT area{};
   if (rect)
     area = *rect;
   else
     GetClientRect(client, &area);
+  return area;
+}
+
+WORD Cascade(HWND client, UINT how, const RECT* rect, std::vector<HWND> kids)
+{
+  RECT area = ArrangeArea(client, rect);
   if (kids.empty()) return 0;
   int d = FrameStep();
   int n = static_cast<int>(kids.size());
@@ -191,11 +198,7 @@ WORD Cascade(HWND client, UINT how, const RECT* rect, std::vector<HWND> kids)
 
 WORD Tile(HWND client, UINT how, const RECT* rect, std::vector<HWND> kids)
 {
-  RECT area{};
-  if (rect)
-    area = *rect;
-  else
-    GetClientRect(client, &area);
+  RECT area = ArrangeArea(client, rect);
   if (kids.empty()) return 0;
   int n = static_cast<int>(kids.size());
   int width = area.right - area.left;

@@ -22,6 +22,23 @@ public:
   void FreeHandle();
   // Gives back every DC the control canvases asked for.
   static void FreeDeviceContexts();
+  // Runs `paint` on the paint DC with the control's font and brush; the DC
+  // is handed back (also when painting throws).
+  template <class Paint>
+  void PaintOn(HDC DC, TFont* Font, TBrush* Brush, Paint&& paint)
+  {
+    FreeHandle();
+    SetHandle(DC);
+    this->Font()->Assign(Font);
+    this->Brush()->Assign(Brush);
+    try {
+      paint();
+    } catch (...) {
+      SetHandle(nullptr);
+      throw;
+    }
+    SetHandle(nullptr);
+  }
 
 protected:
   void CreateHandle() override;
