@@ -466,6 +466,13 @@ extern "C" LRESULT WINAPI DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPA
     return 0;
   case WM_SYSKEYUP:
   case WM_KEYUP:
+    // The context-menu key and Shift+F10 ask for the context menu at the
+    // keyboard's place (-1, -1).
+    if (wParam == VK_APPS || (wParam == VK_F10 && GetKeyState(VK_SHIFT) < 0)) {
+      menuKey = 0;
+      SendMessageW(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(-1, -1));
+      return 0;
+    }
     if (wParam == menuKey && (wParam == VK_MENU || wParam == VK_F10)) {
       menuKey = 0;
       SendMessageW(RootOf(hwnd), WM_SYSCOMMAND, SC_KEYMENU, 0);
@@ -501,6 +508,13 @@ extern "C" LRESULT WINAPI DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPA
     }
     SetCursor(LoadCursorW(nullptr, IDC_ARROW));
     return FALSE;
+  }
+  case WM_RBUTTONUP: {
+    // A right click ends in the context menu, which goes up the parents.
+    POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    ClientToScreen(hwnd, &p);
+    SendMessageW(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(p.x, p.y));
+    return 0;
   }
   case WM_MOUSEWHEEL:
   case WM_CONTEXTMENU:

@@ -271,3 +271,55 @@ TEST_F(InputTest, TheWheelGoesToTheFocusAndUpToItsParent)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(InputTest, RightClickAndTheMenuKeysAskForTheContextMenuUpTheParents)
+{
+  HWND top = MakeTop(u"top", WS_OVERLAPPEDWINDOW | WS_VISIBLE, {20, 20, 320, 240});
+  HWND child = MakeChild(top, 5, {10, 10, 110, 90});
+  Pump();
+  SetFocus(child);
+  Pump();
+  ClearLog();
+  POINT at{0, 0};
+  ClientToScreen(child, &at);
+  at.x += 30;
+  at.y += 20;
+  in.Click(at, InputInjector::Button::Right);
+  Pump();
+  // The child's default handling asks it, then its parent; both with the
+  // child as the window and the click's screen point.
+  auto asked = Entries(WM_CONTEXTMENU);
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_EQ(asked[0].hwnd, child);
+  EXPECT_EQ(asked[1].hwnd, top);
+  for (const Logged& l : asked) {
+    EXPECT_EQ(reinterpret_cast<HWND>(l.wParam), child);
+    EXPECT_EQ(GET_X_LPARAM(l.lParam), at.x);
+    EXPECT_EQ(GET_Y_LPARAM(l.lParam), at.y);
+  }
+  // A window that shows its own menu stops the message.
+  SetHandler(child, [](HWND, UINT msg, WPARAM, LPARAM, LRESULT& r) {
+    if (msg != WM_CONTEXTMENU) return false;
+    r = 0;
+    return true;
+  });
+  ClearLog();
+  in.Key(VK_APPS);
+  in.Chord({VK_SHIFT}, VK_F10);
+  Pump();
+  asked = Entries(WM_CONTEXTMENU);
+  ASSERT_EQ(asked.size(), 2u);
+  for (const Logged& l : asked) {
+    EXPECT_EQ(l.hwnd, child);
+    EXPECT_EQ(l.lParam, MAKELPARAM(-1, -1));
+  }
+  // F10 alone still opens the menu bar, not a context menu.
+  ClearLog();
+  in.Key(VK_F10);
+  Pump();
+  EXPECT_TRUE(Entries(WM_CONTEXTMENU).empty());
+}
+
+}  // namespace

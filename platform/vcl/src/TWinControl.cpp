@@ -139,8 +139,6 @@ TShiftState KeyDataToShiftState(LPARAM keyData)
 
 TPoint PosOf(LPARAM lParam) { return TPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)); }
 
-thread_local int contextMenuMessages = 0;
-
 }  // namespace
 
 TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner)
@@ -1052,7 +1050,6 @@ void TWinControl::WndProc(TMessage& Message)
     }
     break;
   case WM_CONTEXTMENU: {
-    ++contextMenuMessages;
     TPoint pt = PosOf(Message.LParam);
     TControl* target = nullptr;
     if (pt.X == -1 && pt.Y == -1)
@@ -1084,25 +1081,16 @@ void TWinControl::WndProc(TMessage& Message)
       TCustomForm* form = GetParentForm(this);
       if (form && form != this && form->FormStyle() == fsMDIChild && !form->Active()) form->Show();
     }
-    if (Message.Msg == WM_RBUTTONUP) {
-      // A right click ends in the context menu message; the library makes
-      // it when the window's default handling did not.
-      int before = contextMenuMessages;
-      if (IsControlMouseMsg(Message)) {
+    if (IsControlMouseMsg(Message)) {
+      if (Message.Msg == WM_RBUTTONUP) {
+        // A right click on a graphic control still ends in the window's
+        // context menu message, which finds the control under the point.
         LRESULT kept = Message.Result;
         DefaultHandler(Message);
         Message.Result = kept;
-      } else {
-        TControl::WndProc(Message);
-      }
-      if (contextMenuMessages == before && handle_) {
-        POINT p{GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam)};
-        ::ClientToScreen(handle_, &p);
-        SendMessageW(handle_, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(handle_), MAKELPARAM(p.x, p.y));
       }
       return;
     }
-    if (IsControlMouseMsg(Message)) return;
     break;
   case WM_DESTROY:
     text_ = Text();
