@@ -8,6 +8,7 @@
 #include "OtdrEngine.h"
 #include "TInstrument.h"
 #include "TMeasParamLists.h"
+#include "TruncToInt.h"
 #include "TUnitOTDR.h"
 #include "sor/TLenUnit.h"
 #include "sor/TSorData.h"
@@ -64,12 +65,6 @@ constexpr int32_t kMultimodeRangeLimit = 80;
 constexpr float kRangeFactor = 1.6f;
 constexpr float kRangeFactorReflective = 2.1f;
 constexpr double kReflectiveEndDb = -40.0;
-
-int32_t Truncate(double v) {
-  const double t = std::trunc(v);
-  if (!(t > -2147483648.0 && t < 2147483648.0)) return 0;
-  return static_cast<int32_t>(t);
-}
 
 bool ChosenLaser(TMeasParamLists& services, int32_t laser) {
   services.SetParam(kLaser, laser);
@@ -145,7 +140,7 @@ AutoSettings DeriveAutoSettings(double d, double endReflectanceDb, bool multimod
   // In single precision, as the range is offered.
   const float f = endReflectanceDb > kReflectiveEndDb ? kRangeFactorReflective : kRangeFactor;
   const float v = static_cast<float>(a.RangeKm) * f;
-  a.RangeValue = Truncate(v);
+  a.RangeValue = TruncToInt(v);
   return a;
 }
 
@@ -247,7 +242,7 @@ int32_t RunAutoSetup() {
       const AutoSettings a = DeriveAutoSettings(d, reflectance, multimode, lowGain);
       TLenUnit km;
       TLenUnit& units = e.LenUnit != nullptr ? *e.LenUnit : km;
-      const int32_t range = Truncate(units.FromKm(a.RangeValue));
+      const int32_t range = TruncToInt(units.FromKm(a.RangeValue));
       WriteSettingsForEveryLaser(services, *in.Unit, range, a, e.AutoSetupOption != 0);
       return 1;
     }

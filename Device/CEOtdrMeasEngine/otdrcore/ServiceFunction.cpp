@@ -13,6 +13,7 @@
 #include "TInstrument.h"
 #include "TMeasParamLists.h"
 #include "TModuleManager.h"
+#include "TruncToInt.h"
 #include "TUnitOTDR.h"
 #include "sor/TSorData.h"
 
@@ -43,12 +44,6 @@ constexpr int32_t kTimeMode = 9 - 1;
 constexpr int32_t kRangeNearest = 72 - 1;
 constexpr int32_t kPulseNearest = 73 - 1;
 constexpr int32_t kAveragesNearest = 74 - 1;
-
-int32_t Truncate(double v) {
-  const double t = std::trunc(v);
-  if (!(t > -2147483648.0 && t < 2147483648.0)) return 0;
-  return static_cast<int32_t>(t);
-}
 
 TInstrument* Instrument() { return Engine().Instrument.get(); }
 TMeasParamLists* Services() { return Engine().Services.get(); }
@@ -182,7 +177,7 @@ int32_t LoadModelPreset(void*, void*) {
 int32_t UnitScale(void* in, void*) {
   const TInstrument* instrument = Instrument();
   if (in != nullptr && instrument != nullptr && instrument->Unit)
-    *static_cast<int32_t*>(in) = Truncate(instrument->Unit->SC * 100.0);
+    *static_cast<int32_t*>(in) = TruncToInt(instrument->Unit->SC * 100.0);
   return 0;
 }
 

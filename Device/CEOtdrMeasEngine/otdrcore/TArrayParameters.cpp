@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "sor/TSorData.h"
+#include "TruncToInt.h"
 
 namespace {
 
@@ -61,12 +62,6 @@ constexpr int16_t kFastTimes[] = {200, 500, 1000, 2000};
 template <class T, size_t N>
 constexpr int32_t CountOf(const T (&)[N]) {
   return static_cast<int32_t>(N);
-}
-
-int32_t TruncToInt(double v) {
-  const double t = std::trunc(v);
-  if (!(t > -2147483648.0 && t < 2147483648.0)) return 0;
-  return static_cast<int32_t>(t);
 }
 
 // A table count a file announces, kept within what can be allocated.

@@ -9,6 +9,7 @@
 #include "EngineLog.h"
 #include "TInstrument.h"
 #include "TParametersMF.h"
+#include "TruncToInt.h"
 #include "TUnitOTDR.h"
 #include "ThresholdSection.h"
 #include "sor/TLenUnit.h"
@@ -29,12 +30,6 @@ std::string Format(const char* format, ...) {
   std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
   return text;
-}
-
-int32_t TruncToInt(double v) {
-  const double t = std::trunc(v);
-  if (!(t > -2147483648.0 && t < 2147483648.0)) return 0;
-  return static_cast<int32_t>(t);
 }
 
 std::string MinutesSeconds(long minutes, long seconds) { return Format("%02ld:%02ld", minutes, seconds); }

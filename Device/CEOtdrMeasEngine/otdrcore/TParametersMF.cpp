@@ -3,17 +3,8 @@
 #include <cmath>
 
 #include "TArrayParameters.h"
+#include "TruncToInt.h"
 #include "TUnitOTDR.h"
-
-namespace {
-
-int32_t TruncToInt(double v) {
-  const double t = std::trunc(v);
-  if (!(t > -2147483648.0 && t < 2147483648.0)) return 0;
-  return static_cast<int32_t>(t);
-}
-
-}  // namespace
 
 TParametersMF::TParametersMF(const TParametersMF& other) { *this = other; }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "TruncToInt.h"
 #include "TUnitOTDR.h"
 
 namespace {
@@ -45,12 +46,6 @@ uint16_t WavelengthOfName(const TString& name) {
   unsigned short nw = 0;
   if (name.Length() > 2 && std::sscanf(name.c_str() + 2, "%hu", &nw) == 1) return nw;
   return 0;
-}
-
-int32_t TruncToInt(double v) {
-  const double t = std::trunc(v);
-  if (!(t > -2147483648.0 && t < 2147483648.0)) return 0;
-  return static_cast<int32_t>(t);
 }
 
 }  // namespace
