@@ -2,6 +2,10 @@
 # run; they work on a fresh Debian machine as root.
 PRESET ?= default
 JOBS ?= $(shell nproc)
+BUILD_DIR_default := build
+BUILD_DIR_asan := build-asan
+BUILD_DIR_fuzz := build-fuzz
+BUILD_DIR := $(BUILD_DIR_$(PRESET))
 
 .PHONY: all deps configure build test run bench asan fuzz clean
 
@@ -10,8 +14,11 @@ all: build
 deps:
 	@scripts/install-deps
 
+# Configure only a missing or out-of-date tree; after that the generator's own
+# check re-runs CMake when a CMake file changes.
 configure: deps
-	@cmake --preset $(PRESET) >/dev/null
+	@[ -f $(BUILD_DIR)/build.ninja ] && [ $(BUILD_DIR)/build.ninja -nt CMakePresets.json ] || \
+	  cmake --preset $(PRESET) >/dev/null
 
 build: configure
 	@cmake --build --preset $(PRESET) -j $(JOBS)
@@ -28,8 +35,8 @@ bench: configure
 asan:
 	@$(MAKE) test PRESET=asan
 
-fuzz: deps
-	@cmake --preset fuzz >/dev/null
+fuzz:
+	@$(MAKE) configure PRESET=fuzz
 	@cmake --build --preset fuzz -j $(JOBS)
 
 clean:
