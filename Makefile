@@ -7,7 +7,7 @@ BUILD_DIR_asan := build-asan
 BUILD_DIR_fuzz := build-fuzz
 BUILD_DIR := $(BUILD_DIR_$(PRESET))
 
-.PHONY: all deps configure build test run bench asan fuzz clean
+.PHONY: all deps configure build test run bench headers asan fuzz clean
 
 all: build
 
@@ -31,6 +31,10 @@ run: build
 
 bench: configure
 	@cmake --build --preset $(PRESET) -j $(JOBS) --target run-benchmarks
+
+# Compiles every header of the tree alone.
+headers: configure
+	@cmake --build --preset $(PRESET) -j $(JOBS) --target check-headers
 
 asan:
 	@$(MAKE) test PRESET=asan

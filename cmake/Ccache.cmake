@@ -3,14 +3,17 @@
 # directory is not hashed, so a clone in another folder of a commit already
 # built compiles almost nothing. The prefix map makes the debug information
 # and __FILE__ the same in every checkout, so a cached object is right for all
-# of them. The sloppiness lets precompiled headers be cached too.
+# of them.
+# A full build with its tests takes about 1 GB; the size leaves room for a few
+# branches and build types side by side.
+set(PROJECT_CCACHE_MAXSIZE 10G CACHE STRING "Size limit of the compiler cache")
 find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM)
   set(PROJECT_CCACHE_LAUNCHER
     env
     CCACHE_BASEDIR=${CMAKE_SOURCE_DIR}
     CCACHE_NOHASHDIR=1
-    CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+    CCACHE_MAXSIZE=${PROJECT_CCACHE_MAXSIZE}
     ${CCACHE_PROGRAM})
   set(CMAKE_C_COMPILER_LAUNCHER ${PROJECT_CCACHE_LAUNCHER})
   set(CMAKE_CXX_COMPILER_LAUNCHER ${PROJECT_CCACHE_LAUNCHER})

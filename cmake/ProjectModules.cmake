@@ -22,6 +22,7 @@ function(project_platform_library name)
   target_link_options(${name} PRIVATE -Wl,--no-undefined)
   set_target_properties(${name} PROPERTIES
     LIBRARY_OUTPUT_DIRECTORY ${PROJECT_PLATFORM_LIB_DIR})
+  project_defer_header_check(${name})
 endfunction()
 
 # A static library of product code compiled into deliverables.
@@ -32,6 +33,7 @@ function(project_static_library name)
   target_link_libraries(${name} PUBLIC ${A_LIBS})
   set_target_properties(${name} PROPERTIES
     CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  project_defer_header_check(${name})
 endfunction()
 
 # A loadable module ("x.dll" on the original platform, x.so here): hidden
@@ -52,6 +54,7 @@ function(project_module name)
   if(A_STAGE)
     set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY "${A_STAGE}")
   endif()
+  project_defer_header_check(${name})
 endfunction()
 
 # A program; STAGE names the folder of the installed layout it goes to.
@@ -67,6 +70,7 @@ function(project_program name)
   if(A_STAGE)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${A_STAGE}")
   endif()
+  project_defer_header_check(${name})
 endfunction()
 
 # A GoogleTest program registered with CTest under a module label.
@@ -75,6 +79,10 @@ function(project_gtest name)
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  # Test code carries no debug information in the optimised build: it is a
+  # third of a test's compile time, and the product libraries it calls keep
+  # theirs. The debug build (asan preset) has it everywhere.
+  target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo>:-g0>)
   if(A_DEPENDS)
     add_dependencies(${name} ${A_DEPENDS})
   endif()
