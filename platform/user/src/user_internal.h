@@ -175,6 +175,8 @@ struct ThreadQueue {
   // Answers to SendMessageCallback, whose callbacks run on this thread.
   std::deque<std::shared_ptr<SentMessage>> replies;
   uint64_t generation = 0;  // counts changes, so that waits miss none
+  // The thread is blocked waiting for messages (nothing was there).
+  bool waiting = false;
   bool quit = false;
   int quitCode = 0;
   bool alive = true;
@@ -226,6 +228,14 @@ void MaybeStartPresenter();
 // Called when a thread ends: its windows go (without messages), its sends
 // are answered with 0.
 void ThreadEnded(DWORD thread);
+// True while every thread with windows waits for messages with none ready
+// (no posted, sent or input message, no paint, no due timer).
+bool ProcessIdle();
+// Milliseconds until the next timer of any thread (INFINITE: none).
+DWORD NextTimerOfProcess();
+// Starts the controller connection when winrun started this program
+// (runner/RunControl.cpp); once, from the first thread queue.
+void MaybeStartRunControl();
 
 // ----------------------------------------------------------------- timers
 struct Timer {

@@ -301,6 +301,13 @@ LONG Hive::Flush()
 LONG Hive::Read(const std::function<LONG(const Tree&)>& fn)
 {
   std::lock_guard guard(mutex_);
+  // Writers replace the file by a rename, so while the path still names the
+  // file the tree was read from, the tree is the hive: no lock, one stat.
+  if (loaded_ && heldFd_ >= 0) {
+    struct stat st {};
+    if (::stat(file_.c_str(), &st) == 0 && SameFile(st, heldStat_))
+      return fn(*tree_);
+  }
   CallScope scope(*this);
   scope.Commit();  // a reader changes nothing
   LockFile(Lock::Shared, false);
