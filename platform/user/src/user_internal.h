@@ -71,6 +71,8 @@ struct Window {
   std::vector<std::pair<std::u16string, HANDLE>> props;  // folded name
   HICON icons[2] = {nullptr, nullptr};
 
+  // The shape of SetWindowRgn (window coordinates; null: the rectangle).
+  HRGN shape = nullptr;
   // The backing bitmap, the size of the window rectangle.
   HBITMAP backing = nullptr;
   int backingWidth = 0;
@@ -113,6 +115,10 @@ HWND RootOf(HWND hwnd);
 bool IsTopLevel(const Window& w);
 // True when `ancestor` is a parent, grand-parent ... of `hwnd`.
 bool IsDescendant(HWND ancestor, HWND hwnd);
+
+// True when a screen point lies in the window's shape (SetWindowRgn; a
+// window without one: everywhere).
+bool InShape(const Window& w, POINT screen);
 
 // Non-client metrics
 RECT FrameInsets(DWORD style, DWORD exStyle);

@@ -220,7 +220,7 @@ UINT_PTR CALLBACK PreviewHook(HWND hwnd, UINT msg, WPARAM, LPARAM lParam)
     if (hookLog->refuseFirstOk && hookLog->oks == 1) {
       SetWindowLongPtrW(hwnd, DWLP_MSGRESULT, 1);
       // A person types another file and presses OK again.
-      SetDlgItemTextW(dialog, edt1, u"a.sor");
+      SetDlgItemTextW(dialog, cmb13, u"a.sor");
       PostMessageW(GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
       return TRUE;
     }

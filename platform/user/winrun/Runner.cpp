@@ -99,6 +99,11 @@ std::optional<long long> ControlId(const std::string& text)
 
 std::string Quote(const std::string& s) { return "\"" + s + "\""; }
 
+bool NamesControl(const Step& step)
+{
+  return step.Option("control") || step.Option("control-class") || step.Option("text");
+}
+
 std::string ReadFile(const fs::path& p)
 {
   std::ifstream f(p, std::ios::binary);
@@ -282,17 +287,19 @@ std::optional<WindowInfo> Runner::MatchTop(const Step& step)
   return std::nullopt;
 }
 
-// A visible control of the window by control= (id) or text= (its caption
-// without '&').
+// A visible control of the window by control= (id), control-class= (its
+// window class) and text= (its caption without '&').
 std::optional<WindowInfo> Runner::MatchControl(const Step& step, const WindowInfo& in)
 {
   auto idText = step.Value("control");
+  auto cls = step.Value("control-class");
   const Word* text = step.Option("text");
   std::optional<long long> id;
   if (idText) id = ControlId(*idText);
   for (const auto& c : ChildrenOf(in)) {
     if (!c.visible) continue;
     if (id && c.id != *id) continue;
+    if (cls && Lower(c.cls) != Lower(*cls)) continue;
     if (text && !Matches(text, Shown(c.caption))) continue;
     return c;
   }
@@ -317,7 +324,7 @@ bool Runner::TargetPoint(const Step& step, int& x, int& y)
     return true;
   }
   WindowInfo target = *top;
-  if (step.Option("control") || step.Option("text")) {
+  if (NamesControl(step)) {
     auto c = MatchControl(step, *top);
     if (!c) {
       error_ = "no such control in " + Quote(top->caption);
@@ -467,7 +474,7 @@ bool Runner::ExpectStep(const Step& step)
         [&] {
           auto top = MatchTop(step);
           if (!top) return false;
-          auto target = step.Option("control") || step.Option("text") ? MatchControl(step, *top) : top;
+          auto target = NamesControl(step) ? MatchControl(step, *top) : top;
           runner::Reply reply;
           if (!target || !program_.Ask({"text", target->handle}, reply) || !reply.ok || reply.fields.empty())
             return false;

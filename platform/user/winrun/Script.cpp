@@ -35,7 +35,8 @@ bool ReadQuoted(const std::string& line, size_t& i, std::string& out)
   while (i < line.size()) {
     char c = line[i++];
     if (c == '"') return true;
-    if (c == '\\' && i < line.size()) {
+    // \" and \\ are escapes; any other backslash is itself (Windows paths).
+    if (c == '\\' && i < line.size() && (line[i] == '"' || line[i] == '\\')) {
       out += line[i++];
       continue;
     }

@@ -174,6 +174,8 @@ int main(int argc, char** argv)
     o.root = pattern;
   }
   o.root = fs::absolute(o.root, ec);
+  // The desktop's system drive is there from the start.
+  if (o.machine == "desktop") fs::create_directories(o.root / "C", ec);
   o.program = fs::absolute(o.program, ec);
   fs::create_directories(o.out, ec);
   o.out = fs::absolute(o.out, ec);
