@@ -8,4 +8,6 @@ class CNotesApp : public CWinApp {
  public:
   CNotesApp() : CWinApp(u"Notes") {}
   BOOL InitInstance() override;
+  // The program ends well however the dialog was closed.
+  int ExitInstance() override { return 0; }
 };
