@@ -43,6 +43,9 @@ struct ScrollData {
     if (si.fMask & SIF_PAGE) page = si.nPage;
     if (si.fMask & SIF_POS) pos = si.nPos;
     Clamp();
+    // A bar that has nothing to scroll stays, disabled, and comes back to
+    // life when it has again.
+    if (si.fMask & SIF_DISABLENOSCROLL) arrowsDisabled = MaxPos() > min ? ESB_ENABLE_BOTH : ESB_DISABLE_BOTH;
     return pos;
   }
   void Get(SCROLLINFO& si) const
