@@ -140,6 +140,30 @@ TEST_F(StaticScrollTest, ScrollBarNumbersClampAsWin32Does)
   EXPECT_EQ(GetScrollPos(bar, SB_CTL), 10);
 }
 
+TEST_F(StaticScrollTest, ABarWithNothingToScrollIsDisabledWhenAskedTo)
+{
+  HWND bar = Make(u"ScrollBar", SBS_HORZ, {10, 10, 210, 27});
+  auto clickArrows = [&] {
+    usertest::ClearLog();
+    input.Click(InputInjector::ClientPoint(bar, 200 - 5, 8));
+    input.Click(InputInjector::ClientPoint(bar, 5, 8));
+    usertest::Pump();
+    return Scrolls(WM_HSCROLL).size();
+  };
+  // The page covers the whole range: with SIF_DISABLENOSCROLL the arrows
+  // do nothing until there is something to scroll again.
+  SCROLLINFO none{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL, 0, 5000, 5001, 0, 0};
+  SetScrollInfo(bar, SB_CTL, &none, TRUE);
+  EXPECT_EQ(clickArrows(), 0u);
+  SCROLLINFO some{sizeof(SCROLLINFO), SIF_PAGE | SIF_DISABLENOSCROLL, 0, 0, 100, 0, 0};
+  SetScrollInfo(bar, SB_CTL, &some, TRUE);
+  EXPECT_EQ(clickArrows(), 4u);  // line right, end, line left, end
+  // Without the flag the state stays as it was.
+  SCROLLINFO plain{sizeof(SCROLLINFO), SIF_PAGE, 0, 0, 5001, 0, 0};
+  SetScrollInfo(bar, SB_CTL, &plain, TRUE);
+  EXPECT_EQ(clickArrows(), 4u);
+}
+
 TEST_F(StaticScrollTest, ScrollBarMouseAndKeysTellTheParent)
 {
   HWND bar = Make(u"ScrollBar", SBS_HORZ | WS_TABSTOP, {10, 10, 210, 27});

@@ -742,6 +742,39 @@ TEST_F(Registry, HiveSurvivesAWriterKilledMidWrite)
   }
 }
 
+TEST_F(Registry, ReadsWhileAnotherProcessWritesSeeEachWriteWhole)
+{
+  Child c = Start({"churn", "Churn"}, {"WIN_REGISTRY=" + hive_.string()});
+  ASSERT_EQ(c.ReadLine(), "ready");
+  HKEY h = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Churn", 0, KEY_READ, &h), ERROR_SUCCESS);
+  // Reads without a lock: every one gives a whole write, never going back,
+  // and the writer's progress shows from one read to a later one.
+  DWORD first = 0, last = 0;
+  for (int i = 0; i < 400; ++i) {
+    DWORD counter = 0, size = 4;
+    ASSERT_EQ(RegQueryValueExW(h, u"Counter", nullptr, nullptr, reinterpret_cast<BYTE*>(&counter), &size),
+              ERROR_SUCCESS);
+    DWORD type;
+    std::vector<BYTE> blob;
+    ASSERT_EQ(Query(h, u"Blob", type, blob), ERROR_SUCCESS);
+    ASSERT_EQ(blob.size(), 1024u * 1024u);
+    DWORD tag = 0;
+    std::memcpy(&tag, blob.data(), 4);
+    size_t uniform = 4;
+    while (uniform < blob.size() && blob[uniform] == (tag & 0xFF)) ++uniform;
+    EXPECT_EQ(uniform, blob.size());
+    EXPECT_GE(counter, last);
+    if (i == 0) first = counter;
+    last = counter;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_GT(last, first);
+  ::kill(c.pid, SIGKILL);
+  c.Wait();
+  RegCloseKey(h);
+}
+
 // --- damaged files -------------------------------------------------------
 
 TEST_F(Registry, DamagedHiveIsPutAsideNotOverwritten)
