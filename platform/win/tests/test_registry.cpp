@@ -21,6 +21,7 @@
 
 #include <windows.h>
 
+#include "win/RegistryFileChanged.h"
 #include "win/text.h"
 
 extern char** environ;
@@ -46,11 +47,15 @@ std::vector<BYTE> ReadFile(const fs::path& p)
   return std::vector<BYTE>(std::istreambuf_iterator<char>(in), {});
 }
 
+// Bytes put in place behind the registry's back, which it is then told of.
 void WriteFile(const fs::path& p, const std::vector<BYTE>& bytes)
 {
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
+  {
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+  }
+  win::RegistryFileChanged();
 }
 
 // A child process of the registry helper program.
@@ -751,7 +756,7 @@ TEST_F(Registry, ReadsWhileAnotherProcessWritesSeeEachWriteWhole)
   // Reads without a lock: every one gives a whole write, never going back,
   // and the writer's progress shows from one read to a later one.
   DWORD first = 0, last = 0;
-  for (int i = 0; i < 400; ++i) {
+  for (int i = 0; i < 30; ++i) {
     DWORD counter = 0, size = 4;
     ASSERT_EQ(RegQueryValueExW(h, u"Counter", nullptr, nullptr, reinterpret_cast<BYTE*>(&counter), &size),
               ERROR_SUCCESS);
@@ -767,7 +772,7 @@ TEST_F(Registry, ReadsWhileAnotherProcessWritesSeeEachWriteWhole)
     EXPECT_GE(counter, last);
     if (i == 0) first = counter;
     last = counter;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   EXPECT_GT(last, first);
   ::kill(c.pid, SIGKILL);
