@@ -220,6 +220,8 @@ bool ProcessIdle()
       if (!w->destroyed && std::find(threads.begin(), threads.end(), w->thread) == threads.end())
         threads.push_back(w->thread);
   }
+  // Without windows a program is starting or ending, not waiting for input.
+  if (threads.empty()) return false;
   for (DWORD thread : threads) {
     auto q = QueueOf(thread);
     if (!q) continue;

@@ -67,7 +67,7 @@ BYTE VirtualKey(const QKeyEvent* e)
 int ScaleFor(const QSize& screen)
 {
   int factor = 1;
-  while (screen.width() * (factor + 1) <= 960 && screen.height() * (factor + 1) <= 720) ++factor;
+  while (screen.width() * (factor + 1) <= 640 && screen.height() * (factor + 1) <= 480) ++factor;
   return factor;
 }
 

@@ -235,7 +235,8 @@ void MaybeStartPresenter();
 // are answered with 0.
 void ThreadEnded(DWORD thread);
 // True while every thread with windows waits for messages with none ready
-// (no posted, sent or input message, no paint, no due timer).
+// (no posted, sent or input message, no paint, no due timer); false while
+// the process has no windows.
 bool ProcessIdle();
 // Milliseconds until the next timer of any thread (INFINITE: none).
 DWORD NextTimerOfProcess();

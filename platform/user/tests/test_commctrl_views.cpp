@@ -1304,7 +1304,7 @@ TEST_F(ViewsTest, TreeCustomDrawGivesItemColoursAndStages)
   EXPECT_EQ(stages, expected);
   // The fault's label is on the parent's background with its text colour.
   RECT label{};
-  *reinterpret_cast<HTREEITEM*>(&label) = fault;
+  std::memcpy(&label, &fault, sizeof fault);  // TVM_GETITEMRECT takes the item in the rectangle
   ASSERT_TRUE(SendMessageW(tree, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&label)));
   int red = 0, yellow = 0;
   for (int y = label.top; y < label.bottom; ++y)

@@ -10,9 +10,9 @@ namespace {
 
 TEST(ScreenTest, TheInstrumentHasItsOwnScreenAndDepth)
 {
-  // The first look at the screen decides it: this process plays the instrument.
-  unsetenv("WIN_SCREEN");
-  win::SetMachineKind(win::MachineKind::Instrument);
+  // The screen is decided when the window system starts: ctest starts this
+  // program as the instrument (WIN_MACHINE=instrument, test_screen.cmake).
+  ASSERT_EQ(win::CurrentMachineKind(), win::MachineKind::Instrument);
   SIZE s = win::user::GetScreenSize();
   EXPECT_EQ(s.cx, 320);
   EXPECT_EQ(s.cy, 240);

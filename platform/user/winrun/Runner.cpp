@@ -188,10 +188,11 @@ bool Runner::Ask(const std::vector<std::string>& request)
 bool Runner::Idle()
 {
   runner::Reply reply;
-  return Ask({"idle"}, reply) && !reply.fields.empty() && reply.fields[0] == "1";
+  return program_.Ask({"idle"}, reply) && reply.ok && !reply.fields.empty() && reply.fields[0] == "1";
 }
 
-bool Runner::WaitFor(const std::function<bool()>& condition, long long timeoutMs, const std::string& what)
+bool Runner::WaitFor(const std::function<bool()>& condition, long long timeoutMs, const std::string& what,
+                     bool realClock)
 {
   auto start = Clock::now();
   long long virtualMs = 0;
@@ -200,14 +201,15 @@ bool Runner::WaitFor(const std::function<bool()>& condition, long long timeoutMs
     if (program_.Exited())
       return Fail("the program ended with code " + std::to_string(program_.ExitCode()) +
                   " while waiting for " + what);
-    if (options_.virtualClock) {
+    if (options_.virtualClock && !realClock) {
       if (virtualMs >= timeoutMs || MsSince(start) >= kRealGuardMs)
         return Fail("waited " + std::to_string(virtualMs) + " ms of the program's clock for " + what);
       if (Idle()) {
         runner::Reply reply;
         long long limit = std::min<long long>(timeoutMs - virtualMs, 1000);
-        if (!Ask({"tick", std::to_string(limit)}, reply)) return Fail(error_);
-        virtualMs += reply.fields.empty() ? limit : std::atoll(reply.fields[0].c_str());
+        // A program that is ending no longer answers: the loop sees it end.
+        if (program_.Ask({"tick", std::to_string(limit)}, reply) && reply.ok)
+          virtualMs += reply.fields.empty() ? limit : std::atoll(reply.fields[0].c_str());
         continue;
       }
     } else if (MsSince(start) >= timeoutMs) {
@@ -354,7 +356,7 @@ bool Runner::WaitStep(const Step& step)
         timeout, named);
   if (what == "idle") return WaitFor([&] { return Idle(); }, timeout, "the program to be idle");
   if (what == "exit") {
-    if (!WaitFor([&] { return program_.Exited(); }, timeout, "the program to end")) return false;
+    if (!WaitFor([&] { return program_.Exited(); }, timeout, "the program to end", true)) return false;
     if (auto code = step.Value("code"); code && std::atoi(code->c_str()) != program_.ExitCode()) {
       error_ = "the program ended with code " + std::to_string(program_.ExitCode());
       return false;
@@ -581,7 +583,7 @@ bool Runner::QuitStep(const Step& step)
   for (const auto& w : TopWindows())
     if (w.visible && w.enabled) main = w;
   if (main && !Ask({"close", main->handle})) return false;
-  if (!WaitFor([&] { return program_.Exited(); }, TimeoutOf(step), "the program to end"))
+  if (!WaitFor([&] { return program_.Exited(); }, TimeoutOf(step), "the program to end", true))
     return false;
   if (auto code = step.Value("code"); code && std::atoi(code->c_str()) != program_.ExitCode()) {
     error_ = "the program ended with code " + std::to_string(program_.ExitCode());

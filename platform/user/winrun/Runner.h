@@ -48,7 +48,10 @@ private:
 
   // Waits until the condition holds; the time-out counts the program's
   // clock with a virtual clock (moving it on while the program is idle).
-  bool WaitFor(const std::function<bool()>& condition, long long timeoutMs, const std::string& what);
+  // realClock: the wait counts real time even with a virtual clock (the
+  // end of a program is work, not waiting).
+  bool WaitFor(const std::function<bool()>& condition, long long timeoutMs, const std::string& what,
+               bool realClock = false);
   bool Settle();
   bool Idle();
   long long TimeoutOf(const Step& step) const;

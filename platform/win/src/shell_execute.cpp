@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "process_internal.h"
+#include "win/codepage.h"
 #include "win/error.h"
 #include "win/handle.h"
 #include "win/path.h"
@@ -24,17 +25,6 @@ namespace fs = std::filesystem;
 
 namespace win::detail {
 namespace {
-
-bool EqualsNoCase(std::u16string_view a, std::u16string_view b)
-{
-  if (a.size() != b.size())
-    return false;
-  auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c; };
-  for (size_t i = 0; i < a.size(); ++i)
-    if (lower(a[i]) != lower(b[i]))
-      return false;
-  return true;
-}
 
 // The extension of the last component ("" when none).
 std::u16string_view Extension(std::u16string_view name)
@@ -72,7 +62,7 @@ constexpr const char16_t* kOpenedSchemes[] = {u"http", u"https", u"mailto", u"ft
 bool OpenedScheme(std::u16string_view scheme)
 {
   for (const char16_t* s : kOpenedSchemes)
-    if (EqualsNoCase(scheme, s))
+    if (win::EqualNoCase(scheme, s))
       return true;
   return false;
 }
@@ -172,7 +162,7 @@ extern "C" BOOL WINAPI ShellExecuteExW(SHELLEXECUTEINFOW* info)
 
   std::u16string_view verb = info->lpVerb ? std::u16string_view(info->lpVerb) : u"";
   std::u16string_view file = info->lpFile ? std::u16string_view(info->lpFile) : u"";
-  if (!verb.empty() && !EqualsNoCase(verb, u"open"))
+  if (!verb.empty() && !win::EqualNoCase(verb, u"open"))
     return fail(SE_ERR_NOASSOC, ERROR_NO_ASSOCIATION);
   if (file.empty())
     return fail(SE_ERR_FNF, ERROR_FILE_NOT_FOUND);
@@ -189,7 +179,7 @@ extern "C" BOOL WINAPI ShellExecuteExW(SHELLEXECUTEINFOW* info)
       return fail(SE_ERR_NOASSOC, ERROR_NO_ASSOCIATION);
     open.address = true;
     open.target = win::Utf16ToUtf8(file);
-  } else if (!extension.empty() && !EqualsNoCase(extension, u"exe")) {
+  } else if (!extension.empty() && !win::EqualNoCase(extension, u"exe")) {
     // A document: it must be there, and the opener gets its host path.
     win::detail::ResolvedPath resolved = win::detail::Resolve(file);
     if (resolved.error != ERROR_SUCCESS)

@@ -707,6 +707,19 @@ TEST_F(Registry, ConcurrentWritersLoseNothing)
   RegCloseKey(h);
 }
 
+// The churn helper's blob: its write number, then that number's low byte
+// throughout; a torn write would mix two writes' bytes.
+DWORD WholeBlobTag(const std::vector<BYTE>& blob)
+{
+  DWORD tag = 0;
+  std::memcpy(&tag, blob.data(), 4);
+  size_t uniform = 4;
+  while (uniform < blob.size() && blob[uniform] == (tag & 0xFF))
+    ++uniform;
+  EXPECT_EQ(uniform, blob.size());
+  return tag;
+}
+
 TEST_F(Registry, HiveSurvivesAWriterKilledMidWrite)
 {
   // Kills land at different points of the write cycle.
@@ -730,13 +743,8 @@ TEST_F(Registry, HiveSurvivesAWriterKilledMidWrite)
     std::vector<BYTE> blob;
     ASSERT_EQ(Query(h, u"Blob", type, blob), ERROR_SUCCESS);
     ASSERT_EQ(blob.size(), 1024u * 1024u);
-    DWORD tag = 0;
-    std::memcpy(&tag, blob.data(), 4);
+    DWORD tag = WholeBlobTag(blob);
     EXPECT_TRUE(tag == counter || tag == counter + 1) << tag << " vs " << counter;
-    size_t uniform = 4;
-    while (uniform < blob.size() && blob[uniform] == (tag & 0xFF))
-      ++uniform;
-    EXPECT_EQ(uniform, blob.size());
     size_t steps = SubkeyNames(h).size();
     EXPECT_TRUE(steps == counter + 1 || steps == counter + 2) << steps << " vs " << counter;
     // The dead writer's lock is gone: this process writes.
@@ -764,11 +772,7 @@ TEST_F(Registry, ReadsWhileAnotherProcessWritesSeeEachWriteWhole)
     std::vector<BYTE> blob;
     ASSERT_EQ(Query(h, u"Blob", type, blob), ERROR_SUCCESS);
     ASSERT_EQ(blob.size(), 1024u * 1024u);
-    DWORD tag = 0;
-    std::memcpy(&tag, blob.data(), 4);
-    size_t uniform = 4;
-    while (uniform < blob.size() && blob[uniform] == (tag & 0xFF)) ++uniform;
-    EXPECT_EQ(uniform, blob.size());
+    WholeBlobTag(blob);
     EXPECT_GE(counter, last);
     if (i == 0) first = counter;
     last = counter;

@@ -35,7 +35,7 @@ BOOL SaveWindowToPng(HWND hwnd, const char* hostPath);
 // Presenter: with a display (DISPLAY or WAYLAND_DISPLAY set) and
 // PROJECT_PRESENTER=1 in the environment, the first window created on the
 // process's main thread opens a real window that shows the screen (a screen
-// smaller than 480x360 enlarged by a whole factor) and sends its mouse and
+// of at most 320x240 enlarged by a whole factor, to at most 640x480) and sends its mouse and
 // keyboard input in; closing it posts WM_CLOSE to the program's lowest
 // shown window that takes input; files dropped on it go to the window under
 // the drop (win/user/FileDrop.h). It runs while that thread pumps messages.
