@@ -3,6 +3,7 @@
 // information of windows' own bars.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "user_fixture.h"
@@ -68,6 +69,46 @@ TEST_F(StaticScrollTest, StaticTextNotifyAndHitTesting)
   ASSERT_GE(codes.size(), 2u);
   EXPECT_EQ(codes.front(), STN_CLICKED);
   EXPECT_NE(std::find(codes.begin(), codes.end(), STN_DBLCLK), codes.end());
+}
+
+// The columns and rows of a window's picture where the text colour is.
+RECT InkBox(HWND hwnd, COLORREF ink)
+{
+  HBITMAP b = win::user::ComposeWindow(hwnd);
+  BITMAP bm{};
+  GetObjectW(b, sizeof bm, &bm);
+  std::vector<uint32_t> px(static_cast<size_t>(bm.bmWidth) * bm.bmHeight);
+  GetBitmapBits(b, static_cast<LONG>(px.size() * 4), px.data());
+  DeleteObject(b);
+  RECT box{bm.bmWidth, bm.bmHeight, -1, -1};
+  const uint32_t want = ((ink & 0xFF) << 16) | (ink & 0xFF00) | ((ink >> 16) & 0xFF);
+  for (int y = 0; y < bm.bmHeight; ++y)
+    for (int x = 0; x < bm.bmWidth; ++x)
+      if ((px[static_cast<size_t>(y) * bm.bmWidth + x] & 0xFFFFFF) == want) {
+        box.left = std::min<LONG>(box.left, x);
+        box.top = std::min<LONG>(box.top, y);
+        box.right = std::max<LONG>(box.right, x + 1);
+        box.bottom = std::max<LONG>(box.bottom, y + 1);
+      }
+  return box;
+}
+
+TEST_F(StaticScrollTest, SunkenStaticWritesInsideItsEdge)
+{
+  const char16_t* text = u"WWWWWWWWWWWWWWWWWWWWWWWW";  // wider than the control
+  HWND plain = Make(u"Static", SS_LEFT, {10, 10, 90, 30}, text);
+  HWND sunken = Make(u"Static", SS_LEFT | SS_SUNKEN, {10, 40, 90, 60}, text, 4);
+  usertest::Pump();
+  const COLORREF ink = GetSysColor(COLOR_BTNTEXT);
+  RECT a = InkBox(plain, ink), b = InkBox(sunken, ink);
+  ASSERT_GE(a.right, 0);
+  ASSERT_GE(b.right, 0);
+  // The same text one pixel in, and never on the edge around it.
+  EXPECT_EQ(b.left, a.left + 1);
+  EXPECT_GE(b.left, 1);
+  EXPECT_LE(b.right, 80 - 1);
+  EXPECT_GE(b.top, 1);
+  EXPECT_LE(b.bottom, 20 - 1);
 }
 
 TEST_F(StaticScrollTest, StaticImagesAndOwnerDraw)
