@@ -61,7 +61,13 @@ Program::Program(const std::string& path, const std::vector<std::string>& argume
   argvPtrs.push_back(nullptr);
   for (auto& e : vars) envPtrs.push_back(e.data());
   envPtrs.push_back(nullptr);
-  int rc = posix_spawn(&pid_, path.c_str(), nullptr, nullptr, argvPtrs.data(), envPtrs.data());
+  // Started as from its folder, as a person's start does.
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  std::string folder = path.substr(0, path.find_last_of('/') + 1);
+  if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+  int rc = posix_spawn(&pid_, path.c_str(), &actions, nullptr, argvPtrs.data(), envPtrs.data());
+  posix_spawn_file_actions_destroy(&actions);
   close(pair[1]);
   if (rc != 0) {
     pid_ = -1;

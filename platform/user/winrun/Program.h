@@ -14,8 +14,9 @@ namespace winrun {
 
 class Program {
 public:
-  // Starts the program (host path) with its arguments and these variables
-  // added to winrun's environment (NAME=value; a bare NAME removes one).
+  // Starts the program (host path) in its own folder with its arguments and
+  // these variables added to winrun's environment (NAME=value; a bare NAME
+  // removes one).
   Program(const std::string& path, const std::vector<std::string>& arguments,
           const std::vector<std::string>& environment);
   ~Program();
