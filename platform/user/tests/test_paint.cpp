@@ -246,6 +246,23 @@ TEST_F(PaintTest, CaretsAreShownInverted)
   DestroyCaret();
 }
 
+TEST_F(PaintTest, AWindowThatAppearsPaintsChildrenLaidOutWithoutRedrawing)
+{
+  // As a dialog lays out its controls before it is shown (a message box).
+  HWND hidden = MakeTop(u"laid out", WS_POPUP, {50, 50, 250, 150});
+  HWND child = MakeChild(hidden, 1, {0, 0, 10, 10});
+  Painter pc{RGB(0, 120, 0), {}, {}};
+  Paint(child, &pc);
+  Pump();
+  MoveWindow(child, 10, 10, 120, 60, FALSE);
+  ShowWindow(hidden, SW_SHOWNA);
+  Pump();
+  ASSERT_FALSE(pc.painted.empty());
+  EXPECT_EQ(pc.painted.back().right, 120);
+  EXPECT_EQ(pc.painted.back().bottom, 60);
+  EXPECT_EQ(OnScreen({60 + 119, 60 + 59}), RGB(0, 120, 0));
+}
+
 TEST_F(PaintTest, AShapedWindowIsShownAndHitOnlyInsideItsRegion)
 {
   HWND shaped = MakeTop(u"round", WS_POPUP | WS_VISIBLE, {40, 40, 140, 120});
