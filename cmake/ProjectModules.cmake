@@ -119,3 +119,29 @@ function(project_benchmark name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
   set_property(GLOBAL APPEND PROPERTY PROJECT_BENCHMARKS ${name})
 endfunction()
+
+# A staged program driven end to end by a winrun script: headless, and, when
+# xvfb-run is installed, shown in the presenter on a virtual X server. The
+# pictures land in artifacts/winrun/<script>/ (…_xvfb/ for the second run).
+# OPTIONS go to winrun (--virtual-clock, --screen …), ARGS to the program.
+function(project_winrun_test program script)
+  cmake_parse_arguments(A "" "LABEL;MACHINE" "ARGS;OPTIONS" ${ARGN})
+  get_filename_component(stem ${script} NAME_WE)
+  set(machine desktop)
+  if(A_MACHINE)
+    set(machine ${A_MACHINE})
+  endif()
+  set(out ${CMAKE_BINARY_DIR}/artifacts/winrun/${stem})
+  add_test(NAME winrun_${stem}
+    COMMAND $<TARGET_FILE:winrun> --machine ${machine} --out ${out} ${A_OPTIONS}
+            --script ${script} $<TARGET_FILE:${program}> ${A_ARGS})
+  set_tests_properties(winrun_${stem} PROPERTIES LABELS "${A_LABEL};winrun")
+  find_program(PROJECT_XVFB_RUN xvfb-run)
+  if(PROJECT_XVFB_RUN)
+    add_test(NAME winrun_${stem}_xvfb
+      COMMAND ${PROJECT_XVFB_RUN} -a -s "-screen 0 1280x1024x24"
+              $<TARGET_FILE:winrun> --show --machine ${machine} --out ${out}_xvfb ${A_OPTIONS}
+              --script ${script} $<TARGET_FILE:${program}> ${A_ARGS})
+    set_tests_properties(winrun_${stem}_xvfb PROPERTIES LABELS "${A_LABEL};winrun;xvfb")
+  endif()
+endfunction()

@@ -94,11 +94,22 @@ Clip::Clip(Dc& dc)
 {
   surface = dc.Target();
   if (!surface) return;
-  QRegion r(0, 0, surface->width, surface->height);
+  QRect all(0, 0, surface->width, surface->height);
+  bool rectangular = (!dc.systemClip || dc.systemClip->rectCount() <= 1) &&
+                     (!dc.state.clip || dc.state.clip->rectCount() <= 1);
+  if (rectangular) {
+    box_ = all;
+    if (dc.systemClip) box_ &= dc.systemClip->boundingRect();
+    if (dc.state.clip) box_ &= dc.state.clip->boundingRect().translated(dc.origin.x, dc.origin.y);
+    return;
+  }
+  QRegion r(all);
   if (dc.systemClip) r &= *dc.systemClip;
   if (dc.state.clip) r &= dc.state.clip->translated(dc.origin.x, dc.origin.y);
   box_ = r.boundingRect();
-  for (const QRect& rect : r) rects_.push_back(rect);
+  simple_ = r.rectCount() <= 1;
+  if (!simple_)
+    for (const QRect& rect : r) rects_.push_back(rect);
 }
 
 HDC CreateSurfaceDC(HBITMAP surface, POINT origin, HRGN systemClip)
@@ -258,7 +269,7 @@ int WINAPI GetDeviceCaps(HDC hdc, int index)
         {PHYSICALHEIGHT, dc.printer ? page.height : 0},
         {PHYSICALOFFSETX, 0},
         {PHYSICALOFFSETY, 0},
-        {BITSPIXEL, mono ? 1 : 32},
+        {BITSPIXEL, mono ? 1 : dc.display ? m.bitsPerPixel : 32},
         {PLANES, 1},
         {NUMBRUSHES, -1},
         {NUMPENS, -1},

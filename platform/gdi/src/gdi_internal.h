@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -172,6 +173,7 @@ struct ScreenMetrics {
   int width = 800;
   int height = 600;
   int dpi = 96;
+  int bitsPerPixel = 32;
 };
 ScreenMetrics Screen();
 
@@ -185,25 +187,32 @@ inline COLORREF ToColorRef(uint32_t p)
   return ((p >> 16) & 0xFFu) | (p & 0xFF00u) | ((p & 0xFFu) << 16);
 }
 
-// Where a DC may draw, in surface coordinates.
+// Where a DC may draw, in surface coordinates. A clip of one rectangle (no
+// clip region, or rectangular ones) is kept without a region, so that small
+// drawing calls pay nothing for it.
 class Clip {
 public:
   explicit Clip(Dc& dc);
   bool Contains(int x, int y) const
   {
     if (x < box_.left() || x > box_.right() || y < box_.top() || y > box_.bottom()) return false;
-    if (rects_.size() <= 1) return !rects_.empty();
+    if (simple_) return true;
     for (const QRect& r : rects_)
       if (r.contains(x, y)) return true;
     return false;
   }
   const QRect& Box() const { return box_; }
-  const std::vector<QRect>& Rects() const { return rects_; }
+  std::span<const QRect> Rects() const
+  {
+    if (simple_) return std::span<const QRect>(&box_, box_.isEmpty() ? 0 : 1);
+    return std::span<const QRect>(rects_.data(), rects_.size());
+  }
   Surface* surface = nullptr;
 
 private:
   QRect box_;
-  std::vector<QRect> rects_;
+  bool simple_ = true;
+  std::vector<QRect> rects_;  // when not simple
 };
 
 // Raster operations

@@ -5,6 +5,7 @@
 #include <QPolygon>
 
 #include <algorithm>
+#include <span>
 
 #include "gdi_internal.h"
 #include "lines.h"
@@ -85,11 +86,11 @@ bool IsCosmetic(const Pen& pen)
   return pen.width <= 1;
 }
 
-void WidePolyline(Dc& dc, Clip& clip, const Pen& pen, const std::vector<QPoint>& points, bool closed)
+void WidePolyline(Dc& dc, Clip& clip, const Pen& pen, const QPoint* points, size_t count, bool closed)
 {
-  if (points.empty() || !clip.surface) return;
+  if (!count || !clip.surface) return;
   int x0 = points[0].x(), x1 = x0, y0 = points[0].y(), y1 = y0;
-  for (const QPoint& p : points) {
+  for (const QPoint& p : std::span<const QPoint>(points, count)) {
     x0 = std::min(x0, p.x());
     x1 = std::max(x1, p.x());
     y0 = std::min(y0, p.y());
@@ -105,9 +106,9 @@ void WidePolyline(Dc& dc, Clip& clip, const Pen& pen, const std::vector<QPoint>&
     painter.translate(-bounds.left() + 0.5, -bounds.top() + 0.5);
     painter.setPen(QPen(Qt::black, w, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.setBrush(Qt::NoBrush);
-    QPolygon polygon(static_cast<int>(points.size()));
-    for (size_t i = 0; i < points.size(); ++i) polygon[static_cast<int>(i)] = points[i];
-    if (points.size() == 1)
+    QPolygon polygon(static_cast<int>(count));
+    for (size_t i = 0; i < count; ++i) polygon[static_cast<int>(i)] = points[i];
+    if (count == 1)
       painter.drawPoint(points[0]);
     else if (closed)
       painter.drawPolygon(polygon);
@@ -117,21 +118,22 @@ void WidePolyline(Dc& dc, Clip& clip, const Pen& pen, const std::vector<QPoint>&
   mask.Apply(clip, dc.state.rop2, PenPixel(dc, pen));
 }
 
-void StrokePolyline(Dc& dc, const std::vector<QPoint>& points, bool closed)
+void StrokePolyline(Dc& dc, const QPoint* points, size_t count, bool closed)
 {
   const Pen& pen = *dc.state.pen;
-  if (pen.style == PS_NULL || points.size() < 2) return;
+  if (pen.style == PS_NULL || count < 2) return;
   Clip clip(dc);
   if (!clip.surface) return;
   if (!IsCosmetic(pen)) {
-    WidePolyline(dc, clip, pen, points, closed);
+    WidePolyline(dc, clip, pen, points, count, closed);
     return;
   }
   CosmeticLine line(dc, clip, pen);
-  for (size_t i = 1; i < points.size(); ++i)
+  for (size_t i = 1; i < count; ++i)
     line.Segment(points[i - 1].x(), points[i - 1].y(), points[i].x(), points[i].y());
-  if (closed && points.back() != points.front())
-    line.Segment(points.back().x(), points.back().y(), points.front().x(), points.front().y());
+  const QPoint& first = points[0];
+  const QPoint& last = points[count - 1];
+  if (closed && last != first) line.Segment(last.x(), last.y(), first.x(), first.y());
 }
 
 }  // namespace win::gdi
@@ -166,8 +168,8 @@ BOOL WINAPI LineTo(HDC hdc, int x, int y)
   auto dc = FindDc(hdc);
   if (!dc) return FALSE;
   POINT from = dc->state.current;
-  std::vector<QPoint> points{{dc->SX(from.x), dc->SY(from.y)}, {dc->SX(x), dc->SY(y)}};
-  StrokePolyline(*dc, points, false);
+  const QPoint points[2] = {{dc->SX(from.x), dc->SY(from.y)}, {dc->SX(x), dc->SY(y)}};
+  StrokePolyline(*dc, points, 2, false);
   dc->state.current = {x, y};
   return TRUE;
 }

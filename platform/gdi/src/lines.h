@@ -30,6 +30,10 @@ private:
 
 bool IsCosmetic(const Pen& pen);
 // Strokes points (surface coordinates) with the DC's pen and ROP2.
-void StrokePolyline(Dc& dc, const std::vector<QPoint>& points, bool closed);
+void StrokePolyline(Dc& dc, const QPoint* points, size_t count, bool closed);
+inline void StrokePolyline(Dc& dc, const std::vector<QPoint>& points, bool closed)
+{
+  StrokePolyline(dc, points.data(), points.size(), closed);
+}
 
 }  // namespace win::gdi

@@ -2,6 +2,9 @@
 // friends, and the Qt application the raster and font work runs on.
 #include <QGuiApplication>
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,7 +20,14 @@ void EnsureQt()
   static std::once_flag once;
   std::call_once(once, [] {
     if (QGuiApplication::instance()) return;
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // The window system's presenter shows the screen on the display when it
+    // is asked for; then the application must be the display's, made on the
+    // main thread (a dialog's font may come before the first window).
+    const char* presenter = std::getenv("PROJECT_PRESENTER");
+    bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+    bool forPresenter = presenter && std::strcmp(presenter, "1") == 0 && display &&
+                        static_cast<pid_t>(syscall(SYS_gettid)) == getpid();
+    if (!forPresenter && !std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 0);
     static int argc = 1;
     static char name[] = "gdi";
     static char* argv[] = {name, nullptr};
@@ -210,13 +220,14 @@ ScreenMetrics Screen()
   return t.screen;
 }
 
-void SetScreenMetrics(int width, int height, int dpi)
+void SetScreenMetrics(int width, int height, int dpi, int bitsPerPixel)
 {
   Table& t = table();
   std::lock_guard lock(t.mutex);
   t.screen.width = width;
   t.screen.height = height;
   t.screen.dpi = dpi;
+  if (bitsPerPixel == 16 || bitsPerPixel == 24 || bitsPerPixel == 32) t.screen.bitsPerPixel = bitsPerPixel;
 }
 
 Dc::~Dc()

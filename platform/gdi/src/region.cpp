@@ -1,4 +1,8 @@
 // Regions (device coordinates) and the clipping of DCs.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
 #include "gdi_internal.h"
 #include "win/error.h"
 
@@ -44,6 +48,42 @@ HRGN WINAPI CreateRectRgnIndirect(const RECT* lprect)
 {
   if (!lprect) return nullptr;
   return CreateRectRgn(lprect->left, lprect->top, lprect->right, lprect->bottom);
+}
+
+HRGN WINAPI CreateRoundRectRgn(int x1, int y1, int x2, int y2, int w, int h)
+{
+  if (x2 < x1) std::swap(x1, x2);
+  if (y2 < y1) std::swap(y1, y2);
+  int width = x2 - x1, height = y2 - y1;
+  double rx = std::min(std::abs(w), width) / 2.0, ry = std::min(std::abs(h), height) / 2.0;
+  // Row by row: a pixel is in when its centre lies inside the corner
+  // ellipses (the rule of the filled shapes); rows of equal inset join.
+  QRegion shape;
+  int runStart = 0, runInset = -1;
+  auto flush = [&](int end) {
+    if (runInset >= 0 && width - 2 * runInset > 0)
+      shape += QRect(x1 + runInset, y1 + runStart, width - 2 * runInset, end - runStart);
+  };
+  for (int row = 0; row < height; ++row) {
+    double cy = row + 0.5;
+    int inset = 0;
+    double d = std::max(ry - cy, cy - (height - ry));  // into the corner band
+    if (rx > 0 && ry > 0 && d > 0) {
+      double t = std::min(1.0, d / ry);
+      // Horizontal distance of the corner ellipse from the side at this row.
+      double off = rx * (1.0 - std::sqrt(1.0 - t * t));
+      inset = static_cast<int>(std::ceil(off - 0.5));
+    }
+    if (inset != runInset) {
+      flush(row);
+      runStart = row;
+      runInset = inset;
+    }
+  }
+  flush(height);
+  auto region = std::make_shared<Region>();
+  region->region = shape;
+  return static_cast<HRGN>(AddObject(region));
 }
 
 BOOL WINAPI SetRectRgn(HRGN hrgn, int left, int top, int right, int bottom)

@@ -316,3 +316,93 @@ TEST(Dc, DeletedDcsAndTheDefaultBitmap)
 }
 
 }  // namespace
+
+namespace {
+
+// CRC-32 (IEEE) of the pixels, to compare a whole picture with a recorded one.
+uint32_t PictureCrc(const Canvas& c)
+{
+  uint32_t crc = 0xFFFFFFFFu;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(c.bits);
+  for (size_t i = 0; i < static_cast<size_t>(c.width) * c.height * 4; ++i) {
+    crc ^= bytes[i];
+    for (int k = 0; k < 8; ++k) crc = (crc & 1) ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
+  }
+  return ~crc;
+}
+
+struct LineScene {
+  const char* what;
+  int rop2;
+  int penStyle;
+  int bkMode;
+  bool clipped;    // a clip region of two rectangles
+  bool origins;    // window and viewport origins moved
+  uint32_t crc;    // of the picture the line code drew before it was made faster
+};
+
+// Lines of every direction and length (short min-max strokes, long ones,
+// lines leaving the picture) as one LineTo each, then as one Polyline.
+void DrawLines(const Canvas& canvas, const LineScene& s)
+{
+  HDC dc = canvas.dc;
+  HPEN pen = CreatePen(s.penStyle, 1, RGB(200, 40, 90));
+  HGDIOBJ old = SelectObject(dc, pen);
+  SetROP2(dc, s.rop2);
+  SetBkMode(dc, s.bkMode);
+  SetBkColor(dc, RGB(10, 220, 30));
+  if (s.origins) {
+    SetWindowOrgEx(dc, 7, -3, nullptr);
+    SetViewportOrgEx(dc, -2, 5, nullptr);
+  }
+  if (s.clipped) {
+    HRGN a = CreateRectRgn(5, 5, 70, 60);
+    HRGN b = CreateRectRgn(50, 40, 120, 90);
+    CombineRgn(a, a, b, RGN_OR);
+    SelectClipRgn(dc, a);
+    DeleteObject(a);
+    DeleteObject(b);
+  }
+  uint32_t seed = 99;
+  auto next = [&seed](int n) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int>((seed >> 16) % static_cast<uint32_t>(n));
+  };
+  for (int x = 0; x < 128; ++x) {
+    int low = 10 + next(70);
+    MoveToEx(dc, x, low, nullptr);
+    LineTo(dc, x, low + next(12) + 1);
+  }
+  for (int i = 0; i < 40; ++i) {
+    MoveToEx(dc, next(160) - 16, next(130) - 16, nullptr);
+    LineTo(dc, next(160) - 16, next(130) - 16);
+  }
+  std::vector<POINT> points;
+  for (int x = -4; x < 132; x += 1 + next(3)) points.push_back(POINT{x, 50 + next(40) - 20});
+  Polyline(dc, points.data(), static_cast<int>(points.size()));
+  SelectClipRgn(dc, nullptr);
+  SelectObject(dc, old);
+  DeleteObject(pen);
+}
+
+TEST(Lines, DrawTheSamePixelsAsBefore)
+{
+  const LineScene scenes[] = {
+      {"solid", R2_COPYPEN, PS_SOLID, OPAQUE, false, false, 0x87ECA080u},
+      {"xor", R2_XORPEN, PS_SOLID, OPAQUE, false, false, 0x05C739F4u},
+      {"not-xor", R2_NOTXORPEN, PS_SOLID, OPAQUE, false, false, 0xF6894536u},
+      {"dashed, gaps filled", R2_COPYPEN, PS_DASH, OPAQUE, false, false, 0x24FB6FA9u},
+      {"dotted, gaps left", R2_COPYPEN, PS_DOT, TRANSPARENT, false, false, 0xC9D98690u},
+      {"clipped to two rectangles", R2_COPYPEN, PS_SOLID, OPAQUE, true, false, 0xA2411D25u},
+      {"xor, clipped, moved origins", R2_XORPEN, PS_DASHDOT, OPAQUE, true, true, 0xB59E78D3u},
+  };
+  for (const auto& s : scenes) {
+    SCOPED_TRACE(s.what);
+    Canvas canvas(128, 96);
+    canvas.Gradient();
+    DrawLines(canvas, s);
+    EXPECT_EQ(PictureCrc(canvas), s.crc) << std::hex << PictureCrc(canvas);
+  }
+}
+
+}  // namespace

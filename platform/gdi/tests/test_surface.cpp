@@ -98,3 +98,50 @@ TEST(SurfaceDc, OriginAndSystemClip)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Regions, RoundRectRegionRoundsItsCornersSymmetrically)
+{
+  HRGN r = CreateRoundRectRgn(10, 20, 110, 80, 30, 20);
+  ASSERT_NE(r, nullptr);
+  RECT box{};
+  EXPECT_EQ(GetRgnBox(r, &box), COMPLEXREGION);
+  EXPECT_EQ(box.left, 10);
+  EXPECT_EQ(box.top, 20);
+  EXPECT_EQ(box.right, 110);
+  EXPECT_EQ(box.bottom, 80);
+  // The corners are cut, the edges' middles and the centre are in; the
+  // right and bottom edges are outside, as for rectangles.
+  EXPECT_FALSE(PtInRegion(r, 10, 20));
+  EXPECT_FALSE(PtInRegion(r, 109, 79));
+  EXPECT_TRUE(PtInRegion(r, 60, 20));
+  EXPECT_TRUE(PtInRegion(r, 10, 50));
+  EXPECT_TRUE(PtInRegion(r, 109, 50));
+  EXPECT_FALSE(PtInRegion(r, 110, 50));
+  EXPECT_FALSE(PtInRegion(r, 60, 80));
+  // Mirror images: every pixel has its partners across both axes.
+  for (int y = 20; y < 80; ++y)
+    for (int x = 10; x < 110; ++x) {
+      BOOL in = PtInRegion(r, x, y);
+      ASSERT_EQ(in, PtInRegion(r, 119 - x, y)) << x << "," << y;
+      ASSERT_EQ(in, PtInRegion(r, x, 99 - y)) << x << "," << y;
+    }
+  // Rows near the top are narrower than those below them.
+  int previous = 0;
+  for (int y = 20; y < 30; ++y) {
+    int width = 0;
+    for (int x = 10; x < 110; ++x) width += PtInRegion(r, x, y) ? 1 : 0;
+    EXPECT_GE(width, previous);
+    previous = width;
+  }
+  DeleteObject(r);
+  // No rounding is the rectangle; swapped corners are put right.
+  HRGN plain = CreateRoundRectRgn(50, 40, 0, 0, 0, 0);
+  EXPECT_EQ(GetRgnBox(plain, &box), SIMPLEREGION);
+  EXPECT_TRUE(PtInRegion(plain, 0, 0));
+  EXPECT_FALSE(PtInRegion(plain, 50, 39));
+  DeleteObject(plain);
+}
+
+}  // namespace

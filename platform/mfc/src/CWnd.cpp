@@ -33,8 +33,9 @@ std::mutex& MapLock()
 
 std::unordered_map<HWND, CWnd*>& PermanentMap()
 {
-  static std::unordered_map<HWND, CWnd*> map;
-  return map;
+  // Never freed: globals freed at exit still use it.
+  static auto* map = new std::unordered_map<HWND, CWnd*>;
+  return *map;
 }
 
 LRESULT CALLBACK CbtFilterHook(int code, WPARAM wParam, LPARAM lParam)

@@ -100,7 +100,7 @@ HWND TopLevelAt(POINT pt)
     if (!w || !(w->style & WS_VISIBLE)) continue;
     POINT o = WindowOrigin(*w);
     RECT r{o.x, o.y, o.x + (w->rect.right - w->rect.left), o.y + (w->rect.bottom - w->rect.top)};
-    if (PtInRect(&r, pt)) return h;
+    if (PtInRect(&r, pt) && InShape(*w, pt)) return h;
   }
   return nullptr;
 }

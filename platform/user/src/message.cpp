@@ -185,8 +185,11 @@ int Fetch(MSG* out, HWND filter, UINT min, UINT max, UINT flags, bool wait)
     }
     DWORD next = std::min<DWORD>(NextTimerIn(q->thread), 10);
     std::unique_lock lock(q->mutex);
-    if (q->generation == seen)
+    if (q->generation == seen) {
+      q->waiting = true;
       q->changed.wait_for(lock, std::chrono::milliseconds(std::max<DWORD>(next, 1)));
+      q->waiting = false;
+    }
   }
 }
 
@@ -204,7 +207,44 @@ QueuePtr CurrentQueue()
     Queues().map[q->thread] = q;
   }
   holder.queue = q;
+  MaybeStartRunControl();
   return q;
+}
+
+bool ProcessIdle()
+{
+  std::vector<DWORD> threads;
+  {
+    Guard g(WindowLock());
+    for (auto& w : AllWindows())
+      if (!w->destroyed && std::find(threads.begin(), threads.end(), w->thread) == threads.end())
+        threads.push_back(w->thread);
+  }
+  // Without windows a program is starting or ending, not waiting for input.
+  if (threads.empty()) return false;
+  for (DWORD thread : threads) {
+    auto q = QueueOf(thread);
+    if (!q) continue;
+    {
+      std::lock_guard lock(q->mutex);
+      if (!q->waiting || !q->posted.empty() || !q->input.empty() || !q->sent.empty() || q->quit)
+        return false;
+    }
+    if (FindPaintWindow(thread, nullptr) || NextTimerIn(thread) == 0) return false;
+  }
+  return true;
+}
+
+DWORD NextTimerOfProcess()
+{
+  std::vector<QueuePtr> all;
+  {
+    std::lock_guard lock(Queues().mutex);
+    for (auto& [id, q] : Queues().map) all.push_back(q);
+  }
+  DWORD best = INFINITE;
+  for (auto& q : all) best = std::min(best, NextTimerIn(q->thread));
+  return best;
 }
 
 QueuePtr QueueOf(DWORD thread)
@@ -549,8 +589,11 @@ extern "C" BOOL WINAPI WaitMessage()
     if (win::ThreadStopRequested()) return FALSE;
     DWORD next = std::min<DWORD>(NextTimerIn(q->thread), 10);
     std::unique_lock lock(q->mutex);
-    if (q->generation == seen)
+    if (q->generation == seen) {
+      q->waiting = true;
       q->changed.wait_for(lock, std::chrono::milliseconds(std::max<DWORD>(next, 1)));
+      q->waiting = false;
+    }
   }
 }
 
@@ -603,7 +646,11 @@ extern "C" DWORD WINAPI MsgWaitForMultipleObjectsEx(DWORD count, const HANDLE* h
       return WAIT_FAILED;
     }
     std::unique_lock lock(q->mutex);
-    if (q->generation == seen) q->changed.wait_for(lock, std::chrono::milliseconds(count ? 2 : 5));
+    if (q->generation == seen) {
+      q->waiting = !count;  // a wait for objects as well is not idle
+      q->changed.wait_for(lock, std::chrono::milliseconds(count ? 2 : 5));
+      q->waiting = false;
+    }
   }
 }
 

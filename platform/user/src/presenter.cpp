@@ -1,13 +1,18 @@
 // The presenter: with a display and PROJECT_PRESENTER=1, a real window that
-// shows the screen and sends its mouse and keyboard input in. It lives on
-// the process's main thread and runs while that thread waits for messages.
-// Qt stays inside this file.
+// shows the screen (small screens enlarged) and sends its mouse and keyboard
+// input in; closing it sends the program WM_CLOSE, files dropped on it reach
+// the window under the drop. It lives on the process's main thread and runs
+// while that thread waits for messages. Qt stays inside this file.
+#include <QDropEvent>
 #include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRasterWindow>
+#include <QThread>
+#include <QUrl>
 #include <QWheelEvent>
 
 #include <sys/syscall.h>
@@ -19,7 +24,9 @@
 #include "user_internal.h"
 #include "win/InputInjector.h"
 #include "win/clock.h"
+#include "win/path.h"
 #include "win/thread.h"
+#include "win/user/FileDrop.h"
 #include "win/user/Screen.h"
 
 namespace {
@@ -55,12 +62,39 @@ BYTE VirtualKey(const QKeyEvent* e)
   return 0;
 }
 
+// Small screens (the instrument's 320x240) are shown enlarged by a whole
+// factor, so that each screen pixel is a square of pixels.
+int ScaleFor(const QSize& screen)
+{
+  int factor = 1;
+  while (screen.width() * (factor + 1) <= 640 && screen.height() * (factor + 1) <= 480) ++factor;
+  return factor;
+}
+
+// Closing the presenter closes the program as its close box would: WM_CLOSE
+// to the lowest shown window that takes input (the main window, or the
+// modal dialog over a disabled one).
+void CloseProgram()
+{
+  HWND target = nullptr;
+  {
+    using namespace win::user::detail;
+    Guard g(WindowLock());
+    for (HWND h : Find(Desktop())->children)
+      if (auto w = Find(h); w && !w->destroying && (w->style & WS_VISIBLE) && !(w->style & WS_DISABLED))
+        target = h;
+  }
+  if (target) PostMessageW(target, WM_CLOSE, 0, 0);
+}
+
 class ScreenWindow : public QRasterWindow {
 public:
   void SetImage(const QImage& image)
   {
     image_ = image;
-    if (size() != image.size()) resize(image.size());
+    scale_ = ScaleFor(image.size());
+    QSize shown = image.size() * scale_;
+    if (size() != shown) resize(shown);
     update();
   }
 
@@ -68,7 +102,35 @@ protected:
   void paintEvent(QPaintEvent*) override
   {
     QPainter p(this);
-    p.drawImage(0, 0, image_);
+    p.drawImage(QRect(QPoint(0, 0), image_.size() * scale_), image_);
+  }
+  bool event(QEvent* e) override
+  {
+    switch (e->type()) {
+    case QEvent::Close:
+      e->ignore();  // the program decides
+      CloseProgram();
+      return true;
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+      auto* d = static_cast<QDropEvent*>(e);
+      if (d->mimeData()->hasUrls()) d->acceptProposedAction();
+      return true;
+    }
+    case QEvent::Drop: {
+      auto* d = static_cast<QDropEvent*>(e);
+      std::vector<std::u16string> files;
+      for (const QUrl& url : d->mimeData()->urls())
+        if (url.isLocalFile())
+          files.push_back(win::ToWindowsPath(url.toLocalFile().toStdString()));
+      QPointF p = d->position();
+      POINT pt{static_cast<LONG>(p.x()) / scale_, static_cast<LONG>(p.y()) / scale_};
+      if (win::user::DropFiles(pt, files)) d->acceptProposedAction();
+      return true;
+    }
+    default:
+      return QRasterWindow::event(e);
+    }
   }
   void mouseMoveEvent(QMouseEvent* e) override { in_.MouseMove(Point(e)); }
   void mousePressEvent(QMouseEvent* e) override
@@ -107,10 +169,10 @@ protected:
   }
 
 private:
-  static POINT Point(QMouseEvent* e)
+  POINT Point(QMouseEvent* e) const
   {
     QPointF p = e->position();
-    return POINT{static_cast<LONG>(p.x()), static_cast<LONG>(p.y())};
+    return POINT{static_cast<LONG>(p.x()) / scale_, static_cast<LONG>(p.y()) / scale_};
   }
   static win::user::InputInjector::Button ButtonOf(QMouseEvent* e)
   {
@@ -119,6 +181,7 @@ private:
     return win::user::InputInjector::Button::Left;
   }
   QImage image_;
+  int scale_ = 1;
   win::user::InputInjector in_;
 };
 
@@ -159,12 +222,19 @@ bool StartPresenter()
   auto& p = State();
   if (p.running) return true;
   if (!HaveDisplay()) return false;
-  // Only before the drawing stand-in made its own (offscreen) application.
-  if (QGuiApplication::instance()) return false;
-  static int argc = 1;
-  static char name[] = "presenter";
-  static char* argv[] = {name, nullptr};
-  new QGuiApplication(argc, argv);  // lives for the whole process
+  if (auto* app = QGuiApplication::instance()) {
+    // The drawing stand-in made it: for the display when the presenter was
+    // asked for (see its EnsureQt), else offscreen, where nothing is shown.
+    const char* wanted = std::getenv("QT_QPA_PLATFORM");
+    bool offscreenWanted = wanted && std::strcmp(wanted, "offscreen") == 0;
+    if (app->thread() != QThread::currentThread()) return false;
+    if (QGuiApplication::platformName() == QStringLiteral("offscreen") && !offscreenWanted) return false;
+  } else {
+    static int argc = 1;
+    static char name[] = "presenter";
+    static char* argv[] = {name, nullptr};
+    new QGuiApplication(argc, argv);  // lives for the whole process
+  }
   p.window = new ScreenWindow;
   p.window->setTitle(QStringLiteral("Screen"));
   p.window->SetImage(ScreenImage());

@@ -4,6 +4,8 @@
 // of SetForegroundWindow) on a local socket beside it.
 //
 // A window of another process has the handle (pid << 32) | its handle there.
+// WM_COPYDATA is taken only from processes of the same user; its wParam is
+// the sending window in that form, so the receiver can tell who sent it.
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <signal.h>
@@ -162,6 +164,12 @@ void Serve(int fd)
     return;
   std::vector<char> payload(size);
   if (size && !ReadAll(fd, payload.data(), size)) return;
+  // The kernel names the sending process: only the same user's processes
+  // are served, and the window in wParam is the sender's, as a handle of
+  // that process (whatever the sender claims its pid is).
+  ucred peer{};
+  socklen_t length = sizeof peer;
+  if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || peer.uid != getuid()) return;
   HWND target = reinterpret_cast<HWND>(static_cast<uintptr_t>(fields[0]));
   int64_t result = 0;
   uint32_t ok = 0;
@@ -170,8 +178,9 @@ void Serve(int fd)
     ok = 1;
     if (head[1] == WM_COPYDATA) {
       COPYDATASTRUCT cds{static_cast<ULONG_PTR>(fields[2]), size, size ? payload.data() : nullptr};
-      result = SendMessageW(target, WM_COPYDATA, static_cast<WPARAM>(fields[1]),
-                            reinterpret_cast<LPARAM>(&cds));
+      uint64_t local = fields[1] & 0xFFFFFFFFu;
+      WPARAM sender = local ? static_cast<WPARAM>((static_cast<uint64_t>(peer.pid) << 32) | local) : 0;
+      result = SendMessageW(target, WM_COPYDATA, sender, reinterpret_cast<LPARAM>(&cds));
     } else if (head[1] == WM_NULL) {
       SetForegroundWindow(target);
     }

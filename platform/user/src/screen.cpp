@@ -1,8 +1,12 @@
 // The screen: its size and metrics, the composition of the windows onto one
 // surface, PNG snapshots and the screen DC.
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
 
 #include "user_internal.h"
+#include "win/path.h"
 #include "win/user/Screen.h"
 
 namespace win::user::detail {
@@ -35,8 +39,35 @@ struct ScreenState {
   int width = 0;
   int height = 0;
   int dpi = 96;
+  int depth = 32;
   HBITMAP surface = nullptr;
 };
+
+struct MachineScreen {
+  int width;
+  int height;
+  int depth;
+};
+
+bool ValidDepth(int bits) { return bits == 16 || bits == 24 || bits == 32; }
+
+// WIN_SCREEN ("320x240", "800x600x16") or the machine's own screen.
+MachineScreen ChosenScreen()
+{
+  MachineScreen s = win::CurrentMachineKind() == win::MachineKind::Instrument
+                        ? MachineScreen{320, 240, 16}
+                        : MachineScreen{1024, 768, 32};
+  if (const char* text = std::getenv("WIN_SCREEN")) {
+    int w = 0, h = 0, d = 0;
+    int n = std::sscanf(text, "%dx%dx%d", &w, &h, &d);
+    if (n >= 2 && w > 0 && h > 0) {
+      s.width = w;
+      s.height = h;
+      if (n == 3 && ValidDepth(d)) s.depth = d;
+    }
+  }
+  return s;
+}
 
 ScreenState& State()
 {
@@ -54,7 +85,7 @@ void ApplyMetrics(ScreenState& s)
   win::SetSystemMetric(SM_CYMAXIMIZED, s.height);
   win::SetSystemMetric(SM_CXVIRTUALSCREEN, s.width);
   win::SetSystemMetric(SM_CYVIRTUALSCREEN, s.height);
-  win::gdi::SetScreenMetrics(s.width, s.height, s.dpi);
+  win::gdi::SetScreenMetrics(s.width, s.height, s.dpi, s.depth);
   if (auto d = Find(Desktop())) {
     d->rect = RECT{0, 0, s.width, s.height};
     d->client = d->rect;
@@ -62,8 +93,11 @@ void ApplyMetrics(ScreenState& s)
 }
 
 // Draws a window and its children onto the target at `origin` (screen
-// point of the window's top-left), clipped to `clip` (screen).
-void DrawTree(HDC target, const Window& w, POINT origin, const RECT& clip, POINT targetOrigin)
+// point of the window's top-left), clipped to `clip` (screen) and to the
+// shapes of the window and its parents (`shapes`, target coordinates, null
+// for none).
+void DrawTree(HDC target, const Window& w, POINT origin, const RECT& clip, POINT targetOrigin,
+              HRGN shapes)
 {
   if (!w.backing) return;
   RECT win{origin.x, origin.y, origin.x + (w.rect.right - w.rect.left),
@@ -72,6 +106,22 @@ void DrawTree(HDC target, const Window& w, POINT origin, const RECT& clip, POINT
   if (!IntersectRect(&vis, &win, &clip)) return;
   HRGN region = CreateRectRgn(vis.left - targetOrigin.x, vis.top - targetOrigin.y,
                               vis.right - targetOrigin.x, vis.bottom - targetOrigin.y);
+  HRGN inner = nullptr;  // the shapes this window's children are drawn within
+  if (shapes || w.shape) {
+    inner = CreateRectRgn(0, 0, 0, 0);
+    if (shapes) CombineRgn(inner, shapes, nullptr, RGN_COPY);
+    if (w.shape) {
+      HRGN own = CreateRectRgn(0, 0, 0, 0);
+      CombineRgn(own, w.shape, nullptr, RGN_COPY);
+      OffsetRgn(own, origin.x - targetOrigin.x, origin.y - targetOrigin.y);
+      if (shapes)
+        CombineRgn(inner, inner, own, RGN_AND);
+      else
+        CombineRgn(inner, own, nullptr, RGN_COPY);
+      DeleteObject(own);
+    }
+    CombineRgn(region, region, inner, RGN_AND);
+  }
   win::gdi::SetSurfaceDC(target, POINT{0, 0}, region);
   DeleteObject(region);
   HDC source = win::gdi::CreateSurfaceDC(w.backing, POINT{0, 0}, nullptr);
@@ -82,13 +132,15 @@ void DrawTree(HDC target, const Window& w, POINT origin, const RECT& clip, POINT
   RECT client{origin.x + w.client.left, origin.y + w.client.top, origin.x + w.client.right,
               origin.y + w.client.bottom};
   RECT childClip;
-  if (!IntersectRect(&childClip, &client, &vis)) return;
-  for (auto it = w.children.rbegin(); it != w.children.rend(); ++it) {
-    auto c = Find(*it);
-    if (!c || !(c->style & WS_VISIBLE)) continue;
-    DrawTree(target, *c, POINT{client.left + c->rect.left, client.top + c->rect.top}, childClip,
-             targetOrigin);
+  if (IntersectRect(&childClip, &client, &vis)) {
+    for (auto it = w.children.rbegin(); it != w.children.rend(); ++it) {
+      auto c = Find(*it);
+      if (!c || !(c->style & WS_VISIBLE)) continue;
+      DrawTree(target, *c, POINT{client.left + c->rect.left, client.top + c->rect.top}, childClip,
+               targetOrigin, inner);
+    }
   }
+  if (inner) DeleteObject(inner);
 }
 
 HBITMAP NewSurface(int width, int height)
@@ -97,6 +149,20 @@ HBITMAP NewSurface(int width, int height)
   HBITMAP b = CreateCompatibleBitmap(dc, std::max(width, 1), std::max(height, 1));
   DeleteDC(dc);
   return b;
+}
+
+// What a 5-6-5 display shows: each channel cut to its bits and widened
+// again by repeating its top bits.
+void ReduceTo16Bits(HBITMAP surface, int width, int height)
+{
+  std::vector<uint32_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
+  LONG bytes = static_cast<LONG>(pixels.size() * 4);
+  if (GetBitmapBits(surface, bytes, pixels.data()) != bytes) return;
+  for (uint32_t& p : pixels) {
+    uint32_t r = (p >> 16) & 0xF8, g = (p >> 8) & 0xFC, b = p & 0xF8;
+    p = (p & 0xFF000000u) | ((r | r >> 5) << 16) | ((g | g >> 6) << 8) | (b | b >> 5);
+  }
+  SetBitmapBits(surface, static_cast<DWORD>(bytes), pixels.data());
 }
 
 void ComposeInto(HBITMAP surface, int width, int height)
@@ -109,11 +175,12 @@ void ComposeInto(HBITMAP surface, int width, int height)
   for (auto it = desktop->children.rbegin(); it != desktop->children.rend(); ++it) {
     auto w = Find(*it);
     if (!w || !(w->style & WS_VISIBLE)) continue;
-    DrawTree(target, *w, POINT{w->rect.left, w->rect.top}, all, POINT{0, 0});
+    DrawTree(target, *w, POINT{w->rect.left, w->rect.top}, all, POINT{0, 0}, nullptr);
   }
   win::gdi::SetSurfaceDC(target, POINT{0, 0}, nullptr);
   for (const RECT& r : ShownCarets()) InvertRect(target, &r);
   DeleteDC(target);
+  if (State().depth == 16) ReduceTo16Bits(surface, width, height);
 }
 
 }  // namespace
@@ -127,12 +194,10 @@ void EnsureScreen()
   for (const auto& m : kFrameMetrics)
     if (GetSystemMetrics(m.index) == 0 || m.index == SM_CXVSCROLL || m.index == SM_CYHSCROLL)
       win::SetSystemMetric(m.index, m.value);
-  s.width = GetSystemMetrics(SM_CXSCREEN);
-  s.height = GetSystemMetrics(SM_CYSCREEN);
-  if (s.width <= 0 || s.height <= 0) {
-    s.width = 800;
-    s.height = 600;
-  }
+  MachineScreen chosen = ChosenScreen();
+  s.width = chosen.width;
+  s.height = chosen.height;
+  s.depth = chosen.depth;
   ApplyMetrics(s);
 }
 
@@ -170,6 +235,22 @@ void SetScreenSize(int width, int height, int dpi)
   ApplyMetrics(s);
 }
 
+void SetScreenDepth(int bitsPerPixel)
+{
+  if (!ValidDepth(bitsPerPixel)) return;
+  EnsureScreen();
+  Guard g(WindowLock());
+  State().depth = bitsPerPixel;
+  ApplyMetrics(State());
+}
+
+int GetScreenDepth()
+{
+  EnsureScreen();
+  Guard g(WindowLock());
+  return State().depth;
+}
+
 SIZE GetScreenSize()
 {
   EnsureScreen();
@@ -198,7 +279,7 @@ HBITMAP ComposeWindow(HWND hwnd)
   HDC target = win::gdi::CreateSurfaceDC(b, POINT{0, 0}, nullptr);
   POINT origin = WindowOrigin(*w);
   RECT all{origin.x, origin.y, origin.x + width, origin.y + height};
-  DrawTree(target, *w, origin, all, origin);
+  DrawTree(target, *w, origin, all, origin, nullptr);
   DeleteDC(target);
   return b;
 }

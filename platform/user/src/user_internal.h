@@ -71,6 +71,8 @@ struct Window {
   std::vector<std::pair<std::u16string, HANDLE>> props;  // folded name
   HICON icons[2] = {nullptr, nullptr};
 
+  // The shape of SetWindowRgn (window coordinates; null: the rectangle).
+  HRGN shape = nullptr;
   // The backing bitmap, the size of the window rectangle.
   HBITMAP backing = nullptr;
   int backingWidth = 0;
@@ -113,6 +115,10 @@ HWND RootOf(HWND hwnd);
 bool IsTopLevel(const Window& w);
 // True when `ancestor` is a parent, grand-parent ... of `hwnd`.
 bool IsDescendant(HWND ancestor, HWND hwnd);
+
+// True when a screen point lies in the window's shape (SetWindowRgn; a
+// window without one: everywhere).
+bool InShape(const Window& w, POINT screen);
 
 // Non-client metrics
 RECT FrameInsets(DWORD style, DWORD exStyle);
@@ -175,6 +181,8 @@ struct ThreadQueue {
   // Answers to SendMessageCallback, whose callbacks run on this thread.
   std::deque<std::shared_ptr<SentMessage>> replies;
   uint64_t generation = 0;  // counts changes, so that waits miss none
+  // The thread is blocked waiting for messages (nothing was there).
+  bool waiting = false;
   bool quit = false;
   int quitCode = 0;
   bool alive = true;
@@ -226,6 +234,15 @@ void MaybeStartPresenter();
 // Called when a thread ends: its windows go (without messages), its sends
 // are answered with 0.
 void ThreadEnded(DWORD thread);
+// True while every thread with windows waits for messages with none ready
+// (no posted, sent or input message, no paint, no due timer); false while
+// the process has no windows.
+bool ProcessIdle();
+// Milliseconds until the next timer of any thread (INFINITE: none).
+DWORD NextTimerOfProcess();
+// Starts the controller connection when winrun started this program
+// (runner/RunControl.cpp); once, from the first thread queue.
+void MaybeStartRunControl();
 
 // ----------------------------------------------------------------- timers
 struct Timer {

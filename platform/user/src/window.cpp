@@ -457,6 +457,8 @@ void FreeWindow(HWND hwnd, bool sendMessages)
   w->cls->windows--;
   w->props.clear();
   FreeBacking(*w);
+  if (w->shape) DeleteObject(w->shape);
+  w->shape = nullptr;
   auto& t = Table();
   t.map.erase(hwnd);
   t.order.erase(std::remove(t.order.begin(), t.order.end(), w), t.order.end());

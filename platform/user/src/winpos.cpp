@@ -46,6 +46,15 @@ LRESULT HitTest(const Window& w, POINT pt)
 
 namespace win::user::detail {
 
+void InvalidateDescendants(Window& w)
+{
+  for (HWND h : w.children)
+    if (auto c = Find(h); c && !c->destroyed && (c->style & WS_VISIBLE)) {
+      InvalidateWhole(*c, true, true);
+      InvalidateDescendants(*c);
+    }
+}
+
 HWND WindowAt(POINT pt, LRESULT* hitOut)
 {
   std::vector<HWND> tops;
@@ -57,7 +66,7 @@ HWND WindowAt(POINT pt, LRESULT* hitOut)
   LRESULT hit = HTNOWHERE;
   for (HWND h : tops) {
     auto w = Find(h);
-    if (!w || !(w->style & WS_VISIBLE) || !Contains(ScreenRect(*w), pt)) continue;
+    if (!w || !(w->style & WS_VISIBLE) || !Contains(ScreenRect(*w), pt) || !InShape(*w, pt)) continue;
     hit = HitTest(*w, pt);
     if (hit == HTTRANSPARENT) continue;
     found = h;
@@ -75,7 +84,7 @@ HWND WindowAt(POINT pt, LRESULT* hitOut)
     for (HWND c : children) {
       auto cw = Find(c);
       if (!cw || !(cw->style & WS_VISIBLE) || (cw->style & WS_DISABLED) ||
-          !Contains(ScreenRect(*cw), pt))
+          !Contains(ScreenRect(*cw), pt) || !InShape(*cw, pt))
         continue;
       LRESULT h = HitTest(*cw, pt);
       if (h == HTTRANSPARENT) continue;
@@ -199,6 +208,9 @@ extern "C" BOOL WINAPI SetWindowPos(HWND hwnd, HWND after, int x, int y, int cx,
     if (!(wp.flags & SWP_NOREDRAW)) {
       if (shown || (wp.flags & SWP_FRAMECHANGED))
         InvalidateWhole(*w, true, true);
+      // A window that appears shows its children for the first time too
+      // (laid out before, perhaps without redrawing).
+      if (shown) InvalidateDescendants(*w);
       else if (sized) {
         // A size change repaints the frame; the client when it grew or the
         // class asks for it.

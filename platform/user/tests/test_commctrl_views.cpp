@@ -963,6 +963,32 @@ POINT TabPoint(HWND tab, int i)
   return InputInjector::ClientPoint(tab, (rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
 }
 
+TEST_F(ViewsTest, BottomTabsHangUnderTheDisplayArea)
+{
+  INITCOMMONCONTROLSEX icc{sizeof(INITCOMMONCONTROLSEX), ICC_TAB_CLASSES};
+  ASSERT_TRUE(InitCommonControlsEx(&icc));
+  HWND tab = Make(WC_TABCONTROLW, TCS_BOTTOM | TCS_FOCUSNEVER, {10, 10, 310, 210});
+  AddTab(tab, 0, u"Trace", 10);
+  AddTab(tab, 1, u"Events", 11);
+  RECT first{};
+  ASSERT_TRUE(SendMessageW(tab, TCM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&first)));
+  EXPECT_GT(first.top, 150);  // at the bottom of the 200-pixel control
+  EXPECT_LE(first.bottom, 200);
+  RECT rc{0, 0, 300, 200};
+  SendMessageW(tab, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&rc));
+  EXPECT_LE(rc.bottom, first.top);  // the display area is above the tabs
+  EXPECT_LT(rc.top, 10);
+  SendMessageW(tab, TCM_ADJUSTRECT, TRUE, reinterpret_cast<LPARAM>(&rc));
+  EXPECT_EQ(rc.top, 0);
+  EXPECT_EQ(rc.bottom, 200);
+  // A click on a bottom tab chooses it and, with TCS_FOCUSNEVER, leaves the focus.
+  HWND before = GetFocus();
+  input.Click(TabPoint(tab, 1));
+  Pump();
+  EXPECT_EQ(SendMessageW(tab, TCM_GETCURSEL, 0, 0), 1);
+  EXPECT_EQ(GetFocus(), before);
+}
+
 TEST_F(ViewsTest, TabsChangeByClickAndKeysWithVeto)
 {
   INITCOMMONCONTROLSEX icc{sizeof(INITCOMMONCONTROLSEX), ICC_TAB_CLASSES};
@@ -1245,6 +1271,49 @@ TEST_F(ViewsTest, ATreeAndACustomDrawnReportAreSavedAsPng)
   std::filesystem::path png = dir / "commctrl_tree_and_report.png";
   ASSERT_TRUE(win::user::SaveWindowToPng(parent, png.string().c_str())) << GetLastError();
   EXPECT_GT(std::filesystem::file_size(png), 1000u);
+}
+
+TEST_F(ViewsTest, TreeCustomDrawGivesItemColoursAndStages)
+{
+  HWND tree = Make(WC_TREEVIEWW, TVS_HASLINES, {10, 10, 250, 200});
+  HTREEITEM plain = Insert(tree, TVI_ROOT, u"Span 1", 1);
+  HTREEITEM fault = Insert(tree, TVI_ROOT, u"Span 2 fault", 2);
+  const COLORREF kFault = RGB(255, 0, 0), kBack = RGB(255, 255, 0);
+  std::vector<std::pair<DWORD, DWORD_PTR>> stages;
+  answer = [&](NMHDR* h) -> LRESULT {
+    if (h->code != NM_CUSTOMDRAW) return 0;
+    auto* cd = reinterpret_cast<NMTVCUSTOMDRAW*>(h);
+    stages.emplace_back(cd->nmcd.dwDrawStage, cd->nmcd.dwItemSpec);
+    if (cd->nmcd.dwDrawStage == CDDS_PREPAINT) return CDRF_NOTIFYITEMDRAW | CDRF_NOTIFYPOSTPAINT;
+    if (cd->nmcd.dwDrawStage == CDDS_ITEMPREPAINT && cd->nmcd.lItemlParam == 2) {
+      EXPECT_EQ(cd->iLevel, 0);
+      cd->clrText = kFault;
+      cd->clrTextBk = kBack;
+      return CDRF_NOTIFYPOSTPAINT;
+    }
+    return CDRF_DODEFAULT;
+  };
+  Canvas c(tree);
+  const std::vector<std::pair<DWORD, DWORD_PTR>> expected{
+      {CDDS_PREPAINT, 0},
+      {CDDS_ITEMPREPAINT, reinterpret_cast<DWORD_PTR>(plain)},
+      {CDDS_ITEMPREPAINT, reinterpret_cast<DWORD_PTR>(fault)},
+      {CDDS_ITEMPOSTPAINT, reinterpret_cast<DWORD_PTR>(fault)},
+      {CDDS_POSTPAINT, 0},
+  };
+  EXPECT_EQ(stages, expected);
+  // The fault's label is on the parent's background with its text colour.
+  RECT label{};
+  std::memcpy(&label, &fault, sizeof fault);  // TVM_GETITEMRECT takes the item in the rectangle
+  ASSERT_TRUE(SendMessageW(tree, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&label)));
+  int red = 0, yellow = 0;
+  for (int y = label.top; y < label.bottom; ++y)
+    for (int x = label.left; x < label.right; ++x) {
+      red += c.At(x, y) == kFault;
+      yellow += c.At(x, y) == kBack;
+    }
+  EXPECT_GT(red, 10);
+  EXPECT_GT(yellow, 50);
 }
 
 }  // namespace

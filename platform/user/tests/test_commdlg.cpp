@@ -187,6 +187,7 @@ struct HookLog {
   HWND childSeen = nullptr;
   RECT list{};   // the standard file list
   RECT extra{};  // the child's own control
+  std::vector<std::u16string> namesAtOk;  // the name box (1148 of the hook's parent) at each OK
 };
 
 HookLog* hookLog = nullptr;
@@ -217,10 +218,13 @@ UINT_PTR CALLBACK PreviewHook(HWND hwnd, UINT msg, WPARAM, LPARAM lParam)
   }
   if (n->hdr.code == CDN_FILEOK) {
     ++hookLog->oks;
+    WCHAR name[260] = {};
+    GetWindowTextW(GetDlgItem(dialog, 1148), name, 260);
+    hookLog->namesAtOk.push_back(name);
     if (hookLog->refuseFirstOk && hookLog->oks == 1) {
       SetWindowLongPtrW(hwnd, DWLP_MSGRESULT, 1);
       // A person types another file and presses OK again.
-      SetDlgItemTextW(dialog, edt1, u"a.sor");
+      SetDlgItemTextW(dialog, cmb13, u"a.sor");
       PostMessageW(GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
       return TRUE;
     }
@@ -299,6 +303,7 @@ TEST_F(CommonDialogTest, HookWithChildTemplateGetsNotificationsAndCanRefuseOk)
   // The second OK (after the refusal) returned the other file.
   EXPECT_EQ(std::u16string(buffer), u"C:\\traces\\a.sor");
   EXPECT_EQ(log.oks, 2);
+  EXPECT_EQ(log.namesAtOk, (std::vector<std::u16string>{u"b.sor", u"a.sor"}));
   EXPECT_EQ(log.folderAtInit, u"C:\\traces");
   // The standard controls sit where stc32 was; the child's own control to
   // their right.

@@ -3,6 +3,7 @@
 // information of windows' own bars.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "user_fixture.h"
@@ -68,6 +69,46 @@ TEST_F(StaticScrollTest, StaticTextNotifyAndHitTesting)
   ASSERT_GE(codes.size(), 2u);
   EXPECT_EQ(codes.front(), STN_CLICKED);
   EXPECT_NE(std::find(codes.begin(), codes.end(), STN_DBLCLK), codes.end());
+}
+
+// The columns and rows of a window's picture where the text colour is.
+RECT InkBox(HWND hwnd, COLORREF ink)
+{
+  HBITMAP b = win::user::ComposeWindow(hwnd);
+  BITMAP bm{};
+  GetObjectW(b, sizeof bm, &bm);
+  std::vector<uint32_t> px(static_cast<size_t>(bm.bmWidth) * bm.bmHeight);
+  GetBitmapBits(b, static_cast<LONG>(px.size() * 4), px.data());
+  DeleteObject(b);
+  RECT box{bm.bmWidth, bm.bmHeight, -1, -1};
+  const uint32_t want = ((ink & 0xFF) << 16) | (ink & 0xFF00) | ((ink >> 16) & 0xFF);
+  for (int y = 0; y < bm.bmHeight; ++y)
+    for (int x = 0; x < bm.bmWidth; ++x)
+      if ((px[static_cast<size_t>(y) * bm.bmWidth + x] & 0xFFFFFF) == want) {
+        box.left = std::min<LONG>(box.left, x);
+        box.top = std::min<LONG>(box.top, y);
+        box.right = std::max<LONG>(box.right, x + 1);
+        box.bottom = std::max<LONG>(box.bottom, y + 1);
+      }
+  return box;
+}
+
+TEST_F(StaticScrollTest, SunkenStaticWritesInsideItsEdge)
+{
+  const char16_t* text = u"WWWWWWWWWWWWWWWWWWWWWWWW";  // wider than the control
+  HWND plain = Make(u"Static", SS_LEFT, {10, 10, 90, 30}, text);
+  HWND sunken = Make(u"Static", SS_LEFT | SS_SUNKEN, {10, 40, 90, 60}, text, 4);
+  usertest::Pump();
+  const COLORREF ink = GetSysColor(COLOR_BTNTEXT);
+  RECT a = InkBox(plain, ink), b = InkBox(sunken, ink);
+  ASSERT_GE(a.right, 0);
+  ASSERT_GE(b.right, 0);
+  // The same text one pixel in, and never on the edge around it.
+  EXPECT_EQ(b.left, a.left + 1);
+  EXPECT_GE(b.left, 1);
+  EXPECT_LE(b.right, 80 - 1);
+  EXPECT_GE(b.top, 1);
+  EXPECT_LE(b.bottom, 20 - 1);
 }
 
 TEST_F(StaticScrollTest, StaticImagesAndOwnerDraw)
@@ -138,6 +179,30 @@ TEST_F(StaticScrollTest, ScrollBarNumbersClampAsWin32Does)
   // The page now fills the range: 10 is the only position left.
   EXPECT_EQ(SetScrollPos(bar, SB_CTL, 12, TRUE), 10);
   EXPECT_EQ(GetScrollPos(bar, SB_CTL), 10);
+}
+
+TEST_F(StaticScrollTest, ABarWithNothingToScrollIsDisabledWhenAskedTo)
+{
+  HWND bar = Make(u"ScrollBar", SBS_HORZ, {10, 10, 210, 27});
+  auto clickArrows = [&] {
+    usertest::ClearLog();
+    input.Click(InputInjector::ClientPoint(bar, 200 - 5, 8));
+    input.Click(InputInjector::ClientPoint(bar, 5, 8));
+    usertest::Pump();
+    return Scrolls(WM_HSCROLL).size();
+  };
+  // The page covers the whole range: with SIF_DISABLENOSCROLL the arrows
+  // do nothing until there is something to scroll again.
+  SCROLLINFO none{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL, 0, 5000, 5001, 0, 0};
+  SetScrollInfo(bar, SB_CTL, &none, TRUE);
+  EXPECT_EQ(clickArrows(), 0u);
+  SCROLLINFO some{sizeof(SCROLLINFO), SIF_PAGE | SIF_DISABLENOSCROLL, 0, 0, 100, 0, 0};
+  SetScrollInfo(bar, SB_CTL, &some, TRUE);
+  EXPECT_EQ(clickArrows(), 4u);  // line right, end, line left, end
+  // Without the flag the state stays as it was.
+  SCROLLINFO plain{sizeof(SCROLLINFO), SIF_PAGE, 0, 0, 5001, 0, 0};
+  SetScrollInfo(bar, SB_CTL, &plain, TRUE);
+  EXPECT_EQ(clickArrows(), 4u);
 }
 
 TEST_F(StaticScrollTest, ScrollBarMouseAndKeysTellTheParent)

@@ -246,6 +246,54 @@ TEST_F(PaintTest, CaretsAreShownInverted)
   DestroyCaret();
 }
 
+TEST_F(PaintTest, AWindowThatAppearsPaintsChildrenLaidOutWithoutRedrawing)
+{
+  // As a dialog lays out its controls before it is shown (a message box).
+  HWND hidden = MakeTop(u"laid out", WS_POPUP, {50, 50, 250, 150});
+  HWND child = MakeChild(hidden, 1, {0, 0, 10, 10});
+  Painter pc{RGB(0, 120, 0), {}, {}};
+  Paint(child, &pc);
+  Pump();
+  MoveWindow(child, 10, 10, 120, 60, FALSE);
+  ShowWindow(hidden, SW_SHOWNA);
+  Pump();
+  ASSERT_FALSE(pc.painted.empty());
+  EXPECT_EQ(pc.painted.back().right, 120);
+  EXPECT_EQ(pc.painted.back().bottom, 60);
+  EXPECT_EQ(OnScreen({60 + 119, 60 + 59}), RGB(0, 120, 0));
+}
+
+TEST_F(PaintTest, AShapedWindowIsShownAndHitOnlyInsideItsRegion)
+{
+  HWND shaped = MakeTop(u"round", WS_POPUP | WS_VISIBLE, {40, 40, 140, 120});
+  HWND child = MakeChild(shaped, 1, {0, 0, 100, 80});
+  Painter pw{RGB(200, 0, 0), {}, {}}, pc{RGB(0, 0, 200), {}, {}};
+  Paint(shaped, &pw);
+  Paint(child, &pc);
+  EXPECT_EQ(GetWindowRgn(shaped, CreateRectRgn(0, 0, 0, 0)), ERROR);
+  ASSERT_NE(SetWindowRgn(shaped, CreateRoundRectRgn(0, 0, 100, 80, 40, 40), TRUE), 0);
+  Pump();
+  COLORREF desktop = GetSysColor(COLOR_DESKTOP);
+  // Corners show the desktop, the middle the child, also through its parent's shape.
+  EXPECT_EQ(OnScreen({40, 40}), desktop);
+  EXPECT_EQ(OnScreen({139, 119}), desktop);
+  EXPECT_EQ(OnScreen({90, 80}), RGB(0, 0, 200));
+  EXPECT_EQ(OnScreen({90, 40}), RGB(0, 0, 200));  // the top edge's middle is inside
+  // The mouse finds the window only inside the shape.
+  EXPECT_NE(WindowFromPoint({41, 41}), child);
+  EXPECT_NE(WindowFromPoint({41, 41}), shaped);
+  EXPECT_EQ(WindowFromPoint({90, 80}), child);
+  HRGN copy = CreateRectRgn(0, 0, 0, 0);
+  EXPECT_EQ(GetWindowRgn(shaped, copy), COMPLEXREGION);
+  EXPECT_FALSE(PtInRegion(copy, 0, 0));
+  EXPECT_TRUE(PtInRegion(copy, 50, 40));
+  DeleteObject(copy);
+  // Without a shape the whole rectangle is back.
+  SetWindowRgn(shaped, nullptr, TRUE);
+  Pump();
+  EXPECT_EQ(OnScreen({40, 40}), RGB(0, 0, 200));
+}
+
 TEST_F(PaintTest, ASampleScreenIsSavedAsPng)
 {
   win::user::SetScreenSize(480, 320);

@@ -76,14 +76,25 @@ TEST_F(RemoteTest, CopyDataReachesAWindowOfAnotherProcess)
   EXPECT_FALSE(PostMessageW(remote, WM_USER, 0, 0));
   char payload[] = "/open\0C:\\Data\\a.sor";
   COPYDATASTRUCT cds{3, sizeof(payload), payload};
-  EXPECT_EQ(SendMessageW(remote, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds)), 1);
+  // The receiver gets the sending window as a window of this process.
+  RegisterTestClass();
+  HWND sender = MakeTop(u"sender", WS_OVERLAPPED);
+  ASSERT_NE(sender, nullptr);
+  EXPECT_EQ(SendMessageW(remote, WM_COPYDATA, reinterpret_cast<WPARAM>(sender),
+                         reinterpret_cast<LPARAM>(&cds)),
+            1);
   int status = -1;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   EXPECT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   std::ifstream f(out, std::ios::binary);
   std::string got((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(got, "3:" + std::string(payload, sizeof(payload)));
+  char senderText[64];
+  std::snprintf(senderText, sizeof senderText, "%llx",
+                static_cast<unsigned long long>((static_cast<uint64_t>(getpid()) << 32) |
+                                                (reinterpret_cast<uintptr_t>(sender) & 0xFFFFFFFFu)));
+  EXPECT_EQ(got, "3:" + std::string(senderText) + ":" + std::string(payload, sizeof(payload)));
+  DestroyWindow(sender);
   // Its windows went with it.
   EXPECT_FALSE(IsWindow(remote));
   EXPECT_EQ(SendMessageW(remote, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds)), 0);

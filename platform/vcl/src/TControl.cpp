@@ -134,7 +134,12 @@ void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
   }
   if (ALeft == left_ && ATop == top_ && AWidth == width_ && AHeight == height_) return;
   bool sized = AWidth != width_ || AHeight != height_;
-  Invalidate();
+  // The place left behind is the parent's to paint again, background and
+  // all, also when the control itself is opaque (a label that shrinks).
+  if (parent_ && parent_->HandleAllocated() && visible_) {
+    RECT before = BoundsRect();
+    InvalidateRect(parent_->Handle(), &before, TRUE);
+  }
   left_ = ALeft;
   top_ = ATop;
   width_ = AWidth;

@@ -13,8 +13,9 @@ namespace {
 // The canvases holding a DC they asked for (main thread only).
 std::vector<TControlCanvas*>& Holding()
 {
-  static std::vector<TControlCanvas*> list;
-  return list;
+  // Never freed: globals freed at exit still use it.
+  static auto* list = new std::vector<TControlCanvas*>;
+  return *list;
 }
 
 }  // namespace

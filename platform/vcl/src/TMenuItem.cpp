@@ -22,16 +22,18 @@ namespace {
 constexpr WORD kFirstCommand = 1;
 constexpr WORD kLastCommand = 0xEFFF;
 
+// Both outlive every item: the application, which owns menus, is freed when
+// the library unloads, after the function statics of this file.
 std::map<WORD, TMenuItem*>& Commands()
 {
-  static std::map<WORD, TMenuItem*> commands;
-  return commands;
+  static auto* commands = new std::map<WORD, TMenuItem*>;
+  return *commands;
 }
 
 std::unordered_set<ULONG_PTR>& LiveItems()
 {
-  static std::unordered_set<ULONG_PTR> items;
-  return items;
+  static auto* items = new std::unordered_set<ULONG_PTR>;
+  return *items;
 }
 
 WORD AllocateCommand(TMenuItem* item)

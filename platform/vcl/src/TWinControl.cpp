@@ -27,8 +27,9 @@ struct WinControlAccess {
   }
   static std::unordered_map<HWND, Entry>& Table()
   {
-    static std::unordered_map<HWND, Entry> t;
-    return t;
+    // Never freed: globals freed at exit still use it.
+    static auto* t = new std::unordered_map<HWND, Entry>;
+    return *t;
   }
   static thread_local TWinControl* creating;
   static thread_local int depth;

@@ -114,6 +114,46 @@ TEST_F(ExtCtrlsTest, XorMarkersDrawnTwiceOnAPaintBoxRestoreThePixels)
   }
 }
 
+TEST_F(ExtCtrlsTest, BevelsDrawTheirEdgesInShadowAndHighlight)
+{
+  form->SetColor(clSilver);
+  auto make = [&](TBevelShape shape, TBevelStyle style, int left) {
+    auto* b = new TBevel(form.get());
+    b->SetParent(form.get());
+    b->SetBounds(left, 10, 40, 30);
+    b->SetShape(shape);
+    b->SetStyle(style);
+    return b;
+  };
+  make(bsBox, bsLowered, 10);
+  make(bsBox, bsRaised, 60);
+  make(bsFrame, bsLowered, 110);
+  make(bsTopLine, bsLowered, 160);
+  make(bsRightLine, bsRaised, 210);
+  make(bsSpacer, bsLowered, 260);
+  ShowForm();
+  HWND h = form->Handle();
+  const COLORREF light = GetSysColor(COLOR_BTNHIGHLIGHT), dark = GetSysColor(COLOR_BTNSHADOW);
+  const COLORREF face = static_cast<COLORREF>(ColorToRGB(clSilver));
+  struct Probe {
+    const char* what;
+    int x, y;
+    COLORREF colour;
+  };
+  const Probe probes[] = {
+      {"lowered box: top", 30, 10, dark},        {"lowered box: left", 10, 25, dark},
+      {"lowered box: bottom", 30, 39, light},    {"lowered box: right", 49, 25, light},
+      {"lowered box: bottom-left", 10, 39, dark}, {"lowered box: inside", 30, 25, face},
+      {"raised box: top", 80, 10, light},        {"raised box: right", 99, 25, dark},
+      {"frame: outer top", 130, 10, dark},       {"frame: inner top", 130, 11, light},
+      {"frame: outer right", 149, 25, light},    {"frame: inner right", 148, 25, dark},
+      {"top line: upper", 180, 10, dark},        {"top line: lower", 180, 11, light},
+      {"top line: below", 180, 12, face},        {"right line: inner", 248, 20, light},
+      {"right line: outer", 249, 20, dark},      {"spacer", 270, 10, face},
+  };
+  for (const auto& p : probes) EXPECT_EQ(PixelAt(h, p.x, p.y), p.colour) << p.what;
+}
+
 TEST_F(ExtCtrlsTest, PanelBevelsAndBorderHoldTheAlignedChildInside)
 {
   auto* panel = new TPanel(form.get());

@@ -72,6 +72,25 @@ TEST_F(StdCtrlsTest, LabelPaintsItsTextOnTheParentAndForgetsAFreedFocusControl)
   EXPECT_EQ(label->FocusControl(), nullptr);
 }
 
+TEST_F(StdCtrlsTest, ALabelThatShrinksLeavesNoOldTextBehind)
+{
+  form->SetColor(clWhite);
+  auto* label = Make<TLabel>(20, 20, 10, 10);
+  label->Font()->SetColor(clBlack);
+  label->SetCaption(u"Opened C:\\span7.fib");
+  ShowForm();
+  HWND h = form->Handle();
+  const int wideRight = label->Left() + label->Width();
+  label->SetCaption(u"Changed");
+  Pump();
+  const int narrowRight = label->Left() + label->Width();
+  ASSERT_LT(narrowRight + 10, wideRight);
+  // Where the longer text was, the form shows its own colour again.
+  EXPECT_FALSE(HasInk(h, TRect(narrowRight + 1, label->Top(), wideRight, label->Top() + label->Height()),
+                      RGB(255, 255, 255)));
+  EXPECT_TRUE(HasInk(h, label->BoundsRect(), RGB(255, 255, 255)));
+}
+
 TEST_F(StdCtrlsTest, StaticTextKeepsItsTextInItsWindowAndSizesToIt)
 {
   auto* text = Make<TStaticText>(10, 10, 200, 30);

@@ -18,6 +18,8 @@
 #include "win/heap.h"
 #include "win/device.h"
 #include "win/sysinfo.h"
+#include "win/debugapi.h"
+#include "win/winmain.h"
 
 // The drawing stand-in sits above this library; targets that link it see its API here.
 #if __has_include("win/gdi.h")

@@ -1,6 +1,8 @@
 #include "win/clock.h"
 #include "win/thread.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <thread>
 
@@ -19,9 +21,19 @@ timespec Now(clockid_t id)
   return ts;
 }
 
+// WIN_CLOCK=virtual starts the process on a manual clock at the real time
+// of day, which only sleeps and its controller (winrun) move on.
+std::shared_ptr<Clock> StartClock()
+{
+  const char* kind = std::getenv("WIN_CLOCK");
+  if (kind && std::strcmp(kind, "virtual") == 0)
+    return std::make_shared<ManualClock>(RealClock().UtcNow());
+  return std::make_shared<RealClock>();
+}
+
 struct ClockSlot {
   std::mutex lock;
-  std::shared_ptr<Clock> clock = std::make_shared<RealClock>();
+  std::shared_ptr<Clock> clock = StartClock();
 };
 
 ClockSlot& Slot()

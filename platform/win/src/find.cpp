@@ -153,6 +153,11 @@ void Fill(const WIN32_FIND_DATAW& w, WIN32_FIND_DATAA& a)
   name.copy(a.cFileName, std::min<size_t>(name.size(), MAX_PATH - 1));
 }
 
+bool EndsWithNoCase(std::u16string_view s, std::u16string_view tail)
+{
+  return s.size() >= tail.size() && EqualNoCase(s.substr(s.size() - tail.size()), tail);
+}
+
 bool EndsWithSeparator(std::u16string_view s)
 {
   return !s.empty() && (s.back() == u'\\' || s.back() == u'/');
@@ -198,6 +203,10 @@ HANDLE FindFirst(LPCWSTR lpFileName, WIN32_FIND_DATAW& data)
     return INVALID_HANDLE_VALUE;
   }
 
+  // A search for libraries by their original names ("uistrings_*.dll")
+  // finds the shared objects LoadLibrary maps those names to, under the
+  // names it maps from.
+  const bool libraries = EndsWithNoCase(spec, u".dll");
   std::vector<FoundEntry> found;
   if (DIR* d = ::opendir(r.host.c_str())) {
     while (dirent* e = ::readdir(d)) {
@@ -205,6 +214,8 @@ HANDLE FindFirst(LPCWSTR lpFileName, WIN32_FIND_DATAW& data)
       if (n == "." || n == "..")
         continue;
       FoundEntry entry{Utf8ToUtf16(n), {}};
+      if (libraries && entry.name.size() > 3 && entry.name.ends_with(u".so"))
+        entry.name.replace(entry.name.size() - 3, 3, u".dll");
       if (MatchesFileSpec(spec, entry.name) && QueryHostFile(r.host / std::string(n), entry.info))
         found.push_back(std::move(entry));
     }
@@ -216,6 +227,13 @@ HANDLE FindFirst(LPCWSTR lpFileName, WIN32_FIND_DATAW& data)
   std::sort(found.begin(), found.end(), [](const FoundEntry& a, const FoundEntry& b) {
     return FoldCase(a.name) < FoldCase(b.name);
   });
+  // A real "x.dll" beside "x.so" is listed once.
+  if (libraries)
+    found.erase(std::unique(found.begin(), found.end(),
+                          [](const FoundEntry& a, const FoundEntry& b) {
+                            return FoldCase(a.name) == FoldCase(b.name);
+                          }),
+              found.end());
 
   bool desktop = CurrentMachineKind() == MachineKind::Desktop;
   if (desktop && !r.isRoot) {

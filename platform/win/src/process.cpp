@@ -27,6 +27,7 @@
 #include "win/handle.h"
 #include "win/path.h"
 #include "win/text.h"
+#include "process_internal.h"
 
 extern char** environ;
 
@@ -123,17 +124,6 @@ bool EndsWithExe(std::u16string_view name)
 bool HasFolder(std::u16string_view name)
 {
   return name.find_first_of(u"\\/:") != std::u16string_view::npos;
-}
-
-// The extension of the last component ("" when none).
-std::u16string_view Extension(std::u16string_view name)
-{
-  size_t slash = name.find_last_of(u"\\/");
-  size_t start = slash == std::u16string_view::npos ? 0 : slash + 1;
-  size_t dot = name.find_last_of(u'.');
-  if (dot == std::u16string_view::npos || dot < start)
-    return {};
-  return name.substr(dot + 1);
 }
 
 enum class Probe { Program, NotExecutable, Missing };
@@ -399,7 +389,8 @@ std::vector<std::string> ChildEnvironment()
 {
   std::vector<std::string> env;
   for (char** e = environ; e && *e; ++e) {
-    if (std::strncmp(*e, "WIN_ROOT=", 9) == 0 || std::strncmp(*e, "WIN_MACHINE=", 12) == 0)
+    if (std::strncmp(*e, "WIN_ROOT=", 9) == 0 || std::strncmp(*e, "WIN_MACHINE=", 12) == 0 ||
+        std::strncmp(*e, "WIN_COMMAND_LINE=", 17) == 0)
       continue;
     env.emplace_back(*e);
   }
@@ -450,12 +441,15 @@ struct SpawnAttributes {
 // Starts the program and enters its handles; ERROR_SUCCESS or the error.
 DWORD StartChild(const fs::path& program, const std::vector<std::u16string>& arguments,
                  const fs::path& folder, HANDLE* processHandle, HANDLE* threadHandle,
-                 DWORD* pid)
+                 DWORD* pid, std::u16string_view commandLine)
 {
   std::vector<std::string> argv{program.string()};
   for (const auto& a : arguments)
     argv.push_back(Utf16ToUtf8(a));
   std::vector<std::string> env = ChildEnvironment();
+  // The child's GetCommandLineW gives the line as the caller wrote it.
+  if (!commandLine.empty())
+    env.push_back(EnvEntry(kCommandLineVariable, Utf16ToUtf8(commandLine)));
   std::vector<char*> argvPtrs, envPtrs;
   for (auto& a : argv)
     argvPtrs.push_back(a.data());
@@ -536,46 +530,25 @@ DWORD ChildFolder(LPCWSTR windowsFolder, fs::path& folder)
   return ERROR_SUCCESS;
 }
 
-bool EqualsNoCase(std::u16string_view a, std::u16string_view b)
-{
-  if (a.size() != b.size())
-    return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char16_t x = a[i], y = b[i];
-    if (x >= u'A' && x <= u'Z')
-      x = x - u'A' + u'a';
-    if (y >= u'A' && y <= u'Z')
-      y = y - u'A' + u'a';
-    if (x != y)
-      return false;
-  }
-  return true;
-}
-
-// "http://x", "mailto:x": a scheme of two or more characters, then ':'
-// (one letter is a drive).
-bool IsUrl(std::u16string_view file)
-{
-  size_t colon = file.find(u':');
-  if (colon == std::u16string_view::npos || colon < 2)
-    return false;
-  auto isAlpha = [](char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); };
-  if (!isAlpha(file[0]))
-    return false;
-  for (size_t i = 1; i < colon; ++i) {
-    char16_t c = file[i];
-    if (!isAlpha(c) && !(c >= u'0' && c <= u'9') && c != u'+' && c != u'-' && c != u'.')
-      return false;
-  }
-  return true;
-}
-
-HINSTANCE ShellResult(intptr_t value)
-{
-  return reinterpret_cast<HINSTANCE>(value);
-}
-
 }  // namespace
+
+std::optional<fs::path> FindHostProgram(std::u16string_view name, DWORD& error)
+{
+  return FindProgram(name, error);
+}
+
+DWORD StartHostProgram(const fs::path& program, const std::vector<std::u16string>& arguments,
+                       const fs::path& folder, HANDLE* processHandle,
+                       std::u16string_view commandLine)
+{
+  return StartChild(program, arguments, folder, processHandle, nullptr, nullptr, commandLine);
+}
+
+DWORD HostFolderOf(LPCWSTR windowsFolder, fs::path& folder)
+{
+  return ChildFolder(windowsFolder, folder);
+}
+
 }  // namespace win::detail
 
 using namespace win::detail;
@@ -620,7 +593,8 @@ extern "C" BOOL WINAPI CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpComman
 
   PROCESS_INFORMATION info{};
   error = StartChild(*program, arguments, folder, &info.hProcess, &info.hThread,
-                     &info.dwProcessId);
+                     &info.dwProcessId,
+                     lpCommandLine ? std::u16string_view(lpCommandLine) : std::u16string_view(name));
   if (error != ERROR_SUCCESS) {
     SetLastError(error);
     return FALSE;
@@ -741,74 +715,4 @@ extern "C" DWORD WINAPI GetCurrentProcessId()
 extern "C" void WINAPI ExitProcess(UINT uExitCode)
 {
   std::exit(static_cast<int>(uExitCode & 0xFF));
-}
-
-extern "C" BOOL WINAPI ShellExecuteExW(SHELLEXECUTEINFOW* info)
-{
-  if (!info || info->cbSize < sizeof(SHELLEXECUTEINFOW)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  info->hProcess = nullptr;
-  auto fail = [info](intptr_t shellError, DWORD error) {
-    info->hInstApp = ShellResult(shellError);
-    SetLastError(error);
-    return FALSE;
-  };
-
-  std::u16string_view verb = info->lpVerb ? std::u16string_view(info->lpVerb) : u"";
-  std::u16string_view file = info->lpFile ? std::u16string_view(info->lpFile) : u"";
-  if (!verb.empty() && !EqualsNoCase(verb, u"open"))
-    return fail(SE_ERR_NOASSOC, ERROR_NO_ASSOCIATION);
-  if (file.empty())
-    return fail(SE_ERR_FNF, ERROR_FILE_NOT_FOUND);
-  // Only programs are started; documents and addresses have no handler here.
-  std::u16string_view extension = Extension(file);
-  if (IsUrl(file) || (!extension.empty() && !EqualsNoCase(extension, u"exe")))
-    return fail(SE_ERR_NOASSOC, ERROR_NO_ASSOCIATION);
-
-  DWORD error = ERROR_SUCCESS;
-  auto program = FindProgram(file, error);
-  if (!program) {
-    if (error == ERROR_ACCESS_DENIED && extension.empty())
-      return fail(SE_ERR_NOASSOC, ERROR_NO_ASSOCIATION);  // a document without extension
-    if (error == ERROR_PATH_NOT_FOUND)
-      return fail(SE_ERR_PNF, error);
-    if (error == ERROR_ACCESS_DENIED)
-      return fail(SE_ERR_ACCESSDENIED, error);
-    return fail(SE_ERR_FNF, ERROR_FILE_NOT_FOUND);
-  }
-  fs::path folder;
-  if (DWORD e = ChildFolder(info->lpDirectory, folder); e != ERROR_SUCCESS)
-    return fail(SE_ERR_PNF, e);
-  std::vector<std::u16string> arguments;
-  if (info->lpParameters)
-    arguments = win::SplitCommandLine(info->lpParameters, false);
-
-  HANDLE process = nullptr;
-  error = StartChild(*program, arguments, folder, &process, nullptr, nullptr);
-  if (error != ERROR_SUCCESS)
-    return fail(error == ERROR_NOT_ENOUGH_MEMORY ? SE_ERR_OOM : SE_ERR_ACCESSDENIED, error);
-  info->hInstApp = ShellResult(33);
-  if ((info->fMask & SEE_MASK_NOCLOSEPROCESS) != 0)
-    info->hProcess = process;
-  else
-    CloseHandle(process);
-  return TRUE;
-}
-
-extern "C" HINSTANCE WINAPI ShellExecuteW(HWND hwnd, LPCWSTR lpOperation, LPCWSTR lpFile,
-                                          LPCWSTR lpParameters, LPCWSTR lpDirectory,
-                                          INT nShowCmd)
-{
-  SHELLEXECUTEINFOW info{};
-  info.cbSize = sizeof info;
-  info.hwnd = hwnd;
-  info.lpVerb = lpOperation;
-  info.lpFile = lpFile;
-  info.lpParameters = lpParameters;
-  info.lpDirectory = lpDirectory;
-  info.nShow = nShowCmd;
-  ShellExecuteExW(&info);
-  return info.hInstApp;
 }

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,6 +15,7 @@
 #include "registry_file.h"
 #include "win/error.h"
 #include "win/path.h"
+#include "win/RegistryFileChanged.h"
 
 namespace win::registry {
 namespace {
@@ -108,8 +110,40 @@ Hive::Hive(std::filesystem::path file)
 Hive::~Hive()
 {
   ForgetFile();
+  UnmapChangeCount();
   if (lockFd_ >= 0)
     ::close(lockFd_);
+}
+
+void Hive::UnmapChangeCount()
+{
+  if (countMap_)
+    ::munmap(countMap_, sizeof(uint64_t));
+  countMap_ = nullptr;
+  countFd_ = -1;
+}
+
+std::atomic<uint64_t>* Hive::ChangeCount()
+{
+  static_assert(std::atomic<uint64_t>::is_always_lock_free, "the count is shared between processes");
+  if (countMap_ && countFd_ == lockFd_)
+    return static_cast<std::atomic<uint64_t>*>(countMap_);
+  UnmapChangeCount();
+  if (lockFd_ < 0)
+    return nullptr;
+  struct stat st {};
+  if (::fstat(lockFd_, &st) != 0)
+    return nullptr;
+  // A new lock file is empty: it grows to hold the count (zero).
+  if (st.st_size < static_cast<off_t>(sizeof(uint64_t)) &&
+      ::ftruncate(lockFd_, sizeof(uint64_t)) != 0)
+    return nullptr;
+  void* map = ::mmap(nullptr, sizeof(uint64_t), PROT_READ | PROT_WRITE, MAP_SHARED, lockFd_, 0);
+  if (map == MAP_FAILED)
+    return nullptr;
+  countMap_ = map;
+  countFd_ = lockFd_;
+  return static_cast<std::atomic<uint64_t>*>(countMap_);
 }
 
 void Hive::ForgetFile()
@@ -301,9 +335,22 @@ LONG Hive::Flush()
 LONG Hive::Read(const std::function<LONG(const Tree&)>& fn)
 {
   std::lock_guard guard(mutex_);
+  // Every writer raises the shared count before it changes the file, under
+  // its exclusive lock: while the count is the one seen when the tree was
+  // last checked against the file, nothing changed and the tree is the hive
+  // (no lock, no system call). A changed count sends the read through the
+  // lock, which waits for a writer still at work.
+  std::atomic<uint64_t>* count = countMap_ && countFd_ == lockFd_
+                                     ? static_cast<std::atomic<uint64_t>*>(countMap_)
+                                     : nullptr;
+  if (loaded_ && seenValid_ && count && count->load(std::memory_order_acquire) == seenCount_)
+    return fn(*tree_);
   CallScope scope(*this);
   scope.Commit();  // a reader changes nothing
-  LockFile(Lock::Shared, false);
+  bool locked = LockFile(Lock::Shared, false) && locked_;
+  // Under the lock the count stands still: writers raise it under theirs.
+  count = locked ? ChangeCount() : nullptr;
+  uint64_t seen = count ? count->load(std::memory_order_acquire) : 0;
   LONG error = ERROR_SUCCESS;
   Refreshed r = Refresh(false, error);
   if (r == Refreshed::NeedExclusive) {
@@ -311,6 +358,8 @@ LONG Hive::Read(const std::function<LONG(const Tree&)>& fn)
     LockFile(Lock::Exclusive, false);
     r = Refresh(true, error);
   }
+  seenValid_ = r == Refreshed::Ok && count != nullptr;
+  seenCount_ = seen;
   return r == Refreshed::Ok ? fn(*tree_) : error;
 }
 
@@ -329,10 +378,32 @@ LONG Hive::Write(const std::function<LONG(Tree&, bool& changed)>& fn)
   }
   bool changed = false;
   LONG result = fn(*tree_, changed);
-  if (changed && !Store())
-    return ERROR_CANTWRITE;  // the scope drops the change
+  if (changed) {
+    // Raised before the file changes: a reader that sees the new count
+    // waits for this lock and then reads the new file.
+    auto* count = ChangeCount();
+    if (count)
+      seenCount_ = count->fetch_add(1, std::memory_order_acq_rel) + 1;
+    if (!Store()) {
+      seenValid_ = false;
+      return ERROR_CANTWRITE;  // the scope drops the change
+    }
+    // The tree is the file just written, and no other writer came between.
+    seenValid_ = count != nullptr && loaded_;
+  }
   scope.Commit();
   return result;
+}
+
+void Hive::MarkChanged()
+{
+  std::lock_guard guard(mutex_);
+  CallScope scope(*this);
+  scope.Commit();
+  seenValid_ = false;
+  if (LockFile(Lock::Exclusive, true))
+    if (auto* count = ChangeCount())
+      count->fetch_add(1, std::memory_order_acq_rel);
 }
 
 namespace {
@@ -395,6 +466,12 @@ void SetRegistryHive(const std::filesystem::path& hiveFile)
   std::lock_guard guard(s.lock);
   s.chosen = hiveFile;
   s.resolved = false;
+}
+
+void RegistryFileChanged()
+{
+  if (auto hive = registry::CurrentHive())
+    hive->MarkChanged();
 }
 
 std::filesystem::path RegistryHive()

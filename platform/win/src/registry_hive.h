@@ -4,6 +4,9 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
+#include <cstdint>
+
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -31,6 +34,10 @@ public:
   // Takes the hive file as it is now to the disk (fsync).
   LONG Flush();
 
+  // The file was changed by other means than this API: every process
+  // reads it again at its next call.
+  void MarkChanged();
+
   const std::filesystem::path& File() const { return file_; }
 
 private:
@@ -44,6 +51,10 @@ private:
   bool Quarantine(const std::string& reason);
   bool Store();
   void ForgetFile();
+  // The change count that every writer of the hive raises, kept in the lock
+  // file and mapped into each process; null when it cannot be mapped.
+  std::atomic<uint64_t>* ChangeCount();
+  void UnmapChangeCount();
 
   std::mutex mutex_;  // one call at a time in this process: flock is per open file
   std::filesystem::path file_;
@@ -56,6 +67,10 @@ private:
   struct stat heldStat_ {};
   bool loaded_ = false;
   bool newerReported_ = false;
+  void* countMap_ = nullptr;
+  int countFd_ = -1;  // the lock file the count is mapped from
+  uint64_t seenCount_ = 0;  // the count when the tree was last checked
+  bool seenValid_ = false;
   std::unique_ptr<Tree> tree_;
 };
 

@@ -132,6 +132,22 @@ TEST_F(FindTest, SearchesReportWhatIsMissing)
   EXPECT_EQ(Names(u"C:\\tr<e\\*"), (List{"#123"}));
 }
 
+TEST_F(FindTest, LibrarySearchesFindTheSharedObjectsUnderTheirDllNames)
+{
+  // What LoadLibrary("uistrings_ru.dll") loads is uistrings_ru.so.
+  Touch("uistrings_ru.so", "");
+  Touch("uistrings_en.so", "");
+  Touch("uistrings_de.dll", "");
+  Touch("uistrings_en.dll", "");  // both forms: listed once
+  Touch("uistrings_x.sor", "");
+  EXPECT_EQ(Names(u"C:\\tree\\uistrings_*.dll"),
+            (List{"uistrings_de.dll", "uistrings_en.dll", "uistrings_ru.dll"}));
+  EXPECT_EQ(Names(u"C:\\tree\\UISTRINGS_RU.DLL"), (List{"uistrings_ru.dll"}));
+  // Other searches see the files as they are.
+  EXPECT_EQ(Names(u"C:\\tree\\uistrings_*.so"), (List{"uistrings_en.so", "uistrings_ru.so"}));
+  EXPECT_EQ(Names(u"C:\\tree\\uistrings_r*"), (List{"uistrings_ru.so"}));
+}
+
 TEST_F(FindTest, InstrumentSearchesListOnlyRealEntries)
 {
   win::SetMachineKind(win::MachineKind::Instrument);

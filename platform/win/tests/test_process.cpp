@@ -5,10 +5,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <windows.h>
@@ -124,6 +126,75 @@ TEST(SplitCommandLine, FirstTokenIsAProgramName)
   EXPECT_EQ(win::SplitCommandLine(u"prog.exe  x", true),
             (std::vector<std::u16string>{u"prog.exe", u"x"}));
   EXPECT_EQ(win::SplitCommandLine(u"a\\\"b", true), (std::vector<std::u16string>{u"a\\\"b"}));
+}
+
+TEST(QuoteArgument, SplittingGivesTheArgumentBack)
+{
+  const std::u16string cases[] = {
+      u"plain", u"", u"two words", u"tab\there", u"a\"b", u"trail\\", u"C:\\Program Files\\",
+      u"\\\"", u"x\\\\\"y z", u"\"quoted\"", u"Привет мир",
+  };
+  for (const auto& arg : cases) {
+    std::u16string quoted = win::QuoteArgument(arg);
+    EXPECT_EQ(win::SplitCommandLine(u"a " + quoted + u" b", false),
+              (std::vector<std::u16string>{u"a", arg, u"b"}))
+        << win::Utf16ToUtf8(quoted);
+  }
+  EXPECT_EQ(win::QuoteArgument(u"plain"), u"plain");
+  EXPECT_EQ(win::QuoteArgument(u"two words"), u"\"two words\"");
+}
+
+// The lines winmain_child wrote: command line, WinMain's part, show command.
+std::vector<std::string> EntryReport(const fs::path& file)
+{
+  std::ifstream in(file, std::ios::binary);
+  std::vector<std::string> lines;
+  std::string line;
+  while (std::getline(in, line)) lines.push_back(line);
+  return lines;
+}
+
+TEST_F(Process, ACommandLineReachesTheChildAsItWasWritten)
+{
+  const fs::path out = root_ / "entry report.txt";
+  // The child's GetCommandLineW gives the caller's line with its quotes and
+  // blanks; wWinMain gets what follows the program name.
+  std::u16string arguments = u"\"" + W(out.string()) + u"\"   -x \"a \\\"b\\\"\"";
+  std::u16string line = u"\"winmain_child.exe\"  " + arguments;
+  EXPECT_EQ(WaitAndExitCode(Start(u"", line)), 0u);
+  auto report = EntryReport(out);
+  ASSERT_EQ(report.size(), 3u);
+  EXPECT_EQ(report[0], win::Utf16ToUtf8(line));
+  EXPECT_EQ(report[1], win::Utf16ToUtf8(arguments));
+  EXPECT_EQ(report[2], "10");  // SW_SHOWDEFAULT
+}
+
+TEST_F(Process, AProgramStartedByTheHostGetsAQuotedCommandLine)
+{
+  // Started behind the stand-in's back, with a stale line in its
+  // environment that does not fit its arguments: the line is made from them.
+  const fs::path out = root_ / "host start.txt";
+  std::string program = WINMAIN_CHILD_PATH;
+  std::string file = out.string();
+  std::string spaced = "two words";
+  char* argv[] = {program.data(), file.data(), spaced.data(), nullptr};
+  std::vector<char*> env;
+  for (char** e = environ; *e; ++e) env.push_back(*e);
+  std::string stale = "WIN_COMMAND_LINE=other.exe not these";
+  env.push_back(stale.data());
+  env.push_back(nullptr);
+  pid_t pid = -1;
+  ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, env.data()), 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  auto report = EntryReport(out);
+  ASSERT_EQ(report.size(), 3u);
+  std::string windowsProgram = win::Utf16ToUtf8(win::ToWindowsPath(program));
+  std::string args = win::Utf16ToUtf8(win::QuoteArgument(W(file))) + " \"two words\"";
+  EXPECT_EQ(report[0], "\"" + windowsProgram + "\" " + args);
+  EXPECT_EQ(report[1], args);
 }
 
 TEST_F(Process, ExitCodeOfAChildBesideTheCaller)
@@ -307,7 +378,7 @@ TEST_F(Process, ShellExecuteExStartsPrograms)
   EXPECT_GT(reinterpret_cast<intptr_t>(result), 32);
 }
 
-TEST_F(Process, ShellExecuteOpensNoDocumentsOrAddresses)
+TEST_F(Process, ShellExecuteHandsDocumentsAndAddressesToTheOpener)
 {
   fs::create_directories(root_ / "Data");
   {
@@ -316,6 +387,32 @@ TEST_F(Process, ShellExecuteOpensNoDocumentsOrAddresses)
     std::ofstream bare(root_ / "Data/notes");
     bare << "text";
   }
+  // Headless: nothing is started, every request is recorded.
+  std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+  unsetenv("DISPLAY");
+  win::ForgetShellOpened();
+  struct Opened {
+    const char16_t* file;
+    std::string target;
+    bool address;
+  };
+  const Opened opened[] = {
+      {u"\\Data\\readme.txt", fs::absolute(root_ / "Data/readme.txt").string(), false},
+      {u"https://example.invalid/page?a=1", "https://example.invalid/page?a=1", true},
+      {u"mailto:someone@example.invalid", "mailto:someone@example.invalid", true},
+  };
+  for (const auto& o : opened) {
+    HINSTANCE r = ShellExecuteW(nullptr, u"open", o.file, nullptr, nullptr, 1);
+    EXPECT_GT(reinterpret_cast<intptr_t>(r), 32) << win::Utf16ToUtf8(o.file);
+  }
+  auto log = win::ShellOpened();
+  ASSERT_EQ(log.size(), std::size(opened));
+  for (size_t i = 0; i < log.size(); ++i) {
+    EXPECT_EQ(log[i].file, opened[i].file);
+    EXPECT_EQ(log[i].target, opened[i].target);
+    EXPECT_EQ(log[i].address, opened[i].address);
+  }
+
   struct Case {
     const char16_t* verb;
     const char16_t* file;
@@ -323,10 +420,11 @@ TEST_F(Process, ShellExecuteOpensNoDocumentsOrAddresses)
     DWORD error;
   };
   const Case cases[] = {
-      {u"open", u"\\Data\\readme.txt", SE_ERR_NOASSOC, ERROR_NO_ASSOCIATION},
-      {nullptr, u"\\Data\\notes", SE_ERR_NOASSOC, ERROR_NO_ASSOCIATION},
-      {u"open", u"http://example.invalid/", SE_ERR_NOASSOC, ERROR_NO_ASSOCIATION},
-      {nullptr, u"mailto:someone", SE_ERR_NOASSOC, ERROR_NO_ASSOCIATION},
+      {nullptr, u"\\Data\\notes", SE_ERR_NOASSOC, ERROR_NO_ASSOCIATION},  // no extension
+      {u"open", u"\\Data\\missing.txt", SE_ERR_FNF, ERROR_FILE_NOT_FOUND},
+      {u"open", u"file:///etc/passwd", SE_ERR_NOASSOC, ERROR_NO_ASSOCIATION},
+      {u"open", u"javascript:alert(1)", SE_ERR_NOASSOC, ERROR_NO_ASSOCIATION},
+      {u"print", u"\\Data\\readme.txt", SE_ERR_NOASSOC, ERROR_NO_ASSOCIATION},
       {u"print", u"win_child.exe", SE_ERR_NOASSOC, ERROR_NO_ASSOCIATION},
       {nullptr, u"CTLPNL.EXE", SE_ERR_FNF, ERROR_FILE_NOT_FOUND},
       {nullptr, u"\\Nowhere\\x.exe", SE_ERR_PNF, ERROR_PATH_NOT_FOUND},
@@ -344,9 +442,33 @@ TEST_F(Process, ShellExecuteOpensNoDocumentsOrAddresses)
     EXPECT_EQ(GetLastError(), c.error) << win::Utf16ToUtf8(c.file);
     EXPECT_EQ(info.hProcess, nullptr);
   }
-  EXPECT_EQ(reinterpret_cast<intptr_t>(
-                ShellExecuteW(nullptr, u"open", u"https://example.invalid", nullptr, nullptr, 1)),
+  EXPECT_EQ(win::ShellOpened().size(), std::size(opened));  // failures are not recorded
+
+  // With a display the opener gets the target (here a program that writes it down).
+  const fs::path opener = root_ / "opener.sh";
+  const fs::path got = root_ / "opened.txt";
+  {
+    std::ofstream script(opener);
+    script << "#!/bin/sh\nprintf '%s' \"$1\" > '" << got.string() << "'\n";
+  }
+  fs::permissions(opener, fs::perms::owner_all);
+  setenv("DISPLAY", ":opener-test", 1);
+  setenv("WIN_SHELL_OPENER", opener.c_str(), 1);
+  EXPECT_GT(reinterpret_cast<intptr_t>(ShellExecuteW(nullptr, nullptr, u"http://example.invalid/",
+                                                     nullptr, nullptr, 1)),
+            32);
+  for (int i = 0; i < 200 && !fs::exists(got); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(ReadText(got), "http://example.invalid/");
+  setenv("WIN_SHELL_OPENER", (root_ / "no such opener").c_str(), 1);
+  EXPECT_EQ(reinterpret_cast<intptr_t>(ShellExecuteW(nullptr, nullptr, u"http://example.invalid/",
+                                                     nullptr, nullptr, 1)),
             SE_ERR_NOASSOC);
+  unsetenv("WIN_SHELL_OPENER");
+  if (display.empty())
+    unsetenv("DISPLAY");
+  else
+    setenv("DISPLAY", display.c_str(), 1);
 }
 
 TEST_F(Process, OpenProcessOfAChildSharesItsObject)

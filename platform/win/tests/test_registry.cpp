@@ -21,6 +21,7 @@
 
 #include <windows.h>
 
+#include "win/RegistryFileChanged.h"
 #include "win/text.h"
 
 extern char** environ;
@@ -46,11 +47,15 @@ std::vector<BYTE> ReadFile(const fs::path& p)
   return std::vector<BYTE>(std::istreambuf_iterator<char>(in), {});
 }
 
+// Bytes put in place behind the registry's back, which it is then told of.
 void WriteFile(const fs::path& p, const std::vector<BYTE>& bytes)
 {
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
+  {
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+  }
+  win::RegistryFileChanged();
 }
 
 // A child process of the registry helper program.
@@ -702,6 +707,19 @@ TEST_F(Registry, ConcurrentWritersLoseNothing)
   RegCloseKey(h);
 }
 
+// The churn helper's blob: its write number, then that number's low byte
+// throughout; a torn write would mix two writes' bytes.
+DWORD WholeBlobTag(const std::vector<BYTE>& blob)
+{
+  DWORD tag = 0;
+  std::memcpy(&tag, blob.data(), 4);
+  size_t uniform = 4;
+  while (uniform < blob.size() && blob[uniform] == (tag & 0xFF))
+    ++uniform;
+  EXPECT_EQ(uniform, blob.size());
+  return tag;
+}
+
 TEST_F(Registry, HiveSurvivesAWriterKilledMidWrite)
 {
   // Kills land at different points of the write cycle.
@@ -725,13 +743,8 @@ TEST_F(Registry, HiveSurvivesAWriterKilledMidWrite)
     std::vector<BYTE> blob;
     ASSERT_EQ(Query(h, u"Blob", type, blob), ERROR_SUCCESS);
     ASSERT_EQ(blob.size(), 1024u * 1024u);
-    DWORD tag = 0;
-    std::memcpy(&tag, blob.data(), 4);
+    DWORD tag = WholeBlobTag(blob);
     EXPECT_TRUE(tag == counter || tag == counter + 1) << tag << " vs " << counter;
-    size_t uniform = 4;
-    while (uniform < blob.size() && blob[uniform] == (tag & 0xFF))
-      ++uniform;
-    EXPECT_EQ(uniform, blob.size());
     size_t steps = SubkeyNames(h).size();
     EXPECT_TRUE(steps == counter + 1 || steps == counter + 2) << steps << " vs " << counter;
     // The dead writer's lock is gone: this process writes.
@@ -740,6 +753,35 @@ TEST_F(Registry, HiveSurvivesAWriterKilledMidWrite)
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_FALSE(fs::exists(hive_.string() + ".corrupt"));
   }
+}
+
+TEST_F(Registry, ReadsWhileAnotherProcessWritesSeeEachWriteWhole)
+{
+  Child c = Start({"churn", "Churn"}, {"WIN_REGISTRY=" + hive_.string()});
+  ASSERT_EQ(c.ReadLine(), "ready");
+  HKEY h = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Churn", 0, KEY_READ, &h), ERROR_SUCCESS);
+  // Reads without a lock: every one gives a whole write, never going back,
+  // and the writer's progress shows from one read to a later one.
+  DWORD first = 0, last = 0;
+  for (int i = 0; i < 30; ++i) {
+    DWORD counter = 0, size = 4;
+    ASSERT_EQ(RegQueryValueExW(h, u"Counter", nullptr, nullptr, reinterpret_cast<BYTE*>(&counter), &size),
+              ERROR_SUCCESS);
+    DWORD type;
+    std::vector<BYTE> blob;
+    ASSERT_EQ(Query(h, u"Blob", type, blob), ERROR_SUCCESS);
+    ASSERT_EQ(blob.size(), 1024u * 1024u);
+    WholeBlobTag(blob);
+    EXPECT_GE(counter, last);
+    if (i == 0) first = counter;
+    last = counter;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_GT(last, first);
+  ::kill(c.pid, SIGKILL);
+  c.Wait();
+  RegCloseKey(h);
 }
 
 // --- damaged files -------------------------------------------------------

@@ -575,6 +575,9 @@ BOOL WINAPI GetCurrentPositionEx(HDC hdc, LPPOINT lppt);
 // Clipping and regions (regions are in device coordinates)
 HRGN WINAPI CreateRectRgn(int x1, int y1, int x2, int y2);
 HRGN WINAPI CreateRectRgnIndirect(const RECT* lprect);
+// The rectangle with corners rounded by ellipses of w x h, the shape that
+// RoundRect fills (right and bottom edges excluded).
+HRGN WINAPI CreateRoundRectRgn(int x1, int y1, int x2, int y2, int w, int h);
 int WINAPI CombineRgn(HRGN hrgnDst, HRGN hrgnSrc1, HRGN hrgnSrc2, int iMode);
 int WINAPI OffsetRgn(HRGN hrgn, int x, int y);
 int WINAPI GetRgnBox(HRGN hrgn, LPRECT lprc);
@@ -732,9 +735,9 @@ BOOL SaveBitmapToHost(HBITMAP bitmap, const char* hostPath, ImageFormat format, 
 BOOL SaveBitmapFile(HBITMAP bitmap, LPCWSTR windowsPath, ImageFormat format, int quality = 90);
 BOOL SaveDCToHost(HDC dc, const char* hostPath);  // PNG
 
-// The size, depth and resolution that display DCs report (default 800x600,
-// 32 bits, 96 dots per inch).
-void SetScreenMetrics(int width, int height, int dpi);
+// The size, resolution and depth that display DCs report (default 800x600,
+// 96 dots per inch, 32 bits; a depth of 16, 24 or 32 bits per pixel).
+void SetScreenMetrics(int width, int height, int dpi, int bitsPerPixel = 32);
 // Where printed pages go (a host folder; empty: nowhere).
 void SetPrintSpoolFolder(const char* hostFolder);
 

@@ -19,20 +19,4 @@
 #define IDB_KEY_DOWN 311
 #define IDB_KEY_FOCUS 312
 
-// The resource compiler knows the window and standard control styles; the
-// common controls' ones are spelled out here.
-#ifdef RC_INVOKED
-#define TVS_HASBUTTONS 0x0001
-#define TVS_HASLINES 0x0002
-#define TVS_LINESATROOT 0x0004
-#define TVS_SHOWSELALWAYS 0x0020
-#define LVS_REPORT 0x0001
-#define LVS_SINGLESEL 0x0004
-#define LVS_SHOWSELALWAYS 0x0008
-#define UDS_SETBUDDYINT 0x0002
-#define UDS_ALIGNRIGHT 0x0004
-#define UDS_ARROWKEYS 0x0020
-#define PBS_SMOOTH 0x01
-#endif
-
 #endif

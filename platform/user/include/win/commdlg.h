@@ -120,6 +120,7 @@ typedef OFNOTIFYW OFNOTIFY;
 #define lst1 0x0460
 #define cmb1 0x0470
 #define cmb2 0x0471
+#define cmb13 0x047c  // the file name box of the Explorer-style dialog (1148)
 #define edt1 0x0480
 
 // CommDlgExtendedError

@@ -1293,6 +1293,11 @@ BOOL WINAPI SetWindowPlacement(HWND hWnd, const WINDOWPLACEMENT* lpwndpl);
 // SWP_FRAMECHANGED) and WM_WINDOWPOSCHANGED, whose DefWindowProc sends
 // WM_MOVE and WM_SIZE.
 BOOL WINAPI MoveWindow(HWND hWnd, int X, int Y, int nWidth, int nHeight, BOOL bRepaint);
+// The window's shape: only the region (window coordinates, owned by the
+// system once set; null: the whole rectangle) is shown on the screen and
+// takes the mouse. GetWindowRgn copies it into hRgn (ERROR without one).
+int WINAPI SetWindowRgn(HWND hWnd, HRGN hRgn, BOOL bRedraw);
+int WINAPI GetWindowRgn(HWND hWnd, HRGN hRgn);
 BOOL WINAPI SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy,
                          UINT uFlags);
 HDWP WINAPI BeginDeferWindowPos(int nNumWindows);

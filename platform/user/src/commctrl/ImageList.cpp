@@ -29,8 +29,9 @@ std::mutex& ListsLock()
 
 std::set<HIMAGELIST>& Lists()
 {
-  static std::set<HIMAGELIST> lists;
-  return lists;
+  // Never freed: globals freed at exit still use it.
+  static auto* lists = new std::set<HIMAGELIST>;
+  return *lists;
 }
 
 bool Valid(HIMAGELIST himl)

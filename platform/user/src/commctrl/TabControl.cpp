@@ -1,7 +1,8 @@
 // "SysTabControl32": one row of tabs over a display area. A change of tab
 // by the user goes through TCN_SELCHANGING (a non-zero answer keeps the
 // current tab) and TCN_SELCHANGE; TCM_SETCURSEL changes it silently.
-// TCS_OWNERDRAWFIXED tabs are drawn by the parent on WM_DRAWITEM.
+// TCS_OWNERDRAWFIXED tabs are drawn by the parent on WM_DRAWITEM; TCS_BOTTOM
+// puts the row of tabs under the display area.
 #include "commctrl/TabControl.h"
 
 #include <algorithm>
@@ -62,11 +63,20 @@ int TabWidth(HWND hwnd, const TabState* s, int i)
   return s->fixedWidth > 0 ? std::max(w, s->fixedWidth) : w;
 }
 
+// TCS_BOTTOM: the row of tabs under the display area, hanging from it.
+bool AtBottom(HWND hwnd) { return (StyleOf(hwnd) & TCS_BOTTOM) != 0; }
+
 RECT TabRect(HWND hwnd, const TabState* s, int i)
 {
   int x = kRaise;
   for (int k = 0; k < i; ++k) x += TabWidth(hwnd, s, k);
-  return RECT{x, kRaise, x + TabWidth(hwnd, s, i), kRaise + TabHeight(s)};
+  int top = kRaise;
+  if (AtBottom(hwnd)) {
+    RECT rc;
+    GetClientRect(hwnd, &rc);
+    top = rc.bottom - kRaise - TabHeight(s);
+  }
+  return RECT{x, top, x + TabWidth(hwnd, s, i), top + TabHeight(s)};
 }
 
 int HitTest(HWND hwnd, const TabState* s, POINT pt, UINT* flags)
@@ -108,7 +118,9 @@ void Paint(HWND hwnd, HDC dc, TabState* s)
   GetClientRect(hwnd, &rc);
   HBRUSH brush = win::user::SendCtlColor(hwnd, dc, WM_CTLCOLORDLG);
   FillRect(dc, &rc, brush ? brush : GetSysColorBrush(COLOR_BTNFACE));
-  RECT body{rc.left, kRaise + TabHeight(s), rc.right, rc.bottom};
+  const bool bottom = AtBottom(hwnd);
+  RECT body = bottom ? RECT{rc.left, rc.top, rc.right, rc.bottom - kRaise - TabHeight(s)}
+                     : RECT{rc.left, kRaise + TabHeight(s), rc.right, rc.bottom};
   DrawEdge(dc, &body, EDGE_RAISED, BF_RECT);
   Selected font(dc, s->font ? s->font : DefaultFont());
   SetBkMode(dc, TRANSPARENT);
@@ -120,12 +132,16 @@ void Paint(HWND hwnd, HDC dc, TabState* s)
     bool selected = i == s->current;
     if (selected) {
       InflateRect(&r, kRaise, kRaise);
-      r.bottom -= kRaise - 1;  // joins the body
+      if (bottom)
+        r.top += kRaise - 1;  // joins the body above
+      else
+        r.bottom -= kRaise - 1;  // joins the body
     }
     RECT edge = r;
     FillSolid(dc, edge, GetSysColor(COLOR_BTNFACE));
-    DrawEdge(dc, &edge, EDGE_RAISED, BF_LEFT | BF_TOP | BF_RIGHT);
-    RECT inner{r.left + 2, r.top + 2, r.right - 2, r.bottom};
+    DrawEdge(dc, &edge, EDGE_RAISED, BF_LEFT | (bottom ? BF_BOTTOM : BF_TOP) | BF_RIGHT);
+    RECT inner = bottom ? RECT{r.left + 2, r.top, r.right - 2, r.bottom - 2}
+                        : RECT{r.left + 2, r.top + 2, r.right - 2, r.bottom};
     if (ownerDraw) {
       DRAWITEMSTRUCT dis{};
       dis.CtlType = ODT_TAB;
@@ -307,16 +323,18 @@ LRESULT CALLBACK TabControlProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
     // rectangle around a display area.
     auto* rc = reinterpret_cast<RECT*>(lParam);
     if (!rc) return 0;
-    int top = kRaise + TabHeight(s) + 2;
+    int tabs = kRaise + TabHeight(s) + 2;
+    // The row of tabs takes its side; the edge takes 2 pixels on the others.
+    int top = AtBottom(hwnd) ? 2 : tabs, bottom = AtBottom(hwnd) ? tabs : 2;
     if (wParam) {
       rc->left -= 2;
       rc->right += 2;
-      rc->bottom += 2;
+      rc->bottom += bottom;
       rc->top -= top;
     } else {
       rc->left += 2;
       rc->right -= 2;
-      rc->bottom -= 2;
+      rc->bottom -= bottom;
       rc->top += top;
     }
     return 0;

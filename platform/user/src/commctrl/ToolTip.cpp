@@ -66,8 +66,9 @@ std::mutex& SubclassLock()
 
 std::map<HWND, Subclassed>& SubclassedWindows()
 {
-  static std::map<HWND, Subclassed> windows;
-  return windows;
+  // Never freed: globals freed at exit still use it.
+  static auto* windows = new std::map<HWND, Subclassed>;
+  return *windows;
 }
 
 bool IsRelayed(UINT msg)

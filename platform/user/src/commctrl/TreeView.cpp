@@ -648,6 +648,15 @@ void Paint(HWND hwnd, HDC dc, TreeState* s)
   COLORREF fg = s->textColor == CLR_NONE ? GetSysColor(COLOR_WINDOWTEXT) : s->textColor;
   FillSolid(dc, rc, bk);
   SetBkMode(dc, TRANSPARENT);
+  // NM_CUSTOMDRAW: the parent may draw everything, or be asked per item and
+  // change an item's colours (and font) before it is drawn.
+  NMTVCUSTOMDRAW whole{};
+  whole.nmcd.hdc = dc;
+  whole.nmcd.rc = rc;
+  whole.nmcd.dwDrawStage = CDDS_PREPAINT;
+  LRESULT answer = SendNotify(hwnd, &whole.nmcd.hdr, NM_CUSTOMDRAW);
+  if (answer & CDRF_SKIPDEFAULT) return;
+  const bool askItems = (answer & CDRF_NOTIFYITEMDRAW) != 0;
   auto rows = Rows(s);
   DWORD style = Style(hwnd);
   HPEN linePen = CreatePen(PS_DOT, 1, GetSysColor(COLOR_GRAYTEXT));
@@ -655,6 +664,30 @@ void Paint(HWND hwnd, HDC dc, TreeState* s)
     Node* n = rows[static_cast<size_t>(row)];
     RowLayout l = Layout(hwnd, s, n, row);
     if (l.row.top >= rc.bottom) break;
+    bool selected = n == s->selected || n == s->dropHilite;
+    bool showSel = selected && (s->focused || (style & TVS_SHOWSELALWAYS) || n == s->dropHilite);
+    NMTVCUSTOMDRAW cd{};
+    cd.nmcd.hdc = dc;
+    cd.nmcd.rc = l.row;
+    cd.nmcd.dwItemSpec = reinterpret_cast<DWORD_PTR>(Handle(n));
+    cd.nmcd.uItemState = (showSel ? CDIS_SELECTED : 0) | (s->focused && n == s->selected ? CDIS_FOCUS : 0);
+    cd.nmcd.lItemlParam = n->param;
+    cd.clrText = showSel && s->focused ? GetSysColor(COLOR_HIGHLIGHTTEXT) : fg;
+    cd.clrTextBk = showSel ? (s->focused ? GetSysColor(COLOR_HIGHLIGHT) : GetSysColor(COLOR_BTNFACE)) : bk;
+    cd.iLevel = Level(n);
+    LRESULT itemAnswer = CDRF_DODEFAULT;
+    HGDIOBJ rowFont = SelectObject(dc, FontFor(s, n));
+    if (askItems) {
+      cd.nmcd.dwDrawStage = CDDS_ITEMPREPAINT;
+      itemAnswer = SendNotify(hwnd, &cd.nmcd.hdr, NM_CUSTOMDRAW);
+      if (!Find(s, Handle(n))) break;  // the parent changed the tree
+      if (itemAnswer & CDRF_SKIPDEFAULT) {
+        SelectObject(dc, rowFont);
+        continue;
+      }
+    }
+    HGDIOBJ itemFont = GetCurrentObject(dc, OBJ_FONT);
+    SelectObject(dc, rowFont);
     bool rootLevel = n->parent == &s->root;
     int midY = (l.row.top + l.row.bottom) / 2;
     if ((style & TVS_HASLINES) && (!rootLevel || (style & TVS_LINESATROOT))) {
@@ -696,7 +729,6 @@ void Paint(HWND hwnd, HDC dc, TreeState* s)
     } else if (CheckBoxes(hwnd) && stateImage > 0) {
       DrawCheck(dc, l.stateBox, stateImage == 2);
     }
-    bool selected = n == s->selected || n == s->dropHilite;
     if (s->normal) {
       int image = selected ? n->selectedImage : n->image;
       if (image == I_IMAGECALLBACK) {
@@ -708,23 +740,29 @@ void Paint(HWND hwnd, HDC dc, TreeState* s)
       ImageList_GetIconSize(s->normal, &cx, &cy);
       if (image >= 0) ImageList_Draw(s->normal, image, dc, l.image.left, (l.row.top + l.row.bottom - cy) / 2, ILD_TRANSPARENT);
     }
-    bool showSel = selected && (s->focused || (style & TVS_SHOWSELALWAYS) || n == s->dropHilite);
     RECT label = l.label;
     if (style & TVS_FULLROWSELECT) label.right = rc.right;
-    if (showSel) {
-      FillSolid(dc, label, s->focused ? GetSysColor(COLOR_HIGHLIGHT) : GetSysColor(COLOR_BTNFACE));
-      SetTextColor(dc, s->focused ? GetSysColor(COLOR_HIGHLIGHTTEXT) : fg);
-    } else {
-      SetTextColor(dc, fg);
-    }
-    Selected font(dc, FontFor(s, n));
+    // The item's colours, the parent's when it gave others.
+    if (cd.clrTextBk != bk && cd.clrTextBk != CLR_DEFAULT && cd.clrTextBk != CLR_NONE)
+      FillSolid(dc, label, cd.clrTextBk);
+    SetTextColor(dc, cd.clrText == CLR_DEFAULT ? fg : cd.clrText);
+    Selected font(dc, (itemAnswer & CDRF_NEWFONT) ? static_cast<HFONT>(itemFont) : FontFor(s, n));
     std::u16string text = TextOf(hwnd, n);
     RECT tr = label;
     tr.left += 2;
     DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &tr, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
     if (s->focused && n == s->selected) DrawFocusRect(dc, &label);
+    if (askItems && (itemAnswer & CDRF_NOTIFYPOSTPAINT)) {
+      cd.nmcd.dwDrawStage = CDDS_ITEMPOSTPAINT;
+      SendNotify(hwnd, &cd.nmcd.hdr, NM_CUSTOMDRAW);
+      if (!Find(s, Handle(n))) break;
+    }
   }
   DeleteObject(linePen);
+  if (answer & CDRF_NOTIFYPOSTPAINT) {
+    whole.nmcd.dwDrawStage = CDDS_POSTPAINT;
+    SendNotify(hwnd, &whole.nmcd.hdr, NM_CUSTOMDRAW);
+  }
 }
 
 LRESULT GetItem(HWND hwnd, TreeState* s, TVITEMW* item)

@@ -217,7 +217,7 @@ std::vector<std::u16string> SplitNames(const std::u16string& text, bool multi)
 void SelectionChanged(FileDialog& d)
 {
   std::vector<std::u16string> names = SelectedFiles(d);
-  if (!names.empty()) SetDlgItemTextW(d.dialog, edt1, QuoteNames(names).c_str());
+  if (!names.empty()) SetDlgItemTextW(d.dialog, cmb13, QuoteNames(names).c_str());
   Notify(d, CDN_SELCHANGE);
 }
 
@@ -285,7 +285,7 @@ bool StoreResult(FileDialog& d, const std::vector<std::u16string>& paths)
 // names are checked as the flags ask and then returned.
 void Accept(FileDialog& d)
 {
-  std::u16string text = ItemText(d.dialog, edt1);
+  std::u16string text = ItemText(d.dialog, cmb13);
   std::vector<std::u16string> names = SplitNames(text, d.multi);
   if (names.empty()) {
     HWND list = GetDlgItem(d.dialog, lst1);
@@ -297,7 +297,7 @@ void Accept(FileDialog& d)
   if (names.size() == 1) {
     std::u16string full = NormalisePath(IsAbsolutePath(names[0]) ? names[0] : JoinPath(d.folder, names[0]));
     if (IsFolder(full)) {
-      SetDlgItemTextW(d.dialog, edt1, u"");
+      SetDlgItemTextW(d.dialog, cmb13, u"");
       ChangeFolder(d, full);
       return;
     }
@@ -388,7 +388,7 @@ void ActOut(FileDialog& d)
   for (const std::u16string& f : d.answer.files)
     typed.push_back(IsAbsolutePath(f) && win::EqualNoCase(ParentFolder(NormalisePath(f)), d.folder) ? FileNamePart(f)
                                                                                                      : f);
-  SetDlgItemTextW(d.dialog, edt1, QuoteNames(typed).c_str());
+  SetDlgItemTextW(d.dialog, cmb13, QuoteNames(typed).c_str());
   PostMessageW(GetDlgItem(d.dialog, IDOK), BM_CLICK, 0, 0);
 }
 
@@ -499,7 +499,7 @@ INT_PTR CALLBACK FileDialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
     if (d->ofn->Flags & OFN_HIDEREADONLY) ShowWindow(GetDlgItem(hwnd, chx1), SW_HIDE);
     if (d->ofn->Flags & OFN_READONLY) CheckDlgButton(hwnd, chx1, BST_CHECKED);
     FillList(*d);
-    SetDlgItemTextW(hwnd, edt1, d->initialName.c_str());
+    SetDlgItemTextW(hwnd, cmb13, d->initialName.c_str());
     if (!MakeChild(*d)) {
       EndDialog(hwnd, -1);
       return TRUE;
@@ -513,7 +513,7 @@ INT_PTR CALLBACK FileDialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     Notify(*d, CDN_INITDONE);
     if (d->hasAnswer) PostMessageW(hwnd, kScriptedAction, 0, 0);
-    SetFocus(GetDlgItem(hwnd, edt1));
+    SetFocus(GetDlgItem(hwnd, cmb13));
     return FALSE;
   }
   case kScriptedAction:
@@ -541,7 +541,7 @@ INT_PTR CALLBACK FileDialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
         if (e.folder) {
           ChangeFolder(*d, JoinPath(d->folder, e.name));
         } else {
-          SetDlgItemTextW(hwnd, edt1, e.name.c_str());
+          SetDlgItemTextW(hwnd, cmb13, e.name.c_str());
           Accept(*d);
         }
       }
@@ -567,10 +567,10 @@ INT_PTR CALLBACK FileDialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
   case CDM_GETSPEC:
   case CDM_GETFILEPATH: {
     if (!d) return FALSE;
-    std::vector<std::u16string> names = SplitNames(ItemText(hwnd, edt1), d->multi);
+    std::vector<std::u16string> names = SplitNames(ItemText(hwnd, cmb13), d->multi);
     std::u16string text;
     if (msg == CDM_GETSPEC) {
-      text = ItemText(hwnd, edt1);
+      text = ItemText(hwnd, cmb13);
     } else if (names.size() == 1) {
       text = NormalisePath(IsAbsolutePath(names[0]) ? names[0] : JoinPath(d->folder, names[0]));
     } else {
@@ -610,7 +610,7 @@ std::vector<uint8_t> BuildTemplate(const FileDialog& d)
   if (d.multi) listStyle |= LBS_EXTENDEDSEL;
   w.Item(listStyle, lst1, dialogs::kListBoxClass, u"", 7, 18, 266, 90);
   w.Item(child, stc3, dialogs::kStaticClass, u"File &name:", 7, 116, 50, 8);
-  w.Item(child | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, edt1, dialogs::kEditClass, u"", 60, 114, 150, 12);
+  w.Item(child | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, cmb13, dialogs::kEditClass, u"", 60, 114, 150, 12);
   w.Item(child | WS_TABSTOP | BS_DEFPUSHBUTTON, IDOK, dialogs::kButtonClass, d.save ? u"&Save" : u"&Open", 216, 113,
          57, 14);
   w.Item(child, stc2, dialogs::kStaticClass, d.save ? u"Save as &type:" : u"Files of &type:", 7, 134, 50, 8);

@@ -43,6 +43,9 @@ struct ScrollData {
     if (si.fMask & SIF_PAGE) page = si.nPage;
     if (si.fMask & SIF_POS) pos = si.nPos;
     Clamp();
+    // A bar that has nothing to scroll stays, disabled, and comes back to
+    // life when it has again.
+    if (si.fMask & SIF_DISABLENOSCROLL) arrowsDisabled = MaxPos() > min ? ESB_ENABLE_BOTH : ESB_DISABLE_BOTH;
     return pos;
   }
   void Get(SCROLLINFO& si) const
@@ -281,7 +284,8 @@ LRESULT CALLBACK ScrollBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
     if ((StyleOf(hwnd) & WS_TABSTOP) && GetFocus() != hwnd) SetFocus(hwnd);
     POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
     Part part = HitPart(hwnd, s, pt);
-    if (part == Part::None) return 0;
+    // With both arrows disabled the whole bar is: it takes no press.
+    if (part == Part::None || (s->data.arrowsDisabled & ESB_DISABLE_BOTH) == ESB_DISABLE_BOTH) return 0;
     s->pressed = part;
     SetCapture(hwnd);
     switch (part) {

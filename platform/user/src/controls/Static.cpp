@@ -130,7 +130,16 @@ void Paint(HWND hwnd, HDC dc, StaticState* s)
     std::u16string text = WindowText(hwnd);
     SetBkMode(dc, TRANSPARENT);
     if (!IsWindowEnabled(hwnd)) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
-    if (!text.empty()) DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &rc, TextFormat(style));
+    if (!text.empty()) {
+      // A sunken static writes inside its edge: the text is laid out and
+      // clipped one pixel in.
+      RECT inner = rc;
+      if (style & SS_SUNKEN) InflateRect(&inner, -1, -1);
+      int saved = SaveDC(dc);
+      IntersectClipRect(dc, inner.left, inner.top, inner.right, inner.bottom);
+      DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &inner, TextFormat(style));
+      RestoreDC(dc, saved);
+    }
   }
   if (style & SS_SUNKEN) DrawEdge(dc, &rc, BDR_SUNKENOUTER, BF_RECT);
 }

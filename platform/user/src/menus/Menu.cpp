@@ -12,15 +12,17 @@ namespace {
 
 std::map<HMENU, std::unique_ptr<Menu>>& Menus()
 {
-  static std::map<HMENU, std::unique_ptr<Menu>> menus;
-  return menus;
+  // Never freed: globals freed at exit still use it.
+  static auto* menus = new std::map<HMENU, std::unique_ptr<Menu>>;
+  return *menus;
 }
 
 // A window's menu, destroyed with the window (see WindowMenus below).
 std::map<HWND, HMENU>& WindowMenus()
 {
-  static std::map<HWND, HMENU> menus;
-  return menus;
+  // Never freed: globals freed at exit still use it.
+  static auto* menus = new std::map<HWND, HMENU>;
+  return *menus;
 }
 
 HMENU NewMenu(bool popup)

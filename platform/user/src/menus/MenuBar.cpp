@@ -36,8 +36,9 @@ std::mutex& HotLock()
 
 std::map<HWND, int>& HotItems()
 {
-  static std::map<HWND, int> hot;
-  return hot;
+  // Never freed: globals freed at exit still use it.
+  static auto* hot = new std::map<HWND, int>;
+  return *hot;
 }
 
 int HotItem(HWND hwnd)

@@ -1,6 +1,7 @@
 // A second process for the cross-process window tests: shows one top-level
 // window titled argv[1] and writes the first WM_COPYDATA it gets to the
-// host file argv[2], answering 1; gives up after ten seconds.
+// host file argv[2] ("dwData:sender window in hex:payload"), answering 1;
+// gives up after ten seconds.
 #include <cstdio>
 #include <string>
 
@@ -16,7 +17,8 @@ LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
   if (msg == WM_COPYDATA) {
     auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
     if (FILE* f = std::fopen(outputPath, "wb")) {
-      std::fprintf(f, "%lu:", static_cast<unsigned long>(cds->dwData));
+      std::fprintf(f, "%lu:%llx:", static_cast<unsigned long>(cds->dwData),
+                   static_cast<unsigned long long>(wParam));
       std::fwrite(cds->lpData, 1, cds->cbData, f);
       std::fclose(f);
     }

@@ -5,7 +5,8 @@
 // here, and so do the simulator and the modules that wait on hardware. Waits
 // with time-outs (WaitForSingleObject and its kin) may ask it for the time as
 // well, so that a test that swaps in a ManualClock decides when time-outs
-// expire. The default is the host's real clock.
+// expire. The default is the host's real clock; WIN_CLOCK=virtual in the
+// environment starts the process on a ManualClock at the real time instead.
 #pragma once
 
 #include <cstdint>

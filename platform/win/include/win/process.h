@@ -197,12 +197,20 @@ DWORD WINAPI GetCurrentProcessId();
 // Ends the process as a return from main does (static destructors run).
 __attribute__((noreturn)) void WINAPI ExitProcess(UINT uExitCode);
 
+// The command line the process was started with: the line its starter
+// wrote (CreateProcess, ShellExecute, winrun), quotes and all; for a start
+// from a host shell, the program's Windows path in quotes and the arguments
+// quoted where needed. The same buffer for the process's life.
+LPWSTR WINAPI GetCommandLineW(void);
+LPSTR WINAPI GetCommandLineA(void);
+
 BOOL WINAPI ShellExecuteExW(SHELLEXECUTEINFOW* pExecInfo);
 HINSTANCE WINAPI ShellExecuteW(HWND hwnd, LPCWSTR lpOperation, LPCWSTR lpFile,
                                LPCWSTR lpParameters, LPCWSTR lpDirectory, INT nShowCmd);
 }
 
 #define CreateProcess CreateProcessW
+#define GetCommandLine GetCommandLineW
 #define ShellExecuteEx ShellExecuteExW
 #define ShellExecute ShellExecuteW
 
@@ -220,5 +228,25 @@ constexpr DWORD kSignalExitCodeBase = 0xC0000100u;
 // quotes, with no backslash rules (paths end in '\').
 std::vector<std::u16string> SplitCommandLine(std::u16string_view commandLine,
                                              bool firstIsProgram);
+
+// One argument quoted so that SplitCommandLine gives it back: as it is when
+// it holds no blank or quote, else in quotes with its quotes and the
+// backslashes before them escaped.
+std::u16string QuoteArgument(std::u16string_view argument);
+
+// A document or address that ShellExecute handed to the desktop's opener.
+// Without a display nothing is started: the request is only recorded (and
+// appended as "open<TAB>target" to the file WIN_SHELL_LOG names, for
+// winrun). With one, the opener (WIN_SHELL_OPENER, default xdg-open; "none"
+// starts nothing) gets the host path or the address.
+struct ShellOpen {
+  std::u16string verb;
+  std::u16string file;  // as the caller gave it
+  std::u16string parameters;
+  std::string target;  // host path of a document, or the address
+  bool address = false;
+};
+std::vector<ShellOpen> ShellOpened();
+void ForgetShellOpened();
 
 }  // namespace win

@@ -11,8 +11,12 @@
 // A missing hive file is an empty registry; the first write creates it (and
 // its folder).
 //
-// Every call sees what other processes wrote before it: the hive is read
-// again whenever its file changed. Each change is written at once to a new
+// Every call sees what other processes wrote before it: each writer raises a
+// change count shared through "<hive>.lock" (mapped into every process), and
+// a call reads the hive again when the count moved; while it stands still,
+// reads take no lock and make no system call. A hive file changed by other
+// means is read again at a process's first call, or after
+// win::RegistryFileChanged (win/RegistryFileChanged.h). Each change is written at once to a new
 // file that then replaces the hive (rename), so other processes see it when
 // the call returns and a process killed mid-write leaves the previous hive
 // whole. RegFlushKey takes the hive file to the disk (fsync), for power loss.

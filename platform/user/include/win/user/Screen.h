@@ -7,11 +7,19 @@
 
 namespace win::user {
 
-// Sets the screen's size and resolution (default 800x600 at 96 dpi), the
-// display DCs' metrics and the screen metrics of GetSystemMetrics. Windows
-// keep their places.
+// The screen is the machine's: 320x240 at 16 bits for the instrument,
+// 1024x768 at 32 bits for the desktop (win/path.h, WIN_MACHINE), unless the
+// environment sets WIDTHxHEIGHT or WIDTHxHEIGHTxBITS in WIN_SCREEN.
+//
+// Sets the screen's size and resolution, the display DCs' metrics and the
+// screen metrics of GetSystemMetrics. Windows keep their places.
 void SetScreenSize(int width, int height, int dpi = 96);
 SIZE GetScreenSize();
+// The display depth, 16, 24 or 32 bits per pixel (GetDeviceCaps BITSPIXEL
+// of display DCs). The screen's pictures and the presenter show what a
+// display of that depth shows: at 16 bits each colour keeps 5-6-5 bits.
+void SetScreenDepth(int bitsPerPixel);
+int GetScreenDepth();
 
 // The screen as it is now (desktop colour, then the visible top-level
 // windows from the bottom of the z-order up, each with its children, then
@@ -26,11 +34,15 @@ BOOL SaveWindowToPng(HWND hwnd, const char* hostPath);
 
 // Presenter: with a display (DISPLAY or WAYLAND_DISPLAY set) and
 // PROJECT_PRESENTER=1 in the environment, the first window created on the
-// process's main thread opens a real window that shows the screen and sends
-// its mouse and keyboard input in. It runs while that thread pumps
-// messages. Without those, nothing happens: the default is headless.
-// StartPresenter asks for it explicitly (still needs a display); it must
-// run before anything has been drawn. True when the presenter runs.
+// process's main thread opens a real window that shows the screen (a screen
+// of at most 320x240 enlarged by a whole factor, to at most 640x480) and sends its mouse and
+// keyboard input in; closing it posts WM_CLOSE to the program's lowest
+// shown window that takes input; files dropped on it go to the window under
+// the drop (win/user/FileDrop.h). It runs while that thread pumps messages.
+// Without those, nothing happens: the default is headless. StartPresenter
+// asks for it explicitly (still needs a display), on the main thread, and
+// fails when the drawing stand-in already runs offscreen. True when the
+// presenter runs.
 bool StartPresenter();
 bool PresenterRunning();
 

@@ -1,0 +1,124 @@
+// Registry value reads on a hive file that a second process has open and
+// reads as well (a forked child, reading every millisecond until the
+// benchmark ends). items_per_second is reads per second.
+#include <benchmark/benchmark.h>
+
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "win/registry.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char16_t* kKey = u"Software\\Bench\\Settings";
+
+HKEY OpenKey()
+{
+  HKEY h = nullptr;
+  RegCreateKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr);
+  return h;
+}
+
+// The hive and the other process, for the whole program.
+class SharedHive {
+public:
+  SharedHive()
+  {
+    char pattern[] = "/tmp/bench_registry_XXXXXX";
+    folder_ = ::mkdtemp(pattern);
+    win::SetRegistryHive(folder_ / "desktop.hive");
+    HKEY h = OpenKey();
+    DWORD value = 42;
+    RegSetValueExW(h, u"Count", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), 4);
+    std::u16string text = u"uistrings_ru.dll";
+    RegSetValueExW(h, u"Language", 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                   static_cast<DWORD>((text.size() + 1) * 2));
+    RegCloseKey(h);
+    child_ = fork();
+    if (child_ == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      HKEY k = OpenKey();
+      for (;;) {
+        DWORD v = 0, size = 4;
+        RegQueryValueExW(k, u"Count", nullptr, nullptr, reinterpret_cast<BYTE*>(&v), &size);
+        usleep(1000);
+      }
+    }
+  }
+  ~SharedHive()
+  {
+    if (child_ > 0) {
+      kill(child_, SIGKILL);
+      waitpid(child_, nullptr, 0);
+    }
+    std::error_code ec;
+    fs::remove_all(folder_, ec);
+  }
+
+private:
+  fs::path folder_;
+  pid_t child_ = -1;
+};
+
+SharedHive& Hive()
+{
+  static SharedHive hive;
+  return hive;
+}
+
+void BM_QueryDword(benchmark::State& state)
+{
+  Hive();
+  HKEY h = OpenKey();
+  for (auto _ : state) {
+    DWORD v = 0, size = 4;
+    benchmark::DoNotOptimize(
+        RegQueryValueExW(h, u"Count", nullptr, nullptr, reinterpret_cast<BYTE*>(&v), &size));
+  }
+  RegCloseKey(h);
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_QueryDword);
+
+void BM_QueryText(benchmark::State& state)
+{
+  Hive();
+  HKEY h = OpenKey();
+  for (auto _ : state) {
+    WCHAR text[64];
+    DWORD size = sizeof text;
+    benchmark::DoNotOptimize(
+        RegQueryValueExW(h, u"Language", nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size));
+  }
+  RegCloseKey(h);
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_QueryText);
+
+// Open, read, close: the pattern of code that reads one setting at a time.
+void BM_OpenQueryClose(benchmark::State& state)
+{
+  Hive();
+  for (auto _ : state) {
+    HKEY h = nullptr;
+    RegOpenKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, KEY_READ, &h);
+    DWORD v = 0, size = 4;
+    benchmark::DoNotOptimize(
+        RegQueryValueExW(h, u"Count", nullptr, nullptr, reinterpret_cast<BYTE*>(&v), &size));
+    RegCloseKey(h);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_OpenQueryClose);
+
+}  // namespace
+
+BENCHMARK_MAIN();

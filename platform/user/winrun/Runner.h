@@ -1,0 +1,85 @@
+// Acts out the steps of a script against the running program (see the
+// README for the steps). Every step that gives input waits until the
+// program is idle again, so the next step sees what it caused.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Program.h"
+#include "Script.h"
+
+namespace winrun {
+
+struct RunOptions {
+  std::filesystem::path out;      // shots and the failure picture
+  std::filesystem::path shellLog;  // documents the program opened
+  long long timeoutMs = 10000;     // of waits without timeout=
+  bool virtualClock = false;       // waits count the program's clock
+};
+
+// A window as the program describes it (screen rectangle).
+struct WindowInfo {
+  std::string handle;
+  std::string cls;
+  std::string caption;
+  long long id = 0;
+  bool visible = false;
+  bool enabled = false;
+  int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+class Runner {
+public:
+  Runner(Program& program, RunOptions options);
+  // Runs the steps; false at the first that fails (Error() says why, and the
+  // screen is saved as failure.png in the output folder).
+  bool Run(const std::vector<Step>& steps);
+  const std::string& Error() const { return error_; }
+
+private:
+  bool Do(const Step& step);
+  bool Fail(const std::string& what);
+  bool Ask(const std::vector<std::string>& request, win::user::runner::Reply& reply);
+  bool Ask(const std::vector<std::string>& request);
+
+  // Waits until the condition holds; the time-out counts the program's
+  // clock with a virtual clock (moving it on while the program is idle).
+  // realClock: the wait counts real time even with a virtual clock (the
+  // end of a program is work, not waiting).
+  bool WaitFor(const std::function<bool()>& condition, long long timeoutMs, const std::string& what,
+               bool realClock = false);
+  bool Settle();
+  bool Idle();
+  long long TimeoutOf(const Step& step) const;
+
+  std::vector<WindowInfo> TopWindows();
+  std::vector<WindowInfo> ChildrenOf(const WindowInfo& w);
+  std::optional<WindowInfo> MatchTop(const Step& step);
+  std::optional<WindowInfo> MatchControl(const Step& step, const WindowInfo& in);
+  // The screen point a click or drop aims at; false with the error set.
+  bool TargetPoint(const Step& step, int& x, int& y);
+  std::string DescribeWindows();
+
+  bool WaitStep(const Step& step);
+  bool KeyStep(const Step& step);
+  bool TypeStep(const Step& step);
+  bool ClickStep(const Step& step);
+  bool AnswerStep(const Step& step);
+  bool ExpectStep(const Step& step);
+  bool ShotStep(const Step& step);
+  bool DropStep(const Step& step);
+  bool SleepStep(const Step& step);
+  bool CloseStep(const Step& step);
+  bool QuitStep(const Step& step);
+
+  Program& program_;
+  RunOptions options_;
+  std::string error_;
+  size_t boxesSeen_ = 0;
+};
+
+}  // namespace winrun
