@@ -4,6 +4,7 @@
 
 #include "SampleServer.h"
 #include "win/ComRegistration.h"
+#include "win/ServerFactory.h"
 #include "win/ConnectionPoints.h"
 #include "win/DispatchNames.h"
 #include "win/module.h"
@@ -11,7 +12,6 @@
 namespace {
 
 std::atomic<long> g_objects{0};
-std::atomic<long> g_locks{0};
 HMODULE g_module = nullptr;
 
 const win::com::ServerRegistration kRegistration = {
@@ -166,42 +166,7 @@ private:
   win::com::ConnectionPoint events_;
 };
 
-class Factory final : public IClassFactory {
-public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override
-  {
-    if (!ppv)
-      return E_POINTER;
-    *ppv = nullptr;
-    if (!IsEqualIID(riid, IID_IUnknown) && !IsEqualIID(riid, IID_IClassFactory))
-      return E_NOINTERFACE;
-    *ppv = this;
-    return S_OK;
-  }
-  // The factory lives as long as the library: references to it do not keep
-  // the library, LockServer does.
-  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-  ULONG STDMETHODCALLTYPE Release() override { return 1; }
-  HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override
-  {
-    if (!ppv)
-      return E_POINTER;
-    *ppv = nullptr;
-    if (outer)
-      return CLASS_E_NOAGGREGATION;
-    auto* counter = new Counter;
-    HRESULT hr = counter->QueryInterface(riid, ppv);
-    counter->Release();
-    return hr;
-  }
-  HRESULT STDMETHODCALLTYPE LockServer(BOOL lock) override
-  {
-    lock ? ++g_locks : --g_locks;
-    return S_OK;
-  }
-};
-
-Factory g_factory;
+win::com::ServerFactory g_factory([]() -> IUnknown* { return static_cast<ICounter*>(new Counter); });
 
 }  // namespace
 
@@ -224,7 +189,7 @@ HRESULT STDAPICALLTYPE DllGetClassObject(REFCLSID rclsid, REFIID riid, LPVOID* p
   return g_factory.QueryInterface(riid, ppv);
 }
 
-HRESULT STDAPICALLTYPE DllCanUnloadNow() { return g_objects == 0 && g_locks == 0 ? S_OK : S_FALSE; }
+HRESULT STDAPICALLTYPE DllCanUnloadNow() { return g_objects == 0 && g_factory.Locks() == 0 ? S_OK : S_FALSE; }
 
 HRESULT STDAPICALLTYPE DllRegisterServer() { return win::com::RegisterInprocServer(kRegistration, g_module); }
 
