@@ -9,6 +9,7 @@
 #include "commdlg/CommonDialogState.h"
 #include "dialogs/TemplateWriter.h"
 #include "win/heap.h"
+#include "win/winspool.h"
 
 namespace win::user::commdlg {
 namespace {
@@ -36,6 +37,8 @@ struct Settings {
   short orientation = DMORIENT_PORTRAIT;
   short paper = DMPAPER_A4;
   WORD copies = 1;
+  bool collate = false;
+  bool driverCopies = false;  // PD_USEDEVMODECOPIESANDCOLLATE
 };
 
 struct PrintDialog {
@@ -78,13 +81,16 @@ bool WriteSettings(const Settings& s, HGLOBAL& devMode, HGLOBAL& devNames)
   if (!devMode) return false;
   auto* mode = static_cast<DEVMODEW*>(GlobalLock(devMode));
   std::memset(mode, 0, sizeof(DEVMODEW));
-  std::u16string name = SimulatedPrinterName;
+  auto printer = win::print::DefaultPrinter();
+  std::u16string name = printer ? printer->name : std::u16string(SimulatedPrinterName);
   std::copy(name.begin(), name.end(), mode->dmDeviceName);
   mode->dmSize = sizeof(DEVMODEW);
-  mode->dmFields = DM_ORIENTATION | DM_PAPERSIZE | DM_COPIES;
+  mode->dmFields = DM_ORIENTATION | DM_PAPERSIZE | DM_COPIES | DM_COLLATE;
   mode->dmOrientation = s.orientation;
   mode->dmPaperSize = s.paper;
-  mode->dmCopies = static_cast<SHORT>(s.copies);
+  // The driver makes the copies only when the caller leaves them to it.
+  mode->dmCopies = static_cast<SHORT>(s.driverCopies ? s.copies : 1);
+  mode->dmCollate = s.collate ? DMCOLLATE_TRUE : DMCOLLATE_FALSE;
   GlobalUnlock(devMode);
 
   std::u16string driver = u"winspool", output = u"";
@@ -110,7 +116,7 @@ bool WriteSettings(const Settings& s, HGLOBAL& devMode, HGLOBAL& devNames)
 HDC MakeDC(HGLOBAL devMode)
 {
   auto* mode = static_cast<const DEVMODEW*>(GlobalLock(devMode));
-  HDC dc = CreateDCW(u"WINSPOOL", SimulatedPrinterName, nullptr, mode);
+  HDC dc = CreateDCW(u"WINSPOOL", mode->dmDeviceName, nullptr, mode);
   GlobalUnlock(devMode);
   return dc;
 }
@@ -124,8 +130,12 @@ INT_PTR CALLBACK PrintDialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPar
     SetPropW(hwnd, kStateProp, d);
     SetRecordDialog(d->record, hwnd);
     HWND printers = GetDlgItem(hwnd, kPrinterId);
-    SendMessageW(printers, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(SimulatedPrinterName));
-    SendMessageW(printers, CB_SETCURSEL, 0, 0);
+    auto all = win::print::Printers();
+    auto chosen = win::print::DefaultPrinter();
+    for (size_t i = 0; i < all.size(); ++i) {
+      SendMessageW(printers, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(all[i].name.c_str()));
+      if (chosen && all[i].name == chosen->name) SendMessageW(printers, CB_SETCURSEL, i, 0);
+    }
     HWND papers = GetDlgItem(hwnd, kPaperId);
     for (const Paper& p : kPapers) SendMessageW(papers, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(p.name));
     for (size_t i = 0; i < std::size(kPapers); ++i)
@@ -244,6 +254,8 @@ extern "C" BOOL WINAPI PrintDlgW(LPPRINTDLGW pd)
   } else {
     Settings s = ReadDevMode(pd->hDevMode);
     if (!(pd->Flags & PD_USEDEVMODECOPIESANDCOLLATE) && pd->nCopies > 0) s.copies = pd->nCopies;
+    s.collate = (pd->Flags & PD_COLLATE) != 0;
+    s.driverCopies = (pd->Flags & PD_USEDEVMODECOPIESANDCOLLATE) != 0;
     INT_PTR result = Show(pd->hwndOwner, (pd->Flags & PD_PRINTSETUP) != 0, pd->Flags, s);
     if (result != TRUE) {
       if (result == -1) SetExtendedError(CDERR_DIALOGFAILURE);
@@ -253,7 +265,7 @@ extern "C" BOOL WINAPI PrintDlgW(LPPRINTDLGW pd)
       SetExtendedError(CDERR_MEMALLOCFAILURE);
       return FALSE;
     }
-    pd->nCopies = s.copies;
+    pd->nCopies = s.driverCopies ? 1 : s.copies;
   }
   if (pd->Flags & (PD_RETURNDC | PD_RETURNIC)) pd->hDC = MakeDC(pd->hDevMode);
   return TRUE;
@@ -264,6 +276,10 @@ extern "C" HRESULT WINAPI PrintDlgExW(LPPRINTDLGEXW pd)
   using namespace win::user::commdlg;
   SetExtendedError(0);
   if (!pd || (pd->lStructSize != sizeof(PRINTDLGEXW) && pd->lStructSize != PRINTDLGEX_SIZE32)) return E_INVALIDARG;
+  if (!win::print::DefaultPrinter()) {
+    SetExtendedError(PDERR_NODEFAULTPRN);
+    return E_FAIL;
+  }
   if (pd->Flags & PD_RETURNDEFAULT) {
     if (pd->hDevMode || pd->hDevNames) return E_INVALIDARG;
     Settings defaults;
@@ -274,6 +290,8 @@ extern "C" HRESULT WINAPI PrintDlgExW(LPPRINTDLGEXW pd)
     if ((pd->Flags & PD_PAGENUMS) && (!pd->lpPageRanges || pd->nMaxPageRanges == 0)) return E_INVALIDARG;
     Settings s = ReadDevMode(pd->hDevMode);
     if (pd->nCopies > 0) s.copies = static_cast<WORD>(std::min<DWORD>(pd->nCopies, 9999));
+    s.collate = (pd->Flags & PD_COLLATE) != 0;
+    s.driverCopies = (pd->Flags & PD_USEDEVMODECOPIESANDCOLLATE) != 0;
     INT_PTR result = Show(pd->hwndOwner, false, pd->Flags, s);
     if (result == -1) return E_FAIL;
     if (result != TRUE) {
@@ -281,7 +299,9 @@ extern "C" HRESULT WINAPI PrintDlgExW(LPPRINTDLGEXW pd)
       return S_OK;
     }
     if (!WriteSettings(s, pd->hDevMode, pd->hDevNames)) return E_OUTOFMEMORY;
-    pd->nCopies = s.copies;
+    // Copies the caller makes itself come back here; those left to the
+    // driver are in the DEVMODE (and nCopies is 1).
+    pd->nCopies = s.driverCopies ? 1 : s.copies;
     pd->dwResultAction = PD_RESULT_PRINT;
   }
   if (pd->Flags & (PD_RETURNDC | PD_RETURNIC)) pd->hDC = MakeDC(pd->hDevMode);
