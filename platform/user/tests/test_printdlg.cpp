@@ -204,7 +204,25 @@ protected:
   {
     CommonDialogScript::QueuePages(range, std::move(pages));
   }
+  // Types `typed` as the pages and presses OK; the box that refuses them is
+  // answered, then `mended` is typed and OK pressed. The one box's text.
+  template <class Run>
+  std::u16string RefuseThenMend(const std::u16string& typed, const Correction& mended, Run run)
+  {
+    MessageBoxScript::Reset();
+    TheCorrection() = mended;
+    QueuePages(PrintRange::Pages, typed);
+    MessageBoxScript::QueueAnswer(IDOK);
+    SetTimer(owner, kMend, 20, CorrectPages);
+    bool accepted = run();
+    KillTimer(owner, kMend);
+    EXPECT_TRUE(accepted);
+    auto boxes = MessageBoxScript::Asked();
+    EXPECT_EQ(boxes.size(), 1u);
+    return boxes.empty() ? std::u16string() : boxes[0].text;
+  }
 
+  static constexpr UINT_PTR kMend = 1;
   static constexpr UINT_PTR kWatchdog = 2;
   win::testing::TempMachine machine;
   HWND owner = nullptr;
@@ -398,18 +416,9 @@ TEST_F(PrintDialogTest, PrintDlgExRefusesBadPagesUntilTheyAreMended)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(win::Utf16ToUtf8(c.typed));
-    MessageBoxScript::Reset();
-    TheCorrection() = {u"2, 5-6", u"", false};
     Ex(0);
-    QueuePages(PrintRange::Pages, c.typed);
-    MessageBoxScript::QueueAnswer(IDOK);
-    SetTimer(owner, 1, 20, CorrectPages);
-    HRESULT result = PrintDlgExW(&ex);
-    KillTimer(owner, 1);
-    ASSERT_EQ(result, S_OK);
-    auto boxes = MessageBoxScript::Asked();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_NE(boxes[0].text.find(c.says), std::u16string::npos);
+    std::u16string box = RefuseThenMend(c.typed, {u"2, 5-6", u""}, [&] { return PrintDlgExW(&ex) == S_OK; });
+    EXPECT_NE(box.find(c.says), std::u16string::npos);
     EXPECT_EQ(ex.dwResultAction, static_cast<DWORD>(PD_RESULT_PRINT));
     EXPECT_EQ(RangesBack(), (Ranges{{2, 2}, {5, 6}}));
   }
@@ -541,18 +550,9 @@ TEST_F(PrintDialogTest, PrintDlgRefusesBadPagesUntilTheyAreMended)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(win::Utf16ToUtf8(c.typed));
-    MessageBoxScript::Reset();
-    TheCorrection() = {u"2", u"3", false};
     Dlg(0);
-    QueuePages(PrintRange::Pages, c.typed);
-    MessageBoxScript::QueueAnswer(IDOK);
-    SetTimer(owner, 1, 20, CorrectPages);
-    BOOL result = PrintDlgW(&pd);
-    KillTimer(owner, 1);
-    ASSERT_TRUE(result);
-    auto boxes = MessageBoxScript::Asked();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_NE(boxes[0].text.find(c.says), std::u16string::npos);
+    std::u16string box = RefuseThenMend(c.typed, {u"2", u"3"}, [&] { return PrintDlgW(&pd) != FALSE; });
+    EXPECT_NE(box.find(c.says), std::u16string::npos);
     EXPECT_EQ(pd.Flags & kRangeFlags, static_cast<DWORD>(PD_PAGENUMS));
     EXPECT_EQ(pd.nFromPage, 2);
     EXPECT_EQ(pd.nToPage, 3);
