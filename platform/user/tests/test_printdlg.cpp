@@ -92,6 +92,12 @@ HGLOBAL MakeDevNames(const std::u16string& device)
   return block;
 }
 
+// Pages typed and the words of the box that refuses them.
+struct Refusal {
+  std::u16string typed;
+  std::u16string says;
+};
+
 // Once the box that refuses the pages has been answered, types the
 // correction into the dialog still open and presses OK, as a person would.
 struct Correction {
@@ -399,10 +405,7 @@ TEST_F(PrintDialogTest, PrintDlgExGivesBackTheRangeChosen)
 
 TEST_F(PrintDialogTest, PrintDlgExRefusesBadPagesUntilTheyAreMended)
 {
-  struct Case {
-    std::u16string typed;
-    std::u16string says;
-  } cases[] = {
+  const Refusal cases[] = {
       {u"0-2", u"from 1 to 20"},
       {u"5-25", u"from 1 to 20"},
       {u"99999999999", u"from 1 to 20"},
@@ -414,7 +417,7 @@ TEST_F(PrintDialogTest, PrintDlgExRefusesBadPagesUntilTheyAreMended)
       {u"1-2-3", u"separated by commas"},
       {u"", u"separated by commas"},
   };
-  for (const Case& c : cases) {
+  for (const Refusal& c : cases) {
     SCOPED_TRACE(win::Utf16ToUtf8(c.typed));
     Ex(0);
     std::u16string box = RefuseThenMend(c.typed, {u"2, 5-6", u""}, [&] { return PrintDlgExW(&ex) == S_OK; });
@@ -539,16 +542,13 @@ TEST_F(PrintDialogTest, PrintDlgGivesBackFromAndToPages)
 
 TEST_F(PrintDialogTest, PrintDlgRefusesBadPagesUntilTheyAreMended)
 {
-  struct Case {
-    std::u16string typed;
-    std::u16string says;
-  } cases[] = {
+  const Refusal cases[] = {
       {u"0-3", u"from 1 to 10"},
       {u"9-11", u"from 1 to 10"},
       {u"abc", u"from 1 to 10"},
       {u"7-3", u"must not end before"},
   };
-  for (const Case& c : cases) {
+  for (const Refusal& c : cases) {
     SCOPED_TRACE(win::Utf16ToUtf8(c.typed));
     Dlg(0);
     std::u16string box = RefuseThenMend(c.typed, {u"2", u"3"}, [&] { return PrintDlgW(&pd) != FALSE; });
