@@ -91,7 +91,7 @@ HDC PrinterDc(int dpi, bool landscape)
   mode.dmPaperSize = DMPAPER_A4;
   mode.dmOrientation = landscape ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
   mode.dmYResolution = static_cast<SHORT>(dpi);
-  return CreateDCW(u"WINSPOOL", u"Test printer", nullptr, &mode);
+  return CreateDCW(u"WINSPOOL", u"Simulated Printer", nullptr, &mode);  // the machine's built-in printer
 }
 
 namespace {

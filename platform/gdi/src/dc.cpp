@@ -3,6 +3,7 @@
 #include "gdi_internal.h"
 #include "win/codepage.h"
 #include "win/error.h"
+#include "win/winspool.h"
 
 namespace win::gdi {
 
@@ -62,10 +63,19 @@ HDC CreatePrinterDC(LPCWSTR device, const DEVMODEW* mode)
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
+  auto printer = win::print::FindPrinter(device);
+  if (!printer) {
+    SetLastError(ERROR_INVALID_PRINTER_NAME);
+    return nullptr;
+  }
   PaperRow paper = kPapers[0];
-  int dpi = 300;
+  int dpi = printer->dpi;
   bool landscape = false;
+  int copies = 1;
+  bool collate = false;
   if (mode) {
+    if ((mode->dmFields & DM_COPIES) && mode->dmCopies > 1) copies = std::min<int>(mode->dmCopies, 999);
+    if (mode->dmFields & DM_COLLATE) collate = mode->dmCollate == DMCOLLATE_TRUE;
     if (mode->dmFields & DM_PAPERSIZE)
       for (const PaperRow& row : kPapers)
         if (row.code == mode->dmPaperSize) paper = row;
@@ -78,6 +88,8 @@ HDC CreatePrinterDC(LPCWSTR device, const DEVMODEW* mode)
   auto dc = NewDc();
   dc->printer = true;
   dc->printerDpi = dpi;
+  dc->printerSetup = PrinterSetup{printer->name, paper.code, landscape, copies, collate, printer->fault,
+                                  printer->faultAfterPages};
   dc->pageWidthMm = landscape ? paper.heightMm : paper.widthMm;
   dc->pageHeightMm = landscape ? paper.widthMm : paper.heightMm;
   // Pixels of the page: millimetres at the resolution, rounded.
@@ -217,6 +229,7 @@ BOOL WINAPI DeleteDC(HDC hdc)
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
+  EndPrintJob(*dc);
   if (dc->state.bitmap && dc->state.bitmap->selectedIn == dc.get())
     dc->state.bitmap->selectedIn = nullptr;
   for (auto& saved : dc->saved)

@@ -19,6 +19,9 @@ namespace win::gdi {
 // Creates the Qt application object on first use (offscreen unless a
 // presenter made one before).
 void EnsureQt();
+// Aborts the print job a printer DC has open (its DC goes).
+struct Dc;
+void EndPrintJob(Dc& dc);
 
 enum class Kind { Pen, Brush, Font, Bitmap, Region, Dc, Icon };
 
@@ -129,6 +132,19 @@ struct PrintJob {
   int page = 0;
   bool inDoc = false;
   bool inPage = false;
+  std::string folder;              // host folder of the job's files
+  std::vector<std::string> pages;  // the PNG of each page ended
+};
+
+// What a printer DC prints on (printers.cpp, printer.cpp).
+struct PrinterSetup {
+  std::u16string name;
+  short paper = 0;  // DMPAPER_*
+  bool landscape = false;
+  int copies = 1;
+  bool collate = false;
+  std::u16string fault;
+  DWORD faultAfterPages = 0;
 };
 
 struct Dc : Object {
@@ -141,6 +157,7 @@ struct Dc : Object {
   int printerDpi = 0;
   int pageWidthMm = 0;
   int pageHeightMm = 0;
+  PrinterSetup printerSetup;
   PrintJob print;
   bool surfaceDc = false;
   std::shared_ptr<Bitmap> surfaceBitmap;  // surface DCs draw here

@@ -1,11 +1,21 @@
-// Print jobs on the simulated printers: pages are drawn into the printer
-// DC's page bitmap and written out as PNG files when they end.
+// Print jobs on the machine's printers (win/winspool.h): pages are drawn
+// into the printer DC's page bitmap, written as PNG when they end, and the
+// job's sheets as one PDF when it ends.
+#include <QImage>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 
 #include "gdi_internal.h"
 #include "win/error.h"
+#include "win/spool.h"
 #include "win/text.h"
+#include "win/winspool.h"
 
 namespace win::gdi {
 
@@ -13,8 +23,7 @@ namespace {
 
 struct Spool {
   std::mutex mutex;
-  std::string folder;
-  int nextJob = 1;
+  std::string folder;  // set by SetPrintSpoolFolder; empty: the machine's
 };
 
 Spool& spool()
@@ -23,13 +32,12 @@ Spool& spool()
   return *s;
 }
 
-// Keeps a document name usable as a file name.
-std::string FileSafe(const std::string& name)
+std::filesystem::path JobsFolder()
 {
-  std::string out;
-  for (char c : name) out.push_back((c == '/' || c == '\\' || c == ':' || c == '\0') ? '_' : c);
-  if (out.empty() || out == "." || out == "..") out = "document";
-  return out.substr(0, 100);
+  std::lock_guard lock(spool().mutex);
+  if (!spool().folder.empty())
+    return spool().folder;
+  return win::SpoolFolder() / "print";
 }
 
 std::shared_ptr<Dc> PrinterOf(HDC hdc)
@@ -42,12 +50,98 @@ std::shared_ptr<Dc> PrinterOf(HDC hdc)
   return dc;
 }
 
+void Record(const Dc& dc, const std::string& outcome)
+{
+  std::ofstream out(std::filesystem::path(dc.print.folder) / "job.txt", std::ios::trunc);
+  out << "document=" << dc.print.document << "\nprinter=" << win::Utf16ToUtf8(dc.printerSetup.name)
+      << "\npages=" << dc.print.pages.size() << "\ncopies=" << dc.printerSetup.copies
+      << "\norientation=" << (dc.printerSetup.landscape ? "landscape" : "portrait") << "\nresult=" << outcome << "\n";
+}
+
+QPageSize PageSizeOf(const Dc& dc)
+{
+  switch (dc.printerSetup.paper) {
+  case DMPAPER_A4: return QPageSize(QPageSize::A4);
+  case DMPAPER_A3: return QPageSize(QPageSize::A3);
+  case DMPAPER_A5: return QPageSize(QPageSize::A5);
+  case DMPAPER_LETTER: return QPageSize(QPageSize::Letter);
+  default: {
+    // The page as the DC has it, in portrait.
+    int w = std::min(dc.pageWidthMm, dc.pageHeightMm), h = std::max(dc.pageWidthMm, dc.pageHeightMm);
+    return QPageSize(QSizeF(w, h), QPageSize::Millimeter);
+  }
+  }
+}
+
+// The sheets of the job in the order the printer gives them out.
+std::vector<std::string> Sheets(const Dc& dc)
+{
+  std::vector<std::string> sheets;
+  int copies = dc.printerSetup.copies;
+  if (dc.printerSetup.collate) {
+    for (int c = 0; c < copies; ++c)
+      sheets.insert(sheets.end(), dc.print.pages.begin(), dc.print.pages.end());
+  } else {
+    for (const std::string& page : dc.print.pages)
+      sheets.insert(sheets.end(), static_cast<size_t>(copies), page);
+  }
+  return sheets;
+}
+
+bool WritePdf(const Dc& dc)
+{
+  std::vector<std::string> sheets = Sheets(dc);
+  if (sheets.empty())
+    return true;  // a job without pages prints nothing
+  EnsureQt();
+  std::string path = (std::filesystem::path(dc.print.folder) / "document.pdf").string();
+  QPdfWriter pdf(QString::fromStdString(path));
+  pdf.setResolution(dc.printerDpi);
+  pdf.setPageLayout(QPageLayout(PageSizeOf(dc),
+                                dc.printerSetup.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                                QMarginsF(0, 0, 0, 0)));
+  pdf.setTitle(QString::fromStdString(dc.print.document));
+  QPainter painter;
+  if (!painter.begin(&pdf))
+    return false;
+  for (size_t i = 0; i < sheets.size(); ++i) {
+    if (i > 0)
+      pdf.newPage();
+    QImage page(QString::fromStdString(sheets[i]));
+    painter.drawImage(QRect(0, 0, pdf.width(), pdf.height()), page);
+  }
+  return painter.end();
+}
+
+// The injected fault of the printer for the page about to end, or 0.
+DWORD PageFault(const Dc& dc)
+{
+  const PrinterSetup& s = dc.printerSetup;
+  if (dc.print.pages.size() < s.faultAfterPages)
+    return 0;
+  if (s.fault == u"paper-out")
+    return ERROR_OUT_OF_PAPER;
+  if (s.fault == u"cancel")
+    return ERROR_PRINT_CANCELLED;
+  return 0;
+}
+
 }  // namespace
 
 void SetPrintSpoolFolder(const char* hostFolder)
 {
   std::lock_guard lock(spool().mutex);
   spool().folder = hostFolder ? hostFolder : "";
+}
+
+// A job still open when its DC goes is aborted.
+void EndPrintJob(Dc& dc)
+{
+  if (!dc.printer || !dc.print.inDoc)
+    return;
+  dc.print.inDoc = false;
+  dc.print.inPage = false;
+  Record(dc, "aborted");
 }
 
 }  // namespace win::gdi
@@ -59,12 +153,25 @@ extern "C" {
 int WINAPI StartDocW(HDC hdc, const DOCINFOW* lpdi)
 {
   auto dc = PrinterOf(hdc);
-  if (!dc || !lpdi || dc->print.inDoc) return SP_ERROR;
-  std::lock_guard lock(spool().mutex);
+  if (!dc || !lpdi || dc->print.inDoc) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return SP_ERROR;
+  }
+  if (dc->printerSetup.fault == u"offline") {
+    SetLastError(ERROR_NOT_READY);
+    return SP_ERROR;
+  }
+  std::filesystem::path folder = win::ClaimSpoolEntry(JobsFolder(), "", true);
+  if (folder.empty()) {
+    SetLastError(ERROR_WRITE_FAULT);
+    return SP_ERROR;
+  }
   dc->print = PrintJob{};
-  dc->print.document = FileSafe(lpdi->lpszDocName ? win::Utf16ToUtf8(lpdi->lpszDocName) : std::string());
-  dc->print.job = spool().nextJob++;
+  dc->print.document = lpdi->lpszDocName ? win::Utf16ToUtf8(lpdi->lpszDocName) : std::string();
+  dc->print.folder = folder.string();
+  dc->print.job = std::stoi(folder.filename().string());
   dc->print.inDoc = true;
+  Record(*dc, "printing");
   return dc->print.job;
 }
 
@@ -84,27 +191,30 @@ int WINAPI EndPage(HDC hdc)
   auto dc = PrinterOf(hdc);
   if (!dc || !dc->print.inPage) return SP_ERROR;
   dc->print.inPage = false;
-  std::string folder;
-  {
-    std::lock_guard lock(spool().mutex);
-    folder = spool().folder;
+  if (DWORD fault = PageFault(*dc)) {
+    dc->print.inDoc = false;  // the spooler drops the job
+    Record(*dc, "failed: " + std::to_string(fault));
+    SetLastError(fault);
+    return SP_ERROR;
   }
-  if (folder.empty()) return 1;
-  std::string name = dc->print.document + "-" + std::to_string(dc->print.job) + "-" +
-                     std::to_string(dc->print.page) + ".png";
-  std::string path = (std::filesystem::path(folder) / name).string();
-  return SaveBitmapToHost(dc->state.hbitmap, path.c_str(), ImageFormat::Png) ? 1 : SP_ERROR;
+  std::string path = (std::filesystem::path(dc->print.folder) / ("page-" + std::to_string(dc->print.page) + ".png")).string();
+  if (!SaveBitmapToHost(dc->state.hbitmap, path.c_str(), ImageFormat::Png)) return SP_ERROR;
+  dc->print.pages.push_back(path);
+  return 1;
 }
 
 int WINAPI EndDoc(HDC hdc)
 {
   auto dc = PrinterOf(hdc);
   if (!dc || !dc->print.inDoc) return SP_ERROR;
-  if (dc->print.inPage && EndPage(hdc) <= 0) {
-    dc->print.inDoc = false;
+  if (dc->print.inPage && EndPage(hdc) <= 0) return SP_ERROR;
+  dc->print.inDoc = false;
+  if (!WritePdf(*dc)) {
+    Record(*dc, "failed: " + std::to_string(ERROR_WRITE_FAULT));
+    SetLastError(ERROR_WRITE_FAULT);
     return SP_ERROR;
   }
-  dc->print.inDoc = false;
+  Record(*dc, "printed");
   return 1;
 }
 
@@ -112,8 +222,7 @@ int WINAPI AbortDoc(HDC hdc)
 {
   auto dc = PrinterOf(hdc);
   if (!dc || !dc->print.inDoc) return SP_ERROR;
-  dc->print.inDoc = false;
-  dc->print.inPage = false;
+  EndPrintJob(*dc);
   return 1;
 }
 

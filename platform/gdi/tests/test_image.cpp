@@ -217,7 +217,7 @@ TEST(Printing, PagesOfAJobAreWrittenAsPng)
   mode.dmOrientation = DMORIENT_LANDSCAPE;
   mode.dmPaperSize = DMPAPER_A4;
   mode.dmYResolution = 100;
-  HDC printer = CreateDC(u"WINSPOOL", u"Office Printer", nullptr, &mode);
+  HDC printer = CreateDC(u"WINSPOOL", u"Simulated Printer", nullptr, &mode);
   ASSERT_NE(printer, nullptr);
   EXPECT_EQ(GetDeviceCaps(printer, LOGPIXELSY), 100);
   EXPECT_EQ(GetDeviceCaps(printer, HORZRES), 1169);  // 297 mm at 100 dpi
@@ -238,7 +238,7 @@ TEST(Printing, PagesOfAJobAreWrittenAsPng)
   DeleteDC(printer);
   win::gdi::SetPrintSpoolFolder(nullptr);
   for (int page = 1; page <= 2; ++page) {
-    auto path = (dir / ("Trace report-" + std::to_string(job) + "-" + std::to_string(page) + ".png")).string();
+    auto path = (dir / std::to_string(job) / ("page-" + std::to_string(page) + ".png")).string();
     HBITMAP b = win::gdi::LoadImageFromHost(path.c_str());
     ASSERT_NE(b, nullptr) << path;
     std::vector<uint32_t> px = PixelsOf(b, 1169, 827);

@@ -361,7 +361,7 @@ TEST_F(CommonDialogTest, PrinterSetupReturnsSettingsAndADeviceContext)
   EXPECT_EQ(std::u16string(names + reinterpret_cast<DEVNAMES*>(names)->wDeviceOffset), SimulatedPrinterName);
   GlobalUnlock(pd.hDevNames);
   ASSERT_TRUE(pd.hDC);
-  // A5 landscape at 300 dpi: wider than high.
+  // A5 landscape: wider than high.
   EXPECT_GT(GetDeviceCaps(pd.hDC, HORZRES), GetDeviceCaps(pd.hDC, VERTRES));
   DeleteDC(pd.hDC);
 

@@ -26,6 +26,11 @@
 #include "win/gdi.h"
 #endif
 
+// Likewise the sound stand-in (Beep, PlaySound).
+#if __has_include("win/mmsystem.h")
+#include "win/mmsystem.h"
+#endif
+
 // Likewise the window system (windows, messages, dialogs, controls).
 #if __has_include("win/user.h")
 #include "win/user.h"

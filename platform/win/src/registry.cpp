@@ -6,22 +6,28 @@
 #include <string_view>
 #include <vector>
 
+#include "registry_classes.h"
 #include "registry_hive.h"
 #include "win/handle.h"
 #include "win/text.h"
 
 namespace {
 
+using win::registry::ClassesPath;
 using win::registry::Hive;
 using win::registry::Key;
 using win::registry::Tree;
 using win::registry::Value;
 
-// An open key: the hive it lives in and the key's id there.
+// An open key: the hive it lives in and the key's id there. A key opened
+// through HKEY_CLASSES_ROOT also keeps its path in that view, by which its
+// subkeys are found (registry_classes.h).
 struct KeyObject : win::detail::KernelObject {
   KeyObject(std::shared_ptr<Hive> h, uint64_t i) : hive(std::move(h)), id(i) {}
   std::shared_ptr<Hive> hive;
   uint64_t id;
+  bool classes = false;
+  ClassesPath classesPath;
 };
 
 // What a HKEY names: a predefined root of the current hive or an open key.
@@ -29,13 +35,30 @@ struct Target {
   std::shared_ptr<Hive> hive;
   int root = -1;
   uint64_t id = 0;
+  bool classes = false;  // HKEY_CLASSES_ROOT (id 0) or a key opened through it
+  ClassesPath classesPath;
 
   Key* In(Tree& tree) const
   {
+    if (classes && id == 0)
+      return win::registry::FindClassesKey(tree, classesPath);
     return root >= 0 ? &tree.Root(static_cast<size_t>(root)) : tree.Find(id);
   }
   const Key* In(const Tree& tree) const { return In(const_cast<Tree&>(tree)); }
+
+  // The view's path of a subkey of this key.
+  ClassesPath Below(const std::vector<std::u16string_view>& parts) const
+  {
+    ClassesPath path = classesPath;
+    path.insert(path.end(), parts.begin(), parts.end());
+    return path;
+  }
 };
+
+// HKEY_CLASSES_ROOT's own key when no tree holds it yet: nothing in it.
+const Key kEmptyClassesRoot{};
+
+constexpr int kClassesRootIndex = 0;
 
 // Predefined handles are sign-extended 32-bit values, as on 64-bit systems.
 constexpr uintptr_t kFirstPredefined = static_cast<uintptr_t>(static_cast<intptr_t>(INT32_MIN));
@@ -51,7 +74,10 @@ LONG Resolve(HKEY hKey, Target& target)
     target.hive = win::registry::CurrentHive();
     if (!target.hive)
       return ERROR_BADDB;
-    target.root = static_cast<int>(index);
+    if (index == kClassesRootIndex)
+      target.classes = true;
+    else
+      target.root = static_cast<int>(index);
     return ERROR_SUCCESS;
   }
   auto key = win::detail::LookupHandleAs<KeyObject>(reinterpret_cast<HANDLE>(hKey));
@@ -59,6 +85,8 @@ LONG Resolve(HKEY hKey, Target& target)
     return ERROR_INVALID_HANDLE;
   target.hive = key->hive;
   target.id = key->id;
+  target.classes = key->classes;
+  target.classesPath = key->classesPath;
   return ERROR_SUCCESS;
 }
 
@@ -115,10 +143,25 @@ LONG Guarded(F&& body)
   }
 }
 
-LONG OpenHandle(const std::shared_ptr<Hive>& hive, uint64_t id, PHKEY result)
+LONG OpenHandle(const std::shared_ptr<Hive>& hive, uint64_t id, PHKEY result,
+               const ClassesPath* classesPath = nullptr)
 {
-  *result = reinterpret_cast<HKEY>(win::detail::AllocHandle(std::make_shared<KeyObject>(hive, id)));
+  auto key = std::make_shared<KeyObject>(hive, id);
+  if (classesPath) {
+    key->classes = true;
+    key->classesPath = *classesPath;
+  }
+  *result = reinterpret_cast<HKEY>(win::detail::AllocHandle(std::move(key)));
   return ERROR_SUCCESS;
+}
+
+// The key a target names in a read; HKEY_CLASSES_ROOT always exists.
+const Key* ReadKey(const Tree& tree, const Target& t)
+{
+  const Key* key = t.In(tree);
+  if (!key && t.classes && t.id == 0)
+    return &kEmptyClassesRoot;
+  return key;
 }
 
 // Copies a name with its NUL into a buffer of *count characters.
@@ -161,11 +204,22 @@ LONG ReadOpenKey(HKEY hKey, Fn fn)
   if (LONG r = Resolve(hKey, t))
     return r;
   return t.hive->Read([&](const Tree& tree) -> LONG {
-    const Key* key = t.In(tree);
+    const Key* key = ReadKey(tree, t);
     if (!key)
       return ERROR_KEY_DELETED;
-    return fn(key);
+    return fn(tree, t, key);
   });
+}
+
+// The subkeys a key enumerates: its own, or the view's union.
+std::vector<const Key*> SubkeysOf(const Tree& tree, const Target& t, const Key* key)
+{
+  if (t.classes)
+    return win::registry::ClassesSubkeys(tree, t.classesPath);
+  std::vector<const Key*> subkeys;
+  for (const auto& sub : key->subkeys)
+    subkeys.push_back(sub.get());
+  return subkeys;
 }
 
 enum class DeleteMode {
@@ -184,9 +238,17 @@ LONG DeleteKeyAt(HKEY hKey, LPCWSTR subKey, DeleteMode mode)
     return r;
   return t.hive->Write([&](Tree& tree, bool& changed) -> LONG {
     Key* base = t.In(tree);
-    if (!base)
+    if (!base && !(t.classes && t.id == 0))
       return ERROR_KEY_DELETED;
-    Key* key = Walk(tree, base, parts);
+    Key* key = nullptr;
+    if (t.classes) {
+      ClassesPath path = t.Below(parts);
+      if (path.empty() && mode != DeleteMode::Empty)
+        return ERROR_ACCESS_DENIED;  // the view's root stays
+      key = win::registry::FindClassesKey(tree, path);
+    } else {
+      key = Walk(tree, base, parts);
+    }
     if (!key)
       return ERROR_FILE_NOT_FOUND;
     if (mode == DeleteMode::Empty) {
@@ -220,17 +282,20 @@ LSTATUS WINAPI RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, REGSAM, PHKEY p
     if (LONG r = SplitPath(lpSubKey, parts))
       return r;
     uint64_t id = 0;
+    ClassesPath path = t.Below(parts);
     LONG r = t.hive->Read([&](const Tree& tree) -> LONG {
-      const Key* base = t.In(tree);
+      const Key* base = ReadKey(tree, t);
       if (!base)
         return ERROR_KEY_DELETED;
-      const Key* key = Walk(tree, base, parts);
+      const Key* key = t.classes ? win::registry::FindClassesKey(tree, path) : Walk(tree, base, parts);
       if (!key)
         return ERROR_FILE_NOT_FOUND;
       id = key->id;
       return ERROR_SUCCESS;
     });
-    return r == ERROR_SUCCESS ? OpenHandle(t.hive, id, phkResult) : r;
+    if (r != ERROR_SUCCESS)
+      return r;
+    return OpenHandle(t.hive, id, phkResult, t.classes ? &path : nullptr);
   });
 }
 
@@ -249,14 +314,19 @@ LSTATUS WINAPI RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, LPWSTR lpClas
       return r;
     uint64_t id = 0;
     bool createdAny = false;
+    ClassesPath path = t.Below(parts);
     LONG r = t.hive->Write([&](Tree& tree, bool& changed) -> LONG {
       Key* key = t.In(tree);
-      if (!key)
+      if (!key && !(t.classes && t.id == 0))
         return ERROR_KEY_DELETED;
-      for (auto part : parts) {
-        bool created = false;
-        key = &tree.AddSubkey(*key, part, NameOf(lpClass), created);
-        createdAny = createdAny || created;
+      if (t.classes) {
+        key = &win::registry::CreateClassesKey(tree, path, NameOf(lpClass), createdAny);
+      } else {
+        for (auto part : parts) {
+          bool created = false;
+          key = &tree.AddSubkey(*key, part, NameOf(lpClass), created);
+          createdAny = createdAny || created;
+        }
       }
       changed = createdAny;
       id = key->id;
@@ -266,7 +336,7 @@ LSTATUS WINAPI RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, LPWSTR lpClas
       return r;
     if (lpdwDisposition)
       *lpdwDisposition = createdAny ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
-    return OpenHandle(t.hive, id, phkResult);
+    return OpenHandle(t.hive, id, phkResult, t.classes ? &path : nullptr);
   });
 }
 
@@ -299,7 +369,7 @@ LSTATUS WINAPI RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD, LPDWORD
   return Guarded([&]() -> LONG {
     if (lpData && !lpcbData)
       return ERROR_INVALID_PARAMETER;
-    return ReadOpenKey(hKey, [&](const Key* key) -> LONG {
+    return ReadOpenKey(hKey, [&](const Tree&, const Target&, const Key* key) -> LONG {
       const Value* value = win::registry::FindValue(*key, NameOf(lpValueName));
       if (!value)
         return ERROR_FILE_NOT_FOUND;
@@ -320,6 +390,10 @@ LSTATUS WINAPI RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD, DWORD dwTyp
     std::u16string_view name = NameOf(lpValueName);
     return t.hive->Write([&](Tree& tree, bool& changed) -> LONG {
       Key* key = t.In(tree);
+      if (!key && t.classes && t.id == 0) {
+        bool created = false;
+        key = &win::registry::CreateClassesKey(tree, {}, {}, created);
+      }
       if (!key)
         return ERROR_KEY_DELETED;
       Value* value = win::registry::FindValue(*key, name);
@@ -385,10 +459,11 @@ LSTATUS WINAPI RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, LPDWORD lp
   return Guarded([&]() -> LONG {
     if (!lpName || !lpcchName || (lpClass && !lpcchClass))
       return ERROR_INVALID_PARAMETER;
-    return ReadOpenKey(hKey, [&](const Key* key) -> LONG {
-      if (dwIndex >= key->subkeys.size())
+    return ReadOpenKey(hKey, [&](const Tree& tree, const Target& t, const Key* key) -> LONG {
+      std::vector<const Key*> subkeys = SubkeysOf(tree, t, key);
+      if (dwIndex >= subkeys.size())
         return ERROR_NO_MORE_ITEMS;
-      const Key& sub = *key->subkeys[dwIndex];
+      const Key& sub = *subkeys[dwIndex];
       if (LONG r = CopyName(sub.name, lpName, lpcchName))
         return r;
       if (lpClass) {
@@ -410,7 +485,7 @@ LSTATUS WINAPI RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValueName, LPDWO
   return Guarded([&]() -> LONG {
     if (!lpValueName || !lpcchValueName || (lpData && !lpcbData))
       return ERROR_INVALID_PARAMETER;
-    return ReadOpenKey(hKey, [&](const Key* key) -> LONG {
+    return ReadOpenKey(hKey, [&](const Tree&, const Target&, const Key* key) -> LONG {
       if (dwIndex >= key->values.size())
         return ERROR_NO_MORE_ITEMS;
       const Value& value = key->values[dwIndex];
@@ -430,9 +505,10 @@ LSTATUS WINAPI RegQueryInfoKeyW(HKEY hKey, LPWSTR lpClass, LPDWORD lpcchClass, L
   return Guarded([&]() -> LONG {
     if (lpClass && !lpcchClass)
       return ERROR_INVALID_PARAMETER;
-    return ReadOpenKey(hKey, [&](const Key* key) -> LONG {
+    return ReadOpenKey(hKey, [&](const Tree& tree, const Target& t, const Key* key) -> LONG {
       size_t maxSub = 0, maxClass = 0, maxName = 0, maxData = 0;
-      for (const auto& sub : key->subkeys) {
+      std::vector<const Key*> subkeys = SubkeysOf(tree, t, key);
+      for (const Key* sub : subkeys) {
         maxSub = std::max(maxSub, sub->name.size());
         maxClass = std::max(maxClass, sub->className.size());
       }
@@ -441,7 +517,7 @@ LSTATUS WINAPI RegQueryInfoKeyW(HKEY hKey, LPWSTR lpClass, LPDWORD lpcchClass, L
         maxData = std::max(maxData, v.data.size());
       }
       if (lpcSubKeys)
-        *lpcSubKeys = static_cast<DWORD>(key->subkeys.size());
+        *lpcSubKeys = static_cast<DWORD>(subkeys.size());
       if (lpcbMaxSubKeyLen)
         *lpcbMaxSubKeyLen = static_cast<DWORD>(maxSub);
       if (lpcbMaxClassLen)

@@ -6,9 +6,7 @@
 #include "win/codepage.h"
 
 namespace win::registry {
-namespace {
 
-// Order of subkeys: by upper-cased UTF-16 units, as the originals enumerate.
 int CompareNames(std::u16string_view a, std::u16string_view b)
 {
   size_t n = std::min(a.size(), b.size());
@@ -22,6 +20,8 @@ int CompareNames(std::u16string_view a, std::u16string_view b)
     return 0;
   return a.size() < b.size() ? -1 : 1;
 }
+
+namespace {
 
 std::unique_ptr<Key> NewRoot()
 {

@@ -68,6 +68,8 @@ private:
 
 // Case-insensitive name comparison of the registry.
 bool SameName(std::u16string_view a, std::u16string_view b);
+// Order of subkeys: by upper-cased UTF-16 units, as the originals enumerate.
+int CompareNames(std::u16string_view a, std::u16string_view b);
 Value* FindValue(Key& key, std::u16string_view name);
 const Value* FindValue(const Key& key, std::u16string_view name);
 // Sorts subkeys by folded name; false when two names are the same.

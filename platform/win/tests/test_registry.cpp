@@ -593,6 +593,70 @@ TEST_F(Registry, DeleteRules)
   RegCloseKey(sor);
 }
 
+TEST_F(Registry, ClassesRootIsTheMergedViewOfUserAndMachineClasses)
+{
+  // The machine registers a class; the user overrides one association.
+  RegCloseKey(Create(HKEY_LOCAL_MACHINE, u"Software\\Classes\\CLSID\\{A}\\InprocServer32"));
+  HKEY machineSor = Create(HKEY_LOCAL_MACHINE, u"Software\\Classes\\.sor");
+  ASSERT_EQ(SetText(machineSor, nullptr, u"machine"), ERROR_SUCCESS);
+  HKEY userSor = Create(HKEY_CURRENT_USER, u"Software\\Classes\\.sor");
+  ASSERT_EQ(SetText(userSor, nullptr, u"user"), ERROR_SUCCESS);
+  RegCloseKey(Create(HKEY_CURRENT_USER, u"Software\\Classes\\CLSID\\{B}"));
+
+  // Reading: the user's key first, the machine's where the user has none;
+  // the path is looked up whole, so HKCR\CLSID\{A} is found although the
+  // user has a CLSID key of their own.
+  HKEY sor = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, u".sor", 0, KEY_READ, &sor), ERROR_SUCCESS);
+  DWORD type = 0;
+  std::vector<BYTE> data;
+  ASSERT_EQ(Query(sor, nullptr, type, data), ERROR_SUCCESS);
+  EXPECT_EQ(data, Wide(u"user", true));
+  HKEY clsid = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, u"CLSID", 0, KEY_READ, &clsid), ERROR_SUCCESS);
+  HKEY server = nullptr;
+  EXPECT_EQ(RegOpenKeyExW(clsid, u"{A}\\InprocServer32", 0, KEY_READ, &server), ERROR_SUCCESS);
+  RegCloseKey(server);
+  // Subkeys enumerate as the union, in name order.
+  EXPECT_EQ(SubkeyNames(clsid), (std::vector<std::u16string>{u"{A}", u"{B}"}));
+
+  // Writing a value goes to the key that was read (the user's here).
+  ASSERT_EQ(SetText(sor, nullptr, u""), ERROR_SUCCESS);
+  ASSERT_EQ(Query(machineSor, nullptr, type, data), ERROR_SUCCESS);
+  EXPECT_EQ(data, Wide(u"machine", true));
+  ASSERT_EQ(Query(userSor, nullptr, type, data), ERROR_SUCCESS);
+  EXPECT_EQ(data, Wide(u"", true));
+
+  // A new key is made below the machine's classes, whatever handle it is
+  // made through.
+  HKEY icon = Create(sor, u"DefaultIcon");
+  ASSERT_EQ(SetText(icon, nullptr, u"x.ico"), ERROR_SUCCESS);
+  RegCloseKey(icon);
+  HKEY probe = nullptr;
+  EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Classes\\.sor\\DefaultIcon", 0, KEY_READ, &probe),
+            ERROR_SUCCESS);
+  RegCloseKey(probe);
+  EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Classes\\.sor\\DefaultIcon", 0, KEY_READ, &probe),
+            ERROR_FILE_NOT_FOUND);
+  RegCloseKey(Create(HKEY_CLASSES_ROOT, u"Excel.Application\\CLSID"));
+  EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Classes\\Excel.Application\\CLSID", 0, KEY_READ,
+                          &probe),
+            ERROR_SUCCESS);
+  RegCloseKey(probe);
+
+  // Deleting takes the user's key first; the machine's then shows through.
+  EXPECT_EQ(RegDeleteKeyW(HKEY_CLASSES_ROOT, u"CLSID\\{B}"), ERROR_SUCCESS);
+  EXPECT_EQ(SubkeyNames(clsid), (std::vector<std::u16string>{u"{A}"}));
+  EXPECT_EQ(RegDeleteKeyW(HKEY_CURRENT_USER, u"Software\\Classes\\.sor"), ERROR_SUCCESS);
+  HKEY again = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, u".sor", 0, KEY_READ, &again), ERROR_SUCCESS);
+  ASSERT_EQ(Query(again, nullptr, type, data), ERROR_SUCCESS);
+  EXPECT_EQ(data, Wide(u"machine", true));
+  EXPECT_EQ(RegDeleteKeyW(HKEY_CLASSES_ROOT, u""), ERROR_ACCESS_DENIED);
+  for (HKEY k : {sor, clsid, again, machineSor, userSor})
+    RegCloseKey(k);
+}
+
 TEST_F(Registry, HandleOfADeletedKey)
 {
   HKEY h = Create(HKEY_LOCAL_MACHINE, u"Drivers\\BuiltIn\\BPR");

@@ -428,6 +428,9 @@ typedef TEXTMETRICW* LPTEXTMETRIC;
 #define DM_ORIENTATION 0x00000001
 #define DM_PAPERSIZE 0x00000002
 #define DM_COPIES 0x00000100
+#define DM_COLLATE 0x00008000
+#define DMCOLLATE_FALSE 0
+#define DMCOLLATE_TRUE 1
 #define DM_PRINTQUALITY 0x00000400
 #define DM_YRESOLUTION 0x00002000
 #define DMORIENT_PORTRAIT 1
@@ -520,7 +523,7 @@ extern "C" {
 // monochrome bitmap until one is selected; CreateDCW("DISPLAY") a DC of the
 // screen's size and depth; CreateDCW("WINSPOOL", printer, NULL, devmode) a
 // page of the devmode's paper (A4 by default) and orientation at its
-// resolution (300 dpi by default), see the printing functions below.
+// resolution (the printer's by default), see the printing functions below.
 HDC WINAPI CreateCompatibleDC(HDC hdc);
 HDC WINAPI CreateDCW(LPCWSTR pwszDriver, LPCWSTR pwszDevice, LPCWSTR pszPort, const void* pdm);
 BOOL WINAPI DeleteDC(HDC hdc);
@@ -529,9 +532,9 @@ BOOL WINAPI RestoreDC(HDC hdc, int nSavedDC);
 int WINAPI GetDeviceCaps(HDC hdc, int index);
 HGDIOBJ WINAPI GetCurrentObject(HDC hdc, UINT type);
 
-// Printing on the simulated printers: every page ended is written as PNG
-// into the folder set by SetPrintSpoolFolder ("<document>-<job>-<page>.png"),
-// or dropped when none is set.
+// Printing on the machine's printers (win/winspool.h): each job in a folder
+// of its own, its pages as PNG, its sheets as one PDF. CreateDCW of a
+// printer the machine does not have fails with ERROR_INVALID_PRINTER_NAME.
 int WINAPI StartDocW(HDC hdc, const DOCINFOW* lpdi);
 int WINAPI StartPage(HDC hdc);
 int WINAPI EndPage(HDC hdc);
@@ -738,7 +741,8 @@ BOOL SaveDCToHost(HDC dc, const char* hostPath);  // PNG
 // The size, resolution and depth that display DCs report (default 800x600,
 // 96 dots per inch, 32 bits; a depth of 16, 24 or 32 bits per pixel).
 void SetScreenMetrics(int width, int height, int dpi, int bitsPerPixel = 32);
-// Where printed pages go (a host folder; empty: nowhere).
+// Where print jobs go: a host folder that takes the jobs' folders in place
+// of <spool folder>/print (empty: back to that).
 void SetPrintSpoolFolder(const char* hostFolder);
 
 // A DC drawing into `surface` whose device point (0, 0) is `origin` on the

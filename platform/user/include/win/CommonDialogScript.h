@@ -17,6 +17,9 @@ namespace win::user {
 
 enum class CommonDialogKind { Open, Save, Color, PrinterSetup, Print, Folder };
 
+// The print dialog's "Print range" buttons; Shown keeps the one shown.
+enum class PrintRange { Shown, All, Selection, CurrentPage, Pages };
+
 struct CommonDialogAnswer {
   bool cancel = false;
   // Open/Save: full or folder-relative names; several for a multi-selection.
@@ -27,10 +30,17 @@ struct CommonDialogAnswer {
   COLORREF color = 0;
   // Folder
   std::u16string folder;
-  // Printer set-up / print: orientation (DMORIENT_*) and paper (DMPAPER_*),
-  // 0 keeps the one shown.
+  // Printer set-up / print: the printer by name (empty keeps the one shown),
+  // orientation (DMORIENT_*) and paper (DMPAPER_*), 0 keeps the one shown.
+  std::u16string printer;
   short orientation = 0;
   short paperSize = 0;
+  // Print: the range button to press; for Pages, `pages` is typed as a
+  // person types it: "1-3,7" into the Pages field of PrintDlgEx's dialog,
+  // "from-to" or one page into the From and To fields of PrintDlg's (empty
+  // keeps the pages shown).
+  PrintRange range = PrintRange::Shown;
+  std::u16string pages;
 };
 
 struct CommonDialogRequest {
@@ -50,6 +60,10 @@ struct CommonDialogRequest {
   bool open = true;
   // Whether the dialog ended with OK.
   bool accepted = false;
+  // An answer the dialog could not act out (a printer it does not list, a
+  // button it does not have or has disabled): the dialog then fails, as
+  // one that cannot be shown does.
+  bool answerMissing = false;
 };
 
 class CommonDialogScript {
@@ -59,7 +73,8 @@ public:
   static void QueueCancel();
   static void QueueColor(COLORREF color);
   static void QueueFolder(std::u16string folder);
-  static void QueuePrinter(short orientation, short paperSize);
+  static void QueuePrinter(short orientation, short paperSize, std::u16string printer = {});
+  static void QueuePages(PrintRange range, std::u16string pages = {});
   static size_t PendingAnswers();
   static std::vector<CommonDialogRequest> Asked();
   static void Reset();

@@ -122,6 +122,7 @@ typedef OFNOTIFYW OFNOTIFY;
 #define cmb2 0x0471
 #define cmb13 0x047c  // the file name box of the Explorer-style dialog (1148)
 #define edt1 0x0480
+#define edt2 0x0481
 
 // CommDlgExtendedError
 #define CDERR_DIALOGFAILURE 0xFFFF
@@ -133,8 +134,11 @@ typedef OFNOTIFYW OFNOTIFY;
 #define CDERR_LOADRESFAILURE 0x0007
 #define CDERR_MEMALLOCFAILURE 0x0009
 #define CDERR_NOHOOK 0x000B
+#define PDERR_INITFAILURE 0x1006
 #define PDERR_NODEVICES 0x1007
 #define PDERR_NODEFAULTPRN 0x1008
+#define PDERR_DNDMMISMATCH 0x1009
+#define PDERR_PRINTERNOTFOUND 0x100B
 #define FNERR_INVALIDFILENAME 0x3002
 #define FNERR_BUFFERTOOSMALL 0x3003
 
@@ -162,8 +166,33 @@ typedef CHOOSECOLORW CHOOSECOLOR;
 #define CC_SOLIDCOLOR 0x00000080
 #define CC_ANYCOLOR 0x00000100
 
-// Printer dialogs. There is one printer, SimulatedPrinterName, whose device
-// context is platform/gdi's printer DC.
+// Printer dialogs over the machine's printers (win/winspool.h); their device
+// contexts are platform/gdi's printer DCs.
+// - The dialog starts on the printer hDevNames or hDevMode's dmDeviceName
+//   names, else the default; blocks naming two printers fail
+//   (PDERR_DNDMMISMATCH), a named printer that is not configured too
+//   (PDERR_PRINTERNOTFOUND), and a machine without printers
+//   (PDERR_NODEFAULTPRN). What comes back is the printer chosen:
+//   hDevNames ("winspool", its name, DN_DEFAULTPRN when it is the default)
+//   and a DEVMODE of it (its resolution in dmPrintQuality and dmYResolution,
+//   the orientation, paper and copies chosen).
+// - Print range: PD_ALLPAGES, PD_SELECTION, PD_PAGENUMS or (PrintDlgEx)
+//   PD_CURRENTPAGE come back in Flags as chosen; PD_NOSELECTION,
+//   PD_NOPAGENUMS and PD_NOCURRENTPAGE disable those buttons. Printing the
+//   chosen pages is the caller's job.
+// - PrintDlg: with PD_PAGENUMS the From (edt1) and To (edt2) pages come
+//   back in nFromPage/nToPage. nMinPage >= nMaxPage disables Pages; an
+//   initial nFromPage/nToPage outside nMinPage..nMaxPage (or From after To)
+//   fails with PDERR_INITFAILURE under PD_PAGENUMS and is moved into the
+//   range otherwise.
+// - PrintDlgEx: the Pages field (edt1) takes page numbers and ranges
+//   separated by commas ("1-3,7"); they come back in lpPageRanges
+//   (nPageRanges of them). Unless PD_NOPAGENUMS, lpPageRanges and
+//   nMaxPageRanges > 0 are required, nMinPage <= nMaxPage, and the
+//   nPageRanges initial ranges must fit; else E_INVALIDARG.
+// - Pages typed outside nMinPage..nMaxPage, a range that ends before it
+//   starts, more ranges than nMaxPageRanges or text that is no page list
+//   are refused with a message box; the dialog stays open.
 typedef struct tagPDW {
   DWORD lStructSize;
   HWND hwndOwner;

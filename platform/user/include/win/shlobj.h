@@ -1,9 +1,13 @@
 // The shell's folder browser. Item lists (PIDLs) here are file-system
 // folders only: one item holding the folder's path, then the empty
 // terminator. They are allocated with CoTaskMemAlloc and freed with
-// CoTaskMemFree or ILFree.
+// CoTaskMemFree (platform/com) or ILFree. The shell's links and special
+// folders come from platform/com too.
 #pragma once
 
+#include "win/objbase.h"
+#include "win/shfolder.h"
+#include "win/shobjidl.h"
 #include "win/user.h"
 
 #pragma pack(push, 1)
@@ -75,8 +79,6 @@ PIDLIST_ABSOLUTE WINAPI SHBrowseForFolderA(LPBROWSEINFOA lpbi);
 BOOL WINAPI SHGetPathFromIDListW(PCIDLIST_ABSOLUTE pidl, LPWSTR pszPath);
 BOOL WINAPI SHGetPathFromIDListA(PCIDLIST_ABSOLUTE pidl, LPSTR pszPath);
 void WINAPI ILFree(PIDLIST_ABSOLUTE pidl);
-LPVOID WINAPI CoTaskMemAlloc(SIZE_T cb);
-void WINAPI CoTaskMemFree(LPVOID pv);
 }
 
 #define SHBrowseForFolder SHBrowseForFolderW

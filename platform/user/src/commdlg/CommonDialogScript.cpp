@@ -49,11 +49,20 @@ void CommonDialogScript::QueueFolder(std::u16string folder)
   Queue(a);
 }
 
-void CommonDialogScript::QueuePrinter(short orientation, short paperSize)
+void CommonDialogScript::QueuePrinter(short orientation, short paperSize, std::u16string printer)
 {
   CommonDialogAnswer a;
+  a.printer = std::move(printer);
   a.orientation = orientation;
   a.paperSize = paperSize;
+  Queue(a);
+}
+
+void CommonDialogScript::QueuePages(PrintRange range, std::u16string pages)
+{
+  CommonDialogAnswer a;
+  a.range = range;
+  a.pages = std::move(pages);
   Queue(a);
 }
 
@@ -79,6 +88,11 @@ void AddNotification(size_t record, UINT code)
   TheScript().Update(record, [&](CommonDialogRequest& r) { r.notifications.push_back(code); });
 }
 
+void MarkAnswerMissing(size_t record)
+{
+  TheScript().Update(record, [](CommonDialogRequest& r) { r.answerMissing = true; });
+}
+
 void FinishRecord(size_t record, bool accepted)
 {
   TheScript().Update(record, [&](CommonDialogRequest& r) {
@@ -89,6 +103,17 @@ void FinishRecord(size_t record, bool accepted)
 }
 
 void SetExtendedError(DWORD code) { extendedError = code; }
+
+std::u16string ItemText(HWND dialog, int id)
+{
+  HWND item = GetDlgItem(dialog, id);
+  if (!item) return {};
+  int len = GetWindowTextLengthW(item);
+  std::u16string text(static_cast<size_t>(len) + 1, u'\0');
+  GetWindowTextW(item, text.data(), len + 1);
+  text.resize(static_cast<size_t>(len));
+  return text;
+}
 
 bool IsAbsolutePath(std::u16string_view path)
 {

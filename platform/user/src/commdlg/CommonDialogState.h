@@ -19,9 +19,13 @@ size_t Record(const CommonDialogRequest& request);
 bool TakeAnswer(CommonDialogAnswer& answer);
 void SetRecordDialog(size_t record, HWND dialog);
 void AddNotification(size_t record, UINT code);
+void MarkAnswerMissing(size_t record);
 void FinishRecord(size_t record, bool accepted);
 
 void SetExtendedError(DWORD code);
+
+// The text of a dialog's control; empty when there is no such control.
+std::u16string ItemText(HWND dialog, int id);
 
 // Windows paths of the machine (backslashes, "X:\" roots).
 bool IsAbsolutePath(std::u16string_view path);

@@ -131,17 +131,6 @@ void Notify(FileDialog& d, UINT code, LPWSTR file = nullptr)
   SendMessageW(d.child, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&n));
 }
 
-std::u16string ItemText(HWND dialog, int id)
-{
-  HWND item = GetDlgItem(dialog, id);
-  if (!item) return {};
-  int len = GetWindowTextLengthW(item);
-  std::u16string text(static_cast<size_t>(len) + 1, u'\0');
-  GetWindowTextW(item, text.data(), len + 1);
-  text.resize(static_cast<size_t>(len));
-  return text;
-}
-
 void FillList(FileDialog& d)
 {
   d.entries.clear();

@@ -64,6 +64,7 @@ public:
   void Item(DWORD style, DWORD id, WORD classOrdinal, const std::u16string& title, short x = 0, short y = 0,
             short cx = 0, short cy = 0)
   {
+    ++items_;
     Align4();
     U32(0);  // help id
     U32(0);  // ex style
@@ -78,11 +79,20 @@ public:
     Wide(title);
     U16(0);
   }
+  // Sets the header's item count to the items written, for templates whose
+  // items depend on what is shown.
+  void CountItems()
+  {
+    bytes_[kCountOffset] = static_cast<uint8_t>(items_);
+    bytes_[kCountOffset + 1] = static_cast<uint8_t>(items_ >> 8);
+  }
   std::vector<uint8_t>& bytes() { return bytes_; }
   LPCDLGTEMPLATEW Template() const { return reinterpret_cast<LPCDLGTEMPLATEW>(bytes_.data()); }
 
 private:
+  static constexpr size_t kCountOffset = 16;  // after version, signature, help id, ex style and style
   std::vector<uint8_t> bytes_;
+  uint16_t items_ = 0;
 };
 
 }  // namespace win::user::dialogs

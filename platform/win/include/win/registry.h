@@ -44,10 +44,14 @@
 //   branch); RegDeleteTree and SHDeleteKey delete a whole branch.
 // - A handle to a key that has been deleted (by any process) stays open but
 //   its calls fail with ERROR_KEY_DELETED.
-// Differences: the predefined roots HKEY_CLASSES_ROOT, HKEY_CURRENT_USER,
-// HKEY_LOCAL_MACHINE and HKEY_USERS are four separate trees of the hive (no
-// merged view of HKCR, no link from HKCU into HKU); the other predefined
-// handles are ERROR_INVALID_HANDLE. There is no security: access masks are
+// - HKEY_CLASSES_ROOT is the merged view of HKCU\Software\Classes over
+//   HKLM\Software\Classes: a key is read from the per-user classes when
+//   they hold it, else from the machine's; values are written to the key
+//   read; new keys are made below the machine's classes; subkeys enumerate
+//   as the union of both. Deleting takes the per-user key first.
+// Differences: HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE and HKEY_USERS are
+// separate trees of the hive (no link from HKCU into HKU); the other
+// predefined handles are ERROR_INVALID_HANDLE. There is no security: access masks are
 // accepted and not checked (the instrument's system ignores them too), and
 // volatile keys are stored like the others.
 #pragma once

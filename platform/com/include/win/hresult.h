@@ -1,0 +1,93 @@
+// HRESULT values of COM, automation, structured storage and connection
+// points.
+#pragma once
+
+#include <string>
+
+#include "win/types.h"
+
+typedef LONG SCODE;
+
+#define MAKE_HRESULT(sev, fac, code) \
+  (static_cast<HRESULT>((static_cast<ULONG>(sev) << 31) | (static_cast<ULONG>(fac) << 16) | static_cast<ULONG>(code)))
+#define HRESULT_CODE(hr) ((hr) & 0xFFFF)
+#define HRESULT_FACILITY(hr) (((hr) >> 16) & 0x1FFF)
+#define FACILITY_WIN32 7
+// A Win32 error code as an HRESULT (0 stays S_OK).
+constexpr inline HRESULT HRESULT_FROM_WIN32(unsigned long x)
+{
+  return static_cast<HRESULT>(x) <= 0 ? static_cast<HRESULT>(x)
+                                      : static_cast<HRESULT>((x & 0x0000FFFF) | 0x80070000u);
+}
+
+#define WIN_HR(v) (static_cast<HRESULT>(static_cast<ULONG>(v)))
+
+#ifndef E_FAIL
+#define E_FAIL WIN_HR(0x80004005)
+#endif
+#ifndef E_INVALIDARG
+#define E_INVALIDARG WIN_HR(0x80070057)
+#endif
+#ifndef E_OUTOFMEMORY
+#define E_OUTOFMEMORY WIN_HR(0x8007000E)
+#endif
+#ifndef E_HANDLE
+#define E_HANDLE WIN_HR(0x80070006)
+#endif
+#define E_UNEXPECTED WIN_HR(0x8000FFFF)
+#define E_NOTIMPL WIN_HR(0x80004001)
+#define E_NOINTERFACE WIN_HR(0x80004002)
+#define E_POINTER WIN_HR(0x80004003)
+#define E_ABORT WIN_HR(0x80004004)
+#define E_ACCESSDENIED WIN_HR(0x80070005)
+
+#define CLASS_E_NOAGGREGATION WIN_HR(0x80040110)
+#define CLASS_E_CLASSNOTAVAILABLE WIN_HR(0x80040111)
+#define REGDB_E_READREGDB WIN_HR(0x80040150)
+#define REGDB_E_CLASSNOTREG WIN_HR(0x80040154)
+#define CO_E_NOTINITIALIZED WIN_HR(0x800401F0)
+#define CO_E_CLASSSTRING WIN_HR(0x800401F3)
+#define CO_E_DLLNOTFOUND WIN_HR(0x800401F8)
+#define CO_E_ERRORINDLL WIN_HR(0x800401F9)
+#define CO_E_SERVER_EXEC_FAILURE WIN_HR(0x80080005)
+#define RPC_E_CHANGED_MODE WIN_HR(0x80010106)
+#define RPC_E_DISCONNECTED WIN_HR(0x80010108)
+
+#define DISP_E_UNKNOWNINTERFACE WIN_HR(0x80020001)
+#define DISP_E_MEMBERNOTFOUND WIN_HR(0x80020003)
+#define DISP_E_PARAMNOTFOUND WIN_HR(0x80020004)
+#define DISP_E_TYPEMISMATCH WIN_HR(0x80020005)
+#define DISP_E_UNKNOWNNAME WIN_HR(0x80020006)
+#define DISP_E_NONAMEDARGS WIN_HR(0x80020007)
+#define DISP_E_BADVARTYPE WIN_HR(0x80020008)
+#define DISP_E_EXCEPTION WIN_HR(0x80020009)
+#define DISP_E_OVERFLOW WIN_HR(0x8002000A)
+#define DISP_E_BADINDEX WIN_HR(0x8002000B)
+#define DISP_E_UNKNOWNLCID WIN_HR(0x8002000C)
+#define DISP_E_BADPARAMCOUNT WIN_HR(0x8002000E)
+#define DISP_E_PARAMNOTOPTIONAL WIN_HR(0x8002000F)
+
+#define CONNECT_E_NOCONNECTION WIN_HR(0x80040200)
+#define CONNECT_E_ADVISELIMIT WIN_HR(0x80040201)
+#define CONNECT_E_CANNOTCONNECT WIN_HR(0x80040202)
+
+#define STG_E_INVALIDFUNCTION WIN_HR(0x80030001)
+#define STG_E_FILENOTFOUND WIN_HR(0x80030002)
+#define STG_E_PATHNOTFOUND WIN_HR(0x80030003)
+#define STG_E_ACCESSDENIED WIN_HR(0x80030005)
+#define STG_E_INVALIDPOINTER WIN_HR(0x80030009)
+#define STG_E_SEEKERROR WIN_HR(0x80030019)
+#define STG_E_WRITEFAULT WIN_HR(0x8003001D)
+#define STG_E_READFAULT WIN_HR(0x8003001E)
+#define STG_E_FILEALREADYEXISTS WIN_HR(0x80030050)
+#define STG_E_INVALIDPARAMETER WIN_HR(0x80030057)
+#define STG_E_MEDIUMFULL WIN_HR(0x80030070)
+#define STG_E_INVALIDFLAG WIN_HR(0x800300FF)
+
+namespace win::com {
+
+// The system's message text of an HRESULT ("Class not registered"); for a
+// value it does not know, "Error 0x8xxxxxxx".
+std::u16string HResultMessage(HRESULT hr);
+
+}  // namespace win::com

@@ -1,0 +1,7 @@
+// Everything of the component object model and automation.
+#pragma once
+
+#include "win/objbase.h"
+#include "win/oleauto.h"
+#include "win/ocidl.h"
+#include "win/propidl.h"
