@@ -1,4 +1,6 @@
-// Trace read and write from memory and from disk for 16k to 1M points, each
+// Trace read (from memory, copied into the stream or read in place, and from
+// disk; and a read followed by the first use of the linear points) and
+// write, to memory and to disk, for 16k to 1M points, each
 // size cold and warm side by side (see HeapMeter.h; the disk file itself is
 // in the page cache either way). Counters: MB/s of file bytes
 // (bytes_per_second), time per point (per_point), minor page faults per
@@ -128,6 +130,46 @@ void ReadFromMemory(benchmark::State& state)
   });
 }
 
+// Memory, read in place: the caller's bytes are not copied first.
+void ReadFromMemoryInPlace(benchmark::State& state)
+{
+  const auto& bytes = TraceOf(Points(state));
+  Measure(state, bytes.size(), true, [&](PeakScope& scope) {
+    TSorData trace;
+    {
+      TSorFile in("m");
+      in.LoadView(static_cast<int32_t>(bytes.size()), bytes.data());
+      trace.Read(in);
+      if (in.GetStatus() != SorStatusOk)
+        state.SkipWithError("read failed");
+    }
+    benchmark::DoNotOptimize(trace.DataPoints->Levels.data());
+    return scope.Held();
+  });
+}
+
+// A read that the analysis follows: the linear points built on first use.
+void ReadAndUseLinearPoints(benchmark::State& state)
+{
+  const auto& bytes = TraceOf(Points(state));
+  Measure(state, bytes.size(), true, [&](PeakScope& scope) {
+    TSorData trace;
+    {
+      TSorFile in("m");
+      in.LoadView(static_cast<int32_t>(bytes.size()), bytes.data());
+      trace.Read(in);
+      if (in.GetStatus() != SorStatusOk)
+        state.SkipWithError("read failed");
+    }
+    TEmbData1E* linear = trace.EmbData->FindItem("LINF");
+    if (linear == nullptr)
+      state.SkipWithError("no linear points");
+    else
+      benchmark::DoNotOptimize(linear->GetLinearPoints().data());
+    return scope.Held();
+  });
+}
+
 void ReadFromDisk(benchmark::State& state)
 {
   const auto& bytes = TraceOf(Points(state));
@@ -194,6 +236,8 @@ void ColdAndWarm(benchmark::internal::Benchmark* b)
 }
 
 BENCHMARK(ReadFromMemory)->Apply(ColdAndWarm);
+BENCHMARK(ReadFromMemoryInPlace)->Apply(ColdAndWarm);
+BENCHMARK(ReadAndUseLinearPoints)->Apply(ColdAndWarm);
 BENCHMARK(ReadFromDisk)->Apply(ColdAndWarm);
 BENCHMARK(WriteToMemory)->Apply(ColdAndWarm);
 BENCHMARK(WriteToDisk)->Apply(ColdAndWarm);
