@@ -1,7 +1,6 @@
 #include "sor/TSorBlockDataPoints.h"
 
 #include <algorithm>
-#include <utility>
 
 namespace {
 
@@ -14,26 +13,25 @@ inline float LevelOfSample(uint16_t v, int32_t sf, bool temperature)
   return static_cast<float>(-static_cast<int32_t>(v) * sf * 1e-6);
 }
 
-// Lowest and highest of n values, four at a time.
-template <typename T>
-std::pair<T, T> Extremes(const uint16_t* values, size_t n)
+// The lowest (or, with Highest, the highest) of n > 0 values taken as T,
+// in eight lanes so that the comparisons do not wait on each other.
+template <typename T, bool Highest>
+T Extreme(const uint16_t* values, size_t n)
 {
-  T lo[4], hi[4];
-  for (int k = 0; k < 4; ++k)
-    lo[k] = hi[k] = static_cast<T>(values[0]);
+  auto better = [](T a, T b) { return Highest ? (a > b ? a : b) : (a < b ? a : b); };
+  T lane[8];
+  for (T& value : lane)
+    value = static_cast<T>(values[0]);
   size_t i = 0;
-  for (; i + 4 <= n; i += 4)
-    for (int k = 0; k < 4; ++k) {
-      const T v = static_cast<T>(values[i + static_cast<size_t>(k)]);
-      lo[k] = v < lo[k] ? v : lo[k];
-      hi[k] = v > hi[k] ? v : hi[k];
-    }
-  for (; i < n; ++i) {
-    const T v = static_cast<T>(values[i]);
-    lo[0] = v < lo[0] ? v : lo[0];
-    hi[0] = v > hi[0] ? v : hi[0];
-  }
-  return {std::min({lo[0], lo[1], lo[2], lo[3]}), std::max({hi[0], hi[1], hi[2], hi[3]})};
+  for (; i + 8 <= n; i += 8)
+    for (size_t k = 0; k < 8; ++k)
+      lane[k] = better(static_cast<T>(values[i + k]), lane[k]);
+  for (; i < n; ++i)
+    lane[0] = better(static_cast<T>(values[i]), lane[0]);
+  T result = lane[0];
+  for (T value : lane)
+    result = better(value, result);
+  return result;
 }
 
 }  // namespace
@@ -211,13 +209,10 @@ float TSorBlockDataPoints::GetMinLevelOfSamples() const
   const uint16_t* points = first->Points.data();
   const size_t n = first->Points.size();
   uint16_t sample = 0;
-  if (temperature) {
-    const auto [lo, hi] = Extremes<int16_t>(points, n);
-    sample = static_cast<uint16_t>(sf >= 0 ? lo : hi);
-  } else {
-    const auto [lo, hi] = Extremes<uint16_t>(points, n);
-    sample = sf >= 0 ? hi : lo;
-  }
+  if (temperature)
+    sample = static_cast<uint16_t>(sf >= 0 ? Extreme<int16_t, false>(points, n) : Extreme<int16_t, true>(points, n));
+  else
+    sample = sf >= 0 ? Extreme<uint16_t, true>(points, n) : Extreme<uint16_t, false>(points, n);
   return LevelOfSample(sample, sf, temperature);
 }
 

@@ -53,11 +53,13 @@ uint16_t SorCrc16(uint16_t crc, const void* data, size_t n)
   const auto* bytes = static_cast<const uint8_t*>(data);
   const auto& t = CrcTables;
   while (n >= CrcSlices) {
-    // The CRC meets the first two bytes; the other fourteen only shift.
-    uint32_t folded = t[15][bytes[0] ^ (crc >> 8)] ^ t[14][bytes[1] ^ (crc & 0xFF)];
-    for (size_t k = 2; k < CrcSlices; ++k)
-      folded ^= t[CrcSlices - 1 - k][bytes[k]];
-    crc = static_cast<uint16_t>(folded);
+    // The CRC meets the first two bytes; the other fourteen only shift. Four
+    // independent sums keep the lookups in flight together.
+    const uint32_t a = t[15][bytes[0] ^ (crc >> 8)] ^ t[14][bytes[1] ^ (crc & 0xFF)] ^ t[13][bytes[2]] ^ t[12][bytes[3]];
+    const uint32_t b = t[11][bytes[4]] ^ t[10][bytes[5]] ^ t[9][bytes[6]] ^ t[8][bytes[7]];
+    const uint32_t c = t[7][bytes[8]] ^ t[6][bytes[9]] ^ t[5][bytes[10]] ^ t[4][bytes[11]];
+    const uint32_t d = t[3][bytes[12]] ^ t[2][bytes[13]] ^ t[1][bytes[14]] ^ t[0][bytes[15]];
+    crc = static_cast<uint16_t>(a ^ b ^ c ^ d);
     bytes += CrcSlices;
     n -= CrcSlices;
   }

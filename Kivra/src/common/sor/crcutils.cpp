@@ -40,12 +40,15 @@ uint16_t updateCrc16(uint16_t& crc, const void* buffer, size_t length)
     return crc;
   const auto* p = static_cast<const uint8_t*>(buffer);
   uint16_t value = crc;
+  const auto& t = kTables;
   for (; length >= kSlices; length -= kSlices, p += kSlices) {
     // The running value meets the first two bytes; the others only shift.
-    uint32_t folded = kTables[kSlices - 1][(value >> 8) ^ p[0]] ^ kTables[kSlices - 2][(value & 0xFF) ^ p[1]];
-    for (size_t k = 2; k < kSlices; ++k)
-      folded ^= kTables[kSlices - 1 - k][p[k]];
-    value = static_cast<uint16_t>(folded);
+    // Four independent sums keep the lookups in flight together.
+    const uint32_t a = t[15][(value >> 8) ^ p[0]] ^ t[14][(value & 0xFF) ^ p[1]] ^ t[13][p[2]] ^ t[12][p[3]];
+    const uint32_t b = t[11][p[4]] ^ t[10][p[5]] ^ t[9][p[6]] ^ t[8][p[7]];
+    const uint32_t c = t[7][p[8]] ^ t[6][p[9]] ^ t[5][p[10]] ^ t[4][p[11]];
+    const uint32_t d = t[3][p[12]] ^ t[2][p[13]] ^ t[1][p[14]] ^ t[0][p[15]];
+    value = static_cast<uint16_t>(a ^ b ^ c ^ d);
   }
   for (; length > 0; --length, ++p)
     value = static_cast<uint16_t>((value << 8) ^ kTables[0][((value >> 8) ^ *p) & 0xFF]);
