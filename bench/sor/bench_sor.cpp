@@ -111,8 +111,14 @@ void Measure(benchmark::State& state, size_t fileSize, bool keeps, Operation op)
     state.counters["held_x_file"] = static_cast<double>(held) / static_cast<double>(fileSize);
 }
 
-// Memory: the caller's bytes are loaded into a memory stream and read, as
-// the libraries that receive file bytes do.
+// How a read from memory gets the bytes, and what follows it.
+enum class MemoryRead {
+  Copied,          // loaded into the stream, as the libraries that receive file bytes do
+  InPlace,         // read where the caller holds them
+  WithLinearUse,   // in place, then the linear points asked for, as the analysis does
+};
+
+template <MemoryRead How>
 void ReadFromMemory(benchmark::State& state)
 {
   const auto& bytes = TraceOf(Points(state));
@@ -120,52 +126,22 @@ void ReadFromMemory(benchmark::State& state)
     TSorData trace;
     {
       TSorFile in("m");
-      in.LoadBuffer(static_cast<int32_t>(bytes.size()), bytes.data());
+      if (How == MemoryRead::Copied)
+        in.LoadBuffer(static_cast<int32_t>(bytes.size()), bytes.data());
+      else
+        in.LoadView(static_cast<int32_t>(bytes.size()), bytes.data());
       trace.Read(in);
       if (in.GetStatus() != SorStatusOk)
         state.SkipWithError("read failed");
     }
     benchmark::DoNotOptimize(trace.DataPoints->Levels.data());
-    return scope.Held();
-  });
-}
-
-// Memory, read in place: the caller's bytes are not copied first.
-void ReadFromMemoryInPlace(benchmark::State& state)
-{
-  const auto& bytes = TraceOf(Points(state));
-  Measure(state, bytes.size(), true, [&](PeakScope& scope) {
-    TSorData trace;
-    {
-      TSorFile in("m");
-      in.LoadView(static_cast<int32_t>(bytes.size()), bytes.data());
-      trace.Read(in);
-      if (in.GetStatus() != SorStatusOk)
-        state.SkipWithError("read failed");
+    if (How == MemoryRead::WithLinearUse) {
+      TEmbData1E* linear = trace.EmbData->FindItem("LINF");
+      if (linear == nullptr)
+        state.SkipWithError("no linear points");
+      else
+        benchmark::DoNotOptimize(linear->GetLinearPoints().data());
     }
-    benchmark::DoNotOptimize(trace.DataPoints->Levels.data());
-    return scope.Held();
-  });
-}
-
-// A read that the analysis follows: the linear points built on first use.
-void ReadAndUseLinearPoints(benchmark::State& state)
-{
-  const auto& bytes = TraceOf(Points(state));
-  Measure(state, bytes.size(), true, [&](PeakScope& scope) {
-    TSorData trace;
-    {
-      TSorFile in("m");
-      in.LoadView(static_cast<int32_t>(bytes.size()), bytes.data());
-      trace.Read(in);
-      if (in.GetStatus() != SorStatusOk)
-        state.SkipWithError("read failed");
-    }
-    TEmbData1E* linear = trace.EmbData->FindItem("LINF");
-    if (linear == nullptr)
-      state.SkipWithError("no linear points");
-    else
-      benchmark::DoNotOptimize(linear->GetLinearPoints().data());
     return scope.Held();
   });
 }
@@ -235,9 +211,9 @@ void ColdAndWarm(benchmark::internal::Benchmark* b)
   b->Unit(benchmark::kMicrosecond);
 }
 
-BENCHMARK(ReadFromMemory)->Apply(ColdAndWarm);
-BENCHMARK(ReadFromMemoryInPlace)->Apply(ColdAndWarm);
-BENCHMARK(ReadAndUseLinearPoints)->Apply(ColdAndWarm);
+BENCHMARK(ReadFromMemory<MemoryRead::Copied>)->Name("ReadFromMemory")->Apply(ColdAndWarm);
+BENCHMARK(ReadFromMemory<MemoryRead::InPlace>)->Name("ReadFromMemoryInPlace")->Apply(ColdAndWarm);
+BENCHMARK(ReadFromMemory<MemoryRead::WithLinearUse>)->Name("ReadAndUseLinearPoints")->Apply(ColdAndWarm);
 BENCHMARK(ReadFromDisk)->Apply(ColdAndWarm);
 BENCHMARK(WriteToMemory)->Apply(ColdAndWarm);
 BENCHMARK(WriteToDisk)->Apply(ColdAndWarm);

@@ -57,23 +57,6 @@ std::vector<uint8_t> FileWith(int32_t uo, Maker maker)
   return SorTestFile(200, blocks);
 }
 
-// Bytes of one block as the Map of a file places it.
-std::vector<uint8_t> BlockOf(const std::vector<uint8_t>& file, const char* id)
-{
-  TSorData trace;
-  SorTestRead(trace, file);
-  int64_t offset = trace.Map->MapSize;
-  for (int32_t i = 0; i < trace.Map->Entries.Count(); ++i) {
-    const auto* e = trace.Map->Entries.At(i);
-    if (e->Size < 1)
-      continue;
-    if (e->BlockId.Equals(id))
-      return std::vector<uint8_t>(file.begin() + offset, file.begin() + offset + e->Size);
-    offset += e->Size;
-  }
-  return {};
-}
-
 // km per time unit at the test files' group index 1.468.
 constexpr double KmPerUnit = 299792.5 / 1.468 * 1e-10;
 
@@ -135,10 +118,10 @@ TEST(SorUserOffset, WriterStoresPositionsFromTheOriginAndMarksThem)
     // The file: the event's time from the origin; marked when it matters.
     TSorBlockKeyEvents events;
     events.RevisionNo = 200;
-    ASSERT_EQ(makertest::ReadBlock(events, BlockOf(written, "KeyEvents"), 200), SorStatusOk);
+    ASSERT_EQ(makertest::ReadBlock(events, SorTestBlockBytes(written, "KeyEvents"), 200), SorStatusOk);
     EXPECT_EQ(events.Events.At(0)->EPT, inMemory - c.modelOffset);
     TSorBlockZRVParameters maker;
-    ASSERT_EQ(makertest::ReadBlock(maker, BlockOf(written, "ZRVParams"), 224), SorStatusOk);
+    ASSERT_EQ(makertest::ReadBlock(maker, SorTestBlockBytes(written, "ZRVParams"), 224), SorStatusOk);
     EXPECT_EQ(maker.CountsPositionsFromOrigin(), c.modelOffset > 0);
     // Read back: the same model positions.
     TSorData back;
@@ -160,7 +143,7 @@ TEST(SorUserOffset, OtherMakersPositionsWrittenBackUnchanged)
   trace.WriteMakerBlocks = 0;
   const auto written = SorTestWrite(trace);
   for (const char* id : {"GenParams", "KeyEvents", "LnkParams"})
-    EXPECT_EQ(BlockOf(written, id), BlockOf(file, id)) << id;
+    EXPECT_EQ(SorTestBlockBytes(written, id), SorTestBlockBytes(file, id)) << id;
 }
 
 // Shifts wrap like the 32-bit fields, so even absurd positions come back.
@@ -180,7 +163,7 @@ TEST(SorUserOffset, PositionsNearTheLimitsComeBack)
   TSorData trace;
   ASSERT_EQ(SorTestRead(trace, file), SorStatusOk);
   trace.WriteMakerBlocks = 0;
-  EXPECT_EQ(BlockOf(SorTestWrite(trace), "KeyEvents"), BlockOf(file, "KeyEvents"));
+  EXPECT_EQ(SorTestBlockBytes(SorTestWrite(trace), "KeyEvents"), SorTestBlockBytes(file, "KeyEvents"));
 }
 
 // For showing a file as it is, the reader's changes can be undone.

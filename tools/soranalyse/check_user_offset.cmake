@@ -1,14 +1,8 @@
 # Analyses TRACE into a fresh temporary folder and checks with sordump that
 # an event at the fibre end's reflection is stored counted from the
 # user-offset origin.
-if(DEFINED ENV{TMPDIR})
-  set(base $ENV{TMPDIR})
-else()
-  set(base /tmp)
-endif()
-string(RANDOM LENGTH 10 tag)
-set(folder ${base}/soranalyse-offset-${tag})
-file(MAKE_DIRECTORY ${folder})
+include(${CMAKE_CURRENT_LIST_DIR}/../sordump/fresh_folder.cmake)
+fresh_folder(soranalyse-offset)
 execute_process(COMMAND ${SORANALYSE} ${TRACE} ${folder}/analysed.sor RESULT_VARIABLE analysed OUTPUT_QUIET)
 execute_process(COMMAND ${SORDUMP} ${folder}/analysed.sor RESULT_VARIABLE dumped OUTPUT_VARIABLE text)
 file(REMOVE_RECURSE ${folder})
