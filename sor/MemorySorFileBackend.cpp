@@ -17,7 +17,7 @@ void MemorySorFileBackend::Seek(int64_t position)
 {
   SetStatus(SorStatusOk);
   // The end itself is a valid position; beyond it (or before the start) is not.
-  if (position < 0 || static_cast<uint64_t>(position) > buffer_.size()) {
+  if (position < 0 || static_cast<uint64_t>(position) > Size()) {
     SetStatus(SorStatusSeekFailed);
     return;
   }
@@ -28,11 +28,27 @@ void MemorySorFileBackend::WriteBytes(const void* data, int32_t n)
 {
   if (n <= 0)
     return;
+  Own();
+  const auto* bytes = static_cast<const uint8_t*>(data);
   const size_t end = position_ + static_cast<size_t>(n);
-  if (end > buffer_.size())
-    buffer_.resize(end);
-  std::memcpy(buffer_.data() + position_, data, static_cast<size_t>(n));
+  if (position_ == buffer_.size()) {
+    // Appending, as a writer does: no zero fill first.
+    buffer_.insert(buffer_.end(), bytes, bytes + n);
+  } else {
+    if (end > buffer_.size())
+      buffer_.resize(end);
+    std::memcpy(buffer_.data() + position_, bytes, static_cast<size_t>(n));
+  }
   position_ = end;
+}
+
+void MemorySorFileBackend::Own()
+{
+  if (view_ == nullptr)
+    return;
+  buffer_.assign(view_, view_ + viewSize_);
+  view_ = nullptr;
+  viewSize_ = 0;
 }
 
 void MemorySorFileBackend::ReadBytes(void* data, int32_t n)
@@ -45,7 +61,7 @@ void MemorySorFileBackend::ReadBytes(void* data, int32_t n)
     SetStatus(SorStatusEndOfData);
   }
   if (count > 0)
-    std::memcpy(data, buffer_.data() + position_, count);
+    std::memcpy(data, Data() + position_, count);
   position_ += count;
 }
 
@@ -55,14 +71,14 @@ bool MemorySorFileBackend::ReadValue(uint8_t* bytes, int32_t size)
     SetStatus(SorStatusEndOfData);
     return false;
   }
-  std::memcpy(bytes, buffer_.data() + position_, static_cast<size_t>(size));
+  std::memcpy(bytes, Data() + position_, static_cast<size_t>(size));
   position_ += static_cast<size_t>(size);
   return true;
 }
 
 void MemorySorFileBackend::ReadString(TString& text)
 {
-  const uint8_t* start = buffer_.data() + position_;
+  const uint8_t* start = Data() + position_;
   const size_t left = Remaining();
   // Nothing left at all: the text keeps what it held.
   if (left == 0) {
@@ -85,13 +101,13 @@ void MemorySorFileBackend::ReadString(TString& text)
   }
   // Over-long text: the rest up to its NUL is skipped, so the field after it
   // is read from its own first byte.
-  const void* end = std::memchr(buffer_.data() + position_, 0, Remaining());
+  const void* end = std::memchr(Data() + position_, 0, Remaining());
   if (end == nullptr) {
-    position_ = buffer_.size();
+    position_ = Size();
     SetStatus(SorStatusEndOfData);
     return;
   }
-  position_ = static_cast<size_t>(static_cast<const uint8_t*>(end) - buffer_.data()) + 1;
+  position_ = static_cast<size_t>(static_cast<const uint8_t*>(end) - Data()) + 1;
 }
 
 void MemorySorFileBackend::ReadWideString(TwString& text)
@@ -99,11 +115,12 @@ void MemorySorFileBackend::ReadWideString(TwString& text)
   std::u16string units;
   if (ReadCappedText(units, [this](char16_t& unit) {
         if (Remaining() < 2) {
-          position_ = buffer_.size();
+          position_ = Size();
           SetStatus(SorStatusEndOfData);
           return false;
         }
-        unit = static_cast<char16_t>(buffer_[position_] | (buffer_[position_ + 1] << 8));
+        const uint8_t* at = Data() + position_;
+        unit = static_cast<char16_t>(at[0] | (at[1] << 8));
         position_ += 2;
         return true;
       }))
@@ -112,6 +129,7 @@ void MemorySorFileBackend::ReadWideString(TwString& text)
 
 void MemorySorFileBackend::LoadBuffer(int32_t n, const void* bytes)
 {
+  Own();
   const size_t size = n > 0 ? static_cast<size_t>(n) : 0;
   if (bytes != nullptr) {
     const auto* first = static_cast<const uint8_t*>(bytes);
@@ -123,8 +141,23 @@ void MemorySorFileBackend::LoadBuffer(int32_t n, const void* bytes)
   }
 }
 
+void MemorySorFileBackend::LoadView(int32_t n, const void* bytes)
+{
+  if (bytes == nullptr || n <= 0) {
+    LoadBuffer(n, nullptr);
+    return;
+  }
+  buffer_.clear();
+  buffer_.shrink_to_fit();
+  view_ = static_cast<const uint8_t*>(bytes);
+  viewSize_ = static_cast<size_t>(n);
+  if (position_ > viewSize_)
+    position_ = viewSize_;
+}
+
 void MemorySorFileBackend::Reserve(int64_t n)
 {
+  Own();
   if (n > 0 && static_cast<uint64_t>(n) > buffer_.capacity())
     buffer_.reserve(static_cast<size_t>(n));
 }

@@ -1,4 +1,5 @@
-// A growing memory buffer with one read/write position.
+// A growing memory buffer with one read/write position. It may also read
+// the caller's bytes in place (LoadView) until something is written.
 #pragma once
 
 #include <vector>
@@ -18,16 +19,23 @@ public:
 
   int64_t Available() override { return static_cast<int64_t>(Remaining()); }
   void LoadBuffer(int32_t n, const void* bytes) override;
+  void LoadView(int32_t n, const void* bytes) override;
   void Reserve(int64_t n) override;
-  const uint8_t* GetBuffer() const override { return buffer_.data(); }
-  int32_t GetBufferSize() const override { return static_cast<int32_t>(buffer_.size()); }
+  const uint8_t* GetBuffer() const override { return Data(); }
+  int32_t GetBufferSize() const override { return static_cast<int32_t>(Size()); }
 
 protected:
   bool ReadValue(uint8_t* bytes, int32_t size) override;
 
 private:
-  size_t Remaining() const { return position_ < buffer_.size() ? buffer_.size() - position_ : 0; }
+  const uint8_t* Data() const { return view_ != nullptr ? view_ : buffer_.data(); }
+  size_t Size() const { return view_ != nullptr ? viewSize_ : buffer_.size(); }
+  size_t Remaining() const { return position_ < Size() ? Size() - position_ : 0; }
+  // The caller's bytes become the stream's own before anything changes them.
+  void Own();
 
   std::vector<uint8_t> buffer_;
+  const uint8_t* view_ = nullptr;  // the caller's bytes, read in place
+  size_t viewSize_ = 0;
   size_t position_ = 0;
 };

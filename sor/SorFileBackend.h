@@ -64,6 +64,7 @@ public:
 
   // Memory back-end only; the others ignore these.
   virtual void LoadBuffer(int32_t, const void*) {}
+  virtual void LoadView(int32_t, const void*) {}
   virtual void Reserve(int64_t) {}
   virtual const uint8_t* GetBuffer() const { return nullptr; }
   virtual int32_t GetBufferSize() const { return 0; }

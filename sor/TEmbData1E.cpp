@@ -47,7 +47,36 @@ TEmbData1E::TEmbData1E(const TEmbData1E* source) : TEmbData1E()
   Assign(source);
 }
 
-TEmbData1E::~TEmbData1E() = default;
+TEmbData1E::~TEmbData1E()
+{
+  DropLinearPointsSource();
+}
+
+void TEmbData1E::BuildPendingLinearPoints() const
+{
+  if (!linearSource_)
+    return;
+  // Built once; the source is done with afterwards.
+  const std::shared_ptr<SorLinearPointsSource> source = std::move(linearSource_);
+  source->Build();
+}
+
+void TEmbData1E::DropLinearPointsSource()
+{
+  if (linearSource_)
+    linearSource_->Detach();
+  linearSource_.reset();
+}
+
+void TEmbData1E::SetLinearPointsSource(std::shared_ptr<SorLinearPointsSource> source)
+{
+  FreeData();
+  if (!source || source->Count() <= 0)
+    return;
+  linearSource_ = std::move(source);
+  kind_ = DataLinearPoints;
+  DataSize = static_cast<int32_t>(linearSource_->Count() * sizeof(float));
+}
 
 bool TEmbData1E::IsEmpty() const
 {
@@ -56,6 +85,7 @@ bool TEmbData1E::IsEmpty() const
 
 void TEmbData1E::FreeData()
 {
+  DropLinearPointsSource();
   nested_.reset();
   events_.reset();
   linear_.clear();
@@ -78,9 +108,11 @@ int32_t TEmbData1E::GetDataSize()
     case DataMonitoringEvents:
       DataSize = events_->GetSize() + 2;
       break;
-    case DataLinearPoints:
-      DataSize = static_cast<int32_t>(linear_.size() * sizeof(float));
+    case DataLinearPoints: {
+      const size_t count = linearSource_ ? static_cast<size_t>(linearSource_->Count()) : linear_.size();
+      DataSize = static_cast<int32_t>(count * sizeof(float));
       break;
+    }
     case DataRaw:
       DataSize = static_cast<int32_t>(raw_.size());
       break;
@@ -96,6 +128,7 @@ void* TEmbData1E::GetData()
     case DataMonitoringEvents:
       return events_.get();
     case DataLinearPoints:
+      BuildPendingLinearPoints();
       return linear_.data();
     case DataRaw:
       return raw_.data();
@@ -149,6 +182,8 @@ void TEmbData1E::SetData(const void* bytes, int32_t n)
 
 float* TEmbData1E::SetLinearPoints(int32_t n)
 {
+  // The caller fills the points itself: whatever waited is not built.
+  DropLinearPointsSource();
   if (kind_ != DataLinearPoints || static_cast<int32_t>(linear_.size()) != n) {
     FreeData();
     if (n > 0) {
@@ -180,6 +215,7 @@ void TEmbData1E::Assign(const TEmbData1E* source)
       SetRFTSEvents(source->events_.get());
       break;
     case DataLinearPoints:
+      source->BuildPendingLinearPoints();
       linear_ = source->linear_;
       kind_ = DataLinearPoints;
       DataSize = source->DataSize;
@@ -292,6 +328,7 @@ void TEmbData1E::WriteBody(TSorFile& stream)
       events_->Write(stream, events_->RevisionNo);
       break;
     case DataLinearPoints:
+      BuildPendingLinearPoints();
       for (float value : linear_) {
         uint32_t bits = 0;
         std::memcpy(&bits, &value, sizeof bits);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "sor/SorLinearPointsSource.h"
 #include "sor/TSorBlock.h"
 #include "sor/TSorBlockRFTSEvents.h"
 
@@ -62,10 +63,19 @@ public:
   void SetData(const void* bytes, int32_t n);
   // n floats, all 0, held as the linear points; their array.
   float* SetLinearPoints(int32_t n);
+  // Linear points that source builds when they are first asked for (every
+  // operation that hands out or copies the data builds them first).
+  void SetLinearPointsSource(std::shared_ptr<SorLinearPointsSource> source);
+  // Whether the linear points still wait to be built.
+  bool HasPendingLinearPoints() const { return linearSource_ && linearSource_->IsWaiting(); }
 
   TSorData* GetNestedTrace() const { return nested_.get(); }
   TSorBlockRFTSEvents* GetRFTSEvents() const { return events_.get(); }
-  std::vector<float>& GetLinearPoints() { return linear_; }
+  std::vector<float>& GetLinearPoints()
+  {
+    BuildPendingLinearPoints();
+    return linear_;
+  }
   const std::vector<uint8_t>& GetRawData() const { return raw_; }
 
   TString ID;
@@ -75,12 +85,19 @@ public:
   bool WriteFlag = true;
 
 private:
+  friend class SorLinearPointsSource;
+
   void ReadRaw(TSorFile& stream, int32_t size);
   bool ReadNestedTrace(TSorFile& stream);
+  void BuildPendingLinearPoints() const;
+  void DropLinearPointsSource();
+  void TakeBuiltLinearPoints(std::vector<float> points) const { linear_ = std::move(points); }
 
   DataKind kind_ = DataNone;
   std::unique_ptr<TSorData> nested_;
   std::unique_ptr<TSorBlockRFTSEvents> events_;
-  std::vector<float> linear_;
+  // Built on first use while linearSource_ waits (so also from const copies).
+  mutable std::vector<float> linear_;
+  mutable std::shared_ptr<SorLinearPointsSource> linearSource_;
   std::vector<uint8_t> raw_;
 };

@@ -1,8 +1,64 @@
 #include "sor/TSorBlockDataPoints.h"
 
+#include <algorithm>
+
+namespace {
+
+// Level in dB of a sample: v x SF x 1e-6 dB below the reference; temperature
+// traces hold signed values above it, so a point below 0 °C reads negative.
+inline float LevelOfSample(uint16_t v, int32_t sf, bool temperature)
+{
+  if (temperature)
+    return static_cast<float>(static_cast<int16_t>(v) * sf * 1e-6);
+  return static_cast<float>(-static_cast<int32_t>(v) * sf * 1e-6);
+}
+
+// The lowest (or, with Highest, the highest) of n > 0 values taken as T,
+// in eight lanes so that the comparisons do not wait on each other.
+template <typename T, bool Highest>
+T Extreme(const uint16_t* values, size_t n)
+{
+  auto better = [](T a, T b) { return Highest ? (a > b ? a : b) : (a < b ? a : b); };
+  T lane[8];
+  for (T& value : lane)
+    value = static_cast<T>(values[0]);
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8)
+    for (size_t k = 0; k < 8; ++k)
+      lane[k] = better(static_cast<T>(values[i + k]), lane[k]);
+  for (; i < n; ++i)
+    lane[0] = better(static_cast<T>(values[i]), lane[0]);
+  T result = lane[0];
+  for (T value : lane)
+    result = better(value, result);
+  return result;
+}
+
+}  // namespace
+
 TSorBlockDataPoints::TSorBlockDataPoints() : TSorBlock("DataPts", 200)
 {
   Groups.Add(new TSorBlockDataPoints1SF());
+}
+
+TSorBlockDataPoints::~TSorBlockDataPoints()
+{
+  BeforeLevelsChange();
+}
+
+void TSorBlockDataPoints::AddDependent(std::shared_ptr<SorLinearPointsSource> source)
+{
+  if (dependent_ != source)
+    BeforeLevelsChange();
+  dependent_ = std::move(source);
+}
+
+void TSorBlockDataPoints::BeforeLevelsChange()
+{
+  if (!dependent_)
+    return;
+  const std::shared_ptr<SorLinearPointsSource> dependent = std::move(dependent_);
+  dependent->Build();
 }
 
 int32_t TSorBlockDataPoints::GetPointsCount() const
@@ -15,6 +71,7 @@ void TSorBlockDataPoints::ReadBody(TSorFile& stream)
 {
   if (!ReadHeader(stream))
     return;
+  BeforeLevelsChange();
   int32_t tndp = 0;
   int16_t tsf = 0;
   stream.ReadI32(tndp);
@@ -71,22 +128,21 @@ void TSorBlockDataPoints::SetTraceKind(int32_t kind)
 
 void TSorBlockDataPoints::ComputeLevels()
 {
+  BeforeLevelsChange();
   const TSorBlockDataPoints1SF* first = FirstGroup();
   const size_t n = first != nullptr ? first->Points.size() : 0;
   // Built in one pass into exactly n entries.
-  std::vector<float> levels;
-  levels.reserve(n);
+  std::vector<float> levels(n);
   if (n > 0) {
     const int32_t sf = first->SF;
     const uint16_t* points = first->Points.data();
-    // v x SF x 1e-6 dB below the reference; temperature traces hold signed
-    // values above it, so a point below 0 °C reads negative.
+    float* out = levels.data();
     if (TraceKind == SorTraceTemperature) {
       for (size_t i = 0; i < n; ++i)
-        levels.push_back(static_cast<float>(static_cast<int16_t>(points[i]) * sf * 1e-6));
+        out[i] = LevelOfSample(points[i], sf, true);
     } else {
       for (size_t i = 0; i < n; ++i)
-        levels.push_back(static_cast<float>(-static_cast<int32_t>(points[i]) * sf * 1e-6));
+        out[i] = LevelOfSample(points[i], sf, false);
     }
   }
   Levels.swap(levels);
@@ -97,8 +153,10 @@ void TSorBlockDataPoints::FindMinMax(int32_t count, float& minLevel, int32_t& mi
 {
   minLevel = maxLevel = GetLevel(0);
   minIndex = maxIndex = 0;
-  for (int32_t i = 1; i < count; ++i) {
-    const float level = GetLevel(i);
+  // The levels held, then the outside level for any index beyond them.
+  const int32_t held = static_cast<int32_t>(std::min<size_t>(Levels.size(), count > 0 ? static_cast<size_t>(count) : 0));
+  const float* levels = Levels.data();
+  auto take = [&](int32_t i, float level) {
     if (level < minLevel) {
       minLevel = level;
       minIndex = i;
@@ -107,7 +165,11 @@ void TSorBlockDataPoints::FindMinMax(int32_t count, float& minLevel, int32_t& mi
       maxLevel = level;
       maxIndex = i;
     }
-  }
+  };
+  for (int32_t i = 1; i < held; ++i)
+    take(i, levels[i]);
+  for (int32_t i = std::max(held, 1); i < count; ++i)
+    take(i, SorLevelOutside);
 }
 
 float TSorBlockDataPoints::RangeStatistics(int32_t first, int32_t end, float& minLevel,
@@ -132,6 +194,26 @@ float TSorBlockDataPoints::RangeStatistics(int32_t first, int32_t end, float& mi
     }
   }
   return sum / static_cast<float>(end - first);
+}
+
+float TSorBlockDataPoints::GetMinLevelOfSamples() const
+{
+  const TSorBlockDataPoints1SF* first = FirstGroup();
+  if (first == nullptr || first->Points.empty())
+    return GetMinLevel();
+  // A sample's level falls as the sample grows for a positive scale factor
+  // and rises for a negative one (temperature traces: the other way round,
+  // on signed samples), so the lowest level is that of an extreme sample.
+  const int32_t sf = first->SF;
+  const bool temperature = TraceKind == SorTraceTemperature;
+  const uint16_t* points = first->Points.data();
+  const size_t n = first->Points.size();
+  uint16_t sample = 0;
+  if (temperature)
+    sample = static_cast<uint16_t>(sf >= 0 ? Extreme<int16_t, false>(points, n) : Extreme<int16_t, true>(points, n));
+  else
+    sample = sf >= 0 ? Extreme<uint16_t, true>(points, n) : Extreme<uint16_t, false>(points, n);
+  return LevelOfSample(sample, sf, temperature);
 }
 
 float TSorBlockDataPoints::GetMinLevel() const
@@ -178,6 +260,7 @@ void TSorBlockDataPoints::StoreLevel(int32_t i, float level)
   const TSorBlockDataPoints1SF* first = FirstGroup();
   if (first == nullptr || i < 0 || i >= first->Count())
     return;
+  BeforeLevelsChange();
   if (Levels.size() < first->Points.size())
     Levels.resize(first->Points.size(), SorLevelOutside);
   Levels[static_cast<size_t>(i)] = level;
@@ -187,6 +270,7 @@ void TSorBlockDataPoints::Assign(const TSorBlockDataPoints* source)
 {
   if (source == nullptr || source == this)
     return;
+  BeforeLevelsChange();
   RevisionNo = source->RevisionNo;
   TraceKind = source->TraceKind;
   Groups.Clear();

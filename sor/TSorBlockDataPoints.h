@@ -2,8 +2,10 @@
 // in memory, the first group's samples as levels in dB.
 #pragma once
 
+#include <memory>
 #include <vector>
 
+#include "sor/SorLinearPointsSource.h"
 #include "sor/TQdArray.h"
 #include "sor/TSorBlock.h"
 #include "sor/TSorBlockDataPoints1SF.h"
@@ -21,6 +23,8 @@ enum SorTraceKind : int32_t {
 class TSorBlockDataPoints : public TSorBlock {
 public:
   TSorBlockDataPoints();
+  // Whatever still waits to be built from the levels is built first.
+  ~TSorBlockDataPoints() override;
 
   int32_t GetTypeId() const override { return SorTypeDataPoints; }
   uint16_t GetMaxRevision() const override { return SorMaxFileBlockRevision; }
@@ -62,6 +66,16 @@ public:
   float RangeStatistics(int32_t first, int32_t end, float& minLevel, int32_t& minIndex,
                         float& maxLevel, int32_t& maxIndex) const;
   float GetMinLevel() const;
+  // The lowest level ComputeLevels gives the first group's samples, found
+  // from the samples themselves (the same value as GetMinLevel while the
+  // levels are the ones ComputeLevels made, at a fraction of the cost).
+  float GetMinLevelOfSamples() const;
+
+  // Linear points that wait to be built from these levels: they are built
+  // before the levels change through this block's operations (reading,
+  // ComputeLevels, SetLevel, StoreLevel, Assign) or the block goes away.
+  // Levels or samples changed directly are not seen.
+  void AddDependent(std::shared_ptr<SorLinearPointsSource> source);
 
   TQdArray<TSorBlockDataPoints1SF> Groups;
   int32_t TraceKind = SorTraceReflectogram;
@@ -69,4 +83,8 @@ public:
 
 private:
   void StoreLevel(int32_t i, float level);
+  // Builds what waits on the levels as they stand now.
+  void BeforeLevelsChange();
+
+  std::shared_ptr<SorLinearPointsSource> dependent_;
 };

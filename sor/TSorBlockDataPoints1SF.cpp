@@ -17,6 +17,9 @@ void TSorBlockDataPoints1SF::ReadBody(TSorFile& stream)
   const int64_t wanted = available >= 0 ? std::min<int64_t>(tps, available / 2) : tps;
   constexpr int64_t Step = 256 * 1024;
   Points.clear();
+  // What the data holds is allocated once, exactly.
+  if (available >= 0)
+    Points.reserve(static_cast<size_t>(wanted));
   int64_t done = 0;
   while (done < wanted && stream.GetStatus() == SorStatusOk) {
     const int64_t n = std::min(Step, wanted - done);

@@ -583,9 +583,14 @@ double TSorBlockZRVParameters::GetFloor() const
 
 double TSorBlockZRVParameters::LinearValue(double level, bool noExpand) const
 {
-  double b = level - GetFloor();
-  if (b < 0 && !noExpand)
-    b *= GetBelowFloorFactor();
+  return LinearValueOnScale(level, GetFloor(), noExpand ? 1 : GetBelowFloorFactor());
+}
+
+double TSorBlockZRVParameters::LinearValueOnScale(double level, double floor, int32_t belowFloorFactor)
+{
+  double b = level - floor;
+  if (b < 0)
+    b *= belowFloorFactor;
   const double p = b * LinearSlope;
   if (std::fabs(p) <= 2)
     return p;

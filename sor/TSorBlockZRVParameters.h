@@ -84,6 +84,13 @@ public:
   void SetAnalysedFlag(int32_t mode) { SetFlag(0x0002, mode != 0); }
   void SetTemperatureTraceFlag(bool on) { SetFlag(0x4000, on); }
   void SetFlagBit11(bool on) { SetFlag(0x0800, on); }
+  // Set by this program's writer in files whose user offset is positive:
+  // their event, marker and landmark positions count from the user-offset
+  // origin, as other makers write them. Files it wrote earlier hold them on
+  // the trace's time axis and lack the mark.
+  static constexpr uint16_t PositionsFromOriginFlag = 0x0080;
+  bool CountsPositionsFromOrigin() const { return (Flags & PositionsFromOriginFlag) != 0; }
+  void SetPositionsFromOriginFlag(bool on) { SetFlag(PositionsFromOriginFlag, on); }
 
   // 0 "RL" (also for an empty or unknown TYP), 1 "AS", 2 "TC".
   int32_t GetTraceKind() const;
@@ -100,6 +107,8 @@ public:
 
   // Linear scale of the "LINF" points, exact powers.
   double LinearValue(double level, bool noExpand = false) const;
+  // The same for a floor and below-floor factor taken from a block earlier.
+  static double LinearValueOnScale(double level, double floor, int32_t belowFloorFactor);
   float LinearValue(float level, bool noExpand = false) const;
   // The same mapping through the power table.
   double FastLinearValue(double level) const;

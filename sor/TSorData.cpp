@@ -58,6 +58,9 @@ void TSorData::CreateBlocks()
 
 void TSorData::DeleteBlocks()
 {
+  // First, so that linear points still waiting on the data points are
+  // dropped rather than built.
+  EmbData.reset();
   Map.reset();
   GeneralParameters.reset();
   SupplierParameters.reset();
@@ -69,10 +72,11 @@ void TSorData::DeleteBlocks()
   AltDataPoints.reset();
   RFTSParameters.reset();
   RFTSEvents.reset();
-  EmbData.reset();
   ZRVEvents.reset();
   ZRVParameters.reset();
   UnknownBlocks.Clear();
+  PositionsFromOrigin = false;
+  Adjusted = ReadAdjustments();
 }
 
 void TSorData::Read(TSorFile& stream)
@@ -102,6 +106,7 @@ void TSorData::Read(TSorFile& stream)
   // Each block is read from where the Map places it, however much its
   // reader consumed.
   int64_t offset = start + Map->MapSize;
+  bool makerParametersRead = false;
   for (int32_t i = 0; i < Map->Entries.Count(); ++i) {
     const TSorBlockMapBlockInfo* entry = Map->Entries.At(i);
     if (entry->Size < 1)
@@ -131,10 +136,14 @@ void TSorData::Read(TSorFile& stream)
     }
     block->Read(stream, revision);
     if (block == ZRVParameters.get()) {
+      makerParametersRead = revision / 100 <= ZRVParameters->GetMaxRevision() / 100;
       const bool authentic = revision < FirstFingerprintRevision ? IsAuthenticLegacy() : FingerprintMatches();
       NotAuthentic = authentic ? 0 : 1;
     }
   }
+  // Only this program writes the maker parameters; without them the file
+  // is another maker's and counts its positions from the user-offset origin.
+  PositionsFromOrigin = !makerParametersRead || ZRVParameters->CountsPositionsFromOrigin();
   FinishRead();
 }
 
@@ -142,18 +151,52 @@ void TSorData::FinishRead()
 {
   Revision = Map->RevisionNo;
   const int32_t points = DataPoints->GetPointsCount();
-  if (FixedParameters->TPW == 1 && !FixedParameters->NPPW.empty() && FixedParameters->NPPW[0] == 0)
+  if (FixedParameters->TPW == 1 && !FixedParameters->NPPW.empty() && FixedParameters->NPPW[0] == 0) {
     FixedParameters->NPPW[0] = points;
+    Adjusted.PointCountFilled = true;
+  }
   const int32_t kind = ZRVParameters->GetTraceKind();
   if (kind == SorTraceTemperature && DataPoints->FirstGroup() != nullptr &&
-      DataPoints->FirstGroup()->SF == 100)
+      DataPoints->FirstGroup()->SF == 100) {
     DataPoints->FirstGroup()->SF = 10000;
-  if (FixedParameters->NFSF == 100 && ZRVParameters->ATP0 != 0)
+    Adjusted.TemperatureScaleRaised = true;
+  }
+  if (FixedParameters->NFSF == 100 && ZRVParameters->ATP0 != 0) {
     FixedParameters->NFSF = 10000;
+    Adjusted.NoiseFloorScaleRaised = true;
+  }
   DataPoints->SetTraceKind(kind);
-  ComputeLevelRange();
-  ApplyUserOffset();
-  BuildLinearPoints();
+  // Without a level scale, the range and the scale come from the lowest
+  // level, found from the samples just converted.
+  const bool unscaled = ZRVParameters->MAX == 0;
+  const float lowest = unscaled ? DataPoints->GetMinLevelOfSamples() : 0.0f;
+  SetLevelRange(lowest);
+  Adjusted.UserOffset = GeneralParameters->UO;
+  Adjusted.PositionShift = MovePositionsOntoTimeAxis();
+  if (unscaled && kind != SorTraceTemperature) {
+    Adjusted.LevelScaleFilled = true;
+    Adjusted.StoredScale = ZRVParameters->Scale;
+    ZRVParameters->SetMaxLevel(lowest);
+  }
+  DeferLinearPoints();
+}
+
+void TSorData::UndoReadAdjustments()
+{
+  GeneralParameters->UO = Adjusted.UserOffset;
+  ShiftPositions(static_cast<int32_t>(0u - static_cast<uint32_t>(Adjusted.PositionShift)));
+  if (Adjusted.PointCountFilled && !FixedParameters->NPPW.empty())
+    FixedParameters->NPPW[0] = 0;
+  if (Adjusted.TemperatureScaleRaised && DataPoints->FirstGroup() != nullptr)
+    DataPoints->FirstGroup()->SF = 100;
+  if (Adjusted.NoiseFloorScaleRaised)
+    FixedParameters->NFSF = 100;
+  if (Adjusted.LevelScaleFilled) {
+    ZRVParameters->MAX = 0;
+    ZRVParameters->Scale = Adjusted.StoredScale;
+  }
+  Adjusted = ReadAdjustments();
+  Adjusted.UserOffset = GeneralParameters->UO;
 }
 
 void TSorData::Write(TSorFile& stream)
@@ -193,6 +236,18 @@ void TSorData::Write(TSorFile& stream)
   // written with it.
   if (NotAuthentic == 0 && WriteMakerBlocks)
     RefreshFingerprint();
+
+  // The file counts the positions from the user-offset origin, as every
+  // reader of the format does; readers of this program's files tell them
+  // from its earlier ones by the mark.
+  const int32_t uo = GeneralParameters->UO;
+  ZRVParameters->SetPositionsFromOriginFlag(uo > 0);
+  struct PositionsFromOriginWhileWriting {
+    TSorData& trace;
+    int32_t shift;
+    ~PositionsFromOriginWhileWriting() { trace.ShiftPositions(shift); }
+  } restore{*this, uo > 0 ? uo : 0};
+  ShiftPositions(-restore.shift);
 
   auto map = std::make_unique<TSorBlockMap>();
   map->RevisionNo = Revision;

@@ -81,9 +81,17 @@ public:
 
   // Display level range; returns the trace kind.
   int32_t ComputeLevelRange();
-  // A negative user offset becomes positive and shifts every position.
+  // Puts the event, marker and landmark positions read from a file onto the
+  // trace's time axis, where the model keeps them: a negative user offset
+  // becomes positive and is added to every position (the maker's own
+  // convention); a positive one is added when the file counted the
+  // positions from the user-offset origin (PositionsFromOrigin, which the
+  // reader sets and this clears).
   void ApplyUserOffset();
-  // The in-memory "LINF" item of the linear levels; the point count.
+  // Adds shift to every event, marker and landmark position.
+  void ShiftPositions(int32_t shift);
+  // The in-memory "LINF" item of the linear levels, built now; the point
+  // count.
   int32_t BuildLinearPoints();
 
   // The authenticity mark (constants in SorAuthenticityMark.h).
@@ -121,6 +129,30 @@ public:
   // Blocks with identifiers this program does not know, in file order.
   TQdArray<TSorBlockSpecial> UnknownBlocks;
 
+  // Set by the reader when the file counts its positions from the user-offset
+  // origin: every file without the maker parameters (other makers' files)
+  // and every file whose maker parameters carry the origin mark; this
+  // program's earlier files, whose maker parameters lack the mark, hold
+  // them on the time axis. The writer always stores them from the origin
+  // (and marks the maker parameters when the user offset is positive).
+  bool PositionsFromOrigin = false;
+  // What the reader changed on its way from the file to the model (memory
+  // only), for showing a file as it is.
+  struct ReadAdjustments {
+    int32_t UserOffset = 0;              // UO as stored
+    int32_t PositionShift = 0;           // added to every event, marker and landmark position
+    bool PointCountFilled = false;       // the one group's NPPW was 0
+    bool TemperatureScaleRaised = false; // SF 100 of a temperature trace became 10000
+    bool NoiseFloorScaleRaised = false;  // NFSF 100 became 10000
+    bool LevelScaleFilled = false;       // MAX was 0: set from the lowest level
+    uint16_t StoredScale = 0;            // Scale before that
+  };
+  ReadAdjustments Adjusted;
+  // Puts back what the file held in place of the reader's changes above;
+  // the model then no longer follows its own conventions (for dumps of a
+  // file as it is).
+  void UndoReadAdjustments();
+
   uint8_t NotAuthentic = 1;
   // The measurement record (never in files): AveragingOverride is the
   // acquisition mode (0 not measured, 1 single, 2 repeating); the averages
@@ -142,6 +174,12 @@ private:
     return AltDataPoints ? AltDataPoints.get() : DataPoints.get();
   }
   void FinishRead();
+  // LowestLevel and HighestLevel; lowest counts only without a level scale.
+  int32_t SetLevelRange(float lowest);
+  // The "LINF" item, built when first asked for; the point count.
+  int32_t DeferLinearPoints();
+  // ApplyUserOffset; what it added to every position.
+  int32_t MovePositionsOntoTimeAxis();
 };
 
 // Default of a named monitoring parameter derived from trace (none without

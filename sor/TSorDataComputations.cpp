@@ -125,13 +125,18 @@ double TSorData::FindMaxLevel(double t1, double t2, double& tOut) const
 
 int32_t TSorData::ComputeLevelRange()
 {
+  return SetLevelRange(ZRVParameters->MAX == 0 ? DataPoints->GetMinLevel() : 0.0f);
+}
+
+int32_t TSorData::SetLevelRange(float lowest)
+{
   const int32_t kind = ZRVParameters->GetTraceKind();
   if (ZRVParameters->MAX != 0) {
     // The product as a 32-bit integer, then dB.
     const int32_t product = static_cast<int32_t>(static_cast<int64_t>(ZRVParameters->Scale) * ZRVParameters->MAX);
     LowestLevel = -product * 1e-6;
   } else {
-    LowestLevel = DataPoints->GetMinLevel();
+    LowestLevel = lowest;
   }
   HighestLevel = 0;
   if (kind == SorTraceTemperature) {
@@ -141,16 +146,15 @@ int32_t TSorData::ComputeLevelRange()
   return kind;
 }
 
-void TSorData::ApplyUserOffset()
+void TSorData::ShiftPositions(int32_t shift)
 {
-  const int32_t uo = GeneralParameters->UO;
-  if (uo >= 0)
+  if (shift == 0)
     return;
-  const int32_t shift = static_cast<int32_t>(-static_cast<int64_t>(uo));
+  // Wraps like the 32-bit fields, so that a shift and its inverse always
+  // give the stored values back.
   auto move = [shift](int32_t& position) {
-    position = static_cast<int32_t>(static_cast<int64_t>(position) + shift);
+    position = static_cast<int32_t>(static_cast<uint32_t>(position) + static_cast<uint32_t>(shift));
   };
-  GeneralParameters->UO = shift;
   for (int32_t i = 0; i < KeyEvents->Events.Count(); ++i) {
     TSorBlockKeyEvents1E* event = KeyEvents->Events.At(i);
     for (int32_t* position : {&event->EPT, &event->ML0, &event->ML1, &event->ML2, &event->ML3, &event->ML4})
@@ -165,7 +169,40 @@ void TSorData::ApplyUserOffset()
     move(LinkParameters->Landmarks.At(i)->LML);
 }
 
+void TSorData::ApplyUserOffset()
+{
+  MovePositionsOntoTimeAxis();
+}
+
+int32_t TSorData::MovePositionsOntoTimeAxis()
+{
+  const int32_t uo = GeneralParameters->UO;
+  const bool fromOrigin = PositionsFromOrigin;
+  PositionsFromOrigin = false;
+  if (uo < 0) {
+    // The maker's own convention: a negative offset, positions counted from
+    // its origin.
+    const int32_t shift = static_cast<int32_t>(-static_cast<int64_t>(uo));
+    GeneralParameters->UO = shift;
+    ShiftPositions(shift);
+    return shift;
+  }
+  if (uo > 0 && fromOrigin) {
+    ShiftPositions(uo);
+    return uo;
+  }
+  return 0;
+}
+
 int32_t TSorData::BuildLinearPoints()
+{
+  const int32_t n = DeferLinearPoints();
+  if (TEmbData1E* item = EmbData->FindItem("LINF"); item != nullptr && item->HasPendingLinearPoints())
+    item->GetLinearPoints();
+  return n;
+}
+
+int32_t TSorData::DeferLinearPoints()
 {
   const int32_t n = DataPoints->GetPointsCount();
   if (ZRVParameters->GetTraceKind() == SorTraceTemperature)
@@ -180,9 +217,16 @@ int32_t TSorData::BuildLinearPoints()
   }
   // Kept in memory only.
   item->WriteFlag = false;
-  float* linear = item->SetLinearPoints(n);
-  for (int32_t i = 0; i < n; ++i)
-    linear[i] = static_cast<float>(ZRVParameters->LinearValue(static_cast<double>(DataPoints->GetLevel(i))));
+  if (n <= 0) {
+    item->SetLinearPoints(0);
+    return n;
+  }
+  // Built from the levels and the level scale as they stand now, when first
+  // asked for.
+  auto source = std::make_shared<SorLinearPointsSource>(*item, *DataPoints, n, ZRVParameters->GetFloor(),
+                                                        ZRVParameters->GetBelowFloorFactor());
+  item->SetLinearPointsSource(source);
+  DataPoints->AddDependent(std::move(source));
   return n;
 }
 

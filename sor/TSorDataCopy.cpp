@@ -41,6 +41,8 @@ void TSorData::Assign(const TSorData* source)
   MeasuredWindowStart = source->MeasuredWindowStart;
   MeasuredWindowEnd = source->MeasuredWindowEnd;
   NotAuthentic = source->NotAuthentic;
+  PositionsFromOrigin = source->PositionsFromOrigin;
+  Adjusted = source->Adjusted;
 }
 
 void TSorData::AssignTraceData(const TSorData* source)

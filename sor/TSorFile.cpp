@@ -23,17 +23,20 @@ uint8_t KindOfMode(const char* mode)
 
 // CRC-16/CCITT-FALSE (polynomial 0x1021, MSB first, initial 0xFFFF, no
 // final XOR). Table k advances the CRC over a byte followed by k zero
-// bytes, so eight bytes are folded in per step (slicing by eight).
-constexpr std::array<std::array<uint16_t, 256>, 8> MakeCrcTables()
+// bytes, so sixteen bytes are folded in per step (slicing by sixteen).
+constexpr size_t CrcSlices = 16;
+using CrcTableSet = std::array<std::array<uint16_t, 256>, CrcSlices>;
+
+constexpr CrcTableSet MakeCrcTables()
 {
-  std::array<std::array<uint16_t, 256>, 8> tables{};
+  CrcTableSet tables{};
   for (uint32_t byte = 0; byte < 256; ++byte) {
     uint32_t crc = byte << 8;
     for (int bit = 0; bit < 8; ++bit)
       crc = (crc & 0x8000) ? ((crc << 1) ^ 0x1021) : (crc << 1);
     tables[0][byte] = static_cast<uint16_t>(crc);
   }
-  for (size_t k = 1; k < 8; ++k)
+  for (size_t k = 1; k < CrcSlices; ++k)
     for (uint32_t byte = 0; byte < 256; ++byte) {
       const uint16_t prev = tables[k - 1][byte];
       tables[k][byte] = static_cast<uint16_t>((prev << 8) ^ tables[0][prev >> 8]);
@@ -41,7 +44,7 @@ constexpr std::array<std::array<uint16_t, 256>, 8> MakeCrcTables()
   return tables;
 }
 
-constexpr auto CrcTables = MakeCrcTables();
+constexpr CrcTableSet CrcTables = MakeCrcTables();
 
 }  // namespace
 
@@ -49,13 +52,16 @@ uint16_t SorCrc16(uint16_t crc, const void* data, size_t n)
 {
   const auto* bytes = static_cast<const uint8_t*>(data);
   const auto& t = CrcTables;
-  while (n >= 8) {
-    const uint32_t b0 = bytes[0] ^ (crc >> 8);
-    const uint32_t b1 = bytes[1] ^ (crc & 0xFF);
-    crc = static_cast<uint16_t>(t[7][b0] ^ t[6][b1] ^ t[5][bytes[2]] ^ t[4][bytes[3]] ^ t[3][bytes[4]] ^
-                                t[2][bytes[5]] ^ t[1][bytes[6]] ^ t[0][bytes[7]]);
-    bytes += 8;
-    n -= 8;
+  while (n >= CrcSlices) {
+    // The CRC meets the first two bytes; the other fourteen only shift. Four
+    // independent sums keep the lookups in flight together.
+    const uint32_t a = t[15][bytes[0] ^ (crc >> 8)] ^ t[14][bytes[1] ^ (crc & 0xFF)] ^ t[13][bytes[2]] ^ t[12][bytes[3]];
+    const uint32_t b = t[11][bytes[4]] ^ t[10][bytes[5]] ^ t[9][bytes[6]] ^ t[8][bytes[7]];
+    const uint32_t c = t[7][bytes[8]] ^ t[6][bytes[9]] ^ t[5][bytes[10]] ^ t[4][bytes[11]];
+    const uint32_t d = t[3][bytes[12]] ^ t[2][bytes[13]] ^ t[1][bytes[14]] ^ t[0][bytes[15]];
+    crc = static_cast<uint16_t>(a ^ b ^ c ^ d);
+    bytes += CrcSlices;
+    n -= CrcSlices;
   }
   for (size_t i = 0; i < n; ++i)
     crc = static_cast<uint16_t>((crc << 8) ^ t[0][((crc >> 8) ^ bytes[i]) & 0xFF]);
@@ -185,6 +191,7 @@ void TSorFile::ReadFixedString(TString& text, int32_t n)
 }
 
 void TSorFile::LoadBuffer(int32_t n, const void* bytes) { backend_->LoadBuffer(n, bytes); }
+void TSorFile::LoadView(int32_t n, const void* bytes) { backend_->LoadView(n, bytes); }
 void TSorFile::Reserve(int64_t n) { backend_->Reserve(n); }
 const uint8_t* TSorFile::GetBuffer() const { return backend_->GetBuffer(); }
 int32_t TSorFile::GetBufferSize() const { return backend_->GetBufferSize(); }

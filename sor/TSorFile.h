@@ -86,6 +86,12 @@ public:
   // Memory streams: sizes the buffer to n bytes and copies bytes to its
   // start (nullptr only resizes). Other kinds: nothing.
   void LoadBuffer(int32_t n, const void* bytes);
+  // Memory streams: reads the caller's n bytes in place, without a copy; the
+  // caller keeps them alive and unchanged while the stream reads them (a
+  // reader keeps no pointer to them afterwards). A write, LoadBuffer or
+  // Reserve first copies them into the stream's own buffer. Other kinds:
+  // nothing.
+  void LoadView(int32_t n, const void* bytes);
   // Memory streams: room for n bytes without further growth.
   void Reserve(int64_t n);
   // Memory streams: the bytes held and their count; others: none.
@@ -103,7 +109,8 @@ private:
   std::unique_ptr<SorFileBackend> backend_;
 };
 
-// CRC-16/CCITT-FALSE step over n bytes, starting from crc.
+// CRC-16/CCITT-FALSE step over n bytes, starting from crc (sixteen bytes per
+// step through tables).
 uint16_t SorCrc16(uint16_t crc, const void* data, size_t n);
 // Feeds n bytes to the stream's CRC and returns the new value.
 uint16_t UpdateCrc(TSorFile& stream, const void* data, size_t n);

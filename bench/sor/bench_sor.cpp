@@ -1,16 +1,21 @@
-// Trace read and write from memory and from disk for 16k to 1M points:
-// MB/s (bytes_per_second), traces/s (items_per_second) and the peak heap
-// use of one operation as a multiple of the file size (peak_x_file).
+// Trace read (from memory, copied into the stream or read in place, and from
+// disk; and a read followed by the first use of the linear points) and
+// write, to memory and to disk, for 16k to 1M points, each
+// size cold and warm side by side (see HeapMeter.h; the disk file itself is
+// in the page cache either way). Counters: MB/s of file bytes
+// (bytes_per_second), time per point (per_point), minor page faults per
+// operation (faults), the peak heap of one operation over the file size
+// (peak_x_file) and, for reads, the heap the open trace keeps over the file
+// size (held_x_file); C allocations are counted too.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
-#include <atomic>
+#include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
-#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "HeapMeter.h"
@@ -19,7 +24,10 @@
 
 namespace {
 
+using bench::HeapMode;
 using bench::PeakScope;
+
+constexpr int64_t Sizes[] = {16 * 1024, 64 * 1024, 256 * 1024, 1000000};
 
 // A measured trace of n points with a few events and landmarks.
 std::vector<uint8_t> MakeTrace(int32_t n)
@@ -60,138 +68,167 @@ const std::vector<uint8_t>& TraceOf(int32_t n)
 
 std::filesystem::path TraceFile(int32_t n)
 {
-  const auto path = std::filesystem::temp_directory_path() /
-                    ("bench-sor-" + std::to_string(getpid()) + "-" + std::to_string(n) + ".sor");
-  if (!std::filesystem::exists(path)) {
-    const auto& bytes = TraceOf(n);
-    TSorFile out("wb", path.c_str());
-    out.WriteBytes(bytes.data(), static_cast<int32_t>(bytes.size()));
-  }
-  return path;
+  return std::filesystem::temp_directory_path() /
+         ("bench-sor-" + std::to_string(getpid()) + "-" + std::to_string(n) + ".sor");
 }
 
-void Finish(benchmark::State& state, size_t fileSize, int64_t peak)
+void WriteTraceFile(int32_t n)
 {
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(fileSize));
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
-  state.counters["peak_x_file"] = static_cast<double>(peak) / static_cast<double>(fileSize);
-  state.counters["file_bytes"] = static_cast<double>(fileSize);
-  state.SetComplexityN(state.range(0));
+  const auto path = TraceFile(n);
+  if (std::filesystem::exists(path))
+    return;
+  const auto& bytes = TraceOf(n);
+  TSorFile out("wb", path.c_str());
+  out.WriteBytes(bytes.data(), static_cast<int32_t>(bytes.size()));
 }
 
-// Memory: the bytes are loaded into a memory stream and read, levels
-// included.
+int32_t Points(const benchmark::State& state) { return static_cast<int32_t>(state.range(0)); }
+HeapMode ModeOf(const benchmark::State& state) { return state.range(1) != 0 ? HeapMode::Cold : HeapMode::Warm; }
+
+// Runs op once per iteration, cold or warm; op returns the heap the result
+// keeps (0 when nothing is kept).
+template <typename Operation>
+void Measure(benchmark::State& state, size_t fileSize, bool keeps, Operation op)
+{
+  const HeapMode mode = ModeOf(state);
+  int64_t peak = 0;
+  int64_t held = 0;
+  const int64_t faults = bench::MinorFaults();
+  for (auto _ : state) {
+    bench::PrepareOperation(state, mode);
+    PeakScope scope;
+    held = std::max(held, op(scope));
+    peak = std::max(peak, scope.Peak());
+  }
+  const double iterations = static_cast<double>(state.iterations());
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(fileSize));
+  state.counters["per_point"] =
+      benchmark::Counter(static_cast<double>(Points(state)),
+                         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["faults"] = static_cast<double>(bench::MinorFaults() - faults) / iterations;
+  state.counters["peak_x_file"] = static_cast<double>(peak) / static_cast<double>(fileSize);
+  if (keeps)
+    state.counters["held_x_file"] = static_cast<double>(held) / static_cast<double>(fileSize);
+}
+
+// How a read from memory gets the bytes, and what follows it.
+enum class MemoryRead {
+  Copied,          // loaded into the stream, as the libraries that receive file bytes do
+  InPlace,         // read where the caller holds them
+  WithLinearUse,   // in place, then the linear points asked for, as the analysis does
+};
+
+template <MemoryRead How>
 void ReadFromMemory(benchmark::State& state)
 {
-  const auto& bytes = TraceOf(static_cast<int32_t>(state.range(0)));
-  int64_t peak = 0;
-  for (auto _ : state) {
-    PeakScope scope;
+  const auto& bytes = TraceOf(Points(state));
+  Measure(state, bytes.size(), true, [&](PeakScope& scope) {
+    TSorData trace;
     {
-      TSorData trace;
-      {
-        TSorFile in("m");
+      TSorFile in("m");
+      if (How == MemoryRead::Copied)
         in.LoadBuffer(static_cast<int32_t>(bytes.size()), bytes.data());
-        trace.Read(in);
-        if (in.GetStatus() != SorStatusOk)
-          state.SkipWithError("read failed");
-      }
-      benchmark::DoNotOptimize(trace.DataPoints->Levels.data());
+      else
+        in.LoadView(static_cast<int32_t>(bytes.size()), bytes.data());
+      trace.Read(in);
+      if (in.GetStatus() != SorStatusOk)
+        state.SkipWithError("read failed");
     }
-    peak = std::max(peak, scope.Peak());
-  }
-  Finish(state, bytes.size(), peak);
-}
-
-void WriteToMemory(benchmark::State& state)
-{
-  const auto& bytes = TraceOf(static_cast<int32_t>(state.range(0)));
-  TSorData trace;
-  TSorFile in("m");
-  in.LoadBuffer(static_cast<int32_t>(bytes.size()), bytes.data());
-  trace.Read(in);
-  int64_t peak = 0;
-  for (auto _ : state) {
-    PeakScope scope;
-    {
-      TSorFile out("mw");
-      trace.Write(out);
-      if (out.GetBufferSize() != static_cast<int32_t>(bytes.size()))
-        state.SkipWithError("write size differs");
-      benchmark::DoNotOptimize(out.GetBuffer());
+    benchmark::DoNotOptimize(trace.DataPoints->Levels.data());
+    if (How == MemoryRead::WithLinearUse) {
+      TEmbData1E* linear = trace.EmbData->FindItem("LINF");
+      if (linear == nullptr)
+        state.SkipWithError("no linear points");
+      else
+        benchmark::DoNotOptimize(linear->GetLinearPoints().data());
     }
-    peak = std::max(peak, scope.Peak());
-  }
-  Finish(state, bytes.size(), peak);
+    return scope.Held();
+  });
 }
 
 void ReadFromDisk(benchmark::State& state)
 {
-  const auto& bytes = TraceOf(static_cast<int32_t>(state.range(0)));
-  const auto path = TraceFile(static_cast<int32_t>(state.range(0)));
-  int64_t peak = 0;
-  for (auto _ : state) {
-    PeakScope scope;
+  const auto& bytes = TraceOf(Points(state));
+  WriteTraceFile(Points(state));
+  const auto path = TraceFile(Points(state));
+  Measure(state, bytes.size(), true, [&](PeakScope& scope) {
+    TSorData trace;
     {
-      TSorData trace;
       TSorFile in("rb", path.c_str());
       trace.Read(in);
       if (in.GetStatus() != SorStatusOk)
         state.SkipWithError("read failed");
-      benchmark::DoNotOptimize(trace.DataPoints->Levels.data());
     }
-    peak = std::max(peak, scope.Peak());
-  }
-  Finish(state, bytes.size(), peak);
+    benchmark::DoNotOptimize(trace.DataPoints->Levels.data());
+    return scope.Held();
+  });
+}
+
+void WriteToMemory(benchmark::State& state)
+{
+  const auto& bytes = TraceOf(Points(state));
+  TSorData trace;
+  TSorFile in("m");
+  in.LoadBuffer(static_cast<int32_t>(bytes.size()), bytes.data());
+  trace.Read(in);
+  Measure(state, bytes.size(), false, [&](PeakScope&) {
+    TSorFile out("mw");
+    trace.Write(out);
+    if (out.GetBufferSize() != static_cast<int32_t>(bytes.size()))
+      state.SkipWithError("write size differs");
+    benchmark::DoNotOptimize(out.GetBuffer());
+    return int64_t{0};
+  });
 }
 
 void WriteToDisk(benchmark::State& state)
 {
-  const auto& bytes = TraceOf(static_cast<int32_t>(state.range(0)));
+  const auto& bytes = TraceOf(Points(state));
   const auto path = std::filesystem::temp_directory_path() /
                     ("bench-sor-out-" + std::to_string(getpid()) + ".sor");
   TSorData trace;
   TSorFile in("m");
   in.LoadBuffer(static_cast<int32_t>(bytes.size()), bytes.data());
   trace.Read(in);
-  int64_t peak = 0;
-  for (auto _ : state) {
-    PeakScope scope;
-    {
-      TSorFile out("wb", path.c_str());
-      trace.Write(out);
-      if (out.GetStatus() != SorStatusOk)
-        state.SkipWithError("write failed");
-    }
-    peak = std::max(peak, scope.Peak());
-  }
+  Measure(state, bytes.size(), false, [&](PeakScope&) {
+    TSorFile out("wb", path.c_str());
+    trace.Write(out);
+    if (out.GetStatus() != SorStatusOk)
+      state.SkipWithError("write failed");
+    return int64_t{0};
+  });
   std::filesystem::remove(path);
-  Finish(state, bytes.size(), peak);
 }
 
-void Sizes(benchmark::internal::Benchmark* b)
+// Every size cold and then warm, so the two figures stand side by side.
+void ColdAndWarm(benchmark::internal::Benchmark* b)
 {
-  for (int64_t n : {16 * 1024, 64 * 1024, 256 * 1024, 1000000})
-    b->Arg(n);
-  b->Complexity(benchmark::oN)->Unit(benchmark::kMicrosecond);
+  b->ArgNames({"points", "cold"});
+  for (int64_t n : Sizes) {
+    b->Args({n, 1});
+    b->Args({n, 0});
+  }
+  b->Unit(benchmark::kMicrosecond);
 }
 
-BENCHMARK(ReadFromMemory)->Apply(Sizes);
-BENCHMARK(WriteToMemory)->Apply(Sizes);
-BENCHMARK(ReadFromDisk)->Apply(Sizes);
-BENCHMARK(WriteToDisk)->Apply(Sizes);
+BENCHMARK(ReadFromMemory<MemoryRead::Copied>)->Name("ReadFromMemory")->Apply(ColdAndWarm);
+BENCHMARK(ReadFromMemory<MemoryRead::InPlace>)->Name("ReadFromMemoryInPlace")->Apply(ColdAndWarm);
+BENCHMARK(ReadFromMemory<MemoryRead::WithLinearUse>)->Name("ReadAndUseLinearPoints")->Apply(ColdAndWarm);
+BENCHMARK(ReadFromDisk)->Apply(ColdAndWarm);
+BENCHMARK(WriteToMemory)->Apply(ColdAndWarm);
+BENCHMARK(WriteToDisk)->Apply(ColdAndWarm);
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
+  bench::SetUpHeapModes();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  for (int64_t n : {16 * 1024, 64 * 1024, 256 * 1024, 1000000}) {
+  for (int64_t n : Sizes) {
     std::error_code error;
-    std::filesystem::remove(std::filesystem::temp_directory_path() /
-                            ("bench-sor-" + std::to_string(getpid()) + "-" + std::to_string(n) + ".sor"), error);
+    std::filesystem::remove(TraceFile(static_cast<int32_t>(n)), error);
   }
   return 0;
 }

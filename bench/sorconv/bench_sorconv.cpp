@@ -1,7 +1,9 @@
 // The table export of traces of 16k to 256k points: the size request alone
-// and the two-call protocol the desktop program runs (size, then copy).
-// Reports text MB/s (bytes_per_second), traces/s and the peak heap of one
-// call as a multiple of the text size (peak_x_text).
+// and the two-call protocol the desktop program runs (size, then copy), each
+// size cold and warm side by side (HeapMeter.h). Reports text MB/s
+// (bytes_per_second), traces/s, time per point (per_point), minor page
+// faults per call (faults) and the peak heap of one call, C allocations
+// included, as a multiple of the text size (peak_x_text).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -58,59 +60,79 @@ const std::vector<char>& TraceOf(int32_t n)
   return cache.back().second;
 }
 
-void Finish(benchmark::State& state, int32_t textSize, int64_t peak)
-{
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * textSize);
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
-  state.counters["text_bytes"] = textSize;
-  state.counters["peak_x_text"] = static_cast<double>(peak) / static_cast<double>(textSize);
-  state.SetComplexityN(state.range(0));
-}
+int32_t Points(const benchmark::State& state) { return static_cast<int32_t>(state.range(0)); }
 
-void SizeRequest(benchmark::State& state)
+// Runs export once per iteration, cold or warm (HeapMeter.h); export
+// returns the text size.
+template <typename Export>
+void Measure(benchmark::State& state, Export exportText)
 {
-  const auto& sor = TraceOf(static_cast<int32_t>(state.range(0)));
-  const int32_t length = static_cast<int32_t>(sor.size());
+  const bench::HeapMode mode = state.range(1) != 0 ? bench::HeapMode::Cold : bench::HeapMode::Warm;
   int32_t size = 0;
   int64_t peak = 0;
+  const int64_t faults = bench::MinorFaults();
   for (auto _ : state) {
+    bench::PrepareOperation(state, mode);
     PeakScope scope;
-    size = ConvertSorToCsv(SorCsvContent::Full, sor.data(), length, nullptr, 0);
+    size = exportText();
     if (size < 1)
       state.SkipWithError("conversion failed");
     peak = std::max(peak, scope.Peak());
   }
-  Finish(state, size, peak);
+  const double iterations = static_cast<double>(state.iterations());
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * size);
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+  state.counters["per_point"] =
+      benchmark::Counter(static_cast<double>(Points(state)),
+                         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["faults"] = static_cast<double>(bench::MinorFaults() - faults) / iterations;
+  state.counters["text_bytes"] = size;
+  state.counters["peak_x_text"] = static_cast<double>(peak) / static_cast<double>(size);
+}
+
+void SizeRequest(benchmark::State& state)
+{
+  const auto& sor = TraceOf(Points(state));
+  const int32_t length = static_cast<int32_t>(sor.size());
+  Measure(state, [&] { return ConvertSorToCsv(SorCsvContent::Full, sor.data(), length, nullptr, 0); });
 }
 
 void TwoCallExport(benchmark::State& state)
 {
-  const auto& sor = TraceOf(static_cast<int32_t>(state.range(0)));
+  const auto& sor = TraceOf(Points(state));
   const int32_t length = static_cast<int32_t>(sor.size());
-  int32_t size = 0;
-  int64_t peak = 0;
-  for (auto _ : state) {
-    PeakScope scope;
-    size = ConvertSorToCsv(SorCsvContent::Full, sor.data(), length, nullptr, 0);
+  Measure(state, [&] {
+    const int32_t size = ConvertSorToCsv(SorCsvContent::Full, sor.data(), length, nullptr, 0);
     std::vector<char> out(static_cast<size_t>(size > 0 ? size : 1));
     if (ConvertSorToCsv(SorCsvContent::Full, sor.data(), length, out.data(), size) != size)
-      state.SkipWithError("conversion failed");
+      return -1;
     benchmark::DoNotOptimize(out.data());
-    peak = std::max(peak, scope.Peak());
-  }
-  Finish(state, size, peak);
+    return size;
+  });
 }
 
-void Sizes(benchmark::internal::Benchmark* b)
+// Every size cold and then warm, so the two figures stand side by side; the
+// time per point shows whether the export stays linear.
+void ColdAndWarm(benchmark::internal::Benchmark* b)
 {
-  for (int64_t n : {16 * 1024, 64 * 1024, 256 * 1024})
-    b->Arg(n);
-  b->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+  b->ArgNames({"points", "cold"});
+  for (int64_t n : {16 * 1024, 64 * 1024, 256 * 1024}) {
+    b->Args({n, 1});
+    b->Args({n, 0});
+  }
+  b->Unit(benchmark::kMillisecond);
 }
 
-BENCHMARK(SizeRequest)->Apply(Sizes);
-BENCHMARK(TwoCallExport)->Apply(Sizes);
+BENCHMARK(SizeRequest)->Apply(ColdAndWarm);
+BENCHMARK(TwoCallExport)->Apply(ColdAndWarm);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+  bench::SetUpHeapModes();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,9 @@ TEST(SorInterop, ReadAndWrittenBackWithoutLoss)
     EXPECT_GT(trace.DataPoints->FirstGroup()->Count(), 0);
     EXPECT_EQ(trace.DataPoints->Levels.size(), static_cast<size_t>(trace.DataPoints->FirstGroup()->Count()));
 
+    // The revisions as the file's own Map lists them (the writer replaces
+    // the model's Map).
+    const auto revisions = Revisions(trace);
     // Other makers' files carry none of this program's maker blocks, which
     // the writer would otherwise add.
     trace.WriteMakerBlocks = 0;
@@ -108,12 +112,66 @@ TEST(SorInterop, ReadAndWrittenBackWithoutLoss)
     TSorData back;
     ASSERT_EQ(SorTestRead(back, written), SorStatusOk);
     back.WriteMakerBlocks = 0;
-    auto revisions = Revisions(trace);
-    for (const auto& [id, revision] : Revisions(back))
-      EXPECT_EQ(revision, revisions[id]) << id;
+    // Blocks this program does not know keep their revisions; the standard
+    // blocks take the file's (an issue-1 file's blocks listed at 101 are
+    // written at the Map's 100, in the same layout).
+    const auto rewritten = Revisions(back);
+    EXPECT_EQ(rewritten.size(), revisions.size());
+    for (const auto& [id, revision] : revisions) {
+      ASSERT_EQ(rewritten.count(id), 1u) << id;
+      static const std::set<std::string> standardBlocks = {"GenParams", "SupParams", "FxdParams", "KeyEvents",
+                                                           "LnkParams", "DataPts",   "Cksum"};
+      const bool standard = standardBlocks.count(id) == 1;
+      EXPECT_EQ(rewritten.at(id), standard ? trace.Revision : revision) << id;
+      EXPECT_EQ(rewritten.at(id) / 100, revision / 100) << id;
+    }
     EXPECT_EQ(SorTestModelText(back), SorTestModelText(trace));
     EXPECT_EQ(SorTestWrite(back), written);
   }
+}
+
+// A file with a launch cable: its maker counts the events from the
+// user-offset origin. Each event lands where its reflection is in the
+// points, at the distance its maker shows; written again, other readers
+// find the same distances.
+TEST(SorInterop, EventsOfAFileWithAUserOffsetLandOnTheirReflections)
+{
+  const auto path = InteropFolder() / "example1-noyes-ofl280.sor";
+  if (!std::filesystem::exists(path))
+    GTEST_SKIP() << "no " << path;
+  const auto file = Load(path);
+  TSorData trace;
+  ASSERT_EQ(SorTestRead(trace, file), SorStatusOk);
+  ASSERT_EQ(trace.GeneralParameters->UO, 24641);
+  ASSERT_EQ(trace.KeyEvents->Events.Count(), 3);
+  // The launch cable's end (the origin, 503 m of cable) and the fibre end
+  // 3.734 km behind it.
+  const TSorBlockKeyEvents1E* origin = trace.KeyEvents->Events.At(0);
+  const TSorBlockKeyEvents1E* end = trace.KeyEvents->Events.At(2);
+  EXPECT_EQ(origin->EPT, 24641);
+  EXPECT_EQ(end->EPT, 182802 + 24641);
+  EXPECT_NEAR(trace.TimeToDistance(origin->EPT), 0.0, 1e-12);
+  EXPECT_NEAR(trace.TimeToDistance(end->EPT), 3.73442, 5e-6);
+  // The trace itself starts with the launch cable, before the origin.
+  EXPECT_NEAR(trace.PointToDistance(0), (-2147 - 24641) * 299792.5 / 1.4675 * 1e-10, 1e-12);
+  // Each reflection peaks within a few metres behind its event's point.
+  for (const TSorBlockKeyEvents1E* event : {origin, end}) {
+    const int32_t at = static_cast<int32_t>(trace.TimeToPoint(event->EPT));
+    int32_t peak = at - 100;
+    for (int32_t i = at - 100; i < at + 100; ++i)
+      if (trace.DataPoints->GetLevel(i) > trace.DataPoints->GetLevel(peak))
+        peak = i;
+    EXPECT_GE(peak, at);
+    EXPECT_LE(peak, at + 20) << "event at point " << at;
+  }
+  // Written by this program (maker blocks and all), the file stores the
+  // events from the origin again, as other readers expect.
+  const auto written = SorTestWrite(trace);
+  TSorData back;
+  ASSERT_EQ(SorTestRead(back, written), SorStatusOk);
+  EXPECT_EQ(back.KeyEvents->Events.At(2)->EPT, end->EPT);
+  EXPECT_TRUE(back.ZRVParameters->CountsPositionsFromOrigin());
+  EXPECT_EQ(back.Adjusted.PositionShift, 24641);
 }
 
 TEST(SorInterop, ReadFromDiskLikeFromMemory)

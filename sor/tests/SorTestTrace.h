@@ -28,6 +28,23 @@ inline std::vector<uint8_t> SorTestWrite(TSorData& trace, int32_t* status = null
   return std::vector<uint8_t>(stream.GetBuffer(), stream.GetBuffer() + stream.GetBufferSize());
 }
 
+// Bytes of one block of a file, found through its Map (none when absent).
+inline std::vector<uint8_t> SorTestBlockBytes(const std::vector<uint8_t>& file, const std::string& id)
+{
+  TSorData trace;
+  SorTestRead(trace, file);
+  int64_t offset = trace.Map->MapSize;
+  for (int32_t i = 0; i < trace.Map->Entries.Count(); ++i) {
+    const auto* e = trace.Map->Entries.At(i);
+    if (e->Size < 1)
+      continue;
+    if (id == e->BlockId.c_str())
+      return std::vector<uint8_t>(file.begin() + offset, file.begin() + offset + e->Size);
+    offset += e->Size;
+  }
+  return {};
+}
+
 // A fresh folder under the system's temporary folder, removed at the end.
 class SorTestFolder {
 public:

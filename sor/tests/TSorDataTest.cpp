@@ -25,23 +25,6 @@ std::vector<uint8_t> Prefixed(const std::vector<uint8_t>& prefix, const std::vec
   return out;
 }
 
-// Bytes of one block, found through the Map of a file.
-std::vector<uint8_t> BlockBytes(const std::vector<uint8_t>& file, const std::string& id)
-{
-  TSorData trace;
-  SorTestRead(trace, file);
-  int64_t offset = trace.Map->MapSize;
-  for (int32_t i = 0; i < trace.Map->Entries.Count(); ++i) {
-    const auto* e = trace.Map->Entries.At(i);
-    if (e->Size < 1)
-      continue;
-    if (id == e->BlockId.c_str())
-      return std::vector<uint8_t>(file.begin() + offset, file.begin() + offset + e->Size);
-    offset += e->Size;
-  }
-  return {};
-}
-
 // A maker block as the writer stores it, with its defaults.
 template <typename Block>
 SorTestBlock Maker(const std::string& id, uint16_t revision)
@@ -202,8 +185,8 @@ TEST(SorDataWrite, UnknownBlocksFollowTheFlag)
   EXPECT_EQ(trace.UnknownBlocks.At(0)->RevisionNo, 231);
 
   const auto written = SorTestWrite(trace);
-  EXPECT_EQ(BlockBytes(written, "OddParams"), blocks[2].bytes);
-  EXPECT_EQ(BlockBytes(written, "Tail"), blocks[blocks.size() - 2].bytes);
+  EXPECT_EQ(SorTestBlockBytes(written, "OddParams"), blocks[2].bytes);
+  EXPECT_EQ(SorTestBlockBytes(written, "Tail"), blocks[blocks.size() - 2].bytes);
   TSorData again;
   ASSERT_EQ(SorTestRead(again, written), SorStatusOk);
   EXPECT_EQ(again.UnknownBlocks.At(0)->RevisionNo, 231);
@@ -213,7 +196,7 @@ TEST(SorDataWrite, UnknownBlocksFollowTheFlag)
   trace.WriteUnknownBlocks = 0;
   trace.WriteMakerBlocks = 0;
   const auto without = SorTestWrite(trace);
-  EXPECT_TRUE(BlockBytes(without, "OddParams").empty());
+  EXPECT_TRUE(SorTestBlockBytes(without, "OddParams").empty());
   TSorData none;
   ASSERT_EQ(SorTestRead(none, without), SorStatusOk);
   EXPECT_EQ(none.UnknownBlocks.Count(), 0);
@@ -240,8 +223,8 @@ TEST(SorDataWrite, MakerBlocksRoundTripParsed)
   EXPECT_TRUE(trace.RFTSParameters->IsEmpty());
 
   const auto written = SorTestWrite(trace);
-  EXPECT_EQ(BlockBytes(written, "ZRVParams"), blocks[7].bytes);
-  EXPECT_EQ(BlockBytes(written, "EmbData"), blocks[6].bytes);
+  EXPECT_EQ(SorTestBlockBytes(written, "ZRVParams"), blocks[7].bytes);
+  EXPECT_EQ(SorTestBlockBytes(written, "EmbData"), blocks[6].bytes);
   TSorData again;
   ASSERT_EQ(SorTestRead(again, written), SorStatusOk);
   std::vector<std::string> order;

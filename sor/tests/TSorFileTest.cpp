@@ -9,6 +9,7 @@
 #include "sor/TSorFile.h"
 #include "sor/TSorFileStateBackup.h"
 #include "sor/TSorBlockKeyEvents.h"
+#include "sor/TSorData.h"
 #include "SorTestBytes.h"
 #include "SorTestTrace.h"
 #include "utility/TString.h"
@@ -43,6 +44,34 @@ TEST(SorCrc, CheckValues)
       bitwise = static_cast<uint16_t>((bitwise & 0x8000) ? ((bitwise << 1) ^ 0x1021) : (bitwise << 1));
   }
   EXPECT_EQ(SorCrc16(0xFFFF, all.data(), all.size()), bitwise);
+}
+
+// The table steps against the bit-by-bit definition for every length up to
+// a few steps, any start value and any split of the data.
+TEST(SorCrc, TablesMatchTheBitwiseDefinition)
+{
+  auto bitwise = [](uint16_t crc, const uint8_t* data, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+      crc = static_cast<uint16_t>(crc ^ (data[i] << 8));
+      for (int k = 0; k < 8; ++k)
+        crc = static_cast<uint16_t>((crc & 0x8000) ? ((crc << 1) ^ 0x1021) : (crc << 1));
+    }
+    return crc;
+  };
+  std::vector<uint8_t> data(80);
+  uint32_t seed = 12345;
+  for (uint8_t& byte : data) {
+    seed = seed * 1103515245u + 12345u;
+    byte = static_cast<uint8_t>(seed >> 16);
+  }
+  for (uint16_t start : {uint16_t{0xFFFF}, uint16_t{0}, uint16_t{0x1D0F}})
+    for (size_t n = 0; n <= data.size(); ++n) {
+      EXPECT_EQ(SorCrc16(start, data.data(), n), bitwise(start, data.data(), n)) << n;
+      const size_t split = n / 3;
+      EXPECT_EQ(SorCrc16(SorCrc16(start, data.data(), split), data.data() + split, n - split),
+                bitwise(start, data.data(), n))
+          << n;
+    }
 }
 
 TEST(SorCrc, WritesFeedTheRunningCrcFromCreation)
@@ -161,6 +190,47 @@ TEST(SorFileMemory, LoadBufferWithoutBytesResizesAndPullsPositionBack)
   counter.LoadBuffer(4, "abcd");
   EXPECT_EQ(counter.GetBuffer(), nullptr);
   EXPECT_EQ(counter.GetBufferSize(), 0);
+}
+
+// Reading the caller's bytes in place: no copy, the same reads as from a
+// loaded buffer; a write first takes a copy and leaves the caller's bytes.
+TEST(SorFileMemory, ViewReadsInPlaceAndCopiesBeforeAWrite)
+{
+  const std::vector<uint8_t> bytes = {0x34, 0x12, 'h', 'i', 0, 0x78, 0x56};
+  TSorFile view("m");
+  view.LoadView(static_cast<int32_t>(bytes.size()), bytes.data());
+  EXPECT_EQ(view.GetBuffer(), bytes.data());
+  EXPECT_EQ(view.GetBufferSize(), 7);
+  uint16_t first = 0, last = 0;
+  TString text;
+  view.ReadU16(first);
+  view.ReadString(text);
+  view.ReadU16(last);
+  EXPECT_EQ(first, 0x1234);
+  EXPECT_STREQ(text.c_str(), "hi");
+  EXPECT_EQ(last, 0x5678);
+  view.ReadU16(last);
+  EXPECT_EQ(view.GetStatus(), SorStatusEndOfData);
+  view.Seek(7);
+  EXPECT_EQ(view.GetStatus(), SorStatusOk);
+  view.Seek(8);
+  EXPECT_EQ(view.GetStatus(), SorStatusSeekFailed);
+
+  view.Seek(2);
+  view.WriteFixedString("HI", 2, true);
+  EXPECT_EQ(bytes[2], 'h');
+  EXPECT_NE(view.GetBuffer(), bytes.data());
+  EXPECT_EQ(Bytes(view), (std::vector<uint8_t>{0x34, 0x12, 'H', 'I', 0, 0x78, 0x56}));
+
+  // A whole trace reads alike either way.
+  const auto file = SorTestStandardFile(200);
+  TSorData fromView, fromBuffer;
+  TSorFile in("m");
+  in.LoadView(static_cast<int32_t>(file.size()), file.data());
+  fromView.Read(in);
+  EXPECT_EQ(in.GetStatus(), SorStatusOk);
+  ASSERT_EQ(SorTestRead(fromBuffer, file), SorStatusOk);
+  EXPECT_EQ(SorTestWrite(fromView), SorTestWrite(fromBuffer));
 }
 
 struct FixedCase {

@@ -1,13 +1,7 @@
 # Writes the all-blocks fixture into a fresh temporary folder, dumps it with
 # sordump and checks that the dump shows every block.
-if(DEFINED ENV{TMPDIR})
-  set(base $ENV{TMPDIR})
-else()
-  set(base /tmp)
-endif()
-string(RANDOM LENGTH 10 tag)
-set(folder ${base}/sordump-full-${tag})
-file(MAKE_DIRECTORY ${folder})
+include(${CMAKE_CURRENT_LIST_DIR}/fresh_folder.cmake)
+fresh_folder(sordump-full)
 set(trace ${folder}/all-blocks.sor)
 execute_process(COMMAND ${MAKER} ${trace} RESULT_VARIABLE made)
 execute_process(COMMAND ${SORDUMP} ${trace} RESULT_VARIABLE dumped OUTPUT_VARIABLE text)

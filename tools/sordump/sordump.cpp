@@ -1,9 +1,14 @@
-// Prints a trace file as the text dump of its blocks.
+// Prints a trace file as the text dump of the blocks it holds, with the
+// checksum verdict and what the reader changes on its way to the model.
 //   sordump FILE.sor
 #include <cstdio>
 #include <exception>
+#include <fstream>
+#include <iterator>
 #include <new>
+#include <vector>
 
+#include "SorFileDump.h"
 #include "sor/TSorData.h"
 #include "sor/TSorFile.h"
 
@@ -13,24 +18,25 @@ int main(int argc, char** argv)
     std::fprintf(stderr, "usage: sordump FILE.sor\n");
     return 2;
   }
-  TSorFile stream("rb", argv[1]);
-  if (stream.GetStatus() == SorStatusOpenFailed) {
+  std::ifstream in(argv[1], std::ios::binary);
+  if (!in) {
     std::fprintf(stderr, "sordump: cannot open %s\n", argv[1]);
     return 1;
   }
+  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   TSorData trace;
   int32_t status = SorStatusOk;
   bool aborted = false;
   try {
+    TSorFile stream("m");
+    stream.LoadView(static_cast<int32_t>(bytes.size()), bytes.data());
     trace.Read(stream);
     status = stream.GetStatus();
-  } catch (const std::bad_alloc&) {
-    aborted = true;
   } catch (...) {
     aborted = true;
   }
   // What was read is shown even when the file is damaged.
-  trace.Dump(stdout);
+  DumpFileAsHeld(trace, bytes, stdout);
   if (aborted) {
     std::fprintf(stderr, "sordump: %s: impossible count in the file, read aborted\n", argv[1]);
     return 1;

@@ -94,7 +94,10 @@ int32_t SorBlockFixedParameters::getTotalPoints() const
 
 double SorBlockFixedParameters::pointToTime(int32_t point) const
 {
-  double t = AO;
+  // The first point lies at AO; a file without one places it by the front
+  // panel offset, as the system's trace model does, so both readers put the
+  // points at the same times.
+  double t = AO != 0 ? AO : -static_cast<double>(FPO);
   int64_t n = point;
   for (int32_t i = 0; i < groupCount(); ++i) {
     const double s = dataSpacing(i) / 10000.0;  // 100 ps per point

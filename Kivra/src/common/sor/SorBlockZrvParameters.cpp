@@ -1,11 +1,86 @@
 #include "common/sor/SorBlockZrvParameters.h"
 
+#include <iomanip>
+
+#include "common/util/StringConversion.h"
+
 namespace Quendor::Sor {
 namespace {
+
+// Revisions from which the later fields are in the block.
+constexpr uint16_t kWideLinks = 207;
+constexpr uint16_t kTraceKind = 208;
+constexpr uint16_t kLinearity = 209;
+constexpr uint16_t kXol = 210;
+constexpr uint16_t kPwm = 211;
+constexpr uint16_t kServiceInfo = 212;
+constexpr uint16_t kCreationTime = 213;
+constexpr uint16_t kTemperature2 = 214;
+constexpr uint16_t kFingerprint = 215;
+constexpr uint16_t kScale = 216;
+constexpr uint16_t kPon = 217;
+constexpr uint16_t kCorrections = 218;
+constexpr uint16_t kSpans = 219;
+constexpr uint16_t kIntFiber = 220;
+constexpr uint16_t kUndefined5 = 221;
+constexpr uint16_t kPonExtension = 224;
+
+// The known bytes of the records that carry their own length.
+constexpr uint32_t kServiceInfoSize = 36;
+constexpr uint32_t kSpanSize = 12;
+constexpr uint32_t kPonExtensionSize = 8;
 
 uint16_t packBytes(uint8_t low, uint8_t high)
 {
   return static_cast<uint16_t>(low + 256 * high);
+}
+
+// A zero-terminated UTF-16 text, little-endian units.
+void readWide(SorFile& file, std::u16string& text)
+{
+  text.clear();
+  for (;;) {
+    uint16_t unit = 0;
+    file.read(unit);
+    if (unit == 0)
+      return;
+    text.push_back(static_cast<char16_t>(unit));
+  }
+}
+
+void writeWide(SorFile& file, const std::u16string& text)
+{
+  for (char16_t unit : text) {
+    if (unit == 0)
+      break;
+    file.write(static_cast<uint16_t>(unit));
+  }
+  file.write(static_cast<uint16_t>(0));
+}
+
+// What a record's stored length holds beyond the known bytes.
+void readSurplus(SorFile& file, uint32_t length, uint32_t known, std::vector<uint8_t>& surplus)
+{
+  file.readArray(surplus, length > known ? length - known : 0);
+}
+
+void readSized(SorFile& file, ZrvSizedRecord& record, bool typed, uint32_t known)
+{
+  file.read(record.Length);
+  file.read(record.Value);
+  if (typed)
+    file.read(record.Type);
+  readSurplus(file, record.Length, known, record.Surplus);
+}
+
+void writeSized(SorFile& file, const ZrvSizedRecord& record, bool typed)
+{
+  file.write(record.Length);
+  file.write(record.Value);
+  if (typed)
+    file.write(record.Type);
+  if (!record.Surplus.empty())
+    file.writeBytes(record.Surplus.data(), record.Surplus.size());
 }
 
 }  // namespace
@@ -95,9 +170,17 @@ void SorBlockZrvParameters::readBody(SorFile& file, uint16_t r)
   if (r >= 205) {
     file.read(count);
     WavelengthLinks.clear();
+    WavelengthLinksWide.clear();
     for (uint16_t i = 0; i < count; ++i) {
       WavelengthLinks.emplace_back();
-      file.readString(WavelengthLinks.back());
+      WavelengthLinksWide.emplace_back();
+      if (r >= kWideLinks) {
+        readWide(file, WavelengthLinksWide.back());
+        WavelengthLinks.back() = wideToAnsi(WavelengthLinksWide.back());
+      } else {
+        file.readString(WavelengthLinks.back());
+        WavelengthLinksWide.back() = ansiToWide(WavelengthLinks.back());
+      }
     }
   }
   if (r >= 206) {
@@ -105,6 +188,58 @@ void SorBlockZrvParameters::readBody(SorFile& file, uint16_t r)
     if (FilterLevel > 100)
       FilterLevel = 10;
   }
+  readLater(file, r);
+}
+
+void SorBlockZrvParameters::readLater(SorFile& file, uint16_t r)
+{
+  if (r >= kTraceKind)
+    file.readString(TraceKind);
+  if (r >= kLinearity)
+    file.read(LinearityFactor);
+  if (r >= kXol)
+    file.read(Xol);
+  if (r >= kPwm)
+    file.read(Pwm);
+  if (r >= kServiceInfo) {
+    ZrvServiceInfo& s = ServiceInfo;
+    for (uint32_t* field : {&s.Valid, &s.ChargerConnected, &s.BatteryVoltage, &s.Length, &s.TotalRam, &s.FreeRam,
+                            &s.DisplayBrightness, &s.FreeFlashDiskSpace, &s.ReflectogramsInBuffer})
+      file.read(*field);
+    readSurplus(file, s.Length, kServiceInfoSize, s.Surplus);
+  }
+  if (r >= kCreationTime)
+    file.read(CreationTime);
+  if (r >= kTemperature2) {
+    file.read(Temperature2);
+    file.read(BeginLevel);
+  }
+  if (r >= kFingerprint)
+    file.readBytes(Fingerprint.data(), Fingerprint.size());
+  if (r >= kScale)
+    file.read(Scale);
+  if (r >= kPon) {
+    file.read(PonEnabled);
+    file.read(SplitterType);
+  }
+  if (r >= kCorrections) {
+    file.read(Corrections[0]);
+    file.read(Corrections[1]);
+    file.read(DM);
+    for (uint16_t& word : UndefinedWords)
+      file.read(word);
+  }
+  if (r >= kSpans) {
+    file.read(Undefined4);
+    readSized(file, SpanBegin, true, kSpanSize);
+    readSized(file, SpanEnd, true, kSpanSize);
+  }
+  if (r >= kIntFiber)
+    file.read(IntFiber);
+  if (r >= kUndefined5)
+    file.read(Undefined5);
+  if (r >= kPonExtension)
+    readSized(file, PonExtension, false, kPonExtensionSize);
 }
 
 void SorBlockZrvParameters::writeBody(SorFile& file, uint16_t r) const
@@ -171,11 +306,71 @@ void SorBlockZrvParameters::writeBody(SorFile& file, uint16_t r) const
     file.write(Temperature);
   if (r >= 205) {
     file.write(static_cast<uint16_t>(WavelengthLinks.size()));
-    for (const auto& link : WavelengthLinks)
-      file.writeString(link);
+    for (size_t i = 0; i < WavelengthLinks.size(); ++i) {
+      if (r < kWideLinks) {
+        file.writeString(WavelengthLinks[i]);
+        continue;
+      }
+      // The wide text as read, unless the narrow one was changed since.
+      const bool wideHolds = i < WavelengthLinksWide.size() && wideToAnsi(WavelengthLinksWide[i]) == WavelengthLinks[i];
+      writeWide(file, wideHolds ? WavelengthLinksWide[i] : ansiToWide(WavelengthLinks[i]));
+    }
   }
   if (r >= 206)
     file.write(FilterLevel);
+  writeLater(file, r);
+}
+
+void SorBlockZrvParameters::writeLater(SorFile& file, uint16_t r) const
+{
+  if (r >= kTraceKind)
+    file.writeString(TraceKind);
+  if (r >= kLinearity)
+    file.write(LinearityFactor);
+  if (r >= kXol)
+    file.write(Xol);
+  if (r >= kPwm)
+    file.write(Pwm);
+  if (r >= kServiceInfo) {
+    const ZrvServiceInfo& s = ServiceInfo;
+    for (uint32_t field : {s.Valid, s.ChargerConnected, s.BatteryVoltage, s.Length, s.TotalRam, s.FreeRam,
+                           s.DisplayBrightness, s.FreeFlashDiskSpace, s.ReflectogramsInBuffer})
+      file.write(field);
+    if (!s.Surplus.empty())
+      file.writeBytes(s.Surplus.data(), s.Surplus.size());
+  }
+  if (r >= kCreationTime)
+    file.write(CreationTime);
+  if (r >= kTemperature2) {
+    file.write(Temperature2);
+    file.write(BeginLevel);
+  }
+  if (r >= kFingerprint)
+    file.writeBytes(Fingerprint.data(), Fingerprint.size());
+  if (r >= kScale)
+    file.write(Scale);
+  if (r >= kPon) {
+    file.write(PonEnabled);
+    file.write(SplitterType);
+  }
+  if (r >= kCorrections) {
+    file.write(Corrections[0]);
+    file.write(Corrections[1]);
+    file.write(DM);
+    for (uint16_t word : UndefinedWords)
+      file.write(word);
+  }
+  if (r >= kSpans) {
+    file.write(Undefined4);
+    writeSized(file, SpanBegin, true);
+    writeSized(file, SpanEnd, true);
+  }
+  if (r >= kIntFiber)
+    file.write(IntFiber);
+  if (r >= kUndefined5)
+    file.write(Undefined5);
+  if (r >= kPonExtension)
+    writeSized(file, PonExtension, false);
 }
 
 void SorBlockZrvParameters::dump(std::ostream& out) const
@@ -231,6 +426,43 @@ void SorBlockZrvParameters::dump(std::ostream& out) const
   for (const auto& link : WavelengthLinks)
     out << "Wavelength Link: " << link << std::endl;
   out << "FilterLevel: " << FilterLevel << std::endl;
+  out << "TYP: " << TraceKind << std::endl;
+  out << "LF: " << LinearityFactor << std::endl;
+  out << "Xol: " << Xol << std::endl;
+  out << "PWM: " << Pwm << std::endl;
+  out << "Service Information" << std::endl;
+  out << "Valid: " << ServiceInfo.Valid << std::endl;
+  out << "Charger Connected: " << ServiceInfo.ChargerConnected << std::endl;
+  out << "Battery Voltage: " << ServiceInfo.BatteryVoltage << std::endl;
+  out << "Length: " << ServiceInfo.Length << std::endl;
+  out << "Total RAM: " << ServiceInfo.TotalRam << std::endl;
+  out << "Free RAM: " << ServiceInfo.FreeRam << std::endl;
+  out << "Display Brightness: " << ServiceInfo.DisplayBrightness << std::endl;
+  out << "Free Flash Disk Space: " << ServiceInfo.FreeFlashDiskSpace << std::endl;
+  out << "Reflectograms In Buffer: " << ServiceInfo.ReflectogramsInBuffer << std::endl;
+  out << "LDTS: " << CreationTime << std::endl;
+  out << "TEMP2: " << Temperature2 << std::endl;
+  out << "begLevel: " << BeginLevel << std::endl;
+  out << "Fingerprint: " << std::hex << std::setfill('0');
+  for (uint8_t byte : Fingerprint)
+    out << std::setw(2) << static_cast<unsigned>(byte);
+  out << std::dec << std::setfill(' ') << std::endl;
+  out << "Scale: " << Scale << std::endl;
+  out << "Pon Enabled: " << PonEnabled << std::endl;
+  out << "Splitter Type: " << SplitterType << std::endl;
+  out << "Correction[0]: " << Corrections[0] << std::endl;
+  out << "Correction[1]: " << Corrections[1] << std::endl;
+  out << "dM: " << DM << std::endl;
+  for (uint16_t word : UndefinedWords)
+    out << "Undefined Word: " << word << std::endl;
+  out << "Undefined 4: " << Undefined4 << std::endl;
+  out << "Span Begin Value: " << SpanBegin.Value << std::endl;
+  out << "Span Begin Type: " << SpanBegin.Type << std::endl;
+  out << "Span End Value: " << SpanEnd.Value << std::endl;
+  out << "Span End Type: " << SpanEnd.Type << std::endl;
+  out << "IntFiber: " << IntFiber << std::endl;
+  out << "Undefined 5: " << Undefined5 << std::endl;
+  out << "Pon Extension: " << PonExtension.Value << std::endl;
 }
 
 }  // namespace Quendor::Sor

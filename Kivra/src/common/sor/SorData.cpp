@@ -38,14 +38,25 @@ void SorData::onBlocksLoaded()
   m_HighestLevel = 0;
 }
 
+double SorData::getUserOffsetTime() const
+{
+  // A negative offset is this maker's own way of writing the same origin.
+  return std::fabs(static_cast<double>(GenParams.UO));
+}
+
+double SorData::positionToTime(int32_t position) const
+{
+  return positionsOnTimeAxis() ? position - getUserOffsetTime() : position;
+}
+
 double SorData::getStartTime() const
 {
-  return FxdParams.pointToTime(0) + GenParams.UO;
+  return FxdParams.pointToTime(0) - getUserOffsetTime();
 }
 
 double SorData::getEndTime() const
 {
-  return FxdParams.pointToTime(FxdParams.getTotalPoints()) + GenParams.UO;
+  return FxdParams.pointToTime(FxdParams.getTotalPoints()) - getUserOffsetTime();
 }
 
 double SorData::timeToDistance(double t) const
@@ -65,7 +76,7 @@ double SorData::distanceToTime(double d) const
 
 double SorData::timeToPoint(double t) const
 {
-  return FxdParams.timeToPoint(t - GenParams.UO);
+  return FxdParams.timeToPoint(t + getUserOffsetTime());
 }
 
 double SorData::getLevelAtTime(double t) const

@@ -26,6 +26,8 @@ public:
   void onBlocksLoaded() override;
   virtual double getStartDistance() const { return timeToDistance(getStartTime()); }
   virtual double getEndDistance() const { return timeToDistance(getEndTime()); }
+  // Times count from the user-offset origin, which lies |UO| (100 ps) into
+  // the trace: the first and the end point's times.
   virtual double getStartTime() const;
   virtual double getEndTime() const;
   // NaN when the group index is 0.
@@ -33,6 +35,16 @@ public:
   virtual double distanceToTime(double d) const;
   virtual double distanceToPoint(double d) const { return timeToPoint(distanceToTime(d)); }
   virtual double timeToPoint(double t) const;
+  // The time of an event, marker or landmark position as the file stores
+  // it: other makers (and this system from the origin mark on) count them
+  // from the user-offset origin; this system's earlier files hold them on
+  // the trace's time axis (see positionsOnTimeAxis).
+  double positionToTime(int32_t position) const;
+  // Where the user-offset origin lies on the trace's time axis: |UO|.
+  double getUserOffsetTime() const;
+  // Whether the file holds its positions on the trace's time axis: only a
+  // file with the maker's parameters can (ZrvSorData).
+  virtual bool positionsOnTimeAxis() const { return false; }
   virtual double getLevel(uint32_t index) const { return DataPts.getLevel(index); }
   virtual double getLevelAtTime(double t) const;
   virtual uint32_t getAveragesCount() const;

@@ -6,24 +6,26 @@ namespace Quendor::Sor {
 
 uint32_t ZrvSorData::getAveragesCount() const
 {
-  return static_cast<uint32_t>(ZRVParams.getAveragingScaleFactor()) * static_cast<uint32_t>(FxdParams.NAV);
+  const uint16_t m = ZRVParams.getAveragingScaleFactor();
+  return m != 0 ? static_cast<uint32_t>(FxdParams.NAV) / m : 0;
 }
 
 bool ZrvSorData::setAveragesCount(uint32_t n)
 {
-  constexpr auto kMaxNav = static_cast<uint32_t>(std::numeric_limits<int32_t>::max());
-  const uint16_t m = ZRVParams.getAveragingScaleFactor();
-  if (m != 0 && n % m == 0) {
-    if (n / m > kMaxNav)
-      return false;
-    FxdParams.NAV = static_cast<int32_t>(n / m);
-    return true;
-  }
-  if (n > kMaxNav)
+  constexpr auto kMaxNav = static_cast<uint64_t>(std::numeric_limits<int32_t>::max());
+  const uint16_t m = ZRVParams.getAveragingScaleFactor() != 0 ? ZRVParams.getAveragingScaleFactor() : 1;
+  if (static_cast<uint64_t>(n) * m > kMaxNav)
     return false;
-  ZRVParams.setAveragingScaleFactor(1);
-  FxdParams.NAV = static_cast<int32_t>(n);
+  if (m != ZRVParams.getAveragingScaleFactor())
+    ZRVParams.setAveragingScaleFactor(m);
+  FxdParams.NAV = static_cast<int32_t>(static_cast<uint64_t>(n) * m);
   return true;
+}
+
+bool ZrvSorData::positionsOnTimeAxis() const
+{
+  return GenParams.UO > 0 && !ZRVParams.isEmpty() &&
+         (ZRVParams.Flags & SorBlockZrvParameters::kPositionsFromOriginFlag) == 0;
 }
 
 void ZrvSorData::assign(const ZrvSorData& other)

@@ -87,10 +87,10 @@ NumericValue numericValue(int32_t prop, const SorData& trace)
   const SorBlockKeyEventsElement first = trace.KeyEvents.getKeyEvent(0);
   const SorBlockKeyEventsElement last = trace.KeyEvents.getKeyEvent(static_cast<uint32_t>(n - 1));
   switch (prop) {
-    case CalculatedEndOfFiber: return make(trace.timeToDistance(last.EPT), 5, true);
+    case CalculatedEndOfFiber: return make(trace.timeToDistance(trace.positionToTime(last.EPT)), 5, true);
     case CalculatedEndToEndLoss: return make(trace.KeyEvents.EEL / 1000.0, 3);
     case CalculatedInputReflectance: return make(first.ER / 1000.0, 2);
-    case CalculatedInputLevel: return make(trace.getLevelAtTime(first.ML[2]), 2);
+    case CalculatedInputLevel: return make(trace.getLevelAtTime(trace.positionToTime(first.ML[2])), 2);
     case CalculatedCumulativeLoss: return make(getTotalLoss(trace), 3);
     case CalculatedEndSectionAttenuationCoefficient: return make(last.ACI / 1000.0, 3);
     case CalculatedEndReflectance: return make(last.ER / 1000.0, 2);

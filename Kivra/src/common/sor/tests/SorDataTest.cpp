@@ -239,9 +239,15 @@ TEST(KivraSorData, MakerBlockReadIsWrittenBack)
   ASSERT_EQ(again.size(), expected.size());
   EXPECT_TRUE(std::equal(expected.begin(), expected.end() - 2, again.begin()));
 
-  // Read at 250 (a later minor layout): written at 206 with its 206 bytes.
+  // Listed at 250 (a later minor layout than any known): read with the
+  // last known layout (224) and written at 224 with the same bytes.
+  MemorySorFile body224;
+  maker.write(body224, 224);
+  const auto file250 = KivraTestFile(200, {KivraTestGenParams(200), KivraTestSupParams(200),
+                                           KivraTestFxdParams(200, 2), {"ZRVParams", 250, body224.buffer()},
+                                           KivraTestCksum(200)});
   ZrvSorData later;
-  KivraTestRead(later, withMaker(250));
+  KivraTestRead(later, file250);
   const auto written = KivraTestWrite(later);
   MemorySorFile stream(written);
   SorBlockMap map;
@@ -250,8 +256,8 @@ TEST(KivraSorData, MakerBlockReadIsWrittenBack)
   for (size_t i = 1; i < map.getCount(); ++i)
     if (map.getElement(i).id == "ZRVParams") {
       found = true;
-      EXPECT_EQ(map.getElement(i).revision, 206);
-      EXPECT_EQ(map.getElement(i).size, body.buffer().size());
+      EXPECT_EQ(map.getElement(i).revision, 224);
+      EXPECT_EQ(map.getElement(i).size, body224.buffer().size());
     }
   EXPECT_TRUE(found);
   ZrvSorData reread;
@@ -303,37 +309,85 @@ TEST(KivraSorData, Conversions)
   EXPECT_TRUE(std::isnan(trace.distanceToTime(1)));
   EXPECT_TRUE(std::isnan(timeToDistance(1, 0)));
 
-  SorData groups;
-  groups.FxdParams.AO = 1000;
-  groups.FxdParams.TPW = 1;
-  groups.FxdParams.NPPW = {3};
-  groups.FxdParams.DS = {10000};
-  groups.GenParams.UO = 10;
-  groups.DataPts.groups.push_back(KivraTestGroup(1000, {1000, 2000, 3000}));
-  EXPECT_DOUBLE_EQ(groups.getStartTime(), 1010);
-  EXPECT_DOUBLE_EQ(groups.getEndTime(), 1013);
-  EXPECT_DOUBLE_EQ(groups.getLevelAtTime(1011.5), -2.0);
-  EXPECT_DOUBLE_EQ(groups.getLevelAtTime(0), -65.5);  // before the first point
+  // Times count from the user-offset origin, 10 units into the trace
+  // whichever sign the offset is written with.
+  for (int32_t uo : {10, -10}) {
+    SCOPED_TRACE(uo);
+    SorData groups;
+    groups.FxdParams.AO = 1000;
+    groups.FxdParams.TPW = 1;
+    groups.FxdParams.NPPW = {3};
+    groups.FxdParams.DS = {10000};
+    groups.GenParams.UO = uo;
+    groups.DataPts.groups.push_back(KivraTestGroup(1000, {1000, 2000, 3000}));
+    EXPECT_DOUBLE_EQ(groups.getStartTime(), 990);
+    EXPECT_DOUBLE_EQ(groups.getEndTime(), 993);
+    EXPECT_DOUBLE_EQ(groups.timeToPoint(991.5), 1.5);
+    EXPECT_DOUBLE_EQ(groups.getLevelAtTime(991.5), -2.0);
+    EXPECT_DOUBLE_EQ(groups.getLevelAtTime(0), -65.5);  // before the first point
+    EXPECT_DOUBLE_EQ(groups.positionToTime(991), 991);
+  }
 }
 
+// Where a file's stored positions lie: other makers' files and this
+// system's files with the origin mark count them from the user-offset
+// origin; its earlier files (maker block, no mark, positive offset) hold
+// them on the trace's time axis.
+TEST(KivraSorData, PositionsOfEachConvention)
+{
+  struct Case {
+    const char* name;
+    int32_t uo;
+    bool maker;
+    bool mark;
+    double timeOfStored1000;
+  };
+  const Case cases[] = {
+      {"another maker's file", 600, false, false, 1000},
+      {"this system's earlier file", 600, true, false, 400},
+      {"this system's file with the mark", 600, true, true, 1000},
+      {"negative offset", -600, true, false, 1000},
+      {"no offset", 0, true, false, 1000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ZrvSorData trace;
+    trace.GenParams.UO = c.uo;
+    if (c.maker)
+      trace.ZRVParams.setPresent(true);
+    trace.ZRVParams.Flags = c.mark ? SorBlockZrvParameters::kPositionsFromOriginFlag : 0;
+    EXPECT_DOUBLE_EQ(trace.positionToTime(1000), c.timeOfStored1000);
+  }
+}
+
+// The averaging scale factor divides NAV, as the instrument and the rest of
+// the system count averages.
 TEST(KivraSorData, AveragesCount)
 {
   ZrvSorData trace;
+  trace.FxdParams.NAV = 4096;
   trace.ZRVParams.AveragingScaleFactor = 16;
-  EXPECT_TRUE(trace.setAveragesCount(4096));
-  EXPECT_EQ(trace.FxdParams.NAV, 256);
-  EXPECT_EQ(trace.getAveragesCount(), 4096u);
-  trace.ZRVParams.AveragingScaleFactor = 3;
+  EXPECT_EQ(trace.getAveragesCount(), 256u);
+  EXPECT_TRUE(trace.setAveragesCount(300));
+  EXPECT_EQ(trace.FxdParams.NAV, 4800);
+  EXPECT_EQ(trace.getAveragesCount(), 300u);
+  // A factor of 0 gives no count, and becomes 1 when one is set.
+  trace.ZRVParams.AveragingScaleFactor = 0;
+  EXPECT_EQ(trace.getAveragesCount(), 0u);
   EXPECT_TRUE(trace.setAveragesCount(4096));
   EXPECT_EQ(trace.ZRVParams.getAveragingScaleFactor(), 1);
   EXPECT_EQ(trace.FxdParams.NAV, 4096);
   EXPECT_FALSE(trace.ZRVParams.isEmpty());
   // More than NAV holds: refused, nothing changed.
-  EXPECT_FALSE(trace.setAveragesCount(0x80000001u));
+  trace.ZRVParams.AveragingScaleFactor = 2;
+  EXPECT_FALSE(trace.setAveragesCount(0x40000000u));
   EXPECT_EQ(trace.FxdParams.NAV, 4096);
-  trace.ZRVParams.AveragingScaleFactor = 0;
-  EXPECT_EQ(trace.getAveragesCount(), 0u);
 
+  // Without a maker block the count is NAV, and setting it adds none.
+  ZrvSorData foreign;
+  EXPECT_TRUE(foreign.setAveragesCount(7));
+  EXPECT_EQ(foreign.FxdParams.NAV, 7);
+  EXPECT_TRUE(foreign.ZRVParams.isEmpty());
   SorData plain;
   EXPECT_TRUE(plain.setAveragesCount(7));
   EXPECT_EQ(plain.getAveragesCount(), 7u);

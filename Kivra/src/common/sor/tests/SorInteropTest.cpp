@@ -106,10 +106,19 @@ std::vector<uint8_t> richFile()
   return KivraTestWrite(trace);
 }
 
-// Every block the same bytes, but the maker parameters, which are written at
-// the last layout this model knows (206). Without wavelength links (whose
-// form changes in later layouts) those bytes start the later layout's bytes.
-void expectSameBlocks(const std::vector<uint8_t>& theirs, const std::vector<uint8_t>& ours, bool makerPrefix = true)
+// Offset of the first differing byte (the shorter size when one is a prefix).
+size_t firstDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
+{
+  const auto [i, j] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+  return static_cast<size_t>(i - a.begin());
+}
+
+// Every block the same bytes, the maker parameters too: both models read and
+// write every layout up to the one the main model writes. In an issue-1 file
+// this model writes the maker parameters at the file's issue (no block above
+// the file's major revision) while the main model keeps them at its own:
+// there they are left out (withMaker false).
+void expectSameBlocks(const std::vector<uint8_t>& theirs, const std::vector<uint8_t>& ours, bool withMaker = true)
 {
   auto a = blocksOf(theirs);
   auto b = blocksOf(ours);
@@ -118,41 +127,129 @@ void expectSameBlocks(const std::vector<uint8_t>& theirs, const std::vector<uint
   ASSERT_EQ(a.size(), b.size());
   for (const auto& [id, bytes] : a) {
     ASSERT_EQ(b.count(id), 1u) << id;
-    if (id == "ZRVParams") {
-      if (!makerPrefix)
-        continue;
-      ASSERT_LE(b[id].size(), bytes.size());
-      EXPECT_TRUE(std::equal(b[id].begin(), b[id].end(), bytes.begin())) << id;
-    } else {
-      EXPECT_TRUE(b[id] == bytes) << id;
-    }
+    if (id == "ZRVParams" && !withMaker)
+      continue;
+    EXPECT_TRUE(b[id] == bytes) << id << " sizes " << bytes.size() << " " << b[id].size() << " first difference at "
+                                << firstDifference(bytes, b[id]);
   }
 }
 
-// Offset of the first differing byte (the shorter size when one is a prefix).
-size_t firstDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
-{
-  const auto [i, j] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
-  return static_cast<size_t>(i - a.begin());
-}
 
 }  // namespace
 
 TEST(KivraSorInterop, MainModelFilesWrittenBackByteForByte)
 {
-  // The main model writes its maker parameters at a later layout; every
-  // other block comes back byte for byte, both ways, and a file written
+  // Every block comes back byte for byte, both ways, and a file written
   // here is written again unchanged.
   const std::pair<std::vector<uint8_t>, bool> sources[] = {
-      {KivraTestStandardFile(200), true}, {KivraTestStandardFile(100), false}, {richFile(), false}};
-  for (const auto& [source, makerPrefix] : sources) {
+      {KivraTestStandardFile(200), true}, {KivraTestStandardFile(100), false}, {richFile(), true}};
+  for (const auto& [source, withMaker] : sources) {
     const auto theirs = writtenByMainModel(source);
     const auto ours = writtenHere(theirs);
-    expectSameBlocks(theirs, ours, makerPrefix);
+    expectSameBlocks(theirs, ours, withMaker);
     EXPECT_TRUE(writtenHere(ours) == ours) << firstDifference(writtenHere(ours), ours);
-    // The main model fills its later maker fields from its own state.
-    expectSameBlocks(writtenByMainModel(ours), ours, false);
+    expectSameBlocks(writtenByMainModel(ours), ours, withMaker);
   }
+}
+
+// The maker parameters at every revision the main model reads: what this
+// model writes at revision r, the main model reads to its last byte with the
+// same values, and the other way round at the main model's 224.
+TEST(KivraSorInterop, MakerParametersOfEveryRevision)
+{
+  SorBlockZrvParameters ours;
+  ours.Flags = 0x1003;
+  ours.AveragingScaleFactor = 16;
+  ours.WavelengthLinks = {"first.sor", "second.sor"};
+  ours.WavelengthLinksWide = {u"first.sor", u"second.sor"};
+  ours.FilterLevel = 15;
+  ours.TraceKind = "AS";
+  ours.LinearityFactor = 12345;
+  ours.Pwm = 7;
+  ours.ServiceInfo.BatteryVoltage = 7400;
+  ours.ServiceInfo.ReflectogramsInBuffer = 3;
+  // A record longer than the fields known here: its surplus is kept.
+  ours.ServiceInfo.Length = 40;
+  ours.ServiceInfo.Surplus = {1, 2, 3, 4};
+  ours.SpanBegin.Length = 14;
+  ours.SpanBegin.Surplus = {9, 8};
+  ours.CreationTime = 1700000000;
+  ours.Temperature2 = 29815;
+  ours.Fingerprint[3] = 0xAB;
+  ours.Scale = 2000;
+  ours.SplitterType = 8;
+  ours.DM = -12;
+  ours.SpanEnd.Value = 4321;
+  ours.IntFiber = 99;
+  ours.Undefined5 = 0x5A5A;
+  ours.PonExtension.Value = 2;
+  for (uint16_t r = 200; r <= 224; ++r) {
+    SCOPED_TRACE(r);
+    MemorySorFile body;
+    ours.write(body, r);
+    const std::vector<uint8_t>& bytes = body.buffer();
+    ::TSorBlockZRVParameters main;
+    ::TSorFile in("m");
+    in.LoadBuffer(static_cast<int32_t>(bytes.size()), bytes.data());
+    main.Read(in, r);
+    EXPECT_EQ(in.GetStatus(), 0);
+    EXPECT_EQ(in.Tell(), static_cast<int64_t>(bytes.size()));
+    EXPECT_EQ(main.Flags, 0x1003);
+    EXPECT_EQ(main.NASF, 16);
+    if (r >= 205) {
+      ASSERT_EQ(main.Names.size(), 2u);
+      EXPECT_STREQ(main.Names[1].c_str(), "second.sor");
+    }
+    if (r >= 208) {
+      EXPECT_STREQ(main.TYP.c_str(), "AS");
+    }
+    if (r >= 212) {
+      EXPECT_EQ(main.Service.BatteryVoltage, 7400u);
+    }
+    if (r >= 213) {
+      EXPECT_EQ(main.LDTS, 1700000000);
+    }
+    if (r >= 216) {
+      EXPECT_EQ(main.Scale, 2000);
+    }
+    if (r >= 219) {
+      EXPECT_EQ(main.SpanEnd.Value, 4321);
+    }
+    if (r >= 221) {
+      EXPECT_EQ(main.Reserved221, 0x5A5A);
+    }
+    if (r >= 224) {
+      EXPECT_EQ(main.PonExtensionValue, 2u);
+    }
+    // Read here again: the same bytes.
+    MemorySorFile again(bytes);
+    SorBlockZrvParameters back;
+    back.read(again, r);
+    MemorySorFile rewritten;
+    back.write(rewritten, r);
+    EXPECT_TRUE(rewritten.buffer() == bytes);
+  }
+
+  // The main model's block, with a text the ANSI page lacks: read here and
+  // written back byte for byte.
+  ::TSorBlockZRVParameters main;
+  main.SetTextCount(1);
+  main.WideNames[0] = TwString(u"trace \u03a9.sor");
+  main.Names[0] = TString("trace ?.sor");
+  main.LDTS = 1234567;
+  ::TSorFile out("mw");
+  main.Write(out, 224);
+  std::vector<uint8_t> bytes(out.GetBuffer(), out.GetBuffer() + out.GetBufferSize());
+  MemorySorFile in(bytes);
+  SorBlockZrvParameters read;
+  read.read(in, 224);
+  EXPECT_EQ(in.tell(), bytes.size());
+  EXPECT_EQ(read.CreationTime, 1234567);
+  ASSERT_EQ(read.WavelengthLinksWide.size(), 1u);
+  EXPECT_EQ(read.WavelengthLinksWide[0], u"trace \u03a9.sor");
+  MemorySorFile rewritten;
+  read.write(rewritten, 224);
+  EXPECT_TRUE(rewritten.buffer() == bytes);
 }
 
 TEST(KivraSorInterop, SyntheticTracesWrittenBackByteForByte)
@@ -189,9 +286,94 @@ TEST(KivraSorInterop, SyntheticTracesWrittenBackByteForByte)
 
   EXPECT_EQ(getPropertyTextWithUnit(20, trace), "1550 nm");
   EXPECT_NE(getPropertyText(25, trace), "");
+  // The maker parameters of the latest layout, read whole: the averages as
+  // the generator set them, its trace kind and stamp.
+  EXPECT_EQ(trace.ZRVParams.getRevision(), 224);
+  EXPECT_EQ(trace.getAveragesCount(), static_cast<uint32_t>(generated.FixedParameters->NAV / generated.ZRVParameters->NASF));
+  EXPECT_EQ(trace.ZRVParams.TraceKind, "RL");
+  EXPECT_EQ(trace.ZRVParams.CreationTime, generated.ZRVParameters->LDTS);
 #else
   GTEST_SKIP() << "the synthetic trace generator is not part of this build";
 #endif
+}
+
+// Both readers place the events of every convention alike: another maker's
+// file with a launch cable, that file written by the main model, and the
+// main model's files of each kind of offset.
+TEST(KivraSorInterop, BothReadersPlaceEventsAlike)
+{
+  std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
+  for (const auto& path : interopFiles())
+    files.emplace_back(path.filename().string(), KivraTestLoad(path));
+  for (int32_t uo : {0, 600, -600}) {
+    ::TSorData trace;
+    ::TSorFile in("m");
+    const auto source = KivraTestStandardFile(200, 300);
+    in.LoadBuffer(static_cast<int32_t>(source.size()), source.data());
+    trace.Read(in);
+    trace.GeneralParameters->UO = uo;
+    auto* event = new ::TSorBlockKeyEvents1E();
+    // Inside the trace's 300 points of 4.9 time units.
+    event->EPT = 300 + (uo > 0 ? uo : 0);
+    event->ML2 = event->EPT;
+    trace.KeyEvents->Events.Add(event);
+    auto* last = new ::TSorBlockKeyEvents1E();
+    last->EPT = 1400;
+    trace.KeyEvents->Events.Add(last);
+    trace.KeyEvents->TNKE = 2;
+    ::TSorFile out("mw");
+    trace.Write(out);
+    files.emplace_back("main model, user offset " + std::to_string(uo),
+                       std::vector<uint8_t>(out.GetBuffer(), out.GetBuffer() + out.GetBufferSize()));
+  }
+  const size_t count = files.size();
+  for (size_t i = 0; i < count; ++i)
+    files.emplace_back(files[i].first + ", written again by the main model", writtenByMainModel(files[i].second));
+
+  for (const auto& [name, file] : files) {
+    SCOPED_TRACE(name);
+    ::TSorData main;
+    ::TSorFile in("m");
+    in.LoadBuffer(static_cast<int32_t>(file.size()), file.data());
+    main.Read(in);
+    ASSERT_EQ(in.GetStatus(), 0);
+    ZrvSorData here;
+    KivraTestRead(here, file);
+    const int32_t n = here.KeyEvents.getTnke();
+    ASSERT_EQ(n, main.KeyEvents->Events.Count());
+    for (int32_t i = 0; i < n; ++i) {
+      const auto event = here.KeyEvents.getKeyEvent(static_cast<uint32_t>(i));
+      const auto* theirs = main.KeyEvents->Events.At(i);
+      EXPECT_NEAR(here.timeToDistance(here.positionToTime(event.EPT)), main.TimeToDistance(theirs->EPT), 1e-9) << i;
+      EXPECT_DOUBLE_EQ(here.timeToPoint(here.positionToTime(event.EPT)), main.TimeToPoint(theirs->EPT)) << i;
+    }
+    EXPECT_NEAR(here.getEndDistance(), main.TimeToDistance(main.GetEndTime()), 1e-9);
+    EXPECT_NEAR(here.getStartDistance(), main.TimeToDistance(main.GetStartTime()), 1e-9);
+    // The input level (the level at the first event's third marker), to the
+    // two decimals shown; the main model keeps its levels in single precision.
+    if (n >= 2) {
+      EXPECT_NEAR(getPropertyNumber(38, here), main.LevelAtTime(main.KeyEvents->Events.At(0)->ML2, false), 0.0051);
+    }
+  }
+}
+
+// The other maker's file with a 503 m launch cable: the fibre end 3.734 km
+// behind the origin, and the input level that of the launch cable's end.
+TEST(KivraSorInterop, LaunchCableFileShowsTheMakersDistances)
+{
+  const char* shared = std::getenv("PROJECT_SHARED_DIR");
+  if (shared == nullptr)
+    GTEST_SKIP() << "no shared folder";
+  const auto path = std::filesystem::path(shared) / "interop" / "example1-noyes-ofl280.sor";
+  if (!std::filesystem::exists(path))
+    GTEST_SKIP() << "no " << path;
+  ZrvSorData trace;
+  KivraTestRead(trace, KivraTestLoad(path));
+  EXPECT_NEAR(getPropertyNumber(35, trace), 3.73442, 1e-5);
+  // The level at the launch cable's end (point 2678), not the one outside
+  // the trace.
+  EXPECT_NE(getPropertyNumber(38, trace), -65.5);
+  EXPECT_NEAR(getPropertyNumber(38, trace), trace.getLevel(2678), 0.0051);
 }
 
 TEST(KivraSorInterop, OtherMakersFilesKeepEveryBlock)

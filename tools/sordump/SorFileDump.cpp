@@ -1,0 +1,258 @@
+#include "SorFileDump.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "sor/TSorData.h"
+
+namespace {
+
+// A field that a block holds only from a revision on; its dump line starts
+// with the label. Block "*" stands for every block.
+struct FieldSince {
+  const char* block;
+  const char* label;
+  uint16_t revision;
+};
+
+constexpr FieldSince FieldsSince[] = {
+    {"*", "BID", 200},
+    {"GenParams", "FT  =", 200},
+    {"GenParams", "UOD =", 200},
+    {"FxdParams", "AOD  =", 200},
+    {"FxdParams", "AT   =", 200},
+    {"FxdParams", "ARD  =", 200},
+    {"FxdParams", "TT   =", 200},
+    {"FxdParams", "WC", 200},
+    {"KeyEvents", "ML", 200},
+    {"ZRVEvents", "dCT  =", 201},
+    {"ZRVEvents", "dLT  =", 201},
+    {"ZRVParams", "dOwt0 =", 201},
+    {"ZRVParams", "dOwt1 =", 201},
+    {"ZRVParams", "ATP0(nS) =", 201},
+    {"ZRVParams", "LFPO =", 202},
+    {"ZRVParams", "VLFL =", 203},
+    {"ZRVParams", "TVL  =", 203},
+    {"ZRVParams", "TypeEvent:PosInPoint", 203},
+    {"ZRVParams", "TEMP(K) =", 204},
+    {"ZRVParams", "TNWL  =", 205},
+    {"ZRVParams", "FLevel*10 =", 206},
+    {"ZRVParams", "TYP =", 208},
+    {"ZRVParams", "LF =", 209},
+    {"ZRVParams", "Xol =", 210},
+    {"ZRVParams", "PWM =", 211},
+    {"ZRVParams", "valid:", 212},
+    {"ZRVParams", "charger connected:", 212},
+    {"ZRVParams", "battery voltage:", 212},
+    {"ZRVParams", "total RAM:", 212},
+    {"ZRVParams", "free RAM:", 212},
+    {"ZRVParams", "display brightness:", 212},
+    {"ZRVParams", "free flash disk space:", 212},
+    {"ZRVParams", "reflectogramms in buffer:", 212},
+    {"ZRVParams", "LDTS  =", 213},
+    {"ZRVParams", "TEMP2(C) =", 214},
+    {"ZRVParams", "begLevel =", 214},
+    {"ZRVParams", "Scale =", 216},
+    {"ZRVParams", "pon enabled:", 217},
+    {"ZRVParams", "splitter type:", 217},
+    {"ZRVParams", "dM =", 218},
+    {"ZRVParams", "Span Begin", 219},
+    {"ZRVParams", "Span End", 219},
+    {"ZRVParams", "IntFiber =", 220},
+    {"RFTSParams", "ActiveLevel=", 201},
+    {"RFTSEvents", "BaseSorName=", 201},
+    {"RFTSEvents", "MonitorResult=", 204},
+};
+
+struct ListedBlock {
+  bool listed = false;
+  uint16_t revision = 0;
+};
+
+// The last entry of the Map with that identifier and a size.
+ListedBlock Listed(const TSorData& trace, const char* id)
+{
+  ListedBlock found;
+  for (int32_t i = 0; i < trace.Map->Entries.Count(); ++i) {
+    const TSorBlockMapBlockInfo* entry = trace.Map->Entries.At(i);
+    if (entry->Size >= 1 && entry->BlockId.Equals(id)) {
+      found.listed = true;
+      found.revision = entry->RevisionNo;
+    }
+  }
+  return found;
+}
+
+// The block's dump with every line of a field its revision lacks marked.
+void DumpMarked(TSorBlock& block, const char* id, uint16_t revision, FILE* out)
+{
+  char* text = nullptr;
+  size_t size = 0;
+  FILE* memory = open_memstream(&text, &size);
+  if (memory == nullptr) {
+    block.Dump(out);
+    return;
+  }
+  block.Dump(memory);
+  std::fclose(memory);
+  const std::string dump(text, size);
+  std::free(text);
+
+  size_t start = 0;
+  while (start < dump.size()) {
+    size_t end = dump.find('\n', start);
+    const bool complete = end != std::string::npos;
+    if (!complete)
+      end = dump.size();
+    const std::string line = dump.substr(start, end - start);
+    const FieldSince* absent = nullptr;
+    for (const FieldSince& field : FieldsSince)
+      if ((std::strcmp(field.block, "*") == 0 || std::strcmp(field.block, id) == 0) && revision < field.revision &&
+          line.compare(0, std::strlen(field.label), field.label) == 0) {
+        absent = &field;
+        break;
+      }
+    std::fputs(line.c_str(), out);
+    if (absent != nullptr)
+      std::fprintf(out, "\t<- not in the file (%s revision %hu): the model's default", id, revision);
+    if (complete)
+      std::fputc('\n', out);
+    start = end + 1;
+  }
+}
+
+// Items the model adds in memory (the linear points) are not in the file.
+void DropMemoryOnlyItems(TSorData& trace)
+{
+  TSorBlockEmbData& block = *trace.EmbData;
+  for (int32_t i = block.Items.Count() - 1; i >= 0; --i)
+    if (!block.Items.At(i)->WriteFlag)
+      block.Delete(i);
+  block.TNED = static_cast<uint16_t>(block.Items.Count());
+  for (int32_t i = 0; i < block.Items.Count(); ++i)
+    if (TSorData* nested = block.Items.At(i)->GetNestedTrace()) {
+      nested->UndoReadAdjustments();
+      DropMemoryOnlyItems(*nested);
+    }
+}
+
+// What the reader changes on its way to the model, as it will undo it.
+void DumpAdjustments(const TSorData& trace, FILE* out)
+{
+  const TSorData::ReadAdjustments& a = trace.Adjusted;
+  std::fprintf(out, "%s// Read into the model \n%s", SorDumpBlockRule, SorDumpBlockRule);
+  if (a.UserOffset < 0)
+    std::fprintf(out, "UO: %ld in the file, %ld in the model; every event, marker and landmark position + %ld\n",
+                 static_cast<long>(a.UserOffset), static_cast<long>(trace.GeneralParameters->UO),
+                 static_cast<long>(a.PositionShift));
+  else if (a.UserOffset > 0 && a.PositionShift != 0)
+    std::fprintf(out,
+                 "UO: positions counted from the user-offset origin; in the model every event, marker and "
+                 "landmark position + %ld\n",
+                 static_cast<long>(a.PositionShift));
+  else if (a.UserOffset > 0)
+    std::fprintf(out, "UO: positions on the trace's time axis (this program's earlier files), kept\n");
+  if (a.PointCountFilled)
+    std::fprintf(out, "NPPW: 0 in the file; the model uses the %ld points of the data\n",
+                 static_cast<long>(trace.DataPoints->GetPointsCount()));
+  if (a.TemperatureScaleRaised)
+    std::fprintf(out, "SF: 100 in the file; the model uses 10000\n");
+  if (a.NoiseFloorScaleRaised)
+    std::fprintf(out, "NFSF: 100 in the file; the model uses 10000\n");
+  if (a.LevelScaleFilled)
+    std::fprintf(out, "MAX: %s; the model sets %hu (Scale %hu) from the lowest level\n",
+                 Listed(trace, "ZRVParams").listed ? "0 in the file" : "no maker parameters in the file",
+                 trace.ZRVParameters->MAX, trace.ZRVParameters->Scale);
+}
+
+void DumpChecksum(const SorChecksumCheck& check, FILE* out)
+{
+  if (!check.present) {
+    std::fprintf(out, "CRC verdict  = no checksum value inside the file\n");
+    return;
+  }
+  std::fprintf(out, "CRC stored   = 0x%04X\n", check.stored);
+  std::fprintf(out, "CRC computed = 0x%04X (CRC-16/CCITT-FALSE of the %lld bytes before the value)\n", check.computed,
+               static_cast<long long>(check.coveredBytes));
+  std::fprintf(out, "CRC verdict  = %s\n", check.Matches() ? "matches" : "DOES NOT MATCH");
+}
+
+}  // namespace
+
+SorChecksumCheck CheckFileChecksum(const TSorData& trace, const std::vector<uint8_t>& bytes)
+{
+  SorChecksumCheck check;
+  // Blocks lie where the Map places them, counted from the start of the
+  // bytes; the CRC runs from the Map's first byte.
+  int64_t offset = trace.Map->MapSize;
+  const int64_t first = trace.Map->SkippedBytes;
+  for (int32_t i = 0; i < trace.Map->Entries.Count(); ++i) {
+    const TSorBlockMapBlockInfo* entry = trace.Map->Entries.At(i);
+    if (entry->Size < 1)
+      continue;
+    const int64_t end = offset + entry->Size;
+    if (entry->BlockId.Equals("Cksum") && entry->Size >= 2 && end <= static_cast<int64_t>(bytes.size()) &&
+        end - 2 >= first) {
+      check.present = true;
+      check.stored = static_cast<uint16_t>(bytes[static_cast<size_t>(end - 2)] |
+                                           (bytes[static_cast<size_t>(end - 1)] << 8));
+      check.coveredBytes = end - 2 - first;
+      check.computed = SorCrc16(0xFFFF, bytes.data() + first, static_cast<size_t>(check.coveredBytes));
+    }
+    offset = end;
+  }
+  return check;
+}
+
+void DumpFileAsHeld(TSorData& trace, const std::vector<uint8_t>& bytes, FILE* out)
+{
+  const SorChecksumCheck checksum = CheckFileChecksum(trace, bytes);
+  // Read before the model's values are put back.
+  char adjustments[4096];
+  {
+    FILE* memory = fmemopen(adjustments, sizeof adjustments, "w");
+    if (memory != nullptr) {
+      DumpAdjustments(trace, memory);
+      std::fclose(memory);
+    } else {
+      adjustments[0] = '\0';
+    }
+  }
+  trace.UndoReadAdjustments();
+  DropMemoryOnlyItems(trace);
+
+  struct Part {
+    const char* id;
+    TSorBlock* block;
+  };
+  const Part parts[] = {
+      {"GenParams", trace.GeneralParameters.get()}, {"SupParams", trace.SupplierParameters.get()},
+      {"FxdParams", trace.FixedParameters.get()},   {"KeyEvents", trace.KeyEvents.get()},
+      {"LnkParams", trace.LinkParameters.get()},    {"RFTSParams", trace.RFTSParameters.get()},
+      {"RFTSEvents", trace.RFTSEvents.get()},       {"EmbData", trace.EmbData.get()},
+      {"ZRVEvents", trace.ZRVEvents.get()},         {"ZRVParams", trace.ZRVParameters.get()},
+      {"DataPts", trace.DataPoints.get()},
+  };
+  trace.Map->Dump(out);
+  std::fflush(out);
+  for (const Part& part : parts) {
+    const ListedBlock listed = Listed(trace, part.id);
+    if (!listed.listed)
+      continue;
+    if (listed.revision / 100 > part.block->GetMaxRevision() / 100) {
+      std::fprintf(out, "%s// %s \n%s(revision %hu is beyond this reader: not read)\n", SorDumpBlockRule, part.id,
+                   SorDumpBlockRule, listed.revision);
+      continue;
+    }
+    DumpMarked(*part.block, part.id, listed.revision, out);
+    std::fflush(out);
+  }
+  for (int32_t i = 0; i < trace.UnknownBlocks.Count(); ++i)
+    trace.UnknownBlocks.At(i)->Dump(out);
+  if (const ListedBlock listed = Listed(trace, "Cksum"); listed.listed)
+    DumpMarked(*trace.Checksum, "Cksum", listed.revision, out);
+  DumpChecksum(checksum, out);
+  std::fputs(adjustments, out);
+  std::fflush(out);
+}
