@@ -1,6 +1,7 @@
 #include "TraceScore.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cmath>
 #include <string>
 #include <tuple>
@@ -74,6 +75,7 @@ void RunAnalysis(TSorData& trace, AnalysisPath path)
   TAutoAnalyzer analyzer;
   if (path == AnalysisPath::Desktop) {
     analyzer.AnalyseTrace(&trace, nullptr);
+    if (const char* dbg = std::getenv("SCORE_DEBUG_SUMMARY")) analyzer.SaveSummary(dbg);
     return;
   }
   // The request the measurement engine makes after a complete measurement.
@@ -84,6 +86,7 @@ void RunAnalysis(TSorData& trace, AnalysisPath path)
   th.dBkm = 0.3;
   th.FixedThresholds = 1;
   analyzer.AnalyseTrace(&trace, &th);
+  if (const char* dbg = std::getenv("SCORE_DEBUG_SUMMARY")) analyzer.SaveSummary(dbg);
 }
 
 TraceScore ScoreAnalysedTrace(const TSorData& d, const ReferenceSet& ref)

@@ -276,6 +276,8 @@ int32_t TAutoAnalyzer::DetectEvents()
   } else if (PointCount <= 0) {
     return 0;
   }
+  PlaceReflectionEdges();
+  MarkEchoes();
 
   if (Events.Count() > 0) {
     const TAutoEvent* r = Events.At(Events.Count() - 1);

@@ -236,6 +236,13 @@ void CalcEventLoss(TSorData& trace, TSorBlockKeyEvents1E& e)
   e.EL = 0;
   if (e.ML3 == 0)
     return;
+  // Without fibre before the event (the front of the trace) there is no
+  // level to measure a loss against.
+  if (e.ML1 <= e.ML0) {
+    e.LMT = "LS";
+    CalcEventSlope(trace, e);
+    return;
+  }
   double sa = 0, ba = 0, sb = 0, bb = 0;
   FitLine(trace, e.ML0, e.ML1, sa, ba);
   const double tEnd = trace.GetEndTime();
@@ -274,7 +281,12 @@ int32_t Reflectance(TSorData& trace, TSorBlockKeyEvents1E& e, bool withLoss, dou
     e.ML4 = static_cast<int32_t>(t);
   }
   double s = 0, b = 0;
-  FitLine(trace, e.ML0, e.ML1, s, b);
+  // The reflection stands above the fibre's backscatter at the event: the
+  // lead-in line, or the lead-out line where there is no fibre before it.
+  if (e.ML1 <= e.ML0 && e.ML3 > e.ML2)
+    FitLine(trace, e.ML2, e.ML3, s, b);
+  else
+    FitLine(trace, e.ML0, e.ML1, s, b);
   double base = s * e.EPT + b;
   if (!withLoss && base < GetLowestLevel(trace))
     base = GetLowestLevel(trace);

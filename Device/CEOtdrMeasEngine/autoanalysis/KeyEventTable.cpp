@@ -1,6 +1,7 @@
 #include "KeyEventTable.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "EventCode.h"
 #include "EventParameters.h"
@@ -44,6 +45,61 @@ void SetLossLimited(TSorBlockKeyEvents1E& e, double loss)
   SetLoss(e, loss);
   if (e.ReadLoss >= 32767)
     e.EL = 32767;
+}
+
+// Points of fibre a section needs to fit its line.
+constexpr int32_t SectionPoints = 8;
+
+// The section between two key events, which is the lead-out of the first
+// and the lead-in of the second: it starts where the first event's
+// response (its step, its reflection and any recovery of the receiver)
+// has settled onto the fibre, and ends before the next event's leading
+// edge, so that neither line crosses an event.
+void HoldSectionMarkers(TSorData& d, TSorBlockKeyEvents& k)
+{
+  const TSorBlockFixedParameters& fp = *d.FixedParameters;
+  const double spacing = GetPointSpacingOfGroup(fp, 0);
+  const int32_t points = GetPointCount(d);
+  if (spacing <= 0 || points < 2)
+    return;
+  const int32_t pulse = static_cast<int32_t>(std::ceil(PulseAt(d, 0) / spacing));
+  const auto point = [&](double t) { return std::clamp(static_cast<int32_t>(d.TimeToPoint(t)), 0, points - 1); };
+  const auto time = [&](int32_t i) { return static_cast<int32_t>(d.PointToTime(i)); };
+  const auto L = [&](int32_t i) { return static_cast<double>(LevelAtPointF(d, i)); };
+  for (int32_t i = 0; i + 1 < k.Events.Count(); ++i) {
+    TSorBlockKeyEvents1E& e = *k.Events.At(i);
+    TSorBlockKeyEvents1E& x = *k.Events.At(i + 1);
+    const int32_t a = point(e.EPT) + pulse + 2;
+    const int32_t b = point(x.EPT) - 2;
+    if (b - a < 2 * SectionPoints) {
+      // Too close to measure apart: the detection's lines, kept off the
+      // next event.
+      e.ML3 = std::min(e.ML3, time(std::max(point(x.EPT) - 1, 0)));
+      e.ML2 = std::min(e.ML2, e.ML3);
+      continue;
+    }
+    // The fibre's line from the second half of the section.
+    const int32_t mid = (a + b) / 2;
+    float rms = 0, l0 = 0, l1 = 0;
+    if (FitSectionDeviation(d, mid, b, rms, l0, l1) == 0)
+      continue;
+    const double slope = (static_cast<double>(l1) - l0) / (b - mid);
+    const auto line = [&](int32_t j) { return l0 + (j - mid) * slope; };
+    const int32_t w = std::max(3, pulse / 2);
+    const double limit = std::max(3.0 * rms / std::sqrt(static_cast<double>(w)), 0.005);
+    int32_t settled = a;
+    for (; settled < mid; ++settled) {
+      double m = 0;
+      for (int32_t q = 0; q < w; ++q)
+        m += L(settled + q) - line(settled + q);
+      if (std::fabs(m / w) <= limit)
+        break;
+    }
+    e.ML2 = time(settled);
+    e.ML3 = time(b);
+    x.ML0 = e.ML2;
+    x.ML1 = e.ML3;
+  }
 }
 
 }  // namespace
@@ -156,6 +212,7 @@ void TAutoAnalyzer::FillKeyEvents()
     k.TNKE = static_cast<int16_t>(std::min(k.Events.Count(), static_cast<int32_t>(INT16_MAX)));
   }
 
+  HoldSectionMarkers(d, k);
   BridgeDoubledReflections();
   SetEndToEndLoss(k, TotalLoss);
   k.ELMP1 = static_cast<int32_t>(fp.PointToTime(0));

@@ -226,7 +226,10 @@ TAutoEvent* TAutoAnalyzer::MakeEvent(TAutoEvent* prev, int32_t a, int32_t b, int
       else
         prev->PeakLevel = prev->LeadEndLevel + prev->PeakLevel - r->StartLevel - PolarLevel;
     }
-    if (prev->Loss < -0.5) {
+    // A strong apparent gain behind a reflection is the line starting on
+    // its tail; without a peak it is a real gainer and keeps its value.
+    const bool peaked = prev->PeakLevel - prev->LeadEndLevel >= ReflectionHeightThreshold(d, prev->PeakLevel);
+    if (prev->Loss < -0.5 && peaked) {
       if (prev->Kind != 'V')
         prev->Kind = 'R';
       prev->Loss = 0;

@@ -153,6 +153,12 @@ class TAutoAnalyzer {
   char FindHiddenEvent(TAutoEvent& candidate, TAutoEvent& record);
   int32_t DetectEvents();
   int32_t DetectByFilter();
+  // Moves each reflective record's event to the leading edge of its rise.
+  void PlaceReflectionEdges();
+  // Marks as possibly doubled the reflections without loss that lie where
+  // an echo of a stronger reflection off the front or another reflection
+  // comes back.
+  void MarkEchoes();
 
   // --- key-event table and driver (KeyEventTable.cpp, AnalyseTrace.cpp) ---
   void FillKeyEvents();

@@ -1,0 +1,130 @@
+// A reflection is located where its light starts to come back: the leading
+// edge of its rise above the fibre's line, not somewhere on its flat top.
+#include <algorithm>
+#include <cmath>
+
+#include "EventParameters.h"
+#include "LineFits.h"
+#include "TAutoAnalyzer.h"
+#include "TAutoEventLine.h"
+#include "TraceAccess.h"
+
+void TAutoAnalyzer::PlaceReflectionEdges()
+{
+  if (Trace == nullptr)
+    return;
+  const TSorData& d = *Trace;
+  const TSorBlockFixedParameters& fp = *d.FixedParameters;
+  const double spacing = GetPointSpacingOfGroup(fp, 0);
+  if (spacing <= 0)
+    return;
+  const int32_t pulse = static_cast<int32_t>(std::ceil(GetPulseDurationAt(fp, 0) / spacing));
+  const int32_t n = GetPointCount(d);
+  const auto L = [&](int32_t i) { return static_cast<double>(LevelAtPointF(d, i)); };
+  const auto point = [&](double km) { return static_cast<int32_t>(DistanceToPointNoOffset(d, km)); };
+  const auto dist = [&](int32_t i) { return PointToDistanceNoOffset(d, i); };
+
+  for (int32_t i = 0; i < Events.Count(); ++i) {
+    TAutoEvent& r = *Events.At(i);
+    const int32_t peak = std::clamp(point(r.EndDist), 0, std::max(n - 1, 0));
+    // The rise lies within a pulse (and the receiver's response) before the
+    // highest point, and after the previous event.
+    const int32_t previous = i > 0 ? point(Events.At(i - 1)->EventDist) : 0;
+    const int32_t lower = std::max(previous + 1, peak - 2 * pulse - 4);
+    // The fibre's line before the rise: the section from behind the previous
+    // event, or the record's own line when that is too short.
+    const int32_t from = previous + pulse + 2;
+    const int32_t to = lower - 2;
+    float rms = 0, l0 = 0, l1 = 0;
+    double slope = 0, level0 = 0;
+    int32_t at = 0;
+    if (to - from >= 8 && FitSectionDeviation(d, from, to, rms, l0, l1) != 0) {
+      slope = (static_cast<double>(l1) - l0) / (to - from);
+      level0 = l0;
+      at = from;
+    } else {
+      const int32_t a = point(r.StartDist);
+      const int32_t b = point(r.LeadEndDist);
+      if (b - a < 8)
+        continue;
+      level0 = LeadInLineAt(r, dist(a));
+      slope = (LeadInLineAt(r, dist(b)) - level0) / (b - a);
+      at = a;
+    }
+    const auto line = [&](int32_t j) { return level0 + (j - at) * slope; };
+    const double h = L(peak) - line(peak);
+    if (!(h > ReflectionHeightThreshold(d, L(peak))))
+      continue;
+    const auto half = [&](int32_t j) { return line(j) + h / 2; };
+    // Back from the peak to the first two points below half the height.
+    int32_t j = peak;
+    while (j - 2 > lower && !(L(j - 1) < half(j - 1) && L(j - 2) < half(j - 2)))
+      --j;
+    if (j - 2 <= lower)
+      continue;
+    // The half-height crossing, between points j - 1 and j: the receiver
+    // rises within a point or two, so it marks the edge.
+    const double a = L(j - 1) - half(j - 1);
+    const double b = L(j) - half(j);
+    const double f = b > a ? std::clamp(-a / (b - a), 0.0, 1.0) : 0.0;
+    const double t = d.PointToTime(j - 1) + f * (d.PointToTime(j) - d.PointToTime(j - 1));
+    r.EventDist = TimeToDistanceNoOffset(d, t);
+    if (r.LeadEndDist > r.EventDist) {
+      // The lead-in line stops before the rise.
+      r.LeadEndDist = std::max(dist(j - 2), r.StartDist);
+      RefitLeadIn(d, r);
+    }
+  }
+}
+
+void TAutoAnalyzer::MarkEchoes()
+{
+  if (Trace == nullptr)
+    return;
+  TSorData& d = *Trace;
+  const TSorBlockFixedParameters& fp = *d.FixedParameters;
+  const double spacingKm = TimeToDistance(fp, GetPointSpacingOfGroup(fp, 0));
+  const double pulseKm = TimeToDistance(fp, GetPulseDurationAt(fp, 0));
+  const double tolerance = 4 * spacingKm + 0.2 * pulseKm;
+  const auto reflectance = [&](const TAutoEvent& r) {
+    return ReflectanceAt(d, DistanceToTimeNoOffset(d, r.EventDist), r.PeakLevel - LeadInLineAt(r, r.EventDist));
+  };
+  const auto reflects = [&](const TAutoEvent& r) {
+    return r.PeakLevel - LeadInLineAt(r, r.EventDist) > ReflectionHeightThreshold(d, r.PeakLevel);
+  };
+  // The front's reflection, seen above the first fibre's line.
+  double front = -100.0;
+  if (Events.Count() > 0) {
+    const TAutoEvent& first = *Events.At(0);
+    front = ReflectanceAt(d, 0, FrontPeakLevel - LeadInLineAt(first, 0.0));
+  }
+  for (int32_t i = 1; i < Events.Count(); ++i) {
+    TAutoEvent& r = *Events.At(i);
+    if (r.Kind == 'V' || !reflects(r) || std::fabs(r.Loss) >= 0.1 || i + 1 == Events.Count())
+      continue;
+    const double seen = reflectance(r);
+    bool echo = false;
+    for (int32_t j = 0; j < i && !echo; ++j) {
+      const TAutoEvent& a = *Events.At(j);
+      if (a.Kind == 'V' || !reflects(a))
+        continue;
+      const bool clipped = a.PeakLevel >= Thresholds.RefSat;
+      const double ra = reflectance(a);
+      // Bounced between the front and a: twice a's distance.
+      const double viaFront = front + 2 * ra;
+      if (std::fabs(r.EventDist - 2 * a.EventDist) <= tolerance && (clipped || seen <= viaFront + 6.0))
+        echo = true;
+      // Bounced between a and an earlier reflection b.
+      for (int32_t k = 0; k < j && !echo; ++k) {
+        const TAutoEvent& b = *Events.At(k);
+        if (b.Kind == 'V' || !reflects(b))
+          continue;
+        const double viaB = reflectance(b) + 2 * ra;
+        if (std::fabs(r.EventDist - (2 * a.EventDist - b.EventDist)) <= tolerance && (clipped || seen <= viaB + 6.0))
+          echo = true;
+      }
+    }
+    if (echo)
+      r.Kind = 'V';
+  }
+}
