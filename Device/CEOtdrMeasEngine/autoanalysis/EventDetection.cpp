@@ -4,12 +4,15 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
 #include "ArrayStatistics.h"
 #include "EventParameters.h"
 #include "FloorLevel.h"
+#include "LineFits.h"
 #include "LevelStatistics.h"
 #include "ResponseRate.h"
 #include "SpliceInSection.h"
@@ -29,7 +32,71 @@ const float* LinearData(const TSorData& d)
   return v != nullptr && !v->empty() ? v->data() : nullptr;
 }
 
+// Level of the mean power of the w points before p.
+double PowerMeanBefore(const TSorData& d, int32_t p, int32_t w)
+{
+  return MeanLevelOfPoints(d, std::max(p - w, 0), w, 1);
+}
+
+// The last point behind which the trace still carries backscatter: the
+// mean power of the w points before it, and of the 4 w points before
+// those, stands above the floor by 3 dB (a lone reflection or echo does
+// not). 0 when there is none.
+int32_t LastLitPoint(const TSorData& d, int32_t from, int32_t count, int32_t w, double floor)
+{
+  for (int32_t p = count - 1; p > from + 5 * w; p -= std::max(w / 4, 1))
+    if (PowerMeanBefore(d, p, w) > floor + 3.0 && PowerMeanBefore(d, p - w, 4 * w) > floor + 3.0)
+      return p;
+  return 0;
+}
+
 }  // namespace
+
+void TAutoAnalyzer::LaunchAndEndCandidates(FilterCandidate* cand, int32_t& n, int32_t capacity, double floor) const
+{
+  const TSorData& d = *Trace;
+  const TSorBlockFixedParameters& fp = *d.FixedParameters;
+  const double spacing = GetPointSpacingOfGroup(fp, 0);
+  if (spacing <= 0 || n < 1)
+    return;
+  const int32_t pulse = static_cast<int32_t>(std::ceil(GetPulseDurationAt(fp, 0) / spacing));
+  const int32_t w = std::max(pulse, 16);
+  const int32_t launch = std::max(static_cast<int32_t>(fp.TimeToPoint(0)), 0);
+  // A launch that reflects strongly, or a strong reflection close behind
+  // it, can hide the launch from the candidate search: its first candidate
+  // is then an event down the fibre, with backscatter before it.
+  if (cand[0].Start > launch + 3 * w && PowerMeanBefore(d, cand[0].Start - pulse, cand[0].Start - launch - pulse - w) >
+                                             floor + 3.0 && n < capacity) {
+    for (int32_t i = n; i > 0; --i)
+      cand[i] = cand[i - 1];
+    ++n;
+    FilterCandidate front{};
+    front.Start = launch;
+    front.Event = front.End = launch + pulse;
+    HighestIn(launch, pulse, front.Reference);
+    front.Kind = 's';
+    cand[0] = front;
+  }
+  // The search may stop before the fibre ends: backscatter behind the last
+  // candidate means the end is still to come, where it falls to the floor.
+  const int32_t lit = LastLitPoint(d, cand[n - 1].End, PointCount, w, floor);
+  // Backscatter falls with the fibre's attenuation; a receiver recovering
+  // from the end's reflection falls far faster.
+  const int32_t from = cand[n - 1].End + w;
+  const int32_t to = lit - w;
+  float rms = 0, l0 = 0, l1 = 0;
+  const bool fibre = to - from > 2 * w && FitSectionDeviation(d, from, to, rms, l0, l1) != 0 &&
+                     IsPlausibleAttenuation((l0 - l1) / (PointToDistanceNoOffset(d, to) - PointToDistanceNoOffset(d, from)));
+  if (fibre && n < capacity) {
+    FilterCandidate end{};
+    end.Start = std::max(lit - pulse, cand[n - 1].End + 1);
+    end.Event = lit;
+    HighestIn(end.Start, lit - end.Start, end.Reference);
+    end.End = std::min(lit + 2, PointCount - 1);
+    end.Kind = 'E';
+    cand[n++] = end;
+  }
+}
 
 int32_t TAutoAnalyzer::DetectByFilter()
 {
@@ -42,7 +109,7 @@ int32_t TAutoAnalyzer::DetectByFilter()
   float tn = -0.02f;
   const TTH saved = Thresholds;
 
-  if (fp.GetPulseWidthAtTime(0) > 31100 || Thresholds.SkipDetector > 0)
+  if (fp.GetPulseWidthAtTime(0) > 31100 || Thresholds.SkipDetector > 0 || std::getenv("DBG_WALK"))
     return 0;
   const double spacing = GetPointSpacingOfGroup(fp, 0);
   const double pulse = GetPulseDurationAt(fp, 0);
@@ -62,9 +129,10 @@ int32_t TAutoAnalyzer::DetectByFilter()
     tn = -0.1f;
   }
   double floor = static_cast<float>(GetNoiseFloor(fp));
-  const int32_t n = std::min<int32_t>(filter.CandidateCount, static_cast<int32_t>(cand.size()));
+  int32_t n = std::min<int32_t>(filter.CandidateCount, static_cast<int32_t>(cand.size()));
   if (n < 2)
     return 0;
+  LaunchAndEndCandidates(cand.data(), n, static_cast<int32_t>(cand.size()), floor);
 
   const int32_t gap = static_cast<int32_t>(2000 / spacing * 0.25 + 2.0);
   const int32_t pulsePts = static_cast<int32_t>((pulse + 100) / spacing + 2.0);

@@ -7,6 +7,7 @@
 #include "EventParameters.h"
 #include "LineFits.h"
 #include "LinkTotals.h"
+#include "SectionSettle.h"
 #include "TAutoAnalyzer.h"
 #include "TAutoEventLine.h"
 #include "TraceAccess.h"
@@ -65,7 +66,6 @@ void HoldSectionMarkers(TSorData& d, TSorBlockKeyEvents& k)
   const int32_t pulse = static_cast<int32_t>(std::ceil(PulseAt(d, 0) / spacing));
   const auto point = [&](double t) { return std::clamp(static_cast<int32_t>(d.TimeToPoint(t)), 0, points - 1); };
   const auto time = [&](int32_t i) { return static_cast<int32_t>(d.PointToTime(i)); };
-  const auto L = [&](int32_t i) { return static_cast<double>(LevelAtPointF(d, i)); };
   for (int32_t i = 0; i + 1 < k.Events.Count(); ++i) {
     TSorBlockKeyEvents1E& e = *k.Events.At(i);
     TSorBlockKeyEvents1E& x = *k.Events.At(i + 1);
@@ -78,23 +78,7 @@ void HoldSectionMarkers(TSorData& d, TSorBlockKeyEvents& k)
       e.ML2 = std::min(e.ML2, e.ML3);
       continue;
     }
-    // The fibre's line from the second half of the section.
-    const int32_t mid = (a + b) / 2;
-    float rms = 0, l0 = 0, l1 = 0;
-    if (FitSectionDeviation(d, mid, b, rms, l0, l1) == 0)
-      continue;
-    const double slope = (static_cast<double>(l1) - l0) / (b - mid);
-    const auto line = [&](int32_t j) { return l0 + (j - mid) * slope; };
-    const int32_t w = std::max(3, pulse / 2);
-    const double limit = std::max(3.0 * rms / std::sqrt(static_cast<double>(w)), 0.005);
-    int32_t settled = a;
-    for (; settled < mid; ++settled) {
-      double m = 0;
-      for (int32_t q = 0; q < w; ++q)
-        m += L(settled + q) - line(settled + q);
-      if (std::fabs(m / w) <= limit)
-        break;
-    }
+    const int32_t settled = SettledSectionStart(d, a, b, pulse);
     e.ML2 = time(settled);
     e.ML3 = time(b);
     x.ML0 = e.ML2;

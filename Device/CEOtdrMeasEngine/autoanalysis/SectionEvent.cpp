@@ -9,6 +9,7 @@
 #include "LevelSearches.h"
 #include "LevelSteps.h"
 #include "LineFits.h"
+#include "SectionSettle.h"
 #include "StepPosition.h"
 #include "TAutoAnalyzer.h"
 #include "TAutoEventLine.h"
@@ -177,6 +178,13 @@ TAutoEvent* TAutoAnalyzer::MakeEvent(TAutoEvent* prev, int32_t a, int32_t b, int
     const double km = prev->EventDist + shift + (prev->PeakLevel - std::max(L(a), FloorLevel)) * 0.001;
     const int32_t moved = static_cast<int32_t>(d.TimeToPoint(DistanceToTimeNoOffset(d, km) + d.GeneralParameters->UO));
     a = std::max(a, moved);
+    // A saturated reflection can hold the receiver up far longer: the line
+    // starts where the trace has settled onto the fibre.
+    const int32_t settled = SettledSectionStart(d, a, b, p);
+    if (settled > a && b - settled > p) {
+      a = settled;
+      la = lb = 0;
+    }
   }
   auto* r = new TAutoEvent();
   r->StartDist = PointToDistanceNoOffset(d, a);

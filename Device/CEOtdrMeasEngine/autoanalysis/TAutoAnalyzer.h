@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "FilterCandidate.h"
 #include "TAutoEvent.h"
 #include "TTH.h"
 #include "sor/TQdArray.h"
@@ -153,6 +154,10 @@ class TAutoAnalyzer {
   char FindHiddenEvent(TAutoEvent& candidate, TAutoEvent& record);
   int32_t DetectEvents();
   int32_t DetectByFilter();
+  // Adds the launch and the fibre end to the filter's candidates where its
+  // search missed them (the trace shows backscatter before the first or
+  // behind the last).
+  void LaunchAndEndCandidates(FilterCandidate* cand, int32_t& n, int32_t capacity, double floor) const;
   // Moves each reflective record's event to the leading edge of its rise.
   void PlaceReflectionEdges();
   // Marks as possibly doubled the reflections without loss that lie where
