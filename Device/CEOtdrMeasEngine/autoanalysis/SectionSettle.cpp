@@ -19,12 +19,20 @@ int32_t SettledSectionStart(const TSorData& d, int32_t a, int32_t b, int32_t pul
   const auto line = [&](int32_t j) { return l0 + (j - mid) * slope; };
   const int32_t w = std::max(3, pulsePoints / 2);
   const double limit = std::max(3.0 * rms / std::sqrt(static_cast<double>(w)), 0.005);
-  for (int32_t s = a; s < mid; ++s) {
+  // Mean distance of the w points from s above the line.
+  const auto above = [&](int32_t s) {
     double m = 0;
     for (int32_t q = 0; q < w; ++q)
       m += LevelAtPointF(d, s + q) - line(s + q);
-    if (std::fabs(m / w) <= limit)
-      return s;
-  }
-  return mid;
+    return m / w;
+  };
+  int32_t s = a;
+  while (s < mid && std::fabs(above(s)) > limit)
+    ++s;
+  // A response dies away above the line; a level that stays off it is an
+  // event inside the section, not the end of a response.
+  if (s == a || s >= mid)
+    return a;
+  const double first = above(a);
+  return first > 0 && first >= 2 * std::fabs(above((a + s) / 2)) ? s : a;
 }
