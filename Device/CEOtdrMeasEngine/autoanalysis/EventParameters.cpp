@@ -335,7 +335,9 @@ void RecalcEnd(TSorData& trace, TSorBlockKeyEvents1E& e)
 
 void RecalcInner(TSorData& trace, TSorBlockKeyEvents1E& e, int32_t mode)
 {
-  if (EventCodeChar(e, 0) != '0') {
+  // After an analysis every event's peak is looked for: a reflection the
+  // detection took for a plain step is still measured and coded as one.
+  if (EventCodeChar(e, 0) != '0' || mode == 0) {
     SetPeakMarker(trace, e, e.ML1, e.ML2);
     if (mode == 1 && Level(trace, e.ML1) < Level(trace, e.ML4))
       MoveReflectionMarkers(trace, e);

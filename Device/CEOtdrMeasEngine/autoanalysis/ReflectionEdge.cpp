@@ -5,6 +5,7 @@
 
 #include "EventParameters.h"
 #include "LineFits.h"
+#include "SectionSettle.h"
 #include "TAutoAnalyzer.h"
 #include "TAutoEventLine.h"
 #include "TraceAccess.h"
@@ -24,17 +25,30 @@ void TAutoAnalyzer::PlaceReflectionEdges()
   const auto point = [&](double km) { return static_cast<int32_t>(DistanceToPointNoOffset(d, km)); };
   const auto dist = [&](int32_t i) { return PointToDistanceNoOffset(d, i); };
 
+  // The detection's windows: a pulse and the receiver's response.
+  const int32_t zone = static_cast<int32_t>(std::ceil((GetPulseDurationAt(fp, 0) + 100) / spacing)) + 2;
   for (int32_t i = 0; i < Events.Count(); ++i) {
     TAutoEvent& r = *Events.At(i);
-    const int32_t peak = std::clamp(point(r.EndDist), 0, std::max(n - 1, 0));
+    const int32_t e = point(r.EventDist);
+    const int32_t previous = i > 0 ? point(Events.At(i - 1)->EventDist) : 0;
+    const int32_t next = i + 1 < Events.Count() ? point(Events.At(i + 1)->EventDist) : n;
+    // The highest point of the reflection, within the detection's windows
+    // of its event point and between its neighbours.
+    const int32_t lo = std::max(previous + pulse + 2, e - 2 * zone);
+    const int32_t hi = std::min({next - 1, e + zone, n - 1});
+    if (hi <= lo)
+      continue;
+    int32_t peak = lo;
+    for (int32_t j = lo; j <= hi; ++j)
+      if (L(j) > L(peak))
+        peak = j;
     // The rise lies within a pulse (and the receiver's response) before the
     // highest point, and after the previous event.
-    const int32_t previous = i > 0 ? point(Events.At(i - 1)->EventDist) : 0;
     const int32_t lower = std::max(previous + 1, peak - 2 * pulse - 4);
     // The fibre's line before the rise: the section from behind the previous
     // event, or the record's own line when that is too short.
-    const int32_t from = previous + pulse + 2;
-    const int32_t to = lower - 2;
+    const int32_t to = std::min(lower, lo) - 2;
+    const int32_t from = SettledSectionStart(d, previous + pulse + 2, to, pulse);
     float rms = 0, l0 = 0, l1 = 0;
     double slope = 0, level0 = 0;
     int32_t at = 0;
@@ -69,6 +83,8 @@ void TAutoAnalyzer::PlaceReflectionEdges()
     const double f = b > a ? std::clamp(-a / (b - a), 0.0, 1.0) : 0.0;
     const double t = d.PointToTime(j - 1) + f * (d.PointToTime(j) - d.PointToTime(j - 1));
     r.EventDist = TimeToDistanceNoOffset(d, t);
+    r.PeakLevel = L(peak);
+    r.EndDist = dist(peak);
     if (r.LeadEndDist > r.EventDist) {
       // The lead-in line stops before the rise.
       r.LeadEndDist = std::max(dist(j - 2), r.StartDist);
