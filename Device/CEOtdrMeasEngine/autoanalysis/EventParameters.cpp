@@ -18,6 +18,14 @@ double Bc(const TSorData& trace) { return -trace.FixedParameters->BC * 0.1; }
 
 double Level(const TSorData& trace, double t) { return trace.LevelAtTime(t, true); }
 
+// The level of the peak marker: the point nearest it. The marker holds a
+// whole time unit, a point's time need not, and interpolating would mix in
+// the point before the peak, which on a steep edge lies many dB lower.
+double PeakLevel(const TSorData& trace, double t)
+{
+  return LevelAtPointF(trace, static_cast<int32_t>(std::floor(trace.TimeToPoint(t) + 0.5)));
+}
+
 double PulseWidthAt(const TSorData& trace, double t) { return trace.FixedParameters->GetPulseWidthAtTime(t); }
 
 // First spacing in time units per point; 0 without groups.
@@ -181,7 +189,7 @@ double CalcEventReflectanceMin(TSorData& trace, TSorBlockKeyEvents1E& e, double 
 {
   if (e.ML4 == 0)
     SetPeakMarker(trace, e, e.ML1, e.ML2);
-  double h = Level(trace, e.ML4) - Level(trace, e.ML1);
+  double h = PeakLevel(trace, e.ML4) - Level(trace, e.ML1);
   if (h < hMin)
     h = hMin;
   return ReflectanceAt(trace, e.ML4, h);
@@ -191,7 +199,7 @@ bool IsReflectionHigherThan(TSorData& trace, TSorBlockKeyEvents1E& e, double x)
 {
   if (e.ML4 == 0)
     SetPeakMarker(trace, e, e.ML1, e.ML2);
-  return Level(trace, e.ML4) - Level(trace, e.ML1) > x;
+  return PeakLevel(trace, e.ML4) - Level(trace, e.ML1) > x;
 }
 
 double CalcEventSlope(TSorData& trace, TSorBlockKeyEvents1E& e)
@@ -274,7 +282,7 @@ int32_t Reflectance(TSorData& trace, TSorBlockKeyEvents1E& e, bool withLoss, dou
   e.ER = 0;
   double a;
   if (e.ML4 != 0) {
-    a = Level(trace, e.ML4);
+    a = PeakLevel(trace, e.ML4);
   } else {
     double t = 0;
     a = trace.FindMaxLevel(e.EPT, e.ML2, t);
@@ -290,7 +298,7 @@ int32_t Reflectance(TSorData& trace, TSorBlockKeyEvents1E& e, bool withLoss, dou
   double base = s * e.EPT + b;
   if (!withLoss && base < GetLowestLevel(trace))
     base = GetLowestLevel(trace);
-  const double h = Level(trace, e.ML4) - base + (withLoss ? loss : 0.0);
+  const double h = PeakLevel(trace, e.ML4) - base + (withLoss ? loss : 0.0);
   const double r = ReflectanceAt(trace, e.ML4, h);
   const double raised = withLoss ? base - loss : base;
   char c = '0';
@@ -339,7 +347,7 @@ void RecalcInner(TSorData& trace, TSorBlockKeyEvents1E& e, int32_t mode)
   // detection took for a plain step is still measured and coded as one.
   if (EventCodeChar(e, 0) != '0' || mode == 0) {
     SetPeakMarker(trace, e, e.ML1, e.ML2);
-    if (mode == 1 && Level(trace, e.ML1) < Level(trace, e.ML4))
+    if (mode == 1 && Level(trace, e.ML1) < PeakLevel(trace, e.ML4))
       MoveReflectionMarkers(trace, e);
   }
   CalcEventReflectance(trace, e);
