@@ -344,10 +344,6 @@ int32_t TAutoAnalyzer::DetectEvents()
   } else if (PointCount <= 0) {
     return 0;
   }
-  // The last record is the fibre end: a short line before it makes it no
-  // echo.
-  if (Events.Count() > 0 && Events.At(Events.Count() - 1)->Kind == 'V')
-    Events.At(Events.Count() - 1)->Kind = 'R';
   PlaceReflectionEdges();
   MarkEchoes();
 

@@ -2,6 +2,7 @@
 // edge of its rise above the fibre's line, not somewhere on its flat top.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "EventParameters.h"
 #include "LineFits.h"
@@ -114,15 +115,21 @@ void TAutoAnalyzer::MarkEchoes()
     const TAutoEvent& first = *Events.At(0);
     front = ReflectanceAt(d, 0, FrontPeakLevel - LeadInLineAt(first, 0.0));
   }
-  for (int32_t i = 1; i < Events.Count(); ++i) {
+  // Records that stand for an echo as decided so far (a record the
+  // detection took for a doubled reflection only because its line was
+  // short is a reflection of its own).
+  std::vector<bool> echoes(static_cast<size_t>(Events.Count()), false);
+  for (int32_t i = 0; i < Events.Count(); ++i) {
     TAutoEvent& r = *Events.At(i);
-    if (r.Kind == 'V' || !reflects(r) || std::fabs(r.Loss) >= 0.1 || i + 1 == Events.Count())
+    if (r.Kind == 'V')
+      r.Kind = reflects(r) ? 'R' : 'N';
+    if (i == 0 || !reflects(r) || std::fabs(r.Loss) >= 0.1 || i + 1 == Events.Count())
       continue;
     const double seen = reflectance(r);
     bool echo = false;
     for (int32_t j = 0; j < i && !echo; ++j) {
       const TAutoEvent& a = *Events.At(j);
-      if (a.Kind == 'V' || !reflects(a))
+      if (echoes[static_cast<size_t>(j)] || !reflects(a))
         continue;
       const bool clipped = a.PeakLevel >= Thresholds.RefSat;
       const double ra = reflectance(a);
@@ -133,14 +140,16 @@ void TAutoAnalyzer::MarkEchoes()
       // Bounced between a and an earlier reflection b.
       for (int32_t k = 0; k < j && !echo; ++k) {
         const TAutoEvent& b = *Events.At(k);
-        if (b.Kind == 'V' || !reflects(b))
+        if (echoes[static_cast<size_t>(k)] || !reflects(b))
           continue;
         const double viaB = reflectance(b) + 2 * ra;
         if (std::fabs(r.EventDist - (2 * a.EventDist - b.EventDist)) <= tolerance && (clipped || seen <= viaB + 6.0))
           echo = true;
       }
     }
-    if (echo)
+    if (echo) {
       r.Kind = 'V';
+      echoes[static_cast<size_t>(i)] = true;
+    }
   }
 }

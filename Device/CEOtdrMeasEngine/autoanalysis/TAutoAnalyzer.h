@@ -162,7 +162,7 @@ class TAutoAnalyzer {
   void PlaceReflectionEdges();
   // Marks as possibly doubled the reflections without loss that lie where
   // an echo of a stronger reflection off the front or another reflection
-  // comes back.
+  // comes back, and only those.
   void MarkEchoes();
 
   // --- key-event table and driver (KeyEventTable.cpp, AnalyseTrace.cpp) ---
