@@ -1,7 +1,6 @@
 #include "TraceScore.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cmath>
 #include <string>
 #include <tuple>
@@ -75,7 +74,6 @@ void RunAnalysis(TSorData& trace, AnalysisPath path)
   TAutoAnalyzer analyzer;
   if (path == AnalysisPath::Desktop) {
     analyzer.AnalyseTrace(&trace, nullptr);
-    if (const char* dbg = std::getenv("SCORE_DEBUG_SUMMARY")) analyzer.SaveSummary(dbg);
     return;
   }
   // The request the measurement engine makes after a complete measurement.
@@ -86,7 +84,6 @@ void RunAnalysis(TSorData& trace, AnalysisPath path)
   th.dBkm = 0.3;
   th.FixedThresholds = 1;
   analyzer.AnalyseTrace(&trace, &th);
-  if (const char* dbg = std::getenv("SCORE_DEBUG_SUMMARY")) analyzer.SaveSummary(dbg);
 }
 
 TraceScore ScoreAnalysedTrace(const TSorData& d, const ReferenceSet& ref)
@@ -105,8 +102,9 @@ TraceScore ScoreAnalysedTrace(const TSorData& d, const ReferenceSet& ref)
   for (const ReferenceEvent& e : ref.events) {
     EventScore es;
     es.ref = e;
-    const bool above = e.terminal || std::fabs(e.stepDb) >= s.lossThresholdDb ||
-                       (e.Reflective() && e.reflectanceDb >= s.reflectanceThresholdDb);
+    // Above the thresholds: an event right at one is found or not by chance.
+    const bool above = e.terminal || std::fabs(e.stepDb) > s.lossThresholdDb ||
+                       (e.Reflective() && e.reflectanceDb > s.reflectanceThresholdDb);
     // Another maker's events count whenever the trace shows them.
     es.counted = ref.fromMaker || (above && Resolvable(e, ref, bc));
     s.events.push_back(es);

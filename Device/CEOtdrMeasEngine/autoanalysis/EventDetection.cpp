@@ -4,8 +4,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -109,7 +107,7 @@ int32_t TAutoAnalyzer::DetectByFilter()
   float tn = -0.02f;
   const TTH saved = Thresholds;
 
-  if (fp.GetPulseWidthAtTime(0) > 31100 || Thresholds.SkipDetector > 0 || std::getenv("DBG_WALK"))
+  if (fp.GetPulseWidthAtTime(0) > 31100 || Thresholds.SkipDetector > 0)
     return 0;
   const double spacing = GetPointSpacingOfGroup(fp, 0);
   const double pulse = GetPulseDurationAt(fp, 0);
@@ -346,6 +344,7 @@ int32_t TAutoAnalyzer::DetectEvents()
   }
   PlaceReflectionEdges();
   MarkEchoes();
+  FindStepsInSections();
 
   if (Events.Count() > 0) {
     const TAutoEvent* r = Events.At(Events.Count() - 1);

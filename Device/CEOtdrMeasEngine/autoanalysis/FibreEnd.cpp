@@ -3,8 +3,6 @@
 // and the list is cut at the fibre end.
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 #include "EventParameters.h"
 #include "LevelStatistics.h"
@@ -26,7 +24,6 @@ void TAutoAnalyzer::FindFibreEnd(double lossThreshold)
   const double T = lossThreshold;
   const TTH& th = Thresholds;
   BlendSectionLevels();
-  if (std::getenv("DBG_FE")) for (int32_t i = 0; i < Events.Count(); ++i) { const TAutoEvent& e = *Events.At(i); std::fprintf(stderr, "rec %c %.4f %.4f %.4f L %.2f %.2f loss %.3f peak %.2f end %.4f\n", e.Kind, e.StartDist, e.LeadEndDist, e.EventDist, e.StartLevel, e.LeadEndLevel, e.Loss, e.PeakLevel, e.EndDist); }
   for (int32_t i = 0; i + 1 < Events.Count();) {
     TAutoEvent& e = *Events.At(i);
     TAutoEvent& x = *Events.At(i + 1);
@@ -76,7 +73,6 @@ void TAutoAnalyzer::FindFibreEnd(double lossThreshold)
       ++i;
       continue;
     }
-    if (std::getenv("DBG_FE")) std::fprintf(stderr, "drop %c at %.4f loss %.3f r %.1f hE %.2f sE %.3f sX %.3f spaced %d T %.3f\n", e.Kind, e.EventDist, e.Loss, r, hE, sE, sX, spaced, T);
     // The record merges into the next one, whose line then starts earlier.
     if (sE < FirstEdgeSlope) {
       x.StartDist = e.StartDist;

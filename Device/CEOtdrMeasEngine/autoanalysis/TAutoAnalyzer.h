@@ -164,6 +164,9 @@ class TAutoAnalyzer {
   // an echo of a stronger reflection off the front or another reflection
   // comes back, and only those.
   void MarkEchoes();
+  // Inserts the loss steps inside the records' lead-in sections that
+  // stand out of the noise and above the loss threshold.
+  void FindStepsInSections();
 
   // --- key-event table and driver (KeyEventTable.cpp, AnalyseTrace.cpp) ---
   void FillKeyEvents();
