@@ -102,9 +102,8 @@ TraceScore ScoreAnalysedTrace(const TSorData& d, const ReferenceSet& ref)
   for (const ReferenceEvent& e : ref.events) {
     EventScore es;
     es.ref = e;
-    // Above the thresholds: an event right at one is found or not by chance.
-    const bool above = e.terminal || std::fabs(e.stepDb) > s.lossThresholdDb ||
-                       (e.Reflective() && e.reflectanceDb > s.reflectanceThresholdDb);
+    const bool above = e.terminal || std::fabs(e.stepDb) >= s.lossThresholdDb ||
+                       (e.Reflective() && e.reflectanceDb >= s.reflectanceThresholdDb);
     // Another maker's events count whenever the trace shows them.
     es.counted = ref.fromMaker || (above && Resolvable(e, ref, bc));
     s.events.push_back(es);

@@ -345,6 +345,7 @@ int32_t TAutoAnalyzer::DetectEvents()
   PlaceReflectionEdges();
   MarkEchoes();
   FindStepsInSections();
+  PlaceStepEdges();
 
   if (Events.Count() > 0) {
     const TAutoEvent* r = Events.At(Events.Count() - 1);

@@ -153,3 +153,72 @@ void TAutoAnalyzer::MarkEchoes()
     }
   }
 }
+
+void TAutoAnalyzer::PlaceStepEdges()
+{
+  if (Trace == nullptr)
+    return;
+  const TSorData& d = *Trace;
+  const TSorBlockFixedParameters& fp = *d.FixedParameters;
+  const double spacing = GetPointSpacingOfGroup(fp, 0);
+  if (spacing <= 0)
+    return;
+  const int32_t pulse = std::max(static_cast<int32_t>(std::ceil(GetPulseDurationAt(fp, 0) / spacing)), 2);
+  const int32_t n = GetPointCount(d);
+  const auto point = [&](double km) { return static_cast<int32_t>(DistanceToPointNoOffset(d, km)); };
+  const auto dist = [&](int32_t i) { return PointToDistanceNoOffset(d, i); };
+  const auto power = [&](double level) { return std::pow(10.0, 0.2 * level); };
+  const int32_t k = std::max(pulse / 4, 1);
+  // Mean power of the k points around j.
+  const auto meanPower = [&](int32_t j) {
+    double m = 0;
+    for (int32_t q = j - k / 2; q < j - k / 2 + k; ++q)
+      m += power(LevelAtPointF(d, q));
+    return m / k;
+  };
+  for (int32_t i = 0; i < Events.Count(); ++i) {
+    TAutoEvent& r = *Events.At(i);
+    const bool last = i + 1 == Events.Count();
+    const int32_t e = point(r.EventDist);
+    const int32_t a = point(r.StartDist);
+    const int32_t b = point(r.LeadEndDist);
+    if (b - a < 2 * pulse || r.PeakLevel - LeadInLineAt(r, r.EventDist) > ReflectionHeightThreshold(d, r.PeakLevel))
+      continue;
+    // The power before the step along the lead-in line, after it along the
+    // next record's line (none behind the end).
+    const TAutoEvent* x = last ? nullptr : Events.At(i + 1);
+    if (x != nullptr && point(x->LeadEndDist) - point(x->StartDist) < 2 * pulse)
+      continue;
+    const auto before = [&](int32_t j) { return power(LeadInLineAt(r, dist(j))); };
+    const auto after = [&](int32_t j) { return x != nullptr ? power(LeadInLineAt(*x, dist(j))) : 0.0; };
+    // The step must stand out of the noise of the power over k points.
+    float rms = 0, l0 = 0, l1 = 0;
+    if (FitSectionDeviation(d, a, b, rms, l0, l1) == 0)
+      continue;
+    const double noise = before(e) * (std::pow(10.0, 0.2 * rms) - 1) / std::sqrt(static_cast<double>(k));
+    if (!(std::fabs(before(e) - after(e)) > 6 * noise))
+      continue;
+    // A rectangular pulse carries the step over one pulse length in linear
+    // power: half way lies half a pulse behind where it starts.
+    const int32_t lo = std::max(e - 2 * pulse, b - pulse);
+    const int32_t hi = std::min({e + 2 * pulse, n - 1, x != nullptr ? point(x->StartDist) + pulse : n - 1});
+    const bool falls = before(e) > after(e);
+    int32_t j = lo;
+    const auto past = [&](int32_t q) {
+      const double mid = (before(q) + after(q)) / 2;
+      return falls ? meanPower(q) < mid : meanPower(q) > mid;
+    };
+    while (j < hi && !past(j))
+      ++j;
+    if (j <= lo || j >= hi)
+      continue;
+    const double m0 = meanPower(j - 1) - (before(j - 1) + after(j - 1)) / 2;
+    const double m1 = meanPower(j) - (before(j) + after(j)) / 2;
+    const double f = m1 != m0 ? std::clamp(m0 / (m0 - m1), 0.0, 1.0) : 0.0;
+    const double t = d.PointToTime(j - 1) + f * (d.PointToTime(j) - d.PointToTime(j - 1)) -
+                     GetPulseDurationAt(fp, 0) / 2;
+    r.EventDist = std::max(TimeToDistanceNoOffset(d, t), r.StartDist);
+    if (r.LeadEndDist > r.EventDist)
+      r.LeadEndDist = r.EventDist;
+  }
+}

@@ -160,6 +160,9 @@ class TAutoAnalyzer {
   void LaunchAndEndCandidates(FilterCandidate* cand, int32_t& n, int32_t capacity, double floor) const;
   // Moves each reflective record's event to the leading edge of its rise.
   void PlaceReflectionEdges();
+  // Moves each plain step to where it starts: half a pulse before its
+  // half-way point in linear power.
+  void PlaceStepEdges();
   // Marks as possibly doubled the reflections without loss that lie where
   // an echo of a stronger reflection off the front or another reflection
   // comes back, and only those.
