@@ -70,6 +70,11 @@ void TAutoAnalyzer::PlaceReflectionEdges()
     const double h = L(peak) - line(peak);
     if (!(h > ReflectionHeightThreshold(d, L(peak))))
       continue;
+    // A reflection falls back after its pulse; a level that stays up is a
+    // step (a gainer), located as one.
+    const int32_t behind = std::min(peak + pulse + zone / 2, n - 1);
+    if (behind < next && L(behind) >= line(behind) + h / 2)
+      continue;
     const auto half = [&](int32_t j) { return line(j) + h / 2; };
     // Back from the peak to the first two points below half the height.
     int32_t j = peak;
@@ -182,7 +187,13 @@ void TAutoAnalyzer::PlaceStepEdges()
     const int32_t e = point(r.EventDist);
     const int32_t a = point(r.StartDist);
     const int32_t b = point(r.LeadEndDist);
-    if (b - a < 2 * pulse || r.PeakLevel - LeadInLineAt(r, r.EventDist) > ReflectionHeightThreshold(d, r.PeakLevel))
+    if (b - a < 2 * pulse)
+      continue;
+    // Reflections have their edges; a level above the lead-in line that
+    // stays there is a gainer's step.
+    const double h = r.PeakLevel - LeadInLineAt(r, r.EventDist);
+    const int32_t behind = std::min(point(r.EndDist) + 2 * pulse, n - 1);
+    if (h > ReflectionHeightThreshold(d, r.PeakLevel) && LevelAtPointF(d, behind) < LeadInLineAt(r, dist(behind)) + h / 2)
       continue;
     // The power before the step along the lead-in line, after it along the
     // next record's line (none behind the end).
