@@ -18,12 +18,12 @@ void TAutoAnalyzer::PlaceReflectionEdges()
   const TSorData& d = *Trace;
   const TSorBlockFixedParameters& fp = *d.FixedParameters;
   const double spacing = GetPointSpacingOfGroup(fp, 0);
-  if (spacing <= 0)
+  const int32_t pulse = PulsePointsAtStart(d);
+  if (pulse <= 0)
     return;
-  const int32_t pulse = static_cast<int32_t>(std::ceil(GetPulseDurationAt(fp, 0) / spacing));
   const int32_t n = GetPointCount(d);
   const auto L = [&](int32_t i) { return static_cast<double>(LevelAtPointF(d, i)); };
-  const auto point = [&](double km) { return static_cast<int32_t>(DistanceToPointNoOffset(d, km)); };
+  const auto point = [&](double km) { return PointOfKm(d, km); };
   const auto dist = [&](int32_t i) { return PointToDistanceNoOffset(d, i); };
 
   // The detection's windows: a pulse and the receiver's response.
@@ -165,12 +165,11 @@ void TAutoAnalyzer::PlaceStepEdges()
     return;
   const TSorData& d = *Trace;
   const TSorBlockFixedParameters& fp = *d.FixedParameters;
-  const double spacing = GetPointSpacingOfGroup(fp, 0);
-  if (spacing <= 0)
+  if (PulsePointsAtStart(d) <= 0)
     return;
-  const int32_t pulse = std::max(static_cast<int32_t>(std::ceil(GetPulseDurationAt(fp, 0) / spacing)), 2);
+  const int32_t pulse = std::max(PulsePointsAtStart(d), 2);
   const int32_t n = GetPointCount(d);
-  const auto point = [&](double km) { return static_cast<int32_t>(DistanceToPointNoOffset(d, km)); };
+  const auto point = [&](double km) { return PointOfKm(d, km); };
   const auto dist = [&](int32_t i) { return PointToDistanceNoOffset(d, i); };
   const auto power = [&](double level) { return std::pow(10.0, 0.2 * level); };
   const int32_t k = std::max(pulse / 4, 1);

@@ -56,12 +56,11 @@ void TAutoAnalyzer::FindStepsInSections()
     return;
   const TSorData& d = *Trace;
   const TSorBlockFixedParameters& fp = *d.FixedParameters;
-  const double spacing = GetPointSpacingOfGroup(fp, 0);
-  if (spacing <= 0)
+  if (PulsePointsAtStart(d) <= 0)
     return;
-  const int32_t pulse = std::max(static_cast<int32_t>(std::ceil(GetPulseDurationAt(fp, 0) / spacing)), 1);
+  const int32_t pulse = PulsePointsAtStart(d);
   const int32_t w = std::max(4 * pulse, 64);
-  const auto point = [&](double km) { return static_cast<int32_t>(DistanceToPointNoOffset(d, km)); };
+  const auto point = [&](double km) { return PointOfKm(d, km); };
   const auto dist = [&](int32_t i) { return PointToDistanceNoOffset(d, i); };
   const double floor = GetNoiseFloor(fp);
   const int32_t launch = std::max(static_cast<int32_t>(fp.TimeToPoint(0)), 0);

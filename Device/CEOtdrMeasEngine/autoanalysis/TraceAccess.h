@@ -68,6 +68,11 @@ double TimeToDistanceNoOffset(const TSorData& d, double t);
 double DistanceToTimeNoOffset(const TSorData& d, double km);
 double DistanceToPoint(const TSorData& d, double km);
 double DistanceToPointNoOffset(const TSorData& d, double km);
+// The point of a distance (no user offset), truncated.
+inline int32_t PointOfKm(const TSorData& d, double km) { return static_cast<int32_t>(DistanceToPointNoOffset(d, km)); }
+// Points that the pulse at time 0 spans, rounded up; 0 without a point
+// spacing.
+int32_t PulsePointsAtStart(const TSorData& d);
 double LevelAtDistanceKm(const TSorData& d, double km);
 double GetLowestLevel(const TSorData& d);
 double GetHighestLevel(const TSorData& d);
