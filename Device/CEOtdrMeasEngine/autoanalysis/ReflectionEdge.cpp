@@ -82,10 +82,18 @@ void TAutoAnalyzer::PlaceReflectionEdges()
       --j;
     if (j - 2 <= lower)
       continue;
-    // The half-height crossing, between points j - 1 and j: the receiver
-    // rises within a point or two, so it marks the edge.
-    const double a = L(j - 1) - half(j - 1);
-    const double b = L(j) - half(j);
+    // On to the foot of the rise, where it leaves the fibre's line by a
+    // tenth of its height (or by its noise): a slow receiver's rise is long
+    // and its half-height point late.
+    const double footHeight = std::max(0.1 * h, 3.0 * rms);
+    const auto foot = [&](int32_t q) { return line(q) + footHeight; };
+    while (j - 2 > lower && !(L(j - 1) < foot(j - 1) && L(j - 2) < foot(j - 2)))
+      --j;
+    if (j - 2 <= lower)
+      continue;
+    // The crossing between points j - 1 and j.
+    const double a = L(j - 1) - foot(j - 1);
+    const double b = L(j) - foot(j);
     const double f = b > a ? std::clamp(-a / (b - a), 0.0, 1.0) : 0.0;
     const double t = d.PointToTime(j - 1) + f * (d.PointToTime(j) - d.PointToTime(j - 1));
     r.EventDist = TimeToDistanceNoOffset(d, t);

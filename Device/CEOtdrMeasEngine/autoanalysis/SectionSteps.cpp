@@ -13,6 +13,9 @@
 
 namespace {
 
+// Smallest step looked for, dB.
+constexpr double MinSectionStep = 0.02;
+
 // Least squares of the levels of points [a, b): level = c + s (i - a); the
 // scatter about it.
 struct PointLine {
@@ -105,9 +108,10 @@ void TAutoAnalyzer::FindStepsInSections()
     const PointLine far = Fit(d, at + pulse, at + pulse + w);
     const double local = near.At(at) - far.At(at + pulse) + (near.s + far.s) / 2 * pulse;
     const double localSigma = std::min(near.rms, far.rms) * std::sqrt(8.0 / w);
-    const auto significant = [&](double x, double sd) {
-      return std::fabs(x) >= Thresholds.THLoss && std::fabs(x) >= 6 * sd;
-    };
+    // A trace that carries no loss threshold still gets none of the
+    // hundredths of a dB that any fibre shows.
+    const double least = std::max(Thresholds.THLoss, MinSectionStep);
+    const auto significant = [&](double x, double sd) { return std::fabs(x) >= least && std::fabs(x) >= 6 * sd; };
     if (!significant(step, sigma) || !significant(local, localSigma) || (step > 0) != (local > 0) ||
         std::fabs(step - local) > 0.5 * std::fabs(step)) {
       ++i;
