@@ -36,14 +36,51 @@ double PowerMeanBefore(const TSorData& d, int32_t p, int32_t w)
   return MeanLevelOfPoints(d, std::max(p - w, 0), w, 1);
 }
 
+// The sum of the linear values of n points from a, moved along the trace
+// by adding the points that enter and dropping those that leave.
+class PowerWindow {
+public:
+  PowerWindow(const TSorData& d, int32_t n) : d_(d), z_(*d.ZRVParameters), n_(n) {}
+
+  // Level of the mean power of the n points from a (a clamped at 0).
+  double LevelFrom(int32_t a)
+  {
+    a = std::max(a, 0);
+    if (!valid_ || std::abs(a - a_) >= n_) {
+      sum_ = 0;
+      for (int32_t i = a; i < a + n_; ++i)
+        sum_ += Power(i);
+    } else {
+      for (; a_ > a; --a_)
+        sum_ += Power(a_ - 1) - Power(a_ - 1 + n_);
+      for (; a_ < a; ++a_)
+        sum_ += Power(a_ + n_) - Power(a_);
+    }
+    a_ = a;
+    valid_ = true;
+    return z_.ExpandBelowMax(z_.LevelFromLinear(sum_ / n_));
+  }
+
+private:
+  double Power(int32_t i) const { return z_.LinearValue(LevelAtPoint(d_, i), false); }
+
+  const TSorData& d_;
+  const TSorBlockZRVParameters& z_;
+  int32_t n_ = 1, a_ = 0;
+  bool valid_ = false;
+  double sum_ = 0;
+};
+
 // The last point behind which the trace still carries backscatter: the
 // mean power of the w points before it, and of the 4 w points before
 // those, stands above the floor by 3 dB (a lone reflection or echo does
-// not). 0 when there is none.
+// not). 0 when there is none. The two windows slide back from the trace's
+// end, so that every point is converted a few times at most.
 int32_t LastLitPoint(const TSorData& d, int32_t from, int32_t count, int32_t w, double floor)
 {
+  PowerWindow near(d, w), far(d, 4 * w);
   for (int32_t p = count - 1; p > from + 5 * w; p -= std::max(w / 4, 1))
-    if (PowerMeanBefore(d, p, w) > floor + 3.0 && PowerMeanBefore(d, p - w, 4 * w) > floor + 3.0)
+    if (near.LevelFrom(p - w) > floor + 3.0 && far.LevelFrom(p - 5 * w) > floor + 3.0)
       return p;
   return 0;
 }

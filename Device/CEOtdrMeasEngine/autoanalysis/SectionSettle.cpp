@@ -26,9 +26,13 @@ int32_t SettledSectionStart(const TSorData& d, int32_t a, int32_t b, int32_t pul
       m += LevelAtPointF(d, s + q) - line(s + q);
     return m / w;
   };
+  // The same mean slid one point at a time.
   int32_t s = a;
-  while (s < mid && std::fabs(above(s)) > limit)
+  double sum = above(a) * w;
+  while (s < mid && std::fabs(sum / w) > limit) {
+    sum += (LevelAtPointF(d, s + w) - line(s + w)) - (LevelAtPointF(d, s) - line(s));
     ++s;
+  }
   // A response dies away above the line; a level that stays off it is an
   // event inside the section, not the end of a response.
   if (s == a || s >= mid)

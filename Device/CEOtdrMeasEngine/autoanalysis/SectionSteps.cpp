@@ -51,6 +51,59 @@ PointLine Fit(const TSorData& d, int32_t a, int32_t b)
   return f;
 }
 
+// A window of points slid along a section, with the sums that give its
+// least-squares line in constant time. Levels are taken relative to the
+// section's first point and indices relative to its start, which keeps the
+// sums small.
+class SlidingLine {
+public:
+  SlidingLine(const TSorData& d, int32_t a) : d_(d), a_(a), y0_(LevelAtPointF(d, a)) {}
+
+  // Moves the window to [lo, hi), adding and dropping the points between.
+  void MoveTo(int32_t lo, int32_t hi)
+  {
+    if (hi - lo != hi_ - lo_ || lo < lo_ || lo > hi_) {
+      sy_ = sxy_ = 0;
+      lo_ = hi_ = lo;
+    }
+    for (; hi_ < hi; ++hi_)
+      Add(hi_, 1);
+    for (; lo_ < lo; ++lo_)
+      Add(lo_, -1);
+  }
+
+  // The least-squares line of the window (no scatter).
+  PointLine Line() const
+  {
+    PointLine f;
+    f.a = lo_;
+    f.n = hi_ - lo_;
+    if (f.n < 3)
+      return f;
+    const double n = f.n;
+    // The indices counted from lo: the sum of x y and the sums of x and x^2.
+    const double sxy = sxy_ - static_cast<double>(lo_ - a_) * sy_;
+    const double sx = n * (n - 1) / 2;
+    const double sxx = (n - 1) * n * (2 * n - 1) / 6;
+    const double den = n * sxx - sx * sx;
+    f.s = den != 0 ? (n * sxy - sx * sy_) / den : 0.0;
+    f.c = (sy_ - f.s * sx) / n + y0_;
+    return f;
+  }
+
+private:
+  void Add(int32_t i, int sign)
+  {
+    const double y = LevelAtPointF(d_, i) - y0_;
+    sy_ += sign * y;
+    sxy_ += sign * static_cast<double>(i - a_) * y;
+  }
+
+  const TSorData& d_;
+  int32_t a_ = 0, lo_ = 0, hi_ = 0;
+  double y0_ = 0, sy_ = 0, sxy_ = 0;
+};
+
 }  // namespace
 
 void TAutoAnalyzer::FindStepsInSections()
@@ -81,9 +134,15 @@ void TAutoAnalyzer::FindStepsInSections()
     // a point, both carried to it, a pulse left out for the step itself.
     double best = 0;
     int32_t at = 0;
-    for (int32_t j = a + w; j + pulse + w <= b; j += std::max(pulse / 4, 1)) {
-      const PointLine before = Fit(d, j - w, j);
-      const PointLine after = Fit(d, j + pulse, j + pulse + w);
+    // A quarter pulse between two looks, and no finer than a sixteenth of
+    // the window: the start of the step is searched for around the best.
+    const int32_t stride = std::max({pulse / 4, w / 16, 1});
+    SlidingLine left(d, a), right(d, a);
+    for (int32_t j = a + w; j + pulse + w <= b; j += stride) {
+      left.MoveTo(j - w, j);
+      right.MoveTo(j + pulse, j + pulse + w);
+      const PointLine before = left.Line();
+      const PointLine after = right.Line();
       const double step = before.At(j) - after.At(j + pulse) + (before.s + after.s) / 2 * pulse;
       if (std::fabs(step) > std::fabs(best)) {
         best = step;
@@ -119,16 +178,19 @@ void TAutoAnalyzer::FindStepsInSections()
     }
     // The step starts where the line before it ends.
     int32_t e = at;
-    const double limit = 3 * before.rms / std::sqrt(static_cast<double>(std::max(pulse / 2, 3)));
-    for (int32_t j = at - pulse; j <= at + pulse; ++j) {
-      double m = 0;
-      const int32_t k = std::max(pulse / 2, 3);
-      for (int32_t q = 0; q < k; ++q)
-        m += LevelAtPointF(d, j + q) - before.At(j + q);
+    const int32_t k = std::max(pulse / 2, 3);
+    const double limit = 3 * before.rms / std::sqrt(static_cast<double>(k));
+    // Sum of the k points from j off the line, slid one point at a time.
+    const int32_t around = std::max(pulse, stride);
+    double m = 0;
+    for (int32_t q = 0; q < k; ++q)
+      m += LevelAtPointF(d, at - around + q) - before.At(at - around + q);
+    for (int32_t j = at - around; j <= at + around; ++j) {
       if (std::fabs(m / k) > limit) {
         e = j;
         break;
       }
+      m += (LevelAtPointF(d, j + k) - before.At(j + k)) - (LevelAtPointF(d, j) - before.At(j));
     }
     auto* found = new TAutoEvent(r);
     found->LeadEndDist = found->EventDist = dist(e);

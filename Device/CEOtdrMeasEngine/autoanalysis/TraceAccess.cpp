@@ -122,13 +122,6 @@ double LevelAtPoint(const TSorData& d, int32_t i)
   return LevelAtPointF(d, i);
 }
 
-float LevelAtPointF(const TSorData& d, int32_t i)
-{
-  if (i < 0 || i >= GetPointCount(d))
-    return static_cast<float>(AnalysisLevelOutside);
-  return d.DataPoints->GetLevel(i);
-}
-
 double LinearValueAtPoint(const TSorData& d, int32_t i)
 {
   return d.ZRVParameters->LinearValue(LevelAtPoint(d, i), false);
