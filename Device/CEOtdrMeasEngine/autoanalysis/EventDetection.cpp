@@ -133,6 +133,42 @@ void TAutoAnalyzer::LaunchAndEndCandidates(FilterCandidate* cand, int32_t& n, in
   }
 }
 
+void TAutoAnalyzer::JoinSplitRises(FilterCandidate* cand, int32_t& n) const
+{
+  const TSorData& d = *Trace;
+  const auto isRise = [](const FilterCandidate& c) {
+    const char k = c.KindLetter();
+    return k == 'r' || k == 'R';
+  };
+  // The level after the first part's highest point stays within this of it
+  // up to the second part's highest point: the rise goes on.
+  constexpr double Dip = 0.1;
+  for (int32_t i = 0; i + 1 < n;) {
+    FilterCandidate& a = cand[i];
+    const FilterCandidate& b = cand[i + 1];
+    bool joined = false;
+    if (isRise(a) && isRise(b) && a.Event == a.End && b.Start <= a.End && b.Reference > a.Reference) {
+      float low = 0, high = 0;
+      int32_t lowAt = 0, highAt = 0;
+      d.DataPoints->RangeStatistics(a.Reference, b.Reference + 1, low, lowAt, high, highAt);
+      joined = low >= LevelAtPointF(d, a.Reference) - Dip;
+    }
+    if (!joined) {
+      ++i;
+      continue;
+    }
+    const bool saturated = a.KindLetter() == 'R' || b.KindLetter() == 'R';
+    FilterCandidate one = b;
+    one.Start = a.Start;
+    one.RiseOrder = std::max(a.RiseOrder, b.RiseOrder);
+    one.Kind = (b.Kind & ~0xFF) | (saturated ? 'R' : 'r');
+    a = one;
+    for (int32_t k = i + 1; k + 1 < n; ++k)
+      cand[k] = cand[k + 1];
+    --n;
+  }
+}
+
 int32_t TAutoAnalyzer::DetectByFilter()
 {
   TSorData& d = *Trace;
@@ -165,6 +201,7 @@ int32_t TAutoAnalyzer::DetectByFilter()
   }
   double floor = static_cast<float>(GetNoiseFloor(fp));
   int32_t n = std::min<int32_t>(filter.CandidateCount, static_cast<int32_t>(cand.size()));
+  JoinSplitRises(cand.data(), n);
   if (n < 2)
     return 0;
   LaunchAndEndCandidates(cand.data(), n, static_cast<int32_t>(cand.size()), floor);

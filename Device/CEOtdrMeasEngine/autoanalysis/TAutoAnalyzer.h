@@ -158,6 +158,10 @@ class TAutoAnalyzer {
   // search missed them (the trace shows backscatter before the first or
   // behind the last).
   void LaunchAndEndCandidates(FilterCandidate* cand, int32_t& n, int32_t capacity, double floor) const;
+  // A rise that the candidate search split in two (the first part without
+  // a fall, the second starting where it stops, the level never falling in
+  // between) is one reflection again.
+  void JoinSplitRises(FilterCandidate* cand, int32_t& n) const;
   // Moves each reflective record's event to the leading edge of its rise.
   void PlaceReflectionEdges();
   // Moves each plain step to where it starts: half a pulse before its

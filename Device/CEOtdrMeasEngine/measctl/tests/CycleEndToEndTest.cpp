@@ -212,6 +212,31 @@ TEST_F(CycleEndToEnd, CompleteMeasurementOfTheDefaultLinkFindsItsEvents)
   EXPECT_NEAR(end.ACI * 0.001, 0.19, 0.01);
 }
 
+TEST_F(CycleEndToEnd, TheDefaultLinkEndsOnceWithItsLossWhateverTheSeed)
+{
+  // The saturated end (and the front) once came out of the candidate search
+  // in two parts at some seeds: a plain event and an end without its
+  // reflection at the same place.
+  for (uint64_t seed = 1; seed <= 40; ++seed) {
+    SCOPED_TRACE(seed);
+    Connect("", seed);
+    TSorData* out = nullptr;
+    ASSERT_EQ(EngineMeasFull(&out), 0) << Log();
+    const TSorBlockKeyEvents& k = *out->KeyEvents;
+    EXPECT_NEAR(k.EEL * 0.001, 8 * 0.19, 0.3);
+    int32_t nearEnd = 0;
+    for (int32_t i = 0; i < k.Events.Count(); ++i)
+      nearEnd += std::fabs(out->TimeToDistance(k.Events.At(i)->EPT) - 8.0) < 0.05 ? 1 : 0;
+    EXPECT_EQ(nearEnd, 1) << EventList();
+    ASSERT_GT(k.Events.Count(), 0);
+    const TSorBlockKeyEvents1E& end = *k.Events.At(k.Events.Count() - 1);
+    // Saturated: a reflective end event ('2'), not one without a peak.
+    EXPECT_EQ(end.EC.c_str()[0], '2') << EventList();
+    Disconnect();
+    win::UnregisterStreamDriver(u"OTD1:");
+  }
+}
+
 TEST_F(CycleEndToEnd, CompleteMeasurementsOfTheLinkLibraryFindTheirEvents)
 {
   struct Case {
