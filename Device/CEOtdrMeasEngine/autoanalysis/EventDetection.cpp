@@ -114,22 +114,29 @@ void TAutoAnalyzer::LaunchAndEndCandidates(FilterCandidate* cand, int32_t& n, in
   }
   // The search may stop before the fibre ends: backscatter behind the last
   // candidate means the end is still to come, where it falls to the floor.
-  const int32_t lit = LastLitPoint(d, cand[n - 1].End, PointCount, w, floor);
+  // A single candidate comes duplicated, marked '0', as the stand-in for an
+  // end that was not found: an end found here takes its place.
+  const FilterCandidate& before = cand[n - 1];
+  const bool standIn = n >= 2 && before.KindLetter() == '0' && before.Start == cand[n - 2].Start &&
+                       before.Event == cand[n - 2].Event && before.End == cand[n - 2].End;
+  const int32_t last = standIn ? n - 2 : n - 1;
+  const int32_t lit = LastLitPoint(d, cand[last].End, PointCount, w, floor);
   // Backscatter falls with the fibre's attenuation; a receiver recovering
   // from the end's reflection falls far faster.
-  const int32_t from = cand[n - 1].End + w;
+  const int32_t from = cand[last].End + w;
   const int32_t to = lit - w;
   float rms = 0, l0 = 0, l1 = 0;
   const bool fibre = to - from > 2 * w && FitSectionDeviation(d, from, to, rms, l0, l1) != 0 &&
                      IsPlausibleAttenuation((l0 - l1) / (PointToDistanceNoOffset(d, to) - PointToDistanceNoOffset(d, from)));
-  if (fibre && n < capacity) {
+  if (fibre && (standIn || n < capacity)) {
     FilterCandidate end{};
-    end.Start = std::max(lit - pulse, cand[n - 1].End + 1);
+    end.Start = std::max(lit - pulse, cand[last].End + 1);
     end.Event = lit;
     HighestIn(end.Start, lit - end.Start, end.Reference);
     end.End = std::min(lit + 2, PointCount - 1);
     end.Kind = 'E';
-    cand[n++] = end;
+    cand[last + 1] = end;
+    n = last + 2;
   }
 }
 

@@ -331,3 +331,27 @@ TEST_F(CycleEndToEnd, StopFinishesWithOneMoreTraceOrAbortsAtOnce)
 }
 
 }  // namespace
+
+TEST_F(CycleEndToEnd, AWindowEndingInsideTheFibreShowsTheFrontOnce)
+{
+  // 15 km in a 10 km window: the candidate search finds the front alone and
+  // hands it over twice; the second copy once stood as an event 10 m out.
+  personality = [](OtdrPersonality& p) {
+    p.linkText = "link name=l15\nfront reflectance=-45\nfibre length=5000\nsplice loss=0.3\n"
+                 "fibre length=10000\nend reflectance=-14\n";
+  };
+  for (uint64_t seed : {1, 2, 3}) {
+    SCOPED_TRACE(seed);
+    Connect("", seed, 10.0, 100);
+    TSorData* out = nullptr;
+    ASSERT_EQ(EngineMeasFull(&out), 0) << Log();
+    const TSorBlockKeyEvents& k = *out->KeyEvents;
+    int32_t front = 0;
+    for (int32_t i = 0; i < k.Events.Count(); ++i)
+      front += out->TimeToDistance(k.Events.At(i)->EPT) < 0.1 ? 1 : 0;
+    EXPECT_EQ(front, 1) << EventList();
+    ExpectEvents({{0.0, NAN, -45.0}});
+    Disconnect();
+    win::UnregisterStreamDriver(u"OTD1:");
+  }
+}
