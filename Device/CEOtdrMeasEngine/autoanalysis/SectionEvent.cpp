@@ -72,6 +72,14 @@ TAutoEvent* TAutoAnalyzer::BuildSectionEvent(TAutoEvent* prev, int32_t s, int32_
       }
     }
   }
+  // A reflection that the candidate search found at the stretch end: with a
+  // short pulse, p points reach past its peak onto the lower level behind
+  // it, which is no fall.
+  if (!reflection && (kind == 'r' || kind == 'R')) {
+    float top = 0;
+    FindMaxLevelIndex(d, end, end + p, top, 1);
+    reflection = top - L(end) > std::max(thrN, 0.1);
+  }
   // A fall at the end of the stretch.
   if (!reflection && L(end) > L(end + p) + p * static_cast<double>(step)) {
     e = FitStepPosition(d, end - p / 3 - 2, p, p / 4 + 1, step);
@@ -116,8 +124,14 @@ TAutoEvent* TAutoAnalyzer::BuildSectionEvent(TAutoEvent* prev, int32_t s, int32_
 
   // A noisy tail: the line is fitted close to the event.
   if (f2.r > 1.5f * f1.r || kind == '_') {
-    if (s + p < e && !(prev != nullptr && prev->PeakLevel - L(s) <= 3.0))
-      s = e - p;
+    // A reflection's rise starts at the stretch end: the line stays before
+    // it, or its levels would take part of the peak.
+    const bool rise = kind == 'r' || kind == 'R';
+    const int32_t foot = rise ? std::min(e, end) : e;
+    if (rise)
+      b = std::min(b, foot);
+    if (s + p < foot && !(prev != nullptr && prev->PeakLevel - L(s) <= 3.0))
+      s = foot - p;
     s = std::min(s, hint);
     return MakeEvent(prev, s, b >= s ? b : (s + e) / 2, e, p, step, 0, 0);
   }

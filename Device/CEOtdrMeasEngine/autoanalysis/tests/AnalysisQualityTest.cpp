@@ -3,6 +3,7 @@
 // seeds and analysed on the desktop path and the fixed-threshold path.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -89,6 +90,39 @@ TEST(AnalysisQuality, SubsetMeetsTheTargetsOnBothPaths)
     ASSERT_GT(t.recall.counted, 0);
     for (const TargetCheck& c : CheckTargets(t, false))
       EXPECT_TRUE(!c.applies || c.pass) << PathName(path) << ": " << c.name << " is " << c.value << ", target " << c.limit;
+  }
+}
+
+// 10 ns connectors close together: the line before each stays in front of
+// its rise, and a reflection whose peak lies within the pulse's points is
+// no fall; on the fixed path at these seeds the connectors took part of a
+// peak into their losses, read as plain events and were pruned.
+TEST(AnalysisQuality, ShortPulseConnectorsKeepTheirEventsOnTheFixedPath)
+{
+  struct Case {
+    const char* link;
+    bool own;
+    uint64_t seed;
+  } cases[] = {
+      {"s10-1310-10ns-close20", false, 3}, {"s05-1310-10ns", false, 1}, {"f03-1550-10ns-patch", true, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.link);
+    ScoreOptions options;
+    options.seeds = {c.seed};
+    options.paths = {AnalysisPath::Fixed};
+    std::vector<TraceScore> scores;
+    std::string error;
+    ASSERT_TRUE(ScoreLink(c.own ? OwnLink(c.link) : SharedLink(c.link), options, scores, error)) << error;
+    ASSERT_EQ(scores.size(), 1u);
+    for (const EventScore& e : scores[0].events) {
+      if (!e.counted)
+        continue;
+      EXPECT_GE(e.found, 0) << e.ref.kind << " at " << e.ref.positionM;
+      if (e.found >= 0 && e.lossErrorDb != NoValue && e.ref.kind != "end") {
+        EXPECT_LT(std::fabs(e.lossErrorDb), 0.1) << e.ref.kind << " at " << e.ref.positionM;
+      }
+    }
   }
 }
 
