@@ -141,7 +141,10 @@ TAutoEvent* TAutoAnalyzer::BuildSectionEvent(TAutoEvent* prev, int32_t s, int32_
     --j;
   const int32_t lo = std::min(j, hint);
   const int32_t hi = std::max(s, hint);
-  if (-f1.fall > 2 * f1.rise && f1.rise - f1.fall > 2 * (f2.rise - f2.fall) && hi - s > 100) {
+  // Only a hint inside the stretch (a reflection's tail that ends there)
+  // moves the line's start up to it; the stretch's own end, handed over
+  // when no tail was found, would leave no line at all.
+  if (hint < end && -f1.fall > 2 * f1.rise && f1.rise - f1.fall > 2 * (f2.rise - f2.fall) && hi - s > 100) {
     const int32_t lo2 = hi - lo > 100 ? (lo + hi) / 2 : lo;
     const bool longRange = PointToDistanceNoOffset(d, b) - PointToDistanceNoOffset(d, s) > 5.0;
     if (hi < (lo2 + e) / 2 || longRange)

@@ -120,6 +120,9 @@ void TAutoAnalyzer::FindStepsInSections()
   const auto dist = [&](int32_t i) { return PointToDistanceNoOffset(d, i); };
   const double floor = GetNoiseFloor(fp);
   const int32_t launch = std::max(static_cast<int32_t>(fp.TimeToPoint(0)), 0);
+  const double kmPerPoint = dist(1) - dist(0);
+  if (kmPerPoint <= 0)
+    return;
 
   for (int32_t i = 0, guard = 0; i < Events.Count() && guard < 1000; ++guard) {
     TAutoEvent& r = *Events.At(i);
@@ -149,6 +152,31 @@ void TAutoAnalyzer::FindStepsInSections()
         at = j;
       }
     }
+    // The record's own line may start well behind where the trace settled:
+    // its fit stopped at a step there, one or two pulses behind the event
+    // before, too close for a whole window in front of it. There the line
+    // before is as long as the room allows, and it must run like a fibre.
+    const int32_t lineStart = point(r.StartDist);
+    const int32_t shortest = std::max(pulse / 2, 16);
+    if (lineStart > a + pulse + shortest) {
+      double bestScore = at != 0 ? std::fabs(best) / std::sqrt(2.0 / w) : 0.0;
+      SlidingLine near(d, a), far(d, a);
+      for (int32_t j = a + shortest; j < std::min(a + w, lineStart) && j + pulse + w <= b; j += stride) {
+        near.MoveTo(a, j);
+        far.MoveTo(j + pulse, j + pulse + w);
+        const PointLine before = near.Line();
+        const PointLine after = far.Line();
+        if (!IsPlausibleAttenuation(-before.s / kmPerPoint))
+          continue;
+        const double step = before.At(j) - after.At(j + pulse) + (before.s + after.s) / 2 * pulse;
+        const double score = std::fabs(step) / std::sqrt(1.0 / before.n + 1.0 / after.n);
+        if (score > bestScore) {
+          bestScore = score;
+          best = step;
+          at = j;
+        }
+      }
+    }
     if (at == 0) {
       ++i;
       continue;
@@ -163,10 +191,11 @@ void TAutoAnalyzer::FindStepsInSections()
     // The whole sections and the windows next to the step must agree: a
     // long section of falling signal-to-noise bends away from a straight
     // line, which two long lines would take for a step.
-    const PointLine near = Fit(d, at - w, at);
+    const PointLine near = Fit(d, std::max(a, at - w), at);
     const PointLine far = Fit(d, at + pulse, at + pulse + w);
     const double local = near.At(at) - far.At(at + pulse) + (near.s + far.s) / 2 * pulse;
-    const double localSigma = std::min(near.rms, far.rms) * std::sqrt(8.0 / w);
+    const double localSigma =
+        std::min(near.rms, far.rms) * std::sqrt(4.0 / std::max(near.n, 1) + 4.0 / std::max(far.n, 1));
     // A trace that carries no loss threshold still gets none of the
     // hundredths of a dB that any fibre shows.
     const double least = std::max(Thresholds.THLoss, MinSectionStep);
@@ -178,23 +207,27 @@ void TAutoAnalyzer::FindStepsInSections()
     }
     // The step starts where the line before it ends.
     int32_t e = at;
-    const int32_t k = std::max(pulse / 2, 3);
+    // A short window: it reaches the limit once its last points lie on the
+    // step, so that it starts at most a few points before the step does.
+    const int32_t k = std::max(pulse / 8, 3);
     const double limit = 3 * before.rms / std::sqrt(static_cast<double>(k));
     // Sum of the k points from j off the line, slid one point at a time.
     const int32_t around = std::max(pulse, stride);
     double m = 0;
+    const int32_t from = std::max(a, at - around);
     for (int32_t q = 0; q < k; ++q)
-      m += LevelAtPointF(d, at - around + q) - before.At(at - around + q);
-    for (int32_t j = at - around; j <= at + around; ++j) {
+      m += LevelAtPointF(d, from + q) - before.At(from + q);
+    for (int32_t j = from; j <= at + around; ++j) {
       if (std::fabs(m / k) > limit) {
         e = j;
         break;
       }
       m += (LevelAtPointF(d, j + k) - before.At(j + k)) - (LevelAtPointF(d, j) - before.At(j));
     }
-    auto* found = new TAutoEvent(r);
+      auto* found = new TAutoEvent(r);
     found->LeadEndDist = found->EventDist = dist(e);
-    found->StartDist = r.StartDist;
+    // The new event's line is the section's start up to the step.
+    found->StartDist = std::min(r.StartDist, dist(a));
     RefitLeadIn(d, *found);
     found->Loss = step;
     found->Kind = step > 0 ? 'N' : 'P';
