@@ -6,6 +6,7 @@
 
 #include "EventParameters.h"
 #include "LineFits.h"
+#include "ResponseRate.h"
 #include "SectionSettle.h"
 #include "TAutoAnalyzer.h"
 #include "TAutoEventLine.h"
@@ -83,9 +84,10 @@ void TAutoAnalyzer::PlaceReflectionEdges()
     if (j - 2 <= lower)
       continue;
     // On to the foot of the rise, where it leaves the fibre's line by a
-    // tenth of its height (or by its noise): a slow receiver's rise is long
-    // and its half-height point late.
-    const double footHeight = std::max(0.1 * h, 3.0 * rms);
+    // thirtieth of its height (or by its noise): a slow receiver's rise is
+    // long, its half-height point late and its first tenth still behind
+    // where the eye sees the edge start.
+    const double footHeight = std::max(h / 30, 3.0 * rms);
     const auto foot = [&](int32_t q) { return line(q) + footHeight; };
     while (j - 2 > lower && !(L(j - 1) < foot(j - 1) && L(j - 2) < foot(j - 2)))
       --j;
@@ -181,6 +183,10 @@ void TAutoAnalyzer::PlaceStepEdges()
   const auto dist = [&](int32_t i) { return PointToDistanceNoOffset(d, i); };
   const auto power = [&](double level) { return std::pow(10.0, 0.2 * level); };
   const int32_t k = std::max(pulse / 4, 1);
+  // The receiver's rise widens the step beyond the pulse's length: half of
+  // both lies before the half-way point.
+  const double pulseTime = GetPulseDurationAt(fp, 0);
+  const double rise = GetRiseTime(*Trace);
   // Mean power of the k points around j.
   const auto meanPower = [&](int32_t j) {
     double m = 0;
@@ -217,7 +223,8 @@ void TAutoAnalyzer::PlaceStepEdges()
     if (!(std::fabs(before(e) - after(e)) > 6 * noise))
       continue;
     // A rectangular pulse carries the step over one pulse length in linear
-    // power: half way lies half a pulse behind where it starts.
+    // power, the receiver's rise over that time more: half way lies half of
+    // both behind where it starts.
     const int32_t lo = std::max(e - 2 * pulse, b - pulse);
     const int32_t hi = std::min({e + 2 * pulse, n - 1, x != nullptr ? point(x->StartDist) + pulse : n - 1});
     const bool falls = before(e) > after(e);
@@ -233,8 +240,7 @@ void TAutoAnalyzer::PlaceStepEdges()
     const double m0 = meanPower(j - 1) - (before(j - 1) + after(j - 1)) / 2;
     const double m1 = meanPower(j) - (before(j) + after(j)) / 2;
     const double f = m1 != m0 ? std::clamp(m0 / (m0 - m1), 0.0, 1.0) : 0.0;
-    const double t = d.PointToTime(j - 1) + f * (d.PointToTime(j) - d.PointToTime(j - 1)) -
-                     GetPulseDurationAt(fp, 0) / 2;
+    const double t = d.PointToTime(j - 1) + f * (d.PointToTime(j) - d.PointToTime(j - 1)) - (pulseTime + rise) / 2;
     r.EventDist = std::max(TimeToDistanceNoOffset(d, t), r.StartDist);
     if (r.LeadEndDist > r.EventDist)
       r.LeadEndDist = r.EventDist;

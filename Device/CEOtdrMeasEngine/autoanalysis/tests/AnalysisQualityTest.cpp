@@ -203,3 +203,30 @@ TEST(AnalysisQuality, OtherMakersTracesAreScoredAgainstTheirEvents)
     found += e.found >= 0 ? 1 : 0;
   EXPECT_EQ(found, static_cast<int32_t>(scores[0].events.size()));
 }
+
+// A 1 us trace of a slow receiver: the -51.5 dB reflection is placed at the
+// foot of its rise, where the eye sees it leave the fibre, not a tenth of its
+// height up; a step's start lies half the pulse and half the receiver's rise
+// before its half-way point, not half the pulse alone.
+TEST(AnalysisQuality, ASlowReceiversEventsStartWhereTheirEdgesDo)
+{
+  ScoreOptions options;
+  options.paths = {AnalysisPath::Desktop};
+  std::vector<TraceScore> scores;
+  std::string error;
+  ASSERT_TRUE(ScoreTraceFile(Env("PROJECT_SHARED_DIR", "../shared") + "/interop/demo_ab.sor", options, scores, error))
+      << error;
+  ASSERT_EQ(scores.size(), 1u);
+  int32_t checked = 0;
+  for (const EventScore& e : scores[0].events) {
+    // The reflection near 25.35 km and the splice near 38.05 km.
+    if (std::fabs(e.ref.positionM - 25351) > 100 && std::fabs(e.ref.positionM - 38047) > 100)
+      continue;
+    ++checked;
+    EXPECT_GE(e.found, 0) << e.ref.positionM;
+    if (e.found >= 0) {
+      EXPECT_LT(std::fabs(e.positionErrorM), scores[0].toleranceM) << e.ref.positionM;
+    }
+  }
+  EXPECT_EQ(checked, 2);
+}
