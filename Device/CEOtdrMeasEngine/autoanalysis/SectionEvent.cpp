@@ -194,7 +194,13 @@ TAutoEvent* TAutoAnalyzer::MakeEvent(TAutoEvent* prev, int32_t a, int32_t b, int
     // The line starts clear of the previous event's peak: 1 m per dB.
     const double km = prev->EventDist + shift + (prev->PeakLevel - std::max(L(a), FloorLevel)) * 0.001;
     const int32_t moved = static_cast<int32_t>(d.TimeToPoint(DistanceToTimeNoOffset(d, km) + d.GeneralParameters->UO));
-    a = std::max(a, moved);
+    // A reflection a pulse or two behind one that did not saturate the
+    // receiver keeps its line's start before the line's end: pushed beyond,
+    // the line runs backwards and the reflection is taken for nothing. A
+    // saturated one's recovery tail hides what lies that close.
+    int32_t top = e;
+    const bool reflects = HighestIn(e, p + 3, top) - L(e) > ReflectionHeightThreshold(d, L(top));
+    a = reflects && prev->PeakLevel < Thresholds.RefSat ? std::max(a, std::min(moved, b)) : std::max(a, moved);
     // A saturated reflection can hold the receiver up far longer: the line
     // starts where the trace has settled onto the fibre.
     const int32_t settled = SettledSectionStart(d, a, b, p);

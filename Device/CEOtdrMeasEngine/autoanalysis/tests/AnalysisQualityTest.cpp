@@ -126,24 +126,29 @@ TEST(AnalysisQuality, ShortPulseConnectorsKeepTheirEventsOnTheFixedPath)
   }
 }
 
-// Two splices two pulses apart: the second lies too close behind the first
-// for a whole window in front of it, and the end's line, which once started
-// at the end itself when no tail was known, stops at it. Both are found
-// with their own losses.
-TEST(AnalysisQuality, SplicesTwoPulsesApartAreBothFound)
+// Two events two pulses apart. Two splices: the second lies too close behind
+// the first for a whole window in front of it, and the end's line, which
+// once started at the end itself when no tail was known, stops at it. Two
+// reflective connectors: the second's line, pushed a metre per dB of the
+// first's peak, once ran backwards and the connector was dropped. Every
+// event is found, the splices with their own losses.
+TEST(AnalysisQuality, EventsTwoPulsesApartAreBothFound)
 {
-  ScoreOptions options;
-  std::vector<TraceScore> scores;
-  std::string error;
-  ASSERT_TRUE(ScoreLink(OwnLink("f07-1550-300ns-pair-2pulse"), options, scores, error)) << error;
-  ASSERT_EQ(scores.size(), 6u);
-  for (const TraceScore& s : scores) {
-    SCOPED_TRACE(std::string(PathName(s.path)) + " seed " + std::to_string(s.seed));
-    EXPECT_EQ(s.falsePositives, 0);
-    for (const EventScore& e : s.events) {
-      EXPECT_GE(e.found, 0) << e.ref.kind << " at " << e.ref.positionM;
-      if (e.found >= 0 && e.ref.kind == "splice") {
-        EXPECT_LT(std::fabs(e.lossErrorDb), 0.05) << e.ref.positionM;
+  for (const char* link : {"f07-1550-300ns-pair-2pulse", "f09-1550-30ns-pair-reflective"}) {
+    SCOPED_TRACE(link);
+    ScoreOptions options;
+    std::vector<TraceScore> scores;
+    std::string error;
+    ASSERT_TRUE(ScoreLink(OwnLink(link), options, scores, error)) << error;
+    ASSERT_EQ(scores.size(), 6u);
+    for (const TraceScore& s : scores) {
+      SCOPED_TRACE(std::string(PathName(s.path)) + " seed " + std::to_string(s.seed));
+      EXPECT_EQ(s.falsePositives, 0);
+      for (const EventScore& e : s.events) {
+        EXPECT_GE(e.found, 0) << e.ref.kind << " at " << e.ref.positionM;
+        if (e.found >= 0 && e.ref.kind == "splice") {
+          EXPECT_LT(std::fabs(e.lossErrorDb), 0.05) << e.ref.positionM;
+        }
       }
     }
   }
