@@ -346,6 +346,7 @@ int32_t TAutoAnalyzer::DetectEvents()
   if (Thresholds.THEnd < 1.0)
     Thresholds.THEnd = 1.0;
   Events.Clear();
+  TailSteps.clear();
   FloorLevel = EstimateFloorLevel(d);
   if (GetLinearPoints(d) == nullptr)
     d.BuildLinearPoints();
@@ -426,6 +427,7 @@ int32_t TAutoAnalyzer::DetectEvents()
   PlaceReflectionEdges();
   MarkEchoes();
   FindStepsInSections();
+  FindStepsInTails();
   PlaceStepEdges();
 
   if (Events.Count() > 0) {

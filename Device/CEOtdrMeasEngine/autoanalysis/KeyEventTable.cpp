@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "EventCode.h"
 #include "EventParameters.h"
@@ -56,7 +57,7 @@ constexpr int32_t SectionPoints = 8;
 // response (its step, its reflection and any recovery of the receiver)
 // has settled onto the fibre, and ends before the next event's leading
 // edge, so that neither line crosses an event.
-void HoldSectionMarkers(TSorData& d, TSorBlockKeyEvents& k)
+void HoldSectionMarkers(TSorData& d, TSorBlockKeyEvents& k, const std::vector<double>& tailSteps)
 {
   const TSorBlockFixedParameters& fp = *d.FixedParameters;
   const double spacing = GetPointSpacingOfGroup(fp, 0);
@@ -83,6 +84,24 @@ void HoldSectionMarkers(TSorData& d, TSorBlockKeyEvents& k)
     e.ML3 = time(b);
     x.ML0 = e.ML2;
     x.ML1 = e.ML3;
+    // A step found inside the first event's recovery tail: the trace
+    // settles onto the fibre only behind it. The first event's line after
+    // it is the fibre's behind the step (the two measure together), the
+    // step's line before it the stretch of tail just in front of it.
+    const int32_t xp = point(x.EPT);
+    const bool inTail = std::any_of(tailSteps.begin(), tailSteps.end(), [&](double km) {
+      return std::abs(point(DistanceToTimeNoOffset(d, km)) - xp) <= 2 * pulse + 1;
+    });
+    if (inTail && i + 2 < k.Events.Count()) {
+      const int32_t a2 = xp + pulse + 2;
+      const int32_t b2 = point(k.Events.At(i + 2)->EPT) - 2;
+      if (b2 - a2 >= 2 * SectionPoints) {
+        e.ML2 = time(SettledSectionStart(d, a2, b2, pulse));
+        e.ML3 = time(b2);
+        x.ML0 = time(std::max(a, xp - std::max(4 * pulse, 64)));
+        x.ML1 = time(b);
+      }
+    }
   }
 }
 
@@ -196,7 +215,7 @@ void TAutoAnalyzer::FillKeyEvents()
     k.TNKE = static_cast<int16_t>(std::min(k.Events.Count(), static_cast<int32_t>(INT16_MAX)));
   }
 
-  HoldSectionMarkers(d, k);
+  HoldSectionMarkers(d, k, TailSteps);
   BridgeDoubledReflections();
   SetEndToEndLoss(k, TotalLoss);
   k.ELMP1 = static_cast<int32_t>(fp.PointToTime(0));

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "FilterCandidate.h"
 #include "TAutoEvent.h"
@@ -28,6 +29,9 @@ class TAutoAnalyzer {
   TSorData* Trace = nullptr;  // not owned
   TTH Thresholds;
   TQdArray<TAutoEvent> Events;  // owned candidates, one per event
+  // Where the detection found steps inside an event's recovery tail (km):
+  // the key-event table measures them against the tail before them.
+  std::vector<double> TailSteps;
 
   // Summary values and working values set by the detection.
   int32_t PointCount = 0;
@@ -174,6 +178,9 @@ class TAutoAnalyzer {
   // Inserts the loss steps inside the records' lead-in sections that
   // stand out of the noise and above the loss threshold.
   void FindStepsInSections();
+  // Loss steps inside the recovery tail behind an event, where the trace
+  // has not settled onto the fibre's line yet.
+  void FindStepsInTails();
 
   // --- key-event table and driver (KeyEventTable.cpp, AnalyseTrace.cpp) ---
   void FillKeyEvents();

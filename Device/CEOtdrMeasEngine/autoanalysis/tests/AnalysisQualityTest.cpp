@@ -154,6 +154,37 @@ TEST(AnalysisQuality, EventsTwoPulsesApartAreBothFound)
   }
 }
 
+// A splice 50 and 100 m behind a connector that saturates the receiver,
+// inside its recovery tail: it is found where it is, the connector and the
+// splice measured with the fibre's line behind the tail (the connector's
+// loss holds the splice's, as before it was found).
+TEST(AnalysisQuality, ASpliceInsideARecoveryTailIsFound)
+{
+  struct Case {
+    const char* link;
+    bool own;
+  } cases[] = {{"m20-1550-30ns-saturated", false}, {"f17-1310-10ns-saturated-conn", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.link);
+    ScoreOptions options;
+    options.paths = {AnalysisPath::Fixed};
+    std::vector<TraceScore> scores;
+    std::string error;
+    ASSERT_TRUE(ScoreLink(c.own ? OwnLink(c.link) : SharedLink(c.link), options, scores, error)) << error;
+    ASSERT_EQ(scores.size(), 3u);
+    for (const TraceScore& s : scores) {
+      SCOPED_TRACE(s.seed);
+      EXPECT_EQ(s.falsePositives, 0);
+      for (const EventScore& e : s.events) {
+        EXPECT_GE(e.found, 0) << e.ref.kind << " at " << e.ref.positionM;
+        if (e.found >= 0 && e.ref.kind != "end") {
+          EXPECT_LT(std::fabs(e.lossErrorDb), 0.35) << e.ref.kind << " at " << e.ref.positionM;
+        }
+      }
+    }
+  }
+}
+
 // The scorer itself: a found event that is removed is a miss, one that is
 // added where nothing is a false event, and one that is moved beyond the
 // tolerance is both.
