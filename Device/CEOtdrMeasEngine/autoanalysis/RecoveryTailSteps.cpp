@@ -75,7 +75,6 @@ void TAutoAnalyzer::FindStepsInTails()
     return;
   const int32_t w = std::max(4 * pulse, 64);
   const auto point = [&](double km) { return PointOfKm(d, km); };
-  const auto dist = [&](int32_t i) { return PointToDistanceNoOffset(d, i); };
   const double floor = GetNoiseFloor(*d.FixedParameters);
   const double least = std::max(Thresholds.THLoss, MinTailStep);
 
@@ -161,21 +160,7 @@ void TAutoAnalyzer::FindStepsInTails()
       ++i;
       continue;
     }
-    auto* found = new TAutoEvent(r);
-    found->StartDist = dist(std::max(from, at - w));
-    found->LeadEndDist = found->EventDist = dist(at);
-    RefitLeadIn(d, *found);
-    found->Loss = step;
-    found->Kind = step > 0 ? 'N' : 'P';
-    found->PeakLevel = LevelAtPointF(d, at);
-    found->EndDist = dist(at);
-    found->EventLineLevel = LeadInLineAt(*found, found->EventDist);
-    if (point(r.StartDist) < at + pulse + 2) {
-      r.StartDist = dist(at + pulse + 2);
-      RefitLeadIn(d, r);
-    }
-    TailSteps.push_back(found->EventDist);
-    InsertAt(Events, found, i);
+    TailSteps.push_back(InsertStepBefore(i, std::max(from, at - w), at, step, at + pulse + 2).EventDist);
     // The tail before the new event is looked at again.
   }
 }

@@ -106,6 +106,28 @@ private:
 
 }  // namespace
 
+TAutoEvent& TAutoAnalyzer::InsertStepBefore(int32_t i, int32_t from, int32_t at, double step, int32_t restart)
+{
+  const TSorData& d = *Trace;
+  TAutoEvent& r = *Events.At(i);
+  const auto dist = [&](int32_t j) { return PointToDistanceNoOffset(d, j); };
+  auto* found = new TAutoEvent(r);
+  found->StartDist = dist(from);
+  found->LeadEndDist = found->EventDist = dist(at);
+  RefitLeadIn(d, *found);
+  found->Loss = step;
+  found->Kind = step > 0 ? 'N' : 'P';
+  found->PeakLevel = LevelAtPointF(d, at);
+  found->EndDist = dist(at);
+  found->EventLineLevel = LeadInLineAt(*found, found->EventDist);
+  if (PointOfKm(d, r.StartDist) < restart) {
+    r.StartDist = dist(restart);
+    RefitLeadIn(d, r);
+  }
+  InsertAt(Events, found, i);
+  return *found;
+}
+
 void TAutoAnalyzer::FindStepsInSections()
 {
   if (Trace == nullptr || Events.Count() == 0)
@@ -224,19 +246,8 @@ void TAutoAnalyzer::FindStepsInSections()
       }
       m += (LevelAtPointF(d, j + k) - before.At(j + k)) - (LevelAtPointF(d, j) - before.At(j));
     }
-      auto* found = new TAutoEvent(r);
-    found->LeadEndDist = found->EventDist = dist(e);
     // The new event's line is the section's start up to the step.
-    found->StartDist = std::min(r.StartDist, dist(a));
-    RefitLeadIn(d, *found);
-    found->Loss = step;
-    found->Kind = step > 0 ? 'N' : 'P';
-    found->PeakLevel = LevelAtPointF(d, e);
-    found->EndDist = dist(e);
-    found->EventLineLevel = LeadInLineAt(*found, found->EventDist);
-    r.StartDist = dist(e + pulse + 2);
-    RefitLeadIn(d, r);
-    InsertAt(Events, found, i);
+    InsertStepBefore(i, std::min(point(r.StartDist), a), e, step, e + pulse + 2);
     // The section before the new event is looked at again.
   }
 }

@@ -178,6 +178,9 @@ class TAutoAnalyzer {
   // Inserts the loss steps inside the records' lead-in sections that
   // stand out of the noise and above the loss threshold.
   void FindStepsInSections();
+  // A plain step at point at, its line from point from, inserted before
+  // record i, whose line then starts at point restart at the earliest.
+  TAutoEvent& InsertStepBefore(int32_t i, int32_t from, int32_t at, double step, int32_t restart);
   // Loss steps inside the recovery tail behind an event, where the trace
   // has not settled onto the fibre's line yet.
   void FindStepsInTails();
