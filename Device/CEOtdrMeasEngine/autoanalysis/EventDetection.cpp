@@ -10,6 +10,7 @@
 #include "ArrayStatistics.h"
 #include "EventParameters.h"
 #include "FloorLevel.h"
+#include "LineFits.h"
 #include "LevelStatistics.h"
 #include "ResponseRate.h"
 #include "SpliceInSection.h"
@@ -29,7 +30,151 @@ const float* LinearData(const TSorData& d)
   return v != nullptr && !v->empty() ? v->data() : nullptr;
 }
 
+// Level of the mean power of the w points before p.
+double PowerMeanBefore(const TSorData& d, int32_t p, int32_t w)
+{
+  return MeanLevelOfPoints(d, std::max(p - w, 0), w, 1);
+}
+
+// The sum of the linear values of n points from a, moved along the trace
+// by adding the points that enter and dropping those that leave.
+class PowerWindow {
+public:
+  PowerWindow(const TSorData& d, int32_t n) : d_(d), z_(*d.ZRVParameters), n_(n) {}
+
+  // Level of the mean power of the n points from a (a clamped at 0).
+  double LevelFrom(int32_t a)
+  {
+    a = std::max(a, 0);
+    if (!valid_ || std::abs(a - a_) >= n_) {
+      sum_ = 0;
+      for (int32_t i = a; i < a + n_; ++i)
+        sum_ += Power(i);
+    } else {
+      for (; a_ > a; --a_)
+        sum_ += Power(a_ - 1) - Power(a_ - 1 + n_);
+      for (; a_ < a; ++a_)
+        sum_ += Power(a_ + n_) - Power(a_);
+    }
+    a_ = a;
+    valid_ = true;
+    return z_.ExpandBelowMax(z_.LevelFromLinear(sum_ / n_));
+  }
+
+private:
+  double Power(int32_t i) const { return z_.LinearValue(LevelAtPoint(d_, i), false); }
+
+  const TSorData& d_;
+  const TSorBlockZRVParameters& z_;
+  int32_t n_ = 1, a_ = 0;
+  bool valid_ = false;
+  double sum_ = 0;
+};
+
+// The last point behind which the trace still carries backscatter: the
+// mean power of the w points before it, and of the 4 w points before
+// those, stands above the floor by 3 dB (a lone reflection or echo does
+// not). 0 when there is none. The two windows slide back from the trace's
+// end, so that every point is converted a few times at most.
+int32_t LastLitPoint(const TSorData& d, int32_t from, int32_t count, int32_t w, double floor)
+{
+  PowerWindow near(d, w), far(d, 4 * w);
+  for (int32_t p = count - 1; p > from + 5 * w; p -= std::max(w / 4, 1))
+    if (near.LevelFrom(p - w) > floor + 3.0 && far.LevelFrom(p - 5 * w) > floor + 3.0)
+      return p;
+  return 0;
+}
+
 }  // namespace
+
+void TAutoAnalyzer::LaunchAndEndCandidates(FilterCandidate* cand, int32_t& n, int32_t capacity, double floor) const
+{
+  const TSorData& d = *Trace;
+  const TSorBlockFixedParameters& fp = *d.FixedParameters;
+  const double spacing = GetPointSpacingOfGroup(fp, 0);
+  if (spacing <= 0 || n < 1)
+    return;
+  const int32_t pulse = static_cast<int32_t>(std::ceil(GetPulseDurationAt(fp, 0) / spacing));
+  const int32_t w = std::max(pulse, 16);
+  const int32_t launch = std::max(static_cast<int32_t>(fp.TimeToPoint(0)), 0);
+  // A launch that reflects strongly, or a strong reflection close behind
+  // it, can hide the launch from the candidate search: its first candidate
+  // is then an event down the fibre, with backscatter before it.
+  if (cand[0].Start > launch + 3 * w && PowerMeanBefore(d, cand[0].Start - pulse, cand[0].Start - launch - pulse - w) >
+                                             floor + 3.0 && n < capacity) {
+    for (int32_t i = n; i > 0; --i)
+      cand[i] = cand[i - 1];
+    ++n;
+    FilterCandidate front{};
+    front.Start = launch;
+    front.Event = front.End = launch + pulse;
+    HighestIn(launch, pulse, front.Reference);
+    front.Kind = 's';
+    cand[0] = front;
+  }
+  // The search may stop before the fibre ends: backscatter behind the last
+  // candidate means the end is still to come, where it falls to the floor.
+  // A single candidate comes duplicated, marked '0', as the stand-in for an
+  // end that was not found: an end found here takes its place.
+  const FilterCandidate& before = cand[n - 1];
+  const bool standIn = n >= 2 && before.KindLetter() == '0' && before.Start == cand[n - 2].Start &&
+                       before.Event == cand[n - 2].Event && before.End == cand[n - 2].End;
+  const int32_t last = standIn ? n - 2 : n - 1;
+  const int32_t lit = LastLitPoint(d, cand[last].End, PointCount, w, floor);
+  // Backscatter falls with the fibre's attenuation; a receiver recovering
+  // from the end's reflection falls far faster.
+  const int32_t from = cand[last].End + w;
+  const int32_t to = lit - w;
+  float rms = 0, l0 = 0, l1 = 0;
+  const bool fibre = to - from > 2 * w && FitSectionDeviation(d, from, to, rms, l0, l1) != 0 &&
+                     IsPlausibleAttenuation((l0 - l1) / (PointToDistanceNoOffset(d, to) - PointToDistanceNoOffset(d, from)));
+  if (fibre && (standIn || n < capacity)) {
+    FilterCandidate end{};
+    end.Start = std::max(lit - pulse, cand[last].End + 1);
+    end.Event = lit;
+    HighestIn(end.Start, lit - end.Start, end.Reference);
+    end.End = std::min(lit + 2, PointCount - 1);
+    end.Kind = 'E';
+    cand[last + 1] = end;
+    n = last + 2;
+  }
+}
+
+void TAutoAnalyzer::JoinSplitRises(FilterCandidate* cand, int32_t& n) const
+{
+  const TSorData& d = *Trace;
+  const auto isRise = [](const FilterCandidate& c) {
+    const char k = c.KindLetter();
+    return k == 'r' || k == 'R';
+  };
+  // The level after the first part's highest point stays within this of it
+  // up to the second part's highest point: the rise goes on.
+  constexpr double Dip = 0.1;
+  for (int32_t i = 0; i + 1 < n;) {
+    FilterCandidate& a = cand[i];
+    const FilterCandidate& b = cand[i + 1];
+    bool joined = false;
+    if (isRise(a) && isRise(b) && a.Event == a.End && b.Start <= a.End && b.Reference > a.Reference) {
+      float low = 0, high = 0;
+      int32_t lowAt = 0, highAt = 0;
+      d.DataPoints->RangeStatistics(a.Reference, b.Reference + 1, low, lowAt, high, highAt);
+      joined = low >= LevelAtPointF(d, a.Reference) - Dip;
+    }
+    if (!joined) {
+      ++i;
+      continue;
+    }
+    const bool saturated = a.KindLetter() == 'R' || b.KindLetter() == 'R';
+    FilterCandidate one = b;
+    one.Start = a.Start;
+    one.RiseOrder = std::max(a.RiseOrder, b.RiseOrder);
+    one.Kind = (b.Kind & ~0xFF) | (saturated ? 'R' : 'r');
+    a = one;
+    for (int32_t k = i + 1; k + 1 < n; ++k)
+      cand[k] = cand[k + 1];
+    --n;
+  }
+}
 
 int32_t TAutoAnalyzer::DetectByFilter()
 {
@@ -62,9 +207,11 @@ int32_t TAutoAnalyzer::DetectByFilter()
     tn = -0.1f;
   }
   double floor = static_cast<float>(GetNoiseFloor(fp));
-  const int32_t n = std::min<int32_t>(filter.CandidateCount, static_cast<int32_t>(cand.size()));
+  int32_t n = std::min<int32_t>(filter.CandidateCount, static_cast<int32_t>(cand.size()));
+  JoinSplitRises(cand.data(), n);
   if (n < 2)
     return 0;
+  LaunchAndEndCandidates(cand.data(), n, static_cast<int32_t>(cand.size()), floor);
 
   const int32_t gap = static_cast<int32_t>(2000 / spacing * 0.25 + 2.0);
   const int32_t pulsePts = static_cast<int32_t>((pulse + 100) / spacing + 2.0);
@@ -199,6 +346,7 @@ int32_t TAutoAnalyzer::DetectEvents()
   if (Thresholds.THEnd < 1.0)
     Thresholds.THEnd = 1.0;
   Events.Clear();
+  TailSteps.clear();
   FloorLevel = EstimateFloorLevel(d);
   if (GetLinearPoints(d) == nullptr)
     d.BuildLinearPoints();
@@ -276,6 +424,11 @@ int32_t TAutoAnalyzer::DetectEvents()
   } else if (PointCount <= 0) {
     return 0;
   }
+  PlaceReflectionEdges();
+  MarkEchoes();
+  FindStepsInSections();
+  FindStepsInTails();
+  PlaceStepEdges();
 
   if (Events.Count() > 0) {
     const TAutoEvent* r = Events.At(Events.Count() - 1);

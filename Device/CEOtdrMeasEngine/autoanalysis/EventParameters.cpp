@@ -18,6 +18,14 @@ double Bc(const TSorData& trace) { return -trace.FixedParameters->BC * 0.1; }
 
 double Level(const TSorData& trace, double t) { return trace.LevelAtTime(t, true); }
 
+// The level of the peak marker: the point nearest it. The marker holds a
+// whole time unit, a point's time need not, and interpolating would mix in
+// the point before the peak, which on a steep edge lies many dB lower.
+double PeakLevel(const TSorData& trace, double t)
+{
+  return LevelAtPointF(trace, static_cast<int32_t>(std::floor(trace.TimeToPoint(t) + 0.5)));
+}
+
 double PulseWidthAt(const TSorData& trace, double t) { return trace.FixedParameters->GetPulseWidthAtTime(t); }
 
 // First spacing in time units per point; 0 without groups.
@@ -181,7 +189,7 @@ double CalcEventReflectanceMin(TSorData& trace, TSorBlockKeyEvents1E& e, double 
 {
   if (e.ML4 == 0)
     SetPeakMarker(trace, e, e.ML1, e.ML2);
-  double h = Level(trace, e.ML4) - Level(trace, e.ML1);
+  double h = PeakLevel(trace, e.ML4) - Level(trace, e.ML1);
   if (h < hMin)
     h = hMin;
   return ReflectanceAt(trace, e.ML4, h);
@@ -191,7 +199,7 @@ bool IsReflectionHigherThan(TSorData& trace, TSorBlockKeyEvents1E& e, double x)
 {
   if (e.ML4 == 0)
     SetPeakMarker(trace, e, e.ML1, e.ML2);
-  return Level(trace, e.ML4) - Level(trace, e.ML1) > x;
+  return PeakLevel(trace, e.ML4) - Level(trace, e.ML1) > x;
 }
 
 double CalcEventSlope(TSorData& trace, TSorBlockKeyEvents1E& e)
@@ -236,6 +244,13 @@ void CalcEventLoss(TSorData& trace, TSorBlockKeyEvents1E& e)
   e.EL = 0;
   if (e.ML3 == 0)
     return;
+  // Without fibre before the event (the front of the trace) there is no
+  // level to measure a loss against.
+  if (e.ML1 <= e.ML0) {
+    e.LMT = "LS";
+    CalcEventSlope(trace, e);
+    return;
+  }
   double sa = 0, ba = 0, sb = 0, bb = 0;
   FitLine(trace, e.ML0, e.ML1, sa, ba);
   const double tEnd = trace.GetEndTime();
@@ -267,18 +282,23 @@ int32_t Reflectance(TSorData& trace, TSorBlockKeyEvents1E& e, bool withLoss, dou
   e.ER = 0;
   double a;
   if (e.ML4 != 0) {
-    a = Level(trace, e.ML4);
+    a = PeakLevel(trace, e.ML4);
   } else {
     double t = 0;
     a = trace.FindMaxLevel(e.EPT, e.ML2, t);
     e.ML4 = static_cast<int32_t>(t);
   }
   double s = 0, b = 0;
-  FitLine(trace, e.ML0, e.ML1, s, b);
+  // The reflection stands above the fibre's backscatter at the event: the
+  // lead-in line, or the lead-out line where there is no fibre before it.
+  if (e.ML1 <= e.ML0 && e.ML3 > e.ML2)
+    FitLine(trace, e.ML2, e.ML3, s, b);
+  else
+    FitLine(trace, e.ML0, e.ML1, s, b);
   double base = s * e.EPT + b;
   if (!withLoss && base < GetLowestLevel(trace))
     base = GetLowestLevel(trace);
-  const double h = Level(trace, e.ML4) - base + (withLoss ? loss : 0.0);
+  const double h = PeakLevel(trace, e.ML4) - base + (withLoss ? loss : 0.0);
   const double r = ReflectanceAt(trace, e.ML4, h);
   const double raised = withLoss ? base - loss : base;
   char c = '0';
@@ -323,9 +343,11 @@ void RecalcEnd(TSorData& trace, TSorBlockKeyEvents1E& e)
 
 void RecalcInner(TSorData& trace, TSorBlockKeyEvents1E& e, int32_t mode)
 {
-  if (EventCodeChar(e, 0) != '0') {
+  // After an analysis every event's peak is looked for: a reflection the
+  // detection took for a plain step is still measured and coded as one.
+  if (EventCodeChar(e, 0) != '0' || mode == 0) {
     SetPeakMarker(trace, e, e.ML1, e.ML2);
-    if (mode == 1 && Level(trace, e.ML1) < Level(trace, e.ML4))
+    if (mode == 1 && Level(trace, e.ML1) < PeakLevel(trace, e.ML4))
       MoveReflectionMarkers(trace, e);
   }
   CalcEventReflectance(trace, e);

@@ -10,6 +10,7 @@
 #include "LevelSearches.h"
 #include "LevelStatistics.h"
 #include "LevelStepDetector.h"
+#include "ShortFibreEcho.h"
 #include "TAutoAnalyzer.h"
 #include "TAutoEventLine.h"
 #include "TSorFilter.h"
@@ -228,17 +229,22 @@ void TAutoAnalyzer::WalkEvents(TAutoEvent& r, int32_t start, double deadTime)
   SetPeak(final, LongZonePoints, r);
   EndPeakLevel = r.PeakLevel;
 
-  // An end reflection at twice a strong early reflection is its echo.
-  const double tol = (FrontPeakLevel > -3.0 ? 5 : 3) * dx + 0.003;
-  const auto echo = [&](const TAutoEvent& e) {
-    return e.PeakLevel > -3.0 && e.LeadEndDist < 30 && std::fabs(2 * e.LeadEndDist - r.LeadEndDist) < tol;
-  };
-  if (Events.Count() == 1 && echo(*Events.At(0))) {
-    r = *Events.At(0);
-    Events.Clear();
-  } else if (Events.Count() == 2 && echo(*Events.At(1))) {
-    r = *Events.At(1);
-    RemoveAt(Events, 1);
+  // An end reflection that is an echo of the reflections before it.
+  if (Events.Count() == 1 || Events.Count() == 2) {
+    const TAutoEvent* records[2] = {Events.At(0), Events.At(Events.Count() - 1)};
+    switch (FindShortFibreEcho(records, Events.Count(), r, stop, FrontPeakLevel, dx)) {
+      case ShortFibreEcho::OfFirst:
+        r = *Events.At(0);
+        Events.Clear();
+        break;
+      case ShortFibreEcho::OfSecond:
+      case ShortFibreEcho::OfPair:
+        r = *Events.At(1);
+        RemoveAt(Events, 1);
+        break;
+      case ShortFibreEcho::None:
+        break;
+    }
   }
 
   const double endMean = mean(final, w, 0);

@@ -1,11 +1,14 @@
 #include "KeyEventTable.h"
 
 #include <algorithm>
+#include <cmath>
+#include <vector>
 
 #include "EventCode.h"
 #include "EventParameters.h"
 #include "LineFits.h"
 #include "LinkTotals.h"
+#include "SectionSettle.h"
 #include "TAutoAnalyzer.h"
 #include "TAutoEventLine.h"
 #include "TraceAccess.h"
@@ -44,6 +47,62 @@ void SetLossLimited(TSorBlockKeyEvents1E& e, double loss)
   SetLoss(e, loss);
   if (e.ReadLoss >= 32767)
     e.EL = 32767;
+}
+
+// Points of fibre a section needs to fit its line.
+constexpr int32_t SectionPoints = 8;
+
+// The section between two key events, which is the lead-out of the first
+// and the lead-in of the second: it starts where the first event's
+// response (its step, its reflection and any recovery of the receiver)
+// has settled onto the fibre, and ends before the next event's leading
+// edge, so that neither line crosses an event.
+void HoldSectionMarkers(TSorData& d, TSorBlockKeyEvents& k, const std::vector<double>& tailSteps)
+{
+  const TSorBlockFixedParameters& fp = *d.FixedParameters;
+  const double spacing = GetPointSpacingOfGroup(fp, 0);
+  const int32_t points = GetPointCount(d);
+  if (spacing <= 0 || points < 2)
+    return;
+  const int32_t pulse = static_cast<int32_t>(std::ceil(PulseAt(d, 0) / spacing));
+  const auto point = [&](double t) { return std::clamp(static_cast<int32_t>(d.TimeToPoint(t)), 0, points - 1); };
+  const auto time = [&](int32_t i) { return static_cast<int32_t>(d.PointToTime(i)); };
+  for (int32_t i = 0; i + 1 < k.Events.Count(); ++i) {
+    TSorBlockKeyEvents1E& e = *k.Events.At(i);
+    TSorBlockKeyEvents1E& x = *k.Events.At(i + 1);
+    const int32_t a = point(e.EPT) + pulse + 2;
+    const int32_t b = point(x.EPT) - 2;
+    if (b - a < 2 * SectionPoints) {
+      // Too close to measure apart: the detection's lines, kept off the
+      // next event.
+      e.ML3 = std::min(e.ML3, time(std::max(point(x.EPT) - 1, 0)));
+      e.ML2 = std::min(e.ML2, e.ML3);
+      continue;
+    }
+    const int32_t settled = SettledSectionStart(d, a, b, pulse);
+    e.ML2 = time(settled);
+    e.ML3 = time(b);
+    x.ML0 = e.ML2;
+    x.ML1 = e.ML3;
+    // A step found inside the first event's recovery tail: the trace
+    // settles onto the fibre only behind it. The first event's line after
+    // it is the fibre's behind the step (the two measure together), the
+    // step's line before it the stretch of tail just in front of it.
+    const int32_t xp = point(x.EPT);
+    const bool inTail = std::any_of(tailSteps.begin(), tailSteps.end(), [&](double km) {
+      return std::abs(point(DistanceToTimeNoOffset(d, km)) - xp) <= 2 * pulse + 1;
+    });
+    if (inTail && i + 2 < k.Events.Count()) {
+      const int32_t a2 = xp + pulse + 2;
+      const int32_t b2 = point(k.Events.At(i + 2)->EPT) - 2;
+      if (b2 - a2 >= 2 * SectionPoints) {
+        e.ML2 = time(SettledSectionStart(d, a2, b2, pulse));
+        e.ML3 = time(b2);
+        x.ML0 = time(std::max(a, xp - std::max(4 * pulse, 64)));
+        x.ML1 = time(b);
+      }
+    }
+  }
 }
 
 }  // namespace
@@ -156,6 +215,7 @@ void TAutoAnalyzer::FillKeyEvents()
     k.TNKE = static_cast<int16_t>(std::min(k.Events.Count(), static_cast<int32_t>(INT16_MAX)));
   }
 
+  HoldSectionMarkers(d, k, TailSteps);
   BridgeDoubledReflections();
   SetEndToEndLoss(k, TotalLoss);
   k.ELMP1 = static_cast<int32_t>(fp.PointToTime(0));

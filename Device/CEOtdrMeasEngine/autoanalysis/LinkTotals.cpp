@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "LevelStatistics.h"
+#include "LineFits.h"
 #include "TraceAccess.h"
 #include "sor/TSorData.h"
 
@@ -73,10 +74,22 @@ void CalcEndToEndLoss(TSorData& trace)
   if (f + t3 > e1.ML3)
     f = e1.ML3 - t3;
 
-  const double ls = MeanLevelOfPoints(trace, PointOfTime(trace, f), 4, 0) +
-                    e2.ACI * 0.001 * SpanKm(fp, t3 * 0.5 + f - k.ELMP1);
+  double ls = MeanLevelOfPoints(trace, PointOfTime(trace, f), 4, 0) +
+              e2.ACI * 0.001 * SpanKm(fp, t3 * 0.5 + f - k.ELMP1);
   const int32_t p = static_cast<int32_t>(trace.TimeToPoint(eN.EPT) - 3.0);
-  const double le = MeanLevelOfPoints(trace, p, 4, 0) - eN.ACI * 0.001 * SpanKm(fp, t3 * 0.5);
+  double le = MeanLevelOfPoints(trace, p, 4, 0) - eN.ACI * 0.001 * SpanKm(fp, t3 * 0.5);
+  // Four points are as noisy as the trace and may lie in the front's dead
+  // zone: where the fibre's sections are marked, their fitted lines give
+  // the level at the front connector and just before the end.
+  double slope = 0, intercept = 0;
+  if (e1.ML3 > e1.ML2) {
+    FitLine(trace, e1.ML2, e1.ML3, slope, intercept);
+    ls = slope * e1.EPT + intercept;
+  }
+  if (eN.ML1 > eN.ML0) {
+    FitLine(trace, eN.ML0, eN.ML1, slope, intercept);
+    le = slope * eN.EPT + intercept;
+  }
   k.EEL = TruncClamp<int32_t>((ls - le) * 1000);
 }
 

@@ -85,7 +85,9 @@ bool IsSignificantEvent(const TSorData& trace, const TSorBlockKeyEvents1E* event
   if (event == nullptr)
     return false;
   const TSorBlockFixedParameters& f = *trace.FixedParameters;
-  return event->ReadLoss * 0.001 > f.LT * 0.001 && event->ER * 0.001 > -(f.RT * 0.001);
+  // A loss above the loss threshold or a reflection above the reflectance
+  // threshold: a new splice reflects nothing and still counts.
+  return event->ReadLoss * 0.001 > f.LT * 0.001 || event->ER * 0.001 > -(f.RT * 0.001);
 }
 
 void TAutoAnalyzer::StoreAutoThresholds(TSorData& trace) const

@@ -9,6 +9,7 @@
 #include "LevelSearches.h"
 #include "LevelSteps.h"
 #include "LineFits.h"
+#include "SectionSettle.h"
 #include "StepPosition.h"
 #include "TAutoAnalyzer.h"
 #include "TAutoEventLine.h"
@@ -71,6 +72,14 @@ TAutoEvent* TAutoAnalyzer::BuildSectionEvent(TAutoEvent* prev, int32_t s, int32_
       }
     }
   }
+  // A reflection that the candidate search found at the stretch end: with a
+  // short pulse, p points reach past its peak onto the lower level behind
+  // it, which is no fall.
+  if (!reflection && (kind == 'r' || kind == 'R')) {
+    float top = 0;
+    FindMaxLevelIndex(d, end, end + p, top, 1);
+    reflection = top - L(end) > std::max(thrN, 0.1);
+  }
   // A fall at the end of the stretch.
   if (!reflection && L(end) > L(end + p) + p * static_cast<double>(step)) {
     e = FitStepPosition(d, end - p / 3 - 2, p, p / 4 + 1, step);
@@ -115,8 +124,14 @@ TAutoEvent* TAutoAnalyzer::BuildSectionEvent(TAutoEvent* prev, int32_t s, int32_
 
   // A noisy tail: the line is fitted close to the event.
   if (f2.r > 1.5f * f1.r || kind == '_') {
-    if (s + p < e && !(prev != nullptr && prev->PeakLevel - L(s) <= 3.0))
-      s = e - p;
+    // A reflection's rise starts at the stretch end: the line stays before
+    // it, or its levels would take part of the peak.
+    const bool rise = kind == 'r' || kind == 'R';
+    const int32_t foot = rise ? std::min(e, end) : e;
+    if (rise)
+      b = std::min(b, foot);
+    if (s + p < foot && !(prev != nullptr && prev->PeakLevel - L(s) <= 3.0))
+      s = foot - p;
     s = std::min(s, hint);
     return MakeEvent(prev, s, b >= s ? b : (s + e) / 2, e, p, step, 0, 0);
   }
@@ -126,7 +141,10 @@ TAutoEvent* TAutoAnalyzer::BuildSectionEvent(TAutoEvent* prev, int32_t s, int32_
     --j;
   const int32_t lo = std::min(j, hint);
   const int32_t hi = std::max(s, hint);
-  if (-f1.fall > 2 * f1.rise && f1.rise - f1.fall > 2 * (f2.rise - f2.fall) && hi - s > 100) {
+  // Only a hint inside the stretch (a reflection's tail that ends there)
+  // moves the line's start up to it; the stretch's own end, handed over
+  // when no tail was found, would leave no line at all.
+  if (hint < end && -f1.fall > 2 * f1.rise && f1.rise - f1.fall > 2 * (f2.rise - f2.fall) && hi - s > 100) {
     const int32_t lo2 = hi - lo > 100 ? (lo + hi) / 2 : lo;
     const bool longRange = PointToDistanceNoOffset(d, b) - PointToDistanceNoOffset(d, s) > 5.0;
     if (hi < (lo2 + e) / 2 || longRange)
@@ -176,7 +194,20 @@ TAutoEvent* TAutoAnalyzer::MakeEvent(TAutoEvent* prev, int32_t a, int32_t b, int
     // The line starts clear of the previous event's peak: 1 m per dB.
     const double km = prev->EventDist + shift + (prev->PeakLevel - std::max(L(a), FloorLevel)) * 0.001;
     const int32_t moved = static_cast<int32_t>(d.TimeToPoint(DistanceToTimeNoOffset(d, km) + d.GeneralParameters->UO));
-    a = std::max(a, moved);
+    // A reflection a pulse or two behind one that did not saturate the
+    // receiver keeps its line's start before the line's end: pushed beyond,
+    // the line runs backwards and the reflection is taken for nothing. A
+    // saturated one's recovery tail hides what lies that close.
+    int32_t top = e;
+    const bool reflects = HighestIn(e, p + 3, top) - L(e) > ReflectionHeightThreshold(d, L(top));
+    a = reflects && prev->PeakLevel < Thresholds.RefSat ? std::max(a, std::min(moved, b)) : std::max(a, moved);
+    // A saturated reflection can hold the receiver up far longer: the line
+    // starts where the trace has settled onto the fibre.
+    const int32_t settled = SettledSectionStart(d, a, b, p);
+    if (settled > a && b - settled > p) {
+      a = settled;
+      la = lb = 0;
+    }
   }
   auto* r = new TAutoEvent();
   r->StartDist = PointToDistanceNoOffset(d, a);
@@ -226,7 +257,10 @@ TAutoEvent* TAutoAnalyzer::MakeEvent(TAutoEvent* prev, int32_t a, int32_t b, int
       else
         prev->PeakLevel = prev->LeadEndLevel + prev->PeakLevel - r->StartLevel - PolarLevel;
     }
-    if (prev->Loss < -0.5) {
+    // A strong apparent gain behind a reflection is the line starting on
+    // its tail; without a peak it is a real gainer and keeps its value.
+    const bool peaked = prev->PeakLevel - prev->LeadEndLevel >= ReflectionHeightThreshold(d, prev->PeakLevel);
+    if (prev->Loss < -0.5 && peaked) {
       if (prev->Kind != 'V')
         prev->Kind = 'R';
       prev->Loss = 0;

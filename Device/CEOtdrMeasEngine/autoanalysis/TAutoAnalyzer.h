@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
+#include "FilterCandidate.h"
 #include "TAutoEvent.h"
 #include "TTH.h"
 #include "sor/TQdArray.h"
@@ -27,6 +29,9 @@ class TAutoAnalyzer {
   TSorData* Trace = nullptr;  // not owned
   TTH Thresholds;
   TQdArray<TAutoEvent> Events;  // owned candidates, one per event
+  // Where the detection found steps inside an event's recovery tail (km):
+  // the key-event table measures them against the tail before them.
+  std::vector<double> TailSteps;
 
   // Summary values and working values set by the detection.
   int32_t PointCount = 0;
@@ -153,6 +158,32 @@ class TAutoAnalyzer {
   char FindHiddenEvent(TAutoEvent& candidate, TAutoEvent& record);
   int32_t DetectEvents();
   int32_t DetectByFilter();
+  // Adds the launch and the fibre end to the filter's candidates where its
+  // search missed them (the trace shows backscatter before the first or
+  // behind the last).
+  void LaunchAndEndCandidates(FilterCandidate* cand, int32_t& n, int32_t capacity, double floor) const;
+  // A rise that the candidate search split in two (the first part without
+  // a fall, the second starting where it stops, the level never falling in
+  // between) is one reflection again.
+  void JoinSplitRises(FilterCandidate* cand, int32_t& n) const;
+  // Moves each reflective record's event to the leading edge of its rise.
+  void PlaceReflectionEdges();
+  // Moves each plain step to where it starts: half a pulse before its
+  // half-way point in linear power.
+  void PlaceStepEdges();
+  // Marks as possibly doubled the reflections without loss that lie where
+  // an echo of a stronger reflection off the front or another reflection
+  // comes back, and only those.
+  void MarkEchoes();
+  // Inserts the loss steps inside the records' lead-in sections that
+  // stand out of the noise and above the loss threshold.
+  void FindStepsInSections();
+  // A plain step at point at, its line from point from, inserted before
+  // record i, whose line then starts at point restart at the earliest.
+  TAutoEvent& InsertStepBefore(int32_t i, int32_t from, int32_t at, double step, int32_t restart);
+  // Loss steps inside the recovery tail behind an event, where the trace
+  // has not settled onto the fibre's line yet.
+  void FindStepsInTails();
 
   // --- key-event table and driver (KeyEventTable.cpp, AnalyseTrace.cpp) ---
   void FillKeyEvents();

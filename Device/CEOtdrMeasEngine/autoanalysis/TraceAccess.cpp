@@ -122,13 +122,6 @@ double LevelAtPoint(const TSorData& d, int32_t i)
   return LevelAtPointF(d, i);
 }
 
-float LevelAtPointF(const TSorData& d, int32_t i)
-{
-  if (i < 0 || i >= GetPointCount(d))
-    return static_cast<float>(AnalysisLevelOutside);
-  return d.DataPoints->GetLevel(i);
-}
-
 double LinearValueAtPoint(const TSorData& d, int32_t i)
 {
   return d.ZRVParameters->LinearValue(LevelAtPoint(d, i), false);
@@ -143,6 +136,12 @@ double TimeToDistanceNoOffset(const TSorData& d, double t) { return t / d.GroupI
 double DistanceToTimeNoOffset(const TSorData& d, double km) { return km / (KmPerTimeUnit / d.GroupIndex()); }
 double DistanceToPoint(const TSorData& d, double km) { return d.TimeToPoint(d.DistanceToTime(km)); }
 double DistanceToPointNoOffset(const TSorData& d, double km) { return d.TimeToPoint(DistanceToTimeNoOffset(d, km)); }
+
+int32_t PulsePointsAtStart(const TSorData& d)
+{
+  const double spacing = GetPointSpacingOfGroup(*d.FixedParameters, 0);
+  return spacing > 0 ? static_cast<int32_t>(std::ceil(GetPulseDurationAt(*d.FixedParameters, 0) / spacing)) : 0;
+}
 double LevelAtDistanceKm(const TSorData& d, double km) { return d.LevelAtTime(d.DistanceToTime(km), true); }
 double GetLowestLevel(const TSorData& d) { return d.LowestLevel; }
 double GetHighestLevel(const TSorData& d) { return d.HighestLevel; }

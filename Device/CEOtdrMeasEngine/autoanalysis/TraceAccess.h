@@ -61,13 +61,25 @@ bool IsTemperatureTrace(const TSorBlockZRVParameters& z);
 // Trace. Points outside [0, point count of the first group) read -65.5 dB.
 int32_t GetPointCount(const TSorData& d);
 double LevelAtPoint(const TSorData& d, int32_t i);
-float LevelAtPointF(const TSorData& d, int32_t i);
+// Inline: the analysis reads single levels in all its inner loops.
+inline float LevelAtPointF(const TSorData& d, int32_t i)
+{
+  const TSorBlockDataPoints& points = *d.DataPoints;
+  if (i < 0 || points.Groups.Count() == 0 || i >= points.Groups.At(0)->Count())
+    return static_cast<float>(AnalysisLevelOutside);
+  return points.GetLevel(i);
+}
 double LinearValueAtPoint(const TSorData& d, int32_t i);
 double PointToDistanceNoOffset(const TSorData& d, int32_t i);
 double TimeToDistanceNoOffset(const TSorData& d, double t);
 double DistanceToTimeNoOffset(const TSorData& d, double km);
 double DistanceToPoint(const TSorData& d, double km);
 double DistanceToPointNoOffset(const TSorData& d, double km);
+// The point of a distance (no user offset), truncated.
+inline int32_t PointOfKm(const TSorData& d, double km) { return static_cast<int32_t>(DistanceToPointNoOffset(d, km)); }
+// Points that the pulse at time 0 spans, rounded up; 0 without a point
+// spacing.
+int32_t PulsePointsAtStart(const TSorData& d);
 double LevelAtDistanceKm(const TSorData& d, double km);
 double GetLowestLevel(const TSorData& d);
 double GetHighestLevel(const TSorData& d);

@@ -369,13 +369,16 @@ int32_t TMeasDeviceBase::DetectFibreLength(int32_t selector, int32_t flag)
             best = i;
         cand = best;
       }
-      const int64_t d = std::llabs(b[cand]);
+      // An echo is a bin above the level before the peak, scaled down, that
+      // also stands out of the noise: the largest of ten noise bins would
+      // otherwise be taken for one, and double the length.
       const int64_t ref = b[pos - 5] / 256;
-      if (d > ref) {
+      const auto echo = [&](int32_t i) { return std::llabs(b[i]) > ref && std::llabs(b[i]) > 3 * rms; };
+      if (echo(cand)) {
         end = std::max(cand, e2);
       } else if (mult == 3) {
         t.segMain.FindMaxIndex(2 * pos - 5, 2 * pos + 5, cand);
-        if (std::llabs(b[cand]) > ref || (cnt > 1 && static_cast<double>(wb) * cand < 50000.0))
+        if (echo(cand) || (cnt > 1 && static_cast<double>(wb) * cand < 50000.0))
           end = std::max(cand, e2);
       }
       if (end < 0)

@@ -249,3 +249,48 @@ TEST(EventParameters, LossBeyondTheLevelRangeIsNotMeasured)
     EXPECT_STREQ(e.LMT.c_str(), "LS");
   }
 }
+
+// The front of a trace has no fibre before it: no loss, and its
+// reflection stands above the fibre's line behind it.
+TEST(EventParameters, EventWithoutLeadInHasNoLossAndReflectsAboveTheLeadOut)
+{
+  std::vector<float> v = Line(200, -10, 0.01f);
+  for (int32_t i = 0; i < 5; ++i)
+    v[static_cast<size_t>(i)] = -4.0f;  // the front's reflection
+  v[0] = -30.0f;                        // the first point still rising
+  auto t = MakeTrace(v);
+  t->ZRVParameters->MAX = 65535;
+  t->ComputeLevelRange();
+  t->FixedParameters->NF = 40000;  // the noise 40 dB down
+  t->FixedParameters->NFSF = 0;
+  auto pe = Event(0, 0, 0, 20, 150);
+  TSorBlockKeyEvents1E& e = *pe;
+  CalcEventReflectance(*t, e);
+  CalcEventLoss(*t, e);
+  EXPECT_EQ(e.ReadLoss, 0);
+  EXPECT_EQ(e.EL, 0);
+  // Against the lead-out line at the front (-10 dB): 6 dB high.
+  EXPECT_NEAR(e.ER * 0.001, ReflectanceAt(*t, e.ML4, 6.0), 0.01);
+  EXPECT_EQ(e.EC.c_str()[0], '1');
+}
+
+// The peak marker holds a whole time unit; a point's time need not. The
+// peak's level is its point's, not one mixed with the point before it.
+TEST(EventParameters, PeakLevelIsThePointsNotInterpolated)
+{
+  std::vector<float> v(300, -20.0f);
+  for (int32_t i = 100; i < 104; ++i)
+    v[static_cast<size_t>(i)] = -0.05f;  // saturated, from point 100 on
+  // 1.371 time units per point: the time of point 100 is 137.1, and the
+  // marker's whole unit lies just before it.
+  auto t = MakeTrace(v, 13710);
+  t->ZRVParameters->MAX = 65535;
+  t->ComputeLevelRange();
+  auto pe = Event(static_cast<int32_t>(t->PointToTime(99)), static_cast<int32_t>(t->PointToTime(40)),
+                  static_cast<int32_t>(t->PointToTime(95)), static_cast<int32_t>(t->PointToTime(110)),
+                  static_cast<int32_t>(t->PointToTime(200)));
+  TSorBlockKeyEvents1E& e = *pe;
+  CalcEventReflectance(*t, e);
+  EXPECT_LT(e.ML4, t->PointToTime(100));
+  EXPECT_EQ(e.EC.c_str()[0], '2');  // saturated: the peak reads -0.05 dB
+}

@@ -120,46 +120,52 @@ TEST(LinkTotals, TemperatureTraceHasNoReturnLoss)
 
 TEST(LinkTotals, EndToEndLossOfALine)
 {
-  // Levels -10 - 0.25 i, one time unit per point (t0 = 0, t3 = 3).
+  // Levels -10 - 0.25 i, one time unit per point: the link loses 12.5 dB
+  // from the front (time 0) to the end (time 50).
   struct Case {
-    int32_t ml2;
-    int32_t ml3;
-    int32_t endEpt;
+    int32_t ml2, ml3;  // the front's lead-out section
+    int32_t ml0, ml1;  // the end's lead-in section
     int32_t expected;
   };
   const Case cases[] = {
-      // f = 2 x ML2 = 4: points 4..7 (-11.375) against 47..50 (-22.125).
-      {2, 100, 50, 10750},
-      // f + t3 = 7 beyond ML3: f = ML3 - t3 = 3, points 3..6 (-11.125).
-      {2, 6, 50, 11000},
-      {2, 7, 50, 10750},  // f + t3 equal to ML3 keeps f
-      // The last event near the start: p = -3 reads -65.5 for 3 points.
-      {2, 100, 0, static_cast<int32_t>((-11.375 - (-65.5 * 3 - 10) / 4) * 1000)},
+      // Both sections marked: their lines, carried to the front and the end.
+      {2, 40, 10, 45, 12500},
+      {20, 30, 35, 48, 12500},
+      // The end's section unmarked: the four points before it (47..50,
+      // -22.125) against the front's line.
+      {2, 40, 0, 0, 12125},
   };
   for (const Case& c : cases) {
     auto trace = MakeLinkTrace(Line(100, -10, 0.25f));
     TSorBlockKeyEvents1E* e1 = AddEvent(*trace, 0);
     e1->ML2 = c.ml2;
     e1->ML3 = c.ml3;
-    AddEvent(*trace, c.endEpt);
+    TSorBlockKeyEvents1E* end = AddEvent(*trace, 50);
+    end->ML0 = c.ml0;
+    end->ML1 = c.ml1;
     CalcEndToEndLoss(*trace);
-    EXPECT_EQ(trace->KeyEvents->EEL, c.expected) << c.ml2 << " " << c.ml3 << " " << c.endEpt;
+    EXPECT_EQ(trace->KeyEvents->EEL, c.expected) << c.ml2 << " " << c.ml3 << " " << c.ml0 << " " << c.ml1;
   }
 }
 
-TEST(LinkTotals, EndToEndLossExtrapolatesWithAttenuation)
+// Four points are as noisy as the trace and may fall into the front's
+// reflection: the sections' lines are not misled by either.
+TEST(LinkTotals, EndToEndLossIgnoresTheFrontReflectionAndNoise)
 {
-  // 1000 time units per point; ML2 = 2000: f = 4000, t3 = 3000.
-  auto trace = MakeLinkTrace(Line(100, -10, 0.25f), 10000000);
+  std::vector<float> levels = Line(100, -10, 0.25f);
+  for (int32_t i = 0; i < 6; ++i)
+    levels[static_cast<size_t>(i)] += 6.0f;  // the front's reflection
+  for (size_t i = 6; i < levels.size(); ++i)
+    levels[i] += (i % 2 == 0 ? 0.05f : -0.05f);  // noise
+  auto trace = MakeLinkTrace(levels);
   TSorBlockKeyEvents1E* e1 = AddEvent(*trace, 0);
-  e1->ML2 = 2000;
-  e1->ML3 = 100000;
-  AddEvent(*trace, 50000, 200);
-  AddEvent(*trace, 50000, 250);
-  // 10.75 dB + 0.2 dB/km x (1500 + 4000) + 0.25 dB/km x 1500 time units,
-  // at 2.997925e-5 / 1.468 km per unit: 10780.122 m dB.
+  e1->ML2 = 8;
+  e1->ML3 = 40;
+  TSorBlockKeyEvents1E* end = AddEvent(*trace, 50);
+  end->ML0 = 8;
+  end->ML1 = 40;
   CalcEndToEndLoss(*trace);
-  EXPECT_EQ(trace->KeyEvents->EEL, 10780);
+  EXPECT_NEAR(trace->KeyEvents->EEL, 12500, 10);
 
   // One event keeps the old value.
   auto one = MakeLinkTrace(Line(100, -10, 0.25f));
@@ -265,9 +271,9 @@ TEST(LinkTotals, ZeroGroupIndexGivesNoDistance)
   trace->FixedParameters->GI = 0;
   TSorBlockKeyEvents1E* e1 = AddEvent(*trace, 0);
   e1->ML2 = 2;
-  e1->ML3 = 100;
+  e1->ML3 = 40;
   AddEvent(*trace, 50, 200);
   CalcEndToEndLoss(*trace);
-  EXPECT_EQ(trace->KeyEvents->EEL, 10750);
+  EXPECT_EQ(trace->KeyEvents->EEL, 12125);
   EXPECT_TRUE(std::isfinite(CalcOrl(*trace, 20, 40)));
 }

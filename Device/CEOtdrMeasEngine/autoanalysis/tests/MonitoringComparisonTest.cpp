@@ -152,9 +152,10 @@ TEST(MonitoringComparison, GrownLossFailsThatEventOnly)
   EXPECT_EQ(r.Events.At(r.Events.Count() - 1)->Deviations[0].Flags & 4, 0);
 }
 
-// The re-analysis finds the new splice, but a splice without a reflection
-// above -RT is no significant event: the trial insertion is undone whole.
-TEST(MonitoringComparison, AddedSpliceBelowReflectanceThresholdIsUndone)
+// A new splice in a section whose attenuation changed is inserted, marked
+// as added by the comparison, and fails the trace; its neighbours keep
+// their markers off it.
+TEST(MonitoringComparison, AddedSpliceIsInsertedAndFails)
 {
   TSorData base;
   MakeBase(base);
@@ -163,10 +164,22 @@ TEST(MonitoringComparison, AddedSpliceBelowReflectanceThresholdIsUndone)
   Measure(trace, AddedSplice);
   ASSERT_GT(EventNear(trace, 3.0), 0);  // the trace's own analysis sees it
   EXPECT_EQ(Compare(base, trace), 1);
-  ASSERT_EQ(trace.KeyEvents->TNKE, base.KeyEvents->TNKE);
+  ASSERT_EQ(trace.KeyEvents->TNKE, base.KeyEvents->TNKE + 1);
+  const int32_t k = EventNear(trace, 3.0);
+  ASSERT_GT(k, 0);
+  const TSorBlockKeyEvents1E& added = *trace.KeyEvents->Events.At(k);
+  EXPECT_NEAR(added.ReadLoss * 0.001, 1.5, 0.1);
+  EXPECT_EQ(trace.RFTSEvents->Events.At(k)->Flags & 2, 2);
+  EXPECT_EQ(trace.RFTSEvents->Flags & 4, 4);
+  const TSorBlockKeyEvents1E& before = *trace.KeyEvents->Events.At(k - 1);
+  const TSorBlockKeyEvents1E& after = *trace.KeyEvents->Events.At(k + 1);
+  EXPECT_LE(before.ML3, added.EPT);
+  EXPECT_GE(after.ML0, added.ML2);
+  // The other events are the base's.
   for (int32_t i = 0; i < base.KeyEvents->TNKE; ++i) {
-    EXPECT_EQ(trace.KeyEvents->Events.At(i)->EPT, base.KeyEvents->Events.At(i)->EPT) << i;
-    EXPECT_EQ(trace.RFTSEvents->Events.At(i)->Flags & 2, 0) << i;
+    const int32_t j = i < k ? i : i + 1;
+    EXPECT_NEAR(trace.TimeToDistance(trace.KeyEvents->Events.At(j)->EPT),
+                base.TimeToDistance(base.KeyEvents->Events.At(i)->EPT), 0.005) << i;
   }
 }
 
@@ -528,12 +541,15 @@ TEST(MonitoringEndCheck, SectionTests)
   TSorBlockKeyEvents1E e;
   trace->FixedParameters->LT = 200;
   trace->FixedParameters->RT = 40000;
+  // Significant by its loss, by its reflection, or by both.
   e.ReadLoss = 300;
   e.ER = -50000;
-  EXPECT_FALSE(IsSignificantEvent(*trace, &e));
+  EXPECT_TRUE(IsSignificantEvent(*trace, &e));
   e.ER = -30000;
   EXPECT_TRUE(IsSignificantEvent(*trace, &e));
   e.ReadLoss = 200;
+  EXPECT_TRUE(IsSignificantEvent(*trace, &e));
+  e.ER = -40000;
   EXPECT_FALSE(IsSignificantEvent(*trace, &e));
   EXPECT_FALSE(IsSignificantEvent(*trace, nullptr));
 }

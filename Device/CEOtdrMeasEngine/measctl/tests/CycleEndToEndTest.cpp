@@ -212,6 +212,31 @@ TEST_F(CycleEndToEnd, CompleteMeasurementOfTheDefaultLinkFindsItsEvents)
   EXPECT_NEAR(end.ACI * 0.001, 0.19, 0.01);
 }
 
+TEST_F(CycleEndToEnd, TheDefaultLinkEndsOnceWithItsLossWhateverTheSeed)
+{
+  // The saturated end (and the front) once came out of the candidate search
+  // in two parts at some seeds: a plain event and an end without its
+  // reflection at the same place.
+  for (uint64_t seed = 1; seed <= 40; ++seed) {
+    SCOPED_TRACE(seed);
+    Connect("", seed);
+    TSorData* out = nullptr;
+    ASSERT_EQ(EngineMeasFull(&out), 0) << Log();
+    const TSorBlockKeyEvents& k = *out->KeyEvents;
+    EXPECT_NEAR(k.EEL * 0.001, 8 * 0.19, 0.3);
+    int32_t nearEnd = 0;
+    for (int32_t i = 0; i < k.Events.Count(); ++i)
+      nearEnd += std::fabs(out->TimeToDistance(k.Events.At(i)->EPT) - 8.0) < 0.05 ? 1 : 0;
+    EXPECT_EQ(nearEnd, 1) << EventList();
+    ASSERT_GT(k.Events.Count(), 0);
+    const TSorBlockKeyEvents1E& end = *k.Events.At(k.Events.Count() - 1);
+    // Saturated: a reflective end event ('2'), not one without a peak.
+    EXPECT_EQ(end.EC.c_str()[0], '2') << EventList();
+    Disconnect();
+    win::UnregisterStreamDriver(u"OTD1:");
+  }
+}
+
 TEST_F(CycleEndToEnd, CompleteMeasurementsOfTheLinkLibraryFindTheirEvents)
 {
   struct Case {
@@ -306,3 +331,27 @@ TEST_F(CycleEndToEnd, StopFinishesWithOneMoreTraceOrAbortsAtOnce)
 }
 
 }  // namespace
+
+TEST_F(CycleEndToEnd, AWindowEndingInsideTheFibreShowsTheFrontOnce)
+{
+  // 15 km in a 10 km window: the candidate search finds the front alone and
+  // hands it over twice; the second copy once stood as an event 10 m out.
+  personality = [](OtdrPersonality& p) {
+    p.linkText = "link name=l15\nfront reflectance=-45\nfibre length=5000\nsplice loss=0.3\n"
+                 "fibre length=10000\nend reflectance=-14\n";
+  };
+  for (uint64_t seed : {1, 2, 3}) {
+    SCOPED_TRACE(seed);
+    Connect("", seed, 10.0, 100);
+    TSorData* out = nullptr;
+    ASSERT_EQ(EngineMeasFull(&out), 0) << Log();
+    const TSorBlockKeyEvents& k = *out->KeyEvents;
+    int32_t front = 0;
+    for (int32_t i = 0; i < k.Events.Count(); ++i)
+      front += out->TimeToDistance(k.Events.At(i)->EPT) < 0.1 ? 1 : 0;
+    EXPECT_EQ(front, 1) << EventList();
+    ExpectEvents({{0.0, NAN, -45.0}});
+    Disconnect();
+    win::UnregisterStreamDriver(u"OTD1:");
+  }
+}

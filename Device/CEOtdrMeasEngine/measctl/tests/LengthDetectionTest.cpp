@@ -40,6 +40,9 @@ TEST(LengthDetection, LinksGiveTheirLengthWithinTheProbeResolution)
       DefaultOtdrPersonality().linkText, LibraryLink("short-1550-noisy.link"), LibraryLink("break-1550.link"),
       LibraryLink("short-1310-clean.link"), InlineLink(5000, false), InlineLink(20000, false),
       InlineLink(30000, false),
+      // 40 km in the noise: the bins twice as far as the end reflection
+      // hold noise only, not its echo.
+      LibraryLink("long-1310-noisy.link"),
   };
   for (const std::string& text : links) {
     const FibreLink link = ParseLink(text);

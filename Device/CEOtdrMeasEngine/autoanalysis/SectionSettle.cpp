@@ -1,0 +1,42 @@
+#include "SectionSettle.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "LineFits.h"
+#include "TraceAccess.h"
+
+int32_t SettledSectionStart(const TSorData& d, int32_t a, int32_t b, int32_t pulsePoints)
+{
+  constexpr int32_t MinPoints = 8;
+  if (b - a < 2 * MinPoints)
+    return a;
+  const int32_t mid = (a + b) / 2;
+  float rms = 0, l0 = 0, l1 = 0;
+  if (FitSectionDeviation(d, mid, b, rms, l0, l1) == 0)
+    return a;
+  const double slope = (static_cast<double>(l1) - l0) / (b - mid);
+  const auto line = [&](int32_t j) { return l0 + (j - mid) * slope; };
+  const int32_t w = std::max(3, pulsePoints / 2);
+  const double limit = std::max(3.0 * rms / std::sqrt(static_cast<double>(w)), 0.005);
+  // Mean distance of the w points from s above the line.
+  const auto above = [&](int32_t s) {
+    double m = 0;
+    for (int32_t q = 0; q < w; ++q)
+      m += LevelAtPointF(d, s + q) - line(s + q);
+    return m / w;
+  };
+  // The same mean slid one point at a time.
+  int32_t s = a;
+  double sum = above(a) * w;
+  while (s < mid && std::fabs(sum / w) > limit) {
+    sum += (LevelAtPointF(d, s + w) - line(s + w)) - (LevelAtPointF(d, s) - line(s));
+    ++s;
+  }
+  // A response dies away above the line; a level that stays off it is an
+  // event inside the section, not the end of a response.
+  if (s == a || s >= mid)
+    return a;
+  const double first = above(a);
+  return first > 0 && first >= 2 * std::fabs(above((a + s) / 2)) ? s : a;
+}

@@ -1,0 +1,13 @@
+// Where a fibre section's backscatter starts after the event before it.
+#pragma once
+
+#include <cstdint>
+
+class TSorData;
+
+// The first point from a on where the trace has settled onto the fibre's
+// line, as fitted over the second half of the section [a, b]: the mean of
+// the next w points (w from the pulse length) lies within three standard
+// errors of the line. An event's step, its reflection and the receiver's
+// recovery after it end there. a when the section is too short to tell.
+int32_t SettledSectionStart(const TSorData& trace, int32_t a, int32_t b, int32_t pulsePoints);

@@ -1,0 +1,268 @@
+// The analysis held to its quality targets by the scorer: a subset of the
+// link suite covering what a technician meets, made into traces at three
+// seeds and analysed on the desktop path and the fixed-threshold path.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "ReferenceEvents.h"
+#include "ScoreRun.h"
+#include "ScoreSummary.h"
+#include "SyntheticTrace.h"
+#include "TraceScore.h"
+#include "sor/TSorData.h"
+
+namespace {
+
+std::string Env(const char* name, const char* fallback)
+{
+  const char* v = std::getenv(name);
+  return v != nullptr ? v : fallback;
+}
+
+std::string OwnLink(const std::string& name)
+{
+  return Env("PROJECT_SOURCE_DIR", "..") + "/Device/CEOtdrMeasEngine/autoanalysis/tests/links/" + name + ".link";
+}
+
+std::string SharedLink(const std::string& name)
+{
+  return Env("PROJECT_SHARED_DIR", "../shared") + "/analysis-links/" + name + ".link";
+}
+
+// One of each: ghosts, a break, a bend and a mechanical splice, APC
+// connectors, short-pulse and saturated connectors, launch and receive
+// cables, tight bends, an echo of the end, a saturated front, a gainer, a
+// noisy break, very clean and very long traces.
+const char* const SharedLinks[] = {
+    "g08-1550-100ns-ghost-in-fibre", "l12-1550-300ns-break", "m40-1550-100ns-bend",
+    "m60-1550-100ns-apc",            "s12-1550-30ns-conn",
+};
+const char* const OwnLinks[] = {
+    "f01-1550-100ns-launch-receive", "f04-1550-300ns-bends",   "f11-1550-100ns-gainer-small",
+    "f13-1310-300ns-break-noisy",    "f14-1550-100ns-ghost-end", "f16-1550-30ns-saturated-front",
+    "f20-1310-100ns-snr-high",       "f21-1550-3us-long",
+};
+
+std::vector<TraceScore> ScoreSubset()
+{
+  ScoreOptions options;
+  std::vector<TraceScore> scores;
+  std::vector<std::string> links;
+  for (const char* l : SharedLinks)
+    links.push_back(SharedLink(l));
+  for (const char* l : OwnLinks)
+    links.push_back(OwnLink(l));
+  for (const std::string& l : links) {
+    std::string error;
+    EXPECT_TRUE(ScoreLink(l, options, scores, error)) << error;
+  }
+  return scores;
+}
+
+// An analysed synthetic trace of the clean demonstration link.
+void AnalysedTrace(TSorData& trace, ReferenceSet& truth)
+{
+  LinkDescription link;
+  std::string error;
+  ASSERT_TRUE(LoadLinkDescription(SharedLink("m50-1550-100ns-clean"), link, error)) << error;
+  const SyntheticTrace synthetic = AcquireSyntheticTrace(link);
+  FillSorData(synthetic, 1, 2, trace);
+  trace.ComputeLevelRange();
+  ASSERT_TRUE(ParseTruth(FormatTruth(synthetic), trace, truth, error)) << error;
+  RunAnalysis(trace, AnalysisPath::Fixed);
+}
+
+}  // namespace
+
+TEST(AnalysisQuality, SubsetMeetsTheTargetsOnBothPaths)
+{
+  const std::vector<TraceScore> scores = ScoreSubset();
+  ASSERT_EQ(scores.size(), (std::size(SharedLinks) + std::size(OwnLinks)) * 3 * 2);
+  std::map<AnalysisPath, ScoreTotals> totals;
+  for (const TraceScore& s : scores)
+    totals[s.path].Add(s);
+  for (const auto& [path, t] : totals) {
+    ASSERT_GT(t.recall.counted, 0);
+    for (const TargetCheck& c : CheckTargets(t, false))
+      EXPECT_TRUE(!c.applies || c.pass) << PathName(path) << ": " << c.name << " is " << c.value << ", target " << c.limit;
+  }
+}
+
+// 10 ns connectors close together: the line before each stays in front of
+// its rise, and a reflection whose peak lies within the pulse's points is
+// no fall; on the fixed path at these seeds the connectors took part of a
+// peak into their losses, read as plain events and were pruned.
+TEST(AnalysisQuality, ShortPulseConnectorsKeepTheirEventsOnTheFixedPath)
+{
+  struct Case {
+    const char* link;
+    bool own;
+    uint64_t seed;
+  } cases[] = {
+      {"s10-1310-10ns-close20", false, 3}, {"s05-1310-10ns", false, 1}, {"f03-1550-10ns-patch", true, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.link);
+    ScoreOptions options;
+    options.seeds = {c.seed};
+    options.paths = {AnalysisPath::Fixed};
+    std::vector<TraceScore> scores;
+    std::string error;
+    ASSERT_TRUE(ScoreLink(c.own ? OwnLink(c.link) : SharedLink(c.link), options, scores, error)) << error;
+    ASSERT_EQ(scores.size(), 1u);
+    for (const EventScore& e : scores[0].events) {
+      if (!e.counted)
+        continue;
+      EXPECT_GE(e.found, 0) << e.ref.kind << " at " << e.ref.positionM;
+      if (e.found >= 0 && e.lossErrorDb != NoValue && e.ref.kind != "end") {
+        EXPECT_LT(std::fabs(e.lossErrorDb), 0.1) << e.ref.kind << " at " << e.ref.positionM;
+      }
+    }
+  }
+}
+
+// Two events two pulses apart. Two splices: the second lies too close behind
+// the first for a whole window in front of it, and the end's line, which
+// once started at the end itself when no tail was known, stops at it. Two
+// reflective connectors: the second's line, pushed a metre per dB of the
+// first's peak, once ran backwards and the connector was dropped. Every
+// event is found, the splices with their own losses.
+TEST(AnalysisQuality, EventsTwoPulsesApartAreBothFound)
+{
+  for (const char* link : {"f07-1550-300ns-pair-2pulse", "f09-1550-30ns-pair-reflective"}) {
+    SCOPED_TRACE(link);
+    ScoreOptions options;
+    std::vector<TraceScore> scores;
+    std::string error;
+    ASSERT_TRUE(ScoreLink(OwnLink(link), options, scores, error)) << error;
+    ASSERT_EQ(scores.size(), 6u);
+    for (const TraceScore& s : scores) {
+      SCOPED_TRACE(std::string(PathName(s.path)) + " seed " + std::to_string(s.seed));
+      EXPECT_EQ(s.falsePositives, 0);
+      for (const EventScore& e : s.events) {
+        EXPECT_GE(e.found, 0) << e.ref.kind << " at " << e.ref.positionM;
+        if (e.found >= 0 && e.ref.kind == "splice") {
+          EXPECT_LT(std::fabs(e.lossErrorDb), 0.05) << e.ref.positionM;
+        }
+      }
+    }
+  }
+}
+
+// A splice 50 and 100 m behind a connector that saturates the receiver,
+// inside its recovery tail: it is found where it is, the connector and the
+// splice measured with the fibre's line behind the tail (the connector's
+// loss holds the splice's, as before it was found).
+TEST(AnalysisQuality, ASpliceInsideARecoveryTailIsFound)
+{
+  struct Case {
+    const char* link;
+    bool own;
+  } cases[] = {{"m20-1550-30ns-saturated", false}, {"f17-1310-10ns-saturated-conn", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.link);
+    ScoreOptions options;
+    options.paths = {AnalysisPath::Fixed};
+    std::vector<TraceScore> scores;
+    std::string error;
+    ASSERT_TRUE(ScoreLink(c.own ? OwnLink(c.link) : SharedLink(c.link), options, scores, error)) << error;
+    ASSERT_EQ(scores.size(), 3u);
+    for (const TraceScore& s : scores) {
+      SCOPED_TRACE(s.seed);
+      EXPECT_EQ(s.falsePositives, 0);
+      for (const EventScore& e : s.events) {
+        EXPECT_GE(e.found, 0) << e.ref.kind << " at " << e.ref.positionM;
+        if (e.found >= 0 && e.ref.kind != "end") {
+          EXPECT_LT(std::fabs(e.lossErrorDb), 0.35) << e.ref.kind << " at " << e.ref.positionM;
+        }
+      }
+    }
+  }
+}
+
+// The scorer itself: a found event that is removed is a miss, one that is
+// added where nothing is a false event, and one that is moved beyond the
+// tolerance is both.
+TEST(AnalysisQuality, ScorerCountsMissesAndFalseEvents)
+{
+  TSorData trace;
+  ReferenceSet truth;
+  ASSERT_NO_FATAL_FAILURE(AnalysedTrace(trace, truth));
+  const TraceScore clean = ScoreAnalysedTrace(trace, truth);
+  ASSERT_EQ(clean.events.size(), 3u);
+  for (const EventScore& e : clean.events)
+    EXPECT_GE(e.found, 0) << e.ref.kind << " at " << e.ref.positionM;
+  EXPECT_EQ(clean.falsePositives, 0);
+  EXPECT_TRUE(clean.endFound);
+
+  // Move the splice (2 km) by 50 m: it is missed, and the moved one stands for nothing.
+  TSorBlockKeyEvents1E& splice = *trace.KeyEvents->Events.At(1);
+  ASSERT_NEAR(trace.TimeToDistance(splice.EPT), 2.0, 0.01);
+  splice.EPT = static_cast<int32_t>(trace.DistanceToTime(2.05));
+  const TraceScore moved = ScoreAnalysedTrace(trace, truth);
+  EXPECT_EQ(moved.events[0].found, -1);
+  EXPECT_EQ(moved.events[1].found, 2);
+  EXPECT_EQ(moved.falsePositives, 1);
+
+  // A trace scored against the events stored in it scores perfectly.
+  splice.EPT = static_cast<int32_t>(trace.DistanceToTime(2.0));
+  const ReferenceSet stored = ReferenceFromStoredEvents(trace, "self");
+  ASSERT_EQ(stored.events.size(), 3u);
+  const TraceScore self = ScoreAnalysedTrace(trace, stored);
+  for (const EventScore& e : self.events) {
+    EXPECT_GE(e.found, 0);
+    EXPECT_DOUBLE_EQ(e.positionErrorM, 0.0);
+  }
+  EXPECT_EQ(self.falsePositives, 0);
+}
+
+// Traces of other makers are scored against the events stored in them.
+TEST(AnalysisQuality, OtherMakersTracesAreScoredAgainstTheirEvents)
+{
+  ScoreOptions options;
+  options.paths = {AnalysisPath::Desktop};
+  std::vector<TraceScore> scores;
+  std::string error;
+  ASSERT_TRUE(ScoreTraceFile(Env("PROJECT_SHARED_DIR", "../shared") + "/interop/example3-anritsu-accessmastermt9085.sor",
+                             options, scores, error))
+      << error;
+  ASSERT_EQ(scores.size(), 1u);
+  EXPECT_TRUE(scores[0].fromMaker);
+  EXPECT_GE(scores[0].events.size(), 2u);
+  int32_t found = 0;
+  for (const EventScore& e : scores[0].events)
+    found += e.found >= 0 ? 1 : 0;
+  EXPECT_EQ(found, static_cast<int32_t>(scores[0].events.size()));
+}
+
+// A 1 us trace of a slow receiver: the -51.5 dB reflection is placed at the
+// foot of its rise, where the eye sees it leave the fibre, not a tenth of its
+// height up; a step's start lies half the pulse and half the receiver's rise
+// before its half-way point, not half the pulse alone.
+TEST(AnalysisQuality, ASlowReceiversEventsStartWhereTheirEdgesDo)
+{
+  ScoreOptions options;
+  options.paths = {AnalysisPath::Desktop};
+  std::vector<TraceScore> scores;
+  std::string error;
+  ASSERT_TRUE(ScoreTraceFile(Env("PROJECT_SHARED_DIR", "../shared") + "/interop/demo_ab.sor", options, scores, error))
+      << error;
+  ASSERT_EQ(scores.size(), 1u);
+  int32_t checked = 0;
+  for (const EventScore& e : scores[0].events) {
+    // The reflection near 25.35 km and the splice near 38.05 km.
+    if (std::fabs(e.ref.positionM - 25351) > 100 && std::fabs(e.ref.positionM - 38047) > 100)
+      continue;
+    ++checked;
+    EXPECT_GE(e.found, 0) << e.ref.positionM;
+    if (e.found >= 0) {
+      EXPECT_LT(std::fabs(e.positionErrorM), scores[0].toleranceM) << e.ref.positionM;
+    }
+  }
+  EXPECT_EQ(checked, 2);
+}
