@@ -164,6 +164,7 @@ DWORD CertificateError(long verifyResult)
 {
   switch (verifyResult) {
   case X509_V_OK:  // the chain held; curl's own host check refused the name
+  case X509_V_ERR_UNSPECIFIED:  // what that check leaves in the result
   case X509_V_ERR_HOSTNAME_MISMATCH:
   case X509_V_ERR_IP_ADDRESS_MISMATCH:
     return ERROR_INTERNET_SEC_CERT_CN_INVALID;
