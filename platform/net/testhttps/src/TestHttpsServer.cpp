@@ -244,7 +244,8 @@ struct TestHttpsServer::State {
   }
 };
 
-TestHttpsServer::TestHttpsServer(const std::filesystem::path& certificateFile, const std::filesystem::path& keyFile)
+TestHttpsServer::TestHttpsServer(const std::filesystem::path& certificateFile, const std::filesystem::path& keyFile,
+                                 int port)
     : state_(std::make_unique<State>())
 {
   // A client that drops the connection mid-answer must not end the process.
@@ -259,7 +260,9 @@ TestHttpsServer::TestHttpsServer(const std::filesystem::path& certificateFile, c
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = 0;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  int reuse = 1;
+  ::setsockopt(state_->listener, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
   socklen_t size = sizeof address;
   if (state_->listener < 0 || ::bind(state_->listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
       ::listen(state_->listener, 16) != 0 ||

@@ -41,7 +41,8 @@ using HttpHandler = std::function<HttpResponse(const HttpRequest&)>;
 
 class TestHttpsServer {
 public:
-  TestHttpsServer(const std::filesystem::path& certificateFile, const std::filesystem::path& keyFile);
+  // Port 0: the system picks one.
+  TestHttpsServer(const std::filesystem::path& certificateFile, const std::filesystem::path& keyFile, int port = 0);
   ~TestHttpsServer();
   TestHttpsServer(const TestHttpsServer&) = delete;
   TestHttpsServer& operator=(const TestHttpsServer&) = delete;
