@@ -228,6 +228,22 @@ std::vector<AnswerCase> AnswerCases()
        AnswerCase::Accepted, ""},
       {"HTTP 500 without a fault", plain500, AnswerCase::Raises, "500"},
       {"boolean not a boolean", soap(LoginAnswer("<LoginResult>yes</LoginResult>")), AnswerCase::Raises, ""},
+      {"boolean in capitals", soap(LoginAnswer("<LoginResult>TRUE</LoginResult>")), AnswerCase::Raises, ""},
+      {"boolean 2", soap(LoginAnswer("<LoginResult>2</LoginResult>")), AnswerCase::Raises, ""},
+      // The engine refuses an empty boolean as a malformed answer: never an acceptance.
+      {"empty result element", soap(LoginAnswer("<LoginResult/>")), AnswerCase::Raises, "empty value"},
+      {"empty result with an end tag", soap(LoginAnswer("<LoginResult></LoginResult>")), AnswerCase::Raises,
+       "empty value"},
+      {"result typed as an int",
+       soap(LoginAnswer("<LoginResult xsi:type=\"xsd:int\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+                        "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\">1</LoginResult>")),
+       AnswerCase::Raises, ""},
+      {"result typed boolean under another prefix",
+       soap(LoginAnswer("<LoginResult i:type=\"q:boolean\" xmlns:i=\"http://www.w3.org/2001/XMLSchema-instance\" "
+                        "xmlns:q=\"http://www.w3.org/2001/XMLSchema\">true</LoginResult>")),
+       AnswerCase::Accepted, ""},
+      {"answer of another operation", soap(std::string("<LogoutResponse xmlns=\"") + kNs + "\"/>"),
+       AnswerCase::Raises, ""},
   };
 }
 
