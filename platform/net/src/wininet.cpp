@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "net/HttpText.h"
 #include "win/error.h"
 
 namespace {
@@ -23,21 +24,7 @@ using Headers = std::vector<std::pair<std::string, std::string>>;
 std::mutex g_trustMutex;
 std::string g_trustedCaFile;
 
-bool SameName(std::string_view a, std::string_view b)
-{
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
-
-std::string Trim(std::string_view s)
-{
-  size_t b = s.find_first_not_of(" \t");
-  if (b == std::string_view::npos)
-    return {};
-  size_t e = s.find_last_not_of(" \t\r\n");
-  return std::string(s.substr(b, e - b + 1));
-}
+using net::SameHeaderName;
 
 enum class Kind { Session, Connection, Request };
 
@@ -118,12 +105,12 @@ bool ParseHeaderLines(std::string_view text, Headers& out)
     size_t end = text.find("\r\n", at);
     std::string_view line = text.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at);
     at = end == std::string_view::npos ? text.size() : end + 2;
-    if (Trim(line).empty())
+    if (net::TrimHeaderText(line).empty())
       continue;
     size_t colon = line.find(':');
     if (colon == std::string_view::npos || colon == 0)
       return false;
-    out.emplace_back(Trim(line.substr(0, colon)), Trim(line.substr(colon + 1)));
+    out.emplace_back(net::TrimHeaderText(line.substr(0, colon)), net::TrimHeaderText(line.substr(colon + 1)));
   }
   return true;
 }
@@ -131,7 +118,7 @@ bool ParseHeaderLines(std::string_view text, Headers& out)
 const std::string* FindHeader(const Headers& headers, std::string_view name)
 {
   for (const auto& [n, v] : headers)
-    if (SameName(n, name))
+    if (SameHeaderName(n, name))
       return &v;
   return nullptr;
 }
@@ -151,11 +138,12 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user)
     request->responseHeaders.clear();
     size_t s1 = line.find(' ');
     size_t s2 = s1 == std::string_view::npos ? s1 : line.find(' ', s1 + 1);
-    request->statusText = s2 == std::string_view::npos ? std::string() : Trim(line.substr(s2 + 1));
+    request->statusText = s2 == std::string_view::npos ? std::string() : net::TrimHeaderText(line.substr(s2 + 1));
   } else {
     size_t colon = line.find(':');
     if (colon != std::string_view::npos)
-      request->responseHeaders.emplace_back(Trim(line.substr(0, colon)), Trim(line.substr(colon + 1)));
+      request->responseHeaders.emplace_back(net::TrimHeaderText(line.substr(0, colon)),
+                                            net::TrimHeaderText(line.substr(colon + 1)));
   }
   return size * count;
 }
@@ -296,7 +284,7 @@ BOOL WINAPI HttpAddRequestHeadersA(HINTERNET hRequest, LPCSTR lpszHeaders, DWORD
   }
   for (auto& line : lines) {
     auto existing = std::find_if(request->headers.begin(), request->headers.end(),
-                                 [&](const auto& h) { return SameName(h.first, line.first); });
+                                 [&](const auto& h) { return SameHeaderName(h.first, line.first); });
     if (existing != request->headers.end()) {
       if (dwModifiers & HTTP_ADDREQ_FLAG_REPLACE) {
         existing->second = line.second;

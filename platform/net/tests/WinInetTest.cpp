@@ -48,8 +48,8 @@ std::string Gzip(const std::string& text)
   return out;
 }
 
-// One listening socket that is closed again: nothing answers at its port.
-int DeadPort()
+// A socket bound to a free loopback port, listening when asked.
+int LoopbackSocket(int& port, bool listening)
 {
   int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in a{};
@@ -57,9 +57,11 @@ int DeadPort()
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t size = sizeof a;
   ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  if (listening)
+    ::listen(fd, 4);
   ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size);
-  ::close(fd);
-  return ntohs(a.sin_port);
+  port = ntohs(a.sin_port);
+  return fd;
 }
 
 class WinInetTest : public ::testing::Test {
@@ -297,21 +299,16 @@ TEST_F(WinInetTest, SecurityFlagsCannotBeSet)
 
 TEST_F(WinInetTest, ConnectionFailuresMapToWinInetCodes)
 {
-  // Nothing answers: a socket that accepts and never speaks.
-  int silent = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof a;
-  ::bind(silent, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  ::listen(silent, 4);
-  ::getsockname(silent, reinterpret_cast<sockaddr*>(&a), &size);
+  // Nothing listens at one port; at the other a socket takes the connection and never speaks.
+  int deadPort = 0, silentPort = 0;
+  ::close(LoopbackSocket(deadPort, false));
+  int silent = LoopbackSocket(silentPort, true);
 
-  Result refused = Send(DeadPort(), "GET", "/", nullptr, "");
+  Result refused = Send(deadPort, "GET", "/", nullptr, "");
   EXPECT_EQ(refused.error, static_cast<DWORD>(ERROR_INTERNET_CANNOT_CONNECT));
   Result unknown = Send(443, "GET", "/", nullptr, "", INTERNET_FLAG_SECURE, false, "no-such-host.invalid");
   EXPECT_EQ(unknown.error, static_cast<DWORD>(ERROR_INTERNET_NAME_NOT_RESOLVED));
-  Result slow = Send(ntohs(a.sin_port), "GET", "/", nullptr, "", INTERNET_FLAG_SECURE, false, "localhost", 300);
+  Result slow = Send(silentPort, "GET", "/", nullptr, "", INTERNET_FLAG_SECURE, false, "localhost", 300);
   EXPECT_EQ(slow.error, static_cast<DWORD>(ERROR_INTERNET_TIMEOUT));
   ::close(silent);
 }

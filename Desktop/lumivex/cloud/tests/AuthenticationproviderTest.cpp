@@ -323,6 +323,18 @@ TEST_F(ProviderTest, NoTrustedAuthorityMeansTheSystemStoreWhichRefusesTheTestAut
   EXPECT_TRUE(server_.Requests().empty());
 }
 
+TEST(ProviderTrust, AnAuthorityFileThatCannotBeReadIsATlsSetUpError)
+{
+  CloudTestWorld world;
+  world.TrustFile(u"C:\\pki\\missing.pem");
+  try {
+    TAuthenticationProvider provider("localhost", 443);
+    ADD_FAILURE() << "constructed";
+  } catch (const EAuthentication& e) {
+    EXPECT_EQ(e.Message, u"SSL/TLS error.");
+  }
+}
+
 HttpResponse WithCookies(std::vector<std::string> cookies)
 {
   HttpResponse r = FakeAuthenticationService::SoapAnswer(LoginAnswer("<LoginResult>true</LoginResult>"));

@@ -1,5 +1,7 @@
 #include "net/TestHttpsServer.h"
 
+#include "net/HttpText.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <openssl/err.h>
@@ -21,21 +23,7 @@ namespace net::testing {
 
 namespace {
 
-bool SameName(std::string_view a, std::string_view b)
-{
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
-
-std::string Trim(std::string_view s)
-{
-  size_t b = s.find_first_not_of(" \t");
-  if (b == std::string_view::npos)
-    return {};
-  size_t e = s.find_last_not_of(" \t\r");
-  return std::string(s.substr(b, e - b + 1));
-}
+using net::SameHeaderName;
 
 // Bytes of one TLS connection, read as far as a request needs.
 class Connection {
@@ -65,10 +53,11 @@ public:
       std::string line = head.substr(lineEnd + 2, next == std::string::npos ? std::string::npos : next - lineEnd - 2);
       size_t colon = line.find(':');
       if (colon != std::string::npos)
-        request.headers.emplace_back(line.substr(0, colon), Trim(std::string_view(line).substr(colon + 1)));
+        request.headers.emplace_back(line.substr(0, colon),
+                                     net::TrimHeaderText(std::string_view(line).substr(colon + 1)));
       lineEnd = next;
     }
-    if (SameName(request.Header("Transfer-Encoding"), "chunked"))
+    if (SameHeaderName(request.Header("Transfer-Encoding"), "chunked"))
       return ReadChunked(request.body);
     size_t length = std::strtoul(request.Header("Content-Length").c_str(), nullptr, 10);
     while (buffer_.size() < length)
@@ -153,7 +142,7 @@ std::string Serialize(const HttpResponse& response)
 std::string HttpRequest::Header(std::string_view name) const
 {
   for (const auto& [n, v] : headers)
-    if (SameName(n, name))
+    if (SameHeaderName(n, name))
       return v;
   return {};
 }
@@ -161,7 +150,7 @@ std::string HttpRequest::Header(std::string_view name) const
 size_t HttpRequest::HeaderCount(std::string_view name) const
 {
   return static_cast<size_t>(
-      std::count_if(headers.begin(), headers.end(), [&](const auto& h) { return SameName(h.first, name); }));
+      std::count_if(headers.begin(), headers.end(), [&](const auto& h) { return SameHeaderName(h.first, name); }));
 }
 
 struct TestHttpsServer::State {
@@ -214,7 +203,7 @@ struct TestHttpsServer::State {
       HttpRequest request;
       while (!stopping && connection.ReadRequest(request)) {
         HttpResponse response = Respond(request);
-        bool close = !response.sendContentLength || SameName(request.Header("Connection"), "close") ||
+        bool close = !response.sendContentLength || SameHeaderName(request.Header("Connection"), "close") ||
                      request.version == "HTTP/1.0";
         if (!connection.Write(Serialize(response)) || close)
           break;
