@@ -145,7 +145,7 @@ TEST(AuthenticationBinding, WithoutAResponseObjectTheRequestIsSentAndNothingRead
   std::string endpoint = "https://localhost:" + std::to_string(server.Port()) + "/Services/Authentication.svc";
   _ns1__IsLoggedIn request;
   EXPECT_EQ(proxy.IsLoggedIn(endpoint.c_str(), nullptr, &request, nullptr), SOAP_OK);
-  auto requests = server.Requests();
+  auto requests = server.WaitForRequests(1, std::chrono::seconds(10));
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].Header("SOAPAction"),
             "\"http://asp.net/ApplicationServices/v200/AuthenticationService/IsLoggedIn\"");

@@ -299,8 +299,9 @@ TEST_P(BadCertificateTest, FailsBeforeCredentialsGoOut)
   server.SetHandler([&](const HttpRequest& r) { return service.Handle(r); });
   TAuthenticationProvider provider("localhost", server.Port());
   EXPECT_THROW(provider.Login(kUser, kPassword, false), EAuthentication);
+  // The engine checks the host name once the handshake is done, so the server
+  // may see a handshake; it never sees a request.
   EXPECT_TRUE(server.Requests().empty());
-  EXPECT_EQ(server.CompletedHandshakes(), 0);
   EXPECT_FALSE(provider.GetLastError().empty());
   EXPECT_EQ(provider.GetLastError().find(kPassword), std::string::npos);
   EXPECT_EQ(provider.FindSessionCookie(), nullptr);

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <condition_variable>
 #include <cstdlib>
 #include <deque>
 #include <mutex>
@@ -161,6 +162,7 @@ struct TestHttpsServer::State {
   std::thread acceptor;
 
   mutable std::mutex mutex;
+  mutable std::condition_variable arrived;
   std::vector<std::thread> workers;
   std::vector<int> sockets;
   std::deque<HttpResponse> answers;
@@ -175,6 +177,7 @@ struct TestHttpsServer::State {
     {
       std::lock_guard lock(mutex);
       requests.push_back(request);
+      arrived.notify_all();
       if (!answers.empty()) {
         HttpResponse r = std::move(answers.front());
         answers.pop_front();
@@ -296,6 +299,13 @@ void TestHttpsServer::Answer(HttpResponse response)
 std::vector<HttpRequest> TestHttpsServer::Requests() const
 {
   std::lock_guard lock(state_->mutex);
+  return state_->requests;
+}
+
+std::vector<HttpRequest> TestHttpsServer::WaitForRequests(size_t count, std::chrono::milliseconds timeout) const
+{
+  std::unique_lock lock(state_->mutex);
+  state_->arrived.wait_for(lock, timeout, [&] { return state_->requests.size() >= count; });
   return state_->requests;
 }
 

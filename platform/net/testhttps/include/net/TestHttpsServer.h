@@ -4,6 +4,7 @@
 // none is left, with its handler. Every request that arrives is recorded.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -53,6 +54,9 @@ public:
   void Answer(HttpResponse response);
 
   std::vector<HttpRequest> Requests() const;
+  // The requests once at least `count` have arrived, or after the time-out
+  // (for clients that send without waiting for the answer).
+  std::vector<HttpRequest> WaitForRequests(size_t count, std::chrono::milliseconds timeout) const;
   int CompletedHandshakes() const;
   int FailedHandshakes() const;
 
