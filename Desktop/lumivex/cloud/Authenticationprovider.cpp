@@ -102,11 +102,16 @@ bool TAuthenticationProvider::Login(const std::string& userName, const std::stri
 
   Proxy->destroy();  // what the previous exchange read (its fault included) is no longer needed
   Endpoint = GetEndpoint();
-  if (Proxy->Login(Endpoint.c_str(), nullptr, &request, &response) != SOAP_OK) {
+  int status = Proxy->Login(Endpoint.c_str(), nullptr, &request, &response);
+  // An empty LoginResult has no value: the engine refuses it (the only value
+  // element of the answer) instead of leaving it unset. Like a missing or nil
+  // one, it is no acceptance.
+  if (status == SOAP_EMPTY) {
+    response.LoginResult = nullptr;
+  } else if (status != SOAP_OK) {
     LastError = FaultText(password);
     throw EAuthentication(FromAnsi(LastError));
   }
-  // An answer without LoginResult (or a nil one) is not an acceptance.
   bool result = response.LoginResult != nullptr && *response.LoginResult;
   LastError = kSuccess;
 

@@ -230,10 +230,8 @@ std::vector<AnswerCase> AnswerCases()
       {"boolean not a boolean", soap(LoginAnswer("<LoginResult>yes</LoginResult>")), AnswerCase::Raises, ""},
       {"boolean in capitals", soap(LoginAnswer("<LoginResult>TRUE</LoginResult>")), AnswerCase::Raises, ""},
       {"boolean 2", soap(LoginAnswer("<LoginResult>2</LoginResult>")), AnswerCase::Raises, ""},
-      // The engine refuses an empty boolean as a malformed answer: never an acceptance.
-      {"empty result element", soap(LoginAnswer("<LoginResult/>")), AnswerCase::Raises, "empty value"},
-      {"empty result with an end tag", soap(LoginAnswer("<LoginResult></LoginResult>")), AnswerCase::Raises,
-       "empty value"},
+      {"empty result element", soap(LoginAnswer("<LoginResult/>")), AnswerCase::Rejected, ""},
+      {"empty result with an end tag", soap(LoginAnswer("<LoginResult></LoginResult>")), AnswerCase::Rejected, ""},
       {"result typed as an int",
        soap(LoginAnswer("<LoginResult xsi:type=\"xsd:int\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
                         "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\">1</LoginResult>")),
@@ -261,6 +259,9 @@ TEST_F(ProviderTest, AnswersOfTheService)
     case AnswerCase::Rejected:
       EXPECT_FALSE(provider->Login(kUser, kPassword, false));
       EXPECT_EQ(provider->GetLastError(), "Success");
+      server_.Answer(c.response);
+      EXPECT_FALSE(provider->Login(kUser, kPassword, true));
+      EXPECT_FALSE(StoredValue(u"Password")) << "a refusal is never stored";
       break;
     case AnswerCase::Raises:
       try {
