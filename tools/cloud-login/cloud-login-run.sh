@@ -2,9 +2,11 @@
 # cloud-login against cloudsim over loopback HTTPS with a test authority:
 # the dialog through winrun, the stored credentials, each bad certificate
 # (refused before a request goes out), forgetting, and a refused retry.
-#   cloud-login-run.sh TOOLS_DIR SCRIPT_DIR OUT_DIR
+#   cloud-login-run.sh TOOLS_DIR SCRIPT_DIR OUT_DIR [--show]
+# --show runs the dialogs in winrun's presenter (needs a display).
 set -euo pipefail
 tools=$1 scripts=$2 out=$3
+show=${4:-}
 work=$(mktemp -d)
 sim_pid=
 cleanup() {
@@ -38,7 +40,7 @@ login() {  # ARGS... : output in $work/login.out, exit code in $rc
 }
 
 start_sim good
-"$tools/winrun" --root "$root" --machine desktop --out "$out" --script "$scripts/login.winrun" \
+"$tools/winrun" $show --root "$root" --machine desktop --out "$out" --script "$scripts/login.winrun" \
   "$tools/cloud-login" "localhost:$port" | tee "$work/winrun.out"
 grep -q "Session cookie: received." "$work/winrun.out" || fail "no session cookie in the first sign-in"
 
@@ -63,7 +65,7 @@ done
 start_sim good
 login "localhost:$port" --forget
 [ $rc -eq 0 ] && grep -q "Stored credentials forgotten." "$work/login.out" || fail "forget: $(cat "$work/login.out")"
-"$tools/winrun" --root "$root" --machine desktop --out "$out" --script "$scripts/retry.winrun" \
+"$tools/winrun" $show --root "$root" --machine desktop --out "$out" --script "$scripts/retry.winrun" \
   "$tools/cloud-login" "localhost:$port" | tee "$work/winrun.out"
 grep -q "Cancelled." "$work/winrun.out" || fail "the retry did not end cancelled"
 grep -q "Login -> 200$" "$work/sim-good.log" || fail "the wrong password was not refused by the service"
