@@ -119,6 +119,12 @@ void TfrmMain::CreateRibbon()
     item->SetAction(FindAction(name));
     item->SetShowCaption(false);
   }
+  // The form's states: manual set-up and the LSA splice chosen, their
+  // alternatives not yet offered.
+  FindAction("actMeasPrmManual")->SetChecked(true);
+  FindAction("actMeasPrmAuto")->SetEnabled(false);
+  FindAction("actSpliceModeLSA")->SetChecked(true);
+  FindAction("actSpliceMode2PT")->SetEnabled(false);
   ribbon_->OnTabChange = [this](TObject* s, int n, int o, bool& allow) { BrantelRibbonTabChange(s, n, o, allow); };
   ribbon_->SetTabIndex(tabBatch);
 }
