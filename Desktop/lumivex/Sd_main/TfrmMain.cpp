@@ -150,6 +150,7 @@ void TfrmMain::CreateLayout()
   Splitter2 = new TSplitter(this);
   Splitter2->SetParent(this);
   Splitter2->SetAlign(alLeft);
+  Splitter2->SetWidth(3);
 
   DockPanelRight = new TPanel(this);
   DockPanelRight->SetParent(this);
@@ -159,6 +160,7 @@ void TfrmMain::CreateLayout()
   Splitter1 = new TSplitter(this);
   Splitter1->SetParent(this);
   Splitter1->SetAlign(alRight);
+  Splitter1->SetWidth(3);
 
   // The events table and the trace list come with the trace windows; their
   // places in the dock are kept.
@@ -170,6 +172,7 @@ void TfrmMain::CreateLayout()
   RightPanelHorzSplitter = new TSplitter(this);
   RightPanelHorzSplitter->SetParent(DockPanelRight);
   RightPanelHorzSplitter->SetAlign(alTop);
+  RightPanelHorzSplitter->SetHeight(3);
   RightPanelHorzSplitter->SetTop(EventsTablePanel->Height() + 1);
   TraceListBox = new TListBox(this);
   TraceListBox->SetParent(DockPanelRight);

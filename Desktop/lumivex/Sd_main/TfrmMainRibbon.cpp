@@ -7,12 +7,47 @@
 #include "MainRibbonLayout.h"
 #include "TfrmMain.h"
 #include "vcl/Graphics.h"
+#include "vcl/ImgList.h"
 #include "vcl/RxCtrls.h"
 #include "vcl/ShortCuts.h"
 
 using namespace vcl;
 
 namespace {
+
+// Glyphs of the zoom commands on the quick access toolbar: a magnifier
+// with a plus or minus, a bar across for the horizontal axis or upright
+// for the vertical one, and a frame for the restored scale.
+TImageList* MakeZoomImages(TComponent* owner)
+{
+  auto* images = new TImageList(owner);
+  images->SetWidth(16);
+  images->SetHeight(16);
+  TBitmap strip;
+  strip.SetSize(80, 16);
+  TCanvas* c = strip.Canvas();
+  c->Brush()->SetColor(clWhite);
+  c->FillRect(Rect(0, 0, 80, 16));
+  c->Pen()->SetColor(clNavy);
+  c->Pen()->SetWidth(2);
+  for (int i = 0; i < 4; ++i) {
+    const int x = i * 16;
+    c->Brush()->SetStyle(bsClear);
+    c->Ellipse(x + 2, 2, x + 12, 12);
+    c->MoveTo(x + 10, 10);
+    c->LineTo(x + 15, 15);
+    const bool horizontal = i < 2;
+    c->MoveTo(horizontal ? x + 4 : x + 7, horizontal ? 7 : 4);
+    c->LineTo(horizontal ? x + 11 : x + 7, horizontal ? 7 : 11);
+    if (i % 2 == 0) {
+      c->MoveTo(horizontal ? x + 7 : x + 4, horizontal ? 5 : 7);
+      c->LineTo(horizontal ? x + 7 : x + 11, horizontal ? 10 : 7);
+    }
+  }
+  c->Rectangle(66, 3, 78, 13);
+  images->AddMasked(&strip, clWhite);
+  return images;
+}
 
 // Regime each tab asks of a trace box (rgDamping 3, rgLength 1, rgORL 6).
 constexpr int TabRegimes[TfrmMain::tabCount] = {3, 1, 6, 0, 0, 0, 0, 0, 0, 0};
@@ -78,6 +113,7 @@ void TfrmMain::CreateRibbon()
   ribbon_->SetName(u"BrantelRibbon");
   ribbon_->SetParent(this);
   ribbon_->SetCaption(u"Lumivex Desktop");
+  ribbonActions_->SetImages(MakeZoomImages(this));
   ribbon_->SetActionManager(ribbonActions_);
   for (const RibbonTabDef& tab : RibbonTabs) {
     TRibbonTabItem* item = ribbon_->Tabs()->Add();
@@ -114,7 +150,9 @@ void TfrmMain::CreateRibbon()
   ribbon_->SetQuickAccessToolbar(quick);
   TActionBarItem* quickBar = ribbonActions_->ActionBars()->Add();
   quickBar->SetActionBar(quick);
+  int image = 0;
   for (const char* name : {"actZoomXInLarge", "actZoomXOutLarge", "actZoomYInLarge", "actZoomYOutLarge", "actZoomOff"}) {
+    FindAction(name)->SetImageIndex(image++);
     TActionClientItem* item = quickBar->Items()->Add();
     item->SetAction(FindAction(name));
     item->SetShowCaption(false);

@@ -195,3 +195,62 @@ TEST(AutoMeasurementChoice, TheNumbersOfAProbe)
     EXPECT_EQ(choice.PulseNs, c.pulse) << c.endKm << " " << c.probe << c.unit;
   }
 }
+
+namespace {
+
+// A 300 ns probe whose levels stand flat around 0.14 km and 0.15 km.
+void ShapeProbe(TSorData& trace, double l140, double l150)
+{
+  LinkDescription link;
+  std::string error;
+  ASSERT_TRUE(LoadLinkDescription(std::string(LINK_DATA) + "/short-1310-clean.link", link, error)) << error;
+  FillSorData(AcquireSyntheticTrace(link), 1700000000u, 1700000000, trace);
+  trace.FixedParameters->PWU[0] = 300;
+  trace.GeneralParameters->NW = 1550;
+  const double gi = trace.FixedParameters->GI;
+  const double uo = trace.GeneralParameters->UO;
+  const auto point = [&](double km) {
+    return trace.FixedParameters->TimeToPoint(km / (299792.5 / (gi * 0.00001) * 1e-10) + uo);
+  };
+  auto& levels = trace.DataPoints->Levels;
+  for (int i = static_cast<int>(point(0.12)); i <= static_cast<int>(point(0.17)); ++i)
+    levels[static_cast<size_t>(i)] = static_cast<float>(i <= static_cast<int>(point(0.145)) ? l140 : l150);
+}
+
+}  // namespace
+
+TEST_F(ModulesTest, FibreConnectionCheck)
+{
+  TOTDR otdr;
+  otdr.Unit.Lasers = {{1310, 3.0}, {1550, 10.0}};
+  const double expected = 5 * std::log10(0.3) - 10.0 - 0.5;  // the reference level E
+  struct Case {
+    double l140;
+    double l150;
+    bool remembered;
+    bool passes;
+  };
+  const Case cases[] = {
+      {expected - 3.0 + 0.05, expected - 3.0, true, true},  // a 0.05 dB drop passes whatever the reference
+      {expected - 0.8, expected - 1.0, true, false},        // 0.2 dB drop, 1 dB from E: bad connection
+      {expected - 0.3, expected - 0.5, true, true},         // 0.2 dB drop, 0.5 dB from E
+      {expected + 1.2, expected + 1.0, true, false},
+      {expected - 0.8, expected - 1.0, false, true},        // no instrument remembered yet
+  };
+  for (const Case& c : cases) {
+    modules.reset();
+    if (c.remembered)
+      Modules().RememberInstrument(&otdr);
+    TSorData trace;
+    ShapeProbe(trace, static_cast<float>(c.l140), static_cast<float>(c.l150));
+    EXPECT_EQ(Modules().CheckFiberConnection(&trace), c.passes) << c.l140 << " " << c.l150;
+    EXPECT_EQ(Modules().AutoAverTime(), c.passes ? 0 : -5);
+  }
+  // Another pulse width passes at once.
+  modules.reset();
+  Modules().RememberInstrument(&otdr);
+  TSorData trace;
+  ShapeProbe(trace, expected - 0.8, expected - 1.0);
+  trace.FixedParameters->PWU[0] = 100;
+  EXPECT_TRUE(Modules().CheckFiberConnection(&trace));
+}
