@@ -84,6 +84,31 @@ TEST_F(MainWindowTest, ShortcutsForwardedCommandLinesAndTheCloseOrder)
   EXPECT_EQ(main->Ribbon()->Tabs()->Count(), 10);
   EXPECT_EQ(main->Ribbon()->TabIndex(), TfrmMain::tabBatch);
 
+  // Tabs: the regime asked by the last page that asks one stays over pages
+  // that ask none.
+  EXPECT_EQ(main->GetLastRegime(), 0);
+  struct TabCase {
+    int tab;
+    int regime;
+  };
+  for (const TabCase& c : {TabCase{TfrmMain::tabEventMarkers, 3}, TabCase{TfrmMain::tabCompare, 3},
+                           TabCase{TfrmMain::tabTwoMarkers, 1}, TabCase{TfrmMain::tabBatch, 1},
+                           TabCase{TfrmMain::tabOrl, 6}, TabCase{TfrmMain::tabView, 6}}) {
+    main->Ribbon()->SetTabIndex(c.tab);
+    EXPECT_EQ(main->Ribbon()->TabIndex(), c.tab);
+    EXPECT_EQ(main->GetLastRegime(), c.regime) << c.tab;
+  }
+  // The labels of a column share one width, their controls one left edge.
+  TActionBarItem* length = main->RibbonActionManager()->ActionBars()->FindActionBar(
+      main->FindComponent(u"EventMarkersLengthGroup"));
+  ASSERT_NE(length, nullptr);
+  const int width = length->Items()->Items(0)->Width();
+  for (int i = 0; i < length->Items()->Count(); ++i) {
+    EXPECT_EQ(length->Items()->Items(i)->Width(), width);
+    EXPECT_EQ(length->Items()->Items(i)->ContainedControl()->Width(), 70);
+  }
+  EXPECT_GT(width, 85);
+
   // No trace window: forwarded commands are disabled and their keys do
   // nothing.
   for (const char* name : {"actCmpRefCopy", "actCmpRefPaste", "actCmpRefDelete", "actModeP", "actZoomOff"}) {
