@@ -124,7 +124,7 @@ void TCommandLineHandler::Handle(const char16_t* commandLine)
     } else if (is(u"-t")) {
       moduleFiles = true;
     } else if (TakeValue(arg)) {
-    } else if (arg == u"/AUTO" || is(u"/AUTO")) {
+    } else if (is(u"/AUTO")) {
       state_.AutoRunMark = true;
     } else if (moduleFiles) {
       if (target_.OpenModuleFile)

@@ -189,8 +189,11 @@ void TfrmMain::BuildGroup(TRibbonGroup* group, const RibbonItemDef* items, int c
         own->SetAutoCheck(true);
       if (def.Group != 0)
         own->SetGroupIndex(def.Group);
-      // The page handlers react to the controls; the items carry captions.
-      own->OnExecute = [](TObject*) {};
+      // Value items carry a caption and a control (the page handlers react
+      // to the control), options check themselves; the page's commands get
+      // their handlers with the pages and stay disabled until then.
+      if (def.Style != TRibbonItemStyle::Button)
+        own->OnExecute = [](TObject*) {};
       action = own;
       actions_[def.Action] = own;
     }
