@@ -74,7 +74,7 @@ protected:
   void WndProc(vcl::TMessage& Message) override;
 
 private:
-  // Construction pieces.
+  // Construction steps.
   void CreateActions();
   void CreateRibbon();
   void CreateLayout();

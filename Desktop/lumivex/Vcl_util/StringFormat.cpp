@@ -17,15 +17,15 @@ UnicodeString FormatStringText(const UnicodeString& text, const char16_t* conver
 UnicodeString FormatStringText(const UnicodeString& text, const char16_t* conversion, int value)
 {
   // The conversion is the caller's own ("%02d"), never the table's text.
-  std::string spec;
+  std::string pattern;
   for (const char16_t* c = conversion; *c != 0; ++c) {
     const bool allowed = (*c >= u'0' && *c <= u'9') || *c == u'%' || *c == u'-' || *c == u'+' || *c == u' ' ||
                          *c == u'd' || *c == u'i' || *c == u'u' || *c == u'x' || *c == u'X';
     if (!allowed)
       return text;
-    spec.push_back(static_cast<char>(*c));
+    pattern.push_back(static_cast<char>(*c));
   }
   char number[64];
-  std::snprintf(number, sizeof number, spec.c_str(), value);
+  std::snprintf(number, sizeof number, pattern.c_str(), value);
   return FormatStringText(text, conversion, UnicodeString(number));
 }
