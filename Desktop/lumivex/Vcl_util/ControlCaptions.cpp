@@ -1,5 +1,8 @@
 #include "ControlCaptions.h"
 
+#include <windows.h>
+
+#include <cstdio>
 #include <cwctype>
 
 #include "TStringResource.h"
@@ -10,6 +13,7 @@
 #include "vcl/Forms.h"
 #include "vcl/Menus.h"
 #include "vcl/StdCtrls.h"
+#include "vcl/TStringList.h"
 
 using namespace vcl;
 
@@ -90,4 +94,26 @@ void SetControlHint(TObject* control, const UnicodeString& fontName, const Unico
 void SetControlHintFromResource(TObject* control, TStringResource* table, int id)
 {
   SetControlHint(control, table->GetFontName(), table->GetCharset(), table->GetString(id));
+}
+
+namespace {
+
+BOOL CALLBACK AddResourceName(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR list)
+{
+  auto* names = reinterpret_cast<TStrings*>(list);
+  if (IS_INTRESOURCE(name)) {
+    char text[16];
+    std::snprintf(text, sizeof text, "#%hu", static_cast<unsigned short>(reinterpret_cast<ULONG_PTR>(name)));
+    names->Add(UnicodeString(text));
+  } else {
+    names->Add(UnicodeString(name));
+  }
+  return TRUE;
+}
+
+}  // namespace
+
+void ListResourceNames(TStrings* list, HMODULE module, const char16_t* type)
+{
+  EnumResourceNamesW(module, type, AddResourceName, reinterpret_cast<LONG_PTR>(list));
 }

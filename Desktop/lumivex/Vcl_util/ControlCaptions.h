@@ -3,6 +3,7 @@
 #pragma once
 
 #include "vcl/UnicodeString.h"
+#include "win/types.h"
 
 namespace vcl {
 class TObject;
@@ -18,3 +19,11 @@ void SetLabelWithUnit(vcl::TObject* control, TStringResource* table, int id, con
 void SetControlHint(vcl::TObject* control, const vcl::UnicodeString& fontName, const vcl::UnicodeString& charset,
                     const vcl::UnicodeString& text);
 void SetControlHintFromResource(vcl::TObject* control, TStringResource* table, int id);
+
+namespace vcl {
+class TStrings;
+}
+
+// Adds the name of every resource of the type in the module, in the order
+// the system lists them; a numbered one as "#" and its number.
+void ListResourceNames(vcl::TStrings* list, HMODULE module, const char16_t* type);

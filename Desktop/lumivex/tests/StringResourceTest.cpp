@@ -6,6 +6,8 @@
 #include "FrameFixture.h"
 #include "StringFormat.h"
 #include "TStringResource.h"
+#include "vcl/TStringList.h"
+#include "win/rsrc.h"
 
 using vcl::UnicodeString;
 
@@ -124,4 +126,21 @@ TEST(FormatStringText, OnlyTheNamedConversionIsReplaced)
   EXPECT_EQ(FormatStringText(u"no conversion %n", u"%02d", 3), u"no conversion %n");
   // A conversion the caller did not mean as a number is refused.
   EXPECT_EQ(FormatStringText(u"x%s", u"%s%n", 3), u"x%s");
+}
+
+TEST(StringResource, ALanguageResourceOfTheProgramAndTheListOfNames)
+{
+  TStringResource s;
+  s.AddArray(BuiltinStringTables[0].Pairs, BuiltinStringTables[0].Count);
+  ASSERT_EQ(s.LoadFromResource(nullptr, u"LANGTEST", MAKEINTRESOURCEW(10)), 0);
+  EXPECT_EQ(s.GetString(3501), u"Quit?");
+  EXPECT_EQ(s.GetString(4101), u"Open \nfile");
+  EXPECT_EQ(s.GetVersion(), u"2");
+  EXPECT_EQ(s.GetString(3001), u"Error!");
+
+  vcl::TStringList names;
+  ListResourceNames(&names, nullptr, MAKEINTRESOURCEW(10));
+  ASSERT_EQ(names.Count(), 2);
+  EXPECT_EQ(names.Strings(0), u"#7");
+  EXPECT_EQ(names.Strings(1), u"LANGTEST");
 }
