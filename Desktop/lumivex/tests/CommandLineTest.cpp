@@ -45,6 +45,7 @@ TEST(CommandLineSplit, Table)
       {u"", {}},
       {u"   ", {}},
       {u"prog", {u"prog"}},
+      {u"\"C:\\a b\\lumivex.exe\"    ", {u"\"C:\\a b\\lumivex.exe\""}},  // blanks only: no arguments
       {u"  prog   a  b ", {u"prog", u"a", u"b"}},
       {u"\"C:\\Program Files\\lumivex.exe\" x.sor", {u"\"C:\\Program Files\\lumivex.exe\"", u"x.sor"}},
       {u"p \"a\"b c", {u"p", u"\"a\"", u"c"}},        // the character behind a closing quote goes
