@@ -59,6 +59,7 @@ public:
   // Traces named on a command line or dropped, waiting for the trace windows.
   const std::vector<vcl::UnicodeString>& PendingFiles() const { return pendingFiles_; }
   TChildActionTarget* ActiveChildTarget();
+  TOTDR* Instrument() const { return instrument_.get(); }
 
   vcl::TPanel* DockPanelLeft = nullptr;
   vcl::TPanel* DockPanelRight = nullptr;

@@ -13,6 +13,9 @@
 #include "FrameFixture.h"
 #include "MainActionTable.h"
 #include "TChildActionTarget.h"
+#include "LumivexGlobals.h"
+#include "TModuleDll.h"
+#include "TModules.h"
 #include "TfrmMain.h"
 #include "vcl/ShortCuts.h"
 #include "vcl/TApplication.h"
@@ -167,6 +170,21 @@ TEST_F(MainWindowTest, ShortcutsForwardedCommandLinesAndTheCloseOrder)
   COPYDATASTRUCT other{7, sizeof line, line};
   EXPECT_EQ(SendMessageW(main->Handle(), WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&other)), 0);
   EXPECT_EQ(main->PendingFiles().size(), 1u);
+
+  // The advanced set-up's text: whole pointers both ways, the text bounded.
+  std::filesystem::copy_file(FIXTURE_FULL, Host("lib/meas.so"));
+  ASSERT_TRUE(Modules->Loader()->LoadMeasModule(u"meas.dll", main->Instrument()));
+  win::user::MessageBoxScript::Reset();
+  win::user::MessageBoxScript::QueueAnswer(IDOK);
+  win::user::MessageBoxScript::QueueAnswer(IDOK);
+  main->FindAction("actAdvancedSetup")->Execute();
+  main->FindAction("actAdvancedSetup")->Execute();
+  const auto boxes = win::user::MessageBoxScript::Asked();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].caption, u"Info");
+  EXPECT_EQ(boxes[0].text, u"Advanced set-up: gain 3");
+  EXPECT_EQ(boxes[1].text, std::u16string(4096, u'x'));
+  Modules->Loader()->FreeAll();
 
   // Closing stores the placement and the preferences.
   main->Preferences().ShowGrid = 0;
