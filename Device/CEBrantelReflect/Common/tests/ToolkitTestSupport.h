@@ -1,0 +1,56 @@
+// What the toolkit's tests share: an assertion handler that records the
+// failure and unwinds, the English test library as resource module, and
+// the folder the pictures go to.
+#pragma once
+
+#include <afxwin.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "FatalAssertion.h"
+
+struct FatalAssertionFailure {
+  std::string expression;
+  std::string file;
+  int line = 0;
+};
+
+// Installs the recording handler for its lifetime.
+class ScopedFatalAssertionCatcher {
+ public:
+  ScopedFatalAssertionCatcher();
+  ~ScopedFatalAssertionCatcher();
+
+ private:
+  FatalAssertionHandler previous_;
+};
+
+// Runs the action and gives the assertion it failed with; fails the test
+// when it does not fail.
+template <typename Action>
+FatalAssertionFailure ExpectFatal(Action&& action)
+{
+  ScopedFatalAssertionCatcher catcher;
+  try {
+    action();
+  } catch (const FatalAssertionFailure& failure) {
+    return failure;
+  }
+  ADD_FAILURE() << "no fatal assertion";
+  return {};
+}
+
+// The test library as the class library's resource module.
+class ToolkitTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  HMODULE resources_ = nullptr;
+  ScopedFatalAssertionCatcher* catcher_ = nullptr;
+};
+
+std::filesystem::path ArtifactsDir();
+// Lets every thread with windows handle what it has waiting.
+void PumpUntilIdle();
