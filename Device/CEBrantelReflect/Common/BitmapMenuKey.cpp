@@ -67,6 +67,8 @@ void CBitmapMenuKey::DrawItem(LPDRAWITEMSTRUCT lpDIS)
 {
   FATAL_ASSERT(lpDIS != NULL);
   FATAL_ASSERT(bitmap.m_hObject != NULL);
+  // The corners the picture leaves transparent show the bar's face.
+  ::FillRect(lpDIS->hDC, &lpDIS->rcItem, ::GetSysColorBrush(COLOR_BTNFACE));
   CBitmap& picture = PictureFor(*lpDIS);
   const CSize size = GetBitmapSize(picture);
   ::TransparentImage(lpDIS->hDC, 0, 0, size.cx, size.cy, picture.GetSafeHandle(), 0, 0, size.cx, size.cy, kTransparent);

@@ -14,6 +14,9 @@ void CTransparentBitmapButton::DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct)
     image = &m_bitmapFocus;
   else if ((state & ODS_DISABLED) && m_bitmapDisabled.m_hObject != nullptr)
     image = &m_bitmapDisabled;
+  // The button has no background of its own: what the picture leaves
+  // transparent shows the face colour of the bar or dialog behind it.
+  ::FillRect(lpDrawItemStruct->hDC, &lpDrawItemStruct->rcItem, ::GetSysColorBrush(COLOR_BTNFACE));
   if (image->m_hObject == nullptr) return;
   const CSize size = GetBitmapSize(*image);
   ::TransparentImage(lpDrawItemStruct->hDC, 0, 0, size.cx, size.cy, image->GetSafeHandle(), 0, 0, size.cx, size.cy,

@@ -64,3 +64,9 @@ void PumpUntilIdle()
     if (!any) break;
   }
 }
+
+bool SaveWindowPicture(HWND window, const char* name)
+{
+  ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  return win::user::SaveWindowToPng(window, (ArtifactsDir() / name).string().c_str());
+}

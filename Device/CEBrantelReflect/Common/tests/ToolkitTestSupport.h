@@ -52,5 +52,7 @@ class ToolkitTest : public ::testing::Test {
 };
 
 std::filesystem::path ArtifactsDir();
+// Paints the window and its children now and saves it as artifacts/toolkit/<name>.
+bool SaveWindowPicture(HWND window, const char* name);
 // Lets every thread with windows handle what it has waiting.
 void PumpUntilIdle();

@@ -142,7 +142,7 @@ def main(folder):
     write_bmp(out('key_focused.bmp'), 78, 28,
               rounded_key(78, 28, (190, 215, 255), (120, 160, 240), (0, 0, 255)), 24)
     write_bmp(out('key_disabled.bmp'), 78, 28,
-              rounded_key(78, 28, (225, 225, 225), (215, 215, 215), (170, 170, 170)), 24)
+              rounded_key(78, 28, (176, 176, 176), (150, 150, 150), (120, 120, 120)), 24)
     write_bmp(out('key_mainmenu.bmp'), 78, 28,
               rounded_key(78, 28, (255, 240, 200), (230, 200, 140), (120, 90, 30)), 24)
     for slot in range(4):
