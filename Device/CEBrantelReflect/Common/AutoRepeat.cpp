@@ -1,8 +1,30 @@
 #include "AutoRepeat.h"
 
+#include <algorithm>
+
+#include "win/clock.h"
+
 namespace {
+
 constexpr uint32_t kMaxRepeatCount = 65535;
+// Longest real wait between two looks at the process clock.
+constexpr uint64_t kClockSliceMs = 10;
+
+// Waits for the lock for `ms` of the process clock (which tests replace
+// with a manual one); true when the lock was taken.
+bool LockWithin(CMutex& lock, uint32_t ms)
+{
+  const auto clock = win::GetClock();
+  const uint64_t deadline = clock->TickMs() + ms;
+  for (;;) {
+    const uint64_t now = clock->TickMs();
+    const uint64_t left = deadline > now ? deadline - now : 0;
+    if (lock.Lock(static_cast<DWORD>(std::min(left, kClockSliceMs)))) return true;
+    if (left == 0 || clock->TickMs() >= deadline) return false;
+  }
 }
+
+}  // namespace
 
 AutoRepeat::~AutoRepeat()
 {
@@ -48,13 +70,13 @@ DWORD WINAPI AutoRepeat::Thread(LPVOID self)
   return static_cast<AutoRepeat*>(self)->Run();
 }
 
-bool AutoRepeat::IsCursorInside() const
+bool AutoRepeat::IsCursorInside(HWND control)
 {
   POINT cursor;
   ::GetCursorPos(&cursor);
-  ::ScreenToClient(control_.m_hWnd, &cursor);
+  ::ScreenToClient(control, &cursor);
   RECT client;
-  ::GetClientRect(control_.m_hWnd, &client);
+  ::GetClientRect(control, &client);
   return ::PtInRect(&client, cursor) != FALSE;
 }
 
@@ -67,8 +89,8 @@ DWORD AutoRepeat::Run()
   repeatCount = 0;
   bool first = true;
   for (;;) {
-    pressLock.Lock(waitTime);
-    if (checkCursor_ && pressed && !IsCursorInside()) pressed = false;
+    LockWithin(pressLock, waitTime);
+    if (checkCursor_ && pressed && !IsCursorInside(self)) pressed = false;
     if (!pressed) break;
     ::SendMessageW(parent, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(self));
     if (first) {

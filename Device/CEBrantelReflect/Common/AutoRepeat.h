@@ -31,7 +31,7 @@ class AutoRepeat {
  private:
   static DWORD WINAPI Thread(LPVOID self);
   DWORD Run();
-  bool IsCursorInside() const;
+  static bool IsCursorInside(HWND control);
   // Waits for the previous worker, answering what it sends meanwhile.
   void JoinWorker();
 
