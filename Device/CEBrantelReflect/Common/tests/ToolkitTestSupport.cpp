@@ -56,7 +56,7 @@ void PumpUntilIdle()
     bool any = false;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
       any = true;
-      if (!AfxGetThread() || !AfxGetThread()->PreTranslateMessage(&msg)) {
+      if (!AfxPreTranslateMessage(&msg)) {
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
       }
