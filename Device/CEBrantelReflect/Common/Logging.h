@@ -10,3 +10,7 @@ extern TLogFile* LogFile;
 TLogFile* GetLogFile();
 // One message record with the source letter 'U'.
 void LogMessage(const char* text, const char* detail);
+
+// Makes the PDF library write no log output: installs a callback that
+// discards every message (deleting the one installed before).
+void InstallNullLoggingCallback();

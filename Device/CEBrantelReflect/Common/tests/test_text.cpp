@@ -17,6 +17,8 @@
 #include "data/test_resources.h"
 #include "sor/TLenUnit.h"
 #include "utility/TLogFile.h"
+
+#include <podofo/podofo.h>
 #include "win/MessageBoxScript.h"
 #include "win/path.h"
 
@@ -144,6 +146,15 @@ TEST_F(TextUtilsTest, LogMessageWritesAUserRecordAndANullLogIsFatal)
   EXPECT_NE(content.str().find("toolkit"), std::string::npos);
   EXPECT_NE(content.str().find("U M"), std::string::npos) << content.str();
   std::filesystem::remove(path);
+}
+
+TEST_F(TextUtilsTest, ThePdfLibraryLogsNothingOnceTheNullCallbackIsIn)
+{
+  InstallNullLoggingCallback();
+  InstallNullLoggingCallback();  // the first one is deleted, not leaked
+  testing::internal::CaptureStderr();
+  PoDoFo::PdfError::LogMessage(PoDoFo::eLogSeverity_Error, "%s", "should not be seen");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 TEST_F(TextUtilsTest, LengthUnitNameFromItsUtf8Name)
