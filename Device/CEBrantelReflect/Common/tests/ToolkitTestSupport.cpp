@@ -1,5 +1,6 @@
 #include "ToolkitTestSupport.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "FontCreator.h"
@@ -14,6 +15,13 @@ namespace {
 }
 
 }  // namespace
+
+void PrintFatalAndExit(const char* expression, const char* file, int)
+{
+  std::fprintf(stderr, "fatal[%s][%s]\n", expression, file);
+  std::fflush(stderr);
+  std::_Exit(3);
+}
 
 ScopedFatalAssertionCatcher::ScopedFatalAssertionCatcher() : previous_(SetFatalAssertionHandler(&RecordAndUnwind)) {}
 

@@ -42,6 +42,11 @@ FatalAssertionFailure ExpectFatal(Action&& action)
   return {};
 }
 
+// For failures that cannot be unwound (inside window creation, painting or
+// a destructor), run in a death test: prints fatal[expression][file] to
+// standard error and ends the child process with code 3.
+[[noreturn]] void PrintFatalAndExit(const char* expression, const char* file, int line);
+
 // The test library as the class library's resource module.
 class ToolkitTest : public ::testing::Test {
  protected:

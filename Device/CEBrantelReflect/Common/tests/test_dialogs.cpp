@@ -56,21 +56,12 @@ TEST_F(DialogsTest, TheCaptionIsRefreshedAtStartAfterASecondAndThenEveryTwo)
   EXPECT_EQ(dlg.setups, 1);
 }
 
-// Window creation cannot be unwound: the failure is reported from a child
-// process that the handler ends.
-[[noreturn]] void PrintAndExit(const char* expression, const char* file, int)
-{
-  std::fprintf(stderr, "fatal[%s][%s]\n", expression, file);
-  std::fflush(stderr);
-  std::_Exit(3);
-}
-
 TEST_F(DialogsTest, ATemplateWithoutTheBatteryBarsPlaceholderIsFatal)
 {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
-        SetFatalAssertionHandler(&PrintAndExit);
+        SetFatalAssertionHandler(&PrintFatalAndExit);
         CCaptionDialog dlg(IDD_TEST_NO_BAR);
         dlg.Create(IDD_TEST_NO_BAR);
       },
@@ -142,7 +133,7 @@ TEST_F(DialogsTest, DrawingHelpersGuardTheContextAndTheirBitmaps)
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
-        SetFatalAssertionHandler(&PrintAndExit);
+        SetFatalAssertionHandler(&PrintFatalAndExit);
         DibBitmapGuard guard(dib.first);
       },
       ::testing::ExitedWithCode(3),
