@@ -4,9 +4,11 @@
 // at 320 and 480 pixels.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "BaseDialog.h"
+#include "CompositedBitmapMenuKey.h"
 #include "MenuKeyFactory.h"
 #include "ScriptedDialog.h"
 #include "ToolkitResources.h"
@@ -161,6 +163,104 @@ TEST_F(MenuTest, KeySetsReplaceOnlyTheirSlotsAndHideTheKeysTheyPush)
   }};
   dlg.DoModal();
   EXPECT_TRUE(checked);
+}
+
+// The colour the key draws at a point of its item, in a given state.
+COLORREF DrawnPixel(CMenuKey& key, UINT state, int x, int y)
+{
+  CClientDC screen(nullptr);
+  CDC dc;
+  EXPECT_TRUE(dc.CreateCompatibleDC(&screen));
+  CBitmap canvas;
+  EXPECT_TRUE(canvas.CreateCompatibleBitmap(&screen, 78, 28));
+  CBitmap* old = dc.SelectObject(&canvas);
+  DRAWITEMSTRUCT item{};
+  item.CtlType = ODT_BUTTON;
+  item.itemAction = ODA_DRAWENTIRE;
+  item.itemState = state;
+  item.hwndItem = key.m_hWnd;
+  item.hDC = dc.GetSafeHdc();
+  item.rcItem = RECT{0, 0, 78, 28};
+  key.DrawItem(&item);
+  const COLORREF colour = dc.GetPixel(x, y);
+  dc.SelectObject(old);
+  return colour;
+}
+
+TEST_F(MenuTest, KeysDrawTheirStatesPicturesAndTheCompositedLayers)
+{
+  CKeysDialog dlg;
+  dlg.steps = {[&] {
+    ::SetFocus(nullptr);
+    // Middle of the key: normal, focused and disabled backgrounds differ.
+    const COLORREF normal = DrawnPixel(*dlg.b, 0, 70, 14);
+    const COLORREF focused = DrawnPixel(*dlg.b, ODS_FOCUS, 70, 14);
+    const COLORREF disabled = DrawnPixel(*dlg.b, ODS_DISABLED, 70, 14);
+    EXPECT_NE(normal, focused);
+    EXPECT_NE(normal, disabled);
+    EXPECT_GT(GetBValue(focused), GetRValue(focused));  // the blue face
+    // Highlighted: the focused picture without the focus.
+    dlg.b->SetHighlighted(TRUE);
+    EXPECT_EQ(DrawnPixel(*dlg.b, 0, 70, 14), focused);
+    // A blank key has no focused picture: highlighted it stays normal.
+    CBitmapMenuKey* blank = static_cast<CBitmapMenuKey*>(dlg.GetMenuCtrl().AddKey(
+        std::make_unique<CBitmapMenuKey>(IDB_MENU_KEY, IDB_MENU_KEY)));
+    const COLORREF blankNormal = DrawnPixel(*blank, 0, 70, 14);
+    blank->SetHighlighted(TRUE);
+    EXPECT_EQ(DrawnPixel(*blank, 0, 70, 14), blankNormal);
+    EXPECT_EQ(DrawnPixel(*blank, ODS_FOCUS, 70, 14), blankNormal);
+    dlg.GetMenuCtrl().SetKeys({dlg.e});
+    // The composited key: its text picture (black "O" at 28, 9) blends at
+    // 255, or at 160 when disabled; the slot's overlay ("F" at 3, 3) is
+    // drawn the same in both states.
+    const COLORREF text = DrawnPixel(*dlg.e, 0, 28, 9);
+    const COLORREF textDisabled = DrawnPixel(*dlg.e, ODS_DISABLED, 28, 9);
+    EXPECT_LT(GetRValue(text), 16);
+    EXPECT_GT(GetRValue(textDisabled), 40);
+    const COLORREF overlay = DrawnPixel(*dlg.e, 0, 3, 3);
+    const COLORREF overlayDisabled = DrawnPixel(*dlg.e, ODS_DISABLED, 3, 3);
+    EXPECT_GT(GetBValue(overlay), GetRValue(overlay));  // the overlay's blue-grey label
+    // Same blend of the same label over the disabled face.
+    EXPECT_GT(GetBValue(overlayDisabled), GetRValue(overlayDisabled));
+    dlg.EndDialog(IDOK);
+  }};
+  dlg.DoModal();
+}
+
+TEST_F(MenuTest, KeyPreconditionsStopTheProgramWithTheirTexts)
+{
+  struct Case {
+    const char* expression;
+    const char* file;
+    std::function<void()> action;
+  };
+  CKeysDialog dlg;
+  std::vector<Case> cases;
+  dlg.steps = {[&] {
+    CMenuCtrl& bar = dlg.GetMenuCtrl();
+    cases = {
+        {"bitmapId", "BitmapMenuKey", [] { CBitmapMenuKey key(1, 0); }},
+        {"textBitmapId", "CompositedBitmapMenuKey", [] { CCompositedBitmapMenuKey key(1, 0, 478, 0, 0); }},
+        {"overlayBitmap.LoadBitmap( bitmapId ) && \"Can't load overlay bitmap\"", "MenuKey",
+         [&] { dlg.a->SetOverlayBitmap(4999); }},
+        {"bitmapId", "MenuKey", [&] { dlg.a->SetOverlayBitmap(0); }},
+        {"(keyId >= baseKeyId) && (keyId < baseKeyId + keysStorage.size())", "MenuCtrl",
+         [&] { bar.SendMessage(WM_COMMAND, MAKEWPARAM(500, 0), 0); }},
+        {"keyIndex < keysNum", "MenuCtrl", [] { CMenuCtrl::GetSlotOverlayId(4); }},
+        {"textBitmapId", "CompositedBitmapMenuKey",
+         [&] { static_cast<CCompositedBitmapMenuKey*>(dlg.e)->SetTextBitmap(0); }},
+        {"textBitmap.LoadBitmap( textBitmapId ) && \"Can't load text bitmap\"", "CompositedBitmapMenuKey",
+         [&] { static_cast<CCompositedBitmapMenuKey*>(dlg.e)->SetTextBitmap(4998); }},
+    };
+    for (const Case& c : cases) {
+      const FatalAssertionFailure failure = ExpectFatal(c.action);
+      EXPECT_EQ(failure.expression, c.expression);
+      EXPECT_EQ(failure.file, c.file);
+    }
+    dlg.EndDialog(IDOK);
+  }};
+  dlg.DoModal();
+  EXPECT_EQ(cases.size(), 8u);
 }
 
 // The keys of a bar at a given width, relative to the bar.
