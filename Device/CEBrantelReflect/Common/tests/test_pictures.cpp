@@ -6,26 +6,102 @@
 #include <cstdlib>
 
 #include "ResizeablePictureCtrl.h"
+#include "TransparentBitmapButton.h"
+#include "VirtualKeyboardButton.h"
+#include "win/InputInjector.h"
 #include "StaticPictureButton.h"
 #include "ToolkitResources.h"
+#include "ScriptedDialog.h"
 #include "ToolkitTestSupport.h"
 
 namespace {
+
+class CClickCounter : public CWnd {
+ public:
+  int clicks = 0;
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+  {
+    if (message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED) ++clicks;
+    return CWnd::WindowProc(message, wParam, lParam);
+  }
+};
 
 class PicturesTest : public ToolkitTest {
  protected:
   void SetUp() override
   {
     ToolkitTest::SetUp();
-    ASSERT_TRUE(parent_.CreateEx(0, u"Static", u"", WS_POPUP | WS_VISIBLE, CRect(0, 0, 200, 100), nullptr, 0));
+    ASSERT_TRUE(
+        parent_.CreateEx(0, u"Static", u"", WS_POPUP | WS_VISIBLE | SS_NOTIFY, CRect(0, 0, 200, 100), nullptr, 0));
   }
   void TearDown() override
   {
     parent_.DestroyWindow();
     ToolkitTest::TearDown();
   }
-  CWnd parent_;
+  CClickCounter parent_;
 };
+
+// What a button's DrawItem leaves at a point, in a given state.
+COLORREF DrawnPixel(CButton& button, UINT state, int x, int y, int w = 40, int h = 30)
+{
+  CClientDC screen(nullptr);
+  CDC dc;
+  EXPECT_TRUE(dc.CreateCompatibleDC(&screen));
+  CBitmap canvas;
+  EXPECT_TRUE(canvas.CreateCompatibleBitmap(&screen, w, h));
+  CBitmap* old = dc.SelectObject(&canvas);
+  DRAWITEMSTRUCT item{};
+  item.CtlType = ODT_BUTTON;
+  item.itemState = state;
+  item.hwndItem = button.m_hWnd;
+  item.hDC = dc.GetSafeHdc();
+  item.rcItem = RECT{0, 0, w, h};
+  button.DrawItem(&item);
+  const COLORREF colour = dc.GetPixel(x, y);
+  dc.SelectObject(old);
+  return colour;
+}
+
+TEST_F(PicturesTest, KeyboardKeysShowFocusAndTheirOwnEnabledFlag)
+{
+  CVirtualKeyboardButton key;
+  ASSERT_TRUE(key.Create(u"W", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, CRect(10, 10, 50, 40), &parent_, 8));
+  win::user::InputInjector input;
+  input.Click(CentreOf(key.m_hWnd));
+  PumpUntilIdle();
+  EXPECT_EQ(parent_.clicks, 1);
+  // Focused: filled blue.
+  key.SetFocus();
+  EXPECT_EQ(DrawnPixel(key, ODS_FOCUS, 4, 4), RGB(0, 0, 255));
+  // Disabled by its own flag while the window stays enabled: no press by
+  // stylus or key.
+  key.SetKeyEnabled(FALSE);
+  EXPECT_TRUE(key.IsWindowEnabled());
+  parent_.SetFocus();
+  input.Click(CentreOf(key.m_hWnd));
+  PumpUntilIdle();
+  key.SendMessage(WM_KEYDOWN, VK_SPACE, 0);
+  key.SendMessage(WM_KEYUP, VK_SPACE, 0);
+  PumpUntilIdle();
+  EXPECT_EQ(parent_.clicks, 1);
+  key.DestroyWindow();
+}
+
+TEST_F(PicturesTest, ATransparentBitmapButtonWithoutDisabledPictureShowsItsNormalOne)
+{
+  CTransparentBitmapButton button;
+  ASSERT_TRUE(button.Create(u"", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, CRect(0, 0, 78, 28), &parent_, 9));
+  ASSERT_TRUE(button.LoadBitmaps(IDB_MENU_KEY, 0, IDB_MENU_KEY_FOCUSED));
+  const COLORREF normal = DrawnPixel(button, 0, 40, 14, 78, 28);
+  EXPECT_EQ(DrawnPixel(button, ODS_DISABLED, 40, 14, 78, 28), normal);
+  EXPECT_NE(DrawnPixel(button, ODS_FOCUS, 40, 14, 78, 28), normal);
+  // Magenta is transparent: the corner shows the face behind.
+  EXPECT_EQ(DrawnPixel(button, 0, 0, 0, 78, 28), ::GetSysColor(COLOR_BTNFACE));
+  button.DestroyWindow();
+}
 
 struct SizingCase {
   PictureSizing sizing;
