@@ -297,8 +297,8 @@ void TTemperatureController::CenterExcessFrame()
 {
   if (panel == nullptr || owner == nullptr)
     return;
-  panel->SetLeft(owner->ClientWidth() / 2 - panel->Width() / 2);
-  panel->SetTop(owner->ClientHeight() / 2 - panel->Height() / 2);
+  panel->SetLeft(owner->Width() / 2 - panel->Width() / 2);
+  panel->SetTop(owner->Height() / 2 - panel->Height() / 2);
 }
 
 void TTemperatureController::ShowExcessFrame()

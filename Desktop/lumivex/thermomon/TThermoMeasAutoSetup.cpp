@@ -55,7 +55,7 @@ TThermoMeasAutoSetup::TThermoMeasAutoSetup(TComponent* owner, TRefPreferences* p
   EditAutoMeasInterval->SetMinValue(0);
   EditAutoMeasInterval->SetMaxValue(MaxIntervalSeconds);
   EditAutoMeasInterval->SetAlignment(taRightJustify);
-  cbxCreateThermoSeries = PlaceControl<TCheckBox>(this, gbMeas, 140, 20, 178, 17);
+  cbxCreateThermoSeries = PlaceControl<TCheckBox>(this, gbMeas, 126, 20, 194, 17);
   cbxCreateThermoSeries->SetCaption(u"Создавать график температуры");
 
   gbSave = PlaceControl<TGroupBox>(this, this, 8, 204, 324, 108);

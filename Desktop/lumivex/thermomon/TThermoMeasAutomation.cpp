@@ -189,7 +189,9 @@ void TThermoMeasAutomation::OnTimer(vcl::TObject*)
 
 void TThermoMeasAutomation::PostToMainWindow(UINT message)
 {
-  if (vcl::Application->MainForm() != nullptr)
+  if (PostRequest)
+    PostRequest(message);
+  else if (vcl::Application->MainForm() != nullptr)
     PostMessageW(vcl::Application->MainForm()->Handle(), message, 0, 0);
 }
 

@@ -5,6 +5,7 @@
 // two template traces (1550 and 1625 nm) applied to the instrument.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -69,6 +70,8 @@ public:
   void Stop();
   void UpdateInterval();
   vcl::TTimer* Timer() const { return timer; }
+  // Where the requests go; the application's main form when empty.
+  std::function<void(UINT message)> PostRequest;
 
 private:
   void PostToMainWindow(UINT message);
