@@ -85,7 +85,7 @@ TfrmThermoUi::TfrmThermoUi(TComponent* owner) : TForm(owner), options(StartOptio
 
   status = new TStatusBar(this);
   status->SetParent(this);
-  status->SetSimplePanel(true);
+  status->SetSimplePanel(false);
 
   traceBox = new TChart(this);
   traceBox->SetParent(this);
@@ -264,7 +264,7 @@ void TfrmThermoUi::UpdateStatus()
     text = u"Тревоги нет";
   if (controller)
     text += UnicodeString().sprintf(u"    Порогов включено: %d", static_cast<int>(controller->Thresholds().size()));
-  status->SetSimpleText(text);
+  status->SetCaption(text);  // the window text: the first part
   statusTimer->SetEnabled(true);
 }
 
