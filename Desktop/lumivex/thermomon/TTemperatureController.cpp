@@ -178,6 +178,10 @@ double TTemperatureController::GetTraceMaxDistance()
 
 int TTemperatureController::FindNearestEvent(int point, TSorBlockKeyEvents1E** event, double* signedDistance) const
 {
+  if (event)
+    *event = nullptr;
+  if (trace == nullptr)
+    return 0;
   const double dp = PointDistance(point);
   double best = dp;
   int index = 0;
