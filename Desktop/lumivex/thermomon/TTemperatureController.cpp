@@ -52,7 +52,10 @@ TTemperatureController::~TTemperatureController()
 {
   if (alertPlayer != nullptr && panel != nullptr)
     alertPlayer->Stop(panel);
-  delete panel;
+  if (panel != nullptr) {
+    panel->OnFreed = nullptr;
+    delete panel;
+  }
 }
 
 void TTemperatureController::SetTrace(TSorData* t)
@@ -284,8 +287,18 @@ void TTemperatureController::FillPanel(const std::vector<TTemperatureExcessInfo>
 void TTemperatureController::CreateExcessFrame(vcl::TWinControl* window)
 {
   owner = window;
-  delete panel;
+  if (panel != nullptr) {
+    panel->OnFreed = nullptr;
+    delete panel;
+  }
   panel = new TTemperatureExcessFrame(window);
+  panel->OnFreed = [this] {
+    // The window went first: its alarm source goes with it.
+    if (alertPlayer != nullptr)
+      alertPlayer->Stop(panel);
+    panel = nullptr;
+    owner = nullptr;
+  };
   panel->SetVisible(false);
   panel->SetParent(window);
   panel->OnClose = [this](vcl::TObject* sender) { PanelClosed(sender); };

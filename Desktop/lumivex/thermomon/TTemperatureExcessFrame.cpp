@@ -115,7 +115,11 @@ TTemperatureExcessFrame::TTemperatureExcessFrame(TComponent* owner) : TFrame(own
     RouteMouse(c);
 }
 
-TTemperatureExcessFrame::~TTemperatureExcessFrame() = default;
+TTemperatureExcessFrame::~TTemperatureExcessFrame()
+{
+  if (OnFreed)
+    OnFreed();
+}
 
 void TTemperatureExcessFrame::RouteMouse(TControl* c)
 {

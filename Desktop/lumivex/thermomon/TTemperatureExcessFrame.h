@@ -4,6 +4,7 @@
 // closed with OK. It computes nothing: its controller fills it.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "TTemperatureExcessInfo.h"
@@ -29,6 +30,9 @@ public:
   void SetEnabledThresholds(const std::vector<double>& thresholds);
 
   vcl::TNotifyEvent OnClose;
+  // Run by the destructor: the window that owns the panel may free it
+  // before the controller that fills it.
+  std::function<void()> OnFreed;
 
   vcl::TPanel* Client;
   vcl::TPanel* Panel1;

@@ -151,3 +151,24 @@ TEST_F(PanelTest, BalloonTexts)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PanelTest, WindowFreedBeforeItsController)
+{
+  auto t = MakeTemperatureTrace(100, 20);
+  TAlertPlayer alarm(form.get(), [](TWinControl*) -> std::unique_ptr<TAlertMedia> { throw EMCIDeviceError(u"none"); },
+                     [](DWORD, DWORD) {});
+  TTemperatureController k(t.get());
+  auto window = std::make_unique<TForm>(nullptr);
+  k.CreateExcessFrame(window.get());
+  k.SetAlertPlayer(&alarm);
+  k.ShowExcessFrame();
+  EXPECT_TRUE(alarm.IsBeeping());
+  window.reset();  // frees the panel it owns
+  EXPECT_EQ(k.Panel(), nullptr);
+  EXPECT_FALSE(alarm.IsBeeping());
+  k.CenterExcessFrame();  // nothing left to touch
+}
+
+}  // namespace
