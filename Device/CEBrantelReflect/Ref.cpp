@@ -4,6 +4,7 @@
 #include <exception>
 #include <string>
 
+#include "ApplicationMembers.h"
 #include "FatalAssertion.h"
 #include "Logging.h"
 #include "TSorFilter.h"
@@ -34,6 +35,7 @@ CRef::~CRef() = default;
 void CRef::Init()
 {
   Data = std::make_unique<TSorData>();
+  eventsViewFactory = std::make_unique<CEventsViewFactory>(*Data, GetAppConfiguration(), GetAppPassFailThresholds());
   groupId = -1;
   colour = 0;
   levelOffset = 0.0;
@@ -80,6 +82,18 @@ int CRef::GetWavelength() const
   FATAL_ASSERT(Data);
   FATAL_ASSERT(Data->GeneralParameters);
   return Data->GeneralParameters->NW;
+}
+
+CEventsView& CRef::GetEventsView()
+{
+  FATAL_ASSERT_TEXT(eventsViewFactory.get(), "eventsViewFactory.get()");
+  return eventsViewFactory->GetEventsView();
+}
+
+const CEventsView& CRef::GetEventsView() const
+{
+  FATAL_ASSERT_TEXT(eventsViewFactory.get(), "eventsViewFactory.get()");
+  return eventsViewFactory->GetEventsView();
 }
 
 CString CRef::GetName() const

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "EventsViewFactory.h"
 #include "mfc/CString.h"
 #include "sor/TSorData.h"
 
@@ -26,7 +27,11 @@ class CRef {
   // trace that has no file.
   CString GetName() const;
   bool IsVisible() const { return visible; }
+  // The failed or the complete view, by "HidePassedEvents".
+  CEventsView& GetEventsView();
+  const CEventsView& GetEventsView() const;
 
+  std::unique_ptr<CEventsViewFactory> eventsViewFactory;
   COLORREF colour = 0;
   std::unique_ptr<TSorData> Data;
   bool visible = false;

@@ -8,6 +8,7 @@
 
 #include <vector>
 
+#include "ApplicationMembers.h"
 #include "win/RegistryFileChanged.h"
 
 extern char** environ;
@@ -32,10 +33,16 @@ void CoreMachineTest::SetUp()
   CreateKey(u"Software\\ZRV");
   CreateKey(u"Ident");
   CreateKey(u"SOFTWARE\\Quendor");
+  appStore_.emplace(u"Software\\ZRV");
+  appConfig_.emplace(*appStore_);
+  SetApplicationMembers(&*appConfig_, &appPassFail_);
 }
 
 void CoreMachineTest::TearDown()
 {
+  SetApplicationMembers(nullptr, nullptr);
+  appConfig_.reset();
+  appStore_.reset();
   win::SetRegistryHive({});
   machine_.reset();
 }

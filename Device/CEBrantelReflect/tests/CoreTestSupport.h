@@ -1,6 +1,7 @@
 // What the application core's tests share: a temporary instrument machine
-// with its own hive holding the keys the program expects, and another
-// process that keeps writing into that hive.
+// with its own hive holding the keys the program expects, the application's
+// members behind their accessors, and another process that keeps writing
+// into that hive.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,6 +12,9 @@
 #include <optional>
 #include <string>
 
+#include "AppConfig.h"
+#include "CEMorvikReflectConfig.h"
+#include "PassFailThresholdsContainer.h"
 #include "win/TempMachine.h"
 
 class CoreMachineTest : public ::testing::Test {
@@ -25,6 +29,10 @@ class CoreMachineTest : public ::testing::Test {
 
   std::optional<win::testing::TempMachine> machine_;
   std::filesystem::path hive_;
+  // The application's members, reached through their accessors.
+  std::optional<CAppConfig> appStore_;
+  std::optional<CCEMorvikReflectConfig> appConfig_;
+  PassFailThresholdsContainer appPassFail_;
 };
 
 // The writer program on a hive, rewriting one value until destroyed.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ApplicationMembers.h"
 #include "CEMorvikReflectDoc.h"
 #include "CoreTestSupport.h"
 #include "Logging.h"
@@ -32,6 +33,8 @@ std::unique_ptr<CRef> FibreRef()
   return ref;
 }
 
+class TraceList : public CoreMachineTest {};
+
 std::vector<bool> Visibility(const CRefList& list)
 {
   std::vector<bool> visible;
@@ -45,7 +48,7 @@ bool Append(CRefList& list)
   return list.AppendRef(ref);
 }
 
-TEST(TraceList, TwelveColoursInOrderAndFreedColourLast)
+TEST_F(TraceList, TwelveColoursInOrderAndFreedColourLast)
 {
   CRefList list;
   const COLORREF expected[] = {0x800000, 0x009600, 0x0000FF, 0xFF00FF, 0xFF0000, 0x808000,
@@ -66,7 +69,7 @@ TEST(TraceList, TwelveColoursInOrderAndFreedColourLast)
   EXPECT_EQ(list.GetRef(11).colour, 0x800000u);
 }
 
-TEST(TraceList, FifthVisibleHidesLowestVisible)
+TEST_F(TraceList, FifthVisibleHidesLowestVisible)
 {
   CRefList list;
   for (int i = 0; i < 8; ++i) {
@@ -86,7 +89,7 @@ TEST(TraceList, FifthVisibleHidesLowestVisible)
   EXPECT_EQ(list.GetFirstVisibleRef(), -1);
 }
 
-TEST(TraceList, DeletesKeepTheActiveTrace)
+TEST_F(TraceList, DeletesKeepTheActiveTrace)
 {
   struct Case {
     int count;
@@ -124,7 +127,7 @@ TEST(TraceList, DeletesKeepTheActiveTrace)
   }
 }
 
-TEST(TraceList, ExtentOfFibreTraces)
+TEST_F(TraceList, ExtentOfFibreTraces)
 {
   CRefList list;
   EXPECT_EQ(list.GetExtent().xEnd, 1);
@@ -183,13 +186,28 @@ TEST_F(DocumentFiles, SaveAndLoadTraces)
   EXPECT_EQ(CRef().GetName(), CString());
 }
 
+// Each trace hands out the view that "HidePassedEvents" selects.
+TEST_F(DocumentFiles, TraceGivesTheSelectedEventsView)
+{
+  auto ref = FibreRef();
+  EXPECT_EQ(&ref->GetEventsView(), &ref->GetEventsView());
+  CEventsView* complete = &ref->GetEventsView();
+  appConfig_->SetHidePassedEvents(true);
+  EXPECT_NE(&ref->GetEventsView(), complete);
+  EXPECT_EQ(ref->GetEventsView().GetEventsNum(), 0) << "the fibre model gives no key events before analysis";
+  SetApplicationMembers(nullptr, nullptr);
+  ExpectFatal([] { CRef ref; });
+}
+
 class CountingObserver : public CDocumentObserver {
  public:
   void OnDocumentChanged(CCEMorvikReflectDoc&, int32_t change) override { changes.push_back(change); }
   std::vector<int32_t> changes;
 };
 
-TEST(Document, ObserversAndFlags)
+class Document : public CoreMachineTest {};
+
+TEST_F(Document, ObserversAndFlags)
 {
   CCEMorvikReflectDoc document;
   EXPECT_TRUE(document.redrawAll);
@@ -211,7 +229,7 @@ TEST(Document, ObserversAndFlags)
 }
 
 // Measured groups and opened files never share a number, however many runs.
-TEST(Document, GroupNumbersOfMeasuredAndOpenedTracesStayApart)
+TEST_F(Document, GroupNumbersOfMeasuredAndOpenedTracesStayApart)
 {
   const int32_t firstOpened = CCEMorvikReflectDoc::TakeOpenedGroupNumber();
   EXPECT_EQ(firstOpened, 10001);
