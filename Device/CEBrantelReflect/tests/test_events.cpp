@@ -125,10 +125,13 @@ TEST_F(EventsViews, DeletesKeepFirstAndEndEvents)
   view.DeleteEvent(total - 1);
   EXPECT_EQ(view.GetEventsNum(), total);
   const double endPosition = view.GetEvent(total - 1).position;
+  data_->KeyEvents->Events.At(total - 1)->ACI = 0;
   view.DeleteEvent(total - 2);
   ASSERT_EQ(view.GetEventsNum(), total - 1);
   EXPECT_DOUBLE_EQ(view.GetEvent(total - 2).position, endPosition) << "the end event took the freed index";
   EXPECT_TRUE(view.IsTerminalEvent(total - 2));
+  // Its attenuation comes again from its own, now longer, left section (0.2 dB/km of fibre).
+  EXPECT_NEAR(view.GetEvent(total - 2).attenuation, 0.2, 0.08);
   ExpectFatal([&] { view.GetEvent(total); });
 }
 
@@ -191,6 +194,12 @@ TEST_F(EventsViews, CalculatedEventBetweenMarkers)
   EXPECT_NEAR(added.position, 7.0, 1e-3);
   EXPECT_NEAR(added.ML[1], 7.0, 1e-3);
   EXPECT_LE(added.ML[0], 7.0);
+  EXPECT_GE(added.ML[0], 6.5 - 1e-3);
+  // The neighbours' sections end where the new event's begin.
+  const TSorBlockKeyEvents1E& prev = *data_->KeyEvents->Events.At(index - 1);
+  const TSorBlockKeyEvents1E& added1E = *data_->KeyEvents->Events.At(index);
+  EXPECT_LE(prev.ML3, added1E.EPT);
+
   KeyEventRecord outside = record;
   outside.position = 500.0;
   EXPECT_EQ(view.AddEvent(outside), -1);
