@@ -10,13 +10,7 @@ namespace {
 
 std::string Narrow(const WCHAR* text)
 {
-  int n = WideCharToMultiByte(1251, 0, text, -1, nullptr, 0, nullptr, nullptr);
-  if (n <= 0)
-    return {};
-  std::string out(static_cast<size_t>(n), '\0');
-  WideCharToMultiByte(1251, 0, text, -1, out.data(), n, nullptr, nullptr);
-  out.resize(static_cast<size_t>(n - 1));
-  return out;
+  return text != nullptr ? win::WideToMultiByte(1251, text) : std::string();
 }
 
 }  // namespace

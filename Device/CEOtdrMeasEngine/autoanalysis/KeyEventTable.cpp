@@ -12,13 +12,14 @@
 #include "TAutoAnalyzer.h"
 #include "TAutoEventLine.h"
 #include "TraceAccess.h"
+#include "sor/SorDistance.h"
 
 namespace {
 
 // km to a time, truncated toward zero.
 int32_t TimeOf(const TSorData& d, double km)
 {
-  const double k = 2.997925e-5 / (d.FixedParameters->GI * 1e-5);
+  const double k = SorDistance::KmPerTimeUnit / (d.FixedParameters->GI * 1e-5);
   const double t = km / k;
   if (t >= INT32_MAX)
     return INT32_MAX;
