@@ -9,8 +9,8 @@
 #include "ReportgenObjects.h"
 #include "rengine/RengineException.h"
 #include "sor/TLenUnit.h"
-#include "tracereport/ExternalDataTraceRenderer.h"
-#include "tracereport/NullTraceRenderer.h"
+#include "tracerender/ExternalDataTraceRenderer.h"
+#include "tracerender/NullTraceRenderer.h"
 #include "tracereport/ResourceDll.h"
 
 using namespace reportgen;

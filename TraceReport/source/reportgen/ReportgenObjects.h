@@ -8,8 +8,8 @@
 
 #include "rengine/PdfFileExtractor.h"
 #include "sor/TSorData.h"
+#include "tracerender/TraceRenderer.h"
 #include "tracereport/TraceItem.h"
-#include "tracereport/TraceRenderer.h"
 #include "tracereport/TraceReporter.h"
 
 namespace reportgen {
