@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "DesktopIdentity.h"
 #include "utility/TProjectRCVersion.h"
 #include "win/codepage.h"
 
@@ -55,4 +56,13 @@ LinkLibraryFrame& LinkFrame()
 {
   static LinkLibraryFrame frame;
   return frame;
+}
+
+int LinkLibraryFrame::GetDevInfo(TPort* port, uint8_t* record)
+{
+  try {
+    return ReadDesktopIdentity(Identity(), port, record);
+  } catch (...) {
+    return TIdentDevCom::kNoTypeByte;
+  }
 }

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <string>
 
-#include "DesktopIdentity.h"
 #include "LinkLibraryFrame.h"
 #include "TBtDeviceList.h"
 #include "TBtWin.h"
@@ -59,11 +58,7 @@ __declspec(dllexport) int _Connect(TPort** out, const char* name, int speed, int
 
 __declspec(dllexport) int _GetDevInfo(TPort* port, uint8_t* record)
 {
-  try {
-    return ReadDesktopIdentity(LinkFrame().Identity(), port, record);
-  } catch (...) {
-    return TIdentDevCom::kNoTypeByte;
-  }
+  return LinkFrame().GetDevInfo(port, record);
 }
 
 __declspec(dllexport) int _ServiceFunction()

@@ -2,7 +2,6 @@
 // contract over TCom.
 #include <windows.h>
 
-#include "DesktopIdentity.h"
 #include "LinkLibraryFrame.h"
 #include "TCom.h"
 #include "link/ConnectPort.h"
@@ -32,11 +31,7 @@ __declspec(dllexport) int _Connect(TPort** out, const char* name, int speed, int
 
 __declspec(dllexport) int _GetDevInfo(TPort* port, uint8_t* record)
 {
-  try {
-    return ReadDesktopIdentity(LinkFrame().Identity(), port, record);
-  } catch (...) {
-    return TIdentDevCom::kNoTypeByte;
-  }
+  return LinkFrame().GetDevInfo(port, record);
 }
 
 __declspec(dllexport) int _ServiceFunction()
