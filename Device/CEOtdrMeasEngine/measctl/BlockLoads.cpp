@@ -46,7 +46,7 @@ int32_t TMeasDeviceBase::LoadBlock(int32_t offset, int32_t n, int32_t count, int
     return 0;
   int32_t& crcMode = Options[kOptCrcMode];
   // 1.
-  const int32_t trailer = (crcMode != 0 || ProtocolLevel != kLevel0) ? 2 : 0;
+  const int32_t trailer = (crcMode != 0 || Features().blockSums) ? 2 : 0;
   // 2. The device scales summed points down before sending.
   uint16_t flag = 0;
   int32_t k = 0;
@@ -113,7 +113,7 @@ int32_t TMeasDeviceBase::LoadBlock(int32_t offset, int32_t n, int32_t count, int
       const bool whole = got >= expected;
       const auto received = static_cast<uint16_t>(whole ? t[0] + 256 * t[1] : 0);
       auto host = static_cast<uint16_t>(sum);
-      if (ProtocolLevel >= kLevel3)
+      if (Features().checkedForms)
         host = static_cast<uint16_t>(host + commandSum);
       if (whole && received == host) {
         if (got > expected)
@@ -403,7 +403,7 @@ int32_t TMeasDevice::LoadOver2(int32_t offset, int32_t n, int32_t count, int32_t
   const auto commandSum = static_cast<uint16_t>(shiftByte + ring + base + 0xFFFF + 0x4003 + half);
   Port->Write(cmd.data(), static_cast<int>(cmd.size()));
   // 4.
-  const int32_t want = ProtocolLevel >= kLevel3 ? 10 : 8;
+  const int32_t want = Features().checkedForms ? 10 : 8;
   uint8_t reply[10] = {};
   const int32_t got = Port->Read(reinterpret_cast<char*>(reply), want);
   if (got != want) {
@@ -414,7 +414,7 @@ int32_t TMeasDevice::LoadOver2(int32_t offset, int32_t n, int32_t count, int32_t
   uint16_t w[4];
   for (int32_t i = 0; i < 4; ++i)
     w[i] = static_cast<uint16_t>(reply[2 * i] + 256 * reply[2 * i + 1]);
-  if (ProtocolLevel >= kLevel3) {
+  if (Features().checkedForms) {
     const auto expected = static_cast<uint16_t>(commandSum + w[0] + w[1] + w[2] + w[3]);
     const auto check = static_cast<uint16_t>(reply[8] + 256 * reply[9]);
     if (check != expected) {

@@ -58,7 +58,7 @@ void OtdrDevice::LoadRom()
   for (size_t k = 0; 3 * k < t.size(); ++k) {
     auto at = [&](size_t i) -> uint32_t { return i < t.size() ? static_cast<uint8_t>(t[i]) : 0u; };
     uint32_t a = at(3 * k), b = at(3 * k + 1), c = at(3 * k + 2);
-    uint32_t word = level_ == 0 ? (a << 16) | (b << 8) | c : (c << 16) | (b << 8) | a;
+    uint32_t word = Features().textLoads ? (a << 16) | (b << 8) | c : (c << 16) | (b << 8) | a;
     pm_[(personality_.fourthWord + k) & 0xFFFF] = word;
   }
   // The identity byte the program check compares with 0xB0's last byte.
@@ -233,9 +233,9 @@ long OtdrDevice::CommandLength() const
   case 0x81: case 0x8F:
     return 5;
   case 0x85:
-    return level_ == 3 ? 5 : 3;
+    return Features().checkedForms ? 5 : 3;
   case 0x23:
-    return level_ == 3 ? 7 : 1;
+    return Features().checkedForms ? 7 : 1;
   case 0x8E: case 0x90:
     return 7;
   case 0x78: case 0x79:
@@ -359,7 +359,7 @@ void OtdrDevice::Execute(const uint8_t* c, size_t n)
     break;
   }
   case 0x23:
-    if (level_ == 3) {
+    if (Features().checkedForms) {
       CheckedHeader(c);
     } else {
       uint32_t v = pm_[address_++];
@@ -389,7 +389,7 @@ void OtdrDevice::Execute(const uint8_t* c, size_t n)
     IdentificationLong();
     break;
   case 0x28:
-    MemoryText(Word(c + 1), level_ == 2 ? 256 : 64, 0);
+    MemoryText(Word(c + 1), Features().memoryTextWords, 0);
     break;
   case 0x21:
     MemoryText(Word(c + 1), 65, 1);
@@ -397,7 +397,7 @@ void OtdrDevice::Execute(const uint8_t* c, size_t n)
   case 0x78:
   case 0x79:
     Accumulator(c, false, 0, false);
-    if (op == 0x79 && level_ == 3)
+    if (op == 0x79 && Features().checkedForms)
       meanExpected_ = true;
     break;
   case 0x7A:
@@ -437,7 +437,7 @@ void OtdrDevice::Execute(const uint8_t* c, size_t n)
     break;
   }
   case 0x85:
-    if (level_ == 3) {
+    if (Features().checkedForms) {
       uint16_t word = Word(c + 3);
       bool accepted = Word(c + 1) == static_cast<uint16_t>(-word) && !CorruptCheck();
       Queue({static_cast<uint8_t>(accepted ? kAck : 0x00)});
