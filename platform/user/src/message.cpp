@@ -220,16 +220,28 @@ QueuePtr CurrentQueue()
   return q;
 }
 
+namespace {
+// The threads that own windows, in a stable order.
+std::vector<DWORD> WindowThreads()
+{
+  std::vector<DWORD> threads;
+  Guard g(WindowLock());
+  for (auto& w : AllWindows())
+    if (!w->destroyed && std::find(threads.begin(), threads.end(), w->thread) == threads.end())
+      threads.push_back(w->thread);
+  return threads;
+}
+
+void AppendRuns(std::string& stamp, DWORD thread, const ThreadQueue& q)
+{
+  stamp += std::to_string(thread) + ":" + std::to_string(q.runs) + " ";
+}
+}  // namespace
+
 bool ProcessIdle(std::string* stamp)
 {
   if (stamp) stamp->clear();
-  std::vector<DWORD> threads;
-  {
-    Guard g(WindowLock());
-    for (auto& w : AllWindows())
-      if (!w->destroyed && std::find(threads.begin(), threads.end(), w->thread) == threads.end())
-        threads.push_back(w->thread);
-  }
+  std::vector<DWORD> threads = WindowThreads();
   // Without windows a program is starting or ending, not waiting for input.
   if (threads.empty()) return false;
   for (DWORD thread : threads) {
@@ -240,11 +252,22 @@ bool ProcessIdle(std::string* stamp)
       if (!q->waiting || !q->posted.empty() || !q->input.empty() || !q->sent.empty() ||
           !q->replies.empty() || q->quit)
         return false;
-      if (stamp) *stamp += std::to_string(thread) + ":" + std::to_string(q->runs) + " ";
+      if (stamp) AppendRuns(*stamp, thread, *q);
     }
     if (FindPaintWindow(thread, nullptr) || NextTimerIn(thread) == 0) return false;
   }
   return true;
+}
+
+std::string ProcessRuns()
+{
+  std::string stamp;
+  for (DWORD thread : WindowThreads())
+    if (auto q = QueueOf(thread)) {
+      std::lock_guard lock(q->mutex);
+      AppendRuns(stamp, thread, *q);
+    }
+  return stamp;
 }
 
 DWORD NextTimerOfProcess()

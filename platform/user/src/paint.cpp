@@ -1,6 +1,7 @@
 // Painting: update regions, WM_PAINT, BeginPaint/EndPaint, window DCs over
 // the backing bitmaps, and the system colours.
 #include <algorithm>
+#include <atomic>
 
 #include "user_internal.h"
 #include "win/thread.h"
@@ -306,10 +307,27 @@ extern "C" BOOL WINAPI RedrawWindow(HWND hwnd, const RECT* rect, HRGN rgn, UINT 
   return TRUE;
 }
 
+namespace {
+// Paints begun and ended, and paints under way: a picture of the screen is
+// whole only if no paint ran while it was taken.
+std::atomic<uint64_t> g_paintEvents{0};
+std::atomic<int> g_paintsOpen{0};
+}  // namespace
+
+namespace win::user::detail {
+uint64_t PaintEvents(bool* underWay)
+{
+  if (underWay) *underWay = g_paintsOpen.load() > 0;
+  return g_paintEvents.load();
+}
+}  // namespace win::user::detail
+
 extern "C" HDC WINAPI BeginPaint(HWND hwnd, LPPAINTSTRUCT ps)
 {
   auto w = FindOrFail(hwnd);
   if (!w || !ps) return nullptr;
+  ++g_paintsOpen;
+  ++g_paintEvents;
   bool frame;
   {
     Guard g(WindowLock());
@@ -342,6 +360,10 @@ extern "C" BOOL WINAPI EndPaint(HWND hwnd, const PAINTSTRUCT* ps)
 {
   if (!ps) return FALSE;
   ReleaseDC(hwnd, ps->hdc);
+  int open = g_paintsOpen.load();
+  while (open > 0 && !g_paintsOpen.compare_exchange_weak(open, open - 1)) {
+  }
+  ++g_paintEvents;
   return TRUE;
 }
 

@@ -291,13 +291,16 @@ HBITMAP ComposeSettled(HWND hwnd, DWORD timeoutMs)
 {
   auto start = std::chrono::steady_clock::now();
   while (true) {
-    std::string before;
-    if (ProcessIdle(&before)) {
+    bool underWay = false;
+    std::string runs;
+    uint64_t paints = detail::PaintEvents(&underWay);
+    if (!underWay && ProcessIdle(&runs)) {
       HBITMAP b = hwnd ? ComposeWindow(hwnd) : ComposeScreen();
       if (!b) return nullptr;
-      // A thread that ran meanwhile may have been painting into it.
-      std::string after;
-      if (ProcessIdle(&after) && after == before) return b;
+      // A thread that ran meanwhile may have been painting into it. Its
+      // wait may have woken to look at its queue (the composition holds
+      // the window lock), which is no run.
+      if (detail::PaintEvents(&underWay) == paints && !underWay && ProcessRuns() == runs) return b;
       DeleteObject(b);
     }
     auto waited = std::chrono::steady_clock::now() - start;

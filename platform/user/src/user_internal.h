@@ -243,6 +243,12 @@ void ThreadEnded(DWORD thread);
 // the process has no windows. `stamp` gets those threads and their run
 // counts: equal stamps of two idle looks mean nothing ran in between.
 bool ProcessIdle(std::string* stamp = nullptr);
+// The stamp of ProcessIdle whether or not the process is idle: equal stamps
+// mean no thread with windows ran anything in between.
+std::string ProcessRuns();
+// Paints begun or ended so far in the process (paint.cpp); `underWay` tells
+// whether one has begun and not ended.
+uint64_t PaintEvents(bool* underWay);
 // Milliseconds until the next timer of any thread (INFINITE: none).
 DWORD NextTimerOfProcess();
 // Starts the controller connection when winrun started this program
