@@ -1,6 +1,7 @@
 #include "PropStoreImpl.h"
 
 #include <algorithm>
+#include <ctime>
 
 #include "Kivra/KivraShellExt.h"
 #include "common/sor/propschema.h"
@@ -32,6 +33,9 @@ PROPVARIANT textValue(const std::u16string& text)
 }
 
 // Local broken-down time to UTC; seconds above 59 (a leap second) read as 59.
+// The offset is the one in force at that date: the present one (what
+// LocalFileTimeToFileTime applies) would put a summer trace an hour off in
+// winter and back.
 PROPVARIANT dateValue(const std::tm& t)
 {
   SYSTEMTIME st = {};
@@ -44,7 +48,18 @@ PROPVARIANT dateValue(const std::tm& t)
   FILETIME local = {0, 0};
   SystemTimeToFileTime(&st, &local);
   FILETIME utc = {0, 0};
-  LocalFileTimeToFileTime(&local, &utc);
+  std::tm atDate = t;
+  atDate.tm_sec = std::min(t.tm_sec, 59);
+  atDate.tm_isdst = -1;
+  const std::time_t seconds = std::mktime(&atDate);
+  if ((local.dwLowDateTime != 0 || local.dwHighDateTime != 0) && seconds != static_cast<std::time_t>(-1)) {
+    // 100 ns ticks since 1601.
+    const uint64_t ticks = (static_cast<uint64_t>(seconds) + 11644473600ull) * 10000000ull;
+    utc.dwLowDateTime = static_cast<DWORD>(ticks);
+    utc.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
+  } else {
+    LocalFileTimeToFileTime(&local, &utc);
+  }
   PROPVARIANT v;
   PropVariantInit(&v);
   v.vt = VT_FILETIME;
