@@ -1,7 +1,9 @@
 #include "SorTraceCache.h"
 
+#include <sys/stat.h>
+
 #include "common/sor/SorFileException.h"
-#include "win/fileapi.h"
+#include "win/path.h"
 
 using Quendor::Sor::SorFileException;
 using Quendor::Sor::ZrvSorData;
@@ -12,14 +14,14 @@ SorTraceCache& SorTraceCache::instance()
   return cache;
 }
 
-SorTraceCache::FileState SorTraceCache::stat(const std::u16string& path)
+SorTraceCache::FileState SorTraceCache::stat(const std::filesystem::path& hostPath)
 {
-  WIN32_FILE_ATTRIBUTE_DATA data;
+  struct stat st;
   FileState state;
-  if (GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) {
+  if (::stat(hostPath.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
     state.exists = true;
-    state.time = (uint64_t{data.ftLastWriteTime.dwHighDateTime} << 32) | data.ftLastWriteTime.dwLowDateTime;
-    state.size = (uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
+    state.time = static_cast<uint64_t>(st.st_mtim.tv_sec) * 1000000000ull + static_cast<uint64_t>(st.st_mtim.tv_nsec);
+    state.size = static_cast<uint64_t>(st.st_size);
   }
   return state;
 }
@@ -39,8 +41,10 @@ void SorTraceCache::dropLeastRecentlyUsed()
     m_Entries.erase(oldest);
 }
 
-void SorTraceCache::readInto(CachedSorData& entry, const std::u16string& path, const FileState& state)
+void SorTraceCache::readInto(CachedSorData& entry, const std::u16string& path,
+                             const std::filesystem::path& hostPath, const FileState& state)
 {
+  entry.hostPath = hostPath;
   entry.fileExisted = state.exists;
   entry.fileTime = state.time;
   entry.fileSize = state.size;
@@ -56,24 +60,32 @@ void SorTraceCache::readInto(CachedSorData& entry, const std::u16string& path, c
 CachedSorData& SorTraceCache::get(const std::u16string& path)
 {
   std::lock_guard guard(m_Lock);
-  const FileState state = stat(path);
   auto found = m_Entries.find(path);
   if (found != m_Entries.end()) {
-    found->second->accessStamp = ++m_Clock;
-    if (isCurrent(*found->second, state))
-      return *found->second;
+    CachedSorData& entry = *found->second;
+    entry.accessStamp = ++m_Clock;
+    std::filesystem::path hostPath = entry.hostPath;
+    FileState state = stat(hostPath);
+    if (!state.exists) {
+      // Gone, or there under another spelling now: the path is walked anew.
+      hostPath = win::ToHostPath(path);
+      state = stat(hostPath);
+    }
+    if (isCurrent(entry, state) && hostPath == entry.hostPath)
+      return entry;
     // The file changed, appeared or went: a fresh trace in its place.
     auto fresh = std::make_unique<CachedSorData>();
     fresh->accessStamp = m_Clock;
-    readInto(*fresh, path, state);
+    readInto(*fresh, path, hostPath, state);
     found->second = std::move(fresh);
     return *found->second;
   }
   if (m_Limit > 0 && m_Entries.size() >= static_cast<size_t>(m_Limit))
     dropLeastRecentlyUsed();
+  const std::filesystem::path hostPath = win::ToHostPath(path);
   auto entry = std::make_unique<CachedSorData>();
   entry->accessStamp = ++m_Clock;
-  readInto(*entry, path, state);
+  readInto(*entry, path, hostPath, stat(hostPath));
   return *(m_Entries[path] = std::move(entry));
 }
 
@@ -90,7 +102,7 @@ bool SorTraceCache::write(const std::u16string& path, ZrvSorData& trace)
   if (ok && found != m_Entries.end() && &found->second->data == &trace) {
     // The pages changed the cached trace itself: it is what the file now
     // holds, so only the file's state is taken anew.
-    const FileState state = stat(path);
+    const FileState state = stat(found->second->hostPath);
     found->second->fileExisted = state.exists;
     found->second->fileTime = state.time;
     found->second->fileSize = state.size;

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -28,6 +29,9 @@ struct CachedSorData {
   bool fileExisted = false;
   uint64_t fileTime = 0;
   uint64_t fileSize = 0;
+  // Where the path led on the host, so that the check on every request is
+  // one look at the file rather than a new walk of its folders.
+  std::filesystem::path hostPath;
 };
 
 class SorTraceCache {
@@ -57,10 +61,11 @@ private:
     uint64_t time = 0;
     uint64_t size = 0;
   };
-  static FileState stat(const std::u16string& path);
+  static FileState stat(const std::filesystem::path& hostPath);
   static bool isCurrent(const CachedSorData& entry, const FileState& state);
   void dropLeastRecentlyUsed();
-  void readInto(CachedSorData& entry, const std::u16string& path, const FileState& state);
+  void readInto(CachedSorData& entry, const std::u16string& path, const std::filesystem::path& hostPath,
+                const FileState& state);
 
   std::recursive_mutex m_Lock;
   int32_t m_Limit;

@@ -89,11 +89,10 @@ bool isSorExtension(LPCSHCOLUMNDATA pscd)
   return win::EqualNoCase(ext, u".sor");
 }
 
-}  // namespace
-
-std::set<int32_t> ColumnsImpl::readShownColumns()
+// Little-endian 32-bit property numbers; a trailing part of a number is
+// ignored.
+std::set<int32_t> indicesOf(const std::vector<uint8_t>& bytes)
 {
-  const std::vector<uint8_t> bytes = Quendor::Windows::getBinaryValue(HKEY_CLASSES_ROOT, kSettingsKey, u"ShownColumns");
   std::set<int32_t> shown;
   for (size_t i = 0; i + 4 <= bytes.size(); i += 4)
     shown.insert(static_cast<int32_t>(uint32_t{bytes[i]} | uint32_t{bytes[i + 1]} << 8 |
@@ -101,19 +100,48 @@ std::set<int32_t> ColumnsImpl::readShownColumns()
   return shown;
 }
 
+// "ShownColumns" when it is there as REG_BINARY (what readShownColumns
+// reads); false where readShownColumns would throw.
+bool readSettingQuietly(std::vector<uint8_t>& bytes)
+{
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_CLASSES_ROOT, kSettingsKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+    return false;
+  DWORD type = 0;
+  DWORD size = 0;
+  bool ok = RegQueryValueExW(key, u"ShownColumns", nullptr, &type, nullptr, &size) == ERROR_SUCCESS &&
+            type == REG_BINARY;
+  if (ok) {
+    bytes.resize(size);
+    ok = RegQueryValueExW(key, u"ShownColumns", nullptr, &type, bytes.data(), &size) == ERROR_SUCCESS &&
+         type == REG_BINARY;
+    bytes.resize(size);
+  }
+  RegCloseKey(key);
+  return ok;
+}
+
+}  // namespace
+
+std::set<int32_t> ColumnsImpl::readShownColumns()
+{
+  return indicesOf(Quendor::Windows::getBinaryValue(HKEY_CLASSES_ROOT, kSettingsKey, u"ShownColumns"));
+}
+
 std::vector<ColumnDefinition> ColumnsImpl::getShownColumns()
 {
   std::lock_guard guard(s_ShownLock);
   if (!s_Shown)
     s_Shown = new std::vector<ColumnDefinition>(std::begin(s_ColumnDefinitions), std::end(s_ColumnDefinitions));
-  try {
-    const std::set<int32_t> shown = readShownColumns();
+  // The details view asks for every cell: a missing setting, the usual
+  // case, is told apart without an exception per cell.
+  std::vector<uint8_t> bytes;
+  if (readSettingQuietly(bytes)) {
+    const std::set<int32_t> shown = indicesOf(bytes);
     s_Shown->clear();
     for (const ColumnDefinition& d : s_ColumnDefinitions)
       if (shown.count(d.prop))
         s_Shown->push_back(d);
-  } catch (const Quendor::Windows::RegistryException&) {
-    // No setting, or one that cannot be read: the last list stays.
   }
   return *s_Shown;
 }
