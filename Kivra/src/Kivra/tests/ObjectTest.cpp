@@ -115,4 +115,64 @@ TEST_F(ObjectTest, CoFreeUnusedLibrariesKeepsTheServerWhileAnObjectLives)
   EXPECT_EQ(server.canUnloadNow(), S_OK);
 }
 
+// The function in slot `index` of an interface's table.
+template <class Fn, class I>
+Fn Slot(I* object, size_t index)
+{
+  void** table = *reinterpret_cast<void***>(object);
+  return reinterpret_cast<Fn>(table[index]);
+}
+
+TEST_F(ObjectTest, FileManagerCallsReachTheMethodsByTheOriginalsSlots)
+{
+  LoadedServer server;
+  IUnknown* object = server.create<IUnknown>(IID_IUnknown);
+  ASSERT_NE(object, nullptr);
+
+  IKivraShellExt* ext = nullptr;
+  object->QueryInterface(IID_IKivraShellExt, reinterpret_cast<void**>(&ext));
+  int features = 0;
+  EXPECT_EQ(Slot<HRESULT (*)(IKivraShellExt*, int*)>(ext, 3)(ext, &features), S_OK);
+  EXPECT_EQ(features, 223);
+  ext->Release();
+
+  IPersistFile* file = nullptr;
+  object->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file));
+  EXPECT_EQ(Slot<HRESULT (*)(IPersistFile*, LPCOLESTR, DWORD)>(file, 5)(file, u"C:\\traces\\x.txt", 0), E_FAIL);
+  EXPECT_EQ(Slot<HRESULT (*)(IPersistFile*, LPCOLESTR, DWORD)>(file, 5)(file, u"C:\\traces\\x.sor", 0), S_OK);
+  file->Release();
+
+  IPropertyStore* store = nullptr;
+  object->QueryInterface(IID_IPropertyStore, reinterpret_cast<void**>(&store));
+  DWORD count = 0;
+  EXPECT_EQ(Slot<HRESULT (*)(IPropertyStore*, DWORD*)>(store, 3)(store, &count), S_OK);
+  EXPECT_EQ(count, 41u);
+  PROPERTYKEY key = {};
+  EXPECT_EQ(Slot<HRESULT (*)(IPropertyStore*, DWORD, PROPERTYKEY*)>(store, 4)(store, 40, &key), S_OK);
+  EXPECT_EQ(key.pid, 507u);
+  EXPECT_EQ(Slot<HRESULT (*)(IPropertyStore*)>(store, 7)(store), STG_E_ACCESSDENIED);  // Commit
+  store->Release();
+
+  IColumnProvider* columns = nullptr;
+  object->QueryInterface(IID_IColumnProvider, reinterpret_cast<void**>(&columns));
+  SHCOLUMNINFO info = {};
+  EXPECT_EQ(Slot<HRESULT (*)(IColumnProvider*, DWORD, SHCOLUMNINFO*)>(columns, 4)(columns, 0, &info), S_OK);
+  EXPECT_EQ(std::u16string(info.wszTitle), u"SOR: Date and time");
+  columns->Release();
+
+  IQueryInfo* tip = nullptr;
+  object->QueryInterface(IID_IQueryInfo, reinterpret_cast<void**>(&tip));
+  DWORD flags = 0;
+  EXPECT_EQ(Slot<HRESULT (*)(IQueryInfo*, DWORD*)>(tip, 4)(tip, &flags), E_NOTIMPL);  // GetInfoFlags
+  tip->Release();
+
+  IExtractIconW* icon = nullptr;
+  object->QueryInterface(IID_IExtractIconW, reinterpret_cast<void**>(&icon));
+  EXPECT_EQ((Slot<HRESULT (*)(IExtractIconW*, LPCWSTR, UINT, HICON*, HICON*, UINT)>(icon, 4)(
+                icon, u"", 0, nullptr, nullptr, 0)),
+            S_FALSE);  // Extract
+  icon->Release();
+  object->Release();
+}
+
 }  // namespace
