@@ -1,62 +1,11 @@
 // How the object is told its trace: a path, a stream or a selection, which
 // of them it reads, and the icon it then gives.
-#include <cstring>
-#include <vector>
-
 #include "KivraServerFixture.h"
-#include "win/heap.h"
+#include "TestDropData.h"
 #include "win/propsys.h"
-#include "win/shellapi.h"
 #include "win/shobjidl.h"
 
 namespace {
-
-// A selection as the file manager hands it over: CF_HDROP in a fresh
-// global block for every request.
-class DropData final : public IDataObject {
-public:
-  explicit DropData(std::vector<std::u16string> names) : m_Names(std::move(names)) {}
-  STDMETHOD(QueryInterface)(REFIID iid, void** ppv) override
-  {
-    *ppv = IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDataObject) ? this : nullptr;
-    return *ppv ? S_OK : E_NOINTERFACE;
-  }
-  STDMETHOD_(ULONG, AddRef)() override { return 2; }
-  STDMETHOD_(ULONG, Release)() override { return 1; }
-  STDMETHOD(GetData)(FORMATETC* format, STGMEDIUM* medium) override
-  {
-    if (format->cfFormat != CF_HDROP || !(format->tymed & TYMED_HGLOBAL))
-      return DV_E_FORMATETC_CODE;
-    std::u16string list;
-    for (const auto& n : m_Names)
-      list += n + u'\0';
-    list += u'\0';
-    const size_t size = sizeof(DROPFILES) + list.size() * sizeof(char16_t);
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
-    auto* head = static_cast<DROPFILES*>(GlobalLock(block));
-    head->pFiles = sizeof(DROPFILES);
-    head->fWide = TRUE;
-    std::memcpy(reinterpret_cast<char*>(head) + sizeof(DROPFILES), list.data(), list.size() * sizeof(char16_t));
-    GlobalUnlock(block);
-    medium->tymed = TYMED_HGLOBAL;
-    medium->hGlobal = block;
-    medium->pUnkForRelease = nullptr;
-    return S_OK;
-  }
-  STDMETHOD(GetDataHere)(FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
-  STDMETHOD(QueryGetData)(FORMATETC*) override { return E_NOTIMPL; }
-  STDMETHOD(GetCanonicalFormatEtc)(FORMATETC*, FORMATETC*) override { return E_NOTIMPL; }
-  STDMETHOD(SetData)(FORMATETC*, STGMEDIUM*, BOOL) override { return E_NOTIMPL; }
-  STDMETHOD(EnumFormatEtc)(DWORD, IEnumFORMATETC**) override { return E_NOTIMPL; }
-  STDMETHOD(DAdvise)(FORMATETC*, DWORD, IAdviseSink*, DWORD*) override { return E_NOTIMPL; }
-  STDMETHOD(DUnadvise)(DWORD) override { return E_NOTIMPL; }
-  STDMETHOD(EnumDAdvise)(IEnumSTATDATA**) override { return E_NOTIMPL; }
-
-  static constexpr HRESULT DV_E_FORMATETC_CODE = static_cast<HRESULT>(0x80040064);
-
-private:
-  std::vector<std::u16string> m_Names;
-};
 
 class InitialisationTest : public KivraServerTest {
 protected:
@@ -183,9 +132,9 @@ TEST_F(InitialisationTest, SelectionKeepsTraceFilesInOrderAndRefusesTheRest)
   const std::u16string tooLong = u"C:\\" + std::u16string(270, u'x') + u".sor";
 
   IShellExtInit* init = server_.create<IShellExtInit>(IID_IShellExtInit);
-  DropData nothingUseful({folder, text, tooLong});
+  TestDropData nothingUseful({folder, text, tooLong});
   EXPECT_EQ(init->Initialize(nullptr, &nothingUseful, nullptr), E_FAIL);
-  DropData mixed({text, a, folder, b, tooLong});
+  TestDropData mixed({text, a, folder, b, tooLong});
   EXPECT_EQ(init->Initialize(nullptr, &mixed, nullptr), S_OK);
   init->Release();
 }

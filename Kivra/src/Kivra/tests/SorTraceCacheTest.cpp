@@ -12,10 +12,9 @@
 
 #include "Kivra/SorTraceCache.h"
 #include "Kivra/impl/ShellExtInitImpl.h"
+#include "TestDropData.h"
 #include "win/TempMachine.h"
-#include "win/heap.h"
 #include "win/path.h"
-#include "win/shellapi.h"
 
 namespace {
 
@@ -187,57 +186,20 @@ public:
   STDMETHOD_(ULONG, Release)() override { return 1; }
 };
 
-class DropOf final : public IDataObject {
-public:
-  explicit DropOf(std::u16string list) : m_List(std::move(list)) {}
-  STDMETHOD(QueryInterface)(REFIID, void**) override { return E_NOINTERFACE; }
-  STDMETHOD_(ULONG, AddRef)() override { return 1; }
-  STDMETHOD_(ULONG, Release)() override { return 1; }
-  STDMETHOD(GetData)(FORMATETC*, STGMEDIUM* medium) override
-  {
-    HGLOBAL block = GlobalAlloc(GHND, sizeof(DROPFILES) + m_List.size() * 2 + 4);
-    auto* head = static_cast<DROPFILES*>(GlobalLock(block));
-    head->pFiles = sizeof(DROPFILES);
-    head->fWide = TRUE;
-    std::memcpy(reinterpret_cast<char*>(head) + sizeof(DROPFILES), m_List.data(), m_List.size() * 2);
-    GlobalUnlock(block);
-    medium->tymed = TYMED_HGLOBAL;
-    medium->hGlobal = block;
-    medium->pUnkForRelease = nullptr;
-    return S_OK;
-  }
-  STDMETHOD(GetDataHere)(FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
-  STDMETHOD(QueryGetData)(FORMATETC*) override { return E_NOTIMPL; }
-  STDMETHOD(GetCanonicalFormatEtc)(FORMATETC*, FORMATETC*) override { return E_NOTIMPL; }
-  STDMETHOD(SetData)(FORMATETC*, STGMEDIUM*, BOOL) override { return E_NOTIMPL; }
-  STDMETHOD(EnumFormatEtc)(DWORD, IEnumFORMATETC**) override { return E_NOTIMPL; }
-  STDMETHOD(DAdvise)(FORMATETC*, DWORD, IAdviseSink*, DWORD*) override { return E_NOTIMPL; }
-  STDMETHOD(DUnadvise)(DWORD) override { return E_NOTIMPL; }
-  STDMETHOD(EnumDAdvise)(IEnumSTATDATA**) override { return E_NOTIMPL; }
-
-private:
-  std::u16string m_List;
-};
-
 TEST_F(SorTraceCacheTest, SelectionKeepsTraceFilesInSelectionOrderAndAppends)
 {
   std::filesystem::create_directories(Host("dir.sor"));
   const std::u16string tooLong = u"C:\\" + std::u16string(300, u'y') + u".sor";
-  std::u16string list;
-  for (const std::u16string& name : {std::u16string(u"C:\\t\\z.SOR"), std::u16string(u"C:\\t\\notes.txt"),
-                                     std::u16string(u"C:\\t\\dir.sor"), tooLong, std::u16string(u"C:\\t\\a.sor"),
-                                     std::u16string(u"C:\\t\\.sor")})
-    list += name + u'\0';
-  list += u'\0';
   SelectionPart part;
-  DropOf drop(list);
+  TestDropData drop({u"C:\\t\\z.SOR", u"C:\\t\\notes.txt", u"C:\\t\\dir.sor", tooLong, u"C:\\t\\a.sor",
+                     u"C:\\t\\.sor"});
   EXPECT_EQ(part.Initialize(nullptr, &drop, nullptr), S_OK);
   EXPECT_EQ(part.getFiles(),
             (std::vector<std::u16string>{u"C:\\t\\z.SOR", u"C:\\t\\a.sor", u"C:\\t\\.sor"}));
   EXPECT_EQ(part.Initialize(nullptr, &drop, nullptr), S_OK);
   EXPECT_EQ(part.getFiles().size(), 6u);
 
-  DropOf none(std::u16string(u"C:\\t\\notes.txt\0\0", 16));
+  TestDropData none({u"C:\\t\\notes.txt"});
   SelectionPart empty;
   EXPECT_EQ(empty.Initialize(nullptr, &none, nullptr), E_FAIL);
 }
