@@ -3,6 +3,7 @@
 // configurator's key for it is written, "no handler" while it is not. The
 // outputs and the icon picture are kept in artifacts/kivra-host/.
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -50,6 +51,14 @@ TEST_F(KivraHostTest, FeaturesAppearAsTheirHandlerKeysAreWrittenAndGoWithTheServ
   InteropTrace("example1-noyes-ofl280.sor", "link-b.sor");
   WriteFile("broken.sor", "this is no trace");
   WriteFile("notes.txt", "kept beside the traces");
+#ifdef SORGEN_PATH
+  const std::string generated = (machine_.Root() / "C" / "traces" / "sorgen-1310.sor").string();
+  ASSERT_EQ(std::system(("'" SORGEN_PATH "' --date 1765950000 '" SORGEN_LINK "' '" + generated + "'").c_str()), 0);
+  std::filesystem::remove(machine_.Root() / "C" / "traces" / "sorgen-1310.truth");
+  const int traceFiles = 3;
+#else
+  const int traceFiles = 2;
+#endif
 
   Run reg = Host("register", "register --module '" + std::string(KIVRA64_PATH) + "'");
   EXPECT_EQ(reg.exitCode, 0) << reg.output;
@@ -65,6 +74,11 @@ TEST_F(KivraHostTest, FeaturesAppearAsTheirHandlerKeysAreWrittenAndGoWithTheServ
   createBranch(HKEY_LOCAL_MACHINE, propertyHandlers);
   setStringValue(HKEY_LOCAL_MACHINE, propertyHandlers, u"", kClsid);
   Run props = Host("props", "props 'C:\\traces\\link-a.sor'");
+#ifdef SORGEN_PATH
+  Run generatedProps = Host("props-sorgen", "props 'C:\\traces\\sorgen-1310.sor'");
+  EXPECT_EQ(generatedProps.exitCode, 0) << generatedProps.output;
+  EXPECT_NE(generatedProps.output.find("sorgen"), std::string::npos) << generatedProps.output;
+#endif
   EXPECT_EQ(props.exitCode, 0) << props.output;
   EXPECT_NE(props.output.find("41 properties"), std::string::npos) << props.output;
   EXPECT_NE(props.output.find("Quendor.Kivra.SupplierName"), std::string::npos);
@@ -108,7 +122,8 @@ TEST_F(KivraHostTest, FeaturesAppearAsTheirHandlerKeysAreWrittenAndGoWithTheServ
            sizeof shown);
   Run columns = Host("columns", "columns 'C:\\traces'");
   EXPECT_EQ(columns.exitCode, 0) << columns.output;
-  EXPECT_NE(columns.output.find("7 columns, 4 files"), std::string::npos) << columns.output;
+  const std::string summary = "7 columns, " + std::to_string(traceFiles + 2) + " files";
+  EXPECT_NE(columns.output.find(summary), std::string::npos) << columns.output;
   EXPECT_NE(columns.output.find("SOR: Distance range, km"), std::string::npos);
   EXPECT_NE(columns.output.find("Noyes"), std::string::npos);
 
