@@ -8,7 +8,9 @@
 //   (object, stream initialisation, 41 GetValue calls). Target: 10 ms or
 //   less.
 // Each cold (the allocator's free pages given back before the operation)
-// and warm; counters: peak heap of one operation.
+// and warm; counters: peak heap and minor page faults of one operation.
+// The file manager's process holds PropSys.dll all along, and so does this
+// one.
 #include <benchmark/benchmark.h>
 
 #include "HeapMeter.h"
@@ -76,6 +78,7 @@ std::vector<uint8_t> makeTrace(int32_t n)
 struct Machine {
   win::testing::TempMachine machine{win::MachineKind::Desktop, "bench_kivra_server"};
   HMODULE server = nullptr;
+  HMODULE propSys = nullptr;
   IClassFactory* factory = nullptr;
 
   Machine()
@@ -83,6 +86,8 @@ struct Machine {
     std::filesystem::create_directories(machine.Root() / "C" / "folder");
     win::SetRegistryHive(machine.Root() / "registry.hive");
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    // The file manager's process has the property system loaded all along.
+    propSys = LoadLibraryW(win::ToWindowsPath(PROPSYS_PATH).c_str());
     server = LoadLibraryW(win::ToWindowsPath(KIVRA64_PATH).c_str());
     auto get = reinterpret_cast<LPFNGETCLASSOBJECT>(GetProcAddress(server, "DllGetClassObject"));
     get(kKivraClass, IID_IClassFactory, reinterpret_cast<void**>(&factory));
@@ -98,6 +103,7 @@ struct Machine {
   {
     factory->Release();
     FreeLibrary(server);
+    FreeLibrary(propSys);
     CoUninitialize();
     win::SetRegistryHive({});
   }
@@ -125,6 +131,7 @@ void FolderColumns(benchmark::State& state)
 {
   Machine& m = machine();
   int64_t peak = 0;
+  const int64_t faults = bench::MinorFaults();
   for (auto _ : state) {
     bench::PrepareOperation(state, modeOf(state));
     bench::PeakScope scope;
@@ -155,12 +162,14 @@ void FolderColumns(benchmark::State& state)
   }
   state.counters["cells"] = static_cast<double>(kFolderTraces) * 41;
   state.counters["peak_MB"] = static_cast<double>(peak) / 1e6;
+  state.counters["faults"] = static_cast<double>(bench::MinorFaults() - faults) / static_cast<double>(state.iterations());
 }
 
 void StoreValues(benchmark::State& state)
 {
   Machine& m = machine();
   int64_t peak = 0;
+  const int64_t faults = bench::MinorFaults();
   for (auto _ : state) {
     bench::PrepareOperation(state, modeOf(state));
     bench::PeakScope scope;
@@ -187,6 +196,7 @@ void StoreValues(benchmark::State& state)
     peak = std::max(peak, scope.Peak());
   }
   state.counters["peak_MB"] = static_cast<double>(peak) / 1e6;
+  state.counters["faults"] = static_cast<double>(bench::MinorFaults() - faults) / static_cast<double>(state.iterations());
 }
 
 BENCHMARK(FolderColumns)->ArgName("cold")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
