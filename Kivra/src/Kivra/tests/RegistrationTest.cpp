@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "KivraServerFixture.h"
+#include "win/sysinfo.h"
 #include "win/text.h"
 
 using namespace Quendor::Windows;
@@ -166,6 +167,32 @@ TEST_F(RegistrationTest, IconBackUpFailureKeepsSuccessButLeavesItsText)
   setStringValue(HKEY_CLASSES_ROOT, u".sor\\DefaultIcon", u"", u"x.ico");
   EXPECT_EQ(server.registerServer(), S_OK);
   EXPECT_EQ(server.lastError(), "");
+}
+
+TEST_F(RegistrationTest, ApprovedEntryIsWrittenOnTheNtFamilyOnly)
+{
+  struct Case {
+    DWORD major, minor, platformId;
+    bool approved;
+  };
+  const Case cases[] = {{5, 1, VER_PLATFORM_WIN32_NT, true},
+                        {6, 1, VER_PLATFORM_WIN32_NT, true},
+                        {4, 10, VER_PLATFORM_WIN32_WINDOWS, false}};
+  LoadedServer server;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.major * 10 + c.minor);
+    win::OsVersion version;
+    version.major = c.major;
+    version.minor = c.minor;
+    version.platformId = c.platformId;
+    win::SetOsVersion(version);
+    deleteValue(HKEY_LOCAL_MACHINE, kApproved, kClsid);
+    ASSERT_EQ(server.registerServer(), S_OK);
+    EXPECT_EQ(keyExists(HKEY_LOCAL_MACHINE, kApproved) && valueExists(HKEY_LOCAL_MACHINE, kApproved, kClsid),
+              c.approved);
+    EXPECT_TRUE(keyExists(HKEY_CLASSES_ROOT, kClassKey + u"\\InprocServer32"));
+  }
+  win::ClearOsVersion();
 }
 
 TEST_F(RegistrationTest, ModulePathLongerThanMaxPathIsAnErrorNotACutPath)
