@@ -45,9 +45,9 @@ protected:
 TEST_F(SorconvExports, GoldenTextsOfTheWorkedExample)
 {
   const std::vector<char> sor = WorkedExampleBytes();
-  EXPECT_EQ(ConvertTwice(points_, sor), ReadFile(SORCONV_TEST_DATA "/worked_example_points.csv"));
-  EXPECT_EQ(ConvertTwice(events_, sor), ReadFile(SORCONV_TEST_DATA "/worked_example_events.csv"));
-  EXPECT_EQ(ConvertTwice(full_, sor), ReadFile(SORCONV_TEST_DATA "/worked_example_full.csv"));
+  EXPECT_EQ(ConvertTwice(points_, sor), ReadFile(std::string(SORCONV_TEST_DATA) + "/worked_example_points.csv"));
+  EXPECT_EQ(ConvertTwice(events_, sor), ReadFile(std::string(SORCONV_TEST_DATA) + "/worked_example_events.csv"));
+  EXPECT_EQ(ConvertTwice(full_, sor), ReadFile(std::string(SORCONV_TEST_DATA) + "/worked_example_full.csv"));
 }
 
 TEST_F(SorconvExports, TextsRelateToEachOther)

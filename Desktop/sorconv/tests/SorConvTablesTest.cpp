@@ -284,7 +284,7 @@ TEST(SorconvTables, SyntheticTraceRowsMatchTheHeader)
 {
   LinkDescription description;
   std::string error;
-  ASSERT_TRUE(LoadLinkDescription(SORCONV_LINK_DATA "/short-1550-noisy.link", description, error)) << error;
+  ASSERT_TRUE(LoadLinkDescription(std::string(SORCONV_LINK_DATA) + "/short-1550-noisy.link", description, error)) << error;
   TSorData trace;
   FillSorData(AcquireSyntheticTrace(description), 1700000000u, 1700000000, trace);
   const std::vector<std::string> lines = Lines(Convert(SorCsvContent::Full, trace));

@@ -1,4 +1,6 @@
 // Identifiers as text: "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}".
+#include <sys/random.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -126,6 +128,24 @@ HRESULT WINAPI CLSIDFromString(LPCOLESTR lpsz, LPCLSID pclsid)
   if (lpsz[0] == u'{')
     return ParseGuid(lpsz, *pclsid) ? S_OK : CO_E_CLASSSTRING;
   return CLSIDFromProgID(lpsz, pclsid);
+}
+
+HRESULT WINAPI CoCreateGuid(GUID* pguid)
+{
+  if (!pguid)
+    return E_POINTER;
+  unsigned char bytes[sizeof(GUID)];
+  size_t got = 0;
+  while (got < sizeof bytes) {
+    ssize_t n = ::getrandom(bytes + got, sizeof bytes - got, 0);
+    if (n <= 0)
+      return E_FAIL;
+    got += static_cast<size_t>(n);
+  }
+  bytes[7] = static_cast<unsigned char>((bytes[7] & 0x0F) | 0x40);  // version 4 in Data3's high nibble
+  bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);  // the RFC 4122 variant
+  std::memcpy(pguid, bytes, sizeof bytes);
+  return S_OK;
 }
 
 }  // extern "C"

@@ -55,6 +55,26 @@ void InvalidateDescendants(Window& w)
     }
 }
 
+// Whether a visible, enabled child (or one of its descendants) of `w` takes
+// the point.
+static bool HasHitChild(Window& w, POINT pt)
+{
+  if (!Contains(ScreenClient(w), pt)) return false;
+  std::vector<HWND> children;
+  {
+    Guard g(WindowLock());
+    children = w.children;
+  }
+  for (HWND c : children) {
+    auto cw = Find(c);
+    if (!cw || !(cw->style & WS_VISIBLE) || (cw->style & WS_DISABLED) || !Contains(ScreenRect(*cw), pt) ||
+        !InShape(*cw, pt))
+      continue;
+    if (HitTest(*cw, pt) != HTTRANSPARENT || HasHitChild(*cw, pt)) return true;
+  }
+  return false;
+}
+
 HWND WindowAt(POINT pt, LRESULT* hitOut)
 {
   std::vector<HWND> tops;
@@ -87,7 +107,9 @@ HWND WindowAt(POINT pt, LRESULT* hitOut)
           !Contains(ScreenRect(*cw), pt) || !InShape(*cw, pt))
         continue;
       LRESULT h = HitTest(*cw, pt);
-      if (h == HTTRANSPARENT) continue;
+      // As the system does, the children of a transparent window (a static
+      // holding buttons) still take the point.
+      if (h == HTTRANSPARENT && !HasHitChild(*cw, pt)) continue;
       next = c;
       hit = h;
       break;

@@ -218,3 +218,47 @@ TEST_F(ButtonTest, PaintShowsTheCheckAndThePress)
 }
 
 }  // namespace
+
+namespace {
+
+int holderClicks = 0;
+WNDPROC holderProc = nullptr;
+
+LRESULT CALLBACK CountingHolder(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+  if (msg == WM_COMMAND && LOWORD(wParam) == 21 && HIWORD(wParam) == BN_CLICKED) ++holderClicks;
+  return CallWindowProcW(holderProc, hwnd, msg, wParam, lParam);
+}
+
+// A press the focus leaves (a tap handler moved it) ends without a click;
+// buttons that are children of a plain static take the stylus.
+TEST_F(ButtonTest, LosingTheFocusWhilePressedEndsThePressAndStaticsPassTheStylusOn)
+{
+  HWND holder = CreateWindowExW(0, u"Static", u"", WS_CHILD | WS_VISIBLE, 10, 100, 200, 60, parent,
+                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(20)), nullptr, nullptr);
+  ASSERT_NE(holder, nullptr);
+  holderProc = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrW(holder, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CountingHolder)));
+  HWND b = CreateWindowExW(0, u"Button", u"Key", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 10, 10, 80, 30, holder,
+                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(21)), nullptr, nullptr);
+  ASSERT_NE(b, nullptr);
+  usertest::Pump();
+  POINT centre = InputInjector::ClientCenter(b);
+  EXPECT_EQ(WindowFromPoint(centre), b);
+  holderClicks = 0;
+  input.Click(centre);
+  usertest::Pump();
+  EXPECT_EQ(holderClicks, 1);
+  holderClicks = 0;
+  input.MouseMove(centre);
+  input.MouseDown();
+  usertest::Pump();
+  EXPECT_EQ(GetCapture(), b);
+  SetFocus(parent);
+  EXPECT_NE(GetCapture(), b);
+  input.MouseUp();
+  usertest::Pump();
+  EXPECT_EQ(holderClicks, 0);
+}
+
+}  // namespace

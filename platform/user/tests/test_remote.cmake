@@ -1,4 +1,4 @@
 # The remote tests start the helper program of copydata_child/.
 add_dependencies(${target} platform_user_copydata_child)
-target_compile_definitions(${target} PRIVATE
+project_build_paths(${target} PRIVATE
   COPYDATA_CHILD="$<TARGET_FILE:platform_user_copydata_child>")

@@ -324,11 +324,7 @@ fs::path SystemFolder()
     return *g_systemFolder;
   if (const char* dir = std::getenv("WIN_SYSTEM_DIR"); dir && *dir)
     return fs::path(dir);
-#ifdef WIN_DEFAULT_SYSTEM_FOLDER
   return fs::path(WIN_DEFAULT_SYSTEM_FOLDER);
-#else
-  return ProgramFolder();
-#endif
 }
 
 std::u16string CurrentDirectory()

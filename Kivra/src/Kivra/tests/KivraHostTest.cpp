@@ -26,7 +26,7 @@ protected:
   Run Host(const std::string& name, const std::string& arguments)
   {
     const std::string command = "WIN_MACHINE=desktop WIN_ROOT='" + machine_.Root().string() + "' WIN_REGISTRY='" +
-                                (machine_.Root() / "registry.hive").string() + "' '" KIVRA_HOST_PATH "' " +
+                                (machine_.Root() / "registry.hive").string() + "' '" + std::string(KIVRA_HOST_PATH) + "' " +
                                 arguments + " 2>&1";
     Run run{-1, ""};
     FILE* pipe = popen(command.c_str(), "r");
@@ -51,9 +51,12 @@ TEST_F(KivraHostTest, FeaturesAppearAsTheirHandlerKeysAreWrittenAndGoWithTheServ
   InteropTrace("example1-noyes-ofl280.sor", "link-b.sor");
   WriteFile("broken.sor", "this is no trace");
   WriteFile("notes.txt", "kept beside the traces");
-#ifdef SORGEN_PATH
+#ifdef KIVRA_TEST_HAVE_SORGEN
   const std::string generated = (machine_.Root() / "C" / "traces" / "sorgen-1310.sor").string();
-  ASSERT_EQ(std::system(("'" SORGEN_PATH "' --date 1765950000 '" SORGEN_LINK "' '" + generated + "'").c_str()), 0);
+  ASSERT_EQ(std::system(("'" + std::string(SORGEN_PATH) + "' --date 1765950000 '" + std::string(SORGEN_LINK) + "' '" +
+                         generated + "'")
+                            .c_str()),
+            0);
   std::filesystem::remove(machine_.Root() / "C" / "traces" / "sorgen-1310.truth");
   const int traceFiles = 3;
 #else
@@ -74,7 +77,7 @@ TEST_F(KivraHostTest, FeaturesAppearAsTheirHandlerKeysAreWrittenAndGoWithTheServ
   createBranch(HKEY_LOCAL_MACHINE, propertyHandlers);
   setStringValue(HKEY_LOCAL_MACHINE, propertyHandlers, u"", kClsid);
   Run props = Host("props", "props 'C:\\traces\\link-a.sor'");
-#ifdef SORGEN_PATH
+#ifdef KIVRA_TEST_HAVE_SORGEN
   Run generatedProps = Host("props-sorgen", "props 'C:\\traces\\sorgen-1310.sor'");
   EXPECT_EQ(generatedProps.exitCode, 0) << generatedProps.output;
   EXPECT_NE(generatedProps.output.find("sorgen"), std::string::npos) << generatedProps.output;

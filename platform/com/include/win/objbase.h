@@ -61,6 +61,10 @@ HRESULT WINAPI CoGetClassObject(REFCLSID rclsid, DWORD dwClsContext, LPVOID pvRe
                                 LPVOID* ppv);
 void WINAPI CoFreeUnusedLibraries();
 
+// A new random (version 4) identifier from the system's random source;
+// E_POINTER for a null pointer, E_FAIL when the source gives nothing.
+HRESULT WINAPI CoCreateGuid(GUID* pguid);
+
 // "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" with upper-case digits; 39
 // characters with the NUL (0 when the buffer is smaller).
 int WINAPI StringFromGUID2(REFGUID rguid, LPOLESTR lpsz, int cchMax);

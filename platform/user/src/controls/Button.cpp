@@ -452,6 +452,12 @@ LRESULT CALLBACK ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       s->spaceDown = false;
       s->pushed = false;
     }
+    // Losing the focus ends a press of the mouse too: no click follows.
+    if (s->tracking) {
+      s->tracking = false;
+      s->pushed = false;
+      if (GetCapture() == hwnd) ReleaseCapture();
+    }
     Redraw(hwnd);
     if (StyleOf(hwnd) & BS_NOTIFY) Notify(NotifyTarget(hwnd), hwnd, BN_KILLFOCUS);
     return 0;

@@ -26,7 +26,7 @@ TEST(TProjectRCVersion, ModuleWithoutVersionResource) {
   EXPECT_NE(std::string(path).find("devutil_tests"), std::string::npos) << path;
 }
 
-#if defined(DEVUTIL_WithVersion_MODULE) && defined(DEVUTIL_NoTranslation_MODULE)
+#if defined(DEVUTIL_VERSION_MODULES)
 
 // Loads a test module by its Windows name.
 class LoadedModule {

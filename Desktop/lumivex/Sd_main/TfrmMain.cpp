@@ -1,0 +1,446 @@
+// The main window: construction of the process-wide objects, the first
+// activation, the message map, the command lines and the close order.
+#include "TfrmMain.h"
+
+#include <windows.h>
+
+#include <cstring>
+
+#include "ForwardedCommandLine.h"
+#include "LumivexGlobals.h"
+#include "ProgramFolder.h"
+#include "TChildActionTarget.h"
+#include "TModuleDll.h"
+#include "TModuleUtil.h"
+#include "TModules.h"
+#include "TOTDR.h"
+#include "TRef.h"
+#include "TStringResource.h"
+#include "TTH.h"
+#include "sor/TLenUnit.h"
+#include "utility/TIni.h"
+#include "utility/TLogFile.h"
+#include "vcl/FormatSettings.h"
+#include "vcl/TApplication.h"
+#include "vcl/TTimer.h"
+#include "win/shellapi.h"
+
+using namespace vcl;
+
+TfrmMain* frmMain = nullptr;
+
+namespace {
+
+constexpr UINT WM_CONNECT_DEVICE = WM_USER + 35;
+
+UnicodeString TableText(int id)
+{
+  return StringResource != nullptr ? StringResource->GetString(id) : UnicodeString();
+}
+
+bool FolderHasEntries(const UnicodeString& folder)
+{
+  WIN32_FIND_DATAW found{};
+  HANDLE search = FindFirstFileW((folder + u"*.*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE)
+    return false;
+  FindClose(search);
+  return true;
+}
+
+}  // namespace
+
+TfrmMain::TfrmMain(TComponent* AOwner) : TForm(AOwner)
+{
+  frmMain = this;
+  SetCaption(u"Lumivex");
+  SetPosition(poDesigned);
+  SetBounds(0, 0, 1024, 740);
+  SetFormStyle(fsMDIForm);
+  CreateActions();
+  CreateRibbon();
+  CreateLayout();
+
+  // The command line's state and marks start clear.
+  cmdTarget_.ReflectIniPath = ProgramFolderPath() + u"etc_gui\\reflect.ini";
+  cmdTarget_.FirstActivationDone = [this] { return firstActivationDone_; };
+  cmdTarget_.PostConnect = [this] { PostMessageW(Handle(), WM_CONNECT_DEVICE, 0, 0); };
+  cmdTarget_.CheckDeviceOn = [this] { prefs_.CheckDevice = 1; };
+  cmdTarget_.SetCaption = [this](const UnicodeString& caption) { SetCaption(caption); };
+  cmdTarget_.OpenModuleFile = [this](const UnicodeString& name) { OpenModuleFile(name); };
+  cmdTarget_.OpenPdfFile = [this](const UnicodeString& name) { OpenPdfFile(name); };
+  cmdTarget_.OpenTraceFile = [this](const UnicodeString& name) { OpenTraceFile(name); };
+
+  FileOpenTimer = new TTimer(this);
+  FileOpenTimer->SetEnabled(false);
+  FileOpenTimer->SetInterval(200);
+  FileOpenTimer->OnTimer = [this](TObject* s) { FileOpenTimerTimer(s); };
+  DecimalSeparator = u'.';
+  Application->OnHint = [this](TObject* s) { ShowHint(s); };
+
+  StringResource = new TStringResource();
+  traceBuffer_ = std::make_unique<TRef>();
+  template_ = std::make_unique<TRef>();
+  thermoTemplate_ = std::make_unique<TRef>();
+  for (TRef* store : {traceBuffer_.get(), template_.get(), thermoTemplate_.get()})
+    store->Empty = 1;
+
+  CreateProcessObjects();
+  colors_.Load();
+  prefs_.Read();
+  ReadProgramSettings();
+  EnableTraceControls(false);
+  // The tab the ribbon opens on asks for no regime.
+  lastRegime_ = 0;
+
+  OnActivate = [this](TObject* s) { FormActivate(s); };
+  OnShow = [this](TObject* s) { FormShow(s); };
+  OnCloseQuery = [this](TObject* s, bool& canClose) { FormCloseQuery(s, canClose); };
+  OnClose = [this](TObject* s, TCloseAction& action) { FormClose(s, action); };
+}
+
+TfrmMain::~TfrmMain()
+{
+  if (frmMain == this)
+    frmMain = nullptr;
+}
+
+void TfrmMain::CreateProcessObjects()
+{
+  const UnicodeString folder = ProgramFolderPath();
+  LogFile = new TLogFile(AnsiString(folder + u"share\\reflect.log").c_str(), false, 0);
+  LenUnit = new TLenUnit();
+  thresholds_ = std::make_unique<TTH>(AnsiString(folder + u"etc\\ThresH.ini").c_str());
+  instrument_ = std::make_unique<TOTDR>();
+  Modules = new TModules(folder);
+  Modules->Util()->Preferences = &prefs_;
+}
+
+void TfrmMain::ReadProgramSettings()
+{
+  TIni ini(AnsiString(ProgramFolderPath() + u"etc_gui\\reflect.ini").c_str());
+  ini.Load();
+  firstActivationPending_ = true;
+  TIniSection* common = ini.AddSection("common");
+  LogFile->SetLevelMask(static_cast<uint32_t>(common->GetInt("loglevel", 0)));
+  TIniSection* modules = ini.AddSection("modules");
+  // Nothing configured, nothing to load (and no box about it).
+  const AnsiString autoName = modules->GetString("auto", "");
+  if (!autoName.IsEmpty())
+    Modules->Loader()->LoadAuto(autoName.ToUnicode());
+  const AnsiString infoName = modules->GetString("info", "");
+  if (!infoName.IsEmpty())
+    Modules->Loader()->LoadInfo(infoName.ToUnicode());
+  LoadLanguage();
+  excelAllowed_ = common->GetInt("excel", 0) != 0;
+}
+
+void TfrmMain::CreateLayout()
+{
+  statusBar_ = new TStatusBar(this);
+  statusBar_->SetParent(this);
+  for (int width : {220, 40, 220, 300})
+    statusBar_->Panels()->Add()->SetWidth(width);
+
+  DockPanelLeft = new TPanel(this);
+  DockPanelLeft->SetParent(this);
+  DockPanelLeft->SetAlign(alLeft);
+  DockPanelLeft->SetWidth(0);
+  DockPanelLeft->SetBevelOuter(bvNone);
+  Splitter2 = new TSplitter(this);
+  Splitter2->SetParent(this);
+  Splitter2->SetAlign(alLeft);
+  Splitter2->SetWidth(3);
+
+  DockPanelRight = new TPanel(this);
+  DockPanelRight->SetParent(this);
+  DockPanelRight->SetAlign(alRight);
+  DockPanelRight->SetWidth(prefs_.EPS[3]);
+  DockPanelRight->SetBevelOuter(bvNone);
+  Splitter1 = new TSplitter(this);
+  Splitter1->SetParent(this);
+  Splitter1->SetAlign(alRight);
+  Splitter1->SetWidth(3);
+
+  // The events table and the trace list come with the trace windows; their
+  // places in the dock are kept.
+  EventsTablePanel = new TPanel(this);
+  EventsTablePanel->SetParent(DockPanelRight);
+  EventsTablePanel->SetAlign(alTop);
+  EventsTablePanel->SetHeight(prefs_.EPS[4]);
+  EventsTablePanel->SetBevelOuter(bvLowered);
+  RightPanelHorzSplitter = new TSplitter(this);
+  RightPanelHorzSplitter->SetParent(DockPanelRight);
+  RightPanelHorzSplitter->SetAlign(alTop);
+  RightPanelHorzSplitter->SetHeight(3);
+  RightPanelHorzSplitter->SetTop(EventsTablePanel->Height() + 1);
+  TraceListBox = new TListBox(this);
+  TraceListBox->SetParent(DockPanelRight);
+  TraceListBox->SetAlign(alClient);
+
+  dlgPrinterSetup = new TPrinterSetupDialog(this);
+}
+
+void TfrmMain::FormShow(TObject*) { AlignRibbonGroupControls(); }
+
+void TfrmMain::FormActivate(TObject*)
+{
+  if (!firstActivationPending_)
+    return;
+  FileOpenTimer->SetEnabled(true);
+  if (prefs_.KeepPosSize) {
+    if (prefs_.WPS[0] != 0) {
+      SetWindowState(wsMaximized);
+    } else {
+      SetWindowState(wsNormal);
+      SetBounds(prefs_.WPS[1], prefs_.WPS[2], prefs_.WPS[3], prefs_.WPS[4]);
+    }
+    DockPanelRight->SetWidth(prefs_.EPS[3]);
+    EventsTablePanel->SetHeight(prefs_.EPS[4]);
+  }
+  if (prefs_.KeepWorkDir) {
+    const UnicodeString dir = prefs_.WorkDir.Pos(u":") > 0 ? prefs_.WorkDir : ProgramFolderPath() + prefs_.WorkDir;
+    const DWORD attributes = GetFileAttributesW(dir.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+      SetCurrentDirectoryW(dir.c_str());
+  }
+  if (prefs_.EnableFilesDrop)
+    DragAcceptFiles(Handle(), TRUE);
+  if (cmdState_.AutoRunMark)
+    Application->Minimize();
+  if (prefs_.CheckDevice || cmdState_.AutoRunMark || cmdState_.ConnectMark)
+    ConnectDevice();
+  if (cmdState_.AutoRunMark)
+    FindAction("actMeasAverStart")->Execute();
+  firstActivationPending_ = false;
+  ribbon_->ClearRecentItems();
+  for (int i = TRefPreferences::RecentCount - 1; i >= 0; --i)
+    if (!prefs_.RecentFiles[static_cast<size_t>(i)].IsEmpty())
+      ribbon_->AddRecentItem(prefs_.RecentFiles[static_cast<size_t>(i)]);
+  const UnicodeString folder = ProgramFolderPath();
+  FindAction("actMeasSetup")->SetEnabled(FolderHasEntries(folder + u"etc\\") && FolderHasEntries(folder + u"lib\\"));
+  firstActivationDone_ = true;
+}
+
+void TfrmMain::FormCloseQuery(TObject*, bool& CanClose)
+{
+  CanClose = true;
+  if (prefs_.ConfirmExit)
+    CanClose = MessageBoxW(Handle(), TableText(3501).c_str(), u"?", MB_TASKMODAL | MB_ICONQUESTION | MB_YESNO) == IDYES;
+}
+
+void TfrmMain::FormClose(TObject*, TCloseAction&)
+{
+  closing_ = true;
+  if (prefs_.KeepPosSize && !cmdState_.AutoRunMark) {
+    if (WindowState() == wsMaximized) {
+      prefs_.WPS[0] = 1;
+    } else {
+      prefs_.WPS = {0, Left(), Top(), Width(), Height()};
+    }
+    prefs_.EPS[3] = DockPanelRight->Width();
+    prefs_.EPS[4] = EventsTablePanel->Height();
+  }
+  if (prefs_.KeepWorkDir) {
+    char16_t dir[MAX_PATH] = {};
+    if (GetCurrentDirectoryW(MAX_PATH, dir) > 0)
+      prefs_.WorkDir = UnicodeString(dir);
+  }
+  prefs_.Write();
+  instrument_.reset();
+  thresholds_.reset();
+  delete LenUnit;
+  LenUnit = nullptr;
+  // The modules hold the log they were given: they go first.
+  delete Modules;
+  Modules = nullptr;
+  delete LogFile;
+  LogFile = nullptr;
+  traceBuffer_.reset();
+  template_.reset();
+  thermoTemplate_.reset();
+  delete StringResource;
+  StringResource = nullptr;
+}
+
+void TfrmMain::FileOpenTimerTimer(TObject*)
+{
+  if (!firstActivationDone_)
+    return;
+  FileOpenTimer->SetEnabled(false);
+  HandleCommandLine(GetCommandLineW());
+}
+
+void TfrmMain::ShowHint(TObject*) { statusBar_->Panels()->Items(3)->SetText(Application->Hint()); }
+
+void TfrmMain::SetTitle(const UnicodeString& fileName)
+{
+  const UnicodeString title = Application->Title();
+  ribbon_->SetCaption(fileName.IsEmpty() ? title : fileName + u" - " + title);
+}
+
+void TfrmMain::ResetActiveControl()
+{
+  if (TWinControl* control = ActiveControl()) {
+    control->SetEnabled(false);
+    control->SetEnabled(true);
+  }
+}
+
+void TfrmMain::EnableActiveRefBox(bool)
+{
+  // Trace boxes come with the trace windows; none to hand the keys to yet.
+}
+
+void TfrmMain::HandleCommandLine(const char16_t* commandLine)
+{
+  TCommandLineHandler handler(cmdState_, cmdTarget_);
+  handler.Handle(commandLine);
+}
+
+void TfrmMain::WndProc(TMessage& Message)
+{
+  switch (Message.Msg) {
+    case WM_COPYDATA:
+      WMCopyData(Message);
+      return;
+    case WM_DROPFILES:
+      WMDropFiles(Message);
+      return;
+    case WM_CONNECT_DEVICE:
+      WMConnectDevice(Message);
+      return;
+    default:
+      TForm::WndProc(Message);
+  }
+}
+
+void TfrmMain::WMCopyData(TMessage& Message)
+{
+  std::u16string text;
+  if (!ReadForwardedCommandLine(reinterpret_cast<const COPYDATASTRUCT*>(Message.LParam), text)) {
+    LogError('D', "forwarded command line refused:", "not a command line record");
+    Message.Result = 0;
+    return;
+  }
+  HandleCommandLine(text.c_str());
+  Application->BringToFront();
+  Message.Result = 1;
+}
+
+void TfrmMain::WMDropFiles(TMessage& Message)
+{
+  HDROP drop = reinterpret_cast<HDROP>(Message.WParam);
+  const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+  for (UINT i = 0; i < count; ++i) {
+    char16_t name[513] = {};
+    DragQueryFileW(drop, i, name, 513);
+    OpenTraceFile(UnicodeString(name));
+  }
+  DragFinish(drop);
+  Message.Result = 0;
+}
+
+void TfrmMain::WMConnectDevice(TMessage& Message)
+{
+  ConnectDevice();
+  Message.Result = 0;
+}
+
+void TfrmMain::ConnectDevice()
+{
+  // The connection needs a link library, bound by the instrument link.
+  if (instrument_ == nullptr || instrument_->Entries.Connect == nullptr)
+    LogMessage('M', "no link library bound, instrument not connected", "");
+}
+
+void TfrmMain::OpenTraceFile(const UnicodeString& name)
+{
+  pendingFiles_.push_back(name);
+  LogMessage('D', "trace file waits for a trace window:", AnsiString(name).c_str());
+}
+
+void TfrmMain::OpenPdfFile(const UnicodeString& name) { OpenTraceFile(name); }
+
+void TfrmMain::OpenModuleFile(const UnicodeString& name) { OpenTraceFile(name); }
+
+void TfrmMain::FileExit(TObject*) { Close(); }
+
+void TfrmMain::FilePrintSetup(TObject*)
+{
+  EnableActiveRefBox(false);
+  dlgPrinterSetup->Execute();
+  EnableActiveRefBox(true);
+}
+
+void TfrmMain::OnAdvancedSetupShow(TObject*)
+{
+  // The module stores the address of a text pointer in out: both locals
+  // hold a whole pointer.
+  void* in = nullptr;
+  void* out = nullptr;
+  if (instrument_ == nullptr || instrument_->CallService(14, &in, &out) == 0 || out == nullptr)
+    return;
+  const char* text = *static_cast<const char* const*>(out);
+  if (text == nullptr)
+    return;
+  const size_t length = strnlen(text, 4096);
+  const UnicodeString shown = AnsiString(std::string(text, length)).ToUnicode();
+  MessageBoxW(Handle(), shown.c_str(), u"Info", MB_OK);
+}
+
+TChildActionTarget* TfrmMain::ActiveChildTarget()
+{
+  if (MDIChildCount() == 0)
+    return nullptr;
+  return dynamic_cast<TChildActionTarget*>(ActiveMDIChild());
+}
+
+void TfrmMain::ChildActionProxyExecute(TObject* Sender)
+{
+  TChildActionTarget* target = ActiveChildTarget();
+  if (target == nullptr)
+    return;
+  try {
+    target->ChildActionExecute(dynamic_cast<TBasicAction*>(Sender));
+  } catch (...) {
+    // A failed command simply has no effect.
+  }
+}
+
+void TfrmMain::ChildActionProxyUpdate(TObject* Sender)
+{
+  auto* action = dynamic_cast<TCustomAction*>(Sender);
+  TChildActionTarget* target = ActiveChildTarget();
+  if (target == nullptr) {
+    if (action != nullptr)
+      action->SetEnabled(false);
+    return;
+  }
+  try {
+    target->ChildActionUpdate(action);
+  } catch (...) {
+  }
+}
+
+void TfrmMain::UpdateRibbon()
+{
+  // Page handlers come with the trace windows; the ribbon shows their state.
+  ribbon_->Changed();
+}
+
+void TfrmMain::RegimeChanged(int regime)
+{
+  if (regime != 0 || inRegimeChange_)
+    return;
+  inRegimeChange_ = true;
+  if (LenUnit != nullptr)
+    LenUnit->SetType(prefs_.DistanceUnit);
+  inRegimeChange_ = false;
+}
+
+TCustomAction* TfrmMain::FindAction(const char* name) const
+{
+  const auto found = actions_.find(name);
+  return found != actions_.end() ? found->second : nullptr;
+}

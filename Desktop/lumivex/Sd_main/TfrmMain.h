@@ -1,0 +1,140 @@
+// The main window of the desktop program: an MDI frame with the ribbon,
+// status bar and docks; it owns the process-wide objects, takes its own and
+// forwarded command lines, and closes in a fixed order.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "TCommandLineHandler.h"
+#include "TRefPreferences.h"
+#include "TViewColors.h"
+#include "vcl/ActnList.h"
+#include "vcl/ActnMan.h"
+#include "vcl/ComCtrls.h"
+#include "vcl/Dialogs.h"
+#include "vcl/ExtCtrls.h"
+#include "vcl/Forms.h"
+#include "vcl/Ribbon.h"
+#include "vcl/StdCtrls.h"
+
+class TOTDR;
+class TRef;
+class TTH;
+class TChildActionTarget;
+struct RibbonItemDef;
+
+class TfrmMain : public vcl::TForm {
+public:
+  explicit TfrmMain(vcl::TComponent* AOwner);
+  ~TfrmMain() override;
+
+  // Tab indexes of the ribbon.
+  enum { tabEventMarkers, tabTwoMarkers, tabOrl, tabAnalysis, tabTrace, tabCompare, tabView, tabMeasurement,
+         tabSettings, tabBatch, tabCount };
+
+  void HandleCommandLine(const char16_t* commandLine);
+  void SetTitle(const vcl::UnicodeString& fileName);
+  void ResetActiveControl();
+  void EnableActiveRefBox(bool on);
+  void EnableTraceControls(bool enable);
+  void LoadLanguage();
+  void AlignRibbonGroupControls();
+  void RegimeChanged(int regime);
+  void UpdateRibbon();
+  bool IsClosing() const { return closing_; }
+  int GetLastRegime() const { return lastRegime_; }
+  bool IsEventMarkersPageActive() const { return ribbon_->TabIndex() == tabEventMarkers; }
+
+  vcl::TCustomAction* FindAction(const char* name) const;
+  vcl::TRibbon* Ribbon() const { return ribbon_; }
+  vcl::TActionList* Actions() const { return actionList_; }
+  vcl::TActionManager* RibbonActionManager() const { return ribbonActions_; }
+  vcl::TStatusBar* StatusBar() const { return statusBar_; }
+  TRefPreferences& Preferences() { return prefs_; }
+  TViewColors& ViewColors() { return colors_; }
+  const TCommandLineState& CommandLineState() const { return cmdState_; }
+  // Traces named on a command line or dropped, waiting for the trace windows.
+  const std::vector<vcl::UnicodeString>& PendingFiles() const { return pendingFiles_; }
+  TChildActionTarget* ActiveChildTarget();
+  TOTDR* Instrument() const { return instrument_.get(); }
+
+  vcl::TPanel* DockPanelLeft = nullptr;
+  vcl::TPanel* DockPanelRight = nullptr;
+  vcl::TSplitter* Splitter1 = nullptr;
+  vcl::TSplitter* Splitter2 = nullptr;
+  vcl::TSplitter* RightPanelHorzSplitter = nullptr;
+  vcl::TPanel* EventsTablePanel = nullptr;
+  vcl::TListBox* TraceListBox = nullptr;
+  vcl::TTimer* FileOpenTimer = nullptr;
+  vcl::TPrinterSetupDialog* dlgPrinterSetup = nullptr;
+
+protected:
+  void WndProc(vcl::TMessage& Message) override;
+
+private:
+  // Construction steps.
+  void CreateActions();
+  void CreateRibbon();
+  void CreateLayout();
+  void CreateProcessObjects();
+  void ReadProgramSettings();
+  void BuildGroup(vcl::TRibbonGroup* group, const RibbonItemDef* items, int count);
+
+  // Handlers.
+  void FormActivate(vcl::TObject* Sender);
+  void FormShow(vcl::TObject* Sender);
+  void FormCloseQuery(vcl::TObject* Sender, bool& CanClose);
+  void FormClose(vcl::TObject* Sender, vcl::TCloseAction& Action);
+  void FileOpenTimerTimer(vcl::TObject* Sender);
+  void ShowHint(vcl::TObject* Sender);
+  void BrantelRibbonTabChange(vcl::TObject* Sender, int NewIndex, int OldIndex, bool& AllowChange);
+  void ChildActionProxyExecute(vcl::TObject* Sender);
+  void ChildActionProxyUpdate(vcl::TObject* Sender);
+  void FileExit(vcl::TObject* Sender);
+  void FilePrintSetup(vcl::TObject* Sender);
+  void OnAdvancedSetupShow(vcl::TObject* Sender);
+  void WMCopyData(vcl::TMessage& Message);
+  void WMDropFiles(vcl::TMessage& Message);
+  void WMConnectDevice(vcl::TMessage& Message);
+  void OpenTraceFile(const vcl::UnicodeString& name);
+  void OpenPdfFile(const vcl::UnicodeString& name);
+  void OpenModuleFile(const vcl::UnicodeString& name);
+  void ConnectDevice();
+  void LoadPageStrings();
+  void DeactivatePage(int index);
+  void ActivatePage(int index);
+
+  vcl::TActionList* actionList_ = nullptr;
+  vcl::TActionManager* ribbonActions_ = nullptr;
+  vcl::TRibbon* ribbon_ = nullptr;
+  vcl::TStatusBar* statusBar_ = nullptr;
+  std::map<std::string, vcl::TCustomAction*> actions_;
+  std::map<std::string, vcl::TControl*> valueControls_;
+  std::vector<vcl::TRibbonGroup*> groups_;
+  std::vector<std::pair<vcl::TRibbonGroup*, int>> groupIds_;
+  std::vector<vcl::TRibbonTabItem*> tabs_;
+
+  TViewColors colors_;
+  TRefPreferences prefs_;
+  TCommandLineState cmdState_;
+  TCommandLineTarget cmdTarget_;
+  std::unique_ptr<TRef> traceBuffer_;
+  std::unique_ptr<TRef> template_;
+  std::unique_ptr<TRef> thermoTemplate_;
+  std::unique_ptr<TTH> thresholds_;
+  std::unique_ptr<TOTDR> instrument_;
+  std::vector<vcl::UnicodeString> pendingFiles_;
+
+  bool firstActivationPending_ = false;
+  bool firstActivationDone_ = false;
+  bool closing_ = false;
+  bool excelAllowed_ = false;
+  bool inRegimeChange_ = false;
+  int lastRegime_ = 0;
+  vcl::UnicodeString measuredNameFormat_;
+};
+
+extern TfrmMain* frmMain;

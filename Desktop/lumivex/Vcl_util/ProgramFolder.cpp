@@ -1,0 +1,11 @@
+#include "ProgramFolder.h"
+
+#include "win/path.h"
+
+vcl::UnicodeString ProgramFolderPath()
+{
+  std::u16string path = win::ToWindowsPath(win::ProgramFolder());
+  if (path.empty() || path.back() != u'\\')
+    path.push_back(u'\\');
+  return vcl::UnicodeString(path);
+}

@@ -1,0 +1,142 @@
+#include "TModuleDll.h"
+
+#include <clocale>
+#include <thread>
+
+#include "LumivexGlobals.h"
+#include "TOTDR.h"
+#include "TStringResource.h"
+#include "vcl/AnsiString.h"
+#include "vcl/FormatSettings.h"
+
+using vcl::AnsiString;
+using vcl::UnicodeString;
+
+namespace {
+
+using DllInitFunction = void (*)(TLogFile*);
+
+// Libraries may change the number format when they load; the program reads
+// and writes numbers with '.'.
+void RestoreDecimalPoint()
+{
+  vcl::FormatSettings.DecimalSeparator = u'.';
+  std::setlocale(LC_NUMERIC, "C");
+}
+
+void* Entry(HMODULE module, const char* name)
+{
+  return reinterpret_cast<void*>(GetProcAddress(module, name));
+}
+
+}  // namespace
+
+TModuleDll::TModuleDll(const UnicodeString& baseFolder) : base_(baseFolder) {}
+
+TModuleDll::~TModuleDll() { FreeAll(); }
+
+UnicodeString TModuleDll::MakePath(const char16_t* subfolder, const UnicodeString& name) const
+{
+  if (name.Pos(u":") > 0)
+    return name;
+  return base_ + subfolder + name;
+}
+
+bool TModuleDll::LoadModule(TSlot slot, const UnicodeString& path, bool showError, bool init)
+{
+  if (handles_[slot] != nullptr) {
+    FreeLibrary(handles_[slot]);
+    handles_[slot] = nullptr;
+  }
+  HMODULE module = LoadLibraryW(path.c_str());
+  const AnsiString narrowPath(path);
+  if (module == nullptr) {
+    if (showError) {
+      const UnicodeString text = StringResource ? StringResource->GetString(3204)
+                                                : UnicodeString(u"Can't load file.\nSome features are disabled.");
+      MessageBoxW(nullptr, text.c_str(), path.c_str(), MB_TASKMODAL | MB_ICONERROR | MB_OK);
+      LogError('M', "error loading module:", narrowPath.c_str());
+    }
+    RestoreDecimalPoint();
+    return false;
+  }
+  handles_[slot] = module;
+  if (init) {
+    if (auto dllInit = reinterpret_cast<DllInitFunction>(GetProcAddress(module, "_DllInit")))
+      dllInit(LogFile);
+  }
+  RestoreDecimalPoint();
+  LogMessage('M', "module loaded:", narrowPath.c_str());
+  return true;
+}
+
+bool TModuleDll::LoadAuto(const UnicodeString& name)
+{
+  autoService_ = nullptr;
+  if (!LoadModule(slAuto, MakePath(u"lib\\", name), false, true) &&
+      !LoadModule(slAuto, MakePath(u"lib_gui\\", name), true, true))
+    return false;
+  autoService_ = reinterpret_cast<TModuleService>(GetProcAddress(handles_[slAuto], "_ServiceFunction"));
+  return true;
+}
+
+bool TModuleDll::LoadInfo(const UnicodeString& name)
+{
+  infoService_ = nullptr;
+  if (!LoadModule(slInfo, MakePath(u"lib_gui\\", name), true, true))
+    return false;
+  infoService_ = reinterpret_cast<TModuleService>(GetProcAddress(handles_[slInfo], "_ServiceFunction"));
+  return true;
+}
+
+bool TModuleDll::LoadLink(const UnicodeString& name, TOTDR* instrument)
+{
+  if (!LoadModule(slLink, MakePath(u"lib\\", name), true, true))
+    return false;
+  instrument->Entries.Connect = Entry(handles_[slLink], "_Connect");
+  instrument->Entries.GetDevInfo = Entry(handles_[slLink], "_GetDevInfo");
+  return true;
+}
+
+bool TModuleDll::LoadMeasModule(const UnicodeString& name, TOTDR* instrument)
+{
+  if (!LoadModule(slMeas, MakePath(u"lib\\", name), true, true))
+    return false;
+  HMODULE m = handles_[slMeas];
+  instrument->Entries.InitDevice = Entry(m, "_InitDevice");
+  instrument->Entries.InitMeasure = Entry(m, "_InitMeasure");
+  instrument->Entries.MeasFull = Entry(m, "_MeasFull");
+  instrument->Entries.MeasStep = Entry(m, "_MeasStep");
+  instrument->Entries.Service = reinterpret_cast<TOTDREntries::ServiceFunction>(Entry(m, "_ServiceFunction"));
+  instrument->Entries.SetCooling = Entry(m, "_SetCooling");
+  return true;
+}
+
+void TModuleDll::FreeAll()
+{
+  for (TSlot slot : {slAuto, slInfo, slMeas}) {
+    if (handles_[slot] != nullptr) {
+      FreeLibrary(handles_[slot]);
+      handles_[slot] = nullptr;
+    }
+  }
+  autoService_ = nullptr;
+  infoService_ = nullptr;
+  HMODULE link = handles_[slLink];
+  handles_[slLink] = nullptr;
+  if (link == nullptr)
+    return;
+  if (unloadEvent_ == nullptr) {
+    FreeLibrary(link);
+    return;
+  }
+  // The link library may still serve a closing port: it goes once the
+  // event is set, or after five seconds.
+  HANDLE event = unloadEvent_;
+  unloadEvent_ = nullptr;
+  std::thread([event, link] {
+    WaitForSingleObject(event, 5000);
+    FreeLibrary(link);
+    CloseHandle(event);
+  }).detach();
+}

@@ -1,0 +1,206 @@
+// Open traces: the colours and current index of a window's list, its
+// limits, the own-trace lookups, copies, and the event filter.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "TEventFilter.h"
+#include "TRef.h"
+#include "TRefList.h"
+#include "sor/TSorData.h"
+#include "vcl/Exception.h"
+
+namespace {
+
+constexpr vcl::TColor Navy = 0x800000, Green = 0x008000, Maroon = 0x000080, Purple = 0x800080, Gray = 0x808080,
+                      Olive = 0x008080, Black = 0x000000, Teal = 0x808000;
+
+class RefListTest : public ::testing::Test {
+protected:
+  void SetUp() override { TraceColorTable = InitialTraceColors; }
+  void TearDown() override { TraceColorTable = InitialTraceColors; }
+  void Fill(int n)
+  {
+    for (int i = 0; i < n; ++i)
+      ASSERT_TRUE(list.Add(new TRef()));
+  }
+  TRefList list;
+};
+
+}  // namespace
+
+TEST_F(RefListTest, EightTracesTakeTheTableAndANinthIsRefused)
+{
+  Fill(8);
+  const vcl::TColor expected[] = {Navy, Green, Maroon, Purple, Gray, Olive, Black, Teal};
+  for (int i = 0; i < 8; ++i)
+    EXPECT_EQ(list.Items(i)->Color, expected[i]);
+  auto ninth = std::make_unique<TRef>();
+  EXPECT_FALSE(list.CanAdd());
+  EXPECT_FALSE(list.Add(ninth.get()));
+  EXPECT_FALSE(list.Insert(ninth.get(), 3));
+  EXPECT_EQ(list.Count(), 8);
+}
+
+TEST_F(RefListTest, DeleteRotatesTheSharedTable)
+{
+  Fill(3);
+  list.Delete(1);
+  EXPECT_EQ(list.Items(0)->Color, Navy);
+  EXPECT_EQ(list.Items(1)->Color, Maroon);
+  ASSERT_TRUE(list.Add(new TRef()));
+  EXPECT_EQ(list.Items(2)->Color, Purple);
+  const std::array<vcl::TColor, 8> rotated{Navy, Maroon, Purple, Gray, Olive, Black, Teal, Green};
+  EXPECT_EQ(TraceColorTable, rotated);
+}
+
+TEST_F(RefListTest, DeleteKeepsTheBaseTraceAndMovesTheCurrentIndex)
+{
+  Fill(5);
+  struct Case {
+    int current;
+    int deleted;
+    int count;
+    int currentAfter;
+  };
+  const Case cases[] = {{3, 3, 4, 2}, {3, 1, 4, 3}, {2, 0, 5, 2}, {2, -1, 5, 2}, {2, -7, 5, 2}, {2, 5, 5, 2}};
+  for (const Case& c : cases) {
+    TRefList l;
+    for (int i = 0; i < 5; ++i)
+      l.Add(new TRef());
+    l.CurrentIndex = c.current;
+    l.Delete(c.deleted);
+    EXPECT_EQ(l.Count(), c.count) << c.deleted;
+    EXPECT_EQ(l.CurrentIndex, c.currentAfter) << c.deleted;
+    TraceColorTable = InitialTraceColors;
+  }
+}
+
+TEST_F(RefListTest, InsertTakesTheFirstFreeColourAndHoldsItsIndex)
+{
+  Fill(2);  // navy, green
+  auto* inserted = new TRef();
+  ASSERT_TRUE(list.Insert(inserted, -4));
+  EXPECT_EQ(list.Items(0), inserted);
+  EXPECT_EQ(inserted->Color, Maroon);
+  auto* last = new TRef();
+  ASSERT_TRUE(list.Insert(last, 99));
+  EXPECT_EQ(list.Items(3), last);
+  EXPECT_EQ(last->Color, Purple);
+}
+
+TEST_F(RefListTest, OwnTracesAndNames)
+{
+  Fill(3);
+  list.Items(1)->IsCopy = 1;
+  list.Items(0)->FileName = u"C:\\Data\\One.sor";
+  list.Items(2)->FileName = u"C:\\Data\\Two.sor";
+  EXPECT_EQ(list.OwnCount(), 2);
+  EXPECT_EQ(list.GetOwn(1), list.Items(2));
+  EXPECT_EQ(list.GetOwn(5), list.Items(0));
+  EXPECT_EQ(list.IndexOfFileName("c:\\data\\TWO.SOR"), 2);
+  EXPECT_EQ(list.IndexOfFileName("C:\\Data\\Three.sor"), -1);
+  TRefList empty;
+  EXPECT_THROW(empty.GetOwn(0), vcl::EListError);
+}
+
+namespace {
+
+// A trace with thresholds LT 0.2 dB and RT 40 dB and the given events.
+struct Event {
+  const char* code;
+  int loss;         // 0.001 dB
+  int reflectance;  // 0.001 dB
+};
+
+void SetEvents(TSorData& data, std::initializer_list<Event> events)
+{
+  data.FixedParameters->LT = 200;
+  data.FixedParameters->RT = 40000;
+  for (const Event& e : events) {
+    auto* record = new TSorBlockKeyEvents1E();
+    record->EC = e.code;
+    record->ReadLoss = e.loss;
+    record->EL = static_cast<int16_t>(e.loss);
+    record->ER = e.reflectance;
+    data.KeyEvents->Events.Add(record);
+  }
+  data.KeyEvents->TNKE = static_cast<int16_t>(data.KeyEvents->Events.Count());
+}
+
+}  // namespace
+
+TEST(EventFilter, ThresholdsCodesAndTheMap)
+{
+  TRef ref;
+  SetEvents(*ref.Data, {
+                           {"0F9999", 0, 0},        // 0: first, always shown
+                           {"0F9999", 200, 0},      // 1: loss = LT: hidden
+                           {"0F9999", 201, 0},      // 2: above LT: shown
+                           {"1F9999", 100, -40000}, // 3: reflectance = -RT: hidden
+                           {"1F9999", 100, -39999}, // 4: stronger: shown
+                           {"0D9999", 0, 0},        // 5: 'D' shown
+                           {"0O9999", 0, 0},        // 6: 'O' shown
+                           {"0F9999", -300, 0},     // 7: a gainer counts as small: hidden
+                           {"2E9999", 0, 0},        // 8: end
+                       });
+  TEventFilter& filter = *ref.GetEventFilter();
+  filter.Update();
+  EXPECT_EQ(filter.GetCount(), 9);
+  for (int n = 0; n < 9; ++n)
+    EXPECT_EQ(filter.GetShownIndex(n), n);
+
+  filter.Enable();
+  const int expectedMap[] = {0, -1, 1, -1, 2, 3, 4, -1, 5};
+  for (int n = 0; n < 9; ++n)
+    EXPECT_EQ(filter.GetShownIndex(n), expectedMap[n]) << n;
+  EXPECT_EQ(filter.GetCount(), 6);
+  const int shown[] = {0, 2, 4, 5, 6, 8};
+  for (int p = 0; p < 6; ++p)
+    EXPECT_EQ(filter.GetEventIndex(p), shown[p]);
+  EXPECT_EQ(filter.GetEvent(1), ref.Data->KeyEvents->Events.At(2));
+  EXPECT_EQ(filter.GetShownIndex(9), -1);
+  EXPECT_EQ(filter.GetShownIndex(-1), -1);
+  EXPECT_EQ(filter.GetEventIndex(-1), -1);
+  EXPECT_EQ(filter.GetEvent(6), nullptr);
+
+  filter.Disable();
+  EXPECT_EQ(filter.GetCount(), 9);
+}
+
+TEST(EventFilter, TheFirstEventIsShownBelowBothThresholdsAndNoEventsGiveEmptyLists)
+{
+  TRef ref;
+  SetEvents(*ref.Data, {{"0F9999", 0, 0}, {"0F9999", 0, 0}});
+  ref.GetEventFilter()->Enable();
+  EXPECT_EQ(ref.GetEventFilter()->GetCount(), 1);
+  EXPECT_EQ(ref.GetEventFilter()->GetShownIndex(0), 0);
+
+  TRef none;
+  none.GetEventFilter()->Enable();
+  EXPECT_EQ(none.GetEventFilter()->GetCount(), 0);
+  EXPECT_EQ(none.GetEventFilter()->GetEventIndex(0), -1);
+  EXPECT_EQ(none.GetEventFilter()->GetShownIndex(0), -1);
+}
+
+TEST(Ref, AssignIntoAStoreCopiesDeeplyAndShowsTheEventsAtOnce)
+{
+  TRef source(u"C:\\a.sor");
+  source.Color = 0x123456;
+  source.Description = u"span 7";
+  SetEvents(*source.Data, {{"0F9999", 0, 0}, {"1E9999", 500, -20000}});
+  TRef store;
+  store.Empty = 1;
+  store.Hidden = 1;
+  store.Assign(&source);
+  EXPECT_EQ(store.Empty, 0);
+  EXPECT_EQ(store.Hidden, 1);
+  EXPECT_EQ(store.FileName, u"C:\\a.sor");
+  EXPECT_EQ(store.Color, 0x123456u);
+  EXPECT_EQ(store.GetEventFilter()->GetCount(), 2);
+  EXPECT_NE(store.Data->KeyEvents->Events.At(0), source.Data->KeyEvents->Events.At(0));
+  store.Clear();
+  EXPECT_EQ(store.FileName, u"C:\\a.sor");
+  EXPECT_EQ(store.Color, 0u);
+  EXPECT_EQ(store.Description, u"");
+}

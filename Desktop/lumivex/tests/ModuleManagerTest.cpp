@@ -1,0 +1,256 @@
+// Loading the run-time libraries by name (lib/ then lib_gui/, names with a
+// drive, libraries without _DllInit, a failing and a throwing module), the
+// real "auto" module on a synthetic trace, the fibre connection check and
+// the settings chosen from a probe trace.
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+
+#include "FrameFixture.h"
+#include "LumivexGlobals.h"
+#include "SyntheticTrace.h"
+#include "TAutoData.h"
+#include "TModuleDll.h"
+#include "TModules.h"
+#include "TOTDR.h"
+#include "TRef.h"
+#include "sor/TSorData.h"
+#include "utility/TLogFile.h"
+#include "vcl/FormatSettings.h"
+#include "win/MessageBoxScript.h"
+
+using vcl::UnicodeString;
+using win::user::MessageBoxScript;
+
+namespace {
+
+class ModulesTest : public ProgramFolderTest {
+protected:
+  void SetUp() override
+  {
+    ProgramFolderTest::SetUp();
+    MessageBoxScript::Reset();
+    log = std::make_unique<TLogFile>("C:\\Lumivex\\share\\reflect.log", true, 0);
+    LogFile = log.get();
+  }
+  void TearDown() override
+  {
+    modules.reset();
+    LogFile = nullptr;
+    log.reset();
+    MessageBoxScript::Reset();
+    ProgramFolderTest::TearDown();
+  }
+  void Install(const char* fixture, const std::string& relative)
+  {
+    std::filesystem::copy_file(fixture, Host(relative), std::filesystem::copy_options::overwrite_existing);
+  }
+  TModules& Modules()
+  {
+    if (!modules)
+      modules = std::make_unique<TModules>(Folder());
+    return *modules;
+  }
+  std::unique_ptr<TLogFile> log;
+  std::unique_ptr<TModules> modules;
+};
+
+}  // namespace
+
+TEST_F(ModulesTest, PathsOfNames)
+{
+  TModuleDll loader(Folder());
+  EXPECT_EQ(loader.MakePath(u"lib\\", u"auto.dll"), u"C:\\Lumivex\\lib\\auto.dll");
+  EXPECT_EQ(loader.MakePath(u"lib\\", u"C:\\x\\auto.dll"), u"C:\\x\\auto.dll");
+}
+
+TEST_F(ModulesTest, AutoIsLookedUpInLibThenLibGui)
+{
+  Install(FIXTURE_FULL, "lib_gui/auto.so");
+  ASSERT_TRUE(Modules().Loader()->LoadAuto(u"auto.dll"));
+  EXPECT_TRUE(MessageBoxScript::Asked().empty());  // the first try is silent
+  EXPECT_EQ(Modules().DoAuto(99, nullptr, 0), 3);   // _DllInit ran with the log
+  EXPECT_EQ(Modules().DoAuto(1, nullptr, -1), 100);
+
+  // lib/ first: a library there without _DllInit wins and is still bound.
+  modules.reset();
+  Install(FIXTURE_NOINIT, "lib/auto.so");
+  ASSERT_TRUE(Modules().Loader()->LoadAuto(u"auto.dll"));
+  EXPECT_EQ(Modules().DoAuto(99, nullptr, 0), 0);
+  EXPECT_EQ(Modules().DoAuto(2, nullptr, 5), 107);
+}
+
+TEST_F(ModulesTest, ANameWithADriveIsLoadedAsItStands)
+{
+  std::filesystem::create_directories(root_ / "C" / "x");
+  std::filesystem::copy_file(FIXTURE_FULL, root_ / "C" / "x" / "auto.so");
+  ASSERT_TRUE(Modules().Loader()->LoadAuto(u"C:\\x\\auto.dll"));
+  EXPECT_EQ(Modules().DoAuto(0, nullptr, 1), 101);
+}
+
+TEST_F(ModulesTest, AFailedLoadIsReportedAndLeavesTheSlotEmpty)
+{
+  MessageBoxScript::QueueAnswer(IDOK);
+  vcl::FormatSettings.DecimalSeparator = u',';
+  EXPECT_FALSE(Modules().Loader()->LoadAuto(u"none.dll"));
+  EXPECT_EQ(vcl::FormatSettings.DecimalSeparator, u'.');
+  const auto asked = MessageBoxScript::Asked();
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].caption, u"C:\\Lumivex\\lib_gui\\none.dll");
+  EXPECT_EQ(asked[0].text, u"Can't load file.\nSome features are disabled.");
+  EXPECT_EQ(Modules().DoAuto(0, nullptr, 0), 0);
+  log.reset();
+  LogFile = nullptr;
+  EXPECT_NE(Read("share/reflect.log").find("error loading module:"), std::string::npos);
+}
+
+TEST_F(ModulesTest, EveryLoadPutsTheDecimalPointBack)
+{
+  Install(FIXTURE_FULL, "lib/auto.so");
+  vcl::FormatSettings.DecimalSeparator = u',';
+  ASSERT_TRUE(Modules().Loader()->LoadAuto(u"auto.dll"));
+  EXPECT_EQ(vcl::FormatSettings.DecimalSeparator, u'.');
+  EXPECT_STREQ(std::localeconv()->decimal_point, ".");
+}
+
+TEST_F(ModulesTest, AThrowingModuleAnswersZeroAndIsLogged)
+{
+  Install(FIXTURE_THROWS, "lib/auto.so");
+  ASSERT_TRUE(Modules().Loader()->LoadAuto(u"auto.dll"));
+  EXPECT_EQ(Modules().DoAuto(0, nullptr, 0), 0);
+  log.reset();
+  LogFile = nullptr;
+  EXPECT_NE(Read("share/reflect.log").find("error doing auto."), std::string::npos);
+}
+
+TEST_F(ModulesTest, InfoAndMeasurementModulesBindTheirEntries)
+{
+  Install(FIXTURE_FULL, "lib_gui/info.so");
+  Install(FIXTURE_NOINIT, "lib/meas.so");
+  ASSERT_TRUE(Modules().Loader()->LoadInfo(u"info.dll"));
+  EXPECT_NE(Modules().Loader()->InfoService(), nullptr);
+  TOTDR otdr;
+  ASSERT_TRUE(Modules().Loader()->LoadMeasModule(u"meas.dll", &otdr));
+  EXPECT_NE(otdr.Entries.Service, nullptr);
+  EXPECT_EQ(otdr.Entries.InitDevice, nullptr);  // not exported
+  int in = 4;
+  EXPECT_EQ(otdr.CallService(11, &in, nullptr), 115);
+  // The loader frees everything; running it again frees nothing twice.
+  Modules().Loader()->FreeAll();
+  Modules().Loader()->FreeAll();
+  EXPECT_EQ(Modules().Loader()->Handle(TModuleDll::slInfo), nullptr);
+  EXPECT_EQ(Modules().Loader()->InfoService(), nullptr);
+  TRef trace;
+  EXPECT_FALSE(Modules().DoInfo(&trace, nullptr, false));
+}
+
+TEST_F(ModulesTest, TheAutoModuleAnalysesATrace)
+{
+  Install(AUTO_MODULE, "lib/auto.so");
+  ASSERT_TRUE(Modules().Loader()->LoadAuto(u"auto.dll"));
+  LinkDescription link;
+  std::string error;
+  ASSERT_TRUE(LoadLinkDescription(std::string(LINK_DATA) + "/short-1310-clean.link", link, error)) << error;
+  TSorData trace;
+  FillSorData(AcquireSyntheticTrace(link), 1700000000u, 1700000000, trace);
+  trace.KeyEvents->Events.Clear();
+  trace.KeyEvents->TNKE = 0;
+  TAutoData data;
+  data.trace = &trace;
+  EXPECT_EQ(Modules().DoAuto(0, &data, 0), 1);
+  // Splice, connector and end at least, the end near 2 km.
+  ASSERT_GE(trace.KeyEvents->Events.Count(), 3);
+  const TSorBlockKeyEvents1E* end = trace.KeyEvents->Events.At(trace.KeyEvents->Events.Count() - 1);
+  EXPECT_EQ(end->EC.c_str()[1], 'E');
+  // An unknown code leaves the trace alone.
+  EXPECT_EQ(Modules().DoAuto(7, &data, 0), 0);
+}
+
+TEST(AutoMeasurementChoice, TheNumbersOfAProbe)
+{
+  struct Case {
+    double endKm;
+    int probe;
+    char unit;
+    double range;
+    int aver;
+    double pulse;
+  };
+  const Case cases[] = {
+      {30, 0, 'S', 80, 8, 300},     // r 48: 80 km, 8 s; r/2 24: 300 ns
+      {30, 1, 'S', 160, 32, 3000},  // second probe: r/2 24 < 60
+      {30, 1, 'M', 80, 32, 1000},   // limits of unit M
+      {1, 0, 'S', 2, 4, 30},        // r 1.6
+      {5, 0, 'S', 10, 4, 30},       // r 8: 10 km; r/2 4 < 5
+      {5, 0, 'M', 10, 4, 100},      // 3.5 < r/2 < 10 on unit M
+      {60, 0, 'S', 120, 8, 10000},  // r 96, r/2 48 > 40
+      {200, 0, 'S', 240, 32, 10000},
+      {200, 1, 'S', 160, 32, 20000},
+  };
+  for (const Case& c : cases) {
+    const TAutoMeasureChoice choice = ChooseAutoMeasurement(1.6 * c.endKm, c.probe, c.unit);
+    EXPECT_EQ(choice.RangeKm, c.range) << c.endKm << " " << c.probe << c.unit;
+    EXPECT_EQ(choice.AverTimeS, c.aver) << c.endKm << " " << c.probe << c.unit;
+    EXPECT_EQ(choice.PulseNs, c.pulse) << c.endKm << " " << c.probe << c.unit;
+  }
+}
+
+namespace {
+
+// A 300 ns probe whose levels stand flat around 0.14 km and 0.15 km.
+void ShapeProbe(TSorData& trace, double l140, double l150)
+{
+  LinkDescription link;
+  std::string error;
+  ASSERT_TRUE(LoadLinkDescription(std::string(LINK_DATA) + "/short-1310-clean.link", link, error)) << error;
+  FillSorData(AcquireSyntheticTrace(link), 1700000000u, 1700000000, trace);
+  trace.FixedParameters->PWU[0] = 300;
+  trace.GeneralParameters->NW = 1550;
+  const double gi = trace.FixedParameters->GI;
+  const double uo = trace.GeneralParameters->UO;
+  const auto point = [&](double km) {
+    return trace.FixedParameters->TimeToPoint(km / (299792.5 / (gi * 0.00001) * 1e-10) + uo);
+  };
+  auto& levels = trace.DataPoints->Levels;
+  for (int i = static_cast<int>(point(0.12)); i <= static_cast<int>(point(0.17)); ++i)
+    levels[static_cast<size_t>(i)] = static_cast<float>(i <= static_cast<int>(point(0.145)) ? l140 : l150);
+}
+
+}  // namespace
+
+TEST_F(ModulesTest, FibreConnectionCheck)
+{
+  TOTDR otdr;
+  otdr.Unit.Lasers = {{1310, 3.0}, {1550, 10.0}};
+  const double expected = 5 * std::log10(0.3) - 10.0 - 0.5;  // the reference level E
+  struct Case {
+    double l140;
+    double l150;
+    bool remembered;
+    bool passes;
+  };
+  const Case cases[] = {
+      {expected - 3.0 + 0.05, expected - 3.0, true, true},  // a 0.05 dB drop passes whatever the reference
+      {expected - 0.8, expected - 1.0, true, false},        // 0.2 dB drop, 1 dB from E: bad connection
+      {expected - 0.3, expected - 0.5, true, true},         // 0.2 dB drop, 0.5 dB from E
+      {expected + 1.2, expected + 1.0, true, false},
+      {expected - 0.8, expected - 1.0, false, true},        // no instrument remembered yet
+  };
+  for (const Case& c : cases) {
+    modules.reset();
+    if (c.remembered)
+      Modules().RememberInstrument(&otdr);
+    TSorData trace;
+    ShapeProbe(trace, static_cast<float>(c.l140), static_cast<float>(c.l150));
+    EXPECT_EQ(Modules().CheckFiberConnection(&trace), c.passes) << c.l140 << " " << c.l150;
+    EXPECT_EQ(Modules().AutoAverTime(), c.passes ? 0 : -5);
+  }
+  // Another pulse width passes at once.
+  modules.reset();
+  Modules().RememberInstrument(&otdr);
+  TSorData trace;
+  ShapeProbe(trace, expected - 0.8, expected - 1.0);
+  trace.FixedParameters->PWU[0] = 100;
+  EXPECT_TRUE(Modules().CheckFiberConnection(&trace));
+}

@@ -1,0 +1,51 @@
+#include "BitmapUtils.h"
+
+#include "FatalAssertion.h"
+
+namespace {
+constexpr const char* kAssertSource = "BitmapUtils";
+}
+
+DibBitmap CreateDibBitmap(CDC* dc, int width, int height)
+{
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = 40;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;  // rows run top-down
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  info.bmiHeader.biSizeImage = 0;
+  info.bmiHeader.biXPelsPerMeter = 1;
+  info.bmiHeader.biYPelsPerMeter = 1;
+  info.bmiHeader.biClrUsed = 0;
+  info.bmiHeader.biClrImportant = 0;
+  void* dataPtr = nullptr;
+  HDC screen = nullptr;
+  HDC target = dc ? dc->GetSafeHdc() : (screen = ::GetDC(nullptr));
+  HBITMAP bitmap = ::CreateDIBSection(target, &info, DIB_RGB_COLORS, &dataPtr, nullptr, 0);
+  if (screen != nullptr) ::ReleaseDC(nullptr, screen);
+  FATAL_ASSERT(bitmap);
+  FATAL_ASSERT(dataPtr);
+  return {bitmap, static_cast<uint32_t*>(dataPtr)};
+}
+
+DibBitmapGuard::~DibBitmapGuard()
+{
+  if (bitmap_ == nullptr) return;
+  HBITMAP bitmap = bitmap_;
+  FATAL_ASSERT(DeleteObject(bitmap) && "Did you forgot to deselect bitmap from CDC ?");
+}
+
+CSize GetBitmapSize(HBITMAP bitmap)
+{
+  BITMAP header{};
+  const int result = ::GetObjectW(bitmap, sizeof header, &header);
+  FATAL_ASSERT(result);
+  return CSize(header.bmWidth, header.bmHeight);
+}
+
+CSize GetBitmapSize(const CBitmap& bitmap)
+{
+  return GetBitmapSize(static_cast<HBITMAP>(bitmap.GetSafeHandle()));
+}

@@ -1,0 +1,6 @@
+// The size of an icon (its colour bitmap).
+#pragma once
+
+#include <afxwin.h>
+
+CSize GetIconSize(HICON icon);

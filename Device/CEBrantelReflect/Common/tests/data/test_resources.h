@@ -1,0 +1,14 @@
+// Ids of the test library's own resources.
+#pragma once
+
+#define IDS_TEST_GREETING 40001
+#define IDB_TEST_TEXT_OK 600
+#define IDD_TEST_FULLSCREEN 700
+#define IDD_TEST_NO_BAR 701
+#define IDD_TEST_PLAIN 702
+#define IDC_TEST_EDIT 1500
+#define IDC_TEST_REPEAT 1501
+#define IDC_TEST_LABEL 1502
+#define IDC_TEST_GROUPLINE 1503
+#define IDC_TEST_GROUPLINE_CASE 1504
+#define IDC_TEST_COMBO 1505

@@ -1,0 +1,154 @@
+#include "DemoDialog.h"
+
+#include "ValueDialog.h"
+#include "resource.h"
+
+namespace {
+
+int ParseInt(const CString& text)
+{
+  int value = 0;
+  int sign = 1;
+  int i = 0;
+  if (i < text.GetLength() && text[i] == u'-') {
+    sign = -1;
+    ++i;
+  }
+  for (; i < text.GetLength() && text[i] >= u'0' && text[i] <= u'9'; ++i) value = value * 10 + (text[i] - u'0');
+  return sign * value;
+}
+
+CString ProgramString(UINT id)
+{
+  CString text;
+  text.LoadString(AfxGetInstanceHandle(), id);
+  return text;
+}
+
+}  // namespace
+
+void CDemoValueEdit::RequestInput()
+{
+  CString text;
+  GetWindowText(text);
+  CValueDialog dialog(ParseInt(text), GetParent());
+  if (dialog.DoModal() != IDOK) return;
+  text.Format(u"%d", dialog.GetValue());
+  SetWindowText(text);
+}
+
+BEGIN_MESSAGE_MAP(CDemoDialog, CBaseDialog)
+  ON_BN_CLICKED(IDC_MINUS, &CDemoDialog::OnMinus)
+  ON_BN_CLICKED(IDC_PLUS, &CDemoDialog::OnPlus)
+  ON_NOTIFY_REFLECT(ID_KEY_MINUS, &CDemoDialog::OnKeyMinus)
+  ON_NOTIFY_REFLECT(ID_KEY_PLUS, &CDemoDialog::OnKeyPlus)
+  ON_NOTIFY_REFLECT(ID_KEY_LOCK, &CDemoDialog::OnKeyLock)
+  ON_NOTIFY_REFLECT(ID_KEY_EXIT, &CDemoDialog::OnKeyExit)
+END_MESSAGE_MAP()
+
+CDemoDialog::CDemoDialog() : CBaseDialog(IDD_TOOLKIT_DEMO, nullptr)
+{
+  InitModalIndirect(AfxLoadDialogTemplate(AfxGetInstanceHandle(), MAKEINTRESOURCE(IDD_TOOLKIT_DEMO)), nullptr);
+}
+
+void CDemoDialog::DoDataExchange(CDataExchange* pDX)
+{
+  CBaseDialog::DoDataExchange(pDX);
+  DDX_Control(pDX, IDC_VALUE_EDIT, valueEdit_);
+  DDX_Control(pDX, IDC_MINUS, minus_);
+  DDX_Control(pDX, IDC_PLUS, plus_);
+}
+
+BOOL CDemoDialog::OnInitDialog()
+{
+  CBaseDialog::OnInitDialog();
+  GetLayouter().FitToScreen();
+  valueEdit_.SetWindowText(u"10");
+  valueEdit_.SetFocus();
+  return FALSE;
+}
+
+MenuKeys CDemoDialog::CreateMenuKeys()
+{
+  minusKey_ = AddTextMenuKey(ID_KEY_MINUS, ProgramString(IDS_KEY_MINUS));
+  plusKey_ = AddTextMenuKey(ID_KEY_PLUS, ProgramString(IDS_KEY_PLUS));
+  lockKey_ = AddTextMenuKey(ID_KEY_LOCK, ProgramString(IDS_KEY_LOCK));
+  unlockKey_ = AddTextMenuKey(ID_KEY_LOCK, ProgramString(IDS_KEY_UNLOCK));
+  exitKey_ = AddTextMenuKey(ID_KEY_EXIT, ProgramString(IDS_KEY_EXIT));
+  return {minusKey_, plusKey_, lockKey_, exitKey_};
+}
+
+void CDemoDialog::UpdateCaption()
+{
+  SetBatteryBarFileName(ProgramString(IDS_FILE_NAME));
+}
+
+void CDemoDialog::ChangeCount(int delta)
+{
+  count_ += delta;
+  CString text;
+  text.Format(u"%d", count_);
+  SetDlgItemText(IDC_COUNT, text);
+}
+
+void CDemoDialog::OnMinus()
+{
+  ChangeCount(-1);
+}
+
+void CDemoDialog::OnPlus()
+{
+  ChangeCount(+1);
+}
+
+void CDemoDialog::OnKeyMinus(NMHDR*, LRESULT* result)
+{
+  ChangeCount(-1);
+  *result = 0;
+}
+
+void CDemoDialog::OnKeyPlus(NMHDR*, LRESULT* result)
+{
+  ChangeCount(+1);
+  *result = 0;
+}
+
+void CDemoDialog::SetLocked(bool locked)
+{
+  locked_ = locked;
+  // Disabled keys draw their disabled picture and drop their presses.
+  minusKey_->EnableWindow(!locked);
+  plusKey_->EnableWindow(!locked);
+  minus_.EnableWindow(!locked);
+  plus_.EnableWindow(!locked);
+  ReplaceMenuKey(locked ? lockKey_ : unlockKey_, locked ? unlockKey_ : lockKey_);
+  GetBatteryBar().SetHint(0, locked ? ProgramString(IDS_HINT_LOCKED) : CString());
+  SetBatteryBarSeparator(locked);
+}
+
+void CDemoDialog::OnKeyLock(NMHDR*, LRESULT* result)
+{
+  SetLocked(!locked_);
+  *result = 0;
+}
+
+void CDemoDialog::OnKeyExit(NMHDR*, LRESULT* result)
+{
+  EndDialog(IDOK);
+  *result = 0;
+}
+
+BOOL CDemoDialog::OnArrowKey(ArrowDirection direction)
+{
+  if (direction == ArrowUp || direction == ArrowLeft)
+    PrevDlgCtrl();
+  else
+    NextDlgCtrl();
+  return TRUE;
+}
+
+BOOL CDemoDialog::OnEscapeKey()
+{
+  EndDialog(IDCANCEL);
+  return TRUE;
+}

@@ -1,0 +1,93 @@
+// Signs in to the cloud's authentication service the way the upload client
+// does: the stored credentials first, then the login dialog. Prints the
+// outcome and whether a session cookie came (never its value), then signs
+// out again.
+//
+//   cloud-login HOST[:PORT] [--forget]
+//
+// --forget removes the stored credentials instead. The trusted authorities
+// are the user's CloudCAFile setting. Exit code: 0 signed in (or forgotten),
+// 1 not signed in, 2 cancelled, 3 bad arguments or TLS set-up.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "Authenticationprovider.h"
+#include "Cryptutils.h"
+#include "Sd_authenticationdialog.h"
+#include "TStringResource.h"
+#include "vcl/TApplication.h"
+
+namespace {
+
+int Usage()
+{
+  std::fprintf(stderr, "usage: cloud-login HOST[:PORT] [--forget]\n");
+  return 3;
+}
+
+// The upload client's credentials handler: the dialog, modal, once per request.
+int AskCredentials(const std::string& server, std::string& userName, std::string& password, bool& remember)
+{
+  TAuthenticationDialog dialog(vcl::Application);
+  dialog.SetPurpose(StringResource->GetString(60106));
+  dialog.SetServerAddress("https://" + server);
+  return dialog.Execute(userName, password, remember);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+  if (argc < 2 || argc > 3 || (argc == 3 && std::string(argv[2]) != "--forget"))
+    return Usage();
+  std::string server = argv[1];
+  int port = 443;
+  size_t colon = server.rfind(':');
+  if (colon != std::string::npos) {
+    port = std::atoi(server.c_str() + colon + 1);
+    server.erase(colon);
+  }
+  if (server.empty() || port <= 0 || port > 65535)
+    return Usage();
+
+  vcl::Application->Initialize();
+  vcl::Application->SetTitle(u"Lumivex");
+  SeedRandomGenerator();
+  TStringResource strings;
+  StringResource = &strings;
+
+  try {
+    TAuthenticationProvider provider(server, port);
+    if (argc == 3) {
+      bool ok = provider.ForgetCredentials();
+      std::printf(ok ? "Stored credentials forgotten.\n" : "Stored credentials could not be removed.\n");
+      return ok ? 0 : 1;
+    }
+    provider.OnCredentialsNeeded = [&server](std::string& user, std::string& password, bool& remember) {
+      return AskCredentials(server, user, password, remember);
+    };
+    int result = provider.LoginWithStoredCredentials(true);
+    if (result == 2) {
+      std::printf("Cancelled.\n");
+      return 2;
+    }
+    if (result != 1) {
+      std::printf("Not signed in: %s\n",
+                  provider.GetLastError() == "Success" ? "the service refused the credentials"
+                                                       : provider.GetLastError().c_str());
+      return 1;
+    }
+    std::printf("Signed in as %s at %s.\n", provider.GetUserName().c_str(), provider.GetEndpoint().c_str());
+    std::printf("Session cookie: %s.\n", provider.FindSessionCookie() ? "received" : "none");
+    bool out = provider.Logout();
+    std::printf(out ? "Signed out.\n" : "Sign-out failed: %s\n", provider.GetLastError().c_str());
+    return 0;
+  } catch (const EAuthentication& e) {
+    std::printf("Sign-in failed: %s\n", e.Message.ToUtf8().c_str());
+    return 1;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "cloud-login: %s\n", e.what());
+    return 3;
+  }
+}
