@@ -22,6 +22,7 @@
 #include "mfc/CWnd.h"
 #include "mfc/CWinThread.h"
 #include "mfc/CWinApp.h"
+#include "mfc/AfxDllModule.h"
 #include "mfc/CDataExchange.h"
 #include "mfc/CDialog.h"
 #include "mfc/AfxMessageBox.h"

@@ -304,6 +304,29 @@ fs::path ProgramFolder()
   return ec ? fs::path() : exe.parent_path();
 }
 
+namespace {
+
+std::mutex g_systemFolderLock;
+std::optional<fs::path> g_systemFolder;
+
+}  // namespace
+
+void SetSystemFolder(const fs::path& folder)
+{
+  std::lock_guard guard(g_systemFolderLock);
+  g_systemFolder = folder;
+}
+
+fs::path SystemFolder()
+{
+  std::lock_guard guard(g_systemFolderLock);
+  if (g_systemFolder)
+    return *g_systemFolder;
+  if (const char* dir = std::getenv("WIN_SYSTEM_DIR"); dir && *dir)
+    return fs::path(dir);
+  return fs::path(WIN_DEFAULT_SYSTEM_FOLDER);
+}
+
 std::u16string CurrentDirectory()
 {
   auto& st = State();

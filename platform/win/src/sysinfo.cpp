@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -54,8 +56,24 @@ struct StoredVersion {
   WORD servicePackMajor, servicePackMinor;
 };
 
+// WIN_OS_VERSION="major.minor[.build]" plays another desktop system (the
+// NT platform, no service pack), for programs started by tests.
+std::optional<StoredVersion> EnvironmentVersion()
+{
+  const char* text = std::getenv("WIN_OS_VERSION");
+  if (!text || !*text)
+    return std::nullopt;
+  unsigned major = 0, minor = 0, build = 0;
+  if (std::sscanf(text, "%u.%u.%u", &major, &minor, &build) < 2)
+    return std::nullopt;
+  return StoredVersion{major, minor, build, VER_PLATFORM_WIN32_NT, u"", 0, 0};
+}
+
 StoredVersion MachineVersion()
 {
+  static const std::optional<StoredVersion> fromEnvironment = EnvironmentVersion();
+  if (fromEnvironment)
+    return *fromEnvironment;
   if (win::CurrentMachineKind() == win::MachineKind::Instrument)
     return {6, 0, 0, VER_PLATFORM_WIN32_CE, u"", 0, 0};
   return {6, 1, 7601, VER_PLATFORM_WIN32_NT, u"Service Pack 1", 1, 0};
@@ -191,6 +209,32 @@ extern "C" BOOL WINAPI GetVersionExW(LPOSVERSIONINFOW info)
     ex->wReserved = 0;
   }
   return TRUE;
+}
+
+extern "C" UINT WINAPI GetSystemDirectoryW(LPWSTR lpBuffer, UINT uSize)
+{
+  const std::u16string folder = win::ToWindowsPath(win::SystemFolder());
+  if (!lpBuffer || uSize <= folder.size())
+    return static_cast<UINT>(folder.size() + 1);
+  std::copy(folder.begin(), folder.end(), lpBuffer);
+  lpBuffer[folder.size()] = u'\0';
+  return static_cast<UINT>(folder.size());
+}
+
+extern "C" DWORD WINAPI GetVersion()
+{
+  StoredVersion v;
+  {
+    auto& s = State();
+    std::lock_guard guard(s.lock);
+    v = s.version ? *s.version : MachineVersion();
+  }
+  // Major in the low byte, minor in the next, the build in the high word;
+  // its top bit marks a system outside the NT family.
+  DWORD word = (v.major & 0xFF) | ((v.minor & 0xFF) << 8) | ((v.build & 0x7FFF) << 16);
+  if (v.platformId != VER_PLATFORM_WIN32_NT)
+    word |= 0x80000000u;
+  return word;
 }
 
 namespace win {

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <string>
 
 #include <windows.h>
 
@@ -135,6 +139,53 @@ TEST(Version, FollowsTheMachineUntilSet)
   EXPECT_FALSE(GetVersionExW(&wrong));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
   win::SetMachineKind(kind);
+}
+
+TEST(SystemInfo, VersionWordPacksMajorMinorAndBuild)
+{
+  const win::MachineKind kind = win::CurrentMachineKind();
+  win::SetMachineKind(win::MachineKind::Desktop);
+  EXPECT_EQ(GetVersion(), 0x1DB10106u);  // 6.1 build 7601, NT family
+  win::OsVersion xp;
+  xp.major = 5;
+  xp.minor = 1;
+  xp.build = 2600;
+  win::SetOsVersion(xp);
+  EXPECT_EQ(GetVersion(), 0x0A280105u);
+  win::ClearOsVersion();
+  win::SetMachineKind(win::MachineKind::Instrument);
+  EXPECT_EQ(GetVersion() & 0x800000FFu, 0x80000006u);  // CE 6.0: outside the NT family
+  win::SetMachineKind(kind);
+}
+
+// Run by the test below in a child with WIN_OS_VERSION set.
+TEST(SystemInfo, VersionFromTheEnvironmentChild)
+{
+  const char* text = std::getenv("WIN_OS_VERSION");
+  if (!text)
+    GTEST_SKIP() << "runs as the child of VersionFromTheEnvironment";
+  OSVERSIONINFOW info{};
+  info.dwOSVersionInfoSize = sizeof info;
+  ASSERT_TRUE(GetVersionExW(&info));
+  EXPECT_EQ(info.dwMajorVersion, 5u);
+  EXPECT_EQ(info.dwMinorVersion, 1u);
+  EXPECT_EQ(info.dwBuildNumber, 2600u);
+  EXPECT_EQ(GetVersion(), 0x0A280105u);
+}
+
+TEST(SystemInfo, VersionFromTheEnvironment)
+{
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  const std::string command =
+      "WIN_OS_VERSION=5.1.2600 '" + self + "' --gtest_filter=SystemInfo.VersionFromTheEnvironmentChild 2>&1";
+  FILE* child = popen(command.c_str(), "r");
+  ASSERT_NE(child, nullptr);
+  std::string output;
+  char buffer[512];
+  while (fgets(buffer, sizeof buffer, child))
+    output += buffer;
+  EXPECT_EQ(pclose(child), 0) << output;
+  EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
 }
 
 TEST(SystemInfo, HostProcessors)

@@ -65,6 +65,12 @@ void SorFile::readArray(std::vector<T>& array, uint64_t count)
   // A little over 512 KiB per chunk.
   constexpr uint64_t chunk = sizeof(T) == 1 ? 0x80001 : sizeof(T) == 2 ? 0x40001 : 0x20001;
   array.clear();
+  // A plausible count is reserved at once (address space only), so the
+  // chunks fill one block instead of growing it by copies; a count beyond
+  // any real trace still grows only with what the stream delivers.
+  constexpr uint64_t reserveLimit = (32u << 20) / sizeof(T);
+  if (count <= reserveLimit)
+    array.reserve(static_cast<size_t>(count));
   uint64_t done = 0;
   while (done < count) {
     const uint64_t n = count - done < chunk ? count - done : chunk;

@@ -95,3 +95,74 @@ inline constexpr IID IID_ISequentialStream = __uuidof(ISequentialStream);
 inline constexpr IID IID_IStream = __uuidof(IStream);
 inline constexpr IID IID_IPersist = __uuidof(IPersist);
 inline constexpr IID IID_IPersistFile = __uuidof(IPersistFile);
+
+// Data transfer: formats, storage media and the data object.
+typedef WORD CLIPFORMAT;
+#ifndef CF_HDROP
+#define CF_HDROP 15
+#endif
+
+#define DVASPECT_CONTENT 1
+#define DVASPECT_THUMBNAIL 2
+#define DVASPECT_ICON 4
+#define DVASPECT_DOCPRINT 8
+
+#define TYMED_NULL 0
+#define TYMED_HGLOBAL 1
+#define TYMED_FILE 2
+#define TYMED_ISTREAM 4
+#define TYMED_ISTORAGE 8
+
+struct DVTARGETDEVICE;
+struct IAdviseSink;
+struct IEnumSTATDATA;
+
+typedef struct tagFORMATETC {
+  CLIPFORMAT cfFormat;
+  DVTARGETDEVICE* ptd;
+  DWORD dwAspect;
+  LONG lindex;
+  DWORD tymed;
+} FORMATETC, *LPFORMATETC;
+
+typedef struct tagSTGMEDIUM {
+  DWORD tymed;
+  union {
+    HGLOBAL hGlobal;
+    LPOLESTR lpszFileName;
+    IStream* pstm;
+  };
+  IUnknown* pUnkForRelease;
+} STGMEDIUM, *LPSTGMEDIUM;
+
+struct IEnumFORMATETC : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE Next(ULONG celt, FORMATETC* rgelt, ULONG* pceltFetched) = 0;
+  virtual HRESULT STDMETHODCALLTYPE Skip(ULONG celt) = 0;
+  virtual HRESULT STDMETHODCALLTYPE Reset() = 0;
+  virtual HRESULT STDMETHODCALLTYPE Clone(IEnumFORMATETC** ppenum) = 0;
+};
+WIN_COM_UUID(IEnumFORMATETC, 0x00000103, 0x0000, 0x0000, 0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46)
+
+struct IDataObject : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE GetData(FORMATETC* pformatetcIn, STGMEDIUM* pmedium) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetDataHere(FORMATETC* pformatetc, STGMEDIUM* pmedium) = 0;
+  virtual HRESULT STDMETHODCALLTYPE QueryGetData(FORMATETC* pformatetc) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetCanonicalFormatEtc(FORMATETC* pformatectIn, FORMATETC* pformatetcOut) = 0;
+  virtual HRESULT STDMETHODCALLTYPE SetData(FORMATETC* pformatetc, STGMEDIUM* pmedium, BOOL fRelease) = 0;
+  virtual HRESULT STDMETHODCALLTYPE EnumFormatEtc(DWORD dwDirection, IEnumFORMATETC** ppenumFormatEtc) = 0;
+  virtual HRESULT STDMETHODCALLTYPE DAdvise(FORMATETC* pformatetc, DWORD advf, IAdviseSink* pAdvSink,
+                                            DWORD* pdwConnection) = 0;
+  virtual HRESULT STDMETHODCALLTYPE DUnadvise(DWORD dwConnection) = 0;
+  virtual HRESULT STDMETHODCALLTYPE EnumDAdvise(IEnumSTATDATA** ppenumAdvise) = 0;
+};
+typedef IDataObject* LPDATAOBJECT;
+WIN_COM_UUID(IDataObject, 0x0000010e, 0x0000, 0x0000, 0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46)
+
+extern "C" {
+// Frees what the medium holds (its global block, stream or file name), or
+// only releases pUnkForRelease when one is set; the medium becomes TYMED_NULL.
+void WINAPI ReleaseStgMedium(LPSTGMEDIUM pmedium);
+}
+
+inline constexpr IID IID_IEnumFORMATETC = __uuidof(IEnumFORMATETC);
+inline constexpr IID IID_IDataObject = __uuidof(IDataObject);

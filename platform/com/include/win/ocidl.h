@@ -60,3 +60,12 @@ inline constexpr IID IID_IEnumConnectionPoints = __uuidof(IEnumConnectionPoints)
 inline constexpr IID IID_IConnectionPointContainer = __uuidof(IConnectionPointContainer);
 inline constexpr IID IID_IErrorLog = __uuidof(IErrorLog);
 inline constexpr IID IID_IPropertyBag = __uuidof(IPropertyBag);
+
+// An object told of its container (the site) by whoever hosts it.
+struct IObjectWithSite : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE SetSite(IUnknown* pUnkSite) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetSite(REFIID riid, void** ppvSite) = 0;
+};
+WIN_COM_UUID(IObjectWithSite, 0xFC4801A3, 0x2BA9, 0x11CF, 0xA2, 0x29, 0x00, 0xAA, 0x00, 0x3D, 0x73, 0x52)
+
+inline constexpr IID IID_IObjectWithSite = __uuidof(IObjectWithSite);

@@ -45,6 +45,12 @@ std::filesystem::path MachineRoot();
 void SetProgramFolder(const std::filesystem::path& folder);
 std::filesystem::path ProgramFolder();
 
+// Folder of the system's own libraries (PropSys.dll and the like, as .so):
+// the environment variable WIN_SYSTEM_DIR, else the build's staged system
+// folder, unless set.
+void SetSystemFolder(const std::filesystem::path& folder);
+std::filesystem::path SystemFolder();
+
 // Host path for a Windows path; each component that exists under some case
 // is taken as it exists, the rest as written.
 std::filesystem::path ToHostPath(std::u16string_view windowsPath);

@@ -11,7 +11,9 @@
 // - metrics: a 640 × 480 screen, scroll bars 17, edges 2; any other index 0;
 // - version: by the machine this process plays (win/path.h): the desktop's
 //   6.1 build 7601 "Service Pack 1" (NT platform), the instrument's 6.0
-//   build 0 (CE platform, no service pack).
+//   build 0 (CE platform, no service pack); on either machine the
+//   environment variable WIN_OS_VERSION ("5.1.2600") plays another desktop
+//   system of the NT platform.
 #pragma once
 
 #include <string_view>
@@ -175,6 +177,12 @@ void WINAPI GetSystemInfo(LPSYSTEM_INFO lpSystemInfo);
 // (else ERROR_INSUFFICIENT_BUFFER); the extended fields are filled for the
 // latter.
 BOOL WINAPI GetVersionExW(LPOSVERSIONINFOW lpVersionInformation);
+// The same version as one word: major in the low byte, minor in the next,
+// build (15 bits) in the high word, the top bit set outside the NT family.
+DWORD WINAPI GetVersion();
+// The Windows path of the system folder (win::SystemFolder); without room,
+// the size needed with the NUL.
+UINT WINAPI GetSystemDirectoryW(LPWSTR lpBuffer, UINT uSize);
 }
 
 #define GetVersionEx GetVersionExW

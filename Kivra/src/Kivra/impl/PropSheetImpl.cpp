@@ -1,0 +1,4 @@
+#include "PropSheetImpl.h"
+
+STDMETHODIMP PropSheetImpl::AddPages(LPFNSVADDPROPSHEETPAGE, LPARAM) { return E_NOTIMPL; }
+STDMETHODIMP PropSheetImpl::ReplacePage(EXPPS, LPFNSVADDPROPSHEETPAGE, LPARAM) { return E_NOTIMPL; }

@@ -1,0 +1,3 @@
+#include "PropStoreCapabilitiesImpl.h"
+
+STDMETHODIMP PropStoreCapabilitiesImpl::IsPropertyWritable(REFPROPERTYKEY) { return S_FALSE; }

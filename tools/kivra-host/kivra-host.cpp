@@ -1,0 +1,417 @@
+// kivra-host: plays the file manager for the trace-file shell extension on a
+// console. It registers or unregisters the extension's library and shows
+// what a user of the file manager would see of a trace file or a folder,
+// finding each handler through the registry as the file manager does; a
+// feature that is switched off shows "no handler".
+//
+//   kivra-host [--module LIB] register | unregister
+//   kivra-host [--module LIB] props FILE
+//   kivra-host [--module LIB] infotip FILE
+//   kivra-host [--module LIB] icon FILE [-o PICTURE.png]
+//   kivra-host [--module LIB] columns FOLDER
+//
+// --module names the library directly: registration loads it, and the
+// other commands create the extension's class from it without asking the
+// registry. Paths are host paths or Windows paths of the machine.
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "HandlerLookup.h"
+#include "IconPicture.h"
+#include "ShellValueText.h"
+#include "common/sor/propschema.h"
+#include "win/error.h"
+#include "win/fileapi.h"
+#include "win/module.h"
+#include "win/objbase.h"
+#include "win/path.h"
+#include "win/propsys.h"
+#include "win/shobjidl.h"
+#include "win/text.h"
+
+namespace {
+
+// {8309DE88-AA90-496D-A213-7E6967F50AAA}
+constexpr CLSID kKivraClass = {0x8309DE88, 0xAA90, 0x496D, {0xA2, 0x13, 0x7E, 0x69, 0x67, 0xF5, 0x0A, 0xAA}};
+// {0F4D0058-C333-494D-BF61-001E6CF7177C}
+constexpr GUID kSorFormat = {0x0F4D0058, 0xC333, 0x494D, {0xBF, 0x61, 0x00, 0x1E, 0x6C, 0xF7, 0x17, 0x7C}};
+
+struct Options {
+  std::optional<std::u16string> module;  // Windows path
+  std::string command;
+  std::vector<std::string> arguments;
+  std::string output;
+};
+
+std::string utf8(const std::u16string& text) { return win::Utf16ToUtf8(text); }
+
+// A Windows path as given, or the Windows name of a host path.
+std::u16string windowsPath(const std::string& arg)
+{
+  const bool isWindows = arg.find('\\') != std::string::npos || (arg.size() >= 2 && arg[1] == ':');
+  if (isWindows)
+    return win::FullWindowsPath(win::Utf8ToUtf16(arg));
+  return win::ToWindowsPath(std::filesystem::absolute(arg).lexically_normal());
+}
+
+std::string guidText(const GUID& guid)
+{
+  WCHAR text[40];
+  StringFromGUID2(guid, text, 40);
+  return utf8(text);
+}
+
+std::string hresultText(HRESULT hr)
+{
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(hr));
+  return text;
+}
+
+std::u16string defaultModule()
+{
+  return win::ToWindowsPath((win::ProgramFolder() / ".." / "kivra" / "Kivra64.so").lexically_normal());
+}
+
+// The object of the handler's class, from the registry or from --module.
+HRESULT createObject(const Options& options, const CLSID& clsid, REFIID iid, void** object)
+{
+  if (!options.module)
+    return CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, iid, object);
+  HMODULE library = LoadLibraryW(options.module->c_str());  // kept for the process
+  if (!library)
+    return HRESULT_FROM_WIN32(GetLastError());
+  auto getClassObject = reinterpret_cast<LPFNGETCLASSOBJECT>(GetProcAddress(library, "DllGetClassObject"));
+  if (!getClassObject)
+    return CO_E_ERRORINDLL;
+  IClassFactory* factory = nullptr;
+  HRESULT hr = getClassObject(clsid, IID_IClassFactory, reinterpret_cast<void**>(&factory));
+  if (FAILED(hr))
+    return hr;
+  hr = factory->CreateInstance(nullptr, iid, object);
+  factory->Release();
+  return hr;
+}
+
+// The handler's class: the library's own with --module, else the registry's.
+std::optional<CLSID> handlerClass(const Options& options, const std::optional<FoundHandler>& found,
+                                  const char* feature)
+{
+  if (options.module)
+    return kKivraClass;
+  if (!found) {
+    std::printf("no handler for %s of .sor files\n", feature);
+    return std::nullopt;
+  }
+  std::printf("%s handler %s (%s)\n", feature, guidText(found->clsid).c_str(), utf8(found->key).c_str());
+  return found->clsid;
+}
+
+int registration(const Options& options, bool doRegister)
+{
+  const std::u16string path = options.module.value_or(defaultModule());
+  HMODULE library = LoadLibraryW(path.c_str());
+  if (!library) {
+    std::printf("cannot load %s (error %u)\n", utf8(path).c_str(), static_cast<unsigned>(GetLastError()));
+    return 1;
+  }
+  const char* name = doRegister ? "DllRegisterServer" : "DllUnregisterServer";
+  auto entry = reinterpret_cast<HRESULT(WINAPI*)()>(GetProcAddress(library, name));
+  if (!entry) {
+    std::printf("%s has no %s\n", utf8(path).c_str(), name);
+    FreeLibrary(library);
+    return 1;
+  }
+  const HRESULT result = entry();
+  auto lastError = reinterpret_cast<const char*(WINAPI*)()>(GetProcAddress(library, "DllGetLastError"));
+  const std::string text = lastError ? lastError() : "";
+  FreeLibrary(library);
+  std::printf("%s %s: %s\n", doRegister ? "registered" : "unregistered", utf8(path).c_str(),
+              result == S_OK ? "done" : "failed");
+  if (!text.empty())
+    std::printf("message: %s\n", text.c_str());
+  return result == S_OK ? 0 : 1;
+}
+
+int props(const Options& options, const std::u16string& file)
+{
+  auto clsid = handlerClass(options, findPropertyHandler(u".sor"), "property");
+  if (!clsid)
+    return 1;
+  IStream* stream = nullptr;
+  HRESULT hr = SHCreateStreamOnFileEx(file.c_str(), STGM_READ | STGM_SHARE_DENY_WRITE, 0, FALSE, nullptr, &stream);
+  if (FAILED(hr)) {
+    std::printf("cannot open %s (%s)\n", utf8(file).c_str(), hresultText(hr).c_str());
+    return 1;
+  }
+  IInitializeWithStream* init = nullptr;
+  hr = createObject(options, *clsid, IID_IInitializeWithStream, reinterpret_cast<void**>(&init));
+  if (FAILED(hr)) {
+    stream->Release();
+    std::printf("the handler cannot be created (%s)\n", hresultText(hr).c_str());
+    return 1;
+  }
+  hr = init->Initialize(stream, STGM_READ);
+  stream->Release();
+  IPropertyStore* store = nullptr;
+  if (SUCCEEDED(hr))
+    hr = init->QueryInterface(IID_IPropertyStore, reinterpret_cast<void**>(&store));
+  init->Release();
+  if (FAILED(hr)) {
+    std::printf("the handler gives no property store (%s)\n", hresultText(hr).c_str());
+    return 1;
+  }
+  DWORD count = 0;
+  store->GetCount(&count);
+  std::printf("%u properties of %s\n", static_cast<unsigned>(count), utf8(file).c_str());
+  for (DWORD i = 0; i < count; ++i) {
+    PROPERTYKEY key;
+    if (FAILED(store->GetAt(i, &key)))
+      continue;
+    PROPVARIANT value;
+    PropVariantInit(&value);
+    store->GetValue(key, &value);
+    const std::string name = IsEqualGUID(key.fmtid, kSorFormat) ? Quendor::Sor::getCanonicalName(key.pid)
+                                                                  : guidText(key.fmtid);
+    std::printf("  %3u %-52s %-12s %s\n", static_cast<unsigned>(key.pid), name.c_str(), varTypeName(value.vt),
+                propVariantText(value).c_str());
+    PropVariantClear(&value);
+  }
+  store->Release();
+  return 0;
+}
+
+template <class I>
+I* loadedObject(const Options& options, const CLSID& clsid, const IID& iid, const std::u16string& file)
+{
+  IPersistFile* persist = nullptr;
+  HRESULT hr = createObject(options, clsid, IID_IPersistFile, reinterpret_cast<void**>(&persist));
+  if (FAILED(hr)) {
+    std::printf("the handler cannot be created (%s)\n", hresultText(hr).c_str());
+    return nullptr;
+  }
+  hr = persist->Load(file.c_str(), STGM_READ);
+  I* object = nullptr;
+  if (SUCCEEDED(hr))
+    hr = persist->QueryInterface(iid, reinterpret_cast<void**>(&object));
+  persist->Release();
+  if (FAILED(hr)) {
+    std::printf("the handler refuses %s (%s)\n", utf8(file).c_str(), hresultText(hr).c_str());
+    return nullptr;
+  }
+  return object;
+}
+
+int infotip(const Options& options, const std::u16string& file)
+{
+  auto clsid = handlerClass(options, findShellExHandler(u".sor", u"{00021500-0000-0000-C000-000000000046}"),
+                            "infotip");
+  if (!clsid)
+    return 1;
+  IQueryInfo* info = loadedObject<IQueryInfo>(options, *clsid, IID_IQueryInfo, file);
+  if (!info)
+    return 1;
+  LPWSTR tip = nullptr;
+  const HRESULT hr = info->GetInfoTip(QITIPF_DEFAULT, &tip);
+  info->Release();
+  if (FAILED(hr) || !tip) {
+    std::printf("no infotip (%s)\n", hresultText(hr).c_str());
+    return 1;
+  }
+  std::printf("infotip of %s:\n%s\n", utf8(file).c_str(), utf8(tip).c_str());
+  CoTaskMemFree(tip);
+  return 0;
+}
+
+int icon(const Options& options, const std::u16string& file)
+{
+  auto clsid = handlerClass(options, findShellExHandler(u".sor", u"IconHandler"), "icon");
+  if (!clsid)
+    return 1;
+  IExtractIconW* extract = loadedObject<IExtractIconW>(options, *clsid, IID_IExtractIconW, file);
+  if (!extract)
+    return 1;
+  WCHAR location[MAX_PATH] = {};
+  int index = -1;
+  UINT flags = 0;
+  HRESULT hr = extract->GetIconLocation(GIL_FORSHELL, location, MAX_PATH, &index, &flags);
+  HICON large = nullptr, small = nullptr;
+  const HRESULT extracted = SUCCEEDED(hr) ? extract->Extract(location, static_cast<UINT>(index), &large, &small,
+                                                              MAKELONG(32, 16))
+                                          : hr;
+  extract->Release();
+  if (FAILED(hr)) {
+    std::printf("no icon location (%s)\n", hresultText(hr).c_str());
+    return 1;
+  }
+  std::printf("icon of %s: %s, index %d (resource %d), flags %u%s\n", utf8(file).c_str(), utf8(location).c_str(),
+              index, iconGroupId(location, index), flags,
+              extracted == S_FALSE ? ", drawn from its location" : "");
+  if (!options.output.empty()) {
+    std::string error;
+    if (!saveIconPicture(location, index, options.output, error)) {
+      std::printf("picture not written: %s\n", error.c_str());
+      return 1;
+    }
+    std::printf("picture: %s\n", options.output.c_str());
+  }
+  return 0;
+}
+
+std::vector<std::u16string> folderFiles(const std::u16string& folder, std::vector<DWORD>& attributes)
+{
+  std::vector<std::pair<std::u16string, DWORD>> found;
+  WIN32_FIND_DATAW data;
+  HANDLE search = FindFirstFileW((folder + u"\\*").c_str(), &data);
+  if (search != INVALID_HANDLE_VALUE) {
+    do {
+      const std::u16string name(data.cFileName);
+      if (name != u"." && name != u"..")
+        found.emplace_back(name, data.dwFileAttributes);
+    } while (FindNextFileW(search, &data));
+    FindClose(search);
+  }
+  std::sort(found.begin(), found.end());
+  std::vector<std::u16string> names;
+  for (auto& [name, attr] : found) {
+    names.push_back(name);
+    attributes.push_back(attr);
+  }
+  return names;
+}
+
+int columns(const Options& options, const std::u16string& folder)
+{
+  std::vector<FoundHandler> handlers;
+  if (options.module) {
+    handlers.push_back({kKivraClass, u"--module"});
+  } else {
+    handlers = findColumnHandlers();
+    if (handlers.empty()) {
+      std::printf("no handler for columns of folders\n");
+      return 1;
+    }
+  }
+  std::vector<DWORD> attributes;
+  const std::vector<std::u16string> names = folderFiles(folder, attributes);
+  std::vector<std::string> titles = {"Name"};
+  std::vector<std::vector<std::string>> rows(names.size());
+  for (size_t i = 0; i < names.size(); ++i)
+    rows[i].push_back(utf8(names[i]));
+  for (const FoundHandler& handler : handlers) {
+    if (!options.module)
+      std::printf("column handler %s (%s)\n", guidText(handler.clsid).c_str(), utf8(handler.key).c_str());
+    IColumnProvider* provider = nullptr;
+    HRESULT hr = createObject(options, handler.clsid, IID_IColumnProvider, reinterpret_cast<void**>(&provider));
+    if (FAILED(hr)) {
+      std::printf("the handler cannot be created (%s)\n", hresultText(hr).c_str());
+      continue;
+    }
+    SHCOLUMNINIT init = {};
+    std::copy_n(folder.begin(), std::min<size_t>(folder.size(), MAX_PATH - 1), init.wszFolder);
+    provider->Initialize(&init);
+    std::vector<SHCOLUMNID> ids;
+    for (DWORD index = 0;; ++index) {
+      SHCOLUMNINFO info = {};
+      if (provider->GetColumnInfo(index, &info) != S_OK)
+        break;
+      ids.push_back(info.scid);
+      titles.push_back(utf8(info.wszTitle));
+    }
+    for (size_t i = 0; i < names.size(); ++i) {
+      SHCOLUMNDATA data = {};
+      data.dwFileAttributes = attributes[i];
+      const std::u16string full = folder + u"\\" + names[i];
+      std::copy_n(full.begin(), std::min<size_t>(full.size(), MAX_PATH - 1), data.wszFile);
+      const size_t dot = names[i].rfind(u'.');
+      std::u16string ext = dot == std::u16string::npos ? u"" : names[i].substr(dot);
+      data.pwszExt = ext.data();
+      for (const SHCOLUMNID& id : ids) {
+        VARIANT value;
+        VariantInit(&value);
+        rows[i].push_back(provider->GetItemData(&id, &data, &value) == S_OK ? variantText(value) : "");
+        VariantClear(&value);
+      }
+    }
+    provider->Release();
+  }
+  std::printf("%zu columns, %zu files in %s\n", titles.size() - 1, names.size(), utf8(folder).c_str());
+  std::vector<size_t> widths(titles.size());
+  for (size_t c = 0; c < titles.size(); ++c) {
+    widths[c] = titles[c].size();
+    for (const auto& row : rows)
+      if (c < row.size())
+        widths[c] = std::max(widths[c], row[c].size());
+  }
+  auto printRow = [&](const std::vector<std::string>& cells) {
+    std::string line;
+    for (size_t c = 0; c < titles.size(); ++c) {
+      std::string cell = c < cells.size() ? cells[c] : "";
+      cell.resize(widths[c], ' ');
+      line += (c ? " | " : "") + cell;
+    }
+    while (!line.empty() && line.back() == ' ')
+      line.pop_back();
+    std::printf("%s\n", line.c_str());
+  };
+  printRow(titles);
+  for (const auto& row : rows)
+    printRow(row);
+  return 0;
+}
+
+int usage()
+{
+  std::fprintf(stderr,
+               "usage: kivra-host [--module LIB] register | unregister\n"
+               "       kivra-host [--module LIB] props | infotip FILE\n"
+               "       kivra-host [--module LIB] icon FILE [-o PICTURE.png]\n"
+               "       kivra-host [--module LIB] columns FOLDER\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+  Options options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--module" && i + 1 < argc)
+      options.module = windowsPath(argv[++i]);
+    else if (arg == "-o" && i + 1 < argc)
+      options.output = argv[++i];
+    else if (options.command.empty())
+      options.command = arg;
+    else
+      options.arguments.push_back(arg);
+  }
+  const bool needsPath = options.command != "register" && options.command != "unregister";
+  if (options.command.empty() || options.arguments.size() != (needsPath ? 1u : 0u))
+    return usage();
+
+  if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)))
+    return 1;
+  int result = 2;
+  if (options.command == "register" || options.command == "unregister") {
+    result = registration(options, options.command == "register");
+  } else {
+    const std::u16string path = windowsPath(options.arguments[0]);
+    if (options.command == "props")
+      result = props(options, path);
+    else if (options.command == "infotip")
+      result = infotip(options, path);
+    else if (options.command == "icon")
+      result = icon(options, path);
+    else if (options.command == "columns")
+      result = columns(options, path);
+    else
+      result = usage();
+  }
+  CoUninitialize();
+  return result;
+}
