@@ -69,6 +69,9 @@ TRefBox::TRefBox(TComponent* AOwner) : TCustomPanel(AOwner)
     if (OnMarkerPositionChanged) OnMarkerPositionChanged(m, p);
   };
   MarkersBox->OnPaint = [this](TObject* sender) { DoPaint(sender); };
+  EventBar.Box = MarkersBox;
+  RubberBand = std::make_unique<TRubberBand>(MarkersBox, MarkersBox->Canvas());
+  RubberBand->OnZoomRect = [this](int x1, int x2, int y1, int y2) { RubberBandZoom(x1, x2, y1, y2); };
 
   UpdateMarkersColors(0, nullptr);
   ViewAreaChanged();
@@ -480,7 +483,7 @@ void TRefBox::UpdateMarkersColors(int count, const long* colors)
     if (count > 4) Grid.HorLines.Pen.SetColor(static_cast<TColor>(colors[4]));
     if (count > 5) ApproxLineColor = XorColor(c, colors[5]);
     if (count > 6) mb->GetIntersection()->Pen.SetColor(XorColor(c, colors[6]));
-    if (count > 7) ActiveMarkColor = static_cast<TColor>(colors[7]);
+    if (count > 7) EventBar.ActiveMarkColor = static_cast<TColor>(colors[7]);
     if (count > 8) DeadZoneLineColor = XorColor(c, colors[8]);
   } else {
     const TColor c = Color();
@@ -511,4 +514,6 @@ void TRefBox::DoPaint(TObject* Sender)
                mb->GetYBorderMax() * GridMarksScaleY + GridMarksOffsetY, 0, 0);
   else
     Grid.Paint(mb->Canvas(), client, 0, 0);
+  EventBar.SetVisiblePos(mb->GetXBorderMin(), mb->GetXBorderMax());
+  EventBar.Paint();
 }

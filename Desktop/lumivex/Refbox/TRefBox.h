@@ -5,12 +5,15 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include <vcl.h>
 
 #include "TGrid.h"
 #include "TMarkersBox.h"
+#include "TRefEventBar.h"
 #include "TRefBoxTypes.h"
+#include "TRubberBand.h"
 
 using TViewAreaChangedEvent =
     std::function<void(long XBorderMin, long XBorderMax, long XValueMin, long XValueMax, long YBorderMin,
@@ -64,6 +67,12 @@ public:
   void SetYValueMax(long v) { MarkersBox->SetYValueMax(v); }
   int GetMinMarkersSpace() const { return MarkersBox->MinMarkersSpace; }
   void SetMinMarkersSpace(int v) { MarkersBox->MinMarkersSpace = v; }
+  TRefEventBar* GetEventBar() { return &EventBar; }
+  void SetEventBar(TRefEventBar* bar) { EventBar.Assign(bar); }
+  TRubberBand* GetRubberBand() { return RubberBand.get(); }
+  void SetRubberBand(TRubberBand* band) { RubberBand->Assign(band); }
+  TRefEventMarkSelectedEvent GetOnRefEventMarkSelected() const { return EventBar.OnEventMarkSelected; }
+  void SetOnRefEventMarkSelected(TRefEventMarkSelectedEvent e) { EventBar.OnEventMarkSelected = e; }
   TGrid* GetGrid() { return &Grid; }
   void SetGrid(TGrid* grid) { Grid.Assign(grid); }
   void SetOnNeedValueForPosition(TNeedValueForPositionEvent e)
@@ -82,6 +91,8 @@ public:
   TScrollBar* HorzScrollBar;
   TPanel* CornerPanel;
   TGrid Grid;
+  TRefEventBar EventBar;
+  std::unique_ptr<TRubberBand> RubberBand;
 
   TExtRegime ExtRegime = erNone;
   TZoomMode ZoomMode = zmLeft;
@@ -99,8 +110,6 @@ public:
   bool GridMarks = false;
   TColor ApproxLineColor = clBlack;
   TColor DeadZoneLineColor = clBlack;
-  // Colours of the event bar's highlight, kept until the bar exists.
-  TColor ActiveMarkColor = clBlack;
 
   TNotifyEvent OnPaint;
   TViewAreaChangedEvent OnViewAreaChanged;
