@@ -3,14 +3,16 @@
 #include <algorithm>
 #include <cmath>
 
-#include "sor/TSorData.h"
 #include "sor/TSorBlockDataPoints.h"
+#include "sor/TSorBlockKeyEvents.h"
+#include "sor/TSorData.h"
 #include "sor/TSorFile.h"
 
 namespace {
 
 constexpr double PositionsPerKm = 1e5;
-constexpr int ValuesPerDb = 1000;
+constexpr double ValuesPerDb = 1000;
+constexpr int IconSize = 12;
 
 }  // namespace
 
@@ -42,20 +44,70 @@ TfrmRefView::TfrmRefView(TComponent* AOwner, const UnicodeString& fileName) : TF
     lblStatus->SetCaption(u"Cannot read the trace file " + fileName);
     return;
   }
-  const int xMax = static_cast<int>((values_.size() - 1) * spacing_);
-  const auto [lo, hi] = std::minmax_element(values_.begin(), values_.end());
-  const int margin = std::max(1000, (*hi - *lo) / 20);
+  SetUpView();
+}
+
+bool TfrmRefView::LoadTrace(const UnicodeString& fileName)
+{
+  TSorFile stream("rb", fileName.c_str());
+  if (stream.GetStatus() != SorStatusOk) return false;
+  try {
+    Ref.Data->Read(stream);
+  } catch (...) {
+    Ref.Clear();
+    return false;
+  }
+  if (stream.GetStatus() != SorStatusOk || Ref.Data->DataPoints->GetPointsCount() < 2) {
+    Ref.Clear();
+    return false;
+  }
+  Ref.Data->ComputeLevelRange();
+  Ref.Color = clNavy;
+  Ref.FileName = fileName;
+  return true;
+}
+
+// Values are levels mirrored about the middle of the range (Y scale 1000):
+// higher levels lie higher, and the level labels read the level in dB.
+void TfrmRefView::SetUpView()
+{
+  TSorData& data = *Ref.Data;
+  const int n = data.DataPoints->GetPointsCount();
+  const int xMax = static_cast<int>(data.PointToDistance(n - 1) * PositionsPerKm);
+  float lowest = 0, highest = -100;
+  for (int i = 0; i < n; ++i) {
+    lowest = std::min(lowest, data.DataPoints->GetLevel(i));
+    highest = std::max(highest, data.DataPoints->GetLevel(i));
+  }
+  const int margin = std::max(1000, static_cast<int>((highest - lowest) * ValuesPerDb / 20));
   RefBox->SetOnNeedValueForPosition([this](long p) { return ValueAt(p); });
-  RefBox->SetMinMaxValues(0, xMax, *lo - margin, *hi + margin);
-  RefBox->GridMarksScaleX = 1e-5;
+  RefBox->SetMinMaxValues(0, xMax, static_cast<int>(lowest * ValuesPerDb) - margin,
+                          static_cast<int>(highest * ValuesPerDb) + margin);
+  RefBox->GridMarksScaleX = 1.0 / PositionsPerKm;
   RefBox->GridMarksOffsetX = 0;
-  RefBox->GridMarksScaleY = 0.001;
-  RefBox->GridMarksOffsetY = -(RefBox->GetYValueMin() + RefBox->GetYValueMax()) * 0.001;
-  RefBox->OnPaint = [this](TObject* s) { DrawTrace(s); };
+  RefBox->GridMarksScaleY = 1.0 / ValuesPerDb;
+  RefBox->GridMarksOffsetY = -(RefBox->GetYValueMin() + RefBox->GetYValueMax()) / ValuesPerDb;
+  RefBox->OnPaint = [this](TObject*) {
+    TMarkersBox* mb = RefBox->MarkersBox;
+    mb->Canvas()->Brush()->SetColor(RefBox->Color());
+    mb->Canvas()->FillRect(mb->ClientRect());
+    Drawer.Draw(&Ref, mb, PositionsPerKm, ValuesPerDb, 0);
+  };
   RefBox->OnViewAreaChanged = [this](long, long, long, long, long, long, long, long) { ShowStatus(); };
   RefBox->OnMarkerPositionChanged = [this](TMarker*, long) { ShowStatus(); };
-  RefBox->SetReadyForDrawing(1);
+  MakeEventMarks();
+
+  // The band and the event icons take the presses the markers leave.
   TMarkersBox* mb = RefBox->MarkersBox;
+  mb->OnMouseDown = [this](TObject*, TMouseButton b, TShiftState s, int x, int y) {
+    if (!RefBox->EventBar.DoMouseDown(b, x, y)) RefBox->GetRubberBand()->MouseDown(b, s, x, y);
+  };
+  mb->OnMouseMove = [this](TObject*, TShiftState s, int x, int y) { RefBox->GetRubberBand()->MouseMove(s, x, y); };
+  mb->OnMouseUp = [this](TObject*, TMouseButton b, TShiftState s, int x, int y) {
+    RefBox->GetRubberBand()->MouseUp(b, s, x, y);
+  };
+
+  RefBox->SetReadyForDrawing(1);
   for (int i = 0; i < TRefBox::MarkerCount; ++i) {
     mb->GetMarker(i)->SetVisible(true);
     mb->SetMarkerPosition(i, static_cast<long>(xMax * (0.1 + 0.18 * i)), false);
@@ -64,63 +116,40 @@ TfrmRefView::TfrmRefView(TComponent* AOwner, const UnicodeString& fileName) : TF
   ShowStatus();
 }
 
-bool TfrmRefView::LoadTrace(const UnicodeString& fileName)
+void TfrmRefView::MakeEventMarks()
 {
-  TSorData trace;
-  TSorFile stream("rb", fileName.c_str());
-  if (stream.GetStatus() != SorStatusOk) return false;
-  try {
-    trace.Read(stream);
-  } catch (...) {
-    return false;
+  EventImages = new TImageList(this);
+  EventImages->SetWidth(IconSize);
+  EventImages->SetHeight(IconSize);
+  TBitmap icon;
+  icon.SetSize(IconSize, IconSize);
+  TCanvas* c = icon.Canvas();
+  c->Brush()->SetColor(clFuchsia);
+  c->FillRect(Rect(0, 0, IconSize, IconSize));
+  c->Brush()->SetColor(clMaroon);
+  c->Pen()->SetColor(clMaroon);
+  const TPoint triangle[3] = {TPoint(0, IconSize - 1), TPoint(IconSize - 1, IconSize - 1), TPoint(IconSize / 2, 1)};
+  c->Polygon(triangle, 2);
+  EventImages->AddMasked(&icon, clFuchsia);
+  TRefEventBar& bar = RefBox->EventBar;
+  bar.ImageList = EventImages;
+  bar.MarkAlign = emaCenter;
+  bar.Visible = true;
+  const TSorData& data = *Ref.Data;
+  for (int i = 0; i < data.KeyEvents->Events.Count(); ++i) {
+    auto mark = std::make_unique<TRefEventMark>();
+    mark->EventNumber = i;
+    mark->Position = static_cast<int32_t>(data.TimeToDistance(data.KeyEvents->Events.At(i)->EPT) * PositionsPerKm);
+    bar.AddMark(std::move(mark));
   }
-  const int n = trace.DataPoints->GetPointsCount();
-  if (stream.GetStatus() != SorStatusOk || n < 2) return false;
-  spacing_ = (trace.PointToDistance(1) - trace.PointToDistance(0)) * PositionsPerKm;
-  if (!(spacing_ > 0)) return false;
-  values_.resize(static_cast<size_t>(n));
-  for (int i = 0; i < n; ++i)
-    values_[static_cast<size_t>(i)] = static_cast<int>(std::lround(-trace.DataPoints->GetLevel(i) * ValuesPerDb));
-  return true;
 }
 
 int TfrmRefView::ValueAt(long position) const
 {
-  if (values_.empty()) return 0;
-  const long i = std::clamp<long>(std::lround(position / spacing_), 0, static_cast<long>(values_.size()) - 1);
-  return values_[static_cast<size_t>(i)];
-}
-
-// The lowest and highest value of the points under each column, joined.
-void TfrmRefView::DrawTrace(TObject*)
-{
-  TMarkersBox* mb = RefBox->MarkersBox;
-  TCanvas* c = mb->Canvas();
-  c->Brush()->SetColor(RefBox->Color());
-  c->FillRect(mb->ClientRect());
-  if (values_.empty()) return;
-  c->Pen()->SetColor(clNavy);
-  c->Pen()->SetMode(pmCopy);
-  c->Pen()->SetWidth(1);
-  const int w = mb->ClientWidth();
-  const long n = static_cast<long>(values_.size());
-  int lastY = -1;
-  for (int x = 0; x < w; ++x) {
-    const long from = std::max(0L, static_cast<long>(std::floor(mb->PixelToPosition(x) / spacing_)));
-    const long to = std::min(n - 1, static_cast<long>(std::ceil(mb->PixelToPosition(x + 1) / spacing_)));
-    if (from > to) continue;
-    int lo = values_[static_cast<size_t>(from)], hi = lo;
-    for (long i = from + 1; i <= to; ++i) {
-      lo = std::min(lo, values_[static_cast<size_t>(i)]);
-      hi = std::max(hi, values_[static_cast<size_t>(i)]);
-    }
-    const int y1 = static_cast<int>(mb->ValueToPixel(lo));
-    const int y2 = static_cast<int>(mb->ValueToPixel(hi));
-    c->MoveTo(x, lastY < 0 ? y1 : lastY);
-    c->LineTo(x, y1);
-    c->LineTo(x, y2 + 1);
-    lastY = y2;
-  }
+  const TSorData& data = *Ref.Data;
+  const double level = data.LevelAtTime(data.DistanceToTime(position / PositionsPerKm), false);
+  const long long d = static_cast<long long>(RefBox->GetYValueMin()) + RefBox->GetYValueMax();
+  return static_cast<int>(d - level * ValuesPerDb);
 }
 
 void TfrmRefView::FormKeyDown(TObject*, WORD& Key, TShiftState Shift)
@@ -136,7 +165,10 @@ void TfrmRefView::FormKeyDown(TObject*, WORD& Key, TShiftState Shift)
   case VK_LEFT: RefBox->ScrollBy(-50, true, true); break;
   case VK_DOWN: RefBox->ScrollBy(50, false, true); break;
   case VK_UP: RefBox->ScrollBy(-50, false, true); break;
-  case 'M': RefBox->MarkersBox->ShiftMarker(2, static_cast<int>(RefBox->MarkersBox->PositionsInPixels(20)), true); break;
+  case 'M':
+    RefBox->MarkersBox->ShiftMarker(2, static_cast<int>(RefBox->MarkersBox->PositionsInPixels(20)), true);
+    break;
+  case 'E': RefBox->EventBar.SetActiveMark((RefBox->EventBar.GetActiveMark() + 1) % std::max(1, RefBox->EventBar.GetMarksCount())); break;
   default: return;
   }
   Key = 0;
@@ -146,7 +178,7 @@ void TfrmRefView::ShowStatus()
 {
   TMarkersBox* mb = RefBox->MarkersBox;
   UnicodeString text;
-  text.sprintf(u"View %.3f - %.3f km   marker 2 at %.3f km", mb->GetXBorderMin() * 1e-5, mb->GetXBorderMax() * 1e-5,
-               mb->GetMarker(2)->GetPosition() * 1e-5);
+  text.sprintf(u"View %.3f - %.3f km   marker 2 at %.3f km", mb->GetXBorderMin() / PositionsPerKm,
+               mb->GetXBorderMax() / PositionsPerKm, mb->GetMarker(2)->GetPosition() / PositionsPerKm);
   lblStatus->SetCaption(text);
 }

@@ -1,14 +1,13 @@
-// A window with one trace view box showing one trace file: the curve drawn
-// per pixel column, grid with labels, five markers to drag, zoom and scroll
-// by keys.
+// A window with one trace view box showing one trace file: the curve, grid
+// with labels, the events along the bottom, five markers to drag, a band
+// to drag for zooming, zoom and scroll by keys.
 #pragma once
-
-#include <memory>
-#include <vector>
 
 #include <vcl.h>
 
+#include "TRef.h"
 #include "TRefBox.h"
+#include "TRefDraw.h"
 
 class TfrmRefView : public TForm {
 public:
@@ -16,16 +15,16 @@ public:
 
   TRefBox* RefBox = nullptr;
   TLabel* lblStatus = nullptr;
+  TImageList* EventImages = nullptr;
 
 private:
   bool LoadTrace(const UnicodeString& fileName);
-  void DrawTrace(TObject* Sender);
+  void SetUpView();
+  void MakeEventMarks();
   int ValueAt(long position) const;
   void FormKeyDown(TObject* Sender, WORD& Key, TShiftState Shift);
   void ShowStatus();
 
-  // Levels as view values (1/1000 dB, larger lower) at every point; the
-  // position of point i is i × spacing (1e-5 km).
-  std::vector<int> values_;
-  double spacing_ = 1;
+  TRef Ref;
+  TRefDraw Drawer;
 };
