@@ -73,6 +73,23 @@ TEST_F(MarkersBoxTest, PixelMappingOfTheBox)
   EXPECT_EQ(b.box.ValuesInPixels(40), 1);
 }
 
+TEST_F(MarkersBoxTest, MappingOfAShiftedWindow)
+{
+  PlainBox b(form.get());
+  b.box.SetBounds(0, 0, 100, 50);
+  b.box.SetXBorderMin(1000);
+  b.box.SetXBorderMax(2000);
+  b.box.SetYBorderMin(-300);
+  b.box.SetYBorderMax(700);
+  EXPECT_EQ(b.box.PositionToPixel(1500), 50.0L);
+  EXPECT_EQ(b.box.PixelToPosition(50), 1500.5L);
+  EXPECT_EQ(b.box.PositionsInPixels(1), 11.0L);
+  EXPECT_EQ(b.box.ValueToPixel(700), 50.0L);
+  EXPECT_EQ(b.box.ValueToPixel(-300), 0.0L);
+  b.box.SetBounds(0, 0, 0, 50);
+  EXPECT_EQ(b.box.PixelToPosition(77), 1000.5L);
+}
+
 TEST_F(MarkersBoxTest, VisibleNeighboursKeepTheirDistance)
 {
   PlainBox b(form.get());
