@@ -30,6 +30,12 @@ TfrmRefView::TfrmRefView(TComponent* AOwner, const UnicodeString& fileName) : TF
   lblStatus->SetParent(this);
   lblStatus->SetAlign(alBottom);
 
+  OverviewBox = new TPaintBox(this);
+  OverviewBox->SetParent(this);
+  OverviewBox->SetHeight(70);
+  OverviewBox->SetAlign(alTop);
+  OverviewBox->SetColor(clWhite);
+
   RefBox = new TRefBox(this);
   RefBox->SetParent(this);
   RefBox->MaxZoomScaleX = 1000;
@@ -93,8 +99,15 @@ void TfrmRefView::SetUpView()
     mb->Canvas()->FillRect(mb->ClientRect());
     Drawer.Draw(&Ref, mb, PositionsPerKm, ValuesPerDb, 0);
   };
-  RefBox->OnViewAreaChanged = [this](long, long, long, long, long, long, long, long) { ShowStatus(); };
-  RefBox->OnMarkerPositionChanged = [this](TMarker*, long) { ShowStatus(); };
+  RefBox->OnViewAreaChanged = [this](long, long, long, long, long, long, long, long) {
+    ShowStatus();
+    if (RefBox->GetReadyForDrawing()) Overview.DrawFrame(true, RefBox->MarkersBox->GetBorderRect());
+  };
+  RefBox->OnMarkerPositionChanged = [this](TMarker*, long) {
+    ShowStatus();
+    UpdateOverview();
+  };
+  OverviewBox->OnPaint = [this](TObject*) { PaintOverview(); };
   MakeEventMarks();
 
   // The band and the event icons take the presses the markers leave.
@@ -172,6 +185,24 @@ void TfrmRefView::FormKeyDown(TObject*, WORD& Key, TShiftState Shift)
   default: return;
   }
   Key = 0;
+}
+
+// The whole trace, the frame of the shown range and markers 1 and 3.
+void TfrmRefView::PaintOverview()
+{
+  TCanvas* c = OverviewBox->Canvas();
+  Overview.Init(c, OverviewBox->ClientRect());
+  const TRect data = RefBox->MarkersBox->GetValueRect();
+  const TRect frame = RefBox->MarkersBox->GetBorderRect();
+  Overview.DrawRef(&Ref, &data, &frame, PositionsPerKm, ValuesPerDb, 0, true, true, true);
+  UpdateOverview();
+}
+
+void TfrmRefView::UpdateOverview()
+{
+  if (!RefBox->GetReadyForDrawing() || !OverviewBox->Parent()) return;
+  TMarkersBox* mb = RefBox->MarkersBox;
+  Overview.DrawMarkers(mb->GetMarker(1)->GetPosition(), mb->GetMarker(3)->GetPosition(), true);
 }
 
 void TfrmRefView::ShowStatus()

@@ -8,6 +8,7 @@
 #include "TRef.h"
 #include "TRefBox.h"
 #include "TRefDraw.h"
+#include "TRefOverview.h"
 
 class TfrmRefView : public TForm {
 public:
@@ -16,6 +17,7 @@ public:
   TRefBox* RefBox = nullptr;
   TLabel* lblStatus = nullptr;
   TImageList* EventImages = nullptr;
+  TPaintBox* OverviewBox = nullptr;
 
 private:
   bool LoadTrace(const UnicodeString& fileName);
@@ -24,7 +26,10 @@ private:
   int ValueAt(long position) const;
   void FormKeyDown(TObject* Sender, WORD& Key, TShiftState Shift);
   void ShowStatus();
+  void PaintOverview();
+  void UpdateOverview();
 
   TRef Ref;
   TRefDraw Drawer;
+  TRefOverview Overview;
 };
