@@ -110,16 +110,7 @@ void TfrmRefView::SetUpView()
   OverviewBox->OnPaint = [this](TObject*) { PaintOverview(); };
   MakeEventMarks();
 
-  // The band and the event icons take the presses the markers leave.
   TMarkersBox* mb = RefBox->MarkersBox;
-  mb->OnMouseDown = [this](TObject*, TMouseButton b, TShiftState s, int x, int y) {
-    if (!RefBox->EventBar.DoMouseDown(b, x, y)) RefBox->GetRubberBand()->MouseDown(b, s, x, y);
-  };
-  mb->OnMouseMove = [this](TObject*, TShiftState s, int x, int y) { RefBox->GetRubberBand()->MouseMove(s, x, y); };
-  mb->OnMouseUp = [this](TObject*, TMouseButton b, TShiftState s, int x, int y) {
-    RefBox->GetRubberBand()->MouseUp(b, s, x, y);
-  };
-
   RefBox->SetReadyForDrawing(1);
   for (int i = 0; i < TRefBox::MarkerCount; ++i) {
     mb->GetMarker(i)->SetVisible(true);

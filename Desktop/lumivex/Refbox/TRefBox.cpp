@@ -65,9 +65,16 @@ TRefBox::TRefBox(TComponent* AOwner) : TCustomPanel(AOwner)
   MarkersBox->GetMarker(2)->Pen.SetWidth(2);
   MarkersBox->GetMarker(2)->Split = true;
 
-  MarkersBox->OnMarkerPositionChanged = [this](TMarker* m, long p) {
-    if (OnMarkerPositionChanged) OnMarkerPositionChanged(m, p);
+  MarkersBox->OnMarkerPositionChanged = [this](TMarker* m, long p) { MarkerPositionChanged(m, p); };
+  MarkersBox->OnMouseDown = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
+    DoMouseDown(s, b, sh, x, y);
   };
+  MarkersBox->OnMouseMove = [this](TObject* s, TShiftState sh, int x, int y) { DoMouseMove(s, sh, x, y); };
+  MarkersBox->OnMouseUp = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
+    DoMouseUp(s, b, sh, x, y);
+  };
+  MarkersBox->OnDblClick = [this](TObject* s) { DoMouseDblClick(s); };
+  DeadZoneLine.Kind = ApproxLineKindDeadZone;
   MarkersBox->OnPaint = [this](TObject* sender) { DoPaint(sender); };
   EventBar.Box = MarkersBox;
   RubberBand = std::make_unique<TRubberBand>(MarkersBox, MarkersBox->Canvas());

@@ -9,6 +9,7 @@
 
 #include <vcl.h>
 
+#include "TApproxLine.h"
 #include "TGrid.h"
 #include "TMarkersBox.h"
 #include "TRefEventBar.h"
@@ -19,11 +20,38 @@ using TViewAreaChangedEvent =
     std::function<void(long XBorderMin, long XBorderMax, long XValueMin, long XValueMax, long YBorderMin,
                        long YBorderMax, long YValueMin, long YValueMax)>;
 
+using TApproxLineNeedDataEvent = std::function<void(TApproxLine* ApproxLine)>;
+using TClipLineEvent = std::function<int(TApproxLine* ApproxLine, TRect ClipRect)>;
+
 class TRefBox : public TCustomPanel {
 public:
   static constexpr int MarkerCount = 5;
 
   explicit TRefBox(TComponent* AOwner);
+  ~TRefBox() override;
+
+  // Regimes and input (the second half of the box).
+  void SetExtRegime(TExtRegime value) { ExtRegime = value; }
+  void MarkerPositionChanged(TMarker* marker, long position);
+  void DrawApproxLine(TApproxLine* line);
+  void SetViewMarkers();
+  void ShiftMarker(int index, int direction);
+  void SetRepeatMouse(int value) { RepeatMouse = value; }
+  void ProcessMessage(MSG& msg, bool& Handled);
+  void DoMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+  void DoMouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
+  void DoMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+  void DoMouseDblClick(TObject*) {}
+  void Activate(bool active)
+  {
+    if (active)
+      DoEnter();
+    else
+      DoExit();
+  }
+  void DoEnter() override;
+  void DoExit() override;
+  bool IsPanning() const { return Panning; }
 
   void SetReadyForDrawing(int value);
   int GetReadyForDrawing() const { return ReadyForDrawing; }
@@ -83,7 +111,7 @@ public:
   TNeedValueForPositionEvent GetOnNeedValueForPosition() const { return OnNeedValueForPosition; }
   int GetCenterLevel() const { return CenterLevel; }
   TRefRegime GetRegime() const { return Regime; }
-  void SetRegime(TRefRegime value) { Regime = value; }
+  void SetRegime(TRefRegime value);
 
   TMarkersBox* MarkersBox;
   TScrollBar* VertScrollBar;
@@ -111,7 +139,23 @@ public:
   TColor ApproxLineColor = clBlack;
   TColor DeadZoneLineColor = clBlack;
 
+  int ApproxLineWidth = 2;
+  int ApproxMarkerOffset = 0;
+  bool AutoMarkerJamp = false;
+  int DeadZoneLineWidth = 0;
+  int DeadZoneMarkerOffset = 0;
+  double MarkerMoveSpeedHi = 1.0;
+  double MarkerMoveSpeedLo = 0.1;
+  int MarkerAccelDelay = 10;
+  TApproxLine ApproxLine;
+  TApproxLine RightApproxLine;
+  TApproxLine DeadZoneLine;
+
   TNotifyEvent OnPaint;
+  TApproxLineNeedDataEvent OnApproxLineNeedData;
+  TClipLineEvent OnClipLine;
+  TMouseEvent OnMouseDown;
+  TMouseEvent OnMouseUp;
   TViewAreaChangedEvent OnViewAreaChanged;
   TNotifyEvent OnScrolled;
   TNotifyEvent OnZoom;
@@ -124,7 +168,27 @@ private:
   void FollowVertically(bool movedRight);
   bool CanZoomAxis(TZoomCommand cmd, long visible, long full, double limit) const;
 
+  void SetLine(TApproxLine& line, int from, int to);
+  void NeedData(TApproxLine& line);
+  void CopyFit(const TApproxLine& from, TApproxLine& to);
+  long MarkerPos(int i) const { return MarkersBox->GetMarker(i)->GetPosition(); }
+  void PlaceMarker(int i, long position) { MarkersBox->SetMarkerPosition(i, position, true); }
+  int KeyPage(bool horizontal) const;
+  void KeyArrow(WORD key, int step);
+  void Tap(TMouseButton Button, int X);
+
   int ReadyForDrawing = 0;
+  int SavedLeftSpan = -1;
+  int SavedRightSpan = -1;
+  int SavedMiddleOffset = -1;
+  TPoint PressPoint;
+  TPoint LastPoint;
+  bool Moved = false;
+  bool Panning = false;
+  bool EventMarkHit = false;
+  int KeyRepeatCount = 0;
+  int RepeatMouse = 0;
+  bool HookInstalled = false;
   int CenterLevel = -65535;
   TRefRegime Regime = rgNone;
   TNeedValueForPositionEvent OnNeedValueForPosition;
