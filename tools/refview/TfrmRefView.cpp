@@ -23,7 +23,10 @@ TfrmRefView::TfrmRefView(TComponent* AOwner, const UnicodeString& fileName) : TF
   SetBounds(20, 20, 760, 520);
   SetKeyPreview(true);
   // The one window of the program: closing it ends the program.
-  OnClose = [](TObject*, TCloseAction&) { Application->Terminate(); };
+  OnClose = [this](TObject*, TCloseAction&) {
+    RefBox->Activate(false);
+    Application->Terminate();
+  };
   OnKeyDown = [this](TObject* s, WORD& k, TShiftState sh) { FormKeyDown(s, k, sh); };
 
   lblStatus = new TLabel(this);
@@ -109,14 +112,22 @@ void TfrmRefView::SetUpView()
   };
   OverviewBox->OnPaint = [this](TObject*) { PaintOverview(); };
   MakeEventMarks();
+  // The fit of a regime's line: through the trace values at its two ends.
+  RefBox->OnApproxLineNeedData = [this](TApproxLine* line) {
+    const double span = static_cast<double>(line->EndPos) - line->StartPos;
+    const int a = ValueAt(line->StartPos), b = ValueAt(line->EndPos);
+    line->LineSlope = span != 0 ? (b - a) / span : 0;
+    line->LineIntercept = a - line->LineSlope * line->StartPos;
+  };
+  RefBox->DeadZoneLineWidth = 1;
+  RefBox->ApproxMarkerOffset = xMax / 20;
 
-  TMarkersBox* mb = RefBox->MarkersBox;
   RefBox->SetReadyForDrawing(1);
-  for (int i = 0; i < TRefBox::MarkerCount; ++i) {
-    mb->GetMarker(i)->SetVisible(true);
-    mb->SetMarkerPosition(i, static_cast<long>(xMax * (0.1 + 0.18 * i)), false);
-  }
-  mb->GetMarker(2)->ShowIntersection = true;
+  RefBox->UpdateMarkersColors(0, nullptr);
+  RefBox->SetRegime(rgLength);
+  RefBox->SetViewMarkers();
+  // Arrow keys move the markers wherever the focus is.
+  RefBox->Activate(true);
   ShowStatus();
 }
 
@@ -165,10 +176,17 @@ void TfrmRefView::FormKeyDown(TObject*, WORD& Key, TShiftState Shift)
   case VK_SUBTRACT:
   case 'O': RefBox->Zoom(vertical ? zcNone : zcOutSmall, vertical ? zcOutSmall : zcNone); break;
   case 'A': RefBox->Zoom(zcAll, zcAll); break;
-  case VK_RIGHT: RefBox->ScrollBy(50, true, true); break;
-  case VK_LEFT: RefBox->ScrollBy(-50, true, true); break;
-  case VK_DOWN: RefBox->ScrollBy(50, false, true); break;
-  case VK_UP: RefBox->ScrollBy(-50, false, true); break;
+  case 'L': RefBox->ScrollBy(50, true, true); break;
+  case 'H': RefBox->ScrollBy(-50, true, true); break;
+  case 'R': {
+    // Length, approximation, damping, dead zone, landmark, length ...
+    static const TRefRegime cycle[] = {rgLength, rgApprox, rgDamping, rgDeadZone, rgLandmark};
+    int next = 0;
+    for (int i = 0; i < 5; ++i)
+      if (cycle[i] == RefBox->GetRegime()) next = (i + 1) % 5;
+    RefBox->SetRegime(cycle[next]);
+    break;
+  }
   case 'M':
     RefBox->MarkersBox->ShiftMarker(2, static_cast<int>(RefBox->MarkersBox->PositionsInPixels(20)), true);
     break;
@@ -200,7 +218,8 @@ void TfrmRefView::ShowStatus()
 {
   TMarkersBox* mb = RefBox->MarkersBox;
   UnicodeString text;
-  text.sprintf(u"View %.3f - %.3f km   marker 2 at %.3f km", mb->GetXBorderMin() / PositionsPerKm,
-               mb->GetXBorderMax() / PositionsPerKm, mb->GetMarker(2)->GetPosition() / PositionsPerKm);
+  text.sprintf(u"View %.3f - %.3f km   markers 1 and 3 at %.3f and %.3f km", mb->GetXBorderMin() / PositionsPerKm,
+               mb->GetXBorderMax() / PositionsPerKm, mb->GetMarker(1)->GetPosition() / PositionsPerKm,
+               mb->GetMarker(3)->GetPosition() / PositionsPerKm);
   lblStatus->SetCaption(text);
 }

@@ -1,6 +1,8 @@
 // refview FILE.sor: one trace in a trace view box. I/O zoom in and out
-// (with Shift vertically), A the whole trace, arrows scroll, M moves the
-// middle marker; markers are dragged with the mouse.
+// (with Shift vertically), A the whole trace, H/L scroll, R the next marker
+// regime, E the next event, M moves the middle marker, arrows move markers;
+// markers are dragged, left and right presses place markers 1 and 3, an
+// Alt drag zooms to a band and an Alt right drag pans.
 #include <windows.h>
 
 #include <vcl.h>
