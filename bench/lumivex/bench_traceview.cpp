@@ -152,12 +152,14 @@ void BM_XorMarkerMove(benchmark::State& state)
   v.box->Zoom(zcAll, zcAll);
   v.Repaint();
   TMarkersBox* mb = v.box->MarkersBox;
-  const long a = mb->GetMarker(2)->GetPosition();
+  // Marker 1 is shown in the length regime the first paint sets.
+  TMarker* marker = mb->GetMarker(1);
+  const long a = marker->GetPosition();
   long step = 0;
   for (auto _ : state) {
-    mb->SetMarkerPosition(2, a + (step++ % 2 == 0 ? 5000 : 0), false);
+    mb->SetMarkerPosition(1, a + (step++ % 2 == 0 ? 5000 : 0), false);
   }
-  state.counters["moved"] = mb->GetMarker(2)->GetPosition() != a || step % 2 == 0;
+  state.counters["visible"] = marker->GetVisible();
 }
 BENCHMARK(BM_XorMarkerMove)->Unit(benchmark::kMicrosecond);
 
