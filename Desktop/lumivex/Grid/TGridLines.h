@@ -1,0 +1,52 @@
+// One direction of the trace view grid: its lines, drawn dash by dash, and
+// the numbers written beside them.
+#pragma once
+
+#include <vcl.h>
+
+class TGridLines : public TPersistent {
+public:
+  TGridLines();
+
+  void Assign(TPersistent* Source) override;
+
+  long double CalculateInterval(int length);
+  void DrawHorLine(TCanvas* canvas, int x1, int x2, int y);
+  void DrawVertLine(TCanvas* canvas, int x, int y1, int y2);
+  void PaintHorizontal(TCanvas* canvas, TRect rect, int offset, bool savePen);
+  void PaintVertical(TCanvas* canvas, TRect rect, int offset, bool savePen);
+  void PaintHorizontalGradMarks(TCanvas* canvas, int top, int bottom, int x, double first, double last, int offset,
+                                bool save);
+  void PaintVerticalGradMarks(TCanvas* canvas, int left, int right, int y, double first, double last, int offset,
+                              bool save);
+  virtual void DrawTextA(TCanvas* canvas, int x, int y, const UnicodeString& text);
+
+  void SetPen(TPen* pen) { Pen.Assign(pen); }
+  void SetGradMarkFont(TFont* font) { GradMarkFont.Assign(font); }
+
+  // Decimals of the labels for the value between neighbouring lines.
+  static int LabelDecimals(double step);
+  // The label text of a value.
+  static UnicodeString LabelText(double value, int decimals);
+
+  bool DrawBorder = false;
+  bool FixedInterval = false;
+  int Interval = 1;
+  int LinesCount = 9;
+  int MarksCount = 49;
+  bool NegativeMarks = true;
+  int MarksSize = 2;
+  TPen Pen;
+  TFont GradMarkFont;
+  bool Visible = true;
+
+private:
+  // Counts below 0 count as none.
+  int Lines() const { return LinesCount < 0 ? 0 : LinesCount; }
+  int Marks() const { return MarksCount < 0 ? 0 : MarksCount; }
+  void DrawMarks(TCanvas* canvas, int from, int to, int at, bool horizontal);
+  void PaintLines(TCanvas* canvas, TRect rect, int offset, bool savePen, bool horizontal);
+  // alongX: labels beside vertical lines, written on row `at`.
+  void PaintGradMarks(TCanvas* canvas, int from, int to, int at, double first, double last, int offset,
+                      bool alongX);
+};
