@@ -8,6 +8,10 @@
 #include <iterator>
 
 #include "Cryptutils.h"
+#include "LumivexGlobals.h"
+#include "Sd_authenticationdialog.h"
+#include "TStringResource.h"
+#include "vcl/TApplication.h"
 #include "Stringutils.h"
 #include "Xmlutils.h"
 #include "vcl/AnsiString.h"
@@ -168,17 +172,6 @@ std::filesystem::path HostPathOfAnsi(const std::string& path)
   return win::ToHostPath(wide);
 }
 
-std::string SystemErrorText(DWORD code)
-{
-  char* text = nullptr;
-  DWORD n = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                           nullptr, code, 0, reinterpret_cast<LPSTR>(&text), 0, nullptr);
-  std::string result = n && text ? std::string(text, n) : std::string();
-  if (text)
-    LocalFree(text);
-  return result;
-}
-
 // The program's folder under the user's temporary folder, readable by the
 // user alone: the archive is written over a file made there, and nobody
 // else may swap that file in between.
@@ -206,6 +199,17 @@ bool ReadWholeFile(const std::filesystem::path& path, std::string& bytes)
 }
 
 }  // namespace
+
+vcl::UnicodeString SystemErrorText(DWORD code)
+{
+  char* text = nullptr;
+  DWORD n = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                           nullptr, code, 0, reinterpret_cast<LPSTR>(&text), 0, nullptr);
+  std::string result = n && text ? std::string(text, n) : std::string();
+  if (text)
+    LocalFree(text);
+  return vcl::AnsiString(result).ToUnicode();
+}
 
 std::string FormatUtcTimestamp()
 {
@@ -296,9 +300,42 @@ TFileUploader::TPdfFileEntry::TPdfFileEntry()
 
 // The uploader
 
-TFileUploader::TFileUploader(const std::string& host, int port) : Host(host), Port(port) {}
+TFileUploader::TFileUploader(const std::string& host, int port) : Provider(host, port), Host(host), Port(port)
+{
+  Provider.OnCredentialsNeeded = [this](std::string& user, std::string& password, bool& remember) {
+    return AskCredentials(user, password, remember);
+  };
+  Internet = InternetOpenA("Lumivex", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
+  if (Internet) {
+    // The requests ask for gzip or deflate; what comes so is decoded.
+    BOOL decode = TRUE;
+    InternetSetOptionA(Internet, INTERNET_OPTION_HTTP_DECODING, &decode, sizeof decode);
+    Connection = InternetConnectA(Internet, Host.c_str(), static_cast<INTERNET_PORT>(Port), nullptr, nullptr,
+                                  INTERNET_SERVICE_HTTP, 0, 0);
+  }
+}
 
-TFileUploader::~TFileUploader() { ClearEntries(); }
+TFileUploader::~TFileUploader()
+{
+  // A running worker stops after its current request and is waited for;
+  // its notifications reach nobody any more.
+  if (Worker) {
+    OnFileUploadStarted = nullptr;
+    OnFileUploaded = nullptr;
+    OnUploadFailed = nullptr;
+    OnCollectionsLoaded = nullptr;
+    OnCollectionsFailed = nullptr;
+    Cancelled = true;
+    Worker->Terminate();
+    Worker->WaitFor();
+    Worker.reset();
+  }
+  ClearEntries();
+  if (Connection)
+    InternetCloseHandle(Connection);
+  if (Internet)
+    InternetCloseHandle(Internet);
+}
 
 std::string TFileUploader::GetServerAddress() const
 {
@@ -315,6 +352,7 @@ bool TFileUploader::CollectionExists(const std::string& name) const
 
 bool TFileUploader::FindCollectionId(const std::string& name, std::string& id) const
 {
+  id.clear();
   for (const TLumivexCollection& collection : Collections) {
     if (SameNameIgnoringCase(collection.Name, name)) {
       id = collection.Id;
@@ -414,8 +452,8 @@ bool TFileUploader::ZipToTempFile(const uint8_t* bytes, size_t count, const std:
   char name[MAX_PATH + 1] = {};
   if (GetTempFileNameA(folder.c_str(), "~", 0, name) == 0) {
     DWORD code = GetLastError();
-    std::string text = SystemErrorText(code);
-    LastError = vcl::AnsiString(text).ToUnicode();
+    LastError = SystemErrorText(code);
+    std::string text = vcl::AnsiString(LastError).str();
     std::string message = "Could not create temporary zip file in folder\n\"" + folder + "\"" + text + ": " +
                           std::to_string(code) + ".";
     MessageBoxA(nullptr, message.c_str(), nullptr, MB_ICONERROR);
@@ -459,4 +497,434 @@ bool TFileUploader::ScanBatchAnswer(const std::string& answer)
     }
   }
   return result;
+}
+
+// Requests
+
+namespace {
+
+const char kBatchObject[] = "/Services/LumivexWebDataService.svc/$batch";
+const char kTagsObject[] = "/Services/LumivexWebDataService.svc/Tags";
+
+}  // namespace
+
+std::string TFileUploader::GetStatusText(HINTERNET request)
+{
+  std::string text(2000, '\0');
+  DWORD length = static_cast<DWORD>(text.size());
+  if (!HttpQueryInfoA(request, HTTP_QUERY_STATUS_TEXT, text.data(), &length, nullptr))
+    return "Unknown error";
+  text.resize(std::min<size_t>(length, text.size()));
+  return text;
+}
+
+TFileUploader::TOutcome TFileUploader::SendRequest(const TRequest& request, std::string& answer)
+{
+  answer.clear();
+  std::vector<LPCSTR> accept(request.AcceptTypes.begin(), request.AcceptTypes.end());
+  accept.push_back(nullptr);
+  HINTERNET handle = HttpOpenRequestA(Connection, request.Verb, request.Object, "HTTP/1.1", nullptr, accept.data(),
+                                      INTERNET_FLAG_SECURE | INTERNET_FLAG_KEEP_CONNECTION | INTERNET_FLAG_NO_COOKIES, 0);
+  if (!handle) {
+    LastError = SystemErrorText(GetLastError());
+    return TOutcome::Failed;
+  }
+  auto fail = [&]() {
+    InternetCloseHandle(handle);
+    return TOutcome::Failed;
+  };
+
+  if (request.AddHeaders) {
+    request.AddHeaders(handle);
+  } else {
+    for (const std::string& line : request.HeaderLines) {
+      if (!HttpAddRequestHeadersA(handle, line.c_str(), static_cast<DWORD>(line.size()), HTTP_ADDREQ_FLAG_ADD)) {
+        if (request.HeaderFailureEnds) {
+          LastError = SystemErrorText(GetLastError());
+          return fail();
+        }
+        break;
+      }
+    }
+  }
+
+  void* body = request.Body ? const_cast<char*>(request.Body->data()) : nullptr;
+  DWORD bodyLength = request.Body ? static_cast<DWORD>(request.Body->size()) : 0;
+  for (int attempt = 1;; ++attempt) {
+    if (HttpSendRequestA(handle, nullptr, 0, body, bodyLength))
+      break;
+    DWORD code = GetLastError();
+    LastError = SystemErrorText(code);
+    bool certificate = false;
+    for (DWORD c : request.CertificateErrors)
+      certificate = certificate || c == code;
+    // A certificate the system does not trust is never sent to again.
+    if (certificate) {
+      if (LastError.IsEmpty())
+        LastError = vcl::UnicodeString(request.CertificateText);
+      return fail();
+    }
+    if (attempt >= request.Sends)
+      return fail();
+  }
+
+  char status[256] = {};
+  DWORD statusLength = sizeof status;
+  if (!HttpQueryInfoA(handle, HTTP_QUERY_STATUS_CODE, status, &statusLength, nullptr)) {
+    InternetCloseHandle(handle);
+    return request.UnreadableStatusEndsQuietly ? TOutcome::NoAnswer : TOutcome::Failed;
+  }
+  if (std::atol(status) != request.ExpectedStatus) {
+    LastError = vcl::AnsiString(GetStatusText(handle)).ToUnicode();
+    return fail();
+  }
+  if (request.ReadAnswer) {
+    char lengthText[256] = {};
+    DWORD lengthSize = sizeof lengthText;
+    HttpQueryInfoA(handle, HTTP_QUERY_CONTENT_LENGTH, lengthText, &lengthSize, nullptr);
+    long piece = std::atol(lengthText);
+    if (piece > 0) {
+      std::vector<char> buffer(static_cast<size_t>(piece));
+      DWORD got = 0;
+      while (InternetReadFile(handle, buffer.data(), static_cast<DWORD>(buffer.size()), &got) && got > 0)
+        answer.append(buffer.data(), got);
+    }
+  }
+  InternetCloseHandle(handle);
+  return TOutcome::Succeeded;
+}
+
+bool TFileUploader::AddBatchHeaders(HINTERNET request, const std::string& batchId, int length)
+{
+  const std::string lines[] = {
+      "Accept-Encoding: gzip, deflate\r\n",
+      "Accept-Charset: UTF-8\r\n",
+      "DataServiceVersion: 1.0;NetFx\r\n",
+      "MaxDataServiceVersion: 3.0;NetFx\r\n",
+      "Content-Type: multipart/mixed; charset=UTF-8; boundary=batch_" + batchId + "\r\n",
+      "Content-Length: " + std::to_string(length) + "\r\n",
+      "Cookie: " + Provider.MakeCookieHeader() + "\r\n",
+  };
+  bool added = false;
+  for (const std::string& line : lines) {
+    added = HttpAddRequestHeadersA(request, line.c_str(), static_cast<DWORD>(line.size()), HTTP_ADDREQ_FLAG_ADD);
+    if (!added)
+      break;
+  }
+  return added;
+}
+
+namespace {
+
+TFileUploader::TRequest BatchRequest(TFileUploader& uploader, const std::string& batchId, const std::string& body,
+                                     bool readAnswer)
+{
+  TFileUploader::TRequest request{"POST", kBatchObject, {"application/atom+xml", "application/xml"}, {}, {}, &body,
+                                  202, 3, {ERROR_INTERNET_INVALID_CA}, "Invalid certificate", false, false, readAnswer};
+  request.AddHeaders = [&uploader, batchId, &body](HINTERNET handle) {
+    return uploader.AddBatchHeaders(handle, batchId, static_cast<int>(body.size()));
+  };
+  return request;
+}
+
+}  // namespace
+
+bool TFileUploader::UploadFile(TEntry* entry, std::string& fileId)
+{
+  if (!Connection)
+    return false;
+  std::string batchId = NewGuid();
+  std::string body;
+  if (!MakeUploadBody(entry, batchId, fileId, body))
+    return false;
+  std::string answer;
+  if (SendRequest(BatchRequest(*this, batchId, body, true), answer) != TOutcome::Succeeded)
+    return false;
+  return ScanBatchAnswer(answer);
+}
+
+bool TFileUploader::CreateCollection(const std::string& name, std::string& id)
+{
+  if (FindCollectionId(name, id))
+    return true;
+  if (!Connection)
+    return false;
+  std::string batchId = NewGuid();
+  std::string changesetId = NewGuid();
+  std::string newId = NewGuid();
+  std::string body = BuildCreateTagBatchBody(batchId, changesetId, name, newId);
+  std::string answer;
+  if (SendRequest(BatchRequest(*this, batchId, body, false), answer) != TOutcome::Succeeded)
+    return false;
+  id = newId;
+  // Listed at once, so that the next file of the upload finds it instead of
+  // making a second collection of the same name.
+  Collections.push_back({name, newId});
+  return true;
+}
+
+bool TFileUploader::AddFileToCollection(TEntry* entry, std::string fileId, std::string collectionId)
+{
+  if (!Connection)
+    return false;
+  std::string batchId = NewGuid();
+  std::string changesetId = NewGuid();
+  std::string body = BuildLinkBatchBody(entry, batchId, changesetId, fileId, collectionId);
+  std::string answer;
+  return SendRequest(BatchRequest(*this, batchId, body, false), answer) == TOutcome::Succeeded;
+}
+
+bool TFileUploader::DownloadCollections()
+{
+  INTERNET_CONNECTED_INFO state{INTERNET_STATE_CONNECTED, 0};
+  InternetSetOptionA(nullptr, INTERNET_OPTION_CONNECTED_STATE, &state, sizeof state);
+  std::string cookie = Provider.MakeCookieHeader();
+  if (!Connection)
+    return true;
+  TRequest request{"GET", kTagsObject, {"application/atom+xml"},
+                   {"Accept-Encoding: gzip, deflate\r\n", "Cookie: " + cookie + "\r\n"}, {}, nullptr, 200, 1,
+                   {ERROR_INTERNET_INVALID_CA, ERROR_INTERNET_SEC_CERT_CN_INVALID}, "Invalid certificate.", true, true,
+                   true};
+  std::string answer;
+  TOutcome outcome = SendRequest(request, answer);
+  if (outcome == TOutcome::Failed)
+    throw EWinInetRequest(LastError);
+  if (outcome == TOutcome::NoAnswer || answer.empty())
+    return true;
+  size_t at = answer.find("<?xml version=\"1.0\"");
+  if (at == std::string::npos)
+    return true;
+  ParseCollections(answer.substr(at));
+  return true;
+}
+
+void TFileUploader::ParseCollections(const std::string& xml)
+{
+  // Each answer is the whole list: a second sign-in must not list twice.
+  Collections.clear();
+  CoInitialize(nullptr);
+  IXMLDOMDocument2* document = nullptr;
+  if (LoadAtomDocument(&document, xml)) {
+    IXMLDOMNodeList* entries = nullptr;
+    BSTR query = SysAllocString(u"//a:entry");
+    document->selectNodes(query, &entries);
+    SysFreeString(query);
+    if (entries) {
+      long length = 0;
+      entries->get_length(&length);
+      for (long i = 0; i < length; ++i) {
+        IXMLDOMNode* item = nullptr;
+        entries->get_item(i, &item);
+        if (!item)
+          continue;
+        TLumivexCollection collection;
+        collection.Id = GetNodeTextByPath(item, u".//d:Id");
+        collection.Name = GetNodeTextByPath(item, u".//d:Name");
+        item->Release();
+        Collections.push_back(collection);
+      }
+      entries->Release();
+    }
+  }
+  if (document)
+    document->Release();
+  CoUninitialize();
+}
+
+vcl::UnicodeString TFileUploader::GetCollectionName(int index) const
+{
+  if (static_cast<unsigned>(index) >= Collections.size())
+    return {};
+  const std::string& name = Collections[static_cast<size_t>(index)].Name;
+  return vcl::UnicodeString(Utf8ToWide(name.data(), static_cast<int>(name.size())));
+}
+
+// The upload
+
+namespace {
+
+void Raise(const TFileUploader::TNotifier& notifier)
+{
+  if (notifier)
+    notifier();
+}
+
+bool ReadEntryFile(TFileUploader::TEntry* entry)
+{
+  std::string bytes;
+  std::ifstream in(HostPathOfAnsi(entry->FileName), std::ios::binary);
+  if (!in)
+    return false;
+  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  entry->Data.assign(bytes.begin(), bytes.end());
+  return true;
+}
+
+}  // namespace
+
+bool TFileUploader::UploadEntries()
+{
+  bool result = false;
+  // Signed out on every way out, an exception's included.
+  struct TLogoutAtEnd {
+    TAuthenticationProvider& Provider;
+    ~TLogoutAtEnd() { Provider.Logout(); }
+  } logout{Provider};
+  for (size_t i = 0; i < Entries.size(); ++i) {
+    TEntry* entry = Entries[i];
+    CurrentIndex = static_cast<int>(i);
+    if (Cancelled)
+      break;
+    if (!entry || (entry->Data.empty() && !ReadEntryFile(entry))) {
+      Raise(UploadFailedNotifier);
+      continue;
+    }
+    Raise(FileStartedNotifier);
+    std::string fileId, collectionId;
+    if (!UploadFile(entry, fileId) || !CreateCollection(entry->CollectionName, collectionId) ||
+        !AddFileToCollection(entry, fileId, collectionId)) {
+      CurrentIndex = static_cast<int>(i);
+      Raise(UploadFailedNotifier);
+      continue;
+    }
+    result = true;
+    CurrentIndex = static_cast<int>(i);
+    LastError = vcl::UnicodeString();
+    Raise(FileUploadedNotifier);
+  }
+  return result;
+}
+
+void TFileUploader::NotifyFileUploadStarted()
+{
+  if (OnFileUploadStarted)
+    OnFileUploadStarted(nullptr, CurrentIndex, vcl::UnicodeString());
+}
+
+void TFileUploader::NotifyFileUploaded()
+{
+  if (OnFileUploaded)
+    OnFileUploaded(nullptr, CurrentIndex, vcl::UnicodeString());
+}
+
+void TFileUploader::NotifyUploadFailed()
+{
+  if (OnUploadFailed)
+    OnUploadFailed(nullptr, CurrentIndex, LastError);
+}
+
+void TFileUploader::NotifyCollectionsLoaded()
+{
+  if (OnCollectionsLoaded)
+    OnCollectionsLoaded(nullptr, LastError);
+}
+
+void TFileUploader::NotifyCollectionsFailed()
+{
+  if (OnCollectionsFailed)
+    OnCollectionsFailed(nullptr, LastError);
+}
+
+// Workers
+
+TUploadingThread::TUploadingThread(TFileUploader* uploader) : vcl::TThread(true), Uploader(uploader)
+{
+  Uploader->FileUploadedNotifier = [this] { Synchronize([this] { Uploader->NotifyFileUploaded(); }); };
+  Uploader->FileStartedNotifier = [this] { Synchronize([this] { Uploader->NotifyFileUploadStarted(); }); };
+  Uploader->UploadFailedNotifier = [this] { Synchronize([this] { Uploader->NotifyUploadFailed(); }); };
+}
+
+TUploadingThread::~TUploadingThread()
+{
+  Terminate();
+  if (Started() && !Finished())
+    WaitFor();
+  Uploader->FileUploadedNotifier = nullptr;
+  Uploader->FileStartedNotifier = nullptr;
+  Uploader->UploadFailedNotifier = nullptr;
+}
+
+void TUploadingThread::Execute()
+{
+  try {
+    Uploader->UploadEntries();
+    return;
+  } catch (const vcl::Exception& e) {
+    ErrorText = e.Message;
+  } catch (...) {
+    ErrorText = u"Unknown error during data uploading.";
+  }
+  Uploader->LastError = ErrorText;
+  Synchronize([this] { Uploader->NotifyUploadFailed(); });
+}
+
+TDownloadingThread::TDownloadingThread(TFileUploader* uploader) : vcl::TThread(true), Uploader(uploader) {}
+
+TDownloadingThread::~TDownloadingThread()
+{
+  Terminate();
+  if (Started() && !Finished())
+    WaitFor();
+}
+
+void TDownloadingThread::Execute()
+{
+  try {
+    if (Uploader->DownloadCollections())
+      Synchronize([this] { Uploader->NotifyCollectionsLoaded(); });
+  } catch (...) {
+    Synchronize([this] { Uploader->NotifyCollectionsFailed(); });
+  }
+}
+
+bool TFileUploader::WorkerRunning() const { return Worker && Worker->Started() && !Worker->Finished(); }
+
+void TFileUploader::StartWorker(std::unique_ptr<vcl::TThread> worker)
+{
+  Worker = std::move(worker);
+  Worker->Start();
+}
+
+int TFileUploader::StartUpload(const std::vector<TEntry*>& entries)
+{
+  // One worker at once: both would write LastError and the lists.
+  if (WorkerRunning()) {
+    for (TEntry* entry : entries)
+      delete entry;
+    return 0;
+  }
+  Worker.reset();
+  ClearEntries();
+  Entries = entries;
+  CurrentIndex = 0;
+  if (Provider.LoginWithStoredCredentials(true) != 1) {
+    if (OnLoginFailed)
+      OnLoginFailed(nullptr, vcl::AnsiString(Provider.GetLastError()).ToUnicode());
+    return 0;
+  }
+  StartWorker(std::make_unique<TUploadingThread>(this));
+  return 1;
+}
+
+bool TFileUploader::LoginAndLoadCollections()
+{
+  if (WorkerRunning())
+    return false;
+  Worker.reset();
+  int result = Provider.LoginWithStoredCredentials(true);
+  if (result == 1) {
+    StartWorker(std::make_unique<TDownloadingThread>(this));
+    return true;
+  }
+  if (result == 0 && OnLoginFailed)
+    OnLoginFailed(nullptr, vcl::AnsiString(Provider.GetLastError()).ToUnicode());
+  return false;
+}
+
+int TFileUploader::AskCredentials(std::string& userName, std::string& password, bool& remember)
+{
+  TAuthenticationDialog dialog(vcl::Application);
+  dialog.SetPurpose(StringResource ? vcl::AnsiString(StringResource->GetString(60106)).str() : std::string());
+  dialog.SetServerAddress("https://" + GetServerAddress());
+  return dialog.Execute(userName, password, remember);
 }

@@ -7,8 +7,16 @@
 #include <string>
 #include <vector>
 
+#include <atomic>
+#include <functional>
+#include <memory>
+
+#include "Authenticationprovider.h"
+#include "vcl/Exception.h"
+#include "vcl/TThread.h"
 #include "vcl/UnicodeString.h"
 #include "win/msxml6.h"
+#include "win/wininet.h"
 
 extern const char FileBodyEntryTemplate[];
 extern const char SorFileEntryTemplate[];
@@ -25,8 +33,25 @@ bool LoadAtomDocument(IXMLDOMDocument2** document, const std::string& xml);
 // The DOS time and date words of the file's last write, in local time.
 bool GetFileDosDateTime(const std::string& path, uint16_t& dosTime, uint16_t& dosDate);
 
+// A failed collection list request.
+class EWinInetRequest : public vcl::Exception {
+public:
+  explicit EWinInetRequest(const vcl::UnicodeString& message) : vcl::Exception(message) {}
+};
+
+namespace vcl {
+class TObject;
+}
+
+// The system's text for an error code, with its line end; "" when it has none.
+vcl::UnicodeString SystemErrorText(DWORD code);
+
 class TFileUploader {
 public:
+  using TNotifier = std::function<void()>;
+  using TTextEvent = std::function<void(vcl::TObject* Sender, const vcl::UnicodeString& text)>;
+  using TFileEvent = std::function<void(vcl::TObject* Sender, int index, const vcl::UnicodeString& text)>;
+
   class TEntry {
   public:
     virtual std::string BuildEntryXml(const std::string& id);
@@ -59,6 +84,32 @@ public:
   TFileUploader& operator=(const TFileUploader&) = delete;
   ~TFileUploader();
 
+  // Signs in (stored, cached, then asked-for credentials) and reads the
+  // collections; false when not signed in.
+  bool LoginAndLoadCollections();
+  // Takes over the entries and uploads them; 0 when not signed in.
+  int StartUpload(const std::vector<TEntry*>& entries);
+  int AskCredentials(std::string& userName, std::string& password, bool& remember);
+
+  bool UploadEntries();
+  bool DownloadCollections();
+  void ParseCollections(const std::string& xml);
+  bool UploadFile(TEntry* entry, std::string& fileId);
+  bool AddBatchHeaders(HINTERNET request, const std::string& batchId, int length);
+  bool CreateCollection(const std::string& name, std::string& id);
+  bool AddFileToCollection(TEntry* entry, std::string fileId, std::string collectionId);
+
+  void NotifyFileUploadStarted();
+  void NotifyFileUploaded();
+  void NotifyUploadFailed();
+  void NotifyCollectionsLoaded();
+  void NotifyCollectionsFailed();
+
+  TAuthenticationProvider* GetAuthenticationProvider() { return &Provider; }
+  std::string GetUserName() const { return Provider.GetUserName(); }
+  vcl::UnicodeString GetCollectionName(int index) const;
+  std::string GetStatusText(HINTERNET request);
+
   // Host, and ":" with the port unless it is 443 or 80.
   std::string GetServerAddress() const;
   int GetCollectionCount() const { return static_cast<int>(Collections.size()); }
@@ -84,12 +135,77 @@ public:
   // carry 201 or 202.
   bool ScanBatchAnswer(const std::string& answer);
 
+  struct TRequest {
+    const char* Verb;
+    const char* Object;
+    std::vector<const char*> AcceptTypes;
+    std::vector<std::string> HeaderLines;  // used when AddHeaders is empty
+    std::function<bool(HINTERNET)> AddHeaders;
+    const std::string* Body = nullptr;
+    long ExpectedStatus;
+    int Sends;
+    std::vector<DWORD> CertificateErrors;
+    const char* CertificateText;
+    bool HeaderFailureEnds;
+    bool UnreadableStatusEndsQuietly;
+    bool ReadAnswer;
+  };
+  enum class TOutcome { Failed, Succeeded, NoAnswer };
+  TOutcome SendRequest(const TRequest& request, std::string& answer);
+
+  TNotifier FileUploadedNotifier;
+  TNotifier FileStartedNotifier;
+  TNotifier UploadFailedNotifier;
+  TAuthenticationProvider Provider;
+  HINTERNET Internet = nullptr;
+  HINTERNET Connection = nullptr;
   std::string Host;
   int Port;
   std::vector<TLumivexCollection> Collections;
+  TTextEvent OnLoginFailed;
+  TFileEvent OnFileUploadStarted;
+  TFileEvent OnFileUploaded;
+  TFileEvent OnUploadFailed;
+  TTextEvent OnCollectionsLoaded;
+  TTextEvent OnCollectionsFailed;
   vcl::UnicodeString LastError;
   std::vector<TEntry*> Entries;
   int CurrentIndex = 0;
+  // Set when the uploader goes away: the upload stops before the next file.
+  std::atomic<bool> Cancelled{false};
+
+private:
+  bool WorkerRunning() const;
+  void StartWorker(std::unique_ptr<vcl::TThread> worker);
+
+  // The one worker; the uploader waits for it rather than letting it free
+  // itself, so that it never outlives the uploader.
+  std::unique_ptr<vcl::TThread> Worker;
+};
+
+class TUploadingThread : public vcl::TThread {
+public:
+  explicit TUploadingThread(TFileUploader* uploader);
+  ~TUploadingThread() override;
+
+protected:
+  void Execute() override;
+
+private:
+  vcl::UnicodeString ErrorText;
+  TFileUploader* Uploader;
+};
+
+class TDownloadingThread : public vcl::TThread {
+public:
+  explicit TDownloadingThread(TFileUploader* uploader);
+  ~TDownloadingThread() override;
+
+protected:
+  void Execute() override;
+
+private:
+  TFileUploader* Uploader;
 };
 
 // The body of one batch with one change set holding the operations.
