@@ -325,9 +325,11 @@ TFileUploader::~TFileUploader()
     OnUploadFailed = nullptr;
     OnCollectionsLoaded = nullptr;
     OnCollectionsFailed = nullptr;
+    // Not Terminate: a worker that has not begun would then skip its run and
+    // leave the session open; it sees Cancelled and only signs out.
     Cancelled = true;
-    Worker->Terminate();
-    Worker->WaitFor();
+    if (Worker->Started() && !Worker->Finished())
+      Worker->WaitFor();
     Worker.reset();
   }
   ClearEntries();
@@ -505,6 +507,11 @@ namespace {
 
 const char kBatchObject[] = "/Services/LumivexWebDataService.svc/$batch";
 const char kTagsObject[] = "/Services/LumivexWebDataService.svc/Tags";
+// Every failure of the server's certificate ends a request at once: sending
+// the body again to a server that could not be verified would hand it the
+// session cookie and the user's trace.
+const std::vector<DWORD> kCertificateErrors = {ERROR_INTERNET_INVALID_CA, ERROR_INTERNET_SEC_CERT_CN_INVALID,
+                                               ERROR_INTERNET_SEC_CERT_DATE_INVALID};
 
 }  // namespace
 
@@ -620,7 +627,7 @@ TFileUploader::TRequest BatchRequest(TFileUploader& uploader, const std::string&
                                      bool readAnswer)
 {
   TFileUploader::TRequest request{"POST", kBatchObject, {"application/atom+xml", "application/xml"}, {}, {}, &body,
-                                  202, 3, {ERROR_INTERNET_INVALID_CA}, "Invalid certificate", false, false, readAnswer};
+                                  202, 3, kCertificateErrors, "Invalid certificate", false, false, readAnswer};
   request.AddHeaders = [&uploader, batchId, &body](HINTERNET handle) {
     return uploader.AddBatchHeaders(handle, batchId, static_cast<int>(body.size()));
   };
@@ -683,7 +690,7 @@ bool TFileUploader::DownloadCollections()
     return true;
   TRequest request{"GET", kTagsObject, {"application/atom+xml"},
                    {"Accept-Encoding: gzip, deflate\r\n", "Cookie: " + cookie + "\r\n"}, {}, nullptr, 200, 1,
-                   {ERROR_INTERNET_INVALID_CA, ERROR_INTERNET_SEC_CERT_CN_INVALID}, "Invalid certificate.", true, true,
+                   kCertificateErrors, "Invalid certificate.", true, true,
                    true};
   std::string answer;
   TOutcome outcome = SendRequest(request, answer);

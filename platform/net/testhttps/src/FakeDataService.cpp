@@ -8,11 +8,20 @@ namespace net::testing {
 
 namespace {
 
+// Plain searches: std::regex recurses per character and a file body is
+// hundreds of kilobytes.
 std::string ElementText(const std::string& xml, const std::string& name)
 {
-  std::smatch match;
-  if (std::regex_search(xml, match, std::regex("<" + name + "(?:\\s[^>]*)?>([^<]*)</" + name + ">")))
-    return match[1].str();
+  for (size_t at = xml.find("<" + name); at != std::string::npos; at = xml.find("<" + name, at + 1)) {
+    char next = xml[at + 1 + name.size()];
+    if (next != '>' && next != ' ')
+      continue;
+    size_t open = xml.find('>', at);
+    if (open == std::string::npos || xml[open - 1] == '/')
+      return {};
+    size_t close = xml.find("</" + name + ">", open);
+    return close == std::string::npos ? std::string() : xml.substr(open + 1, close - open - 1);
+  }
   return {};
 }
 
@@ -117,7 +126,9 @@ HttpResponse FakeDataService::Batch(const HttpRequest& request)
   if (!std::regex_search(type, match, std::regex("boundary=(batch_[0-9A-Fa-f-]+)")))
     return Plain(400, "Bad Request");
   const std::string& body = request.body;
-  if (!std::regex_search(body, match, std::regex("boundary=(changeset_[0-9A-Fa-f-]+)")))
+  size_t line = body.find("\r\n");
+  std::string head = body.substr(0, line == std::string::npos ? 0 : body.find("\r\n\r\n"));
+  if (!std::regex_search(head, match, std::regex("boundary=(changeset_[0-9A-Fa-f-]+)")))
     return Plain(400, "Bad Request");
   std::string delimiter = "--" + match[1].str();
   std::vector<std::string> parts;
@@ -135,13 +146,13 @@ HttpResponse FakeDataService::Batch(const HttpRequest& request)
   std::string answer = "--batchresponse_1\r\nContent-Type: multipart/mixed; boundary=changesetresponse_1\r\n\r\n";
   std::map<std::string, std::string> bodies;
   for (const std::string& part : parts) {
-    std::smatch line;
     size_t blank = part.find("\r\n\r\n");
     size_t payloadAt = blank == std::string::npos ? std::string::npos : part.find("\r\n\r\n", blank + 4);
     std::string status = "400 Bad Request";
-    if (payloadAt != std::string::npos &&
-        std::regex_search(part, line, std::regex("POST (\\S+) HTTP/1\\.1\r\n")))
-      status = Operation(line[1].str(), part.substr(payloadAt + 4), bodies);
+    size_t post = blank == std::string::npos ? std::string::npos : part.find("POST ", blank);
+    size_t version = post == std::string::npos ? std::string::npos : part.find(" HTTP/1.1\r\n", post);
+    if (payloadAt != std::string::npos && post == blank + 4 && version != std::string::npos && version < payloadAt)
+      status = Operation(part.substr(post + 5, version - post - 5), part.substr(payloadAt + 4), bodies);
     answer += "--changesetresponse_1\r\nContent-Type: application/http\r\nContent-Transfer-Encoding: binary\r\n\r\n"
               "HTTP/1.1 " + status + "\r\n\r\n";
   }
@@ -164,10 +175,10 @@ std::string FakeDataService::Operation(const std::string& url, const std::string
     return "201 Created";
   }
   if (std::regex_search(url, std::regex("/Files$"))) {
-    std::smatch term;
-    std::regex_search(payload, term, std::regex("Context\\.(SorFile|PdfFile)\""));
-    File file{ElementText(payload, "d:Id"), term.size() > 1 ? term[1].str() : "", Unescape(ElementText(payload, "d:Name")),
-              {}, {}};
+    std::string type = payload.find("Context.SorFile\"") != std::string::npos   ? "SorFile"
+                       : payload.find("Context.PdfFile\"") != std::string::npos ? "PdfFile"
+                                                                                 : "";
+    File file{ElementText(payload, "d:Id"), type, Unescape(ElementText(payload, "d:Name")), {}, {}};
     auto body = bodies.find(file.Id);
     if (file.Id.empty() || file.Type.empty() || body == bodies.end())
       return "400 Bad Request";
