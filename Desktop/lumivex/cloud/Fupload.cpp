@@ -245,7 +245,12 @@ bool GetFileDosDateTime(const std::string& path, uint16_t& dosTime, uint16_t& do
 std::string FormatBatchBody(const std::string& batchId, const std::string& changesetId,
                             const std::vector<TBatchOperation>& operations)
 {
-  std::string body = "--batch_" + batchId + "\r\nContent-Type: multipart/mixed; boundary=changeset_" + changesetId +
+  size_t size = 256;
+  for (const TBatchOperation& operation : operations)
+    size += operation.Url.size() + operation.ContentType.size() + operation.Payload.size() + 256;
+  std::string body;
+  body.reserve(size);
+  body += "--batch_" + batchId + "\r\nContent-Type: multipart/mixed; boundary=changeset_" + changesetId +
                      "\r\n\r\n";
   int number = 1;
   for (const TBatchOperation& operation : operations) {
@@ -389,7 +394,16 @@ std::string TFileUploader::NewGuid()
 std::string TFileUploader::BuildFileBodyEntry(const std::string& entryTemplate, const std::string& data,
                                               const std::string& id)
 {
-  return FillTemplate(entryTemplate, {{u"//a:updated", FormatUtcTimestamp()}, {u"//d:Data", data}, {u"//d:Id", id}});
+  // The Base64 text is most of a body: it goes into the written document
+  // in place of a marker rather than through the DOM, which would copy it
+  // several times over. Base64 needs no escaping, so the text is the same.
+  static const char kMarker[] = "@@FileBodyData@@";
+  std::string xml =
+      FillTemplate(entryTemplate, {{u"//a:updated", FormatUtcTimestamp()}, {u"//d:Data", kMarker}, {u"//d:Id", id}});
+  size_t at = xml.find(kMarker);
+  if (at != std::string::npos)
+    xml.replace(at, sizeof kMarker - 1, data);
+  return xml;
 }
 
 std::string TFileUploader::BuildTagEntry(const std::string& entryTemplate, const std::string& name,
@@ -434,14 +448,17 @@ bool TFileUploader::MakeUploadBody(TEntry* entry, const std::string& batchId, st
     return false;
   }
   std::string data = Base64Encode(archive);
+  std::string().swap(archive);
   std::string changesetId = NewGuid();
   std::string newFileId = NewGuid();
   std::string fileBody = BuildFileBodyEntry(FileBodyEntryTemplate, data, newFileId);
+  std::string().swap(data);
   std::string fileEntry = entry->BuildEntryXml(newFileId);
   std::string server = "https://" + GetServerAddress() + kServicePath;
-  body = FormatBatchBody(batchId, changesetId,
-                         {{server + "/FileBodies", "application/atom+xml", fileBody},
-                          {server + "/Files", "application/atom+xml", fileEntry}});
+  std::vector<TBatchOperation> operations;
+  operations.push_back({server + "/FileBodies", "application/atom+xml", std::move(fileBody)});
+  operations.push_back({server + "/Files", "application/atom+xml", std::move(fileEntry)});
+  body = FormatBatchBody(batchId, changesetId, operations);
   fileId = newFileId;
   return true;
 }
