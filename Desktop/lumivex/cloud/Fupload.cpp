@@ -715,7 +715,11 @@ bool TFileUploader::DownloadCollections()
     throw EWinInetRequest(LastError);
   if (outcome == TOutcome::NoAnswer || answer.empty())
     return true;
+  // Either quote: a declaration in single quotes is as valid, and missing it
+  // would show the user no collections at all.
   size_t at = answer.find("<?xml version=\"1.0\"");
+  if (at == std::string::npos)
+    at = answer.find("<?xml version='1.0'");
   if (at == std::string::npos)
     return true;
   ParseCollections(answer.substr(at));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <minizip/unzip.h>
+#include <zlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -308,5 +309,80 @@ INSTANTIATE_TEST_SUITE_P(Certificates, UploadCertificateTest,
                                                            : std::string(ServerCertificateName(info.param)) == "other-ca"
                                                                  ? std::string("otherca")
                                                                  : std::string(ServerCertificateName(info.param)); });
+
+}  // namespace
+
+namespace {
+
+std::string Gzip(const std::string& text)
+{
+  z_stream z{};
+  deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+  std::string out(compressBound(static_cast<uLong>(text.size())) + 64, '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+  z.avail_in = static_cast<uInt>(text.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  deflate(&z, Z_FINISH);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
+
+std::string Feed(const std::string& declaration, const std::string& entries)
+{
+  return declaration +
+         "<feed xmlns=\"http://www.w3.org/2005/Atom\" "
+         "xmlns:d=\"http://schemas.microsoft.com/ado/2007/08/dataservices\" "
+         "xmlns:m=\"http://schemas.microsoft.com/ado/2007/08/dataservices/metadata\">" +
+         entries + "</feed>";
+}
+
+std::string Entry(const std::string& properties)
+{
+  return "<entry><content type=\"application/xml\"><m:properties>" + properties + "</m:properties></content></entry>";
+}
+
+TEST_F(UploadServiceTest, FeedsAsTheServiceMightSendThem)
+{
+  SignIn();
+  const std::string decl = "<?xml version=\"1.0\" encoding=\"utf-8\"?>";
+  const std::string two = Entry("<d:Id>A</d:Id><d:Name>Route</d:Name>") + Entry("<d:Id>B</d:Id><d:Name>ROUTE</d:Name>");
+  const struct {
+    const char* Case;
+    HttpResponse Answer;
+    std::vector<std::pair<std::string, std::string>> Collections;  // name, id
+  } cases[] = {
+      {"empty feed", {200, "OK", {}, Feed(decl, ""), true}, {}},
+      {"no body", {200, "OK", {}, "", true}, {}},
+      {"not xml", {200, "OK", {}, "Service Unavailable", true}, {}},
+      {"BOM and text before", {200, "OK", {}, "\xEF\xBB\xBF" + Feed(decl, two), true}, {{"Route", "A"}, {"ROUTE", "B"}}},
+      {"single-quoted declaration", {200, "OK", {}, Feed("<?xml version='1.0' encoding='utf-8'?>", two), true},
+       {{"Route", "A"}, {"ROUTE", "B"}}},
+      {"missing fields", {200, "OK", {}, Feed(decl, Entry("<d:Name>No id</d:Name>") + Entry("<d:Id>C</d:Id>")), true},
+       {{"No id", ""}, {"", "C"}}},
+      {"no Content-Length", {200, "OK", {}, Feed(decl, two), false}, {}},
+      {"gzip", {200, "OK", {{"Content-Encoding", "gzip"}}, Gzip(Feed(decl, two)), true}, {{"Route", "A"}, {"ROUTE", "B"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Case);
+    uploader_->Collections = {{"stale", "S"}};
+    server_.Answer(c.Answer);
+    EXPECT_TRUE(uploader_->DownloadCollections());
+    std::vector<std::pair<std::string, std::string>> got;
+    for (const auto& collection : uploader_->Collections)
+      got.emplace_back(collection.Name, collection.Id);
+    // An answer that carries no feed leaves the list as it was.
+    auto expected = c.Collections;
+    bool feed = c.Answer.sendContentLength && c.Answer.body.find("<feed") != std::string::npos;
+    if (!feed && c.Answer.headers.empty())
+      expected = {{"stale", "S"}};
+    EXPECT_EQ(got, expected);
+  }
+  // Case twins are both listed; the look-up takes the first.
+  std::string id;
+  EXPECT_TRUE(uploader_->FindCollectionId("route", id));
+  EXPECT_EQ(id, "A");
+}
 
 }  // namespace
