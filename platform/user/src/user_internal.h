@@ -183,6 +183,10 @@ struct ThreadQueue {
   uint64_t generation = 0;  // counts changes, so that waits miss none
   // The thread is blocked waiting for messages (nothing was there).
   bool waiting = false;
+  // Counts the times the thread went from its waits to run code (a message,
+  // a sent message, a return to its caller): two idle looks with the same
+  // count saw a thread that stood still in between.
+  uint64_t runs = 0;
   bool quit = false;
   int quitCode = 0;
   bool alive = true;
@@ -236,8 +240,9 @@ void MaybeStartPresenter();
 void ThreadEnded(DWORD thread);
 // True while every thread with windows waits for messages with none ready
 // (no posted, sent or input message, no paint, no due timer); false while
-// the process has no windows.
-bool ProcessIdle();
+// the process has no windows. `stamp` gets those threads and their run
+// counts: equal stamps of two idle looks mean nothing ran in between.
+bool ProcessIdle(std::string* stamp = nullptr);
 // Milliseconds until the next timer of any thread (INFINITE: none).
 DWORD NextTimerOfProcess();
 // Starts the controller connection when winrun started this program
