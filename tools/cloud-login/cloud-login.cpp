@@ -15,7 +15,9 @@
 #include "Authenticationprovider.h"
 #include "Cryptutils.h"
 #include "Sd_authenticationdialog.h"
+#include "LumivexGlobals.h"
 #include "TStringResource.h"
+#include "vcl/AnsiString.h"
 #include "vcl/TApplication.h"
 
 namespace {
@@ -30,7 +32,7 @@ int Usage()
 int AskCredentials(const std::string& server, std::string& userName, std::string& password, bool& remember)
 {
   TAuthenticationDialog dialog(vcl::Application);
-  dialog.SetPurpose(StringResource->GetString(60106));
+  dialog.SetPurpose(vcl::AnsiString(StringResource->GetString(60106)).c_str());
   dialog.SetServerAddress("https://" + server);
   return dialog.Execute(userName, password, remember);
 }
@@ -55,6 +57,8 @@ int main(int argc, char** argv)
   vcl::Application->SetTitle(u"Lumivex");
   SeedRandomGenerator();
   TStringResource strings;
+  for (const TBuiltinStrings& table : BuiltinStringTables)
+    strings.AddArray(table.Pairs, table.Count);
   StringResource = &strings;
 
   try {

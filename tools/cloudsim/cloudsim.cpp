@@ -1,24 +1,28 @@
 // The cloud's services on the loopback, for trying the desktop program's
 // cloud features without the real site: the authentication service over
-// HTTPS with a test authority made at start.
+// HTTPS with a test authority made at start, and the data service (the
+// collections feed and the batch uploads) for its signed-in users.
 //
 //   cloudsim --folder DIR --users FILE [--port N] [--certificate KIND]
 //
 // DIR receives the authority (ca.pem, the file to trust) and the server
 // certificates; KIND chooses the one served: good (default), wrong-name,
 // expired, other-ca. FILE holds one user a line: name, a blank, password.
-// With port 0 (default) the system picks one; DIR/port tells it. Each
+// With port 0 (default) the system picks one; DIR/port tells it. On exit
+// the uploaded archives are written to DIR/files/<file id>.zip. Each
 // request is logged on standard output without credentials or cookies.
 // Ends on SIGINT or SIGTERM.
 #include <signal.h>
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
 
 #include "net/FakeAuthenticationService.h"
+#include "net/FakeDataService.h"
 #include "net/TestCertificates.h"
 #include "net/TestHttpsServer.h"
 
@@ -112,7 +116,15 @@ int main(int argc, char** argv)
   try {
     TestCertificates certificates(folder);
     TestHttpsServer server(certificates.CertificateFile(certificate), certificates.KeyFile(certificate), port);
-    server.SetHandler([&service](const HttpRequest& request) {
+    FakeDataService data([&service](const std::string& cookie) { return service.HasSession(cookie); });
+    server.SetHandler([&service, &data](const HttpRequest& request) {
+      if (FakeDataService::Serves(request)) {
+        HttpResponse response = data.Handle(request);
+        std::printf("cloudsim: %s %s -> %d (%zu collections, %zu files)\n", request.method.c_str(),
+                    request.target.c_str(), response.status, data.Tags().size(), data.Files().size());
+        std::fflush(stdout);
+        return response;
+      }
       HttpResponse response = service.Handle(request);
       bool session = false;
       for (const auto& [name, value] : response.headers)
@@ -133,6 +145,14 @@ int main(int argc, char** argv)
     sigwait(&stop, &signal);
     std::printf("cloudsim: stopped (%d logins accepted, %d rejected, %d logouts)\n", service.AcceptedLogins(),
                 service.RejectedLogins(), service.Logouts());
+    for (const auto& tag : data.Tags())
+      std::printf("cloudsim: collection %s \"%s\"\n", tag.Id.c_str(), tag.Name.c_str());
+    std::filesystem::create_directories(std::filesystem::path(folder) / "files");
+    for (const auto& file : data.Files()) {
+      std::ofstream(std::filesystem::path(folder) / "files" / (file.Id + ".zip"), std::ios::binary) << file.Body;
+      std::printf("cloudsim: %s %s \"%s\", %zu zip bytes, in %zu collection(s)\n", file.Type.c_str(), file.Id.c_str(),
+                  file.Name.c_str(), file.Body.size(), file.TagIds.size());
+    }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "cloudsim: %s\n", e.what());
     return 1;

@@ -2,6 +2,8 @@
 
 #include <thread>
 
+#include "ControlCaptions.h"
+#include "LumivexGlobals.h"
 #include "TStringResource.h"
 #include "vcl/AnsiString.h"
 #include "vcl/Registry.h"

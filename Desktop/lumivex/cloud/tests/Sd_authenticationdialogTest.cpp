@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Sd_authenticationdialog.h"
+#include "LumivexGlobals.h"
 #include "TStringResource.h"
 #include "vcl/AnsiString.h"
 #include "vcl/Registry.h"
@@ -28,6 +29,10 @@ protected:
     app_ = std::make_unique<TApplication>(nullptr);
     Application = app_.get();
     app_->Initialize();
+    for (const TBuiltinStrings& table : BuiltinStringTables)
+      strings_.AddArray(table.Pairs, table.Count);
+    strings_.SetCharset(u"1251");
+    strings_.SetFontName(u"MS Sans Serif");
     StringResource = &strings_;
   }
   void TearDown() override

@@ -193,3 +193,14 @@ size_t FakeAuthenticationService::OpenSessions() const
 }
 
 }  // namespace net::testing
+
+namespace net::testing {
+
+bool FakeAuthenticationService::HasSession(const std::string& cookieHeader) const
+{
+  std::string session = CookieValue(cookieHeader, kSessionCookie);
+  std::lock_guard lock(mutex_);
+  return !session.empty() && sessions_.count(session) != 0;
+}
+
+}  // namespace net::testing

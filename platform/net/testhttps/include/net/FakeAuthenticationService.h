@@ -27,6 +27,8 @@ public:
   int AcceptedLogins() const;
   int RejectedLogins() const;
   int Logouts() const;
+  // Whether a Cookie header names an open session.
+  bool HasSession(const std::string& cookieHeader) const;
   // Sessions opened and not yet ended by Logout.
   size_t OpenSessions() const;
 
