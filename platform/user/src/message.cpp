@@ -108,9 +108,10 @@ bool FetchOnce(ThreadQueue& q, MSG* out, HWND filter, UINT min, UINT max, bool r
   }
   // Input: the receiving window is chosen now, so that keys typed after a
   // focus change reach the new focus.
+  size_t start = 0;
   while (true) {
     RawInput raw;
-    size_t index = 0;
+    size_t index = start;
     bool have = false;
     {
       std::lock_guard lock(q.mutex);
@@ -133,7 +134,14 @@ bool FetchOnce(ThreadQueue& q, MSG* out, HWND filter, UINT min, UINT max, bool r
       *out = m;
       return true;
     }
-    if (deliver) break;  // a message for another filter stays where it is
+    // Input that becomes a message outside the asked range (the move before
+    // a click, when only WM_LBUTTONDOWN is asked) is passed over, as the
+    // system's range filter does; one for another window stays where it is.
+    if (deliver && !RangeMatch(m.message, min, max)) {
+      start = index + 1;
+      continue;
+    }
+    if (deliver) break;
   }
   if (RangeMatch(WM_PAINT, min, max)) {
     if (HWND h = FindPaintWindow(q.thread, filter)) {
