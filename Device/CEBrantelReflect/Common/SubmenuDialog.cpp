@@ -8,6 +8,8 @@
 
 namespace {
 constexpr const char* kAssertSource = "SubmenuDialog";
+constexpr UINT_PTR kTapWatchTimer = 0x5B4D;
+constexpr UINT kTapWatchPeriodMs = 50;
 }
 
 BEGIN_MESSAGE_MAP(CSubmenuDialog, CDialog)
@@ -52,40 +54,42 @@ INT_PTR CSubmenuDialog::DoModal()
 {
   result = 0;
   const HWND previousFocus = ::GetFocus();
+  const HWND previousActive = ::GetActiveWindow();
   if (!Create(IDD_SUBMENU, nullptr)) return -1;
   ShowWindow(SW_SHOW);
   const HWND column = GetSafeHwnd();
+  // The loop waits only for the column's own messages; this timer wakes it
+  // now and then to look for taps on other windows.
+  SetTimer(kTapWatchTimer, kTapWatchPeriodMs, nullptr);
   MSG msg;
   while (result == 0) {
-    // The column's own messages (its keys' included) come first, a tap on
-    // a key among them; then a tap on any other window closes the column
-    // and is swallowed.
-    if (::PeekMessageW(&msg, column, 0, 0, PM_REMOVE)) {
-      if (msg.message == WM_QUIT) {
-        ::PostQuitMessage(static_cast<int>(msg.wParam));
+    const BOOL got = ::GetMessageW(&msg, column, 0, 0);
+    if (got == 0) {
+      ::PostQuitMessage(static_cast<int>(msg.wParam));
+      result = IDCANCEL;
+      break;
+    }
+    if (got < 0) {
+      result = IDCANCEL;
+      break;
+    }
+    if (!(msg.message == WM_TIMER && msg.hwnd == column && msg.wParam == kTapWatchTimer)) HandleMessage(msg);
+    // A tap on any other window closes the column and is swallowed. One on
+    // a key still presses it: the stylus move before it may have been the
+    // column's last message, leaving the tap for this look.
+    while (result == 0 && ::PeekMessageW(&msg, nullptr, WM_LBUTTONDOWN, WM_LBUTTONDOWN, PM_REMOVE)) {
+      if (msg.hwnd != column && !::IsChild(column, msg.hwnd)) {
         result = IDCANCEL;
         break;
       }
       HandleMessage(msg);
-      continue;
     }
-    if (::PeekMessageW(&msg, nullptr, WM_LBUTTONDOWN, WM_LBUTTONDOWN, PM_REMOVE)) {
-      if (msg.hwnd != column) {
-        result = IDCANCEL;
-        break;
-      }
-      HandleMessage(msg);
-      continue;
-    }
-    // Messages of other windows wait until the column is closed; do not
-    // spin on them.
-    if (::GetQueueStatus(QS_ALLINPUT) >> 16)
-      ::Sleep(5);
-    else
-      ::WaitMessage();
   }
+  KillTimer(kTapWatchTimer);
   ShowWindow(SW_HIDE);
   DestroyWindow();
+  // The column had no owner to hand the activation back to.
+  if (previousActive != nullptr && ::IsWindow(previousActive)) ::SetActiveWindow(previousActive);
   if (previousFocus != nullptr && ::IsWindow(previousFocus)) ::SetFocus(previousFocus);
   return result;
 }

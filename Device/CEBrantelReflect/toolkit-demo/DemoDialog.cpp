@@ -169,6 +169,9 @@ BOOL CDemoDialog::OnTabKey()
   column.AddMenuKey(CreateTextMenuKey(ID_BOX_COUNTDOWN, ProgramString(IDS_BOX_COUNTDOWN)), true);
   column.AddMenuKey(CreateTextMenuKey(ID_BOX_MESSAGE, ProgramString(IDS_BOX_MESSAGE)), true);
   if (column.DoModal() == IDOK) OpenBox(column.GetChosenCommandId());
+  // Boxes without this dialog as parent leave the focus where they found it.
+  SetActiveWindow();
+  valueEdit_.SetFocus();
   return TRUE;
 }
 
@@ -179,7 +182,7 @@ void CDemoDialog::OpenBox(UINT commandId)
       ShowMessageText(ProgramString(IDS_TEXT_SAVED), this);
       break;
     case ID_BOX_COUNTDOWN:
-      ShowMessageBoxEx(ProgramString(IDS_TEXT_TEMPLATE), CString(), 3, nullptr, true);
+      ShowMessageBoxEx(ProgramString(IDS_TEXT_TEMPLATE), CString(u"!"), 3, nullptr, true);
       break;
     case ID_BOX_QUESTION: {
       const bool yes = AskQuestion(ProgramString(IDS_TEXT_OVERWRITE), CString(), CString(), CString());

@@ -195,8 +195,11 @@ int Fetch(MSG* out, HWND filter, UINT min, UINT max, UINT flags, bool wait)
     std::unique_lock lock(q->mutex);
     if (q->generation == seen) {
       q->waiting = true;
+      q->waitingFiltered = filter != nullptr || min != 0 || max != 0;
+      q->waitingGeneration = seen;
       q->changed.wait_for(lock, std::chrono::milliseconds(std::max<DWORD>(next, 1)));
       q->waiting = false;
+      q->waitingFiltered = false;
     }
   }
 }
@@ -235,6 +238,9 @@ bool ProcessIdle()
     if (!q) continue;
     {
       std::lock_guard lock(q->mutex);
+      // A filtered wait (an own modal loop) found nothing it takes; it is
+      // idle while nothing has come since.
+      if (q->waiting && q->waitingFiltered && q->generation == q->waitingGeneration && q->sent.empty()) continue;
       if (!q->waiting || !q->posted.empty() || !q->input.empty() || !q->sent.empty() || q->quit)
         return false;
     }
