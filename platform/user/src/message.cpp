@@ -89,6 +89,13 @@ bool InputRangeMatch(const RawInput& raw, UINT min, UINT max)
 
 uint64_t Ticks() { return win::GetClock()->TickMs(); }
 
+// The thread leaves its wait to run code.
+void Ran(ThreadQueue& q)
+{
+  std::lock_guard lock(q.mutex);
+  ++q.runs;
+}
+
 // One look through the queue in retrieval order.
 bool FetchOnce(ThreadQueue& q, MSG* out, HWND filter, UINT min, UINT max, bool remove)
 {
@@ -177,6 +184,7 @@ int Fetch(MSG* out, HWND filter, UINT min, UINT max, UINT flags, bool wait)
     PumpPresenter();
     MSG m{};
     if (FetchOnce(*q, &m, filter, min, max, remove)) {
+      Ran(*q);
       if (!m.time) m.time = Now();
       if (HasHooks(WH_GETMESSAGE))
         CallHooks(WH_GETMESSAGE, HC_ACTION, remove ? PM_REMOVE : PM_NOREMOVE,
@@ -188,6 +196,7 @@ int Fetch(MSG* out, HWND filter, UINT min, UINT max, UINT flags, bool wait)
     if (!wait) return 0;
     if (win::ThreadStopRequested()) {
       // A thread asked to stop leaves its message loop as on WM_QUIT.
+      Ran(*q);
       *out = MSG{nullptr, WM_QUIT, 0, 0, Now(), {}};
       return 0;
     }
@@ -222,8 +231,9 @@ QueuePtr CurrentQueue()
   return q;
 }
 
-bool ProcessIdle()
+bool ProcessIdle(std::string* stamp)
 {
+  if (stamp) stamp->clear();
   std::vector<DWORD> threads;
   {
     Guard g(WindowLock());
@@ -240,9 +250,15 @@ bool ProcessIdle()
       std::lock_guard lock(q->mutex);
       // A filtered wait (an own modal loop) found nothing it takes; it is
       // idle while nothing has come since.
-      if (q->waiting && q->waitingFiltered && q->generation == q->waitingGeneration && q->sent.empty()) continue;
-      if (!q->waiting || !q->posted.empty() || !q->input.empty() || !q->sent.empty() || q->quit)
+      if (q->waiting && q->waitingFiltered && q->generation == q->waitingGeneration && q->sent.empty() &&
+          q->replies.empty()) {
+        if (stamp) *stamp += std::to_string(thread) + ":" + std::to_string(q->runs) + " ";
+        continue;
+      }
+      if (!q->waiting || !q->posted.empty() || !q->input.empty() || !q->sent.empty() ||
+          !q->replies.empty() || q->quit)
         return false;
+      if (stamp) *stamp += std::to_string(thread) + ":" + std::to_string(q->runs) + " ";
     }
     if (FindPaintWindow(thread, nullptr) || NextTimerIn(thread) == 0) return false;
   }
@@ -331,6 +347,7 @@ bool ServeSent(ThreadQueue& q)
       } else {
         break;
       }
+      ++q.runs;
     }
     any = true;
     if (reply) {
@@ -599,8 +616,14 @@ extern "C" BOOL WINAPI WaitMessage()
     }
     ServeSent(*q);
     PumpPresenter();
-    if (GetQueueStatus(QS_ALLEVENTS) >> 16) return TRUE;
-    if (win::ThreadStopRequested()) return FALSE;
+    if (GetQueueStatus(QS_ALLEVENTS) >> 16) {
+      Ran(*q);
+      return TRUE;
+    }
+    if (win::ThreadStopRequested()) {
+      Ran(*q);
+      return FALSE;
+    }
     DWORD next = std::min<DWORD>(NextTimerIn(q->thread), 10);
     std::unique_lock lock(q->mutex);
     if (q->generation == seen) {
@@ -637,10 +660,11 @@ extern "C" BOOL WINAPI GetInputState()
   return (GetQueueStatus(QS_INPUT) >> 16) != 0;
 }
 
-extern "C" DWORD WINAPI MsgWaitForMultipleObjectsEx(DWORD count, const HANDLE* handles,
-                                                    DWORD timeout, DWORD mask, DWORD flags)
+namespace {
+
+DWORD WaitForMessagesOrObjects(const QueuePtr& q, DWORD count, const HANDLE* handles,
+                               DWORD timeout, DWORD mask, DWORD flags)
 {
-  auto q = CurrentQueue();
   uint64_t start = Ticks();
   while (true) {
     uint64_t seen;
@@ -666,6 +690,17 @@ extern "C" DWORD WINAPI MsgWaitForMultipleObjectsEx(DWORD count, const HANDLE* h
       q->waiting = false;
     }
   }
+}
+
+}  // namespace
+
+extern "C" DWORD WINAPI MsgWaitForMultipleObjectsEx(DWORD count, const HANDLE* handles,
+                                                    DWORD timeout, DWORD mask, DWORD flags)
+{
+  auto q = CurrentQueue();
+  DWORD r = WaitForMessagesOrObjects(q, count, handles, timeout, mask, flags);
+  Ran(*q);
+  return r;
 }
 
 extern "C" DWORD WINAPI MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles,

@@ -1,8 +1,11 @@
 // The screen: its size and metrics, the composition of the windows onto one
 // surface, PNG snapshots and the screen DC.
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "user_internal.h"
@@ -282,6 +285,28 @@ HBITMAP ComposeWindow(HWND hwnd)
   DrawTree(target, *w, origin, all, origin, nullptr);
   DeleteDC(target);
   return b;
+}
+
+HBITMAP ComposeSettled(HWND hwnd, DWORD timeoutMs)
+{
+  auto start = std::chrono::steady_clock::now();
+  while (true) {
+    std::string before;
+    if (ProcessIdle(&before)) {
+      HBITMAP b = hwnd ? ComposeWindow(hwnd) : ComposeScreen();
+      if (!b) return nullptr;
+      // A thread that ran meanwhile may have been painting into it.
+      std::string after;
+      if (ProcessIdle(&after) && after == before) return b;
+      DeleteObject(b);
+    }
+    auto waited = std::chrono::steady_clock::now() - start;
+    if (waited >= std::chrono::milliseconds(timeoutMs)) {
+      SetLastError(ERROR_TIMEOUT);
+      return nullptr;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 }
 
 BOOL SaveScreenToPng(const char* hostPath)

@@ -187,6 +187,10 @@ struct ThreadQueue {
   // waits for a later loop, so it does not keep the thread busy.
   bool waitingFiltered = false;
   uint64_t waitingGeneration = 0;
+  // Counts the times the thread went from its waits to run code (a message,
+  // a sent message, a return to its caller): two idle looks with the same
+  // count saw a thread that stood still in between.
+  uint64_t runs = 0;
   bool quit = false;
   int quitCode = 0;
   bool alive = true;
@@ -240,8 +244,9 @@ void MaybeStartPresenter();
 void ThreadEnded(DWORD thread);
 // True while every thread with windows waits for messages with none ready
 // (no posted, sent or input message, no paint, no due timer); false while
-// the process has no windows.
-bool ProcessIdle();
+// the process has no windows. `stamp` gets those threads and their run
+// counts: equal stamps of two idle looks mean nothing ran in between.
+bool ProcessIdle(std::string* stamp = nullptr);
 // Milliseconds until the next timer of any thread (INFINITE: none).
 DWORD NextTimerOfProcess();
 // Starts the controller connection when winrun started this program

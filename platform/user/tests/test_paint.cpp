@@ -1,8 +1,10 @@
 // Painting: update regions, WM_PAINT and WM_ERASEBKGND, redraw switched
 // off, window DCs, and the screen composed from the windows (with a PNG a
 // person can look at under build/artifacts/).
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 #include "user_fixture.h"
 #include "win/InputInjector.h"
@@ -346,3 +348,69 @@ TEST(PresenterTest, HeadlessWithoutADisplay)
 }
 
 }  // namespace
+
+// The picture a runner takes once the program looked idle: a paint that
+// began after that look (a timer's, another thread's invalidation) is not
+// caught halfway, background filled and the drawing not yet done.
+TEST_F(PaintTest, ASettledPictureWaitsForAPaintUnderWay)
+{
+  constexpr COLORREF kBackground = RGB(255, 0, 0);
+  constexpr COLORREF kDrawing = RGB(0, 0, 255);
+  std::atomic<HWND> window{nullptr};
+  std::atomic<int> paints{0};
+  std::atomic<bool> halfway{false};
+  std::atomic<DWORD> guiThread{0};
+  std::thread gui([&] {
+    HWND w = MakeTop(u"slow", WS_POPUP | WS_VISIBLE, {0, 0, 40, 40});
+    SetHandler(w, [&](HWND h, UINT msg, WPARAM, LPARAM, LRESULT& r) {
+      if (msg != WM_PAINT) return false;
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(h, &ps);
+      RECT all{0, 0, 40, 40};
+      HBRUSH back = CreateSolidBrush(kBackground);
+      FillRect(dc, &all, back);
+      DeleteObject(back);
+      // Every paint but the first is slow, as under a loaded machine.
+      if (paints++ > 0) {
+        halfway = true;
+        Sleep(1000);
+      }
+      HBRUSH front = CreateSolidBrush(kDrawing);
+      FillRect(dc, &all, front);
+      DeleteObject(front);
+      EndPaint(h, &ps);
+      r = 0;
+      return true;
+    });
+    guiThread = GetCurrentThreadId();
+    window = w;
+    MSG m;
+    while (GetMessageW(&m, nullptr, 0, 0) > 0) DispatchMessageW(&m);
+    DestroyWindow(w);
+  });
+  while (!window) Sleep(1);
+  HBITMAP first = win::user::ComposeSettled(nullptr, 10000);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(ScreenPixel(first, 5, 5), kDrawing);
+  DeleteObject(first);
+
+  InvalidateRect(window, nullptr, FALSE);
+  while (!halfway) Sleep(1);
+  // The screen as it is now shows the paint under way ...
+  EXPECT_EQ(OnScreen({5, 5}), kBackground);
+  // ... a settled picture waits for its end, or is not taken at all.
+  EXPECT_EQ(win::user::ComposeSettled(nullptr, 50), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_TIMEOUT));
+  HBITMAP settled = win::user::ComposeSettled(nullptr, 10000);
+  ASSERT_NE(settled, nullptr);
+  EXPECT_EQ(ScreenPixel(settled, 5, 5), kDrawing);
+  EXPECT_EQ(paints, 2);
+  DeleteObject(settled);
+  HBITMAP one = win::user::ComposeSettled(window, 10000);
+  ASSERT_NE(one, nullptr);
+  EXPECT_EQ(ScreenPixel(one, 5, 5), kDrawing);
+  DeleteObject(one);
+
+  PostThreadMessageW(guiThread, WM_QUIT, 0, 0);
+  gui.join();
+}

@@ -26,6 +26,12 @@ using Clock = std::chrono::steady_clock;
 // A wait on the virtual clock still ends after this much real time.
 constexpr long long kRealGuardMs = 120000;
 constexpr long long kPollMs = 3;
+// Idle and standing still this long is settled. Longer than the short
+// timers programs put work off with, far shorter than a caret's blink.
+constexpr long long kStillMs = 30;
+// A program whose short timers never leave it still for that long (an
+// animation) is settled once idle for this long after it first was.
+constexpr long long kStillGiveUpMs = 1000;
 
 long long MsSince(Clock::time_point start)
 {
@@ -158,7 +164,7 @@ bool Runner::Fail(const std::string& what)
   if (!program_.Exited()) {
     fs::path picture = options_.out / "failure.png";
     runner::Reply reply;
-    if (program_.Ask({"shot", picture.string()}, reply) && reply.ok)
+    if (program_.Ask({"shot-now", picture.string()}, reply) && reply.ok)
       error_ += " (screen saved as " + picture.string() + ")";
     error_ += "; windows: " + DescribeWindows();
   }
@@ -185,10 +191,12 @@ bool Runner::Ask(const std::vector<std::string>& request)
   return Ask(request, reply);
 }
 
-bool Runner::Idle()
+bool Runner::Idle(std::string* stamp)
 {
   runner::Reply reply;
-  return program_.Ask({"idle"}, reply) && reply.ok && !reply.fields.empty() && reply.fields[0] == "1";
+  bool idle = program_.Ask({"idle"}, reply) && reply.ok && !reply.fields.empty() && reply.fields[0] == "1";
+  if (stamp) *stamp = idle && reply.fields.size() > 1 ? reply.fields[1] : std::string();
+  return idle;
 }
 
 bool Runner::WaitFor(const std::function<bool()>& condition, long long timeoutMs, const std::string& what,
@@ -222,13 +230,27 @@ bool Runner::WaitFor(const std::function<bool()>& condition, long long timeoutMs
 bool Runner::Settle()
 {
   auto start = Clock::now();
-  while (!Idle()) {
+  std::optional<Clock::time_point> firstIdle;
+  Clock::time_point stillSince;
+  std::string still;
+  while (true) {
+    std::string stamp;
+    if (Idle(&stamp)) {
+      auto now = Clock::now();
+      if (!firstIdle) firstIdle = now;
+      if (stamp != still) {
+        still = stamp;
+        stillSince = now;
+      } else if (MsSince(stillSince) >= kStillMs) {
+        return true;
+      }
+      if (MsSince(*firstIdle) >= kStillGiveUpMs) return true;
+    }
     if (program_.Exited()) return true;  // quit keys end the program
     if (MsSince(start) >= std::max(options_.timeoutMs, 1000LL))
       return Fail("the program did not become idle");
     std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
   }
-  return true;
 }
 
 long long Runner::TimeoutOf(const Step& step) const

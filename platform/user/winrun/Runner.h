@@ -52,8 +52,12 @@ private:
   // end of a program is work, not waiting).
   bool WaitFor(const std::function<bool()>& condition, long long timeoutMs, const std::string& what,
                bool realClock = false);
+  // Until the program is idle and stays so, nothing of it running, for a
+  // while: work it put off by a short timer (the idle updates) is done.
   bool Settle();
-  bool Idle();
+  // stamp: what the program's threads had run by then (equal stamps of two
+  // idle looks: nothing ran in between).
+  bool Idle(std::string* stamp = nullptr);
   long long TimeoutOf(const Step& step) const;
 
   std::vector<WindowInfo> TopWindows();

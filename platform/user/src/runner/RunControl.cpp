@@ -29,6 +29,8 @@ namespace {
 
 using runner::Reply;
 
+constexpr DWORD kSettledShotMs = 10000;
+
 std::string Hex(HWND h)
 {
   char text[32];
@@ -180,11 +182,20 @@ Reply Dialogs()
   return r;
 }
 
-Reply Shot(const std::vector<std::string>& f)
+// A settled picture: taken while no thread of the program runs, so that a
+// paint begun after the runner saw the program idle is not caught halfway.
+// shot-now takes the screen as it is (the picture of a failure).
+Reply Shot(const std::vector<std::string>& f, bool settled)
 {
   if (f.size() < 2) return Fail("no file named");
-  BOOL ok = f.size() > 2 ? SaveWindowToPng(ParseWindow(f[2]), f[1].c_str())
-                         : SaveScreenToPng(f[1].c_str());
+  HWND window = f.size() > 2 ? ParseWindow(f[2]) : nullptr;
+  HBITMAP picture = settled ? ComposeSettled(window, kSettledShotMs)
+                            : window ? ComposeWindow(window) : ComposeScreen();
+  if (!picture)
+    return Fail(settled && GetLastError() == ERROR_TIMEOUT ? "the program did not stand still for the picture"
+                                                           : "no such window");
+  BOOL ok = win::gdi::SaveBitmapToHost(picture, f[1].c_str(), win::gdi::ImageFormat::Png);
+  DeleteObject(picture);
   return ok ? Ok() : Fail("the picture could not be written");
 }
 
@@ -220,7 +231,11 @@ Reply Handle(const std::vector<std::string>& f)
   if (what == "windows") return Windows();
   if (what == "children") return Children(f);
   if (what == "text") return Text(f);
-  if (what == "idle") return Ok({ProcessIdle() ? "1" : "0"});
+  if (what == "idle") {
+    std::string stamp;
+    bool idle = ProcessIdle(&stamp);
+    return Ok({idle ? "1" : "0", stamp});
+  }
   if (what == "key") return Key(f);
   if (what == "char") {
     in.Char(static_cast<char16_t>(Number(f, 1)));
@@ -249,7 +264,8 @@ Reply Handle(const std::vector<std::string>& f)
     return Ok();
   }
   if (what == "dialogs") return Dialogs();
-  if (what == "shot") return Shot(f);
+  if (what == "shot") return Shot(f, true);
+  if (what == "shot-now") return Shot(f, false);
   if (what == "close") {
     HWND h = ParseWindow(f.size() > 1 ? f[1] : "");
     return PostMessageW(h, WM_CLOSE, 0, 0) ? Ok() : Fail("no such window");

@@ -28,6 +28,12 @@ HBITMAP ComposeScreen();
 // One window with its children, as it would appear on the screen, into a
 // new bitmap the size of its window rectangle (null for no window).
 HBITMAP ComposeWindow(HWND hwnd);
+// The screen (hwnd null) or one window as ComposeWindow, taken while the
+// process stands still: every thread with windows waits with nothing to do
+// from before the composition to after it, so no window is caught half
+// painted. Tried again until then, for at most timeoutMs of real time;
+// null with ERROR_TIMEOUT after that.
+HBITMAP ComposeSettled(HWND hwnd, DWORD timeoutMs);
 // PNG snapshots; FALSE with the last error on failure. Paths are host paths.
 BOOL SaveScreenToPng(const char* hostPath);
 BOOL SaveWindowToPng(HWND hwnd, const char* hostPath);

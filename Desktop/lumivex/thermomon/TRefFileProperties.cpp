@@ -1,0 +1,35 @@
+#include "TRefFileProperties.h"
+
+#include "vcl/DateTime.h"
+#include "win/timeapi.h"
+#include "vcl/AnsiString.h"
+
+TRefFileProperties::TRefFileProperties() : trace(std::make_unique<TRef>()) {}
+
+TRefFileProperties::TRefFileProperties(const TRef* source) : trace(std::make_unique<TRef>())
+{
+  trace->Assign(source);
+  time = DtsToDateTime(trace->Data()->FixedParameters->DTS);
+}
+
+TRefFileProperties::~TRefFileProperties() = default;
+
+void TRefFileProperties::Assign(const TRefFileProperties* other)
+{
+  trace->Assign(other->trace.get());
+  time = other->time;
+  maxTemperature = other->maxTemperature;
+  maxDistance = other->maxDistance;
+}
+
+double TRefFileProperties::DtsToDateTime(uint32_t dts)
+{
+  // 100-ns units since 1601.
+  const uint64_t ft = static_cast<uint64_t>(dts) * 10000000ull + 116444736000000000ull;
+  FILETIME utc{static_cast<DWORD>(ft), static_cast<DWORD>(ft >> 32)};
+  FILETIME local{};
+  SYSTEMTIME st{};
+  FileTimeToLocalFileTime(&utc, &local);
+  FileTimeToSystemTime(&local, &st);
+  return vcl::SystemTimeToDateTime(st);
+}

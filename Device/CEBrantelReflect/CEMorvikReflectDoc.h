@@ -1,0 +1,58 @@
+// The instrument's one document: the open traces, the flags of the
+// measurement control, and the observers told of every change by code.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "RefList.h"
+
+class CCEMorvikReflectDoc;
+
+enum DocumentChange : int32_t {
+  DocChangeContents = 0,
+  DocChangeActiveTrace = 5,
+  DocChangeRedraw = 7,
+  DocChangeEvents = 10,
+  DocChangeTraceDeleted = 14,
+  DocChangeNextTrace = 15,
+  DocChangeTraceInfo = 16,
+};
+
+class CDocumentObserver {
+ public:
+  CDocumentObserver() = default;
+  CDocumentObserver(const CDocumentObserver&) = delete;
+  CDocumentObserver& operator=(const CDocumentObserver&) = delete;
+  virtual ~CDocumentObserver() = default;
+  virtual void OnDocumentChanged(CCEMorvikReflectDoc& document, int32_t change) = 0;
+};
+
+class CCEMorvikReflectDoc {
+ public:
+  CCEMorvikReflectDoc() = default;
+  CCEMorvikReflectDoc(const CCEMorvikReflectDoc&) = delete;
+  CCEMorvikReflectDoc& operator=(const CCEMorvikReflectDoc&) = delete;
+  virtual ~CCEMorvikReflectDoc() = default;
+
+  void AddObserver(CDocumentObserver* observer);
+  // Removes every entry of the observer.
+  void RemoveObserver(CDocumentObserver* observer);
+  void NotifyObservers(int32_t change);
+
+  // Group numbers for the run of the program: measured groups from 5001,
+  // opened files from 10001. The two never meet: a measured number that
+  // would reach the opened range moves on to a range of its own.
+  static int32_t TakeMeasuredGroupNumber();
+  static int32_t TakeOpenedGroupNumber();
+
+  bool measuring = false;
+  bool stopRequested = false;
+  bool redrawAll = true;
+  bool autoMode = false;
+  int32_t storedRegime = 1;  // two-point loss
+  CRefList refsList;
+
+ private:
+  std::vector<CDocumentObserver*> observers_;
+};
