@@ -7,7 +7,7 @@ BUILD_DIR_asan := build-asan
 BUILD_DIR_fuzz := build-fuzz
 BUILD_DIR := $(BUILD_DIR_$(PRESET))
 
-.PHONY: all deps configure build test run bench headers asan fuzz clean
+.PHONY: all deps configure build test run bench headers format format-check asan fuzz clean
 
 all: build
 
@@ -35,6 +35,13 @@ bench: configure
 # Compiles every header of the tree alone.
 headers: configure
 	@cmake --build --preset $(PRESET) -j $(JOBS) --target check-headers
+
+# The lines changed since the tree was formatted as a whole (scripts/format).
+format:
+	@scripts/format
+
+format-check:
+	@scripts/format --check
 
 asan:
 	@$(MAKE) test PRESET=asan

@@ -145,3 +145,20 @@ function(project_winrun_test program script)
     set_tests_properties(winrun_${stem}_xvfb PROPERTIES LABELS "${A_LABEL};winrun;xvfb")
   endif()
 endfunction()
+
+# Subfolders are added one by one, by name. Called after them, this fails
+# the configuration when a subfolder with a CMakeLists.txt was left out (a
+# change that brings a folder must add it), so that none is skipped silently.
+# EXCEPT names subfolders that are added only under a condition.
+function(project_check_subdirectories)
+  cmake_parse_arguments(A "" "" "EXCEPT" ${ARGN})
+  get_property(added DIRECTORY PROPERTY SUBDIRECTORIES)
+  file(GLOB children LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  foreach(child ${children})
+    cmake_path(GET child FILENAME name)
+    if(IS_DIRECTORY ${child} AND EXISTS ${child}/CMakeLists.txt AND NOT child IN_LIST added
+       AND NOT name IN_LIST A_EXCEPT)
+      message(FATAL_ERROR "${child} has a CMakeLists.txt, but ${CMAKE_CURRENT_LIST_FILE} does not add it")
+    endif()
+  endforeach()
+endfunction()

@@ -2,31 +2,22 @@
 
 #include <cstdio>
 
+#include "win/filetime.h"
 #include "win/timeapi.h"
 
 namespace {
 
-// Seconds from 1601-01-01 (file times) to 1970-01-01, and file-time ticks
-// (100 ns) per second.
-constexpr int64_t EpochOffsetSeconds = 11644473600LL;
-constexpr uint64_t TicksPerSecond = 10000000ULL;
-
-uint64_t Join(const FILETIME& t)
-{
-  return (static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
-}
-
 FILETIME Split(uint64_t ticks)
 {
   FILETIME t;
-  t.dwLowDateTime = static_cast<DWORD>(ticks);
-  t.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
+  t.dwLowDateTime = win::FileTimeLow(ticks);
+  t.dwHighDateTime = win::FileTimeHigh(ticks);
   return t;
 }
 
 uint32_t SecondsSince1970(const FILETIME& t)
 {
-  return static_cast<uint32_t>(static_cast<int64_t>(Join(t) / TicksPerSecond) - EpochOffsetSeconds);
+  return static_cast<uint32_t>(win::FileTimeToUnixSeconds(win::JoinFileTime(t.dwLowDateTime, t.dwHighDateTime)));
 }
 
 }  // namespace
@@ -48,7 +39,7 @@ uint32_t LocalTimeNow()
 
 TString FormatDateTime(int32_t seconds)
 {
-  const FILETIME utc = Split(static_cast<uint64_t>(seconds + EpochOffsetSeconds) * TicksPerSecond);
+  const FILETIME utc = Split(static_cast<uint64_t>(seconds + win::kUnixEpochSeconds) * win::kFileTimeTicksPerSecond);
   FILETIME local;
   SYSTEMTIME st{};
   FileTimeToLocalFileTime(&utc, &local);

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "sor/SorDateTime.h"
+#include "sor/SorDistance.h"
 
 TSorBlockFixedParameters::TSorBlockFixedParameters()
   : TSorBlock("FxdParams", 200), DTS(UtcTimeNow())
@@ -70,9 +71,8 @@ double TSorBlockFixedParameters::TimeToPoint(double t) const
 
 double TSorBlockFixedParameters::GetPointSpacing() const
 {
-  // Light at 299792.5 km/s in the fibre's group index; times in 1e-10 s.
   const double ds = DS.empty() ? 0.0 : DS[0];
-  return 299792.5 / (GI * 0.00001) * (ds / 10000) * 1e-10;
+  return SorDistance::KmOfTime(ds / 10000, SorDistance::GroupIndex(GI));
 }
 
 int16_t TSorBlockFixedParameters::GetPulseWidthAtTime(double t) const

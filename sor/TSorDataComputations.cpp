@@ -3,14 +3,8 @@
 // the linear points, and defaults of named monitoring parameters.
 #include <cstdint>
 
+#include "sor/SorDistance.h"
 #include "sor/TSorData.h"
-
-namespace {
-
-// Light in vacuum, km/s.
-constexpr double LightSpeed = 299792.5;
-
-}  // namespace
 
 double TSorData::GroupIndex() const
 {
@@ -25,7 +19,7 @@ double TSorData::PointToTime(int32_t i) const
 double TSorData::PointToDistance(int32_t i) const
 {
   // km: (t - UO) x c / n, times in 100 ps.
-  return (PointToTime(i) - GeneralParameters->UO) * LightSpeed / GroupIndex() * 1e-10;
+  return SorDistance::KmOfTimeLightAfter(PointToTime(i) - GeneralParameters->UO, GroupIndex());
 }
 
 double TSorData::TimeToPoint(double t) const
@@ -35,12 +29,12 @@ double TSorData::TimeToPoint(double t) const
 
 double TSorData::TimeToDistance(double t) const
 {
-  return LightSpeed / GroupIndex() * (t - GeneralParameters->UO) * 1e-10;
+  return SorDistance::KmOfTime(t - GeneralParameters->UO, GroupIndex());
 }
 
 double TSorData::DistanceToTime(double d) const
 {
-  return d / (LightSpeed / GroupIndex() * 1e-10) + GeneralParameters->UO;
+  return SorDistance::TimeOfKmLightFirst(d, GroupIndex()) + GeneralParameters->UO;
 }
 
 double TSorData::GetStartTime() const

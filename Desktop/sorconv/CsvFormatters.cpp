@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdio>
 
+#include "win/filetime.h"
 #include "win/timeapi.h"
 
 namespace {
@@ -13,17 +14,14 @@ const char* const MonthNames[12] = {
   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec",
 };
 
-// 100-ns intervals from 1601-01-01 to 1970-01-01.
-constexpr uint64_t UnixEpochTicks = 116444736000000000ull;
-
 }  // namespace
 
 std::string TimeStampToText(uint32_t timeStamp)
 {
-  const uint64_t ticks = static_cast<uint64_t>(timeStamp) * 10000000ull + UnixEpochTicks;
+  const uint64_t ticks = win::UnixSecondsToFileTime(timeStamp);
   FILETIME fileTime;
-  fileTime.dwLowDateTime = static_cast<DWORD>(ticks & 0xFFFFFFFFu);
-  fileTime.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
+  fileTime.dwLowDateTime = win::FileTimeLow(ticks);
+  fileTime.dwHighDateTime = win::FileTimeHigh(ticks);
   SYSTEMTIME time{};
   FileTimeToSystemTime(&fileTime, &time);
   char buffer[64];

@@ -6,6 +6,7 @@
 
 #include "CsvFile.h"
 #include "CsvFormatters.h"
+#include "sor/SorDistance.h"
 #include "sor/TSorData.h"
 
 namespace {
@@ -17,7 +18,7 @@ double EventDistance(const TSorData& trace, int32_t ept)
 {
   const double gi = trace.FixedParameters->GI;
   const double uo = trace.GeneralParameters->UO;
-  return 299792.5 / (gi * 0.00001) * (static_cast<double>(ept) - uo) * 1e-10;
+  return SorDistance::KmOfTime(static_cast<double>(ept) - uo, SorDistance::GroupIndex(gi));
 }
 
 bool IsEndEvent(const TSorBlockKeyEvents1E& event)

@@ -5,13 +5,14 @@
 #include "CsvFile.h"
 #include "CsvFormatters.h"
 #include "CsvTextCell.h"
+#include "sor/SorDistance.h"
 #include "sor/TSorData.h"
 
 double TraceDistance(const TSorData& trace, double time)
 {
   const double uo = trace.GeneralParameters->UO;
   const double gi = trace.FixedParameters->GI;
-  return (time - uo) * 299792.5 / (gi * 0.00001) * 1e-10;
+  return SorDistance::KmOfTimeLightAfter(time - uo, SorDistance::GroupIndex(gi));
 }
 
 int32_t CountNonNegativePoints(const TSorData& trace)
@@ -47,7 +48,8 @@ void AddHeaderRows(CsvFile& table, const TSorData& trace)
   std::string spacing;
   if (hasGroup) {
     // Metres between two points of the first group.
-    const double metres = 299792.5 / (fixed.GI * 0.00001) * fixed.DS[0] * 0.0001 * 1e-10 * 1000;
+    const double metres =
+        SorDistance::LightKmPerS / SorDistance::GroupIndex(fixed.GI) * fixed.DS[0] * 0.0001 * 1e-10 * 1000;
     spacing = DoubleToText(metres, " m", 1);
   }
   table.AddPair("Sample Interval", spacing);

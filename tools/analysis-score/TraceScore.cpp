@@ -78,11 +78,7 @@ void RunAnalysis(TSorData& trace, AnalysisPath path)
   }
   // The request the measurement engine makes after a complete measurement.
   TTH th;
-  th.THLoss = 0.05;
-  th.THRef = -65.0;
-  th.THEnd = 20.0;
-  th.dBkm = 0.3;
-  th.FixedThresholds = 1;
+  th.SetFreshMeasurement();
   analyzer.AnalyseTrace(&trace, &th);
 }
 

@@ -24,6 +24,7 @@
 #include "otdr/device/OtdrDevice.h"
 #include "otdr/device/OtdrDriver.h"
 #include "PdfReportWriter.h"
+#include "sor/SorBytes.h"
 #include "sor/TLenUnit.h"
 #include "sor/TSorData.h"
 #include "win/clock.h"
@@ -130,22 +131,16 @@ void Analyse(HMODULE analysis, TSorData& trace)
     TAutoData data;
     TTH thresholds;
   } request;
-  request.thresholds.THLoss = 0.05;
-  request.thresholds.THRef = -65.0;
-  request.thresholds.THEnd = 20.0;
-  request.thresholds.dBkm = 0.3;
-  request.thresholds.FixedThresholds = 1;
+  request.thresholds.SetFreshMeasurement();
   request.data.trace = &trace;
   request.data.thresholds = &request.thresholds;
   uint32_t flags = 0;
   service(0, &flags, &request.data);
 }
 
-bool WriteReport(const std::string& sorPath, const std::string& pdfPath)
+// The report of the trace file's bytes, embedded as the file is named.
+bool WriteReport(const std::vector<uint8_t>& bytes, const std::string& sorPath, const std::string& pdfPath)
 {
-  std::string bytes;
-  if (!ReadText(sorPath, bytes) || bytes.empty())
-    return false;
   std::vector<TReportTrace> traces(1);
   traces[0].bytes.assign(bytes.begin(), bytes.end());
   traces[0].name = fs::path(sorPath).filename().string();
@@ -283,12 +278,14 @@ int main(int argc, char** argv)
   }
   if (status == 0) {
     const std::string sorPath = (out / (name + ".sor")).string();
-    if (trace->WriteToFile(sorPath.c_str(), "wb") != SorStatusOk) {
+    // Written once: the file and the report's embedded copy are the same bytes.
+    const std::vector<uint8_t> bytes = WriteSorBytes(*trace);
+    if (bytes.empty() || !WriteText(sorPath, std::string(bytes.begin(), bytes.end()))) {
       std::fprintf(stderr, "otdrmeasure: cannot write %s\n", sorPath.c_str());
       status = 1;
     } else {
       std::printf("   analysed trace written to %s\n", sorPath.c_str());
-      if (WriteReport(sorPath, sorPath + ".pdf"))
+      if (WriteReport(bytes, sorPath, sorPath + ".pdf"))
         std::printf("   report written to %s.pdf\n", sorPath.c_str());
       else {
         std::fprintf(stderr, "otdrmeasure: the report of %s failed\n", sorPath.c_str());

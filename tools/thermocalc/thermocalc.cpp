@@ -30,11 +30,7 @@ int Usage()
 std::string NarrowWindowsPath(const std::filesystem::path& host)
 {
   const std::u16string w = win::ToWindowsPath(std::filesystem::absolute(host));
-  const int n = WideCharToMultiByte(1251, 0, w.c_str(), -1, nullptr, 0, nullptr, nullptr);
-  std::string out(n > 0 ? static_cast<size_t>(n) : 1, '\0');
-  if (n > 0)
-    WideCharToMultiByte(1251, 0, w.c_str(), -1, out.data(), n, nullptr, nullptr);
-  return out.c_str();
+  return win::WideToMultiByte(1251, w);
 }
 
 bool ReadTrace(const std::string& path, TSorData& trace)

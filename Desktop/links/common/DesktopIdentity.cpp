@@ -7,6 +7,7 @@
 
 #include "ZRVDevInfo.h"
 #include "link/DevInfoBlock.h"
+#include "win/filetime.h"
 
 namespace {
 
@@ -36,17 +37,6 @@ private:
   std::vector<uint8_t> last_;
 };
 
-// Days from 1970-01-01 to the date (proleptic Gregorian).
-int64_t DaysFromCivil(int y, int m, int d)
-{
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const int64_t yoe = y - era * 400;
-  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
-}
-
 }  // namespace
 
 int32_t LocalMidnightSeconds(int year, int month, int day)
@@ -55,7 +45,7 @@ int32_t LocalMidnightSeconds(int year, int month, int day)
   GetTimeZoneInformation(&zone);
   // UTC = local + bias; daylight-saving time adds its own bias.
   const int64_t biasMinutes = static_cast<int64_t>(zone.Bias) + zone.DaylightBias;
-  return static_cast<int32_t>(DaysFromCivil(year, month, day) * 86400 + biasMinutes * 60);
+  return static_cast<int32_t>(win::DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) * 86400 + biasMinutes * 60);
 }
 
 bool IdentificationRecordDate(const uint8_t* b, int length, int32_t& seconds)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "DesktopIdentity.h"
 #include "utility/TProjectRCVersion.h"
 #include "win/codepage.h"
 
@@ -10,13 +11,7 @@ namespace {
 
 std::string Narrow(const WCHAR* text)
 {
-  int n = WideCharToMultiByte(1251, 0, text, -1, nullptr, 0, nullptr, nullptr);
-  if (n <= 0)
-    return {};
-  std::string out(static_cast<size_t>(n), '\0');
-  WideCharToMultiByte(1251, 0, text, -1, out.data(), n, nullptr, nullptr);
-  out.resize(static_cast<size_t>(n - 1));
-  return out;
+  return text != nullptr ? win::WideToMultiByte(1251, text) : std::string();
 }
 
 }  // namespace
@@ -61,4 +56,13 @@ LinkLibraryFrame& LinkFrame()
 {
   static LinkLibraryFrame frame;
   return frame;
+}
+
+int LinkLibraryFrame::GetDevInfo(TPort* port, uint8_t* record)
+{
+  try {
+    return ReadDesktopIdentity(Identity(), port, record);
+  } catch (...) {
+    return TIdentDevCom::kNoTypeByte;
+  }
 }

@@ -21,6 +21,9 @@ public:
   // The identification object; created on first use when the library was
   // loaded without its entry being called.
   TIdentDevCom& Identity();
+  // The GetDevInfo export: the identification record read over the port in
+  // its desktop form; whatever throws reports no type byte.
+  int GetDevInfo(TPort* port, uint8_t* record);
 
   const std::string& FileName() const { return fileName_; }
   const std::string& FileVersion() const { return fileVersion_; }

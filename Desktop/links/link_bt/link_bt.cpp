@@ -5,10 +5,10 @@
 #include <cstring>
 #include <string>
 
-#include "DesktopIdentity.h"
 #include "LinkLibraryFrame.h"
 #include "TBtDeviceList.h"
 #include "TBtWin.h"
+#include "link/ConnectPort.h"
 
 namespace {
 
@@ -51,33 +51,14 @@ __declspec(dllexport) int _GetModuleVersion(char* destination, int size)
 
 __declspec(dllexport) int _Connect(TPort** out, const char* name, int speed, int param)
 {
-  try {
-    auto* port = new TBtWin;
-    if (out)
-      *out = port;
-    // A display name ends in the address in parentheses: "Name (XX:..:XX)".
-    const char* address = name ? std::strchr(name, '(') : nullptr;
-    port->SetParams(address ? address : "", speed, param);
-    port->Open();
-    const int status = port->Status;
-    // Without an out-parameter nobody could delete the port.
-    if (!out)
-      delete port;
-    return status;
-  } catch (...) {
-    if (out)
-      *out = nullptr;
-    return TSocketPort::kFailed;
-  }
+  // A display name ends in the address in parentheses: "Name (XX:..:XX)".
+  const char* address = name ? std::strchr(name, '(') : nullptr;
+  return ConnectPort<TBtWin>(out, address ? address : "", speed, param, TSocketPort::kFailed);
 }
 
 __declspec(dllexport) int _GetDevInfo(TPort* port, uint8_t* record)
 {
-  try {
-    return ReadDesktopIdentity(LinkFrame().Identity(), port, record);
-  } catch (...) {
-    return TIdentDevCom::kNoTypeByte;
-  }
+  return LinkFrame().GetDevInfo(port, record);
 }
 
 __declspec(dllexport) int _ServiceFunction()

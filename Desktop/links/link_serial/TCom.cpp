@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "link/CountedRead.h"
+
 TCom::TCom()
 {
   LineMode = 0;
@@ -169,31 +171,10 @@ int TCom::WriteByBlocks(const char* buffer, int count)
 
 int TCom::Read(char* buffer, int count)
 {
-  const bool upTo = count < 0;
-  const int wanted = std::abs(count);
-  int got = 0;
-  while (got < wanted) {
-    int missing = wanted - got;
-    DWORD n = 0;
-    if (!upTo && missing > 2) {
-      if (!ReadFile(line_, buffer + got, 1, &n, nullptr) || n == 0)
-        return 0;
-      ++got;
-      --missing;
-    }
-    n = 0;
-    if (!ReadFile(line_, buffer + got, static_cast<DWORD>(missing), &n, nullptr))
-      return 0;
-    // Never more than was asked, whatever the driver claims.
-    if (n > static_cast<DWORD>(missing))
-      n = static_cast<DWORD>(missing);
-    got += static_cast<int>(n);
-    if (upTo)
-      return got;
-    if (n == 0)
-      return 0;
-  }
-  return wanted;
+  const auto readOnce = [this](char* at, uint32_t size, uint32_t& got) {
+    return ReadFile(line_, at, size, &got, nullptr) != FALSE;
+  };
+  return CountedRead(buffer, count, readOnce, [] {});
 }
 
 void TCom::Sleep(int ms)

@@ -2,9 +2,9 @@
 // contract over TCom.
 #include <windows.h>
 
-#include "DesktopIdentity.h"
 #include "LinkLibraryFrame.h"
 #include "TCom.h"
+#include "link/ConnectPort.h"
 
 extern "C" {
 
@@ -26,31 +26,12 @@ __declspec(dllexport) int _GetModuleVersion(char* destination, int size)
 
 __declspec(dllexport) int _Connect(TPort** out, const char* name, int speed, int param)
 {
-  try {
-    auto* port = new TCom;
-    if (out)
-      *out = port;
-    port->SetParams(name, speed, param);
-    port->Open();
-    const int status = port->Status;
-    // Without an out-parameter nobody could delete the port.
-    if (!out)
-      delete port;
-    return status;
-  } catch (...) {
-    if (out)
-      *out = nullptr;
-    return TCom::kCannotOpen;
-  }
+  return ConnectPort<TCom>(out, name, speed, param, TCom::kCannotOpen);
 }
 
 __declspec(dllexport) int _GetDevInfo(TPort* port, uint8_t* record)
 {
-  try {
-    return ReadDesktopIdentity(LinkFrame().Identity(), port, record);
-  } catch (...) {
-    return TIdentDevCom::kNoTypeByte;
-  }
+  return LinkFrame().GetDevInfo(port, record);
 }
 
 __declspec(dllexport) int _ServiceFunction()

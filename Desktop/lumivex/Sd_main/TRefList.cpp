@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "TRef.h"
+#include "sor/SorDistance.h"
 #include "sor/TSorData.h"
 #include "vcl/AnsiString.h"
 #include "vcl/Exception.h"
@@ -85,7 +86,7 @@ void TRefList::UpdateExtent(bool full)
     const double gi = data.FixedParameters->GI;
     // Times in 100 ps to distances in 1e-5 km.
     const auto distance = [&](double t) {
-      return static_cast<int32_t>(std::trunc((t - uo) * 299792.5 / (gi * 0.00001) * 1e-10 * 100000));
+      return static_cast<int32_t>(std::trunc(SorDistance::KmOfTimeLightAfter(t - uo, SorDistance::GroupIndex(gi)) * 100000));
     };
     XMin = distance(data.GetStartTime());
     XMax = distance(data.GetEndTime());

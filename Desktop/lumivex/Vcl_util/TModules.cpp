@@ -8,6 +8,7 @@
 #include "TModuleUtil.h"
 #include "TOTDR.h"
 #include "TRef.h"
+#include "sor/SorDistance.h"
 #include "sor/TSorData.h"
 #include "vcl/TScreen.h"
 
@@ -141,7 +142,7 @@ bool TModules::CheckFiberConnection(const TSorData* trace)
   const double gi = trace->FixedParameters->GI;
   const double uo = trace->GeneralParameters->UO;
   // Kilometres to times in 100 ps.
-  const auto time = [&](double km) { return km / (299792.5 / (gi * 0.00001) * 1 * 1e-10) + uo; };
+  const auto time = [&](double km) { return SorDistance::TimeOfKmLightFirst(km, SorDistance::GroupIndex(gi)) + uo; };
   const double l140 = trace->LevelAtTime(time(0.14), true);
   const double l150 = trace->LevelAtTime(time(0.15), true);
   if (l140 > l150 && std::fabs(l140 - l150) > 0.1 && std::fabs(expected - l150) > 0.85) {

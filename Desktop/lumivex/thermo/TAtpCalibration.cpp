@@ -20,10 +20,7 @@ TString ThermoUnitPatchPath()
 {
   const std::u16string path = win::ToWindowsPath(win::ProgramFolder() / "etc" / "unit_patch.ini");
   // Narrow names of the programs are code page 1251.
-  const int n = WideCharToMultiByte(1251, 0, path.c_str(), -1, nullptr, 0, nullptr, nullptr);
-  std::string narrow(n > 0 ? static_cast<size_t>(n) : 1, '\0');
-  if (n > 0)
-    WideCharToMultiByte(1251, 0, path.c_str(), -1, narrow.data(), n, nullptr, nullptr);
+  const std::string narrow = win::WideToMultiByte(1251, path);
   return TString(narrow.c_str());
 }
 

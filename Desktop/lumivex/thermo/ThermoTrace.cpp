@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "sor/SorDistance.h"
+
 namespace {
 
 constexpr double FallbackInstrumentTemperature = 22.0;  // deg C
@@ -38,7 +40,7 @@ double SpeedFactor(const TSorData& trace)
   if (gi <= 0)
     return 0;
   // Light speed in the fibre, km per 100 ps.
-  return 299792.5 / (gi * 0.00001) * 1e-10;
+  return SorDistance::KmOfTime(1.0, SorDistance::GroupIndex(gi));
 }
 
 void WriteTemperature(TSorData& trace, int32_t i, double t, double fallback)

@@ -1,6 +1,7 @@
 #include "TRefFileProperties.h"
 
 #include "vcl/DateTime.h"
+#include "win/filetime.h"
 #include "win/timeapi.h"
 #include "vcl/AnsiString.h"
 
@@ -24,9 +25,8 @@ void TRefFileProperties::Assign(const TRefFileProperties* other)
 
 double TRefFileProperties::DtsToDateTime(uint32_t dts)
 {
-  // 100-ns units since 1601.
-  const uint64_t ft = static_cast<uint64_t>(dts) * 10000000ull + 116444736000000000ull;
-  FILETIME utc{static_cast<DWORD>(ft), static_cast<DWORD>(ft >> 32)};
+  const uint64_t ft = win::UnixSecondsToFileTime(dts);
+  FILETIME utc{win::FileTimeLow(ft), win::FileTimeHigh(ft)};
   FILETIME local{};
   SYSTEMTIME st{};
   FileTimeToLocalFileTime(&utc, &local);

@@ -9,6 +9,7 @@
 #include "PeakWidth.h"
 #include "TAutoAnalyzer.h"
 #include "TraceAccess.h"
+#include "sor/SorDistance.h"
 
 int32_t TAutoAnalyzer::FindDropStart(int32_t i, int32_t end) const
 {
@@ -140,5 +141,5 @@ double TAutoAnalyzer::PeakWidthBetween(const TSorData& trace, double from, doubl
   trace.DataPoints->RangeStatistics(a, b + 1, lo, iLo, level, index);
   const double points = MeasurePeakWidth(trace, index);
   const TSorBlockFixedParameters& fp = *trace.FixedParameters;
-  return points * GetPointSpacingOfGroup(fp, 0) / (fp.GI * 0.00001) * 0.00002997925;
+  return SorDistance::KmOfTimeFolded(points * GetPointSpacingOfGroup(fp, 0), SorDistance::GroupIndex(fp.GI));
 }

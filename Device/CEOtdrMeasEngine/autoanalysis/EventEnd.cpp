@@ -1,6 +1,7 @@
 #include "EventEnd.h"
 
 #include "TraceAccess.h"
+#include "sor/SorDistance.h"
 
 int32_t FindEventEnd(const TSorData& d, int32_t t1, int32_t t2)
 {
@@ -22,7 +23,7 @@ int32_t FindEventEnd(const TSorData& d, int32_t t1, int32_t t2)
   if (i < 0)
     i = 0;
   // Limits in dB per point from limits in dB per km.
-  const double k = (d.PointToTime(1) - d.PointToTime(0)) * 2.99792500e-5 / (fp.GI * 1e-5);
+  const double k = (d.PointToTime(1) - d.PointToTime(0)) * SorDistance::KmPerTimeUnit / (fp.GI * 1e-5);
   const double up = 1.0 * k;
   const double flatHigh = 0.1 * k;
   const double flatLow = -0.2 * k;

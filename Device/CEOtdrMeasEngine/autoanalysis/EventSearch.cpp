@@ -11,6 +11,7 @@
 #include "TAutoAnalyzer.h"
 #include "TAutoEventLine.h"
 #include "TraceAccess.h"
+#include "sor/SorDistance.h"
 
 namespace {
 
@@ -183,7 +184,7 @@ int32_t TAutoAnalyzer::FindNextEvent(int32_t s, int32_t n, double k, TAutoEvent&
     // Point 0 at the latest: the trace holds nothing before it.
     const int32_t a = std::max(FindLevelBelowBackward(d, p, static_cast<float>(y), 0), 0);
     const double fr = L(a + 1) != L(a) ? (y - L(a)) / (L(a + 1) - L(a)) : 0.0;
-    FrontDistance = (time(a) * (1 - fr) / gi + time(a + 1) * fr / gi) * 2.99792500e-5;
+    FrontDistance = (time(a) * (1 - fr) / gi + time(a + 1) * fr / gi) * SorDistance::KmPerTimeUnit;
     r = RangeOf(d, a, a + W);
     min2 = r.min;
     max = r.max;
@@ -262,7 +263,7 @@ int32_t TAutoAnalyzer::FindNextEvent(int32_t s, int32_t n, double k, TAutoEvent&
   min2 = std::max(min2, floor);
 
   // Halfway between the peak and the bottom raised by the fibre's loss.
-  const double y = (time(iMin - p) * FibreAttenuation / gi * 2.99792500e-5 + PolarLevel + min2 + max) * 0.5;
+  const double y = (time(iMin - p) * FibreAttenuation / gi * SorDistance::KmPerTimeUnit + PolarLevel + min2 + max) * 0.5;
   int32_t f = FindLevelBelow(p + 1, static_cast<float>(y), 1, 0);
   int32_t end = 0;
   int32_t t = p;

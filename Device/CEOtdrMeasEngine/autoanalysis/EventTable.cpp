@@ -8,6 +8,7 @@
 #include "LineFits.h"
 #include "LinkTotals.h"
 #include "TraceAccess.h"
+#include "sor/SorDistance.h"
 
 namespace {
 
@@ -204,7 +205,8 @@ double ConvertTime(const TSorData& base, const TSorData& trace, double x)
 {
   const double gb = base.FixedParameters->GI * 1e-5;
   const double gt = trace.FixedParameters->GI * 1e-5;
-  return (x - base.GeneralParameters->UO) / gb * 2.99792500e-5 / (1e-10 / gt * 299792.5) + trace.GeneralParameters->UO;
+  const double km = SorDistance::KmOfTimeFolded(x - base.GeneralParameters->UO, gb);
+  return SorDistance::TimeOfKm(km, gt) + trace.GeneralParameters->UO;
 }
 
 int64_t Dist5(double km) { return static_cast<int64_t>(km * 100000); }

@@ -39,7 +39,7 @@ const float* LinearData(const TSorData& d)
 
 }  // namespace
 
-void TAutoAnalyzer::WalkEvents(TAutoEvent& r, int32_t start, double deadTime)
+void TAutoAnalyzer::WalkEvents(TAutoEvent& endRecord, int32_t start, double deadTime)
 {
   (void)deadTime;
   TSorData& d = *Trace;
@@ -62,7 +62,7 @@ void TAutoAnalyzer::WalkEvents(TAutoEvent& r, int32_t start, double deadTime)
   const double measured = Z > 0 ? (ma - mb) / Z : 0.0;
   if (measured >= 0.8 * k && measured <= 1.5 * k)
     k = measured;
-  r.StartDist = dist(start);
+  endRecord.StartDist = dist(start);
   const double stop = FloorLevel + th.LevelOffset;
   int32_t final = start;
   int32_t w = Z;
@@ -148,11 +148,11 @@ void TAutoAnalyzer::WalkEvents(TAutoEvent& r, int32_t start, double deadTime)
       m = std::min<double>(AverageLevel(d, lin, q, w2, 0), mean(q - w, w, 1));
       x = FindLevelAboveBackward(d, q, static_cast<float>(lev));
       c = FindLevelBelow(P + e, static_cast<float>(lev), 1, 0);
-      SetPeak(e, std::max(w2 / 2 + c - e, 0), r);
-      bool saturated = r.PeakLevel >= -3.0;
+      SetPeak(e, std::max(w2 / 2 + c - e, 0), endRecord);
+      bool saturated = endRecord.PeakLevel >= -3.0;
 
       const auto closeAt = [&](int32_t point) {
-        auto* copy = new TAutoEvent(r);
+        auto* copy = new TAutoEvent(endRecord);
         copy->LeadEndDist = copy->EventDist = dist(point);
         FitLeadInPoints(d, *copy);
         Events.Add(copy);
@@ -164,14 +164,14 @@ void TAutoAnalyzer::WalkEvents(TAutoEvent& r, int32_t start, double deadTime)
         const int32_t nn = FindNextEvent(e, N, ResponseRate * t1, next);
         if (next.StartDist >= 0)
           Events.Add(new TAutoEvent(next));
-        r = TAutoEvent();
-        r.StartDist = dist(nn);
+        endRecord = TAutoEvent();
+        endRecord.StartDist = dist(nn);
         c = std::max(nn, c + 1);
         m = mean(c, w, 0);
         continue;
       }
       m = std::max(m, stop);
-      const double h = r.PeakLevel - m;
+      const double h = endRecord.PeakLevel - m;
       int32_t z;
       if (h > 15.0 && h > th.THEnd + 5.0) {
         saturated = true;
@@ -179,7 +179,7 @@ void TAutoAnalyzer::WalkEvents(TAutoEvent& r, int32_t start, double deadTime)
       } else {
         z = saturated ? P + ext : 3 * static_cast<int32_t>(h / t1 * RiseTime * 2 / 3 + 1);
       }
-      z += static_cast<int32_t>((r.PeakLevel - lev) / t1 * RiseTime * 2 / 3 + 1);
+      z += static_cast<int32_t>((endRecord.PeakLevel - lev) / t1 * RiseTime * 2 / 3 + 1);
       if (!saturated) {
         const int32_t f = FindDip(e, x, Z, w / 2);
         if (f != 0) {
@@ -190,13 +190,13 @@ void TAutoAnalyzer::WalkEvents(TAutoEvent& r, int32_t start, double deadTime)
           second->StartLevel = second->LeadEndLevel = LevelAtPoint(d, f);
           SetPeak(f, Z, *second);
           Events.Add(second);
-          r = TAutoEvent();
-          r.StartDist = dist(q);
+          endRecord = TAutoEvent();
+          endRecord.StartDist = dist(q);
           c = std::max(q, c + 1);
           continue;
         }
       }
-      const int32_t a = r.PeakLevel - lev <= 2 * tN && z < P ? P / 10 : P / 2;
+      const int32_t a = endRecord.PeakLevel - lev <= 2 * tN && z < P ? P / 10 : P / 2;
       if (q - e <= P + a + ext + z) {
         const double m1 = std::min(mean(q, w2, 1), mean(q + w2, w2, 1));
         if (lev - m1 >= th.THEnd || m1 < stop) {
@@ -208,42 +208,42 @@ void TAutoAnalyzer::WalkEvents(TAutoEvent& r, int32_t start, double deadTime)
         }
       }
       closeAt(e);
-      r = TAutoEvent();
-      r.StartDist = dist(std::max(q, e + 1));
+      endRecord = TAutoEvent();
+      endRecord.StartDist = dist(std::max(q, e + 1));
       c = std::max(q, c + 1);
       final = c;
     }
   }
 
-  r.LeadEndDist = r.EventDist = dist(final);
-  if (r.StartDist > r.LeadEndDist)
-    r.StartDist = r.LeadEndDist;
-  r.StartLevel = LevelAtPoint(d, static_cast<int32_t>(DistanceToPointNoOffset(d, r.StartDist)));
-  r.LeadEndLevel = LevelAtPoint(d, final);
-  RefitLeadInWindow(r, Z);
-  EndSlope = LeadInSlope(r);
-  r.Loss = r.LeadEndLevel - mean(N - w, w, 0);
+  endRecord.LeadEndDist = endRecord.EventDist = dist(final);
+  if (endRecord.StartDist > endRecord.LeadEndDist)
+    endRecord.StartDist = endRecord.LeadEndDist;
+  endRecord.StartLevel = LevelAtPoint(d, static_cast<int32_t>(DistanceToPointNoOffset(d, endRecord.StartDist)));
+  endRecord.LeadEndLevel = LevelAtPoint(d, final);
+  RefitLeadInWindow(endRecord, Z);
+  EndSlope = LeadInSlope(endRecord);
+  endRecord.Loss = endRecord.LeadEndLevel - mean(N - w, w, 0);
   FirstEdgeSlope = std::max(std::min(FirstEdgeSlope, 10 * EndSlope), 1.0);
   WalkStartDist = dist(start);
   EndDistance = dist(final);
-  SetPeak(final, LongZonePoints, r);
-  EndPeakLevel = r.PeakLevel;
+  SetPeak(final, LongZonePoints, endRecord);
+  EndPeakLevel = endRecord.PeakLevel;
 
   // An end reflection that is an echo of the reflections before it.
   if (Events.Count() == 1 || Events.Count() == 2) {
     const TAutoEvent* records[2] = {Events.At(0), Events.At(Events.Count() - 1)};
-    switch (FindShortFibreEcho(records, Events.Count(), r, stop, FrontPeakLevel, dx)) {
-      case ShortFibreEcho::OfFirst:
-        r = *Events.At(0);
-        Events.Clear();
-        break;
-      case ShortFibreEcho::OfSecond:
-      case ShortFibreEcho::OfPair:
-        r = *Events.At(1);
-        RemoveAt(Events, 1);
-        break;
-      case ShortFibreEcho::None:
-        break;
+    switch (FindShortFibreEcho(records, Events.Count(), endRecord, stop, FrontPeakLevel, dx)) {
+    case ShortFibreEcho::OfFirst:
+      endRecord = *Events.At(0);
+      Events.Clear();
+      break;
+    case ShortFibreEcho::OfSecond:
+    case ShortFibreEcho::OfPair:
+      endRecord = *Events.At(1);
+      RemoveAt(Events, 1);
+      break;
+    case ShortFibreEcho::None:
+      break;
     }
   }
 
@@ -256,63 +256,63 @@ void TAutoAnalyzer::WalkEvents(TAutoEvent& r, int32_t start, double deadTime)
       EndPeakLevel = HighestLevelIn(j, Z);
       LastLineLevel = endMean;
       if (std::abs(j - final) <= w) {
-        r.LeadEndDist = r.EventDist = dist(j);
-        r.PeakLevel = EndPeakLevel;
+        endRecord.LeadEndDist = endRecord.EventDist = dist(j);
+        endRecord.PeakLevel = EndPeakLevel;
       }
     }
   }
 }
 
-int32_t TAutoAnalyzer::RecheckSection(int32_t a, int32_t b, int32_t& eventPoint, double& step)
+int32_t TAutoAnalyzer::RecheckSection(int32_t startPoint, int32_t endPoint, int32_t& eventPoint, double& step)
 {
   TSorData& d = *Trace;
   const TSorBlockFixedParameters& fp = *d.FixedParameters;
   const TTH& th = Thresholds;
   const int32_t Z = ZonePoints;
-  const double spacing = GetPointSpacingOfGroup(fp, fp.GetGroupOfPoint(b));
+  const double spacing = GetPointSpacingOfGroup(fp, fp.GetGroupOfPoint(endPoint));
   const double grain = RiseTime > 0 ? spacing / RiseTime * 1.5 * 0.125 : 0.0;
   const int32_t w0 = std::min(Z, th.MaxWindow);
   const double stop = FloorLevel + th.LevelOffset;
   const float* lin = LinearData(d);
   step = 0;
-  eventPoint = a;
-  const double m = MeanLevelOfPoints(d, a, w0, 0);
+  eventPoint = startPoint;
+  const double m = MeanLevelOfPoints(d, startPoint, w0, 0);
   int32_t w = WindowForLevel(m, 0.05, Z / 2 + 4, std::max(th.MaxWindow, Z / 2 + 4));
-  const double mA = MeanLevelOfPoints(d, a + Z, w, 0);
+  const double mA = MeanLevelOfPoints(d, startPoint + Z, w, 0);
   if (mA < stop)
     return 0;
-  int32_t p = a;
+  int32_t p = startPoint;
   float st = 0;
   float thr = 0;
   bool first = true;
-  for (int32_t guard = 0; guard < b - a + 1; ++guard) {
+  for (int32_t guard = 0; guard < endPoint - startPoint + 1; ++guard) {
     const double mm = AverageLevel(d, lin, std::max(p - w, 0), w, 1);
     w = WindowForLevel(mm, 0.05, Z / 2 + 4, std::max(th.MaxWindow, Z / 2 + 4));
     if (grain > 0 && w * grain < 0.004)
       w = std::max(w, static_cast<int32_t>(0.004 / grain));
     double acc = 0, slope = 0;
-    LocalAccuracy(p, 2 * w, a, acc, slope);
+    LocalAccuracy(p, 2 * w, startPoint, acc, slope);
     float tN = static_cast<float>(MeanAccuracy(mm - FloorLevel, 4) + acc);
     float tP = static_cast<float>(MeanAccuracy(mm - FloorLevel, w > 16 ? 16 : w) + acc);
-    if (first || b - p < 2 * PulsePoints) {
+    if (first || endPoint - p < 2 * PulsePoints) {
       tN *= 2;
       tP *= 2;
     }
     thr = tP;
-    int32_t q = DetectLevelStep(d, p, b, w, tN, tP, static_cast<float>(stop), static_cast<float>(slope), st);
+    int32_t q = DetectLevelStep(d, p, endPoint, w, tN, tP, static_cast<float>(stop), static_cast<float>(slope), st);
     if (st > tN)
-      q = DetectLevelStep(d, p, b, w, static_cast<float>(th.THEnd), tP, static_cast<float>(stop),
+      q = DetectLevelStep(d, p, endPoint, w, static_cast<float>(th.THEnd), tP, static_cast<float>(stop),
                           static_cast<float>(slope), st);
     first = false;
-    if (q <= p || q >= b)
+    if (q <= p || q >= endPoint)
       break;
     p = q;
   }
-  if (b - p < Z)
+  if (endPoint - p < Z)
     return 0;
   step = st;
   if (st <= -0.5f * thr) {
-    eventPoint = BackWalkLimited(p, a, thr);
+    eventPoint = BackWalkLimited(p, startPoint, thr);
     return 1;
   }
   if (st >= thr) {

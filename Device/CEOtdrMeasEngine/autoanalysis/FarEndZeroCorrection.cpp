@@ -5,6 +5,7 @@
 
 #include "LevelStatistics.h"
 #include "TraceAccess.h"
+#include "sor/SorDistance.h"
 #include "sor/TSorData.h"
 
 namespace {
@@ -32,7 +33,7 @@ void CorrectZero(TSorData* trace)
   const auto lin0 = [&zp](double v) { return zp.LinearValue(v, false); };
   const auto dB = [&zp](double y) { return zp.LevelFromLinear(y); };
 
-  if (ar < 70 / (2.99792500e-5 / (f.GI * 1e-5)) || maxLevel > -1.0 || d.PointToTime(0) > 0.4 * ar ||
+  if (ar < 70 / (SorDistance::KmPerTimeUnit / (f.GI * 1e-5)) || maxLevel > -1.0 || d.PointToTime(0) > 0.4 * ar ||
       d.PointToTime(total) < 0.4 * ar + w || q <= 0)
     return;
 

@@ -7,6 +7,7 @@
 #include "FloorInWindow.h"
 #include "LevelSteps.h"
 #include "TraceAccess.h"
+#include "sor/SorDistance.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ double EstimateFloorLevel(TSorData& d)
   const double gi = fp.GetGroupIndex();
   const double ds0 = fp.DS.empty() ? 0.0 : fp.DS[0] * 1e-4;
   // km per point; 0 for a trace without a time base.
-  const double grain = gi > 0 ? ds0 / gi * 2.99792500e-5 : 0.0;
+  const double grain = gi > 0 ? ds0 / gi * SorDistance::KmPerTimeUnit : 0.0;
   double fa = 3.0;
   double adj = 0;
   const int32_t np = fp.GetPointsCount();

@@ -12,13 +12,14 @@
 #include "TAutoAnalyzer.h"
 #include "TAutoEventLine.h"
 #include "TraceAccess.h"
+#include "sor/SorDistance.h"
 
 namespace {
 
 // km to a time, truncated toward zero.
 int32_t TimeOf(const TSorData& d, double km)
 {
-  const double k = 2.997925e-5 / (d.FixedParameters->GI * 1e-5);
+  const double k = SorDistance::KmPerTimeUnit / (d.FixedParameters->GI * 1e-5);
   const double t = km / k;
   if (t >= INT32_MAX)
     return INT32_MAX;
@@ -107,33 +108,33 @@ void HoldSectionMarkers(TSorData& d, TSorBlockKeyEvents& k, const std::vector<do
 
 }  // namespace
 
-void TAutoAnalyzer::ClassifyEvent(TSorBlockKeyEvents1E& e, double p, double b, char kind)
+void TAutoAnalyzer::ClassifyEvent(TSorBlockKeyEvents1E& keyEvent, double p, double b, char kind)
 {
   if (Trace == nullptr)
     return;
   const double h = p - b;
-  SetReflectance(e, ReflectanceAt(*Trace, e.EPT, h));
+  SetReflectance(keyEvent, ReflectanceAt(*Trace, keyEvent.EPT, h));
   const double sat = Thresholds.RefSat;
   switch (kind) {
     case 'S':
-      SetEventCodeChar(e, 0, '0');
-      e.CMT = "Splice value is not accurate";
+      SetEventCodeChar(keyEvent, 0, '0');
+      keyEvent.CMT = "Splice value is not accurate";
       break;
     case 'V':
-      SetEventCodeChar(e, 0, p < sat ? 'd' : 'D');
-      e.CMT = "Possibly doubled reflection";
+      SetEventCodeChar(keyEvent, 0, p < sat ? 'd' : 'D');
+      keyEvent.CMT = "Possibly doubled reflection";
       break;
     case 'R':
-      SetEventCodeChar(e, 0, p < sat ? '1' : '2');
+      SetEventCodeChar(keyEvent, 0, p < sat ? '1' : '2');
       break;
     case 'N':
     case 'P':
-      SetEventCodeChar(e, 0, '0');
+      SetEventCodeChar(keyEvent, 0, '0');
       break;
     case '=':
       break;
     default:
-      SetEventCodeChar(e, 0, h < ReflectionHeightThreshold(*Trace, p) ? '0' : p < sat ? '1' : '2');
+      SetEventCodeChar(keyEvent, 0, h < ReflectionHeightThreshold(*Trace, p) ? '0' : p < sat ? '1' : '2');
       break;
   }
 }

@@ -27,10 +27,10 @@ struct Walk {
 
 }  // namespace
 
-int32_t DetectLevelStep(TSorData& d, int32_t s, int32_t e, int32_t w, float tN, float tP, float tLin,
-                        float slope0, float& out)
+int32_t DetectLevelStep(TSorData& d, int32_t s, int32_t e, int32_t w, float tN, float tP, float tLin, float slope0,
+                        float& step)
 {
-  out = 0;
+  step = 0;
   // Windows of no points hold no mean.
   if (w < 1)
     return e;
@@ -98,13 +98,13 @@ int32_t DetectLevelStep(TSorData& d, int32_t s, int32_t e, int32_t w, float tN, 
       }
       const float far = a - (2 * hs + b);
       if (far > tP) {
-        out = far;
+        step = far;
         return FitStepPosition(d, i, pp, w, slope);
       }
     }
 
-    out = k == 0 ? dd : (dd + runSum) / static_cast<float>(k + 1);
-    if (out > tP || out < -tN) {
+    step = k == 0 ? dd : (dd + runSum) / static_cast<float>(k + 1);
+    if (step > tP || step < -tN) {
       runSum = k == 0 ? dd : runSum + dd;
       ++k;
     } else {
@@ -115,8 +115,8 @@ int32_t DetectLevelStep(TSorData& d, int32_t s, int32_t e, int32_t w, float tN, 
       continue;
     }
 
-    if (!(k >= 2 && out < 0)) {
-      if (k >= 9 && k > w / 2 && out > 0)
+    if (!(k >= 2 && step < 0)) {
+      if (k >= 9 && k > w / 2 && step > 0)
         return i - k + w;
       continue;
     }
@@ -128,7 +128,7 @@ int32_t DetectLevelStep(TSorData& d, int32_t s, int32_t e, int32_t w, float tN, 
     const float diff = m1 - m2 - static_cast<float>(len) * slope;
     int32_t tail = 1;
     if (diff > 0) {
-      const double t = (std::pow(10.0, -0.2 * out) - 1) / (1 - std::pow(10.0, -0.2 * diff)) * pp;
+      const double t = (std::pow(10.0, -0.2 * step) - 1) / (1 - std::pow(10.0, -0.2 * diff)) * pp;
       tail = static_cast<int32_t>(std::clamp(t, -1e9, 1e9));
     }
     const auto drop = [&]() {
@@ -136,7 +136,7 @@ int32_t DetectLevelStep(TSorData& d, int32_t s, int32_t e, int32_t w, float tN, 
       runSum = 0;
       resync = true;
     };
-    if (-out < 2 * tN && diff < tN / 2 && k < pp) {
+    if (-step < 2 * tN && diff < tN / 2 && k < pp) {
       const float pm = AverageLevel(d, walk.lin, i - k + w, pp, PlainMean);
       if (pm - (a - static_cast<float>(pp / 2 + half) * slope) < tN)
         drop();
@@ -151,7 +151,7 @@ int32_t DetectLevelStep(TSorData& d, int32_t s, int32_t e, int32_t w, float tN, 
           drop();
       }
     }
-    if (k > 0 && span == 0 && -out < 2 * tN) {
+    if (k > 0 && span == 0 && -step < 2 * tN) {
       const int32_t j = i - k + w;
       if (L(j) - tN / 2 < L(j - 1) - slope && L(j) - tN / 2 < L(j - 2) - 2 * slope)
         drop();

@@ -6,12 +6,12 @@
 #include "LevelStatistics.h"
 #include "LineFits.h"
 #include "TraceAccess.h"
+#include "sor/SorDistance.h"
 #include "sor/TSorData.h"
 
 namespace {
 
-// 2.99792500e-5 km per time unit at group index 1.
-constexpr double KmPerTimeUnit = 2.99792500e-5;
+using SorDistance::KmPerTimeUnit;
 
 // Truncation toward zero held to the field's range: a stored value must
 // not wrap; a value that is not a number stores 0.

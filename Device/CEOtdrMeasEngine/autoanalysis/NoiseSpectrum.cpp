@@ -7,6 +7,7 @@
 
 #include "TSorFilter.h"
 #include "TraceAccess.h"
+#include "sor/SorDistance.h"
 #include "sor/TSorData.h"
 
 namespace {
@@ -96,7 +97,7 @@ void SmoothBelowFloor(TSorFilter& filter, TSorData* trace)
   const double th = z.GetFloorLevel() + 12;
   const double l = z.GetFilterLevel();
   const double pw = trace->GetPulseWidthAtTime(0);
-  const double sKm = f.DS[0] * 1e-4 / (f.GI * 1e-5) * 2.99792500e-5;
+  const double sKm = f.DS[0] * 1e-4 / (f.GI * 1e-5) * SorDistance::KmPerTimeUnit;
   const float a = static_cast<float>(std::exp(-sKm / (0.067 * l * std::sqrt((pw + 0.1) * 5e-5))));
   const int32_t n = std::min(GetPointCount(*trace), static_cast<int32_t>(x.size()));
   if (n <= 0)

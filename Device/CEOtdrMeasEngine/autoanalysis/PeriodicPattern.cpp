@@ -7,12 +7,13 @@
 #include "LevelSearches.h"
 #include "LevelSteps.h"
 #include "TraceAccess.h"
+#include "sor/SorDistance.h"
 #include "sor/TSorData.h"
 
 namespace {
 
 // Point spacing in km.
-double SpacingKm(const TSorBlockFixedParameters& f) { return f.DS[0] * 1e-4 / (f.GI * 1e-5) * 2.99792500e-5; }
+double SpacingKm(const TSorBlockFixedParameters& f) { return f.DS[0] * 1e-4 / (f.GI * 1e-5) * SorDistance::KmPerTimeUnit; }
 
 std::vector<float>* LinearPoints(TSorData& trace)
 {

@@ -7,11 +7,11 @@
 #include "LevelSearches.h"
 #include "LevelSteps.h"
 #include "TraceAccess.h"
+#include "sor/SorDistance.h"
 
 namespace {
 
-// km per time unit at group index 1.
-constexpr double KmPerTimeUnit = 2.99792500e-5;
+using SorDistance::KmPerTimeUnit;
 
 // Rate (dB/km) measured on the falling edge of the launch pulse.
 double MeasureLaunchEdge(TSorData& d)

@@ -181,8 +181,8 @@ TAutoEvent* TAutoAnalyzer::BuildSectionEvent(TAutoEvent* prev, int32_t s, int32_
   return MakeEvent(prev, start, b, e, p, step, la, lb);
 }
 
-TAutoEvent* TAutoAnalyzer::MakeEvent(TAutoEvent* prev, int32_t a, int32_t b, int32_t e, int32_t p, float step,
-                                     double la, double lb)
+TAutoEvent* TAutoAnalyzer::MakeEvent(TAutoEvent* prev, int32_t fitStart, int32_t fitEnd, int32_t e, int32_t p,
+                                     float step, double lineStartLevel, double lineEndLevel)
 {
   const TSorData& d = *Trace;
   const auto L = [&](int32_t i) { return static_cast<double>(LevelAtPointF(d, i)); };
@@ -192,7 +192,7 @@ TAutoEvent* TAutoAnalyzer::MakeEvent(TAutoEvent* prev, int32_t a, int32_t b, int
   const double shift = TimeToDistance(*d.FixedParameters, ((p + 2) / 3 + 4) * spacing);
   if (prev != nullptr) {
     // The line starts clear of the previous event's peak: 1 m per dB.
-    const double km = prev->EventDist + shift + (prev->PeakLevel - std::max(L(a), FloorLevel)) * 0.001;
+    const double km = prev->EventDist + shift + (prev->PeakLevel - std::max(L(fitStart), FloorLevel)) * 0.001;
     const int32_t moved = static_cast<int32_t>(d.TimeToPoint(DistanceToTimeNoOffset(d, km) + d.GeneralParameters->UO));
     // A reflection a pulse or two behind one that did not saturate the
     // receiver keeps its line's start before the line's end: pushed beyond,
@@ -200,24 +200,25 @@ TAutoEvent* TAutoAnalyzer::MakeEvent(TAutoEvent* prev, int32_t a, int32_t b, int
     // saturated one's recovery tail hides what lies that close.
     int32_t top = e;
     const bool reflects = HighestIn(e, p + 3, top) - L(e) > ReflectionHeightThreshold(d, L(top));
-    a = reflects && prev->PeakLevel < Thresholds.RefSat ? std::max(a, std::min(moved, b)) : std::max(a, moved);
+    fitStart = reflects && prev->PeakLevel < Thresholds.RefSat ? std::max(fitStart, std::min(moved, fitEnd))
+                                                               : std::max(fitStart, moved);
     // A saturated reflection can hold the receiver up far longer: the line
     // starts where the trace has settled onto the fibre.
-    const int32_t settled = SettledSectionStart(d, a, b, p);
-    if (settled > a && b - settled > p) {
-      a = settled;
-      la = lb = 0;
+    const int32_t settled = SettledSectionStart(d, fitStart, fitEnd, p);
+    if (settled > fitStart && fitEnd - settled > p) {
+      fitStart = settled;
+      lineStartLevel = lineEndLevel = 0;
     }
   }
   auto* r = new TAutoEvent();
-  r->StartDist = PointToDistanceNoOffset(d, a);
-  r->LeadEndDist = PointToDistanceNoOffset(d, b);
+  r->StartDist = PointToDistanceNoOffset(d, fitStart);
+  r->LeadEndDist = PointToDistanceNoOffset(d, fitEnd);
   r->EventDist = PointToDistanceNoOffset(d, e);
-  r->StartLevel = la;
-  r->LeadEndLevel = lb;
+  r->StartLevel = lineStartLevel;
+  r->LeadEndLevel = lineEndLevel;
   SetPeak(e, p + 3, *r);
-  if (b - a > p) {
-    if (la + lb >= 0 || la < lb)
+  if (fitEnd - fitStart > p) {
+    if (lineStartLevel + lineEndLevel >= 0 || lineStartLevel < lineEndLevel)
       FitLeadInPoints(d, *r);
     r->EventLineLevel = LeadInLineAt(*r, r->EventDist);
     const double h = r->PeakLevel - r->EventLineLevel;
@@ -226,8 +227,8 @@ TAutoEvent* TAutoAnalyzer::MakeEvent(TAutoEvent* prev, int32_t a, int32_t b, int
     else
       r->Kind = h - noise < ReflectionHeightThreshold(d, r->PeakLevel) ? 'N' : 'R';
   } else {
-    r->LeadEndLevel = L(b);
-    r->StartLevel = r->LeadEndLevel + (b - a) * static_cast<double>(step);
+    r->LeadEndLevel = L(fitEnd);
+    r->StartLevel = r->LeadEndLevel + (fitEnd - fitStart) * static_cast<double>(step);
     r->Kind = r->PeakLevel > r->StartLevel ? 'V' : 'S';
   }
   r->StartLevel = std::max(r->StartLevel, lowest);
@@ -237,11 +238,11 @@ TAutoEvent* TAutoAnalyzer::MakeEvent(TAutoEvent* prev, int32_t a, int32_t b, int
 
   if (r->Kind == 'V' && (prev->Kind == 'R' || prev->Kind == 'V') && prev->LeadEndLevel < r->StartLevel) {
     const int32_t pe = static_cast<int32_t>(DistanceToPointNoOffset(d, prev->EventDist));
-    if (a - pe > p && r->StartDist - prev->EventDist > 0.005) {
+    if (fitStart - pe > p && r->StartDist - prev->EventDist > 0.005) {
       r->StartLevel = prev->LeadEndLevel;
-      r->LeadEndLevel = r->StartLevel - (b - a) * static_cast<double>(step);
+      r->LeadEndLevel = r->StartLevel - (fitEnd - fitStart) * static_cast<double>(step);
       int32_t index = pe;
-      prev->PeakLevel = HighestIn(pe, b - pe, index);
+      prev->PeakLevel = HighestIn(pe, fitEnd - pe, index);
       r->EndDist = PointToDistanceNoOffset(d, index);
     }
     prev->Loss = 0;

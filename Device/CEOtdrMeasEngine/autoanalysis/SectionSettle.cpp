@@ -6,14 +6,14 @@
 #include "LineFits.h"
 #include "TraceAccess.h"
 
-int32_t SettledSectionStart(const TSorData& d, int32_t a, int32_t b, int32_t pulsePoints)
+int32_t SettledSectionStart(const TSorData& trace, int32_t a, int32_t b, int32_t pulsePoints)
 {
   constexpr int32_t MinPoints = 8;
   if (b - a < 2 * MinPoints)
     return a;
   const int32_t mid = (a + b) / 2;
   float rms = 0, l0 = 0, l1 = 0;
-  if (FitSectionDeviation(d, mid, b, rms, l0, l1) == 0)
+  if (FitSectionDeviation(trace, mid, b, rms, l0, l1) == 0)
     return a;
   const double slope = (static_cast<double>(l1) - l0) / (b - mid);
   const auto line = [&](int32_t j) { return l0 + (j - mid) * slope; };
@@ -23,14 +23,14 @@ int32_t SettledSectionStart(const TSorData& d, int32_t a, int32_t b, int32_t pul
   const auto above = [&](int32_t s) {
     double m = 0;
     for (int32_t q = 0; q < w; ++q)
-      m += LevelAtPointF(d, s + q) - line(s + q);
+      m += LevelAtPointF(trace, s + q) - line(s + q);
     return m / w;
   };
   // The same mean slid one point at a time.
   int32_t s = a;
   double sum = above(a) * w;
   while (s < mid && std::fabs(sum / w) > limit) {
-    sum += (LevelAtPointF(d, s + w) - line(s + w)) - (LevelAtPointF(d, s) - line(s));
+    sum += (LevelAtPointF(trace, s + w) - line(s + w)) - (LevelAtPointF(trace, s) - line(s));
     ++s;
   }
   // A response dies away above the line; a level that stays off it is an

@@ -17,6 +17,7 @@
 #include "StepNoise.h"
 #include "TSorFilter.h"
 #include "TraceAccess.h"
+#include "sor/SorDistance.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ int32_t TSorFilter::SearchCandidates(TSorData* trace, FilterCandidate* candidate
   const int32_t cg = TruncHeld(2.5 / (rr + 0.01) / s + 1);
   const double rt = rr > 0 ? 1.5 / rr : rr;
   const float att = TypicalAttenuation(t);
-  const float lp = static_cast<float>(299792.5 / fp.GetGroupIndex() * s * 1e-10 * att);
+  const float lp = static_cast<float>(SorDistance::KmOfTime(s, fp.GetGroupIndex()) * att);
   const int32_t b = TruncHeld(fp.TimeToPoint(0));
   const int32_t bi = b > 0 && z.IntFiber > b * s * 0.9 ? b : 0;
   const int32_t p18 = TruncHeld(DistanceToTimeNoOffset(t, 0.018) / s);

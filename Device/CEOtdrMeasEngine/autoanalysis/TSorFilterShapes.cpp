@@ -10,6 +10,7 @@
 #include "LevelSteps.h"
 #include "TSorFilter.h"
 #include "TraceAccess.h"
+#include "sor/SorDistance.h"
 
 namespace {
 
@@ -193,7 +194,7 @@ int32_t TSorFilter::RefineFall(TSorData* trace, FilterCandidate& candidate, int3
   if (h >= 15) {
     // Where a strong reflection's fall meets the expected backscatter.
     const double gi = t.FixedParameters->GetGroupIndex();
-    const double km = gi > 0 ? t.FixedParameters->PointToTime(p) * 2.99792500e-5 / gi : 0.0;
+    const double km = gi > 0 ? t.FixedParameters->PointToTime(p) * SorDistance::KmPerTimeUnit / gi : 0.0;
     float level = static_cast<float>(-t.ZRVParameters->begLevel * 0.01 - TypicalAttenuation(t) * km);
     if (L(candidate.Start - 1) > level)
       level = L(candidate.Start - 1);

@@ -56,6 +56,14 @@ void TTH::SetDefaults() {
   SkipDetector = 0;
 }
 
+void TTH::SetFreshMeasurement() {
+  THLoss = 0.05;
+  THRef = -65.0;
+  THEnd = 20.0;
+  dBkm = 0.3;
+  FixedThresholds = 1;
+}
+
 void TTH::ReadKeys(TIniSection& section) {
   for (const auto& k : kDoubleKeys) this->*k.field = section.GetDouble(k.key, this->*k.field);
   MinPin = section.GetInt("MinPin", MinPin);

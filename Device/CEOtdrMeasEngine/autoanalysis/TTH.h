@@ -14,6 +14,10 @@ class TTH {
   explicit TTH(const char* fileName = nullptr);
 
   void SetDefaults();
+  // The thresholds the measurement engine hands the analysis after a
+  // complete measurement (fixed, not the file's): loss 0.05 dB, reflectance
+  // -65 dB, end 20 dB, 0.3 dB/km.
+  void SetFreshMeasurement();
   // Missing, empty or unparsable keys leave their fields as they are.
   void ReadKeys(TIniSection& section);
   void WriteKeys(TIniSection& section) const;

@@ -3,10 +3,11 @@
 #include <cmath>
 #include <limits>
 
+#include "sor/SorDistance.h"
+
 namespace {
 
-// km per time unit at group index 1 (299792.5 km/s x 1e-10 s).
-constexpr double KmPerTimeUnit = 2.99792500e-5;
+using SorDistance::KmPerTimeUnit;
 
 // Truncation toward zero, limited to [lo, hi] so that a stored field never
 // wraps; a value that is not a number stores 0.
@@ -29,8 +30,8 @@ T TruncTo(double v)
 
 }  // namespace
 
-double TimeToKm(double t, double n) { return t / n * KmPerTimeUnit; }
-double KmToTime(double d, double n) { return d / (1e-10 / n * 299792.5); }
+double TimeToKm(double t, double n) { return SorDistance::KmOfTimeFolded(t, n); }
+double KmToTime(double d, double n) { return SorDistance::TimeOfKm(d, n); }
 double PulseNsToTime(double w) { return w * 5.0; }
 double DbToRatio(double x) { return std::pow(10.0, 0.2 * x); }
 double RatioToDb(double r) { return r > 0 ? 5 * std::log10(r) : 0; }
@@ -163,7 +164,7 @@ double LevelAtDistance(const TSorData& d, int32_t a, int32_t b)
   if (b == 0)
     return AnalysisLevelOutside;
   const double km = static_cast<double>(a) / b;
-  const double t = km / (1e-10 * 299792.5 / (d.FixedParameters->GI * 0.00001)) + d.GeneralParameters->UO;
+  const double t = SorDistance::TimeOfKmUnitFirst(km, SorDistance::GroupIndex(d.FixedParameters->GI)) + d.GeneralParameters->UO;
   const int32_t p = static_cast<int32_t>(d.TimeToPoint(t));
   const auto rounded = [&](int32_t i) { return static_cast<int64_t>(d.PointToDistance(i) * b + 0.5); };
   if (a == rounded(p))

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "link/CountedRead.h"
+
 TLocalPort::~TLocalPort()
 {
   Close();
@@ -117,38 +119,10 @@ int TLocalPort::WriteByBlocks(const char* buffer, int count)
 
 int TLocalPort::Read(char* buffer, int count)
 {
-  bool upTo = count < 0;
-  int wanted = std::abs(count);
-  int got = 0;
-  while (got < wanted) {
-    int missing = wanted - got;
-    DWORD n = 0;
-    if (!upTo && missing > 2) {
-      if (!ReadFile(handle_, buffer + got, 1, &n, nullptr)) {
-        OsError = GetLastError();
-        return 0;
-      }
-      if (n == 0) {
-        OsError = GetLastError();
-        return 0;
-      }
-      ++got;
-      --missing;
-    }
-    n = 0;
-    if (!ReadFile(handle_, buffer + got, static_cast<DWORD>(missing), &n, nullptr)) {
-      OsError = GetLastError();
-      return 0;
-    }
-    if (n > static_cast<DWORD>(missing))
-      n = static_cast<DWORD>(missing);
-    got += static_cast<int>(n);
-    if (upTo)
-      return got;
-    if (n == 0)
-      return 0;
-  }
-  return wanted;
+  const auto readOnce = [this](char* at, uint32_t size, uint32_t& got) {
+    return ReadFile(handle_, at, size, &got, nullptr) != FALSE;
+  };
+  return CountedRead(buffer, count, readOnce, [this] { OsError = GetLastError(); });
 }
 
 void TLocalPort::Sleep(int ms)

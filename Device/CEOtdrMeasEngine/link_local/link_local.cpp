@@ -5,8 +5,9 @@
 #include <memory>
 #include <new>
 
-#include "link/TIdentDevCom.h"
 #include "TLocalPort.h"
+#include "link/ConnectPort.h"
+#include "link/TIdentDevCom.h"
 
 namespace {
 std::unique_ptr<TIdentDevCom> identification;
@@ -27,22 +28,7 @@ __declspec(dllexport) void DllInit(int) {}
 
 __declspec(dllexport) int Connect(TPort** out, const char* name, int speed, int param)
 {
-  try {
-    auto* port = new TLocalPort;
-    if (out)
-      *out = port;
-    port->SetParams(name, speed, param);
-    port->Open();
-    int status = port->Status;
-    // Without an out-parameter nobody could delete the port.
-    if (!out)
-      delete port;
-    return status;
-  } catch (...) {
-    if (out)
-      *out = nullptr;
-    return 1;
-  }
+  return ConnectPort<TLocalPort>(out, name, speed, param, 1);
 }
 
 __declspec(dllexport) int GetDevInfo(TPort* port, uint8_t* record)

@@ -73,7 +73,7 @@ int32_t TMeasDeviceBase::WaitCycle(const TParametersMF& parameters)
   const int32_t polls = (ReadTimeout > 0 ? Trunc32(budget / ReadTimeout) : 0) + 1;
   Port->Sleep(Trunc32(expected) % 65536);
   const DWORD start = GetTickCount();
-  if (ProtocolLevel >= kLevel1) {
+  if (Features().ringWordPoll) {
     for (int32_t i = 0; i < polls; ++i) {
       if (Port->ReadWord(RingOffset) != 0) {
         ShotCount += shots;
@@ -160,7 +160,7 @@ int32_t TMeasDeviceBase::MeasureZero(int32_t start, int32_t points, int32_t coun
   // No samples give no level: the mean below would divide by zero.
   if (count <= 0)
     return 0;
-  const bool checked = ProtocolLevel >= kLevel3;
+  const bool checked = Features().checkedForms;
   const uint16_t ring = static_cast<uint16_t>(BufferSize != 0 ? (BufferPos + start) % BufferSize : BufferPos + start);
   const uint16_t base = static_cast<uint16_t>(BufferBase + start);
   const uint8_t shift = static_cast<uint8_t>(SumShift & 0xFF);
@@ -402,7 +402,7 @@ int32_t TMeasDevice::UploadPlan(int32_t noStart)
   image[41] = static_cast<uint16_t>(vA != 0 ? BufferMask : 0);
   image[42] = static_cast<uint16_t>(Options[kOptModeZ]);
   // 3.
-  if (ProtocolLevel == kLevel0) {
+  if (Features().textLoads) {
     std::string out;
     for (int32_t k = 0; k < 43; ++k) {
       if (k == 0 || k == 32)
@@ -505,7 +505,7 @@ int32_t TMeasDevice::SetCycle(const TCycleRecord& cycle)
   const auto cpp = static_cast<uint16_t>(CyclesPerPass);
   const auto half = static_cast<uint8_t>(cycle.count / 2);
   const auto div = static_cast<uint8_t>(Trunc32(cycle.divisor));
-  if (ProtocolLevel < kLevel3) {
+  if (!Features().checkedForms) {
     const uint8_t cmd[5] = {0x8F, half, div, static_cast<uint8_t>(cpp >> 8), static_cast<uint8_t>(cpp & 0xFF)};
     Send(cmd, 5);
   } else {

@@ -94,173 +94,211 @@ int32_t TMeasDeviceBase::DelayPointsFromDl0() const
   return Trunc32(x);
 }
 
-int32_t TMeasDeviceBase::SetupAcquisition(TParametersMF& record)
+namespace {
+
+// Settings made for another unit, or whose timing divides by zero, cannot
+// describe an acquisition of this unit.
+bool SettingsFitUnit(TMeasDeviceBase& d, const TParametersMF& record)
 {
-  // 1. Settings made for another unit.
-  if (!Unit->ID.Equals(record.Unit) && record.Unit.Equals("***")) {
-    ErrorCode = 11;
-    return 0;
-  }
-  // Settings whose timing divides by zero are refused the same way: they
-  // cannot describe an acquisition of this unit.
-  if (record.Serial < 1 || record.Takt < 1 || !(record.Sum > 0.0) || !(ClockValue() > 0.0)) {
-    ErrorCode = 11;
-    return 0;
-  }
-  // 2. Buffer.
+  if (!d.Unit->ID.Equals(record.Unit) && record.Unit.Equals("***"))
+    return false;
+  return record.Serial >= 1 && record.Takt >= 1 && record.Sum > 0.0 && d.ClockValue() > 0.0;
+}
+
+void PlaceBuffer(TMeasDeviceBase& d, const TParametersMF& record)
+{
   const int32_t modeZ = record.Switches.ModeZ;
-  const int32_t b = (ResetWord() + 1) / 2 * 2;
-  SumPortions = 64;
-  if (EaValue == 0)
-    EaValue = b;
-  BufferOffset = b;
-  BufferLimit = (8192 * OvlLevels - b) * (modeZ != 0 ? 2 : 1);
-  // 3. Unit copies of the options.
-  Unit->ActiveLaser = record.NumLaser;
-  Unit->GainIndex = static_cast<int16_t>(record.Switches.lowG);
-  UnitLowPower = record.Switches.lowPower;
-  Unit->NonlinearityOff = static_cast<int16_t>(record.Switches.lowM);
-  (*HwConst)[5] = static_cast<uint16_t>(record.Switches.HWFilters);
-  (*HwConst)[10] = 0;
-  // 4. Options.
-  if (Options[kOptCrcMode] > record.Switches.crcMode)
-    record.Switches.crcMode = Options[kOptCrcMode];
-  std::memcpy(Options.data(), &record.Switches, sizeof record.Switches);
-  if (Unit->PWMax >= 127 && record.Switches.Ch2 == 0)
-    Options[18] = 1;
-  // 5.
-  Options[kOptVA] = record.AVR < 16 ? 0 : record.Switches.vA;
-  Options[kOptVZ] = record.AVR < 2 ? 0 : record.Switches.vZ;
-  // 6. Pulse.
-  const double dt = SampleTick();
-  if (Unit->LaserTableSize() > 0) {
-    const TLaserRecord* laser = Unit->Laser(Unit->ActiveLaser);
+  const int32_t b = (d.ResetWord() + 1) / 2 * 2;
+  d.SumPortions = 64;
+  if (d.EaValue == 0)
+    d.EaValue = b;
+  d.BufferOffset = b;
+  d.BufferLimit = (8192 * d.OvlLevels - b) * (modeZ != 0 ? 2 : 1);
+}
+
+void CopyUnitSwitches(TMeasDeviceBase& d, const TParametersMF& record)
+{
+  d.Unit->ActiveLaser = record.NumLaser;
+  d.Unit->GainIndex = static_cast<int16_t>(record.Switches.lowG);
+  d.UnitLowPower = record.Switches.lowPower;
+  d.Unit->NonlinearityOff = static_cast<int16_t>(record.Switches.lowM);
+  (*d.HwConst)[5] = static_cast<uint16_t>(record.Switches.HWFilters);
+  (*d.HwConst)[10] = 0;
+}
+
+// The record's switches become the options; the CRC mode never drops below
+// the module's, and the averaging options need enough averages.
+void TakeOptions(TMeasDeviceBase& d, TParametersMF& record)
+{
+  if (d.Options[d.kOptCrcMode] > record.Switches.crcMode)
+    record.Switches.crcMode = d.Options[d.kOptCrcMode];
+  std::memcpy(d.Options.data(), &record.Switches, sizeof record.Switches);
+  if (d.Unit->PWMax >= 127 && record.Switches.Ch2 == 0)
+    d.Options[18] = 1;
+  d.Options[d.kOptVA] = record.AVR < 16 ? 0 : record.Switches.vA;
+  d.Options[d.kOptVZ] = record.AVR < 2 ? 0 : record.Switches.vZ;
+}
+
+// The pulse, held to the laser's longest, in sample ticks.
+void SetPulse(TMeasDeviceBase& d, TParametersMF& record, double dt)
+{
+  if (d.Unit->LaserTableSize() > 0) {
+    const TLaserRecord* laser = d.Unit->Laser(d.Unit->ActiveLaser);
     if (laser && record.PulseNs > laser->Tmax)
       record.PulseNs = laser->Tmax;
   }
-  PulseTicks = static_cast<uint16_t>(Trunc32(record.PulseNs / dt + 0.125));
-  // 7.
-  if (record.Switches.twoK != 0)
-    SetModeRegister(3 * record.Switches.twoK);
-  // 8.
-  RangeStep = record.dL;
-  Serial = static_cast<uint16_t>(record.Serial);
-  Takt = static_cast<uint16_t>(record.Takt);
-  PointsX = record.X;
-  SumScale = record.Sum;
-  StartSample = 0;
-  ExtraSample = 0;
-  ExtraPoints = Trunc32(record.ExtraWindow / dt);
-  GapPoints = 0;
-  // 9. Points of the range, the buffer and the window.
-  int32_t e = PointIndex(record.LmaxNs, 0) + 3;
-  const int32_t z = PointIndex(0.0, 0);
-  const int32_t K = BufferLimit / Serial;
-  const int32_t b1 = (16384 - BufferOffset) / Serial;
+  d.PulseTicks = static_cast<uint16_t>(Trunc32(record.PulseNs / dt + 0.125));
+}
+
+void TakeTiming(TMeasDeviceBase& d, const TParametersMF& record, double dt)
+{
+  d.RangeStep = record.dL;
+  d.Serial = static_cast<uint16_t>(record.Serial);
+  d.Takt = static_cast<uint16_t>(record.Takt);
+  d.PointsX = record.X;
+  d.SumScale = record.Sum;
+  d.StartSample = 0;
+  d.ExtraSample = 0;
+  d.ExtraPoints = Trunc32(record.ExtraWindow / dt);
+  d.GapPoints = 0;
+}
+
+// The samples of the range, the window and the extra window in the buffer:
+// where sampling starts, the gap skipped inside it and the samples behind
+// it. Returns the last point of the extra window.
+int32_t PlanWindow(TMeasDeviceBase& d, const TParametersMF& record)
+{
+  const int32_t modeZ = record.Switches.ModeZ;
+  const int32_t Takt = d.Takt;
+  // Points of the range, the buffer and the window.
+  int32_t e = d.PointIndex(record.LmaxNs, 0) + 3;
+  const int32_t z = d.PointIndex(0.0, 0);
+  const int32_t K = d.BufferLimit / d.Serial;
+  const int32_t b1 = (16384 - d.BufferOffset) / d.Serial;
   const int32_t B = b1 * (modeZ != 0 ? 2 : 1);
-  int32_t w = PointIndex(record.L2, 0) + 3;
-  int32_t s = PointIndex(record.L1, 0) - 30;
-  // 10. A window inside the first bank of a longer range.
+  int32_t w = d.PointIndex(record.L2, 0) + 3;
+  int32_t s = d.PointIndex(record.L1, 0) - 30;
+  // A window inside the first bank of a longer range.
   if (w < B && B < e) {
     const int32_t e0 = e;
     e = B - 1;
-    ExtraSample = FourUp(std::max(0, (e0 - B) * Takt));
+    d.ExtraSample = FourUp(std::max(0, (e0 - B) * Takt));
   }
-  // 11. A short range that starts late.
-  if (PointIndex(record.LmaxNs, 0) - z + 1 < B && e > B) {
-    StartSample = FourUp(std::max(0, (e - B) * Takt));
-    s = StartSample / Takt;
-    w = PointIndex(record.L2, 0) + 3;
+  // A short range that starts late.
+  if (d.PointIndex(record.LmaxNs, 0) - z + 1 < B && e > B) {
+    d.StartSample = FourUp(std::max(0, (e - B) * Takt));
+    s = d.StartSample / Takt;
+    w = d.PointIndex(record.L2, 0) + 3;
   }
-  // 12.
-  const int32_t x = PointIndex(record.ExtraWindow + record.LmaxNs, 0) + 3;
+  const int32_t x = d.PointIndex(record.ExtraWindow + record.LmaxNs, 0) + 3;
   if (s < 0)
     s = 0;
   const int32_t extra = std::max(0, x - e);
-  const int32_t r = PointIndex(0.0, 0);
+  const int32_t r = d.PointIndex(0.0, 0);
   const int32_t win = w - s;
-  // 13. A gap when the window fits a bank but the range does not.
-  if (Zovl == 1 && e - s >= B && win < B) {
+  // A gap when the window fits a bank but the range does not.
+  if (d.Zovl == 1 && e - s >= B && win < B) {
     const int32_t g0 = (modeZ != 0 && win < 0.4 * B) ? B / 2 - win : B - win;
-    GapPoints = EvenDown(g0) - 1;
-    if (GapPoints < 0) {
-      GapPoints = 0;
+    d.GapPoints = EvenDown(g0) - 1;
+    if (d.GapPoints < 0) {
+      d.GapPoints = 0;
       w = B - (r - 1);
     }
-    ExtraSample = (e - GapPoints - w) * Takt;
+    d.ExtraSample = (e - d.GapPoints - w) * Takt;
   } else if (e - s >= K) {
-    GapPoints = EvenDown(K - win) - 1;
-    if (GapPoints < 0) {
-      GapPoints = 0;
+    d.GapPoints = EvenDown(K - win) - 1;
+    if (d.GapPoints < 0) {
+      d.GapPoints = 0;
       w = K - (r - 1);
     }
-    ExtraSample = (e - GapPoints - w) * Takt;
+    d.ExtraSample = (e - d.GapPoints - w) * Takt;
   } else {
-    ExtraSample = 0;
+    d.ExtraSample = 0;
   }
-  // 14. The extra window behind the range.
+  // The extra window behind the range.
   if (extra > 0) {
     int32_t L = b1;
-    if (GapPoints + win >= b1)
-      L = GapPoints + win < B ? B : K;
-    if (ExtraSample != 0) {
-      ExtraSample += ExtraPoints;
+    if (d.GapPoints + win >= b1)
+      L = d.GapPoints + win < B ? B : K;
+    if (d.ExtraSample != 0) {
+      d.ExtraSample += d.ExtraPoints;
     } else {
-      GapPoints = 2 * (extra / 64);
-      if (GapPoints + e < L) {
+      d.GapPoints = 2 * (extra / 64);
+      if (d.GapPoints + e < L) {
         if (extra + e >= L) {
-          ExtraSample = (extra - GapPoints) * Takt;
+          d.ExtraSample = (extra - d.GapPoints) * Takt;
           w = e;
           s = 0;
         } else {
-          GapPoints = 0;
+          d.GapPoints = 0;
           e += extra;
         }
       } else if (win + 2 < L) {
-        if (GapPoints + win > L)
-          GapPoints = EvenDown(L - win);
-        w = w - GapPoints - win + L;
-        ExtraSample = (extra - GapPoints - w + e) * Takt;
+        if (d.GapPoints + win > L)
+          d.GapPoints = EvenDown(L - win);
+        w = w - d.GapPoints - win + L;
+        d.ExtraSample = (extra - d.GapPoints - w + e) * Takt;
       } else {
-        ExtraPoints = 0;
+        d.ExtraPoints = 0;
       }
     }
   } else {
-    ExtraPoints = 0;
+    d.ExtraPoints = 0;
   }
-  // 15.
-  if (ExtraSample == 0) {
+  if (d.ExtraSample == 0) {
     w = e;
     s = e - K;
   }
-  // 16.
   s = std::max(s, 0);
-  StartSample = FourDown(Takt * s);
-  PointsLast = FourDown(w - s) - 1;
-  SampleCount = Serial * PointsLast;
-  ExtraSample = FourDown(ExtraSample);
-  // 17. Shots per cycle: the 16-bit cycle sums must not overflow.
+  d.StartSample = FourDown(Takt * s);
+  d.PointsLast = FourDown(w - s) - 1;
+  d.SampleCount = d.Serial * d.PointsLast;
+  d.ExtraSample = FourDown(d.ExtraSample);
+  return x;
+}
+
+// Shots per cycle (the 16-bit cycle sums must not overflow) and cycles per
+// pass; the record's averaging becomes what they make.
+void PlanCycles(TMeasDeviceBase& d, TParametersMF& record)
+{
   if (record.ScaleAVR == 0)
     record.ScaleAVR = 1;
-  ShotsPerCycle = std::min(Trunc32(Lckl / SumScale), static_cast<int32_t>(record.ScaleAVR));
-  if (TsMode != 2 && ShotsPerCycle * (*HwConst)[kFullScale] * SumScale > 65520)
-    ShotsPerCycle = Trunc32(65520 / ((*HwConst)[kFullScale] * SumScale));
+  d.ShotsPerCycle = std::min(Trunc32(d.Lckl / d.SumScale), static_cast<int32_t>(record.ScaleAVR));
+  if (d.TsMode != 2 && d.ShotsPerCycle * (*d.HwConst)[d.kFullScale] * d.SumScale > 65520)
+    d.ShotsPerCycle = Trunc32(65520 / ((*d.HwConst)[d.kFullScale] * d.SumScale));
   // A cycle of no shots would never end and divides the cycle count by 0.
-  if (ShotsPerCycle < 1)
-    ShotsPerCycle = 1;
-  // 18. Cycles per pass.
-  CyclesPerPass = record.ScaleAVR / ShotsPerCycle;
-  const int16_t q = Unit->PDn;
-  if (q != 0 && (CyclesPerPass * ShotsPerCycle) % q != 0)
-    CyclesPerPass = 3 * (Trunc32(static_cast<float>(record.ScaleAVR) / static_cast<float>(q) + 0.99f) / 2);
-  if (CyclesPerPass < 1)
-    CyclesPerPass = 1;
-  record.ScaleAVR = static_cast<uint16_t>(ShotsPerCycle * CyclesPerPass);
-  // 19.
+  if (d.ShotsPerCycle < 1)
+    d.ShotsPerCycle = 1;
+  d.CyclesPerPass = record.ScaleAVR / d.ShotsPerCycle;
+  const int16_t q = d.Unit->PDn;
+  if (q != 0 && (d.CyclesPerPass * d.ShotsPerCycle) % q != 0)
+    d.CyclesPerPass = 3 * (Trunc32(static_cast<float>(record.ScaleAVR) / static_cast<float>(q) + 0.99f) / 2);
+  if (d.CyclesPerPass < 1)
+    d.CyclesPerPass = 1;
+  record.ScaleAVR = static_cast<uint16_t>(d.ShotsPerCycle * d.CyclesPerPass);
+}
+
+}  // namespace
+
+int32_t TMeasDeviceBase::SetupAcquisition(TParametersMF& record)
+{
+  if (!SettingsFitUnit(*this, record)) {
+    ErrorCode = 11;
+    return 0;
+  }
+  PlaceBuffer(*this, record);
+  CopyUnitSwitches(*this, record);
+  TakeOptions(*this, record);
+  const double dt = SampleTick();
+  SetPulse(*this, record, dt);
+  if (record.Switches.twoK != 0)
+    SetModeRegister(3 * record.Switches.twoK);
+  TakeTiming(*this, record, dt);
+  const int32_t x = PlanWindow(*this, record);
+  PlanCycles(*this, record);
   BufferPos = RingStart;
   BufferBase = BufferOffset;
   const int32_t result = SetMeas(0);
-  // 20.
   ReadLength = Takt * (x + 3) + 2 * (Window + 8);
   ShotCount = 0;
   return result;

@@ -25,7 +25,7 @@ int32_t Bounded(int32_t v, int32_t lo, int32_t hi) { return std::max(lo, std::mi
 
 }  // namespace
 
-int32_t TMeasDevice::AdjustApdBias(int32_t r)
+int32_t TMeasDevice::AdjustApdBias(int32_t argument)
 {
   TUnitOTDR& u = *Unit;
   const int32_t c = (u.PWMax + 1) / 16;
@@ -56,23 +56,23 @@ int32_t TMeasDevice::AdjustApdBias(int32_t r)
   // 3.
   AfterStop = 0;
   u.GainIndex = 0;
-  u.NonlinearityOff = static_cast<int16_t>(r);
+  u.NonlinearityOff = static_cast<int16_t>(argument);
   (*HwConst)[5] = 1;
   // 4. A configured reference noise needs no reference measurement.
-  if (r != 0 && u.sqo0 > 0)
+  if (argument != 0 && u.sqo0 > 0)
     return s;
   // 5. Once regulated, the quality search is tried first.
-  if (CodeByte() >= 109 && r == 0 && u.ApdValue2 > 0) {
+  if (CodeByte() >= 109 && argument == 0 && u.ApdValue2 > 0) {
     s = TuneAPD(16);
     if (s > lo)
       return s;
   }
   // 6.
-  if (s < lo && r == 0)
+  if (s < lo && argument == 0)
     setStep(lo);
   // 7. The first regulation starts from a known step.
   if (u.ApdValue2 <= 0) {
-    setStep(r != 0 ? 0 : u.PWMax / 2);
+    setStep(argument != 0 ? 0 : u.PWMax / 2);
     pause(30);
   }
   // 8.
@@ -80,7 +80,7 @@ int32_t TMeasDevice::AdjustApdBias(int32_t r)
   SetOverload(1, 0);
   // 9.
   double z = 0.0, sqo = 0.0, spread = 0.0;
-  const int32_t got = u.ApdValue2 <= 0 ? MeasureNoise(z, sqo, u.SqoSpread, 30 * (r != 0 ? 1 : 0) + 2)
+  const int32_t got = u.ApdValue2 <= 0 ? MeasureNoise(z, sqo, u.SqoSpread, 30 * (argument != 0 ? 1 : 0) + 2)
                                        : MeasureNoise(z, sqo, spread, 2);
   u.CheckZ = z;
   if (got < 1)
@@ -92,7 +92,7 @@ int32_t TMeasDevice::AdjustApdBias(int32_t r)
     ReadNoiseSample(z, sqo);
     if (z > 0.9) {
       u.ApdValue1 = std::min(u.ApdValue1, sqo);
-      if (!(r == 0 && u.PwmStep != lo))
+      if (!(argument == 0 && u.PwmStep != lo))
         return 0;
       s = u.PwmStep;
     } else {
@@ -100,7 +100,7 @@ int32_t TMeasDevice::AdjustApdBias(int32_t r)
     }
   }
   // 11. Reference mode: the reference noise is taken, not regulated.
-  if (r != 0) {
+  if (argument != 0) {
     if (u.ApdValue2 <= 0)
       u.ApdValue1 = sqo;
     if (sqo >= 0.975 * u.ApdValue1 && sqo <= 1.025 * u.ApdValue1)

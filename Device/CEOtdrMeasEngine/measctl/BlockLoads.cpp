@@ -35,7 +35,7 @@ uint16_t RingWord(int32_t pos, int32_t size)
 
 // --- Base forms -----------------------------------------------------------
 
-int32_t TMeasDeviceBase::LoadBlock(int32_t offset, int32_t n, int32_t count, int32_t s, uint32_t* output,
+int32_t TMeasDeviceBase::LoadBlock(int32_t offset, int32_t step, int32_t count, int32_t s, uint32_t* output,
                                    int32_t wide)
 {
   if (ErrorCode != 0)
@@ -46,16 +46,16 @@ int32_t TMeasDeviceBase::LoadBlock(int32_t offset, int32_t n, int32_t count, int
     return 0;
   int32_t& crcMode = Options[kOptCrcMode];
   // 1.
-  const int32_t trailer = (crcMode != 0 || ProtocolLevel != kLevel0) ? 2 : 0;
+  const int32_t trailer = (crcMode != 0 || Features().blockSums) ? 2 : 0;
   // 2. The device scales summed points down before sending.
   uint16_t flag = 0;
   int32_t k = 0;
-  if (Options[kOptSseMode] != 0 && n > 1) {
+  if (Options[kOptSseMode] != 0 && step > 1) {
     flag = wide != 0 ? 0x8000 : 0xC000;
     if (s != 0)
-      k = Bits(n - 1);
+      k = Bits(step - 1);
     else {
-      const int32_t b = Bits(static_cast<double>(RawMax) * n);
+      const int32_t b = Bits(static_cast<double>(RawMax) * step);
       k = b > 24 ? b - 24 : 0;
     }
   }
@@ -69,9 +69,9 @@ int32_t TMeasDeviceBase::LoadBlock(int32_t offset, int32_t n, int32_t count, int
   cmd.push_back(static_cast<char>(shiftByte));
   PutBE(cmd, ring);
   PutBE(cmd, base);
-  PutBE(cmd, static_cast<uint16_t>(n));
+  PutBE(cmd, static_cast<uint16_t>(step));
   PutBE(cmd, word);
-  const auto commandSum = static_cast<uint16_t>(shiftByte + ring + base + static_cast<uint16_t>(n) + word);
+  const auto commandSum = static_cast<uint16_t>(shiftByte + ring + base + static_cast<uint16_t>(step) + word);
   const int32_t width = 3 + (wide != 0 ? 1 : 0);
   const int32_t expected = width * count + trailer;
   std::vector<uint8_t> reply(static_cast<size_t>(expected));
@@ -103,7 +103,7 @@ int32_t TMeasDeviceBase::LoadBlock(int32_t offset, int32_t n, int32_t count, int
       }
       // 7.
       if (flag != 0)
-        v = static_cast<uint32_t>((static_cast<uint64_t>(v) << k) / static_cast<uint32_t>(n));
+        v = static_cast<uint32_t>((static_cast<uint64_t>(v) << k) / static_cast<uint32_t>(step));
       output[i] = v;
     }
     sum &= 0xFFFF;
@@ -113,7 +113,7 @@ int32_t TMeasDeviceBase::LoadBlock(int32_t offset, int32_t n, int32_t count, int
       const bool whole = got >= expected;
       const auto received = static_cast<uint16_t>(whole ? t[0] + 256 * t[1] : 0);
       auto host = static_cast<uint16_t>(sum);
-      if (ProtocolLevel >= kLevel3)
+      if (Features().checkedForms)
         host = static_cast<uint16_t>(host + commandSum);
       if (whole && received == host) {
         if (got > expected)
@@ -154,8 +154,8 @@ int32_t TMeasDeviceBase::LoadBlock(int32_t offset, int32_t n, int32_t count, int
   return 0;
 }
 
-int32_t TMeasDeviceBase::LoadOver(int32_t offset, int32_t n, int32_t count, int32_t s, uint32_t* output,
-                                  uint16_t t, uint32_t m)
+int32_t TMeasDeviceBase::LoadOver(int32_t offset, int32_t step, int32_t count, int32_t s, uint32_t* output, uint16_t t,
+                                  uint32_t saturation)
 {
   if (ErrorCode != 0)
     return 0;
@@ -167,9 +167,9 @@ int32_t TMeasDeviceBase::LoadOver(int32_t offset, int32_t n, int32_t count, int3
   // 1. A coarse pre-pass with two more bits.
   std::vector<uint32_t> pre;
   const double zero = PassIndex >= 0 && PassIndex < 3 ? ZeroRatio[PassIndex] : 0.0;
-  if (s <= -2 && t < 0x4000 && t < (zero + 0.05) * static_cast<double>(m >> std::min(-s, 31))) {
+  if (s <= -2 && t < 0x4000 && t < (zero + 0.05) * static_cast<double>(saturation >> std::min(-s, 31))) {
     pre.assign(static_cast<size_t>(count), 0);
-    LoadOver(offset, n, count, s, pre.data(), 0x4000, m);
+    LoadOver(offset, step, count, s, pre.data(), 0x4000, saturation);
     t = static_cast<uint16_t>(t * 4);
     s += 2;
   }
@@ -184,7 +184,7 @@ int32_t TMeasDeviceBase::LoadOver(int32_t offset, int32_t n, int32_t count, int3
   cmd.push_back(static_cast<char>(s & 0xFF));
   PutBE(cmd, RingWord(BufferPos + offset, BufferSize));
   PutBE(cmd, static_cast<uint16_t>(BufferBase + offset));
-  PutBE(cmd, static_cast<uint16_t>(n));
+  PutBE(cmd, static_cast<uint16_t>(step));
   PutBE(cmd, static_cast<uint16_t>(count | 0x4000));
   PutBE(cmd, t);
   bool done = false;
@@ -221,7 +221,7 @@ int32_t TMeasDeviceBase::LoadOver(int32_t offset, int32_t n, int32_t count, int3
         output[i++] = static_cast<uint32_t>(w) << L;
         continue;
       }
-      output[i++] = m;
+      output[i++] = saturation;
       uint16_t c = 0;
       if (!next(c)) {
         broken = true;
@@ -229,7 +229,7 @@ int32_t TMeasDeviceBase::LoadOver(int32_t offset, int32_t n, int32_t count, int3
       }
       sum = static_cast<uint16_t>(sum + c);
       for (int32_t r = 1; r < c && i < count; ++r)
-        output[i++] = m;
+        output[i++] = saturation;
     }
     if (broken) {
       // 8. A short transfer. It is reported with no error pending, so the
@@ -259,7 +259,7 @@ int32_t TMeasDeviceBase::LoadOver(int32_t offset, int32_t n, int32_t count, int3
       const uint32_t h = output[i] >> L;
       if (h == 0xFFFF)
         output[i] = pre[static_cast<size_t>(i)];
-      else if (pre[static_cast<size_t>(i)] == m)
+      else if (pre[static_cast<size_t>(i)] == saturation)
         output[i] |= 0x30000u << L;
       else
         output[i] = ((h != 0 ? 1u : 0u) + (pre[static_cast<size_t>(i)] >> L)) << L;
@@ -327,15 +327,15 @@ int32_t TMeasDevice::LoadBlock(int32_t offset, int32_t step, int32_t count, int3
   return 1;
 }
 
-int32_t TMeasDevice::LoadOver(int32_t offset, int32_t n, int32_t count, int32_t shift, uint32_t* output,
+int32_t TMeasDevice::LoadOver(int32_t offset, int32_t step, int32_t count, int32_t shift, uint32_t* output,
                               uint16_t threshold, uint32_t saturation)
 {
   if (ErrorCode != 0)
     return 0;
   if (count <= 0)
     return 1;
-  if (n < 1)
-    n = 1;
+  if (step < 1)
+    step = 1;
   const int32_t segments = std::min<int32_t>(SegmentCount(), 5);
   if (segments < 1)
     return 0;
@@ -348,41 +348,41 @@ int32_t TMeasDevice::LoadOver(int32_t offset, int32_t n, int32_t count, int32_t 
       continue;
     }
     if (k > 0 && j > 0) {
-      const int32_t repeats = std::min(SegmentPoints(k - 1, 1) / n, remaining);
+      const int32_t repeats = std::min(SegmentPoints(k - 1, 1) / step, remaining);
       for (int32_t i = 0; i < repeats; ++i, ++j)
         output[j] = output[j - 1];
       remaining -= repeats;
       if (remaining <= 0)
         break;
     }
-    const int32_t available = (len - p + n - 1) / n;
+    const int32_t available = (len - p + step - 1) / step;
     const int32_t take = std::min(remaining, available);
     SetOverload(SegmentWord(k, 2), SegmentWord(k, 0));
     BufferPos = SegmentWord(k, 1);
     BufferBase = SegmentWord(k, 3);
-    const int32_t answer = CmdOver != 0 ? LoadOver2(p, n, take, shift, output + j, threshold, saturation, k)
-                                        : TMeasDeviceBase::LoadOver(p, n, take, shift, output + j, threshold,
-                                                                    saturation);
+    const int32_t answer = CmdOver != 0
+                               ? LoadOver2(p, step, take, shift, output + j, threshold, saturation, k)
+                               : TMeasDeviceBase::LoadOver(p, step, take, shift, output + j, threshold, saturation);
     total += answer;
     if (ErrorCode != 0)
       return 0;
     j += take;
     remaining -= take;
-    p = ((len + n - p - 2) % n + n) % n;
+    p = ((len + step - p - 2) % step + step) % step;
   }
   BufferPos = savedPos;
   BufferBase = savedBase;
   return total;
 }
 
-int32_t TMeasDevice::LoadOver2(int32_t offset, int32_t n, int32_t count, int32_t s, uint32_t* output,
-                               uint16_t t, uint32_t m, int32_t segment)
+int32_t TMeasDevice::LoadOver2(int32_t offset, int32_t step, int32_t count, int32_t s, uint32_t* output, uint16_t t,
+                               uint32_t saturation, int32_t segment)
 {
   if (ErrorCode != 0 || !Port)
     return 0;
   // 1.
   for (int32_t i = 0; i < count; ++i)
-    output[i] = m;
+    output[i] = saturation;
   // 2.
   const int32_t maxBlock = Port->GetMaxBlock();
   const int32_t D = (maxBlock > 0 && maxBlock <= 64) ? 21 : 170;
@@ -403,7 +403,7 @@ int32_t TMeasDevice::LoadOver2(int32_t offset, int32_t n, int32_t count, int32_t
   const auto commandSum = static_cast<uint16_t>(shiftByte + ring + base + 0xFFFF + 0x4003 + half);
   Port->Write(cmd.data(), static_cast<int>(cmd.size()));
   // 4.
-  const int32_t want = ProtocolLevel >= kLevel3 ? 10 : 8;
+  const int32_t want = Features().checkedForms ? 10 : 8;
   uint8_t reply[10] = {};
   const int32_t got = Port->Read(reinterpret_cast<char*>(reply), want);
   if (got != want) {
@@ -414,7 +414,7 @@ int32_t TMeasDevice::LoadOver2(int32_t offset, int32_t n, int32_t count, int32_t
   uint16_t w[4];
   for (int32_t i = 0; i < 4; ++i)
     w[i] = static_cast<uint16_t>(reply[2 * i] + 256 * reply[2 * i + 1]);
-  if (ProtocolLevel >= kLevel3) {
+  if (Features().checkedForms) {
     const auto expected = static_cast<uint16_t>(commandSum + w[0] + w[1] + w[2] + w[3]);
     const auto check = static_cast<uint16_t>(reply[8] + 256 * reply[9]);
     if (check != expected) {
@@ -436,7 +436,7 @@ int32_t TMeasDevice::LoadOver2(int32_t offset, int32_t n, int32_t count, int32_t
     e1 = 0;
   }
   // 6. Window 0 (the last stretch), then window 1 (from the start).
-  const int32_t end = offset + n * count;
+  const int32_t end = offset + step * count;
   int32_t block = maxBlock == -1 ? std::numeric_limits<int32_t>::max()
                   : maxBlock == 0 ? (Port->GetSpeed() > 200000 ? 512 : 64)
                                   : (maxBlock - 2) / 3;
@@ -450,23 +450,23 @@ int32_t TMeasDevice::LoadOver2(int32_t offset, int32_t n, int32_t count, int32_t
     if (window == 1 && offset == 0 && e == 1 && !firstLoaded)
       continue;
     // 7. Points of the window, rounded to whole 64-byte packets.
-    int32_t points = (e - a + n - 1) / n;
+    int32_t points = (e - a + step - 1) / step;
     if (points < (len - 1) / 100)
       points = points * 3 / 2;
     if (points > 0)
       points = ((3 * points + 65) / 64 * 64 - 2) / 3;
-    if (a + points * n > end)
-      points = (end - a) / n;
+    if (a + points * step > end)
+      points = (end - a) / step;
     const int32_t r = offset + count - a - points;
     if (r >= 1 && r <= 9)
       points += r;
     if (points <= 0)
       continue;
-    const int32_t first = (a - offset) / n;
+    const int32_t first = (a - offset) / step;
     points = std::min(points, count - first);
     for (int32_t done = 0; done < points;) {
       const int32_t piece = std::min(block, points - done);
-      result = TMeasDeviceBase::LoadBlock(a + done * n, n, piece, SumShift, output + first + done, 0);
+      result = TMeasDeviceBase::LoadBlock(a + done * step, step, piece, SumShift, output + first + done, 0);
       if (result == 0)
         return 0;
       done += piece;

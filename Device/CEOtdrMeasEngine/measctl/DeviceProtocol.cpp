@@ -58,7 +58,7 @@ int32_t TMeasDeviceRoot::FlexReg(uint16_t word)
   if (ErrorCode != 0 || !Port)
     return 0;
   const uint8_t hi = static_cast<uint8_t>(word >> 8), lo = static_cast<uint8_t>(word & 0xFF);
-  if (ProtocolLevel < kLevel3) {
+  if (!Features().checkedForms) {
     const uint8_t cmd[3] = {0x85, hi, lo};
     return Send(cmd, 3) ? 1 : 0;
   }
@@ -88,7 +88,7 @@ int32_t TMeasDeviceRoot::SetOverload(int32_t high, int32_t low)
   if (!Port)
     return 0;
   LastOverload = step;
-  if (ProtocolLevel < kLevel3) {
+  if (!Features().checkedForms) {
     const uint8_t cmd[3] = {0x12, static_cast<uint8_t>(low), static_cast<uint8_t>(high)};
     Send(cmd, 3);
     return 1;
@@ -124,7 +124,7 @@ int32_t TMeasDeviceRoot::ReadAdc(uint8_t channel, uint16_t& value)
 {
   if (ErrorCode != 0 || !Port)
     return 0;
-  if (ProtocolLevel >= kLevel3) {
+  if (Features().checkedForms) {
     const uint8_t cmd[2] = {0xA6, channel};
     Send(cmd, 2);
     uint8_t b[4] = {};
@@ -149,7 +149,7 @@ int32_t TMeasDeviceRoot::SetOffsetDac(int32_t value)
 {
   if (ErrorCode != 0)
     return 0;
-  if (ProtocolLevel != kLevel0)
+  if (!Features().hostOffsetDac)
     return 1;
   if (!Port)
     return 0;

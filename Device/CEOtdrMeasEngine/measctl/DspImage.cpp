@@ -107,7 +107,7 @@ int32_t TMeasDeviceRoot::LoadDspHexImage(const char* path)
       if (std::fgets(line, sizeof line, file.get()) == nullptr || std::sscanf(line, "%hx", &address) != 1)
         return kImageBadSection;
       sectionAddress = address;
-      if (ProtocolLevel == kLevel0) {
+      if (Features().textLoads) {
         SetAddress(memory, sectionAddress, &image);
         image.push_back('\0');
       }
@@ -130,7 +130,7 @@ int32_t TMeasDeviceRoot::LoadDspHexImage(const char* path)
   }
   if (!Port)
     return kImageOk;
-  if (ProtocolLevel == kLevel0) {
+  if (Features().textLoads) {
     Port->Write(image.data(), static_cast<int>(image.size()));
     return kImageOk;
   }

@@ -39,7 +39,7 @@ int32_t TMeasDeviceRoot::EncodeWord(const char* kind, uint32_t v, std::string* b
   std::string bytes;
   const char lo = static_cast<char>(v & 0xFF), mid = static_cast<char>((v >> 8) & 0xFF),
              hi = static_cast<char>((v >> 16) & 0xFF);
-  if (ProtocolLevel == kLevel0) {
+  if (Features().textLoads) {
     if (IsProgram(kind))
       bytes = {static_cast<char>(0x33), lo, hi, mid};
     else
@@ -121,7 +121,7 @@ int32_t TMeasDeviceRoot::TransferBlock(uint8_t* buffer, const char* kind, uint16
     }
     return total;
   }
-  if (ProtocolLevel >= kLevel3)
+  if (Features().checkedForms)
     return TransferBlockChecked(buffer, kind, addr, mode, count);
 
   const uint8_t header[6] = {0x20, static_cast<uint8_t>((IsProgram(kind) ? 1 : 0) + (writing ? 0x80 : 0)),
@@ -279,7 +279,7 @@ int32_t TMeasDeviceRoot::ReadFirmwareText(char* text)
     step = 256;
   }
   std::string t;
-  if (ProtocolLevel == kLevel0) {
+  if (Features().textLoads) {
     for (int32_t addr = s; t.size() < kLimit; ++addr) {
       SetAddress("P", static_cast<uint16_t>(addr));
       Port->SendByte(0x23);

@@ -46,7 +46,7 @@ constexpr int32_t kCoarseBins = 158;  // the coarse range over its pulse
 
 }  // namespace
 
-double TMeasDeviceBase::ProbeAcquire(TParametersMF& s, TAcqTrace& t)
+double TMeasDeviceBase::ProbeAcquire(TParametersMF& s, TAcqTrace& record)
 {
   // 1. Points per ns and per bin.
   const double dt = s.Takt / ClockValue() * 2000.0;
@@ -55,23 +55,23 @@ double TMeasDeviceBase::ProbeAcquire(TParametersMF& s, TAcqTrace& t)
   // 2.
   const int32_t z = PointsBeforeZero(0.0, static_cast<int32_t>((static_cast<uint32_t>(s.Takt) << 16) |
                                                                static_cast<uint16_t>(s.Serial)));
-  t.noiseStart = Trunc32(s.LmaxNs * k * 0.95);
+  record.noiseStart = Trunc32(s.LmaxNs * k * 0.95);
   // 3. Programs the acquisition.
   ProbeState = 1;
-  ProbeStep(s, t);
+  ProbeStep(s, record);
   if (ErrorCode != 0)
     return 0.0;
   // 4. One bin a probe pulse.
-  TAcqSegment& m = t.segMain;
+  TAcqSegment& m = record.segMain;
   m.Free();
   m.count = p > 0 ? SampleCount / p : 0;
   m.start = p > 0 ? z % p : 0;
   m.step = std::max(p, 1);
   m.Allocate();
-  t.noiseLength = SampleCount - t.noiseStart;
+  record.noiseLength = SampleCount - record.noiseStart;
   // 5. Bounded: every stage either advances or sets ErrorCode.
   for (int32_t guard = 0; ProbeState != 1 && guard < 100000; ++guard)
-    if (ProbeStep(s, t) == 0 || ErrorCode != 0)
+    if (ProbeStep(s, record) == 0 || ErrorCode != 0)
       return 0.0;
   if (ErrorCode != 0)
     return 0.0;
@@ -79,13 +79,13 @@ double TMeasDeviceBase::ProbeAcquire(TParametersMF& s, TAcqTrace& t)
   if (m.count != 0 && m.samples) {
     for (int32_t i = 0; i < m.count; ++i) {
       uint32_t& v = m.samples[static_cast<size_t>(i)];
-      v = v > t.zeroLevel ? v - t.zeroLevel : 0;
+      v = v > record.zeroLevel ? v - record.zeroLevel : 0;
     }
-    t.fullScale = t.fullScale > t.zeroLevel ? t.fullScale - t.zeroLevel : 0;
+    record.fullScale = record.fullScale > record.zeroLevel ? record.fullScale - record.zeroLevel : 0;
   }
   // 7.
-  const double ratio = t.fullScale != 0 ? static_cast<double>(t.zeroLevel) / t.fullScale : 0.0;
-  t.zeroLevel = 0;
+  const double ratio = record.fullScale != 0 ? static_cast<double>(record.zeroLevel) / record.fullScale : 0.0;
+  record.zeroLevel = 0;
   return ratio;
 }
 

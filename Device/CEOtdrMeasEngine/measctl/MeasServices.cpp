@@ -13,7 +13,7 @@ int32_t TMeasDevice::SetModeRegister(int32_t mode)
   if (ErrorCode != 0 || !Port)
     return 0;
   const int32_t value = mode + (Options[kOptSw12] != 0 ? 4 : 0);
-  if (ProtocolLevel < kLevel3) {
+  if (!Features().checkedForms) {
     const uint8_t cmd[2] = {0x0C, static_cast<uint8_t>(value)};
     Send(cmd, 2);
     LastMode = value;
@@ -92,19 +92,19 @@ int32_t TMeasDevice::ServiceFunction(int32_t code, int32_t* in, void* out)
   int32_t& value = in ? *in : scratch;
   void** slot = static_cast<void**>(out);
   switch (code) {
-    case 6:
+    case kServiceOffsetDac:
       value = value >= 2 ? OffsetDac : static_cast<int32_t>(1000 * (Unit->TuneZ - Unit->CheckZ));
       return 1;
-    case 7:
+    case kServiceSetOffsetDac:
       OffsetDac = value;
       SetOffsetDac(value, 1);
       return 1;
-    case 10:
+    case kServiceSendOffsetDac:
       SetOffsetDac(value, 0);
       return 1;
-    case 11:
+    case kServiceCrcMode:
       return Options[kOptCrcMode] - 1;
-    case 12: {
+    case kServiceTemperature: {
       if (MeasureFlag == 0 || LastState != 1)
         return 0;
       if (TsMode == 0) {
@@ -143,7 +143,7 @@ int32_t TMeasDevice::ServiceFunction(int32_t code, int32_t* in, void* out)
       value = 5 * v;
       return value;
     }
-    case 13: {
+    case kServiceUnitTemperature: {
       if (MeasureFlag == 0 || (LastState != 1 && LastState != 2) || Unit->U25A <= 0)
         return 0;
       double reading = 0.0;
@@ -153,7 +153,7 @@ int32_t TMeasDevice::ServiceFunction(int32_t code, int32_t* in, void* out)
       value = static_cast<int32_t>(10 * reading);
       return ok != 0 ? value : 0;
     }
-    case 15: {
+    case kServicePortLevel: {
       if (value != 0) {
         if (MeasureFlag != 2 && LastState != 7)
           return 2;
@@ -169,9 +169,9 @@ int32_t TMeasDevice::ServiceFunction(int32_t code, int32_t* in, void* out)
         return 3;
       return Unit->A25 != 0 ? 1 : 0;
     }
-    case 17:
+    case kServiceSwitchSettings:
       return SwitchSettings(value);
-    case 18: {
+    case kServiceModelSettings: {
       const TString* path = slot ? static_cast<const TString*>(*slot) : nullptr;
       ExtraText = path ? *path : TString("");
       SetCodeByte(static_cast<uint8_t>(value));
@@ -180,7 +180,7 @@ int32_t TMeasDevice::ServiceFunction(int32_t code, int32_t* in, void* out)
         ReadModelSection(ini);
       return 1;
     }
-    case 20: {
+    case kServiceApdBias: {
       if (value == 512) {
         Unit->ApdTuneRequest = 1;
         value = Unit->PWMax;
@@ -201,7 +201,7 @@ int32_t TMeasDevice::ServiceFunction(int32_t code, int32_t* in, void* out)
       SetOffsetDac(value, 2);
       return 1;
     }
-    case 21: {
+    case kServiceSupplyVoltage: {
       if (MeasureFlag == 0 || LastState != 1)
         return 0;
       double reading = 0.0;
@@ -209,7 +209,7 @@ int32_t TMeasDevice::ServiceFunction(int32_t code, int32_t* in, void* out)
       value = static_cast<int32_t>(1000 * reading);
       return ok;
     }
-    case 22: {
+    case kServiceCodeQuery: {
       if (!Port)
         return 0;
       Port->WakeUp();
@@ -219,9 +219,9 @@ int32_t TMeasDevice::ServiceFunction(int32_t code, int32_t* in, void* out)
       uint8_t code22 = 0;
       return CodeQuery(code22) ? code22 : 0;
     }
-    case 24:
+    case kServiceSwitch:
       return SwitchRequest(value, out);
-    case 25: {
+    case kServiceCooler: {
       if (MeasureFlag == 0 || LastState != 1 || TsMode <= 1)
         return 0;
       double reading = 0.0;
@@ -229,9 +229,9 @@ int32_t TMeasDevice::ServiceFunction(int32_t code, int32_t* in, void* out)
       value = static_cast<int32_t>(1000 * reading);
       return ok;
     }
-    case 26:
+    case kServiceCalibrateApd:
       return CalibrateApd(value);
-    case 29:
+    case kServiceDevInfo:
       if (slot && *slot)
         std::memcpy(DevInfo.data(), *slot, devinfo::kSize);
       return 0;
@@ -261,7 +261,7 @@ int32_t TMeasDevice::SwitchRequest(int32_t& r, void* out)
       TypeQuery(type);
     Port->SendByte(1);
     r = 0;
-    return ServiceFunction(24, &r, out);
+    return ServiceFunction(kServiceSwitch, &r, out);
   }
   if (r == -2) {
     if (Port)

@@ -13,24 +13,24 @@
 
 using acqnum::Trunc32;
 
-int32_t TMeasDevice::MeasureLevels(TParametersMF& R, double& level1, double& level2, TAcqTrace& A)
+int32_t TMeasDevice::MeasureLevels(TParametersMF& R, double& level1, double& level2, TAcqTrace& trace)
 {
   const double clock = ClockValue();
   const int32_t y = R.Serial != 0 ? Trunc32((R.Takt / clock) * 2000 / R.Serial) : 0;
   if (y <= 0 || !(R.LmaxNs > 0))
     return 0;
-  A.noiseStart = Trunc32(0.9 * R.LmaxNs / y);
+  trace.noiseStart = Trunc32(0.9 * R.LmaxNs / y);
   const uint16_t savedReset = ResetWord();
   SetResetWord(1024);
   ProbeState = 1;
-  ProbeZeroRatio(R, A);
+  ProbeZeroRatio(R, trace);
   SetResetWord(savedReset);
   const int32_t w = SampleCount / 40;
   // A level above the zero, linearised; 0 at or below it.
-  auto level = [this, &A](uint32_t v) {
-    if (v <= A.zeroLevel || A.fullScale == 0)
+  auto level = [this, &trace](uint32_t v) {
+    if (v <= trace.zeroLevel || trace.fullScale == 0)
       return 0.0;
-    return unitformulas::LinearizedValue(*Unit, static_cast<double>(v - A.zeroLevel) / A.fullScale);
+    return unitformulas::LinearizedValue(*Unit, static_cast<double>(v - trace.zeroLevel) / trace.fullScale);
   };
   uint32_t v = 0, noise = 0, scale = 0;
   const int32_t first = MeasureZero(Trunc32(SampleCount / R.LmaxNs * R.L1), 1, w, v, noise, scale);

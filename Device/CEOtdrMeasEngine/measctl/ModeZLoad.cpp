@@ -138,7 +138,7 @@ int32_t TMeasDevice::LoadModeZInterleaved(int32_t s, int32_t c, uint32_t* o, uin
         if (std::llabs(b - a) > T && std::llabs(n - b) > T && std::llabs(n - a) < T)
           ++spikes;
       }
-      if (spikes < 2 || ProtocolLevel != kLevel0) {
+      if (spikes < 2 || !Features().zeroLoadSpikeRetry) {
         ErrorCode = 0;
         break;
       }

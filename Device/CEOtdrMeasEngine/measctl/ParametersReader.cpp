@@ -70,13 +70,13 @@ int32_t ReadParametersFromFile(TParametersMF& record, const char* fileName)
   return loaded;
 }
 
-int32_t IsValidPointDivisor(const TParametersMF& record, int32_t n)
+int32_t IsValidPointDivisor(const TParametersMF& record, int32_t shots)
 {
   const int64_t s = record.ScaleAVR;
-  if (n > 64 * s)
-    return s != 0 && n % (4 * s) == 0 ? 1 : 0;
+  if (shots > 64 * s)
+    return s != 0 && shots % (4 * s) == 0 ? 1 : 0;
   for (int32_t t : kReadOutSteps)
-    if (n == s * t)
+    if (shots == s * t)
       return 1;
   return 0;
 }

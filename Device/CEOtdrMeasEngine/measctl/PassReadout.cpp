@@ -21,10 +21,10 @@ int32_t RaiseToEven(int32_t step) { return step > 1 ? step + (step & 1) : step; 
 
 }  // namespace
 
-void TMeasDeviceBase::PlanReadout(TAcqTrace& a, const TRangeView& w)
+void TMeasDeviceBase::PlanReadout(TAcqTrace& record, const TRangeView& w)
 {
   // 1.
-  a.Clear();
+  record.Clear();
   // 2. Window times as fine positions.
   auto position = [this](double t) { return PointIndex(t, 0) * Serial; };
   int32_t p[4] = {position(w.viewStart), position(w.viewEnd), position(w.windowStart), position(w.windowEnd)};
@@ -41,13 +41,13 @@ void TMeasDeviceBase::PlanReadout(TAcqTrace& a, const TRangeView& w)
   const int32_t sB = (p[2] > 400 / pp && w.windowStart <= 0) ? 0 : p[2] - Serial;
   const int32_t lo = std::max(sA, sB), hi = std::min(p[1], p[3]);
   // 4. Noise window.
-  a.noiseStart = PointIndex(w.noisePosition, PointsLast) + (ExtraSample > 0 ? 1 : 0);
-  a.noiseLength = (SampleCount / std::max<int32_t>(1, Serial) - a.noiseStart + GapPoints - 2) * Serial;
-  a.noiseStart *= Serial;
+  record.noiseStart = PointIndex(w.noisePosition, PointsLast) + (ExtraSample > 0 ? 1 : 0);
+  record.noiseLength = (SampleCount / std::max<int32_t>(1, Serial) - record.noiseStart + GapPoints - 2) * Serial;
+  record.noiseStart *= Serial;
   // 5.
   const int32_t n = w.viewMode == 1 ? w.viewPoints * BufferLimit / 100 : w.viewPoints;
   // 6. Main segment.
-  TAcqSegment& m = a.segMain;
+  TAcqSegment& m = record.segMain;
   m.start = lo;
   if (w.viewPoints == 0 || n <= 0) {
     m.step = hi - lo;
@@ -64,25 +64,25 @@ void TMeasDeviceBase::PlanReadout(TAcqTrace& a, const TRangeView& w)
   // 7. Own view inside the window: the rest of the window coarser.
   if (w.viewMode == 3 && n > 0 && m.step > 0) {
     const int32_t q = RaiseToEven(std::max(1, (p[3] - sB - 1) / n + 1));
-    a.segFirst.start = sB;
-    a.segFirst.step = q;
-    a.segFirst.count = std::max(0, (lo - sB) / q);
-    m.start = sB + a.segFirst.count * q;
+    record.segFirst.start = sB;
+    record.segFirst.step = q;
+    record.segFirst.count = std::max(0, (lo - sB) / q);
+    m.start = sB + record.segFirst.count * q;
     m.count = std::max(0, (hi - m.start) / m.step);
-    a.segLast.start = hi;
-    a.segLast.step = q;
-    a.segLast.count = std::max(0, (p[3] - hi) / q);
+    record.segLast.start = hi;
+    record.segLast.step = q;
+    record.segLast.count = std::max(0, (p[3] - hi) / q);
   }
   // 8.
   if (w.viewMode == 6)
-    a.floorLevel = 1;
+    record.floorLevel = 1;
   // 9.
-  a.segFirst.Allocate();
-  a.segMain.Allocate();
-  a.segLast.Allocate();
+  record.segFirst.Allocate();
+  record.segMain.Allocate();
+  record.segLast.Allocate();
 }
 
-int32_t TMeasDeviceBase::ReadPass(TAcqTrace& a)
+int32_t TMeasDeviceBase::ReadPass(TAcqTrace& record)
 {
   // 1.
   if (ErrorCode != 0)
@@ -92,67 +92,67 @@ int32_t TMeasDeviceBase::ReadPass(TAcqTrace& a)
   RawMax = Trunc32(fullScale * ShotCount * SumScale);
   RawOffset = RawMax + Trunc32(ShotCount * SumScale);
   WideSums = 0;
-  if (Options[kOptSseMode] != 0 && a.segMain.samples && a.segMain.count > 0 &&
-      0.5 * acqnum::BitWidth(static_cast<double>(ShotCount) * a.segMain.step) +
+  if (Options[kOptSseMode] != 0 && record.segMain.samples && record.segMain.count > 0 &&
+      0.5 * acqnum::BitWidth(static_cast<double>(ShotCount) * record.segMain.step) +
               acqnum::BitWidth(static_cast<double>(Trunc32(fullScale * SumScale))) >
           23.0)
     WideSums = 1;
   SetupZeroScaling();
-  auto measureZero = [this, &a]() {
-    MeasureZero(a.noiseStart, 1, a.noiseLength, a.zeroLevel, a.noiseRms, a.fullScale);
-    if (a.fullScale != 0 && PassIndex >= 0 && PassIndex < 3)
-      ZeroRatio[PassIndex] = static_cast<double>(a.zeroLevel) / a.fullScale;
+  auto measureZero = [this, &record]() {
+    MeasureZero(record.noiseStart, 1, record.noiseLength, record.zeroLevel, record.noiseRms, record.fullScale);
+    if (record.fullScale != 0 && PassIndex >= 0 && PassIndex < 3)
+      ZeroRatio[PassIndex] = static_cast<double>(record.zeroLevel) / record.fullScale;
   };
   // 3. A reference acquisition takes the hardware's zero first.
   if (PassIndex != 0)
     measureZero();
   // 4.
-  LoadTrace(a);
+  LoadTrace(record);
   if (ErrorCode != 0)
     return 0;
   // 5.
-  if (PassIndex == 0 && a.segMain.step == 1) {
-    EstimateZeroLevel(a);
-    EstimateNoiseRms(a);
+  if (PassIndex == 0 && record.segMain.step == 1) {
+    EstimateZeroLevel(record);
+    EstimateNoiseRms(record);
   }
   // 6.
-  if (a.zeroLevel == 0)
+  if (record.zeroLevel == 0)
     measureZero();
   // 7.
-  CorrectZeroAtEcho(a);
+  CorrectZeroAtEcho(record);
   // 8. The receiver's slow response.
-  if (PassIndex < 2 && a.TotalCount() > 0) {
+  if (PassIndex < 2 && record.TotalCount() > 0) {
     const double pp = PointSpacing();
     int32_t first = 0, last = TUnitOTDR::PairCount;
     if (TsMode != 0)
       LastMode != 0 ? first = 2 : last = 2;
     for (int32_t i = first; i < last; ++i)
-      ApplyRunningMeanCorrection(a, &Unit->Pairs[i], pp, 1);
+      ApplyRunningMeanCorrection(record, &Unit->Pairs[i], pp, 1);
   }
   // 9.
   if (ExtraPoints != 0 && PassIndex == 0)
-    RefineZeroLevel(a);
+    RefineZeroLevel(record);
   // 10. The running sum of the earlier portions.
-  a.accumulations = ShotCount;
+  record.accumulations = ShotCount;
   if (SumTrace)
-    AccumulateTrace(a, *SumTrace);
+    AccumulateTrace(record, *SumTrace);
   // 11. Keep the sum once the device's portions are all taken.
   if (Options[kOptTwoK] == 0 && CyclesPerPass > 0 && ShotsPerCycle > 0 &&
       ShotCount / CyclesPerPass / ShotsPerCycle == SumPortions) {
     if (!SumTrace)
       SumTrace = std::make_unique<TAcqTrace>();
-    SumTrace->Assign(a);
+    SumTrace->Assign(record);
   }
   // 12.
   const double dt = SampleTick();
-  a.pulsePoints = Trunc32((PulseTicks + 0.5) * Serial / Takt + 1.0);
-  a.windowPoints = Trunc32(Serial / dt * 800.0 / Takt);
+  record.pulsePoints = Trunc32((PulseTicks + 0.5) * Serial / Takt + 1.0);
+  record.windowPoints = Trunc32(Serial / dt * 800.0 / Takt);
   // 13. Gain of the acquisition.
-  a.gain = unitformulas::GainRatioFactor(*Unit);
+  record.gain = unitformulas::GainRatioFactor(*Unit);
   if (Unit->NonlinearityOff != 0) {
     const double g = unitformulas::ModeGain(*Unit, LastMode, 0, 0.0);
     if (g != 0.0)
-      a.gain /= g;
+      record.gain /= g;
   }
   // 14. The receiver's compression.
   float k1 = 0.0f, k2 = 0.0f;
@@ -172,30 +172,30 @@ int32_t TMeasDeviceBase::ReadPass(TAcqTrace& a)
       use = 1;
     }
   }
-  CorrectNonlinearity(a, k1, k2, use);
+  CorrectNonlinearity(record, k1, k2, use);
   // 15.
   return ErrorCode == 0 ? 1 : 0;
 }
 
-int32_t TMeasDeviceBase::CorrectZeroAtEcho(TAcqTrace& t)
+int32_t TMeasDeviceBase::CorrectZeroAtEcho(TAcqTrace& record)
 {
   if (DetectedLength <= 0 || !MeasParams || !(MeasParams->ExtraWindow > 0) || EchoPosition == 0.0)
     return 0;
   const double pp = PointSpacing();
   const int32_t i = Trunc32((EchoPosition - (StartSample * 2000.0 / ClockValue() + StartDelay())) / pp);
-  const int32_t step = t.segMain.step;
-  const double a = (static_cast<double>(ValueAtPosition(t, i - step)) + ValueAtPosition(t, i) +
-                    ValueAtPosition(t, i + step)) /
+  const int32_t step = record.segMain.step;
+  const double a = (static_cast<double>(ValueAtPosition(record, i - step)) + ValueAtPosition(record, i) +
+                    ValueAtPosition(record, i + step)) /
                    3.0;
-  const auto corr = static_cast<int64_t>(a - t.fullScale * EchoLevel - t.zeroLevel);
-  if (std::llabs(corr) <= static_cast<int64_t>(t.fullScale / 1000)) {
-    t.zeroLevel = static_cast<uint32_t>(static_cast<int64_t>(t.zeroLevel) + corr);
+  const auto corr = static_cast<int64_t>(a - record.fullScale * EchoLevel - record.zeroLevel);
+  if (std::llabs(corr) <= static_cast<int64_t>(record.fullScale / 1000)) {
+    record.zeroLevel = static_cast<uint32_t>(static_cast<int64_t>(record.zeroLevel) + corr);
     return 1;
   }
   return 0;
 }
 
-int32_t TMeasDeviceBase::ProbeStep(TParametersMF& s, TAcqTrace& a)
+int32_t TMeasDeviceBase::ProbeStep(TParametersMF& s, TAcqTrace& record)
 {
   switch (ProbeState) {
     case 1:
@@ -210,11 +210,11 @@ int32_t TMeasDeviceBase::ProbeStep(TParametersMF& s, TAcqTrace& a)
       return 1;
     case 4:
       if (IsValidPointDivisor(s, ShotCount) == 0) {
-        a.segFirst.count = 0;
-        a.segMain.count = 0;
-        a.segLast.count = 0;
+        record.segFirst.count = 0;
+        record.segMain.count = 0;
+        record.segLast.count = 0;
       }
-      ReadPass(a);
+      ReadPass(record);
       break;
     default:
       break;
@@ -231,19 +231,19 @@ int32_t TMeasDeviceBase::ProbeStep(TParametersMF& s, TAcqTrace& a)
   return 1;
 }
 
-double TMeasDeviceBase::ProbeZeroRatio(TParametersMF& s, TAcqTrace& t)
+double TMeasDeviceBase::ProbeZeroRatio(TParametersMF& s, TAcqTrace& record)
 {
-  ProbeStep(s, t);
-  t.segFirst.count = 0;
-  t.segMain.count = 0;
-  t.segLast.count = 0;
-  t.segMain.step = SampleCount;
-  t.noiseLength = SampleCount - t.noiseStart;
+  ProbeStep(s, record);
+  record.segFirst.count = 0;
+  record.segMain.count = 0;
+  record.segLast.count = 0;
+  record.segMain.step = SampleCount;
+  record.noiseLength = SampleCount - record.noiseStart;
   // Bounded: every stage either advances or sets ErrorCode.
   for (int32_t guard = 0; ProbeState != 1 && ErrorCode == 0 && guard < 100000; ++guard)
-    if (ProbeStep(s, t) == 0)
+    if (ProbeStep(s, record) == 0)
       break;
-  if (ErrorCode != 0 || t.fullScale == 0)
+  if (ErrorCode != 0 || record.fullScale == 0)
     return 0.0;
-  return static_cast<double>(t.zeroLevel) / t.fullScale;
+  return static_cast<double>(record.zeroLevel) / record.fullScale;
 }

@@ -202,7 +202,7 @@ int32_t TMeasDevice::CalibrateOffset(double target)
   int32_t v = OffsetDac - 4096;
   double m = 0.0;
   for (int32_t attempt = 0; attempt < 5; ++attempt) {
-    if (ProtocolLevel == kLevel0 && Port) {
+    if (Features().hostOffsetDac && Port) {
       const auto w = static_cast<uint16_t>(v / 16);
       const uint8_t cmd[4] = {0xA3, 1, static_cast<uint8_t>((v / 4096) & 0xFF), static_cast<uint8_t>(w & 0xFF)};
       Send(cmd, 4);
@@ -220,7 +220,7 @@ int32_t TMeasDevice::CalibrateOffset(double target)
       break;
   }
   // 4.
-  if (ProtocolLevel != kLevel0)
+  if (!Features().hostOffsetDac)
     return 1;
   // 5. Two points give the slope; aim at the target.
   SetOffsetDac(v, 1);
@@ -244,7 +244,7 @@ int32_t TMeasDevice::CalibrateOffset(double target)
 
 int32_t TMeasDevice::SetOffsetLevel(double level)
 {
-  if (ProtocolLevel != kLevel0)
+  if (!Features().hostOffsetDac)
     return 1;
   if (ErrorCode != 0 || !Port)
     return 0;

@@ -180,7 +180,7 @@ int32_t TMeasDeviceBase::AssembleResult(TRangeView* window, TSorData* trace, int
     // Refreshes the unit temperature at the end of a long measurement.
     if (request == 1 && elapsed > 3000 && LastMode == 0 && Unit->U25A > 0) {
       int32_t value = 0;
-      ServiceFunction(13, &value, nullptr);
+      ServiceFunction(kServiceUnitTemperature, &value, nullptr);
     }
 
     FillResultTrace(&a, trace);

@@ -9,6 +9,7 @@
 #include "AcqNumbers.h"
 #include "TLaserRecord.h"
 #include "TUnitOTDR.h"
+#include "sor/SorDistance.h"
 
 namespace resultnum {
 
@@ -36,7 +37,7 @@ inline uint16_t Word16Of(double x)
 // laser: U / (1e-10 / GI x 299792.5) x 2e-5 + iFb.
 inline double FibreOffset(const TUnitOTDR& unit, double gi, const TLaserRecord* laser)
 {
-  return unit.Atp.L1 / ((1e-10 / gi) * 299792.5) * 2e-05 + (laser != nullptr ? laser->iFb : 0);
+  return SorDistance::TimeOfKm(unit.Atp.L1, gi) * 2e-05 + (laser != nullptr ? laser->iFb : 0);
 }
 
 }  // namespace resultnum

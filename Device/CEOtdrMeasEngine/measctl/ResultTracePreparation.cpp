@@ -105,16 +105,16 @@ void TMeasDeviceBase::PrepareResultTrace(TParametersMF& settings, TSorData* trac
   if (TsMode != 0 || unit.U25 != 0) {
     int32_t value = 0;
     // Tenths of a degree Celsius into 0.01 K.
-    if (ServiceFunction(12, &value, nullptr) != 0)
+    if (ServiceFunction(kServiceTemperature, &value, nullptr) != 0)
       zrv.TEMP = static_cast<uint16_t>(Trunc32((value * 0.1 + 273.15) * 100.0 + 0.5));
     value = 0;
-    if (ServiceFunction(25, &value, nullptr) != 0)
+    if (ServiceFunction(kServiceCooler, &value, nullptr) != 0)
       zrv.Xol = static_cast<uint16_t>(value);
   }
   zrv.IntFiber = Trunc32(resultnum::FibreOffset(unit, settings.GI, laser));
   if (unit.kVcc > 0.001 && (zrv.Flags & resultnum::kFlagFast) == 0) {
     int32_t value = 0;
-    if (ServiceFunction(21, &value, nullptr) != 0) {
+    if (ServiceFunction(kServiceSupplyVoltage, &value, nullptr) != 0) {
       TString volts;
       volts.Format("V=%4.2f", value * 0.001);
       zrv.COMM.Append(volts);

@@ -17,27 +17,29 @@ int64_t RoundHalfAway(double x) { return static_cast<int64_t>(x < 0 ? std::ceil(
 
 }  // namespace
 
-int32_t TMeasDeviceBase::LoadTrace(TAcqTrace& a)
+int32_t TMeasDeviceBase::LoadTrace(TAcqTrace& record)
 {
-  LoadSegment(a.segFirst.start, a.segFirst.step, a.segFirst.count, a.segFirst.samples.get(), &a.fullScale, nullptr);
-  LoadSegment(a.segLast.start, a.segLast.step, a.segLast.count, a.segLast.samples.get(), &a.fullScale, nullptr);
-  return LoadSegment(a.segMain.start, a.segMain.step, a.segMain.count, a.segMain.samples.get(), &a.fullScale,
-                     &a.floorLevel);
+  LoadSegment(record.segFirst.start, record.segFirst.step, record.segFirst.count, record.segFirst.samples.get(),
+              &record.fullScale, nullptr);
+  LoadSegment(record.segLast.start, record.segLast.step, record.segLast.count, record.segLast.samples.get(),
+              &record.fullScale, nullptr);
+  return LoadSegment(record.segMain.start, record.segMain.step, record.segMain.count, record.segMain.samples.get(),
+                     &record.fullScale, &record.floorLevel);
 }
 
-int32_t TMeasDeviceBase::LoadSegment(int32_t s, int32_t n, int32_t c, uint32_t* o, uint32_t* fullScale,
+int32_t TMeasDeviceBase::LoadSegment(int32_t s, int32_t step, int32_t c, uint32_t* o, uint32_t* fullScale,
                                      uint32_t* floorLevel)
 {
   if (c <= 0 || !o)
     return 1;
   if (ErrorCode != 0 || !Port)
     return 0;
-  if (n < 1)
-    n = 1;
+  if (step < 1)
+    step = 1;
   // 1. Outputs before the acquisition's first position.
   int32_t k = 0;
   if (s < 0) {
-    k = std::min(-s / n, c);
+    k = std::min(-s / step, c);
     s = 0;
   }
   const int32_t todo = c - k;
@@ -69,7 +71,7 @@ int32_t TMeasDeviceBase::LoadSegment(int32_t s, int32_t n, int32_t c, uint32_t* 
       const auto threshold = static_cast<uint16_t>((shifted(F) - shifted(static_cast<uint32_t>(RawOffset))) & 0xFFFF);
       // The answer counts loaded windows (none may be needed); a failure
       // is the error it leaves.
-      LoadOver(s, n, todo, 16 - b, o + k, threshold, static_cast<uint32_t>(RawMax));
+      LoadOver(s, step, todo, 16 - b, o + k, threshold, static_cast<uint32_t>(RawMax));
       if (ErrorCode != 0)
         return 0;
       overloadLoaded = true;
@@ -79,7 +81,7 @@ int32_t TMeasDeviceBase::LoadSegment(int32_t s, int32_t n, int32_t c, uint32_t* 
   if (!overloadLoaded) {
     for (int32_t i = 0; i * B < todo; ++i) {
       const int32_t count = std::min(B, todo - i * B);
-      if (LoadBlock(s + i * B * n, n, count, SumShift, o + k + i * B, WideSums) == 0 || ErrorCode != 0)
+      if (LoadBlock(s + i * B * step, step, count, SumShift, o + k + i * B, WideSums) == 0 || ErrorCode != 0)
         return 0;
     }
   }
@@ -100,11 +102,11 @@ int32_t TMeasDeviceBase::LoadSegment(int32_t s, int32_t n, int32_t c, uint32_t* 
   return 1;
 }
 
-int32_t TMeasDeviceBase::UpdateZeroRatio(TAcqTrace& a)
+int32_t TMeasDeviceBase::UpdateZeroRatio(TAcqTrace& record)
 {
-  MeasureZero(a.noiseStart, 1, a.noiseLength, a.zeroLevel, a.noiseRms, a.fullScale);
-  if (a.fullScale != 0 && PassIndex >= 0 && PassIndex < 3)
-    ZeroRatio[PassIndex] = static_cast<double>(a.zeroLevel) / a.fullScale;
+  MeasureZero(record.noiseStart, 1, record.noiseLength, record.zeroLevel, record.noiseRms, record.fullScale);
+  if (record.fullScale != 0 && PassIndex >= 0 && PassIndex < 3)
+    ZeroRatio[PassIndex] = static_cast<double>(record.zeroLevel) / record.fullScale;
   return 1;
 }
 
@@ -135,30 +137,30 @@ int32_t TMeasDevice::LoadSegment(int32_t s, int32_t n, int32_t c, uint32_t* o, u
   return LoadModeZInterleaved(s, c, o, fullScale, floorLevel);
 }
 
-int32_t TMeasDevice::ClampAndAverage(uint32_t* x, int32_t P, int32_t N, int32_t m)
+int32_t TMeasDevice::ClampAndAverage(uint32_t* samples, int32_t P, int32_t total, int32_t m)
 {
   if (P < 0)
     return 0;
-  if (P >= N)
+  if (P >= total)
     return 1;
-  uint32_t hi = x[P], lo = x[P];
-  for (int32_t i = P + 6 * m; i < P + 10 * m && i < N; ++i) {
-    hi = std::max(hi, x[i]);
-    lo = std::min(lo, x[i]);
+  uint32_t hi = samples[P], lo = samples[P];
+  for (int32_t i = P + 6 * m; i < P + 10 * m && i < total; ++i) {
+    hi = std::max(hi, samples[i]);
+    lo = std::min(lo, samples[i]);
   }
-  for (int32_t i = P + 2 * m; i < P + 6 * m && i < N; ++i)
-    x[i] = std::clamp(x[i], lo, hi);
+  for (int32_t i = P + 2 * m; i < P + 6 * m && i < total; ++i)
+    samples[i] = std::clamp(samples[i], lo, hi);
   const int32_t width = 4 * m;
-  for (int32_t k = P; k < P + 20 * m && k < N - width; ++k) {
+  for (int32_t k = P; k < P + 20 * m && k < total - width; ++k) {
     uint64_t sum = 0;
     for (int32_t i = k; i < k + width; ++i)
-      sum += x[i];
-    x[k + width - 1] = static_cast<uint32_t>(sum / static_cast<uint64_t>(width));
+      sum += samples[i];
+    samples[k + width - 1] = static_cast<uint32_t>(sum / static_cast<uint64_t>(width));
   }
   return 1;
 }
 
-void TMeasDevice::CorrectSegmentJoin(uint32_t* x, int32_t s, int32_t N, int32_t m)
+void TMeasDevice::CorrectSegmentJoin(uint32_t* samples, int32_t s, int32_t count, int32_t m)
 {
   // 1.
   const int32_t g0 = SegmentPoints(0, 1), g1 = SegmentPoints(1, 1);
@@ -167,33 +169,33 @@ void TMeasDevice::CorrectSegmentJoin(uint32_t* x, int32_t s, int32_t N, int32_t 
   // 2.
   const int32_t w = Takt != 0 ? Serial * PulseTicks / Takt : 0;
   // 3.
-  if (N > m * (L0 - s + g0 + 10))
-    ClampAndAverage(x, J0, N, m);
+  if (count > m * (L0 - s + g0 + 10))
+    ClampAndAverage(samples, J0, count, m);
   int32_t J = J0;
   const int32_t J1 = (L1 + L0 - s + g1 + (J0 >= 0 ? g0 : 0)) * m;
-  if (N > J1 + 10 * m && ClampAndAverage(x, J1, N, m) == 1 && L0 <= 8192)
+  if (count > J1 + 10 * m && ClampAndAverage(samples, J1, count, m) == 1 && L0 <= 8192)
     J = J1;
   // 4.
   if (SegmentCount() <= 1)
     return;
   // 5. The noise of the trace end.
-  const int32_t from = static_cast<int32_t>(std::floor(0.98 * N));
+  const int32_t from = static_cast<int32_t>(std::floor(0.98 * count));
   double mean = 0.0, sq = 0.0;
   int32_t n = 0;
-  for (int32_t i = from; i < N - 2; ++i, ++n)
-    mean += x[i];
+  for (int32_t i = from; i < count - 2; ++i, ++n)
+    mean += samples[i];
   if (n > 0)
     mean /= n;
-  for (int32_t i = from; i < N - 2; ++i)
-    sq += (x[i] - mean) * (x[i] - mean);
+  for (int32_t i = from; i < count - 2; ++i)
+    sq += (samples[i] - mean) * (samples[i] - mean);
   const double sigma = n > 0 ? std::sqrt(sq / n) : 0.0;
   const auto t = static_cast<int64_t>(10 * sigma);
   // 6.
   const int32_t W = 512 * m, H = W / 2;
   const int32_t a[4] = {J - 8 * m - H - W, J - 8 * m - W, J, J + H};
-  if (a[0] < s || J + H + W >= N || a[0] < 0)
+  if (a[0] < s || J + H + W >= count || a[0] < 0)
     return;
-  auto at = [&](int64_t i) -> int64_t { return x[std::min<int64_t>(i, N - 1)]; };
+  auto at = [&](int64_t i) -> int64_t { return samples[std::min<int64_t>(i, count - 1)]; };
   // 7. Sums of the differences between neighbouring windows.
   int64_t A[3] = {0, 0, 0};
   for (int32_t u = 0; u < W; ++u) {
@@ -215,6 +217,6 @@ void TMeasDevice::CorrectSegmentJoin(uint32_t* x, int32_t s, int32_t N, int32_t 
   // 9.
   if (std::llabs(r2) + std::llabs(r0) > 3 * sigma || std::llabs(s1) <= 3 * std::llabs(r0 - r2))
     return;
-  for (int32_t i = std::max(s, 0); i < J && i < N; ++i)
-    x[i] = static_cast<uint32_t>(std::clamp<int64_t>(x[i] - s1, 0, std::numeric_limits<uint32_t>::max()));
+  for (int32_t i = std::max(s, 0); i < J && i < count; ++i)
+    samples[i] = static_cast<uint32_t>(std::clamp<int64_t>(samples[i] - s1, 0, std::numeric_limits<uint32_t>::max()));
 }

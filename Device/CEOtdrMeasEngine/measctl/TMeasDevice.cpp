@@ -144,7 +144,7 @@ void TMeasDevice::LoadUnitFromDevice()
     return;
   FlexReg(0x0A04);
   auto read = std::make_unique<TUnitOTDR22>();
-  const int32_t count = ReadUnitFromDevice(*read, *this, ProtocolLevel == kLevel2 ? 2 : 1);
+  const int32_t count = ReadUnitFromDevice(*read, *this, Features().unitRecords);
   if (count >= 1)
     Unit = std::move(read);
   else

@@ -71,8 +71,7 @@ public:
   // Code 24: the optical switch.
   int32_t SwitchRequest(int32_t& r, void* out);
 
-  // Offset calibration and sensors; the port level and the bias tuning
-  // belong to later stages (see PendingOperations.cpp).
+  // Offset calibration, sensors and the port's light level.
   int32_t CalibrateOffset(double target);
   int32_t ReadTemperatures(double& out, int32_t mode);
   int32_t SetOffsetDac(int32_t value, int32_t mode);

@@ -2,6 +2,7 @@
 // the base service codes and the unit kinds chosen by the module kind code.
 #pragma once
 
+#include "MeasServiceCode.h"
 #include "TCycleRecord.h"
 #include "TMeasDeviceRoot.h"
 #include "TRangeView.h"
@@ -30,8 +31,8 @@ public:
   int32_t CheckProgram();
   int32_t MeasureLinkSpeed(int32_t exchange);
 
-  // Measurement services the service codes reach: the estimates, and the
-  // length detection and port level of later stages (PendingOperations.cpp).
+  // Measurement services the service codes reach: the estimates, the
+  // fibre length detection and the port's light level.
   double EstimateMeasureTime(const TParametersMF& record, int32_t shots);
   int32_t AveragesForTime(const TParametersMF& record, double seconds);
   int32_t DetectFibreLength(int32_t argument, int32_t mode);

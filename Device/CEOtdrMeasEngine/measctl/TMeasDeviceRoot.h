@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 
+#include "ProtocolFeatures.h"
 #include "TAcqTrace.h"
 #include "TParametersMF.h"
 #include "TUnitOTDR.h"
@@ -26,6 +27,8 @@ public:
   // Protocol levels by code byte.
   enum Level : uint16_t { kLevel0 = 0, kLevel1 = 1, kLevel2 = 2, kLevel3 = 3 };
   static uint16_t LevelForCode(uint8_t code);
+  // The features of the bound device's protocol level.
+  const TProtocolFeatures& Features() const { return FeaturesOfLevel(ProtocolLevel); }
 
   TMeasDeviceRoot();
   TMeasDeviceRoot(const TMeasDeviceRoot&) = delete;

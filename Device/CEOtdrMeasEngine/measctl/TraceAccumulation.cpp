@@ -26,17 +26,17 @@ uint32_t ToSample(double v)
 
 }  // namespace
 
-int32_t AccumulateTrace(TAcqTrace& a, const TAcqTrace& b)
+int32_t AccumulateTrace(TAcqTrace& a, const TAcqTrace& runningSum)
 {
-  if (TraceStart(a) != TraceStart(b) || a.noiseStart != b.noiseStart || a.noiseLength != b.noiseLength ||
-      b.segMain.step > a.segMain.step)
+  if (TraceStart(a) != TraceStart(runningSum) || a.noiseStart != runningSum.noiseStart ||
+      a.noiseLength != runningSum.noiseLength || runningSum.segMain.step > a.segMain.step)
     return 0;
-  if (a.accumulations == 0 || b.accumulations == 0)
+  if (a.accumulations == 0 || runningSum.accumulations == 0)
     return 0;
   // The full-scale levels per acquisition differ, because each read-out is
   // normalised to its own bit width: q brings a into b's units.
   const double q = (static_cast<double>(a.fullScale) / a.accumulations) /
-                   (static_cast<double>(b.fullScale) / b.accumulations);
+                   (static_cast<double>(runningSum.fullScale) / runningSum.accumulations);
   if (!(q > 0.0) || !std::isfinite(q))
     return 0;
 
@@ -53,14 +53,14 @@ int32_t AccumulateTrace(TAcqTrace& a, const TAcqTrace& b)
       }
       j -= seg->count;
     }
-    SetSampleAt(a, i, ToSample(ValueAtPosition(b, p) + own / q));
+    SetSampleAt(a, i, ToSample(ValueAtPosition(runningSum, p) + own / q));
   }
-  a.fullScale = ToSample(a.fullScale / q + b.fullScale);
-  a.zeroLevel = ToSample(a.zeroLevel / q + b.zeroLevel);
+  a.fullScale = ToSample(a.fullScale / q + runningSum.fullScale);
+  a.zeroLevel = ToSample(a.zeroLevel / q + runningSum.zeroLevel);
   const double na = static_cast<double>(a.noiseRms);
-  const double nb = static_cast<double>(b.noiseRms);
+  const double nb = static_cast<double>(runningSum.noiseRms);
   a.noiseRms = ToSample(std::sqrt(na * na / (q * q) + nb * nb));
-  a.accumulations += b.accumulations;
+  a.accumulations += runningSum.accumulations;
   return 1;
 }
 

@@ -10,6 +10,7 @@
 #include "TMeasParamLists.h"
 #include "TruncToInt.h"
 #include "TUnitOTDR.h"
+#include "sor/SorDistance.h"
 #include "sor/TLenUnit.h"
 #include "sor/TSorData.h"
 #include "utility/TIni.h"
@@ -157,7 +158,7 @@ double FibreLengthAtLastEvent(const TSorData& trace) {
   const TSorBlockKeyEvents1E& last = *trace.KeyEvents->Events.At(trace.KeyEvents->Events.Count() - 1);
   const double uo = trace.GeneralParameters ? trace.GeneralParameters->UO : 0;
   // EPT and UO in 100 ps of one-way time; GI x 100000.
-  return (last.EPT - uo) / (trace.FixedParameters->GI * 0.00001) * 0.0000299792500;
+  return SorDistance::KmOfTimeFolded(last.EPT - uo, SorDistance::GroupIndex(trace.FixedParameters->GI));
 }
 
 bool AnyMultimodeLaserInUse() {

@@ -18,12 +18,8 @@ TString JoinPath(const char* a, const char* b) {
 int ToWideString(const char* narrow, std::u16string& wide) {
   wide.clear();
   if (narrow == nullptr || narrow[0] == '\0') return 1;
-  const int length = MultiByteToWideChar(CP_OEMCP, 0, narrow, -1, nullptr, 0);
-  if (length <= 0) return 0;
-  std::u16string buffer(static_cast<size_t>(length), u'\0');
-  if (MultiByteToWideChar(CP_OEMCP, 0, narrow, -1, buffer.data(), length) == 0) return 0;
-  buffer.resize(static_cast<size_t>(length - 1));  // without the NUL
-  wide = buffer;
+  wide = win::MultiByteToWide(CP_OEMCP, narrow);
+  if (wide.empty()) return 0;
   return 1;
 }
 

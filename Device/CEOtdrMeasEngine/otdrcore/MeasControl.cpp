@@ -155,11 +155,7 @@ int32_t EngineMeasFull(TSorData** out) {
   try {
     auto request = std::make_unique<MeasFullRequest>();
     TTH& th = request->thresholds;
-    th.THLoss = 0.05;
-    th.THRef = -65.0;
-    th.THEnd = 20.0;
-    th.dBkm = 0.3;
-    th.FixedThresholds = 1;
+    th.SetFreshMeasurement();
     request->request.trace = in.Trace.get();
     request->request.thresholds = &th;
     if (e.Modules) e.Modules->RunAnalysis(0, &request->request);

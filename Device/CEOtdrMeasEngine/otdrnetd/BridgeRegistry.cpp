@@ -15,20 +15,6 @@ namespace {
 constexpr char16_t kKey[] = u"SOFTWARE\\ZRV";
 constexpr char16_t kPairedKey[] = u"Comm\\Security\\Bluetooth";
 
-std::string Narrow(const std::u16string& text)
-{
-  for (UINT page : {1251u, static_cast<UINT>(CP_ACP)}) {
-    const int n = WideCharToMultiByte(page, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr,
-                                      nullptr);
-    if (n <= 0 && !text.empty())
-      continue;
-    std::string out(static_cast<size_t>(n), '\0');
-    WideCharToMultiByte(page, 0, text.c_str(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
-    return out;
-  }
-  return {};
-}
-
 }  // namespace
 
 std::optional<std::string> ReadValue(const char16_t* name)
@@ -43,7 +29,7 @@ std::optional<std::string> ReadValue(const char16_t* name)
     std::vector<char16_t> text(size / sizeof(char16_t) + 1, u'\0');
     DWORD got = static_cast<DWORD>(text.size() * sizeof(char16_t));
     if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(text.data()), &got) == ERROR_SUCCESS)
-      out = Narrow(std::u16string(text.data()));
+      out = win::WideToMultiByte(1251, text.data());
   }
   RegCloseKey(key);
   return out;

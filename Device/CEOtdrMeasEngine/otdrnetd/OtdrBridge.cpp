@@ -336,18 +336,18 @@ void OtdrBridge::ReadPortToPeer()
   }
 }
 
-void OtdrBridge::HandleChunk(SOCKET peer, const char* data, int n)
+void OtdrBridge::HandleChunk(SOCKET peer, const char* data, int length)
 {
   const auto* b = reinterpret_cast<const uint8_t*>(data);
-  const bool framed = n >= kFrameSize && b[n - 7] == 0xFF && b[n - 6] == 0xFA && b[n - 1] == 0xF0;
-  const int payload = framed ? n - kFrameSize : n;
+  const bool framed = length >= kFrameSize && b[length - 7] == 0xFF && b[length - 6] == 0xFA && b[length - 1] == 0xF0;
+  const int payload = framed ? length - kFrameSize : length;
   if (payload > 0 && port_) {
     LogLine(2, "o-%d ", payload);
     port_->Write(data, payload);
   }
   if (!framed)
     return;
-  const BridgeCommand& command = FindCommand(b[n - 5]);
+  const BridgeCommand& command = FindCommand(b[length - 5]);
   LogLine(3, "%s", command.logText);
   if (port_) {
     switch (command.action) {

@@ -51,18 +51,4 @@ int ParseDecimal(const std::u16string& text)
   return static_cast<int>(std::strtol(narrow.c_str(), nullptr, 10));
 }
 
-std::string ToNarrow(const std::u16string& text)
-{
-  for (UINT page : {1251u, static_cast<UINT>(CP_ACP)}) {
-    const int n = WideCharToMultiByte(page, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr,
-                                      nullptr);
-    if (n <= 0 && !text.empty())
-      continue;
-    std::string out(static_cast<size_t>(n), '\0');
-    WideCharToMultiByte(page, 0, text.c_str(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
-    return out;
-  }
-  return {};
-}
-
 }  // namespace rapiext

@@ -17,8 +17,5 @@ struct Setting {
 Setting ReadSetting(const char16_t* name);
 // A decimal number as "%d" reads it; 0 when the text is no number.
 int ParseDecimal(const std::u16string& text);
-// Narrow text in code page 1251, or in the system's code page when that
-// fails.
-std::string ToNarrow(const std::u16string& text);
 
 }  // namespace rapiext

@@ -107,7 +107,7 @@ HRESULT ReadLinkSettings()
   const std::u16string parent = own.substr(0, slash - 3);
   session.libraryPath = parent + u"lib\\" + SettingOr(u"ID_DLL", u"link_local.dll");
   session.speed = rapiext::ParseDecimal(SettingOr(u"ID_DLL_PARAM", u"115200"));
-  session.portName = rapiext::ToNarrow(SettingOr(u"ID_DLL_PARAM0", u"COM1"));
+  session.portName = win::WideToMultiByte(1251, SettingOr(u"ID_DLL_PARAM0", u"COM1"));
   return kDone;
 }
 

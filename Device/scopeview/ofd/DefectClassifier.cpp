@@ -55,15 +55,15 @@ void clearPixels(const ImagePlane& labels, const OfdDefect& d)
 
 }  // namespace
 
-int32_t DefectClassifier::zoneOfDistance(const OfdOptions& o, double d)
+int32_t DefectClassifier::zoneOfDistance(const OfdOptions& o, double microns)
 {
-  if (d < o.zoneADiameter / 2)
+  if (microns < o.zoneADiameter / 2)
     return ZoneA;
-  if (d < o.zoneBDiameter / 2)
+  if (microns < o.zoneBDiameter / 2)
     return ZoneB;
-  if (d < o.zoneCDiameter / 2)
+  if (microns < o.zoneCDiameter / 2)
     return ZoneC;
-  if (d < o.zoneDDiameter / 2)
+  if (microns < o.zoneDDiameter / 2)
     return ZoneD;
   return ZoneOutside;
 }

@@ -180,9 +180,9 @@ void FiberDefectAnalyser::fillResult(OfdResult& r) const
   r.conclusion = c.conclusion;
 }
 
-void FiberDefectAnalyser::writeLabels(OfdImage& target) const
+void FiberDefectAnalyser::writeLabels(OfdImage& labelImage) const
 {
-  writeLabelImage(context_->labelPlane, static_cast<uint32_t>(options_.pyramidFactor), target);
+  writeLabelImage(context_->labelPlane, static_cast<uint32_t>(options_.pyramidFactor), labelImage);
 }
 
 }  // namespace Ofd

@@ -4,19 +4,19 @@
 
 namespace Ofd {
 
-ShiftSums frameShiftSsd(const ImagePlane& a, const ImagePlane& b, uint32_t step)
+ShiftSums frameShiftSsd(const ImagePlane& newest, const ImagePlane& oldest, uint32_t step)
 {
   ShiftSums total;
-  if (a.width < 3 || a.height < 3)
+  if (newest.width < 3 || newest.height < 3)
     return total;
-  for (uint32_t y = 1; y < a.height - 1; y += step) {
-    const uint8_t* ra = a.row(y);
-    const uint8_t* up = b.row(y - 1);
-    const uint8_t* rb = b.row(y);
-    const uint8_t* down = b.row(y + 1);
+  for (uint32_t y = 1; y < newest.height - 1; y += step) {
+    const uint8_t* ra = newest.row(y);
+    const uint8_t* up = oldest.row(y - 1);
+    const uint8_t* rb = oldest.row(y);
+    const uint8_t* down = oldest.row(y + 1);
     // Row sums fit 32 bits; the totals are 64-bit.
     uint32_t su = 0, sl = 0, sc = 0, sr = 0, sd = 0;
-    for (uint32_t x = 1; x < a.width - 1; x += step) {
+    for (uint32_t x = 1; x < newest.width - 1; x += step) {
       const int32_t p = ra[x];
       const int32_t du = p - up[x], dl = p - rb[x - 1], dc = p - rb[x], dr = p - rb[x + 1],
                     dd = p - down[x];

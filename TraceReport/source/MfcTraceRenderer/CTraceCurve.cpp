@@ -1,10 +1,10 @@
 #include "CTraceCurve.h"
 
-#include "EventGroups.h"
 #include "Plot.h"
 #include "PlotAssert.h"
 #include "PlotText.h"
 #include "sor/TSorData.h"
+#include "tracereport/EventGroups.h"
 
 namespace treport {
 

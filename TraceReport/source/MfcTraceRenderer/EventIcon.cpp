@@ -1,9 +1,9 @@
 #include "EventIcon.h"
 
 #include "DcStateGuard.h"
-#include "EventGroups.h"
 #include "Plot.h"
 #include "sor/TSorData.h"
+#include "tracereport/EventGroups.h"
 
 namespace treport {
 

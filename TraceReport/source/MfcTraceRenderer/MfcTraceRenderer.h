@@ -2,7 +2,7 @@
 // 24-bit RGB images with the plot's window.
 #pragma once
 
-#include "tracereport/TraceRenderer.h"
+#include "tracerender/TraceRenderer.h"
 
 namespace treport {
 

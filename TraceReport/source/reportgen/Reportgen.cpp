@@ -8,9 +8,10 @@
 #include "MfcTraceRenderer/MfcTraceRenderer.h"
 #include "ReportgenObjects.h"
 #include "rengine/RengineException.h"
+#include "sor/SorBytes.h"
 #include "sor/TLenUnit.h"
-#include "tracereport/ExternalDataTraceRenderer.h"
-#include "tracereport/NullTraceRenderer.h"
+#include "tracerender/ExternalDataTraceRenderer.h"
+#include "tracerender/NullTraceRenderer.h"
 #include "tracereport/ResourceDll.h"
 
 using namespace reportgen;
@@ -53,7 +54,7 @@ void AttachTracesToPdf(TracesList& list, treport::TraceReporter& reporter)
     if (!entry.attach) {
       continue;
     }
-    const std::vector<uint8_t> bytes = SerializeSorData(*entry.trace);
+    const std::vector<uint8_t> bytes = WriteSorBytes(*entry.trace);
     if (!bytes.empty()) {
       reporter.AttachFile(bytes.data(), bytes.size(), list.items[i].name);
     }
@@ -214,7 +215,7 @@ int AddTraceToTracesList(TracesListHandle listHandle, const unsigned char* bytes
     } else {
       renderer = std::make_unique<treport::NullTraceRenderer>();
     }
-    std::unique_ptr<TSorData> trace = ParseSorBytes(bytes, length);
+    std::unique_ptr<TSorData> trace = ReadSorBytes(bytes, length);
     if (!trace) {
       return 0;
     }
@@ -267,7 +268,7 @@ TraceImageHandle RenderTrace(TraceRendererHandle rendererHandle, const unsigned 
     return nullptr;
   }
   return Boundary<TraceImageHandle>(nullptr, [&]() -> TraceImageHandle {
-    std::unique_ptr<TSorData> trace = ParseSorBytes(bytes, length);
+    std::unique_ptr<TSorData> trace = ReadSorBytes(bytes, length);
     if (!trace) {
       return nullptr;
     }
@@ -306,11 +307,11 @@ TraceImageHandle RenderBidir(TraceRendererHandle rendererHandle, const unsigned 
     return nullptr;
   }
   return Boundary<TraceImageHandle>(nullptr, [&]() -> TraceImageHandle {
-    std::unique_ptr<TSorData> first = ParseSorBytes(firstBytes, firstLength);
+    std::unique_ptr<TSorData> first = ReadSorBytes(firstBytes, firstLength);
     if (!first) {
       return nullptr;
     }
-    std::unique_ptr<TSorData> second = ParseSorBytes(secondBytes, secondLength);
+    std::unique_ptr<TSorData> second = ReadSorBytes(secondBytes, secondLength);
     if (!second) {
       return nullptr;
     }

@@ -8,8 +8,8 @@
 
 #include "rengine/PdfFileExtractor.h"
 #include "sor/TSorData.h"
+#include "tracerender/TraceRenderer.h"
 #include "tracereport/TraceItem.h"
-#include "tracereport/TraceRenderer.h"
 #include "tracereport/TraceReporter.h"
 
 namespace reportgen {
@@ -55,10 +55,6 @@ struct ByteBuffer {
   std::vector<uint8_t> bytes;
 };
 
-// A trace parsed from file bytes, or null when they do not read cleanly.
-std::unique_ptr<TSorData> ParseSorBytes(const uint8_t* bytes, size_t length);
-// The trace as the writer writes it; empty when writing fails.
-std::vector<uint8_t> SerializeSorData(TSorData& trace);
 void PrintException(const std::exception& e);
 
 }  // namespace reportgen

@@ -2,6 +2,7 @@
 
 #include "rengine/RengineException.h"
 #include "rengine/ReportAssert.h"
+#include "sor/SorBytes.h"
 #include "sor/TLenUnit.h"
 #include "tracereport/ReportInitializationException.h"
 
@@ -60,7 +61,7 @@ void TracePreview::Generate(TracesList& list, bool full)
   TLenUnit units;
   // The report shows each trace as the trace file writer leaves it.
   for (std::unique_ptr<TSorData>& trace : list.Traces())
-    SerializeSorData(*trace);
+    WriteSorBytes(*trace);
   Print(full ? BuildFullLayout(list.Items(), units) : BuildBriefLayout(list.Items(), units));
 }
 

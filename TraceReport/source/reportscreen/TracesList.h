@@ -29,11 +29,5 @@ private:
   treport::TraceItems _items;
 };
 
-// The trace in bytes, or null when they do not read cleanly (a non-zero
-// stream status or an exception of the reader).
-std::unique_ptr<TSorData> ParseSorBytes(const uint8_t* bytes, size_t length);
-// Writes the trace into memory as the trace file writer does; the bytes
-// (empty when the stream fails).
-std::vector<uint8_t> SerializeSorData(TSorData& trace);
 
 }  // namespace reportscreen

@@ -2,7 +2,7 @@
 // them (brief report).
 #pragma once
 
-#include "MfcTraceRenderer/EventGroups.h"
+#include "tracereport/EventGroups.h"
 #include "rengine/TableModel.h"
 
 class TSorData;

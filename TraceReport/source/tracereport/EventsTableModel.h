@@ -2,7 +2,7 @@
 // loss accumulated from the start (full report).
 #pragma once
 
-#include "MfcTraceRenderer/EventGroups.h"
+#include "tracereport/EventGroups.h"
 #include "rengine/TableModel.h"
 
 class TSorData;

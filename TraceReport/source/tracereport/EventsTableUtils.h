@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "MfcTraceRenderer/EventGroups.h"
+#include "tracereport/EventGroups.h"
 
 class TSorData;
 class TLenUnit;

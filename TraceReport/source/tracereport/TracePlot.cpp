@@ -4,9 +4,9 @@
 #include <memory>
 
 #include "rengine/Image.h"
+#include "tracerender/TraceRenderer.h"
 #include "tracereport/AssertionError.h"
 #include "tracereport/PlotInfoTable.h"
-#include "tracereport/TraceRenderer.h"
 
 namespace treport {
 

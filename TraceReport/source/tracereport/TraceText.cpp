@@ -4,7 +4,6 @@
 
 #include "rengine/Utf8.h"
 #include "sor/TSorData.h"
-#include "tracereport/AssertionError.h"
 #include "win/codepage.h"
 
 namespace treport {
@@ -17,15 +16,9 @@ bool IsUtf8Trace(const TSorData& trace)
 
 std::u16string Cp1251ToWide(const char* text)
 {
-  if (!text || !*text)
+  if (!text)
     return {};
-  const int length = static_cast<int>(std::strlen(text));
-  const int requiredBufferLen = MultiByteToWideChar(1251, 0, text, length, nullptr, 0);
-  TREPORT_CHECK(requiredBufferLen != 0);
-  std::u16string buffer(static_cast<size_t>(requiredBufferLen), u'\0');
-  const int result = MultiByteToWideChar(1251, 0, text, length, buffer.data(), requiredBufferLen);
-  TREPORT_CHECK(result == requiredBufferLen);
-  return buffer;
+  return win::MultiByteToWide(1251, text);
 }
 
 std::string SorTextToUtf8(const TSorData& trace, const char* text)

@@ -20,10 +20,7 @@ std::u16string_view View(LPCTSTR text)
 std::u16string FromAnsi(LPCSTR text, int length)
 {
   if (text == nullptr || length <= 0) return {};
-  int n = MultiByteToWideChar(CP_ACP, 0, text, length, nullptr, 0);
-  std::u16string out(static_cast<size_t>(n), u'\0');
-  if (n > 0) MultiByteToWideChar(CP_ACP, 0, text, length, out.data(), n);
-  return out;
+  return win::MultiByteToWide(CP_ACP, {text, static_cast<size_t>(length)});
 }
 
 int AnsiLength(LPCSTR text)

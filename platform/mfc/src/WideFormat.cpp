@@ -25,10 +25,7 @@ struct Spec {
 std::u16string AnsiToWide(const char* text, int length)
 {
   if (length <= 0) return {};
-  int n = MultiByteToWideChar(CP_ACP, 0, text, length, nullptr, 0);
-  std::u16string out(static_cast<size_t>(n), u'\0');
-  MultiByteToWideChar(CP_ACP, 0, text, length, out.data(), n);
-  return out;
+  return win::MultiByteToWide(CP_ACP, {text, static_cast<size_t>(length)});
 }
 
 void Pad(std::u16string& out, const Spec& s, std::u16string_view body, char16_t fill = u' ')

@@ -5,6 +5,7 @@
 
 #include "vcl/Exception.h"
 #include "vcl/Format.h"
+#include "win/filetime.h"
 
 namespace vcl {
 
@@ -17,30 +18,6 @@ const int kMonthDays[2][12] = {
     {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31},
     {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31},
 };
-
-// Days since 1 January 1970 of a civil date (proleptic Gregorian).
-int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d)
-{
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const unsigned yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<int64_t>(doe) - 719468;
-}
-
-void CivilFromDays(int64_t z, int& y, unsigned& m, unsigned& d)
-{
-  z += 719468;
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const unsigned doe = static_cast<unsigned>(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  d = doy - (153 * mp + 2) / 5 + 1;
-  m = mp < 10 ? mp + 3 : mp - 9;
-  y = static_cast<int>(yoe + era * 400 + (m <= 2));
-}
 
 // Whole days (toward zero) and milliseconds of the day, rounded to the
 // millisecond as a whole.
@@ -68,7 +45,7 @@ bool TryEncodeDate(uint16_t year, uint16_t month, uint16_t day, TDateTime& resul
 {
   if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > DaysInAMonth(year, month))
     return false;
-  result = TDateTime(static_cast<double>(DaysFromCivil(year, month, day) + kUnixEpochSerial));
+  result = TDateTime(static_cast<double>(win::DaysFromCivil(year, month, day) + kUnixEpochSerial));
   return true;
 }
 
@@ -105,12 +82,10 @@ void DecodeDate(TDateTime dt, uint16_t& year, uint16_t& month, uint16_t& day)
 {
   int64_t days, ms;
   Split(dt.Val, days, ms);
-  int y;
-  unsigned m, d;
-  CivilFromDays(days - kUnixEpochSerial, y, m, d);
-  year = static_cast<uint16_t>(y);
-  month = static_cast<uint16_t>(m);
-  day = static_cast<uint16_t>(d);
+  const win::CivilDate date = win::CivilFromDays(days - kUnixEpochSerial);
+  year = static_cast<uint16_t>(date.year);
+  month = static_cast<uint16_t>(date.month);
+  day = static_cast<uint16_t>(date.day);
 }
 
 void DecodeTime(TDateTime dt, uint16_t& hour, uint16_t& minute, uint16_t& second, uint16_t& msec)

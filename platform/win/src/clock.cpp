@@ -7,12 +7,10 @@
 #include <thread>
 
 #include "time_offset.h"
+#include "win/filetime.h"
 
 namespace win {
 namespace {
-
-// 100-ns intervals between 1601-01-01 and 1970-01-01.
-constexpr uint64_t kUnixEpochAsFileTime = 116444736000000000ull;
 
 timespec Now(clockid_t id)
 {

@@ -14,6 +14,7 @@
 #include "win/device.h"
 #include "win/error.h"
 #include "win/fileapi.h"
+#include "win/filetime.h"
 #include "win/handle.h"
 #include "win/text.h"
 
@@ -54,8 +55,7 @@ constexpr ErrnoRow kErrnoTable[] = {
     {EIO, ERROR_GEN_FAILURE},
 };
 
-// 100-ns intervals between 1601-01-01 and 1970-01-01.
-constexpr int64_t kEpochDifference = 116444736000000000LL;
+constexpr int64_t kEpochDifference = static_cast<int64_t>(win::kUnixEpochAsFileTime);
 
 const char kAttributeName[] = "user.win.attributes";
 // Attributes that live in the extended attribute (READONLY only for folders).

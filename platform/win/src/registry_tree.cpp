@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "win/codepage.h"
+#include "win/filetime.h"
 
 namespace win::registry {
 
@@ -62,11 +63,9 @@ bool SortSubkeys(Key& key)
 
 uint64_t FileTimeNow()
 {
-  // 100 ns ticks between 1601-01-01 and 1970-01-01.
-  constexpr uint64_t kEpochDelta = 116444736000000000ull;
   auto since1970 = std::chrono::duration_cast<std::chrono::nanoseconds>(
       std::chrono::system_clock::now().time_since_epoch());
-  return kEpochDelta + static_cast<uint64_t>(since1970.count() / 100);
+  return win::kUnixEpochAsFileTime + static_cast<uint64_t>(since1970.count() / 100);
 }
 
 Tree::Tree()

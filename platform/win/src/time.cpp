@@ -8,16 +8,15 @@
 #include "time_offset.h"
 #include "win/clock.h"
 #include "win/error.h"
+#include "win/filetime.h"
 #include "win/text.h"
 
 namespace {
 
-constexpr int64_t kTicksPerSecond = 10000000;  // FILETIME units: 100 ns
-constexpr int64_t kTicksPerDay = kTicksPerSecond * 86400;
-// Seconds between 1601-01-01 and 1970-01-01.
-constexpr int64_t kUnixEpochSeconds = 11644473600;
-// Days from 1601-01-01 to 1970-01-01.
-constexpr int64_t kUnixEpochDays = 134774;
+constexpr int64_t kTicksPerSecond = win::kFileTimeTicksPerSecond;
+constexpr int64_t kTicksPerDay = win::kFileTimeTicksPerDay;
+using win::kUnixEpochDays;
+using win::kUnixEpochSeconds;
 
 bool IsLeap(int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 
@@ -25,30 +24,6 @@ int DaysInMonth(int64_t year, int month)
 {
   static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   return month == 2 && IsLeap(year) ? 29 : kDays[month - 1];
-}
-
-// Days since 1970-01-01 of a proleptic Gregorian date (H. Hinnant's method).
-int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d)
-{
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const unsigned yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<int64_t>(doe) - 719468;
-}
-
-void CivilFromDays(int64_t z, int64_t& y, unsigned& m, unsigned& d)
-{
-  z += 719468;
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const unsigned doe = static_cast<unsigned>(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  d = doy - (153 * mp + 2) / 5 + 1;
-  m = mp < 10 ? mp + 3 : mp - 9;
-  y = static_cast<int64_t>(yoe) + era * 400 + (m <= 2);
 }
 
 bool Valid(const SYSTEMTIME& st)
@@ -60,7 +35,7 @@ bool Valid(const SYSTEMTIME& st)
 
 uint64_t ToTicks(const SYSTEMTIME& st)
 {
-  int64_t days = DaysFromCivil(st.wYear, st.wMonth, st.wDay) + kUnixEpochDays;
+  int64_t days = win::DaysFromCivil(st.wYear, st.wMonth, st.wDay) + kUnixEpochDays;
   int64_t seconds = st.wHour * 3600 + st.wMinute * 60 + st.wSecond;
   return static_cast<uint64_t>(days * kTicksPerDay + seconds * kTicksPerSecond +
                                st.wMilliseconds * 10000);
@@ -72,13 +47,11 @@ SYSTEMTIME FromTicks(uint64_t ticks)
   int64_t t = static_cast<int64_t>(ticks);
   int64_t days = t / kTicksPerDay;
   int64_t rest = t % kTicksPerDay;
-  int64_t y;
-  unsigned m, d;
-  CivilFromDays(days - kUnixEpochDays, y, m, d);
+  const win::CivilDate date = win::CivilFromDays(days - kUnixEpochDays);
   SYSTEMTIME st{};
-  st.wYear = static_cast<WORD>(y);
-  st.wMonth = static_cast<WORD>(m);
-  st.wDay = static_cast<WORD>(d);
+  st.wYear = static_cast<WORD>(date.year);
+  st.wMonth = static_cast<WORD>(date.month);
+  st.wDay = static_cast<WORD>(date.day);
   st.wDayOfWeek = static_cast<WORD>((days + 1) % 7);  // 1601-01-01 was a Monday
   st.wHour = static_cast<WORD>(rest / (3600 * kTicksPerSecond));
   st.wMinute = static_cast<WORD>(rest / (60 * kTicksPerSecond) % 60);
@@ -87,15 +60,9 @@ SYSTEMTIME FromTicks(uint64_t ticks)
   return st;
 }
 
-uint64_t Join(const FILETIME& ft)
-{
-  return (static_cast<uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
-}
+uint64_t Join(const FILETIME& ft) { return win::JoinFileTime(ft.dwLowDateTime, ft.dwHighDateTime); }
 
-FILETIME Split(uint64_t v)
-{
-  return {static_cast<DWORD>(v & 0xFFFFFFFFu), static_cast<DWORD>(v >> 32)};
-}
+FILETIME Split(uint64_t v) { return {win::FileTimeLow(v), win::FileTimeHigh(v)}; }
 
 // The process's UTC time: the clock plus what SetSystemTime moved it by.
 uint64_t UtcNow()
@@ -111,7 +78,7 @@ void SetUtc(uint64_t utc)
 
 time_t UnixSeconds(uint64_t ticks)
 {
-  return static_cast<time_t>(static_cast<int64_t>(ticks / kTicksPerSecond) - kUnixEpochSeconds);
+  return static_cast<time_t>(win::FileTimeToUnixSeconds(ticks));
 }
 
 // Seconds that local time is ahead of UTC at a UTC instant (TZ of the process).

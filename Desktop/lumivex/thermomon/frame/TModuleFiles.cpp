@@ -10,11 +10,7 @@ namespace {
 // The trace files are named by Windows paths of the machine (ANSI).
 std::u16string WidePath(const std::string& path)
 {
-  const int n = MultiByteToWideChar(1251, 0, path.c_str(), -1, nullptr, 0);
-  std::u16string w(n > 0 ? static_cast<size_t>(n) : 1, u'\0');
-  if (n > 0)
-    MultiByteToWideChar(1251, 0, path.c_str(), -1, w.data(), n);
-  return w.c_str();
+  return win::MultiByteToWide(1251, path.c_str());
 }
 
 std::vector<std::string>& Lines()

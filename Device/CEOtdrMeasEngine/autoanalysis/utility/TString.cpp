@@ -219,29 +219,9 @@ void TString::Split(TStringArray* list, const char* delimiter) const {
 }
 
 TwString ToWideString(const TString& text) {
-  const int sourceLength = text.Length() + 1;
-  for (const UINT codePage : {1251u, static_cast<UINT>(CP_ACP)}) {
-    const int n = MultiByteToWideChar(codePage, 0, text.c_str(), sourceLength, nullptr, 0);
-    if (n <= 0) continue;
-    std::u16string wide(static_cast<size_t>(n), u'\0');
-    if (MultiByteToWideChar(codePage, 0, text.c_str(), sourceLength, wide.data(), n) > 0) {
-      return TwString(wide.c_str());
-    }
-  }
-  return TwString();
+  return TwString(win::MultiByteToWide(1251, {text.c_str(), static_cast<size_t>(text.Length())}).c_str());
 }
 
 TString ToNarrowString(const TwString& text) {
-  const int sourceLength = text.Length() + 1;
-  for (const UINT codePage : {1251u, static_cast<UINT>(CP_ACP)}) {
-    const int n = WideCharToMultiByte(codePage, 0, text.c_str(),
-                                      sourceLength, nullptr, 0, nullptr, nullptr);
-    if (n <= 0) continue;
-    std::string narrow(static_cast<size_t>(n), '\0');
-    if (WideCharToMultiByte(codePage, 0, text.c_str(), sourceLength,
-                            narrow.data(), n, nullptr, nullptr) > 0) {
-      return TString(narrow.c_str());
-    }
-  }
-  return TString();
+  return TString(win::WideToMultiByte(1251, {text.c_str(), static_cast<size_t>(text.Length())}).c_str());
 }

@@ -3,20 +3,22 @@
 #include <cmath>
 #include <limits>
 
+#include "sor/SorDistance.h"
+
 namespace Quendor::Sor {
 
 double timeToDistance(double t, double n)
 {
   if (n == 0)
     return std::numeric_limits<double>::quiet_NaN();
-  return 299792.5 / n * t * 1e-10;
+  return SorDistance::KmOfTime(t, n);
 }
 
 double distanceToTime(double d, double n)
 {
   if (n == 0)
     return std::numeric_limits<double>::quiet_NaN();
-  return d / (299792.5 / n * 1e-10);
+  return SorDistance::TimeOfKmLightFirst(d, n);
 }
 
 SorData::SorData()
@@ -64,14 +66,14 @@ double SorData::timeToDistance(double t) const
   if (FxdParams.GI == 0)
     return std::numeric_limits<double>::quiet_NaN();
   // km per 100 ps at the refractive index GI / 100000
-  return 299792.5 / (FxdParams.GI * 0.00001) * t * 1e-10;
+  return SorDistance::KmOfTime(t, SorDistance::GroupIndex(FxdParams.GI));
 }
 
 double SorData::distanceToTime(double d) const
 {
   if (FxdParams.GI == 0)
     return std::numeric_limits<double>::quiet_NaN();
-  return d / (299792.5 / (FxdParams.GI * 0.00001) * 1e-10);
+  return SorDistance::TimeOfKmLightFirst(d, SorDistance::GroupIndex(FxdParams.GI));
 }
 
 double SorData::timeToPoint(double t) const

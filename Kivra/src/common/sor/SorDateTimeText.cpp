@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include "win/filetime.h"
+
 namespace Quendor::Sor {
 
 std::string formatDateTime(int32_t seconds)
@@ -25,9 +27,7 @@ int32_t currentTimeStamp()
 {
   FILETIME now{};
   GetSystemTimeAsFileTime(&now);
-  const uint64_t ticks = (static_cast<uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
-  // 100 ns ticks since 1601 to seconds since 1970.
-  const int64_t seconds = static_cast<int64_t>(ticks / 10000000ULL) - 11644473600LL;
+  const int64_t seconds = win::FileTimeToUnixSeconds(win::JoinFileTime(now.dwLowDateTime, now.dwHighDateTime));
   return static_cast<int32_t>(static_cast<uint32_t>(seconds));
 }
 

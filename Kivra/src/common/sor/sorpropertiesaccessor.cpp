@@ -10,6 +10,7 @@
 #include "common/sor/sorproperties.h"
 #include "common/util/KivraAssert.h"
 #include "common/util/StringConversion.h"
+#include "sor/SorDistance.h"
 
 namespace Quendor::Sor {
 namespace {
@@ -35,7 +36,7 @@ std::optional<double> getPointSpacing(const SorBlockFixedParameters& fixed)
 {
   if (fixed.groupCount() == 0 || fixed.DS.empty() || fixed.GI == 0)
     return std::nullopt;
-  return 299792.5 / (fixed.GI / 100000.0) * (fixed.DS[0] / 10000.0) * 1e-10;
+  return SorDistance::KmOfTime(fixed.DS[0] / 10000.0, fixed.GI / 100000.0);
 }
 
 NumericValue make(double value, int places, bool clamped = false)

@@ -58,7 +58,7 @@ void OtdrDevice::LoadRom()
   for (size_t k = 0; 3 * k < t.size(); ++k) {
     auto at = [&](size_t i) -> uint32_t { return i < t.size() ? static_cast<uint8_t>(t[i]) : 0u; };
     uint32_t a = at(3 * k), b = at(3 * k + 1), c = at(3 * k + 2);
-    uint32_t word = level_ == 0 ? (a << 16) | (b << 8) | c : (c << 16) | (b << 8) | a;
+    uint32_t word = Features().textLoads ? (a << 16) | (b << 8) | c : (c << 16) | (b << 8) | a;
     pm_[(personality_.fourthWord + k) & 0xFFFF] = word;
   }
   // The identity byte the program check compares with 0xB0's last byte.
@@ -216,34 +216,75 @@ bool OtdrDevice::CorruptCheck()
 
 // -------------------------------------------------------------- the parser
 
+namespace {
+
+// The fixed lengths of the commands, plain and in the checked forms, one row
+// a command. 0x20 and 0x76 carry their length inside and are measured as
+// they come.
+struct CommandSize {
+  uint8_t op;
+  uint8_t plain;
+  uint8_t checked;
+};
+
+constexpr CommandSize kCommandSizes[] = {
+    {0x00, 1, 1},
+    {0x01, 1, 1},
+    {0x04, 3, 3},
+    {0x05, 3, 3},
+    {0x07, 1, 1},
+    {0x08, 1, 1},
+    {0x09, 3, 3},
+    {0x0C, 2, 2},
+    {0x10, 3, 3},
+    {0x11, 3, 3},
+    {0x12, 3, 3},
+    {0x13, 2, 2},
+    {0x21, 3, 3},
+    {0x22, 1, 1},
+    {0x23, 1, 7},
+    {0x28, 3, 3},
+    {0x32, 3, 3},
+    {0x33, 4, 4},
+    {0x38, 1, 1},
+    {0x50, 1, 1},
+    {0x53, 1, 1},
+    {0x78, 10, 10},
+    {0x79, 10, 10},
+    {0x7A, 12, 12},
+    {0x7B, 1, 1},
+    {0x7C, 3, 3},
+    {0x80, 1, 1},
+    {0x81, 5, 5},
+    {0x82, 11, 11},
+    {0x84, 3, 3},
+    {0x85, 3, 5},
+    {0x86, 3, 3},
+    {0x88, 3, 3},
+    {0x89, 3, 3},
+    {0x8A, 3, 3},
+    {0x8E, 7, 7},
+    {0x8F, 5, 5},
+    {0x90, 7, 7},
+    {0x91, 1, 1},
+    {0x92, 1, 1},
+    {0xA3, 4, 4},
+    {0xA5, 2, 2},
+    {0xA6, 2, 2},
+    {0xB0, 1, 1},
+    {0xB3, 1, 1},
+};
+
+}  // namespace
+
 long OtdrDevice::CommandLength() const
 {
   const size_t have = in_.size();
-  switch (in_[0]) {
-  case 0x00: case 0x01: case 0x07: case 0x08: case 0x22: case 0x38: case 0x50: case 0x53:
-  case 0x7B: case 0x80: case 0x91: case 0x92: case 0xB0: case 0xB3:
-    return 1;
-  case 0x0C: case 0x13: case 0xA5: case 0xA6:
-    return 2;
-  case 0x04: case 0x05: case 0x09: case 0x10: case 0x11: case 0x12: case 0x21: case 0x28:
-  case 0x32: case 0x7C: case 0x84: case 0x86: case 0x88: case 0x89: case 0x8A:
-    return 3;
-  case 0x33: case 0xA3:
-    return 4;
-  case 0x81: case 0x8F:
-    return 5;
-  case 0x85:
-    return level_ == 3 ? 5 : 3;
-  case 0x23:
-    return level_ == 3 ? 7 : 1;
-  case 0x8E: case 0x90:
-    return 7;
-  case 0x78: case 0x79:
-    return 10;
-  case 0x82:
-    return 11;
-  case 0x7A:
-    return 12;
+  const uint8_t op = in_[0];
+  for (const CommandSize& c : kCommandSizes)
+    if (c.op == op)
+      return Features().checkedForms ? c.checked : c.plain;
+  switch (op) {
   case 0x20: {
     if (have < 6)
       return 0;
@@ -359,7 +400,7 @@ void OtdrDevice::Execute(const uint8_t* c, size_t n)
     break;
   }
   case 0x23:
-    if (level_ == 3) {
+    if (Features().checkedForms) {
       CheckedHeader(c);
     } else {
       uint32_t v = pm_[address_++];
@@ -389,7 +430,7 @@ void OtdrDevice::Execute(const uint8_t* c, size_t n)
     IdentificationLong();
     break;
   case 0x28:
-    MemoryText(Word(c + 1), level_ == 2 ? 256 : 64, 0);
+    MemoryText(Word(c + 1), Features().memoryTextWords, 0);
     break;
   case 0x21:
     MemoryText(Word(c + 1), 65, 1);
@@ -397,7 +438,7 @@ void OtdrDevice::Execute(const uint8_t* c, size_t n)
   case 0x78:
   case 0x79:
     Accumulator(c, false, 0, false);
-    if (op == 0x79 && level_ == 3)
+    if (op == 0x79 && Features().checkedForms)
       meanExpected_ = true;
     break;
   case 0x7A:
@@ -437,7 +478,7 @@ void OtdrDevice::Execute(const uint8_t* c, size_t n)
     break;
   }
   case 0x85:
-    if (level_ == 3) {
+    if (Features().checkedForms) {
       uint16_t word = Word(c + 3);
       bool accepted = Word(c + 1) == static_cast<uint16_t>(-word) && !CorruptCheck();
       Queue({static_cast<uint8_t>(accepted ? kAck : 0x00)});

@@ -21,6 +21,7 @@
 #include "otdr/device/OtdrFaults.h"
 #include "otdr/device/OtdrPersonality.h"
 #include "otdr/device/OtdrPlan.h"
+#include "otdr/device/OtdrProtocolFeatures.h"
 
 class OtdrDevice {
 public:
@@ -30,6 +31,7 @@ public:
 
   const OtdrPersonality& Personality() const { return personality_; }
   int ProtocolLevel() const { return level_; }
+  const OtdrProtocolFeatures& Features() const { return OtdrFeaturesOfLevel(level_); }
 
   // The bytes of one WriteFile call.
   void Receive(const uint8_t* data, size_t size, uint64_t nowMs);

@@ -31,7 +31,7 @@ void OtdrDevice::StartPlanned()
 double OtdrDevice::DarkZero() const
 {
   double z = personality_.darkZeroRatio;
-  if (level_ == 0)
+  if (Features().hostOffsetDac)
     z = 0.13 + (static_cast<double>(offsetDac_) - 22528.0) * 2e-6;  // the offset converter
   if (personality_.apd) {
     double k = (regs_[0x08] & 0xFE) / 128.0;
@@ -152,7 +152,7 @@ void OtdrDevice::RunCycles(uint16_t cycles)
   shots_ += shots;
   cycleReadyMs_ = start + static_cast<uint64_t>(std::ceil(CycleMs(shots)));
   cycleRunning_ = true;
-  if (level_ == 0) {
+  if (!Features().ringWordPoll) {
     Queue({kAck}, cycleReadyMs_);
     ringArmed_ = true;
   } else {
@@ -229,7 +229,7 @@ void OtdrDevice::Accumulator(const uint8_t* c, bool second, uint16_t meanWord, b
     lastX_ = window;
   }
   std::vector<uint8_t> out = Counter40(reply);
-  if (level_ == 3) {
+  if (Features().checkedForms) {
     uint16_t k = Sum16({out[4], out[0] + 256u * out[1], out[2] + 256u * out[3], check});
     PutLow16(out, CorruptCheck() ? k ^ 0x5A5A : k);
   }
@@ -298,7 +298,7 @@ void OtdrDevice::BlockLoad(const uint8_t* c, size_t n)
       words = {static_cast<uint16_t>(e1), static_cast<uint16_t>(b1), static_cast<uint16_t>(e2), 0};
       for (uint16_t w : words)
         PutLow16(out, w);
-      if (level_ == 3) {
+      if (Features().checkedForms) {
         uint16_t k = Sum16({commandSum, words[0], words[1], words[2], words[3]});
         PutLow16(out, CorruptCheck() ? k ^ 0x5A5A : k);
       }
@@ -353,10 +353,10 @@ void OtdrDevice::BlockLoad(const uint8_t* c, size_t n)
       }
     }
   }
-  if (level_ != 0) {
+  if (Features().blockSums) {
     // The overload-coded form's check word is the sum of its words alone:
     // the host compares it with that sum at every level.
-    uint32_t trailer = sum + (level_ == 3 && form != 1 ? commandSum : 0);
+    uint32_t trailer = sum + (Features().checkedForms && form != 1 ? commandSum : 0);
     if (CorruptCheck())
       trailer ^= 0x5A5A;
     PutLow16(out, trailer & 0xFFFF);

@@ -243,7 +243,7 @@ void OtdrDevice::ReadAdc(uint8_t channel)
   }
   std::vector<uint8_t> out;
   PutLow16(out, value);
-  if (level_ == 3) {
+  if (Features().checkedForms) {
     uint16_t check = Sum16({value, channel});
     PutLow16(out, CorruptCheck() ? check ^ 0x5A5A : check);
   }

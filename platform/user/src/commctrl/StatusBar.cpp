@@ -240,15 +240,8 @@ LRESULT CALLBACK StatusBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
     return SetText(hwnd, s, wParam, ToString(reinterpret_cast<LPCWSTR>(lParam)), lParam);
   case SB_SETTEXTA: {
     std::u16string text;
-    if (lParam && !(wParam & SBT_OWNERDRAW)) {
-      const char* narrow = reinterpret_cast<const char*>(lParam);
-      int n = MultiByteToWideChar(CP_ACP, 0, narrow, -1, nullptr, 0);
-      if (n > 0) {
-        text.resize(static_cast<size_t>(n));
-        MultiByteToWideChar(CP_ACP, 0, narrow, -1, text.data(), n);
-        text.resize(static_cast<size_t>(n - 1));
-      }
-    }
+    if (lParam && !(wParam & SBT_OWNERDRAW))
+      text = win::MultiByteToWide(CP_ACP, reinterpret_cast<const char*>(lParam));
     return SetText(hwnd, s, wParam, std::move(text), lParam);
   }
   case SB_GETTEXTW:

@@ -50,12 +50,7 @@ void DestroyTree(HMENU handle)
 std::u16string Widen(LPCSTR text)
 {
   if (!text) return {};
-  int n = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
-  if (n <= 0) return {};
-  std::u16string out(static_cast<size_t>(n), u'\0');
-  MultiByteToWideChar(CP_ACP, 0, text, -1, out.data(), n);
-  out.resize(static_cast<size_t>(n - 1));
-  return out;
+  return win::MultiByteToWide(CP_ACP, text);
 }
 
 // The item described by MF_* flags (AppendMenu, InsertMenu, ModifyMenu).
@@ -432,10 +427,7 @@ int WINAPI GetMenuStringA(HMENU hMenu, UINT uIDItem, LPSTR lpString, int cchMax,
     if (!it) return 0;
     text = it->text;
   }
-  std::string narrow;
-  int n = WideCharToMultiByte(CP_ACP, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-  narrow.resize(static_cast<size_t>(std::max(n, 0)));
-  if (n > 0) WideCharToMultiByte(CP_ACP, 0, text.c_str(), static_cast<int>(text.size()), narrow.data(), n, nullptr, nullptr);
+  const std::string narrow = win::WideToMultiByte(CP_ACP, text);
   if (!lpString) return static_cast<int>(narrow.size());
   if (cchMax <= 0) return 0;
   size_t count = std::min<size_t>(narrow.size(), static_cast<size_t>(cchMax - 1));

@@ -177,12 +177,8 @@ HMENU WINAPI LoadMenuW(HINSTANCE hInstance, LPCWSTR lpMenuName)
 HMENU WINAPI LoadMenuA(HINSTANCE hInstance, LPCSTR lpMenuName)
 {
   if (IS_INTRESOURCE(lpMenuName)) return LoadMenuW(hInstance, reinterpret_cast<LPCWSTR>(lpMenuName));
-  std::u16string name;
-  int n = MultiByteToWideChar(CP_ACP, 0, lpMenuName, -1, nullptr, 0);
-  if (n <= 0) return nullptr;
-  name.resize(static_cast<size_t>(n));
-  MultiByteToWideChar(CP_ACP, 0, lpMenuName, -1, name.data(), n);
-  return LoadMenuW(hInstance, name.c_str());
+  if (!lpMenuName) return nullptr;
+  return LoadMenuW(hInstance, win::MultiByteToWide(CP_ACP, lpMenuName).c_str());
 }
 
 }  // extern "C"

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "tracereport/RenderedTrace.h"
+#include "tracerender/RenderedTrace.h"
 
 class TSorData;
 class TLenUnit;

@@ -1,4 +1,4 @@
-#include "tracereport/NullTraceRenderer.h"
+#include "tracerender/NullTraceRenderer.h"
 
 namespace treport {
 

@@ -2,7 +2,7 @@
 // bidirectional or several-traces rendering.
 #pragma once
 
-#include "tracereport/TraceRenderer.h"
+#include "tracerender/TraceRenderer.h"
 
 namespace treport {
 

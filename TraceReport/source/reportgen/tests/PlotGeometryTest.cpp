@@ -9,7 +9,7 @@
 #include "MfcTraceRenderer/CSorDataPlot.h"
 #include "MfcTraceRenderer/CTraceCurve.h"
 #include "MfcTraceRenderer/ComputeTicks.h"
-#include "MfcTraceRenderer/EventGroups.h"
+#include "tracereport/EventGroups.h"
 #include "MfcTraceRenderer/EventIcon.h"
 #include "MfcTraceRenderer/MfcTraceRenderer.h"
 #include "MfcTraceRenderer/TraceSpan.h"

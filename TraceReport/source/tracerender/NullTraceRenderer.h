@@ -1,7 +1,7 @@
 // Draws nothing: a 1 x 1 black image without metrics.
 #pragma once
 
-#include "tracereport/TraceRenderer.h"
+#include "tracerender/TraceRenderer.h"
 
 namespace treport {
 

@@ -5,6 +5,7 @@
 #include "TArrayParameters.h"
 #include "TruncToInt.h"
 #include "TUnitOTDR.h"
+#include "sor/SorDistance.h"
 
 TParametersMF::TParametersMF(const TParametersMF& other) { *this = other; }
 
@@ -55,7 +56,7 @@ void TParametersMF::Assign(const TArrayParameters& t, const TUnitOTDR& unit) {
   BC = t.BackscatterCoef * -0.001;
   Lmax = range.Label;
   // km into tenths of ns of one-way travel; x 0.2 gives two-way ns.
-  const double k = GI != 0.0 ? 1.0 / ((1e-10 / GI) * 299792.5) : 0.0;
+  const double k = GI != 0.0 ? SorDistance::TimeOfKm(1.0, GI) : 0.0;
   LmaxNs = range.Value * 0.0001 * k * 0.2;
   L1 = k * t.L1 * 0.2;
   L2 = k * t.L2 * 0.2;

@@ -2,13 +2,13 @@
 // and the footer, on a back-end that records what it draws.
 #include <gtest/gtest.h>
 
-#include "../tests/RecordingBackend.h"
+#include "../../reportengine/tests/RecordingBackend.h"
 #include "ReportTestTraces.h"
 #include "rengine/BackendProxy.h"
 #include "sor/TLenUnit.h"
-#include "tracereport/ExternalDataTraceRenderer.h"
+#include "tracerender/ExternalDataTraceRenderer.h"
+#include "tracerender/NullTraceRenderer.h"
 #include "tracereport/Header.h"
-#include "tracereport/NullTraceRenderer.h"
 #include "tracereport/TracePlot.h"
 
 using namespace treport;

@@ -1,4 +1,4 @@
-#include "tracereport/ExternalDataTraceRenderer.h"
+#include "tracerender/ExternalDataTraceRenderer.h"
 
 #include <stdexcept>
 

@@ -1,4 +1,4 @@
-#include "EventGroups.h"
+#include "tracereport/EventGroups.h"
 
 #include "sor/TSorData.h"
 

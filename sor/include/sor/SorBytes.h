@@ -1,0 +1,16 @@
+// A trace read from bytes in memory and written into them, as the trace
+// file reader and writer do with a file.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class TSorData;
+
+// The trace in the bytes, or null when they do not read cleanly (no bytes,
+// more than 2 GiB, a non-zero stream status or an exception of the reader).
+std::unique_ptr<TSorData> ReadSorBytes(const uint8_t* bytes, size_t length);
+// The bytes of the trace file; empty when the stream fails.
+std::vector<uint8_t> WriteSorBytes(TSorData& trace);
