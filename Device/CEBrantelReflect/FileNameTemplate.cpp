@@ -6,6 +6,7 @@
 
 #include "CEMorvikReflectConfig.h"
 #include "FatalAssertion.h"
+#include "WindowsPathUtils.h"
 
 namespace {
 
@@ -70,10 +71,7 @@ std::vector<CString> SplitSkippingEmpty(const CString& name, char16_t delimiter)
 
 CString FileNameWithoutExtensions(const CString& path)
 {
-  const int slash = std::max(path.ReverseFind(u'\\'), path.ReverseFind(u'/'));
-  CString name = path.Mid(slash + 1);
-  const int dot = name.Find(u'.');
-  return dot < 0 ? name : name.Left(dot);
+  return path.IsEmpty() ? CString() : CWindowsPathUtils::GetFileNameWithoutExtensions(path);
 }
 
 CString LastExtension(const CString& name)
@@ -170,12 +168,9 @@ std::optional<FileNameFields> FileNameTemplate::ParsePath(const CString& path)
 
 std::vector<FileNameFields> FileNameTemplate::NumberedEntries(const CString& folder, const CString& extension)
 {
-  const DWORD attributes = GetFileAttributesW(folder);
-  FATAL_ASSERT_TEXT(attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
+  FATAL_ASSERT_TEXT(!folder.IsEmpty() && CWindowsPathUtils::IsExistentDirectory(folder),
                     "CWindowsPathUtils::IsExistentDirectory( dir )");
-  CString pattern = folder;
-  if (!pattern.IsEmpty() && pattern[pattern.GetLength() - 1] != u'\\') pattern += u'\\';
-  pattern += u"*";
+  const CString pattern = CWindowsPathUtils::AppendFileName(folder, CString(u"*"));
   std::vector<FileNameFields> entries;
   WIN32_FIND_DATAW data{};
   HANDLE search = FindFirstFileW(pattern, &data);

@@ -9,6 +9,7 @@
 #include "AppConfig.h"
 #include "CEMorvikReflectConfig.h"
 #include "CoreTestSupport.h"
+#include "FileFolderNameDialog.h"
 #include "FileNameTemplate.h"
 #include "ToolkitTestSupport.h"
 
@@ -114,6 +115,59 @@ TEST_F(Templates, NextFileNameOverFolders)
   ASSERT_EQ(existing.size(), 2u);
   const auto failure = ExpectFatal([&] { names_->HighestNumber(u"Изм", u"\\Hard Disk\\Missing", u".sor"); });
   EXPECT_EQ(failure.expression, "CWindowsPathUtils::IsExistentDirectory( dir )");
+}
+
+}  // namespace
+
+namespace {
+
+// The template of the golden names: job in row 0 as a folder part, cable and
+// fibre in rows 1 and 2 as file parts, the rest not used, fibre number 7.
+void StoreJobCableFibre(CCEMorvikReflectConfig& config, const CString& job)
+{
+  for (int part = 0; part < tpPartsNum; ++part) config.SetTemplatePartProperties(part, {part, 0});
+  config.SetTemplatePartText(tpJobID, job);
+  config.SetTemplatePartProperties(tpJobID, {0, 2});
+  config.SetTemplatePartText(tpCableID, u"c01");
+  config.SetTemplatePartProperties(tpCableID, {1, 1});
+  config.SetTemplatePartProperties(tpFiberID, {2, 1});
+  config.SetFiberCounter(7);
+}
+
+TEST_F(Templates, BothBuildersGiveTheGoldenNames)
+{
+  config_->SetTemplateDelimeterNum(0);
+  ASSERT_EQ(config_->GetTemplateDelimeter(), CString(u"_"));
+  StoreJobCableFibre(*config_, u"j01");
+  EXPECT_EQ(BuildTemplateFileName(*config_, 1550), CString(u"c01_007_1550"));
+  EXPECT_EQ(config_->GetFiberCounter(), 7);
+  CString folder, file;
+  BuildFileNameFromTemplate(*config_, folder, file);
+  EXPECT_EQ(folder, CString(u"j01"));
+  EXPECT_EQ(file, CString(u"c01_007"));
+  EXPECT_EQ(config_->GetFiberCounter(), 8);
+}
+
+TEST_F(Templates, FolderPartsThatLeaveTheDataFolderAreLeftOut)
+{
+  config_->SetTemplateDelimeterNum(0);
+  for (const char16_t* job : {u".", u"..", u""}) {
+    StoreJobCableFibre(*config_, job);
+    CString folder, file;
+    BuildFileNameFromTemplate(*config_, folder, file);
+    EXPECT_EQ(folder, CString()) << CString(job).GetLength();
+    EXPECT_EQ(file, CString(u"c01_007"));
+  }
+}
+
+TEST_F(Templates, ANeverStoredTemplateStartsAsTheInitialOne)
+{
+  config_->SetTemplateDelimeterNum(0);
+  EXPECT_EQ(BuildTemplateFileName(*config_, 1310), CString(u"000_1310"));
+  ASSERT_TRUE(config_->GetTemplatePart(tpJobID).properties.has_value());
+  EXPECT_EQ(config_->GetTemplatePart(tpJobID).text, CString(u"j01"));
+  EXPECT_EQ(config_->GetTemplatePart(tpJobID).properties->state, 0);
+  EXPECT_EQ(config_->GetTemplatePart(tpFiberID).properties->state, 1);
 }
 
 }  // namespace

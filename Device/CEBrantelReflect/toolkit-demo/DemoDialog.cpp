@@ -1,9 +1,16 @@
 #include "DemoDialog.h"
 
+#include "MenuKeyFactory.h"
+#include "Message.h"
+#include "QuestionDialog.h"
+#include "SubmenuDialog.h"
 #include "ValueDialog.h"
 #include "resource.h"
 
 namespace {
+
+// The demo's long job: the waiting box stays while it runs.
+constexpr UINT_PTR kWorkTimer = 31;
 
 int ParseInt(const CString& text)
 {
@@ -44,6 +51,7 @@ BEGIN_MESSAGE_MAP(CDemoDialog, CBaseDialog)
   ON_NOTIFY_REFLECT(ID_KEY_PLUS, &CDemoDialog::OnKeyPlus)
   ON_NOTIFY_REFLECT(ID_KEY_LOCK, &CDemoDialog::OnKeyLock)
   ON_NOTIFY_REFLECT(ID_KEY_EXIT, &CDemoDialog::OnKeyExit)
+  ON_WM_TIMER()
 END_MESSAGE_MAP()
 
 CDemoDialog::CDemoDialog() : CBaseDialog(IDD_TOOLKIT_DEMO, nullptr)
@@ -151,4 +159,51 @@ BOOL CDemoDialog::OnEscapeKey()
 {
   EndDialog(IDCANCEL);
   return TRUE;
+}
+
+BOOL CDemoDialog::OnTabKey()
+{
+  CSubmenuDialog column(GetMenuCtrl().GetCurrentKey(3), VK_TAB);
+  column.AddMenuKey(CreateTextMenuKey(ID_BOX_WAITING, ProgramString(IDS_BOX_WAITING)), true);
+  column.AddMenuKey(CreateTextMenuKey(ID_BOX_QUESTION, ProgramString(IDS_BOX_QUESTION)), true);
+  column.AddMenuKey(CreateTextMenuKey(ID_BOX_COUNTDOWN, ProgramString(IDS_BOX_COUNTDOWN)), true);
+  column.AddMenuKey(CreateTextMenuKey(ID_BOX_MESSAGE, ProgramString(IDS_BOX_MESSAGE)), true);
+  if (column.DoModal() == IDOK) OpenBox(column.GetChosenCommandId());
+  // Boxes without this dialog as parent leave the focus where they found it.
+  SetActiveWindow();
+  valueEdit_.SetFocus();
+  return TRUE;
+}
+
+void CDemoDialog::OpenBox(UINT commandId)
+{
+  switch (commandId) {
+    case ID_BOX_MESSAGE:
+      ShowMessageText(ProgramString(IDS_TEXT_SAVED), this);
+      break;
+    case ID_BOX_COUNTDOWN:
+      ShowMessageBoxEx(ProgramString(IDS_TEXT_TEMPLATE), CString(u"!"), 3, nullptr, true);
+      break;
+    case ID_BOX_QUESTION: {
+      const bool yes = AskQuestion(ProgramString(IDS_TEXT_OVERWRITE), CString(), CString(), CString());
+      GetBatteryBar().SetHint(0, ProgramString(yes ? IDS_HINT_YES : IDS_HINT_NO));
+      break;
+    }
+    case ID_BOX_WAITING:
+      CreateProcessingDialog(waiting_, ProgramString(IDS_TEXT_WORKING), true, this);
+      SetTimer(kWorkTimer, 2000, nullptr);
+      break;
+    default:
+      break;
+  }
+}
+
+void CDemoDialog::OnTimer(UINT_PTR timerId)
+{
+  if (timerId != kWorkTimer) {
+    CBaseDialog::OnTimer(timerId);
+    return;
+  }
+  KillTimer(kWorkTimer);
+  if (waiting_) CloseProcessingDialog(std::move(waiting_));
 }

@@ -5,6 +5,7 @@
 #include "AutoButton.h"
 #include "BaseDialog.h"
 #include "IndirectInputEdit.h"
+#include "ProcessingDialog.h"
 
 // Opens the value dialog on Space or a tap.
 class CDemoValueEdit : public CIndirectInputEdit {
@@ -21,6 +22,8 @@ class CDemoDialog : public CBaseDialog {
   BOOL OnArrowKey(ArrowDirection direction) override;
   BOOL OnEscapeKey() override;
   BOOL OnEnterKey() override { return TRUE; }
+  // Tab opens the column of boxes above the fourth soft key.
+  BOOL OnTabKey() override;
 
  protected:
   void DoDataExchange(CDataExchange* pDX) override;
@@ -31,11 +34,15 @@ class CDemoDialog : public CBaseDialog {
   void OnKeyPlus(NMHDR*, LRESULT* result);
   void OnKeyLock(NMHDR*, LRESULT* result);
   void OnKeyExit(NMHDR*, LRESULT* result);
+  void OnTimer(UINT_PTR timerId);
   DECLARE_MESSAGE_MAP()
 
  private:
   void ChangeCount(int delta);
   void SetLocked(bool locked);
+  void OpenBox(UINT commandId);
+
+  ProcessingDialogHolder waiting_;
 
   CDemoValueEdit valueEdit_;
   CAutoButton minus_;

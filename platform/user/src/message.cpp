@@ -115,9 +115,10 @@ bool FetchOnce(ThreadQueue& q, MSG* out, HWND filter, UINT min, UINT max, bool r
   }
   // Input: the receiving window is chosen now, so that keys typed after a
   // focus change reach the new focus.
+  size_t start = 0;
   while (true) {
     RawInput raw;
-    size_t index = 0;
+    size_t index = start;
     bool have = false;
     {
       std::lock_guard lock(q.mutex);
@@ -140,7 +141,14 @@ bool FetchOnce(ThreadQueue& q, MSG* out, HWND filter, UINT min, UINT max, bool r
       *out = m;
       return true;
     }
-    if (deliver) break;  // a message for another filter stays where it is
+    // Input that becomes a message outside the asked range (the move before
+    // a click, when only WM_LBUTTONDOWN is asked) is passed over, as the
+    // system's range filter does; one for another window stays where it is.
+    if (deliver && !RangeMatch(m.message, min, max)) {
+      start = index + 1;
+      continue;
+    }
+    if (deliver) break;
   }
   if (RangeMatch(WM_PAINT, min, max)) {
     if (HWND h = FindPaintWindow(q.thread, filter)) {
@@ -196,8 +204,11 @@ int Fetch(MSG* out, HWND filter, UINT min, UINT max, UINT flags, bool wait)
     std::unique_lock lock(q->mutex);
     if (q->generation == seen) {
       q->waiting = true;
+      q->waitingFiltered = filter != nullptr || min != 0 || max != 0;
+      q->waitingGeneration = seen;
       q->changed.wait_for(lock, std::chrono::milliseconds(std::max<DWORD>(next, 1)));
       q->waiting = false;
+      q->waitingFiltered = false;
     }
   }
 }
@@ -249,6 +260,13 @@ bool ProcessIdle(std::string* stamp)
     if (!q) continue;
     {
       std::lock_guard lock(q->mutex);
+      // A filtered wait (an own modal loop) found nothing it takes; it is
+      // idle while nothing has come since.
+      if (q->waiting && q->waitingFiltered && q->generation == q->waitingGeneration && q->sent.empty() &&
+          q->replies.empty()) {
+        if (stamp) *stamp += std::to_string(thread) + ":" + std::to_string(q->runs) + " ";
+        continue;
+      }
       if (!q->waiting || !q->posted.empty() || !q->input.empty() || !q->sent.empty() ||
           !q->replies.empty() || q->quit)
         return false;

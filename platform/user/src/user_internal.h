@@ -183,6 +183,10 @@ struct ThreadQueue {
   uint64_t generation = 0;  // counts changes, so that waits miss none
   // The thread is blocked waiting for messages (nothing was there).
   bool waiting = false;
+  // The wait is filtered (a window or a message range): what does not match
+  // waits for a later loop, so it does not keep the thread busy.
+  bool waitingFiltered = false;
+  uint64_t waitingGeneration = 0;
   // Counts the times the thread went from its waits to run code (a message,
   // a sent message, a return to its caller): two idle looks with the same
   // count saw a thread that stood still in between.
