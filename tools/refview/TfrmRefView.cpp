@@ -7,6 +7,8 @@
 #include "sor/TSorBlockKeyEvents.h"
 #include "sor/TSorData.h"
 #include "sor/TSorFile.h"
+#include "TEventFilter.h"
+#include "TViewColors.h"
 
 namespace {
 
@@ -71,6 +73,7 @@ bool TfrmRefView::LoadTrace(const UnicodeString& fileName)
     return false;
   }
   Ref.Data->ComputeLevelRange();
+  Ref.EventFilter->Update();
   Ref.Color = clNavy;
   Ref.FileName = fileName;
   return true;
@@ -101,6 +104,8 @@ void TfrmRefView::SetUpView()
     mb->Canvas()->Brush()->SetColor(RefBox->Color());
     mb->Canvas()->FillRect(mb->ClientRect());
     Drawer.Draw(&Ref, mb, PositionsPerKm, ValuesPerDb, 0);
+    EventInfo.Draw(mb->ClientRect(), mb->GetValueRect(), mb->GetBorderRect(),
+                   static_cast<int>(mb->GetYValueMax() + Ref.VerticalShift));
   };
   RefBox->OnViewAreaChanged = [this](long, long, long, long, long, long, long, long) {
     ShowStatus();
@@ -111,6 +116,8 @@ void TfrmRefView::SetUpView()
     UpdateOverview();
   };
   OverviewBox->OnPaint = [this](TObject*) { PaintOverview(); };
+  EventInfo.Init(RefBox->MarkersBox->Canvas(), TViewColors::Defaults[8], TViewColors::Defaults[9]);
+  EventInfo.Build(&Ref, ValuesPerDb);
   MakeEventMarks();
   // The fit of a regime's line: through the trace values at its two ends.
   RefBox->OnApproxLineNeedData = [this](TApproxLine* line) {

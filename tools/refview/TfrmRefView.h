@@ -8,6 +8,7 @@
 #include "TRef.h"
 #include "TRefBox.h"
 #include "TRefDraw.h"
+#include "TRefEventInfoDraw.h"
 #include "TRefOverview.h"
 
 class TfrmRefView : public TForm {
@@ -32,4 +33,5 @@ private:
   TRef Ref;
   TRefDraw Drawer;
   TRefOverview Overview;
+  TRefEventInfoDraw EventInfo;
 };
