@@ -82,7 +82,9 @@ std::unique_ptr<TFileUploader::TEntry> MakeUploadEntry(const TRwTraceData& trace
   else
     entry = std::make_unique<TFileUploader::TPdfFileEntry>();
   std::u16string stem = name.substr(0, name.size() - ext.size());
-  if (trace.SorData != nullptr)
+  // A report entry carries the report: the client reads it from the path.
+  // Only a trace-file entry carries the trace itself.
+  if (ext == u".sor" && trace.SorData != nullptr)
     entry->Data = TraceToSorBytes(*trace.SorData);
   entry->FileName = trace.FilePath;
   entry->Name = ToUtf8(stem);

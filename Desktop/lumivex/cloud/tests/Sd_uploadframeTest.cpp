@@ -77,7 +77,7 @@ TEST(UploadFrameEntries, KindAndNameByExactExtension)
   }
 }
 
-TEST(UploadFrameEntries, EveryKindCarriesTheTraceFileBytes)
+TEST(UploadFrameEntries, TraceEntryCarriesTheTraceReportEntryTheReportPath)
 {
   TSorData trace;
   std::vector<uint8_t> bytes = TraceToSorBytes(trace);
@@ -88,14 +88,21 @@ TEST(UploadFrameEntries, EveryKindCarriesTheTraceFileBytes)
   back.Read(in);
   EXPECT_EQ(in.GetStatus(), 0);
 
-  for (const char* name : {"a.sor", "a.sor.pdf", "a.pdf"}) {
+  TRwTraceData sor{&trace, "a.sor", "/kept/as/is"};
+  auto sorEntry = MakeUploadEntry(sor, u"");
+  ASSERT_NE(sorEntry, nullptr);
+  EXPECT_EQ(sorEntry->Data, bytes);
+  EXPECT_EQ(sorEntry->FileName, "/kept/as/is");
+  EXPECT_EQ(sorEntry->CollectionName, "");
+
+  // Never the trace under a report's name: the report file is read instead.
+  for (const char* name : {"a.sor.pdf", "a.pdf"}) {
     SCOPED_TRACE(name);
-    TRwTraceData item{&trace, name, "/kept/as/is"};
-    auto entry = MakeUploadEntry(item, u"");
+    TRwTraceData pdf{&trace, name, "/reports/a.pdf"};
+    auto entry = MakeUploadEntry(pdf, u"");
     ASSERT_NE(entry, nullptr);
-    EXPECT_EQ(entry->Data, bytes);
-    EXPECT_EQ(entry->FileName, "/kept/as/is");
-    EXPECT_EQ(entry->CollectionName, "");
+    EXPECT_TRUE(entry->Data.empty());
+    EXPECT_EQ(entry->FileName, "/reports/a.pdf");
   }
 }
 
