@@ -52,5 +52,7 @@ void CFocusFrameCheckbox::DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct)
   CRect text(mark.right + kTextGap, item.top, item.right, item.bottom);
   CString caption;
   GetWindowText(caption);
+  // On the face the erase left, whatever background the frame control set.
+  dc->SetBkMode(TRANSPARENT);
   dc->DrawText(caption, &text, DT_WORDBREAK);
 }
