@@ -1,5 +1,7 @@
 #include "DemoDialog.h"
 
+#include "FocusDemoDialog.h"
+
 #include "MenuKeyFactory.h"
 #include "Message.h"
 #include "QuestionDialog.h"
@@ -164,6 +166,7 @@ BOOL CDemoDialog::OnEscapeKey()
 BOOL CDemoDialog::OnTabKey()
 {
   CSubmenuDialog column(GetMenuCtrl().GetCurrentKey(3), VK_TAB);
+  column.AddMenuKey(CreateTextMenuKey(ID_BOX_FOCUS, ProgramString(IDS_BOX_FOCUS)), true);
   column.AddMenuKey(CreateTextMenuKey(ID_BOX_WAITING, ProgramString(IDS_BOX_WAITING)), true);
   column.AddMenuKey(CreateTextMenuKey(ID_BOX_QUESTION, ProgramString(IDS_BOX_QUESTION)), true);
   column.AddMenuKey(CreateTextMenuKey(ID_BOX_COUNTDOWN, ProgramString(IDS_BOX_COUNTDOWN)), true);
@@ -187,6 +190,11 @@ void CDemoDialog::OpenBox(UINT commandId)
     case ID_BOX_QUESTION: {
       const bool yes = AskQuestion(ProgramString(IDS_TEXT_OVERWRITE), CString(), CString(), CString());
       GetBatteryBar().SetHint(0, ProgramString(yes ? IDS_HINT_YES : IDS_HINT_NO));
+      break;
+    }
+    case ID_BOX_FOCUS: {
+      CFocusDemoDialog focus(this);
+      focus.DoModal();
       break;
     }
     case ID_BOX_WAITING:

@@ -3,6 +3,7 @@
 
 #define IDD_TOOLKIT_DEMO 100
 #define IDD_VALUE_DIALOG 101
+#define IDD_FOCUS_DEMO 102
 #define IDC_VALUE_EDIT 1001
 #define IDC_MINUS 1002
 #define IDC_PLUS 1003
@@ -11,6 +12,10 @@
 #define IDC_COUNT_LABEL 1006
 #define IDC_VALUE_TEXT 1010
 #define IDC_VALUE_HELP 1011
+#define IDC_FOCUS_CHECK 1020
+#define IDC_FOCUS_SWITCH 1021
+#define IDC_FOCUS_SPIN 1022
+#define IDC_FOCUS_EDIT 1023
 
 #define IDS_KEY_MINUS 200
 #define IDS_KEY_PLUS 201
@@ -29,6 +34,7 @@
 #define IDS_HINT_YES 214
 #define IDS_HINT_NO 215
 #define IDS_TEXT_WORKING 216
+#define IDS_BOX_FOCUS 217
 
 // Command ids of the soft keys.
 #define ID_KEY_MINUS 9001
@@ -39,3 +45,4 @@
 #define ID_BOX_COUNTDOWN 9011
 #define ID_BOX_QUESTION 9012
 #define ID_BOX_WAITING 9013
+#define ID_BOX_FOCUS 9014

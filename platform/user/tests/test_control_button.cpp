@@ -180,6 +180,33 @@ TEST_F(ButtonTest, OwnerDrawButtonAsksItsParentToDraw)
   EXPECT_EQ(Notifications(50), std::vector<int>{BN_CLICKED});
 }
 
+// An owner that draws only a mark (a focus frame) relies on the erase: the
+// button's area is filled with the parent's button brush before each draw.
+TEST_F(ButtonTest, OwnerDrawButtonIsErasedWithTheParentsButtonBrush)
+{
+  bool mark = true;
+  usertest::SetHandler(parent, [&](HWND, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& r) {
+    if (msg == WM_CTLCOLORBTN) {
+      SetBkColor(reinterpret_cast<HDC>(wParam), RGB(0, 128, 0));
+      r = reinterpret_cast<LRESULT>(GetStockObject(WHITE_BRUSH));
+      return true;
+    }
+    if (msg != WM_DRAWITEM) return false;
+    const auto* dis = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+    if (mark) SetPixel(dis->hDC, 5, 5, RGB(255, 0, 0));
+    r = TRUE;
+    return true;
+  });
+  HWND b = Make(BS_OWNERDRAW, 51, {10, 10, 90, 40}, u"");
+  HDC dc = GetDC(b);
+  EXPECT_EQ(GetPixel(dc, 5, 5), RGB(255, 0, 0));
+  mark = false;
+  RedrawWindow(b, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+  EXPECT_EQ(GetPixel(dc, 5, 5), RGB(255, 255, 255));
+  EXPECT_EQ(GetPixel(dc, 79, 29), RGB(255, 255, 255));
+  ReleaseDC(b, dc);
+}
+
 TEST_F(ButtonTest, PaintShowsTheCheckAndThePress)
 {
   HWND check = Make(BS_AUTOCHECKBOX, 60, {10, 10, 150, 30}, u"Tick");

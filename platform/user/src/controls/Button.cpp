@@ -351,6 +351,14 @@ LRESULT CALLBACK ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     Redraw(hwnd);
     return 0;
   case WM_ERASEBKGND:
+    // An owner-drawn button is erased with its parent's button brush, so a
+    // focus mark drawn outside the item's own picture goes with the focus.
+    if (TypeOf(hwnd) == BS_OWNERDRAW) {
+      RECT rc;
+      GetClientRect(hwnd, &rc);
+      FillRect(reinterpret_cast<HDC>(wParam), &rc,
+               win::user::SendCtlColor(hwnd, reinterpret_cast<HDC>(wParam), WM_CTLCOLORBTN));
+    }
     return 1;
   case WM_PAINT:
   case WM_PRINTCLIENT: {
