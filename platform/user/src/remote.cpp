@@ -11,6 +11,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -154,6 +156,11 @@ bool WriteAll(int fd, const void* buffer, size_t n)
 // The largest WM_COPYDATA payload taken from another process.
 constexpr uint32_t kMaxPayload = 64u << 20;
 
+// Requests being served. A window may end its program in answer to the
+// message (a second start handing over its command line, say): the program's
+// exit waits for the answers to be written, or the sender would see none.
+std::atomic<int> g_serving{0};
+
 void Serve(int fd)
 {
   uint32_t head[2];
@@ -214,14 +221,20 @@ void Listen()
         if (errno == EINTR) continue;
         return;
       }
+      ++g_serving;
       Serve(c);
       close(c);
+      --g_serving;
     }
   }).detach();
 }
 
 void RemoveOwnFiles()
 {
+  // Bounded: a request stuck on a thread that has ended must not hold the exit.
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (g_serving.load() > 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   std::error_code ec;
   std::filesystem::remove(ListFile(GetCurrentProcessId()), ec);
   std::filesystem::remove(SocketFile(GetCurrentProcessId()), ec);
