@@ -9,31 +9,12 @@
 #include "FatalAssertion.h"
 #include "utility/HostFile.h"
 #include "utility/TIni.h"
+#include "win/codepage.h"
 
 namespace {
 
 constexpr const char* kAssertSource = "PassFailThresholdsContainer";
 constexpr std::string_view kAttenuationPrefix = "attenuation_";
-
-std::string ToNarrow(const std::u16string& text)
-{
-  const int size = WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
-  if (size <= 0) return std::string();
-  std::string narrow(static_cast<size_t>(size), '\0');
-  WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, narrow.data(), size, nullptr, nullptr);
-  narrow.resize(static_cast<size_t>(size - 1));
-  return narrow;
-}
-
-std::u16string ToWide(const std::string& text)
-{
-  const int size = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
-  if (size <= 0) return std::u16string();
-  std::u16string wide(static_cast<size_t>(size), u'\0');
-  MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, wide.data(), size);
-  wide.resize(static_cast<size_t>(size - 1));
-  return wide;
-}
 
 // As a stream reads a number from the start of the text; 0 when none.
 template <typename T>
@@ -117,7 +98,7 @@ bool PassFailThresholdsContainer::ReadFromDisk(const std::u16string& path)
   for (const FileSection& section : *sections) {
     Entry entry;
     for (const TIniKey& key : section.keys) ApplyKey(key, entry.immutable, entry.thresholds);
-    sets[ToWide(section.name)] = entry;
+    sets[win::MultiByteToWide(CP_ACP, section.name)] = entry;
   }
   sets_ = std::move(sets);
   NotifyObservers();
@@ -127,9 +108,9 @@ bool PassFailThresholdsContainer::ReadFromDisk(const std::u16string& path)
 bool PassFailThresholdsContainer::WriteToDisk(const std::u16string& path) const
 {
   const std::u16string temporary = path + u".tmp";
-  TIni ini(ToNarrow(temporary).c_str());
+  TIni ini(win::WideToMultiByte(CP_ACP, temporary).c_str());
   for (const auto& [name, entry] : sets_) {
-    TIniSection* section = ini.AddSection(ToNarrow(name).c_str());
+    TIniSection* section = ini.AddSection(win::WideToMultiByte(CP_ACP, name).c_str());
     section->SetString("immutable", entry.immutable ? "true" : "false");
     section->SetString("loss", StreamText(entry.thresholds.GetLoss()).c_str());
     section->SetString("reflectance", StreamText(entry.thresholds.GetReflectance()).c_str());

@@ -140,36 +140,17 @@ std::string FillTemplate(const std::string& entryTemplate, const std::vector<TTa
   return xml;
 }
 
-char16_t FoldCase(char16_t c)
-{
-  if ((c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7) || (c >= 0x410 && c <= 0x42F))
-    return static_cast<char16_t>(c + 0x20);
-  if (c >= 0x400 && c <= 0x40F)
-    return static_cast<char16_t>(c + 0x50);
-  return c;
-}
-
 // Without setlocale: the C library's locale is the process's, so switching
 // it here would race other threads and change how numbers print.
 bool SameNameIgnoringCase(const std::string& a, const std::string& b)
 {
-  std::u16string wa = Utf8ToWide(a.data(), static_cast<int>(a.size()));
-  std::u16string wb = Utf8ToWide(b.data(), static_cast<int>(b.size()));
-  if (wa.size() != wb.size())
-    return false;
-  for (size_t i = 0; i < wa.size(); ++i)
-    if (FoldCase(wa[i]) != FoldCase(wb[i]))
-      return false;
-  return true;
+  return win::EqualNoCase(Utf8ToWide(a.data(), static_cast<int>(a.size())),
+                          Utf8ToWide(b.data(), static_cast<int>(b.size())));
 }
 
 std::filesystem::path HostPathOfAnsi(const std::string& path)
 {
-  std::u16string wide(path.size() + 1, u'\0');
-  int n = MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), wide.data(),
-                              static_cast<int>(wide.size()));
-  wide.resize(n > 0 ? static_cast<size_t>(n) : 0);
-  return win::ToHostPath(wide);
+  return win::ToHostPath(win::MultiByteToWide(CP_ACP, path));
 }
 
 // The program's folder under the user's temporary folder, readable by the

@@ -31,10 +31,7 @@ void DefaultFatalAssertionHandler(const char* expression, const char* file, int 
   // A break without a debugger would end the process before the box.
   if (IsDebuggerPresent()) DebugBreak();
   const std::string narrow = FailureText(expression, file, line);
-  std::u16string wide(narrow.size() + 1, u'\0');
-  const int count = MultiByteToWideChar(CP_ACP, 0, narrow.c_str(), static_cast<int>(narrow.size()),
-                                        wide.data(), static_cast<int>(wide.size()));
-  wide.resize(count > 0 ? static_cast<size_t>(count) : 0);
+  const std::u16string wide = win::MultiByteToWide(CP_ACP, narrow);
   OutputDebugStringW(wide.c_str());
   MessageBoxW(GetForegroundWindow(), wide.c_str(), u"Unrecoverable error", MB_ICONERROR);
   std::exit(1);

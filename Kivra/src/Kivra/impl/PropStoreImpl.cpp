@@ -8,6 +8,7 @@
 #include "common/sor/sorpropertiesaccessor.h"
 #include "common/util/KivraAssert.h"
 #include "common/util/StringConversion.h"
+#include "win/filetime.h"
 #include "win/shlwapi.h"
 #include "win/timeapi.h"
 
@@ -53,10 +54,9 @@ PROPVARIANT dateValue(const std::tm& t)
   atDate.tm_isdst = -1;
   const std::time_t seconds = std::mktime(&atDate);
   if ((local.dwLowDateTime != 0 || local.dwHighDateTime != 0) && seconds != static_cast<std::time_t>(-1)) {
-    // 100 ns ticks since 1601.
-    const uint64_t ticks = (static_cast<uint64_t>(seconds) + 11644473600ull) * 10000000ull;
-    utc.dwLowDateTime = static_cast<DWORD>(ticks);
-    utc.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
+    const uint64_t ticks = win::UnixSecondsToFileTime(static_cast<uint64_t>(seconds));
+    utc.dwLowDateTime = win::FileTimeLow(ticks);
+    utc.dwHighDateTime = win::FileTimeHigh(ticks);
   } else {
     LocalFileTimeToFileTime(&local, &utc);
   }
