@@ -5,8 +5,7 @@
 
 #include "utility/TString.h"
 
-DiskSorFileBackend::DiskSorFileBackend(TSorFile& owner, const char* path, const char* mode)
-  : SorFileBackend(owner)
+DiskSorFileBackend::DiskSorFileBackend(TSorFile& owner, const char* path, const char* mode) : SorFileBackend(owner)
 {
   if (path != nullptr && mode != nullptr)
     file_ = std::fopen(path, mode);

@@ -8,10 +8,7 @@
 
 MemorySorFileBackend::MemorySorFileBackend(TSorFile& owner) : SorFileBackend(owner) {}
 
-int64_t MemorySorFileBackend::Tell()
-{
-  return static_cast<int64_t>(position_);
-}
+int64_t MemorySorFileBackend::Tell() { return static_cast<int64_t>(position_); }
 
 void MemorySorFileBackend::Seek(int64_t position)
 {

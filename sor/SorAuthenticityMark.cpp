@@ -10,7 +10,8 @@ std::vector<uint8_t> MakeDataPointsFingerprint(const uint16_t* samples, int32_t 
   std::vector<uint8_t> sequence;
   sequence.reserve(2 * static_cast<size_t>(k > 0 ? k : 0));
   for (int32_t i = 0; i < k; ++i) {
-    const uint16_t word = static_cast<uint16_t>((samples[i] ^ FingerprintKey) + static_cast<uint32_t>(i) * FingerprintStep);
+    const uint16_t word =
+        static_cast<uint16_t>((samples[i] ^ FingerprintKey) + static_cast<uint32_t>(i) * FingerprintStep);
     sequence.push_back(static_cast<uint8_t>(word & 0xFF));
     sequence.push_back(static_cast<uint8_t>(word >> 8));
   }

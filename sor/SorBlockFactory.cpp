@@ -21,11 +21,9 @@ struct MakerClass {
 };
 
 constexpr MakerClass MakerClasses[] = {
-  {"ZRVEvents", &Make<TSorBlockZRVEvents>},
-  {"ZRVParams", &Make<TSorBlockZRVParameters>},
-  {"RFTSParams", &Make<TSorBlockRFTSParameters>},
-  {"RFTSEvents", &Make<TSorBlockRFTSEvents>},
-  {"EmbData", &Make<TSorBlockEmbData>},
+    {"ZRVEvents", &Make<TSorBlockZRVEvents>},       {"ZRVParams", &Make<TSorBlockZRVParameters>},
+    {"RFTSParams", &Make<TSorBlockRFTSParameters>}, {"RFTSEvents", &Make<TSorBlockRFTSEvents>},
+    {"EmbData", &Make<TSorBlockEmbData>},
 };
 
 }  // namespace

@@ -45,7 +45,7 @@ TString FormatDateTime(int32_t seconds)
   FileTimeToLocalFileTime(&utc, &local);
   FileTimeToSystemTime(&local, &st);
   char text[64];
-  std::snprintf(text, sizeof text, "%02d.%02d.%d   %02d:%02d:%02d", st.wDay, st.wMonth, st.wYear, st.wHour,
-                st.wMinute, st.wSecond);
+  std::snprintf(text, sizeof text, "%02d.%02d.%d   %02d:%02d:%02d", st.wDay, st.wMonth, st.wYear, st.wHour, st.wMinute,
+                st.wSecond);
   return TString(text);
 }

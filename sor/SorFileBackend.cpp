@@ -46,8 +46,7 @@ void SorFileBackend::Write(int32_t value) { WriteLittleEndian(value); }
 void SorFileBackend::Write(uint16_t value) { WriteLittleEndian(value); }
 void SorFileBackend::Write(int16_t value) { WriteLittleEndian(value); }
 
-std::unique_ptr<SorFileBackend> CreateSorFileBackend(TSorFile& stream, uint8_t kind,
-                                                     const char* path, const char* mode)
+std::unique_ptr<SorFileBackend> CreateSorFileBackend(TSorFile& stream, uint8_t kind, const char* path, const char* mode)
 {
   switch (kind) {
   case SorFileDisk:

@@ -9,8 +9,7 @@
 SorLinearPointsSource::SorLinearPointsSource(TEmbData1E& item, const TSorBlockDataPoints& points, int32_t count,
                                              double floor, int32_t belowFloorFactor)
     : item_(&item), points_(&points), count_(count), floor_(floor), belowFloorFactor_(belowFloorFactor)
-{
-}
+{}
 
 void SorLinearPointsSource::Build()
 {
@@ -21,8 +20,8 @@ void SorLinearPointsSource::Build()
   Detach();
   std::vector<float> linear(static_cast<size_t>(count_ > 0 ? count_ : 0));
   for (int32_t i = 0; i < count_; ++i)
-    linear[static_cast<size_t>(i)] = static_cast<float>(
-        TSorBlockZRVParameters::LinearValueOnScale(static_cast<double>(points->GetLevel(i)), floor_, belowFloorFactor_));
+    linear[static_cast<size_t>(i)] = static_cast<float>(TSorBlockZRVParameters::LinearValueOnScale(
+        static_cast<double>(points->GetLevel(i)), floor_, belowFloorFactor_));
   item->TakeBuiltLinearPoints(std::move(linear));
 }
 

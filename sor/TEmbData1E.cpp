@@ -42,15 +42,9 @@ int32_t WrittenSize(TSorData& trace)
 
 TEmbData1E::TEmbData1E() : TSorBlock("", 200) {}
 
-TEmbData1E::TEmbData1E(const TEmbData1E* source) : TEmbData1E()
-{
-  Assign(source);
-}
+TEmbData1E::TEmbData1E(const TEmbData1E* source) : TEmbData1E() { Assign(source); }
 
-TEmbData1E::~TEmbData1E()
-{
-  DropLinearPointsSource();
-}
+TEmbData1E::~TEmbData1E() { DropLinearPointsSource(); }
 
 void TEmbData1E::BuildPendingLinearPoints() const
 {
@@ -78,10 +72,7 @@ void TEmbData1E::SetLinearPointsSource(std::shared_ptr<SorLinearPointsSource> so
   DataSize = static_cast<int32_t>(linearSource_->Count() * sizeof(float));
 }
 
-bool TEmbData1E::IsEmpty() const
-{
-  return kind_ == DataNone || DataSize == 0;
-}
+bool TEmbData1E::IsEmpty() const { return kind_ == DataNone || DataSize == 0; }
 
 void TEmbData1E::FreeData()
 {
@@ -99,23 +90,23 @@ void TEmbData1E::FreeData()
 int32_t TEmbData1E::GetDataSize()
 {
   switch (kind_) {
-    case DataNone:
-      DataSize = 0;
-      break;
-    case DataNestedTrace:
-      DataSize = WrittenSize(*nested_);
-      break;
-    case DataMonitoringEvents:
-      DataSize = events_->GetSize() + 2;
-      break;
-    case DataLinearPoints: {
-      const size_t count = linearSource_ ? static_cast<size_t>(linearSource_->Count()) : linear_.size();
-      DataSize = static_cast<int32_t>(count * sizeof(float));
-      break;
-    }
-    case DataRaw:
-      DataSize = static_cast<int32_t>(raw_.size());
-      break;
+  case DataNone:
+    DataSize = 0;
+    break;
+  case DataNestedTrace:
+    DataSize = WrittenSize(*nested_);
+    break;
+  case DataMonitoringEvents:
+    DataSize = events_->GetSize() + 2;
+    break;
+  case DataLinearPoints: {
+    const size_t count = linearSource_ ? static_cast<size_t>(linearSource_->Count()) : linear_.size();
+    DataSize = static_cast<int32_t>(count * sizeof(float));
+    break;
+  }
+  case DataRaw:
+    DataSize = static_cast<int32_t>(raw_.size());
+    break;
   }
   return DataSize;
 }
@@ -123,17 +114,17 @@ int32_t TEmbData1E::GetDataSize()
 void* TEmbData1E::GetData()
 {
   switch (kind_) {
-    case DataNestedTrace:
-      return nested_.get();
-    case DataMonitoringEvents:
-      return events_.get();
-    case DataLinearPoints:
-      BuildPendingLinearPoints();
-      return linear_.data();
-    case DataRaw:
-      return raw_.data();
-    case DataNone:
-      break;
+  case DataNestedTrace:
+    return nested_.get();
+  case DataMonitoringEvents:
+    return events_.get();
+  case DataLinearPoints:
+    BuildPendingLinearPoints();
+    return linear_.data();
+  case DataRaw:
+    return raw_.data();
+  case DataNone:
+    break;
   }
   return nullptr;
 }
@@ -208,23 +199,23 @@ void TEmbData1E::Assign(const TEmbData1E* source)
   WriteFlag = source->WriteFlag;
   RevisionNo = source->RevisionNo;
   switch (source->kind_) {
-    case DataNestedTrace:
-      SetNestedTrace(source->nested_.get());
-      break;
-    case DataMonitoringEvents:
-      SetRFTSEvents(source->events_.get());
-      break;
-    case DataLinearPoints:
-      source->BuildPendingLinearPoints();
-      linear_ = source->linear_;
-      kind_ = DataLinearPoints;
-      DataSize = source->DataSize;
-      break;
-    case DataRaw:
-      SetData(source->raw_.data(), static_cast<int32_t>(source->raw_.size()));
-      break;
-    case DataNone:
-      break;
+  case DataNestedTrace:
+    SetNestedTrace(source->nested_.get());
+    break;
+  case DataMonitoringEvents:
+    SetRFTSEvents(source->events_.get());
+    break;
+  case DataLinearPoints:
+    source->BuildPendingLinearPoints();
+    linear_ = source->linear_;
+    kind_ = DataLinearPoints;
+    DataSize = source->DataSize;
+    break;
+  case DataRaw:
+    SetData(source->raw_.data(), static_cast<int32_t>(source->raw_.size()));
+    break;
+  case DataNone:
+    break;
   }
 }
 
@@ -320,26 +311,26 @@ void TEmbData1E::WriteBody(TSorFile& stream)
   stream.WriteString(Description);
   stream.WriteI32(DataSize);
   switch (kind_) {
-    case DataNestedTrace:
-      nested_->Write(stream);
-      break;
-    case DataMonitoringEvents:
-      stream.WriteU16(events_->RevisionNo);
-      events_->Write(stream, events_->RevisionNo);
-      break;
-    case DataLinearPoints:
-      BuildPendingLinearPoints();
-      for (float value : linear_) {
-        uint32_t bits = 0;
-        std::memcpy(&bits, &value, sizeof bits);
-        stream.WriteU32(bits);
-      }
-      break;
-    case DataRaw:
-      stream.WriteBytes(raw_.data(), static_cast<int32_t>(raw_.size()));
-      break;
-    case DataNone:
-      break;
+  case DataNestedTrace:
+    nested_->Write(stream);
+    break;
+  case DataMonitoringEvents:
+    stream.WriteU16(events_->RevisionNo);
+    events_->Write(stream, events_->RevisionNo);
+    break;
+  case DataLinearPoints:
+    BuildPendingLinearPoints();
+    for (float value : linear_) {
+      uint32_t bits = 0;
+      std::memcpy(&bits, &value, sizeof bits);
+      stream.WriteU32(bits);
+    }
+    break;
+  case DataRaw:
+    stream.WriteBytes(raw_.data(), static_cast<int32_t>(raw_.size()));
+    break;
+  case DataNone:
+    break;
   }
 }
 
@@ -354,23 +345,22 @@ void TEmbData1E::Dump(FILE* out)
   std::fprintf(out, "Data={");
   std::fprintf(out, "\n");
   switch (kind_) {
-    case DataNone:
-      std::fprintf(out, "NULL");
-      break;
-    case DataNestedTrace:
-      nested_->Dump(out);
-      break;
-    case DataMonitoringEvents:
-      events_->Dump(out);
-      break;
-    case DataLinearPoints:
-      std::fprintf(out, "Linear Points Dump skipped! \n");
-      break;
-    case DataRaw:
-      for (size_t i = 0; i < raw_.size(); ++i)
-        std::fprintf(out, i % 10 == 0 ? "\n%hX\t" : "%hX\t",
-                     static_cast<unsigned short>(static_cast<int8_t>(raw_[i])));
-      break;
+  case DataNone:
+    std::fprintf(out, "NULL");
+    break;
+  case DataNestedTrace:
+    nested_->Dump(out);
+    break;
+  case DataMonitoringEvents:
+    events_->Dump(out);
+    break;
+  case DataLinearPoints:
+    std::fprintf(out, "Linear Points Dump skipped! \n");
+    break;
+  case DataRaw:
+    for (size_t i = 0; i < raw_.size(); ++i)
+      std::fprintf(out, i % 10 == 0 ? "\n%hX\t" : "%hX\t", static_cast<unsigned short>(static_cast<int8_t>(raw_[i])));
+    break;
   }
   std::fprintf(out, "\n");
   std::fprintf(out, "}");

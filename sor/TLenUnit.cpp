@@ -46,22 +46,13 @@ int32_t Put(char* buffer, size_t size, const std::string& text)
   return static_cast<int32_t>(text.size());
 }
 
-std::string WithUnit(const std::string& value, const char* unit)
-{
-  return value + " " + unit;
-}
+std::string WithUnit(const std::string& value, const char* unit) { return value + " " + unit; }
 
-bool IsKnownType(int32_t type)
-{
-  return type >= TLenUnit::Kilometre && type <= TLenUnit::Mile;
-}
+bool IsKnownType(int32_t type) { return type >= TLenUnit::Kilometre && type <= TLenUnit::Mile; }
 
 }  // namespace
 
-TLenUnit::TLenUnit()
-{
-  FillNames(DefaultNames[NameLevel]);
-}
+TLenUnit::TLenUnit() { FillNames(DefaultNames[NameLevel]); }
 
 double TLenUnit::KmToM(double x) { return x * 1000; }
 double TLenUnit::KmToFt(double x) { return x * FeetPerKm; }
@@ -72,18 +63,12 @@ double TLenUnit::FtToKm(double x) { return x / FeetPerKm; }
 double TLenUnit::KftToKm(double x) { return x * KmPerKft; }
 double TLenUnit::MiToKm(double x) { return x * KmPerMile; }
 
-void TLenUnit::ResetNames()
-{
-  FillNames("db");
-}
+void TLenUnit::ResetNames() { FillNames("db"); }
 
 void TLenUnit::SetType(int32_t type) { type_ = type; }
 int32_t TLenUnit::GetType() { return type_; }
 
-const char* TLenUnit::GetKey(int32_t type)
-{
-  return IsKnownType(type) ? Keys[type] : Keys[Kilometre];
-}
+const char* TLenUnit::GetKey(int32_t type) { return IsKnownType(type) ? Keys[type] : Keys[Kilometre]; }
 
 const char* TLenUnit::GetCurrentKey() { return GetKey(type_); }
 
@@ -102,11 +87,16 @@ double TLenUnit::ToKm(double x) { return ToKmFrom(x, type_); }
 double TLenUnit::ToKmFrom(double x, int32_t type)
 {
   switch (type) {
-    case Metre: return MToKm(x);
-    case Foot: return FtToKm(x);
-    case Kilofoot: return KftToKm(x);
-    case Mile: return MiToKm(x);
-    default: return x;
+  case Metre:
+    return MToKm(x);
+  case Foot:
+    return FtToKm(x);
+  case Kilofoot:
+    return KftToKm(x);
+  case Mile:
+    return MiToKm(x);
+  default:
+    return x;
   }
 }
 
@@ -115,11 +105,16 @@ double TLenUnit::FromKm(double x) { return FromKmTo(x, type_); }
 double TLenUnit::FromKmTo(double x, int32_t type)
 {
   switch (type) {
-    case Metre: return KmToM(x);
-    case Foot: return KmToFt(x);
-    case Kilofoot: return KmToKft(x);
-    case Mile: return KmToMi(x);
-    default: return x;
+  case Metre:
+    return KmToM(x);
+  case Foot:
+    return KmToFt(x);
+  case Kilofoot:
+    return KmToKft(x);
+  case Mile:
+    return KmToMi(x);
+  default:
+    return x;
   }
 }
 
@@ -131,34 +126,45 @@ double TLenUnit::ToSmallUnit(double x)
 double TLenUnit::AttenuationToUnit(double x)
 {
   switch (type_) {
-    case Kilometre:
-    case Metre: return x;
-    case Foot:
-    case Kilofoot: return x * KmPerKft;
-    case Mile: return x * AttenuationMile;
-    default: return 0;
+  case Kilometre:
+  case Metre:
+    return x;
+  case Foot:
+  case Kilofoot:
+    return x * KmPerKft;
+  case Mile:
+    return x * AttenuationMile;
+  default:
+    return 0;
   }
 }
 
 double TLenUnit::AttenuationFromUnit(double x)
 {
   switch (type_) {
-    case Kilometre:
-    case Metre: return x;
-    case Foot:
-    case Kilofoot: return x / KmPerKft;
-    case Mile: return x / AttenuationMile;
-    default: return 0;
+  case Kilometre:
+  case Metre:
+    return x;
+  case Foot:
+  case Kilofoot:
+    return x / KmPerKft;
+  case Mile:
+    return x / AttenuationMile;
+  default:
+    return 0;
   }
 }
 
 int32_t TLenUnit::GetDecimalsOf(int32_t type)
 {
   switch (type) {
-    case Kilometre: return 5;
-    case Kilofoot:
-    case Mile: return 4;
-    default: return 0;
+  case Kilometre:
+    return 5;
+  case Kilofoot:
+  case Mile:
+    return 4;
+  default:
+    return 0;
   }
 }
 
@@ -176,11 +182,28 @@ int32_t TLenUnit::FormatLengthAs(char* buffer, size_t size, double km, int32_t t
   int32_t decimals = 5;
   int32_t name = Kilometre;
   switch (type) {
-    case Metre: value = km * 1000; decimals = 0; name = Metre; break;
-    case Foot: value = km * FeetPerKm; decimals = 0; name = Foot; break;
-    case Kilofoot: value = km / KmPerKft; decimals = 4; name = Kilofoot; break;
-    case Mile: value = km / KmPerMile; decimals = 4; name = Mile; break;
-    default: break;
+  case Metre:
+    value = km * 1000;
+    decimals = 0;
+    name = Metre;
+    break;
+  case Foot:
+    value = km * FeetPerKm;
+    decimals = 0;
+    name = Foot;
+    break;
+  case Kilofoot:
+    value = km / KmPerKft;
+    decimals = 4;
+    name = Kilofoot;
+    break;
+  case Mile:
+    value = km / KmPerMile;
+    decimals = 4;
+    name = Mile;
+    break;
+  default:
+    break;
   }
   const std::string text = Fixed(value, decimals);
   return Put(buffer, size, withUnit ? WithUnit(text, Names[name]) : text);
@@ -222,10 +245,7 @@ int32_t TLenUnit::FormatRounded(char* buffer, size_t size, double x, double refe
   return Put(buffer, size, text);
 }
 
-int32_t TLenUnit::FormatNumber(char* buffer, size_t size, double x)
-{
-  return FormatRounded(buffer, size, x, x, false);
-}
+int32_t TLenUnit::FormatNumber(char* buffer, size_t size, double x) { return FormatRounded(buffer, size, x, x, false); }
 
 int32_t TLenUnit::FormatFibreType(char* buffer, size_t size, int32_t code, int32_t number)
 {
@@ -233,17 +253,11 @@ int32_t TLenUnit::FormatFibreType(char* buffer, size_t size, int32_t code, int32
   return Put(buffer, size, std::string(kind) + "-" + std::to_string(number));
 }
 
-const char* TLenUnit::GetName(int32_t index)
-{
-  return index >= 0 && index < NameCount ? Names[index] : "";
-}
+const char* TLenUnit::GetName(int32_t index) { return index >= 0 && index < NameCount ? Names[index] : ""; }
 
 const char* TLenUnit::GetCurrentName() { return GetName(type_); }
 
-const char* TLenUnit::GetSmallUnitName()
-{
-  return Names[type_ == Kilometre || type_ == Metre ? Metre : Foot];
-}
+const char* TLenUnit::GetSmallUnitName() { return Names[type_ == Kilometre || type_ == Metre ? Metre : Foot]; }
 
 const char* TLenUnit::GetLevelUnitName() { return Names[NameLevel]; }
 
@@ -251,12 +265,19 @@ TString TLenUnit::GetAttenuationUnit()
 {
   TString unit("dB/");
   switch (type_) {
-    case Kilometre:
-    case Metre: unit += Names[Kilometre]; break;
-    case Foot:
-    case Kilofoot: unit += Names[Kilofoot]; break;
-    case Mile: unit += Names[Mile]; break;
-    default: break;
+  case Kilometre:
+  case Metre:
+    unit += Names[Kilometre];
+    break;
+  case Foot:
+  case Kilofoot:
+    unit += Names[Kilofoot];
+    break;
+  case Mile:
+    unit += Names[Mile];
+    break;
+  default:
+    break;
   }
   return unit;
 }

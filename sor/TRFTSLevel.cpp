@@ -1,13 +1,15 @@
 #include "sor/TRFTSLevel.h"
 
-
 namespace {
 constexpr uint16_t FirstRevisionWithExtra = 203;
 }
 
 TRFTSLevel::TRFTSLevel(const TRFTSLevel& other)
-  : TSorBlock(), Enabled(other.Enabled), LevelName(other.LevelName), Thresholds(other.Thresholds),
-    ExtraThreshold(other.ExtraThreshold)
+    : TSorBlock(),
+      Enabled(other.Enabled),
+      LevelName(other.LevelName),
+      Thresholds(other.Thresholds),
+      ExtraThreshold(other.ExtraThreshold)
 {
   RevisionNo = other.RevisionNo;
   for (int32_t i = 0; i < other.EventThresholds.Count(); ++i)

@@ -14,18 +14,18 @@ struct TypeName {
   const char* name;
 };
 constexpr TypeName TypeNames[] = {
-  {SorTypeMap, "Map"},
-  {SorTypeGeneralParameters, "GenParams"},
-  {SorTypeFixedParameters, "FxdParams"},
-  {SorTypeSupplierParameters, "SupParams"},
-  {SorTypeKeyEvents, "KeyEvents"},
-  {SorTypeLinkParameters, "LnkParams"},
-  {SorTypeDataPoints, "DataPts"},
-  {SorTypeSpecial, "Special Proprietary"},
-  {SorTypeCRC, "Cksum"},
-  {SorTypeZRVEvents, "ZRVEvents"},
-  {SorTypeZRVParameters, "ZRVParams"},
-  {SorTypeRFTSParameters, "RFTSParams"},
+    {SorTypeMap, "Map"},
+    {SorTypeGeneralParameters, "GenParams"},
+    {SorTypeFixedParameters, "FxdParams"},
+    {SorTypeSupplierParameters, "SupParams"},
+    {SorTypeKeyEvents, "KeyEvents"},
+    {SorTypeLinkParameters, "LnkParams"},
+    {SorTypeDataPoints, "DataPts"},
+    {SorTypeSpecial, "Special Proprietary"},
+    {SorTypeCRC, "Cksum"},
+    {SorTypeZRVEvents, "ZRVEvents"},
+    {SorTypeZRVParameters, "ZRVParams"},
+    {SorTypeRFTSParameters, "RFTSParams"},
 };
 }  // namespace
 

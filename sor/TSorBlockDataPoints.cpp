@@ -36,15 +36,9 @@ T Extreme(const uint16_t* values, size_t n)
 
 }  // namespace
 
-TSorBlockDataPoints::TSorBlockDataPoints() : TSorBlock("DataPts", 200)
-{
-  Groups.Add(new TSorBlockDataPoints1SF());
-}
+TSorBlockDataPoints::TSorBlockDataPoints() : TSorBlock("DataPts", 200) { Groups.Add(new TSorBlockDataPoints1SF()); }
 
-TSorBlockDataPoints::~TSorBlockDataPoints()
-{
-  BeforeLevelsChange();
-}
+TSorBlockDataPoints::~TSorBlockDataPoints() { BeforeLevelsChange(); }
 
 void TSorBlockDataPoints::AddDependent(std::shared_ptr<SorLinearPointsSource> source)
 {
@@ -148,13 +142,14 @@ void TSorBlockDataPoints::ComputeLevels()
   Levels.swap(levels);
 }
 
-void TSorBlockDataPoints::FindMinMax(int32_t count, float& minLevel, int32_t& minIndex,
-                                     float& maxLevel, int32_t& maxIndex) const
+void TSorBlockDataPoints::FindMinMax(int32_t count, float& minLevel, int32_t& minIndex, float& maxLevel,
+                                     int32_t& maxIndex) const
 {
   minLevel = maxLevel = GetLevel(0);
   minIndex = maxIndex = 0;
   // The levels held, then the outside level for any index beyond them.
-  const int32_t held = static_cast<int32_t>(std::min<size_t>(Levels.size(), count > 0 ? static_cast<size_t>(count) : 0));
+  const int32_t held =
+      static_cast<int32_t>(std::min<size_t>(Levels.size(), count > 0 ? static_cast<size_t>(count) : 0));
   const float* levels = Levels.data();
   auto take = [&](int32_t i, float level) {
     if (level < minLevel) {
@@ -172,9 +167,8 @@ void TSorBlockDataPoints::FindMinMax(int32_t count, float& minLevel, int32_t& mi
     take(i, SorLevelOutside);
 }
 
-float TSorBlockDataPoints::RangeStatistics(int32_t first, int32_t end, float& minLevel,
-                                           int32_t& minIndex, float& maxLevel,
-                                           int32_t& maxIndex) const
+float TSorBlockDataPoints::RangeStatistics(int32_t first, int32_t end, float& minLevel, int32_t& minIndex,
+                                           float& maxLevel, int32_t& maxIndex) const
 {
   minLevel = maxLevel = GetLevel(first);
   minIndex = maxIndex = first;

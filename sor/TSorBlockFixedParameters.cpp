@@ -6,8 +6,7 @@
 #include "sor/SorDateTime.h"
 #include "sor/SorDistance.h"
 
-TSorBlockFixedParameters::TSorBlockFixedParameters()
-  : TSorBlock("FxdParams", 200), DTS(UtcTimeNow())
+TSorBlockFixedParameters::TSorBlockFixedParameters() : TSorBlock("FxdParams", 200), DTS(UtcTimeNow())
 {
   // Three groups of which only the first is described.
   SetPulseWidthsCount(3);
@@ -89,15 +88,9 @@ int16_t TSorBlockFixedParameters::GetPulseWidthAtTime(double t) const
   return PWU.back();
 }
 
-double TSorBlockFixedParameters::GetGroupIndex() const
-{
-  return GI * 0.00001;
-}
+double TSorBlockFixedParameters::GetGroupIndex() const { return GI * 0.00001; }
 
-TString TSorBlockFixedParameters::GetDateTimeText() const
-{
-  return FormatDateTime(static_cast<int32_t>(DTS));
-}
+TString TSorBlockFixedParameters::GetDateTimeText() const { return FormatDateTime(static_cast<int32_t>(DTS)); }
 
 void TSorBlockFixedParameters::ReadBody(TSorFile& stream)
 {

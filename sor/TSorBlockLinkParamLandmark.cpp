@@ -39,8 +39,7 @@ void TSorBlockLinkParamLandmark::Dump(FILE* out)
   std::fprintf(out, "LMC  = '%s'\n", LMC.c_str());
   std::fprintf(out, "LML  = %ld\n", static_cast<long>(LML));
   std::fprintf(out, "REN  = %hd\n", REN);
-  std::fprintf(out, "Longitude = %ld\t Latitude = %ld\n", static_cast<long>(Longitude),
-               static_cast<long>(Latitude));
+  std::fprintf(out, "Longitude = %ld\t Latitude = %ld\n", static_cast<long>(Longitude), static_cast<long>(Latitude));
   std::fprintf(out, "FCI  = %hd\n", FCI);
   std::fprintf(out, "SMI  = %ld\n", static_cast<long>(SMI));
   std::fprintf(out, "SML  = %ld\n", static_cast<long>(SML));

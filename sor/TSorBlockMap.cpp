@@ -66,8 +66,8 @@ void TSorBlockMap::ReadBody(TSorFile& stream)
     uint8_t head[6] = {};
     stream.Seek(start);
     stream.ReadBytes(head, sizeof head);
-    const bool signature = stream.GetStatus() == SorStatusOk &&
-                           std::memcmp(head + 2, PrefixSignature, sizeof PrefixSignature) == 0;
+    const bool signature =
+        stream.GetStatus() == SorStatusOk && std::memcmp(head + 2, PrefixSignature, sizeof PrefixSignature) == 0;
     const int64_t found = signature ? FindPrefixedMap(stream, start) : -1;
     if (found >= 0) {
       stream.Seek(found + static_cast<int64_t>(sizeof MapIdentifier));

@@ -1,7 +1,6 @@
 #include "sor/TSorBlockMapBlockInfo.h"
 
-TSorBlockMapBlockInfo::TSorBlockMapBlockInfo(const TString& blockId, uint16_t revision, int32_t size)
-  : Size(size)
+TSorBlockMapBlockInfo::TSorBlockMapBlockInfo(const TString& blockId, uint16_t revision, int32_t size) : Size(size)
 {
   BlockId = blockId;
   RevisionNo = revision;
@@ -23,8 +22,7 @@ void TSorBlockMapBlockInfo::WriteBody(TSorFile& stream)
 
 void TSorBlockMapBlockInfo::Dump(FILE* out)
 {
-  std::fprintf(out, "ID='%s'\t RevisionNo = %05hu Size = %ld\n", BlockId.c_str(), RevisionNo,
-               static_cast<long>(Size));
+  std::fprintf(out, "ID='%s'\t RevisionNo = %05hu Size = %ld\n", BlockId.c_str(), RevisionNo, static_cast<long>(Size));
 }
 
 void TSorBlockMapBlockInfo::Assign(const TSorBlockMapBlockInfo* source)

@@ -6,10 +6,10 @@ namespace {
 constexpr uint16_t FirstRevisionWithBody = 201;
 constexpr uint16_t FirstRevisionWithDeviation = 202;
 constexpr uint16_t FirstRevisionWithResult = 204;
-}
+}  // namespace
 
 TSorBlockRFTSEvents::TSorBlockRFTSEvents(const TSorBlockRFTSEvents& other)
-  : TSorBlock(other.BlockId.c_str(), other.RevisionNo)
+    : TSorBlock(other.BlockId.c_str(), other.RevisionNo)
 {
   *this = other;
 }

@@ -5,10 +5,10 @@
 namespace {
 constexpr uint16_t FirstRevisionWithBody = 201;
 constexpr uint16_t FirstRevisionWithParameters = 202;
-}
+}  // namespace
 
 TSorBlockRFTSParameters::TSorBlockRFTSParameters(const TSorBlockRFTSParameters& other)
-  : TSorBlock(other.BlockId.c_str(), other.RevisionNo)
+    : TSorBlock(other.BlockId.c_str(), other.RevisionNo)
 {
   *this = other;
 }
@@ -136,10 +136,7 @@ void TSorBlockRFTSParameters::AddLevel(TRFTSLevel* level)
   TNL = static_cast<uint16_t>(Levels.Count());
 }
 
-void TSorBlockRFTSParameters::AddParameter(TRFTSUniversalParameter* parameter)
-{
-  Parameters.Add(parameter);
-}
+void TSorBlockRFTSParameters::AddParameter(TRFTSUniversalParameter* parameter) { Parameters.Add(parameter); }
 
 int32_t TSorBlockRFTSParameters::IndexOfUniversalParameter(const TString& name) const
 {

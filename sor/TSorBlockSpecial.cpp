@@ -2,8 +2,7 @@
 
 #include <algorithm>
 
-TSorBlockSpecial::TSorBlockSpecial(const TString& blockId, uint16_t revision, int32_t size)
-  : Size(size > 0 ? size : 0)
+TSorBlockSpecial::TSorBlockSpecial(const TString& blockId, uint16_t revision, int32_t size) : Size(size > 0 ? size : 0)
 {
   BlockId = blockId;
   RevisionNo = revision;

@@ -92,10 +92,11 @@ constexpr int ServiceFieldCount = 9;
 }  // namespace
 
 TSorBlockZRVParameters::TSorBlockZRVParameters()
-  : TSorBlock("ZRVParams", WriteRevision), Modes(1), LDTS(static_cast<int32_t>(LocalTimeNow())),
-    Fingerprint(FingerprintSize, 0)
-{
-}
+    : TSorBlock("ZRVParams", WriteRevision),
+      Modes(1),
+      LDTS(static_cast<int32_t>(LocalTimeNow())),
+      Fingerprint(FingerprintSize, 0)
+{}
 
 void TSorBlockZRVParameters::SetTextCount(int32_t n)
 {
@@ -399,8 +400,8 @@ void TSorBlockZRVParameters::Dump(FILE* out)
     int16_t ModeRecord::*field;
   };
   static constexpr ShortColumn ShortColumns[] = {
-    {"\nPWU  = ", &ModeRecord::PWU},   {"\nBWU1  = ", &ModeRecord::BWU1}, {"\nBWU2  = ", &ModeRecord::BWU2},
-    {"\nGU    = ", &ModeRecord::GU},   {"\nSER   = ", &ModeRecord::SER},
+      {"\nPWU  = ", &ModeRecord::PWU}, {"\nBWU1  = ", &ModeRecord::BWU1}, {"\nBWU2  = ", &ModeRecord::BWU2},
+      {"\nGU    = ", &ModeRecord::GU}, {"\nSER   = ", &ModeRecord::SER},
   };
   for (const ShortColumn& column : ShortColumns) {
     std::fprintf(out, "%s", column.title);
@@ -699,15 +700,9 @@ float TSorBlockZRVParameters::MirrorBelowFloor(float level) const
   return level < floor ? 2 * floor - ExpandBelowFloor(level) : level;
 }
 
-double TSorBlockZRVParameters::DbToPower(double x)
-{
-  return FastPow10Over5(x);
-}
+double TSorBlockZRVParameters::DbToPower(double x) { return FastPow10Over5(x); }
 
-float TSorBlockZRVParameters::PowerToDb(float x)
-{
-  return FastLog10Times5(x);
-}
+float TSorBlockZRVParameters::PowerToDb(float x) { return FastLog10Times5(x); }
 
 double TSorBlockZRVParameters::GetFLevel() const
 {

@@ -11,10 +11,7 @@
 namespace {
 
 // Integer part of a double as a 16-bit word (two's complement for negatives).
-uint16_t Word16(double x)
-{
-  return static_cast<uint16_t>(static_cast<int64_t>(x));
-}
+uint16_t Word16(double x) { return static_cast<uint16_t>(static_cast<int64_t>(x)); }
 
 }  // namespace
 

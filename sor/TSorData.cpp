@@ -20,15 +20,9 @@ struct PlannedBlock {
 
 }  // namespace
 
-TSorData::TSorData()
-{
-  CreateBlocks();
-}
+TSorData::TSorData() { CreateBlocks(); }
 
-TSorData::~TSorData()
-{
-  DeleteBlocks();
-}
+TSorData::~TSorData() { DeleteBlocks(); }
 
 void TSorData::CreateBlocks()
 {
@@ -95,12 +89,18 @@ void TSorData::Read(TSorFile& stream)
     TSorBlock* block;
   };
   const KnownBlock known[] = {
-    {"GenParams", GeneralParameters.get()}, {"SupParams", SupplierParameters.get()},
-    {"FxdParams", FixedParameters.get()},   {"KeyEvents", KeyEvents.get()},
-    {"LnkParams", LinkParameters.get()},    {"DataPts", DataPoints.get()},
-    {"RFTSParams", RFTSParameters.get()},   {"RFTSEvents", RFTSEvents.get()},
-    {"EmbData", EmbData.get()},             {"ZRVEvents", ZRVEvents.get()},
-    {"ZRVParams", ZRVParameters.get()},     {"Cksum", Checksum.get()},
+      {"GenParams", GeneralParameters.get()},
+      {"SupParams", SupplierParameters.get()},
+      {"FxdParams", FixedParameters.get()},
+      {"KeyEvents", KeyEvents.get()},
+      {"LnkParams", LinkParameters.get()},
+      {"DataPts", DataPoints.get()},
+      {"RFTSParams", RFTSParameters.get()},
+      {"RFTSEvents", RFTSEvents.get()},
+      {"EmbData", EmbData.get()},
+      {"ZRVEvents", ZRVEvents.get()},
+      {"ZRVParams", ZRVParameters.get()},
+      {"Cksum", Checksum.get()},
   };
 
   // Each block is read from where the Map places it, however much its
@@ -156,8 +156,7 @@ void TSorData::FinishRead()
     Adjusted.PointCountFilled = true;
   }
   const int32_t kind = ZRVParameters->GetTraceKind();
-  if (kind == SorTraceTemperature && DataPoints->FirstGroup() != nullptr &&
-      DataPoints->FirstGroup()->SF == 100) {
+  if (kind == SorTraceTemperature && DataPoints->FirstGroup() != nullptr && DataPoints->FirstGroup()->SF == 100) {
     DataPoints->FirstGroup()->SF = 10000;
     Adjusted.TemperatureScaleRaised = true;
   }
@@ -220,11 +219,11 @@ void TSorData::Write(TSorFile& stream)
         plan.push_back({block, block->RevisionNo});
   if (WriteMakerBlocks) {
     const PlannedBlock makers[] = {
-      {ZRVEvents.get(), ZRVEventsRevision},
-      {ZRVParameters.get(), TSorBlockZRVParameters::WriteRevision},
-      {RFTSParameters.get(), TSorBlockRFTSParameters::WriteRevision},
-      {RFTSEvents.get(), TSorBlockRFTSEvents::WriteRevision},
-      {EmbData.get(), TSorBlockEmbData::WriteRevision},
+        {ZRVEvents.get(), ZRVEventsRevision},
+        {ZRVParameters.get(), TSorBlockZRVParameters::WriteRevision},
+        {RFTSParameters.get(), TSorBlockRFTSParameters::WriteRevision},
+        {RFTSEvents.get(), TSorBlockRFTSEvents::WriteRevision},
+        {EmbData.get(), TSorBlockEmbData::WriteRevision},
     };
     for (const PlannedBlock& maker : makers)
       if (!maker.block->IsEmpty())
@@ -276,9 +275,9 @@ void TSorData::Dump(FILE* out)
     std::fflush(out);
   };
   for (TSorBlock* block : std::initializer_list<TSorBlock*>{
-         Map.get(), GeneralParameters.get(), SupplierParameters.get(), FixedParameters.get(), KeyEvents.get(),
-         LinkParameters.get(), RFTSParameters.get(), RFTSEvents.get(), EmbData.get(), ZRVEvents.get(),
-         ZRVParameters.get(), DataPoints.get()})
+           Map.get(), GeneralParameters.get(), SupplierParameters.get(), FixedParameters.get(), KeyEvents.get(),
+           LinkParameters.get(), RFTSParameters.get(), RFTSEvents.get(), EmbData.get(), ZRVEvents.get(),
+           ZRVParameters.get(), DataPoints.get()})
     dump(block);
   for (int32_t i = 0; i < UnknownBlocks.Count(); ++i)
     UnknownBlocks.At(i)->Dump(out);

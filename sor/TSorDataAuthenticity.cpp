@@ -22,8 +22,8 @@ bool TSorData::CheckPulseWidthConsistency() const
     return false;
   const int32_t actual = static_cast<int16_t>(GetPulseWidthAtTime(0));
   const int32_t nominal = static_cast<int16_t>(FixedParameters->GetPulseWidthAtTime(0));
-  const int32_t tolerance = SorAuthenticity::PulseWidthToleranceNs +
-                            actual * SorAuthenticity::PulseWidthTolerancePercent / 100;
+  const int32_t tolerance =
+      SorAuthenticity::PulseWidthToleranceNs + actual * SorAuthenticity::PulseWidthTolerancePercent / 100;
   return std::abs(actual - nominal) <= tolerance;
 }
 
@@ -53,10 +53,7 @@ std::vector<uint8_t> TSorData::ComputeFingerprint() const
   return MakeDataPointsFingerprint(*group);
 }
 
-bool TSorData::FingerprintMatches() const
-{
-  return ComputeFingerprint() == ZRVParameters->Fingerprint;
-}
+bool TSorData::FingerprintMatches() const { return ComputeFingerprint() == ZRVParameters->Fingerprint; }
 
 void TSorData::RefreshFingerprint()
 {

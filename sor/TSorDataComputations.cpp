@@ -6,15 +6,9 @@
 #include "sor/SorDistance.h"
 #include "sor/TSorData.h"
 
-double TSorData::GroupIndex() const
-{
-  return FixedParameters->GI * 0.00001;
-}
+double TSorData::GroupIndex() const { return FixedParameters->GI * 0.00001; }
 
-double TSorData::PointToTime(int32_t i) const
-{
-  return FixedParameters->PointToTime(i);
-}
+double TSorData::PointToTime(int32_t i) const { return FixedParameters->PointToTime(i); }
 
 double TSorData::PointToDistance(int32_t i) const
 {
@@ -22,10 +16,7 @@ double TSorData::PointToDistance(int32_t i) const
   return SorDistance::KmOfTimeLightAfter(PointToTime(i) - GeneralParameters->UO, GroupIndex());
 }
 
-double TSorData::TimeToPoint(double t) const
-{
-  return FixedParameters->TimeToPoint(t);
-}
+double TSorData::TimeToPoint(double t) const { return FixedParameters->TimeToPoint(t); }
 
 double TSorData::TimeToDistance(double t) const
 {
@@ -37,15 +28,9 @@ double TSorData::DistanceToTime(double d) const
   return SorDistance::TimeOfKmLightFirst(d, GroupIndex()) + GeneralParameters->UO;
 }
 
-double TSorData::GetStartTime() const
-{
-  return PointToTime(0);
-}
+double TSorData::GetStartTime() const { return PointToTime(0); }
 
-double TSorData::GetEndTime() const
-{
-  return PointToTime(FixedParameters->GetPointsCount());
-}
+double TSorData::GetEndTime() const { return PointToTime(FixedParameters->GetPointsCount()); }
 
 double TSorData::LevelAtTime(double t, bool interpolate) const
 {
@@ -163,10 +148,7 @@ void TSorData::ShiftPositions(int32_t shift)
     move(LinkParameters->Landmarks.At(i)->LML);
 }
 
-void TSorData::ApplyUserOffset()
-{
-  MovePositionsOntoTimeAxis();
-}
+void TSorData::ApplyUserOffset() { MovePositionsOntoTimeAxis(); }
 
 int32_t TSorData::MovePositionsOntoTimeAxis()
 {

@@ -55,7 +55,8 @@ uint16_t SorCrc16(uint16_t crc, const void* data, size_t n)
   while (n >= CrcSlices) {
     // The CRC meets the first two bytes; the other fourteen only shift. Four
     // independent sums keep the lookups in flight together.
-    const uint32_t a = t[15][bytes[0] ^ (crc >> 8)] ^ t[14][bytes[1] ^ (crc & 0xFF)] ^ t[13][bytes[2]] ^ t[12][bytes[3]];
+    const uint32_t a =
+        t[15][bytes[0] ^ (crc >> 8)] ^ t[14][bytes[1] ^ (crc & 0xFF)] ^ t[13][bytes[2]] ^ t[12][bytes[3]];
     const uint32_t b = t[11][bytes[4]] ^ t[10][bytes[5]] ^ t[9][bytes[6]] ^ t[8][bytes[7]];
     const uint32_t c = t[7][bytes[8]] ^ t[6][bytes[9]] ^ t[5][bytes[10]] ^ t[4][bytes[11]];
     const uint32_t d = t[3][bytes[12]] ^ t[2][bytes[13]] ^ t[1][bytes[14]] ^ t[0][bytes[15]];
@@ -142,10 +143,7 @@ void TSorFile::WriteFixedString(const char* text, int32_t n, bool raw)
   }
 }
 
-void TSorFile::WriteString(const TString& text)
-{
-  WriteFixedString(text.c_str(), text.Length() + 1, false);
-}
+void TSorFile::WriteString(const TString& text) { WriteFixedString(text.c_str(), text.Length() + 1, false); }
 
 void TSorFile::WriteWideString(const char16_t* text, int32_t n)
 {
@@ -164,15 +162,9 @@ void TSorFile::WriteWideString(const char16_t* text, int32_t n)
   WriteBytes(bytes.data(), static_cast<int32_t>(bytes.size()));
 }
 
-void TSorFile::ReadString(TString& text)
-{
-  backend_->ReadString(text);
-}
+void TSorFile::ReadString(TString& text) { backend_->ReadString(text); }
 
-void TSorFile::ReadWideString(TwString& text)
-{
-  backend_->ReadWideString(text);
-}
+void TSorFile::ReadWideString(TwString& text) { backend_->ReadWideString(text); }
 
 void TSorFile::ReadFixedString(TString& text, int32_t n)
 {

@@ -1,9 +1,6 @@
 #include "sor/TSorFileStateBackup.h"
 
-TSorFileStateBackup::TSorFileStateBackup(TSorFile& stream) : stream_(stream)
-{
-  Save();
-}
+TSorFileStateBackup::TSorFileStateBackup(TSorFile& stream) : stream_(stream) { Save(); }
 
 TSorFileStateBackup::~TSorFileStateBackup()
 {
@@ -25,7 +22,4 @@ void TSorFileStateBackup::Restore()
   stream_.SetStatus(status_);
 }
 
-void TSorFileStateBackup::Keep()
-{
-  keep_ = true;
-}
+void TSorFileStateBackup::Keep() { keep_ = true; }

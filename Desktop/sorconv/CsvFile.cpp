@@ -15,30 +15,15 @@ public:
 
 }  // namespace
 
-void CsvFile::AddRow(const Row& cells)
-{
-  rows_.push_back(cells);
-}
+void CsvFile::AddRow(const Row& cells) { rows_.push_back(cells); }
 
-void CsvFile::AddRow(Row&& cells)
-{
-  rows_.push_back(std::move(cells));
-}
+void CsvFile::AddRow(Row&& cells) { rows_.push_back(std::move(cells)); }
 
-void CsvFile::AddPair(const std::string& first, const std::string& second)
-{
-  AddRow(Row{first, second});
-}
+void CsvFile::AddPair(const std::string& first, const std::string& second) { AddRow(Row{first, second}); }
 
-void CsvFile::AddEmptyRow()
-{
-  AddRow(Row{});
-}
+void CsvFile::AddEmptyRow() { AddRow(Row{}); }
 
-void CsvFile::Reserve(size_t n)
-{
-  rows_.reserve(rows_.size() + n);
-}
+void CsvFile::Reserve(size_t n) { rows_.reserve(rows_.size() + n); }
 
 int32_t CsvFile::GetTextSize() const
 {

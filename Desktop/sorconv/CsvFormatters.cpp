@@ -10,8 +10,7 @@ namespace {
 
 const char* const DayNames[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 const char* const MonthNames[12] = {
-  "Jan", "Feb", "Mar", "Apr", "May", "Jun",
-  "Jul", "Aug", "Sep", "Oct", "Nov", "Dec",
+    "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec",
 };
 
 }  // namespace
@@ -26,8 +25,7 @@ std::string TimeStampToText(uint32_t timeStamp)
   FileTimeToSystemTime(&fileTime, &time);
   char buffer[64];
   std::snprintf(buffer, sizeof buffer, "%s %s %d %d %02d:%02d:%02d", DayNames[time.wDayOfWeek % 7],
-                MonthNames[(time.wMonth + 11) % 12], time.wDay, time.wYear, time.wHour, time.wMinute,
-                time.wSecond);
+                MonthNames[(time.wMonth + 11) % 12], time.wDay, time.wYear, time.wHour, time.wMinute, time.wSecond);
   return buffer;
 }
 

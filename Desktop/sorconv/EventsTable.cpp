@@ -30,10 +30,7 @@ bool IsEndEvent(const TSorBlockKeyEvents1E& event)
   return c == 'E' || c == 'D' || c == 'O';
 }
 
-bool IsReflective(const TSorBlockKeyEvents1E& event)
-{
-  return event.EC.c_str()[0] != '0';
-}
+bool IsReflective(const TSorBlockKeyEvents1E& event) { return event.EC.c_str()[0] != '0'; }
 
 // Event i of the list; the last one past its end.
 const TSorBlockKeyEvents1E* EventAt(const TSorBlockKeyEvents& events, int32_t i)

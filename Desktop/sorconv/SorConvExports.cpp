@@ -19,5 +19,4 @@ __declspec(dllexport) int __cdecl _ConvertSorDataToCsvFull(const char* sor, int 
 {
   return ConvertSorToCsv(SorCsvContent::Full, sor, sorLength, out, outSize);
 }
-
 }

@@ -22,14 +22,14 @@ enum AppColorRole {
 };
 
 class CAppColors {
- public:
+public:
   // app may be null: the defaults apply.
   explicit CAppColors(CWinApp* app) : app_(app) {}
 
   void Load(bool invert);
   COLORREF Get(AppColorRole role) const { return colors_[role]; }
 
- private:
+private:
   CWinApp* app_;
   COLORREF colors_[acRolesNum] = {};
 };

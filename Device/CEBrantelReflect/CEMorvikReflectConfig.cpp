@@ -13,8 +13,8 @@ constexpr const char* kAssertSource = "CEMorvikReflectConfig";
 constexpr uint32_t kLastDistanceUnit = 4;  // miles
 
 const char16_t* const kTemplatePartNames[tpPartsNum] = {
-    u"TNameJobID",           u"TNameCableID",        u"TNameFiberID",        u"TNameDescriptionText",
-    u"TNameStartPlaceText",  u"TNameEndPlaceText",   u"TNamePulsewidthText", u"TNameDeviceNumText"};
+    u"TNameJobID",          u"TNameCableID",      u"TNameFiberID",        u"TNameDescriptionText",
+    u"TNameStartPlaceText", u"TNameEndPlaceText", u"TNamePulsewidthText", u"TNameDeviceNumText"};
 
 const char16_t* const kDelimiters[] = {u"_", u"-", u""};
 
@@ -22,13 +22,16 @@ const char16_t* const kDelimiters[] = {u"_", u"-", u""};
 std::optional<TemplatePartProperties> ParseTemplateProperties(const CString& text)
 {
   const int underscore = text.Find(u'_');
-  if (underscore <= 0 || underscore + 1 >= text.GetLength()) return std::nullopt;
+  if (underscore <= 0 || underscore + 1 >= text.GetLength())
+    return std::nullopt;
   int position = 0;
   for (int i = 0; i < underscore; ++i) {
     const char16_t c = text[i];
-    if (c < u'0' || c > u'9') return std::nullopt;
+    if (c < u'0' || c > u'9')
+      return std::nullopt;
     position = position * 10 + (c - u'0');
-    if (position >= tpPartsNum) return std::nullopt;
+    if (position >= tpPartsNum)
+      return std::nullopt;
   }
   return TemplatePartProperties{position, text[underscore + 1] - u'0'};
 }
@@ -39,13 +42,11 @@ CCEMorvikReflectConfig::CCEMorvikReflectConfig(CAppConfig& store) : store_(store
 {
   store_.AddObserver(this);
   auto touch = CAppConfig::ReadRegistryValue(u"SOFTWARE\\Quendor", u"isTouchPresent");
-  if (touch) touchPresent_ = (static_cast<uint32_t>(ParseStreamInteger(*touch, true)) & 0xFFFFu) == 1;
+  if (touch)
+    touchPresent_ = (static_cast<uint32_t>(ParseStreamInteger(*touch, true)) & 0xFFFFu) == 1;
 }
 
-CCEMorvikReflectConfig::~CCEMorvikReflectConfig()
-{
-  store_.RemoveObserver(this);
-}
+CCEMorvikReflectConfig::~CCEMorvikReflectConfig() { store_.RemoveObserver(this); }
 
 void CCEMorvikReflectConfig::AddObserver(CConfigObserver* observer)
 {
@@ -57,7 +58,8 @@ void CCEMorvikReflectConfig::RemoveObserver(CConfigObserver* observer)
 {
   FATAL_ASSERT(observer);
   auto it = std::find(observers_.begin(), observers_.end(), observer);
-  if (it != observers_.end()) observers_.erase(it);
+  if (it != observers_.end())
+    observers_.erase(it);
 }
 
 void CCEMorvikReflectConfig::AddDeviceStateObserver(CConfigObserver* observer)
@@ -70,18 +72,13 @@ void CCEMorvikReflectConfig::RemoveDeviceStateObserver(CConfigObserver* observer
 {
   FATAL_ASSERT(observer);
   auto it = std::find(deviceStateObservers_.begin(), deviceStateObservers_.end(), observer);
-  if (it != deviceStateObservers_.end()) deviceStateObservers_.erase(it);
+  if (it != deviceStateObservers_.end())
+    deviceStateObservers_.erase(it);
 }
 
-void CCEMorvikReflectConfig::NotifyDeviceStateObservers()
-{
-  Notify(deviceStateObservers_, *this);
-}
+void CCEMorvikReflectConfig::NotifyDeviceStateObservers() { Notify(deviceStateObservers_, *this); }
 
-void CCEMorvikReflectConfig::OnAppConfigChanged(CAppConfig&, const CString&)
-{
-  Notify(observers_, *this);
-}
+void CCEMorvikReflectConfig::OnAppConfigChanged(CAppConfig&, const CString&) { Notify(observers_, *this); }
 
 void CCEMorvikReflectConfig::Notify(std::vector<CConfigObserver*> observers, CCEMorvikReflectConfig& config)
 {
@@ -99,7 +96,8 @@ LanguageSettings CCEMorvikReflectConfig::GetLanguageSettings() const
 {
   LanguageSettings settings;
   settings.languageDll = store_.GetString(u"DefaultLanguageDLL", CString());
-  if (settings.languageDll.IsEmpty()) throw ConfigError("languageDll name");
+  if (settings.languageDll.IsEmpty())
+    throw ConfigError("languageDll name");
   settings.reportLanguage = store_.GetString(u"ReportLang", u"Eng");
   return settings;
 }
@@ -123,7 +121,8 @@ uint32_t CCEMorvikReflectConfig::GetUIDistanceUnit() const
   const uint32_t unit = store_.QueryUInt(u"UIDistanceUnit").value_or(0);
   // A stray value must not stop every start of the program.
   if (unit > kLastDistanceUnit) {
-    if (LogFile != nullptr) LogFile->Error('U', "UIDistanceUnit out of range, using km:", std::to_string(unit).c_str());
+    if (LogFile != nullptr)
+      LogFile->Error('U', "UIDistanceUnit out of range, using km:", std::to_string(unit).c_str());
     return 0;
   }
   return unit;
@@ -135,11 +134,20 @@ void CCEMorvikReflectConfig::SetUIDistanceUnit(uint32_t unit)
   store_.SetInt(u"UIDistanceUnit", unit);
 }
 
-bool CCEMorvikReflectConfig::GetInvertBackground() const { return store_.QueryBool(u"InvertBackground").value_or(false); }
+bool CCEMorvikReflectConfig::GetInvertBackground() const
+{
+  return store_.QueryBool(u"InvertBackground").value_or(false);
+}
 void CCEMorvikReflectConfig::SetInvertBackground(bool on) { store_.SetBool(u"InvertBackground", on); }
-bool CCEMorvikReflectConfig::GetAutoSavingEnabled() const { return store_.QueryBool(u"AutoSavingEnabled").value_or(false); }
+bool CCEMorvikReflectConfig::GetAutoSavingEnabled() const
+{
+  return store_.QueryBool(u"AutoSavingEnabled").value_or(false);
+}
 void CCEMorvikReflectConfig::SetAutoSavingEnabled(bool on) { store_.SetBool(u"AutoSavingEnabled", on); }
-bool CCEMorvikReflectConfig::GetTemplateNameEnabled() const { return store_.QueryBool(u"TemplateNameEnabled").value_or(false); }
+bool CCEMorvikReflectConfig::GetTemplateNameEnabled() const
+{
+  return store_.QueryBool(u"TemplateNameEnabled").value_or(false);
+}
 void CCEMorvikReflectConfig::SetTemplateNameEnabled(bool on) { store_.SetBool(u"TemplateNameEnabled", on); }
 bool CCEMorvikReflectConfig::GetQuerySave() const { return store_.QueryBool(u"QuerySave").value_or(false); }
 void CCEMorvikReflectConfig::SetQuerySave(bool on) { store_.SetBool(u"QuerySave", on); }
@@ -150,7 +158,10 @@ CString CCEMorvikReflectConfig::GetAutoSavingPath() const
 }
 
 void CCEMorvikReflectConfig::SetAutoSavingPath(const CString& path) { store_.SetString(u"AutoSavingPath", path); }
-uint32_t CCEMorvikReflectConfig::GetTemplateDelimeterNum() const { return store_.QueryUInt(u"TemplateDelimeterNum").value_or(0); }
+uint32_t CCEMorvikReflectConfig::GetTemplateDelimeterNum() const
+{
+  return store_.QueryUInt(u"TemplateDelimeterNum").value_or(0);
+}
 void CCEMorvikReflectConfig::SetTemplateDelimeterNum(uint32_t index) { store_.SetInt(u"TemplateDelimeterNum", index); }
 
 CString CCEMorvikReflectConfig::GetTemplateDelimeter() const
@@ -171,7 +182,8 @@ TemplatePart CCEMorvikReflectConfig::GetTemplatePart(int part) const
   TemplatePart result;
   result.text = store_.GetString(name, CString());
   const CString properties = store_.GetString(name + u"Properties", CString());
-  if (!properties.IsEmpty()) result.properties = ParseTemplateProperties(properties);
+  if (!properties.IsEmpty())
+    result.properties = ParseTemplateProperties(properties);
   return result;
 }
 
@@ -193,9 +205,15 @@ CString CCEMorvikReflectConfig::GetLastOpenedPath() const { return store_.GetStr
 void CCEMorvikReflectConfig::SetLastOpenedPath(const CString& path) { store_.SetString(u"LastOpenedPath", path); }
 CString CCEMorvikReflectConfig::GetLastSavedPath() const { return store_.GetString(u"LastSavedPath", CString()); }
 void CCEMorvikReflectConfig::SetLastSavedPath(const CString& path) { store_.SetString(u"LastSavedPath", path); }
-bool CCEMorvikReflectConfig::GetAutoModeMeasEnabled() const { return store_.QueryBool(u"AutoModeMeasEnabled").value_or(false); }
+bool CCEMorvikReflectConfig::GetAutoModeMeasEnabled() const
+{
+  return store_.QueryBool(u"AutoModeMeasEnabled").value_or(false);
+}
 void CCEMorvikReflectConfig::SetAutoModeMeasEnabled(bool on) { store_.SetBool(u"AutoModeMeasEnabled", on); }
-bool CCEMorvikReflectConfig::GetLiveModeMeasEnabled() const { return store_.QueryBool(u"LiveModeMeasEnabled").value_or(false); }
+bool CCEMorvikReflectConfig::GetLiveModeMeasEnabled() const
+{
+  return store_.QueryBool(u"LiveModeMeasEnabled").value_or(false);
+}
 void CCEMorvikReflectConfig::SetLiveModeMeasEnabled(bool on) { store_.SetBool(u"LiveModeMeasEnabled", on); }
 bool CCEMorvikReflectConfig::GetBeepAfterMeas() const { return store_.QueryBool(u"BeepAfterMeas").value_or(false); }
 void CCEMorvikReflectConfig::SetBeepAfterMeas(bool on) { store_.SetBool(u"BeepAfterMeas", on); }
@@ -205,10 +223,19 @@ bool CCEMorvikReflectConfig::GetShowScale() const { return store_.QueryBool(u"Sh
 void CCEMorvikReflectConfig::SetShowScale(bool on) { store_.SetBool(u"ShowScale", on); }
 bool CCEMorvikReflectConfig::GetZoomToEndEvent() const { return store_.QueryBool(u"ZoomToEndEvent").value_or(true); }
 void CCEMorvikReflectConfig::SetZoomToEndEvent(bool on) { store_.SetBool(u"ZoomToEndEvent", on); }
-bool CCEMorvikReflectConfig::GetHidePassedEvents() const { return store_.QueryBool(u"HidePassedEvents").value_or(false); }
+bool CCEMorvikReflectConfig::GetHidePassedEvents() const
+{
+  return store_.QueryBool(u"HidePassedEvents").value_or(false);
+}
 void CCEMorvikReflectConfig::SetHidePassedEvents(bool on) { store_.SetBool(u"HidePassedEvents", on); }
-CString CCEMorvikReflectConfig::GetPassFailThresholdsName() const { return store_.GetString(u"PassFailedThresholdsName", u"default"); }
-void CCEMorvikReflectConfig::SetPassFailThresholdsName(const CString& name) { store_.SetString(u"PassFailedThresholdsName", name); }
+CString CCEMorvikReflectConfig::GetPassFailThresholdsName() const
+{
+  return store_.GetString(u"PassFailedThresholdsName", u"default");
+}
+void CCEMorvikReflectConfig::SetPassFailThresholdsName(const CString& name)
+{
+  store_.SetString(u"PassFailedThresholdsName", name);
+}
 CString CCEMorvikReflectConfig::GetPassFailThresholdsRelativeFilePath() { return u"etc_gui/pass_fail_thresholds.ini"; }
 int32_t CCEMorvikReflectConfig::GetSplitterType() const { return store_.QueryInt(u"SplitterType").value_or(1); }
 void CCEMorvikReflectConfig::SetSplitterType(int32_t type) { store_.SetSignedInt(u"SplitterType", type); }
@@ -225,5 +252,8 @@ void CCEMorvikReflectConfig::SetOtherParametersDialogActiveTabIndex(uint32_t ind
 uint32_t CCEMorvikReflectConfig::GetKeybLang() const { return store_.QueryUInt(u"KeybLang").value_or(0); }
 void CCEMorvikReflectConfig::SetKeybLang(uint32_t lang) { store_.SetInt(u"KeybLang", lang); }
 CString CCEMorvikReflectConfig::GetFlashFolder() const { return store_.GetString(u"FlashFolder", u"Hard Disk"); }
-CString CCEMorvikReflectConfig::GetRemovableFolder() const { return store_.GetString(u"RemovableFolder", u"Removable Disk"); }
+CString CCEMorvikReflectConfig::GetRemovableFolder() const
+{
+  return store_.GetString(u"RemovableFolder", u"Removable Disk");
+}
 void CCEMorvikReflectConfig::SetAllowRemoteConnect(bool on) { store_.SetBool(u"AllowRemoteConnect", on); }

@@ -13,7 +13,7 @@
 class CCEMorvikReflectConfig;
 
 class CConfigObserver {
- public:
+public:
   CConfigObserver() = default;
   CConfigObserver(const CConfigObserver&) = delete;
   CConfigObserver& operator=(const CConfigObserver&) = delete;
@@ -52,7 +52,7 @@ enum TemplatePartIndex {
 };
 
 class CCEMorvikReflectConfig : public CAppConfigObserver {
- public:
+public:
   explicit CCEMorvikReflectConfig(CAppConfig& store);
   ~CCEMorvikReflectConfig() override;
 
@@ -137,7 +137,7 @@ class CCEMorvikReflectConfig : public CAppConfigObserver {
 
   void OnAppConfigChanged(CAppConfig& config, const CString& valueName) override;
 
- private:
+private:
   static void Notify(std::vector<CConfigObserver*> observers, CCEMorvikReflectConfig& config);
 
   CAppConfig& store_;

@@ -44,7 +44,8 @@ int32_t CCEMorvikReflectDoc::TakeMeasuredGroupNumber()
   int32_t next = 0;
   do {
     next = current + 1;
-    if (next >= kFirstOpenedGroup && next <= kLastOpenedGroup) next = kLastOpenedGroup + 1;
+    if (next >= kFirstOpenedGroup && next <= kLastOpenedGroup)
+      next = kLastOpenedGroup + 1;
   } while (!measuredGroups.compare_exchange_weak(current, next));
   return next;
 }

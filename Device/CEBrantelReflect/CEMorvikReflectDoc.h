@@ -20,7 +20,7 @@ enum DocumentChange : int32_t {
 };
 
 class CDocumentObserver {
- public:
+public:
   CDocumentObserver() = default;
   CDocumentObserver(const CDocumentObserver&) = delete;
   CDocumentObserver& operator=(const CDocumentObserver&) = delete;
@@ -29,7 +29,7 @@ class CDocumentObserver {
 };
 
 class CCEMorvikReflectDoc {
- public:
+public:
   CCEMorvikReflectDoc() = default;
   CCEMorvikReflectDoc(const CCEMorvikReflectDoc&) = delete;
   CCEMorvikReflectDoc& operator=(const CCEMorvikReflectDoc&) = delete;
@@ -53,6 +53,6 @@ class CCEMorvikReflectDoc {
   int32_t storedRegime = 1;  // two-point loss
   CRefList refsList;
 
- private:
+private:
   std::vector<CDocumentObserver*> observers_;
 };

@@ -8,7 +8,7 @@
 #include "KeyEventRecord.h"
 
 class CEventsView {
- public:
+public:
   CEventsView() = default;
   CEventsView(const CEventsView&) = delete;
   CEventsView& operator=(const CEventsView&) = delete;
@@ -28,7 +28,7 @@ class CEventsView {
   virtual int DataToViewIndex(int dataIndex) const = 0;
   virtual bool IsTerminalEvent(int viewIndex) const = 0;
 
- protected:
+protected:
   bool IsValidEventIndex(int index) const { return index >= 0 && index < GetEventsNum(); }
 };
 

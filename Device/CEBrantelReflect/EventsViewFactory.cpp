@@ -7,12 +7,12 @@ CEventsViewFactory::CEventsViewFactory(TSorData& data, const CCEMorvikReflectCon
     : config_(config),
       originalView_(std::make_unique<COriginalEventsView>(data)),
       failedView_(std::make_unique<CFailedEventsView>(data, std::make_unique<ThresholdsFactory>(config, container)))
-{
-}
+{}
 
 CEventsView& CEventsViewFactory::GetEventsView()
 {
   failedView_->Rebuild();
-  if (config_.GetHidePassedEvents()) return *failedView_;
+  if (config_.GetHidePassedEvents())
+    return *failedView_;
   return *originalView_;
 }

@@ -27,14 +27,17 @@ void CFailedEventsView::Rebuild()
   const int n = GetDataEventsNum();
   const EventThresholds thresholds = thresholdsFactory_->MakeThresholds(data_);
   viewToDataIndexesMap_.clear();
-  if (n > 0) viewToDataIndexesMap_[0] = 0;
+  if (n > 0)
+    viewToDataIndexesMap_[0] = 0;
   for (int i = 1; i <= n - 2; ++i) {
     const TSorBlockKeyEvents1E& event = *data_.KeyEvents->Events.At(i);
     const bool fails = event.ACI * 0.001 > thresholds.attenuation || event.ReadLoss * 0.001 > thresholds.loss ||
                        event.ER * 0.001 > thresholds.reflectance;
-    if (fails) viewToDataIndexesMap_[GetEventsNum()] = i;
+    if (fails)
+      viewToDataIndexesMap_[GetEventsNum()] = i;
   }
-  if (n > 1) viewToDataIndexesMap_[GetEventsNum()] = n - 1;
+  if (n > 1)
+    viewToDataIndexesMap_[GetEventsNum()] = n - 1;
 }
 
 KeyEventRecord CFailedEventsView::GetEvent(int viewIndex) const
@@ -67,7 +70,8 @@ bool CFailedEventsView::IsDataIndexInView(int dataIndex) const
   FATAL_ASSERT_TEXT(dataIndex >= 0, "sorBlockIndex >= 0");
   FATAL_ASSERT_TEXT(dataIndex < GetDataEventsNum(), "sorBlockIndex < GetDataEventsNum()");
   for (const auto& entry : viewToDataIndexesMap_)
-    if (entry.second == dataIndex) return true;
+    if (entry.second == dataIndex)
+      return true;
   return false;
 }
 
@@ -76,7 +80,8 @@ int CFailedEventsView::DataToViewIndex(int dataIndex) const
   FATAL_ASSERT_TEXT(dataIndex >= 0, "sorBlockIndex >= 0");
   FATAL_ASSERT_TEXT(dataIndex < GetDataEventsNum(), "sorBlockIndex < GetDataEventsNum()");
   auto it = viewToDataIndexesMap_.begin();
-  while (it != viewToDataIndexesMap_.end() && it->second != dataIndex) ++it;
+  while (it != viewToDataIndexesMap_.end() && it->second != dataIndex)
+    ++it;
   FATAL_ASSERT_TEXT(it != viewToDataIndexesMap_.end(), "it != viewToDataIndexesMap.end()");
   FATAL_ASSERT_TEXT(it->first >= 0, "it->first >= 0");
   return it->first;

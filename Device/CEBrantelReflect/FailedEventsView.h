@@ -11,7 +11,7 @@
 class TSorData;
 
 class CFailedEventsView : public CEventsView {
- public:
+public:
   CFailedEventsView(TSorData& data, std::unique_ptr<ThresholdsFactory> thresholdsFactory);
 
   void Rebuild();
@@ -29,7 +29,7 @@ class CFailedEventsView : public CEventsView {
   int DataToViewIndex(int dataIndex) const override;
   bool IsTerminalEvent(int viewIndex) const override;
 
- private:
+private:
   [[noreturn]] static void ReadOnly();
 
   TSorData& data_;

@@ -23,11 +23,14 @@ std::array<std::optional<RowPart>, kRows> ReadRows(const CCEMorvikReflectConfig&
   std::array<std::optional<RowPart>, kRows> rows;
   for (int part = 0; part < tpPartsNum; ++part) {
     const TemplatePart stored = config.GetTemplatePart(part);
-    if (!stored.properties) continue;
+    if (!stored.properties)
+      continue;
     const int row = stored.properties->position;
-    if (row < 0 || row >= kRows) continue;
+    if (row < 0 || row >= kRows)
+      continue;
     CString text = stored.text;
-    if (part == tpFiberID) text.Format(u"%03u", static_cast<unsigned>(config.GetFiberCounter()));
+    if (part == tpFiberID)
+      text.Format(u"%03u", static_cast<unsigned>(config.GetFiberCounter()));
     rows[row] = RowPart{text, stored.properties->state};
   }
   return rows;
@@ -42,10 +45,11 @@ bool IsUsableFolderPart(const CString& text)
 
 void StoreInitialTemplate(CCEMorvikReflectConfig& config)
 {
-  static const char16_t* const kDefaultTexts[tpPartsNum] = {u"j01", u"c01", u"", u"meas", u"place1", u"place2",
-                                                            u"", u""};
+  static const char16_t* const kDefaultTexts[tpPartsNum] = {u"j01",    u"c01",    u"", u"meas",
+                                                            u"place1", u"place2", u"", u""};
   for (int part = 0; part < tpPartsNum; ++part) {
-    if (part != tpFiberID) config.SetTemplatePartText(part, CString(kDefaultTexts[part]));
+    if (part != tpFiberID)
+      config.SetTemplatePartText(part, CString(kDefaultTexts[part]));
     config.SetTemplatePartProperties(part, TemplatePartProperties{part, part == tpFiberID ? kFilePart : kNotUsed});
   }
   config.SetFiberCounter(0);
@@ -53,8 +57,10 @@ void StoreInitialTemplate(CCEMorvikReflectConfig& config)
 
 void RemoveTrailing(CString& text, const CString& suffix)
 {
-  if (suffix.IsEmpty() || text.GetLength() < suffix.GetLength()) return;
-  if (text.Right(suffix.GetLength()) == suffix) text = text.Left(text.GetLength() - suffix.GetLength());
+  if (suffix.IsEmpty() || text.GetLength() < suffix.GetLength())
+    return;
+  if (text.Right(suffix.GetLength()) == suffix)
+    text = text.Left(text.GetLength() - suffix.GetLength());
 }
 
 }  // namespace
@@ -66,29 +72,35 @@ void BuildFileNameFromTemplate(CCEMorvikReflectConfig& config, CString& folder, 
   file.Empty();
   bool fileStarted = false;
   for (const auto& row : ReadRows(config)) {
-    if (!row || row->state == kNotUsed) continue;
+    if (!row || row->state == kNotUsed)
+      continue;
     if (row->state == kFolderPart && !fileStarted) {
-      if (!IsUsableFolderPart(row->text)) continue;
+      if (!IsUsableFolderPart(row->text))
+        continue;
       folder += row->text;
       folder += u"\\";
       continue;
     }
-    if (row->state == kFilePart) fileStarted = true;
+    if (row->state == kFilePart)
+      fileStarted = true;
     file += row->text;
     file += delimiter;
   }
-  if (!file.IsEmpty()) RemoveTrailing(file, delimiter);
+  if (!file.IsEmpty())
+    RemoveTrailing(file, delimiter);
   RemoveTrailing(folder, CString(u"\\"));
   config.SetFiberCounter(config.GetFiberCounter() + 1);
 }
 
 CString BuildTemplateFileName(CCEMorvikReflectConfig& config, unsigned wavelength)
 {
-  if (!config.GetTemplatePart(tpFiberID).properties) StoreInitialTemplate(config);
+  if (!config.GetTemplatePart(tpFiberID).properties)
+    StoreInitialTemplate(config);
   const CString delimiter = config.GetTemplateDelimeter();
   CString name;
   for (const auto& row : ReadRows(config)) {
-    if (!row || row->state != kFilePart) continue;
+    if (!row || row->state != kFilePart)
+      continue;
     name += row->text;
     name += delimiter;
   }

@@ -25,13 +25,16 @@ CString Decimal(uint32_t value)
 // Exactly an unsigned decimal that fits 32 bits; longer numbers stay text.
 std::optional<uint32_t> ExactUnsigned(const CString& text)
 {
-  if (text.IsEmpty()) return std::nullopt;
+  if (text.IsEmpty())
+    return std::nullopt;
   uint64_t value = 0;
   for (int i = 0; i < text.GetLength(); ++i) {
     const char16_t c = text[i];
-    if (c < u'0' || c > u'9') return std::nullopt;
+    if (c < u'0' || c > u'9')
+      return std::nullopt;
     value = value * 10 + static_cast<uint64_t>(c - u'0');
-    if (value > UINT32_MAX) return std::nullopt;
+    if (value > UINT32_MAX)
+      return std::nullopt;
   }
   return static_cast<uint32_t>(value);
 }
@@ -40,16 +43,19 @@ std::optional<uint32_t> TableWavelength(CString text)
 {
   text.Trim(u' ');
   auto value = ExactUnsigned(text);
-  if (!value) return std::nullopt;
+  if (!value)
+    return std::nullopt;
   for (uint32_t wavelength : kWavelengths)
-    if (wavelength == *value) return value;
+    if (wavelength == *value)
+      return value;
   return std::nullopt;
 }
 
 bool IsDelimiterChar(char16_t c)
 {
   for (char16_t d : kDelimiterChars)
-    if (c == d) return true;
+    if (c == d)
+      return true;
   return false;
 }
 
@@ -59,13 +65,15 @@ std::vector<CString> SplitSkippingEmpty(const CString& name, char16_t delimiter)
   CString current;
   for (int i = 0; i < name.GetLength(); ++i) {
     if (name[i] == delimiter) {
-      if (!current.IsEmpty()) parts.push_back(current);
+      if (!current.IsEmpty())
+        parts.push_back(current);
       current.Empty();
     } else {
       current += name[i];
     }
   }
-  if (!current.IsEmpty()) parts.push_back(current);
+  if (!current.IsEmpty())
+    parts.push_back(current);
   return parts;
 }
 
@@ -92,10 +100,12 @@ CString FileNameTemplate::Format(const FileNameFields& fields) const
     parts.push_back(number);
   }
   parts.push_back(fields.text.value_or(CString()));
-  if (fields.wavelength) parts.push_back(Decimal(*fields.wavelength));
+  if (fields.wavelength)
+    parts.push_back(Decimal(*fields.wavelength));
   CString name;
   for (size_t i = 0; i < parts.size(); ++i) {
-    if (i > 0 && !delimiter.IsEmpty()) name += delimiter[0];
+    if (i > 0 && !delimiter.IsEmpty())
+      name += delimiter[0];
     name += parts[i];
   }
   return name;
@@ -127,7 +137,8 @@ std::optional<FileNameFields> FileNameTemplate::Parse(const CString& name)
       break;
     }
   }
-  if (!wavelengthText) return std::nullopt;
+  if (!wavelengthText)
+    return std::nullopt;
   const int before = name.GetLength() - wavelengthText->GetLength() - 1;
   const bool hasDelimiter = before >= 0 && IsDelimiterChar(name[before]);
   const char16_t delimiter = hasDelimiter ? name[before] : u'\0';
@@ -138,7 +149,8 @@ std::optional<FileNameFields> FileNameTemplate::Parse(const CString& name)
   } else {
     parts = {name.Left(name.GetLength() - wavelengthText->GetLength()), *wavelengthText};
   }
-  if (parts.empty()) return std::nullopt;
+  if (parts.empty())
+    return std::nullopt;
   FileNameFields fields;
   if (parts.size() == 1) {
     fields.text = name;
@@ -147,14 +159,17 @@ std::optional<FileNameFields> FileNameTemplate::Parse(const CString& name)
   size_t first = 0;
   size_t last = parts.size();
   fields.wavelength = TableWavelength(parts.back());
-  if (fields.wavelength) --last;
+  if (fields.wavelength)
+    --last;
   if (last - first >= 2) {
     fields.number = ExactUnsigned(parts.front());
-    if (fields.number) ++first;
+    if (fields.number)
+      ++first;
   }
   CString text;
   for (size_t i = first; i < last; ++i) {
-    if (i > first && hasDelimiter) text += delimiter;
+    if (i > first && hasDelimiter)
+      text += delimiter;
     text += parts[i];
   }
   fields.text = text;
@@ -174,12 +189,15 @@ std::vector<FileNameFields> FileNameTemplate::NumberedEntries(const CString& fol
   std::vector<FileNameFields> entries;
   WIN32_FIND_DATAW data{};
   HANDLE search = FindFirstFileW(pattern, &data);
-  if (search == INVALID_HANDLE_VALUE) return entries;
+  if (search == INVALID_HANDLE_VALUE)
+    return entries;
   do {
     const CString name = data.cFileName;
-    if (name.IsEmpty() || LastExtension(name).CompareNoCase(extension) != 0) continue;
+    if (name.IsEmpty() || LastExtension(name).CompareNoCase(extension) != 0)
+      continue;
     auto fields = Parse(FileNameWithoutExtensions(name));
-    if (fields && fields->number && fields->text) entries.push_back(*fields);
+    if (fields && fields->number && fields->text)
+      entries.push_back(*fields);
   } while (FindNextFileW(search, &data));
   FindClose(search);
   return entries;
@@ -189,7 +207,8 @@ uint32_t FileNameTemplate::HighestNumber(const CString& text, const CString& fol
 {
   uint32_t highest = 0;
   for (const FileNameFields& entry : NumberedEntries(folder, extension))
-    if (entry.text->Compare(text) == 0) highest = std::max(highest, *entry.number);
+    if (entry.text->Compare(text) == 0)
+      highest = std::max(highest, *entry.number);
   return highest;
 }
 
@@ -202,6 +221,7 @@ std::vector<CString> FileNameTemplate::FindExistingFiles(const CString& folder, 
 {
   std::vector<CString> texts;
   for (const FileNameFields& entry : NumberedEntries(folder, extension))
-    if (texts.empty() || texts.back().Compare(*entry.text) != 0) texts.push_back(*entry.text);
+    if (texts.empty() || texts.back().Compare(*entry.text) != 0)
+      texts.push_back(*entry.text);
   return texts;
 }

@@ -18,7 +18,7 @@ struct FileNameFields {
 };
 
 class FileNameTemplate {
- public:
+public:
   explicit FileNameTemplate(const CCEMorvikReflectConfig& config) : config_(config) {}
 
   CString Format(const FileNameFields& fields) const;
@@ -35,7 +35,7 @@ class FileNameTemplate {
   CString MakeNextFileName(const CString& text, const CString& folder, const CString& extension) const;
   std::vector<CString> FindExistingFiles(const CString& folder, const CString& extension) const;
 
- private:
+private:
   // The numbered names of the folder with the extension, in directory order.
   static std::vector<FileNameFields> NumberedEntries(const CString& folder, const CString& extension);
 

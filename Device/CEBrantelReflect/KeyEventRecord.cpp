@@ -12,16 +12,16 @@ namespace {
 template <typename T>
 T Saturated(double value)
 {
-  if (std::isnan(value)) return 0;
-  if (value >= static_cast<double>(std::numeric_limits<T>::max())) return std::numeric_limits<T>::max();
-  if (value <= static_cast<double>(std::numeric_limits<T>::min())) return std::numeric_limits<T>::min();
+  if (std::isnan(value))
+    return 0;
+  if (value >= static_cast<double>(std::numeric_limits<T>::max()))
+    return std::numeric_limits<T>::max();
+  if (value <= static_cast<double>(std::numeric_limits<T>::min()))
+    return std::numeric_limits<T>::min();
   return static_cast<T>(value);  // toward zero
 }
 
-int32_t DistanceToTime(const TSorData& data, double km)
-{
-  return Saturated<int32_t>(data.DistanceToTime(km));
-}
+int32_t DistanceToTime(const TSorData& data, double km) { return Saturated<int32_t>(data.DistanceToTime(km)); }
 
 }  // namespace
 
@@ -30,7 +30,8 @@ KeyEventRecord ReadKeyEventRecord(const TSorData& data, const TSorBlockKeyEvents
   KeyEventRecord record;
   record.position = data.TimeToDistance(event.EPT);
   const int32_t markers[5] = {event.ML0, event.ML1, event.ML2, event.ML3, event.ML4};
-  for (int i = 0; i < 5; ++i) record.ML[i] = data.TimeToDistance(markers[i]);
+  for (int i = 0; i < 5; ++i)
+    record.ML[i] = data.TimeToDistance(markers[i]);
   record.attenuation = event.ACI * 0.001;
   record.loss = event.ReadLoss * 0.001;
   record.reflectance = event.ER * 0.001;
@@ -54,6 +55,7 @@ void WriteKeyEventRecord(const TSorData& data, const KeyEventRecord& record, TSo
   event.ACI = Saturated<int16_t>(record.attenuation * 1000);
   const int32_t loss = Saturated<int32_t>(record.loss * 1000);
   event.ReadLoss = loss;
-  event.EL = static_cast<int16_t>(std::min<int32_t>(std::max<int32_t>(loss, std::numeric_limits<int16_t>::min()), 32767));
+  event.EL =
+      static_cast<int16_t>(std::min<int32_t>(std::max<int32_t>(loss, std::numeric_limits<int16_t>::min()), 32767));
   event.ER = Saturated<int32_t>(record.reflectance * 1000);
 }

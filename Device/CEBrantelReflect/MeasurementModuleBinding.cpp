@@ -15,7 +15,8 @@ std::u16string ToWide(const std::string& text)
 {
   for (UINT page : {kModuleCodePage, static_cast<UINT>(CP_ACP)}) {
     const int length = MultiByteToWideChar(page, MB_ERR_INVALID_CHARS, text.c_str(), -1, nullptr, 0);
-    if (length <= 0) continue;
+    if (length <= 0)
+      continue;
     std::vector<char16_t> wide(length);
     MultiByteToWideChar(page, MB_ERR_INVALID_CHARS, text.c_str(), -1, reinterpret_cast<LPWSTR>(wide.data()), length);
     return std::u16string(wide.data());
@@ -33,21 +34,18 @@ void LookUp(HMODULE module, const char16_t* name, Proc& entry)
 
 MeasurementModuleBinding::MeasurementModuleBinding(const std::string& baseFolder) : baseFolder_(baseFolder) {}
 
-MeasurementModuleBinding::~MeasurementModuleBinding()
-{
-  ReleaseModule();
-}
+MeasurementModuleBinding::~MeasurementModuleBinding() { ReleaseModule(); }
 
 bool MeasurementModuleBinding::LoadModule(const std::string& name, TLenUnit* parameter)
 {
   // Nothing of a released library may stay callable.
   ReleaseModule();
-  const std::string path =
-      (!baseFolder_.empty() && name.find(':') == std::string::npos) ? baseFolder_ + name : name;
+  const std::string path = (!baseFolder_.empty() && name.find(':') == std::string::npos) ? baseFolder_ + name : name;
   const std::u16string widePath = ToWide(path);
   module_ = widePath.empty() ? nullptr : LoadLibraryW(reinterpret_cast<LPCWSTR>(widePath.c_str()));
   if (module_ == nullptr) {
-    if (LogFile != nullptr) LogFile->Error('M', "error loading module:", path.c_str());
+    if (LogFile != nullptr)
+      LogFile->Error('M', "error loading module:", path.c_str());
     return false;
   }
   DllInitProc dllInit = nullptr;
@@ -56,13 +54,15 @@ bool MeasurementModuleBinding::LoadModule(const std::string& name, TLenUnit* par
     const std::string folder = baseFolder_;
     dllInit(folder.c_str(), LogFile, parameter);
   }
-  if (LogFile != nullptr) LogFile->Message('M', "module loaded:", path.c_str());
+  if (LogFile != nullptr)
+    LogFile->Message('M', "module loaded:", path.c_str());
   return true;
 }
 
 bool MeasurementModuleBinding::Bind(const std::string& name, TLenUnit* parameter)
 {
-  if (!LoadModule(name, parameter)) return false;
+  if (!LoadModule(name, parameter))
+    return false;
   LookUpEntries();
   loaded_ = true;
   return true;
@@ -70,7 +70,8 @@ bool MeasurementModuleBinding::Bind(const std::string& name, TLenUnit* parameter
 
 void MeasurementModuleBinding::ReleaseModule()
 {
-  if (module_ == nullptr) return;
+  if (module_ == nullptr)
+    return;
   ClearEntries();
   FreeLibrary(module_);
   module_ = nullptr;

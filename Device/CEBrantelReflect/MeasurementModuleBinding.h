@@ -13,7 +13,7 @@ class TLogFile;
 class TSorData;
 
 class MeasurementModuleBinding {
- public:
+public:
   using DllInitProc = void (*)(const char* baseFolder, TLogFile* log, TLenUnit* lenUnit);
   using InitOTDRProc = int32_t (*)(int32_t mode, const char* linkName, int32_t number);
   using MeasFullProc = int32_t (*)(TSorData** trace);
@@ -57,7 +57,7 @@ class MeasurementModuleBinding {
   FARPROC CreateSorPtr = nullptr;
   FARPROC DestroySorPtr = nullptr;
 
- private:
+private:
   void ReleaseModule();
   void ClearEntries();
   void LookUpEntries();

@@ -41,7 +41,8 @@ KeyEventRecord COriginalEventsView::GetEvent(int viewIndex) const
 void COriginalEventsView::DeleteEvent(int viewIndex)
 {
   FATAL_ASSERT_TEXT(IsValidEventIndex(viewIndex), "IsValidEventIndex( eventIndex )");
-  if (viewIndex == 0 || IsTerminalEvent(viewIndex)) return;
+  if (viewIndex == 0 || IsTerminalEvent(viewIndex))
+    return;
   DeleteKeyEvent(data_, viewIndex);
 }
 
@@ -78,7 +79,8 @@ int COriginalEventsView::AddEvent(const KeyEventRecord& record)
   auto event = std::make_unique<TSorBlockKeyEvents1E>();
   WriteKeyEventRecord(data_, record, *event);
   const int32_t index = InsertKeyEvent(data_, event.get());
-  if (index >= 0) event.release();  // the trace took it over
+  if (index >= 0)
+    event.release();  // the trace took it over
   return index;
 }
 
@@ -86,7 +88,8 @@ int COriginalEventsView::FindEventBefore(double position) const
 {
   FATAL_ASSERT_TEXT(data_.KeyEvents, "events");
   for (int i = data_.KeyEvents->TNKE - 1; i >= 0; --i)
-    if (data_.TimeToDistance(data_.KeyEvents->Events.At(i)->EPT) < position) return i;
+    if (data_.TimeToDistance(data_.KeyEvents->Events.At(i)->EPT) < position)
+      return i;
   return -1;
 }
 

@@ -7,7 +7,7 @@
 class TSorData;
 
 class COriginalEventsView : public CEventsView {
- public:
+public:
   explicit COriginalEventsView(TSorData& data) : data_(data) {}
 
   int GetEventsNum() const override;
@@ -23,7 +23,7 @@ class COriginalEventsView : public CEventsView {
   int DataToViewIndex(int dataIndex) const override;
   bool IsTerminalEvent(int viewIndex) const override;
 
- private:
+private:
   int FindEventBefore(double position) const;
 
   TSorData& data_;

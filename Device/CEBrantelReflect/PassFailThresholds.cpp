@@ -19,7 +19,8 @@ bool Near(double a, double b)
 double PassFailThresholds::GetAttenuationThreshold(int32_t wavelength) const
 {
   for (const auto& pair : attenuations_)
-    if (pair.first == wavelength) return pair.second;
+    if (pair.first == wavelength)
+      return pair.second;
   return kDefaultAttenuation;
 }
 
@@ -42,8 +43,10 @@ const std::pair<int32_t, double>& PassFailThresholds::GetAttenuation(size_t inde
 
 bool PassFailThresholds::operator==(const PassFailThresholds& other) const
 {
-  if (!Near(loss_, other.loss_) || !Near(reflectance_, other.reflectance_)) return false;
-  if (attenuations_.size() != other.attenuations_.size()) return false;
+  if (!Near(loss_, other.loss_) || !Near(reflectance_, other.reflectance_))
+    return false;
+  if (attenuations_.size() != other.attenuations_.size())
+    return false;
   for (const auto& pair : attenuations_) {
     bool found = false;
     for (const auto& theirs : other.attenuations_) {
@@ -52,7 +55,8 @@ bool PassFailThresholds::operator==(const PassFailThresholds& other) const
         break;
       }
     }
-    if (!found) return false;
+    if (!found)
+      return false;
   }
   return true;
 }

@@ -8,7 +8,7 @@
 #include <vector>
 
 class PassFailThresholds {
- public:
+public:
   static constexpr double kDefaultAttenuation = 0.5;  // dB/km, for a wavelength without a limit
 
   double GetLoss() const { return loss_; }
@@ -26,7 +26,7 @@ class PassFailThresholds {
   bool operator==(const PassFailThresholds& other) const;
   bool operator!=(const PassFailThresholds& other) const { return !(*this == other); }
 
- private:
+private:
   double loss_ = 0;
   double reflectance_ = 0;
   std::vector<std::pair<int32_t, double>> attenuations_;

@@ -43,15 +43,19 @@ struct FileSection {
 std::optional<std::vector<FileSection>> ReadSections(const std::u16string& path)
 {
   devutil::FilePtr file = devutil::OpenFile(path.c_str(), "rb");
-  if (!file) return std::nullopt;
+  if (!file)
+    return std::nullopt;
   std::vector<FileSection> sections;
   std::string line;
   auto take = [&] {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty()) return;
+    if (!line.empty() && line.back() == '\r')
+      line.pop_back();
+    if (line.empty())
+      return;
     if (line[0] == '[') {
       std::string name = line.substr(1);
-      if (!name.empty() && name.back() == ']') name.pop_back();
+      if (!name.empty() && name.back() == ']')
+        name.pop_back();
       sections.push_back({name, {}});
     } else if (!sections.empty()) {
       sections.back().keys.emplace_back(line.c_str());
@@ -72,7 +76,8 @@ std::optional<std::vector<FileSection>> ReadSections(const std::u16string& path)
 void ApplyKey(const TIniKey& key, bool& immutable, PassFailThresholds& thresholds)
 {
   // Comments and lines without "=" carry no value.
-  if (!key.HasValue()) return;
+  if (!key.HasValue())
+    return;
   const std::string name = key.GetName();
   const std::string value = key.GetValue();
   if (name == "immutable") {
@@ -81,7 +86,8 @@ void ApplyKey(const TIniKey& key, bool& immutable, PassFailThresholds& threshold
     thresholds.SetLoss(StreamNumber<double>(value));
   } else if (name == "reflectance") {
     thresholds.SetReflectance(StreamNumber<double>(value));
-  } else if (name.size() > kAttenuationPrefix.size() && name.compare(0, kAttenuationPrefix.size(), kAttenuationPrefix) == 0) {
+  } else if (name.size() > kAttenuationPrefix.size() &&
+             name.compare(0, kAttenuationPrefix.size(), kAttenuationPrefix) == 0) {
     thresholds.SetAttenuationThreshold(StreamNumber<int32_t>(name.substr(kAttenuationPrefix.size())),
                                        StreamNumber<double>(value));
   }
@@ -93,11 +99,13 @@ bool PassFailThresholdsContainer::ReadFromDisk(const std::u16string& path)
 {
   auto sections = ReadSections(path);
   // A file that cannot be read keeps the sets held so far.
-  if (!sections) return false;
+  if (!sections)
+    return false;
   Sets sets;
   for (const FileSection& section : *sections) {
     Entry entry;
-    for (const TIniKey& key : section.keys) ApplyKey(key, entry.immutable, entry.thresholds);
+    for (const TIniKey& key : section.keys)
+      ApplyKey(key, entry.immutable, entry.thresholds);
     sets[win::MultiByteToWide(CP_ACP, section.name)] = entry;
   }
   sets_ = std::move(sets);
@@ -139,15 +147,9 @@ const PassFailThresholds& PassFailThresholdsContainer::GetThresholds(size_t inde
   return At(index)->second.thresholds;
 }
 
-const std::u16string& PassFailThresholdsContainer::GetName(size_t index) const
-{
-  return At(index)->first;
-}
+const std::u16string& PassFailThresholdsContainer::GetName(size_t index) const { return At(index)->first; }
 
-bool PassFailThresholdsContainer::IsImmutable(size_t index) const
-{
-  return At(index)->second.immutable;
-}
+bool PassFailThresholdsContainer::IsImmutable(size_t index) const { return At(index)->second.immutable; }
 
 bool PassFailThresholdsContainer::HasThresholdsWithName(const std::u16string& name) const
 {
@@ -172,7 +174,8 @@ void PassFailThresholdsContainer::SetThresholds(size_t index, const PassFailThre
 {
   FATAL_ASSERT(index < sets_.size());
   Entry& entry = std::next(sets_.begin(), static_cast<std::ptrdiff_t>(index))->second;
-  if (entry.thresholds == thresholds) return;
+  if (entry.thresholds == thresholds)
+    return;
   entry.thresholds = thresholds;
   NotifyObservers();
 }

@@ -13,7 +13,7 @@
 class PassFailThresholdsContainer;
 
 class CPassFailThresholdsContainerObserver {
- public:
+public:
   CPassFailThresholdsContainerObserver() = default;
   CPassFailThresholdsContainerObserver(const CPassFailThresholdsContainerObserver&) = delete;
   CPassFailThresholdsContainerObserver& operator=(const CPassFailThresholdsContainerObserver&) = delete;
@@ -22,7 +22,7 @@ class CPassFailThresholdsContainerObserver {
 };
 
 class PassFailThresholdsContainer {
- public:
+public:
   // The sets are replaced only when the file could be read; true then.
   bool ReadFromDisk(const std::u16string& path);
   // Written to a temporary file that then replaces the old one.
@@ -39,7 +39,7 @@ class PassFailThresholdsContainer {
 
   void AddObserver(CPassFailThresholdsContainerObserver* observer);
 
- private:
+private:
   struct Entry {
     bool immutable = false;
     PassFailThresholds thresholds;

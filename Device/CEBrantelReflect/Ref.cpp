@@ -20,15 +20,9 @@ constexpr int32_t kOpenedFileAnalysis = 7;
 
 }  // namespace
 
-CRef::CRef()
-{
-  Init();
-}
+CRef::CRef() { Init(); }
 
-CRef::CRef(const CString& name) : fileName(name)
-{
-  Init();
-}
+CRef::CRef(const CString& name) : fileName(name) { Init(); }
 
 CRef::~CRef() = default;
 
@@ -72,7 +66,8 @@ bool CRef::SaveToDisk(const CString& name)
 {
   fileName = name;
   TSorFile file("wb", name.GetString());
-  if (file.GetStatus() != 0) return false;
+  if (file.GetStatus() != 0)
+    return false;
   Data->Write(file);
   return file.GetStatus() == 0;
 }
@@ -98,7 +93,8 @@ const CEventsView& CRef::GetEventsView() const
 
 CString CRef::GetName() const
 {
-  if (fileName.IsEmpty()) return CString();
+  if (fileName.IsEmpty())
+    return CString();
   const int slash = std::max(fileName.ReverseFind(u'\\'), fileName.ReverseFind(u'/'));
   const CString name = fileName.Mid(slash + 1);
   const int dot = name.ReverseFind(u'.');

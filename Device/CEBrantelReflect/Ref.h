@@ -11,7 +11,7 @@
 #include "sor/TSorData.h"
 
 class CRef {
- public:
+public:
   CRef();
   explicit CRef(const CString& fileName);
   CRef(const CRef&) = delete;
@@ -39,6 +39,6 @@ class CRef {
   CString fileName;
   double levelOffset = 0.0;  // 0.001 dB
 
- private:
+private:
   void Init();
 };

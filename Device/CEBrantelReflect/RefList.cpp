@@ -16,9 +16,12 @@ const COLORREF kTraceColours[CRefList::kMaxRefs] = {0x800000, 0x009600, 0x0000FF
 // the range instead of wrapping.
 int32_t SaturatedTrunc(double value)
 {
-  if (std::isnan(value)) return 0;
-  if (value >= static_cast<double>(std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
-  if (value <= static_cast<double>(std::numeric_limits<int32_t>::min())) return std::numeric_limits<int32_t>::min();
+  if (std::isnan(value))
+    return 0;
+  if (value >= static_cast<double>(std::numeric_limits<int32_t>::max()))
+    return std::numeric_limits<int32_t>::max();
+  if (value <= static_cast<double>(std::numeric_limits<int32_t>::min()))
+    return std::numeric_limits<int32_t>::min();
   return static_cast<int32_t>(value);
 }
 
@@ -28,7 +31,8 @@ CRefList::CRefList() : colourQueue_(std::begin(kTraceColours), std::end(kTraceCo
 
 COLORREF CRefList::PopFront()
 {
-  if (colourQueue_.empty()) return 0;
+  if (colourQueue_.empty())
+    return 0;
   const COLORREF colour = colourQueue_.front();
   colourQueue_.pop_front();
   return colour;
@@ -38,7 +42,8 @@ bool CRefList::AddRef(std::unique_ptr<CRef>& ref)
 {
   FATAL_ASSERT(ref);
   FATAL_ASSERT(!ref->IsVisible());
-  if (!CanAddRef()) return false;
+  if (!CanAddRef())
+    return false;
   ref->colour = PopFront();
   refs_.push_back(std::move(ref));
   return true;
@@ -46,7 +51,8 @@ bool CRefList::AddRef(std::unique_ptr<CRef>& ref)
 
 bool CRefList::AddAndShowRef(std::unique_ptr<CRef>& ref)
 {
-  if (!AddRef(ref)) return false;
+  if (!AddRef(ref))
+    return false;
   refs_.back()->visible = false;
   ShowRef(GetRefCount() - 1);
   return true;
@@ -54,7 +60,8 @@ bool CRefList::AddAndShowRef(std::unique_ptr<CRef>& ref)
 
 bool CRefList::AppendRef(std::unique_ptr<CRef>& ref)
 {
-  if (!AddRef(ref)) return false;
+  if (!AddRef(ref))
+    return false;
   refs_.back()->visible = false;
   ShowRef(GetRefCount() - 1);
   SetActiveRef(GetRefCount() - 1);
@@ -71,21 +78,24 @@ CRef& CRefList::GetRef(int index) const
 int CRefList::GetFirstVisibleRef() const
 {
   for (int i = 0; i < GetRefCount(); ++i)
-    if (refs_[static_cast<size_t>(i)]->IsVisible()) return i;
+    if (refs_[static_cast<size_t>(i)]->IsVisible())
+      return i;
   return -1;
 }
 
 bool CRefList::CanShowMoreRefs() const
 {
   int visible = 0;
-  for (const auto& ref : refs_) visible += ref->IsVisible() ? 1 : 0;
+  for (const auto& ref : refs_)
+    visible += ref->IsVisible() ? 1 : 0;
   return visible < kMaxVisibleRefs;
 }
 
 void CRefList::ShowRef(int index)
 {
   CRef& ref = GetRef(index);
-  if (ref.IsVisible()) return;
+  if (ref.IsVisible())
+    return;
   if (!CanShowMoreRefs()) {
     const int firstVisibleRef = GetFirstVisibleRef();
     FATAL_ASSERT(firstVisibleRef != -1);
@@ -97,9 +107,11 @@ void CRefList::ShowRef(int index)
 void CRefList::HideRef(int index)
 {
   CRef& ref = GetRef(index);
-  if (!ref.IsVisible()) return;
+  if (!ref.IsVisible())
+    return;
   ref.visible = false;
-  if (index == activeIndex_ && HasVisibleRefs()) SetActiveRef(GetFirstVisibleRef());
+  if (index == activeIndex_ && HasVisibleRefs())
+    SetActiveRef(GetFirstVisibleRef());
   UpdateExtent();
 }
 
@@ -120,7 +132,8 @@ void CRefList::SetActiveRef(int index)
 
 void CRefList::UpdateExtent()
 {
-  if (!HasVisibleRefs()) return;
+  if (!HasVisibleRefs())
+    return;
   TSorData* data = GetActiveRef().Data.get();
   FATAL_ASSERT(data);
   FATAL_ASSERT(data->FixedParameters);
@@ -132,7 +145,8 @@ void CRefList::UpdateExtent()
   extent_.yBottom = SaturatedTrunc(static_cast<double>(bottom));
   extent_.yTop = 0;
   auto it = refs_.rbegin();
-  while (it != refs_.rend() && !(*it)->IsVisible()) ++it;
+  while (it != refs_.rend() && !(*it)->IsVisible())
+    ++it;
   FATAL_ASSERT(it != refs_.rend());
   CRef* lastVisibleRef = it->get();
   FATAL_ASSERT(lastVisibleRef);
@@ -142,7 +156,8 @@ void CRefList::UpdateExtent()
 void CRefList::DeleteRef(int index)
 {
   CRef& ref = GetRef(index);
-  if (ref.IsVisible()) HideRef(index);
+  if (ref.IsVisible())
+    HideRef(index);
   std::unique_ptr<CRef> removed = std::move(refs_[static_cast<size_t>(index)]);
   refs_.erase(refs_.begin() + index);
   colourQueue_.push_back(removed->colour);
@@ -154,17 +169,15 @@ void CRefList::DeleteRef(int index)
   }
 }
 
-void CRefList::DeleteLastRef()
-{
-  DeleteRef(GetRefCount() - 1);
-}
+void CRefList::DeleteLastRef() { DeleteRef(GetRefCount() - 1); }
 
 std::vector<CRef*> CRefList::GetRefsOfGroup(int32_t groupId) const
 {
   std::vector<CRef*> group;
   for (const auto& ref : refs_) {
     FATAL_ASSERT(ref);
-    if (ref->groupId == groupId) group.push_back(ref.get());
+    if (ref->groupId == groupId)
+      group.push_back(ref.get());
   }
   return group;
 }

@@ -12,14 +12,14 @@
 #include "Ref.h"
 
 struct RefListExtent {
-  int32_t xBegin = 0;   // 0.00001 km
+  int32_t xBegin = 0;  // 0.00001 km
   int32_t xEnd = 1;
   int32_t yBottom = 0;  // 0.001 dB
   int32_t yTop = 1;
 };
 
 class CRefList {
- public:
+public:
   static constexpr int kMaxRefs = 12;
   static constexpr int kMaxVisibleRefs = 4;
 
@@ -50,7 +50,7 @@ class CRefList {
   std::vector<CRef*> GetRefsOfGroup(int32_t groupId) const;
   const RefListExtent& GetExtent() const { return extent_; }
 
- private:
+private:
   COLORREF PopFront();
 
   std::vector<std::unique_ptr<CRef>> refs_;

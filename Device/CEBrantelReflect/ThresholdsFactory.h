@@ -13,16 +13,15 @@ struct EventThresholds {
 };
 
 class ThresholdsFactory {
- public:
+public:
   ThresholdsFactory(const CCEMorvikReflectConfig& config, const PassFailThresholdsContainer& container)
       : config_(config), container_(container)
-  {
-  }
+  {}
 
   // Without a set of the active name nothing fails: every limit is infinite.
   EventThresholds MakeThresholds(const TSorData& data) const;
 
- private:
+private:
   const CCEMorvikReflectConfig& config_;
   const PassFailThresholdsContainer& container_;
 };

@@ -26,16 +26,25 @@ std::unique_ptr<TSorData> MakeTrace(int32_t n, int32_t pulseNs)
   const double km = n / 1000.0 * 0.8;
   const std::string text =
       "link name=bench\n"
-      "acquisition wavelength=1550 pulse=" + std::to_string(pulseNs) + " spacing=1 range=" + std::to_string(n) +
+      "acquisition wavelength=1550 pulse=" +
+      std::to_string(pulseNs) + " spacing=1 range=" + std::to_string(n) +
       " averages=16384 launch=-6 noise=0.002 bandwidth=100 seed=9\n"
       "front reflectance=-50\n"
-      "fibre length=" + std::to_string(km * 250) + "\n"
+      "fibre length=" +
+      std::to_string(km * 250) +
+      "\n"
       "splice loss=0.2\n"
-      "fibre length=" + std::to_string(km * 250) + "\n"
+      "fibre length=" +
+      std::to_string(km * 250) +
+      "\n"
       "connector loss=0.4 reflectance=-45\n"
-      "fibre length=" + std::to_string(km * 250) + "\n"
+      "fibre length=" +
+      std::to_string(km * 250) +
+      "\n"
       "splice loss=0.3\n"
-      "fibre length=" + std::to_string(km * 250) + "\n"
+      "fibre length=" +
+      std::to_string(km * 250) +
+      "\n"
       "end reflectance=-14\n";
   LinkDescription link;
   std::string error;

@@ -21,7 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 
 class SharedHive {
- public:
+public:
   SharedHive()
   {
     char pattern[] = "/tmp/bench_brantel_settings_XXXXXX";
@@ -56,7 +56,7 @@ class SharedHive {
   }
   CCEMorvikReflectConfig& Config() { return *config_; }
 
- private:
+private:
   fs::path folder_;
   pid_t child_ = -1;
   std::optional<CAppConfig> store_;
@@ -72,7 +72,8 @@ SharedHive& Hive()
 void BM_UnsignedGetter(benchmark::State& state)
 {
   CCEMorvikReflectConfig& config = Hive().Config();
-  for (auto _ : state) benchmark::DoNotOptimize(config.GetZoomCoeff());
+  for (auto _ : state)
+    benchmark::DoNotOptimize(config.GetZoomCoeff());
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_UnsignedGetter);
@@ -80,7 +81,8 @@ BENCHMARK(BM_UnsignedGetter);
 void BM_BoolGetter(benchmark::State& state)
 {
   CCEMorvikReflectConfig& config = Hive().Config();
-  for (auto _ : state) benchmark::DoNotOptimize(config.GetInvertBackground());
+  for (auto _ : state)
+    benchmark::DoNotOptimize(config.GetInvertBackground());
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_BoolGetter);
@@ -89,7 +91,8 @@ BENCHMARK(BM_BoolGetter);
 void BM_DefaultGetter(benchmark::State& state)
 {
   CCEMorvikReflectConfig& config = Hive().Config();
-  for (auto _ : state) benchmark::DoNotOptimize(config.GetShowScale());
+  for (auto _ : state)
+    benchmark::DoNotOptimize(config.GetShowScale());
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_DefaultGetter);

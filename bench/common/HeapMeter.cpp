@@ -33,8 +33,7 @@ void Track(int64_t delta)
 {
   const int64_t now = heapInUse.fetch_add(delta, std::memory_order_relaxed) + delta;
   int64_t peak = heapPeak.load(std::memory_order_relaxed);
-  while (now > peak && !heapPeak.compare_exchange_weak(peak, now)) {
-  }
+  while (now > peak && !heapPeak.compare_exchange_weak(peak, now)) {}
 }
 
 void Allocated(void* p)
@@ -163,10 +162,7 @@ void* memalign(size_t alignment, size_t size) noexcept
   return p;
 }
 
-void* aligned_alloc(size_t alignment, size_t size) noexcept
-{
-  return memalign(alignment, size);
-}
+void* aligned_alloc(size_t alignment, size_t size) noexcept { return memalign(alignment, size); }
 
 int posix_memalign(void** out, size_t alignment, size_t size) noexcept
 {

@@ -111,7 +111,8 @@ void BM_RepaintEightTraces(benchmark::State& state)
 {
   Canvas canvas;
   std::vector<std::vector<Column>> traces;
-  for (int t = 0; t < 8; ++t) traces.push_back(TraceColumns(t));
+  for (int t = 0; t < 8; ++t)
+    traces.push_back(TraceColumns(t));
   for (auto _ : state) {
     for (const auto& columns : traces)
       for (int x = 0; x < kWidth; ++x) {

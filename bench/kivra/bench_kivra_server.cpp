@@ -162,7 +162,8 @@ void FolderColumns(benchmark::State& state)
   }
   state.counters["cells"] = static_cast<double>(kFolderTraces) * 41;
   state.counters["peak_MB"] = static_cast<double>(peak) / 1e6;
-  state.counters["faults"] = static_cast<double>(bench::MinorFaults() - faults) / static_cast<double>(state.iterations());
+  state.counters["faults"] =
+      static_cast<double>(bench::MinorFaults() - faults) / static_cast<double>(state.iterations());
 }
 
 void StoreValues(benchmark::State& state)
@@ -196,7 +197,8 @@ void StoreValues(benchmark::State& state)
     peak = std::max(peak, scope.Peak());
   }
   state.counters["peak_MB"] = static_cast<double>(peak) / 1e6;
-  state.counters["faults"] = static_cast<double>(bench::MinorFaults() - faults) / static_cast<double>(state.iterations());
+  state.counters["faults"] =
+      static_cast<double>(bench::MinorFaults() - faults) / static_cast<double>(state.iterations());
 }
 
 BENCHMARK(FolderColumns)->ArgName("cold")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -77,8 +77,8 @@ void SplitCommandLine(benchmark::State& state)
 {
   std::u16string line = u"\"C:\\Program Files\\Lumivex\\lumivex.exe\"";
   for (int i = 0; i < state.range(0); ++i)
-    line += u" -n 10.0.0." + std::u16string(1, static_cast<char16_t>(u'0' + i % 10)) +
-            u" \"C:\\Data\\span " + std::u16string(1, static_cast<char16_t>(u'0' + i % 10)) + u".sor\"";
+    line += u" -n 10.0.0." + std::u16string(1, static_cast<char16_t>(u'0' + i % 10)) + u" \"C:\\Data\\span " +
+            std::u16string(1, static_cast<char16_t>(u'0' + i % 10)) + u".sor\"";
   int args = 0;
   for (auto _ : state) {
     TCommandLine split(line.c_str());

@@ -39,8 +39,7 @@ void FillTrace(TSorData& data, int seed)
   unsigned noise = 12345u + static_cast<unsigned>(seed);
   for (int i = 0; i < Points; ++i) {
     noise = noise * 1103515245u + 12345u;
-    const double level = -2.0 - seed * 0.5 - i * 0.00015 - (i % 20000 < 10 ? 0.8 : 0) -
-                         ((noise >> 16) % 100) * 0.002;
+    const double level = -2.0 - seed * 0.5 - i * 0.00015 - (i % 20000 < 10 ? 0.8 : 0) - ((noise >> 16) % 100) * 0.002;
     p.SetLevel(i, level);
   }
 }
@@ -72,7 +71,8 @@ struct View {
     box->SetMinMaxValues(0, xMax, -50000, 0);
     box->GridMarks = true;
     box->OnPaint = [this](TObject*) {
-      for (auto& r : refs) drawer.Draw(r.get(), box->MarkersBox, 1e5, 1000, 0);
+      for (auto& r : refs)
+        drawer.Draw(r.get(), box->MarkersBox, 1e5, 1000, 0);
     };
     images = new TImageList(panel.get());
     images->SetWidth(12);
@@ -97,7 +97,8 @@ struct View {
     }
     panel->Show();
     panel->HandleNeeded();
-    for (int i = 0; i < 4; ++i) Application->ProcessMessages();
+    for (int i = 0; i < 4; ++i)
+      Application->ProcessMessages();
   }
   ~View()
   {
@@ -128,7 +129,8 @@ void BM_RepaintWholeTrace(benchmark::State& state)
 {
   View& v = TheView();
   v.box->Zoom(zcAll, zcAll);
-  for (auto _ : state) v.Repaint();
+  for (auto _ : state)
+    v.Repaint();
   state.counters["box_width"] = v.box->MarkersBox->ClientWidth();
   state.counters["box_height"] = v.box->MarkersBox->ClientHeight();
 }
@@ -139,8 +141,10 @@ void BM_RepaintZoomedIn(benchmark::State& state)
   View& v = TheView();
   v.box->Zoom(zcAll, zcAll);
   v.box->ZoomMode = zmCenter;
-  for (int i = 0; i < state.range(0); ++i) v.box->Zoom(zcInLarge, zcNone);
-  for (auto _ : state) v.Repaint();
+  for (int i = 0; i < state.range(0); ++i)
+    v.box->Zoom(zcInLarge, zcNone);
+  for (auto _ : state)
+    v.Repaint();
   state.counters["visible_units"] = static_cast<double>(v.box->GetXBorderMax() - v.box->GetXBorderMin());
   v.box->Zoom(zcAll, zcAll);
 }

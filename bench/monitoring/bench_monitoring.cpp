@@ -24,9 +24,13 @@ std::unique_ptr<TSorData> Measure(double attenuation)
       "acquisition wavelength=1550 pulse=100 spacing=1 range=16000 averages=16384 launch=-6 noise=0.002 "
       "bandwidth=100 seed=9\n"
       "front reflectance=-50\n"
-      "fibre length=6000 attenuation=" + std::to_string(attenuation) + "\n"
+      "fibre length=6000 attenuation=" +
+      std::to_string(attenuation) +
+      "\n"
       "splice loss=0.8\n"
-      "fibre length=6000 attenuation=" + std::to_string(attenuation) + "\n"
+      "fibre length=6000 attenuation=" +
+      std::to_string(attenuation) +
+      "\n"
       "end reflectance=-20\n";
   LinkDescription link;
   std::string error;

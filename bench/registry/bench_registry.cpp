@@ -80,8 +80,7 @@ void BM_QueryDword(benchmark::State& state)
   HKEY h = OpenKey();
   for (auto _ : state) {
     DWORD v = 0, size = 4;
-    benchmark::DoNotOptimize(
-        RegQueryValueExW(h, u"Count", nullptr, nullptr, reinterpret_cast<BYTE*>(&v), &size));
+    benchmark::DoNotOptimize(RegQueryValueExW(h, u"Count", nullptr, nullptr, reinterpret_cast<BYTE*>(&v), &size));
   }
   RegCloseKey(h);
   state.SetItemsProcessed(state.iterations());
@@ -95,8 +94,7 @@ void BM_QueryText(benchmark::State& state)
   for (auto _ : state) {
     WCHAR text[64];
     DWORD size = sizeof text;
-    benchmark::DoNotOptimize(
-        RegQueryValueExW(h, u"Language", nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size));
+    benchmark::DoNotOptimize(RegQueryValueExW(h, u"Language", nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size));
   }
   RegCloseKey(h);
   state.SetItemsProcessed(state.iterations());
@@ -111,8 +109,7 @@ void BM_OpenQueryClose(benchmark::State& state)
     HKEY h = nullptr;
     RegOpenKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, KEY_READ, &h);
     DWORD v = 0, size = 4;
-    benchmark::DoNotOptimize(
-        RegQueryValueExW(h, u"Count", nullptr, nullptr, reinterpret_cast<BYTE*>(&v), &size));
+    benchmark::DoNotOptimize(RegQueryValueExW(h, u"Count", nullptr, nullptr, reinterpret_cast<BYTE*>(&v), &size));
     RegCloseKey(h);
   }
   state.SetItemsProcessed(state.iterations());

@@ -67,7 +67,8 @@ size_t MakeReport(const std::vector<uint8_t>& trace, int traces, bool full)
   }
   const int ok = full ? GenerateFullReport(reporter, list) : GenerateBriefReport(reporter, list);
   std::vector<unsigned char> pdf(GetBufferSizeRequiredToSerialization(reporter));
-  const unsigned written = pdf.empty() ? 0 : SerializeTraceReport(reporter, pdf.data(), static_cast<unsigned>(pdf.size()));
+  const unsigned written =
+      pdf.empty() ? 0 : SerializeTraceReport(reporter, pdf.data(), static_cast<unsigned>(pdf.size()));
   FreeTracesList(list);
   FreeTraceReporter(reporter);
   if (!ok || written == 0) {

@@ -57,10 +57,7 @@ const Trace& LongTrace()
   return trace;
 }
 
-bool Captions()
-{
-  return RwIsResourceDllLoaded() || RwLoadResourceDll((std::string("Z:") + CAPTIONS_EN).c_str());
-}
+bool Captions() { return RwIsResourceDllLoaded() || RwLoadResourceDll((std::string("Z:") + CAPTIONS_EN).c_str()); }
 
 // A full report of the traces in a new preview; the caller frees it.
 void* FullReport(HDC screen)

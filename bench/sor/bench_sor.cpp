@@ -102,9 +102,8 @@ void Measure(benchmark::State& state, size_t fileSize, bool keeps, Operation op)
   }
   const double iterations = static_cast<double>(state.iterations());
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(fileSize));
-  state.counters["per_point"] =
-      benchmark::Counter(static_cast<double>(Points(state)),
-                         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["per_point"] = benchmark::Counter(
+      static_cast<double>(Points(state)), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   state.counters["faults"] = static_cast<double>(bench::MinorFaults() - faults) / iterations;
   state.counters["peak_x_file"] = static_cast<double>(peak) / static_cast<double>(fileSize);
   if (keeps)
@@ -113,9 +112,9 @@ void Measure(benchmark::State& state, size_t fileSize, bool keeps, Operation op)
 
 // How a read from memory gets the bytes, and what follows it.
 enum class MemoryRead {
-  Copied,          // loaded into the stream, as the libraries that receive file bytes do
-  InPlace,         // read where the caller holds them
-  WithLinearUse,   // in place, then the linear points asked for, as the analysis does
+  Copied,         // loaded into the stream, as the libraries that receive file bytes do
+  InPlace,        // read where the caller holds them
+  WithLinearUse,  // in place, then the linear points asked for, as the analysis does
 };
 
 template <MemoryRead How>
@@ -184,8 +183,7 @@ void WriteToMemory(benchmark::State& state)
 void WriteToDisk(benchmark::State& state)
 {
   const auto& bytes = TraceOf(Points(state));
-  const auto path = std::filesystem::temp_directory_path() /
-                    ("bench-sor-out-" + std::to_string(getpid()) + ".sor");
+  const auto path = std::filesystem::temp_directory_path() / ("bench-sor-out-" + std::to_string(getpid()) + ".sor");
   TSorData trace;
   TSorFile in("m");
   in.LoadBuffer(static_cast<int32_t>(bytes.size()), bytes.data());

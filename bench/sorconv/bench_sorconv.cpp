@@ -82,9 +82,8 @@ void Measure(benchmark::State& state, Export exportText)
   const double iterations = static_cast<double>(state.iterations());
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * size);
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
-  state.counters["per_point"] =
-      benchmark::Counter(static_cast<double>(Points(state)),
-                         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["per_point"] = benchmark::Counter(
+      static_cast<double>(Points(state)), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   state.counters["faults"] = static_cast<double>(bench::MinorFaults() - faults) / iterations;
   state.counters["text_bytes"] = size;
   state.counters["peak_x_text"] = static_cast<double>(peak) / static_cast<double>(size);

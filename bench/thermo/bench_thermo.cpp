@@ -60,6 +60,11 @@ void BM_CalcThermoSensorTrace(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_CalcThermoSensorTrace)->Arg(16 * 1024)->Arg(64 * 1024)->Arg(256 * 1024)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_CalcThermoSensorTrace)
+    ->Arg(16 * 1024)
+    ->Arg(64 * 1024)
+    ->Arg(256 * 1024)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 
 BENCHMARK_MAIN();

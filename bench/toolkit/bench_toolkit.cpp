@@ -12,14 +12,12 @@
 namespace {
 
 class Window {
- public:
-  Window()
-  {
-    owner.CreateEx(0, u"Static", u"", WS_POPUP, CRect(0, 0, 320, 240), nullptr, 0);
-  }
+public:
+  Window() { owner.CreateEx(0, u"Static", u"", WS_POPUP, CRect(0, 0, 320, 240), nullptr, 0); }
   ~Window()
   {
-    for (auto& c : children) c->DestroyWindow();
+    for (auto& c : children)
+      c->DestroyWindow();
     owner.DestroyWindow();
   }
   CWnd& Add(const CRect& rect)
@@ -44,8 +42,10 @@ void BM_LayoutPass(benchmark::State& state)
   for (int i = 0; i < count; ++i) {
     CWnd& c = window.Add(CRect(5 + (i % 8) * 38, 5 + (i / 8) * 22, 40 + (i % 8) * 38, 25 + (i / 8) * 22));
     LayoutOptions options;
-    if (i % 3 == 0) options.Set(RightOffset, 4);
-    if (i % 5 == 0) options.Set(MaxHeight, 20);
+    if (i % 3 == 0)
+      options.Set(RightOffset, 4);
+    if (i % 5 == 0)
+      options.Set(MaxHeight, 20);
     helper.AddControl(&c, options);
   }
   bool big = false;
@@ -61,14 +61,15 @@ void BM_LayoutPass(benchmark::State& state)
 BENCHMARK(BM_LayoutPass)->Arg(10)->Arg(40);
 
 class Receiver : public CWnd {
- public:
+public:
   Receiver() { CreateEx(0, u"Static", u"", WS_POPUP, CRect(0, 0, 1, 1), nullptr, 0); }
   ~Receiver() override { DestroyWindow(); }
 
- protected:
+protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
   {
-    if (message == WM_USER + 29) return static_cast<LRESULT>(wParam);
+    if (message == WM_USER + 29)
+      return static_cast<LRESULT>(wParam);
     return CWnd::WindowProc(message, wParam, lParam);
   }
 };
@@ -83,7 +84,8 @@ void BM_MessageSourceSend(benchmark::State& state)
     subscriptions.Add(source.AddReceiver(receivers.back()->m_hWnd));
   }
   WPARAM value = 0;
-  for (auto _ : state) benchmark::DoNotOptimize(source.Send(++value, 0));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(source.Send(++value, 0));
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_MessageSourceSend)->Arg(1)->Arg(3);

@@ -59,7 +59,8 @@ int main(int argc, char** argv)
     auto trace = SorTestFullTrace();
     TSorFile stream("mw");
     trace->Write(stream);
-    Save(folder, "all-blocks.sor", std::vector<uint8_t>(stream.GetBuffer(), stream.GetBuffer() + stream.GetBufferSize()));
+    Save(folder, "all-blocks.sor",
+         std::vector<uint8_t>(stream.GetBuffer(), stream.GetBuffer() + stream.GetBufferSize()));
   }
 
   {

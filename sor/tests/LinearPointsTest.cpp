@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "sor/TSorData.h"
 #include "SorTestBytes.h"
 #include "SorTestTrace.h"
+#include "sor/TSorData.h"
 
 namespace {
 
@@ -171,7 +171,7 @@ TEST(SorLinearPoints, LowestLevelOfTheSamples)
     int32_t kind;
   };
   const Case cases[] = {{1000, SorTraceReflectogram}, {-1000, SorTraceReflectogram}, {0, SorTraceReflectogram},
-                        {2000, SorTraceAntiStokes},    {100, SorTraceTemperature},   {-300, SorTraceTemperature}};
+                        {2000, SorTraceAntiStokes},   {100, SorTraceTemperature},    {-300, SorTraceTemperature}};
   for (const Case& c : cases)
     for (int32_t n : {1, 2, 5, 1001}) {
       SCOPED_TRACE(testing::Message() << "SF " << c.sf << ", kind " << c.kind << ", " << n << " points");

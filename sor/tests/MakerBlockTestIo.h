@@ -27,8 +27,7 @@ inline int32_t ReadBlock(TSorBlock& block, const std::vector<uint8_t>& bytes, ui
 }
 
 // Reads and reports where the reader stopped.
-inline int64_t ReadBlockAt(TSorBlock& block, const std::vector<uint8_t>& bytes, uint16_t revision,
-                           int32_t& status)
+inline int64_t ReadBlockAt(TSorBlock& block, const std::vector<uint8_t>& bytes, uint16_t revision, int32_t& status)
 {
   TSorFile f("m");
   f.LoadBuffer(static_cast<int32_t>(bytes.size()), bytes.data());

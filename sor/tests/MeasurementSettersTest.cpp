@@ -53,8 +53,7 @@ TEST(MeasurementSetters, LinearityFactorLinearBelowThreeLogarithmicFromThree)
     uint16_t lf;
   };
   const Case cases[] = {
-      {0.0, 0},          {1.0, 10000},      {2.9999, 29999},
-      {3.0, 35154},      // 5000 lg 3 = 2385.6 -> 2386, plus bit 15
+      {0.0, 0},      {1.0, 10000}, {2.9999, 29999}, {3.0, 35154},  // 5000 lg 3 = 2385.6 -> 2386, plus bit 15
       {10.0, 37768},
   };
   for (const Case& c : cases) {

@@ -69,16 +69,11 @@ TEST(SorDataPointsLevel, RawSampleFromLevel)
     uint16_t raw;
   };
   const Case cases[] = {
-    {1000, -10.0, 10000},
-    {1000, -65.5355, 65535},
-    {1000, -70.0, 65535},     // below the scale's reach: held at the top
-    {1000, -0.0005, 0},       // truncated towards zero
-    {1000, 0.0, 0},
-    {1000, 3.0, 0},           // above 0 dB: held at 0, not wrapped
-    {100, -5.0, 50000},
-    {2000, -10.0, 5000},
-    {-1000, -10.0, 0},        // a negative scale gives a negative sample
-    {0, -10.0, 65535},        // no scale: as far down as the sample goes
+      {1000, -10.0, 10000}, {1000, -65.5355, 65535}, {1000, -70.0, 65535},  // below the scale's reach: held at the top
+      {1000, -0.0005, 0},                                                   // truncated towards zero
+      {1000, 0.0, 0},       {1000, 3.0, 0},                                 // above 0 dB: held at 0, not wrapped
+      {100, -5.0, 50000},   {2000, -10.0, 5000},     {-1000, -10.0, 0},     // a negative scale gives a negative sample
+      {0, -10.0, 65535},                                                    // no scale: as far down as the sample goes
   };
   for (const Case& c : cases) {
     TSorBlockDataPoints block;
@@ -108,7 +103,7 @@ TEST(SorDataPointsLevel, DoubleFormKeepsDoublePrecisionForTheSample)
 {
   // -0.0123 / 1 x 1e6 is 12300 in double; in float it truncates to 12299.
   TSorBlockDataPoints block;
-    FillPoints(block, 1, 2);
+  FillPoints(block, 1, 2);
   EXPECT_EQ(block.SetLevel(0, -0.0123), 12300);
   EXPECT_EQ(block.SetLevelF(1, -0.0123f), 12299);
 }
@@ -116,7 +111,7 @@ TEST(SorDataPointsLevel, DoubleFormKeepsDoublePrecisionForTheSample)
 TEST(SorDataPointsLevel, IndexOutsideTheGroupChangesNothing)
 {
   TSorBlockDataPoints block;
-    FillPoints(block, 1000, 3);
+  FillPoints(block, 1000, 3);
   const std::vector<uint16_t> points = block.FirstGroup()->Points;
   const std::vector<float> levels = block.Levels;
   for (int32_t i : {-1, 3, 100}) {
@@ -240,17 +235,17 @@ TEST(SorLinkParameters, LandmarksFollowTheKeyEvents)
     std::vector<int16_t> after;
   };
   const Case cases[] = {
-    {Insert, 2, {1, 3, 4}, {1, 4, 5}},   // a new third event
-    {Insert, 1, {1, 3, 4}, {1, 4, 5}},
-    {Insert, 0, {0, 1, 2}, {0, 2, 3}},   // landmarks without an event stay
-    {Insert, 9, {1, 3, 4}, {1, 3, 4}},   // after the last event
-    {Delete, 2, {1, 3, 4}, {1, 0, 3}},   // the third event's landmark loses it
-    {Delete, 1, {1, 3, 4}, {1, 2, 3}},   // no landmark on the second event
-    {Delete, 0, {1, 1, 0}, {0, 0, 0}},
-    {Clear, 0, {1, 0, 5, -2}, {0, 0, 0, -2}},
-    {Insert, 0, {}, {}},
-    {Delete, 0, {}, {}},
-    {Clear, 0, {}, {}},
+      {Insert, 2, {1, 3, 4}, {1, 4, 5}},  // a new third event
+      {Insert, 1, {1, 3, 4}, {1, 4, 5}},
+      {Insert, 0, {0, 1, 2}, {0, 2, 3}},  // landmarks without an event stay
+      {Insert, 9, {1, 3, 4}, {1, 3, 4}},  // after the last event
+      {Delete, 2, {1, 3, 4}, {1, 0, 3}},  // the third event's landmark loses it
+      {Delete, 1, {1, 3, 4}, {1, 2, 3}},  // no landmark on the second event
+      {Delete, 0, {1, 1, 0}, {0, 0, 0}},
+      {Clear, 0, {1, 0, 5, -2}, {0, 0, 0, -2}},
+      {Insert, 0, {}, {}},
+      {Delete, 0, {}, {}},
+      {Clear, 0, {}, {}},
   };
   for (const Case& c : cases) {
     TSorBlockLinkParameters block;
@@ -343,13 +338,11 @@ TEST(SorFixedParameters, GroupOfPointAndDurationToPoints)
     double points;
   };
   const Case cases[] = {
-    {0, 10.0, 0, 5.0},       // 2 time units per point
-    {99, 10.0, 0, 5.0},
-    {100, 10.0, 1, 2.5},     // 4 time units per point
-    {149, 1.0, 1, 0.25},
-    {150, 10.0, 2, 0.0},     // a group without spacing spans nothing
-    {160, 10.0, 2, 0.0},     // past the last point: the last group
-    {-5, 4.0, 0, 2.0},
+      {0, 10.0, 0, 5.0},                         // 2 time units per point
+      {99, 10.0, 0, 5.0},  {100, 10.0, 1, 2.5},  // 4 time units per point
+      {149, 1.0, 1, 0.25}, {150, 10.0, 2, 0.0},  // a group without spacing spans nothing
+      {160, 10.0, 2, 0.0},                       // past the last point: the last group
+      {-5, 4.0, 0, 2.0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(block.GetGroupOfPoint(c.i), c.group) << c.i;
@@ -371,17 +364,13 @@ TEST(SorFixedParameters, SetNoiseFloor)
     uint16_t nf;
   };
   const Case cases[] = {
-    {1000, -30.0, 1000, 30000},
-    {0, -30.0, 1000, 30000},       // no scale yet: the default one
-    {10000, -30.0, 10000, 3000},
-    {1000, -65.5, 1000, 65500},
-    {1000, -65.535, 1000, 65534},  // still the default scale; truncated
-    {1000, -65.5355, 1008, 65015},
-    {1000, -70.0, 1076, 65055},    // a coarser scale for deep floors
-    {10000, -70.0, 1076, 65055},
-    {1000, -0.0004, 1000, 0},
-    {1000, 2.5, 1000, 0},          // above 0 dB: held at 0, not wrapped
-    {10, -30.0, 10, 65535},        // too deep for the stored scale: held
+      {1000, -30.0, 1000, 30000},    {0, -30.0, 1000, 30000},  // no scale yet: the default one
+      {10000, -30.0, 10000, 3000},   {1000, -65.5, 1000, 65500},
+      {1000, -65.535, 1000, 65534},                               // still the default scale; truncated
+      {1000, -65.5355, 1008, 65015}, {1000, -70.0, 1076, 65055},  // a coarser scale for deep floors
+      {10000, -70.0, 1076, 65055},   {1000, -0.0004, 1000, 0},
+      {1000, 2.5, 1000, 0},    // above 0 dB: held at 0, not wrapped
+      {10, -30.0, 10, 65535},  // too deep for the stored scale: held
   };
   for (const Case& c : cases) {
     TSorBlockFixedParameters block;
@@ -456,7 +445,7 @@ TEST(SorFixedParameters, CopyTakesTheSourceGroups)
 TEST(SorDataPointsCopy, FirstGroupOnlyAndLevelsAsTheyStand)
 {
   TSorBlockDataPoints source;
-    FillPoints(source, 2000, 5);
+  FillPoints(source, 2000, 5);
   source.RevisionNo = 100;
   source.TraceKind = SorTraceAntiStokes;
   source.Levels[0] = 1.5f;  // not what the samples give: copied, not recomputed
@@ -538,10 +527,10 @@ TEST(SorQdArray, InsertAndDeleteAtAnIndex)
   };
   // Applied one after the other.
   const InsertCase inserts[] = {
-    {1, 10, {1, 10, 2, 3}, 10},
-    {0, 20, {20, 1, 10, 2, 3}, 20},
-    {5, 30, {20, 1, 10, 2, 3, 30}, 30},         // at the count: appended
-    {99, 40, {20, 1, 10, 2, 3, 30, 40}, 40},    // past the count: appended
+      {1, 10, {1, 10, 2, 3}, 10},
+      {0, 20, {20, 1, 10, 2, 3}, 20},
+      {5, 30, {20, 1, 10, 2, 3, 30}, 30},       // at the count: appended
+      {99, 40, {20, 1, 10, 2, 3, 30, 40}, 40},  // past the count: appended
   };
   for (const InsertCase& c : inserts) {
     Counted* at = array.Insert(c.i, new Counted(c.value, &deleted));
@@ -555,10 +544,10 @@ TEST(SorQdArray, InsertAndDeleteAtAnIndex)
     std::vector<int> after;
   };
   const DeleteCase deletes[] = {
-    {0, {1, 10, 2, 3, 30, 40}},
-    {2, {1, 10, 3, 30, 40}},
-    {99, {1, 10, 3, 30}},      // cut to the last item
-    {3, {1, 10, 3}},
+      {0, {1, 10, 2, 3, 30, 40}},
+      {2, {1, 10, 3, 30, 40}},
+      {99, {1, 10, 3, 30}},  // cut to the last item
+      {3, {1, 10, 3}},
   };
   int expectDeleted = 0;
   for (const DeleteCase& c : deletes) {

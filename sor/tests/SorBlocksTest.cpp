@@ -8,18 +8,18 @@
 #include <string>
 #include <vector>
 
+#include "SorTestBytes.h"
+#include "SorTestTrace.h"
 #include "sor/SorDateTime.h"
+#include "sor/SorLog.h"
 #include "sor/TSorBlockCRC.h"
 #include "sor/TSorBlockDataPoints.h"
 #include "sor/TSorBlockFixedParameters.h"
 #include "sor/TSorBlockGeneralParameters.h"
 #include "sor/TSorBlockKeyEvents.h"
 #include "sor/TSorBlockLinkParameters.h"
-#include "sor/TSorBlockSupplierParameters.h"
 #include "sor/TSorBlockSpecial.h"
-#include "sor/SorLog.h"
-#include "SorTestBytes.h"
-#include "SorTestTrace.h"
+#include "sor/TSorBlockSupplierParameters.h"
 
 namespace {
 
@@ -69,8 +69,20 @@ TEST(SorGenParams, FreshBlockWritesBlanksAndCodes)
 {
   TSorBlockGeneralParameters g;
   SorTestBytes expected;
-  expected.Str("GenParams").Fixed("EN", 2).Str(" ").Str(" ").I16(652).I16(1310).Str(" ").Str(" ").Str(" ")
-    .Fixed("BC", 2).I32(0).I32(0).Str(" ").Str(" ");
+  expected.Str("GenParams")
+      .Fixed("EN", 2)
+      .Str(" ")
+      .Str(" ")
+      .I16(652)
+      .I16(1310)
+      .Str(" ")
+      .Str(" ")
+      .Str(" ")
+      .Fixed("BC", 2)
+      .I32(0)
+      .I32(0)
+      .Str(" ")
+      .Str(" ");
   EXPECT_EQ(WriteBlock(g, 200), expected.bytes);
 
   struct {
@@ -105,9 +117,9 @@ TEST(SorSupParams, SevenTexts)
 TEST(SorBlockHeader, RevisionBeyondIssueTwoIsSkippedAndLogged)
 {
   static std::string logged;
-  SetSorLog([](void*, char source, const char* tag, const char* text) {
-    logged = std::string(1, source) + "|" + tag + "|" + text;
-  }, nullptr);
+  SetSorLog([](void*, char source, const char* tag,
+               const char* text) { logged = std::string(1, source) + "|" + tag + "|" + text; },
+            nullptr);
   TSorBlockSupplierParameters s;
   const auto bytes = SorTestSupParams(200);
   EXPECT_EQ(ReadBlock(s, bytes, 300), SorStatusOk);

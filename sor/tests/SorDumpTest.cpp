@@ -3,10 +3,10 @@
 
 #include <string>
 
-#include "sor/TSorData.h"
 #include "SorDumpText.h"
 #include "SorTestBytes.h"
 #include "SorTestTrace.h"
+#include "sor/TSorData.h"
 
 namespace {
 size_t Count(const std::string& text, const std::string& what)
@@ -62,8 +62,7 @@ TEST(SorDump, FixedParametersAndChecksum)
   f.DTS = 0;
   const std::string text = SorTestDump(f);
   EXPECT_NE(text.find("DTS  = 0 =01.01.1970   00:00:00\n"), std::string::npos);
-  EXPECT_NE(text.find("PWU  = \t10, 0, 0, \nDS   = \t10, 0, 0, \nNPPW = \t10, 0, 0, \nGI   = 1\n"),
-            std::string::npos);
+  EXPECT_NE(text.find("PWU  = \t10, 0, 0, \nDS   = \t10, 0, 0, \nNPPW = \t10, 0, 0, \nGI   = 1\n"), std::string::npos);
   EXPECT_NE(text.find("WC0  = 0\nWC1  = 0\nWC2  = 0\nWC3  = 0\n"), std::string::npos);
   unsetenv("TZ");
   tzset();
@@ -83,9 +82,10 @@ TEST(SorDump, WholeTraceOrderAndNumbering)
   TSorData trace;
   ASSERT_EQ(SorTestRead(trace, SorTestFile(200, blocks)), SorStatusOk);
   const std::string text = SorTestDump(trace);
-  const char* order[] = {"// Map \n", "// GeneralParameters \n", "// SupplierParameters \n",
-                         "// FixedParameters \n", "// KeyEvents \n", "// LinkParameters \n",
-                         "// DataPoints \n", "// Special \n", "// CRC \n"};
+  const char* order[] = {
+      "// Map \n",       "// GeneralParameters \n", "// SupplierParameters \n", "// FixedParameters \n",
+      "// KeyEvents \n", "// LinkParameters \n",    "// DataPoints \n",         "// Special \n",
+      "// CRC \n"};
   size_t at = 0;
   for (const char* title : order) {
     const size_t found = text.find(title, at);

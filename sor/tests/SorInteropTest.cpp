@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "sor/TSorData.h"
 #include "SorDumpText.h"
 #include "SorTestTrace.h"
+#include "sor/TSorData.h"
 
 namespace {
 
@@ -71,10 +71,7 @@ std::map<std::string, uint16_t> Revisions(const TSorData& trace)
 
 }  // namespace
 
-TEST(SorInterop, FilesArePresent)
-{
-  EXPECT_GE(InteropFiles().size(), 3u) << "interop folder: " << InteropFolder();
-}
+TEST(SorInterop, FilesArePresent) { EXPECT_GE(InteropFiles().size(), 3u) << "interop folder: " << InteropFolder(); }
 
 TEST(SorInterop, ReadAndWrittenBackWithoutLoss)
 {

@@ -162,14 +162,23 @@ inline std::vector<uint8_t> SorTestLnkParams(uint16_t revision, int16_t count)
     b.Str("LnkParams");
   b.I16(count);
   for (int16_t i = 0; i < count; ++i)
-    b.I16(static_cast<int16_t>(i + 1)).Fixed("MH", 2).I32(5000 * i).I16(1).I32(305000).I32(598000)
-      .I16(0).I32(100).I32(200).Fixed("MT", 2).I16(9).Str("manhole");
+    b.I16(static_cast<int16_t>(i + 1))
+        .Fixed("MH", 2)
+        .I32(5000 * i)
+        .I16(1)
+        .I32(305000)
+        .I32(598000)
+        .I16(0)
+        .I32(100)
+        .I32(200)
+        .Fixed("MT", 2)
+        .I16(9)
+        .Str("manhole");
   return b.bytes;
 }
 
 // Samples v_i = base + 7 i (mod 65536) in each group.
-inline std::vector<uint8_t> SorTestDataPts(uint16_t revision, const std::vector<int32_t>& groups,
-                                           int16_t sf = 1000)
+inline std::vector<uint8_t> SorTestDataPts(uint16_t revision, const std::vector<int32_t>& groups, int16_t sf = 1000)
 {
   SorTestBytes b;
   if (revision >= 200)
@@ -199,14 +208,14 @@ inline std::vector<uint8_t> SorTestCksum(uint16_t revision)
 
 // A complete trace of this program's own layout (block order as the writer
 // stores them), so that writing it back gives the same bytes.
-inline std::vector<SorTestBlock> SorTestStandardBlocks(uint16_t revision, int32_t points = 40,
-                                                       int16_t events = 2, int16_t landmarks = 1)
+inline std::vector<SorTestBlock> SorTestStandardBlocks(uint16_t revision, int32_t points = 40, int16_t events = 2,
+                                                       int16_t landmarks = 1)
 {
   std::vector<SorTestBlock> blocks = {
-    {"GenParams", revision, SorTestGenParams(revision)},
-    {"SupParams", revision, SorTestSupParams(revision)},
-    {"FxdParams", revision, SorTestFxdParams(revision, points)},
-    {"KeyEvents", revision, SorTestKeyEvents(revision, events)},
+      {"GenParams", revision, SorTestGenParams(revision)},
+      {"SupParams", revision, SorTestSupParams(revision)},
+      {"FxdParams", revision, SorTestFxdParams(revision, points)},
+      {"KeyEvents", revision, SorTestKeyEvents(revision, events)},
   };
   if (landmarks > 0)
     blocks.push_back({"LnkParams", revision, SorTestLnkParams(revision, landmarks)});
@@ -215,8 +224,8 @@ inline std::vector<SorTestBlock> SorTestStandardBlocks(uint16_t revision, int32_
   return blocks;
 }
 
-inline std::vector<uint8_t> SorTestStandardFile(uint16_t revision, int32_t points = 40,
-                                                int16_t events = 2, int16_t landmarks = 1)
+inline std::vector<uint8_t> SorTestStandardFile(uint16_t revision, int32_t points = 40, int16_t events = 2,
+                                                int16_t landmarks = 1)
 {
   auto blocks = SorTestStandardBlocks(revision, points, events, landmarks);
   blocks.push_back({"Cksum", revision, SorTestCksum(revision)});

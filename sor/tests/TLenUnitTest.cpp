@@ -33,8 +33,8 @@ TEST(TLenUnit, ConversionsByType)
     int32_t type;
     double from1km;
   };
-  for (const Case& c : {Case{0, 1.0}, Case{1, 1000.0}, Case{2, 3280.84}, Case{3, 1 / 0.3048},
-                        Case{4, 1 / 1.609344}, Case{7, 1.0}, Case{-1, 1.0}}) {
+  for (const Case& c : {Case{0, 1.0}, Case{1, 1000.0}, Case{2, 3280.84}, Case{3, 1 / 0.3048}, Case{4, 1 / 1.609344},
+                        Case{7, 1.0}, Case{-1, 1.0}}) {
     EXPECT_DOUBLE_EQ(unit.FromKmTo(1.0, c.type), c.from1km) << c.type;
     EXPECT_NEAR(unit.ToKmFrom(c.from1km, c.type), 1.0, 1e-12) << c.type;
   }
@@ -109,9 +109,8 @@ TEST(TLenUnit, FormatRoundedTable)
     const char* text;
   };
   for (const Case& c : {Case{1234.4, 1234.4, false, "1200"}, Case{12.345, 12.345, false, "12"},
-                        Case{0.5, 0.5, false, "0.50"}, Case{0.5, 0.5, true, "0.5"},
-                        Case{1200, 1200, true, "1200"}, Case{0.96, 0.96, false, "1.0"},
-                        Case{0.96, 0.96, true, "1"}, Case{96, 96, false, "100"},
+                        Case{0.5, 0.5, false, "0.50"}, Case{0.5, 0.5, true, "0.5"}, Case{1200, 1200, true, "1200"},
+                        Case{0.96, 0.96, false, "1.0"}, Case{0.96, 0.96, true, "1"}, Case{96, 96, false, "100"},
                         Case{0.01234, 0.01234, false, "0.012"}, Case{950, 950, false, "1000"}}) {
     EXPECT_EQ(Rounded(unit, c.x, c.reference, c.trim), c.text) << c.x << " " << c.reference;
   }

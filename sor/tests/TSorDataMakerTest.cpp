@@ -79,13 +79,13 @@ std::vector<uint8_t> LegacyFile(TSorData& trace, uint16_t atp0)
 {
   using makertest::WriteBlock;
   std::vector<SorTestBlock> blocks = {
-    {"GenParams", 200, WriteBlock(*trace.GeneralParameters, 200)},
-    {"SupParams", 200, WriteBlock(*trace.SupplierParameters, 200)},
-    {"FxdParams", 200, WriteBlock(*trace.FixedParameters, 200)},
-    {"KeyEvents", 200, WriteBlock(*trace.KeyEvents, 200)},
-    {"DataPts", 200, WriteBlock(*trace.DataPoints, 200)},
-    {"ZRVParams", 214, MakerParams214(atp0)},
-    {"Cksum", 200, SorTestCksum(200)},
+      {"GenParams", 200, WriteBlock(*trace.GeneralParameters, 200)},
+      {"SupParams", 200, WriteBlock(*trace.SupplierParameters, 200)},
+      {"FxdParams", 200, WriteBlock(*trace.FixedParameters, 200)},
+      {"KeyEvents", 200, WriteBlock(*trace.KeyEvents, 200)},
+      {"DataPts", 200, WriteBlock(*trace.DataPoints, 200)},
+      {"ZRVParams", 214, MakerParams214(atp0)},
+      {"Cksum", 200, SorTestCksum(200)},
   };
   return SorTestFile(200, blocks);
 }
@@ -96,10 +96,9 @@ TEST(TSorDataMaker, WriterOrderAndFixedRevisions)
 {
   auto trace = SorTestFullTrace();
   const auto bytes = SorTestWrite(*trace);
-  EXPECT_EQ(MapIds(*trace), (std::vector<std::string>{"GenParams", "SupParams", "FxdParams", "KeyEvents",
-                                                       "LnkParams", "DataPts", "VendorInfo", "ZRVEvents",
-                                                       "ZRVParams", "RFTSParams", "RFTSEvents", "EmbData",
-                                                       "Cksum"}));
+  EXPECT_EQ(MapIds(*trace), (std::vector<std::string>{"GenParams", "SupParams", "FxdParams", "KeyEvents", "LnkParams",
+                                                      "DataPts", "VendorInfo", "ZRVEvents", "ZRVParams", "RFTSParams",
+                                                      "RFTSEvents", "EmbData", "Cksum"}));
   EXPECT_EQ(MapRevision(*trace, "ZRVEvents"), 201);
   EXPECT_EQ(MapRevision(*trace, "ZRVParams"), 224);
   EXPECT_EQ(MapRevision(*trace, "RFTSParams"), 203);
@@ -119,13 +118,13 @@ TEST(TSorDataMaker, MakerBlocksFollowTheirConditions)
   SorTestWrite(*bare);
   // ZRVEvents, ZRVParams and EmbData always; the monitoring blocks only
   // with a level and a result.
-  EXPECT_EQ(MapIds(*bare), (std::vector<std::string>{"GenParams", "SupParams", "FxdParams", "KeyEvents",
-                                                      "DataPts", "ZRVEvents", "ZRVParams", "EmbData", "Cksum"}));
+  EXPECT_EQ(MapIds(*bare), (std::vector<std::string>{"GenParams", "SupParams", "FxdParams", "KeyEvents", "DataPts",
+                                                     "ZRVEvents", "ZRVParams", "EmbData", "Cksum"}));
   auto full = SorTestFullTrace();
   full->WriteMakerBlocks = 0;
   SorTestWrite(*full);
-  EXPECT_EQ(MapIds(*full), (std::vector<std::string>{"GenParams", "SupParams", "FxdParams", "KeyEvents",
-                                                      "LnkParams", "DataPts", "VendorInfo", "Cksum"}));
+  EXPECT_EQ(MapIds(*full), (std::vector<std::string>{"GenParams", "SupParams", "FxdParams", "KeyEvents", "LnkParams",
+                                                     "DataPts", "VendorInfo", "Cksum"}));
 }
 
 TEST(TSorDataMaker, FullTraceDumpsEveryBlock)
@@ -134,12 +133,29 @@ TEST(TSorDataMaker, FullTraceDumpsEveryBlock)
   TSorData back;
   ASSERT_EQ(SorTestRead(back, SorTestWrite(*trace)), SorStatusOk);
   const std::string text = SorTestDump(back);
-  for (const char* title : {"// Map", "// GeneralParameters", "// SupplierParameters", "// FixedParameters",
-                            "// KeyEvents", "// LinkParameters", "// TSorBlockRFTSParameters",
-                            "// TSorBlockRFTSEvents", "// TSorBlockEmbData", "// ZRVEvents", "// ZRVParameters", "// DataPoints",
-                            "// Special", "// CRC", "// TEmbData1E", "// TRFTSLevel", "// TRFTSUniversalParameter",
-                            "LevelName='Minor'", "Description='SOR'", "Description='RFTSEVENTS'",
-                            "Description='LINF'", "COMM = 'maker comment'", "CMT = 'section'"})
+  for (const char* title : {"// Map",
+                            "// GeneralParameters",
+                            "// SupplierParameters",
+                            "// FixedParameters",
+                            "// KeyEvents",
+                            "// LinkParameters",
+                            "// TSorBlockRFTSParameters",
+                            "// TSorBlockRFTSEvents",
+                            "// TSorBlockEmbData",
+                            "// ZRVEvents",
+                            "// ZRVParameters",
+                            "// DataPoints",
+                            "// Special",
+                            "// CRC",
+                            "// TEmbData1E",
+                            "// TRFTSLevel",
+                            "// TRFTSUniversalParameter",
+                            "LevelName='Minor'",
+                            "Description='SOR'",
+                            "Description='RFTSEVENTS'",
+                            "Description='LINF'",
+                            "COMM = 'maker comment'",
+                            "CMT = 'section'"})
     EXPECT_NE(text.find(title), std::string::npos) << title;
   // The nested trace dumps inside its item.
   EXPECT_NE(text.find("'reference'"), std::string::npos);
@@ -155,8 +171,9 @@ TEST(TSorDataMaker, LinearPointsAreBuiltAndNeverWritten)
   // MAX was taken from the lowest level: -3.75 dB.
   EXPECT_EQ(trace->ZRVParameters->MAX, 3750);
   EXPECT_FLOAT_EQ(trace->EmbData->FindItem("linf")->GetLinearPoints()[15], 0.0f);
-  EXPECT_FLOAT_EQ(linear->GetLinearPoints()[0],
-                  static_cast<float>(trace->ZRVParameters->LinearValue(static_cast<double>(trace->DataPoints->GetLevel(0)))));
+  EXPECT_FLOAT_EQ(
+      linear->GetLinearPoints()[0],
+      static_cast<float>(trace->ZRVParameters->LinearValue(static_cast<double>(trace->DataPoints->GetLevel(0)))));
   auto back = ReadBack(*trace);
   // Read back, the only item is the one the reader builds again.
   EXPECT_EQ(back->EmbData->GetCount(), 1);
@@ -255,8 +272,8 @@ TEST(TSorDataMaker, PulseWidthsAndDefaultParameters)
     int16_t width;
     double distance;
   };
-  for (const Case& c : {Case{300, 0.5}, Case{1000, 1.0}, Case{1001, 1.5}, Case{3000, 1.5}, Case{10000, 2.5},
-                        Case{10001, 5.0}}) {
+  for (const Case& c :
+       {Case{300, 0.5}, Case{1000, 1.0}, Case{1001, 1.5}, Case{3000, 1.5}, Case{10000, 2.5}, Case{10001, 5.0}}) {
     trace->FixedParameters->PWU[0] = c.width;
     ASSERT_TRUE(GetDefaultUniversalParameter(value, "NoLinkDistance", trace.get()));
     EXPECT_DOUBLE_EQ(value, c.distance) << c.width;
@@ -455,4 +472,3 @@ TEST(EmbData, NestingDepthIsLimited)
   // Nothing is lost: written again, the bytes are the same.
   EXPECT_EQ(SorTestWrite(back), bytes);
 }
-

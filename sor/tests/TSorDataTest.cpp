@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "sor/TSorData.h"
 #include "MakerBlockTestIo.h"
 #include "SorDumpText.h"
 #include "SorTestBytes.h"
 #include "SorTestTrace.h"
+#include "sor/TSorData.h"
 
 namespace {
 
@@ -230,8 +230,8 @@ TEST(SorDataWrite, MakerBlocksRoundTripParsed)
   std::vector<std::string> order;
   for (int32_t i = 0; i < again.Map->Entries.Count(); ++i)
     order.push_back(again.Map->Entries.At(i)->BlockId.c_str());
-  EXPECT_EQ(order, (std::vector<std::string>{"GenParams", "SupParams", "FxdParams", "KeyEvents", "LnkParams",
-                                             "DataPts", "ZRVEvents", "ZRVParams", "EmbData", "Cksum"}));
+  EXPECT_EQ(order, (std::vector<std::string>{"GenParams", "SupParams", "FxdParams", "KeyEvents", "LnkParams", "DataPts",
+                                             "ZRVEvents", "ZRVParams", "EmbData", "Cksum"}));
   EXPECT_EQ(again.Map->Entries.At(6)->RevisionNo, 201);
   EXPECT_EQ(again.Map->Entries.At(7)->RevisionNo, 224);
 
@@ -345,8 +345,20 @@ TEST(SorDataRead, NegativeUserOffsetShiftsEveryPosition)
 {
   auto blocks = SorTestStandardBlocks(200);
   SorTestBytes gen;
-  gen.Str("GenParams").Fixed("EN", 2).Str("c").Str("f").I16(652).I16(1310).Str("o").Str("t").Str("x")
-    .Fixed("BC", 2).I32(-500).I32(0).Str("op").Str("cm");
+  gen.Str("GenParams")
+      .Fixed("EN", 2)
+      .Str("c")
+      .Str("f")
+      .I16(652)
+      .I16(1310)
+      .Str("o")
+      .Str("t")
+      .Str("x")
+      .Fixed("BC", 2)
+      .I32(-500)
+      .I32(0)
+      .Str("op")
+      .Str("cm");
   blocks[0].bytes = gen.bytes;
   blocks.push_back({"Cksum", 200, SorTestCksum(200)});
   TSorData trace;
@@ -458,8 +470,9 @@ TEST(SorDataRead, ZeroGroupIndexReadsAndWrites)
 TEST(SorDataRoundTrip, ReadWriteReadKeepsTheModel)
 {
   std::vector<std::vector<uint8_t>> fixtures = {
-    SorTestStandardFile(200), SorTestStandardFile(100), SorTestStandardFile(200, 0, 0, 0),
-    SorTestStandardFile(200, 3000, 7, 3), SorTestStandardFile(100, 1, 1, 0),
+      SorTestStandardFile(200),          SorTestStandardFile(100),
+      SorTestStandardFile(200, 0, 0, 0), SorTestStandardFile(200, 3000, 7, 3),
+      SorTestStandardFile(100, 1, 1, 0),
   };
   {
     auto blocks = SorTestStandardBlocks(200, 20);
@@ -495,8 +508,20 @@ TEST(SorDataRead, NegativeUserOffsetMovesMakerEventsToo)
 {
   auto blocks = SorTestStandardBlocks(200);
   SorTestBytes gen;
-  gen.Str("GenParams").Fixed("EN", 2).Str("c").Str("f").I16(652).I16(1310).Str("o").Str("t").Str("x")
-    .Fixed("BC", 2).I32(-500).I32(0).Str("op").Str("cm");
+  gen.Str("GenParams")
+      .Fixed("EN", 2)
+      .Str("c")
+      .Str("f")
+      .I16(652)
+      .I16(1310)
+      .Str("o")
+      .Str("t")
+      .Str("x")
+      .Fixed("BC", 2)
+      .I32(-500)
+      .I32(0)
+      .Str("op")
+      .Str("cm");
   blocks[0].bytes = gen.bytes;
   TSorBlockZRVEvents events;
   auto* section = new TSorBlockZRVEvents1E();

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "sor/TSorFile.h"
-#include "sor/TSorFileStateBackup.h"
-#include "sor/TSorBlockKeyEvents.h"
-#include "sor/TSorData.h"
 #include "SorTestBytes.h"
 #include "SorTestTrace.h"
+#include "sor/TSorBlockKeyEvents.h"
+#include "sor/TSorData.h"
+#include "sor/TSorFile.h"
+#include "sor/TSorFileStateBackup.h"
 #include "utility/TString.h"
 #include "win/path.h"
 
@@ -242,13 +242,13 @@ struct FixedCase {
 TEST(SorFileText, FixedFields)
 {
   const FixedCase cases[] = {
-    {"km", 2, {'k', 'm'}},
-    {"k", 2, {'k', 0}},
-    {"kmx", 2, {'k', 'm'}},
-    {"", 2, {0, 0}},
-    {"1F", 6, {'1', 'F', 0, 0, 0, 0}},
-    {"1F9999X", 6, {'1', 'F', '9', '9', '9', '9'}},
-    {"12345", 6, {'1', '2', '3', '4', '5', 0}},
+      {"km", 2, {'k', 'm'}},
+      {"k", 2, {'k', 0}},
+      {"kmx", 2, {'k', 'm'}},
+      {"", 2, {0, 0}},
+      {"1F", 6, {'1', 'F', 0, 0, 0, 0}},
+      {"1F9999X", 6, {'1', 'F', '9', '9', '9', '9'}},
+      {"12345", 6, {'1', '2', '3', '4', '5', 0}},
   };
   for (const FixedCase& c : cases) {
     TSorFile f("mw");

@@ -6,18 +6,30 @@
 #include <string>
 #include <vector>
 
-#include "sor/TSorData.h"
 #include "MakerBlockTestIo.h"
 #include "SorTestBytes.h"
 #include "SorTestTrace.h"
+#include "sor/TSorData.h"
 
 namespace {
 
 std::vector<uint8_t> GenParamsWithOffset(int32_t uo)
 {
   SorTestBytes gen;
-  gen.Str("GenParams").Fixed("EN", 2).Str("c").Str("f").I16(652).I16(1310).Str("o").Str("t").Str("x")
-    .Fixed("BC", 2).I32(uo).I32(0).Str("op").Str("cm");
+  gen.Str("GenParams")
+      .Fixed("EN", 2)
+      .Str("c")
+      .Str("f")
+      .I16(652)
+      .I16(1310)
+      .Str("o")
+      .Str("t")
+      .Str("x")
+      .Fixed("BC", 2)
+      .I32(uo)
+      .I32(0)
+      .Str("op")
+      .Str("cm");
   return gen.bytes;
 }
 
@@ -64,8 +76,8 @@ struct OffsetCase {
   const char* name;
   int32_t fileOffset;
   Maker maker;
-  int32_t modelOffset;   // UO in the model
-  int32_t shift;         // what the reader adds to every position
+  int32_t modelOffset;  // UO in the model
+  int32_t shift;        // what the reader adds to every position
 };
 
 const OffsetCase OffsetCases[] = {

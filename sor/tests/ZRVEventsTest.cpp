@@ -36,7 +36,9 @@ TEST(ZRVEvents, RevisionsDecideTheDeltaFields)
   for (uint16_t revision : {200, 201}) {
     const bool deltas = revision >= 201;
     SorTestBytes file;
-    file.Str("ZRVEvents").U16(2).Append(Record(5, -40, "DU9999", "LS", deltas).bytes)
+    file.Str("ZRVEvents")
+        .U16(2)
+        .Append(Record(5, -40, "DU9999", "LS", deltas).bytes)
         .Append(Record(9, 12, "GU9999", "2P", deltas).bytes);
     TSorBlockZRVEvents block;
     ASSERT_EQ(ReadBlock(block, file.bytes, revision), SorStatusOk) << revision;
@@ -90,8 +92,18 @@ TEST(ZRVEvents, FixedWidthCodesArePaddedCutAndReadToTheirFirstZero)
   EXPECT_STREQ(back.Events.At(1)->EC.c_str(), "ABCDEF");
 
   SorTestBytes middleZero;
-  middleZero.Str("ZRVEvents").U16(1).U16(1).I16(0).Raw({'G', 'U', 0, '9', '9', '9'}).Fixed("2P", 2)
-      .I32(0).I32(0).I32(0).Str(" ").U16(0).U16(0);
+  middleZero.Str("ZRVEvents")
+      .U16(1)
+      .U16(1)
+      .I16(0)
+      .Raw({'G', 'U', 0, '9', '9', '9'})
+      .Fixed("2P", 2)
+      .I32(0)
+      .I32(0)
+      .I32(0)
+      .Str(" ")
+      .U16(0)
+      .U16(0);
   TSorBlockZRVEvents cut;
   ASSERT_EQ(ReadBlock(cut, middleZero.bytes, 201), SorStatusOk);
   EXPECT_STREQ(cut.Events.At(0)->EC.c_str(), "GU");

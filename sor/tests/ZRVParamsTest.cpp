@@ -335,8 +335,8 @@ TEST(ZRVParams, TraceKindSearchOrder)
     const char* typ;
     int32_t kind;
   };
-  for (const Case& c : {Case{"RL", 0}, Case{"AS", 1}, Case{"TC", 2}, Case{"ASRL", 0}, Case{"xxTC", 2},
-                        Case{"", 0}, Case{"tc", 0}}) {
+  for (const Case& c :
+       {Case{"RL", 0}, Case{"AS", 1}, Case{"TC", 2}, Case{"ASRL", 0}, Case{"xxTC", 2}, Case{"", 0}, Case{"tc", 0}}) {
     TSorBlockZRVParameters block;
     block.TYP = c.typ;
     EXPECT_EQ(block.GetTraceKind(), c.kind) << c.typ;

@@ -146,7 +146,8 @@ bool ParseTruth(const std::string& text, const TSorData& trace, ReferenceSet& ou
   for (ReferenceEvent& e : out.events)
     if (e.Reflective())
       e.saturated = HighestLevel(trace, e.positionM, e.positionM + reach) >= out.saturationDb - 0.02;
-  out.frontSaturated = out.frontReflectanceDb > NoReflectance && HighestLevel(trace, 0.0, reach) >= out.saturationDb - 0.02;
+  out.frontSaturated =
+      out.frontReflectanceDb > NoReflectance && HighestLevel(trace, 0.0, reach) >= out.saturationDb - 0.02;
   SetNeighbours(out, true);
   return true;
 }

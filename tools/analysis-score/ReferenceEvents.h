@@ -14,32 +14,32 @@ inline constexpr double NoValue = std::numeric_limits<double>::quiet_NaN();
 inline constexpr double NoReflectance = -std::numeric_limits<double>::infinity();
 
 struct ReferenceEvent {
-  std::string kind;                 // splice, connector, mechanical, bend, end, break; "maker" for stored events
-  double positionM = 0;             // leading edge, metres as the trace shows them
-  double stepDb = NoValue;          // apparent step of the backscatter (what one direction measures)
+  std::string kind;         // splice, connector, mechanical, bend, end, break; "maker" for stored events
+  double positionM = 0;     // leading edge, metres as the trace shows them
+  double stepDb = NoValue;  // apparent step of the backscatter (what one direction measures)
   double reflectanceDb = NoReflectance;
-  double levelDb = NoValue;         // backscatter level just before the event (5 log10 scale)
-  bool terminal = false;            // end or break
-  bool saturated = false;           // the reflection clips the receiver
-  double snrDb = NoValue;           // level above the one-point noise (5 log10 scale)
-  double gapBeforeM = 0;            // to the previous return (front, event or ghost)
-  double gapAfterM = 0;             // to the next one (infinite for the last)
-  bool isolated = false;            // far enough from its neighbours to measure it alone
+  double levelDb = NoValue;  // backscatter level just before the event (5 log10 scale)
+  bool terminal = false;     // end or break
+  bool saturated = false;    // the reflection clips the receiver
+  double snrDb = NoValue;    // level above the one-point noise (5 log10 scale)
+  double gapBeforeM = 0;     // to the previous return (front, event or ghost)
+  double gapAfterM = 0;      // to the next one (infinite for the last)
+  bool isolated = false;     // far enough from its neighbours to measure it alone
 
   bool Reflective() const { return reflectanceDb > NoReflectance; }
 };
 
 struct ReferenceSet {
   std::string name;
-  bool fromMaker = false;           // the events another maker stored, not a truth file
+  bool fromMaker = false;  // the events another maker stored, not a truth file
   double spacingM = 0;
   double pulseNs = 0;
-  double pulseM = 0;                // one-way length of the pulse
-  double noiseDb = NoValue;         // 5 log10 of the averaged noise (span units)
-  double saturationDb = 0;          // level at which the receiver clips
+  double pulseM = 0;         // one-way length of the pulse
+  double noiseDb = NoValue;  // 5 log10 of the averaged noise (span units)
+  double saturationDb = 0;   // level at which the receiver clips
   double frontReflectanceDb = NoReflectance;
   bool frontSaturated = false;
-  double endToEndLossDb = NoValue;  // apparent loss from the front to the end
+  double endToEndLossDb = NoValue;     // apparent loss from the front to the end
   std::vector<ReferenceEvent> events;  // in order; the front is not one of them, the end is the last
   std::vector<double> ghostsM;
 };

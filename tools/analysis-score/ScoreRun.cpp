@@ -120,8 +120,7 @@ bool ScoreMeasuredLink(const std::string& linkPath, const ScoreOptions& o, std::
   return true;
 }
 
-bool ScoreTraceFile(const std::string& sorPath, const ScoreOptions& o, std::vector<TraceScore>& out,
-                    std::string& error)
+bool ScoreTraceFile(const std::string& sorPath, const ScoreOptions& o, std::vector<TraceScore>& out, std::string& error)
 {
   TSorData trace;
   if (!ReadTrace(sorPath, trace, error))

@@ -221,8 +221,8 @@ std::vector<TargetCheck> CheckTargets(const ScoreTotals& t, bool maker)
   add("max reflectance error, unsaturated isolated (dB)", refl.max, "<= 1", refl.max <= 1.0, refl.count > 0);
   add("saturated reflections reported as a bound", Fraction(t.saturatedAsBound, t.saturated), "= 1",
       t.saturatedAsBound == t.saturated, t.saturated > 0);
-  add("end found", Fraction(t.endsFound, t.tracesWithEnd), ">= 0.98",
-      Fraction(t.endsFound, t.tracesWithEnd) >= 0.98, t.tracesWithEnd > 0);
+  add("end found", Fraction(t.endsFound, t.tracesWithEnd), ">= 0.98", Fraction(t.endsFound, t.tracesWithEnd) >= 0.98,
+      t.tracesWithEnd > 0);
   add("end-to-end loss within 0.3 dB", Fraction(t.totalsWithin, t.tracesWithTotal), ">= 0.95",
       Fraction(t.totalsWithin, t.tracesWithTotal) >= 0.95, t.tracesWithTotal > 0);
   add("front without loss (|loss| <= 0.05 dB)", Fraction(t.frontsWithoutLoss, t.fronts), "= 1",
@@ -234,8 +234,8 @@ std::vector<TargetCheck> CheckTargets(const ScoreTotals& t, bool maker)
 
 void PrintTraceTable(const std::vector<TraceScore>& scores, FILE* out)
 {
-  std::fprintf(out, "%-36s %6s %-7s %6s %5s %5s %4s %3s %9s %8s %8s %8s\n", "trace", "seed", "path", "pulse",
-               "count", "found", "FP", "gh", "end(m)", "EEL(dB)", "front", "frontR");
+  std::fprintf(out, "%-36s %6s %-7s %6s %5s %5s %4s %3s %9s %8s %8s %8s\n", "trace", "seed", "path", "pulse", "count",
+               "found", "FP", "gh", "end(m)", "EEL(dB)", "front", "frontR");
   for (const TraceScore& s : scores) {
     int32_t counted = 0, found = 0;
     for (const EventScore& e : s.events)
@@ -245,8 +245,8 @@ void PrintTraceTable(const std::vector<TraceScore>& scores, FILE* out)
       }
     const std::string end = !s.hasEnd ? "-" : std::isnan(s.endErrorM) ? "none" : Format("%+.1f", s.endErrorM);
     std::fprintf(out, "%-36s %6llu %-7s %6g %5d %5d %4d %3d %9s %8s %8s %8s\n", s.label.substr(0, 36).c_str(),
-                 static_cast<unsigned long long>(s.seed), PathName(s.path), s.pulseNs, counted, found,
-                 s.falsePositives, s.ghostsReported, end.c_str(),
+                 static_cast<unsigned long long>(s.seed), PathName(s.path), s.pulseNs, counted, found, s.falsePositives,
+                 s.ghostsReported, end.c_str(),
                  std::isnan(s.endToEndErrorDb) ? "-" : Format("%+.3f", s.endToEndErrorDb).c_str(),
                  std::isnan(s.frontLossDb) ? "-" : Format("%+.3f", s.frontLossDb).c_str(),
                  std::isnan(s.frontReflectanceErrorDb) ? "-" : Format("%+.2f", s.frontReflectanceErrorDb).c_str());
@@ -266,8 +266,7 @@ void PrintEventDetails(const TraceScore& s, FILE* out)
     if (e.found >= 0) {
       const FoundEvent& f = s.found[static_cast<size_t>(e.found)];
       std::fprintf(out, "  -> %10.2f m loss %+8.3f R %8.2f %c  dpos %+6.2f dloss %+7.3f dR %+6.2f\n", f.positionM,
-                   f.lossDb, f.reflectanceDb, f.code, e.positionErrorM,
-                   std::isnan(e.lossErrorDb) ? 0.0 : e.lossErrorDb,
+                   f.lossDb, f.reflectanceDb, f.code, e.positionErrorM, std::isnan(e.lossErrorDb) ? 0.0 : e.lossErrorDb,
                    std::isnan(e.reflectanceErrorDb) ? 0.0 : e.reflectanceErrorDb);
     } else {
       std::fprintf(out, "  -> missed\n");
@@ -304,8 +303,11 @@ void PrintTotals(const std::string& title, const ScoreTotals& t, const std::vect
                t.saturatedAsBound, t.saturated, t.clampedSlopes);
   std::fprintf(out, "  targets:\n");
   for (const TargetCheck& c : checks)
-    std::fprintf(out, "    %-4s %-52s %10.4f  (%s)\n", !c.applies ? "n/a" : c.pass ? "ok" : "FAIL", c.name.c_str(),
-                 c.value, c.limit.c_str());
+    std::fprintf(out, "    %-4s %-52s %10.4f  (%s)\n",
+                 !c.applies ? "n/a"
+                 : c.pass   ? "ok"
+                            : "FAIL",
+                 c.name.c_str(), c.value, c.limit.c_str());
 }
 
 std::string SummaryJson(const std::map<std::string, ScoreTotals>& groups,
@@ -356,13 +358,14 @@ std::string SummaryJson(const std::map<std::string, ScoreTotals>& groups,
         ++counted;
         found += e.found >= 0 ? 1 : 0;
       }
-    out += (i > 0 ? ",\n    " : "\n    ") + std::string("{\"trace\":") + Json(s.label) + ",\"source\":" +
-           Json(s.source) + ",\"seed\":" + std::to_string(s.seed) + ",\"path\":" + Json(PathName(s.path)) +
-           ",\"pulse_ns\":" + JsonNumber(s.pulseNs) + ",\"counted\":" + std::to_string(counted) +
-           ",\"found\":" + std::to_string(found) + ",\"false_positives\":" + std::to_string(s.falsePositives) +
+    out += (i > 0 ? ",\n    " : "\n    ") + std::string("{\"trace\":") + Json(s.label) +
+           ",\"source\":" + Json(s.source) + ",\"seed\":" + std::to_string(s.seed) +
+           ",\"path\":" + Json(PathName(s.path)) + ",\"pulse_ns\":" + JsonNumber(s.pulseNs) +
+           ",\"counted\":" + std::to_string(counted) + ",\"found\":" + std::to_string(found) +
+           ",\"false_positives\":" + std::to_string(s.falsePositives) +
            ",\"end_found\":" + (s.endFound ? "true" : "false") + ",\"end_error_m\":" + JsonNumber(s.endErrorM) +
-           ",\"end_to_end_error_db\":" + JsonNumber(s.endToEndErrorDb) + ",\"front_loss_db\":" +
-           JsonNumber(s.frontLossDb) + "}";
+           ",\"end_to_end_error_db\":" + JsonNumber(s.endToEndErrorDb) +
+           ",\"front_loss_db\":" + JsonNumber(s.frontLossDb) + "}";
   }
   out += "\n  ]\n}\n";
   return out;

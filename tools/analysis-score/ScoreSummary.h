@@ -30,7 +30,7 @@ struct ScoreTotals {
   int32_t traces = 0;
   Tally recall;
   std::map<std::string, Tally> byKind, byPulse, bySpacing, bySnr;
-  int32_t truePositives = 0;   // found events standing for a true event
+  int32_t truePositives = 0;  // found events standing for a true event
   int32_t falsePositives = 0;
   int32_t ghostsReported = 0;
   int32_t clampedSlopes = 0;

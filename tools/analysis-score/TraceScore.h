@@ -26,7 +26,7 @@ struct FoundEvent {
   double positionM = 0;
   double lossDb = 0;
   double reflectanceDb = 0;
-  char code = '0';       // first character of the code: 0, 1, 2, d, D
+  char code = '0';  // first character of the code: 0, 1, 2, d, D
   bool end = false;
   bool markedDoubled = false;  // reported as a possible echo
   int16_t aci = 0;
@@ -56,9 +56,9 @@ struct TraceScore {
 
   std::vector<FoundEvent> found;  // the front is found[0]
   std::vector<EventScore> events;
-  int32_t falsePositives = 0;     // found events standing for nothing (ghosts included)
-  int32_t ghostsReported = 0;     // of those, echoes not marked as such
-  int32_t clampedSlopes = 0;      // attenuations at the 16-bit limit
+  int32_t falsePositives = 0;  // found events standing for nothing (ghosts included)
+  int32_t ghostsReported = 0;  // of those, echoes not marked as such
+  int32_t clampedSlopes = 0;   // attenuations at the 16-bit limit
   bool hasEnd = false;
   bool endFound = false;
   double endErrorM = NoValue;

@@ -14,8 +14,8 @@
 
 #include "Authenticationprovider.h"
 #include "Cryptutils.h"
-#include "Sd_authenticationdialog.h"
 #include "LumivexGlobals.h"
+#include "Sd_authenticationdialog.h"
 #include "TStringResource.h"
 #include "vcl/AnsiString.h"
 #include "vcl/TApplication.h"
@@ -77,9 +77,8 @@ int main(int argc, char** argv)
       return 2;
     }
     if (result != 1) {
-      std::printf("Not signed in: %s\n",
-                  provider.GetLastError() == "Success" ? "the service refused the credentials"
-                                                       : provider.GetLastError().c_str());
+      std::printf("Not signed in: %s\n", provider.GetLastError() == "Success" ? "the service refused the credentials"
+                                                                              : provider.GetLastError().c_str());
       return 1;
     }
     std::printf("Signed in as %s at %s.\n", provider.GetUserName().c_str(), provider.GetEndpoint().c_str());

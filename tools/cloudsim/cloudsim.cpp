@@ -32,15 +32,16 @@ namespace {
 
 int Usage()
 {
-  std::fprintf(stderr,
-               "usage: cloudsim --folder DIR --users FILE [--port N] [--certificate good|wrong-name|expired|other-ca]\n");
+  std::fprintf(
+      stderr,
+      "usage: cloudsim --folder DIR --users FILE [--port N] [--certificate good|wrong-name|expired|other-ca]\n");
   return 2;
 }
 
 bool ParseCertificate(const std::string& name, ServerCertificate& which)
 {
-  for (ServerCertificate c : {ServerCertificate::Good, ServerCertificate::WrongName, ServerCertificate::Expired,
-                              ServerCertificate::OtherCa})
+  for (ServerCertificate c :
+       {ServerCertificate::Good, ServerCertificate::WrongName, ServerCertificate::Expired, ServerCertificate::OtherCa})
     if (name == ServerCertificateName(c)) {
       which = c;
       return true;

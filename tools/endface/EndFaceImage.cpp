@@ -103,10 +103,12 @@ void gaussianBlur(std::vector<double>& plane, uint32_t w, uint32_t h, double sig
 }  // namespace
 
 EndFaceImage::EndFaceImage(uint32_t width, uint32_t height, PixelFormat format)
-    : width_(width), height_(height), stride_((width * (format == PixelFormat::Bgr24 ? 3 : 1) + 3) & ~3u),
-      format_(format), pixels_(static_cast<size_t>(stride_) * height)
-{
-}
+    : width_(width),
+      height_(height),
+      stride_((width * (format == PixelFormat::Bgr24 ? 3 : 1) + 3) & ~3u),
+      format_(format),
+      pixels_(static_cast<size_t>(stride_) * height)
+{}
 
 uint8_t EndFaceImage::gray(uint32_t x, uint32_t y) const
 {

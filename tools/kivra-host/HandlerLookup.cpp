@@ -33,10 +33,9 @@ std::optional<CLSID> classId(const std::optional<std::u16string>& text)
 std::vector<std::u16string> fileTypeKeys(const std::u16string& extension)
 {
   std::vector<std::u16string> keys;
-  const auto choice = defaultText(HKEY_CURRENT_USER,
-                                  u"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\FileExts\\" + extension +
-                                      u"\\UserChoice",
-                                  u"Progid");
+  const auto choice = defaultText(
+      HKEY_CURRENT_USER,
+      u"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\FileExts\\" + extension + u"\\UserChoice", u"Progid");
   const auto progId = defaultText(HKEY_CLASSES_ROOT, extension);
   if (choice && !choice->empty())
     keys.push_back(*choice);

@@ -98,8 +98,7 @@ HRESULT createObject(const Options& options, const CLSID& clsid, REFIID iid, voi
 }
 
 // The handler's class: the library's own with --module, else the registry's.
-std::optional<CLSID> handlerClass(const Options& options, const std::optional<FoundHandler>& found,
-                                  const char* feature)
+std::optional<CLSID> handlerClass(const Options& options, const std::optional<FoundHandler>& found, const char* feature)
 {
   if (options.module)
     return kKivraClass;
@@ -175,8 +174,8 @@ int props(const Options& options, const std::u16string& file)
     PROPVARIANT value;
     PropVariantInit(&value);
     store->GetValue(key, &value);
-    const std::string name = IsEqualGUID(key.fmtid, kSorFormat) ? Quendor::Sor::getCanonicalName(key.pid)
-                                                                  : guidText(key.fmtid);
+    const std::string name =
+        IsEqualGUID(key.fmtid, kSorFormat) ? Quendor::Sor::getCanonicalName(key.pid) : guidText(key.fmtid);
     std::printf("  %3u %-52s %-12s %s\n", static_cast<unsigned>(key.pid), name.c_str(), varTypeName(value.vt),
                 propVariantText(value).c_str());
     PropVariantClear(&value);
@@ -208,8 +207,7 @@ I* loadedObject(const Options& options, const CLSID& clsid, const IID& iid, cons
 
 int infotip(const Options& options, const std::u16string& file)
 {
-  auto clsid = handlerClass(options, findShellExHandler(u".sor", u"{00021500-0000-0000-C000-000000000046}"),
-                            "infotip");
+  auto clsid = handlerClass(options, findShellExHandler(u".sor", u"{00021500-0000-0000-C000-000000000046}"), "infotip");
   if (!clsid)
     return 1;
   IQueryInfo* info = loadedObject<IQueryInfo>(options, *clsid, IID_IQueryInfo, file);
@@ -240,17 +238,15 @@ int icon(const Options& options, const std::u16string& file)
   UINT flags = 0;
   HRESULT hr = extract->GetIconLocation(GIL_FORSHELL, location, MAX_PATH, &index, &flags);
   HICON large = nullptr, small = nullptr;
-  const HRESULT extracted = SUCCEEDED(hr) ? extract->Extract(location, static_cast<UINT>(index), &large, &small,
-                                                              MAKELONG(32, 16))
-                                          : hr;
+  const HRESULT extracted =
+      SUCCEEDED(hr) ? extract->Extract(location, static_cast<UINT>(index), &large, &small, MAKELONG(32, 16)) : hr;
   extract->Release();
   if (FAILED(hr)) {
     std::printf("no icon location (%s)\n", hresultText(hr).c_str());
     return 1;
   }
-  std::printf("icon of %s: %s, index %d (resource %d), flags %u%s\n", utf8(file).c_str(), utf8(location).c_str(),
-              index, iconGroupId(location, index), flags,
-              extracted == S_FALSE ? ", drawn from its location" : "");
+  std::printf("icon of %s: %s, index %d (resource %d), flags %u%s\n", utf8(file).c_str(), utf8(location).c_str(), index,
+              iconGroupId(location, index), flags, extracted == S_FALSE ? ", drawn from its location" : "");
   if (!options.output.empty()) {
     std::string error;
     if (!saveIconPicture(location, index, options.output, error)) {

@@ -1,7 +1,7 @@
 #include "Annotation.h"
 
-#include <windows.h>
 #include <win/gdi.h>
+#include <windows.h>
 
 #include <string>
 

@@ -35,12 +35,10 @@ const char* conclusionText(int32_t code)
 
 void printResult(size_t index, size_t count, const OfdResult& r)
 {
-  std::printf("frame %zu/%zu: conclusion %d (%s)\n", index + 1, count, r.conclusion,
-              conclusionText(r.conclusion));
+  std::printf("frame %zu/%zu: conclusion %d (%s)\n", index + 1, count, r.conclusion, conclusionText(r.conclusion));
   std::printf("  stable %u sharp %u blur %.4f\n", r.stable, r.sharp, r.blur);
-  std::printf("  fibre %u centre %d %d zone radii A %d B %d C %d D %d, %.4f um/pixel\n", r.fiberFound,
-              r.centerX, r.centerY, r.zoneARadius, r.zoneBRadius, r.zoneCRadius, r.zoneDRadius,
-              r.micronsPerPixel);
+  std::printf("  fibre %u centre %d %d zone radii A %d B %d C %d D %d, %.4f um/pixel\n", r.fiberFound, r.centerX,
+              r.centerY, r.zoneARadius, r.zoneBRadius, r.zoneCRadius, r.zoneDRadius, r.micronsPerPixel);
   const char zones[] = "ABCD";
   std::printf("  counts");
   for (int z = 0; z < 4; ++z)
@@ -48,8 +46,8 @@ void printResult(size_t index, size_t count, const OfdResult& r)
   std::printf("\n  defects %u\n", r.defectCount);
   for (uint32_t i = 0; i < r.defectCount; ++i) {
     const OfdDefect& d = r.defects[i];
-    std::printf("    label %u box %d %d %d %d area %d size %.2f um zone %d class %d\n", d.label, d.left, d.top,
-                d.right, d.bottom, d.area, d.size, d.zone, d.sizeClass);
+    std::printf("    label %u box %d %d %d %d area %d size %.2f um zone %d class %d\n", d.label, d.left, d.top, d.right,
+                d.bottom, d.area, d.size, d.zone, d.sizeClass);
   }
 }
 

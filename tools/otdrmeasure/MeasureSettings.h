@@ -10,8 +10,8 @@
 struct MeasureSettings {
   double rangeKm = 10.0;
   int32_t pulseNs = 100;
-  int32_t takt = 1;     // sample ticks per point
-  int32_t serial = 2;   // interleaved pulses per shot
+  int32_t takt = 1;    // sample ticks per point
+  int32_t serial = 2;  // interleaved pulses per shot
   int32_t scaleAvr = 1024;
   int32_t averages = 4;
   double groupIndex = 1.4682;

@@ -18,12 +18,12 @@
 
 #include "EventTablePrinter.h"
 #include "MeasureSettings.h"
+#include "PdfReportWriter.h"
 #include "TAutoData.h"
 #include "TTH.h"
 #include "otdr/LinkDescription.h"
 #include "otdr/device/OtdrDevice.h"
 #include "otdr/device/OtdrDriver.h"
-#include "PdfReportWriter.h"
 #include "sor/SorBytes.h"
 #include "sor/TLenUnit.h"
 #include "sor/TSorData.h"
@@ -54,8 +54,7 @@ struct Options {
 
 int Usage()
 {
-  std::fprintf(stderr,
-               "usage: otdrmeasure [--link FILE.link] [--seed N] [--full] [--real-clock] [--out DIR]\n");
+  std::fprintf(stderr, "usage: otdrmeasure [--link FILE.link] [--seed N] [--full] [--real-clock] [--out DIR]\n");
   return 2;
 }
 
@@ -144,8 +143,7 @@ bool WriteReport(const std::vector<uint8_t>& bytes, const std::string& sorPath, 
   std::vector<TReportTrace> traces(1);
   traces[0].bytes.assign(bytes.begin(), bytes.end());
   traces[0].name = fs::path(sorPath).filename().string();
-  const std::string failure =
-      WritePdfReport(traces, false, std::string("Z:") + REPORT_CAPTIONS, REPORT_FONT, pdfPath);
+  const std::string failure = WritePdfReport(traces, false, std::string("Z:") + REPORT_CAPTIONS, REPORT_FONT, pdfPath);
   if (!failure.empty())
     std::fprintf(stderr, "otdrmeasure: %s\n", failure.c_str());
   return failure.empty();

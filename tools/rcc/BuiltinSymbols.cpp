@@ -414,16 +414,13 @@ constexpr BuiltinSymbol kSymbols[] = {
 };
 
 constexpr const char* kSystemHeaders[] = {
-    "windows.h", "winres.h", "winresrc.h", "afxres.h", "winuser.h", "winver.h",
+    "windows.h", "winres.h", "winresrc.h", "afxres.h", "winuser.h",  "winver.h",
     "verrsrc.h", "winnt.h",  "commctrl.h", "dlgs.h",   "winuser.rh", "ntverp.h",
 };
 
 }  // namespace
 
-const BuiltinSymbol* BuiltinSymbols()
-{
-  return kSymbols;
-}
+const BuiltinSymbol* BuiltinSymbols() { return kSymbols; }
 
 bool IsSystemHeader(const char* fileName)
 {

@@ -8,10 +8,7 @@ namespace rcc {
 // The conversions are the runtime library's own, so scripts decode exactly as
 // programs convert the same bytes.
 
-bool IsSupportedCodePage(uint32_t codePage)
-{
-  return codePage == kCodePageUtf8 || codePage == kCodePageCyrillic;
-}
+bool IsSupportedCodePage(uint32_t codePage) { return codePage == kCodePageUtf8 || codePage == kCodePageCyrillic; }
 
 char16_t DecodeByte(uint32_t codePage, uint8_t byte)
 {

@@ -7,7 +7,7 @@ namespace {
 
 // Binary operators from the loosest to the tightest binding.
 const std::vector<std::vector<std::string>> kLevels = {
-    {"||"}, {"&&"}, {"|"}, {"^"}, {"&"}, {"==", "!="}, {"<", "<=", ">", ">="},
+    {"||"},       {"&&"},     {"|"},           {"^"}, {"&"}, {"==", "!="}, {"<", "<=", ">", ">="},
     {"<<", ">>"}, {"+", "-"}, {"*", "/", "%"},
 };
 
@@ -15,22 +15,38 @@ uint32_t Apply(const std::string& op, uint32_t a, uint32_t b, const SourcePos& p
 {
   int32_t sa = static_cast<int32_t>(a);
   int32_t sb = static_cast<int32_t>(b);
-  if (op == "||") return (a || b) ? 1 : 0;
-  if (op == "&&") return (a && b) ? 1 : 0;
-  if (op == "|") return a | b;
-  if (op == "^") return a ^ b;
-  if (op == "&") return a & b;
-  if (op == "==") return a == b;
-  if (op == "!=") return a != b;
-  if (op == "<") return sa < sb;
-  if (op == "<=") return sa <= sb;
-  if (op == ">") return sa > sb;
-  if (op == ">=") return sa >= sb;
-  if (op == "<<") return b >= 32 ? 0 : a << b;
-  if (op == ">>") return b >= 32 ? 0 : a >> b;
-  if (op == "+") return a + b;
-  if (op == "-") return a - b;
-  if (op == "*") return a * b;
+  if (op == "||")
+    return (a || b) ? 1 : 0;
+  if (op == "&&")
+    return (a && b) ? 1 : 0;
+  if (op == "|")
+    return a | b;
+  if (op == "^")
+    return a ^ b;
+  if (op == "&")
+    return a & b;
+  if (op == "==")
+    return a == b;
+  if (op == "!=")
+    return a != b;
+  if (op == "<")
+    return sa < sb;
+  if (op == "<=")
+    return sa <= sb;
+  if (op == ">")
+    return sa > sb;
+  if (op == ">=")
+    return sa >= sb;
+  if (op == "<<")
+    return b >= 32 ? 0 : a << b;
+  if (op == ">>")
+    return b >= 32 ? 0 : a >> b;
+  if (op == "+")
+    return a + b;
+  if (op == "-")
+    return a - b;
+  if (op == "*")
+    return a * b;
   if (b == 0)
     throw CompileError(pos, "division by zero");
   if (sb == -1)
@@ -43,8 +59,7 @@ uint32_t Apply(const std::string& op, uint32_t a, uint32_t b, const SourcePos& p
 Expression::Expression(const std::vector<Token>& tokens, size_t& pos,
                        std::function<bool(const Token&, uint32_t&)> identifierValue)
     : tokens_(tokens), pos_(pos), identifierValue_(std::move(identifierValue))
-{
-}
+{}
 
 bool Expression::Starts(const Token& t)
 {
@@ -61,10 +76,7 @@ const Token& Expression::Peek() const
   return pos_ < tokens_.size() ? tokens_[pos_] : end;
 }
 
-ExprValue Expression::Parse()
-{
-  return Binary(0);
-}
+ExprValue Expression::Parse() { return Binary(0); }
 
 ExprValue Expression::Binary(int level)
 {
@@ -103,8 +115,7 @@ ExprValue Expression::Unary()
     return v;
   }
   if (t.kind == Token::Kind::Identifier) {
-    if (t.text.size() == 3 && (t.text[0] | 0x20) == 'n' && (t.text[1] | 0x20) == 'o' &&
-        (t.text[2] | 0x20) == 't') {
+    if (t.text.size() == 3 && (t.text[0] | 0x20) == 'n' && (t.text[1] | 0x20) == 'o' && (t.text[2] | 0x20) == 't') {
       ++pos_;
       ExprValue operand = Unary();
       v.notMask = operand.value;
@@ -139,8 +150,8 @@ ExprValue Expression::Unary()
       v.value = v.value ? 0 : 1;
     return v;
   }
-  throw CompileError(t.pos, "expected a number, found '" +
-                                (t.kind == Token::Kind::String ? std::string("string") : t.text) + "'");
+  throw CompileError(
+      t.pos, "expected a number, found '" + (t.kind == Token::Kind::String ? std::string("string") : t.text) + "'");
 }
 
 }  // namespace rcc

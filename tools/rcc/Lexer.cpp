@@ -8,15 +8,9 @@
 namespace rcc {
 namespace {
 
-bool IsIdentStart(char c)
-{
-  return std::isalpha(static_cast<unsigned char>(c)) || c == '_';
-}
+bool IsIdentStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
 
-bool IsIdentChar(char c)
-{
-  return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
-}
+bool IsIdentChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 
 int HexDigit(char c)
 {
@@ -30,8 +24,7 @@ int HexDigit(char c)
 }
 
 // Reads the literal whose opening quote is at line[i]; i ends after it.
-Token LexString(std::string_view line, size_t& i, bool wide, uint32_t codePage,
-                const SourcePos& pos)
+Token LexString(std::string_view line, size_t& i, bool wide, uint32_t codePage, const SourcePos& pos)
 {
   Token t;
   t.kind = Token::Kind::String;

@@ -76,8 +76,8 @@ struct MenuOption {
   uint32_t state;
 };
 constexpr MenuOption kMenuOptions[] = {
-    {"CHECKED", 0, 0x0008},       {"GRAYED", 0, 0x0003},        {"INACTIVE", 0, 0x0002},
-    {"HELP", 0x4000, 0},          {"MENUBARBREAK", 0x0020, 0},  {"MENUBREAK", 0x0040, 0},
+    {"CHECKED", 0, 0x0008}, {"GRAYED", 0, 0x0003},       {"INACTIVE", 0, 0x0002},
+    {"HELP", 0x4000, 0},    {"MENUBARBREAK", 0x0020, 0}, {"MENUBREAK", 0x0040, 0},
 };
 constexpr uint32_t kMftSeparator = 0x0800;
 
@@ -92,22 +92,15 @@ std::string Upper(std::string s)
 }
 
 // Statement keywords are matched without regard to case.
-std::string Keyword(const Token& t)
-{
-  return t.IsIdent() ? Upper(t.text) : std::string();
-}
+std::string Keyword(const Token& t) { return t.IsIdent() ? Upper(t.text) : std::string(); }
 
-std::u16string Ascii(const std::string& s)
-{
-  return std::u16string(s.begin(), s.end());
-}
+std::u16string Ascii(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 
 }  // namespace
 
 Parser::Parser(std::vector<Token> tokens, std::vector<fs::path> includeDirs, uint16_t defaultLanguage)
     : tokens_(std::move(tokens)), includeDirs_(std::move(includeDirs)), language_(defaultLanguage)
-{
-}
+{}
 
 const Token& Parser::Peek(size_t ahead) const
 {
@@ -126,25 +119,13 @@ const Token& Parser::Next()
   return t;
 }
 
-void Parser::Fail(const Token& at, const std::string& message) const
-{
-  throw CompileError(at.pos, message);
-}
+void Parser::Fail(const Token& at, const std::string& message) const { throw CompileError(at.pos, message); }
 
-bool Parser::PeekKeyword(const char* word, size_t ahead) const
-{
-  return Keyword(Peek(ahead)) == word;
-}
+bool Parser::PeekKeyword(const char* word, size_t ahead) const { return Keyword(Peek(ahead)) == word; }
 
-bool Parser::PeekBegin() const
-{
-  return PeekKeyword("BEGIN") || Peek().IsPunct("{");
-}
+bool Parser::PeekBegin() const { return PeekKeyword("BEGIN") || Peek().IsPunct("{"); }
 
-bool Parser::PeekEnd() const
-{
-  return PeekKeyword("END") || Peek().IsPunct("}");
-}
+bool Parser::PeekEnd() const { return PeekKeyword("END") || Peek().IsPunct("}"); }
 
 void Parser::ExpectBegin(const char* what)
 {
@@ -306,14 +287,13 @@ std::vector<Resource> Parser::Parse()
     const Resource& a = resources_[i - 1];
     const Resource& b = resources_[i];
     if (a.type == b.type && a.name == b.name && a.language == b.language)
-      throw CompileError(b.pos, "duplicate resource " + b.name.Describe() + " of type " +
-                                    b.type.Describe() + " (first at " + a.pos.Describe() + ")");
+      throw CompileError(b.pos, "duplicate resource " + b.name.Describe() + " of type " + b.type.Describe() +
+                                    " (first at " + a.pos.Describe() + ")");
   }
   return std::move(resources_);
 }
 
-void Parser::Add(ResourceId type, ResourceId name, uint16_t language, std::vector<uint8_t> data,
-                 const SourcePos& pos)
+void Parser::Add(ResourceId type, ResourceId name, uint16_t language, std::vector<uint8_t> data, const SourcePos& pos)
 {
   Resource r;
   r.type = std::move(type);
@@ -522,8 +502,7 @@ void Parser::MenuStatement(const ResourceId& name, bool extended, const SourcePo
 {
   SkipMemoryFlags();
   uint16_t language = language_;
-  while (CommonOption(language)) {
-  }
+  while (CommonOption(language)) {}
   MenuTemplate m;
   ExpectBegin("after MENU");
   m.items = MenuItems(extended);
@@ -556,8 +535,7 @@ std::vector<MenuItem> Parser::MenuItems(bool extended)
       uint32_t* fields[] = {&item.id, &item.type, &item.state, &item.helpId};
       size_t count = popup ? 4 : 3;
       for (size_t f = 0; f < count && SkipComma(); ++f) {
-        if (Peek().IsPunct(",") || PeekBegin() || PeekEnd() || PeekKeyword("MENUITEM") ||
-            PeekKeyword("POPUP"))
+        if (Peek().IsPunct(",") || PeekBegin() || PeekEnd() || PeekKeyword("MENUITEM") || PeekKeyword("POPUP"))
           continue;
         *fields[f] = Number().value;
       }
@@ -726,8 +704,7 @@ void Parser::FileStatement(const ResourceId& name, uint16_t type, const SourcePo
 {
   SkipMemoryFlags();
   uint16_t language = language_;
-  while (CommonOption(language)) {
-  }
+  while (CommonOption(language)) {}
   if (Peek().kind != Token::Kind::String)
     Fail(Peek(), "expected a file name in quotes");
   const Token& file = Next();
@@ -738,8 +715,7 @@ void Parser::RcDataStatement(const ResourceId& name, const SourcePos& pos)
 {
   SkipMemoryFlags();
   uint16_t language = language_;
-  while (CommonOption(language)) {
-  }
+  while (CommonOption(language)) {}
   if (Peek().kind == Token::Kind::String) {
     const Token& file = Next();
     Add(ResourceId::Ordinal(kRtRcData), name, language, ReadDataFile(file), pos);

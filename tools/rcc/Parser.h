@@ -16,8 +16,7 @@ namespace rcc {
 
 class Parser {
 public:
-  Parser(std::vector<Token> tokens, std::vector<std::filesystem::path> includeDirs,
-         uint16_t defaultLanguage);
+  Parser(std::vector<Token> tokens, std::vector<std::filesystem::path> includeDirs, uint16_t defaultLanguage);
 
   // All resources, string bundles included, sorted by type, name and
   // language; fails on a duplicate.
@@ -58,8 +57,7 @@ private:
   void RcDataStatement(const ResourceId& name, const SourcePos& pos);
   std::vector<uint8_t> ReadDataFile(const Token& fileName);
 
-  void Add(ResourceId type, ResourceId name, uint16_t language, std::vector<uint8_t> data,
-           const SourcePos& pos);
+  void Add(ResourceId type, ResourceId name, uint16_t language, std::vector<uint8_t> data, const SourcePos& pos);
 
   std::vector<Token> tokens_;
   size_t pos_ = 0;

@@ -156,8 +156,8 @@ void Preprocessor::ProcessFile(const fs::path& file, const SourcePos& from, int 
     throw CompileError(conds.back().pos, "unterminated #if");
 }
 
-void Preprocessor::Directive(const std::string& text, const SourcePos& pos, const fs::path& file,
-                             uint32_t& codePage, std::vector<Conditional>& conds, int depth)
+void Preprocessor::Directive(const std::string& text, const SourcePos& pos, const fs::path& file, uint32_t& codePage,
+                             std::vector<Conditional>& conds, int depth)
 {
   auto [name, rest] = SplitWord(text);
   bool active = conds.empty() || conds.back().active;
@@ -264,8 +264,8 @@ void Preprocessor::Directive(const std::string& text, const SourcePos& pos, cons
   throw CompileError(pos, "unknown directive '#" + name + "'");
 }
 
-void Preprocessor::AppendExpanded(const Token& t, std::vector<Token>& out,
-                                  std::set<std::string>& active, int depth) const
+void Preprocessor::AppendExpanded(const Token& t, std::vector<Token>& out, std::set<std::string>& active,
+                                  int depth) const
 {
   if (t.kind != Token::Kind::Identifier || active.count(t.text)) {
     out.push_back(t);

@@ -30,20 +30,18 @@ public:
 private:
   struct Conditional {
     bool parentActive;
-    bool active;      // this branch is taken
-    bool anyTaken;    // some branch of this #if was taken
+    bool active;    // this branch is taken
+    bool anyTaken;  // some branch of this #if was taken
     bool seenElse;
     SourcePos pos;
   };
 
   void ProcessFile(const std::filesystem::path& file, const SourcePos& from, int depth);
-  void Directive(const std::string& text, const SourcePos& pos, const std::filesystem::path& file,
-                 uint32_t& codePage, std::vector<Conditional>& conds, int depth);
-  void AppendExpanded(const Token& t, std::vector<Token>& out, std::set<std::string>& active,
-                      int depth) const;
+  void Directive(const std::string& text, const SourcePos& pos, const std::filesystem::path& file, uint32_t& codePage,
+                 std::vector<Conditional>& conds, int depth);
+  void AppendExpanded(const Token& t, std::vector<Token>& out, std::set<std::string>& active, int depth) const;
   bool EvaluateCondition(std::vector<Token> tokens, const SourcePos& pos) const;
-  std::filesystem::path FindInclude(const std::string& name, bool quoted,
-                                    const std::filesystem::path& from) const;
+  std::filesystem::path FindInclude(const std::string& name, bool quoted, const std::filesystem::path& from) const;
 
   std::vector<std::filesystem::path> includeDirs_;
   std::map<std::string, std::vector<Token>> macros_;

@@ -28,9 +28,6 @@ bool ResourceId::operator<(const ResourceId& o) const
   return std::tie(isString, ordinal, name) < std::tie(o.isString, o.ordinal, o.name);
 }
 
-std::string ResourceId::Describe() const
-{
-  return isString ? "\"" + EncodeUtf8(name) + "\"" : std::to_string(ordinal);
-}
+std::string ResourceId::Describe() const { return isString ? "\"" + EncodeUtf8(name) + "\"" : std::to_string(ordinal); }
 
 }  // namespace rcc

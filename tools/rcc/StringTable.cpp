@@ -10,8 +10,8 @@ void StringTable::Add(uint16_t language, uint16_t id, std::u16string text, const
     throw CompileError(pos, "string " + std::to_string(id) + " is longer than 65535 characters");
   auto [it, inserted] = strings_.emplace(std::make_pair(language, id), Entry{std::move(text), pos});
   if (!inserted)
-    throw CompileError(pos, "duplicate string id " + std::to_string(id) + " (first at " +
-                                it->second.pos.Describe() + ")");
+    throw CompileError(pos,
+                       "duplicate string id " + std::to_string(id) + " (first at " + it->second.pos.Describe() + ")");
 }
 
 std::vector<Resource> StringTable::Bundles() const

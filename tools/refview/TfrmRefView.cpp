@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "TEventFilter.h"
+#include "TViewColors.h"
 #include "sor/TSorBlockDataPoints.h"
 #include "sor/TSorBlockKeyEvents.h"
 #include "sor/TSorData.h"
 #include "sor/TSorFile.h"
-#include "TEventFilter.h"
-#include "TViewColors.h"
 
 namespace {
 
@@ -61,7 +61,8 @@ TfrmRefView::TfrmRefView(TComponent* AOwner, const UnicodeString& fileName) : TF
 bool TfrmRefView::LoadTrace(const UnicodeString& fileName)
 {
   TSorFile stream("rb", fileName.c_str());
-  if (stream.GetStatus() != SorStatusOk) return false;
+  if (stream.GetStatus() != SorStatusOk)
+    return false;
   try {
     Ref.Data->Read(stream);
   } catch (...) {
@@ -109,7 +110,8 @@ void TfrmRefView::SetUpView()
   };
   RefBox->OnViewAreaChanged = [this](long, long, long, long, long, long, long, long) {
     ShowStatus();
-    if (RefBox->GetReadyForDrawing()) Overview.DrawFrame(true, RefBox->MarkersBox->GetBorderRect());
+    if (RefBox->GetReadyForDrawing())
+      Overview.DrawFrame(true, RefBox->MarkersBox->GetBorderRect());
   };
   RefBox->OnMarkerPositionChanged = [this](TMarker*, long) {
     ShowStatus();
@@ -179,26 +181,41 @@ void TfrmRefView::FormKeyDown(TObject*, WORD& Key, TShiftState Shift)
   const bool vertical = Shift.Contains(ssShift);
   switch (Key) {
   case VK_ADD:
-  case 'I': RefBox->Zoom(vertical ? zcNone : zcInSmall, vertical ? zcInSmall : zcNone); break;
+  case 'I':
+    RefBox->Zoom(vertical ? zcNone : zcInSmall, vertical ? zcInSmall : zcNone);
+    break;
   case VK_SUBTRACT:
-  case 'O': RefBox->Zoom(vertical ? zcNone : zcOutSmall, vertical ? zcOutSmall : zcNone); break;
-  case 'A': RefBox->Zoom(zcAll, zcAll); break;
-  case 'L': RefBox->ScrollBy(50, true, true); break;
-  case 'H': RefBox->ScrollBy(-50, true, true); break;
+  case 'O':
+    RefBox->Zoom(vertical ? zcNone : zcOutSmall, vertical ? zcOutSmall : zcNone);
+    break;
+  case 'A':
+    RefBox->Zoom(zcAll, zcAll);
+    break;
+  case 'L':
+    RefBox->ScrollBy(50, true, true);
+    break;
+  case 'H':
+    RefBox->ScrollBy(-50, true, true);
+    break;
   case 'R': {
     // Length, approximation, damping, dead zone, landmark, length ...
     static const TRefRegime cycle[] = {rgLength, rgApprox, rgDamping, rgDeadZone, rgLandmark};
     int next = 0;
     for (int i = 0; i < 5; ++i)
-      if (cycle[i] == RefBox->GetRegime()) next = (i + 1) % 5;
+      if (cycle[i] == RefBox->GetRegime())
+        next = (i + 1) % 5;
     RefBox->SetRegime(cycle[next]);
     break;
   }
   case 'M':
     RefBox->MarkersBox->ShiftMarker(2, static_cast<int>(RefBox->MarkersBox->PositionsInPixels(20)), true);
     break;
-  case 'E': RefBox->EventBar.SetActiveMark((RefBox->EventBar.GetActiveMark() + 1) % std::max(1, RefBox->EventBar.GetMarksCount())); break;
-  default: return;
+  case 'E':
+    RefBox->EventBar.SetActiveMark((RefBox->EventBar.GetActiveMark() + 1) %
+                                   std::max(1, RefBox->EventBar.GetMarksCount()));
+    break;
+  default:
+    return;
   }
   Key = 0;
 }
@@ -216,7 +233,8 @@ void TfrmRefView::PaintOverview()
 
 void TfrmRefView::UpdateOverview()
 {
-  if (!RefBox->GetReadyForDrawing() || !OverviewBox->Parent()) return;
+  if (!RefBox->GetReadyForDrawing() || !OverviewBox->Parent())
+    return;
   TMarkersBox* mb = RefBox->MarkersBox;
   Overview.DrawMarkers(mb->GetMarker(1)->GetPosition(), mb->GetMarker(3)->GetPosition(), true);
 }

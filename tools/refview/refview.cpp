@@ -15,7 +15,8 @@ namespace {
 UnicodeString FileArgument(LPWSTR commandLine)
 {
   UnicodeString arg = Trim(UnicodeString(commandLine ? commandLine : u""));
-  if (arg.Length() >= 2 && arg[1] == u'"' && arg[arg.Length()] == u'"') arg = arg.SubString(2, arg.Length() - 2);
+  if (arg.Length() >= 2 && arg[1] == u'"' && arg[arg.Length()] == u'"')
+    arg = arg.SubString(2, arg.Length() - 2);
   return arg;
 }
 

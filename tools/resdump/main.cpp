@@ -31,8 +31,7 @@ BOOL CALLBACK PrintName(HMODULE module, LPCWSTR type, LPWSTR name, LONG_PTR)
       const WCHAR* text = nullptr;
       int n = LoadStringW(module, id, reinterpret_cast<LPWSTR>(&text), 0);
       if (n > 0)
-        std::printf("           string %u = \"%s\"\n", id,
-                    win::Utf16ToUtf8(std::u16string_view(text, n)).c_str());
+        std::printf("           string %u = \"%s\"\n", id, win::Utf16ToUtf8(std::u16string_view(text, n)).c_str());
     }
   }
   return TRUE;
@@ -59,22 +58,20 @@ void PrintVersion(const std::u16string& path)
   UINT length = 0;
   if (VerQueryValueW(block.data(), u"\\", reinterpret_cast<LPVOID*>(&fixed), &length) && fixed)
     std::printf("version: file %u.%u.%u.%u, product %u.%u.%u.%u\n", HIWORD(fixed->dwFileVersionMS),
-                LOWORD(fixed->dwFileVersionMS), HIWORD(fixed->dwFileVersionLS),
-                LOWORD(fixed->dwFileVersionLS), HIWORD(fixed->dwProductVersionMS),
-                LOWORD(fixed->dwProductVersionMS), HIWORD(fixed->dwProductVersionLS),
+                LOWORD(fixed->dwFileVersionMS), HIWORD(fixed->dwFileVersionLS), LOWORD(fixed->dwFileVersionLS),
+                HIWORD(fixed->dwProductVersionMS), LOWORD(fixed->dwProductVersionMS), HIWORD(fixed->dwProductVersionLS),
                 LOWORD(fixed->dwProductVersionLS));
   WORD* translation = nullptr;
-  if (!VerQueryValueW(block.data(), u"\\VarFileInfo\\Translation",
-                      reinterpret_cast<LPVOID*>(&translation), &length) || length < 4)
+  if (!VerQueryValueW(block.data(), u"\\VarFileInfo\\Translation", reinterpret_cast<LPVOID*>(&translation), &length) ||
+      length < 4)
     return;
   char key[64];
   std::snprintf(key, sizeof key, "\\StringFileInfo\\%04x%04x\\", translation[0], translation[1]);
-  for (const char* field : {"CompanyName", "FileDescription", "FileVersion", "ProductName",
-                            "ProductVersion", "LegalCopyright"}) {
+  for (const char* field :
+       {"CompanyName", "FileDescription", "FileVersion", "ProductName", "ProductVersion", "LegalCopyright"}) {
     std::u16string query = win::Utf8ToUtf16(std::string(key) + field);
     WCHAR* value = nullptr;
-    if (VerQueryValueW(block.data(), query.c_str(), reinterpret_cast<LPVOID*>(&value), &length) &&
-        value)
+    if (VerQueryValueW(block.data(), query.c_str(), reinterpret_cast<LPVOID*>(&value), &length) && value)
       std::printf("  %-16s %s\n", field, win::Utf16ToUtf8(value).c_str());
   }
 }
@@ -90,8 +87,7 @@ int main(int argc, char** argv)
   std::u16string path = win::ToWindowsPath(std::filesystem::absolute(argv[1]));
   HMODULE module = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
   if (!module) {
-    std::fprintf(stderr, "resdump: cannot load %s (error %u)\n", argv[1],
-                 static_cast<unsigned>(GetLastError()));
+    std::fprintf(stderr, "resdump: cannot load %s (error %u)\n", argv[1], static_cast<unsigned>(GetLastError()));
     return 1;
   }
   std::printf("resources of %s:\n", argv[1]);

@@ -10,9 +10,8 @@ constexpr unsigned PlotResolution = 786432;
 
 }  // namespace
 
-std::string WritePdfReport(const std::vector<TReportTrace>& traces, bool brief,
-                           const std::string& captions, const std::string& font,
-                           const std::string& pdfPath)
+std::string WritePdfReport(const std::vector<TReportTrace>& traces, bool brief, const std::string& captions,
+                           const std::string& font, const std::string& pdfPath)
 {
   if (!LoadResourceDll(captions.c_str())) {
     return "cannot load the caption library " + captions;
@@ -25,8 +24,8 @@ std::string WritePdfReport(const std::vector<TReportTrace>& traces, bool brief,
   }
   for (size_t i = 0; failure.empty() && i < traces.size(); ++i) {
     const TReportTrace& t = traces[i];
-    if (!AddTraceToTracesList(list, t.bytes.data(), static_cast<unsigned>(t.bytes.size()),
-                              t.name.c_str(), 1, MakeMfcTraceRenderer())) {
+    if (!AddTraceToTracesList(list, t.bytes.data(), static_cast<unsigned>(t.bytes.size()), t.name.c_str(), 1,
+                              MakeMfcTraceRenderer())) {
       failure = t.name + " is not a readable trace file";
     }
   }
@@ -42,8 +41,10 @@ std::string WritePdfReport(const std::vector<TReportTrace>& traces, bool brief,
       failure = "cannot write " + pdfPath;
     }
   }
-  if (list) FreeTracesList(list);
-  if (reporter) FreeTraceReporter(reporter);
+  if (list)
+    FreeTracesList(list);
+  if (reporter)
+    FreeTraceReporter(reporter);
   UnloadResourceDll();
   return failure;
 }

@@ -14,6 +14,5 @@ struct TReportTrace {
 // writes it to pdfPath. captions is a path for the library's loader (host
 // paths go through drive Z:). Returns an empty text on success, else what
 // failed.
-std::string WritePdfReport(const std::vector<TReportTrace>& traces, bool brief,
-                           const std::string& captions, const std::string& font,
-                           const std::string& pdfPath);
+std::string WritePdfReport(const std::vector<TReportTrace>& traces, bool brief, const std::string& captions,
+                           const std::string& font, const std::string& pdfPath);

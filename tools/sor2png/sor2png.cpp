@@ -59,8 +59,8 @@ bool WritePages(void* preview, int dpi, const std::string& folder)
     char name[32];
     std::snprintf(name, sizeof name, "page-%03d.png", page + 1);
     const std::string path = folder + "/" + name;
-    ok = RwCopyPageBitmap(preview, page, dc, 1.0) && win::gdi::SaveBitmapToHost(bitmap, path.c_str(),
-                                                                                  win::gdi::ImageFormat::Png);
+    ok = RwCopyPageBitmap(preview, page, dc, 1.0) &&
+         win::gdi::SaveBitmapToHost(bitmap, path.c_str(), win::gdi::ImageFormat::Png);
     if (ok)
       std::printf("%s\n", path.c_str());
     else

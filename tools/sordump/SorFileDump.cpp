@@ -195,8 +195,8 @@ SorChecksumCheck CheckFileChecksum(const TSorData& trace, const std::vector<uint
     if (entry->BlockId.Equals("Cksum") && entry->Size >= 2 && end <= static_cast<int64_t>(bytes.size()) &&
         end - 2 >= first) {
       check.present = true;
-      check.stored = static_cast<uint16_t>(bytes[static_cast<size_t>(end - 2)] |
-                                           (bytes[static_cast<size_t>(end - 1)] << 8));
+      check.stored =
+          static_cast<uint16_t>(bytes[static_cast<size_t>(end - 2)] | (bytes[static_cast<size_t>(end - 1)] << 8));
       check.coveredBytes = end - 2 - first;
       check.computed = SorCrc16(0xFFFF, bytes.data() + first, static_cast<size_t>(check.coveredBytes));
     }

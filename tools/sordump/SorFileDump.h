@@ -18,7 +18,7 @@ void DumpFileAsHeld(TSorData& trace, const std::vector<uint8_t>& bytes, FILE* ou
 // The checksum block of a file: the stored value and the CRC-16 of every
 // byte of the file from the Map up to the value.
 struct SorChecksumCheck {
-  bool present = false;      // the Map lists a checksum block inside the file
+  bool present = false;  // the Map lists a checksum block inside the file
   uint16_t stored = 0;
   uint16_t computed = 0;
   int64_t coveredBytes = 0;  // bytes the CRC runs over

@@ -48,8 +48,7 @@ std::string WithWavelength(const std::string& text, int nm)
   return out;
 }
 
-bool Acquire(const std::string& text, uint32_t date, TSorData& trace, SyntheticTrace& synthetic,
-             std::string& error)
+bool Acquire(const std::string& text, uint32_t date, TSorData& trace, SyntheticTrace& synthetic, std::string& error)
 {
   LinkDescription d;
   if (!ParseLinkDescription(text, d, error))
@@ -208,8 +207,8 @@ bool ParseTemperatureProfile(const std::string& text, TemperatureProfile& out, s
       }
     } else if (l.word == "zone") {
       TemperatureZone z;
-      if (!number("start-m", z.startM) || !number("end-m", z.endM) || !number("temp", z.tempC) ||
-          z.endM <= z.startM || z.tempC <= -273.15) {
+      if (!number("start-m", z.startM) || !number("end-m", z.endM) || !number("temp", z.tempC) || z.endM <= z.startM ||
+          z.tempC <= -273.15) {
         error = "line " + std::to_string(n) + ": zone needs start-m < end-m and temp";
         return false;
       }
@@ -317,9 +316,8 @@ bool MakeAntiStokesSet(const std::string& linkText, const TemperatureProfile& pr
   return true;
 }
 
-bool MakeMultimodePair(const std::string& linkText, const TemperatureProfile& profile, double degDb,
-                       double deltaDbKm, uint32_t date, AntiStokesSet& out, std::string& error,
-                       const AntiStokesNoise& noise)
+bool MakeMultimodePair(const std::string& linkText, const TemperatureProfile& profile, double degDb, double deltaDbKm,
+                       uint32_t date, AntiStokesSet& out, std::string& error, const AntiStokesNoise& noise)
 {
   SyntheticTrace syn;
   auto r = std::make_unique<TSorData>();
@@ -478,8 +476,8 @@ std::string FormatProfileTruth(const AntiStokesSet& set)
   g.Read(t);
   char line[96];
   for (size_t i = 0; i < set.truth.size(); ++i) {
-    std::snprintf(line, sizeof line, "%zu %.5f %.3f\n", i, g.X(t, t.FixedParameters->PointToTime(static_cast<int32_t>(i))),
-                  set.truth[i]);
+    std::snprintf(line, sizeof line, "%zu %.5f %.3f\n", i,
+                  g.X(t, t.FixedParameters->PointToTime(static_cast<int32_t>(i))), set.truth[i]);
     out += line;
   }
   return out;

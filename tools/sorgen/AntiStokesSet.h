@@ -45,14 +45,13 @@ struct AntiStokesSet {
 
 // Single mode: linkText at 1550 nm (the Rayleigh trace) and 1625 nm (the
 // trace that embeds the anti-Stokes trace). degDb is Thermo.ini deg_db.
-bool MakeAntiStokesSet(const std::string& linkText, const TemperatureProfile& profile, double degDb,
-                       uint32_t date, AntiStokesSet& out, std::string& error, const AntiStokesNoise& noise = {});
+bool MakeAntiStokesSet(const std::string& linkText, const TemperatureProfile& profile, double degDb, uint32_t date,
+                       AntiStokesSet& out, std::string& error, const AntiStokesNoise& noise = {});
 
 // Multimode (FT 651): an anti-Stokes trace that embeds its Rayleigh trace,
 // for the pair computation with deltaDbKm (Thermo.ini delta_dbkm).
-bool MakeMultimodePair(const std::string& linkText, const TemperatureProfile& profile, double degDb,
-                       double deltaDbKm, uint32_t date, AntiStokesSet& out, std::string& error,
-                       const AntiStokesNoise& noise = {});
+bool MakeMultimodePair(const std::string& linkText, const TemperatureProfile& profile, double degDb, double deltaDbKm,
+                       uint32_t date, AntiStokesSet& out, std::string& error, const AntiStokesNoise& noise = {});
 
 // Multimode with a template (FT 651): out.templ is a template trace of the
 // link whose events differ from those of its embedded "SOR" trace (slope

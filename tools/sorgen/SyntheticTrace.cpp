@@ -22,10 +22,7 @@ constexpr const char* OtherText = "1.0 [720]";
 // One shot lasts the round trip of the range plus the converter's rest.
 constexpr double ShotRestNs = 2000.0;
 
-double Distance(double oneWayNs, double groupIndex)
-{
-  return oneWayNs * OtdrSpeedOfLightMPerNs / groupIndex;
-}
+double Distance(double oneWayNs, double groupIndex) { return oneWayNs * OtdrSpeedOfLightMPerNs / groupIndex; }
 
 std::string Format(const char* format, double value)
 {
@@ -34,10 +31,7 @@ std::string Format(const char* format, double value)
   return text;
 }
 
-std::string Reflectance(double db)
-{
-  return db > NoReflection ? Format("%.3f", db) : "none";
-}
+std::string Reflectance(double db) { return db > NoReflection ? Format("%.3f", db) : "none"; }
 
 }  // namespace
 
@@ -150,7 +144,8 @@ void FillSorData(const SyntheticTrace& synthetic, uint32_t utcSeconds, int32_t l
     zrv->NoiseSteps.clear();
     // Noise of the averaged curve on the relative scale, 0.001 dB.
     const double noiseX = curve.noiseSigma * std::pow(10.0, maxDb / 5.0);
-    const double noiseMilli = noiseX > 0.0 ? (noiseX <= 2.0 ? noiseX * 0.752575 : 5.0 * std::log10(noiseX)) * 1000.0 : 0.0;
+    const double noiseMilli =
+        noiseX > 0.0 ? (noiseX <= 2.0 ? noiseX * 0.752575 : 5.0 * std::log10(noiseX)) * 1000.0 : 0.0;
     zrv->SNL = static_cast<int16_t>(std::min(noiseMilli, 32767.0));
     zrv->TYP = "RL";
     zrv->LDTS = localSeconds;
@@ -195,15 +190,16 @@ std::string FormatTruth(const SyntheticTrace& synthetic)
          " spacing-ns=" + Format("%.5f", dt) + " index=" + Format("%.5f", n) +
          " wavelength-nm=" + Format("%.1f", a.wavelengthNm) + " pulse-ns=" + Format("%.1f", a.pulseWidthNs) +
          " averages=" + std::to_string(a.averages) + " seed=" + std::to_string(a.seed) +
-         " launch-db=" + Format("%.3f", d.launchLevelDb) +
-         " noise=" + Format("%.4g", synthetic.curve.noiseSigma) + " saturation=" + Format("%.4g", a.saturation) + "\n";
+         " launch-db=" + Format("%.3f", d.launchLevelDb) + " noise=" + Format("%.4g", synthetic.curve.noiseSigma) +
+         " saturation=" + Format("%.4g", a.saturation) + "\n";
   out += "front reflectance-db=" + Reflectance(d.link.frontReflectanceDb) + "\n";
 
   double t = 0.0;
   for (const FibreSection& s : d.link.sections) {
     const double duration = s.lengthM * s.groupIndex / OtdrSpeedOfLightMPerNs;
     if (duration > 0.0)
-      out += "section start-m=" + Format("%.3f", Distance(t, n)) + " end-m=" + Format("%.3f", Distance(t + duration, n)) +
+      out += "section start-m=" + Format("%.3f", Distance(t, n)) +
+             " end-m=" + Format("%.3f", Distance(t + duration, n)) +
              " attenuation-db-km=" + Format("%.4f", s.attenuationDbPerKm) +
              " backscatter-db=" + Format("%.2f", s.backscatterDb) + " index=" + Format("%.5f", s.groupIndex) + "\n";
     t += duration;
@@ -218,11 +214,12 @@ std::string FormatTruth(const SyntheticTrace& synthetic)
       continue;
     }
     const bool terminal = e.kind == LinkEventKind::End || e.kind == LinkEventKind::Break;
-    out += std::string(terminal ? "end" : "event") + " kind=" + LinkEventKindNames[static_cast<int32_t>(e.kind)] + where +
-           " fibre-m=" + Format("%.3f", e.fibreM);
+    out += std::string(terminal ? "end" : "event") + " kind=" + LinkEventKindNames[static_cast<int32_t>(e.kind)] +
+           where + " fibre-m=" + Format("%.3f", e.fibreM);
     if (!terminal)
       out += " loss-db=" + Format("%.4f", e.lossDb) + " step-db=" + Format("%.4f", e.stepDb);
-    out += " reflectance-db=" + Reflectance(e.reflectanceDb) + " loss-before-db=" + Format("%.4f", e.lossBeforeDb) + "\n";
+    out +=
+        " reflectance-db=" + Reflectance(e.reflectanceDb) + " loss-before-db=" + Format("%.4f", e.lossBeforeDb) + "\n";
   }
   return out;
 }

@@ -20,8 +20,9 @@ namespace {
 
 int Usage()
 {
-  std::fprintf(stderr, "usage: sorgen [--seed N] [--date SECONDS] LINK OUT.sor\n"
-                       "       sorgen [--date SECONDS] --antistokes|--multimode PROFILE LINK OUTBASE\n");
+  std::fprintf(stderr,
+               "usage: sorgen [--seed N] [--date SECONDS] LINK OUT.sor\n"
+               "       sorgen [--date SECONDS] --antistokes|--multimode PROFILE LINK OUTBASE\n");
   return 2;
 }
 

@@ -131,10 +131,17 @@ void TfrmThermoUi::ShowStart(TObject*)
   if (!options.trace.empty())
     OpenTrace(options.trace);
   switch (options.start) {
-  case ThermoUiOptions::Start::Thresholds: actModeThermoThresholdExecute(this); break;
-  case ThermoUiOptions::Start::Automation: actMeasThermoAutomationExecute(this); break;
-  case ThermoUiOptions::Start::Statistics: actCmpTStatExecute(this); break;
-  default: break;
+  case ThermoUiOptions::Start::Thresholds:
+    actModeThermoThresholdExecute(this);
+    break;
+  case ThermoUiOptions::Start::Automation:
+    actMeasThermoAutomationExecute(this);
+    break;
+  case ThermoUiOptions::Start::Statistics:
+    actCmpTStatExecute(this);
+    break;
+  default:
+    break;
   }
 }
 

@@ -72,9 +72,8 @@ int main(int argc, char** argv)
   if (rest < 1 || rest > 2)
     return Usage();
   const std::filesystem::path tracePath = argv[i];
-  const std::string ini = iniPath.empty()
-                              ? NarrowWindowsPath(win::ProgramFolder() / "etc_gui" / "Thermo.ini")
-                              : NarrowWindowsPath(iniPath);
+  const std::string ini =
+      iniPath.empty() ? NarrowWindowsPath(win::ProgramFolder() / "etc_gui" / "Thermo.ini") : NarrowWindowsPath(iniPath);
   const ThermoSettings settings = ThermoSettings::Load(ini.c_str());
 
   auto trace = std::make_unique<TSorData>();
@@ -100,8 +99,7 @@ int main(int argc, char** argv)
     done = GetThermoSensorTrace(trace.get(), reference.get(), settings);
   }
   if (done == 0) {
-    std::fprintf(stderr, "thermocalc: %s holds no anti-Stokes measurement to convert\n",
-                 tracePath.string().c_str());
+    std::fprintf(stderr, "thermocalc: %s holds no anti-Stokes measurement to convert\n", tracePath.string().c_str());
     return 1;
   }
   const std::filesystem::path out = OutputPath(tracePath);

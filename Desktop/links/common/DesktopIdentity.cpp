@@ -45,7 +45,8 @@ int32_t LocalMidnightSeconds(int year, int month, int day)
   GetTimeZoneInformation(&zone);
   // UTC = local + bias; daylight-saving time adds its own bias.
   const int64_t biasMinutes = static_cast<int64_t>(zone.Bias) + zone.DaylightBias;
-  return static_cast<int32_t>(win::DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) * 86400 + biasMinutes * 60);
+  return static_cast<int32_t>(
+      win::DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) * 86400 + biasMinutes * 60);
 }
 
 bool IdentificationRecordDate(const uint8_t* b, int length, int32_t& seconds)

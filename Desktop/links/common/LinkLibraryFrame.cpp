@@ -9,10 +9,7 @@
 
 namespace {
 
-std::string Narrow(const WCHAR* text)
-{
-  return text != nullptr ? win::WideToMultiByte(1251, text) : std::string();
-}
+std::string Narrow(const WCHAR* text) { return text != nullptr ? win::WideToMultiByte(1251, text) : std::string(); }
 
 }  // namespace
 

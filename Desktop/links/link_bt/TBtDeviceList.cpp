@@ -8,8 +8,8 @@
 namespace {
 
 constexpr DWORD kBeginFlags = LUP_CONTAINERS | LUP_FLUSHCACHE;  // 0x1002
-constexpr DWORD kNextFlags = LUP_RES_SERVICE | LUP_RETURN_BLOB | LUP_RETURN_ADDR | LUP_RETURN_TYPE |
-                             LUP_RETURN_NAME;  // 0x8330
+constexpr DWORD kNextFlags =
+    LUP_RES_SERVICE | LUP_RETURN_BLOB | LUP_RETURN_ADDR | LUP_RETURN_TYPE | LUP_RETURN_NAME;  // 0x8330
 
 // Ends the lookup however the run ends.
 class Lookup {

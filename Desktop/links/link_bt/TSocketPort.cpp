@@ -17,15 +17,9 @@ std::string SourcePosition(const char* file, int line)
 
 }  // namespace
 
-TSocketPort::TSocketPort()
-{
-  Speed = kInitialSpeed;
-}
+TSocketPort::TSocketPort() { Speed = kInitialSpeed; }
 
-TSocketPort::~TSocketPort()
-{
-  Close();
-}
+TSocketPort::~TSocketPort() { Close(); }
 
 int TSocketPort::SetParams(const char* name, int speed, int param)
 {
@@ -46,8 +40,8 @@ void TSocketPort::SetSocketError(const std::string& message, int code, const cha
 {
   Status = kFailed;
   OsError = static_cast<uint32_t>(code);
-  ErrorText = message + "; " + "errno: " + std::to_string(code) + "; api: " + api + "; source: " +
-              SourcePosition(file, line);
+  ErrorText =
+      message + "; " + "errno: " + std::to_string(code) + "; api: " + api + "; source: " + SourcePosition(file, line);
 }
 
 int TSocketPort::Open()
@@ -127,9 +121,13 @@ int TSocketPort::Read(char* buffer, int count, int mode)
   const bool upTo = count < 0;
   const int wanted = std::abs(count);
   if (mode == 7 || mode == 8 || mode == 9) {
-    const unsigned char request[7] = {0xFF, 0xFA, 0x13, static_cast<unsigned char>(wanted >> 8),
+    const unsigned char request[7] = {0xFF,
+                                      0xFA,
+                                      0x13,
+                                      static_cast<unsigned char>(wanted >> 8),
                                       static_cast<unsigned char>(wanted & 0xFF),
-                                      static_cast<unsigned char>(upTo ? 1 : 0), 0xF0};
+                                      static_cast<unsigned char>(upTo ? 1 : 0),
+                                      0xF0};
     if (send(Socket, reinterpret_cast<const char*>(request), sizeof request, 0) == SOCKET_ERROR)
       OsError = static_cast<uint32_t>(WSAGetLastError());
   }

@@ -48,4 +48,3 @@ protected:
   // Status 4 with "message; errno: code; api: call; source: position".
   void SetSocketError(const std::string& message, int code, const char* api, const char* file, int line);
 };
-

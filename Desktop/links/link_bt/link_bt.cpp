@@ -56,29 +56,19 @@ __declspec(dllexport) int _Connect(TPort** out, const char* name, int speed, int
   return ConnectPort<TBtWin>(out, address ? address : "", speed, param, TSocketPort::kFailed);
 }
 
-__declspec(dllexport) int _GetDevInfo(TPort* port, uint8_t* record)
-{
-  return LinkFrame().GetDevInfo(port, record);
-}
+__declspec(dllexport) int _GetDevInfo(TPort* port, uint8_t* record) { return LinkFrame().GetDevInfo(port, record); }
 
-__declspec(dllexport) int _ServiceFunction()
-{
-  return 0;
-}
+__declspec(dllexport) int _ServiceFunction() { return 0; }
 
 __declspec(dllexport) int _InitDevicesList()
 {
   try {
     DeviceList().Discover();
-  } catch (...) {
-  }
+  } catch (...) {}
   return 1;
 }
 
-__declspec(dllexport) int _GetConnectedDevicesCount()
-{
-  return DeviceList().Count();
-}
+__declspec(dllexport) int _GetConnectedDevicesCount() { return DeviceList().Count(); }
 
 __declspec(dllexport) void _GetDeviceUniqueId(int index, char* destination)
 {

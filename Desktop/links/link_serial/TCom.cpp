@@ -6,15 +6,9 @@
 
 #include "link/CountedRead.h"
 
-TCom::TCom()
-{
-  LineMode = 0;
-}
+TCom::TCom() { LineMode = 0; }
 
-TCom::~TCom()
-{
-  CloseLine();
-}
+TCom::~TCom() { CloseLine(); }
 
 int TCom::Fail(int status)
 {
@@ -22,10 +16,7 @@ int TCom::Fail(int status)
   return status;
 }
 
-bool TCom::ApplyLine()
-{
-  return SetCommState(line_, &config_.dcb) != FALSE;
-}
+bool TCom::ApplyLine() { return SetCommState(line_, &config_.dcb) != FALSE; }
 
 int TCom::Open()
 {
@@ -119,8 +110,7 @@ int TCom::Reset()
     ::Sleep(static_cast<DWORD>(DrainDelayMs > 0 ? DrainDelayMs : 0));
     // Whatever the instrument still sends is not an answer to us.
     uint8_t byte = 0;
-    for (int drained = 0; drained < kDrainLimit && ReadByte(byte) != 0; ++drained) {
-    }
+    for (int drained = 0; drained < kDrainLimit && ReadByte(byte) != 0; ++drained) {}
   }
   // The original sounds the system's simple beep here (BeepSetting); a link
   // library has no window system to sound it on.

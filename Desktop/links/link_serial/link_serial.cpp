@@ -29,14 +29,8 @@ __declspec(dllexport) int _Connect(TPort** out, const char* name, int speed, int
   return ConnectPort<TCom>(out, name, speed, param, TCom::kCannotOpen);
 }
 
-__declspec(dllexport) int _GetDevInfo(TPort* port, uint8_t* record)
-{
-  return LinkFrame().GetDevInfo(port, record);
-}
+__declspec(dllexport) int _GetDevInfo(TPort* port, uint8_t* record) { return LinkFrame().GetDevInfo(port, record); }
 
-__declspec(dllexport) int _ServiceFunction()
-{
-  return 0;
-}
+__declspec(dllexport) int _ServiceFunction() { return 0; }
 
 }  // extern "C"

@@ -32,13 +32,15 @@ void TRefEventBar::Assign(TPersistent* Source)
 
 TRefEventMark* TRefEventBar::GetMark(int i) const
 {
-  if (i < 0 || i >= GetMarksCount()) return nullptr;
+  if (i < 0 || i >= GetMarksCount())
+    return nullptr;
   return EventList[static_cast<size_t>(i)].get();
 }
 
 void TRefEventBar::ClearEventList()
 {
-  if (ActiveMark >= 0) XorSelectionForMark(ActiveMark);
+  if (ActiveMark >= 0)
+    XorSelectionForMark(ActiveMark);
   ActiveMark = -1;
   EventList.clear();
 }
@@ -49,7 +51,8 @@ int TRefEventBar::ClientHeight() const { return Box ? Box->ClientHeight() : 0; }
 
 int TRefEventBar::PosToPix(int position) const
 {
-  if (VisiblePosMin == VisiblePosMax) return 1;
+  if (VisiblePosMin == VisiblePosMax)
+    return 1;
   return static_cast<int>(static_cast<double>(ClientWidth()) * (position - VisiblePosMin) /
                               (static_cast<double>(VisiblePosMax) - VisiblePosMin) +
                           0.5);
@@ -58,7 +61,8 @@ int TRefEventBar::PosToPix(int position) const
 int TRefEventBar::PixToPos(int x) const
 {
   const int w = ClientWidth();
-  if (w == 0) return 1;
+  if (w == 0)
+    return 1;
   return static_cast<int>(static_cast<double>(x) * (static_cast<double>(VisiblePosMax) - VisiblePosMin) / w +
                           VisiblePosMin + 0.5);
 }
@@ -66,7 +70,8 @@ int TRefEventBar::PixToPos(int x) const
 TRect TRefEventBar::GetEventMarkRect(int index) const
 {
   const TRefEventMark* mark = GetMark(index);
-  if (!ImageList || !mark) return TRect(0, 0, 0, 0);
+  if (!ImageList || !mark)
+    return TRect(0, 0, 0, 0);
   const int iw = ImageList->Width();
   int x = PosToPix(mark->Position);
   if (MarkAlign == emaRight)
@@ -81,9 +86,12 @@ TRect TRefEventBar::GetEventMarkRect(int index) const
 void TRefEventBar::EventMarkPaint(int index)
 {
   const TRefEventMark* mark = GetMark(index);
-  if (!ImageList || !Visible || !mark || !Box) return;
-  if (mark->Position < VisiblePosMin || mark->Position > VisiblePosMax) return;
-  if (mark->ImageIndex < 0 || mark->ImageIndex >= ImageList->Count()) return;
+  if (!ImageList || !Visible || !mark || !Box)
+    return;
+  if (mark->Position < VisiblePosMin || mark->Position > VisiblePosMax)
+    return;
+  if (mark->ImageIndex < 0 || mark->ImageIndex >= ImageList->Count())
+    return;
   TCanvas* c = Box->Canvas();
   const TBrushStyle style = c->Brush()->Style();
   const TColor color = c->Brush()->Color();
@@ -103,7 +111,8 @@ std::array<TPoint, 5> TRefEventBar::RectToPolyline(const TRect& r)
 void TRefEventBar::XorSelectionForMark(int index)
 {
   const TRefEventMark* mark = GetMark(index);
-  if (!mark || !Box) return;
+  if (!mark || !Box)
+    return;
   TCanvas* c = Box->Canvas();
   TPen saved;
   saved.Assign(c->Pen());
@@ -122,13 +131,16 @@ void TRefEventBar::XorSelectionForMark(int index)
 
 void TRefEventBar::SetActiveMark(int index)
 {
-  if (index >= GetMarksCount()) return;
+  if (index >= GetMarksCount())
+    return;
   PendingMark = index;
-  if (SelectionBusy) return;
+  if (SelectionBusy)
+    return;
   SelectionBusy = true;
   try {
     bool canDraw = true;
-    if (OnEventMarkSelected) OnEventMarkSelected(PendingMark, canDraw);
+    if (OnEventMarkSelected)
+      OnEventMarkSelected(PendingMark, canDraw);
     if (ActiveMark >= 0) {
       XorSelectionForMark(ActiveMark);
       ActiveMark = -1;
@@ -145,14 +157,18 @@ void TRefEventBar::SetActiveMark(int index)
 
 void TRefEventBar::Paint()
 {
-  if (!Box || !Visible) return;
-  for (int i = 0; i < GetMarksCount(); ++i) EventMarkPaint(i);
-  if (ActiveMark >= 0) XorSelectionForMark(ActiveMark);
+  if (!Box || !Visible)
+    return;
+  for (int i = 0; i < GetMarksCount(); ++i)
+    EventMarkPaint(i);
+  if (ActiveMark >= 0)
+    XorSelectionForMark(ActiveMark);
 }
 
 bool TRefEventBar::DoMouseDown(TMouseButton, int X, int Y)
 {
-  if (!Visible || Y < ClientHeight() - Height) return false;
+  if (!Visible || Y < ClientHeight() - Height)
+    return false;
   for (int i = 0; i < GetMarksCount(); ++i) {
     const TRect r = GetEventMarkRect(i);
     if (X >= r.Left && X <= r.Right && Y >= r.Top && Y <= r.Bottom) {

@@ -50,7 +50,7 @@ public:
   int Height = 16;
   TImageList* ImageList = nullptr;  // not owned
   bool Visible = false;
-  TMarkersBox* Box = nullptr;       // drawn on; not owned
+  TMarkersBox* Box = nullptr;  // drawn on; not owned
   TRefEventMarkSelectedEvent OnEventMarkSelected;
 
 private:

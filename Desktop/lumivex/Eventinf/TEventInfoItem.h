@@ -6,8 +6,8 @@ enum TEventInfoKind { eikEvent = 0, eikEventSpan = 1, eikSectionBoundary = 2, ei
 
 struct TEventInfoItem {
   int Kind = eikEvent;
-  int Value = 0;        // trunc(level in dB x yScale)
-  long Position = 0;    // trunc(distance in km x 100000)
+  int Value = 0;      // trunc(level in dB x yScale)
+  long Position = 0;  // trunc(distance in km x 100000)
   double Attenuation = 0;
   double Reflectance = 0;
   double DistanceKm = 0;

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <string>
 #include <cstring>
+#include <string>
 
 #include "LumivexGlobals.h"
 #include "TEventFilter.h"
@@ -20,10 +20,14 @@
 int EventInfoHalfWidth(int kind)
 {
   switch (kind) {
-    case eikEvent: return 30;
-    case eikEventSpan: return 40;
-    case eikSectionBoundary: return 8;
-    default: return 40;
+  case eikEvent:
+    return 30;
+  case eikEventSpan:
+    return 40;
+  case eikSectionBoundary:
+    return 8;
+  default:
+    return 40;
   }
 }
 
@@ -47,7 +51,8 @@ UnicodeString Caption(int id, const char* fallback)
 {
   if (StringResource) {
     UnicodeString s = StringResource->GetString(id);
-    if (!s.IsEmpty()) return s;
+    if (!s.IsEmpty())
+      return s;
   }
   return UnicodeString(std::string(fallback));
 }
@@ -69,7 +74,8 @@ void TRefEventInfoDraw::Init(TCanvas* canvas, TColor eventsInfoColor, TColor sec
   canvas_ = canvas;
   EventsInfoColor = eventsInfoColor;
   SectionsInfoColor = sectionsInfoColor;
-  if (!canvas_) return;
+  if (!canvas_)
+    return;
   TFont saved;
   saved.Assign(canvas_->Font());
   eventsFont_.Assign(canvas_->Font());
@@ -101,7 +107,8 @@ void TRefEventInfoDraw::Init(TCanvas* canvas, TColor eventsInfoColor, TColor sec
 void TRefEventInfoDraw::Build(TRef* trace, double yScale)
 {
   Clear();
-  if (!trace || !trace->Data || !trace->EventFilter) return;
+  if (!trace || !trace->Data || !trace->EventFilter)
+    return;
   const TSorData& data = *trace->Data;
   if (!data.KeyEvents || data.KeyEvents->Events.Count() == 0 || !data.FixedParameters || !data.GeneralParameters ||
       data.FixedParameters->GI <= 0)
@@ -117,7 +124,8 @@ void TRefEventInfoDraw::Build(TRef* trace, double yScale)
   TEventFilter* filter = trace->EventFilter.get();
   for (int i = 1; i < filter->GetCount(); ++i) {
     const TSorBlockKeyEvents1E* e = filter->GetEvent(i);
-    if (!e) continue;
+    if (!e)
+      continue;
     const std::string code = e->EC.c_str();
     const char c0 = code.size() > 0 ? code[0] : ' ';
     const char c1 = code.size() > 1 ? code[1] : ' ';
@@ -141,13 +149,16 @@ void TRefEventInfoDraw::Build(TRef* trace, double yScale)
     }
     prev = e->EPT;
   }
-  for (auto& s : spans) items_.push_back(std::move(s));
+  for (auto& s : spans)
+    items_.push_back(std::move(s));
 
-  if (!data.ZRVEvents) return;
+  if (!data.ZRVEvents)
+    return;
   std::vector<std::unique_ptr<TEventInfoItem>> sections;
   for (int j = 0; j < data.ZRVEvents->Events.Count(); ++j) {
     const TSorBlockZRVEvents1E* s = data.ZRVEvents->Events.At(j);
-    if (!s) continue;
+    if (!s)
+      continue;
     for (int end = 0; end < 2; ++end) {
       const double ml = end == 0 ? s->ML0 : s->ML1;
       auto b = std::make_unique<TEventInfoItem>();
@@ -166,14 +177,17 @@ void TRefEventInfoDraw::Build(TRef* trace, double yScale)
     a->Attenuation = s->ML0 == s->ML1 ? s->EL * 0.001 : s->EL * 0.001 / length;
     sections.push_back(std::move(a));
   }
-  for (auto& s : sections) items_.push_back(std::move(s));
+  for (auto& s : sections)
+    items_.push_back(std::move(s));
 }
 
 void TRefEventInfoDraw::Draw(const TRect& clientRect, const TRect& valueRect, const TRect& borderRect, int yTop)
 {
-  if (!canvas_) return;
+  if (!canvas_)
+    return;
   // An empty visible range has no scale: nothing to place.
-  if (borderRect.Right == borderRect.Left || borderRect.Bottom == borderRect.Top) return;
+  if (borderRect.Right == borderRect.Left || borderRect.Bottom == borderRect.Top)
+    return;
   TPen pen;
   TFont font;
   TBrush brush;
@@ -186,21 +200,20 @@ void TRefEventInfoDraw::Draw(const TRect& clientRect, const TRect& valueRect, co
   canvas_->Pen()->SetStyle(psSolid);
   canvas_->Pen()->SetWidth(0);
 
-  const double scaleX =
-      static_cast<double>(clientRect.Right - clientRect.Left) / (borderRect.Right - borderRect.Left);
-  const double scaleY =
-      static_cast<double>(clientRect.Bottom - clientRect.Top) / (borderRect.Bottom - borderRect.Top);
+  const double scaleX = static_cast<double>(clientRect.Right - clientRect.Left) / (borderRect.Right - borderRect.Left);
+  const double scaleY = static_cast<double>(clientRect.Bottom - clientRect.Top) / (borderRect.Bottom - borderRect.Top);
   const double shift = static_cast<double>(borderRect.Top) - valueRect.Top;
   for (int i = 0; i < Count(); ++i) {
     TEventInfoItem& item = *items_[i];
     item.X = static_cast<int>((item.Position - borderRect.Left) * scaleX);
     item.Y = static_cast<int>((yTop - item.Value - shift) * scaleY + 0.5);
     const int w = EventInfoHalfWidth(item.Kind);
-    const bool anchorInside = clientRect.Left <= item.X && item.X <= clientRect.Right &&
-                              clientRect.Top <= item.Y && item.Y <= clientRect.Bottom;
+    const bool anchorInside = clientRect.Left <= item.X && item.X <= clientRect.Right && clientRect.Top <= item.Y &&
+                              item.Y <= clientRect.Bottom;
     const bool fits = item.X - w >= clientRect.Left && item.X + w <= clientRect.Right && anchorInside;
     item.Shown = fits ? IsPlaceFree(i) : 0;
-    if (fits || anchorInside) DrawItem(item);
+    if (fits || anchorInside)
+      DrawItem(item);
   }
 
   SetTextAlign(canvas_->Handle(), align);
@@ -215,10 +228,12 @@ bool TRefEventInfoDraw::IsPlaceFree(int index) const
   const TRect box = LabelBox(item);
   for (int j = 0; j < index; ++j) {
     const TEventInfoItem& other = *items_[j];
-    if (!other.Shown) continue;
+    if (!other.Shown)
+      continue;
     const bool spanAndSection = (item.Kind == eikEventSpan && other.Kind == eikSectionAttenuation) ||
                                 (item.Kind == eikSectionAttenuation && other.Kind == eikEventSpan);
-    if (!spanAndSection && Intersect(box, LabelBox(other))) return false;
+    if (!spanAndSection && Intersect(box, LabelBox(other)))
+      return false;
   }
   return true;
 }
@@ -226,11 +241,20 @@ bool TRefEventInfoDraw::IsPlaceFree(int index) const
 void TRefEventInfoDraw::DrawItem(const TEventInfoItem& item)
 {
   switch (item.Kind) {
-    case eikEvent: DrawEvent(item); break;
-    case eikEventSpan: DrawEventSpan(item); break;
-    case eikSectionBoundary: DrawSectionBoundary(item); break;
-    case eikSectionAttenuation: DrawSectionAttenuation(item); break;
-    default: break;
+  case eikEvent:
+    DrawEvent(item);
+    break;
+  case eikEventSpan:
+    DrawEventSpan(item);
+    break;
+  case eikSectionBoundary:
+    DrawSectionBoundary(item);
+    break;
+  case eikSectionAttenuation:
+    DrawSectionAttenuation(item);
+    break;
+  default:
+    break;
   }
 }
 
@@ -242,8 +266,10 @@ void TRefEventInfoDraw::DrawEvent(const TEventInfoItem& item)
   canvas_->LineTo(x, y + 10);
   canvas_->MoveTo(x - 4, y + 10);
   canvas_->LineTo(x + 5, y + 10);
-  if (!item.Shown) return;
-  if (!item.IsEnd) Text(&eventsFont_, TA_BOTTOM | TA_RIGHT, x - 3, y - 13, Level(item.Attenuation));
+  if (!item.Shown)
+    return;
+  if (!item.IsEnd)
+    Text(&eventsFont_, TA_BOTTOM | TA_RIGHT, x - 3, y - 13, Level(item.Attenuation));
   if (item.Reflectance != 0) {
     Put(label_, std::string(item.IsSaturated ? ">" : "") + Level(item.Reflectance));
     canvas_->Font()->Assign(&eventsFont_);
@@ -255,7 +281,8 @@ void TRefEventInfoDraw::DrawEvent(const TEventInfoItem& item)
 
 void TRefEventInfoDraw::DrawEventSpan(const TEventInfoItem& item)
 {
-  if (item.Shown) Text(&eventsFont_, TA_BOTTOM | TA_CENTER, item.X, item.Y - 10, AttenuationText(item.Attenuation));
+  if (item.Shown)
+    Text(&eventsFont_, TA_BOTTOM | TA_CENTER, item.X, item.Y - 10, AttenuationText(item.Attenuation));
 }
 
 void TRefEventInfoDraw::DrawSectionBoundary(const TEventInfoItem& item)
@@ -265,12 +292,14 @@ void TRefEventInfoDraw::DrawSectionBoundary(const TEventInfoItem& item)
   canvas_->MoveTo(x, y - 10);
   canvas_->LineTo(x, y + 10);
   canvas_->LineTo(item.IsStart ? x + 5 : x - 5, y + 10);
-  if (item.Shown) Text(&sectionsVerticalFont_, TA_BASELINE | TA_RIGHT, x - 5, y + 16, Distance(item.DistanceKm));
+  if (item.Shown)
+    Text(&sectionsVerticalFont_, TA_BASELINE | TA_RIGHT, x - 5, y + 16, Distance(item.DistanceKm));
 }
 
 void TRefEventInfoDraw::DrawSectionAttenuation(const TEventInfoItem& item)
 {
-  if (item.Shown) Text(&sectionsFont_, TA_TOP | TA_CENTER, item.X, item.Y + 10, AttenuationText(item.Attenuation));
+  if (item.Shown)
+    Text(&sectionsFont_, TA_TOP | TA_CENTER, item.X, item.Y + 10, AttenuationText(item.Attenuation));
 }
 
 void TRefEventInfoDraw::Text(TFont* font, UINT align, int x, int y, const char* text)

@@ -33,8 +33,10 @@ void TGridLines::Assign(TPersistent* Source)
 
 long double TGridLines::CalculateInterval(int length)
 {
-  if (!FixedInterval) return static_cast<long double>(length) / (Lines() + 1);
-  if (Interval <= 0) Interval = 1;
+  if (!FixedInterval)
+    return static_cast<long double>(length) / (Lines() + 1);
+  if (Interval <= 0)
+    Interval = 1;
   return Interval;
 }
 
@@ -76,9 +78,11 @@ void TGridLines::DrawVertLine(TCanvas* canvas, int x, int y1, int y2) { DrawMark
 
 void TGridLines::PaintLines(TCanvas* canvas, TRect rect, int offset, bool savePen, bool horizontal)
 {
-  if (!Visible) return;
+  if (!Visible)
+    return;
   TPen saved;
-  if (savePen) saved.Assign(canvas->Pen());
+  if (savePen)
+    saved.Assign(canvas->Pen());
   canvas->Pen()->Assign(&Pen);
   const int start = horizontal ? rect.Top : rect.Left;
   const int end = horizontal ? rect.Bottom : rect.Right;
@@ -89,8 +93,10 @@ void TGridLines::PaintLines(TCanvas* canvas, TRect rect, int offset, bool savePe
       DrawVertLine(canvas, at, rect.Top, rect.Bottom);
   };
   if (FixedInterval) {
-    if (Interval < 1) Interval = 1;
-    for (double a = start + offset; a <= end - start; a += Interval) line(static_cast<int>(a));
+    if (Interval < 1)
+      Interval = 1;
+    for (double a = start + offset; a <= end - start; a += Interval)
+      line(static_cast<int>(a));
   } else {
     const double step = static_cast<double>(end - start) / (Lines() + 1);
     if (DrawBorder) {
@@ -103,7 +109,8 @@ void TGridLines::PaintLines(TCanvas* canvas, TRect rect, int offset, bool savePe
       line(static_cast<int>(a));
     }
   }
-  if (savePen) canvas->Pen()->Assign(&saved);
+  if (savePen)
+    canvas->Pen()->Assign(&saved);
 }
 
 void TGridLines::PaintHorizontal(TCanvas* canvas, TRect rect, int offset, bool savePen)
@@ -119,10 +126,13 @@ void TGridLines::PaintVertical(TCanvas* canvas, TRect rect, int offset, bool sav
 int TGridLines::LabelDecimals(double step)
 {
   const double s = std::fabs(step);
-  if (s >= 5) return 0;
-  if (s >= 1) return 1;
+  if (s >= 5)
+    return 0;
+  if (s >= 1)
+    return 1;
   // A zero span has no meaningful step: whole numbers.
-  if (s == 0 || !std::isfinite(s)) return 0;
+  if (s == 0 || !std::isfinite(s))
+    return 0;
   return static_cast<int>(1.5 - std::log10(s));
 }
 
@@ -139,7 +149,8 @@ UnicodeString TGridLines::LabelText(double value, int decimals)
 void TGridLines::PaintGradMarks(TCanvas* canvas, int from, int to, int at, double first, double last, int offset,
                                 bool alongX)
 {
-  if (!Visible) return;
+  if (!Visible)
+    return;
   TFont saved;
   saved.Assign(canvas->Font());
   canvas->Font()->Assign(&GradMarkFont);

@@ -47,6 +47,5 @@ private:
   void DrawMarks(TCanvas* canvas, int from, int to, int at, bool horizontal);
   void PaintLines(TCanvas* canvas, TRect rect, int offset, bool savePen, bool horizontal);
   // alongX: labels beside vertical lines, written on row `at`.
-  void PaintGradMarks(TCanvas* canvas, int from, int to, int at, double first, double last, int offset,
-                      bool alongX);
+  void PaintGradMarks(TCanvas* canvas, int from, int to, int at, double first, double last, int offset, bool alongX);
 };

@@ -11,9 +11,11 @@ TIntersection::TIntersection()
 void TIntersection::Draw(TCanvas* canvas, int x, int y, bool savePen)
 {
   TPen saved;
-  if (savePen) saved.Assign(canvas->Pen());
+  if (savePen)
+    saved.Assign(canvas->Pen());
   canvas->Pen()->Assign(&Pen);
   canvas->MoveTo(x, y);
   canvas->LineTo(x, y);
-  if (savePen) canvas->Pen()->Assign(&saved);
+  if (savePen)
+    canvas->Pen()->Assign(&saved);
 }

@@ -19,17 +19,21 @@ void TMarker::SetPosition(long p)
 {
   if (p != Position) {
     Moving = true;
-    if (Visible) Hide();
+    if (Visible)
+      Hide();
     Position = p;
-    if (Visible) Show();
+    if (Visible)
+      Show();
   }
-  if (OnPositionChanged) OnPositionChanged(this, Position);
+  if (OnPositionChanged)
+    OnPositionChanged(this, Position);
   Moving = false;
 }
 
 void TMarker::SetVisible(bool v)
 {
-  if (v == Visible) return;
+  if (v == Visible)
+    return;
   Visible = v;
   if (v)
     Show();
@@ -39,7 +43,8 @@ void TMarker::SetVisible(bool v)
 
 void TMarker::Show()
 {
-  if (!ReadyForDrawing || !AskForPaintData() || !Canvas) return;
+  if (!ReadyForDrawing || !AskForPaintData() || !Canvas)
+    return;
   TPen saved;
   saved.Assign(Canvas->Pen());
   Canvas->Pen()->Assign(&Pen);
@@ -49,7 +54,8 @@ void TMarker::Show()
 
 void TMarker::Hide()
 {
-  if (!ReadyForDrawing || !Canvas) return;
+  if (!ReadyForDrawing || !Canvas)
+    return;
   TPen saved;
   saved.Assign(Canvas->Pen());
   Canvas->Pen()->Assign(&Pen);
@@ -59,13 +65,16 @@ void TMarker::Hide()
 
 void TMarker::Paint()
 {
-  if (ReadyForDrawing && Visible) Show();
+  if (ReadyForDrawing && Visible)
+    Show();
 }
 
 void TMarker::Draw()
 {
-  if (!ReadyForDrawing || !Canvas) return;
-  if (X < 0 || X > MaxDrawColumn) return;
+  if (!ReadyForDrawing || !Canvas)
+    return;
+  if (X < 0 || X > MaxDrawColumn)
+    return;
   if (!Split) {
     Canvas->MoveTo(X, Top);
     Canvas->LineTo(X, Bottom);
@@ -78,12 +87,14 @@ void TMarker::Draw()
     Canvas->MoveTo(X, row - 5);
     Canvas->LineTo(X, Top);
   }
-  if (ShowIntersection && Intersection) Intersection->Draw(Canvas, X, Y, false);
+  if (ShowIntersection && Intersection)
+    Intersection->Draw(Canvas, X, Y, false);
 }
 
 bool TMarker::AskForPaintData()
 {
-  if (!OnNeedPaintData) return false;
+  if (!OnNeedPaintData)
+    return false;
   OnNeedPaintData(this, Canvas, X, Y, Top, Bottom);
   return true;
 }

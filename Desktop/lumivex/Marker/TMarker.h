@@ -33,7 +33,7 @@ public:
   void SetPen(TPen* pen) { Pen.Assign(pen); }
 
   bool ShowIntersection = false;
-  int Height = 0;  // 0: the whole client height
+  int Height = 0;                         // 0: the whole client height
   TIntersection* Intersection = nullptr;  // shared, not owned
   TPen Pen;
   bool Split = false;

@@ -14,8 +14,7 @@ bool NoModifier(TShiftState shift)
 }  // namespace
 
 TMarkersBox::TMarkersBox(TComponent* AOwner, int count)
-    : TPaintBox(AOwner), Intersection(std::make_unique<TIntersection>()),
-      Markers(std::make_unique<TMarkersSet>(count))
+    : TPaintBox(AOwner), Intersection(std::make_unique<TIntersection>()), Markers(std::make_unique<TMarkersSet>(count))
 {
   for (int i = 0; i < Markers->GetMarkersCount(); ++i) {
     TMarker* m = Markers->GetMarker(i);
@@ -36,17 +35,20 @@ void TMarkersBox::SetReadyForDrawing()
 void TMarkersBox::SetMarkerPosition(int i, long position, bool checkLock)
 {
   TMarker* marker = Markers->GetMarker(i);
-  if (!marker) return;
+  if (!marker)
+    return;
   if (Locked && checkLock) {
     // Every marker keeps its distance to the moved one; no limits apply.
     const long d = position - marker->GetPosition();
     std::vector<TMarkerShiftData> plan;
     for (int j = 0; j < Markers->GetMarkersCount(); ++j) {
-      if (j == i) continue;
+      if (j == i)
+        continue;
       plan.push_back({j, static_cast<int32_t>(Markers->GetMarker(j)->GetPosition() + d)});
     }
     marker->SetPosition(position);
-    for (const TMarkerShiftData& s : plan) Markers->GetMarker(s.Index)->SetPosition(s.Position);
+    for (const TMarkerShiftData& s : plan)
+      Markers->GetMarker(s.Index)->SetPosition(s.Position);
     return;
   }
   long p = std::max(XValueMin, std::min(position, XValueMax));
@@ -68,9 +70,11 @@ void TMarkersBox::ShiftMarkers(int delta)
 {
   const int n = Markers->GetMarkersCount();
   if (delta != 0) {
-    for (int i = n - 1; i >= 0; --i) ShiftMarker(i, delta, false);
+    for (int i = n - 1; i >= 0; --i)
+      ShiftMarker(i, delta, false);
   } else {
-    for (int i = 0; i < n; ++i) ShiftMarker(i, 0, false);
+    for (int i = 0; i < n; ++i)
+      ShiftMarker(i, 0, false);
   }
 }
 
@@ -93,34 +97,39 @@ void TMarkersBox::SetValueRect(TRect r)
 void TMarkersBox::SetXValueMin(long v)
 {
   XValueMin = v;
-  if (XBorderMin < v) XBorderMin = v;
+  if (XBorderMin < v)
+    XBorderMin = v;
   ShiftMarkers(0);
 }
 
 void TMarkersBox::SetXValueMax(long v)
 {
   XValueMax = v;
-  if (v < XBorderMax) XBorderMax = v;
+  if (v < XBorderMax)
+    XBorderMax = v;
   ShiftMarkers(0);
 }
 
 void TMarkersBox::SetYValueMin(long v)
 {
   YValueMin = v;
-  if (YBorderMin < v) YBorderMin = v;
+  if (YBorderMin < v)
+    YBorderMin = v;
 }
 
 void TMarkersBox::SetYValueMax(long v)
 {
   YValueMax = v;
-  if (v < YBorderMax) YBorderMax = v;
+  if (v < YBorderMax)
+    YBorderMax = v;
 }
 
 // The "+ 1" keeps every step made from a pixel span at least one unit.
 long double TMarkersBox::PositionsInPixels(double d)
 {
   const int w = ClientWidth();
-  if (w == 0) return 1;
+  if (w == 0)
+    return 1;
   return static_cast<long double>(XBorderMax - XBorderMin) * d / w + 1;
 }
 
@@ -128,14 +137,16 @@ long double TMarkersBox::PixelToPosition(int x) { return PositionsInPixels(x) + 
 
 long double TMarkersBox::PositionToPixel(long p)
 {
-  if (XBorderMin == XBorderMax) return 1;
+  if (XBorderMin == XBorderMax)
+    return 1;
   return static_cast<long double>(ClientWidth()) * (p - XBorderMin) / (XBorderMax - XBorderMin);
 }
 
 long double TMarkersBox::ValuesInPixels(int d)
 {
   const int h = ClientHeight();
-  if (h == 0) return 1;
+  if (h == 0)
+    return 1;
   return static_cast<long double>(d) * (YBorderMax - YBorderMin) / h + 1;
 }
 
@@ -143,13 +154,15 @@ long double TMarkersBox::PixelToValue(int y) { return ValuesInPixels(y) + YBorde
 
 long double TMarkersBox::ValueToPixel(int v)
 {
-  if (YBorderMin == YBorderMax) return 1;
+  if (YBorderMin == YBorderMax)
+    return 1;
   return static_cast<long double>(ClientHeight()) * (v - YBorderMin) / (YBorderMax - YBorderMin);
 }
 
 void TMarkersBox::MarkerPositionChanged(TMarker* marker, long position)
 {
-  if (ReadyForDrawing && OnMarkerPositionChanged) OnMarkerPositionChanged(marker, position);
+  if (ReadyForDrawing && OnMarkerPositionChanged)
+    OnMarkerPositionChanged(marker, position);
 }
 
 void TMarkersBox::MarkerNeedPaintData(TMarker* marker, TCanvas*& canvas, int& x, int& y, int& top, int& bottom)
@@ -177,41 +190,46 @@ void TMarkersBox::MouseCaptureControl(bool capture, TCursor cursor)
 
 TMarker* TMarkersBox::MarkerAtPixel(int x, int y)
 {
-  return Markers->FindMarkerAtPosition(static_cast<int>(PixelToPosition(x)),
-                                       static_cast<int>(PositionsInPixels(3)), y);
+  return Markers->FindMarkerAtPosition(static_cast<int>(PixelToPosition(x)), static_cast<int>(PositionsInPixels(3)), y);
 }
 
 void TMarkersBox::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
 {
-  if (!ReadyForDrawing) return;
+  if (!ReadyForDrawing)
+    return;
   if (Button == mbLeft && NoModifier(Shift)) {
     if (TMarker* m = MarkerAtPixel(X, Y)) {
       DragIndex = m->Index;
       LockedAtPress = Locked;
       const int divisor = m->SplitDivisor != 0 ? m->SplitDivisor : 4;
       // A press on a split marker's thick lower part drags them all.
-      if (m->Split && Y > ClientHeight() / divisor) LockMarkers();
+      if (m->Split && Y > ClientHeight() / divisor)
+        LockMarkers();
       Dragging = true;
       MouseCaptureControl(true, crHSplit);
       return;
     }
   }
-  if (OnMouseDown) OnMouseDown(this, Button, Shift, X, Y);
+  if (OnMouseDown)
+    OnMouseDown(this, Button, Shift, X, Y);
 }
 
 void TMarkersBox::MouseMove(TShiftState Shift, int X, int Y)
 {
-  if (!ReadyForDrawing) return;
+  if (!ReadyForDrawing)
+    return;
   if (Dragging)
     SetMarkerPosition(DragIndex, static_cast<long>(PixelToPosition(X)), true);
   else
     SetCursor(MarkerAtPixel(X, Y) ? crHSplit : crDefault);
-  if (OnMouseMove) OnMouseMove(this, Shift, X, Y);
+  if (OnMouseMove)
+    OnMouseMove(this, Shift, X, Y);
 }
 
 void TMarkersBox::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
 {
-  if (!ReadyForDrawing) return;
+  if (!ReadyForDrawing)
+    return;
   if (Button == mbLeft && Dragging && NoModifier(Shift)) {
     if (LockedAtPress)
       LockMarkers();
@@ -221,13 +239,16 @@ void TMarkersBox::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
     MouseCaptureControl(false, crDefault);
     return;
   }
-  if (OnMouseUp) OnMouseUp(this, Button, Shift, X, Y);
+  if (OnMouseUp)
+    OnMouseUp(this, Button, Shift, X, Y);
 }
 
 void TMarkersBox::DblClick()
 {
-  if (!ReadyForDrawing) return;
-  if (OnDblClick) OnDblClick(this);
+  if (!ReadyForDrawing)
+    return;
+  if (OnDblClick)
+    OnDblClick(this);
 }
 
 void TMarkersBox::Paint()
@@ -235,7 +256,10 @@ void TMarkersBox::Paint()
   TCanvas* c = Canvas();
   c->Font()->Assign(Font());
   c->Brush()->SetColor(Color());
-  if (!ReadyForDrawing) return;
-  if (OnPaint) OnPaint(this);
-  for (int i = 0; i < Markers->GetMarkersCount(); ++i) Markers->GetMarker(i)->Paint();
+  if (!ReadyForDrawing)
+    return;
+  if (OnPaint)
+    OnPaint(this);
+  for (int i = 0; i < Markers->GetMarkersCount(); ++i)
+    Markers->GetMarker(i)->Paint();
 }

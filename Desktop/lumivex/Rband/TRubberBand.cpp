@@ -26,18 +26,23 @@ void TRubberBand::Assign(TPersistent* Source)
 
 void TRubberBand::NormalizeXY(int& x, int& y)
 {
-  if (!Control) return;
+  if (!Control)
+    return;
   x = std::clamp(x, 0, std::max(0, Control->ClientWidth()));
   y = std::clamp(y, 0, std::max(0, Control->ClientHeight()));
 }
 
 void TRubberBand::DrawRubberband(int x1, int y1, int x2, int y2)
 {
-  if (!Canvas) return;
-  if (x1 > x2) std::swap(x1, x2);
-  if (y1 > y2) std::swap(y1, y2);
+  if (!Canvas)
+    return;
+  if (x1 > x2)
+    std::swap(x1, x2);
+  if (y1 > y2)
+    std::swap(y1, y2);
   if (Thickness > 1) {
-    for (int k = 0; k < Thickness; ++k) Canvas->DrawFocusRect(TRect(x1 + k, y1 + k, x2 - k, y2 - k));
+    for (int k = 0; k < Thickness; ++k)
+      Canvas->DrawFocusRect(TRect(x1 + k, y1 + k, x2 - k, y2 - k));
   } else {
     Canvas->DrawFocusRect(TRect(x1, y1, x2, y2));
   }
@@ -45,7 +50,8 @@ void TRubberBand::DrawRubberband(int x1, int y1, int x2, int y2)
 
 void TRubberBand::MouseDown(TMouseButton Button, TShiftState, int X, int Y)
 {
-  if (!Enabled || Button != mbLeft) return;
+  if (!Enabled || Button != mbLeft)
+    return;
   StartX = LastX = X;
   StartY = LastY = Y;
   Active = true;
@@ -53,7 +59,8 @@ void TRubberBand::MouseDown(TMouseButton Button, TShiftState, int X, int Y)
 
 void TRubberBand::MouseMove(TShiftState, int X, int Y)
 {
-  if (!Enabled || !Active) return;
+  if (!Enabled || !Active)
+    return;
   NormalizeXY(X, Y);
   DrawRubberband(StartX, StartY, LastX, LastY);
   DrawRubberband(StartX, StartY, X, Y);
@@ -63,7 +70,8 @@ void TRubberBand::MouseMove(TShiftState, int X, int Y)
 
 void TRubberBand::MouseUp(TMouseButton Button, TShiftState, int X, int Y)
 {
-  if (!Enabled || Button != mbLeft || !Active) return;
+  if (!Enabled || Button != mbLeft || !Active)
+    return;
   Active = false;
   NormalizeXY(X, Y);
   EndX = X;

@@ -222,13 +222,17 @@ void TRefBox::CheckBordersY(int& min, int& max, int center)
 
 void TRefBox::CheckBorders(int& min, int& max, int center, int valueMin, int valueMax, double maxScale)
 {
-  if (ExtRegime == erTouchScr) return;
-  if (maxScale <= 0) maxScale = 1.0;
+  if (ExtRegime == erTouchScr)
+    return;
+  if (maxScale <= 0)
+    maxScale = 1.0;
   const double full = static_cast<double>(valueMax) - valueMin;
   const double w = static_cast<double>(max) - min;
   double f = w != 0 ? full / w : maxScale;
-  if (f > maxScale) f = maxScale;
-  if (f < 1) f = 1;
+  if (f > maxScale)
+    f = maxScale;
+  if (f < 1)
+    f = 1;
   const int n = static_cast<int>(full / f);
   const int o = w != 0 ? static_cast<int>((center - min) / w * n) : 0;
   min = center - o;
@@ -249,18 +253,35 @@ void TRefBox::ZoomCalc(bool horizontal, long& min, long& max, double ratio, TZoo
   const int large = ZoomPercent(horizontal ? ZoomScaleLargeHorz : ZoomScaleLargeVert, DefaultLargeZoom);
   long n = w;
   switch (cmd) {
-  case zcInSmall: n = 100 * (w / small); break;
-  case zcInLarge: n = 100 * (w / large); break;
-  case zcOutSmall: n = static_cast<long>(w * 0.01 * small); break;
-  case zcOutLarge: n = static_cast<long>(w * large * 0.01); break;
-  default: return;
+  case zcInSmall:
+    n = 100 * (w / small);
+    break;
+  case zcInLarge:
+    n = 100 * (w / large);
+    break;
+  case zcOutSmall:
+    n = static_cast<long>(w * 0.01 * small);
+    break;
+  case zcOutLarge:
+    n = static_cast<long>(w * large * 0.01);
+    break;
+  default:
+    return;
   }
   double a = 0;
   switch (ZoomMode) {
-  case zmLeft: a = 0; break;
-  case zmCenter: a = 0.5; break;
-  case zmRight: a = 1; break;
-  case zmScroll: a = ratio; break;
+  case zmLeft:
+    a = 0;
+    break;
+  case zmCenter:
+    a = 0.5;
+    break;
+  case zmRight:
+    a = 1;
+    break;
+  case zmScroll:
+    a = ratio;
+    break;
   }
   const double p = w * a + min;
   min = static_cast<long>(p - n * a);
@@ -269,7 +290,8 @@ void TRefBox::ZoomCalc(bool horizontal, long& min, long& max, double ratio, TZoo
 
 void TRefBox::Zoom(TZoomCommand x, TZoomCommand y)
 {
-  if (!ReadyForDrawing) return;
+  if (!ReadyForDrawing)
+    return;
   TMarkersBox* mb = MarkersBox;
   auto ratio = [](TScrollBar* bar) {
     const int range = bar->Max() - bar->Min();
@@ -304,10 +326,13 @@ bool TRefBox::CanZoomAxis(TZoomCommand cmd, long visible, long full, double limi
   switch (cmd) {
   case zcAll:
   case zcOutSmall:
-  case zcOutLarge: return visible < full;
+  case zcOutLarge:
+    return visible < full;
   case zcInSmall:
-  case zcInLarge: return visible * limit > full;
-  default: return false;
+  case zcInLarge:
+    return visible * limit > full;
+  default:
+    return false;
   }
 }
 
@@ -318,7 +343,8 @@ bool TRefBox::CanDoZoom(TZoomCommand x, TZoomCommand y)
                                 ZoomLimit(true));
   const bool canY = CanZoomAxis(y, mb->GetYBorderMax() - mb->GetYBorderMin(), mb->GetYValueMax() - mb->GetYValueMin(),
                                 ZoomLimit(false));
-  if (OnZoom) OnZoom(this);
+  if (OnZoom)
+    OnZoom(this);
   return canX || canY;
 }
 
@@ -331,14 +357,17 @@ void TRefBox::ScrollTo(int pos, bool horizontal, bool notify)
     bar->SetPosition(pos);
     const long w = mb->GetXBorderMax() - mb->GetXBorderMin();
     const int range = bar->Max() - bar->Min();
-    const double f = mb->GetXValueMin() + (range != 0 ? static_cast<double>(mb->GetXValueMax() - mb->GetXValueMin() - w) *
-                                                            (pos - bar->Min()) / range
-                                                      : 0.0);
-    if (f == mb->GetXBorderMin()) return;
+    const double f =
+        mb->GetXValueMin() +
+        (range != 0 ? static_cast<double>(mb->GetXValueMax() - mb->GetXValueMin() - w) * (pos - bar->Min()) / range
+                    : 0.0);
+    if (f == mb->GetXBorderMin())
+      return;
     const bool movedRight = mb->GetXBorderMin() < f;
     mb->SetXBorderMin(static_cast<long>(f));
     mb->SetXBorderMax(static_cast<long>(f + w));
-    if (AutoScrollV && OnNeedValueForPosition) FollowVertically(movedRight);
+    if (AutoScrollV && OnNeedValueForPosition)
+      FollowVertically(movedRight);
   } else {
     TScrollBar* bar = VertScrollBar;
     pos = std::clamp(pos, bar->Min(), bar->Max());
@@ -347,7 +376,8 @@ void TRefBox::ScrollTo(int pos, bool horizontal, bool notify)
     const int range = bar->Max() - bar->Min();
     const long long span = mb->GetYValueMax() - mb->GetYValueMin() - h;
     const long f = static_cast<long>((range != 0 ? (pos - bar->Min()) * span / range : 0) + mb->GetYValueMin());
-    if (f == mb->GetYBorderMin()) return;
+    if (f == mb->GetYBorderMin())
+      return;
     mb->SetYBorderMin(f);
     mb->SetYBorderMax(f + h);
   }
@@ -355,7 +385,8 @@ void TRefBox::ScrollTo(int pos, bool horizontal, bool notify)
     ViewAreaChanged();
     Invalidate();
   }
-  if (OnScrolled) OnScrolled(this);
+  if (OnScrolled)
+    OnScrolled(this);
 }
 
 void TRefBox::FollowVertically(bool movedRight)
@@ -382,8 +413,10 @@ void TRefBox::FollowVertically(bool movedRight)
   }
   const long h = mb->GetYBorderMax() - mb->GetYBorderMin();
   long m = mb->GetYBorderMin() - shift;
-  if (m + h > mb->GetYValueMax()) m = mb->GetYValueMax() - h;
-  if (m < mb->GetYValueMin()) m = mb->GetYValueMin();
+  if (m + h > mb->GetYValueMax())
+    m = mb->GetYValueMax() - h;
+  if (m < mb->GetYValueMin())
+    m = mb->GetYValueMin();
   mb->SetYBorderMin(m);
   mb->SetYBorderMax(m + h);
 }
@@ -414,7 +447,8 @@ void TRefBox::SetViewCenter(double x, double y)
   mb->SetYBorderMin(static_cast<long>((mb->GetYValueMax() - mb->GetYValueMin()) * y + mb->GetYValueMin() - h / 2));
   mb->SetYBorderMax(mb->GetYBorderMin() + h);
   AdjustBordersY();
-  if (mb->GetXBorderMin() == oldX && mb->GetYBorderMin() == oldY) return;
+  if (mb->GetXBorderMin() == oldX && mb->GetYBorderMin() == oldY)
+    return;
   ViewAreaChanged();
   Invalidate();
 }
@@ -448,7 +482,8 @@ void TRefBox::RubberBandZoom(int x1, int x2, int y1, int y2)
   if (x2 >= x1) {
     xMin = static_cast<int>(mb->PixelToPosition(x1));
     xMax = static_cast<int>(mb->PixelToPosition(x2));
-    if (xMin == xMax) xMax = xMin + 1;
+    if (xMin == xMax)
+      xMax = xMin + 1;
     CheckBordersX(xMin, xMax, (xMin + xMax) / 2);
   }
   mb->SetXBorderMin(xMin);
@@ -458,7 +493,8 @@ void TRefBox::RubberBandZoom(int x1, int x2, int y1, int y2)
   if (y2 >= y1) {
     yMin = static_cast<int>(mb->PixelToValue(y1));
     yMax = static_cast<int>(mb->PixelToValue(y2));
-    if (yMin == yMax) yMax = yMin + 1;
+    if (yMin == yMax)
+      yMax = yMin + 1;
     CheckBordersY(yMin, yMax, (yMin + yMax) / 2);
   }
   mb->SetYBorderMin(yMin);
@@ -470,7 +506,8 @@ void TRefBox::RubberBandZoom(int x1, int x2, int y1, int y2)
 
 void TRefBox::ViewAreaChanged()
 {
-  if (!ReadyForDrawing || !OnViewAreaChanged) return;
+  if (!ReadyForDrawing || !OnViewAreaChanged)
+    return;
   TMarkersBox* mb = MarkersBox;
   OnViewAreaChanged(mb->GetXBorderMin(), mb->GetXBorderMax(), mb->GetXValueMin(), mb->GetXValueMax(),
                     mb->GetYBorderMin(), mb->GetYBorderMax(), mb->GetYValueMin(), mb->GetYValueMax());
@@ -481,17 +518,27 @@ void TRefBox::UpdateMarkersColors(int count, const long* colors)
   TMarkersBox* mb = MarkersBox;
   auto marker = [mb](int i) { return &mb->GetMarker(i)->Pen; };
   if (count > 0 && colors) {
-    if (count > 10) SetColor(static_cast<TColor>(colors[10]));
+    if (count > 10)
+      SetColor(static_cast<TColor>(colors[10]));
     const TColor c = Color();
-    if (count > 0) marker(1)->SetColor(XorColor(c, colors[0]));
-    if (count > 1) marker(3)->SetColor(XorColor(c, colors[1]));
-    if (count > 2) marker(4)->SetColor(XorColor(c, colors[2]));
-    if (count > 3) marker(2)->SetColor(XorColor(c, colors[3]));
-    if (count > 4) Grid.HorLines.Pen.SetColor(static_cast<TColor>(colors[4]));
-    if (count > 5) ApproxLineColor = XorColor(c, colors[5]);
-    if (count > 6) mb->GetIntersection()->Pen.SetColor(XorColor(c, colors[6]));
-    if (count > 7) EventBar.ActiveMarkColor = static_cast<TColor>(colors[7]);
-    if (count > 8) DeadZoneLineColor = XorColor(c, colors[8]);
+    if (count > 0)
+      marker(1)->SetColor(XorColor(c, colors[0]));
+    if (count > 1)
+      marker(3)->SetColor(XorColor(c, colors[1]));
+    if (count > 2)
+      marker(4)->SetColor(XorColor(c, colors[2]));
+    if (count > 3)
+      marker(2)->SetColor(XorColor(c, colors[3]));
+    if (count > 4)
+      Grid.HorLines.Pen.SetColor(static_cast<TColor>(colors[4]));
+    if (count > 5)
+      ApproxLineColor = XorColor(c, colors[5]);
+    if (count > 6)
+      mb->GetIntersection()->Pen.SetColor(XorColor(c, colors[6]));
+    if (count > 7)
+      EventBar.ActiveMarkColor = static_cast<TColor>(colors[7]);
+    if (count > 8)
+      DeadZoneLineColor = XorColor(c, colors[8]);
   } else {
     const TColor c = Color();
     marker(1)->SetColor(XorColor(c, 255));
@@ -509,9 +556,12 @@ void TRefBox::UpdateMarkersColors(int count, const long* colors)
 
 void TRefBox::DoPaint(TObject* Sender)
 {
-  if (!ReadyForDrawing) return;
-  if (Regime == rgNone) SetRegime(rgLength);
-  if (OnPaint) OnPaint(Sender);
+  if (!ReadyForDrawing)
+    return;
+  if (Regime == rgNone)
+    SetRegime(rgLength);
+  if (OnPaint)
+    OnPaint(Sender);
   TMarkersBox* mb = MarkersBox;
   const TRect client = mb->ClientRect();
   if (GridMarks)

@@ -12,13 +12,12 @@
 #include "TApproxLine.h"
 #include "TGrid.h"
 #include "TMarkersBox.h"
-#include "TRefEventBar.h"
 #include "TRefBoxTypes.h"
+#include "TRefEventBar.h"
 #include "TRubberBand.h"
 
-using TViewAreaChangedEvent =
-    std::function<void(long XBorderMin, long XBorderMax, long XValueMin, long XValueMax, long YBorderMin,
-                       long YBorderMax, long YValueMin, long YValueMax)>;
+using TViewAreaChangedEvent = std::function<void(long XBorderMin, long XBorderMax, long XValueMin, long XValueMax,
+                                                 long YBorderMin, long YBorderMax, long YValueMin, long YValueMax)>;
 
 using TApproxLineNeedDataEvent = std::function<void(TApproxLine* ApproxLine)>;
 using TClipLineEvent = std::function<int(TApproxLine* ApproxLine, TRect ClipRect)>;

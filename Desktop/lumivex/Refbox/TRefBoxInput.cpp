@@ -17,7 +17,8 @@ bool KeyHeld(int vk) { return (GetKeyState(vk) & 0x8000) != 0; }
 TRefBox::~TRefBox()
 {
   // The application must not keep calling into a box that is gone.
-  if (HookInstalled) DoExit();
+  if (HookInstalled)
+    DoExit();
 }
 
 void TRefBox::DoEnter()
@@ -28,7 +29,8 @@ void TRefBox::DoEnter()
 
 void TRefBox::DoExit()
 {
-  if (HookInstalled) Application->OnMessage = nullptr;
+  if (HookInstalled)
+    Application->OnMessage = nullptr;
   HookInstalled = false;
 }
 
@@ -40,7 +42,8 @@ void TRefBox::SetLine(TApproxLine& line, int from, int to)
 
 void TRefBox::NeedData(TApproxLine& line)
 {
-  if (OnApproxLineNeedData) OnApproxLineNeedData(&line);
+  if (OnApproxLineNeedData)
+    OnApproxLineNeedData(&line);
 }
 
 void TRefBox::CopyFit(const TApproxLine& from, TApproxLine& to)
@@ -53,7 +56,8 @@ void TRefBox::CopyFit(const TApproxLine& from, TApproxLine& to)
 
 void TRefBox::SetRegime(TRefRegime value)
 {
-  if (value == Regime) return;
+  if (value == Regime)
+    return;
   TMarkersBox* mb = MarkersBox;
   auto m = [mb](int i) { return mb->GetMarker(i); };
   m(1)->SetVisible(false);
@@ -66,16 +70,20 @@ void TRefBox::SetRegime(TRefRegime value)
     DrawApproxLine(&ApproxLine);
     DrawApproxLine(&RightApproxLine);
     break;
-  case rgApprox: DrawApproxLine(&ApproxLine); break;
+  case rgApprox:
+    DrawApproxLine(&ApproxLine);
+    break;
   case rgDeadZone:
     DrawApproxLine(&ApproxLine);
     DrawApproxLine(&DeadZoneLine);
     DeadZoneMarkerOffset = static_cast<int>(MarkerPos(1) - MarkerPos(0));
     break;
-  default: break;
+  default:
+    break;
   }
   m(1)->SetVisible(true);
-  if (Regime == rgLandmark) PlaceMarker(3, MarkerPos(3));
+  if (Regime == rgLandmark)
+    PlaceMarker(3, MarkerPos(3));
   m(1)->SetVisible(false);
   Regime = rgNone;
 
@@ -84,7 +92,8 @@ void TRefBox::SetRegime(TRefRegime value)
       SavedLeftSpan = ApproxMarkerOffset;
       SavedMiddleOffset = static_cast<int>((MarkerPos(3) - MarkerPos(1)) / 2);
     }
-    if (SavedRightSpan < 0) SavedRightSpan = ApproxMarkerOffset;
+    if (SavedRightSpan < 0)
+      SavedRightSpan = ApproxMarkerOffset;
     for (int i : {1, 3}) {
       m(i)->ShowIntersection = false;
       m(i)->SetVisible(true);
@@ -113,7 +122,8 @@ void TRefBox::SetRegime(TRefRegime value)
     m(1)->ShowIntersection = true;
     m(1)->SetVisible(true);
   } else {
-    for (int i : {0, 2, 4}) m(i)->SetVisible(false);
+    for (int i : {0, 2, 4})
+      m(i)->SetVisible(false);
     for (int i : {1, 3}) {
       m(i)->Height = 0;
       m(i)->ShowIntersection = false;
@@ -146,7 +156,8 @@ void TRefBox::SetRegime(TRefRegime value)
 
 void TRefBox::MarkerPositionChanged(TMarker* marker, long position)
 {
-  if (!ReadyForDrawing) return;
+  if (!ReadyForDrawing)
+    return;
   if (OnApproxLineNeedData) {
     switch (Regime) {
     case rgLength:
@@ -182,15 +193,18 @@ void TRefBox::MarkerPositionChanged(TMarker* marker, long position)
       DrawApproxLine(&ApproxLine);
       DrawApproxLine(&DeadZoneLine);
       break;
-    default: break;
+    default:
+      break;
     }
   }
-  if (OnMarkerPositionChanged) OnMarkerPositionChanged(marker, position);
+  if (OnMarkerPositionChanged)
+    OnMarkerPositionChanged(marker, position);
 }
 
 void TRefBox::DrawApproxLine(TApproxLine* line)
 {
-  if (!OnNeedValueForPosition || !line) return;
+  if (!OnNeedValueForPosition || !line)
+    return;
   TMarkersBox* mb = MarkersBox;
   TCanvas* c = mb->Canvas();
   TPen saved;
@@ -227,18 +241,24 @@ void TRefBox::SetViewMarkers()
   const long mL = GetXBorderMin(), mR = GetXBorderMax();
   const bool damping = Regime == rgDamping;
   const bool outer4 = damping || Regime == rgDeadZone;
-  if (outer4) PlaceMarker(4, mR);
+  if (outer4)
+    PlaceMarker(4, mR);
   PlaceMarker(3, mR);
-  if (damping) PlaceMarker(2, mR);
+  if (damping)
+    PlaceMarker(2, mR);
   PlaceMarker(1, mR);
-  if (damping) PlaceMarker(0, mR);
+  if (damping)
+    PlaceMarker(0, mR);
   const long a = mL + (mR - mL) / 3;
   const long b = mL + (mR - mL) * 2 / 3;
-  if (outer4) PlaceMarker(0, a - 1);
+  if (outer4)
+    PlaceMarker(0, a - 1);
   PlaceMarker(1, a);
-  if (damping) PlaceMarker(2, a + (b - a) / 2);
+  if (damping)
+    PlaceMarker(2, a + (b - a) / 2);
   PlaceMarker(3, b);
-  if (damping) PlaceMarker(4, b + 1);
+  if (damping)
+    PlaceMarker(4, b + 1);
 }
 
 void TRefBox::ShiftMarker(int index, int direction)
@@ -248,7 +268,8 @@ void TRefBox::ShiftMarker(int index, int direction)
   if (RepeatMouse > MarkerAccelDelay) {
     s = static_cast<int>(mb->PositionsInPixels(MarkerMoveSpeedHi));
   } else {
-    if (direction != 0) ++RepeatMouse;
+    if (direction != 0)
+      ++RepeatMouse;
     s = static_cast<int>(mb->PositionsInPixels(MarkerMoveSpeedLo));
   }
   if (index < 0) {
@@ -258,10 +279,13 @@ void TRefBox::ShiftMarker(int index, int direction)
       mb->ShiftMarker(1, 0, true);
     return;
   }
-  if (!mb->GetMarker(index)) return;
+  if (!mb->GetMarker(index))
+    return;
   if (AutoMarkerJamp) {
-    if (direction < 0 && MarkerPos(index) > GetXBorderMax()) PlaceMarker(index, GetXBorderMax());
-    if (direction > 0 && MarkerPos(index) < GetXBorderMin()) PlaceMarker(index, GetXBorderMin());
+    if (direction < 0 && MarkerPos(index) > GetXBorderMax())
+      PlaceMarker(index, GetXBorderMax());
+    if (direction > 0 && MarkerPos(index) < GetXBorderMin())
+      PlaceMarker(index, GetXBorderMin());
   }
   mb->ShiftMarker(index, s * direction, true);
 }
@@ -272,9 +296,11 @@ int TRefBox::KeyPage(bool horizontal) const
 {
   const TMarkersBox* mb = MarkersBox;
   const TScrollBar* bar = horizontal ? HorzScrollBar : VertScrollBar;
-  const double visible = horizontal ? mb->GetXBorderMax() - mb->GetXBorderMin() : mb->GetYBorderMax() - mb->GetYBorderMin();
+  const double visible =
+      horizontal ? mb->GetXBorderMax() - mb->GetXBorderMin() : mb->GetYBorderMax() - mb->GetYBorderMin();
   const double full = horizontal ? mb->GetXValueMax() - mb->GetXValueMin() : mb->GetYValueMax() - mb->GetYValueMin();
-  if (full == 0) return 1;
+  if (full == 0)
+    return 1;
   return std::max(1, static_cast<int>(visible * 0.25 * (bar->Max() - bar->Min()) / full));
 }
 
@@ -300,7 +326,8 @@ void TRefBox::KeyArrow(WORD key, int s)
     ScrollBy((left || up) ? -page : page, horizontal, true);
   } else {
     const int index = (left || up) ? 1 : 3;
-    if (!mb->GetMarker(index)->GetVisible()) return;
+    if (!mb->GetMarker(index)->GetVisible())
+      return;
     if (AutoMarkerJamp && sign < 0 && MarkerPos(index) > GetXBorderMax())
       PlaceMarker(index, GetXBorderMax());
     else if (AutoMarkerJamp && sign > 0 && MarkerPos(index) < GetXBorderMin())
@@ -316,7 +343,8 @@ void TRefBox::ProcessMessage(MSG& msg, bool& Handled)
     KeyRepeatCount = 0;
     return;
   }
-  if (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN) return;
+  if (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN)
+    return;
   TMarkersBox* mb = MarkersBox;
   int s;
   if (KeyRepeatCount > MarkerAccelDelay) {
@@ -327,22 +355,26 @@ void TRefBox::ProcessMessage(MSG& msg, bool& Handled)
   }
   Handled = false;
   const WORD key = static_cast<WORD>(msg.wParam);
-  if (key != VK_LEFT && key != VK_RIGHT && key != VK_UP && key != VK_DOWN) return;
+  if (key != VK_LEFT && key != VK_RIGHT && key != VK_UP && key != VK_DOWN)
+    return;
   KeyArrow(key, s);
   Handled = true;
 }
 
 void TRefBox::DoMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)
 {
-  if (!ReadyForDrawing) return;
+  if (!ReadyForDrawing)
+    return;
   Moved = false;
   PressPoint = LastPoint = TPoint(X, Y);
-  if (OnMouseDown) OnMouseDown(Sender, Button, Shift, X, Y);
+  if (OnMouseDown)
+    OnMouseDown(Sender, Button, Shift, X, Y);
   TMarkersBox* mb = MarkersBox;
   if (Shift.Contains(ssAlt) || ExtRegime == erTouchScr) {
     if (Button == mbLeft) {
       EventMarkHit = EventBar.DoMouseDown(Button, X, Y);
-      if (!EventMarkHit) RubberBand->MouseDown(Button, Shift, X, Y);
+      if (!EventMarkHit)
+        RubberBand->MouseDown(Button, Shift, X, Y);
     } else if (Button == mbRight) {
       Panning = true;
       mb->MouseCaptureControl(true, crDrag);
@@ -359,15 +391,19 @@ void TRefBox::DoMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shif
       PlaceMarker(4, position);
   } else if (!Shift.Contains(ssShift) && !Shift.Contains(ssCtrl)) {
     EventMarkHit = EventBar.DoMouseDown(Button, X, Y);
-    if (EventMarkHit) return;
-    if (Button == mbLeft && mb->GetMarker(1)->GetVisible()) PlaceMarker(1, position);
-    if (Button == mbRight && mb->GetMarker(3)->GetVisible()) PlaceMarker(3, position);
+    if (EventMarkHit)
+      return;
+    if (Button == mbLeft && mb->GetMarker(1)->GetVisible())
+      PlaceMarker(1, position);
+    if (Button == mbRight && mb->GetMarker(3)->GetVisible())
+      PlaceMarker(3, position);
   }
 }
 
 void TRefBox::DoMouseMove(TObject*, TShiftState Shift, int X, int Y)
 {
-  if (std::abs(X - PressPoint.X) < TapSlop && std::abs(Y - PressPoint.Y) < TapSlop) return;
+  if (std::abs(X - PressPoint.X) < TapSlop && std::abs(Y - PressPoint.Y) < TapSlop)
+    return;
   Moved = true;
   if (Panning) {
     ViewAreaOffset(LastPoint.X - X, LastPoint.Y - Y);
@@ -382,8 +418,10 @@ void TRefBox::Tap(TMouseButton Button, int X)
   TMarkersBox* mb = MarkersBox;
   auto at = [mb](int column) { return static_cast<long>(mb->PixelToPosition(column)); };
   if (Regime != rgDamping) {
-    if (Button == mbLeft && mb->GetMarker(1)->GetVisible() && !EventMarkHit) PlaceMarker(1, at(X));
-    if (Button == mbRight && mb->GetMarker(3)->GetVisible()) PlaceMarker(3, at(X));
+    if (Button == mbLeft && mb->GetMarker(1)->GetVisible() && !EventMarkHit)
+      PlaceMarker(1, at(X));
+    if (Button == mbRight && mb->GetMarker(3)->GetVisible())
+      PlaceMarker(3, at(X));
     return;
   }
   const bool locked = mb->IsLocked();
@@ -392,7 +430,8 @@ void TRefBox::Tap(TMouseButton Button, int X)
     PlaceMarker(2, at(X));
   } else if (Button == mbRight) {
     mb->UnlockMarkers();
-    for (int i = 0; i < MarkerCount; ++i) PlaceMarker(i, GetXValueMin() + i);
+    for (int i = 0; i < MarkerCount; ++i)
+      PlaceMarker(i, GetXValueMin() + i);
     const int x = PressPoint.X;
     PlaceMarker(4, at(x + 160));
     PlaceMarker(3, at(x + 30));
@@ -414,6 +453,8 @@ void TRefBox::DoMouseUp(TObject*, TMouseButton Button, TShiftState Shift, int X,
   } else if (RubberBand->IsActive()) {
     RubberBand->MouseUp(Button, Shift, X, Y);
   }
-  if (ExtRegime == erTouchScr && !Moved) Tap(Button, X);
-  if (OnMouseUp) OnMouseUp(this, Button, Shift, X, Y);
+  if (ExtRegime == erTouchScr && !Moved)
+    Tap(Button, X);
+  if (OnMouseUp)
+    OnMouseUp(this, Button, Shift, X, Y);
 }

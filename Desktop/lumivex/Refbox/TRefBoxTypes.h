@@ -2,8 +2,19 @@
 #pragma once
 
 enum TRefRegime {
-  rgNone, rgLength, rgApprox, rgDamping, rgReflection, rgDeadZone, rgORL, rgElLog, rgElLin, rgLengthT, rgDampingT,
-  rgLandmark, rgDampingAver,
+  rgNone,
+  rgLength,
+  rgApprox,
+  rgDamping,
+  rgReflection,
+  rgDeadZone,
+  rgORL,
+  rgElLog,
+  rgElLin,
+  rgLengthT,
+  rgDampingT,
+  rgLandmark,
+  rgDampingAver,
 };
 enum TExtRegime { erNone, erTouchScr };
 enum TZoomMode { zmLeft, zmCenter, zmRight, zmScroll };

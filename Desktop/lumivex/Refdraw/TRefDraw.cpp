@@ -23,8 +23,7 @@ const TColor ThresholdColor = static_cast<TColor>(RGB(10, 230, 10));
 struct TraceAxis {
   explicit TraceAxis(const TSorData& data)
       : uo(data.GeneralParameters->UO), k(299792.5 / (data.FixedParameters->GI * 0.00001) * 1e-10)
-  {
-  }
+  {}
   double Distance(double t) const { return (t - uo) * k; }
   double Time(double km) const { return km / k + uo; }
 
@@ -43,8 +42,10 @@ bool Drawable(const TSorData& data)
 
 int TRefDraw::ClampedPixel(long double p)
 {
-  if (p > 16383) p = 16383;
-  if (p < -16384) p = -16382;
+  if (p > 16383)
+    p = 16383;
+  if (p < -16384)
+    p = -16382;
   return static_cast<int>(p);
 }
 
@@ -52,7 +53,8 @@ std::vector<TPoint> TRefDraw::TracePolyline(const TSorData& data, TMarkersBox* b
                                             double D)
 {
   std::vector<TPoint> out;
-  if (!Drawable(data) || xScale == 0) return out;
+  if (!Drawable(data) || xScale == 0)
+    return out;
   const TraceAxis axis(data);
   const TSorBlockFixedParameters& fixed = *data.FixedParameters;
   const TSorBlockDataPoints& points = *data.DataPoints;
@@ -74,7 +76,8 @@ std::vector<TPoint> TRefDraw::TracePolyline(const TSorData& data, TMarkersBox* b
 
   const int width = box->ClientWidth();
   if (width > last - first) {
-    for (int j = first; j < last; ++j) out.push_back(TPoint(x(j), y(j)));
+    for (int j = first; j < last; ++j)
+      out.push_back(TPoint(x(j), y(j)));
     return out;
   }
   int i = first;
@@ -103,9 +106,11 @@ std::vector<TPoint> TRefDraw::TracePolyline(const TSorData& data, TMarkersBox* b
 
 void TRefDraw::Draw(TRef* trace, TMarkersBox* box, double xScale, double yScale, double yOffset)
 {
-  if (!trace || !box || !trace->Data || trace->Hidden) return;
+  if (!trace || !box || !trace->Data || trace->Hidden)
+    return;
   const TSorData* data = trace->Data.get();
-  if (!data->DataPoints || data->DataPoints->GetPointsCount() == 0) return;
+  if (!data->DataPoints || data->DataPoints->GetPointsCount() == 0)
+    return;
   TCanvas* c = box->Canvas();
   TPen saved;
   saved.Assign(c->Pen());
@@ -120,16 +125,19 @@ void TRefDraw::Draw(TRef* trace, TMarkersBox* box, double xScale, double yScale,
     const std::vector<TPoint> line = TracePolyline(*data, box, xScale, yScale, D);
     if (!line.empty()) {
       c->MoveTo(line[0].X, line[0].Y);
-      for (size_t i = 1; i < line.size(); ++i) c->LineTo(line[i].X, line[i].Y);
+      for (size_t i = 1; i < line.size(); ++i)
+        c->LineTo(line[i].X, line[i].Y);
     }
     if (data->ZRVParameters && data->ZRVParameters->GetTraceKind() == SorTraceTemperature) {
       for (double t : {ThresholdLevel1, ThresholdLevel2, ThresholdLevel3})
-        if (t > NotSetLevel) DrawLevelLine(data, box, xScale, yScale, D, t);
+        if (t > NotSetLevel)
+          DrawLevelLine(data, box, xScale, yScale, D, t);
       break;
     }
     TEmbData1E* item = data->EmbData ? data->EmbData->FindItem("SOR") : nullptr;
     data = item ? item->GetNestedTrace() : nullptr;
-    if (data) c->Pen()->SetColor(NestedColor);
+    if (data)
+      c->Pen()->SetColor(NestedColor);
   }
   c->Pen()->Assign(&saved);
 }
@@ -137,7 +145,8 @@ void TRefDraw::Draw(TRef* trace, TMarkersBox* box, double xScale, double yScale,
 void TRefDraw::DrawLevelLine(const TSorData* data, TMarkersBox* box, double xScale, double yScale, double D,
                              double level)
 {
-  if (!data || !Drawable(*data)) return;
+  if (!data || !Drawable(*data))
+    return;
   TCanvas* c = box->Canvas();
   c->Pen()->SetColor(ThresholdColor);
   const int y = ClampedPixel(box->ValueToPixel(static_cast<int>(D - static_cast<long>(yScale * level + 0.5))));

@@ -12,8 +12,7 @@ namespace {
 struct Axis {
   explicit Axis(const TSorData& d)
       : fixed(*d.FixedParameters), uo(d.GeneralParameters->UO), k(299792.5 / (d.FixedParameters->GI * 0.00001) * 1e-10)
-  {
-  }
+  {}
   double Km(int i) const { return (fixed.PointToTime(i) - uo) * k; }
   double KmOfTime(double t) const { return (t - uo) * k; }
   double TimeOfKm(double km) const { return km / k + uo; }
@@ -42,9 +41,11 @@ void TRefOverview::Init(TCanvas* canvas, TRect rect)
 void TRefOverview::DrawRef(TRef* trace, const TRect* dataRect, const TRect* frameRect, double xScale, double yScale,
                            double yOffset, bool useTraceColour, bool drawFrame, bool clear)
 {
-  if (!trace || !canvas_ || !trace->Data) return;
+  if (!trace || !canvas_ || !trace->Data)
+    return;
   const TSorData& data = *trace->Data;
-  if (!HasPoints(trace)) return;
+  if (!HasPoints(trace))
+    return;
   const Axis axis(data);
   long left, top, right, bottom;
   if (dataRect) {
@@ -58,7 +59,8 @@ void TRefOverview::DrawRef(TRef* trace, const TRect* dataRect, const TRect* fram
     top = static_cast<long>(data.LowestLevel * 1000);
     bottom = static_cast<long>(data.HighestLevel * 1000);
   }
-  if (right == left || bottom == top) return;
+  if (right == left || bottom == top)
+    return;
   left_ = left;
   top_ = top;
   scaleX_ = static_cast<double>(rect_.Right - rect_.Left) / (right - left);
@@ -68,7 +70,8 @@ void TRefOverview::DrawRef(TRef* trace, const TRect* dataRect, const TRect* fram
   pen.Assign(canvas_->Pen());
   TBrush brush;
   brush.Assign(canvas_->Brush());
-  if (clear) canvas_->FillRect(rect_);
+  if (clear)
+    canvas_->FillRect(rect_);
   canvas_->Pen()->SetColor(useTraceColour ? trace->Color : clBlack);
   canvas_->Pen()->SetMode(pmCopy);
   canvas_->Pen()->SetStyle(psSolid);
@@ -109,12 +112,13 @@ void TRefOverview::DrawRef(TRef* trace, const TRect* dataRect, const TRect* fram
 
 void TRefOverview::DrawFrame(bool erase, TRect frame)
 {
-  if (showsFullTrace_ || !canvas_) return;
-  if (erase) canvas_->DrawFocusRect(frameRect_);
-  frameRect_ = TRect(static_cast<int>((frame.Left - left_) * scaleX_ + 0.5),
-                     static_cast<int>((frame.Top - top_) * scaleY_ + 0.5),
-                     static_cast<int>(scaleX_ * (frame.Right - left_) + 0.5),
-                     static_cast<int>(scaleY_ * (frame.Bottom - top_) + 0.5));
+  if (showsFullTrace_ || !canvas_)
+    return;
+  if (erase)
+    canvas_->DrawFocusRect(frameRect_);
+  frameRect_ = TRect(
+      static_cast<int>((frame.Left - left_) * scaleX_ + 0.5), static_cast<int>((frame.Top - top_) * scaleY_ + 0.5),
+      static_cast<int>(scaleX_ * (frame.Right - left_) + 0.5), static_cast<int>(scaleY_ * (frame.Bottom - top_) + 0.5));
   canvas_->DrawFocusRect(frameRect_);
 }
 
@@ -126,40 +130,49 @@ void TRefOverview::MarkerLine(int column)
 
 void TRefOverview::DrawMarkers(long position1, long position2, bool savePen)
 {
-  if (showsFullTrace_ || !canvas_) return;
+  if (showsFullTrace_ || !canvas_)
+    return;
   TPen saved;
-  if (savePen) saved.Assign(canvas_->Pen());
+  if (savePen)
+    saved.Assign(canvas_->Pen());
   canvas_->Pen()->SetColor(clBlack);
   canvas_->Pen()->SetMode(pmNotXor);
   canvas_->Pen()->SetStyle(psDot);
   canvas_->Pen()->SetWidth(1);
   const int x1 = static_cast<int>((position1 - left_) * scaleX_);
   if (x1 != marker1_) {
-    if (marker1_ >= 0) MarkerLine(marker1_);
+    if (marker1_ >= 0)
+      MarkerLine(marker1_);
     marker1_ = x1;
     MarkerLine(x1);
   }
   int x2 = static_cast<int>((position2 - left_) * scaleX_);
   // Two markers in one column would erase each other.
-  if (x2 == x1) ++x2;
+  if (x2 == x1)
+    ++x2;
   if (x2 != marker2_) {
-    if (marker2_ >= 0) MarkerLine(marker2_);
+    if (marker2_ >= 0)
+      MarkerLine(marker2_);
     marker2_ = x2;
     MarkerLine(x2);
   }
-  if (savePen) canvas_->Pen()->Assign(&saved);
+  if (savePen)
+    canvas_->Pen()->Assign(&saved);
 }
 
 void TRefOverview::DrawFullTrace(TRef* trace)
 {
-  if (!trace || !canvas_) return;
+  if (!trace || !canvas_)
+    return;
   canvas_->FillRect(rect_);
-  if (!HasPoints(trace) || !trace->Data->ZRVParameters) return;
+  if (!HasPoints(trace) || !trace->Data->ZRVParameters)
+    return;
   const TSorData& data = *trace->Data;
   const Axis axis(data);
   const double dStart = axis.KmOfTime(data.GetStartTime());
   const double dEnd = axis.KmOfTime(data.GetEndTime());
-  if (dEnd == dStart) return;
+  if (dEnd == dStart)
+    return;
   const double scaleX = (rect_.Right - rect_.Left) / (dEnd - dStart);
   const double scaleY = rect_.Bottom - rect_.Top;
   const int H = rect_.Bottom - rect_.Top;

@@ -13,8 +13,8 @@ public:
   TRefOverview() = default;
 
   void Init(TCanvas* canvas, TRect rect);
-  void DrawRef(TRef* trace, const TRect* dataRect, const TRect* frameRect, double xScale, double yScale,
-               double yOffset, bool useTraceColour, bool drawFrame, bool clear);
+  void DrawRef(TRef* trace, const TRect* dataRect, const TRect* frameRect, double xScale, double yScale, double yOffset,
+               bool useTraceColour, bool drawFrame, bool clear);
   void DrawMarkers(long position1, long position2, bool savePen);
   void DrawFrame(bool erase, TRect frame);
   void DrawFullTrace(TRef* trace);

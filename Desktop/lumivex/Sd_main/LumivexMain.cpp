@@ -5,10 +5,10 @@
 #include <fenv.h>
 #include <clocale>
 
+#include <cstdlib>
 #include "ForwardedCommandLine.h"
 #include "TfrmMain.h"
 #include "vcl/FormatSettings.h"
-#include <cstdlib>
 #include "vcl/TApplication.h"
 
 namespace {
@@ -23,10 +23,7 @@ void SeedRandomGenerator()
 }
 
 // The invalid-operation exception stays masked; the others as they are.
-void MaskInvalidOperation()
-{
-  fedisableexcept(FE_INVALID);
-}
+void MaskInvalidOperation() { fedisableexcept(FE_INVALID); }
 
 }  // namespace
 

@@ -94,14 +94,21 @@ const MainActionDef MainActionTable[] = {
     {"actCmpTTemplateClear", u"Cmp", u"Clear Template", 519, u"", H::ChildProxy},
     {"actMeasAverStartThermoPlus", u"Meas", u"", 205, u"", H::None},
     {"actMeasProxy3", u"Meas", u"", 212, u"", H::None},
-    {"actModeThermoThreshold", u"Mode", u"\u041F\u043E\u0440\u043E\u0433 \u0434\u043B\u044F \u0442\u0435\u043C\u043F\u0435\u0440\u0430\u0442\u0443\u0440\u044B", 430, u"", H::None},
+    {"actModeThermoThreshold", u"Mode",
+     u"\u041F\u043E\u0440\u043E\u0433 \u0434\u043B\u044F "
+     u"\u0442\u0435\u043C\u043F\u0435\u0440\u0430\u0442\u0443\u0440\u044B",
+     430, u"", H::None},
     {"actModeDampAver", u"Mode", u"", 431, u"Ctrl+Alt+A", H::ChildProxy},
     {"actRefShow", u"RefListPopUp", u"", 0, u"", H::None},
     {"actRefHide", u"RefListPopUp", u"", 0, u"", H::None},
     {"actRefDelete", u"RefListPopUp", u"", 0, u"", H::None},
     {"actRefShowProperties", u"RefListPopUp", u"", 0, u"", H::None},
     {"actFileUpload", u"File", u"Upload to Cloud", 0, u"", H::None},
-    {"actModeTempExceeded", u"Mode", u"\u041F\u0440\u0435\u0432\u044B\u0448\u0435\u043D\u0438\u0435 \u0442\u0435\u043C\u043F\u0435\u0440\u0430\u0442\u0443\u0440\u043D\u044B\u0445 \u043F\u043E\u0440\u043E\u0433\u043E\u0432", 432, u"", H::ChildProxy},
+    {"actModeTempExceeded", u"Mode",
+     u"\u041F\u0440\u0435\u0432\u044B\u0448\u0435\u043D\u0438\u0435 "
+     u"\u0442\u0435\u043C\u043F\u0435\u0440\u0430\u0442\u0443\u0440\u043D\u044B\u0445 "
+     u"\u043F\u043E\u0440\u043E\u0433\u043E\u0432",
+     432, u"", H::ChildProxy},
     {"actCmpTStat", u"Cmp", u"Statistics", 0, u"", H::None},
     {"actMeasThermoAutomation", u"Meas", u"", 0, u"", H::None},
 };

@@ -14,9 +14,9 @@ struct RibbonItemDef {
   const char16_t* Caption;  // as the form holds it
   const char* Control;
   TRibbonItemStyle Style;
-  int StringId;             // 0: the caption of the action list's table
+  int StringId;  // 0: the caption of the action list's table
   TLabelUnit Unit;
-  int Group = 0;            // radio group index
+  int Group = 0;  // radio group index
   bool Hidden = false;
 };
 

@@ -48,8 +48,8 @@ bool TRefList::Insert(TRef* trace, int index)
     return false;
   TColor colour = TraceColorTable[7];
   for (size_t i = 0; i < 7; ++i) {
-    const bool used = std::any_of(items_.begin(), items_.end(),
-                                  [&](const auto& t) { return t->Color == TraceColorTable[i]; });
+    const bool used =
+        std::any_of(items_.begin(), items_.end(), [&](const auto& t) { return t->Color == TraceColorTable[i]; });
     if (!used) {
       colour = TraceColorTable[i];
       break;
@@ -86,7 +86,8 @@ void TRefList::UpdateExtent(bool full)
     const double gi = data.FixedParameters->GI;
     // Times in 100 ps to distances in 1e-5 km.
     const auto distance = [&](double t) {
-      return static_cast<int32_t>(std::trunc(SorDistance::KmOfTimeLightAfter(t - uo, SorDistance::GroupIndex(gi)) * 100000));
+      return static_cast<int32_t>(
+          std::trunc(SorDistance::KmOfTimeLightAfter(t - uo, SorDistance::GroupIndex(gi)) * 100000));
     };
     XMin = distance(data.GetStartTime());
     XMax = distance(data.GetEndTime());

@@ -12,9 +12,9 @@
 
 using vcl::TColor;
 
-const std::array<TColor, TViewColors::Count> TViewColors::Defaults{
-    0x0000FF, 0xFF0000, 0x808000, 0x404080, 0x004080, 0x008000,
-    0x00C0C0, 0x0000FF, 0x008080, 0x800080, 0xB0E0E0, 0x004080};
+const std::array<TColor, TViewColors::Count> TViewColors::Defaults{0x0000FF, 0xFF0000, 0x808000, 0x404080,
+                                                                   0x004080, 0x008000, 0x00C0C0, 0x0000FF,
+                                                                   0x008080, 0x800080, 0xB0E0E0, 0x004080};
 
 namespace {
 
@@ -54,16 +54,14 @@ void FormatViewColor(int index, TColor color, char* text, int size)
     std::snprintf(text, static_cast<size_t>(size), "default");
     return;
   }
-  std::snprintf(text, static_cast<size_t>(size), "%d, %d, %d", color & 0xFF, (color >> 8) & 0xFF,
-                (color >> 16) & 0xFF);
+  std::snprintf(text, static_cast<size_t>(size), "%d, %d, %d", color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
 }
 
 TViewColors::TViewColors() : TViewColors(ProgramFolderPath()) {}
 
 TViewColors::TViewColors(const vcl::UnicodeString& programFolder)
     : Colors(Defaults), fileName_(programFolder + u"etc_gui\\ref_user.ini")
-{
-}
+{}
 
 void TViewColors::ResetColor(int index)
 {

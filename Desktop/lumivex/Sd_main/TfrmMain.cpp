@@ -33,10 +33,7 @@ namespace {
 
 constexpr UINT WM_CONNECT_DEVICE = WM_USER + 35;
 
-UnicodeString TableText(int id)
-{
-  return StringResource != nullptr ? StringResource->GetString(id) : UnicodeString();
-}
+UnicodeString TableText(int id) { return StringResource != nullptr ? StringResource->GetString(id) : UnicodeString(); }
 
 bool FolderHasEntries(const UnicodeString& folder)
 {
@@ -301,17 +298,17 @@ void TfrmMain::HandleCommandLine(const char16_t* commandLine)
 void TfrmMain::WndProc(TMessage& Message)
 {
   switch (Message.Msg) {
-    case WM_COPYDATA:
-      WMCopyData(Message);
-      return;
-    case WM_DROPFILES:
-      WMDropFiles(Message);
-      return;
-    case WM_CONNECT_DEVICE:
-      WMConnectDevice(Message);
-      return;
-    default:
-      TForm::WndProc(Message);
+  case WM_COPYDATA:
+    WMCopyData(Message);
+    return;
+  case WM_DROPFILES:
+    WMDropFiles(Message);
+    return;
+  case WM_CONNECT_DEVICE:
+    WMConnectDevice(Message);
+    return;
+  default:
+    TForm::WndProc(Message);
   }
 }
 
@@ -419,8 +416,7 @@ void TfrmMain::ChildActionProxyUpdate(TObject* Sender)
   }
   try {
     target->ChildActionUpdate(action);
-  } catch (...) {
-  }
+  } catch (...) {}
 }
 
 void TfrmMain::UpdateRibbon()

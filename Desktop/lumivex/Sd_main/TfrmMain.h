@@ -32,8 +32,19 @@ public:
   ~TfrmMain() override;
 
   // Tab indexes of the ribbon.
-  enum { tabEventMarkers, tabTwoMarkers, tabOrl, tabAnalysis, tabTrace, tabCompare, tabView, tabMeasurement,
-         tabSettings, tabBatch, tabCount };
+  enum {
+    tabEventMarkers,
+    tabTwoMarkers,
+    tabOrl,
+    tabAnalysis,
+    tabTrace,
+    tabCompare,
+    tabView,
+    tabMeasurement,
+    tabSettings,
+    tabBatch,
+    tabCount
+  };
 
   void HandleCommandLine(const char16_t* commandLine);
   void SetTitle(const vcl::UnicodeString& fileName);

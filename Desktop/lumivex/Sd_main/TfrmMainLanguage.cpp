@@ -25,33 +25,84 @@ struct ActionText {
 // Captions and hints of the main window's actions; a hint is its
 // caption's id + 1000 as a rule.
 const ActionText ActionTexts[] = {
-    {"actFileOpen", 4101, 5101},        {"actFileClose", 4102, 5102},       {"actFileSave", 4103, 5103},
-    {"actFileSaveEmf", 4104, 5104},     {"actFileSaveAs", 4105, 5105},      {"actFilePrint", 4106, 5106},
-    {"actFilePreview", 4107, 5107},     {"actFilePrintSetup", 4108, 5108},  {"actFileExit", 4109, 5109},
-    {"actFileReport2PDF", 4111, 5110},  {"actFileCreate", 4112, 5111},      {"actMeasAverStart", 4201, 0},
-    {"actMeasFastStart", 4202, 0},      {"actMeasStop", 4203, 5203},        {"actMeasSetup", 4204, 5204},
-    {"actModeP", 4401, 5401},           {"actModeD", 4402, 5402},           {"actModeS", 4403, 5403},
-    {"actModeR", 4404, 5404},           {"actModeRI", 4405, 5405},          {"actModeInfo", 4406, 5406},
-    {"actModeFix", 4407, 5407},         {"actModeDel", 4408, 5408},         {"actModeAuto", 4409, 5409},
-    {"actModeTable", 4410, 5410},       {"actModeTH", 4411, 5411},          {"actModeBC", 4412, 5412},
-    {"actModeORL", 4413, 5413},         {"actModeFilter", 4414, 5414},      {"actModeDZ", 4415, 5415},
-    {"actModeBaseRef", 4416, 5416},     {"actModeTSensor", 0, 5417},        {"actCmpRefCopy", 4501, 5501},
-    {"actCmpRefPaste", 4502, 5502},     {"actCmpRefDelete", 4503, 5503},    {"actCmpTemplateCopy", 4504, 5504},
-    {"actCmpTemplateApply", 4505, 5505}, {"actCmpTemplateClear", 4506, 5506},
-    {"actCmpTTemplateCopy", 4504, 5504}, {"actCmpTTemplatePaste", 4505, 5505},
-    {"actCmpTTemplateClear", 4506, 5506}, {"actCmpRefShift", 4507, 5507},   {"actCmpClipboardCopy", 4508, 5508},
-    {"actCmpWndPaste", 4509, 5509},     {"actCmpSeparateEmbData", 4510, 5510}, {"actCmpDelEmbData", 4511, 5511},
-    {"actRefShow", 32006, 0},           {"actRefHide", 32007, 0},           {"actRefDelete", 32008, 0},
-    {"actRefShowProperties", 32009, 0}, {"actZoomXInLarge", 4601, 5601},    {"actZoomXOutLarge", 4604, 5604},
-    {"actZoomXOff", 4605, 5605},        {"actZoomYInLarge", 4606, 5606},    {"actZoomYOutLarge", 4609, 5609},
-    {"actZoomYOff", 4610, 5610},        {"actZoomOff", 4611, 5611},         {"actZoomXSelect1", 4621, 0},
-    {"actZoomXSelect2", 4622, 0},       {"actZoomXSelect3", 4623, 0},       {"actZoomXSelect4", 4624, 0},
-    {"actZoomXSelect5", 4625, 0},       {"actZoomYSelect1", 4631, 0},       {"actZoomYSelect2", 4632, 0},
-    {"actZoomYSelect3", 4633, 0},       {"actZoomYSelect4", 4634, 0},       {"actZoomYSelect5", 4635, 0},
-    {"actSetupColors", 4701, 5701},     {"actSetupPort", 4702, 5702},       {"actSetupPreferences", 4703, 5703},
-    {"actWindowCascade", 4801, 5801},   {"actWindowTile", 4802, 5802},      {"actWindowArrange", 4803, 5803},
-    {"actWindowList", 4804, 5804},      {"actHelpHelp", 4901, 5901},        {"actHelpContents", 4902, 5902},
-    {"actHelpAbout", 4903, 5903},       {"actFileUpload", 60110, 0},
+    {"actFileOpen", 4101, 5101},
+    {"actFileClose", 4102, 5102},
+    {"actFileSave", 4103, 5103},
+    {"actFileSaveEmf", 4104, 5104},
+    {"actFileSaveAs", 4105, 5105},
+    {"actFilePrint", 4106, 5106},
+    {"actFilePreview", 4107, 5107},
+    {"actFilePrintSetup", 4108, 5108},
+    {"actFileExit", 4109, 5109},
+    {"actFileReport2PDF", 4111, 5110},
+    {"actFileCreate", 4112, 5111},
+    {"actMeasAverStart", 4201, 0},
+    {"actMeasFastStart", 4202, 0},
+    {"actMeasStop", 4203, 5203},
+    {"actMeasSetup", 4204, 5204},
+    {"actModeP", 4401, 5401},
+    {"actModeD", 4402, 5402},
+    {"actModeS", 4403, 5403},
+    {"actModeR", 4404, 5404},
+    {"actModeRI", 4405, 5405},
+    {"actModeInfo", 4406, 5406},
+    {"actModeFix", 4407, 5407},
+    {"actModeDel", 4408, 5408},
+    {"actModeAuto", 4409, 5409},
+    {"actModeTable", 4410, 5410},
+    {"actModeTH", 4411, 5411},
+    {"actModeBC", 4412, 5412},
+    {"actModeORL", 4413, 5413},
+    {"actModeFilter", 4414, 5414},
+    {"actModeDZ", 4415, 5415},
+    {"actModeBaseRef", 4416, 5416},
+    {"actModeTSensor", 0, 5417},
+    {"actCmpRefCopy", 4501, 5501},
+    {"actCmpRefPaste", 4502, 5502},
+    {"actCmpRefDelete", 4503, 5503},
+    {"actCmpTemplateCopy", 4504, 5504},
+    {"actCmpTemplateApply", 4505, 5505},
+    {"actCmpTemplateClear", 4506, 5506},
+    {"actCmpTTemplateCopy", 4504, 5504},
+    {"actCmpTTemplatePaste", 4505, 5505},
+    {"actCmpTTemplateClear", 4506, 5506},
+    {"actCmpRefShift", 4507, 5507},
+    {"actCmpClipboardCopy", 4508, 5508},
+    {"actCmpWndPaste", 4509, 5509},
+    {"actCmpSeparateEmbData", 4510, 5510},
+    {"actCmpDelEmbData", 4511, 5511},
+    {"actRefShow", 32006, 0},
+    {"actRefHide", 32007, 0},
+    {"actRefDelete", 32008, 0},
+    {"actRefShowProperties", 32009, 0},
+    {"actZoomXInLarge", 4601, 5601},
+    {"actZoomXOutLarge", 4604, 5604},
+    {"actZoomXOff", 4605, 5605},
+    {"actZoomYInLarge", 4606, 5606},
+    {"actZoomYOutLarge", 4609, 5609},
+    {"actZoomYOff", 4610, 5610},
+    {"actZoomOff", 4611, 5611},
+    {"actZoomXSelect1", 4621, 0},
+    {"actZoomXSelect2", 4622, 0},
+    {"actZoomXSelect3", 4623, 0},
+    {"actZoomXSelect4", 4624, 0},
+    {"actZoomXSelect5", 4625, 0},
+    {"actZoomYSelect1", 4631, 0},
+    {"actZoomYSelect2", 4632, 0},
+    {"actZoomYSelect3", 4633, 0},
+    {"actZoomYSelect4", 4634, 0},
+    {"actZoomYSelect5", 4635, 0},
+    {"actSetupColors", 4701, 5701},
+    {"actSetupPort", 4702, 5702},
+    {"actSetupPreferences", 4703, 5703},
+    {"actWindowCascade", 4801, 5801},
+    {"actWindowTile", 4802, 5802},
+    {"actWindowArrange", 4803, 5803},
+    {"actWindowList", 4804, 5804},
+    {"actHelpHelp", 4901, 5901},
+    {"actHelpContents", 4902, 5902},
+    {"actHelpAbout", 4903, 5903},
+    {"actFileUpload", 60110, 0},
 };
 
 // "R-" or "T-" after the first blank of a text, at its start without one.
@@ -146,12 +197,24 @@ void TfrmMain::LoadPageStrings()
       if (action == nullptr || item.StringId == 0)
         continue;
       switch (item.Unit) {
-        case TLabelUnit::Plain: SetControlCaptionFromResource(action, table, item.StringId); break;
-        case TLabelUnit::Km: SetLabelWithUnit(action, table, item.StringId, km); break;
-        case TLabelUnit::Db: SetLabelWithUnit(action, table, item.StringId, db); break;
-        case TLabelUnit::DbKm: SetLabelWithUnit(action, table, item.StringId, db + u"/" + km); break;
-        case TLabelUnit::Nm: SetLabelWithUnit(action, table, item.StringId, table->GetString(2011)); break;
-        case TLabelUnit::SmallUnit: SetLabelWithUnit(action, table, item.StringId, small); break;
+      case TLabelUnit::Plain:
+        SetControlCaptionFromResource(action, table, item.StringId);
+        break;
+      case TLabelUnit::Km:
+        SetLabelWithUnit(action, table, item.StringId, km);
+        break;
+      case TLabelUnit::Db:
+        SetLabelWithUnit(action, table, item.StringId, db);
+        break;
+      case TLabelUnit::DbKm:
+        SetLabelWithUnit(action, table, item.StringId, db + u"/" + km);
+        break;
+      case TLabelUnit::Nm:
+        SetLabelWithUnit(action, table, item.StringId, table->GetString(2011));
+        break;
+      case TLabelUnit::SmallUnit:
+        SetLabelWithUnit(action, table, item.StringId, small);
+        break;
       }
     }
   }

@@ -69,33 +69,39 @@ void TfrmMain::CreateActions()
     if (def.ShortCut[0] != 0)
       action->SetShortCut(TextToShortCut(def.ShortCut));
     switch (def.Handler) {
-      case TActionHandler::ChildProxy:
-        action->OnExecute = [this](TObject* s) { ChildActionProxyExecute(s); };
-        action->OnUpdate = [this](TObject* s) { ChildActionProxyUpdate(s); };
-        break;
-      case TActionHandler::ChildProxyExecuteOnly:
-        action->OnExecute = [this](TObject* s) { ChildActionProxyExecute(s); };
-        break;
-      case TActionHandler::FileExit:
-        action->OnExecute = [this](TObject* s) { FileExit(s); };
-        break;
-      case TActionHandler::FilePrintSetup:
-        action->OnExecute = [this](TObject* s) { FilePrintSetup(s); };
-        break;
-      case TActionHandler::AdvancedSetup:
-        action->OnExecute = [this](TObject* s) { OnAdvancedSetupShow(s); };
-        break;
-      case TActionHandler::Window:
-        action->OnExecute = [this](TObject* s) {
-          switch (static_cast<TComponent*>(s)->Tag) {
-            case 801: Cascade(); break;
-            case 802: Tile(); break;
-            case 803: ArrangeIcons(); break;
-          }
-        };
-        break;
-      case TActionHandler::None:
-        break;
+    case TActionHandler::ChildProxy:
+      action->OnExecute = [this](TObject* s) { ChildActionProxyExecute(s); };
+      action->OnUpdate = [this](TObject* s) { ChildActionProxyUpdate(s); };
+      break;
+    case TActionHandler::ChildProxyExecuteOnly:
+      action->OnExecute = [this](TObject* s) { ChildActionProxyExecute(s); };
+      break;
+    case TActionHandler::FileExit:
+      action->OnExecute = [this](TObject* s) { FileExit(s); };
+      break;
+    case TActionHandler::FilePrintSetup:
+      action->OnExecute = [this](TObject* s) { FilePrintSetup(s); };
+      break;
+    case TActionHandler::AdvancedSetup:
+      action->OnExecute = [this](TObject* s) { OnAdvancedSetupShow(s); };
+      break;
+    case TActionHandler::Window:
+      action->OnExecute = [this](TObject* s) {
+        switch (static_cast<TComponent*>(s)->Tag) {
+        case 801:
+          Cascade();
+          break;
+        case 802:
+          Tile();
+          break;
+        case 803:
+          ArrangeIcons();
+          break;
+        }
+      };
+      break;
+    case TActionHandler::None:
+      break;
     }
     actions_[def.Name] = action;
   }
@@ -151,7 +157,8 @@ void TfrmMain::CreateRibbon()
   TActionBarItem* quickBar = ribbonActions_->ActionBars()->Add();
   quickBar->SetActionBar(quick);
   int image = 0;
-  for (const char* name : {"actZoomXInLarge", "actZoomXOutLarge", "actZoomYInLarge", "actZoomYOutLarge", "actZoomOff"}) {
+  for (const char* name :
+       {"actZoomXInLarge", "actZoomXOutLarge", "actZoomYInLarge", "actZoomYOutLarge", "actZoomOff"}) {
     FindAction(name)->SetImageIndex(image++);
     TActionClientItem* item = quickBar->Items()->Add();
     item->SetAction(FindAction(name));
@@ -201,34 +208,41 @@ void TfrmMain::BuildGroup(TRibbonGroup* group, const RibbonItemDef* items, int c
     if (def.Hidden)
       item->SetVisible(false);
     switch (def.Style) {
-      case TRibbonItemStyle::Check: item->SetCommandStyle(csCheckBox); break;
-      case TRibbonItemStyle::Radio: item->SetCommandStyle(csRadioButton); break;
-      case TRibbonItemStyle::Control: {
-        item->SetCommandStyle(csControl);
-        TWinControl* control = nullptr;
-        switch (ValueControlOf(def.Control)) {
-          case TValueControl::Combo: {
-            auto* combo = new TComboBox(this);
-            combo->SetStyle(csDropDownList);
-            control = combo;
-            break;
-          }
-          case TValueControl::Spin: control = new TRxSpinEdit(this); break;
-          default: {
-            auto* edit = new TEdit(this);
-            edit->SetReadOnly(true);
-            control = edit;
-            break;
-          }
-        }
-        control->SetName(UnicodeString(def.Control) + UnicodeString(static_cast<int>(valueControls_.size())));
-        control->SetParent(ribbon_);
-        control->SetWidth(70);
-        item->SetContainedControl(control);
-        valueControls_[def.Control] = control;
+    case TRibbonItemStyle::Check:
+      item->SetCommandStyle(csCheckBox);
+      break;
+    case TRibbonItemStyle::Radio:
+      item->SetCommandStyle(csRadioButton);
+      break;
+    case TRibbonItemStyle::Control: {
+      item->SetCommandStyle(csControl);
+      TWinControl* control = nullptr;
+      switch (ValueControlOf(def.Control)) {
+      case TValueControl::Combo: {
+        auto* combo = new TComboBox(this);
+        combo->SetStyle(csDropDownList);
+        control = combo;
         break;
       }
-      default: break;
+      case TValueControl::Spin:
+        control = new TRxSpinEdit(this);
+        break;
+      default: {
+        auto* edit = new TEdit(this);
+        edit->SetReadOnly(true);
+        control = edit;
+        break;
+      }
+      }
+      control->SetName(UnicodeString(def.Control) + UnicodeString(static_cast<int>(valueControls_.size())));
+      control->SetParent(ribbon_);
+      control->SetWidth(70);
+      item->SetContainedControl(control);
+      valueControls_[def.Control] = control;
+      break;
+    }
+    default:
+      break;
     }
   }
 }
@@ -295,27 +309,83 @@ void TfrmMain::AlignRibbonGroupControls()
 
 void TfrmMain::EnableTraceControls(bool enable)
 {
-  static const char* const emptied[] = {
-      "TraceInfoDateTime", "TraceInfoSupplier", "TraceInfoMFID", "TraceInfoActualWL", "TraceInfoDistRange",
-      "TraceInfoResolution", "RefrIndexDistToLeft", "RefrIndexDistToRight", "ReflCoeffValue",
-      "TwoMarkersLengthValue", "TwoMarkersRValue", "TwoMarkersRLValue", "TwoMarkersLSADbValue",
-      "TwoMarkersLSADbKmValue", "TwoMarkers2PtDbValue", "TwoMarkers2PtDbKmValue", "EventMarkersDistanceEdit",
-      "EventMarkersRightEdit", "EventMarkersLeftEdit", "EventMarkersAdditionalLeftEdit",
-      "EventMarkersAdditionalRightEdit", "EventMarkersSpliceDbValue", "EventMarkersLeftFLValue",
-      "EventMarkersRightFLValue", "OrlLengthLValue", "OrlLengthRValue", "OrlLengthRLValue", "ORLdBValue",
-      "ORLdBkmValue", "ORLReflectanceValue"};
-  static const char* const switched[] = {
-      "actTraceInfoDateTime", "actTraceInfoSupplierName", "actTraceInfoMainframeId", "actTraceInfoActualWL",
-      "actTraceInfoLmax", "actTraceInfoResolution", "actRefrIndexDistToLeft", "actRefrIndexDistToRight",
-      "actRefrIndexEdit", "actBackscCoeffReflectionCoeff", "actBackscCoeffBackscatterCoeff",
-      "actTraceInfoUserOffset", "actEditLT", "actEditRT", "actEditET", "actEditCT", "actTwoMarkersL",
-      "actTwoMarkersR", "actTwoMarkersRL", "actTwoMarkersLsaDb", "actTwoMarkersLsaDbKm", "actTwoMarkers2PtDb",
-      "actTwoMarkers2PtDbKm", "actTwoMarkersShowApproxLine", "actEventsMarkersLockMarker", "actEventMarkersL",
-      "actEventMarkersR", "actEventMarkersRL", "actAdditionalLeft", "actAdditionalRight", "actEventDistance",
-      "actLeftFLDisplay", "actRightFLDisplay", "actEventMarkersSplDb", "actEventMarkersSplDbKm",
-      "actEventMarkersAutoMarker", "actEventIndexPrev", "actEventIndexNext", "actEventIndex", "actSaveEvent",
-      "actEventMarkersReflectance", "actOrlLValue", "actOrlRValue", "actOrlRLValue", "actOrlDb", "actOrlDbKm",
-      "actOrlReflectance"};
+  static const char* const emptied[] = {"TraceInfoDateTime",
+                                        "TraceInfoSupplier",
+                                        "TraceInfoMFID",
+                                        "TraceInfoActualWL",
+                                        "TraceInfoDistRange",
+                                        "TraceInfoResolution",
+                                        "RefrIndexDistToLeft",
+                                        "RefrIndexDistToRight",
+                                        "ReflCoeffValue",
+                                        "TwoMarkersLengthValue",
+                                        "TwoMarkersRValue",
+                                        "TwoMarkersRLValue",
+                                        "TwoMarkersLSADbValue",
+                                        "TwoMarkersLSADbKmValue",
+                                        "TwoMarkers2PtDbValue",
+                                        "TwoMarkers2PtDbKmValue",
+                                        "EventMarkersDistanceEdit",
+                                        "EventMarkersRightEdit",
+                                        "EventMarkersLeftEdit",
+                                        "EventMarkersAdditionalLeftEdit",
+                                        "EventMarkersAdditionalRightEdit",
+                                        "EventMarkersSpliceDbValue",
+                                        "EventMarkersLeftFLValue",
+                                        "EventMarkersRightFLValue",
+                                        "OrlLengthLValue",
+                                        "OrlLengthRValue",
+                                        "OrlLengthRLValue",
+                                        "ORLdBValue",
+                                        "ORLdBkmValue",
+                                        "ORLReflectanceValue"};
+  static const char* const switched[] = {"actTraceInfoDateTime",
+                                         "actTraceInfoSupplierName",
+                                         "actTraceInfoMainframeId",
+                                         "actTraceInfoActualWL",
+                                         "actTraceInfoLmax",
+                                         "actTraceInfoResolution",
+                                         "actRefrIndexDistToLeft",
+                                         "actRefrIndexDistToRight",
+                                         "actRefrIndexEdit",
+                                         "actBackscCoeffReflectionCoeff",
+                                         "actBackscCoeffBackscatterCoeff",
+                                         "actTraceInfoUserOffset",
+                                         "actEditLT",
+                                         "actEditRT",
+                                         "actEditET",
+                                         "actEditCT",
+                                         "actTwoMarkersL",
+                                         "actTwoMarkersR",
+                                         "actTwoMarkersRL",
+                                         "actTwoMarkersLsaDb",
+                                         "actTwoMarkersLsaDbKm",
+                                         "actTwoMarkers2PtDb",
+                                         "actTwoMarkers2PtDbKm",
+                                         "actTwoMarkersShowApproxLine",
+                                         "actEventsMarkersLockMarker",
+                                         "actEventMarkersL",
+                                         "actEventMarkersR",
+                                         "actEventMarkersRL",
+                                         "actAdditionalLeft",
+                                         "actAdditionalRight",
+                                         "actEventDistance",
+                                         "actLeftFLDisplay",
+                                         "actRightFLDisplay",
+                                         "actEventMarkersSplDb",
+                                         "actEventMarkersSplDbKm",
+                                         "actEventMarkersAutoMarker",
+                                         "actEventIndexPrev",
+                                         "actEventIndexNext",
+                                         "actEventIndex",
+                                         "actSaveEvent",
+                                         "actEventMarkersReflectance",
+                                         "actOrlLValue",
+                                         "actOrlRValue",
+                                         "actOrlRLValue",
+                                         "actOrlDb",
+                                         "actOrlDbKm",
+                                         "actOrlReflectance"};
   if (!enable) {
     for (const char* name : emptied) {
       const auto found = valueControls_.find(name);

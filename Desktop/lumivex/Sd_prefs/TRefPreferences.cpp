@@ -91,10 +91,7 @@ void VisitKeys(TRefPreferences& p, Visitor& v, bool readOrder)
   v.Int("Add2BatchMode", p.Add2BatchMode, 1104);
 }
 
-const char* NumbersFormat(int count)
-{
-  return count == 5 ? "%d, %d, %d, %d, %d" : "%d, %d, %d, %d, %d, %d, %d, %d";
-}
+const char* NumbersFormat(int count) { return count == 5 ? "%d, %d, %d, %d, %d" : "%d, %d, %d, %d, %d, %d, %d, %d"; }
 
 struct Reader {
   TIniSection* s;
@@ -111,8 +108,8 @@ struct Reader {
     if (k == nullptr || k->GetValue() == nullptr)
       return;
     int read[8] = {};
-    const int n = std::sscanf(k->GetValue(), NumbersFormat(count), &read[0], &read[1], &read[2], &read[3],
-                              &read[4], &read[5], &read[6], &read[7]);
+    const int n = std::sscanf(k->GetValue(), NumbersFormat(count), &read[0], &read[1], &read[2], &read[3], &read[4],
+                              &read[5], &read[6], &read[7]);
     for (int i = 0; i < n && i < count; ++i)
       values[i] = read[i];
   }
@@ -133,8 +130,8 @@ struct Writer {
     if (count == 5)
       std::snprintf(text, sizeof text, "%d, %d, %d, %d, %d", values[0], values[1], values[2], values[3], values[4]);
     else
-      std::snprintf(text, sizeof text, "%d, %d, %d, %d, %d, %d, %d, %d", values[0], values[1], values[2],
-                    values[3], values[4], values[5], values[6], values[7]);
+      std::snprintf(text, sizeof text, "%d, %d, %d, %d, %d, %d, %d, %d", values[0], values[1], values[2], values[3],
+                    values[4], values[5], values[6], values[7]);
     s->SetString(key, text);
   }
 };

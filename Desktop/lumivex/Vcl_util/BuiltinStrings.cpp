@@ -33,7 +33,9 @@ const TStringPair CommonStrings[] = {
     {2010, "ns"},
     {2011, "nm"},
     {2012, "s"},
-    {2013, "\xC2\xB0" "C"},
+    {2013,
+     "\xC2\xB0"
+     "C"},
     {2520, "meas%02d.sor"},
     {3001, "Error!"},
     {3002, "Warning"},
@@ -382,12 +384,8 @@ const TStringPair WindowStrings[] = {
 };
 
 const TStringPair InformationStrings[] = {
-    {20000, "Information - [%s]"},
-    {20100, "File"},
-    {20101, "Date/Time"},
-    {20102, "Wavelength"},
-    {20103, "Pulse"},
-    {20104, "Range"},
+    {20000, "Information - [%s]"}, {20100, "File"},  {20101, "Date/Time"},
+    {20102, "Wavelength"},         {20103, "Pulse"}, {20104, "Range"},
 };
 
 }  // namespace

@@ -24,10 +24,7 @@ void RestoreDecimalPoint()
   std::setlocale(LC_NUMERIC, "C");
 }
 
-void* Entry(HMODULE module, const char* name)
-{
-  return reinterpret_cast<void*>(GetProcAddress(module, name));
-}
+void* Entry(HMODULE module, const char* name) { return reinterpret_cast<void*>(GetProcAddress(module, name)); }
 
 }  // namespace
 

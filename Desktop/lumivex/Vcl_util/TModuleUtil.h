@@ -13,8 +13,7 @@ class TModuleUtil {
 public:
   explicit TModuleUtil(const vcl::UnicodeString& programFolder)
       : ProgramFolder(programFolder), GuiEtcFolder(programFolder + u"etc_gui\\")
-  {
-  }
+  {}
 
   void Init(void* port, void* devInfo, TOTDR* instrument)
   {

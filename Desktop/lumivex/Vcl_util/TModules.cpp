@@ -47,8 +47,8 @@ TAutoMeasureChoice ChooseAutoMeasurement(double r, int probe, char unitLetter)
       double range;
       int aver;
     };
-    static const Row rows[] = {{2, 2, 4},    {5, 5, 4},    {10, 10, 4},   {20, 20, 4},
-                               {40, 40, 4},  {80, 80, 8},  {120, 120, 8}, {160, 160, 16}};
+    static const Row rows[] = {{2, 2, 4},   {5, 5, 4},   {10, 10, 4},   {20, 20, 4},
+                               {40, 40, 4}, {80, 80, 8}, {120, 120, 8}, {160, 160, 16}};
     c.RangeKm = 240;
     c.AverTimeS = 32;
     for (const Row& row : rows) {
@@ -86,8 +86,7 @@ TAutoMeasureChoice ChooseAutoMeasurement(double r, int probe, char unitLetter)
 
 TModules::TModules(const vcl::UnicodeString& programFolder)
     : loader_(std::make_unique<TModuleDll>(programFolder)), util_(std::make_unique<TModuleUtil>(programFolder))
-{
-}
+{}
 
 TModules::~TModules()
 {

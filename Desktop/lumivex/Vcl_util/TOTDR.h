@@ -10,8 +10,8 @@
 class TLogFile;
 
 struct TLaserRecord {
-  int NW = 0;        // nominal wavelength, nm
-  double P1 = 0.0;   // reference level of the connection check
+  int NW = 0;       // nominal wavelength, nm
+  double P1 = 0.0;  // reference level of the connection check
 };
 
 struct TUnitOTDR {

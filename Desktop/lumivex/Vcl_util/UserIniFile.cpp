@@ -20,8 +20,8 @@ TUserIniState LoadUserIni(TIni& ini, const UnicodeString& path)
 int SaveUserIni(TIni& ini, const UnicodeString& path)
 {
   const UnicodeString temporary = path + u".tmp";
-  HANDLE probe = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                             nullptr);
+  HANDLE probe =
+      CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (probe == INVALID_HANDLE_VALUE)
     return GetLastError() == ERROR_ACCESS_DENIED ? 4 : 1;
   CloseHandle(probe);

@@ -46,7 +46,8 @@ std::vector<unsigned char> Bytes(const std::string& text) { return {text.begin()
 }  // namespace
 
 TAuthenticationProvider::TAuthenticationProvider(const std::string& serverAddress, int port)
-    : ServerAddress(serverAddress), Port(port),
+    : ServerAddress(serverAddress),
+      Port(port),
       Proxy(std::make_unique<BasicHttpBinding_USCOREAuthenticationServiceProxy>(SOAP_XML_INDENT))
 {
   // TLS writes go through plain socket writes: a server that closes early
@@ -57,8 +58,8 @@ TAuthenticationProvider::TAuthenticationProvider(const std::string& serverAddres
   Proxy->fposthdr = PostHeader;
   soap_ssl_init();
   std::string caFile = TCloudSettings::TrustedCaFile();
-  if (soap_ssl_client_context(Proxy.get(), SOAP_SSL_DEFAULT, nullptr, nullptr, caFile.empty() ? nullptr : caFile.c_str(),
-                              nullptr, nullptr) != SOAP_OK)
+  if (soap_ssl_client_context(Proxy.get(), SOAP_SSL_DEFAULT, nullptr, nullptr,
+                              caFile.empty() ? nullptr : caFile.c_str(), nullptr, nullptr) != SOAP_OK)
     throw EAuthentication(u"SSL/TLS error.");
 }
 

@@ -104,8 +104,8 @@ bool IsUsableCredentialKey(const std::vector<unsigned char>& key)
   return MakeSchedule(key, block, schedule);
 }
 
-std::vector<unsigned char> DesCfb64(const std::vector<unsigned char>& data,
-                                    const std::vector<unsigned char>& key, int direction)
+std::vector<unsigned char> DesCfb64(const std::vector<unsigned char>& data, const std::vector<unsigned char>& key,
+                                    int direction)
 {
   DES_cblock block;
   DES_key_schedule schedule;
@@ -117,19 +117,16 @@ std::vector<unsigned char> DesCfb64(const std::vector<unsigned char>& data,
   DES_cblock iv;
   std::memcpy(iv, block, sizeof iv);
   int position = 0;
-  DES_cfb64_encrypt(data.data(), out.data(), static_cast<long>(data.size()), &schedule, &iv, &position,
-                    direction);
+  DES_cfb64_encrypt(data.data(), out.data(), static_cast<long>(data.size()), &schedule, &iv, &position, direction);
   return out;
 }
 
-std::vector<unsigned char> EncryptBytes(const std::vector<unsigned char>& data,
-                                        const std::vector<unsigned char>& key)
+std::vector<unsigned char> EncryptBytes(const std::vector<unsigned char>& data, const std::vector<unsigned char>& key)
 {
   return DesCfb64(data, key, DES_ENCRYPT);
 }
 
-std::vector<unsigned char> DecryptBytes(const std::vector<unsigned char>& data,
-                                        const std::vector<unsigned char>& key)
+std::vector<unsigned char> DecryptBytes(const std::vector<unsigned char>& data, const std::vector<unsigned char>& key)
 {
   return DesCfb64(data, key, DES_DECRYPT);
 }

@@ -18,12 +18,10 @@ std::string Base64Decode(const std::string& text);
 // form, kept as it is. Direction 1 enciphers, 0 deciphers. The key must be
 // 8 bytes that DES_set_key_checked accepts (after parity); else
 // std::invalid_argument (its text never shows the key).
-std::vector<unsigned char> DesCfb64(const std::vector<unsigned char>& data,
-                                    const std::vector<unsigned char>& key, int direction);
-std::vector<unsigned char> EncryptBytes(const std::vector<unsigned char>& data,
-                                        const std::vector<unsigned char>& key);
-std::vector<unsigned char> DecryptBytes(const std::vector<unsigned char>& data,
-                                        const std::vector<unsigned char>& key);
+std::vector<unsigned char> DesCfb64(const std::vector<unsigned char>& data, const std::vector<unsigned char>& key,
+                                    int direction);
+std::vector<unsigned char> EncryptBytes(const std::vector<unsigned char>& data, const std::vector<unsigned char>& key);
+std::vector<unsigned char> DecryptBytes(const std::vector<unsigned char>& data, const std::vector<unsigned char>& key);
 // True when the key is one DesCfb64 takes: 8 bytes, none zero, and not a
 // weak or semi-weak DES key.
 bool IsUsableCredentialKey(const std::vector<unsigned char>& key);

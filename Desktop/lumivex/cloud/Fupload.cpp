@@ -10,64 +10,65 @@
 #include "Cryptutils.h"
 #include "LumivexGlobals.h"
 #include "Sd_authenticationdialog.h"
-#include "TStringResource.h"
-#include "vcl/TApplication.h"
 #include "Stringutils.h"
+#include "TStringResource.h"
 #include "Xmlutils.h"
 #include "vcl/AnsiString.h"
+#include "vcl/TApplication.h"
 #include "win/codepage.h"
 #include "win/error.h"
+#include "win/fileapi.h"
 #include "win/formatmsg.h"
 #include "win/heap.h"
-#include "win/fileapi.h"
 #include "win/objbase.h"
 #include "win/path.h"
 #include "win/timeapi.h"
 #include "win/userctl.h"
 
-#define ENTRY_HEAD(type)                                                                                       \
-  "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"                                                              \
-  "<entry xmlns=\"http://www.w3.org/2005/Atom\" "                                                              \
-  "xmlns:d=\"http://schemas.microsoft.com/ado/2007/08/dataservices\" "                                         \
-  "xmlns:m=\"http://schemas.microsoft.com/ado/2007/08/dataservices/metadata\">\r\n"                            \
-  "  <category term=\"LumivexWeb.Site.DataAccessLayer.Context." type                                           \
-  "\" scheme=\"http://schemas.microsoft.com/ado/2007/08/dataservices/scheme\" />\r\n"                          \
-  "  <id />\r\n"                                                                                               \
+#define ENTRY_HEAD(type)                                                              \
+  "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"                                    \
+  "<entry xmlns=\"http://www.w3.org/2005/Atom\" "                                     \
+  "xmlns:d=\"http://schemas.microsoft.com/ado/2007/08/dataservices\" "                \
+  "xmlns:m=\"http://schemas.microsoft.com/ado/2007/08/dataservices/metadata\">\r\n"   \
+  "  <category term=\"LumivexWeb.Site.DataAccessLayer.Context." type                  \
+  "\" scheme=\"http://schemas.microsoft.com/ado/2007/08/dataservices/scheme\" />\r\n" \
+  "  <id />\r\n"                                                                      \
   "  <title />\r\n"
-#define ENTRY_AUTHOR_TO_PROPERTIES                                                                             \
-  "  <author>\r\n"                                                                                             \
-  "\t<name />\r\n"                                                                                             \
-  "  </author>\r\n"                                                                                            \
-  "  <content type=\"application/xml\">\r\n"                                                                   \
+#define ENTRY_AUTHOR_TO_PROPERTIES           \
+  "  <author>\r\n"                           \
+  "\t<name />\r\n"                           \
+  "  </author>\r\n"                          \
+  "  <content type=\"application/xml\">\r\n" \
   "\t<m:properties>\r\n"
-#define ENTRY_TAIL                                                                                             \
-  "\t</m:properties>\r\n"                                                                                      \
-  "  </content>\r\n"                                                                                           \
+#define ENTRY_TAIL        \
+  "\t</m:properties>\r\n" \
+  "  </content>\r\n"      \
   "</entry>"
 
 const char FileBodyEntryTemplate[] = ENTRY_HEAD("FileBody") "  <updated></updated>\r\n" ENTRY_AUTHOR_TO_PROPERTIES
-    "\t  <d:Data m:type=\"Edm.Binary\"></d:Data>\r\n"
-    "\t  <d:Id m:type=\"Edm.Guid\"></d:Id>\r\n" ENTRY_TAIL;
+                                                            "\t  <d:Data m:type=\"Edm.Binary\"></d:Data>\r\n"
+                                                            "\t  <d:Id m:type=\"Edm.Guid\"></d:Id>\r\n" ENTRY_TAIL;
 
-const char SorFileEntryTemplate[] = ENTRY_HEAD("SorFile") "  <updated></updated>\r\n" ENTRY_AUTHOR_TO_PROPERTIES
-    "\t  <d:Id m:type=\"Edm.Guid\"></d:Id>\r\n"
-    "\t  <d:LastModified m:type=\"Edm.DateTime\">0001-01-01T00:00:00</d:LastModified>\r\n"
-    "\t  <d:LMax m:type=\"Edm.Double\">0</d:LMax>\r\n"
-    "\t  <d:LMin m:type=\"Edm.Double\">0</d:LMin>\r\n"
-    "\t  <d:Name></d:Name>\r\n"
-    "\t  <d:UiParameters m:null=\"true\" />\r\n" ENTRY_TAIL;
+const char SorFileEntryTemplate[] =
+    ENTRY_HEAD("SorFile") "  <updated></updated>\r\n" ENTRY_AUTHOR_TO_PROPERTIES
+                          "\t  <d:Id m:type=\"Edm.Guid\"></d:Id>\r\n"
+                          "\t  <d:LastModified m:type=\"Edm.DateTime\">0001-01-01T00:00:00</d:LastModified>\r\n"
+                          "\t  <d:LMax m:type=\"Edm.Double\">0</d:LMax>\r\n"
+                          "\t  <d:LMin m:type=\"Edm.Double\">0</d:LMin>\r\n"
+                          "\t  <d:Name></d:Name>\r\n"
+                          "\t  <d:UiParameters m:null=\"true\" />\r\n" ENTRY_TAIL;
 
-const char PdfFileEntryTemplate[] = ENTRY_HEAD("PdfFile") "  <updated>2013-04-05T08:44:00Z</updated>\r\n"
-    ENTRY_AUTHOR_TO_PROPERTIES
-    "\t  <d:Id m:type=\"Edm.Guid\"></d:Id>\r\n"
-    "\t  <d:LastModified m:type=\"Edm.DateTime\">0001-01-01T00:00:00</d:LastModified>\r\n"
-    "\t  <d:Name></d:Name>\r\n"
-    "\t  <d:UiParameters m:null=\"true\" />\r\n"
-    "\t  <d:UserId m:type=\"Edm.Guid\">00000000-0000-0000-0000-000000000000</d:UserId>\r\n" ENTRY_TAIL;
+const char PdfFileEntryTemplate[] = ENTRY_HEAD(
+    "PdfFile") "  <updated>2013-04-05T08:44:00Z</updated>\r\n" ENTRY_AUTHOR_TO_PROPERTIES
+               "\t  <d:Id m:type=\"Edm.Guid\"></d:Id>\r\n"
+               "\t  <d:LastModified m:type=\"Edm.DateTime\">0001-01-01T00:00:00</d:LastModified>\r\n"
+               "\t  <d:Name></d:Name>\r\n"
+               "\t  <d:UiParameters m:null=\"true\" />\r\n"
+               "\t  <d:UserId m:type=\"Edm.Guid\">00000000-0000-0000-0000-000000000000</d:UserId>\r\n" ENTRY_TAIL;
 
 const char TagEntryTemplate[] = ENTRY_HEAD("Tag") "  <updated></updated>\r\n" ENTRY_AUTHOR_TO_PROPERTIES
-    "\t  <d:Id m:type=\"Edm.Guid\"></d:Id>\r\n"
-    "\t  <d:Name></d:Name>\r\n" ENTRY_TAIL;
+                                                  "\t  <d:Id m:type=\"Edm.Guid\"></d:Id>\r\n"
+                                                  "\t  <d:Name></d:Name>\r\n" ENTRY_TAIL;
 
 const char UriDocumentTemplate[] =
     "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
@@ -231,8 +232,7 @@ std::string FormatBatchBody(const std::string& batchId, const std::string& chang
     size += operation.Url.size() + operation.ContentType.size() + operation.Payload.size() + 256;
   std::string body;
   body.reserve(size);
-  body += "--batch_" + batchId + "\r\nContent-Type: multipart/mixed; boundary=changeset_" + changesetId +
-                     "\r\n\r\n";
+  body += "--batch_" + batchId + "\r\nContent-Type: multipart/mixed; boundary=changeset_" + changesetId + "\r\n\r\n";
   int number = 1;
   for (const TBatchOperation& operation : operations) {
     body += "--changeset_" + changesetId + "\r\n";
@@ -401,11 +401,11 @@ std::string TFileUploader::BuildCreateTagBatchBody(const std::string& batchId, c
                          {{url, "application/atom+xml", BuildTagEntry(TagEntryTemplate, name, collectionId)}});
 }
 
-std::string TFileUploader::BuildLinkBatchBody(TEntry* entry, const std::string& batchId,
-                                              const std::string& changesetId, const std::string& fileId,
-                                              const std::string& collectionId)
+std::string TFileUploader::BuildLinkBatchBody(TEntry* entry, const std::string& batchId, const std::string& changesetId,
+                                              const std::string& fileId, const std::string& collectionId)
 {
-  std::string url = "https://" + GetServerAddress() + kServicePath + "/Tags(guid'" + collectionId + "')/$links/ChildFiles";
+  std::string url =
+      "https://" + GetServerAddress() + kServicePath + "/Tags(guid'" + collectionId + "')/$links/ChildFiles";
   return FormatBatchBody(batchId, changesetId,
                          {{url, "application/xml", entry->BuildUriXml(fileId, GetServerAddress())}});
 }
@@ -444,8 +444,7 @@ bool TFileUploader::MakeUploadBody(TEntry* entry, const std::string& batchId, st
   return true;
 }
 
-bool TFileUploader::ZipToTempFile(const uint8_t* bytes, size_t count, const std::string& memberName,
-                                  std::string& path)
+bool TFileUploader::ZipToTempFile(const uint8_t* bytes, size_t count, const std::string& memberName, std::string& path)
 {
   path.clear();
   std::string folder = ProgramTempFolder();
@@ -454,8 +453,8 @@ bool TFileUploader::ZipToTempFile(const uint8_t* bytes, size_t count, const std:
     DWORD code = GetLastError();
     LastError = SystemErrorText(code);
     std::string text = vcl::AnsiString(LastError).str();
-    std::string message = "Could not create temporary zip file in folder\n\"" + folder + "\"" + text + ": " +
-                          std::to_string(code) + ".";
+    std::string message =
+        "Could not create temporary zip file in folder\n\"" + folder + "\"" + text + ": " + std::to_string(code) + ".";
     MessageBoxA(nullptr, message.c_str(), nullptr, MB_ICONERROR);
     return false;
   }
@@ -528,8 +527,9 @@ TFileUploader::TOutcome TFileUploader::SendRequest(const TRequest& request, std:
   answer.clear();
   std::vector<LPCSTR> accept(request.AcceptTypes.begin(), request.AcceptTypes.end());
   accept.push_back(nullptr);
-  HINTERNET handle = HttpOpenRequestA(Connection, request.Verb, request.Object, "HTTP/1.1", nullptr, accept.data(),
-                                      INTERNET_FLAG_SECURE | INTERNET_FLAG_KEEP_CONNECTION | INTERNET_FLAG_NO_COOKIES, 0);
+  HINTERNET handle =
+      HttpOpenRequestA(Connection, request.Verb, request.Object, "HTTP/1.1", nullptr, accept.data(),
+                       INTERNET_FLAG_SECURE | INTERNET_FLAG_KEEP_CONNECTION | INTERNET_FLAG_NO_COOKIES, 0);
   if (!handle) {
     LastError = SystemErrorText(GetLastError());
     return TOutcome::Failed;
@@ -624,8 +624,19 @@ namespace {
 TFileUploader::TRequest BatchRequest(TFileUploader& uploader, const std::string& batchId, const std::string& body,
                                      bool readAnswer)
 {
-  TFileUploader::TRequest request{"POST", kBatchObject, {"application/atom+xml", "application/xml"}, {}, {}, &body,
-                                  202, 3, kCertificateErrors, "Invalid certificate", false, false, readAnswer};
+  TFileUploader::TRequest request{"POST",
+                                  kBatchObject,
+                                  {"application/atom+xml", "application/xml"},
+                                  {},
+                                  {},
+                                  &body,
+                                  202,
+                                  3,
+                                  kCertificateErrors,
+                                  "Invalid certificate",
+                                  false,
+                                  false,
+                                  readAnswer};
   request.AddHeaders = [&uploader, batchId, &body](HINTERNET handle) {
     return uploader.AddBatchHeaders(handle, batchId, static_cast<int>(body.size()));
   };
@@ -686,9 +697,18 @@ bool TFileUploader::DownloadCollections()
   std::string cookie = Provider.MakeCookieHeader();
   if (!Connection)
     return true;
-  TRequest request{"GET", kTagsObject, {"application/atom+xml"},
-                   {"Accept-Encoding: gzip, deflate\r\n", "Cookie: " + cookie + "\r\n"}, {}, nullptr, 200, 1,
-                   kCertificateErrors, "Invalid certificate.", true, true,
+  TRequest request{"GET",
+                   kTagsObject,
+                   {"application/atom+xml"},
+                   {"Accept-Encoding: gzip, deflate\r\n", "Cookie: " + cookie + "\r\n"},
+                   {},
+                   nullptr,
+                   200,
+                   1,
+                   kCertificateErrors,
+                   "Invalid certificate.",
+                   true,
+                   true,
                    true};
   std::string answer;
   TOutcome outcome = SendRequest(request, answer);

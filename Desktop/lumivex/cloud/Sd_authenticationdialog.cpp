@@ -146,6 +146,5 @@ void TAuthenticationDialog::FormPaint(TObject*)
 {
   if (!LogoImage || LogoImage->Empty())
     return;
-  Canvas()->Draw((Logo->Width() - LogoImage->Width()) / 2, (Logo->Height() - LogoImage->Height()) / 2,
-                 LogoImage.get());
+  Canvas()->Draw((Logo->Width() - LogoImage->Width()) / 2, (Logo->Height() - LogoImage->Height()) / 2, LogoImage.get());
 }

@@ -13,10 +13,7 @@ namespace {
 // Table order matters: the first one a name ends with is its extension.
 constexpr std::array<std::u16string_view, 3> KnownExtensions = {u".sor", u".sor.pdf", u".pdf"};
 
-char16_t FoldAscii(char16_t c)
-{
-  return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c - u'A' + u'a') : c;
-}
+char16_t FoldAscii(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c - u'A' + u'a') : c; }
 
 bool EndsWith(std::u16string_view name, std::u16string_view ext, bool ignoreCase)
 {
@@ -69,8 +66,7 @@ std::vector<uint8_t> TraceToSorBytes(TSorData& trace)
   return std::vector<uint8_t>(stream.GetBuffer(), stream.GetBuffer() + stream.GetBufferSize());
 }
 
-std::unique_ptr<TFileUploader::TEntry> MakeUploadEntry(const TRwTraceData& trace,
-                                                      const vcl::UnicodeString& collection)
+std::unique_ptr<TFileUploader::TEntry> MakeUploadEntry(const TRwTraceData& trace, const vcl::UnicodeString& collection)
 {
   std::u16string name = vcl::AnsiString(trace.FileName).ToUnicode().u16();
   std::u16string_view ext = FindExtension(name, false);

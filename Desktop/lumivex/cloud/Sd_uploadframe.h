@@ -30,5 +30,4 @@ std::vector<uint8_t> TraceToSorBytes(TSorData& trace);
 // The entry for one trace, or none when its name has no known extension
 // (compared exactly, letter case included). A trace-file entry carries the
 // trace's bytes; a report entry reads the file at the trace's FilePath.
-std::unique_ptr<TFileUploader::TEntry> MakeUploadEntry(const TRwTraceData& trace,
-                                                      const vcl::UnicodeString& collection);
+std::unique_ptr<TFileUploader::TEntry> MakeUploadEntry(const TRwTraceData& trace, const vcl::UnicodeString& collection);

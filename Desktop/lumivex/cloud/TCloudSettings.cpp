@@ -93,9 +93,10 @@ std::vector<unsigned char> TCloudSettings::CredentialKey()
     }
   }
   if (!IsUsableCredentialKey(key)) {
-    CloudLogError("CredentialKey: the setting is not 8 non-zero bytes of a usable DES key; credentials are neither "
-                  "stored nor read",
-                  path.c_str());
+    CloudLogError(
+        "CredentialKey: the setting is not 8 non-zero bytes of a usable DES key; credentials are neither "
+        "stored nor read",
+        path.c_str());
     return {};
   }
   return key;

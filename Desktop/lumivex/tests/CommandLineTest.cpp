@@ -48,10 +48,10 @@ TEST(CommandLineSplit, Table)
       {u"\"C:\\a b\\lumivex.exe\"    ", {u"\"C:\\a b\\lumivex.exe\""}},  // blanks only: no arguments
       {u"  prog   a  b ", {u"prog", u"a", u"b"}},
       {u"\"C:\\Program Files\\lumivex.exe\" x.sor", {u"\"C:\\Program Files\\lumivex.exe\"", u"x.sor"}},
-      {u"p \"a\"b c", {u"p", u"\"a\"", u"c"}},        // the character behind a closing quote goes
-      {u"p a\"b\" c", {u"p", u"a\"b\"", u"c"}},        // a quote inside is ordinary
-      {u"p a\tb", {u"p", u"a\tb"}},                    // tabs are ordinary
-      {u"p \"open", {u"p", u"\"open"}},                // no closing quote
+      {u"p \"a\"b c", {u"p", u"\"a\"", u"c"}},   // the character behind a closing quote goes
+      {u"p a\"b\" c", {u"p", u"a\"b\"", u"c"}},  // a quote inside is ordinary
+      {u"p a\tb", {u"p", u"a\tb"}},              // tabs are ordinary
+      {u"p \"open", {u"p", u"\"open"}},          // no closing quote
       {u"p \"\" x", {u"p", u"\"\"", u"x"}},
   };
   for (const Case& c : cases)
@@ -152,8 +152,8 @@ TEST_F(GrammarTest, StatesCarryIntoTheNextForwardedLine)
 TEST_F(GrammarTest, FilesPdfModulesMarksAndTheCaptionLimit)
 {
   Run(u"lumivex A.PDF \"b.pdf\" -t \"c d.mod\" e.sor /auto -M");
-  EXPECT_EQ(log, (std::vector<std::u16string>{u"pdf:A.PDF", u"trace:\"b.pdf\"", u"module:\"c d.mod\"",
-                                              u"module:e.sor"}));
+  EXPECT_EQ(log,
+            (std::vector<std::u16string>{u"pdf:A.PDF", u"trace:\"b.pdf\"", u"module:\"c d.mod\"", u"module:e.sor"}));
   EXPECT_TRUE(state.AutoRunMark);
   EXPECT_TRUE(state.ConnectMark);  // not posted before the first activation
   activated = true;
@@ -201,9 +201,9 @@ TEST(ForwardedRecord, OnlyWellFormedRecordsAreRead)
   };
   const Case cases[] = {
       {1, sizeof text, text, true},
-      {1, 4, text, false},               // no NUL inside
-      {1, sizeof text - 1, text, false}, // odd
-      {2, sizeof text, text, false},     // another kind of record
+      {1, 4, text, false},                // no NUL inside
+      {1, sizeof text - 1, text, false},  // odd
+      {2, sizeof text, text, false},      // another kind of record
       {1, 0, text, false},
       {1, sizeof text, nullptr, false},
       {1, MaxForwardedBytes + 2, text, false},

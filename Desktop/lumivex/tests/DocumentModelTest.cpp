@@ -134,15 +134,15 @@ TEST(EventFilter, ThresholdsCodesAndTheMap)
 {
   TRef ref;
   SetEvents(*ref.Data, {
-                           {"0F9999", 0, 0},        // 0: first, always shown
-                           {"0F9999", 200, 0},      // 1: loss = LT: hidden
-                           {"0F9999", 201, 0},      // 2: above LT: shown
-                           {"1F9999", 100, -40000}, // 3: reflectance = -RT: hidden
-                           {"1F9999", 100, -39999}, // 4: stronger: shown
-                           {"0D9999", 0, 0},        // 5: 'D' shown
-                           {"0O9999", 0, 0},        // 6: 'O' shown
-                           {"0F9999", -300, 0},     // 7: a gainer counts as small: hidden
-                           {"2E9999", 0, 0},        // 8: end
+                           {"0F9999", 0, 0},         // 0: first, always shown
+                           {"0F9999", 200, 0},       // 1: loss = LT: hidden
+                           {"0F9999", 201, 0},       // 2: above LT: shown
+                           {"1F9999", 100, -40000},  // 3: reflectance = -RT: hidden
+                           {"1F9999", 100, -39999},  // 4: stronger: shown
+                           {"0D9999", 0, 0},         // 5: 'D' shown
+                           {"0O9999", 0, 0},         // 6: 'O' shown
+                           {"0F9999", -300, 0},      // 7: a gainer counts as small: hidden
+                           {"2E9999", 0, 0},         // 8: end
                        });
   TEventFilter& filter = *ref.GetEventFilter();
   filter.Update();

@@ -31,8 +31,8 @@ LRESULT CALLBACK Instance(HWND window, UINT message, WPARAM wParam, LPARAM lPara
 
 HWND Make(const char16_t* className, LRESULT answer)
 {
-  HWND window = CreateWindowExW(0, className, u"instance", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 100, 100,
-                                nullptr, nullptr, nullptr, nullptr);
+  HWND window = CreateWindowExW(0, className, u"instance", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 100, 100, nullptr,
+                                nullptr, nullptr, nullptr);
   answers[window] = answer;
   return window;
 }

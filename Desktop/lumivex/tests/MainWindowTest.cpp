@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "FrameFixture.h"
+#include "LumivexGlobals.h"
 #include "MainActionTable.h"
 #include "TChildActionTarget.h"
-#include "LumivexGlobals.h"
 #include "TModuleDll.h"
 #include "TModules.h"
 #include "TfrmMain.h"
@@ -65,9 +65,15 @@ void Press(TShortCut shortCut)
     modifiers.push_back(VK_MENU);
   InputInjector in;
   switch (modifiers.size()) {
-    case 0: in.Key(static_cast<BYTE>(key)); break;
-    case 1: in.Chord({modifiers[0]}, static_cast<BYTE>(key)); break;
-    default: in.Chord({modifiers[0], modifiers[1]}, static_cast<BYTE>(key)); break;
+  case 0:
+    in.Key(static_cast<BYTE>(key));
+    break;
+  case 1:
+    in.Chord({modifiers[0]}, static_cast<BYTE>(key));
+    break;
+  default:
+    in.Chord({modifiers[0], modifiers[1]}, static_cast<BYTE>(key));
+    break;
   }
   Application->ProcessMessages();
 }
@@ -94,16 +100,16 @@ TEST_F(MainWindowTest, ShortcutsForwardedCommandLinesAndTheCloseOrder)
     int tab;
     int regime;
   };
-  for (const TabCase& c : {TabCase{TfrmMain::tabEventMarkers, 3}, TabCase{TfrmMain::tabCompare, 3},
-                           TabCase{TfrmMain::tabTwoMarkers, 1}, TabCase{TfrmMain::tabBatch, 1},
-                           TabCase{TfrmMain::tabOrl, 6}, TabCase{TfrmMain::tabView, 6}}) {
+  for (const TabCase& c :
+       {TabCase{TfrmMain::tabEventMarkers, 3}, TabCase{TfrmMain::tabCompare, 3}, TabCase{TfrmMain::tabTwoMarkers, 1},
+        TabCase{TfrmMain::tabBatch, 1}, TabCase{TfrmMain::tabOrl, 6}, TabCase{TfrmMain::tabView, 6}}) {
     main->Ribbon()->SetTabIndex(c.tab);
     EXPECT_EQ(main->Ribbon()->TabIndex(), c.tab);
     EXPECT_EQ(main->GetLastRegime(), c.regime) << c.tab;
   }
   // The labels of a column share one width, their controls one left edge.
-  TActionBarItem* length = main->RibbonActionManager()->ActionBars()->FindActionBar(
-      main->FindComponent(u"EventMarkersLengthGroup"));
+  TActionBarItem* length =
+      main->RibbonActionManager()->ActionBars()->FindActionBar(main->FindComponent(u"EventMarkersLengthGroup"));
   ASSERT_NE(length, nullptr);
   const int width = length->Items()->Items(0)->Width();
   for (int i = 0; i < length->Items()->Count(); ++i) {

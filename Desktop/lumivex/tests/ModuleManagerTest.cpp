@@ -70,7 +70,7 @@ TEST_F(ModulesTest, AutoIsLookedUpInLibThenLibGui)
   Install(FIXTURE_FULL, "lib_gui/auto.so");
   ASSERT_TRUE(Modules().Loader()->LoadAuto(u"auto.dll"));
   EXPECT_TRUE(MessageBoxScript::Asked().empty());  // the first try is silent
-  EXPECT_EQ(Modules().DoAuto(99, nullptr, 0), 3);   // _DllInit ran with the log
+  EXPECT_EQ(Modules().DoAuto(99, nullptr, 0), 3);  // _DllInit ran with the log
   EXPECT_EQ(Modules().DoAuto(1, nullptr, -1), 100);
 
   // lib/ first: a library there without _DllInit wins and is still bound.
@@ -185,8 +185,7 @@ TEST(AutoMeasurementChoice, TheNumbersOfAProbe)
       {5, 0, 'S', 10, 4, 30},       // r 8: 10 km; r/2 4 < 5
       {5, 0, 'M', 10, 4, 100},      // 3.5 < r/2 < 10 on unit M
       {60, 0, 'S', 120, 8, 10000},  // r 96, r/2 48 > 40
-      {200, 0, 'S', 240, 32, 10000},
-      {200, 1, 'S', 160, 32, 20000},
+      {200, 0, 'S', 240, 32, 10000}, {200, 1, 'S', 160, 32, 20000},
   };
   for (const Case& c : cases) {
     const TAutoMeasureChoice choice = ChooseAutoMeasurement(1.6 * c.endKm, c.probe, c.unit);
@@ -235,7 +234,7 @@ TEST_F(ModulesTest, FibreConnectionCheck)
       {expected - 0.8, expected - 1.0, true, false},        // 0.2 dB drop, 1 dB from E: bad connection
       {expected - 0.3, expected - 0.5, true, true},         // 0.2 dB drop, 0.5 dB from E
       {expected + 1.2, expected + 1.0, true, false},
-      {expected - 0.8, expected - 1.0, false, true},        // no instrument remembered yet
+      {expected - 0.8, expected - 1.0, false, true},  // no instrument remembered yet
   };
   for (const Case& c : cases) {
     modules.reset();

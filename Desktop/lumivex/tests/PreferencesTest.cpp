@@ -161,9 +161,9 @@ TEST_F(PreferencesTest, ViewColoursStoredForms)
   c.Colors[1] = 0x123456;
   c.Colors[10] = 0;
   c.Load();
-  EXPECT_EQ(c.Colors[0], 0x0000FFu);   // R first
-  EXPECT_EQ(c.Colors[1], 0x123456u);   // empty keeps
-  EXPECT_EQ(c.Colors[2], 0u);          // "default" only means something for the background
+  EXPECT_EQ(c.Colors[0], 0x0000FFu);  // R first
+  EXPECT_EQ(c.Colors[1], 0x123456u);  // empty keeps
+  EXPECT_EQ(c.Colors[2], 0u);         // "default" only means something for the background
   EXPECT_EQ(c.Colors[10], 0xB0E0E0u);
   EXPECT_EQ(c.Colors[11], 0x01002Cu);  // each number modulo 256
   EXPECT_EQ(c.Colors[3], TViewColors::Defaults[3]);

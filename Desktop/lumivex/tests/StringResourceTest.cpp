@@ -54,8 +54,9 @@ TEST_F(LanguageFileTest, LaterDuplicatesWinAndKeysAreReadAsNumbers)
       s.AddArray(table.Pairs, table.Count);
     return s.Count();
   }();
-  Load("version=2.1\r\ncharset=2312\r\nfontname=Song\r\nlangid=2052\r\n"
-       "[a]\r\n3501=first\r\n[b]\r\n3501=second\r\n12abc=leading digits\r\nxyz=no id\r\n-1=skipped\r\n");
+  Load(
+      "version=2.1\r\ncharset=2312\r\nfontname=Song\r\nlangid=2052\r\n"
+      "[a]\r\n3501=first\r\n[b]\r\n3501=second\r\n12abc=leading digits\r\nxyz=no id\r\n-1=skipped\r\n");
   EXPECT_EQ(strings.GetString(3501), u"second");
   EXPECT_EQ(strings.GetString(12), u"leading digits");
   EXPECT_EQ(strings.Count(), before + 1);
@@ -110,8 +111,8 @@ TEST(CharsetFromCodePage, Table)
     const char16_t* text;
     int charset;
   };
-  const Case cases[] = {{u"1251", 204}, {u" 1251 ", 204}, {u"2312", 134}, {u"0", 0},   {u"238", 238},
-                        {u"255", 255},  {u"256", 1},      {u"x", 1},      {u"", 1},    {u"-3", 1}};
+  const Case cases[] = {{u"1251", 204}, {u" 1251 ", 204}, {u"2312", 134}, {u"0", 0}, {u"238", 238},
+                        {u"255", 255},  {u"256", 1},      {u"x", 1},      {u"", 1},  {u"-3", 1}};
   for (const Case& c : cases)
     EXPECT_EQ(CharsetFromCodePage(c.text), c.charset) << UnicodeString(c.text).ToUtf8();
 }
@@ -119,8 +120,7 @@ TEST(CharsetFromCodePage, Table)
 TEST(FormatStringText, OnlyTheNamedConversionIsReplaced)
 {
   EXPECT_EQ(FormatStringText(u"meas%02d.sor", u"%02d", 7), u"meas07.sor");
-  EXPECT_EQ(FormatStringText(u"Event Table - [%s]", u"%s", UnicodeString(u"a%n%s.sor")),
-            u"Event Table - [a%n%s.sor]");
+  EXPECT_EQ(FormatStringText(u"Event Table - [%s]", u"%s", UnicodeString(u"a%n%s.sor")), u"Event Table - [a%n%s.sor]");
   // A translation that lost or changed the conversion is shown as it is.
   EXPECT_EQ(FormatStringText(u"Tabelle %x %s", u"%s", UnicodeString(u"T")), u"Tabelle %x T");
   EXPECT_EQ(FormatStringText(u"no conversion %n", u"%02d", 3), u"no conversion %n");

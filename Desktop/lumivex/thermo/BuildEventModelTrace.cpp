@@ -42,8 +42,9 @@ void BuildEventModelTrace(TSorData* M, short scaleFactor, double startLevel, dou
     double peak = prev->ER * 0.001;
     if (peak != 0)
       peak = ReflectionHeightFromReflectance(*M, fp.PointToTime(static_cast<int32_t>(j)), peak);
-    const double f = (g.X(*M, fp.PointToTime(static_cast<int32_t>(j + 1))) -
-                      g.X(*M, fp.PointToTime(static_cast<int32_t>(j)))) * cur->ACI * 0.001;
+    const double f =
+        (g.X(*M, fp.PointToTime(static_cast<int32_t>(j + 1))) - g.X(*M, fp.PointToTime(static_cast<int32_t>(j)))) *
+        cur->ACI * 0.001;
     const int64_t j0 = j;
     for (; j < j0 + nPk; ++j) {
       const double level = peak + w - static_cast<double>(j - j0) * f;

@@ -49,8 +49,8 @@ int CalcTemperatureTrace(TSorData* A, TSorData* R, double start, double slope, d
   if (na == 0 || nr == 0 || k == 0 || !std::isfinite(k))
     return 0;
   const double kBase = k;
-  const double d0 = MeanLevelInWindow(*R, start / v + uo, windowLen / v, 1) -
-                    MeanLevelInWindow(*A, start / v + uo, windowLen / v, 1);
+  const double d0 =
+      MeanLevelInWindow(*R, start / v + uo, windowLen / v, 1) - MeanLevelInWindow(*A, start / v + uo, windowLen / v, 1);
   const double noise = R->ZRVParameters->GetFinalNoiseLevel();
   const int64_t end = static_cast<int64_t>(nr) - shift;
   std::vector<double> t(static_cast<size_t>(nr), t0);
@@ -110,8 +110,8 @@ int CalcTemperatureTraceWithReference(TSorData* A, TSorData* M, double k0, doubl
   const TSorBlockKeyEvents1E& e = *EventAt(*M->KeyEvents, 1);
   const double t1 = e.ML0;
   const double w = static_cast<double>(e.ML1) - e.ML0;
-  const double d = MeanLevelInWindow(*A, t1, w, 1) - MeanLevelInWindow(*E, t1, w, 1) +
-                   M->LevelAtTime(t1 + w / 2, false) + 5;
+  const double d =
+      MeanLevelInWindow(*A, t1, w, 1) - MeanLevelInWindow(*E, t1, w, 1) + M->LevelAtTime(t1 + w / 2, false) + 5;
   const double endIdx = std::ceil(M->FixedParameters->TimeToPoint(M->KeyEvents->ELMP2));
   const double startIdx = std::trunc(M->FixedParameters->TimeToPoint(0));
   std::vector<double> t(static_cast<size_t>(na), t0);

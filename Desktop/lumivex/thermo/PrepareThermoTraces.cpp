@@ -39,8 +39,7 @@ void PrepareThermoTraces(TSorData* P, TSorData* R, int as2el)
   // Without the measured anti-Stokes data there is nothing to prepare.
   if (A == nullptr)
     return;
-  const MixingWeights w =
-      P->GeneralParameters->FT == MultimodeWeights.fibreType ? MultimodeWeights : SingleModeWeights;
+  const MixingWeights w = P->GeneralParameters->FT == MultimodeWeights.fibreType ? MultimodeWeights : SingleModeWeights;
   TAtpCalibration cal = NeutralAtpCalibration();
   const bool hasCal = LoadTraceCalibration(*P, cal);
 

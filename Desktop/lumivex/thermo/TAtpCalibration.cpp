@@ -5,8 +5,8 @@
 #include <string>
 
 #include "sor/TSorData.h"
-#include "win/path.h"
 #include "win/codepage.h"
+#include "win/path.h"
 
 TAtpCalibration NeutralAtpCalibration()
 {
@@ -24,8 +24,7 @@ TString ThermoUnitPatchPath()
   return TString(narrow.c_str());
 }
 
-void LoadAtpCalibrationFrom(TAtpCalibration* out, TEmbData1E* atpItem, const char* moduleSerial,
-                            const char* patchPath)
+void LoadAtpCalibrationFrom(TAtpCalibration* out, TEmbData1E* atpItem, const char* moduleSerial, const char* patchPath)
 {
   if (out == nullptr)
     return;

@@ -22,8 +22,7 @@ TString ThermoUnitPatchPath();
 void LoadAtpCalibration(TAtpCalibration* out, TEmbData1E* atpItem, const char* moduleSerial);
 
 // The same with the patch file given.
-void LoadAtpCalibrationFrom(TAtpCalibration* out, TEmbData1E* atpItem, const char* moduleSerial,
-                            const char* patchPath);
+void LoadAtpCalibrationFrom(TAtpCalibration* out, TEmbData1E* atpItem, const char* moduleSerial, const char* patchPath);
 
 // The "ATP" item of a trace loaded with the trace's module serial; false
 // (out untouched) without one.

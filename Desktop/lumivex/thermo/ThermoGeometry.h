@@ -6,13 +6,13 @@
 #include "sor/TSorData.h"
 
 struct ThermoGeometry {
-  int32_t n = 0;     // points of the first group
-  double v = 0;      // km per time unit
-  double uo = 0;     // user offset, 100 ps
-  double dx = 0;     // point spacing, km
-  double dt = 0;     // duration of one point, 100 ps
-  double pw0 = 0;    // pulse width at time 0, ns
-  double npw = 0;    // half the pulse length in points
+  int32_t n = 0;   // points of the first group
+  double v = 0;    // km per time unit
+  double uo = 0;   // user offset, 100 ps
+  double dx = 0;   // point spacing, km
+  double dt = 0;   // duration of one point, 100 ps
+  double pw0 = 0;  // pulse width at time 0, ns
+  double npw = 0;  // half the pulse length in points
 
   // False when the trace cannot be computed: no points, GI, DS[0] or the
   // pulse width not positive.

@@ -20,8 +20,7 @@ FBeepThread::FBeepThread(bool u, TBeepRoutine b)
       duration(u ? UrgentTone.duration : NormalTone.duration),
       beep(std::move(b)),
       wake(std::make_shared<Wake>())
-{
-}
+{}
 
 void FBeepThread::Stop()
 {

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "ThermoIni.h"
+#include "vcl/AnsiString.h"
 #include "vcl/Exception.h"
 #include "win/mmsystem.h"
-#include "vcl/AnsiString.h"
 
 namespace {
 

@@ -14,8 +14,7 @@ class TAlertPlayer {
 public:
   // The owner is the main window. Without a factory the player is a hidden
   // TMediaPlayer; without a beep routine the system beep.
-  explicit TAlertPlayer(vcl::TWinControl* owner, TAlertMediaFactory factory = nullptr,
-                        TBeepRoutine beep = nullptr);
+  explicit TAlertPlayer(vcl::TWinControl* owner, TAlertMediaFactory factory = nullptr, TBeepRoutine beep = nullptr);
   ~TAlertPlayer();
   TAlertPlayer(const TAlertPlayer&) = delete;
   TAlertPlayer& operator=(const TAlertPlayer&) = delete;

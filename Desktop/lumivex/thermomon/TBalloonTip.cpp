@@ -3,11 +3,11 @@
 #include <cmath>
 
 #include "ThermoControls.h"
+#include "vcl/AnsiString.h"
 #include "vcl/Format.h"
 #include "vcl/TApplication.h"
 #include "vcl/TForm.h"
 #include "win/user.h"
-#include "vcl/AnsiString.h"
 
 using namespace vcl;
 

@@ -1,9 +1,9 @@
 #include "TRefFileProperties.h"
 
+#include "vcl/AnsiString.h"
 #include "vcl/DateTime.h"
 #include "win/filetime.h"
 #include "win/timeapi.h"
-#include "vcl/AnsiString.h"
 
 TRefFileProperties::TRefFileProperties() : trace(std::make_unique<TRef>()) {}
 

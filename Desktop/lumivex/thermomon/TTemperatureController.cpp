@@ -17,7 +17,7 @@ constexpr double NoTemperature = -100.0;
 // Length of the zone after an event, by pulse width band (ns): km, or a
 // multiple of tau (5 x PW time units) when km is 0.
 struct MarginBand {
-  int maxPw;  // upper end of the band, ns
+  int maxPw;         // upper end of the band, ns
   double km0, tau0;  // after every event but event 1
   double km1, tau1;  // after event 1
 };
@@ -239,8 +239,8 @@ void TTemperatureController::ComputeExcesses()
       const TSorBlockKeyEvents1E& b = *k.Events.At(e - 1);
       const TSorBlockKeyEvents1E& en = *k.Events.At(e);
       int p = 0;
-      const double m = GetMaxTemperature(static_cast<int>(fp.TimeToPoint(b.EPT)),
-                                         static_cast<int>(fp.TimeToPoint(en.EPT)), &p);
+      const double m =
+          GetMaxTemperature(static_cast<int>(fp.TimeToPoint(b.EPT)), static_cast<int>(fp.TimeToPoint(en.EPT)), &p);
       const double* hit = nullptr;
       for (const double& th : thresholds)
         if (m > th)

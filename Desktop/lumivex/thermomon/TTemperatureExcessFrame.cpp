@@ -3,11 +3,11 @@
 #include <cmath>
 
 #include "ThermoControls.h"
+#include "vcl/AnsiString.h"
 #include "vcl/Format.h"
 #include "vcl/TScreen.h"
 #include "win/gdi.h"
 #include "win/user.h"
-#include "vcl/AnsiString.h"
 
 using namespace vcl;
 
@@ -22,7 +22,7 @@ struct GridColumn {
   int width;
 };
 constexpr GridColumn GridColumns[] = {
-    {u"Начало участка", 63}, {u"Расстояние,\nкм", 84}, {u"Конец участка", 64},
+    {u"Начало участка", 63},  {u"Расстояние,\nкм", 84},  {u"Конец участка", 64},
     {u"Расстояние,\nкм", 84}, {u"Температура,\n°C", 86},
 };
 
@@ -69,10 +69,8 @@ TTemperatureExcessFrame::TTemperatureExcessFrame(TComponent* owner) : TFrame(own
   InfoPanel = PlaceControl<TPanel>(this, Client, 8, 54, 407, 96);
   InfoPanel->SetBevelOuter(bvNone);
   InfoPanel->SetColor(InfoColour);
-  const char16_t* captions[] = {u"Максимальная температура:", u"Растояние:", u"Ближайшая муфта:",
-                                u"Заданы пороги:"};
-  TLabel** values[] = {&lblMaxTempValue, &lblDistanceValue, &lblNearestEventDistValue,
-                       &lblEnabledThresholdsValues};
+  const char16_t* captions[] = {u"Максимальная температура:", u"Растояние:", u"Ближайшая муфта:", u"Заданы пороги:"};
+  TLabel** values[] = {&lblMaxTempValue, &lblDistanceValue, &lblNearestEventDistValue, &lblEnabledThresholdsValues};
   for (int i = 0; i < 4; ++i) {
     TLabel* c = PlaceLabel(this, InfoPanel, 12, 12 + 19 * i, captions[i]);
     RouteMouse(c);
@@ -108,10 +106,10 @@ TTemperatureExcessFrame::TTemperatureExcessFrame(TComponent* owner) : TFrame(own
   btnOK->SetCaption(u"OK");
   btnOK->OnClick = [this](TObject* s) { btnOKClick(s); };
 
-  for (TControl* c : {static_cast<TControl*>(Client), static_cast<TControl*>(Panel1),
-                      static_cast<TControl*>(imgWarning), static_cast<TControl*>(lblCaption),
-                      static_cast<TControl*>(lblThTempValue), static_cast<TControl*>(InfoPanel),
-                      static_cast<TControl*>(Panel3)})
+  for (TControl* c :
+       {static_cast<TControl*>(Client), static_cast<TControl*>(Panel1), static_cast<TControl*>(imgWarning),
+        static_cast<TControl*>(lblCaption), static_cast<TControl*>(lblThTempValue), static_cast<TControl*>(InfoPanel),
+        static_cast<TControl*>(Panel3)})
     RouteMouse(c);
 }
 
@@ -123,7 +121,9 @@ TTemperatureExcessFrame::~TTemperatureExcessFrame()
 
 void TTemperatureExcessFrame::RouteMouse(TControl* c)
 {
-  c->OnMouseDown = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) { ClientMouseDown(s, b, sh, x, y); };
+  c->OnMouseDown = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
+    ClientMouseDown(s, b, sh, x, y);
+  };
   c->OnMouseUp = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) { ClientMouseUp(s, b, sh, x, y); };
 }
 

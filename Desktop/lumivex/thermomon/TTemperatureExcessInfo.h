@@ -5,7 +5,7 @@
 
 struct TTemperatureExcessInfo {
   int beginIndex = 0;
-  std::string beginName;   // comment of the begin event, ANSI
+  std::string beginName;     // comment of the begin event, ANSI
   double beginDistance = 0;  // x(maximum) - x(begin event), km
   int endIndex = 0;
   std::string endName;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "vcl/AnsiString.h"
 #include "vcl/DateTime.h"
 #include "vcl/FileUtils.h"
 #include "vcl/Format.h"
@@ -12,7 +13,6 @@
 #include "vcl/TSaveDialog.h"
 #include "win/fileapi.h"
 #include "win/handle.h"
-#include "vcl/AnsiString.h"
 
 using namespace vcl;
 
@@ -22,8 +22,8 @@ constexpr double Minute = 1.0 / (24 * 60);
 constexpr double Step10 = 10 * Minute;
 constexpr TColor ValueColour = static_cast<TColor>(0x00CC2211);  // RGB(17, 34, 204)
 constexpr int PointSize = 5;
-constexpr int ValueGap = 7;   // pixels between a point's marker and its value label
-constexpr int TimeGap = 25;   // pixels below the bottom axis line
+constexpr int ValueGap = 7;  // pixels between a point's marker and its value label
+constexpr int TimeGap = 25;  // pixels below the bottom axis line
 
 }  // namespace
 
@@ -180,13 +180,12 @@ bool TTemperatureStatisticsSeries::SaveText(const UnicodeString& fileName)
   bool ok = h != INVALID_HANDLE_VALUE;
   if (ok) {
     DWORD written = 0;
-    ok = text.empty() || (WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
-                          written == text.size());
+    ok = text.empty() ||
+         (WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) && written == text.size());
     ok = CloseHandle(h) && ok;
   }
   if (!ok)
-    Application->MessageBox(u"Не удалось записать файл " + fileName, Caption(),
-                            MB_OK | MB_ICONERROR);
+    Application->MessageBox(u"Не удалось записать файл " + fileName, Caption(), MB_OK | MB_ICONERROR);
   return ok;
 }
 

@@ -5,10 +5,10 @@
 #include "TModuleFiles.h"
 #include "TTemperatureController.h"
 #include "ThermoControls.h"
+#include "vcl/AnsiString.h"
 #include "vcl/FileUtils.h"
 #include "vcl/TScreen.h"
 #include "win/fileapi.h"
-#include "vcl/AnsiString.h"
 
 using namespace vcl;
 

@@ -21,8 +21,7 @@ class TTemperatureStatisticsSetupDlg : public vcl::TForm {
 public:
   // result: the caller's list, written by OK only; its records are then the
   // caller's to delete.
-  TTemperatureStatisticsSetupDlg(vcl::TComponent* owner, TRefFilePropertiesList* result,
-                                 TRefPreferences* preferences);
+  TTemperatureStatisticsSetupDlg(vcl::TComponent* owner, TRefFilePropertiesList* result, TRefPreferences* preferences);
   ~TTemperatureStatisticsSetupDlg() override;
 
   void FormActivate(vcl::TObject* sender);

@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "ThermoControls.h"
-#include "vcl/TOpenDialog.h"
 #include "vcl/AnsiString.h"
+#include "vcl/TOpenDialog.h"
 
 using namespace vcl;
 
@@ -22,8 +22,7 @@ std::string Ansi(const UnicodeString& s) { return AnsiString(s).c_str(); }
 
 }  // namespace
 
-TThermoMeasAutoSetup::TThermoMeasAutoSetup(TComponent* owner, TRefPreferences* prefs)
-    : TForm(owner), preferences(prefs)
+TThermoMeasAutoSetup::TThermoMeasAutoSetup(TComponent* owner, TRefPreferences* prefs) : TForm(owner), preferences(prefs)
 {
   SetCaption(u"Автоматизация ");
   SetBorderStyle(bsDialog);
@@ -128,7 +127,10 @@ void TThermoMeasAutoSetup::UpdateMeasControls()
   mode = rbContinuously->Checked() ? 1 : rbInterval->Checked() ? 2 : 0;
 }
 
-void TThermoMeasAutoSetup::EditThermoTemplateChange(TObject*) { EditThermoTemplate->SetHint(EditThermoTemplate->Text()); }
+void TThermoMeasAutoSetup::EditThermoTemplateChange(TObject*)
+{
+  EditThermoTemplate->SetHint(EditThermoTemplate->Text());
+}
 
 void TThermoMeasAutoSetup::btnBrowseForTemplateClick(TObject*)
 {

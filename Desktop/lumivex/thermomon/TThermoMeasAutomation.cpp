@@ -7,12 +7,12 @@
 
 #include "TModuleFiles.h"
 #include "TSetupMeasParameters.h"
+#include "vcl/AnsiString.h"
 #include "vcl/DateTime.h"
 #include "vcl/TApplication.h"
 #include "vcl/TForm.h"
 #include "win/fileapi.h"
 #include "win/user.h"
-#include "vcl/AnsiString.h"
 
 namespace {
 
@@ -175,8 +175,11 @@ void TThermoMeasAutomation::OnMeasurementDone()
       break;
     }
     [[fallthrough]];
-  case 1: OnTimer(nullptr); break;
-  default: break;
+  case 1:
+    OnTimer(nullptr);
+    break;
+  default:
+    break;
   }
 }
 

@@ -77,7 +77,7 @@ private:
   void PostToMainWindow(UINT message);
 
   TRefPreferences* preferences;
-  vcl::TTimer* timer;  // owned
+  vcl::TTimer* timer;               // owned
   std::unique_ptr<TRef> template1;  // 1550 nm
   std::unique_ptr<TRef> template2;  // 1625 nm
   TOTDR* instrument;

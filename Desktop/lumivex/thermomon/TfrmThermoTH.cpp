@@ -27,10 +27,7 @@ std::string Key(const char* name, int n)
 
 // Thousandths of a degree toward zero, of the value as shown (one
 // decimal): 36.6 x 1000 in binary is 36599.99..., which must stay 36600.
-int32_t Thousandths(double value)
-{
-  return static_cast<int32_t>(std::round(value * 10000.0) / 10.0);
-}
+int32_t Thousandths(double value) { return static_cast<int32_t>(std::round(value * 10000.0) / 10.0); }
 
 }  // namespace
 

@@ -23,13 +23,13 @@ TEST(SorconvCsvFile, RowsGiveTheirTextAndSize)
     int32_t size;
   };
   const Case cases[] = {
-    {{}, "\n", 1},
-    {{""}, "\n", 1},
-    {{"", ""}, ",\n", 2},
-    {{"a", "b", ""}, "a,b,\n", 5},
-    {{"12", "3.5"}, "12,3.5\n", 7},
-    // Cells go out byte for byte: a comma or a line feed changes the shape.
-    {{"a,b", "c\nd"}, "a,b,c\nd\n", 8},
+      {{}, "\n", 1},
+      {{""}, "\n", 1},
+      {{"", ""}, ",\n", 2},
+      {{"a", "b", ""}, "a,b,\n", 5},
+      {{"12", "3.5"}, "12,3.5\n", 7},
+      // Cells go out byte for byte: a comma or a line feed changes the shape.
+      {{"a,b", "c\nd"}, "a,b,c\nd\n", 8},
   };
   for (const Case& c : cases) {
     CsvFile table;

@@ -17,12 +17,9 @@ TEST(SorconvFormatters, TimeStampIsUtcCalendarText)
     const char* text;
   };
   const Case cases[] = {
-    {0u, "Thu Jan 1 1970 00:00:00"},
-    {1700000000u, "Tue Nov 14 2023 22:13:20"},
-    {951782400u, "Tue Feb 29 2000 00:00:00"},
-    {2147483647u, "Tue Jan 19 2038 03:14:07"},
-    {2147483648u, "Tue Jan 19 2038 03:14:08"},
-    {4294967295u, "Sun Feb 7 2106 06:28:15"},
+      {0u, "Thu Jan 1 1970 00:00:00"},           {1700000000u, "Tue Nov 14 2023 22:13:20"},
+      {951782400u, "Tue Feb 29 2000 00:00:00"},  {2147483647u, "Tue Jan 19 2038 03:14:07"},
+      {2147483648u, "Tue Jan 19 2038 03:14:08"}, {4294967295u, "Sun Feb 7 2106 06:28:15"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(TimeStampToText(c.stamp), c.text) << c.stamp;
@@ -79,25 +76,25 @@ TEST(SorconvTextCell, FileTextThatWouldBreakTheTableIsQuoted)
     const char* cell;
   };
   const Case cases[] = {
-    // Ordinary text stays as it is.
-    {"SM 1550 nm", "SM 1550 nm"},
-    {" 1550 nm", " 1550 nm"},
-    {"", ""},
-    {"a'b", "a'b"},
-    // Separator, quote and line breaks: quoted, inner quotes doubled.
-    {"S, 1550 nm", "\"S, 1550 nm\""},
-    {"\"M 1550 nm", "\"\"\"M 1550 nm\""},
-    {"a\nb", "\"a\nb\""},
-    {"a\rb", "\"a\rb\""},
-    // Formula starts: quoted and made plain text by an apostrophe.
-    {"=1 1550 nm", "\"'=1 1550 nm\""},
-    {"+A 1550 nm", "\"'+A 1550 nm\""},
-    {"-1 1550 nm", "\"'-1 1550 nm\""},
-    {"@S 1550 nm", "\"'@S 1550 nm\""},
-    {"\tS 1550 nm", "\"'\tS 1550 nm\""},
-    {"=\" 1550 nm", "\"'=\"\" 1550 nm\""},
-    // Only at the start.
-    {"S= 1550 nm", "S= 1550 nm"},
+      // Ordinary text stays as it is.
+      {"SM 1550 nm", "SM 1550 nm"},
+      {" 1550 nm", " 1550 nm"},
+      {"", ""},
+      {"a'b", "a'b"},
+      // Separator, quote and line breaks: quoted, inner quotes doubled.
+      {"S, 1550 nm", "\"S, 1550 nm\""},
+      {"\"M 1550 nm", "\"\"\"M 1550 nm\""},
+      {"a\nb", "\"a\nb\""},
+      {"a\rb", "\"a\rb\""},
+      // Formula starts: quoted and made plain text by an apostrophe.
+      {"=1 1550 nm", "\"'=1 1550 nm\""},
+      {"+A 1550 nm", "\"'+A 1550 nm\""},
+      {"-1 1550 nm", "\"'-1 1550 nm\""},
+      {"@S 1550 nm", "\"'@S 1550 nm\""},
+      {"\tS 1550 nm", "\"'\tS 1550 nm\""},
+      {"=\" 1550 nm", "\"'=\"\" 1550 nm\""},
+      // Only at the start.
+      {"S= 1550 nm", "S= 1550 nm"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(CsvTextCell(c.text), c.cell) << c.text;

@@ -83,8 +83,9 @@ TEST(SorconvHeader, TwelveRowsEndingWithAnEmptyLine)
   FillWorkedExample(trace);
   const std::vector<std::string> lines = Lines(Convert(SorCsvContent::Points, trace));
   ASSERT_GE(lines.size(), 12u);
-  const char* const labels[] = {"Label,", "Date/Time,", "", "Wavelength,", "Distance Range,", "Pulse Width,",
-                                "Attenuation,", "Avg Duration,", "IOR,", "Data Size,", "Sample Interval,", ""};
+  const char* const labels[] = {
+      "Label,",       "Date/Time,",    "",     "Wavelength,", "Distance Range,",  "Pulse Width,",
+      "Attenuation,", "Avg Duration,", "IOR,", "Data Size,",  "Sample Interval,", ""};
   for (size_t i = 0; i < 12; ++i)
     EXPECT_EQ(lines[i].substr(0, std::string(labels[i]).size()), labels[i]) << i;
   EXPECT_EQ(lines[0], "Label,");
@@ -121,12 +122,8 @@ TEST(SorconvHeader, ModuleTextThatCouldBreakTheTableIsQuoted)
     const char* line;
   };
   const Case cases[] = {
-    {",X", "Wavelength,\",X 1550 nm\""},
-    {"\"", "Wavelength,\"\"\" 1550 nm\""},
-    {"=H", "Wavelength,\"'=H 1550 nm\""},
-    {"-1", "Wavelength,\"'-1 1550 nm\""},
-    {"@X", "Wavelength,\"'@X 1550 nm\""},
-    {"+X", "Wavelength,\"'+X 1550 nm\""},
+      {",X", "Wavelength,\",X 1550 nm\""},  {"\"", "Wavelength,\"\"\" 1550 nm\""}, {"=H", "Wavelength,\"'=H 1550 nm\""},
+      {"-1", "Wavelength,\"'-1 1550 nm\""}, {"@X", "Wavelength,\"'@X 1550 nm\""},  {"+X", "Wavelength,\"'+X 1550 nm\""},
   };
   for (const Case& c : cases) {
     TSorData trace;
@@ -150,10 +147,10 @@ TEST(SorconvHeader, DataSizeCountsPointsFromTheUserOffset)
     const char* firstRow;
   };
   const Case cases[] = {
-    {0, "6", "0.00000,0.000"},
-    {100, "4", "0.00000,-20.000"},   // exactly at point 2: listed with distance 0
-    {120, "3", "0.00061,-0.001"},    // between points 2 and 3
-    {251, "0", nullptr},             // beyond the last point
+      {0, "6", "0.00000,0.000"},
+      {100, "4", "0.00000,-20.000"},  // exactly at point 2: listed with distance 0
+      {120, "3", "0.00061,-0.001"},   // between points 2 and 3
+      {251, "0", nullptr},            // beyond the last point
   };
   for (const Case& c : cases) {
     trace.GeneralParameters->UO = c.uo;
@@ -212,9 +209,9 @@ TEST(SorconvEvents, WorkedExample)
   SetEvents(trace, WorkedExampleEvents);
   const std::vector<std::string> rows = EventLines(trace);
   const std::vector<std::string> expected = {
-    "1,0.00000,0.12,,,0.00,S+,1.46800",
-    "2,2.04218,0.35,,0.41,0.20,S+,1.46800",
-    "3,5.10546,0.50,,1.40,0.21,S+,1.46800",
+      "1,0.00000,0.12,,,0.00,S+,1.46800",
+      "2,2.04218,0.35,,0.41,0.20,S+,1.46800",
+      "3,5.10546,0.50,,1.40,0.21,S+,1.46800",
   };
   EXPECT_EQ(rows, expected);
 }
@@ -227,8 +224,8 @@ TEST(SorconvEvents, LossSummaryAndEmptyEventList)
   trace.KeyEvents->EEL = 0;
   const std::string text = Convert(SorCsvContent::Events, trace);
   const std::string tail =
-    "Backscatter Level,-80.000 dB\n\nOptical Return Loss,0.000 dB\nEnd to End Loss,0.000 dB\n\n\n"
-    "EventNo,Distance(km),Splice Loss(dB),Return Loss(dB),Cumul-Loss(dB),dB/km,Event Type,Section IOR\n";
+      "Backscatter Level,-80.000 dB\n\nOptical Return Loss,0.000 dB\nEnd to End Loss,0.000 dB\n\n\n"
+      "EventNo,Distance(km),Splice Loss(dB),Return Loss(dB),Cumul-Loss(dB),dB/km,Event Type,Section IOR\n";
   ASSERT_GE(text.size(), tail.size());
   EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
 
@@ -245,25 +242,22 @@ TEST(SorconvEvents, KindsOfEvents)
   FillWorkedExample(trace);
   trace.GeneralParameters->UO = 1000;
   SetEvents(trace, {
-    {0, 100, 0, "0E9999"},               // end event first, before the user offset
-    {100000, 0, 200, "0F9999"},          // no loss: S-
-    {200000, 300, 190, "1F9999", -45678}, // reflective: return loss, R
-    {150000, -250, 210, "0F9999"},       // a gainer, out of time order
-    {300000, 80, 180, "2F9999", -12000}, // saturated reflective
-    {400000, 500, 200, "1E9999", -14000}, // reflective end event
-    {410000, -40, 200, "0D9999"},        // non-reflective end, a gain
-  });
+                       {0, 100, 0, "0E9999"},                 // end event first, before the user offset
+                       {100000, 0, 200, "0F9999"},            // no loss: S-
+                       {200000, 300, 190, "1F9999", -45678},  // reflective: return loss, R
+                       {150000, -250, 210, "0F9999"},         // a gainer, out of time order
+                       {300000, 80, 180, "2F9999", -12000},   // saturated reflective
+                       {400000, 500, 200, "1E9999", -14000},  // reflective end event
+                       {410000, -40, 200, "0D9999"},          // non-reflective end, a gain
+                   });
   const std::vector<std::string> rows = EventLines(trace);
   // The accumulator, as the rows build it: section by this event's ACI,
   // then this event's loss from the second event on.
   const std::vector<std::string> expected = {
-    "END,-0.02042,,,,0.00,S+,1.46800",
-    "2,2.02176,0.00,,0.41,0.20,S-,1.46800",
-    "3,4.06394,0.30,-45.68,0.80,0.19,R,1.46800",
-    "4,3.04285,-0.25,,0.88,0.21,S-,1.46800",
-    "5,6.10613,0.08,-12.00,1.18,0.18,R,1.46800",
-    "END,8.14831,,-14.00,1.67,0.20,R,1.46800",
-    "END,8.35253,,,2.21,0.20,S-,1.46800",
+      "END,-0.02042,,,,0.00,S+,1.46800",           "2,2.02176,0.00,,0.41,0.20,S-,1.46800",
+      "3,4.06394,0.30,-45.68,0.80,0.19,R,1.46800", "4,3.04285,-0.25,,0.88,0.21,S-,1.46800",
+      "5,6.10613,0.08,-12.00,1.18,0.18,R,1.46800", "END,8.14831,,-14.00,1.67,0.20,R,1.46800",
+      "END,8.35253,,,2.21,0.20,S-,1.46800",
   };
   EXPECT_EQ(rows, expected);
 }
@@ -284,7 +278,8 @@ TEST(SorconvTables, SyntheticTraceRowsMatchTheHeader)
 {
   LinkDescription description;
   std::string error;
-  ASSERT_TRUE(LoadLinkDescription(std::string(SORCONV_LINK_DATA) + "/short-1550-noisy.link", description, error)) << error;
+  ASSERT_TRUE(LoadLinkDescription(std::string(SORCONV_LINK_DATA) + "/short-1550-noisy.link", description, error))
+      << error;
   TSorData trace;
   FillSorData(AcquireSyntheticTrace(description), 1700000000u, 1700000000, trace);
   const std::vector<std::string> lines = Lines(Convert(SorCsvContent::Full, trace));

@@ -60,9 +60,9 @@ inline void SetEvents(TSorData& trace, const std::vector<EventFields>& events)
 }
 
 inline const std::vector<EventFields> WorkedExampleEvents = {
-  {0, 120, 0},
-  {100000, 350, 200},
-  {250000, 500, 210},
+    {0, 120, 0},
+    {100000, 350, 200},
+    {250000, 500, 210},
 };
 
 inline std::vector<char> WriteTrace(TSorData& trace)

@@ -3,8 +3,8 @@
 // the observers. Nothing is cached: every read goes to the registry.
 #pragma once
 
-#include <windows.h>
 #include <win/oleauto.h>
+#include <windows.h>
 
 #include <cstdint>
 #include <optional>
@@ -15,7 +15,7 @@
 class CAppConfig;
 
 class CAppConfigObserver {
- public:
+public:
   CAppConfigObserver() = default;
   CAppConfigObserver(const CAppConfigObserver&) = delete;
   CAppConfigObserver& operator=(const CAppConfigObserver&) = delete;
@@ -24,7 +24,7 @@ class CAppConfigObserver {
 };
 
 class CAppConfig {
- public:
+public:
   // flushMode 1: RegFlushKey after every write.
   explicit CAppConfig(const CString& applicationSpecicKey, int flushMode = 1);
   CAppConfig(const CAppConfig&) = delete;
@@ -63,7 +63,7 @@ class CAppConfig {
   void AddObserver(CAppConfigObserver* observer);
   void RemoveObserver(CAppConfigObserver* observer);
 
- private:
+private:
   void WriteChanged(const CString& name, const CString& text);
   void Flush() const;
   void NotifyObservers(const CString& name);

@@ -3,8 +3,8 @@
 IMPLEMENT_DYNAMIC(CAutoButton, CButton)
 
 BEGIN_MESSAGE_MAP(CAutoButton, CButton)
-  ON_WM_LBUTTONDOWN()
-  ON_WM_LBUTTONUP()
+ON_WM_LBUTTONDOWN()
+ON_WM_LBUTTONUP()
 END_MESSAGE_MAP()
 
 void CAutoButton::OnLButtonDown(UINT nFlags, CPoint point)
@@ -22,8 +22,8 @@ void CAutoButton::OnLButtonUp(UINT nFlags, CPoint point)
 IMPLEMENT_DYNAMIC(CAutoStatic, CStatic)
 
 BEGIN_MESSAGE_MAP(CAutoStatic, CStatic)
-  ON_WM_LBUTTONDOWN()
-  ON_WM_LBUTTONUP()
+ON_WM_LBUTTONDOWN()
+ON_WM_LBUTTONUP()
 END_MESSAGE_MAP()
 
 void CAutoStatic::OnLButtonDown(UINT nFlags, CPoint point)

@@ -7,11 +7,11 @@
 
 class CAutoButton : public CButton {
   DECLARE_DYNAMIC(CAutoButton)
- public:
+public:
   CAutoButton() : repeat(*this, true) {}
   AutoRepeat repeat;
 
- protected:
+protected:
   void OnLButtonDown(UINT nFlags, CPoint point);
   void OnLButtonUp(UINT nFlags, CPoint point);
   DECLARE_MESSAGE_MAP()
@@ -20,11 +20,11 @@ class CAutoButton : public CButton {
 // A static control with the same repeat; it does not watch the cursor.
 class CAutoStatic : public CStatic {
   DECLARE_DYNAMIC(CAutoStatic)
- public:
+public:
   CAutoStatic() : repeat(*this, false) {}
   AutoRepeat repeat;
 
- protected:
+protected:
   void OnLButtonDown(UINT nFlags, CPoint point);
   void OnLButtonUp(UINT nFlags, CPoint point);
   DECLARE_MESSAGE_MAP()

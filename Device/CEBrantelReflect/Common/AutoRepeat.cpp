@@ -19,8 +19,10 @@ bool LockWithin(CMutex& lock, uint32_t ms)
   for (;;) {
     const uint64_t now = clock->TickMs();
     const uint64_t left = deadline > now ? deadline - now : 0;
-    if (lock.Lock(static_cast<DWORD>(std::min(left, kClockSliceMs)))) return true;
-    if (left == 0 || clock->TickMs() >= deadline) return false;
+    if (lock.Lock(static_cast<DWORD>(std::min(left, kClockSliceMs))))
+      return true;
+    if (left == 0 || clock->TickMs() >= deadline)
+      return false;
   }
 }
 
@@ -36,7 +38,8 @@ AutoRepeat::~AutoRepeat()
 
 void AutoRepeat::JoinWorker()
 {
-  if (worker_ == nullptr) return;
+  if (worker_ == nullptr)
+    return;
   while (::MsgWaitForMultipleObjects(1, &worker_, FALSE, INFINITE, QS_SENDMESSAGE) == WAIT_OBJECT_0 + 1) {
     MSG msg;
     ::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);  // handles the messages sent to this thread
@@ -52,7 +55,8 @@ void AutoRepeat::Press()
   ownsLock_ = true;
   pressed = true;
   worker_ = ::CreateThread(nullptr, 0, &AutoRepeat::Thread, this, 0, nullptr);
-  if (worker_ != nullptr) ::SetThreadPriority(worker_, THREAD_PRIORITY_HIGHEST);
+  if (worker_ != nullptr)
+    ::SetThreadPriority(worker_, THREAD_PRIORITY_HIGHEST);
 }
 
 void AutoRepeat::Release()
@@ -65,10 +69,7 @@ void AutoRepeat::Release()
   }
 }
 
-DWORD WINAPI AutoRepeat::Thread(LPVOID self)
-{
-  return static_cast<AutoRepeat*>(self)->Run();
-}
+DWORD WINAPI AutoRepeat::Thread(LPVOID self) { return static_cast<AutoRepeat*>(self)->Run(); }
 
 bool AutoRepeat::IsCursorInside(HWND control)
 {
@@ -90,15 +91,19 @@ DWORD AutoRepeat::Run()
   bool first = true;
   for (;;) {
     LockWithin(pressLock, waitTime);
-    if (checkCursor_ && pressed && !IsCursorInside(self)) pressed = false;
-    if (!pressed) break;
+    if (checkCursor_ && pressed && !IsCursorInside(self))
+      pressed = false;
+    if (!pressed)
+      break;
     ::SendMessageW(parent, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(self));
     if (first) {
       waitTime = interval;
       first = false;
-      if (interval == 0) break;
+      if (interval == 0)
+        break;
     }
-    if (repeatCount < kMaxRepeatCount) ++repeatCount;
+    if (repeatCount < kMaxRepeatCount)
+      ++repeatCount;
   }
   repeatCount = 0;
   return 0;

@@ -12,7 +12,7 @@
 #include <cstdint>
 
 class AutoRepeat {
- public:
+public:
   // With `checkCursor`, the repeat ends once the cursor leaves the control.
   AutoRepeat(CWnd& control, bool checkCursor) : control_(control), checkCursor_(checkCursor) {}
   // Ends a press still running and waits for its worker.
@@ -28,7 +28,7 @@ class AutoRepeat {
   uint32_t delay = 500;
   uint32_t interval = 50;
 
- private:
+private:
   static DWORD WINAPI Thread(LPVOID self);
   DWORD Run();
   static bool IsCursorInside(HWND control);

@@ -11,12 +11,12 @@ IMPLEMENT_DYNAMIC(CBaseDialog, CMenuDialog)
 
 CBaseDialog::CBaseDialog(UINT templateId, CWnd* parent)
     : CMenuDialog(templateId, parent), batteryBar_(std::make_unique<CBattaryBar>())
-{
-}
+{}
 
 CBaseDialog::~CBaseDialog()
 {
-  if (batteryBar_->m_hWnd != nullptr) batteryBar_->DestroyWindow();
+  if (batteryBar_->m_hWnd != nullptr)
+    batteryBar_->DestroyWindow();
   batteryBar_.reset();
 }
 
@@ -50,23 +50,18 @@ void CBaseDialog::PlaceBatteryBar()
 
 void CBaseDialog::SetBatteryBarFileName(const CString& text)
 {
-  if (batteryBar_->m_hWnd != nullptr) batteryBar_->SetFileName(text);
+  if (batteryBar_->m_hWnd != nullptr)
+    batteryBar_->SetFileName(text);
 }
 
-void CBaseDialog::GetBatteryBarRect(CRect& rect) const
-{
-  batteryBar_->GetWindowRect(&rect);
-}
+void CBaseDialog::GetBatteryBarRect(CRect& rect) const { batteryBar_->GetWindowRect(&rect); }
 
 bool CBaseDialog::IsBatteryBarVisible() const
 {
   return batteryBar_->m_hWnd != nullptr && batteryBar_->IsWindowVisible();
 }
 
-void CBaseDialog::SetBatteryBarSeparator(bool separator)
-{
-  batteryBar_->SetLeftSeparator(separator);
-}
+void CBaseDialog::SetBatteryBarSeparator(bool separator) { batteryBar_->SetLeftSeparator(separator); }
 
 void CBaseDialog::MoveToOrigin()
 {

@@ -9,7 +9,7 @@
 
 class CBaseDialog : public CMenuDialog {
   DECLARE_DYNAMIC(CBaseDialog)
- public:
+public:
   CBaseDialog(UINT templateId, CWnd* parent);
   ~CBaseDialog() override;
 
@@ -22,10 +22,10 @@ class CBaseDialog : public CMenuDialog {
   void MoveToOrigin();
   CBattaryBar& GetBatteryBar() { return *batteryBar_; }
 
- protected:
+protected:
   BOOL OnInitDialog() override;
 
- private:
+private:
   void PlaceBatteryBar();
 
   std::unique_ptr<CBattaryBar> batteryBar_;

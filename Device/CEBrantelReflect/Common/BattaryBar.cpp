@@ -29,28 +29,31 @@ void DrawLine(CDC& dc, int width, COLORREF colour, int x1, int y1, int x2, int y
 IMPLEMENT_DYNAMIC(CBattaryBar, CDialogBar)
 
 BEGIN_MESSAGE_MAP(CBattaryBar, CDialogBar)
-  ON_WM_TIMER()
-  ON_WM_PAINT()
-  ON_WM_WINDOWPOSCHANGED()
-  ON_CONTROL(STN_CLICKED, IDC_CLOSE_DLG, &CBattaryBar::OnCloseDlg)
+ON_WM_TIMER()
+ON_WM_PAINT()
+ON_WM_WINDOWPOSCHANGED()
+ON_CONTROL(STN_CLICKED, IDC_CLOSE_DLG, &CBattaryBar::OnCloseDlg)
 END_MESSAGE_MAP()
 
 CBattaryBar::CBattaryBar() = default;
 
 CBattaryBar::~CBattaryBar()
 {
-  if (m_hWnd != nullptr) DestroyWindow();
+  if (m_hWnd != nullptr)
+    DestroyWindow();
   textFont.DeleteObject();
   clockFont.DeleteObject();
 }
 
 BOOL CBattaryBar::Create(CWnd* pParentWnd, UINT nIDTemplate, UINT nStyle, UINT nID)
 {
-  if (!CDialogBar::Create(pParentWnd, nIDTemplate, nStyle, nID)) return FALSE;
+  if (!CDialogBar::Create(pParentWnd, nIDTemplate, nStyle, nID))
+    return FALSE;
   AttachControls();
   closeDlg.ModifyStyle(0, 0x30E);  // bitmap, centred image, click notification
   closeDlg.SetBitmapId(IDB_CLOSE_CROSS);
-  if (!closeButtonShown) closeDlg.ShowWindow(SW_HIDE);
+  if (!closeButtonShown)
+    closeDlg.ShowWindow(SW_HIDE);
   hintStatic.SetWindowText(u"");
   fileNameStatic.SetWindowText(u"");
   CreateCommonFont(textFont, 13, 400);
@@ -68,14 +71,14 @@ BOOL CBattaryBar::Create(CWnd* pParentWnd, UINT nIDTemplate, UINT nStyle, UINT n
 
 void CBattaryBar::AttachControls()
 {
-  FATAL_ASSERT(chargerIconStatic.SubclassDlgItem( IDC_STATIC_CHARGING, this ));
-  FATAL_ASSERT(percentsStatic.SubclassDlgItem( IDC_PERCENTAGE_TEXT, this ));
-  FATAL_ASSERT(hintImage.SubclassDlgItem( IDC_HINT_IMAGE, this ));
-  FATAL_ASSERT(hintImage.LoadBitmaps( IDB_EMPTY_HINT ));
-  FATAL_ASSERT(hintStatic.SubclassDlgItem( IDC_HINT_TEXT, this ));
-  FATAL_ASSERT(clockStatic.SubclassDlgItem( IDC_STATIC_TIME, this ));
-  FATAL_ASSERT(fileNameStatic.SubclassDlgItem( IDC_STATIC_FILENAME, this ));
-  FATAL_ASSERT(closeDlg.SubclassDlgItem( IDC_CLOSE_DLG, this ));
+  FATAL_ASSERT(chargerIconStatic.SubclassDlgItem(IDC_STATIC_CHARGING, this));
+  FATAL_ASSERT(percentsStatic.SubclassDlgItem(IDC_PERCENTAGE_TEXT, this));
+  FATAL_ASSERT(hintImage.SubclassDlgItem(IDC_HINT_IMAGE, this));
+  FATAL_ASSERT(hintImage.LoadBitmaps(IDB_EMPTY_HINT));
+  FATAL_ASSERT(hintStatic.SubclassDlgItem(IDC_HINT_TEXT, this));
+  FATAL_ASSERT(clockStatic.SubclassDlgItem(IDC_STATIC_TIME, this));
+  FATAL_ASSERT(fileNameStatic.SubclassDlgItem(IDC_STATIC_FILENAME, this));
+  FATAL_ASSERT(closeDlg.SubclassDlgItem(IDC_CLOSE_DLG, this));
 }
 
 void CBattaryBar::SetupLayout()
@@ -112,21 +115,20 @@ CSize CBattaryBar::GetWindowSizeOf(const CWnd& control)
 void CBattaryBar::SetHint(UINT imageId, const CString& text)
 {
   imageId = LOWORD(imageId);
-  if (imageId == 0) imageId = IDB_EMPTY_HINT;
-  FATAL_ASSERT(hintImage.LoadBitmaps( imageId ));
+  if (imageId == 0)
+    imageId = IDB_EMPTY_HINT;
+  FATAL_ASSERT(hintImage.LoadBitmaps(imageId));
   hintImage.Invalidate(FALSE);
   hintStatic.SetWindowText(text);
 }
 
-void CBattaryBar::SetFileName(const CString& text)
-{
-  fileNameStatic.SetWindowText(text);
-}
+void CBattaryBar::SetFileName(const CString& text) { fileNameStatic.SetWindowText(text); }
 
 void CBattaryBar::SetLeftSeparator(bool flag)
 {
   leftSeparator = flag;
-  if (m_hWnd != nullptr) Invalidate(TRUE);
+  if (m_hWnd != nullptr)
+    Invalidate(TRUE);
 }
 
 void CBattaryBar::Refresh()
@@ -138,13 +140,15 @@ void CBattaryBar::Refresh()
 
 void CBattaryBar::RestartTimer()
 {
-  if (timerId_ != 0) KillTimer(timerId_);
+  if (timerId_ != 0)
+    KillTimer(timerId_);
   timerId_ = SetTimer(kRefreshTimerId, kRefreshPeriodMs);
 }
 
 void CBattaryBar::OnTimer(UINT_PTR nIDEvent)
 {
-  if (nIDEvent == kRefreshTimerId) Refresh();
+  if (nIDEvent == kRefreshTimerId)
+    Refresh();
   CDialogBar::OnTimer(nIDEvent);
 }
 
@@ -170,7 +174,8 @@ void CBattaryBar::UpdateBatterySymbol()
   percentsStatic.SetWindowText(percents);
   percentsStatic.ShowWindow(onAc ? SW_HIDE : SW_SHOW);
   chargerIconStatic.ShowWindow(onAc ? SW_SHOW : SW_HIDE);
-  if (chargerBitmap.m_hObject == nullptr) chargerBitmap.LoadBitmap(IDB_CHARGING);
+  if (chargerBitmap.m_hObject == nullptr)
+    chargerBitmap.LoadBitmap(IDB_CHARGING);
   chargerIconStatic.SetBitmap(static_cast<HBITMAP>(chargerBitmap.GetSafeHandle()));
 
   CClientDC windowDc(this);
@@ -204,7 +209,8 @@ void CBattaryBar::OnPaint()
   CPaintDC dc(this);
   {
     DcStateGuard guard(dc);
-    if (memoryDc.GetSafeHdc() != nullptr) dc.BitBlt(2, 2, kSymbolWidth, kSymbolHeight, &memoryDc, 0, 0, SRCCOPY);
+    if (memoryDc.GetSafeHdc() != nullptr)
+      dc.BitBlt(2, 2, kSymbolWidth, kSymbolHeight, &memoryDc, 0, 0, SRCCOPY);
     dc.FillSolidRect(0, 0, 77, 2, ::GetSysColor(COLOR_BTNFACE));
   }
   if (chargerBitmap.m_hObject != nullptr)
@@ -219,10 +225,12 @@ void CBattaryBar::OnPaint()
 void CBattaryBar::OnWindowPosChanged(WINDOWPOS* lpwndpos)
 {
   CDialogBar::OnWindowPosChanged(lpwndpos);
-  if ((lpwndpos->flags & SWP_NOSIZE) == 0 && layoutInited) layouter.Relayout();
+  if ((lpwndpos->flags & SWP_NOSIZE) == 0 && layoutInited)
+    layouter.Relayout();
 }
 
 void CBattaryBar::OnCloseDlg()
 {
-  if (closeButtonShown && GetParent() != nullptr) GetParent()->PostMessage(WM_KEYDOWN, VK_ESCAPE, 0);
+  if (closeButtonShown && GetParent() != nullptr)
+    GetParent()->PostMessage(WM_KEYDOWN, VK_ESCAPE, 0);
 }

@@ -12,7 +12,7 @@
 
 class CBattaryBar : public CDialogBar {
   DECLARE_DYNAMIC(CBattaryBar)
- public:
+public:
   static constexpr UINT_PTR kRefreshTimerId = 4567;
   static constexpr UINT kRefreshPeriodMs = 5000;
 
@@ -37,14 +37,14 @@ class CBattaryBar : public CDialogBar {
   CStatic& ClockStatic() { return clockStatic; }
   CStaticPictureButton& CloseButton() { return closeDlg; }
 
- protected:
+protected:
   void OnTimer(UINT_PTR nIDEvent);
   void OnPaint();
   void OnWindowPosChanged(WINDOWPOS* lpwndpos);
   void OnCloseDlg();
   DECLARE_MESSAGE_MAP()
 
- private:
+private:
   void AttachControls();
   void SetupLayout();
   void UpdateBatterySymbol();

@@ -19,7 +19,8 @@ double GetBatteryLevel()
 {
   SYSTEM_POWER_STATUS_EX2 status;
   GetPowerStatus(status);
-  if (status.BatteryLifePercent == BATTERY_PERCENTAGE_UNKNOWN) return 0.0;
+  if (status.BatteryLifePercent == BATTERY_PERCENTAGE_UNKNOWN)
+    return 0.0;
   return status.BatteryLifePercent * 0.01;
 }
 

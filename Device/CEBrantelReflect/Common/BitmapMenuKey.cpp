@@ -6,7 +6,7 @@
 namespace {
 constexpr const char* kAssertSource = "BitmapMenuKey";
 constexpr COLORREF kTransparent = RGB(255, 0, 255);
-}
+}  // namespace
 
 IMPLEMENT_DYNAMIC(CBitmapMenuKey, CMenuKey)
 
@@ -37,29 +37,35 @@ void CBitmapMenuKey::LoadBitmaps()
   focusedBitmap.DeleteObject();
   disabledBitmap.DeleteObject();
   FATAL_ASSERT(bitmapId && "Can't load main bitmap");
-  FATAL_ASSERT(bitmap.LoadBitmap( bitmapId ));
-  if (focusedBitmapId != 0) FATAL_ASSERT(focusedBitmap.LoadBitmap( focusedBitmapId ) && "Can't load focused bitmap");
+  FATAL_ASSERT(bitmap.LoadBitmap(bitmapId));
+  if (focusedBitmapId != 0)
+    FATAL_ASSERT(focusedBitmap.LoadBitmap(focusedBitmapId) && "Can't load focused bitmap");
   if (disabledBitmapId != 0)
-    FATAL_ASSERT(disabledBitmap.LoadBitmap( disabledBitmapId ) && "Can't load disabled bitmap");
+    FATAL_ASSERT(disabledBitmap.LoadBitmap(disabledBitmapId) && "Can't load disabled bitmap");
   FitToBitmap();
-  if (m_hWnd != nullptr) Invalidate(TRUE);
+  if (m_hWnd != nullptr)
+    Invalidate(TRUE);
 }
 
 void CBitmapMenuKey::FitToBitmap()
 {
   FATAL_ASSERT(bitmap.m_hObject != NULL);
-  if (m_hWnd == nullptr) return;
+  if (m_hWnd == nullptr)
+    return;
   const CSize bitmapSize = GetBitmapSize(bitmap);
-  FATAL_ASSERT_TEXT(SetWindowPos(NULL, -1, -1, bitmapSize.cx, bitmapSize.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE),
-                    "SetWindowPos( NULL, -1, -1, bitmapSize.cx, bitmapSize.cy, SWP_NOMOVE | SWP_NOZORDER | "
-                    "SWP_NOREDRAW | SWP_NOACTIVATE )");
+  FATAL_ASSERT_TEXT(
+      SetWindowPos(NULL, -1, -1, bitmapSize.cx, bitmapSize.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE),
+      "SetWindowPos( NULL, -1, -1, bitmapSize.cx, bitmapSize.cy, SWP_NOMOVE | SWP_NOZORDER | "
+      "SWP_NOREDRAW | SWP_NOACTIVATE )");
 }
 
 CBitmap& CBitmapMenuKey::PictureFor(const DRAWITEMSTRUCT& item)
 {
   const bool focused = ::GetFocus() == m_hWnd || IsHighlighted() || (item.itemState & ODS_FOCUS) != 0;
-  if (focused && focusedBitmap.m_hObject != nullptr) return focusedBitmap;
-  if ((item.itemState & ODS_DISABLED) != 0 && disabledBitmap.m_hObject != nullptr) return disabledBitmap;
+  if (focused && focusedBitmap.m_hObject != nullptr)
+    return focusedBitmap;
+  if ((item.itemState & ODS_DISABLED) != 0 && disabledBitmap.m_hObject != nullptr)
+    return disabledBitmap;
   return bitmap;
 }
 

@@ -5,7 +5,7 @@
 
 class CBitmapMenuKey : public CMenuKey {
   DECLARE_DYNAMIC(CBitmapMenuKey)
- public:
+public:
   // Focused and disabled pictures are optional (0).
   CBitmapMenuKey(UINT commandId, UINT bitmapId, UINT focusedBitmapId = 0, UINT disabledBitmapId = 0);
   ~CBitmapMenuKey() override;
@@ -14,7 +14,7 @@ class CBitmapMenuKey : public CMenuKey {
   void FitToBitmap();
   void DrawItem(LPDRAWITEMSTRUCT lpDIS) override;
 
- protected:
+protected:
   void PreSubclassWindow() override;
   // The picture for the item's state.
   CBitmap& PictureFor(const DRAWITEMSTRUCT& item);

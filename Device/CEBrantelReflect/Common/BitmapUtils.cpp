@@ -24,7 +24,8 @@ DibBitmap CreateDibBitmap(CDC* dc, int width, int height)
   HDC screen = nullptr;
   HDC target = dc ? dc->GetSafeHdc() : (screen = ::GetDC(nullptr));
   HBITMAP bitmap = ::CreateDIBSection(target, &info, DIB_RGB_COLORS, &dataPtr, nullptr, 0);
-  if (screen != nullptr) ::ReleaseDC(nullptr, screen);
+  if (screen != nullptr)
+    ::ReleaseDC(nullptr, screen);
   FATAL_ASSERT(bitmap);
   FATAL_ASSERT(dataPtr);
   return {bitmap, static_cast<uint32_t*>(dataPtr)};
@@ -32,7 +33,8 @@ DibBitmap CreateDibBitmap(CDC* dc, int width, int height)
 
 DibBitmapGuard::~DibBitmapGuard()
 {
-  if (bitmap_ == nullptr) return;
+  if (bitmap_ == nullptr)
+    return;
   HBITMAP bitmap = bitmap_;
   FATAL_ASSERT(DeleteObject(bitmap) && "Did you forgot to deselect bitmap from CDC ?");
 }
@@ -45,7 +47,4 @@ CSize GetBitmapSize(HBITMAP bitmap)
   return CSize(header.bmWidth, header.bmHeight);
 }
 
-CSize GetBitmapSize(const CBitmap& bitmap)
-{
-  return GetBitmapSize(static_cast<HBITMAP>(bitmap.GetSafeHandle()));
-}
+CSize GetBitmapSize(const CBitmap& bitmap) { return GetBitmapSize(static_cast<HBITMAP>(bitmap.GetSafeHandle())); }

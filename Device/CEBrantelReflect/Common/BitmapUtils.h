@@ -15,14 +15,14 @@ DibBitmap CreateDibBitmap(CDC* dc, int width, int height);
 
 // Deletes its bitmap; it must no longer be selected into a context.
 class DibBitmapGuard {
- public:
+public:
   explicit DibBitmapGuard(HBITMAP bitmap = nullptr) : bitmap_(bitmap) {}
   ~DibBitmapGuard();
   DibBitmapGuard(const DibBitmapGuard&) = delete;
   DibBitmapGuard& operator=(const DibBitmapGuard&) = delete;
   HBITMAP Get() const { return bitmap_; }
 
- private:
+private:
   HBITMAP bitmap_;
 };
 

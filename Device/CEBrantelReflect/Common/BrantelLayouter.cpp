@@ -31,7 +31,7 @@ void BrantelLayouter::AddControl(CWnd& control, const LayoutOptions& options)
 {
   const bool inited = inited_;
   FATAL_ASSERT(inited);
-  FATAL_ASSERT(layoutHelper.AddControl( &control, options ));
+  FATAL_ASSERT(layoutHelper.AddControl(&control, options));
 }
 
 void BrantelLayouter::AddAllChildren()

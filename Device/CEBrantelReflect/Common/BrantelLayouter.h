@@ -7,7 +7,7 @@
 #include "LayoutHelper.h"
 
 class BrantelLayouter {
- public:
+public:
   // Reference size: the target's current client size.
   void Init(CWnd* targetWnd);
   void Init(CWnd* targetWnd, CSize referenceSize);
@@ -20,7 +20,7 @@ class BrantelLayouter {
 
   CLayoutHelper layoutHelper;
 
- private:
+private:
   CWnd* targetWnd_ = nullptr;
   bool inited_ = false;
 };

@@ -10,20 +10,22 @@ constexpr const char* kAssertSource = "CheckableFocusFrameButton";
 IMPLEMENT_DYNAMIC(CCheckableFocusFrameButton, CButton)
 
 BEGIN_MESSAGE_MAP(CCheckableFocusFrameButton, CButton)
-  ON_WM_LBUTTONDOWN()
-  ON_WM_KEYDOWN()
+ON_WM_LBUTTONDOWN()
+ON_WM_KEYDOWN()
 END_MESSAGE_MAP()
 
 void CCheckableFocusFrameButton::OnLButtonDown(UINT nFlags, CPoint point)
 {
   CButton::OnLButtonDown(nFlags, point);
-  if (checkable) checked = !checked;
+  if (checkable)
+    checked = !checked;
 }
 
 void CCheckableFocusFrameButton::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags)
 {
   CButton::OnKeyDown(nChar, nRepCnt, nFlags);
-  if (nChar == VK_SPACE && checkable) checked = !checked;
+  if (nChar == VK_SPACE && checkable)
+    checked = !checked;
 }
 
 void CCheckableFocusFrameButton::DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct)
@@ -42,8 +44,10 @@ void CCheckableFocusFrameButton::DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct)
   CRect face = item;
   face.DeflateRect(frameWidth / 2, frameWidth / 2);
   UINT look = DFCS_BUTTONPUSH;
-  if (checked) look |= DFCS_PUSHED;
-  if (!enabled) look |= DFCS_INACTIVE;
+  if (checked)
+    look |= DFCS_PUSHED;
+  if (!enabled)
+    look |= DFCS_INACTIVE;
   dc->DrawFrameControl(&face, DFC_BUTTON, look);
 
   DcStateGuard textGuard(*dc);

@@ -6,7 +6,7 @@
 
 class CCheckableFocusFrameButton : public CButton {
   DECLARE_DYNAMIC(CCheckableFocusFrameButton)
- public:
+public:
   bool checked = false;
   bool checkable = false;
   COLORREF frameColor = RGB(0, 0, 255);
@@ -15,7 +15,7 @@ class CCheckableFocusFrameButton : public CButton {
 
   void DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct) override;
 
- protected:
+protected:
   void OnLButtonDown(UINT nFlags, CPoint point);
   void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
   DECLARE_MESSAGE_MAP()

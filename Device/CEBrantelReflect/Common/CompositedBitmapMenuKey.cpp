@@ -25,10 +25,7 @@ CCompositedBitmapMenuKey::CCompositedBitmapMenuKey(UINT commandId, UINT textBitm
   FATAL_ASSERT(textBitmapId);
 }
 
-CCompositedBitmapMenuKey::~CCompositedBitmapMenuKey()
-{
-  textBitmap.DeleteObject();
-}
+CCompositedBitmapMenuKey::~CCompositedBitmapMenuKey() { textBitmap.DeleteObject(); }
 
 void CCompositedBitmapMenuKey::PreSubclassWindow()
 {
@@ -41,7 +38,7 @@ void CCompositedBitmapMenuKey::LoadTextBitmap()
   const UINT textBitmapId = textBitmapId_;
   FATAL_ASSERT(textBitmapId);
   textBitmap.DeleteObject();
-  FATAL_ASSERT(textBitmap.LoadBitmap( textBitmapId ) && "Can't load text bitmap");
+  FATAL_ASSERT(textBitmap.LoadBitmap(textBitmapId) && "Can't load text bitmap");
 }
 
 void CCompositedBitmapMenuKey::SetTextBitmap(UINT textBitmapId)
@@ -49,7 +46,8 @@ void CCompositedBitmapMenuKey::SetTextBitmap(UINT textBitmapId)
   FATAL_ASSERT(textBitmapId);
   textBitmapId_ = textBitmapId;
   LoadTextBitmap();
-  if (m_hWnd != nullptr) Invalidate(FALSE);
+  if (m_hWnd != nullptr)
+    Invalidate(FALSE);
 }
 
 void CCompositedBitmapMenuKey::DrawItem(LPDRAWITEMSTRUCT lpDIS)
@@ -60,24 +58,27 @@ void CCompositedBitmapMenuKey::DrawItem(LPDRAWITEMSTRUCT lpDIS)
   CDC* targetDc = CDC::FromHandle(lpDIS->hDC);
   DcStateGuard guard(*targetDc);
   const CRect targetRect(lpDIS->rcItem);
-  BLENDFUNCTION blendFunction{AC_SRC_OVER, 0,
-                              static_cast<BYTE>((lpDIS->itemState & ODS_DISABLED) ? kDisabledAlpha : 0xFF),
-                              AC_SRC_ALPHA};
+  BLENDFUNCTION blendFunction{
+      AC_SRC_OVER, 0, static_cast<BYTE>((lpDIS->itemState & ODS_DISABLED) ? kDisabledAlpha : 0xFF), AC_SRC_ALPHA};
   {
     const CSize textBitmapSize = GetBitmapSize(textBitmap);
     const CSize textBitmapOffset = CenteredOffset(targetRect, textBitmapSize);
     CDC textBitmapDc;
-    FATAL_ASSERT(textBitmapDc.CreateCompatibleDC( targetDc ));
-    FATAL_ASSERT(textBitmapDc.SelectObject( &textBitmap ));
-    FATAL_ASSERT(AlphaBlend( *targetDc, targetRect.left + textBitmapOffset.cx, targetRect.top + textBitmapOffset.cy, textBitmapSize.cx, textBitmapSize.cy, textBitmapDc, 0, 0, textBitmapSize.cx, textBitmapSize.cy, blendFunction ));
+    FATAL_ASSERT(textBitmapDc.CreateCompatibleDC(targetDc));
+    FATAL_ASSERT(textBitmapDc.SelectObject(&textBitmap));
+    FATAL_ASSERT(AlphaBlend(*targetDc, targetRect.left + textBitmapOffset.cx, targetRect.top + textBitmapOffset.cy,
+                            textBitmapSize.cx, textBitmapSize.cy, textBitmapDc, 0, 0, textBitmapSize.cx,
+                            textBitmapSize.cy, blendFunction));
   }
   if (overlayBitmap.m_hObject != nullptr) {
     blendFunction.SourceConstantAlpha = 0xFF;
     const CSize overlayBitmapSize = GetBitmapSize(overlayBitmap);
     const CSize overlayBitmapOffset = CenteredOffset(targetRect, overlayBitmapSize);
     CDC overlayBitmapDc;
-    FATAL_ASSERT(overlayBitmapDc.CreateCompatibleDC( targetDc ));
-    FATAL_ASSERT(overlayBitmapDc.SelectObject( &overlayBitmap ));
-    FATAL_ASSERT(AlphaBlend( *targetDc, targetRect.left + overlayBitmapOffset.cx, targetRect.top + overlayBitmapOffset.cy, overlayBitmapSize.cx, overlayBitmapSize.cy, overlayBitmapDc, 0, 0, overlayBitmapSize.cx, overlayBitmapSize.cy, blendFunction ));
+    FATAL_ASSERT(overlayBitmapDc.CreateCompatibleDC(targetDc));
+    FATAL_ASSERT(overlayBitmapDc.SelectObject(&overlayBitmap));
+    FATAL_ASSERT(AlphaBlend(*targetDc, targetRect.left + overlayBitmapOffset.cx,
+                            targetRect.top + overlayBitmapOffset.cy, overlayBitmapSize.cx, overlayBitmapSize.cy,
+                            overlayBitmapDc, 0, 0, overlayBitmapSize.cx, overlayBitmapSize.cy, blendFunction));
   }
 }

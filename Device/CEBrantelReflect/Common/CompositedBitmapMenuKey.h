@@ -6,17 +6,17 @@
 
 class CCompositedBitmapMenuKey : public CBitmapMenuKey {
   DECLARE_DYNAMIC(CCompositedBitmapMenuKey)
- public:
+public:
   CCompositedBitmapMenuKey(UINT commandId, UINT textBitmapId, UINT bitmapId, UINT focusedBitmapId,
                            UINT disabledBitmapId);
   ~CCompositedBitmapMenuKey() override;
   void SetTextBitmap(UINT textBitmapId);
   void DrawItem(LPDRAWITEMSTRUCT lpDIS) override;
 
- protected:
+protected:
   void PreSubclassWindow() override;
 
- private:
+private:
   void LoadTextBitmap();
 
   UINT textBitmapId_;

@@ -5,6 +5,6 @@
 #include <string>
 
 class ConfigError : public std::runtime_error {
- public:
+public:
   explicit ConfigError(const std::string& message) : std::runtime_error(message) {}
 };

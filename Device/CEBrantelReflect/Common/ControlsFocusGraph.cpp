@@ -10,7 +10,8 @@ ControlsFocusGraph::ControlsFocusGraph(CWnd& parent) : parent(parent) {}
 
 bool ControlsFocusGraph::CheckControl(int ctrlId) const
 {
-  if (ctrlId == 0) return true;
+  if (ctrlId == 0)
+    return true;
   CWnd* control = parent.GetDlgItem(ctrlId);
   return control != nullptr && control->GetSafeHwnd() != nullptr;
 }
@@ -18,11 +19,11 @@ bool ControlsFocusGraph::CheckControl(int ctrlId) const
 ControlsFocusGraph& ControlsFocusGraph::AddControl(int sourceCtrlId, int leftCtrlId, int topCtrlId, int rightCtrlId,
                                                    int bottomCtrlId)
 {
-  FATAL_ASSERT(sourceCtrlId && parent.GetDlgItem( sourceCtrlId ));
-  FATAL_ASSERT(CheckControl( leftCtrlId ));
-  FATAL_ASSERT(CheckControl( topCtrlId ));
-  FATAL_ASSERT(CheckControl( rightCtrlId ));
-  FATAL_ASSERT(CheckControl( bottomCtrlId ));
+  FATAL_ASSERT(sourceCtrlId && parent.GetDlgItem(sourceCtrlId));
+  FATAL_ASSERT(CheckControl(leftCtrlId));
+  FATAL_ASSERT(CheckControl(topCtrlId));
+  FATAL_ASSERT(CheckControl(rightCtrlId));
+  FATAL_ASSERT(CheckControl(bottomCtrlId));
   neighbours[sourceCtrlId] = {leftCtrlId, topCtrlId, rightCtrlId, bottomCtrlId};
   return *this;
 }
@@ -30,11 +31,14 @@ ControlsFocusGraph& ControlsFocusGraph::AddControl(int sourceCtrlId, int leftCtr
 void ControlsFocusGraph::MoveFocus(Direction direction)
 {
   CWnd* focused = CWnd::GetFocus();
-  if (focused == nullptr) return;
+  if (focused == nullptr)
+    return;
   const auto entry = neighbours.find(focused->GetDlgCtrlID());
-  if (entry == neighbours.end()) return;
+  if (entry == neighbours.end())
+    return;
   const int targetId = entry->second[direction];
-  if (targetId == 0) return;
+  if (targetId == 0)
+    return;
   CWnd* targetWnd = parent.GetDlgItem(targetId);
   FATAL_ASSERT(targetWnd && targetWnd->GetSafeHwnd());
   targetWnd->SetFocus();

@@ -9,7 +9,7 @@
 #include <map>
 
 class ControlsFocusGraph {
- public:
+public:
   explicit ControlsFocusGraph(CWnd& parent);
   ControlsFocusGraph(const ControlsFocusGraph&) = delete;
   ControlsFocusGraph& operator=(const ControlsFocusGraph&) = delete;
@@ -23,7 +23,7 @@ class ControlsFocusGraph {
   void MoveFocusRight();
   void MoveFocusDown();
 
- private:
+private:
   enum Direction { kLeft, kTop, kRight, kBottom };
   bool CheckControl(int ctrlId) const;
   void MoveFocus(Direction direction);

@@ -12,7 +12,4 @@ DcStateGuard::DcStateGuard(CDC& dc) : dc_(dc), savedDeviceContextId_(dc.SaveDC()
   FATAL_ASSERT(savedDeviceContextId != 0);
 }
 
-DcStateGuard::~DcStateGuard()
-{
-  dc_.RestoreDC(savedDeviceContextId_);
-}
+DcStateGuard::~DcStateGuard() { dc_.RestoreDC(savedDeviceContextId_); }

@@ -5,13 +5,13 @@
 #include <afxwin.h>
 
 class DcStateGuard {
- public:
+public:
   explicit DcStateGuard(CDC& dc);
   ~DcStateGuard();
   DcStateGuard(const DcStateGuard&) = delete;
   DcStateGuard& operator=(const DcStateGuard&) = delete;
 
- private:
+private:
   CDC& dc_;
   int savedDeviceContextId_;
 };

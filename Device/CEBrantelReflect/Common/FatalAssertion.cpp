@@ -29,7 +29,8 @@ std::string FailureText(const char* expression, const char* file, int line)
 void DefaultFatalAssertionHandler(const char* expression, const char* file, int line)
 {
   // A break without a debugger would end the process before the box.
-  if (IsDebuggerPresent()) DebugBreak();
+  if (IsDebuggerPresent())
+    DebugBreak();
   const std::string narrow = FailureText(expression, file, line);
   const std::u16string wide = win::MultiByteToWide(CP_ACP, narrow);
   OutputDebugStringW(wide.c_str());
@@ -45,6 +46,7 @@ FatalAssertionHandler SetFatalAssertionHandler(FatalAssertionHandler newHandler)
 void ReportFatalAssertion(const char* expression, const char* file, int line)
 {
   FatalAssertionHandler current = handler.load();
-  if (current != nullptr) current(expression, file, line);
+  if (current != nullptr)
+    current(expression, file, line);
   DefaultFatalAssertionHandler(expression, file, line);
 }

@@ -17,12 +17,14 @@ FatalAssertionHandler SetFatalAssertionHandler(FatalAssertionHandler handler);
 [[noreturn]] void DefaultFatalAssertionHandler(const char* expression, const char* file, int line);
 
 // Every unit names its source in kAssertSource.
-#define FATAL_ASSERT(expr) \
-  do { \
-    if (!(expr)) ReportFatalAssertion(#expr, kAssertSource, __LINE__); \
+#define FATAL_ASSERT(expr)                                  \
+  do {                                                      \
+    if (!(expr))                                            \
+      ReportFatalAssertion(#expr, kAssertSource, __LINE__); \
   } while (false)
 // The same with the expression text given as it is quoted in the program.
-#define FATAL_ASSERT_TEXT(expr, text) \
-  do { \
-    if (!(expr)) ReportFatalAssertion(text, kAssertSource, __LINE__); \
+#define FATAL_ASSERT_TEXT(expr, text)                      \
+  do {                                                     \
+    if (!(expr))                                           \
+      ReportFatalAssertion(text, kAssertSource, __LINE__); \
   } while (false)

@@ -7,13 +7,13 @@
 IMPLEMENT_DYNAMIC(CFixedCaretEdit, CEdit)
 
 BEGIN_MESSAGE_MAP(CFixedCaretEdit, CEdit)
-  ON_WM_PAINT()
-  ON_CONTROL_REFLECT(EN_SETFOCUS, &CFixedCaretEdit::OnEditSetFocus)
-  ON_CONTROL_REFLECT(EN_KILLFOCUS, &CFixedCaretEdit::OnEditKillFocus)
-  ON_WM_KEYUP()
-  ON_WM_SETFOCUS()
-  ON_WM_KILLFOCUS()
-  ON_WM_MOUSEMOVE()
+ON_WM_PAINT()
+ON_CONTROL_REFLECT(EN_SETFOCUS, &CFixedCaretEdit::OnEditSetFocus)
+ON_CONTROL_REFLECT(EN_KILLFOCUS, &CFixedCaretEdit::OnEditKillFocus)
+ON_WM_KEYUP()
+ON_WM_SETFOCUS()
+ON_WM_KILLFOCUS()
+ON_WM_MOUSEMOVE()
 END_MESSAGE_MAP()
 
 void CFixedCaretEdit::OnPaint()
@@ -76,7 +76,8 @@ void CFixedCaretEdit::DrawCaretAndFrame()
       if (!text.IsEmpty() && position != 0) {
         const LRESULT at = SendMessage(EM_POSFROMCHAR, position - 1, 0);
         // Measured in the edit's own font, as the edit lays its text out.
-        if (CFont* font = GetFont()) dc->SelectObject(font);
+        if (CFont* font = GetFont())
+          dc->SelectObject(font);
         const CSize width = dc->GetTextExtent(text.GetString() + position - 1, 1);
         x = static_cast<int16_t>(LOWORD(at)) + width.cx - 1;
         y = static_cast<int16_t>(HIWORD(at));

@@ -6,11 +6,11 @@
 
 class CFixedCaretEdit : public CEdit {
   DECLARE_DYNAMIC(CFixedCaretEdit)
- public:
+public:
   bool IsCaretInClient();
   void DrawCaretAndFrame();
 
- protected:
+protected:
   void OnPaint();
   void OnEditSetFocus();
   void OnEditKillFocus();

@@ -10,14 +10,15 @@ constexpr int kTextGap = 8;
 IMPLEMENT_DYNAMIC(CFocusFrameCheckbox, CButton)
 
 BEGIN_MESSAGE_MAP(CFocusFrameCheckbox, CButton)
-  ON_WM_LBUTTONDOWN()
-  ON_WM_KEYDOWN()
+ON_WM_LBUTTONDOWN()
+ON_WM_KEYDOWN()
 END_MESSAGE_MAP()
 
 void CFocusFrameCheckbox::OnLButtonDown(UINT nFlags, CPoint point)
 {
   CButton::OnLButtonDown(nFlags, point);
-  if (readOnly) return;
+  if (readOnly)
+    return;
   ToggleCheck();
   Invalidate(FALSE);
 }
@@ -25,7 +26,8 @@ void CFocusFrameCheckbox::OnLButtonDown(UINT nFlags, CPoint point)
 void CFocusFrameCheckbox::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags)
 {
   CButton::OnKeyDown(nChar, nRepCnt, nFlags);
-  if (nChar != VK_SPACE || readOnly) return;
+  if (nChar != VK_SPACE || readOnly)
+    return;
   ToggleCheck();
   Invalidate(FALSE);
 }
@@ -46,8 +48,10 @@ void CFocusFrameCheckbox::DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct)
   CRect mark(item.left + frameWidth, item.top + frameWidth, item.left + frameWidth + kCheckMarkSize,
              item.top + frameWidth + kCheckMarkSize);
   UINT look = DFCS_BUTTONCHECK;
-  if (checkState == 1) look |= DFCS_CHECKED;
-  if (!IsWindowEnabled() || readOnly) look |= DFCS_INACTIVE;
+  if (checkState == 1)
+    look |= DFCS_CHECKED;
+  if (!IsWindowEnabled() || readOnly)
+    look |= DFCS_INACTIVE;
   dc->DrawFrameControl(&mark, DFC_BUTTON, look);
   CRect text(mark.right + kTextGap, item.top, item.right, item.bottom);
   CString caption;

@@ -7,7 +7,7 @@
 
 class CFocusFrameCheckbox : public CButton {
   DECLARE_DYNAMIC(CFocusFrameCheckbox)
- public:
+public:
   COLORREF frameColor = RGB(0, 0, 255);
   int frameWidth = 3;
   bool alwaysFramed = false;
@@ -21,7 +21,7 @@ class CFocusFrameCheckbox : public CButton {
 
   void DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct) override;
 
- protected:
+protected:
   void OnLButtonDown(UINT nFlags, CPoint point);
   void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
   DECLARE_MESSAGE_MAP()

@@ -3,15 +3,16 @@
 IMPLEMENT_DYNAMIC(CFocusFrameSpinBtn, CSpinButtonCtrl)
 
 BEGIN_MESSAGE_MAP(CFocusFrameSpinBtn, CSpinButtonCtrl)
-  ON_WM_SETFOCUS()
-  ON_WM_KILLFOCUS()
-  ON_WM_LBUTTONUP()
+ON_WM_SETFOCUS()
+ON_WM_KILLFOCUS()
+ON_WM_LBUTTONUP()
 END_MESSAGE_MAP()
 
 void CFocusFrameSpinBtn::OnSetFocus(CWnd* pOldWnd)
 {
   CSpinButtonCtrl::OnSetFocus(pOldWnd);
-  if (::GetFocus() == m_hWnd) hasFocus = true;
+  if (::GetFocus() == m_hWnd)
+    hasFocus = true;
   DrawFocusFrame();
 }
 
@@ -19,7 +20,8 @@ void CFocusFrameSpinBtn::OnKillFocus(CWnd* pNewWnd)
 {
   CSpinButtonCtrl::OnKillFocus(pNewWnd);
   // The control's own paint covers the frame.
-  if (hasFocus) Invalidate(FALSE);
+  if (hasFocus)
+    Invalidate(FALSE);
   hasFocus = false;
 }
 
@@ -32,13 +34,15 @@ void CFocusFrameSpinBtn::OnLButtonUp(UINT nFlags, CPoint point)
 
 BOOL CFocusFrameSpinBtn::PreTranslateMessage(MSG* pMsg)
 {
-  if (pMsg->message == WM_PAINT && pMsg->hwnd == m_hWnd && hasFocus) PostMessage(WM_SETFOCUS, 0, 0);
+  if (pMsg->message == WM_PAINT && pMsg->hwnd == m_hWnd && hasFocus)
+    PostMessage(WM_SETFOCUS, 0, 0);
   return CSpinButtonCtrl::PreTranslateMessage(pMsg);
 }
 
 void CFocusFrameSpinBtn::DrawFocusFrame()
 {
-  if (!hasFocus) return;
+  if (!hasFocus)
+    return;
   CRect client;
   GetClientRect(&client);
   CDC* dc = GetDC();

@@ -6,7 +6,7 @@
 
 class CFocusFrameSpinBtn : public CSpinButtonCtrl {
   DECLARE_DYNAMIC(CFocusFrameSpinBtn)
- public:
+public:
   // Follows the real focus: set only once the system confirms it.
   bool hasFocus = false;
   COLORREF frameColor = RGB(0, 0, 255);
@@ -14,7 +14,7 @@ class CFocusFrameSpinBtn : public CSpinButtonCtrl {
 
   BOOL PreTranslateMessage(MSG* pMsg) override;
 
- protected:
+protected:
   void DrawFocusFrame();
   void OnSetFocus(CWnd* pOldWnd);
   void OnKillFocus(CWnd* pNewWnd);

@@ -18,7 +18,8 @@ UiFontSettings settings;
 long ToLong(const CString& text)
 {
   std::string narrow;
-  for (int i = 0; i < text.GetLength(); ++i) narrow += static_cast<char>(text[i] < 128 ? text[i] : '?');
+  for (int i = 0; i < text.GetLength(); ++i)
+    narrow += static_cast<char>(text[i] < 128 ? text[i] : '?');
   return std::strtol(narrow.c_str(), nullptr, 10);
 }
 
@@ -44,15 +45,19 @@ bool CreateFontWith(CFont& font, const CString& face, int charset, int heightDel
 
 void LoadFontSettings()
 {
-  if (settingsLoaded) return;
+  if (settingsLoaded)
+    return;
   settingsLoaded = true;
   settings = UiFontSettings{};
   settings.faceName = LoadResourceString(IDS_FONT_FACE);
-  if (settings.faceName.IsEmpty()) settings.faceName = u"Tahoma";
+  if (settings.faceName.IsEmpty())
+    settings.faceName = u"Tahoma";
   const CString charset = LoadResourceString(IDS_FONT_CHARSET);
-  if (!charset.IsEmpty()) settings.charset = static_cast<int>(ToLong(charset));
+  if (!charset.IsEmpty())
+    settings.charset = static_cast<int>(ToLong(charset));
   const CString height = LoadResourceString(IDS_FONT_HEIGHT);
-  if (!height.IsEmpty()) settings.baseHeight = static_cast<int>(ToLong(height));
+  if (!height.IsEmpty())
+    settings.baseHeight = static_cast<int>(ToLong(height));
 }
 
 const UiFontSettings& GetFontSettings()

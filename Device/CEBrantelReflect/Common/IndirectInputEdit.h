@@ -7,18 +7,18 @@
 
 class CIndirectInputEdit : public CEdit {
   DECLARE_DYNAMIC(CIndirectInputEdit)
- public:
+public:
   ~CIndirectInputEdit() override;
   BOOL PreTranslateMessage(MSG* pMsg) override;
   // Obtains a new value through a dialog and puts it into the field.
   virtual void RequestInput() = 0;
 
- protected:
+protected:
   void PreSubclassWindow() override;
   HBRUSH CtlColor(CDC* pDC, UINT nCtlColor);
   DECLARE_MESSAGE_MAP()
 
- private:
+private:
   CBrush backgroundBrush;
   COLORREF brushColour_ = 0;
 };

@@ -22,14 +22,16 @@ CKeyboardControlledDialog::CKeyboardControlledDialog(UINT templateId, CWnd* pare
 
 CKeyboardControlledDialog::~CKeyboardControlledDialog()
 {
-  if (registered_) RemoveFromList(this);
+  if (registered_)
+    RemoveFromList(this);
 }
 
 void CKeyboardControlledDialog::RemoveFromList(CWnd* dialog)
 {
   auto& list = Dialogs();
   auto it = std::find(list.begin(), list.end(), dialog);
-  if (it != list.end()) list.erase(it);
+  if (it != list.end())
+    list.erase(it);
 }
 
 void CKeyboardControlledDialog::StopKeyboardControl()
@@ -38,10 +40,7 @@ void CKeyboardControlledDialog::StopKeyboardControl()
   RemoveFromList(this);
 }
 
-const std::vector<CWnd*>& CKeyboardControlledDialog::KeyboardControlledDialogs()
-{
-  return Dialogs();
-}
+const std::vector<CWnd*>& CKeyboardControlledDialog::KeyboardControlledDialogs() { return Dialogs(); }
 
 void CKeyboardControlledDialog::EscapeAllDialogs()
 {
@@ -50,8 +49,10 @@ void CKeyboardControlledDialog::EscapeAllDialogs()
   const std::vector<CWnd*> snapshot = Dialogs();
   for (CWnd* entry : snapshot) {
     const auto& live = Dialogs();
-    if (std::find(live.begin(), live.end(), entry) == live.end()) continue;
-    if (!entry->IsKindOf(RUNTIME_CLASS(CKeyboardControlledDialog))) continue;
+    if (std::find(live.begin(), live.end(), entry) == live.end())
+      continue;
+    if (!entry->IsKindOf(RUNTIME_CLASS(CKeyboardControlledDialog)))
+      continue;
     static_cast<CKeyboardControlledDialog*>(entry)->OnEscapeKey();
   }
 }
@@ -59,19 +60,32 @@ void CKeyboardControlledDialog::EscapeAllDialogs()
 BOOL CKeyboardControlledDialog::RouteKeyDown(UINT key)
 {
   switch (key) {
-  case VK_ESCAPE: return OnEscapeKey();
-  case VK_RETURN: return OnEnterKey();
-  case VK_TAB: return OnTabKey();
-  case VK_SPACE: return OnSpaceKey();
-  case VK_LEFT: return OnArrowKey(ArrowLeft);
-  case VK_UP: return OnArrowKey(ArrowUp);
-  case VK_RIGHT: return OnArrowKey(ArrowRight);
-  case VK_DOWN: return OnArrowKey(ArrowDown);
-  case VK_F1: return OnF1Key();
-  case VK_F2: return OnF2Key();
-  case VK_F3: return OnF3Key();
-  case VK_F4: return OnF4Key();
-  default: return FALSE;
+  case VK_ESCAPE:
+    return OnEscapeKey();
+  case VK_RETURN:
+    return OnEnterKey();
+  case VK_TAB:
+    return OnTabKey();
+  case VK_SPACE:
+    return OnSpaceKey();
+  case VK_LEFT:
+    return OnArrowKey(ArrowLeft);
+  case VK_UP:
+    return OnArrowKey(ArrowUp);
+  case VK_RIGHT:
+    return OnArrowKey(ArrowRight);
+  case VK_DOWN:
+    return OnArrowKey(ArrowDown);
+  case VK_F1:
+    return OnF1Key();
+  case VK_F2:
+    return OnF2Key();
+  case VK_F3:
+    return OnF3Key();
+  case VK_F4:
+    return OnF4Key();
+  default:
+    return FALSE;
   }
 }
 
@@ -80,18 +94,23 @@ BOOL CKeyboardControlledDialog::PreTranslateMessage(MSG* pMsg)
   const UINT key = static_cast<UINT>(pMsg->wParam);
   switch (pMsg->message) {
   case WM_KEYDOWN: {
-    if (OnKeyDownPreview(key)) return TRUE;
-    if (RouteKeyDown(key)) return TRUE;
+    if (OnKeyDownPreview(key))
+      return TRUE;
+    if (RouteKeyDown(key))
+      return TRUE;
     break;
   }
   case WM_KEYUP:
-    if (OnKeyUp(key)) return TRUE;
+    if (OnKeyUp(key))
+      return TRUE;
     break;
   case WM_LBUTTONUP:
-    if (OnStylusUp(*pMsg)) return TRUE;
+    if (OnStylusUp(*pMsg))
+      return TRUE;
     break;
   case WM_LBUTTONDOWN:
-    if (OnStylusDown(*pMsg)) return TRUE;
+    if (OnStylusDown(*pMsg))
+      return TRUE;
     break;
   default:
     break;

@@ -12,7 +12,7 @@ enum ArrowDirection { ArrowLeft = 0, ArrowUp = 1, ArrowRight = 2, ArrowDown = 3 
 
 class CKeyboardControlledDialog : public CDialog {
   DECLARE_DYNAMIC(CKeyboardControlledDialog)
- public:
+public:
   CKeyboardControlledDialog(UINT templateId, CWnd* parent);
   ~CKeyboardControlledDialog() override;
 
@@ -41,7 +41,7 @@ class CKeyboardControlledDialog : public CDialog {
   virtual BOOL OnKeyDownPreview(UINT) { return FALSE; }
   virtual BOOL OnKeyUp(UINT) { return FALSE; }
 
- private:
+private:
   // The operation a key-down selects; FALSE for the other keys.
   BOOL RouteKeyDown(UINT key);
   static void RemoveFromList(CWnd* dialog);

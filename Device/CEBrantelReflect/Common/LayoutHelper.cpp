@@ -11,10 +11,7 @@ namespace {
 
 constexpr int kComboLayoutHeight = 21;
 
-int Trunc(double value)
-{
-  return static_cast<int>(value);
-}
+int Trunc(double value) { return static_cast<int>(value); }
 
 bool IsComboBox(HWND window)
 {
@@ -28,19 +25,22 @@ struct AxisOptions {
   int minSize, maxSize, minPos, maxPos, startOffset, endOffset, startAnchor, endAnchor;
 };
 
-constexpr AxisOptions kHorizontal{MinWidth, MaxWidth, MinLeft, MaxLeft, LeftOffset, RightOffset, LeftAnchor,
-                                  RightAnchor};
-constexpr AxisOptions kVertical{MinHeight, MaxHeight, MinTop, MaxTop, TopOffset, BottomOffset, TopAnchor,
-                                BottomAnchor};
+constexpr AxisOptions kHorizontal{MinWidth,   MaxWidth,    MinLeft,    MaxLeft,
+                                  LeftOffset, RightOffset, LeftAnchor, RightAnchor};
+constexpr AxisOptions kVertical{MinHeight, MaxHeight, MinTop, MaxTop, TopOffset, BottomOffset, TopAnchor, BottomAnchor};
 
-void ApplyAxis(const LayoutOptions& o, const AxisOptions& axis, int scroll, double scale, int referenceSize,
-               int& pos, int& size)
+void ApplyAxis(const LayoutOptions& o, const AxisOptions& axis, int scroll, double scale, int referenceSize, int& pos,
+               int& size)
 {
   int value = 0;
-  if (o.Get(axis.minSize, value)) size = std::max(size, value);
-  if (o.Get(axis.maxSize, value)) size = std::min(size, value);
-  if (o.Get(axis.minPos, value)) pos = std::max(pos, value - scroll);
-  if (o.Get(axis.maxPos, value)) pos = std::min(pos, value - scroll);
+  if (o.Get(axis.minSize, value))
+    size = std::max(size, value);
+  if (o.Get(axis.maxSize, value))
+    size = std::min(size, value);
+  if (o.Get(axis.minPos, value))
+    pos = std::max(pos, value - scroll);
+  if (o.Get(axis.maxPos, value))
+    pos = std::min(pos, value - scroll);
   int offset = 0;
   if (o.Get(axis.startOffset, offset)) {
     int anchor = 0;
@@ -70,7 +70,8 @@ BOOL CLayoutHelper::AddControl(CWnd* control, const LayoutOptions& options)
     return FALSE;
   CString text;
   control->GetWindowText(text);
-  if (text == CString(u"CGroupLine")) return FALSE;
+  if (text == CString(u"CGroupLine"))
+    return FALSE;
 
   CRect reference(options.rect);
   if (reference.Width() <= 0 || reference.Height() <= 0) {
@@ -88,14 +89,12 @@ BOOL CLayoutHelper::AddControl(CWnd* control, const LayoutOptions& options)
   return TRUE;
 }
 
-BOOL CLayoutHelper::AddControlWithDefaults(CWnd* control)
-{
-  return AddControl(control, LayoutOptions());
-}
+BOOL CLayoutHelper::AddControlWithDefaults(CWnd* control) { return AddControl(control, LayoutOptions()); }
 
 BOOL CLayoutHelper::AddAllChildren()
 {
-  if (owner == nullptr) return FALSE;
+  if (owner == nullptr)
+    return FALSE;
   for (HWND child = ::GetWindow(owner->m_hWnd, GW_CHILD); child != nullptr && ::IsWindow(child);
        child = ::GetWindow(child, GW_HWNDNEXT))
     AddControlWithDefaults(CWnd::FromHandle(child));
@@ -120,21 +119,25 @@ CSize CLayoutHelper::OwnerClientSize() const
   // The size the client area has without scroll bars.
   const int vscroll = ::GetSystemMetrics(SM_CXVSCROLL);
   const int hscroll = ::GetSystemMetrics(SM_CYHSCROLL);
-  if (window.right - clientOnScreen.right >= vscroll) size.cx += vscroll;
-  if (window.bottom - clientOnScreen.bottom >= hscroll) size.cy += hscroll;
+  if (window.right - clientOnScreen.right >= vscroll)
+    size.cx += vscroll;
+  if (window.bottom - clientOnScreen.bottom >= hscroll)
+    size.cy += hscroll;
   return size;
 }
 
 void CLayoutHelper::Layout(UINT /*nType*/, int cx, int cy)
 {
-  if (owner == nullptr || owner->m_hWnd == nullptr || !::IsWindow(owner->m_hWnd) || cx < 1 || cy < 1) return;
+  if (owner == nullptr || owner->m_hWnd == nullptr || !::IsWindow(owner->m_hWnd) || cx < 1 || cy < 1)
+    return;
   const CSize size = OwnerClientSize();
   const int w = size.cx;
   const int h = size.cy;
   if (relayoutThreshold >= 2) {
     const int dw = std::abs(lastWidth - w);
     const int dh = std::abs(lastHeight - h);
-    if (dw <= relayoutThreshold && dh <= relayoutThreshold && !(dw == 0 && dh == 0)) return;
+    if (dw <= relayoutThreshold && dh <= relayoutThreshold && !(dw == 0 && dh == 0))
+      return;
   }
   if (!controls_.empty() && referenceWidth > 0 && referenceHeight > 0) {
     if (LayoutMode == CenterBlock)
@@ -157,7 +160,8 @@ void CLayoutHelper::ScaleAndAnchorPass(int w, int h)
 
   for (const auto& [hwnd, options] : controls_) {
     const CRect rect(options->rect);
-    if (rect.Width() <= 0 || rect.Height() <= 0) continue;
+    if (rect.Width() <= 0 || rect.Height() <= 0)
+      continue;
     int x = rect.left - scrollX;
     int y = rect.top - scrollY;
     int width = rect.Width();
@@ -182,8 +186,10 @@ void CLayoutHelper::ScaleAndAnchorPass(int w, int h)
       else
         height = Trunc(width / ratio);
     }
-    if (options->Get(CenterX, value)) x = Trunc((value - scrollX) * scaleX) - width / 2;
-    if (options->Get(CenterY, value)) y = Trunc((value - scrollY) * scaleY) - height / 2;
+    if (options->Get(CenterX, value))
+      x = Trunc((value - scrollX) * scaleX) - width / 2;
+    if (options->Get(CenterY, value))
+      y = Trunc((value - scrollY) * scaleY) - height / 2;
     ::SetWindowPos(hwnd, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
   }
 }
@@ -196,14 +202,16 @@ void CLayoutHelper::CenterPass(int w, int h)
   int maxBottom = 0;
   for (const auto& [hwnd, options] : controls_) {
     const CRect rect(options->rect);
-    if (rect.Width() <= 0 || rect.Height() <= 0) continue;
+    if (rect.Width() <= 0 || rect.Height() <= 0)
+      continue;
     const int bottom = IsComboBox(hwnd) ? rect.top + kComboLayoutHeight : rect.bottom;
     minLeft = std::min(minLeft, static_cast<int>(rect.left));
     minTop = std::min(minTop, static_cast<int>(rect.top));
     maxRight = std::max(maxRight, static_cast<int>(rect.right));
     maxBottom = std::max(maxBottom, bottom);
   }
-  if (minLeft == INT_MAX) return;
+  if (minLeft == INT_MAX)
+    return;
   const int offsetX = std::max(0, (w - std::abs(maxRight - minLeft)) / 2);
   const int offsetY = std::max(0, (h - std::abs(maxBottom - minTop)) / 2);
   const bool shiftX = minAdaptWidth < 1 || w > minAdaptWidth;
@@ -212,7 +220,8 @@ void CLayoutHelper::CenterPass(int w, int h)
   const int scrollY = owner->GetScrollPos(SB_VERT);
   for (const auto& [hwnd, options] : controls_) {
     const CRect rect(options->rect);
-    if (rect.Width() <= 0 || rect.Height() <= 0) continue;
+    if (rect.Width() <= 0 || rect.Height() <= 0)
+      continue;
     const int x = rect.left - scrollX + (shiftX ? offsetX - minLeft : 0);
     const int y = rect.top - scrollY + (shiftY ? offsetY - minTop : 0);
     ::SetWindowPos(hwnd, nullptr, x, y, rect.Width(), rect.Height(), SWP_NOZORDER | SWP_NOACTIVATE);

@@ -11,7 +11,7 @@
 #include "LayoutOptions.h"
 
 class CLayoutHelper {
- public:
+public:
   enum { ScaleAndAnchor = 0, CenterBlock = 1 };
 
   CLayoutHelper() = default;
@@ -39,7 +39,7 @@ class CLayoutHelper {
 
   const LayoutOptions* Find(HWND control) const;
 
- private:
+private:
   CSize OwnerClientSize() const;
   void ScaleAndAnchorPass(int w, int h);
   void CenterPass(int w, int h);

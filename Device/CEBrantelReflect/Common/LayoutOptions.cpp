@@ -15,7 +15,8 @@ bool LayoutOptions::IsSet(int index) const
 
 bool LayoutOptions::Set(int index, int value)
 {
-  if (index < 0 || index >= LayoutOptionCount) return false;
+  if (index < 0 || index >= LayoutOptionCount)
+    return false;
   set_.set(static_cast<size_t>(index));
   values_[static_cast<size_t>(index)] = value;
   return true;
@@ -23,7 +24,8 @@ bool LayoutOptions::Set(int index, int value)
 
 bool LayoutOptions::Get(int index, int& value) const
 {
-  if (!IsSet(index)) return false;
+  if (!IsSet(index))
+    return false;
   value = values_[static_cast<size_t>(index)];
   return true;
 }

@@ -31,7 +31,7 @@ enum LayoutOption {
 };
 
 class LayoutOptions {
- public:
+public:
   LayoutOptions() { SetDefaults(); }
   void SetDefaults();
 
@@ -45,7 +45,7 @@ class LayoutOptions {
   // Empty: the control's current rectangle.
   RECT rect{0, 0, 0, 0};
 
- private:
+private:
   std::bitset<LayoutOptionCount> set_;
   std::array<int, LayoutOptionCount> values_{};
 };

@@ -6,11 +6,11 @@
 
 class CLayoutableDialog : public CKeyboardControlledDialog {
   DECLARE_DYNAMIC(CLayoutableDialog)
- public:
+public:
   CLayoutableDialog(UINT templateId, CWnd* parent) : CKeyboardControlledDialog(templateId, parent) {}
   // Every child registered with default options; no default focus.
   BOOL OnInitDialog() override;
 
- protected:
+protected:
   BrantelLayouter layouter;
 };

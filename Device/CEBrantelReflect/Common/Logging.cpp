@@ -10,7 +10,7 @@ namespace {
 constexpr const char* kAssertSource = "Logging";
 
 class NullLoggingCallback : public PoDoFo::PdfError::LogMessageCallback {
- public:
+public:
   void LogMessage(PoDoFo::ELogSeverity, const char*, const char*, va_list&) override {}
   void LogMessage(PoDoFo::ELogSeverity, const wchar_t*, const wchar_t*, va_list&) override {}
 };
@@ -31,7 +31,4 @@ void LogMessage(const char* text, const char* detail)
   LogFile->Message('U', text, detail);
 }
 
-void InstallNullLoggingCallback()
-{
-  delete PoDoFo::PdfError::SetLogMessageCallback(new NullLoggingCallback());
-}
+void InstallNullLoggingCallback() { delete PoDoFo::PdfError::SetLogMessageCallback(new NullLoggingCallback()); }

@@ -9,20 +9,21 @@
 namespace {
 constexpr const char* kAssertSource = "MenuCtrl";
 constexpr UINT kBlankKeyCommand = IDB_MENU_KEY;
-}
+}  // namespace
 
 IMPLEMENT_DYNAMIC(CMenuCtrl, CStatic)
 
 BEGIN_MESSAGE_MAP(CMenuCtrl, CStatic)
-  ON_CONTROL_RANGE(0, 1, 0xFFFF, &CMenuCtrl::OnKeyCommand)
-  ON_WM_WINDOWPOSCHANGED()
+ON_CONTROL_RANGE(0, 1, 0xFFFF, &CMenuCtrl::OnKeyCommand)
+ON_WM_WINDOWPOSCHANGED()
 END_MESSAGE_MAP()
 
 CMenuCtrl::~CMenuCtrl()
 {
   // The key windows go before the objects behind them.
   for (auto& key : keysStorage)
-    if (key->m_hWnd != nullptr) key->DestroyWindow();
+    if (key->m_hWnd != nullptr)
+      key->DestroyWindow();
   keysStorage.clear();
 }
 
@@ -79,13 +80,15 @@ void CMenuCtrl::PutIntoSlot(size_t slot, CMenuKey* key)
   CMenuKey* old = currentKeys[slot];
   currentKeys[slot] = key;
   key->SetOverlayBitmap(GetSlotOverlayId(slot));
-  if (old != nullptr && old != key && !KeyInCurrents(old)) old->ShowWindow(SW_HIDE);
+  if (old != nullptr && old != key && !KeyInCurrents(old))
+    old->ShowWindow(SW_HIDE);
 }
 
 void CMenuCtrl::SetKeys(const MenuKeys& keys)
 {
   for (size_t slot = 0; slot < keysNum && slot < keys.size(); ++slot)
-    if (keys[slot] != nullptr) PutIntoSlot(slot, keys[slot]);
+    if (keys[slot] != nullptr)
+      PutIntoSlot(slot, keys[slot]);
   ArrangeKeys();
 }
 
@@ -125,7 +128,8 @@ void CMenuCtrl::OnKeyCommand(UINT keyId)
 void CMenuCtrl::OnWindowPosChanged(WINDOWPOS* lpwndpos)
 {
   CStatic::OnWindowPosChanged(lpwndpos);
-  if ((lpwndpos->flags & SWP_NOSIZE) == 0) ArrangeKeys();
+  if ((lpwndpos->flags & SWP_NOSIZE) == 0)
+    ArrangeKeys();
 }
 
 void CMenuCtrl::ArrangeKeys()
@@ -147,7 +151,8 @@ void CMenuCtrl::ArrangeKeys()
 
 void CMenuCtrl::NotifyKeyPressed(CMenuKey& key)
 {
-  if (!key.IsWindowEnabled()) return;  // a disabled key's press is dropped
+  if (!key.IsWindowEnabled())
+    return;  // a disabled key's press is dropped
   CWnd* p_parent = GetParent();
   FATAL_ASSERT(p_parent && "CMenuCtrl can be used without parent set");
   HWND hWnd = p_parent->m_hWnd;

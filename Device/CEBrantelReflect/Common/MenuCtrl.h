@@ -18,7 +18,7 @@ using MenuKeys = std::vector<CMenuKey*>;
 
 class CMenuCtrl : public CStatic {
   DECLARE_DYNAMIC(CMenuCtrl)
- public:
+public:
   static constexpr UINT baseKeyId = 1;
   static constexpr size_t keysNum = 4;
 
@@ -38,13 +38,13 @@ class CMenuCtrl : public CStatic {
   bool KeyInStorage(const CMenuKey* key) const;
   size_t StoredKeysCount() const { return keysStorage.size(); }
 
- protected:
+protected:
   void PreSubclassWindow() override;
   void OnKeyCommand(UINT keyId);
   void OnWindowPosChanged(WINDOWPOS* lpwndpos);
   DECLARE_MESSAGE_MAP()
 
- private:
+private:
   void CreateKeyWindow(CMenuKey& key);
   void PutIntoSlot(size_t slot, CMenuKey* key);
   void ArrangeKeys();

@@ -6,7 +6,7 @@
 IMPLEMENT_DYNAMIC(CMenuDialog, CLayoutableDialog)
 
 BEGIN_MESSAGE_MAP(CMenuDialog, CLayoutableDialog)
-  ON_WM_TIMER()
+ON_WM_TIMER()
 END_MESSAGE_MAP()
 
 CMenuDialog::~CMenuDialog() = default;

@@ -10,7 +10,7 @@
 
 class CMenuDialog : public CLayoutableDialog {
   DECLARE_DYNAMIC(CMenuDialog)
- public:
+public:
   static constexpr UINT_PTR kCaptionTimerId = 304;
 
   CMenuDialog(UINT templateId, CWnd* parent) : CLayoutableDialog(templateId, parent) {}
@@ -34,13 +34,13 @@ class CMenuDialog : public CLayoutableDialog {
   CMenuCtrl& GetMenuCtrl() { return menuCtrl; }
   BrantelLayouter& GetLayouter() { return layouter; }
 
- protected:
+protected:
   void DoDataExchange(CDataExchange* pDX) override;
   BOOL OnInitDialog() override;
   void OnTimer(UINT_PTR nIDEvent);
   DECLARE_MESSAGE_MAP()
 
- private:
+private:
   BOOL PressSlot(size_t slot);
 
   CMenuCtrl menuCtrl;

@@ -8,25 +8,24 @@ constexpr const char* kAssertSource = "MenuKey";
 
 IMPLEMENT_DYNAMIC(CMenuKey, CButton)
 
-CMenuKey::~CMenuKey()
-{
-  overlayBitmap.DeleteObject();
-}
+CMenuKey::~CMenuKey() { overlayBitmap.DeleteObject(); }
 
 void CMenuKey::SetOverlayBitmap(UINT bitmapId)
 {
-  if (bitmapId == overlayBitmapId_) return;
+  if (bitmapId == overlayBitmapId_)
+    return;
   FATAL_ASSERT(bitmapId);
   overlayBitmapId_ = bitmapId;
   overlayBitmap.DeleteObject();
-  FATAL_ASSERT(overlayBitmap.LoadBitmap( bitmapId ) && "Can't load overlay bitmap");
+  FATAL_ASSERT(overlayBitmap.LoadBitmap(bitmapId) && "Can't load overlay bitmap");
 }
 
 void CMenuKey::SetHighlighted(BOOL highlighted)
 {
   highlighted_ = highlighted;
   OnHighlightChanged(highlighted);
-  if (m_hWnd != nullptr) Invalidate(FALSE);
+  if (m_hWnd != nullptr)
+    Invalidate(FALSE);
 }
 
 BOOL CMenuKey::PreTranslateMessage(MSG* pMsg)

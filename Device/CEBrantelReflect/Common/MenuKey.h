@@ -6,7 +6,7 @@
 
 class CMenuKey : public CButton {
   DECLARE_DYNAMIC(CMenuKey)
- public:
+public:
   ~CMenuKey() override;
 
   UINT GetCommandId() const { return commandId_; }
@@ -21,12 +21,12 @@ class CMenuKey : public CButton {
   // A tap is one press, sent when the stylus is lifted.
   BOOL PreTranslateMessage(MSG* pMsg) override;
 
- protected:
+protected:
   explicit CMenuKey(UINT commandId) : commandId_(commandId) {}
 
   CBitmap overlayBitmap;
 
- private:
+private:
   UINT commandId_;
   UINT overlayBitmapId_ = 0;
   BOOL highlighted_ = FALSE;

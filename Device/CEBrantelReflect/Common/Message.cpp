@@ -70,7 +70,8 @@ CSize CalcBoxTextSize(CWnd& window, CFont& font, const CString& text, bool count
     int lines = wrapped.lines;
     if (countLineBreaks) {
       for (int i = 0; i < text.GetLength(); ++i)
-        if (text[i] == _T('\n')) ++lines;
+        if (text[i] == _T('\n'))
+          ++lines;
     }
     size = CSize(wrapped.width, lines * oneLine.cy);
   }
@@ -101,7 +102,8 @@ BOOL CMessage::OnInitDialog()
 {
   CDialog::OnInitDialog();
   CreateCommonFont(font, kFontHeightDelta, kFontWeight);
-  if (CWnd* textCtrl = GetDlgItem(IDC_MESSAGE_TEXT)) textCtrl->SetFont(&font, TRUE);
+  if (CWnd* textCtrl = GetDlgItem(IDC_MESSAGE_TEXT))
+    textCtrl->SetFont(&font, TRUE);
   return TRUE;
 }
 
@@ -121,17 +123,16 @@ INT_PTR ShowMessageById(UINT textCode, CWnd* parent)
 // --- CMessageBoxEx ---
 
 BEGIN_MESSAGE_MAP(CMessageBoxEx, CDialog)
-  ON_WM_TIMER()
-  ON_WM_LBUTTONDOWN()
-  ON_WM_KILLFOCUS()
-  ON_WM_DESTROY()
+ON_WM_TIMER()
+ON_WM_LBUTTONDOWN()
+ON_WM_KILLFOCUS()
+ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
 CMessageBoxEx::CMessageBoxEx(const CString& text, const CString& caption, unsigned countdownSeconds, CWnd* parent,
                              bool showOk)
     : CDialog(IDD_MESSAGE_BOX_EX, parent), caption(caption), text(text), countdown(countdownSeconds), showOk(showOk)
-{
-}
+{}
 
 BOOL CMessageBoxEx::OnInitDialog()
 {
@@ -139,22 +140,27 @@ BOOL CMessageBoxEx::OnInitDialog()
   CDialog::OnInitDialog();
   SetDlgItemText(IDC_MESSAGE_TEXT, text);
   CreateCommonFont(font, kFontHeightDelta, kFontWeight);
-  if (CWnd* textCtrl = GetDlgItem(IDC_MESSAGE_TEXT)) textCtrl->SetFont(&font, TRUE);
+  if (CWnd* textCtrl = GetDlgItem(IDC_MESSAGE_TEXT))
+    textCtrl->SetFont(&font, TRUE);
   SetFont(&font, TRUE);
   SetWindowText(caption);
   UpdateOkText();
   LayOut();
   CWnd* ok = GetDlgItem(IDOK);
-  if (!showOk && ok) ok->ShowWindow(SW_HIDE);
-  if (ok) ok->SetFont(&font, TRUE);
-  if (countdown != 0) timerId = SetTimer(kCountdownTimerId, 1000, nullptr);
+  if (!showOk && ok)
+    ok->ShowWindow(SW_HIDE);
+  if (ok)
+    ok->SetFont(&font, TRUE);
+  if (countdown != 0)
+    timerId = SetTimer(kCountdownTimerId, 1000, nullptr);
   return TRUE;
 }
 
 void CMessageBoxEx::UpdateOkText()
 {
   CString okText = _T("OK");
-  if (countdown != 0) okText.Format(_T("OK(%u)"), countdown);
+  if (countdown != 0)
+    okText.Format(_T("OK(%u)"), countdown);
   SetDlgItemText(IDOK, okText);
 }
 
@@ -163,7 +169,8 @@ void CMessageBoxEx::LayOut()
   const CSize textSize = CalcBoxTextSize(*this, font, text, false);
   CWnd* ok = GetDlgItem(IDOK);
   CRect okRect;
-  if (ok) ok->GetWindowRect(&okRect);
+  if (ok)
+    ok->GetWindowRect(&okRect);
 
   CRect box(0, 0, std::max<int>(textSize.cx, okRect.Width()), textSize.cy + okRect.Height());
   box.InflateRect(kBoxMargin, kBoxMargin);
@@ -176,12 +183,12 @@ void CMessageBoxEx::LayOut()
   } else {
     CentreRectOn(box, ScreenRect());
   }
-  if (LeavesScreen(box)) CentreRectOn(box, ScreenRect());
+  if (LeavesScreen(box))
+    CentreRectOn(box, ScreenRect());
   SetWindowPos(nullptr, box.left, box.top, box.Width(), box.Height(), SWP_NOZORDER);
 
   if (ok)
-    ok->SetWindowPos(nullptr, box.Width() / 2 - okRect.Width() / 2, textSize.cy + 20, 0, 0,
-                     SWP_NOSIZE | SWP_NOZORDER);
+    ok->SetWindowPos(nullptr, box.Width() / 2 - okRect.Width() / 2, textSize.cy + 20, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
   if (CWnd* textCtrl = GetDlgItem(IDC_MESSAGE_TEXT))
     textCtrl->SetWindowPos(nullptr, box.Width() / 2 - textSize.cx / 2, 10, textSize.cx / 2 * 2, textSize.cy,
                            SWP_NOZORDER);
@@ -189,7 +196,8 @@ void CMessageBoxEx::LayOut()
 
 void CMessageBoxEx::StopTimer()
 {
-  if (timerId == 0) return;
+  if (timerId == 0)
+    return;
   KillTimer(timerId);
   timerId = 0;
 }
@@ -200,9 +208,11 @@ void CMessageBoxEx::OnTimer(UINT_PTR id)
     CDialog::OnTimer(id);
     return;
   }
-  if (countdown > 0) --countdown;
+  if (countdown > 0)
+    --countdown;
   UpdateOkText();
-  if (countdown == 0) EndDialog(IDOK);
+  if (countdown == 0)
+    EndDialog(IDOK);
 }
 
 void CMessageBoxEx::OnLButtonDown(UINT flags, CPoint point)
@@ -216,14 +226,16 @@ void CMessageBoxEx::OnLButtonDown(UINT flags, CPoint point)
 void CMessageBoxEx::OnKillFocus(CWnd* newWnd)
 {
   CDialog::OnKillFocus(newWnd);
-  if (CWnd* parent = GetParent()) parent->SetFocus();
+  if (CWnd* parent = GetParent())
+    parent->SetFocus();
 }
 
 void CMessageBoxEx::OnDestroy()
 {
   CDialog::OnDestroy();
   StopTimer();
-  if (previousFocusWnd != nullptr && ::IsWindow(previousFocusWnd)) ::SetFocus(previousFocusWnd);
+  if (previousFocusWnd != nullptr && ::IsWindow(previousFocusWnd))
+    ::SetFocus(previousFocusWnd);
 }
 
 INT_PTR ShowMessageBoxEx(const CString& text, const CString& caption, unsigned countdownSeconds, CWnd* parent,

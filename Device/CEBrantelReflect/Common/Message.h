@@ -10,15 +10,15 @@
 #include <memory>
 
 class CMessage : public CDialog {
- public:
+public:
   CMessage(CWnd* parent, const CString& text);
   ~CMessage() override;
 
- protected:
+protected:
   BOOL OnInitDialog() override;
   void DoDataExchange(CDataExchange* pDX) override;
 
- private:
+private:
   CString text;
   // Kept until the box is gone: the static draws with it.
   CFont font;
@@ -28,12 +28,12 @@ INT_PTR ShowMessageText(const CString& text, CWnd* parent);
 INT_PTR ShowMessageById(UINT textCode, CWnd* parent);
 
 class CMessageBoxEx : public CDialog {
- public:
+public:
   static constexpr UINT_PTR kCountdownTimerId = 777;
 
   CMessageBoxEx(const CString& text, const CString& caption, unsigned countdownSeconds, CWnd* parent, bool showOk);
 
- protected:
+protected:
   BOOL OnInitDialog() override;
   void OnTimer(UINT_PTR timerId);
   void OnLButtonDown(UINT flags, CPoint point);
@@ -41,7 +41,7 @@ class CMessageBoxEx : public CDialog {
   void OnDestroy();
   DECLARE_MESSAGE_MAP()
 
- private:
+private:
   void UpdateOkText();
   void LayOut();
   void StopTimer();

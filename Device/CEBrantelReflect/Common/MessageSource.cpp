@@ -16,14 +16,16 @@ MessageSubscription::MessageSubscription(MessageSource& source, HWND receiver) :
 
 void MessageSubscription::Unsubscribe()
 {
-  if (source_ != nullptr && source_->IsSubscribed(receiver_)) source_->RemoveReceiver(receiver_);
+  if (source_ != nullptr && source_->IsSubscribed(receiver_))
+    source_->RemoveReceiver(receiver_);
 }
 
 MessageSubscription MessageSource::AddReceiver(HWND receiver)
 {
   FATAL_ASSERT(receiver && "Anonymous receivers not allowed");
   std::lock_guard guard(lock_);
-  if (std::find(receivers_.begin(), receivers_.end(), receiver) != receivers_.end()) return {};
+  if (std::find(receivers_.begin(), receivers_.end(), receiver) != receivers_.end())
+    return {};
   receivers_.push_back(receiver);
   return MessageSubscription(*this, receiver);
 }
@@ -49,17 +51,20 @@ std::vector<HWND> MessageSource::GetReceivers() const
 LRESULT MessageSource::Send(WPARAM wParam, LPARAM lParam) const
 {
   LRESULT result = 0;
-  for (HWND receiver : GetReceivers()) result = ::SendMessageW(receiver, message_, wParam, lParam);
+  for (HWND receiver : GetReceivers())
+    result = ::SendMessageW(receiver, message_, wParam, lParam);
   return result;
 }
 
 void MessageSource::Post(WPARAM wParam, LPARAM lParam) const
 {
-  for (HWND receiver : GetReceivers()) ::PostMessageW(receiver, message_, wParam, lParam);
+  for (HWND receiver : GetReceivers())
+    ::PostMessageW(receiver, message_, wParam, lParam);
 }
 
 void MessageSubscriptionList::Clear()
 {
-  for (MessageSubscription& subscription : subscriptions_) subscription.Unsubscribe();
+  for (MessageSubscription& subscription : subscriptions_)
+    subscription.Unsubscribe();
   subscriptions_.clear();
 }

@@ -12,7 +12,7 @@ class MessageSource;
 
 // Copying copies both fields; destroying one does not unsubscribe.
 class MessageSubscription {
- public:
+public:
   MessageSubscription() = default;
   MessageSubscription(MessageSource& source, HWND receiver);
   void Unsubscribe();
@@ -22,13 +22,13 @@ class MessageSubscription {
   MessageSubscription(const MessageSubscription&) = default;
   MessageSubscription& operator=(const MessageSubscription&) = default;
 
- private:
+private:
   MessageSource* source_ = nullptr;
   HWND receiver_ = nullptr;
 };
 
 class MessageSource {
- public:
+public:
   explicit MessageSource(UINT message) : message_(message) {}
   MessageSource(const MessageSource&) = delete;
   MessageSource& operator=(const MessageSource&) = delete;
@@ -43,7 +43,7 @@ class MessageSource {
   void Post(WPARAM wParam, LPARAM lParam) const;
   UINT Message() const { return message_; }
 
- private:
+private:
   const UINT message_;
   // Recursive: the subscription's constructor checks IsSubscribed while
   // AddReceiver holds it.
@@ -53,7 +53,7 @@ class MessageSource {
 
 // Owned by a receiving window: destroying or clearing it unsubscribes all.
 class MessageSubscriptionList {
- public:
+public:
   MessageSubscriptionList() = default;
   ~MessageSubscriptionList() { Clear(); }
   MessageSubscriptionList(const MessageSubscriptionList&) = delete;
@@ -62,6 +62,6 @@ class MessageSubscriptionList {
   void Clear();
   size_t Size() const { return subscriptions_.size(); }
 
- private:
+private:
   std::vector<MessageSubscription> subscriptions_;
 };

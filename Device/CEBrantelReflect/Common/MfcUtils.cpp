@@ -1,8 +1,8 @@
 #include "MfcUtils.h"
 
 #include "FatalAssertion.h"
-#include "sor/TLenUnit.h"
 #include "UnicodeUtils.h"
+#include "sor/TLenUnit.h"
 
 namespace {
 
@@ -17,10 +17,7 @@ void VisitDescendants(HWND parent, ChildWindowCallback callback, LPARAM paramete
   }
 }
 
-void SetFontOf(HWND child, LPARAM font)
-{
-  ::SendMessageW(child, WM_SETFONT, static_cast<WPARAM>(font), TRUE);
-}
+void SetFontOf(HWND child, LPARAM font) { ::SendMessageW(child, WM_SETFONT, static_cast<WPARAM>(font), TRUE); }
 
 }  // namespace
 
@@ -46,7 +43,8 @@ BOOL ForEachChildWindow(HWND parent, ChildWindowCallback callback, LPARAM parame
     ::SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  if (::GetWindow(parent, GW_CHILD) == nullptr) return FALSE;
+  if (::GetWindow(parent, GW_CHILD) == nullptr)
+    return FALSE;
   VisitDescendants(parent, callback, parameter);
   return TRUE;
 }

@@ -10,16 +10,17 @@ constexpr const char* kAssertSource = "ProcessingDialog";
 
 CProcessingDialog::CProcessingDialog(const CString& message, CWnd* parent)
     : CKeyboardControlledDialog(IDD, parent), message(message)
-{
-}
+{}
 
 BOOL CProcessingDialog::OnInitDialog()
 {
   CKeyboardControlledDialog::OnInitDialog();
   CreateCommonFont(font, 16, 400);
-  if (message.IsEmpty()) message.LoadString(IDS_PLEASE_WAIT);
+  if (message.IsEmpty())
+    message.LoadString(IDS_PLEASE_WAIT);
   SetDlgItemText(IDC_PROCESSING_TEXT, message);
-  if (CWnd* text = GetDlgItem(IDC_PROCESSING_TEXT)) text->SetFont(&font, TRUE);
+  if (CWnd* text = GetDlgItem(IDC_PROCESSING_TEXT))
+    text->SetFont(&font, TRUE);
   return TRUE;
 }
 
@@ -32,7 +33,8 @@ void PumpWaitingMessages()
       continue;
     }
     // No thread object of the class library: pump the plain way.
-    if (!::GetMessageW(&msg, nullptr, 0, 0)) return;
+    if (!::GetMessageW(&msg, nullptr, 0, 0))
+      return;
     ::TranslateMessage(&msg);
     ::DispatchMessageW(&msg);
   }
@@ -43,7 +45,7 @@ void CreateProcessingDialog(ProcessingDialogHolder& holder, const CString& messa
   holder.reset();
   holder = std::make_unique<CProcessingDialog>(message, parent);
   CProcessingDialog* dialog = holder.get();
-  FATAL_ASSERT(dialog->Create( CProcessingDialog::IDD, parent ));
+  FATAL_ASSERT(dialog->Create(CProcessingDialog::IDD, parent));
   if (show) {
     dialog->ShowWindow(SW_SHOWNA);
     PumpWaitingMessages();

@@ -9,15 +9,15 @@
 #include "ToolkitResources.h"
 
 class CProcessingDialog : public CKeyboardControlledDialog {
- public:
+public:
   enum { IDD = IDD_PROCESSING };
   // An empty message shows the library's "please wait" text.
   CProcessingDialog(const CString& message, CWnd* parent);
 
- protected:
+protected:
   BOOL OnInitDialog() override;
 
- private:
+private:
   CString message;
   CFont font;
 };

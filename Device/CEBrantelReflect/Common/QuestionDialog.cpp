@@ -9,7 +9,10 @@
 namespace {
 constexpr const char* kAssertSource = "QuestionDialog";
 
-CString TextOrDefault(const CString& text, UINT defaultId) { return text.IsEmpty() ? LoadResourceString(defaultId) : text; }
+CString TextOrDefault(const CString& text, UINT defaultId)
+{
+  return text.IsEmpty() ? LoadResourceString(defaultId) : text;
+}
 CString StringOrDefault(UINT id, UINT defaultId) { return LoadResourceString(id != 0 ? id : defaultId); }
 
 CRect ChildRect(CWnd& dialog, int id)
@@ -24,7 +27,8 @@ CRect ChildRect(CWnd& dialog, int id)
 
 void PlaceChild(CWnd& dialog, int id, const CRect& rect)
 {
-  if (CWnd* child = dialog.GetDlgItem(id)) child->MoveWindow(&rect);
+  if (CWnd* child = dialog.GetDlgItem(id))
+    child->MoveWindow(&rect);
 }
 
 void SelectButton(CButton* selected, CButton* other)
@@ -44,16 +48,14 @@ CQuestionDialog::CQuestionDialog(const CString& question, const CString& caption
       caption(caption),
       okText(TextOrDefault(okText, IDS_QUESTION_OK)),
       cancelText(TextOrDefault(cancelText, IDS_QUESTION_CANCEL))
-{
-}
+{}
 
 CQuestionDialog::CQuestionDialog(UINT questionId, UINT, UINT okTextId, UINT cancelTextId, CWnd* parent)
     : CKeyboardControlledDialog(IDD_QUESTION, parent),
       question(questionId != 0 ? LoadResourceString(questionId) : CString()),
       okText(StringOrDefault(okTextId, IDS_QUESTION_OK)),
       cancelText(StringOrDefault(cancelTextId, IDS_QUESTION_CANCEL))
-{
-}
+{}
 
 CQuestionDialog::~CQuestionDialog() = default;
 
@@ -75,7 +77,8 @@ BOOL CQuestionDialog::OnInitDialog()
     cancel->SetFont(&font, TRUE);
     cancel->SetWindowText(cancelText);
   }
-  if (CWnd* textCtrl = GetDlgItem(IDC_MESSAGE_TEXT)) textCtrl->SetFont(&font, TRUE);
+  if (CWnd* textCtrl = GetDlgItem(IDC_MESSAGE_TEXT))
+    textCtrl->SetFont(&font, TRUE);
   LayOut();
   return TRUE;
 }

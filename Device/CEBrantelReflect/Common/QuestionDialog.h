@@ -5,7 +5,7 @@
 #include "KeyboardControlledDialog.h"
 
 class CQuestionDialog : public CKeyboardControlledDialog {
- public:
+public:
   // Empty button texts take the library's defaults ("ОК", "Отмена = C").
   CQuestionDialog(const CString& question, const CString& caption, const CString& okText, const CString& cancelText,
                   CWnd* parent);
@@ -17,11 +17,11 @@ class CQuestionDialog : public CKeyboardControlledDialog {
   BOOL PreTranslateMessage(MSG* pMsg) override;
   BOOL OnArrowKey(ArrowDirection direction) override;
 
- protected:
+protected:
   BOOL OnInitDialog() override;
   void DoDataExchange(CDataExchange* pDX) override;
 
- private:
+private:
   void LayOut();
 
   CString question;

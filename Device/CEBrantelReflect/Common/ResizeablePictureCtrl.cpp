@@ -11,19 +11,16 @@ constexpr const char* kAssertSource = "ResizeablePictureCtrl";
 IMPLEMENT_DYNAMIC(CResizeablePictureCtrl, CStatic)
 
 BEGIN_MESSAGE_MAP(CResizeablePictureCtrl, CStatic)
-  ON_WM_PAINT()
+ON_WM_PAINT()
 END_MESSAGE_MAP()
 
-CResizeablePictureCtrl::~CResizeablePictureCtrl()
-{
-  bitmap.DeleteObject();
-}
+CResizeablePictureCtrl::~CResizeablePictureCtrl() { bitmap.DeleteObject(); }
 
 void CResizeablePictureCtrl::SetBitmapId(UINT bitmapId)
 {
   bitmap.DeleteObject();
   bitmapId = LOWORD(bitmapId);
-  FATAL_ASSERT(bitmap.LoadBitmap( bitmapId ));
+  FATAL_ASSERT(bitmap.LoadBitmap(bitmapId));
 }
 
 CRect CResizeablePictureCtrl::TargetRect() const
@@ -35,7 +32,8 @@ CRect CResizeablePictureCtrl::TargetRect() const
   int width = size.cx;
   int height = size.cy;
   switch (sizingMode) {
-  case SizingNatural: break;
+  case SizingNatural:
+    break;
   case SizingFitWidth: {
     const double f = static_cast<double>(client.Width()) / size.cx;
     width = static_cast<int>(size.cx * f);
@@ -46,7 +44,8 @@ CRect CResizeablePictureCtrl::TargetRect() const
     width = client.Width();
     height = client.Height();
     break;
-  default: ReportFatalAssertion("false", kAssertSource, __LINE__);
+  default:
+    ReportFatalAssertion("false", kAssertSource, __LINE__);
   }
   const int x = AlignPicture(horizontalAlignment, client.left, client.right, width, kAssertSource);
   const int y = AlignPicture(verticalAlignment, client.top, client.bottom, height, kAssertSource);
@@ -58,8 +57,8 @@ void CResizeablePictureCtrl::OnPaint()
   FATAL_ASSERT(bitmap.GetSafeHandle() && "No bitmap associated with CResizeablePictureCtrl");
   CPaintDC dc(this);
   CDC bitmapDc;
-  FATAL_ASSERT(bitmapDc.CreateCompatibleDC( &dc ));
-  FATAL_ASSERT(bitmapDc.SelectObject( &bitmap ));
+  FATAL_ASSERT(bitmapDc.CreateCompatibleDC(&dc));
+  FATAL_ASSERT(bitmapDc.SelectObject(&bitmap));
   const CSize size = GetBitmapSize(bitmap);
   const CRect target = TargetRect();
   CRect client;

@@ -8,7 +8,7 @@
 
 class CResizeablePictureCtrl : public CStatic {
   DECLARE_DYNAMIC(CResizeablePictureCtrl)
- public:
+public:
   ~CResizeablePictureCtrl() override;
   void SetBitmapId(UINT bitmapId);
   PictureSizing sizingMode = SizingStretch;
@@ -17,10 +17,10 @@ class CResizeablePictureCtrl : public CStatic {
   // Where the picture goes in the client rectangle.
   CRect TargetRect() const;
 
- protected:
+protected:
   void OnPaint();
   DECLARE_MESSAGE_MAP()
 
- private:
+private:
   CBitmap bitmap;
 };

@@ -10,29 +10,30 @@ constexpr const char* kAssertSource = "StaticPictureButton";
 IMPLEMENT_DYNAMIC(CStaticPictureButton, CStatic)
 
 BEGIN_MESSAGE_MAP(CStaticPictureButton, CStatic)
-  ON_WM_PAINT()
+ON_WM_PAINT()
 END_MESSAGE_MAP()
 
 int AlignPicture(int alignment, int low, int high, int size, const char* source)
 {
   switch (alignment) {
-  case AlignLeftTop: return low;
-  case AlignCenter: return low + (high - size - low) / 2;
-  case AlignRightBottom: return high - size;
-  default: ReportFatalAssertion("false", source, __LINE__);
+  case AlignLeftTop:
+    return low;
+  case AlignCenter:
+    return low + (high - size - low) / 2;
+  case AlignRightBottom:
+    return high - size;
+  default:
+    ReportFatalAssertion("false", source, __LINE__);
   }
 }
 
-CStaticPictureButton::~CStaticPictureButton()
-{
-  bitmap.DeleteObject();
-}
+CStaticPictureButton::~CStaticPictureButton() { bitmap.DeleteObject(); }
 
 void CStaticPictureButton::SetBitmapId(UINT hBitmap)
 {
   bitmap.DeleteObject();
   hBitmap = LOWORD(hBitmap);
-  FATAL_ASSERT(bitmap.LoadBitmap( hBitmap ));
+  FATAL_ASSERT(bitmap.LoadBitmap(hBitmap));
 }
 
 void CStaticPictureButton::OnPaint()
@@ -40,8 +41,8 @@ void CStaticPictureButton::OnPaint()
   FATAL_ASSERT(bitmap.GetSafeHandle() && "No bitmap associated with CStaticPictureButton");
   CPaintDC dc(this);
   CDC bitmapDc;
-  FATAL_ASSERT(bitmapDc.CreateCompatibleDC( &dc ));
-  FATAL_ASSERT(bitmapDc.SelectObject( &bitmap ));
+  FATAL_ASSERT(bitmapDc.CreateCompatibleDC(&dc));
+  FATAL_ASSERT(bitmapDc.SelectObject(&bitmap));
   const CSize size = GetBitmapSize(bitmap);
   CRect client;
   GetClientRect(&client);

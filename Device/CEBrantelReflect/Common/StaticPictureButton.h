@@ -7,17 +7,17 @@
 
 class CStaticPictureButton : public CStatic {
   DECLARE_DYNAMIC(CStaticPictureButton)
- public:
+public:
   ~CStaticPictureButton() override;
   void SetBitmapId(UINT hBitmap);
   PictureAlignment horizontalAlignment = AlignCenter;
   PictureAlignment verticalAlignment = AlignCenter;
 
- protected:
+protected:
   void OnPaint();
   DECLARE_MESSAGE_MAP()
 
- private:
+private:
   CBitmap bitmap;
 };
 

@@ -27,22 +27,25 @@ std::vector<CString> SplitString(const CString& text, TCHAR delimiter)
 
 bool EndsWith(const CString& text, const CString& suffix)
 {
-  if (suffix.GetLength() > text.GetLength()) return false;
+  if (suffix.GetLength() > text.GetLength())
+    return false;
   return text.Right(suffix.GetLength()) == suffix;
 }
 
 std::optional<std::string> WideToStdString(const std::u16string& text)
 {
-  if (text.empty()) return std::string();
+  if (text.empty())
+    return std::string();
   const int inputLen = static_cast<int>(text.size());
   BOOL usedDefault = FALSE;
-  const int size = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), inputLen, nullptr, 0,
-                                       nullptr, &usedDefault);
-  if (size <= 0 || usedDefault) return std::nullopt;
+  const int size =
+      WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), inputLen, nullptr, 0, nullptr, &usedDefault);
+  if (size <= 0 || usedDefault)
+    return std::nullopt;
   std::string result(static_cast<size_t>(size), '\0');
-  WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), inputLen, result.data(), size, nullptr,
-                      &usedDefault);
-  if (usedDefault) return std::nullopt;
+  WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), inputLen, result.data(), size, nullptr, &usedDefault);
+  if (usedDefault)
+    return std::nullopt;
   return result;
 }
 

@@ -46,11 +46,13 @@ CString JoinStrings(Iterator begin, Iterator end, LPCTSTR separator)
   using string_utils_detail::kAssertSource;
   FATAL_ASSERT(begin <= end);
   CString result;
-  if (begin == end) return result;
+  if (begin == end)
+    return result;
   Iterator last = std::prev(end);
   for (Iterator it = begin; it != last; ++it) {
     result += *it;
-    if (separator != nullptr) result += separator;
+    if (separator != nullptr)
+      result += separator;
   }
   result += *last;
   return result;

@@ -10,19 +10,20 @@ namespace {
 constexpr const char* kAssertSource = "SubmenuDialog";
 constexpr UINT_PTR kTapWatchTimer = 0x5B4D;
 constexpr UINT kTapWatchPeriodMs = 50;
-}
+}  // namespace
 
 BEGIN_MESSAGE_MAP(CSubmenuDialog, CDialog)
-  ON_CONTROL_RANGE(BN_CLICKED, 0, 0xFFFF, &CSubmenuDialog::OnKeyCommand)
+ON_CONTROL_RANGE(BN_CLICKED, 0, 0xFFFF, &CSubmenuDialog::OnKeyCommand)
 END_MESSAGE_MAP()
 
-CSubmenuDialog::CSubmenuDialog(CWnd* anchor, UINT ownKey) : CDialog(IDD_SUBMENU, nullptr), anchor(anchor), ownKey(ownKey)
-{
-}
+CSubmenuDialog::CSubmenuDialog(CWnd* anchor, UINT ownKey)
+    : CDialog(IDD_SUBMENU, nullptr), anchor(anchor), ownKey(ownKey)
+{}
 
 CSubmenuDialog::~CSubmenuDialog()
 {
-  for (auto& entry : keysList) delete entry.first;
+  for (auto& entry : keysList)
+    delete entry.first;
 }
 
 void CSubmenuDialog::AddMenuKey(std::unique_ptr<CMenuKey> menuKey, bool enabled)
@@ -45,7 +46,8 @@ UINT CSubmenuDialog::GetChosenCommandId() const { return GetChosenKey()->GetComm
 
 void CSubmenuDialog::HandleMessage(MSG& msg)
 {
-  if (PreTranslateMessage(&msg)) return;
+  if (PreTranslateMessage(&msg))
+    return;
   ::TranslateMessage(&msg);
   ::DispatchMessageW(&msg);
 }
@@ -55,7 +57,8 @@ INT_PTR CSubmenuDialog::DoModal()
   result = 0;
   const HWND previousFocus = ::GetFocus();
   const HWND previousActive = ::GetActiveWindow();
-  if (!Create(IDD_SUBMENU, nullptr)) return -1;
+  if (!Create(IDD_SUBMENU, nullptr))
+    return -1;
   ShowWindow(SW_SHOW);
   const HWND column = GetSafeHwnd();
   // The loop waits only for the column's own messages; this timer wakes it
@@ -73,7 +76,8 @@ INT_PTR CSubmenuDialog::DoModal()
       result = IDCANCEL;
       break;
     }
-    if (!(msg.message == WM_TIMER && msg.hwnd == column && msg.wParam == kTapWatchTimer)) HandleMessage(msg);
+    if (!(msg.message == WM_TIMER && msg.hwnd == column && msg.wParam == kTapWatchTimer))
+      HandleMessage(msg);
     // A tap on any other window closes the column and is swallowed. One on
     // a key still presses it: the stylus move before it may have been the
     // column's last message, leaving the tap for this look.
@@ -89,8 +93,10 @@ INT_PTR CSubmenuDialog::DoModal()
   ShowWindow(SW_HIDE);
   DestroyWindow();
   // The column had no owner to hand the activation back to.
-  if (previousActive != nullptr && ::IsWindow(previousActive)) ::SetActiveWindow(previousActive);
-  if (previousFocus != nullptr && ::IsWindow(previousFocus)) ::SetFocus(previousFocus);
+  if (previousActive != nullptr && ::IsWindow(previousActive))
+    ::SetActiveWindow(previousActive);
+  if (previousFocus != nullptr && ::IsWindow(previousFocus))
+    ::SetFocus(previousFocus);
   return result;
 }
 
@@ -111,7 +117,8 @@ BOOL CSubmenuDialog::OnInitDialog()
     // A disabled key cannot take the focus; the enabled ones are passed
     // over in order, and the focus ends on the current key below anyway.
     for (auto& entry : keysList)
-      if (entry.second) entry.first->SetFocus();
+      if (entry.second)
+        entry.first->SetFocus();
   }
 
   FATAL_ASSERT(keysList[0].first);
@@ -136,14 +143,16 @@ void CSubmenuDialog::LayOut()
   const int visibleKeysNum = endVisible - firstVisible;
   FATAL_ASSERT(visibleKeysNum > 0);
   CRect anchorRect;
-  if (anchor != nullptr) anchor->GetWindowRect(&anchorRect);
+  if (anchor != nullptr)
+    anchor->GetWindowRect(&anchorRect);
   CRect keyRect;
   keysList[0].first->GetWindowRect(&keyRect);
   const int w = keyRect.Width();
   const int h = keyRect.Height();
 
   int left = anchorRect.left;
-  if (anchorRect.left + w > anchorRect.right) left = anchorRect.right - w;
+  if (anchorRect.left + w > anchorRect.right)
+    left = anchorRect.right - w;
   const int top = anchorRect.top - (visibleKeysNum - 1) * anchorRect.Height();
   MoveWindow(left, top, w, visibleKeysNum * h, TRUE);
 
@@ -159,15 +168,18 @@ void CSubmenuDialog::FocusCurrentKey() { keysList[currKey].first->SetFocus(); }
 int CSubmenuDialog::FocusedKeyIndex() const
 {
   const HWND focused = ::GetFocus();
-  if (focused == nullptr) return -1;
+  if (focused == nullptr)
+    return -1;
   for (size_t i = 0; i < keysList.size(); ++i)
-    if (keysList[i].first->GetSafeHwnd() == focused) return static_cast<int>(i);
+    if (keysList[i].first->GetSafeHwnd() == focused)
+      return static_cast<int>(i);
   return -1;
 }
 
 BOOL CSubmenuDialog::PreTranslateMessage(MSG* pMsg)
 {
-  if (pMsg->message != WM_KEYDOWN) return CDialog::PreTranslateMessage(pMsg);
+  if (pMsg->message != WM_KEYDOWN)
+    return CDialog::PreTranslateMessage(pMsg);
   const UINT key = static_cast<UINT>(pMsg->wParam);
   if (key == ownKey || key == VK_RETURN) {
     // Only a key of the column is pressed: with a disabled initial key the
@@ -181,35 +193,35 @@ BOOL CSubmenuDialog::PreTranslateMessage(MSG* pMsg)
     return TRUE;
   }
   switch (key) {
-    case VK_ESCAPE:
-      OnCancel();
-      return TRUE;
-    case VK_UP:
-    case VK_LEFT:
-      if (currKey > 0) {
-        --currKey;
-        FocusCurrentKey();
-        if (currKey < firstVisible) {
-          --firstVisible;
-          --endVisible;
-        }
-        LayOut();
+  case VK_ESCAPE:
+    OnCancel();
+    return TRUE;
+  case VK_UP:
+  case VK_LEFT:
+    if (currKey > 0) {
+      --currKey;
+      FocusCurrentKey();
+      if (currKey < firstVisible) {
+        --firstVisible;
+        --endVisible;
       }
-      return TRUE;
-    case VK_DOWN:
-    case VK_RIGHT:
-      if (currKey + 1 < static_cast<int>(keysList.size())) {
-        ++currKey;
-        FocusCurrentKey();
-        if (currKey >= endVisible) {
-          ++firstVisible;
-          ++endVisible;
-        }
-        LayOut();
+      LayOut();
+    }
+    return TRUE;
+  case VK_DOWN:
+  case VK_RIGHT:
+    if (currKey + 1 < static_cast<int>(keysList.size())) {
+      ++currKey;
+      FocusCurrentKey();
+      if (currKey >= endVisible) {
+        ++firstVisible;
+        ++endVisible;
       }
-      return TRUE;
-    default:
-      return CDialog::PreTranslateMessage(pMsg);
+      LayOut();
+    }
+    return TRUE;
+  default:
+    return CDialog::PreTranslateMessage(pMsg);
   }
 }
 

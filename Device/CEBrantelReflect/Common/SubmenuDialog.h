@@ -13,7 +13,7 @@
 #include "MenuKey.h"
 
 class CSubmenuDialog : public CDialog {
- public:
+public:
   CSubmenuDialog(CWnd* anchor, UINT ownKey);
   ~CSubmenuDialog() override;
 
@@ -27,14 +27,14 @@ class CSubmenuDialog : public CDialog {
 
   BOOL PreTranslateMessage(MSG* pMsg) override;
 
- protected:
+protected:
   BOOL OnInitDialog() override;
   void OnOK() override;
   void OnCancel() override;
   void OnKeyCommand(UINT ctrlId);
   DECLARE_MESSAGE_MAP()
 
- private:
+private:
   void LayOut();
   void FocusCurrentKey();
   // The index of the column's key that has the focus, or -1.

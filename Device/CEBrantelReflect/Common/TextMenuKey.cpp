@@ -17,15 +17,13 @@ CTextMenuKey::CTextMenuKey(UINT commandId, const CString& text)
   CreateCommonFont(fontForText, 12, 500);
 }
 
-CTextMenuKey::~CTextMenuKey()
-{
-  fontForText.DeleteObject();
-}
+CTextMenuKey::~CTextMenuKey() { fontForText.DeleteObject(); }
 
 void CTextMenuKey::DrawItem(LPDRAWITEMSTRUCT lpDIS)
 {
   CBitmapMenuKey::DrawItem(lpDIS);
-  if (text_.IsEmpty()) return;
+  if (text_.IsEmpty())
+    return;
   CDC* dc = CDC::FromHandle(lpDIS->hDC);
   DcStateGuard guard(*dc);
   FATAL_ASSERT(fontForText.m_hObject);

@@ -5,13 +5,13 @@
 
 class CTextMenuKey : public CBitmapMenuKey {
   DECLARE_DYNAMIC(CTextMenuKey)
- public:
+public:
   CTextMenuKey(UINT commandId, const CString& text);
   ~CTextMenuKey() override;
   void DrawItem(LPDRAWITEMSTRUCT lpDIS) override;
   const CString& GetText() const { return text_; }
 
- private:
+private:
   CString text_;
   CFont fontForText;
 };

@@ -8,7 +8,7 @@
 
 class CToggleButton : public CTransparentBitmapButton {
   DECLARE_DYNAMIC(CToggleButton)
- public:
+public:
   CToggleButton() = default;
   ~CToggleButton() override;
   CToggleButton(const CToggleButton&) = delete;
@@ -19,7 +19,7 @@ class CToggleButton : public CTransparentBitmapButton {
   int GetStateCount() const { return stateCount_; }
   int GetCurrentState() const { return currentState_; }
 
- private:
+private:
   // One picture resource per state.
   std::unique_ptr<UINT[]> states_;
   int stateCount_ = 0;

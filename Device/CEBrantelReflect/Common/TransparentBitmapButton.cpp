@@ -17,7 +17,8 @@ void CTransparentBitmapButton::DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct)
   // The button has no background of its own: what the picture leaves
   // transparent shows the face colour of the bar or dialog behind it.
   ::FillRect(lpDrawItemStruct->hDC, &lpDrawItemStruct->rcItem, ::GetSysColorBrush(COLOR_BTNFACE));
-  if (image->m_hObject == nullptr) return;
+  if (image->m_hObject == nullptr)
+    return;
   const CSize size = GetBitmapSize(*image);
   ::TransparentImage(lpDrawItemStruct->hDC, 0, 0, size.cx, size.cy, image->GetSafeHandle(), 0, 0, size.cx, size.cy,
                      RGB(255, 0, 255));

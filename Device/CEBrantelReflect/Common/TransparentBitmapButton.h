@@ -5,6 +5,6 @@
 
 class CTransparentBitmapButton : public CBitmapButton {
   DECLARE_DYNAMIC(CTransparentBitmapButton)
- public:
+public:
   void DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct) override;
 };

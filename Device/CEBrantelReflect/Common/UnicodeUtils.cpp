@@ -9,7 +9,8 @@ constexpr const char* kAssertSource = "UnicodeUtils";
 
 std::u16string Utf8ToWideString(const std::string& text)
 {
-  if (text.empty()) return {};
+  if (text.empty())
+    return {};
   const int inputLen = static_cast<int>(text.size());
   const int requiredBufferLen = MultiByteToWideChar(CP_UTF8, 0, text.data(), inputLen, nullptr, 0);
   FATAL_ASSERT(requiredBufferLen != 0);
@@ -21,10 +22,10 @@ std::u16string Utf8ToWideString(const std::string& text)
 
 std::string WideToUtf8String(const std::u16string& text)
 {
-  if (text.empty()) return {};
+  if (text.empty())
+    return {};
   const int inputLen = static_cast<int>(text.size());
-  const int requiredBufferLen =
-      WideCharToMultiByte(CP_UTF8, 0, text.data(), inputLen, nullptr, 0, nullptr, nullptr);
+  const int requiredBufferLen = WideCharToMultiByte(CP_UTF8, 0, text.data(), inputLen, nullptr, 0, nullptr, nullptr);
   FATAL_ASSERT(requiredBufferLen != 0);
   std::string result(static_cast<size_t>(requiredBufferLen), '\0');
   const int converted =

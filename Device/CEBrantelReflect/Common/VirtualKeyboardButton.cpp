@@ -6,34 +6,31 @@
 IMPLEMENT_DYNAMIC(CVirtualKeyboardButton, CButton)
 
 BEGIN_MESSAGE_MAP(CVirtualKeyboardButton, CButton)
-  ON_WM_KEYDOWN()
-  ON_WM_LBUTTONDOWN()
+ON_WM_KEYDOWN()
+ON_WM_LBUTTONDOWN()
 END_MESSAGE_MAP()
 
-CVirtualKeyboardButton::CVirtualKeyboardButton()
-{
-  CreateTahomaFont(font, 22, 400);
-}
+CVirtualKeyboardButton::CVirtualKeyboardButton() { CreateTahomaFont(font, 22, 400); }
 
-CVirtualKeyboardButton::~CVirtualKeyboardButton()
-{
-  font.DeleteObject();
-}
+CVirtualKeyboardButton::~CVirtualKeyboardButton() { font.DeleteObject(); }
 
 void CVirtualKeyboardButton::SetKeyEnabled(BOOL value)
 {
   enabled = value;
-  if (m_hWnd != nullptr) Invalidate(FALSE);
+  if (m_hWnd != nullptr)
+    Invalidate(FALSE);
 }
 
 void CVirtualKeyboardButton::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags)
 {
-  if (enabled) CButton::OnKeyDown(nChar, nRepCnt, nFlags);
+  if (enabled)
+    CButton::OnKeyDown(nChar, nRepCnt, nFlags);
 }
 
 void CVirtualKeyboardButton::OnLButtonDown(UINT nFlags, CPoint point)
 {
-  if (enabled) CButton::OnLButtonDown(nFlags, point);
+  if (enabled)
+    CButton::OnLButtonDown(nFlags, point);
 }
 
 void CVirtualKeyboardButton::DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct)

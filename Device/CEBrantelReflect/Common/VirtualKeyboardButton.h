@@ -6,7 +6,7 @@
 
 class CVirtualKeyboardButton : public CButton {
   DECLARE_DYNAMIC(CVirtualKeyboardButton)
- public:
+public:
   CVirtualKeyboardButton();
   ~CVirtualKeyboardButton() override;
   void DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct) override;
@@ -16,12 +16,12 @@ class CVirtualKeyboardButton : public CButton {
 
   COLORREF focusColor = RGB(0, 0, 255);
 
- protected:
+protected:
   void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
   void OnLButtonDown(UINT nFlags, CPoint point);
   DECLARE_MESSAGE_MAP()
 
- private:
+private:
   BOOL enabled = TRUE;
   CFont font;
 };

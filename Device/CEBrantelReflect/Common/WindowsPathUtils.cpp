@@ -20,7 +20,8 @@ CString CutAtDot(const CString& path, bool lastDot, bool keepExtension)
   const CString name = CWindowsPathUtils::GetLastPathComponent(path);
   const int dot = lastDot ? name.ReverseFind(_T('.')) : name.Find(_T('.'));
   if (keepExtension) {
-    if (dot < 0) return CString();
+    if (dot < 0)
+      return CString();
     CString extension = name.Mid(dot + 1);
     extension.MakeLower();
     return extension;
@@ -57,7 +58,8 @@ bool CWindowsPathUtils::IsExistentDirectory(const CString& path)
 
 bool CWindowsPathUtils::IsAbsolutePath(const CString& path)
 {
-  if (path.GetLength() == 0) return false;
+  if (path.GetLength() == 0)
+    return false;
   return path.Find(_T(':')) >= 0 || IsSeparator(path[0]);
 }
 
@@ -69,8 +71,10 @@ bool CWindowsPathUtils::IsRelativePath(const CString& path)
 
 CString CWindowsPathUtils::GetPathRoot(const CString& path)
 {
-  if (!IsAbsolutePath(path)) return CString();
-  if (IsSeparator(path[0])) return path.Left(1);
+  if (!IsAbsolutePath(path))
+    return CString();
+  if (IsSeparator(path[0]))
+    return path.Left(1);
   return path.Left(2);
 }
 
@@ -87,7 +91,8 @@ std::vector<CString> CWindowsPathUtils::GetPathComponents(const CString& path)
     components.push_back(normal.Mid(start, sep - start));
     start = sep + 1;
   }
-  if (start < normal.GetLength()) components.push_back(normal.Mid(start));
+  if (start < normal.GetLength())
+    components.push_back(normal.Mid(start));
   return components;
 }
 
@@ -107,20 +112,23 @@ CString CWindowsPathUtils::MakeAbsolutePath(const CString& path)
   AssertNotEmpty(path);
   // There is no current folder on the instrument: a relative path is taken
   // as lying below the root.
-  if (IsAbsolutePath(path)) return path;
+  if (IsAbsolutePath(path))
+    return path;
   return AppendFileName(CString(_T("\\")), path);
 }
 
 CString CWindowsPathUtils::GetParentDirectory(const CString& path)
 {
-  if (EndsWithPathSeparator(path)) return RemoveTrailingSeparator(path);
+  if (EndsWithPathSeparator(path))
+    return RemoveTrailingSeparator(path);
   const int sep = NormalizeSeparators(path).ReverseFind(_T('\\'));
   return sep < 0 ? CString() : path.Left(sep + 1);
 }
 
 CString CWindowsPathUtils::GetLastPathComponent(const CString& path)
 {
-  if (EndsWithPathSeparator(path)) return CString();
+  if (EndsWithPathSeparator(path))
+    return CString();
   const int sep = NormalizeSeparators(path).ReverseFind(_T('\\'));
   return sep < 0 ? path : path.Mid(sep + 1);
 }
@@ -138,7 +146,8 @@ CString CWindowsPathUtils::GetFileNameWithoutExtension(const CString& path) { re
 CString CWindowsPathUtils::AppendFileName(const CString& directory, const CString& name)
 {
   CString result = directory;
-  if (!EndsWithPathSeparator(directory)) result += _T('\\');
+  if (!EndsWithPathSeparator(directory))
+    result += _T('\\');
   result += name;
   return result;
 }
@@ -154,7 +163,7 @@ CString CWindowsPathUtils::AppendRelativePath(const CString& base, const CString
 CString CWindowsPathUtils::AddExtension(const CString& path, const CString& extensionWithoutDot)
 {
   FATAL_ASSERT(extensionWithoutDot.GetLength() > 0);
-  FATAL_ASSERT(extensionWithoutDot[ 0 ] != _T('.'));
+  FATAL_ASSERT(extensionWithoutDot[0] != _T('.'));
   CString result = path;
   result += _T('.');
   result += extensionWithoutDot;
@@ -167,9 +176,11 @@ CString CWindowsPathUtils::GetNearestExistingDirectory(const CString& path)
   FATAL_ASSERT(path.GetLength() > 0);
   CString candidate = RemoveTrailingSeparator(path);
   while (candidate.GetLength() != 0) {
-    if (IsExistentDirectory(candidate)) return candidate;
+    if (IsExistentDirectory(candidate))
+      return candidate;
     const CString parent = GetParentDirectory(candidate);
-    if (parent.GetLength() == 0) return CString();
+    if (parent.GetLength() == 0)
+      return CString();
     candidate = RemoveTrailingSeparator(parent);
   }
   return CString();
@@ -178,11 +189,13 @@ CString CWindowsPathUtils::GetNearestExistingDirectory(const CString& path)
 bool CWindowsPathUtils::CreateDirectoryRecursively(const CString& path)
 {
   const CString normal = NormalizeSeparators(path);
-  if (normal.GetLength() == 0) return false;
+  if (normal.GetLength() == 0)
+    return false;
   const DWORD attributes = ::GetFileAttributesW(normal);
   if (attributes != INVALID_FILE_ATTRIBUTES)
     return (attributes & (kDirectoryAttribute | kReparsePointAttribute)) != 0;
   const int sep = normal.ReverseFind(_T('\\'));
-  if (sep >= 0) CreateDirectoryRecursively(normal.Left(sep));
+  if (sep >= 0)
+    CreateDirectoryRecursively(normal.Left(sep));
   return ::CreateDirectoryW(normal, nullptr) != FALSE;
 }

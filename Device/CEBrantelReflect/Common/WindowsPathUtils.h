@@ -9,7 +9,7 @@
 #include <vector>
 
 class CWindowsPathUtils {
- public:
+public:
   CWindowsPathUtils() = delete;
 
   static CString NormalizeSeparators(const CString& path);

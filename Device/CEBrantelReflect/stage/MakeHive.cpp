@@ -12,15 +12,13 @@
 
 namespace {
 
-std::u16string Wide(const std::string& utf8)
-{
-  return win::Utf8ToUtf16(utf8);
-}
+std::u16string Wide(const std::string& utf8) { return win::Utf8ToUtf16(utf8); }
 
 // A quoted text starting at pos (on the quote); \\ and \" are escapes.
 bool Quoted(const std::string& line, size_t& pos, std::string& out)
 {
-  if (pos >= line.size() || line[pos] != '"') return false;
+  if (pos >= line.size() || line[pos] != '"')
+    return false;
   for (++pos; pos < line.size(); ++pos) {
     if (line[pos] == '\\' && pos + 1 < line.size()) {
       out += line[++pos];
@@ -55,10 +53,13 @@ int main(int argc, char** argv)
   HKEY key = nullptr;
   std::string line;
   for (int number = 1; std::getline(in, line); ++number) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty() || line[0] == ';' || line == "REGEDIT4") continue;
+    if (!line.empty() && line.back() == '\r')
+      line.pop_back();
+    if (line.empty() || line[0] == ';' || line == "REGEDIT4")
+      continue;
     if (line[0] == '[') {
-      if (key != nullptr) RegCloseKey(key);
+      if (key != nullptr)
+        RegCloseKey(key);
       key = nullptr;
       const std::string path = line.substr(1, line.size() - 2);
       if (line.back() != ']' || path.rfind(machinePrefix, 0) != 0) {
@@ -85,7 +86,8 @@ int main(int argc, char** argv)
     RegSetValueExW(key, wideName.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(wideValue.c_str()),
                    static_cast<DWORD>((wideValue.size() + 1) * sizeof(char16_t)));
   }
-  if (key != nullptr) RegCloseKey(key);
+  if (key != nullptr)
+    RegCloseKey(key);
   RegFlushKey(HKEY_LOCAL_MACHINE);
   return 0;
 }

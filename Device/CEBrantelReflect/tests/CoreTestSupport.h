@@ -18,7 +18,7 @@
 #include "win/TempMachine.h"
 
 class CoreMachineTest : public ::testing::Test {
- protected:
+protected:
   void SetUp() override;
   void TearDown() override;
 
@@ -37,13 +37,13 @@ class CoreMachineTest : public ::testing::Test {
 
 // The writer program on a hive, rewriting one value until destroyed.
 class OtherWriterProcess {
- public:
+public:
   OtherWriterProcess(const std::filesystem::path& hive, const std::string& valueName);
   ~OtherWriterProcess();
   OtherWriterProcess(const OtherWriterProcess&) = delete;
   OtherWriterProcess& operator=(const OtherWriterProcess&) = delete;
   bool Running() const { return pid_ > 0; }
 
- private:
+private:
   pid_t pid_ = -1;
 };

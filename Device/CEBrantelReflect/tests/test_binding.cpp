@@ -18,7 +18,7 @@ namespace {
 constexpr const char* kProgramFolder = "\\Hard Disk\\Software\\reflect\\";
 
 class Binding : public CoreMachineTest {
- protected:
+protected:
   void SetUp() override
   {
     CoreMachineTest::SetUp();
@@ -62,11 +62,10 @@ TEST_F(Binding, EngineExportsItsEntriesOnly)
   EXPECT_NE(binding.MeasStop, nullptr);
   EXPECT_NE(binding.MeasPrepare, nullptr);
   EXPECT_EQ(binding.InitOTDREx, nullptr);
-  for (FARPROC entry : {binding.MD_AddContext, binding.MD_AddDevice, binding.MD_DeleteContext,
-                        binding.MD_DeleteDevice, binding.MD_InitOTDR, binding.MD_MeasFull,
-                        binding.MD_ServiceFunction, binding.MD_MeasStep, binding.MD_MeasStop,
-                        binding.MD_MeasPrepare, binding.GetSorSize, binding.GetSorData, binding.CreateSorPtr,
-                        binding.DestroySorPtr})
+  for (FARPROC entry :
+       {binding.MD_AddContext, binding.MD_AddDevice, binding.MD_DeleteContext, binding.MD_DeleteDevice,
+        binding.MD_InitOTDR, binding.MD_MeasFull, binding.MD_ServiceFunction, binding.MD_MeasStep, binding.MD_MeasStop,
+        binding.MD_MeasPrepare, binding.GetSorSize, binding.GetSorData, binding.CreateSorPtr, binding.DestroySorPtr})
     EXPECT_EQ(entry, nullptr);
   EXPECT_NE(Log().find("module loaded:"), std::string::npos);
 }

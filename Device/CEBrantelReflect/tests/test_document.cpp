@@ -38,7 +38,8 @@ class TraceList : public CoreMachineTest {};
 std::vector<bool> Visibility(const CRefList& list)
 {
   std::vector<bool> visible;
-  for (int i = 0; i < list.GetRefCount(); ++i) visible.push_back(list.GetRef(i).IsVisible());
+  for (int i = 0; i < list.GetRefCount(); ++i)
+    visible.push_back(list.GetRef(i).IsVisible());
   return visible;
 }
 
@@ -76,14 +77,16 @@ TEST_F(TraceList, FifthVisibleHidesLowestVisible)
     auto ref = std::make_unique<CRef>();
     ASSERT_TRUE(list.AddRef(ref));
   }
-  for (int i : {7, 1, 5, 3}) list.ShowRef(i);
+  for (int i : {7, 1, 5, 3})
+    list.ShowRef(i);
   list.ShowRef(6);
   EXPECT_EQ(Visibility(list), (std::vector<bool>{false, false, false, true, false, true, true, true}));
   // Hiding the active trace hands activity to the lowest visible one.
   list.SetActiveRef(6);
   list.HideRef(6);
   EXPECT_EQ(list.GetActiveIndex(), 3);
-  for (int i : {3, 5, 7}) list.HideRef(i);
+  for (int i : {3, 5, 7})
+    list.HideRef(i);
   EXPECT_FALSE(list.HasVisibleRefs());
   EXPECT_EQ(list.GetActiveIndex(), 7) << "with nothing visible the active index stays";
   EXPECT_EQ(list.GetFirstVisibleRef(), -1);
@@ -99,11 +102,11 @@ TEST_F(TraceList, DeletesKeepTheActiveTrace)
     int activeAfter;
   };
   const Case cases[] = {
-      {5, 3, {1, 3}, 1, 2},     // before the active one: same trace, one place down
-      {5, 3, {3}, 3, 0},        // the active one: trace 0 becomes active
-      {5, 3, {1, 3}, 3, 1},     // hiding it moved activity to trace 1 first
-      {5, 0, {0, 2}, 0, 1},     // trace 2 took over and moved down with the list
-      {1, 0, {0}, 0, 0},        // the only one
+      {5, 3, {1, 3}, 1, 2},  // before the active one: same trace, one place down
+      {5, 3, {3}, 3, 0},     // the active one: trace 0 becomes active
+      {5, 3, {1, 3}, 3, 1},  // hiding it moved activity to trace 1 first
+      {5, 0, {0, 2}, 0, 1},  // trace 2 took over and moved down with the list
+      {1, 0, {0}, 0, 0},     // the only one
   };
   for (const Case& row : cases) {
     CRefList list;
@@ -112,7 +115,8 @@ TEST_F(TraceList, DeletesKeepTheActiveTrace)
       ref->groupId = i;
       ASSERT_TRUE(list.AddRef(ref));
     }
-    for (int i : row.visible) list.ShowRef(i);
+    for (int i : row.visible)
+      list.ShowRef(i);
     list.SetActiveRef(row.active);
     const int32_t activeGroup = list.GetActiveRef().groupId;
     list.DeleteRef(row.deleted);
@@ -140,7 +144,8 @@ TEST_F(TraceList, ExtentOfFibreTraces)
   EXPECT_NEAR(extent.xEnd, 1000000, 200);
   EXPECT_EQ(extent.yTop, 0);
   EXPECT_LT(extent.yBottom, 0);
-  EXPECT_EQ(extent.yBottom, static_cast<int32_t>(data.LowestLevel * 1000) - static_cast<int32_t>(data.HighestLevel * 1000));
+  EXPECT_EQ(extent.yBottom,
+            static_cast<int32_t>(data.LowestLevel * 1000) - static_cast<int32_t>(data.HighestLevel * 1000));
   EXPECT_DOUBLE_EQ(list.GetRef(0).levelOffset, data.HighestLevel * 1000);
   // No visible trace: the extent stays as it was.
   list.HideRef(0);
@@ -153,7 +158,7 @@ TEST_F(TraceList, ExtentOfFibreTraces)
 }
 
 class DocumentFiles : public CoreMachineTest {
- protected:
+protected:
   void SetUp() override
   {
     CoreMachineTest::SetUp();
@@ -200,7 +205,7 @@ TEST_F(DocumentFiles, TraceGivesTheSelectedEventsView)
 }
 
 class CountingObserver : public CDocumentObserver {
- public:
+public:
   void OnDocumentChanged(CCEMorvikReflectDoc&, int32_t change) override { changes.push_back(change); }
   std::vector<int32_t> changes;
 };
@@ -235,13 +240,15 @@ TEST_F(Document, GroupNumbersOfMeasuredAndOpenedTracesStayApart)
   EXPECT_EQ(firstOpened, 10001);
   EXPECT_EQ(CCEMorvikReflectDoc::TakeMeasuredGroupNumber(), 5001);
   std::vector<int32_t> opened{firstOpened};
-  for (int i = 0; i < 20; ++i) opened.push_back(CCEMorvikReflectDoc::TakeOpenedGroupNumber());
+  for (int i = 0; i < 20; ++i)
+    opened.push_back(CCEMorvikReflectDoc::TakeOpenedGroupNumber());
   int32_t last = 5001;
   for (int run = 0; run < 6000; ++run) {
     const int32_t measured = CCEMorvikReflectDoc::TakeMeasuredGroupNumber();
     EXPECT_GT(measured, last);
     last = measured;
-    for (int32_t number : opened) ASSERT_NE(measured, number);
+    for (int32_t number : opened)
+      ASSERT_NE(measured, number);
     ASSERT_TRUE(measured < 10001 || measured > 1000000000) << measured;
   }
 }

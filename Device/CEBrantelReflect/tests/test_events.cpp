@@ -43,7 +43,7 @@ std::unique_ptr<TSorData> AnalysedFibreTrace()
 }
 
 class EventsViews : public CoreMachineTest {
- protected:
+protected:
   void SetUp() override
   {
     CoreMachineTest::SetUp();

@@ -16,13 +16,13 @@ constexpr const char16_t* kPath = u"\\Hard Disk\\Software\\reflect\\etc_gui\\pas
 constexpr const char* kHostPath = "Hard Disk/Software/reflect/etc_gui/pass_fail_thresholds.ini";
 
 class CountingObserver : public CPassFailThresholdsContainerObserver {
- public:
+public:
   void OnThresholdsChanged(PassFailThresholdsContainer&) override { ++calls; }
   int calls = 0;
 };
 
 class PassFail : public CoreMachineTest {
- protected:
+protected:
   void SetUp() override
   {
     CoreMachineTest::SetUp();
@@ -47,13 +47,14 @@ class PassFail : public CoreMachineTest {
 
 TEST_F(PassFail, ReadsSectionsAsTheFileSaysThem)
 {
-  ASSERT_TRUE(Read("loss=9\n"
-                   "[default]\r\nimmutable=true\r\nloss=0.5\r\nreflectance=-40\r\nattenuation_1550=0.25\r\n"
-                   "attenuation_1310=0.35\r\nattenuation_01550=0.3\r\n"
-                   "[b]\nimmutable=TRUE\nloss =7\nloss=1.5dB\nattenuation_1625nm=0.4\n; a comment\nstray\n"
-                   "[Empty]\n"
-                   "[twice]\nimmutable=true\nloss=1\nattenuation_850=3\n"
-                   "[twice]\nreflectance=-55\n"));
+  ASSERT_TRUE(
+      Read("loss=9\n"
+           "[default]\r\nimmutable=true\r\nloss=0.5\r\nreflectance=-40\r\nattenuation_1550=0.25\r\n"
+           "attenuation_1310=0.35\r\nattenuation_01550=0.3\r\n"
+           "[b]\nimmutable=TRUE\nloss =7\nloss=1.5dB\nattenuation_1625nm=0.4\n; a comment\nstray\n"
+           "[Empty]\n"
+           "[twice]\nimmutable=true\nloss=1\nattenuation_850=3\n"
+           "[twice]\nreflectance=-55\n"));
   EXPECT_EQ(observer_.calls, 1);
   ASSERT_EQ(container_.GetThresholdsNum(), 4u);
   // Capitals sort first.
@@ -129,12 +130,14 @@ TEST_F(PassFail, SetThresholdsTellsOnlyRealChanges)
 
 TEST_F(PassFail, WriteAndReadBackKeepsOrderAndSixDigits)
 {
-  ASSERT_TRUE(Read("[default]\nimmutable=true\nloss=0.5\nreflectance=-40\n"
-                   "[\xEC\xEE\xE9]\nloss=0.1234567\nreflectance=-35.5\nattenuation_1625=0.4\nattenuation_1310=0.35\n"));
+  ASSERT_TRUE(
+      Read("[default]\nimmutable=true\nloss=0.5\nreflectance=-40\n"
+           "[\xEC\xEE\xE9]\nloss=0.1234567\nreflectance=-35.5\nattenuation_1625=0.4\nattenuation_1310=0.35\n"));
   ASSERT_TRUE(container_.WriteToDisk(kPath));
-  EXPECT_EQ(FileText(), "[default]\r\nimmutable=true\r\nloss=0.5\r\nreflectance=-40\r\n\r\n"
-                        "[\xEC\xEE\xE9]\r\nimmutable=false\r\nloss=0.123457\r\nreflectance=-35.5\r\n"
-                        "attenuation_1625=0.4\r\nattenuation_1310=0.35\r\n\r\n");
+  EXPECT_EQ(FileText(),
+            "[default]\r\nimmutable=true\r\nloss=0.5\r\nreflectance=-40\r\n\r\n"
+            "[\xEC\xEE\xE9]\r\nimmutable=false\r\nloss=0.123457\r\nreflectance=-35.5\r\n"
+            "attenuation_1625=0.4\r\nattenuation_1310=0.35\r\n\r\n");
   PassFailThresholdsContainer back;
   ASSERT_TRUE(back.ReadFromDisk(kPath));
   ASSERT_EQ(back.GetThresholdsNum(), 2u);

@@ -17,19 +17,19 @@
 namespace {
 
 class CountingStoreObserver : public CAppConfigObserver {
- public:
+public:
   void OnAppConfigChanged(CAppConfig&, const CString& name) override { names.push_back(name); }
   std::vector<CString> names;
 };
 
 class CountingConfigObserver : public CConfigObserver {
- public:
+public:
   void OnConfigChanged(CCEMorvikReflectConfig&) override { ++calls; }
   int calls = 0;
 };
 
 class Settings : public CoreMachineTest {
- protected:
+protected:
   void SetUp() override
   {
     CoreMachineTest::SetUp();
@@ -45,7 +45,10 @@ class Settings : public CoreMachineTest {
     writer_.reset();
     CoreMachineTest::TearDown();
   }
-  void Store(const char16_t* name, const char16_t* text) { WriteRaw(u"Software\\ZRV", name, std::u16string(text) + u'\0'); }
+  void Store(const char16_t* name, const char16_t* text)
+  {
+    WriteRaw(u"Software\\ZRV", name, std::u16string(text) + u'\0');
+  }
 
   std::optional<OtherWriterProcess> writer_;
   std::optional<CAppConfig> store_;
@@ -271,11 +274,10 @@ TEST(ColourSchemes, DefaultsAndInvertedScheme)
     COLORREF normal;
     COLORREF inverted;
   };
-  for (const Case& row : {Case{acLeftMarker, RGB(0, 110, 255), RGB(255, 145, 0)},
-                          Case{acAreaSplice, RGB(255, 110, 0), RGB(0, 145, 255)},
-                          Case{acGrid, RGB(128, 64, 0), RGB(127, 191, 255)},
-                          Case{acWeldSplice, RGB(0, 0, 0), RGB(255, 255, 255)},
-                          Case{acInactiveMarker, RGB(166, 166, 166), RGB(89, 89, 89)}}) {
+  for (const Case& row :
+       {Case{acLeftMarker, RGB(0, 110, 255), RGB(255, 145, 0)}, Case{acAreaSplice, RGB(255, 110, 0), RGB(0, 145, 255)},
+        Case{acGrid, RGB(128, 64, 0), RGB(127, 191, 255)}, Case{acWeldSplice, RGB(0, 0, 0), RGB(255, 255, 255)},
+        Case{acInactiveMarker, RGB(166, 166, 166), RGB(89, 89, 89)}}) {
     EXPECT_EQ(normal.Get(row.role), row.normal) << row.role;
     EXPECT_EQ(inverted.Get(row.role), row.inverted) << row.role;
   }
@@ -291,11 +293,13 @@ TEST(ColourSchemes, PenSetKeepsSeventeenPensAcrossSwitches)
     SchemePens pens(normal);
     for (int i = 0; i < 5; ++i) {
       for (const auto& pen : pens.pens)
-        if (pen) released.push_back(pen->m_hObject);
+        if (pen)
+          released.push_back(pen->m_hObject);
       RecreateSchemePens(pens, i % 2 == 0 ? inverted : normal);
     }
     int filled = 0;
-    for (const auto& pen : pens.pens) filled += pen ? 1 : 0;
+    for (const auto& pen : pens.pens)
+      filled += pen ? 1 : 0;
     EXPECT_EQ(filled, 17);
     EXPECT_FALSE(pens.pens[5]);
     EXPECT_FALSE(pens.pens[6]);
@@ -307,10 +311,12 @@ TEST(ColourSchemes, PenSetKeepsSeventeenPensAcrossSwitches)
     pens.pens[10]->GetLogPen(&approximation);
     EXPECT_EQ(approximation.lopnWidth.x, 4);
     for (const auto& pen : pens.pens)
-      if (pen) released.push_back(pen->m_hObject);
+      if (pen)
+        released.push_back(pen->m_hObject);
   }
   EXPECT_EQ(released.size(), 6u * 17u);
-  for (HGDIOBJ pen : released) EXPECT_EQ(GetObjectType(pen), 0u);
+  for (HGDIOBJ pen : released)
+    EXPECT_EQ(GetObjectType(pen), 0u);
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 
 // A copy of the staged tree, so that the test changes nothing of it.
 class StagedTree : public ::testing::Test {
- protected:
+protected:
   void SetUp() override
   {
     const fs::path stage = STAGE_INSTRUMENT_DIR;
@@ -72,8 +72,9 @@ TEST_F(StagedTree, ThresholdAndLightSourceFiles)
   EXPECT_EQ(opm.GetInt("LightSource", "LsLaserWaveLength1", 0), 1550);
 
   PassFailThresholdsContainer sets;
-  const std::u16string path = u"\\Hard Disk\\Software\\reflect\\" +
-                              std::u16string(CCEMorvikReflectConfig::GetPassFailThresholdsRelativeFilePath().GetString());
+  const std::u16string path =
+      u"\\Hard Disk\\Software\\reflect\\" +
+      std::u16string(CCEMorvikReflectConfig::GetPassFailThresholdsRelativeFilePath().GetString());
   ASSERT_TRUE(sets.ReadFromDisk(path));
   ASSERT_TRUE(sets.HasThresholdsWithName(u"default"));
   EXPECT_TRUE(sets.IsImmutable(sets.GetIndexByName(u"default")));

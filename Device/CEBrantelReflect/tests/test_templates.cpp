@@ -16,7 +16,7 @@
 namespace {
 
 class Templates : public CoreMachineTest {
- protected:
+protected:
   void SetUp() override
   {
     CoreMachineTest::SetUp();
@@ -67,7 +67,8 @@ TEST(FileNameParse, NamesAsTable)
   for (const ParseCase& row : cases) {
     const auto fields = FileNameTemplate::Parse(row.name);
     ASSERT_EQ(fields.has_value(), row.fits) << CString(row.name).GetLength();
-    if (!row.fits) continue;
+    if (!row.fits)
+      continue;
     EXPECT_EQ(fields->number, row.number);
     ASSERT_TRUE(fields->text.has_value());
     EXPECT_EQ(*fields->text, CString(row.text));
@@ -84,8 +85,8 @@ TEST_F(Templates, FormatsWithEachDelimiter)
     const char16_t* delimiter;
     const char16_t* runName;
   };
-  for (const Case& row : {Case{u"0", u"02_Изм_1550"}, Case{u"1", u"02-Изм-1550"}, Case{u"2", u"02Изм1550"},
-                          Case{u"5", u"02_Изм_1550"}}) {
+  for (const Case& row :
+       {Case{u"0", u"02_Изм_1550"}, Case{u"1", u"02-Изм-1550"}, Case{u"2", u"02Изм1550"}, Case{u"5", u"02_Изм_1550"}}) {
     WriteRaw(u"Software\\ZRV", u"TemplateDelimeterNum", std::u16string(row.delimiter) + u'\0');
     EXPECT_EQ(names_->FormatNumberAndWavelength(u"Изм", 2, 1550), CString(row.runName));
   }
@@ -103,7 +104,7 @@ TEST_F(Templates, NextFileNameOverFolders)
   Touch("Hard Disk/Data/09_Изм_1550.sor.pdf");  // another extension
   Touch("Hard Disk/Data/07_Other_1550.sor");
   Touch("Hard Disk/Data/Изм_1625.sor");  // no number
-  Touch("Hard Disk/Data/11_Изм.sor");     // no wavelength
+  Touch("Hard Disk/Data/11_Изм.sor");    // no wavelength
   Touch("Hard Disk/Empty/readme.txt");
   EXPECT_EQ(names_->HighestNumber(u"Изм", u"\\Hard Disk\\Data", u".sor"), 3u);
   EXPECT_EQ(names_->MakeNextFileName(u"Изм", u"\\Hard Disk\\Data", u".sor"), CString(u"04_Изм"));
@@ -125,7 +126,8 @@ namespace {
 // fibre in rows 1 and 2 as file parts, the rest not used, fibre number 7.
 void StoreJobCableFibre(CCEMorvikReflectConfig& config, const CString& job)
 {
-  for (int part = 0; part < tpPartsNum; ++part) config.SetTemplatePartProperties(part, {part, 0});
+  for (int part = 0; part < tpPartsNum; ++part)
+    config.SetTemplatePartProperties(part, {part, 0});
   config.SetTemplatePartText(tpJobID, job);
   config.SetTemplatePartProperties(tpJobID, {0, 2});
   config.SetTemplatePartText(tpCableID, u"c01");

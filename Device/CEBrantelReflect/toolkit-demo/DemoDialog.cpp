@@ -23,7 +23,8 @@ int ParseInt(const CString& text)
     sign = -1;
     ++i;
   }
-  for (; i < text.GetLength() && text[i] >= u'0' && text[i] <= u'9'; ++i) value = value * 10 + (text[i] - u'0');
+  for (; i < text.GetLength() && text[i] >= u'0' && text[i] <= u'9'; ++i)
+    value = value * 10 + (text[i] - u'0');
   return sign * value;
 }
 
@@ -41,19 +42,20 @@ void CDemoValueEdit::RequestInput()
   CString text;
   GetWindowText(text);
   CValueDialog dialog(ParseInt(text), GetParent());
-  if (dialog.DoModal() != IDOK) return;
+  if (dialog.DoModal() != IDOK)
+    return;
   text.Format(u"%d", dialog.GetValue());
   SetWindowText(text);
 }
 
 BEGIN_MESSAGE_MAP(CDemoDialog, CBaseDialog)
-  ON_BN_CLICKED(IDC_MINUS, &CDemoDialog::OnMinus)
-  ON_BN_CLICKED(IDC_PLUS, &CDemoDialog::OnPlus)
-  ON_NOTIFY_REFLECT(ID_KEY_MINUS, &CDemoDialog::OnKeyMinus)
-  ON_NOTIFY_REFLECT(ID_KEY_PLUS, &CDemoDialog::OnKeyPlus)
-  ON_NOTIFY_REFLECT(ID_KEY_LOCK, &CDemoDialog::OnKeyLock)
-  ON_NOTIFY_REFLECT(ID_KEY_EXIT, &CDemoDialog::OnKeyExit)
-  ON_WM_TIMER()
+ON_BN_CLICKED(IDC_MINUS, &CDemoDialog::OnMinus)
+ON_BN_CLICKED(IDC_PLUS, &CDemoDialog::OnPlus)
+ON_NOTIFY_REFLECT(ID_KEY_MINUS, &CDemoDialog::OnKeyMinus)
+ON_NOTIFY_REFLECT(ID_KEY_PLUS, &CDemoDialog::OnKeyPlus)
+ON_NOTIFY_REFLECT(ID_KEY_LOCK, &CDemoDialog::OnKeyLock)
+ON_NOTIFY_REFLECT(ID_KEY_EXIT, &CDemoDialog::OnKeyExit)
+ON_WM_TIMER()
 END_MESSAGE_MAP()
 
 CDemoDialog::CDemoDialog() : CBaseDialog(IDD_TOOLKIT_DEMO, nullptr)
@@ -88,10 +90,7 @@ MenuKeys CDemoDialog::CreateMenuKeys()
   return {minusKey_, plusKey_, lockKey_, exitKey_};
 }
 
-void CDemoDialog::UpdateCaption()
-{
-  SetBatteryBarFileName(ProgramString(IDS_FILE_NAME));
-}
+void CDemoDialog::UpdateCaption() { SetBatteryBarFileName(ProgramString(IDS_FILE_NAME)); }
 
 void CDemoDialog::ChangeCount(int delta)
 {
@@ -101,15 +100,9 @@ void CDemoDialog::ChangeCount(int delta)
   SetDlgItemText(IDC_COUNT, text);
 }
 
-void CDemoDialog::OnMinus()
-{
-  ChangeCount(-1);
-}
+void CDemoDialog::OnMinus() { ChangeCount(-1); }
 
-void CDemoDialog::OnPlus()
-{
-  ChangeCount(+1);
-}
+void CDemoDialog::OnPlus() { ChangeCount(+1); }
 
 void CDemoDialog::OnKeyMinus(NMHDR*, LRESULT* result)
 {
@@ -171,7 +164,8 @@ BOOL CDemoDialog::OnTabKey()
   column.AddMenuKey(CreateTextMenuKey(ID_BOX_QUESTION, ProgramString(IDS_BOX_QUESTION)), true);
   column.AddMenuKey(CreateTextMenuKey(ID_BOX_COUNTDOWN, ProgramString(IDS_BOX_COUNTDOWN)), true);
   column.AddMenuKey(CreateTextMenuKey(ID_BOX_MESSAGE, ProgramString(IDS_BOX_MESSAGE)), true);
-  if (column.DoModal() == IDOK) OpenBox(column.GetChosenCommandId());
+  if (column.DoModal() == IDOK)
+    OpenBox(column.GetChosenCommandId());
   // Boxes without this dialog as parent leave the focus where they found it.
   SetActiveWindow();
   valueEdit_.SetFocus();
@@ -181,28 +175,28 @@ BOOL CDemoDialog::OnTabKey()
 void CDemoDialog::OpenBox(UINT commandId)
 {
   switch (commandId) {
-    case ID_BOX_MESSAGE:
-      ShowMessageText(ProgramString(IDS_TEXT_SAVED), this);
-      break;
-    case ID_BOX_COUNTDOWN:
-      ShowMessageBoxEx(ProgramString(IDS_TEXT_TEMPLATE), CString(u"!"), 3, nullptr, true);
-      break;
-    case ID_BOX_QUESTION: {
-      const bool yes = AskQuestion(ProgramString(IDS_TEXT_OVERWRITE), CString(), CString(), CString());
-      GetBatteryBar().SetHint(0, ProgramString(yes ? IDS_HINT_YES : IDS_HINT_NO));
-      break;
-    }
-    case ID_BOX_FOCUS: {
-      CFocusDemoDialog focus(this);
-      focus.DoModal();
-      break;
-    }
-    case ID_BOX_WAITING:
-      CreateProcessingDialog(waiting_, ProgramString(IDS_TEXT_WORKING), true, this);
-      SetTimer(kWorkTimer, 2000, nullptr);
-      break;
-    default:
-      break;
+  case ID_BOX_MESSAGE:
+    ShowMessageText(ProgramString(IDS_TEXT_SAVED), this);
+    break;
+  case ID_BOX_COUNTDOWN:
+    ShowMessageBoxEx(ProgramString(IDS_TEXT_TEMPLATE), CString(u"!"), 3, nullptr, true);
+    break;
+  case ID_BOX_QUESTION: {
+    const bool yes = AskQuestion(ProgramString(IDS_TEXT_OVERWRITE), CString(), CString(), CString());
+    GetBatteryBar().SetHint(0, ProgramString(yes ? IDS_HINT_YES : IDS_HINT_NO));
+    break;
+  }
+  case ID_BOX_FOCUS: {
+    CFocusDemoDialog focus(this);
+    focus.DoModal();
+    break;
+  }
+  case ID_BOX_WAITING:
+    CreateProcessingDialog(waiting_, ProgramString(IDS_TEXT_WORKING), true, this);
+    SetTimer(kWorkTimer, 2000, nullptr);
+    break;
+  default:
+    break;
   }
 }
 
@@ -213,5 +207,6 @@ void CDemoDialog::OnTimer(UINT_PTR timerId)
     return;
   }
   KillTimer(kWorkTimer);
-  if (waiting_) CloseProcessingDialog(std::move(waiting_));
+  if (waiting_)
+    CloseProcessingDialog(std::move(waiting_));
 }

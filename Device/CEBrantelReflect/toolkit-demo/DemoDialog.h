@@ -9,12 +9,12 @@
 
 // Opens the value dialog on Space or a tap.
 class CDemoValueEdit : public CIndirectInputEdit {
- public:
+public:
   void RequestInput() override;
 };
 
 class CDemoDialog : public CBaseDialog {
- public:
+public:
   CDemoDialog();
 
   MenuKeys CreateMenuKeys() override;
@@ -25,7 +25,7 @@ class CDemoDialog : public CBaseDialog {
   // Tab opens the column of boxes above the fourth soft key.
   BOOL OnTabKey() override;
 
- protected:
+protected:
   void DoDataExchange(CDataExchange* pDX) override;
   BOOL OnInitDialog() override;
   void OnMinus();
@@ -37,7 +37,7 @@ class CDemoDialog : public CBaseDialog {
   void OnTimer(UINT_PTR timerId);
   DECLARE_MESSAGE_MAP()
 
- private:
+private:
   void ChangeCount(int delta);
   void SetLocked(bool locked);
   void OpenBox(UINT commandId);

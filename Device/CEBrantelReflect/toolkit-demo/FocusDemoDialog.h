@@ -9,16 +9,16 @@
 #include "KeyboardControlledDialog.h"
 
 class CFocusDemoDialog : public CKeyboardControlledDialog {
- public:
+public:
   explicit CFocusDemoDialog(CWnd* parent);
 
   BOOL OnArrowKey(ArrowDirection direction) override;
   BOOL OnEscapeKey() override;
 
- protected:
+protected:
   BOOL OnInitDialog() override;
 
- private:
+private:
   CFocusFrameCheckbox checkbox_;
   CCheckableFocusFrameButton switch_;
   CFocusFrameSpinBtn spin_;

@@ -6,13 +6,14 @@
 #include "win/module.h"
 
 class CToolkitDemoApp : public CWinApp {
- public:
+public:
   CToolkitDemoApp() : CWinApp(u"toolkit-demo") {}
 
   BOOL InitInstance() override
   {
     HMODULE language = LoadLibraryW(u"uistrings_ru.dll");
-    if (language == nullptr) return FALSE;
+    if (language == nullptr)
+      return FALSE;
     AfxSetResourceHandle(language);
     {
       CDemoDialog dialog;
@@ -31,7 +32,7 @@ class CToolkitDemoApp : public CWinApp {
     return exitCode_ == IDOK ? 0 : 2;
   }
 
- private:
+private:
   int exitCode_ = 0;
 };
 

@@ -23,8 +23,10 @@ void CValueDialog::ShowValue()
 
 BOOL CValueDialog::OnArrowKey(ArrowDirection direction)
 {
-  if (direction == ArrowUp) ++value_;
-  if (direction == ArrowDown) --value_;
+  if (direction == ArrowUp)
+    ++value_;
+  if (direction == ArrowDown)
+    --value_;
   ShowValue();
   return TRUE;
 }

@@ -5,7 +5,7 @@
 #include "KeyboardControlledDialog.h"
 
 class CValueDialog : public CKeyboardControlledDialog {
- public:
+public:
   CValueDialog(int value, CWnd* parent);
   int GetValue() const { return value_; }
 
@@ -13,10 +13,10 @@ class CValueDialog : public CKeyboardControlledDialog {
   BOOL OnEnterKey() override;
   BOOL OnEscapeKey() override;
 
- protected:
+protected:
   BOOL OnInitDialog() override;
 
- private:
+private:
   void ShowValue();
   int value_;
 };

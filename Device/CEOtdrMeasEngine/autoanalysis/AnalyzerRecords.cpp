@@ -77,8 +77,8 @@ void TAutoAnalyzer::BlendSectionLevels()
     const double la = a.LeadEndDist - a.StartDist;
     const double sa = LeadInSlope(a);
     // The shorter section before a long gap borrows the previous slope.
-    if (lb < b.StartDist - a.EventDist && std::fabs(sa - FibreAttenuation) < std::fabs(LeadInSlope(b) - FibreAttenuation) &&
-        lb + la != 0) {
+    if (lb < b.StartDist - a.EventDist &&
+        std::fabs(sa - FibreAttenuation) < std::fabs(LeadInSlope(b) - FibreAttenuation) && lb + la != 0) {
       double s = static_cast<float>(sa);
       if (s <= 0)
         s = FibreAttenuation;

@@ -41,7 +41,8 @@ double TAutoAnalyzer::SlideMean(int32_t i, int32_t k, int32_t linear, double pre
     return previous;
   const TSorBlockZRVParameters& z = *Trace->ZRVParameters;
   if (linear == 0)
-    return previous + (z.ExpandBelowMax(LevelAtPoint(*Trace, i + k - 1)) - z.ExpandBelowMax(LevelAtPoint(*Trace, i - 1))) / k;
+    return previous +
+           (z.ExpandBelowMax(LevelAtPoint(*Trace, i + k - 1)) - z.ExpandBelowMax(LevelAtPoint(*Trace, i - 1))) / k;
   const double prev = z.LinearValue(previous, false);
   const double m = prev + (LinearValueAtPoint(*Trace, i + k - 1) - LinearValueAtPoint(*Trace, i - 1)) / k;
   return z.ExpandBelowMax(z.LevelFromLinear(m));
@@ -54,8 +55,9 @@ float TAutoAnalyzer::SlideMeanFloat(const float* linearValues, int32_t i, int32_
     return previous;
   const TSorBlockZRVParameters& z = *Trace->ZRVParameters;
   if (linear == 0)
-    return previous + (z.ExpandBelowMax(LevelAtPointF(*Trace, i + k - 1)) -
-                       z.ExpandBelowMax(LevelAtPointF(*Trace, i - 1))) / static_cast<float>(k);
+    return previous +
+           (z.ExpandBelowMax(LevelAtPointF(*Trace, i + k - 1)) - z.ExpandBelowMax(LevelAtPointF(*Trace, i - 1))) /
+               static_cast<float>(k);
   if (linearValues == nullptr)
     return static_cast<float>(SlideMean(i, k, linear, previous));
   const float prev = z.LinearValue(previous, false);

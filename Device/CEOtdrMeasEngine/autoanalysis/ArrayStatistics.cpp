@@ -8,18 +8,15 @@
 namespace {
 
 struct WavelengthFactor {
-  int32_t nw;      // nominal wavelength, nm
-  float slope;     // relative change per nm of offset
-  float base;      // dB/km at the nominal wavelength
+  int32_t nw;   // nominal wavelength, nm
+  float slope;  // relative change per nm of offset
+  float base;   // dB/km at the nominal wavelength
 };
 
 // Single-mode attenuation by nominal wavelength: (1 + d x slope) x base.
 constexpr WavelengthFactor SingleModeTable[] = {
-  {1310, -0.0030534351f, 0.35f},
-  {1490, 0.0f, 0.22f},
-  {1550, -0.0025806453f, 0.2f},
-  {1625, 0.0024615384f, 0.22f},
-  {1650, 0.0036363637f, 0.25f},
+    {1310, -0.0030534351f, 0.35f}, {1490, 0.0f, 0.22f},          {1550, -0.0025806453f, 0.2f},
+    {1625, 0.0024615384f, 0.22f},  {1650, 0.0036363637f, 0.25f},
 };
 
 constexpr int32_t MultimodeFibre = 651;
@@ -137,8 +134,8 @@ int32_t FindSumAboveBackward(const float* a, int32_t e, int32_t n, float t)
   return -1;
 }
 
-float CorrectStepForSlope(const TSorData& trace, int32_t p1, int32_t p2, int32_t p3, int32_t p4, float h,
-                          float s0, float g)
+float CorrectStepForSlope(const TSorData& trace, int32_t p1, int32_t p2, int32_t p3, int32_t p4, float h, float s0,
+                          float g)
 {
   const auto L = [&trace](int32_t p) { return LevelAtPointF(trace, p); };
   const float gs = h > 0 ? g : -g;
@@ -158,8 +155,7 @@ float CorrectStepForSlope(const TSorData& trace, int32_t p1, int32_t p2, int32_t
   return h;
 }
 
-float FindLargestStep(const TSorData& trace, int32_t a, int32_t b, int32_t n, int32_t& index, float s,
-                      float thr)
+float FindLargestStep(const TSorData& trace, int32_t a, int32_t b, int32_t n, int32_t& index, float s, float thr)
 {
   const auto L = [&trace](int32_t p) { return LevelAtPointF(trace, p); };
   const float ns = static_cast<float>(n) * s;

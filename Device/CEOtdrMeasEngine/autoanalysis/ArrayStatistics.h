@@ -25,9 +25,8 @@ int32_t FindMaxIndex(const float* a, int32_t first, int32_t last, float& maximum
 int32_t FindSumAboveBackward(const float* a, int32_t e, int32_t n, float t);
 // A step h measured across the gap [p2, p3], corrected for the difference
 // between the slope around it and the expected slope s0 (per point).
-float CorrectStepForSlope(const TSorData& trace, int32_t p1, int32_t p2, int32_t p3, int32_t p4, float h,
-                          float s0, float g);
+float CorrectStepForSlope(const TSorData& trace, int32_t p1, int32_t p2, int32_t p3, int32_t p4, float h, float s0,
+                          float g);
 // Largest fall over n points beyond the fibre slope s in [a, b]; its point
 // through index.
-float FindLargestStep(const TSorData& trace, int32_t a, int32_t b, int32_t n, int32_t& index, float s,
-                      float thr);
+float FindLargestStep(const TSorData& trace, int32_t a, int32_t b, int32_t n, int32_t& index, float s, float thr);

@@ -10,8 +10,8 @@
 #include "ArrayStatistics.h"
 #include "EventParameters.h"
 #include "FloorLevel.h"
-#include "LineFits.h"
 #include "LevelStatistics.h"
+#include "LineFits.h"
 #include "ResponseRate.h"
 #include "SpliceInSection.h"
 #include "TAutoAnalyzer.h"
@@ -100,8 +100,8 @@ void TAutoAnalyzer::LaunchAndEndCandidates(FilterCandidate* cand, int32_t& n, in
   // A launch that reflects strongly, or a strong reflection close behind
   // it, can hide the launch from the candidate search: its first candidate
   // is then an event down the fibre, with backscatter before it.
-  if (cand[0].Start > launch + 3 * w && PowerMeanBefore(d, cand[0].Start - pulse, cand[0].Start - launch - pulse - w) >
-                                             floor + 3.0 && n < capacity) {
+  if (cand[0].Start > launch + 3 * w &&
+      PowerMeanBefore(d, cand[0].Start - pulse, cand[0].Start - launch - pulse - w) > floor + 3.0 && n < capacity) {
     for (int32_t i = n; i > 0; --i)
       cand[i] = cand[i - 1];
     ++n;
@@ -126,8 +126,9 @@ void TAutoAnalyzer::LaunchAndEndCandidates(FilterCandidate* cand, int32_t& n, in
   const int32_t from = cand[last].End + w;
   const int32_t to = lit - w;
   float rms = 0, l0 = 0, l1 = 0;
-  const bool fibre = to - from > 2 * w && FitSectionDeviation(d, from, to, rms, l0, l1) != 0 &&
-                     IsPlausibleAttenuation((l0 - l1) / (PointToDistanceNoOffset(d, to) - PointToDistanceNoOffset(d, from)));
+  const bool fibre =
+      to - from > 2 * w && FitSectionDeviation(d, from, to, rms, l0, l1) != 0 &&
+      IsPlausibleAttenuation((l0 - l1) / (PointToDistanceNoOffset(d, to) - PointToDistanceNoOffset(d, from)));
   if (fibre && (standIn || n < capacity)) {
     FilterCandidate end{};
     end.Start = std::max(lit - pulse, cand[last].End + 1);
@@ -249,8 +250,7 @@ int32_t TAutoAnalyzer::DetectByFilter()
       float found = 0;
       int32_t lin = 0;
       int32_t h = hint;
-      const int32_t p =
-          FindSpliceInSection(d, s, end, 2000.0f, tp, tn, slope, found, windows.data(), lin, h);
+      const int32_t p = FindSpliceInSection(d, s, end, 2000.0f, tp, tn, slope, found, windows.data(), lin, h);
       if (!(p + pulsePts + gap < end && p > s + 3))
         break;
       sec[static_cast<size_t>(count - 1)].Event = s;
@@ -440,8 +440,8 @@ int32_t TAutoAnalyzer::DetectEvents()
       }
     }
     const int32_t ps = static_cast<int32_t>(DistanceToPointNoOffset(d, r->StartDist));
-    const int32_t i0 = std::min(static_cast<int32_t>(DistanceToPointNoOffset(d, (r->StartDist + r->LeadEndDist) / 2)),
-                                2 * ps);
+    const int32_t i0 =
+        std::min(static_cast<int32_t>(DistanceToPointNoOffset(d, (r->StartDist + r->LeadEndDist) / 2)), 2 * ps);
     bool found01 = false;
     for (int32_t i = std::min(i0, PointCount - 1); i >= 0; --i) {
       const double dev = std::fabs(LevelAtPoint(d, i) - LeadInLineAt(*r, dist(i)));

@@ -263,7 +263,8 @@ int32_t TAutoAnalyzer::FindNextEvent(int32_t s, int32_t n, double k, TAutoEvent&
   min2 = std::max(min2, floor);
 
   // Halfway between the peak and the bottom raised by the fibre's loss.
-  const double y = (time(iMin - p) * FibreAttenuation / gi * SorDistance::KmPerTimeUnit + PolarLevel + min2 + max) * 0.5;
+  const double y =
+      (time(iMin - p) * FibreAttenuation / gi * SorDistance::KmPerTimeUnit + PolarLevel + min2 + max) * 0.5;
   int32_t f = FindLevelBelow(p + 1, static_cast<float>(y), 1, 0);
   int32_t end = 0;
   int32_t t = p;

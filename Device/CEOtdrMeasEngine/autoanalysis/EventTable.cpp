@@ -242,7 +242,8 @@ void CopyEvents(TSorData& trace, const TSorData& base)
     e->ML2 = marker(src.ML2);
     e->ML3 = marker(src.ML3);
     e->ML4 = 0;
-    e->EPT = static_cast<int32_t>(std::max(static_cast<double>(static_cast<int64_t>(ConvertTime(base, trace, src.EPT) + 0.5)), t0));
+    e->EPT = static_cast<int32_t>(
+        std::max(static_cast<double>(static_cast<int64_t>(ConvertTime(base, trace, src.EPT) + 0.5)), t0));
     e->EN = static_cast<int16_t>(k.TNKE + 1);
     k.Events.Add(e);
     SetCount(k);

@@ -131,7 +131,8 @@ void TAutoAnalyzer::WalkEvents(TAutoEvent& endRecord, int32_t start, double dead
       if (lev - 0.05 < stop || p >= N - 1)
         break;
 
-      const int32_t w2 = Clamp(Compress(PointsForAccuracy(lev - th.THEnd - FloorLevel, th.THEnd * 0.5)), w, th.MaxWindow);
+      const int32_t w2 =
+          Clamp(Compress(PointsForAccuracy(lev - th.THEnd - FloorLevel, th.THEnd * 0.5)), w, th.MaxWindow);
       int32_t q = FindLevelBelow(p, static_cast<float>(lev - th.THEnd), w2, 0);
       q = FindLevelBelow(q, static_cast<float>(lev - th.THEnd), 1, 0);
       if (q == e)

@@ -110,13 +110,15 @@ double EstimateFloorLevel(TSorData& d)
   if (z.SNL == 0 && (near(r95) || near(r90) || near(r80))) {
     x = std::fabs(nf0 + 2.4 - r95) < std::fabs(nf0 - r95) ? nf0 + 2.4 : nf0;
   } else if (r95 >= r90 && r95 >= r80) {
-    if (r95 - r90 >= 1.0f && HighestBetween(d, 0.95 * tEnd / 2, tEnd / 2) > HighestBetween(d, 0.9 * tEnd / 2, 0.95 * tEnd / 2))
+    if (r95 - r90 >= 1.0f &&
+        HighestBetween(d, 0.95 * tEnd / 2, tEnd / 2) > HighestBetween(d, 0.9 * tEnd / 2, 0.95 * tEnd / 2))
       x = r90;
   } else if (r90 >= r95 && r90 >= r80) {
     if (r90 - r95 < 1.0f)
       x = r90;
     else if (HighestBetween(d, 0.8 * tEnd / 2, 0.9 * tEnd / 2) > HighestBetween(d, 0.9 * tEnd / 2, 0.95 * tEnd / 2) &&
-             HighestBetween(d, 1.6 * tEnd / 3, 1.8 * tEnd / 3) > HighestBetween(d, 1.8 * tEnd / 3, 1.9 * tEnd / 3) + 3.0)
+             HighestBetween(d, 1.6 * tEnd / 3, 1.8 * tEnd / 3) >
+                 HighestBetween(d, 1.8 * tEnd / 3, 1.9 * tEnd / 3) + 3.0)
       x = r90;
   }
 

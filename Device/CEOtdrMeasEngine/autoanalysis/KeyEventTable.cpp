@@ -116,26 +116,26 @@ void TAutoAnalyzer::ClassifyEvent(TSorBlockKeyEvents1E& keyEvent, double p, doub
   SetReflectance(keyEvent, ReflectanceAt(*Trace, keyEvent.EPT, h));
   const double sat = Thresholds.RefSat;
   switch (kind) {
-    case 'S':
-      SetEventCodeChar(keyEvent, 0, '0');
-      keyEvent.CMT = "Splice value is not accurate";
-      break;
-    case 'V':
-      SetEventCodeChar(keyEvent, 0, p < sat ? 'd' : 'D');
-      keyEvent.CMT = "Possibly doubled reflection";
-      break;
-    case 'R':
-      SetEventCodeChar(keyEvent, 0, p < sat ? '1' : '2');
-      break;
-    case 'N':
-    case 'P':
-      SetEventCodeChar(keyEvent, 0, '0');
-      break;
-    case '=':
-      break;
-    default:
-      SetEventCodeChar(keyEvent, 0, h < ReflectionHeightThreshold(*Trace, p) ? '0' : p < sat ? '1' : '2');
-      break;
+  case 'S':
+    SetEventCodeChar(keyEvent, 0, '0');
+    keyEvent.CMT = "Splice value is not accurate";
+    break;
+  case 'V':
+    SetEventCodeChar(keyEvent, 0, p < sat ? 'd' : 'D');
+    keyEvent.CMT = "Possibly doubled reflection";
+    break;
+  case 'R':
+    SetEventCodeChar(keyEvent, 0, p < sat ? '1' : '2');
+    break;
+  case 'N':
+  case 'P':
+    SetEventCodeChar(keyEvent, 0, '0');
+    break;
+  case '=':
+    break;
+  default:
+    SetEventCodeChar(keyEvent, 0, h < ReflectionHeightThreshold(*Trace, p) ? '0' : p < sat ? '1' : '2');
+    break;
   }
 }
 

@@ -10,5 +10,5 @@
 // loss that count (both positive, dB), tLin the level below which means are
 // taken in the linear domain, slope0 the fibre slope in dB per point.
 // Returns the step's point (e when none) and its size through step.
-int32_t DetectLevelStep(TSorData& d, int32_t s, int32_t e, int32_t w, float tN, float tP, float tLin,
-                        float slope0, float& step);
+int32_t DetectLevelStep(TSorData& d, int32_t s, int32_t e, int32_t w, float tN, float tP, float tLin, float slope0,
+                        float& step);

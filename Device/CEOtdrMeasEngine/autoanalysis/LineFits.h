@@ -26,8 +26,7 @@ int32_t FitSectionToSlope(const TSorData& trace, int32_t lower, int32_t start, i
 
 // level = slope x time + intercept over the points of t1 .. t2 (100 ps).
 // One point: slope 0, intercept factor x level; singular: slope 1, 0.
-void FitLine(const TSorData& trace, double t1, double t2, double& slope, double& intercept,
-             double factor = 1.0);
+void FitLine(const TSorData& trace, double t1, double t2, double& slope, double& intercept, double factor = 1.0);
 void FitLineLevels(const TSorData& trace, double t1, double t2, double& level1, double& level2);
 // Least squares over the time interval; level = slope x (t - t1) + intercept.
 void FitLineIntegral(const TSorData& trace, double t1, double t2, double& slope, double& intercept);

@@ -43,15 +43,9 @@ double DistanceFromOffset(const TSorData& trace, double t)
   return trace.TimeToDistance(t);
 }
 
-int32_t PointOfTime(const TSorData& trace, double t)
-{
-  return static_cast<int32_t>(trace.TimeToPoint(t));
-}
+int32_t PointOfTime(const TSorData& trace, double t) { return static_cast<int32_t>(trace.TimeToPoint(t)); }
 
-bool IsTc(const TSorData& trace)
-{
-  return IsTemperatureTrace(*trace.ZRVParameters);
-}
+bool IsTc(const TSorData& trace) { return IsTemperatureTrace(*trace.ZRVParameters); }
 
 }  // namespace
 
@@ -74,8 +68,8 @@ void CalcEndToEndLoss(TSorData& trace)
   if (f + t3 > e1.ML3)
     f = e1.ML3 - t3;
 
-  double ls = MeanLevelOfPoints(trace, PointOfTime(trace, f), 4, 0) +
-              e2.ACI * 0.001 * SpanKm(fp, t3 * 0.5 + f - k.ELMP1);
+  double ls =
+      MeanLevelOfPoints(trace, PointOfTime(trace, f), 4, 0) + e2.ACI * 0.001 * SpanKm(fp, t3 * 0.5 + f - k.ELMP1);
   const int32_t p = static_cast<int32_t>(trace.TimeToPoint(eN.EPT) - 3.0);
   double le = MeanLevelOfPoints(trace, p, 4, 0) - eN.ACI * 0.001 * SpanKm(fp, t3 * 0.5);
   // Four points are as noisy as the trace and may lie in the front's dead

@@ -224,8 +224,7 @@ std::unique_ptr<TSorBlockKeyEvents1E> TAutoAnalyzer::FindTraceEnd(TSorData& base
   return end;
 }
 
-void TAutoAnalyzer::CheckFibreEnd(TSorData& base, TSorData& trace, double& endTime, double& endLimit,
-                                  int32_t& result)
+void TAutoAnalyzer::CheckFibreEnd(TSorData& base, TSorData& trace, double& endTime, double& endLimit, int32_t& result)
 {
   endLimit = static_cast<double>(static_cast<int64_t>(GetMonitoredEnd(base)));
   const auto& bev = base.KeyEvents->Events;

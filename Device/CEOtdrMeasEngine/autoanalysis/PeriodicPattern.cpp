@@ -13,7 +13,10 @@
 namespace {
 
 // Point spacing in km.
-double SpacingKm(const TSorBlockFixedParameters& f) { return f.DS[0] * 1e-4 / (f.GI * 1e-5) * SorDistance::KmPerTimeUnit; }
+double SpacingKm(const TSorBlockFixedParameters& f)
+{
+  return f.DS[0] * 1e-4 / (f.GI * 1e-5) * SorDistance::KmPerTimeUnit;
+}
 
 std::vector<float>* LinearPoints(TSorData& trace)
 {

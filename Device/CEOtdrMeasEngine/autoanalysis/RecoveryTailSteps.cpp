@@ -87,7 +87,8 @@ void TAutoAnalyzer::FindStepsInTails()
     const int32_t settled = SettledSectionStart(d, from, b, pulse);
     // Only a tail: the trace settles well behind the event before.
     const int32_t last = std::min(settled + w, b - pulse - w);
-    if (settled - from < 2 * w || last - from < 2 * w || last - from > 100 * w || LevelAtPointF(d, last) < floor + 3.0) {
+    if (settled - from < 2 * w || last - from < 2 * w || last - from > 100 * w ||
+        LevelAtPointF(d, last) < floor + 3.0) {
       ++i;
       continue;
     }

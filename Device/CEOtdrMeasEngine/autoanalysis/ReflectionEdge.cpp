@@ -206,7 +206,8 @@ void TAutoAnalyzer::PlaceStepEdges()
     // stays there is a gainer's step.
     const double h = r.PeakLevel - LeadInLineAt(r, r.EventDist);
     const int32_t behind = std::min(point(r.EndDist) + 2 * pulse, n - 1);
-    if (h > ReflectionHeightThreshold(d, r.PeakLevel) && LevelAtPointF(d, behind) < LeadInLineAt(r, dist(behind)) + h / 2)
+    if (h > ReflectionHeightThreshold(d, r.PeakLevel) &&
+        LevelAtPointF(d, behind) < LeadInLineAt(r, dist(behind)) + h / 2)
       continue;
     // The power before the step along the lead-in line, after it along the
     // next record's line (none behind the end).

@@ -44,8 +44,8 @@ void TAutoAnalyzer::RescanSections()
     double acc = th.polar;
     double thr = th.Event;
 
-    int32_t w = WindowForLevel(cur.StartLevel, th.Event, ZonePoints + static_cast<int32_t>(40 * th.polar),
-                               th.MaxWindow);
+    int32_t w =
+        WindowForLevel(cur.StartLevel, th.Event, ZonePoints + static_cast<int32_t>(40 * th.polar), th.MaxWindow);
     int32_t p = sp;
     float loss = 0;
     int32_t E = sp;
@@ -75,8 +75,7 @@ void TAutoAnalyzer::RescanSections()
       if (loss > 0)
         loss = static_cast<float>(FindStepWithLag(acc, pos, pos, e2, w, ZonePoints, LZ, s));
       else
-        loss = static_cast<float>(
-            FindStepWithLag(acc, pos, pos, e2, PulsePoints / 2 + 1, PulsePoints, PulsePoints, s));
+        loss = static_cast<float>(FindStepWithLag(acc, pos, pos, e2, PulsePoints / 2 + 1, PulsePoints, PulsePoints, s));
 
       // Linear means in front of and behind the step, carried to its point.
       const int32_t L = LZ + 2 * w;

@@ -208,8 +208,8 @@ void TAutoAnalyzer::FindStepsInSections()
     const PointLine before = Fit(d, a, at);
     const PointLine after = Fit(d, at + pulse, b);
     const double step = before.At(at) - after.At(at + pulse) + (before.s + after.s) / 2 * pulse;
-    const double sigma = std::min(before.rms, after.rms) *
-                         std::sqrt(4.0 / std::max(before.n, 1) + 4.0 / std::max(after.n, 1));
+    const double sigma =
+        std::min(before.rms, after.rms) * std::sqrt(4.0 / std::max(before.n, 1) + 4.0 / std::max(after.n, 1));
     // The whole sections and the windows next to the step must agree: a
     // long section of falling signal-to-noise bends away from a straight
     // line, which two long lines would take for a step.

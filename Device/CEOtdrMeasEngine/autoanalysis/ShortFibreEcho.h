@@ -8,10 +8,10 @@
 #include "TAutoEvent.h"
 
 enum class ShortFibreEcho : int32_t {
-  None,         // the end stands
-  OfFirst,      // the end is the first record's echo: that record is the end, the list empties
-  OfSecond,     // the end is the second record's echo: that record is the end
-  OfPair,       // the end is the pair's echo: the second record is the end
+  None,      // the end stands
+  OfFirst,   // the end is the first record's echo: that record is the end, the list empties
+  OfSecond,  // the end is the second record's echo: that record is the end
+  OfPair,    // the end is the pair's echo: the second record is the end
 };
 
 // records: the walk's records before the end r (only one or two are

@@ -235,9 +235,7 @@ int32_t FindSpliceInSection(TSorData& d, int32_t s, int32_t e, float /*width*/, 
       T += static_cast<float>(extra) * slope;
       st2 = FindLargestStep(d, pos + ww, e, wq, p0, slope, T);
     }
-    const auto floorGap = [&](int32_t p) {
-      return NF - 2 * std::log10(static_cast<float>(std::max(Wn(p), 1)));
-    };
+    const auto floorGap = [&](int32_t p) { return NF - 2 * std::log10(static_cast<float>(std::max(Wn(p), 1))); };
     if (L(p0) - floorGap(p0) < 9.0f) {
       if (L(p0) < NF - 2.0f)
         p0 = e;
@@ -428,8 +426,8 @@ int32_t FindSpliceInSection(TSorData& d, int32_t s, int32_t e, float /*width*/, 
     int32_t hs = std::max(TruncHeld((2 * (Wn(wd.a1) + 1)) / 3 + pp / 4 + nt), 1);
     float spread = n;
     if (spanA > 3 * hs || spanB > 3 * hs) {
-      float sp2 = std::max(EstimateStepSpread(d, a, wd.a2, hs, slope),
-                           EstimateStepSpread(d, wd.b0, wd.b0 + spanB, hs, slope));
+      float sp2 =
+          std::max(EstimateStepSpread(d, a, wd.a2, hs, slope), EstimateStepSpread(d, wd.b0, wd.b0 + spanB, hs, slope));
       if (Wn(wd.a2) > 60)
         sp2 *= 1.2f;
       if (spanA / 5 >= 2 * hs && spanB / 5 >= 2 * hs) {

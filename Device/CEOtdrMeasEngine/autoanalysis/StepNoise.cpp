@@ -13,7 +13,7 @@ constexpr int16_t Multimode = 651;
 float FloorEstimate(const TSorData& d, double nf, int32_t i, int32_t w)
 {
   return static_cast<float>(
-    0.22 * TSorBlockZRVParameters::DbToPower(nf - LevelAtPointF(d, i) - 2.5 * std::log10(static_cast<double>(w))));
+      0.22 * TSorBlockZRVParameters::DbToPower(nf - LevelAtPointF(d, i) - 2.5 * std::log10(static_cast<double>(w))));
 }
 
 }  // namespace

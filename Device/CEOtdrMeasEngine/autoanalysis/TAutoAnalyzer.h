@@ -20,7 +20,7 @@ class TThresholdsRFTSSet;
 struct TAutoData;
 
 class TAutoAnalyzer {
- public:
+public:
   TAutoAnalyzer();
   ~TAutoAnalyzer() = default;
   TAutoAnalyzer(const TAutoAnalyzer&) = delete;
@@ -39,25 +39,25 @@ class TAutoAnalyzer {
   double FibreAttenuation = 0;  // dB/km
   double FirstEdgeSlope = 20.0;
   double ResponseRate = 0;
-  double RefHeight = 0;         // dB
-  double PolarLevel = 0;        // dB
-  double RiseTime = 0;          // 100 ps
+  double RefHeight = 0;   // dB
+  double PolarLevel = 0;  // dB
+  double RiseTime = 0;    // 100 ps
   int32_t PulsePoints = 0;
   int32_t ZonePoints = 0;
   int32_t LongZonePoints = 0;
-  double WalkStartDist = 0;     // km
-  double EndDistance = 0;       // km
-  double FrontDistance = 0;     // km
-  double FloorLevel = 0;        // dB
-  double FrontPeakLevel = 0;    // dB
-  double FrontEndTime = 0;      // 100 ps
-  double EndPeakLevel = 0;      // dB
-  double DeadZone05 = 0;        // km
-  double DeadZone01 = 0;        // km
-  double LaunchLevel = 0;       // dB
-  double LastLineLevel = 0;     // dB
-  double DynamicRange = 0;      // dB
-  double TotalLoss = 0;         // dB
+  double WalkStartDist = 0;   // km
+  double EndDistance = 0;     // km
+  double FrontDistance = 0;   // km
+  double FloorLevel = 0;      // dB
+  double FrontPeakLevel = 0;  // dB
+  double FrontEndTime = 0;    // 100 ps
+  double EndPeakLevel = 0;    // dB
+  double DeadZone05 = 0;      // km
+  double DeadZone01 = 0;      // km
+  double LaunchLevel = 0;     // dB
+  double LastLineLevel = 0;   // dB
+  double DynamicRange = 0;    // dB
+  double TotalLoss = 0;       // dB
 
   // Monitoring settings of one comparison, loaded from the base trace's
   // named parameters when a comparison starts; 0 until then.
@@ -73,9 +73,9 @@ class TAutoAnalyzer {
   double NoLinkDeltaDB = 0;       // dB
   double EventRT = 0;             // dB
   bool CorrectMarkers = false;
-  double EvtChangeLT = 0;         // dB
-  double EvtChangeCT = 0;         // dB/km
-  double EvtChangeET = 0;         // dB
+  double EvtChangeLT = 0;  // dB
+  double EvtChangeCT = 0;  // dB/km
+  double EvtChangeET = 0;  // dB
 
   // --- support operations of detection and classification (AnalyzerSupport*.cpp) ---
   // Accuracy (dB) of an n-point mean d dB above the noise, at least 0.002.
@@ -145,8 +145,8 @@ class TAutoAnalyzer {
   TSorData* BuildModelTrace() const;
 
   // --- section fit and event record (SectionEvent.cpp) ---
-  TAutoEvent* BuildSectionEvent(TAutoEvent* prev, int32_t startPoint, int32_t endPoint, int32_t pulsePoints,
-                                float step, int32_t hintPoint, char kind);
+  TAutoEvent* BuildSectionEvent(TAutoEvent* prev, int32_t startPoint, int32_t endPoint, int32_t pulsePoints, float step,
+                                int32_t hintPoint, char kind);
   TAutoEvent* MakeEvent(TAutoEvent* prev, int32_t fitStart, int32_t fitEnd, int32_t eventPoint, int32_t pulsePoints,
                         float step, double lineStartLevel, double lineEndLevel);
 
@@ -206,12 +206,11 @@ class TAutoAnalyzer {
   double GetMonitoredEnd(TSorData& base) const;
   static int32_t FindEventAt(TSorData& trace, double time);
   bool IsNearPosition(double time, TSorData& rangeTrace, TSorBlockKeyEvents1E& event) const;
-  TSorBlockKeyEvents1E* FindCounterpart(TSorData& rangeTrace, TSorData& trace,
-                                        TSorBlockKeyEvents1E& event) const;
+  TSorBlockKeyEvents1E* FindCounterpart(TSorData& rangeTrace, TSorData& trace, TSorBlockKeyEvents1E& event) const;
   // The monitored event is taken strictly by index (none past the end).
-  bool MatchEvent(int32_t i, TSorData& base, TSorData& trace, const TRFTSLevel& level,
-                  TSorBlockKeyEvents1E*& baseEvent, TSorBlockKeyEvents1E*& traceEvent,
-                  TSorBlockRFTSEvents1E*& monitoredEvent, TThresholdsRFTSSet*& thresholds) const;
+  bool MatchEvent(int32_t i, TSorData& base, TSorData& trace, const TRFTSLevel& level, TSorBlockKeyEvents1E*& baseEvent,
+                  TSorBlockKeyEvents1E*& traceEvent, TSorBlockRFTSEvents1E*& monitoredEvent,
+                  TThresholdsRFTSSet*& thresholds) const;
   static void SetEventPassFail(TSorBlockRFTSEvents1E& monitoredEvent, const TThresholdsRFTSSet& thresholds,
                                TSorData& trace);
   static void ClearMonitoringResult(TSorData& trace);

@@ -8,8 +8,8 @@ class TSorData;
 class TTH;
 
 struct TAutoData {
-  TSorData* trace = nullptr;     // analysed (codes 0, 1) or compared (code 2)
-  TTH* thresholds = nullptr;     // null: the trace's own thresholds
-  TdTH dth;                      // carried for the host; not read here
-  TSorData* base = nullptr;      // the base trace of code 2
+  TSorData* trace = nullptr;  // analysed (codes 0, 1) or compared (code 2)
+  TTH* thresholds = nullptr;  // null: the trace's own thresholds
+  TdTH dth;                   // carried for the host; not read here
+  TSorData* base = nullptr;   // the base trace of code 2
 };

@@ -13,7 +13,4 @@ inline double LeadInSlope(const TAutoEvent& e)
 }
 
 // StartLevel + (StartDist - x) x slope.
-inline double LeadInLineAt(const TAutoEvent& e, double x)
-{
-  return e.StartLevel + (e.StartDist - x) * LeadInSlope(e);
-}
+inline double LeadInLineAt(const TAutoEvent& e, double x) { return e.StartLevel + (e.StartDist - x) * LeadInSlope(e); }

@@ -8,7 +8,7 @@
 class TSorData;
 
 class TFilter {
- public:
+public:
   explicit TFilter(int32_t n = 0);
   ~TFilter();
 
@@ -25,7 +25,7 @@ class TFilter {
   int32_t GetCount() const { return count_; }
   const std::vector<double>& GetWeights() const { return weights_; }
 
- protected:
+protected:
   int32_t count_ = 0;
   std::vector<double> weights_;
 };

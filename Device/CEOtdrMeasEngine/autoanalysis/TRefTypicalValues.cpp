@@ -8,10 +8,10 @@ struct TypicalAttenuationRow {
 };
 
 constexpr TypicalAttenuationRow TypicalAttenuationTable[] = {
-  {1310, 0.3},
-  {1550, 0.19},
-  {1625, 0.22},
-  {1626, 0.2},
+    {1310, 0.3},
+    {1550, 0.19},
+    {1625, 0.22},
+    {1626, 0.2},
 };
 
 constexpr double DefaultAttenuation = 0.2;

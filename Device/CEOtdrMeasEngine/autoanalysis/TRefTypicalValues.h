@@ -4,7 +4,7 @@
 #include <cstdint>
 
 class TRefTypicalValues {
- public:
+public:
   // dB/km at a nominal wavelength (nm); 0.2 for wavelengths without a value
   // of their own.
   static double GetAttenuation(uint16_t wavelength);

@@ -12,7 +12,7 @@
 #include "sor/TSorData.h"
 
 class TSorFilter : public TFilter {
- public:
+public:
   // Binds trace (may be null) and its "LINF" points.
   explicit TSorFilter(TSorData* trace = nullptr);
 
@@ -49,8 +49,7 @@ class TSorFilter : public TFilter {
   int32_t MeasureReflection(int32_t index, int32_t count, int32_t pulse, int32_t lead, int32_t tail, float noise,
                             int32_t& end) const;
   // 1 when candidate outranks (is not an echo of) earlier, else 0.
-  int32_t CompareCandidates(TSorData* trace, const FilterCandidate& candidate,
-                            const FilterCandidate& earlier) const;
+  int32_t CompareCandidates(TSorData* trace, const FilterCandidate& candidate, const FilterCandidate& earlier) const;
   // Point where the backscatter ends in noise, or -1 .. -4 (see the .cpp).
   int32_t FindTraceEnd(TSorData* trace, int32_t start, int32_t end, int32_t window, const int16_t* widths,
                        float noise) const;
@@ -90,13 +89,13 @@ class TSorFilter : public TFilter {
   int32_t LinearCount = 0;
   // Mode 7: caller-owned outputs and the results of the last run.
   FilterCandidate* CandidateOutput = nullptr;  // 100 entries
-  int16_t* WindowOutput = nullptr;              // one per data point
+  int16_t* WindowOutput = nullptr;             // one per data point
   int32_t CandidateCount = 0;
   int32_t FirstCandidatePoint = 0;
   int32_t CandidateFlag = 0;
   float SearchLevel = 0;
 
- private:
+private:
   // Linear point i, the index held to the points (0 without any).
   float X(int32_t i) const;
   TSorData* Target(TSorData* trace) const { return trace != nullptr ? trace : Trace; }

@@ -37,25 +37,25 @@ void TSorFilter::Analyse(int32_t mode)
     mode = t.ZRVParameters->IsFiltered() ? 1 : 0;
   PrepareSavedPoints(mode);
   switch (mode) {
-    case 0:
-      break;
-    case 5:
-      SmoothAdaptive(&t);
-      break;
-    case 6:
-      SmoothWithReference(&t, nullptr, 0.5f);
-      break;
-    case 7:
-      if (Linear == nullptr) {
-        EstimateFloorLevel(t);
-        t.BuildLinearPoints();
-        SetTrace(&t);
-      }
-      CandidateCount = SearchCandidates(&t, CandidateOutput, WindowOutput);
-      break;
-    default:
-      ApplyKernel(&t);
-      break;
+  case 0:
+    break;
+  case 5:
+    SmoothAdaptive(&t);
+    break;
+  case 6:
+    SmoothWithReference(&t, nullptr, 0.5f);
+    break;
+  case 7:
+    if (Linear == nullptr) {
+      EstimateFloorLevel(t);
+      t.BuildLinearPoints();
+      SetTrace(&t);
+    }
+    CandidateCount = SearchCandidates(&t, CandidateOutput, WindowOutput);
+    break;
+  default:
+    ApplyKernel(&t);
+    break;
   }
   t.ZRVParameters->SetAnalysedFlag(mode);
 }

@@ -538,8 +538,7 @@ int32_t TSorFilter::SearchCandidates(TSorData* trace, FilterCandidate* candidate
   };
 
   // Closing candidate of a trace cut short by the range.
-  if (nc > 0 && fp.AR > 1.02 * fp.PointToTime(N) && work[static_cast<size_t>(nc - 1)].Event < N - H - 3 &&
-      x(O) > M) {
+  if (nc > 0 && fp.AR > 1.02 * fp.PointToTime(N) && work[static_cast<size_t>(nc - 1)].Event < N - H - 3 && x(O) > M) {
     int32_t best = 0;
     for (int32_t i = 1; i < nc; ++i)
       if (Height(work[static_cast<size_t>(i)]) > Height(work[static_cast<size_t>(best)]))
@@ -560,7 +559,8 @@ int32_t TSorFilter::SearchCandidates(TSorData* trace, FilterCandidate* candidate
     const int32_t h = Height(last);
     const int32_t b2 = h < 2 ? last.End : last.End + J * (h - 1);
     if (b2 < O + 3 * J && windows != nullptr && saturated < 10 &&
-        (level(last.Start - 1) < level(b2) + 3 || nc == 1 || (saturated == 0 && level(last.Start - 1) < level(b2) + 6)) &&
+        (level(last.Start - 1) < level(b2) + 3 || nc == 1 ||
+         (saturated == 0 && level(last.Start - 1) < level(b2) + 6)) &&
         level(b2) > nf) {
       const int32_t w = FindTraceEnd(&t, b2, O, J, windows, sl);
       if (w > 0 && w < N) {
@@ -597,7 +597,8 @@ int32_t TSorFilter::SearchCandidates(TSorData* trace, FilterCandidate* candidate
       copy.Kind = '0';
       if (ea >= O - 1) {
         append(copy);
-      } else if (nc == 1 && Height(last) > 10 && 3 * att * dk <= dl && 3 * uu * (eb - ea) > std::fabs(vv) * (lsp - w0)) {
+      } else if (nc == 1 && Height(last) > 10 && 3 * att * dk <= dl &&
+                 3 * uu * (eb - ea) > std::fabs(vv) * (lsp - w0)) {
         append(copy);
       } else if (e + (Height(last) + 1) * G + J < ea) {
         FilterCandidate c{};
@@ -731,8 +732,7 @@ int32_t TSorFilter::CutEchoes(TSorData* trace, int32_t count, FilterCandidate* w
         continue;
       if (std::fabs(E + e / 2.0 - 1.5 * start(B)) <= 3 * d && height(last) < height(B)) {
         for (int32_t q = 1; q <= count - n - 1; ++q) {
-          if (std::abs(E + 2 * e - 3 * start(q)) <= d + 3 * t0 &&
-              (higherThanNext(q) || work[q].KindLetter() == 'R')) {
+          if (std::abs(E + 2 * e - 3 * start(q)) <= d + 3 * t0 && (higherThanNext(q) || work[q].KindLetter() == 'R')) {
             count = q + 1;
             break;
           }

@@ -89,8 +89,7 @@ int32_t TSorFilter::DropOrder(int32_t index, int32_t count, int32_t before, int3
   return -OrderOver(h, noise);
 }
 
-int32_t TSorFilter::FindPeriodicPattern(int32_t start, int32_t end, float width, int32_t margin,
-                                        float threshold) const
+int32_t TSorFilter::FindPeriodicPattern(int32_t start, int32_t end, float width, int32_t margin, float threshold) const
 {
   if (Linear == nullptr || Trace == nullptr)
     return 0;
@@ -481,9 +480,8 @@ int32_t TSorFilter::FindTraceEnd(TSorData* trace, int32_t start, int32_t end, in
   float mean = 0;
   int32_t s = lv.BestWindow(r - O - 2, r + b / 10, n, v, mean);
   s = s + n - 1;
-  const float m2 = static_cast<float>(2.2 / TSorBlockZRVParameters::DbToPower(L(r) - q) *
-                                          std::sqrt(static_cast<double>(W(end - 1)) / n) +
-                                      noise);
+  const float m2 = static_cast<float>(
+      2.2 / TSorBlockZRVParameters::DbToPower(L(r) - q) * std::sqrt(static_cast<double>(W(end - 1)) / n) + noise);
   if (L(s) - (L(r) + static_cast<float>(r - s) * v) >= 1.2f * m2) {
     float low = 0;
     const int32_t o = FindMinLevelIndex(t, O >= 11 ? s - 10 : s - O, s, low);

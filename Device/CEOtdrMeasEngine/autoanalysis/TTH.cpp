@@ -14,29 +14,20 @@ struct DoubleKey {
   double TTH::*field;
 };
 const DoubleKey kDoubleKeys[] = {
-    {"THLoss", &TTH::THLoss},
-    {"THRef", &TTH::THRef},
-    {"THEnd", &TTH::THEnd},
-    {"THEndPON", &TTH::THEndPON},
-    {"Event", &TTH::Event},
-    {"dBkm", &TTH::dBkm},
-    {"polar", &TTH::polar},
-    {"RefSat", &TTH::RefSat},
+    {"THLoss", &TTH::THLoss}, {"THRef", &TTH::THRef}, {"THEnd", &TTH::THEnd}, {"THEndPON", &TTH::THEndPON},
+    {"Event", &TTH::Event},   {"dBkm", &TTH::dBkm},   {"polar", &TTH::polar}, {"RefSat", &TTH::RefSat},
 };
 
 const char kDefaultFileName[] = "ThresH.ini";
 
 }  // namespace
 
-TTH::TTH(const char* fileName) : fileName_(fileName == nullptr ? kDefaultFileName : fileName) {
-  SetDefaults();
-}
+TTH::TTH(const char* fileName) : fileName_(fileName == nullptr ? kDefaultFileName : fileName) { SetDefaults(); }
 
-void TTH::SetFileName(const char* fileName) {
-  fileName_ = fileName == nullptr ? kDefaultFileName : fileName;
-}
+void TTH::SetFileName(const char* fileName) { fileName_ = fileName == nullptr ? kDefaultFileName : fileName; }
 
-void TTH::SetDefaults() {
+void TTH::SetDefaults()
+{
   THLoss = 0.2;
   THRef = -60;
   THEnd = 20;
@@ -56,7 +47,8 @@ void TTH::SetDefaults() {
   SkipDetector = 0;
 }
 
-void TTH::SetFreshMeasurement() {
+void TTH::SetFreshMeasurement()
+{
   THLoss = 0.05;
   THRef = -65.0;
   THEnd = 20.0;
@@ -64,28 +56,36 @@ void TTH::SetFreshMeasurement() {
   FixedThresholds = 1;
 }
 
-void TTH::ReadKeys(TIniSection& section) {
-  for (const auto& k : kDoubleKeys) this->*k.field = section.GetDouble(k.key, this->*k.field);
+void TTH::ReadKeys(TIniSection& section)
+{
+  for (const auto& k : kDoubleKeys)
+    this->*k.field = section.GetDouble(k.key, this->*k.field);
   MinPin = section.GetInt("MinPin", MinPin);
 }
 
-void TTH::WriteKeys(TIniSection& section) const {
-  for (const auto& k : kDoubleKeys) section.SetDouble(k.key, this->*k.field);
+void TTH::WriteKeys(TIniSection& section) const
+{
+  for (const auto& k : kDoubleKeys)
+    section.SetDouble(k.key, this->*k.field);
   section.SetInt("MinPin", MinPin);
 }
 
-int TTH::ReadWrite(const char* sectionName, char mode) {
+int TTH::ReadWrite(const char* sectionName, char mode)
+{
   return analysis::ReadWriteThresholds(*this, fileName_.c_str(), sectionName, mode);
 }
 
-int TTH::SectionExists(const char* sectionName) const {
+int TTH::SectionExists(const char* sectionName) const
+{
   TIni ini(fileName_.c_str());
   return ini.Load() == 0 && ini.FindSection(sectionName) != nullptr ? 1 : 0;
 }
 
-void TTH::WriteEventLine(TEventLine& line, TIniSection& section, int32_t index) {
+void TTH::WriteEventLine(TEventLine& line, TIniSection& section, int32_t index)
+{
   TString key("Ev");
-  if (index >= 0) key += TString(index);
+  if (index >= 0)
+    key += TString(index);
   // Both values cut to three decimals towards zero.
   line.First = std::trunc(line.First * 1000) * 0.001;
   line.Second = std::trunc(line.Second * 1000) * 0.001;

@@ -9,7 +9,7 @@
 #include "utility/TString.h"
 
 class TTH {
- public:
+public:
   // A null name selects "ThresH.ini".
   explicit TTH(const char* fileName = nullptr);
 
@@ -36,24 +36,24 @@ class TTH {
   const TString& GetFileName() const { return fileName_; }
   void SetFileName(const char* fileName);
 
-  double THLoss;      // event loss threshold, dB
-  double THRef;       // reflectance threshold, dB
-  double THEnd;       // end-of-fibre threshold, dB
-  double THEndPON;    // end-of-fibre threshold for PON links, dB
-  double SpareLevel;  // not read by the analysis
-  double Event;       // event threshold of the detection, dB
-  double dBkm;        // attenuation-coefficient threshold, dB/km
-  double SpareStep;   // not read by the analysis
-  double polar;       // level margin of the event search, dB
-  double RefSat;      // saturation level of reflection peaks, dB
-  double MinSpacing;  // smallest span from a section start to its event, km
-  int32_t SpareCount;  // not read by the analysis
-  int32_t MinPin;      // smallest span of an event record, points
-  int32_t MaxWindow;   // largest window of the event walk, points
-  double LevelOffset;  // offset to the noise floor that ends the event walk, dB
+  double THLoss;            // event loss threshold, dB
+  double THRef;             // reflectance threshold, dB
+  double THEnd;             // end-of-fibre threshold, dB
+  double THEndPON;          // end-of-fibre threshold for PON links, dB
+  double SpareLevel;        // not read by the analysis
+  double Event;             // event threshold of the detection, dB
+  double dBkm;              // attenuation-coefficient threshold, dB/km
+  double SpareStep;         // not read by the analysis
+  double polar;             // level margin of the event search, dB
+  double RefSat;            // saturation level of reflection peaks, dB
+  double MinSpacing;        // smallest span from a section start to its event, km
+  int32_t SpareCount;       // not read by the analysis
+  int32_t MinPin;           // smallest span of an event record, points
+  int32_t MaxWindow;        // largest window of the event walk, points
+  double LevelOffset;       // offset to the noise floor that ends the event walk, dB
   int32_t FixedThresholds;  // non-zero: the record's own thresholds are used
   int32_t SkipDetector;     // greater than 0: the detector stage is skipped
 
- private:
+private:
   TString fileName_;
 };

@@ -5,7 +5,7 @@
 #include "utility/TString.h"
 
 class TdTH {
- public:
+public:
   // A null name selects "Monitor.ini".
   explicit TdTH(const char* fileName = nullptr);
 
@@ -23,6 +23,6 @@ class TdTH {
   double dTHRef;   // dB
   double ddBkm;    // dB/km; ini key "d(dBkm)"
 
- private:
+private:
   TString fileName_;
 };

@@ -9,12 +9,14 @@ namespace analysis {
 // (0 when the file could not be opened) and for 'w' writes it and saves the
 // whole file (0 when that fails); 1 otherwise.
 template <class Record>
-int ReadWriteThresholds(Record& record, const char* fileName, const char* sectionName, char mode) {
+int ReadWriteThresholds(Record& record, const char* fileName, const char* sectionName, char mode)
+{
   TIni ini(fileName);
   const bool loadFailed = ini.Load() != 0;
   TIniSection* section = ini.AddSection(sectionName);
   if (mode == 'r') {
-    if (loadFailed) return 0;
+    if (loadFailed)
+      return 0;
     record.ReadKeys(*section);
   } else if (mode == 'w') {
     record.WriteKeys(*section);

@@ -57,15 +57,9 @@ void SetReflectanceThreshold(TSorBlockFixedParameters& fp, double x) { fp.RT = T
 double GetEndThreshold(const TSorBlockFixedParameters& fp) { return fp.ET * 0.001; }
 void SetEndThreshold(TSorBlockFixedParameters& fp, double x) { fp.ET = TruncTo<uint16_t>(x * 1000 + 0.5); }
 
-double TimeToDistance(const TSorBlockFixedParameters& fp, double t)
-{
-  return t / fp.GetGroupIndex() * KmPerTimeUnit;
-}
+double TimeToDistance(const TSorBlockFixedParameters& fp, double t) { return t / fp.GetGroupIndex() * KmPerTimeUnit; }
 
-double DistanceToTime(const TSorBlockFixedParameters& fp, double d)
-{
-  return d / (KmPerTimeUnit / fp.GetGroupIndex());
-}
+double DistanceToTime(const TSorBlockFixedParameters& fp, double d) { return d / (KmPerTimeUnit / fp.GetGroupIndex()); }
 
 double GetPulseDurationAt(const TSorBlockFixedParameters& fp, double t)
 {
@@ -118,10 +112,7 @@ bool IsTemperatureTrace(const TSorBlockZRVParameters& z) { return z.GetTraceKind
 
 int32_t GetPointCount(const TSorData& d) { return GetPointCount(*d.DataPoints); }
 
-double LevelAtPoint(const TSorData& d, int32_t i)
-{
-  return LevelAtPointF(d, i);
-}
+double LevelAtPoint(const TSorData& d, int32_t i) { return LevelAtPointF(d, i); }
 
 double LinearValueAtPoint(const TSorData& d, int32_t i)
 {
@@ -164,7 +155,8 @@ double LevelAtDistance(const TSorData& d, int32_t a, int32_t b)
   if (b == 0)
     return AnalysisLevelOutside;
   const double km = static_cast<double>(a) / b;
-  const double t = SorDistance::TimeOfKmUnitFirst(km, SorDistance::GroupIndex(d.FixedParameters->GI)) + d.GeneralParameters->UO;
+  const double t =
+      SorDistance::TimeOfKmUnitFirst(km, SorDistance::GroupIndex(d.FixedParameters->GI)) + d.GeneralParameters->UO;
   const int32_t p = static_cast<int32_t>(d.TimeToPoint(t));
   const auto rounded = [&](int32_t i) { return static_cast<int64_t>(d.PointToDistance(i) * b + 0.5); };
   if (a == rounded(p))

@@ -39,8 +39,7 @@ double EventWidthInPoints(TSorData& trace, int32_t i)
     return 1;
   const double m = MeanLevelInWindow(trace, e.ML0, e.ML1 - e.ML0, 0);
   const double x = std::pow(10.0, (n - m) * 0.1);
-  const double h = HeightFromReflectance(e.ER * 0.001, trace.GetPulseWidthAtTime(0),
-                                         -trace.FixedParameters->BC * 0.1);
+  const double h = HeightFromReflectance(e.ER * 0.001, trace.GetPulseWidthAtTime(0), -trace.FixedParameters->BC * 0.1);
   // The height against the level step that the noise makes; a noise far
   // below the section gives an unbounded ratio.
   const double den = 10 * std::log10(x + 1);

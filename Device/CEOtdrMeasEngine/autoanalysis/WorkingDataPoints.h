@@ -10,7 +10,7 @@
 #include "sor/TSorData.h"
 
 class WorkingDataPoints {
- public:
+public:
   explicit WorkingDataPoints(TSorData& trace);
   ~WorkingDataPoints();
   WorkingDataPoints(const WorkingDataPoints&) = delete;
@@ -25,7 +25,7 @@ class WorkingDataPoints {
   // are no saved points.
   void KeepStored();
 
- private:
+private:
   TSorData& trace_;
   bool hasSaved_ = false;
   bool inUse_ = false;

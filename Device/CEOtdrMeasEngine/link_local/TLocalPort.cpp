@@ -4,10 +4,7 @@
 
 #include "link/CountedRead.h"
 
-TLocalPort::~TLocalPort()
-{
-  Close();
-}
+TLocalPort::~TLocalPort() { Close(); }
 
 int TLocalPort::SetParams(const char* name, int speed, int param)
 {
@@ -21,8 +18,7 @@ int TLocalPort::Open()
 {
   Status = 0;
   // Name and time-out are kept but the instrument has one port.
-  handle_ = CreateFileW(u"OTD1:", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
-                        nullptr);
+  handle_ = CreateFileW(u"OTD1:", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   if (handle_ == INVALID_HANDLE_VALUE) {
     Status = 1;
     OsError = GetLastError();
@@ -125,7 +121,4 @@ int TLocalPort::Read(char* buffer, int count)
   return CountedRead(buffer, count, readOnce, [this] { OsError = GetLastError(); });
 }
 
-void TLocalPort::Sleep(int ms)
-{
-  ::Sleep(ms > 0 ? static_cast<DWORD>(ms) : 0);
-}
+void TLocalPort::Sleep(int ms) { ::Sleep(ms > 0 ? static_cast<DWORD>(ms) : 0); }

@@ -42,9 +42,6 @@ __declspec(dllexport) int GetDevInfo(TPort* port, uint8_t* record)
   }
 }
 
-__declspec(dllexport) int ServiceFunction()
-{
-  return 0;
-}
+__declspec(dllexport) int ServiceFunction() { return 0; }
 
 }  // extern "C"

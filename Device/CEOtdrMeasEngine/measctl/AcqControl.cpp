@@ -119,11 +119,7 @@ int32_t TMeasDeviceBase::SetCycle(const TCycleRecord& cycle)
     uint8_t op;
   };
   static constexpr ShortForm kShortForms[] = {
-      {8, 4.0, -1, 0x89},
-      {4, 2.0, -1, 0x88},
-      {2, 1.0, 1, 0x84},
-      {2, 1.0, 2, 0x86},
-      {2, 1.0, 4, 0x8A},
+      {8, 4.0, -1, 0x89}, {4, 2.0, -1, 0x88}, {2, 1.0, 1, 0x84}, {2, 1.0, 2, 0x86}, {2, 1.0, 4, 0x8A},
   };
   uint8_t op = 0;
   for (const ShortForm& f : kShortForms)
@@ -136,9 +132,8 @@ int32_t TMeasDeviceBase::SetCycle(const TCycleRecord& cycle)
     const uint8_t cmd[3] = {op, static_cast<uint8_t>(cpp >> 8), static_cast<uint8_t>(cpp & 0xFF)};
     Send(cmd, 3);
   } else {
-    const uint8_t cmd[5] = {0x8F, static_cast<uint8_t>(cycle.count / 2),
-                            static_cast<uint8_t>(Trunc32(cycle.divisor)), static_cast<uint8_t>(cpp >> 8),
-                            static_cast<uint8_t>(cpp & 0xFF)};
+    const uint8_t cmd[5] = {0x8F, static_cast<uint8_t>(cycle.count / 2), static_cast<uint8_t>(Trunc32(cycle.divisor)),
+                            static_cast<uint8_t>(cpp >> 8), static_cast<uint8_t>(cpp & 0xFF)};
     Send(cmd, 5);
   }
   if (Options[kOptVA] != 0)
@@ -146,8 +141,8 @@ int32_t TMeasDeviceBase::SetCycle(const TCycleRecord& cycle)
   return 1;
 }
 
-int32_t TMeasDeviceBase::MeasureZero(int32_t start, int32_t points, int32_t count, uint32_t& level,
-                                     uint32_t& noise, uint32_t& scale)
+int32_t TMeasDeviceBase::MeasureZero(int32_t start, int32_t points, int32_t count, uint32_t& level, uint32_t& noise,
+                                     uint32_t& scale)
 {
   scale = static_cast<uint32_t>(FullScaleLevel);
   if (ErrorCode != 0 || !Port)
@@ -171,9 +166,10 @@ int32_t TMeasDeviceBase::MeasureZero(int32_t start, int32_t points, int32_t coun
   PutBE(a, base);
   PutBE(a, static_cast<uint16_t>(points));
   PutBE(a, static_cast<uint16_t>(count));
-  const int32_t sumA = checked ? static_cast<uint16_t>(shift + ring + base + static_cast<uint16_t>(points) +
-                                                       static_cast<uint16_t>(count))
-                               : -1;
+  const int32_t sumA =
+      checked
+          ? static_cast<uint16_t>(shift + ring + base + static_cast<uint16_t>(points) + static_cast<uint16_t>(count))
+          : -1;
   double acc = 0.0;
   Port->Write(a.data(), static_cast<int>(a.size()));
   if (ReadCounterReply(acc, sumA) == 0) {
@@ -534,8 +530,8 @@ int32_t TMeasDevice::SetCycle(const TCycleRecord& cycle)
   return ErrorCode == 0 ? 1 : 0;
 }
 
-int32_t TMeasDevice::MeasureZero(int32_t start, int32_t points, int32_t count, uint32_t& level,
-                                 uint32_t& noise, uint32_t& scale)
+int32_t TMeasDevice::MeasureZero(int32_t start, int32_t points, int32_t count, uint32_t& level, uint32_t& noise,
+                                 uint32_t& scale)
 {
   // 1. The second channel's offset is dithered from one zero to the next.
   if (Options[kOptTwoK] != 0)

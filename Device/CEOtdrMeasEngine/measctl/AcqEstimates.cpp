@@ -13,7 +13,7 @@ using acqnum::Trunc32;
 namespace {
 
 // The read-out steps of the averaging (Part of the parameter record).
-constexpr int32_t kReadoutSteps[] = {1, 2, 3, 4, 6, 8, 10, 12, 14, 16, 19, 22,
+constexpr int32_t kReadoutSteps[] = {1,  2,  3,  4,  6,  8,  10, 12, 14, 16, 19, 22,
                                      25, 28, 32, 36, 40, 44, 48, 52, 56, 60, 64};
 
 }  // namespace

@@ -90,7 +90,8 @@ int32_t TMeasDeviceBase::SegmentPoints(int32_t i, int32_t n) const
 
 int32_t TMeasDeviceBase::DelayPointsFromDl0() const
 {
-  const float x = static_cast<float>(Serial) * static_cast<float>(DelayPoints0) * 2.0f / static_cast<float>(Takt) + 0.4f;
+  const float x =
+      static_cast<float>(Serial) * static_cast<float>(DelayPoints0) * 2.0f / static_cast<float>(Takt) + 0.4f;
   return Trunc32(x);
 }
 

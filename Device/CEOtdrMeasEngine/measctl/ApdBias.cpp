@@ -325,12 +325,12 @@ int32_t TMeasDevice::TuneAPD(int32_t samples)
   // 6.
   if (rows.size() >= 60) {
     char text[128];
-    std::snprintf(text, sizeof text, "pwm0=%d  sqo_min=%d nxl=%4.2f nxh=%4.2f", p0,
-                  static_cast<int32_t>(u.ApdValue1), L, H);
+    std::snprintf(text, sizeof text, "pwm0=%d  sqo_min=%d nxl=%4.2f nxh=%4.2f", p0, static_cast<int32_t>(u.ApdValue1),
+                  L, H);
     LogText("T ", text);
     for (const Row& row : rows) {
-      std::snprintf(text, sizeof text, "pwm:%d z=%4.2f sqo=%4.2f+-%4.2f Q=%4.1f", row.step, row.z, row.sqo,
-                    row.spread, static_cast<double>(row.q));
+      std::snprintf(text, sizeof text, "pwm:%d z=%4.2f sqo=%4.2f+-%4.2f Q=%4.1f", row.step, row.z, row.sqo, row.spread,
+                    static_cast<double>(row.q));
       LogText("T ", text);
     }
   }

@@ -437,7 +437,7 @@ int32_t TMeasDevice::LoadOver2(int32_t offset, int32_t step, int32_t count, int3
   }
   // 6. Window 0 (the last stretch), then window 1 (from the start).
   const int32_t end = offset + step * count;
-  int32_t block = maxBlock == -1 ? std::numeric_limits<int32_t>::max()
+  int32_t block = maxBlock == -1  ? std::numeric_limits<int32_t>::max()
                   : maxBlock == 0 ? (Port->GetSpeed() > 200000 ? 512 : 64)
                                   : (maxBlock - 2) / 3;
   if (block < 1)

@@ -185,8 +185,7 @@ int32_t TMeasDeviceRoot::SetPathBits()
   return got;
 }
 
-int32_t TMeasDeviceRoot::ReadMemoryText(int32_t mode, uint16_t address, char* buffer, int32_t length,
-                                        bool textMode)
+int32_t TMeasDeviceRoot::ReadMemoryText(int32_t mode, uint16_t address, char* buffer, int32_t length, bool textMode)
 {
   if (ErrorCode != 0 || !Port)
     return -1;
@@ -256,8 +255,8 @@ int32_t TMeasDeviceRoot::SoftReset(uint8_t& code)
   if (ErrorCode != 0 || !Port)
     return 0;
   const uint16_t w = static_cast<uint16_t>(ResetWord() * 16 + 15);
-  uint8_t cmd[12] = {'s', 'o', 'f', 't', 'r', 'e', 's', 'e', 't', 0x18,
-                     static_cast<uint8_t>(w >> 8), static_cast<uint8_t>(w & 0xFF)};
+  uint8_t cmd[12] = {
+      's', 'o', 'f', 't', 'r', 'e', 's', 'e', 't', 0x18, static_cast<uint8_t>(w >> 8), static_cast<uint8_t>(w & 0xFF)};
   Send(cmd, 12);
   uint8_t answer = 0;
   if (Port->ReadByte(answer) == 0)

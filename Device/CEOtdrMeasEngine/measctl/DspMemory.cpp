@@ -92,8 +92,7 @@ int32_t TMeasDeviceRoot::ReadWordAt(const char* kind, uint32_t& value)
   return got;
 }
 
-int32_t TMeasDeviceRoot::TransferBlock(uint8_t* buffer, const char* kind, uint16_t addr, int32_t mode,
-                                       int32_t count)
+int32_t TMeasDeviceRoot::TransferBlock(uint8_t* buffer, const char* kind, uint16_t addr, int32_t mode, int32_t count)
 {
   if (ErrorCode != 0 || !Port || !IsMemory(kind))
     return 0;
@@ -124,9 +123,12 @@ int32_t TMeasDeviceRoot::TransferBlock(uint8_t* buffer, const char* kind, uint16
   if (Features().checkedForms)
     return TransferBlockChecked(buffer, kind, addr, mode, count);
 
-  const uint8_t header[6] = {0x20, static_cast<uint8_t>((IsProgram(kind) ? 1 : 0) + (writing ? 0x80 : 0)),
-                             static_cast<uint8_t>(addr >> 8), static_cast<uint8_t>(addr & 0xFF),
-                             static_cast<uint8_t>(count >> 8), static_cast<uint8_t>(count & 0xFF)};
+  const uint8_t header[6] = {0x20,
+                             static_cast<uint8_t>((IsProgram(kind) ? 1 : 0) + (writing ? 0x80 : 0)),
+                             static_cast<uint8_t>(addr >> 8),
+                             static_cast<uint8_t>(addr & 0xFF),
+                             static_cast<uint8_t>(count >> 8),
+                             static_cast<uint8_t>(count & 0xFF)};
   const size_t bytes = static_cast<size_t>(w) * static_cast<size_t>(count);
   auto readInto = [&](uint8_t* into) -> int32_t {
     if (!Send(header, 6))

@@ -151,8 +151,7 @@ __declspec(dllexport) int32_t MD_InitMeasure(MeasDeviceHandle handle, TSorData* 
       1);
 }
 
-__declspec(dllexport) int32_t MD_MeasStep(MeasDeviceHandle handle, TSorData* trace, TRangeView* window,
-                                          int32_t* state)
+__declspec(dllexport) int32_t MD_MeasStep(MeasDeviceHandle handle, TSorData* trace, TRangeView* window, int32_t* state)
 {
   return Guard(
       [&] {
@@ -162,8 +161,7 @@ __declspec(dllexport) int32_t MD_MeasStep(MeasDeviceHandle handle, TSorData* tra
       1);
 }
 
-__declspec(dllexport) int32_t MD_MeasFull(MeasDeviceHandle handle, TSorData* trace, int32_t mode,
-                                          const char* fileName)
+__declspec(dllexport) int32_t MD_MeasFull(MeasDeviceHandle handle, TSorData* trace, int32_t mode, const char* fileName)
 {
   return Guard(
       [&] {

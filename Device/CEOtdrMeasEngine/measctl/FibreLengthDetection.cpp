@@ -53,8 +53,8 @@ double TMeasDeviceBase::ProbeAcquire(TParametersMF& s, TAcqTrace& record)
   const double k = 1.0 / (dt / s.Serial);
   const int32_t p = Trunc32(s.PulseNs * k + 0.5);
   // 2.
-  const int32_t z = PointsBeforeZero(0.0, static_cast<int32_t>((static_cast<uint32_t>(s.Takt) << 16) |
-                                                               static_cast<uint16_t>(s.Serial)));
+  const int32_t z = PointsBeforeZero(
+      0.0, static_cast<int32_t>((static_cast<uint32_t>(s.Takt) << 16) | static_cast<uint16_t>(s.Serial)));
   record.noiseStart = Trunc32(s.LmaxNs * k * 0.95);
   // 3. Programs the acquisition.
   ProbeState = 1;
@@ -89,8 +89,7 @@ double TMeasDeviceBase::ProbeAcquire(TParametersMF& s, TAcqTrace& record)
   return ratio;
 }
 
-int32_t TMeasDeviceBase::JudgeFibreEnd(const uint32_t* bins, int32_t count, int32_t n, int32_t w,
-                                       uint32_t expected)
+int32_t TMeasDeviceBase::JudgeFibreEnd(const uint32_t* bins, int32_t count, int32_t n, int32_t w, uint32_t expected)
 {
   if (w <= 0)
     return 0;
@@ -121,8 +120,8 @@ int32_t TMeasDeviceBase::JudgeFibreEnd(const uint32_t* bins, int32_t count, int3
     return a * w;
   // 5. A strong level near half the end may be what the end echoes.
   const int32_t s = Trunc32(0.55 * x1);
-  const bool found = AnyAbove(b, Trunc32(0.9 * s), Trunc32(1.1 * s), h12) ||
-                     AnyAbove(b, Trunc32(0.45 * s), Trunc32(0.55 * s), h12);
+  const bool found =
+      AnyAbove(b, Trunc32(0.9 * s), Trunc32(1.1 * s), h12) || AnyAbove(b, Trunc32(0.45 * s), Trunc32(0.55 * s), h12);
   // 6.
   if (x1 <= 300000 / w)
     return (found ? a : s) * w;
@@ -238,12 +237,11 @@ int32_t TMeasDeviceBase::DetectFibreLength(int32_t selector, int32_t flag)
                     1;
   // 8. Beyond this many bins a peak is not doubled or trebled; without the
   // within-measurement flag there is no limit (not a division by zero).
-  const double limit = flag != 0 ? (singleMode ? 450000.0 : 150000.0) / flag
-                                 : std::numeric_limits<double>::infinity();
+  const double limit = flag != 0 ? (singleMode ? 450000.0 : 150000.0) / flag : std::numeric_limits<double>::infinity();
 
   TAcqTrace t;
-  int32_t judged = 0;     // L6
-  int32_t firstPoint = 0; // FP
+  int32_t judged = 0;      // L6
+  int32_t firstPoint = 0;  // FP
   bool judgedHere = false;
   double coarse = 0.0;
   bool coarseEnded = false;

@@ -16,15 +16,9 @@ uint32_t ToLevel(double v)
   return static_cast<uint32_t>(v);
 }
 
-float NominalRatio(const TAcqTrace& a, const TAcqTrace& b)
-{
-  return static_cast<float>(b.scale / a.scale);
-}
+float NominalRatio(const TAcqTrace& a, const TAcqTrace& b) { return static_cast<float>(b.scale / a.scale); }
 
-uint32_t SampleAtIndex(const TAcqTrace& t, int32_t i)
-{
-  return ValueAtPosition(t, PositionOfIndex(t, i));
-}
+uint32_t SampleAtIndex(const TAcqTrace& t, int32_t i) { return ValueAtPosition(t, PositionOfIndex(t, i)); }
 
 // The values of one stretch of a inside the band, waiting for the stretch
 // to end.
@@ -49,8 +43,7 @@ struct PendingRun {
 
 }  // namespace
 
-int32_t MeasureLevelRatio(const TAcqTrace& a, const TAcqTrace& b, float fraction, float tolerance,
-                          float& ratio)
+int32_t MeasureLevelRatio(const TAcqTrace& a, const TAcqTrace& b, float fraction, float tolerance, float& ratio)
 {
   const float n = NominalRatio(a, b);
   const double za = a.zeroLevel, zb = b.zeroLevel, S = a.span;
@@ -78,8 +71,8 @@ int32_t MeasureLevelRatio(const TAcqTrace& a, const TAcqTrace& b, float fraction
     if (va > lo && va < hi) {
       const uint32_t vb = ValueAtPosition(b, p);
       if (vb != b.zeroLevel) {
-        const float r = static_cast<float>(static_cast<double>(va) - za) /
-                        static_cast<float>(static_cast<double>(vb) - zb);
+        const float r =
+            static_cast<float>(static_cast<double>(va) - za) / static_cast<float>(static_cast<double>(vb) - zb);
         if (r > rMin && r < rMax)
           run.Add(r);
       }
@@ -192,8 +185,7 @@ double ChooseRatioLevel(const TAcqTrace& a, const TAcqTrace& b, double F)
   // The tolerance grows with b's noise relative to its level there.
   double t = 1.025;
   if (b.span > b.zeroLevel) {
-    t = 1.0 + (b.noiseRms * ratios[static_cast<size_t>(K - 1)]) /
-                  ((static_cast<double>(b.span) - zb) * F);
+    t = 1.0 + (b.noiseRms * ratios[static_cast<size_t>(K - 1)]) / ((static_cast<double>(b.span) - zb) * F);
     if (!(t >= 1.025))
       t = 1.025;
     if (t > 1.05)

@@ -14,8 +14,7 @@
 int32_t EstimateGainRatio(const TAcqTrace& a, const TAcqTrace& b, int32_t mode, float& ratio);
 // The ratio of a's levels to b's within one band of a's levels, at fraction
 // of a's span; the weight of the result, 0 when there is none.
-int32_t MeasureLevelRatio(const TAcqTrace& a, const TAcqTrace& b, float fraction, float tolerance,
-                          float& ratio);
+int32_t MeasureLevelRatio(const TAcqTrace& a, const TAcqTrace& b, float fraction, float tolerance, float& ratio);
 // The fraction of a's span at which to measure, from the longest run of a
 // near its top over which the ratio to b holds.
 double ChooseRatioLevel(const TAcqTrace& a, const TAcqTrace& b, double F);

@@ -28,10 +28,7 @@ uint32_t ToLevel(double v)
   return static_cast<uint32_t>(v);
 }
 
-uint32_t AddLevel(uint32_t zero, uint32_t level)
-{
-  return ToLevel(static_cast<double>(zero) + level);
-}
+uint32_t AddLevel(uint32_t zero, uint32_t level) { return ToLevel(static_cast<double>(zero) + level); }
 
 // The level above zero of a sample, 0 at or below it.
 uint32_t LevelOf(uint32_t sample, uint32_t zero) { return sample > zero ? sample - zero : 0; }
@@ -148,8 +145,7 @@ void JoinSamples(TAcqTrace& a, const TAcqTrace& b, float ratio, int32_t status, 
       // Nearing saturation a gives way to b.
       float w = bandWeight;
       if (w < 0.0f)
-        w = (bs == 0 || hi == lo) ? 1e6f
-                                  : static_cast<float>(hi - aa) / static_cast<float>(hi - lo) * faa / fbs;
+        w = (bs == 0 || hi == lo) ? 1e6f : static_cast<float>(hi - aa) / static_cast<float>(hi - lo) * faa / fbs;
       BlendSample(a, i, aa, bs, w);
     } else if (status != 0) {
       // Where b reads clearly above its floor it weighs by how much.

@@ -92,151 +92,151 @@ int32_t TMeasDevice::ServiceFunction(int32_t code, int32_t* in, void* out)
   int32_t& value = in ? *in : scratch;
   void** slot = static_cast<void**>(out);
   switch (code) {
-    case kServiceOffsetDac:
-      value = value >= 2 ? OffsetDac : static_cast<int32_t>(1000 * (Unit->TuneZ - Unit->CheckZ));
-      return 1;
-    case kServiceSetOffsetDac:
-      OffsetDac = value;
-      SetOffsetDac(value, 1);
-      return 1;
-    case kServiceSendOffsetDac:
-      SetOffsetDac(value, 0);
-      return 1;
-    case kServiceCrcMode:
-      return Options[kOptCrcMode] - 1;
-    case kServiceTemperature: {
-      if (MeasureFlag == 0 || LastState != 1)
-        return 0;
-      if (TsMode == 0) {
-        if (Unit->U25 <= 0 && Unit->U25A <= 0)
-          return 0;
-        double reading = 0.0;
-        const int32_t ok = ReadTemperatures(reading, 1);
-        if (ok != 0)
-          DeviceTemperature = reading;
-        value = static_cast<int32_t>(10 * reading);
-        return ok != 0 ? value : 0;
-      }
-      if (!Port)
-        return 0;
-      if (TsMode == 1 && Options[kOptTwoK] != 0)
-        SetModeRegister(0);
-      uint8_t status[8] = {}, sensors[9] = {};
-      Port->SendByte(0xB3);
-      Port->Read(reinterpret_cast<char*>(status), 8);
-      if (TsMode == 2)
-        Port->Sleep(450);
-      Port->Sleep(300);
-      Port->SendByte(1);
-      Port->Read(reinterpret_cast<char*>(sensors), 9);
-      if (status[0] == 0xFF) {
-        value = 10;
-        return 10;
-      }
-      const int32_t v = static_cast<int16_t>(sensors[0] + 256 * sensors[1]);
-      if (TsMode == 2) {
-        const int32_t x = (5 * v) / 8;
-        DeviceTemperature = x * 0.1;
-        value = x;
-        return x;
-      }
-      value = 5 * v;
-      return value;
-    }
-    case kServiceUnitTemperature: {
-      if (MeasureFlag == 0 || (LastState != 1 && LastState != 2) || Unit->U25A <= 0)
+  case kServiceOffsetDac:
+    value = value >= 2 ? OffsetDac : static_cast<int32_t>(1000 * (Unit->TuneZ - Unit->CheckZ));
+    return 1;
+  case kServiceSetOffsetDac:
+    OffsetDac = value;
+    SetOffsetDac(value, 1);
+    return 1;
+  case kServiceSendOffsetDac:
+    SetOffsetDac(value, 0);
+    return 1;
+  case kServiceCrcMode:
+    return Options[kOptCrcMode] - 1;
+  case kServiceTemperature: {
+    if (MeasureFlag == 0 || LastState != 1)
+      return 0;
+    if (TsMode == 0) {
+      if (Unit->U25 <= 0 && Unit->U25A <= 0)
         return 0;
       double reading = 0.0;
-      const int32_t ok = ReadTemperatures(reading, 2);
+      const int32_t ok = ReadTemperatures(reading, 1);
       if (ok != 0)
         DeviceTemperature = reading;
       value = static_cast<int32_t>(10 * reading);
       return ok != 0 ? value : 0;
     }
-    case kServicePortLevel: {
-      if (value != 0) {
-        if (MeasureFlag != 2 && LastState != 7)
-          return 2;
-        double level = 0.0;
-        const int32_t result = MeasurePortLevel(slot ? *slot : nullptr, level);
-        if (result == 0)
-          return 0;
-        value = static_cast<int32_t>(1000 * level);
-        return result;
-      }
-      value = static_cast<int32_t>(1000 * PortLightLevel(2));
-      if (ZeroRatio[PassIndex >= 0 && PassIndex < 3 ? PassIndex : 0] > 0.999)
-        return 3;
-      return Unit->A25 != 0 ? 1 : 0;
-    }
-    case kServiceSwitchSettings:
-      return SwitchSettings(value);
-    case kServiceModelSettings: {
-      const TString* path = slot ? static_cast<const TString*>(*slot) : nullptr;
-      ExtraText = path ? *path : TString("");
-      SetCodeByte(static_cast<uint8_t>(value));
-      TIni ini(ExtraText.c_str());
-      if (!ExtraText.IsEmpty() && ini.Load() == 0)
-        ReadModelSection(ini);
-      return 1;
-    }
-    case kServiceApdBias: {
-      if (value == 512) {
-        Unit->ApdTuneRequest = 1;
-        value = Unit->PWMax;
-        return Unit->PwmStart;
-      }
-      if (MeasureFlag != 2 && LastState != 7) {
-        if (value < 256)
-          Unit->PwmStart = value;
-        return 0;
-      }
-      if (value == 256) {
-        Unit->ApdTuneRequest = 1;
-        value = Unit->PWMax;
-        return AdjustApdBias(0);
-      }
-      if (value != Unit->PwmStep)
-        Unit->ApdTuneRequest = 0;
-      SetOffsetDac(value, 2);
-      return 1;
-    }
-    case kServiceSupplyVoltage: {
-      if (MeasureFlag == 0 || LastState != 1)
-        return 0;
-      double reading = 0.0;
-      const int32_t ok = ReadChannel23(reading);
-      value = static_cast<int32_t>(1000 * reading);
-      return ok;
-    }
-    case kServiceCodeQuery: {
-      if (!Port)
-        return 0;
-      Port->WakeUp();
-      uint8_t b = 0;
-      TypeQuery(b);
-      Port->SendByte(0);
-      uint8_t code22 = 0;
-      return CodeQuery(code22) ? code22 : 0;
-    }
-    case kServiceSwitch:
-      return SwitchRequest(value, out);
-    case kServiceCooler: {
-      if (MeasureFlag == 0 || LastState != 1 || TsMode <= 1)
-        return 0;
-      double reading = 0.0;
-      const int32_t ok = ReadCooler(reading);
-      value = static_cast<int32_t>(1000 * reading);
-      return ok;
-    }
-    case kServiceCalibrateApd:
-      return CalibrateApd(value);
-    case kServiceDevInfo:
-      if (slot && *slot)
-        std::memcpy(DevInfo.data(), *slot, devinfo::kSize);
+    if (!Port)
       return 0;
-    default:
+    if (TsMode == 1 && Options[kOptTwoK] != 0)
+      SetModeRegister(0);
+    uint8_t status[8] = {}, sensors[9] = {};
+    Port->SendByte(0xB3);
+    Port->Read(reinterpret_cast<char*>(status), 8);
+    if (TsMode == 2)
+      Port->Sleep(450);
+    Port->Sleep(300);
+    Port->SendByte(1);
+    Port->Read(reinterpret_cast<char*>(sensors), 9);
+    if (status[0] == 0xFF) {
+      value = 10;
+      return 10;
+    }
+    const int32_t v = static_cast<int16_t>(sensors[0] + 256 * sensors[1]);
+    if (TsMode == 2) {
+      const int32_t x = (5 * v) / 8;
+      DeviceTemperature = x * 0.1;
+      value = x;
+      return x;
+    }
+    value = 5 * v;
+    return value;
+  }
+  case kServiceUnitTemperature: {
+    if (MeasureFlag == 0 || (LastState != 1 && LastState != 2) || Unit->U25A <= 0)
       return 0;
+    double reading = 0.0;
+    const int32_t ok = ReadTemperatures(reading, 2);
+    if (ok != 0)
+      DeviceTemperature = reading;
+    value = static_cast<int32_t>(10 * reading);
+    return ok != 0 ? value : 0;
+  }
+  case kServicePortLevel: {
+    if (value != 0) {
+      if (MeasureFlag != 2 && LastState != 7)
+        return 2;
+      double level = 0.0;
+      const int32_t result = MeasurePortLevel(slot ? *slot : nullptr, level);
+      if (result == 0)
+        return 0;
+      value = static_cast<int32_t>(1000 * level);
+      return result;
+    }
+    value = static_cast<int32_t>(1000 * PortLightLevel(2));
+    if (ZeroRatio[PassIndex >= 0 && PassIndex < 3 ? PassIndex : 0] > 0.999)
+      return 3;
+    return Unit->A25 != 0 ? 1 : 0;
+  }
+  case kServiceSwitchSettings:
+    return SwitchSettings(value);
+  case kServiceModelSettings: {
+    const TString* path = slot ? static_cast<const TString*>(*slot) : nullptr;
+    ExtraText = path ? *path : TString("");
+    SetCodeByte(static_cast<uint8_t>(value));
+    TIni ini(ExtraText.c_str());
+    if (!ExtraText.IsEmpty() && ini.Load() == 0)
+      ReadModelSection(ini);
+    return 1;
+  }
+  case kServiceApdBias: {
+    if (value == 512) {
+      Unit->ApdTuneRequest = 1;
+      value = Unit->PWMax;
+      return Unit->PwmStart;
+    }
+    if (MeasureFlag != 2 && LastState != 7) {
+      if (value < 256)
+        Unit->PwmStart = value;
+      return 0;
+    }
+    if (value == 256) {
+      Unit->ApdTuneRequest = 1;
+      value = Unit->PWMax;
+      return AdjustApdBias(0);
+    }
+    if (value != Unit->PwmStep)
+      Unit->ApdTuneRequest = 0;
+    SetOffsetDac(value, 2);
+    return 1;
+  }
+  case kServiceSupplyVoltage: {
+    if (MeasureFlag == 0 || LastState != 1)
+      return 0;
+    double reading = 0.0;
+    const int32_t ok = ReadChannel23(reading);
+    value = static_cast<int32_t>(1000 * reading);
+    return ok;
+  }
+  case kServiceCodeQuery: {
+    if (!Port)
+      return 0;
+    Port->WakeUp();
+    uint8_t b = 0;
+    TypeQuery(b);
+    Port->SendByte(0);
+    uint8_t code22 = 0;
+    return CodeQuery(code22) ? code22 : 0;
+  }
+  case kServiceSwitch:
+    return SwitchRequest(value, out);
+  case kServiceCooler: {
+    if (MeasureFlag == 0 || LastState != 1 || TsMode <= 1)
+      return 0;
+    double reading = 0.0;
+    const int32_t ok = ReadCooler(reading);
+    value = static_cast<int32_t>(1000 * reading);
+    return ok;
+  }
+  case kServiceCalibrateApd:
+    return CalibrateApd(value);
+  case kServiceDevInfo:
+    if (slot && *slot)
+      std::memcpy(DevInfo.data(), *slot, devinfo::kSize);
+    return 0;
+  default:
+    return 0;
   }
 }
 

@@ -102,8 +102,7 @@ int32_t TMeasDeviceBase::MeasStep(TSorData* trace, TRangeView* window, int32_t* 
       if (trace != nullptr)
         trace->AveragingOverride = 0;
       next = kFinished;
-    } else if (MeasParams->RepeatMode != 0 &&
-               ShotCount >= int32_t{MeasParams->AVR} * int32_t{MeasParams->ScaleAVR}) {
+    } else if (MeasParams->RepeatMode != 0 && ShotCount >= int32_t{MeasParams->AVR} * int32_t{MeasParams->ScaleAVR}) {
       StartAcquisition(trace, window);
       next = kRunning;
     } else {
@@ -205,8 +204,8 @@ int32_t TMeasDeviceBase::StartAcquisition(TSorData* trace, TRangeView* window)
     // d. The first reference.
     if (GainRatio > 1.0) {
       PassIndex = 1;
-      local.ScaleAVR = GainRatio < 1.001 ? static_cast<uint16_t>(15 * Lckl)
-                                         : static_cast<uint16_t>(ReferenceShots(local));
+      local.ScaleAVR =
+          GainRatio < 1.001 ? static_cast<uint16_t>(15 * Lckl) : static_cast<uint16_t>(ReferenceShots(local));
       TRangeView view1 = LocalView(window != nullptr ? kViewReference : kViewOwn);
       if (p.RepeatMode != 0 && Vf != 0 && window != nullptr)
         view1 = *window;

@@ -21,8 +21,7 @@ uint32_t PairSample(const uint8_t* dm, const uint8_t* pm, bool odd)
 
 }  // namespace
 
-int32_t TMeasDevice::LoadModeZInterleaved(int32_t s, int32_t c, uint32_t* o, uint32_t* fullScale,
-                                          uint32_t* floorLevel)
+int32_t TMeasDevice::LoadModeZInterleaved(int32_t s, int32_t c, uint32_t* o, uint32_t* fullScale, uint32_t* floorLevel)
 {
   const int32_t h = s / 2, q = s % 2 != 0 ? 1 : 0;
   const int32_t Z = DelayPointsFromDl0();

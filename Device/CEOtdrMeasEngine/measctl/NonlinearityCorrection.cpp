@@ -17,8 +17,8 @@ uint32_t ToSample(float v)
   return static_cast<uint32_t>(v);
 }
 
-void CorrectSegmentInPlace(TAcqSegment& seg, uint32_t threshold, float zero, uint32_t zeroLevel,
-                           float a, float b, float k, float s)
+void CorrectSegmentInPlace(TAcqSegment& seg, uint32_t threshold, float zero, uint32_t zeroLevel, float a, float b,
+                           float k, float s)
 {
   if (!seg.samples)
     return;

@@ -37,8 +37,8 @@ struct Estimate {
   double gain = -1.0;
 };
 
-Estimate EstimatePair(const TAcqTrace& a, const TAcqTrace& b, double hi1, double lo1, double d1, double hi2,
-                      double lo2, double d2)
+Estimate EstimatePair(const TAcqTrace& a, const TAcqTrace& b, double hi1, double lo1, double d1, double hi2, double lo2,
+                      double d2)
 {
   Estimate e;
   const double p1 = FindPlateauLevel(a, b, hi1, lo1, d1);
@@ -74,8 +74,8 @@ int32_t LongestBandRun(const TAcqTrace& a, const TAcqTrace& b, double hi, double
   for (int32_t i = 1; i < total; ++i) {
     // Negative levels and indexes without a level lie outside every band.
     const float level = i < a.levelCount ? a.levels[static_cast<size_t>(i)] : -1.0f;
-    const bool inOuter = level >= 0.0f && TruncU32(level) >= outerLo && TruncU32(level) <= outerHi &&
-                         SampleAt(b, i) != 0;
+    const bool inOuter =
+        level >= 0.0f && TruncU32(level) >= outerLo && TruncU32(level) <= outerHi && SampleAt(b, i) != 0;
     if (inOuter) {
       if (run > 0) {
         ++run;
@@ -134,8 +134,8 @@ double CoefficientFromLevelPairs(double a, double b, double q)
   return (x - 1.0) / v;
 }
 
-double EstimateNonlinearity(const TAcqTrace& a, const TAcqTrace& b, double hiLevel, double loLevel,
-                            int32_t& highCount, int32_t& lowCount, double& gain)
+double EstimateNonlinearity(const TAcqTrace& a, const TAcqTrace& b, double hiLevel, double loLevel, int32_t& highCount,
+                            int32_t& lowCount, double& gain)
 {
   // 1.
   highCount = 0;

@@ -15,8 +15,8 @@ int32_t LongestBandRun(const TAcqTrace& a, const TAcqTrace& b, double hi, double
 double FindPlateauLevel(const TAcqTrace& a, const TAcqTrace& b, double hi, double lo, double d);
 // The coefficient from the two plateaus (0 when there is no estimate), the
 // two band counts and the gain ratio found (-1.0 when none).
-double EstimateNonlinearity(const TAcqTrace& a, const TAcqTrace& b, double hiLevel, double loLevel,
-                            int32_t& highCount, int32_t& lowCount, double& gain);
+double EstimateNonlinearity(const TAcqTrace& a, const TAcqTrace& b, double hiLevel, double loLevel, int32_t& highCount,
+                            int32_t& lowCount, double& gain);
 // The k of true = m (1 + k m) that gives a's low and high levels a and b
 // the ratio q; 0 when the levels allow none.
 double CoefficientFromLevelPairs(double a, double b, double q);

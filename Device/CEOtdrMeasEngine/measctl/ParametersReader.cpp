@@ -3,7 +3,7 @@
 namespace {
 
 // Averaging steps (multiples of ScaleAVR) at which a trace may be read out.
-constexpr int32_t kReadOutSteps[] = {1, 2, 3, 4, 6, 8, 10, 12, 14, 16, 19, 22,
+constexpr int32_t kReadOutSteps[] = {1,  2,  3,  4,  6,  8,  10, 12, 14, 16, 19, 22,
                                      25, 28, 32, 36, 40, 44, 48, 52, 56, 60, 64};
 
 template <typename T>

@@ -198,26 +198,26 @@ int32_t TMeasDeviceBase::CorrectZeroAtEcho(TAcqTrace& record)
 int32_t TMeasDeviceBase::ProbeStep(TParametersMF& s, TAcqTrace& record)
 {
   switch (ProbeState) {
-    case 1:
-      SetupAcquisition(s);
-      ProbeState = 2;
-      break;
-    case 3:
-      WaitCycle(s);
-      if (ErrorCode != 0)
-        return 0;
-      ProbeState = 4;
-      return 1;
-    case 4:
-      if (IsValidPointDivisor(s, ShotCount) == 0) {
-        record.segFirst.count = 0;
-        record.segMain.count = 0;
-        record.segLast.count = 0;
-      }
-      ReadPass(record);
-      break;
-    default:
-      break;
+  case 1:
+    SetupAcquisition(s);
+    ProbeState = 2;
+    break;
+  case 3:
+    WaitCycle(s);
+    if (ErrorCode != 0)
+      return 0;
+    ProbeState = 4;
+    return 1;
+  case 4:
+    if (IsValidPointDivisor(s, ShotCount) == 0) {
+      record.segFirst.count = 0;
+      record.segMain.count = 0;
+      record.segLast.count = 0;
+    }
+    ReadPass(record);
+    break;
+  default:
+    break;
   }
   if (ErrorCode != 0)
     return 0;

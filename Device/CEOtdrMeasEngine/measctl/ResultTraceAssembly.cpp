@@ -19,8 +19,8 @@
 #include "sor/SorDateTime.h"
 #include "sor/TSorData.h"
 
-using acqnum::Trunc32;
 using acqnum::OneWayDb;
+using acqnum::Trunc32;
 using resultnum::Word16Of;
 
 namespace {
@@ -67,22 +67,22 @@ void TMeasDeviceBase::UpdateStepWindow(TRangeView& w)
   w.windowStart = s.L1;
   w.windowEnd = s.L2;
   switch (w.viewMode) {
-    case -1:
-      w.viewPoints = 0;
-      break;
-    case 1:
-    case 2:
-      w.viewStart = s.L1;
-      w.viewEnd = s.L2;
-      break;
-    case 5:
-    case 6:
-      w.viewStart = s.L1;
-      w.viewEnd = s.L2;
-      w.viewPoints = BufferLimit;
-      break;
-    default:
-      break;
+  case -1:
+    w.viewPoints = 0;
+    break;
+  case 1:
+  case 2:
+    w.viewStart = s.L1;
+    w.viewEnd = s.L2;
+    break;
+  case 5:
+  case 6:
+    w.viewStart = s.L1;
+    w.viewEnd = s.L2;
+    w.viewPoints = BufferLimit;
+    break;
+  default:
+    break;
   }
 }
 
@@ -130,21 +130,21 @@ int32_t TMeasDeviceBase::AssembleResult(TRangeView* window, TSorData* trace, int
   }
 
   switch (request) {
-    case 0: {
-      const int32_t t = ShotCount + (SumTrace ? SumTrace->accumulations : 0);
-      if (IsValidPointDivisor(s, t) == 0 && t >= s.ScaleAVR)
-        window->viewMode = -1;
-      break;
-    }
-    case 1:
-    case 2:
-      window->viewMode = 5;
-      break;
-    case 3:
+  case 0: {
+    const int32_t t = ShotCount + (SumTrace ? SumTrace->accumulations : 0);
+    if (IsValidPointDivisor(s, t) == 0 && t >= s.ScaleAVR)
       window->viewMode = -1;
-      break;
-    default:
-      break;
+    break;
+  }
+  case 1:
+  case 2:
+    window->viewMode = 5;
+    break;
+  case 3:
+    window->viewMode = -1;
+    break;
+  default:
+    break;
   }
 
   UpdateStepWindow(*window);
@@ -289,8 +289,8 @@ void TMeasDeviceBase::FillResultTrace(TAcqTrace* acquired, TSorData* trace)
   z.LFPO = Word16Of(m);
 
   const TLaserRecord* laser = unit.Laser(unit.ActiveLaser);
-  z.LaserRef() = static_cast<int16_t>(
-      laser != nullptr && startPulse < laser->Tfrc ? Trunc32(laser->PowerCoef * 1000.0 + 0.5) : 0);
+  z.LaserRef() =
+      static_cast<int16_t>(laser != nullptr && startPulse < laser->Tfrc ? Trunc32(laser->PowerCoef * 1000.0 + 0.5) : 0);
 
   const uint16_t g = Word16Of(OneWayDb(a.relGain / (ref != nullptr ? ref->relGain : 1.0)) * 1000.0);
   z.GainStepRef() = vG ? Word16Of(unit.swG_5dB * 1000.0) : 0;

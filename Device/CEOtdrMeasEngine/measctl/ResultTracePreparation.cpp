@@ -75,8 +75,8 @@ void TMeasDeviceBase::PrepareResultTrace(TParametersMF& settings, TSorData* trac
 
   TSorBlockZRVParameters& zrv = *trace->ZRVParameters;
   zrv.AcquisitionRange() = Trunc32(settings.LmaxNs * 5.0);
-  uint16_t flags = zrv.Flags & ~(resultnum::kFlagFast | resultnum::kFlagTime | resultnum::kFlagHighRes |
-                                 resultnum::kFlagLowPower);
+  uint16_t flags =
+      zrv.Flags & ~(resultnum::kFlagFast | resultnum::kFlagTime | resultnum::kFlagHighRes | resultnum::kFlagLowPower);
   if (settings.RepeatMode != 0)
     flags |= resultnum::kFlagFast;
   if (settings.flTime != 0)

@@ -63,8 +63,7 @@ void ApplyPair(TAcqTrace& record, double c0, double c1, double D)
 
 }  // namespace
 
-void ApplyRunningMeanCorrection(TAcqTrace& record, const TUnitOTDR::AttenuationPair* pairs, double D,
-                                int32_t pairCount)
+void ApplyRunningMeanCorrection(TAcqTrace& record, const TUnitOTDR::AttenuationPair* pairs, double D, int32_t pairCount)
 {
   if (pairs == nullptr)
     return;

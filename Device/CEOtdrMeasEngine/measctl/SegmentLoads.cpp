@@ -201,8 +201,7 @@ void TMeasDevice::CorrectSegmentJoin(uint32_t* samples, int32_t s, int32_t count
   for (int32_t u = 0; u < W; ++u) {
     for (int32_t j = 0; j < 3; ++j) {
       const int64_t d = at(a[j] + u) - at(a[j + 1] + u);
-      if (d > t && at(a[j] + u + 1) - at(a[j + 1] + u + 1) > t &&
-          at(a[j] + u + w + 5) - at(a[j + 1] + u + w + 5) < t)
+      if (d > t && at(a[j] + u + 1) - at(a[j + 1] + u + 1) > t && at(a[j] + u + w + 5) - at(a[j + 1] + u + w + 5) < t)
         return;  // a real edge of the trace, not a join step
       A[j] += d;
       if (std::llabs(A[j]) > (int64_t{1} << 30))

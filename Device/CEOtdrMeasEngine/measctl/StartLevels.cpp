@@ -51,8 +51,8 @@ private:
 
 }  // namespace
 
-int32_t TMeasDeviceBase::RefineStartLevels(int32_t length, TParametersMF S, TAcqTrace& T,
-                                           double& backscatterOut, double& startLossOut)
+int32_t TMeasDeviceBase::RefineStartLevels(int32_t length, TParametersMF S, TAcqTrace& T, double& backscatterOut,
+                                           double& startLossOut)
 {
   TUnitOTDR& u = *Unit;
   // 1. The shortest wavelength of the same kind.
@@ -116,8 +116,7 @@ int32_t TMeasDeviceBase::RefineStartLevels(int32_t length, TParametersMF S, TAcq
     if (wT > 0) {
       const int32_t i1 = Trunc32(L.L2 / wT - 1.0);
       const int32_t i2 = Trunc32(L.LmaxNs / wT - 1.0);
-      if (i1 < T.segMain.count - 1 && i2 < T.segMain.count && i1 > 0 &&
-          At(T, i1) <= 1.1 * At(T, i1 + 1) + T.noiseRms) {
+      if (i1 < T.segMain.count - 1 && i2 < T.segMain.count && i1 > 0 && At(T, i1) <= 1.1 * At(T, i1 + 1) + T.noiseRms) {
         c1 = At(T, i1);
         c2 = At(T, i2);
       }
@@ -280,8 +279,7 @@ int32_t TMeasDeviceBase::RefineStartLevels(int32_t length, TParametersMF S, TAcq
     for (int32_t x = j; x < nB - 3; ++x) {
       const float b0 = static_cast<float>(At(B, x)), b1 = static_cast<float>(At(B, x + 1)),
                   b2 = static_cast<float>(At(B, x + 2));
-      if (b2 <= b0 && b0 <= static_cast<float>(e15) && b0 <= f * b1 + fn &&
-          (b1 <= f * b2 + fn || b0 <= f * b2 + fn)) {
+      if (b2 <= b0 && b0 <= static_cast<float>(e15) && b0 <= f * b1 + fn && (b1 <= f * b2 + fn || b0 <= f * b2 + fn)) {
         k0 = x;
         break;
       }
@@ -301,8 +299,8 @@ int32_t TMeasDeviceBase::RefineStartLevels(int32_t length, TParametersMF S, TAcq
   if (i - k0 > 4) {
     const int32_t h = (i + k0) / 2;
     const int64_t bend = static_cast<int64_t>(static_cast<int32_t>(At(B, i) - At(B, h - 1) - At(B, h) + At(B, k0)));
-    if (std::llabs(bend) < 3 * static_cast<int64_t>(noise) &&
-        At(B, k0) > 3 * static_cast<uint64_t>(noise) + At(B, i) && i - k0 > pw)
+    if (std::llabs(bend) < 3 * static_cast<int64_t>(noise) && At(B, k0) > 3 * static_cast<uint64_t>(noise) + At(B, i) &&
+        i - k0 > pw)
       k0 = i;
   }
   // 31. The echo of the instrument's internal fibre.
@@ -339,8 +337,7 @@ int32_t TMeasDeviceBase::RefineStartLevels(int32_t length, TParametersMF S, TAcq
     if (HasSamples(A) && q0 < A.segMain.count && At(A, q0) != 0 && q0 > 3 * fb + s0 && A.fullScale != 0) {
       const double gain = unitformulas::ModeGain(u, 0, 0, W);
       if (gain != 0)
-        bl = static_cast<float>((static_cast<double>(At(A, q0)) - A.zeroLevel) / gain * B.fullScale /
-                                A.fullScale);
+        bl = static_cast<float>((static_cast<double>(At(A, q0)) - A.zeroLevel) / gain * B.fullScale / A.fullScale);
     }
   }
   // d.
@@ -375,8 +372,8 @@ int32_t TMeasDeviceBase::RefineStartLevels(int32_t length, TParametersMF S, TAcq
   startLossOut = StartLossDb;
   const float base = StartLossDb > 1.5f ? static_cast<float>(e1) : bl;
   BackscatterRatio = base > 0.0f ? total / base * W : 0.0f;
-  backscatterOut = (BackscatterRatio > 0.0f ? 10 * std::log10(BackscatterRatio) : 0.0) +
-                   unitformulas::DefaultBackscatter(u);
+  backscatterOut =
+      (BackscatterRatio > 0.0f ? 10 * std::log10(BackscatterRatio) : 0.0) + unitformulas::DefaultBackscatter(u);
   // 37. The laser record in use.
   laser->MeasuredBackscatter = static_cast<float>(backscatterOut);
   laser->MeasuredStartLoss = StartLossDb;

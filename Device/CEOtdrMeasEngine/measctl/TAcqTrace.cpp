@@ -135,8 +135,7 @@ void TAcqTrace::BuildLevels()
   for (const TAcqSegment* s : {&segFirst, &segMain, &segLast}) {
     for (int32_t i = 0; i < s->count; ++i) {
       const uint32_t v = s->samples ? s->samples[static_cast<size_t>(i)] : 0;
-      levels[static_cast<size_t>(at++)] =
-          static_cast<float>(static_cast<int64_t>(v) - static_cast<int64_t>(zeroLevel));
+      levels[static_cast<size_t>(at++)] = static_cast<float>(static_cast<int64_t>(v) - static_cast<int64_t>(zeroLevel));
     }
   }
 }

@@ -12,8 +12,7 @@
 namespace {
 
 // Hardware constants of the derived device.
-constexpr std::array<uint16_t, 13> kDerivedHwConst = {1360, 0, 4095, 12, 100, 0, 2000,
-                                                      1000, 1000, 700, 0, 0, 150};
+constexpr std::array<uint16_t, 13> kDerivedHwConst = {1360, 0, 4095, 12, 100, 0, 2000, 1000, 1000, 700, 0, 0, 150};
 
 void LogValue(const char* name, uint32_t since)
 {
@@ -87,7 +86,8 @@ int32_t TMeasDevice::InitDevice(uint8_t* block, TPort* port)
     return 0;
   const int32_t result = EndInit();
   if (block) {
-    const uint16_t theirs = static_cast<uint16_t>(block[devinfo::kModelNumber] + 256 * block[devinfo::kModelNumber + 1]);
+    const uint16_t theirs =
+        static_cast<uint16_t>(block[devinfo::kModelNumber] + 256 * block[devinfo::kModelNumber + 1]);
     if (ModelNumber() != theirs) {
       block[devinfo::kModelNumber] = static_cast<uint8_t>(ModelNumber() & 0xFF);
       block[devinfo::kModelNumber + 1] = static_cast<uint8_t>(ModelNumber() >> 8);

@@ -42,10 +42,10 @@ public:
   // Block and segment loads over the plan's hardware segments.
   int32_t LoadBlock(int32_t offset, int32_t step, int32_t count, int32_t shift, uint32_t* output,
                     int32_t wide) override;
-  int32_t LoadOver(int32_t offset, int32_t step, int32_t count, int32_t shift, uint32_t* output,
-                   uint16_t threshold, uint32_t saturation) override;
-  int32_t LoadOver2(int32_t offset, int32_t step, int32_t count, int32_t shift, uint32_t* output,
-                    uint16_t threshold, uint32_t saturation, int32_t segment);
+  int32_t LoadOver(int32_t offset, int32_t step, int32_t count, int32_t shift, uint32_t* output, uint16_t threshold,
+                   uint32_t saturation) override;
+  int32_t LoadOver2(int32_t offset, int32_t step, int32_t count, int32_t shift, uint32_t* output, uint16_t threshold,
+                    uint32_t saturation, int32_t segment);
   // Slot 17.
   virtual int32_t LoadArray2(int32_t ignored, int32_t start, int32_t count, uint32_t* output);
   int32_t LoadSegment(int32_t start, int32_t step, int32_t count, uint32_t* output, uint32_t* fullScale,

@@ -203,56 +203,56 @@ int32_t TMeasDeviceBase::BaseServiceTable(int32_t code, int32_t* in, void* out)
   int32_t& value = in ? *in : scratch;
   void** slot = static_cast<void**>(out);
   switch (code) {
-    case kServiceModelText:
-      if (slot)
-        *slot = &ModelText;
-      return 1;
-    case kServiceSerialText:
-      if (slot)
-        *slot = &SerialNumberText;
-      return 1;
-    case kServiceUnit:
-      if (slot)
-        *slot = Unit.get();
-      return 1;
-    case kServiceProgress: {
-      // Without a record (or with zero averaging) nothing has progressed.
-      const int64_t steps = MeasParams ? int64_t{MeasParams->ScaleAVR} * MeasParams->AVR : 0;
-      value = steps > 0 ? static_cast<int32_t>(int64_t{100} * ShotCount / steps) : 0;
-      return 1;
+  case kServiceModelText:
+    if (slot)
+      *slot = &ModelText;
+    return 1;
+  case kServiceSerialText:
+    if (slot)
+      *slot = &SerialNumberText;
+    return 1;
+  case kServiceUnit:
+    if (slot)
+      *slot = Unit.get();
+    return 1;
+  case kServiceProgress: {
+    // Without a record (or with zero averaging) nothing has progressed.
+    const int64_t steps = MeasParams ? int64_t{MeasParams->ScaleAVR} * MeasParams->AVR : 0;
+    value = steps > 0 ? static_cast<int32_t>(int64_t{100} * ShotCount / steps) : 0;
+    return 1;
+  }
+  case kServiceMeasureTime:
+    if (out) {
+      const auto& record = *static_cast<const TParametersMF*>(out);
+      value = static_cast<int32_t>(1000.0 * EstimateMeasureTime(record, record.ScaleAVR * record.AVR));
     }
-    case kServiceMeasureTime:
-      if (out) {
-        const auto& record = *static_cast<const TParametersMF*>(out);
-        value = static_cast<int32_t>(1000.0 * EstimateMeasureTime(record, record.ScaleAVR * record.AVR));
-      }
-      return 1;
-    case kServiceReady:
-      return 1;
-    case kServiceAveragesForTime:
-      if (out)
-        value = AveragesForTime(*static_cast<const TParametersMF*>(out), static_cast<double>(value));
-      return 1;
-    case kServiceUnitOffsetOnce:
-      UnitOffsetOnce = value;
-      return 1;
-    case kServiceLinkSpeed: {
-      value = MeasureLinkSpeed(value);
-      if (TLogFile* log = MeasHostLog())
-        log->WriteValue("Speed ", static_cast<int32_t>(GetTickCount() - StartTick));
-      return 1;
-    }
-    case kServiceDetectLength:
-      value = DetectFibreLength(value, 0);
-      return 1;
-    case kServiceSetDetectedLength:
-      DetectedLength = value;
-      return 1;
-    case kServiceDetectLengthAgain:
-      value = DetectFibreLength(value, 1);
-      return 1;
-    default:
-      return 0;
+    return 1;
+  case kServiceReady:
+    return 1;
+  case kServiceAveragesForTime:
+    if (out)
+      value = AveragesForTime(*static_cast<const TParametersMF*>(out), static_cast<double>(value));
+    return 1;
+  case kServiceUnitOffsetOnce:
+    UnitOffsetOnce = value;
+    return 1;
+  case kServiceLinkSpeed: {
+    value = MeasureLinkSpeed(value);
+    if (TLogFile* log = MeasHostLog())
+      log->WriteValue("Speed ", static_cast<int32_t>(GetTickCount() - StartTick));
+    return 1;
+  }
+  case kServiceDetectLength:
+    value = DetectFibreLength(value, 0);
+    return 1;
+  case kServiceSetDetectedLength:
+    DetectedLength = value;
+    return 1;
+  case kServiceDetectLengthAgain:
+    value = DetectFibreLength(value, 1);
+    return 1;
+  default:
+    return 0;
   }
 }
 

@@ -63,16 +63,15 @@ public:
   virtual int32_t SetMeas(int32_t argument);
   virtual int32_t WaitCycle(const TParametersMF& parameters);
   virtual int32_t SetCycle(const TCycleRecord& cycle);
-  virtual int32_t MeasureZero(int32_t start, int32_t points, int32_t count, uint32_t& level,
-                              uint32_t& noise, uint32_t& scale);
+  virtual int32_t MeasureZero(int32_t start, int32_t points, int32_t count, uint32_t& level, uint32_t& noise,
+                              uint32_t& scale);
 
   // --- Block and segment loads (slots 9 to 11) -------------------------------
-  virtual int32_t LoadBlock(int32_t offset, int32_t step, int32_t count, int32_t shift,
-                            uint32_t* output, int32_t wide);
-  virtual int32_t LoadOver(int32_t offset, int32_t step, int32_t count, int32_t shift,
-                           uint32_t* output, uint16_t threshold, uint32_t saturation);
-  virtual int32_t LoadSegment(int32_t start, int32_t step, int32_t count, uint32_t* output,
-                              uint32_t* fullScale, uint32_t* floorLevel);
+  virtual int32_t LoadBlock(int32_t offset, int32_t step, int32_t count, int32_t shift, uint32_t* output, int32_t wide);
+  virtual int32_t LoadOver(int32_t offset, int32_t step, int32_t count, int32_t shift, uint32_t* output,
+                           uint16_t threshold, uint32_t saturation);
+  virtual int32_t LoadSegment(int32_t start, int32_t step, int32_t count, uint32_t* output, uint32_t* fullScale,
+                              uint32_t* floorLevel);
   int32_t LoadTrace(TAcqTrace& record);
   int32_t UpdateZeroRatio(TAcqTrace& record);
 
@@ -128,8 +127,8 @@ public:
   int32_t JudgeFibreEnd(const uint32_t* bins, int32_t count, int32_t n, int32_t w, uint32_t expected);
   // The closer look at the fibre start (fibre start levels): 3 when the
   // levels were measured, 0 when not. Takes its own copy of the settings.
-  int32_t RefineStartLevels(int32_t length, TParametersMF settings, TAcqTrace& record,
-                            double& backscatter, double& startLoss);
+  int32_t RefineStartLevels(int32_t length, TParametersMF settings, TAcqTrace& record, double& backscatter,
+                            double& startLoss);
 
   // --- Fibre start levels and APD tuning ---
   // The fewest points a start-level probe reads (550 after construction).

@@ -52,7 +52,4 @@ void TMeasDeviceRoot::LogError(const char* tag, const char* text) const
     log->Error('O', tag, text);
 }
 
-int32_t TMeasDeviceRoot::InitDevice(uint8_t* block, TPort* port)
-{
-  return BindPort(block, port);
-}
+int32_t TMeasDeviceRoot::InitDevice(uint8_t* block, TPort* port) { return BindPort(block, port); }

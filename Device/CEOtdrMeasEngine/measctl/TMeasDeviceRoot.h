@@ -89,8 +89,7 @@ public:
   int32_t PutWordBE(uint16_t value, std::string* buffer = nullptr);
   int32_t ReadWordAt(const char* kind, uint32_t& value);
   int32_t TransferBlock(uint8_t* buffer, const char* kind, uint16_t addr, int32_t mode, int32_t count);
-  int32_t TransferBlockChecked(uint8_t* buffer, const char* kind, uint16_t addr, int32_t mode,
-                               int32_t count);
+  int32_t TransferBlockChecked(uint8_t* buffer, const char* kind, uint16_t addr, int32_t mode, int32_t count);
   int32_t ReadCounterReply(double& value, int32_t check);
   int32_t ReadFirmwareText(char* text);
   int32_t IdentifyDevice();
@@ -139,11 +138,9 @@ public:
   double DeviceTemperature = 25.0;
 
   // Option word indexes used here.
-  static constexpr size_t kOptVA = 0, kOptVZ = 1, kOptVA2 = 5, kOptLowPower = 7, kOptM2 = 10,
-                          kOptCrcMode = 11, kOptTwoK = 19, kOptCh2 = 20, kOptSw12 = 21,
-                          kOptModeZ = 25, kOptK2 = 26, kOptPwdXapd = 27;
-  static constexpr size_t kOptVG = 2, kOptVM = 3, kOptLowG = 8, kOptLowM = 9, kOptSseMode = 12,
-                          kOptHwFilter = 23;
+  static constexpr size_t kOptVA = 0, kOptVZ = 1, kOptVA2 = 5, kOptLowPower = 7, kOptM2 = 10, kOptCrcMode = 11,
+                          kOptTwoK = 19, kOptCh2 = 20, kOptSw12 = 21, kOptModeZ = 25, kOptK2 = 26, kOptPwdXapd = 27;
+  static constexpr size_t kOptVG = 2, kOptVM = 3, kOptLowG = 8, kOptLowM = 9, kOptSseMode = 12, kOptHwFilter = 23;
 
   // --- Hardware settings of the current measurement ------------------------
   uint16_t PulseTicks = 0, Serial = 0, Takt = 0;
@@ -200,9 +197,9 @@ public:
   // --- Acquisition copies of the bound settings and read-out state ----------
   int32_t SumPortions = 64;
   int32_t ReadLength = 0;
-  double RangeStep = 0.0;   // the settings' dL
-  uint16_t PointsX = 1;     // the settings' X
-  double SumScale = 1.0;    // the settings' Sum
+  double RangeStep = 0.0;  // the settings' dL
+  uint16_t PointsX = 1;    // the settings' X
+  double SumScale = 1.0;   // the settings' Sum
   int32_t RingStart = 0;
   int32_t ProbeState = 1;
   double GainRatio = 1.0;

@@ -36,7 +36,4 @@ TAcqTrace* TPassTable::At(int32_t row, int32_t phase) const
   return cells_[static_cast<size_t>(phase + Columns * row)].get();
 }
 
-void TMeasDeviceRoot::PassTableDelete::operator()(TPassTable* table) const
-{
-  delete table;
-}
+void TMeasDeviceRoot::PassTableDelete::operator()(TPassTable* table) const { delete table; }

@@ -9,10 +9,7 @@
 
 namespace {
 
-int32_t TraceStart(const TAcqTrace& t)
-{
-  return t.segFirst.samples ? t.segFirst.start : t.segMain.start;
-}
+int32_t TraceStart(const TAcqTrace& t) { return t.segFirst.samples ? t.segFirst.start : t.segMain.start; }
 
 // Truncation to a sample value, held to its range.
 uint32_t ToSample(double v)

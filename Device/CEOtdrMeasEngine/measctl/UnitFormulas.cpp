@@ -41,10 +41,7 @@ double GainStepDb(const TUnitOTDR& u)
   return ((u.GainIndex & 1) != 0) * std::fabs(u.swG_5dB) + ((u.GainIndex & 2) != 0) * std::fabs(u.swG2);
 }
 
-double GainRatioFactor(const TUnitOTDR& u)
-{
-  return Ratio(std::fabs(u.swG_5dB + u.swG2)) / Ratio(GainStepDb(u));
-}
+double GainRatioFactor(const TUnitOTDR& u) { return Ratio(std::fabs(u.swG_5dB + u.swG2)) / Ratio(GainStepDb(u)); }
 
 double ModeGain(const TUnitOTDR& u, int32_t mode, int32_t inDb, double w)
 {

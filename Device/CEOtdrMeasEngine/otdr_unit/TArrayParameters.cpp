@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "sor/TSorData.h"
 #include "TruncToInt.h"
+#include "sor/TSorData.h"
 
 namespace {
 
@@ -12,9 +12,12 @@ namespace {
 // all others.
 enum ModelFamily { Family500 = 0, Family600 = 1, FamilyOther = 2 };
 
-ModelFamily FamilyOf(int32_t modelCode) {
-  if (modelCode >= 500 && modelCode <= 598) return Family500;
-  if (modelCode == 600) return Family600;
+ModelFamily FamilyOf(int32_t modelCode)
+{
+  if (modelCode >= 500 && modelCode <= 598)
+    return Family500;
+  if (modelCode == 600)
+    return Family600;
   return FamilyOther;
 }
 
@@ -26,11 +29,10 @@ struct PulseRow {
   double label;
   double value;
 };
-constexpr PulseRow kPulses500[] = {{30, 30},     {90, 90},     {330, 330},
-                                   {1000, 990},  {3000, 3020}, {10000, 9990}};
-constexpr PulseRow kPulses600[] = {{10, 20},     {30, 40},     {100, 100},   {300, 300},
+constexpr PulseRow kPulses500[] = {{30, 30}, {90, 90}, {330, 330}, {1000, 990}, {3000, 3020}, {10000, 9990}};
+constexpr PulseRow kPulses600[] = {{10, 20},     {30, 40},     {100, 100},    {300, 300},
                                    {1000, 1000}, {3000, 3000}, {10000, 10000}};
-constexpr PulseRow kPulsesOther[] = {{10, 15},     {30, 30},     {100, 105},   {300, 300},
+constexpr PulseRow kPulsesOther[] = {{10, 15},     {30, 30},     {100, 105},    {300, 300},
                                      {1000, 1005}, {3000, 3000}, {10000, 10000}};
 
 // Label, Serial, Takt, X, Sum, Lmin, Lmax, OffsBeg, OffsEnd.
@@ -40,19 +42,14 @@ constexpr TModeRecord kModes500[] = {
     {1, 4, 2, 0, 0, 100000, 1810000, 0, 0},
 };
 constexpr TModeRecord kModes600[] = {
-    {4, 2, 1, 0, 0, 0, 150000, 1200000, 0},
-    {2, 2, 1, 0, 0, 0, 310000, 1200000, 0},
-    {1, 2, 1, 0, 0, 0, 610000, 1200000, 0},
-    {1, 4, 2, 0, 0, 100000, 1210000, 1200000, 0},
+    {4, 2, 1, 0, 0, 0, 150000, 1200000, 0},       {2, 2, 1, 0, 0, 0, 310000, 1200000, 0},
+    {1, 2, 1, 0, 0, 0, 610000, 1200000, 0},       {1, 4, 2, 0, 0, 100000, 1210000, 1200000, 0},
     {1, 8, 2, 0, 0, 100000, 2410000, 1200000, 0},
 };
 constexpr TModeRecord kModesOther[] = {
-    {4, 2, 1, 1, 1, 0, 150000, 1200000, 0},
-    {2, 2, 1, 1, 1, 0, 310000, 1200000, 0},
-    {1, 2, 1, 1, 1, 0, 450000, 1200000, 0},
-    {1, 4, 2, 1, 1, 100000, 910000, 1200000, 0},
-    {1, 8, 2, 1, 1, 100000, 1810000, 1200000, 0},
-    {1, 8, 2, 1, 1, 1200000, 2410000, 1200000, 0},
+    {4, 2, 1, 1, 1, 0, 150000, 1200000, 0},       {2, 2, 1, 1, 1, 0, 310000, 1200000, 0},
+    {1, 2, 1, 1, 1, 0, 450000, 1200000, 0},       {1, 4, 2, 1, 1, 100000, 910000, 1200000, 0},
+    {1, 8, 2, 1, 1, 100000, 1810000, 1200000, 0}, {1, 8, 2, 1, 1, 1200000, 2410000, 1200000, 0},
 };
 
 constexpr int16_t kAverages[] = {1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 1024};
@@ -60,22 +57,26 @@ constexpr int16_t kTimes[] = {5, 15, 30, 60, 180, 600, 1800};
 constexpr int16_t kFastTimes[] = {200, 500, 1000, 2000};
 
 template <class T, size_t N>
-constexpr int32_t CountOf(const T (&)[N]) {
+constexpr int32_t CountOf(const T (&)[N])
+{
   return static_cast<int32_t>(N);
 }
 
 // A table count a file announces, kept within what can be allocated.
-int16_t BoundedCount(int32_t n) {
-  if (n < 0) return 0;
-  return static_cast<int16_t>(n > TArrayParameters::MaxTableEntries ? TArrayParameters::MaxTableEntries
-                                                                    : n);
+int16_t BoundedCount(int32_t n)
+{
+  if (n < 0)
+    return 0;
+  return static_cast<int16_t>(n > TArrayParameters::MaxTableEntries ? TArrayParameters::MaxTableEntries : n);
 }
 
-void IndexedKey(char* key, size_t size, const char* stem, int32_t i) {
+void IndexedKey(char* key, size_t size, const char* stem, int32_t i)
+{
   std::snprintf(key, size, "%s%ld", stem, static_cast<long>(i));
 }
 
-void ReadFixedFastTable(TArrayParameters& t) {
+void ReadFixedFastTable(TArrayParameters& t)
+{
   t.DefaultFast = 2;
   t.FastCount = CountOf(kFastTimes);
   t.FastValues.assign(std::begin(kFastTimes), std::end(kFastTimes));
@@ -87,37 +88,42 @@ const TModeRecord kNoMode{};
 
 }  // namespace
 
-int32_t GroupIndexOfValue(double value) {
-  return TruncToInt(value * 99999.99999999999 + 0.00000001);
-}
+int32_t GroupIndexOfValue(double value) { return TruncToInt(value * 99999.99999999999 + 0.00000001); }
 
 // Rounded to the nearest step: the written form ("%lg" of x -0.001) then
 // reads back as the same number, where a factor slightly above 1000 with
 // truncation made every coefficient from 100000 on grow by 1 per round trip.
-int32_t BackscatterCoefOfDb(double db) {
+int32_t BackscatterCoefOfDb(double db)
+{
   const double v = std::round(db * -1000.0);
-  if (!(v > -2147483648.0 && v < 2147483648.0)) return 0;
+  if (!(v > -2147483648.0 && v < 2147483648.0))
+    return 0;
   return static_cast<int32_t>(v);
 }
 
-double TraceTimeToKm(const TSorData& trace, double t) {
+double TraceTimeToKm(const TSorData& trace, double t)
+{
   const double uo = trace.GeneralParameters ? trace.GeneralParameters->UO : 0;
   const double gi = trace.FixedParameters ? trace.FixedParameters->GI : 0;
-  if (gi == 0) return 0.0;
+  if (gi == 0)
+    return 0.0;
   // One-way time in 100 ps over the group velocity, in km.
   return (t - uo) / (gi * 1e-5) * 2.9979250000000003e-5;
 }
 
-TArrayParameters::TArrayParameters(int32_t modelCode) : ModelCode(static_cast<int16_t>(modelCode)) {
+TArrayParameters::TArrayParameters(int32_t modelCode) : ModelCode(static_cast<int16_t>(modelCode))
+{
   const ModelFamily family = FamilyOf(modelCode);
   const double* ranges = family == Family500 ? kRanges500 : family == Family600 ? kRanges600 : kRangesOther;
   const int32_t rangeCount = family == Family500 ? CountOf(kRanges500) : CountOf(kRangesOther);
-  for (int32_t i = 0; i < rangeCount; ++i) Ranges.push_back({ranges[i], ranges[i] * 10000, 10, 0});
+  for (int32_t i = 0; i < rangeCount; ++i)
+    Ranges.push_back({ranges[i], ranges[i] * 10000, 10, 0});
   RangeCount = static_cast<int16_t>(rangeCount);
 
   const PulseRow* pulses = family == Family500 ? kPulses500 : family == Family600 ? kPulses600 : kPulsesOther;
   const int32_t pulseCount = family == Family500 ? CountOf(kPulses500) : CountOf(kPulsesOther);
-  for (int32_t i = 0; i < pulseCount; ++i) Pulses.push_back({pulses[i].label, pulses[i].value, 0});
+  for (int32_t i = 0; i < pulseCount; ++i)
+    Pulses.push_back({pulses[i].label, pulses[i].value, 0});
   PulseCount = static_cast<int16_t>(pulseCount);
 
   if (family == Family500) {
@@ -127,7 +133,8 @@ TArrayParameters::TArrayParameters(int32_t modelCode) : ModelCode(static_cast<in
   } else {
     SetModes(kModesOther, CountOf(kModesOther));
   }
-  if (family != Family500) DefaultMode = 2;
+  if (family != Family500)
+    DefaultMode = 2;
   Mode = DefaultMode;
 
   const int32_t avrCount = family == Family500 ? CountOf(kAverages) : 9;
@@ -144,13 +151,15 @@ TArrayParameters::TArrayParameters(int32_t modelCode) : ModelCode(static_cast<in
   Fast = DefaultFast;
 }
 
-void TArrayParameters::SetModes(const TModeRecord* records, int32_t count) {
+void TArrayParameters::SetModes(const TModeRecord* records, int32_t count)
+{
   Modes.assign(records, records + count);
   ModeCount = static_cast<int16_t>(count);
   DefaultMode = 1;
 }
 
-void TArrayParameters::Clear() {
+void TArrayParameters::Clear()
+{
   Modes.clear();
   Ranges.clear();
   Pulses.clear();
@@ -160,31 +169,39 @@ void TArrayParameters::Clear() {
   FlagSection.reset();
 }
 
-const TRangeRecord& TArrayParameters::RangeAt(int32_t i) const {
+const TRangeRecord& TArrayParameters::RangeAt(int32_t i) const
+{
   return i >= 0 && i < static_cast<int32_t>(Ranges.size()) ? Ranges[static_cast<size_t>(i)] : kNoRange;
 }
-const TPulseRecord& TArrayParameters::PulseAt(int32_t i) const {
+const TPulseRecord& TArrayParameters::PulseAt(int32_t i) const
+{
   return i >= 0 && i < static_cast<int32_t>(Pulses.size()) ? Pulses[static_cast<size_t>(i)] : kNoPulse;
 }
-const TModeRecord& TArrayParameters::ModeAt(int32_t i) const {
+const TModeRecord& TArrayParameters::ModeAt(int32_t i) const
+{
   return i >= 0 && i < static_cast<int32_t>(Modes.size()) ? Modes[static_cast<size_t>(i)] : kNoMode;
 }
-int16_t TArrayParameters::ValueAt(const std::vector<int16_t>& values, int32_t i) {
+int16_t TArrayParameters::ValueAt(const std::vector<int16_t>& values, int32_t i)
+{
   return i >= 0 && i < static_cast<int32_t>(values.size()) ? values[static_cast<size_t>(i)] : 0;
 }
 
-void TArrayParameters::SetTimeText(const char* text) {
+void TArrayParameters::SetTimeText(const char* text)
+{
   // Bounded by the field: a longer text is cut.
   std::memset(TimeText, 0, sizeof TimeText);
-  if (text != nullptr) std::strncpy(TimeText, text, sizeof TimeText - 1);
+  if (text != nullptr)
+    std::strncpy(TimeText, text, sizeof TimeText - 1);
 }
 
-double TArrayParameters::PassTime() const {
+double TArrayParameters::PassTime() const
+{
   // Seconds of one accumulation pass.
   return CurrentMode().Serial * CurrentRange().Value * ScaleAVR * 1e-9;
 }
 
-int16_t TArrayParameters::CountPulses(double pulseLimit, double divisor, bool useLastRange) const {
+int16_t TArrayParameters::CountPulses(double pulseLimit, double divisor, bool useLastRange) const
+{
   const int32_t count = static_cast<int32_t>(Pulses.size());
   int32_t first = count;
   for (int32_t i = 0; i < count; ++i) {
@@ -196,12 +213,14 @@ int16_t TArrayParameters::CountPulses(double pulseLimit, double divisor, bool us
   const TRangeRecord& range = useLastRange ? RangeAt(static_cast<int32_t>(Ranges.size()) - 1) : CurrentRange();
   const double ratio = range.Value / divisor;
   for (int32_t i = 0; i < first; ++i) {
-    if (Pulses[static_cast<size_t>(i)].Value > ratio) return static_cast<int16_t>(i);
+    if (Pulses[static_cast<size_t>(i)].Value > ratio)
+      return static_cast<int16_t>(i);
   }
   return static_cast<int16_t>(first);
 }
 
-int16_t TArrayParameters::CalcDefaultSAVR() const {
+int16_t TArrayParameters::CalcDefaultSAVR() const
+{
   // A mode without sub-acquisitions counts as one.
   const int32_t serial = CurrentMode().Serial > 0 ? CurrentMode().Serial : 1;
   const double value = CurrentRange().Value;
@@ -218,7 +237,8 @@ int16_t TArrayParameters::CalcDefaultSAVR() const {
   return static_cast<int16_t>(result);
 }
 
-int TArrayParameters::ReadSettingsFile(const char* path) {
+int TArrayParameters::ReadSettingsFile(const char* path)
+{
   TIni ini(path);
   if (ini.Load() != 0) {
     LoadStatus = 1;
@@ -312,15 +332,18 @@ int TArrayParameters::ReadSettingsFile(const char* path) {
   return 1;
 }
 
-void TArrayParameters::ReadLaserSection(TIni& ini, const char* sectionName) {
+void TArrayParameters::ReadLaserSection(TIni& ini, const char* sectionName)
+{
   TIniSection& s = *ini.AddSection(sectionName);
   Range = static_cast<int16_t>(s.GetInt("IniLm", Range));
-  if (Range >= RangeCount) Range = static_cast<int16_t>(RangeCount - 1);
+  if (Range >= RangeCount)
+    Range = static_cast<int16_t>(RangeCount - 1);
   L1 = s.GetDouble("Lbeg", L1);
   L2 = s.GetDouble("Lend", CurrentRange().Label);
   Mode = static_cast<int16_t>(s.GetInt("IniCM", Mode));
   const int16_t pulse = static_cast<int16_t>(s.GetInt("IniTP", Pulse));
-  if (pulse < PulseCount) Pulse = pulse;
+  if (pulse < PulseCount)
+    Pulse = pulse;
   TimeMode = static_cast<int16_t>(s.GetInt("IniFlag", TimeMode));
   Avr = static_cast<int16_t>(s.GetInt("IniAVR", Avr));
   ScaleAVR = static_cast<int16_t>(s.GetInt("ScaleAVR", ScaleAVR));
@@ -335,20 +358,24 @@ void TArrayParameters::ReadLaserSection(TIni& ini, const char* sectionName) {
   AvrComputed = static_cast<int16_t>(s.GetInt("NAVRifTime", 0));
   AutoResolution = static_cast<int16_t>(s.GetInt("IsAutoCM", 1));
 
-  if (!FlagSection) return;
+  if (!FlagSection)
+    return;
   // A laser's switch replaces the table's, but never lowers a nonzero
   // switch below a nonzero value of the settings table file.
   for (const auto& flag : FlagSection->GetKeys()) {
     TIniKey* laserKey = s.FindKey(flag->GetName());
-    if (laserKey == nullptr) continue;
+    if (laserKey == nullptr)
+      continue;
     const int32_t f = flag->GetInt(0);
     const int32_t l = laserKey->GetInt(f);
-    if (f != 0 && l != 0 && f > l) laserKey->SetInt(f);
+    if (f != 0 && l != 0 && f > l)
+      laserKey->SetInt(f);
     flag->SetString(laserKey->GetValue());
   }
 }
 
-void TArrayParameters::WriteLaserSection(TIni& ini, const char* sectionName) const {
+void TArrayParameters::WriteLaserSection(TIni& ini, const char* sectionName) const
+{
   TIniSection& s = *ini.AddSection(sectionName);
   s.SetInt("IniLm", Range);
   s.SetDouble("Lbeg", L1);
@@ -369,11 +396,13 @@ void TArrayParameters::WriteLaserSection(TIni& ini, const char* sectionName) con
   s.SetInt("NAVRifTime", AvrComputed);
   s.SetInt("IsAutoCM", AutoResolution);
   if (FlagSection) {
-    for (const auto& flag : FlagSection->GetKeys()) s.SetKey(flag->GetName(), flag->GetValue());
+    for (const auto& flag : FlagSection->GetKeys())
+      s.SetKey(flag->GetName(), flag->GetValue());
   }
 }
 
-int TArrayParameters::ReadLaser(const char* path, const char* unitId, TString& laserName) {
+int TArrayParameters::ReadLaser(const char* path, const char* unitId, TString& laserName)
+{
   TIni ini(path);
   if (ini.Load() != 0) {
     LoadStatus = 1;
@@ -381,19 +410,23 @@ int TArrayParameters::ReadLaser(const char* path, const char* unitId, TString& l
   }
   const TString omid(ini.GetString("MAIN", "OMID", ""));
   const char* id = unitId == nullptr ? "" : unitId;
-  if (std::strstr(omid.c_str(), id) != nullptr) laserName = TString(ini.GetString("MAIN", "LaserName", ""));
+  if (std::strstr(omid.c_str(), id) != nullptr)
+    laserName = TString(ini.GetString("MAIN", "LaserName", ""));
   ReadLaserSection(ini, laserName.c_str());
   return 1;
 }
 
-int TArrayParameters::LoadLaserSection(const char* path, const char* sectionName) {
+int TArrayParameters::LoadLaserSection(const char* path, const char* sectionName)
+{
   TIni ini(path);
-  if (ini.Load() != 0) return 0;
+  if (ini.Load() != 0)
+    return 0;
   ReadLaserSection(ini, sectionName);
   return 1;
 }
 
-int TArrayParameters::SaveLaserFile(const char* path, const char* unitId, const char* sectionName) {
+int TArrayParameters::SaveLaserFile(const char* path, const char* unitId, const char* sectionName)
+{
   TIni ini(path);
   ini.Load();  // an unreadable file starts empty
   ini.SetString("MAIN", "OMID", unitId == nullptr ? "" : unitId);

@@ -39,7 +39,7 @@ struct TModeRecord {
 };
 
 class TArrayParameters {
- public:
+public:
   static constexpr size_t TimeTextSize = 128;
   // The most entries a settings file may announce for one table.
   static constexpr int32_t MaxTableEntries = 1024;
@@ -94,8 +94,8 @@ class TArrayParameters {
   int16_t Pulse = 1;
   int16_t PulseCount = 0;
   std::vector<TPulseRecord> Pulses;
-  int32_t GroupIndex = 146800;     // x 100000
-  int32_t BackscatterCoef = 80000; // dB x -1000
+  int32_t GroupIndex = 146800;      // x 100000
+  int32_t BackscatterCoef = 80000;  // dB x -1000
   int16_t WLFlag = 0;
   int16_t flFast = 0;
   char TimeText[TimeTextSize] = {};

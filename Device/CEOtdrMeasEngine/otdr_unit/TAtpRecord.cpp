@@ -6,28 +6,35 @@
 namespace {
 
 // Key value times the factor, truncated toward zero (the unsigned fields wrap).
-int32_t Scaled(double value, double factor) {
+int32_t Scaled(double value, double factor)
+{
   const double v = std::trunc(value * factor);
-  if (!(v > -2147483648.0 && v < 2147483648.0)) return 0;
+  if (!(v > -2147483648.0 && v < 2147483648.0))
+    return 0;
   return static_cast<int32_t>(v);
 }
 
-void PutU16(uint8_t* p, uint16_t v) {
+void PutU16(uint8_t* p, uint16_t v)
+{
   p[0] = static_cast<uint8_t>(v);
   p[1] = static_cast<uint8_t>(v >> 8);
 }
-void PutU32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+void PutU32(uint8_t* p, uint32_t v)
+{
+  for (int i = 0; i < 4; ++i)
+    p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 uint16_t GetU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t GetU32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+uint32_t GetU32(const uint8_t* p)
+{
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+         (static_cast<uint32_t>(p[3]) << 24);
 }
 
 }  // namespace
 
-void TAtpRecord::Read(TIniSection& s) {
+void TAtpRecord::Read(TIniSection& s)
+{
   L0 = static_cast<int16_t>(Scaled(s.GetDouble("L0", L0 * 0.02), 50));
   R2AS = static_cast<uint16_t>(Scaled(s.GetDouble("R2AS", R2AS * 0.001), 1000));
   L1 = Scaled(s.GetDouble("L1", L1 * 0.00002), 50000);
@@ -39,13 +46,17 @@ void TAtpRecord::Read(TIniSection& s) {
   LbegT0 = Scaled(s.GetDouble("LbegT0", LbegT0 * 0.00002), 50000);
 }
 
-void TAtpRecord::Write(TIni& ini) const {
+void TAtpRecord::Write(TIni& ini) const
+{
   ini.AddSection("Unit");
   TIniSection* s = ini.AddSection("ATP");
-  if (R2AS != 0) s->SetDouble("R2AS", R2AS * 0.001);
-  if (L0 > 0) s->SetDouble("L0", L0 * 0.02);
+  if (R2AS != 0)
+    s->SetDouble("R2AS", R2AS * 0.001);
+  if (L0 > 0)
+    s->SetDouble("L0", L0 * 0.02);
   s->SetDouble("dACI", dACI * 0.00001);
-  if (dTdT > 0) s->SetDouble("dTdT", dTdT * 0.1);
+  if (dTdT > 0)
+    s->SetDouble("dTdT", dTdT * 0.1);
   if (L1 > 0) {
     s->SetDouble("L1", L1 * 0.00002);
     s->SetDouble("ACI0", ACI0 * 0.0001);
@@ -55,27 +66,31 @@ void TAtpRecord::Write(TIni& ini) const {
   }
 }
 
-int TAtpRecord::ApplyPatch(TIni& patch, const char* serial) {
+int TAtpRecord::ApplyPatch(TIni& patch, const char* serial)
+{
   const std::string suffix = serial == nullptr ? "" : serial;
   TIniSection* unit = patch.FindSection(("Unit_" + suffix).c_str());
-  if (unit == nullptr || unit->GetInt("Enabled", 0) == 0) return 0;
+  if (unit == nullptr || unit->GetInt("Enabled", 0) == 0)
+    return 0;
   TIniSection* atp = patch.FindSection(("ATP_" + suffix).c_str());
-  if (atp == nullptr) return 0;
+  if (atp == nullptr)
+    return 0;
   Read(*atp);
   return 1;
 }
 
-void TAtpRecord::ReadSection(TIni& ini, const char* sectionName) {
-  Read(*ini.AddSection(sectionName));
-}
+void TAtpRecord::ReadSection(TIni& ini, const char* sectionName) { Read(*ini.AddSection(sectionName)); }
 
-int TAtpRecord::LoadPatch(const char* path, const char* serial) {
+int TAtpRecord::LoadPatch(const char* path, const char* serial)
+{
   TIni patch(path);
-  if (patch.Load() != 0) return 0;
+  if (patch.Load() != 0)
+    return 0;
   return ApplyPatch(patch, serial);
 }
 
-void TAtpRecord::ToBytes(uint8_t out[ByteSize]) const {
+void TAtpRecord::ToBytes(uint8_t out[ByteSize]) const
+{
   PutU16(out + 0, Size);
   PutU16(out + 2, R2AS);
   PutU16(out + 4, ACI0);
@@ -90,7 +105,8 @@ void TAtpRecord::ToBytes(uint8_t out[ByteSize]) const {
   out[27] = Reserved[1];
 }
 
-void TAtpRecord::FromBytes(const uint8_t in[ByteSize]) {
+void TAtpRecord::FromBytes(const uint8_t in[ByteSize])
+{
   Size = GetU16(in + 0);
   R2AS = GetU16(in + 2);
   ACI0 = GetU16(in + 4);

@@ -7,5 +7,5 @@ struct TLightSource {
   uint16_t NW = 0;   // wavelength, nm
   uint16_t PLC = 0;  // position number
   char FB[3] = {0, 0, 0};
-  char N[12] = {};   // NUL-padded, unterminated when full
+  char N[12] = {};  // NUL-padded, unterminated when full
 };

@@ -82,14 +82,16 @@ constexpr SwitchKey kWriteOrder[] = {
 
 // The section's integer, or the default when absent, empty or unreadable;
 // never adds the key.
-int32_t ReadInt(const TIniSection& section, const char* key, int32_t defaultValue) {
+int32_t ReadInt(const TIniSection& section, const char* key, int32_t defaultValue)
+{
   const TIniKey* k = section.FindKey(key);
   return k == nullptr ? defaultValue : k->GetInt(defaultValue);
 }
 
 }  // namespace
 
-void TMeasSwitches::Read(TIniSection& section) {
+void TMeasSwitches::Read(TIniSection& section)
+{
   int32_t swBits[2] = {SWFilters & 1, (SWFilters >> 1) & 1};
   int32_t hwBits[2] = {HWFilters & 1, (HWFilters >> 1) & 1};
   for (const SwitchKey& k : kReadOrder) {
@@ -106,7 +108,8 @@ void TMeasSwitches::Read(TIniSection& section) {
   HWFilters = hwBits[0] + 2 * hwBits[1];
 }
 
-void TMeasSwitches::Write(TIniSection& section) const {
+void TMeasSwitches::Write(TIniSection& section) const
+{
   for (const SwitchKey& k : kWriteOrder) {
     const int32_t value = k.word != nullptr ? this->*k.word : ((this->*k.filter >> k.bit) & 1);
     section.SetIntIfNonZero(k.key, value);

@@ -6,7 +6,7 @@
 #include <string>
 
 class TParamList {
- public:
+public:
   explicit TParamList(int32_t kind = 0) : Kind(kind) {}
 
   void Clear();

@@ -3,14 +3,16 @@
 #include <cmath>
 
 #include "TArrayParameters.h"
-#include "TruncToInt.h"
 #include "TUnitOTDR.h"
+#include "TruncToInt.h"
 #include "sor/SorDistance.h"
 
 TParametersMF::TParametersMF(const TParametersMF& other) { *this = other; }
 
-TParametersMF& TParametersMF::operator=(const TParametersMF& o) {
-  if (this == &o) return *this;
+TParametersMF& TParametersMF::operator=(const TParametersMF& o)
+{
+  if (this == &o)
+    return *this;
   Model = o.Model;
   Unit = o.Unit;
   Name = o.Name;
@@ -45,7 +47,8 @@ TParametersMF& TParametersMF::operator=(const TParametersMF& o) {
   return *this;
 }
 
-void TParametersMF::Assign(const TArrayParameters& t, const TUnitOTDR& unit) {
+void TParametersMF::Assign(const TArrayParameters& t, const TUnitOTDR& unit)
+{
   const TRangeRecord& range = t.CurrentRange();
   const TModeRecord& mode = t.CurrentMode();
   const TPulseRecord& pulse = t.CurrentPulse();
@@ -81,21 +84,25 @@ void TParametersMF::Assign(const TArrayParameters& t, const TUnitOTDR& unit) {
   }
   FastMs = static_cast<uint16_t>(TArrayParameters::ValueAt(t.FastValues, t.Fast));
   SavedScaleAVR = static_cast<uint16_t>(t.ScaleAVRLimit);
-  if (unit.LaserTableSize() == 0) return;
+  if (unit.LaserTableSize() == 0)
+    return;
   NumLaser = unit.ActiveLaser;
   const TLaserRecord* laser = unit.Laser(unit.ActiveLaser);
   WL = laser != nullptr ? static_cast<int16_t>(laser->NW) : 0;
   FlagSection = t.FlagSection ? std::make_unique<TIniSection>(*t.FlagSection) : nullptr;
-  if (FlagSection) Switches.Read(*FlagSection);
+  if (FlagSection)
+    Switches.Read(*FlagSection);
 }
 
-void TParametersMF::WriteToFile(TIni& ini) const {
+void TParametersMF::WriteToFile(TIni& ini) const
+{
   TIniSection& s = *ini.AddSection(TString("MEAS").Append("").c_str());
   s.SetInt("Model", Model);
   s.SetString("Unit", Unit.c_str());
   s.SetDouble("GI", GI);
   s.SetDouble("BC", BC);
-  if (!Name.IsEmpty()) s.SetString("Name", Name.c_str());
+  if (!Name.IsEmpty())
+    s.SetString("Name", Name.c_str());
   s.SetDouble("Lmax", Lmax);
   s.SetDouble("Lmax(nS)", LmaxNs);
   s.SetDouble("L1", L1);
@@ -104,7 +111,8 @@ void TParametersMF::WriteToFile(TIni& ini) const {
   s.SetInt("Takt", Takt);
   s.SetDouble("Sum", Sum);
   s.SetInt("Serial", Serial);
-  if (X > 1) s.SetInt("X", X);
+  if (X > 1)
+    s.SetInt("X", X);
   s.SetDouble("Pulse", Pulse);
   s.SetDouble("Pulse(nS)", PulseNs);
   s.SetInt("ExtraTP", ExtraTP != 0 ? 1 : 0);
@@ -118,7 +126,8 @@ void TParametersMF::WriteToFile(TIni& ini) const {
   if (FlagSection) {
     int32_t written = 0;
     for (const auto& key : FlagSection->GetKeys()) {
-      if (!key->HasValue()) continue;
+      if (!key->HasValue())
+        continue;
       s.SetKey(key->GetName(), key->GetValue());
       ++written;
     }

@@ -14,7 +14,7 @@ class TArrayParameters;
 class TUnitOTDR;
 
 class TParametersMF {
- public:
+public:
   TParametersMF() = default;
   TParametersMF(const TParametersMF& other);
   TParametersMF& operator=(const TParametersMF& other);
@@ -33,10 +33,10 @@ class TParametersMF {
   TString Name;
   double GI = 0.0;
   double BC = 0.0;
-  double Lmax = 0.0;     // km
-  double LmaxNs = 0.0;   // "Lmax(nS)", two-way ns
-  double L1 = 0.0;       // two-way ns
-  double L2 = 0.0;       // two-way ns
+  double Lmax = 0.0;    // km
+  double LmaxNs = 0.0;  // "Lmax(nS)", two-way ns
+  double L1 = 0.0;      // two-way ns
+  double L2 = 0.0;      // two-way ns
   double ExtraWindow = 0.0;
   uint8_t ExtraLM = 0;
   double dL = 0.0;
@@ -50,8 +50,8 @@ class TParametersMF {
   uint16_t flTime = 0;
   uint16_t ScaleAVR = 0;
   uint16_t AVR = 0;
-  uint16_t TimeS = 0;    // "Time(s)"
-  uint16_t FastMs = 0;   // "Fast(ms)"
+  uint16_t TimeS = 0;   // "Time(s)"
+  uint16_t FastMs = 0;  // "Fast(ms)"
   uint16_t SavedScaleAVR = 0;
   int32_t RepeatMode = 0;
   int32_t HPointsFactor = 0;

@@ -4,7 +4,8 @@
 #include <cstring>
 #include <string>
 
-void TUnitOTDR::Reset() {
+void TUnitOTDR::Reset()
+{
   HardwareText = "";
   SN = "ZRV";
   ID = "Unit?";
@@ -71,7 +72,8 @@ void TUnitOTDR::Reset() {
   LF2 = 0.0;
   tLF = 1.0;
   GainFactor = 1.0;
-  for (AttenuationPair& pair : Pairs) pair.AF = 0.0;
+  for (AttenuationPair& pair : Pairs)
+    pair.AF = 0.0;
   Pairs[0].TF = 0.5;
   tBE = 50;
   VVV = 0.0;
@@ -81,33 +83,35 @@ void TUnitOTDR::Reset() {
   TW = 0;
 }
 
-void TUnitOTDR::SetLaserCount(int32_t count) {
+void TUnitOTDR::SetLaserCount(int32_t count)
+{
   TL = static_cast<int16_t>(count);
   Lasers.clear();
   Sources.clear();
   SourceCount = 0;
   SourcesUsed = 0;
-  if (TL > 0) Lasers.resize(static_cast<size_t>(TL));
+  if (TL > 0)
+    Lasers.resize(static_cast<size_t>(TL));
 }
 
-int32_t TUnitOTDR::LaserTableSize() const {
+int32_t TUnitOTDR::LaserTableSize() const
+{
   const int32_t size = static_cast<int32_t>(Lasers.size());
   return TL < 0 ? 0 : (TL < size ? TL : size);
 }
 
-TLaserRecord* TUnitOTDR::Laser(int32_t index) {
-  return index >= 0 && index < static_cast<int32_t>(Lasers.size())
-             ? &Lasers[static_cast<size_t>(index)]
-             : nullptr;
+TLaserRecord* TUnitOTDR::Laser(int32_t index)
+{
+  return index >= 0 && index < static_cast<int32_t>(Lasers.size()) ? &Lasers[static_cast<size_t>(index)] : nullptr;
 }
 
-const TLaserRecord* TUnitOTDR::Laser(int32_t index) const {
-  return index >= 0 && index < static_cast<int32_t>(Lasers.size())
-             ? &Lasers[static_cast<size_t>(index)]
-             : nullptr;
+const TLaserRecord* TUnitOTDR::Laser(int32_t index) const
+{
+  return index >= 0 && index < static_cast<int32_t>(Lasers.size()) ? &Lasers[static_cast<size_t>(index)] : nullptr;
 }
 
-void TUnitOTDR::SetDefaultLasers() {
+void TUnitOTDR::SetDefaultLasers()
+{
   for (TLaserRecord& l : Lasers) {
     l.dT = 300.0;
     l.Ph_mW = 10.0;
@@ -139,34 +143,45 @@ void TUnitOTDR::SetDefaultLasers() {
   }
 }
 
-void TUnitOTDR::AdjustForModuleKind(const char* kind, int32_t laser) {
-  if (Lasers.empty()) return;
+void TUnitOTDR::AdjustForModuleKind(const char* kind, int32_t laser)
+{
+  if (Lasers.empty())
+    return;
   const std::string text = kind != nullptr ? kind : ID.c_str();
   // Multimode modules: shorter pulses, more power, an earlier pulse start.
   auto adjust = [this](int32_t index, double power) {
     TLaserRecord* l = Laser(index);
-    if (l == nullptr) return;
+    if (l == nullptr)
+      return;
     l->Ph_mW = power;
     l->Tmax = 1000;
     l->dT = l->dT - 25.0;
   };
-  if (text.find("MM-1.31") != std::string::npos) adjust(laser, 70.0);
-  if (text.find("MM-0.85") != std::string::npos) adjust(laser, 100.0);
+  if (text.find("MM-1.31") != std::string::npos)
+    adjust(laser, 70.0);
+  if (text.find("MM-0.85") != std::string::npos)
+    adjust(laser, 100.0);
   if (text.find("MMD/0.85/1.31") != std::string::npos) {
     adjust(0, 100.0);
     adjust(1, 70.0);
   }
 }
 
-TString TUnitOTDR::GetLaserName(int32_t laser) const {
-  if (TL == 0) return TString("");
+TString TUnitOTDR::GetLaserName(int32_t laser) const
+{
+  if (TL == 0)
+    return TString("");
   const std::string id = ID.c_str();
-  if (TL == 1) return TString(id.c_str());
-  if (id.size() < 1 || id.size() > 40) return TString("OMID???");
+  if (TL == 1)
+    return TString(id.c_str());
+  if (id.size() < 1 || id.size() > 40)
+    return TString("OMID???");
   const size_t firstSlash = id.find('/');
-  if (firstSlash == std::string::npos) return TString(id.c_str());
+  if (firstSlash == std::string::npos)
+    return TString(id.c_str());
   const std::string prefix = id.substr(0, firstSlash);
-  if (laser < 0) return TString(prefix.c_str());
+  if (laser < 0)
+    return TString(prefix.c_str());
   std::vector<std::string> segments;
   size_t start = firstSlash + 1;
   for (;;) {
@@ -188,13 +203,15 @@ TString TUnitOTDR::GetLaserName(int32_t laser) const {
       segment.resize(blank);
     } else if (laser != 0) {
       const size_t dash = segment.find('-');
-      if (dash != std::string::npos) segment.resize(dash);
+      if (dash != std::string::npos)
+        segment.resize(dash);
     }
   }
   return TString((prefix + segment).c_str());
 }
 
-int16_t TUnitOTDR::SelectLaserByName(const char* name) {
+int16_t TUnitOTDR::SelectLaserByName(const char* name)
+{
   const char* wanted = name == nullptr ? "" : name;
   for (int32_t i = 0; i < TL; ++i) {
     if (GetLaserName(i).Equals(wanted)) {
@@ -205,7 +222,8 @@ int16_t TUnitOTDR::SelectLaserByName(const char* name) {
   return ActiveLaser;
 }
 
-int16_t TUnitOTDR::SelectLaserByWavelength(int32_t number) {
+int16_t TUnitOTDR::SelectLaserByWavelength(int32_t number)
+{
   char text[16];
   std::snprintf(text, sizeof text, "%d", number);
   for (int32_t i = 0; i < TL; ++i) {
@@ -218,13 +236,15 @@ int16_t TUnitOTDR::SelectLaserByWavelength(int32_t number) {
   return ActiveLaser;
 }
 
-TString TUnitOTDR::FormatThreeDecimals(double value) {
+TString TUnitOTDR::FormatThreeDecimals(double value)
+{
   char text[128];
   std::snprintf(text, sizeof text, "%.3lf", value);
   return TString(text);
 }
 
-TString TUnitOTDR::SectionName(const char* base, const char* suffix) {
+TString TUnitOTDR::SectionName(const char* base, const char* suffix)
+{
   TString name(base);
   if (suffix != nullptr && suffix[0] != '\0') {
     name.Append("_");

@@ -14,7 +14,7 @@
 #include "utility/TString.h"
 
 class TUnitOTDR {
- public:
+public:
   struct AttenuationPair {
     double AF = 0.0;
     double TF = 0.0;
@@ -138,11 +138,9 @@ class TUnitOTDR {
   int16_t TW = 0;
   PhdWeight PhdWeights[PhdWeightCount];
 
- private:
-  void ReadUnitSection(TIniSection& unit, TIni& ini, const char* suffix, bool full,
-                       int32_t& unitIFb);
-  void ReadLaserSections(TIni& ini, const char* suffix, bool full, int32_t unitIFb,
-                         bool& anySource);
+private:
+  void ReadUnitSection(TIniSection& unit, TIni& ini, const char* suffix, bool full, int32_t& unitIFb);
+  void ReadLaserSections(TIni& ini, const char* suffix, bool full, int32_t unitIFb, bool& anySource);
   void ReadSources(TIni& ini, const char* suffix, bool full, bool anySource);
   void ReadPhd(TIni& ini, const char* suffix, bool full);
 };

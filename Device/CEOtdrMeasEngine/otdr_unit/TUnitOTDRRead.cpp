@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "TruncToInt.h"
 #include "TUnitOTDR.h"
+#include "TruncToInt.h"
 
 namespace {
 
@@ -16,56 +16,70 @@ struct Reader {
   TIniSection& s;
   bool full;
 
-  TString Text(const char* key, const char* fullDefault, const TString& current) {
+  TString Text(const char* key, const char* fullDefault, const TString& current)
+  {
     return TString(s.GetString(key, full ? fullDefault : current.c_str()));
   }
-  int32_t Int(const char* key, int32_t fullDefault, int32_t current) {
+  int32_t Int(const char* key, int32_t fullDefault, int32_t current)
+  {
     return s.GetInt(key, full ? fullDefault : current);
   }
-  double Num(const char* key, double fullDefault, double current) {
+  double Num(const char* key, double fullDefault, double current)
+  {
     return s.GetDouble(key, full ? fullDefault : current);
   }
 };
 
 // The first n bytes of a text into a fixed field, NUL-padded.
-void CopyField(char* field, size_t size, const char* text) {
+void CopyField(char* field, size_t size, const char* text)
+{
   std::memset(field, 0, size);
   const size_t n = std::strlen(text);
   std::memcpy(field, text, n < size ? n : size);
 }
 
 // A fixed field as text (it may be unterminated when full).
-std::string FieldText(const char* field, size_t size) {
+std::string FieldText(const char* field, size_t size)
+{
   size_t n = 0;
-  while (n < size && field[n] != '\0') ++n;
+  while (n < size && field[n] != '\0')
+    ++n;
   return std::string(field, n);
 }
 
 // Wavelength from a laser name: the number after its first two characters.
-uint16_t WavelengthOfName(const TString& name) {
+uint16_t WavelengthOfName(const TString& name)
+{
   unsigned short nw = 0;
-  if (name.Length() > 2 && std::sscanf(name.c_str() + 2, "%hu", &nw) == 1) return nw;
+  if (name.Length() > 2 && std::sscanf(name.c_str() + 2, "%hu", &nw) == 1)
+    return nw;
   return 0;
 }
 
 }  // namespace
 
-int TUnitOTDR::LoadFile(const char* path) {
+int TUnitOTDR::LoadFile(const char* path)
+{
   TIni ini(path);
-  if (ini.Load() != 0) return 0;
+  if (ini.Load() != 0)
+    return 0;
   return ReadFromIni(ini, "");
 }
 
-int TUnitOTDR::ApplyPatch(const char* path) {
+int TUnitOTDR::ApplyPatch(const char* path)
+{
   TIni ini(path);
-  if (ini.Load() != 0) return 0;
+  if (ini.Load() != 0)
+    return 0;
   const TString serial = OMSN;
-  if (ReadFromIni(ini, serial.c_str()) != 1) return 0;
+  if (ReadFromIni(ini, serial.c_str()) != 1)
+    return 0;
   Atp.ApplyPatch(ini, serial.c_str());
   return 1;
 }
 
-int TUnitOTDR::ReadFromIni(TIni& ini, const char* suffixText) {
+int TUnitOTDR::ReadFromIni(TIni& ini, const char* suffixText)
+{
   // The suffix may be our own OMSN, which the read replaces.
   const TString suffix(suffixText);
   const bool full = suffix.IsEmpty();
@@ -75,19 +89,21 @@ int TUnitOTDR::ReadFromIni(TIni& ini, const char* suffixText) {
     MN = r.Text("MN", "", MN);
   }
   TIniSection* unit = ini.FindSection(SectionName("Unit", suffix.c_str()).c_str());
-  if (unit == nullptr) return 0;
+  if (unit == nullptr)
+    return 0;
   int32_t unitIFb = 0;
   ReadUnitSection(*unit, ini, suffix.c_str(), full, unitIFb);
   bool anySource = false;
   ReadLaserSections(ini, suffix.c_str(), full, unitIFb, anySource);
   ReadSources(ini, suffix.c_str(), full, anySource);
   ReadPhd(ini, suffix.c_str(), full);
-  if (full) Atp.Read(*ini.AddSection("ATP"));
+  if (full)
+    Atp.Read(*ini.AddSection("ATP"));
   return 1;
 }
 
-void TUnitOTDR::ReadUnitSection(TIniSection& unit, TIni& ini, const char* suffix, bool full,
-                                int32_t& unitIFb) {
+void TUnitOTDR::ReadUnitSection(TIniSection& unit, TIni& ini, const char* suffix, bool full, int32_t& unitIFb)
+{
   Reader r{unit, full};
   SN = r.Text("SN", "", SN);
   ID = r.Text("ID", "", ID);
@@ -144,7 +160,8 @@ void TUnitOTDR::ReadUnitSection(TIniSection& unit, TIni& ini, const char* suffix
   // Linear gain of the 5 dB switch.
   GainFactor = swG_5dB > 3.0 ? std::pow(10.0, swG_5dB * 0.2) : 1.0;
   swG2 = r.Num("swG2", 0, swG2);
-  if (SC < 50.0 && swG_5dB + dM + swG2 > 12.0) SC = 50.0;
+  if (SC < 50.0 && swG_5dB + dM + swG2 > 12.0)
+    SC = 50.0;
   NF = r.Num("NF", 20, NF);
   LF = r.Num("LF", 0, LF);
   LF2 = r.Num("LF2", 0, LF2);
@@ -168,18 +185,18 @@ void TUnitOTDR::ReadUnitSection(TIniSection& unit, TIni& ini, const char* suffix
   PDn = static_cast<int16_t>(r.Int("PDn", 0, PDn));
 }
 
-void TUnitOTDR::ReadLaserSections(TIni& ini, const char* suffix, bool full, int32_t unitIFb,
-                                  bool& anySource) {
+void TUnitOTDR::ReadLaserSections(TIni& ini, const char* suffix, bool full, int32_t unitIFb, bool& anySource)
+{
   const int32_t count = LaserTableSize();
   for (int32_t i = 0; i < count; ++i) {
     const TString name = GetLaserName(i);
-    TIniSection* section = full ? ini.AddSection(name.c_str())
-                                : ini.FindSection(SectionName(name.c_str(), suffix).c_str());
-    if (section == nullptr) continue;
+    TIniSection* section =
+        full ? ini.AddSection(name.c_str()) : ini.FindSection(SectionName(name.c_str(), suffix).c_str());
+    if (section == nullptr)
+      continue;
     TLaserRecord& l = Lasers[static_cast<size_t>(i)];
     Reader r{*section, full};
-    char nameStart[3] = {name.Length() > 0 ? name.c_str()[0] : '\0',
-                         name.Length() > 1 ? name.c_str()[1] : '\0', '\0'};
+    char nameStart[3] = {name.Length() > 0 ? name.c_str()[0] : '\0', name.Length() > 1 ? name.c_str()[1] : '\0', '\0'};
     CopyField(l.FB, 3, nameStart);
     l.FB[3] = '\0';
     const TString fb = r.Text("FB", "", TString(nameStart));
@@ -188,7 +205,8 @@ void TUnitOTDR::ReadLaserSections(TIni& ini, const char* suffix, bool full, int3
     const TString n = r.Text("N", "", TString(FieldText(l.N, sizeof l.N).c_str()));
     CopyField(l.N, sizeof l.N, n.c_str());
     l.NW = static_cast<uint16_t>(r.Int("NW", 0, l.NW));
-    if (l.NW == 0) l.NW = WavelengthOfName(name);
+    if (l.NW == 0)
+      l.NW = WavelengthOfName(name);
     l.AW = static_cast<uint16_t>(TruncToInt(r.Num("AW", 0, l.AW * 0.1) * 10));
     l.dT = r.Num("dT", 0, l.dT);
     l.dT = section->GetDouble("dT_m", l.dT * 0.1) * 10;
@@ -211,7 +229,8 @@ void TUnitOTDR::ReadLaserSections(TIni& ini, const char* suffix, bool full, int3
     l.CN = r.Text("CN", "", l.CN);
     l.PLC = static_cast<uint16_t>(section->GetInt("PLC", i + 1));
     l.Src = static_cast<uint16_t>(r.Int("Src", 0, l.Src));
-    if (l.Src != 0) anySource = true;
+    if (l.Src != 0)
+      anySource = true;
     l.Tfrc = static_cast<uint16_t>(r.Int("Tfrc", Tfrc, l.Tfrc));
     l.Twk = static_cast<uint16_t>(r.Int("Twk", Twk, l.Twk));
     l.Wk = static_cast<uint16_t>(r.Int("Wk", TruncToInt(Wk), TruncToInt(l.Wk)));
@@ -219,20 +238,24 @@ void TUnitOTDR::ReadLaserSections(TIni& ini, const char* suffix, bool full, int3
   }
 }
 
-void TUnitOTDR::ReadSources(TIni& ini, const char* suffix, bool full, bool anySource) {
+void TUnitOTDR::ReadSources(TIni& ini, const char* suffix, bool full, bool anySource)
+{
   TIniSection* red = ini.FindSection(SectionName("RED", suffix).c_str());
-  if (!anySource && red == nullptr) return;
+  if (!anySource && red == nullptr)
+    return;
   // The visible source before this read gives the patch defaults.
   TLightSource previous;
   previous.NW = 650;
   CopyField(previous.N, sizeof previous.N, "?");
   const bool hadVisible = SourcesUsed > 0 && SourcesUsed <= static_cast<int16_t>(Sources.size());
-  if (hadVisible) previous = Sources[static_cast<size_t>(SourcesUsed - 1)];
+  if (hadVisible)
+    previous = Sources[static_cast<size_t>(SourcesUsed - 1)];
 
   std::vector<TLightSource> table;
   for (int32_t i = 0; i < LaserTableSize(); ++i) {
     const TLaserRecord& l = Lasers[static_cast<size_t>(i)];
-    if (l.Src == 0) continue;
+    if (l.Src == 0)
+      continue;
     TLightSource s;
     s.NW = l.NW;
     s.PLC = l.PLC;
@@ -245,8 +268,7 @@ void TUnitOTDR::ReadSources(TIni& ini, const char* suffix, bool full, bool anySo
     Reader r{*red, full};
     TLightSource s;
     s.NW = static_cast<uint16_t>(r.Int("NW", 650, hadVisible ? previous.NW : 650));
-    s.PLC = static_cast<uint16_t>(
-        r.Int("PLC", laserSources + 1, hadVisible ? previous.PLC : laserSources + 1));
+    s.PLC = static_cast<uint16_t>(r.Int("PLC", laserSources + 1, hadVisible ? previous.PLC : laserSources + 1));
     const TString n = r.Text("N", "?", TString(FieldText(previous.N, sizeof previous.N).c_str()));
     CopyField(s.N, sizeof s.N, n.c_str());
     CopyField(s.FB, sizeof s.FB, "SM");
@@ -262,15 +284,19 @@ void TUnitOTDR::ReadSources(TIni& ini, const char* suffix, bool full, bool anySo
   SourceCount = static_cast<int16_t>(Sources.size());
 }
 
-void TUnitOTDR::ReadPhd(TIni& ini, const char* suffix, bool full) {
+void TUnitOTDR::ReadPhd(TIni& ini, const char* suffix, bool full)
+{
   TIniSection* phd = full ? ini.AddSection("PhD") : ini.FindSection(SectionName("PhD", suffix).c_str());
-  if (phd == nullptr) return;
+  if (phd == nullptr)
+    return;
   Reader r{*phd, full};
   ALV = phd->GetDouble("ALV", ALV);
   TW = static_cast<int16_t>(r.Int("TW", 0, TW));
   // The table has four entries; a larger count keeps only those.
-  if (TW > PhdWeightCount) TW = PhdWeightCount;
-  if (TW < 0) TW = 0;
+  if (TW > PhdWeightCount)
+    TW = PhdWeightCount;
+  if (TW < 0)
+    TW = 0;
   for (int32_t i = 0; i < TW; ++i) {
     char key[16];
     std::snprintf(key, sizeof key, "%s%d", "W", i);

@@ -8,17 +8,21 @@
 
 namespace {
 
-std::string FieldText(const char* field, size_t size) {
+std::string FieldText(const char* field, size_t size)
+{
   size_t n = 0;
-  while (n < size && field[n] != '\0') ++n;
+  while (n < size && field[n] != '\0')
+    ++n;
   return std::string(field, n);
 }
 
-void SetFixed(TIniSection& s, const char* key, double value) {
+void SetFixed(TIniSection& s, const char* key, double value)
+{
   s.SetString(key, TUnitOTDR::FormatThreeDecimals(value).c_str());
 }
 
-void SetIndexed(TIniSection& s, const char* stem, int32_t i, double value, bool integer) {
+void SetIndexed(TIniSection& s, const char* stem, int32_t i, double value, bool integer)
+{
   char key[16];
   std::snprintf(key, sizeof key, "%s%d", stem, i);
   if (integer) {
@@ -30,7 +34,8 @@ void SetIndexed(TIniSection& s, const char* stem, int32_t i, double value, bool 
 
 }  // namespace
 
-int TUnitOTDR::WriteToIni(const char* path) const {
+int TUnitOTDR::WriteToIni(const char* path) const
+{
   TIni ini(path);
   TIniSection* head = ini.AddSection("");
   head->SetString("MFID", MFID.c_str());
@@ -43,41 +48,63 @@ int TUnitOTDR::WriteToIni(const char* path) const {
   u.SetString("OMSN", OMSN.c_str());
   u.SetString("Date", Date.c_str());
   u.SetDouble("SC", SC);
-  if (U25 > 0) u.SetInt("U25", U25);
-  if (U25A > 0) u.SetInt("U25A", U25A);
+  if (U25 > 0)
+    u.SetInt("U25", U25);
+  if (U25A > 0)
+    u.SetInt("U25A", U25A);
   u.SetDouble("kPW", kPW);
   u.SetInt("oPW", oPW);
-  if (A25 != 0) u.SetInt("A25", A25);
-  if (std::fabs(dAdT) > 0.001) u.SetDouble("dAdT", dAdT);
-  if (std::fabs(G23 - 20) > 0.001) u.SetDouble("G23", G23);
-  if (!CMT.IsEmpty()) u.SetString("CMT", CMT.c_str());
+  if (A25 != 0)
+    u.SetInt("A25", A25);
+  if (std::fabs(dAdT) > 0.001)
+    u.SetDouble("dAdT", dAdT);
+  if (std::fabs(G23 - 20) > 0.001)
+    u.SetDouble("G23", G23);
+  if (!CMT.IsEmpty())
+    u.SetString("CMT", CMT.c_str());
   u.SetInt("VL", VL);
   u.SetInt("VH", VH);
   u.SetInt("Rkom", Rkom);
   u.SetInt("BW", BW);
-  if (dM > 0.000001) u.SetDouble("dM", dM);
+  if (dM > 0.000001)
+    u.SetDouble("dM", dM);
   const bool dM2Written = dM2 > 0.000001;
-  if (dM2Written) u.SetDouble("dM2", dM2);
-  if (dM2Written && Tm2 > 0) u.SetDouble("Tm2", Tm2);
-  if (pM > 0.000001) u.SetDouble("pM", pM);
+  if (dM2Written)
+    u.SetDouble("dM2", dM2);
+  if (dM2Written && Tm2 > 0)
+    u.SetDouble("Tm2", Tm2);
+  if (pM > 0.000001)
+    u.SetDouble("pM", pM);
   const bool dMdTWritten = std::fabs(dMdT) > 0.000001;
-  if (dMdTWritten) u.SetDouble("dMdT", dMdT);
-  if (dMdTWritten && std::fabs(tLF - 1) > 0.000001) u.SetDouble("tLF", tLF);
-  if (std::fabs(dMdT2) > 0.000001) u.SetDouble("dMdT2", dMdT2);
-  if (Rt > 0) phd.SetDouble("Rt", Rt);
-  if (PWFix >= 0) u.SetInt("PWFix", PWFix);
+  if (dMdTWritten)
+    u.SetDouble("dMdT", dMdT);
+  if (dMdTWritten && std::fabs(tLF - 1) > 0.000001)
+    u.SetDouble("tLF", tLF);
+  if (std::fabs(dMdT2) > 0.000001)
+    u.SetDouble("dMdT2", dMdT2);
+  if (Rt > 0)
+    phd.SetDouble("Rt", Rt);
+  if (PWFix >= 0)
+    u.SetInt("PWFix", PWFix);
   const bool pwMaxWritten = PWMax > 4;
   if (pwMaxWritten) {
     u.SetInt("PWMax", PWMax);
     u.SetDouble("kAPD", kAPD);
-    if (sqo0 > 0) u.SetDouble("sqo0", sqo0);
+    if (sqo0 > 0)
+      u.SetDouble("sqo0", sqo0);
   }
-  if (PWMin != 0) u.SetInt("PWMin", PWMin);
-  if (PWM25 != 0) u.SetInt("PWM25", PWM25);
-  if (PWTm != 25) u.SetInt("PWTm", PWTm);
-  if (PWdW != 1.0) u.SetDouble("PWdW", PWdW);
-  if (std::fabs(swG_5dB) > 0.000001) u.SetDouble("swG_5dB", swG_5dB);
-  if (std::fabs(swG2) > 0.000001) u.SetDouble("swG2", swG2);
+  if (PWMin != 0)
+    u.SetInt("PWMin", PWMin);
+  if (PWM25 != 0)
+    u.SetInt("PWM25", PWM25);
+  if (PWTm != 25)
+    u.SetInt("PWTm", PWTm);
+  if (PWdW != 1.0)
+    u.SetDouble("PWdW", PWdW);
+  if (std::fabs(swG_5dB) > 0.000001)
+    u.SetDouble("swG_5dB", swG_5dB);
+  if (std::fabs(swG2) > 0.000001)
+    u.SetDouble("swG2", swG2);
   u.SetDouble("NF", NF);
   u.SetDouble("LF", LF);
   u.SetDouble("LF2", LF2);
@@ -87,13 +114,18 @@ int TUnitOTDR::WriteToIni(const char* path) const {
       SetIndexed(u, "TF", i, Pairs[i].TF, false);
     }
   }
-  if (Tfrc != 0) u.SetInt("Tfrc", Tfrc);
+  if (Tfrc != 0)
+    u.SetInt("Tfrc", Tfrc);
   u.SetInt("Twk", Twk);
-  if (Wk > 0.001) u.SetInt("Wk", static_cast<int32_t>(Wk));
+  if (Wk > 0.001)
+    u.SetInt("Wk", static_cast<int32_t>(Wk));
   u.SetInt("tBE", tBE);
-  if (std::fabs(VVV) >= 0.001) u.SetDouble("VVV", VVV);
-  if (std::fabs(kVcc) >= 0.001) u.SetDouble("kVcc", kVcc);
-  if (PDn > 0) u.SetInt("PDn", PDn);
+  if (std::fabs(VVV) >= 0.001)
+    u.SetDouble("VVV", VVV);
+  if (std::fabs(kVcc) >= 0.001)
+    u.SetDouble("kVcc", kVcc);
+  if (PDn > 0)
+    u.SetInt("PDn", PDn);
   u.SetInt("TL", TL);
 
   const int32_t count = LaserTableSize();
@@ -114,16 +146,24 @@ int TUnitOTDR::WriteToIni(const char* path) const {
     s.SetInt("Tmax", l.Tmax);
     s.SetInt("Qmin", l.Qmin);
     s.SetInt("Lmax", l.Lmax);
-    if (l.FPl != 0) s.SetInt("FPl", l.FPl);
-    if (std::fabs(l.ddM) >= 0.001) SetFixed(s, "ddM", l.ddM);
-    if (std::fabs(l.dLF) >= 0.001) SetFixed(s, "dLF", l.dLF);
-    if (std::fabs(l.Ladd) >= 0.001) SetFixed(s, "Ladd", l.Ladd);
+    if (l.FPl != 0)
+      s.SetInt("FPl", l.FPl);
+    if (std::fabs(l.ddM) >= 0.001)
+      SetFixed(s, "ddM", l.ddM);
+    if (std::fabs(l.dLF) >= 0.001)
+      SetFixed(s, "dLF", l.dLF);
+    if (std::fabs(l.Ladd) >= 0.001)
+      SetFixed(s, "Ladd", l.Ladd);
     s.SetString("CN", l.CN.c_str());
-    if (l.PLC != i + 1) s.SetInt("PLC", l.PLC);
-    if (l.Tfrc != static_cast<uint16_t>(Tfrc)) s.SetInt("Tfrc", l.Tfrc);
-    if (l.Twk != static_cast<uint16_t>(Twk)) s.SetInt("Twk", l.Twk);
+    if (l.PLC != i + 1)
+      s.SetInt("PLC", l.PLC);
+    if (l.Tfrc != static_cast<uint16_t>(Tfrc))
+      s.SetInt("Tfrc", l.Tfrc);
+    if (l.Twk != static_cast<uint16_t>(Twk))
+      s.SetInt("Twk", l.Twk);
     s.SetInt("Src", l.Src);
-    if (l.iFb != 0) s.SetInt("iFb", l.iFb);
+    if (l.iFb != 0)
+      s.SetInt("iFb", l.iFb);
   }
 
   if (SourcesUsed != 0 && SourcesUsed <= static_cast<int16_t>(Sources.size()) && SourcesUsed > 0) {
@@ -135,12 +175,16 @@ int TUnitOTDR::WriteToIni(const char* path) const {
     red.SetString("N", FieldText(src.N, sizeof src.N).c_str());
   }
 
-  if (std::fabs(ALV) > 0.000001) phd.SetDouble("ALV", ALV);
-  if (TW != 0) phd.SetInt("TW", TW);
+  if (std::fabs(ALV) > 0.000001)
+    phd.SetDouble("ALV", ALV);
+  if (TW != 0)
+    phd.SetInt("TW", TW);
   const int32_t weights = TW < 0 ? 0 : (TW > PhdWeightCount ? PhdWeightCount : TW);
   for (int32_t i = 0; i < weights; ++i) {
-    if (PhdWeights[i].W != 0) SetIndexed(phd, "W", i, PhdWeights[i].W, true);
-    if (std::fabs(PhdWeights[i].K) > 0.000001) SetIndexed(phd, "K", i, PhdWeights[i].K, false);
+    if (PhdWeights[i].W != 0)
+      SetIndexed(phd, "W", i, PhdWeights[i].W, true);
+    if (std::fabs(PhdWeights[i].K) > 0.000001)
+      SetIndexed(phd, "K", i, PhdWeights[i].K, false);
   }
 
   Atp.Write(ini);

@@ -9,6 +9,7 @@
 inline int32_t TruncToInt(double v)
 {
   const double t = std::trunc(v);
-  if (!(t > -2147483648.0 && t < 2147483648.0)) return 0;
+  if (!(t > -2147483648.0 && t < 2147483648.0))
+    return 0;
   return static_cast<int32_t>(t);
 }

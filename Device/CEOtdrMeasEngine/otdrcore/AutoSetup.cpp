@@ -8,8 +8,8 @@
 #include "OtdrEngine.h"
 #include "TInstrument.h"
 #include "TMeasParamLists.h"
-#include "TruncToInt.h"
 #include "TUnitOTDR.h"
+#include "TruncToInt.h"
 #include "sor/SorDistance.h"
 #include "sor/TLenUnit.h"
 #include "sor/TSorData.h"
@@ -40,9 +40,8 @@ struct RangeRow {
   int32_t averagesLowGain;
 };
 constexpr RangeRow kRangeRows[] = {
-    {2, 2, 0, 0},          {5, 5, 0, 0},          {10, 10, 0, 0},
-    {20, 20, 0, 0},        {40, 40, 0, 0},        {80, 80, 8, 8},
-    {120, 120, 8, 16},     {160, 160, 16, 32},    {240, 240, 16, 32},
+    {2, 2, 0, 0},   {5, 5, 0, 0},      {10, 10, 0, 0},     {20, 20, 0, 0},     {40, 40, 0, 0},
+    {80, 80, 8, 8}, {120, 120, 8, 16}, {160, 160, 16, 32}, {240, 240, 16, 32},
 };
 constexpr RangeRow kRangeBeyond{0, 240, 32, 32};
 
@@ -54,8 +53,7 @@ struct PulseRow {
   int32_t pulseWeak;
 };
 constexpr PulseRow kPulseRows[] = {
-    {5, 30, 100},     {20, 100, 300},     {40, 300, 1000},    {80, 1000, 3000},
-    {120, 3000, 3000}, {160, 10000, 10000},
+    {5, 30, 100}, {20, 100, 300}, {40, 300, 1000}, {80, 1000, 3000}, {120, 3000, 3000}, {160, 10000, 10000},
 };
 constexpr PulseRow kPulseBeyond{0, 20000, 20000};
 
@@ -67,13 +65,15 @@ constexpr float kRangeFactor = 1.6f;
 constexpr float kRangeFactorReflective = 2.1f;
 constexpr double kReflectiveEndDb = -40.0;
 
-bool ChosenLaser(TMeasParamLists& services, int32_t laser) {
+bool ChosenLaser(TMeasParamLists& services, int32_t laser)
+{
   services.SetParam(kLaser, laser);
   int32_t value = 0;
   return std::sscanf(services.GetParamText(kLaserChosen).Text.c_str(), "%d", &value) == 1 && value == 1;
 }
 
-TString Decimal(int32_t value) {
+TString Decimal(int32_t value)
+{
   char text[16];
   std::snprintf(text, sizeof text, "%d", value);
   return TString(text);
@@ -81,15 +81,19 @@ TString Decimal(int32_t value) {
 
 // The step measured last, kept as a trace file; a file that cannot be
 // written does not stop the set-up.
-void WriteStepTrace(TSorData& trace, int32_t n) {
+void WriteStepTrace(TSorData& trace, int32_t n)
+{
   const std::u16string path = StepTracePath(n);
   TSorFile file("wb", path.c_str());
-  if (file.GetStatus() == SorStatusOk) trace.Write(file);
-  if (file.GetStatus() != SorStatusOk) LogError('T', "Write step file error ", Decimal(n).c_str());
+  if (file.GetStatus() == SorStatusOk)
+    trace.Write(file);
+  if (file.GetStatus() != SorStatusOk)
+    LogError('T', "Write step file error ", Decimal(n).c_str());
 }
 
-void WriteSettingsForEveryLaser(TMeasParamLists& services, const TUnitOTDR& unit, int32_t range,
-                                const AutoSettings& a, bool byCount) {
+void WriteSettingsForEveryLaser(TMeasParamLists& services, const TUnitOTDR& unit, int32_t range, const AutoSettings& a,
+                                bool byCount)
+{
   for (int32_t i = 0; i < unit.LaserTableSize(); ++i) {
     services.SetParam(kLaser, i);
     services.SetParam(kRangeNearest, range);
@@ -112,7 +116,8 @@ void WriteSettingsForEveryLaser(TMeasParamLists& services, const TUnitOTDR& unit
 
 }  // namespace
 
-AutoSettings DeriveAutoSettings(double d, double endReflectanceDb, bool multimode, bool lowGain) {
+AutoSettings DeriveAutoSettings(double d, double endReflectanceDb, bool multimode, bool lowGain)
+{
   AutoSettings a;
   const RangeRow* range = &kRangeBeyond;
   for (const RangeRow& row : kRangeRows) {
@@ -124,7 +129,8 @@ AutoSettings DeriveAutoSettings(double d, double endReflectanceDb, bool multimod
   a.RangeKm = range->range;
   a.Averages = lowGain ? 8 : 4;
   const int32_t averages = lowGain ? range->averagesLowGain : range->averages;
-  if (averages != 0) a.Averages = averages;
+  if (averages != 0)
+    a.Averages = averages;
 
   const PulseRow* pulse = &kPulseBeyond;
   for (const PulseRow& row : kPulseRows) {
@@ -135,8 +141,10 @@ AutoSettings DeriveAutoSettings(double d, double endReflectanceDb, bool multimod
   }
   a.PulseNs = multimode || lowGain ? pulse->pulseWeak : pulse->pulse;
   if (multimode) {
-    if (a.PulseNs > kMultimodePulseLimit) a.PulseNs = kMultimodePulseLimit;
-    if (a.RangeKm > kMultimodeRangeLimit) a.RangeKm = kMultimodeRangeLimit;
+    if (a.PulseNs > kMultimodePulseLimit)
+      a.PulseNs = kMultimodePulseLimit;
+    if (a.RangeKm > kMultimodeRangeLimit)
+      a.RangeKm = kMultimodeRangeLimit;
   }
   // In single precision, as the range is offered.
   const float f = endReflectanceDb > kReflectiveEndDb ? kRangeFactorReflective : kRangeFactor;
@@ -145,37 +153,46 @@ AutoSettings DeriveAutoSettings(double d, double endReflectanceDb, bool multimod
   return a;
 }
 
-std::u16string StepTracePath(int32_t n) {
+std::u16string StepTracePath(int32_t n)
+{
   // The instrument's software folder on the machine's own disk.
   std::u16string path = u"\\Hard Disk\\Software\\step";
   const TString number = Decimal(n);
-  for (const char* c = number.c_str(); *c != '\0'; ++c) path += static_cast<char16_t>(*c);
+  for (const char* c = number.c_str(); *c != '\0'; ++c)
+    path += static_cast<char16_t>(*c);
   return path + u".sor";
 }
 
-double FibreLengthAtLastEvent(const TSorData& trace) {
-  if (!trace.KeyEvents || trace.KeyEvents->Events.Count() == 0 || !trace.FixedParameters) return 0.0;
+double FibreLengthAtLastEvent(const TSorData& trace)
+{
+  if (!trace.KeyEvents || trace.KeyEvents->Events.Count() == 0 || !trace.FixedParameters)
+    return 0.0;
   const TSorBlockKeyEvents1E& last = *trace.KeyEvents->Events.At(trace.KeyEvents->Events.Count() - 1);
   const double uo = trace.GeneralParameters ? trace.GeneralParameters->UO : 0;
   // EPT and UO in 100 ps of one-way time; GI x 100000.
   return SorDistance::KmOfTimeFolded(last.EPT - uo, SorDistance::GroupIndex(trace.FixedParameters->GI));
 }
 
-bool AnyMultimodeLaserInUse() {
+bool AnyMultimodeLaserInUse()
+{
   OtdrEngine& e = Engine();
-  if (!e.Instrument || !e.Instrument->Unit || !e.Services) return false;
+  if (!e.Instrument || !e.Instrument->Unit || !e.Services)
+    return false;
   const TUnitOTDR& unit = *e.Instrument->Unit;
   for (int32_t i = 0; i < unit.LaserTableSize(); ++i) {
-    if (ChosenLaser(*e.Services, i) && unit.Laser(i)->FB[0] != 'S') return true;
+    if (ChosenLaser(*e.Services, i) && unit.Laser(i)->FB[0] != 'S')
+      return true;
   }
   return false;
 }
 
-int32_t StepWavelength() {
+int32_t StepWavelength()
+{
   OtdrEngine& e = Engine();
   int32_t w = 1550;
   TString name;
-  if (!e.Instrument || !e.Instrument->Unit || !e.Services) return w;
+  if (!e.Instrument || !e.Instrument->Unit || !e.Services)
+    return w;
   const TUnitOTDR& unit = *e.Instrument->Unit;
   for (int32_t i = 0; i < unit.LaserTableSize(); ++i) {
     if (ChosenLaser(*e.Services, i)) {
@@ -187,25 +204,32 @@ int32_t StepWavelength() {
   // The longest wavelength among the lasers of the same name.
   for (int32_t i = 0; i < unit.LaserTableSize(); ++i) {
     const TLaserRecord& l = *unit.Laser(i);
-    if (l.CN.CompareNoCase(name) == 0 && l.NW > w) w = l.NW;
+    if (l.CN.CompareNoCase(name) == 0 && l.NW > w)
+      w = l.NW;
   }
   return w;
 }
 
-bool HasUsableEvents(const TSorData& trace) {
-  if (!trace.KeyEvents) return false;
+bool HasUsableEvents(const TSorData& trace)
+{
+  if (!trace.KeyEvents)
+    return false;
   const int32_t count = trace.KeyEvents->Events.Count();
-  if (count < 2) return false;
-  if (count > 2) return true;
+  if (count < 2)
+    return false;
+  if (count > 2)
+    return true;
   // A start and an end event that enclose no fibre.
   const TSorBlockKeyEvents1E& first = *trace.KeyEvents->Events.At(0);
   const TSorBlockKeyEvents1E& second = *trace.KeyEvents->Events.At(1);
   return !(first.ML2 == first.ML3 && second.ML0 == second.ML1 && first.ML3 == second.ML1);
 }
 
-int32_t RunAutoSetup() {
+int32_t RunAutoSetup()
+{
   OtdrEngine& e = Engine();
-  if (!e.Instrument || !e.Instrument->Unit || !e.Services) return -1;
+  if (!e.Instrument || !e.Instrument->Unit || !e.Services)
+    return -1;
   TInstrument& in = *e.Instrument;
   TMeasParamLists& services = *e.Services;
   const bool multimode = AnyMultimodeLaserInUse();
@@ -234,7 +258,8 @@ int32_t RunAutoSetup() {
       return -1;
     }
     WriteStepTrace(*trace, n);
-    if (!trace->KeyEvents || trace->KeyEvents->TNKE < 2 || !HasUsableEvents(*trace)) return 0;
+    if (!trace->KeyEvents || trace->KeyEvents->TNKE < 2 || !HasUsableEvents(*trace))
+      return 0;
 
     const double d = FibreLengthAtLastEvent(*trace);
     if (d < steps.GetDouble(section, "MaxRange", kDefaultMaxRange)) {

@@ -12,19 +12,20 @@ class TSorData;
 
 #define OTDRCORE_EXPORT extern "C" __attribute__((visibility("default")))
 
-BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
+BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID)
+{
   try {
     if (reason == DLL_PROCESS_ATTACH) {
       Engine().Initialised = false;
     } else if (reason == DLL_PROCESS_DETACH) {
       EngineTearDown();
     }
-  } catch (...) {
-  }
+  } catch (...) {}
   return TRUE;
 }
 
-OTDRCORE_EXPORT void DllInit(const char* baseFolder, TLogFile* logger, TLenUnit* lenUnit) {
+OTDRCORE_EXPORT void DllInit(const char* baseFolder, TLogFile* logger, TLenUnit* lenUnit)
+{
   try {
     EngineSetUp(baseFolder, logger, lenUnit);
   } catch (...) {
@@ -33,8 +34,10 @@ OTDRCORE_EXPORT void DllInit(const char* baseFolder, TLogFile* logger, TLenUnit*
   }
 }
 
-OTDRCORE_EXPORT int32_t InitOTDR(int32_t mode, const char* text, int32_t number) {
-  if (!EngineGuard()) return 1;
+OTDRCORE_EXPORT int32_t InitOTDR(int32_t mode, const char* text, int32_t number)
+{
+  if (!EngineGuard())
+    return 1;
   try {
     return EngineInitOTDR(mode, text, number);
   } catch (...) {
@@ -45,8 +48,10 @@ OTDRCORE_EXPORT int32_t InitOTDR(int32_t mode, const char* text, int32_t number)
 
 // A failure inside a measurement export is reported as the module's
 // failure with no code of its own.
-OTDRCORE_EXPORT int32_t MeasPrepare(int32_t kind) {
-  if (!EngineGuard()) return 1;
+OTDRCORE_EXPORT int32_t MeasPrepare(int32_t kind)
+{
+  if (!EngineGuard())
+    return 1;
   try {
     return EngineMeasPrepare(kind);
   } catch (...) {
@@ -55,8 +60,10 @@ OTDRCORE_EXPORT int32_t MeasPrepare(int32_t kind) {
   }
 }
 
-OTDRCORE_EXPORT int32_t MeasStep(TSorData** out) {
-  if (!EngineGuard()) return 1;
+OTDRCORE_EXPORT int32_t MeasStep(TSorData** out)
+{
+  if (!EngineGuard())
+    return 1;
   try {
     return EngineMeasStep(out);
   } catch (...) {
@@ -65,8 +72,10 @@ OTDRCORE_EXPORT int32_t MeasStep(TSorData** out) {
   }
 }
 
-OTDRCORE_EXPORT int32_t MeasStop(TSorData** out, int32_t quick) {
-  if (!EngineGuard()) return 1;
+OTDRCORE_EXPORT int32_t MeasStop(TSorData** out, int32_t quick)
+{
+  if (!EngineGuard())
+    return 1;
   try {
     return EngineMeasStop(out, quick);
   } catch (...) {
@@ -75,8 +84,10 @@ OTDRCORE_EXPORT int32_t MeasStop(TSorData** out, int32_t quick) {
   }
 }
 
-OTDRCORE_EXPORT int32_t MeasFull(TSorData** out) {
-  if (!EngineGuard()) return 1;
+OTDRCORE_EXPORT int32_t MeasFull(TSorData** out)
+{
+  if (!EngineGuard())
+    return 1;
   try {
     return EngineMeasFull(out);
   } catch (...) {
@@ -85,8 +96,10 @@ OTDRCORE_EXPORT int32_t MeasFull(TSorData** out) {
   }
 }
 
-OTDRCORE_EXPORT int32_t ServiceFunction(int32_t code, void* in, void* out) {
-  if (!EngineGuard()) return 1;
+OTDRCORE_EXPORT int32_t ServiceFunction(int32_t code, void* in, void* out)
+{
+  if (!EngineGuard())
+    return 1;
   try {
     return EngineServiceFunction(code, in, out);
   } catch (...) {

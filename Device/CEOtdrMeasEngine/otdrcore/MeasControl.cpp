@@ -25,34 +25,42 @@ struct MeasFullRequest {
   TTH thresholds;
 };
 
-void SetLed(TInstrument& in, int on) {
-  if (in.Port != nullptr) in.Port->SetLed(on);
+void SetLed(TInstrument& in, int on)
+{
+  if (in.Port != nullptr)
+    in.Port->SetLed(on);
 }
 
-int32_t PreparationFailure(const TInstrument& in) {
+int32_t PreparationFailure(const TInstrument& in)
+{
   // The module's own answer wins: a failed set-up stores no engine code.
   const int32_t code = in.ErrorCode != 0 ? in.ErrorCode : in.PrepareResult;
   return code == kModuleSettingsMismatch ? kMeasResultSettingsMismatch : kMeasResultModuleBase + code;
 }
 
-bool TraceReady(const TSorData& trace) {
+bool TraceReady(const TSorData& trace)
+{
   return trace.FixedParameters->NAV != 0 && CountDataPoints(*trace.DataPoints) > 0;
 }
 
 }  // namespace
 
-int32_t CountDataPoints(const TSorBlockDataPoints& points) {
+int32_t CountDataPoints(const TSorBlockDataPoints& points)
+{
   return points.Groups.Count() > 0 ? points.GetPointsCount() : 0;
 }
 
-bool TInstrument::PrepareMeasurement() {
+bool TInstrument::PrepareMeasurement()
+{
   PrepareResult = 0;
-  if (ErrorCode != 0) return false;
+  if (ErrorCode != 0)
+    return false;
   {
     const TSorData empty;
     Trace->Assign(&empty);
   }
-  if (MD_InitMeasure == nullptr) return false;
+  if (MD_InitMeasure == nullptr)
+    return false;
   const int32_t r = MD_InitMeasure(Device, Trace.get(), MeasureKind);
   if (r != 0) {
     PrepareResult = r;
@@ -66,24 +74,32 @@ bool TInstrument::PrepareMeasurement() {
   return true;
 }
 
-int32_t EngineMeasPrepare(int32_t kind) {
+int32_t EngineMeasPrepare(int32_t kind)
+{
   OtdrEngine& e = Engine();
-  if (e.Connected == 0 || !e.Instrument) return kMeasResultNotConnected;
+  if (e.Connected == 0 || !e.Instrument)
+    return kMeasResultNotConnected;
   TInstrument& in = *e.Instrument;
-  if (kind == 601) in.MeasureKind = 1;
-  if (kind == 600) in.MeasureKind = 0;
-  if (!in.PrepareMeasurement()) return PreparationFailure(in);
+  if (kind == 601)
+    in.MeasureKind = 1;
+  if (kind == 600)
+    in.MeasureKind = 0;
+  if (!in.PrepareMeasurement())
+    return PreparationFailure(in);
   e.StateWord = kMeasStart;
   e.ViewSet = false;
   SetLed(in, 1);
   return 0;
 }
 
-int32_t EngineMeasStep(TSorData** out) {
+int32_t EngineMeasStep(TSorData** out)
+{
   OtdrEngine& e = Engine();
-  if (e.Connected == 0 || !e.Instrument) return kMeasResultNotConnected;
+  if (e.Connected == 0 || !e.Instrument)
+    return kMeasResultNotConnected;
   TInstrument& in = *e.Instrument;
-  if (e.StateWord == kMeasFinished) return kMeasResultEnded;
+  if (e.StateWord == kMeasFinished)
+    return kMeasResultEnded;
   int32_t status = 0;
   for (;;) {
     if (status != 0) {
@@ -105,11 +121,12 @@ int32_t EngineMeasStep(TSorData** out) {
       view.viewStart = e.ViewStart;
       view.viewEnd = e.ViewEnd;
     }
-    status = in.MD_MeasStep != nullptr ? in.MD_MeasStep(in.Device, in.Trace.get(), &view, &e.StateWord)
-                                       : kEntryNotBound;
+    status =
+        in.MD_MeasStep != nullptr ? in.MD_MeasStep(in.Device, in.Trace.get(), &view, &e.StateWord) : kEntryNotBound;
     if (e.StateWord == kMeasAssembled && TraceReady(*in.Trace)) {
       try {
-        if (out != nullptr) *out = in.Trace.get();
+        if (out != nullptr)
+          *out = in.Trace.get();
         in.Trace->ComputeLevelRange();
         in.Trace->SupplierParameters->SN = "Brantel";
         in.Trace->SupplierParameters->MFID = "VEQ-100";
@@ -119,15 +136,19 @@ int32_t EngineMeasStep(TSorData** out) {
         continue;
       }
     }
-    if (e.StateWord == kMeasFinishRequest) return kMeasResultEndOfMeasurement;
+    if (e.StateWord == kMeasFinishRequest)
+      return kMeasResultEndOfMeasurement;
   }
 }
 
-int32_t EngineMeasStop(TSorData** out, int32_t quick) {
+int32_t EngineMeasStop(TSorData** out, int32_t quick)
+{
   OtdrEngine& e = Engine();
-  if (e.Connected == 0 || !e.Instrument) return kMeasResultNotConnected;
+  if (e.Connected == 0 || !e.Instrument)
+    return kMeasResultNotConnected;
   // A measurement that has ended is not restarted by a stop request.
-  if (e.StateWord == kMeasFinished) return kMeasResultStopAfterEnd;
+  if (e.StateWord == kMeasFinished)
+    return kMeasResultStopAfterEnd;
   e.StateWord = quick != 0 ? kMeasAbortRequest : kMeasFinishRequest;
   const int32_t r = EngineMeasStep(out);
   if (r == 0) {
@@ -138,12 +159,15 @@ int32_t EngineMeasStop(TSorData** out, int32_t quick) {
   return r == kMeasResultEnded ? kMeasResultStopAfterEnd : r;
 }
 
-int32_t EngineMeasFull(TSorData** out) {
+int32_t EngineMeasFull(TSorData** out)
+{
   OtdrEngine& e = Engine();
-  if (e.Connected == 0 || !e.Instrument) return kMeasResultNotConnected;
+  if (e.Connected == 0 || !e.Instrument)
+    return kMeasResultNotConnected;
   TInstrument& in = *e.Instrument;
   in.MeasureKind = 1;
-  if (!in.PrepareMeasurement()) return PreparationFailure(in);
+  if (!in.PrepareMeasurement())
+    return PreparationFailure(in);
   SetLed(in, 1);
   const int32_t status =
       in.MD_MeasFull != nullptr ? in.MD_MeasFull(in.Device, in.Trace.get(), 1, "zrv.sor") : kEntryNotBound;
@@ -158,10 +182,12 @@ int32_t EngineMeasFull(TSorData** out) {
     th.SetFreshMeasurement();
     request->request.trace = in.Trace.get();
     request->request.thresholds = &th;
-    if (e.Modules) e.Modules->RunAnalysis(0, &request->request);
+    if (e.Modules)
+      e.Modules->RunAnalysis(0, &request->request);
   } catch (...) {
     LogError('M', "error doing auto.", "");
   }
-  if (out != nullptr) *out = in.Trace.get();
+  if (out != nullptr)
+    *out = in.Trace.get();
   return status == 0 ? 0 : kMeasResultModuleBase + status;
 }

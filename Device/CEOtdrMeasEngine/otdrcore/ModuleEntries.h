@@ -21,10 +21,8 @@ using GetDevInfoProc = int32_t (*)(TPort* port, TDevInfoBlock* info);
 using MD_AddDeviceProc = DeviceHandle (*)();
 using MD_InitDeviceProc = int32_t (*)(DeviceHandle device, TPort* port, TDevInfoBlock* info);
 using MD_InitMeasureProc = int32_t (*)(DeviceHandle device, TSorData* trace, int32_t kind);
-using MD_MeasFullProc = int32_t (*)(DeviceHandle device, TSorData* trace, int32_t mode,
-                                    const char* fileName);
-using MD_MeasStepProc = int32_t (*)(DeviceHandle device, TSorData* trace, TRangeView* view,
-                                    int32_t* state);
+using MD_MeasFullProc = int32_t (*)(DeviceHandle device, TSorData* trace, int32_t mode, const char* fileName);
+using MD_MeasStepProc = int32_t (*)(DeviceHandle device, TSorData* trace, TRangeView* view, int32_t* state);
 using MD_ServiceFunctionProc = int32_t (*)(DeviceHandle device, int32_t code, void* in, void* out);
 using MD_DeleteDeviceProc = int32_t (*)(DeviceHandle device);
 // Analysis module.

@@ -23,8 +23,7 @@
 
 // The window system's message box, when the program has one; the engine
 // itself needs no window system.
-extern "C" int WINAPI MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type)
-    __attribute__((weak));
+extern "C" int WINAPI MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) __attribute__((weak));
 
 namespace {
 OtdrEngine engine;
@@ -32,20 +31,25 @@ OtdrEngine engine;
 
 OtdrEngine& Engine() { return engine; }
 
-TString NormaliseBaseFolder(const char* folder) {
+TString NormaliseBaseFolder(const char* folder)
+{
   std::string text = folder == nullptr ? "" : folder;
   for (char& c : text)
-    if (c == '\\') c = '/';
-  if (!text.empty() && text.back() != '/') text += '/';
+    if (c == '\\')
+      c = '/';
+  if (!text.empty() && text.back() != '/')
+    text += '/';
   return TString(text.c_str());
 }
 
-void EngineTearDown() {
+void EngineTearDown()
+{
   OtdrEngine& e = engine;
   e.Instrument.reset();
   e.Modules.reset();
   e.Thresholds.reset();
-  if (!e.HostLogger) e.OwnLogger.reset();
+  if (!e.HostLogger)
+    e.OwnLogger.reset();
   e.Comparison.reset();
   e.Reference.reset();
   e.Services.reset();
@@ -61,10 +65,12 @@ void EngineTearDown() {
   SetEngineLog(nullptr);
 }
 
-void EngineSetUp(const char* baseFolder, TLogFile* logger, TLenUnit* lenUnit) {
+void EngineSetUp(const char* baseFolder, TLogFile* logger, TLenUnit* lenUnit)
+{
   OtdrEngine& e = engine;
   // A second DllInit starts from scratch.
-  if (e.Initialised || e.Instrument || e.Modules) EngineTearDown();
+  if (e.Initialised || e.Instrument || e.Modules)
+    EngineTearDown();
   const TString base = NormaliseBaseFolder(baseFolder);
   e.EtcFolder = base + "etc/";
   e.LibFolder = base + "lib/";
@@ -86,8 +92,7 @@ void EngineSetUp(const char* baseFolder, TLogFile* logger, TLenUnit* lenUnit) {
   e.Services->Thresholds = e.Thresholds.get();
   e.Services->Reload(false);
   e.Instrument->Thresholds = e.Thresholds.get();
-  e.Modules = std::make_unique<TModuleManager>(e.ShareFolder.c_str(), e.LibFolder.c_str(),
-                                               e.EtcFolder.c_str());
+  e.Modules = std::make_unique<TModuleManager>(e.ShareFolder.c_str(), e.LibFolder.c_str(), e.EtcFolder.c_str());
   e.Instrument->Modules = e.Modules.get();
 
   TIni config((e.EtcFolder + "otdr_reflect.ini").c_str());
@@ -97,8 +102,10 @@ void EngineSetUp(const char* baseFolder, TLogFile* logger, TLenUnit* lenUnit) {
   e.Initialised = true;
 }
 
-bool EngineGuard() {
-  if (engine.Initialised) return true;
+bool EngineGuard()
+{
+  if (engine.Initialised)
+    return true;
   if (MessageBoxW != nullptr) {
     const TwString text = ToWideString(TString("Library has not been initialized. Call DllInit() first."));
     const TwString caption = ToWideString(TString("otdrcore.dll"));

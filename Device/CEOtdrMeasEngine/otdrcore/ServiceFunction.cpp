@@ -13,8 +13,8 @@
 #include "TInstrument.h"
 #include "TMeasParamLists.h"
 #include "TModuleManager.h"
-#include "TruncToInt.h"
 #include "TUnitOTDR.h"
+#include "TruncToInt.h"
 #include "sor/TSorData.h"
 
 namespace {
@@ -49,25 +49,29 @@ TInstrument* Instrument() { return Engine().Instrument.get(); }
 TMeasParamLists* Services() { return Engine().Services.get(); }
 
 // The text stays valid until the next service that answers with text.
-void TextAnswer(void* out, const char* text) {
+void TextAnswer(void* out, const char* text)
+{
   OtdrEngine& e = Engine();
   e.TextResult = TString(text);
-  if (out != nullptr) *static_cast<const char**>(out) = e.TextResult.c_str();
+  if (out != nullptr)
+    *static_cast<const char**>(out) = e.TextResult.c_str();
 }
 
-int32_t Forward(int32_t moduleCode, void* in, void* out) {
+int32_t Forward(int32_t moduleCode, void* in, void* out)
+{
   TInstrument* instrument = Instrument();
-  if (instrument == nullptr || instrument->MD_ServiceFunction == nullptr) return 0;
+  if (instrument == nullptr || instrument->MD_ServiceFunction == nullptr)
+    return 0;
   return instrument->MD_ServiceFunction(instrument->Device, moduleCode, in, out);
 }
 
-TSorData* GivenTrace(void* out) {
-  return out != nullptr ? *static_cast<TSorData**>(out) : nullptr;
-}
+TSorData* GivenTrace(void* out) { return out != nullptr ? *static_cast<TSorData**>(out) : nullptr; }
 
 // A trace slot of the engine, created when missing; false when it cannot be.
-bool Ensure(std::unique_ptr<TSorData>& trace) {
-  if (trace) return true;
+bool Ensure(std::unique_ptr<TSorData>& trace)
+{
+  if (trace)
+    return true;
   try {
     trace = std::make_unique<TSorData>();
   } catch (const std::bad_alloc&) {
@@ -76,119 +80,153 @@ bool Ensure(std::unique_ptr<TSorData>& trace) {
   return true;
 }
 
-int32_t CompareWithReference(void*, void* out) {
+int32_t CompareWithReference(void*, void* out)
+{
   OtdrEngine& e = Engine();
-  if (!e.Reference) return kServiceNoReference;
+  if (!e.Reference)
+    return kServiceNoReference;
   TSorData* given = GivenTrace(out);
-  if (given == nullptr || !Ensure(e.Comparison)) return 0;
+  if (given == nullptr || !Ensure(e.Comparison))
+    return 0;
   e.Comparison->Assign(given);
   TAutoData& request = e.AnalysisRequest;
   request.trace = e.Comparison.get();
   request.thresholds = nullptr;
   request.base = e.Reference.get();
-  if (e.Modules) e.Modules->RunAnalysis(kCompareWithBase, &request);
+  if (e.Modules)
+    e.Modules->RunAnalysis(kCompareWithBase, &request);
   given->Assign(e.Comparison.get());
   return 0;
 }
 
-int32_t ParamText(void* in, void* out) {
+int32_t ParamText(void* in, void* out)
+{
   TMeasParamLists* services = Services();
-  if (services == nullptr || in == nullptr) return -1;
+  if (services == nullptr || in == nullptr)
+    return -1;
   const TMeasParamLists::ParamText t = services->GetParamText(*static_cast<int32_t*>(in));
   TextAnswer(out, t.Text.c_str());
   return t.Number;
 }
 
-int32_t KeepReference(void*, void* out) {
+int32_t KeepReference(void*, void* out)
+{
   OtdrEngine& e = Engine();
   TSorData* given = GivenTrace(out);
-  if (given != nullptr && Ensure(e.Reference)) e.Reference->Assign(given);
+  if (given != nullptr && Ensure(e.Reference))
+    e.Reference->Assign(given);
   return 0;
 }
 
-int32_t SetParam(void* in, void* out) {
+int32_t SetParam(void* in, void* out)
+{
   TMeasParamLists* services = Services();
-  if (services == nullptr || in == nullptr || out == nullptr) return 0;
+  if (services == nullptr || in == nullptr || out == nullptr)
+    return 0;
   const int32_t p = *static_cast<int32_t*>(in);
-  if (p >= 1 && p <= 99) services->SetParam(p - 1, *static_cast<int32_t*>(out));
+  if (p >= 1 && p <= 99)
+    services->SetParam(p - 1, *static_cast<int32_t*>(out));
   return 0;
 }
 
-int32_t GiveReference(void*, void* out) {
-  if (out != nullptr) *static_cast<TSorData**>(out) = Engine().Reference.get();
+int32_t GiveReference(void*, void* out)
+{
+  if (out != nullptr)
+    *static_cast<TSorData**>(out) = Engine().Reference.get();
   return 0;
 }
 
-bool UnitHasWavelength(uint16_t nw) {
+bool UnitHasWavelength(uint16_t nw)
+{
   const TInstrument* instrument = Instrument();
   const TUnitOTDR* unit = instrument != nullptr ? instrument->Unit.get() : nullptr;
   for (int32_t i = 0; unit != nullptr && i < unit->LaserTableSize(); ++i)
-    if (unit->Laser(i)->NW == nw) return true;
+    if (unit->Laser(i)->NW == nw)
+      return true;
   return false;
 }
 
 // A trace averaged by count whose maker block has no averaging divisor
 // holds no count to take: refused before any setting changes.
-bool AveragesUnreadable(const TSorData& trace) {
-  if (!trace.ZRVParameters || !trace.FixedParameters || !trace.GeneralParameters) return false;
+bool AveragesUnreadable(const TSorData& trace)
+{
+  if (!trace.ZRVParameters || !trace.FixedParameters || !trace.GeneralParameters)
+    return false;
   const uint16_t flags = trace.ZRVParameters->Flags;
-  if ((flags & kFastTrace) != 0 || (flags & kAveragedByTime) != 0) return false;
-  if (!UnitHasWavelength(static_cast<uint16_t>(trace.GeneralParameters->NW))) return false;
+  if ((flags & kFastTrace) != 0 || (flags & kAveragedByTime) != 0)
+    return false;
+  if (!UnitHasWavelength(static_cast<uint16_t>(trace.GeneralParameters->NW)))
+    return false;
   return trace.AveragingOverride == 0 && trace.ZRVParameters->NASF == 0;
 }
 
-int32_t TakeFromTrace(void*, void* out) {
+int32_t TakeFromTrace(void*, void* out)
+{
   TMeasParamLists* services = Services();
   const TSorData* given = GivenTrace(out);
-  if (services == nullptr || given == nullptr || AveragesUnreadable(*given)) return kServiceTraceUnreadable;
+  if (services == nullptr || given == nullptr || AveragesUnreadable(*given))
+    return kServiceTraceUnreadable;
   return services->TakeFromTrace(*given);
 }
 
-int32_t RunAnalysisOn(int32_t code, void* out) {
+int32_t RunAnalysisOn(int32_t code, void* out)
+{
   OtdrEngine& e = Engine();
   TAutoData* request = out != nullptr ? *static_cast<TAutoData**>(out) : nullptr;
-  if (request != nullptr && e.Modules) e.Modules->RunAnalysis(code, request);
+  if (request != nullptr && e.Modules)
+    e.Modules->RunAnalysis(code, request);
   return 0;
 }
 
-int32_t Analyse(void* in, void* out) {
-  if (in == nullptr) return 0;
+int32_t Analyse(void* in, void* out)
+{
+  if (in == nullptr)
+    return 0;
   return RunAnalysisOn(*static_cast<int32_t*>(in), out);
 }
 
 int32_t AnalyseTrace(void*, void* out) { return RunAnalysisOn(kAnalyse, out); }
 
-int32_t IdentificationText(void*, void* out) {
+int32_t IdentificationText(void*, void* out)
+{
   TextAnswer(out, Engine().TextBuffer);
   return 0;
 }
 
-int32_t WriteModuleFile(void* in, void*) {
+int32_t WriteModuleFile(void* in, void*)
+{
   TMeasParamLists* services = Services();
-  if (services != nullptr && in != nullptr) services->WriteModuleFile(*static_cast<int32_t*>(in));
+  if (services != nullptr && in != nullptr)
+    services->WriteModuleFile(*static_cast<int32_t*>(in));
   return 0;
 }
 
-int32_t LoadModelPreset(void*, void*) {
-  if (TMeasParamLists* services = Services()) services->LoadPresetFromModelFile();
+int32_t LoadModelPreset(void*, void*)
+{
+  if (TMeasParamLists* services = Services())
+    services->LoadPresetFromModelFile();
   return 0;
 }
 
-int32_t UnitScale(void* in, void*) {
+int32_t UnitScale(void* in, void*)
+{
   const TInstrument* instrument = Instrument();
   if (in != nullptr && instrument != nullptr && instrument->Unit)
     *static_cast<int32_t*>(in) = TruncToInt(instrument->Unit->SC * 100.0);
   return 0;
 }
 
-int32_t UnitOffsetOnce(void*, void*) {
+int32_t UnitOffsetOnce(void*, void*)
+{
   int32_t on = 1;
   Forward(kModuleUnitOffsetOnce, &on, nullptr);
   return 0;
 }
 
-int32_t ViewWindow(void* in, void* out) {
-  if (in == nullptr || out == nullptr) return 0;
+int32_t ViewWindow(void* in, void* out)
+{
+  if (in == nullptr || out == nullptr)
+    return 0;
   OtdrEngine& e = Engine();
   const double* window = static_cast<const double*>(out);
   e.ViewSet = *static_cast<int32_t*>(in) != 0;
@@ -198,7 +236,8 @@ int32_t ViewWindow(void* in, void* out) {
 }
 
 // Settings for a fibre of unknown length, for every laser.
-void WriteFallbackSettings(TMeasParamLists& services, const TUnitOTDR& unit, bool byTime) {
+void WriteFallbackSettings(TMeasParamLists& services, const TUnitOTDR& unit, bool byTime)
+{
   for (int32_t i = 0; i < unit.LaserTableSize(); ++i) {
     services.SetParam(kLaser, i);
     services.SetParam(kRangeNearest, 10);
@@ -215,12 +254,15 @@ void WriteFallbackSettings(TMeasParamLists& services, const TUnitOTDR& unit, boo
   }
 }
 
-int32_t AutoSetup(void* in, void*) {
+int32_t AutoSetup(void* in, void*)
+{
   OtdrEngine& e = Engine();
-  if (in == nullptr) return 0;
+  if (in == nullptr)
+    return 0;
   e.AutoSetupOption = *static_cast<int32_t*>(in);
   const int32_t r = RunAutoSetup();
-  if (r != 0) return r;
+  if (r != 0)
+    return r;
   TMeasParamLists* services = Services();
   const TInstrument* instrument = Instrument();
   if (services != nullptr && instrument != nullptr && instrument->Unit)
@@ -230,7 +272,8 @@ int32_t AutoSetup(void* in, void*) {
 
 const char* GivenPath(void* out) { return out != nullptr ? *static_cast<const char**>(out) : nullptr; }
 
-int32_t StorePreset(void*, void* out) {
+int32_t StorePreset(void*, void* out)
+{
   TMeasParamLists* services = Services();
   const TInstrument* instrument = Instrument();
   const char* path = GivenPath(out);
@@ -239,27 +282,34 @@ int32_t StorePreset(void*, void* out) {
   return 0;
 }
 
-int32_t LoadPreset(void*, void* out) {
+int32_t LoadPreset(void*, void* out)
+{
   TMeasParamLists* services = Services();
   const char* path = GivenPath(out);
-  if (services == nullptr || path == nullptr) return 0;
+  if (services == nullptr || path == nullptr)
+    return 0;
   return services->LoadPresetFile(path);
 }
 
-int32_t LaserText(void* in, void* out) {
+int32_t LaserText(void* in, void* out)
+{
   const TMeasParamLists* services = Services();
-  if (services == nullptr || in == nullptr || out == nullptr) return 0;
+  if (services == nullptr || in == nullptr || out == nullptr)
+    return 0;
   const char* index = *static_cast<const char**>(out);
   int32_t laser = 0;
-  if (index == nullptr || std::sscanf(index, "%d", &laser) != 1) laser = 0;
+  if (index == nullptr || std::sscanf(index, "%d", &laser) != 1)
+    laser = 0;
   TextAnswer(out, services->GetLaserText(*static_cast<int32_t*>(in), laser).c_str());
   return 0;
 }
 
 // (NW, PLC) of every light source, in a new array the caller frees.
-int32_t LightSources(void* in, void* out) {
+int32_t LightSources(void* in, void* out)
+{
   const TInstrument* instrument = Instrument();
-  if (in == nullptr || out == nullptr || instrument == nullptr || !instrument->Unit) return 0;
+  if (in == nullptr || out == nullptr || instrument == nullptr || !instrument->Unit)
+    return 0;
   const TUnitOTDR& unit = *instrument->Unit;
   const size_t count = unit.Sources.size();
   uint16_t* pairs = new uint16_t[2 * count];
@@ -274,16 +324,22 @@ int32_t LightSources(void* in, void* out) {
 
 // Length detection, then the active laser's two result words of the
 // module's description, bit for bit.
-int32_t LengthDetectionWords(void* in, void* out) {
-  if (Forward(kModuleLengthDetection, in, out) != 1) return 0;
-  if (in == nullptr || *static_cast<int32_t*>(in) == 0) return 0;
+int32_t LengthDetectionWords(void* in, void* out)
+{
+  if (Forward(kModuleLengthDetection, in, out) != 1)
+    return 0;
+  if (in == nullptr || *static_cast<int32_t*>(in) == 0)
+    return 0;
   TInstrument* instrument = Instrument();
-  if (instrument == nullptr || instrument->MD_ServiceFunction == nullptr) return 0;
+  if (instrument == nullptr || instrument->MD_ServiceFunction == nullptr)
+    return 0;
   TUnitOTDR* unit = nullptr;
-  if (instrument->MD_ServiceFunction(instrument->Device, kModuleUnit, in, &unit) == 0 || unit == nullptr) return 0;
+  if (instrument->MD_ServiceFunction(instrument->Device, kModuleUnit, in, &unit) == 0 || unit == nullptr)
+    return 0;
   const TLaserRecord* laser = unit->Laser(unit->ActiveLaser);
   uint32_t* words = out != nullptr ? *static_cast<uint32_t**>(out) : nullptr;
-  if (laser == nullptr || words == nullptr) return 0;
+  if (laser == nullptr || words == nullptr)
+    return 0;
   std::memcpy(&words[0], &laser->MeasuredBackscatter, sizeof words[0]);
   std::memcpy(&words[1], &laser->MeasuredStartLoss, sizeof words[1]);
   return 1;
@@ -294,26 +350,11 @@ struct ServiceRow {
   ServiceHandler handler;
 };
 constexpr ServiceRow kServices[] = {
-    {701, CompareWithReference},
-    {702, ParamText},
-    {704, KeepReference},
-    {705, SetParam},
-    {707, GiveReference},
-    {708, TakeFromTrace},
-    {714, Analyse},
-    {715, IdentificationText},
-    {716, WriteModuleFile},
-    {718, LoadModelPreset},
-    {719, UnitScale},
-    {720, UnitOffsetOnce},
-    {721, AnalyseTrace},
-    {722, ViewWindow},
-    {723, AutoSetup},
-    {724, StorePreset},
-    {725, LoadPreset},
-    {739, LaserText},
-    {743, LightSources},
-    {749, LengthDetectionWords},
+    {701, CompareWithReference}, {702, ParamText},       {704, KeepReference}, {705, SetParam},
+    {707, GiveReference},        {708, TakeFromTrace},   {714, Analyse},       {715, IdentificationText},
+    {716, WriteModuleFile},      {718, LoadModelPreset}, {719, UnitScale},     {720, UnitOffsetOnce},
+    {721, AnalyseTrace},         {722, ViewWindow},      {723, AutoSetup},     {724, StorePreset},
+    {725, LoadPreset},           {739, LaserText},       {743, LightSources},  {749, LengthDetectionWords},
 };
 
 // Codes answered by the measurement module's own service.
@@ -333,10 +374,13 @@ constexpr ForwardRow kForwards[] = {
 
 }  // namespace
 
-int32_t EngineServiceFunction(int32_t code, void* in, void* out) {
+int32_t EngineServiceFunction(int32_t code, void* in, void* out)
+{
   for (const ServiceRow& row : kServices)
-    if (row.code == code) return row.handler(in, out);
+    if (row.code == code)
+      return row.handler(in, out);
   for (const ForwardRow& row : kForwards)
-    if (row.code == code) return Forward(row.moduleCode, in, out);
+    if (row.code == code)
+      return Forward(row.moduleCode, in, out);
   return 0;
 }

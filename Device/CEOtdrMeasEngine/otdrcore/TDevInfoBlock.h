@@ -29,7 +29,8 @@ struct TDevInfoBlock {
   static constexpr size_t DspKindSize = DspStartAt - DspKindAt;
 
   uint16_t Word(size_t at) const { return static_cast<uint16_t>(Bytes[at] | (Bytes[at + 1] << 8)); }
-  void SetWord(size_t at, uint16_t v) {
+  void SetWord(size_t at, uint16_t v)
+  {
     Bytes[at] = static_cast<uint8_t>(v);
     Bytes[at + 1] = static_cast<uint8_t>(v >> 8);
   }
@@ -38,9 +39,11 @@ struct TDevInfoBlock {
   void SetModelNumber(uint16_t v) { SetWord(ModelNumberAt, v); }
   const char* Text(size_t at) const { return reinterpret_cast<const char*>(Bytes + at); }
   // A text cut to its field, always terminated.
-  void SetText(size_t at, size_t size, const char* text) {
+  void SetText(size_t at, size_t size, const char* text)
+  {
     std::memset(Bytes + at, 0, size);
-    if (text == nullptr) return;
+    if (text == nullptr)
+      return;
     const size_t n = std::strlen(text);
     std::memcpy(Bytes + at, text, n < size - 1 ? n : size - 1);
   }

@@ -2,11 +2,14 @@
 
 #include "ConfigPaths.h"
 
-TFileWorkCopy::~TFileWorkCopy() {
-  if (CopyMade) DeleteFileNarrow(WorkPath.c_str());
+TFileWorkCopy::~TFileWorkCopy()
+{
+  if (CopyMade)
+    DeleteFileNarrow(WorkPath.c_str());
 }
 
-void TFileWorkCopy::Reset(const std::string& source, const std::string& prefix) {
+void TFileWorkCopy::Reset(const std::string& source, const std::string& prefix)
+{
   if (CopyMade) {
     DeleteFileNarrow(WorkPath.c_str());
     CopyMade = 0;
@@ -14,17 +17,23 @@ void TFileWorkCopy::Reset(const std::string& source, const std::string& prefix) 
   Prefix = prefix;
   SourcePath = source;
   WorkPath = MakeWorkPath(source, prefix);
-  if (!WorkPath.empty()) CopyMade = CopyFileNarrow(SourcePath.c_str(), WorkPath.c_str()) ? 1 : 0;
+  if (!WorkPath.empty())
+    CopyMade = CopyFileNarrow(SourcePath.c_str(), WorkPath.c_str()) ? 1 : 0;
 }
 
-void TFileWorkCopy::SetPrefix(const std::string& prefix) {
-  if (prefix != Prefix) Reset(SourcePath, prefix);
+void TFileWorkCopy::SetPrefix(const std::string& prefix)
+{
+  if (prefix != Prefix)
+    Reset(SourcePath, prefix);
 }
 
-std::string TFileWorkCopy::MakeWorkPath(const std::string& source, const std::string& prefix) {
-  if (source.empty() || prefix.empty()) return std::string();
+std::string TFileWorkCopy::MakeWorkPath(const std::string& source, const std::string& prefix)
+{
+  if (source.empty() || prefix.empty())
+    return std::string();
   const size_t separator = source.find_last_of("\\/");
-  if (separator == std::string::npos) return prefix + source;
+  if (separator == std::string::npos)
+    return prefix + source;
   return source.substr(0, separator + 1) + prefix + source.substr(separator + 1);
 }
 

@@ -7,7 +7,7 @@
 #include <string>
 
 class TFileWorkCopy {
- public:
+public:
   TFileWorkCopy() = default;
   TFileWorkCopy(const TFileWorkCopy&) = delete;
   TFileWorkCopy& operator=(const TFileWorkCopy&) = delete;

@@ -13,11 +13,14 @@
 namespace {
 
 // A source path for a working copy, re-targeted only when it changed.
-void Retarget(TFileWorkCopy& copy, const TString& path) {
-  if (copy.SourcePath != path.c_str()) copy.Reset(path.c_str(), copy.Prefix);
+void Retarget(TFileWorkCopy& copy, const TString& path)
+{
+  if (copy.SourcePath != path.c_str())
+    copy.Reset(path.c_str(), copy.Prefix);
 }
 
-TString Decimal(int32_t value) {
+TString Decimal(int32_t value)
+{
   char text[16];
   std::snprintf(text, sizeof text, "%d", value);
   return TString(text);
@@ -26,7 +29,8 @@ TString Decimal(int32_t value) {
 }  // namespace
 
 TInstrument::TInstrument(const char* libFolder, const char* etcFolder)
-    : LibFolder(libFolder), EtcFolder(etcFolder), Version("v1.01T ") {
+    : LibFolder(libFolder), EtcFolder(etcFolder), Version("v1.01T ")
+{
   LaserFileCopy = std::make_unique<TFileWorkCopy>();
   MeasFileCopy = std::make_unique<TFileWorkCopy>();
   UnitFileCopy = std::make_unique<TFileWorkCopy>();
@@ -43,7 +47,8 @@ TInstrument::TInstrument(const char* libFolder, const char* etcFolder)
   Unit->LoadFile(UnitFileCopy->EffectivePath().c_str());
 }
 
-TInstrument::~TInstrument() {
+TInstrument::~TInstrument()
+{
   Unit.reset();
   DevInfo.reset();
   Trace.reset();
@@ -56,26 +61,35 @@ TInstrument::~TInstrument() {
   LaserFileCopy.reset();
 }
 
-void TInstrument::RetirePort() {
-  if (Port == nullptr) return;
+void TInstrument::RetirePort()
+{
+  if (Port == nullptr)
+    return;
   Port->Close();
-  if (Port != ModulePort) delete Port;
+  if (Port != ModulePort)
+    delete Port;
   Port = nullptr;
 }
 
-void TInstrument::DeletePort() {
-  if (ModulePort != Port) delete ModulePort;
+void TInstrument::DeletePort()
+{
+  if (ModulePort != Port)
+    delete ModulePort;
   delete Port;
   Port = nullptr;
   ModulePort = nullptr;
-  if (ModulePortLibrary != nullptr && Modules != nullptr) Modules->ReleaseModule(ModulePortLibrary);
+  if (ModulePortLibrary != nullptr && Modules != nullptr)
+    Modules->ReleaseModule(ModulePortLibrary);
   ModulePortLibrary = nullptr;
 }
 
-void TInstrument::HandPortToModule() {
-  if (ModulePort == Port) return;
+void TInstrument::HandPortToModule()
+{
+  if (ModulePort == Port)
+    return;
   delete ModulePort;
-  if (ModulePortLibrary != nullptr && Modules != nullptr) Modules->ReleaseModule(ModulePortLibrary);
+  if (ModulePortLibrary != nullptr && Modules != nullptr)
+    Modules->ReleaseModule(ModulePortLibrary);
   ModulePort = Port;
   ModulePortLibrary = nullptr;
   if (ModulePort != nullptr && LinkLibrary != nullptr && Modules != nullptr) {
@@ -84,18 +98,22 @@ void TInstrument::HandPortToModule() {
   }
 }
 
-void TInstrument::ReleaseLinkLibrary() {
-  if (LinkLibrary != nullptr && Modules != nullptr) Modules->ReleaseModule(LinkLibrary);
+void TInstrument::ReleaseLinkLibrary()
+{
+  if (LinkLibrary != nullptr && Modules != nullptr)
+    Modules->ReleaseModule(LinkLibrary);
   LinkLibrary = nullptr;
   Connect = nullptr;
   ConnectEx = nullptr;
   GetDevInfo = nullptr;
 }
 
-void TInstrument::ReleaseMeasurementModule(bool deleteDefaultDevice) {
+void TInstrument::ReleaseMeasurementModule(bool deleteDefaultDevice)
+{
   if (MD_DeleteDevice != nullptr && MeasModule != nullptr && (Device != 0 || deleteDefaultDevice))
     MD_DeleteDevice(Device);
-  if (MeasModule != nullptr && Modules != nullptr) Modules->ReleaseModule(MeasModule);
+  if (MeasModule != nullptr && Modules != nullptr)
+    Modules->ReleaseModule(MeasModule);
   MeasModule = nullptr;
   Device = 0;
   MD_InitDevice = nullptr;
@@ -109,10 +127,13 @@ void TInstrument::ReleaseMeasurementModule(bool deleteDefaultDevice) {
   IdentText2 = nullptr;
 }
 
-bool TInstrument::ReadModelFile(const char* path, bool readActual) {
+bool TInstrument::ReadModelFile(const char* path, bool readActual)
+{
   TIni ini(path);
-  if (ini.Load() != 0) return false;
-  if (readActual) ModelCode = ini.GetInt("ACTUAL", "MODEL", 500);
+  if (ini.Load() != 0)
+    return false;
+  if (readActual)
+    ModelCode = ini.GetInt("ACTUAL", "MODEL", 500);
   char name[16];
   std::snprintf(name, sizeof name, "%ld", static_cast<long>(ModelCode));
   TIniSection* section = ini.FindSection(name);
@@ -133,9 +154,11 @@ bool TInstrument::ReadModelFile(const char* path, bool readActual) {
   return true;
 }
 
-bool TInstrument::StoreModel(const char* path, int32_t number) {
+bool TInstrument::StoreModel(const char* path, int32_t number)
+{
   TIni ini(path);
-  if (ini.Load() != 0) return false;
+  if (ini.Load() != 0)
+    return false;
   ini.SetInt("ACTUAL", "MODEL", number);
   if (ini.Save() != 0) {
     ErrorCode = 9;
@@ -145,9 +168,11 @@ bool TInstrument::StoreModel(const char* path, int32_t number) {
   return true;
 }
 
-bool TInstrument::SyncModel() {
+bool TInstrument::SyncModel()
+{
   ModelCode = DevInfo->ModelNumber();
-  if (!ReadModelFile(ModelIniPath.c_str(), false)) return false;
+  if (!ReadModelFile(ModelIniPath.c_str(), false))
+    return false;
   DevInfo->SetText(TDevInfoBlock::SettingsPathAt, TDevInfoBlock::SettingsPathSize,
                    MeasFileCopy->EffectivePath().c_str());
   DevInfo->SetText(TDevInfoBlock::DspPathAt, TDevInfoBlock::DspPathSize, DspImagePath.c_str());
@@ -155,16 +180,19 @@ bool TInstrument::SyncModel() {
   return true;
 }
 
-bool TInstrument::BindMeasurementModule() {
+bool TInstrument::BindMeasurementModule()
+{
   // A new binding takes the place of the previous one; the library is
   // released after the new binding so that the same module stays loaded.
   const HMODULE previous = MeasModule;
-  if (previous != nullptr && Device != 0 && MD_DeleteDevice != nullptr) MD_DeleteDevice(Device);
+  if (previous != nullptr && Device != 0 && MD_DeleteDevice != nullptr)
+    MD_DeleteDevice(Device);
   MeasModule = nullptr;
   ReleaseMeasurementModule(false);
   const bool bound =
       Modules != nullptr && Modules->BindMeasurementModule(ModuleLibraryPath.c_str(), *this, !UseDefaultDevice);
-  if (previous != nullptr && Modules != nullptr) Modules->ReleaseModule(previous);
+  if (previous != nullptr && Modules != nullptr)
+    Modules->ReleaseModule(previous);
   if (!bound) {
     LogError('D', "InitOTDR", "!LoadMeasModule");
     return false;
@@ -179,7 +207,8 @@ bool TInstrument::BindMeasurementModule() {
   return true;
 }
 
-bool TInstrument::InitModel() {
+bool TInstrument::InitModel()
+{
   ModelCode = DevInfo->ModelNumber();
   LogMessage('D', "InitOTDR", (TString("Model = ") + Decimal(ModelCode)).c_str());
   StoreModel(ModelIniPath.c_str(), ModelCode);
@@ -216,19 +245,22 @@ bool TInstrument::InitModel() {
     moduleUnit->ApplyPatch(UnitPatchPath.c_str());
     if (!moduleUnit->MN.IsEmpty()) {
       int32_t number = 0;
-      if (std::sscanf(moduleUnit->MN.c_str(), "%d", &number) != 1) number = 0;
+      if (std::sscanf(moduleUnit->MN.c_str(), "%d", &number) != 1)
+        number = 0;
       DevInfo->SetModelNumber(static_cast<uint16_t>(number));
     }
     if (DevInfo->ModelNumber() != ModelCode) {
       SyncModel();
       int32_t zero = 0;
       TDevInfoBlock* info = DevInfo.get();
-      if (MD_ServiceFunction != nullptr) MD_ServiceFunction(Device, 29, &zero, &info);
+      if (MD_ServiceFunction != nullptr)
+        MD_ServiceFunction(Device, 29, &zero, &info);
     }
   }
   StoreModel(ModelIniPath.c_str(), ModelCode);
   // Without a module description the unit file of the last connection stays.
-  if (moduleUnit != nullptr) moduleUnit->WriteToIni(unitPath.c_str());
+  if (moduleUnit != nullptr)
+    moduleUnit->WriteToIni(unitPath.c_str());
   Unit = std::make_unique<TUnitOTDR>();
   Unit->LoadFile(unitPath.c_str());
   if (ErrorCode != 0) {
@@ -238,7 +270,9 @@ bool TInstrument::InitModel() {
   return true;
 }
 
-TString GetLaserFilePath(const TInstrument& instrument) {
-  if (!instrument.LaserFileCopy) return TString();
+TString GetLaserFilePath(const TInstrument& instrument)
+{
+  if (!instrument.LaserFileCopy)
+    return TString();
   return TString(instrument.LaserFileCopy->EffectivePath().c_str());
 }

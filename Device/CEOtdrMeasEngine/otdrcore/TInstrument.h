@@ -21,7 +21,7 @@ class TSorData;
 class TTH;
 
 class TInstrument {
- public:
+public:
   TInstrument(const char* libFolder, const char* etcFolder);
   TInstrument(const TInstrument&) = delete;
   TInstrument& operator=(const TInstrument&) = delete;
@@ -82,8 +82,8 @@ class TInstrument {
   const TString* IdentText1 = nullptr;  // owned by the measurement module
   const TString* IdentText2 = nullptr;
   int32_t MeasureKind = 0;
-  TPort* Port = nullptr;  // owned; created by Connect
-  TPort* ModulePort = nullptr;  // owned; the port last handed to MD_InitDevice
+  TPort* Port = nullptr;                // owned; created by Connect
+  TPort* ModulePort = nullptr;          // owned; the port last handed to MD_InitDevice
   HMODULE ModulePortLibrary = nullptr;  // a reference held for ModulePort's code
   std::unique_ptr<TSorData> Trace;
   std::unique_ptr<TRangeView> RangeView;

@@ -18,7 +18,7 @@ class TTH;
 class TUnitOTDR;
 
 class TMeasParamLists {
- public:
+public:
   static constexpr int32_t MaxAccepted = 32;
   // Laser names are kept to this many characters.
   static constexpr size_t LaserNameLimit = 119;
@@ -85,7 +85,7 @@ class TMeasParamLists {
   int32_t AcceptedModes[MaxAccepted] = {};
   int32_t AcceptedCount = 0;
 
- private:
+private:
   void CreateSettings();
   TUnitOTDR* Unit() const;
   TLenUnit& Units();

@@ -7,22 +7,27 @@
 namespace {
 
 template <class Proc>
-Proc Lookup(HMODULE module, const char* name) {
+Proc Lookup(HMODULE module, const char* name)
+{
   return reinterpret_cast<Proc>(GetProcAddress(module, name));
 }
 
 }  // namespace
 
 TModuleManager::TModuleManager(const char* shareFolder, const char* libFolder, const char* etcFolder)
-    : ShareFolder(shareFolder), LibFolder(libFolder), EtcFolder(etcFolder) {}
+    : ShareFolder(shareFolder), LibFolder(libFolder), EtcFolder(etcFolder)
+{}
 
-TModuleManager::~TModuleManager() {
+TModuleManager::~TModuleManager()
+{
   // Every library still loaded is freed once.
-  for (const auto& entry : entries_) FreeLibrary(entry->Handle);
+  for (const auto& entry : entries_)
+    FreeLibrary(entry->Handle);
   entries_.clear();
 }
 
-bool TModuleManager::LoadModule(HMODULE& slot, const std::u16string& path, const char* narrowPath) {
+bool TModuleManager::LoadModule(HMODULE& slot, const std::u16string& path, const char* narrowPath)
+{
   if (slot != nullptr) {
     ReleaseModule(slot);
     slot = nullptr;
@@ -40,7 +45,8 @@ bool TModuleManager::LoadModule(HMODULE& slot, const std::u16string& path, const
     return false;
   }
   // The library logs through the engine's logger from now on.
-  if (auto init = Lookup<DllInitProc>(module, "DllInit")) init(EngineLog());
+  if (auto init = Lookup<DllInitProc>(module, "DllInit"))
+    init(EngineLog());
   auto entry = std::make_unique<Entry>();
   entry->Handle = module;
   entry->NarrowPath = narrowPath;
@@ -51,17 +57,22 @@ bool TModuleManager::LoadModule(HMODULE& slot, const std::u16string& path, const
   return true;
 }
 
-bool TModuleManager::LoadModuleNarrow(HMODULE& slot, const char* path) {
+bool TModuleManager::LoadModuleNarrow(HMODULE& slot, const char* path)
+{
   const char* narrow = path == nullptr ? "" : path;
   const TwString wide = ToWideString(TString(narrow));
   return LoadModule(slot, std::u16string(wide.c_str()), narrow);
 }
 
-void TModuleManager::ReleaseModule(HMODULE handle) {
-  if (handle == nullptr) return;
+void TModuleManager::ReleaseModule(HMODULE handle)
+{
+  if (handle == nullptr)
+    return;
   for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-    if ((*it)->Handle != handle) continue;
-    if (--(*it)->Count > 0) return;
+    if ((*it)->Handle != handle)
+      continue;
+    if (--(*it)->Count > 0)
+      return;
     entries_.erase(it);
     FreeLibrary(handle);
     return;
@@ -69,7 +80,8 @@ void TModuleManager::ReleaseModule(HMODULE handle) {
   FreeLibrary(handle);
 }
 
-void TModuleManager::AddReference(HMODULE handle) {
+void TModuleManager::AddReference(HMODULE handle)
+{
   for (const auto& entry : entries_) {
     if (entry->Handle == handle) {
       ++entry->Count;
@@ -78,15 +90,19 @@ void TModuleManager::AddReference(HMODULE handle) {
   }
 }
 
-int32_t TModuleManager::CountOf(HMODULE handle) const {
+int32_t TModuleManager::CountOf(HMODULE handle) const
+{
   for (const auto& entry : entries_)
-    if (entry->Handle == handle) return entry->Count;
+    if (entry->Handle == handle)
+      return entry->Count;
   return 0;
 }
 
-bool TModuleManager::BindLinkLibrary(const char* path, TInstrument& instrument) {
+bool TModuleManager::BindLinkLibrary(const char* path, TInstrument& instrument)
+{
   HMODULE module = nullptr;
-  if (!LoadModuleNarrow(module, path)) return false;
+  if (!LoadModuleNarrow(module, path))
+    return false;
   instrument.Connect = Lookup<ConnectProc>(module, "Connect");
   instrument.ConnectEx = GetProcAddress(module, "ConnectEx");
   instrument.GetDevInfo = Lookup<GetDevInfoProc>(module, "GetDevInfo");
@@ -94,12 +110,15 @@ bool TModuleManager::BindLinkLibrary(const char* path, TInstrument& instrument) 
   return true;
 }
 
-bool TModuleManager::BindMeasurementModule(const char* path, TInstrument& instrument, bool addDevice) {
+bool TModuleManager::BindMeasurementModule(const char* path, TInstrument& instrument, bool addDevice)
+{
   HMODULE module = nullptr;
-  if (!LoadModuleNarrow(module, path)) return false;
+  if (!LoadModuleNarrow(module, path))
+    return false;
   instrument.Device = 0;
   if (addDevice) {
-    if (auto add = Lookup<MD_AddDeviceProc>(module, "MD_AddDevice")) instrument.Device = add();
+    if (auto add = Lookup<MD_AddDeviceProc>(module, "MD_AddDevice"))
+      instrument.Device = add();
   }
   instrument.MD_InitDevice = Lookup<MD_InitDeviceProc>(module, "MD_InitDevice");
   instrument.MD_InitMeasure = Lookup<MD_InitMeasureProc>(module, "MD_InitMeasure");
@@ -112,7 +131,8 @@ bool TModuleManager::BindMeasurementModule(const char* path, TInstrument& instru
   return true;
 }
 
-bool TModuleManager::BindAnalysisModule(const char* path) {
+bool TModuleManager::BindAnalysisModule(const char* path)
+{
   if (!LoadModuleNarrow(AnalysisHandle, path)) {
     AnalysisService = nullptr;
     return false;
@@ -121,9 +141,11 @@ bool TModuleManager::BindAnalysisModule(const char* path) {
   return true;
 }
 
-int32_t TModuleManager::RunAnalysis(int32_t code, void* request) {
+int32_t TModuleManager::RunAnalysis(int32_t code, void* request)
+{
   uint32_t flags = 0;
-  if (AnalysisService == nullptr) return 0;
+  if (AnalysisService == nullptr)
+    return 0;
   try {
     return AnalysisService(code, &flags, request);
   } catch (...) {

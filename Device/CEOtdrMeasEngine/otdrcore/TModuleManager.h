@@ -15,7 +15,7 @@
 class TInstrument;
 
 class TModuleManager {
- public:
+public:
   struct Entry {
     HMODULE Handle = nullptr;
     int32_t Count = 1;
@@ -48,6 +48,6 @@ class TModuleManager {
   HMODULE AnalysisHandle = nullptr;
   AnalysisServiceProc AnalysisService = nullptr;
 
- private:
+private:
   std::vector<std::unique_ptr<Entry>> entries_;
 };

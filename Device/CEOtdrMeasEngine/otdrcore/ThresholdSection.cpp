@@ -3,11 +3,13 @@
 #include "TTH.h"
 #include "utility/TIni.h"
 
-bool ReadThresholdSection(TTH& th, const char* sectionName) {
+bool ReadThresholdSection(TTH& th, const char* sectionName)
+{
   TIni ini(th.GetFileName().c_str());
   const bool loaded = ini.Load() == 0;
   TIniSection& s = *ini.AddSection(sectionName);
-  if (!loaded) return false;
+  if (!loaded)
+    return false;
   th.THLoss = s.GetDouble("THLoss", th.THLoss);
   th.THRef = s.GetDouble("THRef", th.THRef);
   th.THEnd = s.GetDouble("THEnd", th.THEnd);

@@ -351,31 +351,39 @@ void OtdrBridge::HandleChunk(SOCKET peer, const char* data, int length)
   LogLine(3, "%s", command.logText);
   if (port_) {
     switch (command.action) {
-      case BridgeCommand::Reset: port_->Reset(); break;
-      case BridgeCommand::LedOn: port_->SetLed(1); break;
-      case BridgeCommand::LedOff: port_->SetLed(0); break;
-      case BridgeCommand::None: break;
+    case BridgeCommand::Reset:
+      port_->Reset();
+      break;
+    case BridgeCommand::LedOn:
+      port_->SetLed(1);
+      break;
+    case BridgeCommand::LedOff:
+      port_->SetLed(0);
+      break;
+    case BridgeCommand::None:
+      break;
     }
   }
   switch (command.reply) {
-    case BridgeCommand::NoReply: break;
-    case BridgeCommand::Ack: {
-      const char ack = static_cast<char>(kReply);
-      SendAll(peer, &ack, 1);
-      break;
-    }
-    case BridgeCommand::SpeedBytes: {
-      const uint32_t s = static_cast<uint32_t>(speed_);
-      const char bytes[4] = {static_cast<char>(s >> 24), static_cast<char>(s >> 16), static_cast<char>(s >> 8),
-                             static_cast<char>(s)};
-      SendAll(peer, bytes, 4);
-      break;
-    }
-    case BridgeCommand::BaseInfo: {
-      const std::vector<char> info(kBaseInfoSize, 0);
-      SendAll(peer, info.data(), kBaseInfoSize);
-      break;
-    }
+  case BridgeCommand::NoReply:
+    break;
+  case BridgeCommand::Ack: {
+    const char ack = static_cast<char>(kReply);
+    SendAll(peer, &ack, 1);
+    break;
+  }
+  case BridgeCommand::SpeedBytes: {
+    const uint32_t s = static_cast<uint32_t>(speed_);
+    const char bytes[4] = {static_cast<char>(s >> 24), static_cast<char>(s >> 16), static_cast<char>(s >> 8),
+                           static_cast<char>(s)};
+    SendAll(peer, bytes, 4);
+    break;
+  }
+  case BridgeCommand::BaseInfo: {
+    const std::vector<char> info(kBaseInfoSize, 0);
+    SendAll(peer, info.data(), kBaseInfoSize);
+    break;
+  }
   }
 }
 

@@ -24,8 +24,7 @@ Setting ReadSetting(const char16_t* name)
   char16_t buffer[kValueChars] = {};
   DWORD type = 0;
   DWORD size = sizeof buffer;
-  const LSTATUS status =
-      RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size);
+  const LSTATUS status = RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size);
   RegCloseKey(key);
   if (status != ERROR_SUCCESS) {
     out.state = SettingState::Unreadable;

@@ -120,8 +120,7 @@ HRESULT LoadCommLibrary()
     return kNoLibrary;
   session.connect = reinterpret_cast<ConnectFn>(GetProcAddress(session.library, "Connect"));
   session.getDevInfo = reinterpret_cast<GetDevInfoFn>(GetProcAddress(session.library, "GetDevInfo"));
-  session.serviceFunction =
-      reinterpret_cast<ServiceFunctionFn>(GetProcAddress(session.library, "ServiceFunction"));
+  session.serviceFunction = reinterpret_cast<ServiceFunctionFn>(GetProcAddress(session.library, "ServiceFunction"));
   if (!session.connect || !session.getDevInfo || !session.serviceFunction) {
     FreeCommLibrary();
     return kMissingEntry;
@@ -318,8 +317,7 @@ __declspec(dllexport) HRESULT RAPI_OutArray(DWORD inSize, BYTE* in, DWORD* size,
   return WriteCall(inSize, in, size, block, false);
 }
 
-__declspec(dllexport) HRESULT RAPI_OutArrayByBlocks(DWORD inSize, BYTE* in, DWORD* size, BYTE** block,
-                                                    IRAPIStream*)
+__declspec(dllexport) HRESULT RAPI_OutArrayByBlocks(DWORD inSize, BYTE* in, DWORD* size, BYTE** block, IRAPIStream*)
 {
   return WriteCall(inSize, in, size, block, true);
 }
@@ -361,9 +359,6 @@ __declspec(dllexport) HRESULT RAPI_Block(DWORD, BYTE*, DWORD* size, BYTE** block
   return r != kDone ? r : Answer(session.port->GetMaxBlock(), size, block);
 }
 
-__declspec(dllexport) HRESULT RAPI_CheckDeviceConnection(DWORD, BYTE*, DWORD*, BYTE**, IRAPIStream*)
-{
-  return kDone;
-}
+__declspec(dllexport) HRESULT RAPI_CheckDeviceConnection(DWORD, BYTE*, DWORD*, BYTE**, IRAPIStream*) { return kDone; }
 
 }  // extern "C"

@@ -23,8 +23,8 @@ enum Zone : int32_t { ZoneOutside = 0, ZoneD = 1, ZoneC = 2, ZoneB = 3, ZoneA = 
 enum ZoneIndex : size_t { IndexA = 0, IndexB = 1, IndexC = 2, IndexD = 3 };
 
 struct AnalysisContext {
-  AnalysisContext(const OfdOptions& options, const AnalyserSettings& settings, bool dropHarmless,
-                  uint32_t width, uint32_t height);
+  AnalysisContext(const OfdOptions& options, const AnalyserSettings& settings, bool dropHarmless, uint32_t width,
+                  uint32_t height);
 
   const OfdOptions* options;
   const AnalyserSettings* settings;

@@ -23,8 +23,7 @@ void initialise(AnalysisContext& context)
       w = (w + 1) >> 1;
       h = (h + 1) >> 1;
     }
-    level.plane = k < context.pyramid.levelCount() ? context.pyramid.level(k)
-                                                   : ImagePlane::allocate(w, h, PixelGray8);
+    level.plane = k < context.pyramid.levelCount() ? context.pyramid.level(k) : ImagePlane::allocate(w, h, PixelGray8);
   }
   context.blurReady = true;
 }
@@ -100,8 +99,8 @@ void BlurringDetector::run(AnalysisContext& context) const
 
   intensityHistogram(context.blurLevels[2].plane, context.intensity);
   cumulativeHistogram(context.intensity, context.intensityCumulative);
-  context.contrast = histogramQuantile(context.intensityCumulative, q) -
-                     histogramQuantile(context.intensityCumulative, 1 - q);
+  context.contrast =
+      histogramQuantile(context.intensityCumulative, q) - histogramQuantile(context.intensityCumulative, 1 - q);
   const double reference = context.settings->referenceContrast;
   const double e = context.contrast < reference ? -0.125 : 0.125;
   context.threshold = std::pow(reference / context.contrast, e) * context.contrast / 6;

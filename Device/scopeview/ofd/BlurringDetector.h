@@ -16,9 +16,7 @@ public:
   // Blur estimate from the levels' sharpness against the threshold. A zero
   // contrast or a zero denominator gives no usable estimate: blurred, with
   // the last level's factor as the estimate.
-  static Verdict judge(const std::vector<BlurLevel>& levels, double contrast, double threshold,
-                       double blurLimit);
-
+  static Verdict judge(const std::vector<BlurLevel>& levels, double contrast, double threshold, double blurLimit);
 };
 
 }  // namespace Ofd

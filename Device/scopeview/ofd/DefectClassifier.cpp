@@ -96,9 +96,8 @@ void DefectClassifier::run(AnalysisContext& context) const
                                  distance(d.left - cx, d.bottom - cy), distance(d.right - cx, d.bottom - cy)}) *
                        m;
     const int32_t nearZone = zoneOfDistance(o, near);
-    d.zone = nearZone == zoneOfDistance(o, far)
-                 ? nearZone
-                 : zoneOfDistance(o, nearestPixel(context.labelPlane, d, cx, cy) * m);
+    d.zone = nearZone == zoneOfDistance(o, far) ? nearZone
+                                                : zoneOfDistance(o, nearestPixel(context.labelPlane, d, cx, cy) * m);
     d.sizeClass = 0;
     if (d.zone != ZoneOutside) {
       const ZoneCriteria& c = criteriaOf(o, indexOfZone(d.zone));

@@ -44,8 +44,8 @@ int32_t clampedMean(const ImagePlane& table, int32_t w, int32_t h, Rect r, const
   return area > 0 ? static_cast<int32_t>(sum / area) : 0;
 }
 
-void computeResponse(AnalysisContext& context, const ImagePlane& analysis, int32_t cx, int32_t cy,
-                     int32_t meanInside, int32_t meanOutside)
+void computeResponse(AnalysisContext& context, const ImagePlane& analysis, int32_t cx, int32_t cy, int32_t meanInside,
+                     int32_t meanOutside)
 {
   const Rect& roi = context.roi;
   const ImagePlane& response = context.responsePlane;

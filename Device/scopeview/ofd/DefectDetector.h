@@ -8,7 +8,6 @@ namespace Ofd {
 class DefectDetector {
 public:
   void run(AnalysisContext& context) const;
-
 };
 
 }  // namespace Ofd

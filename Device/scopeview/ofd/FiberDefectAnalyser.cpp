@@ -50,8 +50,8 @@ OfdOptions defaultOptions()
 
 std::string stageFailureMessage(const char* stage, double timeMs)
 {
-  return "There is an exception during execution of '" + std::string(stage) + "' algorithm! " + "Time = " +
-         std::to_string(static_cast<int64_t>(timeMs)) + " ms.";
+  return "There is an exception during execution of '" + std::string(stage) + "' algorithm! " +
+         "Time = " + std::to_string(static_cast<int64_t>(timeMs)) + " ms.";
 }
 
 FiberDefectAnalyser::FiberDefectAnalyser() : options_(defaultOptions()) {}

@@ -114,8 +114,7 @@ void FiberDetector::run(AnalysisContext& context) const
       if (c.visited)
         continue;
       c.visited = true;
-      if (evaluate(c, context.table, width, height, context.settings->minFiberContrast) &&
-          c.bestScore > best) {
+      if (evaluate(c, context.table, width, height, context.settings->minFiberContrast) && c.bestScore > best) {
         best = c.bestScore;
         context.fiberFound = true;
         context.centerX = c.bestX;

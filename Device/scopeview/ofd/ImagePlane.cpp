@@ -14,11 +14,7 @@ struct PixelSize {
 };
 
 constexpr PixelSize pixelSizes[] = {
-    {1, 1}, {10, 1}, {11, 1}, {12, 1}, {13, 1},
-    {2, 2}, {5, 2},
-    {3, 3},
-    {4, 4}, {6, 4}, {8, 4},
-    {7, 8}, {9, 8},
+    {1, 1}, {10, 1}, {11, 1}, {12, 1}, {13, 1}, {2, 2}, {5, 2}, {3, 3}, {4, 4}, {6, 4}, {8, 4}, {7, 8}, {9, 8},
 };
 
 }  // namespace
@@ -32,8 +28,12 @@ uint32_t bytesPerPixel(uint32_t pixelType)
 }
 
 ImagePlane::ImagePlane(ImagePlane&& other) noexcept
-    : width(other.width), height(other.height), stride(other.stride), pixelType(other.pixelType),
-      data(other.data), storage_(std::move(other.storage_))
+    : width(other.width),
+      height(other.height),
+      stride(other.stride),
+      pixelType(other.pixelType),
+      data(other.data),
+      storage_(std::move(other.storage_))
 {
   other.width = other.height = other.stride = other.pixelType = 0;
   other.data = nullptr;
@@ -65,8 +65,7 @@ ImagePlane ImagePlane::allocate(uint32_t width, uint32_t height, uint32_t pixelT
   return plane;
 }
 
-ImagePlane ImagePlane::wrap(uint32_t width, uint32_t height, uint32_t stride, uint32_t pixelType,
-                            uint8_t* data)
+ImagePlane ImagePlane::wrap(uint32_t width, uint32_t height, uint32_t stride, uint32_t pixelType, uint8_t* data)
 {
   ImagePlane plane;
   plane.width = width;
@@ -114,9 +113,8 @@ ImagePlane view(const ImagePlane& plane, int32_t left, int32_t top, int32_t righ
   top = std::clamp(top, 0, h);
   bottom = std::clamp(bottom, 0, h);
   const uint32_t bpp = bytesPerPixel(plane.pixelType);
-  return ImagePlane::wrap(static_cast<uint32_t>(right - left), static_cast<uint32_t>(bottom - top),
-                          plane.stride, plane.pixelType,
-                          plane.row(static_cast<uint32_t>(top)) + static_cast<size_t>(left) * bpp);
+  return ImagePlane::wrap(static_cast<uint32_t>(right - left), static_cast<uint32_t>(bottom - top), plane.stride,
+                          plane.pixelType, plane.row(static_cast<uint32_t>(top)) + static_cast<size_t>(left) * bpp);
 }
 
 void copyRows(const ImagePlane& source, const ImagePlane& target)

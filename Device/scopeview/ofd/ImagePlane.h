@@ -43,8 +43,7 @@ public:
   // A plane of its own; stride is the row rounded up to 8 bytes.
   static ImagePlane allocate(uint32_t width, uint32_t height, uint32_t pixelType);
   // A header over pixels that belong to someone else.
-  static ImagePlane wrap(uint32_t width, uint32_t height, uint32_t stride, uint32_t pixelType,
-                         uint8_t* data);
+  static ImagePlane wrap(uint32_t width, uint32_t height, uint32_t stride, uint32_t pixelType, uint8_t* data);
 
   bool ownsData() const { return storage_ != nullptr; }
   // A non-owning copy of this header.

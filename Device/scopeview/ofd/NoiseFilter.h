@@ -8,7 +8,6 @@ namespace Ofd {
 class NoiseFilter {
 public:
   void run(AnalysisContext& context) const;
-
 };
 
 }  // namespace Ofd

@@ -76,7 +76,7 @@ struct OfdResult {
   uint32_t reserved;
   double micronsPerPixel;
   uint32_t defectCount;
-  OfdDefect* defects;  // owned by the analyser, valid until the next call
+  OfdDefect* defects;     // owned by the analyser, valid until the next call
   uint32_t counts[4][3];  // zones A..D by size class 0..2
   int32_t conclusion;     // ConclusionCode
 };

@@ -5,10 +5,10 @@
 namespace Ofd {
 
 SquareRegion::SquareRegion(int32_t halfSize)
-    : half_(halfSize), area_(static_cast<uint32_t>(4 * halfSize * halfSize)),
+    : half_(halfSize),
+      area_(static_cast<uint32_t>(4 * halfSize * halfSize)),
       corners_{{-halfSize, -halfSize}, {halfSize, -halfSize}, {halfSize, halfSize}, {-halfSize, halfSize}}
-{
-}
+{}
 
 void SquareRegion::prepare(uint32_t tableStride)
 {

@@ -18,8 +18,7 @@ ShiftSums frameShiftSsd(const ImagePlane& newest, const ImagePlane& oldest, uint
     uint32_t su = 0, sl = 0, sc = 0, sr = 0, sd = 0;
     for (uint32_t x = 1; x < newest.width - 1; x += step) {
       const int32_t p = ra[x];
-      const int32_t du = p - up[x], dl = p - rb[x - 1], dc = p - rb[x], dr = p - rb[x + 1],
-                    dd = p - down[x];
+      const int32_t du = p - up[x], dl = p - rb[x - 1], dc = p - rb[x], dr = p - rb[x + 1], dd = p - down[x];
       su += static_cast<uint32_t>(du * du);
       sl += static_cast<uint32_t>(dl * dl);
       sc += static_cast<uint32_t>(dc * dc);

@@ -18,8 +18,8 @@ END_OBJECT_MAP()
 KivraRegistration makeRegistration()
 {
   return KivraRegistration({CKivraModule::getClassId(), CKivraModule::getAppId(), CKivraModule::getProjectName(),
-                            CKivraModule::getClassName(), CKivraModule::getVersion(),
-                            CKivraModule::getDescription(), s_Module});
+                            CKivraModule::getClassName(), CKivraModule::getVersion(), CKivraModule::getDescription(),
+                            s_Module});
 }
 
 }  // namespace
@@ -54,7 +54,7 @@ STDAPI DllCanUnloadNow()
   if (AfxDllCanUnloadNow() != S_OK)
     return S_FALSE;
   return _AtlModule.GetLockCount() == 0 && __atomic_load_n(&_AtlModule.m_PageCount, __ATOMIC_SEQ_CST) == 0 ? S_OK
-                                                                                                            : S_FALSE;
+                                                                                                           : S_FALSE;
 }
 
 STDAPI DllGetClassObject(REFCLSID rclsid, REFIID riid, LPVOID* ppv)

@@ -37,8 +37,8 @@ void SorStream::writeBytes(const void* data, size_t length)
 void SorStream::readBytes(void* buffer, size_t length)
 {
   ULONG read = 0;
-  if (length > std::numeric_limits<ULONG>::max() ||
-      FAILED(m_Stream->Read(buffer, static_cast<ULONG>(length), &read)) || read != length)
+  if (length > std::numeric_limits<ULONG>::max() || FAILED(m_Stream->Read(buffer, static_cast<ULONG>(length), &read)) ||
+      read != length)
     throw SorFileException("File read error");
   updateCrc(buffer, length);
 }

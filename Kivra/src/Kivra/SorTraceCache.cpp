@@ -41,8 +41,8 @@ void SorTraceCache::dropLeastRecentlyUsed()
     m_Entries.erase(oldest);
 }
 
-void SorTraceCache::readInto(CachedSorData& entry, const std::u16string& path,
-                             const std::filesystem::path& hostPath, const FileState& state)
+void SorTraceCache::readInto(CachedSorData& entry, const std::u16string& path, const std::filesystem::path& hostPath,
+                             const FileState& state)
 {
   entry.hostPath = hostPath;
   entry.fileExisted = state.exists;

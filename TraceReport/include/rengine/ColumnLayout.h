@@ -12,8 +12,7 @@ public:
   explicit ColumnLayout(double spacing) : _spacing(spacing) {}
 
   void Add(PrintablePtr printable, unsigned stretch);
-  void Print(PrintResult& result, BackendProxy& proxy, const PrintArea& area,
-             const PageContext& context) override;
+  void Print(PrintResult& result, BackendProxy& proxy, const PrintArea& area, const PageContext& context) override;
 
 private:
   PrintablesContainer _printables;

@@ -11,8 +11,7 @@ class FastTable : public Printable {
 public:
   explicit FastTable(TableModelPtr model);
 
-  void Print(PrintResult& result, BackendProxy& proxy, const PrintArea& area,
-             const PageContext& context) override;
+  void Print(PrintResult& result, BackendProxy& proxy, const PrintArea& area, const PageContext& context) override;
 
 private:
   TableModelPtr _model;

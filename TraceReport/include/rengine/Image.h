@@ -12,8 +12,7 @@ class Image : public Printable {
 public:
   explicit Image(std::shared_ptr<const treport::ImageData> imageData);
 
-  void Print(PrintResult& result, BackendProxy& proxy, const PrintArea& area,
-             const PageContext& context) override;
+  void Print(PrintResult& result, BackendProxy& proxy, const PrintArea& area, const PageContext& context) override;
 
 private:
   std::shared_ptr<const treport::ImageData> _imageData;

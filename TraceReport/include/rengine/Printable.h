@@ -16,8 +16,7 @@ public:
   // Makes the area's page active first, then prints.
   void PrintAt(PrintResult& result, BackendProxy& proxy, const PrintArea& area, const PageContext& context);
 
-  virtual void Print(PrintResult& result, BackendProxy& proxy, const PrintArea& area,
-                     const PageContext& context) = 0;
+  virtual void Print(PrintResult& result, BackendProxy& proxy, const PrintArea& area, const PageContext& context) = 0;
 };
 
 using PrintablePtr = std::unique_ptr<Printable>;

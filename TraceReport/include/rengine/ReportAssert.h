@@ -8,5 +8,4 @@ namespace rengine {
 
 }  // namespace rengine
 
-#define RENGINE_ASSERT(expr) \
-  ((expr) ? static_cast<void>(0) : ::rengine::ReportAssert(#expr, __FILE__, __LINE__))
+#define RENGINE_ASSERT(expr) ((expr) ? static_cast<void>(0) : ::rengine::ReportAssert(#expr, __FILE__, __LINE__))

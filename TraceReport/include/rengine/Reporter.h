@@ -27,8 +27,8 @@ private:
     double height = 0.0;
   };
 
-  void PrintHeaderAndFooter(BackendProxy& proxy, const PageContext& context, unsigned page,
-                            Slot& header, Slot& footer, double left, double right);
+  void PrintHeaderAndFooter(BackendProxy& proxy, const PageContext& context, unsigned page, Slot& header, Slot& footer,
+                            double left, double right);
 
   Slot _header;
   Slot _footer;

@@ -12,8 +12,7 @@ class Table : public Printable {
 public:
   explicit Table(TableModelPtr model);
 
-  void Print(PrintResult& result, BackendProxy& proxy, const PrintArea& area,
-             const PageContext& context) override;
+  void Print(PrintResult& result, BackendProxy& proxy, const PrintArea& area, const PageContext& context) override;
 
 private:
   TableModelPtr _model;

@@ -11,8 +11,7 @@ class Text : public Printable {
 public:
   Text(std::string text, int alignmentHorizontal, int alignmentVertical, int style);
 
-  void Print(PrintResult& result, BackendProxy& proxy, const PrintArea& area,
-             const PageContext& context) override;
+  void Print(PrintResult& result, BackendProxy& proxy, const PrintArea& area, const PageContext& context) override;
 
 private:
   std::string _text;

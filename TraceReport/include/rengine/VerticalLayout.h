@@ -10,8 +10,7 @@ public:
   explicit VerticalLayout(double spacing) : _spacing(spacing) {}
 
   void Add(PrintablePtr printable);
-  void Print(PrintResult& result, BackendProxy& proxy, const PrintArea& area,
-             const PageContext& context) override;
+  void Print(PrintResult& result, BackendProxy& proxy, const PrintArea& area, const PageContext& context) override;
 
 private:
   PrintablesContainer _printables;

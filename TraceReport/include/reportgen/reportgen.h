@@ -26,12 +26,11 @@ typedef struct ReportgenByteBuffer* ByteBufferHandle;
    anything else not at all. */
 REPORTGEN_API TraceReporterHandle MakeTraceReporter(const char* fontPath, int fontKind, unsigned plotResolution,
                                                     int landscape);
-REPORTGEN_API TraceReporterHandle MakeTraceReporterWithoutEmbeddedFont(const char* fontName,
-                                                                       unsigned plotResolution, int landscape);
+REPORTGEN_API TraceReporterHandle MakeTraceReporterWithoutEmbeddedFont(const char* fontName, unsigned plotResolution,
+                                                                       int landscape);
 REPORTGEN_API void FreeTraceReporter(TraceReporterHandle reporter);
 /* width x height x 3 bytes, red, green, blue, top row first. */
-REPORTGEN_API int SetLogoImageData(TraceReporterHandle reporter, const unsigned char* pixels, int width,
-                                   int height);
+REPORTGEN_API int SetLogoImageData(TraceReporterHandle reporter, const unsigned char* pixels, int width, int height);
 REPORTGEN_API int LoadTraceReporterSepcificResourceDll(TraceReporterHandle reporter, const char* utf8Path);
 REPORTGEN_API int GenerateFullReport(TraceReporterHandle reporter, TracesListHandle list);
 REPORTGEN_API int GenerateBriefReport(TraceReporterHandle reporter, TracesListHandle list);
@@ -48,10 +47,10 @@ REPORTGEN_API void FreeTracesList(TracesListHandle list);
 /* Renderers and images. RenderTrace and RenderBidir take the renderer over
    once the trace bytes have parsed. */
 REPORTGEN_API TraceRendererHandle MakeMfcTraceRenderer(void);
-REPORTGEN_API TraceRendererHandle MakeExternalDataTraceRendererWithoutMetrics(const unsigned char* pixels,
-                                                                              int width, int height);
-REPORTGEN_API TraceImageHandle RenderTrace(TraceRendererHandle renderer, const unsigned char* bytes,
-                                           unsigned length, int width, int height);
+REPORTGEN_API TraceRendererHandle MakeExternalDataTraceRendererWithoutMetrics(const unsigned char* pixels, int width,
+                                                                              int height);
+REPORTGEN_API TraceImageHandle RenderTrace(TraceRendererHandle renderer, const unsigned char* bytes, unsigned length,
+                                           int width, int height);
 REPORTGEN_API TraceImageHandle RenderTraces(TracesListHandle list, int width, int height);
 REPORTGEN_API TraceImageHandle RenderBidir(TraceRendererHandle renderer, const unsigned char* firstBytes,
                                            unsigned firstLength, const unsigned char* secondBytes,

@@ -24,8 +24,7 @@ REPORTSCREEN_API int RwIsResourceDllLoaded(void);
 
 // A preview with one empty page, its resolution and colour format those of
 // referenceDc; plotResolution is the pixel count of every trace plot.
-REPORTSCREEN_API void* RwCreateTracePreview(const char* fontName, int plotResolution, int landscape,
-                                            HDC referenceDc);
+REPORTSCREEN_API void* RwCreateTracePreview(const char* fontName, int plotResolution, int landscape, HDC referenceDc);
 REPORTSCREEN_API int RwLoadReportPreviewSpecificResourceDll(void* preview, const char* path);
 REPORTSCREEN_API void RwFreeReportPreview(void* preview);
 // One report per preview.

@@ -34,8 +34,7 @@ void CEventMark::Draw(const Plot& plot, HDC dc)
   int cursor = p.y + h / 2;
   if (_showLabel) {
     const SIZE t = CalcText(dc, _label);
-    ExtTextOutW(dc, p.x - t.cx / 2, cursor + 2, 0, nullptr, _label.c_str(), static_cast<UINT>(_label.size()),
-                nullptr);
+    ExtTextOutW(dc, p.x - t.cx / 2, cursor + 2, 0, nullptr, _label.c_str(), static_cast<UINT>(_label.size()), nullptr);
     cursor += 2 + t.cy;
   }
   if (_showDistance) {
@@ -50,8 +49,7 @@ void CEventMark::Draw(const Plot& plot, HDC dc)
     units.FormatLength(buffer, sizeof buffer, _distance, true);
     const std::u16string text = WidenAscii(buffer);
     const SIZE t = CalcText(dc, text);
-    ExtTextOutW(dc, p.x - t.cy / 2, cursor + t.cx, 0, nullptr, text.c_str(), static_cast<UINT>(text.size()),
-                nullptr);
+    ExtTextOutW(dc, p.x - t.cy / 2, cursor + t.cx, 0, nullptr, text.c_str(), static_cast<UINT>(text.size()), nullptr);
     SelectObject(dc, oldFont);
     DeleteObject(turned);
   }

@@ -14,8 +14,7 @@ class CEventMark : public IPlottable {
 public:
   CEventMark(float distance, float level, std::u16string label, TLenUnit& units)
       : _distance(distance), _level(level), _label(std::move(label)), units(units)
-  {
-  }
+  {}
   void Draw(const Plot& plot, HDC dc) override;
 
   float Distance() const { return _distance; }

@@ -12,8 +12,7 @@ namespace treport {
 CPlotCurve::CPlotCurve(std::unique_ptr<CPlotCurveDataProvider> provider, COLORREF colour, float shift,
                        float mirrorPosition)
     : _colour(colour), levelShift(shift), _mirrorPosition(mirrorPosition), _provider(std::move(provider))
-{
-}
+{}
 
 void CPlotCurve::Thin(const Plot& plot, const std::vector<CurvePoint>& p, int first, int oneAfterLastPoint)
 {
@@ -105,8 +104,7 @@ void CPlotCurve::Draw(const Plot& plot, HDC dc)
   HPEN pen = CreatePen(PS_SOLID, 1, _colour);
   HGDIOBJ old = SelectObject(dc, pen);
   if (_devicePoints.size() >= 2) {
-    const BOOL polylineDrawResult =
-        Polyline(dc, _devicePoints.data(), static_cast<int>(_devicePoints.size()));
+    const BOOL polylineDrawResult = Polyline(dc, _devicePoints.data(), static_cast<int>(_devicePoints.size()));
     PLOT_ASSERT(polylineDrawResult);
   } else if (_devicePoints.size() == 1) {
     SetPixel(dc, _devicePoints[0].x, _devicePoints[0].y, _colour);

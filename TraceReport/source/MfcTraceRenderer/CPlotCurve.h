@@ -13,8 +13,7 @@ namespace treport {
 
 class CPlotCurve : public IPlottable {
 public:
-  CPlotCurve(std::unique_ptr<CPlotCurveDataProvider> provider, COLORREF colour, float levelShift,
-             float mirrorPosition);
+  CPlotCurve(std::unique_ptr<CPlotCurveDataProvider> provider, COLORREF colour, float levelShift, float mirrorPosition);
   void Draw(const Plot& plot, HDC dc) override;
 
   // The device points for the plot's window and rectangle (also kept as the

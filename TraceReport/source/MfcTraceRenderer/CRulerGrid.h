@@ -10,8 +10,7 @@ class CRulerGrid : public IPlottable {
 public:
   CRulerGrid(unsigned minimumDivision, unsigned edgeMargin, bool showLevels)
       : _minimumDivision(minimumDivision), _edgeMargin(edgeMargin), _showLevels(showLevels)
-  {
-  }
+  {}
   void Draw(const Plot& plot, HDC dc) override;
 
 private:

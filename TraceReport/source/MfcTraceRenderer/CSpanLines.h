@@ -12,8 +12,7 @@ class CSpanLines : public IPlottable {
 public:
   CSpanLines(float positionA, float positionB, std::vector<float> levelsA, std::vector<float> levelsB)
       : _positionA(positionA), _positionB(positionB), _levelsA(std::move(levelsA)), _levelsB(std::move(levelsB))
-  {
-  }
+  {}
   void Draw(const Plot& plot, HDC dc) override;
 
 private:
@@ -29,8 +28,7 @@ class CTraceIndex : public IPlottable {
 public:
   CTraceIndex(int number, int labelWidth, float level, int levelSpacing)
       : _number(number), _labelWidth(labelWidth), _level(level), _levelSpacing(levelSpacing)
-  {
-  }
+  {}
   void Draw(const Plot& plot, HDC dc) override;
   // Size of the label font in points for the plot's scale.
   int FontPoints(const Plot& plot) const;

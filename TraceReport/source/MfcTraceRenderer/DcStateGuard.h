@@ -10,10 +10,7 @@ namespace treport {
 
 class DcStateGuard {
 public:
-  explicit DcStateGuard(HDC dc) : _dc(dc), savedDeviceContextId(SaveDC(dc))
-  {
-    PLOT_ASSERT(savedDeviceContextId != 0);
-  }
+  explicit DcStateGuard(HDC dc) : _dc(dc), savedDeviceContextId(SaveDC(dc)) { PLOT_ASSERT(savedDeviceContextId != 0); }
   ~DcStateGuard() { RestoreDC(_dc, savedDeviceContextId); }
   DcStateGuard(const DcStateGuard&) = delete;
   DcStateGuard& operator=(const DcStateGuard&) = delete;

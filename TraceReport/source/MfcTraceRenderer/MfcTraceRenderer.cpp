@@ -100,8 +100,8 @@ void MfcTraceRenderer::DrawToImage(CSorDataPlot& plot, int width, int height, Re
   }
 }
 
-void MfcTraceRenderer::RenderTrace(int width, int height, bool unitsPerDivision, const TSorData& trace,
-                                   TLenUnit& units, RenderedTrace& result)
+void MfcTraceRenderer::RenderTrace(int width, int height, bool unitsPerDivision, const TSorData& trace, TLenUnit& units,
+                                   RenderedTrace& result)
 {
   CSorDataPlot plot(trace, units, unitsPerDivision);
   DrawToImage(plot, width, height, result);

@@ -17,8 +17,8 @@ public:
                    RenderedTrace& result) override;
   void RenderBidir(int width, int height, bool unitsPerDivision, const TSorData& first, const TSorData& second,
                    TLenUnit& units, RenderedTrace& result) override;
-  void RenderTraces(int width, int height, bool unitsPerDivision, std::vector<const TSorData*> traces,
-                    TLenUnit& units, RenderedTrace& result) override;
+  void RenderTraces(int width, int height, bool unitsPerDivision, std::vector<const TSorData*> traces, TLenUnit& units,
+                    RenderedTrace& result) override;
 
 private:
   static void DrawToImage(CSorDataPlot& plot, int width, int height, RenderedTrace& result);

@@ -6,5 +6,4 @@ namespace treport {
 [[noreturn]] void PlotAssertFailed(const char* expression, const char* file, int line);
 }  // namespace treport
 
-#define PLOT_ASSERT(expr) \
-  ((expr) ? static_cast<void>(0) : ::treport::PlotAssertFailed(#expr, __FILE__, __LINE__))
+#define PLOT_ASSERT(expr) ((expr) ? static_cast<void>(0) : ::treport::PlotAssertFailed(#expr, __FILE__, __LINE__))

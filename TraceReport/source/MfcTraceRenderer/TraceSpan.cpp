@@ -14,11 +14,20 @@ const TSorBlockKeyEvents1E* ResolveSpanReference(const TSorData& trace, uint32_t
   const int32_t n = trace.KeyEvents->Events.Count();
   int32_t index = -1;
   switch (type) {
-    case 1: index = value == 0 ? 0 : -1; break;
-    case 2: index = value == 0 ? n - 1 : -1; break;
-    case 3: index = value; break;
-    case 4: index = n - value - 1; break;
-    default: break;
+  case 1:
+    index = value == 0 ? 0 : -1;
+    break;
+  case 2:
+    index = value == 0 ? n - 1 : -1;
+    break;
+  case 3:
+    index = value;
+    break;
+  case 4:
+    index = n - value - 1;
+    break;
+  default:
+    break;
   }
   if (n == 0 || index < 0 || index >= n) {
     return nullptr;

@@ -12,8 +12,7 @@ void ColumnLayout::Add(PrintablePtr printable, unsigned stretch)
   RENGINE_ASSERT(_stretches.size() == _printables.GetPrintablesNum());
 }
 
-void ColumnLayout::Print(PrintResult& result, BackendProxy& proxy, const PrintArea& area,
-                         const PageContext& context)
+void ColumnLayout::Print(PrintResult& result, BackendProxy& proxy, const PrintArea& area, const PageContext& context)
 {
   RENGINE_ASSERT(_printables.GetPrintablesNum() > 0);
   RENGINE_ASSERT(_stretches.size() == _printables.GetPrintablesNum());

@@ -17,8 +17,7 @@ constexpr size_t MaxPaddedCellLength = 511;
 
 FastTable::FastTable(TableModelPtr model) : _model(std::move(model)) { RENGINE_ASSERT(_model.get()); }
 
-void FastTable::Print(PrintResult& result, BackendProxy& proxy, const PrintArea& area,
-                      const PageContext& context)
+void FastTable::Print(PrintResult& result, BackendProxy& proxy, const PrintArea& area, const PageContext& context)
 {
   const TableData data(*_model);
   const double bandWidth = area.right - area.left;

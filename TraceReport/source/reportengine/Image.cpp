@@ -8,7 +8,8 @@ Image::Image(std::shared_ptr<const treport::ImageData> imageData) : _imageData(s
 {
   const unsigned supportedBpp = 24;
   RENGINE_ASSERT(_imageData.get());
-  RENGINE_ASSERT(( _imageData->GetBitsPerPixel() == supportedBpp && "Current implementation of image class supports 24 bit images only" ));
+  RENGINE_ASSERT((_imageData->GetBitsPerPixel() == supportedBpp &&
+                  "Current implementation of image class supports 24 bit images only"));
 }
 
 void Image::Print(PrintResult& result, BackendProxy& proxy, const PrintArea& area, const PageContext& context)
@@ -20,8 +21,7 @@ void Image::Print(PrintResult& result, BackendProxy& proxy, const PrintArea& are
   if (height > area.start.y - context.BottomLimit())
     proxy.NextPage();
   const unsigned page = static_cast<unsigned>(proxy.GetActivePage());
-  const double top =
-      page == area.start.page ? area.start.y : context.TopOfNewPage(proxy.GetPageSize().height);
+  const double top = page == area.start.page ? area.start.y : context.TopOfNewPage(proxy.GetPageSize().height);
   proxy.DrawImage(Rect{area.left, top - height, area.left + width, top}, *_imageData);
   result = PrintResult{area.start, area.left, PagePosition{page, top - height}, area.right};
 }

@@ -183,7 +183,7 @@ bool PdfFileExtractor::Impl::Remove(PdfObject* spec)
 
 PdfFileExtractor::PdfFileExtractor(const uint8_t* data, size_t dataLen) : _impl(std::make_unique<Impl>())
 {
-  RENGINE_ASSERT(data && ( dataLen > 0 ));
+  RENGINE_ASSERT(data && (dataLen > 0));
   _impl->Load(data, dataLen);
 }
 

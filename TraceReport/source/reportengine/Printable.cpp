@@ -4,8 +4,7 @@ namespace rengine {
 
 Printable::~Printable() = default;
 
-void Printable::PrintAt(PrintResult& result, BackendProxy& proxy, const PrintArea& area,
-                        const PageContext& context)
+void Printable::PrintAt(PrintResult& result, BackendProxy& proxy, const PrintArea& area, const PageContext& context)
 {
   proxy.SetActivePage(static_cast<int>(area.start.page));
   Print(result, proxy, area, context);

@@ -80,8 +80,7 @@ struct PrinterPodofoBackend::Impl {
     if (painter) {
       try {
         painter->FinishPage();
-      } catch (...) {
-      }
+      } catch (...) {}
     }
     fonts.clear();
     painter.reset();
@@ -138,9 +137,8 @@ PdfFont* PrinterPodofoBackend::Impl::CreateFont(const treport::FontParams& param
     // The subset's widths and character map cover only the glyphs used;
     // they are made when the document is written.
     auto* encoding = new PdfIdentityEncoding(0, 0xFFFF, true);
-    return WithEncoding(encoding, [&] {
-      return document->CreateFontSubset(params.name.c_str(), false, false, false, encoding, path);
-    });
+    return WithEncoding(
+        encoding, [&] { return document->CreateFontSubset(params.name.c_str(), false, false, false, encoding, path); });
   }
   // A prepared font needs no computed widths or map: a minimal code range
   // keeps the library from computing them, and the record supplies them.
@@ -231,8 +229,7 @@ PrinterPodofoBackend::~PrinterPodofoBackend()
   // A failure to finish is of no use to anyone here.
   try {
     Finish();
-  } catch (...) {
-  }
+  } catch (...) {}
 }
 
 void PrinterPodofoBackend::DrawLine(const Point& from, const Point& to)
@@ -287,8 +284,7 @@ double PrinterPodofoBackend::GetTextHeight(const char* text, double width)
   RENGINE_ASSERT(text);
   RENGINE_ASSERT(width >= 0.0);
   return TranslateLibraryErrors([&] {
-    const size_t linesNum =
-        *text ? _impl->painter->GetMultiLineTextAsLines(width, PdfStringFromUtf8(text)).size() : 1;
+    const size_t linesNum = *text ? _impl->painter->GetMultiLineTextAsLines(width, PdfStringFromUtf8(text)).size() : 1;
     RENGINE_ASSERT(linesNum > 0);
     return static_cast<double>(linesNum) * _impl->currFont->GetFontMetrics()->GetLineSpacing();
   });
@@ -396,8 +392,7 @@ void PrinterPodofoBackend::AttachFile(const uint8_t* data, size_t size, const st
     TVecFilters filters;
     filters.push_back(ePdfFilter_FlateDecode);
     static const char empty = 0;
-    stream->GetStream()->Set(size ? reinterpret_cast<const char*>(data) : &empty, static_cast<pdf_long>(size),
-                             filters);
+    stream->GetStream()->Set(size ? reinterpret_cast<const char*>(data) : &empty, static_cast<pdf_long>(size), filters);
 
     PdfObject* spec = objects.CreateObject("Filespec");
     spec->GetDictionary().AddKey("F", fileName);
@@ -420,10 +415,19 @@ void SetInfo(PdfMemDocument& document, void (PdfInfo::*setter)(const PdfString&)
 }  // namespace
 
 void PrinterPodofoBackend::SetAuthor(const std::string& text) { SetInfo(*_impl->document, &PdfInfo::SetAuthor, text); }
-void PrinterPodofoBackend::SetCreator(const std::string& text) { SetInfo(*_impl->document, &PdfInfo::SetCreator, text); }
+void PrinterPodofoBackend::SetCreator(const std::string& text)
+{
+  SetInfo(*_impl->document, &PdfInfo::SetCreator, text);
+}
 void PrinterPodofoBackend::SetTitle(const std::string& text) { SetInfo(*_impl->document, &PdfInfo::SetTitle, text); }
-void PrinterPodofoBackend::SetSubject(const std::string& text) { SetInfo(*_impl->document, &PdfInfo::SetSubject, text); }
-void PrinterPodofoBackend::SetKeywords(const std::string& text) { SetInfo(*_impl->document, &PdfInfo::SetKeywords, text); }
+void PrinterPodofoBackend::SetSubject(const std::string& text)
+{
+  SetInfo(*_impl->document, &PdfInfo::SetSubject, text);
+}
+void PrinterPodofoBackend::SetKeywords(const std::string& text)
+{
+  SetInfo(*_impl->document, &PdfInfo::SetKeywords, text);
+}
 
 bool PrinterPodofoBackend::Finish()
 {
@@ -453,8 +457,7 @@ bool PrinterPodofoBackend::Finish()
   // Drawing may go on; it reaches only the document in memory.
   try {
     impl.UsePage(impl.document->GetPage(activePage));
-  } catch (...) {
-  }
+  } catch (...) {}
   return impl.finishedOk;
 }
 

@@ -9,8 +9,8 @@ namespace rengine {
 std::vector<uint8_t> ReadWholeFile(const std::string& path)
 {
   const std::u16string widePath = treport::FromUtf8(path.c_str());
-  HANDLE file = CreateFileW(widePath.c_str(), GENERIC_READ, FILE_SHARE_READ,
-                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = CreateFileW(widePath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE)
     return {};
   std::vector<uint8_t> bytes;

@@ -66,8 +66,8 @@ void Reporter::Print(PrinterBackend& backend)
   }
 }
 
-void Reporter::PrintHeaderAndFooter(BackendProxy& proxy, const PageContext& context, unsigned page,
-                                    Slot& header, Slot& footer, double left, double right)
+void Reporter::PrintHeaderAndFooter(BackendProxy& proxy, const PageContext& context, unsigned page, Slot& header,
+                                    Slot& footer, double left, double right)
 {
   const double pageHeight = proxy.GetPageSize().height;
   // The header band starts at the page's top edge, the footer band sits on
@@ -78,8 +78,7 @@ void Reporter::PrintHeaderAndFooter(BackendProxy& proxy, const PageContext& cont
   }
   if (footer.printable) {
     PrintResult result;
-    footer.printable->PrintAt(result, proxy, PrintArea{PagePosition{page, _footer.height}, left, right},
-                              context);
+    footer.printable->PrintAt(result, proxy, PrintArea{PagePosition{page, _footer.height}, left, right}, context);
   }
 }
 

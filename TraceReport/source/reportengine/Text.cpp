@@ -6,8 +6,7 @@ namespace rengine {
 
 Text::Text(std::string text, int alignmentHorizontal, int alignmentVertical, int style)
     : _text(std::move(text)), _alignment{alignmentHorizontal, alignmentVertical}, _style(style)
-{
-}
+{}
 
 void Text::Print(PrintResult& result, BackendProxy& proxy, const PrintArea& area, const PageContext& context)
 {

@@ -4,8 +4,7 @@ namespace rengine {
 
 void VerticalLayout::Add(PrintablePtr printable) { _printables.Add(std::move(printable)); }
 
-void VerticalLayout::Print(PrintResult& result, BackendProxy& proxy, const PrintArea& area,
-                           const PageContext& context)
+void VerticalLayout::Print(PrintResult& result, BackendProxy& proxy, const PrintArea& area, const PageContext& context)
 {
   PagePosition p = area.start;
   for (size_t i = 0; i < _printables.GetPrintablesNum(); ++i) {

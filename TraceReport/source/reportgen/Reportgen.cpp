@@ -34,8 +34,7 @@ R Boundary(R fallback, F body)
     return body();
   } catch (const std::exception& e) {
     PrintException(e);
-  } catch (...) {
-  }
+  } catch (...) {}
   return fallback;
 }
 
@@ -111,14 +110,13 @@ TraceReporterHandle MakeTraceReporter(const char* fontPath, int fontKind, unsign
   }
   treport::FontParams font;
   font.path = fontPath;
-  font.kind = fontKind == 1 ? treport::FontKindEmbedded
+  font.kind = fontKind == 1   ? treport::FontKindEmbedded
               : fontKind == 2 ? treport::FontKindSubset
                               : treport::FontKindNotEmbedded;
   return MakeReporter(font, plotResolution, landscape);
 }
 
-TraceReporterHandle MakeTraceReporterWithoutEmbeddedFont(const char* fontName, unsigned plotResolution,
-                                                         int landscape)
+TraceReporterHandle MakeTraceReporterWithoutEmbeddedFont(const char* fontName, unsigned plotResolution, int landscape)
 {
   if (!fontName || !*fontName) {
     return nullptr;
@@ -158,10 +156,7 @@ int LoadTraceReporterSepcificResourceDll(TraceReporterHandle reporter, const cha
 
 int GenerateFullReport(TraceReporterHandle reporter, TracesListHandle list) { return Generate(reporter, list, true); }
 
-int GenerateBriefReport(TraceReporterHandle reporter, TracesListHandle list)
-{
-  return Generate(reporter, list, false);
-}
+int GenerateBriefReport(TraceReporterHandle reporter, TracesListHandle list) { return Generate(reporter, list, false); }
 
 unsigned GetBufferSizeRequiredToSerialization(TraceReporterHandle reporter)
 {
@@ -195,8 +190,8 @@ TracesListHandle MakeTracesList(void)
   return Boundary<TracesListHandle>(nullptr, [] { return reinterpret_cast<TracesListHandle>(new TracesList); });
 }
 
-int AddTraceToTracesList(TracesListHandle listHandle, const unsigned char* bytes, unsigned length,
-                         const char* utf8Name, int attach, TraceRendererHandle rendererHandle)
+int AddTraceToTracesList(TracesListHandle listHandle, const unsigned char* bytes, unsigned length, const char* utf8Name,
+                         int attach, TraceRendererHandle rendererHandle)
 {
   if (!listHandle || !bytes || !utf8Name || length == 0) {
     return 0;
@@ -261,8 +256,8 @@ TraceRendererHandle MakeExternalDataTraceRendererWithoutMetrics(const unsigned c
   });
 }
 
-TraceImageHandle RenderTrace(TraceRendererHandle rendererHandle, const unsigned char* bytes, unsigned length,
-                             int width, int height)
+TraceImageHandle RenderTrace(TraceRendererHandle rendererHandle, const unsigned char* bytes, unsigned length, int width,
+                             int height)
 {
   if (!rendererHandle || !bytes || length == 0 || width == 0 || height == 0) {
     return nullptr;
@@ -298,9 +293,8 @@ TraceImageHandle RenderTraces(TracesListHandle listHandle, int width, int height
   });
 }
 
-TraceImageHandle RenderBidir(TraceRendererHandle rendererHandle, const unsigned char* firstBytes,
-                             unsigned firstLength, const unsigned char* secondBytes, unsigned secondLength, int width,
-                             int height)
+TraceImageHandle RenderBidir(TraceRendererHandle rendererHandle, const unsigned char* firstBytes, unsigned firstLength,
+                             const unsigned char* secondBytes, unsigned secondLength, int width, int height)
 {
   if (!rendererHandle || !firstBytes || firstLength == 0 || !secondBytes || secondLength == 0 || width == 0 ||
       height == 0) {
@@ -454,7 +448,10 @@ ByteBufferHandle SerializeDocument(PdfDocumentHandle document)
 
 void FreePdfDocument(PdfDocumentHandle document) { delete Obj(document); }
 
-unsigned GetBufferSize(ByteBufferHandle buffer) { return buffer ? static_cast<unsigned>(Obj(buffer)->bytes.size()) : 0; }
+unsigned GetBufferSize(ByteBufferHandle buffer)
+{
+  return buffer ? static_cast<unsigned>(Obj(buffer)->bytes.size()) : 0;
+}
 
 unsigned ExtractBufferData(ByteBufferHandle buffer, unsigned char* destination, unsigned length)
 {

@@ -129,8 +129,8 @@ void PrinterScreenBackend::DrawImage(const Rect& rect, const treport::ImageData&
   // 0x00RRGGBB per pixel, rows from the top.
   std::vector<uint32_t> pixels(count);
   for (size_t i = 0; i < count; ++i)
-    pixels[i] = (static_cast<uint32_t>(rgb[3 * i]) << 16) | (static_cast<uint32_t>(rgb[3 * i + 1]) << 8) |
-                rgb[3 * i + 2];
+    pixels[i] =
+        (static_cast<uint32_t>(rgb[3 * i]) << 16) | (static_cast<uint32_t>(rgb[3 * i + 1]) << 8) | rgb[3 * i + 2];
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
   info.bmiHeader.biWidth = static_cast<LONG>(width);

@@ -206,9 +206,8 @@ int RwAddTraceToTracesList(void* list, const unsigned char* sor, int length, con
     return 0;
   if (!sor || length <= 0 || !name)
     return Refuse(ERROR_INVALID_PARAMETER);
-  return Boundary<int>(0, [&] {
-    return traces->Add(sor, static_cast<size_t>(length), name) ? 1 : Refuse(ERROR_BAD_FORMAT);
-  });
+  return Boundary<int>(
+      0, [&] { return traces->Add(sor, static_cast<size_t>(length), name) ? 1 : Refuse(ERROR_BAD_FORMAT); });
 }
 
 int RwGetPreviewPagesCount(void* preview)

@@ -29,5 +29,4 @@ private:
   treport::TraceItems _items;
 };
 
-
 }  // namespace reportscreen

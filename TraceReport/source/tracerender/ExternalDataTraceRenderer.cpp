@@ -10,14 +10,12 @@ void ExternalDataTraceRenderer::RenderTrace(int, int, bool, const TSorData&, TLe
   result.image = _image;
 }
 
-void ExternalDataTraceRenderer::RenderBidir(int, int, bool, const TSorData&, const TSorData&, TLenUnit&,
-                                            RenderedTrace&)
+void ExternalDataTraceRenderer::RenderBidir(int, int, bool, const TSorData&, const TSorData&, TLenUnit&, RenderedTrace&)
 {
   throw std::runtime_error("not implemented");
 }
 
-void ExternalDataTraceRenderer::RenderTraces(int, int, bool, std::vector<const TSorData*>, TLenUnit&,
-                                             RenderedTrace&)
+void ExternalDataTraceRenderer::RenderTraces(int, int, bool, std::vector<const TSorData*>, TLenUnit&, RenderedTrace&)
 {
   throw std::runtime_error("not implemented");
 }

@@ -15,8 +15,8 @@ public:
   virtual ~TraceRenderer() = default;
   virtual void RenderTrace(int width, int height, bool unitsPerDivision, const TSorData& trace, TLenUnit& units,
                            RenderedTrace& result) = 0;
-  virtual void RenderBidir(int width, int height, bool unitsPerDivision, const TSorData& first,
-                           const TSorData& second, TLenUnit& units, RenderedTrace& result) = 0;
+  virtual void RenderBidir(int width, int height, bool unitsPerDivision, const TSorData& first, const TSorData& second,
+                           TLenUnit& units, RenderedTrace& result) = 0;
   virtual void RenderTraces(int width, int height, bool unitsPerDivision, std::vector<const TSorData*> traces,
                             TLenUnit& units, RenderedTrace& result) = 0;
 };

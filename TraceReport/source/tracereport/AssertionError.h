@@ -13,5 +13,4 @@ public:
 
 [[noreturn]] void ThrowAssertionError(const char* condition, const char* file, int line);
 
-#define TREPORT_CHECK(expr) \
-  ((expr) ? static_cast<void>(0) : ::ThrowAssertionError(#expr, __FILE__, __LINE__))
+#define TREPORT_CHECK(expr) ((expr) ? static_cast<void>(0) : ::ThrowAssertionError(#expr, __FILE__, __LINE__))

@@ -10,8 +10,7 @@ namespace treport {
 
 BriefEventsTableModel::BriefEventsTableModel(const TSorData& trace, TLenUnit& units, const ResourcesLoader& captions)
     : _groups(trace), _units(units), _captions(captions)
-{
-}
+{}
 
 rengine::TableRow BriefEventsTableModel::GetHeaderRow() const
 {
@@ -39,8 +38,8 @@ rengine::TableRow BriefEventsTableModel::GetBodyRow(unsigned rowNum) const
     if (g > k) {
       if (r++ == rowNum) {
         char distance[64];
-        const double length = EventPosition(trace, *_groups.GetEvent(g, 0)) -
-                              EventPosition(trace, *_groups.GetEvent(g - 1, 0));
+        const double length =
+            EventPosition(trace, *_groups.GetEvent(g, 0)) - EventPosition(trace, *_groups.GetEvent(g - 1, 0));
         _units.FormatLength(distance, sizeof distance, length, false);
         texts = {"[ " + std::string(distance) + " " + _units.GetCurrentName() + " ] " +
                      SectionAttenuationText(_groups, g, _units) + " " + _units.GetAttenuationUnit().c_str(),

@@ -2,8 +2,8 @@
 // them (brief report).
 #pragma once
 
-#include "tracereport/EventGroups.h"
 #include "rengine/TableModel.h"
+#include "tracereport/EventGroups.h"
 
 class TSorData;
 class TLenUnit;

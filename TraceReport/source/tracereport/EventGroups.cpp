@@ -43,10 +43,14 @@ int EventGroups::Count(int kind) const
     events += static_cast<int>(_groups[g].size());
   }
   switch (kind) {
-    case 0: return groups;
-    case 1: return events;
-    case 2: return events - groups;
-    default: return 0;
+  case 0:
+    return groups;
+  case 1:
+    return events;
+  case 2:
+    return events - groups;
+  default:
+    return 0;
   }
 }
 

@@ -8,8 +8,7 @@ namespace treport {
 
 EventsSummaryTable::EventsSummaryTable(const TSorData& trace, TLenUnit& units, const ResourcesLoader& captions)
 {
-  AddRow({RightCell(captions.GetString(105) + ": " + EndToEndLossText(trace, units) + " " +
-                    units.GetLevelUnitName())});
+  AddRow({RightCell(captions.GetString(105) + ": " + EndToEndLossText(trace, units) + " " + units.GetLevelUnitName())});
   AddRow({RightCell(captions.GetString(106) + " " + OrlText(trace, units) + " " + units.GetLevelUnitName())});
 }
 

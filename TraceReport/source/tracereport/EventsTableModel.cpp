@@ -46,8 +46,7 @@ rengine::TableCell BodyCell(std::string text, bool last, bool wrap)
 
 EventsTableModel::EventsTableModel(const TSorData& trace, TLenUnit& units, const ResourcesLoader& captions)
     : _groups(trace), _units(units), _captions(captions)
-{
-}
+{}
 
 rengine::TableRow EventsTableModel::GetHeaderRow() const
 {
@@ -82,8 +81,8 @@ rengine::TableRow EventsTableModel::GetBodyRow(unsigned rowNum) const
              SectionAttenuationText(_groups, at.first, _units),
              TotalLossText(_groups, k, at.first, _units)};
   } else {
-    texts = {"*", EventTypeText(e), EventDistanceText(trace, e, _units), "*", EventReflectanceText(e, _units),
-             "*", "*"};
+    texts = {"*", EventTypeText(e), EventDistanceText(trace, e, _units), "*", EventReflectanceText(e, _units), "*",
+             "*"};
   }
   rengine::TableRow row;
   for (std::string& t : texts) {

@@ -2,8 +2,8 @@
 // loss accumulated from the start (full report).
 #pragma once
 
-#include "tracereport/EventGroups.h"
 #include "rengine/TableModel.h"
+#include "tracereport/EventGroups.h"
 
 class TSorData;
 class TLenUnit;

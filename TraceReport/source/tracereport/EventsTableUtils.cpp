@@ -184,10 +184,14 @@ int CountBeforeStart(const EventGroups& groups, int kind)
     }
   }
   switch (kind) {
-    case 0: return groupsBefore;
-    case 1: return eventsBefore;
-    case 2: return eventsBefore - groupsBefore;
-    default: return 0;
+  case 0:
+    return groupsBefore;
+  case 1:
+    return eventsBefore;
+  case 2:
+    return eventsBefore - groupsBefore;
+  default:
+    return 0;
   }
 }
 

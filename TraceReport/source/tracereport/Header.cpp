@@ -23,8 +23,7 @@ void Header::Print(rengine::PrintResult& result, rengine::BackendProxy& proxy, c
   proxy.SetFontIfChanged(context.stylesheet.GetFont(1));
   const double h = proxy.GetTextHeight(_text.c_str(), area.right - area.left);
   const double bottom = y - _height;
-  proxy.DrawText(rengine::Rect{area.left, bottom + 3.0, area.right, bottom + 3.0 + h}, _text,
-                 rengine::Alignment{0, 0});
+  proxy.DrawText(rengine::Rect{area.left, bottom + 3.0, area.right, bottom + 3.0 + h}, _text, rengine::Alignment{0, 0});
   proxy.DrawLine(rengine::Point{area.left, bottom}, rengine::Point{area.right, bottom});
   const unsigned page = static_cast<unsigned>(proxy.GetActivePage());
   if (_hasLogo && !_logo.GetData().empty() && _logo.GetHeight() > 0) {
@@ -52,8 +51,7 @@ void Footer::Print(rengine::PrintResult& result, rengine::BackendProxy& proxy, c
   proxy.SetFontIfChanged(context.stylesheet.GetFont(2));
   proxy.DrawText(rengine::Rect{area.left, y - _height, area.right, y - 1.0}, _text, rengine::Alignment{0, 0});
   result = rengine::PrintResult{area.start, area.left,
-                                rengine::PagePosition{static_cast<unsigned>(proxy.GetActivePage()), 0.0},
-                                area.right};
+                                rengine::PagePosition{static_cast<unsigned>(proxy.GetActivePage()), 0.0}, area.right};
 }
 
 }  // namespace treport

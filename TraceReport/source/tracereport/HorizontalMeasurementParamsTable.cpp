@@ -10,8 +10,8 @@ HorizontalMeasurementParamsTable::HorizontalMeasurementParamsTable(const TSorDat
 {
   RENGINE_ASSERT(trace.FixedParameters);
   const std::string averaging = IsAveragingByTime(trace) ? "Time=" : "Nav=";
-  AddRow({PlainCell("Lmax=" + RangeText(trace, units)), PlainCell("dL=" + ResolutionText(trace, units)),
-          PlainCell("")});
+  AddRow(
+      {PlainCell("Lmax=" + RangeText(trace, units)), PlainCell("dL=" + ResolutionText(trace, units)), PlainCell("")});
   AddRow({PlainCell("L1=" + StartDistanceText(trace, units)), PlainCell("TP=" + PulseWidthText(trace, units)),
           PlainCell("n=" + GroupIndexText(trace, units))});
   AddRow({PlainCell("L2=" + EndDistanceText(trace, units)), PlainCell(averaging + AveragingText(trace, units)),

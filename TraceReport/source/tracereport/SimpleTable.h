@@ -23,12 +23,10 @@ public:
 
 private:
   explicit SimpleTable(std::unique_ptr<rengine::SimpleTableModel>&& model) : SimpleTable(model.get(), std::move(model))
-  {
-  }
+  {}
   SimpleTable(rengine::SimpleTableModel* raw, std::unique_ptr<rengine::SimpleTableModel>&& model)
       : TableBase(std::move(model)), _model(raw)
-  {
-  }
+  {}
 
   rengine::SimpleTableModel* _model;
 };

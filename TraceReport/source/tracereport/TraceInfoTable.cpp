@@ -47,8 +47,8 @@ std::string FibreTypeText(int16_t code, const ResourcesLoader& captions)
 std::string BuildConditionText(const char* cdf, const ResourcesLoader& captions)
 {
   if (!buildConditionCache) {
-    buildConditionCache = std::array<std::string, 3>{captions.GetString(125), captions.GetString(124),
-                                                     captions.GetString(123)};
+    buildConditionCache =
+        std::array<std::string, 3>{captions.GetString(125), captions.GetString(124), captions.GetString(123)};
   }
   const char* codes[] = {"BC", "RC", "OT"};
   const std::string code = Upper(cdf);

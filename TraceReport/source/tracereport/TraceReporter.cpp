@@ -66,8 +66,7 @@ TraceReporter::TraceReporter(const FontParams& font, FontConstructionData& prepa
     throw ReportInitializationException("plotResolution > 0");
   }
   try {
-    _backend =
-        std::make_unique<rengine::PrinterPodofoBackend>(MakeFontParams(font), preparedFont, landscape ? 1 : 0);
+    _backend = std::make_unique<rengine::PrinterPodofoBackend>(MakeFontParams(font), preparedFont, landscape ? 1 : 0);
   } catch (const rengine::RengineException& e) {
     throw ReportInitializationException(e.what());
   }
@@ -99,7 +98,8 @@ rengine::PrintablePtr TraceReporter::BuildFullReport(const TraceItems& items, TL
     row->Add(std::move(tables), 2);
     contents->Add(NameLine(item.name));
     contents->Add(std::move(row));
-    contents->Add(std::make_unique<rengine::FastTable>(std::make_unique<EventsTableModel>(*item.trace, units, _captions)));
+    contents->Add(
+        std::make_unique<rengine::FastTable>(std::make_unique<EventsTableModel>(*item.trace, units, _captions)));
     contents->Add(std::make_unique<PageFiller>());
   }
   return contents;

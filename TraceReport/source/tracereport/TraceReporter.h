@@ -25,8 +25,7 @@ class TraceReporter {
 public:
   // Throws ReportInitializationException when the back-end cannot be made.
   TraceReporter(const FontParams& font, unsigned plotResolution, bool landscape);
-  TraceReporter(const FontParams& font, FontConstructionData& preparedFont, unsigned plotResolution,
-                bool landscape);
+  TraceReporter(const FontParams& font, FontConstructionData& preparedFont, unsigned plotResolution, bool landscape);
 
   void GenerateFullReport(const TraceItems& items, TLenUnit& units);
   void GenerateBriefReport(const TraceItems& items, TLenUnit& units);

@@ -12,8 +12,8 @@ namespace {
 // The stand-in's own class identifier.
 constexpr CLSID kApplicationClsid = {0x3B9C8F2E, 0x6D41, 0x4E7A, {0x9C, 0x05, 0x2F, 0x1B, 0x8A, 0x7D, 0x6E, 0x41}};
 
-const win::com::ServerRegistration kRegistration = {
-    kApplicationClsid, u"Spreadsheet application", u"Excel.Application.1", u"Excel.Application", u"Apartment"};
+const win::com::ServerRegistration kRegistration = {kApplicationClsid, u"Spreadsheet application",
+                                                    u"Excel.Application.1", u"Excel.Application", u"Apartment"};
 
 HMODULE g_module = nullptr;
 
@@ -40,7 +40,10 @@ HRESULT STDAPICALLTYPE DllGetClassObject(REFCLSID rclsid, REFIID riid, LPVOID* p
   return g_factory.QueryInterface(riid, ppv);
 }
 
-HRESULT STDAPICALLTYPE DllCanUnloadNow() { return spreadsheet::LiveObjects() == 0 && g_factory.Locks() == 0 ? S_OK : S_FALSE; }
+HRESULT STDAPICALLTYPE DllCanUnloadNow()
+{
+  return spreadsheet::LiveObjects() == 0 && g_factory.Locks() == 0 ? S_OK : S_FALSE;
+}
 
 HRESULT STDAPICALLTYPE DllRegisterServer() { return win::com::RegisterInprocServer(kRegistration, g_module); }
 

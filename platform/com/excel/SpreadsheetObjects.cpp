@@ -102,8 +102,7 @@ public:
 
 protected:
   virtual std::pair<const win::com::DispatchName*, size_t> Names() const = 0;
-  virtual HRESULT Call(DISPID id, WORD flags, DISPPARAMS& params, VARIANT* result, EXCEPINFO* excep,
-                       UINT* argErr) = 0;
+  virtual HRESULT Call(DISPID id, WORD flags, DISPPARAMS& params, VARIANT* result, EXCEPINFO* excep, UINT* argErr) = 0;
 
   // Argument `position` as vt; an absent optional one gives `fallback`.
   static HRESULT Argument(DISPPARAMS& params, UINT position, VARTYPE vt, VARIANT& out, UINT* argErr,
@@ -131,8 +130,7 @@ class Range final : public Object {
 public:
   Range(std::shared_ptr<AppState> app, std::shared_ptr<Book> book, size_t row, size_t column)
       : Object(std::move(app)), book_(std::move(book)), row_(row), column_(column)
-  {
-  }
+  {}
 
 protected:
   enum : DISPID { kValue = 1 };
@@ -216,8 +214,7 @@ private:
 class Worksheet final : public Object {
 public:
   Worksheet(std::shared_ptr<AppState> app, std::shared_ptr<Book> book) : Object(std::move(app)), book_(std::move(book))
-  {
-  }
+  {}
 
 protected:
   enum : DISPID { kCells = 1, kName = 2 };
@@ -248,8 +245,8 @@ protected:
       return hr;
     if (row.lVal < 1 || column.lVal < 1 || row.lVal > 1048576 || column.lVal > 16384)
       return DISP_E_BADINDEX;
-    return ReturnObject(result, new Range(app_, book_, static_cast<size_t>(row.lVal - 1),
-                                          static_cast<size_t>(column.lVal - 1)));
+    return ReturnObject(
+        result, new Range(app_, book_, static_cast<size_t>(row.lVal - 1), static_cast<size_t>(column.lVal - 1)));
   }
 
 private:
@@ -259,16 +256,17 @@ private:
 class Workbook final : public Object {
 public:
   Workbook(std::shared_ptr<AppState> app, std::shared_ptr<Book> book) : Object(std::move(app)), book_(std::move(book))
-  {
-  }
+  {}
 
 protected:
   enum : DISPID { kSaveAs = 1, kClose = 2, kWorksheets = 3, kName = 4 };
   std::pair<const win::com::DispatchName*, size_t> Names() const override
   {
-    static const win::com::DispatchName names[] = {
-        {u"SaveAs", kSaveAs}, {u"Close", kClose}, {u"Worksheets", kWorksheets}, {u"Sheets", kWorksheets},
-        {u"Name", kName}};
+    static const win::com::DispatchName names[] = {{u"SaveAs", kSaveAs},
+                                                   {u"Close", kClose},
+                                                   {u"Worksheets", kWorksheets},
+                                                   {u"Sheets", kWorksheets},
+                                                   {u"Name", kName}};
     return Table(names);
   }
   HRESULT Call(DISPID id, WORD, DISPPARAMS& params, VARIANT* result, EXCEPINFO* excep, UINT* argErr) override
@@ -276,7 +274,8 @@ protected:
     if (!book_->open)
       return Raise(excep, u"The workbook is closed.");
     switch (id) {
-    case kSaveAs: return SaveAs(params, excep, argErr);
+    case kSaveAs:
+      return SaveAs(params, excep, argErr);
     case kClose: {
       book_->open = false;
       auto& books = app_->books;
@@ -303,7 +302,8 @@ protected:
         result->bstrVal = SysAllocString(book_->path.substr(slash == std::u16string::npos ? 0 : slash + 1).c_str());
       }
       return S_OK;
-    default: return DISP_E_MEMBERNOTFOUND;
+    default:
+      return DISP_E_MEMBERNOTFOUND;
     }
   }
 
@@ -406,7 +406,8 @@ protected:
         result->boolVal = app_->visible ? VARIANT_TRUE : VARIANT_FALSE;
       }
       return S_OK;
-    case kWorkbooks: return ReturnObject(result, new Workbooks(app_));
+    case kWorkbooks:
+      return ReturnObject(result, new Workbooks(app_));
     case kQuit:
       // Open books are dropped unsaved, as a program that quits without
       // being asked to save.
@@ -415,7 +416,8 @@ protected:
       app_->books.clear();
       app_->quit = true;
       return S_OK;
-    default: return DISP_E_MEMBERNOTFOUND;
+    default:
+      return DISP_E_MEMBERNOTFOUND;
     }
   }
 };

@@ -77,13 +77,21 @@ void Escape(std::string_view text, bool attribute, std::string& out)
 {
   for (char c : text) {
     switch (c) {
-    case '&': out += "&amp;"; break;
-    case '<': out += "&lt;"; break;
-    case '>': out += "&gt;"; break;
+    case '&':
+      out += "&amp;";
+      break;
+    case '<':
+      out += "&lt;";
+      break;
+    case '>':
+      out += "&gt;";
+      break;
     case '"':
       out += attribute ? "&quot;" : "\"";
       break;
-    default: out += c; break;
+    default:
+      out += c;
+      break;
     }
   }
 }
@@ -115,7 +123,9 @@ void WriteNode(pugi::xml_node node, std::string& out)
     out += '>';
     break;
   }
-  case pugi::node_pcdata: Escape(node.value(), false, out); break;
+  case pugi::node_pcdata:
+    Escape(node.value(), false, out);
+    break;
   case pugi::node_cdata:
     out += "<![CDATA[";
     out += node.value();
@@ -144,7 +154,8 @@ void WriteNode(pugi::xml_node node, std::string& out)
     }
     out += "?>";
     break;
-  default: break;
+  default:
+    break;
   }
 }
 
@@ -195,7 +206,9 @@ IXMLDOMNode* NewNode(std::shared_ptr<Tree> tree, pugi::xml_node node);
 
 class NodeList final : public Counted<IXMLDOMNodeList> {
 public:
-  NodeList(std::shared_ptr<Tree> tree, std::vector<pugi::xml_node> nodes) : tree_(std::move(tree)), nodes_(std::move(nodes)) {}
+  NodeList(std::shared_ptr<Tree> tree, std::vector<pugi::xml_node> nodes)
+      : tree_(std::move(tree)), nodes_(std::move(nodes))
+  {}
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override
   {
@@ -262,13 +275,27 @@ public:
     if (!type)
       return E_INVALIDARG;
     switch (Node().type()) {
-    case pugi::node_document: *type = NODE_DOCUMENT; break;
-    case pugi::node_element: *type = NODE_ELEMENT; break;
-    case pugi::node_pcdata: *type = NODE_TEXT; break;
-    case pugi::node_cdata: *type = NODE_CDATA_SECTION; break;
-    case pugi::node_comment: *type = NODE_COMMENT; break;
-    case pugi::node_pi: *type = NODE_PROCESSING_INSTRUCTION; break;
-    default: *type = NODE_INVALID; break;
+    case pugi::node_document:
+      *type = NODE_DOCUMENT;
+      break;
+    case pugi::node_element:
+      *type = NODE_ELEMENT;
+      break;
+    case pugi::node_pcdata:
+      *type = NODE_TEXT;
+      break;
+    case pugi::node_cdata:
+      *type = NODE_CDATA_SECTION;
+      break;
+    case pugi::node_comment:
+      *type = NODE_COMMENT;
+      break;
+    case pugi::node_pi:
+      *type = NODE_PROCESSING_INSTRUCTION;
+      break;
+    default:
+      *type = NODE_INVALID;
+      break;
     }
     return S_OK;
   }
@@ -473,8 +500,8 @@ public:
   HRESULT STDMETHODCALLTYPE loadXML(BSTR xml, VARIANT_BOOL* ok) override
   {
     std::string text = Narrow(xml);
-    unsigned options = (pugi::parse_default & ~pugi::parse_eol) | pugi::parse_declaration | pugi::parse_comments |
-                       pugi::parse_pi;
+    unsigned options =
+        (pugi::parse_default & ~pugi::parse_eol) | pugi::parse_declaration | pugi::parse_comments | pugi::parse_pi;
     if (tree_->PreserveWhiteSpace)
       options |= pugi::parse_ws_pcdata;
     pugi::xml_parse_result result = tree_->Document.load_buffer(text.data(), text.size(), options, pugi::encoding_utf8);

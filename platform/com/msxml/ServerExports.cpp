@@ -7,8 +7,8 @@
 
 namespace {
 
-const win::com::ServerRegistration kRegistration = {
-    CLSID_DOMDocument60, u"XML DOM Document 6.0", u"Msxml2.DOMDocument.6.0", nullptr, u"Both"};
+const win::com::ServerRegistration kRegistration = {CLSID_DOMDocument60, u"XML DOM Document 6.0",
+                                                    u"Msxml2.DOMDocument.6.0", nullptr, u"Both"};
 
 HMODULE g_module = nullptr;
 
@@ -35,7 +35,10 @@ HRESULT STDAPICALLTYPE DllGetClassObject(REFCLSID rclsid, REFIID riid, LPVOID* p
   return g_factory.QueryInterface(riid, ppv);
 }
 
-HRESULT STDAPICALLTYPE DllCanUnloadNow() { return msxml::LiveObjects() == 0 && g_factory.Locks() == 0 ? S_OK : S_FALSE; }
+HRESULT STDAPICALLTYPE DllCanUnloadNow()
+{
+  return msxml::LiveObjects() == 0 && g_factory.Locks() == 0 ? S_OK : S_FALSE;
+}
 
 HRESULT STDAPICALLTYPE DllRegisterServer() { return win::com::RegisterInprocServer(kRegistration, g_module); }
 

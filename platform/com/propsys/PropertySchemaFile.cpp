@@ -20,10 +20,10 @@ struct TypeName {
 };
 
 constexpr TypeName kTypes[] = {
-    {"Any", VT_EMPTY},       {"String", VT_LPWSTR},   {"Boolean", VT_BOOL},  {"Byte", VT_UI1},
-    {"Int16", VT_I2},        {"UInt16", VT_UI2},      {"Int32", VT_I4},      {"UInt32", VT_UI4},
-    {"Int64", VT_I8},        {"UInt64", VT_UI8},      {"Double", VT_R8},     {"DateTime", VT_FILETIME},
-    {"Guid", VT_CLSID},      {"Buffer", VT_BLOB},     {"Blob", VT_BLOB},     {"Stream", VT_STREAM},
+    {"Any", VT_EMPTY},  {"String", VT_LPWSTR}, {"Boolean", VT_BOOL}, {"Byte", VT_UI1},
+    {"Int16", VT_I2},   {"UInt16", VT_UI2},    {"Int32", VT_I4},     {"UInt32", VT_UI4},
+    {"Int64", VT_I8},   {"UInt64", VT_UI8},    {"Double", VT_R8},    {"DateTime", VT_FILETIME},
+    {"Guid", VT_CLSID}, {"Buffer", VT_BLOB},   {"Blob", VT_BLOB},    {"Stream", VT_STREAM},
 };
 
 std::string FileText(const std::filesystem::path& file)

@@ -7,8 +7,8 @@
 #include <string>
 #include <utility>
 
-#include "win/propkeydef.h"
 #include "win/propidl.h"
+#include "win/propkeydef.h"
 
 namespace win::propsys {
 

@@ -14,8 +14,7 @@
 namespace win::propsys {
 namespace {
 
-constexpr const char16_t* kSchemaKey =
-    u"Software\\Microsoft\\Windows\\CurrentVersion\\PropertySystem\\PropertySchema";
+constexpr const char16_t* kSchemaKey = u"Software\\Microsoft\\Windows\\CurrentVersion\\PropertySystem\\PropertySchema";
 
 class Key {
 public:
@@ -113,8 +112,8 @@ HRESULT RegisterSchema(const std::u16string& path)
   std::snprintf(name, sizeof name, "%04u", next);
   const std::u16string subkey = std::u16string(kSchemaKey) + u"\\" + Utf8ToUtf16(name);
   Key key;
-  LSTATUS status = RegCreateKeyExW(HKEY_LOCAL_MACHINE, subkey.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr,
-                                   &key.h, nullptr);
+  LSTATUS status =
+      RegCreateKeyExW(HKEY_LOCAL_MACHINE, subkey.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key.h, nullptr);
   if (status == ERROR_SUCCESS)
     status = RegSetValueExW(key.h, u"URI", 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
                             static_cast<DWORD>((path.size() + 1) * sizeof(char16_t)));

@@ -127,8 +127,8 @@ void WriteLinkInfo(Writer& w, const std::u16string& target)
 bool ReadLinkInfo(const Reader& r, size_t at, size_t& next, std::u16string& target)
 {
   uint32_t size = 0, headerSize = 0, flags = 0, baseAt = 0, suffixAt = 0;
-  if (!r.U32(at, size) || size < 0x1C || at + size > r.Size() || !r.U32(at + 4, headerSize) ||
-      !r.U32(at + 8, flags) || !r.U32(at + 16, baseAt) || !r.U32(at + 24, suffixAt))
+  if (!r.U32(at, size) || size < 0x1C || at + size > r.Size() || !r.U32(at + 4, headerSize) || !r.U32(at + 8, flags) ||
+      !r.U32(at + 16, baseAt) || !r.U32(at + 24, suffixAt))
     return false;
   next = at + size;
   target.clear();

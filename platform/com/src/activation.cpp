@@ -100,8 +100,7 @@ std::optional<std::u16string> ClassesDefaultValue(const std::u16string& key)
   if (RegQueryValueExW(h, nullptr, nullptr, &type, nullptr, &size) == ERROR_SUCCESS &&
       (type == REG_SZ || type == REG_EXPAND_SZ)) {
     std::u16string text(size / sizeof(char16_t), u'\0');
-    if (RegQueryValueExW(h, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(text.data()), &size) ==
-        ERROR_SUCCESS) {
+    if (RegQueryValueExW(h, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(text.data()), &size) == ERROR_SUCCESS) {
       text.resize(std::min<size_t>(text.size(), size / sizeof(char16_t)));
       while (!text.empty() && text.back() == u'\0')
         text.pop_back();

@@ -93,9 +93,7 @@ public:
 
 }  // namespace
 
-ConnectionPoint::ConnectionPoint(IConnectionPointContainer& container, REFIID iid) : container_(container), iid_(iid)
-{
-}
+ConnectionPoint::ConnectionPoint(IConnectionPointContainer& container, REFIID iid) : container_(container), iid_(iid) {}
 
 ConnectionPoint::~ConnectionPoint()
 {

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "win/objbase.h"
 #include "com_internal.h"
+#include "win/objbase.h"
 #include "win/text.h"
 
 namespace {
@@ -65,9 +65,8 @@ bool ParseGuid(const char16_t* text, GUID& guid)
 std::u16string GuidText(REFGUID g)
 {
   char narrow[kGuidChars + 1];
-  std::snprintf(narrow, sizeof narrow, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", g.Data1, g.Data2,
-                g.Data3, g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3], g.Data4[4], g.Data4[5], g.Data4[6],
-                g.Data4[7]);
+  std::snprintf(narrow, sizeof narrow, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", g.Data1, g.Data2, g.Data3,
+                g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3], g.Data4[4], g.Data4[5], g.Data4[6], g.Data4[7]);
   return std::u16string(narrow, narrow + kGuidChars);
 }
 

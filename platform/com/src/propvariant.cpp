@@ -8,9 +8,25 @@ namespace {
 bool IsSimple(VARTYPE vt)
 {
   switch (vt) {
-  case VT_EMPTY: case VT_NULL: case VT_I1: case VT_UI1: case VT_I2: case VT_UI2: case VT_I4: case VT_UI4:
-  case VT_INT: case VT_UINT: case VT_I8: case VT_UI8: case VT_R4: case VT_R8: case VT_BOOL: case VT_ERROR:
-  case VT_CY: case VT_DATE: case VT_FILETIME:
+  case VT_EMPTY:
+  case VT_NULL:
+  case VT_I1:
+  case VT_UI1:
+  case VT_I2:
+  case VT_UI2:
+  case VT_I4:
+  case VT_UI4:
+  case VT_INT:
+  case VT_UINT:
+  case VT_I8:
+  case VT_UI8:
+  case VT_R4:
+  case VT_R8:
+  case VT_BOOL:
+  case VT_ERROR:
+  case VT_CY:
+  case VT_DATE:
+  case VT_FILETIME:
     return true;
   default:
     return false;
@@ -77,11 +93,21 @@ HRESULT WINAPI PropVariantClear(PROPVARIANT* pvar)
   if (!pvar)
     return S_OK;
   switch (pvar->vt) {
-  case VT_BSTR: SysFreeString(pvar->bstrVal); break;
-  case VT_LPSTR: CoTaskMemFree(pvar->pszVal); break;
-  case VT_LPWSTR: CoTaskMemFree(pvar->pwszVal); break;
-  case VT_CLSID: CoTaskMemFree(pvar->puuid); break;
-  case VT_BLOB: CoTaskMemFree(pvar->blob.pBlobData); break;
+  case VT_BSTR:
+    SysFreeString(pvar->bstrVal);
+    break;
+  case VT_LPSTR:
+    CoTaskMemFree(pvar->pszVal);
+    break;
+  case VT_LPWSTR:
+    CoTaskMemFree(pvar->pwszVal);
+    break;
+  case VT_CLSID:
+    CoTaskMemFree(pvar->puuid);
+    break;
+  case VT_BLOB:
+    CoTaskMemFree(pvar->blob.pBlobData);
+    break;
   case VT_UNKNOWN:
   case VT_DISPATCH:
   case VT_STREAM:
@@ -90,9 +116,15 @@ HRESULT WINAPI PropVariantClear(PROPVARIANT* pvar)
     break;
   case VT_VECTOR | VT_I4:
   case VT_VECTOR | VT_UI4:
-  case VT_VECTOR | VT_R8: CoTaskMemFree(pvar->caul.pElems); break;
-  case VT_VECTOR | VT_LPSTR: FreeTexts(pvar->calpstr.cElems, pvar->calpstr.pElems); break;
-  case VT_VECTOR | VT_LPWSTR: FreeTexts(pvar->calpwstr.cElems, pvar->calpwstr.pElems); break;
+  case VT_VECTOR | VT_R8:
+    CoTaskMemFree(pvar->caul.pElems);
+    break;
+  case VT_VECTOR | VT_LPSTR:
+    FreeTexts(pvar->calpstr.cElems, pvar->calpstr.pElems);
+    break;
+  case VT_VECTOR | VT_LPWSTR:
+    FreeTexts(pvar->calpwstr.cElems, pvar->calpwstr.pElems);
+    break;
   default:
     if (!IsSimple(pvar->vt) && !(pvar->vt & VT_BYREF))
       return STG_E_INVALIDPARAMETER;
@@ -121,17 +153,27 @@ HRESULT WINAPI PropVariantCopy(PROPVARIANT* pvarDest, const PROPVARIANT* pvarSrc
     copy.pwszVal = CopyText(pvarSrc->pwszVal);
     hr = pvarSrc->pwszVal && !copy.pwszVal ? E_OUTOFMEMORY : S_OK;
     break;
-  case VT_CLSID: hr = CopyArray(pvarSrc->puuid ? 1u : 0u, pvarSrc->puuid, copy.puuid); break;
-  case VT_BLOB: hr = CopyArray(pvarSrc->blob.cbSize, pvarSrc->blob.pBlobData, copy.blob.pBlobData); break;
+  case VT_CLSID:
+    hr = CopyArray(pvarSrc->puuid ? 1u : 0u, pvarSrc->puuid, copy.puuid);
+    break;
+  case VT_BLOB:
+    hr = CopyArray(pvarSrc->blob.cbSize, pvarSrc->blob.pBlobData, copy.blob.pBlobData);
+    break;
   case VT_UNKNOWN:
   case VT_DISPATCH:
   case VT_STREAM:
     if (copy.punkVal)
       copy.punkVal->AddRef();
     break;
-  case VT_VECTOR | VT_I4: hr = CopyArray(pvarSrc->cal.cElems, pvarSrc->cal.pElems, copy.cal.pElems); break;
-  case VT_VECTOR | VT_UI4: hr = CopyArray(pvarSrc->caul.cElems, pvarSrc->caul.pElems, copy.caul.pElems); break;
-  case VT_VECTOR | VT_R8: hr = CopyArray(pvarSrc->cadbl.cElems, pvarSrc->cadbl.pElems, copy.cadbl.pElems); break;
+  case VT_VECTOR | VT_I4:
+    hr = CopyArray(pvarSrc->cal.cElems, pvarSrc->cal.pElems, copy.cal.pElems);
+    break;
+  case VT_VECTOR | VT_UI4:
+    hr = CopyArray(pvarSrc->caul.cElems, pvarSrc->caul.pElems, copy.caul.pElems);
+    break;
+  case VT_VECTOR | VT_R8:
+    hr = CopyArray(pvarSrc->cadbl.cElems, pvarSrc->cadbl.pElems, copy.cadbl.pElems);
+    break;
   case VT_VECTOR | VT_LPSTR:
     hr = CopyTexts(pvarSrc->calpstr.cElems, pvarSrc->calpstr.pElems, copy.calpstr.pElems);
     break;

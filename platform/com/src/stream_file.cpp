@@ -111,7 +111,10 @@ public:
   HRESULT STDMETHODCALLTYPE Commit(DWORD) override { return FlushFileBuffers(file_) ? S_OK : STG_E_WRITEFAULT; }
   HRESULT STDMETHODCALLTYPE Revert() override { return S_OK; }
   HRESULT STDMETHODCALLTYPE LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return STG_E_INVALIDFUNCTION; }
-  HRESULT STDMETHODCALLTYPE UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return STG_E_INVALIDFUNCTION; }
+  HRESULT STDMETHODCALLTYPE UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override
+  {
+    return STG_E_INVALIDFUNCTION;
+  }
 
   HRESULT STDMETHODCALLTYPE Stat(STATSTG* stat, DWORD flags) override
   {
@@ -164,10 +167,17 @@ HRESULT WINAPI SHCreateStreamOnFileEx(LPCWSTR pszFile, DWORD grfMode, DWORD dwAt
     access = GENERIC_READ | GENERIC_WRITE;
   DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE;
   switch (grfMode & 0x70) {
-  case STGM_SHARE_EXCLUSIVE: share = 0; break;
-  case STGM_SHARE_DENY_WRITE: share = FILE_SHARE_READ; break;
-  case STGM_SHARE_DENY_READ: share = FILE_SHARE_WRITE; break;
-  default: break;
+  case STGM_SHARE_EXCLUSIVE:
+    share = 0;
+    break;
+  case STGM_SHARE_DENY_WRITE:
+    share = FILE_SHARE_READ;
+    break;
+  case STGM_SHARE_DENY_READ:
+    share = FILE_SHARE_WRITE;
+    break;
+  default:
+    break;
   }
   DWORD disposition = OPEN_EXISTING;
   if (grfMode & STGM_CREATE)

@@ -13,8 +13,7 @@ class MemoryStream final : public IStream {
 public:
   MemoryStream(HGLOBAL block, bool deleteOnRelease, ULONGLONG size)
       : block_(block), deleteOnRelease_(deleteOnRelease), size_(size)
-  {
-  }
+  {}
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override
   {
@@ -79,10 +78,17 @@ public:
   {
     LONGLONG base = 0;
     switch (origin) {
-    case STREAM_SEEK_SET: base = 0; break;
-    case STREAM_SEEK_CUR: base = static_cast<LONGLONG>(position_); break;
-    case STREAM_SEEK_END: base = static_cast<LONGLONG>(size_); break;
-    default: return STG_E_INVALIDFUNCTION;
+    case STREAM_SEEK_SET:
+      base = 0;
+      break;
+    case STREAM_SEEK_CUR:
+      base = static_cast<LONGLONG>(position_);
+      break;
+    case STREAM_SEEK_END:
+      base = static_cast<LONGLONG>(size_);
+      break;
+    default:
+      return STG_E_INVALIDFUNCTION;
     }
     LONGLONG target = base + move.QuadPart;
     if (target < 0)
@@ -128,7 +134,10 @@ public:
   HRESULT STDMETHODCALLTYPE Commit(DWORD) override { return S_OK; }
   HRESULT STDMETHODCALLTYPE Revert() override { return S_OK; }
   HRESULT STDMETHODCALLTYPE LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return STG_E_INVALIDFUNCTION; }
-  HRESULT STDMETHODCALLTYPE UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return STG_E_INVALIDFUNCTION; }
+  HRESULT STDMETHODCALLTYPE UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override
+  {
+    return STG_E_INVALIDFUNCTION;
+  }
 
   HRESULT STDMETHODCALLTYPE Stat(STATSTG* stat, DWORD) override
   {

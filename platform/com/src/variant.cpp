@@ -33,17 +33,34 @@ struct Range {
 bool IntegerRange(VARTYPE vt, Range& range)
 {
   switch (vt) {
-  case VT_I1: range = {INT8_MIN, INT8_MAX}; return true;
-  case VT_UI1: range = {0, UINT8_MAX}; return true;
-  case VT_I2: range = {INT16_MIN, INT16_MAX}; return true;
-  case VT_UI2: range = {0, UINT16_MAX}; return true;
+  case VT_I1:
+    range = {INT8_MIN, INT8_MAX};
+    return true;
+  case VT_UI1:
+    range = {0, UINT8_MAX};
+    return true;
+  case VT_I2:
+    range = {INT16_MIN, INT16_MAX};
+    return true;
+  case VT_UI2:
+    range = {0, UINT16_MAX};
+    return true;
   case VT_I4:
-  case VT_INT: range = {INT32_MIN, INT32_MAX}; return true;
+  case VT_INT:
+    range = {INT32_MIN, INT32_MAX};
+    return true;
   case VT_UI4:
-  case VT_UINT: range = {0, UINT32_MAX}; return true;
-  case VT_I8: range = {INT64_MIN, INT64_MAX}; return true;
-  case VT_UI8: range = {0, static_cast<__int128>(UINT64_MAX)}; return true;
-  default: return false;
+  case VT_UINT:
+    range = {0, UINT32_MAX};
+    return true;
+  case VT_I8:
+    range = {INT64_MIN, INT64_MAX};
+    return true;
+  case VT_UI8:
+    range = {0, static_cast<__int128>(UINT64_MAX)};
+    return true;
+  default:
+    return false;
   }
 }
 
@@ -117,7 +134,8 @@ std::u16string NumberText(double value, int significant, char16_t separator)
 std::u16string IntegerText(__int128 value)
 {
   bool negative = value < 0;
-  unsigned __int128 magnitude = negative ? static_cast<unsigned __int128>(-value) : static_cast<unsigned __int128>(value);
+  unsigned __int128 magnitude =
+      negative ? static_cast<unsigned __int128>(-value) : static_cast<unsigned __int128>(value);
   std::u16string text;
   do {
     text.insert(text.begin(), static_cast<char16_t>(u'0' + static_cast<int>(magnitude % 10)));
@@ -138,43 +156,90 @@ HRESULT Read(const VARIANT& v, Value& out)
   auto at = [&](auto direct, auto* pointer) { return byRef ? *pointer : direct; };
   using K = Value::Kind;
   switch (base) {
-  case VT_EMPTY: out.kind = K::Empty; return byRef ? DISP_E_BADVARTYPE : S_OK;
-  case VT_NULL: out.kind = K::Null; return byRef ? DISP_E_BADVARTYPE : S_OK;
-  case VT_I1: out.kind = K::Integer; out.integer = at(v.cVal, v.pcVal); return S_OK;
-  case VT_UI1: out.kind = K::Integer; out.integer = at(v.bVal, v.pbVal); return S_OK;
-  case VT_I2: out.kind = K::Integer; out.integer = at(v.iVal, v.piVal); return S_OK;
-  case VT_UI2: out.kind = K::Integer; out.integer = at(v.uiVal, v.puiVal); return S_OK;
-  case VT_I4: out.kind = K::Integer; out.integer = at(v.lVal, v.plVal); return S_OK;
-  case VT_UI4: out.kind = K::Integer; out.integer = at(v.ulVal, v.pulVal); return S_OK;
-  case VT_INT: out.kind = K::Integer; out.integer = at(v.intVal, v.pintVal); return S_OK;
-  case VT_UINT: out.kind = K::Integer; out.integer = at(v.uintVal, v.puintVal); return S_OK;
-  case VT_I8: out.kind = K::Integer; out.integer = at(v.llVal, v.pllVal); return S_OK;
-  case VT_UI8: out.kind = K::Integer; out.integer = at(v.ullVal, v.pullVal); return S_OK;
+  case VT_EMPTY:
+    out.kind = K::Empty;
+    return byRef ? DISP_E_BADVARTYPE : S_OK;
+  case VT_NULL:
+    out.kind = K::Null;
+    return byRef ? DISP_E_BADVARTYPE : S_OK;
+  case VT_I1:
+    out.kind = K::Integer;
+    out.integer = at(v.cVal, v.pcVal);
+    return S_OK;
+  case VT_UI1:
+    out.kind = K::Integer;
+    out.integer = at(v.bVal, v.pbVal);
+    return S_OK;
+  case VT_I2:
+    out.kind = K::Integer;
+    out.integer = at(v.iVal, v.piVal);
+    return S_OK;
+  case VT_UI2:
+    out.kind = K::Integer;
+    out.integer = at(v.uiVal, v.puiVal);
+    return S_OK;
+  case VT_I4:
+    out.kind = K::Integer;
+    out.integer = at(v.lVal, v.plVal);
+    return S_OK;
+  case VT_UI4:
+    out.kind = K::Integer;
+    out.integer = at(v.ulVal, v.pulVal);
+    return S_OK;
+  case VT_INT:
+    out.kind = K::Integer;
+    out.integer = at(v.intVal, v.pintVal);
+    return S_OK;
+  case VT_UINT:
+    out.kind = K::Integer;
+    out.integer = at(v.uintVal, v.puintVal);
+    return S_OK;
+  case VT_I8:
+    out.kind = K::Integer;
+    out.integer = at(v.llVal, v.pllVal);
+    return S_OK;
+  case VT_UI8:
+    out.kind = K::Integer;
+    out.integer = at(v.ullVal, v.pullVal);
+    return S_OK;
   case VT_R4:
     out.kind = K::Real;
     out.real = at(v.fltVal, v.pfltVal);
     out.realIsSingle = true;
     return S_OK;
-  case VT_R8: out.kind = K::Real; out.real = at(v.dblVal, v.pdblVal); return S_OK;
+  case VT_R8:
+    out.kind = K::Real;
+    out.real = at(v.dblVal, v.pdblVal);
+    return S_OK;
   case VT_DATE:
     out.kind = K::Real;
     out.real = at(v.date, v.pdate);
     out.realIsDate = true;
     return S_OK;
-  case VT_BOOL: out.kind = K::Bool; out.boolean = at(v.boolVal, v.pboolVal) != VARIANT_FALSE; return S_OK;
+  case VT_BOOL:
+    out.kind = K::Bool;
+    out.boolean = at(v.boolVal, v.pboolVal) != VARIANT_FALSE;
+    return S_OK;
   case VT_BSTR: {
     BSTR s = at(v.bstrVal, v.pbstrVal);
     out.kind = K::Text;
     out.text.assign(s ? s : u"", SysStringLen(s));
     return S_OK;
   }
-  case VT_UNKNOWN: out.kind = K::Unknown; out.unknown = at(v.punkVal, v.ppunkVal); return S_OK;
-  case VT_DISPATCH: out.kind = K::Dispatch; out.unknown = at(v.pdispVal, v.ppdispVal); return S_OK;
+  case VT_UNKNOWN:
+    out.kind = K::Unknown;
+    out.unknown = at(v.punkVal, v.ppunkVal);
+    return S_OK;
+  case VT_DISPATCH:
+    out.kind = K::Dispatch;
+    out.unknown = at(v.pdispVal, v.ppdispVal);
+    return S_OK;
   case VT_VARIANT:
     if (!byRef || !v.pvarVal)
       return DISP_E_BADVARTYPE;
     return Read(*v.pvarVal, out);
-  default: return DISP_E_BADVARTYPE;
+  default:
+    return DISP_E_BADVARTYPE;
   }
 }
 
@@ -210,9 +275,15 @@ HRESULT ToInteger(const Value& in, LCID lcid, __int128& result)
 {
   using K = Value::Kind;
   switch (in.kind) {
-  case K::Empty: result = 0; return S_OK;
-  case K::Integer: result = in.integer; return S_OK;
-  case K::Bool: result = in.boolean ? -1 : 0; return S_OK;
+  case K::Empty:
+    result = 0;
+    return S_OK;
+  case K::Integer:
+    result = in.integer;
+    return S_OK;
+  case K::Bool:
+    result = in.boolean ? -1 : 0;
+    return S_OK;
   case K::Real:
   case K::Text: {
     double d = in.real;
@@ -224,7 +295,8 @@ HRESULT ToInteger(const Value& in, LCID lcid, __int128& result)
     result = static_cast<__int128>(std::nearbyint(d));
     return S_OK;
   }
-  default: return DISP_E_TYPEMISMATCH;
+  default:
+    return DISP_E_TYPEMISMATCH;
   }
 }
 
@@ -232,12 +304,22 @@ HRESULT ToReal(const Value& in, LCID lcid, double& result)
 {
   using K = Value::Kind;
   switch (in.kind) {
-  case K::Empty: result = 0; return S_OK;
-  case K::Integer: result = static_cast<double>(in.integer); return S_OK;
-  case K::Bool: result = in.boolean ? -1 : 0; return S_OK;
-  case K::Real: result = in.real; return S_OK;
-  case K::Text: return ParseNumber(Trim(in.text), DecimalSeparator(lcid), result) ? S_OK : DISP_E_TYPEMISMATCH;
-  default: return DISP_E_TYPEMISMATCH;
+  case K::Empty:
+    result = 0;
+    return S_OK;
+  case K::Integer:
+    result = static_cast<double>(in.integer);
+    return S_OK;
+  case K::Bool:
+    result = in.boolean ? -1 : 0;
+    return S_OK;
+  case K::Real:
+    result = in.real;
+    return S_OK;
+  case K::Text:
+    return ParseNumber(Trim(in.text), DecimalSeparator(lcid), result) ? S_OK : DISP_E_TYPEMISMATCH;
+  default:
+    return DISP_E_TYPEMISMATCH;
   }
 }
 
@@ -265,8 +347,12 @@ HRESULT ToText(const Value& in, LCID lcid, USHORT flags, std::u16string& result)
 {
   using K = Value::Kind;
   switch (in.kind) {
-  case K::Empty: result.clear(); return S_OK;
-  case K::Integer: result = IntegerText(in.integer); return S_OK;
+  case K::Empty:
+    result.clear();
+    return S_OK;
+  case K::Integer:
+    result = IntegerText(in.integer);
+    return S_OK;
   case K::Real:
     if (in.realIsDate)
       return DISP_E_TYPEMISMATCH;
@@ -278,8 +364,11 @@ HRESULT ToText(const Value& in, LCID lcid, USHORT flags, std::u16string& result)
     else
       result = in.boolean ? u"-1" : u"0";
     return S_OK;
-  case K::Text: result = in.text; return S_OK;
-  default: return DISP_E_TYPEMISMATCH;
+  case K::Text:
+    result = in.text;
+    return S_OK;
+  default:
+    return DISP_E_TYPEMISMATCH;
   }
 }
 
@@ -298,21 +387,43 @@ HRESULT Write(const Value& in, LCID lcid, USHORT flags, VARTYPE vt, VARIANT& out
     out.vt = vt;
     out.ullVal = 0;
     switch (vt) {
-    case VT_I1: out.cVal = static_cast<CHAR>(n); break;
-    case VT_UI1: out.bVal = static_cast<BYTE>(n); break;
-    case VT_I2: out.iVal = static_cast<SHORT>(n); break;
-    case VT_UI2: out.uiVal = static_cast<USHORT>(n); break;
-    case VT_I4: out.lVal = static_cast<LONG>(n); break;
-    case VT_INT: out.intVal = static_cast<INT>(n); break;
-    case VT_UI4: out.ulVal = static_cast<ULONG>(n); break;
-    case VT_UINT: out.uintVal = static_cast<UINT>(n); break;
-    case VT_I8: out.llVal = static_cast<LONGLONG>(n); break;
-    default: out.ullVal = static_cast<ULONGLONG>(n); break;
+    case VT_I1:
+      out.cVal = static_cast<CHAR>(n);
+      break;
+    case VT_UI1:
+      out.bVal = static_cast<BYTE>(n);
+      break;
+    case VT_I2:
+      out.iVal = static_cast<SHORT>(n);
+      break;
+    case VT_UI2:
+      out.uiVal = static_cast<USHORT>(n);
+      break;
+    case VT_I4:
+      out.lVal = static_cast<LONG>(n);
+      break;
+    case VT_INT:
+      out.intVal = static_cast<INT>(n);
+      break;
+    case VT_UI4:
+      out.ulVal = static_cast<ULONG>(n);
+      break;
+    case VT_UINT:
+      out.uintVal = static_cast<UINT>(n);
+      break;
+    case VT_I8:
+      out.llVal = static_cast<LONGLONG>(n);
+      break;
+    default:
+      out.ullVal = static_cast<ULONGLONG>(n);
+      break;
     }
     return S_OK;
   }
   switch (vt) {
-  case VT_EMPTY: out.vt = VT_EMPTY; return S_OK;
+  case VT_EMPTY:
+    out.vt = VT_EMPTY;
+    return S_OK;
   case VT_R4:
   case VT_R8:
   case VT_DATE: {
@@ -366,7 +477,8 @@ HRESULT Write(const Value& in, LCID lcid, USHORT flags, VARTYPE vt, VARIANT& out
     out.punkVal = static_cast<IUnknown*>(p);
     return S_OK;
   }
-  default: return DISP_E_BADVARTYPE;
+  default:
+    return DISP_E_BADVARTYPE;
   }
 }
 
@@ -388,7 +500,9 @@ HRESULT WINAPI VariantClear(VARIANTARG* pvarg)
     return E_INVALIDARG;
   if (!(pvarg->vt & VT_BYREF)) {
     switch (pvarg->vt) {
-    case VT_BSTR: SysFreeString(pvarg->bstrVal); break;
+    case VT_BSTR:
+      SysFreeString(pvarg->bstrVal);
+      break;
     case VT_UNKNOWN:
     case VT_DISPATCH:
       if (pvarg->punkVal)
@@ -477,8 +591,7 @@ HRESULT WINAPI VariantChangeType(VARIANTARG* pvargDest, const VARIANTARG* pvarSr
   return VariantChangeTypeEx(pvargDest, pvarSrc, LOCALE_USER_DEFAULT, wFlags, vt);
 }
 
-HRESULT WINAPI DispGetParam(DISPPARAMS* pdispparams, UINT position, VARTYPE vtTarg, VARIANT* pvarResult,
-                            UINT* puArgErr)
+HRESULT WINAPI DispGetParam(DISPPARAMS* pdispparams, UINT position, VARTYPE vtTarg, VARIANT* pvarResult, UINT* puArgErr)
 {
   if (!pdispparams || !pvarResult)
     return E_INVALIDARG;

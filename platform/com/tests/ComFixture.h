@@ -6,8 +6,8 @@
 
 #include "win/TempMachine.h"
 #include "win/module.h"
-#include "win/path.h"
 #include "win/objbase.h"
+#include "win/path.h"
 #include "win/registry.h"
 
 class ComTest : public ::testing::Test {

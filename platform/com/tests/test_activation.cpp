@@ -76,8 +76,7 @@ TEST_F(ComTest, ServerStaysLoadedWhileUsedAndGoesWhenUnused)
   RegisterSample();
   ASSERT_FALSE(SampleLoaded());
   Ptr<ICounter> counter;
-  ASSERT_EQ(CoCreateInstance(CLSID_SampleCounter, nullptr, CLSCTX_INPROC_SERVER, __uuidof(ICounter),
-                             counter.OutVoid()),
+  ASSERT_EQ(CoCreateInstance(CLSID_SampleCounter, nullptr, CLSCTX_INPROC_SERVER, __uuidof(ICounter), counter.OutVoid()),
             S_OK);
   EXPECT_TRUE(SampleLoaded());
   // Reference counts: AddRef and Release give the new count.
@@ -89,8 +88,7 @@ TEST_F(ComTest, ServerStaysLoadedWhileUsedAndGoesWhenUnused)
 
   // A locked server stays too, with no object.
   Ptr<IClassFactory> factory;
-  ASSERT_EQ(CoGetClassObject(CLSID_SampleCounter, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory,
-                             factory.OutVoid()),
+  ASSERT_EQ(CoGetClassObject(CLSID_SampleCounter, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory, factory.OutVoid()),
             S_OK);
   ASSERT_EQ(factory->LockServer(TRUE), S_OK);
   counter.Reset();
@@ -106,8 +104,7 @@ TEST_F(ComTest, ServerStaysLoadedWhileUsedAndGoesWhenUnused)
   CoFreeUnusedLibraries();
   EXPECT_FALSE(SampleLoaded());
   // Created again after unloading: loaded anew.
-  ASSERT_EQ(CoCreateInstance(CLSID_SampleCounter, nullptr, CLSCTX_INPROC_SERVER, __uuidof(ICounter),
-                             counter.OutVoid()),
+  ASSERT_EQ(CoCreateInstance(CLSID_SampleCounter, nullptr, CLSCTX_INPROC_SERVER, __uuidof(ICounter), counter.OutVoid()),
             S_OK);
   EXPECT_TRUE(SampleLoaded());
   counter.Reset();
@@ -118,8 +115,8 @@ TEST_F(ComTest, BrokenRegistrationsGiveTheLoadersErrors)
 {
   auto setServer = [](const char16_t* path) {
     HKEY h = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, u"CLSID\\{5E1A7C10-1B2D-4C3E-8F40-5A6B7C8D9E00}\\InprocServer32",
-                              0, nullptr, 0, KEY_WRITE, nullptr, &h, nullptr),
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, u"CLSID\\{5E1A7C10-1B2D-4C3E-8F40-5A6B7C8D9E00}\\InprocServer32", 0,
+                              nullptr, 0, KEY_WRITE, nullptr, &h, nullptr),
               ERROR_SUCCESS);
     std::u16string text = path;
     RegSetValueExW(h, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),

@@ -176,9 +176,9 @@ protected:
     RegisterSample();
     CLSID clsid{};
     ASSERT_EQ(CLSIDFromProgID(u"Sample.Counter", &clsid), S_OK);
-    ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER, IID_IDispatch,
-                               object_.OutVoid()),
-              S_OK);
+    ASSERT_EQ(
+        CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER, IID_IDispatch, object_.OutVoid()),
+        S_OK);
   }
   void TearDown() override
   {
@@ -196,8 +196,7 @@ protected:
     return id;
   }
 
-  HRESULT Call(const char16_t* name, WORD flags, std::vector<VARIANT> args, VARIANT* result,
-               EXCEPINFO* excep = nullptr)
+  HRESULT Call(const char16_t* name, WORD flags, std::vector<VARIANT> args, VARIANT* result, EXCEPINFO* excep = nullptr)
   {
     std::reverse(args.begin(), args.end());  // last argument first
     DISPID put = DISPID_PROPERTYPUT;

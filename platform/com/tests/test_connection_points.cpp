@@ -55,8 +55,7 @@ TEST_F(ComTest, AdvisedSinkHearsEventsUntilUnadvised)
 {
   RegisterSample();
   Ptr<ICounter> counter;
-  ASSERT_EQ(CoCreateInstance(CLSID_SampleCounter, nullptr, CLSCTX_INPROC_SERVER, __uuidof(ICounter),
-                             counter.OutVoid()),
+  ASSERT_EQ(CoCreateInstance(CLSID_SampleCounter, nullptr, CLSCTX_INPROC_SERVER, __uuidof(ICounter), counter.OutVoid()),
             S_OK);
   auto container = counter.As<IConnectionPointContainer>();
   ASSERT_TRUE(container);

@@ -5,8 +5,8 @@
 #include <fstream>
 
 #include "ComFixture.h"
-#include "win/propsys.h"
 #include "win/heap.h"
+#include "win/propsys.h"
 #include "win/shlwapi.h"
 #include "win/text.h"
 

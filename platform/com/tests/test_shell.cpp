@@ -49,8 +49,7 @@ TEST_F(ComTest, LinkFileIsWrittenAndReadBack)
 
   // Read back through another link object, by the ANSI interface too.
   Ptr<IPersistFile> reader;
-  ASSERT_EQ(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IPersistFile, reader.OutVoid()),
-            S_OK);
+  ASSERT_EQ(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IPersistFile, reader.OutVoid()), S_OK);
   ASSERT_EQ(reader->Load(linkFile.c_str(), STGM_READ), S_OK);
   auto wide = reader.As<IShellLinkW>();
   WCHAR text[INFOTIPSIZE];

@@ -18,7 +18,7 @@ enum class LinkEventKind : int32_t {
 
 // Names used in link descriptions and truth files, indexed by the kind.
 inline constexpr const char* LinkEventKindNames[] = {
-  "splice", "connector", "mechanical", "bend", "end", "break",
+    "splice", "connector", "mechanical", "bend", "end", "break",
 };
 
 // A reflectance that means "no reflection".
@@ -38,7 +38,7 @@ struct FibreSection {
   double attenuationDbPerKm = 0.0;  // one-way
   double backscatterDb = -80.0;     // backscatter coefficient for a 1 ns pulse
   double groupIndex = 1.4682;
-  LinkEvent end;                    // the event at the far end of the section
+  LinkEvent end;  // the event at the far end of the section
 };
 
 struct FibreLink {

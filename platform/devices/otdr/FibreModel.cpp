@@ -17,10 +17,7 @@ double ReflectedFraction(double reflectanceDb)
 }
 
 // Round-trip transmission of a one-way loss in dB.
-double RoundTrip(double lossDb)
-{
-  return std::pow(10.0, -2.0 * lossDb / 10.0);
-}
+double RoundTrip(double lossDb) { return std::pow(10.0, -2.0 * lossDb / 10.0); }
 
 // Finest step of the receiver simulation per point.
 constexpr int32_t MaxSubsteps = 256;
@@ -103,8 +100,8 @@ const FibreModel::Segment* FibreModel::SegmentAt(double t) const
 {
   if (segments_.empty())
     return nullptr;
-  auto it = std::upper_bound(segments_.begin(), segments_.end(), t,
-                             [](double v, const Segment& s) { return v < s.startNs; });
+  auto it =
+      std::upper_bound(segments_.begin(), segments_.end(), t, [](double v, const Segment& s) { return v < s.startNs; });
   if (it == segments_.begin())
     return &segments_.front();
   return &*(it - 1);
@@ -159,8 +156,9 @@ std::vector<double> FibreModel::ReceiverSignal(const OtdrAcquisition& a) const
   const bool recovers = a.recoveryAmplitude > 0.0 && a.recoveryTimeNs > 0.0;
   if (!filtered && !recovers) {
     for (size_t i = 0; i < out.size(); ++i)
-      out[i] = std::min(OpticalPower(a.startNs + static_cast<double>(i) * a.sampleSpacingNs,
-                                    a.pulseWidthNs, a.pulsePower), a.saturation);
+      out[i] =
+          std::min(OpticalPower(a.startNs + static_cast<double>(i) * a.sampleSpacingNs, a.pulseWidthNs, a.pulsePower),
+                   a.saturation);
     return out;
   }
 

@@ -21,14 +21,14 @@
 // One event as placed by the model.
 struct PlacedEvent {
   LinkEventKind kind = LinkEventKind::Splice;
-  bool ghost = false;          // an echo, not a feature of the fibre
-  double timeNs = 0.0;         // one-way time of the event
-  double fibreM = 0.0;         // position along the fibre (ghosts: none, 0)
-  double lossDb = 0.0;         // insertion loss
-  double stepDb = 0.0;         // apparent step of the backscatter, one-way dB
+  bool ghost = false;   // an echo, not a feature of the fibre
+  double timeNs = 0.0;  // one-way time of the event
+  double fibreM = 0.0;  // position along the fibre (ghosts: none, 0)
+  double lossDb = 0.0;  // insertion loss
+  double stepDb = 0.0;  // apparent step of the backscatter, one-way dB
   double reflectanceDb = NoReflection;
-  double returnFraction = 0.0; // reflected power per unit of pulse power
-  double lossBeforeDb = 0.0;   // one-way loss from the front to the event
+  double returnFraction = 0.0;  // reflected power per unit of pulse power
+  double lossBeforeDb = 0.0;    // one-way loss from the front to the event
 };
 
 class FibreModel {

@@ -14,10 +14,7 @@ uint64_t SplitMix(uint64_t& x)
   return z ^ (z >> 31);
 }
 
-uint64_t Rotl(uint64_t x, int k)
-{
-  return (x << k) | (x >> (64 - k));
-}
+uint64_t Rotl(uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
 
 }  // namespace
 

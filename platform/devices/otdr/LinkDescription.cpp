@@ -18,11 +18,8 @@ struct FibreDefaults {
 };
 
 constexpr FibreDefaults FibreDefaultsTable[] = {
-  {850.0, 2.5, -70.0, 1.4750},
-  {1310.0, 0.33, -79.4, 1.4677},
-  {1490.0, 0.21, -81.0, 1.4680},
-  {1550.0, 0.19, -81.7, 1.4682},
-  {1625.0, 0.22, -82.5, 1.4686},
+    {850.0, 2.5, -70.0, 1.4750},   {1310.0, 0.33, -79.4, 1.4677}, {1490.0, 0.21, -81.0, 1.4680},
+    {1550.0, 0.19, -81.7, 1.4682}, {1625.0, 0.22, -82.5, 1.4686},
 };
 
 const FibreDefaults& DefaultsFor(double wavelengthNm)
@@ -52,17 +49,19 @@ struct WordKeys {
 };
 
 constexpr WordKeys AllowedKeys[] = {
-  {"link", false, {"name", "ghosts", "index"}},
-  {"acquisition", false, {"wavelength", "pulse", "spacing", "range", "averages", "launch", "power", "noise",
-                          "dark", "bandwidth", "saturation", "recovery", "recovery-time", "codes", "seed"}},
-  {"front", false, {"reflectance"}},
-  {"fibre", true, {"length", "attenuation", "backscatter", "index"}},
-  {"splice", true, {"loss"}},
-  {"connector", true, {"loss", "reflectance"}},
-  {"mechanical", true, {"loss", "reflectance"}},
-  {"bend", true, {"loss"}},
-  {"end", true, {"reflectance"}},
-  {"break", true, {"reflectance"}},
+    {"link", false, {"name", "ghosts", "index"}},
+    {"acquisition",
+     false,
+     {"wavelength", "pulse", "spacing", "range", "averages", "launch", "power", "noise", "dark", "bandwidth",
+      "saturation", "recovery", "recovery-time", "codes", "seed"}},
+    {"front", false, {"reflectance"}},
+    {"fibre", true, {"length", "attenuation", "backscatter", "index"}},
+    {"splice", true, {"loss"}},
+    {"connector", true, {"loss", "reflectance"}},
+    {"mechanical", true, {"loss", "reflectance"}},
+    {"bend", true, {"loss"}},
+    {"end", true, {"reflectance"}},
+    {"break", true, {"reflectance"}},
 };
 
 const WordKeys* FindWord(const std::string& word)
@@ -144,8 +143,7 @@ bool Parser::Acquisition(const DescriptionLine& line, std::string& error)
       !Number(line, "averages", averages, error) || !Number(line, "launch", out_.launchLevelDb, error) ||
       !Number(line, "power", a.pulsePower, error) || !Number(line, "noise", a.noiseSigma, error) ||
       !Number(line, "dark", a.darkLevel, error) || !Number(line, "bandwidth", a.bandwidthMHz, error) ||
-      !Number(line, "saturation", a.saturation, error) ||
-      !Number(line, "recovery", a.recoveryAmplitude, error) ||
+      !Number(line, "saturation", a.saturation, error) || !Number(line, "recovery", a.recoveryAmplitude, error) ||
       !Number(line, "recovery-time", a.recoveryTimeNs, error) || !Number(line, "codes", codes, error))
     return false;
   haveLaunch_ = haveLaunch_ || line.Find("launch") != nullptr;
@@ -239,8 +237,7 @@ bool Parser::Line(const DescriptionLine& line, std::string& error)
     s.backscatterDb = Unset;
     s.groupIndex = Unset;
     s.lengthM = Unset;
-    if (!Number(line, "length", s.lengthM, error) ||
-        !Number(line, "attenuation", s.attenuationDbPerKm, error) ||
+    if (!Number(line, "length", s.lengthM, error) || !Number(line, "attenuation", s.attenuationDbPerKm, error) ||
         !Number(line, "backscatter", s.backscatterDb, error) || !Number(line, "index", s.groupIndex, error))
       return false;
     if (!(s.lengthM > 0.0)) {
@@ -258,12 +255,12 @@ bool Parser::Line(const DescriptionLine& line, std::string& error)
     return true;
   }
   static constexpr std::pair<const char*, LinkEventKind> Events[] = {
-    {"splice", LinkEventKind::Splice},
-    {"connector", LinkEventKind::Connector},
-    {"mechanical", LinkEventKind::MechanicalSplice},
-    {"bend", LinkEventKind::Bend},
-    {"end", LinkEventKind::End},
-    {"break", LinkEventKind::Break},
+      {"splice", LinkEventKind::Splice},
+      {"connector", LinkEventKind::Connector},
+      {"mechanical", LinkEventKind::MechanicalSplice},
+      {"bend", LinkEventKind::Bend},
+      {"end", LinkEventKind::End},
+      {"break", LinkEventKind::Break},
   };
   for (const auto& [word, kind] : Events)
     if (line.word == word)
@@ -297,8 +294,8 @@ bool Parser::Finish(std::string& error)
     error = "the link's index must lie from 1 to 2";
     return false;
   }
-  if (a.noiseSigma < 0.0 || a.darkLevel < 0.0 || a.darkLevel >= 1.0 || a.saturation <= 0.0 ||
-      a.bandwidthMHz < 0.0 || a.recoveryAmplitude < 0.0 || a.recoveryTimeNs < 0.0 || a.pulsePower <= 0.0) {
+  if (a.noiseSigma < 0.0 || a.darkLevel < 0.0 || a.darkLevel >= 1.0 || a.saturation <= 0.0 || a.bandwidthMHz < 0.0 ||
+      a.recoveryAmplitude < 0.0 || a.recoveryTimeNs < 0.0 || a.pulsePower <= 0.0) {
     error = "acquisition values out of range";
     return false;
   }
@@ -317,7 +314,7 @@ bool Parser::Finish(std::string& error)
     if (!haveLaunch_)
       out_.launchLevelDb = -10.0;
     a.pulsePower =
-      PulsePowerForLaunchLevel(out_.launchLevelDb, out_.link.sections.front().backscatterDb, a.pulseWidthNs);
+        PulsePowerForLaunchLevel(out_.launchLevelDb, out_.link.sections.front().backscatterDb, a.pulseWidthNs);
   }
   return true;
 }

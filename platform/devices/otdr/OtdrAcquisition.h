@@ -11,11 +11,11 @@ inline constexpr double OtdrSpeedOfLightMPerNs = 0.2997925;
 
 struct OtdrAcquisition {
   double wavelengthNm = 1550.0;
-  double pulseWidthNs = 100.0;     // optical pulse duration (round trip)
-  double sampleSpacingNs = 5.0;    // one-way time between points
-  double startNs = 0.0;            // one-way time of the first point
+  double pulseWidthNs = 100.0;   // optical pulse duration (round trip)
+  double sampleSpacingNs = 5.0;  // one-way time between points
+  double startNs = 0.0;          // one-way time of the first point
   int32_t points = 20000;
-  int32_t averages = 1024;         // shots summed into the curve
+  int32_t averages = 1024;  // shots summed into the curve
   // Power of the launched pulse in span units: a reflection of R dB at the
   // front returns pulsePower x 10^(R/10).
   double pulsePower = 1000.0;

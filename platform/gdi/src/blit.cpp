@@ -17,10 +17,7 @@ struct Span {
   bool mirror;
 };
 
-Span Normalize(int at, int size)
-{
-  return size < 0 ? Span{at + size, -size, true} : Span{at, size, false};
-}
+Span Normalize(int at, int size) { return size < 0 ? Span{at + size, -size, true} : Span{at, size, false}; }
 
 // Source pixel index for destination pixel i of n, over a source run of m.
 int Map(int i, int n, int m, bool mirror)
@@ -46,19 +43,22 @@ uint32_t Blend(uint32_t s, uint32_t d, uint32_t sAlphaScaled, bool perPixel, uin
 
 }  // namespace
 
-bool StretchSurface(Dc& dst, int xd, int yd, int wd, int hd, const Surface* src, int xs, int ys,
-                    int ws, int hs, DWORD rop, COLORREF srcBk, std::optional<uint32_t> key)
+bool StretchSurface(Dc& dst, int xd, int yd, int wd, int hd, const Surface* src, int xs, int ys, int ws, int hs,
+                    DWORD rop, COLORREF srcBk, std::optional<uint32_t> key)
 {
   Clip clip(dst);
-  if (!clip.surface) return false;
+  if (!clip.surface)
+    return false;
   Span dx = Normalize(xd, wd), dy = Normalize(yd, hd);
   Span sx = Normalize(xs, ws), sy = Normalize(ys, hs);
   bool mirrorX = dx.mirror != sx.mirror, mirrorY = dy.mirror != sy.mirror;
-  if (dx.count == 0 || dy.count == 0) return true;
+  if (dx.count == 0 || dy.count == 0)
+    return true;
   const Brush& brush = *dst.state.brush;
   bool usesSource = RopUsesSource(rop);
   bool usesPattern = RopUsesPattern(rop);
-  if (usesSource && (!src || sx.count == 0 || sy.count == 0)) return false;
+  if (usesSource && (!src || sx.count == 0 || sy.count == 0))
+    return false;
 
   // The source run, copied first so that overlapping blits read old pixels;
   // HALFTONE scales it smoothly, other modes pick the nearest pixel.
@@ -68,7 +68,8 @@ bool StretchSurface(Dc& dst, int xd, int yd, int wd, int hd, const Surface* src,
   for (int y = 0; y < sh; ++y)
     for (int x = 0; x < sw; ++x) {
       int px = sx.start + x, py = sy.start + y;
-      if (px < 0 || py < 0 || px >= src->width || py >= src->height) continue;
+      if (px < 0 || py < 0 || px >= src->width || py >= src->height)
+        continue;
       uint32_t v = src->Row(py)[px];
       size_t at = static_cast<size_t>(y) * static_cast<size_t>(sw) + static_cast<size_t>(x);
       if (src->mono && !clip.surface->mono)  // 0 bits: text colour, 1 bits: background
@@ -78,15 +79,15 @@ bool StretchSurface(Dc& dst, int xd, int yd, int wd, int hd, const Surface* src,
       pixels[at] = v;
       inside[at] = 1;
     }
-  bool smooth = usesSource && dst.state.stretchMode == HALFTONE && !key &&
-                (sw != dx.count || sh != dy.count);
+  bool smooth = usesSource && dst.state.stretchMode == HALFTONE && !key && (sw != dx.count || sh != dy.count);
   QImage scaled;
   if (smooth) {
     // Colour only: the alpha byte of DIB pixels is no opacity here.
     QImage image(sw, sh, QImage::Format_RGB32);
     for (int y = 0; y < sh; ++y) {
       auto* line = reinterpret_cast<uint32_t*>(image.scanLine(y));
-      for (int x = 0; x < sw; ++x) line[x] = pixels[static_cast<size_t>(y) * sw + x] | 0xFF000000u;
+      for (int x = 0; x < sw; ++x)
+        line[x] = pixels[static_cast<size_t>(y) * sw + x] | 0xFF000000u;
     }
     EnsureQt();
     scaled = image.scaled(dx.count, dy.count, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
@@ -94,29 +95,36 @@ bool StretchSurface(Dc& dst, int xd, int yd, int wd, int hd, const Surface* src,
                  .convertToFormat(QImage::Format_RGB32);
     for (int y = 0; y < scaled.height(); ++y) {
       auto* line = reinterpret_cast<uint32_t*>(scaled.scanLine(y));
-      for (int x = 0; x < scaled.width(); ++x) line[x] &= 0x00FFFFFFu;
+      for (int x = 0; x < scaled.width(); ++x)
+        line[x] &= 0x00FFFFFFu;
     }
   }
   for (int j = 0; j < dy.count; ++j) {
     int ty = dy.start + j;
-    if (ty < clip.Box().top() || ty > clip.Box().bottom()) continue;
+    if (ty < clip.Box().top() || ty > clip.Box().bottom())
+      continue;
     int srow = usesSource ? Map(j, dy.count, sh, mirrorY) : 0;
     uint32_t* row = clip.surface->Row(ty);
     for (int i = 0; i < dx.count; ++i) {
       int tx = dx.start + i;
-      if (!clip.Contains(tx, ty)) continue;
+      if (!clip.Contains(tx, ty))
+        continue;
       uint32_t s = 0;
       if (usesSource) {
         int scol = Map(i, dx.count, sw, mirrorX);
         size_t at = static_cast<size_t>(srow) * static_cast<size_t>(sw) + static_cast<size_t>(scol);
-        if (!inside[at]) continue;
+        if (!inside[at])
+          continue;
         s = smooth ? reinterpret_cast<const uint32_t*>(scaled.constScanLine(j))[i] : pixels[at];
-        if (key && (s & 0x00FFFFFFu) == *key) continue;
+        if (key && (s & 0x00FFFFFFu) == *key)
+          continue;
       }
       uint32_t p = usesPattern ? BrushPixel(dst, brush, tx, ty) : 0;
-      if (usesPattern && brush.style == BS_NULL) p = 0;
+      if (usesPattern && brush.style == BS_NULL)
+        p = 0;
       uint32_t r = Rop3(rop, p, s, row[tx]);
-      if (clip.surface->mono) r = (r & 0xFFu) >= 0x80u ? 0xFFFFFFu : 0u;
+      if (clip.surface->mono)
+        r = (r & 0xFFu) >= 0x80u ? 0xFFFFFFu : 0u;
       row[tx] = r;
     }
   }
@@ -139,7 +147,8 @@ struct Source {
 bool SourceOf(HDC hdc, int x, int y, Source& out)
 {
   out.dc = FindDc(hdc);
-  if (!out.dc) return false;
+  if (!out.dc)
+    return false;
   out.surface = out.dc->Target();
   out.x = out.dc->SX(x);
   out.y = out.dc->SY(y);
@@ -151,8 +160,8 @@ bool SourceOf(HDC hdc, int x, int y, Source& out)
 
 extern "C" {
 
-BOOL WINAPI StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdcSrc,
-                       int xSrc, int ySrc, int wSrc, int hSrc, DWORD rop)
+BOOL WINAPI StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdcSrc, int xSrc, int ySrc,
+                       int wSrc, int hSrc, DWORD rop)
 {
   auto dst = FindDc(hdcDest);
   if (!dst) {
@@ -167,8 +176,8 @@ BOOL WINAPI StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, 
       return FALSE;
     }
   }
-  return StretchSurface(*dst, dst->SX(xDest), dst->SY(yDest), wDest, hDest, src.surface, src.x,
-                        src.y, wSrc, hSrc, rop, src.bk, std::nullopt);
+  return StretchSurface(*dst, dst->SX(xDest), dst->SY(yDest), wDest, hDest, src.surface, src.x, src.y, wSrc, hSrc, rop,
+                        src.bk, std::nullopt);
 }
 
 BOOL WINAPI BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, int y1, DWORD rop)
@@ -176,8 +185,8 @@ BOOL WINAPI BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, in
   return StretchBlt(hdc, x, y, cx, cy, hdcSrc, x1, y1, cx, cy, rop);
 }
 
-BOOL WINAPI TransparentImage(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HANDLE hSrcImage,
-                             int xSrc, int ySrc, int wSrc, int hSrc, COLORREF crTransparent)
+BOOL WINAPI TransparentImage(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HANDLE hSrcImage, int xSrc,
+                             int ySrc, int wSrc, int hSrc, COLORREF crTransparent)
 {
   auto dst = FindDc(hdcDest);
   if (!dst || wDest < 0 || hDest < 0 || wSrc < 0 || hSrc < 0) {
@@ -197,19 +206,18 @@ BOOL WINAPI TransparentImage(HDC hdcDest, int xDest, int yDest, int wDest, int h
     src.x = xSrc;
     src.y = ySrc;
   }
-  return StretchSurface(*dst, dst->SX(xDest), dst->SY(yDest), wDest, hDest, src.surface, src.x,
-                        src.y, wSrc, hSrc, SRCCOPY, src.bk, ToPixel(crTransparent));
+  return StretchSurface(*dst, dst->SX(xDest), dst->SY(yDest), wDest, hDest, src.surface, src.x, src.y, wSrc, hSrc,
+                        SRCCOPY, src.bk, ToPixel(crTransparent));
 }
 
-BOOL WINAPI TransparentBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdcSrc,
-                           int xSrc, int ySrc, int wSrc, int hSrc, UINT crTransparent)
+BOOL WINAPI TransparentBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdcSrc, int xSrc, int ySrc,
+                           int wSrc, int hSrc, UINT crTransparent)
 {
-  return TransparentImage(hdcDest, xDest, yDest, wDest, hDest, hdcSrc, xSrc, ySrc, wSrc, hSrc,
-                          crTransparent);
+  return TransparentImage(hdcDest, xDest, yDest, wDest, hDest, hdcSrc, xSrc, ySrc, wSrc, hSrc, crTransparent);
 }
 
-BOOL WINAPI AlphaBlend(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdcSrc,
-                       int xSrc, int ySrc, int wSrc, int hSrc, BLENDFUNCTION ftn)
+BOOL WINAPI AlphaBlend(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdcSrc, int xSrc, int ySrc,
+                       int wSrc, int hSrc, BLENDFUNCTION ftn)
 {
   auto dst = FindDc(hdcDest);
   Source src;
@@ -218,15 +226,16 @@ BOOL WINAPI AlphaBlend(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, 
     return FALSE;
   }
   // The source rectangle must lie inside the source bitmap.
-  if (wDest < 0 || hDest < 0 || wSrc < 0 || hSrc < 0 || ftn.BlendOp != AC_SRC_OVER ||
-      src.x < 0 || src.y < 0 || src.x + wSrc > src.surface->width ||
-      src.y + hSrc > src.surface->height) {
+  if (wDest < 0 || hDest < 0 || wSrc < 0 || hSrc < 0 || ftn.BlendOp != AC_SRC_OVER || src.x < 0 || src.y < 0 ||
+      src.x + wSrc > src.surface->width || src.y + hSrc > src.surface->height) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  if (wDest == 0 || hDest == 0 || wSrc == 0 || hSrc == 0) return TRUE;
+  if (wDest == 0 || hDest == 0 || wSrc == 0 || hSrc == 0)
+    return TRUE;
   Clip clip(*dst);
-  if (!clip.surface) return FALSE;
+  if (!clip.surface)
+    return FALSE;
   int x0 = dst->SX(xDest), y0 = dst->SY(yDest);
   bool perPixel = (ftn.AlphaFormat & AC_SRC_ALPHA) != 0;
   uint32_t sca = ftn.SourceConstantAlpha;
@@ -238,7 +247,8 @@ BOOL WINAPI AlphaBlend(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, 
     int sy = Map(j, hDest, hSrc, false);
     for (int i = 0; i < wDest; ++i) {
       int tx = x0 + i;
-      if (!clip.Contains(tx, ty)) continue;
+      if (!clip.Contains(tx, ty))
+        continue;
       uint32_t s = copy[static_cast<size_t>(sy) * wSrc + static_cast<size_t>(Map(i, wDest, wSrc, false))];
       uint32_t sa = ((s >> 24) * sca + 127u) / 255u;
       uint32_t& d = clip.surface->At(tx, ty);

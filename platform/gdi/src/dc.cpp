@@ -74,12 +74,16 @@ HDC CreatePrinterDC(LPCWSTR device, const DEVMODEW* mode)
   int copies = 1;
   bool collate = false;
   if (mode) {
-    if ((mode->dmFields & DM_COPIES) && mode->dmCopies > 1) copies = std::min<int>(mode->dmCopies, 999);
-    if (mode->dmFields & DM_COLLATE) collate = mode->dmCollate == DMCOLLATE_TRUE;
+    if ((mode->dmFields & DM_COPIES) && mode->dmCopies > 1)
+      copies = std::min<int>(mode->dmCopies, 999);
+    if (mode->dmFields & DM_COLLATE)
+      collate = mode->dmCollate == DMCOLLATE_TRUE;
     if (mode->dmFields & DM_PAPERSIZE)
       for (const PaperRow& row : kPapers)
-        if (row.code == mode->dmPaperSize) paper = row;
-    if ((mode->dmFields & DM_ORIENTATION) && mode->dmOrientation == DMORIENT_LANDSCAPE) landscape = true;
+        if (row.code == mode->dmPaperSize)
+          paper = row;
+    if ((mode->dmFields & DM_ORIENTATION) && mode->dmOrientation == DMORIENT_LANDSCAPE)
+      landscape = true;
     if ((mode->dmFields & DM_YRESOLUTION) && mode->dmYResolution >= 72 && mode->dmYResolution <= 600)
       dpi = mode->dmYResolution;
     else if ((mode->dmFields & DM_PRINTQUALITY) && mode->dmPrintQuality >= 72 && mode->dmPrintQuality <= 600)
@@ -88,8 +92,8 @@ HDC CreatePrinterDC(LPCWSTR device, const DEVMODEW* mode)
   auto dc = NewDc();
   dc->printer = true;
   dc->printerDpi = dpi;
-  dc->printerSetup = PrinterSetup{printer->name, paper.code, landscape, copies, collate, printer->fault,
-                                  printer->faultAfterPages};
+  dc->printerSetup =
+      PrinterSetup{printer->name, paper.code, landscape, copies, collate, printer->fault, printer->faultAfterPages};
   dc->pageWidthMm = landscape ? paper.heightMm : paper.widthMm;
   dc->pageHeightMm = landscape ? paper.widthMm : paper.heightMm;
   // Pixels of the page: millimetres at the resolution, rounded.
@@ -105,23 +109,29 @@ HDC CreatePrinterDC(LPCWSTR device, const DEVMODEW* mode)
 Clip::Clip(Dc& dc)
 {
   surface = dc.Target();
-  if (!surface) return;
+  if (!surface)
+    return;
   QRect all(0, 0, surface->width, surface->height);
-  bool rectangular = (!dc.systemClip || dc.systemClip->rectCount() <= 1) &&
-                     (!dc.state.clip || dc.state.clip->rectCount() <= 1);
+  bool rectangular =
+      (!dc.systemClip || dc.systemClip->rectCount() <= 1) && (!dc.state.clip || dc.state.clip->rectCount() <= 1);
   if (rectangular) {
     box_ = all;
-    if (dc.systemClip) box_ &= dc.systemClip->boundingRect();
-    if (dc.state.clip) box_ &= dc.state.clip->boundingRect().translated(dc.origin.x, dc.origin.y);
+    if (dc.systemClip)
+      box_ &= dc.systemClip->boundingRect();
+    if (dc.state.clip)
+      box_ &= dc.state.clip->boundingRect().translated(dc.origin.x, dc.origin.y);
     return;
   }
   QRegion r(all);
-  if (dc.systemClip) r &= *dc.systemClip;
-  if (dc.state.clip) r &= dc.state.clip->translated(dc.origin.x, dc.origin.y);
+  if (dc.systemClip)
+    r &= *dc.systemClip;
+  if (dc.state.clip)
+    r &= dc.state.clip->translated(dc.origin.x, dc.origin.y);
   box_ = r.boundingRect();
   simple_ = r.rectCount() <= 1;
   if (!simple_)
-    for (const QRect& rect : r) rects_.push_back(rect);
+    for (const QRect& rect : r)
+      rects_.push_back(rect);
 }
 
 HDC CreateSurfaceDC(HBITMAP surface, POINT origin, HRGN systemClip)
@@ -151,7 +161,8 @@ BOOL SetSurfaceDC(HDC hdc, POINT origin, HRGN systemClip)
   dc->systemClip.reset();
   if (systemClip) {
     auto region = Find<Region>(systemClip, Kind::Region);
-    if (!region) return FALSE;
+    if (!region)
+      return FALSE;
     dc->systemClip = region->region;
   }
   return TRUE;
@@ -184,7 +195,8 @@ T Exchange(T& slot, T value)
 
 BOOL SetPoint(POINT& slot, int x, int y, LPPOINT old)
 {
-  if (old) *old = slot;
+  if (old)
+    *old = slot;
   slot = {x, y};
   return TRUE;
 }
@@ -207,7 +219,8 @@ HDC WINAPI CreateCompatibleDC(HDC hdc)
 HDC WINAPI CreateDCW(LPCWSTR pwszDriver, LPCWSTR pwszDevice, LPCWSTR, const void* pdm)
 {
   std::u16string driver = pwszDriver ? std::u16string(pwszDriver) : std::u16string();
-  if (win::EqualNoCase(driver, u"WINSPOOL")) return CreatePrinterDC(pwszDevice, static_cast<const DEVMODEW*>(pdm));
+  if (win::EqualNoCase(driver, u"WINSPOOL"))
+    return CreatePrinterDC(pwszDevice, static_cast<const DEVMODEW*>(pdm));
   if (!win::EqualNoCase(driver, u"DISPLAY")) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
@@ -233,7 +246,8 @@ BOOL WINAPI DeleteDC(HDC hdc)
   if (dc->state.bitmap && dc->state.bitmap->selectedIn == dc.get())
     dc->state.bitmap->selectedIn = nullptr;
   for (auto& saved : dc->saved)
-    if (saved.bitmap && saved.bitmap->selectedIn == dc.get()) saved.bitmap->selectedIn = nullptr;
+    if (saved.bitmap && saved.bitmap->selectedIn == dc.get())
+      saved.bitmap->selectedIn = nullptr;
   if ((dc->display || dc->printer) && !dc->surfaceDc) {
     dc->state.bitmap->selectedIn = nullptr;
     DeleteObject(dc->state.hbitmap);
@@ -254,11 +268,14 @@ BOOL WINAPI RestoreDC(HDC hdc, int nSavedDC)
   return WithDc(hdc, FALSE, [&](Dc& dc) -> BOOL {
     int count = static_cast<int>(dc.saved.size());
     int level = nSavedDC < 0 ? count + 1 + nSavedDC : nSavedDC;
-    if (level <= 0 || level > count) return FALSE;
-    if (dc.state.bitmap && dc.state.bitmap->selectedIn == &dc) dc.state.bitmap->selectedIn = nullptr;
+    if (level <= 0 || level > count)
+      return FALSE;
+    if (dc.state.bitmap && dc.state.bitmap->selectedIn == &dc)
+      dc.state.bitmap->selectedIn = nullptr;
     dc.state = dc.saved[static_cast<size_t>(level - 1)];
     dc.saved.resize(static_cast<size_t>(level - 1));
-    if (dc.state.bitmap && !dc.state.bitmap->stock) dc.state.bitmap->selectedIn = &dc;
+    if (dc.state.bitmap && !dc.state.bitmap->stock)
+      dc.state.bitmap->selectedIn = &dc;
     return TRUE;
   });
 }
@@ -270,7 +287,10 @@ int WINAPI GetDeviceCaps(HDC hdc, int index)
     bool mono = dc.Target() && dc.Target()->mono;
     Surface empty;
     const Surface& page = dc.Target() ? *dc.Target() : empty;
-    struct Row { int index; int value; };
+    struct Row {
+      int index;
+      int value;
+    };
     const Row rows[] = {
         {DRIVERVERSION, 0x4000},
         {TECHNOLOGY, dc.printer ? DT_RASPRINTER : DT_RASDISPLAY},
@@ -282,7 +302,9 @@ int WINAPI GetDeviceCaps(HDC hdc, int index)
         {PHYSICALHEIGHT, dc.printer ? page.height : 0},
         {PHYSICALOFFSETX, 0},
         {PHYSICALOFFSETY, 0},
-        {BITSPIXEL, mono ? 1 : dc.display ? m.bitsPerPixel : 32},
+        {BITSPIXEL, mono         ? 1
+                    : dc.display ? m.bitsPerPixel
+                                 : 32},
         {PLANES, 1},
         {NUMBRUSHES, -1},
         {NUMPENS, -1},
@@ -294,7 +316,8 @@ int WINAPI GetDeviceCaps(HDC hdc, int index)
         {SIZEPALETTE, 0},
     };
     for (const Row& row : rows)
-      if (row.index == index) return row.value;
+      if (row.index == index)
+        return row.value;
     return 0;
   });
 }
@@ -303,11 +326,16 @@ HGDIOBJ WINAPI GetCurrentObject(HDC hdc, UINT type)
 {
   return WithDc(hdc, static_cast<HGDIOBJ>(nullptr), [&](Dc& dc) -> HGDIOBJ {
     switch (type) {
-    case OBJ_PEN: return dc.state.hpen;
-    case OBJ_BRUSH: return dc.state.hbrush;
-    case OBJ_FONT: return dc.state.hfont;
-    case OBJ_BITMAP: return dc.state.hbitmap;
-    default: return nullptr;
+    case OBJ_PEN:
+      return dc.state.hpen;
+    case OBJ_BRUSH:
+      return dc.state.hbrush;
+    case OBJ_FONT:
+      return dc.state.hfont;
+    case OBJ_BITMAP:
+      return dc.state.hbitmap;
+    default:
+      return nullptr;
     }
   });
 }
@@ -330,7 +358,8 @@ COLORREF WINAPI GetBkColor(HDC hdc)
 }
 int WINAPI SetBkMode(HDC hdc, int mode)
 {
-  if (mode != TRANSPARENT && mode != OPAQUE) return 0;
+  if (mode != TRANSPARENT && mode != OPAQUE)
+    return 0;
   return WithDc(hdc, 0, [&](Dc& dc) { return Exchange(dc.state.bkMode, mode); });
 }
 int WINAPI GetBkMode(HDC hdc)
@@ -339,7 +368,8 @@ int WINAPI GetBkMode(HDC hdc)
 }
 int WINAPI SetROP2(HDC hdc, int rop2)
 {
-  if (rop2 < R2_BLACK || rop2 > R2_WHITE) return 0;
+  if (rop2 < R2_BLACK || rop2 > R2_WHITE)
+    return 0;
   return WithDc(hdc, 0, [&](Dc& dc) { return Exchange(dc.state.rop2, rop2); });
 }
 int WINAPI GetROP2(HDC hdc)
@@ -348,7 +378,8 @@ int WINAPI GetROP2(HDC hdc)
 }
 int WINAPI SetStretchBltMode(HDC hdc, int mode)
 {
-  if (mode < BLACKONWHITE || mode > HALFTONE) return 0;
+  if (mode < BLACKONWHITE || mode > HALFTONE)
+    return 0;
   return WithDc(hdc, 0, [&](Dc& dc) { return Exchange(dc.state.stretchMode, mode); });
 }
 int WINAPI GetStretchBltMode(HDC hdc)
@@ -357,7 +388,8 @@ int WINAPI GetStretchBltMode(HDC hdc)
 }
 int WINAPI SetPolyFillMode(HDC hdc, int mode)
 {
-  if (mode != ALTERNATE && mode != WINDING) return 0;
+  if (mode != ALTERNATE && mode != WINDING)
+    return 0;
   return WithDc(hdc, 0, [&](Dc& dc) { return Exchange(dc.state.polyFillMode, mode); });
 }
 UINT WINAPI SetTextAlign(HDC hdc, UINT align)
@@ -387,7 +419,11 @@ BOOL WINAPI SetViewportOrgEx(HDC hdc, int x, int y, LPPOINT lppt)
 }
 BOOL WINAPI GetViewportOrgEx(HDC hdc, LPPOINT lppt)
 {
-  return WithDc(hdc, FALSE, [&](Dc& dc) { if (lppt) *lppt = dc.state.viewportOrg; return TRUE; });
+  return WithDc(hdc, FALSE, [&](Dc& dc) {
+    if (lppt)
+      *lppt = dc.state.viewportOrg;
+    return TRUE;
+  });
 }
 BOOL WINAPI OffsetViewportOrgEx(HDC hdc, int x, int y, LPPOINT lppt)
 {
@@ -402,7 +438,11 @@ BOOL WINAPI SetWindowOrgEx(HDC hdc, int x, int y, LPPOINT lppt)
 }
 BOOL WINAPI GetWindowOrgEx(HDC hdc, LPPOINT lppt)
 {
-  return WithDc(hdc, FALSE, [&](Dc& dc) { if (lppt) *lppt = dc.state.windowOrg; return TRUE; });
+  return WithDc(hdc, FALSE, [&](Dc& dc) {
+    if (lppt)
+      *lppt = dc.state.windowOrg;
+    return TRUE;
+  });
 }
 BOOL WINAPI OffsetWindowOrgEx(HDC hdc, int x, int y, LPPOINT lppt)
 {
@@ -417,7 +457,11 @@ BOOL WINAPI SetBrushOrgEx(HDC hdc, int x, int y, LPPOINT lppt)
 }
 BOOL WINAPI GetCurrentPositionEx(HDC hdc, LPPOINT lppt)
 {
-  return WithDc(hdc, FALSE, [&](Dc& dc) { if (lppt) *lppt = dc.state.current; return TRUE; });
+  return WithDc(hdc, FALSE, [&](Dc& dc) {
+    if (lppt)
+      *lppt = dc.state.current;
+    return TRUE;
+  });
 }
 
 }  // extern "C"

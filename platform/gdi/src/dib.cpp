@@ -10,10 +10,7 @@ namespace win::gdi {
 
 namespace {
 
-size_t Stride(int width, int bpp)
-{
-  return ((static_cast<size_t>(width) * static_cast<size_t>(bpp) + 31u) / 32u) * 4u;
-}
+size_t Stride(int width, int bpp) { return ((static_cast<size_t>(width) * static_cast<size_t>(bpp) + 31u) / 32u) * 4u; }
 
 int MaskShift(DWORD mask)
 {
@@ -28,7 +25,8 @@ int MaskShift(DWORD mask)
 // A channel under a bit mask, scaled to 8 bits.
 uint32_t Channel(uint32_t value, DWORD mask)
 {
-  if (!mask) return 0;
+  if (!mask)
+    return 0;
   int shift = MaskShift(mask);
   uint32_t max = mask >> shift;
   return static_cast<uint32_t>(((value & mask) >> shift) * 255u / max);
@@ -38,18 +36,20 @@ uint32_t Channel(uint32_t value, DWORD mask)
 
 bool DecodeDib(const BITMAPINFO* info, const void* bits, Surface& out, size_t bitsSize)
 {
-  if (!info || !bits) return false;
+  if (!info || !bits)
+    return false;
   const BITMAPINFOHEADER& h = info->bmiHeader;
   int bpp = h.biBitCount;
-  if (h.biWidth <= 0 || h.biHeight == 0 || h.biWidth > 65535 || h.biHeight > 65535 ||
-      h.biHeight < -65535)
+  if (h.biWidth <= 0 || h.biHeight == 0 || h.biWidth > 65535 || h.biHeight > 65535 || h.biHeight < -65535)
     return false;
   if (h.biCompression != BI_RGB && !(h.biCompression == BI_BITFIELDS && (bpp == 16 || bpp == 32)))
     return false;
-  if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return false;
+  if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32)
+    return false;
   int width = h.biWidth, height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
   size_t stride = Stride(width, bpp);
-  if (bitsSize != SIZE_MAX && bitsSize < stride * static_cast<size_t>(height)) return false;
+  if (bitsSize != SIZE_MAX && bitsSize < stride * static_cast<size_t>(height))
+    return false;
   const auto* colors = reinterpret_cast<const BYTE*>(info) + h.biSize;
   size_t paletteSize = bpp <= 8 ? (h.biClrUsed ? h.biClrUsed : (1u << bpp)) : 0;
   DWORD masks[3] = {0x7C00, 0x03E0, 0x001F};
@@ -58,7 +58,8 @@ bool DecodeDib(const BITMAPINFO* info, const void* bits, Surface& out, size_t bi
     masks[1] = 0xFF00;
     masks[2] = 0xFF;
   }
-  if (h.biCompression == BI_BITFIELDS) std::memcpy(masks, colors, sizeof masks);
+  if (h.biCompression == BI_BITFIELDS)
+    std::memcpy(masks, colors, sizeof masks);
   out.Allocate(width, height, false);
   out.mono = false;
   const auto* data = static_cast<const BYTE*>(bits);
@@ -148,9 +149,11 @@ HBITMAP WINAPI CreateBitmap(int nWidth, int nHeight, UINT nPlanes, UINT nBitCoun
     return nullptr;
   }
   HBITMAP h = NewBitmap(nWidth, nHeight, false, false, nBitCount == 1);
-  if (!h || !lpBits) return h;
-  SetBitmapBits(h, nBitCount == 1 ? static_cast<DWORD>(((nWidth + 15) / 16) * 2 * nHeight)
-                                  : static_cast<DWORD>(nWidth * 4 * nHeight),
+  if (!h || !lpBits)
+    return h;
+  SetBitmapBits(h,
+                nBitCount == 1 ? static_cast<DWORD>(((nWidth + 15) / 16) * 2 * nHeight)
+                               : static_cast<DWORD>(nWidth * 4 * nHeight),
                 lpBits);
   return h;
 }
@@ -166,7 +169,8 @@ HBITMAP WINAPI CreateCompatibleBitmap(HDC hdc, int cx, int cy)
 
 HBITMAP WINAPI CreateDIBSection(HDC, const BITMAPINFO* pbmi, UINT usage, void** ppvBits, HANDLE hSection, DWORD)
 {
-  if (ppvBits) *ppvBits = nullptr;
+  if (ppvBits)
+    *ppvBits = nullptr;
   // Only 32-bpp sections share their memory in the surface layout.
   if (!pbmi || usage != DIB_RGB_COLORS || hSection || pbmi->bmiHeader.biBitCount != 32 ||
       (pbmi->bmiHeader.biCompression != BI_RGB && pbmi->bmiHeader.biCompression != BI_BITFIELDS)) {
@@ -176,11 +180,13 @@ HBITMAP WINAPI CreateDIBSection(HDC, const BITMAPINFO* pbmi, UINT usage, void** 
   const BITMAPINFOHEADER& h = pbmi->bmiHeader;
   int height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
   HBITMAP handle = NewBitmap(h.biWidth, height, true, h.biHeight > 0);
-  if (!handle) return nullptr;
+  if (!handle)
+    return nullptr;
   auto bitmap = Find<Bitmap>(handle, Kind::Bitmap);
   bitmap->header = h;
   bitmap->header.biSizeImage = static_cast<DWORD>(h.biWidth) * static_cast<DWORD>(height) * 4u;
-  if (ppvBits) *ppvBits = bitmap->surface.bits;
+  if (ppvBits)
+    *ppvBits = bitmap->surface.bits;
   return handle;
 }
 
@@ -193,7 +199,8 @@ HBITMAP WINAPI CreateDIBitmap(HDC, const BITMAPINFOHEADER* pbmih, DWORD flInit, 
   }
   int height = pbmih->biHeight < 0 ? -pbmih->biHeight : pbmih->biHeight;
   HBITMAP handle = NewBitmap(pbmih->biWidth, height, false, false);
-  if (!handle || !(flInit & CBM_INIT)) return handle;
+  if (!handle || !(flInit & CBM_INIT))
+    return handle;
   auto bitmap = Find<Bitmap>(handle, Kind::Bitmap);
   Surface decoded;
   if (!DecodeDib(pbmi ? pbmi : reinterpret_cast<const BITMAPINFO*>(pbmih), pjBits, decoded)) {
@@ -206,8 +213,7 @@ HBITMAP WINAPI CreateDIBitmap(HDC, const BITMAPINFOHEADER* pbmih, DWORD flInit, 
   return handle;
 }
 
-int WINAPI GetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, LPVOID lpvBits,
-                     LPBITMAPINFO lpbmi, UINT usage)
+int WINAPI GetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, LPVOID lpvBits, LPBITMAPINFO lpbmi, UINT usage)
 {
   auto bitmap = Find<Bitmap>(hbm, Kind::Bitmap);
   if (!FindDc(hdc) || !bitmap || !lpbmi || usage != DIB_RGB_COLORS) {
@@ -229,19 +235,19 @@ int WINAPI GetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, LPVOID lpvBi
     }
     return s.height;
   }
-  if ((h.biBitCount != 24 && h.biBitCount != 32) || h.biCompression != BI_RGB ||
-      h.biWidth != s.width) {
+  if ((h.biBitCount != 24 && h.biBitCount != 32) || h.biCompression != BI_RGB || h.biWidth != s.width) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  if (start >= static_cast<UINT>(s.height)) return 0;
+  if (start >= static_cast<UINT>(s.height))
+    return 0;
   UINT lines = std::min(cLines, static_cast<UINT>(s.height) - start);
   EncodeRows(s, h, start, lines, static_cast<BYTE*>(lpvBits));
   return static_cast<int>(lines);
 }
 
-int WINAPI SetDIBits(HDC, HBITMAP hbm, UINT start, UINT cLines, const void* lpBits,
-                     const BITMAPINFO* lpbmi, UINT ColorUse)
+int WINAPI SetDIBits(HDC, HBITMAP hbm, UINT start, UINT cLines, const void* lpBits, const BITMAPINFO* lpbmi,
+                     UINT ColorUse)
 {
   auto bitmap = Find<Bitmap>(hbm, Kind::Bitmap);
   if (!bitmap || !lpbmi || !lpBits || ColorUse != DIB_RGB_COLORS) {
@@ -252,7 +258,8 @@ int WINAPI SetDIBits(HDC, HBITMAP hbm, UINT start, UINT cLines, const void* lpBi
   BITMAPINFOHEADER part = lpbmi->bmiHeader;
   bool topDown = part.biHeight < 0;
   int total = topDown ? -part.biHeight : part.biHeight;
-  if (start >= static_cast<UINT>(total)) return 0;
+  if (start >= static_cast<UINT>(total))
+    return 0;
   UINT lines = std::min(cLines, static_cast<UINT>(total) - start);
   part.biHeight = topDown ? -static_cast<LONG>(lines) : static_cast<LONG>(lines);
   // A header of the given lines only, with the caller's colour table.
@@ -277,15 +284,15 @@ int WINAPI SetDIBits(HDC, HBITMAP hbm, UINT start, UINT cLines, const void* lpBi
     int scan = static_cast<int>(start + i);
     int y = topDown ? scan : s.height - 1 - scan;
     int from = topDown ? static_cast<int>(i) : static_cast<int>(lines - 1 - i);
-    if (y < 0 || y >= s.height) continue;
+    if (y < 0 || y >= s.height)
+      continue;
     std::copy_n(decoded.Row(from), std::min(decoded.width, s.width), s.Row(y));
   }
   return static_cast<int>(lines);
 }
 
-int WINAPI StretchDIBits(HDC hdc, int xDest, int yDest, int DestWidth, int DestHeight, int xSrc,
-                         int ySrc, int SrcWidth, int SrcHeight, const void* lpBits,
-                         const BITMAPINFO* lpbmi, UINT iUsage, DWORD rop)
+int WINAPI StretchDIBits(HDC hdc, int xDest, int yDest, int DestWidth, int DestHeight, int xSrc, int ySrc, int SrcWidth,
+                         int SrcHeight, const void* lpBits, const BITMAPINFO* lpbmi, UINT iUsage, DWORD rop)
 {
   auto dc = FindDc(hdc);
   Surface decoded;
@@ -295,15 +302,14 @@ int WINAPI StretchDIBits(HDC hdc, int xDest, int yDest, int DestWidth, int DestH
   }
   // Source coordinates of a bottom-up DIB count from its bottom row.
   int sy = lpbmi->bmiHeader.biHeight > 0 ? decoded.height - ySrc - SrcHeight : ySrc;
-  if (!StretchSurface(*dc, dc->SX(xDest), dc->SY(yDest), DestWidth, DestHeight, &decoded, xSrc, sy,
-                      SrcWidth, SrcHeight, rop, dc->state.bkColor, std::nullopt))
+  if (!StretchSurface(*dc, dc->SX(xDest), dc->SY(yDest), DestWidth, DestHeight, &decoded, xSrc, sy, SrcWidth, SrcHeight,
+                      rop, dc->state.bkColor, std::nullopt))
     return 0;
   return SrcHeight < 0 ? -SrcHeight : SrcHeight;
 }
 
-int WINAPI SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD w, DWORD h, int xSrc, int ySrc,
-                             UINT StartScan, UINT cLines, const void* lpvBits,
-                             const BITMAPINFO* lpbmi, UINT ColorUse)
+int WINAPI SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD w, DWORD h, int xSrc, int ySrc, UINT StartScan,
+                             UINT cLines, const void* lpvBits, const BITMAPINFO* lpbmi, UINT ColorUse)
 {
   if (StartScan != 0 || !lpbmi) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -314,19 +320,21 @@ int WINAPI SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD w, DWORD h, in
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  int r = StretchDIBits(hdc, xDest, yDest, static_cast<int>(w), static_cast<int>(h), xSrc, ySrc,
-                        static_cast<int>(w), static_cast<int>(h), lpvBits, lpbmi, ColorUse, SRCCOPY);
+  int r = StretchDIBits(hdc, xDest, yDest, static_cast<int>(w), static_cast<int>(h), xSrc, ySrc, static_cast<int>(w),
+                        static_cast<int>(h), lpvBits, lpbmi, ColorUse, SRCCOPY);
   return r ? total : 0;
 }
 
 LONG WINAPI GetBitmapBits(HBITMAP hbit, LONG cb, LPVOID lpvBits)
 {
   auto bitmap = Find<Bitmap>(hbit, Kind::Bitmap);
-  if (!bitmap || cb < 0) return 0;
+  if (!bitmap || cb < 0)
+    return 0;
   const Surface& s = bitmap->surface;
   size_t stride = s.mono ? static_cast<size_t>((s.width + 15) / 16) * 2 : static_cast<size_t>(s.width) * 4;
   size_t total = stride * static_cast<size_t>(s.height);
-  if (!lpvBits) return static_cast<LONG>(total);
+  if (!lpvBits)
+    return static_cast<LONG>(total);
   size_t n = std::min(total, static_cast<size_t>(cb));
   std::vector<BYTE> out(total, 0);
   for (int y = 0; y < s.height; ++y) {
@@ -334,7 +342,8 @@ LONG WINAPI GetBitmapBits(HBITMAP hbit, LONG cb, LPVOID lpvBits)
     const uint32_t* row = s.Row(y);
     for (int x = 0; x < s.width; ++x) {
       if (s.mono) {
-        if (row[x] & 0xFFFFFF) line[x / 8] = static_cast<BYTE>(line[x / 8] | (0x80 >> (x % 8)));
+        if (row[x] & 0xFFFFFF)
+          line[x / 8] = static_cast<BYTE>(line[x / 8] | (0x80 >> (x % 8)));
       } else {
         std::memcpy(line + x * 4, &row[x], 4);
       }
@@ -347,7 +356,8 @@ LONG WINAPI GetBitmapBits(HBITMAP hbit, LONG cb, LPVOID lpvBits)
 LONG WINAPI SetBitmapBits(HBITMAP hbm, DWORD cb, const void* pvBits)
 {
   auto bitmap = Find<Bitmap>(hbm, Kind::Bitmap);
-  if (!bitmap || !pvBits) return 0;
+  if (!bitmap || !pvBits)
+    return 0;
   Surface& s = bitmap->surface;
   size_t stride = s.mono ? static_cast<size_t>((s.width + 15) / 16) * 2 : static_cast<size_t>(s.width) * 4;
   const auto* in = static_cast<const BYTE*>(pvBits);
@@ -369,7 +379,8 @@ LONG WINAPI SetBitmapBits(HBITMAP hbm, DWORD cb, const void* pvBits)
 BOOL WINAPI GetBitmapDimensionEx(HBITMAP hbit, LPSIZE lpsize)
 {
   auto bitmap = Find<Bitmap>(hbit, Kind::Bitmap);
-  if (!bitmap || !lpsize) return FALSE;
+  if (!bitmap || !lpsize)
+    return FALSE;
   *lpsize = {0, 0};  // no dimension was ever set
   return TRUE;
 }

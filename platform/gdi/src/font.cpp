@@ -69,9 +69,11 @@ QFont MakeFont(const char* family, int em, const LOGFONTW& lf)
 std::string FamilyFor(std::u16string_view face)
 {
   for (const FaceRow& row : kFaces)
-    if (EqualNoCase(face, row.face)) return row.family;
+    if (EqualNoCase(face, row.face))
+      return row.family;
   QString name = QString::fromUtf16(face.data(), static_cast<qsizetype>(face.size()));
-  if (QFontDatabase::hasFamily(name)) return name.toStdString();
+  if (QFontDatabase::hasFamily(name))
+    return name.toStdString();
   return kFaces[0].family;
 }
 
@@ -80,13 +82,15 @@ std::shared_ptr<FontImpl> ImplOf(Font& font)
   // Fonts are realised once, whichever thread draws first.
   static std::mutex mutex;
   std::lock_guard lock(mutex);
-  if (font.impl) return font.impl;
+  if (font.impl)
+    return font.impl;
   EnsureQt();
   auto impl = std::make_shared<FontImpl>();
   const LOGFONTW& lf = font.lf;
   impl->lf = lf;
   size_t n = 0;
-  while (n < LF_FACESIZE && lf.lfFaceName[n]) ++n;
+  while (n < LF_FACESIZE && lf.lfFaceName[n])
+    ++n;
   impl->family = FamilyFor(std::u16string_view(lf.lfFaceName, n));
   int em;
   if (lf.lfHeight < 0) {
@@ -99,8 +103,10 @@ std::shared_ptr<FontImpl> ImplOf(Font& font)
     em = probeCell > 0 ? static_cast<int>(std::lround(static_cast<double>(cell) * cell / probeCell)) : cell;
     for (int tries = 0; tries < 4 && em > 1; ++tries) {
       QFontMetrics m(MakeFont(impl->family.c_str(), em, lf));
-      if (m.ascent() + m.descent() > cell) --em;
-      else break;
+      if (m.ascent() + m.descent() > cell)
+        --em;
+      else
+        break;
     }
   }
   em = std::clamp(em, 1, 2000);
@@ -118,15 +124,9 @@ std::shared_ptr<FontImpl> ImplOf(Font& font)
   return impl;
 }
 
-std::shared_ptr<FontImpl> FontOf(Dc& dc)
-{
-  return ImplOf(*dc.state.font);
-}
+std::shared_ptr<FontImpl> FontOf(Dc& dc) { return ImplOf(*dc.state.font); }
 
-QFont QtFontOf(const FontImpl& impl)
-{
-  return impl.font;
-}
+QFont QtFontOf(const FontImpl& impl) { return impl.font; }
 
 TEXTMETRICW MetricsOf(const FontImpl& impl)
 {
@@ -149,8 +149,7 @@ TEXTMETRICW MetricsOf(const FontImpl& impl)
   tm.tmUnderlined = impl.lf.lfUnderline;
   tm.tmStruckOut = impl.lf.lfStrikeOut;
   // The low bit set means a variable pitch; 4 marks a TrueType font.
-  tm.tmPitchAndFamily = static_cast<BYTE>((impl.fixedPitch ? 0 : 1) | 4 |
-                                          (impl.fixedPitch ? FF_MODERN : FF_SWISS));
+  tm.tmPitchAndFamily = static_cast<BYTE>((impl.fixedPitch ? 0 : 1) | 4 | (impl.fixedPitch ? FF_MODERN : FF_SWISS));
   tm.tmCharSet = impl.lf.lfCharSet;
   return tm;
 }
@@ -175,14 +174,17 @@ std::vector<int> Advances(const FontImpl& impl, std::u16string_view text, int ex
 int TextWidth(const FontImpl& impl, std::u16string_view text)
 {
   int width = 0;
-  for (int a : Advances(impl, text, 0)) width += a;
+  for (int a : Advances(impl, text, 0))
+    width += a;
   return width;
 }
 
 std::u16string WideOf(LPCWSTR text, int count)
 {
-  if (!text) return {};
-  if (count < 0) return std::u16string(text);
+  if (!text)
+    return {};
+  if (count < 0)
+    return std::u16string(text);
   return std::u16string(text, static_cast<size_t>(count));
 }
 
@@ -214,14 +216,14 @@ HFONT WINAPI CreateFontIndirectA(const LOGFONTA* lplf)
   std::memcpy(&lf, lplf, offsetof(LOGFONTA, lfFaceName));
   size_t n = strnlen(lplf->lfFaceName, LF_FACESIZE);
   std::u16string face = win::MultiByteToWide(CP_ACP, std::string_view(lplf->lfFaceName, n));
-  for (size_t i = 0; i < face.size() && i < LF_FACESIZE - 1; ++i) lf.lfFaceName[i] = face[i];
+  for (size_t i = 0; i < face.size() && i < LF_FACESIZE - 1; ++i)
+    lf.lfFaceName[i] = face[i];
   return CreateFontIndirectW(&lf);
 }
 
-HFONT WINAPI CreateFontW(int cHeight, int cWidth, int cEscapement, int cOrientation, int cWeight,
-                         DWORD bItalic, DWORD bUnderline, DWORD bStrikeOut, DWORD iCharSet,
-                         DWORD iOutPrecision, DWORD iClipPrecision, DWORD iQuality,
-                         DWORD iPitchAndFamily, LPCWSTR pszFaceName)
+HFONT WINAPI CreateFontW(int cHeight, int cWidth, int cEscapement, int cOrientation, int cWeight, DWORD bItalic,
+                         DWORD bUnderline, DWORD bStrikeOut, DWORD iCharSet, DWORD iOutPrecision, DWORD iClipPrecision,
+                         DWORD iQuality, DWORD iPitchAndFamily, LPCWSTR pszFaceName)
 {
   LOGFONTW lf{};
   lf.lfHeight = cHeight;
@@ -237,32 +239,39 @@ HFONT WINAPI CreateFontW(int cHeight, int cWidth, int cEscapement, int cOrientat
   lf.lfClipPrecision = static_cast<BYTE>(iClipPrecision);
   lf.lfQuality = static_cast<BYTE>(iQuality);
   lf.lfPitchAndFamily = static_cast<BYTE>(iPitchAndFamily);
-  for (int i = 0; pszFaceName && pszFaceName[i] && i < LF_FACESIZE - 1; ++i) lf.lfFaceName[i] = pszFaceName[i];
+  for (int i = 0; pszFaceName && pszFaceName[i] && i < LF_FACESIZE - 1; ++i)
+    lf.lfFaceName[i] = pszFaceName[i];
   return CreateFontIndirectW(&lf);
 }
 
 HFONT WINAPI CreatePointFont(int nPointSize, LPCWSTR lpszFaceName, HDC hdc)
 {
   int dpi = hdc ? GetDeviceCaps(hdc, LOGPIXELSY) : 96;
-  if (dpi <= 0) dpi = 96;
+  if (dpi <= 0)
+    dpi = 96;
   LOGFONTW lf{};
   // Tenths of a point to pixels: -(pt/10 * dpi / 72), an em height.
   lf.lfHeight = -MulDiv(nPointSize, dpi, 720);
   lf.lfWeight = FW_NORMAL;
   lf.lfCharSet = DEFAULT_CHARSET;
-  for (int i = 0; lpszFaceName && lpszFaceName[i] && i < LF_FACESIZE - 1; ++i) lf.lfFaceName[i] = lpszFaceName[i];
+  for (int i = 0; lpszFaceName && lpszFaceName[i] && i < LF_FACESIZE - 1; ++i)
+    lf.lfFaceName[i] = lpszFaceName[i];
   return CreateFontIndirectW(&lf);
 }
 
 int WINAPI GetTextFaceW(HDC hdc, int c, LPWSTR lpName)
 {
   auto dc = FindDc(hdc);
-  if (!dc) return 0;
+  if (!dc)
+    return 0;
   const WCHAR* face = dc->state.font->lf.lfFaceName;
   int n = 0;
-  while (n < LF_FACESIZE && face[n]) ++n;
-  if (!lpName) return n + 1;
-  if (c <= 0) return 0;
+  while (n < LF_FACESIZE && face[n])
+    ++n;
+  if (!lpName)
+    return n + 1;
+  if (c <= 0)
+    return 0;
   int copy = std::min(n, c - 1);
   std::copy_n(face, copy, lpName);
   lpName[copy] = 0;
@@ -272,7 +281,8 @@ int WINAPI GetTextFaceW(HDC hdc, int c, LPWSTR lpName)
 BOOL WINAPI GetTextMetricsW(HDC hdc, LPTEXTMETRICW lptm)
 {
   auto dc = FindDc(hdc);
-  if (!dc || !lptm) return FALSE;
+  if (!dc || !lptm)
+    return FALSE;
   *lptm = MetricsOf(*FontOf(*dc));
   return TRUE;
 }
@@ -280,11 +290,13 @@ BOOL WINAPI GetTextMetricsW(HDC hdc, LPTEXTMETRICW lptm)
 BOOL WINAPI GetTextExtentPoint32W(HDC hdc, LPCWSTR lpString, int c, LPSIZE psizl)
 {
   auto dc = FindDc(hdc);
-  if (!dc || !psizl || c < 0 || (c > 0 && !lpString)) return FALSE;
+  if (!dc || !psizl || c < 0 || (c > 0 && !lpString))
+    return FALSE;
   auto impl = FontOf(*dc);
   std::u16string_view text(lpString ? lpString : u"", static_cast<size_t>(c));
   int width = 0;
-  for (int a : Advances(*impl, text, dc->state.charExtra)) width += a;
+  for (int a : Advances(*impl, text, dc->state.charExtra))
+    width += a;
   psizl->cx = width;
   psizl->cy = impl->ascent + impl->descent;
   return TRUE;
@@ -292,26 +304,32 @@ BOOL WINAPI GetTextExtentPoint32W(HDC hdc, LPCWSTR lpString, int c, LPSIZE psizl
 
 BOOL WINAPI GetTextExtentPoint32A(HDC hdc, LPCSTR lpString, int c, LPSIZE psizl)
 {
-  if (c < 0 || (c > 0 && !lpString)) return FALSE;
-  std::u16string wide = win::MultiByteToWide(CP_ACP, std::string_view(lpString ? lpString : "", static_cast<size_t>(c)));
+  if (c < 0 || (c > 0 && !lpString))
+    return FALSE;
+  std::u16string wide =
+      win::MultiByteToWide(CP_ACP, std::string_view(lpString ? lpString : "", static_cast<size_t>(c)));
   return GetTextExtentPoint32W(hdc, wide.c_str(), static_cast<int>(wide.size()), psizl);
 }
 
-BOOL WINAPI GetTextExtentExPointW(HDC hdc, LPCWSTR lpszString, int cchString, int nMaxExtent,
-                                  LPINT lpnFit, LPINT lpnDx, LPSIZE lpSize)
+BOOL WINAPI GetTextExtentExPointW(HDC hdc, LPCWSTR lpszString, int cchString, int nMaxExtent, LPINT lpnFit, LPINT lpnDx,
+                                  LPSIZE lpSize)
 {
   auto dc = FindDc(hdc);
-  if (!dc || !lpSize || cchString < 0 || (cchString > 0 && !lpszString)) return FALSE;
+  if (!dc || !lpSize || cchString < 0 || (cchString > 0 && !lpszString))
+    return FALSE;
   auto impl = FontOf(*dc);
-  std::vector<int> adv = Advances(*impl, std::u16string_view(lpszString ? lpszString : u"", static_cast<size_t>(cchString)),
-                                  dc->state.charExtra);
+  std::vector<int> adv = Advances(
+      *impl, std::u16string_view(lpszString ? lpszString : u"", static_cast<size_t>(cchString)), dc->state.charExtra);
   int total = 0, fit = 0;
   for (size_t i = 0; i < adv.size(); ++i) {
     total += adv[i];
-    if (lpnDx) lpnDx[i] = total;
-    if (nMaxExtent < 0 || total <= nMaxExtent) fit = static_cast<int>(i) + 1;
+    if (lpnDx)
+      lpnDx[i] = total;
+    if (nMaxExtent < 0 || total <= nMaxExtent)
+      fit = static_cast<int>(i) + 1;
   }
-  if (lpnFit) *lpnFit = fit;
+  if (lpnFit)
+    *lpnFit = fit;
   lpSize->cx = total;
   lpSize->cy = impl->ascent + impl->descent;
   return TRUE;

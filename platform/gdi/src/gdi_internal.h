@@ -44,10 +44,7 @@ struct Surface {
 
   void Allocate(int w, int h, bool bottom);
   uint32_t* Row(int y) { return bits + static_cast<size_t>(bottomUp ? height - 1 - y : y) * width; }
-  const uint32_t* Row(int y) const
-  {
-    return bits + static_cast<size_t>(bottomUp ? height - 1 - y : y) * width;
-  }
+  const uint32_t* Row(int y) const { return bits + static_cast<size_t>(bottomUp ? height - 1 - y : y) * width; }
   uint32_t& At(int x, int y) { return Row(y)[x]; }
   // A top-down QImage copy (RGB32 or ARGB32) and back.
   QImage ToImage(bool withAlpha) const;
@@ -178,7 +175,8 @@ template <class T>
 std::shared_ptr<T> Find(HGDIOBJ handle, Kind kind)
 {
   auto object = FindObject(handle);
-  if (!object || object->kind != kind) return nullptr;
+  if (!object || object->kind != kind)
+    return nullptr;
   return std::static_pointer_cast<T>(object);
 }
 inline std::shared_ptr<Dc> FindDc(HDC hdc) { return Find<Dc>(hdc, Kind::Dc); }
@@ -195,14 +193,8 @@ struct ScreenMetrics {
 ScreenMetrics Screen();
 
 // COLORREF <-> pixel
-inline uint32_t ToPixel(COLORREF c)
-{
-  return ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
-}
-inline COLORREF ToColorRef(uint32_t p)
-{
-  return ((p >> 16) & 0xFFu) | (p & 0xFF00u) | ((p & 0xFFu) << 16);
-}
+inline uint32_t ToPixel(COLORREF c) { return ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu); }
+inline COLORREF ToColorRef(uint32_t p) { return ((p >> 16) & 0xFFu) | (p & 0xFF00u) | ((p & 0xFFu) << 16); }
 
 // Where a DC may draw, in surface coordinates. A clip of one rectangle (no
 // clip region, or rectangular ones) is kept without a region, so that small
@@ -212,16 +204,20 @@ public:
   explicit Clip(Dc& dc);
   bool Contains(int x, int y) const
   {
-    if (x < box_.left() || x > box_.right() || y < box_.top() || y > box_.bottom()) return false;
-    if (simple_) return true;
+    if (x < box_.left() || x > box_.right() || y < box_.top() || y > box_.bottom())
+      return false;
+    if (simple_)
+      return true;
     for (const QRect& r : rects_)
-      if (r.contains(x, y)) return true;
+      if (r.contains(x, y))
+        return true;
     return false;
   }
   const QRect& Box() const { return box_; }
   std::span<const QRect> Rects() const
   {
-    if (simple_) return std::span<const QRect>(&box_, box_.isEmpty() ? 0 : 1);
+    if (simple_)
+      return std::span<const QRect>(&box_, box_.isEmpty() ? 0 : 1);
     return std::span<const QRect>(rects_.data(), rects_.size());
   }
   Surface* surface = nullptr;
@@ -278,8 +274,8 @@ std::u16string WideOf(LPCWSTR text, int count);
 
 // Blits between surfaces: dst rect (surface coordinates of dc), src rect in
 // src surface coordinates; negative widths mirror.
-bool StretchSurface(Dc& dst, int xd, int yd, int wd, int hd, const Surface* src, int xs, int ys,
-                    int ws, int hs, DWORD rop, COLORREF srcBk, std::optional<uint32_t> key);
+bool StretchSurface(Dc& dst, int xd, int yd, int wd, int hd, const Surface* src, int xs, int ys, int ws, int hs,
+                    DWORD rop, COLORREF srcBk, std::optional<uint32_t> key);
 
 // Decoding DIB pixels of any supported format into a surface, and back.
 bool DecodeDib(const BITMAPINFO* info, const void* bits, Surface& out, size_t bitsSize = SIZE_MAX);

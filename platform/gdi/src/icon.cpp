@@ -9,7 +9,8 @@ namespace {
 std::shared_ptr<Bitmap> CopyOf(HBITMAP h)
 {
   auto source = Find<Bitmap>(h, Kind::Bitmap);
-  if (!source) return nullptr;
+  if (!source)
+    return nullptr;
   auto copy = std::make_shared<Bitmap>();
   copy->surface.Allocate(source->surface.width, source->surface.height, false);
   copy->surface.mono = source->surface.mono;
@@ -22,7 +23,8 @@ bool HasAlpha(const Surface& s)
 {
   for (int y = 0; y < s.height; ++y)
     for (int x = 0; x < s.width; ++x)
-      if (s.Row(y)[x] >> 24) return true;
+      if (s.Row(y)[x] >> 24)
+        return true;
   return false;
 }
 
@@ -38,7 +40,8 @@ HICON WINAPI CreateIconIndirect(PICONINFO piconinfo)
   }
   auto icon = std::make_shared<Icon>();
   icon->mask = CopyOf(piconinfo->hbmMask);
-  if (piconinfo->hbmColor) icon->color = CopyOf(piconinfo->hbmColor);
+  if (piconinfo->hbmColor)
+    icon->color = CopyOf(piconinfo->hbmColor);
   if (!icon->mask || (piconinfo->hbmColor && !icon->color)) {
     SetLastError(ERROR_INVALID_HANDLE);
     return nullptr;
@@ -50,11 +53,13 @@ HICON WINAPI CreateIconIndirect(PICONINFO piconinfo)
 BOOL WINAPI GetIconInfo(HICON hIcon, PICONINFO piconinfo)
 {
   auto icon = Find<Icon>(hIcon, Kind::Icon);
-  if (!icon || !piconinfo) return FALSE;
+  if (!icon || !piconinfo)
+    return FALSE;
   *piconinfo = icon->info;
   // The caller owns (and deletes) copies of the bitmaps.
   auto share = [](const std::shared_ptr<Bitmap>& b) -> HBITMAP {
-    if (!b) return nullptr;
+    if (!b)
+      return nullptr;
     auto copy = std::make_shared<Bitmap>(*b);
     copy->selectedIn = nullptr;
     copy->surface.storage = b->surface.storage;
@@ -68,7 +73,8 @@ BOOL WINAPI GetIconInfo(HICON hIcon, PICONINFO piconinfo)
 
 BOOL WINAPI DestroyIcon(HICON hIcon)
 {
-  if (!Find<Icon>(hIcon, Kind::Icon)) return FALSE;
+  if (!Find<Icon>(hIcon, Kind::Icon))
+    return FALSE;
   return RemoveObject(hIcon) ? TRUE : FALSE;
 }
 
@@ -85,12 +91,15 @@ BOOL WINAPI DrawIconEx(HDC hdc, int xLeft, int yTop, HICON hIcon, int cxWidth, i
   const Surface& mask = icon->mask->surface;
   int w = color ? color->width : mask.width;
   int h = color ? color->height : mask.height / 2;
-  if (cxWidth == 0) cxWidth = w;
-  if (cyWidth == 0) cyWidth = h;
+  if (cxWidth == 0)
+    cxWidth = w;
+  if (cyWidth == 0)
+    cyWidth = h;
   int x = dc->SX(xLeft), y = dc->SY(yTop);
   if (hbrFlickerFreeDraw) {
     auto brush = Find<Brush>(hbrFlickerFreeDraw, Kind::Brush);
-    if (brush) FillSurfaceRect(*dc, QRect(x, y, cxWidth, cyWidth), *brush, PATCOPY);
+    if (brush)
+      FillSurfaceRect(*dc, QRect(x, y, cxWidth, cyWidth), *brush, PATCOPY);
   }
   COLORREF bk = RGB(255, 255, 255);
   if (color && (diFlags & DI_IMAGE) && HasAlpha(*color) && (diFlags & DI_MASK)) {
@@ -99,7 +108,8 @@ BOOL WINAPI DrawIconEx(HDC hdc, int xLeft, int yTop, HICON hIcon, int cxWidth, i
     for (int j = 0; j < cyWidth; ++j)
       for (int i = 0; i < cxWidth; ++i) {
         int tx = x + i, ty = y + j;
-        if (!clip.Contains(tx, ty)) continue;
+        if (!clip.Contains(tx, ty))
+          continue;
         uint32_t s = color->Row(j * h / cyWidth)[i * w / cxWidth];
         uint32_t a = s >> 24;
         uint32_t& d = clip.surface->At(tx, ty);

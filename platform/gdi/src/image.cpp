@@ -5,13 +5,13 @@
 #include <QImageReader>
 #include <QImageWriter>
 
+#include <jpeglib.h>
+#include <setjmp.h>
+#include <zlib.h>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <jpeglib.h>
-#include <setjmp.h>
-#include <zlib.h>
 
 #include "gdi_internal.h"
 #include "win/error.h"
@@ -25,8 +25,8 @@ namespace {
 
 uint32_t Le32(const BYTE* p)
 {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+         (static_cast<uint32_t>(p[3]) << 24);
 }
 
 void Put16(std::vector<BYTE>& out, uint32_t v)
@@ -55,17 +55,22 @@ HBITMAP FromSurface(Surface&& surface)
 bool PngIsWhole(const BYTE* data, size_t size)
 {
   static const BYTE signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  if (size < 8 || std::memcmp(data, signature, 8) != 0) return false;
+  if (size < 8 || std::memcmp(data, signature, 8) != 0)
+    return false;
   size_t at = 8;
   while (size - at >= 12) {
     uint32_t length = (static_cast<uint32_t>(data[at]) << 24) | (static_cast<uint32_t>(data[at + 1]) << 16) |
                       (static_cast<uint32_t>(data[at + 2]) << 8) | data[at + 3];
-    if (length > size - at - 12) return false;
+    if (length > size - at - 12)
+      return false;
     const BYTE* type = data + at + 4;
-    uint32_t stored = (static_cast<uint32_t>(type[length + 4]) << 24) | (static_cast<uint32_t>(type[length + 5]) << 16) |
-                      (static_cast<uint32_t>(type[length + 6]) << 8) | type[length + 7];
-    if (crc32(crc32(0L, Z_NULL, 0), type, length + 4) != stored) return false;
-    if (std::memcmp(type, "IEND", 4) == 0) return true;
+    uint32_t stored = (static_cast<uint32_t>(type[length + 4]) << 24) |
+                      (static_cast<uint32_t>(type[length + 5]) << 16) | (static_cast<uint32_t>(type[length + 6]) << 8) |
+                      type[length + 7];
+    if (crc32(crc32(0L, Z_NULL, 0), type, length + 4) != stored)
+      return false;
+    if (std::memcmp(type, "IEND", 4) == 0)
+      return true;
     at += 12 + length;
   }
   return false;
@@ -78,22 +83,27 @@ HBITMAP DecodeBmp(const BYTE* data, size_t size)
     pixels = Le32(data + 10);
     offset = 14;
   }
-  if (size < offset + sizeof(BITMAPINFOHEADER)) return nullptr;
+  if (size < offset + sizeof(BITMAPINFOHEADER))
+    return nullptr;
   BITMAPINFOHEADER h;
   std::memcpy(&h, data + offset, sizeof h);
-  if (h.biSize < sizeof(BITMAPINFOHEADER) || h.biSize > size - offset) return nullptr;
+  if (h.biSize < sizeof(BITMAPINFOHEADER) || h.biSize > size - offset)
+    return nullptr;
   size_t colors = h.biBitCount <= 8 ? (h.biClrUsed ? h.biClrUsed : (1u << h.biBitCount)) : 0;
-  if (colors > 256) return nullptr;
+  if (colors > 256)
+    return nullptr;
   size_t table = h.biCompression == BI_BITFIELDS ? 12 : colors * 4;
   // A copy with the header and the whole table, so that decoding never
   // reads past what the file holds.
-  if (size < offset + h.biSize + table) return nullptr;
+  if (size < offset + h.biSize + table)
+    return nullptr;
   std::vector<BYTE> info(sizeof(BITMAPINFOHEADER) + 256 * 4, 0);
   std::memcpy(info.data(), &h, sizeof h);
   reinterpret_cast<BITMAPINFOHEADER*>(info.data())->biSize = sizeof(BITMAPINFOHEADER);
   std::memcpy(info.data() + sizeof(BITMAPINFOHEADER), data + offset + h.biSize, table);
   size_t start = pixels ? pixels : offset + h.biSize + table;
-  if (start > size) return nullptr;
+  if (start > size)
+    return nullptr;
   Surface surface;
   if (!DecodeDib(reinterpret_cast<const BITMAPINFO*>(info.data()), data + start, surface, size - start))
     return nullptr;
@@ -106,10 +116,7 @@ struct JpegError {
   jmp_buf jump;
 };
 
-void OnJpegError(j_common_ptr info)
-{
-  longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1);
-}
+void OnJpegError(j_common_ptr info) { longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1); }
 
 // Damaged files are reported by the result, not on the console.
 void OnJpegMessage(j_common_ptr) {}
@@ -143,7 +150,8 @@ HBITMAP DecodeJpeg(const BYTE* data, size_t size)
     jpeg_read_scanlines(&info, &row, 1);
     uint32_t* out = surface.Row(y);
     for (int x = 0; x < surface.width; ++x)
-      out[x] = (static_cast<uint32_t>(line[x * 3]) << 16) | (static_cast<uint32_t>(line[x * 3 + 1]) << 8) | line[x * 3 + 2];
+      out[x] =
+          (static_cast<uint32_t>(line[x * 3]) << 16) | (static_cast<uint32_t>(line[x * 3 + 1]) << 8) | line[x * 3 + 2];
   }
   jpeg_finish_decompress(&info);
   jpeg_destroy_decompress(&info);
@@ -219,7 +227,8 @@ std::vector<BYTE> EncodeBmp(const Surface& s)
       out.push_back(static_cast<BYTE>(row[x] >> 8));
       out.push_back(static_cast<BYTE>(row[x] >> 16));
     }
-    for (uint32_t pad = static_cast<uint32_t>(s.width) * 3u; pad < stride; ++pad) out.push_back(0);
+    for (uint32_t pad = static_cast<uint32_t>(s.width) * 3u; pad < stride; ++pad)
+      out.push_back(0);
   }
   return out;
 }
@@ -227,7 +236,8 @@ std::vector<BYTE> EncodeBmp(const Surface& s)
 bool ReadHostFile(const std::filesystem::path& path, std::vector<BYTE>& out)
 {
   std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
+  if (!in)
+    return false;
   out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   return true;
 }
@@ -235,7 +245,8 @@ bool ReadHostFile(const std::filesystem::path& path, std::vector<BYTE>& out)
 bool WriteHostFile(const std::filesystem::path& path, const std::vector<BYTE>& data)
 {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) return false;
+  if (!out)
+    return false;
   out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
   return static_cast<bool>(out);
 }
@@ -302,7 +313,8 @@ HBITMAP LoadImageMemory(const void* data, size_t size)
       result = FromSurface(std::move(surface));
     }
   }
-  if (!result) SetLastError(ERROR_INVALID_DATA);
+  if (!result)
+    SetLastError(ERROR_INVALID_DATA);
   return result;
 }
 
@@ -370,7 +382,8 @@ extern "C" {
 HBITMAP WINAPI LoadBitmapW(HINSTANCE hInstance, LPCWSTR lpBitmapName)
 {
   HRSRC info = FindResourceW(hInstance, lpBitmapName, RT_BITMAP);
-  if (!info) return nullptr;
+  if (!info)
+    return nullptr;
   HGLOBAL data = LoadResource(hInstance, info);
   const void* bytes = LockResource(data);
   DWORD size = SizeofResource(hInstance, info);
@@ -382,7 +395,8 @@ HBITMAP WINAPI LoadBitmapW(HINSTANCE hInstance, LPCWSTR lpBitmapName)
   const auto* b = static_cast<const BYTE*>(bytes);
   if (size >= 2 && !(b[0] == 'B' && b[1] == 'M') && !(b[0] == 0x89 && b[1] == 'P')) {
     HBITMAP h = DecodeBmp(b, size);
-    if (!h) SetLastError(ERROR_INVALID_DATA);
+    if (!h)
+      SetLastError(ERROR_INVALID_DATA);
     return h;
   }
   return LoadImageMemory(bytes, size);
@@ -394,7 +408,8 @@ HANDLE WINAPI LoadImageW(HINSTANCE hInst, LPCWSTR name, UINT type, int, int, UIN
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  if (fuLoad & LR_LOADFROMFILE) return LoadImageFile(name);
+  if (fuLoad & LR_LOADFROMFILE)
+    return LoadImageFile(name);
   return LoadBitmapW(hInst, name);
 }
 

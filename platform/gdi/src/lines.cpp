@@ -30,7 +30,8 @@ const StylePattern kStyles[] = {
 const StylePattern* PatternOf(UINT style)
 {
   for (const auto& row : kStyles)
-    if (row.style == style) return &row;
+    if (row.style == style)
+      return &row;
   return nullptr;
 }
 
@@ -40,7 +41,8 @@ CosmeticLine::CosmeticLine(Dc& dc, Clip& clip, const Pen& pen)
     : dc_(dc), clip_(clip), pattern_(PatternOf(pen.style)), pixel_(PenPixel(dc, pen))
 {
   if (pattern_)
-    for (int i = 0; i < pattern_->count; ++i) period_ += pattern_->runs[i];
+    for (int i = 0; i < pattern_->count; ++i)
+      period_ += pattern_->runs[i];
 }
 
 void CosmeticLine::Plot(int x, int y)
@@ -50,13 +52,16 @@ void CosmeticLine::Plot(int x, int y)
     int pos = step_ % period_;
     ++step_;
     int run = 0;
-    while (pos >= pattern_->runs[run]) pos -= pattern_->runs[run++];
+    while (pos >= pattern_->runs[run])
+      pos -= pattern_->runs[run++];
     if (run % 2 == 1) {  // a gap
-      if (dc_.state.bkMode != OPAQUE) return;
+      if (dc_.state.bkMode != OPAQUE)
+        return;
       pixel = ToPixel(dc_.state.bkColor);
     }
   }
-  if (!clip_.Contains(x, y)) return;
+  if (!clip_.Contains(x, y))
+    return;
   uint32_t& d = clip_.surface->At(x, y);
   d = Rop2(dc_.state.rop2, pixel, d);
 }
@@ -81,14 +86,12 @@ void CosmeticLine::Segment(int x0, int y0, int x1, int y1)
   }
 }
 
-bool IsCosmetic(const Pen& pen)
-{
-  return pen.width <= 1;
-}
+bool IsCosmetic(const Pen& pen) { return pen.width <= 1; }
 
 void WidePolyline(Dc& dc, Clip& clip, const Pen& pen, const QPoint* points, size_t count, bool closed)
 {
-  if (!count || !clip.surface) return;
+  if (!count || !clip.surface)
+    return;
   int x0 = points[0].x(), x1 = x0, y0 = points[0].y(), y1 = y0;
   for (const QPoint& p : std::span<const QPoint>(points, count)) {
     x0 = std::min(x0, p.x());
@@ -98,7 +101,8 @@ void WidePolyline(Dc& dc, Clip& clip, const Pen& pen, const QPoint* points, size
   }
   int w = pen.width;
   QRect bounds = QRect(QPoint(x0 - w, y0 - w), QPoint(x1 + w, y1 + w)) & clip.Box();
-  if (bounds.isEmpty()) return;
+  if (bounds.isEmpty())
+    return;
   Mask mask(bounds);
   {
     QPainter painter(&mask.Image());
@@ -107,7 +111,8 @@ void WidePolyline(Dc& dc, Clip& clip, const Pen& pen, const QPoint* points, size
     painter.setPen(QPen(Qt::black, w, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.setBrush(Qt::NoBrush);
     QPolygon polygon(static_cast<int>(count));
-    for (size_t i = 0; i < count; ++i) polygon[static_cast<int>(i)] = points[i];
+    for (size_t i = 0; i < count; ++i)
+      polygon[static_cast<int>(i)] = points[i];
     if (count == 1)
       painter.drawPoint(points[0]);
     else if (closed)
@@ -121,9 +126,11 @@ void WidePolyline(Dc& dc, Clip& clip, const Pen& pen, const QPoint* points, size
 void StrokePolyline(Dc& dc, const QPoint* points, size_t count, bool closed)
 {
   const Pen& pen = *dc.state.pen;
-  if (pen.style == PS_NULL || count < 2) return;
+  if (pen.style == PS_NULL || count < 2)
+    return;
   Clip clip(dc);
-  if (!clip.surface) return;
+  if (!clip.surface)
+    return;
   if (!IsCosmetic(pen)) {
     WidePolyline(dc, clip, pen, points, count, closed);
     return;
@@ -133,7 +140,8 @@ void StrokePolyline(Dc& dc, const QPoint* points, size_t count, bool closed)
     line.Segment(points[i - 1].x(), points[i - 1].y(), points[i].x(), points[i].y());
   const QPoint& first = points[0];
   const QPoint& last = points[count - 1];
-  if (closed && last != first) line.Segment(last.x(), last.y(), first.x(), first.y());
+  if (closed && last != first)
+    line.Segment(last.x(), last.y(), first.x(), first.y());
 }
 
 }  // namespace win::gdi
@@ -146,7 +154,8 @@ std::vector<QPoint> ToSurface(Dc& dc, const POINT* apt, size_t count)
 {
   std::vector<QPoint> points;
   points.reserve(count);
-  for (size_t i = 0; i < count; ++i) points.emplace_back(dc.SX(apt[i].x), dc.SY(apt[i].y));
+  for (size_t i = 0; i < count; ++i)
+    points.emplace_back(dc.SX(apt[i].x), dc.SY(apt[i].y));
   return points;
 }
 
@@ -157,8 +166,10 @@ extern "C" {
 BOOL WINAPI MoveToEx(HDC hdc, int x, int y, LPPOINT lppt)
 {
   auto dc = FindDc(hdc);
-  if (!dc) return FALSE;
-  if (lppt) *lppt = dc->state.current;
+  if (!dc)
+    return FALSE;
+  if (lppt)
+    *lppt = dc->state.current;
   dc->state.current = {x, y};
   return TRUE;
 }
@@ -166,7 +177,8 @@ BOOL WINAPI MoveToEx(HDC hdc, int x, int y, LPPOINT lppt)
 BOOL WINAPI LineTo(HDC hdc, int x, int y)
 {
   auto dc = FindDc(hdc);
-  if (!dc) return FALSE;
+  if (!dc)
+    return FALSE;
   POINT from = dc->state.current;
   const QPoint points[2] = {{dc->SX(from.x), dc->SY(from.y)}, {dc->SX(x), dc->SY(y)}};
   StrokePolyline(*dc, points, 2, false);
@@ -177,7 +189,8 @@ BOOL WINAPI LineTo(HDC hdc, int x, int y)
 BOOL WINAPI Polyline(HDC hdc, const POINT* apt, int cpt)
 {
   auto dc = FindDc(hdc);
-  if (!dc || !apt || cpt < 2) return FALSE;
+  if (!dc || !apt || cpt < 2)
+    return FALSE;
   StrokePolyline(*dc, ToSurface(*dc, apt, static_cast<size_t>(cpt)), false);
   return TRUE;
 }
@@ -185,10 +198,13 @@ BOOL WINAPI Polyline(HDC hdc, const POINT* apt, int cpt)
 BOOL WINAPI PolylineTo(HDC hdc, const POINT* apt, DWORD cpt)
 {
   auto dc = FindDc(hdc);
-  if (!dc || !apt) return FALSE;
-  if (cpt == 0) return TRUE;
+  if (!dc || !apt)
+    return FALSE;
+  if (cpt == 0)
+    return TRUE;
   std::vector<QPoint> points{{dc->SX(dc->state.current.x), dc->SY(dc->state.current.y)}};
-  for (const QPoint& p : ToSurface(*dc, apt, cpt)) points.push_back(p);
+  for (const QPoint& p : ToSurface(*dc, apt, cpt))
+    points.push_back(p);
   StrokePolyline(*dc, points, false);
   dc->state.current = apt[cpt - 1];
   return TRUE;
@@ -197,10 +213,12 @@ BOOL WINAPI PolylineTo(HDC hdc, const POINT* apt, DWORD cpt)
 BOOL WINAPI PolyPolyline(HDC hdc, const POINT* apt, const DWORD* asz, DWORD csz)
 {
   auto dc = FindDc(hdc);
-  if (!dc || !apt || !asz) return FALSE;
+  if (!dc || !apt || !asz)
+    return FALSE;
   size_t at = 0;
   for (DWORD i = 0; i < csz; ++i) {
-    if (asz[i] < 2) return FALSE;
+    if (asz[i] < 2)
+      return FALSE;
     StrokePolyline(*dc, ToSurface(*dc, apt + at, asz[i]), false);
     at += asz[i];
   }

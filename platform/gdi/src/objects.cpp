@@ -19,15 +19,17 @@ void EnsureQt()
 {
   static std::once_flag once;
   std::call_once(once, [] {
-    if (QGuiApplication::instance()) return;
+    if (QGuiApplication::instance())
+      return;
     // The window system's presenter shows the screen on the display when it
     // is asked for; then the application must be the display's, made on the
     // main thread (a dialog's font may come before the first window).
     const char* presenter = std::getenv("PROJECT_PRESENTER");
     bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
-    bool forPresenter = presenter && std::strcmp(presenter, "1") == 0 && display &&
-                        static_cast<pid_t>(syscall(SYS_gettid)) == getpid();
-    if (!forPresenter && !std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    bool forPresenter =
+        presenter && std::strcmp(presenter, "1") == 0 && display && static_cast<pid_t>(syscall(SYS_gettid)) == getpid();
+    if (!forPresenter && !std::getenv("QT_QPA_PLATFORM"))
+      setenv("QT_QPA_PLATFORM", "offscreen", 0);
     static int argc = 1;
     static char name[] = "gdi";
     static char* argv[] = {name, nullptr};
@@ -58,7 +60,8 @@ QImage Surface::ToImage(bool withAlpha) const
   for (int y = 0; y < height; ++y) {
     auto* line = reinterpret_cast<uint32_t*>(image.scanLine(y));
     const uint32_t* row = Row(y);
-    for (int x = 0; x < width; ++x) line[x] = withAlpha ? row[x] : (row[x] | 0xFF000000u);
+    for (int x = 0; x < width; ++x)
+      line[x] = withAlpha ? row[x] : (row[x] | 0xFF000000u);
   }
   return image;
 }
@@ -70,7 +73,8 @@ void Surface::FromImage(const QImage& source)
   for (int y = 0; y < height && y < image.height(); ++y) {
     const auto* line = reinterpret_cast<const uint32_t*>(image.constScanLine(y));
     uint32_t* row = Row(y);
-    for (int x = 0; x < width && x < image.width(); ++x) row[x] = line[x];
+    for (int x = 0; x < width && x < image.width(); ++x)
+      row[x] = line[x];
   }
 }
 
@@ -135,7 +139,8 @@ std::shared_ptr<Object> StockFont(const char16_t* face, LONG height)
   auto font = std::make_shared<Font>();
   font->lf.lfHeight = height;
   font->lf.lfWeight = FW_NORMAL;
-  for (int i = 0; face[i] && i < LF_FACESIZE - 1; ++i) font->lf.lfFaceName[i] = face[i];
+  for (int i = 0; face[i] && i < LF_FACESIZE - 1; ++i)
+    font->lf.lfFaceName[i] = face[i];
   font->stock = true;
   return font;
 }
@@ -146,39 +151,49 @@ void InitStockObjects()
 {
   Table& t = table();
   std::lock_guard lock(t.mutex);
-  if (t.stock[WHITE_BRUSH]) return;
-  struct BrushRow { int index; UINT style; COLORREF color; };
+  if (t.stock[WHITE_BRUSH])
+    return;
+  struct BrushRow {
+    int index;
+    UINT style;
+    COLORREF color;
+  };
   static const BrushRow brushes[] = {
-      {WHITE_BRUSH, BS_SOLID, RGB(255, 255, 255)},
-      {LTGRAY_BRUSH, BS_SOLID, RGB(192, 192, 192)},
-      {GRAY_BRUSH, BS_SOLID, RGB(128, 128, 128)},
-      {DKGRAY_BRUSH, BS_SOLID, RGB(64, 64, 64)},
-      {BLACK_BRUSH, BS_SOLID, RGB(0, 0, 0)},
-      {NULL_BRUSH, BS_NULL, 0},
+      {WHITE_BRUSH, BS_SOLID, RGB(255, 255, 255)}, {LTGRAY_BRUSH, BS_SOLID, RGB(192, 192, 192)},
+      {GRAY_BRUSH, BS_SOLID, RGB(128, 128, 128)},  {DKGRAY_BRUSH, BS_SOLID, RGB(64, 64, 64)},
+      {BLACK_BRUSH, BS_SOLID, RGB(0, 0, 0)},       {NULL_BRUSH, BS_NULL, 0},
       {DC_BRUSH, BS_SOLID, RGB(255, 255, 255)},
   };
-  for (const auto& row : brushes) t.stock[row.index] = AddLocked(t, StockBrush(row.style, row.color));
+  for (const auto& row : brushes)
+    t.stock[row.index] = AddLocked(t, StockBrush(row.style, row.color));
   std::static_pointer_cast<Brush>(t.objects[reinterpret_cast<uintptr_t>(t.stock[DC_BRUSH])])->dcColor = true;
-  struct PenRow { int index; UINT style; COLORREF color; };
+  struct PenRow {
+    int index;
+    UINT style;
+    COLORREF color;
+  };
   static const PenRow pens[] = {
       {WHITE_PEN, PS_SOLID, RGB(255, 255, 255)},
       {BLACK_PEN, PS_SOLID, RGB(0, 0, 0)},
       {NULL_PEN, PS_NULL, 0},
       {DC_PEN, PS_SOLID, RGB(0, 0, 0)},
   };
-  for (const auto& row : pens) t.stock[row.index] = AddLocked(t, StockPen(row.style, row.color));
+  for (const auto& row : pens)
+    t.stock[row.index] = AddLocked(t, StockPen(row.style, row.color));
   std::static_pointer_cast<Pen>(t.objects[reinterpret_cast<uintptr_t>(t.stock[DC_PEN])])->dcColor = true;
-  struct FontRow { int index; const char16_t* face; LONG height; };
+  struct FontRow {
+    int index;
+    const char16_t* face;
+    LONG height;
+  };
   static const FontRow fonts[] = {
-      {OEM_FIXED_FONT, u"Courier New", 16},
-      {ANSI_FIXED_FONT, u"Courier New", 16},
-      {ANSI_VAR_FONT, u"MS Sans Serif", 16},
-      {SYSTEM_FONT, u"System", 16},
-      {DEVICE_DEFAULT_FONT, u"System", 16},
-      {SYSTEM_FIXED_FONT, u"Courier New", 16},
+      {OEM_FIXED_FONT, u"Courier New", 16},     {ANSI_FIXED_FONT, u"Courier New", 16},
+      {ANSI_VAR_FONT, u"MS Sans Serif", 16},    {SYSTEM_FONT, u"System", 16},
+      {DEVICE_DEFAULT_FONT, u"System", 16},     {SYSTEM_FIXED_FONT, u"Courier New", 16},
       {DEFAULT_GUI_FONT, u"MS Shell Dlg", -11},
   };
-  for (const auto& row : fonts) t.stock[row.index] = AddLocked(t, StockFont(row.face, row.height));
+  for (const auto& row : fonts)
+    t.stock[row.index] = AddLocked(t, StockFont(row.face, row.height));
   auto palette = std::make_shared<Region>();  // placeholder object for DEFAULT_PALETTE
   palette->stock = true;
   t.stock[DEFAULT_PALETTE] = AddLocked(t, palette);
@@ -187,7 +202,8 @@ void InitStockObjects()
 HGDIOBJ StockHandle(int index)
 {
   InitStockObjects();
-  if (index < 0 || index > DC_PEN) return nullptr;
+  if (index < 0 || index > DC_PEN)
+    return nullptr;
   return table().stock[index];
 }
 
@@ -227,17 +243,20 @@ void SetScreenMetrics(int width, int height, int dpi, int bitsPerPixel)
   t.screen.width = width;
   t.screen.height = height;
   t.screen.dpi = dpi;
-  if (bitsPerPixel == 16 || bitsPerPixel == 24 || bitsPerPixel == 32) t.screen.bitsPerPixel = bitsPerPixel;
+  if (bitsPerPixel == 16 || bitsPerPixel == 24 || bitsPerPixel == 32)
+    t.screen.bitsPerPixel = bitsPerPixel;
 }
 
 Dc::~Dc()
 {
-  if (state.bitmap && state.bitmap->selectedIn == this) state.bitmap->selectedIn = nullptr;
+  if (state.bitmap && state.bitmap->selectedIn == this)
+    state.bitmap->selectedIn = nullptr;
 }
 
 Surface* Dc::Target()
 {
-  if (surfaceBitmap) return &surfaceBitmap->surface;
+  if (surfaceBitmap)
+    return &surfaceBitmap->surface;
   return state.bitmap ? &state.bitmap->surface : nullptr;
 }
 
@@ -247,10 +266,7 @@ using namespace win::gdi;
 
 extern "C" {
 
-HGDIOBJ WINAPI GetStockObject(int i)
-{
-  return StockHandle(i);
-}
+HGDIOBJ WINAPI GetStockObject(int i) { return StockHandle(i); }
 
 HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ h)
 {
@@ -282,14 +298,18 @@ HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ h)
   }
   case Kind::Bitmap: {
     auto bitmap = std::static_pointer_cast<Bitmap>(object);
-    if (dc->display || dc->surfaceDc || dc->printer) return nullptr;  // only memory DCs hold bitmaps
+    if (dc->display || dc->surfaceDc || dc->printer)
+      return nullptr;  // only memory DCs hold bitmaps
     // A bitmap is in one DC at a time; the shared 1x1 default is in any.
-    if (!bitmap->stock && bitmap->selectedIn && bitmap->selectedIn != dc.get()) return nullptr;
+    if (!bitmap->stock && bitmap->selectedIn && bitmap->selectedIn != dc.get())
+      return nullptr;
     HGDIOBJ old = s.hbitmap;
-    if (s.bitmap && s.bitmap->selectedIn == dc.get()) s.bitmap->selectedIn = nullptr;
+    if (s.bitmap && s.bitmap->selectedIn == dc.get())
+      s.bitmap->selectedIn = nullptr;
     s.bitmap = bitmap;
     s.hbitmap = static_cast<HBITMAP>(h);
-    if (!bitmap->stock) bitmap->selectedIn = dc.get();
+    if (!bitmap->stock)
+      bitmap->selectedIn = dc.get();
     return old;
   }
   case Kind::Region: {
@@ -309,7 +329,8 @@ BOOL WINAPI DeleteObject(HGDIOBJ ho)
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
-  if (object->stock) return TRUE;
+  if (object->stock)
+    return TRUE;
   // A bitmap still selected into a DC cannot go (Win32 refuses it too).
   if (object->kind == Kind::Bitmap && std::static_pointer_cast<Bitmap>(object)->selectedIn)
     return FALSE;
@@ -319,15 +340,23 @@ BOOL WINAPI DeleteObject(HGDIOBJ ho)
 DWORD WINAPI GetObjectType(HGDIOBJ h)
 {
   auto object = FindObject(h);
-  if (!object) return 0;
+  if (!object)
+    return 0;
   switch (object->kind) {
-  case Kind::Pen: return OBJ_PEN;
-  case Kind::Brush: return OBJ_BRUSH;
-  case Kind::Font: return OBJ_FONT;
-  case Kind::Bitmap: return OBJ_BITMAP;
-  case Kind::Region: return OBJ_REGION;
-  case Kind::Dc: return std::static_pointer_cast<Dc>(object)->display ? OBJ_DC : OBJ_MEMDC;
-  default: return 0;
+  case Kind::Pen:
+    return OBJ_PEN;
+  case Kind::Brush:
+    return OBJ_BRUSH;
+  case Kind::Font:
+    return OBJ_FONT;
+  case Kind::Bitmap:
+    return OBJ_BITMAP;
+  case Kind::Region:
+    return OBJ_REGION;
+  case Kind::Dc:
+    return std::static_pointer_cast<Dc>(object)->display ? OBJ_DC : OBJ_MEMDC;
+  default:
+    return 0;
   }
 }
 
@@ -339,9 +368,11 @@ int WINAPI GetObjectW(HANDLE h, int c, LPVOID pv)
     return 0;
   }
   auto copy = [&](const void* data, int size) {
-    if (!pv) return size;
+    if (!pv)
+      return size;
     int n = c < size ? c : size;
-    if (n <= 0) return 0;
+    if (n <= 0)
+      return 0;
     std::memcpy(pv, data, static_cast<size_t>(n));
     return n;
   };
@@ -385,15 +416,18 @@ int WINAPI GetObjectW(HANDLE h, int c, LPVOID pv)
 
 int WINAPI MulDiv(int nNumber, int nNumerator, int nDenominator)
 {
-  if (nDenominator == 0) return -1;
+  if (nDenominator == 0)
+    return -1;
   int64_t product = static_cast<int64_t>(nNumber) * nNumerator;
   // Rounded half away from zero, as the kernel does.
   int64_t half = (nDenominator < 0 ? -static_cast<int64_t>(nDenominator) : nDenominator) / 2;
   bool negative = (product < 0) != (nDenominator < 0);
   int64_t magnitude = (product < 0 ? -product : product) + half;
   int64_t result = magnitude / (nDenominator < 0 ? -static_cast<int64_t>(nDenominator) : nDenominator);
-  if (negative) result = -result;
-  if (result > INT32_MAX || result < INT32_MIN) return -1;
+  if (negative)
+    result = -result;
+  if (result > INT32_MAX || result < INT32_MIN)
+    return -1;
   return static_cast<int>(result);
 }
 

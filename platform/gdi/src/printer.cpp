@@ -61,10 +61,14 @@ void Record(const Dc& dc, const std::string& outcome)
 QPageSize PageSizeOf(const Dc& dc)
 {
   switch (dc.printerSetup.paper) {
-  case DMPAPER_A4: return QPageSize(QPageSize::A4);
-  case DMPAPER_A3: return QPageSize(QPageSize::A3);
-  case DMPAPER_A5: return QPageSize(QPageSize::A5);
-  case DMPAPER_LETTER: return QPageSize(QPageSize::Letter);
+  case DMPAPER_A4:
+    return QPageSize(QPageSize::A4);
+  case DMPAPER_A3:
+    return QPageSize(QPageSize::A3);
+  case DMPAPER_A5:
+    return QPageSize(QPageSize::A5);
+  case DMPAPER_LETTER:
+    return QPageSize(QPageSize::Letter);
   default: {
     // The page as the DC has it, in portrait.
     int w = std::min(dc.pageWidthMm, dc.pageHeightMm), h = std::max(dc.pageWidthMm, dc.pageHeightMm);
@@ -178,7 +182,8 @@ int WINAPI StartDocW(HDC hdc, const DOCINFOW* lpdi)
 int WINAPI StartPage(HDC hdc)
 {
   auto dc = PrinterOf(hdc);
-  if (!dc || !dc->print.inDoc || dc->print.inPage) return SP_ERROR;
+  if (!dc || !dc->print.inDoc || dc->print.inPage)
+    return SP_ERROR;
   Surface& page = dc->state.bitmap->surface;
   std::fill(page.storage.begin(), page.storage.end(), 0x00FFFFFFu);
   dc->print.inPage = true;
@@ -189,7 +194,8 @@ int WINAPI StartPage(HDC hdc)
 int WINAPI EndPage(HDC hdc)
 {
   auto dc = PrinterOf(hdc);
-  if (!dc || !dc->print.inPage) return SP_ERROR;
+  if (!dc || !dc->print.inPage)
+    return SP_ERROR;
   dc->print.inPage = false;
   if (DWORD fault = PageFault(*dc)) {
     dc->print.inDoc = false;  // the spooler drops the job
@@ -197,8 +203,10 @@ int WINAPI EndPage(HDC hdc)
     SetLastError(fault);
     return SP_ERROR;
   }
-  std::string path = (std::filesystem::path(dc->print.folder) / ("page-" + std::to_string(dc->print.page) + ".png")).string();
-  if (!SaveBitmapToHost(dc->state.hbitmap, path.c_str(), ImageFormat::Png)) return SP_ERROR;
+  std::string path =
+      (std::filesystem::path(dc->print.folder) / ("page-" + std::to_string(dc->print.page) + ".png")).string();
+  if (!SaveBitmapToHost(dc->state.hbitmap, path.c_str(), ImageFormat::Png))
+    return SP_ERROR;
   dc->print.pages.push_back(path);
   return 1;
 }
@@ -206,8 +214,10 @@ int WINAPI EndPage(HDC hdc)
 int WINAPI EndDoc(HDC hdc)
 {
   auto dc = PrinterOf(hdc);
-  if (!dc || !dc->print.inDoc) return SP_ERROR;
-  if (dc->print.inPage && EndPage(hdc) <= 0) return SP_ERROR;
+  if (!dc || !dc->print.inDoc)
+    return SP_ERROR;
+  if (dc->print.inPage && EndPage(hdc) <= 0)
+    return SP_ERROR;
   dc->print.inDoc = false;
   if (!WritePdf(*dc)) {
     Record(*dc, "failed: " + std::to_string(ERROR_WRITE_FAULT));
@@ -221,7 +231,8 @@ int WINAPI EndDoc(HDC hdc)
 int WINAPI AbortDoc(HDC hdc)
 {
   auto dc = PrinterOf(hdc);
-  if (!dc || !dc->print.inDoc) return SP_ERROR;
+  if (!dc || !dc->print.inDoc)
+    return SP_ERROR;
   EndPrintJob(*dc);
   return 1;
 }

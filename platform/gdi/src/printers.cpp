@@ -43,8 +43,7 @@ bool SetText(HKEY key, const char16_t* name, const std::u16string& text)
 
 bool SetNumber(HKEY key, const char16_t* name, DWORD value)
 {
-  return RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value) ==
-         ERROR_SUCCESS;
+  return RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value) == ERROR_SUCCESS;
 }
 
 bool Configured(HKEY& printers)

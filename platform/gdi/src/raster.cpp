@@ -14,10 +14,14 @@ namespace {
 uint32_t Table2(unsigned code, uint32_t p, uint32_t d)
 {
   uint32_t r = 0;
-  if (code & 1) r |= ~p & ~d;
-  if (code & 2) r |= ~p & d;
-  if (code & 4) r |= p & ~d;
-  if (code & 8) r |= p & d;
+  if (code & 1)
+    r |= ~p & ~d;
+  if (code & 2)
+    r |= ~p & d;
+  if (code & 4)
+    r |= p & ~d;
+  if (code & 8)
+    r |= p & d;
   return r;
 }
 
@@ -25,7 +29,8 @@ uint32_t Table3(unsigned code, uint32_t p, uint32_t s, uint32_t d)
 {
   uint32_t r = 0;
   for (unsigned i = 0; i < 8; ++i) {
-    if (!(code & (1u << i))) continue;
+    if (!(code & (1u << i)))
+      continue;
     r |= ((i & 4) ? p : ~p) & ((i & 2) ? s : ~s) & ((i & 1) ? d : ~d);
   }
   return r;
@@ -40,11 +45,19 @@ uint32_t Rop2(int rop2, uint32_t pen, uint32_t dst)
   unsigned code = static_cast<unsigned>(rop2 - 1) & 15u;
   uint32_t rgb;
   switch (rop2) {
-  case R2_COPYPEN: return pen & 0x00FFFFFFu;
-  case R2_XORPEN: rgb = pen ^ dst; break;
-  case R2_NOTXORPEN: rgb = ~(pen ^ dst); break;
-  case R2_NOP: return dst;
-  default: rgb = Table2(code, pen, dst); break;
+  case R2_COPYPEN:
+    return pen & 0x00FFFFFFu;
+  case R2_XORPEN:
+    rgb = pen ^ dst;
+    break;
+  case R2_NOTXORPEN:
+    rgb = ~(pen ^ dst);
+    break;
+  case R2_NOP:
+    return dst;
+  default:
+    rgb = Table2(code, pen, dst);
+    break;
   }
   // Modes that read the destination keep its alpha byte; the others write 0.
   bool readsDest = ((code >> 1) & 5u) != (code & 5u);
@@ -66,22 +79,25 @@ bool RopUsesPattern(DWORD rop)
 uint32_t Rop3(DWORD rop, uint32_t pat, uint32_t src, uint32_t dst)
 {
   switch (rop) {
-  case SRCCOPY: return src;
-  case SRCAND: return src & dst;
-  case SRCPAINT: return src | dst;
-  case SRCINVERT: return src ^ dst;
-  default: break;
+  case SRCCOPY:
+    return src;
+  case SRCAND:
+    return src & dst;
+  case SRCPAINT:
+    return src | dst;
+  case SRCINVERT:
+    return src ^ dst;
+  default:
+    break;
   }
   unsigned code = (rop >> 16) & 0xFFu;
   uint32_t r = Table3(code, pat, src, dst);
-  if (RopUsesSource(rop)) return r;  // blits act on all 32 bits
+  if (RopUsesSource(rop))
+    return r;  // blits act on all 32 bits
   return (r & 0x00FFFFFFu) | (UsesDest3(code) ? (dst & 0xFF000000u) : 0u);
 }
 
-uint32_t PenPixel(const Dc& dc, const Pen& pen)
-{
-  return ToPixel(pen.dcColor ? dc.state.dcPenColor : pen.color);
-}
+uint32_t PenPixel(const Dc& dc, const Pen& pen) { return ToPixel(pen.dcColor ? dc.state.dcPenColor : pen.color); }
 
 uint32_t BrushPixel(const Dc& dc, const Brush& brush, int x, int y)
 {
@@ -89,11 +105,14 @@ uint32_t BrushPixel(const Dc& dc, const Brush& brush, int x, int y)
     const Surface& p = *brush.pattern;
     int px = (x - dc.origin.x - dc.state.brushOrg.x) % p.width;
     int py = (y - dc.origin.y - dc.state.brushOrg.y) % p.height;
-    if (px < 0) px += p.width;
-    if (py < 0) py += p.height;
+    if (px < 0)
+      px += p.width;
+    if (py < 0)
+      py += p.height;
     uint32_t v = p.Row(py)[px];
     // Monochrome patterns: 0 bits in the text colour, 1 bits in the background.
-    if (p.mono) return ToPixel((v & 0xFFFFFF) ? dc.state.bkColor : dc.state.textColor);
+    if (p.mono)
+      return ToPixel((v & 0xFFFFFF) ? dc.state.bkColor : dc.state.textColor);
     return v & 0x00FFFFFFu;
   }
   return ToPixel(brush.dcColor ? dc.state.dcBrushColor : brush.color);
@@ -101,14 +120,17 @@ uint32_t BrushPixel(const Dc& dc, const Brush& brush, int x, int y)
 
 void FillSurfaceRect(Dc& dc, const QRect& r, const Brush& brush, DWORD rop)
 {
-  if (brush.style == BS_NULL && RopUsesPattern(rop)) return;
+  if (brush.style == BS_NULL && RopUsesPattern(rop))
+    return;
   Clip clip(dc);
-  if (!clip.surface || r.isEmpty()) return;
+  if (!clip.surface || r.isEmpty())
+    return;
   bool solid = !brush.pattern;
   uint32_t solidPixel = BrushPixel(dc, brush, 0, 0);
   for (const QRect& part : clip.Rects()) {
     QRect a = part & r;
-    if (a.isEmpty()) continue;
+    if (a.isEmpty())
+      continue;
     for (int y = a.top(); y <= a.bottom(); ++y) {
       uint32_t* row = clip.surface->Row(y);
       for (int x = a.left(); x <= a.right(); ++x) {
@@ -134,7 +156,8 @@ Mask::Mask(const QRect& bounds) : bounds_(bounds)
 
 bool Mask::Covered(int x, int y) const
 {
-  if (!bounds_.contains(x, y)) return false;
+  if (!bounds_.contains(x, y))
+    return false;
   const auto* line = reinterpret_cast<const uint32_t*>(image_.constScanLine(y - bounds_.top()));
   return (line[x - bounds_.left()] >> 24) >= 0x80u;
 }
@@ -144,19 +167,22 @@ void Mask::Subtract(const Mask& other)
   for (int y = 0; y < image_.height(); ++y) {
     auto* line = reinterpret_cast<uint32_t*>(image_.scanLine(y));
     for (int x = 0; x < image_.width(); ++x)
-      if (other.Covered(x + bounds_.left(), y + bounds_.top())) line[x] = 0;
+      if (other.Covered(x + bounds_.left(), y + bounds_.top()))
+        line[x] = 0;
   }
 }
 
 void Mask::Apply(Clip& clip, int rop2, uint32_t pixel) const
 {
-  if (!clip.surface) return;
+  if (!clip.surface)
+    return;
   QRect a = bounds_ & clip.Box();
   for (int y = a.top(); y <= a.bottom(); ++y) {
     const auto* line = reinterpret_cast<const uint32_t*>(image_.constScanLine(y - bounds_.top()));
     uint32_t* row = clip.surface->Row(y);
     for (int x = a.left(); x <= a.right(); ++x) {
-      if ((line[x - bounds_.left()] >> 24) < 0x80u || !clip.Contains(x, y)) continue;
+      if ((line[x - bounds_.left()] >> 24) < 0x80u || !clip.Contains(x, y))
+        continue;
       row[x] = Rop2(rop2, pixel, row[x]);
     }
   }
@@ -164,13 +190,15 @@ void Mask::Apply(Clip& clip, int rop2, uint32_t pixel) const
 
 void Mask::ApplyBrush(Clip& clip, Dc& dc, const Brush& brush, int rop2) const
 {
-  if (!clip.surface || brush.style == BS_NULL) return;
+  if (!clip.surface || brush.style == BS_NULL)
+    return;
   QRect a = bounds_ & clip.Box();
   for (int y = a.top(); y <= a.bottom(); ++y) {
     const auto* line = reinterpret_cast<const uint32_t*>(image_.constScanLine(y - bounds_.top()));
     uint32_t* row = clip.surface->Row(y);
     for (int x = a.left(); x <= a.right(); ++x) {
-      if ((line[x - bounds_.left()] >> 24) < 0x80u || !clip.Contains(x, y)) continue;
+      if ((line[x - bounds_.left()] >> 24) < 0x80u || !clip.Contains(x, y))
+        continue;
       row[x] = Rop2(rop2, BrushPixel(dc, brush, x, y), row[x]);
     }
   }
@@ -199,7 +227,8 @@ HPEN WINAPI CreatePen(int iStyle, int cWidth, COLORREF color)
 
 HPEN WINAPI CreatePenIndirect(const LOGPEN* plpen)
 {
-  if (!plpen) return nullptr;
+  if (!plpen)
+    return nullptr;
   return CreatePen(static_cast<int>(plpen->lopnStyle), plpen->lopnWidth.x, plpen->lopnColor);
 }
 
@@ -225,7 +254,8 @@ HBRUSH WINAPI CreatePatternBrush(HBITMAP hbm)
   p.Allocate(s.width, s.height, false);
   p.mono = s.mono;
   for (int y = 0; y < s.height; ++y)
-    for (int x = 0; x < s.width; ++x) p.At(x, y) = s.Row(y)[x];
+    for (int x = 0; x < s.width; ++x)
+      p.At(x, y) = s.Row(y)[x];
   return static_cast<HBRUSH>(AddObject(brush));
 }
 
@@ -238,7 +268,8 @@ HBRUSH WINAPI CreateDIBPatternBrushPt(const void* lpPackedDIB, UINT iUsage)
   const auto* info = static_cast<const BITMAPINFO*>(lpPackedDIB);
   const BITMAPINFOHEADER& h = info->bmiHeader;
   size_t colors = h.biClrUsed ? h.biClrUsed : (h.biBitCount <= 8 ? (1u << h.biBitCount) : 0u);
-  if (h.biCompression == BI_BITFIELDS) colors = 3;
+  if (h.biCompression == BI_BITFIELDS)
+    colors = 3;
   const auto* bits = static_cast<const BYTE*>(lpPackedDIB) + h.biSize + colors * 4;
   auto brush = std::make_shared<Brush>();
   brush->style = BS_DIBPATTERNPT;
@@ -252,7 +283,8 @@ HBRUSH WINAPI CreateDIBPatternBrushPt(const void* lpPackedDIB, UINT iUsage)
 
 HBRUSH WINAPI CreateBrushIndirect(const LOGBRUSH* plbrush)
 {
-  if (!plbrush) return nullptr;
+  if (!plbrush)
+    return nullptr;
   switch (plbrush->lbStyle) {
   case BS_SOLID:
   case BS_HATCHED:  // hatches are not drawn here; the colour stands in
@@ -275,40 +307,44 @@ HBRUSH WINAPI CreateBrushIndirect(const LOGBRUSH* plbrush)
 COLORREF WINAPI SetPixel(HDC hdc, int x, int y, COLORREF color)
 {
   auto dc = FindDc(hdc);
-  if (!dc) return CLR_INVALID;
+  if (!dc)
+    return CLR_INVALID;
   Clip clip(*dc);
   int sx = dc->SX(x), sy = dc->SY(y);
-  if (!clip.Contains(sx, sy)) return CLR_INVALID;
+  if (!clip.Contains(sx, sy))
+    return CLR_INVALID;
   uint32_t& p = clip.surface->At(sx, sy);
-  p = clip.surface->mono ? ((color & 0xFFFFFF) == (dc->state.bkColor & 0xFFFFFF) ? 0xFFFFFFu : 0u)
-                         : ToPixel(color);
+  p = clip.surface->mono ? ((color & 0xFFFFFF) == (dc->state.bkColor & 0xFFFFFF) ? 0xFFFFFFu : 0u) : ToPixel(color);
   return ToColorRef(p);
 }
 
-BOOL WINAPI SetPixelV(HDC hdc, int x, int y, COLORREF color)
-{
-  return SetPixel(hdc, x, y, color) != CLR_INVALID;
-}
+BOOL WINAPI SetPixelV(HDC hdc, int x, int y, COLORREF color) { return SetPixel(hdc, x, y, color) != CLR_INVALID; }
 
 COLORREF WINAPI GetPixel(HDC hdc, int x, int y)
 {
   auto dc = FindDc(hdc);
-  if (!dc) return CLR_INVALID;
+  if (!dc)
+    return CLR_INVALID;
   Clip clip(*dc);
   int sx = dc->SX(x), sy = dc->SY(y);
-  if (!clip.Contains(sx, sy)) return CLR_INVALID;
+  if (!clip.Contains(sx, sy))
+    return CLR_INVALID;
   return ToColorRef(clip.surface->At(sx, sy));
 }
 
 BOOL WINAPI PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop)
 {
   auto dc = FindDc(hdc);
-  if (!dc) return FALSE;
-  if (RopUsesSource(rop)) return FALSE;
+  if (!dc)
+    return FALSE;
+  if (RopUsesSource(rop))
+    return FALSE;
   int l = dc->SX(x), t = dc->SY(y);
   int r = l + w, b = t + h;
-  if (r < l) std::swap(l, r);
-  if (b < t) std::swap(t, b);
+  if (r < l)
+    std::swap(l, r);
+  if (b < t)
+    std::swap(t, b);
   FillSurfaceRect(*dc, QRect(l, t, r - l, b - t), *dc->state.brush, rop);
   return TRUE;
 }

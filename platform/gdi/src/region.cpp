@@ -12,21 +12,25 @@ namespace {
 
 int Complexity(const QRegion& r)
 {
-  if (r.isEmpty()) return NULLREGION;
+  if (r.isEmpty())
+    return NULLREGION;
   return r.rectCount() == 1 ? SIMPLEREGION : COMPLEXREGION;
 }
 
 QRect FromLtrb(int l, int t, int r, int b)
 {
-  if (r < l) std::swap(l, r);
-  if (b < t) std::swap(t, b);
+  if (r < l)
+    std::swap(l, r);
+  if (b < t)
+    std::swap(t, b);
   return QRect(l, t, r - l, b - t);
 }
 
 // The DC's clip in device coordinates; without one, everything.
 QRegion CurrentClip(Dc& dc)
 {
-  if (dc.state.clip) return *dc.state.clip;
+  if (dc.state.clip)
+    return *dc.state.clip;
   return QRegion(-(1 << 27), -(1 << 27), 1 << 28, 1 << 28);
 }
 
@@ -46,14 +50,17 @@ HRGN WINAPI CreateRectRgn(int x1, int y1, int x2, int y2)
 
 HRGN WINAPI CreateRectRgnIndirect(const RECT* lprect)
 {
-  if (!lprect) return nullptr;
+  if (!lprect)
+    return nullptr;
   return CreateRectRgn(lprect->left, lprect->top, lprect->right, lprect->bottom);
 }
 
 HRGN WINAPI CreateRoundRectRgn(int x1, int y1, int x2, int y2, int w, int h)
 {
-  if (x2 < x1) std::swap(x1, x2);
-  if (y2 < y1) std::swap(y1, y2);
+  if (x2 < x1)
+    std::swap(x1, x2);
+  if (y2 < y1)
+    std::swap(y1, y2);
   int width = x2 - x1, height = y2 - y1;
   double rx = std::min(std::abs(w), width) / 2.0, ry = std::min(std::abs(h), height) / 2.0;
   // Row by row: a pixel is in when its centre lies inside the corner
@@ -89,7 +96,8 @@ HRGN WINAPI CreateRoundRectRgn(int x1, int y1, int x2, int y2, int w, int h)
 BOOL WINAPI SetRectRgn(HRGN hrgn, int left, int top, int right, int bottom)
 {
   auto region = Find<Region>(hrgn, Kind::Region);
-  if (!region) return FALSE;
+  if (!region)
+    return FALSE;
   region->region = QRegion(FromLtrb(left, top, right, bottom));
   return TRUE;
 }
@@ -99,14 +107,26 @@ int WINAPI CombineRgn(HRGN hrgnDst, HRGN hrgnSrc1, HRGN hrgnSrc2, int iMode)
   auto dst = Find<Region>(hrgnDst, Kind::Region);
   auto a = Find<Region>(hrgnSrc1, Kind::Region);
   auto b = iMode == RGN_COPY ? a : Find<Region>(hrgnSrc2, Kind::Region);
-  if (!dst || !a || !b) return ERROR;
+  if (!dst || !a || !b)
+    return ERROR;
   switch (iMode) {
-  case RGN_AND: dst->region = a->region & b->region; break;
-  case RGN_OR: dst->region = a->region | b->region; break;
-  case RGN_XOR: dst->region = a->region ^ b->region; break;
-  case RGN_DIFF: dst->region = a->region - b->region; break;
-  case RGN_COPY: dst->region = a->region; break;
-  default: return ERROR;
+  case RGN_AND:
+    dst->region = a->region & b->region;
+    break;
+  case RGN_OR:
+    dst->region = a->region | b->region;
+    break;
+  case RGN_XOR:
+    dst->region = a->region ^ b->region;
+    break;
+  case RGN_DIFF:
+    dst->region = a->region - b->region;
+    break;
+  case RGN_COPY:
+    dst->region = a->region;
+    break;
+  default:
+    return ERROR;
   }
   return Complexity(dst->region);
 }
@@ -114,7 +134,8 @@ int WINAPI CombineRgn(HRGN hrgnDst, HRGN hrgnSrc1, HRGN hrgnSrc2, int iMode)
 int WINAPI OffsetRgn(HRGN hrgn, int x, int y)
 {
   auto region = Find<Region>(hrgn, Kind::Region);
-  if (!region) return ERROR;
+  if (!region)
+    return ERROR;
   region->region.translate(x, y);
   return Complexity(region->region);
 }
@@ -122,10 +143,10 @@ int WINAPI OffsetRgn(HRGN hrgn, int x, int y)
 int WINAPI GetRgnBox(HRGN hrgn, LPRECT lprc)
 {
   auto region = Find<Region>(hrgn, Kind::Region);
-  if (!region || !lprc) return ERROR;
+  if (!region || !lprc)
+    return ERROR;
   QRect r = region->region.boundingRect();
-  *lprc = region->region.isEmpty() ? RECT{0, 0, 0, 0}
-                                   : RECT{r.left(), r.top(), r.right() + 1, r.bottom() + 1};
+  *lprc = region->region.isEmpty() ? RECT{0, 0, 0, 0} : RECT{r.left(), r.top(), r.right() + 1, r.bottom() + 1};
   return Complexity(region->region);
 }
 
@@ -138,35 +159,47 @@ BOOL WINAPI PtInRegion(HRGN hrgn, int x, int y)
 int WINAPI ExtSelectClipRgn(HDC hdc, HRGN hrgn, int mode)
 {
   auto dc = FindDc(hdc);
-  if (!dc) return ERROR;
+  if (!dc)
+    return ERROR;
   if (!hrgn) {
-    if (mode != RGN_COPY) return ERROR;
+    if (mode != RGN_COPY)
+      return ERROR;
     dc->state.clip.reset();
     return SIMPLEREGION;
   }
   auto region = Find<Region>(hrgn, Kind::Region);
-  if (!region) return ERROR;
+  if (!region)
+    return ERROR;
   QRegion current = CurrentClip(*dc);
   switch (mode) {
-  case RGN_AND: dc->state.clip = current & region->region; break;
-  case RGN_OR: dc->state.clip = current | region->region; break;
-  case RGN_XOR: dc->state.clip = current ^ region->region; break;
-  case RGN_DIFF: dc->state.clip = current - region->region; break;
-  case RGN_COPY: dc->state.clip = region->region; break;
-  default: return ERROR;
+  case RGN_AND:
+    dc->state.clip = current & region->region;
+    break;
+  case RGN_OR:
+    dc->state.clip = current | region->region;
+    break;
+  case RGN_XOR:
+    dc->state.clip = current ^ region->region;
+    break;
+  case RGN_DIFF:
+    dc->state.clip = current - region->region;
+    break;
+  case RGN_COPY:
+    dc->state.clip = region->region;
+    break;
+  default:
+    return ERROR;
   }
   return Complexity(*dc->state.clip);
 }
 
-int WINAPI SelectClipRgn(HDC hdc, HRGN hrgn)
-{
-  return ExtSelectClipRgn(hdc, hrgn, RGN_COPY);
-}
+int WINAPI SelectClipRgn(HDC hdc, HRGN hrgn) { return ExtSelectClipRgn(hdc, hrgn, RGN_COPY); }
 
 int WINAPI IntersectClipRect(HDC hdc, int left, int top, int right, int bottom)
 {
   auto dc = FindDc(hdc);
-  if (!dc) return ERROR;
+  if (!dc)
+    return ERROR;
   QRect r = FromLtrb(DeviceX(*dc, left), DeviceY(*dc, top), DeviceX(*dc, right), DeviceY(*dc, bottom));
   dc->state.clip = CurrentClip(*dc) & QRegion(r);
   return Complexity(*dc->state.clip);
@@ -175,7 +208,8 @@ int WINAPI IntersectClipRect(HDC hdc, int left, int top, int right, int bottom)
 int WINAPI ExcludeClipRect(HDC hdc, int left, int top, int right, int bottom)
 {
   auto dc = FindDc(hdc);
-  if (!dc) return ERROR;
+  if (!dc)
+    return ERROR;
   QRect r = FromLtrb(DeviceX(*dc, left), DeviceY(*dc, top), DeviceX(*dc, right), DeviceY(*dc, bottom));
   dc->state.clip = CurrentClip(*dc) - QRegion(r);
   return Complexity(*dc->state.clip);
@@ -184,10 +218,12 @@ int WINAPI ExcludeClipRect(HDC hdc, int left, int top, int right, int bottom)
 int WINAPI GetClipBox(HDC hdc, LPRECT lprect)
 {
   auto dc = FindDc(hdc);
-  if (!dc || !lprect) return ERROR;
+  if (!dc || !lprect)
+    return ERROR;
   Clip clip(*dc);
   QRegion visible;
-  for (const QRect& r : clip.Rects()) visible |= r;
+  for (const QRect& r : clip.Rects())
+    visible |= r;
   if (visible.isEmpty()) {
     *lprect = {0, 0, 0, 0};
     return NULLREGION;
@@ -204,8 +240,10 @@ int WINAPI GetClipRgn(HDC hdc, HRGN hrgn)
 {
   auto dc = FindDc(hdc);
   auto region = Find<Region>(hrgn, Kind::Region);
-  if (!dc || !region) return -1;
-  if (!dc->state.clip) return 0;
+  if (!dc || !region)
+    return -1;
+  if (!dc->state.clip)
+    return 0;
   region->region = *dc->state.clip;
   return 1;
 }
@@ -213,7 +251,8 @@ int WINAPI GetClipRgn(HDC hdc, HRGN hrgn)
 BOOL WINAPI PtVisible(HDC hdc, int x, int y)
 {
   auto dc = FindDc(hdc);
-  if (!dc) return -1;
+  if (!dc)
+    return -1;
   Clip clip(*dc);
   return clip.Contains(dc->SX(x), dc->SY(y));
 }
@@ -223,7 +262,8 @@ BOOL WINAPI FillRgn(HDC hdc, HRGN hrgn, HBRUSH hbr)
   auto dc = FindDc(hdc);
   auto region = Find<Region>(hrgn, Kind::Region);
   auto brush = Find<Brush>(hbr, Kind::Brush);
-  if (!dc || !region || !brush) return FALSE;
+  if (!dc || !region || !brush)
+    return FALSE;
   for (const QRect& r : region->region)
     FillSurfaceRect(*dc, r.translated(dc->origin.x, dc->origin.y), *brush, PATCOPY);
   return TRUE;

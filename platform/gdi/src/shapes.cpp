@@ -50,8 +50,10 @@ QRect SurfaceRect(Dc& dc, const RECT& r)
 
 QRect Normalized(Dc& dc, int left, int top, int right, int bottom)
 {
-  if (right < left) std::swap(left, right);
-  if (bottom < top) std::swap(top, bottom);
+  if (right < left)
+    std::swap(left, right);
+  if (bottom < top)
+    std::swap(top, bottom);
   int l = dc.SX(left), t = dc.SY(top);
   return QRect(l, t, right - left, bottom - top);
 }
@@ -80,10 +82,12 @@ template <class Draw>
 void FilledShape(Dc& dc, const QRect& bounds, Draw draw)
 {
   Clip clip(dc);
-  if (!clip.surface) return;
+  if (!clip.surface)
+    return;
   const Pen& pen = *dc.state.pen;
   QRect area = bounds.adjusted(-pen.width - 1, -pen.width - 1, pen.width + 1, pen.width + 1) & clip.Box();
-  if (area.isEmpty()) return;
+  if (area.isEmpty())
+    return;
   Mask fill(area), outline(area);
   bool hasPen = pen.style != PS_NULL;
   {
@@ -104,30 +108,37 @@ void FilledShape(Dc& dc, const QRect& bounds, Draw draw)
     fill.Subtract(outline);
   }
   fill.ApplyBrush(clip, dc, *dc.state.brush, dc.state.rop2);
-  if (hasPen) outline.Apply(clip, dc.state.rop2, PenPixel(dc, pen));
+  if (hasPen)
+    outline.Apply(clip, dc.state.rop2, PenPixel(dc, pen));
 }
 
 void Edge(Dc& dc, const QRect& r, int topLeft, int bottomRight, UINT flags)
 {
-  if (r.isEmpty()) return;
+  if (r.isEmpty())
+    return;
   COLORREF tl = kSystemColors[topLeft], br = kSystemColors[bottomRight];
-  if (flags & BF_LEFT) Fill(dc, QRect(r.left(), r.top(), 1, r.height()), tl);
-  if (flags & BF_TOP) Fill(dc, QRect(r.left(), r.top(), r.width(), 1), tl);
-  if (flags & BF_RIGHT) Fill(dc, QRect(r.right(), r.top(), 1, r.height()), br);
-  if (flags & BF_BOTTOM) Fill(dc, QRect(r.left(), r.bottom(), r.width(), 1), br);
+  if (flags & BF_LEFT)
+    Fill(dc, QRect(r.left(), r.top(), 1, r.height()), tl);
+  if (flags & BF_TOP)
+    Fill(dc, QRect(r.left(), r.top(), r.width(), 1), tl);
+  if (flags & BF_RIGHT)
+    Fill(dc, QRect(r.right(), r.top(), 1, r.height()), br);
+  if (flags & BF_BOTTOM)
+    Fill(dc, QRect(r.left(), r.bottom(), r.width(), 1), br);
 }
 
 QRect Inset(const QRect& r, UINT flags)
 {
-  return r.adjusted((flags & BF_LEFT) ? 1 : 0, (flags & BF_TOP) ? 1 : 0,
-                    (flags & BF_RIGHT) ? -1 : 0, (flags & BF_BOTTOM) ? -1 : 0);
+  return r.adjusted((flags & BF_LEFT) ? 1 : 0, (flags & BF_TOP) ? 1 : 0, (flags & BF_RIGHT) ? -1 : 0,
+                    (flags & BF_BOTTOM) ? -1 : 0);
 }
 
 }  // namespace
 
 COLORREF SystemColor(int index)
 {
-  if (index < 0 || index >= static_cast<int>(sizeof kSystemColors / sizeof kSystemColors[0])) return 0;
+  if (index < 0 || index >= static_cast<int>(sizeof kSystemColors / sizeof kSystemColors[0]))
+    return 0;
   return kSystemColors[index];
 }
 
@@ -140,7 +151,8 @@ extern "C" {
 BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom)
 {
   auto dc = FindDc(hdc);
-  if (!dc) return FALSE;
+  if (!dc)
+    return FALSE;
   QRect r = Normalized(*dc, left, top, right, bottom);
   const Pen& pen = *dc->state.pen;
   if (pen.style == PS_NULL) {
@@ -154,7 +166,8 @@ BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom)
     }
     return TRUE;
   }
-  if (r.width() < 2 || r.height() < 2) return TRUE;
+  if (r.width() < 2 || r.height() < 2)
+    return TRUE;
   if (IsCosmetic(pen)) {
     QRect inner = r.adjusted(1, 1, -1, -1);
     if (!inner.isEmpty() && dc->state.brush->style != BS_NULL) {
@@ -182,7 +195,8 @@ BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom)
 BOOL WINAPI RoundRect(HDC hdc, int left, int top, int right, int bottom, int width, int height)
 {
   auto dc = FindDc(hdc);
-  if (!dc) return FALSE;
+  if (!dc)
+    return FALSE;
   QRect r = Normalized(*dc, left, top, right, bottom);
   FilledShape(*dc, r, [&](QPainter& p, bool filling) {
     QRectF f = filling ? QRectF(r) : QRectF(r.left(), r.top(), r.width() - 1, r.height() - 1);
@@ -194,9 +208,11 @@ BOOL WINAPI RoundRect(HDC hdc, int left, int top, int right, int bottom, int wid
 BOOL WINAPI Ellipse(HDC hdc, int left, int top, int right, int bottom)
 {
   auto dc = FindDc(hdc);
-  if (!dc) return FALSE;
+  if (!dc)
+    return FALSE;
   QRect r = Normalized(*dc, left, top, right, bottom);
-  if (r.width() < 1 || r.height() < 1) return TRUE;
+  if (r.width() < 1 || r.height() < 1)
+    return TRUE;
   // The pixels whose centres lie in the ellipse inscribed in the box
   // (right and bottom exclusive), symmetric about both axes; the outline is
   // the band of pen width along its edge.
@@ -215,7 +231,8 @@ BOOL WINAPI Ellipse(HDC hdc, int left, int top, int right, int bottom)
     std::vector<uint8_t> next = core;
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) {
-        if (!core[static_cast<size_t>(y) * w + x]) continue;
+        if (!core[static_cast<size_t>(y) * w + x])
+          continue;
         auto at = [&](int xx, int yy) {
           return xx >= 0 && yy >= 0 && xx < w && yy < h && core[static_cast<size_t>(yy) * w + xx];
         };
@@ -236,14 +253,16 @@ BOOL WINAPI Ellipse(HDC hdc, int left, int top, int right, int bottom)
     }
   }
   fill.ApplyBrush(clip, *dc, *dc->state.brush, dc->state.rop2);
-  if (band) outline.Apply(clip, dc->state.rop2, PenPixel(*dc, pen));
+  if (band)
+    outline.Apply(clip, dc->state.rop2, PenPixel(*dc, pen));
   return TRUE;
 }
 
 BOOL WINAPI Polygon(HDC hdc, const POINT* apt, int cpt)
 {
   auto dc = FindDc(hdc);
-  if (!dc || !apt || cpt < 2) return FALSE;
+  if (!dc || !apt || cpt < 2)
+    return FALSE;
   QPolygon polygon(cpt);
   std::vector<QPoint> points;
   for (int i = 0; i < cpt; ++i) {
@@ -275,7 +294,8 @@ BOOL WINAPI Polygon(HDC hdc, const POINT* apt, int cpt)
     }
     fill.ApplyBrush(clip, *dc, *dc->state.brush, dc->state.rop2);
   }
-  if (pen.style != PS_NULL) StrokePolyline(*dc, points, true);
+  if (pen.style != PS_NULL)
+    StrokePolyline(*dc, points, true);
   return TRUE;
 }
 
@@ -283,7 +303,8 @@ int WINAPI FillRect(HDC hDC, const RECT* lprc, HBRUSH hbr)
 {
   auto dc = FindDc(hDC);
   auto brush = BrushArg(hbr);
-  if (!dc || !lprc || !brush) return FALSE;
+  if (!dc || !lprc || !brush)
+    return FALSE;
   FillSurfaceRect(*dc, SurfaceRect(*dc, *lprc), *brush, PATCOPY);
   return TRUE;
 }
@@ -292,9 +313,11 @@ int WINAPI FrameRect(HDC hDC, const RECT* lprc, HBRUSH hbr)
 {
   auto dc = FindDc(hDC);
   auto brush = BrushArg(hbr);
-  if (!dc || !lprc || !brush) return FALSE;
+  if (!dc || !lprc || !brush)
+    return FALSE;
   QRect r = SurfaceRect(*dc, *lprc);
-  if (r.isEmpty()) return TRUE;
+  if (r.isEmpty())
+    return TRUE;
   FillSurfaceRect(*dc, QRect(r.left(), r.top(), r.width(), 1), *brush, PATCOPY);
   FillSurfaceRect(*dc, QRect(r.left(), r.bottom(), r.width(), 1), *brush, PATCOPY);
   FillSurfaceRect(*dc, QRect(r.left(), r.top() + 1, 1, r.height() - 2), *brush, PATCOPY);
@@ -305,7 +328,8 @@ int WINAPI FrameRect(HDC hDC, const RECT* lprc, HBRUSH hbr)
 BOOL WINAPI InvertRect(HDC hDC, const RECT* lprc)
 {
   auto dc = FindDc(hDC);
-  if (!dc || !lprc) return FALSE;
+  if (!dc || !lprc)
+    return FALSE;
   FillSurfaceRect(*dc, SurfaceRect(*dc, *lprc), *dc->state.brush, DSTINVERT);
   return TRUE;
 }
@@ -313,39 +337,54 @@ BOOL WINAPI InvertRect(HDC hDC, const RECT* lprc)
 BOOL WINAPI DrawFocusRect(HDC hDC, const RECT* lprc)
 {
   auto dc = FindDc(hDC);
-  if (!dc || !lprc) return FALSE;
+  if (!dc || !lprc)
+    return FALSE;
   QRect r = SurfaceRect(*dc, *lprc);
-  if (r.isEmpty()) return TRUE;
+  if (r.isEmpty())
+    return TRUE;
   Clip clip(*dc);
   // Every other pixel of the border inverted, each pixel once, so that a
   // second call erases the rectangle.
   auto dot = [&](int x, int y) {
-    if (((x - r.left()) + (y - r.top())) % 2 != 0 || !clip.Contains(x, y)) return;
+    if (((x - r.left()) + (y - r.top())) % 2 != 0 || !clip.Contains(x, y))
+      return;
     uint32_t& d = clip.surface->At(x, y);
     d ^= 0x00FFFFFFu;
   };
   int l = r.left(), t = r.top(), rr = r.right(), b = r.bottom();
-  for (int x = l; x <= rr; ++x) dot(x, t);
+  for (int x = l; x <= rr; ++x)
+    dot(x, t);
   if (b > t)
-    for (int x = l; x <= rr; ++x) dot(x, b);
-  for (int y = t + 1; y < b; ++y) dot(l, y);
+    for (int x = l; x <= rr; ++x)
+      dot(x, b);
+  for (int y = t + 1; y < b; ++y)
+    dot(l, y);
   if (rr > l)
-    for (int y = t + 1; y < b; ++y) dot(rr, y);
+    for (int y = t + 1; y < b; ++y)
+      dot(rr, y);
   return TRUE;
 }
 
 BOOL WINAPI DrawEdge(HDC hdc, LPRECT qrc, UINT edge, UINT grfFlags)
 {
   auto dc = FindDc(hdc);
-  if (!dc || !qrc) return FALSE;
+  if (!dc || !qrc)
+    return FALSE;
   QRect r = SurfaceRect(*dc, *qrc);
-  if (edge & BDR_RAISEDOUTER) Edge(*dc, r, kLight, kDkShadow, grfFlags);
-  else if (edge & BDR_SUNKENOUTER) Edge(*dc, r, kShadow, kHilight, grfFlags);
-  if (edge & (BDR_RAISEDOUTER | BDR_SUNKENOUTER)) r = Inset(r, grfFlags);
-  if (edge & BDR_RAISEDINNER) Edge(*dc, r, kHilight, kShadow, grfFlags);
-  else if (edge & BDR_SUNKENINNER) Edge(*dc, r, kDkShadow, kLight, grfFlags);
-  if (edge & (BDR_RAISEDINNER | BDR_SUNKENINNER)) r = Inset(r, grfFlags);
-  if (grfFlags & BF_MIDDLE) Fill(*dc, r, kSystemColors[kFace]);
+  if (edge & BDR_RAISEDOUTER)
+    Edge(*dc, r, kLight, kDkShadow, grfFlags);
+  else if (edge & BDR_SUNKENOUTER)
+    Edge(*dc, r, kShadow, kHilight, grfFlags);
+  if (edge & (BDR_RAISEDOUTER | BDR_SUNKENOUTER))
+    r = Inset(r, grfFlags);
+  if (edge & BDR_RAISEDINNER)
+    Edge(*dc, r, kHilight, kShadow, grfFlags);
+  else if (edge & BDR_SUNKENINNER)
+    Edge(*dc, r, kDkShadow, kLight, grfFlags);
+  if (edge & (BDR_RAISEDINNER | BDR_SUNKENINNER))
+    r = Inset(r, grfFlags);
+  if (grfFlags & BF_MIDDLE)
+    Fill(*dc, r, kSystemColors[kFace]);
   if (grfFlags & BF_ADJUST) {
     int dx = dc->SX(0) - 0, dy = dc->SY(0) - 0;
     *qrc = {r.left() - dx, r.top() - dy, r.right() + 1 - dx, r.bottom() + 1 - dy};
@@ -356,7 +395,8 @@ BOOL WINAPI DrawEdge(HDC hdc, LPRECT qrc, UINT edge, UINT grfFlags)
 BOOL WINAPI DrawFrameControl(HDC hdc, LPRECT lprc, UINT uType, UINT uState)
 {
   auto dc = FindDc(hdc);
-  if (!dc || !lprc || uType != DFC_BUTTON) return FALSE;
+  if (!dc || !lprc || uType != DFC_BUTTON)
+    return FALSE;
   UINT kind = uState & 0x1F;
   if (kind == DFCS_BUTTONPUSH) {
     QRect r = SurfaceRect(*dc, *lprc);

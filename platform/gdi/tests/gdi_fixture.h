@@ -31,7 +31,8 @@ struct Canvas {
     bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &p, nullptr, 0);
     bits = static_cast<uint32_t*>(p);
     old = SelectObject(dc, bitmap);
-    for (int i = 0; i < w * h; ++i) bits[i] = fill;
+    for (int i = 0; i < w * h; ++i)
+      bits[i] = fill;
   }
   ~Canvas()
   {
@@ -51,7 +52,8 @@ struct Canvas {
   int CountNot(uint32_t value) const
   {
     int n = 0;
-    for (int i = 0; i < width * height; ++i) n += bits[i] != value;
+    for (int i = 0; i < width * height; ++i)
+      n += bits[i] != value;
     return n;
   }
 };

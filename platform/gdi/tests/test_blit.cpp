@@ -24,7 +24,8 @@ TEST(Blit, RasterOperationsAreBitwise)
     Canvas src(8, 8), dst(8, 8);
     src.Gradient();
     dst.Gradient();
-    for (int i = 0; i < 64; ++i) dst.bits[i] = (dst.bits[i] * 7u + 0x3C) & 0x00FFFFFFu;
+    for (int i = 0; i < 64; ++i)
+      dst.bits[i] = (dst.bits[i] * 7u + 0x3C) & 0x00FFFFFFu;
     std::vector<uint32_t> s = src.Pixels(), d = dst.Pixels();
     ASSERT_TRUE(BitBlt(dst.dc, 0, 0, 8, 8, src.dc, 0, 0, c.rop));
     for (int i = 0; i < 64; ++i)
@@ -36,7 +37,8 @@ TEST(Blit, SourceInvertTwiceRestoresAndPatternOpsUseTheBrush)
 {
   Canvas src(16, 16), dst(16, 16);
   src.Gradient();
-  for (int i = 0; i < 256; ++i) dst.bits[i] = static_cast<uint32_t>(i * 0x010203) & 0x00FFFFFFu;
+  for (int i = 0; i < 256; ++i)
+    dst.bits[i] = static_cast<uint32_t>(i * 0x010203) & 0x00FFFFFFu;
   std::vector<uint32_t> before = dst.Pixels();
   BitBlt(dst.dc, 3, 2, 10, 10, src.dc, 1, 1, SRCINVERT);
   EXPECT_NE(dst.Pixels(), before);
@@ -59,10 +61,12 @@ TEST(Blit, SourceInvertTwiceRestoresAndPatternOpsUseTheBrush)
 TEST(Blit, OverlappingBlitReadsTheOldPixels)
 {
   Canvas c(10, 1);
-  for (int x = 0; x < 10; ++x) c.at(x, 0) = static_cast<uint32_t>(x);
+  for (int x = 0; x < 10; ++x)
+    c.at(x, 0) = static_cast<uint32_t>(x);
   BitBlt(c.dc, 2, 0, 6, 1, c.dc, 0, 0, SRCCOPY);
   const uint32_t expected[] = {0, 1, 0, 1, 2, 3, 4, 5, 8, 9};
-  for (int x = 0; x < 10; ++x) EXPECT_EQ(c.at(x, 0), expected[x]) << x;
+  for (int x = 0; x < 10; ++x)
+    EXPECT_EQ(c.at(x, 0), expected[x]) << x;
 }
 
 TEST(Blit, StretchNearestAndMirror)
@@ -75,7 +79,8 @@ TEST(Blit, StretchNearestAndMirror)
   ASSERT_TRUE(StretchBlt(dst.dc, 0, 0, 4, 4, src.dc, 0, 0, 2, 2, SRCCOPY));
   const uint32_t doubled[4][4] = {{1, 1, 2, 2}, {1, 1, 2, 2}, {3, 3, 4, 4}, {3, 3, 4, 4}};
   for (int y = 0; y < 4; ++y)
-    for (int x = 0; x < 4; ++x) EXPECT_EQ(dst.at(x, y), doubled[y][x]);
+    for (int x = 0; x < 4; ++x)
+      EXPECT_EQ(dst.at(x, y), doubled[y][x]);
   // A negative destination width mirrors: the run ends at x - 1.
   Canvas mirrored(2, 2, 0);
   StretchBlt(mirrored.dc, 2, 0, -2, 2, src.dc, 0, 0, 2, 2, SRCCOPY);
@@ -84,7 +89,8 @@ TEST(Blit, StretchNearestAndMirror)
   EXPECT_EQ(mirrored.at(0, 1), 4u);
   // Shrinking picks pixels, never blends, in the default mode.
   Canvas wide(8, 1), narrow(2, 1, 0);
-  for (int x = 0; x < 8; ++x) wide.at(x, 0) = static_cast<uint32_t>(10 + x);
+  for (int x = 0; x < 8; ++x)
+    wide.at(x, 0) = static_cast<uint32_t>(10 + x);
   StretchBlt(narrow.dc, 0, 0, 2, 1, wide.dc, 0, 0, 8, 1, SRCCOPY);
   EXPECT_EQ(narrow.at(0, 0), 12u);
   EXPECT_EQ(narrow.at(1, 0), 16u);
@@ -267,7 +273,8 @@ TEST(Dib, PartialScanLinesOfTopDownData)
 {
   Canvas c(2, 3);
   for (int y = 0; y < 3; ++y)
-    for (int x = 0; x < 2; ++x) c.at(x, y) = static_cast<uint32_t>(y * 16 + x);
+    for (int x = 0; x < 2; ++x)
+      c.at(x, y) = static_cast<uint32_t>(y * 16 + x);
   HBITMAP b = static_cast<HBITMAP>(GetCurrentObject(c.dc, OBJ_BITMAP));
   BITMAPINFO info{};
   info.bmiHeader = {sizeof(BITMAPINFOHEADER), 2, -3, 1, 32, BI_RGB, 0, 0, 0, 0, 0};

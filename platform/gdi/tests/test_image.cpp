@@ -20,7 +20,8 @@ std::vector<uint32_t> PixelsOf(HBITMAP b, int w, int h)
 {
   std::vector<uint32_t> out(static_cast<size_t>(w * h));
   GetBitmapBits(b, w * h * 4, out.data());
-  for (auto& p : out) p &= 0x00FFFFFFu;
+  for (auto& p : out)
+    p &= 0x00FFFFFFu;
   return out;
 }
 
@@ -32,7 +33,8 @@ TEST(Images, BmpPngAndJpegRoundTrip)
   c.Gradient();
   HBITMAP b = static_cast<HBITMAP>(GetCurrentObject(c.dc, OBJ_BITMAP));
   std::vector<uint32_t> original = c.Pixels();
-  for (auto [format, name] : {std::pair{win::gdi::ImageFormat::Bmp, "a.bmp"}, std::pair{win::gdi::ImageFormat::Png, "a.png"}}) {
+  for (auto [format, name] :
+       {std::pair{win::gdi::ImageFormat::Bmp, "a.bmp"}, std::pair{win::gdi::ImageFormat::Png, "a.png"}}) {
     auto path = (dir / name).string();
     ASSERT_TRUE(win::gdi::SaveBitmapToHost(b, path.c_str(), format));
     HBITMAP loaded = win::gdi::LoadImageFromHost(path.c_str());
@@ -59,8 +61,9 @@ TEST(Images, TruncatedFilesAreRefusedSafely)
   Canvas c(5, 3);
   c.Gradient();
   HBITMAP b = static_cast<HBITMAP>(GetCurrentObject(c.dc, OBJ_BITMAP));
-  for (auto [format, name] : {std::pair{win::gdi::ImageFormat::Bmp, "t.bmp"}, std::pair{win::gdi::ImageFormat::Png, "t.png"},
-                              std::pair{win::gdi::ImageFormat::Jpeg, "t.jpg"}}) {
+  for (auto [format, name] :
+       {std::pair{win::gdi::ImageFormat::Bmp, "t.bmp"}, std::pair{win::gdi::ImageFormat::Png, "t.png"},
+        std::pair{win::gdi::ImageFormat::Jpeg, "t.jpg"}}) {
     auto path = (dir / name).string();
     ASSERT_TRUE(win::gdi::SaveBitmapToHost(b, path.c_str(), format));
     std::ifstream in(path, std::ios::binary);
@@ -68,7 +71,8 @@ TEST(Images, TruncatedFilesAreRefusedSafely)
     for (size_t n = 0; n < bytes.size(); ++n) {
       std::vector<unsigned char> cut(bytes.begin(), bytes.begin() + static_cast<long>(n));
       HBITMAP h = win::gdi::LoadImageMemory(cut.data(), cut.size());
-      if (h) DeleteObject(h);
+      if (h)
+        DeleteObject(h);
     }
     if (format == win::gdi::ImageFormat::Bmp) {
       std::vector<unsigned char> cut(bytes.begin(), bytes.end() - 1);
@@ -81,8 +85,8 @@ TEST(Images, TruncatedFilesAreRefusedSafely)
 TEST(Images, GifReadAndBadData)
 {
   // A 1x1 GIF whose only colour is red.
-  const unsigned char gif[] = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0xFF, 0, 0, 0, 0, 0,
-                               ',', 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 'D', 1, 0, ';'};
+  const unsigned char gif[] = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0xFF, 0, 0, 0,  0,
+                               0,   ',', 0,   0,   0,   0,   1, 0, 1, 0, 0,    2, 2, 'D',  1, 0, ';'};
   HBITMAP b = win::gdi::LoadImageMemory(gif, sizeof gif);
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(PixelsOf(b, 1, 1)[0], 0x00FF0000u);
@@ -165,9 +169,9 @@ TEST(Images, SamplePicture)
   RECT focus{140, 20, 170, 50};
   DrawFocusRect(dc, &focus);
   SelectObject(dc, GetStockObject(BLACK_PEN));
-  for (HGDIOBJ o : {static_cast<HGDIOBJ>(grid), static_cast<HGDIOBJ>(axis), static_cast<HGDIOBJ>(trace),
-                    static_cast<HGDIOBJ>(dash), static_cast<HGDIOBJ>(marker), static_cast<HGDIOBJ>(title),
-                    static_cast<HGDIOBJ>(rotated)})
+  for (HGDIOBJ o :
+       {static_cast<HGDIOBJ>(grid), static_cast<HGDIOBJ>(axis), static_cast<HGDIOBJ>(trace), static_cast<HGDIOBJ>(dash),
+        static_cast<HGDIOBJ>(marker), static_cast<HGDIOBJ>(title), static_cast<HGDIOBJ>(rotated)})
     DeleteObject(o);
   auto path = (dir / "gdi_sample.png").string();
   ASSERT_TRUE(win::gdi::SaveDCToHost(dc, path.c_str()));
@@ -175,7 +179,8 @@ TEST(Images, SamplePicture)
   ASSERT_NE(back, nullptr);
   EXPECT_EQ(PixelsOf(back, 320, 200), [&] {
     auto p = c.Pixels();
-    for (auto& v : p) v &= 0x00FFFFFFu;
+    for (auto& v : p)
+      v &= 0x00FFFFFFu;
     return p;
   }());
   DeleteObject(back);
@@ -195,7 +200,8 @@ TEST(Images, LoadBitmapFromTheProgramsResources)
   EXPECT_EQ(bm.bmHeight, 2);
   const uint32_t expected[] = {0x00FFFFFF, 0x00000000, 0x003399CC, 0x00FF0000, 0x0000FF00, 0x000000FF};
   std::vector<uint32_t> got = PixelsOf(b, 3, 2);
-  for (int i = 0; i < 6; ++i) EXPECT_EQ(got[static_cast<size_t>(i)], expected[i]) << i;
+  for (int i = 0; i < 6; ++i)
+    EXPECT_EQ(got[static_cast<size_t>(i)], expected[i]) << i;
   DeleteObject(b);
   EXPECT_EQ(LoadBitmap(nullptr, MAKEINTRESOURCE(2)), nullptr);
   HANDLE viaImage = LoadImage(nullptr, MAKEINTRESOURCE(1), IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR);

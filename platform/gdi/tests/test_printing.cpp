@@ -102,7 +102,7 @@ TEST_F(PrintJobs, TwoPageJobsInBothOrientationsBecomePngPagesAndOnePdf)
   ASSERT_TRUE(win::print::AddPrinter({u"Office", 100, u"", 0}));
   EXPECT_EQ(win::print::Printers().size(), 2u);
   EXPECT_EQ(win::print::DefaultPrinter()->name, u"Simulated Printer");  // the first stays the default
-  int portrait = PrintTwoPages(u"office", DMORIENT_PORTRAIT);  // names ignore case
+  int portrait = PrintTwoPages(u"office", DMORIENT_PORTRAIT);           // names ignore case
   int landscape = PrintTwoPages(u"Office", DMORIENT_LANDSCAPE);
   ASSERT_EQ(portrait, 1);
   ASSERT_EQ(landscape, 2);

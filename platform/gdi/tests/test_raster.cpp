@@ -64,7 +64,8 @@ TEST(Lines, LastPixelIsExcludedAndJointsAreDrawnOnce)
   SelectObject(line.dc, pen);
   MoveToEx(line.dc, 0, 1, nullptr);
   LineTo(line.dc, 5, 1);
-  for (int x = 0; x < 10; ++x) EXPECT_EQ(line.at(x, 1) != 0, x < 5) << x;
+  for (int x = 0; x < 10; ++x)
+    EXPECT_EQ(line.at(x, 1) != 0, x < 5) << x;
   POINT current{};
   GetCurrentPositionEx(line.dc, &current);
   EXPECT_EQ(current.x, 5);
@@ -80,7 +81,8 @@ TEST(Lines, DiagonalIsBresenham)
   MoveToEx(canvas.dc, 0, 0, nullptr);
   LineTo(canvas.dc, 6, 3);
   const POINT expected[] = {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 2}, {5, 2}};
-  for (const POINT& p : expected) EXPECT_NE(canvas.at(p.x, p.y), 0u) << p.x << "," << p.y;
+  for (const POINT& p : expected)
+    EXPECT_NE(canvas.at(p.x, p.y), 0u) << p.x << "," << p.y;
   EXPECT_EQ(canvas.CountNot(0), 6);
 }
 
@@ -211,7 +213,8 @@ TEST(Shapes, FillFrameInvertAndFocusRect)
   std::vector<uint32_t> before = focus.Pixels();
   DrawFocusRect(focus.dc, &r);
   int changed = 0;
-  for (size_t i = 0; i < before.size(); ++i) changed += before[i] != focus.Pixels()[i];
+  for (size_t i = 0; i < before.size(); ++i)
+    changed += before[i] != focus.Pixels()[i];
   EXPECT_EQ(changed, (2 * 8 + 2 * 4) / 2);  // every other border pixel
   EXPECT_EQ(focus.at(2, 3), before[3 * 16 + 2] ^ 0x00FFFFFFu);
   EXPECT_EQ(focus.at(3, 3), before[3 * 16 + 3]);
@@ -279,7 +282,7 @@ TEST(Dc, ObjectsAndDeviceCaps)
   EXPECT_TRUE(DeleteObject(GetStockObject(BLACK_PEN)));
   EXPECT_EQ(GetObjectType(GetStockObject(BLACK_PEN)), static_cast<DWORD>(OBJ_PEN));
   DeleteDC(dc);
-  EXPECT_EQ(MulDiv(10, 3, 4), 8);    // 7.5 rounds away from zero
+  EXPECT_EQ(MulDiv(10, 3, 4), 8);  // 7.5 rounds away from zero
   EXPECT_EQ(MulDiv(-10, 3, 4), -8);
   EXPECT_EQ(MulDiv(1, 1, 0), -1);
   EXPECT_EQ(MulDiv(0x7FFFFFFF, 4, 2), -1);  // overflow
@@ -326,7 +329,8 @@ uint32_t PictureCrc(const Canvas& c)
   const auto* bytes = reinterpret_cast<const uint8_t*>(c.bits);
   for (size_t i = 0; i < static_cast<size_t>(c.width) * c.height * 4; ++i) {
     crc ^= bytes[i];
-    for (int k = 0; k < 8; ++k) crc = (crc & 1) ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
+    for (int k = 0; k < 8; ++k)
+      crc = (crc & 1) ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
   }
   return ~crc;
 }
@@ -336,9 +340,9 @@ struct LineScene {
   int rop2;
   int penStyle;
   int bkMode;
-  bool clipped;    // a clip region of two rectangles
-  bool origins;    // window and viewport origins moved
-  uint32_t crc;    // of the picture the line code drew before it was made faster
+  bool clipped;  // a clip region of two rectangles
+  bool origins;  // window and viewport origins moved
+  uint32_t crc;  // of the picture the line code drew before it was made faster
 };
 
 // Lines of every direction and length (short min-max strokes, long ones,
@@ -378,7 +382,8 @@ void DrawLines(const Canvas& canvas, const LineScene& s)
     LineTo(dc, next(160) - 16, next(130) - 16);
   }
   std::vector<POINT> points;
-  for (int x = -4; x < 132; x += 1 + next(3)) points.push_back(POINT{x, 50 + next(40) - 20});
+  for (int x = -4; x < 132; x += 1 + next(3))
+    points.push_back(POINT{x, 50 + next(40) - 20});
   Polyline(dc, points.data(), static_cast<int>(points.size()));
   SelectClipRgn(dc, nullptr);
   SelectObject(dc, old);

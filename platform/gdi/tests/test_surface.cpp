@@ -11,7 +11,8 @@ TEST(Pens, WidePenCoversItsWidthAndBothEnds)
   SelectObject(canvas.dc, pen);
   MoveToEx(canvas.dc, 5, 7, nullptr);
   LineTo(canvas.dc, 20, 7);
-  for (int y = 0; y < 15; ++y) EXPECT_EQ(canvas.at(12, y) != 0, y >= 6 && y <= 8) << y;
+  for (int y = 0; y < 15; ++y)
+    EXPECT_EQ(canvas.at(12, y) != 0, y >= 6 && y <= 8) << y;
   EXPECT_NE(canvas.at(20, 7), 0u);  // geometric pens draw the end point
   EXPECT_NE(canvas.at(5, 7), 0u);
   EXPECT_EQ(canvas.at(23, 7), 0u);
@@ -131,7 +132,8 @@ TEST(Regions, RoundRectRegionRoundsItsCornersSymmetrically)
   int previous = 0;
   for (int y = 20; y < 30; ++y) {
     int width = 0;
-    for (int x = 10; x < 110; ++x) width += PtInRegion(r, x, y) ? 1 : 0;
+    for (int x = 10; x < 110; ++x)
+      width += PtInRegion(r, x, y) ? 1 : 0;
     EXPECT_GE(width, previous);
     previous = width;
   }

@@ -57,10 +57,8 @@ TEST(Fonts, MetricsAndExtentsOfTheFixedFonts)
     LONG helloWidth;
   };
   const Case cases[] = {
-      {u"Tahoma", -11, 12, 10, 2, 57},
-      {u"Arial", -16, 17, 14, 3, 80},
-      {u"Courier New", -13, 15, 11, 4, 96},
-      {u"MS Sans Serif", 16, 16, 13, 3, 72},
+      {u"Tahoma", -11, 12, 10, 2, 57},           {u"Arial", -16, 17, 14, 3, 80},
+      {u"Courier New", -13, 15, 11, 4, 96},      {u"MS Sans Serif", 16, 16, 13, 3, 72},
       {u"Times New Roman", -20, 22, 18, 4, 103},
   };
   Canvas canvas(8, 8);
@@ -76,8 +74,10 @@ TEST(Fonts, MetricsAndExtentsOfTheFixedFonts)
     EXPECT_EQ(hello.cx, c.helloWidth);
     EXPECT_EQ(tm.tmHeight, tm.tmAscent + tm.tmDescent);
     EXPECT_EQ(hello.cy, tm.tmHeight);
-    if (c.height < 0) EXPECT_EQ(tm.tmHeight - tm.tmInternalLeading, -c.height);
-    else EXPECT_EQ(tm.tmHeight, c.height);
+    if (c.height < 0)
+      EXPECT_EQ(tm.tmHeight - tm.tmInternalLeading, -c.height);
+    else
+      EXPECT_EQ(tm.tmHeight, c.height);
     // No kerning: an extent is the sum of its characters' extents.
     EXPECT_EQ(Extent(canvas.dc, u"AV").cx, Extent(canvas.dc, u"A").cx + Extent(canvas.dc, u"V").cx);
     EXPECT_EQ(Extent(canvas.dc, u"fi").cx, Extent(canvas.dc, u"f").cx + Extent(canvas.dc, u"i").cx);
@@ -242,9 +242,11 @@ TEST(TextOut, BackgroundModesAlignmentAndCurrentPosition)
   EXPECT_EQ(ink.right, 5 + s.cx - 1);
   EXPECT_EQ(ink.bottom, 5 + s.cy - 1);
   int red = 0;
-  for (uint32_t p : canvas.Pixels()) red += p == 0x00FF0000u;
+  for (uint32_t p : canvas.Pixels())
+    red += p == 0x00FF0000u;
   EXPECT_GT(red, 0);  // glyphs in the text colour, no blended pixels
-  for (uint32_t p : canvas.Pixels()) EXPECT_TRUE(p == 0x00FF0000u || p == 0x0000FF00u || p == 0x00FFFFFFu);
+  for (uint32_t p : canvas.Pixels())
+    EXPECT_TRUE(p == 0x00FF0000u || p == 0x0000FF00u || p == 0x00FFFFFFu);
 
   Canvas transparent(100, 30, 0x00FFFFFF);
   SelectObject(transparent.dc, font);
@@ -289,7 +291,8 @@ TEST(TextOut, BackgroundModesAlignmentAndCurrentPosition)
   ExtTextOut(unclipped.dc, 0, 0, 0, &box, u"WWWWWW", 6, nullptr);
   EXPECT_LT(InkOf(unclipped, 0x00FFFFFF).left, 10);
   SelectObject(unclipped.dc, GetStockObject(SYSTEM_FONT));
-  for (Canvas* c : {&canvas, &transparent, &opaque, &clippedOnly}) SelectObject(c->dc, GetStockObject(SYSTEM_FONT));
+  for (Canvas* c : {&canvas, &transparent, &opaque, &clippedOnly})
+    SelectObject(c->dc, GetStockObject(SYSTEM_FONT));
   DeleteObject(font);
 }
 

@@ -5,11 +5,11 @@
 #include <windows.h>
 
 #include "mfc/AfxResource.h"
-#include "mfc/CObject.h"
-#include "mfc/CRuntimeClass.h"
-#include "mfc/CString.h"
 #include "mfc/CException.h"
 #include "mfc/CMemoryException.h"
+#include "mfc/CObject.h"
 #include "mfc/CPoint.h"
 #include "mfc/CRect.h"
+#include "mfc/CRuntimeClass.h"
 #include "mfc/CSize.h"
+#include "mfc/CString.h"

@@ -10,8 +10,8 @@
 #include "mfc/AfxPosition.h"
 #include "mfc/CHeaderCtrl.h"
 #include "mfc/CListCtrl.h"
-#include "mfc/CTreeCtrl.h"
-#include "mfc/CSpinButtonCtrl.h"
 #include "mfc/CProgressCtrl.h"
+#include "mfc/CSpinButtonCtrl.h"
 #include "mfc/CTabCtrl.h"
+#include "mfc/CTreeCtrl.h"
 // ---- end of core classes ----

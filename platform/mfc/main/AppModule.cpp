@@ -3,8 +3,7 @@
 // object through AfxWinMain.
 #include <afxwin.h>
 
-extern "C" int WINAPI wWinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPWSTR lpCmdLine,
-                               int nShowCmd)
+extern "C" int WINAPI wWinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPWSTR lpCmdLine, int nShowCmd)
 {
   return AfxWinMain(hInstance, hPrevInstance, lpCmdLine, nShowCmd);
 }

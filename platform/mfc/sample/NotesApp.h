@@ -5,7 +5,7 @@
 #include <afxwin.h>
 
 class CNotesApp : public CWinApp {
- public:
+public:
   CNotesApp() : CWinApp(u"Notes") {}
   BOOL InitInstance() override;
   // The program ends well however the dialog was closed.

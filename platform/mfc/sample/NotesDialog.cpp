@@ -8,11 +8,11 @@
 #include "win/shellapi.h"
 
 BEGIN_MESSAGE_MAP(CNotesDialog, CDialog)
-  ON_BN_CLICKED(IDC_OPEN, &CNotesDialog::OnOpen)
-  ON_BN_CLICKED(IDC_SAVE, &CNotesDialog::OnSave)
-  ON_BN_CLICKED(IDC_ABOUT, &CNotesDialog::OnAbout)
-  ON_EN_CHANGE(IDC_NOTE, &CNotesDialog::OnNoteChange)
-  ON_MESSAGE(WM_DROPFILES, &CNotesDialog::OnDropFiles)
+ON_BN_CLICKED(IDC_OPEN, &CNotesDialog::OnOpen)
+ON_BN_CLICKED(IDC_SAVE, &CNotesDialog::OnSave)
+ON_BN_CLICKED(IDC_ABOUT, &CNotesDialog::OnAbout)
+ON_EN_CHANGE(IDC_NOTE, &CNotesDialog::OnNoteChange)
+ON_MESSAGE(WM_DROPFILES, &CNotesDialog::OnDropFiles)
 END_MESSAGE_MAP()
 
 namespace {
@@ -29,7 +29,8 @@ std::u16string FilterOf(const CString& text)
 {
   std::u16string filter(static_cast<LPCTSTR>(text));
   for (char16_t& c : filter)
-    if (c == u'|') c = u'\0';
+    if (c == u'|')
+      c = u'\0';
   filter.push_back(u'\0');
   return filter;
 }
@@ -61,7 +62,8 @@ BOOL CNotesDialog::OnInitDialog()
 {
   CDialog::OnInitDialog();
   DragAcceptFiles(m_hWnd, TRUE);
-  if (!m_startFile.IsEmpty()) Load(m_startFile);
+  if (!m_startFile.IsEmpty())
+    Load(m_startFile);
   return TRUE;
 }
 
@@ -100,9 +102,9 @@ bool CNotesDialog::Store(const CString& file)
   HANDLE h = CreateFileW(file, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
   DWORD written = 0;
   bool ok = h != INVALID_HANDLE_VALUE &&
-            WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-            written == bytes.size();
-  if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+            WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) && written == bytes.size();
+  if (h != INVALID_HANDLE_VALUE)
+    CloseHandle(h);
   if (!ok) {
     AfxMessageBox(u"The file " + file + u" cannot be written.", MB_OK | MB_ICONERROR);
     return false;
@@ -116,20 +118,23 @@ bool CNotesDialog::Store(const CString& file)
 void CNotesDialog::OnOpen()
 {
   CString file = AskFile(m_hWnd, false, CString());
-  if (!file.IsEmpty()) Load(file);
+  if (!file.IsEmpty())
+    Load(file);
 }
 
 void CNotesDialog::OnSave()
 {
   CString file = AskFile(m_hWnd, true, m_file);
-  if (!file.IsEmpty()) Store(file);
+  if (!file.IsEmpty())
+    Store(file);
 }
 
 void CNotesDialog::OnAbout() { AfxMessageBox(LoadText(IDS_ABOUT), MB_OK | MB_ICONINFORMATION); }
 
 void CNotesDialog::OnNoteChange()
 {
-  if (m_filling) return;
+  if (m_filling)
+    return;
   m_modified = true;
   ShowStatus(m_file.IsEmpty() ? CString(u"Changed") : u"Changed " + m_file);
 }
@@ -146,23 +151,28 @@ LRESULT CNotesDialog::OnDropFiles(WPARAM wParam, LPARAM)
 
 bool CNotesDialog::MayClose()
 {
-  if (!m_modified) return true;
+  if (!m_modified)
+    return true;
   switch (AfxMessageBox(LoadText(IDS_SAVE_QUESTION), MB_YESNOCANCEL | MB_ICONQUESTION)) {
   case IDYES: {
     CString file = AskFile(m_hWnd, true, m_file);
     return !file.IsEmpty() && Store(file);
   }
-  case IDNO: return true;
-  default: return false;
+  case IDNO:
+    return true;
+  default:
+    return false;
   }
 }
 
 void CNotesDialog::OnOK()
 {
-  if (MayClose()) CDialog::OnOK();
+  if (MayClose())
+    CDialog::OnOK();
 }
 
 void CNotesDialog::OnCancel()
 {
-  if (MayClose()) CDialog::OnCancel();
+  if (MayClose())
+    CDialog::OnCancel();
 }

@@ -6,12 +6,12 @@
 #include <afxwin.h>
 
 class CNotesDialog : public CDialog {
- public:
+public:
   CNotesDialog();
 
   CString m_startFile;
 
- protected:
+protected:
   BOOL OnInitDialog() override;
   void OnOK() override;
   void OnCancel() override;
@@ -24,7 +24,7 @@ class CNotesDialog : public CDialog {
 
   DECLARE_MESSAGE_MAP()
 
- private:
+private:
   bool Load(const CString& file);
   bool Store(const CString& file);
   // Asks about unsaved changes; true when the dialog may close.

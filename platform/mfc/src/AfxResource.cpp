@@ -10,15 +10,9 @@ std::atomic<HINSTANCE> g_resource{nullptr};
 
 }  // namespace
 
-HINSTANCE AfxGetInstanceHandle()
-{
-  return g_instance.load();
-}
+HINSTANCE AfxGetInstanceHandle() { return g_instance.load(); }
 
-void AfxSetInstanceHandle(HINSTANCE instance)
-{
-  g_instance.store(instance);
-}
+void AfxSetInstanceHandle(HINSTANCE instance) { g_instance.store(instance); }
 
 HINSTANCE AfxGetResourceHandle()
 {
@@ -26,7 +20,4 @@ HINSTANCE AfxGetResourceHandle()
   return r != nullptr ? r : g_instance.load();
 }
 
-void AfxSetResourceHandle(HINSTANCE resource)
-{
-  g_resource.store(resource);
-}
+void AfxSetResourceHandle(HINSTANCE resource) { g_resource.store(resource); }

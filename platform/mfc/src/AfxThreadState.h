@@ -20,8 +20,8 @@ struct AfxDeclinedReflection {
 
 struct AfxThreadState {
   CWinThread* currentThread = nullptr;
-  MSG lastSentMsg{};    // the message WindowProc is handling
-  MSG msgCur{};         // the message the thread's loop retrieved
+  MSG lastSentMsg{};  // the message WindowProc is handling
+  MSG msgCur{};       // the message the thread's loop retrieved
   CWnd* wndInit = nullptr;
   HHOOK createHook = nullptr;
   std::map<HWND, std::unique_ptr<CWnd>> tempWindows;

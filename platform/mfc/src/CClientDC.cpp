@@ -4,12 +4,10 @@
 
 IMPLEMENT_DYNAMIC(CClientDC, CDC)
 
-CClientDC::CClientDC(CWnd* wnd) : m_hWnd(wnd->GetSafeHwnd())
-{
-  Attach(::GetDC(m_hWnd));
-}
+CClientDC::CClientDC(CWnd* wnd) : m_hWnd(wnd->GetSafeHwnd()) { Attach(::GetDC(m_hWnd)); }
 
 CClientDC::~CClientDC()
 {
-  if (m_hDC != nullptr) ::ReleaseDC(m_hWnd, Detach());
+  if (m_hDC != nullptr)
+    ::ReleaseDC(m_hWnd, Detach());
 }

@@ -11,7 +11,8 @@ void CCmdUI::Enable(BOOL bOn)
     // A control losing the enabled state while focused hands the focus on.
     if (!bOn && ::GetFocus() == m_pOther->m_hWnd) {
       HWND parent = ::GetParent(m_pOther->m_hWnd);
-      if (parent) ::SendMessageW(parent, WM_NEXTDLGCTL, 0, FALSE);
+      if (parent)
+        ::SendMessageW(parent, WM_NEXTDLGCTL, 0, FALSE);
     }
     m_pOther->EnableWindow(bOn);
   }
@@ -28,18 +29,15 @@ void CCmdUI::SetCheck(int nCheck)
   }
 }
 
-void CCmdUI::SetRadio(BOOL bOn)
-{
-  SetCheck(bOn ? 1 : 0);
-}
+void CCmdUI::SetRadio(BOOL bOn) { SetCheck(bOn ? 1 : 0); }
 
 void CCmdUI::SetText(LPCTSTR lpszText)
 {
   if (m_hMenu != nullptr) {
     UINT state = GetMenuState(m_hMenu, m_nIndex, MF_BYPOSITION);
     UINT id = GetMenuItemID(m_hMenu, static_cast<int>(m_nIndex));
-    ModifyMenuW(m_hMenu, m_nIndex, MF_BYPOSITION | MF_STRING | (state & (MF_GRAYED | MF_DISABLED | MF_CHECKED)),
-                id, lpszText);
+    ModifyMenuW(m_hMenu, m_nIndex, MF_BYPOSITION | MF_STRING | (state & (MF_GRAYED | MF_DISABLED | MF_CHECKED)), id,
+                lpszText);
   } else if (m_pOther != nullptr && m_pOther->m_hWnd != nullptr) {
     m_pOther->SetWindowText(lpszText);
   }
@@ -47,7 +45,8 @@ void CCmdUI::SetText(LPCTSTR lpszText)
 
 BOOL CCmdUI::DoUpdate(CCmdTarget* pTarget, BOOL bDisableIfNoHndler)
 {
-  if (m_nID == 0 || pTarget == nullptr) return TRUE;
+  if (m_nID == 0 || pTarget == nullptr)
+    return TRUE;
   m_bEnableChanged = FALSE;
   BOOL handled = pTarget->OnCmdMsg(m_nID, static_cast<int>(CN_UPDATE_COMMAND_UI), this, nullptr);
   if (bDisableIfNoHndler && !m_bEnableChanged) {

@@ -4,15 +4,9 @@
 
 IMPLEMENT_DYNAMIC(CCriticalSection, CSyncObject)
 
-CCriticalSection::CCriticalSection() : CSyncObject(nullptr)
-{
-  ::InitializeCriticalSection(&m_sect);
-}
+CCriticalSection::CCriticalSection() : CSyncObject(nullptr) { ::InitializeCriticalSection(&m_sect); }
 
-CCriticalSection::~CCriticalSection()
-{
-  ::DeleteCriticalSection(&m_sect);
-}
+CCriticalSection::~CCriticalSection() { ::DeleteCriticalSection(&m_sect); }
 
 BOOL CCriticalSection::Lock()
 {
@@ -22,11 +16,14 @@ BOOL CCriticalSection::Lock()
 
 BOOL CCriticalSection::Lock(DWORD timeout)
 {
-  if (timeout == INFINITE) return Lock();
+  if (timeout == INFINITE)
+    return Lock();
   DWORD start = ::GetTickCount();
   for (;;) {
-    if (::TryEnterCriticalSection(&m_sect)) return TRUE;
-    if (::GetTickCount() - start >= timeout) return FALSE;
+    if (::TryEnterCriticalSection(&m_sect))
+      return TRUE;
+    if (::GetTickCount() - start >= timeout)
+      return FALSE;
     ::Sleep(1);
   }
 }

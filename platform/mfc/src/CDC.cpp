@@ -11,27 +11,20 @@ namespace {
 
 using DcPermanentMap = mfc::detail::PermanentHandleMap<CDC, HDC>;
 
-HDC SourceDc(CDC* dc)
-{
-  return dc != nullptr ? dc->m_hDC : nullptr;
-}
+HDC SourceDc(CDC* dc) { return dc != nullptr ? dc->m_hDC : nullptr; }
 
-HGDIOBJ Handle(const CGdiObject* object)
-{
-  return object != nullptr ? object->m_hObject : nullptr;
-}
+HGDIOBJ Handle(const CGdiObject* object) { return object != nullptr ? object->m_hObject : nullptr; }
 
 }  // namespace
 
-CDC::~CDC()
-{
-  DeleteDC();
-}
+CDC::~CDC() { DeleteDC(); }
 
 CDC* CDC::FromHandle(HDC h)
 {
-  if (h == nullptr) return nullptr;
-  if (CDC* p = DcPermanentMap::Instance().Lookup(h)) return p;
+  if (h == nullptr)
+    return nullptr;
+  if (CDC* p = DcPermanentMap::Instance().Lookup(h))
+    return p;
   return mfc::detail::TempHandleMap<CDC, HDC>::Current().Get(h, [](CDC* dc, HDC handle) {
     dc->m_hDC = handle;
     dc->m_hAttribDC = handle;
@@ -40,7 +33,8 @@ CDC* CDC::FromHandle(HDC h)
 
 BOOL CDC::Attach(HDC h)
 {
-  if (h == nullptr || m_hDC != nullptr) return FALSE;
+  if (h == nullptr || m_hDC != nullptr)
+    return FALSE;
   m_hDC = m_hAttribDC = h;
   DcPermanentMap::Instance().Add(h, this);
   return TRUE;
@@ -49,26 +43,22 @@ BOOL CDC::Attach(HDC h)
 HDC CDC::Detach()
 {
   HDC h = m_hDC;
-  if (h != nullptr) DcPermanentMap::Instance().Remove(h, this);
+  if (h != nullptr)
+    DcPermanentMap::Instance().Remove(h, this);
   m_hDC = m_hAttribDC = nullptr;
   return h;
 }
 
-void CDC::ReleaseHandle()
-{
-  Detach();
-}
+void CDC::ReleaseHandle() { Detach(); }
 
 BOOL CDC::DeleteDC()
 {
-  if (m_hDC == nullptr) return FALSE;
+  if (m_hDC == nullptr)
+    return FALSE;
   return ::DeleteDC(Detach());
 }
 
-BOOL CDC::CreateCompatibleDC(CDC* dc)
-{
-  return Attach(::CreateCompatibleDC(SourceDc(dc)));
-}
+BOOL CDC::CreateCompatibleDC(CDC* dc) { return Attach(::CreateCompatibleDC(SourceDc(dc))); }
 
 BOOL CDC::CreateDC(LPCTSTR driver, LPCTSTR device, LPCTSTR output, const void* initData)
 {
@@ -81,50 +71,50 @@ int CDC::GetDeviceCaps(int index) const { return ::GetDeviceCaps(m_hDC, index); 
 
 CGdiObject* CDC::SelectObject(CGdiObject* object)
 {
-  if (object == nullptr || m_hDC == nullptr) return nullptr;
+  if (object == nullptr || m_hDC == nullptr)
+    return nullptr;
   return CGdiObject::FromHandle(::SelectObject(m_hDC, object->m_hObject));
 }
 
 CPen* CDC::SelectObject(CPen* pen)
 {
-  if (pen == nullptr || m_hDC == nullptr) return nullptr;
+  if (pen == nullptr || m_hDC == nullptr)
+    return nullptr;
   return CPen::FromHandle(static_cast<HPEN>(::SelectObject(m_hDC, pen->m_hObject)));
 }
 
 CBrush* CDC::SelectObject(CBrush* brush)
 {
-  if (brush == nullptr || m_hDC == nullptr) return nullptr;
+  if (brush == nullptr || m_hDC == nullptr)
+    return nullptr;
   return CBrush::FromHandle(static_cast<HBRUSH>(::SelectObject(m_hDC, brush->m_hObject)));
 }
 
 CFont* CDC::SelectObject(CFont* font)
 {
-  if (font == nullptr || m_hDC == nullptr) return nullptr;
+  if (font == nullptr || m_hDC == nullptr)
+    return nullptr;
   return CFont::FromHandle(static_cast<HFONT>(::SelectObject(m_hDC, font->m_hObject)));
 }
 
 CBitmap* CDC::SelectObject(CBitmap* bitmap)
 {
-  if (bitmap == nullptr || m_hDC == nullptr) return nullptr;
+  if (bitmap == nullptr || m_hDC == nullptr)
+    return nullptr;
   return CBitmap::FromHandle(static_cast<HBITMAP>(::SelectObject(m_hDC, bitmap->m_hObject)));
 }
 
-int CDC::SelectObject(CRgn* region)
-{
-  return SelectClipRgn(region);
-}
+int CDC::SelectObject(CRgn* region) { return SelectClipRgn(region); }
 
 CGdiObject* CDC::SelectStockObject(int index)
 {
   HGDIOBJ stock = ::GetStockObject(index);
-  if (stock == nullptr || m_hDC == nullptr) return nullptr;
+  if (stock == nullptr || m_hDC == nullptr)
+    return nullptr;
   return CGdiObject::FromHandle(::SelectObject(m_hDC, stock));
 }
 
-CPen* CDC::GetCurrentPen() const
-{
-  return CPen::FromHandle(static_cast<HPEN>(::GetCurrentObject(m_hDC, OBJ_PEN)));
-}
+CPen* CDC::GetCurrentPen() const { return CPen::FromHandle(static_cast<HPEN>(::GetCurrentObject(m_hDC, OBJ_PEN))); }
 
 CBrush* CDC::GetCurrentBrush() const
 {
@@ -205,35 +195,20 @@ CPoint CDC::SetBrushOrg(int x, int y)
   return CPoint(old);
 }
 
-int CDC::SelectClipRgn(CRgn* region)
-{
-  return ::SelectClipRgn(m_hDC, static_cast<HRGN>(Handle(region)));
-}
+int CDC::SelectClipRgn(CRgn* region) { return ::SelectClipRgn(m_hDC, static_cast<HRGN>(Handle(region))); }
 
 int CDC::SelectClipRgn(CRgn* region, int mode)
 {
   return ::ExtSelectClipRgn(m_hDC, static_cast<HRGN>(Handle(region)), mode);
 }
 
-int CDC::IntersectClipRect(int x1, int y1, int x2, int y2)
-{
-  return ::IntersectClipRect(m_hDC, x1, y1, x2, y2);
-}
+int CDC::IntersectClipRect(int x1, int y1, int x2, int y2) { return ::IntersectClipRect(m_hDC, x1, y1, x2, y2); }
 
-int CDC::IntersectClipRect(LPCRECT r)
-{
-  return IntersectClipRect(r->left, r->top, r->right, r->bottom);
-}
+int CDC::IntersectClipRect(LPCRECT r) { return IntersectClipRect(r->left, r->top, r->right, r->bottom); }
 
-int CDC::ExcludeClipRect(int x1, int y1, int x2, int y2)
-{
-  return ::ExcludeClipRect(m_hDC, x1, y1, x2, y2);
-}
+int CDC::ExcludeClipRect(int x1, int y1, int x2, int y2) { return ::ExcludeClipRect(m_hDC, x1, y1, x2, y2); }
 
-int CDC::ExcludeClipRect(LPCRECT r)
-{
-  return ExcludeClipRect(r->left, r->top, r->right, r->bottom);
-}
+int CDC::ExcludeClipRect(LPCRECT r) { return ExcludeClipRect(r->left, r->top, r->right, r->bottom); }
 
 int CDC::GetClipBox(LPRECT rect) const { return ::GetClipBox(m_hDC, rect); }
 BOOL CDC::PtVisible(int x, int y) const { return ::PtVisible(m_hDC, x, y); }
@@ -262,10 +237,7 @@ BOOL CDC::PolyPolyline(const POINT* points, const DWORD* counts, int polylines)
 
 BOOL CDC::Polygon(const POINT* points, int count) { return ::Polygon(m_hDC, points, count); }
 
-BOOL CDC::Rectangle(int x1, int y1, int x2, int y2)
-{
-  return ::Rectangle(m_hDC, x1, y1, x2, y2);
-}
+BOOL CDC::Rectangle(int x1, int y1, int x2, int y2) { return ::Rectangle(m_hDC, x1, y1, x2, y2); }
 
 BOOL CDC::Rectangle(LPCRECT r) { return Rectangle(r->left, r->top, r->right, r->bottom); }
 
@@ -286,15 +258,9 @@ COLORREF CDC::SetPixel(int x, int y, COLORREF color) { return ::SetPixel(m_hDC, 
 BOOL CDC::SetPixelV(int x, int y, COLORREF color) { return ::SetPixelV(m_hDC, x, y, color); }
 COLORREF CDC::GetPixel(int x, int y) const { return ::GetPixel(m_hDC, x, y); }
 
-void CDC::FillRect(LPCRECT rect, CBrush* brush)
-{
-  ::FillRect(m_hDC, rect, static_cast<HBRUSH>(Handle(brush)));
-}
+void CDC::FillRect(LPCRECT rect, CBrush* brush) { ::FillRect(m_hDC, rect, static_cast<HBRUSH>(Handle(brush))); }
 
-void CDC::FrameRect(LPCRECT rect, CBrush* brush)
-{
-  ::FrameRect(m_hDC, rect, static_cast<HBRUSH>(Handle(brush)));
-}
+void CDC::FrameRect(LPCRECT rect, CBrush* brush) { ::FrameRect(m_hDC, rect, static_cast<HBRUSH>(Handle(brush))); }
 
 void CDC::InvertRect(LPCRECT rect) { ::InvertRect(m_hDC, rect); }
 void CDC::DrawFocusRect(LPCRECT rect) { ::DrawFocusRect(m_hDC, rect); }
@@ -330,70 +296,49 @@ void CDC::Draw3dRect(int x, int y, int cx, int cy, COLORREF topLeft, COLORREF bo
   FillSolidRect(x, y + cy - 1, cx, 1, bottomRight);
 }
 
-BOOL CDC::DrawEdge(LPRECT rect, UINT edge, UINT flags)
-{
-  return ::DrawEdge(m_hDC, rect, edge, flags);
-}
+BOOL CDC::DrawEdge(LPRECT rect, UINT edge, UINT flags) { return ::DrawEdge(m_hDC, rect, edge, flags); }
 
-BOOL CDC::DrawFrameControl(LPRECT rect, UINT type, UINT state)
-{
-  return ::DrawFrameControl(m_hDC, rect, type, state);
-}
+BOOL CDC::DrawFrameControl(LPRECT rect, UINT type, UINT state) { return ::DrawFrameControl(m_hDC, rect, type, state); }
 
-BOOL CDC::PatBlt(int x, int y, int width, int height, DWORD rop)
-{
-  return ::PatBlt(m_hDC, x, y, width, height, rop);
-}
+BOOL CDC::PatBlt(int x, int y, int width, int height, DWORD rop) { return ::PatBlt(m_hDC, x, y, width, height, rop); }
 
 BOOL CDC::DrawIcon(int x, int y, HICON icon) { return ::DrawIcon(m_hDC, x, y, icon); }
 
-BOOL CDC::BitBlt(int x, int y, int width, int height, CDC* source, int xSrc, int ySrc,
-                 DWORD rop)
+BOOL CDC::BitBlt(int x, int y, int width, int height, CDC* source, int xSrc, int ySrc, DWORD rop)
 {
   return ::BitBlt(m_hDC, x, y, width, height, SourceDc(source), xSrc, ySrc, rop);
 }
 
-BOOL CDC::StretchBlt(int x, int y, int width, int height, CDC* source, int xSrc, int ySrc,
-                     int srcWidth, int srcHeight, DWORD rop)
+BOOL CDC::StretchBlt(int x, int y, int width, int height, CDC* source, int xSrc, int ySrc, int srcWidth, int srcHeight,
+                     DWORD rop)
 {
-  return ::StretchBlt(m_hDC, x, y, width, height, SourceDc(source), xSrc, ySrc, srcWidth,
-                      srcHeight, rop);
+  return ::StretchBlt(m_hDC, x, y, width, height, SourceDc(source), xSrc, ySrc, srcWidth, srcHeight, rop);
 }
 
-BOOL CDC::TransparentBlt(int x, int y, int width, int height, CDC* source, int xSrc, int ySrc,
-                         int srcWidth, int srcHeight, UINT transparent)
+BOOL CDC::TransparentBlt(int x, int y, int width, int height, CDC* source, int xSrc, int ySrc, int srcWidth,
+                         int srcHeight, UINT transparent)
 {
-  return ::TransparentBlt(m_hDC, x, y, width, height, SourceDc(source), xSrc, ySrc, srcWidth,
-                          srcHeight, transparent);
+  return ::TransparentBlt(m_hDC, x, y, width, height, SourceDc(source), xSrc, ySrc, srcWidth, srcHeight, transparent);
 }
 
-BOOL CDC::AlphaBlend(int x, int y, int width, int height, CDC* source, int xSrc, int ySrc,
-                     int srcWidth, int srcHeight, BLENDFUNCTION blend)
+BOOL CDC::AlphaBlend(int x, int y, int width, int height, CDC* source, int xSrc, int ySrc, int srcWidth, int srcHeight,
+                     BLENDFUNCTION blend)
 {
-  return ::AlphaBlend(m_hDC, x, y, width, height, SourceDc(source), xSrc, ySrc, srcWidth,
-                      srcHeight, blend);
+  return ::AlphaBlend(m_hDC, x, y, width, height, SourceDc(source), xSrc, ySrc, srcWidth, srcHeight, blend);
 }
 
-BOOL CDC::TextOut(int x, int y, LPCTSTR text, int count)
-{
-  return ::TextOutW(m_hDC, x, y, text, count);
-}
+BOOL CDC::TextOut(int x, int y, LPCTSTR text, int count) { return ::TextOutW(m_hDC, x, y, text, count); }
 
-BOOL CDC::TextOut(int x, int y, const CString& text)
-{
-  return ::TextOutW(m_hDC, x, y, text, text.GetLength());
-}
+BOOL CDC::TextOut(int x, int y, const CString& text) { return ::TextOutW(m_hDC, x, y, text, text.GetLength()); }
 
-BOOL CDC::ExtTextOut(int x, int y, UINT options, LPCRECT rect, LPCTSTR text, UINT count,
-                     LPINT dx)
+BOOL CDC::ExtTextOut(int x, int y, UINT options, LPCRECT rect, LPCTSTR text, UINT count, LPINT dx)
 {
   return ::ExtTextOutW(m_hDC, x, y, options, rect, text, count, dx);
 }
 
 BOOL CDC::ExtTextOut(int x, int y, UINT options, LPCRECT rect, const CString& text, LPINT dx)
 {
-  return ::ExtTextOutW(m_hDC, x, y, options, rect, text, static_cast<UINT>(text.GetLength()),
-                       dx);
+  return ::ExtTextOutW(m_hDC, x, y, options, rect, text, static_cast<UINT>(text.GetLength()), dx);
 }
 
 int CDC::DrawText(LPCTSTR text, int count, LPRECT rect, UINT format)
@@ -414,20 +359,11 @@ CSize CDC::GetTextExtent(LPCTSTR text, int count) const
   return CSize(s);
 }
 
-CSize CDC::GetTextExtent(const CString& text) const
-{
-  return GetTextExtent(text, text.GetLength());
-}
+CSize CDC::GetTextExtent(const CString& text) const { return GetTextExtent(text, text.GetLength()); }
 
-BOOL CDC::GetTextMetrics(LPTEXTMETRIC metrics) const
-{
-  return ::GetTextMetricsW(m_hDC, metrics);
-}
+BOOL CDC::GetTextMetrics(LPTEXTMETRIC metrics) const { return ::GetTextMetricsW(m_hDC, metrics); }
 
-int CDC::GetTextFace(int count, LPTSTR faceName) const
-{
-  return ::GetTextFaceW(m_hDC, count, faceName);
-}
+int CDC::GetTextFace(int count, LPTSTR faceName) const { return ::GetTextFaceW(m_hDC, count, faceName); }
 
 int CDC::GetTextFace(CString& faceName) const
 {

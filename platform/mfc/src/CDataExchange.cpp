@@ -13,13 +13,13 @@
 
 CDataExchange::CDataExchange(CWnd* pDlgWnd, BOOL bSaveAndValidate)
     : m_bSaveAndValidate(bSaveAndValidate), m_pDlgWnd(pDlgWnd)
-{
-}
+{}
 
 HWND CDataExchange::PrepareCtrl(int nIDC)
 {
   HWND hWnd = m_pDlgWnd != nullptr ? ::GetDlgItem(m_pDlgWnd->m_hWnd, nIDC) : nullptr;
-  if (hWnd == nullptr) AfxThrowUserException();  // no such control: nothing to exchange
+  if (hWnd == nullptr)
+    AfxThrowUserException();  // no such control: nothing to exchange
   m_hWndLastControl = hWnd;
   m_bEditLastControl = FALSE;
   return hWnd;
@@ -34,10 +34,12 @@ HWND CDataExchange::PrepareEditCtrl(int nIDC)
 
 void CDataExchange::Fail()
 {
-  if (!m_bSaveAndValidate) AfxThrowUserException();
+  if (!m_bSaveAndValidate)
+    AfxThrowUserException();
   if (m_hWndLastControl != nullptr) {
     ::SetFocus(m_hWndLastControl);
-    if (m_bEditLastControl) ::SendMessageW(m_hWndLastControl, EM_SETSEL, 0, -1);
+    if (m_bEditLastControl)
+      ::SendMessageW(m_hWndLastControl, EM_SETSEL, 0, -1);
   }
   AfxThrowUserException();
 }
@@ -51,7 +53,8 @@ void SetTextIfChanged(HWND hWnd, LPCTSTR text)
   CString old;
   wrapper.GetWindowText(old);
   wrapper.m_hWnd = nullptr;
-  if (old != text) ::SetWindowTextW(hWnd, text);
+  if (old != text)
+    ::SetWindowTextW(hWnd, text);
 }
 
 CString TextOf(HWND hWnd)
@@ -63,10 +66,7 @@ CString TextOf(HWND hWnd)
   return text;
 }
 
-CString Ascii(const char* text)
-{
-  return CString(text);
-}
+CString Ascii(const char* text) { return CString(text); }
 
 // The text as ASCII when it is only ASCII (digits, signs, exponents).
 bool Narrow(const CString& text, std::string& out)
@@ -74,7 +74,8 @@ bool Narrow(const CString& text, std::string& out)
   out.clear();
   for (int i = 0; i < text.GetLength(); ++i) {
     TCHAR c = text[i];
-    if (c > 0x7F) return false;
+    if (c > 0x7F)
+      return false;
     out.push_back(static_cast<char>(c));
   }
   return true;
@@ -82,7 +83,8 @@ bool Narrow(const CString& text, std::string& out)
 
 bool TrailingBlank(const char* end)
 {
-  while (*end == ' ' || *end == '\t') ++end;
+  while (*end == ' ' || *end == '\t')
+    ++end;
   return *end == 0;
 }
 
@@ -90,15 +92,20 @@ bool TrailingBlank(const char* end)
 bool ParseInteger(const CString& text, long long low, long long high, long long& value)
 {
   std::string s;
-  if (!Narrow(text, s)) return false;
+  if (!Narrow(text, s))
+    return false;
   const char* p = s.c_str();
-  while (*p == ' ' || *p == '\t') ++p;
-  if (*p == 0) return false;
+  while (*p == ' ' || *p == '\t')
+    ++p;
+  if (*p == 0)
+    return false;
   char* end = nullptr;
   errno = 0;
   long long v = strtoll(p, &end, 10);
-  if (end == p || errno == ERANGE || !TrailingBlank(end)) return false;
-  if (v < low || v > high) return false;
+  if (end == p || errno == ERANGE || !TrailingBlank(end))
+    return false;
+  if (v < low || v > high)
+    return false;
   value = v;
   return true;
 }
@@ -106,14 +113,18 @@ bool ParseInteger(const CString& text, long long low, long long high, long long&
 bool ParseReal(const CString& text, double& value)
 {
   std::string s;
-  if (!Narrow(text, s)) return false;
+  if (!Narrow(text, s))
+    return false;
   const char* p = s.c_str();
-  while (*p == ' ' || *p == '\t') ++p;
-  if (*p == 0) return false;
+  while (*p == ' ' || *p == '\t')
+    ++p;
+  if (*p == 0)
+    return false;
   char* end = nullptr;
   errno = 0;
   double v = strtod(p, &end);
-  if (end == p || !TrailingBlank(end)) return false;
+  if (end == p || !TrailingBlank(end))
+    return false;
   value = v;
   return true;
 }
@@ -147,9 +158,11 @@ void ExchangeInteger(CDataExchange* pDX, int nIDC, T& value, long long low, long
 
 void DDX_Control(CDataExchange* pDX, int nIDC, CWnd& rControl)
 {
-  if (rControl.m_hWnd != nullptr) return;  // bound already
+  if (rControl.m_hWnd != nullptr)
+    return;  // bound already
   HWND hWnd = pDX->PrepareCtrl(nIDC);
-  if (!rControl.SubclassWindow(hWnd)) AfxThrowUserException();
+  if (!rControl.SubclassWindow(hWnd))
+    AfxThrowUserException();
 }
 
 void DDX_Text(CDataExchange* pDX, int nIDC, CString& value)
@@ -163,7 +176,10 @@ void DDX_Text(CDataExchange* pDX, int nIDC, CString& value)
 
 void DDX_Text(CDataExchange* pDX, int nIDC, int& value) { ExchangeInteger(pDX, nIDC, value, INT_MIN, INT_MAX, true); }
 void DDX_Text(CDataExchange* pDX, int nIDC, UINT& value) { ExchangeInteger(pDX, nIDC, value, 0, UINT_MAX, false); }
-void DDX_Text(CDataExchange* pDX, int nIDC, short& value) { ExchangeInteger(pDX, nIDC, value, SHRT_MIN, SHRT_MAX, true); }
+void DDX_Text(CDataExchange* pDX, int nIDC, short& value)
+{
+  ExchangeInteger(pDX, nIDC, value, SHRT_MIN, SHRT_MAX, true);
+}
 void DDX_Text(CDataExchange* pDX, int nIDC, BYTE& value) { ExchangeInteger(pDX, nIDC, value, 0, 255, false); }
 
 void DDX_Text(CDataExchange* pDX, int nIDC, double& value)
@@ -206,7 +222,8 @@ void DDX_Check(CDataExchange* pDX, int nIDC, int& value)
   if (pDX->m_bSaveAndValidate) {
     value = static_cast<int>(::SendMessageW(hWnd, BM_GETCHECK, 0, 0));
   } else {
-    if (value < 0 || value > 2) value = 0;  // not a check state: unchecked
+    if (value < 0 || value > 2)
+      value = 0;  // not a check state: unchecked
     ::SendMessageW(hWnd, BM_SETCHECK, static_cast<WPARAM>(value), 0);
   }
 }
@@ -214,14 +231,18 @@ void DDX_Check(CDataExchange* pDX, int nIDC, int& value)
 void DDX_Radio(CDataExchange* pDX, int nIDC, int& index)
 {
   HWND hWnd = pDX->PrepareCtrl(nIDC);
-  if (pDX->m_bSaveAndValidate) index = -1;
+  if (pDX->m_bSaveAndValidate)
+    index = -1;
   // The group runs from nIDC to the next control with WS_GROUP.
   int i = 0;
   for (HWND at = hWnd; at != nullptr; at = ::GetWindow(at, GW_HWNDNEXT)) {
-    if (at != hWnd && (::GetWindowLongW(at, GWL_STYLE) & WS_GROUP)) break;
-    if (!(::SendMessageW(at, WM_GETDLGCODE, 0, 0) & DLGC_RADIOBUTTON)) continue;
+    if (at != hWnd && (::GetWindowLongW(at, GWL_STYLE) & WS_GROUP))
+      break;
+    if (!(::SendMessageW(at, WM_GETDLGCODE, 0, 0) & DLGC_RADIOBUTTON))
+      continue;
     if (pDX->m_bSaveAndValidate) {
-      if (::SendMessageW(at, BM_GETCHECK, 0, 0) == BST_CHECKED) index = i;
+      if (::SendMessageW(at, BM_GETCHECK, 0, 0) == BST_CHECKED)
+        index = i;
     } else {
       ::SendMessageW(at, BM_SETCHECK, i == index ? BST_CHECKED : BST_UNCHECKED, 0);
     }
@@ -247,7 +268,8 @@ void DDX_CBString(CDataExchange* pDX, int nIDC, CString& value)
     // The first item that starts with the text, else the text itself.
     LRESULT found = ::SendMessageW(hWnd, CB_SELECTSTRING, static_cast<WPARAM>(-1),
                                    reinterpret_cast<LPARAM>(static_cast<LPCTSTR>(value)));
-    if (found == CB_ERR) SetTextIfChanged(hWnd, value);
+    if (found == CB_ERR)
+      SetTextIfChanged(hWnd, value);
   }
 }
 
@@ -266,9 +288,11 @@ void DDX_LBString(CDataExchange* pDX, int nIDC, CString& value)
   if (pDX->m_bSaveAndValidate) {
     value.Empty();
     LRESULT sel = ::SendMessageW(hWnd, LB_GETCURSEL, 0, 0);
-    if (sel == LB_ERR) return;
+    if (sel == LB_ERR)
+      return;
     LRESULT length = ::SendMessageW(hWnd, LB_GETTEXTLEN, static_cast<WPARAM>(sel), 0);
-    if (length == LB_ERR) return;
+    if (length == LB_ERR)
+      return;
     LPTSTR buffer = value.GetBuffer(static_cast<int>(length));
     ::SendMessageW(hWnd, LB_GETTEXT, static_cast<WPARAM>(sel), reinterpret_cast<LPARAM>(buffer));
     value.ReleaseBuffer(static_cast<int>(length));

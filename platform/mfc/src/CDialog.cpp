@@ -7,15 +7,16 @@
 IMPLEMENT_DYNAMIC(CDialog, CWnd)
 
 BEGIN_MESSAGE_MAP(CDialog, CWnd)
-  ON_COMMAND(IDOK, &CDialog::OnOK)
-  ON_COMMAND(IDCANCEL, &CDialog::OnCancel)
-  ON_MESSAGE(WM_INITDIALOG, &CDialog::HandleInitDialog)
+ON_COMMAND(IDOK, &CDialog::OnOK)
+ON_COMMAND(IDCANCEL, &CDialog::OnCancel)
+ON_MESSAGE(WM_INITDIALOG, &CDialog::HandleInitDialog)
 END_MESSAGE_MAP()
 
 LPCDLGTEMPLATE AfxLoadDialogTemplate(HINSTANCE hInst, LPCTSTR lpszTemplateName)
 {
   HRSRC found = ::FindResourceW(hInst, lpszTemplateName, RT_DIALOG);
-  if (found == nullptr) return nullptr;
+  if (found == nullptr)
+    return nullptr;
   HGLOBAL data = ::LoadResource(hInst, found);
   return data != nullptr ? static_cast<LPCDLGTEMPLATE>(::LockResource(data)) : nullptr;
 }
@@ -24,23 +25,23 @@ CDialog::CDialog() = default;
 
 CDialog::CDialog(UINT nIDTemplate, CWnd* pParentWnd)
     : m_lpszTemplateName(MAKEINTRESOURCEW(nIDTemplate)), m_pParentWnd(pParentWnd), m_nIDHelp(nIDTemplate)
-{
-}
+{}
 
 CDialog::CDialog(LPCTSTR lpszTemplateName, CWnd* pParentWnd)
     : m_lpszTemplateName(lpszTemplateName), m_pParentWnd(pParentWnd)
-{
-}
+{}
 
 CDialog::~CDialog()
 {
   // Destroyed while this class's handlers can still run.
-  if (m_hWnd != nullptr && FromHandlePermanent(m_hWnd) == this) DestroyWindow();
+  if (m_hWnd != nullptr && FromHandlePermanent(m_hWnd) == this)
+    DestroyWindow();
 }
 
 BOOL CDialog::CreateDlgIndirect(LPCDLGTEMPLATE lpDialogTemplate, CWnd* pParentWnd, HINSTANCE hInst)
 {
-  if (lpDialogTemplate == nullptr || m_hWnd != nullptr) return FALSE;
+  if (lpDialogTemplate == nullptr || m_hWnd != nullptr)
+    return FALSE;
   m_nModalResult = -1;
   m_nFlags |= WF_CONTINUEMODAL;
   // Templates may hold common controls.
@@ -48,11 +49,13 @@ BOOL CDialog::CreateDlgIndirect(LPCDLGTEMPLATE lpDialogTemplate, CWnd* pParentWn
   AfxHookWindowCreate(this);
   HWND hWnd = ::CreateDialogIndirectParamW(hInst, lpDialogTemplate, pParentWnd->GetSafeHwnd(), nullptr, 0);
   DWORD error = GetLastError();
-  if (!AfxUnhookWindowCreate()) PostNcDestroy();
+  if (!AfxUnhookWindowCreate())
+    PostNcDestroy();
   if (hWnd == nullptr) {
     m_nFlags &= ~WF_CONTINUEMODAL;
     // A dialog that failed after its window existed is gone with it.
-    if (m_hWnd != nullptr) Detach();
+    if (m_hWnd != nullptr)
+      Detach();
     SetLastError(error);
     return FALSE;
   }
@@ -62,11 +65,13 @@ BOOL CDialog::CreateDlgIndirect(LPCDLGTEMPLATE lpDialogTemplate, CWnd* pParentWn
 BOOL CDialog::Create(LPCTSTR lpszTemplateName, CWnd* pParentWnd)
 {
   m_lpszTemplateName = lpszTemplateName;
-  if (pParentWnd == nullptr) pParentWnd = AfxGetMainWnd();
+  if (pParentWnd == nullptr)
+    pParentWnd = AfxGetMainWnd();
   m_pParentWnd = pParentWnd;
   HINSTANCE hInst = AfxGetResourceHandle();
   LPCDLGTEMPLATE t = AfxLoadDialogTemplate(hInst, lpszTemplateName);
-  if (t == nullptr) return FALSE;
+  if (t == nullptr)
+    return FALSE;
   return CreateDlgIndirect(t, pParentWnd, hInst);
 }
 
@@ -78,7 +83,8 @@ BOOL CDialog::Create(UINT nIDTemplate, CWnd* pParentWnd)
 
 BOOL CDialog::CreateIndirect(LPCDLGTEMPLATE lpDialogTemplate, CWnd* pParentWnd)
 {
-  if (pParentWnd == nullptr) pParentWnd = AfxGetMainWnd();
+  if (pParentWnd == nullptr)
+    pParentWnd = AfxGetMainWnd();
   m_pParentWnd = pParentWnd;
   return CreateDlgIndirect(lpDialogTemplate, pParentWnd, AfxGetResourceHandle());
 }
@@ -87,7 +93,8 @@ BOOL CDialog::InitModalIndirect(LPCDLGTEMPLATE lpDialogTemplate, CWnd* pParentWn
 {
   m_lpDialogTemplate = lpDialogTemplate;
   m_lpszTemplateName = nullptr;
-  if (pParentWnd != nullptr) m_pParentWnd = pParentWnd;
+  if (pParentWnd != nullptr)
+    m_pParentWnd = pParentWnd;
   return lpDialogTemplate != nullptr;
 }
 
@@ -99,10 +106,14 @@ HWND SafeOwner(CWnd* pParent)
 {
   HWND hWnd = pParent->GetSafeHwnd();
   bool given = hWnd != nullptr;
-  if (!given) hWnd = AfxGetMainWnd()->GetSafeHwnd();
-  while (hWnd != nullptr && (::GetWindowLongW(hWnd, GWL_STYLE) & WS_CHILD)) hWnd = ::GetParent(hWnd);
-  if (!given && hWnd != nullptr) hWnd = ::GetLastActivePopup(hWnd);
-  if (hWnd != nullptr && !::IsWindow(hWnd)) hWnd = nullptr;
+  if (!given)
+    hWnd = AfxGetMainWnd()->GetSafeHwnd();
+  while (hWnd != nullptr && (::GetWindowLongW(hWnd, GWL_STYLE) & WS_CHILD))
+    hWnd = ::GetParent(hWnd);
+  if (!given && hWnd != nullptr)
+    hWnd = ::GetLastActivePopup(hWnd);
+  if (hWnd != nullptr && !::IsWindow(hWnd))
+    hWnd = nullptr;
   return hWnd;
 }
 
@@ -112,8 +123,10 @@ INT_PTR CDialog::DoModal()
 {
   HINSTANCE hInst = AfxGetResourceHandle();
   LPCDLGTEMPLATE t = m_lpDialogTemplate;
-  if (m_lpszTemplateName != nullptr) t = AfxLoadDialogTemplate(hInst, m_lpszTemplateName);
-  if (t == nullptr) return -1;
+  if (m_lpszTemplateName != nullptr)
+    t = AfxLoadDialogTemplate(hInst, m_lpszTemplateName);
+  if (t == nullptr)
+    return -1;
   HWND owner = SafeOwner(m_pParentWnd);
   bool enableOwner = false;
   if (owner != nullptr && owner != ::GetDesktopWindow() && ::IsWindowEnabled(owner)) {
@@ -123,22 +136,26 @@ INT_PTR CDialog::DoModal()
   if (CreateDlgIndirect(t, FromHandle(owner), hInst)) {
     if (m_nFlags & WF_CONTINUEMODAL) {
       DWORD flags = MLF_SHOWONIDLE;
-      if (GetStyle() & DS_NOIDLEMSG) flags |= MLF_NOIDLEMSG;
+      if (GetStyle() & DS_NOIDLEMSG)
+        flags |= MLF_NOIDLEMSG;
       RunModalLoop(flags);
     }
     if (m_hWnd != nullptr)
       SetWindowPos(nullptr, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_NOZORDER);
   }
   // The owner comes back before the dialog goes, so it can be activated.
-  if (enableOwner) ::EnableWindow(owner, TRUE);
-  if (owner != nullptr && ::GetActiveWindow() == m_hWnd) ::SetActiveWindow(owner);
+  if (enableOwner)
+    ::EnableWindow(owner, TRUE);
+  if (owner != nullptr && ::GetActiveWindow() == m_hWnd)
+    ::SetActiveWindow(owner);
   DestroyWindow();
   return m_nModalResult;
 }
 
 void CDialog::EndDialog(int nResult)
 {
-  if (m_nFlags & (WF_MODALLOOP | WF_CONTINUEMODAL)) EndModalLoop(nResult);
+  if (m_nFlags & (WF_MODALLOOP | WF_CONTINUEMODAL))
+    EndModalLoop(nResult);
   ::EndDialog(m_hWnd, nResult);
 }
 
@@ -160,18 +177,17 @@ BOOL CDialog::OnInitDialog()
 
 void CDialog::OnOK()
 {
-  if (!UpdateData(TRUE)) return;
+  if (!UpdateData(TRUE))
+    return;
   EndDialog(IDOK);
 }
 
-void CDialog::OnCancel()
-{
-  EndDialog(IDCANCEL);
-}
+void CDialog::OnCancel() { EndDialog(IDCANCEL); }
 
 BOOL CDialog::PreTranslateMessage(MSG* pMsg)
 {
-  if (CWnd::PreTranslateMessage(pMsg)) return TRUE;
+  if (CWnd::PreTranslateMessage(pMsg))
+    return TRUE;
   // Escape in a multi-line edit (which keeps it) still cancels the dialog.
   if (pMsg->message == WM_KEYDOWN && (pMsg->wParam == VK_ESCAPE || pMsg->wParam == VK_CANCEL) &&
       (::GetWindowLongW(pMsg->hwnd, GWL_STYLE) & ES_MULTILINE)) {

@@ -9,22 +9,27 @@ IMPLEMENT_DYNAMIC(CDialogBar, CWnd)
 
 CDialogBar::~CDialogBar()
 {
-  if (m_hWnd != nullptr && FromHandlePermanent(m_hWnd) == this) DestroyWindow();
+  if (m_hWnd != nullptr && FromHandlePermanent(m_hWnd) == this)
+    DestroyWindow();
 }
 
 BOOL CDialogBar::Create(CWnd* pParentWnd, LPCTSTR lpszTemplateName, UINT nStyle, UINT nID)
 {
-  if (pParentWnd == nullptr || pParentWnd->m_hWnd == nullptr || m_hWnd != nullptr) return FALSE;
+  if (pParentWnd == nullptr || pParentWnd->m_hWnd == nullptr || m_hWnd != nullptr)
+    return FALSE;
   m_dwStyle = nStyle & CBRS_ALL;
   HINSTANCE hInst = AfxGetResourceHandle();
   LPCDLGTEMPLATE t = AfxLoadDialogTemplate(hInst, lpszTemplateName);
-  if (t == nullptr) return FALSE;
+  if (t == nullptr)
+    return FALSE;
   ::InitCommonControls();
   AfxHookWindowCreate(this);
   HWND hWnd = ::CreateDialogIndirectParamW(hInst, t, pParentWnd->m_hWnd, nullptr, 0);
-  if (!AfxUnhookWindowCreate()) PostNcDestroy();
+  if (!AfxUnhookWindowCreate())
+    PostNcDestroy();
   if (hWnd == nullptr) {
-    if (m_hWnd != nullptr) Detach();
+    if (m_hWnd != nullptr)
+      Detach();
     return FALSE;
   }
   SetDlgCtrlID(static_cast<int>(nID));
@@ -53,10 +58,12 @@ LRESULT CDialogBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
   case WM_VKEYTOITEM:
   case WM_CHARTOITEM: {
     LRESULT result = 0;
-    if (OnWndMsg(message, wParam, lParam, &result)) return result;
+    if (OnWndMsg(message, wParam, lParam, &result))
+      return result;
     // What the bar leaves goes to its owner.
     CWnd* owner = GetOwner();
-    if (owner != nullptr && owner->m_hWnd != nullptr) return owner->SendMessage(message, wParam, lParam);
+    if (owner != nullptr && owner->m_hWnd != nullptr)
+      return owner->SendMessage(message, wParam, lParam);
     return DefWindowProc(message, wParam, lParam);
   }
   default:

@@ -20,7 +20,8 @@ void CEdit::GetSel(int& nStartChar, int& nEndChar) const
 void CEdit::SetSel(int nStartChar, int nEndChar, BOOL bNoScroll)
 {
   SendMessage(EM_SETSEL, static_cast<WPARAM>(nStartChar), nEndChar);
-  if (!bNoScroll) SendMessage(EM_SCROLLCARET);
+  if (!bNoScroll)
+    SendMessage(EM_SCROLLCARET);
 }
 
 void CEdit::SetSel(DWORD dwSelection, BOOL bNoScroll)
@@ -38,10 +39,22 @@ void CEdit::LimitText(int nChars) { SendMessage(EM_LIMITTEXT, static_cast<WPARAM
 void CEdit::SetLimitText(UINT nMax) { SendMessage(EM_SETLIMITTEXT, nMax); }
 UINT CEdit::GetLimitText() const { return static_cast<UINT>(SendMessage(EM_GETLIMITTEXT)); }
 int CEdit::GetLineCount() const { return static_cast<int>(SendMessage(EM_GETLINECOUNT)); }
-int CEdit::LineLength(int nLine) const { return static_cast<int>(SendMessage(EM_LINELENGTH, static_cast<WPARAM>(nLine))); }
-int CEdit::LineIndex(int nLine) const { return static_cast<int>(SendMessage(EM_LINEINDEX, static_cast<WPARAM>(nLine))); }
-int CEdit::LineFromChar(int nIndex) const { return static_cast<int>(SendMessage(EM_LINEFROMCHAR, static_cast<WPARAM>(nIndex))); }
-BOOL CEdit::SetReadOnly(BOOL bReadOnly) { return static_cast<BOOL>(SendMessage(EM_SETREADONLY, static_cast<WPARAM>(bReadOnly))); }
+int CEdit::LineLength(int nLine) const
+{
+  return static_cast<int>(SendMessage(EM_LINELENGTH, static_cast<WPARAM>(nLine)));
+}
+int CEdit::LineIndex(int nLine) const
+{
+  return static_cast<int>(SendMessage(EM_LINEINDEX, static_cast<WPARAM>(nLine)));
+}
+int CEdit::LineFromChar(int nIndex) const
+{
+  return static_cast<int>(SendMessage(EM_LINEFROMCHAR, static_cast<WPARAM>(nIndex)));
+}
+BOOL CEdit::SetReadOnly(BOOL bReadOnly)
+{
+  return static_cast<BOOL>(SendMessage(EM_SETREADONLY, static_cast<WPARAM>(bReadOnly)));
+}
 BOOL CEdit::GetModify() const { return static_cast<BOOL>(SendMessage(EM_GETMODIFY)); }
 void CEdit::SetModify(BOOL bModified) { SendMessage(EM_SETMODIFY, static_cast<WPARAM>(bModified)); }
 BOOL CEdit::CanUndo() const { return static_cast<BOOL>(SendMessage(EM_CANUNDO)); }

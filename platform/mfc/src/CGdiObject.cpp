@@ -6,10 +6,7 @@ IMPLEMENT_DYNCREATE(CGdiObject, CObject)
 
 using mfc::detail::GdiPermanentMap;
 
-CGdiObject::~CGdiObject()
-{
-  DeleteObject();
-}
+CGdiObject::~CGdiObject() { DeleteObject(); }
 
 CGdiObject* CGdiObject::FromHandle(HGDIOBJ h)
 {
@@ -18,7 +15,8 @@ CGdiObject* CGdiObject::FromHandle(HGDIOBJ h)
 
 BOOL CGdiObject::Attach(HGDIOBJ h)
 {
-  if (h == nullptr || m_hObject != nullptr) return FALSE;
+  if (h == nullptr || m_hObject != nullptr)
+    return FALSE;
   m_hObject = h;
   GdiPermanentMap::Instance().Add(h, this);
   return TRUE;
@@ -27,14 +25,16 @@ BOOL CGdiObject::Attach(HGDIOBJ h)
 HGDIOBJ CGdiObject::Detach()
 {
   HGDIOBJ h = m_hObject;
-  if (h != nullptr) GdiPermanentMap::Instance().Remove(h, this);
+  if (h != nullptr)
+    GdiPermanentMap::Instance().Remove(h, this);
   m_hObject = nullptr;
   return h;
 }
 
 BOOL CGdiObject::DeleteObject()
 {
-  if (m_hObject == nullptr) return FALSE;
+  if (m_hObject == nullptr)
+    return FALSE;
   return ::DeleteObject(Detach());
 }
 
@@ -49,7 +49,4 @@ int CGdiObject::GetObject(int count, LPVOID buffer) const
   return m_hObject == nullptr ? 0 : ::GetObjectW(m_hObject, count, buffer);
 }
 
-UINT CGdiObject::GetObjectType() const
-{
-  return m_hObject == nullptr ? 0 : ::GetObjectType(m_hObject);
-}
+UINT CGdiObject::GetObjectType() const { return m_hObject == nullptr ? 0 : ::GetObjectType(m_hObject); }

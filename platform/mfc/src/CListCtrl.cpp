@@ -14,7 +14,10 @@ IMPLEMENT_DYNAMIC(CListCtrl, CWnd)
 namespace {
 WPARAM Index(int i) { return static_cast<WPARAM>(i); }
 template <typename T>
-LPARAM Ptr(T* p) { return reinterpret_cast<LPARAM>(p); }
+LPARAM Ptr(T* p)
+{
+  return reinterpret_cast<LPARAM>(p);
+}
 }  // namespace
 
 BOOL CListCtrl::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID)
@@ -45,10 +48,19 @@ int CListCtrl::InsertColumn(int nCol, LPCTSTR lpszColumnHeading, int nFormat, in
 }
 
 BOOL CListCtrl::DeleteColumn(int nCol) { return static_cast<BOOL>(SendMessage(LVM_DELETECOLUMN, Index(nCol))); }
-BOOL CListCtrl::GetColumn(int nCol, LVCOLUMN* pColumn) const { return static_cast<BOOL>(SendMessage(LVM_GETCOLUMNW, Index(nCol), Ptr(pColumn))); }
-BOOL CListCtrl::SetColumn(int nCol, const LVCOLUMN* pColumn) { return static_cast<BOOL>(SendMessage(LVM_SETCOLUMNW, Index(nCol), Ptr(pColumn))); }
+BOOL CListCtrl::GetColumn(int nCol, LVCOLUMN* pColumn) const
+{
+  return static_cast<BOOL>(SendMessage(LVM_GETCOLUMNW, Index(nCol), Ptr(pColumn)));
+}
+BOOL CListCtrl::SetColumn(int nCol, const LVCOLUMN* pColumn)
+{
+  return static_cast<BOOL>(SendMessage(LVM_SETCOLUMNW, Index(nCol), Ptr(pColumn)));
+}
 int CListCtrl::GetColumnWidth(int nCol) const { return static_cast<int>(SendMessage(LVM_GETCOLUMNWIDTH, Index(nCol))); }
-BOOL CListCtrl::SetColumnWidth(int nCol, int cx) { return static_cast<BOOL>(SendMessage(LVM_SETCOLUMNWIDTH, Index(nCol), MAKELPARAM(cx, 0))); }
+BOOL CListCtrl::SetColumnWidth(int nCol, int cx)
+{
+  return static_cast<BOOL>(SendMessage(LVM_SETCOLUMNWIDTH, Index(nCol), MAKELPARAM(cx, 0)));
+}
 
 CHeaderCtrl* CListCtrl::GetHeaderCtrl() const
 {
@@ -59,10 +71,7 @@ CHeaderCtrl* CListCtrl::GetHeaderCtrl() const
 
 int CListCtrl::InsertItem(const LVITEM* pItem) { return static_cast<int>(SendMessage(LVM_INSERTITEMW, 0, Ptr(pItem))); }
 
-int CListCtrl::InsertItem(int nItem, LPCTSTR lpszItem)
-{
-  return InsertItem(LVIF_TEXT, nItem, lpszItem, 0, 0, 0, 0);
-}
+int CListCtrl::InsertItem(int nItem, LPCTSTR lpszItem) { return InsertItem(LVIF_TEXT, nItem, lpszItem, 0, 0, 0, 0); }
 
 int CListCtrl::InsertItem(int nItem, LPCTSTR lpszItem, int nImage)
 {
@@ -90,8 +99,8 @@ void CListCtrl::SetItemCount(int nItems) { SendMessage(LVM_SETITEMCOUNT, Index(n
 BOOL CListCtrl::GetItem(LVITEM* pItem) const { return static_cast<BOOL>(SendMessage(LVM_GETITEMW, 0, Ptr(pItem))); }
 BOOL CListCtrl::SetItem(const LVITEM* pItem) { return static_cast<BOOL>(SendMessage(LVM_SETITEMW, 0, Ptr(pItem))); }
 
-BOOL CListCtrl::SetItem(int nItem, int nSubItem, UINT nMask, LPCTSTR lpszItem, int nImage, UINT nState,
-                        UINT nStateMask, LPARAM lParam)
+BOOL CListCtrl::SetItem(int nItem, int nSubItem, UINT nMask, LPCTSTR lpszItem, int nImage, UINT nState, UINT nStateMask,
+                        LPARAM lParam)
 {
   LVITEM item{};
   item.mask = nMask;
@@ -111,7 +120,8 @@ CString CListCtrl::GetItemText(int nItem, int nSubItem) const
   for (int size = 256;; size *= 4) {
     std::u16string buffer(static_cast<size_t>(size), u'\0');
     int length = GetItemText(nItem, nSubItem, buffer.data(), size);
-    if (length < size - 1 || size >= (1 << 20)) return CString(buffer.c_str(), std::max(length, 0));
+    if (length < size - 1 || size >= (1 << 20))
+      return CString(buffer.c_str(), std::max(length, 0));
   }
 }
 
@@ -137,7 +147,8 @@ DWORD_PTR CListCtrl::GetItemData(int nItem) const
   LVITEM item{};
   item.mask = LVIF_PARAM;
   item.iItem = nItem;
-  if (!GetItem(&item)) return 0;
+  if (!GetItem(&item))
+    return 0;
   return static_cast<DWORD_PTR>(item.lParam);
 }
 
@@ -189,8 +200,14 @@ int CListCtrl::GetNextSelectedItem(POSITION& pos) const
 int CListCtrl::GetSelectionMark() const { return static_cast<int>(SendMessage(LVM_GETSELECTIONMARK)); }
 int CListCtrl::SetSelectionMark(int iIndex) { return static_cast<int>(SendMessage(LVM_SETSELECTIONMARK, 0, iIndex)); }
 DWORD CListCtrl::GetExtendedStyle() const { return static_cast<DWORD>(SendMessage(LVM_GETEXTENDEDLISTVIEWSTYLE)); }
-DWORD CListCtrl::SetExtendedStyle(DWORD dwNewStyle) { return static_cast<DWORD>(SendMessage(LVM_SETEXTENDEDLISTVIEWSTYLE, 0, dwNewStyle)); }
-BOOL CListCtrl::EnsureVisible(int nItem, BOOL bPartialOK) { return static_cast<BOOL>(SendMessage(LVM_ENSUREVISIBLE, Index(nItem), bPartialOK)); }
+DWORD CListCtrl::SetExtendedStyle(DWORD dwNewStyle)
+{
+  return static_cast<DWORD>(SendMessage(LVM_SETEXTENDEDLISTVIEWSTYLE, 0, dwNewStyle));
+}
+BOOL CListCtrl::EnsureVisible(int nItem, BOOL bPartialOK)
+{
+  return static_cast<BOOL>(SendMessage(LVM_ENSUREVISIBLE, Index(nItem), bPartialOK));
+}
 
 BOOL CListCtrl::GetItemRect(int nItem, LPRECT lpRect, UINT nCode) const
 {
@@ -210,15 +227,25 @@ int CListCtrl::HitTest(POINT pt, UINT* pFlags) const
   LVHITTESTINFO info{};
   info.pt = pt;
   int hit = HitTest(&info);
-  if (pFlags) *pFlags = info.flags;
+  if (pFlags)
+    *pFlags = info.flags;
   return hit;
 }
 
-int CListCtrl::HitTest(LVHITTESTINFO* pHitTestInfo) const { return static_cast<int>(SendMessage(LVM_HITTEST, 0, Ptr(pHitTestInfo))); }
-int CListCtrl::SubItemHitTest(LPLVHITTESTINFO pInfo) { return static_cast<int>(SendMessage(LVM_SUBITEMHITTEST, 0, Ptr(pInfo))); }
+int CListCtrl::HitTest(LVHITTESTINFO* pHitTestInfo) const
+{
+  return static_cast<int>(SendMessage(LVM_HITTEST, 0, Ptr(pHitTestInfo)));
+}
+int CListCtrl::SubItemHitTest(LPLVHITTESTINFO pInfo)
+{
+  return static_cast<int>(SendMessage(LVM_SUBITEMHITTEST, 0, Ptr(pInfo)));
+}
 int CListCtrl::GetTopIndex() const { return static_cast<int>(SendMessage(LVM_GETTOPINDEX)); }
 int CListCtrl::GetCountPerPage() const { return static_cast<int>(SendMessage(LVM_GETCOUNTPERPAGE)); }
-BOOL CListCtrl::RedrawItems(int nFirst, int nLast) { return static_cast<BOOL>(SendMessage(LVM_REDRAWITEMS, Index(nFirst), nLast)); }
+BOOL CListCtrl::RedrawItems(int nFirst, int nLast)
+{
+  return static_cast<BOOL>(SendMessage(LVM_REDRAWITEMS, Index(nFirst), nLast));
+}
 
 CImageList* CListCtrl::GetImageList(int nImageList) const
 {
@@ -244,8 +271,10 @@ void CListCtrl::DrawItem(LPDRAWITEMSTRUCT) {}
 
 BOOL CListCtrl::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult)
 {
-  if (message != WM_DRAWITEM) return CWnd::OnChildNotify(message, wParam, lParam, pResult);
+  if (message != WM_DRAWITEM)
+    return CWnd::OnChildNotify(message, wParam, lParam, pResult);
   DrawItem(reinterpret_cast<LPDRAWITEMSTRUCT>(lParam));
-  if (pResult) *pResult = TRUE;
+  if (pResult)
+    *pResult = TRUE;
   return TRUE;
 }

@@ -6,13 +6,12 @@ IMPLEMENT_DYNAMIC(CMemoryException, CException)
 
 BOOL CMemoryException::GetErrorMessage(LPTSTR error, UINT maxLength, PUINT helpContext) const
 {
-  if (helpContext != nullptr) *helpContext = 0;
-  if (error == nullptr || maxLength == 0) return FALSE;
+  if (helpContext != nullptr)
+    *helpContext = 0;
+  if (error == nullptr || maxLength == 0)
+    return FALSE;
   lstrcpynW(error, u"Out of memory.", static_cast<int>(maxLength));
   return TRUE;
 }
 
-void AfxThrowMemoryException()
-{
-  throw new CMemoryException();
-}
+void AfxThrowMemoryException() { throw new CMemoryException(); }

@@ -16,39 +16,36 @@ thread_local HMENU g_trackingMenu = nullptr;
 
 // Restores the tracked menu of this thread (pop-ups may nest).
 class TrackingScope {
- public:
+public:
   explicit TrackingScope(HMENU menu) : previous_(g_trackingMenu) { g_trackingMenu = menu; }
   ~TrackingScope() { g_trackingMenu = previous_; }
   TrackingScope(const TrackingScope&) = delete;
   TrackingScope& operator=(const TrackingScope&) = delete;
 
- private:
+private:
   HMENU previous_;
 };
 
 }  // namespace
 
-CMenu::~CMenu()
-{
-  DestroyMenu();
-}
+CMenu::~CMenu() { DestroyMenu(); }
 
 CMenu* CMenu::FromHandle(HMENU h)
 {
-  if (h == nullptr) return nullptr;
-  if (CMenu* p = FromHandlePermanent(h)) return p;
+  if (h == nullptr)
+    return nullptr;
+  if (CMenu* p = FromHandlePermanent(h))
+    return p;
   return mfc::detail::TempHandleMap<CMenu, HMENU>::Current().Get(
       h, [](CMenu* menu, HMENU handle) { menu->m_hMenu = handle; });
 }
 
-CMenu* CMenu::FromHandlePermanent(HMENU h)
-{
-  return h == nullptr ? nullptr : MenuPermanentMap::Instance().Lookup(h);
-}
+CMenu* CMenu::FromHandlePermanent(HMENU h) { return h == nullptr ? nullptr : MenuPermanentMap::Instance().Lookup(h); }
 
 BOOL CMenu::Attach(HMENU h)
 {
-  if (h == nullptr || m_hMenu != nullptr) return FALSE;
+  if (h == nullptr || m_hMenu != nullptr)
+    return FALSE;
   m_hMenu = h;
   MenuPermanentMap::Instance().Add(h, this);
   return TRUE;
@@ -57,14 +54,16 @@ BOOL CMenu::Attach(HMENU h)
 HMENU CMenu::Detach()
 {
   HMENU h = m_hMenu;
-  if (h != nullptr) MenuPermanentMap::Instance().Remove(h, this);
+  if (h != nullptr)
+    MenuPermanentMap::Instance().Remove(h, this);
   m_hMenu = nullptr;
   return h;
 }
 
 BOOL CMenu::DestroyMenu()
 {
-  if (m_hMenu == nullptr) return FALSE;
+  if (m_hMenu == nullptr)
+    return FALSE;
   return ::DestroyMenu(Detach());
 }
 
@@ -72,15 +71,9 @@ BOOL CMenu::CreateMenu() { return Attach(::CreateMenu()); }
 BOOL CMenu::CreatePopupMenu() { return Attach(::CreatePopupMenu()); }
 BOOL CMenu::LoadMenu(UINT id) { return LoadMenu(MAKEINTRESOURCE(id)); }
 
-BOOL CMenu::LoadMenu(LPCTSTR name)
-{
-  return Attach(::LoadMenuW(AfxGetResourceHandle(), name));
-}
+BOOL CMenu::LoadMenu(LPCTSTR name) { return Attach(::LoadMenuW(AfxGetResourceHandle(), name)); }
 
-BOOL CMenu::LoadMenuIndirect(const void* menuTemplate)
-{
-  return Attach(::LoadMenuIndirectW(menuTemplate));
-}
+BOOL CMenu::LoadMenuIndirect(const void* menuTemplate) { return Attach(::LoadMenuIndirectW(menuTemplate)); }
 
 BOOL CMenu::AppendMenu(UINT flags, UINT_PTR idNewItem, LPCTSTR newItem)
 {
@@ -104,15 +97,9 @@ BOOL CMenu::ModifyMenu(UINT position, UINT flags, UINT_PTR idNewItem, LPCTSTR ne
   return ::ModifyMenuW(m_hMenu, position, flags, idNewItem, newItem);
 }
 
-BOOL CMenu::RemoveMenu(UINT position, UINT flags)
-{
-  return ::RemoveMenu(m_hMenu, position, flags);
-}
+BOOL CMenu::RemoveMenu(UINT position, UINT flags) { return ::RemoveMenu(m_hMenu, position, flags); }
 
-BOOL CMenu::DeleteMenu(UINT position, UINT flags)
-{
-  return ::DeleteMenu(m_hMenu, position, flags);
-}
+BOOL CMenu::DeleteMenu(UINT position, UINT flags) { return ::DeleteMenu(m_hMenu, position, flags); }
 
 BOOL CMenu::InsertMenuItem(UINT item, LPMENUITEMINFO info, BOOL byPosition)
 {
@@ -131,10 +118,7 @@ BOOL CMenu::SetMenuItemInfo(UINT item, LPMENUITEMINFO info, BOOL byPosition)
 
 int CMenu::GetMenuItemCount() const { return ::GetMenuItemCount(m_hMenu); }
 UINT CMenu::GetMenuItemID(int position) const { return ::GetMenuItemID(m_hMenu, position); }
-CMenu* CMenu::GetSubMenu(int position) const
-{
-  return FromHandle(::GetSubMenu(m_hMenu, position));
-}
+CMenu* CMenu::GetSubMenu(int position) const { return FromHandle(::GetSubMenu(m_hMenu, position)); }
 
 int CMenu::GetMenuString(UINT item, LPTSTR text, int maxCount, UINT flags) const
 {
@@ -153,35 +137,20 @@ int CMenu::GetMenuString(UINT item, CString& text, UINT flags) const
   return n;
 }
 
-UINT CMenu::GetMenuState(UINT item, UINT flags) const
-{
-  return ::GetMenuState(m_hMenu, item, flags);
-}
+UINT CMenu::GetMenuState(UINT item, UINT flags) const { return ::GetMenuState(m_hMenu, item, flags); }
 
-UINT CMenu::CheckMenuItem(UINT item, UINT check)
-{
-  return ::CheckMenuItem(m_hMenu, item, check);
-}
+UINT CMenu::CheckMenuItem(UINT item, UINT check) { return ::CheckMenuItem(m_hMenu, item, check); }
 
-UINT CMenu::EnableMenuItem(UINT item, UINT enable)
-{
-  return ::EnableMenuItem(m_hMenu, item, enable);
-}
+UINT CMenu::EnableMenuItem(UINT item, UINT enable) { return ::EnableMenuItem(m_hMenu, item, enable); }
 
 BOOL CMenu::CheckMenuRadioItem(UINT first, UINT last, UINT item, UINT flags)
 {
   return ::CheckMenuRadioItem(m_hMenu, first, last, item, flags);
 }
 
-BOOL CMenu::SetDefaultItem(UINT item, BOOL byPosition)
-{
-  return ::SetMenuDefaultItem(m_hMenu, item, byPosition);
-}
+BOOL CMenu::SetDefaultItem(UINT item, BOOL byPosition) { return ::SetMenuDefaultItem(m_hMenu, item, byPosition); }
 
-UINT CMenu::GetDefaultItem(UINT flags, BOOL byPosition)
-{
-  return ::GetMenuDefaultItem(m_hMenu, byPosition, flags);
-}
+UINT CMenu::GetDefaultItem(UINT flags, BOOL byPosition) { return ::GetMenuDefaultItem(m_hMenu, byPosition, flags); }
 
 BOOL CMenu::TrackPopupMenu(UINT flags, int x, int y, CWnd* wnd, LPCRECT rect)
 {
@@ -198,19 +167,18 @@ BOOL CMenu::TrackPopupMenuEx(UINT flags, int x, int y, CWnd* wnd, LPTPMPARAMS pa
 void CMenu::DrawItem(LPDRAWITEMSTRUCT) {}
 void CMenu::MeasureItem(LPMEASUREITEMSTRUCT) {}
 
-HMENU AfxGetTrackingMenu()
-{
-  return g_trackingMenu;
-}
+HMENU AfxGetTrackingMenu() { return g_trackingMenu; }
 
 CMenu* AfxFindPopupMenuFromID(HMENU root, UINT id)
 {
-  if (root == nullptr) return nullptr;
+  if (root == nullptr)
+    return nullptr;
   int count = ::GetMenuItemCount(root);
   for (int i = 0; i < count; ++i) {
     HMENU sub = ::GetSubMenu(root, i);
     if (sub != nullptr) {
-      if (CMenu* found = AfxFindPopupMenuFromID(sub, id)) return found;
+      if (CMenu* found = AfxFindPopupMenuFromID(sub, id))
+        return found;
     } else if (::GetMenuItemID(root, i) == id) {
       return CMenu::FromHandlePermanent(root);
     }

@@ -8,7 +8,10 @@ BOOL CProgressCtrl::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UI
 }
 
 void CProgressCtrl::SetRange(short nLower, short nUpper) { SendMessage(PBM_SETRANGE, 0, MAKELPARAM(nLower, nUpper)); }
-void CProgressCtrl::SetRange32(int nLower, int nUpper) { SendMessage(PBM_SETRANGE32, static_cast<WPARAM>(nLower), nUpper); }
+void CProgressCtrl::SetRange32(int nLower, int nUpper)
+{
+  SendMessage(PBM_SETRANGE32, static_cast<WPARAM>(nLower), nUpper);
+}
 
 void CProgressCtrl::GetRange(int& nLower, int& nUpper) const
 {
@@ -20,8 +23,17 @@ void CProgressCtrl::GetRange(int& nLower, int& nUpper) const
 
 int CProgressCtrl::SetPos(int nPos) { return static_cast<int>(SendMessage(PBM_SETPOS, static_cast<WPARAM>(nPos))); }
 int CProgressCtrl::GetPos() const { return static_cast<int>(SendMessage(PBM_GETPOS)); }
-int CProgressCtrl::OffsetPos(int nPos) { return static_cast<int>(SendMessage(PBM_DELTAPOS, static_cast<WPARAM>(nPos))); }
+int CProgressCtrl::OffsetPos(int nPos)
+{
+  return static_cast<int>(SendMessage(PBM_DELTAPOS, static_cast<WPARAM>(nPos)));
+}
 int CProgressCtrl::SetStep(int nStep) { return static_cast<int>(SendMessage(PBM_SETSTEP, static_cast<WPARAM>(nStep))); }
 int CProgressCtrl::StepIt() { return static_cast<int>(SendMessage(PBM_STEPIT)); }
-COLORREF CProgressCtrl::SetBarColor(COLORREF clrBar) { return static_cast<COLORREF>(SendMessage(PBM_SETBARCOLOR, 0, clrBar)); }
-COLORREF CProgressCtrl::SetBkColor(COLORREF clrNew) { return static_cast<COLORREF>(SendMessage(PBM_SETBKCOLOR, 0, clrNew)); }
+COLORREF CProgressCtrl::SetBarColor(COLORREF clrBar)
+{
+  return static_cast<COLORREF>(SendMessage(PBM_SETBARCOLOR, 0, clrBar));
+}
+COLORREF CProgressCtrl::SetBkColor(COLORREF clrNew)
+{
+  return static_cast<COLORREF>(SendMessage(PBM_SETBKCOLOR, 0, clrNew));
+}

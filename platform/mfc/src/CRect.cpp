@@ -5,8 +5,10 @@
 
 void CRect::NormalizeRect()
 {
-  if (left > right) std::swap(left, right);
-  if (top > bottom) std::swap(top, bottom);
+  if (left > right)
+    std::swap(left, right);
+  if (top > bottom)
+    std::swap(top, bottom);
 }
 
 BOOL CRect::IntersectRect(LPCRECT a, LPCRECT b)
@@ -56,11 +58,15 @@ BOOL CRect::SubtractRect(LPCRECT a, LPCRECT b)
     return TRUE;
   }
   if (cut.top == r.top && cut.bottom == r.bottom) {
-    if (cut.left == r.left) r.left = cut.right;
-    else if (cut.right == r.right) r.right = cut.left;
+    if (cut.left == r.left)
+      r.left = cut.right;
+    else if (cut.right == r.right)
+      r.right = cut.left;
   } else if (cut.left == r.left && cut.right == r.right) {
-    if (cut.top == r.top) r.top = cut.bottom;
-    else if (cut.bottom == r.bottom) r.bottom = cut.top;
+    if (cut.top == r.top)
+      r.top = cut.bottom;
+    else if (cut.bottom == r.bottom)
+      r.bottom = cut.top;
   }
   if (r.IsRectEmpty()) {
     SetRectEmpty();

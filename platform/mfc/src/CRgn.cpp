@@ -4,32 +4,21 @@
 
 IMPLEMENT_DYNCREATE(CRgn, CGdiObject)
 
-CRgn* CRgn::FromHandle(HRGN h)
-{
-  return mfc::detail::GdiFromHandle<CRgn>(h, RUNTIME_CLASS(CRgn));
-}
+CRgn* CRgn::FromHandle(HRGN h) { return mfc::detail::GdiFromHandle<CRgn>(h, RUNTIME_CLASS(CRgn)); }
 
-BOOL CRgn::CreateRectRgn(int x1, int y1, int x2, int y2)
-{
-  return Attach(::CreateRectRgn(x1, y1, x2, y2));
-}
+BOOL CRgn::CreateRectRgn(int x1, int y1, int x2, int y2) { return Attach(::CreateRectRgn(x1, y1, x2, y2)); }
 
-BOOL CRgn::CreateRectRgnIndirect(LPCRECT rect)
-{
-  return Attach(::CreateRectRgnIndirect(rect));
-}
+BOOL CRgn::CreateRectRgnIndirect(LPCRECT rect) { return Attach(::CreateRectRgnIndirect(rect)); }
 
 int CRgn::CombineRgn(const CRgn* a, const CRgn* b, int mode)
 {
-  if (m_hObject == nullptr || a == nullptr) return ERROR;
+  if (m_hObject == nullptr || a == nullptr)
+    return ERROR;
   return ::CombineRgn(static_cast<HRGN>(m_hObject), static_cast<HRGN>(a->m_hObject),
                       b != nullptr ? static_cast<HRGN>(b->m_hObject) : nullptr, mode);
 }
 
-int CRgn::CopyRgn(const CRgn* source)
-{
-  return CombineRgn(source, nullptr, RGN_COPY);
-}
+int CRgn::CopyRgn(const CRgn* source) { return CombineRgn(source, nullptr, RGN_COPY); }
 
 int CRgn::OffsetRgn(int x, int y)
 {
@@ -48,10 +37,8 @@ BOOL CRgn::PtInRegion(int x, int y) const
 
 void CRgn::SetRectRgn(int x1, int y1, int x2, int y2)
 {
-  if (m_hObject != nullptr) ::SetRectRgn(static_cast<HRGN>(m_hObject), x1, y1, x2, y2);
+  if (m_hObject != nullptr)
+    ::SetRectRgn(static_cast<HRGN>(m_hObject), x1, y1, x2, y2);
 }
 
-void CRgn::SetRectRgn(LPCRECT rect)
-{
-  SetRectRgn(rect->left, rect->top, rect->right, rect->bottom);
-}
+void CRgn::SetRectRgn(LPCRECT rect) { SetRectRgn(rect->left, rect->top, rect->right, rect->bottom); }

@@ -11,8 +11,14 @@ BOOL CScrollBar::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT 
 
 int CScrollBar::GetScrollPos() const { return ::GetScrollPos(m_hWnd, SB_CTL); }
 int CScrollBar::SetScrollPos(int nPos, BOOL bRedraw) { return ::SetScrollPos(m_hWnd, SB_CTL, nPos, bRedraw); }
-void CScrollBar::GetScrollRange(LPINT lpMinPos, LPINT lpMaxPos) const { ::GetScrollRange(m_hWnd, SB_CTL, lpMinPos, lpMaxPos); }
-void CScrollBar::SetScrollRange(int nMinPos, int nMaxPos, BOOL bRedraw) { ::SetScrollRange(m_hWnd, SB_CTL, nMinPos, nMaxPos, bRedraw); }
+void CScrollBar::GetScrollRange(LPINT lpMinPos, LPINT lpMaxPos) const
+{
+  ::GetScrollRange(m_hWnd, SB_CTL, lpMinPos, lpMaxPos);
+}
+void CScrollBar::SetScrollRange(int nMinPos, int nMaxPos, BOOL bRedraw)
+{
+  ::SetScrollRange(m_hWnd, SB_CTL, nMinPos, nMaxPos, bRedraw);
+}
 
 BOOL CScrollBar::SetScrollInfo(LPSCROLLINFO lpScrollInfo, BOOL bRedraw)
 {
@@ -31,7 +37,8 @@ BOOL CScrollBar::GetScrollInfo(LPSCROLLINFO lpScrollInfo, UINT nMask)
 int CScrollBar::GetScrollLimit()
 {
   SCROLLINFO info{};
-  if (!GetScrollInfo(&info, SIF_RANGE | SIF_PAGE)) return 0;
+  if (!GetScrollInfo(&info, SIF_RANGE | SIF_PAGE))
+    return 0;
   int page = static_cast<int>(info.nPage);
   return std::max(info.nMin, info.nMax - std::max(page - 1, 0));
 }

@@ -7,10 +7,7 @@ BOOL CSpinButtonCtrl::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, 
   return CWnd::Create(UPDOWN_CLASSW, nullptr, dwStyle, rect, pParentWnd, nID);
 }
 
-void CSpinButtonCtrl::SetRange(short nLower, short nUpper)
-{
-  SendMessage(UDM_SETRANGE, 0, MAKELPARAM(nUpper, nLower));
-}
+void CSpinButtonCtrl::SetRange(short nLower, short nUpper) { SendMessage(UDM_SETRANGE, 0, MAKELPARAM(nUpper, nLower)); }
 
 void CSpinButtonCtrl::SetRange32(int nLower, int nUpper)
 {
@@ -46,7 +43,8 @@ int CSpinButtonCtrl::GetPos32(LPBOOL lpbError) const
 
 CWnd* CSpinButtonCtrl::SetBuddy(CWnd* pWndBuddy)
 {
-  return FromHandle(reinterpret_cast<HWND>(SendMessage(UDM_SETBUDDY, reinterpret_cast<WPARAM>(pWndBuddy->GetSafeHwnd()))));
+  return FromHandle(
+      reinterpret_cast<HWND>(SendMessage(UDM_SETBUDDY, reinterpret_cast<WPARAM>(pWndBuddy->GetSafeHwnd()))));
 }
 
 CWnd* CSpinButtonCtrl::GetBuddy() const { return FromHandle(reinterpret_cast<HWND>(SendMessage(UDM_GETBUDDY))); }
@@ -61,5 +59,8 @@ UINT CSpinButtonCtrl::GetAccel(int nAccel, UDACCEL* pAccel) const
   return static_cast<UINT>(SendMessage(UDM_GETACCEL, static_cast<WPARAM>(nAccel), reinterpret_cast<LPARAM>(pAccel)));
 }
 
-int CSpinButtonCtrl::SetBase(int nBase) { return static_cast<int>(SendMessage(UDM_SETBASE, static_cast<WPARAM>(nBase))); }
+int CSpinButtonCtrl::SetBase(int nBase)
+{
+  return static_cast<int>(SendMessage(UDM_SETBASE, static_cast<WPARAM>(nBase)));
+}
 UINT CSpinButtonCtrl::GetBase() const { return static_cast<UINT>(SendMessage(UDM_GETBASE)); }

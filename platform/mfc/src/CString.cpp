@@ -13,43 +13,34 @@ namespace {
 
 std::u16string_view View(LPCTSTR text)
 {
-  if (text == nullptr) return {};
+  if (text == nullptr)
+    return {};
   return std::u16string_view(text, win::WideLength(text));
 }
 
 std::u16string FromAnsi(LPCSTR text, int length)
 {
-  if (text == nullptr || length <= 0) return {};
+  if (text == nullptr || length <= 0)
+    return {};
   return win::MultiByteToWide(CP_ACP, {text, static_cast<size_t>(length)});
 }
 
-int AnsiLength(LPCSTR text)
-{
-  return text == nullptr ? 0 : lstrlenA(text);
-}
+int AnsiLength(LPCSTR text) { return text == nullptr ? 0 : lstrlenA(text); }
 
-int Sign(int v)
-{
-  return v < 0 ? -1 : (v > 0 ? 1 : 0);
-}
+int Sign(int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
 
-int Ordinal(std::u16string_view a, std::u16string_view b)
-{
-  return Sign(a.compare(b));
-}
+int Ordinal(std::u16string_view a, std::u16string_view b) { return Sign(a.compare(b)); }
 
 std::u16string Lower(std::u16string_view s)
 {
   std::u16string out(s);
-  if (!out.empty()) CharLowerBuffW(out.data(), static_cast<DWORD>(out.size()));
+  if (!out.empty())
+    CharLowerBuffW(out.data(), static_cast<DWORD>(out.size()));
   return out;
 }
 
 // The characters the run-time counts as white space.
-bool IsSpace(char16_t c)
-{
-  return c == u' ' || (c >= u'\t' && c <= u'\r');
-}
+bool IsSpace(char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); }
 
 }  // namespace
 
@@ -64,7 +55,8 @@ CString::CString(LPCTSTR text)
 
 CString::CString(LPCTSTR text, int length)
 {
-  if (text != nullptr && length > 0) m_text.assign(text, static_cast<size_t>(length));
+  if (text != nullptr && length > 0)
+    m_text.assign(text, static_cast<size_t>(length));
 }
 
 CString::CString(LPCSTR text) : m_text(FromAnsi(text, AnsiLength(text))) {}
@@ -73,7 +65,8 @@ CString::CString(LPCSTR text, int length) : m_text(FromAnsi(text, length)) {}
 
 CString::CString(TCHAR ch, int repeat)
 {
-  if (repeat > 0) m_text.assign(static_cast<size_t>(repeat), ch);
+  if (repeat > 0)
+    m_text.assign(static_cast<size_t>(repeat), ch);
 }
 
 CString& CString::operator=(LPCTSTR text)
@@ -98,13 +91,15 @@ CString& CString::operator=(TCHAR ch)
 
 TCHAR CString::GetAt(int index) const
 {
-  if (index < 0 || index >= GetLength()) return 0;
+  if (index < 0 || index >= GetLength())
+    return 0;
   return m_text[static_cast<size_t>(index)];
 }
 
 void CString::SetAt(int index, TCHAR ch)
 {
-  if (index < 0 || index >= GetLength()) return;
+  if (index < 0 || index >= GetLength())
+    return;
   m_text[static_cast<size_t>(index)] = ch;
 }
 
@@ -114,10 +109,7 @@ CString& CString::operator+=(const CString& text)
   return *this;
 }
 
-CString& CString::operator+=(LPCTSTR text)
-{
-  return Append(text);
-}
+CString& CString::operator+=(LPCTSTR text) { return Append(text); }
 
 CString& CString::operator+=(LPCSTR text)
 {
@@ -140,7 +132,8 @@ CString& CString::Append(LPCTSTR text)
 
 CString& CString::Append(LPCTSTR text, int length)
 {
-  if (text == nullptr || length <= 0) return *this;
+  if (text == nullptr || length <= 0)
+    return *this;
   size_t n = std::min(static_cast<size_t>(length), View(text).size());
   std::u16string copy(text, n);
   m_text += copy;
@@ -153,30 +146,15 @@ CString& CString::AppendChar(TCHAR ch)
   return *this;
 }
 
-int CString::Compare(LPCTSTR text) const
-{
-  return Ordinal(m_text, View(text));
-}
+int CString::Compare(LPCTSTR text) const { return Ordinal(m_text, View(text)); }
 
-int CString::CompareNoCase(LPCTSTR text) const
-{
-  return Ordinal(Lower(m_text), Lower(View(text)));
-}
+int CString::CompareNoCase(LPCTSTR text) const { return Ordinal(Lower(m_text), Lower(View(text))); }
 
-int CString::Collate(LPCTSTR text) const
-{
-  return lstrcmpW(m_text.c_str(), text == nullptr ? u"" : text);
-}
+int CString::Collate(LPCTSTR text) const { return lstrcmpW(m_text.c_str(), text == nullptr ? u"" : text); }
 
-int CString::CollateNoCase(LPCTSTR text) const
-{
-  return lstrcmpiW(m_text.c_str(), text == nullptr ? u"" : text);
-}
+int CString::CollateNoCase(LPCTSTR text) const { return lstrcmpiW(m_text.c_str(), text == nullptr ? u"" : text); }
 
-CString CString::Mid(int first) const
-{
-  return Mid(first, GetLength());
-}
+CString CString::Mid(int first) const { return Mid(first, GetLength()); }
 
 CString CString::Mid(int first, int count) const
 {
@@ -187,10 +165,7 @@ CString CString::Mid(int first, int count) const
   return out;
 }
 
-CString CString::Left(int count) const
-{
-  return Mid(0, count);
-}
+CString CString::Left(int count) const { return Mid(0, count); }
 
 CString CString::Right(int count) const
 {
@@ -213,13 +188,15 @@ CString CString::SpanExcluding(LPCTSTR charSet) const
 
 CString& CString::MakeUpper()
 {
-  if (!m_text.empty()) CharUpperBuffW(m_text.data(), static_cast<DWORD>(m_text.size()));
+  if (!m_text.empty())
+    CharUpperBuffW(m_text.data(), static_cast<DWORD>(m_text.size()));
   return *this;
 }
 
 CString& CString::MakeLower()
 {
-  if (!m_text.empty()) CharLowerBuffW(m_text.data(), static_cast<DWORD>(m_text.size()));
+  if (!m_text.empty())
+    CharLowerBuffW(m_text.data(), static_cast<DWORD>(m_text.size()));
   return *this;
 }
 
@@ -229,20 +206,11 @@ CString& CString::MakeReverse()
   return *this;
 }
 
-CString& CString::Trim()
-{
-  return TrimRight().TrimLeft();
-}
+CString& CString::Trim() { return TrimRight().TrimLeft(); }
 
-CString& CString::Trim(TCHAR target)
-{
-  return TrimRight(target).TrimLeft(target);
-}
+CString& CString::Trim(TCHAR target) { return TrimRight(target).TrimLeft(target); }
 
-CString& CString::Trim(LPCTSTR targets)
-{
-  return TrimRight(targets).TrimLeft(targets);
-}
+CString& CString::Trim(LPCTSTR targets) { return TrimRight(targets).TrimLeft(targets); }
 
 CString& CString::TrimLeft()
 {
@@ -260,7 +228,8 @@ CString& CString::TrimLeft(TCHAR target)
 CString& CString::TrimLeft(LPCTSTR targets)
 {
   auto set = View(targets);
-  if (set.empty()) return *this;
+  if (set.empty())
+    return *this;
   m_text.erase(0, m_text.find_first_not_of(set));
   return *this;
 }
@@ -282,7 +251,8 @@ CString& CString::TrimRight(TCHAR target)
 CString& CString::TrimRight(LPCTSTR targets)
 {
   auto set = View(targets);
-  if (set.empty()) return *this;
+  if (set.empty())
+    return *this;
   size_t n = m_text.find_last_not_of(set);
   m_text.erase(n == std::u16string::npos ? 0 : n + 1);
   return *this;
@@ -303,19 +273,22 @@ int CString::Replace(LPCTSTR oldText, LPCTSTR newText)
 {
   std::u16string from(View(oldText));
   std::u16string to(View(newText));
-  if (from.empty()) return 0;
+  if (from.empty())
+    return 0;
   int count = 0;
   std::u16string out;
   size_t pos = 0;
   for (;;) {
     size_t hit = m_text.find(from, pos);
-    if (hit == std::u16string::npos) break;
+    if (hit == std::u16string::npos)
+      break;
     out.append(m_text, pos, hit - pos);
     out += to;
     pos = hit + from.size();
     ++count;
   }
-  if (count == 0) return 0;
+  if (count == 0)
+    return 0;
   out.append(m_text, pos);
   m_text.swap(out);
   return count;
@@ -346,7 +319,8 @@ int CString::Insert(int index, LPCTSTR text)
 
 int CString::Delete(int index, int count)
 {
-  if (index < 0) index = 0;
+  if (index < 0)
+    index = 0;
   if (count > 0 && index < GetLength())
     m_text.erase(static_cast<size_t>(index), static_cast<size_t>(count));
   return GetLength();
@@ -354,14 +328,16 @@ int CString::Delete(int index, int count)
 
 int CString::Find(TCHAR ch, int start) const
 {
-  if (start < 0 || start >= GetLength()) return -1;
+  if (start < 0 || start >= GetLength())
+    return -1;
   size_t n = m_text.find(ch, static_cast<size_t>(start));
   return n == std::u16string::npos ? -1 : static_cast<int>(n);
 }
 
 int CString::Find(LPCTSTR text, int start) const
 {
-  if (start < 0 || start > GetLength() || text == nullptr) return -1;
+  if (start < 0 || start > GetLength() || text == nullptr)
+    return -1;
   size_t n = m_text.find(View(text), static_cast<size_t>(start));
   return n == std::u16string::npos ? -1 : static_cast<int>(n);
 }
@@ -375,7 +351,8 @@ int CString::ReverseFind(TCHAR ch) const
 int CString::FindOneOf(LPCTSTR charSet) const
 {
   auto set = View(charSet);
-  if (set.empty()) return -1;
+  if (set.empty())
+    return -1;
   size_t n = m_text.find_first_of(set);
   return n == std::u16string::npos ? -1 : static_cast<int>(n);
 }
@@ -393,7 +370,8 @@ CString CString::Tokenize(LPCTSTR tokens, int& pos) const
     return CString();
   }
   size_t end = set.empty() ? std::u16string::npos : m_text.find_first_of(set, start);
-  if (end == std::u16string::npos) end = m_text.size();
+  if (end == std::u16string::npos)
+    end = m_text.size();
   CString out;
   out.m_text = m_text.substr(start, end - start);
   pos = static_cast<int>(end == m_text.size() ? end : end + 1);
@@ -425,23 +403,22 @@ void CString::AppendFormatRaw(LPCTSTR format, ...)
   m_text += out;
 }
 
-BOOL CString::LoadString(UINT id)
-{
-  return LoadString(AfxGetResourceHandle(), id);
-}
+BOOL CString::LoadString(UINT id) { return LoadString(AfxGetResourceHandle(), id); }
 
 BOOL CString::LoadString(HINSTANCE instance, UINT id)
 {
   LPCWSTR text = nullptr;
   int n = ::LoadStringW(instance, id, reinterpret_cast<LPWSTR>(&text), 0);
-  if (n <= 0 || text == nullptr) return FALSE;
+  if (n <= 0 || text == nullptr)
+    return FALSE;
   m_text.assign(text, static_cast<size_t>(n));
   return TRUE;
 }
 
 LPTSTR CString::GetBuffer(int minLength)
 {
-  if (minLength > GetLength()) m_text.resize(static_cast<size_t>(minLength), u'\0');
+  if (minLength > GetLength())
+    m_text.resize(static_cast<size_t>(minLength), u'\0');
   return m_text.data();
 }
 
@@ -455,7 +432,8 @@ void CString::ReleaseBuffer(int newLength)
 {
   if (newLength < 0) {
     size_t n = m_text.find(u'\0');
-    if (n != std::u16string::npos) m_text.resize(n);
+    if (n != std::u16string::npos)
+      m_text.resize(n);
     return;
   }
   m_text.resize(std::min(static_cast<size_t>(newLength), m_text.size()));
@@ -463,13 +441,11 @@ void CString::ReleaseBuffer(int newLength)
 
 void CString::Preallocate(int length)
 {
-  if (length > 0) m_text.reserve(static_cast<size_t>(length));
+  if (length > 0)
+    m_text.reserve(static_cast<size_t>(length));
 }
 
-void CString::FreeExtra()
-{
-  m_text.shrink_to_fit();
-}
+void CString::FreeExtra() { m_text.shrink_to_fit(); }
 
 CString operator+(const CString& a, const CString& b)
 {

@@ -51,13 +51,19 @@ HTREEITEM CTreeCtrl::InsertItem(LPCTSTR lpszItem, int nImage, int nSelectedImage
 
 BOOL CTreeCtrl::DeleteItem(HTREEITEM hItem) { return static_cast<BOOL>(SendMessage(TVM_DELETEITEM, 0, Item(hItem))); }
 BOOL CTreeCtrl::DeleteAllItems() { return DeleteItem(TVI_ROOT); }
-BOOL CTreeCtrl::Expand(HTREEITEM hItem, UINT nCode) { return static_cast<BOOL>(SendMessage(TVM_EXPAND, nCode, Item(hItem))); }
+BOOL CTreeCtrl::Expand(HTREEITEM hItem, UINT nCode)
+{
+  return static_cast<BOOL>(SendMessage(TVM_EXPAND, nCode, Item(hItem)));
+}
 UINT CTreeCtrl::GetCount() const { return static_cast<UINT>(SendMessage(TVM_GETCOUNT)); }
 UINT CTreeCtrl::GetVisibleCount() const { return static_cast<UINT>(SendMessage(TVM_GETVISIBLECOUNT)); }
 UINT CTreeCtrl::GetIndent() const { return static_cast<UINT>(SendMessage(TVM_GETINDENT)); }
 void CTreeCtrl::SetIndent(UINT nIndent) { SendMessage(TVM_SETINDENT, nIndent); }
 
-HTREEITEM CTreeCtrl::GetNextItem(HTREEITEM hItem, UINT nCode) const { return Tree(SendMessage(TVM_GETNEXTITEM, nCode, Item(hItem))); }
+HTREEITEM CTreeCtrl::GetNextItem(HTREEITEM hItem, UINT nCode) const
+{
+  return Tree(SendMessage(TVM_GETNEXTITEM, nCode, Item(hItem)));
+}
 HTREEITEM CTreeCtrl::GetChildItem(HTREEITEM hItem) const { return GetNextItem(hItem, TVGN_CHILD); }
 HTREEITEM CTreeCtrl::GetNextSiblingItem(HTREEITEM hItem) const { return GetNextItem(hItem, TVGN_NEXT); }
 HTREEITEM CTreeCtrl::GetPrevSiblingItem(HTREEITEM hItem) const { return GetNextItem(hItem, TVGN_PREVIOUS); }
@@ -74,18 +80,31 @@ BOOL CTreeCtrl::ItemHasChildren(HTREEITEM hItem) const
   TVITEM item{};
   item.mask = TVIF_CHILDREN | TVIF_HANDLE;
   item.hItem = hItem;
-  if (!GetItem(&item)) return FALSE;
+  if (!GetItem(&item))
+    return FALSE;
   return item.cChildren != 0;
 }
 
-BOOL CTreeCtrl::Select(HTREEITEM hItem, UINT nCode) { return static_cast<BOOL>(SendMessage(TVM_SELECTITEM, nCode, Item(hItem))); }
+BOOL CTreeCtrl::Select(HTREEITEM hItem, UINT nCode)
+{
+  return static_cast<BOOL>(SendMessage(TVM_SELECTITEM, nCode, Item(hItem)));
+}
 BOOL CTreeCtrl::SelectItem(HTREEITEM hItem) { return Select(hItem, TVGN_CARET); }
 BOOL CTreeCtrl::SelectDropTarget(HTREEITEM hItem) { return Select(hItem, TVGN_DROPHILITE); }
 BOOL CTreeCtrl::SelectSetFirstVisible(HTREEITEM hItem) { return Select(hItem, TVGN_FIRSTVISIBLE); }
-BOOL CTreeCtrl::EnsureVisible(HTREEITEM hItem) { return static_cast<BOOL>(SendMessage(TVM_ENSUREVISIBLE, 0, Item(hItem))); }
+BOOL CTreeCtrl::EnsureVisible(HTREEITEM hItem)
+{
+  return static_cast<BOOL>(SendMessage(TVM_ENSUREVISIBLE, 0, Item(hItem)));
+}
 
-BOOL CTreeCtrl::GetItem(TVITEM* pItem) const { return static_cast<BOOL>(SendMessage(TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(pItem))); }
-BOOL CTreeCtrl::SetItem(TVITEM* pItem) { return static_cast<BOOL>(SendMessage(TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(pItem))); }
+BOOL CTreeCtrl::GetItem(TVITEM* pItem) const
+{
+  return static_cast<BOOL>(SendMessage(TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(pItem)));
+}
+BOOL CTreeCtrl::SetItem(TVITEM* pItem)
+{
+  return static_cast<BOOL>(SendMessage(TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(pItem)));
+}
 
 BOOL CTreeCtrl::SetItem(HTREEITEM hItem, UINT nMask, LPCTSTR lpszItem, int nImage, int nSelectedImage, UINT nState,
                         UINT nStateMask, LPARAM lParam)
@@ -112,9 +131,11 @@ CString CTreeCtrl::GetItemText(HTREEITEM hItem) const
     item.hItem = hItem;
     item.pszText = buffer.data();
     item.cchTextMax = size;
-    if (!GetItem(&item)) return CString();
+    if (!GetItem(&item))
+      return CString();
     CString text(item.pszText != nullptr ? item.pszText : u"");
-    if (text.GetLength() < size - 1 || size >= (1 << 20)) return text;
+    if (text.GetLength() < size - 1 || size >= (1 << 20))
+      return text;
   }
 }
 
@@ -128,7 +149,8 @@ DWORD_PTR CTreeCtrl::GetItemData(HTREEITEM hItem) const
   TVITEM item{};
   item.mask = TVIF_PARAM | TVIF_HANDLE;
   item.hItem = hItem;
-  if (!GetItem(&item)) return 0;
+  if (!GetItem(&item))
+    return 0;
   return static_cast<DWORD_PTR>(item.lParam);
 }
 
@@ -152,7 +174,8 @@ BOOL CTreeCtrl::GetItemImage(HTREEITEM hItem, int& nImage, int& nSelectedImage) 
   TVITEM item{};
   item.mask = TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_HANDLE;
   item.hItem = hItem;
-  if (!GetItem(&item)) return FALSE;
+  if (!GetItem(&item))
+    return FALSE;
   nImage = item.iImage;
   nSelectedImage = item.iSelectedImage;
   return TRUE;
@@ -178,7 +201,8 @@ BOOL CTreeCtrl::GetItemRect(HTREEITEM hItem, LPRECT lpRect, BOOL bTextOnly) cons
 {
   // The item goes in the rectangle's first bytes.
   *reinterpret_cast<HTREEITEM*>(lpRect) = hItem;
-  return static_cast<BOOL>(SendMessage(TVM_GETITEMRECT, static_cast<WPARAM>(bTextOnly), reinterpret_cast<LPARAM>(lpRect)));
+  return static_cast<BOOL>(
+      SendMessage(TVM_GETITEMRECT, static_cast<WPARAM>(bTextOnly), reinterpret_cast<LPARAM>(lpRect)));
 }
 
 HTREEITEM CTreeCtrl::HitTest(POINT pt, UINT* pFlags) const
@@ -186,7 +210,8 @@ HTREEITEM CTreeCtrl::HitTest(POINT pt, UINT* pFlags) const
   TVHITTESTINFO info{};
   info.pt = pt;
   HTREEITEM hit = HitTest(&info);
-  if (pFlags) *pFlags = info.flags;
+  if (pFlags)
+    *pFlags = info.flags;
   return hit;
 }
 
@@ -208,7 +233,10 @@ CImageList* CTreeCtrl::SetImageList(CImageList* pImageList, int nImageListType)
   return old != nullptr ? CImageList::FromHandle(old) : nullptr;
 }
 
-SHORT CTreeCtrl::SetItemHeight(SHORT cyHeight) { return static_cast<SHORT>(SendMessage(TVM_SETITEMHEIGHT, static_cast<WPARAM>(cyHeight))); }
+SHORT CTreeCtrl::SetItemHeight(SHORT cyHeight)
+{
+  return static_cast<SHORT>(SendMessage(TVM_SETITEMHEIGHT, static_cast<WPARAM>(cyHeight)));
+}
 SHORT CTreeCtrl::GetItemHeight() const { return static_cast<SHORT>(SendMessage(TVM_GETITEMHEIGHT)); }
 COLORREF CTreeCtrl::SetBkColor(COLORREF clr) { return static_cast<COLORREF>(SendMessage(TVM_SETBKCOLOR, 0, clr)); }
 COLORREF CTreeCtrl::GetBkColor() const { return static_cast<COLORREF>(SendMessage(TVM_GETBKCOLOR)); }

@@ -2,7 +2,4 @@
 
 IMPLEMENT_DYNAMIC(CUserException, CException)
 
-void AfxThrowUserException()
-{
-  throw new CUserException;
-}
+void AfxThrowUserException() { throw new CUserException; }

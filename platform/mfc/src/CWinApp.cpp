@@ -1,8 +1,8 @@
 #include "mfc/CWinApp.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <algorithm>
 
 #include "AfxThreadState.h"
 #include "mfc/AfxResource.h"
@@ -25,7 +25,8 @@ CString ProgramBaseName()
   int slash = std::max(name.ReverseFind(u'\\'), name.ReverseFind(u'/'));
   name = name.Mid(slash + 1);
   int dot = name.ReverseFind(u'.');
-  if (dot > 0) name = name.Left(dot);
+  if (dot > 0)
+    name = name.Left(dot);
   return name;
 }
 
@@ -42,7 +43,8 @@ CWinApp::CWinApp(LPCTSTR lpszAppName)
   CWinApp* none = nullptr;
   if (g_app.compare_exchange_strong(none, this)) {
     AfxThreadState& st = AfxGetThreadState();
-    if (st.currentThread == nullptr) st.currentThread = this;
+    if (st.currentThread == nullptr)
+      st.currentThread = this;
     m_nThreadID = GetCurrentThreadId();
   }
   m_bAutoDelete = FALSE;
@@ -53,15 +55,13 @@ CWinApp::~CWinApp()
   CWinApp* self = this;
   g_app.compare_exchange_strong(self, nullptr);
   AfxThreadState& st = AfxGetThreadState();
-  if (st.currentThread == this) st.currentThread = nullptr;
+  if (st.currentThread == this)
+    st.currentThread = nullptr;
   // The main thread's handle is not the application's to close.
   m_hThread = nullptr;
 }
 
-CWinApp* AfxGetApp()
-{
-  return g_app.load();
-}
+CWinApp* AfxGetApp() { return g_app.load(); }
 
 LPCTSTR AfxGetAppName()
 {
@@ -72,20 +72,11 @@ LPCTSTR AfxGetAppName()
 BOOL CWinApp::InitApplication() { return TRUE; }
 BOOL CWinApp::InitInstance() { return TRUE; }
 
-int CWinApp::ExitInstance()
-{
-  return static_cast<int>(AfxGetCurrentMessage()->wParam);
-}
+int CWinApp::ExitInstance() { return static_cast<int>(AfxGetCurrentMessage()->wParam); }
 
-int CWinApp::Run()
-{
-  return CWinThread::Run();
-}
+int CWinApp::Run() { return CWinThread::Run(); }
 
-BOOL CWinApp::PreTranslateMessage(MSG* pMsg)
-{
-  return CWinThread::PreTranslateMessage(pMsg);
-}
+BOOL CWinApp::PreTranslateMessage(MSG* pMsg) { return CWinThread::PreTranslateMessage(pMsg); }
 
 BOOL CWinApp::OnIdle(LONG lCount)
 {
@@ -103,8 +94,10 @@ int CWinApp::DoMessageBox(LPCTSTR lpszPrompt, UINT nType, UINT /*nIDPrompt*/)
   HWND owner = nullptr;
   if (CWnd* main = AfxGetMainWnd(); main != nullptr && main->m_hWnd != nullptr && ::IsWindow(main->m_hWnd))
     owner = ::GetLastActivePopup(main->m_hWnd);
-  if (owner == nullptr) owner = ::GetActiveWindow();
-  if (owner != nullptr && !::IsWindowEnabled(owner)) owner = nullptr;
+  if (owner == nullptr)
+    owner = ::GetActiveWindow();
+  if (owner != nullptr && !::IsWindowEnabled(owner))
+    owner = nullptr;
   return ::MessageBoxW(owner, lpszPrompt, m_pszAppName, nType);
 }
 
@@ -125,25 +118,28 @@ void CWinApp::SetRegistryKey(UINT nIDRegistryKey)
 
 HKEY CWinApp::GetAppRegistryKey()
 {
-  if (m_pszRegistryKey == nullptr) return nullptr;
+  if (m_pszRegistryKey == nullptr)
+    return nullptr;
   CString path = CString(u"Software\\") + m_pszRegistryKey + u"\\" + m_pszProfileName;
   HKEY key = nullptr;
   DWORD disposition = 0;
-  if (RegCreateKeyExW(HKEY_CURRENT_USER, path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_READ | KEY_WRITE, nullptr,
-                      &key, &disposition) != ERROR_SUCCESS)
+  if (RegCreateKeyExW(HKEY_CURRENT_USER, path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_READ | KEY_WRITE, nullptr, &key,
+                      &disposition) != ERROR_SUCCESS)
     return nullptr;
   return key;
 }
 
 HKEY CWinApp::GetSectionKey(LPCTSTR lpszSection)
 {
-  if (lpszSection == nullptr) return nullptr;
+  if (lpszSection == nullptr)
+    return nullptr;
   HKEY app = GetAppRegistryKey();
-  if (app == nullptr) return nullptr;
+  if (app == nullptr)
+    return nullptr;
   HKEY key = nullptr;
   DWORD disposition = 0;
-  LSTATUS status = RegCreateKeyExW(app, lpszSection, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_READ | KEY_WRITE,
-                                   nullptr, &key, &disposition);
+  LSTATUS status = RegCreateKeyExW(app, lpszSection, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_READ | KEY_WRITE, nullptr,
+                                   &key, &disposition);
   RegCloseKey(app);
   return status == ERROR_SUCCESS ? key : nullptr;
 }
@@ -151,21 +147,23 @@ HKEY CWinApp::GetSectionKey(LPCTSTR lpszSection)
 UINT CWinApp::GetProfileInt(LPCTSTR lpszSection, LPCTSTR lpszEntry, int nDefault)
 {
   HKEY key = GetSectionKey(lpszSection);
-  if (key == nullptr) return static_cast<UINT>(nDefault);
+  if (key == nullptr)
+    return static_cast<UINT>(nDefault);
   DWORD type = 0, value = 0, size = sizeof value;
   LSTATUS status = RegQueryValueExW(key, lpszEntry, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
   RegCloseKey(key);
-  if (status != ERROR_SUCCESS || type != REG_DWORD || size != sizeof value) return static_cast<UINT>(nDefault);
+  if (status != ERROR_SUCCESS || type != REG_DWORD || size != sizeof value)
+    return static_cast<UINT>(nDefault);
   return value;
 }
 
 BOOL CWinApp::WriteProfileInt(LPCTSTR lpszSection, LPCTSTR lpszEntry, int nValue)
 {
   HKEY key = GetSectionKey(lpszSection);
-  if (key == nullptr) return FALSE;
+  if (key == nullptr)
+    return FALSE;
   auto value = static_cast<DWORD>(nValue);
-  LSTATUS status =
-      RegSetValueExW(key, lpszEntry, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+  LSTATUS status = RegSetValueExW(key, lpszEntry, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
   RegCloseKey(key);
   return status == ERROR_SUCCESS;
 }
@@ -174,7 +172,8 @@ CString CWinApp::GetProfileString(LPCTSTR lpszSection, LPCTSTR lpszEntry, LPCTST
 {
   CString fallback = lpszDefault != nullptr ? CString(lpszDefault) : CString();
   HKEY key = GetSectionKey(lpszSection);
-  if (key == nullptr) return fallback;
+  if (key == nullptr)
+    return fallback;
   DWORD type = 0, size = 0;
   LSTATUS status = RegQueryValueExW(key, lpszEntry, nullptr, &type, nullptr, &size);
   if (status != ERROR_SUCCESS || type != REG_SZ) {
@@ -184,7 +183,8 @@ CString CWinApp::GetProfileString(LPCTSTR lpszSection, LPCTSTR lpszEntry, LPCTST
   std::vector<BYTE> bytes(size + sizeof(WCHAR));
   status = RegQueryValueExW(key, lpszEntry, nullptr, &type, bytes.data(), &size);
   RegCloseKey(key);
-  if (status != ERROR_SUCCESS) return fallback;
+  if (status != ERROR_SUCCESS)
+    return fallback;
   // The stored text may or may not end with its NUL.
   int length = static_cast<int>(size / sizeof(WCHAR));
   CString text;
@@ -197,20 +197,24 @@ CString CWinApp::GetProfileString(LPCTSTR lpszSection, LPCTSTR lpszEntry, LPCTST
 
 BOOL CWinApp::WriteProfileString(LPCTSTR lpszSection, LPCTSTR lpszEntry, LPCTSTR lpszValue)
 {
-  if (lpszSection == nullptr) return FALSE;
+  if (lpszSection == nullptr)
+    return FALSE;
   if (lpszEntry == nullptr) {
     HKEY app = GetAppRegistryKey();
-    if (app == nullptr) return FALSE;
+    if (app == nullptr)
+      return FALSE;
     LSTATUS status = RegDeleteTreeW(app, lpszSection);
     RegCloseKey(app);
     return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND;
   }
   HKEY key = GetSectionKey(lpszSection);
-  if (key == nullptr) return FALSE;
+  if (key == nullptr)
+    return FALSE;
   LSTATUS status;
   if (lpszValue == nullptr) {
     status = RegDeleteValueW(key, lpszEntry);
-    if (status == ERROR_FILE_NOT_FOUND) status = ERROR_SUCCESS;
+    if (status == ERROR_FILE_NOT_FOUND)
+      status = ERROR_SUCCESS;
   } else {
     size_t chars = std::char_traits<char16_t>::length(lpszValue) + 1;
     status = RegSetValueExW(key, lpszEntry, 0, REG_SZ, reinterpret_cast<const BYTE*>(lpszValue),
@@ -224,7 +228,8 @@ BOOL CWinApp::GetProfileBinary(LPCTSTR lpszSection, LPCTSTR lpszEntry, std::vect
 {
   data.clear();
   HKEY key = GetSectionKey(lpszSection);
-  if (key == nullptr) return FALSE;
+  if (key == nullptr)
+    return FALSE;
   DWORD type = 0, size = 0;
   LSTATUS status = RegQueryValueExW(key, lpszEntry, nullptr, &type, nullptr, &size);
   if (status == ERROR_SUCCESS && type == REG_BINARY) {
@@ -239,7 +244,8 @@ BOOL CWinApp::GetProfileBinary(LPCTSTR lpszSection, LPCTSTR lpszEntry, std::vect
 BOOL CWinApp::WriteProfileBinary(LPCTSTR lpszSection, LPCTSTR lpszEntry, const BYTE* pData, UINT nBytes)
 {
   HKEY key = GetSectionKey(lpszSection);
-  if (key == nullptr) return FALSE;
+  if (key == nullptr)
+    return FALSE;
   LSTATUS status = RegSetValueExW(key, lpszEntry, 0, REG_BINARY, pData, nBytes);
   RegCloseKey(key);
   return status == ERROR_SUCCESS;
@@ -256,10 +262,7 @@ HICON CWinApp::LoadIcon(UINT nIDResource) const
   return ::LoadIconW(AfxGetResourceHandle(), MAKEINTRESOURCEW(nIDResource));
 }
 
-HICON CWinApp::LoadStandardIcon(LPCTSTR lpszIconName) const
-{
-  return ::LoadIconW(nullptr, lpszIconName);
-}
+HICON CWinApp::LoadStandardIcon(LPCTSTR lpszIconName) const { return ::LoadIconW(nullptr, lpszIconName); }
 
 HCURSOR CWinApp::LoadCursor(LPCTSTR lpszResourceName) const
 {
@@ -271,16 +274,14 @@ HCURSOR CWinApp::LoadCursor(UINT nIDResource) const
   return ::LoadCursorW(AfxGetResourceHandle(), MAKEINTRESOURCEW(nIDResource));
 }
 
-HCURSOR CWinApp::LoadStandardCursor(LPCTSTR lpszCursorName) const
-{
-  return ::LoadCursorW(nullptr, lpszCursorName);
-}
+HCURSOR CWinApp::LoadStandardCursor(LPCTSTR lpszCursorName) const { return ::LoadCursorW(nullptr, lpszCursorName); }
 
 // ---------------------------------------------------------------- start
 int AfxWinMain(HINSTANCE hInstance, HINSTANCE /*hPrevInstance*/, LPTSTR lpCmdLine, int nCmdShow)
 {
   CWinApp* app = AfxGetApp();
-  if (app == nullptr) return -1;
+  if (app == nullptr)
+    return -1;
   AfxSetInstanceHandle(hInstance);
   app->m_hInstance = hInstance;
   app->m_lpCmdLine = lpCmdLine;
@@ -288,7 +289,8 @@ int AfxWinMain(HINSTANCE hInstance, HINSTANCE /*hPrevInstance*/, LPTSTR lpCmdLin
   AfxThreadState& st = AfxGetThreadState();
   st.currentThread = app;
   app->m_nThreadID = GetCurrentThreadId();
-  if (!app->InitApplication()) return app->ExitInstance();
+  if (!app->InitApplication())
+    return app->ExitInstance();
   if (!app->InitInstance()) {
     // The program is done (a modal dialog as main window, a failure).
     return app->ExitInstance();

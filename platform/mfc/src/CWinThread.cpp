@@ -14,14 +14,15 @@ CWinThread::CWinThread() = default;
 
 CWinThread::CWinThread(AFX_THREADPROC pfnThreadProc, LPVOID pParam)
     : m_pThreadParams(pParam), m_pfnThreadProc(pfnThreadProc)
-{
-}
+{}
 
 CWinThread::~CWinThread()
 {
-  if (m_hThread != nullptr) CloseHandle(m_hThread);
+  if (m_hThread != nullptr)
+    CloseHandle(m_hThread);
   AfxThreadState& st = AfxGetThreadState();
-  if (st.currentThread == this) st.currentThread = nullptr;
+  if (st.currentThread == this)
+    st.currentThread = nullptr;
 }
 
 namespace {
@@ -32,7 +33,8 @@ void EndOfThread(CWinThread* pThread, BOOL bDelete)
   st.currentThread = nullptr;
   st.tempLock = 0;
   CWnd::DeleteTempMap();
-  if (bDelete && pThread != nullptr) pThread->Delete();
+  if (bDelete && pThread != nullptr)
+    pThread->Delete();
 }
 
 }  // namespace
@@ -58,8 +60,10 @@ BOOL CWinThread::CreateThread(DWORD dwCreateFlags, UINT nStackSize, LPSECURITY_A
   // Made suspended so the handle and id are set before the thread runs.
   m_hThread = ::CreateThread(lpSecurityAttrs, nStackSize, &AfxThreadEntry, this, dwCreateFlags | CREATE_SUSPENDED,
                              &m_nThreadID);
-  if (m_hThread == nullptr) return FALSE;
-  if (!(dwCreateFlags & CREATE_SUSPENDED)) ::ResumeThread(m_hThread);
+  if (m_hThread == nullptr)
+    return FALSE;
+  if (!(dwCreateFlags & CREATE_SUSPENDED))
+    ::ResumeThread(m_hThread);
   return TRUE;
 }
 
@@ -75,7 +79,8 @@ BOOL CWinThread::PostThreadMessage(UINT message, WPARAM wParam, LPARAM lParam)
 
 CWnd* CWinThread::GetMainWnd()
 {
-  if (m_pActiveWnd != nullptr) return m_pActiveWnd;
+  if (m_pActiveWnd != nullptr)
+    return m_pActiveWnd;
   return m_pMainWnd;
 }
 
@@ -84,10 +89,7 @@ BOOL CWinThread::InitInstance()
   return FALSE;  // a thread class says what it does
 }
 
-int CWinThread::ExitInstance()
-{
-  return static_cast<int>(AfxGetCurrentMessage()->wParam);
-}
+int CWinThread::ExitInstance() { return static_cast<int>(AfxGetCurrentMessage()->wParam); }
 
 int CWinThread::Run()
 {
@@ -96,10 +98,12 @@ int CWinThread::Run()
   MSG peek;
   for (;;) {
     while (idle && !::PeekMessageW(&peek, nullptr, 0, 0, PM_NOREMOVE)) {
-      if (!OnIdle(idleCount++)) idle = false;
+      if (!OnIdle(idleCount++))
+        idle = false;
     }
     do {
-      if (!PumpMessage()) return ExitInstance();
+      if (!PumpMessage())
+        return ExitInstance();
       if (IsIdleMessage(AfxGetCurrentMessage())) {
         idle = true;
         idleCount = 0;
@@ -113,7 +117,8 @@ namespace {
 BOOL InternalPumpMessage()
 {
   MSG& msg = AfxGetThreadState().msgCur;
-  if (!::GetMessageW(&msg, nullptr, 0, 0)) return FALSE;
+  if (!::GetMessageW(&msg, nullptr, 0, 0))
+    return FALSE;
   if (msg.message != WM_KICKIDLE && !AfxPreTranslateMessage(&msg)) {
     ::TranslateMessage(&msg);
     ::DispatchMessageW(&msg);
@@ -123,20 +128,20 @@ BOOL InternalPumpMessage()
 
 }  // namespace
 
-BOOL CWinThread::PumpMessage()
-{
-  return InternalPumpMessage();
-}
+BOOL CWinThread::PumpMessage() { return InternalPumpMessage(); }
 
 BOOL CWinThread::PreTranslateMessage(MSG* pMsg)
 {
-  if (pMsg->hwnd == nullptr && DispatchThreadMessageEx(pMsg)) return TRUE;
+  if (pMsg->hwnd == nullptr && DispatchThreadMessageEx(pMsg))
+    return TRUE;
   CWnd* pMainWnd = GetMainWnd();
-  if (CWnd::WalkPreTranslateTree(pMainWnd->GetSafeHwnd(), pMsg)) return TRUE;
+  if (CWnd::WalkPreTranslateTree(pMainWnd->GetSafeHwnd(), pMsg))
+    return TRUE;
   // Messages of windows outside the main window still pass it.
   if (pMainWnd != nullptr && pMainWnd->m_hWnd != nullptr && pMsg->hwnd != nullptr) {
     CWnd* pWnd = CWnd::FromHandle(pMsg->hwnd);
-    if (pWnd->GetTopLevelParent() != pMainWnd) return pMainWnd->PreTranslateMessage(pMsg);
+    if (pWnd->GetTopLevelParent() != pMainWnd)
+      return pMainWnd->PreTranslateMessage(pMsg);
   }
   return FALSE;
 }
@@ -150,7 +155,8 @@ BOOL CWinThread::OnIdle(LONG lCount)
       pMainWnd->SendMessageToDescendants(WM_IDLEUPDATECMDUI, TRUE, 0, TRUE, TRUE);
     }
   }
-  if (lCount >= 0) CWnd::DeleteTempMap();
+  if (lCount >= 0)
+    CWnd::DeleteTempMap();
   return lCount < 0;
 }
 
@@ -174,14 +180,12 @@ BOOL CWinThread::DispatchThreadMessageEx(MSG* pMsg)
 
 void CWinThread::Delete()
 {
-  if (m_bAutoDelete) delete this;
+  if (m_bAutoDelete)
+    delete this;
 }
 
 // ------------------------------------------------------------ functions
-CWinThread* AfxGetThread()
-{
-  return AfxGetThreadState().currentThread;
-}
+CWinThread* AfxGetThread() { return AfxGetThreadState().currentThread; }
 
 CWnd* AfxGetMainWnd()
 {
@@ -189,10 +193,7 @@ CWnd* AfxGetMainWnd()
   return pThread != nullptr ? pThread->GetMainWnd() : nullptr;
 }
 
-MSG* AfxGetCurrentMessage()
-{
-  return &AfxGetThreadState().msgCur;
-}
+MSG* AfxGetCurrentMessage() { return &AfxGetThreadState().msgCur; }
 
 namespace {
 
@@ -204,7 +205,8 @@ CWinThread* Start(CWinThread* pThread, int nPriority, UINT nStackSize, DWORD dwC
     return nullptr;
   }
   pThread->SetThreadPriority(nPriority);
-  if (!(dwCreateFlags & CREATE_SUSPENDED)) pThread->ResumeThread();
+  if (!(dwCreateFlags & CREATE_SUSPENDED))
+    pThread->ResumeThread();
   return pThread;
 }
 
@@ -213,7 +215,8 @@ CWinThread* Start(CWinThread* pThread, int nPriority, UINT nStackSize, DWORD dwC
 CWinThread* AfxBeginThread(AFX_THREADPROC pfnThreadProc, LPVOID pParam, int nPriority, UINT nStackSize,
                            DWORD dwCreateFlags, LPSECURITY_ATTRIBUTES lpSecurityAttrs)
 {
-  if (pfnThreadProc == nullptr) return nullptr;
+  if (pfnThreadProc == nullptr)
+    return nullptr;
   auto* pThread = new CWinThread(pfnThreadProc, pParam);
   return Start(pThread, nPriority, nStackSize, dwCreateFlags, lpSecurityAttrs);
 }
@@ -221,9 +224,11 @@ CWinThread* AfxBeginThread(AFX_THREADPROC pfnThreadProc, LPVOID pParam, int nPri
 CWinThread* AfxBeginThread(CRuntimeClass* pThreadClass, int nPriority, UINT nStackSize, DWORD dwCreateFlags,
                            LPSECURITY_ATTRIBUTES lpSecurityAttrs)
 {
-  if (pThreadClass == nullptr || !pThreadClass->IsDerivedFrom(RUNTIME_CLASS(CWinThread))) return nullptr;
+  if (pThreadClass == nullptr || !pThreadClass->IsDerivedFrom(RUNTIME_CLASS(CWinThread)))
+    return nullptr;
   CObject* object = pThreadClass->CreateObject();
-  if (object == nullptr) return nullptr;
+  if (object == nullptr)
+    return nullptr;
   return Start(static_cast<CWinThread*>(object), nPriority, nStackSize, dwCreateFlags, lpSecurityAttrs);
 }
 
@@ -236,20 +241,23 @@ void AfxEndThread(UINT nExitCode, BOOL bDelete)
 BOOL AfxPumpMessage()
 {
   CWinThread* pThread = AfxGetThread();
-  if (pThread != nullptr) return pThread->PumpMessage();
+  if (pThread != nullptr)
+    return pThread->PumpMessage();
   return InternalPumpMessage();
 }
 
 BOOL AfxPreTranslateMessage(MSG* pMsg)
 {
   CWinThread* pThread = AfxGetThread();
-  if (pThread != nullptr) return pThread->PreTranslateMessage(pMsg);
+  if (pThread != nullptr)
+    return pThread->PreTranslateMessage(pMsg);
   return CWnd::WalkPreTranslateTree(nullptr, pMsg);
 }
 
 BOOL AfxIsIdleMessage(MSG* pMsg)
 {
   CWinThread* pThread = AfxGetThread();
-  if (pThread != nullptr) return pThread->IsIdleMessage(pMsg);
+  if (pThread != nullptr)
+    return pThread->IsIdleMessage(pMsg);
   return pMsg->message != WM_PAINT && pMsg->message != 0x0118 && pMsg->message != WM_MOUSEMOVE;
 }

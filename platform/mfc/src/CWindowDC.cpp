@@ -4,12 +4,10 @@
 
 IMPLEMENT_DYNAMIC(CWindowDC, CDC)
 
-CWindowDC::CWindowDC(CWnd* wnd) : m_hWnd(wnd->GetSafeHwnd())
-{
-  Attach(::GetWindowDC(m_hWnd));
-}
+CWindowDC::CWindowDC(CWnd* wnd) : m_hWnd(wnd->GetSafeHwnd()) { Attach(::GetWindowDC(m_hWnd)); }
 
 CWindowDC::~CWindowDC()
 {
-  if (m_hDC != nullptr) ::ReleaseDC(m_hWnd, Detach());
+  if (m_hDC != nullptr)
+    ::ReleaseDC(m_hWnd, Detach());
 }

@@ -1,8 +1,8 @@
 #include "mfc/CWnd.h"
 
-#include <mutex>
-#include <cstring>
 #include <algorithm>
+#include <cstring>
+#include <mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -47,18 +47,16 @@ LRESULT CALLBACK CbtFilterHook(int code, WPARAM wParam, LPARAM lParam)
     HWND hWnd = reinterpret_cast<HWND>(wParam);
     pWnd->Attach(hWnd);
     pWnd->PreSubclassWindow();
-    auto old = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrW(hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&AfxWndProc)));
+    auto old =
+        reinterpret_cast<WNDPROC>(SetWindowLongPtrW(hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&AfxWndProc)));
     WNDPROC* super = pWnd->GetSuperWndProcAddr();
-    if (*super == nullptr && old != &AfxWndProc) *super = old;
+    if (*super == nullptr && old != &AfxWndProc)
+      *super = old;
   }
   return CallNextHookEx(st.createHook, code, wParam, lParam);
 }
 
-bool IsCtlColor(UINT message)
-{
-  return message >= WM_CTLCOLORMSGBOX && message <= WM_CTLCOLORSTATIC;
-}
+bool IsCtlColor(UINT message) { return message >= WM_CTLCOLORMSGBOX && message <= WM_CTLCOLORSTATIC; }
 
 // Notifications a parent offers back to its controls.
 bool IsReflectable(UINT message)
@@ -90,7 +88,8 @@ bool SameMessage(const AfxDeclinedReflection& d, HWND hWnd, UINT message, WPARAM
 // ------------------------------------------------------------ handle map
 CWnd* CWnd::FromHandlePermanent(HWND hWnd)
 {
-  if (hWnd == nullptr) return nullptr;
+  if (hWnd == nullptr)
+    return nullptr;
   std::lock_guard g(MapLock());
   auto it = PermanentMap().find(hWnd);
   return it == PermanentMap().end() ? nullptr : it->second;
@@ -98,19 +97,24 @@ CWnd* CWnd::FromHandlePermanent(HWND hWnd)
 
 CWnd* CWnd::FromHandle(HWND hWnd)
 {
-  if (hWnd == nullptr) return nullptr;
-  if (CWnd* p = FromHandlePermanent(hWnd)) return p;
+  if (hWnd == nullptr)
+    return nullptr;
+  if (CWnd* p = FromHandlePermanent(hWnd))
+    return p;
   auto& temps = AfxGetThreadState().tempWindows;
   auto& slot = temps[hWnd];
-  if (!slot) slot = std::make_unique<CWnd>(hWnd);
+  if (!slot)
+    slot = std::make_unique<CWnd>(hWnd);
   return slot.get();
 }
 
 CWnd* CWnd::FromHandleOf(HWND hWnd, CRuntimeClass* pClass)
 {
-  if (hWnd == nullptr) return nullptr;
+  if (hWnd == nullptr)
+    return nullptr;
   CWnd* p = FromHandlePermanent(hWnd);
-  if (p != nullptr && p->IsKindOf(pClass)) return p;
+  if (p != nullptr && p->IsKindOf(pClass))
+    return p;
   auto& slot = AfxGetThreadState().typedTempWindows[{hWnd, pClass}];
   if (!slot) {
     CObject* object = pClass->CreateObject();
@@ -127,21 +131,26 @@ CWnd* CWnd::FromHandleOf(HWND hWnd, CRuntimeClass* pClass)
 void CWnd::DeleteTempMap()
 {
   AfxThreadState& st = AfxGetThreadState();
-  if (st.tempLock != 0) return;
+  if (st.tempLock != 0)
+    return;
   // Temporaries never own their windows.
-  for (auto& [h, w] : st.tempWindows) w->m_hWnd = nullptr;
-  for (auto& [k, w] : st.typedTempWindows) w->m_hWnd = nullptr;
+  for (auto& [h, w] : st.tempWindows)
+    w->m_hWnd = nullptr;
+  for (auto& [k, w] : st.typedTempWindows)
+    w->m_hWnd = nullptr;
   st.tempWindows.clear();
   st.typedTempWindows.clear();
 }
 
 BOOL CWnd::Attach(HWND hWndNew)
 {
-  if (hWndNew == nullptr || m_hWnd != nullptr) return FALSE;
+  if (hWndNew == nullptr || m_hWnd != nullptr)
+    return FALSE;
   {
     std::lock_guard g(MapLock());
     auto [it, fresh] = PermanentMap().emplace(hWndNew, this);
-    if (!fresh) return FALSE;  // the window has an object already
+    if (!fresh)
+      return FALSE;  // the window has an object already
   }
   m_hWnd = hWndNew;
   return TRUE;
@@ -153,7 +162,8 @@ HWND CWnd::Detach()
   if (hWnd != nullptr) {
     std::lock_guard g(MapLock());
     auto it = PermanentMap().find(hWnd);
-    if (it != PermanentMap().end() && it->second == this) PermanentMap().erase(it);
+    if (it != PermanentMap().end() && it->second == this)
+      PermanentMap().erase(it);
   }
   m_hWnd = nullptr;
   return hWnd;
@@ -161,12 +171,15 @@ HWND CWnd::Detach()
 
 CWnd::~CWnd()
 {
-  if (m_hWnd == nullptr || FromHandlePermanent(m_hWnd) != this) return;
+  if (m_hWnd == nullptr || FromHandlePermanent(m_hWnd) != this)
+    return;
   // Still attached: the window goes with its object. From another thread
   // (which may not destroy it) the window is handed back to its old
   // procedure instead, so it never reaches a deleted object.
-  if (::IsWindow(m_hWnd) && ::DestroyWindow(m_hWnd)) return;
-  if (m_hWnd != nullptr && ::IsWindow(m_hWnd)) UnsubclassWindow();
+  if (::IsWindow(m_hWnd) && ::DestroyWindow(m_hWnd))
+    return;
+  if (m_hWnd != nullptr && ::IsWindow(m_hWnd))
+    UnsubclassWindow();
   Detach();
 }
 
@@ -174,21 +187,20 @@ CWnd::~CWnd()
 LRESULT CALLBACK AfxWndProc(HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam)
 {
   CWnd* pWnd = CWnd::FromHandlePermanent(hWnd);
-  if (pWnd == nullptr) return ::DefWindowProcW(hWnd, nMsg, wParam, lParam);
+  if (pWnd == nullptr)
+    return ::DefWindowProcW(hWnd, nMsg, wParam, lParam);
   return AfxCallWndProc(pWnd, hWnd, nMsg, wParam, lParam);
 }
 
-WNDPROC AfxGetAfxWndProc()
-{
-  return &AfxWndProc;
-}
+WNDPROC AfxGetAfxWndProc() { return &AfxWndProc; }
 
 LRESULT AfxCallWndProc(CWnd* pWnd, HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam)
 {
   AfxThreadState& st = AfxGetThreadState();
   // A notification this object declined when its parent offered it: the
   // window system's own reflection of it goes to the control's procedure.
-  if (SameMessage(st.declined, hWnd, nMsg, wParam, lParam)) return pWnd->DefWindowProc(nMsg, wParam, lParam);
+  if (SameMessage(st.declined, hWnd, nMsg, wParam, lParam))
+    return pWnd->DefWindowProc(nMsg, wParam, lParam);
   MSG saved = st.lastSentMsg;
   AfxDeclinedReflection savedDeclined = st.declined;
   st.lastSentMsg = MSG{hWnd, nMsg, wParam, lParam, 0, POINT{0, 0}};
@@ -246,7 +258,8 @@ LPCTSTR AfxRegisterWndClass(UINT nClassStyle, HCURSOR hCursor, HBRUSH hbrBackgro
   std::u16string name(buffer, buffer + strlen(buffer));
   std::lock_guard g(lock);
   for (auto& n : names)
-    if (*n == name) return n->c_str();
+    if (*n == name)
+      return n->c_str();
   WNDCLASSW wc{};
   wc.style = nClassStyle;
   wc.lpfnWndProc = &DefWindowProcW;
@@ -255,7 +268,8 @@ LPCTSTR AfxRegisterWndClass(UINT nClassStyle, HCURSOR hCursor, HBRUSH hbrBackgro
   wc.hbrBackground = hbrBackground;
   wc.hIcon = hIcon;
   wc.lpszClassName = name.c_str();
-  if (!RegisterClassW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return nullptr;
+  if (!RegisterClassW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
+    return nullptr;
   names.push_back(std::make_unique<std::u16string>(name));
   return names.back()->c_str();
 }
@@ -283,14 +297,16 @@ LPCTSTR DefaultClass()
 // -------------------------------------------------------------- creation
 BOOL CWnd::PreCreateWindow(CREATESTRUCT& cs)
 {
-  if (cs.lpszClass == nullptr) cs.lpszClass = DefaultClass();
+  if (cs.lpszClass == nullptr)
+    cs.lpszClass = DefaultClass();
   return TRUE;
 }
 
-BOOL CWnd::CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle, int x,
-                    int y, int nWidth, int nHeight, HWND hWndParent, HMENU nIDorHMenu, LPVOID lpParam)
+BOOL CWnd::CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle, int x, int y,
+                    int nWidth, int nHeight, HWND hWndParent, HMENU nIDorHMenu, LPVOID lpParam)
 {
-  if (m_hWnd != nullptr) return FALSE;  // one window per object
+  if (m_hWnd != nullptr)
+    return FALSE;  // one window per object
   CREATESTRUCT cs{};
   cs.dwExStyle = dwExStyle;
   cs.lpszClass = lpszClassName;
@@ -310,10 +326,11 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowNa
   }
   ::InitCommonControls();  // the class may be a common control's
   AfxHookWindowCreate(this);
-  HWND hWnd = ::CreateWindowExW(cs.dwExStyle, cs.lpszClass, cs.lpszName, static_cast<DWORD>(cs.style), cs.x,
-                                cs.y, cs.cx, cs.cy, cs.hwndParent, cs.hMenu, cs.hInstance, cs.lpCreateParams);
+  HWND hWnd = ::CreateWindowExW(cs.dwExStyle, cs.lpszClass, cs.lpszName, static_cast<DWORD>(cs.style), cs.x, cs.y,
+                                cs.cx, cs.cy, cs.hwndParent, cs.hMenu, cs.hInstance, cs.lpCreateParams);
   DWORD error = GetLastError();
-  if (!AfxUnhookWindowCreate()) PostNcDestroy();  // failed before the window existed
+  if (!AfxUnhookWindowCreate())
+    PostNcDestroy();  // failed before the window existed
   if (hWnd == nullptr) {
     SetLastError(error);
     return FALSE;
@@ -321,16 +338,16 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowNa
   return TRUE;
 }
 
-BOOL CWnd::CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle,
-                    const RECT& rect, CWnd* pParentWnd, UINT nID, LPVOID lpParam)
+BOOL CWnd::CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle, const RECT& rect,
+                    CWnd* pParentWnd, UINT nID, LPVOID lpParam)
 {
   HMENU menu = (dwStyle & WS_CHILD) ? reinterpret_cast<HMENU>(static_cast<UINT_PTR>(nID)) : nullptr;
-  return CreateEx(dwExStyle, lpszClassName, lpszWindowName, dwStyle, rect.left, rect.top,
-                  rect.right - rect.left, rect.bottom - rect.top, pParentWnd->GetSafeHwnd(), menu, lpParam);
+  return CreateEx(dwExStyle, lpszClassName, lpszWindowName, dwStyle, rect.left, rect.top, rect.right - rect.left,
+                  rect.bottom - rect.top, pParentWnd->GetSafeHwnd(), menu, lpParam);
 }
 
-BOOL CWnd::Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle, const RECT& rect,
-                  CWnd* pParentWnd, UINT nID, void* pContext)
+BOOL CWnd::Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd,
+                  UINT nID, void* pContext)
 {
   // Windows made by Create are children.
   return CreateEx(0, lpszClassName, lpszWindowName, dwStyle | WS_CHILD, rect, pParentWnd, nID, pContext);
@@ -338,35 +355,40 @@ BOOL CWnd::Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle, 
 
 BOOL CWnd::DestroyWindow()
 {
-  if (m_hWnd == nullptr) return FALSE;
+  if (m_hWnd == nullptr)
+    return FALSE;
   HWND hWnd = m_hWnd;
   bool permanent = FromHandlePermanent(hWnd) == this;
   BOOL result = ::DestroyWindow(hWnd);
   // A window without the library's procedure gets no WM_NCDESTROY here.
-  if (result && !permanent) Detach();
+  if (result && !permanent)
+    Detach();
   return result;
 }
 
 BOOL CWnd::SubclassWindow(HWND hWnd)
 {
-  if (!Attach(hWnd)) return FALSE;
+  if (!Attach(hWnd))
+    return FALSE;
   PreSubclassWindow();
-  auto old = reinterpret_cast<WNDPROC>(
-      SetWindowLongPtrW(hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&AfxWndProc)));
+  auto old = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&AfxWndProc)));
   if (old == nullptr) {
     Detach();
     return FALSE;
   }
   WNDPROC* super = GetSuperWndProcAddr();
-  if (*super == nullptr && old != &AfxWndProc) *super = old;
+  if (*super == nullptr && old != &AfxWndProc)
+    *super = old;
   return TRUE;
 }
 
 BOOL CWnd::SubclassDlgItem(UINT nID, CWnd* pParent)
 {
-  if (pParent == nullptr || pParent->m_hWnd == nullptr) return FALSE;
+  if (pParent == nullptr || pParent->m_hWnd == nullptr)
+    return FALSE;
   HWND hWndControl = ::GetDlgItem(pParent->m_hWnd, static_cast<int>(nID));
-  if (hWndControl == nullptr) return FALSE;
+  if (hWndControl == nullptr)
+    return FALSE;
   return SubclassWindow(hWndControl);
 }
 
@@ -390,21 +412,19 @@ BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam) const
   return ::PostMessageW(m_hWnd, message, wParam, lParam);
 }
 
-const MSG* CWnd::GetCurrentMessage()
-{
-  return &AfxGetThreadState().lastSentMsg;
-}
+const MSG* CWnd::GetCurrentMessage() { return &AfxGetThreadState().lastSentMsg; }
 
-void CWnd::SendMessageToDescendants(UINT message, WPARAM wParam, LPARAM lParam, BOOL bDeep,
-                                    BOOL bOnlyPerm) const
+void CWnd::SendMessageToDescendants(UINT message, WPARAM wParam, LPARAM lParam, BOOL bDeep, BOOL bOnlyPerm) const
 {
   std::vector<HWND> children;
   for (HWND child = ::GetWindow(m_hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
     children.push_back(child);
   for (HWND child : children) {
-    if (!::IsWindow(child)) continue;
+    if (!::IsWindow(child))
+      continue;
     if (bOnlyPerm) {
-      if (CWnd* p = FromHandlePermanent(child)) AfxCallWndProc(p, child, message, wParam, lParam);
+      if (CWnd* p = FromHandlePermanent(child))
+        AfxCallWndProc(p, child, message, wParam, lParam);
     } else {
       ::SendMessageW(child, message, wParam, lParam);
     }
@@ -420,35 +440,34 @@ BOOL CWnd::WalkPreTranslateTree(HWND hWndStop, MSG* pMsg)
 {
   for (HWND hWnd = pMsg->hwnd; hWnd != nullptr; hWnd = ::GetParent(hWnd)) {
     CWnd* pWnd = FromHandlePermanent(hWnd);
-    if (pWnd != nullptr && pWnd->PreTranslateMessage(pMsg)) return TRUE;
-    if (hWnd == hWndStop) break;
+    if (pWnd != nullptr && pWnd->PreTranslateMessage(pMsg))
+      return TRUE;
+    if (hWnd == hWndStop)
+      break;
   }
   return FALSE;
 }
 
-BOOL CWnd::PreTranslateMessage(MSG* /*pMsg*/)
-{
-  return FALSE;
-}
+BOOL CWnd::PreTranslateMessage(MSG* /*pMsg*/) { return FALSE; }
 
-BOOL CWnd::IsDialogMessage(LPMSG lpMsg)
-{
-  return ::IsDialogMessageW(m_hWnd, lpMsg);
-}
+BOOL CWnd::IsDialogMessage(LPMSG lpMsg) { return ::IsDialogMessageW(m_hWnd, lpMsg); }
 
 BOOL CWnd::PreTranslateInput(LPMSG lpMsg)
 {
   bool key = lpMsg->message >= WM_KEYFIRST && lpMsg->message <= WM_KEYLAST;
   bool mouse = lpMsg->message >= WM_MOUSEFIRST && lpMsg->message <= WM_MOUSELAST;
-  if (!key && !mouse) return FALSE;
+  if (!key && !mouse)
+    return FALSE;
   return IsDialogMessage(lpMsg);
 }
 
 BOOL CWnd::ReflectLastMsg(HWND hWndChild, LRESULT* pResult)
 {
   CWnd* pWnd = FromHandlePermanent(hWndChild);
-  if (pWnd == nullptr) return FALSE;
-  if (pWnd->SendChildNotifyLastMsg(pResult)) return TRUE;
+  if (pWnd == nullptr)
+    return FALSE;
+  if (pWnd->SendChildNotifyLastMsg(pResult))
+    return TRUE;
   AfxThreadState& st = AfxGetThreadState();
   const MSG& m = st.lastSentMsg;
   st.declined = AfxDeclinedReflection{hWndChild, OCM__BASE + m.message, m.wParam, m.lParam};
@@ -473,10 +492,12 @@ BOOL CWnd::ReflectChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESUL
   BOOL handled = FALSE;
   if (message == WM_COMMAND) {
     handled = DispatchEntries(WM_REFLECT_BASE + WM_COMMAND, HIWORD(wParam), 0, AfxSig_reflect, call);
-    if (handled) call.result = 1;
+    if (handled)
+      call.result = 1;
   } else if (message == WM_NOTIFY) {
     auto* header = reinterpret_cast<NMHDR*>(lParam);
-    if (header == nullptr) return FALSE;
+    if (header == nullptr)
+      return FALSE;
     handled = DispatchEntries(WM_REFLECT_BASE + WM_NOTIFY, header->code, 0, AfxSig_reflect, call);
   } else if (IsCtlColor(message)) {
     AFX_CTLCOLOR cc{reinterpret_cast<HWND>(lParam), reinterpret_cast<HDC>(wParam), message - WM_CTLCOLORMSGBOX};
@@ -499,7 +520,8 @@ BOOL CWnd::ReflectChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESUL
       return FALSE;
     }
   }
-  if (handled && pResult) *pResult = call.result;
+  if (handled && pResult)
+    *pResult = call.result;
   return handled;
 }
 
@@ -512,7 +534,7 @@ BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam)
     // A menu command or accelerator: a command its update handler disabled
     // is not run.
     class Probe : public CCmdUI {
-     public:
+    public:
       BOOL enabled = TRUE;
       void Enable(BOOL bOn) override
       {
@@ -524,11 +546,14 @@ BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam)
     } probe;
     probe.m_nID = nID;
     probe.DoUpdate(this, FALSE);
-    if (probe.m_bEnableChanged && !probe.enabled) return TRUE;
+    if (probe.m_bEnableChanged && !probe.enabled)
+      return TRUE;
     nCode = CN_COMMAND;
   } else {
-    if (ReflectLastMsg(hWndCtrl)) return TRUE;  // the control handled it
-    if (nID == 0) return FALSE;
+    if (ReflectLastMsg(hWndCtrl))
+      return TRUE;  // the control handled it
+    if (nID == 0)
+      return FALSE;
   }
   return OnCmdMsg(nID, nCode, nullptr, nullptr);
 }
@@ -536,10 +561,12 @@ BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam)
 BOOL CWnd::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
 {
   auto* header = reinterpret_cast<NMHDR*>(lParam);
-  if (ReflectLastMsg(header->hwndFrom, pResult)) return TRUE;
+  if (ReflectLastMsg(header->hwndFrom, pResult))
+    return TRUE;
   AFX_MSGCALL call{WM_NOTIFY, wParam, lParam, 0, 0, nullptr};
   UINT nID = static_cast<UINT>(header->idFrom);
-  if (!DispatchEntries(WM_NOTIFY, header->code, nID, AfxSig_notify, call)) return FALSE;
+  if (!DispatchEntries(WM_NOTIFY, header->code, nID, AfxSig_notify, call))
+    return FALSE;
   *pResult = call.result;
   return TRUE;
 }
@@ -549,39 +576,47 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult
   LRESULT result = 0;
   AFX_MSGCALL call{message, wParam, lParam, 0, 0, nullptr};
   if (message == WM_COMMAND) {
-    if (!OnCommand(wParam, lParam)) return FALSE;
+    if (!OnCommand(wParam, lParam))
+      return FALSE;
     result = 1;
   } else if (message == WM_NOTIFY) {
     auto* header = reinterpret_cast<NMHDR*>(lParam);
-    if (header == nullptr || header->hwndFrom == nullptr || !OnNotify(wParam, lParam, &result)) return FALSE;
+    if (header == nullptr || header->hwndFrom == nullptr || !OnNotify(wParam, lParam, &result))
+      return FALSE;
   } else if (IsCtlColor(message)) {
     AFX_CTLCOLOR cc{reinterpret_cast<HWND>(lParam), reinterpret_cast<HDC>(wParam), message - WM_CTLCOLORMSGBOX};
     call.message = WM_CTLCOLOR;
     call.lParam = reinterpret_cast<LPARAM>(&cc);
-    if (!DispatchEntries(WM_CTLCOLOR, 0, 0, AfxSig_msg, call)) return FALSE;
+    if (!DispatchEntries(WM_CTLCOLOR, 0, 0, AfxSig_msg, call))
+      return FALSE;
     result = call.result;
   } else if (message > OCM__BASE && IsReflectable(message - OCM__BASE)) {
     // The window system reflected a notification the parent left: the
     // control's object gets it as from its parent.
-    if (!OnChildNotify(message - OCM__BASE, wParam, lParam, &result)) return FALSE;
+    if (!OnChildNotify(message - OCM__BASE, wParam, lParam, &result))
+      return FALSE;
   } else {
-    if (!DispatchEntries(message, 0, 0, AfxSig_msg, call)) return FALSE;
+    if (!DispatchEntries(message, 0, 0, AfxSig_msg, call))
+      return FALSE;
     result = call.result;
   }
-  if (pResult) *pResult = result;
+  if (pResult)
+    *pResult = result;
   return TRUE;
 }
 
 LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
   LRESULT result = 0;
-  if (!OnWndMsg(message, wParam, lParam, &result)) result = DefWindowProc(message, wParam, lParam);
+  if (!OnWndMsg(message, wParam, lParam, &result))
+    result = DefWindowProc(message, wParam, lParam);
   return result;
 }
 
 LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
-  if (m_pfnSuper != nullptr) return ::CallWindowProcW(m_pfnSuper, m_hWnd, message, wParam, lParam);
+  if (m_pfnSuper != nullptr)
+    return ::CallWindowProcW(m_pfnSuper, m_hWnd, message, wParam, lParam);
   return ::DefWindowProcW(m_hWnd, message, wParam, lParam);
 }
 
@@ -597,10 +632,7 @@ UINT_PTR CWnd::SetTimer(UINT_PTR nIDEvent, UINT nElapse, TIMERPROC lpfnTimer)
   return ::SetTimer(m_hWnd, nIDEvent, nElapse, lpfnTimer);
 }
 
-BOOL CWnd::KillTimer(UINT_PTR nIDEvent)
-{
-  return ::KillTimer(m_hWnd, nIDEvent);
-}
+BOOL CWnd::KillTimer(UINT_PTR nIDEvent) { return ::KillTimer(m_hWnd, nIDEvent); }
 
 // ------------------------------------------------------------- modal loops
 int CWnd::RunModalLoop(DWORD dwFlags)
@@ -622,11 +654,13 @@ int CWnd::RunModalLoop(DWORD dwFlags)
       }
       if (!(dwFlags & MLF_NOIDLEMSG) && hWndParent != nullptr && idleCount == 0)
         ::SendMessageW(hWndParent, WM_ENTERIDLE, MSGF_DIALOGBOX, reinterpret_cast<LPARAM>(m_hWnd));
-      if ((dwFlags & MLF_NOKICKIDLE) || !SendMessage(WM_KICKIDLE, MSGF_DIALOGBOX, idleCount++)) idle = false;
+      if ((dwFlags & MLF_NOKICKIDLE) || !SendMessage(WM_KICKIDLE, MSGF_DIALOGBOX, idleCount++))
+        idle = false;
     }
     // Messages while there are any.
     do {
-      if (!ContinueModal() || !::IsWindow(self)) goto done;
+      if (!ContinueModal() || !::IsWindow(self))
+        goto done;
       if (!AfxPumpMessage()) {
         PostQuitMessage(0);
         m_nFlags &= ~(WF_MODALLOOP | WF_CONTINUEMODAL);
@@ -638,7 +672,8 @@ int CWnd::RunModalLoop(DWORD dwFlags)
         UpdateWindow();
         showIdle = false;
       }
-      if (!ContinueModal() || !::IsWindow(self)) goto done;
+      if (!ContinueModal() || !::IsWindow(self))
+        goto done;
       if (AfxIsIdleMessage(const_cast<MSG*>(cur))) {
         idle = true;
         idleCount = 0;
@@ -650,10 +685,7 @@ done:
   return m_nModalResult;
 }
 
-BOOL CWnd::ContinueModal()
-{
-  return (m_nFlags & WF_CONTINUEMODAL) != 0;
-}
+BOOL CWnd::ContinueModal() { return (m_nFlags & WF_CONTINUEMODAL) != 0; }
 
 void CWnd::EndModalLoop(int nResult)
 {
@@ -680,15 +712,9 @@ BOOL CWnd::UpdateData(BOOL bSaveAndValidate)
 void CWnd::DoDataExchange(CDataExchange* /*pDX*/) {}
 
 // ------------------------------------------------------------ family, state
-DWORD CWnd::GetStyle() const
-{
-  return static_cast<DWORD>(::GetWindowLongW(m_hWnd, GWL_STYLE));
-}
+DWORD CWnd::GetStyle() const { return static_cast<DWORD>(::GetWindowLongW(m_hWnd, GWL_STYLE)); }
 
-DWORD CWnd::GetExStyle() const
-{
-  return static_cast<DWORD>(::GetWindowLongW(m_hWnd, GWL_EXSTYLE));
-}
+DWORD CWnd::GetExStyle() const { return static_cast<DWORD>(::GetWindowLongW(m_hWnd, GWL_EXSTYLE)); }
 
 namespace {
 
@@ -696,7 +722,8 @@ BOOL ModifyLong(HWND hWnd, int index, DWORD remove, DWORD add, UINT flags)
 {
   DWORD style = static_cast<DWORD>(::GetWindowLongW(hWnd, index));
   DWORD fresh = (style & ~remove) | add;
-  if (style == fresh) return FALSE;
+  if (style == fresh)
+    return FALSE;
   ::SetWindowLongW(hWnd, index, static_cast<LONG>(fresh));
   if (flags != 0)
     ::SetWindowPos(hWnd, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | flags);
@@ -715,25 +742,13 @@ BOOL CWnd::ModifyStyleEx(DWORD dwRemove, DWORD dwAdd, UINT nFlags)
   return ModifyLong(m_hWnd, GWL_EXSTYLE, dwRemove, dwAdd, nFlags);
 }
 
-int CWnd::GetDlgCtrlID() const
-{
-  return ::GetDlgCtrlID(m_hWnd);
-}
+int CWnd::GetDlgCtrlID() const { return ::GetDlgCtrlID(m_hWnd); }
 
-int CWnd::SetDlgCtrlID(int nID)
-{
-  return static_cast<int>(::SetWindowLongPtrW(m_hWnd, GWLP_ID, nID));
-}
+int CWnd::SetDlgCtrlID(int nID) { return static_cast<int>(::SetWindowLongPtrW(m_hWnd, GWLP_ID, nID)); }
 
-CWnd* CWnd::GetParent() const
-{
-  return FromHandle(::GetParent(m_hWnd));
-}
+CWnd* CWnd::GetParent() const { return FromHandle(::GetParent(m_hWnd)); }
 
-CWnd* CWnd::SetParent(CWnd* pWndNewParent)
-{
-  return FromHandle(::SetParent(m_hWnd, pWndNewParent->GetSafeHwnd()));
-}
+CWnd* CWnd::SetParent(CWnd* pWndNewParent) { return FromHandle(::SetParent(m_hWnd, pWndNewParent->GetSafeHwnd())); }
 
 CWnd* CWnd::GetOwner() const
 {
@@ -748,30 +763,23 @@ void CWnd::SetOwner(CWnd* pOwnerWnd)
 
 CWnd* CWnd::GetTopLevelParent() const
 {
-  if (m_hWnd == nullptr) return nullptr;
+  if (m_hWnd == nullptr)
+    return nullptr;
   HWND top = m_hWnd;
   while (::GetWindowLongW(top, GWL_STYLE) & WS_CHILD) {
     HWND parent = ::GetParent(top);
-    if (parent == nullptr) break;
+    if (parent == nullptr)
+      break;
     top = parent;
   }
   return FromHandle(top);
 }
 
-CWnd* CWnd::GetWindow(UINT nCmd) const
-{
-  return FromHandle(::GetWindow(m_hWnd, nCmd));
-}
+CWnd* CWnd::GetWindow(UINT nCmd) const { return FromHandle(::GetWindow(m_hWnd, nCmd)); }
 
-CWnd* CWnd::GetNextWindow(UINT nFlag) const
-{
-  return FromHandle(::GetWindow(m_hWnd, nFlag));
-}
+CWnd* CWnd::GetNextWindow(UINT nFlag) const { return FromHandle(::GetWindow(m_hWnd, nFlag)); }
 
-CWnd* CWnd::GetTopWindow() const
-{
-  return FromHandle(::GetTopWindow(m_hWnd));
-}
+CWnd* CWnd::GetTopWindow() const { return FromHandle(::GetTopWindow(m_hWnd)); }
 
 CWnd* CWnd::GetDescendantWindow(int nID, BOOL bOnlyPerm) const
 {
@@ -779,22 +787,21 @@ CWnd* CWnd::GetDescendantWindow(int nID, BOOL bOnlyPerm) const
   if (HWND direct = ::GetDlgItem(m_hWnd, nID)) {
     if (::GetWindow(direct, GW_CHILD) == nullptr || !bOnlyPerm || FromHandlePermanent(direct)) {
       CWnd* p = bOnlyPerm ? FromHandlePermanent(direct) : FromHandle(direct);
-      if (p != nullptr) return p;
+      if (p != nullptr)
+        return p;
     }
   }
   for (HWND child = ::GetWindow(m_hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
     CWnd wrapper(child);
     CWnd* found = wrapper.GetDescendantWindow(nID, bOnlyPerm);
     wrapper.m_hWnd = nullptr;
-    if (found != nullptr) return found;
+    if (found != nullptr)
+      return found;
   }
   return nullptr;
 }
 
-BOOL CWnd::IsChild(const CWnd* pWnd) const
-{
-  return ::IsChild(m_hWnd, pWnd->GetSafeHwnd());
-}
+BOOL CWnd::IsChild(const CWnd* pWnd) const { return ::IsChild(m_hWnd, pWnd->GetSafeHwnd()); }
 
 BOOL CWnd::IsWindowVisible() const { return ::IsWindowVisible(m_hWnd); }
 BOOL CWnd::IsWindowEnabled() const { return ::IsWindowEnabled(m_hWnd); }
@@ -804,15 +811,9 @@ BOOL CWnd::IsIconic() const { return ::IsIconic(m_hWnd); }
 BOOL CWnd::IsZoomed() const { return ::IsZoomed(m_hWnd); }
 
 // ------------------------------------------------------------ dialog items
-CWnd* CWnd::GetDlgItem(int nID) const
-{
-  return FromHandle(::GetDlgItem(m_hWnd, nID));
-}
+CWnd* CWnd::GetDlgItem(int nID) const { return FromHandle(::GetDlgItem(m_hWnd, nID)); }
 
-void CWnd::GetDlgItem(int nID, HWND* phWnd) const
-{
-  *phWnd = ::GetDlgItem(m_hWnd, nID);
-}
+void CWnd::GetDlgItem(int nID, HWND* phWnd) const { *phWnd = ::GetDlgItem(m_hWnd, nID); }
 
 LRESULT CWnd::SendDlgItemMessage(int nID, UINT message, WPARAM wParam, LPARAM lParam) const
 {
@@ -830,7 +831,8 @@ int CWnd::GetDlgItemText(int nID, CString& rString) const
 {
   rString.Empty();
   HWND item = ::GetDlgItem(m_hWnd, nID);
-  if (item == nullptr) return 0;
+  if (item == nullptr)
+    return 0;
   CWnd wrapper(item);
   wrapper.GetWindowText(rString);
   wrapper.m_hWnd = nullptr;
@@ -855,7 +857,8 @@ void CWnd::CheckRadioButton(int nIDFirstButton, int nIDLastButton, int nIDCheckB
 int CWnd::GetCheckedRadioButton(int nIDFirstButton, int nIDLastButton) const
 {
   for (int id = nIDFirstButton; id <= nIDLastButton; ++id)
-    if (::IsDlgButtonChecked(m_hWnd, id)) return id;
+    if (::IsDlgButtonChecked(m_hWnd, id))
+      return id;
   return 0;
 }
 
@@ -874,12 +877,14 @@ void CWnd::UpdateDialogControls(CCmdTarget* pTarget, BOOL bDisableIfNoHndler)
   CCmdUI state;
   for (HWND child = ::GetWindow(m_hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
     UINT id = static_cast<UINT>(::GetDlgCtrlID(child));
-    if (id == 0) continue;
+    if (id == 0)
+      continue;
     state.m_nID = id;
     state.m_pOther = FromHandle(child);
     // The control's own object may answer first, then the target.
     CWnd* own = FromHandlePermanent(child);
-    if (own != nullptr && own->OnCmdMsg(id, static_cast<int>(CN_UPDATE_COMMAND_UI), &state, nullptr)) continue;
+    if (own != nullptr && own->OnCmdMsg(id, static_cast<int>(CN_UPDATE_COMMAND_UI), &state, nullptr))
+      continue;
     // Buttons of the standard answers are not disabled for want of a handler.
     BOOL disable = bDisableIfNoHndler;
     if (disable && (::SendMessageW(child, WM_GETDLGCODE, 0, 0) & DLGC_BUTTON)) {
@@ -911,8 +916,8 @@ int CWnd::GetWindowTextLength() const { return ::GetWindowTextLengthW(m_hWnd); }
 
 HICON CWnd::SetIcon(HICON hIcon, BOOL bBigIcon)
 {
-  return reinterpret_cast<HICON>(SendMessage(WM_SETICON, bBigIcon ? ICON_BIG : ICON_SMALL,
-                                             reinterpret_cast<LPARAM>(hIcon)));
+  return reinterpret_cast<HICON>(
+      SendMessage(WM_SETICON, bBigIcon ? ICON_BIG : ICON_SMALL, reinterpret_cast<LPARAM>(hIcon)));
 }
 
 HICON CWnd::GetIcon(BOOL bBigIcon) const
@@ -981,7 +986,8 @@ void CWnd::CenterWindow(CWnd* pAlternateOwner)
       ::MapWindowPoints(nullptr, parent, reinterpret_cast<LPPOINT>(&area), 2);
     }
   } else {
-    if (center == nullptr) center = ::GetWindow(m_hWnd, GW_OWNER);
+    if (center == nullptr)
+      center = ::GetWindow(m_hWnd, GW_OWNER);
     if (center != nullptr && ::IsWindowVisible(center) && !::IsIconic(center)) {
       ::GetWindowRect(center, &area);
     } else {
@@ -995,20 +1001,21 @@ void CWnd::CenterWindow(CWnd* pAlternateOwner)
   if (!child) {
     // Kept on the screen.
     int cx = GetSystemMetrics(SM_CXSCREEN), cy = GetSystemMetrics(SM_CYSCREEN);
-    if (x + width > cx) x = cx - width;
-    if (y + height > cy) y = cy - height;
-    if (x < 0) x = 0;
-    if (y < 0) y = 0;
+    if (x + width > cx)
+      x = cx - width;
+    if (y + height > cy)
+      y = cy - height;
+    if (x < 0)
+      x = 0;
+    if (y < 0)
+      y = 0;
   }
   ::SetWindowPos(m_hWnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void CWnd::BringWindowToTop() { ::BringWindowToTop(m_hWnd); }
 
-CWnd* CWnd::ChildWindowFromPoint(POINT point) const
-{
-  return FromHandle(::ChildWindowFromPoint(m_hWnd, point));
-}
+CWnd* CWnd::ChildWindowFromPoint(POINT point) const { return FromHandle(::ChildWindowFromPoint(m_hWnd, point)); }
 
 // --------------------------------------------------------------- painting
 void CWnd::Invalidate(BOOL bErase) { ::InvalidateRect(m_hWnd, nullptr, bErase); }

@@ -17,32 +17,37 @@ namespace {
 HWND ControlOf(UINT message, WPARAM wParam, LPARAM lParam)
 {
   switch (message) {
-  case WM_DELETEITEM: return reinterpret_cast<DELETEITEMSTRUCT*>(lParam)->hwndItem;
-  case WM_COMPAREITEM: return reinterpret_cast<COMPAREITEMSTRUCT*>(lParam)->hwndItem;
-  default: (void)wParam; return reinterpret_cast<HWND>(lParam);
+  case WM_DELETEITEM:
+    return reinterpret_cast<DELETEITEMSTRUCT*>(lParam)->hwndItem;
+  case WM_COMPAREITEM:
+    return reinterpret_cast<COMPAREITEMSTRUCT*>(lParam)->hwndItem;
+  default:
+    (void)wParam;
+    return reinterpret_cast<HWND>(lParam);
   }
 }
 
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CWnd, CCmdTarget)
-  ON_WM_DRAWITEM()
-  ON_WM_MEASUREITEM()
-  ON_WM_CTLCOLOR()
-  ON_WM_HSCROLL()
-  ON_WM_VSCROLL()
-  ON_WM_NCDESTROY()
-  ON_MESSAGE(WM_DELETEITEM, &CWnd::OnItemMessage)
-  ON_MESSAGE(WM_COMPAREITEM, &CWnd::OnItemMessage)
-  ON_MESSAGE(WM_VKEYTOITEM, &CWnd::OnItemMessage)
-  ON_MESSAGE(WM_CHARTOITEM, &CWnd::OnItemMessage)
+ON_WM_DRAWITEM()
+ON_WM_MEASUREITEM()
+ON_WM_CTLCOLOR()
+ON_WM_HSCROLL()
+ON_WM_VSCROLL()
+ON_WM_NCDESTROY()
+ON_MESSAGE(WM_DELETEITEM, &CWnd::OnItemMessage)
+ON_MESSAGE(WM_COMPAREITEM, &CWnd::OnItemMessage)
+ON_MESSAGE(WM_VKEYTOITEM, &CWnd::OnItemMessage)
+ON_MESSAGE(WM_CHARTOITEM, &CWnd::OnItemMessage)
 END_MESSAGE_MAP()
 
 LRESULT CWnd::OnItemMessage(WPARAM wParam, LPARAM lParam)
 {
   const MSG* m = GetCurrentMessage();
   LRESULT result = 0;
-  if (ReflectLastMsg(ControlOf(m->message, wParam, lParam), &result)) return result;
+  if (ReflectLastMsg(ControlOf(m->message, wParam, lParam), &result))
+    return result;
   return Default();
 }
 
@@ -92,14 +97,16 @@ void CWnd::OnRButtonUp(UINT, CPoint) { Default(); }
 void CWnd::OnHScroll(UINT, UINT, CScrollBar* pScrollBar)
 {
   CWnd* bar = pScrollBar;
-  if (bar != nullptr && ReflectLastMsg(bar->m_hWnd)) return;
+  if (bar != nullptr && ReflectLastMsg(bar->m_hWnd))
+    return;
   Default();
 }
 
 void CWnd::OnVScroll(UINT, UINT, CScrollBar* pScrollBar)
 {
   CWnd* bar = pScrollBar;
-  if (bar != nullptr && ReflectLastMsg(bar->m_hWnd)) return;
+  if (bar != nullptr && ReflectLastMsg(bar->m_hWnd))
+    return;
   Default();
 }
 
@@ -131,7 +138,8 @@ void CWnd::OnMeasureItem(int nIDCtl, LPMEASUREITEMSTRUCT lpMeasureItemStruct)
   if (lpMeasureItemStruct->CtlType == ODT_MENU) {
     // The item's menu: in the pop-up being tracked, else in the window's menu.
     HMENU root = AfxGetTrackingMenu();
-    if (root == nullptr) root = ::GetMenu(m_hWnd);
+    if (root == nullptr)
+      root = ::GetMenu(m_hWnd);
     CMenu* menu = root != nullptr ? AfxFindPopupMenuFromID(root, lpMeasureItemStruct->itemID) : nullptr;
     if (menu != nullptr) {
       menu->MeasureItem(lpMeasureItemStruct);
@@ -140,7 +148,8 @@ void CWnd::OnMeasureItem(int nIDCtl, LPMEASUREITEMSTRUCT lpMeasureItemStruct)
   } else {
     // The structure names no window: the control is found by its id.
     CWnd* pChild = GetDescendantWindow(nIDCtl, TRUE);
-    if (pChild != nullptr && pChild->SendChildNotifyLastMsg()) return;
+    if (pChild != nullptr && pChild->SendChildNotifyLastMsg())
+      return;
   }
   Default();
 }
@@ -163,10 +172,7 @@ CMenu* CWnd::GetMenu() const
   return menu != nullptr ? CMenu::FromHandle(menu) : nullptr;
 }
 
-BOOL CWnd::SetMenu(CMenu* pMenu)
-{
-  return ::SetMenu(m_hWnd, pMenu != nullptr ? pMenu->GetSafeHmenu() : nullptr);
-}
+BOOL CWnd::SetMenu(CMenu* pMenu) { return ::SetMenu(m_hWnd, pMenu != nullptr ? pMenu->GetSafeHmenu() : nullptr); }
 
 CDC* CWnd::GetDC()
 {
@@ -180,10 +186,7 @@ CDC* CWnd::GetWindowDC()
   return dc != nullptr ? CDC::FromHandle(dc) : nullptr;
 }
 
-int CWnd::ReleaseDC(CDC* pDC)
-{
-  return pDC != nullptr ? ::ReleaseDC(m_hWnd, pDC->GetSafeHdc()) : 0;
-}
+int CWnd::ReleaseDC(CDC* pDC) { return pDC != nullptr ? ::ReleaseDC(m_hWnd, pDC->GetSafeHdc()) : 0; }
 
 CDC* CWnd::BeginPaint(LPPAINTSTRUCT lpPaint)
 {

@@ -12,11 +12,12 @@ using GdiPermanentMap = PermanentHandleMap<CGdiObject, HGDIOBJ>;
 template <typename T>
 T* GdiFromHandle(HGDIOBJ h, const CRuntimeClass* runtimeClass)
 {
-  if (h == nullptr) return nullptr;
+  if (h == nullptr)
+    return nullptr;
   CGdiObject* p = GdiPermanentMap::Instance().Lookup(h);
-  if (p != nullptr && p->IsKindOf(runtimeClass)) return static_cast<T*>(p);
-  return TempHandleMap<T, HGDIOBJ>::Current().Get(
-      h, [](T* w, HGDIOBJ handle) { w->m_hObject = handle; });
+  if (p != nullptr && p->IsKindOf(runtimeClass))
+    return static_cast<T*>(p);
+  return TempHandleMap<T, HGDIOBJ>::Current().Get(h, [](T* w, HGDIOBJ handle) { w->m_hObject = handle; });
 }
 
 }  // namespace mfc::detail

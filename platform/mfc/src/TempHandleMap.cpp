@@ -13,14 +13,12 @@ std::vector<std::function<void()>>& Cleaners()
 
 }  // namespace
 
-void RegisterTempMapCleaner(std::function<void()> cleaner)
-{
-  Cleaners().push_back(std::move(cleaner));
-}
+void RegisterTempMapCleaner(std::function<void()> cleaner) { Cleaners().push_back(std::move(cleaner)); }
 
 }  // namespace mfc::detail
 
 void AfxDeleteTempGdiMaps()
 {
-  for (auto& clean : mfc::detail::Cleaners()) clean();
+  for (auto& clean : mfc::detail::Cleaners())
+    clean();
 }

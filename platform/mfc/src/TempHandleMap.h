@@ -16,7 +16,7 @@ void RegisterTempMapCleaner(std::function<void()> cleaner);
 
 template <typename Object, typename Handle>
 class PermanentHandleMap {
- public:
+public:
   static PermanentHandleMap& Instance()
   {
     static PermanentHandleMap* map = new PermanentHandleMap;  // outlives static objects
@@ -24,7 +24,8 @@ class PermanentHandleMap {
   }
   void Add(Handle h, Object* object)
   {
-    if (h == nullptr) return;
+    if (h == nullptr)
+      return;
     std::lock_guard g(lock_);
     map_[h] = object;
   }
@@ -32,7 +33,8 @@ class PermanentHandleMap {
   {
     std::lock_guard g(lock_);
     auto it = map_.find(h);
-    if (it != map_.end() && it->second == object) map_.erase(it);
+    if (it != map_.end() && it->second == object)
+      map_.erase(it);
   }
   Object* Lookup(Handle h)
   {
@@ -41,7 +43,7 @@ class PermanentHandleMap {
     return it == map_.end() ? nullptr : it->second;
   }
 
- private:
+private:
   std::mutex lock_;
   std::map<Handle, Object*> map_;
 };
@@ -50,7 +52,7 @@ class PermanentHandleMap {
 // handle and setHandle(wrapper, nullptr) takes it back before deletion.
 template <typename Wrapper, typename Handle>
 class TempHandleMap {
- public:
+public:
   using SetHandle = void (*)(Wrapper*, Handle);
 
   static TempHandleMap& Current()
@@ -61,9 +63,11 @@ class TempHandleMap {
 
   Wrapper* Get(Handle h, SetHandle setHandle)
   {
-    if (h == nullptr) return nullptr;
+    if (h == nullptr)
+      return nullptr;
     auto it = temporary_.find(h);
-    if (it != temporary_.end()) return it->second.get();
+    if (it != temporary_.end())
+      return it->second.get();
     if (!registered_) {
       registered_ = true;
       RegisterTempMapCleaner([this] { DeleteTemporaries(); });
@@ -78,13 +82,14 @@ class TempHandleMap {
 
   void DeleteTemporaries()
   {
-    for (auto& entry : temporary_) setHandle_(entry.second.get(), nullptr);
+    for (auto& entry : temporary_)
+      setHandle_(entry.second.get(), nullptr);
     temporary_.clear();
   }
 
   ~TempHandleMap() { DeleteTemporaries(); }
 
- private:
+private:
   std::map<Handle, std::unique_ptr<Wrapper>> temporary_;
   SetHandle setHandle_ = nullptr;
   bool registered_ = false;

@@ -11,7 +11,7 @@
 namespace {
 
 class CTestApp : public CWinApp {
- public:
+public:
   CTestApp() : CWinApp(u"ProfileTest") {}
   int initCalls = 0;
   BOOL initResult = FALSE;
@@ -65,8 +65,7 @@ TEST(AppTest, ProfileValuesLiveUnderTheRegistryKey)
 
   // Stored where the rule says: HKCU\Software\<key>\<application>\<section>.
   HKEY key = nullptr;
-  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Lab\\ProfileTest\\Colors", 0, KEY_READ, &key),
-            ERROR_SUCCESS);
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Lab\\ProfileTest\\Colors", 0, KEY_READ, &key), ERROR_SUCCESS);
   DWORD type = 0;
   EXPECT_EQ(RegQueryValueExW(key, u"Grid", nullptr, &type, nullptr, nullptr), ERROR_SUCCESS);
   EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));

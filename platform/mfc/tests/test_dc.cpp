@@ -28,7 +28,8 @@ TEST_F(DcTest, PaintClientAndWindowDcs)
   HWND top = MakeTop(u"dc", WS_OVERLAPPEDWINDOW | WS_VISIBLE, {10, 10, 210, 160});
   bool painted = false;
   SetHandler(top, [&](HWND hwnd, UINT msg, WPARAM, LPARAM, LRESULT& r) {
-    if (msg != WM_PAINT) return false;
+    if (msg != WM_PAINT)
+      return false;
     CPaintDC dc(CWnd::FromHandle(hwnd));
     EXPECT_NE(dc.GetSafeHdc(), nullptr);
     dc.FillSolidRect(0, 0, 10, 10, RGB(200, 0, 0));
@@ -59,7 +60,7 @@ TEST_F(DcTest, PaintClientAndWindowDcs)
 
 // A pop-up whose items are drawn by the menu object itself.
 class COwnerMenu : public CMenu {
- public:
+public:
   std::vector<UINT> measured, drawn;
   void MeasureItem(LPMEASUREITEMSTRUCT mis) override
   {
@@ -84,13 +85,15 @@ TEST_F(DcTest, OwnerDrawnItemsReachTheirMenuObject)
     if (msg == WM_MEASUREITEM) {
       auto* mis = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
       EXPECT_EQ(AfxGetTrackingMenu(), popup.m_hMenu);
-      if (CMenu* m = AfxFindPopupMenuFromID(AfxGetTrackingMenu(), mis->itemID)) m->MeasureItem(mis);
+      if (CMenu* m = AfxFindPopupMenuFromID(AfxGetTrackingMenu(), mis->itemID))
+        m->MeasureItem(mis);
       r = TRUE;
       return true;
     }
     if (msg == WM_DRAWITEM) {
       auto* dis = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
-      if (CMenu* m = CMenu::FromHandlePermanent(reinterpret_cast<HMENU>(dis->hwndItem))) m->DrawItem(dis);
+      if (CMenu* m = CMenu::FromHandlePermanent(reinterpret_cast<HMENU>(dis->hwndItem)))
+        m->DrawItem(dis);
       r = TRUE;
       return true;
     }

@@ -36,12 +36,13 @@ constexpr COLORREF kFaultText = RGB(200, 0, 0);
 
 // The application object sees every key first.
 class CDemoApp : public CWinApp {
- public:
+public:
   CDemoApp() : CWinApp(u"Demo") {}
   int measureKeys = 0;
   BOOL PreTranslateMessage(MSG* pMsg) override
   {
-    if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_F5) ++measureKeys;
+    if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_F5)
+      ++measureKeys;
     return CWinApp::PreTranslateMessage(pMsg);
   }
 };
@@ -50,7 +51,7 @@ CDemoApp theApp;
 
 // The caption colours itself (reflected WM_CTLCOLOR).
 class CDemoCaption : public CStatic {
- public:
+public:
   int asked = 0;
   HBRUSH CtlColor(CDC* pDC, UINT)
   {
@@ -63,12 +64,12 @@ class CDemoCaption : public CStatic {
 };
 
 BEGIN_MESSAGE_MAP(CDemoCaption, CStatic)
-  ON_WM_CTLCOLOR_REFLECT()
+ON_WM_CTLCOLOR_REFLECT()
 END_MESSAGE_MAP()
 
 // The tree counts its expansions and lets the dialog see them too.
 class CDemoTree : public CTreeCtrl {
- public:
+public:
   int expanding = 0;
   BOOL OnItemExpanding(NMHDR*, LRESULT* pResult)
   {
@@ -80,12 +81,12 @@ class CDemoTree : public CTreeCtrl {
 };
 
 BEGIN_MESSAGE_MAP(CDemoTree, CTreeCtrl)
-  ON_NOTIFY_REFLECT_EX(TVN_ITEMEXPANDING, &CDemoTree::OnItemExpanding)
+ON_NOTIFY_REFLECT_EX(TVN_ITEMEXPANDING, &CDemoTree::OnItemExpanding)
 END_MESSAGE_MAP()
 
 // The list draws its rows itself: odd rows striped, faulty fibres in red.
 class CDemoList : public CListCtrl {
- public:
+public:
   int itemPrepaints = 0;
   int changes = 0;
   void OnCustomDraw(NMHDR* pNMHDR, LRESULT* pResult)
@@ -98,8 +99,10 @@ class CDemoList : public CListCtrl {
     case CDDS_ITEMPREPAINT: {
       ++itemPrepaints;
       int row = static_cast<int>(cd->nmcd.dwItemSpec);
-      if (row % 2 == 1) cd->clrTextBk = kStripe;
-      if (GetItemText(row, 2) == u"fault") cd->clrText = kFaultText;
+      if (row % 2 == 1)
+        cd->clrTextBk = kStripe;
+      if (GetItemText(row, 2) == u"fault")
+        cd->clrText = kFaultText;
       *pResult = CDRF_DODEFAULT;
       return;
     }
@@ -116,8 +119,8 @@ class CDemoList : public CListCtrl {
 };
 
 BEGIN_MESSAGE_MAP(CDemoList, CListCtrl)
-  ON_NOTIFY_REFLECT(NM_CUSTOMDRAW, &CDemoList::OnCustomDraw)
-  ON_NOTIFY_REFLECT_EX(LVN_ITEMCHANGED, &CDemoList::OnItemChanged)
+ON_NOTIFY_REFLECT(NM_CUSTOMDRAW, &CDemoList::OnCustomDraw)
+ON_NOTIFY_REFLECT_EX(LVN_ITEMCHANGED, &CDemoList::OnItemChanged)
 END_MESSAGE_MAP()
 
 struct Fibre {
@@ -148,7 +151,7 @@ const std::vector<Span>& Spans()
 UINT MeasureWorker(LPVOID param);
 
 class CDemoDialog : public CDialog {
- public:
+public:
   CDemoDialog() : CDialog(IDD_DEMO) {}
 
   CDemoCaption m_caption;
@@ -183,7 +186,8 @@ class CDemoDialog : public CDialog {
     m_list.InsertColumn(2, u"State", LVCFMT_LEFT, 70);
     for (const Span& span : Spans()) {
       HTREEITEM item = m_tree.InsertItem(span.name);
-      for (const Fibre& f : span.fibres) m_tree.InsertItem(f.name, item);
+      for (const Fibre& f : span.fibres)
+        m_tree.InsertItem(f.name, item);
     }
     m_tree.SelectItem(m_tree.GetRootItem());
     m_spin.SetBuddy(GetDlgItem(IDC_COUNT));
@@ -219,7 +223,8 @@ class CDemoDialog : public CDialog {
   {
     m_list.DeleteAllItems();
     for (const Span& span : Spans()) {
-      if (name != span.name) continue;
+      if (name != span.name)
+        continue;
       int row = 0;
       for (const Fibre& f : span.fibres) {
         m_list.InsertItem(row, f.name);
@@ -235,7 +240,8 @@ class CDemoDialog : public CDialog {
     auto* nm = reinterpret_cast<NMTREEVIEW*>(pNMHDR);
     CString text = m_tree.GetItemText(nm->itemNew.hItem);
     selectedSpans.push_back(text);
-    if (m_tree.GetParentItem(nm->itemNew.hItem) == nullptr) ShowSpan(text);
+    if (m_tree.GetParentItem(nm->itemNew.hItem) == nullptr)
+      ShowSpan(text);
     *pResult = 0;
   }
   void OnTreeExpanding(NMHDR*, LRESULT* pResult)
@@ -274,7 +280,8 @@ class CDemoDialog : public CDialog {
   {
     m_progress.SetPos(static_cast<int>(step));
     bool open = false;
-    for (const auto& box : MessageBoxScript::Asked()) open = open || box.open;
+    for (const auto& box : MessageBoxScript::Asked())
+      open = open || box.open;
     ++(open ? progressWithBoxOpen : progressWithoutBox);
     return 0;
   }
@@ -302,16 +309,16 @@ class CDemoDialog : public CDialog {
 };
 
 BEGIN_MESSAGE_MAP(CDemoDialog, CDialog)
-  ON_NOTIFY(TVN_SELCHANGED, IDC_TREE, &CDemoDialog::OnTreeSelChanged)
-  ON_NOTIFY(TVN_ITEMEXPANDING, IDC_TREE, &CDemoDialog::OnTreeExpanding)
-  ON_NOTIFY(LVN_ITEMCHANGED, IDC_LIST, &CDemoDialog::OnListChanged)
-  ON_NOTIFY(NM_CUSTOMDRAW, IDC_LIST, &CDemoDialog::OnListCustomDraw)
-  ON_NOTIFY(UDN_DELTAPOS, IDC_SPIN, &CDemoDialog::OnSpinDelta)
-  ON_WM_VSCROLL()
-  ON_COMMAND(IDC_MEASURE, &CDemoDialog::OnMeasure)
-  ON_MESSAGE(WM_APP_PROGRESS, &CDemoDialog::OnProgress)
-  ON_MESSAGE(WM_APP_DONE, &CDemoDialog::OnDone)
-  ON_MESSAGE(WM_KICKIDLE, &CDemoDialog::OnKickIdle)
+ON_NOTIFY(TVN_SELCHANGED, IDC_TREE, &CDemoDialog::OnTreeSelChanged)
+ON_NOTIFY(TVN_ITEMEXPANDING, IDC_TREE, &CDemoDialog::OnTreeExpanding)
+ON_NOTIFY(LVN_ITEMCHANGED, IDC_LIST, &CDemoDialog::OnListChanged)
+ON_NOTIFY(NM_CUSTOMDRAW, IDC_LIST, &CDemoDialog::OnListCustomDraw)
+ON_NOTIFY(UDN_DELTAPOS, IDC_SPIN, &CDemoDialog::OnSpinDelta)
+ON_WM_VSCROLL()
+ON_COMMAND(IDC_MEASURE, &CDemoDialog::OnMeasure)
+ON_MESSAGE(WM_APP_PROGRESS, &CDemoDialog::OnProgress)
+ON_MESSAGE(WM_APP_DONE, &CDemoDialog::OnDone)
+ON_MESSAGE(WM_KICKIDLE, &CDemoDialog::OnKickIdle)
 END_MESSAGE_MAP()
 
 UINT MeasureWorker(LPVOID param)
@@ -320,11 +327,14 @@ UINT MeasureWorker(LPVOID param)
   // Reports only once the box is up, so every report meets it open.
   for (int i = 0; i < 20000; ++i) {
     bool open = false;
-    for (const auto& box : MessageBoxScript::Asked()) open = open || (box.open && box.box != nullptr);
-    if (open) break;
+    for (const auto& box : MessageBoxScript::Asked())
+      open = open || (box.open && box.box != nullptr);
+    if (open)
+      break;
     Sleep(1);
   }
-  for (int step = 1; step <= kSteps; ++step) ::SendMessageW(dialog, WM_APP_PROGRESS, static_cast<WPARAM>(step), 0);
+  for (int step = 1; step <= kSteps; ++step)
+    ::SendMessageW(dialog, WM_APP_PROGRESS, static_cast<WPARAM>(step), 0);
   ::SendMessageW(dialog, WM_APP_DONE, 0, 0);
   return 0;
 }
@@ -343,7 +353,8 @@ std::filesystem::path ArtifactsDir()
 bool HasColour(HWND window, RECT area, COLORREF colour)
 {
   HBITMAP shot = win::user::ComposeWindow(window);
-  if (shot == nullptr) return false;
+  if (shot == nullptr)
+    return false;
   HDC mem = CreateCompatibleDC(nullptr);
   HGDIOBJ old = SelectObject(mem, shot);
   RECT wr;
@@ -366,7 +377,7 @@ RECT ScreenRectOf(HWND window)
 }
 
 class DialogDemoTest : public ::testing::Test {
- protected:
+protected:
   void SetUp() override
   {
     MessageBoxScript::Reset();
@@ -377,7 +388,8 @@ class DialogDemoTest : public ::testing::Test {
   void TearDown() override
   {
     AfxSetResourceHandle(nullptr);
-    if (resources_ != nullptr) FreeLibrary(resources_);
+    if (resources_ != nullptr)
+      FreeLibrary(resources_);
     MessageBoxScript::Reset();
   }
   HMODULE resources_ = nullptr;
@@ -505,7 +517,7 @@ TEST_F(DialogDemoTest, TemplateInMemoryAndEndingFromOnInitDialog)
   std::vector<BYTE> copy(reinterpret_cast<const BYTE*>(t), reinterpret_cast<const BYTE*>(t) + size);
 
   class CEndsAtOnce : public CDemoDialog {
-   public:
+  public:
     BOOL OnInitDialog() override
     {
       CDemoDialog::OnInitDialog();
@@ -525,7 +537,7 @@ TEST_F(DialogDemoTest, TemplateInMemoryAndEndingFromOnInitDialog)
 
 // ------------------------------------------------- dialog bar, bitmap key
 class CCommandSink : public CWnd {
- public:
+public:
   std::vector<UINT> commands;
   void OnZoom() { commands.push_back(IDC_BAR_ZOOM); }
   void OnKey() { commands.push_back(IDC_BAR_KEY); }
@@ -533,20 +545,20 @@ class CCommandSink : public CWnd {
 };
 
 BEGIN_MESSAGE_MAP(CCommandSink, CWnd)
-  ON_BN_CLICKED(IDC_BAR_ZOOM, &CCommandSink::OnZoom)
-  ON_BN_CLICKED(IDC_BAR_KEY, &CCommandSink::OnKey)
+ON_BN_CLICKED(IDC_BAR_ZOOM, &CCommandSink::OnZoom)
+ON_BN_CLICKED(IDC_BAR_KEY, &CCommandSink::OnKey)
 END_MESSAGE_MAP()
 
 // The bar handles its key itself; the rest goes on to the owner.
 class CKeyBar : public CDialogBar {
- public:
+public:
   int keyClicks = 0;
   void OnKey() { ++keyClicks; }
   DECLARE_MESSAGE_MAP()
 };
 
 BEGIN_MESSAGE_MAP(CKeyBar, CDialogBar)
-  ON_BN_CLICKED(IDC_BAR_KEY, &CKeyBar::OnKey)
+ON_BN_CLICKED(IDC_BAR_KEY, &CKeyBar::OnKey)
 END_MESSAGE_MAP()
 
 void PumpAll()

@@ -24,7 +24,8 @@ struct Canvas {
   }
   void Deselect()
   {
-    if (previous) ::SelectObject(dc.m_hDC, previous);
+    if (previous)
+      ::SelectObject(dc.m_hDC, previous);
     previous = nullptr;
   }
   ~Canvas() { Deselect(); }
@@ -108,7 +109,7 @@ TEST(CDC, Draw3dRectDrawsAOnePixelFrame)
     int x, y;
     COLORREF expected;
   } cases[] = {
-      {1, 1, light}, {5, 1, light}, {1, 4, light}, {6, 1, dark}, {6, 5, dark},
+      {1, 1, light}, {5, 1, light}, {1, 4, light}, {6, 1, dark},  {6, 5, dark},
       {1, 5, dark},  {3, 3, white}, {7, 3, white}, {3, 6, white}, {0, 0, white},
   };
   for (const auto& k : cases)

@@ -16,7 +16,7 @@ IMPLEMENT_DYNAMIC(CAnimal, CObject)
 class CDog : public CAnimal {
   DECLARE_DYNCREATE(CDog)
 
- public:
+public:
   int legs = 4;
 };
 IMPLEMENT_DYNCREATE(CDog, CAnimal)

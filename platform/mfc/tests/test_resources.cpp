@@ -11,7 +11,7 @@ namespace {
 constexpr UINT kWait = 100, kCountFormat = 101, kStrip = 200, kMenu = 300;
 
 class ResourcesTest : public ::testing::Test {
- protected:
+protected:
   void SetUp() override
   {
     module = LoadLibraryW(u"mfc_base_res.dll");

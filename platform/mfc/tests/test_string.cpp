@@ -10,10 +10,7 @@
 
 namespace {
 
-std::u16string S(const CString& s)
-{
-  return std::u16string(s.GetString(), static_cast<size_t>(s.GetLength()));
-}
+std::u16string S(const CString& s) { return std::u16string(s.GetString(), static_cast<size_t>(s.GetLength())); }
 
 TEST(CString, ConstructsFromWideNarrowAndRepeatedText)
 {
@@ -72,8 +69,7 @@ TEST(CString, SlicesClampOutOfRangePositions)
     int first, count;
     const char16_t* expected;
   } cases[] = {
-      {0, 3, u"abc"}, {2, 2, u"cd"}, {4, 10, u"ef"}, {-3, 2, u"ab"},
-      {10, 2, u""},   {1, -1, u""},  {6, 1, u""},
+      {0, 3, u"abc"}, {2, 2, u"cd"}, {4, 10, u"ef"}, {-3, 2, u"ab"}, {10, 2, u""}, {1, -1, u""}, {6, 1, u""},
   };
   CString s(u"abcdef");
   for (const auto& c : cases)
@@ -200,9 +196,9 @@ TEST(CString, FormatsAsTheWideRunTime)
   EXPECT_EQ(F(u"%d|%5d|%-5d|%05d|%+d", 42, 42, 42, -42, 7), u"42|   42|42   |-0042|+7");
   EXPECT_EQ(F(u"%u %x %X %#x %o", 4000000000u, 255, 255, 255, 8), u"4000000000 ff FF 0xff 10");
   EXPECT_EQ(F(u"%ld %lu", static_cast<LONG>(-5), static_cast<DWORD>(7)), u"-5 7");
-  EXPECT_EQ(F(u"%I64d %lld %I64u", static_cast<int64_t>(-1) << 40, static_cast<int64_t>(3),
-              static_cast<uint64_t>(1) << 63),
-            u"-1099511627776 3 9223372036854775808");
+  EXPECT_EQ(
+      F(u"%I64d %lld %I64u", static_cast<int64_t>(-1) << 40, static_cast<int64_t>(3), static_cast<uint64_t>(1) << 63),
+      u"-1099511627776 3 9223372036854775808");
   EXPECT_EQ(F(u"%hd", 65535), u"-1");
   EXPECT_EQ(F(u"%.3f %8.2f %e %g", 1.5, -2.345, 12345.678, 0.0001), u"1.500    -2.35 1.234568e+04 0.0001");
   EXPECT_EQ(F(u"%.2f", 2.5f), u"2.50");

@@ -30,7 +30,8 @@ TEST(CMutex, OwnerBlocksOthersAndOnlyTheOwnerReleases)
   EXPECT_TRUE(mutex.Unlock());
   EXPECT_TRUE(OnOtherThread([&] {
     BOOL got = mutex.Lock(0);
-    if (got) mutex.Unlock();
+    if (got)
+      mutex.Unlock();
     return got;
   }));
 }
@@ -108,7 +109,8 @@ TEST(CEvent, WakesAWaitingThread)
   CEvent event;
   std::atomic<bool> woke{false};
   std::thread t([&] {
-    if (event.Lock()) woke = true;
+    if (event.Lock())
+      woke = true;
   });
   event.SetEvent();
   t.join();
@@ -127,7 +129,8 @@ TEST(CCriticalSection, RecursiveAndTimeOut)
   section.Unlock();
   EXPECT_TRUE(OnOtherThread([&] {
     BOOL got = section.Lock(0);
-    if (got) section.Unlock();
+    if (got)
+      section.Unlock();
     return got;
   }));
   {
@@ -136,7 +139,8 @@ TEST(CCriticalSection, RecursiveAndTimeOut)
   }
   EXPECT_TRUE(OnOtherThread([&] {
     BOOL got = section.Lock(0);
-    if (got) section.Unlock();
+    if (got)
+      section.Unlock();
     return got;
   }));
 }

@@ -54,7 +54,7 @@ std::atomic<int> g_exitSeen{0};
 class CWorkThread : public CWinThread {
   DECLARE_DYNCREATE(CWorkThread)
 
- public:
+public:
   BOOL InitInstance() override
   {
     MSG m;
@@ -69,14 +69,16 @@ class CWorkThread : public CWinThread {
   BOOL OnIdle(LONG lCount) override
   {
     // The loop runs and found its queue empty.
-    if (++g_idles == 1) SetEvent(g_ready);
+    if (++g_idles == 1)
+      SetEvent(g_ready);
     return CWinThread::OnIdle(lCount);
   }
   ~CWorkThread() override { SetEvent(g_gone); }
   LRESULT OnWork(WPARAM w, LPARAM)
   {
     g_work += static_cast<int>(w);
-    if (g_work >= 6) PostQuitMessage(42);
+    if (g_work >= 6)
+      PostQuitMessage(42);
     return 0;
   }
   DECLARE_MESSAGE_MAP()
@@ -85,7 +87,7 @@ class CWorkThread : public CWinThread {
 IMPLEMENT_DYNCREATE(CWorkThread, CWinThread)
 
 BEGIN_MESSAGE_MAP(CWorkThread, CWinThread)
-  ON_THREAD_MESSAGE(WM_WORK, &CWorkThread::OnWork)
+ON_THREAD_MESSAGE(WM_WORK, &CWorkThread::OnWork)
 END_MESSAGE_MAP()
 
 TEST(ThreadTest, UserInterfaceThreadRunsItsLoopUntilQuit)
@@ -97,7 +99,8 @@ TEST(ThreadTest, UserInterfaceThreadRunsItsLoopUntilQuit)
   ASSERT_NE(t, nullptr);
   DWORD id = t->m_nThreadID;
   ASSERT_EQ(WaitForSingleObject(g_ready, INFINITE), WAIT_OBJECT_0);
-  for (int i = 1; i <= 3; ++i) EXPECT_TRUE(PostThreadMessageW(id, WM_WORK, static_cast<WPARAM>(i), 0));
+  for (int i = 1; i <= 3; ++i)
+    EXPECT_TRUE(PostThreadMessageW(id, WM_WORK, static_cast<WPARAM>(i), 0));
   // The object deletes itself when the loop ends.
   ASSERT_EQ(WaitForSingleObject(g_gone, INFINITE), WAIT_OBJECT_0);
   EXPECT_EQ(g_work.load(), 6);

@@ -28,26 +28,38 @@ std::vector<std::string>& Trace()
 }
 
 class CBaseProbe : public CWnd {
- public:
-  LRESULT OnProbe(WPARAM, LPARAM) { Trace().push_back("base probe"); return 1; }
-  LRESULT OnBaseOnly(WPARAM w, LPARAM) { Trace().push_back("base only"); return static_cast<LRESULT>(w) * 2; }
+public:
+  LRESULT OnProbe(WPARAM, LPARAM)
+  {
+    Trace().push_back("base probe");
+    return 1;
+  }
+  LRESULT OnBaseOnly(WPARAM w, LPARAM)
+  {
+    Trace().push_back("base only");
+    return static_cast<LRESULT>(w) * 2;
+  }
   DECLARE_MESSAGE_MAP()
 };
 
 BEGIN_MESSAGE_MAP(CBaseProbe, CWnd)
-  ON_MESSAGE(WM_PROBE, &CBaseProbe::OnProbe)
-  ON_MESSAGE(WM_BASEONLY, &CBaseProbe::OnBaseOnly)
+ON_MESSAGE(WM_PROBE, &CBaseProbe::OnProbe)
+ON_MESSAGE(WM_BASEONLY, &CBaseProbe::OnBaseOnly)
 END_MESSAGE_MAP()
 
 class CProbeWnd : public CBaseProbe {
- public:
+public:
   int sizeCalls = 0;
   int lastCx = 0;
   std::vector<UINT> commands;
   int destroyed = 0;
   int postNcDestroy = 0;
 
-  LRESULT OnProbe(WPARAM w, LPARAM l) { Trace().push_back("derived probe"); return static_cast<LRESULT>(w + l); }
+  LRESULT OnProbe(WPARAM w, LPARAM l)
+  {
+    Trace().push_back("derived probe");
+    return static_cast<LRESULT>(w + l);
+  }
   void OnOne() { commands.push_back(100); }
   void OnRange(UINT id) { commands.push_back(id); }
   void OnDisabledCommand() { commands.push_back(150); }
@@ -58,23 +70,27 @@ class CProbeWnd : public CBaseProbe {
     lastCx = cx;
     CWnd::OnSize(type, cx, cy);
   }
-  void OnDestroy() { ++destroyed; CWnd::OnDestroy(); }
+  void OnDestroy()
+  {
+    ++destroyed;
+    CWnd::OnDestroy();
+  }
   void PostNcDestroy() override { ++postNcDestroy; }
   DECLARE_MESSAGE_MAP()
 };
 
 BEGIN_MESSAGE_MAP(CProbeWnd, CBaseProbe)
-  ON_MESSAGE(WM_PROBE, &CProbeWnd::OnProbe)
-  ON_COMMAND(100, &CProbeWnd::OnOne)
-  ON_COMMAND_RANGE(200, 209, &CProbeWnd::OnRange)
-  ON_COMMAND(150, &CProbeWnd::OnDisabledCommand)
-  ON_UPDATE_COMMAND_UI(150, &CProbeWnd::OnUpdateDisabled)
-  ON_WM_SIZE()
-  ON_WM_DESTROY()
+ON_MESSAGE(WM_PROBE, &CProbeWnd::OnProbe)
+ON_COMMAND(100, &CProbeWnd::OnOne)
+ON_COMMAND_RANGE(200, 209, &CProbeWnd::OnRange)
+ON_COMMAND(150, &CProbeWnd::OnDisabledCommand)
+ON_UPDATE_COMMAND_UI(150, &CProbeWnd::OnUpdateDisabled)
+ON_WM_SIZE()
+ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
 class WndTest : public usertest::UserTest {
- protected:
+protected:
   void SetUp() override
   {
     UserTest::SetUp();
@@ -160,7 +176,7 @@ TEST_F(WndTest, ObjectGoneTakesItsWindow)
 }
 
 class CSubclassedButton : public CButton {
- public:
+public:
   std::vector<std::string> order;
   void PreSubclassWindow() override
   {
@@ -169,12 +185,16 @@ class CSubclassedButton : public CButton {
                         ? "presubclass after"
                         : "presubclass before");
   }
-  LRESULT OnProbe(WPARAM, LPARAM) { order.push_back("probe"); return 5; }
+  LRESULT OnProbe(WPARAM, LPARAM)
+  {
+    order.push_back("probe");
+    return 5;
+  }
   DECLARE_MESSAGE_MAP()
 };
 
 BEGIN_MESSAGE_MAP(CSubclassedButton, CButton)
-  ON_MESSAGE(WM_PROBE, &CSubclassedButton::OnProbe)
+ON_MESSAGE(WM_PROBE, &CSubclassedButton::OnProbe)
 END_MESSAGE_MAP()
 
 TEST_F(WndTest, SubclassingKeepsTheControlsOwnBehaviour)
@@ -211,12 +231,24 @@ constexpr UINT NOTE_PARENT = 3;    // only the parent
 constexpr UINT NOTE_DECLINED = 4;  // the control declines, nobody else has it
 
 class CReflectingCtrl : public CWnd {
- public:
+public:
   std::vector<UINT> seen;
   HBRUSH brush = nullptr;
-  void OnChild(NMHDR* h, LRESULT* r) { seen.push_back(h->code); *r = 42; }
-  BOOL OnBoth(NMHDR* h, LRESULT*) { seen.push_back(h->code); return FALSE; }
-  BOOL OnDeclined(NMHDR* h, LRESULT*) { seen.push_back(h->code); return FALSE; }
+  void OnChild(NMHDR* h, LRESULT* r)
+  {
+    seen.push_back(h->code);
+    *r = 42;
+  }
+  BOOL OnBoth(NMHDR* h, LRESULT*)
+  {
+    seen.push_back(h->code);
+    return FALSE;
+  }
+  BOOL OnDeclined(NMHDR* h, LRESULT*)
+  {
+    seen.push_back(h->code);
+    return FALSE;
+  }
   void OnClicked() { seen.push_back(1000 + BN_CLICKED); }
   HBRUSH CtlColor(CDC*, UINT nCtlColor)
   {
@@ -227,17 +259,21 @@ class CReflectingCtrl : public CWnd {
 };
 
 BEGIN_MESSAGE_MAP(CReflectingCtrl, CWnd)
-  ON_NOTIFY_REFLECT(NOTE_CHILD, &CReflectingCtrl::OnChild)
-  ON_NOTIFY_REFLECT_EX(NOTE_BOTH, &CReflectingCtrl::OnBoth)
-  ON_NOTIFY_REFLECT_EX(NOTE_DECLINED, &CReflectingCtrl::OnDeclined)
-  ON_CONTROL_REFLECT(BN_CLICKED, &CReflectingCtrl::OnClicked)
-  ON_WM_CTLCOLOR_REFLECT()
+ON_NOTIFY_REFLECT(NOTE_CHILD, &CReflectingCtrl::OnChild)
+ON_NOTIFY_REFLECT_EX(NOTE_BOTH, &CReflectingCtrl::OnBoth)
+ON_NOTIFY_REFLECT_EX(NOTE_DECLINED, &CReflectingCtrl::OnDeclined)
+ON_CONTROL_REFLECT(BN_CLICKED, &CReflectingCtrl::OnClicked)
+ON_WM_CTLCOLOR_REFLECT()
 END_MESSAGE_MAP()
 
 class CNotifiedParent : public CWnd {
- public:
+public:
   std::vector<UINT> seen;
-  void OnNote(NMHDR* h, LRESULT* r) { seen.push_back(h->code); *r = 7; }
+  void OnNote(NMHDR* h, LRESULT* r)
+  {
+    seen.push_back(h->code);
+    *r = 7;
+  }
   void OnClicked() { seen.push_back(1000 + BN_CLICKED); }
   HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor)
   {
@@ -250,11 +286,11 @@ class CNotifiedParent : public CWnd {
 };
 
 BEGIN_MESSAGE_MAP(CNotifiedParent, CWnd)
-  ON_NOTIFY(NOTE_CHILD, 12, &CNotifiedParent::OnNote)
-  ON_NOTIFY(NOTE_BOTH, 12, &CNotifiedParent::OnNote)
-  ON_NOTIFY(NOTE_PARENT, 12, &CNotifiedParent::OnNote)
-  ON_BN_CLICKED(12, &CNotifiedParent::OnClicked)
-  ON_WM_CTLCOLOR()
+ON_NOTIFY(NOTE_CHILD, 12, &CNotifiedParent::OnNote)
+ON_NOTIFY(NOTE_BOTH, 12, &CNotifiedParent::OnNote)
+ON_NOTIFY(NOTE_PARENT, 12, &CNotifiedParent::OnNote)
+ON_BN_CLICKED(12, &CNotifiedParent::OnClicked)
+ON_WM_CTLCOLOR()
 END_MESSAGE_MAP()
 
 TEST_F(WndTest, NotificationsAreOfferedToTheControlFirst)
@@ -307,7 +343,8 @@ TEST_F(WndTest, ReflectedControlColourWinsOverTheParents)
   HDC dc = CreateCompatibleDC(nullptr);
 
   ctrl.brush = red;
-  LRESULT r = parent.SendMessage(WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(ctrl.m_hWnd));
+  LRESULT r =
+      parent.SendMessage(WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(ctrl.m_hWnd));
   EXPECT_EQ(reinterpret_cast<HBRUSH>(r), red);
   EXPECT_EQ(ctrl.seen, std::vector<UINT>{2000 + CTLCOLOR_STATIC});
 
@@ -341,7 +378,7 @@ TEST_F(WndTest, ControlOfAPlainParentStillGetsItsNotifications)
 
 // ------------------------------------------------------- PreTranslateMessage
 class CFilterWnd : public CWnd {
- public:
+public:
   std::string name;
   bool take = false;
   BOOL PreTranslateMessage(MSG* pMsg) override
@@ -361,8 +398,8 @@ TEST_F(WndTest, PreTranslateWalksFromTheTargetUpToTheStopWindow)
   ASSERT_TRUE(middle.Create(nullptr, nullptr, WS_VISIBLE, CRect(0, 0, 100, 100), &top, 1));
   ASSERT_TRUE(leaf.Create(nullptr, nullptr, WS_VISIBLE, CRect(0, 0, 50, 50), &middle, 2));
   // A window without an object in between is passed over.
-  HWND plain = CreateWindowExW(0, usertest::kClass, u"plain", WS_CHILD, 0, 0, 10, 10, leaf.m_hWnd, nullptr, nullptr,
-                               nullptr);
+  HWND plain =
+      CreateWindowExW(0, usertest::kClass, u"plain", WS_CHILD, 0, 0, 10, 10, leaf.m_hWnd, nullptr, nullptr, nullptr);
   MSG msg{plain, WM_KEYDOWN, VK_F9, 0, 0, {0, 0}};
 
   EXPECT_FALSE(CWnd::WalkPreTranslateTree(top.m_hWnd, &msg));
@@ -379,14 +416,18 @@ TEST_F(WndTest, PreTranslateWalksFromTheTargetUpToTheStopWindow)
 }
 
 class CCounterWnd : public CWnd {
- public:
+public:
   int got = 0;
-  LRESULT OnProbe(WPARAM, LPARAM) { ++got; return 0; }
+  LRESULT OnProbe(WPARAM, LPARAM)
+  {
+    ++got;
+    return 0;
+  }
   DECLARE_MESSAGE_MAP()
 };
 
 BEGIN_MESSAGE_MAP(CCounterWnd, CWnd)
-  ON_MESSAGE(WM_PROBE, &CCounterWnd::OnProbe)
+ON_MESSAGE(WM_PROBE, &CCounterWnd::OnProbe)
 END_MESSAGE_MAP()
 
 TEST_F(WndTest, MessagesReachEveryDescendant)
@@ -418,18 +459,19 @@ TEST_F(WndTest, MessagesReachEveryDescendant)
 }
 
 class CTimedWnd : public CWnd {
- public:
+public:
   std::vector<UINT_PTR> ticks;
   void OnTimer(UINT_PTR nIDEvent)
   {
     ticks.push_back(nIDEvent);
-    if (nIDEvent == 2) KillTimer(2);
+    if (nIDEvent == 2)
+      KillTimer(2);
   }
   DECLARE_MESSAGE_MAP()
 };
 
 BEGIN_MESSAGE_MAP(CTimedWnd, CWnd)
-  ON_WM_TIMER()
+ON_WM_TIMER()
 END_MESSAGE_MAP()
 
 TEST_F(WndTest, TimersReachOnTimerUntilKilled)
@@ -457,11 +499,19 @@ TEST_F(WndTest, TimersReachOnTimerUntilKilled)
 // Every window-message entry calls its handler with the message's
 // parameters unpacked.
 class CAllHandlers : public CWnd {
- public:
+public:
   std::vector<std::string> got;
   void Note(const char* what) { got.push_back(what); }
-  void OnPaint() { Note("paint"); ValidateRect(nullptr); }
-  BOOL OnEraseBkgnd(CDC* pDC) { Note(pDC != nullptr ? "erase dc" : "erase"); return TRUE; }
+  void OnPaint()
+  {
+    Note("paint");
+    ValidateRect(nullptr);
+  }
+  BOOL OnEraseBkgnd(CDC* pDC)
+  {
+    Note(pDC != nullptr ? "erase dc" : "erase");
+    return TRUE;
+  }
   void OnClose() { Note("close"); }
   void OnShowWindow(BOOL bShow, UINT) { Note(bShow ? "show" : "hide"); }
   void OnSetFocus(CWnd*) { Note("setfocus"); }
@@ -481,23 +531,23 @@ class CAllHandlers : public CWnd {
 };
 
 BEGIN_MESSAGE_MAP(CAllHandlers, CWnd)
-  ON_WM_PAINT()
-  ON_WM_ERASEBKGND()
-  ON_WM_CLOSE()
-  ON_WM_SHOWWINDOW()
-  ON_WM_SETFOCUS()
-  ON_WM_KILLFOCUS()
-  ON_WM_KEYDOWN()
-  ON_WM_KEYUP()
-  ON_WM_CHAR()
-  ON_WM_LBUTTONDOWN()
-  ON_WM_LBUTTONUP()
-  ON_WM_LBUTTONDBLCLK()
-  ON_WM_MOUSEMOVE()
-  ON_WM_WINDOWPOSCHANGED()
-  ON_WM_MEASUREITEM()
-  ON_WM_DRAWITEM()
-  ON_WM_DESTROY()
+ON_WM_PAINT()
+ON_WM_ERASEBKGND()
+ON_WM_CLOSE()
+ON_WM_SHOWWINDOW()
+ON_WM_SETFOCUS()
+ON_WM_KILLFOCUS()
+ON_WM_KEYDOWN()
+ON_WM_KEYUP()
+ON_WM_CHAR()
+ON_WM_LBUTTONDOWN()
+ON_WM_LBUTTONUP()
+ON_WM_LBUTTONDBLCLK()
+ON_WM_MOUSEMOVE()
+ON_WM_WINDOWPOSCHANGED()
+ON_WM_MEASUREITEM()
+ON_WM_DRAWITEM()
+ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
 TEST_F(WndTest, WindowMessageEntriesUnpackTheirParameters)
@@ -545,7 +595,7 @@ TEST_F(WndTest, WindowMessageEntriesUnpackTheirParameters)
 
 // Owner-drawn menu items are drawn and measured by their menu's object.
 class CDrawnMenu : public CMenu {
- public:
+public:
   std::vector<UINT> drawn;
   std::vector<UINT> measured;
   void DrawItem(LPDRAWITEMSTRUCT dis) override { drawn.push_back(dis->itemID); }
@@ -574,7 +624,7 @@ TEST_F(WndTest, OwnerDrawnMenuItemsGoToTheirMenuObject)
   EXPECT_EQ(popup.measured, std::vector<UINT>{31});
   EXPECT_EQ(mis.itemWidth, 40u);
 
-  DRAWITEMSTRUCT dis{ODT_MENU, 0, 31, ODA_DRAWENTIRE, 0, reinterpret_cast<HWND>(popup.m_hMenu), nullptr,
+  DRAWITEMSTRUCT dis{ODT_MENU,           0, 31, ODA_DRAWENTIRE, 0, reinterpret_cast<HWND>(popup.m_hMenu), nullptr,
                      RECT{0, 0, 40, 12}, 0};
   wnd.SendMessage(WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&dis));
   EXPECT_EQ(popup.drawn, std::vector<UINT>{31});

@@ -26,10 +26,7 @@ std::string TextOf(const char* text)
 {
   return text ? win::Utf16ToUtf8(win::MultiByteToWide(CP_ACP, text)) : std::string();
 }
-std::string TextOf(const char16_t* text)
-{
-  return text ? win::Utf16ToUtf8(text) : std::string();
-}
+std::string TextOf(const char16_t* text) { return text ? win::Utf16ToUtf8(text) : std::string(); }
 template <class Char>
 std::basic_string<Char> OutText(const std::string& utf8);
 template <>
@@ -71,10 +68,7 @@ SOCKADDR_BTH BluetoothAddress(uint64_t address, uint32_t channel)
   return out;
 }
 
-size_t Align(size_t n)
-{
-  return (n + 7) & ~static_cast<size_t>(7);
-}
+size_t Align(size_t n) { return (n + 7) & ~static_cast<size_t>(7); }
 
 // Lays a result out in the caller's buffer: the query set, then its texts,
 // class, address record, addresses and blob.
@@ -244,7 +238,8 @@ INT LookupBegin(QuerySet* restrictions, DWORD flags, LPHANDLE lookup, bool ansi)
     if (folder.empty())
       return Fail(WSASERVICE_NOT_FOUND);
     for (const bt::ServiceRecord& record : bt::ReadServices(folder)) {
-      if (restrictions->lpServiceClassId != nullptr && !bt::SameGuid(record.serviceClass, *restrictions->lpServiceClassId))
+      if (restrictions->lpServiceClassId != nullptr &&
+          !bt::SameGuid(record.serviceClass, *restrictions->lpServiceClassId))
         continue;
       Result r;
       r.name = record.name;

@@ -44,10 +44,7 @@ bool NextToken(std::string_view& line, std::string& token)
   return true;
 }
 
-bool ProcessAlive(long pid)
-{
-  return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
-}
+bool ProcessAlive(long pid) { return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM); }
 
 std::string Hex(const std::vector<uint8_t>& bytes)
 {
@@ -113,7 +110,7 @@ std::atomic<uint32_t> nextHandle{1};
 fs::path LocalFolder()
 {
   return win::ToHostPath(win::CurrentMachineKind() == win::MachineKind::Instrument ? u"\\Windows\\Bluetooth"
-                                                                                    : u"C:\\Windows\\Bluetooth");
+                                                                                   : u"C:\\Windows\\Bluetooth");
 }
 
 DeviceTable ReadDeviceTable()
@@ -302,9 +299,8 @@ std::vector<StoredRecord> ReadStored(const fs::path& folder)
     }
     records.push_back(std::move(stored));
   }
-  std::sort(records.begin(), records.end(), [](const StoredRecord& a, const StoredRecord& b) {
-    return a.record.handle < b.record.handle;
-  });
+  std::sort(records.begin(), records.end(),
+            [](const StoredRecord& a, const StoredRecord& b) { return a.record.handle < b.record.handle; });
   return records;
 }
 
@@ -317,9 +313,10 @@ bool RemoveServices(uint32_t handle, const std::string& name, const GUID* servic
   for (const StoredRecord& stored : ReadStored(LocalFolder())) {
     if (stored.pid != ::getpid())
       continue;
-    const bool match = handle != 0 ? stored.record.handle == handle
-                                   : stored.record.name == name &&
-                                         (serviceClass == nullptr || SameGuid(stored.record.serviceClass, *serviceClass));
+    const bool match = handle != 0
+                           ? stored.record.handle == handle
+                           : stored.record.name == name &&
+                                 (serviceClass == nullptr || SameGuid(stored.record.serviceClass, *serviceClass));
     if (match && fs::remove(stored.file, error))
       removed = true;
   }
@@ -334,9 +331,6 @@ std::vector<ServiceRecord> ReadServices(const fs::path& folder)
   return records;
 }
 
-bool SameGuid(const GUID& a, const GUID& b)
-{
-  return std::memcmp(&a, &b, sizeof(GUID)) == 0;
-}
+bool SameGuid(const GUID& a, const GUID& b) { return std::memcmp(&a, &b, sizeof(GUID)) == 0; }
 
 }  // namespace net::bt

@@ -15,13 +15,13 @@ namespace net::bt {
 
 struct Device {
   uint64_t address = 0;
-  std::string name;               // UTF-8
-  std::filesystem::path folder;   // its Bluetooth folder, empty when unreachable
+  std::string name;              // UTF-8
+  std::filesystem::path folder;  // its Bluetooth folder, empty when unreachable
 };
 
 struct DeviceTable {
-  std::optional<Device> local;    // the radio; none: no Bluetooth
-  std::vector<Device> devices;    // in range
+  std::optional<Device> local;  // the radio; none: no Bluetooth
+  std::vector<Device> devices;  // in range
 };
 
 // The Bluetooth folder of this machine.

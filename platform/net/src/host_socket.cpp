@@ -26,13 +26,10 @@ struct OptionRow {
   int hostName;
 };
 const OptionRow OptionRows[] = {
-  {0xffff, 0x0004, SOL_SOCKET, SO_REUSEADDR},
-  {0xffff, 0x0008, SOL_SOCKET, SO_KEEPALIVE},
-  {0xffff, 0x1001, SOL_SOCKET, SO_SNDBUF},
-  {0xffff, 0x1002, SOL_SOCKET, SO_RCVBUF},
-  {0xffff, 0x1007, SOL_SOCKET, SO_ERROR},
-  {0xffff, 0x1008, SOL_SOCKET, SO_TYPE},
-  {6, 0x0001, IPPROTO_TCP, TCP_NODELAY},
+    {0xffff, 0x0004, SOL_SOCKET, SO_REUSEADDR}, {0xffff, 0x0008, SOL_SOCKET, SO_KEEPALIVE},
+    {0xffff, 0x1001, SOL_SOCKET, SO_SNDBUF},    {0xffff, 0x1002, SOL_SOCKET, SO_RCVBUF},
+    {0xffff, 0x1007, SOL_SOCKET, SO_ERROR},     {0xffff, 0x1008, SOL_SOCKET, SO_TYPE},
+    {6, 0x0001, IPPROTO_TCP, TCP_NODELAY},
 };
 
 // errno values and the WSAE* codes.
@@ -41,29 +38,23 @@ struct ErrorRow {
   int wsa;
 };
 const ErrorRow ErrorRows[] = {
-  {EINTR, 10004},        {EBADF, 10009},        {EACCES, 10013},       {EFAULT, 10014},
-  {EINVAL, 10022},       {EMFILE, 10024},       {ENFILE, 10024},       {EAGAIN, 10035},
-  {EINPROGRESS, 10036},  {EALREADY, 10037},     {ENOTSOCK, 10038},     {EDESTADDRREQ, 10039},
-  {EMSGSIZE, 10040},     {EPROTOTYPE, 10041},   {ENOPROTOOPT, 10042},  {EPROTONOSUPPORT, 10043},
-  {ESOCKTNOSUPPORT, 10044}, {EOPNOTSUPP, 10045}, {EPFNOSUPPORT, 10046}, {EAFNOSUPPORT, 10047},
-  {EADDRINUSE, 10048},   {EADDRNOTAVAIL, 10049}, {ENETDOWN, 10050},    {ENETUNREACH, 10051},
-  {ENETRESET, 10052},    {ECONNABORTED, 10053}, {ECONNRESET, 10054},   {EPIPE, 10054},
-  {ENOBUFS, 10055},      {ENOMEM, 10055},       {EISCONN, 10056},      {ENOTCONN, 10057},
-  {ESHUTDOWN, 10058},    {ETIMEDOUT, 10060},    {ECONNREFUSED, 10061}, {EHOSTDOWN, 10064},
-  {EHOSTUNREACH, 10065},
+    {EINTR, 10004},           {EBADF, 10009},         {EACCES, 10013},       {EFAULT, 10014},
+    {EINVAL, 10022},          {EMFILE, 10024},        {ENFILE, 10024},       {EAGAIN, 10035},
+    {EINPROGRESS, 10036},     {EALREADY, 10037},      {ENOTSOCK, 10038},     {EDESTADDRREQ, 10039},
+    {EMSGSIZE, 10040},        {EPROTOTYPE, 10041},    {ENOPROTOOPT, 10042},  {EPROTONOSUPPORT, 10043},
+    {ESOCKTNOSUPPORT, 10044}, {EOPNOTSUPP, 10045},    {EPFNOSUPPORT, 10046}, {EAFNOSUPPORT, 10047},
+    {EADDRINUSE, 10048},      {EADDRNOTAVAIL, 10049}, {ENETDOWN, 10050},     {ENETUNREACH, 10051},
+    {ENETRESET, 10052},       {ECONNABORTED, 10053},  {ECONNRESET, 10054},   {EPIPE, 10054},
+    {ENOBUFS, 10055},         {ENOMEM, 10055},        {EISCONN, 10056},      {ENOTCONN, 10057},
+    {ESHUTDOWN, 10058},       {ETIMEDOUT, 10060},     {ECONNREFUSED, 10061}, {EHOSTDOWN, 10064},
+    {EHOSTUNREACH, 10065},
 };
 
 }  // namespace
 
-int TcpSocket()
-{
-  return ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
-}
+int TcpSocket() { return ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP); }
 
-int Close(int fd)
-{
-  return ::close(fd);
-}
+int Close(int fd) { return ::close(fd); }
 
 int SetNonBlocking(int fd, bool on)
 {
@@ -92,10 +83,7 @@ int BindLoopback(int fd, uint16_t& port)
   return 0;
 }
 
-int Listen(int fd, int backlog)
-{
-  return ::listen(fd, backlog);
-}
+int Listen(int fd, int backlog) { return ::listen(fd, backlog); }
 
 int Accept(int fd, void* address, uint32_t* length)
 {
@@ -143,10 +131,7 @@ long Recv(int fd, void* data, size_t size, bool peek, bool outOfBand)
   return ::recv(fd, data, size, MSG_DONTWAIT | (peek ? MSG_PEEK : 0) | (outOfBand ? MSG_OOB : 0));
 }
 
-int Shutdown(int fd, int how)
-{
-  return ::shutdown(fd, how);
-}
+int Shutdown(int fd, int how) { return ::shutdown(fd, how); }
 
 bool HostOption(int level, int name, int& hostLevel, int& hostName)
 {
@@ -188,15 +173,9 @@ int GetPeer(int fd, void* address, uint32_t* length)
   return result;
 }
 
-int BytesReadable(int fd, int& count)
-{
-  return ::ioctl(fd, FIONREAD, &count);
-}
+int BytesReadable(int fd, int& count) { return ::ioctl(fd, FIONREAD, &count); }
 
-int NewWake()
-{
-  return ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-}
+int NewWake() { return ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK); }
 
 void Signal(int wake)
 {

@@ -133,9 +133,6 @@ bool PseudoTerminal::Write(const void* data, size_t size)
   return true;
 }
 
-bool PseudoTerminal::Lines(ModemLines& lines) const
-{
-  return ReadModemLines(name_, lines);
-}
+bool PseudoTerminal::Lines(ModemLines& lines) const { return ReadModemLines(name_, lines); }
 
 }  // namespace win::serial

@@ -36,11 +36,11 @@ struct SpeedRow {
   speed_t speed;
 };
 const SpeedRow SpeedRows[] = {
-  {110, B110},       {300, B300},       {600, B600},         {1200, B1200},       {2400, B2400},
-  {4800, B4800},     {9600, B9600},     {19200, B19200},     {38400, B38400},     {57600, B57600},
-  {115200, B115200}, {230400, B230400}, {460800, B460800},   {500000, B500000},   {576000, B576000},
-  {921600, B921600}, {1000000, B1000000}, {1152000, B1152000}, {1500000, B1500000}, {2000000, B2000000},
-  {2500000, B2500000}, {3000000, B3000000}, {3500000, B3500000}, {4000000, B4000000},
+    {110, B110},         {300, B300},         {600, B600},         {1200, B1200},       {2400, B2400},
+    {4800, B4800},       {9600, B9600},       {19200, B19200},     {38400, B38400},     {57600, B57600},
+    {115200, B115200},   {230400, B230400},   {460800, B460800},   {500000, B500000},   {576000, B576000},
+    {921600, B921600},   {1000000, B1000000}, {1152000, B1152000}, {1500000, B1500000}, {2000000, B2000000},
+    {2500000, B2500000}, {3000000, B3000000}, {3500000, B3500000}, {4000000, B4000000},
 };
 
 struct State {
@@ -141,8 +141,8 @@ public:
     }
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
-    const bool immediate = t.ReadIntervalTimeout == MAXDWORD && t.ReadTotalTimeoutMultiplier == 0 &&
-                           t.ReadTotalTimeoutConstant == 0;
+    const bool immediate =
+        t.ReadIntervalTimeout == MAXDWORD && t.ReadTotalTimeoutMultiplier == 0 && t.ReadTotalTimeoutConstant == 0;
     // MAXDWORD, MAXDWORD, c: the first byte within c, then what is there.
     const bool firstOnly = t.ReadIntervalTimeout == MAXDWORD && t.ReadTotalTimeoutMultiplier == MAXDWORD &&
                            t.ReadTotalTimeoutConstant != 0 && t.ReadTotalTimeoutConstant != MAXDWORD;
@@ -228,9 +228,10 @@ public:
     }
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
-    const int64_t totalMs = t.WriteTotalTimeoutMultiplier != 0 || t.WriteTotalTimeoutConstant != 0
-                                ? static_cast<int64_t>(t.WriteTotalTimeoutMultiplier) * toWrite + t.WriteTotalTimeoutConstant
-                                : -1;
+    const int64_t totalMs =
+        t.WriteTotalTimeoutMultiplier != 0 || t.WriteTotalTimeoutConstant != 0
+            ? static_cast<int64_t>(t.WriteTotalTimeoutMultiplier) * toWrite + t.WriteTotalTimeoutConstant
+            : -1;
     const auto* bytes = static_cast<const uint8_t*>(buffer);
     DWORD sent = 0;
     while (sent < toWrite) {
@@ -264,104 +265,103 @@ public:
     return TRUE;
   }
 
-  BOOL IoControl(DWORD code, void* in, DWORD inSize, void* out, DWORD outSize, DWORD* returned,
-                 DWORD& error) override
+  BOOL IoControl(DWORD code, void* in, DWORD inSize, void* out, DWORD outSize, DWORD* returned, DWORD& error) override
   {
     std::lock_guard guard(lock_);
     switch (code) {
-      case GetState:
-        if (out == nullptr || outSize < sizeof(DCB))
-          return Refuse(error, ERROR_INSUFFICIENT_BUFFER);
-        std::memcpy(out, &dcb_, sizeof(DCB));
-        *returned = sizeof(DCB);
-        return TRUE;
-      case SetState: {
-        if (in == nullptr || inSize < sizeof(DCB))
-          return Refuse(error, ERROR_INVALID_PARAMETER);
-        DCB dcb;
-        std::memcpy(&dcb, in, sizeof dcb);
-        return Apply(dcb, error) ? TRUE : FALSE;
-      }
-      case GetTimeouts:
-        if (out == nullptr || outSize < sizeof(COMMTIMEOUTS))
-          return Refuse(error, ERROR_INSUFFICIENT_BUFFER);
-        std::memcpy(out, &timeouts_, sizeof timeouts_);
-        *returned = sizeof timeouts_;
-        return TRUE;
-      case SetTimeouts: {
-        if (in == nullptr || inSize < sizeof(COMMTIMEOUTS))
-          return Refuse(error, ERROR_INVALID_PARAMETER);
-        COMMTIMEOUTS t;
-        std::memcpy(&t, in, sizeof t);
-        // The original refuses MAXDWORD for both the interval and the total
-        // constant with the multiplier MAXDWORD.
-        if (t.ReadIntervalTimeout == MAXDWORD && t.ReadTotalTimeoutMultiplier == MAXDWORD &&
-            t.ReadTotalTimeoutConstant == MAXDWORD)
-          return Refuse(error, ERROR_INVALID_PARAMETER);
-        timeouts_ = t;
-        return TRUE;
-      }
-      case SetQueues:
-        if (in == nullptr || inSize < 2 * sizeof(DWORD))
-          return Refuse(error, ERROR_INVALID_PARAMETER);
-        std::memcpy(queues_, in, sizeof queues_);
-        return TRUE;
-      case Purge: {
-        if (in == nullptr || inSize < sizeof(DWORD))
-          return Refuse(error, ERROR_INVALID_PARAMETER);
-        DWORD flags = 0;
-        std::memcpy(&flags, in, sizeof flags);
-        if (flags & ~static_cast<DWORD>(PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR))
-          return Refuse(error, ERROR_INVALID_PARAMETER);
-        const bool rx = flags & (PURGE_RXCLEAR | PURGE_RXABORT);
-        const bool tx = flags & (PURGE_TXCLEAR | PURGE_TXABORT);
-        if (rx || tx)
-          ::tcflush(fd_, rx && tx ? TCIOFLUSH : rx ? TCIFLUSH : TCOFLUSH);
-        return TRUE;
-      }
-      case ClearError: {
-        if (out == nullptr || outSize < sizeof(DWORD) + sizeof(COMSTAT))
-          return Refuse(error, ERROR_INSUFFICIENT_BUFFER);
-        const DWORD errors = 0;
-        COMSTAT stat{};
-        int count = 0;
-        if (::ioctl(fd_, FIONREAD, &count) == 0 && count > 0)
-          stat.cbInQue = static_cast<DWORD>(count);
-        count = 0;
-        if (::ioctl(fd_, TIOCOUTQ, &count) == 0 && count > 0)
-          stat.cbOutQue = static_cast<DWORD>(count);
-        std::memcpy(out, &errors, sizeof errors);
-        std::memcpy(static_cast<uint8_t*>(out) + sizeof errors, &stat, sizeof stat);
-        *returned = sizeof errors + sizeof stat;
-        return TRUE;
-      }
-      case Escape: {
-        if (in == nullptr || inSize < sizeof(DWORD))
-          return Refuse(error, ERROR_INVALID_PARAMETER);
-        DWORD function = 0;
-        std::memcpy(&function, in, sizeof function);
-        switch (function) {
-          case SETRTS:
-          case CLRRTS:
-            SetLine(TIOCM_RTS, function == SETRTS);
-            return TRUE;
-          case SETDTR:
-          case CLRDTR:
-            SetLine(TIOCM_DTR, function == SETDTR);
-            return TRUE;
-          case SETBREAK:
-            ::ioctl(fd_, TIOCSBRK);
-            return TRUE;
-          case CLRBREAK:
-            ::ioctl(fd_, TIOCCBRK);
-            return TRUE;
-          case SETXOFF:
-          case SETXON:
-          case RESETDEV:
-            return TRUE;
-        }
+    case GetState:
+      if (out == nullptr || outSize < sizeof(DCB))
+        return Refuse(error, ERROR_INSUFFICIENT_BUFFER);
+      std::memcpy(out, &dcb_, sizeof(DCB));
+      *returned = sizeof(DCB);
+      return TRUE;
+    case SetState: {
+      if (in == nullptr || inSize < sizeof(DCB))
         return Refuse(error, ERROR_INVALID_PARAMETER);
+      DCB dcb;
+      std::memcpy(&dcb, in, sizeof dcb);
+      return Apply(dcb, error) ? TRUE : FALSE;
+    }
+    case GetTimeouts:
+      if (out == nullptr || outSize < sizeof(COMMTIMEOUTS))
+        return Refuse(error, ERROR_INSUFFICIENT_BUFFER);
+      std::memcpy(out, &timeouts_, sizeof timeouts_);
+      *returned = sizeof timeouts_;
+      return TRUE;
+    case SetTimeouts: {
+      if (in == nullptr || inSize < sizeof(COMMTIMEOUTS))
+        return Refuse(error, ERROR_INVALID_PARAMETER);
+      COMMTIMEOUTS t;
+      std::memcpy(&t, in, sizeof t);
+      // The original refuses MAXDWORD for both the interval and the total
+      // constant with the multiplier MAXDWORD.
+      if (t.ReadIntervalTimeout == MAXDWORD && t.ReadTotalTimeoutMultiplier == MAXDWORD &&
+          t.ReadTotalTimeoutConstant == MAXDWORD)
+        return Refuse(error, ERROR_INVALID_PARAMETER);
+      timeouts_ = t;
+      return TRUE;
+    }
+    case SetQueues:
+      if (in == nullptr || inSize < 2 * sizeof(DWORD))
+        return Refuse(error, ERROR_INVALID_PARAMETER);
+      std::memcpy(queues_, in, sizeof queues_);
+      return TRUE;
+    case Purge: {
+      if (in == nullptr || inSize < sizeof(DWORD))
+        return Refuse(error, ERROR_INVALID_PARAMETER);
+      DWORD flags = 0;
+      std::memcpy(&flags, in, sizeof flags);
+      if (flags & ~static_cast<DWORD>(PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR))
+        return Refuse(error, ERROR_INVALID_PARAMETER);
+      const bool rx = flags & (PURGE_RXCLEAR | PURGE_RXABORT);
+      const bool tx = flags & (PURGE_TXCLEAR | PURGE_TXABORT);
+      if (rx || tx)
+        ::tcflush(fd_, rx && tx ? TCIOFLUSH : rx ? TCIFLUSH : TCOFLUSH);
+      return TRUE;
+    }
+    case ClearError: {
+      if (out == nullptr || outSize < sizeof(DWORD) + sizeof(COMSTAT))
+        return Refuse(error, ERROR_INSUFFICIENT_BUFFER);
+      const DWORD errors = 0;
+      COMSTAT stat{};
+      int count = 0;
+      if (::ioctl(fd_, FIONREAD, &count) == 0 && count > 0)
+        stat.cbInQue = static_cast<DWORD>(count);
+      count = 0;
+      if (::ioctl(fd_, TIOCOUTQ, &count) == 0 && count > 0)
+        stat.cbOutQue = static_cast<DWORD>(count);
+      std::memcpy(out, &errors, sizeof errors);
+      std::memcpy(static_cast<uint8_t*>(out) + sizeof errors, &stat, sizeof stat);
+      *returned = sizeof errors + sizeof stat;
+      return TRUE;
+    }
+    case Escape: {
+      if (in == nullptr || inSize < sizeof(DWORD))
+        return Refuse(error, ERROR_INVALID_PARAMETER);
+      DWORD function = 0;
+      std::memcpy(&function, in, sizeof function);
+      switch (function) {
+      case SETRTS:
+      case CLRRTS:
+        SetLine(TIOCM_RTS, function == SETRTS);
+        return TRUE;
+      case SETDTR:
+      case CLRDTR:
+        SetLine(TIOCM_DTR, function == SETDTR);
+        return TRUE;
+      case SETBREAK:
+        ::ioctl(fd_, TIOCSBRK);
+        return TRUE;
+      case CLRBREAK:
+        ::ioctl(fd_, TIOCCBRK);
+        return TRUE;
+      case SETXOFF:
+      case SETXON:
+      case RESETDEV:
+        return TRUE;
       }
+      return Refuse(error, ERROR_INVALID_PARAMETER);
+    }
     }
     return Refuse(error, ERROR_NOT_SUPPORTED);
   }

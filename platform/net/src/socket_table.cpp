@@ -120,14 +120,14 @@ int BlockingWait::Until(bool write, DWORD timeoutMs)
   win::ScopedStopCallback stop([wake] { host::Signal(wake); });
   const int timeout = timeoutMs == 0 ? -1 : static_cast<int>(timeoutMs > 0x7fffffffu ? 0x7fffffffu : timeoutMs);
   switch (host::Wait(entry_->fd, write, timeout, wake_)) {
-    case host::WaitResult::Ready:
-      return 0;
-    case host::WaitResult::Timeout:
-      return WSAETIMEDOUT;
-    case host::WaitResult::Woken:
-      return WSAEINTR;
-    case host::WaitResult::Failed:
-      break;
+  case host::WaitResult::Ready:
+    return 0;
+  case host::WaitResult::Timeout:
+    return WSAETIMEDOUT;
+  case host::WaitResult::Woken:
+    return WSAEINTR;
+  case host::WaitResult::Failed:
+    break;
   }
   return WSAENETDOWN;
 }

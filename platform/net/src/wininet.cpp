@@ -151,7 +151,7 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user)
 DWORD CertificateError(long verifyResult)
 {
   switch (verifyResult) {
-  case X509_V_OK:  // the chain held; curl's own host check refused the name
+  case X509_V_OK:               // the chain held; curl's own host check refused the name
   case X509_V_ERR_UNSPECIFIED:  // what that check leaves in the result
   case X509_V_ERR_HOSTNAME_MISMATCH:
   case X509_V_ERR_IP_ADDRESS_MISMATCH:
@@ -227,8 +227,8 @@ HINTERNET WINAPI InternetOpenA(LPCSTR lpszAgent, DWORD, LPCSTR, LPCSTR, DWORD)
   return session;
 }
 
-HINTERNET WINAPI InternetConnectA(HINTERNET hInternet, LPCSTR lpszServerName, INTERNET_PORT nServerPort, LPCSTR,
-                                  LPCSTR, DWORD dwService, DWORD, DWORD_PTR)
+HINTERNET WINAPI InternetConnectA(HINTERNET hInternet, LPCSTR lpszServerName, INTERNET_PORT nServerPort, LPCSTR, LPCSTR,
+                                  DWORD dwService, DWORD, DWORD_PTR)
 {
   auto* session = As<Session>(hInternet, Kind::Session);
   if (!session)
@@ -334,8 +334,8 @@ BOOL WINAPI HttpSendRequestA(HINTERNET hRequest, LPCSTR lpszHeaders, DWORD dwHea
   request->readAt = 0;
 
   const bool secure = request->flags & INTERNET_FLAG_SECURE;
-  INTERNET_PORT port = connection->port ? connection->port
-                                        : (secure ? INTERNET_DEFAULT_HTTPS_PORT : INTERNET_DEFAULT_HTTP_PORT);
+  INTERNET_PORT port =
+      connection->port ? connection->port : (secure ? INTERNET_DEFAULT_HTTPS_PORT : INTERNET_DEFAULT_HTTP_PORT);
   std::string url = std::string(secure ? "https://" : "http://") + connection->server + ":" + std::to_string(port) +
                     (request->object.front() == '/' ? "" : "/") + request->object;
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
@@ -435,9 +435,15 @@ BOOL WINAPI HttpQueryInfoA(HINTERNET hRequest, DWORD dwInfoLevel, LPVOID lpBuffe
     const char* name = nullptr;
     std::string custom;
     switch (level) {
-    case HTTP_QUERY_CONTENT_TYPE: name = "Content-Type"; break;
-    case HTTP_QUERY_CONTENT_LENGTH: name = "Content-Length"; break;
-    case HTTP_QUERY_CONTENT_ENCODING: name = "Content-Encoding"; break;
+    case HTTP_QUERY_CONTENT_TYPE:
+      name = "Content-Type";
+      break;
+    case HTTP_QUERY_CONTENT_LENGTH:
+      name = "Content-Length";
+      break;
+    case HTTP_QUERY_CONTENT_ENCODING:
+      name = "Content-Encoding";
+      break;
     case HTTP_QUERY_CUSTOM:
       if (!lpBuffer) {
         SetLastError(ERROR_INVALID_PARAMETER);

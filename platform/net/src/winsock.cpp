@@ -21,16 +21,10 @@ std::atomic<int> startups{0};
 // How long accept waits for a Bluetooth client to name its radio.
 constexpr DWORD PreambleTimeoutMs = 5000;
 
-bool IsBluetooth(const SocketEntry& entry)
-{
-  return entry.family == AF_BTH;
-}
+bool IsBluetooth(const SocketEntry& entry) { return entry.family == AF_BTH; }
 
 // A call that ended with errno: its WSAE* code.
-int FailErrno()
-{
-  return Fail(host::WsaErrorOf(errno));
-}
+int FailErrno() { return Fail(host::WsaErrorOf(errno)); }
 
 void StoreBluetoothAddress(uint64_t address, uint32_t channel, struct sockaddr* name, int* namelen)
 {
@@ -100,8 +94,8 @@ int ReceiveSome(const std::shared_ptr<SocketEntry>& entry, char* data, int lengt
 int ConnectHost(const std::shared_ptr<SocketEntry>& entry, const void* address, uint32_t length, uint16_t loopbackPort)
 {
   host::SetNonBlocking(entry->fd, true);
-  const int result = loopbackPort != 0 ? host::ConnectLoopback(entry->fd, loopbackPort)
-                                       : host::Connect(entry->fd, address, length);
+  const int result =
+      loopbackPort != 0 ? host::ConnectLoopback(entry->fd, loopbackPort) : host::Connect(entry->fd, address, length);
   int error = 0;
   if (result != 0) {
     if (errno != EINPROGRESS) {
@@ -193,10 +187,7 @@ int ConnectBluetooth(const std::shared_ptr<SocketEntry>& entry, const struct soc
 
 }  // namespace
 
-bool WinsockStarted()
-{
-  return startups.load() > 0;
-}
+bool WinsockStarted() { return startups.load() > 0; }
 
 }  // namespace net
 
@@ -226,22 +217,15 @@ extern "C" int WINAPI WSAStartup(WORD wVersionRequested, LPWSADATA lpWSAData)
 extern "C" int WINAPI WSACleanup()
 {
   int count = startups.load();
-  while (count > 0 && !startups.compare_exchange_weak(count, count - 1)) {
-  }
+  while (count > 0 && !startups.compare_exchange_weak(count, count - 1)) {}
   if (count <= 0)
     return Fail(WSANOTINITIALISED);
   return 0;
 }
 
-extern "C" int WINAPI WSAGetLastError()
-{
-  return static_cast<int>(GetLastError());
-}
+extern "C" int WINAPI WSAGetLastError() { return static_cast<int>(GetLastError()); }
 
-extern "C" void WINAPI WSASetLastError(int iError)
-{
-  SetLastError(static_cast<DWORD>(iError));
-}
+extern "C" void WINAPI WSASetLastError(int iError) { SetLastError(static_cast<DWORD>(iError)); }
 
 SOCKET WINAPI socket(int af, int type, int protocol)
 {
@@ -371,8 +355,8 @@ SOCKET WINAPI accept(SOCKET s, struct sockaddr* addr, int* addrlen)
     int got = 0;
     int error = 0;
     while (got < 8) {
-      const int n = ReceiveSome(client, reinterpret_cast<char*>(preamble) + got, 8 - got, false, false,
-                                PreambleTimeoutMs, error);
+      const int n =
+          ReceiveSome(client, reinterpret_cast<char*>(preamble) + got, 8 - got, false, false, PreambleTimeoutMs, error);
       if (n <= 0)
         break;
       got += n;
@@ -425,7 +409,8 @@ int WINAPI recv(SOCKET s, char* buf, int len, int flags)
   if (len < 0 || (buf == nullptr && len > 0))
     return Fail(WSAEFAULT);
   int error = 0;
-  const int n = ReceiveSome(entry, buf, len, (flags & MSG_PEEK) != 0, (flags & MSG_OOB) != 0, entry->recvTimeout, error);
+  const int n =
+      ReceiveSome(entry, buf, len, (flags & MSG_PEEK) != 0, (flags & MSG_OOB) != 0, entry->recvTimeout, error);
   return n < 0 ? Fail(error) : n;
 }
 

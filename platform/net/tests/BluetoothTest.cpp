@@ -35,8 +35,10 @@ public:
     machine_.Write("C/Windows/Bluetooth/devices.txt",
                    "# radio and devices in range\n"
                    "local 00:80:98:00:00:01 \"OTDR 1234\"\n"
-                   "device 00:80:98:00:00:01 \"OTDR 1234\" \"" + folder + "\"\n"
-                   "device 0a:0b:0c:0d:0e:0f \"Far away\"\n");
+                   "device 00:80:98:00:00:01 \"OTDR 1234\" \"" +
+                       folder +
+                       "\"\n"
+                       "device 0a:0b:0c:0d:0e:0f \"Far away\"\n");
   }
   ~BluetoothMachine() { WSACleanup(); }
 
@@ -391,7 +393,8 @@ TEST(PlatformNetBluetooth, DeviceInquiry)
   // The text reads back as the address.
   SOCKADDR_BTH address{};
   int length = sizeof address;
-  ASSERT_EQ(WSAStringToAddressA(addresses[0].data(), AF_BTH, nullptr, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  ASSERT_EQ(WSAStringToAddressA(addresses[0].data(), AF_BTH, nullptr, reinterpret_cast<sockaddr*>(&address), &length),
+            0);
   EXPECT_EQ(BTH_ADDR{address.btAddr}, InstrumentRadio);
   EXPECT_EQ(USHORT{address.addressFamily}, AF_BTH);
   EXPECT_EQ(length, static_cast<int>(sizeof(SOCKADDR_BTH)));
@@ -407,14 +410,14 @@ TEST(PlatformNetBluetooth, AddressTexts)
     ULONG port;
   };
   const Case cases[] = {
-    {"(00:11:22:33:44:55)", true, DesktopPc, 0},
-    {"00:11:22:33:44:55", true, DesktopPc, 0},
-    {"(aa:bb:cc:dd:ee:ff):5", true, 0xAABBCCDDEEFFull, 5},
-    {"(00:11:22:33:44)", false, 0, 0},
-    {"(00:11:22:33:44:5G)", false, 0, 0},
-    {"00-11-22-33-44-55", false, 0, 0},
-    {"", false, 0, 0},
-    {"(00:11:22:33:44:55):31", false, 0, 0},
+      {"(00:11:22:33:44:55)", true, DesktopPc, 0},
+      {"00:11:22:33:44:55", true, DesktopPc, 0},
+      {"(aa:bb:cc:dd:ee:ff):5", true, 0xAABBCCDDEEFFull, 5},
+      {"(00:11:22:33:44)", false, 0, 0},
+      {"(00:11:22:33:44:5G)", false, 0, 0},
+      {"00-11-22-33-44-55", false, 0, 0},
+      {"", false, 0, 0},
+      {"(00:11:22:33:44:55):31", false, 0, 0},
   };
   for (const Case& c : cases) {
     SOCKADDR_BTH address{};

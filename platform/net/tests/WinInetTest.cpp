@@ -66,7 +66,10 @@ int LoopbackSocket(int& port, bool listening)
 
 class WinInetTest : public ::testing::Test {
 protected:
-  WinInetTest() : folder_(TempFolder()), certificates_(folder_) { WinInetSetTrustedCaFile(certificates_.CaFile().c_str()); }
+  WinInetTest() : folder_(TempFolder()), certificates_(folder_)
+  {
+    WinInetSetTrustedCaFile(certificates_.CaFile().c_str());
+  }
   ~WinInetTest() override
   {
     WinInetSetTrustedCaFile(nullptr);
@@ -270,8 +273,9 @@ TEST_F(WinInetTest, CertificateFailuresNeverSendTheRequest)
     SCOPED_TRACE(net::testing::ServerCertificateName(c.certificate));
     TestHttpsServer server(certificates_.CertificateFile(c.certificate), certificates_.KeyFile(c.certificate));
     // Flags that would ignore a problem on Windows change nothing here.
-    Result r = Send(server.Port(), "GET", "/Tags", "Cookie: secret\r\n", "",
-                    INTERNET_FLAG_SECURE | INTERNET_FLAG_IGNORE_CERT_CN_INVALID | INTERNET_FLAG_IGNORE_CERT_DATE_INVALID);
+    Result r =
+        Send(server.Port(), "GET", "/Tags", "Cookie: secret\r\n", "",
+             INTERNET_FLAG_SECURE | INTERNET_FLAG_IGNORE_CERT_CN_INVALID | INTERNET_FLAG_IGNORE_CERT_DATE_INVALID);
     EXPECT_FALSE(r.sent);
     EXPECT_EQ(r.error, c.error);
     EXPECT_TRUE(server.Requests().empty());
@@ -317,9 +321,10 @@ TEST(WinInetErrors, TheSystemHasNoTextForWinInetCodes)
 {
   for (DWORD code : {12002u, 12007u, 12029u, 12037u, 12038u, 12045u, 12150u}) {
     char* text = nullptr;
-    EXPECT_EQ(FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                             nullptr, code, LANG_USER_DEFAULT, reinterpret_cast<LPSTR>(&text), 0, nullptr),
-              0u)
+    EXPECT_EQ(
+        FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, code, LANG_USER_DEFAULT, reinterpret_cast<LPSTR>(&text), 0, nullptr),
+        0u)
         << code;
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MR_MID_NOT_FOUND));
     EXPECT_EQ(text, nullptr);
@@ -339,8 +344,7 @@ TEST(WinInetHandles, WrongKindsAndStrayPointersAreRefused)
   int stray = 0;
   EXPECT_FALSE(InternetCloseHandle(&stray));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
-  HINTERNET connection =
-      InternetConnectA(session, "localhost", 443, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0);
+  HINTERNET connection = InternetConnectA(session, "localhost", 443, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0);
   HINTERNET request = HttpOpenRequestA(connection, "GET", "/", nullptr, nullptr, nullptr, INTERNET_FLAG_SECURE, 0);
   DWORD length = 16;
   char buffer[16];

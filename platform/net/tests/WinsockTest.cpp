@@ -269,9 +269,9 @@ TEST(PlatformNetWinsock, InetAddressTexts)
     u_short port;
   };
   const Case cases[] = {
-    {"127.0.0.1", 0x7f000001u, 0},
-    {"10.1.2.3:8080", 0x0a010203u, 8080},
-    {"255.255.255.255", 0xffffffffu, 0},
+      {"127.0.0.1", 0x7f000001u, 0},
+      {"10.1.2.3:8080", 0x0a010203u, 8080},
+      {"255.255.255.255", 0xffffffffu, 0},
   };
   for (const Case& c : cases) {
     sockaddr_in address{};
@@ -284,16 +284,17 @@ TEST(PlatformNetWinsock, InetAddressTexts)
     EXPECT_EQ(ntohs(address.sin_port), c.port);
     char text[64];
     DWORD textLength = sizeof text;
-    ASSERT_EQ(WSAAddressToStringA(reinterpret_cast<sockaddr*>(&address), sizeof address, nullptr, text, &textLength), 0);
+    ASSERT_EQ(WSAAddressToStringA(reinterpret_cast<sockaddr*>(&address), sizeof address, nullptr, text, &textLength),
+              0);
     EXPECT_STREQ(text, c.text);
     EXPECT_EQ(textLength, std::strlen(c.text) + 1);
   }
   for (const char* bad : {"1.2.3", "1.2.3.4.5", "256.1.1.1", "a.b.c.d", "1.2.3.4:99999", ""}) {
     sockaddr_in address{};
     int length = sizeof address;
-    EXPECT_EQ(WSAStringToAddressA(const_cast<char*>(bad), AF_INET, nullptr, reinterpret_cast<sockaddr*>(&address),
-                                  &length),
-              SOCKET_ERROR)
+    EXPECT_EQ(
+        WSAStringToAddressA(const_cast<char*>(bad), AF_INET, nullptr, reinterpret_cast<sockaddr*>(&address), &length),
+        SOCKET_ERROR)
         << bad;
     EXPECT_EQ(WSAGetLastError(), WSAEINVAL) << bad;
   }

@@ -26,8 +26,9 @@ const ErrorText kErrorTexts[] = {
     {MCIERR_FILE_NOT_FOUND, u"Cannot find the specified file. Make sure the path and filename are correct."},
     {MCIERR_DEVICE_NOT_READY, u"The device is not ready."},
     {MCIERR_OUTOFRANGE, u"The specified parameter is out of range for the specified command."},
-    {MCIERR_INVALID_FILE, u"The specified file cannot be played on the specified MCI device. The file may be "
-                          u"corrupt, not in the correct format, or no file handler available for this format."},
+    {MCIERR_INVALID_FILE,
+     u"The specified file cannot be played on the specified MCI device. The file may be "
+     u"corrupt, not in the correct format, or no file handler available for this format."},
 };
 
 // About 26 ms at 44.1 kHz: the device sleeps between such blocks.
@@ -59,7 +60,10 @@ struct MediaDevice::Decoder {
   }
 };
 
-MediaDevice::MediaDevice() { worker_ = std::thread([this] { Run(); }); }
+MediaDevice::MediaDevice()
+{
+  worker_ = std::thread([this] { Run(); });
+}
 
 MediaDevice::~MediaDevice()
 {

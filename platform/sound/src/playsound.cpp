@@ -25,10 +25,7 @@ struct AsyncState {
   bool looping = false;
   uint64_t endTick = 0;
 
-  bool Playing()
-  {
-    return looping || GetTickCount64() < endTick;
-  }
+  bool Playing() { return looping || GetTickCount64() < endTick; }
 };
 
 AsyncState& async()

@@ -35,9 +35,8 @@ protected:
     std::error_code ec;
     for (auto& e : std::filesystem::directory_iterator(machine_.Root() / "share" / "sound", ec))
       files.push_back(e.path());
-    std::sort(files.begin(), files.end(), [](auto& a, auto& b) {
-      return std::stoi(a.filename().string()) < std::stoi(b.filename().string());
-    });
+    std::sort(files.begin(), files.end(),
+              [](auto& a, auto& b) { return std::stoi(a.filename().string()) < std::stoi(b.filename().string()); });
     return files;
   }
 

@@ -63,12 +63,14 @@ bool IsAnsiProc(WNDPROC proc)
 void MarkAnsiProc(WNDPROC proc)
 {
   Guard g(WindowLock());
-  if (proc && proc != DefWindowProcW) AnsiProcs().insert(proc);
+  if (proc && proc != DefWindowProcW)
+    AnsiProcs().insert(proc);
 }
 
 WPARAM CharToAnsi(WPARAM unit)
 {
-  if (unit < 0x80) return unit;
+  if (unit < 0x80)
+    return unit;
   char16_t c = static_cast<char16_t>(unit);
   std::string a = win::WideToMultiByte(CP_ACP, std::u16string_view(&c, 1));
   return a.empty() ? '?' : static_cast<BYTE>(a[0]);
@@ -76,7 +78,8 @@ WPARAM CharToAnsi(WPARAM unit)
 
 WPARAM CharFromAnsi(WPARAM byte)
 {
-  if (byte < 0x80) return byte;
+  if (byte < 0x80)
+    return byte;
   char c = static_cast<char>(byte & 0xFF);
   std::u16string w = win::MultiByteToWide(CP_ACP, std::string_view(&c, 1));
   return w.empty() ? u'?' : w[0];
@@ -84,16 +87,19 @@ WPARAM CharFromAnsi(WPARAM byte)
 
 LRESULT CallProc(WNDPROC proc, bool ansi, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-  if (!ansi) return proc(hwnd, msg, wParam, lParam);
+  if (!ansi)
+    return proc(hwnd, msg, wParam, lParam);
   switch (msg) {
   case WM_SETTEXT: {
-    if (!lParam) return proc(hwnd, msg, wParam, lParam);
+    if (!lParam)
+      return proc(hwnd, msg, wParam, lParam);
     std::string a = ToAnsi(reinterpret_cast<LPCWSTR>(lParam));
     return proc(hwnd, msg, wParam, reinterpret_cast<LPARAM>(a.c_str()));
   }
   case WM_GETTEXT: {
     auto* out = reinterpret_cast<LPWSTR>(lParam);
-    if (!out || wParam == 0) return 0;
+    if (!out || wParam == 0)
+      return 0;
     // Two bytes a character is room for any of the code page's texts.
     std::vector<char> buffer(wParam * 2 + 1, 0);
     LRESULT n = proc(hwnd, msg, buffer.size(), reinterpret_cast<LPARAM>(buffer.data()));
@@ -106,29 +112,32 @@ LRESULT CallProc(WNDPROC proc, bool ansi, HWND hwnd, UINT msg, WPARAM wParam, LP
   }
   case WM_NCCREATE:
   case WM_CREATE: {
-    if (!lParam) return proc(hwnd, msg, wParam, lParam);
+    if (!lParam)
+      return proc(hwnd, msg, wParam, lParam);
     std::string name, cls;
     CREATESTRUCTA a = NarrowCreate(*reinterpret_cast<const CREATESTRUCTW*>(lParam), name, cls);
     return proc(hwnd, msg, wParam, reinterpret_cast<LPARAM>(&a));
   }
   default:
-    if (IsCharMessage(msg)) return proc(hwnd, msg, CharToAnsi(wParam), lParam);
+    if (IsCharMessage(msg))
+      return proc(hwnd, msg, CharToAnsi(wParam), lParam);
     return proc(hwnd, msg, wParam, lParam);
   }
 }
 
-LRESULT CallWideWithAnsiParams(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
-                               const WideCall& wide)
+LRESULT CallWideWithAnsiParams(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, const WideCall& wide)
 {
   switch (msg) {
   case WM_SETTEXT: {
-    if (!lParam) return wide(hwnd, msg, wParam, lParam);
+    if (!lParam)
+      return wide(hwnd, msg, wParam, lParam);
     std::u16string w = ToU16(reinterpret_cast<LPCSTR>(lParam));
     return wide(hwnd, msg, wParam, reinterpret_cast<LPARAM>(w.c_str()));
   }
   case WM_GETTEXT: {
     auto* out = reinterpret_cast<LPSTR>(lParam);
-    if (!out || wParam == 0) return 0;
+    if (!out || wParam == 0)
+      return 0;
     std::vector<WCHAR> buffer(wParam + 1, 0);
     LRESULT n = wide(hwnd, msg, buffer.size(), reinterpret_cast<LPARAM>(buffer.data()));
     n = std::clamp<LRESULT>(n, 0, static_cast<LRESULT>(buffer.size() - 1));
@@ -140,13 +149,15 @@ LRESULT CallWideWithAnsiParams(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
   }
   case WM_NCCREATE:
   case WM_CREATE: {
-    if (!lParam) return wide(hwnd, msg, wParam, lParam);
+    if (!lParam)
+      return wide(hwnd, msg, wParam, lParam);
     std::u16string name, cls;
     CREATESTRUCTW w = WideCreate(*reinterpret_cast<const CREATESTRUCTA*>(lParam), name, cls);
     return wide(hwnd, msg, wParam, reinterpret_cast<LPARAM>(&w));
   }
   default:
-    if (IsCharMessage(msg)) return wide(hwnd, msg, CharFromAnsi(wParam), lParam);
+    if (IsCharMessage(msg))
+      return wide(hwnd, msg, CharFromAnsi(wParam), lParam);
     return wide(hwnd, msg, wParam, lParam);
   }
 }
@@ -155,18 +166,19 @@ LRESULT CallWideWithAnsiParams(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
 
 using namespace win::user::detail;
 
-extern "C" LRESULT WINAPI CallWindowProcW(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam,
-                                          LPARAM lParam)
+extern "C" LRESULT WINAPI CallWindowProcW(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-  if (!proc) return 0;
+  if (!proc)
+    return 0;
   return CallProc(proc, IsAnsiProc(proc), hwnd, msg, wParam, lParam);
 }
 
-extern "C" LRESULT WINAPI CallWindowProcA(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam,
-                                          LPARAM lParam)
+extern "C" LRESULT WINAPI CallWindowProcA(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-  if (!proc) return 0;
-  if (IsAnsiProc(proc)) return proc(hwnd, msg, wParam, lParam);
+  if (!proc)
+    return 0;
+  if (IsAnsiProc(proc))
+    return proc(hwnd, msg, wParam, lParam);
   return CallWideWithAnsiParams(hwnd, msg, wParam, lParam,
                                 [proc](HWND h, UINT m, WPARAM w, LPARAM l) { return proc(h, m, w, l); });
 }

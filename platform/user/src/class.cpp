@@ -12,10 +12,7 @@ namespace win::user::detail {
 
 std::u16string FoldName(std::u16string_view name) { return win::FoldCase(name); }
 
-std::u16string ToU16(LPCSTR text)
-{
-  return text ? win::MultiByteToWide(CP_ACP, text) : std::u16string();
-}
+std::u16string ToU16(LPCSTR text) { return text ? win::MultiByteToWide(CP_ACP, text) : std::u16string(); }
 
 std::string ToAnsi(std::u16string_view text) { return win::WideToMultiByte(CP_ACP, text); }
 
@@ -42,8 +39,10 @@ ATOM AtomOf(std::u16string_view name)
   auto& t = Classes();
   auto key = FoldName(name);
   auto it = t.atoms.find(key);
-  if (it != t.atoms.end()) return it->second;
-  if (t.nextAtom == 0xFFFF) return 0;
+  if (it != t.atoms.end())
+    return it->second;
+  if (t.nextAtom == 0xFFFF)
+    return 0;
   ATOM atom = t.nextAtom++;
   t.atoms.emplace(key, atom);
   return atom;
@@ -51,7 +50,8 @@ ATOM AtomOf(std::u16string_view name)
 
 bool Matches(const WindowClass& c, LPCWSTR name)
 {
-  if (IsAtomName(name)) return c.atom == LOWORD(reinterpret_cast<ULONG_PTR>(name));
+  if (IsAtomName(name))
+    return c.atom == LOWORD(reinterpret_cast<ULONG_PTR>(name));
   return win::EqualNoCase(c.name, name);
 }
 
@@ -59,8 +59,7 @@ std::shared_ptr<WindowClass> FindExact(LPCWSTR name, HINSTANCE instance, bool an
 {
   auto& t = Classes();
   for (auto& c : t.classes)
-    if (Matches(*c, name) && (anyModule || c->instance == instance) && !c->system &&
-        !(c->style & CS_GLOBALCLASS))
+    if (Matches(*c, name) && (anyModule || c->instance == instance) && !c->system && !(c->style & CS_GLOBALCLASS))
       return c;
   return nullptr;
 }
@@ -75,9 +74,8 @@ std::shared_ptr<WindowClass> FindShared(LPCWSTR name, bool system)
 
 ATOM Register(const WNDCLASSEXW& wc, bool ansi)
 {
-  if (!wc.lpszClassName || (!IsAtomName(wc.lpszClassName) && !*wc.lpszClassName) ||
-      IsAtomName(wc.lpszClassName) || wc.cbClsExtra < 0 || wc.cbWndExtra < 0 ||
-      wc.cbClsExtra > 40000 || wc.cbWndExtra > 40000) {
+  if (!wc.lpszClassName || (!IsAtomName(wc.lpszClassName) && !*wc.lpszClassName) || IsAtomName(wc.lpszClassName) ||
+      wc.cbClsExtra < 0 || wc.cbWndExtra < 0 || wc.cbClsExtra > 40000 || wc.cbWndExtra > 40000) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
@@ -86,8 +84,7 @@ ATOM Register(const WNDCLASSEXW& wc, bool ansi)
   bool system = registeringSystem;
   bool global = system || (wc.style & CS_GLOBALCLASS);
   // A module may register a name once; global and system names once in all.
-  auto existing = global ? FindShared(wc.lpszClassName, system)
-                         : FindExact(wc.lpszClassName, wc.hInstance, false);
+  auto existing = global ? FindShared(wc.lpszClassName, system) : FindExact(wc.lpszClassName, wc.hInstance, false);
   if (existing) {
     SetLastError(ERROR_CLASS_ALREADY_EXISTS);
     return 0;
@@ -102,7 +99,8 @@ ATOM Register(const WNDCLASSEXW& wc, bool ansi)
   c->style = wc.style;
   c->proc = wc.lpfnWndProc;
   c->ansi = ansi;
-  if (ansi) MarkAnsiProc(wc.lpfnWndProc);
+  if (ansi)
+    MarkAnsiProc(wc.lpfnWndProc);
   c->clsExtra = wc.cbClsExtra;
   c->wndExtra = wc.cbWndExtra;
   c->extra.assign(static_cast<size_t>(wc.cbClsExtra), 0);
@@ -111,7 +109,8 @@ ATOM Register(const WNDCLASSEXW& wc, bool ansi)
   c->iconSmall = wc.hIconSm;
   c->cursor = wc.hCursor;
   c->background = wc.hbrBackground;
-  if (wc.lpszMenuName && !IsAtomName(wc.lpszMenuName)) c->menuName = wc.lpszMenuName;
+  if (wc.lpszMenuName && !IsAtomName(wc.lpszMenuName))
+    c->menuName = wc.lpszMenuName;
   c->system = system;
   Classes().classes.push_back(c);
   return c->atom;
@@ -121,20 +120,25 @@ ATOM Register(const WNDCLASSEXW& wc, bool ansi)
 
 std::shared_ptr<WindowClass> FindClass(LPCWSTR name, HINSTANCE instance)
 {
-  if (!name) return nullptr;
+  if (!name)
+    return nullptr;
   Guard g(WindowLock());
   // The module's own class, then global classes, then the system's; then
   // any module's: libraries here often create windows of the classes that
   // another module of the same program registered.
-  if (auto c = FindExact(name, instance, false)) return c;
-  if (auto c = FindShared(name, false)) return c;
-  if (auto c = FindShared(name, true)) return c;
+  if (auto c = FindExact(name, instance, false))
+    return c;
+  if (auto c = FindShared(name, false))
+    return c;
+  if (auto c = FindShared(name, true))
+    return c;
   return FindExact(name, instance, true);
 }
 
 void EnsureSystemClasses()
 {
-  if (registeringSystem) return;
+  if (registeringSystem)
+    return;
   static std::once_flag once;
   std::call_once(once, [] {
     registeringSystem = true;
@@ -177,10 +181,7 @@ WNDCLASSEXW Widen(const WNDCLASSEXA& a, std::u16string& name, std::u16string& me
   return w;
 }
 
-std::u16string NameArg(LPCSTR name)
-{
-  return name && !IS_INTRESOURCE(name) ? ToU16(name) : std::u16string();
-}
+std::u16string NameArg(LPCSTR name) { return name && !IS_INTRESOURCE(name) ? ToU16(name) : std::u16string(); }
 
 LPCWSTR NameArgPtr(LPCSTR name, const std::u16string& converted)
 {
@@ -219,9 +220,8 @@ extern "C" ATOM WINAPI RegisterClassW(const WNDCLASSW* wc)
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  WNDCLASSEXW w{sizeof(WNDCLASSEXW), wc->style, wc->lpfnWndProc, wc->cbClsExtra, wc->cbWndExtra,
-                wc->hInstance, wc->hIcon, wc->hCursor, wc->hbrBackground, wc->lpszMenuName,
-                wc->lpszClassName, nullptr};
+  WNDCLASSEXW w{sizeof(WNDCLASSEXW), wc->style,   wc->lpfnWndProc,   wc->cbClsExtra,   wc->cbWndExtra,    wc->hInstance,
+                wc->hIcon,           wc->hCursor, wc->hbrBackground, wc->lpszMenuName, wc->lpszClassName, nullptr};
   return RegisterClassInternal(w, false);
 }
 
@@ -231,9 +231,8 @@ extern "C" ATOM WINAPI RegisterClassA(const WNDCLASSA* wc)
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  WNDCLASSEXA a{sizeof(WNDCLASSEXA), wc->style, wc->lpfnWndProc, wc->cbClsExtra, wc->cbWndExtra,
-                wc->hInstance, wc->hIcon, wc->hCursor, wc->hbrBackground, wc->lpszMenuName,
-                wc->lpszClassName, nullptr};
+  WNDCLASSEXA a{sizeof(WNDCLASSEXA), wc->style,   wc->lpfnWndProc,   wc->cbClsExtra,   wc->cbWndExtra,    wc->hInstance,
+                wc->hIcon,           wc->hCursor, wc->hbrBackground, wc->lpszMenuName, wc->lpszClassName, nullptr};
   return RegisterClassExA(&a);
 }
 
@@ -291,8 +290,8 @@ extern "C" BOOL WINAPI GetClassInfoW(HINSTANCE instance, LPCWSTR name, LPWNDCLAS
   ex.cbSize = sizeof(ex);
   BOOL r = GetClassInfoExW(instance, name, &ex);
   if (r && wc)
-    *wc = WNDCLASSW{ex.style, ex.lpfnWndProc, ex.cbClsExtra, ex.cbWndExtra, ex.hInstance,
-                    ex.hIcon, ex.hCursor, ex.hbrBackground, ex.lpszMenuName, ex.lpszClassName};
+    *wc = WNDCLASSW{ex.style, ex.lpfnWndProc, ex.cbClsExtra,    ex.cbWndExtra,   ex.hInstance,
+                    ex.hIcon, ex.hCursor,     ex.hbrBackground, ex.lpszMenuName, ex.lpszClassName};
   return r;
 }
 
@@ -306,7 +305,8 @@ extern "C" int WINAPI GetClassNameW(HWND hwnd, LPWSTR buffer, int count)
     }
   } else {
     auto w = FindOrFail(hwnd);
-    if (!w) return 0;
+    if (!w)
+      return 0;
     name = w->cls->name;
   }
   if (!buffer || count <= 0) {
@@ -323,7 +323,8 @@ extern "C" int WINAPI GetClassNameA(HWND hwnd, LPSTR buffer, int count)
 {
   std::vector<WCHAR> wide(512);
   int n = GetClassNameW(hwnd, wide.data(), static_cast<int>(wide.size()));
-  if (n == 0 && GetLastError() != ERROR_SUCCESS && !IsWindow(hwnd)) return 0;
+  if (n == 0 && GetLastError() != ERROR_SUCCESS && !IsWindow(hwnd))
+    return 0;
   if (!buffer || count <= 0) {
     SetLastError(ERROR_INSUFFICIENT_BUFFER);
     return 0;
@@ -338,7 +339,8 @@ extern "C" int WINAPI GetClassNameA(HWND hwnd, LPSTR buffer, int count)
 extern "C" ULONG_PTR WINAPI GetClassLongPtrW(HWND hwnd, int index)
 {
   auto w = FindOrFail(hwnd);
-  if (!w) return 0;
+  if (!w)
+    return 0;
   Guard g(WindowLock());
   auto& c = *w->cls;
   if (index >= 0) {
@@ -351,24 +353,37 @@ extern "C" ULONG_PTR WINAPI GetClassLongPtrW(HWND hwnd, int index)
     return v;
   }
   switch (index) {
-  case GCLP_HBRBACKGROUND: return reinterpret_cast<ULONG_PTR>(c.background);
-  case GCLP_HCURSOR: return reinterpret_cast<ULONG_PTR>(c.cursor);
-  case GCLP_HICON: return reinterpret_cast<ULONG_PTR>(c.icon);
-  case GCLP_HICONSM: return reinterpret_cast<ULONG_PTR>(c.iconSmall);
-  case GCLP_HMODULE: return reinterpret_cast<ULONG_PTR>(c.instance);
-  case GCL_CBWNDEXTRA: return static_cast<ULONG_PTR>(c.wndExtra);
-  case GCL_CBCLSEXTRA: return static_cast<ULONG_PTR>(c.clsExtra);
-  case GCLP_WNDPROC: return reinterpret_cast<ULONG_PTR>(c.proc);
-  case GCL_STYLE: return c.style;
-  case GCW_ATOM: return c.atom;
-  default: SetLastError(ERROR_INVALID_INDEX); return 0;
+  case GCLP_HBRBACKGROUND:
+    return reinterpret_cast<ULONG_PTR>(c.background);
+  case GCLP_HCURSOR:
+    return reinterpret_cast<ULONG_PTR>(c.cursor);
+  case GCLP_HICON:
+    return reinterpret_cast<ULONG_PTR>(c.icon);
+  case GCLP_HICONSM:
+    return reinterpret_cast<ULONG_PTR>(c.iconSmall);
+  case GCLP_HMODULE:
+    return reinterpret_cast<ULONG_PTR>(c.instance);
+  case GCL_CBWNDEXTRA:
+    return static_cast<ULONG_PTR>(c.wndExtra);
+  case GCL_CBCLSEXTRA:
+    return static_cast<ULONG_PTR>(c.clsExtra);
+  case GCLP_WNDPROC:
+    return reinterpret_cast<ULONG_PTR>(c.proc);
+  case GCL_STYLE:
+    return c.style;
+  case GCW_ATOM:
+    return c.atom;
+  default:
+    SetLastError(ERROR_INVALID_INDEX);
+    return 0;
   }
 }
 
 extern "C" ULONG_PTR WINAPI SetClassLongPtrW(HWND hwnd, int index, LONG_PTR value)
 {
   auto w = FindOrFail(hwnd);
-  if (!w) return 0;
+  if (!w)
+    return 0;
   Guard g(WindowLock());
   auto& c = *w->cls;
   ULONG_PTR old = 0;
@@ -386,16 +401,28 @@ extern "C" ULONG_PTR WINAPI SetClassLongPtrW(HWND hwnd, int index, LONG_PTR valu
     return old;
   }
   switch (index) {
-  case GCLP_HBRBACKGROUND: swap(c.background); break;
-  case GCLP_HCURSOR: swap(c.cursor); break;
-  case GCLP_HICON: swap(c.icon); break;
-  case GCLP_HICONSM: swap(c.iconSmall); break;
-  case GCLP_WNDPROC: swap(c.proc); break;
+  case GCLP_HBRBACKGROUND:
+    swap(c.background);
+    break;
+  case GCLP_HCURSOR:
+    swap(c.cursor);
+    break;
+  case GCLP_HICON:
+    swap(c.icon);
+    break;
+  case GCLP_HICONSM:
+    swap(c.iconSmall);
+    break;
+  case GCLP_WNDPROC:
+    swap(c.proc);
+    break;
   case GCL_STYLE:
     old = c.style;
     c.style = static_cast<UINT>(value);
     break;
-  default: SetLastError(ERROR_INVALID_INDEX); return 0;
+  default:
+    SetLastError(ERROR_INVALID_INDEX);
+    return 0;
   }
   return old;
 }

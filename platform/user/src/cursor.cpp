@@ -39,15 +39,12 @@ struct SystemPicture {
 };
 
 constexpr SystemPicture kSystemPictures[] = {
-    {32512, true, RGB(255, 255, 255)}, {32513, true, RGB(240, 240, 240)},
-    {32514, true, RGB(255, 255, 0)},   {32515, true, RGB(230, 230, 230)},
-    {32516, true, RGB(220, 220, 220)}, {32642, true, RGB(210, 210, 210)},
-    {32643, true, RGB(210, 210, 210)}, {32644, true, RGB(210, 210, 210)},
-    {32645, true, RGB(210, 210, 210)}, {32646, true, RGB(210, 210, 210)},
-    {32648, true, RGB(255, 0, 0)},     {32649, true, RGB(200, 200, 255)},
-    {32650, true, RGB(255, 255, 128)}, {32651, true, RGB(128, 255, 128)},
-    {32512, false, RGB(0, 0, 255)},    {32513, false, RGB(255, 0, 0)},
-    {32514, false, RGB(0, 0, 255)},    {32515, false, RGB(255, 255, 0)},
+    {32512, true, RGB(255, 255, 255)}, {32513, true, RGB(240, 240, 240)}, {32514, true, RGB(255, 255, 0)},
+    {32515, true, RGB(230, 230, 230)}, {32516, true, RGB(220, 220, 220)}, {32642, true, RGB(210, 210, 210)},
+    {32643, true, RGB(210, 210, 210)}, {32644, true, RGB(210, 210, 210)}, {32645, true, RGB(210, 210, 210)},
+    {32646, true, RGB(210, 210, 210)}, {32648, true, RGB(255, 0, 0)},     {32649, true, RGB(200, 200, 255)},
+    {32650, true, RGB(255, 255, 128)}, {32651, true, RGB(128, 255, 128)}, {32512, false, RGB(0, 0, 255)},
+    {32513, false, RGB(255, 0, 0)},    {32514, false, RGB(0, 0, 255)},    {32515, false, RGB(255, 255, 0)},
     {32516, false, RGB(0, 128, 255)},  {32517, false, RGB(0, 128, 0)},
 };
 
@@ -57,7 +54,8 @@ HICON SystemPictureOf(WORD id, bool cursor)
   Guard g(WindowLock());
   auto key = std::make_pair(id, cursor);
   auto it = cache.find(key);
-  if (it != cache.end()) return it->second;
+  if (it != cache.end())
+    return it->second;
   for (const auto& p : kSystemPictures)
     if (p.id == id && p.cursor == cursor) {
       HICON h = MakePlainIcon(GetSystemMetrics(cursor ? SM_CXCURSOR : SM_CXICON), p.colour);
@@ -88,19 +86,22 @@ HICON IconFromImage(const BYTE* data, size_t size, bool cursor, POINT hotspot)
     uint32_t colours = Le32(data + 32);
     if (width <= 0 || height <= 0 || width > 1024 || height > 1024 || headerSize < 40 || headerSize > size)
       return nullptr;
-    if (bpp <= 8 && colours == 0) colours = 1u << bpp;
+    if (bpp <= 8 && colours == 0)
+      colours = 1u << bpp;
     size_t palette = bpp <= 8 ? colours * 4 : 0;
     size_t xorStride = ((static_cast<size_t>(width) * bpp + 31) / 32) * 4;
     size_t andStride = ((static_cast<size_t>(width) + 31) / 32) * 4;
     size_t xorBytes = xorStride * static_cast<size_t>(height);
     size_t needed = headerSize + palette + xorBytes;
-    if (needed > size) return nullptr;
+    if (needed > size)
+      return nullptr;
     // The colour part as a BMP file with the real height.
     std::vector<BYTE> file(14 + headerSize + palette + xorBytes);
     file[0] = 'B';
     file[1] = 'M';
     auto put32 = [&](size_t at, uint32_t v) {
-      for (int i = 0; i < 4; ++i) file[at + i] = static_cast<BYTE>(v >> (8 * i));
+      for (int i = 0; i < 4; ++i)
+        file[at + i] = static_cast<BYTE>(v >> (8 * i));
     };
     put32(2, static_cast<uint32_t>(file.size()));
     put32(10, static_cast<uint32_t>(14 + headerSize + palette));
@@ -119,21 +120,24 @@ HICON IconFromImage(const BYTE* data, size_t size, bool cursor, POINT hotspot)
       mask = CreateBitmap(width, height, 1, 1, bits.data());
     }
   }
-  if (!color) return nullptr;
-  ICONINFO info{cursor ? FALSE : TRUE, static_cast<DWORD>(hotspot.x), static_cast<DWORD>(hotspot.y),
-                mask, color};
+  if (!color)
+    return nullptr;
+  ICONINFO info{cursor ? FALSE : TRUE, static_cast<DWORD>(hotspot.x), static_cast<DWORD>(hotspot.y), mask, color};
   HICON icon = CreateIconIndirect(&info);
   DeleteObject(color);
-  if (mask) DeleteObject(mask);
+  if (mask)
+    DeleteObject(mask);
   return icon;
 }
 
 // The largest image of an icon or cursor file.
 HICON IconFromFile(const BYTE* data, size_t size, bool cursor)
 {
-  if (size < 6 || Le16(data) != 0) return nullptr;
+  if (size < 6 || Le16(data) != 0)
+    return nullptr;
   uint16_t count = Le16(data + 4);
-  if (size < 6 + static_cast<size_t>(count) * 16) return nullptr;
+  if (size < 6 + static_cast<size_t>(count) * 16)
+    return nullptr;
   int best = -1, bestArea = -1;
   for (int i = 0; i < count; ++i) {
     const BYTE* e = data + 6 + i * 16;
@@ -143,10 +147,12 @@ HICON IconFromFile(const BYTE* data, size_t size, bool cursor)
       best = i;
     }
   }
-  if (best < 0) return nullptr;
+  if (best < 0)
+    return nullptr;
   const BYTE* e = data + 6 + best * 16;
   uint32_t bytes = Le32(e + 8), offset = Le32(e + 12);
-  if (offset > size || bytes > size - offset) return nullptr;
+  if (offset > size || bytes > size - offset)
+    return nullptr;
   POINT hot{cursor ? Le16(e + 4) : 0, cursor ? Le16(e + 6) : 0};
   return IconFromImage(data + offset, bytes, cursor, hot);
 }
@@ -157,38 +163,37 @@ HICON LoadPicture(HINSTANCE instance, LPCWSTR name, bool cursor)
   // A null module names the system's pictures; here it is also the main
   // program, whose own resources come next.
   if (!instance && IS_INTRESOURCE(name))
-    if (HICON h = SystemPictureOf(LOWORD(reinterpret_cast<ULONG_PTR>(name)), cursor)) return h;
+    if (HICON h = SystemPictureOf(LOWORD(reinterpret_cast<ULONG_PTR>(name)), cursor))
+      return h;
   HRSRC res = FindResourceW(instance, name, cursor ? RT_GROUP_CURSOR : RT_GROUP_ICON);
-  if (!res) return nullptr;
+  if (!res)
+    return nullptr;
   HGLOBAL g = LoadResource(instance, res);
   auto* data = static_cast<const BYTE*>(LockResource(g));
   DWORD size = SizeofResource(instance, res);
   HICON h = data ? IconFromFile(data, size, cursor) : nullptr;
-  if (!h) SetLastError(ERROR_INVALID_DATA);
+  if (!h)
+    SetLastError(ERROR_INVALID_DATA);
   return h;
 }
 
 }  // namespace
 
-extern "C" HCURSOR WINAPI LoadCursorW(HINSTANCE instance, LPCWSTR name)
-{
-  return LoadPicture(instance, name, true);
-}
+extern "C" HCURSOR WINAPI LoadCursorW(HINSTANCE instance, LPCWSTR name) { return LoadPicture(instance, name, true); }
 
 extern "C" HCURSOR WINAPI LoadCursorA(HINSTANCE instance, LPCSTR name)
 {
-  if (IS_INTRESOURCE(name)) return LoadCursorW(instance, reinterpret_cast<LPCWSTR>(name));
+  if (IS_INTRESOURCE(name))
+    return LoadCursorW(instance, reinterpret_cast<LPCWSTR>(name));
   return LoadCursorW(instance, ToU16(name).c_str());
 }
 
-extern "C" HICON WINAPI LoadIconW(HINSTANCE instance, LPCWSTR name)
-{
-  return LoadPicture(instance, name, false);
-}
+extern "C" HICON WINAPI LoadIconW(HINSTANCE instance, LPCWSTR name) { return LoadPicture(instance, name, false); }
 
 extern "C" HICON WINAPI LoadIconA(HINSTANCE instance, LPCSTR name)
 {
-  if (IS_INTRESOURCE(name)) return LoadIconW(instance, reinterpret_cast<LPCWSTR>(name));
+  if (IS_INTRESOURCE(name))
+    return LoadIconW(instance, reinterpret_cast<LPCWSTR>(name));
   return LoadIconW(instance, ToU16(name).c_str());
 }
 

@@ -30,27 +30,37 @@ HWND NotifyingChild(HWND parent, UINT msg, WPARAM wParam, LPARAM lParam)
   case WM_CTLCOLORBTN:
   case WM_CTLCOLORDLG:
   case WM_CTLCOLORSCROLLBAR:
-  case WM_CTLCOLORSTATIC: child = reinterpret_cast<HWND>(lParam); break;
+  case WM_CTLCOLORSTATIC:
+    child = reinterpret_cast<HWND>(lParam);
+    break;
   case WM_NOTIFY:
-    if (lParam) child = reinterpret_cast<const NMHDR*>(lParam)->hwndFrom;
+    if (lParam)
+      child = reinterpret_cast<const NMHDR*>(lParam)->hwndFrom;
     break;
   case WM_DRAWITEM:
-    if (lParam && wParam) child = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam)->hwndItem;
+    if (lParam && wParam)
+      child = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam)->hwndItem;
     break;
   case WM_DELETEITEM:
-    if (lParam) child = reinterpret_cast<const DELETEITEMSTRUCT*>(lParam)->hwndItem;
+    if (lParam)
+      child = reinterpret_cast<const DELETEITEMSTRUCT*>(lParam)->hwndItem;
     break;
   case WM_COMPAREITEM:
-    if (lParam) child = reinterpret_cast<const COMPAREITEMSTRUCT*>(lParam)->hwndItem;
+    if (lParam)
+      child = reinterpret_cast<const COMPAREITEMSTRUCT*>(lParam)->hwndItem;
     break;
   case WM_MEASUREITEM:
-    if (lParam && wParam) child = GetDlgItem(parent, static_cast<int>(wParam));
+    if (lParam && wParam)
+      child = GetDlgItem(parent, static_cast<int>(wParam));
     break;
-  default: return nullptr;
+  default:
+    return nullptr;
   }
-  if (!child || child == parent || !IsWindow(child)) return nullptr;
+  if (!child || child == parent || !IsWindow(child))
+    return nullptr;
   auto w = Find(child);
-  if (!w || w->parent != parent) return nullptr;
+  if (!w || w->parent != parent)
+    return nullptr;
   return child;
 }
 
@@ -62,12 +72,9 @@ struct CtlColourDefault {
 
 // Colours and brush DefWindowProc gives for each WM_CTLCOLOR* message.
 constexpr CtlColourDefault kCtlColours[] = {
-    {WM_CTLCOLORMSGBOX, COLOR_WINDOWTEXT, COLOR_3DFACE},
-    {WM_CTLCOLOREDIT, COLOR_WINDOWTEXT, COLOR_WINDOW},
-    {WM_CTLCOLORLISTBOX, COLOR_WINDOWTEXT, COLOR_WINDOW},
-    {WM_CTLCOLORBTN, COLOR_BTNTEXT, COLOR_3DFACE},
-    {WM_CTLCOLORDLG, COLOR_WINDOWTEXT, COLOR_3DFACE},
-    {WM_CTLCOLORSCROLLBAR, COLOR_WINDOWTEXT, COLOR_SCROLLBAR},
+    {WM_CTLCOLORMSGBOX, COLOR_WINDOWTEXT, COLOR_3DFACE},  {WM_CTLCOLOREDIT, COLOR_WINDOWTEXT, COLOR_WINDOW},
+    {WM_CTLCOLORLISTBOX, COLOR_WINDOWTEXT, COLOR_WINDOW}, {WM_CTLCOLORBTN, COLOR_BTNTEXT, COLOR_3DFACE},
+    {WM_CTLCOLORDLG, COLOR_WINDOWTEXT, COLOR_3DFACE},     {WM_CTLCOLORSCROLLBAR, COLOR_WINDOWTEXT, COLOR_SCROLLBAR},
     {WM_CTLCOLORSTATIC, COLOR_WINDOWTEXT, COLOR_3DFACE},
 };
 
@@ -88,7 +95,8 @@ HBRUSH ClassBrush(const Window& w)
 {
   HBRUSH b = w.cls->background;
   auto value = reinterpret_cast<uintptr_t>(b);
-  if (value > 0 && value <= 31) return GetSysColorBrush(static_cast<int>(value) - 1);
+  if (value > 0 && value <= 31)
+    return GetSysColorBrush(static_cast<int>(value) - 1);
   return b;
 }
 
@@ -96,24 +104,28 @@ LRESULT HitTestDefault(const Window& w, POINT pt, const RECT* menuBar)
 {
   POINT o = WindowOrigin(w);
   RECT win{o.x, o.y, o.x + (w.rect.right - w.rect.left), o.y + (w.rect.bottom - w.rect.top)};
-  if (!PtInRect(&win, pt)) return HTNOWHERE;
+  if (!PtInRect(&win, pt))
+    return HTNOWHERE;
   RECT client{o.x + w.client.left, o.y + w.client.top, o.x + w.client.right, o.y + w.client.bottom};
-  if (PtInRect(&client, pt)) return HTCLIENT;
+  if (PtInRect(&client, pt))
+    return HTCLIENT;
   if (menuBar) {
     RECT bar = *menuBar;
     OffsetRect(&bar, o.x, o.y);
-    if (PtInRect(&bar, pt)) return HTMENU;
+    if (PtInRect(&bar, pt))
+      return HTMENU;
   }
-  if ((w.style & WS_VSCROLL) && pt.x >= client.right &&
-      pt.x < client.right + GetSystemMetrics(SM_CXVSCROLL) && pt.y >= client.top && pt.y < client.bottom)
+  if ((w.style & WS_VSCROLL) && pt.x >= client.right && pt.x < client.right + GetSystemMetrics(SM_CXVSCROLL) &&
+      pt.y >= client.top && pt.y < client.bottom)
     return HTVSCROLL;
-  if ((w.style & WS_HSCROLL) && pt.y >= client.bottom &&
-      pt.y < client.bottom + GetSystemMetrics(SM_CYHSCROLL) && pt.x >= client.left && pt.x < client.right)
+  if ((w.style & WS_HSCROLL) && pt.y >= client.bottom && pt.y < client.bottom + GetSystemMetrics(SM_CYHSCROLL) &&
+      pt.x >= client.left && pt.x < client.right)
     return HTHSCROLL;
   if ((w.style & WS_CAPTION) == WS_CAPTION) {
     RECT in = FrameInsets(w.style & ~WS_CAPTION, w.exStyle);
     int captionTop = win.top + in.top;
-    if (pt.y >= captionTop && pt.y < captionTop + GetSystemMetrics(SM_CYCAPTION)) return HTCAPTION;
+    if (pt.y >= captionTop && pt.y < captionTop + GetSystemMetrics(SM_CYCAPTION))
+      return HTCAPTION;
   }
   return HTBORDER;
 }
@@ -143,11 +155,13 @@ BarParts PartsOf(HWND hwnd, const RECT& client, int which)
   SCROLLINFO si{};
   si.cbSize = sizeof(si);
   si.fMask = SIF_ALL;
-  if (!GetScrollInfo(hwnd, which, &si)) return p;
+  if (!GetScrollInfo(hwnd, which, &si))
+    return p;
   int range = si.nMax - si.nMin + 1;
   int page = static_cast<int>(si.nPage);
   int track = length - 2 * arrow;
-  if (range <= 0 || page >= range || track < 8) return p;
+  if (range <= 0 || page >= range || track < 8)
+    return p;
   // The thumb's share of the track is the page's share of the range.
   int size = page > 0 ? std::max(8, MulDiv(track, page, range)) : std::min(track, thickness);
   int span = range - std::max(page, 1);
@@ -171,10 +185,18 @@ void DrawArrowMark(HDC dc, const RECT& r, int direction)
   int s = std::max<LONG>(2, std::min(r.right - r.left, r.bottom - r.top) / 4);
   POINT pts[3];
   switch (direction) {
-  case 0: pts[0] = {cx, cy - s}, pts[1] = {cx - s, cy + s / 2}, pts[2] = {cx + s, cy + s / 2}; break;
-  case 1: pts[0] = {cx, cy + s}, pts[1] = {cx - s, cy - s / 2}, pts[2] = {cx + s, cy - s / 2}; break;
-  case 2: pts[0] = {cx - s, cy}, pts[1] = {cx + s / 2, cy - s}, pts[2] = {cx + s / 2, cy + s}; break;
-  default: pts[0] = {cx + s, cy}, pts[1] = {cx - s / 2, cy - s}, pts[2] = {cx - s / 2, cy + s}; break;
+  case 0:
+    pts[0] = {cx, cy - s}, pts[1] = {cx - s, cy + s / 2}, pts[2] = {cx + s, cy + s / 2};
+    break;
+  case 1:
+    pts[0] = {cx, cy + s}, pts[1] = {cx - s, cy - s / 2}, pts[2] = {cx + s, cy - s / 2};
+    break;
+  case 2:
+    pts[0] = {cx - s, cy}, pts[1] = {cx + s / 2, cy - s}, pts[2] = {cx + s / 2, cy + s};
+    break;
+  default:
+    pts[0] = {cx + s, cy}, pts[1] = {cx - s / 2, cy - s}, pts[2] = {cx - s / 2, cy + s};
+    break;
   }
   HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(BLACK_BRUSH));
   HGDIOBJ oldPen = SelectObject(dc, GetStockObject(BLACK_PEN));
@@ -191,7 +213,8 @@ void DrawBar(HWND hwnd, HDC dc, const RECT& client, int which)
   DrawButton(dc, p.second);
   DrawArrowMark(dc, p.first, which == SB_VERT ? 0 : 2);
   DrawArrowMark(dc, p.second, which == SB_VERT ? 1 : 3);
-  if (p.hasThumb) DrawButton(dc, p.thumb);
+  if (p.hasThumb)
+    DrawButton(dc, p.thumb);
 }
 
 // A click on a window's own scroll bar: the line or page it asks for.
@@ -202,7 +225,8 @@ void ClickBar(HWND hwnd, int which, POINT screen)
   {
     Guard g(WindowLock());
     auto w = Find(hwnd);
-    if (!w) return;
+    if (!w)
+      return;
     client = w->client;
     origin = WindowOrigin(*w);
   }
@@ -226,7 +250,8 @@ void ClickBar(HWND hwnd, int which, POINT screen)
 void PaintFrame(HWND hwnd, const Window& snapshot, bool active)
 {
   HDC dc = GetWindowDC(hwnd);
-  if (!dc) return;
+  if (!dc)
+    return;
   int width = snapshot.rect.right - snapshot.rect.left;
   int height = snapshot.rect.bottom - snapshot.rect.top;
   RECT r{0, 0, width, height};
@@ -234,9 +259,12 @@ void PaintFrame(HWND hwnd, const Window& snapshot, bool active)
   if (style & (WS_THICKFRAME | WS_DLGFRAME) || (ex & WS_EX_DLGMODALFRAME)) {
     RECT in = FrameInsets(style & ~WS_CAPTION & ~WS_BORDER, ex & ~(WS_EX_CLIENTEDGE | WS_EX_STATICEDGE));
     HBRUSH face = GetSysColorBrush(COLOR_3DFACE);
-    RECT band[4] = {{0, 0, width, in.top}, {0, height - in.bottom, width, height},
-                    {0, 0, in.left, height}, {width - in.right, 0, width, height}};
-    for (auto& b : band) FillRect(dc, &b, face);
+    RECT band[4] = {{0, 0, width, in.top},
+                    {0, height - in.bottom, width, height},
+                    {0, 0, in.left, height},
+                    {width - in.right, 0, width, height}};
+    for (auto& b : band)
+      FillRect(dc, &b, face);
     RECT edge = r;
     DrawEdge(dc, &edge, EDGE_RAISED, BF_RECT);
     r.left += in.left;
@@ -277,8 +305,10 @@ void PaintFrame(HWND hwnd, const Window& snapshot, bool active)
   }
   // The window's own scroll bars, from what SetScrollInfo keeps.
   RECT client = snapshot.client;
-  if (style & WS_VSCROLL) DrawBar(hwnd, dc, client, SB_VERT);
-  if (style & WS_HSCROLL) DrawBar(hwnd, dc, client, SB_HORZ);
+  if (style & WS_VSCROLL)
+    DrawBar(hwnd, dc, client, SB_VERT);
+  if (style & WS_HSCROLL)
+    DrawBar(hwnd, dc, client, SB_HORZ);
   if ((style & WS_VSCROLL) && (style & WS_HSCROLL)) {
     RECT corner{client.right, client.bottom, client.right + GetSystemMetrics(SM_CXVSCROLL),
                 client.bottom + GetSystemMetrics(SM_CYHSCROLL)};
@@ -289,7 +319,8 @@ void PaintFrame(HWND hwnd, const Window& snapshot, bool active)
 
 LRESULT CopyText(const std::u16string& text, WPARAM size, LPWSTR buffer)
 {
-  if (!buffer || size == 0) return 0;
+  if (!buffer || size == 0)
+    return 0;
   size_t n = std::min<size_t>(size - 1, text.size());
   std::memcpy(buffer, text.data(), n * sizeof(WCHAR));
   buffer[n] = 0;
@@ -301,8 +332,10 @@ LRESULT CopyText(const std::u16string& text, WPARAM size, LPWSTR buffer)
 extern "C" LRESULT WINAPI DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
   auto w = Find(hwnd);
-  if (!w) return 0;
-  if (msg >= OCM__BASE && msg <= OCM__BASE + WM_CTLCOLORSTATIC) return 0;
+  if (!w)
+    return 0;
+  if (msg >= OCM__BASE && msg <= OCM__BASE + WM_CTLCOLORSTATIC)
+    return 0;
   switch (msg) {
   case WM_NCCREATE: {
     auto* cs = reinterpret_cast<const CREATESTRUCTW*>(lParam);
@@ -313,7 +346,8 @@ extern "C" LRESULT WINAPI DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPA
     return TRUE;
   }
   case WM_NCCALCSIZE: {
-    if (!lParam) return 0;
+    if (!lParam)
+      return 0;
     auto* r = reinterpret_cast<RECT*>(lParam);
     int barHeight = win::user::menus::MenuBarHeight(hwnd);
     DWORD style, ex;
@@ -328,18 +362,21 @@ extern "C" LRESULT WINAPI DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPA
     r->right -= in.right;
     r->bottom -= in.bottom;
     r->top += barHeight;
-    if (style & WS_VSCROLL) r->right -= GetSystemMetrics(SM_CXVSCROLL);
-    if (style & WS_HSCROLL) r->bottom -= GetSystemMetrics(SM_CYHSCROLL);
-    if (r->right < r->left) r->right = r->left;
-    if (r->bottom < r->top) r->bottom = r->top;
+    if (style & WS_VSCROLL)
+      r->right -= GetSystemMetrics(SM_CXVSCROLL);
+    if (style & WS_HSCROLL)
+      r->bottom -= GetSystemMetrics(SM_CYHSCROLL);
+    if (r->right < r->left)
+      r->right = r->left;
+    if (r->bottom < r->top)
+      r->bottom = r->top;
     return 0;
   }
   case WM_NCHITTEST: {
     RECT bar;
     bool hasBar = win::user::menus::MenuBarRect(hwnd, &bar);
     Guard g(WindowLock());
-    return HitTestDefault(*w, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)},
-                          hasBar ? &bar : nullptr);
+    return HitTestDefault(*w, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, hasBar ? &bar : nullptr);
   }
   case WM_NCPAINT: {
     Window snapshot;
@@ -373,7 +410,8 @@ extern "C" LRESULT WINAPI DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPA
       w->ncPaint = true;
       WakeThread(w->thread);
     }
-    if (IsTopLevel(*w)) PublishWindows();
+    if (IsTopLevel(*w))
+      PublishWindows();
     return TRUE;
   }
   case WM_GETTEXT: {
@@ -386,7 +424,8 @@ extern "C" LRESULT WINAPI DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPA
   }
   case WM_PAINT: {
     PAINTSTRUCT ps;
-    if (BeginPaint(hwnd, &ps)) EndPaint(hwnd, &ps);
+    if (BeginPaint(hwnd, &ps))
+      EndPaint(hwnd, &ps);
     return 0;
   }
   case WM_ERASEBKGND: {
@@ -397,13 +436,15 @@ extern "C" LRESULT WINAPI DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPA
       brush = ClassBrush(*w);
       client = RECT{0, 0, w->client.right - w->client.left, w->client.bottom - w->client.top};
     }
-    if (!brush || !wParam) return 0;
+    if (!brush || !wParam)
+      return 0;
     FillRect(reinterpret_cast<HDC>(wParam), &client, brush);
     return 1;
   }
   case WM_WINDOWPOSCHANGED: {
     auto* wp = reinterpret_cast<const WINDOWPOS*>(lParam);
-    if (!wp) return 0;
+    if (!wp)
+      return 0;
     RECT client, rect;
     DWORD style;
     {
@@ -414,18 +455,16 @@ extern "C" LRESULT WINAPI DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPA
     }
     if (!(wp->flags & 0x1000))
       SendMessageW(hwnd, WM_MOVE, 0,
-                   MAKELPARAM(static_cast<WORD>(rect.left + client.left),
-                              static_cast<WORD>(rect.top + client.top)));
+                   MAKELPARAM(static_cast<WORD>(rect.left + client.left), static_cast<WORD>(rect.top + client.top)));
     if (!(wp->flags & 0x0800)) {
-      WPARAM kind = (style & WS_MINIMIZE) ? SIZE_MINIMIZED
-                    : (style & WS_MAXIMIZE) ? SIZE_MAXIMIZED
-                                            : SIZE_RESTORED;
-      SendMessageW(hwnd, WM_SIZE, kind,
-                   MAKELPARAM(client.right - client.left, client.bottom - client.top));
+      WPARAM kind = (style & WS_MINIMIZE) ? SIZE_MINIMIZED : (style & WS_MAXIMIZE) ? SIZE_MAXIMIZED : SIZE_RESTORED;
+      SendMessageW(hwnd, WM_SIZE, kind, MAKELPARAM(client.right - client.left, client.bottom - client.top));
     }
     return 0;
   }
-  case WM_CLOSE: DestroyWindow(hwnd); return 0;
+  case WM_CLOSE:
+    DestroyWindow(hwnd);
+    return 0;
   case WM_NCLBUTTONDOWN:
     if (wParam == HTMENU) {
       SendMessageW(hwnd, WM_SYSCOMMAND, SC_MOUSEMENU | HTMENU, lParam);
@@ -436,26 +475,36 @@ extern "C" LRESULT WINAPI DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPA
     return 0;
   case WM_SYSCOMMAND:
     switch (wParam & 0xFFF0) {
-    case SC_CLOSE: SendMessageW(hwnd, WM_CLOSE, 0, 0); return 0;
-    case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); return 0;
-    case SC_MAXIMIZE: ShowWindow(hwnd, SW_MAXIMIZE); return 0;
-    case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); return 0;
+    case SC_CLOSE:
+      SendMessageW(hwnd, WM_CLOSE, 0, 0);
+      return 0;
+    case SC_MINIMIZE:
+      ShowWindow(hwnd, SW_MINIMIZE);
+      return 0;
+    case SC_MAXIMIZE:
+      ShowWindow(hwnd, SW_MAXIMIZE);
+      return 0;
+    case SC_RESTORE:
+      ShowWindow(hwnd, SW_RESTORE);
+      return 0;
     case SC_KEYMENU:
       // lParam: the letter typed with Alt, or 0 for Alt or F10 alone.
-      if (lParam != u' ') win::user::menus::TrackMenuBar(hwnd, -1, false, static_cast<char16_t>(lParam));
+      if (lParam != u' ')
+        win::user::menus::TrackMenuBar(hwnd, -1, false, static_cast<char16_t>(lParam));
       return 0;
     case SC_MOUSEMENU: {
       POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
       win::user::menus::TrackMenuBar(hwnd, win::user::menus::MenuBarItemAt(hwnd, pt), true, 0);
       return 0;
     }
-    default: return 0;
+    default:
+      return 0;
     }
   case WM_SYSKEYDOWN:
     // Alt or F10 pressed and released with no other key between opens the
     // menu bar.
     menuKey = (wParam == VK_MENU || wParam == VK_F10) && !(lParam & 0x40000000) ? static_cast<UINT>(wParam)
-              : (lParam & 0x40000000) && menuKey == wParam                    ? menuKey
+              : (lParam & 0x40000000) && menuKey == wParam                      ? menuKey
                                                                                 : 0;
     if (wParam == VK_F4 && (HIWORD(lParam) & KF_ALTDOWN)) {
       SendMessageW(RootOf(hwnd), WM_SYSCOMMAND, SC_CLOSE, 0);
@@ -483,12 +532,14 @@ extern "C" LRESULT WINAPI DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPA
       SendMessageW(RootOf(hwnd), WM_SYSCOMMAND, SC_KEYMENU, static_cast<LPARAM>(wParam));
     return 0;
   case WM_ACTIVATE:
-    if (LOWORD(wParam) != WA_INACTIVE && !(w->style & WS_MINIMIZE)) SetFocus(hwnd);
+    if (LOWORD(wParam) != WA_INACTIVE && !(w->style & WS_MINIMIZE))
+      SetFocus(hwnd);
     return 0;
   case WM_MOUSEACTIVATE:
     if ((w->style & WS_CHILD) && w->parent) {
       LRESULT r = SendMessageW(w->parent, WM_MOUSEACTIVATE, wParam, lParam);
-      if (r) return r;
+      if (r)
+        return r;
     }
     return MA_ACTIVATE;
   case WM_SETCURSOR: {
@@ -519,12 +570,14 @@ extern "C" LRESULT WINAPI DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPA
   case WM_MOUSEWHEEL:
   case WM_CONTEXTMENU:
   case WM_HELP:
-    if ((w->style & WS_CHILD) && w->parent) return SendMessageW(w->parent, msg, wParam, lParam);
+    if ((w->style & WS_CHILD) && w->parent)
+      return SendMessageW(w->parent, msg, wParam, lParam);
     return 0;
   case WM_SETREDRAW: {
     Guard g(WindowLock());
     w->redraw = wParam != 0;
-    if (w->redraw) WakeThread(w->thread);
+    if (w->redraw)
+      WakeThread(w->thread);
     return 0;
   }
   case WM_SETICON: {
@@ -542,9 +595,11 @@ extern "C" LRESULT WINAPI DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPA
     Guard g(WindowLock());
     return reinterpret_cast<LRESULT>(w->cls->icon);
   }
-  case WM_QUERYENDSESSION: return TRUE;
+  case WM_QUERYENDSESSION:
+    return TRUE;
   case WM_CANCELMODE:
-    if (GetCapture() == hwnd) ReleaseCapture();
+    if (GetCapture() == hwnd)
+      ReleaseCapture();
     return 0;
   case WM_PRINT:
     if (lParam & 0x00000004 /* PRF_CLIENT */)
@@ -559,7 +614,8 @@ extern "C" LRESULT WINAPI DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPA
   case WM_CTLCOLORSTATIC: {
     if (HWND child = NotifyingChild(hwnd, msg, wParam, lParam)) {
       LRESULT r = SendMessageW(child, OCM__BASE + msg, wParam, lParam);
-      if (r) return r;
+      if (r)
+        return r;
     }
     return DefaultCtlColour(msg, reinterpret_cast<HDC>(wParam));
   }
@@ -574,7 +630,8 @@ extern "C" LRESULT WINAPI DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPA
     if (HWND child = NotifyingChild(hwnd, msg, wParam, lParam))
       return SendMessageW(child, OCM__BASE + msg, wParam, lParam);
     return 0;
-  default: return 0;
+  default:
+    return 0;
   }
 }
 
@@ -588,7 +645,8 @@ namespace win::user {
 LRESULT SendCommandToParent(HWND control, UINT notifyCode)
 {
   HWND parent = GetParent(control);
-  if (!parent) return 0;
+  if (!parent)
+    return 0;
   return SendMessageW(parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(control), notifyCode),
                       reinterpret_cast<LPARAM>(control));
 }
@@ -596,7 +654,8 @@ LRESULT SendCommandToParent(HWND control, UINT notifyCode)
 LRESULT SendNotifyToParent(HWND control, NMHDR* header)
 {
   HWND parent = GetParent(control);
-  if (!parent || !header) return 0;
+  if (!parent || !header)
+    return 0;
   header->hwndFrom = control;
   header->idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(control));
   return SendMessageW(parent, WM_NOTIFY, header->idFrom, reinterpret_cast<LPARAM>(header));
@@ -605,9 +664,10 @@ LRESULT SendNotifyToParent(HWND control, NMHDR* header)
 HBRUSH SendCtlColor(HWND control, HDC dc, UINT message)
 {
   HWND parent = GetParent(control);
-  LRESULT r = SendMessageW(parent ? parent : control, message, reinterpret_cast<WPARAM>(dc),
-                           reinterpret_cast<LPARAM>(control));
-  if (!r) r = DefaultCtlColour(message, dc);
+  LRESULT r =
+      SendMessageW(parent ? parent : control, message, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(control));
+  if (!r)
+    r = DefaultCtlColour(message, dc);
   return reinterpret_cast<HBRUSH>(r);
 }
 

@@ -27,10 +27,7 @@ HookTable& Hooks()
   return *table;
 }
 
-bool Applies(const Hook& h, int kind, DWORD thread)
-{
-  return h.kind == kind && (h.thread == 0 || h.thread == thread);
-}
+bool Applies(const Hook& h, int kind, DWORD thread) { return h.kind == kind && (h.thread == 0 || h.thread == thread); }
 
 // The hook after `after` (or the first when null) of a kind for the thread.
 bool NextHook(int kind, HHOOK after, Hook* out)
@@ -40,7 +37,8 @@ bool NextHook(int kind, HHOOK after, Hook* out)
   bool passed = after == nullptr;
   for (const auto& h : Hooks().hooks) {
     if (!passed) {
-      if (h.handle == after) passed = true;
+      if (h.handle == after)
+        passed = true;
       continue;
     }
     if (Applies(h, kind, me)) {
@@ -58,14 +56,16 @@ bool HasHooks(int kind)
   Guard g(WindowLock());
   DWORD me = GetCurrentThreadId();
   for (const auto& h : Hooks().hooks)
-    if (Applies(h, kind, me)) return true;
+    if (Applies(h, kind, me))
+      return true;
   return false;
 }
 
 LRESULT CallHooks(int kind, int code, WPARAM wParam, LPARAM lParam)
 {
   Hook h{};
-  if (!NextHook(kind, nullptr, &h)) return 0;
+  if (!NextHook(kind, nullptr, &h))
+    return 0;
   return h.proc(code, wParam, lParam);
 }
 
@@ -73,20 +73,17 @@ void RemoveThreadHooks(DWORD thread)
 {
   Guard g(WindowLock());
   auto& v = Hooks().hooks;
-  v.erase(std::remove_if(v.begin(), v.end(), [&](const Hook& h) { return h.thread == thread; }),
-          v.end());
+  v.erase(std::remove_if(v.begin(), v.end(), [&](const Hook& h) { return h.thread == thread; }), v.end());
 }
 
 }  // namespace win::user::detail
 
 using namespace win::user::detail;
 
-extern "C" HHOOK WINAPI SetWindowsHookExW(int kind, HOOKPROC proc, HINSTANCE module,
-                                          DWORD thread)
+extern "C" HHOOK WINAPI SetWindowsHookExW(int kind, HOOKPROC proc, HINSTANCE module, DWORD thread)
 {
-  static constexpr int kKinds[] = {WH_MSGFILTER,   WH_KEYBOARD, WH_GETMESSAGE,
-                                   WH_CALLWNDPROC, WH_CBT,      WH_MOUSE,
-                                   WH_CALLWNDPROCRET, WH_FOREGROUNDIDLE, WH_SYSMSGFILTER};
+  static constexpr int kKinds[] = {WH_MSGFILTER, WH_KEYBOARD,       WH_GETMESSAGE,     WH_CALLWNDPROC, WH_CBT,
+                                   WH_MOUSE,     WH_CALLWNDPROCRET, WH_FOREGROUNDIDLE, WH_SYSMSGFILTER};
   if (std::find(std::begin(kKinds), std::end(kKinds), kind) == std::end(kKinds)) {
     SetLastError(ERROR_INVALID_HOOK_FILTER);
     return nullptr;
@@ -145,15 +142,16 @@ extern "C" LRESULT WINAPI CallNextHookEx(HHOOK hook, int code, WPARAM wParam, LP
     kind = it->kind;
   }
   Hook next{};
-  if (!NextHook(kind, hook, &next)) return 0;
+  if (!NextHook(kind, hook, &next))
+    return 0;
   return next.proc(code, wParam, lParam);
 }
 
 extern "C" BOOL WINAPI CallMsgFilterW(LPMSG msg, int code)
 {
-  if (!msg) return FALSE;
-  if (HasHooks(WH_SYSMSGFILTER) &&
-      CallHooks(WH_SYSMSGFILTER, code, 0, reinterpret_cast<LPARAM>(msg)))
+  if (!msg)
+    return FALSE;
+  if (HasHooks(WH_SYSMSGFILTER) && CallHooks(WH_SYSMSGFILTER, code, 0, reinterpret_cast<LPARAM>(msg)))
     return TRUE;
   return HasHooks(WH_MSGFILTER) && CallHooks(WH_MSGFILTER, code, 0, reinterpret_cast<LPARAM>(msg));
 }

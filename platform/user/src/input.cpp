@@ -24,8 +24,10 @@ thread_local bool clickActivation = false;
 LRESULT Tell(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
   auto w = Find(hwnd);
-  if (!w) return 0;
-  if (w->thread == GetCurrentThreadId()) return SendMessageW(hwnd, msg, wParam, lParam);
+  if (!w)
+    return 0;
+  if (w->thread == GetCurrentThreadId())
+    return SendMessageW(hwnd, msg, wParam, lParam);
   SendNotifyMessageW(hwnd, msg, wParam, lParam);
   return 0;
 }
@@ -42,11 +44,16 @@ WORD MouseKeys()
 {
   auto& in = Input();
   WORD k = 0;
-  if (in.asyncKeys[VK_LBUTTON] & 0x80) k |= MK_LBUTTON;
-  if (in.asyncKeys[VK_RBUTTON] & 0x80) k |= MK_RBUTTON;
-  if (in.asyncKeys[VK_MBUTTON] & 0x80) k |= MK_MBUTTON;
-  if (in.asyncKeys[VK_SHIFT] & 0x80) k |= MK_SHIFT;
-  if (in.asyncKeys[VK_CONTROL] & 0x80) k |= MK_CONTROL;
+  if (in.asyncKeys[VK_LBUTTON] & 0x80)
+    k |= MK_LBUTTON;
+  if (in.asyncKeys[VK_RBUTTON] & 0x80)
+    k |= MK_RBUTTON;
+  if (in.asyncKeys[VK_MBUTTON] & 0x80)
+    k |= MK_MBUTTON;
+  if (in.asyncKeys[VK_SHIFT] & 0x80)
+    k |= MK_SHIFT;
+  if (in.asyncKeys[VK_CONTROL] & 0x80)
+    k |= MK_CONTROL;
   return k;
 }
 
@@ -56,16 +63,16 @@ void SetKey(BYTE* table, BYTE vk, bool down)
 {
   auto set = [&](BYTE k) {
     if (down) {
-      if (!(table[k] & 0x80)) table[k] ^= 0x01;
+      if (!(table[k] & 0x80))
+        table[k] ^= 0x01;
       table[k] |= 0x80;
     } else {
       table[k] &= static_cast<BYTE>(~0x80);
     }
   };
   set(vk);
-  static constexpr BYTE kSides[][3] = {{VK_LSHIFT, VK_RSHIFT, VK_SHIFT},
-                                       {VK_LCONTROL, VK_RCONTROL, VK_CONTROL},
-                                       {VK_LMENU, VK_RMENU, VK_MENU}};
+  static constexpr BYTE kSides[][3] = {
+      {VK_LSHIFT, VK_RSHIFT, VK_SHIFT}, {VK_LCONTROL, VK_RCONTROL, VK_CONTROL}, {VK_LMENU, VK_RMENU, VK_MENU}};
   for (const auto& s : kSides) {
     if (vk == s[0] || vk == s[1]) {
       if (down)
@@ -85,7 +92,8 @@ DWORD ThreadOfWindow(HWND h)
 void Queue(DWORD thread, const RawInput& raw)
 {
   auto q = QueueOf(thread);
-  if (!q) return;
+  if (!q)
+    return;
   std::lock_guard lock(q->mutex);
   q->input.push_back(raw);
   q->Touch();
@@ -97,10 +105,12 @@ HWND TopLevelAt(POINT pt)
   Guard g(WindowLock());
   for (HWND h : Find(Desktop())->children) {
     auto w = Find(h);
-    if (!w || !(w->style & WS_VISIBLE)) continue;
+    if (!w || !(w->style & WS_VISIBLE))
+      continue;
     POINT o = WindowOrigin(*w);
     RECT r{o.x, o.y, o.x + (w->rect.right - w->rect.left), o.y + (w->rect.bottom - w->rect.top)};
-    if (PtInRect(&r, pt) && InShape(*w, pt)) return h;
+    if (PtInRect(&r, pt) && InShape(*w, pt))
+      return h;
   }
   return nullptr;
 }
@@ -113,27 +123,34 @@ void InjectKey(BYTE vk, WORD scan, bool up, bool extended, char16_t unit)
     Guard g(WindowLock());
     auto& in = Input();
     bool wasDown = (in.asyncKeys[vk] & 0x80) != 0;
-    if (vk != VK_PACKET) SetKey(in.asyncKeys, vk, !up);
+    if (vk != VK_PACKET)
+      SetKey(in.asyncKeys, vk, !up);
     bool alt = (in.asyncKeys[VK_MENU] & 0x80) != 0;
     bool ctrl = (in.asyncKeys[VK_CONTROL] & 0x80) != 0;
     bool sys = (alt && !ctrl) || vk == VK_F10 || ((vk == VK_MENU || vk == VK_LMENU || vk == VK_RMENU) && !ctrl);
-    if (up && (vk == VK_MENU || vk == VK_LMENU || vk == VK_RMENU)) sys = !ctrl;
+    if (up && (vk == VK_MENU || vk == VK_LMENU || vk == VK_RMENU))
+      sys = !ctrl;
     raw.mouse = false;
     raw.message = up ? (sys ? WM_SYSKEYUP : WM_KEYUP) : (sys ? WM_SYSKEYDOWN : WM_KEYDOWN);
     raw.vk = vk;
     raw.scan = vk == VK_PACKET ? unit : scan;
     DWORD flags = scan & 0xFF;
-    if (extended) flags |= KF_EXTENDED;
-    if (alt && !(up && vk == VK_MENU)) flags |= KF_ALTDOWN;
-    if (!up && wasDown) flags |= KF_REPEAT;
-    if (up) flags |= KF_UP | KF_REPEAT;
+    if (extended)
+      flags |= KF_EXTENDED;
+    if (alt && !(up && vk == VK_MENU))
+      flags |= KF_ALTDOWN;
+    if (!up && wasDown)
+      flags |= KF_REPEAT;
+    if (up)
+      flags |= KF_UP | KF_REPEAT;
     raw.keyFlags = flags;
     raw.pt = in.cursor;
     raw.time = Now();
     HWND target = in.focus ? in.focus : in.active;
     thread = target ? ThreadOfWindow(target) : 0;
   }
-  if (thread) Queue(thread, raw);
+  if (thread)
+    Queue(thread, raw);
 }
 
 void InjectMouse(UINT message, int wheel)
@@ -144,13 +161,26 @@ void InjectMouse(UINT message, int wheel)
     Guard g(WindowLock());
     auto& in = Input();
     switch (message) {
-    case WM_LBUTTONDOWN: SetKey(in.asyncKeys, VK_LBUTTON, true); break;
-    case WM_LBUTTONUP: SetKey(in.asyncKeys, VK_LBUTTON, false); break;
-    case WM_RBUTTONDOWN: SetKey(in.asyncKeys, VK_RBUTTON, true); break;
-    case WM_RBUTTONUP: SetKey(in.asyncKeys, VK_RBUTTON, false); break;
-    case WM_MBUTTONDOWN: SetKey(in.asyncKeys, VK_MBUTTON, true); break;
-    case WM_MBUTTONUP: SetKey(in.asyncKeys, VK_MBUTTON, false); break;
-    default: break;
+    case WM_LBUTTONDOWN:
+      SetKey(in.asyncKeys, VK_LBUTTON, true);
+      break;
+    case WM_LBUTTONUP:
+      SetKey(in.asyncKeys, VK_LBUTTON, false);
+      break;
+    case WM_RBUTTONDOWN:
+      SetKey(in.asyncKeys, VK_RBUTTON, true);
+      break;
+    case WM_RBUTTONUP:
+      SetKey(in.asyncKeys, VK_RBUTTON, false);
+      break;
+    case WM_MBUTTONDOWN:
+      SetKey(in.asyncKeys, VK_MBUTTON, true);
+      break;
+    case WM_MBUTTONUP:
+      SetKey(in.asyncKeys, VK_MBUTTON, false);
+      break;
+    default:
+      break;
     }
     raw.mouse = true;
     raw.message = message;
@@ -165,9 +195,11 @@ void InjectMouse(UINT message, int wheel)
     auto& in = Input();
     target = message == WM_MOUSEWHEEL ? (in.focus ? in.focus : in.active) : in.capture;
   }
-  if (!target) target = TopLevelAt(raw.pt);
+  if (!target)
+    target = TopLevelAt(raw.pt);
   thread = target ? ThreadOfWindow(target) : 0;
-  if (thread) Queue(thread, raw);
+  if (thread)
+    Queue(thread, raw);
 }
 
 void SetCursorPosition(int x, int y)
@@ -191,13 +223,13 @@ bool DeliverInput(ThreadQueue& q, const RawInput& raw, MSG* msg, bool remove)
   auto mine = [&](HWND h) { return h && ThreadOfWindow(h) == q.thread; };
   if (!raw.mouse) {
     HWND hwnd = mine(focus) ? focus : mine(active) ? active : nullptr;
-    if (!hwnd) return false;
+    if (!hwnd)
+      return false;
     LPARAM lParam = raw.vk == VK_PACKET && !(raw.keyFlags & KF_UP)
                         ? static_cast<LPARAM>(1 | (static_cast<DWORD>(raw.scan) << 16))
                         : static_cast<LPARAM>(1 | (raw.keyFlags << 16));
     *msg = MSG{hwnd, raw.message, raw.vk, lParam, raw.time, raw.pt};
-    if (HasHooks(WH_KEYBOARD) &&
-        CallHooks(WH_KEYBOARD, remove ? HC_ACTION : HC_NOREMOVE, raw.vk, lParam))
+    if (HasHooks(WH_KEYBOARD) && CallHooks(WH_KEYBOARD, remove ? HC_ACTION : HC_NOREMOVE, raw.vk, lParam))
       return false;
     if (remove && raw.vk != VK_PACKET) {
       Guard g(WindowLock());
@@ -207,9 +239,11 @@ bool DeliverInput(ThreadQueue& q, const RawInput& raw, MSG* msg, bool remove)
   }
   if (raw.message == WM_MOUSEWHEEL) {
     HWND hwnd = mine(focus) ? focus : mine(active) ? active : nullptr;
-    if (!hwnd) return false;
-    *msg = MSG{hwnd, WM_MOUSEWHEEL, MAKEWPARAM(raw.buttons, static_cast<WORD>(raw.wheel)),
-               MAKELPARAM(raw.pt.x, raw.pt.y), raw.time, raw.pt};
+    if (!hwnd)
+      return false;
+    *msg = MSG{
+        hwnd,     WM_MOUSEWHEEL, MAKEWPARAM(raw.buttons, static_cast<WORD>(raw.wheel)), MAKELPARAM(raw.pt.x, raw.pt.y),
+        raw.time, raw.pt};
     return true;
   }
   HWND hwnd;
@@ -218,20 +252,25 @@ bool DeliverInput(ThreadQueue& q, const RawInput& raw, MSG* msg, bool remove)
     hwnd = capture;
   } else {
     hwnd = WindowAt(raw.pt, &hit);
-    if (!hwnd || !mine(hwnd)) return false;
+    if (!hwnd || !mine(hwnd))
+      return false;
     // A disabled window (the owner of a modal dialog) takes no clicks.
     auto w = Find(hwnd);
-    if (!w || (w->style & WS_DISABLED)) return false;
+    if (!w || (w->style & WS_DISABLED))
+      return false;
   }
   auto w = Find(hwnd);
-  if (!w) return false;
+  if (!w)
+    return false;
   bool client = hit == HTCLIENT;
   UINT m = raw.message;
   bool down = m == WM_LBUTTONDOWN || m == WM_RBUTTONDOWN || m == WM_MBUTTONDOWN;
   if (down) {
     int cx = GetSystemMetrics(SM_CXDOUBLECLK), cy = GetSystemMetrics(SM_CYDOUBLECLK);
-    if (cx <= 0) cx = 4;
-    if (cy <= 0) cy = 4;
+    if (cx <= 0)
+      cx = 4;
+    if (cy <= 0)
+      cy = 4;
     UINT dblTime;
     {
       Guard g(WindowLock());
@@ -239,8 +278,7 @@ bool DeliverInput(ThreadQueue& q, const RawInput& raw, MSG* msg, bool remove)
     }
     bool dbl = q.lastDownWindow == hwnd && q.lastDownMessage == m && !q.lastWasDouble &&
                raw.time - q.lastDownTime <= dblTime && std::abs(raw.pt.x - q.lastDownPt.x) <= cx / 2 &&
-               std::abs(raw.pt.y - q.lastDownPt.y) <= cy / 2 &&
-               (!client || (w->cls->style & CS_DBLCLKS));
+               std::abs(raw.pt.y - q.lastDownPt.y) <= cy / 2 && (!client || (w->cls->style & CS_DBLCLKS));
     if (remove) {
       q.lastDownWindow = hwnd;
       q.lastDownMessage = m;
@@ -248,18 +286,21 @@ bool DeliverInput(ThreadQueue& q, const RawInput& raw, MSG* msg, bool remove)
       q.lastDownPt = raw.pt;
       q.lastWasDouble = dbl;
     }
-    if (dbl) m += 2;  // WM_xBUTTONDOWN -> WM_xBUTTONDBLCLK
+    if (dbl)
+      m += 2;  // WM_xBUTTONDOWN -> WM_xBUTTONDBLCLK
   }
   if (client) {
     POINT o = ClientOrigin(*w);
-    *msg = MSG{hwnd, m, raw.buttons,
-               MAKELPARAM(static_cast<WORD>(raw.pt.x - o.x), static_cast<WORD>(raw.pt.y - o.y)),
-               raw.time, raw.pt};
+    *msg = MSG{hwnd,        m,
+               raw.buttons, MAKELPARAM(static_cast<WORD>(raw.pt.x - o.x), static_cast<WORD>(raw.pt.y - o.y)),
+               raw.time,    raw.pt};
   } else {
-    *msg = MSG{hwnd, m - WM_MOUSEFIRST + WM_NCMOUSEMOVE, static_cast<WPARAM>(hit),
-               MAKELPARAM(raw.pt.x, raw.pt.y), raw.time, raw.pt};
+    *msg = MSG{
+        hwnd,  m - WM_MOUSEFIRST + WM_NCMOUSEMOVE, static_cast<WPARAM>(hit), MAKELPARAM(raw.pt.x, raw.pt.y), raw.time,
+        raw.pt};
   }
-  if (!remove) return true;
+  if (!remove)
+    return true;
   if (!mine(capture)) {
     SendMessageW(hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(hit, raw.message));
     if (down) {
@@ -270,14 +311,14 @@ bool DeliverInput(ThreadQueue& q, const RawInput& raw, MSG* msg, bool remove)
         nowActive = Input().active;
       }
       if (top && top != nowActive) {
-        LRESULT r = SendMessageW(hwnd, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(top),
-                                 MAKELPARAM(hit, raw.message));
+        LRESULT r = SendMessageW(hwnd, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(top), MAKELPARAM(hit, raw.message));
         if (r == MA_ACTIVATE || r == MA_ACTIVATEANDEAT) {
           clickActivation = true;
           SetActiveWindow(top);
           clickActivation = false;
         }
-        if (r == MA_ACTIVATEANDEAT || r == MA_NOACTIVATEANDEAT) return false;
+        if (r == MA_ACTIVATEANDEAT || r == MA_NOACTIVATEANDEAT)
+          return false;
       }
     }
   }
@@ -292,7 +333,8 @@ void ActivateOther(HWND going)
     auto w = Find(going);
     if (w && w->owner && !Going(going, w->owner)) {
       auto o = Find(w->owner);
-      if (o && Activatable(*o)) next = w->owner;
+      if (o && Activatable(*o))
+        next = w->owner;
     }
     if (!next)
       for (HWND h : Find(Desktop())->children) {
@@ -334,18 +376,23 @@ void WindowGoing(HWND hwnd, bool destroyed)
     else
       SetFocus(nullptr);
   }
-  if (!child && Going(hwnd, active)) ActivateOther(hwnd);
+  if (!child && Going(hwnd, active))
+    ActivateOther(hwnd);
   auto q = CurrentQueue();
-  if (Going(hwnd, q->caretWindow)) DestroyCaret();
+  if (Going(hwnd, q->caretWindow))
+    DestroyCaret();
 }
 
 void WindowGoingSilently(HWND hwnd)
 {
   Guard g(WindowLock());
   auto& in = Input();
-  if (Going(hwnd, in.capture)) in.capture = nullptr;
-  if (Going(hwnd, in.focus)) in.focus = nullptr;
-  if (Going(hwnd, in.active)) in.active = nullptr;
+  if (Going(hwnd, in.capture))
+    in.capture = nullptr;
+  if (Going(hwnd, in.focus))
+    in.focus = nullptr;
+  if (Going(hwnd, in.active))
+    in.active = nullptr;
 }
 
 }  // namespace win::user::detail
@@ -375,7 +422,8 @@ extern "C" HWND WINAPI GetCapture()
 extern "C" HWND WINAPI SetActiveWindow(HWND hwnd)
 {
   if (hwnd) {
-    if (!FindOrFail(hwnd)) return nullptr;
+    if (!FindOrFail(hwnd))
+      return nullptr;
     hwnd = RootOf(hwnd);
   }
   HWND old;
@@ -383,7 +431,8 @@ extern "C" HWND WINAPI SetActiveWindow(HWND hwnd)
     Guard g(WindowLock());
     old = Input().active;
   }
-  if (old == hwnd) return old;
+  if (old == hwnd)
+    return old;
   if (hwnd && HasHooks(WH_CBT)) {
     CBTACTIVATESTRUCT cbt{clickActivation ? TRUE : FALSE, old};
     if (CallHooks(WH_CBT, HCBT_ACTIVATE, reinterpret_cast<WPARAM>(hwnd), reinterpret_cast<LPARAM>(&cbt)))
@@ -396,8 +445,7 @@ extern "C" HWND WINAPI SetActiveWindow(HWND hwnd)
   }
   if (old && IsWindow(old)) {
     Tell(old, WM_NCACTIVATE, FALSE, 0);
-    Tell(old, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, IsIconic(old) ? 1 : 0),
-                 reinterpret_cast<LPARAM>(hwnd));
+    Tell(old, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, IsIconic(old) ? 1 : 0), reinterpret_cast<LPARAM>(hwnd));
   }
   // The focus leaves with the old active window.
   HWND focus = GetFocus();
@@ -406,13 +454,14 @@ extern "C" HWND WINAPI SetActiveWindow(HWND hwnd)
       Guard g(WindowLock());
       Input().focus = nullptr;
     }
-    if (IsWindow(focus)) Tell(focus, WM_KILLFOCUS, 0, 0);
+    if (IsWindow(focus))
+      Tell(focus, WM_KILLFOCUS, 0, 0);
   }
   if (hwnd && IsWindow(hwnd)) {
     RaiseTopLevel(hwnd);
     Tell(hwnd, WM_NCACTIVATE, TRUE, 0);
     Tell(hwnd, WM_ACTIVATE, MAKEWPARAM(click ? WA_CLICKACTIVE : WA_ACTIVE, IsIconic(hwnd) ? 1 : 0),
-                 reinterpret_cast<LPARAM>(old));
+         reinterpret_cast<LPARAM>(old));
   }
   return old;
 }
@@ -424,7 +473,8 @@ extern "C" BOOL WINAPI SetForegroundWindow(HWND hwnd)
     SendRemote(hwnd, WM_NULL, 0, 0, &ok);  // the other process brings it forward
     return ok;
   }
-  if (!FindOrFail(hwnd)) return FALSE;
+  if (!FindOrFail(hwnd))
+    return FALSE;
   SetActiveWindow(hwnd);
   return TRUE;
 }
@@ -438,36 +488,44 @@ extern "C" HWND WINAPI SetFocus(HWND hwnd)
         Guard g(WindowLock());
         Input().focus = nullptr;
       }
-      if (IsWindow(old)) Tell(old, WM_KILLFOCUS, 0, 0);
+      if (IsWindow(old))
+        Tell(old, WM_KILLFOCUS, 0, 0);
     }
     return old;
   }
   auto w = FindOrFail(hwnd);
-  if (!w) return nullptr;
+  if (!w)
+    return nullptr;
   {
     // Not into a disabled or minimised window or one inside such a window.
     Guard g(WindowLock());
     for (auto a = w; a; a = Find(a->parent)) {
-      if (a->style & (WS_MINIMIZE | WS_DISABLED)) return nullptr;
-      if (IsTopLevel(*a)) break;
+      if (a->style & (WS_MINIMIZE | WS_DISABLED))
+        return nullptr;
+      if (IsTopLevel(*a))
+        break;
     }
   }
-  if (old == hwnd) return old;
+  if (old == hwnd)
+    return old;
   if (HasHooks(WH_CBT) &&
       CallHooks(WH_CBT, HCBT_SETFOCUS, reinterpret_cast<WPARAM>(hwnd), reinterpret_cast<LPARAM>(old)))
     return nullptr;
   HWND root = RootOf(hwnd);
   if (root != GetActiveWindow()) {
     SetActiveWindow(root);
-    if (!IsWindow(hwnd)) return nullptr;
+    if (!IsWindow(hwnd))
+      return nullptr;
     old = GetFocus();
-    if (old == hwnd) return old;
+    if (old == hwnd)
+      return old;
   }
   {
     Guard g(WindowLock());
     Input().focus = hwnd;
   }
-  if (old && IsWindow(old)) Tell(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
+  if (old && IsWindow(old))
+    Tell(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
   if (GetFocus() == hwnd && IsWindow(hwnd))
     Tell(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
   return old;
@@ -475,7 +533,8 @@ extern "C" HWND WINAPI SetFocus(HWND hwnd)
 
 extern "C" HWND WINAPI SetCapture(HWND hwnd)
 {
-  if (hwnd && !FindOrFail(hwnd)) return nullptr;
+  if (hwnd && !FindOrFail(hwnd))
+    return nullptr;
   HWND old;
   {
     Guard g(WindowLock());
@@ -495,13 +554,15 @@ extern "C" BOOL WINAPI ReleaseCapture()
     old = Input().capture;
     Input().capture = nullptr;
   }
-  if (old && IsWindow(old)) Tell(old, WM_CAPTURECHANGED, 0, 0);
+  if (old && IsWindow(old))
+    Tell(old, WM_CAPTURECHANGED, 0, 0);
   return TRUE;
 }
 
 extern "C" SHORT WINAPI GetKeyState(int vk)
 {
-  if (vk < 0 || vk > 255) return 0;
+  if (vk < 0 || vk > 255)
+    return 0;
   Guard g(WindowLock());
   BYTE s = Input().syncKeys[vk];
   return static_cast<SHORT>(((s & 0x80) ? 0x8000 : 0) | (s & 0x01));
@@ -509,14 +570,16 @@ extern "C" SHORT WINAPI GetKeyState(int vk)
 
 extern "C" SHORT WINAPI GetAsyncKeyState(int vk)
 {
-  if (vk < 0 || vk > 255) return 0;
+  if (vk < 0 || vk > 255)
+    return 0;
   Guard g(WindowLock());
   return static_cast<SHORT>((Input().asyncKeys[vk] & 0x80) ? 0x8000 : 0);
 }
 
 extern "C" BOOL WINAPI GetKeyboardState(PBYTE keys)
 {
-  if (!keys) return FALSE;
+  if (!keys)
+    return FALSE;
   Guard g(WindowLock());
   std::copy(std::begin(Input().syncKeys), std::end(Input().syncKeys), keys);
   return TRUE;
@@ -524,7 +587,8 @@ extern "C" BOOL WINAPI GetKeyboardState(PBYTE keys)
 
 extern "C" BOOL WINAPI SetKeyboardState(PBYTE keys)
 {
-  if (!keys) return FALSE;
+  if (!keys)
+    return FALSE;
   Guard g(WindowLock());
   std::copy(keys, keys + 256, Input().syncKeys);
   return TRUE;
@@ -534,9 +598,12 @@ extern "C" UINT WINAPI MapVirtualKeyW(UINT code, UINT type)
 {
   // MAPVK_VK_TO_CHAR (2): the unshifted character of a key.
   if (type == 2) {
-    if (code >= 'A' && code <= 'Z') return code;
-    if (code >= '0' && code <= '9') return code;
-    if (code == VK_SPACE) return ' ';
+    if (code >= 'A' && code <= 'Z')
+      return code;
+    if (code >= '0' && code <= '9')
+      return code;
+    if (code == VK_SPACE)
+      return ' ';
     return 0;
   }
   // Scan codes are the virtual keys here.
@@ -578,7 +645,8 @@ extern "C" UINT WINAPI SendInput(UINT count, LPINPUT inputs, int size)
           {MOUSEEVENTF_RIGHTDOWN, WM_RBUTTONDOWN},  {MOUSEEVENTF_RIGHTUP, WM_RBUTTONUP},
           {MOUSEEVENTF_MIDDLEDOWN, WM_MBUTTONDOWN}, {MOUSEEVENTF_MIDDLEUP, WM_MBUTTONUP}};
       for (const auto& [flag, message] : kButtons)
-        if (m.dwFlags & flag) InjectMouse(message, 0);
+        if (m.dwFlags & flag)
+          InjectMouse(message, 0);
       if (m.dwFlags & MOUSEEVENTF_WHEEL)
         InjectMouse(WM_MOUSEWHEEL, static_cast<int>(static_cast<int32_t>(m.mouseData)));
     }
@@ -608,7 +676,8 @@ extern "C" BOOL WINAPI SetCursorPos(int x, int y)
 
 extern "C" BOOL WINAPI GetCursorPos(LPPOINT p)
 {
-  if (!p) return FALSE;
+  if (!p)
+    return FALSE;
   Guard g(WindowLock());
   *p = Input().cursor;
   return TRUE;
@@ -656,7 +725,8 @@ extern "C" BOOL WINAPI MessageBeep(UINT) { return TRUE; }
 // ------------------------------------------------------------------ caret
 extern "C" BOOL WINAPI CreateCaret(HWND hwnd, HBITMAP bitmap, int width, int height)
 {
-  if (!FindOrFail(hwnd)) return FALSE;
+  if (!FindOrFail(hwnd))
+    return FALSE;
   if (bitmap && bitmap != reinterpret_cast<HBITMAP>(1)) {
     BITMAP bm{};
     if (GetObjectW(bitmap, sizeof(bm), &bm)) {
@@ -664,8 +734,10 @@ extern "C" BOOL WINAPI CreateCaret(HWND hwnd, HBITMAP bitmap, int width, int hei
       height = bm.bmHeight;
     }
   }
-  if (width <= 0) width = GetSystemMetrics(SM_CXBORDER) > 0 ? GetSystemMetrics(SM_CXBORDER) : 1;
-  if (height <= 0) height = GetSystemMetrics(SM_CYBORDER) > 0 ? GetSystemMetrics(SM_CYBORDER) : 1;
+  if (width <= 0)
+    width = GetSystemMetrics(SM_CXBORDER) > 0 ? GetSystemMetrics(SM_CXBORDER) : 1;
+  if (height <= 0)
+    height = GetSystemMetrics(SM_CYBORDER) > 0 ? GetSystemMetrics(SM_CYBORDER) : 1;
   auto q = CurrentQueue();
   q->caretWindow = hwnd;
   q->caretRect = RECT{0, 0, width, height};
@@ -676,7 +748,8 @@ extern "C" BOOL WINAPI CreateCaret(HWND hwnd, HBITMAP bitmap, int width, int hei
 extern "C" BOOL WINAPI DestroyCaret()
 {
   auto q = CurrentQueue();
-  if (!q->caretWindow) return FALSE;
+  if (!q->caretWindow)
+    return FALSE;
   q->caretWindow = nullptr;
   q->caretHide = 1;
   return TRUE;
@@ -685,7 +758,8 @@ extern "C" BOOL WINAPI DestroyCaret()
 extern "C" BOOL WINAPI ShowCaret(HWND hwnd)
 {
   auto q = CurrentQueue();
-  if (!q->caretWindow || (hwnd && hwnd != q->caretWindow) || q->caretHide == 0) return FALSE;
+  if (!q->caretWindow || (hwnd && hwnd != q->caretWindow) || q->caretHide == 0)
+    return FALSE;
   --q->caretHide;
   return TRUE;
 }
@@ -693,7 +767,8 @@ extern "C" BOOL WINAPI ShowCaret(HWND hwnd)
 extern "C" BOOL WINAPI HideCaret(HWND hwnd)
 {
   auto q = CurrentQueue();
-  if (!q->caretWindow || (hwnd && hwnd != q->caretWindow)) return FALSE;
+  if (!q->caretWindow || (hwnd && hwnd != q->caretWindow))
+    return FALSE;
   ++q->caretHide;
   return TRUE;
 }
@@ -701,7 +776,8 @@ extern "C" BOOL WINAPI HideCaret(HWND hwnd)
 extern "C" BOOL WINAPI SetCaretPos(int x, int y)
 {
   auto q = CurrentQueue();
-  if (!q->caretWindow) return FALSE;
+  if (!q->caretWindow)
+    return FALSE;
   OffsetRect(&q->caretRect, x - q->caretRect.left, y - q->caretRect.top);
   return TRUE;
 }
@@ -709,7 +785,8 @@ extern "C" BOOL WINAPI SetCaretPos(int x, int y)
 extern "C" BOOL WINAPI GetCaretPos(LPPOINT p)
 {
   auto q = CurrentQueue();
-  if (!p || !q->caretWindow) return FALSE;
+  if (!p || !q->caretWindow)
+    return FALSE;
   *p = POINT{q->caretRect.left, q->caretRect.top};
   return TRUE;
 }
@@ -728,12 +805,15 @@ std::vector<RECT> ShownCarets()
   std::vector<QueuePtr> queues;
   for (auto& w : AllWindows()) {
     auto q = QueueOf(w->thread);
-    if (q && std::find(queues.begin(), queues.end(), q) == queues.end()) queues.push_back(q);
+    if (q && std::find(queues.begin(), queues.end(), q) == queues.end())
+      queues.push_back(q);
   }
   for (auto& q : queues) {
-    if (!q->caretWindow || q->caretHide > 0) continue;
+    if (!q->caretWindow || q->caretHide > 0)
+      continue;
     auto w = Find(q->caretWindow);
-    if (!w || !IsWindowVisible(q->caretWindow)) continue;
+    if (!w || !IsWindowVisible(q->caretWindow))
+      continue;
     POINT o = ClientOrigin(*w);
     RECT r = q->caretRect;
     OffsetRect(&r, o.x, o.y);
@@ -759,9 +839,11 @@ void InputInjector::Key(BYTE vk)
 
 void InputInjector::Chord(std::initializer_list<BYTE> modifiers, BYTE vk)
 {
-  for (BYTE m : modifiers) KeyDown(m);
+  for (BYTE m : modifiers)
+    KeyDown(m);
   Key(vk);
-  for (auto it = std::rbegin(modifiers); it != std::rend(modifiers); ++it) KeyUp(*it);
+  for (auto it = std::rbegin(modifiers); it != std::rend(modifiers); ++it)
+    KeyUp(*it);
 }
 
 void InputInjector::Char(char16_t ch)
@@ -775,7 +857,8 @@ void InputInjector::Char(char16_t ch)
 
 void InputInjector::Text(std::u16string_view text)
 {
-  for (char16_t c : text) Char(c);
+  for (char16_t c : text)
+    Char(c);
 }
 
 void InputInjector::MouseMove(POINT screen) { SetCursorPos(screen.x, screen.y); }
@@ -785,9 +868,12 @@ namespace {
 UINT ButtonMessage(InputInjector::Button b, bool down)
 {
   switch (b) {
-  case InputInjector::Button::Right: return down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
-  case InputInjector::Button::Middle: return down ? WM_MBUTTONDOWN : WM_MBUTTONUP;
-  default: return down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
+  case InputInjector::Button::Right:
+    return down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
+  case InputInjector::Button::Middle:
+    return down ? WM_MBUTTONDOWN : WM_MBUTTONUP;
+  default:
+    return down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
   }
 }
 

@@ -31,18 +31,21 @@ struct QueueHolder {
   QueuePtr queue;
   ~QueueHolder()
   {
-    if (!queue) return;
+    if (!queue)
+      return;
     std::deque<std::shared_ptr<SentMessage>> pending;
     {
       std::lock_guard lock(queue->mutex);
       queue->alive = false;
       pending.swap(queue->sent);
     }
-    for (auto& sm : pending) Complete(*sm, 0);
+    for (auto& sm : pending)
+      Complete(*sm, 0);
     {
       std::lock_guard lock(Queues().mutex);
       auto it = Queues().map.find(queue->thread);
-      if (it != Queues().map.end() && it->second == queue) Queues().map.erase(it);
+      if (it != Queues().map.end() && it->second == queue)
+        Queues().map.erase(it);
     }
     ThreadEnded(queue->thread);
   }
@@ -59,10 +62,12 @@ void Complete(SentMessage& sm, LRESULT result)
     return;
   }
   std::lock_guard lock(sender->mutex);
-  if (sm.done) return;
+  if (sm.done)
+    return;
   sm.result = result;
   sm.done = true;
-  if (sm.callback) sender->replies.push_back(std::make_shared<SentMessage>(sm));
+  if (sm.callback)
+    sender->replies.push_back(std::make_shared<SentMessage>(sm));
   sender->Touch();
 }
 
@@ -73,17 +78,21 @@ bool RangeMatch(UINT message, UINT min, UINT max)
 
 bool WindowMatch(HWND hwnd, HWND filter)
 {
-  if (!filter) return true;
-  if (filter == reinterpret_cast<HWND>(-1)) return hwnd == nullptr;
+  if (!filter)
+    return true;
+  if (filter == reinterpret_cast<HWND>(-1))
+    return hwnd == nullptr;
   return hwnd == filter || IsChild(filter, hwnd);
 }
 
 // Key and mouse input fall into these ranges whatever they become.
 bool InputRangeMatch(const RawInput& raw, UINT min, UINT max)
 {
-  if (min == 0 && max == 0) return true;
+  if (min == 0 && max == 0)
+    return true;
   auto overlaps = [&](UINT a, UINT b) { return !(max < a || min > b); };
-  if (!raw.mouse) return overlaps(WM_KEYFIRST, WM_KEYLAST);
+  if (!raw.mouse)
+    return overlaps(WM_KEYFIRST, WM_KEYLAST);
   return overlaps(WM_MOUSEFIRST, WM_MOUSELAST) || overlaps(WM_NCMOUSEMOVE, WM_NCMBUTTONDBLCLK);
 }
 
@@ -102,14 +111,17 @@ bool FetchOnce(ThreadQueue& q, MSG* out, HWND filter, UINT min, UINT max, bool r
   {
     std::lock_guard lock(q.mutex);
     for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
-      if (!RangeMatch(it->message, min, max) || !WindowMatch(it->hwnd, filter)) continue;
+      if (!RangeMatch(it->message, min, max) || !WindowMatch(it->hwnd, filter))
+        continue;
       *out = *it;
-      if (remove) q.posted.erase(it);
+      if (remove)
+        q.posted.erase(it);
       return true;
     }
     if (q.quit && RangeMatch(WM_QUIT, min, max)) {
       *out = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(q.quitCode), 0, Now(), {}};
-      if (remove) q.quit = false;
+      if (remove)
+        q.quit = false;
       return true;
     }
   }
@@ -129,13 +141,15 @@ bool FetchOnce(ThreadQueue& q, MSG* out, HWND filter, UINT min, UINT max, bool r
           break;
         }
     }
-    if (!have) break;
+    if (!have)
+      break;
     MSG m{};
     bool deliver = DeliverInput(q, raw, &m, remove);
     bool matches = deliver && RangeMatch(m.message, min, max) && WindowMatch(m.hwnd, filter);
     if (!deliver || (matches && remove)) {
       std::lock_guard lock(q.mutex);
-      if (index < q.input.size()) q.input.erase(q.input.begin() + static_cast<std::ptrdiff_t>(index));
+      if (index < q.input.size())
+        q.input.erase(q.input.begin() + static_cast<std::ptrdiff_t>(index));
     }
     if (matches) {
       *out = m;
@@ -148,7 +162,8 @@ bool FetchOnce(ThreadQueue& q, MSG* out, HWND filter, UINT min, UINT max, bool r
       start = index + 1;
       continue;
     }
-    if (deliver) break;
+    if (deliver)
+      break;
   }
   if (RangeMatch(WM_PAINT, min, max)) {
     if (HWND h = FindPaintWindow(q.thread, filter)) {
@@ -156,7 +171,8 @@ bool FetchOnce(ThreadQueue& q, MSG* out, HWND filter, UINT min, UINT max, bool r
       return true;
     }
   }
-  if (RangeMatch(WM_TIMER, min, max) && TakeTimer(q.thread, filter, out, remove)) return true;
+  if (RangeMatch(WM_TIMER, min, max) && TakeTimer(q.thread, filter, out, remove))
+    return true;
   return false;
 }
 
@@ -185,15 +201,17 @@ int Fetch(MSG* out, HWND filter, UINT min, UINT max, UINT flags, bool wait)
     MSG m{};
     if (FetchOnce(*q, &m, filter, min, max, remove)) {
       Ran(*q);
-      if (!m.time) m.time = Now();
+      if (!m.time)
+        m.time = Now();
       if (HasHooks(WH_GETMESSAGE))
-        CallHooks(WH_GETMESSAGE, HC_ACTION, remove ? PM_REMOVE : PM_NOREMOVE,
-                  reinterpret_cast<LPARAM>(&m));
-      if (remove) q->last = m;
+        CallHooks(WH_GETMESSAGE, HC_ACTION, remove ? PM_REMOVE : PM_NOREMOVE, reinterpret_cast<LPARAM>(&m));
+      if (remove)
+        q->last = m;
       *out = m;
       return wait && m.message == WM_QUIT ? 0 : 1;
     }
-    if (!wait) return 0;
+    if (!wait)
+      return 0;
     if (win::ThreadStopRequested()) {
       // A thread asked to stop leaves its message loop as on WM_QUIT.
       Ran(*q);
@@ -219,7 +237,8 @@ DWORD Now() { return static_cast<DWORD>(Ticks()); }
 
 QueuePtr CurrentQueue()
 {
-  if (holder.queue) return holder.queue;
+  if (holder.queue)
+    return holder.queue;
   auto q = std::make_shared<ThreadQueue>();
   q->thread = GetCurrentThreadId();
   {
@@ -251,28 +270,33 @@ void AppendRuns(std::string& stamp, DWORD thread, const ThreadQueue& q)
 
 bool ProcessIdle(std::string* stamp)
 {
-  if (stamp) stamp->clear();
+  if (stamp)
+    stamp->clear();
   std::vector<DWORD> threads = WindowThreads();
   // Without windows a program is starting or ending, not waiting for input.
-  if (threads.empty()) return false;
+  if (threads.empty())
+    return false;
   for (DWORD thread : threads) {
     auto q = QueueOf(thread);
-    if (!q) continue;
+    if (!q)
+      continue;
     {
       std::lock_guard lock(q->mutex);
       // A filtered wait (an own modal loop) found nothing it takes; it is
       // idle while nothing has come since.
       if (q->waiting && q->waitingFiltered && q->generation == q->waitingGeneration && q->sent.empty() &&
           q->replies.empty()) {
-        if (stamp) *stamp += std::to_string(thread) + ":" + std::to_string(q->runs) + " ";
+        if (stamp)
+          *stamp += std::to_string(thread) + ":" + std::to_string(q->runs) + " ";
         continue;
       }
-      if (!q->waiting || !q->posted.empty() || !q->input.empty() || !q->sent.empty() ||
-          !q->replies.empty() || q->quit)
+      if (!q->waiting || !q->posted.empty() || !q->input.empty() || !q->sent.empty() || !q->replies.empty() || q->quit)
         return false;
-      if (stamp) AppendRuns(*stamp, thread, *q);
+      if (stamp)
+        AppendRuns(*stamp, thread, *q);
     }
-    if (FindPaintWindow(thread, nullptr) || NextTimerIn(thread) == 0) return false;
+    if (FindPaintWindow(thread, nullptr) || NextTimerIn(thread) == 0)
+      return false;
   }
   return true;
 }
@@ -293,10 +317,12 @@ DWORD NextTimerOfProcess()
   std::vector<QueuePtr> all;
   {
     std::lock_guard lock(Queues().mutex);
-    for (auto& [id, q] : Queues().map) all.push_back(q);
+    for (auto& [id, q] : Queues().map)
+      all.push_back(q);
   }
   DWORD best = INFINITE;
-  for (auto& q : all) best = std::min(best, NextTimerIn(q->thread));
+  for (auto& q : all)
+    best = std::min(best, NextTimerIn(q->thread));
   return best;
 }
 
@@ -320,7 +346,8 @@ void WakeAll()
   std::vector<QueuePtr> all;
   {
     std::lock_guard lock(Queues().mutex);
-    for (auto& [id, q] : Queues().map) all.push_back(q);
+    for (auto& [id, q] : Queues().map)
+      all.push_back(q);
   }
   for (auto& q : all) {
     std::lock_guard lock(q->mutex);
@@ -331,7 +358,8 @@ void WakeAll()
 LRESULT CallWindow(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool fromOtherThread)
 {
   auto w = FindOrFail(hwnd);
-  if (!w) return 0;
+  if (!w)
+    return 0;
   WNDPROC proc;
   bool ansi;
   {
@@ -339,7 +367,8 @@ LRESULT CallWindow(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool fromO
     proc = w->proc;
     ansi = w->ansi;
   }
-  if (!proc) return 0;
+  if (!proc)
+    return 0;
   if (HasHooks(WH_CALLWNDPROC)) {
     CWPSTRUCT cwp{lParam, wParam, msg, hwnd};
     CallHooks(WH_CALLWNDPROC, HC_ACTION, fromOtherThread ? 1 : 0, reinterpret_cast<LPARAM>(&cwp));
@@ -347,8 +376,7 @@ LRESULT CallWindow(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool fromO
   LRESULT r = CallProc(proc, ansi, hwnd, msg, wParam, lParam);
   if (HasHooks(WH_CALLWNDPROCRET)) {
     CWPRETSTRUCT ret{r, lParam, wParam, msg, hwnd};
-    CallHooks(WH_CALLWNDPROCRET, HC_ACTION, fromOtherThread ? 1 : 0,
-              reinterpret_cast<LPARAM>(&ret));
+    CallHooks(WH_CALLWNDPROCRET, HC_ACTION, fromOtherThread ? 1 : 0, reinterpret_cast<LPARAM>(&ret));
   }
   return r;
 }
@@ -393,18 +421,21 @@ bool ServeSent(ThreadQueue& q)
 
 LRESULT Send(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, DWORD timeout, bool* timedOut)
 {
-  if (timedOut) *timedOut = false;
+  if (timedOut)
+    *timedOut = false;
   if (IsRemote(hwnd)) {
     bool ok = false;
     LRESULT r = SendRemote(hwnd, msg, wParam, lParam, &ok);
     return r;
   }
   auto w = FindOrFail(hwnd);
-  if (!w) return 0;
+  if (!w)
+    return 0;
   if (w->thread == GetCurrentThreadId() || IsDesktop(hwnd))
     return CallWindow(hwnd, msg, wParam, lParam, false);
   auto target = QueueOf(w->thread);
-  if (!target) return 0;
+  if (!target)
+    return 0;
   auto me = CurrentQueue();
   auto sm = std::make_shared<SentMessage>();
   sm->hwnd = hwnd;
@@ -414,7 +445,8 @@ LRESULT Send(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, DWORD timeout, b
   sm->sender = me;
   {
     std::lock_guard lock(target->mutex);
-    if (!target->alive) return 0;
+    if (!target->alive)
+      return 0;
     target->sent.push_back(sm);
     target->Touch();
   }
@@ -423,23 +455,27 @@ LRESULT Send(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, DWORD timeout, b
     uint64_t seen;
     {
       std::lock_guard lock(me->mutex);
-      if (sm->done) return sm->result;
+      if (sm->done)
+        return sm->result;
       seen = me->generation;
     }
     // Messages sent to this thread meanwhile run now.
     ServeSent(*me);
     {
       std::lock_guard lock(target->mutex);
-      if (!target->alive) return 0;
+      if (!target->alive)
+        return 0;
     }
     bool expired = timeout != INFINITE && Ticks() - start >= timeout;
     if (expired || win::ThreadStopRequested()) {
       std::lock_guard lock(me->mutex);
-      if (sm->done) return sm->result;
+      if (sm->done)
+        return sm->result;
       // The target runs it later; its answer goes nowhere.
       sm->done = true;
       sm->noWait = true;
-      if (timedOut) *timedOut = true;
+      if (timedOut)
+        *timedOut = true;
       SetLastError(ERROR_TIMEOUT);
       return 0;
     }
@@ -461,7 +497,8 @@ extern "C" LRESULT WINAPI SendMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARA
       Guard g(WindowLock());
       tops = Find(Desktop())->children;
     }
-    for (HWND h : tops) Send(h, msg, wParam, lParam);
+    for (HWND h : tops)
+      Send(h, msg, wParam, lParam);
     return 0;
   }
   return Send(hwnd, msg, wParam, lParam);
@@ -472,8 +509,8 @@ extern "C" LRESULT WINAPI SendMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARA
   return CallWideWithAnsiParams(hwnd, msg, wParam, lParam, SendMessageW);
 }
 
-extern "C" LRESULT WINAPI SendMessageTimeoutW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
-                                              UINT, UINT timeout, PDWORD_PTR result)
+extern "C" LRESULT WINAPI SendMessageTimeoutW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT, UINT timeout,
+                                              PDWORD_PTR result)
 {
   if (!IsWindow(hwnd)) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
@@ -481,25 +518,29 @@ extern "C" LRESULT WINAPI SendMessageTimeoutW(HWND hwnd, UINT msg, WPARAM wParam
   }
   bool timedOut = false;
   LRESULT r = Send(hwnd, msg, wParam, lParam, timeout, &timedOut);
-  if (timedOut) return 0;
-  if (result) *result = static_cast<DWORD_PTR>(r);
+  if (timedOut)
+    return 0;
+  if (result)
+    *result = static_cast<DWORD_PTR>(r);
   return 1;
 }
 
 namespace {
 
-BOOL SendAsync(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, SENDASYNCPROC callback,
-               ULONG_PTR data)
+BOOL SendAsync(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, SENDASYNCPROC callback, ULONG_PTR data)
 {
   auto w = FindOrFail(hwnd);
-  if (!w) return FALSE;
+  if (!w)
+    return FALSE;
   if (w->thread == GetCurrentThreadId()) {
     LRESULT r = CallWindow(hwnd, msg, wParam, lParam, false);
-    if (callback) callback(hwnd, msg, data, r);
+    if (callback)
+      callback(hwnd, msg, data, r);
     return TRUE;
   }
   auto target = QueueOf(w->thread);
-  if (!target) return FALSE;
+  if (!target)
+    return FALSE;
   auto sm = std::make_shared<SentMessage>();
   sm->hwnd = hwnd;
   sm->message = msg;
@@ -508,9 +549,11 @@ BOOL SendAsync(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, SENDASYNCPROC 
   sm->noWait = true;
   sm->callback = callback;
   sm->callbackData = data;
-  if (callback) sm->sender = CurrentQueue();
+  if (callback)
+    sm->sender = CurrentQueue();
   std::lock_guard lock(target->mutex);
-  if (!target->alive) return FALSE;
+  if (!target->alive)
+    return FALSE;
   target->sent.push_back(sm);
   target->Touch();
   return TRUE;
@@ -540,22 +583,24 @@ extern "C" BOOL WINAPI SendNotifyMessageW(HWND hwnd, UINT msg, WPARAM wParam, LP
   return SendAsync(hwnd, msg, wParam, lParam, nullptr, 0);
 }
 
-extern "C" BOOL WINAPI SendMessageCallbackW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
-                                            SENDASYNCPROC callback, ULONG_PTR data)
+extern "C" BOOL WINAPI SendMessageCallbackW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, SENDASYNCPROC callback,
+                                            ULONG_PTR data)
 {
   return SendAsync(hwnd, msg, wParam, lParam, callback, data);
 }
 
 extern "C" BOOL WINAPI PostMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-  if (!hwnd) return PostThreadMessageW(GetCurrentThreadId(), msg, wParam, lParam);
+  if (!hwnd)
+    return PostThreadMessageW(GetCurrentThreadId(), msg, wParam, lParam);
   if (hwnd == HWND_BROADCAST) {
     std::vector<HWND> tops;
     {
       Guard g(WindowLock());
       tops = Find(Desktop())->children;
     }
-    for (HWND h : tops) PostMessageW(h, msg, wParam, lParam);
+    for (HWND h : tops)
+      PostMessageW(h, msg, wParam, lParam);
     return TRUE;
   }
   if (IsRemote(hwnd)) {
@@ -563,7 +608,8 @@ extern "C" BOOL WINAPI PostMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM l
     return FALSE;
   }
   auto w = FindOrFail(hwnd);
-  if (!w) return FALSE;
+  if (!w)
+    return FALSE;
   auto q = QueueOf(w->thread);
   if (!q) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
@@ -574,7 +620,8 @@ extern "C" BOOL WINAPI PostMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM l
 
 extern "C" BOOL WINAPI PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-  if (msg == WM_CHAR || msg == WM_SYSCHAR) wParam = CharFromAnsi(wParam);
+  if (msg == WM_CHAR || msg == WM_SYSCHAR)
+    wParam = CharFromAnsi(wParam);
   return PostMessageW(hwnd, msg, wParam, lParam);
 }
 
@@ -663,8 +710,10 @@ extern "C" DWORD WINAPI GetQueueStatus(UINT flags)
   DWORD status = 0;
   {
     std::lock_guard lock(q->mutex);
-    if (!q->posted.empty() || q->quit) status |= QS_POSTMESSAGE | QS_ALLPOSTMESSAGE;
-    if (!q->sent.empty()) status |= QS_SENDMESSAGE;
+    if (!q->posted.empty() || q->quit)
+      status |= QS_POSTMESSAGE | QS_ALLPOSTMESSAGE;
+    if (!q->sent.empty())
+      status |= QS_SENDMESSAGE;
     for (auto& raw : q->input) {
       if (!raw.mouse)
         status |= QS_KEY;
@@ -672,21 +721,20 @@ extern "C" DWORD WINAPI GetQueueStatus(UINT flags)
         status |= raw.message == WM_MOUSEMOVE ? QS_MOUSEMOVE : QS_MOUSEBUTTON;
     }
   }
-  if (FindPaintWindow(q->thread, nullptr)) status |= QS_PAINT;
-  if (NextTimerIn(q->thread) == 0) status |= QS_TIMER;
+  if (FindPaintWindow(q->thread, nullptr))
+    status |= QS_PAINT;
+  if (NextTimerIn(q->thread) == 0)
+    status |= QS_TIMER;
   status &= flags;
   return (status << 16) | status;
 }
 
-extern "C" BOOL WINAPI GetInputState()
-{
-  return (GetQueueStatus(QS_INPUT) >> 16) != 0;
-}
+extern "C" BOOL WINAPI GetInputState() { return (GetQueueStatus(QS_INPUT) >> 16) != 0; }
 
 namespace {
 
-DWORD WaitForMessagesOrObjects(const QueuePtr& q, DWORD count, const HANDLE* handles,
-                               DWORD timeout, DWORD mask, DWORD flags)
+DWORD WaitForMessagesOrObjects(const QueuePtr& q, DWORD count, const HANDLE* handles, DWORD timeout, DWORD mask,
+                               DWORD flags)
 {
   uint64_t start = Ticks();
   while (true) {
@@ -697,11 +745,14 @@ DWORD WaitForMessagesOrObjects(const QueuePtr& q, DWORD count, const HANDLE* han
     }
     if (count) {
       DWORD r = WaitForMultipleObjects(count, handles, (flags & MWMO_WAITALL) ? TRUE : FALSE, 0);
-      if (r != WAIT_TIMEOUT) return r;
+      if (r != WAIT_TIMEOUT)
+        return r;
     }
     PumpPresenter();
-    if (GetQueueStatus(mask) >> 16) return WAIT_OBJECT_0 + count;
-    if (timeout != INFINITE && Ticks() - start >= timeout) return WAIT_TIMEOUT;
+    if (GetQueueStatus(mask) >> 16)
+      return WAIT_OBJECT_0 + count;
+    if (timeout != INFINITE && Ticks() - start >= timeout)
+      return WAIT_TIMEOUT;
     if (win::ThreadStopRequested()) {
       SetLastError(ERROR_OPERATION_ABORTED);
       return WAIT_FAILED;
@@ -717,8 +768,8 @@ DWORD WaitForMessagesOrObjects(const QueuePtr& q, DWORD count, const HANDLE* han
 
 }  // namespace
 
-extern "C" DWORD WINAPI MsgWaitForMultipleObjectsEx(DWORD count, const HANDLE* handles,
-                                                    DWORD timeout, DWORD mask, DWORD flags)
+extern "C" DWORD WINAPI MsgWaitForMultipleObjectsEx(DWORD count, const HANDLE* handles, DWORD timeout, DWORD mask,
+                                                    DWORD flags)
 {
   auto q = CurrentQueue();
   DWORD r = WaitForMessagesOrObjects(q, count, handles, timeout, mask, flags);
@@ -726,8 +777,8 @@ extern "C" DWORD WINAPI MsgWaitForMultipleObjectsEx(DWORD count, const HANDLE* h
   return r;
 }
 
-extern "C" DWORD WINAPI MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles,
-                                                  BOOL waitAll, DWORD timeout, DWORD mask)
+extern "C" DWORD WINAPI MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD timeout,
+                                                  DWORD mask)
 {
   return MsgWaitForMultipleObjectsEx(count, handles, timeout, mask, waitAll ? MWMO_WAITALL : 0);
 }
@@ -743,9 +794,11 @@ extern "C" LRESULT WINAPI DispatchMessageW(const MSG* msg)
     proc(msg->hwnd, msg->message, msg->wParam, Now());
     return 0;
   }
-  if (!msg->hwnd) return 0;
+  if (!msg->hwnd)
+    return 0;
   auto w = FindOrFail(msg->hwnd);
-  if (!w) return 0;
+  if (!w)
+    return 0;
   WNDPROC proc;
   bool ansi;
   {
@@ -753,7 +806,8 @@ extern "C" LRESULT WINAPI DispatchMessageW(const MSG* msg)
     proc = w->proc;
     ansi = w->ansi;
   }
-  if (!proc) return 0;
+  if (!proc)
+    return 0;
   return CallProc(proc, ansi, msg->hwnd, msg->message, msg->wParam, msg->lParam);
 }
 
@@ -778,10 +832,12 @@ extern "C" DWORD WINAPI InSendMessageEx(LPVOID)
 {
   auto q = CurrentQueue();
   std::lock_guard lock(q->mutex);
-  if (q->receiving.empty()) return ISMEX_NOSEND;
+  if (q->receiving.empty())
+    return ISMEX_NOSEND;
   auto& sm = *q->receiving.back();
   DWORD r = sm.noWait ? ISMEX_NOTIFY : ISMEX_SEND;
-  if (sm.done && !sm.noWait) r |= ISMEX_REPLIED;
+  if (sm.done && !sm.noWait)
+    r |= ISMEX_REPLIED;
   return r;
 }
 
@@ -791,13 +847,16 @@ extern "C" BOOL WINAPI ReplyMessage(LRESULT result)
   std::shared_ptr<SentMessage> sm;
   {
     std::lock_guard lock(q->mutex);
-    if (q->receiving.empty()) return FALSE;
+    if (q->receiving.empty())
+      return FALSE;
     sm = q->receiving.back();
   }
-  if (sm->done) return FALSE;
+  if (sm->done)
+    return FALSE;
   if (sm->sender) {
     std::lock_guard lock(sm->sender->mutex);
-    if (sm->done) return FALSE;
+    if (sm->done)
+      return FALSE;
     sm->result = result;
     sm->done = true;
     sm->sender->Touch();
@@ -829,32 +888,32 @@ struct KeyChar {
 
 // The US layout's characters of the keys that are not letters.
 constexpr KeyChar kKeyChars[] = {
-    {'0', u'0', u')'},          {'1', u'1', u'!'},          {'2', u'2', u'@'},
-    {'3', u'3', u'#'},          {'4', u'4', u'$'},          {'5', u'5', u'%'},
-    {'6', u'6', u'^'},          {'7', u'7', u'&'},          {'8', u'8', u'*'},
-    {'9', u'9', u'('},          {VK_SPACE, u' ', u' '},     {VK_RETURN, u'\r', u'\r'},
-    {VK_BACK, u'\b', u'\b'},    {VK_TAB, u'\t', u'\t'},     {VK_ESCAPE, 0x1B, 0x1B},
-    {VK_OEM_1, u';', u':'},     {VK_OEM_PLUS, u'=', u'+'},  {VK_OEM_COMMA, u',', u'<'},
-    {VK_OEM_MINUS, u'-', u'_'}, {VK_OEM_PERIOD, u'.', u'>'}, {VK_OEM_2, u'/', u'?'},
-    {VK_OEM_3, u'`', u'~'},     {VK_OEM_4, u'[', u'{'},     {VK_OEM_5, u'\\', u'|'},
-    {VK_OEM_6, u']', u'}'},     {VK_OEM_7, u'\'', u'"'},    {VK_NUMPAD0, u'0', u'0'},
-    {VK_NUMPAD1, u'1', u'1'},   {VK_NUMPAD2, u'2', u'2'},   {VK_NUMPAD3, u'3', u'3'},
-    {VK_NUMPAD4, u'4', u'4'},   {VK_NUMPAD5, u'5', u'5'},   {VK_NUMPAD6, u'6', u'6'},
-    {VK_NUMPAD7, u'7', u'7'},   {VK_NUMPAD8, u'8', u'8'},   {VK_NUMPAD9, u'9', u'9'},
-    {VK_MULTIPLY, u'*', u'*'},  {VK_ADD, u'+', u'+'},       {VK_SUBTRACT, u'-', u'-'},
-    {VK_DECIMAL, u'.', u'.'},   {VK_DIVIDE, u'/', u'/'},
+    {'0', u'0', u')'},         {'1', u'1', u'!'},          {'2', u'2', u'@'},          {'3', u'3', u'#'},
+    {'4', u'4', u'$'},         {'5', u'5', u'%'},          {'6', u'6', u'^'},          {'7', u'7', u'&'},
+    {'8', u'8', u'*'},         {'9', u'9', u'('},          {VK_SPACE, u' ', u' '},     {VK_RETURN, u'\r', u'\r'},
+    {VK_BACK, u'\b', u'\b'},   {VK_TAB, u'\t', u'\t'},     {VK_ESCAPE, 0x1B, 0x1B},    {VK_OEM_1, u';', u':'},
+    {VK_OEM_PLUS, u'=', u'+'}, {VK_OEM_COMMA, u',', u'<'}, {VK_OEM_MINUS, u'-', u'_'}, {VK_OEM_PERIOD, u'.', u'>'},
+    {VK_OEM_2, u'/', u'?'},    {VK_OEM_3, u'`', u'~'},     {VK_OEM_4, u'[', u'{'},     {VK_OEM_5, u'\\', u'|'},
+    {VK_OEM_6, u']', u'}'},    {VK_OEM_7, u'\'', u'"'},    {VK_NUMPAD0, u'0', u'0'},   {VK_NUMPAD1, u'1', u'1'},
+    {VK_NUMPAD2, u'2', u'2'},  {VK_NUMPAD3, u'3', u'3'},   {VK_NUMPAD4, u'4', u'4'},   {VK_NUMPAD5, u'5', u'5'},
+    {VK_NUMPAD6, u'6', u'6'},  {VK_NUMPAD7, u'7', u'7'},   {VK_NUMPAD8, u'8', u'8'},   {VK_NUMPAD9, u'9', u'9'},
+    {VK_MULTIPLY, u'*', u'*'}, {VK_ADD, u'+', u'+'},       {VK_SUBTRACT, u'-', u'-'},  {VK_DECIMAL, u'.', u'.'},
+    {VK_DIVIDE, u'/', u'/'},
 };
 
 char16_t CharOfKey(BYTE vk, bool shift, bool caps, bool ctrl)
 {
   if (vk >= 'A' && vk <= 'Z') {
-    if (ctrl) return static_cast<char16_t>(vk - 'A' + 1);
+    if (ctrl)
+      return static_cast<char16_t>(vk - 'A' + 1);
     bool upper = shift != caps;
     return static_cast<char16_t>(upper ? vk : vk - 'A' + 'a');
   }
-  if (ctrl) return vk == VK_RETURN ? u'\n' : 0;
+  if (ctrl)
+    return vk == VK_RETURN ? u'\n' : 0;
   for (const auto& k : kKeyChars)
-    if (k.vk == vk) return shift ? k.shifted : k.plain;
+    if (k.vk == vk)
+      return shift ? k.shifted : k.plain;
   return 0;
 }
 
@@ -862,7 +921,8 @@ char16_t CharOfKey(BYTE vk, bool shift, bool caps, bool ctrl)
 
 extern "C" BOOL WINAPI TranslateMessage(const MSG* msg)
 {
-  if (!msg) return FALSE;
+  if (!msg)
+    return FALSE;
   if (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN) {
     return msg->message == WM_KEYUP || msg->message == WM_SYSKEYUP;
   }

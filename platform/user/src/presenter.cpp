@@ -38,24 +38,25 @@ struct KeyMap {
 
 // Keys that are not text.
 constexpr KeyMap kKeys[] = {
-    {Qt::Key_Escape, VK_ESCAPE},   {Qt::Key_Tab, VK_TAB},         {Qt::Key_Backtab, VK_TAB},
-    {Qt::Key_Backspace, VK_BACK},  {Qt::Key_Return, VK_RETURN},   {Qt::Key_Enter, VK_RETURN},
-    {Qt::Key_Insert, VK_INSERT},   {Qt::Key_Delete, VK_DELETE},   {Qt::Key_Pause, VK_PAUSE},
-    {Qt::Key_Home, VK_HOME},       {Qt::Key_End, VK_END},         {Qt::Key_Left, VK_LEFT},
-    {Qt::Key_Up, VK_UP},           {Qt::Key_Right, VK_RIGHT},     {Qt::Key_Down, VK_DOWN},
-    {Qt::Key_PageUp, VK_PRIOR},    {Qt::Key_PageDown, VK_NEXT},   {Qt::Key_Shift, VK_SHIFT},
-    {Qt::Key_Control, VK_CONTROL}, {Qt::Key_Alt, VK_MENU},        {Qt::Key_CapsLock, VK_CAPITAL},
-    {Qt::Key_Space, VK_SPACE},     {Qt::Key_F1, VK_F1},           {Qt::Key_F2, VK_F2},
-    {Qt::Key_F3, VK_F3},           {Qt::Key_F4, VK_F4},           {Qt::Key_F5, VK_F5},
-    {Qt::Key_F6, VK_F6},           {Qt::Key_F7, VK_F7},           {Qt::Key_F8, VK_F8},
-    {Qt::Key_F9, VK_F9},           {Qt::Key_F10, VK_F10},         {Qt::Key_F11, VK_F11},
+    {Qt::Key_Escape, VK_ESCAPE},   {Qt::Key_Tab, VK_TAB},       {Qt::Key_Backtab, VK_TAB},
+    {Qt::Key_Backspace, VK_BACK},  {Qt::Key_Return, VK_RETURN}, {Qt::Key_Enter, VK_RETURN},
+    {Qt::Key_Insert, VK_INSERT},   {Qt::Key_Delete, VK_DELETE}, {Qt::Key_Pause, VK_PAUSE},
+    {Qt::Key_Home, VK_HOME},       {Qt::Key_End, VK_END},       {Qt::Key_Left, VK_LEFT},
+    {Qt::Key_Up, VK_UP},           {Qt::Key_Right, VK_RIGHT},   {Qt::Key_Down, VK_DOWN},
+    {Qt::Key_PageUp, VK_PRIOR},    {Qt::Key_PageDown, VK_NEXT}, {Qt::Key_Shift, VK_SHIFT},
+    {Qt::Key_Control, VK_CONTROL}, {Qt::Key_Alt, VK_MENU},      {Qt::Key_CapsLock, VK_CAPITAL},
+    {Qt::Key_Space, VK_SPACE},     {Qt::Key_F1, VK_F1},         {Qt::Key_F2, VK_F2},
+    {Qt::Key_F3, VK_F3},           {Qt::Key_F4, VK_F4},         {Qt::Key_F5, VK_F5},
+    {Qt::Key_F6, VK_F6},           {Qt::Key_F7, VK_F7},         {Qt::Key_F8, VK_F8},
+    {Qt::Key_F9, VK_F9},           {Qt::Key_F10, VK_F10},       {Qt::Key_F11, VK_F11},
     {Qt::Key_F12, VK_F12},
 };
 
 BYTE VirtualKey(const QKeyEvent* e)
 {
   for (const auto& k : kKeys)
-    if (k.qt == e->key()) return k.vk;
+    if (k.qt == e->key())
+      return k.vk;
   int key = e->key();
   if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9))
     return static_cast<BYTE>(key);  // the same codes
@@ -67,7 +68,8 @@ BYTE VirtualKey(const QKeyEvent* e)
 int ScaleFor(const QSize& screen)
 {
   int factor = 1;
-  while (screen.width() * (factor + 1) <= 640 && screen.height() * (factor + 1) <= 480) ++factor;
+  while (screen.width() * (factor + 1) <= 640 && screen.height() * (factor + 1) <= 480)
+    ++factor;
   return factor;
 }
 
@@ -84,7 +86,8 @@ void CloseProgram()
       if (auto w = Find(h); w && !w->destroying && (w->style & WS_VISIBLE) && !(w->style & WS_DISABLED))
         target = h;
   }
-  if (target) PostMessageW(target, WM_CLOSE, 0, 0);
+  if (target)
+    PostMessageW(target, WM_CLOSE, 0, 0);
 }
 
 class ScreenWindow : public QRasterWindow {
@@ -94,7 +97,8 @@ public:
     image_ = image;
     scale_ = ScaleFor(image.size());
     QSize shown = image.size() * scale_;
-    if (size() != shown) resize(shown);
+    if (size() != shown)
+      resize(shown);
     update();
   }
 
@@ -114,7 +118,8 @@ protected:
     case QEvent::DragEnter:
     case QEvent::DragMove: {
       auto* d = static_cast<QDropEvent*>(e);
-      if (d->mimeData()->hasUrls()) d->acceptProposedAction();
+      if (d->mimeData()->hasUrls())
+        d->acceptProposedAction();
       return true;
     }
     case QEvent::Drop: {
@@ -125,7 +130,8 @@ protected:
           files.push_back(win::ToWindowsPath(url.toLocalFile().toStdString()));
       QPointF p = d->position();
       POINT pt{static_cast<LONG>(p.x()) / scale_, static_cast<LONG>(p.y()) / scale_};
-      if (win::user::DropFiles(pt, files)) d->acceptProposedAction();
+      if (win::user::DropFiles(pt, files))
+        d->acceptProposedAction();
       return true;
     }
     default:
@@ -148,24 +154,29 @@ protected:
   {
     BYTE vk = VirtualKey(e);
     QString text = e->text();
-    bool plainText = !text.isEmpty() && text[0].unicode() >= 0x20 &&
-                     !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+    bool plainText =
+        !text.isEmpty() && text[0].unicode() >= 0x20 && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
     // Text outside the US layout comes as characters; keys as keys.
     if (plainText && (!vk || text[0].unicode() > 0x7E)) {
-      for (QChar c : text) in_.Char(static_cast<char16_t>(c.unicode()));
+      for (QChar c : text)
+        in_.Char(static_cast<char16_t>(c.unicode()));
       return;
     }
-    if (vk) in_.KeyDown(vk);
+    if (vk)
+      in_.KeyDown(vk);
   }
   void keyReleaseEvent(QKeyEvent* e) override
   {
-    if (e->isAutoRepeat()) return;
+    if (e->isAutoRepeat())
+      return;
     BYTE vk = VirtualKey(e);
     QString text = e->text();
-    bool plainText = !text.isEmpty() && text[0].unicode() >= 0x20 &&
-                     !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
-    if (plainText && (!vk || text[0].unicode() > 0x7E)) return;
-    if (vk) in_.KeyUp(vk);
+    bool plainText =
+        !text.isEmpty() && text[0].unicode() >= 0x20 && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+    if (plainText && (!vk || text[0].unicode() > 0x7E))
+      return;
+    if (vk)
+      in_.KeyUp(vk);
   }
 
 private:
@@ -176,8 +187,10 @@ private:
   }
   static win::user::InputInjector::Button ButtonOf(QMouseEvent* e)
   {
-    if (e->button() == Qt::RightButton) return win::user::InputInjector::Button::Right;
-    if (e->button() == Qt::MiddleButton) return win::user::InputInjector::Button::Middle;
+    if (e->button() == Qt::RightButton)
+      return win::user::InputInjector::Button::Right;
+    if (e->button() == Qt::MiddleButton)
+      return win::user::InputInjector::Button::Middle;
     return win::user::InputInjector::Button::Left;
   }
   QImage image_;
@@ -204,7 +217,8 @@ bool HaveDisplay() { return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPL
 QImage ScreenImage()
 {
   HBITMAP b = win::user::ComposeScreen();
-  if (!b) return {};
+  if (!b)
+    return {};
   BITMAP bm{};
   GetObjectW(b, sizeof(bm), &bm);
   QImage image(bm.bmWidth, bm.bmHeight, QImage::Format_RGB32);
@@ -220,15 +234,19 @@ namespace win::user {
 bool StartPresenter()
 {
   auto& p = State();
-  if (p.running) return true;
-  if (!HaveDisplay()) return false;
+  if (p.running)
+    return true;
+  if (!HaveDisplay())
+    return false;
   if (auto* app = QGuiApplication::instance()) {
     // The drawing stand-in made it: for the display when the presenter was
     // asked for (see its EnsureQt), else offscreen, where nothing is shown.
     const char* wanted = std::getenv("QT_QPA_PLATFORM");
     bool offscreenWanted = wanted && std::strcmp(wanted, "offscreen") == 0;
-    if (app->thread() != QThread::currentThread()) return false;
-    if (QGuiApplication::platformName() == QStringLiteral("offscreen") && !offscreenWanted) return false;
+    if (app->thread() != QThread::currentThread())
+      return false;
+    if (QGuiApplication::platformName() == QStringLiteral("offscreen") && !offscreenWanted)
+      return false;
   } else {
     static int argc = 1;
     static char name[] = "presenter";
@@ -254,10 +272,12 @@ namespace win::user::detail {
 void MaybeStartPresenter()
 {
   auto& p = State();
-  if (p.tried) return;
+  if (p.tried)
+    return;
   p.tried = true;
   const char* wanted = std::getenv("PROJECT_PRESENTER");
-  if (!wanted || std::strcmp(wanted, "1") != 0) return;
+  if (!wanted || std::strcmp(wanted, "1") != 0)
+    return;
   if (static_cast<pid_t>(syscall(SYS_gettid)) != getpid()) {
     p.tried = false;  // another thread: wait for the main one
     return;
@@ -268,12 +288,14 @@ void MaybeStartPresenter()
 void PumpPresenter()
 {
   auto& p = State();
-  if (!p.running || p.thread != GetCurrentThreadId()) return;
+  if (!p.running || p.thread != GetCurrentThreadId())
+    return;
   QCoreApplication::processEvents();
   // Frames at most every 30 ms of real time.
   win::RealClock real;
   uint64_t now = real.TickMs();
-  if (now - p.lastFrame < 30) return;
+  if (now - p.lastFrame < 30)
+    return;
   p.lastFrame = now;
   p.window->SetImage(ScreenImage());
 }

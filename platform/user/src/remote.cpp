@@ -6,9 +6,9 @@
 // A window of another process has the handle (pid << 32) | its handle there.
 // WM_COPYDATA is taken only from processes of the same user; its wParam is
 // the sending window in that form, so the receiver can tell who sent it.
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -111,7 +111,8 @@ std::vector<RemoteWindow> ReadList(DWORD pid)
 {
   std::vector<RemoteWindow> out;
   std::ifstream f(ListFile(pid), std::ios::binary);
-  if (!f) return out;
+  if (!f)
+    return out;
   std::string data((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
   Reader r{data};
   uint32_t count = r.Get<uint32_t>();
@@ -119,9 +120,10 @@ std::vector<RemoteWindow> ReadList(DWORD pid)
     uint64_t local = r.Get<uint64_t>();
     auto cls = r.Text();
     auto title = r.Text();
-    if (!r.ok) break;
-    out.push_back(RemoteWindow{reinterpret_cast<HWND>((static_cast<uint64_t>(pid) << 32) | (local & 0xFFFFFFFFu)),
-                               cls, title});
+    if (!r.ok)
+      break;
+    out.push_back(
+        RemoteWindow{reinterpret_cast<HWND>((static_cast<uint64_t>(pid) << 32) | (local & 0xFFFFFFFFu)), cls, title});
   }
   return out;
 }
@@ -134,7 +136,8 @@ bool ReadAll(int fd, void* buffer, size_t n)
   auto* p = static_cast<char*>(buffer);
   while (n) {
     ssize_t r = recv(fd, p, n, 0);
-    if (r <= 0) return false;
+    if (r <= 0)
+      return false;
     p += r;
     n -= static_cast<size_t>(r);
   }
@@ -146,7 +149,8 @@ bool WriteAll(int fd, const void* buffer, size_t n)
   auto* p = static_cast<const char*>(buffer);
   while (n) {
     ssize_t r = send(fd, p, n, MSG_NOSIGNAL);
-    if (r <= 0) return false;
+    if (r <= 0)
+      return false;
     p += r;
     n -= static_cast<size_t>(r);
   }
@@ -170,13 +174,15 @@ void Serve(int fd)
       !ReadAll(fd, &size, 4) || size > kMaxPayload)
     return;
   std::vector<char> payload(size);
-  if (size && !ReadAll(fd, payload.data(), size)) return;
+  if (size && !ReadAll(fd, payload.data(), size))
+    return;
   // The kernel names the sending process: only the same user's processes
   // are served, and the window in wParam is the sender's, as a handle of
   // that process (whatever the sender claims its pid is).
   ucred peer{};
   socklen_t length = sizeof peer;
-  if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || peer.uid != getuid()) return;
+  if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || peer.uid != getuid())
+    return;
   HWND target = reinterpret_cast<HWND>(static_cast<uintptr_t>(fields[0]));
   int64_t result = 0;
   uint32_t ok = 0;
@@ -200,7 +206,8 @@ void Listen()
 {
   auto path = SocketFile(GetCurrentProcessId());
   int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return;
+  if (fd < 0)
+    return;
   sockaddr_un addr{};
   addr.sun_family = AF_UNIX;
   std::string p = path.string();
@@ -218,7 +225,8 @@ void Listen()
     while (true) {
       int c = accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
       if (c < 0) {
-        if (errno == EINTR) continue;
+        if (errno == EINTR)
+          continue;
         return;
       }
       ++g_serving;
@@ -256,7 +264,8 @@ void PublishWindows()
     auto desktop = Find(Desktop());
     std::vector<WindowPtr> tops;
     for (HWND h : desktop->children)
-      if (auto w = Find(h); w && !w->destroying) tops.push_back(w);
+      if (auto w = Find(h); w && !w->destroying)
+        tops.push_back(w);
     PutU32(data, static_cast<uint32_t>(tops.size()));
     for (auto& w : tops) {
       PutU64(data, reinterpret_cast<uintptr_t>(w->handle));
@@ -266,12 +275,13 @@ void PublishWindows()
   }
   auto& s = State();
   std::lock_guard lock(s.mutex);
-  if (!s.enabled || data == s.published) return;
+  if (!s.enabled || data == s.published)
+    return;
   std::error_code ec;
   // Only processes of the same user may list or reach these windows.
   if (std::filesystem::create_directories(Folder(), ec))
-    std::filesystem::permissions(Folder(), std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::replace, ec);
+    std::filesystem::permissions(Folder(), std::filesystem::perms::owner_all, std::filesystem::perm_options::replace,
+                                 ec);
   if (!s.listening) {
     s.listening = true;
     Listen();
@@ -293,32 +303,39 @@ std::vector<HWND> RemoteTopLevels()
   std::vector<HWND> out;
   {
     std::lock_guard lock(State().mutex);
-    if (!State().enabled) return out;
+    if (!State().enabled)
+      return out;
   }
   std::error_code ec;
   for (auto& entry : std::filesystem::directory_iterator(Folder(), ec)) {
     auto name = entry.path().filename().string();
-    if (entry.path().extension() != ".windows") continue;
+    if (entry.path().extension() != ".windows")
+      continue;
     DWORD pid = static_cast<DWORD>(std::strtoul(name.c_str(), nullptr, 10));
-    if (!pid || pid == GetCurrentProcessId()) continue;
+    if (!pid || pid == GetCurrentProcessId())
+      continue;
     if (!Alive(pid)) {
       // Left behind by a process that was killed.
       std::filesystem::remove(entry.path(), ec);
       std::filesystem::remove(SocketFile(pid), ec);
       continue;
     }
-    for (auto& w : ReadList(pid)) out.push_back(w.handle);
+    for (auto& w : ReadList(pid))
+      out.push_back(w.handle);
   }
   return out;
 }
 
 bool RemoteInfo(HWND hwnd, std::u16string* className, std::u16string* title)
 {
-  if (!IsRemote(hwnd)) return false;
+  if (!IsRemote(hwnd))
+    return false;
   for (auto& w : ReadList(PidOf(hwnd)))
     if (w.handle == hwnd) {
-      if (className) *className = w.cls;
-      if (title) *title = w.title;
+      if (className)
+        *className = w.cls;
+      if (title)
+        *title = w.title;
       return true;
     }
   return false;
@@ -326,7 +343,8 @@ bool RemoteInfo(HWND hwnd, std::u16string* className, std::u16string* title)
 
 LRESULT SendRemote(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool* ok)
 {
-  if (ok) *ok = false;
+  if (ok)
+    *ok = false;
   if (msg != WM_COPYDATA && msg != WM_NULL) {
     // Pointers of other messages mean nothing in another process.
     SetLastError(ERROR_ACCESS_DENIED);
@@ -342,7 +360,8 @@ LRESULT SendRemote(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool* ok)
     return 0;
   }
   int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return 0;
+  if (fd < 0)
+    return 0;
   sockaddr_un addr{};
   addr.sun_family = AF_UNIX;
   std::string p = SocketFile(PidOf(hwnd)).string();
@@ -362,7 +381,8 @@ LRESULT SendRemote(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool* ok)
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return 0;
   }
-  if (ok) *ok = true;
+  if (ok)
+    *ok = true;
   return static_cast<LRESULT>(result);
 }
 
@@ -382,7 +402,8 @@ void SetCrossProcessWindows(bool enabled)
       s.published.clear();
     }
   }
-  if (enabled) detail::PublishWindows();
+  if (enabled)
+    detail::PublishWindows();
 }
 
 }  // namespace win::user

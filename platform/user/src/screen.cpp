@@ -26,15 +26,13 @@ struct MetricDefault {
 
 // Frame and control sizes of the classic look, in pixels at 96 dpi.
 constexpr MetricDefault kFrameMetrics[] = {
-    {SM_CYCAPTION, 19},   {SM_CXBORDER, 1},      {SM_CYBORDER, 1},     {SM_CXDLGFRAME, 3},
-    {SM_CYDLGFRAME, 3},   {SM_CXFRAME, 4},       {SM_CYFRAME, 4},      {SM_CXEDGE, 2},
-    {SM_CYEDGE, 2},       {SM_CXVSCROLL, 17},    {SM_CYHSCROLL, 17},   {SM_CYVSCROLL, 17},
-    {SM_CXHSCROLL, 17},   {SM_CYVTHUMB, 17},     {SM_CXHTHUMB, 17},    {SM_CXICON, 32},
-    {SM_CYICON, 32},      {SM_CXCURSOR, 32},     {SM_CYCURSOR, 32},    {SM_CYMENU, 19},
-    {SM_CXSMICON, 16},    {SM_CYSMICON, 16},     {SM_CXDOUBLECLK, 4},  {SM_CYDOUBLECLK, 4},
-    {SM_CXDRAG, 4},       {SM_CYDRAG, 4},        {SM_CXSIZE, 18},      {SM_CYSIZE, 18},
-    {SM_CXMIN, 112},      {SM_CYMIN, 27},        {SM_MOUSEPRESENT, 1}, {SM_MOUSEWHEELPRESENT, 1},
-    {SM_CMONITORS, 1},    {SM_CXMENUCHECK, 13},  {SM_CYMENUCHECK, 13},
+    {SM_CYCAPTION, 19},   {SM_CXBORDER, 1},          {SM_CYBORDER, 1},    {SM_CXDLGFRAME, 3},   {SM_CYDLGFRAME, 3},
+    {SM_CXFRAME, 4},      {SM_CYFRAME, 4},           {SM_CXEDGE, 2},      {SM_CYEDGE, 2},       {SM_CXVSCROLL, 17},
+    {SM_CYHSCROLL, 17},   {SM_CYVSCROLL, 17},        {SM_CXHSCROLL, 17},  {SM_CYVTHUMB, 17},    {SM_CXHTHUMB, 17},
+    {SM_CXICON, 32},      {SM_CYICON, 32},           {SM_CXCURSOR, 32},   {SM_CYCURSOR, 32},    {SM_CYMENU, 19},
+    {SM_CXSMICON, 16},    {SM_CYSMICON, 16},         {SM_CXDOUBLECLK, 4}, {SM_CYDOUBLECLK, 4},  {SM_CXDRAG, 4},
+    {SM_CYDRAG, 4},       {SM_CXSIZE, 18},           {SM_CYSIZE, 18},     {SM_CXMIN, 112},      {SM_CYMIN, 27},
+    {SM_MOUSEPRESENT, 1}, {SM_MOUSEWHEELPRESENT, 1}, {SM_CMONITORS, 1},   {SM_CXMENUCHECK, 13}, {SM_CYMENUCHECK, 13},
 };
 
 struct ScreenState {
@@ -57,16 +55,16 @@ bool ValidDepth(int bits) { return bits == 16 || bits == 24 || bits == 32; }
 // WIN_SCREEN ("320x240", "800x600x16") or the machine's own screen.
 MachineScreen ChosenScreen()
 {
-  MachineScreen s = win::CurrentMachineKind() == win::MachineKind::Instrument
-                        ? MachineScreen{320, 240, 16}
-                        : MachineScreen{1024, 768, 32};
+  MachineScreen s = win::CurrentMachineKind() == win::MachineKind::Instrument ? MachineScreen{320, 240, 16}
+                                                                              : MachineScreen{1024, 768, 32};
   if (const char* text = std::getenv("WIN_SCREEN")) {
     int w = 0, h = 0, d = 0;
     int n = std::sscanf(text, "%dx%dx%d", &w, &h, &d);
     if (n >= 2 && w > 0 && h > 0) {
       s.width = w;
       s.height = h;
-      if (n == 3 && ValidDepth(d)) s.depth = d;
+      if (n == 3 && ValidDepth(d))
+        s.depth = d;
     }
   }
   return s;
@@ -99,20 +97,21 @@ void ApplyMetrics(ScreenState& s)
 // point of the window's top-left), clipped to `clip` (screen) and to the
 // shapes of the window and its parents (`shapes`, target coordinates, null
 // for none).
-void DrawTree(HDC target, const Window& w, POINT origin, const RECT& clip, POINT targetOrigin,
-              HRGN shapes)
+void DrawTree(HDC target, const Window& w, POINT origin, const RECT& clip, POINT targetOrigin, HRGN shapes)
 {
-  if (!w.backing) return;
-  RECT win{origin.x, origin.y, origin.x + (w.rect.right - w.rect.left),
-           origin.y + (w.rect.bottom - w.rect.top)};
+  if (!w.backing)
+    return;
+  RECT win{origin.x, origin.y, origin.x + (w.rect.right - w.rect.left), origin.y + (w.rect.bottom - w.rect.top)};
   RECT vis;
-  if (!IntersectRect(&vis, &win, &clip)) return;
-  HRGN region = CreateRectRgn(vis.left - targetOrigin.x, vis.top - targetOrigin.y,
-                              vis.right - targetOrigin.x, vis.bottom - targetOrigin.y);
+  if (!IntersectRect(&vis, &win, &clip))
+    return;
+  HRGN region = CreateRectRgn(vis.left - targetOrigin.x, vis.top - targetOrigin.y, vis.right - targetOrigin.x,
+                              vis.bottom - targetOrigin.y);
   HRGN inner = nullptr;  // the shapes this window's children are drawn within
   if (shapes || w.shape) {
     inner = CreateRectRgn(0, 0, 0, 0);
-    if (shapes) CombineRgn(inner, shapes, nullptr, RGN_COPY);
+    if (shapes)
+      CombineRgn(inner, shapes, nullptr, RGN_COPY);
     if (w.shape) {
       HRGN own = CreateRectRgn(0, 0, 0, 0);
       CombineRgn(own, w.shape, nullptr, RGN_COPY);
@@ -132,18 +131,18 @@ void DrawTree(HDC target, const Window& w, POINT origin, const RECT& clip, POINT
          w.rect.bottom - w.rect.top, source, 0, 0, SRCCOPY);
   DeleteDC(source);
   // Children over their parent, clipped to its client area, bottom first.
-  RECT client{origin.x + w.client.left, origin.y + w.client.top, origin.x + w.client.right,
-              origin.y + w.client.bottom};
+  RECT client{origin.x + w.client.left, origin.y + w.client.top, origin.x + w.client.right, origin.y + w.client.bottom};
   RECT childClip;
   if (IntersectRect(&childClip, &client, &vis)) {
     for (auto it = w.children.rbegin(); it != w.children.rend(); ++it) {
       auto c = Find(*it);
-      if (!c || !(c->style & WS_VISIBLE)) continue;
-      DrawTree(target, *c, POINT{client.left + c->rect.left, client.top + c->rect.top}, childClip,
-               targetOrigin, inner);
+      if (!c || !(c->style & WS_VISIBLE))
+        continue;
+      DrawTree(target, *c, POINT{client.left + c->rect.left, client.top + c->rect.top}, childClip, targetOrigin, inner);
     }
   }
-  if (inner) DeleteObject(inner);
+  if (inner)
+    DeleteObject(inner);
 }
 
 HBITMAP NewSurface(int width, int height)
@@ -160,7 +159,8 @@ void ReduceTo16Bits(HBITMAP surface, int width, int height)
 {
   std::vector<uint32_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
   LONG bytes = static_cast<LONG>(pixels.size() * 4);
-  if (GetBitmapBits(surface, bytes, pixels.data()) != bytes) return;
+  if (GetBitmapBits(surface, bytes, pixels.data()) != bytes)
+    return;
   for (uint32_t& p : pixels) {
     uint32_t r = (p >> 16) & 0xF8, g = (p >> 8) & 0xFC, b = p & 0xF8;
     p = (p & 0xFF000000u) | ((r | r >> 5) << 16) | ((g | g >> 6) << 8) | (b | b >> 5);
@@ -177,13 +177,16 @@ void ComposeInto(HBITMAP surface, int width, int height)
   auto desktop = Find(Desktop());
   for (auto it = desktop->children.rbegin(); it != desktop->children.rend(); ++it) {
     auto w = Find(*it);
-    if (!w || !(w->style & WS_VISIBLE)) continue;
+    if (!w || !(w->style & WS_VISIBLE))
+      continue;
     DrawTree(target, *w, POINT{w->rect.left, w->rect.top}, all, POINT{0, 0}, nullptr);
   }
   win::gdi::SetSurfaceDC(target, POINT{0, 0}, nullptr);
-  for (const RECT& r : ShownCarets()) InvertRect(target, &r);
+  for (const RECT& r : ShownCarets())
+    InvertRect(target, &r);
   DeleteDC(target);
-  if (State().depth == 16) ReduceTo16Bits(surface, width, height);
+  if (State().depth == 16)
+    ReduceTo16Bits(surface, width, height);
 }
 
 }  // namespace
@@ -192,7 +195,8 @@ void EnsureScreen()
 {
   Guard g(WindowLock());
   auto& s = State();
-  if (s.ready) return;
+  if (s.ready)
+    return;
   s.ready = true;
   for (const auto& m : kFrameMetrics)
     if (GetSystemMetrics(m.index) == 0 || m.index == SM_CXVSCROLL || m.index == SM_CYHSCROLL)
@@ -209,10 +213,12 @@ HDC ScreenDC()
   EnsureScreen();
   Guard g(WindowLock());
   auto& s = State();
-  if (!s.surface) s.surface = NewSurface(s.width, s.height);
+  if (!s.surface)
+    s.surface = NewSurface(s.width, s.height);
   ComposeInto(s.surface, s.width, s.height);
   HDC dc = win::gdi::CreateSurfaceDC(s.surface, POINT{0, 0}, nullptr);
-  if (dc) RegisterScreenDC(dc);
+  if (dc)
+    RegisterScreenDC(dc);
   return dc;
 }
 
@@ -224,7 +230,8 @@ namespace win::user {
 
 void SetScreenSize(int width, int height, int dpi)
 {
-  if (width <= 0 || height <= 0 || dpi <= 0) return;
+  if (width <= 0 || height <= 0 || dpi <= 0)
+    return;
   EnsureScreen();
   Guard g(WindowLock());
   auto& s = State();
@@ -240,7 +247,8 @@ void SetScreenSize(int width, int height, int dpi)
 
 void SetScreenDepth(int bitsPerPixel)
 {
-  if (!ValidDepth(bitsPerPixel)) return;
+  if (!ValidDepth(bitsPerPixel))
+    return;
   EnsureScreen();
   Guard g(WindowLock());
   State().depth = bitsPerPixel;
@@ -266,19 +274,22 @@ HBITMAP ComposeScreen()
   EnsureScreen();
   SIZE size = GetScreenSize();
   HBITMAP b = NewSurface(size.cx, size.cy);
-  if (b) ComposeInto(b, size.cx, size.cy);
+  if (b)
+    ComposeInto(b, size.cx, size.cy);
   return b;
 }
 
 HBITMAP ComposeWindow(HWND hwnd)
 {
   auto w = FindOrFail(hwnd);
-  if (!w) return nullptr;
+  if (!w)
+    return nullptr;
   Guard g(WindowLock());
   int width = std::max<LONG>(1, w->rect.right - w->rect.left);
   int height = std::max<LONG>(1, w->rect.bottom - w->rect.top);
   HBITMAP b = NewSurface(width, height);
-  if (!b) return nullptr;
+  if (!b)
+    return nullptr;
   HDC target = win::gdi::CreateSurfaceDC(b, POINT{0, 0}, nullptr);
   POINT origin = WindowOrigin(*w);
   RECT all{origin.x, origin.y, origin.x + width, origin.y + height};
@@ -296,11 +307,13 @@ HBITMAP ComposeSettled(HWND hwnd, DWORD timeoutMs)
     uint64_t paints = detail::PaintEvents(&underWay);
     if (!underWay && ProcessIdle(&runs)) {
       HBITMAP b = hwnd ? ComposeWindow(hwnd) : ComposeScreen();
-      if (!b) return nullptr;
+      if (!b)
+        return nullptr;
       // A thread that ran meanwhile may have been painting into it. Its
       // wait may have woken to look at its queue (the composition holds
       // the window lock), which is no run.
-      if (detail::PaintEvents(&underWay) == paints && !underWay && ProcessRuns() == runs) return b;
+      if (detail::PaintEvents(&underWay) == paints && !underWay && ProcessRuns() == runs)
+        return b;
       DeleteObject(b);
     }
     auto waited = std::chrono::steady_clock::now() - start;
@@ -315,7 +328,8 @@ HBITMAP ComposeSettled(HWND hwnd, DWORD timeoutMs)
 BOOL SaveScreenToPng(const char* hostPath)
 {
   HBITMAP b = ComposeScreen();
-  if (!b) return FALSE;
+  if (!b)
+    return FALSE;
   BOOL ok = win::gdi::SaveBitmapToHost(b, hostPath, win::gdi::ImageFormat::Png);
   DeleteObject(b);
   return ok;
@@ -324,7 +338,8 @@ BOOL SaveScreenToPng(const char* hostPath)
 BOOL SaveWindowToPng(HWND hwnd, const char* hostPath)
 {
   HBITMAP b = ComposeWindow(hwnd);
-  if (!b) return FALSE;
+  if (!b)
+    return FALSE;
   BOOL ok = win::gdi::SaveBitmapToHost(b, hostPath, win::gdi::ImageFormat::Png);
   DeleteObject(b);
   return ok;

@@ -6,7 +6,8 @@ namespace win::user::detail {
 
 bool InShape(const Window& w, POINT screen)
 {
-  if (!w.shape) return true;
+  if (!w.shape)
+    return true;
   POINT o = WindowOrigin(w);
   return PtInRegion(w.shape, screen.x - o.x, screen.y - o.y) != FALSE;
 }
@@ -18,15 +19,18 @@ using namespace win::user::detail;
 extern "C" int WINAPI SetWindowRgn(HWND hWnd, HRGN hRgn, BOOL bRedraw)
 {
   auto w = FindOrFail(hWnd);
-  if (!w) return 0;
+  if (!w)
+    return 0;
   HRGN old;
   {
     Guard g(WindowLock());
     old = w->shape;
     w->shape = hRgn;
   }
-  if (old) DeleteObject(old);
-  if (bRedraw) RedrawWindow(hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ERASE | RDW_ALLCHILDREN);
+  if (old)
+    DeleteObject(old);
+  if (bRedraw)
+    RedrawWindow(hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ERASE | RDW_ALLCHILDREN);
   WakeAll();  // the presenter shows the new shape
   return 1;
 }
@@ -34,8 +38,10 @@ extern "C" int WINAPI SetWindowRgn(HWND hWnd, HRGN hRgn, BOOL bRedraw)
 extern "C" int WINAPI GetWindowRgn(HWND hWnd, HRGN hRgn)
 {
   auto w = FindOrFail(hWnd);
-  if (!w || !hRgn) return ERROR;
+  if (!w || !hRgn)
+    return ERROR;
   Guard g(WindowLock());
-  if (!w->shape) return ERROR;
+  if (!w->shape)
+    return ERROR;
   return CombineRgn(hRgn, w->shape, nullptr, RGN_COPY);
 }

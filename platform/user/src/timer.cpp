@@ -29,14 +29,15 @@ bool TakeTimer(DWORD thread, HWND filter, MSG* msg, bool remove)
   Guard g(WindowLock());
   uint64_t now = Ticks();
   for (auto& t : Timers().timers) {
-    if (t.thread != thread || t.due > now) continue;
+    if (t.thread != thread || t.due > now)
+      continue;
     if (filter == reinterpret_cast<HWND>(-1) ? t.hwnd != nullptr
                                              : (filter && t.hwnd != filter && !IsChild(filter, t.hwnd)))
       continue;
-    *msg = MSG{t.hwnd, WM_TIMER, t.id, reinterpret_cast<LPARAM>(t.proc), static_cast<DWORD>(now),
-               Input().cursor};
+    *msg = MSG{t.hwnd, WM_TIMER, t.id, reinterpret_cast<LPARAM>(t.proc), static_cast<DWORD>(now), Input().cursor};
     // One WM_TIMER however late it is: the next comes an interval on.
-    if (remove) t.due = now + t.interval;
+    if (remove)
+      t.due = now + t.interval;
     return true;
   }
   return false;
@@ -48,7 +49,8 @@ DWORD NextTimerIn(DWORD thread)
   uint64_t now = Ticks();
   uint64_t best = INFINITE;
   for (auto& t : Timers().timers)
-    if (t.thread == thread) best = std::min<uint64_t>(best, t.due <= now ? 0 : t.due - now);
+    if (t.thread == thread)
+      best = std::min<uint64_t>(best, t.due <= now ? 0 : t.due - now);
   return static_cast<DWORD>(best);
 }
 
@@ -56,16 +58,14 @@ void KillWindowTimers(HWND hwnd)
 {
   Guard g(WindowLock());
   auto& v = Timers().timers;
-  v.erase(std::remove_if(v.begin(), v.end(), [&](const Timer& t) { return t.hwnd == hwnd; }),
-          v.end());
+  v.erase(std::remove_if(v.begin(), v.end(), [&](const Timer& t) { return t.hwnd == hwnd; }), v.end());
 }
 
 void KillThreadTimers(DWORD thread)
 {
   Guard g(WindowLock());
   auto& v = Timers().timers;
-  v.erase(std::remove_if(v.begin(), v.end(), [&](const Timer& t) { return t.thread == thread; }),
-          v.end());
+  v.erase(std::remove_if(v.begin(), v.end(), [&](const Timer& t) { return t.thread == thread; }), v.end());
 }
 
 }  // namespace win::user::detail
@@ -77,7 +77,8 @@ extern "C" UINT_PTR WINAPI SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPR
   DWORD thread = GetCurrentThreadId();
   if (hwnd) {
     auto w = FindOrFail(hwnd);
-    if (!w) return 0;
+    if (!w)
+      return 0;
     thread = w->thread;
   } else {
     CurrentQueue();
@@ -94,9 +95,9 @@ extern "C" UINT_PTR WINAPI SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPR
       // A thread timer gets a new id unless an existing one is named.
       do {
         id = t.nextThreadId++;
-        if (t.nextThreadId == 0) t.nextThreadId = 0x7FF0;
-      } while (std::any_of(t.timers.begin(), t.timers.end(),
-                           [&](const Timer& x) { return !x.hwnd && x.id == id; }));
+        if (t.nextThreadId == 0)
+          t.nextThreadId = 0x7FF0;
+      } while (std::any_of(t.timers.begin(), t.timers.end(), [&](const Timer& x) { return !x.hwnd && x.id == id; }));
       it = t.timers.end();
     }
     Timer timer{hwnd, id, thread, elapse, proc, Ticks() + elapse};
@@ -115,9 +116,8 @@ extern "C" BOOL WINAPI KillTimer(HWND hwnd, UINT_PTR id)
   Guard g(WindowLock());
   DWORD me = GetCurrentThreadId();
   auto& v = Timers().timers;
-  auto it = std::find_if(v.begin(), v.end(), [&](const Timer& t) {
-    return t.hwnd == hwnd && t.id == id && (hwnd || t.thread == me);
-  });
+  auto it = std::find_if(v.begin(), v.end(),
+                         [&](const Timer& t) { return t.hwnd == hwnd && t.id == id && (hwnd || t.thread == me); });
   if (it == v.end()) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;

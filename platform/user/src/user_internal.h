@@ -135,8 +135,7 @@ bool IsAnsiProc(WNDPROC proc);
 void MarkAnsiProc(WNDPROC proc);
 // A-form parameters to W form and back, for SendMessageA and DefWindowProcA.
 using WideCall = std::function<LRESULT(HWND, UINT, WPARAM, LPARAM)>;
-LRESULT CallWideWithAnsiParams(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
-                               const WideCall& wide);
+LRESULT CallWideWithAnsiParams(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, const WideCall& wide);
 // A WM_CHAR unit between UTF-16 and the ANSI code page.
 WPARAM CharToAnsi(WPARAM unit);
 WPARAM CharFromAnsi(WPARAM byte);
@@ -228,8 +227,7 @@ void WakeAll();
 
 // Sends to a window in its thread: directly on the same thread, through
 // the target's queue otherwise. timeout INFINITE waits for ever.
-LRESULT Send(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, DWORD timeout = INFINITE,
-             bool* timedOut = nullptr);
+LRESULT Send(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, DWORD timeout = INFINITE, bool* timedOut = nullptr);
 // Calls the window's procedure (with the WH_CALLWNDPROC hooks) on the
 // calling thread.
 LRESULT CallWindow(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool fromOtherThread);

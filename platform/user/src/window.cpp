@@ -5,10 +5,10 @@
 
 #include "menus/MenuBar.h"
 #include "user_internal.h"
+#include "win/ControlScrollBars.h"
 #include "win/codepage.h"
 #include "win/process.h"
 #include "win/text.h"
-#include "win/ControlScrollBars.h"
 #include "win/thread.h"
 
 namespace win::user::detail {
@@ -45,7 +45,8 @@ HWND NewHandle()
 WindowPtr MakeDesktop()
 {
   auto& t = Table();
-  if (t.desktop) return t.desktop;
+  if (t.desktop)
+    return t.desktop;
   auto d = std::make_shared<Window>();
   d->handle = NewHandle();
   d->cls = std::make_shared<WindowClass>();
@@ -63,19 +64,23 @@ WindowPtr MakeDesktop()
 
 WindowPtr Find(HWND hwnd)
 {
-  if (!hwnd) return nullptr;
+  if (!hwnd)
+    return nullptr;
   Guard g(WindowLock());
   auto& t = Table();
-  if (!t.desktop) MakeDesktop();
+  if (!t.desktop)
+    MakeDesktop();
   auto it = t.map.find(hwnd);
-  if (it == t.map.end() || it->second->destroyed) return nullptr;
+  if (it == t.map.end() || it->second->destroyed)
+    return nullptr;
   return it->second;
 }
 
 WindowPtr FindOrFail(HWND hwnd)
 {
   auto w = Find(hwnd);
-  if (!w) SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+  if (!w)
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
   return w;
 }
 
@@ -111,7 +116,8 @@ POINT WindowOrigin(const Window& w)
 
 POINT ClientOrigin(const Window& w)
 {
-  if (IsDesktop(w.handle)) return POINT{0, 0};
+  if (IsDesktop(w.handle))
+    return POINT{0, 0};
   POINT p = WindowOrigin(w);
   return POINT{p.x + w.client.left, p.y + w.client.top};
 }
@@ -120,7 +126,8 @@ HWND RootOf(HWND hwnd)
 {
   Guard g(WindowLock());
   auto w = Find(hwnd);
-  while (w && w->parent && !IsDesktop(w->parent)) w = Find(w->parent);
+  while (w && w->parent && !IsDesktop(w->parent))
+    w = Find(w->parent);
   return w ? w->handle : nullptr;
 }
 
@@ -129,7 +136,8 @@ bool IsDescendant(HWND ancestor, HWND hwnd)
   Guard g(WindowLock());
   auto w = Find(hwnd);
   while (w && w->parent) {
-    if (w->parent == ancestor) return true;
+    if (w->parent == ancestor)
+      return true;
     w = Find(w->parent);
   }
   return false;
@@ -150,9 +158,12 @@ RECT FrameInsets(DWORD style, DWORD exStyle)
     add(GetSystemMetrics(SM_CXDLGFRAME), GetSystemMetrics(SM_CYDLGFRAME));
   else if (style & WS_BORDER)
     add(GetSystemMetrics(SM_CXBORDER), GetSystemMetrics(SM_CYBORDER));
-  if ((style & WS_CAPTION) == WS_CAPTION) r.top += GetSystemMetrics(SM_CYCAPTION);
-  if (exStyle & WS_EX_CLIENTEDGE) add(GetSystemMetrics(SM_CXEDGE), GetSystemMetrics(SM_CYEDGE));
-  if (exStyle & WS_EX_STATICEDGE) add(GetSystemMetrics(SM_CXBORDER), GetSystemMetrics(SM_CYBORDER));
+  if ((style & WS_CAPTION) == WS_CAPTION)
+    r.top += GetSystemMetrics(SM_CYCAPTION);
+  if (exStyle & WS_EX_CLIENTEDGE)
+    add(GetSystemMetrics(SM_CXEDGE), GetSystemMetrics(SM_CYEDGE));
+  if (exStyle & WS_EX_STATICEDGE)
+    add(GetSystemMetrics(SM_CXBORDER), GetSystemMetrics(SM_CYBORDER));
   return r;
 }
 
@@ -178,7 +189,8 @@ void LinkAt(Window& parent, Window& w, HWND insertAfter)
   size_t bandStart = 0, bandEnd = c.size();
   if (topLevel) {
     size_t firstNormal = 0;
-    while (firstNormal < c.size() && isTopmost(c[firstNormal])) ++firstNormal;
+    while (firstNormal < c.size() && isTopmost(c[firstNormal]))
+      ++firstNormal;
     if (topmost)
       bandEnd = firstNormal;
     else
@@ -187,12 +199,12 @@ void LinkAt(Window& parent, Window& w, HWND insertAfter)
   size_t at = bandStart;
   if (insertAfter == HWND_BOTTOM) {
     at = bandEnd;
-  } else if (insertAfter == HWND_TOP || insertAfter == HWND_TOPMOST ||
-             insertAfter == HWND_NOTOPMOST) {
+  } else if (insertAfter == HWND_TOP || insertAfter == HWND_TOPMOST || insertAfter == HWND_NOTOPMOST) {
     at = bandStart;
   } else {
     auto it = std::find(c.begin(), c.end(), insertAfter);
-    if (it != c.end()) at = std::clamp<size_t>(static_cast<size_t>(it - c.begin()) + 1, bandStart, bandEnd);
+    if (it != c.end())
+      at = std::clamp<size_t>(static_cast<size_t>(it - c.begin()) + 1, bandStart, bandEnd);
   }
   c.insert(c.begin() + static_cast<std::ptrdiff_t>(at), w.handle);
 }
@@ -232,30 +244,32 @@ void SetWindowRectRaw(Window& w, const RECT& r)
   // The client area from the frame; WM_NCCALCSIZE may change it.
   RECT in = FrameInsets(w.style, w.exStyle);
   int width = r.right - r.left, height = r.bottom - r.top;
-  w.client = RECT{in.left, in.top, std::max<LONG>(in.left, width - in.right),
-                  std::max<LONG>(in.top, height - in.bottom)};
+  w.client =
+      RECT{in.left, in.top, std::max<LONG>(in.left, width - in.right), std::max<LONG>(in.top, height - in.bottom)};
 }
 
 // WM_NCCALCSIZE with the window's new rectangle; sets the client area.
 void CalcClient(HWND hwnd)
 {
   auto w = Find(hwnd);
-  if (!w) return;
+  if (!w)
+    return;
   NCCALCSIZE_PARAMS p{};
   {
     Guard g(WindowLock());
     p.rgrc[0] = w->rect;
     p.rgrc[1] = w->rect;
-    p.rgrc[2] = RECT{w->rect.left + w->client.left, w->rect.top + w->client.top,
-                     w->rect.left + w->client.right, w->rect.top + w->client.bottom};
+    p.rgrc[2] = RECT{w->rect.left + w->client.left, w->rect.top + w->client.top, w->rect.left + w->client.right,
+                     w->rect.top + w->client.bottom};
   }
   Send(hwnd, WM_NCCALCSIZE, FALSE, reinterpret_cast<LPARAM>(&p.rgrc[0]));
   Guard g(WindowLock());
   RECT& c = p.rgrc[0];
-  if (c.right < c.left) c.right = c.left;
-  if (c.bottom < c.top) c.bottom = c.top;
-  w->client = RECT{c.left - w->rect.left, c.top - w->rect.top, c.right - w->rect.left,
-                   c.bottom - w->rect.top};
+  if (c.right < c.left)
+    c.right = c.left;
+  if (c.bottom < c.top)
+    c.bottom = c.top;
+  w->client = RECT{c.left - w->rect.left, c.top - w->rect.top, c.right - w->rect.left, c.bottom - w->rect.top};
 }
 
 void FreeWindow(HWND hwnd, bool sendMessages);
@@ -290,8 +304,10 @@ HWND CreateInternal(CreateArgs a)
     w->cls = cls;
     w->thread = GetCurrentThreadId();
     w->style = a.style;
-    if (!child) w->style |= WS_CLIPSIBLINGS;
-    if (!child && !(a.style & WS_POPUP)) w->style |= WS_CAPTION;  // overlapped windows have one
+    if (!child)
+      w->style |= WS_CLIPSIBLINGS;
+    if (!child && !(a.style & WS_POPUP))
+      w->style |= WS_CAPTION;  // overlapped windows have one
     w->exStyle = a.exStyle;
     if ((w->style & WS_CAPTION) == WS_CAPTION || (a.exStyle & WS_EX_DLGMODALFRAME))
       w->exStyle |= WS_EX_WINDOWEDGE;
@@ -321,8 +337,10 @@ HWND CreateInternal(CreateArgs a)
         cy = screen.cy * 3 / 4;
       }
     } else {
-      if (x == CW_USEDEFAULT) x = y = 0;
-      if (cx == CW_USEDEFAULT) cx = cy = 0;
+      if (x == CW_USEDEFAULT)
+        x = y = 0;
+      if (cx == CW_USEDEFAULT)
+        cx = cy = 0;
     }
     cx = std::max(cx, 0);
     cy = std::max(cy, 0);
@@ -349,12 +367,12 @@ HWND CreateInternal(CreateArgs a)
     cs.dwExStyle = w->exStyle;
   }
   // A top-level window's menu is its menu bar from the start.
-  if (!child && a.menu) win::user::menus::SetMenuAtCreation(hwnd, a.menu);
+  if (!child && a.menu)
+    win::user::menus::SetMenuAtCreation(hwnd, a.menu);
   // Clients of the WH_CBT hook see the window before any message.
   if (HasHooks(WH_CBT)) {
     CBT_CREATEWNDW cbt{&cs, HWND_TOP};
-    if (CallHooks(WH_CBT, HCBT_CREATEWND, reinterpret_cast<WPARAM>(hwnd),
-                  reinterpret_cast<LPARAM>(&cbt))) {
+    if (CallHooks(WH_CBT, HCBT_CREATEWND, reinterpret_cast<WPARAM>(hwnd), reinterpret_cast<LPARAM>(&cbt))) {
       DestroyWindow(hwnd);
       SetLastError(ERROR_CANCELLED);
       return nullptr;
@@ -368,18 +386,22 @@ HWND CreateInternal(CreateArgs a)
   }
   if (!Send(hwnd, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs))) {
     // Refused before it was created: only WM_NCDESTROY follows.
-    if (IsWindow(hwnd)) FreeWindow(hwnd, true);
+    if (IsWindow(hwnd))
+      FreeWindow(hwnd, true);
     SetLastError(ERROR_CANCELLED);
     return nullptr;
   }
-  if (!IsWindow(hwnd)) return nullptr;
+  if (!IsWindow(hwnd))
+    return nullptr;
   CalcClient(hwnd);
   if (Send(hwnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
-    if (IsWindow(hwnd)) DestroyWindow(hwnd);
+    if (IsWindow(hwnd))
+      DestroyWindow(hwnd);
     SetLastError(ERROR_CANCELLED);
     return nullptr;
   }
-  if (!IsWindow(hwnd)) return nullptr;
+  if (!IsWindow(hwnd))
+    return nullptr;
   RECT client;
   POINT clientPos;
   {
@@ -390,21 +412,21 @@ HWND CreateInternal(CreateArgs a)
     client = w->client;
     clientPos = POINT{w->rect.left + w->client.left, w->rect.top + w->client.top};
   }
-  Send(hwnd, WM_SIZE, SIZE_RESTORED,
-       MAKELPARAM(client.right - client.left, client.bottom - client.top));
+  Send(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(client.right - client.left, client.bottom - client.top));
   Send(hwnd, WM_MOVE, 0, MAKELPARAM(clientPos.x, clientPos.y));
   if (child && !(a.exStyle & WS_EX_NOPARENTNOTIFY)) {
     // Every ancestor up to the first that does not want it.
     HWND at = hwnd;
     while (true) {
       auto cw = Find(at);
-      if (!cw || !(cw->style & WS_CHILD) || (cw->exStyle & WS_EX_NOPARENTNOTIFY)) break;
-      Send(cw->parent, WM_PARENTNOTIFY, MAKEWPARAM(WM_CREATE, cw->id),
-           reinterpret_cast<LPARAM>(hwnd));
+      if (!cw || !(cw->style & WS_CHILD) || (cw->exStyle & WS_EX_NOPARENTNOTIFY))
+        break;
+      Send(cw->parent, WM_PARENTNOTIFY, MAKEWPARAM(WM_CREATE, cw->id), reinterpret_cast<LPARAM>(hwnd));
       at = cw->parent;
     }
   }
-  if (!IsWindow(hwnd)) return nullptr;
+  if (!IsWindow(hwnd))
+    return nullptr;
   if (a.style & WS_VISIBLE) {
     {
       Guard g(WindowLock());
@@ -412,7 +434,8 @@ HWND CreateInternal(CreateArgs a)
     }
     ShowWindow(hwnd, SW_SHOW);
   }
-  if (!child) PublishWindows();
+  if (!child)
+    PublishWindows();
   return IsWindow(hwnd) ? hwnd : nullptr;
 }
 
@@ -429,7 +452,8 @@ void SendDestroy(HWND hwnd)
     if (auto cw = Find(c)) {
       {
         Guard g(WindowLock());
-        if (cw->destroying) continue;
+        if (cw->destroying)
+          continue;
         cw->destroying = true;
       }
       SendDestroy(c);
@@ -440,15 +464,18 @@ void SendDestroy(HWND hwnd)
 void FreeWindow(HWND hwnd, bool sendMessages)
 {
   auto w = Find(hwnd);
-  if (!w) return;
+  if (!w)
+    return;
   std::vector<HWND> children;
   {
     Guard g(WindowLock());
     children = w->children;
   }
-  for (HWND c : children) FreeWindow(c, sendMessages);
+  for (HWND c : children)
+    FreeWindow(c, sendMessages);
   KillWindowTimers(hwnd);
-  if (sendMessages) Send(hwnd, WM_NCDESTROY, 0, 0);
+  if (sendMessages)
+    Send(hwnd, WM_NCDESTROY, 0, 0);
   win::user::ReleaseWindowScrollBars(hwnd);
   Guard g(WindowLock());
   ForgetWindowDCs(hwnd);
@@ -457,13 +484,15 @@ void FreeWindow(HWND hwnd, bool sendMessages)
   w->cls->windows--;
   w->props.clear();
   FreeBacking(*w);
-  if (w->shape) DeleteObject(w->shape);
+  if (w->shape)
+    DeleteObject(w->shape);
   w->shape = nullptr;
   auto& t = Table();
   t.map.erase(hwnd);
   t.order.erase(std::remove(t.order.begin(), t.order.end(), w), t.order.end());
   for (auto& other : t.order)
-    if (other->owner == hwnd) other->owner = nullptr;
+    if (other->owner == hwnd)
+      other->owner = nullptr;
 }
 
 }  // namespace
@@ -478,7 +507,8 @@ void ThreadEnded(DWORD thread)
     for (auto& w : Table().order)
       if (w->thread == thread && !w->destroyed) {
         auto parent = Find(w->parent);
-        if (!parent || parent->thread != thread) roots.push_back(w->handle);
+        if (!parent || parent->thread != thread)
+          roots.push_back(w->handle);
       }
   }
   for (HWND h : roots) {
@@ -492,37 +522,36 @@ void ThreadEnded(DWORD thread)
 
 }  // namespace win::user::detail
 
-extern "C" HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR title,
-                                       DWORD style, int x, int y, int cx, int cy, HWND parent,
-                                       HMENU menu, HINSTANCE instance, LPVOID param)
+extern "C" HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR title, DWORD style, int x, int y,
+                                       int cx, int cy, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param)
 {
-  return CreateInternal(CreateArgs{exStyle, className, title, style, x, y, cx, cy, parent, menu,
-                                   instance, param, false, nullptr, nullptr});
+  return CreateInternal(CreateArgs{exStyle, className, title, style, x, y, cx, cy, parent, menu, instance, param, false,
+                                   nullptr, nullptr});
 }
 
-extern "C" HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR title,
-                                       DWORD style, int x, int y, int cx, int cy, HWND parent,
-                                       HMENU menu, HINSTANCE instance, LPVOID param)
+extern "C" HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, int x, int y, int cx,
+                                       int cy, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param)
 {
   std::u16string c = className && !IS_INTRESOURCE(className) ? ToU16(className) : u"";
   std::u16string t = ToU16(title);
-  LPCWSTR cw = className && !IS_INTRESOURCE(className) ? c.c_str()
-                                                        : reinterpret_cast<LPCWSTR>(className);
-  return CreateInternal(CreateArgs{exStyle, cw, title ? t.c_str() : nullptr, style, x, y, cx, cy,
-                                   parent, menu, instance, param, true, className, title});
+  LPCWSTR cw = className && !IS_INTRESOURCE(className) ? c.c_str() : reinterpret_cast<LPCWSTR>(className);
+  return CreateInternal(CreateArgs{exStyle, cw, title ? t.c_str() : nullptr, style, x, y, cx, cy, parent, menu,
+                                   instance, param, true, className, title});
 }
 
 extern "C" BOOL WINAPI DestroyWindow(HWND hwnd)
 {
   auto w = FindOrFail(hwnd);
-  if (!w) return FALSE;
+  if (!w)
+    return FALSE;
   if (IsDesktop(hwnd) || w->thread != GetCurrentThreadId()) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
   {
     Guard g(WindowLock());
-    if (w->destroying) return TRUE;
+    if (w->destroying)
+      return TRUE;
   }
   if (HasHooks(WH_CBT) && CallHooks(WH_CBT, HCBT_DESTROYWND, reinterpret_cast<WPARAM>(hwnd), 0))
     return FALSE;
@@ -531,9 +560,9 @@ extern "C" BOOL WINAPI DestroyWindow(HWND hwnd)
     HWND at = hwnd;
     while (true) {
       auto cw = Find(at);
-      if (!cw || !(cw->style & WS_CHILD) || (cw->exStyle & WS_EX_NOPARENTNOTIFY)) break;
-      Send(cw->parent, WM_PARENTNOTIFY, MAKEWPARAM(WM_DESTROY, cw->id),
-           reinterpret_cast<LPARAM>(hwnd));
+      if (!cw || !(cw->style & WS_CHILD) || (cw->exStyle & WS_EX_NOPARENTNOTIFY))
+        break;
+      Send(cw->parent, WM_PARENTNOTIFY, MAKEWPARAM(WM_DESTROY, cw->id), reinterpret_cast<LPARAM>(hwnd));
       at = cw->parent;
     }
   }
@@ -543,11 +572,13 @@ extern "C" BOOL WINAPI DestroyWindow(HWND hwnd)
     {
       Guard g(WindowLock());
       for (auto& o : Table().order)
-        if (o->owner == hwnd && !o->destroying) owned.push_back(o->handle);
+        if (o->owner == hwnd && !o->destroying)
+          owned.push_back(o->handle);
     }
     for (HWND o : owned) {
       auto ow = Find(o);
-      if (!ow) continue;
+      if (!ow)
+        continue;
       if (ow->thread == GetCurrentThreadId()) {
         DestroyWindow(o);
       } else {
@@ -556,25 +587,27 @@ extern "C" BOOL WINAPI DestroyWindow(HWND hwnd)
       }
     }
   }
-  if (!IsWindow(hwnd)) return TRUE;
+  if (!IsWindow(hwnd))
+    return TRUE;
   {
     Guard g(WindowLock());
     w->destroying = true;
   }
   if (w->style & WS_VISIBLE)
-    SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
-                 SWP_HIDEWINDOW | SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER);
+    SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER);
   WindowGoing(hwnd, true);
   SendDestroy(hwnd);
   WindowGoing(hwnd, true);
   FreeWindow(hwnd, true);
-  if (!child) PublishWindows();
+  if (!child)
+    PublishWindows();
   return TRUE;
 }
 
 extern "C" BOOL WINAPI IsWindow(HWND hwnd)
 {
-  if (IsRemote(hwnd)) return RemoteInfo(hwnd, nullptr, nullptr);
+  if (IsRemote(hwnd))
+    return RemoteInfo(hwnd, nullptr, nullptr);
   return Find(hwnd) != nullptr;
 }
 
@@ -583,7 +616,8 @@ extern "C" BOOL WINAPI IsChild(HWND parent, HWND hwnd)
   Guard g(WindowLock());
   auto w = Find(hwnd);
   while (w && (w->style & WS_CHILD)) {
-    if (w->parent == parent) return TRUE;
+    if (w->parent == parent)
+      return TRUE;
     w = Find(w->parent);
   }
   return FALSE;
@@ -593,10 +627,13 @@ extern "C" BOOL WINAPI IsWindowVisible(HWND hwnd)
 {
   Guard g(WindowLock());
   auto w = Find(hwnd);
-  if (!w) return FALSE;
+  if (!w)
+    return FALSE;
   while (w) {
-    if (!(w->style & WS_VISIBLE)) return FALSE;
-    if (IsDesktop(w->parent) || !w->parent) return TRUE;
+    if (!(w->style & WS_VISIBLE))
+      return FALSE;
+    if (IsDesktop(w->parent) || !w->parent)
+      return TRUE;
     w = Find(w->parent);
   }
   return FALSE;
@@ -629,12 +666,14 @@ extern "C" BOOL WINAPI IsZoomed(HWND hwnd)
 extern "C" BOOL WINAPI EnableWindow(HWND hwnd, BOOL enable)
 {
   auto w = FindOrFail(hwnd);
-  if (!w) return FALSE;
+  if (!w)
+    return FALSE;
   bool wasDisabled;
   {
     Guard g(WindowLock());
     wasDisabled = (w->style & WS_DISABLED) != 0;
-    if (wasDisabled == !enable) return wasDisabled;
+    if (wasDisabled == !enable)
+      return wasDisabled;
     if (enable)
       w->style &= ~WS_DISABLED;
     else
@@ -642,9 +681,11 @@ extern "C" BOOL WINAPI EnableWindow(HWND hwnd, BOOL enable)
   }
   if (!enable) {
     HWND focus = GetFocus();
-    if (focus == hwnd || IsChild(hwnd, focus)) SetFocus(nullptr);
+    if (focus == hwnd || IsChild(hwnd, focus))
+      SetFocus(nullptr);
     HWND capture = GetCapture();
-    if (capture == hwnd || IsChild(hwnd, capture)) ReleaseCapture();
+    if (capture == hwnd || IsChild(hwnd, capture))
+      ReleaseCapture();
   }
   Send(hwnd, WM_ENABLE, enable ? TRUE : FALSE, 0);
   return wasDisabled;
@@ -655,26 +696,33 @@ extern "C" HWND WINAPI GetDesktopWindow() { return Desktop(); }
 extern "C" HWND WINAPI GetParent(HWND hwnd)
 {
   auto w = FindOrFail(hwnd);
-  if (!w) return nullptr;
-  if (w->style & WS_CHILD) return w->parent;
-  if (w->style & WS_POPUP) return w->owner;
+  if (!w)
+    return nullptr;
+  if (w->style & WS_CHILD)
+    return w->parent;
+  if (w->style & WS_POPUP)
+    return w->owner;
   return nullptr;
 }
 
 extern "C" HWND WINAPI SetParent(HWND hwnd, HWND newParent)
 {
   auto w = FindOrFail(hwnd);
-  if (!w || IsDesktop(hwnd)) return nullptr;
-  if (!newParent) newParent = Desktop();
+  if (!w || IsDesktop(hwnd))
+    return nullptr;
+  if (!newParent)
+    newParent = Desktop();
   auto p = FindOrFail(newParent);
-  if (!p) return nullptr;
+  if (!p)
+    return nullptr;
   if (newParent == hwnd || IsDescendant(hwnd, newParent)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
   HWND old;
   bool visible = (w->style & WS_VISIBLE) != 0;
-  if (visible) ShowWindow(hwnd, SW_HIDE);
+  if (visible)
+    ShowWindow(hwnd, SW_HIDE);
   {
     Guard g(WindowLock());
     old = w->parent;
@@ -682,7 +730,8 @@ extern "C" HWND WINAPI SetParent(HWND hwnd, HWND newParent)
     w->parent = newParent;
     LinkAt(*p, *w, HWND_TOP);
   }
-  if (visible) ShowWindow(hwnd, SW_SHOWNA);
+  if (visible)
+    ShowWindow(hwnd, SW_SHOWNA);
   PublishWindows();
   return old;
 }
@@ -691,27 +740,37 @@ extern "C" HWND WINAPI GetWindow(HWND hwnd, UINT cmd)
 {
   Guard g(WindowLock());
   auto w = FindOrFail(hwnd);
-  if (!w) return nullptr;
-  if (cmd == GW_CHILD) return w->children.empty() ? nullptr : w->children.front();
-  if (cmd == GW_OWNER) return w->owner;
+  if (!w)
+    return nullptr;
+  if (cmd == GW_CHILD)
+    return w->children.empty() ? nullptr : w->children.front();
+  if (cmd == GW_OWNER)
+    return w->owner;
   if (cmd == GW_ENABLEDPOPUP) {
     for (auto& o : Table().order)
-      if (o->owner == hwnd && (o->style & WS_VISIBLE) && !(o->style & WS_DISABLED) &&
-          (o->style & WS_POPUP))
+      if (o->owner == hwnd && (o->style & WS_VISIBLE) && !(o->style & WS_DISABLED) && (o->style & WS_POPUP))
         return o->handle;
     return nullptr;
   }
   auto parent = Find(w->parent);
-  if (!parent) return nullptr;
+  if (!parent)
+    return nullptr;
   auto& sib = parent->children;
   auto it = std::find(sib.begin(), sib.end(), hwnd);
-  if (it == sib.end()) return nullptr;
+  if (it == sib.end())
+    return nullptr;
   switch (cmd) {
-  case GW_HWNDFIRST: return sib.front();
-  case GW_HWNDLAST: return sib.back();
-  case GW_HWNDNEXT: return it + 1 == sib.end() ? nullptr : *(it + 1);
-  case GW_HWNDPREV: return it == sib.begin() ? nullptr : *(it - 1);
-  default: SetLastError(ERROR_INVALID_PARAMETER); return nullptr;
+  case GW_HWNDFIRST:
+    return sib.front();
+  case GW_HWNDLAST:
+    return sib.back();
+  case GW_HWNDNEXT:
+    return it + 1 == sib.end() ? nullptr : *(it + 1);
+  case GW_HWNDPREV:
+    return it == sib.begin() ? nullptr : *(it - 1);
+  default:
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
   }
 }
 
@@ -719,23 +778,26 @@ extern "C" HWND WINAPI GetAncestor(HWND hwnd, UINT flags)
 {
   Guard g(WindowLock());
   auto w = FindOrFail(hwnd);
-  if (!w || IsDesktop(hwnd)) return nullptr;
+  if (!w || IsDesktop(hwnd))
+    return nullptr;
   switch (flags) {
-  case GA_PARENT: return w->parent;
-  case GA_ROOT: return RootOf(hwnd);
+  case GA_PARENT:
+    return w->parent;
+  case GA_ROOT:
+    return RootOf(hwnd);
   case GA_ROOTOWNER: {
     HWND root = RootOf(hwnd);
-    for (auto r = Find(root); r && r->owner; r = Find(r->owner)) root = r->owner;
+    for (auto r = Find(root); r && r->owner; r = Find(r->owner))
+      root = r->owner;
     return root;
   }
-  default: SetLastError(ERROR_INVALID_PARAMETER); return nullptr;
+  default:
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
   }
 }
 
-extern "C" HWND WINAPI GetTopWindow(HWND hwnd)
-{
-  return GetWindow(hwnd ? hwnd : Desktop(), GW_CHILD);
-}
+extern "C" HWND WINAPI GetTopWindow(HWND hwnd) { return GetWindow(hwnd ? hwnd : Desktop(), GW_CHILD); }
 
 extern "C" HWND WINAPI GetNextWindow(HWND hwnd, UINT cmd) { return GetWindow(hwnd, cmd); }
 
@@ -752,7 +814,8 @@ std::vector<HWND> Snapshot(HWND parent, bool recursive)
   std::vector<HWND> out;
   Guard g(WindowLock());
   auto w = Find(parent);
-  if (!w) return out;
+  if (!w)
+    return out;
   for (HWND c : w->children) {
     out.push_back(c);
     if (recursive) {
@@ -772,7 +835,8 @@ extern "C" BOOL WINAPI EnumWindows(WNDENUMPROC proc, LPARAM lParam)
     return FALSE;
   }
   for (HWND h : Snapshot(Desktop(), false))
-    if (IsWindow(h) && !proc(h, lParam)) return FALSE;
+    if (IsWindow(h) && !proc(h, lParam))
+      return FALSE;
   return TRUE;
 }
 
@@ -783,7 +847,8 @@ extern "C" BOOL WINAPI EnumChildWindows(HWND parent, WNDENUMPROC proc, LPARAM lP
     return FALSE;
   }
   for (HWND h : Snapshot(parent ? parent : Desktop(), true))
-    if (IsWindow(h) && !proc(h, lParam)) return FALSE;
+    if (IsWindow(h) && !proc(h, lParam))
+      return FALSE;
   return TRUE;
 }
 
@@ -795,7 +860,8 @@ extern "C" BOOL WINAPI EnumThreadWindows(DWORD thread, WNDENUMPROC proc, LPARAM 
   }
   for (HWND h : Snapshot(Desktop(), false)) {
     auto w = Find(h);
-    if (w && w->thread == thread && !proc(h, lParam)) return FALSE;
+    if (w && w->thread == thread && !proc(h, lParam))
+      return FALSE;
   }
   return TRUE;
 }
@@ -804,8 +870,10 @@ namespace {
 
 bool NameMatches(const std::u16string& have, LPCWSTR want, bool atomAllowed, ATOM atom)
 {
-  if (!want) return true;
-  if (atomAllowed && IS_INTRESOURCE(want)) return atom == LOWORD(reinterpret_cast<ULONG_PTR>(want));
+  if (!want)
+    return true;
+  if (atomAllowed && IS_INTRESOURCE(want))
+    return atom == LOWORD(reinterpret_cast<ULONG_PTR>(want));
   return win::EqualNoCase(have, want);
 }
 
@@ -833,25 +901,25 @@ extern "C" HWND WINAPI FindWindowExW(HWND parent, HWND after, LPCWSTR cls, LPCWS
     std::u16string className, text;
     ATOM atom = 0;
     if (IsRemote(h)) {
-      if (!RemoteInfo(h, &className, &text)) continue;
+      if (!RemoteInfo(h, &className, &text))
+        continue;
     } else {
       auto w = Find(h);
-      if (!w) continue;
+      if (!w)
+        continue;
       Guard g(WindowLock());
       className = w->cls->name;
       atom = w->cls->atom;
       text = w->text;
     }
-    if (NameMatches(className, cls, true, atom) && NameMatches(text, title, false, 0)) return h;
+    if (NameMatches(className, cls, true, atom) && NameMatches(text, title, false, 0))
+      return h;
   }
   SetLastError(ERROR_SUCCESS);
   return nullptr;
 }
 
-extern "C" HWND WINAPI FindWindowW(LPCWSTR cls, LPCWSTR title)
-{
-  return FindWindowExW(nullptr, nullptr, cls, title);
-}
+extern "C" HWND WINAPI FindWindowW(LPCWSTR cls, LPCWSTR title) { return FindWindowExW(nullptr, nullptr, cls, title); }
 
 extern "C" HWND WINAPI FindWindowExA(HWND parent, HWND after, LPCSTR cls, LPCSTR title)
 {
@@ -861,40 +929,42 @@ extern "C" HWND WINAPI FindWindowExA(HWND parent, HWND after, LPCSTR cls, LPCSTR
   return FindWindowExW(parent, after, cw, title ? t.c_str() : nullptr);
 }
 
-extern "C" HWND WINAPI FindWindowA(LPCSTR cls, LPCSTR title)
-{
-  return FindWindowExA(nullptr, nullptr, cls, title);
-}
+extern "C" HWND WINAPI FindWindowA(LPCSTR cls, LPCSTR title) { return FindWindowExA(nullptr, nullptr, cls, title); }
 
 extern "C" DWORD WINAPI GetWindowThreadProcessId(HWND hwnd, LPDWORD pid)
 {
   auto w = FindOrFail(hwnd);
-  if (!w) return 0;
-  if (pid) *pid = GetCurrentProcessId();
+  if (!w)
+    return 0;
+  if (pid)
+    *pid = GetCurrentProcessId();
   return w->thread;
 }
 
 // ------------------------------------------------------------------ text
 extern "C" int WINAPI GetWindowTextW(HWND hwnd, LPWSTR buffer, int count)
 {
-  if (!buffer || count <= 0) return 0;
+  if (!buffer || count <= 0)
+    return 0;
   buffer[0] = 0;
   if (IsRemote(hwnd)) {
     std::u16string t;
-    if (!RemoteInfo(hwnd, nullptr, &t)) return 0;
+    if (!RemoteInfo(hwnd, nullptr, &t))
+      return 0;
     int n = std::min<int>(count - 1, static_cast<int>(t.size()));
     std::memcpy(buffer, t.data(), static_cast<size_t>(n) * 2);
     buffer[n] = 0;
     return n;
   }
-  if (!FindOrFail(hwnd)) return 0;
-  return static_cast<int>(Send(hwnd, WM_GETTEXT, static_cast<WPARAM>(count),
-                               reinterpret_cast<LPARAM>(buffer)));
+  if (!FindOrFail(hwnd))
+    return 0;
+  return static_cast<int>(Send(hwnd, WM_GETTEXT, static_cast<WPARAM>(count), reinterpret_cast<LPARAM>(buffer)));
 }
 
 extern "C" int WINAPI GetWindowTextA(HWND hwnd, LPSTR buffer, int count)
 {
-  if (!buffer || count <= 0) return 0;
+  if (!buffer || count <= 0)
+    return 0;
   buffer[0] = 0;
   int len = GetWindowTextLengthW(hwnd);
   std::vector<WCHAR> wide(static_cast<size_t>(len) + 1);
@@ -912,7 +982,8 @@ extern "C" int WINAPI GetWindowTextLengthW(HWND hwnd)
     std::u16string t;
     return RemoteInfo(hwnd, nullptr, &t) ? static_cast<int>(t.size()) : 0;
   }
-  if (!FindOrFail(hwnd)) return 0;
+  if (!FindOrFail(hwnd))
+    return 0;
   return static_cast<int>(Send(hwnd, WM_GETTEXTLENGTH, 0, 0));
 }
 
@@ -926,7 +997,8 @@ extern "C" int WINAPI GetWindowTextLengthA(HWND hwnd)
 
 extern "C" BOOL WINAPI SetWindowTextW(HWND hwnd, LPCWSTR text)
 {
-  if (!FindOrFail(hwnd)) return FALSE;
+  if (!FindOrFail(hwnd))
+    return FALSE;
   return Send(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text ? text : u"")) != 0;
 }
 
@@ -939,7 +1011,8 @@ extern "C" BOOL WINAPI SetWindowTextA(HWND hwnd, LPCSTR text)
 extern "C" int WINAPI InternalGetWindowText(HWND hwnd, LPWSTR buffer, int count)
 {
   auto w = FindOrFail(hwnd);
-  if (!w || !buffer || count <= 0) return 0;
+  if (!w || !buffer || count <= 0)
+    return 0;
   Guard g(WindowLock());
   int n = std::min<int>(count - 1, static_cast<int>(w->text.size()));
   std::memcpy(buffer, w->text.data(), static_cast<size_t>(n) * 2);
@@ -953,7 +1026,8 @@ namespace {
 LONG_PTR GetLongInternal(HWND hwnd, int index, bool ansi)
 {
   auto w = FindOrFail(hwnd);
-  if (!w) return 0;
+  if (!w)
+    return 0;
   Guard g(WindowLock());
   if (index >= 0) {
     if (index + static_cast<int>(sizeof(LONG_PTR)) > static_cast<int>(w->extra.size())) {
@@ -969,22 +1043,29 @@ LONG_PTR GetLongInternal(HWND hwnd, int index, bool ansi)
   case GWLP_WNDPROC:
     (void)ansi;
     return reinterpret_cast<LONG_PTR>(w->proc);
-  case GWLP_HINSTANCE: return reinterpret_cast<LONG_PTR>(w->instance);
+  case GWLP_HINSTANCE:
+    return reinterpret_cast<LONG_PTR>(w->instance);
   case GWLP_HWNDPARENT:
     return reinterpret_cast<LONG_PTR>((w->style & WS_CHILD) ? w->parent : w->owner);
-  case GWLP_ID: return (w->style & WS_CHILD) ? static_cast<LONG_PTR>(w->id)
-                                             : reinterpret_cast<LONG_PTR>(w->menu);
-  case GWLP_USERDATA: return w->userData;
-  case GWL_STYLE: return static_cast<LONG>(w->style);
-  case GWL_EXSTYLE: return static_cast<LONG>(w->exStyle);
-  default: SetLastError(ERROR_INVALID_INDEX); return 0;
+  case GWLP_ID:
+    return (w->style & WS_CHILD) ? static_cast<LONG_PTR>(w->id) : reinterpret_cast<LONG_PTR>(w->menu);
+  case GWLP_USERDATA:
+    return w->userData;
+  case GWL_STYLE:
+    return static_cast<LONG>(w->style);
+  case GWL_EXSTYLE:
+    return static_cast<LONG>(w->exStyle);
+  default:
+    SetLastError(ERROR_INVALID_INDEX);
+    return 0;
   }
 }
 
 LONG_PTR SetLongInternal(HWND hwnd, int index, LONG_PTR value, bool ansi)
 {
   auto w = FindOrFail(hwnd);
-  if (!w) return 0;
+  if (!w)
+    return 0;
   if (index == GWL_STYLE || index == GWL_EXSTYLE) {
     STYLESTRUCT ss{};
     {
@@ -1026,7 +1107,8 @@ LONG_PTR SetLongInternal(HWND hwnd, int index, LONG_PTR value, bool ansi)
     }
     old = reinterpret_cast<LONG_PTR>(w->proc);
     w->proc = reinterpret_cast<WNDPROC>(value);
-    if (ansi) MarkAnsiProc(w->proc);
+    if (ansi)
+      MarkAnsiProc(w->proc);
     w->ansi = IsAnsiProc(w->proc);
     break;
   case GWLP_HINSTANCE:
@@ -1054,7 +1136,9 @@ LONG_PTR SetLongInternal(HWND hwnd, int index, LONG_PTR value, bool ansi)
     old = w->userData;
     w->userData = value;
     break;
-  default: SetLastError(ERROR_INVALID_INDEX); return 0;
+  default:
+    SetLastError(ERROR_INVALID_INDEX);
+    return 0;
   }
   SetLastError(ERROR_SUCCESS);
   return old;
@@ -1062,15 +1146,9 @@ LONG_PTR SetLongInternal(HWND hwnd, int index, LONG_PTR value, bool ansi)
 
 }  // namespace
 
-extern "C" LONG_PTR WINAPI GetWindowLongPtrW(HWND hwnd, int index)
-{
-  return GetLongInternal(hwnd, index, false);
-}
+extern "C" LONG_PTR WINAPI GetWindowLongPtrW(HWND hwnd, int index) { return GetLongInternal(hwnd, index, false); }
 
-extern "C" LONG_PTR WINAPI GetWindowLongPtrA(HWND hwnd, int index)
-{
-  return GetLongInternal(hwnd, index, true);
-}
+extern "C" LONG_PTR WINAPI GetWindowLongPtrA(HWND hwnd, int index) { return GetLongInternal(hwnd, index, true); }
 
 extern "C" LONG_PTR WINAPI SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value)
 {
@@ -1085,9 +1163,11 @@ extern "C" LONG_PTR WINAPI SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR valu
 // The 32-bit forms read and write 4 bytes of the extra bytes.
 extern "C" LONG WINAPI GetWindowLongW(HWND hwnd, int index)
 {
-  if (index < 0) return static_cast<LONG>(GetWindowLongPtrW(hwnd, index));
+  if (index < 0)
+    return static_cast<LONG>(GetWindowLongPtrW(hwnd, index));
   auto w = FindOrFail(hwnd);
-  if (!w) return 0;
+  if (!w)
+    return 0;
   Guard g(WindowLock());
   if (index + 4 > static_cast<int>(w->extra.size())) {
     SetLastError(ERROR_INVALID_INDEX);
@@ -1100,9 +1180,11 @@ extern "C" LONG WINAPI GetWindowLongW(HWND hwnd, int index)
 
 extern "C" LONG WINAPI SetWindowLongW(HWND hwnd, int index, LONG value)
 {
-  if (index < 0) return static_cast<LONG>(SetWindowLongPtrW(hwnd, index, value));
+  if (index < 0)
+    return static_cast<LONG>(SetWindowLongPtrW(hwnd, index, value));
   auto w = FindOrFail(hwnd);
-  if (!w) return 0;
+  if (!w)
+    return 0;
   Guard g(WindowLock());
   if (index + 4 > static_cast<int>(w->extra.size())) {
     SetLastError(ERROR_INVALID_INDEX);
@@ -1117,7 +1199,8 @@ extern "C" LONG WINAPI SetWindowLongW(HWND hwnd, int index, LONG value)
 extern "C" WORD WINAPI GetWindowWord(HWND hwnd, int index)
 {
   auto w = FindOrFail(hwnd);
-  if (!w) return 0;
+  if (!w)
+    return 0;
   Guard g(WindowLock());
   if (index < 0 || index + 2 > static_cast<int>(w->extra.size())) {
     SetLastError(ERROR_INVALID_INDEX);
@@ -1131,7 +1214,8 @@ extern "C" WORD WINAPI GetWindowWord(HWND hwnd, int index)
 extern "C" WORD WINAPI SetWindowWord(HWND hwnd, int index, WORD value)
 {
   auto w = FindOrFail(hwnd);
-  if (!w) return 0;
+  if (!w)
+    return 0;
   Guard g(WindowLock());
   if (index < 0 || index + 2 > static_cast<int>(w->extra.size())) {
     SetLastError(ERROR_INVALID_INDEX);
@@ -1146,7 +1230,8 @@ extern "C" WORD WINAPI SetWindowWord(HWND hwnd, int index, WORD value)
 extern "C" int WINAPI GetDlgCtrlID(HWND hwnd)
 {
   auto w = FindOrFail(hwnd);
-  if (!w || !(w->style & WS_CHILD)) return 0;
+  if (!w || !(w->style & WS_CHILD))
+    return 0;
   return static_cast<int>(w->id);
 }
 
@@ -1154,10 +1239,12 @@ extern "C" HWND WINAPI GetDlgItem(HWND dlg, int id)
 {
   Guard g(WindowLock());
   auto w = FindOrFail(dlg);
-  if (!w) return nullptr;
+  if (!w)
+    return nullptr;
   for (HWND c : w->children) {
     auto cw = Find(c);
-    if (cw && static_cast<int>(cw->id) == id) return c;
+    if (cw && static_cast<int>(cw->id) == id)
+      return c;
   }
   SetLastError(ERROR_CONTROL_ID_NOT_FOUND);
   return nullptr;
@@ -1178,7 +1265,8 @@ std::u16string PropKey(LPCWSTR name)
 extern "C" BOOL WINAPI SetPropW(HWND hwnd, LPCWSTR name, HANDLE data)
 {
   auto w = FindOrFail(hwnd);
-  if (!w || !name) return FALSE;
+  if (!w || !name)
+    return FALSE;
   Guard g(WindowLock());
   auto key = PropKey(name);
   for (auto& p : w->props)
@@ -1193,18 +1281,21 @@ extern "C" BOOL WINAPI SetPropW(HWND hwnd, LPCWSTR name, HANDLE data)
 extern "C" HANDLE WINAPI GetPropW(HWND hwnd, LPCWSTR name)
 {
   auto w = Find(hwnd);
-  if (!w || !name) return nullptr;
+  if (!w || !name)
+    return nullptr;
   Guard g(WindowLock());
   auto key = PropKey(name);
   for (auto& p : w->props)
-    if (p.first == key) return p.second;
+    if (p.first == key)
+      return p.second;
   return nullptr;
 }
 
 extern "C" HANDLE WINAPI RemovePropW(HWND hwnd, LPCWSTR name)
 {
   auto w = Find(hwnd);
-  if (!w || !name) return nullptr;
+  if (!w || !name)
+    return nullptr;
   Guard g(WindowLock());
   auto key = PropKey(name);
   for (auto it = w->props.begin(); it != w->props.end(); ++it)
@@ -1218,26 +1309,30 @@ extern "C" HANDLE WINAPI RemovePropW(HWND hwnd, LPCWSTR name)
 
 extern "C" BOOL WINAPI SetPropA(HWND hwnd, LPCSTR name, HANDLE data)
 {
-  if (IS_INTRESOURCE(name)) return SetPropW(hwnd, reinterpret_cast<LPCWSTR>(name), data);
+  if (IS_INTRESOURCE(name))
+    return SetPropW(hwnd, reinterpret_cast<LPCWSTR>(name), data);
   return SetPropW(hwnd, ToU16(name).c_str(), data);
 }
 
 extern "C" HANDLE WINAPI GetPropA(HWND hwnd, LPCSTR name)
 {
-  if (IS_INTRESOURCE(name)) return GetPropW(hwnd, reinterpret_cast<LPCWSTR>(name));
+  if (IS_INTRESOURCE(name))
+    return GetPropW(hwnd, reinterpret_cast<LPCWSTR>(name));
   return GetPropW(hwnd, ToU16(name).c_str());
 }
 
 extern "C" HANDLE WINAPI RemovePropA(HWND hwnd, LPCSTR name)
 {
-  if (IS_INTRESOURCE(name)) return RemovePropW(hwnd, reinterpret_cast<LPCWSTR>(name));
+  if (IS_INTRESOURCE(name))
+    return RemovePropW(hwnd, reinterpret_cast<LPCWSTR>(name));
   return RemovePropW(hwnd, ToU16(name).c_str());
 }
 
 extern "C" int WINAPI EnumPropsW(HWND hwnd, PROPENUMPROCW proc)
 {
   auto w = Find(hwnd);
-  if (!w || !proc) return -1;
+  if (!w || !proc)
+    return -1;
   std::vector<std::pair<std::u16string, HANDLE>> props;
   {
     Guard g(WindowLock());
@@ -1246,7 +1341,8 @@ extern "C" int WINAPI EnumPropsW(HWND hwnd, PROPENUMPROCW proc)
   int last = -1;
   for (auto& p : props) {
     last = proc(hwnd, p.first.c_str(), p.second);
-    if (!last) break;
+    if (!last)
+      break;
   }
   return last;
 }

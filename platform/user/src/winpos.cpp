@@ -15,10 +15,7 @@ namespace {
 constexpr UINT kNoClientSize = 0x0800;
 constexpr UINT kNoClientMove = 0x1000;
 
-bool Contains(const RECT& r, POINT p)
-{
-  return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
-}
+bool Contains(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
 
 RECT ScreenRect(const Window& w)
 {
@@ -29,8 +26,7 @@ RECT ScreenRect(const Window& w)
 RECT ScreenClient(const Window& w)
 {
   POINT o = ClientOrigin(w);
-  return RECT{o.x, o.y, o.x + (w.client.right - w.client.left),
-              o.y + (w.client.bottom - w.client.top)};
+  return RECT{o.x, o.y, o.x + (w.client.right - w.client.left), o.y + (w.client.bottom - w.client.top)};
 }
 
 // WM_NCHITTEST when the window belongs to the calling thread; geometry for
@@ -59,7 +55,8 @@ void InvalidateDescendants(Window& w)
 // the point.
 static bool HasHitChild(Window& w, POINT pt)
 {
-  if (!Contains(ScreenClient(w), pt)) return false;
+  if (!Contains(ScreenClient(w), pt))
+    return false;
   std::vector<HWND> children;
   {
     Guard g(WindowLock());
@@ -70,7 +67,8 @@ static bool HasHitChild(Window& w, POINT pt)
     if (!cw || !(cw->style & WS_VISIBLE) || (cw->style & WS_DISABLED) || !Contains(ScreenRect(*cw), pt) ||
         !InShape(*cw, pt))
       continue;
-    if (HitTest(*cw, pt) != HTTRANSPARENT || HasHitChild(*cw, pt)) return true;
+    if (HitTest(*cw, pt) != HTTRANSPARENT || HasHitChild(*cw, pt))
+      return true;
   }
   return false;
 }
@@ -86,15 +84,18 @@ HWND WindowAt(POINT pt, LRESULT* hitOut)
   LRESULT hit = HTNOWHERE;
   for (HWND h : tops) {
     auto w = Find(h);
-    if (!w || !(w->style & WS_VISIBLE) || !Contains(ScreenRect(*w), pt) || !InShape(*w, pt)) continue;
+    if (!w || !(w->style & WS_VISIBLE) || !Contains(ScreenRect(*w), pt) || !InShape(*w, pt))
+      continue;
     hit = HitTest(*w, pt);
-    if (hit == HTTRANSPARENT) continue;
+    if (hit == HTTRANSPARENT)
+      continue;
     found = h;
     break;
   }
   while (found) {
     auto w = Find(found);
-    if (!w || !Contains(ScreenClient(*w), pt)) break;
+    if (!w || !Contains(ScreenClient(*w), pt))
+      break;
     std::vector<HWND> children;
     {
       Guard g(WindowLock());
@@ -103,21 +104,24 @@ HWND WindowAt(POINT pt, LRESULT* hitOut)
     HWND next = nullptr;
     for (HWND c : children) {
       auto cw = Find(c);
-      if (!cw || !(cw->style & WS_VISIBLE) || (cw->style & WS_DISABLED) ||
-          !Contains(ScreenRect(*cw), pt) || !InShape(*cw, pt))
+      if (!cw || !(cw->style & WS_VISIBLE) || (cw->style & WS_DISABLED) || !Contains(ScreenRect(*cw), pt) ||
+          !InShape(*cw, pt))
         continue;
       LRESULT h = HitTest(*cw, pt);
       // As the system does, the children of a transparent window (a static
       // holding buttons) still take the point.
-      if (h == HTTRANSPARENT && !HasHitChild(*cw, pt)) continue;
+      if (h == HTTRANSPARENT && !HasHitChild(*cw, pt))
+        continue;
       next = c;
       hit = h;
       break;
     }
-    if (!next) break;
+    if (!next)
+      break;
     found = next;
   }
-  if (hitOut) *hitOut = hit;
+  if (hitOut)
+    *hitOut = hit;
   return found;
 }
 
@@ -126,24 +130,27 @@ void RaiseTopLevel(HWND hwnd)
   Guard g(WindowLock());
   auto w = Find(hwnd);
   auto desktop = Find(Desktop());
-  if (!w || !IsTopLevel(*w)) return;
+  if (!w || !IsTopLevel(*w))
+    return;
   LinkAt(*desktop, *w, HWND_TOP);
   // Owned windows stay over their owner, in their order.
   std::vector<HWND> owned;
   for (HWND c : desktop->children) {
     auto o = Find(c);
-    if (o && o->owner == hwnd) owned.push_back(c);
+    if (o && o->owner == hwnd)
+      owned.push_back(c);
   }
-  for (auto it = owned.rbegin(); it != owned.rend(); ++it) RaiseTopLevel(*it);
+  for (auto it = owned.rbegin(); it != owned.rend(); ++it)
+    RaiseTopLevel(*it);
 }
 
 }  // namespace win::user::detail
 
-extern "C" BOOL WINAPI SetWindowPos(HWND hwnd, HWND after, int x, int y, int cx, int cy,
-                                    UINT flags)
+extern "C" BOOL WINAPI SetWindowPos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT flags)
 {
   auto w = FindOrFail(hwnd);
-  if (!w) return FALSE;
+  if (!w)
+    return FALSE;
   if (IsDesktop(hwnd)) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
@@ -160,13 +167,17 @@ extern "C" BOOL WINAPI SetWindowPos(HWND hwnd, HWND after, int x, int y, int cx,
       wp.cy = w->rect.bottom - w->rect.top;
     }
     bool visible = (w->style & WS_VISIBLE) != 0;
-    if ((flags & SWP_SHOWWINDOW) && visible) wp.flags &= ~SWP_SHOWWINDOW;
-    if ((flags & SWP_HIDEWINDOW) && !visible) wp.flags &= ~SWP_HIDEWINDOW;
-    if (w->style & WS_CHILD) wp.flags |= SWP_NOACTIVATE;
+    if ((flags & SWP_SHOWWINDOW) && visible)
+      wp.flags &= ~SWP_SHOWWINDOW;
+    if ((flags & SWP_HIDEWINDOW) && !visible)
+      wp.flags &= ~SWP_HIDEWINDOW;
+    if (w->style & WS_CHILD)
+      wp.flags |= SWP_NOACTIVATE;
   }
   if (!(wp.flags & SWP_NOSENDCHANGING))
     Send(hwnd, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&wp));
-  if (!IsWindow(hwnd)) return FALSE;
+  if (!IsWindow(hwnd))
+    return FALSE;
   RECT oldClientScreen, newClientScreen;
   RECT oldClient;
   bool sized, shown = false, hidden = false;
@@ -185,23 +196,26 @@ extern "C" BOOL WINAPI SetWindowPos(HWND hwnd, HWND after, int x, int y, int cx,
       Guard g(WindowLock());
       p.rgrc[0] = w->rect;
       p.rgrc[1] = w->rect;
-      p.rgrc[2] = RECT{w->rect.left + oldClient.left, w->rect.top + oldClient.top,
-                       w->rect.left + oldClient.right, w->rect.top + oldClient.bottom};
+      p.rgrc[2] = RECT{w->rect.left + oldClient.left, w->rect.top + oldClient.top, w->rect.left + oldClient.right,
+                       w->rect.top + oldClient.bottom};
       p.lppos = &wp;
     }
     Send(hwnd, WM_NCCALCSIZE, TRUE, reinterpret_cast<LPARAM>(&p));
     Guard g(WindowLock());
     RECT& c = p.rgrc[0];
-    if (c.right < c.left) c.right = c.left;
-    if (c.bottom < c.top) c.bottom = c.top;
-    w->client = RECT{c.left - w->rect.left, c.top - w->rect.top, c.right - w->rect.left,
-                     c.bottom - w->rect.top};
+    if (c.right < c.left)
+      c.right = c.left;
+    if (c.bottom < c.top)
+      c.bottom = c.top;
+    w->client = RECT{c.left - w->rect.left, c.top - w->rect.top, c.right - w->rect.left, c.bottom - w->rect.top};
   }
   {
     Guard g(WindowLock());
     if (!(wp.flags & SWP_NOZORDER) && w->parent) {
-      if (wp.hwndInsertAfter == HWND_TOPMOST) w->exStyle |= WS_EX_TOPMOST;
-      if (wp.hwndInsertAfter == HWND_NOTOPMOST) w->exStyle &= ~WS_EX_TOPMOST;
+      if (wp.hwndInsertAfter == HWND_TOPMOST)
+        w->exStyle |= WS_EX_TOPMOST;
+      if (wp.hwndInsertAfter == HWND_NOTOPMOST)
+        w->exStyle &= ~WS_EX_TOPMOST;
       if (IsTopLevel(*w) && (wp.hwndInsertAfter == HWND_TOP || wp.hwndInsertAfter == HWND_TOPMOST ||
                              wp.hwndInsertAfter == HWND_NOTOPMOST)) {
         RaiseTopLevel(hwnd);
@@ -218,29 +232,29 @@ extern "C" BOOL WINAPI SetWindowPos(HWND hwnd, HWND after, int x, int y, int cx,
       hidden = true;
     }
     newClientScreen = ScreenClient(*w);
-    bool clientSized = (newClientScreen.right - newClientScreen.left) !=
-                           (oldClientScreen.right - oldClientScreen.left) ||
-                       (newClientScreen.bottom - newClientScreen.top) !=
-                           (oldClientScreen.bottom - oldClientScreen.top);
-    bool clientMoved = newClientScreen.left != oldClientScreen.left ||
-                       newClientScreen.top != oldClientScreen.top;
-    if (!clientSized) wp.flags |= kNoClientSize;
-    if (!clientMoved) wp.flags |= kNoClientMove;
-    if (sized) ResizeBacking(*w);
+    bool clientSized =
+        (newClientScreen.right - newClientScreen.left) != (oldClientScreen.right - oldClientScreen.left) ||
+        (newClientScreen.bottom - newClientScreen.top) != (oldClientScreen.bottom - oldClientScreen.top);
+    bool clientMoved = newClientScreen.left != oldClientScreen.left || newClientScreen.top != oldClientScreen.top;
+    if (!clientSized)
+      wp.flags |= kNoClientSize;
+    if (!clientMoved)
+      wp.flags |= kNoClientMove;
+    if (sized)
+      ResizeBacking(*w);
     if (!(wp.flags & SWP_NOREDRAW)) {
       if (shown || (wp.flags & SWP_FRAMECHANGED))
         InvalidateWhole(*w, true, true);
       // A window that appears shows its children for the first time too
       // (laid out before, perhaps without redrawing).
-      if (shown) InvalidateDescendants(*w);
+      if (shown)
+        InvalidateDescendants(*w);
       else if (sized) {
         // A size change repaints the frame; the client when it grew or the
         // class asks for it.
         bool redrawAll = (w->cls->style & (CS_HREDRAW | CS_VREDRAW)) != 0 ||
-                         newClientScreen.right - newClientScreen.left >
-                             oldClientScreen.right - oldClientScreen.left ||
-                         newClientScreen.bottom - newClientScreen.top >
-                             oldClientScreen.bottom - oldClientScreen.top;
+                         newClientScreen.right - newClientScreen.left > oldClientScreen.right - oldClientScreen.left ||
+                         newClientScreen.bottom - newClientScreen.top > oldClientScreen.bottom - oldClientScreen.top;
         if (redrawAll)
           InvalidateWhole(*w, true, true);
         else
@@ -248,10 +262,12 @@ extern "C" BOOL WINAPI SetWindowPos(HWND hwnd, HWND after, int x, int y, int cx,
       }
     }
   }
-  if (hidden) WindowGoing(hwnd, false);
+  if (hidden)
+    WindowGoing(hwnd, false);
   WakeThread(w->thread);
   Send(hwnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&wp));
-  if (!IsWindow(hwnd)) return TRUE;
+  if (!IsWindow(hwnd))
+    return TRUE;
   if (!(wp.flags & SWP_NOACTIVATE) && !(w->style & WS_CHILD) && (w->style & WS_VISIBLE) &&
       !(w->exStyle & WS_EX_NOACTIVATE))
     SetActiveWindow(hwnd);
@@ -260,8 +276,7 @@ extern "C" BOOL WINAPI SetWindowPos(HWND hwnd, HWND after, int x, int y, int cx,
 
 extern "C" BOOL WINAPI MoveWindow(HWND hwnd, int x, int y, int cx, int cy, BOOL repaint)
 {
-  return SetWindowPos(hwnd, nullptr, x, y, cx, cy,
-                      SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0 : SWP_NOREDRAW));
+  return SetWindowPos(hwnd, nullptr, x, y, cx, cy, SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0 : SWP_NOREDRAW));
 }
 
 extern "C" BOOL WINAPI BringWindowToTop(HWND hwnd)
@@ -284,8 +299,7 @@ extern "C" HDWP WINAPI BeginDeferWindowPos(int count)
   return reinterpret_cast<HDWP>(list);
 }
 
-extern "C" HDWP WINAPI DeferWindowPos(HDWP info, HWND hwnd, HWND after, int x, int y, int cx,
-                                      int cy, UINT flags)
+extern "C" HDWP WINAPI DeferWindowPos(HDWP info, HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT flags)
 {
   if (!info || !IsWindow(hwnd)) {
     SetLastError(info ? ERROR_INVALID_WINDOW_HANDLE : ERROR_INVALID_PARAMETER);
@@ -304,21 +318,24 @@ extern "C" BOOL WINAPI EndDeferWindowPos(HDWP info)
   std::unique_ptr<DeferList> list(reinterpret_cast<DeferList*>(info));
   BOOL ok = TRUE;
   for (auto& i : list->items)
-    if (!SetWindowPos(i.hwnd, i.hwndInsertAfter, i.x, i.y, i.cx, i.cy, i.flags)) ok = FALSE;
+    if (!SetWindowPos(i.hwnd, i.hwndInsertAfter, i.x, i.y, i.cx, i.cy, i.flags))
+      ok = FALSE;
   return ok;
 }
 
 extern "C" BOOL WINAPI ShowWindow(HWND hwnd, int cmd)
 {
   auto w = FindOrFail(hwnd);
-  if (!w) return FALSE;
+  if (!w)
+    return FALSE;
   bool wasVisible = (w->style & WS_VISIBLE) != 0;
   UINT flags = SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER;
   RECT target{};
   bool place = false;
   switch (cmd) {
   case SW_HIDE:
-    if (!wasVisible) return FALSE;
+    if (!wasVisible)
+      return FALSE;
     Send(hwnd, WM_SHOWWINDOW, FALSE, 0);
     SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, flags | SWP_HIDEWINDOW | SWP_NOACTIVATE);
     return TRUE;
@@ -327,20 +344,22 @@ extern "C" BOOL WINAPI ShowWindow(HWND hwnd, int cmd)
   case SW_SHOWMINNOACTIVE:
   case SW_FORCEMINIMIZE: {
     Guard g(WindowLock());
-    if (!(w->style & (WS_MINIMIZE | WS_MAXIMIZE))) w->normalRect = w->rect;
+    if (!(w->style & (WS_MINIMIZE | WS_MAXIMIZE)))
+      w->normalRect = w->rect;
     w->style = (w->style | WS_MINIMIZE) & ~WS_MAXIMIZE;
     target = RECT{-32000, -32000, -32000 + 160, -32000 + 24};
     place = true;
-    if (cmd != SW_SHOWMINIMIZED) flags |= SWP_NOACTIVATE;
+    if (cmd != SW_SHOWMINIMIZED)
+      flags |= SWP_NOACTIVATE;
     break;
   }
   case SW_SHOWMAXIMIZED: {
     Guard g(WindowLock());
-    if (!(w->style & (WS_MINIMIZE | WS_MAXIMIZE))) w->normalRect = w->rect;
+    if (!(w->style & (WS_MINIMIZE | WS_MAXIMIZE)))
+      w->normalRect = w->rect;
     w->style = (w->style | WS_MAXIMIZE) & ~WS_MINIMIZE;
     if (auto parent = Find(w->parent); parent && !IsDesktop(w->parent))
-      target = RECT{0, 0, parent->client.right - parent->client.left,
-                    parent->client.bottom - parent->client.top};
+      target = RECT{0, 0, parent->client.right - parent->client.left, parent->client.bottom - parent->client.top};
     else
       target = RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
     place = true;
@@ -356,20 +375,28 @@ extern "C" BOOL WINAPI ShowWindow(HWND hwnd, int cmd)
       target = w->normalRect;
       place = true;
     }
-    if (cmd == SW_SHOWNOACTIVATE) flags |= SWP_NOACTIVATE;
+    if (cmd == SW_SHOWNOACTIVATE)
+      flags |= SWP_NOACTIVATE;
     break;
   }
-  case SW_SHOWNA: flags |= SWP_NOACTIVATE; break;
-  case SW_SHOW: break;
-  default: SetLastError(ERROR_INVALID_PARAMETER); return FALSE;
+  case SW_SHOWNA:
+    flags |= SWP_NOACTIVATE;
+    break;
+  case SW_SHOW:
+    break;
+  default:
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
   }
-  if (!wasVisible) Send(hwnd, WM_SHOWWINDOW, TRUE, 0);
-  if (!IsWindow(hwnd)) return wasVisible;
+  if (!wasVisible)
+    Send(hwnd, WM_SHOWWINDOW, TRUE, 0);
+  if (!IsWindow(hwnd))
+    return wasVisible;
   if (place) {
     flags &= ~(SWP_NOSIZE | SWP_NOMOVE);
     flags |= SWP_FRAMECHANGED;
-    SetWindowPos(hwnd, nullptr, target.left, target.top, target.right - target.left,
-                 target.bottom - target.top, flags | SWP_SHOWWINDOW);
+    SetWindowPos(hwnd, nullptr, target.left, target.top, target.right - target.left, target.bottom - target.top,
+                 flags | SWP_SHOWWINDOW);
   } else {
     SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, flags | SWP_SHOWWINDOW);
   }
@@ -379,7 +406,8 @@ extern "C" BOOL WINAPI ShowWindow(HWND hwnd, int cmd)
 extern "C" BOOL WINAPI ShowWindowAsync(HWND hwnd, int cmd)
 {
   auto w = FindOrFail(hwnd);
-  if (!w) return FALSE;
+  if (!w)
+    return FALSE;
   ShowWindow(hwnd, cmd);
   return TRUE;
 }
@@ -389,7 +417,8 @@ extern "C" BOOL WINAPI CloseWindow(HWND hwnd) { return ShowWindow(hwnd, SW_MINIM
 extern "C" BOOL WINAPI GetWindowRect(HWND hwnd, LPRECT rect)
 {
   auto w = FindOrFail(hwnd);
-  if (!w || !rect) return FALSE;
+  if (!w || !rect)
+    return FALSE;
   Guard g(WindowLock());
   *rect = ScreenRect(*w);
   return TRUE;
@@ -398,7 +427,8 @@ extern "C" BOOL WINAPI GetWindowRect(HWND hwnd, LPRECT rect)
 extern "C" BOOL WINAPI GetClientRect(HWND hwnd, LPRECT rect)
 {
   auto w = FindOrFail(hwnd);
-  if (!w || !rect) return FALSE;
+  if (!w || !rect)
+    return FALSE;
   Guard g(WindowLock());
   *rect = RECT{0, 0, w->client.right - w->client.left, w->client.bottom - w->client.top};
   return TRUE;
@@ -407,7 +437,8 @@ extern "C" BOOL WINAPI GetClientRect(HWND hwnd, LPRECT rect)
 extern "C" BOOL WINAPI GetWindowInfo(HWND hwnd, PWINDOWINFO info)
 {
   auto w = FindOrFail(hwnd);
-  if (!w || !info) return FALSE;
+  if (!w || !info)
+    return FALSE;
   Guard g(WindowLock());
   info->rcWindow = ScreenRect(*w);
   info->rcClient = ScreenClient(*w);
@@ -424,11 +455,12 @@ extern "C" BOOL WINAPI GetWindowInfo(HWND hwnd, PWINDOWINFO info)
 extern "C" BOOL WINAPI GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* p)
 {
   auto w = FindOrFail(hwnd);
-  if (!w || !p) return FALSE;
+  if (!w || !p)
+    return FALSE;
   Guard g(WindowLock());
   p->length = sizeof(WINDOWPLACEMENT);
   p->flags = 0;
-  p->showCmd = !(w->style & WS_VISIBLE) ? SW_HIDE
+  p->showCmd = !(w->style & WS_VISIBLE)   ? SW_HIDE
                : (w->style & WS_MINIMIZE) ? SW_SHOWMINIMIZED
                : (w->style & WS_MAXIMIZE) ? SW_SHOWMAXIMIZED
                                           : SW_SHOWNORMAL;
@@ -441,14 +473,14 @@ extern "C" BOOL WINAPI GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* p)
 extern "C" BOOL WINAPI SetWindowPlacement(HWND hwnd, const WINDOWPLACEMENT* p)
 {
   auto w = FindOrFail(hwnd);
-  if (!w || !p) return FALSE;
+  if (!w || !p)
+    return FALSE;
   const RECT& r = p->rcNormalPosition;
   if (w->style & (WS_MINIMIZE | WS_MAXIMIZE)) {
     Guard g(WindowLock());
     w->normalRect = r;
   } else {
-    SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
-                 SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
   }
   ShowWindow(hwnd, static_cast<int>(p->showCmd));
   return TRUE;
@@ -457,7 +489,8 @@ extern "C" BOOL WINAPI SetWindowPlacement(HWND hwnd, const WINDOWPLACEMENT* p)
 extern "C" BOOL WINAPI ScreenToClient(HWND hwnd, LPPOINT p)
 {
   auto w = FindOrFail(hwnd);
-  if (!w || !p) return FALSE;
+  if (!w || !p)
+    return FALSE;
   POINT o = ClientOrigin(*w);
   p->x -= o.x;
   p->y -= o.y;
@@ -467,7 +500,8 @@ extern "C" BOOL WINAPI ScreenToClient(HWND hwnd, LPPOINT p)
 extern "C" BOOL WINAPI ClientToScreen(HWND hwnd, LPPOINT p)
 {
   auto w = FindOrFail(hwnd);
-  if (!w || !p) return FALSE;
+  if (!w || !p)
+    return FALSE;
   POINT o = ClientOrigin(*w);
   p->x += o.x;
   p->y += o.y;
@@ -479,12 +513,14 @@ extern "C" int WINAPI MapWindowPoints(HWND from, HWND to, LPPOINT points, UINT c
   POINT a{0, 0}, b{0, 0};
   if (from) {
     auto w = FindOrFail(from);
-    if (!w) return 0;
+    if (!w)
+      return 0;
     a = ClientOrigin(*w);
   }
   if (to) {
     auto w = FindOrFail(to);
-    if (!w) return 0;
+    if (!w)
+      return 0;
     b = ClientOrigin(*w);
   }
   int dx = a.x - b.x, dy = a.y - b.y;
@@ -498,13 +534,15 @@ extern "C" int WINAPI MapWindowPoints(HWND from, HWND to, LPPOINT points, UINT c
 
 extern "C" BOOL WINAPI AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL menu, DWORD exStyle)
 {
-  if (!rect) return FALSE;
+  if (!rect)
+    return FALSE;
   RECT in = FrameInsets(style, exStyle);
   rect->left -= in.left;
   rect->top -= in.top;
   rect->right += in.right;
   rect->bottom += in.bottom;
-  if (menu) rect->top -= GetSystemMetrics(SM_CYMENU);
+  if (menu)
+    rect->top -= GetSystemMetrics(SM_CYMENU);
   return TRUE;
 }
 
@@ -522,17 +560,24 @@ extern "C" HWND WINAPI WindowFromPoint(POINT pt)
 extern "C" HWND WINAPI ChildWindowFromPointEx(HWND parent, POINT pt, UINT flags)
 {
   auto p = FindOrFail(parent);
-  if (!p) return nullptr;
+  if (!p)
+    return nullptr;
   Guard g(WindowLock());
   RECT client{0, 0, p->client.right - p->client.left, p->client.bottom - p->client.top};
-  if (!IsDesktop(parent) && !Contains(client, pt)) return nullptr;
+  if (!IsDesktop(parent) && !Contains(client, pt))
+    return nullptr;
   for (HWND c : p->children) {
     auto cw = Find(c);
-    if (!cw) continue;
-    if ((flags & CWP_SKIPINVISIBLE) && !(cw->style & WS_VISIBLE)) continue;
-    if ((flags & CWP_SKIPDISABLED) && (cw->style & WS_DISABLED)) continue;
-    if ((flags & CWP_SKIPTRANSPARENT) && (cw->exStyle & WS_EX_TRANSPARENT)) continue;
-    if (Contains(cw->rect, pt)) return c;
+    if (!cw)
+      continue;
+    if ((flags & CWP_SKIPINVISIBLE) && !(cw->style & WS_VISIBLE))
+      continue;
+    if ((flags & CWP_SKIPDISABLED) && (cw->style & WS_DISABLED))
+      continue;
+    if ((flags & CWP_SKIPTRANSPARENT) && (cw->exStyle & WS_EX_TRANSPARENT))
+      continue;
+    if (Contains(cw->rect, pt))
+      return c;
   }
   return parent;
 }
@@ -550,28 +595,32 @@ extern "C" HWND WINAPI RealChildWindowFromPoint(HWND parent, POINT pt)
 // ------------------------------------------------------------ rectangles
 extern "C" BOOL WINAPI SetRect(LPRECT r, int left, int top, int right, int bottom)
 {
-  if (!r) return FALSE;
+  if (!r)
+    return FALSE;
   *r = RECT{left, top, right, bottom};
   return TRUE;
 }
 
 extern "C" BOOL WINAPI SetRectEmpty(LPRECT r)
 {
-  if (!r) return FALSE;
+  if (!r)
+    return FALSE;
   *r = RECT{0, 0, 0, 0};
   return TRUE;
 }
 
 extern "C" BOOL WINAPI CopyRect(LPRECT dst, const RECT* src)
 {
-  if (!dst || !src) return FALSE;
+  if (!dst || !src)
+    return FALSE;
   *dst = *src;
   return TRUE;
 }
 
 extern "C" BOOL WINAPI InflateRect(LPRECT r, int dx, int dy)
 {
-  if (!r) return FALSE;
+  if (!r)
+    return FALSE;
   r->left -= dx;
   r->top -= dy;
   r->right += dx;
@@ -581,7 +630,8 @@ extern "C" BOOL WINAPI InflateRect(LPRECT r, int dx, int dy)
 
 extern "C" BOOL WINAPI OffsetRect(LPRECT r, int dx, int dy)
 {
-  if (!r) return FALSE;
+  if (!r)
+    return FALSE;
   r->left += dx;
   r->right += dx;
   r->top += dy;
@@ -589,14 +639,12 @@ extern "C" BOOL WINAPI OffsetRect(LPRECT r, int dx, int dy)
   return TRUE;
 }
 
-extern "C" BOOL WINAPI IsRectEmpty(const RECT* r)
-{
-  return !r || r->right <= r->left || r->bottom <= r->top;
-}
+extern "C" BOOL WINAPI IsRectEmpty(const RECT* r) { return !r || r->right <= r->left || r->bottom <= r->top; }
 
 extern "C" BOOL WINAPI EqualRect(const RECT* a, const RECT* b)
 {
-  if (!a || !b) return FALSE;
+  if (!a || !b)
+    return FALSE;
   return a->left == b->left && a->top == b->top && a->right == b->right && a->bottom == b->bottom;
 }
 
@@ -604,7 +652,8 @@ extern "C" BOOL WINAPI PtInRect(const RECT* r, POINT p) { return r && Contains(*
 
 extern "C" BOOL WINAPI IntersectRect(LPRECT dst, const RECT* a, const RECT* b)
 {
-  if (!dst || !a || !b) return FALSE;
+  if (!dst || !a || !b)
+    return FALSE;
   RECT r{std::max(a->left, b->left), std::max(a->top, b->top), std::min(a->right, b->right),
          std::min(a->bottom, b->bottom)};
   if (IsRectEmpty(a) || IsRectEmpty(b) || r.left >= r.right || r.top >= r.bottom) {
@@ -617,7 +666,8 @@ extern "C" BOOL WINAPI IntersectRect(LPRECT dst, const RECT* a, const RECT* b)
 
 extern "C" BOOL WINAPI UnionRect(LPRECT dst, const RECT* a, const RECT* b)
 {
-  if (!dst || !a || !b) return FALSE;
+  if (!dst || !a || !b)
+    return FALSE;
   bool ea = IsRectEmpty(a), eb = IsRectEmpty(b);
   if (ea && eb) {
     *dst = RECT{0, 0, 0, 0};
@@ -638,7 +688,8 @@ extern "C" BOOL WINAPI UnionRect(LPRECT dst, const RECT* a, const RECT* b)
 
 extern "C" BOOL WINAPI SubtractRect(LPRECT dst, const RECT* a, const RECT* b)
 {
-  if (!dst || !a || !b) return FALSE;
+  if (!dst || !a || !b)
+    return FALSE;
   RECT r = *a;
   RECT i;
   if (IntersectRect(&i, a, b)) {

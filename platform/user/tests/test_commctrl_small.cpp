@@ -130,9 +130,11 @@ TEST_F(SpinCase, ArrowsAskTheParentFirstAndThenScroll)
   int veto = 0;
   std::vector<NMUPDOWN> asked;
   SetHandler(parent, [&](HWND, UINT msg, WPARAM, LPARAM lParam, LRESULT& r) {
-    if (msg != WM_NOTIFY) return false;
+    if (msg != WM_NOTIFY)
+      return false;
     auto* nm = reinterpret_cast<NMUPDOWN*>(lParam);
-    if (nm->hdr.code != UDN_DELTAPOS) return false;
+    if (nm->hdr.code != UDN_DELTAPOS)
+      return false;
     asked.push_back(*nm);
     r = veto;
     return true;
@@ -234,8 +236,8 @@ TEST_F(CommCtrlTest, TrackBarMovesByKeysAndClicksAndTellsTheParent)
     int pos;
     WORD code;
   } keys[] = {
-      {VK_RIGHT, 105, TB_LINEDOWN}, {VK_LEFT, 100, TB_LINEUP},   {VK_NEXT, 150, TB_PAGEDOWN},
-      {VK_PRIOR, 100, TB_PAGEUP},   {VK_END, 200, TB_BOTTOM},    {VK_HOME, 0, TB_TOP},
+      {VK_RIGHT, 105, TB_LINEDOWN}, {VK_LEFT, 100, TB_LINEUP}, {VK_NEXT, 150, TB_PAGEDOWN},
+      {VK_PRIOR, 100, TB_PAGEUP},   {VK_END, 200, TB_BOTTOM},  {VK_HOME, 0, TB_TOP},
   };
   InputInjector in;
   for (const Case& c : keys) {
@@ -323,7 +325,8 @@ TEST_F(CommCtrlTest, StatusBarPartsTextsAndSimpleMode)
   EXPECT_EQ(std::u16string(buf), u"Measuring...");
   bool told = false;
   for (auto& e : Entries(WM_NOTIFY))
-    if (reinterpret_cast<NMHDR*>(e.lParam) && e.hwnd == parent) told = true;
+    if (reinterpret_cast<NMHDR*>(e.lParam) && e.hwnd == parent)
+      told = true;
   EXPECT_TRUE(told);
   SendMessageW(sb, SB_SIMPLE, FALSE, 0);
   SendMessageW(sb, SB_GETTEXT, 2, reinterpret_cast<LPARAM>(buf));
@@ -349,7 +352,8 @@ HBITMAP MakeStrip(int w, int h, COLORREF fill, COLORREF corner)
   HBRUSH b = CreateSolidBrush(fill);
   FillRect(dc, &all, b);
   DeleteObject(b);
-  for (int x = 0; x < w; x += 16) SetPixel(dc, x, 0, corner);
+  for (int x = 0; x < w; x += 16)
+    SetPixel(dc, x, 0, corner);
   SelectObject(dc, old);
   DeleteDC(dc);
   return bmp;

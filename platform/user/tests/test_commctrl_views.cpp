@@ -51,7 +51,8 @@ protected:
     ASSERT_TRUE(InitCommonControlsEx(&icc));
     parent = usertest::MakeTop(u"parent", WS_OVERLAPPEDWINDOW | WS_VISIBLE, {0, 0, 520, 380});
     usertest::SetHandler(parent, [this](HWND, UINT msg, WPARAM, LPARAM lParam, LRESULT& result) {
-      if (msg != WM_NOTIFY) return false;
+      if (msg != WM_NOTIFY)
+        return false;
       auto* hdr = reinterpret_cast<NMHDR*>(lParam);
       notes.push_back(Decode(hdr));
       result = answer ? answer(hdr) : 0;
@@ -94,7 +95,8 @@ protected:
     } else if (c >= HDN_TRACKW && c <= HDN_ITEMCHANGINGW) {
       auto* hd = reinterpret_cast<NMHEADERW*>(hdr);
       n.item = hd->iItem;
-      if (hd->pitem && (hd->pitem->mask & HDI_WIDTH)) n.width = hd->pitem->cxy;
+      if (hd->pitem && (hd->pitem->mask & HDI_WIDTH))
+        n.width = hd->pitem->cxy;
     }
     return n;
   }
@@ -102,21 +104,23 @@ protected:
   {
     std::vector<UINT> out;
     for (const Note& n : notes)
-      if (only.size() == 0 || std::find(only.begin(), only.end(), n.code) != only.end()) out.push_back(n.code);
+      if (only.size() == 0 || std::find(only.begin(), only.end(), n.code) != only.end())
+        out.push_back(n.code);
     return out;
   }
   std::vector<Note> Of(UINT code) const
   {
     std::vector<Note> out;
     for (const Note& n : notes)
-      if (n.code == code) out.push_back(n);
+      if (n.code == code)
+        out.push_back(n);
     return out;
   }
   HWND Make(const char16_t* cls, DWORD style, RECT r, int id = 7)
   {
-    HWND h = CreateWindowExW(0, cls, u"", WS_CHILD | WS_VISIBLE | style, r.left, r.top, r.right - r.left,
-                             r.bottom - r.top, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr,
-                             nullptr);
+    HWND h =
+        CreateWindowExW(0, cls, u"", WS_CHILD | WS_VISIBLE | style, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                        parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
     EXPECT_NE(h, nullptr);
     usertest::Pump();
     notes.clear();
@@ -156,7 +160,8 @@ std::u16string TreeText(HWND tree, HTREEITEM item)
   tv.hItem = item;
   tv.pszText = buffer;
   tv.cchTextMax = 64;
-  if (!SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&tv))) return u"<none>";
+  if (!SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&tv)))
+    return u"<none>";
   return buffer;
 }
 
@@ -167,7 +172,8 @@ POINT ItemPoint(HWND tree, HTREEITEM item, bool textOnly, int dx = 0)
   RECT rc{};
   std::memcpy(&rc, &item, sizeof(item));
   EXPECT_TRUE(SendMessageW(tree, TVM_GETITEMRECT, textOnly, reinterpret_cast<LPARAM>(&rc)));
-  return InputInjector::ClientPoint(tree, textOnly ? (rc.left + rc.right) / 2 + dx : rc.left + dx, (rc.top + rc.bottom) / 2);
+  return InputInjector::ClientPoint(tree, textOnly ? (rc.left + rc.right) / 2 + dx : rc.left + dx,
+                                    (rc.top + rc.bottom) / 2);
 }
 
 TEST_F(ViewsTest, TreeItemsKeepOrderDataAndNavigation)
@@ -183,7 +189,8 @@ TEST_F(ViewsTest, TreeItemsKeepOrderDataAndNavigation)
   HTREEITEM b0 = Insert(tree, b, u"b0", 20, TVI_FIRST);
 
   std::vector<std::u16string> roots;
-  for (HTREEITEM h = Next(tree, TVGN_ROOT); h; h = Next(tree, TVGN_NEXT, h)) roots.push_back(TreeText(tree, h));
+  for (HTREEITEM h = Next(tree, TVGN_ROOT); h; h = Next(tree, TVGN_NEXT, h))
+    roots.push_back(TreeText(tree, h));
   EXPECT_EQ(roots, (std::vector<std::u16string>{u"Alpha", u"Beta", u"Charlie", u"delta"}));
   EXPECT_EQ(Next(tree, TVGN_CHILD, b), b0);
   EXPECT_EQ(Next(tree, TVGN_NEXT, b0), b1);
@@ -219,7 +226,8 @@ TEST_F(ViewsTest, TreeItemsKeepOrderDataAndNavigation)
   notes.clear();
   ASSERT_TRUE(SendMessageW(tree, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(b)));
   std::vector<LPARAM> gone;
-  for (const Note& n : Of(TVN_DELETEITEMW)) gone.push_back(n.param);
+  for (const Note& n : Of(TVN_DELETEITEMW))
+    gone.push_back(n.param);
   std::sort(gone.begin(), gone.end());
   EXPECT_EQ(gone, (std::vector<LPARAM>{2, 20, 21, 22}));
   EXPECT_EQ(SendMessageW(tree, TVM_GETCOUNT, 0, 0), 3);
@@ -297,7 +305,8 @@ TEST_F(ViewsTest, TreeChildrenAreAddedWhenFirstExpanded)
     }
     if (h->code == TVN_GETDISPINFOW) {
       auto* di = reinterpret_cast<NMTVDISPINFOW*>(h);
-      if (di->item.mask & TVIF_CHILDREN) di->item.cChildren = 0;
+      if (di->item.mask & TVIF_CHILDREN)
+        di->item.cChildren = 0;
     }
     return 0;
   };
@@ -379,16 +388,12 @@ TEST_F(ViewsTest, TreeKeyboardWalk)
     bool aExpanded;
   };
   const Step steps[] = {
-      {VK_DOWN, b, false},   // A is closed: its children are skipped
-      {VK_UP, a, false},
-      {VK_RIGHT, a, true},   // opens
-      {VK_RIGHT, a1, true},  // then goes in
-      {VK_DOWN, a2, true},
-      {VK_LEFT, a, true},    // a leaf goes to its parent
-      {VK_LEFT, a, false},   // an open item closes
-      {VK_END, b, false},
-      {VK_HOME, a, false},
-      {VK_ADD, a, true},
+      {VK_DOWN, b, false},                        // A is closed: its children are skipped
+      {VK_UP, a, false},    {VK_RIGHT, a, true},  // opens
+      {VK_RIGHT, a1, true},                       // then goes in
+      {VK_DOWN, a2, true},  {VK_LEFT, a, true},   // a leaf goes to its parent
+      {VK_LEFT, a, false},                        // an open item closes
+      {VK_END, b, false},   {VK_HOME, a, false}, {VK_ADD, a, true},
   };
   for (const Step& st : steps) {
     input.Key(st.vk);
@@ -400,7 +405,8 @@ TEST_F(ViewsTest, TreeKeyboardWalk)
   auto keys = Of(TVN_KEYDOWN);
   ASSERT_EQ(keys.size(), std::size(steps));
   EXPECT_EQ(keys[0].vk, VK_DOWN);
-  for (const Note& n : Of(TVN_SELCHANGEDW)) EXPECT_EQ(n.action, static_cast<UINT>(TVC_BYKEYBOARD));
+  for (const Note& n : Of(TVN_SELCHANGEDW))
+    EXPECT_EQ(n.action, static_cast<UINT>(TVC_BYKEYBOARD));
 }
 
 TEST_F(ViewsTest, TreeMouseClicksButtonsLabelsAndCheckBoxes)
@@ -525,7 +531,8 @@ POINT CellPoint(HWND list, int i, int sub)
   RECT rc{};
   rc.top = sub;
   rc.left = LVIR_BOUNDS;
-  EXPECT_TRUE(SendMessageW(list, sub ? LVM_GETSUBITEMRECT : LVM_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&rc)));
+  EXPECT_TRUE(SendMessageW(list, sub ? LVM_GETSUBITEMRECT : LVM_GETITEMRECT, static_cast<WPARAM>(i),
+                           reinterpret_cast<LPARAM>(&rc)));
   if (!sub) {
     RECT label{};
     label.left = LVIR_LABEL;
@@ -605,7 +612,8 @@ TEST_F(ReportTest, ColumnsItemsAndTexts)
   ASSERT_TRUE(SendMessageW(list, LVM_DELETEALLITEMS, 0, 0));
   EXPECT_EQ(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0), 0);
   std::vector<LPARAM> gone;
-  for (const Note& n : Of(LVN_DELETEITEM)) gone.push_back(n.param);
+  for (const Note& n : Of(LVN_DELETEITEM))
+    gone.push_back(n.param);
   EXPECT_EQ(gone, (std::vector<LPARAM>{100, 101, 102}));
   EXPECT_EQ(Of(LVN_DELETEALLITEMS).size(), 1u);
 }
@@ -614,9 +622,11 @@ TEST_F(ViewsTest, ListSortsOnInsertWhenAsked)
 {
   HWND list = Make(WC_LISTVIEWW, LVS_REPORT | LVS_SORTASCENDING, {10, 10, 300, 200});
   AddColumn(list, 0, u"Name", 100);
-  for (const char16_t* t : {u"delta", u"Alpha", u"charlie", u"Bravo"}) AddRow(list, 0, {t});
+  for (const char16_t* t : {u"delta", u"Alpha", u"charlie", u"Bravo"})
+    AddRow(list, 0, {t});
   std::vector<std::u16string> got;
-  for (int i = 0; i < 4; ++i) got.push_back(CellText(list, i, 0));
+  for (int i = 0; i < 4; ++i)
+    got.push_back(CellText(list, i, 0));
   EXPECT_EQ(got, (std::vector<std::u16string>{u"Alpha", u"Bravo", u"charlie", u"delta"}));
 }
 
@@ -779,7 +789,8 @@ TEST_F(ReportTest, CustomDrawStagesAndColours)
   const COLORREF kWarn = RGB(255, 200, 0);
   const COLORREF kCell = RGB(0, 160, 255);
   answer = [&](NMHDR* h) -> LRESULT {
-    if (h->code != NM_CUSTOMDRAW) return 0;
+    if (h->code != NM_CUSTOMDRAW)
+      return 0;
     auto* cd = reinterpret_cast<NMLVCUSTOMDRAW*>(h);
     switch (cd->nmcd.dwDrawStage) {
     case CDDS_PREPAINT:
@@ -789,10 +800,12 @@ TEST_F(ReportTest, CustomDrawStagesAndColours)
         cd->clrTextBk = kWarn;
         return CDRF_NOTIFYSUBITEMDRAW;
       }
-      if (cd->nmcd.dwItemSpec == 2) return CDRF_SKIPDEFAULT;
+      if (cd->nmcd.dwItemSpec == 2)
+        return CDRF_SKIPDEFAULT;
       return CDRF_DODEFAULT;
     case CDDS_ITEMPREPAINT | CDDS_SUBITEM:
-      if (cd->iSubItem == 2) cd->clrTextBk = kCell;
+      if (cd->iSubItem == 2)
+        cd->clrTextBk = kCell;
       return CDRF_DODEFAULT;
     default:
       return 0;
@@ -847,7 +860,8 @@ TEST_F(ReportTest, DraggingAHeaderDividerResizesTheColumn)
   ASSERT_FALSE(track.empty());
   EXPECT_EQ(track.back().width, 150);
   EXPECT_EQ(Of(HDN_ENDTRACKW)[0].width, 150);
-  for (const Note& n : Of(HDN_BEGINTRACKW)) EXPECT_EQ(n.from, header);
+  for (const Note& n : Of(HDN_BEGINTRACKW))
+    EXPECT_EQ(n.from, header);
 
   // The parent refuses the drag.
   answer = [](NMHDR* h) -> LRESULT { return h->code == HDN_BEGINTRACKW; };
@@ -922,7 +936,8 @@ TEST_F(ViewsTest, HeaderItemsByMessage)
 TEST_F(ViewsTest, IconViewLaysOutCellsAndHitTests)
 {
   HWND list = Make(WC_LISTVIEWW, LVS_ICON, {10, 10, 330, 250});
-  for (const char16_t* t : {u"one", u"two", u"three", u"four", u"five"}) AddRow(list, 100, {t});
+  for (const char16_t* t : {u"one", u"two", u"three", u"four", u"five"})
+    AddRow(list, 100, {t});
   EXPECT_EQ(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0), 5);
   EXPECT_EQ(CellText(list, 4, 0), u"five");
   RECT r0{}, r1{}, r4{};
@@ -1068,7 +1083,8 @@ TEST_F(ViewsTest, OwnerDrawnTabsAskTheParent)
   };
   std::vector<Drawn> drawn;
   usertest::SetHandler(parent, [&](HWND, UINT msg, WPARAM, LPARAM lParam, LRESULT& result) {
-    if (msg != WM_DRAWITEM) return false;
+    if (msg != WM_DRAWITEM)
+      return false;
     auto* dis = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
     drawn.push_back({dis->CtlType, dis->CtlID, dis->itemID, dis->itemState, dis->itemData});
     result = TRUE;
@@ -1212,7 +1228,8 @@ TEST_F(ViewsTest, ToolTipShowsAfterHoverOnTheClockAndHides)
 
 TEST_F(ViewsTest, ATreeAndACustomDrawnReportAreSavedAsPng)
 {
-  HWND tree = Make(WC_TREEVIEWW, TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | TVS_CHECKBOXES | TVS_SHOWSELALWAYS | WS_BORDER,
+  HWND tree = Make(WC_TREEVIEWW,
+                   TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | TVS_CHECKBOXES | TVS_SHOWSELALWAYS | WS_BORDER,
                    {8, 8, 188, 330}, 1);
   HTREEITEM root = Insert(tree, TVI_ROOT, u"Route 12");
   HTREEITEM f1 = Insert(tree, root, u"Fibre 1");
@@ -1242,18 +1259,24 @@ TEST_F(ViewsTest, ATreeAndACustomDrawnReportAreSavedAsPng)
   AddColumn(list, 0, u"Event", 90);
   AddColumn(list, 1, u"Distance, km", 100, LVCFMT_RIGHT);
   AddColumn(list, 2, u"Loss, dB", 80, LVCFMT_RIGHT);
-  const char16_t* rows[][3] = {{u"Launch", u"0.000", u"-"},      {u"Splice", u"2.413", u"0.08"},
-                               {u"Connector", u"5.120", u"0.52"}, {u"Bend", u"9.874", u"1.20"},
+  const char16_t* rows[][3] = {{u"Launch", u"0.000", u"-"},
+                               {u"Splice", u"2.413", u"0.08"},
+                               {u"Connector", u"5.120", u"0.52"},
+                               {u"Bend", u"9.874", u"1.20"},
                                {u"End", u"12.330", u"-"}};
-  for (int i = 0; i < 5; ++i) AddRow(list, i, {rows[i][0], rows[i][1], rows[i][2]});
+  for (int i = 0; i < 5; ++i)
+    AddRow(list, i, {rows[i][0], rows[i][1], rows[i][2]});
   SetItemState(list, 1, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
   SetItemState(list, 4, INDEXTOSTATEIMAGEMASK(2), LVIS_STATEIMAGEMASK);
   // Losses over a threshold are shown on a warning colour.
   answer = [](NMHDR* h) -> LRESULT {
-    if (h->code != NM_CUSTOMDRAW || h->idFrom != 2) return 0;
+    if (h->code != NM_CUSTOMDRAW || h->idFrom != 2)
+      return 0;
     auto* cd = reinterpret_cast<NMLVCUSTOMDRAW*>(h);
-    if (cd->nmcd.dwDrawStage == CDDS_PREPAINT) return CDRF_NOTIFYITEMDRAW;
-    if (cd->nmcd.dwDrawStage == CDDS_ITEMPREPAINT) return CDRF_NOTIFYSUBITEMDRAW;
+    if (cd->nmcd.dwDrawStage == CDDS_PREPAINT)
+      return CDRF_NOTIFYITEMDRAW;
+    if (cd->nmcd.dwDrawStage == CDDS_ITEMPREPAINT)
+      return CDRF_NOTIFYSUBITEMDRAW;
     if (cd->nmcd.dwDrawStage == (CDDS_ITEMPREPAINT | CDDS_SUBITEM) && cd->iSubItem == 2 && cd->nmcd.dwItemSpec == 3) {
       cd->clrTextBk = RGB(255, 120, 100);
       cd->clrText = RGB(120, 0, 0);
@@ -1281,10 +1304,12 @@ TEST_F(ViewsTest, TreeCustomDrawGivesItemColoursAndStages)
   const COLORREF kFault = RGB(255, 0, 0), kBack = RGB(255, 255, 0);
   std::vector<std::pair<DWORD, DWORD_PTR>> stages;
   answer = [&](NMHDR* h) -> LRESULT {
-    if (h->code != NM_CUSTOMDRAW) return 0;
+    if (h->code != NM_CUSTOMDRAW)
+      return 0;
     auto* cd = reinterpret_cast<NMTVCUSTOMDRAW*>(h);
     stages.emplace_back(cd->nmcd.dwDrawStage, cd->nmcd.dwItemSpec);
-    if (cd->nmcd.dwDrawStage == CDDS_PREPAINT) return CDRF_NOTIFYITEMDRAW | CDRF_NOTIFYPOSTPAINT;
+    if (cd->nmcd.dwDrawStage == CDDS_PREPAINT)
+      return CDRF_NOTIFYITEMDRAW | CDRF_NOTIFYPOSTPAINT;
     if (cd->nmcd.dwDrawStage == CDDS_ITEMPREPAINT && cd->nmcd.lItemlParam == 2) {
       EXPECT_EQ(cd->iLevel, 0);
       cd->clrText = kFault;

@@ -106,9 +106,11 @@ TEST_F(CommonDialogTest, CancelAndMissingFileReturnFalse)
   // After the box the dialog waits for the person: a timer of the owner,
   // served by the dialog's modal loop, cancels it then.
   SetTimer(owner, 1, 50, [](HWND, UINT, UINT_PTR, DWORD) {
-    if (MessageBoxScript::Asked().empty()) return;
+    if (MessageBoxScript::Asked().empty())
+      return;
     for (auto& req : CommonDialogScript::Asked())
-      if (req.open && req.dialog) PostMessageW(GetDlgItem(req.dialog, IDCANCEL), BM_CLICK, 0, 0);
+      if (req.open && req.dialog)
+        PostMessageW(GetDlgItem(req.dialog, IDCANCEL), BM_CLICK, 0, 0);
   });
   BOOL result = GetOpenFileNameW(&o2);
   KillTimer(owner, 1);
@@ -185,8 +187,8 @@ struct HookLog {
   bool refuseFirstOk = false;
   int oks = 0;
   HWND childSeen = nullptr;
-  RECT list{};   // the standard file list
-  RECT extra{};  // the child's own control
+  RECT list{};                            // the standard file list
+  RECT extra{};                           // the child's own control
   std::vector<std::u16string> namesAtOk;  // the name box (1148 of the hook's parent) at each OK
 };
 
@@ -200,7 +202,8 @@ UINT_PTR CALLBACK PreviewHook(HWND hwnd, UINT msg, WPARAM, LPARAM lParam)
     EXPECT_EQ(o->lCustData, 77);
     return TRUE;
   }
-  if (msg != WM_NOTIFY) return FALSE;
+  if (msg != WM_NOTIFY)
+    return FALSE;
   auto* n = reinterpret_cast<OFNOTIFYW*>(lParam);
   hookLog->codes.push_back(n->hdr.code);
   HWND dialog = GetParent(hwnd);
@@ -246,11 +249,13 @@ std::vector<uint8_t> PreviewTemplate()
     u16(static_cast<uint16_t>(v >> 16));
   };
   auto text = [&](const std::u16string& s) {
-    for (char16_t c : s) u16(c);
+    for (char16_t c : s)
+      u16(c);
     u16(0);
   };
   auto item = [&](DWORD style, DWORD id, short x, short y, short cx, short cy) {
-    while (b.size() % 4) b.push_back(0);
+    while (b.size() % 4)
+      b.push_back(0);
     u32(0);
     u32(0);
     u32(style);
@@ -427,7 +432,8 @@ int CALLBACK BrowseCallback(HWND hwnd, UINT msg, LPARAM, LPARAM data)
 {
   auto* log = reinterpret_cast<BrowseLog*>(data);
   log->messages.push_back(msg);
-  if (msg == BFFM_INITIALIZED) SendMessageW(hwnd, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(log->start.c_str()));
+  if (msg == BFFM_INITIALIZED)
+    SendMessageW(hwnd, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(log->start.c_str()));
   return 0;
 }
 

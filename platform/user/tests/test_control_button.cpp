@@ -23,9 +23,9 @@ protected:
   }
   HWND Make(DWORD type, int id, RECT r, const char16_t* text = u"Button", DWORD extra = 0)
   {
-    HWND b = CreateWindowExW(0, u"Button", text, WS_CHILD | WS_VISIBLE | type | extra, r.left, r.top,
-                             r.right - r.left, r.bottom - r.top, parent,
-                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
+    HWND b =
+        CreateWindowExW(0, u"Button", text, WS_CHILD | WS_VISIBLE | type | extra, r.left, r.top, r.right - r.left,
+                        r.bottom - r.top, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
     EXPECT_NE(b, nullptr);
     usertest::Pump();
     return b;
@@ -35,7 +35,8 @@ protected:
   {
     std::vector<int> codes;
     for (const auto& e : usertest::Entries(WM_COMMAND))
-      if (e.hwnd == parent && LOWORD(e.wParam) == id) codes.push_back(HIWORD(e.wParam));
+      if (e.hwnd == parent && LOWORD(e.wParam) == id)
+        codes.push_back(HIWORD(e.wParam));
     return codes;
   }
   HWND parent = nullptr;
@@ -154,10 +155,12 @@ TEST_F(ButtonTest, OwnerDrawButtonAsksItsParentToDraw)
 {
   std::vector<DRAWITEMSTRUCT> draws;
   usertest::SetHandler(parent, [&](HWND, UINT msg, WPARAM, LPARAM lParam, LRESULT& r) {
-    if (msg != WM_DRAWITEM) return false;
+    if (msg != WM_DRAWITEM)
+      return false;
     const auto* dis = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
     draws.push_back(*dis);
-    FillRect(dis->hDC, &dis->rcItem, GetSysColorBrush((dis->itemState & ODS_SELECTED) ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+    FillRect(dis->hDC, &dis->rcItem,
+             GetSysColorBrush((dis->itemState & ODS_SELECTED) ? COLOR_HIGHLIGHT : COLOR_WINDOW));
     r = TRUE;
     return true;
   });
@@ -191,9 +194,11 @@ TEST_F(ButtonTest, OwnerDrawButtonIsErasedWithTheParentsButtonBrush)
       r = reinterpret_cast<LRESULT>(GetStockObject(WHITE_BRUSH));
       return true;
     }
-    if (msg != WM_DRAWITEM) return false;
+    if (msg != WM_DRAWITEM)
+      return false;
     const auto* dis = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
-    if (mark) SetPixel(dis->hDC, 5, 5, RGB(255, 0, 0));
+    if (mark)
+      SetPixel(dis->hDC, 5, 5, RGB(255, 0, 0));
     r = TRUE;
     return true;
   });
@@ -227,9 +232,11 @@ TEST_F(ButtonTest, PaintShowsTheCheckAndThePress)
   // Only the box changes: the tick sits in the first 13 columns.
   int changed = 0, outside = 0;
   for (size_t i = 0; i < before.size(); ++i) {
-    if (before[i] == after[i]) continue;
+    if (before[i] == after[i])
+      continue;
     ++changed;
-    if (static_cast<int>(i % 140) >= 14) ++outside;
+    if (static_cast<int>(i % 140) >= 14)
+      ++outside;
   }
   EXPECT_GT(changed, 5);
   EXPECT_EQ(outside, 0);
@@ -253,7 +260,8 @@ WNDPROC holderProc = nullptr;
 
 LRESULT CALLBACK CountingHolder(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-  if (msg == WM_COMMAND && LOWORD(wParam) == 21 && HIWORD(wParam) == BN_CLICKED) ++holderClicks;
+  if (msg == WM_COMMAND && LOWORD(wParam) == 21 && HIWORD(wParam) == BN_CLICKED)
+    ++holderClicks;
   return CallWindowProcW(holderProc, hwnd, msg, wParam, lParam);
 }
 
@@ -264,8 +272,8 @@ TEST_F(ButtonTest, LosingTheFocusWhilePressedEndsThePressAndStaticsPassTheStylus
   HWND holder = CreateWindowExW(0, u"Static", u"", WS_CHILD | WS_VISIBLE, 10, 100, 200, 60, parent,
                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(20)), nullptr, nullptr);
   ASSERT_NE(holder, nullptr);
-  holderProc = reinterpret_cast<WNDPROC>(
-      SetWindowLongPtrW(holder, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CountingHolder)));
+  holderProc =
+      reinterpret_cast<WNDPROC>(SetWindowLongPtrW(holder, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CountingHolder)));
   HWND b = CreateWindowExW(0, u"Button", u"Key", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 10, 10, 80, 30, holder,
                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(21)), nullptr, nullptr);
   ASSERT_NE(b, nullptr);

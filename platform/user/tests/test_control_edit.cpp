@@ -23,9 +23,9 @@ protected:
   }
   HWND Make(DWORD style, RECT r = {10, 10, 210, 34}, const char16_t* text = u"")
   {
-    HWND e = CreateWindowExW(0, u"Edit", text, WS_CHILD | WS_VISIBLE | WS_BORDER | style, r.left, r.top,
-                             r.right - r.left, r.bottom - r.top, parent,
-                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(5)), nullptr, nullptr);
+    HWND e =
+        CreateWindowExW(0, u"Edit", text, WS_CHILD | WS_VISIBLE | WS_BORDER | style, r.left, r.top, r.right - r.left,
+                        r.bottom - r.top, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(5)), nullptr, nullptr);
     EXPECT_NE(e, nullptr);
     SetFocus(e);
     usertest::Pump();
@@ -48,7 +48,8 @@ protected:
   {
     std::vector<int> codes;
     for (const auto& e : usertest::Entries(WM_COMMAND))
-      if (e.hwnd == parent && LOWORD(e.wParam) == 5) codes.push_back(HIWORD(e.wParam));
+      if (e.hwnd == parent && LOWORD(e.wParam) == 5)
+        codes.push_back(HIWORD(e.wParam));
     return codes;
   }
   void Pump() { usertest::Pump(); }
@@ -106,10 +107,10 @@ TEST_F(EditTest, SelectionMessagesFollowTheWin32Rules)
     DWORD a, b;
   };
   const Case cases[] = {
-      {0, -1, 0, 10},                      // all
-      {3, 6, 3, 6},                        // a range
-      {7, 2, 2, 7},                        // reported low to high
-      {4, 99, 4, 10},                      // clamped
+      {0, -1, 0, 10},                        // all
+      {3, 6, 3, 6},                          // a range
+      {7, 2, 2, 7},                          // reported low to high
+      {4, 99, 4, 10},                        // clamped
       {static_cast<WPARAM>(-1), 0, 10, 10},  // -1 drops the selection at the caret
   };
   for (const Case& c : cases) {
@@ -181,7 +182,8 @@ TEST_F(EditTest, PasswordKeepsTheTextAndShowsTheMask)
   // The mask is what is measured and drawn: every position is one '*' wide.
   LRESULT p1 = SendMessageW(e, EM_POSFROMCHAR, 1, 0);
   LRESULT p3 = SendMessageW(e, EM_POSFROMCHAR, 3, 0);
-  EXPECT_EQ(GET_X_LPARAM(p3) - GET_X_LPARAM(p1), 2 * (GET_X_LPARAM(p1) - GET_X_LPARAM(SendMessageW(e, EM_POSFROMCHAR, 0, 0))));
+  EXPECT_EQ(GET_X_LPARAM(p3) - GET_X_LPARAM(p1),
+            2 * (GET_X_LPARAM(p1) - GET_X_LPARAM(SendMessageW(e, EM_POSFROMCHAR, 0, 0))));
   SendMessageW(e, EM_SETPASSWORDCHAR, 0, 0);
   EXPECT_FALSE(GetWindowLongW(e, GWL_STYLE) & ES_PASSWORD);
 }
@@ -233,7 +235,8 @@ TEST_F(EditTest, WordWrapBreaksAtSpacesWithinTheWidth)
     WCHAR all[128] = {};
     GetWindowTextW(e, all, 128);
     LRESULT last = start + len - 1;
-    while (last > start && all[last] == u' ') --last;
+    while (last > start && all[last] == u' ')
+      --last;
     LRESULT after = SendMessageW(e, EM_POSFROMCHAR, static_cast<WPARAM>(last + 1), 0);
     if (all[last + 1] == u' ' || all[last + 1] == 0) {
       EXPECT_LE(GET_X_LPARAM(after), rc.right) << i;

@@ -24,16 +24,17 @@ protected:
   }
   HWND Make(const char16_t* cls, DWORD style, RECT r, int id = 9)
   {
-    HWND h = CreateWindowExW(0, cls, u"", WS_CHILD | WS_VISIBLE | style, r.left, r.top, r.right - r.left,
-                             r.bottom - r.top, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr,
-                             nullptr);
+    HWND h =
+        CreateWindowExW(0, cls, u"", WS_CHILD | WS_VISIBLE | style, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                        parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
     EXPECT_NE(h, nullptr);
     usertest::Pump();
     return h;
   }
   static void Add(HWND h, std::initializer_list<const char16_t*> items, UINT msg = LB_ADDSTRING)
   {
-    for (const char16_t* s : items) SendMessageW(h, msg, 0, reinterpret_cast<LPARAM>(s));
+    for (const char16_t* s : items)
+      SendMessageW(h, msg, 0, reinterpret_cast<LPARAM>(s));
   }
   static std::u16string ItemText(HWND h, int i, UINT msg = LB_GETTEXT)
   {
@@ -45,7 +46,8 @@ protected:
   {
     std::vector<int> codes;
     for (const auto& e : usertest::Entries(WM_COMMAND))
-      if (e.hwnd == parent && LOWORD(e.wParam) == id) codes.push_back(static_cast<int16_t>(HIWORD(e.wParam)));
+      if (e.hwnd == parent && LOWORD(e.wParam) == id)
+        codes.push_back(static_cast<int16_t>(HIWORD(e.wParam)));
     return codes;
   }
   POINT ItemPoint(HWND list, int i)
@@ -65,7 +67,8 @@ TEST_F(ListTest, ItemsSortingSearchAndData)
   Add(list, {u"delta", u"Alpha", u"charlie", u"bravo"});
   EXPECT_EQ(SendMessageW(list, LB_GETCOUNT, 0, 0), 4);
   const char16_t* sorted[] = {u"Alpha", u"bravo", u"charlie", u"delta"};
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(ItemText(list, i), sorted[i]);
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(ItemText(list, i), sorted[i]);
   // Inserting ignores the sort; -1 appends.
   SendMessageW(list, LB_INSERTSTRING, 0, reinterpret_cast<LPARAM>(u"zulu"));
   SendMessageW(list, LB_INSERTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(u"echo"));
@@ -81,8 +84,8 @@ TEST_F(ListTest, ItemsSortingSearchAndData)
     LRESULT expected;
   };
   const Find finds[] = {
-      {LB_FINDSTRING, -1, u"b", 2},           // prefix, no case
-      {LB_FINDSTRING, 2, u"B", 2},            // from after 2, wrapping around to 2
+      {LB_FINDSTRING, -1, u"b", 2},  // prefix, no case
+      {LB_FINDSTRING, 2, u"B", 2},   // from after 2, wrapping around to 2
       {LB_FINDSTRINGEXACT, -1, u"CHARLIE", 3},
       {LB_FINDSTRINGEXACT, -1, u"char", LB_ERR},
       {LB_FINDSTRING, -1, u"q", LB_ERR},
@@ -282,7 +285,8 @@ TEST_F(ListTest, DropDownListOpensChoosesAndCloses)
   Pump();
   EXPECT_FALSE(SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0));
   EXPECT_EQ(SendMessageW(combo, CB_GETCURSEL, 0, 0), 2);
-  EXPECT_EQ(Notifications(20), (std::vector<int>{CBN_SETFOCUS, CBN_DROPDOWN, CBN_SELCHANGE, CBN_SELENDOK, CBN_CLOSEUP}));
+  EXPECT_EQ(Notifications(20),
+            (std::vector<int>{CBN_SETFOCUS, CBN_DROPDOWN, CBN_SELCHANGE, CBN_SELENDOK, CBN_CLOSEUP}));
   EXPECT_EQ(GetFocus(), combo);
 
   // Keys: Up changes the selection while closed; F4 opens, Down walks the

@@ -24,9 +24,9 @@ protected:
   }
   HWND Make(const char16_t* cls, DWORD style, RECT r, const char16_t* text = u"", int id = 3)
   {
-    HWND h = CreateWindowExW(0, cls, text, WS_CHILD | WS_VISIBLE | style, r.left, r.top, r.right - r.left,
-                             r.bottom - r.top, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr,
-                             nullptr);
+    HWND h =
+        CreateWindowExW(0, cls, text, WS_CHILD | WS_VISIBLE | style, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                        parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
     EXPECT_NE(h, nullptr);
     usertest::Pump();
     usertest::ClearLog();
@@ -37,7 +37,8 @@ protected:
   {
     std::vector<std::pair<int, int>> out;
     for (const auto& e : usertest::Entries(msg))
-      if (e.hwnd == parent) out.emplace_back(LOWORD(e.wParam), static_cast<int16_t>(HIWORD(e.wParam)));
+      if (e.hwnd == parent)
+        out.emplace_back(LOWORD(e.wParam), static_cast<int16_t>(HIWORD(e.wParam)));
     return out;
   }
   HWND parent = nullptr;
@@ -65,7 +66,8 @@ TEST_F(StaticScrollTest, StaticTextNotifyAndHitTesting)
   usertest::Pump();
   std::vector<int> codes;
   for (const auto& e : usertest::Entries(WM_COMMAND))
-    if (LOWORD(e.wParam) == 4) codes.push_back(HIWORD(e.wParam));
+    if (LOWORD(e.wParam) == 4)
+      codes.push_back(HIWORD(e.wParam));
   ASSERT_GE(codes.size(), 2u);
   EXPECT_EQ(codes.front(), STN_CLICKED);
   EXPECT_NE(std::find(codes.begin(), codes.end(), STN_DBLCLK), codes.end());
@@ -134,7 +136,8 @@ TEST_F(StaticScrollTest, StaticImagesAndOwnerDraw)
 
   std::vector<DRAWITEMSTRUCT> draws;
   usertest::SetHandler(parent, [&](HWND, UINT msg, WPARAM, LPARAM lParam, LRESULT& r) {
-    if (msg != WM_DRAWITEM) return false;
+    if (msg != WM_DRAWITEM)
+      return false;
     draws.push_back(*reinterpret_cast<DRAWITEMSTRUCT*>(lParam));
     r = TRUE;
     return true;
@@ -164,8 +167,8 @@ TEST_F(StaticScrollTest, ScrollBarNumbersClampAsWin32Does)
     UINT page;
   };
   const Case cases[] = {
-      {{sizeof(SCROLLINFO), SIF_ALL, 0, 99, 10, 95, 0}, 90, 10},   // the last page ends at the maximum
-      {{sizeof(SCROLLINFO), SIF_PAGE, 0, 0, 500, 0, 0}, 0, 100},   // the page is at most the range
+      {{sizeof(SCROLLINFO), SIF_ALL, 0, 99, 10, 95, 0}, 90, 10},  // the last page ends at the maximum
+      {{sizeof(SCROLLINFO), SIF_PAGE, 0, 0, 500, 0, 0}, 0, 100},  // the page is at most the range
       {{sizeof(SCROLLINFO), SIF_POS, 0, 0, 0, -5, 0}, 0, 100},
       {{sizeof(SCROLLINFO), SIF_RANGE | SIF_POS, 10, 20, 0, 15, 0}, 10, 11},
   };
@@ -217,9 +220,12 @@ TEST_F(StaticScrollTest, ScrollBarMouseAndKeysTellTheParent)
   usertest::Pump();
   auto s = Scrolls(WM_HSCROLL);
   std::vector<int> codes;
-  for (auto& p : s) codes.push_back(p.first);
-  EXPECT_EQ(codes, (std::vector<int>{SB_LINERIGHT, SB_ENDSCROLL, SB_PAGERIGHT, SB_ENDSCROLL, SB_LINELEFT, SB_ENDSCROLL}));
-  for (const auto& e : usertest::Entries(WM_HSCROLL)) EXPECT_EQ(e.lParam, reinterpret_cast<LPARAM>(bar));
+  for (auto& p : s)
+    codes.push_back(p.first);
+  EXPECT_EQ(codes,
+            (std::vector<int>{SB_LINERIGHT, SB_ENDSCROLL, SB_PAGERIGHT, SB_ENDSCROLL, SB_LINELEFT, SB_ENDSCROLL}));
+  for (const auto& e : usertest::Entries(WM_HSCROLL))
+    EXPECT_EQ(e.lParam, reinterpret_cast<LPARAM>(bar));
   EXPECT_EQ(GetScrollPos(bar, SB_CTL), 0);
 
   // Dragging the thumb to the far end tracks to the last position.
@@ -248,7 +254,8 @@ TEST_F(StaticScrollTest, ScrollBarMouseAndKeysTellTheParent)
   input.Key(VK_HOME);
   usertest::Pump();
   codes.clear();
-  for (auto& p : Scrolls(WM_HSCROLL)) codes.push_back(p.first);
+  for (auto& p : Scrolls(WM_HSCROLL))
+    codes.push_back(p.first);
   EXPECT_EQ(codes, (std::vector<int>{SB_LINERIGHT, SB_ENDSCROLL, SB_PAGERIGHT, SB_ENDSCROLL, SB_LEFT, SB_ENDSCROLL}));
   // A vertical bar sends WM_VSCROLL.
   HWND vbar = Make(u"ScrollBar", SBS_VERT, {250, 10, 267, 150});

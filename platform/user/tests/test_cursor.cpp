@@ -71,8 +71,8 @@ TEST_F(CursorTest, MovingOverAWindowSetsItsClassCursor)
   wc.lpszClassName = u"WaitCursorClass";
   RegisterClassExW(&wc);
   HWND top = MakeTop(u"t", WS_POPUP | WS_VISIBLE, {0, 0, 100, 100});
-  HWND busy = CreateWindowExW(0, u"WaitCursorClass", u"", WS_CHILD | WS_VISIBLE, 50, 50, 40, 40, top,
-                              nullptr, nullptr, nullptr);
+  HWND busy = CreateWindowExW(0, u"WaitCursorClass", u"", WS_CHILD | WS_VISIBLE, 50, 50, 40, 40, top, nullptr, nullptr,
+                              nullptr);
   Pump();
   SetCursor(nullptr);
   win::user::InputInjector in;

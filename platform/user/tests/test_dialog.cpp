@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <functional>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -49,7 +49,8 @@ INT_PTR CALLBACK SampleProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     for (const char16_t* item : {u"1310 nm", u"1550 nm", u"1625 nm"})
       SendDlgItemMessageW(hwnd, IDC_ITEMS, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
     CheckRadioButton(hwnd, IDC_MODE_A, IDC_MODE_B, IDC_MODE_A);
-    if (!d->steps.empty()) PostMessageW(hwnd, WM_APP, 0, 0);
+    if (!d->steps.empty())
+      PostMessageW(hwnd, WM_APP, 0, 0);
     return d->initFocusDefault ? TRUE : FALSE;
   case WM_APP:
     if (d && !d->steps.empty()) {
@@ -59,8 +60,10 @@ INT_PTR CALLBACK SampleProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     }
     return TRUE;
   case WM_COMMAND:
-    if (!d) return FALSE;
-    if (HIWORD(wParam) == BN_CLICKED || HIWORD(wParam) == 0) d->commands.ids.push_back(LOWORD(wParam));
+    if (!d)
+      return FALSE;
+    if (HIWORD(wParam) == BN_CLICKED || HIWORD(wParam) == 0)
+      d->commands.ids.push_back(LOWORD(wParam));
     if (LOWORD(wParam) == IDOK) {
       d->enabledAtOk = IsDlgButtonChecked(hwnd, IDC_ENABLED);
       WCHAR name[64] = {};
@@ -96,8 +99,8 @@ protected:
   HWND MakeSample(SampleDialog& d, HWND owner = nullptr)
   {
     d.endOnCommand = false;
-    HWND dlg = CreateDialogParamW(nullptr, MAKEINTRESOURCEW(IDD_SAMPLE), owner, SampleProc,
-                                  reinterpret_cast<LPARAM>(&d));
+    HWND dlg =
+        CreateDialogParamW(nullptr, MAKEINTRESOURCEW(IDD_SAMPLE), owner, SampleProc, reinterpret_cast<LPARAM>(&d));
     EXPECT_NE(dlg, nullptr) << GetLastError();
     ShowWindow(dlg, SW_SHOW);
     PumpDialog(dlg);
@@ -123,9 +126,9 @@ TEST_F(DialogTest, TemplateBecomesWindowsInDialogUnits)
     int id;
     const char16_t* cls;
   };
-  const Expected expected[] = {{IDC_NAME, u"Edit"},      {IDC_ENABLED, u"Button"}, {IDC_MODE_A, u"Button"},
-                               {IDC_UNIT, u"ComboBox"},  {IDC_ITEMS, u"ListBox"},  {IDC_LEVEL, u"ScrollBar"},
-                               {IDC_LOGO, u"Static"},    {IDC_NOTES, u"Edit"},     {IDOK, u"Button"}};
+  const Expected expected[] = {{IDC_NAME, u"Edit"},     {IDC_ENABLED, u"Button"}, {IDC_MODE_A, u"Button"},
+                               {IDC_UNIT, u"ComboBox"}, {IDC_ITEMS, u"ListBox"},  {IDC_LEVEL, u"ScrollBar"},
+                               {IDC_LOGO, u"Static"},   {IDC_NOTES, u"Edit"},     {IDOK, u"Button"}};
   for (const Expected& e : expected) {
     HWND c = Item(dlg, e.id);
     ASSERT_NE(c, nullptr) << e.id;
@@ -191,7 +194,8 @@ TEST_F(DialogTest, TabOrderAndGroupsFollowInjectedKeys)
   ASSERT_EQ(GetFocus(), Item(dlg, IDC_NAME));
   // Tab stops in template order: the unchecked radio button lost its tab
   // stop when CheckRadioButton cleared it.
-  const int order[] = {IDC_ENABLED, IDC_MODE_A, IDC_UNIT, IDC_ITEMS, IDC_LEVEL, IDC_NOTES, IDOK, IDCANCEL, IDC_APPLY, IDC_NAME};
+  const int order[] = {IDC_ENABLED, IDC_MODE_A, IDC_UNIT, IDC_ITEMS, IDC_LEVEL,
+                       IDC_NOTES,   IDOK,       IDCANCEL, IDC_APPLY, IDC_NAME};
   for (int id : order) {
     input.Key(VK_TAB);
     PumpDialog(dlg);
@@ -315,7 +319,8 @@ TEST_F(DialogTest, ModalDialogEndsFromWmInitDialogAndOnWmQuit)
       else
         EndDialog(dlg, 7);
     });
-    INT_PTR r = DialogBoxParamW(nullptr, MAKEINTRESOURCEW(IDD_SAMPLE), nullptr, SampleProc, reinterpret_cast<LPARAM>(&d));
+    INT_PTR r =
+        DialogBoxParamW(nullptr, MAKEINTRESOURCEW(IDD_SAMPLE), nullptr, SampleProc, reinterpret_cast<LPARAM>(&d));
     EXPECT_EQ(r, c.expected);
     if (c.quit) {
       // WM_QUIT goes on to the outer loop.
@@ -360,7 +365,8 @@ std::vector<uint8_t> SmallTemplate()
   u16(50);
   u16(0);
   u16(0);
-  for (char16_t c : std::u16string(u"nested")) u16(c);
+  for (char16_t c : std::u16string(u"nested"))
+    u16(c);
   u16(0);
   return t;
 }
@@ -478,12 +484,14 @@ TEST_F(DialogTest, DwlpMsgResultAnswersForTheDialogProcedure)
   struct Local {
     static INT_PTR CALLBACK Proc(HWND hwnd, UINT msg, WPARAM, LPARAM)
     {
-      if (msg == WM_INITDIALOG) return TRUE;
+      if (msg == WM_INITDIALOG)
+        return TRUE;
       if (msg == WM_APP + 1) {
         SetWindowLongPtrW(hwnd, DWLP_MSGRESULT, 1234);
         return TRUE;
       }
-      if (msg == WM_CTLCOLORDLG) return reinterpret_cast<INT_PTR>(GetStockObject(WHITE_BRUSH));
+      if (msg == WM_CTLCOLORDLG)
+        return reinterpret_cast<INT_PTR>(GetStockObject(WHITE_BRUSH));
       return FALSE;
     }
   };

@@ -34,7 +34,8 @@ protected:
   void During(std::function<void()> during)
   {
     usertest::SetHandler(owner, [during](HWND, UINT msg, WPARAM, LPARAM, LRESULT& r) {
-      if (msg != WM_APP) return false;
+      if (msg != WM_APP)
+        return false;
       during();
       r = 0;
       return true;

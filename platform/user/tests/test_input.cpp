@@ -16,14 +16,16 @@ protected:
     std::vector<Logged> out;
     std::lock_guard g(LogLock());
     for (auto& l : Log())
-      if (l.hwnd == h && l.msg >= WM_KEYFIRST && l.msg <= WM_KEYLAST) out.push_back(l);
+      if (l.hwnd == h && l.msg >= WM_KEYFIRST && l.msg <= WM_KEYLAST)
+        out.push_back(l);
     return out;
   }
   std::u16string Chars(HWND h)
   {
     std::u16string s;
     for (auto& l : Keys(h))
-      if (l.msg == WM_CHAR) s += static_cast<char16_t>(l.wParam);
+      if (l.msg == WM_CHAR)
+        s += static_cast<char16_t>(l.wParam);
     return s;
   }
   InputInjector in;
@@ -58,7 +60,8 @@ TEST_F(InputTest, KeysTypedAfterAFocusChangeGoToTheNewFocus)
   HWND a = MakeChild(top, 1, {0, 0, 50, 20});
   HWND b = MakeChild(top, 2, {0, 30, 50, 50});
   SetHandler(a, [b](HWND, UINT msg, WPARAM w, LPARAM, LRESULT&) {
-    if (msg == WM_KEYDOWN && w == VK_TAB) SetFocus(b);
+    if (msg == WM_KEYDOWN && w == VK_TAB)
+      SetFocus(b);
     return false;
   });
   SetFocus(a);
@@ -138,7 +141,8 @@ TEST_F(InputTest, AltMakesSystemKeys)
 
 LRESULT CALLBACK EatF9(int code, WPARAM vk, LPARAM l)
 {
-  if (code == HC_ACTION && vk == VK_F9) return 1;
+  if (code == HC_ACTION && vk == VK_F9)
+    return 1;
   return CallNextHookEx(nullptr, code, vk, l);
 }
 
@@ -207,17 +211,15 @@ TEST_F(InputTest, DoubleClicksNeedTheClassStyle)
   wc.lpszClassName = u"NoDoubleClicks";
   RegisterClassExW(&wc);
   HWND top = MakeTop(u"t", WS_POPUP | WS_VISIBLE, {0, 0, 200, 100});
-  HWND plain = CreateWindowExW(0, u"NoDoubleClicks", u"", WS_CHILD | WS_VISIBLE, 100, 0, 100, 100,
-                               top, nullptr, nullptr, nullptr);
+  HWND plain = CreateWindowExW(0, u"NoDoubleClicks", u"", WS_CHILD | WS_VISIBLE, 100, 0, 100, 100, top, nullptr,
+                               nullptr, nullptr);
   Pump();
   ClearLog();
   in.DoubleClick(InputInjector::ClientPoint(top, 10, 10));
   in.DoubleClick(InputInjector::ClientPoint(plain, 10, 10));
   Pump();
-  EXPECT_EQ(Messages(top, {WM_LBUTTONDOWN, WM_LBUTTONDBLCLK}),
-            (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONDBLCLK}));
-  EXPECT_EQ(Messages(plain, {WM_LBUTTONDOWN, WM_LBUTTONDBLCLK}),
-            (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONDOWN}));
+  EXPECT_EQ(Messages(top, {WM_LBUTTONDOWN, WM_LBUTTONDBLCLK}), (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONDBLCLK}));
+  EXPECT_EQ(Messages(plain, {WM_LBUTTONDOWN, WM_LBUTTONDBLCLK}), (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONDOWN}));
 }
 
 TEST_F(InputTest, AClickActivatesAndADisabledOwnerTakesNone)
@@ -237,8 +239,7 @@ TEST_F(InputTest, AClickActivatesAndADisabledOwnerTakesNone)
   EXPECT_EQ(LOWORD(act[0].wParam), WA_INACTIVE);
   EXPECT_EQ(act[1].hwnd, first);
   EXPECT_EQ(LOWORD(act[1].wParam), WA_CLICKACTIVE);
-  EXPECT_EQ(Messages(first, {WM_MOUSEACTIVATE, WM_LBUTTONDOWN}),
-            (std::vector<UINT>{WM_MOUSEACTIVATE, WM_LBUTTONDOWN}));
+  EXPECT_EQ(Messages(first, {WM_MOUSEACTIVATE, WM_LBUTTONDOWN}), (std::vector<UINT>{WM_MOUSEACTIVATE, WM_LBUTTONDOWN}));
   // An owned popup over a disabled owner, as a modal dialog has it.
   HWND popup = MakeTop(u"modal", WS_POPUP | WS_VISIBLE, {250, 250, 350, 350}, first);
   EnableWindow(first, FALSE);
@@ -301,7 +302,8 @@ TEST_F(InputTest, RightClickAndTheMenuKeysAskForTheContextMenuUpTheParents)
   }
   // A window that shows its own menu stops the message.
   SetHandler(child, [](HWND, UINT msg, WPARAM, LPARAM, LRESULT& r) {
-    if (msg != WM_CONTEXTMENU) return false;
+    if (msg != WM_CONTEXTMENU)
+      return false;
     r = 0;
     return true;
   });

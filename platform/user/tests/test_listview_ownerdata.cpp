@@ -27,7 +27,8 @@ protected:
     ASSERT_TRUE(InitCommonControlsEx(&icc));
     parent = usertest::MakeTop(u"parent", WS_OVERLAPPEDWINDOW | WS_VISIBLE, {0, 0, 420, 300});
     usertest::SetHandler(parent, [this](HWND, UINT msg, WPARAM, LPARAM lParam, LRESULT& result) {
-      if (msg != WM_NOTIFY) return false;
+      if (msg != WM_NOTIFY)
+        return false;
       auto* hdr = reinterpret_cast<NMHDR*>(lParam);
       result = 0;
       if (hdr->code == LVN_GETDISPINFOW) {
@@ -37,7 +38,8 @@ protected:
           std::u16string t = u"r" + Number(di->item.iItem) + u"c" + Number(di->item.iSubItem);
           lstrcpynW(di->item.pszText, t.c_str(), di->item.cchTextMax);
         }
-        if (di->item.mask & LVIF_IMAGE) di->item.iImage = 3;
+        if (di->item.mask & LVIF_IMAGE)
+          di->item.iImage = 3;
       } else if (hdr->code == LVN_ODCACHEHINT) {
         auto* hint = reinterpret_cast<NMLVCACHEHINT*>(hdr);
         hints.push_back({hint->iFrom, hint->iTo});
@@ -46,8 +48,8 @@ protected:
       }
       return true;
     });
-    list = CreateWindowExW(0, WC_LISTVIEWW, u"", WS_CHILD | WS_VISIBLE | WS_VSCROLL | LVS_REPORT | LVS_OWNERDATA,
-                           0, 0, 400, 260, parent, reinterpret_cast<HMENU>(12), nullptr, nullptr);
+    list = CreateWindowExW(0, WC_LISTVIEWW, u"", WS_CHILD | WS_VISIBLE | WS_VSCROLL | LVS_REPORT | LVS_OWNERDATA, 0, 0,
+                           400, 260, parent, reinterpret_cast<HMENU>(12), nullptr, nullptr);
     ASSERT_TRUE(list);
     for (int c = 0; c < 3; ++c) {
       LVCOLUMNW col{};
@@ -81,7 +83,10 @@ protected:
     InvalidateRect(list, nullptr, TRUE);
     UpdateWindow(list);
   }
-  int Selected() { return static_cast<int>(SendMessageW(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED)); }
+  int Selected()
+  {
+    return static_cast<int>(SendMessageW(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+  }
 
   HWND parent = nullptr, list = nullptr;
   std::set<std::pair<int, int>> asked;
@@ -100,9 +105,11 @@ TEST_F(OwnerDataTest, EveryShownCellIsAskedOfTheParent)
   EXPECT_EQ(hints[0].first, 0);
   EXPECT_GE(hints[0].second, perPage - 1);
   for (int i = 0; i < perPage; ++i)
-    for (int c = 0; c < 3; ++c) EXPECT_TRUE(asked.count({i, c})) << i << "," << c;
+    for (int c = 0; c < 3; ++c)
+      EXPECT_TRUE(asked.count({i, c})) << i << "," << c;
   // Nothing far below the page is asked.
-  for (const auto& a : asked) EXPECT_LE(a.first, perPage + 1);
+  for (const auto& a : asked)
+    EXPECT_LE(a.first, perPage + 1);
   EXPECT_EQ(Text(77777, 2), u"r77777c2");
   LVITEMW it{};
   it.mask = LVIF_IMAGE;
@@ -160,7 +167,8 @@ TEST_F(OwnerDataTest, TheListKeepsSelectionAndFocusAcrossCountChanges)
   EXPECT_EQ(Selected(), 7);
   EXPECT_LT(SendMessageW(list, LVM_GETTOPINDEX, 0, 0), 100);
   Paint();
-  for (const auto& a : asked) EXPECT_LT(a.first, 100);
+  for (const auto& a : asked)
+    EXPECT_LT(a.first, 100);
 }
 
 }  // namespace

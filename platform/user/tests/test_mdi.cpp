@@ -52,7 +52,8 @@ protected:
   std::vector<HWND> ZOrder()
   {
     std::vector<HWND> out;
-    for (HWND h = GetWindow(client, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT)) out.push_back(h);
+    for (HWND h = GetWindow(client, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT))
+      out.push_back(h);
     return out;
   }
 
@@ -103,7 +104,8 @@ TEST_F(MdiTest, ActivationTellsTheChildLosingAndTheChildGaining)
   auto acts = Entries(WM_MDIACTIVATE);
   std::vector<Logged> toChildren;
   for (auto& e : acts)
-    if (e.hwnd == a || e.hwnd == b) toChildren.push_back(e);
+    if (e.hwnd == a || e.hwnd == b)
+      toChildren.push_back(e);
   ASSERT_EQ(toChildren.size(), 2u);
   // The one losing first, then the one gaining; both with (losing, gaining).
   EXPECT_EQ(toChildren[0].hwnd, b);
@@ -224,8 +226,10 @@ TEST_F(MdiTest, ControlF6MovesToTheNextChildAndControlF4ClosesTheActiveOne)
   MSG msg{};
   bool translated = false;
   while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    if (msg.message == WM_KEYDOWN && msg.wParam == VK_F6) translated = TranslateMDISysAccel(client, &msg) != FALSE;
-    if (!translated || msg.message != WM_KEYDOWN) DispatchMessageW(&msg);
+    if (msg.message == WM_KEYDOWN && msg.wParam == VK_F6)
+      translated = TranslateMDISysAccel(client, &msg) != FALSE;
+    if (!translated || msg.message != WM_KEYDOWN)
+      DispatchMessageW(&msg);
   }
   input.KeyUp(VK_F6);
   EXPECT_TRUE(translated);

@@ -99,7 +99,8 @@ TEST_F(MenuTest, CountingByPositionStopsWithTheErrorsCallersTest)
   MENUITEMINFOW mii{};
   mii.cbSize = sizeof(mii);
   mii.fMask = MIIM_ID;
-  while (GetMenuItemInfoW(file, static_cast<UINT>(count), TRUE, &mii)) ++count;
+  while (GetMenuItemInfoW(file, static_cast<UINT>(count), TRUE, &mii))
+    ++count;
   EXPECT_EQ(count, 5);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MENU_ITEM_NOT_FOUND));
 
@@ -235,7 +236,10 @@ struct PopupFixture : MenuTest {
     DestroyMenu(file);
     MenuTest::TearDown();
   }
-  UINT Track(UINT flags = TPM_RETURNCMD) { return static_cast<UINT>(TrackPopupMenu(file, flags, 40, 40, 0, owner, nullptr)); }
+  UINT Track(UINT flags = TPM_RETURNCMD)
+  {
+    return static_cast<UINT>(TrackPopupMenu(file, flags, 40, 40, 0, owner, nullptr));
+  }
 };
 
 TEST_F(PopupFixture, KeysWalkTheItemsSkippingSeparatorsAndEnterChooses)
@@ -247,14 +251,15 @@ TEST_F(PopupFixture, KeysWalkTheItemsSkippingSeparatorsAndEnterChooses)
       {{VK_DOWN, VK_RETURN}, IDM_OPEN},
       {{VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN}, IDM_EXIT},  // past the separator
       {{VK_UP, VK_RETURN}, IDM_EXIT},                               // wraps to the last
-      {{VK_DOWN, VK_DOWN, VK_RETURN, VK_ESCAPE}, 0},                 // Save is grayed
+      {{VK_DOWN, VK_DOWN, VK_RETURN, VK_ESCAPE}, 0},                // Save is grayed
       {{VK_DOWN, VK_ESCAPE}, 0},
-      {{VK_UP, VK_UP, VK_RIGHT, VK_DOWN, VK_RETURN}, 2002},          // into Recent
+      {{VK_UP, VK_UP, VK_RIGHT, VK_DOWN, VK_RETURN}, 2002},               // into Recent
       {{VK_UP, VK_UP, VK_RIGHT, VK_LEFT, VK_DOWN, VK_RETURN}, IDM_EXIT},  // back out
   };
   InputInjector in;
   for (const Case& c : cases) {
-    for (BYTE k : c.keys) in.Key(k);
+    for (BYTE k : c.keys)
+      in.Key(k);
     EXPECT_EQ(Track(), c.expected) << "case ending " << c.expected;
     Pump();
   }
@@ -273,7 +278,8 @@ TEST_F(PopupFixture, TheChoiceIsPostedAsCommandAndTheOwnerIsTold)
   ASSERT_EQ(commands.size(), 1u);
   EXPECT_EQ(commands[0].wParam, static_cast<WPARAM>(IDM_OPEN));
   EXPECT_EQ(commands[0].lParam, 0);
-  auto seq = Messages(owner, {WM_ENTERMENULOOP, WM_INITMENU, WM_INITMENUPOPUP, WM_MENUSELECT, WM_EXITMENULOOP, WM_COMMAND});
+  auto seq =
+      Messages(owner, {WM_ENTERMENULOOP, WM_INITMENU, WM_INITMENUPOPUP, WM_MENUSELECT, WM_EXITMENULOOP, WM_COMMAND});
   std::vector<UINT> want{WM_ENTERMENULOOP, WM_INITMENU, WM_INITMENUPOPUP, WM_MENUSELECT, WM_EXITMENULOOP, WM_COMMAND};
   EXPECT_EQ(seq, want);
   auto popups = Entries(WM_INITMENUPOPUP);
@@ -298,7 +304,8 @@ TEST_F(PopupFixture, MnemonicsChooseAndWmMenuCharIsAskedForUnknownLetters)
   EXPECT_EQ(Track(), 2002u);
   // No item has q: the owner answers MNC_CLOSE.
   SetHandler(owner, [](HWND, UINT msg, WPARAM, LPARAM, LRESULT& r) {
-    if (msg != WM_MENUCHAR) return false;
+    if (msg != WM_MENUCHAR)
+      return false;
     r = MAKELRESULT(0, MNC_CLOSE);
     return true;
   });
@@ -316,7 +323,8 @@ TEST_F(PopupFixture, AClickChoosesAnItemAndAClickOutsideDismisses)
   POINT target{};
   bool outside = false;
   SetHandler(owner, [&](HWND hwnd, UINT msg, WPARAM, LPARAM, LRESULT&) {
-    if (msg == WM_INITMENUPOPUP) PostMessageW(hwnd, kClickNow, 0, 0);
+    if (msg == WM_INITMENUPOPUP)
+      PostMessageW(hwnd, kClickNow, 0, 0);
     if (msg == kClickNow) {
       HWND menuWnd = FindWindowW(WC_MENUW, nullptr);
       EXPECT_NE(menuWnd, nullptr);
@@ -356,11 +364,13 @@ TEST_F(PopupFixture, OwnerDrawnItemsAreMeasuredAndDrawnByTheOwner)
     if (msg == WM_DRAWITEM) {
       auto* dis = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
       drawn.push_back(*dis);
-      FillRect(dis->hDC, &dis->rcItem, GetSysColorBrush((dis->itemState & ODS_SELECTED) ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+      FillRect(dis->hDC, &dis->rcItem,
+               GetSysColorBrush((dis->itemState & ODS_SELECTED) ? COLOR_HIGHLIGHT : COLOR_WINDOW));
       r = TRUE;
       return true;
     }
-    if (msg == WM_INITMENUPOPUP) PostMessageW(hwnd, kClickNow, 0, 0);
+    if (msg == WM_INITMENUPOPUP)
+      PostMessageW(hwnd, kClickNow, 0, 0);
     if (msg == kClickNow) {
       GetWindowRect(FindWindowW(WC_MENUW, nullptr), &menuRect);
       InputInjector in;
@@ -379,7 +389,8 @@ TEST_F(PopupFixture, OwnerDrawnItemsAreMeasuredAndDrawnByTheOwner)
   EXPECT_EQ(drawn[0].hwndItem, reinterpret_cast<HWND>(menu));
   bool selectedSecond = false;
   for (const auto& d : drawn)
-    if (d.itemID == 72 && (d.itemState & ODS_SELECTED) && d.itemData == 0x5252) selectedSecond = true;
+    if (d.itemID == 72 && (d.itemState & ODS_SELECTED) && d.itemData == 0x5252)
+      selectedSecond = true;
   EXPECT_TRUE(selectedSecond);
   DestroyMenu(menu);
 }
@@ -388,7 +399,8 @@ TEST_F(PopupFixture, ASnapshotOfAnOpenMenu)
 {
   // The picture is taken once the highlight has moved to the first item.
   SetHandler(owner, [&](HWND hwnd, UINT msg, WPARAM, LPARAM, LRESULT&) {
-    if (msg == WM_MENUSELECT) PostMessageW(hwnd, kClickNow + 1, 0, 0);
+    if (msg == WM_MENUSELECT)
+      PostMessageW(hwnd, kClickNow + 1, 0, 0);
     if (msg == kClickNow + 1) {
       const char* binary = std::getenv("PROJECT_BINARY_DIR");
       std::filesystem::path dir = binary ? std::filesystem::path(binary) / "artifacts"

@@ -13,8 +13,7 @@ namespace {
 using namespace usertest;
 using win::user::InputInjector;
 
-constexpr UINT kOpen = 101, kSave = 102, kRecent1 = 111, kCut = 201, kCopy = 202, kGo = 301,
-               kAbout = 401;
+constexpr UINT kOpen = 101, kSave = 102, kRecent1 = 111, kCut = 201, kCopy = 202, kGo = 301, kAbout = 401;
 constexpr UINT kAct = WM_APP + 11;
 
 // File (Open, Save, Recent > 1), Edit (Cut, Copy), Go (a command on the
@@ -50,8 +49,8 @@ struct MenuBarTest : UserTest {
   {
     UserTest::SetUp();
     bar = MakeBar();
-    frame = CreateWindowExW(0, kClass, u"frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 20, 20, 360,
-                            220, nullptr, bar, nullptr, nullptr);
+    frame = CreateWindowExW(0, kClass, u"frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 20, 20, 360, 220, nullptr, bar,
+                            nullptr, nullptr);
     SetFocus(frame);
     Pump();
     ClearLog();
@@ -61,7 +60,8 @@ struct MenuBarTest : UserTest {
   {
     std::vector<WPARAM> out;
     for (const auto& e : Entries(WM_COMMAND))
-      if (e.hwnd == frame) out.push_back(e.wParam);
+      if (e.hwnd == frame)
+        out.push_back(e.wParam);
     return out;
   }
   POINT ItemCenter(UINT item)
@@ -120,14 +120,19 @@ TEST_F(MenuBarTest, KeysDriveTheBarAndItsPopups)
       {"Right moves along the bar", {{VK_MENU}, {VK_RIGHT}, {VK_DOWN}, {VK_DOWN}, {VK_RETURN}}, {kCopy}},
       {"Left wraps to the last item", {{VK_MENU}, {VK_LEFT}, {VK_RETURN}, {VK_RETURN}}, {kAbout}},
       {"Right in a pop-up opens the next one", {{VK_MENU}, {VK_RETURN}, {VK_RIGHT}, {VK_RETURN}}, {kCut}},
-      {"Left in a pop-up opens the previous one", {{VK_MENU}, {VK_RIGHT}, {VK_RETURN}, {VK_LEFT}, {VK_RETURN}}, {kOpen}},
-      {"Right enters a sub-menu first",
-       {{VK_MENU}, {VK_RETURN}, {VK_UP}, {VK_RIGHT}, {VK_RETURN}}, {kRecent1}},
-      {"Escape steps back to the bar", {{VK_MENU}, {VK_RETURN}, {VK_ESCAPE}, {VK_RIGHT}, {VK_RETURN}, {VK_RETURN}}, {kCut}},
+      {"Left in a pop-up opens the previous one",
+       {{VK_MENU}, {VK_RIGHT}, {VK_RETURN}, {VK_LEFT}, {VK_RETURN}},
+       {kOpen}},
+      {"Right enters a sub-menu first", {{VK_MENU}, {VK_RETURN}, {VK_UP}, {VK_RIGHT}, {VK_RETURN}}, {kRecent1}},
+      {"Escape steps back to the bar",
+       {{VK_MENU}, {VK_RETURN}, {VK_ESCAPE}, {VK_RIGHT}, {VK_RETURN}, {VK_RETURN}},
+       {kCut}},
       {"Escape twice leaves", {{VK_MENU}, {VK_RETURN}, {VK_ESCAPE}, {VK_ESCAPE}}, {}},
       {"Alt again leaves", {{VK_MENU}, {VK_MENU}}, {}},
       {"a command on the bar", {{VK_MENU}, {VK_RIGHT}, {VK_RIGHT}, {VK_RETURN}}, {kGo}},
-      {"a grayed pop-up does not open", {{VK_MENU}, {VK_LEFT}, {VK_LEFT}, {VK_RETURN}, {VK_RIGHT}, {VK_RETURN}, {VK_RETURN}}, {kAbout}},
+      {"a grayed pop-up does not open",
+       {{VK_MENU}, {VK_LEFT}, {VK_LEFT}, {VK_RETURN}, {VK_RIGHT}, {VK_RETURN}, {VK_RETURN}},
+       {kAbout}},
       {"Alt+letter opens that item", {{VK_MENU, 'H'}, {VK_RETURN}}, {kAbout}},
       {"Alt+letter of a bar command", {{VK_MENU, 'G'}}, {kGo}},
       {"letters in the bar open items", {{VK_MENU}, {'H'}, {VK_RETURN}}, {kAbout}},
@@ -210,8 +215,10 @@ TEST_F(MenuBarTest, TheMouseOpensSwitchesAndChooses)
   std::vector<std::function<void()>> steps;
   size_t next = 0;
   SetHandler(frame, [&](HWND hwnd, UINT msg, WPARAM, LPARAM, LRESULT&) {
-    if (msg == WM_INITMENUPOPUP) PostMessageW(hwnd, kAct, 0, 0);
-    if (msg == kAct && next < steps.size()) steps[next++]();
+    if (msg == WM_INITMENUPOPUP)
+      PostMessageW(hwnd, kAct, 0, 0);
+    if (msg == kAct && next < steps.size())
+      steps[next++]();
     return false;
   });
   auto firstRowOfOpenMenu = [] {
@@ -221,8 +228,7 @@ TEST_F(MenuBarTest, TheMouseOpensSwitchesAndChooses)
   };
   // Press on Edit; the pop-up opens; move over File (its pop-up replaces
   // Edit's); click its first row.
-  steps = {[&] { InputInjector().MouseMove(ItemCenter(0)); },
-           [&] { InputInjector().Click(firstRowOfOpenMenu()); }};
+  steps = {[&] { InputInjector().MouseMove(ItemCenter(0)); }, [&] { InputInjector().Click(firstRowOfOpenMenu()); }};
   InputInjector().Click(ItemCenter(1));
   Pump();
   Pump();
@@ -254,7 +260,8 @@ TEST_F(MenuBarTest, TheMouseOpensSwitchesAndChooses)
 TEST_F(MenuBarTest, APictureOfAnOpenBarMenu)
 {
   SetHandler(frame, [&](HWND hwnd, UINT msg, WPARAM, LPARAM, LRESULT&) {
-    if (msg == WM_INITMENUPOPUP) PostMessageW(hwnd, kAct, 0, 0);
+    if (msg == WM_INITMENUPOPUP)
+      PostMessageW(hwnd, kAct, 0, 0);
     if (msg == kAct) {
       const char* binary = std::getenv("PROJECT_BINARY_DIR");
       std::filesystem::path dir = binary ? std::filesystem::path(binary) / "artifacts"

@@ -37,7 +37,8 @@ TEST_F(MessageTest, PostedMessagesComeInOrderThroughTheFilters)
   EXPECT_EQ(m.hwnd, nullptr);
   EXPECT_FALSE(PeekMessageW(&m, reinterpret_cast<HWND>(-1), 0, 0, PM_REMOVE));
   std::vector<UINT> order;
-  while (PeekMessageW(&m, nullptr, WM_USER, WM_USER + 100, PM_REMOVE)) order.push_back(m.message);
+  while (PeekMessageW(&m, nullptr, WM_USER, WM_USER + 100, PM_REMOVE))
+    order.push_back(m.message);
   EXPECT_EQ(order, (std::vector<UINT>{WM_USER + 1, WM_USER + 2}));
   // A destroyed window as a filter is an error.
   DestroyWindow(b);
@@ -71,7 +72,8 @@ TEST_F(MessageTest, ThreadMessagesNeedTheThreadsQueue)
     MSG m;
     PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE);  // makes the queue
     SetEvent(ready);
-    if (GetMessageW(&m, nullptr, 0, 0) > 0) got = m.message;
+    if (GetMessageW(&m, nullptr, 0, 0) > 0)
+      got = m.message;
   });
   WaitForSingleObject(ready, INFINITE);
   ResetEvent(ready);
@@ -97,7 +99,8 @@ TEST_F(MessageTest, CrossThreadSendIsServedWhileTheTargetRunsAModalLoop)
   DWORD mainThread = GetCurrentThreadId();
   std::atomic<DWORD> backThread{0};
   SetHandler(mainWindow, [&](HWND, UINT msg, WPARAM, LPARAM, LRESULT& r) {
-    if (msg != kBack) return false;
+    if (msg != kBack)
+      return false;
     backThread = GetCurrentThreadId();
     r = 6;  // "yes"
     return true;
@@ -118,7 +121,8 @@ TEST_F(MessageTest, CrossThreadSendIsServedWhileTheTargetRunsAModalLoop)
         r = 99;
         return true;
       }
-      if (msg != kAsk) return false;
+      if (msg != kAsk)
+        return false;
       HWND q = MakeTop(u"question", WS_POPUP | WS_VISIBLE, {0, 0, 50, 50}, w);
       question = q;
       backAnswer = SendMessageW(mainWindow, kBack, 0, 0);
@@ -127,7 +131,8 @@ TEST_F(MessageTest, CrossThreadSendIsServedWhileTheTargetRunsAModalLoop)
       MSG m;
       bool answered = false;
       while (!answered && GetMessageW(&m, nullptr, 0, 0) > 0) {
-        if (m.hwnd == q && m.message == kAnswer) answered = true;
+        if (m.hwnd == q && m.message == kAnswer)
+          answered = true;
         DispatchMessageW(&m);
       }
       questionOpen = false;
@@ -137,7 +142,8 @@ TEST_F(MessageTest, CrossThreadSendIsServedWhileTheTargetRunsAModalLoop)
     });
     SetEvent(ready);
     MSG m;
-    while (GetMessageW(&m, nullptr, 0, 0) > 0) DispatchMessageW(&m);
+    while (GetMessageW(&m, nullptr, 0, 0) > 0)
+      DispatchMessageW(&m);
     DestroyWindow(w);
   });
   WaitForSingleObject(ready, INFINITE);
@@ -170,7 +176,8 @@ TEST_F(MessageTest, SendMessageTimeoutGivesUpOnABusyThread)
     RegisterTestClass();
     HWND w = MakeTop(u"busy");
     SetHandler(w, [&](HWND, UINT msg, WPARAM, LPARAM, LRESULT& r) {
-      if (msg != WM_USER + 5) return false;
+      if (msg != WM_USER + 5)
+        return false;
       ++handled;
       r = 1;
       return true;
@@ -179,7 +186,8 @@ TEST_F(MessageTest, SendMessageTimeoutGivesUpOnABusyThread)
     SetEvent(ready);
     WaitForSingleObject(release, INFINITE);  // not pumping
     MSG m;
-    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE))
+      DispatchMessageW(&m);
     DestroyWindow(w);
   });
   WaitForSingleObject(ready, INFINITE);
@@ -227,7 +235,8 @@ TEST_F(MessageTest, CopyDataCarriesItsBytesAcrossThreads)
     RegisterTestClass();
     HWND w = MakeTop(u"receiver");
     SetHandler(w, [&](HWND, UINT msg, WPARAM, LPARAM l, LRESULT& r) {
-      if (msg != WM_COPYDATA) return false;
+      if (msg != WM_COPYDATA)
+        return false;
       auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(l);
       received.assign(static_cast<const char*>(cds->lpData), cds->cbData);
       tag = cds->dwData;
@@ -238,7 +247,8 @@ TEST_F(MessageTest, CopyDataCarriesItsBytesAcrossThreads)
     target = w;
     SetEvent(ready);
     MSG m;
-    while (GetMessageW(&m, nullptr, 0, 0) > 0) DispatchMessageW(&m);
+    while (GetMessageW(&m, nullptr, 0, 0) > 0)
+      DispatchMessageW(&m);
     DestroyWindow(w);
   });
   WaitForSingleObject(ready, INFINITE);
@@ -257,11 +267,16 @@ TEST_F(MessageTest, UnhandledNotificationsAreReflectedToTheirControl)
   HWND control = MakeChild(parent, 12, {0, 0, 20, 20});
   HWND stranger = MakeTop(u"stranger");
   SetHandler(control, [](HWND, UINT msg, WPARAM, LPARAM, LRESULT& r) {
-    if (msg == OCM_COMMAND) r = 11;
-    else if (msg == OCM_NOTIFY) r = 22;
-    else if (msg == OCM_CTLCOLORSTATIC) r = 0;  // leaves the default colours
-    else if (msg == OCM_DRAWITEM) r = TRUE;
-    else return false;
+    if (msg == OCM_COMMAND)
+      r = 11;
+    else if (msg == OCM_NOTIFY)
+      r = 22;
+    else if (msg == OCM_CTLCOLORSTATIC)
+      r = 0;  // leaves the default colours
+    else if (msg == OCM_DRAWITEM)
+      r = TRUE;
+    else
+      return false;
     return true;
   });
   HDC dc = GetDC(control);
@@ -278,8 +293,8 @@ TEST_F(MessageTest, UnhandledNotificationsAreReflectedToTheirControl)
       {WM_COMMAND, MAKEWPARAM(12, 0), reinterpret_cast<LPARAM>(control), OCM_COMMAND, 11},
       {WM_NOTIFY, 12, reinterpret_cast<LPARAM>(&nm), OCM_NOTIFY, 22},
       {WM_DRAWITEM, 12, reinterpret_cast<LPARAM>(&dis), OCM_DRAWITEM, TRUE},
-      {WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(control),
-       OCM_CTLCOLORSTATIC, reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_3DFACE))},
+      {WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(control), OCM_CTLCOLORSTATIC,
+       reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_3DFACE))},
   };
   for (const auto& c : cases) {
     ClearLog();
@@ -294,7 +309,8 @@ TEST_F(MessageTest, UnhandledNotificationsAreReflectedToTheirControl)
   // A parent that answers itself reflects nothing; nor does a notification
   // from a window that is not its child.
   SetHandler(parent, [](HWND, UINT msg, WPARAM, LPARAM, LRESULT& r) {
-    if (msg != WM_NOTIFY) return false;
+    if (msg != WM_NOTIFY)
+      return false;
     r = 5;
     return true;
   });
@@ -324,14 +340,16 @@ HHOOK firstHook, secondHook;
 LRESULT CALLBACK FirstCallHook(int code, WPARAM w, LPARAM l)
 {
   auto* cwp = reinterpret_cast<CWPSTRUCT*>(l);
-  if (cwp->message == WM_USER + 50) hookTrail.push_back("first:" + std::to_string(cwp->wParam));
+  if (cwp->message == WM_USER + 50)
+    hookTrail.push_back("first:" + std::to_string(cwp->wParam));
   return CallNextHookEx(firstHook, code, w, l);
 }
 
 LRESULT CALLBACK SecondCallHook(int code, WPARAM w, LPARAM l)
 {
   auto* cwp = reinterpret_cast<CWPSTRUCT*>(l);
-  if (cwp->message == WM_USER + 50) hookTrail.push_back("second");
+  if (cwp->message == WM_USER + 50)
+    hookTrail.push_back("second");
   return CallNextHookEx(secondHook, code, w, l);
 }
 
@@ -403,7 +421,8 @@ LRESULT CALLBACK CbtHook(int code, WPARAM w, LPARAM l)
     cbtCreated = reinterpret_cast<HWND>(w);
     cbtClass = cbt->lpcs->lpszClass;
     // Refuses windows titled "no".
-    if (cbt->lpcs->lpszName && std::u16string(cbt->lpcs->lpszName) == u"no") return 1;
+    if (cbt->lpcs->lpszName && std::u16string(cbt->lpcs->lpszName) == u"no")
+      return 1;
   }
   return CallNextHookEx(nullptr, code, w, l);
 }
@@ -421,9 +440,11 @@ TEST_F(MessageTest, CbtHookSeesCreationBeforeAnyMessage)
 
 LRESULT CALLBACK NarrowProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l)
 {
-  if (msg == WM_SETTEXT && l) SetPropW(hwnd, u"bytes", reinterpret_cast<HANDLE>(
-                                                           static_cast<uintptr_t>(std::strlen(reinterpret_cast<const char*>(l)))));
-  if (msg == WM_CHAR) SetPropW(hwnd, u"char", reinterpret_cast<HANDLE>(w));
+  if (msg == WM_SETTEXT && l)
+    SetPropW(hwnd, u"bytes",
+             reinterpret_cast<HANDLE>(static_cast<uintptr_t>(std::strlen(reinterpret_cast<const char*>(l)))));
+  if (msg == WM_CHAR)
+    SetPropW(hwnd, u"char", reinterpret_cast<HANDLE>(w));
   return DefWindowProcA(hwnd, msg, w, l);
 }
 
@@ -434,8 +455,7 @@ TEST_F(MessageTest, NarrowProceduresGetCodePageTexts)
   wc.lpfnWndProc = NarrowProc;
   wc.lpszClassName = "NarrowClass";
   RegisterClassExA(&wc);
-  HWND w = CreateWindowExA(0, "NarrowClass", "\xC8\xEC\xFF", WS_POPUP, 0, 0, 5, 5, nullptr, nullptr,
-                           nullptr, nullptr);
+  HWND w = CreateWindowExA(0, "NarrowClass", "\xC8\xEC\xFF", WS_POPUP, 0, 0, 5, 5, nullptr, nullptr, nullptr, nullptr);
   ASSERT_TRUE(w);
   EXPECT_FALSE(IsWindowUnicode(w));
   WCHAR wide[16];
@@ -462,7 +482,8 @@ TEST_F(MessageTest, SendNotifyAndCallbackDoNotWait)
     RegisterTestClass();
     HWND w = MakeTop(u"slow");
     SetHandler(w, [](HWND, UINT msg, WPARAM wp, LPARAM, LRESULT& r) {
-      if (msg != WM_USER + 60) return false;
+      if (msg != WM_USER + 60)
+        return false;
       r = static_cast<LRESULT>(wp * 2);
       return true;
     });
@@ -470,7 +491,8 @@ TEST_F(MessageTest, SendNotifyAndCallbackDoNotWait)
     SetEvent(ready);
     WaitForSingleObject(release, INFINITE);
     MSG m;
-    while (GetMessageW(&m, nullptr, 0, 0) > 0) DispatchMessageW(&m);
+    while (GetMessageW(&m, nullptr, 0, 0) > 0)
+      DispatchMessageW(&m);
     DestroyWindow(w);
   });
   WaitForSingleObject(ready, INFINITE);

@@ -49,7 +49,8 @@ struct Painter {
 void Paint(HWND hwnd, Painter* p)
 {
   SetHandler(hwnd, [p](HWND h, UINT msg, WPARAM, LPARAM, LRESULT& r) {
-    if (msg != WM_PAINT) return false;
+    if (msg != WM_PAINT)
+      return false;
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(h, &ps);
     p->painted.push_back(ps.rcPaint);
@@ -187,17 +188,18 @@ TEST_F(PaintTest, ScrollingMovesThePixelsAndInvalidatesWhatItUncovers)
   ReleaseDC(top, dc);
   ValidateRect(top, nullptr);
   RECT uncovered;
-  EXPECT_EQ(ScrollWindowEx(top, 0, -10, nullptr, nullptr, nullptr, &uncovered, SW_INVALIDATE),
-            SIMPLEREGION);
+  EXPECT_EQ(ScrollWindowEx(top, 0, -10, nullptr, nullptr, nullptr, &uncovered, SW_INVALIDATE), SIMPLEREGION);
   RECT expect{0, 30, 40, 40};
   EXPECT_TRUE(EqualRect(&uncovered, &expect));
   RECT update;
   ASSERT_TRUE(GetUpdateRect(top, &update, FALSE));
   EXPECT_TRUE(EqualRect(&update, &expect));
-  for (int y : {0, 5, 29}) EXPECT_EQ(OnScreen(ClientAt(top, 20, y)), RGB((y + 10) * 6, 255 - (y + 10) * 6, 7)) << y;
+  for (int y : {0, 5, 29})
+    EXPECT_EQ(OnScreen(ClientAt(top, 20, y)), RGB((y + 10) * 6, 255 - (y + 10) * 6, 7)) << y;
   // And the other way, over the same pixels.
   ScrollWindowEx(top, 0, 10, nullptr, nullptr, nullptr, nullptr, 0);
-  for (int y : {10, 39}) EXPECT_EQ(OnScreen(ClientAt(top, 20, y)), RGB(y * 6, 255 - y * 6, 7)) << y;
+  for (int y : {10, 39})
+    EXPECT_EQ(OnScreen(ClientAt(top, 20, y)), RGB(y * 6, 255 - y * 6, 7)) << y;
 }
 
 TEST_F(PaintTest, AWindowsOwnScrollBarShowsItsThumbAndTakesClicks)
@@ -227,9 +229,9 @@ TEST_F(PaintTest, AWindowsOwnScrollBarShowsItsThumbAndTakesClicks)
   in.Click(ClientAt(top, client.right + cx / 2, 2));
   Pump();
   std::vector<WORD> codes;
-  for (auto& e : Entries(WM_VSCROLL)) codes.push_back(LOWORD(e.wParam));
-  EXPECT_EQ(codes, (std::vector<WORD>{SB_PAGEDOWN, SB_ENDSCROLL, SB_LINEDOWN, SB_ENDSCROLL,
-                                      SB_LINEUP, SB_ENDSCROLL}));
+  for (auto& e : Entries(WM_VSCROLL))
+    codes.push_back(LOWORD(e.wParam));
+  EXPECT_EQ(codes, (std::vector<WORD>{SB_PAGEDOWN, SB_ENDSCROLL, SB_LINEDOWN, SB_ENDSCROLL, SB_LINEUP, SB_ENDSCROLL}));
   EXPECT_TRUE(Entries(WM_LBUTTONDOWN).empty());  // not the client's
 }
 
@@ -310,8 +312,8 @@ TEST_F(PaintTest, ASampleScreenIsSavedAsPng)
   (void)dialog;
   Pump();
   const char* binary = std::getenv("PROJECT_BINARY_DIR");
-  std::filesystem::path dir = binary ? std::filesystem::path(binary) / "artifacts"
-                                     : std::filesystem::temp_directory_path() / "user_artifacts";
+  std::filesystem::path dir =
+      binary ? std::filesystem::path(binary) / "artifacts" : std::filesystem::temp_directory_path() / "user_artifacts";
   std::filesystem::create_directories(dir);
   auto file = dir / "user_screen.png";
   std::filesystem::remove(file);
@@ -343,8 +345,10 @@ TEST(PresenterTest, HeadlessWithoutADisplay)
   unsetenv("DISPLAY");
   unsetenv("WAYLAND_DISPLAY");
   EXPECT_FALSE(win::user::StartPresenter());
-  if (display) setenv("DISPLAY", d.c_str(), 1);
-  if (wayland) setenv("WAYLAND_DISPLAY", w.c_str(), 1);
+  if (display)
+    setenv("DISPLAY", d.c_str(), 1);
+  if (wayland)
+    setenv("WAYLAND_DISPLAY", w.c_str(), 1);
 }
 
 }  // namespace
@@ -363,7 +367,8 @@ TEST_F(PaintTest, ASettledPictureWaitsForAPaintUnderWay)
   std::thread gui([&] {
     HWND w = MakeTop(u"slow", WS_POPUP | WS_VISIBLE, {0, 0, 40, 40});
     SetHandler(w, [&](HWND h, UINT msg, WPARAM, LPARAM, LRESULT& r) {
-      if (msg != WM_PAINT) return false;
+      if (msg != WM_PAINT)
+        return false;
       PAINTSTRUCT ps;
       HDC dc = BeginPaint(h, &ps);
       RECT all{0, 0, 40, 40};
@@ -385,17 +390,20 @@ TEST_F(PaintTest, ASettledPictureWaitsForAPaintUnderWay)
     guiThread = GetCurrentThreadId();
     window = w;
     MSG m;
-    while (GetMessageW(&m, nullptr, 0, 0) > 0) DispatchMessageW(&m);
+    while (GetMessageW(&m, nullptr, 0, 0) > 0)
+      DispatchMessageW(&m);
     DestroyWindow(w);
   });
-  while (!window) Sleep(1);
+  while (!window)
+    Sleep(1);
   HBITMAP first = win::user::ComposeSettled(nullptr, 10000);
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(ScreenPixel(first, 5, 5), kDrawing);
   DeleteObject(first);
 
   InvalidateRect(window, nullptr, FALSE);
-  while (!halfway) Sleep(1);
+  while (!halfway)
+    Sleep(1);
   // The screen as it is now shows the paint under way ...
   EXPECT_EQ(OnScreen({5, 5}), kBackground);
   // ... a settled picture waits for its end, or is not taken at all.

@@ -23,7 +23,8 @@ std::string Output(const char* command)
   std::string out;
   if (FILE* p = popen(command, "r")) {
     char buffer[256];
-    while (fgets(buffer, sizeof buffer, p)) out += buffer;
+    while (fgets(buffer, sizeof buffer, p))
+      out += buffer;
     pclose(p);
   }
   return out;
@@ -31,7 +32,8 @@ std::string Output(const char* command)
 
 TEST(PresenterOnDisplay, ShowsTheScreenAndPassesAKey)
 {
-  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (the _xvfb run has one)";
+  if (!std::getenv("DISPLAY"))
+    GTEST_SKIP() << "needs an X display (the _xvfb run has one)";
   ASSERT_TRUE(HaveXdotool());
   unsetenv("QT_QPA_PLATFORM");
   setenv("PROJECT_PRESENTER", "1", 1);
@@ -63,7 +65,8 @@ TEST(PresenterOnDisplay, ShowsTheScreenAndPassesAKey)
       DispatchMessageW(&m);
     }
     for (const auto& e : Entries(WM_CHAR))
-      if (e.hwnd == top && e.wParam == u'x') typed = true;
+      if (e.hwnd == top && e.wParam == u'x')
+        typed = true;
   }
   person.join();
   EXPECT_EQ(status, 0) << "xdotool did not find the presenter's window";
@@ -71,7 +74,8 @@ TEST(PresenterOnDisplay, ShowsTheScreenAndPassesAKey)
   EXPECT_NE(geometry.find("Geometry: 640x480"), std::string::npos) << geometry;
   EXPECT_TRUE(typed) << "no WM_CHAR 'x' reached the window";
   bool down = false;
-  for (const auto& e : Entries(WM_KEYDOWN)) down |= e.hwnd == top && e.wParam == 'X';
+  for (const auto& e : Entries(WM_KEYDOWN))
+    down |= e.hwnd == top && e.wParam == 'X';
   EXPECT_TRUE(down);
   DestroyWindow(top);
 }

@@ -116,11 +116,14 @@ void CALLBACK CorrectPages(HWND, UINT, UINT_PTR, DWORD)
 {
   Correction& c = TheCorrection();
   auto boxes = MessageBoxScript::Asked();
-  if (c.done || boxes.empty() || boxes.back().open) return;
+  if (c.done || boxes.empty() || boxes.back().open)
+    return;
   for (const auto& request : CommonDialogScript::Asked()) {
-    if (!request.open || !request.dialog) continue;
+    if (!request.open || !request.dialog)
+      continue;
     SetDlgItemTextW(request.dialog, edt1, c.from.c_str());
-    if (!c.to.empty()) SetDlgItemTextW(request.dialog, edt2, c.to.c_str());
+    if (!c.to.empty())
+      SetDlgItemTextW(request.dialog, edt2, c.to.c_str());
     PostMessageW(GetDlgItem(request.dialog, IDOK), BM_CLICK, 0, 0);
     c.done = true;
   }
@@ -142,7 +145,8 @@ void CALLBACK Watchdog(HWND, UINT, UINT_PTR, DWORD)
       waiting = true;
       PostMessageW(GetDlgItem(request.dialog, IDCANCEL), BM_CLICK, 0, 0);
     }
-  if (waiting) ADD_FAILURE() << "a dialog was left waiting for input";
+  if (waiting)
+    ADD_FAILURE() << "a dialog was left waiting for input";
 }
 
 class PrintDialogTest : public UserTest {
@@ -161,7 +165,8 @@ protected:
   {
     KillTimer(owner, kWatchdog);
     for (HGLOBAL block : {ex.hDevMode, ex.hDevNames, pd.hDevMode, pd.hDevNames})
-      if (block) GlobalFree(block);
+      if (block)
+        GlobalFree(block);
     CommonDialogScript::Reset();
     MessageBoxScript::Reset();
     win::SetRegistryHive({});
@@ -179,7 +184,8 @@ protected:
     ex.nMaxPageRanges = 3;
     ex.lpPageRanges = ranges;
     ex.nPageRanges = static_cast<DWORD>(initial.size());
-    for (size_t i = 0; i < initial.size(); ++i) ranges[i] = {initial[i].first, initial[i].second};
+    for (size_t i = 0; i < initial.size(); ++i)
+      ranges[i] = {initial[i].first, initial[i].second};
     ex.nMinPage = 1;
     ex.nMaxPage = 20;
     ex.nCopies = 1;
@@ -203,7 +209,8 @@ protected:
   Ranges RangesBack() const
   {
     Ranges out;
-    for (DWORD i = 0; i < ex.nPageRanges; ++i) out.emplace_back(ranges[i].nFromPage, ranges[i].nToPage);
+    for (DWORD i = 0; i < ex.nPageRanges; ++i)
+      out.emplace_back(ranges[i].nFromPage, ranges[i].nToPage);
     return out;
   }
   static void QueuePages(PrintRange range, std::u16string pages = {})
@@ -371,7 +378,12 @@ TEST_F(PrintDialogTest, PrintDlgExGivesBackTheRangeChosen)
   } cases[] = {
       {"typed ranges", 0, {}, PrintRange::Pages, u" 1-3, 7 ,9-9", PD_PAGENUMS, {{1, 3}, {7, 7}, {9, 9}}},
       {"every page typed", PD_SELECTION, {}, PrintRange::Pages, u"1-20", PD_PAGENUMS, {{1, 20}}},
-      {"ranges shown at the start", PD_PAGENUMS, {{2, 4}, {6, 6}}, PrintRange::Shown, u"", PD_PAGENUMS,
+      {"ranges shown at the start",
+       PD_PAGENUMS,
+       {{2, 4}, {6, 6}},
+       PrintRange::Shown,
+       u"",
+       PD_PAGENUMS,
        {{2, 4}, {6, 6}}},
       {"the Pages button with the ranges shown", 0, {{5, 8}}, PrintRange::Pages, u"", PD_PAGENUMS, {{5, 8}}},
       // The ranges stay as they were when another button is chosen.
@@ -406,15 +418,9 @@ TEST_F(PrintDialogTest, PrintDlgExGivesBackTheRangeChosen)
 TEST_F(PrintDialogTest, PrintDlgExRefusesBadPagesUntilTheyAreMended)
 {
   const Refusal cases[] = {
-      {u"0-2", u"from 1 to 20"},
-      {u"5-25", u"from 1 to 20"},
-      {u"99999999999", u"from 1 to 20"},
-      {u"4-2", u"must not end before"},
-      {u"1,2,3,4", u"at most 3"},
-      {u"two", u"separated by commas"},
-      {u"1,,2", u"separated by commas"},
-      {u"3-", u"separated by commas"},
-      {u"1-2-3", u"separated by commas"},
+      {u"0-2", u"from 1 to 20"},         {u"5-25", u"from 1 to 20"},      {u"99999999999", u"from 1 to 20"},
+      {u"4-2", u"must not end before"},  {u"1,2,3,4", u"at most 3"},      {u"two", u"separated by commas"},
+      {u"1,,2", u"separated by commas"}, {u"3-", u"separated by commas"}, {u"1-2-3", u"separated by commas"},
       {u"", u"separated by commas"},
   };
   for (const Refusal& c : cases) {

@@ -41,7 +41,8 @@ HWND FindRemote(const std::u16string& title)
       if (GetClassNameA(h, cls, sizeof(cls)) && std::string(cls) == "RemoteTestMain") {
         WCHAR text[64];
         GetWindowTextW(h, text, 64);
-        if (text == title) return h;
+        if (text == title)
+          return h;
       }
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -61,7 +62,8 @@ TEST_F(RemoteTest, CopyDataReachesAWindowOfAnotherProcess)
   // The helper's exit code is its verdict; leaks a sanitizer finds in the
   // libraries below it at exit must not change it.
   std::vector<char*> env;
-  for (char** e = environ; *e; ++e) env.push_back(*e);
+  for (char** e = environ; *e; ++e)
+    env.push_back(*e);
   std::string noLeaks = "ASAN_OPTIONS=detect_leaks=0";
   env.push_back(noLeaks.data());
   env.push_back(nullptr);
@@ -80,9 +82,7 @@ TEST_F(RemoteTest, CopyDataReachesAWindowOfAnotherProcess)
   RegisterTestClass();
   HWND sender = MakeTop(u"sender", WS_OVERLAPPED);
   ASSERT_NE(sender, nullptr);
-  EXPECT_EQ(SendMessageW(remote, WM_COPYDATA, reinterpret_cast<WPARAM>(sender),
-                         reinterpret_cast<LPARAM>(&cds)),
-            1);
+  EXPECT_EQ(SendMessageW(remote, WM_COPYDATA, reinterpret_cast<WPARAM>(sender), reinterpret_cast<LPARAM>(&cds)), 1);
   int status = -1;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   EXPECT_TRUE(WIFEXITED(status));

@@ -28,7 +28,8 @@ TEST(ScreenTest, TheInstrumentHasItsOwnScreenAndDepth)
   RegisterTestClass();
   HWND w = MakeTop(u"colour", WS_POPUP | WS_VISIBLE, {0, 0, 50, 50});
   SetHandler(w, [](HWND h, UINT msg, WPARAM, LPARAM, LRESULT& r) {
-    if (msg != WM_PAINT) return false;
+    if (msg != WM_PAINT)
+      return false;
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(h, &ps);
     HBRUSH b = CreateSolidBrush(RGB(0x13, 0x57, 0x9B));

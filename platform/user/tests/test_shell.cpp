@@ -34,7 +34,8 @@ TEST_F(ShellTest, DropsGoToTheWindowThatAcceptsFilesWithNamesAndPoint)
   POINT pt{};
   BOOL inClient = FALSE;
   SetHandler(top, [&](HWND, UINT msg, WPARAM wParam, LPARAM, LRESULT& r) {
-    if (msg != WM_DROPFILES) return false;
+    if (msg != WM_DROPFILES)
+      return false;
     auto drop = reinterpret_cast<HDROP>(wParam);
     count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
     for (UINT i = 0; i < count; ++i) {

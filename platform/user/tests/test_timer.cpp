@@ -26,7 +26,8 @@ protected:
   std::vector<std::pair<HWND, WPARAM>> Timers()
   {
     std::vector<std::pair<HWND, WPARAM>> out;
-    for (auto& e : Entries(WM_TIMER)) out.emplace_back(e.hwnd, e.wParam);
+    for (auto& e : Entries(WM_TIMER))
+      out.emplace_back(e.hwnd, e.wParam);
     return out;
   }
   std::shared_ptr<win::ManualClock> clock;
@@ -98,7 +99,8 @@ std::vector<std::pair<HWND, UINT_PTR>> procCalls;
 
 void CALLBACK TimerProc(HWND hwnd, UINT msg, UINT_PTR id, DWORD)
 {
-  if (msg == WM_TIMER) procCalls.emplace_back(hwnd, id);
+  if (msg == WM_TIMER)
+    procCalls.emplace_back(hwnd, id);
 }
 
 TEST_F(TimerTest, TimerProceduresRunInsteadOfTheWindowProcedure)

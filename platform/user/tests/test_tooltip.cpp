@@ -37,8 +37,8 @@ protected:
     parent = MakeTop(u"parent", WS_OVERLAPPEDWINDOW | WS_VISIBLE, {0, 0, 400, 300});
     button = MakeChild(parent, 30, {20, 20, 120, 60});
     other = MakeChild(parent, 31, {200, 20, 300, 60});
-    tip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP, 0, 0, 0,
-                          0, parent, nullptr, nullptr, nullptr);
+    tip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP, 0, 0, 0, 0, parent,
+                          nullptr, nullptr, nullptr);
     ASSERT_TRUE(tip);
     Pump();
   }
@@ -136,8 +136,8 @@ TEST_F(ToolTipTest, TheProcedureGoesBackWithTheLastToolOrTheTip)
 TEST_F(ToolTipTest, ALaterSubclassKeepsItsChainWhenTheToolGoes)
 {
   ASSERT_TRUE(Add(TTF_IDISHWND | TTF_SUBCLASS, parent, reinterpret_cast<UINT_PTR>(button)));
-  laterOriginal = reinterpret_cast<WNDPROC>(
-      SetWindowLongPtrW(button, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&LaterProc)));
+  laterOriginal =
+      reinterpret_cast<WNDPROC>(SetWindowLongPtrW(button, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&LaterProc)));
   Delete(parent, reinterpret_cast<UINT_PTR>(button));
   EXPECT_EQ(ProcOf(button), &LaterProc);
   laterCalls = 0;

@@ -12,7 +12,8 @@ namespace {
 size_t IndexOf(const std::vector<Logged>& log, HWND h, UINT msg)
 {
   for (size_t i = 0; i < log.size(); ++i)
-    if (log[i].hwnd == h && log[i].msg == msg) return i;
+    if (log[i].hwnd == h && log[i].msg == msg)
+      return i;
   return static_cast<size_t>(-1);
 }
 
@@ -28,10 +29,8 @@ TEST_F(WindowTest, CreationSendsItsMessagesInOrder)
 {
   HWND top = MakeTop();
   ASSERT_TRUE(top);
-  auto seq = Messages(top, {WM_GETMINMAXINFO, WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE, WM_SIZE,
-                            WM_MOVE, WM_SHOWWINDOW});
-  std::vector<UINT> expected{WM_GETMINMAXINFO, WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE,
-                             WM_SIZE,          WM_MOVE,     WM_SHOWWINDOW};
+  auto seq = Messages(top, {WM_GETMINMAXINFO, WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE, WM_SIZE, WM_MOVE, WM_SHOWWINDOW});
+  std::vector<UINT> expected{WM_GETMINMAXINFO, WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE, WM_SIZE, WM_MOVE, WM_SHOWWINDOW};
   ASSERT_GE(seq.size(), expected.size());
   EXPECT_EQ(std::vector<UINT>(seq.begin(), seq.begin() + 7), expected);
   ClearLog();
@@ -65,7 +64,8 @@ TEST_F(WindowTest, DestructionGoesParentFirstThenChildrenFirst)
   EXPECT_LT(IndexOf(log, b, WM_NCDESTROY), IndexOf(log, top, WM_NCDESTROY));
   EXPECT_EQ(log.back().hwnd, top);
   EXPECT_EQ(log.back().msg, WM_NCDESTROY);
-  for (HWND h : {top, a, b, a1}) EXPECT_FALSE(IsWindow(h));
+  for (HWND h : {top, a, b, a1})
+    EXPECT_FALSE(IsWindow(h));
   SetLastError(0);
   EXPECT_EQ(GetWindowLongPtrW(a, GWL_STYLE), 0);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
@@ -77,7 +77,7 @@ TEST_F(WindowTest, OwnedWindowsGoBeforeTheirOwner)
   HWND popup = MakeTop(u"popup", WS_POPUP | WS_VISIBLE, {50, 50, 100, 100}, owner);
   HWND overlapped = MakeTop(u"owned", WS_OVERLAPPED | WS_VISIBLE, {60, 60, 120, 120}, owner);
   EXPECT_EQ(GetWindow(popup, GW_OWNER), owner);
-  EXPECT_EQ(GetParent(popup), owner);       // a popup's parent is its owner
+  EXPECT_EQ(GetParent(popup), owner);         // a popup's parent is its owner
   EXPECT_EQ(GetParent(overlapped), nullptr);  // an overlapped window has none
   EXPECT_EQ(GetAncestor(popup, GA_PARENT), GetDesktopWindow());
   EXPECT_EQ(GetAncestor(popup, GA_ROOTOWNER), owner);
@@ -114,8 +114,7 @@ TEST_F(WindowTest, RefusedCreationDestroysTheWindow)
   for (const auto& c : cases) {
     ClearLog();
     SetPropW(GetDesktopWindow(), u"refuse", reinterpret_cast<HANDLE>(c.how));
-    HWND h = CreateWindowExW(0, u"RefusingClass", u"x", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
-                             nullptr, nullptr);
+    HWND h = CreateWindowExW(0, u"RefusingClass", u"x", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
     EXPECT_EQ(h, nullptr) << c.how;
     auto all = Messages(nullptr, {WM_NCCREATE, WM_CREATE, WM_DESTROY, WM_NCDESTROY});
     ASSERT_GE(all.size(), c.last.size());
@@ -134,10 +133,8 @@ TEST_F(WindowTest, ClassesRegisterOnceAndAreFoundByNameOrAtom)
   ASSERT_NE(atom, 0);
   EXPECT_EQ(RegisterClassExW(&wc), 0);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_CLASS_ALREADY_EXISTS));
-  HWND byAtom = CreateWindowExW(0, MAKEINTATOM(atom), u"", WS_POPUP, 0, 0, 5, 5, nullptr, nullptr,
-                                nullptr, nullptr);
-  HWND byName = CreateWindowExW(0, u"atomCLASS", u"", WS_POPUP, 0, 0, 5, 5, nullptr, nullptr,
-                                nullptr, nullptr);
+  HWND byAtom = CreateWindowExW(0, MAKEINTATOM(atom), u"", WS_POPUP, 0, 0, 5, 5, nullptr, nullptr, nullptr, nullptr);
+  HWND byName = CreateWindowExW(0, u"atomCLASS", u"", WS_POPUP, 0, 0, 5, 5, nullptr, nullptr, nullptr, nullptr);
   ASSERT_TRUE(byAtom && byName);
   WCHAR name[32];
   EXPECT_EQ(GetClassNameW(byName, name, 32), 9);
@@ -150,9 +147,7 @@ TEST_F(WindowTest, ClassesRegisterOnceAndAreFoundByNameOrAtom)
   DestroyWindow(byAtom);
   DestroyWindow(byName);
   EXPECT_TRUE(UnregisterClassW(u"AtomClass", nullptr));
-  EXPECT_EQ(CreateWindowExW(0, u"AtomClass", u"", WS_POPUP, 0, 0, 5, 5, nullptr, nullptr, nullptr,
-                            nullptr),
-            nullptr);
+  EXPECT_EQ(CreateWindowExW(0, u"AtomClass", u"", WS_POPUP, 0, 0, 5, 5, nullptr, nullptr, nullptr, nullptr), nullptr);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_CANNOT_FIND_WND_CLASS));
 }
 
@@ -172,7 +167,8 @@ TEST_F(WindowTest, SubclassingChainsToThePreviousProcedure)
 {
   HWND top = MakeTop();
   SetHandler(top, [](HWND, UINT msg, WPARAM, LPARAM, LRESULT& r) {
-    if (msg != WM_USER + 7) return false;
+    if (msg != WM_USER + 7)
+      return false;
     r = 5;
     return true;
   });
@@ -293,8 +289,7 @@ TEST_F(WindowTest, MovingAndSizingSendTheirMessages)
   ClearLog();
   ASSERT_TRUE(MoveWindow(child, 5, 6, 40, 30, TRUE));
   auto seq = Messages(child, {WM_WINDOWPOSCHANGING, WM_NCCALCSIZE, WM_WINDOWPOSCHANGED, WM_MOVE, WM_SIZE});
-  EXPECT_EQ(seq, (std::vector<UINT>{WM_WINDOWPOSCHANGING, WM_NCCALCSIZE, WM_WINDOWPOSCHANGED,
-                                    WM_MOVE, WM_SIZE}));
+  EXPECT_EQ(seq, (std::vector<UINT>{WM_WINDOWPOSCHANGING, WM_NCCALCSIZE, WM_WINDOWPOSCHANGED, WM_MOVE, WM_SIZE}));
   auto sizes = Entries(WM_SIZE);
   ASSERT_EQ(sizes.size(), 1u);
   EXPECT_EQ(LOWORD(sizes[0].lParam), 40);
@@ -310,7 +305,8 @@ TEST_F(WindowTest, MovingAndSizingSendTheirMessages)
   EXPECT_EQ(r.left, o.x + 9);
   // WM_WINDOWPOSCHANGING may change the place.
   SetHandler(child, [](HWND, UINT msg, WPARAM, LPARAM l, LRESULT&) {
-    if (msg == WM_WINDOWPOSCHANGING) reinterpret_cast<WINDOWPOS*>(l)->cx = 11;
+    if (msg == WM_WINDOWPOSCHANGING)
+      reinterpret_cast<WINDOWPOS*>(l)->cx = 11;
     return false;
   });
   MoveWindow(child, 0, 0, 99, 99, FALSE);
@@ -387,8 +383,8 @@ TEST_F(WindowTest, ShowAndEnableReportTheirPreviousState)
 TEST_F(WindowTest, TopmostWindowsStayOverActivatedOnes)
 {
   HWND normal = MakeTop(u"normal");
-  HWND topmost = CreateWindowExW(WS_EX_TOPMOST, kClass, u"tm", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10,
-                                 nullptr, nullptr, nullptr, nullptr);
+  HWND topmost = CreateWindowExW(WS_EX_TOPMOST, kClass, u"tm", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10, nullptr, nullptr,
+                                 nullptr, nullptr);
   HWND later = MakeTop(u"later");
   SetActiveWindow(normal);
   EXPECT_EQ(GetTopWindow(nullptr), topmost);

@@ -58,10 +58,12 @@ inline LRESULT CALLBACK RecordingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM
     std::lock_guard g(LogLock());
     Log().push_back(Logged{hwnd, msg, wParam, lParam});
     auto it = Handlers().find(hwnd);
-    if (it != Handlers().end()) handler = it->second;
+    if (it != Handlers().end())
+      handler = it->second;
   }
   LRESULT result = 0;
-  if (handler && handler(hwnd, msg, wParam, lParam, result)) return result;
+  if (handler && handler(hwnd, msg, wParam, lParam, result))
+    return result;
   if (msg == WM_NCDESTROY) {
     std::lock_guard g(LogLock());
     Handlers().erase(hwnd);
@@ -86,16 +88,14 @@ inline void RegisterTestClass(UINT style = CS_DBLCLKS, int wndExtra = 16)
 inline HWND MakeTop(const WCHAR* title = u"top", DWORD style = WS_OVERLAPPEDWINDOW | WS_VISIBLE,
                     RECT r = {10, 10, 210, 160}, HWND owner = nullptr)
 {
-  return CreateWindowExW(0, kClass, title, style, r.left, r.top, r.right - r.left,
-                         r.bottom - r.top, owner, nullptr, nullptr, nullptr);
+  return CreateWindowExW(0, kClass, title, style, r.left, r.top, r.right - r.left, r.bottom - r.top, owner, nullptr,
+                         nullptr, nullptr);
 }
 
-inline HWND MakeChild(HWND parent, int id, RECT r, DWORD style = WS_CHILD | WS_VISIBLE,
-                      DWORD exStyle = 0)
+inline HWND MakeChild(HWND parent, int id, RECT r, DWORD style = WS_CHILD | WS_VISIBLE, DWORD exStyle = 0)
 {
-  return CreateWindowExW(exStyle, kClass, u"child", style, r.left, r.top, r.right - r.left,
-                         r.bottom - r.top, parent, reinterpret_cast<HMENU>(static_cast<intptr_t>(id)),
-                         nullptr, nullptr);
+  return CreateWindowExW(exStyle, kClass, u"child", style, r.left, r.top, r.right - r.left, r.bottom - r.top, parent,
+                         reinterpret_cast<HMENU>(static_cast<intptr_t>(id)), nullptr, nullptr);
 }
 
 inline void SetHandler(HWND hwnd, Handler h)
@@ -109,7 +109,8 @@ inline int Pump()
   int n = 0;
   MSG m;
   while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-    if (m.message == WM_QUIT) break;
+    if (m.message == WM_QUIT)
+      break;
     TranslateMessage(&m);
     DispatchMessageW(&m);
     ++n;
@@ -123,8 +124,10 @@ inline std::vector<UINT> Messages(HWND hwnd, std::initializer_list<UINT> only = 
   std::lock_guard g(LogLock());
   std::vector<UINT> out;
   for (auto& l : Log()) {
-    if (hwnd && l.hwnd != hwnd) continue;
-    if (only.size() && std::find(only.begin(), only.end(), l.msg) == only.end()) continue;
+    if (hwnd && l.hwnd != hwnd)
+      continue;
+    if (only.size() && std::find(only.begin(), only.end(), l.msg) == only.end())
+      continue;
     out.push_back(l.msg);
   }
   return out;
@@ -135,7 +138,8 @@ inline std::vector<Logged> Entries(UINT msg)
   std::lock_guard g(LogLock());
   std::vector<Logged> out;
   for (auto& l : Log())
-    if (l.msg == msg) out.push_back(l);
+    if (l.msg == msg)
+      out.push_back(l);
   return out;
 }
 
@@ -160,7 +164,8 @@ protected:
           return TRUE;
         },
         reinterpret_cast<LPARAM>(&tops));
-    for (HWND h : tops) DestroyWindow(h);
+    for (HWND h : tops)
+      DestroyWindow(h);
     ReleaseCapture();
     Pump();
     {

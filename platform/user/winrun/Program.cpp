@@ -26,7 +26,8 @@ std::vector<std::string> MergedEnvironment(const std::vector<std::string>& chang
   for (char** e = environ; e && *e; ++e) {
     std::string entry(*e);
     size_t eq = entry.find('=');
-    if (eq != std::string::npos) vars[entry.substr(0, eq)] = entry.substr(eq + 1);
+    if (eq != std::string::npos)
+      vars[entry.substr(0, eq)] = entry.substr(eq + 1);
   }
   for (const auto& c : changes) {
     size_t eq = c.find('=');
@@ -36,7 +37,8 @@ std::vector<std::string> MergedEnvironment(const std::vector<std::string>& chang
       vars[c.substr(0, eq)] = c.substr(eq + 1);
   }
   std::vector<std::string> out;
-  for (const auto& [k, v] : vars) out.push_back(k + "=" + v);
+  for (const auto& [k, v] : vars)
+    out.push_back(k + "=" + v);
   return out;
 }
 
@@ -57,15 +59,18 @@ Program::Program(const std::string& path, const std::vector<std::string>& argume
   std::vector<std::string> argv{path};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   std::vector<char*> argvPtrs, envPtrs;
-  for (auto& a : argv) argvPtrs.push_back(a.data());
+  for (auto& a : argv)
+    argvPtrs.push_back(a.data());
   argvPtrs.push_back(nullptr);
-  for (auto& e : vars) envPtrs.push_back(e.data());
+  for (auto& e : vars)
+    envPtrs.push_back(e.data());
   envPtrs.push_back(nullptr);
   // Started as from its folder, as a person's start does.
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   std::string folder = path.substr(0, path.find_last_of('/') + 1);
-  if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+  if (!folder.empty())
+    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
   int rc = posix_spawn(&pid_, path.c_str(), &actions, nullptr, argvPtrs.data(), envPtrs.data());
   posix_spawn_file_actions_destroy(&actions);
   close(pair[1]);
@@ -82,7 +87,8 @@ Program::Program(const std::string& path, const std::vector<std::string>& argume
 Program::~Program()
 {
   Kill();
-  if (fd_ >= 0) close(fd_);
+  if (fd_ >= 0)
+    close(fd_);
 }
 
 bool Program::Connect(long long timeoutMs, std::string& error)
@@ -93,8 +99,7 @@ bool Program::Connect(long long timeoutMs, std::string& error)
   }
   pollfd p{fd_, POLLIN, 0};
   int r;
-  while ((r = poll(&p, 1, static_cast<int>(timeoutMs))) < 0 && errno == EINTR) {
-  }
+  while ((r = poll(&p, 1, static_cast<int>(timeoutMs))) < 0 && errno == EINTR) {}
   runner::Reply reply;
   if (r == 0) {
     error = "the program did not start its window system within " + std::to_string(timeoutMs) + " ms";
@@ -111,8 +116,7 @@ bool Program::Connect(long long timeoutMs, std::string& error)
 bool Program::Ask(const std::vector<std::string>& request, runner::Reply& reply)
 {
   reply = runner::Reply{};
-  if (fd_ < 0 || !runner::WriteAll(fd_, runner::JoinFields(request) + "\n") ||
-      !runner::ReadReply(*reader_, reply)) {
+  if (fd_ < 0 || !runner::WriteAll(fd_, runner::JoinFields(request) + "\n") || !runner::ReadReply(*reader_, reply)) {
     reply.ok = false;
     reply.fields = {"the program is gone"};
     return false;
@@ -122,7 +126,8 @@ bool Program::Ask(const std::vector<std::string>& request, runner::Reply& reply)
 
 bool Program::Exited()
 {
-  if (exited_ || pid_ <= 0) return true;
+  if (exited_ || pid_ <= 0)
+    return true;
   int status = 0;
   pid_t r = waitpid(pid_, &status, WNOHANG);
   if (r == pid_) {
@@ -134,11 +139,11 @@ bool Program::Exited()
 
 void Program::Kill()
 {
-  if (pid_ <= 0 || Exited()) return;
+  if (pid_ <= 0 || Exited())
+    return;
   kill(pid_, SIGKILL);
   int status = 0;
-  while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-  }
+  while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {}
   exited_ = true;
   exitCode_ = 128 + SIGKILL;
 }

@@ -41,7 +41,8 @@ long long MsSince(Clock::time_point start)
 WindowInfo ToInfo(const std::vector<std::string>& r)
 {
   WindowInfo w;
-  if (r.size() < 10) return w;
+  if (r.size() < 10)
+    return w;
   w.handle = r[0];
   w.cls = r[1];
   w.caption = r[2];
@@ -78,8 +79,10 @@ std::string Shown(const std::string& caption)
 // name=value holds when the text is the value, name~value when it holds it.
 bool Matches(const Word* option, const std::string& text)
 {
-  if (!option) return true;
-  if (option->op == '~') return text.find(option->value) != std::string::npos;
+  if (!option)
+    return true;
+  if (option->op == '~')
+    return text.find(option->value) != std::string::npos;
   return text == option->value;
 }
 
@@ -89,17 +92,19 @@ struct IdName {
 };
 
 constexpr IdName kIds[] = {
-    {"idok", IDOK}, {"idcancel", IDCANCEL}, {"idyes", IDYES}, {"idno", IDNO},
-    {"idabort", IDABORT}, {"idretry", IDRETRY}, {"idignore", IDIGNORE}, {"idclose", IDCLOSE},
+    {"idok", IDOK},       {"idcancel", IDCANCEL}, {"idyes", IDYES},       {"idno", IDNO},
+    {"idabort", IDABORT}, {"idretry", IDRETRY},   {"idignore", IDIGNORE}, {"idclose", IDCLOSE},
 };
 
 std::optional<long long> ControlId(const std::string& text)
 {
   for (const auto& n : kIds)
-    if (Lower(text) == n.name) return n.id;
+    if (Lower(text) == n.name)
+      return n.id;
   char* end = nullptr;
   long long v = std::strtoll(text.c_str(), &end, 0);
-  if (end != text.c_str() && *end == 0) return v;
+  if (end != text.c_str() && *end == 0)
+    return v;
   return std::nullopt;
 }
 
@@ -118,9 +123,7 @@ std::string ReadFile(const fs::path& p)
 
 }  // namespace
 
-Runner::Runner(Program& program, RunOptions options) : program_(program), options_(std::move(options))
-{
-}
+Runner::Runner(Program& program, RunOptions options) : program_(program), options_(std::move(options)) {}
 
 bool Runner::Run(const std::vector<Step>& steps)
 {
@@ -143,17 +146,28 @@ bool Runner::Run(const std::vector<Step>& steps)
 bool Runner::Do(const Step& step)
 {
   const std::string& v = step.verb;
-  if (v == "wait") return WaitStep(step);
-  if (v == "key") return KeyStep(step);
-  if (v == "type") return TypeStep(step);
-  if (v == "click") return ClickStep(step);
-  if (v == "answer") return AnswerStep(step);
-  if (v == "expect") return ExpectStep(step);
-  if (v == "shot") return ShotStep(step);
-  if (v == "drop") return DropStep(step);
-  if (v == "sleep") return SleepStep(step);
-  if (v == "close") return CloseStep(step);
-  if (v == "quit") return QuitStep(step);
+  if (v == "wait")
+    return WaitStep(step);
+  if (v == "key")
+    return KeyStep(step);
+  if (v == "type")
+    return TypeStep(step);
+  if (v == "click")
+    return ClickStep(step);
+  if (v == "answer")
+    return AnswerStep(step);
+  if (v == "expect")
+    return ExpectStep(step);
+  if (v == "shot")
+    return ShotStep(step);
+  if (v == "drop")
+    return DropStep(step);
+  if (v == "sleep")
+    return SleepStep(step);
+  if (v == "close")
+    return CloseStep(step);
+  if (v == "quit")
+    return QuitStep(step);
   error_ = "unknown step " + Quote(v);
   return false;
 }
@@ -175,7 +189,8 @@ bool Runner::Ask(const std::vector<std::string>& request, runner::Reply& reply)
 {
   if (!program_.Ask(request, reply)) {
     error_ = "the program is gone";
-    if (program_.Exited()) error_ += " (exit code " + std::to_string(program_.ExitCode()) + ")";
+    if (program_.Exited())
+      error_ += " (exit code " + std::to_string(program_.ExitCode()) + ")";
     return false;
   }
   if (!reply.ok) {
@@ -195,7 +210,8 @@ bool Runner::Idle(std::string* stamp)
 {
   runner::Reply reply;
   bool idle = program_.Ask({"idle"}, reply) && reply.ok && !reply.fields.empty() && reply.fields[0] == "1";
-  if (stamp) *stamp = idle && reply.fields.size() > 1 ? reply.fields[1] : std::string();
+  if (stamp)
+    *stamp = idle && reply.fields.size() > 1 ? reply.fields[1] : std::string();
   return idle;
 }
 
@@ -205,10 +221,10 @@ bool Runner::WaitFor(const std::function<bool()>& condition, long long timeoutMs
   auto start = Clock::now();
   long long virtualMs = 0;
   while (true) {
-    if (condition()) return true;
+    if (condition())
+      return true;
     if (program_.Exited())
-      return Fail("the program ended with code " + std::to_string(program_.ExitCode()) +
-                  " while waiting for " + what);
+      return Fail("the program ended with code " + std::to_string(program_.ExitCode()) + " while waiting for " + what);
     if (options_.virtualClock && !realClock) {
       if (virtualMs >= timeoutMs || MsSince(start) >= kRealGuardMs)
         return Fail("waited " + std::to_string(virtualMs) + " ms of the program's clock for " + what);
@@ -237,16 +253,19 @@ bool Runner::Settle()
     std::string stamp;
     if (Idle(&stamp)) {
       auto now = Clock::now();
-      if (!firstIdle) firstIdle = now;
+      if (!firstIdle)
+        firstIdle = now;
       if (stamp != still) {
         still = stamp;
         stillSince = now;
       } else if (MsSince(stillSince) >= kStillMs) {
         return true;
       }
-      if (MsSince(*firstIdle) >= kStillGiveUpMs) return true;
+      if (MsSince(*firstIdle) >= kStillGiveUpMs)
+        return true;
     }
-    if (program_.Exited()) return true;  // quit keys end the program
+    if (program_.Exited())
+      return true;  // quit keys end the program
     if (MsSince(start) >= std::max(options_.timeoutMs, 1000LL))
       return Fail("the program did not become idle");
     std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
@@ -257,7 +276,8 @@ long long Runner::TimeoutOf(const Step& step) const
 {
   if (auto t = step.Value("timeout")) {
     long long ms = ParseDuration(*t);
-    if (ms >= 0) return ms;
+    if (ms >= 0)
+      return ms;
   }
   return options_.timeoutMs;
 }
@@ -267,7 +287,8 @@ std::vector<WindowInfo> Runner::TopWindows()
   std::vector<WindowInfo> out;
   runner::Reply reply;
   if (program_.Ask({"windows"}, reply) && reply.ok)
-    for (const auto& r : reply.records) out.push_back(ToInfo(r));
+    for (const auto& r : reply.records)
+      out.push_back(ToInfo(r));
   return out;
 }
 
@@ -276,7 +297,8 @@ std::vector<WindowInfo> Runner::ChildrenOf(const WindowInfo& w)
   std::vector<WindowInfo> out;
   runner::Reply reply;
   if (program_.Ask({"children", w.handle}, reply) && reply.ok)
-    for (const auto& r : reply.records) out.push_back(ToInfo(r));
+    for (const auto& r : reply.records)
+      out.push_back(ToInfo(r));
   return out;
 }
 
@@ -284,9 +306,9 @@ std::string Runner::DescribeWindows()
 {
   std::string out;
   for (const auto& w : TopWindows()) {
-    if (!out.empty()) out += ", ";
-    out += w.cls + " " + Quote(w.caption) + (w.visible ? "" : " (hidden)") +
-           (w.enabled ? "" : " (disabled)");
+    if (!out.empty())
+      out += ", ";
+    out += w.cls + " " + Quote(w.caption) + (w.visible ? "" : " (hidden)") + (w.enabled ? "" : " (disabled)");
   }
   return out.empty() ? "none" : out;
 }
@@ -298,14 +320,19 @@ std::optional<WindowInfo> Runner::MatchTop(const Step& step)
   const Word* cls = step.Option("class");
   const Word* caption = step.Option("caption");
   for (const auto& w : TopWindows()) {
-    if (!w.visible) continue;
+    if (!w.visible)
+      continue;
     if (!cls && !caption) {
-      if (w.enabled) return w;
+      if (w.enabled)
+        return w;
       continue;
     }
-    if (cls && Lower(w.cls) != Lower(cls->value) && cls->op == '=') continue;
-    if (cls && cls->op == '~' && Lower(w.cls).find(Lower(cls->value)) == std::string::npos) continue;
-    if (!Matches(caption, w.caption)) continue;
+    if (cls && Lower(w.cls) != Lower(cls->value) && cls->op == '=')
+      continue;
+    if (cls && cls->op == '~' && Lower(w.cls).find(Lower(cls->value)) == std::string::npos)
+      continue;
+    if (!Matches(caption, w.caption))
+      continue;
     return w;
   }
   return std::nullopt;
@@ -319,12 +346,17 @@ std::optional<WindowInfo> Runner::MatchControl(const Step& step, const WindowInf
   auto cls = step.Value("control-class");
   const Word* text = step.Option("text");
   std::optional<long long> id;
-  if (idText) id = ControlId(*idText);
+  if (idText)
+    id = ControlId(*idText);
   for (const auto& c : ChildrenOf(in)) {
-    if (!c.visible) continue;
-    if (id && c.id != *id) continue;
-    if (cls && Lower(c.cls) != Lower(*cls)) continue;
-    if (text && !Matches(text, Shown(c.caption))) continue;
+    if (!c.visible)
+      continue;
+    if (id && c.id != *id)
+      continue;
+    if (cls && Lower(c.cls) != Lower(*cls))
+      continue;
+    if (text && !Matches(text, Shown(c.caption)))
+      continue;
     return c;
   }
   return std::nullopt;
@@ -367,8 +399,10 @@ bool Runner::WaitStep(const Step& step)
   std::string what = plain.empty() ? "" : plain[0];
   long long timeout = TimeoutOf(step);
   std::string named = step.text.substr(std::min(step.text.size(), std::string("wait ").size()));
-  if (what == "window") return WaitFor([&] { return MatchTop(step).has_value(); }, timeout, named);
-  if (what == "gone") return WaitFor([&] { return !MatchTop(step).has_value(); }, timeout, named);
+  if (what == "window")
+    return WaitFor([&] { return MatchTop(step).has_value(); }, timeout, named);
+  if (what == "gone")
+    return WaitFor([&] { return !MatchTop(step).has_value(); }, timeout, named);
   if (what == "control")
     return WaitFor(
         [&] {
@@ -376,9 +410,11 @@ bool Runner::WaitStep(const Step& step)
           return top && MatchControl(step, *top).has_value();
         },
         timeout, named);
-  if (what == "idle") return WaitFor([&] { return Idle(); }, timeout, "the program to be idle");
+  if (what == "idle")
+    return WaitFor([&] { return Idle(); }, timeout, "the program to be idle");
   if (what == "exit") {
-    if (!WaitFor([&] { return program_.Exited(); }, timeout, "the program to end", true)) return false;
+    if (!WaitFor([&] { return program_.Exited(); }, timeout, "the program to end", true))
+      return false;
     if (auto code = step.Value("code"); code && std::atoi(code->c_str()) != program_.ExitCode()) {
       error_ = "the program ended with code " + std::to_string(program_.ExitCode());
       return false;
@@ -403,12 +439,15 @@ bool Runner::KeyStep(const Step& step)
       return false;
     }
     for (uint8_t m : chord->modifiers)
-      if (!Ask({"key", "down", std::to_string(m)})) return false;
+      if (!Ask({"key", "down", std::to_string(m)}))
+        return false;
     if (!Ask({"key", "down", std::to_string(chord->key)}) || !Ask({"key", "up", std::to_string(chord->key)}))
       return false;
     for (auto it = chord->modifiers.rbegin(); it != chord->modifiers.rend(); ++it)
-      if (!Ask({"key", "up", std::to_string(*it)})) return false;
-    if (!Settle()) return false;
+      if (!Ask({"key", "up", std::to_string(*it)}))
+        return false;
+    if (!Settle())
+      return false;
   }
   return true;
 }
@@ -421,20 +460,24 @@ bool Runner::TypeStep(const Step& step)
     return false;
   }
   for (char16_t unit : win::Utf8ToUtf16(plain[0]))
-    if (!Ask({"char", std::to_string(static_cast<unsigned>(unit))})) return false;
+    if (!Ask({"char", std::to_string(static_cast<unsigned>(unit))}))
+      return false;
   return Settle();
 }
 
 bool Runner::ClickStep(const Step& step)
 {
   int x = 0, y = 0;
-  if (!TargetPoint(step, x, y)) return false;
+  if (!TargetPoint(step, x, y))
+    return false;
   auto plain = step.Plain();
   auto has = [&](const char* w) { return std::find(plain.begin(), plain.end(), w) != plain.end(); };
   std::string button = has("right") ? "right" : has("middle") ? "middle" : "left";
-  if (!Ask({"move", std::to_string(x), std::to_string(y)})) return false;
+  if (!Ask({"move", std::to_string(x), std::to_string(y)}))
+    return false;
   for (int i = 0; i < (has("double") ? 2 : 1); ++i)
-    if (!Ask({"button", "down", button}) || !Ask({"button", "up", button})) return false;
+    if (!Ask({"button", "down", button}) || !Ask({"button", "up", button}))
+      return false;
   return Settle();
 }
 
@@ -459,7 +502,8 @@ bool Runner::AnswerStep(const Step& step)
     request.insert(request.end(), plain.begin() + 1, plain.end());
     return Ask(request);
   }
-  if (what == "cancel") return Ask({"file-cancel"});
+  if (what == "cancel")
+    return Ask({"file-cancel"});
   error_ = "answer takes box, open, save or cancel";
   return false;
 }
@@ -478,11 +522,14 @@ bool Runner::ExpectStep(const Step& step)
     return WaitFor(
         [&] {
           runner::Reply reply;
-          if (!program_.Ask({"boxes"}, reply) || !reply.ok) return false;
+          if (!program_.Ask({"boxes"}, reply) || !reply.ok)
+            return false;
           for (size_t i = boxesSeen_; i < reply.records.size(); ++i) {
             const auto& b = reply.records[i];
-            if (b.size() < 4 || !Matches(caption, b[0]) || !Matches(text, b[1])) continue;
-            if (wanted && (b[3] == "1" || std::atoi(b[2].c_str()) != *wanted)) continue;
+            if (b.size() < 4 || !Matches(caption, b[0]) || !Matches(text, b[1]))
+              continue;
+            if (wanted && (b[3] == "1" || std::atoi(b[2].c_str()) != *wanted))
+              continue;
             boxesSeen_ = i + 1;
             return true;
           }
@@ -497,17 +544,18 @@ bool Runner::ExpectStep(const Step& step)
     bool ok = WaitFor(
         [&] {
           auto top = MatchTop(step);
-          if (!top) return false;
+          if (!top)
+            return false;
           auto target = NamesControl(step) ? MatchControl(step, *top) : top;
           runner::Reply reply;
           if (!target || !program_.Ask({"text", target->handle}, reply) || !reply.ok || reply.fields.empty())
             return false;
           last = reply.fields[0];
-          return (!equals || last == equals->value) &&
-                 (!contains || last.find(contains->value) != std::string::npos);
+          return (!equals || last == equals->value) && (!contains || last.find(contains->value) != std::string::npos);
         },
         timeout, named);
-    if (!ok) error_ += " (the text was " + Quote(last) + ")";
+    if (!ok)
+      error_ += " (the text was " + Quote(last) + ")";
     return ok;
   }
   if (what == "file" || what == "opened") {
@@ -521,10 +569,10 @@ bool Runner::ExpectStep(const Step& step)
     return WaitFor(
         [&] {
           std::error_code ec;
-          if (!fs::exists(host, ec)) return false;
+          if (!fs::exists(host, ec))
+            return false;
           std::string bytes = ReadFile(host);
-          return (!equals || bytes == equals->value) &&
-                 (!contains || bytes.find(contains->value) != std::string::npos);
+          return (!equals || bytes == equals->value) && (!contains || bytes.find(contains->value) != std::string::npos);
         },
         timeout, named);
   }
@@ -539,11 +587,14 @@ bool Runner::ShotStep(const Step& step)
     error_ = "shot takes screen or window and a file name";
     return false;
   }
-  if (!Settle()) return false;
+  if (!Settle())
+    return false;
   fs::path file = options_.out / plain[1];
-  if (plain[0] == "screen") return Ask({"shot", file.string()});
+  if (plain[0] == "screen")
+    return Ask({"shot", file.string()});
   auto top = MatchTop(step);
-  if (!top) return Fail("no window to take");
+  if (!top)
+    return Fail("no window to take");
   return Ask({"shot", file.string(), top->handle});
 }
 
@@ -555,7 +606,8 @@ bool Runner::DropStep(const Step& step)
     return false;
   }
   int x = 0, y = 0;
-  if (!TargetPoint(step, x, y)) return false;
+  if (!TargetPoint(step, x, y))
+    return false;
   std::vector<std::string> request{"drop", std::to_string(x), std::to_string(y)};
   request.insert(request.end(), plain.begin(), plain.end());
   return Ask(request) && Settle();
@@ -577,14 +629,17 @@ bool Runner::SleepStep(const Step& step)
   long long passed = 0;
   auto start = Clock::now();
   while (passed < ms) {
-    if (program_.Exited()) return true;
-    if (MsSince(start) >= kRealGuardMs) return Fail("the program stayed busy");
+    if (program_.Exited())
+      return true;
+    if (MsSince(start) >= kRealGuardMs)
+      return Fail("the program stayed busy");
     if (!Idle()) {
       std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
       continue;
     }
     runner::Reply reply;
-    if (!Ask({"tick", std::to_string(ms - passed)}, reply)) return false;
+    if (!Ask({"tick", std::to_string(ms - passed)}, reply))
+      return false;
     passed += reply.fields.empty() ? ms - passed : std::atoll(reply.fields[0].c_str());
   }
   return Settle();
@@ -593,7 +648,8 @@ bool Runner::SleepStep(const Step& step)
 bool Runner::CloseStep(const Step& step)
 {
   auto top = MatchTop(step);
-  if (!top) return Fail("no window to close");
+  if (!top)
+    return Fail("no window to close");
   return Ask({"close", top->handle}) && Settle();
 }
 
@@ -603,8 +659,10 @@ bool Runner::QuitStep(const Step& step)
 {
   std::optional<WindowInfo> main;
   for (const auto& w : TopWindows())
-    if (w.visible && w.enabled) main = w;
-  if (main && !Ask({"close", main->handle})) return false;
+    if (w.visible && w.enabled)
+      main = w;
+  if (main && !Ask({"close", main->handle}))
+    return false;
   if (!WaitFor([&] { return program_.Exited(); }, TimeoutOf(step), "the program to end", true))
     return false;
   if (auto code = step.Value("code"); code && std::atoi(code->c_str()) != program_.ExitCode()) {

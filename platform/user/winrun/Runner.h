@@ -15,7 +15,7 @@
 namespace winrun {
 
 struct RunOptions {
-  std::filesystem::path out;      // shots and the failure picture
+  std::filesystem::path out;       // shots and the failure picture
   std::filesystem::path shellLog;  // documents the program opened
   long long timeoutMs = 10000;     // of waits without timeout=
   bool virtualClock = false;       // waits count the program's clock

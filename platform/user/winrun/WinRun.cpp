@@ -68,22 +68,30 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error)
       ++i;
       break;
     }
-    if (a.rfind("--", 0) != 0) break;
+    if (a.rfind("--", 0) != 0)
+      break;
     if (a == "--show") {
       o.show = true;
     } else if (a == "--virtual-clock") {
       o.virtualClock = true;
     } else if (a == "--keep-root") {
       o.keepRoot = true;
-    } else if (a == "--script" || a == "--root" || a == "--machine" || a == "--registry" ||
-               a == "--screen" || a == "--out" || a == "--timeout") {
-      if (!(v = value(a.c_str()))) return false;
-      if (a == "--script") o.script = v;
-      if (a == "--root") o.root = v;
-      if (a == "--machine") o.machine = v;
-      if (a == "--registry") o.registry = v;
-      if (a == "--screen") o.screen = v;
-      if (a == "--out") o.out = v;
+    } else if (a == "--script" || a == "--root" || a == "--machine" || a == "--registry" || a == "--screen" ||
+               a == "--out" || a == "--timeout") {
+      if (!(v = value(a.c_str())))
+        return false;
+      if (a == "--script")
+        o.script = v;
+      if (a == "--root")
+        o.root = v;
+      if (a == "--machine")
+        o.machine = v;
+      if (a == "--registry")
+        o.registry = v;
+      if (a == "--screen")
+        o.screen = v;
+      if (a == "--out")
+        o.out = v;
       if (a == "--timeout" && (o.timeoutMs = winrun::ParseDuration(v)) < 0) {
         error = "bad time-out " + std::string(v);
         return false;
@@ -102,7 +110,8 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error)
     return false;
   }
   o.program = argv[i++];
-  for (; i < argc; ++i) o.arguments.push_back(argv[i]);
+  for (; i < argc; ++i)
+    o.arguments.push_back(argv[i]);
   return true;
 }
 
@@ -112,7 +121,8 @@ bool HaveDisplay() { return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPL
 std::string CommandLine(const Options& o)
 {
   std::u16string line = u"\"" + win::ToWindowsPath(o.program) + u"\"";
-  for (const auto& a : o.arguments) line += u" " + win::QuoteArgument(win::Utf8ToUtf16(a));
+  for (const auto& a : o.arguments)
+    line += u" " + win::QuoteArgument(win::Utf8ToUtf16(a));
   return win::Utf16ToUtf8(line);
 }
 
@@ -125,7 +135,8 @@ std::vector<std::string> Environment(const Options& o, const fs::path& shellLog)
       "WIN_SHELL_LOG=" + shellLog.string(),
   };
   env.push_back(o.registry.empty() ? std::string("WIN_REGISTRY") : "WIN_REGISTRY=" + o.registry);
-  if (!o.screen.empty()) env.push_back("WIN_SCREEN=" + o.screen);
+  if (!o.screen.empty())
+    env.push_back("WIN_SCREEN=" + o.screen);
   env.push_back(o.virtualClock ? std::string("WIN_CLOCK=virtual") : std::string("WIN_CLOCK"));
   if (o.show) {
     env.push_back("PROJECT_PRESENTER=1");
@@ -175,13 +186,13 @@ int main(int argc, char** argv)
   }
   o.root = fs::absolute(o.root, ec);
   // The desktop's system drive is there from the start.
-  if (o.machine == "desktop") fs::create_directories(o.root / "C", ec);
+  if (o.machine == "desktop")
+    fs::create_directories(o.root / "C", ec);
   o.program = fs::absolute(o.program, ec);
   fs::create_directories(o.out, ec);
   o.out = fs::absolute(o.out, ec);
   win::SetMachineRoot(o.root);
-  win::SetMachineKind(o.machine == "instrument" ? win::MachineKind::Instrument
-                                                : win::MachineKind::Desktop);
+  win::SetMachineKind(o.machine == "instrument" ? win::MachineKind::Instrument : win::MachineKind::Desktop);
   fs::path shellLog = o.out / (o.script.stem().string() + ".opened.log");
   fs::remove(shellLog, ec);
   fs::remove(o.out / "failure.png", ec);
@@ -190,8 +201,7 @@ int main(int argc, char** argv)
   {
     winrun::Program program(o.program.string(), o.arguments, Environment(o, shellLog));
     if (!program.Started()) {
-      std::fprintf(stderr, "winrun: cannot start %s: %s\n", o.program.c_str(),
-                   program.StartError().c_str());
+      std::fprintf(stderr, "winrun: cannot start %s: %s\n", o.program.c_str(), program.StartError().c_str());
       status = 2;
     } else if (!program.Connect(std::max(o.timeoutMs, 10000LL), error)) {
       std::fprintf(stderr, "winrun: %s: %s\n", o.program.c_str(), error.c_str());
@@ -205,6 +215,7 @@ int main(int argc, char** argv)
       }
     }
   }
-  if (temporaryRoot && !o.keepRoot) fs::remove_all(o.root, ec);
+  if (temporaryRoot && !o.keepRoot)
+    fs::remove_all(o.root, ec);
   return status;
 }

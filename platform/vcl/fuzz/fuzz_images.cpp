@@ -19,8 +19,7 @@ void Load(const uint8_t* data, size_t size)
   T image;
   try {
     image.LoadFromStream(&m);
-  } catch (const EInvalidGraphic&) {
-  }
+  } catch (const EInvalidGraphic&) {}
 }
 
 }  // namespace

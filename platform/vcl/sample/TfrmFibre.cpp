@@ -8,12 +8,13 @@ using namespace vcl;
 
 namespace {
 
-TMenuItem* AddItem(TComponent* owner, TMenuItem* parent, const UnicodeString& caption,
-                   const UnicodeString& shortCut, TNotifyEvent onClick)
+TMenuItem* AddItem(TComponent* owner, TMenuItem* parent, const UnicodeString& caption, const UnicodeString& shortCut,
+                   TNotifyEvent onClick)
 {
   auto* item = new TMenuItem(owner);
   item->SetCaption(caption);
-  if (!shortCut.IsEmpty()) item->SetShortCut(TextToShortCut(shortCut));
+  if (!shortCut.IsEmpty())
+    item->SetShortCut(TextToShortCut(shortCut));
   item->OnClick = std::move(onClick);
   parent->Add(item);
   return item;
@@ -81,14 +82,16 @@ TfrmFibre::TfrmFibre(TComponent* AOwner) : TForm(AOwner)
 
 void TfrmFibre::NameChange(TObject*)
 {
-  if (loading_) return;
+  if (loading_)
+    return;
   modified_ = true;
   lblStatus->SetCaption(u"Changed");
 }
 
 void TfrmFibre::OpenClick(TObject*)
 {
-  if (!dlgOpen->Execute()) return;
+  if (!dlgOpen->Execute())
+    return;
   auto lines = std::make_unique<TStringList>();
   lines->LoadFromFile(dlgOpen->FileName());
   loading_ = true;
@@ -110,15 +113,22 @@ bool TfrmFibre::SaveTo(const UnicodeString& FileName)
 
 void TfrmFibre::SaveClick(TObject*)
 {
-  if (dlgSave->Execute()) SaveTo(dlgSave->FileName());
+  if (dlgSave->Execute())
+    SaveTo(dlgSave->FileName());
 }
 
 void TfrmFibre::FormCloseQuery(TObject*, bool& CanClose)
 {
-  if (!modified_) return;
+  if (!modified_)
+    return;
   switch (Application->MessageBox(u"Save the changed name?", u"Fibre", MB_YESNOCANCEL | MB_ICONQUESTION)) {
-  case IDYES: CanClose = dlgSave->Execute() && SaveTo(dlgSave->FileName()); break;
-  case IDNO: break;
-  default: CanClose = false; break;
+  case IDYES:
+    CanClose = dlgSave->Execute() && SaveTo(dlgSave->FileName());
+    break;
+  case IDNO:
+    break;
+  default:
+    CanClose = false;
+    break;
   }
 }

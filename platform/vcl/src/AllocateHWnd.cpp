@@ -35,7 +35,8 @@ LRESULT CALLBACK UtilWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
   {
     std::lock_guard g(TableLock());
     auto it = Table().find(hwnd);
-    if (it != Table().end()) method = it->second;
+    if (it != Table().end())
+      method = it->second;
   }
   if (msg == WM_NCDESTROY) {
     // Destroyed by whatever means: a later window with the same handle
@@ -43,14 +44,16 @@ LRESULT CALLBACK UtilWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     std::lock_guard g(TableLock());
     Table().erase(hwnd);
   }
-  if (!method) return DefWindowProcW(hwnd, msg, wParam, lParam);
+  if (!method)
+    return DefWindowProcW(hwnd, msg, wParam, lParam);
   TMessage m{msg, wParam, lParam, 0};
   // An exception never unwinds through the window system (a modal loop
   // may be the one dispatching): it goes to the application's handling.
   try {
     (*method)(m);
   } catch (...) {
-    if (Application) Application->HandleException(nullptr);
+    if (Application)
+      Application->HandleException(nullptr);
   }
   return m.Result;
 }
@@ -72,9 +75,10 @@ void RegisterUtilClass()
 HWND AllocateHWnd(TWndMethod Method)
 {
   RegisterUtilClass();
-  HWND hwnd = CreateWindowExW(WS_EX_TOOLWINDOW, kUtilClass, u"", WS_POPUP, 0, 0, 0, 0, HWND_MESSAGE,
-                              nullptr, nullptr, nullptr);
-  if (!hwnd) throw EOutOfResources(u"Error creating window");
+  HWND hwnd =
+      CreateWindowExW(WS_EX_TOOLWINDOW, kUtilClass, u"", WS_POPUP, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+  if (!hwnd)
+    throw EOutOfResources(u"Error creating window");
   std::lock_guard g(TableLock());
   Table()[hwnd] = std::make_shared<TWndMethod>(std::move(Method));
   return hwnd;
@@ -82,7 +86,8 @@ HWND AllocateHWnd(TWndMethod Method)
 
 void DeallocateHWnd(HWND Wnd)
 {
-  if (!Wnd) return;
+  if (!Wnd)
+    return;
   {
     std::lock_guard g(TableLock());
     Table().erase(Wnd);

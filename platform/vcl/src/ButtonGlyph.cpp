@@ -11,11 +11,15 @@ TColor PixelColor(uint32_t p) { return static_cast<TColor>(RGB((p >> 16) & 0xFF,
 int ImageIndex(TButtonState state, int numGlyphs)
 {
   int index = static_cast<int>(state);
-  if (index < numGlyphs) return index;
+  if (index < numGlyphs)
+    return index;
   switch (state) {
-  case bsDisabled: return -1;
-  case bsExclusive: return numGlyphs > bsDown ? static_cast<int>(bsDown) : 0;
-  default: return 0;
+  case bsDisabled:
+    return -1;
+  case bsExclusive:
+    return numGlyphs > bsDown ? static_cast<int>(bsDown) : 0;
+  default:
+    return 0;
   }
 }
 
@@ -23,7 +27,8 @@ int ImageIndex(TButtonState state, int numGlyphs)
 
 TSize GlyphSize(TBitmap* glyph, int numGlyphs)
 {
-  if (!glyph || glyph->Empty()) return TSize(0, 0);
+  if (!glyph || glyph->Empty())
+    return TSize(0, 0);
   int n = std::clamp(numGlyphs, 1, 4);
   return TSize(glyph->Width() / n, glyph->Height());
 }
@@ -31,7 +36,8 @@ TSize GlyphSize(TBitmap* glyph, int numGlyphs)
 GlyphLayout LayoutGlyph(const TRect& client, TSize glyph, TSize text, TButtonLayout layout, int margin, int spacing)
 {
   bool horizontal = layout == blGlyphLeft || layout == blGlyphRight;
-  if (glyph.cx == 0 || glyph.cy == 0 || text.cx == 0) spacing = 0;
+  if (glyph.cx == 0 || glyph.cy == 0 || text.cx == 0)
+    spacing = 0;
   int room = horizontal ? client.Width() : client.Height();
   int glyphLen = horizontal ? glyph.cx : glyph.cy;
   int textLen = horizontal ? text.cx : text.cy;
@@ -69,7 +75,8 @@ GlyphLayout LayoutGlyph(const TRect& client, TSize glyph, TSize text, TButtonLay
 void DrawGlyph(TCanvas* canvas, TBitmap* glyph, int numGlyphs, TButtonState state, TPoint pos)
 {
   TSize size = GlyphSize(glyph, numGlyphs);
-  if (size.cx == 0) return;
+  if (size.cx == 0)
+    return;
   const uint32_t* bits = glyph->Bits();
   TColor transparent = glyph->TransparentColor();
   int index = ImageIndex(state, std::clamp(numGlyphs, 1, 4));
@@ -86,7 +93,8 @@ void DrawGlyph(TCanvas* canvas, TBitmap* glyph, int numGlyphs, TButtonState stat
     for (int y = 0; y < size.cy; ++y) {
       for (int x = 0; x < size.cx; ++x) {
         uint32_t p = bits[static_cast<size_t>(y) * glyph->Width() + x];
-        if (PixelColor(p) == static_cast<TColor>(ColorToRGB(transparent))) continue;
+        if (PixelColor(p) == static_cast<TColor>(ColorToRGB(transparent)))
+          continue;
         if (pass == 0)
           canvas->SetPixels(pos.X + x + 1, pos.Y + y + 1, light);
         else
@@ -110,7 +118,8 @@ void DrawGlyphAndCaption(TCanvas* canvas, const TRect& client, TPoint offset, co
   }
   GlyphLayout at = LayoutGlyph(client, glyphSize, textSize, layout, margin, spacing);
   DrawGlyph(canvas, glyph, numGlyphs, state, TPoint(at.glyphPos.X + offset.X, at.glyphPos.Y + offset.Y));
-  if (caption.IsEmpty()) return;
+  if (caption.IsEmpty())
+    return;
   TRect r(at.textRect.Left + offset.X, at.textRect.Top + offset.Y, at.textRect.Right + offset.X,
           at.textRect.Bottom + offset.Y);
   canvas->Brush()->SetStyle(bsClear);

@@ -17,8 +17,7 @@ struct GlyphLayout {
 
 // Positions of glyph and caption in client (VCL rules: with Margin -1 the
 // pair is centred; Spacing -1 centres the caption in the room left).
-GlyphLayout LayoutGlyph(const TRect& client, TSize glyph, TSize text, TButtonLayout layout, int margin,
-                        int spacing);
+GlyphLayout LayoutGlyph(const TRect& client, TSize glyph, TSize text, TButtonLayout layout, int margin, int spacing);
 
 // The width of one image of a strip.
 TSize GlyphSize(TBitmap* glyph, int numGlyphs);

@@ -24,9 +24,12 @@ bool TClipboard::HasFormat(unsigned format) const
 {
   switch (format) {
   case CF_TEXT:
-  case CF_UNICODETEXT: return hasText_;
-  case CF_BITMAP: return bitmap_ != nullptr;
-  default: return false;
+  case CF_UNICODETEXT:
+    return hasText_;
+  case CF_BITMAP:
+    return bitmap_ != nullptr;
+  default:
+    return false;
   }
 }
 

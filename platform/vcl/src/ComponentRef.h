@@ -15,17 +15,21 @@ public:
   T* Get() const { return target_; }
   void Set(T* Value)
   {
-    if (target_ == Value) return;
-    if (target_) Watched()->RemoveFreeNotification(this);
+    if (target_ == Value)
+      return;
+    if (target_)
+      Watched()->RemoveFreeNotification(this);
     target_ = Value;
-    if (target_) Watched()->FreeNotification(this);
+    if (target_)
+      Watched()->FreeNotification(this);
   }
 
 protected:
   void Notification(TComponent* AComponent, TOperation Operation) override
   {
     TComponent::Notification(AComponent, Operation);
-    if (Operation == opRemove && target_ && AComponent == Watched()) target_ = nullptr;
+    if (Operation == opRemove && target_ && AComponent == Watched())
+      target_ = nullptr;
   }
 
 private:

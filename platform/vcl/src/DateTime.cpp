@@ -76,7 +76,8 @@ TDateTime EncodeTime(uint16_t hour, uint16_t minute, uint16_t second, uint16_t m
 
 TDateTime::TDateTime(uint16_t year, uint16_t month, uint16_t day) : Val(EncodeDate(year, month, day).Val) {}
 TDateTime::TDateTime(uint16_t hour, uint16_t minute, uint16_t second, uint16_t msec)
-    : Val(EncodeTime(hour, minute, second, msec).Val) {}
+    : Val(EncodeTime(hour, minute, second, msec).Val)
+{}
 
 void DecodeDate(TDateTime dt, uint16_t& year, uint16_t& month, uint16_t& day)
 {
@@ -102,19 +103,26 @@ void TDateTime::DecodeDate(uint16_t* year, uint16_t* month, uint16_t* day) const
 {
   uint16_t y, m, d;
   vcl::DecodeDate(*this, y, m, d);
-  if (year) *year = y;
-  if (month) *month = m;
-  if (day) *day = d;
+  if (year)
+    *year = y;
+  if (month)
+    *month = m;
+  if (day)
+    *day = d;
 }
 
 void TDateTime::DecodeTime(uint16_t* hour, uint16_t* minute, uint16_t* second, uint16_t* msec) const
 {
   uint16_t h, m, s, z;
   vcl::DecodeTime(*this, h, m, s, z);
-  if (hour) *hour = h;
-  if (minute) *minute = m;
-  if (second) *second = s;
-  if (msec) *msec = z;
+  if (hour)
+    *hour = h;
+  if (minute)
+    *minute = m;
+  if (second)
+    *second = s;
+  if (msec)
+    *msec = z;
 }
 
 int DayOfWeek(TDateTime dt)
@@ -187,15 +195,9 @@ TDateTime IncHour(TDateTime dt, int64_t hours) { return AddMs(dt, hours * 360000
 TDateTime IncMinute(TDateTime dt, int64_t minutes) { return AddMs(dt, minutes * 60000); }
 TDateTime IncSecond(TDateTime dt, int64_t seconds) { return AddMs(dt, seconds * 1000); }
 
-int64_t SecondsBetween(TDateTime a, TDateTime b)
-{
-  return std::llround(std::fabs(a.Val - b.Val) * kMsPerDay) / 1000;
-}
+int64_t SecondsBetween(TDateTime a, TDateTime b) { return std::llround(std::fabs(a.Val - b.Val) * kMsPerDay) / 1000; }
 
-int64_t MinutesBetween(TDateTime a, TDateTime b)
-{
-  return std::llround(std::fabs(a.Val - b.Val) * kMsPerDay) / 60000;
-}
+int64_t MinutesBetween(TDateTime a, TDateTime b) { return std::llround(std::fabs(a.Val - b.Val) * kMsPerDay) / 60000; }
 
 namespace {
 
@@ -231,8 +233,7 @@ bool HasAmPm(const std::u16string& f)
   return false;
 }
 
-void FormatInto(std::u16string& out, const std::u16string& f, TDateTime dt, const TFormatSettings& fs,
-                int depth)
+void FormatInto(std::u16string& out, const std::u16string& f, TDateTime dt, const TFormatSettings& fs, int depth)
 {
   if (depth > 2)
     return;

@@ -19,7 +19,8 @@ struct Running {
 std::u16string AskText(HWND dialog, UINT message)
 {
   LRESULT size = SendMessageW(dialog, message, 0, 0);
-  if (size <= 0) return {};
+  if (size <= 0)
+    return {};
   std::u16string text(static_cast<size_t>(size), u'\0');
   SendMessageW(dialog, message, static_cast<WPARAM>(size), reinterpret_cast<LPARAM>(text.data()));
   text.resize(static_cast<size_t>(size) - 1);
@@ -34,7 +35,8 @@ void Guarded(F&& f)
   try {
     f();
   } catch (...) {
-    if (Application) Application->HandleException(nullptr);
+    if (Application)
+      Application->HandleException(nullptr);
   }
 }
 
@@ -45,27 +47,32 @@ UINT_PTR CALLBACK Hook(HWND child, UINT msg, WPARAM wParam, LPARAM lParam)
     auto* ofn = reinterpret_cast<OPENFILENAMEW*>(lParam);
     run = reinterpret_cast<Running*>(ofn->lCustData);
     SetPropW(child, kRunnerProp, run);
-    if (run->hooks->show) Guarded([&] { run->hooks->show(child); });
+    if (run->hooks->show)
+      Guarded([&] { run->hooks->show(child); });
     return TRUE;
   }
-  if (!run) return FALSE;
+  if (!run)
+    return FALSE;
   const FileDialogHooks& h = *run->hooks;
   if (msg == WM_NOTIFY) {
     auto* n = reinterpret_cast<OFNOTIFYW*>(lParam);
     UINT code = n->hdr.code;
     if (code == CDN_SELCHANGE || code == CDN_FOLDERCHANGE || code == CDN_TYPECHANGE) {
-      if (h.notify) Guarded([&] { h.notify(code, n->lpOFN->nFilterIndex); });
+      if (h.notify)
+        Guarded([&] { h.notify(code, n->lpOFN->nFilterIndex); });
       return TRUE;
     }
     if (code == CDN_FILEOK) {
       bool ok = true;
-      if (h.canClose) Guarded([&] { ok = h.canClose(SplitFileResult(n->lpOFN->lpstrFile)); });
+      if (h.canClose)
+        Guarded([&] { ok = h.canClose(SplitFileResult(n->lpOFN->lpstrFile)); });
       SetWindowLongPtrW(child, DWLP_MSGRESULT, ok ? 0 : 1);
       return TRUE;
     }
   }
   if (msg == WM_DESTROY) {
-    if (h.close) Guarded([&] { h.close(); });
+    if (h.close)
+      Guarded([&] { h.close(); });
     RemovePropW(child, kRunnerProp);
     return FALSE;
   }
@@ -86,17 +93,21 @@ UINT_PTR CALLBACK Hook(HWND child, UINT msg, WPARAM wParam, LPARAM lParam)
 std::vector<std::u16string> SplitFileResult(const char16_t* buffer)
 {
   std::vector<std::u16string> parts;
-  if (!buffer) return parts;
+  if (!buffer)
+    return parts;
   const char16_t* p = buffer;
   while (*p) {
     parts.emplace_back(p);
     p += parts.back().size() + 1;
   }
-  if (parts.size() <= 1) return parts;
+  if (parts.size() <= 1)
+    return parts;
   std::u16string folder = parts.front();
-  if (!folder.empty() && folder.back() != u'\\') folder += u'\\';
+  if (!folder.empty() && folder.back() != u'\\')
+    folder += u'\\';
   std::vector<std::u16string> files;
-  for (size_t i = 1; i < parts.size(); ++i) files.push_back(folder + parts[i]);
+  for (size_t i = 1; i < parts.size(); ++i)
+    files.push_back(folder + parts[i]);
   return files;
 }
 
@@ -139,7 +150,8 @@ FileDialogResult RunFileDialog(const FileDialogSetup& setup, const FileDialogHoo
   result.accepted = ok != FALSE;
   result.filterIndex = ofn.nFilterIndex;
   result.flags = ofn.Flags;
-  if (result.accepted) result.files = SplitFileResult(buffer.data());
+  if (result.accepted)
+    result.files = SplitFileResult(buffer.data());
   return result;
 }
 
@@ -148,7 +160,8 @@ namespace {
 void StoreFiles(const FileDialogTarget& t, const std::vector<std::u16string>& chosen)
 {
   t.files->Clear();
-  for (const std::u16string& f : chosen) t.files->Add(f);
+  for (const std::u16string& f : chosen)
+    t.files->Add(f);
   *t.fileName = chosen.empty() ? UnicodeString() : UnicodeString(chosen.front());
 }
 
@@ -160,15 +173,20 @@ std::optional<DWORD> ExecuteFileDialog(const FileDialogSetup& setup, const FileD
   FileDialogHooks hooks;
   hooks.show = [&](HWND child) {
     shown = child;
-    if (target.show) target.show(child);
+    if (target.show)
+      target.show(child);
   };
   hooks.close = [&] {
-    if (target.close) target.close();
+    if (target.close)
+      target.close();
   };
   hooks.notify = [&](UINT code, DWORD index) {
-    if (code == CDN_SELCHANGE) *target.fileName = DialogFilePath(shown);
-    if (code == CDN_TYPECHANGE) *target.typeIndex = static_cast<int>(index);
-    if (target.changed) target.changed(code);
+    if (code == CDN_SELCHANGE)
+      *target.fileName = DialogFilePath(shown);
+    if (code == CDN_TYPECHANGE)
+      *target.typeIndex = static_cast<int>(index);
+    if (target.changed)
+      target.changed(code);
   };
   hooks.canClose = [&](const std::vector<std::u16string>& chosen) {
     StoreFiles(target, chosen);
@@ -177,7 +195,8 @@ std::optional<DWORD> ExecuteFileDialog(const FileDialogSetup& setup, const FileD
   hooks.message = target.message;
   FileDialogResult result = RunFileDialog(setup, hooks);
   *target.typeIndex = static_cast<int>(result.filterIndex);
-  if (!result.accepted) return std::nullopt;
+  if (!result.accepted)
+    return std::nullopt;
   StoreFiles(target, result.files);
   return result.flags;
 }

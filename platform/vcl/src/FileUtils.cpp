@@ -13,10 +13,7 @@ namespace {
 const UnicodeString kDelimiters = u"\\/:";
 const UnicodeString kPathDelimiters = u"\\/";
 
-bool Matches(const TSearchRec& rec)
-{
-  return (static_cast<int>(rec.FindData.dwFileAttributes) & rec.ExcludeAttr) == 0;
-}
+bool Matches(const TSearchRec& rec) { return (static_cast<int>(rec.FindData.dwFileAttributes) & rec.ExcludeAttr) == 0; }
 
 void Fill(TSearchRec& rec)
 {
@@ -140,10 +137,7 @@ UnicodeString ExtractFileName(const UnicodeString& path)
   return path.SubString(path.LastDelimiter(kDelimiters) + 1, path.Length());
 }
 
-UnicodeString ExtractFilePath(const UnicodeString& path)
-{
-  return path.SubString(1, path.LastDelimiter(kDelimiters));
-}
+UnicodeString ExtractFilePath(const UnicodeString& path) { return path.SubString(1, path.LastDelimiter(kDelimiters)); }
 
 UnicodeString ExtractFileDir(const UnicodeString& path)
 {

@@ -101,8 +101,7 @@ UnicodeString IntToStr(int64_t value) { return UnicodeString(Ascii(std::to_strin
 UnicodeString IntToHex(int64_t value, int digits)
 {
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%0*llX", std::clamp(digits, 0, 32),
-                static_cast<unsigned long long>(value));
+  std::snprintf(buf, sizeof buf, "%0*llX", std::clamp(digits, 0, 32), static_cast<unsigned long long>(value));
   return UnicodeString(Ascii(buf));
 }
 
@@ -207,8 +206,7 @@ UnicodeString FloatToStrF(double value, TFloatFormat format, int precision, int 
   return FloatToStrF(value, format, precision, digits, FormatSettings);
 }
 
-UnicodeString FloatToStrF(double value, TFloatFormat format, int precision, int digits,
-                          const TFormatSettings& fs)
+UnicodeString FloatToStrF(double value, TFloatFormat format, int precision, int digits, const TFormatSettings& fs)
 {
   if (!std::isfinite(value))
     return UnicodeString(NonFinite(value));
@@ -340,8 +338,8 @@ std::vector<std::u16string> Sections(const std::u16string& format)
 // The picture filled with the number: the whole integer part at the first
 // integer placeholder, fraction digits one per placeholder, literals as they
 // stand.
-std::u16string Render(const Picture& p, const std::u16string& integer, const std::u16string& fraction,
-                      int exponent, bool minus, const TFormatSettings& fs)
+std::u16string Render(const Picture& p, const std::u16string& integer, const std::u16string& fraction, int exponent,
+                      bool minus, const TFormatSettings& fs)
 {
   std::u16string r;
   const std::u16string& s = p.text;

@@ -29,8 +29,7 @@ std::u16string Ascii(const char* s)
 
 }  // namespace
 
-UnicodeString FormatArgs(const UnicodeString& format, const std::vector<TVarRec>& args,
-                         const TFormatSettings& fs)
+UnicodeString FormatArgs(const UnicodeString& format, const std::vector<TVarRec>& args, const TFormatSettings& fs)
 {
   const std::u16string& f = format.u16();
   std::u16string out;
@@ -119,9 +118,8 @@ UnicodeString FormatArgs(const UnicodeString& format, const std::vector<TVarRec>
     case u'x': {
       if (a.kind != TVarRec::Kind::Integer)
         Invalid(format);
-      uint64_t v = a.integer >= INT32_MIN && a.integer <= UINT32_MAX
-                       ? static_cast<uint32_t>(a.integer)
-                       : static_cast<uint64_t>(a.integer);
+      uint64_t v = a.integer >= INT32_MIN && a.integer <= UINT32_MAX ? static_cast<uint32_t>(a.integer)
+                                                                     : static_cast<uint64_t>(a.integer);
       char buf[64];
       std::snprintf(buf, sizeof buf, "%0*llX", std::clamp(precision, 0, 32), static_cast<unsigned long long>(v));
       text = Ascii(buf);

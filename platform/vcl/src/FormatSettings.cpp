@@ -4,18 +4,16 @@ namespace vcl {
 
 namespace {
 
-const char16_t* const kRuLongMonths[12] = {u"Январь", u"Февраль", u"Март",     u"Апрель",
-                                           u"Май",    u"Июнь",    u"Июль",     u"Август",
-                                           u"Сентябрь", u"Октябрь", u"Ноябрь", u"Декабрь"};
+const char16_t* const kRuLongMonths[12] = {u"Январь", u"Февраль", u"Март",     u"Апрель",  u"Май",    u"Июнь",
+                                           u"Июль",   u"Август",  u"Сентябрь", u"Октябрь", u"Ноябрь", u"Декабрь"};
 const char16_t* const kRuShortMonths[12] = {u"янв", u"фев", u"мар", u"апр", u"май", u"июн",
                                             u"июл", u"авг", u"сен", u"окт", u"ноя", u"дек"};
 const char16_t* const kRuLongDays[7] = {u"воскресенье", u"понедельник", u"вторник", u"среда",
                                         u"четверг",     u"пятница",     u"суббота"};
 const char16_t* const kRuShortDays[7] = {u"Вс", u"Пн", u"Вт", u"Ср", u"Чт", u"Пт", u"Сб"};
 
-const char16_t* const kEnLongMonths[12] = {u"January", u"February", u"March",     u"April",
-                                           u"May",     u"June",     u"July",      u"August",
-                                           u"September", u"October", u"November", u"December"};
+const char16_t* const kEnLongMonths[12] = {u"January", u"February", u"March",     u"April",   u"May",      u"June",
+                                           u"July",    u"August",   u"September", u"October", u"November", u"December"};
 const char16_t* const kEnShortMonths[12] = {u"Jan", u"Feb", u"Mar", u"Apr", u"May", u"Jun",
                                             u"Jul", u"Aug", u"Sep", u"Oct", u"Nov", u"Dec"};
 const char16_t* const kEnLongDays[7] = {u"Sunday",   u"Monday", u"Tuesday", u"Wednesday",

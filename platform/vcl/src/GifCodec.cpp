@@ -109,7 +109,8 @@ bool Lzw(const std::vector<uint8_t>& data, int minSize, size_t count, std::vecto
 bool DecodeGif(const std::vector<uint8_t>& bytes, GifImage& image, std::string& error)
 {
   image = GifImage();
-  if (bytes.size() < 13 || (std::memcmp(bytes.data(), "GIF87a", 6) != 0 && std::memcmp(bytes.data(), "GIF89a", 6) != 0)) {
+  if (bytes.size() < 13 ||
+      (std::memcmp(bytes.data(), "GIF87a", 6) != 0 && std::memcmp(bytes.data(), "GIF89a", 6) != 0)) {
     error = "not a GIF file";
     return false;
   }

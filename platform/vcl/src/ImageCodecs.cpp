@@ -1,8 +1,8 @@
 #include "ImageCodecs.h"
 
+#include <jpeglib.h>
 #include <png.h>
 #include <stdio.h>
-#include <jpeglib.h>
 
 #include <csetjmp>
 #include <cstdlib>
@@ -53,8 +53,8 @@ bool EncodePng(const uint8_t* rgba, int width, int height, bool withAlpha, std::
     return false;
   }
   png_set_write_fn(png, &out, PngWrite, PngFlush);
-  png_set_IHDR(png, info, width, height, 8, withAlpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, width, height, 8, withAlpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
   const int channels = withAlpha ? 4 : 3;
   for (int y = 0; y < height; ++y) {
@@ -75,10 +75,7 @@ struct JpegError {
   jmp_buf jump;
 };
 
-void JpegFail(j_common_ptr info)
-{
-  longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1);
-}
+void JpegFail(j_common_ptr info) { longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1); }
 
 }  // namespace
 

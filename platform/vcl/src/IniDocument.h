@@ -12,9 +12,9 @@ namespace vcl {
 class IniDocument {
 public:
   struct Entry {
-    UnicodeString name;   // empty for a comment or blank line
+    UnicodeString name;  // empty for a comment or blank line
     UnicodeString value;
-    UnicodeString raw;    // the line as read, for comments
+    UnicodeString raw;  // the line as read, for comments
   };
   struct Section {
     UnicodeString name;

@@ -45,8 +45,7 @@ void TCustomIniFile::WriteFloat(const UnicodeString& section, const UnicodeStrin
   WriteString(section, ident, FloatToStr(value));
 }
 
-TDateTime TCustomIniFile::ReadDateTime(const UnicodeString& section, const UnicodeString& ident,
-                                       TDateTime defaultValue)
+TDateTime TCustomIniFile::ReadDateTime(const UnicodeString& section, const UnicodeString& ident, TDateTime defaultValue)
 {
   return TDateTime(ReadFloat(section, ident, defaultValue.Val));
 }
@@ -128,7 +127,10 @@ void TMemIniFile::ReadSectionValues(const UnicodeString& section, TStrings* stri
   Keys(*doc_, section, strings, true);
 }
 void TMemIniFile::EraseSection(const UnicodeString& section) { doc_->EraseSection(section); }
-void TMemIniFile::DeleteKey(const UnicodeString& section, const UnicodeString& ident) { doc_->DeleteKey(section, ident); }
+void TMemIniFile::DeleteKey(const UnicodeString& section, const UnicodeString& ident)
+{
+  doc_->DeleteKey(section, ident);
+}
 
 void TMemIniFile::UpdateFile()
 {

@@ -14,13 +14,15 @@ ItemStrings::ItemStrings(Messages messages, TWinControl& control) : messages_(me
 HWND ItemStrings::Window() const
 {
   // A window on its way out no longer mirrors the items.
-  if (!control_.HandleAllocated() || control_.ControlState().Contains(csDestroyingHandle)) return nullptr;
+  if (!control_.HandleAllocated() || control_.ControlState().Contains(csDestroyingHandle))
+    return nullptr;
   return control_.Handle();
 }
 
 void ItemStrings::Check(int index) const
 {
-  if (index < 0 || index >= Count()) throw EStringListError(Format(u"List index out of bounds (%d)", index));
+  if (index < 0 || index >= Count())
+    throw EStringListError(Format(u"List index out of bounds (%d)", index));
 }
 
 UnicodeString ItemStrings::Strings(int index) const
@@ -57,7 +59,8 @@ int ItemStrings::SortedPlace(const UnicodeString& s) const
 {
   // After equal texts, so equal items keep the order they came in.
   int at = 0;
-  while (at < Count() && AnsiCompareText(items_[static_cast<size_t>(at)].text, s) <= 0) ++at;
+  while (at < Count() && AnsiCompareText(items_[static_cast<size_t>(at)].text, s) <= 0)
+    ++at;
   return at;
 }
 
@@ -65,9 +68,10 @@ void ItemStrings::InsertItem(int index, Item item)
 {
   HWND hwnd = Window();
   if (hwnd) {
-    LRESULT r = SendMessageW(hwnd, messages_.insert, static_cast<WPARAM>(index),
-                             reinterpret_cast<LPARAM>(item.text.c_str()));
-    if (r < 0) throw EOutOfResources(u"Cannot insert an item into the list");
+    LRESULT r =
+        SendMessageW(hwnd, messages_.insert, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(item.text.c_str()));
+    if (r < 0)
+      throw EOutOfResources(u"Cannot insert an item into the list");
   }
   items_.insert(items_.begin() + index, std::move(item));
   Changed();
@@ -84,7 +88,8 @@ int ItemStrings::AddObject(const UnicodeString& s, TObject* object)
 
 void ItemStrings::Insert(int index, const UnicodeString& s)
 {
-  if (index < 0 || index > Count()) throw EStringListError(Format(u"List index out of bounds (%d)", index));
+  if (index < 0 || index > Count())
+    throw EStringListError(Format(u"List index out of bounds (%d)", index));
   InsertItem(index, Item{s, nullptr, 0});
 }
 
@@ -102,7 +107,8 @@ void ItemStrings::SetStrings(int index, const UnicodeString& s)
     LRESULT sel = SendMessageW(hwnd, getSel, 0, 0);
     SendMessageW(hwnd, messages_.remove, static_cast<WPARAM>(index), 0);
     SendMessageW(hwnd, messages_.insert, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(item.text.c_str()));
-    if (sel == index) SendMessageW(hwnd, setSel, static_cast<WPARAM>(index), 0);
+    if (sel == index)
+      SendMessageW(hwnd, setSel, static_cast<WPARAM>(index), 0);
   }
   items_[static_cast<size_t>(index)] = std::move(item);
   Changed();
@@ -112,7 +118,8 @@ void ItemStrings::Delete(int index)
 {
   Check(index);
   HWND hwnd = Window();
-  if (hwnd) SendMessageW(hwnd, messages_.remove, static_cast<WPARAM>(index), 0);
+  if (hwnd)
+    SendMessageW(hwnd, messages_.remove, static_cast<WPARAM>(index), 0);
   items_.erase(items_.begin() + index);
   Changed();
 }
@@ -120,7 +127,8 @@ void ItemStrings::Delete(int index)
 void ItemStrings::Clear()
 {
   HWND hwnd = Window();
-  if (hwnd) SendMessageW(hwnd, messages_.reset, 0, 0);
+  if (hwnd)
+    SendMessageW(hwnd, messages_.reset, 0, 0);
   items_.clear();
   Changed();
 }
@@ -128,15 +136,18 @@ void ItemStrings::Clear()
 int ItemStrings::IndexOf(const UnicodeString& s) const
 {
   for (int i = 0; i < Count(); ++i)
-    if (AnsiCompareText(items_[static_cast<size_t>(i)].text, s) == 0) return i;
+    if (AnsiCompareText(items_[static_cast<size_t>(i)].text, s) == 0)
+      return i;
   return -1;
 }
 
 void ItemStrings::SetSorted(bool sorted)
 {
-  if (sorted == sorted_) return;
+  if (sorted == sorted_)
+    return;
   sorted_ = sorted;
-  if (!sorted_) return;
+  if (!sorted_)
+    return;
   std::stable_sort(items_.begin(), items_.end(),
                    [](const Item& a, const Item& b) { return AnsiCompareText(a.text, b.text) < 0; });
   HWND hwnd = Window();
@@ -155,7 +166,8 @@ void ItemStrings::FillWindow(HWND hwnd) const
 
 void ItemStrings::Changed()
 {
-  if (OnChanged) OnChanged();
+  if (OnChanged)
+    OnChanged();
 }
 
 }  // namespace vcl::detail

@@ -6,7 +6,8 @@ namespace vcl::detail {
 
 void MeasureOwnerItem(MEASUREITEMSTRUCT& mis, int height, bool variable, const MeasureItemFunction& measure)
 {
-  if (variable) measure(static_cast<int>(mis.itemID), height);
+  if (variable)
+    measure(static_cast<int>(mis.itemID), height);
   mis.itemHeight = static_cast<UINT>(std::max(1, height));
 }
 
@@ -27,7 +28,8 @@ void DrawOwnerItem(TWinControl& control, TCanvas& canvas, const DRAWITEMSTRUCT& 
     draw(index, rect, state);
   else
     canvas.FillRect(rect);
-  if (state.Contains(odFocused)) canvas.DrawFocusRect(rect);
+  if (state.Contains(odFocused))
+    canvas.DrawFocusRect(rect);
   canvas.SetHandle(nullptr);
 }
 
@@ -39,7 +41,8 @@ void DrawItemOrText(const TDrawItemEvent& onDrawItem, TWinControl* control, TCan
     return;
   }
   canvas.FillRect(rect);
-  if (index >= 0 && index < items.Count()) canvas.TextOut(rect.Left + 2, rect.Top, items.Strings(index));
+  if (index >= 0 && index < items.Count())
+    canvas.TextOut(rect.Left + 2, rect.Top, items.Strings(index));
 }
 
 }  // namespace vcl::detail

@@ -85,8 +85,7 @@ bool TRegistry::CreateKey(const UnicodeString& key)
   UnicodeString relative;
   HKEY parent = ParentFor(key, relative);
   HKEY k = nullptr;
-  if (RegCreateKeyExW(parent, relative.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr) !=
-      ERROR_SUCCESS)
+  if (RegCreateKeyExW(parent, relative.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr) != ERROR_SUCCESS)
     throw ERegistryException(Format(u"Failed to create key %s", key));
   RegCloseKey(k);
   return true;
@@ -113,8 +112,8 @@ bool TRegistry::KeyExists(const UnicodeString& key)
 bool TRegistry::HasSubKeys()
 {
   DWORD subKeys = 0;
-  if (!currentKey_ || RegQueryInfoKeyW(currentKey_, nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr,
-                                       nullptr, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+  if (!currentKey_ || RegQueryInfoKeyW(currentKey_, nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, nullptr,
+                                       nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
     return false;
   return subKeys > 0;
 }
@@ -186,11 +185,16 @@ TRegDataType TRegistry::GetDataType(const UnicodeString& name)
   if (!Query(name, type, data))
     return rdUnknown;
   switch (type) {
-  case REG_SZ: return rdString;
-  case REG_EXPAND_SZ: return rdExpandString;
-  case REG_DWORD: return rdInteger;
-  case REG_BINARY: return rdBinary;
-  default: return rdUnknown;
+  case REG_SZ:
+    return rdString;
+  case REG_EXPAND_SZ:
+    return rdExpandString;
+  case REG_DWORD:
+    return rdInteger;
+  case REG_BINARY:
+    return rdBinary;
+  default:
+    return rdUnknown;
   }
 }
 
@@ -258,10 +262,7 @@ double TRegistry::ReadFloat(const UnicodeString& name)
   return v;
 }
 
-void TRegistry::WriteFloat(const UnicodeString& name, double value)
-{
-  Put(name, REG_BINARY, &value, sizeof value);
-}
+void TRegistry::WriteFloat(const UnicodeString& name, double value) { Put(name, REG_BINARY, &value, sizeof value); }
 
 int TRegistry::ReadBinaryData(const UnicodeString& name, void* buffer, int bufSize)
 {

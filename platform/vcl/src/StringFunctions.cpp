@@ -69,10 +69,7 @@ int CompareText(const UnicodeString& a, const UnicodeString& b)
 }
 bool SameText(const UnicodeString& a, const UnicodeString& b) { return CompareText(a, b) == 0; }
 int AnsiCompareStr(const UnicodeString& a, const UnicodeString& b) { return LocaleCompare(a, b, 0); }
-int AnsiCompareText(const UnicodeString& a, const UnicodeString& b)
-{
-  return LocaleCompare(a, b, NORM_IGNORECASE);
-}
+int AnsiCompareText(const UnicodeString& a, const UnicodeString& b) { return LocaleCompare(a, b, NORM_IGNORECASE); }
 bool AnsiSameText(const UnicodeString& a, const UnicodeString& b) { return AnsiCompareText(a, b) == 0; }
 
 int Pos(const UnicodeString& sub, const UnicodeString& s) { return s.Pos(sub); }
@@ -87,8 +84,8 @@ int PosEx(const UnicodeString& sub, const UnicodeString& s, int offset)
 
 UnicodeString StringOfChar(char16_t c, int count) { return UnicodeString(c, count); }
 
-UnicodeString StringReplace(const UnicodeString& s, const UnicodeString& oldPattern,
-                            const UnicodeString& newPattern, int flags)
+UnicodeString StringReplace(const UnicodeString& s, const UnicodeString& oldPattern, const UnicodeString& newPattern,
+                            int flags)
 {
   if (oldPattern.IsEmpty())
     return s;

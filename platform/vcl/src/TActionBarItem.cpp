@@ -10,8 +10,7 @@ TActionBarItem::TActionBarItem(TActionBars* ACollection)
     : collection_(ACollection),
       bar_(std::make_unique<detail::ComponentRef<TComponent>>()),
       items_(std::make_unique<TActionClients>())
-{
-}
+{}
 
 TActionBarItem::~TActionBarItem() = default;
 

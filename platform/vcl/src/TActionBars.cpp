@@ -12,14 +12,16 @@ TActionBars::~TActionBars() = default;
 
 TActionBarItem* TActionBars::Items(int Index) const
 {
-  if (Index < 0 || Index >= Count()) throw EListError(Format(u"List index out of bounds (%d)", Index));
+  if (Index < 0 || Index >= Count())
+    throw EListError(Format(u"List index out of bounds (%d)", Index));
   return items_[static_cast<size_t>(Index)].get();
 }
 
 int TActionBars::IndexOf(const TActionBarItem* Item) const
 {
   for (size_t i = 0; i < items_.size(); ++i)
-    if (items_[i].get() == Item) return static_cast<int>(i);
+    if (items_[i].get() == Item)
+      return static_cast<int>(i);
   return -1;
 }
 
@@ -38,14 +40,17 @@ void TActionBars::Delete(int Index)
 
 void TActionBars::Clear()
 {
-  while (!items_.empty()) Delete(Count() - 1);
+  while (!items_.empty())
+    Delete(Count() - 1);
 }
 
 TActionBarItem* TActionBars::FindActionBar(const TComponent* ActionBar) const
 {
-  if (!ActionBar) return nullptr;
+  if (!ActionBar)
+    return nullptr;
   for (const auto& item : items_)
-    if (item->ActionBar() == ActionBar) return item.get();
+    if (item->ActionBar() == ActionBar)
+      return item.get();
   return nullptr;
 }
 

@@ -14,8 +14,7 @@ TActionClientItem::TActionClientItem(TActionClients* ACollection)
       link_(std::make_unique<TBasicActionLink>(this)),
       control_(std::make_unique<detail::ComponentRef<TControl>>()),
       items_(std::make_unique<TActionClients>(this))
-{
-}
+{}
 
 TActionClientItem::~TActionClientItem() = default;
 
@@ -27,7 +26,8 @@ void TActionClientItem::SetAction(TBasicAction* Value) { link_->SetAction(Value)
 
 UnicodeString TActionClientItem::Caption() const
 {
-  if (!caption_.IsEmpty()) return caption_;
+  if (!caption_.IsEmpty())
+    return caption_;
   auto* action = dynamic_cast<TCustomAction*>(Action());
   return action ? action->Caption() : UnicodeString();
 }
@@ -36,7 +36,8 @@ void TActionClientItem::SetCaption(const UnicodeString& Value) { caption_ = Valu
 
 int TActionClientItem::ImageIndex() const
 {
-  if (imageIndex_ >= 0) return imageIndex_;
+  if (imageIndex_ >= 0)
+    return imageIndex_;
   auto* action = dynamic_cast<TCustomAction*>(Action());
   return action ? action->ImageIndex() : -1;
 }
@@ -65,7 +66,8 @@ void TActionClientItem::Assign(TPersistent* Source)
   Tag = source->Tag;
   SetContainedControl(source->ContainedControl());
   items_->Clear();
-  for (int i = 0; i < source->items_->Count(); ++i) items_->Add()->Assign(source->items_->Items(i));
+  for (int i = 0; i < source->items_->Count(); ++i)
+    items_->Add()->Assign(source->items_->Items(i));
 }
 
 }  // namespace vcl

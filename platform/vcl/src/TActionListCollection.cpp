@@ -12,7 +12,8 @@ TActionListCollection::~TActionListCollection() = default;
 
 TActionListItem* TActionListCollection::Items(int Index) const
 {
-  if (Index < 0 || Index >= Count()) throw EListError(Format(u"List index out of bounds (%d)", Index));
+  if (Index < 0 || Index >= Count())
+    throw EListError(Format(u"List index out of bounds (%d)", Index));
   return items_[static_cast<size_t>(Index)].get();
 }
 

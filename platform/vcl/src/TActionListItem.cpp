@@ -7,8 +7,7 @@ namespace vcl {
 
 TActionListItem::TActionListItem(TActionListCollection* ACollection)
     : collection_(ACollection), list_(std::make_unique<detail::ComponentRef<TCustomActionList>>())
-{
-}
+{}
 
 TActionListItem::~TActionListItem() = default;
 

@@ -15,15 +15,15 @@ TActionManager::TActionManager(TComponent* AOwner)
     : TCustomActionList(AOwner),
       bars_(std::make_unique<TActionBars>(this)),
       linked_(std::make_unique<TActionListCollection>())
-{
-}
+{}
 
 TActionManager::~TActionManager() = default;
 
 TActionClientItem* TActionManager::FindItemByAction(const TBasicAction* Action) const
 {
   for (int i = 0; i < bars_->Count(); ++i)
-    if (TActionClientItem* item = bars_->Items(i)->Items()->FindItemByAction(Action)) return item;
+    if (TActionClientItem* item = bars_->Items(i)->Items()->FindItemByAction(Action))
+      return item;
   return nullptr;
 }
 
@@ -31,20 +31,25 @@ int TActionManager::AllActionCount() const
 {
   int count = ActionCount();
   for (int i = 0; i < linked_->Count(); ++i)
-    if (TCustomActionList* list = linked_->Items(i)->ActionList()) count += list->ActionCount();
+    if (TCustomActionList* list = linked_->Items(i)->ActionList())
+      count += list->ActionCount();
   return count;
 }
 
 TContainedAction* TActionManager::AllActions(int Index) const
 {
-  if (Index < 0) throw EListError(Format(u"List index out of bounds (%d)", Index));
+  if (Index < 0)
+    throw EListError(Format(u"List index out of bounds (%d)", Index));
   int rest = Index;
-  if (rest < ActionCount()) return Actions(rest);
+  if (rest < ActionCount())
+    return Actions(rest);
   rest -= ActionCount();
   for (int i = 0; i < linked_->Count(); ++i) {
     TCustomActionList* list = linked_->Items(i)->ActionList();
-    if (!list) continue;
-    if (rest < list->ActionCount()) return list->Actions(rest);
+    if (!list)
+      continue;
+    if (rest < list->ActionCount())
+      return list->Actions(rest);
     rest -= list->ActionCount();
   }
   throw EListError(Format(u"List index out of bounds (%d)", Index));
@@ -54,7 +59,8 @@ TContainedAction* TActionManager::FindAction(const UnicodeString& Name) const
 {
   for (int i = 0, n = AllActionCount(); i < n; ++i) {
     TContainedAction* action = AllActions(i);
-    if (action->Name().CompareIC(Name) == 0) return action;
+    if (action->Name().CompareIC(Name) == 0)
+      return action;
   }
   return nullptr;
 }

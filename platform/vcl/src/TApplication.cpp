@@ -51,9 +51,11 @@ struct Globals {
   }
   ~Globals()
   {
-    if (Application == application) Application = nullptr;
+    if (Application == application)
+      Application = nullptr;
     delete application;
-    if (Screen == screen) Screen = nullptr;
+    if (Screen == screen)
+      Screen = nullptr;
     delete screen;
   }
 } globals;
@@ -66,7 +68,8 @@ TApplication::~TApplication()
 {
   // The forms go while this object can still hear of them.
   DestroyComponents();
-  if (idleTimerArmed_ && handle_) KillTimer(handle_, kIdleTimer);
+  if (idleTimerArmed_ && handle_)
+    KillTimer(handle_, kIdleTimer);
   if (handle_) {
     detail::ClearSyncWakeWindow(handle_);
     DeallocateHWnd(handle_);
@@ -84,7 +87,8 @@ HWND TApplication::Handle()
   if ((!handle_ || !IsWindow(handle_)) && OnMainThread()) {
     handle_ = AllocateHWnd([this](TMessage& m) { WndProc(m); });
     idleTimerArmed_ = false;
-    if (titleSet_) SetWindowTextW(handle_, title_.c_str());
+    if (titleSet_)
+      SetWindowTextW(handle_, title_.c_str());
     detail::SetSyncWakeWindow(handle_);
   }
   return handle_;
@@ -141,7 +145,8 @@ void TApplication::Run()
   // A Terminate asked before still ends it: its WM_QUIT is waiting.
   terminated_ = false;
   Handle();
-  if (ShowMainForm && showMainForm_) showMainForm_();
+  if (ShowMainForm && showMainForm_)
+    showMainForm_();
   while (!terminated_) {
     try {
       HandleMessage();
@@ -154,26 +159,29 @@ void TApplication::Run()
 void TApplication::HandleMessage()
 {
   MSG msg{};
-  if (!ProcessMessage(msg)) Idle(msg);
+  if (!ProcessMessage(msg))
+    Idle(msg);
 }
 
 void TApplication::ProcessMessages()
 {
   MSG msg{};
-  while (ProcessMessage(msg)) {
-  }
+  while (ProcessMessage(msg)) {}
 }
 
 bool TApplication::ProcessMessage(MSG& Msg)
 {
-  if (!PeekMessageW(&Msg, nullptr, 0, 0, PM_REMOVE)) return false;
+  if (!PeekMessageW(&Msg, nullptr, 0, 0, PM_REMOVE))
+    return false;
   if (Msg.message == WM_QUIT) {
     terminated_ = true;
     return true;
   }
-  if (!(Msg.message == WM_TIMER && Msg.hwnd == handle_ && Msg.wParam == kIdleTimer)) idleUpdateDue_ = true;
+  if (!(Msg.message == WM_TIMER && Msg.hwnd == handle_ && Msg.wParam == kIdleTimer))
+    idleUpdateDue_ = true;
   bool handled = false;
-  if (OnMessage) OnMessage(Msg, handled);
+  if (OnMessage)
+    OnMessage(Msg, handled);
   if (!handled) {
     auto filters = filters_;  // a filter may unregister
     for (auto& f : filters)
@@ -193,7 +201,8 @@ void TApplication::Idle(const MSG&)
 {
   bool done = true;
   try {
-    if (OnIdle) OnIdle(this, done);
+    if (OnIdle)
+      OnIdle(this, done);
     if (done) {
       if (ActionUpdateDelay <= 0) {
         DoActionIdle();
@@ -204,17 +213,20 @@ void TApplication::Idle(const MSG&)
   } catch (...) {
     HandleException(this);
   }
-  if (OnMainThread() && CheckSynchronize()) done = false;
-  if (done) WaitMessage();
+  if (OnMainThread() && CheckSynchronize())
+    done = false;
+  if (done)
+    WaitMessage();
 }
 
 void TApplication::DoActionIdle()
 {
   auto updates = idleUpdates_;  // an update may unregister
   for (auto& u : updates) {
-    bool stillThere = std::any_of(idleUpdates_.begin(), idleUpdates_.end(),
-                                  [&](const auto& e) { return e.owner == u.owner; });
-    if (!stillThere) continue;
+    bool stillThere =
+        std::any_of(idleUpdates_.begin(), idleUpdates_.end(), [&](const auto& e) { return e.owner == u.owner; });
+    if (!stillThere)
+      continue;
     try {
       u.call();
     } catch (...) {
@@ -247,7 +259,8 @@ void TApplication::Terminate()
 
 UnicodeString TApplication::Title() const
 {
-  if (titleSet_) return title_;
+  if (titleSet_)
+    return title_;
   return ChangeFileExt(ExtractFileName(ExeName()), UnicodeString());
 }
 
@@ -255,7 +268,8 @@ void TApplication::SetTitle(const UnicodeString& Value)
 {
   title_ = Value;
   titleSet_ = true;
-  if (HandleAllocated()) SetWindowTextW(handle_, title_.c_str());
+  if (HandleAllocated())
+    SetWindowTextW(handle_, title_.c_str());
 }
 
 UnicodeString TApplication::ExeName() const
@@ -273,51 +287,61 @@ UnicodeString TApplication::ExeName() const
 
 void TApplication::SetHint(const UnicodeString& Value)
 {
-  if (hint_ == Value) return;
+  if (hint_ == Value)
+    return;
   hint_ = Value;
-  if (OnHint) OnHint(this);
+  if (OnHint)
+    OnHint(this);
 }
 
 bool TApplication::HelpContext(THelpContext Context)
 {
   bool callHelp = true;
   bool shown = false;
-  if (OnHelp) shown = OnHelp(kHelpContext, Context, callHelp);
-  if (callHelp && !HelpFile.IsEmpty() && HelpViewer) shown = HelpViewer(HelpFile, Context);
+  if (OnHelp)
+    shown = OnHelp(kHelpContext, Context, callHelp);
+  if (callHelp && !HelpFile.IsEmpty() && HelpViewer)
+    shown = HelpViewer(HelpFile, Context);
   return shown;
 }
 
 int TApplication::MessageBox(const UnicodeString& Text, const UnicodeString& Caption, int Flags)
 {
   HWND owner = GetActiveWindow();
-  if (!owner) owner = MainFormHandle();
+  if (!owner)
+    owner = MainFormHandle();
   return ::MessageBoxW(owner, Text.c_str(), Caption.c_str(), static_cast<UINT>(Flags));
 }
 
 void TApplication::BringToFront()
 {
   HWND target = GetActiveWindow();
-  if (!target) target = MainFormHandle();
-  if (!target) return;
+  if (!target)
+    target = MainFormHandle();
+  if (!target)
+    return;
   BringWindowToTop(target);
   SetForegroundWindow(target);
 }
 
 void TApplication::Minimize()
 {
-  if (HWND h = MainFormHandle()) ShowWindow(h, SW_MINIMIZE);
+  if (HWND h = MainFormHandle())
+    ShowWindow(h, SW_MINIMIZE);
 }
 
 void TApplication::Restore()
 {
   if (HWND h = MainFormHandle())
-    if (IsIconic(h)) ShowWindow(h, SW_RESTORE);
+    if (IsIconic(h))
+      ShowWindow(h, SW_RESTORE);
 }
 
 void TApplication::HandleException(TObject* Sender)
 {
   std::exception_ptr current = std::current_exception();
-  if (!current) return;
+  if (!current)
+    return;
   try {
     std::rethrow_exception(current);
   } catch (EAbort&) {
@@ -343,9 +367,11 @@ void TApplication::HandleException(TObject* Sender)
 
 void TApplication::ShowException(Exception* E)
 {
-  if (!E) return;
+  if (!E)
+    return;
   UnicodeString text = E->Message;
-  if (!text.IsEmpty() && text[text.Length()] > u'.') text += u'.';
+  if (!text.IsEmpty() && text[text.Length()] > u'.')
+    text += u'.';
   MessageBox(text, Title(), MB_OK | MB_ICONSTOP);
 }
 

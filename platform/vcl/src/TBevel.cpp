@@ -12,14 +12,16 @@ TBevel::TBevel(TComponent* AOwner) : TGraphicControl(AOwner)
 
 void TBevel::SetShape(TBevelShape Value)
 {
-  if (shape_ == Value) return;
+  if (shape_ == Value)
+    return;
   shape_ = Value;
   Invalidate();
 }
 
 void TBevel::SetStyle(TBevelStyle Value)
 {
-  if (style_ == Value) return;
+  if (style_ == Value)
+    return;
   style_ = Value;
   Invalidate();
 }
@@ -46,7 +48,9 @@ void TBevel::Paint()
     line(b, right, bottom, left, bottom);
   };
   switch (shape_) {
-  case bsBox: box(first, second, 0, 0, w - 1, h - 1); break;
+  case bsBox:
+    box(first, second, 0, 0, w - 1, h - 1);
+    break;
   case bsFrame:
     // Two boxes one pixel apart: an etched groove (lowered) or ridge.
     box(second, second, 1, 1, w - 1, h - 1);
@@ -68,7 +72,8 @@ void TBevel::Paint()
     line(first, w - 2, 0, w - 2, h);
     line(second, w - 1, 0, w - 1, h);
     break;
-  case bsSpacer: break;  // only keeps its place
+  case bsSpacer:
+    break;  // only keeps its place
   }
 }
 

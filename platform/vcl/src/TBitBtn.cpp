@@ -17,17 +17,17 @@ struct KindRow {
 
 // By TBitBtnKind.
 constexpr KindRow kKinds[] = {
-    {u"", mrNone, false, false},          // bkCustom
-    {u"OK", mrOk, true, false},           // bkOK
-    {u"Cancel", mrCancel, false, true},   // bkCancel
-    {u"&Help", mrNone, false, false},     // bkHelp
-    {u"&Yes", mrYes, true, false},        // bkYes
-    {u"&No", mrNo, false, true},          // bkNo
-    {u"&Close", mrNone, false, false},    // bkClose
-    {u"Abort", mrAbort, false, false},    // bkAbort
-    {u"&Retry", mrRetry, false, false},   // bkRetry
-    {u"&Ignore", mrIgnore, false, false}, // bkIgnore
-    {u"&All", mrAll, false, false},       // bkAll
+    {u"", mrNone, false, false},           // bkCustom
+    {u"OK", mrOk, true, false},            // bkOK
+    {u"Cancel", mrCancel, false, true},    // bkCancel
+    {u"&Help", mrNone, false, false},      // bkHelp
+    {u"&Yes", mrYes, true, false},         // bkYes
+    {u"&No", mrNo, false, true},           // bkNo
+    {u"&Close", mrNone, false, false},     // bkClose
+    {u"Abort", mrAbort, false, false},     // bkAbort
+    {u"&Retry", mrRetry, false, false},    // bkRetry
+    {u"&Ignore", mrIgnore, false, false},  // bkIgnore
+    {u"&All", mrAll, false, false},        // bkAll
 };
 
 }  // namespace
@@ -52,13 +52,15 @@ void TBitBtn::SetButtonStyle(bool ADefault)
   TButton::SetButtonStyle(ADefault);
   if (HandleAllocated()) {
     SendMessageW(Handle(), BM_SETSTYLE, BS_OWNERDRAW, FALSE);
-    if (changed) Invalidate();
+    if (changed)
+      Invalidate();
   }
 }
 
 void TBitBtn::GlyphChanged()
 {
-  if (!settingKind_) modifiedGlyph_ = true;
+  if (!settingKind_)
+    modifiedGlyph_ = true;
   // A strip of square images holds that many of them (up to four).
   if (glyph_->Height() > 0 && glyph_->Width() % glyph_->Height() == 0) {
     int n = glyph_->Width() / glyph_->Height();
@@ -81,7 +83,8 @@ TBitBtnKind TBitBtn::Kind() const { return kind_ != bkCustom && modifiedGlyph_ ?
 
 void TBitBtn::SetKind(TBitBtnKind Value)
 {
-  if (Value == kind_ && !modifiedGlyph_) return;
+  if (Value == kind_ && !modifiedGlyph_)
+    return;
   if (Value != bkCustom) {
     const KindRow& row = kKinds[Value];
     SetDefault(row.isDefault);

@@ -3,10 +3,10 @@
 #include <cstring>
 
 #include "ImageData.h"
-#include "win/rsrc.h"
 #include "vcl/Exception.h"
 #include "vcl/FloatConvert.h"
 #include "vcl/TPicture.h"
+#include "win/rsrc.h"
 
 namespace vcl {
 
@@ -289,8 +289,7 @@ void TBitmap::Draw(TCanvas* canvas, const TRect& rect)
   if (rect.Width() == width_ && rect.Height() == height_)
     BitBlt(dst, rect.Left, rect.Top, width_, height_, src, 0, 0, canvas->CopyMode);
   else
-    StretchBlt(dst, rect.Left, rect.Top, rect.Width(), rect.Height(), src, 0, 0, width_, height_,
-               canvas->CopyMode);
+    StretchBlt(dst, rect.Left, rect.Top, rect.Width(), rect.Height(), src, 0, 0, width_, height_, canvas->CopyMode);
 }
 
 void TBitmap::Assign(TPersistent* Source)

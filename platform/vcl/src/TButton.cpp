@@ -8,8 +8,10 @@ void UpdateDefaultButtons(TWinControl* root, TControl* focused)
 {
   for (int i = 0; i < root->ControlCount(); ++i) {
     TControl* c = root->Controls(i);
-    if (auto* b = dynamic_cast<TButton*>(c)) b->Perform(CM_FOCUSCHANGED, 0, reinterpret_cast<LPARAM>(focused));
-    if (auto* w = dynamic_cast<TWinControl*>(c)) UpdateDefaultButtons(w, focused);
+    if (auto* b = dynamic_cast<TButton*>(c))
+      b->Perform(CM_FOCUSCHANGED, 0, reinterpret_cast<LPARAM>(focused));
+    if (auto* w = dynamic_cast<TWinControl*>(c))
+      UpdateDefaultButtons(w, focused);
   }
 }
 
@@ -31,7 +33,8 @@ void TButton::CreateParams(TCreateParams& Params)
 
 void TButton::SetDefault(bool Value)
 {
-  if (default_ == Value) return;
+  if (default_ == Value)
+    return;
   default_ = Value;
   if (!HandleAllocated()) {
     active_ = Value;
@@ -47,13 +50,15 @@ void TButton::SetDefault(bool Value)
 void TButton::SetButtonStyle(bool ADefault)
 {
   active_ = ADefault;
-  if (!HandleAllocated()) return;
+  if (!HandleAllocated())
+    return;
   SendMessageW(Handle(), BM_SETSTYLE, ADefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
 }
 
 void TButton::Click()
 {
-  if (TCustomForm* form = GetParentForm(this)) form->SetModalResult(modalResult_);
+  if (TCustomForm* form = GetParentForm(this))
+    form->SetModalResult(modalResult_);
   TButtonControl::Click();
 }
 
@@ -90,7 +95,8 @@ void TButton::WndProc(TMessage& Message)
   case CM_FOCUSCHANGED: {
     auto* focused = reinterpret_cast<TControl*>(Message.LParam);
     bool active = focused == this || (default_ && !dynamic_cast<TButton*>(focused));
-    if (active != active_) SetButtonStyle(active);
+    if (active != active_)
+      SetButtonStyle(active);
     Message.Result = 0;
     return;
   }

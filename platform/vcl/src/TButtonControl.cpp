@@ -15,16 +15,23 @@ void TButtonControl::CreateBoxParams(TCreateParams& Params, DWORD kind, TAlignme
   TButtonControl::CreateParams(Params);
   CreateSubClass(Params, u"BUTTON");
   Params.Style |= kind;
-  if (alignment == taLeftJustify) Params.Style |= BS_LEFTTEXT;
+  if (alignment == taLeftJustify)
+    Params.Style |= BS_LEFTTEXT;
 }
 
 bool TButtonControl::BoxCommand(TMessage& Message, const std::function<void()>& clicked)
 {
-  if (Message.Msg != CN_COMMAND) return false;
+  if (Message.Msg != CN_COMMAND)
+    return false;
   switch (HIWORD(Message.WParam)) {
-  case BN_CLICKED: clicked(); break;
-  case BN_DOUBLECLICKED: DblClick(); break;
-  default: return false;
+  case BN_CLICKED:
+    clicked();
+    break;
+  case BN_DOUBLECLICKED:
+    DblClick();
+    break;
+  default:
+    return false;
   }
   Message.Result = 0;
   return true;

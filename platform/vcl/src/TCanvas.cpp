@@ -277,8 +277,8 @@ void TCanvas::CopyRect(const TRect& dest, TCanvas* canvas, const TRect& source)
   if (dest.Width() == source.Width() && dest.Height() == source.Height())
     ::BitBlt(dc, dest.Left, dest.Top, dest.Width(), dest.Height(), src, source.Left, source.Top, CopyMode);
   else
-    ::StretchBlt(dc, dest.Left, dest.Top, dest.Width(), dest.Height(), src, source.Left, source.Top,
-                 source.Width(), source.Height(), CopyMode);
+    ::StretchBlt(dc, dest.Left, dest.Top, dest.Width(), dest.Height(), src, source.Left, source.Top, source.Width(),
+                 source.Height(), CopyMode);
   Changed();
 }
 

@@ -12,8 +12,8 @@ namespace {
 
 // Colours given to series in the order they join a chart.
 constexpr TColor kPalette[] = {
-    clRed, clGreen, clYellow, clBlue, clGray, clFuchsia, clTeal, clNavy,
-    clMaroon, clLime, clOlive, clPurple, clSilver, clAqua, clBlack,
+    clRed,    clGreen, clYellow, clBlue,   clGray,   clFuchsia, clTeal,  clNavy,
+    clMaroon, clLime,  clOlive,  clPurple, clSilver, clAqua,    clBlack,
 };
 
 // Space around the chart's parts, in pixels.
@@ -24,8 +24,7 @@ constexpr int kLegendPadding = 4;
 
 }  // namespace
 
-TChart::TChart(TComponent* AOwner)
-    : TCustomControl(AOwner), leftAxis_(this, false), bottomAxis_(this, true)
+TChart::TChart(TComponent* AOwner) : TCustomControl(AOwner), leftAxis_(this, false), bottomAxis_(this, true)
 {
   SetBounds(0, 0, 400, 250);
   SetColor(clBtnFace);
@@ -86,10 +85,7 @@ void TChart::SetBevelOuter(TBevelCut bevel)
   SeriesChanged();
 }
 
-TColor TChart::NextPaletteColor() const
-{
-  return kPalette[series_.size() % (sizeof kPalette / sizeof kPalette[0])];
-}
+TColor TChart::NextPaletteColor() const { return kPalette[series_.size() % (sizeof kPalette / sizeof kPalette[0])]; }
 
 void TChart::SeriesChanged()
 {

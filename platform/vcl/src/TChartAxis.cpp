@@ -20,10 +20,9 @@ constexpr double kHour = 60 * kMinute;
 
 // Steps of a date-time axis, in days, smallest first.
 constexpr double kDateTimeSteps[] = {
-    1 * kSecond, 5 * kSecond, 10 * kSecond, 15 * kSecond, 30 * kSecond,
-    1 * kMinute, 2 * kMinute, 5 * kMinute, 10 * kMinute, 15 * kMinute, 30 * kMinute,
-    1 * kHour, 2 * kHour, 3 * kHour, 6 * kHour, 12 * kHour,
-    1.0, 2.0, 7.0,
+    1 * kSecond, 5 * kSecond,  10 * kSecond, 15 * kSecond, 30 * kSecond, 1 * kMinute, 2 * kMinute,
+    5 * kMinute, 10 * kMinute, 15 * kMinute, 30 * kMinute, 1 * kHour,    2 * kHour,   3 * kHour,
+    6 * kHour,   12 * kHour,   1.0,          2.0,          7.0,
 };
 
 // Pixels kept free between neighbouring labels.
@@ -219,9 +218,9 @@ UnicodeString TChartAxis::LabelText(double value, double step) const
   if (IsDateTime()) {
     UnicodeString format = dateTimeFormat_;
     if (format.IsEmpty())
-      format = step < kMinute * (1 - 1e-9)  ? UnicodeString(u"hh:nn:ss")
-               : step < 1.0 - 1e-9          ? UnicodeString(u"hh:nn")
-                                            : FormatSettings.ShortDateFormat;
+      format = step < kMinute * (1 - 1e-9) ? UnicodeString(u"hh:nn:ss")
+               : step < 1.0 - 1e-9         ? UnicodeString(u"hh:nn")
+                                           : FormatSettings.ShortDateFormat;
     // Whole milliseconds, so 10:00 computed as 9:59:59.9999 reads 10:00.
     return FormatDateTime(format, TDateTime(std::round(value * 86400000.0) / 86400000.0));
   }
@@ -511,17 +510,24 @@ void TChartAxis::Draw(TCanvas* canvas)
     const int nearSide = outward > 0 ? edge : edge - titleAcross;
     const int mid = (startPos_ + endPos_) / 2;
     // The box of the title: `along` centred on the axis, `across` from nearSide.
-    TRect box = horizontal_ ? Bounds(mid - (turned ? size.cy : size.cx) / 2, nearSide, turned ? size.cy : size.cx,
-                                     titleAcross)
-                            : Bounds(nearSide, mid - (turned ? size.cx : size.cy) / 2, titleAcross,
-                                     turned ? size.cx : size.cy);
+    TRect box = horizontal_
+                    ? Bounds(mid - (turned ? size.cy : size.cx) / 2, nearSide, turned ? size.cy : size.cx, titleAcross)
+                    : Bounds(nearSide, mid - (turned ? size.cx : size.cy) / 2, titleAcross, turned ? size.cx : size.cy);
     // The text origin in that box for the font's turn.
     int x = box.Left, y = box.Top;
     switch (angle) {
-    case 90: y = box.Bottom; break;
-    case 180: x = box.Right; y = box.Bottom; break;
-    case 270: x = box.Right; break;
-    default: break;
+    case 90:
+      y = box.Bottom;
+      break;
+    case 180:
+      x = box.Right;
+      y = box.Bottom;
+      break;
+    case 270:
+      x = box.Right;
+      break;
+    default:
+      break;
     }
     canvas->Brush()->SetStyle(bsClear);
     canvas->TextOut(x, y, caption);

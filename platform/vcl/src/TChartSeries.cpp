@@ -111,22 +111,17 @@ TChartAxis* TChartSeries::GetVertAxis() const { return chart_ ? chart_->LeftAxis
 int TChartSeries::CalcXPos(int index) const { return CalcXPosValue(xValues_.Value(index)); }
 int TChartSeries::CalcYPos(int index) const { return CalcYPosValue(yValues_.Value(index)); }
 
-int TChartSeries::CalcXPosValue(double value) const
-{
-  return chart_ ? chart_->BottomAxis()->CalcPosValue(value) : 0;
-}
+int TChartSeries::CalcXPosValue(double value) const { return chart_ ? chart_->BottomAxis()->CalcPosValue(value) : 0; }
 
-int TChartSeries::CalcYPosValue(double value) const
-{
-  return chart_ ? chart_->LeftAxis()->CalcPosValue(value) : 0;
-}
+int TChartSeries::CalcYPosValue(double value) const { return chart_ ? chart_->LeftAxis()->CalcPosValue(value) : 0; }
 
 void TChartSeries::DrawValues(TCanvas* canvas) { DrawMarks(canvas); }
 
 void TChartSeries::DrawLine(TCanvas* canvas, TChartPen* pen)
 {
   const int count = Count();
-  if (!pen->Visible() || count < 2) return;
+  if (!pen->Visible() || count < 2)
+    return;
   canvas->Pen()->Assign(pen);
   canvas->Pen()->SetColor(SeriesColor());
   canvas->Pen()->SetMode(pmCopy);

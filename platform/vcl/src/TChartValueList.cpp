@@ -48,8 +48,8 @@ int TChartValueList::InsertionIndex(double value) const
   case loAscending:
     return static_cast<int>(std::upper_bound(values_.begin(), values_.end(), value) - values_.begin());
   case loDescending:
-    return static_cast<int>(
-        std::upper_bound(values_.begin(), values_.end(), value, std::greater<double>()) - values_.begin());
+    return static_cast<int>(std::upper_bound(values_.begin(), values_.end(), value, std::greater<double>()) -
+                            values_.begin());
   case loNone:
     break;
   }

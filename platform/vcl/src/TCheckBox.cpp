@@ -18,31 +18,42 @@ void TCheckBox::CreateWnd()
 
 void TCheckBox::SetAlignment(TAlignment Value)
 {
-  if (alignment_ == Value) return;
+  if (alignment_ == Value)
+    return;
   alignment_ = Value;
   RecreateWnd();
 }
 
 void TCheckBox::SetState(TCheckBoxState Value)
 {
-  if (state_ == Value) return;
+  if (state_ == Value)
+    return;
   state_ = Value;
-  if (HandleAllocated()) SendMessageW(Handle(), BM_SETCHECK, static_cast<WPARAM>(state_), 0);
-  if (!ClicksDisabled) Click();
+  if (HandleAllocated())
+    SendMessageW(Handle(), BM_SETCHECK, static_cast<WPARAM>(state_), 0);
+  if (!ClicksDisabled)
+    Click();
 }
 
 void TCheckBox::Toggle()
 {
   switch (state_) {
-  case cbUnchecked: SetState(allowGrayed_ ? cbGrayed : cbChecked); break;
-  case cbChecked: SetState(cbUnchecked); break;
-  case cbGrayed: SetState(cbChecked); break;
+  case cbUnchecked:
+    SetState(allowGrayed_ ? cbGrayed : cbChecked);
+    break;
+  case cbChecked:
+    SetState(cbUnchecked);
+    break;
+  case cbGrayed:
+    SetState(cbChecked);
+    break;
   }
 }
 
 void TCheckBox::WndProc(TMessage& Message)
 {
-  if (!BoxCommand(Message, [this] { Toggle(); })) TButtonControl::WndProc(Message);
+  if (!BoxCommand(Message, [this] { Toggle(); }))
+    TButtonControl::WndProc(Message);
 }
 
 }  // namespace vcl

@@ -25,7 +25,8 @@ void TCheckListBox::SetState(int Index, TCheckBoxState Value)
 {
   int word = ItemList()->ItemState(Index);
   int next = (word & ~kStateMask) | static_cast<int>(Value);
-  if (next == word) return;
+  if (next == word)
+    return;
   ItemList()->SetItemState(Index, next);
   InvalidateItem(Index);
 }
@@ -36,14 +37,16 @@ void TCheckListBox::SetItemEnabled(int Index, bool Value)
 {
   int word = ItemList()->ItemState(Index);
   int next = Value ? (word & ~kDisabled) : (word | kDisabled);
-  if (next == word) return;
+  if (next == word)
+    return;
   ItemList()->SetItemState(Index, next);
   InvalidateItem(Index);
 }
 
 void TCheckListBox::InvalidateItem(int Index)
 {
-  if (!HandleAllocated()) return;
+  if (!HandleAllocated())
+    return;
   RECT r = ItemRect(Index);
   InvalidateRect(Handle(), &r, FALSE);
 }
@@ -61,17 +64,21 @@ void TCheckListBox::DrawItem(int Index, const TRect& Rect, TOwnerDrawState State
   RECT frame{Rect.Left + 2, top, Rect.Left + 2 + kBoxSize, top + kBoxSize};
   TCheckBoxState state = this->State(Index);
   UINT flags = DFCS_BUTTONCHECK;
-  if (state != cbUnchecked) flags |= DFCS_CHECKED;
-  if (state == cbGrayed || !ItemEnabled(Index) || !Enabled()) flags |= DFCS_INACTIVE;
+  if (state != cbUnchecked)
+    flags |= DFCS_CHECKED;
+  if (state == cbGrayed || !ItemEnabled(Index) || !Enabled())
+    flags |= DFCS_INACTIVE;
   DrawFrameControl(canvas->Handle(), &frame, DFC_BUTTON, flags);
   TRect content(box.Right, Rect.Top, Rect.Right, Rect.Bottom);
-  if (!ItemEnabled(Index)) canvas->Font()->SetColor(clGrayText);
+  if (!ItemEnabled(Index))
+    canvas->Font()->SetColor(clGrayText);
   TCustomListBox::DrawItem(Index, content, State);
 }
 
 void TCheckListBox::ToggleClickCheck(int Index)
 {
-  if (Index < 0 || Index >= Count() || !ItemEnabled(Index)) return;
+  if (Index < 0 || Index >= Count() || !ItemEnabled(Index))
+    return;
   static constexpr TCheckBoxState kNext[] = {cbChecked, cbUnchecked, cbChecked};  // by the current state
   TCheckBoxState now = State(Index);
   TCheckBoxState next = (now == cbUnchecked && allowGrayed_) ? cbGrayed : kNext[now];
@@ -81,14 +88,16 @@ void TCheckListBox::ToggleClickCheck(int Index)
 
 void TCheckListBox::ClickCheck()
 {
-  if (OnClickCheck) OnClickCheck(this);
+  if (OnClickCheck)
+    OnClickCheck(this);
 }
 
 void TCheckListBox::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
 {
   if (Button == mbLeft) {
     int index = ItemAtPos(TPoint(X, Y), true);
-    if (index >= 0 && X - ItemRect(index).Left < CheckWidth()) ToggleClickCheck(index);
+    if (index >= 0 && X - ItemRect(index).Left < CheckWidth())
+      ToggleClickCheck(index);
   }
   TCustomListBox::MouseDown(Button, Shift, X, Y);
 }

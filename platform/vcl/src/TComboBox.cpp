@@ -43,7 +43,8 @@ void TComboBox::CreateParams(TCreateParams& Params)
   Params.Style |= kStyles[style_] | CBS_HASSTRINGS | CBS_AUTOHSCROLL;
   // The window's own height is its field's; what is asked beyond that is
   // the dropped list's.
-  if (style_ != csSimple) Params.Height = Height() + std::max(1, dropDownCount_) * itemHeight_ + 2;
+  if (style_ != csSimple)
+    Params.Height = Height() + std::max(1, dropDownCount_) * itemHeight_ + 2;
 }
 
 void TComboBox::CreateWnd()
@@ -53,10 +54,14 @@ void TComboBox::CreateWnd()
     TWinControl::CreateWnd();
     HWND h = Handle();
     items_->FillWindow(h);
-    if (style_ == csOwnerDrawFixed) SendMessageW(h, CB_SETITEMHEIGHT, 0, itemHeight_);
-    if (maxLength_ > 0) SendMessageW(h, CB_LIMITTEXT, static_cast<WPARAM>(maxLength_), 0);
-    if (itemIndex_ >= 0 && itemIndex_ < items_->Count()) SendMessageW(h, CB_SETCURSEL, static_cast<WPARAM>(itemIndex_), 0);
-    if (HasEdit()) SetWindowTextW(h, StoredText().c_str());
+    if (style_ == csOwnerDrawFixed)
+      SendMessageW(h, CB_SETITEMHEIGHT, 0, itemHeight_);
+    if (maxLength_ > 0)
+      SendMessageW(h, CB_LIMITTEXT, static_cast<WPARAM>(maxLength_), 0);
+    if (itemIndex_ >= 0 && itemIndex_ < items_->Count())
+      SendMessageW(h, CB_SETCURSEL, static_cast<WPARAM>(itemIndex_), 0);
+    if (HasEdit())
+      SetWindowTextW(h, StoredText().c_str());
   } catch (...) {
     internalChange_ = false;
     throw;
@@ -81,17 +86,20 @@ void TComboBox::Clear()
 
 int TComboBox::ItemIndex()
 {
-  if (!HandleAllocated()) return itemIndex_ < items_->Count() ? itemIndex_ : -1;
+  if (!HandleAllocated())
+    return itemIndex_ < items_->Count() ? itemIndex_ : -1;
   LRESULT r = SendMessageW(Handle(), CB_GETCURSEL, 0, 0);
   return r < 0 ? -1 : static_cast<int>(r);
 }
 
 void TComboBox::SetItemIndex(int Value)
 {
-  if (Value < -1 || Value >= items_->Count()) Value = -1;
+  if (Value < -1 || Value >= items_->Count())
+    Value = -1;
   if (!HandleAllocated()) {
     itemIndex_ = Value;
-    if (HasEdit()) SetTextSilently(Value >= 0 ? items_->Strings(Value) : UnicodeString());
+    if (HasEdit())
+      SetTextSilently(Value >= 0 ? items_->Strings(Value) : UnicodeString());
     return;
   }
   internalChange_ = true;
@@ -101,7 +109,8 @@ void TComboBox::SetItemIndex(int Value)
 
 UnicodeString TComboBox::Text() const
 {
-  if (HasEdit() || HandleAllocated()) return TWinControl::Text();
+  if (HasEdit() || HandleAllocated())
+    return TWinControl::Text();
   return itemIndex_ >= 0 && itemIndex_ < items_->Count() ? items_->Strings(itemIndex_) : UnicodeString();
 }
 
@@ -109,7 +118,8 @@ void TComboBox::SetText(const UnicodeString& Value)
 {
   if (!HasEdit()) {
     int index = items_->IndexOf(Value);
-    if (index >= 0 || Value.IsEmpty()) SetItemIndex(index);
+    if (index >= 0 || Value.IsEmpty())
+      SetItemIndex(index);
     return;
   }
   internalChange_ = true;
@@ -124,7 +134,8 @@ void TComboBox::SetText(const UnicodeString& Value)
 
 void TComboBox::SetStyle(TComboBoxStyle Value)
 {
-  if (style_ == Value) return;
+  if (style_ == Value)
+    return;
   style_ = Value;
   RecreateWnd();
 }
@@ -135,34 +146,36 @@ void TComboBox::SetSorted(bool Value) { items_->SetSorted(Value); }
 
 void TComboBox::SetDropDownCount(int Value)
 {
-  if (dropDownCount_ == Value || Value < 1) return;
+  if (dropDownCount_ == Value || Value < 1)
+    return;
   dropDownCount_ = Value;
   RecreateWnd();
 }
 
 void TComboBox::SetItemHeight(int Value)
 {
-  if (Value <= 0 || itemHeight_ == Value) return;
+  if (Value <= 0 || itemHeight_ == Value)
+    return;
   itemHeight_ = Value;
-  if (HandleAllocated() && style_ == csOwnerDrawFixed) SendMessageW(Handle(), CB_SETITEMHEIGHT, 0, Value);
+  if (HandleAllocated() && style_ == csOwnerDrawFixed)
+    SendMessageW(Handle(), CB_SETITEMHEIGHT, 0, Value);
 }
 
 void TComboBox::SetMaxLength(int Value)
 {
   maxLength_ = std::max(0, Value);
-  if (HandleAllocated() && HasEdit()) SendMessageW(Handle(), CB_LIMITTEXT, static_cast<WPARAM>(maxLength_), 0);
+  if (HandleAllocated() && HasEdit())
+    SendMessageW(Handle(), CB_LIMITTEXT, static_cast<WPARAM>(maxLength_), 0);
 }
 
-bool TComboBox::DroppedDown()
-{
-  return HandleAllocated() && SendMessageW(Handle(), CB_GETDROPPEDSTATE, 0, 0) != 0;
-}
+bool TComboBox::DroppedDown() { return HandleAllocated() && SendMessageW(Handle(), CB_GETDROPPEDSTATE, 0, 0) != 0; }
 
 void TComboBox::SetDroppedDown(bool Value) { SendMessageW(Handle(), CB_SHOWDROPDOWN, Value ? TRUE : FALSE, 0); }
 
 void TComboBox::Change()
 {
-  if (OnChange) OnChange(this);
+  if (OnChange)
+    OnChange(this);
 }
 
 void TComboBox::Select()
@@ -180,7 +193,8 @@ void TComboBox::DrawItem(int Index, const TRect& Rect, TOwnerDrawState State)
 
 void TComboBox::MeasureItem(int Index, int& Height)
 {
-  if (OnMeasureItem) OnMeasureItem(this, Index, Height);
+  if (OnMeasureItem)
+    OnMeasureItem(this, Index, Height);
 }
 
 void TComboBox::WndProc(TMessage& Message)
@@ -191,7 +205,8 @@ void TComboBox::WndProc(TMessage& Message)
     case CBN_EDITCHANGE:
       // The window also reports the field it fills from a chosen item; only
       // typing is a change here (a choice comes as CBN_SELCHANGE).
-      if (!internalChange_ && !selectingByKey_ && !DroppedDown()) Change();
+      if (!internalChange_ && !selectingByKey_ && !DroppedDown())
+        Change();
       break;
     case CBN_SELCHANGE:
       selectingByKey_ = false;
@@ -199,10 +214,12 @@ void TComboBox::WndProc(TMessage& Message)
       Select();
       break;
     case CBN_DROPDOWN:
-      if (OnDropDown) OnDropDown(this);
+      if (OnDropDown)
+        OnDropDown(this);
       break;
     case CBN_CLOSEUP:
-      if (OnCloseUp) OnCloseUp(this);
+      if (OnCloseUp)
+        OnCloseUp(this);
       break;
     case CBN_DBLCLK:
       DblClick();
@@ -228,10 +245,9 @@ void TComboBox::WndProc(TMessage& Message)
     return;
   }
   case CN_DRAWITEM: {
-    detail::DrawOwnerItem(*this, canvas_, *reinterpret_cast<DRAWITEMSTRUCT*>(Message.LParam), items_->Count(),
-                          [this](int Index, const TRect& Rect, TOwnerDrawState State) {
-                            DrawItem(Index, Rect, State);
-                          });
+    detail::DrawOwnerItem(
+        *this, canvas_, *reinterpret_cast<DRAWITEMSTRUCT*>(Message.LParam), items_->Count(),
+        [this](int Index, const TRect& Rect, TOwnerDrawState State) { DrawItem(Index, Rect, State); });
     Message.Result = TRUE;
     return;
   }

@@ -5,7 +5,8 @@ namespace vcl {
 HWND TCommonDialog::DefaultOwnerWindow()
 {
   HWND active = GetActiveWindow();
-  if (active) return active;
+  if (active)
+    return active;
   return Application ? GetWindow(Application->Handle(), GW_OWNER) : nullptr;
 }
 

@@ -15,7 +15,8 @@ bool IsIdentChar(char16_t c) { return IsIdentStart(c) || (c >= u'0' && c <= u'9'
 void Erase(std::vector<TComponent*>& list, TComponent* c)
 {
   auto it = std::find(list.begin(), list.end(), c);
-  if (it != list.end()) list.erase(it);
+  if (it != list.end())
+    list.erase(it);
 }
 
 }  // namespace
@@ -23,13 +24,15 @@ void Erase(std::vector<TComponent*>& list, TComponent* c)
 bool IsValidIdent(const UnicodeString& Ident)
 {
   const std::u16string& s = Ident.u16();
-  if (s.empty() || !IsIdentStart(s[0])) return false;
+  if (s.empty() || !IsIdentStart(s[0]))
+    return false;
   return std::all_of(s.begin() + 1, s.end(), IsIdentChar);
 }
 
 TComponent::TComponent(TComponent* AOwner)
 {
-  if (AOwner) AOwner->InsertComponent(this);
+  if (AOwner)
+    AOwner->InsertComponent(this);
 }
 
 TComponent::~TComponent()
@@ -43,7 +46,8 @@ TComponent::~TComponent()
     other->Notification(this, opRemove);
   }
   DestroyComponents();
-  if (owner_) owner_->RemoveComponent(this);
+  if (owner_)
+    owner_->RemoveComponent(this);
 }
 
 TComponent* TComponent::Components(int Index) const
@@ -55,7 +59,8 @@ TComponent* TComponent::Components(int Index) const
 
 int TComponent::ComponentIndex() const
 {
-  if (!owner_) return -1;
+  if (!owner_)
+    return -1;
   auto& list = owner_->components_;
   auto it = std::find(list.begin(), list.end(), this);
   return it == list.end() ? -1 : static_cast<int>(it - list.begin());
@@ -63,17 +68,19 @@ int TComponent::ComponentIndex() const
 
 void TComponent::SetName(const UnicodeString& NewName)
 {
-  if (name_ == NewName) return;
+  if (name_ == NewName)
+    return;
   if (!NewName.IsEmpty() && !IsValidIdent(NewName))
     throw EComponentError(Format(u"'%s' is not a valid component name", NewName));
-  if (owner_) owner_->ValidateRename(this, name_, NewName);
+  if (owner_)
+    owner_->ValidateRename(this, name_, NewName);
   name_ = NewName;
 }
 
-void TComponent::ValidateRename(TComponent* AComponent, const UnicodeString& CurName,
-                                const UnicodeString& NewName)
+void TComponent::ValidateRename(TComponent* AComponent, const UnicodeString& CurName, const UnicodeString& NewName)
 {
-  if (NewName.IsEmpty() || SameText(CurName, NewName)) return;
+  if (NewName.IsEmpty() || SameText(CurName, NewName))
+    return;
   TComponent* found = FindComponent(NewName);
   if (found && found != AComponent)
     throw EComponentError(Format(u"A component named %s already exists", NewName));
@@ -81,24 +88,29 @@ void TComponent::ValidateRename(TComponent* AComponent, const UnicodeString& Cur
 
 TComponent* TComponent::FindComponent(const UnicodeString& AName) const
 {
-  if (AName.IsEmpty()) return nullptr;
+  if (AName.IsEmpty())
+    return nullptr;
   for (TComponent* c : components_)
-    if (SameText(c->name_, AName)) return c;
+    if (SameText(c->name_, AName))
+      return c;
   return nullptr;
 }
 
 void TComponent::InsertComponent(TComponent* AComponent)
 {
-  if (!AComponent || AComponent->owner_ == this) return;
+  if (!AComponent || AComponent->owner_ == this)
+    return;
   ValidateRename(AComponent, UnicodeString(), AComponent->name_);
-  if (AComponent->owner_) AComponent->owner_->RemoveComponent(AComponent);
+  if (AComponent->owner_)
+    AComponent->owner_->RemoveComponent(AComponent);
   Insert(AComponent);
   Notification(AComponent, opInsert);
 }
 
 void TComponent::RemoveComponent(TComponent* AComponent)
 {
-  if (!AComponent || AComponent->owner_ != this) return;
+  if (!AComponent || AComponent->owner_ != this)
+    return;
   Notification(AComponent, opRemove);
   Remove(AComponent);
 }
@@ -126,9 +138,11 @@ void TComponent::DestroyComponents()
 
 void TComponent::Destroying()
 {
-  if (state_.Contains(csDestroying)) return;
+  if (state_.Contains(csDestroying))
+    return;
   state_ << csDestroying;
-  for (TComponent* c : components_) c->Destroying();
+  for (TComponent* c : components_)
+    c->Destroying();
 }
 
 void TComponent::SetDesigning(bool Value)
@@ -137,12 +151,14 @@ void TComponent::SetDesigning(bool Value)
     state_ << csDesigning;
   else
     state_ >> csDesigning;
-  for (TComponent* c : components_) c->SetDesigning(Value);
+  for (TComponent* c : components_)
+    c->SetDesigning(Value);
 }
 
 void TComponent::FreeNotification(TComponent* AComponent)
 {
-  if (!AComponent || AComponent == this) return;
+  if (!AComponent || AComponent == this)
+    return;
   if (!owner_ || AComponent->owner_ != owner_) {
     if (std::find(freeNotifies_.begin(), freeNotifies_.end(), AComponent) == freeNotifies_.end()) {
       freeNotifies_.push_back(AComponent);
@@ -155,22 +171,26 @@ void TComponent::FreeNotification(TComponent* AComponent)
 void TComponent::RemoveFreeNotification(TComponent* AComponent)
 {
   RemoveNotification(AComponent);
-  if (AComponent) AComponent->RemoveNotification(this);
+  if (AComponent)
+    AComponent->RemoveNotification(this);
 }
 
 void TComponent::RemoveNotification(TComponent* AComponent)
 {
   Erase(freeNotifies_, AComponent);
-  if (freeNotifies_.empty()) state_ >> csFreeNotification;
+  if (freeNotifies_.empty())
+    state_ >> csFreeNotification;
 }
 
 void TComponent::Notification(TComponent* AComponent, TOperation Operation)
 {
-  if (Operation == opRemove && AComponent) RemoveFreeNotification(AComponent);
+  if (Operation == opRemove && AComponent)
+    RemoveFreeNotification(AComponent);
   // Passed on to what this one owns; a handler may free some of them.
   for (size_t i = components_.size(); i-- > 0;) {
     if (i >= components_.size()) {
-      if (components_.empty()) break;
+      if (components_.empty())
+        break;
       i = components_.size() - 1;
     }
     components_[i]->Notification(AComponent, Operation);

@@ -16,13 +16,13 @@ TControl* mouseControl = nullptr;
 
 // The anchors that go with each alignment.
 constexpr TAnchors kAlignAnchors[] = {
-    TAnchors{akLeft, akTop},                    // alNone
-    TAnchors{akLeft, akTop, akRight},           // alTop
-    TAnchors{akLeft, akRight, akBottom},        // alBottom
-    TAnchors{akLeft, akTop, akBottom},          // alLeft
-    TAnchors{akRight, akTop, akBottom},         // alRight
-    TAnchors{akLeft, akTop, akRight, akBottom}, // alClient
-    TAnchors{akLeft, akTop},                    // alCustom
+    TAnchors{akLeft, akTop},                     // alNone
+    TAnchors{akLeft, akTop, akRight},            // alTop
+    TAnchors{akLeft, akRight, akBottom},         // alBottom
+    TAnchors{akLeft, akTop, akBottom},           // alLeft
+    TAnchors{akRight, akTop, akBottom},          // alRight
+    TAnchors{akLeft, akTop, akRight, akBottom},  // alClient
+    TAnchors{akLeft, akTop},                     // alCustom
 };
 
 TPoint PosOf(LPARAM lParam) { return TPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)); }
@@ -32,12 +32,18 @@ TPoint PosOf(LPARAM lParam) { return TPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(l
 TShiftState KeyboardStateToShiftState()
 {
   TShiftState s;
-  if (GetKeyState(VK_SHIFT) < 0) s << ssShift;
-  if (GetKeyState(VK_CONTROL) < 0) s << ssCtrl;
-  if (GetKeyState(VK_MENU) < 0) s << ssAlt;
-  if (GetKeyState(VK_LBUTTON) < 0) s << ssLeft;
-  if (GetKeyState(VK_RBUTTON) < 0) s << ssRight;
-  if (GetKeyState(VK_MBUTTON) < 0) s << ssMiddle;
+  if (GetKeyState(VK_SHIFT) < 0)
+    s << ssShift;
+  if (GetKeyState(VK_CONTROL) < 0)
+    s << ssCtrl;
+  if (GetKeyState(VK_MENU) < 0)
+    s << ssAlt;
+  if (GetKeyState(VK_LBUTTON) < 0)
+    s << ssLeft;
+  if (GetKeyState(VK_RBUTTON) < 0)
+    s << ssRight;
+  if (GetKeyState(VK_MBUTTON) < 0)
+    s << ssMiddle;
   return s;
 }
 
@@ -52,8 +58,10 @@ TShiftState KeysToShiftState(WORD Keys)
   };
   TShiftState s;
   for (const Flag& f : kFlags)
-    if (Keys & f.mk) s << f.value;
-  if (GetKeyState(VK_MENU) < 0) s << ssAlt;
+    if (Keys & f.mk)
+      s << f.value;
+  if (GetKeyState(VK_MENU) < 0)
+    s << ssAlt;
   return s;
 }
 
@@ -73,8 +81,10 @@ TControl* GetCaptureControl()
 {
   HWND capture = GetCapture();
   TWinControl* owner = TWinControl::FindControl(capture);
-  if (!owner) return nullptr;
-  if (captureControl && captureControl->Parent() == owner) return captureControl;
+  if (!owner)
+    return nullptr;
+  if (captureControl && captureControl->Parent() == owner)
+    return captureControl;
   return owner;
 }
 
@@ -111,18 +121,24 @@ TControl::~TControl()
     captureControl = nullptr;
     ReleaseCapture();
   }
-  if (mouseControl == this) mouseControl = nullptr;
-  if (parent_) parent_->RemoveControl(this);
+  if (mouseControl == this)
+    mouseControl = nullptr;
+  if (parent_)
+    parent_->RemoveControl(this);
   actionLink_.reset();
 }
 
 void TControl::SetParent(TWinControl* AParent)
 {
-  if (parent_ == AParent) return;
+  if (parent_ == AParent)
+    return;
   for (TControl* p = AParent; p; p = p->parent_)
-    if (p == this) throw EInvalidOperation(u"A control cannot have itself or a child as its parent");
-  if (parent_) parent_->RemoveControl(this);
-  if (AParent) AParent->InsertControl(this);
+    if (p == this)
+      throw EInvalidOperation(u"A control cannot have itself or a child as its parent");
+  if (parent_)
+    parent_->RemoveControl(this);
+  if (AParent)
+    AParent->InsertControl(this);
 }
 
 void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
@@ -132,7 +148,8 @@ void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
     AWidth = width_;
     AHeight = height_;
   }
-  if (ALeft == left_ && ATop == top_ && AWidth == width_ && AHeight == height_) return;
+  if (ALeft == left_ && ATop == top_ && AWidth == width_ && AHeight == height_)
+    return;
   bool sized = AWidth != width_ || AHeight != height_;
   // The place left behind is the parent's to paint again, background and
   // all, also when the control itself is opaque (a label that shrinks).
@@ -144,9 +161,11 @@ void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
   top_ = ATop;
   width_ = AWidth;
   height_ = AHeight;
-  if (!anchoring_) anchorsValid_ = false;
+  if (!anchoring_)
+    anchorsValid_ = false;
   Invalidate();
-  if (sized) Resize();
+  if (sized)
+    Resize();
   RequestAlign();
 }
 
@@ -156,7 +175,8 @@ void TControl::UpdateBoundsRect(const TRect& R)
   top_ = R.Top;
   width_ = R.Width();
   height_ = R.Height();
-  if (!anchoring_) anchorsValid_ = false;
+  if (!anchoring_)
+    anchorsValid_ = false;
 }
 
 TRect TControl::ClientRect() { return TRect(0, 0, width_, height_); }
@@ -167,7 +187,8 @@ void TControl::SetClientHeight(int Value) { SetHeight(height_ - ClientHeight() +
 
 TPoint TControl::ClientOrigin()
 {
-  if (!parent_) return TPoint(left_, top_);
+  if (!parent_)
+    return TPoint(left_, top_);
   TPoint p = parent_->ClientOrigin();
   return TPoint(p.X + left_, p.Y + top_);
 }
@@ -186,11 +207,14 @@ TPoint TControl::ScreenToClient(const TPoint& Point)
 
 void TControl::SetVisible(bool Value)
 {
-  if (visible_ == Value) return;
-  if (!Value) Invalidate();
+  if (visible_ == Value)
+    return;
+  if (!Value)
+    Invalidate();
   visible_ = Value;
   Perform(CM_VISIBLECHANGED, Value ? 1 : 0, 0);
-  if (Value) Invalidate();
+  if (Value)
+    Invalidate();
   RequestAlign();
 }
 
@@ -200,25 +224,29 @@ bool TControl::Showing() const { return visible_ && parent_ && parent_->Showing(
 
 void TControl::SetEnabled(bool Value)
 {
-  if (enabled_ == Value) return;
+  if (enabled_ == Value)
+    return;
   enabled_ = Value;
   Perform(CM_ENABLEDCHANGED, 0, 0);
 }
 
 void TControl::SetAlign(TAlign Value)
 {
-  if (align_ == Value) return;
+  if (align_ == Value)
+    return;
   TAlign old = align_;
   align_ = Value;
   anchors_ = kAlignAnchors[Value];
   anchorsValid_ = false;
   // A control that leaves an alignment keeps the size it was given.
-  if (old != alNone || Value != alNone) RequestAlign();
+  if (old != alNone || Value != alNone)
+    RequestAlign();
 }
 
 void TControl::SetAnchors(TAnchors Value)
 {
-  if (anchors_ == Value) return;
+  if (anchors_ == Value)
+    return;
   anchors_ = Value;
   anchorsValid_ = false;
   RequestAlign();
@@ -226,14 +254,17 @@ void TControl::SetAnchors(TAnchors Value)
 
 void TControl::SetParentFont(bool Value)
 {
-  if (parentFont_ == Value) return;
+  if (parentFont_ == Value)
+    return;
   parentFont_ = Value;
-  if (Value) TakeParentFont();
+  if (Value)
+    TakeParentFont();
 }
 
 void TControl::TakeParentFont()
 {
-  if (!parent_) return;
+  if (!parent_)
+    return;
   takingFont_ = true;
   try {
     font_.Assign(parent_->Font());
@@ -246,28 +277,33 @@ void TControl::TakeParentFont()
 
 void TControl::FontOnChange()
 {
-  if (!takingFont_) parentFont_ = false;
+  if (!takingFont_)
+    parentFont_ = false;
   Perform(CM_FONTCHANGED, 0, 0);
 }
 
 void TControl::SetColor(TColor Value)
 {
   parentColor_ = false;
-  if (color_ == Value) return;
+  if (color_ == Value)
+    return;
   color_ = Value;
   Perform(CM_COLORCHANGED, 0, 0);
 }
 
 void TControl::SetParentColor(bool Value)
 {
-  if (parentColor_ == Value) return;
+  if (parentColor_ == Value)
+    return;
   parentColor_ = Value;
-  if (Value) TakeParentColor();
+  if (Value)
+    TakeParentColor();
 }
 
 void TControl::TakeParentColor()
 {
-  if (!parent_ || color_ == parent_->Color()) return;
+  if (!parent_ || color_ == parent_->Color())
+    return;
   color_ = parent_->Color();
   Perform(CM_COLORCHANGED, 0, 0);
 }
@@ -276,14 +312,16 @@ UnicodeString TControl::Text() const { return text_; }
 
 void TControl::SetText(const UnicodeString& Value)
 {
-  if (text_ == Value) return;
+  if (text_ == Value)
+    return;
   text_ = Value;
   Perform(CM_TEXTCHANGED, 0, 0);
 }
 
 bool TControl::ShowHint() const
 {
-  if (parentShowHint_ && parent_) return parent_->ShowHint();
+  if (parentShowHint_ && parent_)
+    return parent_->ShowHint();
   return showHint_;
 }
 
@@ -296,7 +334,8 @@ void TControl::SetShowHint(bool Value)
 
 void TControl::SetParentShowHint(bool Value)
 {
-  if (parentShowHint_ == Value) return;
+  if (parentShowHint_ == Value)
+    return;
   if (Value)
     showHint_ = ShowHint();
   parentShowHint_ = Value;
@@ -305,17 +344,21 @@ void TControl::SetParentShowHint(bool Value)
 
 void TControl::SetCursor(TCursor Value)
 {
-  if (cursor_ == Value) return;
+  if (cursor_ == Value)
+    return;
   cursor_ = Value;
   Perform(CM_CURSORCHANGED, 0, 0);
 }
 
 void TControl::SetPopupMenu(TPopupMenu* Value)
 {
-  if (popupMenu_ == Value) return;
-  if (popupMenu_) RemoveFreeNotification(detail::PopupMenuComponent(popupMenu_));
+  if (popupMenu_ == Value)
+    return;
+  if (popupMenu_)
+    RemoveFreeNotification(detail::PopupMenuComponent(popupMenu_));
   popupMenu_ = Value;
-  if (popupMenu_) FreeNotification(detail::PopupMenuComponent(popupMenu_));
+  if (popupMenu_)
+    FreeNotification(detail::PopupMenuComponent(popupMenu_));
 }
 
 TBasicAction* TControl::Action() const { return detail::LinkedAction(actionLink_); }
@@ -324,7 +367,10 @@ void TControl::SetAction(TBasicAction* Value) { detail::SetLinkedAction(this, ac
 
 void TControl::SetActionChecked(bool) {}
 
-void TControl::ActionChange(TObject* Sender, bool CheckDefaults) { detail::TakeActionState(this, Sender, CheckDefaults); }
+void TControl::ActionChange(TObject* Sender, bool CheckDefaults)
+{
+  detail::TakeActionState(this, Sender, CheckDefaults);
+}
 
 void TControl::Notification(TComponent* AComponent, TOperation Operation)
 {
@@ -335,7 +381,8 @@ void TControl::Notification(TComponent* AComponent, TOperation Operation)
 
 void TControl::Invalidate()
 {
-  if (!parent_ || !parent_->HandleAllocated() || !visible_) return;
+  if (!parent_ || !parent_->HandleAllocated() || !visible_)
+    return;
   RECT r = BoundsRect();
   InvalidateRect(parent_->Handle(), &r, controlStyle_.Contains(csOpaque) ? FALSE : TRUE);
 }
@@ -348,7 +395,8 @@ void TControl::Repaint()
 
 void TControl::Update()
 {
-  if (parent_) parent_->Update();
+  if (parent_)
+    parent_->Update();
 }
 
 LRESULT TControl::Perform(UINT Msg, WPARAM WParam, LPARAM LParam)
@@ -363,10 +411,12 @@ LRESULT TControl::Perform(UINT Msg, WPARAM WParam, LPARAM LParam)
 
 void TControl::SetZOrderPosition(int Index)
 {
-  if (!parent_) return;
+  if (!parent_)
+    return;
   auto& list = parent_->controls_;
   auto it = std::find(list.begin(), list.end(), this);
-  if (it == list.end()) return;
+  if (it == list.end())
+    return;
   list.erase(it);
   Index = std::clamp(Index, 0, static_cast<int>(list.size()));
   list.insert(list.begin() + Index, this);
@@ -375,7 +425,8 @@ void TControl::SetZOrderPosition(int Index)
 
 void TControl::SetZOrder(bool TopMost)
 {
-  if (!parent_) return;
+  if (!parent_)
+    return;
   SetZOrderPosition(TopMost ? parent_->ControlCount() : 0);
 }
 
@@ -387,46 +438,55 @@ bool TControl::MouseCapture() const { return GetCaptureControl() == this; }
 
 void TControl::SetMouseCapture(bool Value)
 {
-  if (MouseCapture() == Value) return;
+  if (MouseCapture() == Value)
+    return;
   SetCaptureControl(Value ? this : nullptr);
 }
 
 void TControl::Click()
 {
-  if (detail::ExecuteLinkedAction(this, actionLink_)) return;
-  if (OnClick) OnClick(this);
+  if (detail::ExecuteLinkedAction(this, actionLink_))
+    return;
+  if (OnClick)
+    OnClick(this);
 }
 
 void TControl::DblClick()
 {
-  if (OnDblClick) OnDblClick(this);
+  if (OnDblClick)
+    OnDblClick(this);
 }
 
 void TControl::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
 {
-  if (OnMouseDown) OnMouseDown(this, Button, Shift, X, Y);
+  if (OnMouseDown)
+    OnMouseDown(this, Button, Shift, X, Y);
 }
 
 void TControl::MouseMove(TShiftState Shift, int X, int Y)
 {
-  if (OnMouseMove) OnMouseMove(this, Shift, X, Y);
+  if (OnMouseMove)
+    OnMouseMove(this, Shift, X, Y);
 }
 
 void TControl::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
 {
-  if (OnMouseUp) OnMouseUp(this, Button, Shift, X, Y);
+  if (OnMouseUp)
+    OnMouseUp(this, Button, Shift, X, Y);
 }
 
 bool TControl::DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos)
 {
   bool handled = false;
-  if (OnMouseWheel) OnMouseWheel(this, Shift, WheelDelta, MousePos, handled);
+  if (OnMouseWheel)
+    OnMouseWheel(this, Shift, WheelDelta, MousePos, handled);
   return handled;
 }
 
 void TControl::Resize()
 {
-  if (OnResize) OnResize(this);
+  if (OnResize)
+    OnResize(this);
 }
 
 void TControl::Loaded() {}
@@ -442,13 +502,15 @@ void TControl::TextChanged() {}
 bool TControl::CanResize(int& NewWidth, int& NewHeight)
 {
   bool resize = true;
-  if (OnCanResize) OnCanResize(this, NewWidth, NewHeight, resize);
+  if (OnCanResize)
+    OnCanResize(this, NewWidth, NewHeight, resize);
   return resize;
 }
 
 void TControl::RequestAlign()
 {
-  if (parent_) parent_->AlignControl(this);
+  if (parent_)
+    parent_->AlignControl(this);
 }
 
 void TControl::FontChanged() { Invalidate(); }
@@ -461,7 +523,8 @@ void TControl::EnabledChanged() { Invalidate(); }
 
 void TControl::DoMouseDown(TMouseButton Button, TShiftState Shift, LPARAM Pos)
 {
-  if (controlStyle_.Contains(csNoStdEvents)) return;
+  if (controlStyle_.Contains(csNoStdEvents))
+    return;
   TPoint p = PosOf(Pos);
   MouseDown(Button, Shift, p.X, p.Y);
 }
@@ -471,7 +534,8 @@ void TControl::DoMouseUp(TMouseButton Button, LPARAM Pos, bool leftUp)
   TPoint p = PosOf(Pos);
   if (leftUp && controlState_.Contains(csClicked)) {
     controlState_ >> csClicked;
-    if (ClientRect().Contains(p)) Click();
+    if (ClientRect().Contains(p))
+      Click();
   }
   if (!controlStyle_.Contains(csNoStdEvents)) {
     TShiftState shift = KeyboardStateToShiftState();
@@ -482,11 +546,14 @@ void TControl::DoMouseUp(TMouseButton Button, LPARAM Pos, bool leftUp)
 
 void TControl::MouseEntered()
 {
-  if (mouseControl == this) return;
+  if (mouseControl == this)
+    return;
   TControl* old = mouseControl;
   mouseControl = this;
-  if (old) old->Perform(CM_MOUSELEAVE, 0, 0);
-  if (mouseControl != this) return;  // a handler moved on
+  if (old)
+    old->Perform(CM_MOUSELEAVE, 0, 0);
+  if (mouseControl != this)
+    return;  // a handler moved on
   Perform(CM_MOUSEENTER, 0, 0);
   if (Application) {
     // The hint of the control, else of the nearest parent that has one.
@@ -508,7 +575,8 @@ void TControl::WndProc(TMessage& Message)
     // The window's own handling first (a system control presses itself).
     DefaultHandler(Message);
     bool dbl = Message.Msg == WM_LBUTTONDBLCLK && controlStyle_.Contains(csDoubleClicks);
-    if (controlStyle_.Contains(csCaptureMouse)) SetMouseCapture(true);
+    if (controlStyle_.Contains(csCaptureMouse))
+      SetMouseCapture(true);
     if (controlStyle_.Contains(csClickEvents)) {
       if (dbl)
         DblClick();
@@ -516,7 +584,8 @@ void TControl::WndProc(TMessage& Message)
         controlState_ << csClicked;
     }
     TShiftState shift = KeysToShiftState(LOWORD(Message.WParam));
-    if (dbl) shift << ssDouble;
+    if (dbl)
+      shift << ssDouble;
     controlState_ << csLButtonDown;
     DoMouseDown(mbLeft, shift, Message.LParam);
     return;
@@ -528,15 +597,15 @@ void TControl::WndProc(TMessage& Message)
     DefaultHandler(Message);
     bool right = Message.Msg == WM_RBUTTONDOWN || Message.Msg == WM_RBUTTONDBLCLK;
     TShiftState shift = KeysToShiftState(LOWORD(Message.WParam));
-    if ((Message.Msg == WM_RBUTTONDBLCLK || Message.Msg == WM_MBUTTONDBLCLK) &&
-        controlStyle_.Contains(csDoubleClicks))
+    if ((Message.Msg == WM_RBUTTONDBLCLK || Message.Msg == WM_MBUTTONDBLCLK) && controlStyle_.Contains(csDoubleClicks))
       shift << ssDouble;
     DoMouseDown(right ? mbRight : mbMiddle, shift, Message.LParam);
     return;
   }
   case WM_LBUTTONUP:
     DefaultHandler(Message);
-    if (controlStyle_.Contains(csCaptureMouse) && MouseCapture()) SetMouseCapture(false);
+    if (controlStyle_.Contains(csCaptureMouse) && MouseCapture())
+      SetMouseCapture(false);
     controlState_ >> csLButtonDown;
     DoMouseUp(mbLeft, Message.LParam, true);
     return;
@@ -564,10 +633,12 @@ void TControl::WndProc(TMessage& Message)
     return;
   }
   case CM_MOUSEENTER:
-    if (OnMouseEnter) OnMouseEnter(this);
+    if (OnMouseEnter)
+      OnMouseEnter(this);
     return;
   case CM_MOUSELEAVE:
-    if (OnMouseLeave) OnMouseLeave(this);
+    if (OnMouseLeave)
+      OnMouseLeave(this);
     return;
   case CM_TEXTCHANGED:
     TextChanged();
@@ -586,10 +657,12 @@ void TControl::WndProc(TMessage& Message)
     EnabledChanged();
     return;
   case CM_PARENTFONTCHANGED:
-    if (parentFont_) TakeParentFont();
+    if (parentFont_)
+      TakeParentFont();
     return;
   case CM_PARENTCOLORCHANGED:
-    if (parentColor_) TakeParentColor();
+    if (parentColor_)
+      TakeParentColor();
     return;
   default:
     break;
@@ -601,7 +674,8 @@ void TControl::DefaultHandler(TMessage&) {}
 
 void TControl::UpdateAnchorRules()
 {
-  if (!parent_) return;
+  if (!parent_)
+    return;
   TRect client = parent_->ClientRect();
   anchorBounds_ = BoundsRect();
   anchorParentSize_ = TSize(client.Width(), client.Height());
@@ -634,8 +708,10 @@ void TControl::AnchorTo(int parentWidth, int parentHeight)
     top += dy;
   else if (!t && anchorParentSize_.cy > 0)
     top = (r.Top + r.Height() / 2) * parentHeight / anchorParentSize_.cy - r.Height() / 2;
-  if (width < 0) width = 0;
-  if (height < 0) height = 0;
+  if (width < 0)
+    width = 0;
+  if (height < 0)
+    height = 0;
   anchoring_ = true;
   try {
     SetBounds(left, top, width, height);

@@ -26,29 +26,35 @@ bool TControlActionLink::IsVisibleLinked() const
 
 void TControlActionLink::SetCaption(const UnicodeString& Value)
 {
-  if (IsCaptionLinked()) control_->SetCaption(Value);
+  if (IsCaptionLinked())
+    control_->SetCaption(Value);
 }
 void TControlActionLink::SetChecked(bool Value)
 {
-  if (IsCheckedLinked()) control_->SetActionChecked(Value);
+  if (IsCheckedLinked())
+    control_->SetActionChecked(Value);
 }
 void TControlActionLink::SetEnabled(bool Value)
 {
-  if (IsEnabledLinked()) control_->SetEnabled(Value);
+  if (IsEnabledLinked())
+    control_->SetEnabled(Value);
 }
 void TControlActionLink::SetHint(const UnicodeString& Value)
 {
-  if (IsHintLinked()) control_->SetHint(Value);
+  if (IsHintLinked())
+    control_->SetHint(Value);
 }
 void TControlActionLink::SetVisible(bool Value)
 {
-  if (IsVisibleLinked()) control_->SetVisible(Value);
+  if (IsVisibleLinked())
+    control_->SetVisible(Value);
 }
 
 void TControlActionLink::Change()
 {
   TActionLink::Change();
-  if (Action()) control_->ActionChange(Action(), false);
+  if (Action())
+    control_->ActionChange(Action(), false);
 }
 
 }  // namespace vcl

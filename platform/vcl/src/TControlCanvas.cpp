@@ -24,14 +24,16 @@ TControlCanvas::~TControlCanvas() { FreeHandle(); }
 
 void TControlCanvas::SetControl(TControl* Control)
 {
-  if (control_ == Control) return;
+  if (control_ == Control)
+    return;
   FreeHandle();
   control_ = Control;
 }
 
 void TControlCanvas::FreeHandle()
 {
-  if (!ownDc_) return;
+  if (!ownDc_)
+    return;
   HDC dc = ownDc_;
   HWND wnd = dcWindow_;
   ownDc_ = nullptr;
@@ -44,12 +46,14 @@ void TControlCanvas::FreeHandle()
 void TControlCanvas::FreeDeviceContexts()
 {
   std::vector<TControlCanvas*> list = Holding();
-  for (TControlCanvas* c : list) c->FreeHandle();
+  for (TControlCanvas* c : list)
+    c->FreeHandle();
 }
 
 void TControlCanvas::CreateHandle()
 {
-  if (!control_) return;
+  if (!control_)
+    return;
   HDC dc = nullptr;
   HWND wnd = nullptr;
   if (auto* win = dynamic_cast<TWinControl*>(control_)) {
@@ -64,7 +68,8 @@ void TControlCanvas::CreateHandle()
       IntersectClipRect(dc, 0, 0, control_->Width(), control_->Height());
     }
   }
-  if (!dc) return;
+  if (!dc)
+    return;
   ownDc_ = dc;
   dcWindow_ = wnd;
   Holding().push_back(this);

@@ -13,12 +13,16 @@ template <class F>
 void ForEachLink(TBasicAction* action, F f)
 {
   std::vector<TBasicActionLink*> links;
-  for (int i = 0; i < action->ClientCount(); ++i) links.push_back(action->Clients(i));
+  for (int i = 0; i < action->ClientCount(); ++i)
+    links.push_back(action->Clients(i));
   for (TBasicActionLink* link : links) {
     bool still = false;
-    for (int i = 0; i < action->ClientCount(); ++i) still = still || action->Clients(i) == link;
-    if (!still) continue;
-    if (auto* l = dynamic_cast<TActionLink*>(link)) f(l);
+    for (int i = 0; i < action->ClientCount(); ++i)
+      still = still || action->Clients(i) == link;
+    if (!still)
+      continue;
+    if (auto* l = dynamic_cast<TActionLink*>(link))
+      f(l);
   }
 }
 
@@ -30,7 +34,8 @@ TCustomAction::~TCustomAction() = default;
 
 void TCustomAction::SetCaption(const UnicodeString& Value)
 {
-  if (caption_ == Value) return;
+  if (caption_ == Value)
+    return;
   ForEachLink(this, [&](TActionLink* l) { l->SetCaption(Value); });
   caption_ = Value;
   Change();
@@ -38,7 +43,8 @@ void TCustomAction::SetCaption(const UnicodeString& Value)
 
 void TCustomAction::SetHint(const UnicodeString& Value)
 {
-  if (hint_ == Value) return;
+  if (hint_ == Value)
+    return;
   ForEachLink(this, [&](TActionLink* l) { l->SetHint(Value); });
   hint_ = Value;
   Change();
@@ -46,7 +52,8 @@ void TCustomAction::SetHint(const UnicodeString& Value)
 
 void TCustomAction::SetEnabled(bool Value)
 {
-  if (enabled_ == Value) return;
+  if (enabled_ == Value)
+    return;
   ForEachLink(this, [&](TActionLink* l) { l->SetEnabled(Value); });
   enabled_ = Value;
   Change();
@@ -54,7 +61,8 @@ void TCustomAction::SetEnabled(bool Value)
 
 void TCustomAction::SetChecked(bool Value)
 {
-  if (checked_ == Value || checking_) return;
+  if (checked_ == Value || checking_)
+    return;
   checking_ = true;
   try {
     ForEachLink(this, [&](TActionLink* l) { l->SetChecked(Value); });
@@ -63,7 +71,8 @@ void TCustomAction::SetChecked(bool Value)
     if (Value && groupIndex_ > 0 && ActionList()) {
       for (int i = 0; i < ActionList()->ActionCount(); ++i) {
         auto* other = dynamic_cast<TCustomAction*>(ActionList()->Actions(i));
-        if (other && other != this && other->groupIndex_ == groupIndex_) other->SetChecked(false);
+        if (other && other != this && other->groupIndex_ == groupIndex_)
+          other->SetChecked(false);
       }
     }
     Change();
@@ -76,7 +85,8 @@ void TCustomAction::SetChecked(bool Value)
 
 void TCustomAction::SetVisible(bool Value)
 {
-  if (visible_ == Value) return;
+  if (visible_ == Value)
+    return;
   ForEachLink(this, [&](TActionLink* l) { l->SetVisible(Value); });
   visible_ = Value;
   Change();
@@ -84,7 +94,8 @@ void TCustomAction::SetVisible(bool Value)
 
 void TCustomAction::SetAutoCheck(bool Value)
 {
-  if (autoCheck_ == Value) return;
+  if (autoCheck_ == Value)
+    return;
   ForEachLink(this, [&](TActionLink* l) { l->SetAutoCheck(Value); });
   autoCheck_ = Value;
   Change();
@@ -92,7 +103,8 @@ void TCustomAction::SetAutoCheck(bool Value)
 
 void TCustomAction::SetGroupIndex(int Value)
 {
-  if (groupIndex_ == Value) return;
+  if (groupIndex_ == Value)
+    return;
   ForEachLink(this, [&](TActionLink* l) { l->SetGroupIndex(Value); });
   groupIndex_ = Value;
   // A group has one checked action: a newcomer that is checked gives way
@@ -111,7 +123,8 @@ void TCustomAction::SetGroupIndex(int Value)
 
 void TCustomAction::SetImageIndex(int Value)
 {
-  if (imageIndex_ == Value) return;
+  if (imageIndex_ == Value)
+    return;
   ForEachLink(this, [&](TActionLink* l) { l->SetImageIndex(Value); });
   imageIndex_ = Value;
   Change();
@@ -119,7 +132,8 @@ void TCustomAction::SetImageIndex(int Value)
 
 void TCustomAction::SetHelpContext(int Value)
 {
-  if (helpContext_ == Value) return;
+  if (helpContext_ == Value)
+    return;
   ForEachLink(this, [&](TActionLink* l) { l->SetHelpContext(Value); });
   helpContext_ = Value;
   Change();
@@ -127,23 +141,24 @@ void TCustomAction::SetHelpContext(int Value)
 
 void TCustomAction::SetShortCut(TShortCut Value)
 {
-  if (shortCut_ == Value) return;
+  if (shortCut_ == Value)
+    return;
   ForEachLink(this, [&](TActionLink* l) { l->SetShortCut(Value); });
   shortCut_ = Value;
   Change();
 }
 
-bool TCustomAction::Suspended() const
-{
-  return ActionList() && ActionList()->State() != asNormal;
-}
+bool TCustomAction::Suspended() const { return ActionList() && ActionList()->State() != asNormal; }
 
 bool TCustomAction::Execute()
 {
-  if (Suspended()) return false;
+  if (Suspended())
+    return false;
   Update();
-  if (!enabled_) return false;
-  if (autoCheck_ && (!checked_ || groupIndex_ == 0)) SetChecked(!checked_);
+  if (!enabled_)
+    return false;
+  if (autoCheck_ && (!checked_ || groupIndex_ == 0))
+    SetChecked(!checked_);
   return TContainedAction::Execute();
 }
 

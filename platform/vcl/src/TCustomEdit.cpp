@@ -23,9 +23,12 @@ void TCustomEdit::CreateParams(TCreateParams& Params)
   CreateSubClass(Params, u"EDIT");
   static constexpr DWORD kAlign[] = {ES_LEFT, ES_RIGHT, ES_CENTER};
   Params.Style |= ES_AUTOHSCROLL | kAlign[alignment_];
-  if (readOnly_) Params.Style |= ES_READONLY;
-  if (numbersOnly_) Params.Style |= ES_NUMBER;
-  if (borderStyle_ == bsSingle) Params.ExStyle |= WS_EX_CLIENTEDGE;
+  if (readOnly_)
+    Params.Style |= ES_READONLY;
+  if (numbersOnly_)
+    Params.Style |= ES_NUMBER;
+  if (borderStyle_ == bsSingle)
+    Params.ExStyle |= WS_EX_CLIENTEDGE;
 }
 
 void TCustomEdit::CreateWnd()
@@ -33,7 +36,8 @@ void TCustomEdit::CreateWnd()
   TWinControl::CreateWnd();
   HWND h = Handle();
   SendMessageW(h, EM_LIMITTEXT, maxLength_ > 0 ? static_cast<WPARAM>(maxLength_) : kNoLimit, 0);
-  if (passwordChar_) SendMessageW(h, EM_SETPASSWORDCHAR, passwordChar_, 0);
+  if (passwordChar_)
+    SendMessageW(h, EM_SETPASSWORDCHAR, passwordChar_, 0);
   SendMessageW(h, EM_SETSEL, static_cast<WPARAM>(selStart_), static_cast<LPARAM>(selStart_ + selLength_));
   SendMessageW(h, EM_SETMODIFY, modified_ ? TRUE : FALSE, 0);
 }
@@ -49,18 +53,21 @@ void TCustomEdit::DestroyWnd()
 void TCustomEdit::SetMaxLength(int Value)
 {
   maxLength_ = Value < 0 ? 0 : Value;
-  if (HandleAllocated()) SendMessageW(Handle(), EM_LIMITTEXT, maxLength_ > 0 ? static_cast<WPARAM>(maxLength_) : kNoLimit, 0);
+  if (HandleAllocated())
+    SendMessageW(Handle(), EM_LIMITTEXT, maxLength_ > 0 ? static_cast<WPARAM>(maxLength_) : kNoLimit, 0);
 }
 
 void TCustomEdit::SetReadOnly(bool Value)
 {
   readOnly_ = Value;
-  if (HandleAllocated()) SendMessageW(Handle(), EM_SETREADONLY, Value ? TRUE : FALSE, 0);
+  if (HandleAllocated())
+    SendMessageW(Handle(), EM_SETREADONLY, Value ? TRUE : FALSE, 0);
 }
 
 void TCustomEdit::SetPasswordChar(WCHAR Value)
 {
-  if (passwordChar_ == Value) return;
+  if (passwordChar_ == Value)
+    return;
   passwordChar_ = Value;
   if (HandleAllocated()) {
     SendMessageW(Handle(), EM_SETPASSWORDCHAR, Value, 0);
@@ -70,7 +77,8 @@ void TCustomEdit::SetPasswordChar(WCHAR Value)
 
 void TCustomEdit::SetNumbersOnly(bool Value)
 {
-  if (numbersOnly_ == Value) return;
+  if (numbersOnly_ == Value)
+    return;
   numbersOnly_ = Value;
   if (HandleAllocated()) {
     DWORD style = static_cast<DWORD>(GetWindowLongW(Handle(), GWL_STYLE));
@@ -81,21 +89,24 @@ void TCustomEdit::SetNumbersOnly(bool Value)
 
 void TCustomEdit::SetAlignment(TAlignment Value)
 {
-  if (alignment_ == Value) return;
+  if (alignment_ == Value)
+    return;
   alignment_ = Value;
   RecreateWnd();
 }
 
 void TCustomEdit::SetBorderStyle(TBorderStyle Value)
 {
-  if (borderStyle_ == Value) return;
+  if (borderStyle_ == Value)
+    return;
   borderStyle_ = Value;
   RecreateWnd();
 }
 
 int TCustomEdit::SelStart()
 {
-  if (!HandleAllocated()) return selStart_;
+  if (!HandleAllocated())
+    return selStart_;
   DWORD start = 0, end = 0;
   SendMessageW(Handle(), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
   return static_cast<int>(start);
@@ -103,7 +114,8 @@ int TCustomEdit::SelStart()
 
 int TCustomEdit::SelLength()
 {
-  if (!HandleAllocated()) return selLength_;
+  if (!HandleAllocated())
+    return selLength_;
   DWORD start = 0, end = 0;
   SendMessageW(Handle(), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
   return static_cast<int>(end - start);
@@ -114,7 +126,8 @@ void TCustomEdit::SetSelStart(int Value)
   int length = Text().Length();
   selStart_ = std::clamp(Value, 0, length);
   selLength_ = 0;
-  if (HandleAllocated()) SendMessageW(Handle(), EM_SETSEL, static_cast<WPARAM>(selStart_), static_cast<LPARAM>(selStart_));
+  if (HandleAllocated())
+    SendMessageW(Handle(), EM_SETSEL, static_cast<WPARAM>(selStart_), static_cast<LPARAM>(selStart_));
 }
 
 void TCustomEdit::SetSelLength(int Value)
@@ -127,10 +140,7 @@ void TCustomEdit::SetSelLength(int Value)
     SendMessageW(Handle(), EM_SETSEL, static_cast<WPARAM>(start), static_cast<LPARAM>(start + selLength_));
 }
 
-UnicodeString TCustomEdit::SelText()
-{
-  return Text().SubString(SelStart() + 1, SelLength());
-}
+UnicodeString TCustomEdit::SelText() { return Text().SubString(SelStart() + 1, SelLength()); }
 
 void TCustomEdit::SetSelText(const UnicodeString& Value)
 {
@@ -152,37 +162,43 @@ void TCustomEdit::SelectAll()
 {
   selStart_ = 0;
   selLength_ = Text().Length();
-  if (HandleAllocated()) SendMessageW(Handle(), EM_SETSEL, 0, -1);
+  if (HandleAllocated())
+    SendMessageW(Handle(), EM_SETSEL, 0, -1);
 }
 
 bool TCustomEdit::Modified()
 {
-  if (!HandleAllocated()) return modified_;
+  if (!HandleAllocated())
+    return modified_;
   return SendMessageW(Handle(), EM_GETMODIFY, 0, 0) != 0;
 }
 
 void TCustomEdit::SetModified(bool Value)
 {
   modified_ = Value;
-  if (HandleAllocated()) SendMessageW(Handle(), EM_SETMODIFY, Value ? TRUE : FALSE, 0);
+  if (HandleAllocated())
+    SendMessageW(Handle(), EM_SETMODIFY, Value ? TRUE : FALSE, 0);
 }
 
 void TCustomEdit::TextChanged()
 {
   TWinControl::TextChanged();
   // With a window the change comes as its EN_CHANGE.
-  if (!HandleAllocated()) Change();
+  if (!HandleAllocated())
+    Change();
 }
 
 void TCustomEdit::DoEnter()
 {
-  if (AutoSelect && !ControlState().Contains(csLButtonDown)) SelectAll();
+  if (AutoSelect && !ControlState().Contains(csLButtonDown))
+    SelectAll();
   TWinControl::DoEnter();
 }
 
 void TCustomEdit::Change()
 {
-  if (OnChange) OnChange(this);
+  if (OnChange)
+    OnChange(this);
 }
 
 void TCustomEdit::WndProc(TMessage& Message)

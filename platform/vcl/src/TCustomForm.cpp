@@ -26,7 +26,8 @@ TCustomForm* FindMDIFrame()
     return Application->MainForm();
   if (Screen)
     for (int i = 0; i < Screen->FormCount(); ++i)
-      if (Screen->Forms(i)->FormStyle() == fsMDIForm) return Screen->Forms(i);
+      if (Screen->Forms(i)->FormStyle() == fsMDIForm)
+        return Screen->Forms(i);
   return nullptr;
 }
 
@@ -38,7 +39,8 @@ TCustomForm* GetParentForm(TControl* Control, bool TopForm)
   for (TControl* c = Control; c; c = c->Parent()) {
     if (auto* f = dynamic_cast<TCustomForm*>(c)) {
       found = f;
-      if (!TopForm) break;
+      if (!TopForm)
+        break;
     }
   }
   return found;
@@ -60,18 +62,21 @@ TCustomForm::~TCustomForm()
   Destroying();
   canvas_.FreeHandle();
   if (menu_) {
-    if (HandleAllocated()) ::SetMenu(Handle(), nullptr);
+    if (HandleAllocated())
+      ::SetMenu(Handle(), nullptr);
     menu_->SetWindowHandle(nullptr);
     menu_ = nullptr;
   }
-  if (Screen && Screen->ActiveForm() == AsForm(this)) Screen->SetActiveForm(nullptr);
+  if (Screen && Screen->ActiveForm() == AsForm(this))
+    Screen->SetActiveForm(nullptr);
   // A child leaves through its client, which activates the next one.
   if (formStyle_ == fsMDIChild && handle_) {
     TCustomForm* frame = MDIFrame();
     HWND client = frame && frame != this ? frame->clientHandle_ : nullptr;
     if (client && GetParent(handle_) == client) {
       // Its own children go first, while this object can still hear them.
-      while (ControlCount() > 0) delete Controls(ControlCount() - 1);
+      while (ControlCount() > 0)
+        delete Controls(ControlCount() - 1);
       HWND h = DetachHandle();
       SendMessageW(client, WM_MDIDESTROY, reinterpret_cast<WPARAM>(h), 0);
     }
@@ -80,49 +85,58 @@ TCustomForm::~TCustomForm()
 
 void TCustomForm::AfterConstruction()
 {
-  if (created_) return;
+  if (created_)
+    return;
   created_ = true;
   DoCreate();
 }
 
 void TCustomForm::DoCreate()
 {
-  if (OnCreate) OnCreate(this);
+  if (OnCreate)
+    OnCreate(this);
 }
 
 void TCustomForm::DoDestroy()
 {
-  if (OnDestroy) OnDestroy(this);
+  if (OnDestroy)
+    OnDestroy(this);
 }
 
 void TCustomForm::DoShow()
 {
-  if (OnShow) OnShow(this);
+  if (OnShow)
+    OnShow(this);
 }
 
 void TCustomForm::DoHide()
 {
-  if (OnHide) OnHide(this);
+  if (OnHide)
+    OnHide(this);
 }
 
 void TCustomForm::DoClose(TCloseAction& Action)
 {
-  if (OnClose) OnClose(this, Action);
+  if (OnClose)
+    OnClose(this, Action);
 }
 
 void TCustomForm::Activate()
 {
-  if (OnActivate) OnActivate(this);
+  if (OnActivate)
+    OnActivate(this);
 }
 
 void TCustomForm::Deactivate()
 {
-  if (OnDeactivate) OnDeactivate(this);
+  if (OnDeactivate)
+    OnDeactivate(this);
 }
 
 void TCustomForm::Paint()
 {
-  if (OnPaint) OnPaint(this);
+  if (OnPaint)
+    OnPaint(this);
 }
 
 void TCustomForm::PaintWindow(HDC DC)
@@ -134,24 +148,31 @@ TCustomForm* TCustomForm::MDIFrame() const { return formStyle_ == fsMDIChild ? F
 
 void TCustomForm::SetFormStyle(TFormStyle Value)
 {
-  if (formStyle_ == Value) return;
+  if (formStyle_ == Value)
+    return;
   formStyle_ = Value;
-  if (Value == fsMDIChild) visible_ = true;
-  if (HandleAllocated()) RecreateWnd();
+  if (Value == fsMDIChild)
+    visible_ = true;
+  if (HandleAllocated())
+    RecreateWnd();
 }
 
 void TCustomForm::SetBorderStyle(TFormBorderStyle Value)
 {
-  if (borderStyle_ == Value) return;
+  if (borderStyle_ == Value)
+    return;
   borderStyle_ = Value;
-  if (HandleAllocated()) RecreateWnd();
+  if (HandleAllocated())
+    RecreateWnd();
 }
 
 void TCustomForm::SetBorderIcons(TBorderIcons Value)
 {
-  if (borderIcons_ == Value) return;
+  if (borderIcons_ == Value)
+    return;
   borderIcons_ = Value;
-  if (HandleAllocated()) RecreateWnd();
+  if (HandleAllocated())
+    RecreateWnd();
 }
 
 void TCustomForm::SetPosition(TPosition Value)
@@ -163,9 +184,12 @@ void TCustomForm::SetPosition(TPosition Value)
 TWindowState TCustomForm::WindowState() const
 {
   if (handle_) {
-    if (IsIconic(handle_)) return wsMinimized;
-    if (IsZoomed(handle_)) return wsMaximized;
-    if (IsWindowVisible(handle_)) return wsNormal;
+    if (IsIconic(handle_))
+      return wsMinimized;
+    if (IsZoomed(handle_))
+      return wsMaximized;
+    if (IsWindowVisible(handle_))
+      return wsNormal;
   }
   return windowState_;
 }
@@ -173,7 +197,8 @@ TWindowState TCustomForm::WindowState() const
 void TCustomForm::SetWindowState(TWindowState Value)
 {
   windowState_ = Value;
-  if (handle_ && visible_) ApplyWindowState();
+  if (handle_ && visible_)
+    ApplyWindowState();
 }
 
 void TCustomForm::ApplyWindowState()
@@ -198,7 +223,8 @@ void TCustomForm::CreateParams(TCreateParams& Params)
 {
   TScrollingWinControl::CreateParams(Params);
   Params.Style &= ~static_cast<DWORD>(WS_VISIBLE | WS_TABSTOP);
-  if (parent_ || parentWindow_) return;
+  if (parent_ || parentWindow_)
+    return;
   Params.Style &= ~static_cast<DWORD>(WS_CHILD);
   Params.Style |= WS_CLIPCHILDREN;
   Params.WndParent = nullptr;
@@ -207,11 +233,13 @@ void TCustomForm::CreateParams(TCreateParams& Params)
       frame->HandleNeeded();
       Params.WndParent = frame->clientHandle_;
     }
-    Params.Style |= WS_CHILD | WS_CLIPSIBLINGS | WS_CAPTION | WS_THICKFRAME | WS_SYSMENU | WS_MINIMIZEBOX |
-                    WS_MAXIMIZEBOX;
+    Params.Style |=
+        WS_CHILD | WS_CLIPSIBLINGS | WS_CAPTION | WS_THICKFRAME | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
     Params.ExStyle |= WS_EX_MDICHILD;
-    if (position_ == poDefault || position_ == poDefaultPosOnly) Params.X = Params.Y = CW_USEDEFAULT;
-    if (position_ == poDefault || position_ == poDefaultSizeOnly) Params.Width = Params.Height = CW_USEDEFAULT;
+    if (position_ == poDefault || position_ == poDefaultPosOnly)
+      Params.X = Params.Y = CW_USEDEFAULT;
+    if (position_ == poDefault || position_ == poDefaultSizeOnly)
+      Params.Width = Params.Height = CW_USEDEFAULT;
     return;
   }
   struct Border {
@@ -220,38 +248,46 @@ void TCustomForm::CreateParams(TCreateParams& Params)
     bool boxes;  // minimise and maximise boxes allowed
   };
   static constexpr Border kBorders[] = {
-      {WS_POPUP, 0, false},                                        // bsNone
-      {WS_CAPTION | WS_BORDER, 0, true},                           // bsSingle
-      {WS_CAPTION | WS_THICKFRAME, 0, true},                       // bsSizeable
+      {WS_POPUP, 0, false},                                               // bsNone
+      {WS_CAPTION | WS_BORDER, 0, true},                                  // bsSingle
+      {WS_CAPTION | WS_THICKFRAME, 0, true},                              // bsSizeable
       {WS_POPUP | WS_CAPTION | WS_DLGFRAME, WS_EX_DLGMODALFRAME, false},  // bsDialog
-      {WS_CAPTION, WS_EX_TOOLWINDOW, false},                       // bsToolWindow
-      {WS_CAPTION | WS_THICKFRAME, WS_EX_TOOLWINDOW, false},       // bsSizeToolWin
+      {WS_CAPTION, WS_EX_TOOLWINDOW, false},                              // bsToolWindow
+      {WS_CAPTION | WS_THICKFRAME, WS_EX_TOOLWINDOW, false},              // bsSizeToolWin
   };
   const Border& b = kBorders[borderStyle_];
   Params.Style |= b.style;
   Params.ExStyle |= b.exStyle;
   if (borderStyle_ != bsNone) {
-    if (borderIcons_.Contains(biSystemMenu)) Params.Style |= WS_SYSMENU;
-    if (b.boxes && borderIcons_.Contains(biMinimize)) Params.Style |= WS_MINIMIZEBOX;
-    if (b.boxes && borderIcons_.Contains(biMaximize)) Params.Style |= WS_MAXIMIZEBOX;
+    if (borderIcons_.Contains(biSystemMenu))
+      Params.Style |= WS_SYSMENU;
+    if (b.boxes && borderIcons_.Contains(biMinimize))
+      Params.Style |= WS_MINIMIZEBOX;
+    if (b.boxes && borderIcons_.Contains(biMaximize))
+      Params.Style |= WS_MAXIMIZEBOX;
     if (borderIcons_.Contains(biHelp) && !(b.boxes && borderIcons_.Contains(biMinimize)))
       Params.ExStyle |= WS_EX_CONTEXTHELP;
   }
-  if (formStyle_ == fsStayOnTop) Params.ExStyle |= WS_EX_TOPMOST;
+  if (formStyle_ == fsStayOnTop)
+    Params.ExStyle |= WS_EX_TOPMOST;
   // Other forms stay above the main form and go with it.
   if (Application && Application->MainForm() && Application->MainForm() != this) {
     TCustomForm* main = Application->MainForm();
-    if (main->HandleAllocated()) Params.WndParent = main->Handle();
+    if (main->HandleAllocated())
+      Params.WndParent = main->Handle();
   }
-  if (position_ == poDefault || position_ == poDefaultPosOnly) Params.X = Params.Y = CW_USEDEFAULT;
-  if (position_ == poDefault || position_ == poDefaultSizeOnly) Params.Width = Params.Height = CW_USEDEFAULT;
+  if (position_ == poDefault || position_ == poDefaultPosOnly)
+    Params.X = Params.Y = CW_USEDEFAULT;
+  if (position_ == poDefault || position_ == poDefaultSizeOnly)
+    Params.Width = Params.Height = CW_USEDEFAULT;
 }
 
 void TCustomForm::CreateWnd()
 {
   if (formStyle_ == fsMDIChild && !parent_ && !parentWindow_) {
     TCustomForm* frame = FindMDIFrame();
-    if (!frame || frame == this) throw EInvalidOperation(u"Cannot create form. No MDI forms are currently active");
+    if (!frame || frame == this)
+      throw EInvalidOperation(u"Cannot create form. No MDI forms are currently active");
     frame->HandleNeeded();
   }
   TScrollingWinControl::CreateWnd();
@@ -259,11 +295,11 @@ void TCustomForm::CreateWnd()
     CLIENTCREATESTRUCT ccs{nullptr, kFirstMDIChildId};
     RECT r{};
     GetClientRect(handle_, &r);
-    clientHandle_ = CreateWindowExW(WS_EX_CLIENTEDGE, u"MDICLIENT", nullptr,
-                                    WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, 0, 0, r.right, r.bottom,
-                                    handle_, reinterpret_cast<HMENU>(static_cast<uintptr_t>(kMDIClientId)), nullptr,
-                                    &ccs);
-    if (!clientHandle_) throw EOutOfResources(u"Error creating window");
+    clientHandle_ = CreateWindowExW(
+        WS_EX_CLIENTEDGE, u"MDICLIENT", nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, 0, 0,
+        r.right, r.bottom, handle_, reinterpret_cast<HMENU>(static_cast<uintptr_t>(kMDIClientId)), nullptr, &ccs);
+    if (!clientHandle_)
+      throw EOutOfResources(u"Error creating window");
   }
   if (menu_ && !parent_ && formStyle_ != fsMDIChild) {
     ::SetMenu(handle_, menu_->Handle());
@@ -278,7 +314,8 @@ void TCustomForm::CreateWindowHandle(const TCreateParams& Params)
     return;
   }
   TCustomForm* frame = FindMDIFrame();
-  if (!frame || !frame->clientHandle_) return;
+  if (!frame || !frame->clientHandle_)
+    return;
   MDICREATESTRUCTW mcs{};
   mcs.szClass = Params.WinClassName.c_str();
   mcs.szTitle = Params.Caption.c_str();
@@ -293,10 +330,7 @@ void TCustomForm::CreateWindowHandle(const TCreateParams& Params)
   handle_ = h;
 }
 
-void TCustomForm::CreatedWindow()
-{
-  TScrollingWinControl::CreatedWindow();
-}
+void TCustomForm::CreatedWindow() { TScrollingWinControl::CreatedWindow(); }
 
 void TCustomForm::DestroyWnd()
 {
@@ -318,9 +352,11 @@ void TCustomForm::DestroyWnd()
 
 void TCustomForm::SetMenu(TMainMenu* Value)
 {
-  if (menu_ == Value) return;
+  if (menu_ == Value)
+    return;
   if (menu_) {
-    if (handle_ && formStyle_ != fsMDIChild) ::SetMenu(handle_, nullptr);
+    if (handle_ && formStyle_ != fsMDIChild)
+      ::SetMenu(handle_, nullptr);
     menu_->SetWindowHandle(nullptr);
     RemoveFreeNotification(menu_);
   }
@@ -337,9 +373,11 @@ void TCustomForm::SetMenu(TMainMenu* Value)
 void TCustomForm::Notification(TComponent* AComponent, TOperation Operation)
 {
   TScrollingWinControl::Notification(AComponent, Operation);
-  if (Operation != opRemove) return;
+  if (Operation != opRemove)
+    return;
   if (menu_ && AComponent == menu_) {
-    if (handle_) ::SetMenu(handle_, nullptr);
+    if (handle_)
+      ::SetMenu(handle_, nullptr);
     menu_ = nullptr;
   }
 }
@@ -350,20 +388,25 @@ bool TCustomForm::IsShortCut(WORD Key, TShiftState Shift)
     MSG msg{handle_, WM_KEYDOWN, Key, 0, 0, {0, 0}};
     bool handled = false;
     OnShortCut(msg, handled);
-    if (handled) return true;
+    if (handled)
+      return true;
   }
-  if (menu_ && menu_->IsShortCut(Key, Shift)) return true;
+  if (menu_ && menu_->IsShortCut(Key, Shift))
+    return true;
   // The active MDI child's menu short cuts work from the frame as well.
   if (formStyle_ == fsMDIForm)
-    if (TForm* child = ActiveMDIChild(); child && child != this && child->Menu() && child->Menu()->IsShortCut(Key, Shift))
+    if (TForm* child = ActiveMDIChild();
+        child && child != this && child->Menu() && child->Menu()->IsShortCut(Key, Shift))
       return true;
   return false;
 }
 
 void TCustomForm::SetActiveControl(TWinControl* Control)
 {
-  if (activeControl_ == Control) return;
-  if (Control && !ContainsControl(Control)) throw EInvalidOperation(u"Invalid ActiveControl");
+  if (activeControl_ == Control)
+    return;
+  if (Control && !ContainsControl(Control))
+    throw EInvalidOperation(u"Invalid ActiveControl");
   if (Control && active_ && Control->CanFocus()) {
     Control->SetFocus();
     return;
@@ -373,7 +416,8 @@ void TCustomForm::SetActiveControl(TWinControl* Control)
 
 void TCustomForm::FocusControl(TWinControl* Control)
 {
-  if (!Control->CanFocus()) throw EInvalidOperation(u"Cannot focus a disabled or invisible window");
+  if (!Control->CanFocus())
+    throw EInvalidOperation(u"Cannot focus a disabled or invisible window");
   activeControl_ = Control;
   TCustomForm* top = GetParentForm(this);
   if (top && !top->active_) {
@@ -384,28 +428,34 @@ void TCustomForm::FocusControl(TWinControl* Control)
       SetActiveWindow(top->Handle());
     }
   }
-  if (GetFocus() != Control->Handle()) ::SetFocus(Control->Handle());
+  if (GetFocus() != Control->Handle())
+    ::SetFocus(Control->Handle());
 }
 
 bool TCustomForm::SetFocusedControl(TWinControl* Control)
 {
   activeControl_ = Control;
-  if (focusedControl_ == Control) return true;
+  if (focusedControl_ == Control)
+    return true;
   TWinControl* old = focusedControl_;
   focusedControl_ = Control;
   // The nearest control both are in.
   TWinControl* common = nullptr;
   for (TWinControl* p = Control; p && !common; p = p->Parent())
-    if (old && p->ContainsControl(old)) common = p;
+    if (old && p->ContainsControl(old))
+      common = p;
   for (TWinControl* x = old; x && x != common && x != this; x = x->Parent()) {
     x->DoExit();
-    if (focusedControl_ != Control) return false;
+    if (focusedControl_ != Control)
+      return false;
   }
   std::vector<TWinControl*> entered;
-  for (TWinControl* x = Control; x && x != common && x != this; x = x->Parent()) entered.push_back(x);
+  for (TWinControl* x = Control; x && x != common && x != this; x = x->Parent())
+    entered.push_back(x);
   for (auto it = entered.rbegin(); it != entered.rend(); ++it) {
     (*it)->DoEnter();
-    if (focusedControl_ != Control) return false;
+    if (focusedControl_ != Control)
+      return false;
   }
   Perform(CM_FOCUSCHANGED, 0, reinterpret_cast<LPARAM>(static_cast<TControl*>(Control)));
   return focusedControl_ == Control;
@@ -413,17 +463,21 @@ bool TCustomForm::SetFocusedControl(TWinControl* Control)
 
 void TCustomForm::DefocusControl(TWinControl* Control)
 {
-  if (activeControl_ && Control->ContainsControl(activeControl_)) activeControl_ = nullptr;
-  if (focusedControl_ && Control->ContainsControl(focusedControl_)) focusedControl_ = nullptr;
+  if (activeControl_ && Control->ContainsControl(activeControl_))
+    activeControl_ = nullptr;
+  if (focusedControl_ && Control->ContainsControl(focusedControl_))
+    focusedControl_ = nullptr;
 }
 
 void TCustomForm::SetActive(bool Value)
 {
-  if (active_ == Value) return;
+  if (active_ == Value)
+    return;
   active_ = Value;
   if (Value) {
     if (Screen && formStyle_ != fsMDIChild)
-      if (TForm* f = AsForm(this)) Screen->SetActiveForm(f);
+      if (TForm* f = AsForm(this))
+        Screen->SetActiveForm(f);
     Activate();
   } else {
     Deactivate();
@@ -448,7 +502,8 @@ void TCustomForm::SetVisible(bool Value)
 {
   if (formStyle_ == fsMDIChild && !Value && visible_ && !ComponentState().Contains(csDestroying))
     throw EInvalidOperation(u"Cannot hide an MDI Child Form");
-  if (visible_ == Value && (!Value || (handle_ && IsWindowVisible(handle_)))) return;
+  if (visible_ == Value && (!Value || (handle_ && IsWindowVisible(handle_))))
+    return;
   if (visible_ == Value) {
     VisibleChanged();
     return;
@@ -459,25 +514,30 @@ void TCustomForm::SetVisible(bool Value)
 void TCustomForm::PlaceForm()
 {
   placed_ = true;
-  if (parent_ || parentWindow_ || !handle_) return;
+  if (parent_ || parentWindow_ || !handle_)
+    return;
   TCustomForm* centreOn = nullptr;
   switch (position_) {
   case poMainFormCenter:
-    if (Application && Application->MainForm() != this) centreOn = Application->MainForm();
+    if (Application && Application->MainForm() != this)
+      centreOn = Application->MainForm();
     break;
   case poOwnerFormCenter:
     centreOn = dynamic_cast<TCustomForm*>(Owner());
-    if (!centreOn && Application && Application->MainForm() != this) centreOn = Application->MainForm();
+    if (!centreOn && Application && Application->MainForm() != this)
+      centreOn = Application->MainForm();
     break;
   default:
     break;
   }
-  if (centreOn == this) centreOn = nullptr;
+  if (centreOn == this)
+    centreOn = nullptr;
   RECT area{};
   if (position_ == poScreenCenter || position_ == poDesktopCenter ||
       ((position_ == poMainFormCenter || position_ == poOwnerFormCenter) && !centreOn)) {
     if (formStyle_ == fsMDIChild) {
-      if (TCustomForm* frame = MDIFrame(); frame && frame->clientHandle_) GetClientRect(frame->clientHandle_, &area);
+      if (TCustomForm* frame = MDIFrame(); frame && frame->clientHandle_)
+        GetClientRect(frame->clientHandle_, &area);
     } else {
       area = RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
     }
@@ -499,11 +559,15 @@ void TCustomForm::VisibleChanged()
 {
   if (visible_) {
     AfterConstruction();
-    if (!handle_) CreateHandle();
-    if (!handle_) return;
-    if (!placed_) PlaceForm();
+    if (!handle_)
+      CreateHandle();
+    if (!handle_)
+      return;
+    if (!placed_)
+      PlaceForm();
     DoShow();
-    if (!visible_) return;
+    if (!visible_)
+      return;
     if (parent_ || parentWindow_) {
       ShowWindow(handle_, SW_SHOWNA);
       return;
@@ -534,7 +598,8 @@ int TCustomForm::ShowModal()
 {
   if (visible_ || !enabled_ || modal_ || formStyle_ == fsMDIChild)
     throw EInvalidOperation(u"Cannot make a visible window modal");
-  if (GetCapture()) SendMessageW(GetCapture(), WM_CANCELMODE, 0, 0);
+  if (GetCapture())
+    SendMessageW(GetCapture(), WM_CANCELMODE, 0, 0);
   ReleaseCapture();
   HWND previous = GetActiveWindow();
   HandleNeeded();
@@ -549,12 +614,14 @@ int TCustomForm::ShowModal()
       },
       reinterpret_cast<LPARAM>(&disabled));
   std::erase_if(disabled, [this](HWND h) { return h == handle_ || !IsWindowVisible(h) || !IsWindowEnabled(h); });
-  for (HWND h : disabled) EnableWindow(h, FALSE);
+  for (HWND h : disabled)
+    EnableWindow(h, FALSE);
   modal_ = true;
   modalResult_ = mrNone;
   auto restore = [&] {
     for (HWND h : disabled)
-      if (IsWindow(h)) EnableWindow(h, TRUE);
+      if (IsWindow(h))
+        EnableWindow(h, TRUE);
     modal_ = false;
   };
   try {
@@ -565,16 +632,20 @@ int TCustomForm::ShowModal()
         modalResult_ = mrCancel;
       else if (modalResult_ != mrNone)
         CloseModal();
-      if (!handle_ && modalResult_ == mrNone) modalResult_ = mrCancel;
+      if (!handle_ && modalResult_ == mrNone)
+        modalResult_ = mrCancel;
     }
   } catch (...) {
     restore();
-    if (handle_) SetVisible(false);
+    if (handle_)
+      SetVisible(false);
     throw;
   }
   restore();
-  if (handle_) SetVisible(false);
-  if (previous && IsWindow(previous) && IsWindowVisible(previous)) SetActiveWindow(previous);
+  if (handle_)
+    SetVisible(false);
+  if (previous && IsWindow(previous) && IsWindowVisible(previous))
+    SetActiveWindow(previous);
   return modalResult_;
 }
 
@@ -585,8 +656,10 @@ void TCustomForm::CloseModal()
     action = caHide;
     DoClose(action);
   }
-  if (action == caNone) modalResult_ = mrNone;
-  if (action == caFree) Release();
+  if (action == caNone)
+    modalResult_ = mrNone;
+  if (action == caFree)
+    Release();
 }
 
 void TCustomForm::Close()
@@ -595,20 +668,30 @@ void TCustomForm::Close()
     modalResult_ = mrCancel;
     return;
   }
-  if (!CloseQuery()) return;
+  if (!CloseQuery())
+    return;
   TCloseAction action = caHide;
-  if (formStyle_ == fsMDIChild) action = borderIcons_.Contains(biMinimize) ? caMinimize : caNone;
+  if (formStyle_ == fsMDIChild)
+    action = borderIcons_.Contains(biMinimize) ? caMinimize : caNone;
   DoClose(action);
-  if (action == caNone) return;
+  if (action == caNone)
+    return;
   if (Application && Application->MainForm() == this) {
     Application->Terminate();
     return;
   }
   switch (action) {
-  case caHide: SetVisible(false); break;
-  case caMinimize: SetWindowState(wsMinimized); break;
-  case caFree: Release(); break;
-  default: break;
+  case caHide:
+    SetVisible(false);
+    break;
+  case caMinimize:
+    SetWindowState(wsMinimized);
+    break;
+  case caFree:
+    Release();
+    break;
+  default:
+    break;
   }
 }
 
@@ -616,15 +699,18 @@ bool TCustomForm::CloseQuery()
 {
   if (formStyle_ == fsMDIForm)
     for (int i = 0; i < MDIChildCount(); ++i)
-      if (!MDIChildren(i)->CloseQuery()) return false;
+      if (!MDIChildren(i)->CloseQuery())
+        return false;
   bool canClose = true;
-  if (OnCloseQuery) OnCloseQuery(this, canClose);
+  if (OnCloseQuery)
+    OnCloseQuery(this, canClose);
   return canClose;
 }
 
 void TCustomForm::Release()
 {
-  if (releasing_) return;
+  if (releasing_)
+    return;
   releasing_ = true;
   PostMessageW(Handle(), CM_RELEASE, 0, 0);
 }
@@ -632,9 +718,11 @@ void TCustomForm::Release()
 int TCustomForm::MDIChildCount()
 {
   int n = 0;
-  if (!clientHandle_) return 0;
+  if (!clientHandle_)
+    return 0;
   for (HWND h = GetWindow(clientHandle_, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT))
-    if (dynamic_cast<TCustomForm*>(FindControl(h))) ++n;
+    if (dynamic_cast<TCustomForm*>(FindControl(h)))
+      ++n;
   return n;
 }
 
@@ -644,7 +732,8 @@ TForm* TCustomForm::MDIChildren(int Index)
   if (clientHandle_)
     for (HWND h = GetWindow(clientHandle_, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT))
       if (auto* f = dynamic_cast<TForm*>(FindControl(h))) {
-        if (n == Index) return f;
+        if (n == Index)
+          return f;
         ++n;
       }
   throw EListError(Format(u"List index out of bounds (%d)", Index));
@@ -652,14 +741,16 @@ TForm* TCustomForm::MDIChildren(int Index)
 
 TForm* TCustomForm::ActiveMDIChild()
 {
-  if (formStyle_ != fsMDIForm || !clientHandle_) return nullptr;
+  if (formStyle_ != fsMDIForm || !clientHandle_)
+    return nullptr;
   HWND h = reinterpret_cast<HWND>(SendMessageW(clientHandle_, WM_MDIGETACTIVE, 0, 0));
   return dynamic_cast<TForm*>(FindControl(h));
 }
 
 void TCustomForm::Cascade()
 {
-  if (clientHandle_) SendMessageW(clientHandle_, WM_MDICASCADE, 0, 0);
+  if (clientHandle_)
+    SendMessageW(clientHandle_, WM_MDICASCADE, 0, 0);
 }
 
 void TCustomForm::Tile()
@@ -670,25 +761,30 @@ void TCustomForm::Tile()
 
 void TCustomForm::ArrangeIcons()
 {
-  if (clientHandle_) SendMessageW(clientHandle_, WM_MDIICONARRANGE, 0, 0);
+  if (clientHandle_)
+    SendMessageW(clientHandle_, WM_MDIICONARRANGE, 0, 0);
 }
 
 void TCustomForm::Next()
 {
-  if (clientHandle_) SendMessageW(clientHandle_, WM_MDINEXT, 0, 0);
+  if (clientHandle_)
+    SendMessageW(clientHandle_, WM_MDINEXT, 0, 0);
 }
 
 void TCustomForm::Previous()
 {
-  if (clientHandle_) SendMessageW(clientHandle_, WM_MDINEXT, 0, 1);
+  if (clientHandle_)
+    SendMessageW(clientHandle_, WM_MDINEXT, 0, 1);
 }
 
 bool TCustomForm::DialogKey(WORD Key)
 {
-  if (GetKeyState(VK_MENU) < 0) return false;
+  if (GetKeyState(VK_MENU) < 0)
+    return false;
   switch (Key) {
   case VK_TAB:
-    if (GetKeyState(VK_CONTROL) < 0) return false;
+    if (GetKeyState(VK_CONTROL) < 0)
+      return false;
     SelectNext(activeControl_, GetKeyState(VK_SHIFT) >= 0, true);
     return true;
   case VK_LEFT:
@@ -733,16 +829,19 @@ void TCustomForm::WndProc(TMessage& Message)
     }
     break;
   case WM_MENUSELECT:
-    if (menu_) menu_->DispatchMenuSelect(Message.WParam, Message.LParam);
+    if (menu_)
+      menu_->DispatchMenuSelect(Message.WParam, Message.LParam);
     break;
   case WM_INITMENUPOPUP:
-    if (menu_ && menu_->DispatchPopup(reinterpret_cast<HMENU>(Message.WParam))) return;
+    if (menu_ && menu_->DispatchPopup(reinterpret_cast<HMENU>(Message.WParam)))
+      return;
     break;
   case WM_MEASUREITEM: {
     auto* mis = reinterpret_cast<MEASUREITEMSTRUCT*>(Message.LParam);
     if (mis && mis->CtlType == ODT_MENU) {
       Message.Result = TMenu::MeasureItem(*mis) ? 1 : 0;
-      if (Message.Result) return;
+      if (Message.Result)
+        return;
     }
     break;
   }
@@ -750,7 +849,8 @@ void TCustomForm::WndProc(TMessage& Message)
     auto* dis = reinterpret_cast<DRAWITEMSTRUCT*>(Message.LParam);
     if (dis && dis->CtlType == ODT_MENU) {
       Message.Result = TMenu::DrawItem(*dis) ? 1 : 0;
-      if (Message.Result) return;
+      if (Message.Result)
+        return;
     }
     break;
   }
@@ -795,20 +895,32 @@ void TCustomForm::WndProc(TMessage& Message)
   case WM_GETMINMAXINFO: {
     DefaultHandler(Message);
     auto* mmi = reinterpret_cast<MINMAXINFO*>(Message.LParam);
-    if (!mmi) return;
+    if (!mmi)
+      return;
     TSizeConstraints* c = Constraints();
-    if (c->MinWidth() > 0) mmi->ptMinTrackSize.x = c->MinWidth();
-    if (c->MinHeight() > 0) mmi->ptMinTrackSize.y = c->MinHeight();
-    if (c->MaxWidth() > 0) mmi->ptMaxTrackSize.x = c->MaxWidth();
-    if (c->MaxHeight() > 0) mmi->ptMaxTrackSize.y = c->MaxHeight();
+    if (c->MinWidth() > 0)
+      mmi->ptMinTrackSize.x = c->MinWidth();
+    if (c->MinHeight() > 0)
+      mmi->ptMinTrackSize.y = c->MinHeight();
+    if (c->MaxWidth() > 0)
+      mmi->ptMaxTrackSize.x = c->MaxWidth();
+    if (c->MaxHeight() > 0)
+      mmi->ptMaxTrackSize.y = c->MaxHeight();
     return;
   }
   case WM_SIZE:
     switch (Message.WParam) {
-    case SIZE_MINIMIZED: windowState_ = wsMinimized; break;
-    case SIZE_MAXIMIZED: windowState_ = wsMaximized; break;
-    case SIZE_RESTORED: windowState_ = wsNormal; break;
-    default: break;
+    case SIZE_MINIMIZED:
+      windowState_ = wsMinimized;
+      break;
+    case SIZE_MAXIMIZED:
+      windowState_ = wsMaximized;
+      break;
+    case SIZE_RESTORED:
+      windowState_ = wsNormal;
+      break;
+    default:
+      break;
     }
     break;
   case WM_DESTROY:
@@ -832,7 +944,8 @@ void TCustomForm::AlignControls(TControl* AControl, TRect& Rect)
 
 void TCustomForm::DefaultHandler(TMessage& Message)
 {
-  if (!handle_) return;
+  if (!handle_)
+    return;
   if (formStyle_ == fsMDIForm && clientHandle_ && Message.Msg != WM_SIZE) {
     if (Message.Msg >= CN_BASE && Message.Msg < CN_BASE + WM_USER) {
       Message.Result = 0;

@@ -29,10 +29,13 @@ TCustomGrid::~TCustomGrid()
 
 void TCustomGrid::SetColCount(int Value)
 {
-  if (Value < 1) Value = 1;
-  if (Value == colCount_) return;
+  if (Value < 1)
+    Value = 1;
+  if (Value == colCount_)
+    return;
   const int oldCols = colCount_;
-  if (Value <= fixedCols_) fixedCols_ = Value - 1;
+  if (Value <= fixedCols_)
+    fixedCols_ = Value - 1;
   HideEditor();
   colCount_ = Value;
   colWidths_.resize(static_cast<size_t>(Value), defaultColWidth_);
@@ -48,10 +51,13 @@ void TCustomGrid::SetColCount(int Value)
 
 void TCustomGrid::SetRowCount(int Value)
 {
-  if (Value < 1) Value = 1;
-  if (Value == rowCount_) return;
+  if (Value < 1)
+    Value = 1;
+  if (Value == rowCount_)
+    return;
   const int oldRows = rowCount_;
-  if (Value <= fixedRows_) fixedRows_ = Value - 1;
+  if (Value <= fixedRows_)
+    fixedRows_ = Value - 1;
   HideEditor();
   rowCount_ = Value;
   rowHeights_.resize(static_cast<size_t>(Value), defaultRowHeight_);
@@ -67,9 +73,12 @@ void TCustomGrid::SetRowCount(int Value)
 
 void TCustomGrid::SetFixedCols(int Value)
 {
-  if (Value < 0) throw EInvalidGridOperation(u"Grid index out of range");
-  if (Value >= colCount_) throw EInvalidGridOperation(u"Fixed column count must be less than column count");
-  if (Value == fixedCols_) return;
+  if (Value < 0)
+    throw EInvalidGridOperation(u"Grid index out of range");
+  if (Value >= colCount_)
+    throw EInvalidGridOperation(u"Fixed column count must be less than column count");
+  if (Value == fixedCols_)
+    return;
   HideEditor();
   fixedCols_ = Value;
   // The current cell starts again at the first cell that is not fixed.
@@ -81,9 +90,12 @@ void TCustomGrid::SetFixedCols(int Value)
 
 void TCustomGrid::SetFixedRows(int Value)
 {
-  if (Value < 0) throw EInvalidGridOperation(u"Grid index out of range");
-  if (Value >= rowCount_) throw EInvalidGridOperation(u"Fixed row count must be less than row count");
-  if (Value == fixedRows_) return;
+  if (Value < 0)
+    throw EInvalidGridOperation(u"Grid index out of range");
+  if (Value >= rowCount_)
+    throw EInvalidGridOperation(u"Fixed row count must be less than row count");
+  if (Value == fixedRows_)
+    return;
   HideEditor();
   fixedRows_ = Value;
   cur_ = anchor_ = topLeft_ = TGridCoord{fixedCols_, fixedRows_};
@@ -94,7 +106,8 @@ void TCustomGrid::SetFixedRows(int Value)
 
 void TCustomGrid::SetDefaultColWidth(int Value)
 {
-  if (Value < 0) Value = 0;
+  if (Value < 0)
+    Value = 0;
   defaultColWidth_ = Value;
   std::fill(colWidths_.begin(), colWidths_.end(), Value);
   ClampTopLeft();
@@ -105,7 +118,8 @@ void TCustomGrid::SetDefaultColWidth(int Value)
 
 void TCustomGrid::SetDefaultRowHeight(int Value)
 {
-  if (Value < 0) Value = 0;
+  if (Value < 0)
+    Value = 0;
   defaultRowHeight_ = Value;
   std::fill(rowHeights_.begin(), rowHeights_.end(), Value);
   ClampTopLeft();
@@ -116,13 +130,15 @@ void TCustomGrid::SetDefaultRowHeight(int Value)
 
 int TCustomGrid::ColWidths(int Index) const
 {
-  if (Index < 0 || Index >= colCount_) return defaultColWidth_;
+  if (Index < 0 || Index >= colCount_)
+    return defaultColWidth_;
   return colWidths_[static_cast<size_t>(Index)];
 }
 
 void TCustomGrid::SetColWidths(int Index, int Value)
 {
-  if (Index < 0 || Index >= colCount_) throw EInvalidGridOperation(u"Grid index out of range");
+  if (Index < 0 || Index >= colCount_)
+    throw EInvalidGridOperation(u"Grid index out of range");
   colWidths_[static_cast<size_t>(Index)] = std::max(0, Value);
   ClampTopLeft();
   UpdateScrollBars();
@@ -132,13 +148,15 @@ void TCustomGrid::SetColWidths(int Index, int Value)
 
 int TCustomGrid::RowHeights(int Index) const
 {
-  if (Index < 0 || Index >= rowCount_) return defaultRowHeight_;
+  if (Index < 0 || Index >= rowCount_)
+    return defaultRowHeight_;
   return rowHeights_[static_cast<size_t>(Index)];
 }
 
 void TCustomGrid::SetRowHeights(int Index, int Value)
 {
-  if (Index < 0 || Index >= rowCount_) throw EInvalidGridOperation(u"Grid index out of range");
+  if (Index < 0 || Index >= rowCount_)
+    throw EInvalidGridOperation(u"Grid index out of range");
   rowHeights_[static_cast<size_t>(Index)] = std::max(0, Value);
   ClampTopLeft();
   UpdateScrollBars();
@@ -155,8 +173,10 @@ void TCustomGrid::SetGridLineWidth(int Value)
 void TCustomGrid::SetOptions(TGridOptions Value)
 {
   options_ = Value;
-  if (!options_.Contains(goEditing)) HideEditor();
-  if (options_.Contains(goRowSelect)) anchor_ = cur_;
+  if (!options_.Contains(goEditing))
+    HideEditor();
+  if (options_.Contains(goRowSelect))
+    anchor_ = cur_;
   Invalidate();
 }
 
@@ -168,27 +188,34 @@ void TCustomGrid::SetFixedColor(TColor Value)
 
 void TCustomGrid::SetScrollBars(TScrollStyle Value)
 {
-  if (Value == scrollBars_) return;
+  if (Value == scrollBars_)
+    return;
   scrollBars_ = Value;
-  if (HandleAllocated()) RecreateWnd();
+  if (HandleAllocated())
+    RecreateWnd();
 }
 
 void TCustomGrid::SetBorderStyle(TBorderStyle Value)
 {
-  if (Value != bsSingle) Value = bsNone;
-  if (Value == borderStyle_) return;
+  if (Value != bsSingle)
+    Value = bsNone;
+  if (Value == borderStyle_)
+    return;
   borderStyle_ = Value;
-  if (HandleAllocated()) RecreateWnd();
+  if (HandleAllocated())
+    RecreateWnd();
 }
 
 void TCustomGrid::SetCol(int Value)
 {
-  if (Value != cur_.X) FocusCell(Value, cur_.Y, true);
+  if (Value != cur_.X)
+    FocusCell(Value, cur_.Y, true);
 }
 
 void TCustomGrid::SetRow(int Value)
 {
-  if (Value != cur_.Y) FocusCell(cur_.X, Value, true);
+  if (Value != cur_.Y)
+    FocusCell(cur_.X, Value, true);
 }
 
 TGridRect TCustomGrid::Selection() const
@@ -222,30 +249,41 @@ void TCustomGrid::SetSelection(const TGridRect& Value)
 int TCustomGrid::ColLeft(int ACol)
 {
   int x = 0;
-  for (int i = 0; i < fixedCols_ && i < ACol; ++i) x += ColWidths(i) + gridLineWidth_;
-  if (ACol < fixedCols_) return x;
-  if (ACol < topLeft_.X) return -1;
-  for (int i = topLeft_.X; i < ACol; ++i) x += ColWidths(i) + gridLineWidth_;
+  for (int i = 0; i < fixedCols_ && i < ACol; ++i)
+    x += ColWidths(i) + gridLineWidth_;
+  if (ACol < fixedCols_)
+    return x;
+  if (ACol < topLeft_.X)
+    return -1;
+  for (int i = topLeft_.X; i < ACol; ++i)
+    x += ColWidths(i) + gridLineWidth_;
   return x;
 }
 
 int TCustomGrid::RowTop(int ARow)
 {
   int y = 0;
-  for (int i = 0; i < fixedRows_ && i < ARow; ++i) y += RowHeights(i) + gridLineWidth_;
-  if (ARow < fixedRows_) return y;
-  if (ARow < topLeft_.Y) return -1;
-  for (int i = topLeft_.Y; i < ARow; ++i) y += RowHeights(i) + gridLineWidth_;
+  for (int i = 0; i < fixedRows_ && i < ARow; ++i)
+    y += RowHeights(i) + gridLineWidth_;
+  if (ARow < fixedRows_)
+    return y;
+  if (ARow < topLeft_.Y)
+    return -1;
+  for (int i = topLeft_.Y; i < ARow; ++i)
+    y += RowHeights(i) + gridLineWidth_;
   return y;
 }
 
 TRect TCustomGrid::CellRect(int ACol, int ARow)
 {
-  if (ACol < 0 || ACol >= colCount_ || ARow < 0 || ARow >= rowCount_) return TRect();
+  if (ACol < 0 || ACol >= colCount_ || ARow < 0 || ARow >= rowCount_)
+    return TRect();
   int x = ColLeft(ACol), y = RowTop(ARow);
-  if (x < 0 || y < 0) return TRect();
+  if (x < 0 || y < 0)
+    return TRect();
   TRect client = ClientRect();
-  if (x >= client.Right || y >= client.Bottom) return TRect();
+  if (x >= client.Right || y >= client.Bottom)
+    return TRect();
   return TRect(x, y, x + ColWidths(ACol), y + RowHeights(ARow));
 }
 
@@ -259,21 +297,25 @@ void TCustomGrid::MouseToCell(int X, int Y, int& ACol, int& ARow)
 TGridCoord TCustomGrid::MouseCoord(int X, int Y)
 {
   auto find = [this](int pos, int fixed, int first, int count, bool cols) {
-    if (pos < 0) return -1;
+    if (pos < 0)
+      return -1;
     int at = 0;
     auto size = [&](int i) { return (cols ? ColWidths(i) : RowHeights(i)) + gridLineWidth_; };
     for (int i = 0; i < fixed; ++i) {
-      if (pos < at + size(i)) return i;
+      if (pos < at + size(i))
+        return i;
       at += size(i);
     }
     for (int i = first; i < count; ++i) {
-      if (pos < at + size(i)) return i;
+      if (pos < at + size(i))
+        return i;
       at += size(i);
     }
     return -1;
   };
   TGridCoord c{find(X, fixedCols_, topLeft_.X, colCount_, true), find(Y, fixedRows_, topLeft_.Y, rowCount_, false)};
-  if (c.X < 0 || c.Y < 0) c = TGridCoord{-1, -1};
+  if (c.X < 0 || c.Y < 0)
+    c = TGridCoord{-1, -1};
   return c;
 }
 
@@ -282,7 +324,8 @@ int TCustomGrid::VisibleColCount()
   const int width = ClientWidth();
   int x = ColLeft(topLeft_.X), n = 0;
   for (int i = topLeft_.X; i < colCount_; ++i) {
-    if (x + ColWidths(i) > width) break;
+    if (x + ColWidths(i) > width)
+      break;
     x += ColWidths(i) + gridLineWidth_;
     ++n;
   }
@@ -294,7 +337,8 @@ int TCustomGrid::VisibleRowCount()
   const int height = ClientHeight();
   int y = RowTop(topLeft_.Y), n = 0;
   for (int i = topLeft_.Y; i < rowCount_; ++i) {
-    if (y + RowHeights(i) > height) break;
+    if (y + RowHeights(i) > height)
+      break;
     y += RowHeights(i) + gridLineWidth_;
     ++n;
   }
@@ -306,12 +350,14 @@ int TCustomGrid::VisibleRowCount()
 int TCustomGrid::MaxTopRow()
 {
   int fixedHeight = 0;
-  for (int i = 0; i < fixedRows_; ++i) fixedHeight += RowHeights(i) + gridLineWidth_;
+  for (int i = 0; i < fixedRows_; ++i)
+    fixedHeight += RowHeights(i) + gridLineWidth_;
   int room = ClientHeight() - fixedHeight;
   int top = rowCount_ - 1, used = 0;
   for (int i = rowCount_ - 1; i >= fixedRows_; --i) {
     used += RowHeights(i) + (i == rowCount_ - 1 ? 0 : gridLineWidth_);
-    if (used > room) break;
+    if (used > room)
+      break;
     top = i;
   }
   return std::max(top, fixedRows_);
@@ -320,12 +366,14 @@ int TCustomGrid::MaxTopRow()
 int TCustomGrid::MaxLeftCol()
 {
   int fixedWidth = 0;
-  for (int i = 0; i < fixedCols_; ++i) fixedWidth += ColWidths(i) + gridLineWidth_;
+  for (int i = 0; i < fixedCols_; ++i)
+    fixedWidth += ColWidths(i) + gridLineWidth_;
   int room = ClientWidth() - fixedWidth;
   int left = colCount_ - 1, used = 0;
   for (int i = colCount_ - 1; i >= fixedCols_; --i) {
     used += ColWidths(i) + (i == colCount_ - 1 ? 0 : gridLineWidth_);
-    if (used > room) break;
+    if (used > room)
+      break;
     left = i;
   }
   return std::max(left, fixedCols_);
@@ -336,7 +384,8 @@ void TCustomGrid::ClampTopLeft()
   TGridCoord before = topLeft_;
   topLeft_.X = std::clamp(topLeft_.X, fixedCols_, std::max(fixedCols_, MaxLeftCol()));
   topLeft_.Y = std::clamp(topLeft_.Y, fixedRows_, std::max(fixedRows_, MaxTopRow()));
-  if (!(before == topLeft_) && OnTopLeftChanged) OnTopLeftChanged(this);
+  if (!(before == topLeft_) && OnTopLeftChanged)
+    OnTopLeftChanged(this);
 }
 
 void TCustomGrid::MoveTopLeft(int ALeft, int ATop)
@@ -344,11 +393,13 @@ void TCustomGrid::MoveTopLeft(int ALeft, int ATop)
   TGridCoord before = topLeft_;
   topLeft_.X = std::clamp(ALeft, fixedCols_, std::max(fixedCols_, MaxLeftCol()));
   topLeft_.Y = std::clamp(ATop, fixedRows_, std::max(fixedRows_, MaxTopRow()));
-  if (before == topLeft_) return;
+  if (before == topLeft_)
+    return;
   UpdateScrollBars();
   PlaceEditor();
   Invalidate();
-  if (OnTopLeftChanged) OnTopLeftChanged(this);
+  if (OnTopLeftChanged)
+    OnTopLeftChanged(this);
 }
 
 void TCustomGrid::SetLeftCol(int Value) { MoveTopLeft(Value, topLeft_.Y); }
@@ -364,9 +415,12 @@ void TCustomGrid::ScrollToCurrent()
     const int height = ClientHeight();
     while (top < cur_.Y) {
       int y = 0;
-      for (int i = 0; i < fixedRows_; ++i) y += RowHeights(i) + gridLineWidth_;
-      for (int i = top; i < cur_.Y; ++i) y += RowHeights(i) + gridLineWidth_;
-      if (y + RowHeights(cur_.Y) <= height) break;
+      for (int i = 0; i < fixedRows_; ++i)
+        y += RowHeights(i) + gridLineWidth_;
+      for (int i = top; i < cur_.Y; ++i)
+        y += RowHeights(i) + gridLineWidth_;
+      if (y + RowHeights(cur_.Y) <= height)
+        break;
       ++top;
     }
   }
@@ -377,9 +431,12 @@ void TCustomGrid::ScrollToCurrent()
       const int width = ClientWidth();
       while (left < cur_.X) {
         int x = 0;
-        for (int i = 0; i < fixedCols_; ++i) x += ColWidths(i) + gridLineWidth_;
-        for (int i = left; i < cur_.X; ++i) x += ColWidths(i) + gridLineWidth_;
-        if (x + ColWidths(cur_.X) <= width) break;
+        for (int i = 0; i < fixedCols_; ++i)
+          x += ColWidths(i) + gridLineWidth_;
+        for (int i = left; i < cur_.X; ++i)
+          x += ColWidths(i) + gridLineWidth_;
+        if (x + ColWidths(cur_.X) <= width)
+          break;
         ++left;
       }
     }
@@ -392,7 +449,8 @@ void TCustomGrid::ScrollToCurrent()
 bool TCustomGrid::SelectCell(int ACol, int ARow)
 {
   bool canSelect = true;
-  if (OnSelectCell) OnSelectCell(this, ACol, ARow, canSelect);
+  if (OnSelectCell)
+    OnSelectCell(this, ACol, ARow, canSelect);
   return canSelect;
 }
 
@@ -400,22 +458,28 @@ void TCustomGrid::FocusCell(int ACol, int ARow, bool MoveAnchor)
 {
   ACol = std::clamp(ACol, fixedCols_, colCount_ - 1);
   ARow = std::clamp(ARow, fixedRows_, rowCount_ - 1);
-  if (ACol < 0 || ARow < 0) return;
+  if (ACol < 0 || ARow < 0)
+    return;
   const bool moves = !(ACol == cur_.X && ARow == cur_.Y);
-  if (moves && !SelectCell(ACol, ARow)) return;
+  if (moves && !SelectCell(ACol, ARow))
+    return;
   HideEditor();
   cur_ = TGridCoord{ACol, ARow};
-  if (MoveAnchor || !options_.Contains(goRangeSelect) || options_.Contains(goRowSelect)) anchor_ = cur_;
+  if (MoveAnchor || !options_.Contains(goRangeSelect) || options_.Contains(goRowSelect))
+    anchor_ = cur_;
   ScrollToCurrent();
   Invalidate();
-  if (options_.Contains(goAlwaysShowEditor) && Focused()) ShowEditor();
+  if (options_.Contains(goAlwaysShowEditor) && Focused())
+    ShowEditor();
 }
 
 void TCustomGrid::InvalidateCell(int ACol, int ARow)
 {
-  if (!HandleAllocated()) return;
+  if (!HandleAllocated())
+    return;
   TRect r = CellRect(ACol, ARow);
-  if (r.IsEmpty()) return;
+  if (r.IsEmpty())
+    return;
   RECT rc{r.Left, r.Top, r.Right + gridLineWidth_, r.Bottom + gridLineWidth_};
   InvalidateRect(Handle(), &rc, FALSE);
 }
@@ -425,13 +489,15 @@ void TCustomGrid::InvalidateCell(int ACol, int ARow)
 UnicodeString TCustomGrid::GetEditText(int ACol, int ARow)
 {
   UnicodeString value;
-  if (OnGetEditText) OnGetEditText(this, ACol, ARow, value);
+  if (OnGetEditText)
+    OnGetEditText(this, ACol, ARow, value);
   return value;
 }
 
 void TCustomGrid::SetEditText(int ACol, int ARow, const UnicodeString& Value)
 {
-  if (OnSetEditText) OnSetEditText(this, ACol, ARow, Value);
+  if (OnSetEditText)
+    OnSetEditText(this, ACol, ARow, Value);
 }
 
 bool TCustomGrid::CanEditShow()
@@ -452,7 +518,8 @@ void TCustomGrid::SetEditorMode(bool Value)
 
 void TCustomGrid::PlaceEditor()
 {
-  if (!editing_ || !editor_) return;
+  if (!editing_ || !editor_)
+    return;
   TRect r = CellRect(cur_.X, cur_.Y);
   if (r.IsEmpty()) {
     editor_->SetBounds(0, 0, 0, 0);
@@ -463,9 +530,11 @@ void TCustomGrid::PlaceEditor()
 
 void TCustomGrid::ShowEditor()
 {
-  if (editing_ || !CanEditShow()) return;
+  if (editing_ || !CanEditShow())
+    return;
   ScrollToCurrent();
-  if (!editor_) editor_ = std::make_unique<TInplaceEdit>(this);
+  if (!editor_)
+    editor_ = std::make_unique<TInplaceEdit>(this);
   editText_ = GetEditText(cur_.X, cur_.Y);
   editing_ = true;
   editor_->SetParent(this);
@@ -474,23 +543,29 @@ void TCustomGrid::ShowEditor()
   editor_->SetTextQuietly(editText_);
   editor_->Show();
   editor_->SelectAll();
-  if (editor_->CanFocus()) editor_->SetFocus();
+  if (editor_->CanFocus())
+    editor_->SetFocus();
 }
 
 void TCustomGrid::HideEditor()
 {
-  if (!editing_) return;
+  if (!editing_)
+    return;
   editing_ = false;
   const bool hadFocus = editor_ && editor_->Focused();
-  if (editor_) editor_->Hide();
-  if (hadFocus && CanFocus()) SetFocus();
+  if (editor_)
+    editor_->Hide();
+  if (hadFocus && CanFocus())
+    SetFocus();
   Invalidate();
 }
 
 void TCustomGrid::EndEdit(bool Accept)
 {
-  if (!editing_) return;
-  if (!Accept) SetEditText(cur_.X, cur_.Y, editText_);
+  if (!editing_)
+    return;
+  if (!Accept)
+    SetEditText(cur_.X, cur_.Y, editText_);
   HideEditor();
 }
 
@@ -518,15 +593,20 @@ void TCustomGrid::EditorKey(WORD Key, TShiftState Shift)
 void TCustomGrid::KeyDown(WORD& Key, TShiftState Shift)
 {
   TCustomControl::KeyDown(Key, Shift);
-  if (Key == 0) return;
+  if (Key == 0)
+    return;
   const bool ctrl = Shift.Contains(ssCtrl);
   const bool extend = Shift.Contains(ssShift) && options_.Contains(goRangeSelect);
   const bool rowSelect = options_.Contains(goRowSelect);
   int col = cur_.X, row = cur_.Y;
   const int page = std::max(1, VisibleRowCount());
   switch (Key) {
-  case VK_UP: row -= 1; break;
-  case VK_DOWN: row += 1; break;
+  case VK_UP:
+    row -= 1;
+    break;
+  case VK_DOWN:
+    row += 1;
+    break;
   case VK_LEFT:
     if (rowSelect) {
       SetLeftCol(LeftCol() - 1);
@@ -543,26 +623,37 @@ void TCustomGrid::KeyDown(WORD& Key, TShiftState Shift)
     }
     col += 1;
     break;
-  case VK_PRIOR: row -= page; break;
-  case VK_NEXT: row += page; break;
+  case VK_PRIOR:
+    row -= page;
+    break;
+  case VK_NEXT:
+    row += page;
+    break;
   case VK_HOME:
-    if (ctrl || rowSelect) row = fixedRows_;
-    if (!rowSelect) col = fixedCols_;
+    if (ctrl || rowSelect)
+      row = fixedRows_;
+    if (!rowSelect)
+      col = fixedCols_;
     break;
   case VK_END:
-    if (ctrl || rowSelect) row = rowCount_ - 1;
-    if (!rowSelect) col = colCount_ - 1;
+    if (ctrl || rowSelect)
+      row = rowCount_ - 1;
+    if (!rowSelect)
+      col = colCount_ - 1;
     break;
   case VK_TAB:
-    if (!options_.Contains(goTabs)) return;
+    if (!options_.Contains(goTabs))
+      return;
     if (Shift.Contains(ssShift)) {
       if (--col < fixedCols_) {
         col = colCount_ - 1;
-        if (--row < fixedRows_) row = rowCount_ - 1;
+        if (--row < fixedRows_)
+          row = rowCount_ - 1;
       }
     } else if (++col >= colCount_) {
       col = fixedCols_;
-      if (++row >= rowCount_) row = fixedRows_;
+      if (++row >= rowCount_)
+        row = fixedRows_;
     }
     FocusCell(col, row, true);
     Key = 0;
@@ -580,16 +671,19 @@ void TCustomGrid::KeyDown(WORD& Key, TShiftState Shift)
   Key = 0;
   col = std::clamp(col, fixedCols_, colCount_ - 1);
   row = std::clamp(row, fixedRows_, rowCount_ - 1);
-  if (col != cur_.X || row != cur_.Y) FocusCell(col, row, !extend);
+  if (col != cur_.X || row != cur_.Y)
+    FocusCell(col, row, !extend);
 }
 
 void TCustomGrid::KeyPress(WCHAR& Key)
 {
   TCustomControl::KeyPress(Key);
-  if (Key < u' ' || !options_.Contains(goEditing) || editing_) return;
+  if (Key < u' ' || !options_.Contains(goEditing) || editing_)
+    return;
   // A typed character starts editing and replaces the text.
   ShowEditor();
-  if (!editing_) return;
+  if (!editing_)
+    return;
   editor_->SetText(UnicodeString(std::u16string(1, Key)));
   SendMessageW(editor_->Handle(), EM_SETSEL, 1, 1);
   Key = 0;
@@ -600,14 +694,16 @@ void TCustomGrid::KeyPress(WCHAR& Key)
 int TCustomGrid::FixedHeight() const
 {
   int height = 0;
-  for (int i = 0; i < fixedRows_; ++i) height += RowHeights(i) + gridLineWidth_;
+  for (int i = 0; i < fixedRows_; ++i)
+    height += RowHeights(i) + gridLineWidth_;
   return height;
 }
 
 int TCustomGrid::FixedWidth() const
 {
   int width = 0;
-  for (int i = 0; i < fixedCols_; ++i) width += ColWidths(i) + gridLineWidth_;
+  for (int i = 0; i < fixedCols_; ++i)
+    width += ColWidths(i) + gridLineWidth_;
   return width;
 }
 
@@ -615,9 +711,11 @@ int TCustomGrid::SizingColAt(int X)
 {
   for (int i = 0; i < colCount_; ++i) {
     int left = ColLeft(i);
-    if (left < 0) continue;
+    if (left < 0)
+      continue;
     int edge = left + ColWidths(i);
-    if (X >= edge - 2 && X <= edge + gridLineWidth_ + 1) return i;
+    if (X >= edge - 2 && X <= edge + gridLineWidth_ + 1)
+      return i;
   }
   return -1;
 }
@@ -626,9 +724,11 @@ int TCustomGrid::SizingRowAt(int Y)
 {
   for (int i = 0; i < rowCount_; ++i) {
     int top = RowTop(i);
-    if (top < 0) continue;
+    if (top < 0)
+      continue;
     int edge = top + RowHeights(i);
-    if (Y >= edge - 2 && Y <= edge + gridLineWidth_ + 1) return i;
+    if (Y >= edge - 2 && Y <= edge + gridLineWidth_ + 1)
+      return i;
   }
   return -1;
 }
@@ -636,7 +736,8 @@ int TCustomGrid::SizingRowAt(int Y)
 void TCustomGrid::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
 {
   const bool wasFocused = Focused() || (editor_ && editor_->Focused());
-  if (!Focused() && CanFocus() && !(editor_ && editor_->Focused())) SetFocus();
+  if (!Focused() && CanFocus() && !(editor_ && editor_->Focused()))
+    SetFocus();
   if (Button == mbLeft) {
     TGridCoord cell = MouseCoord(X, Y);
     const int fixedHeight = FixedHeight(), fixedWidth = FixedWidth();
@@ -693,9 +794,11 @@ void TCustomGrid::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
 
 bool TCustomGrid::DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos)
 {
-  if (TCustomControl::DoMouseWheel(Shift, WheelDelta, MousePos)) return true;
+  if (TCustomControl::DoMouseWheel(Shift, WheelDelta, MousePos))
+    return true;
   int steps = WheelDelta / WHEEL_DELTA;
-  if (steps == 0) return false;
+  if (steps == 0)
+    return false;
   FocusCell(cur_.X, cur_.Y - steps, true);
   return true;
 }
@@ -704,11 +807,13 @@ bool TCustomGrid::DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePo
 
 void TCustomGrid::UpdateScrollBars()
 {
-  if (!HandleAllocated() || updatingBars_) return;
+  if (!HandleAllocated() || updatingBars_)
+    return;
   // Showing or hiding a bar changes the client area, which comes back here.
   updatingBars_ = true;
   auto set = [this](int bar, bool wanted, int fixed, int count, int pos, int page, bool fits) {
-    if (!wanted) return;
+    if (!wanted)
+      return;
     SCROLLINFO si{};
     si.cbSize = sizeof(si);
     si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
@@ -742,14 +847,27 @@ void TCustomGrid::OnScroll(bool Vertical, WORD Code)
   const int page = std::max(1, Vertical ? VisibleRowCount() : VisibleColCount());
   int next = pos;
   switch (Code) {
-  case SB_LINEUP: next = pos - 1; break;
-  case SB_LINEDOWN: next = pos + 1; break;
-  case SB_PAGEUP: next = pos - page; break;
-  case SB_PAGEDOWN: next = pos + page; break;
-  case SB_TOP: next = fixed; break;
-  case SB_BOTTOM: next = last; break;
+  case SB_LINEUP:
+    next = pos - 1;
+    break;
+  case SB_LINEDOWN:
+    next = pos + 1;
+    break;
+  case SB_PAGEUP:
+    next = pos - page;
+    break;
+  case SB_PAGEDOWN:
+    next = pos + page;
+    break;
+  case SB_TOP:
+    next = fixed;
+    break;
+  case SB_BOTTOM:
+    next = last;
+    break;
   case SB_THUMBTRACK:
-    if (!options_.Contains(goThumbTracking)) return;
+    if (!options_.Contains(goThumbTracking))
+      return;
     [[fallthrough]];
   case SB_THUMBPOSITION: {
     SCROLLINFO si{};
@@ -759,7 +877,8 @@ void TCustomGrid::OnScroll(bool Vertical, WORD Code)
     next = fixed + si.nTrackPos;
     break;
   }
-  default: return;
+  default:
+    return;
   }
   if (Vertical)
     MoveTopLeft(topLeft_.X, next);
@@ -782,9 +901,12 @@ void TCustomGrid::CreateParams(TCreateParams& Params)
 {
   TCustomControl::CreateParams(Params);
   Params.Style |= WS_TABSTOP | WS_CLIPCHILDREN;
-  if (scrollBars_ == ssVertical || scrollBars_ == ssBoth) Params.Style |= WS_VSCROLL;
-  if (scrollBars_ == ssHorizontal || scrollBars_ == ssBoth) Params.Style |= WS_HSCROLL;
-  if (borderStyle_ == bsSingle) Params.ExStyle |= WS_EX_CLIENTEDGE;
+  if (scrollBars_ == ssVertical || scrollBars_ == ssBoth)
+    Params.Style |= WS_VSCROLL;
+  if (scrollBars_ == ssHorizontal || scrollBars_ == ssBoth)
+    Params.Style |= WS_HSCROLL;
+  if (borderStyle_ == bsSingle)
+    Params.ExStyle |= WS_EX_CLIENTEDGE;
   Params.WindowClass.style |= CS_DBLCLKS;
 }
 
@@ -822,8 +944,10 @@ void TCustomGrid::WndProc(TMessage& Message)
       GetCursorPos(&p);
       ::ScreenToClient(Handle(), &p);
       TCursor cursor = crDefault;
-      if (options_.Contains(goColSizing) && p.y < FixedHeight() && SizingColAt(p.x) >= 0) cursor = crHSplit;
-      if (options_.Contains(goRowSizing) && p.x < FixedWidth() && SizingRowAt(p.y) >= 0) cursor = crVSplit;
+      if (options_.Contains(goColSizing) && p.y < FixedHeight() && SizingColAt(p.x) >= 0)
+        cursor = crHSplit;
+      if (options_.Contains(goRowSizing) && p.x < FixedWidth() && SizingRowAt(p.y) >= 0)
+        cursor = crVSplit;
       if (cursor != crDefault && Screen) {
         ::SetCursor(Screen->Cursors(cursor));
         Message.Result = TRUE;
@@ -841,7 +965,8 @@ void TCustomGrid::WndProc(TMessage& Message)
 
 void TCustomGrid::DrawCell(int ACol, int ARow, const TRect& ARect, TGridDrawState AState)
 {
-  if (OnDrawCell) OnDrawCell(this, ACol, ARow, ARect, AState);
+  if (OnDrawCell)
+    OnDrawCell(this, ACol, ARow, ARect, AState);
 }
 
 void TCustomGrid::SizeChanged(int, int) {}
@@ -854,7 +979,8 @@ void TCustomGrid::Paint()
   const bool focused = Focused();
   const bool rowSelect = options_.Contains(goRowSelect);
   auto fill = [c](const TRect& r, TColor color) {
-    if (r.IsEmpty()) return;
+    if (r.IsEmpty())
+      return;
     c->Brush()->SetStyle(bsSolid);
     c->Brush()->SetColor(color);
     c->FillRect(r);
@@ -862,14 +988,18 @@ void TCustomGrid::Paint()
   // The columns and rows on the screen, with their left (top) edges.
   std::vector<std::pair<int, int>> cols, rows;
   for (int i = 0, x = 0; i < colCount_ && x < client.Right; ++i) {
-    if (i == fixedCols_) i = std::max(i, topLeft_.X);
-    if (i >= colCount_) break;
+    if (i == fixedCols_)
+      i = std::max(i, topLeft_.X);
+    if (i >= colCount_)
+      break;
     cols.emplace_back(i, x);
     x += ColWidths(i) + gridLineWidth_;
   }
   for (int i = 0, y = 0; i < rowCount_ && y < client.Bottom; ++i) {
-    if (i == fixedRows_) i = std::max(i, topLeft_.Y);
-    if (i >= rowCount_) break;
+    if (i == fixedRows_)
+      i = std::max(i, topLeft_.Y);
+    if (i >= rowCount_)
+      break;
     rows.emplace_back(i, y);
     y += RowHeights(i) + gridLineWidth_;
   }
@@ -879,9 +1009,12 @@ void TCustomGrid::Paint()
       TRect r(x, y, x + ColWidths(col), y + RowHeights(row));
       const bool fixed = col < fixedCols_ || row < fixedRows_;
       TGridDrawState state;
-      if (fixed) state << gdFixed;
-      if (!fixed && sel.Contains(col, row)) state << gdSelected;
-      if (!fixed && focused && col == cur_.X && row == cur_.Y) state << gdFocused;
+      if (fixed)
+        state << gdFixed;
+      if (!fixed && sel.Contains(col, row))
+        state << gdSelected;
+      if (!fixed && focused && col == cur_.X && row == cur_.Y)
+        state << gdFocused;
       // Lines right of and below the cell.
       const bool vert = options_.Contains(fixed ? goFixedVertLine : goVertLine);
       const bool horz = options_.Contains(fixed ? goFixedHorzLine : goHorzLine);

@@ -16,7 +16,8 @@ class PixelCopy {
 public:
   explicit PixelCopy(TBitmap* source)
   {
-    if (!source || source->Empty()) return;
+    if (!source || source->Empty())
+      return;
     HDC dc = CreateCompatibleDC(nullptr);
     handle_ = CreateBitmap(source->Width(), source->Height(), 1, 32, nullptr);
     HGDIOBJ old = SelectObject(dc, handle_);
@@ -26,7 +27,8 @@ public:
   }
   ~PixelCopy()
   {
-    if (handle_) DeleteObject(handle_);
+    if (handle_)
+      DeleteObject(handle_);
   }
   PixelCopy(const PixelCopy&) = delete;
   PixelCopy& operator=(const PixelCopy&) = delete;
@@ -42,19 +44,20 @@ TCustomImageList::TCustomImageList(TComponent* AOwner) : TComponent(AOwner) {}
 
 TCustomImageList::TCustomImageList(TComponent* AOwner, int AWidth, int AHeight)
     : TComponent(AOwner), width_(AWidth > 0 ? AWidth : 16), height_(AHeight > 0 ? AHeight : 16)
-{
-}
+{}
 
 TCustomImageList::~TCustomImageList()
 {
-  if (handle_) ImageList_Destroy(handle_);
+  if (handle_)
+    ImageList_Destroy(handle_);
 }
 
 HIMAGELIST TCustomImageList::Handle()
 {
   if (!handle_) {
     handle_ = ImageList_Create(width_, height_, ILC_COLOR32 | (masked_ ? ILC_MASK : 0), 4, 4);
-    if (!handle_) throw EOutOfResources(u"Out of system resources");
+    if (!handle_)
+      throw EOutOfResources(u"Out of system resources");
     ImageList_SetBkColor(handle_, ListColor(bkColor_));
   }
   return handle_;
@@ -71,21 +74,24 @@ void TCustomImageList::Recreate()
 
 void TCustomImageList::SetWidth(int Value)
 {
-  if (Value <= 0 || Value == width_) return;
+  if (Value <= 0 || Value == width_)
+    return;
   width_ = Value;
   Recreate();
 }
 
 void TCustomImageList::SetHeight(int Value)
 {
-  if (Value <= 0 || Value == height_) return;
+  if (Value <= 0 || Value == height_)
+    return;
   height_ = Value;
   Recreate();
 }
 
 void TCustomImageList::SetMasked(bool Value)
 {
-  if (Value == masked_) return;
+  if (Value == masked_)
+    return;
   masked_ = Value;
   Recreate();
 }
@@ -93,7 +99,8 @@ void TCustomImageList::SetMasked(bool Value)
 void TCustomImageList::SetBkColor(TColor Value)
 {
   bkColor_ = Value;
-  if (handle_) ImageList_SetBkColor(handle_, ListColor(Value));
+  if (handle_)
+    ImageList_SetBkColor(handle_, ListColor(Value));
   Change();
 }
 
@@ -101,30 +108,36 @@ int TCustomImageList::Count() const { return handle_ ? ImageList_GetImageCount(h
 
 void TCustomImageList::Change()
 {
-  if (OnChange) OnChange(this);
+  if (OnChange)
+    OnChange(this);
 }
 
 void TCustomImageList::CheckIndex(int Index) const
 {
-  if (Index < 0 || Index >= Count()) throw EInvalidOperation(u"Invalid ImageList Index");
+  if (Index < 0 || Index >= Count())
+    throw EInvalidOperation(u"Invalid ImageList Index");
 }
 
 int TCustomImageList::Add(TBitmap* Image, TBitmap* Mask)
 {
-  if (!Image || Image->Width() < width_) throw EInvalidOperation(u"Invalid image size");
+  if (!Image || Image->Width() < width_)
+    throw EInvalidOperation(u"Invalid image size");
   PixelCopy image(Image), mask(Mask);
   int index = ImageList_Add(Handle(), image.Handle(), mask.Handle());
-  if (index < 0) throw EInvalidOperation(u"Failed to read ImageList data");
+  if (index < 0)
+    throw EInvalidOperation(u"Failed to read ImageList data");
   Change();
   return index;
 }
 
 int TCustomImageList::AddMasked(TBitmap* Image, TColor MaskColor)
 {
-  if (!Image || Image->Width() < width_) throw EInvalidOperation(u"Invalid image size");
+  if (!Image || Image->Width() < width_)
+    throw EInvalidOperation(u"Invalid image size");
   PixelCopy image(Image);
   int index = ImageList_AddMasked(Handle(), image.Handle(), ColorToRGB(MaskColor));
-  if (index < 0) throw EInvalidOperation(u"Failed to read ImageList data");
+  if (index < 0)
+    throw EInvalidOperation(u"Failed to read ImageList data");
   Change();
   return index;
 }
@@ -155,7 +168,8 @@ void TCustomImageList::Clear()
 
 void TCustomImageList::Draw(TCanvas* Canvas, int X, int Y, int Index, bool Enabled)
 {
-  if (!Canvas || Index < 0 || Index >= Count()) return;
+  if (!Canvas || Index < 0 || Index >= Count())
+    return;
   HDC dc = Canvas->Handle();
   if (Enabled) {
     UINT style = DrawingStyle == dsTransparent ? ILD_TRANSPARENT : ILD_NORMAL;
@@ -173,7 +187,8 @@ void TCustomImageList::Draw(TCanvas* Canvas, int X, int Y, int Index, bool Enabl
   for (int y = 0; y < height_; ++y) {
     for (int x = 0; x < width_; ++x) {
       size_t k = static_cast<size_t>(y) * width_ + x;
-      if ((mask.Bits()[k] & 0xFFFFFF) != 0) continue;  // transparent
+      if ((mask.Bits()[k] & 0xFFFFFF) != 0)
+        continue;  // transparent
       uint32_t p = image.Bits()[k];
       int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
       int grey = (r * 30 + g * 59 + b * 11) / 100;
@@ -186,7 +201,8 @@ void TCustomImageList::Draw(TCanvas* Canvas, int X, int Y, int Index, bool Enabl
 
 bool TCustomImageList::GetBitmap(int Index, TBitmap* Image)
 {
-  if (!Image || Index < 0 || Index >= Count()) return false;
+  if (!Image || Index < 0 || Index >= Count())
+    return false;
   Image->SetSize(width_, height_);
   COLORREF bk = bkColor_ == clNone ? RGB(255, 255, 255) : ColorToRGB(bkColor_);
   HDC dc = Image->Canvas()->Handle();

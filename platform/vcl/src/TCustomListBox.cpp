@@ -21,7 +21,8 @@ TCustomListBox::~TCustomListBox() { canvas_.SetHandle(nullptr); }
 
 void TCustomListBox::CheckIndex(int Index) const
 {
-  if (Index < 0 || Index >= items_->Count()) throw EListError(Format(u"List index out of bounds (%d)", Index));
+  if (Index < 0 || Index >= items_->Count())
+    throw EListError(Format(u"List index out of bounds (%d)", Index));
 }
 
 void TCustomListBox::CreateParams(TCreateParams& Params)
@@ -29,9 +30,12 @@ void TCustomListBox::CreateParams(TCreateParams& Params)
   TWinControl::CreateParams(Params);
   CreateSubClass(Params, u"LISTBOX");
   Params.Style |= LBS_NOTIFY | LBS_HASSTRINGS | LBS_NOINTEGRALHEIGHT | WS_VSCROLL;
-  if (multiSelect_) Params.Style |= extendedSelect_ ? LBS_EXTENDEDSEL : LBS_MULTIPLESEL;
-  if (WindowOwnerDraw()) Params.Style |= style_ == lbOwnerDrawVariable ? LBS_OWNERDRAWVARIABLE : LBS_OWNERDRAWFIXED;
-  if (borderStyle_ == bsSingle) Params.ExStyle |= WS_EX_CLIENTEDGE;
+  if (multiSelect_)
+    Params.Style |= extendedSelect_ ? LBS_EXTENDEDSEL : LBS_MULTIPLESEL;
+  if (WindowOwnerDraw())
+    Params.Style |= style_ == lbOwnerDrawVariable ? LBS_OWNERDRAWVARIABLE : LBS_OWNERDRAWFIXED;
+  if (borderStyle_ == bsSingle)
+    Params.ExStyle |= WS_EX_CLIENTEDGE;
 }
 
 void TCustomListBox::CreateWnd()
@@ -40,8 +44,10 @@ void TCustomListBox::CreateWnd()
   HWND h = Handle();
   items_->FillWindow(h);
   if (multiSelect_) {
-    for (int i : selected_) SendMessageW(h, LB_SETSEL, TRUE, i);
-    if (itemIndex_ >= 0) SendMessageW(h, LB_SETCARETINDEX, static_cast<WPARAM>(itemIndex_), 0);
+    for (int i : selected_)
+      SendMessageW(h, LB_SETSEL, TRUE, i);
+    if (itemIndex_ >= 0)
+      SendMessageW(h, LB_SETCARETINDEX, static_cast<WPARAM>(itemIndex_), 0);
   } else if (itemIndex_ >= 0) {
     SendMessageW(h, LB_SETCURSEL, static_cast<WPARAM>(itemIndex_), 0);
   }
@@ -55,7 +61,8 @@ void TCustomListBox::DestroyWnd()
   selected_.clear();
   if (multiSelect_)
     for (int i = 0; i < Count(); ++i)
-      if (Selected(i)) selected_.push_back(i);
+      if (Selected(i))
+        selected_.push_back(i);
   TWinControl::DestroyWnd();
 }
 
@@ -72,20 +79,23 @@ void TCustomListBox::Clear()
 
 int TCustomListBox::ItemIndex()
 {
-  if (!HandleAllocated()) return itemIndex_ < Count() ? itemIndex_ : -1;
+  if (!HandleAllocated())
+    return itemIndex_ < Count() ? itemIndex_ : -1;
   LRESULT r = SendMessageW(Handle(), multiSelect_ ? LB_GETCARETINDEX : LB_GETCURSEL, 0, 0);
   return r < 0 ? -1 : static_cast<int>(r);
 }
 
 void TCustomListBox::SetItemIndex(int Value)
 {
-  if (Value < -1 || Value >= Count()) Value = -1;
+  if (Value < -1 || Value >= Count())
+    Value = -1;
   if (!HandleAllocated()) {
     itemIndex_ = Value;
     return;
   }
   if (multiSelect_) {
-    if (Value >= 0) SendMessageW(Handle(), LB_SETCARETINDEX, static_cast<WPARAM>(Value), 0);
+    if (Value >= 0)
+      SendMessageW(Handle(), LB_SETCARETINDEX, static_cast<WPARAM>(Value), 0);
   } else {
     SendMessageW(Handle(), LB_SETCURSEL, static_cast<WPARAM>(Value), 0);
   }
@@ -93,9 +103,11 @@ void TCustomListBox::SetItemIndex(int Value)
 
 void TCustomListBox::SetMultiSelect(bool Value)
 {
-  if (multiSelect_ == Value) return;
+  if (multiSelect_ == Value)
+    return;
   if (!HandleAllocated()) {
-    if (Value && itemIndex_ >= 0) selected_ = {itemIndex_};
+    if (Value && itemIndex_ >= 0)
+      selected_ = {itemIndex_};
     multiSelect_ = Value;
     return;
   }
@@ -107,7 +119,8 @@ void TCustomListBox::SetMultiSelect(bool Value)
 
 void TCustomListBox::SetExtendedSelect(bool Value)
 {
-  if (extendedSelect_ == Value) return;
+  if (extendedSelect_ == Value)
+    return;
   extendedSelect_ = Value;
   RecreateWnd();
 }
@@ -115,8 +128,10 @@ void TCustomListBox::SetExtendedSelect(bool Value)
 bool TCustomListBox::Selected(int Index)
 {
   CheckIndex(Index);
-  if (HandleAllocated()) return SendMessageW(Handle(), LB_GETSEL, static_cast<WPARAM>(Index), 0) > 0;
-  if (!multiSelect_) return Index == itemIndex_;
+  if (HandleAllocated())
+    return SendMessageW(Handle(), LB_GETSEL, static_cast<WPARAM>(Index), 0) > 0;
+  if (!multiSelect_)
+    return Index == itemIndex_;
   return std::find(selected_.begin(), selected_.end(), Index) != selected_.end();
 }
 
@@ -135,14 +150,18 @@ void TCustomListBox::SetSelected(int Index, bool Value)
     return;
   }
   auto it = std::find(selected_.begin(), selected_.end(), Index);
-  if (Value && it == selected_.end()) selected_.push_back(Index);
-  if (!Value && it != selected_.end()) selected_.erase(it);
+  if (Value && it == selected_.end())
+    selected_.push_back(Index);
+  if (!Value && it != selected_.end())
+    selected_.erase(it);
 }
 
 int TCustomListBox::SelCount()
 {
-  if (!multiSelect_) return -1;
-  if (HandleAllocated()) return static_cast<int>(SendMessageW(Handle(), LB_GETSELCOUNT, 0, 0));
+  if (!multiSelect_)
+    return -1;
+  if (HandleAllocated())
+    return static_cast<int>(SendMessageW(Handle(), LB_GETSELCOUNT, 0, 0));
   return static_cast<int>(selected_.size());
 }
 
@@ -160,27 +179,31 @@ void TCustomListBox::ClearSelection()
 
 void TCustomListBox::SelectAll()
 {
-  if (!multiSelect_) return;
+  if (!multiSelect_)
+    return;
   if (HandleAllocated()) {
     SendMessageW(Handle(), LB_SETSEL, TRUE, -1);
     return;
   }
   selected_.clear();
-  for (int i = 0; i < Count(); ++i) selected_.push_back(i);
+  for (int i = 0; i < Count(); ++i)
+    selected_.push_back(i);
 }
 
 void TCustomListBox::DeleteSelected()
 {
   if (!multiSelect_) {
     int index = ItemIndex();
-    if (index >= 0) items_->Delete(index);
+    if (index >= 0)
+      items_->Delete(index);
     return;
   }
   for (int i = Count() - 1; i >= 0; --i)
     if (Selected(i)) {
       items_->Delete(i);
       auto it = std::find(selected_.begin(), selected_.end(), i);
-      if (it != selected_.end()) selected_.erase(it);
+      if (it != selected_.end())
+        selected_.erase(it);
     }
 }
 
@@ -190,20 +213,23 @@ void TCustomListBox::SetSorted(bool Value) { items_->SetSorted(Value); }
 
 void TCustomListBox::SetStyle(TListBoxStyle Value)
 {
-  if (style_ == Value) return;
+  if (style_ == Value)
+    return;
   style_ = Value;
   RecreateWnd();
 }
 
 int TCustomListBox::ItemHeight()
 {
-  if (HandleAllocated() && style_ == lbStandard) return static_cast<int>(SendMessageW(Handle(), LB_GETITEMHEIGHT, 0, 0));
+  if (HandleAllocated() && style_ == lbStandard)
+    return static_cast<int>(SendMessageW(Handle(), LB_GETITEMHEIGHT, 0, 0));
   return itemHeight_;
 }
 
 void TCustomListBox::SetItemHeight(int Value)
 {
-  if (Value <= 0 || itemHeight_ == Value) return;
+  if (Value <= 0 || itemHeight_ == Value)
+    return;
   itemHeight_ = Value;
   if (HandleAllocated() && style_ == lbOwnerDrawFixed)
     SendMessageW(Handle(), LB_SETITEMHEIGHT, 0, MAKELPARAM(Value, 0));
@@ -211,7 +237,8 @@ void TCustomListBox::SetItemHeight(int Value)
 
 int TCustomListBox::TopIndex()
 {
-  if (!HandleAllocated()) return topIndex_;
+  if (!HandleAllocated())
+    return topIndex_;
   return static_cast<int>(SendMessageW(Handle(), LB_GETTOPINDEX, 0, 0));
 }
 
@@ -238,8 +265,10 @@ int TCustomListBox::ItemAtPos(const TPoint& Pos, bool Existing)
   if (HandleAllocated() && client.Contains(Pos)) {
     for (int i = std::max(0, TopIndex()); i < Count(); ++i) {
       TRect r = ItemRect(i);
-      if (r.Top >= client.Bottom) break;
-      if (r.Contains(Pos)) return i;
+      if (r.Top >= client.Bottom)
+        break;
+      if (r.Contains(Pos))
+        return i;
     }
   }
   return Existing ? -1 : Count();
@@ -247,7 +276,8 @@ int TCustomListBox::ItemAtPos(const TPoint& Pos, bool Existing)
 
 void TCustomListBox::SetBorderStyle(TBorderStyle Value)
 {
-  if (borderStyle_ == Value) return;
+  if (borderStyle_ == Value)
+    return;
   borderStyle_ = Value;
   RecreateWnd();
 }
@@ -259,7 +289,8 @@ void TCustomListBox::DrawItem(int Index, const TRect& Rect, TOwnerDrawState Stat
 
 void TCustomListBox::MeasureItem(int Index, int& Height)
 {
-  if (OnMeasureItem) OnMeasureItem(this, Index, Height);
+  if (OnMeasureItem)
+    OnMeasureItem(this, Index, Height);
 }
 
 void TCustomListBox::WndProc(TMessage& Message)
@@ -267,9 +298,14 @@ void TCustomListBox::WndProc(TMessage& Message)
   switch (Message.Msg) {
   case CN_COMMAND:
     switch (HIWORD(Message.WParam)) {
-    case LBN_SELCHANGE: Click(); break;
-    case LBN_DBLCLK: DblClick(); break;
-    default: break;
+    case LBN_SELCHANGE:
+      Click();
+      break;
+    case LBN_DBLCLK:
+      DblClick();
+      break;
+    default:
+      break;
     }
     Message.Result = 0;
     return;
@@ -281,10 +317,9 @@ void TCustomListBox::WndProc(TMessage& Message)
     return;
   }
   case CN_DRAWITEM: {
-    detail::DrawOwnerItem(*this, canvas_, *reinterpret_cast<DRAWITEMSTRUCT*>(Message.LParam), Count(),
-                          [this](int Index, const TRect& Rect, TOwnerDrawState State) {
-                            DrawItem(Index, Rect, State);
-                          });
+    detail::DrawOwnerItem(
+        *this, canvas_, *reinterpret_cast<DRAWITEMSTRUCT*>(Message.LParam), Count(),
+        [this](int Index, const TRect& Rect, TOwnerDrawState State) { DrawItem(Index, Rect, State); });
     Message.Result = TRUE;
     return;
   }

@@ -17,52 +17,63 @@ void TCustomPanel::Changed()
 
 void TCustomPanel::SetBevelInner(TBevelCut Value)
 {
-  if (Value == bevelInner_) return;
+  if (Value == bevelInner_)
+    return;
   bevelInner_ = Value;
   Changed();
 }
 
 void TCustomPanel::SetBevelOuter(TBevelCut Value)
 {
-  if (Value == bevelOuter_) return;
+  if (Value == bevelOuter_)
+    return;
   bevelOuter_ = Value;
   Changed();
 }
 
 void TCustomPanel::SetBevelWidth(int Value)
 {
-  if (Value < 1) Value = 1;
-  if (Value == bevelWidth_) return;
+  if (Value < 1)
+    Value = 1;
+  if (Value == bevelWidth_)
+    return;
   bevelWidth_ = Value;
   Changed();
 }
 
 void TCustomPanel::SetBorderWidth(int Value)
 {
-  if (Value < 0) Value = 0;
-  if (Value == borderWidth_) return;
+  if (Value < 0)
+    Value = 0;
+  if (Value == borderWidth_)
+    return;
   borderWidth_ = Value;
   Changed();
 }
 
 void TCustomPanel::SetBorderStyle(TBorderStyle Value)
 {
-  if (Value != bsSingle) Value = bsNone;
-  if (Value == borderStyle_) return;
+  if (Value != bsSingle)
+    Value = bsNone;
+  if (Value == borderStyle_)
+    return;
   borderStyle_ = Value;
-  if (HandleAllocated()) RecreateWnd();
+  if (HandleAllocated())
+    RecreateWnd();
 }
 
 void TCustomPanel::SetAlignment(TAlignment Value)
 {
-  if (Value == alignment_) return;
+  if (Value == alignment_)
+    return;
   alignment_ = Value;
   Invalidate();
 }
 
 void TCustomPanel::SetVerticalAlignment(TTextLayout Value)
 {
-  if (Value == verticalAlignment_) return;
+  if (Value == verticalAlignment_)
+    return;
   verticalAlignment_ = Value;
   Invalidate();
 }
@@ -70,7 +81,8 @@ void TCustomPanel::SetVerticalAlignment(TTextLayout Value)
 void TCustomPanel::CreateParams(TCreateParams& Params)
 {
   TCustomControl::CreateParams(Params);
-  if (borderStyle_ == bsSingle) Params.ExStyle |= WS_EX_CLIENTEDGE;
+  if (borderStyle_ == bsSingle)
+    Params.ExStyle |= WS_EX_CLIENTEDGE;
   // Repainting after a new size is the panel's own (Resize).
   Params.WindowClass.style &= ~static_cast<UINT>(CS_HREDRAW | CS_VREDRAW);
 }
@@ -79,20 +91,26 @@ void TCustomPanel::AdjustClientRect(TRect& Rect)
 {
   TCustomControl::AdjustClientRect(Rect);
   int inset = borderWidth_;
-  if (bevelOuter_ != bvNone) inset += bevelWidth_;
-  if (bevelInner_ != bvNone) inset += bevelWidth_;
+  if (bevelOuter_ != bvNone)
+    inset += bevelWidth_;
+  if (bevelInner_ != bvNone)
+    inset += bevelWidth_;
   Rect = TRect(Rect.Left + inset, Rect.Top + inset, Rect.Right - inset, Rect.Bottom - inset);
 }
 
 void TCustomPanel::DrawBevel(TRect& Rect, TBevelCut Cut)
 {
-  if (Cut == bvNone) return;
+  if (Cut == bvNone)
+    return;
   TColor topLeft = clBtnHighlight, bottomRight = clBtnShadow;
-  if (Cut == bvLowered) std::swap(topLeft, bottomRight);
-  if (Cut == bvSpace) topLeft = bottomRight = Color();
+  if (Cut == bvLowered)
+    std::swap(topLeft, bottomRight);
+  if (Cut == bvSpace)
+    topLeft = bottomRight = Color();
   TCanvas* c = Canvas();
   for (int i = 0; i < bevelWidth_; ++i) {
-    if (Rect.Width() <= 0 || Rect.Height() <= 0) break;
+    if (Rect.Width() <= 0 || Rect.Height() <= 0)
+      break;
     c->Brush()->SetColor(topLeft);
     c->FillRect(TRect(Rect.Left, Rect.Top, Rect.Right, Rect.Top + 1));
     c->FillRect(TRect(Rect.Left, Rect.Top, Rect.Left + 1, Rect.Bottom));
@@ -114,13 +132,15 @@ void TCustomPanel::Paint()
   r = TRect(r.Left + borderWidth_, r.Top + borderWidth_, r.Right - borderWidth_, r.Bottom - borderWidth_);
   DrawBevel(r, bevelInner_);
   UnicodeString caption = Caption();
-  if (caption.IsEmpty() || r.IsEmpty()) return;
+  if (caption.IsEmpty() || r.IsEmpty())
+    return;
   static const int kHorizontal[] = {DT_LEFT, DT_RIGHT, DT_CENTER};
   static const int kVertical[] = {DT_TOP, DT_VCENTER, DT_BOTTOM};
   c->Font()->Assign(Font());
   c->Brush()->SetStyle(bsClear);
   int format = DT_SINGLELINE | DT_EXPANDTABS | kHorizontal[alignment_] | kVertical[verticalAlignment_];
-  if (!Enabled()) c->Font()->SetColor(clGrayText);
+  if (!Enabled())
+    c->Font()->SetColor(clGrayText);
   c->TextRect(r, caption, format);
   c->Brush()->SetStyle(bsSolid);
 }
@@ -128,7 +148,8 @@ void TCustomPanel::Paint()
 void TCustomPanel::Resize()
 {
   // The bevels sit at the edges: a new size paints everything again.
-  if (FullRepaint) Invalidate();
+  if (FullRepaint)
+    Invalidate();
   TCustomControl::Resize();
 }
 

@@ -21,10 +21,14 @@ TEncoding* const TEncoding::BigEndianUnicode = &gUtf16BE;
 std::vector<uint8_t> TEncoding::GetPreamble() const
 {
   switch (kind_) {
-  case Kind::Utf8: return {0xEF, 0xBB, 0xBF};
-  case Kind::Utf16LE: return {0xFF, 0xFE};
-  case Kind::Utf16BE: return {0xFE, 0xFF};
-  default: return {};
+  case Kind::Utf8:
+    return {0xEF, 0xBB, 0xBF};
+  case Kind::Utf16LE:
+    return {0xFF, 0xFE};
+  case Kind::Utf16BE:
+    return {0xFE, 0xFF};
+  default:
+    return {};
   }
 }
 

@@ -6,12 +6,14 @@ namespace vcl {
 
 TForm::TForm(TComponent* AOwner) : TCustomForm(AOwner)
 {
-  if (Screen) Screen->AddForm(this);
+  if (Screen)
+    Screen->AddForm(this);
 }
 
 TForm::~TForm()
 {
-  if (Screen) Screen->RemoveForm(this);
+  if (Screen)
+    Screen->RemoveForm(this);
 }
 
 }  // namespace vcl

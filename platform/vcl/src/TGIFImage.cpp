@@ -34,10 +34,7 @@ TBitmap* TGIFImage::Frame(int index)
   return frames_[index].bitmap.get();
 }
 
-int TGIFImage::FrameDelay(int index) const
-{
-  return index >= 0 && index < FrameCount() ? frames_[index].delayMs : 0;
-}
+int TGIFImage::FrameDelay(int index) const { return index >= 0 && index < FrameCount() ? frames_[index].delayMs : 0; }
 
 void TGIFImage::AddFrame(TGraphic* graphic, int delayMs)
 {

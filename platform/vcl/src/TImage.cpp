@@ -23,7 +23,8 @@ TCanvas* TImage::Canvas()
     graphic = picture_.Graphic();
   }
   auto* bitmap = dynamic_cast<TBitmap*>(graphic);
-  if (!bitmap) throw EInvalidOperation(u"Can only modify an image if it contains a bitmap");
+  if (!bitmap)
+    throw EInvalidOperation(u"Can only modify an image if it contains a bitmap");
   // Drawing on the bitmap shows on the control.
   bitmap->Canvas()->OnChange = [this](TObject*) { Invalidate(); };
   return bitmap->Canvas();
@@ -31,28 +32,32 @@ TCanvas* TImage::Canvas()
 
 void TImage::SetStretch(bool Value)
 {
-  if (Value == stretch_) return;
+  if (Value == stretch_)
+    return;
   stretch_ = Value;
   Invalidate();
 }
 
 void TImage::SetCenter(bool Value)
 {
-  if (Value == center_) return;
+  if (Value == center_)
+    return;
   center_ = Value;
   Invalidate();
 }
 
 void TImage::SetProportional(bool Value)
 {
-  if (Value == proportional_) return;
+  if (Value == proportional_)
+    return;
   proportional_ = Value;
   Invalidate();
 }
 
 void TImage::SetTransparent(bool Value)
 {
-  if (Value == transparent_) return;
+  if (Value == transparent_)
+    return;
   transparent_ = Value;
   PictureChanged();
 }
@@ -60,18 +65,21 @@ void TImage::SetTransparent(bool Value)
 void TImage::SetAutoSize(bool Value)
 {
   autoSize_ = Value;
-  if (Value) PictureChanged();
+  if (Value)
+    PictureChanged();
 }
 
 void TImage::PictureChanged()
 {
   TGraphic* graphic = picture_.Graphic();
   if (graphic) {
-    if (graphic->Transparent() != transparent_) graphic->SetTransparent(transparent_);
+    if (graphic->Transparent() != transparent_)
+      graphic->SetTransparent(transparent_);
     if (autoSize_ && graphic->Width() > 0 && graphic->Height() > 0)
       SetBounds(Left(), Top(), graphic->Width(), graphic->Height());
   }
-  if (!drawing_) Invalidate();
+  if (!drawing_)
+    Invalidate();
 }
 
 TRect TImage::DestRect()
@@ -107,7 +115,8 @@ TRect TImage::DestRect()
 void TImage::Paint()
 {
   TGraphic* graphic = picture_.Graphic();
-  if (!graphic || graphic->Empty()) return;
+  if (!graphic || graphic->Empty())
+    return;
   drawing_ = true;
   TGraphicControl::Canvas()->StretchDraw(DestRect(), graphic);
   drawing_ = false;

@@ -35,7 +35,8 @@ void TInplaceEdit::SetTextQuietly(const UnicodeString& Value)
 
 void TInplaceEdit::SelectAll()
 {
-  if (HandleAllocated()) SendMessageW(Handle(), EM_SETSEL, 0, -1);
+  if (HandleAllocated())
+    SendMessageW(Handle(), EM_SETSEL, 0, -1);
 }
 
 void TInplaceEdit::WndProc(TMessage& Message)
@@ -55,7 +56,8 @@ void TInplaceEdit::WndProc(TMessage& Message)
     case VK_PRIOR:
     case VK_NEXT:
     case VK_TAB:
-      if (key == VK_TAB && !grid_->Options().Contains(goTabs)) break;
+      if (key == VK_TAB && !grid_->Options().Contains(goTabs))
+        break;
       grid_->EditorKey(key, KeyboardStateToShiftState());
       Message.Result = 0;
       return;

@@ -17,27 +17,31 @@ UINT TLabel::TextFlags() const
   static constexpr UINT kAlign[] = {DT_LEFT, DT_RIGHT, DT_CENTER};
   UINT flags = DT_EXPANDTABS | kAlign[alignment_];
   flags |= wordWrap_ ? DT_WORDBREAK : 0;
-  if (!showAccelChar_) flags |= DT_NOPREFIX;
+  if (!showAccelChar_)
+    flags |= DT_NOPREFIX;
   return flags;
 }
 
 void TLabel::SetAlignment(TAlignment Value)
 {
-  if (alignment_ == Value) return;
+  if (alignment_ == Value)
+    return;
   alignment_ = Value;
   Invalidate();
 }
 
 void TLabel::SetLayout(TTextLayout Value)
 {
-  if (layout_ == Value) return;
+  if (layout_ == Value)
+    return;
   layout_ = Value;
   Invalidate();
 }
 
 void TLabel::SetWordWrap(bool Value)
 {
-  if (wordWrap_ == Value) return;
+  if (wordWrap_ == Value)
+    return;
   wordWrap_ = Value;
   AdjustBounds();
   Invalidate();
@@ -45,14 +49,16 @@ void TLabel::SetWordWrap(bool Value)
 
 void TLabel::SetAutoSize(bool Value)
 {
-  if (autoSize_ == Value) return;
+  if (autoSize_ == Value)
+    return;
   autoSize_ = Value;
   AdjustBounds();
 }
 
 void TLabel::SetTransparent(bool Value)
 {
-  if (transparent_ == Value) return;
+  if (transparent_ == Value)
+    return;
   transparent_ = Value;
   if (Value)
     SetControlStyle(ControlStyle() >> csOpaque);
@@ -63,7 +69,8 @@ void TLabel::SetTransparent(bool Value)
 
 void TLabel::SetShowAccelChar(bool Value)
 {
-  if (showAccelChar_ == Value) return;
+  if (showAccelChar_ == Value)
+    return;
   showAccelChar_ = Value;
   AdjustBounds();
   Invalidate();
@@ -71,16 +78,20 @@ void TLabel::SetShowAccelChar(bool Value)
 
 void TLabel::SetFocusControl(TWinControl* Value)
 {
-  if (focusControl_ == Value) return;
-  if (focusControl_) focusControl_->RemoveFreeNotification(this);
+  if (focusControl_ == Value)
+    return;
+  if (focusControl_)
+    focusControl_->RemoveFreeNotification(this);
   focusControl_ = Value;
-  if (Value) Value->FreeNotification(this);
+  if (Value)
+    Value->FreeNotification(this);
 }
 
 void TLabel::Notification(TComponent* AComponent, TOperation Operation)
 {
   TGraphicControl::Notification(AComponent, Operation);
-  if (Operation == opRemove && AComponent == focusControl_) focusControl_ = nullptr;
+  if (Operation == opRemove && AComponent == focusControl_)
+    focusControl_ = nullptr;
 }
 
 void TLabel::TextChanged()
@@ -103,13 +114,15 @@ void TLabel::Loaded()
 
 void TLabel::AdjustBounds()
 {
-  if (!autoSize_ || ComponentState().Contains(csLoading)) return;
+  if (!autoSize_ || ComponentState().Contains(csLoading))
+    return;
   UINT flags = TextFlags();
   int wrapWidth = wordWrap_ ? Width() : 0x7FFF;
   TSize size = detail::MeasureText(Font(), Caption(), flags & ~static_cast<UINT>(DT_CENTER | DT_RIGHT), wrapWidth);
   int left = Left();
   // A right-aligned label grows to the left.
-  if (alignment_ == taRightJustify && !wordWrap_) left += Width() - size.cx;
+  if (alignment_ == taRightJustify && !wordWrap_)
+    left += Width() - size.cx;
   SetBounds(left, Top(), wordWrap_ ? Width() : size.cx, size.cy);
 }
 
@@ -124,9 +137,11 @@ void TLabel::Paint()
   }
   canvas->Brush()->SetStyle(bsClear);
   UnicodeString text = Caption();
-  if (text.IsEmpty()) return;
+  if (text.IsEmpty())
+    return;
   UINT flags = TextFlags();
-  if (!wordWrap_) flags |= DT_SINGLELINE;
+  if (!wordWrap_)
+    flags |= DT_SINGLELINE;
   TRect r = client;
   if (layout_ != tlTop) {
     TSize size = detail::MeasureText(Font(), text, TextFlags(), client.Width());

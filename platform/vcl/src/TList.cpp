@@ -66,10 +66,7 @@ int TList::Remove(void* item)
   return i;
 }
 
-void* TList::Extract(void* item)
-{
-  return Remove(item) >= 0 ? item : nullptr;
-}
+void* TList::Extract(void* item) { return Remove(item) >= 0 ? item : nullptr; }
 
 int TList::IndexOf(void* item) const
 {

@@ -18,7 +18,8 @@ HMENU TMainMenu::CreateMenuHandle() const { return CreateMenu(); }
 
 void TMainMenu::MenuChanged()
 {
-  if (window_ && IsWindow(window_)) DrawMenuBar(window_);
+  if (window_ && IsWindow(window_))
+    DrawMenuBar(window_);
 }
 
 }  // namespace vcl

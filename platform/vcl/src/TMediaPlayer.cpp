@@ -79,10 +79,14 @@ TMPModes TMediaPlayer::Mode() const
   if (!opened_)
     return mpNotReady;
   switch (device_->GetMode()) {
-  case win::sound::MediaDevice::Mode::Playing: return mpPlaying;
-  case win::sound::MediaDevice::Mode::Paused: return mpPaused;
-  case win::sound::MediaDevice::Mode::Stopped: return mpStopped;
-  default: return mpNotReady;
+  case win::sound::MediaDevice::Mode::Playing:
+    return mpPlaying;
+  case win::sound::MediaDevice::Mode::Paused:
+    return mpPaused;
+  case win::sound::MediaDevice::Mode::Stopped:
+    return mpStopped;
+  default:
+    return mpNotReady;
   }
 }
 

@@ -13,9 +13,11 @@ namespace {
 
 TMenuItem* FindByHandle(TMenuItem* item, HMENU handle)
 {
-  if (item->HandleAllocated() && item->Handle() == handle) return item;
+  if (item->HandleAllocated() && item->Handle() == handle)
+    return item;
   for (int i = 0; i < item->Count(); ++i)
-    if (TMenuItem* found = FindByHandle(item->Items(i), handle)) return found;
+    if (TMenuItem* found = FindByHandle(item->Items(i), handle))
+      return found;
   return nullptr;
 }
 
@@ -23,17 +25,16 @@ TMenuItem* FindByShortCut(TMenuItem* item, TShortCut shortCut)
 {
   for (int i = 0; i < item->Count(); ++i) {
     TMenuItem* child = item->Items(i);
-    if (child->ShortCut() == shortCut) return child;
-    if (TMenuItem* found = FindByShortCut(child, shortCut)) return found;
+    if (child->ShortCut() == shortCut)
+      return child;
+    if (TMenuItem* found = FindByShortCut(child, shortCut))
+      return found;
   }
   return nullptr;
 }
 
 // The menu font, as the window system draws its menus.
-void UseMenuFont(TCanvas& canvas)
-{
-  canvas.Font()->SetHandle(static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)));
-}
+void UseMenuFont(TCanvas& canvas) { canvas.Font()->SetHandle(static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT))); }
 
 }  // namespace
 
@@ -53,17 +54,21 @@ HMENU TMenu::Handle() const { return items_->Handle(); }
 
 void TMenu::SetImages(TCustomImageList* Value)
 {
-  if (images_ == Value) return;
-  if (images_) images_->RemoveFreeNotification(this);
+  if (images_ == Value)
+    return;
+  if (images_)
+    images_->RemoveFreeNotification(this);
   images_ = Value;
-  if (images_) images_->FreeNotification(this);
+  if (images_)
+    images_->FreeNotification(this);
   items_->RebuildAll();
   MenuChanged();
 }
 
 void TMenu::SetOwnerDraw(bool Value)
 {
-  if (ownerDraw_ == Value) return;
+  if (ownerDraw_ == Value)
+    return;
   ownerDraw_ = Value;
   items_->RebuildAll();
   MenuChanged();
@@ -82,7 +87,8 @@ TMenuItem* TMenu::FindItem(UINT_PTR Value, TFindItemKind Kind) const
 {
   switch (Kind) {
   case fkCommand: {
-    if (Value > 0xFFFF) return nullptr;
+    if (Value > 0xFFFF)
+      return nullptr;
     TMenuItem* item = TMenuItem::FromCommand(static_cast<WORD>(Value));
     return item && item != items_ && item->GetParentMenu() == this ? item : nullptr;
   }
@@ -97,7 +103,8 @@ TMenuItem* TMenu::FindItem(UINT_PTR Value, TFindItemKind Kind) const
 bool TMenu::DispatchCommand(WORD ACommand)
 {
   TMenuItem* item = FindItem(ACommand, fkCommand);
-  if (!item || item->Count() > 0) return false;
+  if (!item || item->Count() > 0)
+    return false;
   item->Click();
   return true;
 }
@@ -105,25 +112,31 @@ bool TMenu::DispatchCommand(WORD ACommand)
 bool TMenu::DispatchPopup(HMENU AHandle)
 {
   TMenuItem* item = FindItem(reinterpret_cast<UINT_PTR>(AHandle), fkHandle);
-  if (!item) return false;
+  if (!item)
+    return false;
   item->InitiateActions();
-  if (item != items_) item->Click();
+  if (item != items_)
+    item->Click();
   return true;
 }
 
 bool TMenu::IsShortCut(WORD Key, TShiftState Shift)
 {
   TShortCut shortCut = ShortCut(Key, Shift);
-  if (!shortCut) return false;
+  if (!shortCut)
+    return false;
   TMenuItem* item = FindItem(shortCut, fkShortCut);
-  if (!item) return false;
+  if (!item)
+    return false;
   // The parents first: an update may disable a whole sub-menu.
   for (TMenuItem* p = item->Parent(); p && p != items_; p = p->Parent()) {
     p->InitiateAction();
-    if (!p->Enabled()) return false;
+    if (!p->Enabled())
+      return false;
   }
   item->InitiateAction();
-  if (!item->Enabled()) return false;
+  if (!item->Enabled())
+    return false;
   item->Click();
   return true;
 }
@@ -133,7 +146,8 @@ bool TMenu::DispatchMenuSelect(WPARAM WParam, LPARAM LParam)
   UINT flags = HIWORD(WParam);
   HMENU menu = reinterpret_cast<HMENU>(LParam);
   if (flags == 0xFFFF && !menu) {
-    if (Application) Application->SetHint(UnicodeString());
+    if (Application)
+      Application->SetHint(UnicodeString());
     return true;
   }
   TMenuItem* item = nullptr;
@@ -144,18 +158,23 @@ bool TMenu::DispatchMenuSelect(WPARAM WParam, LPARAM LParam)
   } else if (!(flags & MF_SEPARATOR)) {
     item = FindItem(LOWORD(WParam), fkCommand);
   }
-  if (!item) return false;
-  if (Application) Application->SetHint(GetLongHint(item->Hint()));
+  if (!item)
+    return false;
+  if (Application)
+    Application->SetHint(GetLongHint(item->Hint()));
   return true;
 }
 
 bool TMenu::MeasureItem(MEASUREITEMSTRUCT& Struct)
 {
-  if (Struct.CtlType != ODT_MENU) return false;
+  if (Struct.CtlType != ODT_MENU)
+    return false;
   TMenuItem* item = TMenuItem::FromItemData(Struct.itemData);
-  if (!item) return false;
+  if (!item)
+    return false;
   HDC dc = CreateCompatibleDC(nullptr);
-  if (!dc) return false;
+  if (!dc)
+    return false;
   int width = 0;
   int height = 0;
   {
@@ -173,9 +192,11 @@ bool TMenu::MeasureItem(MEASUREITEMSTRUCT& Struct)
 
 bool TMenu::DrawItem(const DRAWITEMSTRUCT& Struct)
 {
-  if (Struct.CtlType != ODT_MENU || !Struct.hDC) return false;
+  if (Struct.CtlType != ODT_MENU || !Struct.hDC)
+    return false;
   TMenuItem* item = TMenuItem::FromItemData(Struct.itemData);
-  if (!item) return false;
+  if (!item)
+    return false;
   TMenuItem* parent = item->Parent();
   bool topLevel = parent && parent->menu_ && parent->menu_->IsBar();
   int saved = SaveDC(Struct.hDC);
@@ -183,8 +204,7 @@ bool TMenu::DrawItem(const DRAWITEMSTRUCT& Struct)
     TCanvas canvas;
     canvas.SetHandle(Struct.hDC);
     UseMenuFont(canvas);
-    item->AdvancedDrawItem(&canvas, TRect(Struct.rcItem), OwnerDrawStateFromItemState(Struct.itemState),
-                           topLevel);
+    item->AdvancedDrawItem(&canvas, TRect(Struct.rcItem), OwnerDrawStateFromItemState(Struct.itemState), topLevel);
     canvas.SetHandle(nullptr);
   }
   RestoreDC(Struct.hDC, saved);

@@ -46,45 +46,55 @@ bool TMenuActionLink::IsAutoCheckLinked() const
 
 void TMenuActionLink::SetCaption(const UnicodeString& Value)
 {
-  if (IsCaptionLinked()) item_->SetCaption(Value);
+  if (IsCaptionLinked())
+    item_->SetCaption(Value);
 }
 void TMenuActionLink::SetChecked(bool Value)
 {
-  if (IsCheckedLinked()) item_->SetChecked(Value);
+  if (IsCheckedLinked())
+    item_->SetChecked(Value);
 }
 void TMenuActionLink::SetEnabled(bool Value)
 {
-  if (IsEnabledLinked()) item_->SetEnabled(Value);
+  if (IsEnabledLinked())
+    item_->SetEnabled(Value);
 }
 void TMenuActionLink::SetHint(const UnicodeString& Value)
 {
-  if (IsHintLinked()) item_->SetHint(Value);
+  if (IsHintLinked())
+    item_->SetHint(Value);
 }
 void TMenuActionLink::SetVisible(bool Value)
 {
-  if (IsVisibleLinked()) item_->SetVisible(Value);
+  if (IsVisibleLinked())
+    item_->SetVisible(Value);
 }
 void TMenuActionLink::SetImageIndex(int Value)
 {
-  if (IsImageIndexLinked()) item_->SetImageIndex(Value);
+  if (IsImageIndexLinked())
+    item_->SetImageIndex(Value);
 }
 void TMenuActionLink::SetShortCut(TShortCut Value)
 {
-  if (IsShortCutLinked()) item_->SetShortCut(Value);
+  if (IsShortCutLinked())
+    item_->SetShortCut(Value);
 }
 void TMenuActionLink::SetHelpContext(int Value)
 {
-  if (IsHelpContextLinked()) item_->SetHelpContext(Value);
+  if (IsHelpContextLinked())
+    item_->SetHelpContext(Value);
 }
 void TMenuActionLink::SetAutoCheck(bool Value)
 {
-  if (IsAutoCheckLinked()) item_->SetAutoCheck(Value);
+  if (IsAutoCheckLinked())
+    item_->SetAutoCheck(Value);
 }
 
 void TMenuActionLink::Change()
 {
   TActionLink::Change();
-  if (Action()) item_->ActionChange(Action(), false);
+  if (Action())
+    item_->ActionChange(Action(), false);
 }
 
 }  // namespace vcl

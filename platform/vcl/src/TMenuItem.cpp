@@ -42,7 +42,8 @@ WORD AllocateCommand(TMenuItem* item)
   auto& commands = Commands();
   if (commands.size() >= static_cast<size_t>(kLastCommand - kFirstCommand + 1))
     throw EMenuError(u"Too many menu items");
-  while (commands.count(next)) next = next >= kLastCommand ? kFirstCommand : static_cast<WORD>(next + 1);
+  while (commands.count(next))
+    next = next >= kLastCommand ? kFirstCommand : static_cast<WORD>(next + 1);
   WORD id = next;
   commands[id] = item;
   next = next >= kLastCommand ? kFirstCommand : static_cast<WORD>(next + 1);
@@ -55,8 +56,10 @@ UnicodeString StripHotkey(const UnicodeString& text)
   std::u16string out;
   const std::u16string& s = text.u16();
   for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == u'&' && i + 1 < s.size()) ++i;
-    else if (s[i] == u'&') continue;
+    if (s[i] == u'&' && i + 1 < s.size())
+      ++i;
+    else if (s[i] == u'&')
+      continue;
     out += s[i];
   }
   return UnicodeString(out);
@@ -73,13 +76,17 @@ TMenuItem::TMenuItem(TComponent* AOwner) : TComponent(AOwner)
 TMenuItem::~TMenuItem()
 {
   destroying_ = true;
-  if (parent_) parent_->Remove(this);
+  if (parent_)
+    parent_->Remove(this);
   // The sub-menus below belong to the items; take them out before those go.
   if (handle_)
-    while (GetMenuItemCount(handle_) > 0) RemoveMenu(handle_, 0, MF_BYPOSITION);
-  while (!items_.empty()) delete items_.back();
+    while (GetMenuItemCount(handle_) > 0)
+      RemoveMenu(handle_, 0, MF_BYPOSITION);
+  while (!items_.empty())
+    delete items_.back();
   actionLink_.reset();
-  if (handle_) DestroyMenu(handle_);
+  if (handle_)
+    DestroyMenu(handle_);
   handle_ = nullptr;
   Commands().erase(command_);
   LiveItems().erase(reinterpret_cast<ULONG_PTR>(this));
@@ -100,22 +107,26 @@ TMenuItem* TMenuItem::FromCommand(WORD Command)
 
 void TMenuItem::SetCaption(const UnicodeString& Value)
 {
-  if (caption_ == Value) return;
+  if (caption_ == Value)
+    return;
   caption_ = Value;
   Changed();
 }
 
 void TMenuItem::SetChecked(bool Value)
 {
-  if (checked_ == Value) return;
+  if (checked_ == Value)
+    return;
   checked_ = Value;
-  if (Value && radioItem_) TurnSiblingsOff();
+  if (Value && radioItem_)
+    TurnSiblingsOff();
   Changed();
 }
 
 void TMenuItem::TurnSiblingsOff()
 {
-  if (!parent_) return;
+  if (!parent_)
+    return;
   for (TMenuItem* sibling : parent_->items_)
     if (sibling != this && sibling->radioItem_ && sibling->groupIndex_ == groupIndex_)
       sibling->SetChecked(false);
@@ -123,42 +134,50 @@ void TMenuItem::TurnSiblingsOff()
 
 void TMenuItem::SetEnabled(bool Value)
 {
-  if (enabled_ == Value) return;
+  if (enabled_ == Value)
+    return;
   enabled_ = Value;
   Changed();
 }
 
 void TMenuItem::SetVisible(bool Value)
 {
-  if (visible_ == Value) return;
+  if (visible_ == Value)
+    return;
   visible_ = Value;
   Changed();
 }
 
 void TMenuItem::SetDefault(bool Value)
 {
-  if (default_ == Value) return;
+  if (default_ == Value)
+    return;
   // One default item a level.
   if (Value && parent_)
     for (TMenuItem* sibling : parent_->items_)
-      if (sibling != this) sibling->default_ = false;
+      if (sibling != this)
+        sibling->default_ = false;
   default_ = Value;
   Changed();
 }
 
 void TMenuItem::SetRadioItem(bool Value)
 {
-  if (radioItem_ == Value) return;
+  if (radioItem_ == Value)
+    return;
   radioItem_ = Value;
-  if (Value && checked_) TurnSiblingsOff();
+  if (Value && checked_)
+    TurnSiblingsOff();
   Changed();
 }
 
 void TMenuItem::SetGroupIndex(uint8_t Value)
 {
-  if (groupIndex_ == Value) return;
+  if (groupIndex_ == Value)
+    return;
   groupIndex_ = Value;
-  if (radioItem_ && checked_) TurnSiblingsOff();
+  if (radioItem_ && checked_)
+    TurnSiblingsOff();
   Changed();
 }
 
@@ -166,21 +185,24 @@ void TMenuItem::SetAutoCheck(bool Value) { autoCheck_ = Value; }
 
 void TMenuItem::SetBreak(TMenuBreak Value)
 {
-  if (break_ == Value) return;
+  if (break_ == Value)
+    return;
   break_ = Value;
   Changed();
 }
 
 void TMenuItem::SetImageIndex(int Value)
 {
-  if (imageIndex_ == Value) return;
+  if (imageIndex_ == Value)
+    return;
   imageIndex_ = Value;
   Changed();
 }
 
 void TMenuItem::SetShortCut(TShortCut Value)
 {
-  if (shortCut_ == Value) return;
+  if (shortCut_ == Value)
+    return;
   shortCut_ = Value;
   Changed();
 }
@@ -192,7 +214,8 @@ void TMenuItem::SetHelpContext(int Value) { helpContext_ = Value; }
 
 TMenuItem* TMenuItem::Items(int Index) const
 {
-  if (Index < 0 || Index >= Count()) throw EMenuError(Format(u"Menu index out of range (%d)", Index));
+  if (Index < 0 || Index >= Count())
+    throw EMenuError(Format(u"Menu index out of range (%d)", Index));
   return items_[static_cast<size_t>(Index)];
 }
 
@@ -206,15 +229,21 @@ void TMenuItem::Add(TMenuItem* Item) { Insert(Count(), Item); }
 
 void TMenuItem::Insert(int Index, TMenuItem* Item)
 {
-  if (!Item) throw EMenuError(u"Menu item is null");
-  if (Item->parent_) throw EMenuError(u"Menu inserted twice");
-  if (Item->menu_) throw EMenuError(u"A menu's root cannot be inserted");
+  if (!Item)
+    throw EMenuError(u"Menu item is null");
+  if (Item->parent_)
+    throw EMenuError(u"Menu inserted twice");
+  if (Item->menu_)
+    throw EMenuError(u"A menu's root cannot be inserted");
   for (const TMenuItem* p = this; p; p = p->parent_)
-    if (p == Item) throw EMenuError(u"Menu inserted into itself");
-  if (Index < 0 || Index > Count()) throw EMenuError(Format(u"Menu index out of range (%d)", Index));
+    if (p == Item)
+      throw EMenuError(u"Menu inserted into itself");
+  if (Index < 0 || Index > Count())
+    throw EMenuError(Format(u"Menu index out of range (%d)", Index));
   items_.insert(items_.begin() + Index, Item);
   Item->parent_ = this;
-  if (Item->radioItem_ && Item->checked_) Item->TurnSiblingsOff();
+  if (Item->radioItem_ && Item->checked_)
+    Item->TurnSiblingsOff();
   ItemsChanged();
 }
 
@@ -229,20 +258,23 @@ void TMenuItem::Delete(int Index)
 void TMenuItem::Remove(TMenuItem* Item)
 {
   int index = IndexOf(Item);
-  if (index < 0) throw EMenuError(u"Menu item not found");
+  if (index < 0)
+    throw EMenuError(u"Menu item not found");
   Delete(index);
 }
 
 void TMenuItem::Clear()
 {
-  while (!items_.empty()) delete items_.back();
+  while (!items_.empty())
+    delete items_.back();
 }
 
 TMenuItem* TMenuItem::Find(const UnicodeString& ACaption) const
 {
   UnicodeString wanted = StripHotkey(ACaption);
   for (TMenuItem* item : items_)
-    if (AnsiSameText(StripHotkey(item->caption_), wanted)) return item;
+    if (AnsiSameText(StripHotkey(item->caption_), wanted))
+      return item;
   return nullptr;
 }
 
@@ -250,12 +282,14 @@ int TMenuItem::MenuIndex() const { return parent_ ? parent_->IndexOf(this) : -1;
 
 void TMenuItem::SetMenuIndex(int Value)
 {
-  if (!parent_) return;
+  if (!parent_)
+    return;
   TMenuItem* parent = parent_;
   int count = parent->Count();
   Value = std::clamp(Value, 0, count - 1);
   int current = MenuIndex();
-  if (current == Value) return;
+  if (current == Value)
+    return;
   parent->items_.erase(parent->items_.begin() + current);
   parent->items_.insert(parent->items_.begin() + Value, this);
   parent->ItemsChanged();
@@ -264,7 +298,8 @@ void TMenuItem::SetMenuIndex(int Value)
 TMenu* TMenuItem::GetParentMenu() const
 {
   const TMenuItem* root = this;
-  while (root->parent_) root = root->parent_;
+  while (root->parent_)
+    root = root->parent_;
   return root->menu_;
 }
 
@@ -274,7 +309,8 @@ HMENU TMenuItem::Handle()
 {
   if (!handle_) {
     handle_ = menu_ ? menu_->CreateMenuHandle() : CreatePopupMenu();
-    if (!handle_) throw EMenuError(u"Cannot make a menu");
+    if (!handle_)
+      throw EMenuError(u"Cannot make a menu");
     RebuildHandle();
   }
   return handle_;
@@ -282,16 +318,20 @@ HMENU TMenuItem::Handle()
 
 void TMenuItem::Changed()
 {
-  if (destroying_ || !parent_) return;
+  if (destroying_ || !parent_)
+    return;
   parent_->RebuildHandle();
-  if (parent_->menu_) parent_->menu_->MenuChanged();
+  if (parent_->menu_)
+    parent_->menu_->MenuChanged();
 }
 
 void TMenuItem::ItemsChanged()
 {
-  if (destroying_) return;
+  if (destroying_)
+    return;
   RebuildHandle();
-  if (menu_) menu_->MenuChanged();
+  if (menu_)
+    menu_->MenuChanged();
   // Having items or not makes this item a sub-menu or a command.
   Changed();
 }
@@ -299,18 +339,22 @@ void TMenuItem::ItemsChanged()
 void TMenuItem::RebuildAll()
 {
   RebuildHandle();
-  for (TMenuItem* item : items_) item->RebuildAll();
+  for (TMenuItem* item : items_)
+    item->RebuildAll();
 }
 
 void TMenuItem::RebuildHandle()
 {
-  if (!handle_ || destroying_) return;
-  while (GetMenuItemCount(handle_) > 0) RemoveMenu(handle_, 0, MF_BYPOSITION);
+  if (!handle_ || destroying_)
+    return;
+  while (GetMenuItemCount(handle_) > 0)
+    RemoveMenu(handle_, 0, MF_BYPOSITION);
   TMenu* menu = GetParentMenu();
   bool ownerDraw = menu && menu->IsOwnerDraw() && !(menu_ && menu_->IsBar());
   UINT position = 0;
   for (TMenuItem* item : items_) {
-    if (!item->visible_) continue;
+    if (!item->visible_)
+      continue;
     MENUITEMINFOW mi{};
     mi.cbSize = sizeof(mi);
     mi.fMask = MIIM_FTYPE | MIIM_STATE | MIIM_ID | MIIM_DATA;
@@ -322,18 +366,26 @@ void TMenuItem::RebuildHandle()
     } else {
       text = item->caption_.u16();
       UnicodeString keys = ShortCutToText(item->shortCut_);
-      if (!keys.IsEmpty()) text += u'\t' + keys.u16();
+      if (!keys.IsEmpty())
+        text += u'\t' + keys.u16();
       mi.fMask |= MIIM_STRING;
       mi.dwTypeData = text.data();
       mi.cch = static_cast<UINT>(text.size());
       mi.fType = MFT_STRING;
-      if (ownerDraw) mi.fType |= MFT_OWNERDRAW;
-      if (item->radioItem_) mi.fType |= MFT_RADIOCHECK;
-      if (item->break_ == mbBreak) mi.fType |= MFT_MENUBREAK;
-      if (item->break_ == mbBarBreak) mi.fType |= MFT_MENUBARBREAK;
-      if (item->checked_) mi.fState |= MFS_CHECKED;
-      if (!item->enabled_) mi.fState |= MFS_GRAYED;
-      if (item->default_) mi.fState |= MFS_DEFAULT;
+      if (ownerDraw)
+        mi.fType |= MFT_OWNERDRAW;
+      if (item->radioItem_)
+        mi.fType |= MFT_RADIOCHECK;
+      if (item->break_ == mbBreak)
+        mi.fType |= MFT_MENUBREAK;
+      if (item->break_ == mbBarBreak)
+        mi.fType |= MFT_MENUBARBREAK;
+      if (item->checked_)
+        mi.fState |= MFS_CHECKED;
+      if (!item->enabled_)
+        mi.fState |= MFS_GRAYED;
+      if (item->default_)
+        mi.fState |= MFS_DEFAULT;
       if (!item->items_.empty()) {
         mi.fMask |= MIIM_SUBMENU;
         mi.hSubMenu = item->Handle();
@@ -353,7 +405,8 @@ void TMenuItem::SetAction(TBasicAction* Value)
     actionLink_.reset();
     return;
   }
-  if (!actionLink_) actionLink_ = std::make_unique<TMenuActionLink>(this);
+  if (!actionLink_)
+    actionLink_ = std::make_unique<TMenuActionLink>(this);
   actionLink_->SetAction(Value);
   ActionChange(Value, Value->ComponentState().Contains(csLoading));
 }
@@ -361,23 +414,34 @@ void TMenuItem::SetAction(TBasicAction* Value)
 void TMenuItem::ActionChange(TObject* Sender, bool CheckDefaults)
 {
   auto* action = dynamic_cast<TCustomAction*>(Sender);
-  if (!action) return;
-  if (!CheckDefaults || caption_.IsEmpty()) SetCaption(action->Caption());
-  if (!CheckDefaults || !checked_) SetChecked(action->Checked());
-  if (!CheckDefaults || enabled_) SetEnabled(action->Enabled());
-  if (!CheckDefaults || helpContext_ == 0) SetHelpContext(action->HelpContext());
-  if (!CheckDefaults || hint_.IsEmpty()) SetHint(action->Hint());
-  if (!CheckDefaults || imageIndex_ == -1) SetImageIndex(action->ImageIndex());
-  if (!CheckDefaults || shortCut_ == 0) SetShortCut(action->ShortCut());
-  if (!CheckDefaults || visible_) SetVisible(action->Visible());
-  if (!CheckDefaults || !autoCheck_) SetAutoCheck(action->AutoCheck());
+  if (!action)
+    return;
+  if (!CheckDefaults || caption_.IsEmpty())
+    SetCaption(action->Caption());
+  if (!CheckDefaults || !checked_)
+    SetChecked(action->Checked());
+  if (!CheckDefaults || enabled_)
+    SetEnabled(action->Enabled());
+  if (!CheckDefaults || helpContext_ == 0)
+    SetHelpContext(action->HelpContext());
+  if (!CheckDefaults || hint_.IsEmpty())
+    SetHint(action->Hint());
+  if (!CheckDefaults || imageIndex_ == -1)
+    SetImageIndex(action->ImageIndex());
+  if (!CheckDefaults || shortCut_ == 0)
+    SetShortCut(action->ShortCut());
+  if (!CheckDefaults || visible_)
+    SetVisible(action->Visible());
+  if (!CheckDefaults || !autoCheck_)
+    SetAutoCheck(action->AutoCheck());
   if (!CheckDefaults || groupIndex_ == 0)
     SetGroupIndex(static_cast<uint8_t>(std::clamp(action->GroupIndex(), 0, 255)));
 }
 
 void TMenuItem::InitiateAction()
 {
-  if (actionLink_) actionLink_->Update();
+  if (actionLink_)
+    actionLink_->Update();
 }
 
 void TMenuItem::InitiateActions()
@@ -385,12 +449,14 @@ void TMenuItem::InitiateActions()
   // An update may change the items; walk a copy.
   std::vector<TMenuItem*> items = items_;
   for (TMenuItem* item : items)
-    if (IndexOf(item) >= 0) item->InitiateAction();
+    if (IndexOf(item) >= 0)
+      item->InitiateAction();
 }
 
 void TMenuItem::Click()
 {
-  if (!enabled_) return;
+  if (!enabled_)
+    return;
   if (autoCheck_ && !(actionLink_ && actionLink_->Action() && actionLink_->IsAutoCheckLinked()))
     SetChecked(!checked_);
   if (actionLink_ && actionLink_->Action())
@@ -413,14 +479,15 @@ void TMenuItem::MeasureItem(TCanvas* ACanvas, int& Width, int& Height)
     TSize text = ACanvas->TextExtent(StripHotkey(caption_));
     Width = column + 2 + text.cx + 6;
     UnicodeString keys = ShortCutToText(shortCut_);
-    if (!keys.IsEmpty()) Width += 24 + ACanvas->TextWidth(keys);
+    if (!keys.IsEmpty())
+      Width += 24 + ACanvas->TextWidth(keys);
     Height = std::max(text.cy + 6, images ? images->Height() + 4 : 0);
   }
-  if (OnMeasureItem) OnMeasureItem(this, ACanvas, Width, Height);
+  if (OnMeasureItem)
+    OnMeasureItem(this, ACanvas, Width, Height);
 }
 
-void TMenuItem::AdvancedDrawItem(TCanvas* ACanvas, const TRect& ARect, TOwnerDrawState State,
-                                 bool TopLevel)
+void TMenuItem::AdvancedDrawItem(TCanvas* ACanvas, const TRect& ARect, TOwnerDrawState State, bool TopLevel)
 {
   if (OnAdvancedDrawItem)
     OnAdvancedDrawItem(this, ACanvas, ARect, State);
@@ -430,8 +497,7 @@ void TMenuItem::AdvancedDrawItem(TCanvas* ACanvas, const TRect& ARect, TOwnerDra
     DoDefaultDraw(ACanvas, ARect, State, TopLevel);
 }
 
-void TMenuItem::DoDefaultDraw(TCanvas* ACanvas, const TRect& ARect, TOwnerDrawState State,
-                              bool TopLevel)
+void TMenuItem::DoDefaultDraw(TCanvas* ACanvas, const TRect& ARect, TOwnerDrawState State, bool TopLevel)
 {
   bool selected = State.Contains(odSelected);
   bool grayed = State.Contains(odGrayed) || State.Contains(odDisabled) || !enabled_;
@@ -478,12 +544,12 @@ void TMenuItem::DoDefaultDraw(TCanvas* ACanvas, const TRect& ARect, TOwnerDrawSt
   }
   ACanvas->Brush()->SetStyle(bsClear);
   ACanvas->Font()->SetColor(grayed ? clGrayText : selected ? clHighlightText : clMenuText);
-  if (default_) ACanvas->Font()->SetStyle(ACanvas->Font()->Style() << fsBold);
+  if (default_)
+    ACanvas->Font()->SetStyle(ACanvas->Font()->Style() << fsBold);
   int prefix = State.Contains(odNoAccel) ? DT_HIDEPREFIX : 0;
   TRect text(ARect.Left + column + 2, ARect.Top, ARect.Right - 6, ARect.Bottom);
   UnicodeString caption = caption_;
-  ACanvas->TextRect(text, caption,
-                    DT_SINGLELINE | DT_VCENTER | prefix | (TopLevel ? DT_CENTER : DT_LEFT));
+  ACanvas->TextRect(text, caption, DT_SINGLELINE | DT_VCENTER | prefix | (TopLevel ? DT_CENTER : DT_LEFT));
   UnicodeString keys = ShortCutToText(shortCut_);
   if (!TopLevel && !keys.IsEmpty())
     ACanvas->TextRect(text, keys, DT_SINGLELINE | DT_VCENTER | DT_RIGHT | DT_NOPREFIX);

@@ -15,8 +15,7 @@ UnicodeString TObject::ClassName() const
 {
   const char* mangled = typeid(*this).name();
   int status = 0;
-  std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
-                                              std::free);
+  std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
   std::string s = status == 0 && name ? name.get() : mangled;
   size_t colon = s.rfind("::");
   return UnicodeString(colon == std::string::npos ? s : s.substr(colon + 2));

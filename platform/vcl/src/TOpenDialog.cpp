@@ -54,7 +54,8 @@ bool TOpenDialog::Run(HWND ParentWnd, bool Save)
   setup.title = title_.u16();
   setup.defaultExt = defaultExt_.u16();
   for (const FlagRow& row : kFlags)
-    if (options_.Contains(row.option)) setup.flags |= row.flag;
+    if (options_.Contains(row.option))
+      setup.flags |= row.flag;
   setup.templateModule = TemplateModule ? TemplateModule : GetModuleHandleW(nullptr);
   setup.templateName = template_.u16();
 
@@ -76,7 +77,8 @@ bool TOpenDialog::Run(HWND ParentWnd, bool Save)
   target.message = [this](TMessage& m) { return DialogWndProc(m); };
 
   std::optional<DWORD> flags = detail::ExecuteFileDialog(setup, target);
-  if (!flags) return false;
+  if (!flags)
+    return false;
   if (*flags & OFN_EXTENSIONDIFFERENT)
     options_ << ofExtensionDifferent;
   else
@@ -91,23 +93,27 @@ bool TOpenDialog::Run(HWND ParentWnd, bool Save)
 bool TOpenDialog::DoCanClose()
 {
   bool canClose = true;
-  if (OnCanClose) OnCanClose(this, canClose);
+  if (OnCanClose)
+    OnCanClose(this, canClose);
   return canClose;
 }
 
 void TOpenDialog::DoSelectionChange()
 {
-  if (OnSelectionChange) OnSelectionChange(this);
+  if (OnSelectionChange)
+    OnSelectionChange(this);
 }
 
 void TOpenDialog::DoFolderChange()
 {
-  if (OnFolderChange) OnFolderChange(this);
+  if (OnFolderChange)
+    OnFolderChange(this);
 }
 
 void TOpenDialog::DoTypeChange()
 {
-  if (OnTypeChange) OnTypeChange(this);
+  if (OnTypeChange)
+    OnTypeChange(this);
 }
 
 bool TOpenDialog::DialogWndProc(TMessage&) { return false; }

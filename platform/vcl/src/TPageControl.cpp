@@ -22,10 +22,12 @@ TPageControl::TPageControl(TComponent* AOwner) : TWinControl(AOwner)
 TPageControl::~TPageControl()
 {
   // The pages may outlive the control (their owner frees them).
-  for (TTabSheet* p : pages_) p->pageControl_ = nullptr;
+  for (TTabSheet* p : pages_)
+    p->pageControl_ = nullptr;
   pages_.clear();
   activePage_ = nullptr;
-  if (images_) images_->RemoveFreeNotification(this);
+  if (images_)
+    images_->RemoveFreeNotification(this);
 }
 
 void TPageControl::CreateParams(TCreateParams& Params)
@@ -33,20 +35,23 @@ void TPageControl::CreateParams(TCreateParams& Params)
   TWinControl::CreateParams(Params);
   CreateSubClass(Params, WC_TABCONTROLW);
   Params.Style |= WS_CLIPCHILDREN;
-  if (multiLine_) Params.Style |= TCS_MULTILINE;
+  if (multiLine_)
+    Params.Style |= TCS_MULTILINE;
 }
 
 void TPageControl::CreateWnd()
 {
   TWinControl::CreateWnd();
-  if (images_) SendMessageW(Handle(), TCM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(images_->Handle()));
+  if (images_)
+    SendMessageW(Handle(), TCM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(images_->Handle()));
   UpdateTabs();
   Realign();
 }
 
 TTabSheet* TPageControl::Pages(int Index) const
 {
-  if (Index < 0 || Index >= PageCount()) throw EListError(Format(u"List index out of bounds (%d)", Index));
+  if (Index < 0 || Index >= PageCount())
+    throw EListError(Format(u"List index out of bounds (%d)", Index));
   return pages_[static_cast<size_t>(Index)];
 }
 
@@ -59,8 +64,10 @@ void TPageControl::SetActivePageIndex(int Value)
 
 void TPageControl::SetActivePage(TTabSheet* Page)
 {
-  if (Page && Page->pageControl_ != this) return;
-  if (Page == activePage_) return;
+  if (Page && Page->pageControl_ != this)
+    return;
+  if (Page == activePage_)
+    return;
   activePage_ = Page;
   if (HandleAllocated()) {
     int tab = Page ? Page->TabIndex() : -1;
@@ -79,20 +86,24 @@ void TPageControl::ShowActive()
     activePage_->BringToFront();
   }
   for (TTabSheet* p : pages_)
-    if (p != activePage_) p->SetVisible(false);
+    if (p != activePage_)
+      p->SetVisible(false);
 }
 
 TTabSheet* TPageControl::FindNextPage(TTabSheet* CurrentPage, bool GoForward, bool CheckTabVisible)
 {
   const int count = PageCount();
-  if (count == 0) return nullptr;
+  if (count == 0)
+    return nullptr;
   int start = CurrentPage ? CurrentPage->PageIndex() : -1;
-  if (start < 0) start = GoForward ? count - 1 : 0;
+  if (start < 0)
+    start = GoForward ? count - 1 : 0;
   int i = start;
   for (int n = 0; n < count; ++n) {
     i = GoForward ? (i + 1) % count : (i + count - 1) % count;
     TTabSheet* p = pages_[static_cast<size_t>(i)];
-    if (!CheckTabVisible || p->TabVisible()) return p;
+    if (!CheckTabVisible || p->TabVisible())
+      return p;
   }
   return nullptr;
 }
@@ -108,7 +119,8 @@ void TPageControl::SelectNextPage(bool GoForward, bool CheckTabVisible)
 
 int TPageControl::IndexOfTabAt(int X, int Y)
 {
-  if (!HandleAllocated()) return -1;
+  if (!HandleAllocated())
+    return -1;
   TCHITTESTINFO hit{};
   hit.pt = POINT{X, Y};
   return static_cast<int>(SendMessageW(Handle(), TCM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
@@ -116,10 +128,13 @@ int TPageControl::IndexOfTabAt(int X, int Y)
 
 void TPageControl::SetImages(TCustomImageList* Value)
 {
-  if (Value == images_) return;
-  if (images_) images_->RemoveFreeNotification(this);
+  if (Value == images_)
+    return;
+  if (images_)
+    images_->RemoveFreeNotification(this);
   images_ = Value;
-  if (images_) images_->FreeNotification(this);
+  if (images_)
+    images_->FreeNotification(this);
   if (HandleAllocated()) {
     SendMessageW(Handle(), TCM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(images_ ? images_->Handle() : nullptr));
     Realign();
@@ -128,9 +143,11 @@ void TPageControl::SetImages(TCustomImageList* Value)
 
 void TPageControl::SetMultiLine(bool Value)
 {
-  if (Value == multiLine_) return;
+  if (Value == multiLine_)
+    return;
   multiLine_ = Value;
-  if (HandleAllocated()) RecreateWnd();
+  if (HandleAllocated())
+    RecreateWnd();
 }
 
 void TPageControl::Notification(TComponent* AComponent, TOperation Operation)
@@ -160,12 +177,15 @@ void TPageControl::InsertPage(TTabSheet* Page, int Index)
 void TPageControl::RemovePage(TTabSheet* Page)
 {
   auto it = std::find(pages_.begin(), pages_.end(), Page);
-  if (it == pages_.end()) return;
+  if (it == pages_.end())
+    return;
   TTabSheet* next = Page == activePage_ ? FindNextPage(Page, true, true) : activePage_;
-  if (next == Page) next = nullptr;
+  if (next == Page)
+    next = nullptr;
   pages_.erase(it);
   Page->pageControl_ = nullptr;
-  if (Page == activePage_) activePage_ = nullptr;
+  if (Page == activePage_)
+    activePage_ = nullptr;
   UpdateTabs();
   SetActivePage(next);
 }
@@ -173,7 +193,8 @@ void TPageControl::RemovePage(TTabSheet* Page)
 void TPageControl::MovePage(TTabSheet* Page, int Index)
 {
   auto it = std::find(pages_.begin(), pages_.end(), Page);
-  if (it == pages_.end()) return;
+  if (it == pages_.end())
+    return;
   pages_.erase(it);
   Index = std::clamp(Index, 0, PageCount());
   pages_.insert(pages_.begin() + Index, Page);
@@ -182,11 +203,14 @@ void TPageControl::MovePage(TTabSheet* Page, int Index)
 
 TTabSheet* TPageControl::PageOfTab(int TabIndex) const
 {
-  if (TabIndex < 0) return nullptr;
+  if (TabIndex < 0)
+    return nullptr;
   int index = 0;
   for (TTabSheet* p : pages_) {
-    if (!p->TabVisible()) continue;
-    if (index == TabIndex) return p;
+    if (!p->TabVisible())
+      continue;
+    if (index == TabIndex)
+      return p;
     ++index;
   }
   return nullptr;
@@ -194,13 +218,15 @@ TTabSheet* TPageControl::PageOfTab(int TabIndex) const
 
 void TPageControl::UpdateTabs()
 {
-  if (!HandleAllocated()) return;
+  if (!HandleAllocated())
+    return;
   HWND h = Handle();
   updating_ = true;
   SendMessageW(h, TCM_DELETEALLITEMS, 0, 0);
   int tab = 0;
   for (TTabSheet* p : pages_) {
-    if (!p->TabVisible()) continue;
+    if (!p->TabVisible())
+      continue;
     std::u16string text = p->Caption().c_str();
     TCITEMW item{};
     item.mask = TCIF_TEXT | TCIF_IMAGE;
@@ -216,9 +242,11 @@ void TPageControl::UpdateTabs()
 
 void TPageControl::UpdateTab(TTabSheet* Page)
 {
-  if (!HandleAllocated()) return;
+  if (!HandleAllocated())
+    return;
   int tab = Page->TabIndex();
-  if (tab < 0) return;
+  if (tab < 0)
+    return;
   std::u16string text = Page->Caption().c_str();
   TCITEMW item{};
   item.mask = TCIF_TEXT | TCIF_IMAGE;
@@ -245,19 +273,22 @@ void TPageControl::AlignControls(TControl* AControl, TRect& Rect)
   TRect r = ClientRect();
   AdjustClientRect(r);
   for (TTabSheet* p : pages_)
-    if (p->BoundsRect() != r) p->SetBoundsRect(r);
+    if (p->BoundsRect() != r)
+      p->SetBoundsRect(r);
 }
 
 bool TPageControl::CanChange()
 {
   bool allow = true;
-  if (OnChanging) OnChanging(this, allow);
+  if (OnChanging)
+    OnChanging(this, allow);
   return allow;
 }
 
 void TPageControl::Change()
 {
-  if (OnChange) OnChange(this);
+  if (OnChange)
+    OnChange(this);
 }
 
 void TPageControl::WndProc(TMessage& Message)

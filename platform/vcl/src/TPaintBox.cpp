@@ -15,7 +15,8 @@ void TPaintBox::Paint()
   TCanvas* c = Canvas();
   c->Font()->Assign(Font());
   c->Brush()->SetColor(Color());
-  if (OnPaint) OnPaint(this);
+  if (OnPaint)
+    OnPaint(this);
 }
 
 }  // namespace vcl

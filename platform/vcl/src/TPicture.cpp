@@ -23,11 +23,8 @@ std::unique_ptr<TGraphic> Make()
 }
 
 const FormatRow kFormats[] = {
-    {u".bmp", Make<TBitmap>},
-    {u".png", Make<TPngImage>},
-    {u".jpg", Make<TJPEGImage>},
-    {u".jpeg", Make<TJPEGImage>},
-    {u".gif", Make<TGIFImage>},
+    {u".bmp", Make<TBitmap>},     {u".png", Make<TPngImage>}, {u".jpg", Make<TJPEGImage>},
+    {u".jpeg", Make<TJPEGImage>}, {u".gif", Make<TGIFImage>},
 };
 
 // A copy of a graphic of the same class.

@@ -9,9 +9,11 @@ TPopupMenu::TPopupMenu(TComponent* AOwner) : TMenu(AOwner) {}
 
 TPopupMenu::~TPopupMenu()
 {
-  if (watched_) watched_->RemoveFreeNotification(this);
+  if (watched_)
+    watched_->RemoveFreeNotification(this);
   watched_ = nullptr;
-  if (window_) DeallocateHWnd(window_);
+  if (window_)
+    DeallocateHWnd(window_);
   window_ = nullptr;
 }
 
@@ -19,22 +21,26 @@ HMENU TPopupMenu::CreateMenuHandle() const { return CreatePopupMenu(); }
 
 HWND TPopupMenu::WindowHandle()
 {
-  if (!window_) window_ = AllocateHWnd([this](TMessage& m) { WndProc(m); });
+  if (!window_)
+    window_ = AllocateHWnd([this](TMessage& m) { WndProc(m); });
   return window_;
 }
 
 void TPopupMenu::DoPopup(TObject* Sender)
 {
-  if (OnPopup) OnPopup(Sender);
+  if (OnPopup)
+    OnPopup(Sender);
 }
 
 void TPopupMenu::Popup(int X, int Y)
 {
   popupPoint_ = TPoint(X, Y);
   if (watched_ != PopupComponent) {
-    if (watched_) watched_->RemoveFreeNotification(this);
+    if (watched_)
+      watched_->RemoveFreeNotification(this);
     watched_ = PopupComponent;
-    if (watched_) watched_->FreeNotification(this);
+    if (watched_)
+      watched_->FreeNotification(this);
   }
   DoPopup(this);
   Items()->InitiateActions();
@@ -43,15 +49,19 @@ void TPopupMenu::Popup(int X, int Y)
   HWND window = WindowHandle();
   TrackPopupMenu(Handle(), flags, X, Y, 0, window, nullptr);
   // The hint of the last highlighted item goes with the menu.
-  if (Application) Application->SetHint(UnicodeString());
+  if (Application)
+    Application->SetHint(UnicodeString());
 }
 
 void TPopupMenu::Notification(TComponent* AComponent, TOperation Operation)
 {
   TMenu::Notification(AComponent, Operation);
-  if (Operation != opRemove) return;
-  if (AComponent == watched_) watched_ = nullptr;
-  if (AComponent == PopupComponent) PopupComponent = nullptr;
+  if (Operation != opRemove)
+    return;
+  if (AComponent == watched_)
+    watched_ = nullptr;
+  if (AComponent == PopupComponent)
+    PopupComponent = nullptr;
 }
 
 void TPopupMenu::WndProc(TMessage& Message)

@@ -53,12 +53,15 @@ TPrinterSettings TPrinterSetupDialog::CurrentSettings()
   s.Device = SimulatedPrinterName;
   s.Orientation = DMORIENT_PORTRAIT;
   s.PaperSize = DMPAPER_A4;
-  if (!kept.devMode) return s;
+  if (!kept.devMode)
+    return s;
   auto* mode = static_cast<const DEVMODEW*>(GlobalLock(kept.devMode));
   if (mode) {
     s.Device = UnicodeString(mode->dmDeviceName);
-    if (mode->dmFields & DM_ORIENTATION) s.Orientation = mode->dmOrientation;
-    if (mode->dmFields & DM_PAPERSIZE) s.PaperSize = mode->dmPaperSize;
+    if (mode->dmFields & DM_ORIENTATION)
+      s.Orientation = mode->dmOrientation;
+    if (mode->dmFields & DM_PAPERSIZE)
+      s.PaperSize = mode->dmPaperSize;
     GlobalUnlock(kept.devMode);
   }
   return s;

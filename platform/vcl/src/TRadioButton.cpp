@@ -18,18 +18,22 @@ void TRadioButton::CreateWnd()
 
 void TRadioButton::SetAlignment(TAlignment Value)
 {
-  if (alignment_ == Value) return;
+  if (alignment_ == Value)
+    return;
   alignment_ = Value;
   RecreateWnd();
 }
 
 void TRadioButton::SetChecked(bool Value)
 {
-  if (checked_ == Value) return;
+  if (checked_ == Value)
+    return;
   checked_ = Value;
   SetTabStop(Value);
-  if (HandleAllocated()) SendMessageW(Handle(), BM_SETCHECK, Value ? BST_CHECKED : BST_UNCHECKED, 0);
-  if (!Value) return;
+  if (HandleAllocated())
+    SendMessageW(Handle(), BM_SETCHECK, Value ? BST_CHECKED : BST_UNCHECKED, 0);
+  if (!Value)
+    return;
   // One of a group: the group is the radio buttons of the same parent.
   if (TWinControl* parent = Parent()) {
     for (int i = 0; i < parent->ControlCount(); ++i) {
@@ -41,12 +45,14 @@ void TRadioButton::SetChecked(bool Value)
       }
     }
   }
-  if (!ClicksDisabled) Click();
+  if (!ClicksDisabled)
+    Click();
 }
 
 void TRadioButton::WndProc(TMessage& Message)
 {
-  if (!BoxCommand(Message, [this] { SetChecked(true); })) TButtonControl::WndProc(Message);
+  if (!BoxCommand(Message, [this] { SetChecked(true); }))
+    TButtonControl::WndProc(Message);
 }
 
 }  // namespace vcl

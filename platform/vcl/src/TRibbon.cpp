@@ -181,8 +181,7 @@ void TRibbon::Notification(TComponent* AComponent, TOperation Operation)
     appMenuBar_ = nullptr;
   if (AComponent == quickAccess_)
     quickAccess_ = nullptr;
-  hiddenByRibbon_.erase(std::remove(hiddenByRibbon_.begin(), hiddenByRibbon_.end(), AComponent),
-                        hiddenByRibbon_.end());
+  hiddenByRibbon_.erase(std::remove(hiddenByRibbon_.begin(), hiddenByRibbon_.end(), AComponent), hiddenByRibbon_.end());
   if (!ComponentState().Contains(csDestroying))
     Changed();
 }
@@ -222,10 +221,7 @@ void TRibbon::PagesChanged()
   Changed();
 }
 
-int TRibbon::GetRibbonMetric(TRibbonMetric metric) const
-{
-  return metric == rmCaption ? kCaptionHeight : kTabHeight;
-}
+int TRibbon::GetRibbonMetric(TRibbonMetric metric) const { return metric == rmCaption ? kCaptionHeight : kTabHeight; }
 
 void TRibbon::Changed()
 {
@@ -325,8 +321,8 @@ void TRibbon::BuildLayout(Layout& layout)
     TRibbonGroup* group = page->Groups(g);
     GroupBox box;
     box.group = group;
-    int cx = gx + 4;       // left of the column being filled
-    int columnWidth = 0;   // of the small entries in that column
+    int cx = gx + 4;      // left of the column being filled
+    int columnWidth = 0;  // of the small entries in that column
     int row = 0;
     auto endColumn = [&] {
       if (row > 0)
@@ -441,8 +437,7 @@ void TRibbon::PlaceControls(const Layout& layout)
 TRect TRibbon::TabRect(int index)
 {
   const Layout& layout = CurrentLayout();
-  return index >= 0 && index < static_cast<int>(layout.tabs.size()) ? layout.tabs[static_cast<size_t>(index)]
-                                                                     : TRect();
+  return index >= 0 && index < static_cast<int>(layout.tabs.size()) ? layout.tabs[static_cast<size_t>(index)] : TRect();
 }
 
 TRect TRibbon::ApplicationButtonRect() { return CurrentLayout().appButton; }
@@ -643,8 +638,8 @@ void TRibbon::ShowApplicationMenu()
     if (!commands.empty())
       AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
     for (int i = 0; i < recentItems_.Count(); ++i) {
-      const UnicodeString text = UnicodeString(u"&") + UnicodeString(i + 1 < 10 ? char16_t(u'1' + i) : u'0') +
-                                 u" " + MenuText(recentItems_.Items(i).Caption);
+      const UnicodeString text = UnicodeString(u"&") + UnicodeString(i + 1 < 10 ? char16_t(u'1' + i) : u'0') + u" " +
+                                 MenuText(recentItems_.Items(i).Caption);
       AppendMenuW(menu, MF_STRING, kRecentBase + static_cast<UINT>(i), text.c_str());
     }
   }
@@ -656,8 +651,8 @@ void TRibbon::ShowApplicationMenu()
   Invalidate();
   const TRect button = CurrentLayout().appButton;
   const TPoint at = ClientToScreen(TPoint(button.Left, button.Bottom));
-  const UINT chosen = static_cast<UINT>(
-      TrackPopupMenu(menu, TPM_RETURNCMD | TPM_LEFTALIGN | TPM_TOPALIGN | TPM_LEFTBUTTON, at.X, at.Y, 0, Handle(), nullptr));
+  const UINT chosen = static_cast<UINT>(TrackPopupMenu(
+      menu, TPM_RETURNCMD | TPM_LEFTALIGN | TPM_TOPALIGN | TPM_LEFTBUTTON, at.X, at.Y, 0, Handle(), nullptr));
   DestroyMenu(menu);
   menuOpen_ = false;
   Invalidate();
@@ -809,8 +804,9 @@ void TRibbon::Draw(TCanvas* canvas)
   // The application button.
   const TRect app = layout.appButton;
   canvas->Brush()->SetStyle(bsSolid);
-  canvas->Brush()->SetColor(menuOpen_ ? kPressedFill : hot_.kind == hkAppButton ? static_cast<TColor>(RGB(45, 110, 200))
-                                                                               : kAppButtonFill);
+  canvas->Brush()->SetColor(menuOpen_                  ? kPressedFill
+                            : hot_.kind == hkAppButton ? static_cast<TColor>(RGB(45, 110, 200))
+                                                       : kAppButtonFill);
   canvas->Pen()->SetColor(kAppButtonFill);
   canvas->Rectangle(app);
   canvas->Font()->SetColor(clWhite);

@@ -23,7 +23,8 @@ TRotateLabel::TRotateLabel(TComponent* AOwner) : TGraphicControl(AOwner) { SetBo
 void TRotateLabel::SetEscapement(int Value)
 {
   Value = Normalised(Value);
-  if (Value == escapement_) return;
+  if (Value == escapement_)
+    return;
   escapement_ = Value;
   AdjustBounds();
   Invalidate();
@@ -31,7 +32,8 @@ void TRotateLabel::SetEscapement(int Value)
 
 void TRotateLabel::SetTransparent(bool Value)
 {
-  if (Value == transparent_) return;
+  if (Value == transparent_)
+    return;
   transparent_ = Value;
   Invalidate();
 }
@@ -60,7 +62,8 @@ void TRotateLabel::FontChanged()
 
 void TRotateLabel::AdjustBounds()
 {
-  if (!autoSize_) return;
+  if (!autoSize_)
+    return;
   const TSize s = TextSize();
   const double a = escapement_ * Pi / 180.0;
   const double c = std::fabs(std::cos(a)), sn = std::fabs(std::sin(a));
@@ -84,7 +87,8 @@ void TRotateLabel::DrawTo(TCanvas* canvas, int X, int Y)
     canvas->FillRect(client);
   }
   const UnicodeString text = Caption();
-  if (text.IsEmpty()) return;
+  if (text.IsEmpty())
+    return;
   const TSize s = TextSize();
   canvas->Font()->Assign(Font());
   canvas->Font()->SetOrientation(escapement_ * 10);

@@ -16,7 +16,8 @@ TRxSlider::TRxSlider(TComponent* AOwner) : TCustomControl(AOwner)
 void TRxSlider::SetMinValue(int Value)
 {
   minValue_ = Value;
-  if (maxValue_ < minValue_) maxValue_ = minValue_;
+  if (maxValue_ < minValue_)
+    maxValue_ = minValue_;
   SetValue(value_);
   Invalidate();
 }
@@ -24,7 +25,8 @@ void TRxSlider::SetMinValue(int Value)
 void TRxSlider::SetMaxValue(int Value)
 {
   maxValue_ = Value;
-  if (minValue_ > maxValue_) minValue_ = maxValue_;
+  if (minValue_ > maxValue_)
+    minValue_ = maxValue_;
   SetValue(value_);
   Invalidate();
 }
@@ -37,7 +39,8 @@ void TRxSlider::SetIncrement(int Value)
 
 void TRxSlider::SetOrientation(TSliderOrientation Value)
 {
-  if (orientation_ == Value) return;
+  if (orientation_ == Value)
+    return;
   orientation_ = Value;
   SetBounds(Left(), Top(), Height(), Width());
   Invalidate();
@@ -46,7 +49,8 @@ void TRxSlider::SetOrientation(TSliderOrientation Value)
 void TRxSlider::SetValue(int NewValue)
 {
   NewValue = std::clamp(NewValue, minValue_, maxValue_);
-  if (NewValue == value_) return;
+  if (NewValue == value_)
+    return;
   value_ = NewValue;
   Invalidate();
   Change();
@@ -54,7 +58,8 @@ void TRxSlider::SetValue(int NewValue)
 
 void TRxSlider::Change()
 {
-  if (OnChange) OnChange(this);
+  if (OnChange)
+    OnChange(this);
 }
 
 int TRxSlider::RulerStart() { return thumbLength() / 2 + 2; }
@@ -68,23 +73,26 @@ int TRxSlider::RulerEnd()
 int TRxSlider::PositionOf(int value)
 {
   int span = maxValue_ - minValue_;
-  if (span <= 0) return RulerStart();
+  if (span <= 0)
+    return RulerStart();
   // Rounded to the nearest pixel along the ruler.
-  return RulerStart() + static_cast<int>(std::lround(static_cast<double>(value - minValue_) *
-                                                     (RulerEnd() - RulerStart()) / span));
+  return RulerStart() +
+         static_cast<int>(std::lround(static_cast<double>(value - minValue_) * (RulerEnd() - RulerStart()) / span));
 }
 
 int TRxSlider::ValueAt(int Along)
 {
   int length = RulerEnd() - RulerStart();
-  if (length <= 0) return minValue_;
+  if (length <= 0)
+    return minValue_;
   double v = minValue_ + static_cast<double>(Along - RulerStart()) * (maxValue_ - minValue_) / length;
   return std::clamp(static_cast<int>(std::lround(v)), minValue_, maxValue_);
 }
 
 int TRxSlider::Snap(int value) const
 {
-  if (value >= maxValue_) return maxValue_;
+  if (value >= maxValue_)
+    return maxValue_;
   int steps = static_cast<int>(std::lround(static_cast<double>(value - minValue_) / increment_));
   return std::clamp(minValue_ + steps * increment_, minValue_, maxValue_);
 }
@@ -107,8 +115,10 @@ TRect TRxSlider::ThumbRect()
 void TRxSlider::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
 {
   TCustomControl::MouseDown(Button, Shift, X, Y);
-  if (Button != mbLeft || !Enabled()) return;
-  if (CanFocus() && !Focused()) SetFocus();
+  if (Button != mbLeft || !Enabled())
+    return;
+  if (CanFocus() && !Focused())
+    SetFocus();
   int along = orientation_ == soHorizontal ? X : Y;
   TRect thumb = ThumbRect();
   if (thumb.Contains(TPoint(X, Y))) {
@@ -123,7 +133,8 @@ void TRxSlider::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
 void TRxSlider::MouseMove(TShiftState Shift, int X, int Y)
 {
   TCustomControl::MouseMove(Shift, X, Y);
-  if (!dragging_) return;
+  if (!dragging_)
+    return;
   int along = (orientation_ == soHorizontal ? X : Y) - dragOffset_;
   SetValue(Snap(ValueAt(along)));
 }
@@ -131,7 +142,8 @@ void TRxSlider::MouseMove(TShiftState Shift, int X, int Y)
 void TRxSlider::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
 {
   TCustomControl::MouseUp(Button, Shift, X, Y);
-  if (Button == mbLeft) dragging_ = false;
+  if (Button == mbLeft)
+    dragging_ = false;
 }
 
 void TRxSlider::KeyDown(WORD& Key, TShiftState Shift)
@@ -139,12 +151,21 @@ void TRxSlider::KeyDown(WORD& Key, TShiftState Shift)
   TCustomControl::KeyDown(Key, Shift);
   switch (Key) {
   case VK_LEFT:
-  case VK_UP: SetValue(value_ - increment_); break;
+  case VK_UP:
+    SetValue(value_ - increment_);
+    break;
   case VK_RIGHT:
-  case VK_DOWN: SetValue(value_ + increment_); break;
-  case VK_HOME: SetValue(minValue_); break;
-  case VK_END: SetValue(maxValue_); break;
-  default: return;
+  case VK_DOWN:
+    SetValue(value_ + increment_);
+    break;
+  case VK_HOME:
+    SetValue(minValue_);
+    break;
+  case VK_END:
+    SetValue(maxValue_);
+    break;
+  default:
+    return;
   }
   Key = 0;
 }
@@ -198,13 +219,15 @@ void TRxSlider::Paint()
       canvas->LineTo(off + 3, at);
     }
     // Past the last step; a dense ruler shows its first thousand points.
-    if (v >= maxValue_ || ++ticks > 1000) break;
+    if (v >= maxValue_ || ++ticks > 1000)
+      break;
   }
   canvas->Brush()->SetColor(clBtnFace);
   canvas->FillRect(thumb);
   RECT edge = thumb;
   DrawEdge(dc, &edge, EDGE_RAISED, BF_RECT);
-  if (Focused()) canvas->DrawFocusRect(client);
+  if (Focused())
+    canvas->DrawFocusRect(client);
 }
 
 }  // namespace vcl

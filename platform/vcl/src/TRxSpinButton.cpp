@@ -20,54 +20,65 @@ TRxSpinButton::TRxSpinButton(TComponent* AOwner) : TCustomControl(AOwner)
 
 TRxSpinButton::~TRxSpinButton()
 {
-  if (focusControl_) focusControl_->RemoveFreeNotification(this);
+  if (focusControl_)
+    focusControl_->RemoveFreeNotification(this);
 }
 
 void TRxSpinButton::SetKind(TSpinButtonKind Value)
 {
-  if (kind_ == Value) return;
+  if (kind_ == Value)
+    return;
   kind_ = Value;
   Invalidate();
 }
 
 void TRxSpinButton::SetFocusControl(TWinControl* Value)
 {
-  if (focusControl_ == Value) return;
-  if (focusControl_) focusControl_->RemoveFreeNotification(this);
+  if (focusControl_ == Value)
+    return;
+  if (focusControl_)
+    focusControl_->RemoveFreeNotification(this);
   focusControl_ = Value;
-  if (Value) Value->FreeNotification(this);
+  if (Value)
+    Value->FreeNotification(this);
 }
 
 void TRxSpinButton::Notification(TComponent* AComponent, TOperation Operation)
 {
   TCustomControl::Notification(AComponent, Operation);
-  if (Operation == opRemove && AComponent == focusControl_) focusControl_ = nullptr;
+  if (Operation == opRemove && AComponent == focusControl_)
+    focusControl_ = nullptr;
 }
 
 TSpinButtonState TRxSpinButton::HalfAt(int X, int Y)
 {
   int w = std::max(1, Width()), h = std::max(1, Height());
-  if (kind_ == bkStandard) return Y < h / 2 ? sbTopDown : sbBottomDown;
+  if (kind_ == bkStandard)
+    return Y < h / 2 ? sbTopDown : sbBottomDown;
   // Above the diagonal from the bottom-left to the top-right corner.
   return static_cast<int64_t>(Y) * w + static_cast<int64_t>(X) * h < static_cast<int64_t>(w) * h ? sbTopDown
-                                                                                                : sbBottomDown;
+                                                                                                 : sbBottomDown;
 }
 
 void TRxSpinButton::TopClick()
 {
-  if (OnTopClick) OnTopClick(this);
+  if (OnTopClick)
+    OnTopClick(this);
 }
 
 void TRxSpinButton::BottomClick()
 {
-  if (OnBottomClick) OnBottomClick(this);
+  if (OnBottomClick)
+    OnBottomClick(this);
 }
 
 void TRxSpinButton::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
 {
   TCustomControl::MouseDown(Button, Shift, X, Y);
-  if (Button != mbLeft || !Enabled()) return;
-  if (focusControl_ && focusControl_->CanFocus() && !focusControl_->Focused()) focusControl_->SetFocus();
+  if (Button != mbLeft || !Enabled())
+    return;
+  if (focusControl_ && focusControl_->CanFocus() && !focusControl_->Focused())
+    focusControl_->SetFocus();
   pressed_ = down_ = HalfAt(X, Y);
   Invalidate();
   if (down_ == sbTopDown)
@@ -83,7 +94,8 @@ void TRxSpinButton::MouseDown(TMouseButton Button, TShiftState Shift, int X, int
 void TRxSpinButton::MouseMove(TShiftState Shift, int X, int Y)
 {
   TCustomControl::MouseMove(Shift, X, Y);
-  if (pressed_ == sbNotDown) return;
+  if (pressed_ == sbNotDown)
+    return;
   // Off its half the button shows up (and does not repeat).
   TSpinButtonState now = ClientRect().Contains(TPoint(X, Y)) && HalfAt(X, Y) == pressed_ ? pressed_ : sbNotDown;
   if (now != down_) {
@@ -95,17 +107,20 @@ void TRxSpinButton::MouseMove(TShiftState Shift, int X, int Y)
 void TRxSpinButton::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
 {
   TCustomControl::MouseUp(Button, Shift, X, Y);
-  if (Button != mbLeft) return;
+  if (Button != mbLeft)
+    return;
   StopRepeat();
 }
 
 void TRxSpinButton::StopRepeat()
 {
-  if (HandleAllocated()) KillTimer(Handle(), kRepeatTimer);
+  if (HandleAllocated())
+    KillTimer(Handle(), kRepeatTimer);
   bool was = down_ != sbNotDown;
   pressed_ = down_ = sbNotDown;
   repeating_ = false;
-  if (was) Invalidate();
+  if (was)
+    Invalidate();
 }
 
 void TRxSpinButton::WndProc(TMessage& Message)
@@ -117,8 +132,10 @@ void TRxSpinButton::WndProc(TMessage& Message)
         repeating_ = true;
         SetTimer(Handle(), kRepeatTimer, kRepeatDelay, nullptr);
       }
-      if (down_ == sbTopDown) TopClick();
-      if (down_ == sbBottomDown) BottomClick();
+      if (down_ == sbTopDown)
+        TopClick();
+      if (down_ == sbBottomDown)
+        BottomClick();
       return;
     }
     break;
@@ -127,7 +144,8 @@ void TRxSpinButton::WndProc(TMessage& Message)
     StopRepeat();
     break;
   case CM_ENABLEDCHANGED:
-    if (!Enabled()) StopRepeat();
+    if (!Enabled())
+      StopRepeat();
     break;
   default:
     break;

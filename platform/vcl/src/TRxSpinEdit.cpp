@@ -47,7 +47,8 @@ void TRxSpinEdit::PlaceButton()
   int w = std::min(kButtonWidth, std::max(0, client.Width()));
   button_->SetBounds(client.Right - w, client.Top, w, client.Height());
   // The text stops short of the buttons.
-  if (HandleAllocated()) SendMessageW(Handle(), EM_SETMARGINS, EC_RIGHTMARGIN, MAKELPARAM(0, w + 1));
+  if (HandleAllocated())
+    SendMessageW(Handle(), EM_SETMARGINS, EC_RIGHTMARGIN, MAKELPARAM(0, w + 1));
 }
 
 void TRxSpinEdit::SetButtonKind(TSpinButtonKind Value) { button_->SetKind(Value); }
@@ -55,13 +56,15 @@ void TRxSpinEdit::SetButtonKind(TSpinButtonKind Value) { button_->SetKind(Value)
 bool TRxSpinEdit::TryValue(double& out) const
 {
   UnicodeString text = Text().Trim();
-  if (text.IsEmpty()) return false;
+  if (text.IsEmpty())
+    return false;
   switch (valueType_) {
   case vtFloat:
     return TryStrToFloat(text, out, FormatSettings);
   case vtInteger: {
     int v = 0;
-    if (!TryStrToInt(text, v)) return false;
+    if (!TryStrToInt(text, v))
+      return false;
     out = v;
     return true;
   }
@@ -69,7 +72,8 @@ bool TRxSpinEdit::TryValue(double& out) const
     std::string s = text.ToUtf8();
     char* end = nullptr;
     long long v = std::strtoll(s.c_str(), &end, 16);
-    if (!end || *end != '\0') return false;
+    if (!end || *end != '\0')
+      return false;
     out = static_cast<double>(v);
     return true;
   }
@@ -87,17 +91,21 @@ int TRxSpinEdit::AsInteger() const { return static_cast<int>(std::trunc(Value())
 
 double TRxSpinEdit::CheckValue(double NewValue) const
 {
-  if (maxValue_ != minValue_) return std::clamp(NewValue, std::min(minValue_, maxValue_), std::max(minValue_, maxValue_));
+  if (maxValue_ != minValue_)
+    return std::clamp(NewValue, std::min(minValue_, maxValue_), std::max(minValue_, maxValue_));
   return NewValue;
 }
 
 UnicodeString TRxSpinEdit::ValueText(double NewValue) const
 {
   switch (valueType_) {
-  case vtFloat: return FloatToStrF(NewValue, ffFixed, 15, decimal_);
+  case vtFloat:
+    return FloatToStrF(NewValue, ffFixed, 15, decimal_);
   // Whole types round to nearest, halves to even.
-  case vtInteger: return IntToStr(static_cast<int64_t>(std::nearbyint(NewValue)));
-  case vtHex: return IntToHex(static_cast<int64_t>(std::nearbyint(NewValue)), 1);
+  case vtInteger:
+    return IntToStr(static_cast<int64_t>(std::nearbyint(NewValue)));
+  case vtHex:
+    return IntToHex(static_cast<int64_t>(std::nearbyint(NewValue)), 1);
   }
   return UnicodeString();
 }
@@ -107,15 +115,18 @@ void TRxSpinEdit::SetValue(double NewValue) { SetText(ValueText(NewValue)); }
 void TRxSpinEdit::SetDecimal(int Value)
 {
   Value = std::clamp(Value, 0, 15);
-  if (decimal_ == Value) return;
+  if (decimal_ == Value)
+    return;
   double v = this->Value();
   decimal_ = Value;
-  if (valueType_ == vtFloat) SetValue(v);
+  if (valueType_ == vtFloat)
+    SetValue(v);
 }
 
 void TRxSpinEdit::SetValueType(TValueType Value)
 {
-  if (valueType_ == Value) return;
+  if (valueType_ == Value)
+    return;
   double v = this->Value();
   valueType_ = Value;
   SetValue(v);
@@ -129,7 +140,8 @@ void TRxSpinEdit::UpClick()
   }
   SetValue(CheckValue(Value() + increment_));
   SetModified(true);
-  if (OnTopClick) OnTopClick(this);
+  if (OnTopClick)
+    OnTopClick(this);
 }
 
 void TRxSpinEdit::DownClick()
@@ -140,7 +152,8 @@ void TRxSpinEdit::DownClick()
   }
   SetValue(CheckValue(Value() - increment_));
   SetModified(true);
-  if (OnBottomClick) OnBottomClick(this);
+  if (OnBottomClick)
+    OnBottomClick(this);
 }
 
 void TRxSpinEdit::KeyDown(WORD& Key, TShiftState Shift)
@@ -158,15 +171,22 @@ void TRxSpinEdit::KeyDown(WORD& Key, TShiftState Shift)
 
 bool TRxSpinEdit::IsValidChar(WCHAR Key)
 {
-  if (Key < 0x20) return true;  // editing keys (Backspace …)
-  if (!EditorEnabled) return false;
-  if (Key == u'+' || Key == u'-') return true;
+  if (Key < 0x20)
+    return true;  // editing keys (Backspace …)
+  if (!EditorEnabled)
+    return false;
+  if (Key == u'+' || Key == u'-')
+    return true;
   switch (valueType_) {
-  case vtInteger: return IsDigit(Key);
-  case vtHex: return IsHexDigit(Key);
+  case vtInteger:
+    return IsDigit(Key);
+  case vtHex:
+    return IsHexDigit(Key);
   case vtFloat: {
-    if (IsDigit(Key)) return true;
-    if (Key != FormatSettings.DecimalSeparator) return false;
+    if (IsDigit(Key))
+      return true;
+    if (Key != FormatSettings.DecimalSeparator)
+      return false;
     // One separator: typing it again only replaces a selected one.
     UnicodeString text = Text();
     int start = SelStart(), length = SelLength();
@@ -179,7 +199,8 @@ bool TRxSpinEdit::IsValidChar(WCHAR Key)
 
 void TRxSpinEdit::KeyPress(WCHAR& Key)
 {
-  if (valueType_ == vtFloat && (Key == u'.' || Key == u',')) Key = FormatSettings.DecimalSeparator;
+  if (valueType_ == vtFloat && (Key == u'.' || Key == u','))
+    Key = FormatSettings.DecimalSeparator;
   TCustomEdit::KeyPress(Key);
   if (Key != 0 && !IsValidChar(Key)) {
     MessageBeep(0);
@@ -192,7 +213,8 @@ void TRxSpinEdit::DoExit()
   // What was typed is held within the limits when the field is left.
   double v = 0;
   bool valid = TryValue(v);
-  if (!valid || CheckValue(v) != v) SetValue(CheckValue(valid ? v : minValue_));
+  if (!valid || CheckValue(v) != v)
+    SetValue(CheckValue(valid ? v : minValue_));
   TCustomEdit::DoExit();
 }
 

@@ -55,9 +55,11 @@ int TScreen::Height() const { return win::user::GetScreenSize().cy; }
 HCURSOR TScreen::Cursors(TCursor Index) const
 {
   auto own = own_.find(Index);
-  if (own != own_.end()) return own->second;
+  if (own != own_.end())
+    return own->second;
   for (const StandardCursor& s : kStandardCursors)
-    if (s.cursor == Index) return s.id ? LoadCursorW(nullptr, s.id) : nullptr;
+    if (s.cursor == Index)
+      return s.id ? LoadCursorW(nullptr, s.id) : nullptr;
   return LoadCursorW(nullptr, IDC_ARROW);
 }
 
@@ -71,7 +73,8 @@ void TScreen::SetCursors(TCursor Index, HCURSOR Handle)
 
 void TScreen::SetCursor(TCursor Value)
 {
-  if (Value == cursor_) return;
+  if (Value == cursor_)
+    return;
   cursor_ = Value;
   if (Value != crDefault) {
     ::SetCursor(Cursors(Value));
@@ -89,27 +92,33 @@ void TScreen::SetCursor(TCursor Value)
 
 TForm* TScreen::Forms(int Index) const
 {
-  if (Index < 0 || Index >= FormCount()) throw EListError(Format(u"List index out of bounds (%d)", Index));
+  if (Index < 0 || Index >= FormCount())
+    throw EListError(Format(u"List index out of bounds (%d)", Index));
   return forms_[static_cast<size_t>(Index)];
 }
 
 void TScreen::AddForm(TForm* Form)
 {
-  if (Form && std::find(forms_.begin(), forms_.end(), Form) == forms_.end()) forms_.push_back(Form);
+  if (Form && std::find(forms_.begin(), forms_.end(), Form) == forms_.end())
+    forms_.push_back(Form);
 }
 
 void TScreen::RemoveForm(TForm* Form)
 {
   auto it = std::find(forms_.begin(), forms_.end(), Form);
-  if (it != forms_.end()) forms_.erase(it);
-  if (activeForm_ == Form) SetActiveForm(nullptr);
+  if (it != forms_.end())
+    forms_.erase(it);
+  if (activeForm_ == Form)
+    SetActiveForm(nullptr);
 }
 
 void TScreen::SetActiveForm(TForm* Form)
 {
-  if (Form == activeForm_) return;
+  if (Form == activeForm_)
+    return;
   activeForm_ = Form;
-  if (OnActiveFormChange) OnActiveFormChange(this);
+  if (OnActiveFormChange)
+    OnActiveFormChange(this);
 }
 
 }  // namespace vcl

@@ -28,7 +28,8 @@ void TScrollBar::CreateWnd()
 
 void TScrollBar::UpdateWindow()
 {
-  if (!HandleAllocated()) return;
+  if (!HandleAllocated())
+    return;
   SCROLLINFO si{};
   si.cbSize = sizeof(si);
   si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
@@ -41,7 +42,8 @@ void TScrollBar::UpdateWindow()
 
 void TScrollBar::SetKind(TScrollBarKind Value)
 {
-  if (kind_ == Value) return;
+  if (kind_ == Value)
+    return;
   kind_ = Value;
   // The bar turns: width and height change places.
   SetBounds(Left(), Top(), Height(), Width());
@@ -50,7 +52,8 @@ void TScrollBar::SetKind(TScrollBarKind Value)
 
 void TScrollBar::SetParams(int APosition, int AMin, int AMax)
 {
-  if (AMax < AMin || pageSize_ > AMax - AMin + 1) throw EInvalidOperation(u"Scroll bar property out of range");
+  if (AMax < AMin || pageSize_ > AMax - AMin + 1)
+    throw EInvalidOperation(u"Scroll bar property out of range");
   int top = AMax - std::max(pageSize_ - 1, 0);
   APosition = std::clamp(APosition, AMin, std::max(AMin, top));
   bool moved = APosition != position_;
@@ -58,24 +61,28 @@ void TScrollBar::SetParams(int APosition, int AMin, int AMax)
   max_ = AMax;
   position_ = APosition;
   UpdateWindow();
-  if (moved) Change();
+  if (moved)
+    Change();
 }
 
 void TScrollBar::SetPageSize(int Value)
 {
-  if (Value < 0 || Value > max_ - min_ + 1) throw EInvalidOperation(u"Scroll bar property out of range");
+  if (Value < 0 || Value > max_ - min_ + 1)
+    throw EInvalidOperation(u"Scroll bar property out of range");
   pageSize_ = Value;
   SetParams(position_, min_, max_);
 }
 
 void TScrollBar::Change()
 {
-  if (OnChange) OnChange(this);
+  if (OnChange)
+    OnChange(this);
 }
 
 void TScrollBar::Scroll(TScrollCode ScrollCode, int& ScrollPos)
 {
-  if (OnScroll) OnScroll(this, ScrollCode, ScrollPos);
+  if (OnScroll)
+    OnScroll(this, ScrollCode, ScrollPos);
 }
 
 void TScrollBar::WndProc(TMessage& Message)
@@ -86,20 +93,29 @@ void TScrollBar::WndProc(TMessage& Message)
       TScrollCode code;
     };
     static constexpr Step kCodes[] = {
-        {SB_LINEUP, scLineUp},         {SB_LINEDOWN, scLineDown}, {SB_PAGEUP, scPageUp},
-        {SB_PAGEDOWN, scPageDown},     {SB_THUMBPOSITION, scPosition}, {SB_THUMBTRACK, scTrack},
-        {SB_TOP, scTop},               {SB_BOTTOM, scBottom},     {SB_ENDSCROLL, scEndScroll},
+        {SB_LINEUP, scLineUp},     {SB_LINEDOWN, scLineDown},      {SB_PAGEUP, scPageUp},
+        {SB_PAGEDOWN, scPageDown}, {SB_THUMBPOSITION, scPosition}, {SB_THUMBTRACK, scTrack},
+        {SB_TOP, scTop},           {SB_BOTTOM, scBottom},          {SB_ENDSCROLL, scEndScroll},
     };
     WORD sb = LOWORD(Message.WParam);
     const Step* step = std::find_if(std::begin(kCodes), std::end(kCodes), [sb](const Step& s) { return s.sb == sb; });
     Message.Result = 0;
-    if (step == std::end(kCodes)) return;
+    if (step == std::end(kCodes))
+      return;
     int pos = position_;
     switch (step->code) {
-    case scLineUp: pos -= smallChange_; break;
-    case scLineDown: pos += smallChange_; break;
-    case scPageUp: pos -= largeChange_; break;
-    case scPageDown: pos += largeChange_; break;
+    case scLineUp:
+      pos -= smallChange_;
+      break;
+    case scLineDown:
+      pos += smallChange_;
+      break;
+    case scPageUp:
+      pos -= largeChange_;
+      break;
+    case scPageDown:
+      pos += largeChange_;
+      break;
     case scPosition:
     case scTrack: {
       // The 32-bit thumb place (the message carries only 16 bits).
@@ -109,9 +125,14 @@ void TScrollBar::WndProc(TMessage& Message)
       pos = GetScrollInfo(Handle(), SB_CTL, &si) ? si.nTrackPos : static_cast<int>(HIWORD(Message.WParam));
       break;
     }
-    case scTop: pos = min_; break;
-    case scBottom: pos = max_; break;
-    case scEndScroll: break;
+    case scTop:
+      pos = min_;
+      break;
+    case scBottom:
+      pos = max_;
+      break;
+    case scEndScroll:
+      break;
     }
     Scroll(step->code, pos);
     SetPosition(pos);

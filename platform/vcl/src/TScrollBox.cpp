@@ -14,8 +14,10 @@ TScrollBox::~TScrollBox() = default;
 
 void TScrollBox::SetBorderStyle(TFormBorderStyle Value)
 {
-  if (Value != bsNone) Value = bsSingle;
-  if (borderStyle_ == Value) return;
+  if (Value != bsNone)
+    Value = bsSingle;
+  if (borderStyle_ == Value)
+    return;
   borderStyle_ = Value;
   RecreateWnd();
 }
@@ -23,7 +25,8 @@ void TScrollBox::SetBorderStyle(TFormBorderStyle Value)
 void TScrollBox::CreateParams(TCreateParams& Params)
 {
   TScrollingWinControl::CreateParams(Params);
-  if (borderStyle_ == bsSingle) Params.ExStyle |= WS_EX_CLIENTEDGE;
+  if (borderStyle_ == bsSingle)
+    Params.ExStyle |= WS_EX_CLIENTEDGE;
 }
 
 }  // namespace vcl

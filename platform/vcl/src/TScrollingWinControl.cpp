@@ -4,9 +4,9 @@
 
 namespace vcl {
 
-TControlScrollBar::TControlScrollBar(TScrollingWinControl* Control, TScrollBarKind Kind) : control_(Control), kind_(Kind)
-{
-}
+TControlScrollBar::TControlScrollBar(TScrollingWinControl* Control, TScrollBarKind Kind)
+    : control_(Control), kind_(Kind)
+{}
 
 void TControlScrollBar::SetRange(int Value)
 {
@@ -17,7 +17,8 @@ void TControlScrollBar::SetRange(int Value)
 
 int TControlScrollBar::ClientExtent() const
 {
-  if (!control_->HandleAllocated()) return kind_ == sbHorizontal ? control_->Width() : control_->Height();
+  if (!control_->HandleAllocated())
+    return kind_ == sbHorizontal ? control_->Width() : control_->Height();
   RECT r{};
   GetClientRect(control_->Handle(), &r);
   return kind_ == sbHorizontal ? r.right - r.left : r.bottom - r.top;
@@ -29,7 +30,8 @@ void TControlScrollBar::SetPosition(int Value)
 {
   int maxPos = std::max(0, range_ - ClientExtent());
   Value = std::clamp(Value, 0, maxPos);
-  if (Value == position_) return;
+  if (Value == position_)
+    return;
   int delta = position_ - Value;
   position_ = Value;
   if (kind_ == sbHorizontal)
@@ -42,7 +44,8 @@ void TControlScrollBar::SetPosition(int Value)
 
 void TControlScrollBar::SetVisible(bool Value)
 {
-  if (visible_ == Value) return;
+  if (visible_ == Value)
+    return;
   visible_ = Value;
   control_->UpdateScrollBars();
 }
@@ -63,7 +66,8 @@ void TControlScrollBar::Assign(TPersistent* Source)
 
 void TControlScrollBar::Update()
 {
-  if (!control_->HandleAllocated()) return;
+  if (!control_->HandleAllocated())
+    return;
   HWND h = control_->Handle();
   int bar = kind_ == sbHorizontal ? SB_HORZ : SB_VERT;
   int client = ClientExtent();
@@ -96,15 +100,30 @@ void TControlScrollBar::Scroll(UINT Code, int ThumbPos)
   int client = ClientExtent();
   int page = std::max(1, client * 9 / 10);
   switch (Code) {
-  case SB_LINEUP: SetPosition(position_ - Increment); break;
-  case SB_LINEDOWN: SetPosition(position_ + Increment); break;
-  case SB_PAGEUP: SetPosition(position_ - page); break;
-  case SB_PAGEDOWN: SetPosition(position_ + page); break;
+  case SB_LINEUP:
+    SetPosition(position_ - Increment);
+    break;
+  case SB_LINEDOWN:
+    SetPosition(position_ + Increment);
+    break;
+  case SB_PAGEUP:
+    SetPosition(position_ - page);
+    break;
+  case SB_PAGEDOWN:
+    SetPosition(position_ + page);
+    break;
   case SB_THUMBPOSITION:
-  case SB_THUMBTRACK: SetPosition(ThumbPos); break;
-  case SB_TOP: SetPosition(0); break;
-  case SB_BOTTOM: SetPosition(range_); break;
-  default: break;
+  case SB_THUMBTRACK:
+    SetPosition(ThumbPos);
+    break;
+  case SB_TOP:
+    SetPosition(0);
+    break;
+  case SB_BOTTOM:
+    SetPosition(range_);
+    break;
+  default:
+    break;
   }
 }
 
@@ -118,7 +137,8 @@ TScrollingWinControl::~TScrollingWinControl() = default;
 
 void TScrollingWinControl::SetAutoScroll(bool Value)
 {
-  if (autoScroll_ == Value) return;
+  if (autoScroll_ == Value)
+    return;
   autoScroll_ = Value;
   if (Value) {
     horz_.calcRange_ = true;
@@ -142,7 +162,8 @@ void TScrollingWinControl::CreatedWindow()
 
 void TScrollingWinControl::UpdateScrollBars()
 {
-  if (updatingBars_ || !HandleAllocated()) return;
+  if (updatingBars_ || !HandleAllocated())
+    return;
   updatingBars_ = true;
   try {
     if (autoScroll_) {
@@ -150,14 +171,17 @@ void TScrollingWinControl::UpdateScrollBars()
       int right = 0, bottom = 0;
       for (int i = 0; i < ControlCount(); ++i) {
         TControl* c = Controls(i);
-        if (!c->Visible()) continue;
+        if (!c->Visible())
+          continue;
         if (c->Align() != alTop && c->Align() != alBottom && c->Align() != alClient)
           right = std::max(right, c->Left() + c->Width() + horz_.position_);
         if (c->Align() != alLeft && c->Align() != alRight && c->Align() != alClient)
           bottom = std::max(bottom, c->Top() + c->Height() + vert_.position_);
       }
-      if (horz_.calcRange_) horz_.range_ = right;
-      if (vert_.calcRange_) vert_.range_ = bottom;
+      if (horz_.calcRange_)
+        horz_.range_ = right;
+      if (vert_.calcRange_)
+        vert_.range_ = bottom;
     }
     horz_.Update();
     vert_.Update();
@@ -176,7 +200,8 @@ void TScrollingWinControl::AlignControls(TControl* AControl, TRect& Rect)
 
 void TScrollingWinControl::ScrollBy(int DeltaX, int DeltaY)
 {
-  if (DeltaX == 0 && DeltaY == 0) return;
+  if (DeltaX == 0 && DeltaY == 0)
+    return;
   DisableAlign();
   try {
     for (int i = 0; i < ControlCount(); ++i) {
@@ -197,7 +222,8 @@ void TScrollingWinControl::ScrollBy(int DeltaX, int DeltaY)
 
 void TScrollingWinControl::ScrollInView(TControl* AControl)
 {
-  if (!AControl || !ContainsControl(AControl) || !HandleAllocated()) return;
+  if (!AControl || !ContainsControl(AControl) || !HandleAllocated())
+    return;
   TRect r = AControl->BoundsRect();
   for (TWinControl* p = AControl->Parent(); p && p != this; p = p->Parent()) {
     r.Left += p->Left();

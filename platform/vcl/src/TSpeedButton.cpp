@@ -67,7 +67,8 @@ void TSpeedButton::SetFlat(bool Value)
 
 void TSpeedButton::SetGroupIndex(int Value)
 {
-  if (groupIndex_ == Value) return;
+  if (groupIndex_ == Value)
+    return;
   groupIndex_ = Value;
   if (Value == 0 && down_) {
     down_ = false;
@@ -79,15 +80,19 @@ void TSpeedButton::SetGroupIndex(int Value)
 
 void TSpeedButton::SetDown(bool Value)
 {
-  if (groupIndex_ == 0) Value = false;
-  if (Value == down_) return;
+  if (groupIndex_ == 0)
+    Value = false;
+  if (Value == down_)
+    return;
   // The down button of a group without AllowAllUp comes up only when
   // another one goes down.
-  if (down_ && !allowAllUp_) return;
+  if (down_ && !allowAllUp_)
+    return;
   down_ = Value;
   state_ = Value ? bsExclusive : bsUp;
   Invalidate();
-  if (Value) UpdateExclusive();
+  if (Value)
+    UpdateExclusive();
 }
 
 void TSpeedButton::SetAllowAllUp(bool Value)
@@ -98,16 +103,19 @@ void TSpeedButton::SetAllowAllUp(bool Value)
 
 void TSpeedButton::SetActionChecked(bool Value)
 {
-  if (groupIndex_ != 0) SetDown(Value);
+  if (groupIndex_ != 0)
+    SetDown(Value);
 }
 
 void TSpeedButton::UpdateExclusive()
 {
   TWinControl* parent = Parent();
-  if (!parent || groupIndex_ == 0) return;
+  if (!parent || groupIndex_ == 0)
+    return;
   for (int i = 0; i < parent->ControlCount(); ++i) {
     auto* other = dynamic_cast<TSpeedButton*>(parent->Controls(i));
-    if (!other || other == this || other->groupIndex_ != groupIndex_) continue;
+    if (!other || other == this || other->groupIndex_ != groupIndex_)
+      continue;
     other->allowAllUp_ = allowAllUp_;
     if (down_ && other->down_) {
       other->down_ = false;
@@ -120,7 +128,8 @@ void TSpeedButton::UpdateExclusive()
 void TSpeedButton::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
 {
   TGraphicControl::MouseDown(Button, Shift, X, Y);
-  if (Button != mbLeft || !Enabled()) return;
+  if (Button != mbLeft || !Enabled())
+    return;
   if (!down_) {
     state_ = bsDown;
     Invalidate();
@@ -131,7 +140,8 @@ void TSpeedButton::MouseDown(TMouseButton Button, TShiftState Shift, int X, int 
 void TSpeedButton::MouseMove(TShiftState Shift, int X, int Y)
 {
   TGraphicControl::MouseMove(Shift, X, Y);
-  if (!dragging_) return;
+  if (!dragging_)
+    return;
   bool inside = ClientRect().Contains(TPoint(X, Y));
   TButtonState next = inside ? bsDown : (down_ ? bsExclusive : bsUp);
   if (next != state_) {
@@ -143,7 +153,8 @@ void TSpeedButton::MouseMove(TShiftState Shift, int X, int Y)
 void TSpeedButton::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
 {
   TGraphicControl::MouseUp(Button, Shift, X, Y);
-  if (!dragging_ || Button != mbLeft) return;
+  if (!dragging_ || Button != mbLeft)
+    return;
   dragging_ = false;
   bool inside = ClientRect().Contains(TPoint(X, Y));
   if (groupIndex_ == 0) {
@@ -157,7 +168,8 @@ void TSpeedButton::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
     state_ = down_ ? bsExclusive : bsUp;
     Invalidate();
   }
-  if (inside) Click();
+  if (inside)
+    Click();
 }
 
 void TSpeedButton::WndProc(TMessage& Message)
@@ -165,11 +177,13 @@ void TSpeedButton::WndProc(TMessage& Message)
   switch (Message.Msg) {
   case CM_MOUSEENTER:
     mouseIn_ = true;
-    if (flat_ && Enabled()) Invalidate();
+    if (flat_ && Enabled())
+      Invalidate();
     break;
   case CM_MOUSELEAVE:
     mouseIn_ = false;
-    if (flat_ && Enabled()) Invalidate();
+    if (flat_ && Enabled())
+      Invalidate();
     break;
   case CM_ENABLEDCHANGED:
     if (!Enabled()) {

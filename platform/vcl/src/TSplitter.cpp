@@ -19,7 +19,8 @@ TSplitter::TSplitter(TComponent* AOwner) : TGraphicControl(AOwner)
 void TSplitter::RequestAlign()
 {
   TGraphicControl::RequestAlign();
-  if (Cursor() != crHSplit && Cursor() != crVSplit) return;
+  if (Cursor() != crHSplit && Cursor() != crVSplit)
+    return;
   SetCursor(Horizontal() ? crHSplit : crVSplit);
 }
 
@@ -42,7 +43,8 @@ void TSplitter::Paint()
     else
       c->FillRect(TRect(r.Left, r.Bottom - 1, r.Right, r.Bottom));
   }
-  if (OnPaint) OnPaint(this);
+  if (OnPaint)
+    OnPaint(this);
 }
 
 // The visible control aligned to the same side that touches the splitter
@@ -50,23 +52,37 @@ void TSplitter::Paint()
 TControl* TSplitter::FindControl()
 {
   TWinControl* parent = Parent();
-  if (!parent) return nullptr;
+  if (!parent)
+    return nullptr;
   TPoint p;
   switch (Align()) {
-  case alLeft: p = TPoint(Left() - 1, Top()); break;
-  case alRight: p = TPoint(Left() + Width(), Top()); break;
-  case alTop: p = TPoint(Left(), Top() - 1); break;
-  case alBottom: p = TPoint(Left(), Top() + Height()); break;
-  default: return nullptr;
+  case alLeft:
+    p = TPoint(Left() - 1, Top());
+    break;
+  case alRight:
+    p = TPoint(Left() + Width(), Top());
+    break;
+  case alTop:
+    p = TPoint(Left(), Top() - 1);
+    break;
+  case alBottom:
+    p = TPoint(Left(), Top() + Height());
+    break;
+  default:
+    return nullptr;
   }
   for (int i = 0; i < parent->ControlCount(); ++i) {
     TControl* c = parent->Controls(i);
-    if (c == this || !c->Visible() || c->Align() != Align()) continue;
+    if (c == this || !c->Visible() || c->Align() != Align())
+      continue;
     TRect r = c->BoundsRect();
     // A control closed to 0 still touches the splitter.
-    if (r.Width() == 0) r.Right = r.Left + 1;
-    if (r.Height() == 0) r.Bottom = r.Top + 1;
-    if (r.Contains(p)) return c;
+    if (r.Width() == 0)
+      r.Right = r.Left + 1;
+    if (r.Height() == 0)
+      r.Bottom = r.Top + 1;
+    if (r.Contains(p))
+      return c;
   }
   return nullptr;
 }
@@ -74,9 +90,11 @@ TControl* TSplitter::FindControl()
 void TSplitter::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
 {
   TGraphicControl::MouseDown(Button, Shift, X, Y);
-  if (Button != mbLeft) return;
+  if (Button != mbLeft)
+    return;
   control_ = FindControl();
-  if (!control_) return;
+  if (!control_)
+    return;
   TWinControl* parent = Parent();
   downPos_ = TPoint(X + Left(), Y + Top());
   startSize_ = Horizontal() ? control_->Width() : control_->Height();
@@ -85,9 +103,12 @@ void TSplitter::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
   int room = Horizontal() ? parent->ClientWidth() : parent->ClientHeight();
   for (int i = 0; i < parent->ControlCount(); ++i) {
     TControl* c = parent->Controls(i);
-    if (c == control_ || !c->Visible()) continue;
-    if (Horizontal() && (c->Align() == alLeft || c->Align() == alRight)) room -= c->Width();
-    if (!Horizontal() && (c->Align() == alTop || c->Align() == alBottom)) room -= c->Height();
+    if (c == control_ || !c->Visible())
+      continue;
+    if (Horizontal() && (c->Align() == alLeft || c->Align() == alRight))
+      room -= c->Width();
+    if (!Horizontal() && (c->Align() == alTop || c->Align() == alBottom))
+      room -= c->Height();
   }
   maxSize_ = std::max(0, room - minSize_);
   newSize_ = startSize_;
@@ -101,10 +122,13 @@ void TSplitter::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
 void TSplitter::CalcSplitSize(int X, int Y, int& NewSize, int& Split)
 {
   int delta = Horizontal() ? X - downPos_.X : Y - downPos_.Y;
-  if (Align() == alRight || Align() == alBottom) delta = -delta;
+  if (Align() == alRight || Align() == alBottom)
+    delta = -delta;
   int size = startSize_ + delta;
-  if (size < minSize_) size = AutoSnap && size < minSize_ / 2 ? 0 : minSize_;
-  if (size > maxSize_) size = maxSize_;
+  if (size < minSize_)
+    size = AutoSnap && size < minSize_ / 2 ? 0 : minSize_;
+  if (size > maxSize_)
+    size = maxSize_;
   NewSize = size;
   Split = size - startSize_;
 }
@@ -112,7 +136,8 @@ void TSplitter::CalcSplitSize(int X, int Y, int& NewSize, int& Split)
 void TSplitter::DrawLine()
 {
   TWinControl* parent = Parent();
-  if (!parent || !parent->HandleAllocated()) return;
+  if (!parent || !parent->HandleAllocated())
+    return;
   HDC dc = GetDC(parent->Handle());
   if (Horizontal())
     PatBlt(dc, lineAt_, Top(), Width(), Height(), DSTINVERT);
@@ -124,28 +149,42 @@ void TSplitter::DrawLine()
 
 void TSplitter::ApplySize(int NewSize)
 {
-  if (!control_) return;
+  if (!control_)
+    return;
   switch (Align()) {
-  case alLeft: control_->SetWidth(NewSize); break;
-  case alTop: control_->SetHeight(NewSize); break;
-  case alRight: control_->SetBounds(control_->Left() + control_->Width() - NewSize, control_->Top(), NewSize, control_->Height()); break;
-  case alBottom: control_->SetBounds(control_->Left(), control_->Top() + control_->Height() - NewSize, control_->Width(), NewSize); break;
-  default: break;
+  case alLeft:
+    control_->SetWidth(NewSize);
+    break;
+  case alTop:
+    control_->SetHeight(NewSize);
+    break;
+  case alRight:
+    control_->SetBounds(control_->Left() + control_->Width() - NewSize, control_->Top(), NewSize, control_->Height());
+    break;
+  case alBottom:
+    control_->SetBounds(control_->Left(), control_->Top() + control_->Height() - NewSize, control_->Width(), NewSize);
+    break;
+  default:
+    break;
   }
   // The splitter follows its control (the parent's layout places both).
-  if (Parent()) Parent()->Realign();
+  if (Parent())
+    Parent()->Realign();
 }
 
 void TSplitter::MouseMove(TShiftState Shift, int X, int Y)
 {
   TGraphicControl::MouseMove(Shift, X, Y);
-  if (!control_) return;
+  if (!control_)
+    return;
   int x = X + Left(), y = Y + Top();
   int size = 0, split = 0;
   CalcSplitSize(x, y, size, split);
   bool accept = true;
-  if (OnCanResize) OnCanResize(this, size, accept);
-  if (!accept || size == newSize_) return;
+  if (OnCanResize)
+    OnCanResize(this, size, accept);
+  if (!accept || size == newSize_)
+    return;
   newSize_ = size;
   split_ = size - startSize_;
   if (ResizeStyle == rsUpdate) {
@@ -154,7 +193,8 @@ void TSplitter::MouseMove(TShiftState Shift, int X, int Y)
     return;
   }
   if (ResizeStyle == rsLine || ResizeStyle == rsPattern) {
-    if (lineVisible_) DrawLine();
+    if (lineVisible_)
+      DrawLine();
     int origin = Horizontal() ? Left() : Top();
     lineAt_ = (Align() == alRight || Align() == alBottom) ? origin - split_ : origin + split_;
     DrawLine();
@@ -163,21 +203,25 @@ void TSplitter::MouseMove(TShiftState Shift, int X, int Y)
 
 void TSplitter::StopSizing()
 {
-  if (lineVisible_) DrawLine();
+  if (lineVisible_)
+    DrawLine();
   control_ = nullptr;
 }
 
 void TSplitter::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
 {
   TGraphicControl::MouseUp(Button, Shift, X, Y);
-  if (!control_ || Button != mbLeft) return;
+  if (!control_ || Button != mbLeft)
+    return;
   TControl* resized = control_;
   int size = newSize_;
   StopSizing();
   control_ = resized;
-  if (ResizeStyle != rsUpdate || size != (Horizontal() ? resized->Width() : resized->Height())) ApplySize(size);
+  if (ResizeStyle != rsUpdate || size != (Horizontal() ? resized->Width() : resized->Height()))
+    ApplySize(size);
   control_ = nullptr;
-  if (OnMoved) OnMoved(this);
+  if (OnMoved)
+    OnMoved(this);
 }
 
 }  // namespace vcl

@@ -16,28 +16,34 @@ void TStaticText::CreateParams(TCreateParams& Params)
   CreateSubClass(Params, u"STATIC");
   static constexpr DWORD kAlign[] = {SS_LEFT, SS_RIGHT, SS_CENTER};
   Params.Style |= kAlign[alignment_] | SS_NOTIFY;
-  if (!showAccelChar_) Params.Style |= SS_NOPREFIX;
-  if (borderStyle_ == sbsSingle) Params.Style |= WS_BORDER;
-  if (borderStyle_ == sbsSunken) Params.ExStyle |= WS_EX_STATICEDGE;
+  if (!showAccelChar_)
+    Params.Style |= SS_NOPREFIX;
+  if (borderStyle_ == sbsSingle)
+    Params.Style |= WS_BORDER;
+  if (borderStyle_ == sbsSunken)
+    Params.ExStyle |= WS_EX_STATICEDGE;
 }
 
 void TStaticText::SetAlignment(TAlignment Value)
 {
-  if (alignment_ == Value) return;
+  if (alignment_ == Value)
+    return;
   alignment_ = Value;
   RecreateWnd();
 }
 
 void TStaticText::SetAutoSize(bool Value)
 {
-  if (autoSize_ == Value) return;
+  if (autoSize_ == Value)
+    return;
   autoSize_ = Value;
   AdjustBounds();
 }
 
 void TStaticText::SetBorderStyle(TStaticBorderStyle Value)
 {
-  if (borderStyle_ == Value) return;
+  if (borderStyle_ == Value)
+    return;
   borderStyle_ = Value;
   RecreateWnd();
   AdjustBounds();
@@ -45,7 +51,8 @@ void TStaticText::SetBorderStyle(TStaticBorderStyle Value)
 
 void TStaticText::SetShowAccelChar(bool Value)
 {
-  if (showAccelChar_ == Value) return;
+  if (showAccelChar_ == Value)
+    return;
   showAccelChar_ = Value;
   RecreateWnd();
   AdjustBounds();
@@ -53,16 +60,20 @@ void TStaticText::SetShowAccelChar(bool Value)
 
 void TStaticText::SetFocusControl(TWinControl* Value)
 {
-  if (focusControl_ == Value) return;
-  if (focusControl_) focusControl_->RemoveFreeNotification(this);
+  if (focusControl_ == Value)
+    return;
+  if (focusControl_)
+    focusControl_->RemoveFreeNotification(this);
   focusControl_ = Value;
-  if (Value) Value->FreeNotification(this);
+  if (Value)
+    Value->FreeNotification(this);
 }
 
 void TStaticText::Notification(TComponent* AComponent, TOperation Operation)
 {
   TWinControl::Notification(AComponent, Operation);
-  if (Operation == opRemove && AComponent == focusControl_) focusControl_ = nullptr;
+  if (Operation == opRemove && AComponent == focusControl_)
+    focusControl_ = nullptr;
 }
 
 void TStaticText::TextChanged()
@@ -79,12 +90,14 @@ void TStaticText::FontChanged()
 
 void TStaticText::AdjustBounds()
 {
-  if (!autoSize_ || ComponentState().Contains(csLoading)) return;
+  if (!autoSize_ || ComponentState().Contains(csLoading))
+    return;
   TSize size = detail::MeasureText(Font(), Text(), DT_SINGLELINE | (showAccelChar_ ? 0 : DT_NOPREFIX), 0x7FFF);
   int frame = borderStyle_ == sbsNone ? 0 : 2;
   int width = size.cx + frame, height = size.cy + frame;
   int left = Left();
-  if (alignment_ == taRightJustify) left += Width() - width;
+  if (alignment_ == taRightJustify)
+    left += Width() - width;
   SetBounds(left, Top(), width, height);
 }
 

@@ -15,41 +15,47 @@ int TStatusPanel::Index() const
 {
   const auto& items = owner_->panels_.items_;
   for (size_t i = 0; i < items.size(); ++i)
-    if (items[i].get() == this) return static_cast<int>(i);
+    if (items[i].get() == this)
+      return static_cast<int>(i);
   return -1;
 }
 
 void TStatusPanel::SetText(const UnicodeString& Value)
 {
-  if (Value == text_) return;
+  if (Value == text_)
+    return;
   text_ = Value;
   owner_->UpdatePanel(Index());
 }
 
 void TStatusPanel::SetWidth(int Value)
 {
-  if (Value == width_) return;
+  if (Value == width_)
+    return;
   width_ = Value;
   owner_->panels_.Changed();
 }
 
 void TStatusPanel::SetStyle(TStatusPanelStyle Value)
 {
-  if (Value == style_) return;
+  if (Value == style_)
+    return;
   style_ = Value;
   owner_->UpdatePanel(Index());
 }
 
 void TStatusPanel::SetAlignment(TAlignment Value)
 {
-  if (Value == alignment_) return;
+  if (Value == alignment_)
+    return;
   alignment_ = Value;
   owner_->UpdatePanel(Index());
 }
 
 void TStatusPanel::SetBevel(TStatusPanelBevel Value)
 {
-  if (Value == bevel_) return;
+  if (Value == bevel_)
+    return;
   bevel_ = Value;
   owner_->UpdatePanel(Index());
 }
@@ -97,12 +103,14 @@ void TStatusPanels::Clear()
 
 void TStatusPanels::EndUpdate()
 {
-  if (updating_ > 0 && --updating_ == 0) Changed();
+  if (updating_ > 0 && --updating_ == 0)
+    Changed();
 }
 
 void TStatusPanels::Changed()
 {
-  if (updating_ == 0) owner_->UpdatePanels();
+  if (updating_ == 0)
+    owner_->UpdatePanels();
 }
 
 // ---------------------------------------------------------------- bar
@@ -125,7 +133,8 @@ void TStatusBar::CreateParams(TCreateParams& Params)
   CreateSubClass(Params, STATUSCLASSNAMEW);
   // The library places the bar (Align), not the window system.
   Params.Style |= CCS_NOPARENTALIGN | CCS_NORESIZE;
-  if (sizeGrip_) Params.Style |= SBARS_SIZEGRIP;
+  if (sizeGrip_)
+    Params.Style |= SBARS_SIZEGRIP;
 }
 
 void TStatusBar::CreateWnd()
@@ -138,35 +147,42 @@ void TStatusBar::CreateWnd()
 
 void TStatusBar::SetSimplePanel(bool Value)
 {
-  if (Value == simplePanel_) return;
+  if (Value == simplePanel_)
+    return;
   simplePanel_ = Value;
-  if (HandleAllocated()) SendMessageW(Handle(), SB_SIMPLE, Value ? TRUE : FALSE, 0);
+  if (HandleAllocated())
+    SendMessageW(Handle(), SB_SIMPLE, Value ? TRUE : FALSE, 0);
 }
 
 void TStatusBar::SetSimpleText(const UnicodeString& Value)
 {
-  if (Value == simpleText_) return;
+  if (Value == simpleText_)
+    return;
   simpleText_ = Value;
   UpdateSimpleText();
 }
 
 void TStatusBar::UpdateSimpleText()
 {
-  if (!HandleAllocated()) return;
+  if (!HandleAllocated())
+    return;
   std::u16string text = simpleText_.c_str();
   SendMessageW(Handle(), SB_SETTEXTW, SB_SIMPLEID, reinterpret_cast<LPARAM>(text.c_str()));
 }
 
 void TStatusBar::SetSizeGrip(bool Value)
 {
-  if (Value == sizeGrip_) return;
+  if (Value == sizeGrip_)
+    return;
   sizeGrip_ = Value;
-  if (HandleAllocated()) RecreateWnd();
+  if (HandleAllocated())
+    RecreateWnd();
 }
 
 void TStatusBar::UpdatePanels()
 {
-  if (!HandleAllocated()) return;
+  if (!HandleAllocated())
+    return;
   const int count = panels_.Count();
   if (count == 0) {
     // One part without text, as the window system starts.
@@ -183,12 +199,14 @@ void TStatusBar::UpdatePanels()
     edges[static_cast<size_t>(i)] = i == count - 1 ? -1 : at;
   }
   SendMessageW(Handle(), SB_SETPARTS, static_cast<WPARAM>(count), reinterpret_cast<LPARAM>(edges.data()));
-  for (int i = 0; i < count; ++i) UpdatePanel(i);
+  for (int i = 0; i < count; ++i)
+    UpdatePanel(i);
 }
 
 void TStatusBar::UpdatePanel(int Index)
 {
-  if (!HandleAllocated() || Index < 0 || Index >= panels_.Count()) return;
+  if (!HandleAllocated() || Index < 0 || Index >= panels_.Count())
+    return;
   TStatusPanel* p = panels_.Items(Index);
   static const UINT kBevel[] = {SBT_NOBORDERS, 0, SBT_POPOUT};
   WPARAM type = static_cast<WPARAM>(Index) | kBevel[p->Bevel()];
@@ -204,9 +222,11 @@ void TStatusBar::UpdatePanel(int Index)
 
 TRect TStatusBar::PanelRect(int Index)
 {
-  if (!HandleAllocated()) return TRect();
+  if (!HandleAllocated())
+    return TRect();
   RECT r{};
-  if (!SendMessageW(Handle(), SB_GETRECT, static_cast<WPARAM>(Index), reinterpret_cast<LPARAM>(&r))) return TRect();
+  if (!SendMessageW(Handle(), SB_GETRECT, static_cast<WPARAM>(Index), reinterpret_cast<LPARAM>(&r)))
+    return TRect();
   return TRect(r);
 }
 

@@ -18,14 +18,20 @@ namespace {
 UnicodeString SystemReason(DWORD code)
 {
   switch (code) {
-  case ERROR_FILE_NOT_FOUND: return u"The system cannot find the file specified";
-  case ERROR_PATH_NOT_FOUND: return u"The system cannot find the path specified";
-  case ERROR_ACCESS_DENIED: return u"Access is denied";
+  case ERROR_FILE_NOT_FOUND:
+    return u"The system cannot find the file specified";
+  case ERROR_PATH_NOT_FOUND:
+    return u"The system cannot find the path specified";
+  case ERROR_ACCESS_DENIED:
+    return u"Access is denied";
   case ERROR_SHARING_VIOLATION:
     return u"The process cannot access the file because it is being used by another process";
-  case ERROR_INVALID_NAME: return u"The filename, directory name, or volume label syntax is incorrect";
-  case ERROR_FILE_EXISTS: return u"The file exists";
-  default: return Format(u"System error code %d", static_cast<int>(code));
+  case ERROR_INVALID_NAME:
+    return u"The filename, directory name, or volume label syntax is incorrect";
+  case ERROR_FILE_EXISTS:
+    return u"The file exists";
+  default:
+    return Format(u"System error code %d", static_cast<int>(code));
   }
 }
 
@@ -217,8 +223,8 @@ HANDLE OpenFile(const UnicodeString& name, uint16_t mode)
     SetLastError(ERROR_INVALID_PARAMETER);
     return INVALID_HANDLE_VALUE;
   }
-  return CreateFileW(name.c_str(), kAccess[access], kShare[share], nullptr, OPEN_EXISTING,
-                     FILE_ATTRIBUTE_NORMAL, nullptr);
+  return CreateFileW(name.c_str(), kAccess[access], kShare[share], nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                     nullptr);
 }
 
 }  // namespace

@@ -10,7 +10,8 @@ TStringGrid::TStringGrid(TComponent* AOwner) : TCustomGrid(AOwner)
 
 TStringGrid::Cell* TStringGrid::At(int ACol, int ARow)
 {
-  if (ACol < 0 || ACol >= ColCount() || ARow < 0 || ARow >= RowCount()) return nullptr;
+  if (ACol < 0 || ACol >= ColCount() || ARow < 0 || ARow >= RowCount())
+    return nullptr;
   return &cells_[static_cast<size_t>(ARow) * cols_ + ACol];
 }
 
@@ -28,8 +29,10 @@ UnicodeString TStringGrid::Cells(int ACol, int ARow) const
 void TStringGrid::SetCells(int ACol, int ARow, const UnicodeString& Value)
 {
   Cell* c = At(ACol, ARow);
-  if (!c) throw EInvalidGridOperation(u"Grid index out of range");
-  if (c->text == Value) return;
+  if (!c)
+    throw EInvalidGridOperation(u"Grid index out of range");
+  if (c->text == Value)
+    return;
   c->text = Value;
   InvalidateCell(ACol, ARow);
 }
@@ -43,7 +46,8 @@ TObject* TStringGrid::Objects(int ACol, int ARow) const
 void TStringGrid::SetObjects(int ACol, int ARow, TObject* Value)
 {
   Cell* c = At(ACol, ARow);
-  if (!c) throw EInvalidGridOperation(u"Grid index out of range");
+  if (!c)
+    throw EInvalidGridOperation(u"Grid index out of range");
   c->object = Value;
 }
 
@@ -64,7 +68,8 @@ void TStringGrid::DrawCell(int ACol, int ARow, const TRect& ARect, TGridDrawStat
 {
   if (DefaultDrawing) {
     UnicodeString text = Cells(ACol, ARow);
-    if (!text.IsEmpty()) Canvas()->TextRect(ARect, ARect.Left + 2, ARect.Top + 2, text);
+    if (!text.IsEmpty())
+      Canvas()->TextRect(ARect, ARect.Left + 2, ARect.Top + 2, text);
   }
   TCustomGrid::DrawCell(ACol, ARow, ARect, AState);
 }
@@ -72,13 +77,15 @@ void TStringGrid::DrawCell(int ACol, int ARow, const TRect& ARect, TGridDrawStat
 UnicodeString TStringGrid::GetEditText(int ACol, int ARow)
 {
   UnicodeString value = Cells(ACol, ARow);
-  if (OnGetEditText) OnGetEditText(this, ACol, ARow, value);
+  if (OnGetEditText)
+    OnGetEditText(this, ACol, ARow, value);
   return value;
 }
 
 void TStringGrid::SetEditText(int ACol, int ARow, const UnicodeString& Value)
 {
-  if (At(ACol, ARow)) SetCells(ACol, ARow, Value);
+  if (At(ACol, ARow))
+    SetCells(ACol, ARow, Value);
   TCustomGrid::SetEditText(ACol, ARow, Value);
 }
 

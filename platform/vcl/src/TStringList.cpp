@@ -206,9 +206,8 @@ UnicodeString TStrings::Delimited(char16_t delimiter, char16_t quote, bool stric
       r += delimiter;
     UnicodeString item = Strings(i);
     const std::u16string& s = item.u16();
-    bool needQuote = std::any_of(s.begin(), s.end(), [&](char16_t c) {
-      return c == delimiter || c == quote || (!strict && c <= u' ');
-    });
+    bool needQuote = std::any_of(s.begin(), s.end(),
+                                 [&](char16_t c) { return c == delimiter || c == quote || (!strict && c <= u' '); });
     r += needQuote ? AnsiQuotedStr(UnicodeString(s), quote).u16() : s;
   }
   return UnicodeString(r);
@@ -369,10 +368,7 @@ int TStringList::CompareStrings(const UnicodeString& a, const UnicodeString& b) 
   return caseSensitive_ ? AnsiCompareStr(a, b) : AnsiCompareText(a, b);
 }
 
-bool TStringList::SameName(const UnicodeString& a, const UnicodeString& b) const
-{
-  return CompareStrings(a, b) == 0;
-}
+bool TStringList::SameName(const UnicodeString& a, const UnicodeString& b) const { return CompareStrings(a, b) == 0; }
 
 bool TStringList::Find(const UnicodeString& s, int& index) const
 {

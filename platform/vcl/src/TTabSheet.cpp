@@ -13,7 +13,8 @@ TTabSheet::TTabSheet(TComponent* AOwner) : TWinControl(AOwner)
 
 TTabSheet::~TTabSheet()
 {
-  if (pageControl_) pageControl_->RemovePage(this);
+  if (pageControl_)
+    pageControl_->RemovePage(this);
 }
 
 void TTabSheet::CreateParams(TCreateParams& Params)
@@ -24,64 +25,80 @@ void TTabSheet::CreateParams(TCreateParams& Params)
 
 void TTabSheet::SetPageControl(TPageControl* Value)
 {
-  if (Value == pageControl_) return;
-  if (pageControl_) pageControl_->RemovePage(this);
+  if (Value == pageControl_)
+    return;
+  if (pageControl_)
+    pageControl_->RemovePage(this);
   SetParent(Value);
-  if (Value) Value->InsertPage(this, Value->PageCount());
+  if (Value)
+    Value->InsertPage(this, Value->PageCount());
 }
 
 int TTabSheet::PageIndex() const
 {
-  if (!pageControl_) return -1;
+  if (!pageControl_)
+    return -1;
   for (int i = 0; i < pageControl_->PageCount(); ++i)
-    if (pageControl_->Pages(i) == this) return i;
+    if (pageControl_->Pages(i) == this)
+      return i;
   return -1;
 }
 
 void TTabSheet::SetPageIndex(int Value)
 {
-  if (pageControl_) pageControl_->MovePage(this, Value);
+  if (pageControl_)
+    pageControl_->MovePage(this, Value);
 }
 
 int TTabSheet::TabIndex() const
 {
-  if (!pageControl_ || !tabVisible_) return -1;
+  if (!pageControl_ || !tabVisible_)
+    return -1;
   int index = 0;
   for (int i = 0; i < pageControl_->PageCount(); ++i) {
     TTabSheet* p = pageControl_->Pages(i);
-    if (p == this) return index;
-    if (p->tabVisible_) ++index;
+    if (p == this)
+      return index;
+    if (p->tabVisible_)
+      ++index;
   }
   return -1;
 }
 
 void TTabSheet::SetTabVisible(bool Value)
 {
-  if (Value == tabVisible_) return;
+  if (Value == tabVisible_)
+    return;
   tabVisible_ = Value;
-  if (pageControl_) pageControl_->UpdateTabs();
+  if (pageControl_)
+    pageControl_->UpdateTabs();
 }
 
 void TTabSheet::SetImageIndex(int Value)
 {
-  if (Value == imageIndex_) return;
+  if (Value == imageIndex_)
+    return;
   imageIndex_ = Value;
-  if (pageControl_) pageControl_->UpdateTab(this);
+  if (pageControl_)
+    pageControl_->UpdateTab(this);
 }
 
 void TTabSheet::TextChanged()
 {
   TWinControl::TextChanged();
-  if (pageControl_) pageControl_->UpdateTab(this);
+  if (pageControl_)
+    pageControl_->UpdateTab(this);
 }
 
 void TTabSheet::VisibleChanged()
 {
   TWinControl::VisibleChanged();
   if (Visible()) {
-    if (OnShow) OnShow(this);
+    if (OnShow)
+      OnShow(this);
   } else {
-    if (OnHide) OnHide(this);
+    if (OnHide)
+      OnHide(this);
   }
 }
 

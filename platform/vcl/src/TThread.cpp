@@ -62,7 +62,8 @@ void MainThreadWait(HANDLE handle)
   HANDLE handles[2] = {handle, Sync().event};
   for (;;) {
     DWORD r = MsgWaitForMultipleObjects(2, handles, FALSE, INFINITE, QS_SENDMESSAGE);
-    if (r == WAIT_OBJECT_0) break;
+    if (r == WAIT_OBJECT_0)
+      break;
     if (r == WAIT_OBJECT_0 + 1) {
       CheckSynchronize();
     } else if (r == WAIT_OBJECT_0 + 2) {
@@ -97,7 +98,8 @@ void ClearSyncWakeWindow(HWND window) { Sync().wakeWindow.compare_exchange_stron
 void WakeMainThread()
 {
   HWND window = Sync().wakeWindow.load();
-  if (window && PostMessageW(window, WM_NULL, 0, 0)) return;
+  if (window && PostMessageW(window, WM_NULL, 0, 0))
+    return;
   // Without the application's window the main loop still wakes; a main
   // thread without a queue is not in a loop and finds the list later.
   PostThreadMessageW(MainThreadID, WM_NULL, 0, 0);
@@ -108,10 +110,11 @@ void WakeMainThread()
 bool CheckSynchronize(int Timeout)
 {
   if (!OnMainThread())
-    throw EThread(Format(u"CheckSynchronize called from thread %u, which is not the main thread",
-                         GetCurrentThreadId()));
+    throw EThread(
+        Format(u"CheckSynchronize called from thread %u, which is not the main thread", GetCurrentThreadId()));
   SyncState& s = Sync();
-  if (Timeout > 0) WaitForSingleObject(s.event, static_cast<DWORD>(Timeout));
+  if (Timeout > 0)
+    WaitForSingleObject(s.event, static_cast<DWORD>(Timeout));
   bool ran = false;
   // One at a time, so that a method that pumps messages (a message box)
   // and so comes back here keeps the order.
@@ -140,7 +143,8 @@ bool CheckSynchronize(int Timeout)
       try {
         request->method();
       } catch (...) {
-        if (Application) Application->HandleException(request->thread);
+        if (Application)
+          Application->HandleException(request->thread);
       }
     }
   }
@@ -151,11 +155,14 @@ TThread::TThread(bool CreateSuspended)
 {
   // The application's window is what hand-overs wake; make it now while
   // on the main thread.
-  if (OnMainThread() && Application) Application->Handle();
+  if (OnMainThread() && Application)
+    Application->Handle();
   handle_ = CreateThread(nullptr, 0, &TThread::ThreadProc, this, CREATE_SUSPENDED, &threadId_);
-  if (!handle_) throw EThread(Format(u"Thread creation error (%d)", static_cast<int>(GetLastError())));
+  if (!handle_)
+    throw EThread(Format(u"Thread creation error (%d)", static_cast<int>(GetLastError())));
   suspended_ = true;
-  if (!CreateSuspended) Start();
+  if (!CreateSuspended)
+    Start();
 }
 
 TThread::~TThread()
@@ -174,7 +181,8 @@ TThread::~TThread()
     }
   }
   RemoveQueuedEvents(this);
-  if (handle_) CloseHandle(handle_);
+  if (handle_)
+    CloseHandle(handle_);
 }
 
 void TThread::Start()
@@ -190,9 +198,12 @@ void TThread::Terminate() { terminated_ = true; }
 
 int TThread::WaitFor()
 {
-  if (FreeOnTerminate.load()) throw EThread(u"Cannot wait for a thread that frees itself on termination");
-  if (!started_.load()) throw EThread(u"Cannot wait for a thread that was not started");
-  if (GetCurrentThreadId() == threadId_) throw EThread(u"A thread cannot wait for itself");
+  if (FreeOnTerminate.load())
+    throw EThread(u"Cannot wait for a thread that frees itself on termination");
+  if (!started_.load())
+    throw EThread(u"Cannot wait for a thread that was not started");
+  if (GetCurrentThreadId() == threadId_)
+    throw EThread(u"A thread cannot wait for itself");
   if (OnMainThread())
     MainThreadWait(handle_);
   else
@@ -206,7 +217,8 @@ TThreadPriority TThread::Priority() const
 {
   int p = GetThreadPriority(handle_);
   for (size_t i = 0; i < std::size(kPriorities); ++i)
-    if (kPriorities[i] == p) return static_cast<TThreadPriority>(i);
+    if (kPriorities[i] == p)
+      return static_cast<TThreadPriority>(i);
   return tpNormal;
 }
 
@@ -217,7 +229,8 @@ void TThread::SetPriority(TThreadPriority Value)
 
 Exception* TThread::FatalException() const
 {
-  if (!fatal_) return nullptr;
+  if (!fatal_)
+    return nullptr;
   // The kept exception object lives as long as fatal_ holds it.
   try {
     std::rethrow_exception(fatal_);
@@ -230,7 +243,8 @@ Exception* TThread::FatalException() const
 
 void TThread::DoTerminate()
 {
-  if (OnTerminate) Synchronize([this] { OnTerminate(this); });
+  if (OnTerminate)
+    Synchronize([this] { OnTerminate(this); });
 }
 
 DWORD WINAPI TThread::ThreadProc(LPVOID self)
@@ -253,16 +267,18 @@ DWORD WINAPI TThread::ThreadProc(LPVOID self)
   try {
     thread->DoTerminate();
   } catch (Exception&) {
-    if (!thread->fatal_) thread->fatal_ = std::current_exception();
-  } catch (...) {
-  }
-  if (freeThread) delete thread;
+    if (!thread->fatal_)
+      thread->fatal_ = std::current_exception();
+  } catch (...) {}
+  if (freeThread)
+    delete thread;
   return static_cast<DWORD>(result);
 }
 
 void TThread::Synchronize(TThread* AThread, TThreadMethod AMethod)
 {
-  if (!AMethod) return;
+  if (!AMethod)
+    return;
   if (OnMainThread()) {
     AMethod();
     return;
@@ -277,12 +293,14 @@ void TThread::Synchronize(TThread* AThread, TThreadMethod AMethod)
     std::unique_lock g(s.lock);
     s.finished.wait(g, [&] { return request->done; });
   }
-  if (request->error) std::rethrow_exception(request->error);
+  if (request->error)
+    std::rethrow_exception(request->error);
 }
 
 void TThread::Queue(TThread* AThread, TThreadMethod AMethod)
 {
-  if (!AMethod) return;
+  if (!AMethod)
+    return;
   if (OnMainThread()) {
     AMethod();
     return;
@@ -298,7 +316,8 @@ void TThread::RemoveQueuedEvents(TThread* AThread)
   SyncState& s = Sync();
   std::lock_guard g(s.lock);
   std::erase_if(s.list, [&](const std::shared_ptr<SyncRequest>& r) { return !r->synchronous && r->thread == AThread; });
-  if (s.list.empty()) ResetEvent(s.event);
+  if (s.list.empty())
+    ResetEvent(s.event);
 }
 
 }  // namespace vcl

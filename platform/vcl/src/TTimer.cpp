@@ -18,20 +18,23 @@ TTimer::TTimer(TComponent* AOwner) : TComponent(AOwner)
 TTimer::~TTimer()
 {
   enabled_ = false;
-  if (running_) KillTimer(window_, kTimerId);
+  if (running_)
+    KillTimer(window_, kTimerId);
   DeallocateHWnd(window_);
 }
 
 void TTimer::SetEnabled(bool Value)
 {
-  if (Value == enabled_) return;
+  if (Value == enabled_)
+    return;
   enabled_ = Value;
   UpdateTimer();
 }
 
 void TTimer::SetInterval(unsigned Value)
 {
-  if (Value == interval_) return;
+  if (Value == interval_)
+    return;
   interval_ = Value;
   UpdateTimer();
 }
@@ -39,16 +42,20 @@ void TTimer::SetInterval(unsigned Value)
 // Every change starts the interval again from now.
 void TTimer::UpdateTimer()
 {
-  if (running_) KillTimer(window_, kTimerId);
+  if (running_)
+    KillTimer(window_, kTimerId);
   running_ = false;
-  if (!enabled_ || interval_ == 0) return;
-  if (!SetTimer(window_, kTimerId, interval_, nullptr)) throw EOutOfResources(u"Not enough timers available");
+  if (!enabled_ || interval_ == 0)
+    return;
+  if (!SetTimer(window_, kTimerId, interval_, nullptr))
+    throw EOutOfResources(u"Not enough timers available");
   running_ = true;
 }
 
 void TTimer::Timer()
 {
-  if (OnTimer) OnTimer(this);
+  if (OnTimer)
+    OnTimer(this);
 }
 
 void TTimer::WndProc(TMessage& Message)
@@ -57,7 +64,8 @@ void TTimer::WndProc(TMessage& Message)
     Message.Result = DefWindowProcW(window_, Message.Msg, Message.WParam, Message.LParam);
     return;
   }
-  if (!running_) return;  // one already taken before the timer stopped
+  if (!running_)
+    return;  // one already taken before the timer stopped
   try {
     Timer();
   } catch (...) {

@@ -20,8 +20,10 @@ void TTrackBar::CreateParams(TCreateParams& Params)
   Params.Style |= orientation_ == trVertical ? TBS_VERT : TBS_HORZ;
   static const DWORD kMarks[] = {TBS_BOTTOM, TBS_TOP, TBS_BOTH};
   Params.Style |= kMarks[tickMarks_];
-  if (tickStyle_ == tsNone) Params.Style |= TBS_NOTICKS;
-  if (tickStyle_ == tsAuto) Params.Style |= TBS_AUTOTICKS;
+  if (tickStyle_ == tsNone)
+    Params.Style |= TBS_NOTICKS;
+  if (tickStyle_ == tsAuto)
+    Params.Style |= TBS_AUTOTICKS;
 }
 
 void TTrackBar::CreateWnd()
@@ -32,30 +34,36 @@ void TTrackBar::CreateWnd()
 
 void TTrackBar::SendState()
 {
-  if (!HandleAllocated()) return;
+  if (!HandleAllocated())
+    return;
   HWND h = Handle();
   SendMessageW(h, TBM_SETRANGEMIN, FALSE, min_);
   SendMessageW(h, TBM_SETRANGEMAX, FALSE, max_);
   SendMessageW(h, TBM_SETLINESIZE, 0, lineSize_);
   SendMessageW(h, TBM_SETPAGESIZE, 0, pageSize_);
-  if (tickStyle_ == tsAuto) SendMessageW(h, TBM_SETTICFREQ, static_cast<WPARAM>(frequency_), 0);
+  if (tickStyle_ == tsAuto)
+    SendMessageW(h, TBM_SETTICFREQ, static_cast<WPARAM>(frequency_), 0);
   SendMessageW(h, TBM_SETPOS, TRUE, position_);
 }
 
 void TTrackBar::SetMin(int Value)
 {
-  if (Value == min_) return;
+  if (Value == min_)
+    return;
   min_ = Value;
-  if (max_ < min_) max_ = min_;
+  if (max_ < min_)
+    max_ = min_;
   SendState();
   SetPosition(position_);
 }
 
 void TTrackBar::SetMax(int Value)
 {
-  if (Value == max_) return;
+  if (Value == max_)
+    return;
   max_ = Value;
-  if (min_ > max_) min_ = max_;
+  if (min_ > max_)
+    min_ = max_;
   SendState();
   SetPosition(position_);
 }
@@ -63,9 +71,11 @@ void TTrackBar::SetMax(int Value)
 void TTrackBar::SetPosition(int Value)
 {
   Value = std::clamp(Value, min_, max_);
-  if (Value == position_) return;
+  if (Value == position_)
+    return;
   position_ = Value;
-  if (HandleAllocated()) SendMessageW(Handle(), TBM_SETPOS, TRUE, position_);
+  if (HandleAllocated())
+    SendMessageW(Handle(), TBM_SETPOS, TRUE, position_);
   Changed();
 }
 
@@ -89,30 +99,37 @@ void TTrackBar::SetPageSize(int Value)
 
 void TTrackBar::SetOrientation(TTrackBarOrientation Value)
 {
-  if (Value == orientation_) return;
+  if (Value == orientation_)
+    return;
   orientation_ = Value;
   // A turned bar swaps its sides.
   SetBounds(Left(), Top(), Height(), Width());
-  if (HandleAllocated()) RecreateWnd();
+  if (HandleAllocated())
+    RecreateWnd();
 }
 
 void TTrackBar::SetTickMarks(TTickMark Value)
 {
-  if (Value == tickMarks_) return;
+  if (Value == tickMarks_)
+    return;
   tickMarks_ = Value;
-  if (HandleAllocated()) RecreateWnd();
+  if (HandleAllocated())
+    RecreateWnd();
 }
 
 void TTrackBar::SetTickStyle(TTickStyle Value)
 {
-  if (Value == tickStyle_) return;
+  if (Value == tickStyle_)
+    return;
   tickStyle_ = Value;
-  if (HandleAllocated()) RecreateWnd();
+  if (HandleAllocated())
+    RecreateWnd();
 }
 
 void TTrackBar::Changed()
 {
-  if (OnChange) OnChange(this);
+  if (OnChange)
+    OnChange(this);
 }
 
 void TTrackBar::WndProc(TMessage& Message)

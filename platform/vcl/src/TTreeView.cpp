@@ -30,7 +30,8 @@ TTreeView* TTreeNode::TreeView() const { return owner_->Owner(); }
 void TTreeNode::SendItem(UINT mask)
 {
   TTreeView* tv = TreeView();
-  if (!tv->HandleAllocated()) return;
+  if (!tv->HandleAllocated())
+    return;
   std::u16string text = text_.c_str();
   TVITEMW item{};
   item.mask = mask | TVIF_HANDLE;
@@ -59,20 +60,11 @@ void TTreeNode::SetSelectedIndex(int Value)
   SendItem(TVIF_SELECTEDIMAGE);
 }
 
-TTreeNode* TTreeNode::Parent() const
-{
-  return owner_->FindNode(Next(TreeView()->Handle(), TVGN_PARENT, item_));
-}
+TTreeNode* TTreeNode::Parent() const { return owner_->FindNode(Next(TreeView()->Handle(), TVGN_PARENT, item_)); }
 
-TTreeNode* TTreeNode::GetFirstChild() const
-{
-  return owner_->FindNode(Next(TreeView()->Handle(), TVGN_CHILD, item_));
-}
+TTreeNode* TTreeNode::GetFirstChild() const { return owner_->FindNode(Next(TreeView()->Handle(), TVGN_CHILD, item_)); }
 
-TTreeNode* TTreeNode::GetNextSibling() const
-{
-  return owner_->FindNode(Next(TreeView()->Handle(), TVGN_NEXT, item_));
-}
+TTreeNode* TTreeNode::GetNextSibling() const { return owner_->FindNode(Next(TreeView()->Handle(), TVGN_NEXT, item_)); }
 
 TTreeNode* TTreeNode::GetPrevSibling() const
 {
@@ -81,16 +73,19 @@ TTreeNode* TTreeNode::GetPrevSibling() const
 
 TTreeNode* TTreeNode::GetNext() const
 {
-  if (TTreeNode* child = GetFirstChild()) return child;
+  if (TTreeNode* child = GetFirstChild())
+    return child;
   for (const TTreeNode* n = this; n; n = n->Parent())
-    if (TTreeNode* sibling = n->GetNextSibling()) return sibling;
+    if (TTreeNode* sibling = n->GetNextSibling())
+      return sibling;
   return nullptr;
 }
 
 int TTreeNode::Count() const
 {
   int n = 0;
-  for (TTreeNode* c = GetFirstChild(); c; c = c->GetNextSibling()) ++n;
+  for (TTreeNode* c = GetFirstChild(); c; c = c->GetNextSibling())
+    ++n;
   return n;
 }
 
@@ -98,21 +93,24 @@ TTreeNode* TTreeNode::Item(int Index) const
 {
   int i = 0;
   for (TTreeNode* c = GetFirstChild(); c; c = c->GetNextSibling(), ++i)
-    if (i == Index) return c;
+    if (i == Index)
+      return c;
   throw EListError(Format(u"List index out of bounds (%d)", Index));
 }
 
 int TTreeNode::Index() const
 {
   int i = 0;
-  for (TTreeNode* p = GetPrevSibling(); p; p = p->GetPrevSibling()) ++i;
+  for (TTreeNode* p = GetPrevSibling(); p; p = p->GetPrevSibling())
+    ++i;
   return i;
 }
 
 int TTreeNode::Level() const
 {
   int level = 0;
-  for (TTreeNode* p = Parent(); p; p = p->Parent()) ++level;
+  for (TTreeNode* p = Parent(); p; p = p->Parent())
+    ++level;
   return level;
 }
 
@@ -134,13 +132,15 @@ void TTreeNode::Expand(bool Recurse)
 {
   SendMessageW(TreeView()->Handle(), TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(item_));
   if (Recurse)
-    for (TTreeNode* c = GetFirstChild(); c; c = c->GetNextSibling()) c->Expand(true);
+    for (TTreeNode* c = GetFirstChild(); c; c = c->GetNextSibling())
+      c->Expand(true);
 }
 
 void TTreeNode::Collapse(bool Recurse)
 {
   if (Recurse)
-    for (TTreeNode* c = GetFirstChild(); c; c = c->GetNextSibling()) c->Collapse(true);
+    for (TTreeNode* c = GetFirstChild(); c; c = c->GetNextSibling())
+      c->Collapse(true);
   SendMessageW(TreeView()->Handle(), TVM_EXPAND, TVE_COLLAPSE, reinterpret_cast<LPARAM>(item_));
 }
 
@@ -149,7 +149,8 @@ bool TTreeNode::Selected() const { return TreeView()->IsSelected(this); }
 void TTreeNode::SetSelected(bool Value)
 {
   TTreeView* tv = TreeView();
-  if (Value == Selected()) return;
+  if (Value == Selected())
+    return;
   if (tv->MultiSelect()) {
     // Added to (or taken from) the selection, as a Ctrl+click does.
     tv->Select(this, TShiftState{ssCtrl});
@@ -158,10 +159,7 @@ void TTreeNode::SetSelected(bool Value)
   }
 }
 
-bool TTreeNode::Focused() const
-{
-  return Next(TreeView()->Handle(), TVGN_CARET, nullptr) == item_;
-}
+bool TTreeNode::Focused() const { return Next(TreeView()->Handle(), TVGN_CARET, nullptr) == item_; }
 
 TRect TTreeNode::DisplayRect(bool TextOnly) const
 {
@@ -181,22 +179,26 @@ TTreeNodes::~TTreeNodes() = default;
 
 TTreeNode* TTreeNodes::FindNode(HTREEITEM Item) const
 {
-  if (!Item) return nullptr;
+  if (!Item)
+    return nullptr;
   auto it = nodes_.find(Item);
   return it == nodes_.end() ? nullptr : it->second.get();
 }
 
 TTreeNode* TTreeNodes::GetFirstNode() const
 {
-  if (nodes_.empty() && parked_.empty()) return nullptr;
+  if (nodes_.empty() && parked_.empty())
+    return nullptr;
   return FindNode(Next(owner_->Handle(), TVGN_ROOT, nullptr));
 }
 
 TTreeNode* TTreeNodes::Item(int Index) const
 {
-  if (Index < 0 || Index >= Count()) throw EListError(Format(u"List index out of bounds (%d)", Index));
+  if (Index < 0 || Index >= Count())
+    throw EListError(Format(u"List index out of bounds (%d)", Index));
   TTreeNode* n = GetFirstNode();
-  for (int i = 0; i < Index && n; ++i) n = n->GetNext();
+  for (int i = 0; i < Index && n; ++i)
+    n = n->GetNext();
   return n;
 }
 
@@ -212,7 +214,8 @@ TTreeNode* TTreeNodes::InsertNode(HTREEITEM Parent, HTREEITEM After, const Unico
   tis.item.iImage = -1;
   tis.item.iSelectedImage = -1;
   auto item = reinterpret_cast<HTREEITEM>(SendMessageW(h, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&tis)));
-  if (!item) throw EOutOfResources(u"Failed to create tree node");
+  if (!item)
+    throw EOutOfResources(u"Failed to create tree node");
   auto node = std::make_unique<TTreeNode>(this, item);
   node->text_ = S;
   node->data_ = Ptr;
@@ -254,7 +257,8 @@ TTreeNode* TTreeNodes::Insert(TTreeNode* Sibling, const UnicodeString& S) { retu
 
 TTreeNode* TTreeNodes::InsertObject(TTreeNode* Sibling, const UnicodeString& S, void* Ptr)
 {
-  if (!Sibling) return AddObject(nullptr, S, Ptr);
+  if (!Sibling)
+    return AddObject(nullptr, S, Ptr);
   TTreeNode* parent = Sibling->Parent();
   TTreeNode* before = Sibling->GetPrevSibling();
   return InsertNode(parent ? parent->ItemId() : nullptr, before ? before->ItemId() : TVI_FIRST, S, Ptr);
@@ -262,26 +266,33 @@ TTreeNode* TTreeNodes::InsertObject(TTreeNode* Sibling, const UnicodeString& S, 
 
 void TTreeNodes::Delete(TTreeNode* Node)
 {
-  if (!Node || Node->owner_ != this) return;
+  if (!Node || Node->owner_ != this)
+    return;
   // The branch, children first, each told before it goes.
   std::vector<TTreeNode*> branch;
   std::function<void(TTreeNode*)> collect = [&](TTreeNode* n) {
-    for (TTreeNode* c = n->GetFirstChild(); c; c = c->GetNextSibling()) collect(c);
+    for (TTreeNode* c = n->GetFirstChild(); c; c = c->GetNextSibling())
+      collect(c);
     branch.push_back(n);
   };
   collect(Node);
-  for (TTreeNode* n : branch) owner_->NodeGoing(n);
+  for (TTreeNode* n : branch)
+    owner_->NodeGoing(n);
   HTREEITEM item = Node->ItemId();
   SendMessageW(owner_->Handle(), TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(item));
-  for (TTreeNode* n : branch) nodes_.erase(n->ItemId());
+  for (TTreeNode* n : branch)
+    nodes_.erase(n->ItemId());
 }
 
 void TTreeNodes::Clear()
 {
-  if (nodes_.empty()) return;
-  while (TTreeNode* n = GetFirstNode()) Delete(n);
+  if (nodes_.empty())
+    return;
+  while (TTreeNode* n = GetFirstNode())
+    Delete(n);
   // Whatever the window no longer knows.
-  for (auto& [item, node] : nodes_) owner_->NodeGoing(node.get());
+  for (auto& [item, node] : nodes_)
+    owner_->NodeGoing(node.get());
   nodes_.clear();
 }
 
@@ -294,7 +305,8 @@ void TTreeNodes::Forget()
 
 void TTreeNodes::Park()
 {
-  if (nodes_.empty()) return;
+  if (nodes_.empty())
+    return;
   parkedCaret_ = owner_->Selected();
   std::vector<TTreeNode*> walk;
   std::vector<Parked> order;
@@ -307,14 +319,16 @@ void TTreeNodes::Park()
     nodes_.erase(walk[i]->ItemId());
   }
   // Whatever the window could not list any more goes to the top level.
-  for (auto& [item, node] : nodes_) order.push_back(Parked{std::move(node), nullptr, false});
+  for (auto& [item, node] : nodes_)
+    order.push_back(Parked{std::move(node), nullptr, false});
   nodes_.clear();
   parked_ = std::move(order);
 }
 
 void TTreeNodes::Unpark()
 {
-  if (parked_.empty()) return;
+  if (parked_.empty())
+    return;
   std::vector<Parked> order = std::move(parked_);
   parked_.clear();
   HWND h = owner_->Handle();
@@ -330,19 +344,23 @@ void TTreeNodes::Unpark()
     tis.item.iImage = n->imageIndex_;
     tis.item.iSelectedImage = n->selectedIndex_;
     n->item_ = reinterpret_cast<HTREEITEM>(SendMessageW(h, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&tis)));
-    if (p.expanded) expanded.push_back(n);
+    if (p.expanded)
+      expanded.push_back(n);
     nodes_[n->item_] = std::move(p.node);
   }
   // Expanded once their children are in.
-  for (TTreeNode* n : expanded) SendMessageW(h, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(n->ItemId()));
+  for (TTreeNode* n : expanded)
+    SendMessageW(h, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(n->ItemId()));
   TTreeNode* caret = parkedCaret_;
   parkedCaret_ = nullptr;
-  if (caret) SendMessageW(h, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(caret->ItemId()));
+  if (caret)
+    SendMessageW(h, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(caret->ItemId()));
 }
 
 void TTreeNodes::BeginUpdate()
 {
-  if (updating_++ == 0 && owner_->HandleAllocated()) SendMessageW(owner_->Handle(), WM_SETREDRAW, FALSE, 0);
+  if (updating_++ == 0 && owner_->HandleAllocated())
+    SendMessageW(owner_->Handle(), WM_SETREDRAW, FALSE, 0);
 }
 
 void TTreeNodes::EndUpdate()
@@ -366,7 +384,8 @@ TTreeView::TTreeView(TComponent* AOwner) : TWinControl(AOwner), items_(this)
 TTreeView::~TTreeView()
 {
   destroying_ = true;
-  if (images_) images_->RemoveFreeNotification(this);
+  if (images_)
+    images_->RemoveFreeNotification(this);
   selections_.clear();
   anchor_ = nullptr;
   // The nodes go with the object; the window's items need no telling.
@@ -377,12 +396,18 @@ void TTreeView::CreateParams(TCreateParams& Params)
 {
   TWinControl::CreateParams(Params);
   CreateSubClass(Params, WC_TREEVIEWW);
-  if (showLines_) Params.Style |= TVS_HASLINES;
-  if (showRoot_) Params.Style |= TVS_LINESATROOT;
-  if (showButtons_) Params.Style |= TVS_HASBUTTONS;
-  if (!readOnly_) Params.Style |= TVS_EDITLABELS;
-  if (!hideSelection_) Params.Style |= TVS_SHOWSELALWAYS;
-  if (rowSelect_) Params.Style |= TVS_FULLROWSELECT;
+  if (showLines_)
+    Params.Style |= TVS_HASLINES;
+  if (showRoot_)
+    Params.Style |= TVS_LINESATROOT;
+  if (showButtons_)
+    Params.Style |= TVS_HASBUTTONS;
+  if (!readOnly_)
+    Params.Style |= TVS_EDITLABELS;
+  if (!hideSelection_)
+    Params.Style |= TVS_SHOWSELALWAYS;
+  if (rowSelect_)
+    Params.Style |= TVS_FULLROWSELECT;
   Params.ExStyle |= WS_EX_CLIENTEDGE;
 }
 
@@ -398,13 +423,15 @@ void TTreeView::CreateWnd()
 void TTreeView::DestroyWnd()
 {
   // The items live in the window: they are kept for the next one.
-  if (!destroying_) items_.Park();
+  if (!destroying_)
+    items_.Park();
   TWinControl::DestroyWnd();
 }
 
 void TTreeView::StyleChanged()
 {
-  if (!HandleAllocated()) return;
+  if (!HandleAllocated())
+    return;
   TCreateParams params;
   CreateParams(params);
   // The window reads its style as it draws: no new window (the items stay).
@@ -451,15 +478,19 @@ void TTreeView::SetRowSelect(bool Value)
 void TTreeView::SetIndent(int Value)
 {
   indent_ = Value;
-  if (HandleAllocated()) SendMessageW(Handle(), TVM_SETINDENT, static_cast<WPARAM>(Value), 0);
+  if (HandleAllocated())
+    SendMessageW(Handle(), TVM_SETINDENT, static_cast<WPARAM>(Value), 0);
 }
 
 void TTreeView::SetImages(TCustomImageList* Value)
 {
-  if (Value == images_) return;
-  if (images_) images_->RemoveFreeNotification(this);
+  if (Value == images_)
+    return;
+  if (images_)
+    images_->RemoveFreeNotification(this);
   images_ = Value;
-  if (images_) images_->FreeNotification(this);
+  if (images_)
+    images_->FreeNotification(this);
   if (HandleAllocated())
     SendMessageW(Handle(), TVM_SETIMAGELIST, TVSIL_NORMAL,
                  reinterpret_cast<LPARAM>(images_ ? images_->Handle() : nullptr));
@@ -470,20 +501,24 @@ void TTreeView::Notification(TComponent* AComponent, TOperation Operation)
   TWinControl::Notification(AComponent, Operation);
   if (Operation == opRemove && AComponent == images_) {
     images_ = nullptr;
-    if (HandleAllocated() && !destroying_) SendMessageW(Handle(), TVM_SETIMAGELIST, TVSIL_NORMAL, 0);
+    if (HandleAllocated() && !destroying_)
+      SendMessageW(Handle(), TVM_SETIMAGELIST, TVSIL_NORMAL, 0);
   }
 }
 
 void TTreeView::NodeGoing(TTreeNode* Node)
 {
-  if (!destroying_ && OnDeletion) OnDeletion(this, Node);
+  if (!destroying_ && OnDeletion)
+    OnDeletion(this, Node);
   selections_.erase(std::remove(selections_.begin(), selections_.end(), Node), selections_.end());
-  if (anchor_ == Node) anchor_ = nullptr;
+  if (anchor_ == Node)
+    anchor_ = nullptr;
 }
 
 TTreeNode* TTreeView::Selected()
 {
-  if (!HandleAllocated()) return nullptr;
+  if (!HandleAllocated())
+    return nullptr;
   return items_.FindNode(Next(Handle(), TVGN_CARET, nullptr));
 }
 
@@ -493,7 +528,8 @@ void TTreeView::SetSelected(TTreeNode* Node)
     ClearSelection();
     return;
   }
-  if (Node->Owner() != &items_) return;
+  if (Node->Owner() != &items_)
+    return;
   if (multiSelect_) {
     if (!IsSelected(Node)) {
       selections_.assign(1, Node);
@@ -510,30 +546,36 @@ void TTreeView::SetSelected(TTreeNode* Node)
 
 void TTreeView::SetMultiSelect(bool Value)
 {
-  if (Value == multiSelect_) return;
+  if (Value == multiSelect_)
+    return;
   multiSelect_ = Value;
   selections_.clear();
   if (Value)
-    if (TTreeNode* caret = Selected()) selections_.push_back(caret);
+    if (TTreeNode* caret = Selected())
+      selections_.push_back(caret);
   Invalidate();
 }
 
 bool TTreeView::IsSelected(const TTreeNode* Node) const
 {
-  if (!Node) return false;
-  if (multiSelect_) return std::find(selections_.begin(), selections_.end(), Node) != selections_.end();
+  if (!Node)
+    return false;
+  if (multiSelect_)
+    return std::find(selections_.begin(), selections_.end(), Node) != selections_.end();
   return const_cast<TTreeView*>(this)->Selected() == Node;
 }
 
 int TTreeView::SelectionCount()
 {
-  if (multiSelect_) return static_cast<int>(selections_.size());
+  if (multiSelect_)
+    return static_cast<int>(selections_.size());
   return Selected() ? 1 : 0;
 }
 
 TTreeNode* TTreeView::Selections(int Index)
 {
-  if (Index < 0 || Index >= SelectionCount()) throw EListError(Format(u"List index out of bounds (%d)", Index));
+  if (Index < 0 || Index >= SelectionCount())
+    throw EListError(Format(u"List index out of bounds (%d)", Index));
   return multiSelect_ ? selections_[static_cast<size_t>(Index)] : Selected();
 }
 
@@ -554,10 +596,12 @@ std::vector<TTreeNode*> TTreeView::Range(TTreeNode* First, TTreeNode* Last)
   // The shown (expanded) nodes in screen order.
   std::vector<TTreeNode*> shown;
   for (HTREEITEM h = Next(Handle(), TVGN_ROOT, nullptr); h; h = Next(Handle(), TVGN_NEXTVISIBLE, h))
-    if (TTreeNode* n = items_.FindNode(h)) shown.push_back(n);
+    if (TTreeNode* n = items_.FindNode(h))
+      shown.push_back(n);
   auto a = std::find(shown.begin(), shown.end(), First);
   auto b = std::find(shown.begin(), shown.end(), Last);
-  if (a == shown.end() || b == shown.end()) return {Last};
+  if (a == shown.end() || b == shown.end())
+    return {Last};
   std::vector<TTreeNode*> range;
   if (a <= b) {
     range.assign(a, b + 1);
@@ -570,7 +614,8 @@ std::vector<TTreeNode*> TTreeView::Range(TTreeNode* First, TTreeNode* Last)
 
 void TTreeView::Select(TTreeNode* Node, TShiftState ShiftState)
 {
-  if (!Node || Node->Owner() != &items_) return;
+  if (!Node || Node->Owner() != &items_)
+    return;
   if (!multiSelect_) {
     SetSelected(Node);
     return;
@@ -597,49 +642,58 @@ void TTreeView::Select(TTreeNode* Node, TShiftState ShiftState)
 
 TTreeNode* TTreeView::GetNodeAt(int X, int Y)
 {
-  if (!HandleAllocated()) return nullptr;
+  if (!HandleAllocated())
+    return nullptr;
   TVHITTESTINFO hit{};
   hit.pt = POINT{X, Y};
   SendMessageW(Handle(), TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit));
-  if (!(hit.flags & TVHT_ONITEM)) return nullptr;
+  if (!(hit.flags & TVHT_ONITEM))
+    return nullptr;
   return items_.FindNode(hit.hItem);
 }
 
 TTreeNode* TTreeView::TopItem()
 {
-  if (!HandleAllocated()) return nullptr;
+  if (!HandleAllocated())
+    return nullptr;
   return items_.FindNode(Next(Handle(), TVGN_FIRSTVISIBLE, nullptr));
 }
 
 void TTreeView::FullExpand()
 {
-  for (TTreeNode* n = items_.GetFirstNode(); n; n = n->GetNextSibling()) n->Expand(true);
+  for (TTreeNode* n = items_.GetFirstNode(); n; n = n->GetNextSibling())
+    n->Expand(true);
 }
 
 void TTreeView::FullCollapse()
 {
-  for (TTreeNode* n = items_.GetFirstNode(); n; n = n->GetNextSibling()) n->Collapse(true);
+  for (TTreeNode* n = items_.GetFirstNode(); n; n = n->GetNextSibling())
+    n->Collapse(true);
 }
 
 bool TTreeView::CanChange(TTreeNode* Node)
 {
   bool allow = true;
-  if (OnChanging) OnChanging(this, Node, allow);
+  if (OnChanging)
+    OnChanging(this, Node, allow);
   return allow;
 }
 
 void TTreeView::Change(TTreeNode* Node)
 {
-  if (OnChange) OnChange(this, Node);
+  if (OnChange)
+    OnChange(this, Node);
 }
 
 // The window highlights only its caret node: the other selected nodes are
 // drawn over its painting.
 void TTreeView::PaintMultiSelection()
 {
-  if (!multiSelect_ || selections_.empty()) return;
+  if (!multiSelect_ || selections_.empty())
+    return;
   const bool focused = Focused();
-  if (!focused && hideSelection_) return;
+  if (!focused && hideSelection_)
+    return;
   TTreeNode* caret = Selected();
   HDC dc = GetDC(Handle());
   HFONT font = Font()->Handle();
@@ -648,9 +702,11 @@ void TTreeView::PaintMultiSelection()
   const COLORREF back = GetSysColor(focused ? COLOR_HIGHLIGHT : COLOR_BTNFACE);
   const COLORREF fore = GetSysColor(focused ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT);
   for (TTreeNode* n : selections_) {
-    if (n == caret && focused) continue;
+    if (n == caret && focused)
+      continue;
     TRect r = n->DisplayRect(true);
-    if (r.IsEmpty()) continue;
+    if (r.IsEmpty())
+      continue;
     RECT rc = r;
     HBRUSH brush = CreateSolidBrush(back);
     ::FillRect(dc, &rc, brush);
@@ -679,7 +735,8 @@ void TTreeView::WndProc(TMessage& Message)
       // A move of the caret by the keyboard selects that node alone.
       if (multiSelect_ && !selecting_) {
         selections_.clear();
-        if (node) selections_.push_back(node);
+        if (node)
+          selections_.push_back(node);
         anchor_ = node;
         Invalidate();
       }
@@ -692,8 +749,10 @@ void TTreeView::WndProc(TMessage& Message)
       bool allow = true;
       if (node) {
         const bool expanding = (nm->action & TVE_EXPAND) != 0;
-        if (expanding && OnExpanding) OnExpanding(this, node, allow);
-        if (!expanding && OnCollapsing) OnCollapsing(this, node, allow);
+        if (expanding && OnExpanding)
+          OnExpanding(this, node, allow);
+        if (!expanding && OnCollapsing)
+          OnCollapsing(this, node, allow);
       }
       Message.Result = allow ? 0 : 1;
       return;
@@ -701,8 +760,10 @@ void TTreeView::WndProc(TMessage& Message)
     case TVN_ITEMEXPANDEDW: {
       TTreeNode* node = items_.FindNode(nm->itemNew.hItem);
       if (node) {
-        if ((nm->action & TVE_EXPAND) && OnExpanded) OnExpanded(this, node);
-        if ((nm->action & TVE_COLLAPSE) && OnCollapsed) OnCollapsed(this, node);
+        if ((nm->action & TVE_EXPAND) && OnExpanded)
+          OnExpanded(this, node);
+        if ((nm->action & TVE_COLLAPSE) && OnCollapsed)
+          OnCollapsed(this, node);
       }
       Message.Result = 0;
       return;
@@ -718,10 +779,13 @@ void TTreeView::WndProc(TMessage& Message)
       TTreeNode* node = GetNodeAt(GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam));
       if (node) {
         TShiftState shift;
-        if (Message.WParam & MK_SHIFT) shift << ssShift;
-        if (Message.WParam & MK_CONTROL) shift << ssCtrl;
+        if (Message.WParam & MK_SHIFT)
+          shift << ssShift;
+        if (Message.WParam & MK_CONTROL)
+          shift << ssCtrl;
         // A right click on a selected node keeps the selection.
-        if (Message.Msg == WM_LBUTTONDOWN || !IsSelected(node)) Select(node, shift);
+        if (Message.Msg == WM_LBUTTONDOWN || !IsSelected(node))
+          Select(node, shift);
         selecting_ = true;
         try {
           TWinControl::WndProc(Message);
@@ -740,7 +804,8 @@ void TTreeView::WndProc(TMessage& Message)
     return;
   case WM_DESTROY:
     // Also when a parent's window takes this one with it.
-    if (!destroying_) items_.Park();
+    if (!destroying_)
+      items_.Park();
     break;
   default:
     break;

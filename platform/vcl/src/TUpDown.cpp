@@ -16,17 +16,22 @@ TUpDown::TUpDown(TComponent* AOwner) : TWinControl(AOwner)
 
 TUpDown::~TUpDown()
 {
-  if (associate_) associate_->RemoveFreeNotification(this);
+  if (associate_)
+    associate_->RemoveFreeNotification(this);
 }
 
 void TUpDown::CreateParams(TCreateParams& Params)
 {
   TWinControl::CreateParams(Params);
   CreateSubClass(Params, UPDOWN_CLASSW);
-  if (wrap_) Params.Style |= UDS_WRAP;
-  if (arrowKeys_) Params.Style |= UDS_ARROWKEYS;
-  if (!thousands_) Params.Style |= UDS_NOTHOUSANDS;
-  if (orientation_ == udHorizontal) Params.Style |= UDS_HORZ;
+  if (wrap_)
+    Params.Style |= UDS_WRAP;
+  if (arrowKeys_)
+    Params.Style |= UDS_ARROWKEYS;
+  if (!thousands_)
+    Params.Style |= UDS_NOTHOUSANDS;
+  if (orientation_ == udHorizontal)
+    Params.Style |= UDS_HORZ;
   if (associate_) {
     Params.Style |= UDS_SETBUDDYINT;
     Params.Style |= alignButton_ == udRight ? UDS_ALIGNRIGHT : UDS_ALIGNLEFT;
@@ -37,33 +42,40 @@ void TUpDown::CreateWnd()
 {
   TWinControl::CreateWnd();
   SendRange();
-  if (associate_) SendMessageW(Handle(), UDM_SETBUDDY, reinterpret_cast<WPARAM>(associate_->Handle()), 0);
+  if (associate_)
+    SendMessageW(Handle(), UDM_SETBUDDY, reinterpret_cast<WPARAM>(associate_->Handle()), 0);
   SendMessageW(Handle(), UDM_SETPOS32, 0, position_);
 }
 
 void TUpDown::Recreate()
 {
-  if (HandleAllocated()) RecreateWnd();
+  if (HandleAllocated())
+    RecreateWnd();
 }
 
 void TUpDown::SendRange()
 {
-  if (HandleAllocated()) SendMessageW(Handle(), UDM_SETRANGE32, static_cast<WPARAM>(min_), max_);
+  if (HandleAllocated())
+    SendMessageW(Handle(), UDM_SETRANGE32, static_cast<WPARAM>(min_), max_);
 }
 
 void TUpDown::SetMin(int Value)
 {
-  if (Value == min_) return;
+  if (Value == min_)
+    return;
   min_ = Value;
-  if (position_ < min_) SetPosition(min_);
+  if (position_ < min_)
+    SetPosition(min_);
   SendRange();
 }
 
 void TUpDown::SetMax(int Value)
 {
-  if (Value == max_) return;
+  if (Value == max_)
+    return;
   max_ = Value;
-  if (position_ > max_) SetPosition(max_);
+  if (position_ > max_)
+    SetPosition(max_);
   SendRange();
 }
 
@@ -73,7 +85,8 @@ int TUpDown::Position()
   if (HandleAllocated() && associate_) {
     BOOL error = FALSE;
     int pos = static_cast<int>(SendMessageW(Handle(), UDM_GETPOS32, 0, reinterpret_cast<LPARAM>(&error)));
-    if (!error) position_ = pos;
+    if (!error)
+      position_ = pos;
   }
   return position_;
 }
@@ -82,55 +95,65 @@ void TUpDown::SetPosition(int Value)
 {
   Value = std::clamp(Value, std::min(min_, max_), std::max(min_, max_));
   position_ = Value;
-  if (HandleAllocated()) SendMessageW(Handle(), UDM_SETPOS32, 0, position_);
+  if (HandleAllocated())
+    SendMessageW(Handle(), UDM_SETPOS32, 0, position_);
 }
 
 void TUpDown::SetIncrement(int Value)
 {
-  if (Value != 0) increment_ = Value;
+  if (Value != 0)
+    increment_ = Value;
 }
 
 void TUpDown::SetWrap(bool Value)
 {
-  if (Value == wrap_) return;
+  if (Value == wrap_)
+    return;
   wrap_ = Value;
   Recreate();
 }
 
 void TUpDown::SetArrowKeys(bool Value)
 {
-  if (Value == arrowKeys_) return;
+  if (Value == arrowKeys_)
+    return;
   arrowKeys_ = Value;
   Recreate();
 }
 
 void TUpDown::SetThousands(bool Value)
 {
-  if (Value == thousands_) return;
+  if (Value == thousands_)
+    return;
   thousands_ = Value;
   Recreate();
 }
 
 void TUpDown::SetOrientation(TUDOrientation Value)
 {
-  if (Value == orientation_) return;
+  if (Value == orientation_)
+    return;
   orientation_ = Value;
   Recreate();
 }
 
 void TUpDown::SetAlignButton(TUDAlignButton Value)
 {
-  if (Value == alignButton_) return;
+  if (Value == alignButton_)
+    return;
   alignButton_ = Value;
   Recreate();
 }
 
 void TUpDown::SetAssociate(TWinControl* Value)
 {
-  if (Value == associate_ || Value == this) return;
-  if (associate_) associate_->RemoveFreeNotification(this);
+  if (Value == associate_ || Value == this)
+    return;
+  if (associate_)
+    associate_->RemoveFreeNotification(this);
   associate_ = Value;
-  if (associate_) associate_->FreeNotification(this);
+  if (associate_)
+    associate_->FreeNotification(this);
   if (HandleAllocated()) {
     // The buddy styles are fixed when the window is made.
     RecreateWnd();
@@ -150,13 +173,15 @@ void TUpDown::Notification(TComponent* AComponent, TOperation Operation)
 bool TUpDown::CanChange()
 {
   bool allow = true;
-  if (OnChanging) OnChanging(this, allow);
+  if (OnChanging)
+    OnChanging(this, allow);
   return allow;
 }
 
 void TUpDown::Click(TUDBtnType Button)
 {
-  if (OnClick) OnClick(this, Button);
+  if (OnClick)
+    OnClick(this, Button);
 }
 
 void TUpDown::WndProc(TMessage& Message)
@@ -182,7 +207,8 @@ void TUpDown::WndProc(TMessage& Message)
   case CN_VSCROLL:
     if (LOWORD(Message.WParam) == SB_THUMBPOSITION) {
       position_ = static_cast<int>(SendMessageW(Handle(), UDM_GETPOS32, 0, 0));
-      if (direction_ != 0) Click(direction_ > 0 ? btNext : btPrev);
+      if (direction_ != 0)
+        Click(direction_ > 0 ? btNext : btPrev);
       direction_ = 0;
     }
     Message.Result = 0;

@@ -38,7 +38,8 @@ struct WinControlAccess {
   {
     std::lock_guard g(Lock());
     auto it = Table().find(hwnd);
-    if (it == Table().end()) return false;
+    if (it == Table().end())
+      return false;
     out = it->second;
     return true;
   }
@@ -52,7 +53,8 @@ struct WinControlAccess {
   {
     std::lock_guard g(Lock());
     auto it = Table().find(hwnd);
-    if (it != Table().end()) it->second.control = nullptr;
+    if (it != Table().end())
+      it->second.control = nullptr;
   }
   static void Forget(HWND hwnd)
   {
@@ -64,7 +66,8 @@ struct WinControlAccess {
   {
     Entry entry{nullptr, nullptr};
     if (!Find(hwnd, entry)) {
-      if (!creating) return DefWindowProcW(hwnd, msg, wParam, lParam);
+      if (!creating)
+        return DefWindowProcW(hwnd, msg, wParam, lParam);
       entry = Entry{creating, creating->defWndProc_};
       creating->handle_ = hwnd;
       creating = nullptr;
@@ -72,7 +75,8 @@ struct WinControlAccess {
     }
     if (!entry.control) {
       LRESULT r = CallWindowProcW(entry.defProc ? entry.defProc : DefWindowProcW, hwnd, msg, wParam, lParam);
-      if (msg == WM_NCDESTROY) Forget(hwnd);
+      if (msg == WM_NCDESTROY)
+        Forget(hwnd);
       return r;
     }
     LRESULT result = 0;
@@ -81,10 +85,12 @@ struct WinControlAccess {
       result = entry.control->Perform(msg, wParam, lParam);
     } catch (...) {
       // Never through the window system: the application shows it.
-      if (Application) Application->HandleException(entry.control);
+      if (Application)
+        Application->HandleException(entry.control);
     }
     --depth;
-    if (depth == 0) TControlCanvas::FreeDeviceContexts();
+    if (depth == 0)
+      TControlCanvas::FreeDeviceContexts();
     return result;
   }
 };
@@ -111,8 +117,10 @@ bool KeyFilter(MSG& msg)
     return false;
   }
   TWinControl* control = nullptr;
-  for (HWND h = msg.hwnd; h && !control; h = GetParent(h)) control = TWinControl::FindControl(h);
-  if (!control) return false;
+  for (HWND h = msg.hwnd; h && !control; h = GetParent(h))
+    control = TWinControl::FindControl(h);
+  if (!control)
+    return false;
   return control->Perform(CN_BASE + msg.message, msg.wParam, msg.lParam) != 0;
 }
 
@@ -120,7 +128,8 @@ bool KeyFilter(MSG& msg)
 // the application object in use has it.
 void InstallKeyFilter()
 {
-  if (Application) Application->RegisterMessageFilter(&keyFilterOwner, KeyFilter);
+  if (Application)
+    Application->RegisterMessageFilter(&keyFilterOwner, KeyFilter);
 }
 
 UINT NextControlId()
@@ -134,7 +143,8 @@ TShiftState KeyDataToShiftState(LPARAM keyData)
 {
   TShiftState s = KeyboardStateToShiftState();
   s >> ssLeft >> ssRight >> ssMiddle;
-  if (keyData & (static_cast<LPARAM>(KF_ALTDOWN) << 16)) s << ssAlt;
+  if (keyData & (static_cast<LPARAM>(KF_ALTDOWN) << 16))
+    s << ssAlt;
   return s;
 }
 
@@ -142,10 +152,7 @@ TPoint PosOf(LPARAM lParam) { return TPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(l
 
 }  // namespace
 
-TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner)
-{
-  brush_.SetColor(Color());
-}
+TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner) { brush_.SetColor(Color()); }
 
 TWinControl::~TWinControl()
 {
@@ -156,21 +163,27 @@ TWinControl::~TWinControl()
     RemoveControl(child);
     delete child;
   }
-  if (parent_) parent_->RemoveControl(this);
-  if (HWND h = DetachHandle()) DestroyWindow(h);
+  if (parent_)
+    parent_->RemoveControl(this);
+  if (HWND h = DetachHandle())
+    DestroyWindow(h);
 }
 
 HWND TWinControl::Handle()
 {
-  if (!handle_) CreateHandle();
+  if (!handle_)
+    CreateHandle();
   return handle_;
 }
 
 void TWinControl::CreateHandle()
 {
-  if (handle_) return;
-  if (parent_) parent_->HandleNeeded();
-  if (handle_) return;  // the parent made it with its visible children
+  if (handle_)
+    return;
+  if (parent_)
+    parent_->HandleNeeded();
+  if (handle_)
+    return;  // the parent made it with its visible children
   CreateWnd();
   CreatedWindow();
 }
@@ -188,11 +201,13 @@ void TWinControl::CreatedWindow()
         above = w->handle_;
         break;
       }
-    if (above) SetWindowPos(handle_, above, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    if (above)
+      SetWindowPos(handle_, above, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   }
   SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(font_.Handle()), FALSE);
   for (size_t i = 0; i < controls_.size(); ++i)
-    if (auto* w = dynamic_cast<TWinControl*>(controls_[i]); w && w->visible_ && !w->handle_) w->CreateHandle();
+    if (auto* w = dynamic_cast<TWinControl*>(controls_[i]); w && w->visible_ && !w->handle_)
+      w->CreateHandle();
   HandleBounds();
   Realign();
 }
@@ -201,10 +216,14 @@ void TWinControl::CreateParams(TCreateParams& Params)
 {
   Params.Caption = text_;
   Params.Style = WS_CHILD | WS_CLIPSIBLINGS;
-  if (controlStyle_.Contains(csAcceptsControls)) Params.Style |= WS_CLIPCHILDREN;
-  if (tabStop_) Params.Style |= WS_TABSTOP;
-  if (visible_) Params.Style |= WS_VISIBLE;
-  if (!enabled_) Params.Style |= WS_DISABLED;
+  if (controlStyle_.Contains(csAcceptsControls))
+    Params.Style |= WS_CLIPCHILDREN;
+  if (tabStop_)
+    Params.Style |= WS_TABSTOP;
+  if (visible_)
+    Params.Style |= WS_VISIBLE;
+  if (!enabled_)
+    Params.Style |= WS_DISABLED;
   Params.X = left_;
   Params.Y = top_;
   Params.Width = width_;
@@ -241,13 +260,16 @@ void TWinControl::CreateWnd()
     wc.lpfnWndProc = &WinControlAccess::WndProc;
     wc.hInstance = nullptr;
     wc.lpszClassName = params.WinClassName.c_str();
-    if (!RegisterClassW(&wc)) throw EOutOfResources(u"Cannot register the window class");
+    if (!RegisterClassW(&wc))
+      throw EOutOfResources(u"Cannot register the window class");
   }
   if (params.Style & WS_CHILD) {
-    if (!ctlId_) ctlId_ = NextControlId();
+    if (!ctlId_)
+      ctlId_ = NextControlId();
   }
   CreateWindowHandle(params);
-  if (!handle_) throw EOutOfResources(u"Error creating window");
+  if (!handle_)
+    throw EOutOfResources(u"Error creating window");
 }
 
 void TWinControl::CreateWindowHandle(const TCreateParams& Params)
@@ -272,17 +294,20 @@ void TWinControl::DestroyWnd()
 
 void TWinControl::DestroyWindowHandle()
 {
-  if (handle_) DestroyWindow(handle_);
+  if (handle_)
+    DestroyWindow(handle_);
   handle_ = nullptr;
 }
 
 void TWinControl::DestroyHandle()
 {
-  if (!handle_) return;
+  if (!handle_)
+    return;
   // The children's windows go first, each through its own DestroyWnd (a
   // control may keep what its window held).
   for (TControl* c : std::vector<TControl*>(controls_))
-    if (auto* w = dynamic_cast<TWinControl*>(c); w && w->handle_) w->DestroyHandle();
+    if (auto* w = dynamic_cast<TWinControl*>(c); w && w->handle_)
+      w->DestroyHandle();
   controlState_ << csDestroyingHandle;
   try {
     DestroyWnd();
@@ -296,7 +321,8 @@ void TWinControl::DestroyHandle()
 HWND TWinControl::DetachHandle()
 {
   HWND h = handle_;
-  if (!h) return nullptr;
+  if (!h)
+    return nullptr;
   text_ = Text();
   WinControlAccess::Detach(h);
   handle_ = nullptr;
@@ -305,9 +331,11 @@ HWND TWinControl::DetachHandle()
 
 void TWinControl::RecreateWnd()
 {
-  if (!handle_) return;
+  if (!handle_)
+    return;
   DestroyHandle();
-  if (CanHaveHandle()) CreateHandle();
+  if (CanHaveHandle())
+    CreateHandle();
 }
 
 void TWinControl::SetParentWindow(HWND Value)
@@ -321,12 +349,14 @@ void TWinControl::SetParentWindow(HWND Value)
   else
     DestroyHandle();
   parentWindow_ = Value;
-  if (Value && visible_ && !handle_) CreateHandle();
+  if (Value && visible_ && !handle_)
+    CreateHandle();
 }
 
 void TWinControl::SetParent(TWinControl* AParent)
 {
-  if (parent_ == AParent) return;
+  if (parent_ == AParent)
+    return;
   if (handle_ && !AParent) {
     if (parentWindow_)
       ::SetParent(handle_, parentWindow_);
@@ -339,13 +369,15 @@ void TWinControl::SetParent(TWinControl* AParent)
 bool TWinControl::CanHaveHandle() const
 {
   const TWinControl* top = this;
-  while (top->parent_) top = top->parent_;
+  while (top->parent_)
+    top = top->parent_;
   return top->parentWindow_ || top->CanBeTopLevel();
 }
 
 TControl* TWinControl::Controls(int Index) const
 {
-  if (Index < 0 || Index >= ControlCount()) throw EListError(Format(u"List index out of bounds (%d)", Index));
+  if (Index < 0 || Index >= ControlCount())
+    throw EListError(Format(u"List index out of bounds (%d)", Index));
   return controls_[static_cast<size_t>(Index)];
 }
 
@@ -354,9 +386,12 @@ void TWinControl::InsertControl(TControl* Control)
   controls_.push_back(Control);
   Control->parent_ = this;
   auto* win = dynamic_cast<TWinControl*>(Control);
-  if (win) tabList_.push_back(win);
-  if (Control->parentFont_) Control->TakeParentFont();
-  if (Control->parentColor_) Control->TakeParentColor();
+  if (win)
+    tabList_.push_back(win);
+  if (Control->parentFont_)
+    Control->TakeParentFont();
+  if (Control->parentColor_)
+    Control->TakeParentColor();
   Control->anchorsValid_ = false;
   if (win) {
     if (win->handle_) {
@@ -378,26 +413,33 @@ void TWinControl::InsertControl(TControl* Control)
 void TWinControl::RemoveControl(TControl* Control)
 {
   auto it = std::find(controls_.begin(), controls_.end(), Control);
-  if (it == controls_.end()) return;
+  if (it == controls_.end())
+    return;
   Control->Invalidate();
   controls_.erase(it);
   if (auto* win = dynamic_cast<TWinControl*>(Control)) {
     TCustomForm* form = GetParentForm(this);
-    if (form && !form->ComponentState().Contains(csDestroying)) form->DefocusControl(win);
+    if (form && !form->ComponentState().Contains(csDestroying))
+      form->DefocusControl(win);
     auto t = std::find(tabList_.begin(), tabList_.end(), win);
-    if (t != tabList_.end()) tabList_.erase(t);
+    if (t != tabList_.end())
+      tabList_.erase(t);
   }
   Control->parent_ = nullptr;
-  if (!ComponentState().Contains(csDestroying)) Realign();
+  if (!ComponentState().Contains(csDestroying))
+    Realign();
 }
 
 TControl* TWinControl::ControlAtPos(const TPoint& Pos, bool AllowDisabled, bool AllowWinControls)
 {
   for (auto it = controls_.rbegin(); it != controls_.rend(); ++it) {
     TControl* c = *it;
-    if (!AllowWinControls && dynamic_cast<TWinControl*>(c)) continue;
-    if (!c->visible_ || (!AllowDisabled && !c->enabled_)) continue;
-    if (c->BoundsRect().Contains(Pos)) return c;
+    if (!AllowWinControls && dynamic_cast<TWinControl*>(c))
+      continue;
+    if (!c->visible_ || (!AllowDisabled && !c->enabled_))
+      continue;
+    if (c->BoundsRect().Contains(Pos))
+      return c;
   }
   return nullptr;
 }
@@ -405,13 +447,15 @@ TControl* TWinControl::ControlAtPos(const TPoint& Pos, bool AllowDisabled, bool 
 bool TWinControl::ContainsControl(TControl* Control) const
 {
   for (TControl* c = Control; c; c = c->parent_)
-    if (c == this) return true;
+    if (c == this)
+      return true;
   return false;
 }
 
 int TWinControl::TabOrder() const
 {
-  if (!parent_) return -1;
+  if (!parent_)
+    return -1;
   auto& list = parent_->tabList_;
   auto it = std::find(list.begin(), list.end(), this);
   return it == list.end() ? -1 : static_cast<int>(it - list.begin());
@@ -419,10 +463,12 @@ int TWinControl::TabOrder() const
 
 void TWinControl::SetTabOrder(int Value)
 {
-  if (!parent_) return;
+  if (!parent_)
+    return;
   auto& list = parent_->tabList_;
   auto it = std::find(list.begin(), list.end(), this);
-  if (it == list.end()) return;
+  if (it == list.end())
+    return;
   list.erase(it);
   Value = std::clamp(Value, 0, static_cast<int>(list.size()));
   list.insert(list.begin() + Value, this);
@@ -430,7 +476,8 @@ void TWinControl::SetTabOrder(int Value)
 
 void TWinControl::SetTabStop(bool Value)
 {
-  if (tabStop_ == Value) return;
+  if (tabStop_ == Value)
+    return;
   tabStop_ = Value;
   if (handle_) {
     LONG_PTR style = GetWindowLongPtrW(handle_, GWL_STYLE);
@@ -452,16 +499,19 @@ TWinControl* TWinControl::FindNextControl(TWinControl* CurControl, bool GoForwar
 {
   std::vector<TWinControl*> list;
   GetTabOrderList(list);
-  if (list.empty()) return nullptr;
+  if (list.empty())
+    return nullptr;
   int count = static_cast<int>(list.size());
   auto found = std::find(list.begin(), list.end(), CurControl);
   int start = found == list.end() ? (GoForward ? count - 1 : 0) : static_cast<int>(found - list.begin());
   int i = start;
   do {
     if (GoForward) {
-      if (++i == count) i = 0;
+      if (++i == count)
+        i = 0;
     } else {
-      if (i == 0) i = count;
+      if (i == 0)
+        i = count;
       --i;
     }
     TWinControl* c = list[static_cast<size_t>(i)];
@@ -473,16 +523,20 @@ TWinControl* TWinControl::FindNextControl(TWinControl* CurControl, bool GoForwar
 
 void TWinControl::SelectNext(TWinControl* CurControl, bool GoForward, bool CheckTabStop)
 {
-  if (TWinControl* next = FindNextControl(CurControl, GoForward, CheckTabStop, !CheckTabStop)) next->SetFocus();
+  if (TWinControl* next = FindNextControl(CurControl, GoForward, CheckTabStop, !CheckTabStop))
+    next->SetFocus();
 }
 
 bool TWinControl::CanFocus()
 {
   for (TControl* c = this; c; c = c->parent_)
-    if (!c->visible_ || !c->enabled_) return false;
+    if (!c->visible_ || !c->enabled_)
+      return false;
   const TWinControl* top = this;
-  while (top->parent_) top = top->parent_;
-  if (!top->parent_ && !top->parentWindow_ && top->CanBeTopLevel()) return top->visible_;
+  while (top->parent_)
+    top = top->parent_;
+  if (!top->parent_ && !top->parentWindow_ && top->CanBeTopLevel())
+    return top->visible_;
   return true;
 }
 
@@ -492,7 +546,8 @@ void TWinControl::SetFocus()
     form->FocusControl(this);
     return;
   }
-  if (!CanFocus()) throw EInvalidOperation(u"Cannot focus a disabled or invisible window");
+  if (!CanFocus())
+    throw EInvalidOperation(u"Cannot focus a disabled or invisible window");
   ::SetFocus(Handle());
 }
 
@@ -500,8 +555,10 @@ bool TWinControl::Focused() const { return handle_ && GetFocus() == handle_; }
 
 void TWinControl::EnableAlign()
 {
-  if (alignLevel_ > 0) --alignLevel_;
-  if (alignLevel_ == 0 && controlState_.Contains(csAlignmentNeeded)) Realign();
+  if (alignLevel_ > 0)
+    --alignLevel_;
+  if (alignLevel_ == 0 && controlState_.Contains(csAlignmentNeeded))
+    Realign();
 }
 
 void TWinControl::Realign() { AlignControl(nullptr); }
@@ -510,7 +567,8 @@ void TWinControl::AdjustClientRect(TRect&) {}
 
 void TWinControl::AlignControl(TControl* AControl)
 {
-  if (!handle_ || ComponentState().Contains(csDestroying)) return;
+  if (!handle_ || ComponentState().Contains(csDestroying))
+    return;
   if (alignLevel_ != 0) {
     controlState_ << csAlignmentNeeded;
     return;
@@ -536,11 +594,16 @@ namespace {
 bool InsertBefore(TControl* c1, TControl* c2, TAlign align)
 {
   switch (align) {
-  case alTop: return c1->Top() < c2->Top();
-  case alBottom: return c1->Top() + c1->Height() >= c2->Top() + c2->Height();
-  case alLeft: return c1->Left() < c2->Left();
-  case alRight: return c1->Left() + c1->Width() >= c2->Left() + c2->Width();
-  default: return false;
+  case alTop:
+    return c1->Top() < c2->Top();
+  case alBottom:
+    return c1->Top() + c1->Height() >= c2->Top() + c2->Height();
+  case alLeft:
+    return c1->Left() < c2->Left();
+  case alRight:
+    return c1->Left() + c1->Width() >= c2->Left() + c2->Width();
+  default:
+    return false;
   }
 }
 
@@ -551,7 +614,8 @@ void TWinControl::AlignControls(TControl* AControl, TRect& Rect)
   TRect client = ClientRect();
   // Anchored controls first, from the client size.
   for (TControl* c : std::vector<TControl*>(controls_))
-    if (c->align_ == alNone && c->visible_) c->AnchorTo(client.Width(), client.Height());
+    if (c->align_ == alNone && c->visible_)
+      c->AnchorTo(client.Width(), client.Height());
 
   auto place = [&](TControl* c, int l, int t, int w, int h) {
     c->anchoring_ = true;
@@ -567,11 +631,14 @@ void TWinControl::AlignControls(TControl* AControl, TRect& Rect)
   static constexpr TAlign kOrder[] = {alTop, alBottom, alLeft, alRight, alClient};
   for (TAlign align : kOrder) {
     std::vector<TControl*> list;
-    if (AControl && AControl->align_ == align && AControl->visible_ && AControl->parent_ == this) list.push_back(AControl);
+    if (AControl && AControl->align_ == align && AControl->visible_ && AControl->parent_ == this)
+      list.push_back(AControl);
     for (TControl* c : controls_) {
-      if (c == AControl || c->align_ != align || !c->visible_) continue;
+      if (c == AControl || c->align_ != align || !c->visible_)
+        continue;
       size_t i = 0;
-      while (i < list.size() && !InsertBefore(c, list[i], align)) ++i;
+      while (i < list.size() && !InsertBefore(c, list[i], align))
+        ++i;
       list.insert(list.begin() + static_cast<std::ptrdiff_t>(i), c);
     }
     for (TControl* c : list) {
@@ -603,7 +670,8 @@ void TWinControl::AlignControls(TControl* AControl, TRect& Rect)
     }
   }
   for (TControl* c : std::vector<TControl*>(controls_)) {
-    if (c->align_ != alCustom || !c->visible_) continue;
+    if (c->align_ != alCustom || !c->visible_)
+      continue;
     int l = c->left_, t = c->top_, w = c->width_, h = c->height_;
     CustomAlignPosition(c, l, t, w, h, Rect);
     place(c, l, t, w, h);
@@ -615,7 +683,8 @@ void TWinControl::CustomAlignPosition(TControl*, int&, int&, int&, int&, TRect&)
 TRect TWinControl::ClientRect()
 {
   if (!handle_) {
-    if (!CanHaveHandle()) return TControl::ClientRect();
+    if (!CanHaveHandle())
+      return TControl::ClientRect();
     CreateHandle();
   }
   RECT r{};
@@ -625,7 +694,8 @@ TRect TWinControl::ClientRect()
 
 TPoint TWinControl::ClientOrigin()
 {
-  if (!handle_) return TControl::ClientOrigin();
+  if (!handle_)
+    return TControl::ClientOrigin();
   POINT p{0, 0};
   ::ClientToScreen(handle_, &p);
   return TPoint(p);
@@ -633,9 +703,12 @@ TPoint TWinControl::ClientOrigin()
 
 bool TWinControl::Showing() const
 {
-  if (!visible_) return false;
-  if (parent_) return parent_->Showing();
-  if (parentWindow_) return IsWindowVisible(parentWindow_) != FALSE;
+  if (!visible_)
+    return false;
+  if (parent_)
+    return parent_->Showing();
+  if (parentWindow_)
+    return IsWindowVisible(parentWindow_) != FALSE;
   return handle_ && IsWindowVisible(handle_);
 }
 
@@ -650,29 +723,35 @@ void TWinControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
     AWidth = width_;
     AHeight = height_;
   }
-  if (ALeft == left_ && ATop == top_ && AWidth == width_ && AHeight == height_) return;
-  if (!anchoring_) anchorsValid_ = false;
+  if (ALeft == left_ && ATop == top_ && AWidth == width_ && AHeight == height_)
+    return;
+  if (!anchoring_)
+    anchorsValid_ = false;
   SetWindowPos(handle_, nullptr, ALeft, ATop, AWidth, AHeight, SWP_NOZORDER | SWP_NOACTIVATE);
-  if (!handle_) return;
+  if (!handle_)
+    return;
   HandleBounds();
   RequestAlign();
 }
 
 void TWinControl::HandleBounds()
 {
-  if (!handle_ || IsIconic(handle_)) return;
+  if (!handle_ || IsIconic(handle_))
+    return;
   RECT r{};
   GetWindowRect(handle_, &r);
   HWND parent = GetParent(handle_);
   if (parent && (GetWindowLongPtrW(handle_, GWL_STYLE) & WS_CHILD))
     MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
   TRect now(r);
-  if (now != BoundsRect()) UpdateBoundsRect(now);
+  if (now != BoundsRect())
+    UpdateBoundsRect(now);
 }
 
 UnicodeString TWinControl::Text() const
 {
-  if (!handle_) return text_;
+  if (!handle_)
+    return text_;
   int n = GetWindowTextLengthW(handle_);
   std::u16string buffer(static_cast<size_t>(n) + 1, u'\0');
   int got = GetWindowTextW(handle_, buffer.data(), n + 1);
@@ -682,15 +761,18 @@ UnicodeString TWinControl::Text() const
 
 void TWinControl::SetText(const UnicodeString& Value)
 {
-  if (Text() == Value) return;
+  if (Text() == Value)
+    return;
   text_ = Value;
-  if (handle_) SetWindowTextW(handle_, Value.c_str());
+  if (handle_)
+    SetWindowTextW(handle_, Value.c_str());
   Perform(CM_TEXTCHANGED, 0, 0);
 }
 
 void TWinControl::Invalidate()
 {
-  if (handle_) InvalidateRect(handle_, nullptr, controlStyle_.Contains(csOpaque) ? FALSE : TRUE);
+  if (handle_)
+    InvalidateRect(handle_, nullptr, controlStyle_.Contains(csOpaque) ? FALSE : TRUE);
 }
 
 void TWinControl::Repaint()
@@ -701,15 +783,18 @@ void TWinControl::Repaint()
 
 void TWinControl::Update()
 {
-  if (handle_) UpdateWindow(handle_);
+  if (handle_)
+    UpdateWindow(handle_);
 }
 
 void TWinControl::Broadcast(TMessage& Message)
 {
   for (TControl* c : std::vector<TControl*>(controls_)) {
-    if (std::find(controls_.begin(), controls_.end(), c) == controls_.end()) continue;
+    if (std::find(controls_.begin(), controls_.end(), c) == controls_.end())
+      continue;
     c->WindowProc ? c->WindowProc(Message) : c->WndProc(Message);
-    if (Message.Result != 0) return;
+    if (Message.Result != 0)
+      return;
   }
 }
 
@@ -717,22 +802,26 @@ void TWinControl::SetCreatingControl(TWinControl* Control) { WinControlAccess::c
 
 TWinControl* TWinControl::FindControl(HWND Handle)
 {
-  if (!Handle) return nullptr;
+  if (!Handle)
+    return nullptr;
   WinControlAccess::Entry e{nullptr, nullptr};
   return WinControlAccess::Find(Handle, e) ? e.control : nullptr;
 }
 
 void TWinControl::FontChanged()
 {
-  if (handle_) SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(font_.Handle()), TRUE);
-  for (TControl* c : std::vector<TControl*>(controls_)) c->Perform(CM_PARENTFONTCHANGED, 0, 0);
+  if (handle_)
+    SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(font_.Handle()), TRUE);
+  for (TControl* c : std::vector<TControl*>(controls_))
+    c->Perform(CM_PARENTFONTCHANGED, 0, 0);
   Invalidate();
 }
 
 void TWinControl::ColorChanged()
 {
   brush_.SetColor(color_);
-  for (TControl* c : std::vector<TControl*>(controls_)) c->Perform(CM_PARENTCOLORCHANGED, 0, 0);
+  for (TControl* c : std::vector<TControl*>(controls_))
+    c->Perform(CM_PARENTCOLORCHANGED, 0, 0);
   Invalidate();
 }
 
@@ -747,7 +836,8 @@ void TWinControl::VisibleChanged()
 
 void TWinControl::EnabledChanged()
 {
-  if (handle_) EnableWindow(handle_, enabled_ ? TRUE : FALSE);
+  if (handle_)
+    EnableWindow(handle_, enabled_ ? TRUE : FALSE);
   Invalidate();
 }
 
@@ -760,37 +850,45 @@ void TWinControl::SetZOrder(bool TopMost)
 
 void TWinControl::KeyDown(WORD& Key, TShiftState Shift)
 {
-  if (OnKeyDown) OnKeyDown(this, Key, Shift);
+  if (OnKeyDown)
+    OnKeyDown(this, Key, Shift);
 }
 
 void TWinControl::KeyUp(WORD& Key, TShiftState Shift)
 {
-  if (OnKeyUp) OnKeyUp(this, Key, Shift);
+  if (OnKeyUp)
+    OnKeyUp(this, Key, Shift);
 }
 
 void TWinControl::KeyPress(WCHAR& Key)
 {
-  if (OnKeyPress) OnKeyPress(this, Key);
+  if (OnKeyPress)
+    OnKeyPress(this, Key);
 }
 
 void TWinControl::DoEnter()
 {
-  if (OnEnter) OnEnter(this);
+  if (OnEnter)
+    OnEnter(this);
 }
 
 void TWinControl::DoExit()
 {
-  if (OnExit) OnExit(this);
+  if (OnExit)
+    OnExit(this);
 }
 
 bool TWinControl::DoKeyDown(TMessage& Message)
 {
   TCustomForm* form = GetParentForm(this);
-  if (form && form != this && form->KeyPreview() && form->DoKeyDown(Message)) return true;
-  if (controlStyle_.Contains(csNoStdEvents)) return false;
+  if (form && form != this && form->KeyPreview() && form->DoKeyDown(Message))
+    return true;
+  if (controlStyle_.Contains(csNoStdEvents))
+    return false;
   WORD key = static_cast<WORD>(Message.WParam);
   KeyDown(key, KeyDataToShiftState(Message.LParam));
-  if (key == 0) return true;
+  if (key == 0)
+    return true;
   Message.WParam = key;
   return false;
 }
@@ -798,11 +896,14 @@ bool TWinControl::DoKeyDown(TMessage& Message)
 bool TWinControl::DoKeyUp(TMessage& Message)
 {
   TCustomForm* form = GetParentForm(this);
-  if (form && form != this && form->KeyPreview() && form->DoKeyUp(Message)) return true;
-  if (controlStyle_.Contains(csNoStdEvents)) return false;
+  if (form && form != this && form->KeyPreview() && form->DoKeyUp(Message))
+    return true;
+  if (controlStyle_.Contains(csNoStdEvents))
+    return false;
   WORD key = static_cast<WORD>(Message.WParam);
   KeyUp(key, KeyDataToShiftState(Message.LParam));
-  if (key == 0) return true;
+  if (key == 0)
+    return true;
   Message.WParam = key;
   return false;
 }
@@ -810,18 +911,22 @@ bool TWinControl::DoKeyUp(TMessage& Message)
 bool TWinControl::DoKeyPress(TMessage& Message)
 {
   TCustomForm* form = GetParentForm(this);
-  if (form && form != this && form->KeyPreview() && form->DoKeyPress(Message)) return true;
-  if (controlStyle_.Contains(csNoStdEvents)) return false;
+  if (form && form != this && form->KeyPreview() && form->DoKeyPress(Message))
+    return true;
+  if (controlStyle_.Contains(csNoStdEvents))
+    return false;
   WCHAR ch = static_cast<WCHAR>(Message.WParam);
   KeyPress(ch);
-  if (ch == 0) return true;
+  if (ch == 0)
+    return true;
   Message.WParam = ch;
   return false;
 }
 
 void TWinControl::PaintWindow(HDC DC)
 {
-  if (defWndProc_ == DefWindowProcW) return;
+  if (defWndProc_ == DefWindowProcW)
+    return;
   TMessage m{WM_PAINT, reinterpret_cast<WPARAM>(DC), 0, 0};
   DefaultHandler(m);
 }
@@ -831,17 +936,20 @@ void TWinControl::PaintHandler(TMessage& Message)
   HDC dc = reinterpret_cast<HDC>(Message.WParam);
   PAINTSTRUCT ps{};
   bool own = dc == nullptr;
-  if (own) dc = BeginPaint(handle_, &ps);
+  if (own)
+    dc = BeginPaint(handle_, &ps);
   try {
     int saved = SaveDC(dc);
     PaintWindow(dc);
     RestoreDC(dc, saved);
     PaintControls(dc, nullptr);
   } catch (...) {
-    if (own) EndPaint(handle_, &ps);
+    if (own)
+      EndPaint(handle_, &ps);
     throw;
   }
-  if (own) EndPaint(handle_, &ps);
+  if (own)
+    EndPaint(handle_, &ps);
 }
 
 void TWinControl::PaintControls(HDC DC, TControl* First)
@@ -851,10 +959,12 @@ void TWinControl::PaintControls(HDC DC, TControl* First)
   GetClipBox(DC, &clip);
   for (; it != controls_.end(); ++it) {
     TControl* c = *it;
-    if (dynamic_cast<TWinControl*>(c) || !c->visible_) continue;
+    if (dynamic_cast<TWinControl*>(c) || !c->visible_)
+      continue;
     RECT bounds = c->BoundsRect();
     RECT common{};
-    if (!IntersectRect(&common, &bounds, &clip)) continue;
+    if (!IntersectRect(&common, &bounds, &clip))
+      continue;
     int saved = SaveDC(DC);
     OffsetViewportOrgEx(DC, c->left_, c->top_, nullptr);
     IntersectClipRect(DC, 0, 0, c->width_, c->height_);
@@ -868,11 +978,13 @@ bool TWinControl::IsControlMouseMsg(TMessage& Message)
   TControl* target = nullptr;
   if (handle_ && GetCapture() == handle_) {
     TControl* cap = GetCaptureControl();
-    if (cap && cap != this && cap->parent_ == this) target = cap;
+    if (cap && cap != this && cap->parent_ == this)
+      target = cap;
   } else {
     target = ControlAtPos(PosOf(Message.LParam), false);
   }
-  if (!target) return false;
+  if (!target)
+    return false;
   TPoint p = PosOf(Message.LParam);
   Message.Result = target->Perform(Message.Msg, Message.WParam, MAKELPARAM(p.X - target->left_, p.Y - target->top_));
   return true;
@@ -880,9 +992,11 @@ bool TWinControl::IsControlMouseMsg(TMessage& Message)
 
 bool TWinControl::ReflectNotification(TMessage& Message, HWND Child)
 {
-  if (!Child || Child == handle_) return false;
+  if (!Child || Child == handle_)
+    return false;
   TWinControl* control = FindControl(Child);
-  if (!control) return false;
+  if (!control)
+    return false;
   Message.Result = control->Perform(CN_BASE + Message.Msg, Message.WParam, Message.LParam);
   return true;
 }
@@ -900,31 +1014,37 @@ void TWinControl::WndProc(TMessage& Message)
   case WM_CTLCOLORMSGBOX:
   case WM_CTLCOLORSCROLLBAR:
   case WM_CTLCOLORSTATIC:
-    if (ReflectNotification(Message, reinterpret_cast<HWND>(Message.LParam))) return;
+    if (ReflectNotification(Message, reinterpret_cast<HWND>(Message.LParam)))
+      return;
     break;
   case WM_NOTIFY: {
     auto* hdr = reinterpret_cast<NMHDR*>(Message.LParam);
-    if (hdr && ReflectNotification(Message, hdr->hwndFrom)) return;
+    if (hdr && ReflectNotification(Message, hdr->hwndFrom))
+      return;
     break;
   }
   case WM_DRAWITEM: {
     auto* dis = reinterpret_cast<DRAWITEMSTRUCT*>(Message.LParam);
-    if (dis && dis->CtlType != ODT_MENU && ReflectNotification(Message, dis->hwndItem)) return;
+    if (dis && dis->CtlType != ODT_MENU && ReflectNotification(Message, dis->hwndItem))
+      return;
     break;
   }
   case WM_DELETEITEM: {
     auto* dis = reinterpret_cast<DELETEITEMSTRUCT*>(Message.LParam);
-    if (dis && ReflectNotification(Message, dis->hwndItem)) return;
+    if (dis && ReflectNotification(Message, dis->hwndItem))
+      return;
     break;
   }
   case WM_COMPAREITEM: {
     auto* cis = reinterpret_cast<COMPAREITEMSTRUCT*>(Message.LParam);
-    if (cis && ReflectNotification(Message, cis->hwndItem)) return;
+    if (cis && ReflectNotification(Message, cis->hwndItem))
+      return;
     break;
   }
   case WM_MEASUREITEM: {
     auto* mis = reinterpret_cast<MEASUREITEMSTRUCT*>(Message.LParam);
-    if (mis && mis->CtlType != ODT_MENU && handle_ && ReflectNotification(Message, GetDlgItem(handle_, static_cast<int>(mis->CtlID))))
+    if (mis && mis->CtlType != ODT_MENU && handle_ &&
+        ReflectNotification(Message, GetDlgItem(handle_, static_cast<int>(mis->CtlID))))
       return;
     break;
   }
@@ -946,24 +1066,33 @@ void TWinControl::WndProc(TMessage& Message)
     WORD key = static_cast<WORD>(Message.WParam);
     TCustomForm* form = GetParentForm(this);
     Message.Result = 1;
-    if (form && form->IsShortCut(key, KeyDataToShiftState(Message.LParam))) return;
+    if (form && form->IsShortCut(key, KeyDataToShiftState(Message.LParam)))
+      return;
     UINT mask = 0;
     switch (key) {
-    case VK_TAB: mask = DLGC_WANTTAB; break;
+    case VK_TAB:
+      mask = DLGC_WANTTAB;
+      break;
     case VK_LEFT:
     case VK_RIGHT:
     case VK_UP:
-    case VK_DOWN: mask = DLGC_WANTARROWS; break;
+    case VK_DOWN:
+      mask = DLGC_WANTARROWS;
+      break;
     case VK_RETURN:
     case VK_EXECUTE:
     case VK_ESCAPE:
-    case VK_CANCEL: mask = DLGC_WANTALLKEYS; break;
-    default: break;
+    case VK_CANCEL:
+      mask = DLGC_WANTALLKEYS;
+      break;
+    default:
+      break;
     }
     if (mask && form && Message.Msg == CN_KEYDOWN && handle_) {
       MSG msg{handle_, WM_KEYDOWN, Message.WParam, Message.LParam, 0, {0, 0}};
       LRESULT code = SendMessageW(handle_, WM_GETDLGCODE, Message.WParam, reinterpret_cast<LPARAM>(&msg));
-      if (!(code & mask) && form->Perform(CM_DIALOGKEY, key, 0) != 0) return;
+      if (!(code & mask) && form->Perform(CM_DIALOGKEY, key, 0) != 0)
+        return;
     }
     Message.Result = 0;
     return;
@@ -979,19 +1108,23 @@ void TWinControl::WndProc(TMessage& Message)
     return;
   case WM_KEYDOWN:
   case WM_SYSKEYDOWN:
-    if (!DoKeyDown(Message)) DefaultHandler(Message);
+    if (!DoKeyDown(Message))
+      DefaultHandler(Message);
     return;
   case WM_KEYUP:
   case WM_SYSKEYUP:
-    if (!DoKeyUp(Message)) DefaultHandler(Message);
+    if (!DoKeyUp(Message))
+      DefaultHandler(Message);
     return;
   case WM_CHAR:
-    if (!DoKeyPress(Message)) DefaultHandler(Message);
+    if (!DoKeyPress(Message))
+      DefaultHandler(Message);
     return;
   case WM_SETFOCUS: {
     TCustomForm* form = GetParentForm(this);
     if (form && form != this) {
-      if (!form->SetFocusedControl(this)) return;
+      if (!form->SetFocusedControl(this))
+        return;
     } else if (!form) {
       DoEnter();
     }
@@ -1000,7 +1133,8 @@ void TWinControl::WndProc(TMessage& Message)
   }
   case WM_KILLFOCUS:
     DefaultHandler(Message);
-    if (!GetParentForm(this)) DoExit();
+    if (!GetParentForm(this))
+      DoExit();
     return;
   case WM_PAINT:
     if (defWndProc_ == DefWindowProcW || Message.WParam) {
@@ -1041,7 +1175,8 @@ void TWinControl::WndProc(TMessage& Message)
         POINT p{};
         GetCursorPos(&p);
         TControl* under = ControlAtPos(ScreenToClient(TPoint(p)), false);
-        if (!under) under = this;
+        if (!under)
+          under = this;
         if (under->cursor_ != crDefault && Screen) {
           ::SetCursor(Screen->Cursors(under->cursor_));
           Message.Result = 1;
@@ -1080,7 +1215,8 @@ void TWinControl::WndProc(TMessage& Message)
     if (Message.Msg == WM_LBUTTONDOWN || Message.Msg == WM_RBUTTONDOWN || Message.Msg == WM_MBUTTONDOWN) {
       // A press inside an MDI child that is not the active one activates it.
       TCustomForm* form = GetParentForm(this);
-      if (form && form != this && form->FormStyle() == fsMDIChild && !form->Active()) form->Show();
+      if (form && form != this && form->FormStyle() == fsMDIChild && !form->Active())
+        form->Show();
     }
     if (IsControlMouseMsg(Message)) {
       if (Message.Msg == WM_RBUTTONUP) {
@@ -1112,13 +1248,14 @@ void TWinControl::WndProc(TMessage& Message)
 
 void TWinControl::DefaultHandler(TMessage& Message)
 {
-  if (!handle_) return;
+  if (!handle_)
+    return;
   if (Message.Msg >= CN_BASE && Message.Msg < CN_BASE + WM_USER) {
     Message.Result = 0;
     return;
   }
-  Message.Result = CallWindowProcW(defWndProc_ ? defWndProc_ : DefWindowProcW, handle_, Message.Msg, Message.WParam,
-                                   Message.LParam);
+  Message.Result =
+      CallWindowProcW(defWndProc_ ? defWndProc_ : DefWindowProcW, handle_, Message.Msg, Message.WParam, Message.LParam);
 }
 
 }  // namespace vcl

@@ -15,7 +15,8 @@ TSize MeasureText(TFont* font, const UnicodeString& text, UINT flags, int width)
   SelectObject(dc, old);
   ReleaseDC(nullptr, dc);
   TSize size(r.right - r.left, r.bottom - r.top);
-  if (text.IsEmpty()) size.cx = 0;
+  if (text.IsEmpty())
+    size.cx = 0;
   return size;
 }
 

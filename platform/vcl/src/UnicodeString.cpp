@@ -13,7 +13,8 @@ namespace vcl {
 
 UnicodeString::UnicodeString(const char16_t* text) : data_(text ? text : u"") {}
 UnicodeString::UnicodeString(const char16_t* text, int length)
-    : data_(text && length > 0 ? std::u16string(text, length) : std::u16string()) {}
+    : data_(text && length > 0 ? std::u16string(text, length) : std::u16string())
+{}
 UnicodeString::UnicodeString(const char* utf8) : data_(win::Utf8ToUtf16(utf8 ? utf8 : "")) {}
 UnicodeString::UnicodeString(const std::string& utf8) : data_(win::Utf8ToUtf16(utf8)) {}
 UnicodeString::UnicodeString(int value) : UnicodeString(IntToStr(value)) {}

@@ -11,26 +11,46 @@ namespace {
 const char16_t* TypeName(VARTYPE vt)
 {
   switch (vt & VT_TYPEMASK) {
-  case VT_EMPTY: return u"Empty";
-  case VT_NULL: return u"Null";
-  case VT_I2: return u"Smallint";
-  case VT_I4: return u"Integer";
-  case VT_R4: return u"Single";
-  case VT_R8: return u"Double";
-  case VT_CY: return u"Currency";
-  case VT_DATE: return u"Date";
-  case VT_BSTR: return u"OleStr";
-  case VT_DISPATCH: return u"Dispatch";
-  case VT_ERROR: return u"Error";
-  case VT_BOOL: return u"Boolean";
-  case VT_UNKNOWN: return u"Unknown";
-  case VT_I1: return u"ShortInt";
-  case VT_UI1: return u"Byte";
-  case VT_UI2: return u"Word";
-  case VT_UI4: return u"LongWord";
-  case VT_I8: return u"Int64";
-  case VT_UI8: return u"UInt64";
-  default: return u"Unknown";
+  case VT_EMPTY:
+    return u"Empty";
+  case VT_NULL:
+    return u"Null";
+  case VT_I2:
+    return u"Smallint";
+  case VT_I4:
+    return u"Integer";
+  case VT_R4:
+    return u"Single";
+  case VT_R8:
+    return u"Double";
+  case VT_CY:
+    return u"Currency";
+  case VT_DATE:
+    return u"Date";
+  case VT_BSTR:
+    return u"OleStr";
+  case VT_DISPATCH:
+    return u"Dispatch";
+  case VT_ERROR:
+    return u"Error";
+  case VT_BOOL:
+    return u"Boolean";
+  case VT_UNKNOWN:
+    return u"Unknown";
+  case VT_I1:
+    return u"ShortInt";
+  case VT_UI1:
+    return u"Byte";
+  case VT_UI2:
+    return u"Word";
+  case VT_UI4:
+    return u"LongWord";
+  case VT_I8:
+    return u"Int64";
+  case VT_UI8:
+    return u"UInt64";
+  default:
+    return u"Unknown";
   }
 }
 

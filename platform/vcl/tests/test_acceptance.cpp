@@ -18,8 +18,8 @@
 #include "vcl/ActnMan.h"
 #include "vcl/ComCtrls.h"
 #include "vcl/Dialogs.h"
-#include "vcl/FileUtils.h"
 #include "vcl/ExtCtrls.h"
+#include "vcl/FileUtils.h"
 #include "vcl/Forms.h"
 #include "vcl/Graphics.h"
 #include "vcl/Ribbon.h"
@@ -49,8 +49,7 @@ std::filesystem::path ArtifactsFolder()
 // the markers in XOR, so moving a marker redraws only the marker.
 class TTraceForm : public TForm {
 public:
-  TTraceForm(TComponent* AOwner, const UnicodeString& file, std::vector<std::string>* log)
-      : TForm(AOwner), log_(log)
+  TTraceForm(TComponent* AOwner, const UnicodeString& file, std::vector<std::string>* log) : TForm(AOwner), log_(log)
   {
     SetFormStyle(fsMDIChild);
     SetCaption(file);
@@ -69,7 +68,8 @@ public:
   {
     std::string n;
     const UnicodeString caption = Caption();
-    for (char16_t c : caption.u16()) n += static_cast<char>(c < 128 ? c : '?');
+    for (char16_t c : caption.u16())
+      n += static_cast<char>(c < 128 ? c : '?');
     return n;
   }
 
@@ -102,7 +102,8 @@ private:
       else
         c->LineTo(x, y);
     }
-    for (int m : Markers) XorMarker(m);
+    for (int m : Markers)
+      XorMarker(m);
   }
 
   std::vector<std::string>* log_;
@@ -181,7 +182,8 @@ public:
 
   void OpenTrace()
   {
-    if (!Dialog->Execute()) return;
+    if (!Dialog->Execute())
+      return;
     auto* child = new TTraceForm(this, ExtractFileName(Dialog->FileName()), &Log);
     child->Show();
     Status->SetSimpleText(Dialog->FileName());
@@ -213,7 +215,8 @@ public:
   ~TLoader() override
   {
     Terminate();
-    if (Started() && !Finished()) WaitFor();
+    if (Started() && !Finished())
+      WaitFor();
   }
   DWORD RanOn = 0;
 
@@ -257,7 +260,8 @@ protected:
   }
   static void Pump()
   {
-    for (int i = 0; i < 3; ++i) Application->ProcessMessages();
+    for (int i = 0; i < 3; ++i)
+      Application->ProcessMessages();
   }
   // The loop until the queue is empty and the idle work ran once.
   void RunIdle()
@@ -365,8 +369,8 @@ TEST_F(AcceptanceTest, TheFrameWorksAsTheDesktopProgramUsesIt)
   second->AllowClose = true;
   frame->Close();
   Pump();
-  EXPECT_EQ(frame->Log, (std::vector<std::string>{"query span-1310.sor", "query span-1550.sor (loaded)",
-                                                 "query frame", "close frame"}));
+  EXPECT_EQ(frame->Log, (std::vector<std::string>{"query span-1310.sor", "query span-1550.sor (loaded)", "query frame",
+                                                  "close frame"}));
 }
 
 }  // namespace

@@ -28,7 +28,8 @@ std::vector<UINT>& WindowKeys()
 
 LRESULT CALLBACK KeyWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-  if (msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN) WindowKeys().push_back(static_cast<UINT>(wParam));
+  if (msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN)
+    WindowKeys().push_back(static_cast<UINT>(wParam));
   return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
@@ -174,8 +175,8 @@ TEST_F(ActionTest, ShortCutKeysRunEnabledActionsOnly)
   wc.lpfnWndProc = KeyWindowProc;
   wc.lpszClassName = u"VclActionKeyWindow";
   RegisterClassW(&wc);
-  HWND window = CreateWindowExW(0, u"VclActionKeyWindow", u"keys", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 200,
-                                100, nullptr, nullptr, nullptr, nullptr);
+  HWND window = CreateWindowExW(0, u"VclActionKeyWindow", u"keys", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 200, 100,
+                                nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(window, nullptr);
   SetActiveWindow(window);
   SetFocus(window);
@@ -192,7 +193,8 @@ TEST_F(ActionTest, ShortCutKeysRunEnabledActionsOnly)
   TAction* hidden = NewAction(list, u"Hidden");
   hidden->SetShortCut(TextToShortCut(u"Ctrl+Alt+Z"));
   hidden->SetVisible(false);
-  for (TAction* a : {save, mode, hidden}) a->OnExecute = record;
+  for (TAction* a : {save, mode, hidden})
+    a->OnExecute = record;
   bool modeAllowed = false;
   mode->OnUpdate = [&](TObject*) { mode->SetEnabled(modeAllowed); };
 
@@ -246,7 +248,8 @@ TEST_F(ActionTest, GroupsAndAutoCheck)
   }
   auto checked = [&] {
     std::u16string s;
-    for (TAction* a : actions) s += a->Checked() ? u'1' : u'0';
+    for (TAction* a : actions)
+      s += a->Checked() ? u'1' : u'0';
     return s;
   };
   actions[0]->Execute();

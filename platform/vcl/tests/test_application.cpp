@@ -34,9 +34,12 @@ protected:
     window = AllocateHWnd([this](TMessage& m) {
       if (m.Msg >= WM_APP && m.Msg < WM_APP + 100) {
         log.push_back(static_cast<int>(m.Msg - WM_APP));
-        if (m.Msg == WM_APP + 99) app->Terminate();
-        if (m.Msg == WM_APP + 50) throw EConvertError(u"'x' is not a valid integer value");
-        if (m.Msg == WM_APP + 51) Abort();
+        if (m.Msg == WM_APP + 99)
+          app->Terminate();
+        if (m.Msg == WM_APP + 50)
+          throw EConvertError(u"'x' is not a valid integer value");
+        if (m.Msg == WM_APP + 51)
+          Abort();
         return;
       }
       m.Result = DefWindowProcW(window, m.Msg, m.WParam, m.LParam);
@@ -51,7 +54,8 @@ protected:
   }
   void Post(std::initializer_list<int> ns)
   {
-    for (int n : ns) PostMessageW(window, WM_APP + static_cast<UINT>(n), 0, 0);
+    for (int n : ns)
+      PostMessageW(window, WM_APP + static_cast<UINT>(n), 0, 0);
   }
   std::unique_ptr<TApplication> app;
   HWND window = nullptr;
@@ -72,15 +76,18 @@ TEST_F(ApplicationTest, OnMessageSeesEveryMessageAndCanSwallowIt)
 {
   std::vector<int> seen;
   app->OnMessage = [&](MSG& msg, bool& handled) {
-    if (msg.hwnd != window) return;
+    if (msg.hwnd != window)
+      return;
     seen.push_back(static_cast<int>(msg.message - WM_APP));
-    if (msg.message == WM_APP + 2) handled = true;
+    if (msg.message == WM_APP + 2)
+      handled = true;
   };
   // A filter of a later layer sees what OnMessage left.
   std::vector<int> filtered;
   int marker = 0;
   app->RegisterMessageFilter(reinterpret_cast<TObject*>(&marker), [&](MSG& msg) {
-    if (msg.hwnd != window) return false;
+    if (msg.hwnd != window)
+      return false;
     filtered.push_back(static_cast<int>(msg.message - WM_APP));
     return msg.message == WM_APP + 3;
   });
@@ -103,7 +110,8 @@ TEST_F(ApplicationTest, IdleWorkRunsWhenTheQueueEmpties)
     EXPECT_EQ(sender, app.get());
     events.push_back("idle after " + std::to_string(log.size()));
     // The first time: more idle work to do, so no updates and no wait.
-    if (++idles == 1) done = false;
+    if (++idles == 1)
+      done = false;
   };
   int listA = 0, listB = 0;
   app->RegisterIdleUpdate(reinterpret_cast<TObject*>(&listA), [&] { events.push_back("update A"); });
@@ -129,7 +137,8 @@ TEST_F(ApplicationTest, ActionUpdateDelayWaitsThatLongOnTheClockOncePerBatch)
   app->OnIdle = [&](TObject*, bool&) { ++idles; };
   app->RegisterIdleUpdate(reinterpret_cast<TObject*>(&list), [&] { ++updates; });
   auto waitFor = [](auto condition) {
-    for (int i = 0; i < 5000 && !condition(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (int i = 0; i < 5000 && !condition(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return condition();
   };
   int atNinetyNine = -1, afterLongWait = -1;
@@ -168,10 +177,12 @@ TEST_F(ApplicationTest, AnExceptionInTheLoopIsShownAndTheLoopGoesOn)
   // test's loop is the one whose OnMessage throws.
   app->SetTitle(u"Lumivex Desktop");
   app->OnMessage = [&](MSG& msg, bool&) {
-    if (msg.hwnd == window && msg.message == WM_APP + 5) throw EConvertError(u"Code: 7");
+    if (msg.hwnd == window && msg.message == WM_APP + 5)
+      throw EConvertError(u"Code: 7");
   };
   app->OnIdle = [&](TObject*, bool&) {
-    if (log.size() >= 2) app->Terminate();
+    if (log.size() >= 2)
+      app->Terminate();
   };
   MessageBoxScript::QueueAnswer(IDOK);
   Post({5, 1, 2});

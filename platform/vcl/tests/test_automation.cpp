@@ -148,9 +148,9 @@ TEST(SpreadsheetMissing, WithoutRegistrationCreationFails)
   }
   // Registered by name, but its class is not: "Class not registered".
   HKEY h = nullptr;
-  ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, u"Excel.Application\\CLSID", 0, nullptr, 0, KEY_WRITE, nullptr, &h,
-                            nullptr),
-            ERROR_SUCCESS);
+  ASSERT_EQ(
+      RegCreateKeyExW(HKEY_CLASSES_ROOT, u"Excel.Application\\CLSID", 0, nullptr, 0, KEY_WRITE, nullptr, &h, nullptr),
+      ERROR_SUCCESS);
   std::u16string clsid = u"{3B9C8F2E-6D41-4E7A-9C05-2F1B8A7D6E41}";
   RegSetValueExW(h, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(clsid.c_str()),
                  static_cast<DWORD>((clsid.size() + 1) * 2));

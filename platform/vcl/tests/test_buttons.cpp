@@ -3,8 +3,8 @@
 // clicks and groups through injected mouse input.
 #include <gtest/gtest.h>
 
-#include "vclstd_fixture.h"
 #include "vcl_print.h"
+#include "vclstd_fixture.h"
 
 #include <vector>
 
@@ -40,7 +40,8 @@ bool Shows(HWND hwnd, const TRect& r, COLORREF colour)
   HDC dc = GetDC(hwnd);
   bool found = false;
   for (int y = r.Top; y < r.Bottom && !found; ++y)
-    for (int x = r.Left; x < r.Right && !found; ++x) found = (GetPixel(dc, x, y) & 0xFFFFFF) == colour;
+    for (int x = r.Left; x < r.Right && !found; ++x)
+      found = (GetPixel(dc, x, y) & 0xFFFFFF) == colour;
   ReleaseDC(hwnd, dc);
   return found;
 }
@@ -57,11 +58,16 @@ TEST_F(ButtonsTest, EveryStockKindBringsItsCaptionResultAndDefaultOrCancel)
     bool isCancel;
   };
   const Row rows[] = {
-      {bkOK, u"OK", mrOk, true, false},          {bkCancel, u"Cancel", mrCancel, false, true},
-      {bkHelp, u"&Help", mrNone, false, false},  {bkYes, u"&Yes", mrYes, true, false},
-      {bkNo, u"&No", mrNo, false, true},         {bkClose, u"&Close", mrNone, false, false},
-      {bkAbort, u"Abort", mrAbort, false, false}, {bkRetry, u"&Retry", mrRetry, false, false},
-      {bkIgnore, u"&Ignore", mrIgnore, false, false}, {bkAll, u"&All", mrAll, false, false},
+      {bkOK, u"OK", mrOk, true, false},
+      {bkCancel, u"Cancel", mrCancel, false, true},
+      {bkHelp, u"&Help", mrNone, false, false},
+      {bkYes, u"&Yes", mrYes, true, false},
+      {bkNo, u"&No", mrNo, false, true},
+      {bkClose, u"&Close", mrNone, false, false},
+      {bkAbort, u"Abort", mrAbort, false, false},
+      {bkRetry, u"&Retry", mrRetry, false, false},
+      {bkIgnore, u"&Ignore", mrIgnore, false, false},
+      {bkAll, u"&All", mrAll, false, false},
   };
   for (const Row& row : rows) {
     auto* b = Make<TBitBtn>(10, 10, 90, 27);
@@ -170,7 +176,8 @@ TEST_F(ButtonsTest, SpeedButtonsOfAGroupStayDownOneAtATime)
   other->SetGroupIndex(2);
   other->SetDown(true);
   std::vector<TObject*> clicked;
-  for (TSpeedButton* s : {a, b, other}) s->OnClick = [&](TObject* x) { clicked.push_back(x); };
+  for (TSpeedButton* s : {a, b, other})
+    s->OnClick = [&](TObject* x) { clicked.push_back(x); };
   ShowForm();
   input.Click(At(form.get(), 20, 20));
   Pump();

@@ -203,14 +203,38 @@ TEST(TChartAxis, LabelStepsAndTextsForSpansOfTime)
     double step;
   };
   const Case cases[] = {
-      {"ten minutes by two", day + 600 * kMinute, day + 610 * kMinute, 2 * kMinute, 0, u"",
-       {u"10:00", u"10:02", u"10:04", u"10:06", u"10:08", u"10:10"}, 2 * kMinute},
-      {"fifty minutes by ten, turned", day + 600 * kMinute, day + 650 * kMinute, 10 * kMinute, 90, u"hh:nn:ss",
-       {u"10:00:00", u"10:10:00", u"10:20:00", u"10:30:00", u"10:40:00", u"10:50:00"}, 10 * kMinute},
-      {"half an hour by five, from an odd start", day + 590 * kMinute, day + 620 * kMinute, 5 * kMinute, 90, u"",
-       {u"09:50", u"09:55", u"10:00", u"10:05", u"10:10", u"10:15", u"10:20"}, 5 * kMinute},
-      {"three days automatic with dates", day, day + 3, 0, 0, u"dd.mm.yyyy",
-       {u"15.03.2024", u"16.03.2024", u"17.03.2024", u"18.03.2024"}, 1.0},
+      {"ten minutes by two",
+       day + 600 * kMinute,
+       day + 610 * kMinute,
+       2 * kMinute,
+       0,
+       u"",
+       {u"10:00", u"10:02", u"10:04", u"10:06", u"10:08", u"10:10"},
+       2 * kMinute},
+      {"fifty minutes by ten, turned",
+       day + 600 * kMinute,
+       day + 650 * kMinute,
+       10 * kMinute,
+       90,
+       u"hh:nn:ss",
+       {u"10:00:00", u"10:10:00", u"10:20:00", u"10:30:00", u"10:40:00", u"10:50:00"},
+       10 * kMinute},
+      {"half an hour by five, from an odd start",
+       day + 590 * kMinute,
+       day + 620 * kMinute,
+       5 * kMinute,
+       90,
+       u"",
+       {u"09:50", u"09:55", u"10:00", u"10:05", u"10:10", u"10:15", u"10:20"},
+       5 * kMinute},
+      {"three days automatic with dates",
+       day,
+       day + 3,
+       0,
+       0,
+       u"dd.mm.yyyy",
+       {u"15.03.2024", u"16.03.2024", u"17.03.2024", u"18.03.2024"},
+       1.0},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
@@ -293,9 +317,9 @@ TEST(TChartAxis, AutomaticStepsForNumbersHoursAndDays)
     TChartAxis* bottom = c.chart->BottomAxis();
     const double stepMinutes = bottom->LabelStep() / kMinute;
     const double table[] = {1, 2, 5, 10, 15, 30, 60, 120, 180, 360};
-    EXPECT_NE(std::find_if(std::begin(table), std::end(table),
-                           [&](double m) { return std::abs(m - stepMinutes) < 1e-6; }),
-              std::end(table))
+    EXPECT_NE(
+        std::find_if(std::begin(table), std::end(table), [&](double m) { return std::abs(m - stepMinutes) < 1e-6; }),
+        std::end(table))
         << stepMinutes;
     for (const UnicodeString& t : Texts(bottom))
       EXPECT_EQ(t.Length(), 5) << t.ToUtf8();
@@ -475,8 +499,8 @@ TEST(TChart, PaintsItsWindowAndTheWindowCanBeCopied)
     return RegisterClassW(&wc) != 0;
   }();
   ASSERT_TRUE(registered);
-  HWND host = CreateWindowExW(0, u"ChartTestHost", u"host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 520, 360,
-                              nullptr, nullptr, nullptr, nullptr);
+  HWND host = CreateWindowExW(0, u"ChartTestHost", u"host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 520, 360, nullptr,
+                              nullptr, nullptr, nullptr);
   {
     TChart chart(nullptr);
     chart.SetParentWindow(host);

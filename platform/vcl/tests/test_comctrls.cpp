@@ -143,7 +143,8 @@ TEST_F(ComCtrlsTest, StatusBarPanelsGiveTheWindowItsPartsAndTexts)
   auto* bar = new TStatusBar(form.get());
   bar->SetParent(form.get());
   const int widths[] = {55, 60, 90};
-  for (int w : widths) bar->Panels()->Add()->SetWidth(w);
+  for (int w : widths)
+    bar->Panels()->Add()->SetWidth(w);
   bar->Panels()->Items(0)->SetText(u"left");
   bar->Panels()->Items(1)->SetText(u"mid");
   bar->Panels()->Items(1)->SetAlignment(taCenter);
@@ -537,19 +538,23 @@ TEST_F(ComCtrlsTest, TreeViewMultiSelectKeepsTheOrderOfSelection)
   tree->SetMultiSelect(true);
   tree->MultiSelectStyle = TMultiSelectStyle{msControlSelect, msShiftSelect};
   std::vector<TTreeNode*> n;
-  for (const char16_t* text : {u"a", u"b", u"c", u"d", u"e"}) n.push_back(tree->Items()->Add(nullptr, text));
+  for (const char16_t* text : {u"a", u"b", u"c", u"d", u"e"})
+    n.push_back(tree->Items()->Add(nullptr, text));
   ShowForm();
   auto clickOn = [&](TTreeNode* node, std::initializer_list<BYTE> keys) {
     TRect r = node->DisplayRect(true);
     POINT p = At(tree, r.Left + 3, (r.Top + r.Bottom) / 2);
-    for (BYTE k : keys) input.KeyDown(k);
+    for (BYTE k : keys)
+      input.KeyDown(k);
     input.Click(p);
-    for (BYTE k : keys) input.KeyUp(k);
+    for (BYTE k : keys)
+      input.KeyUp(k);
     Pump();
   };
   auto selection = [&] {
     std::vector<TTreeNode*> s;
-    for (int i = 0; i < tree->SelectionCount(); ++i) s.push_back(tree->Selections(i));
+    for (int i = 0; i < tree->SelectionCount(); ++i)
+      s.push_back(tree->Selections(i));
     return s;
   };
   clickOn(n[3], {});

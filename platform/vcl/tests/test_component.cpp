@@ -44,10 +44,10 @@ protected:
   void Notification(TComponent* c, TOperation op) override
   {
     TComponent::Notification(c, op);
-    if (op == opRemove && c == watched) watched = nullptr;
+    if (op == opRemove && c == watched)
+      watched = nullptr;
     if (logNotifications_)
-      g_log.push_back(tag_ + (op == opInsert ? " heard insert " : " heard remove ") +
-                      TagOf(c));
+      g_log.push_back(tag_ + (op == opInsert ? " heard insert " : " heard remove ") + TagOf(c));
   }
 
 private:
@@ -80,8 +80,7 @@ TEST_F(ComponentTest, AnOwnerFreesWhatItOwnsLastFirst)
   delete owner;
   // The owner's own part goes first; then what it owns, each marked as
   // being destroyed before it goes (c with a, after a's own part).
-  EXPECT_EQ(g_log, (std::vector<std::string>{"free owner (not marked)", "free d", "free b", "free a",
-                                              "free c"}));
+  EXPECT_EQ(g_log, (std::vector<std::string>{"free owner (not marked)", "free d", "free b", "free a", "free c"}));
 }
 
 TEST_F(ComponentTest, AFreedComponentLeavesItsOwnersList)
@@ -131,8 +130,7 @@ TEST_F(ComponentTest, NamesAreIdentifiersUniqueInTheirOwnerInAnyCase)
     const char16_t* name;
     bool valid;
   } cases[] = {
-      {u"_x1", true}, {u"Edit2", true}, {u"", true},  {u"2x", false},
-      {u"a b", false}, {u"a-b", false}, {u"имя", false},
+      {u"_x1", true}, {u"Edit2", true}, {u"", true}, {u"2x", false}, {u"a b", false}, {u"a-b", false}, {u"имя", false},
   };
   for (const Case& c : cases) {
     if (c.valid) {

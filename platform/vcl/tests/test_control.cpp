@@ -27,7 +27,8 @@ namespace {
 std::string Narrow(const UnicodeString& s)
 {
   std::string out;
-  for (int i = 1; i <= s.Length(); ++i) out += static_cast<char>(s[i]);
+  for (int i = 1; i <= s.Length(); ++i)
+    out += static_cast<char>(s[i]);
   return out;
 }
 
@@ -41,7 +42,8 @@ public:
   bool* Gone = nullptr;
   ~TBox() override
   {
-    if (Gone) *Gone = true;
+    if (Gone)
+      *Gone = true;
   }
 
 protected:
@@ -53,12 +55,14 @@ protected:
   }
   void DoEnter() override
   {
-    if (Events) Events->push_back("enter " + Narrow(Name()));
+    if (Events)
+      Events->push_back("enter " + Narrow(Name()));
     TCustomControl::DoEnter();
   }
   void DoExit() override
   {
-    if (Events) Events->push_back("exit " + Narrow(Name()));
+    if (Events)
+      Events->push_back("exit " + Narrow(Name()));
     TCustomControl::DoExit();
   }
 };
@@ -71,7 +75,8 @@ public:
   bool* Gone = nullptr;
   ~TDot() override
   {
-    if (Gone) *Gone = true;
+    if (Gone)
+      *Gone = true;
   }
 
 protected:
@@ -100,7 +105,8 @@ public:
       Reflected.push_back(Message.Msg);
       if (Message.Msg == CN_COMMAND) {
         Codes.push_back(HIWORD(Message.WParam));
-        if (HIWORD(Message.WParam) == BN_CLICKED) Click();
+        if (HIWORD(Message.WParam) == BN_CLICKED)
+          Click();
         return;
       }
     }
@@ -296,8 +302,10 @@ TEST_F(ControlTest, AlignedControlsFillTheClientAreaInOrder)
       boxes.push_back(b);
     }
     form->EnableAlign();
-    for (size_t i = 0; i < boxes.size(); ++i) EXPECT_EQ(boxes[i]->BoundsRect(), c.expected[i]) << i;
-    for (TBox* b : boxes) delete b;
+    for (size_t i = 0; i < boxes.size(); ++i)
+      EXPECT_EQ(boxes[i]->BoundsRect(), c.expected[i]) << i;
+    for (TBox* b : boxes)
+      delete b;
   }
 }
 
@@ -392,8 +400,8 @@ TEST_F(ControlTest, MouseEventsCarryButtonsShiftAndClientPositions)
   input.DoubleClick(At(box, 9, 9));
   Pump();
   // The second press is the double click, and its release no click.
-  EXPECT_EQ(log, (std::vector<std::string>{"down 0 9,9", "click", "up 0 9,9", "dblclick", "down 0 9,9 double",
-                                           "up 0 9,9"}));
+  EXPECT_EQ(log,
+            (std::vector<std::string>{"down 0 9,9", "click", "up 0 9,9", "dblclick", "down 0 9,9 double", "up 0 9,9"}));
 }
 
 TEST_F(ControlTest, TheMouseIsCapturedWhileTheButtonIsDown)
@@ -403,7 +411,8 @@ TEST_F(ControlTest, TheMouseIsCapturedWhileTheButtonIsDown)
   box->SetBounds(30, 40, 120, 80);
   std::vector<std::string> log;
   box->OnMouseMove = [&](TObject*, TShiftState s, int x, int y) {
-    if (s.Contains(ssLeft)) log.push_back("drag " + std::to_string(x) + "," + std::to_string(y));
+    if (s.Contains(ssLeft))
+      log.push_back("drag " + std::to_string(x) + "," + std::to_string(y));
   };
   box->OnMouseUp = [&](TObject*, TMouseButton, TShiftState, int x, int y) {
     log.push_back("up " + std::to_string(x) + "," + std::to_string(y));
@@ -463,11 +472,13 @@ TEST_F(ControlTest, KeysReachTheFocusedControlAndKeyPreviewSeesThemFirst)
   };
   box->OnKeyPress = [&](TObject*, WCHAR& ch) {
     log.push_back(std::string("box char ") + static_cast<char>(ch));
-    if (ch == u'x') ch = 0;
+    if (ch == u'x')
+      ch = 0;
   };
   form->OnKeyDown = [&](TObject*, WORD& k, TShiftState) {
     log.push_back("form down " + std::to_string(k));
-    if (k == 'Q') k = 0;  // taken by the form
+    if (k == 'Q')
+      k = 0;  // taken by the form
   };
   ShowForm();
   box->SetFocus();
@@ -566,7 +577,8 @@ TEST_F(ControlTest, EnterAndExitGoThroughTheContainersBetween)
   // Every control of the form, nested ones too, hears of the change.
   std::vector<LPARAM> heard;
   l1->WindowProc = [&, l1](TMessage& m) {
-    if (m.Msg == CM_FOCUSCHANGED) heard.push_back(m.LParam);
+    if (m.Msg == CM_FOCUSCHANGED)
+      heard.push_back(m.LParam);
     l1->WndProc(m);
   };
   r1->SetFocus();

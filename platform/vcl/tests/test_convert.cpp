@@ -33,10 +33,10 @@ TEST(FormatFloat, PicturesWithBothSeparators)
     const char16_t* comma;
   } cases[] = {
       {u"0.00", 3.14159, u"3.14", u"3,14"},
-      {u"0.00", 2.675, u"2.68", u"2,68"},   // half away from zero on the shown digits
+      {u"0.00", 2.675, u"2.68", u"2,68"},  // half away from zero on the shown digits
       {u"0.00", -2.675, u"-2.68", u"-2,68"},
       {u"0.0", 0.05, u"0.1", u"0,1"},
-      {u"0.0", -0.04, u"0.0", u"0,0"},      // rounds to zero: no sign
+      {u"0.0", -0.04, u"0.0", u"0,0"},  // rounds to zero: no sign
       {u"#.##", 0.5, u".5", u",5"},
       {u"#.##", 12, u"12", u"12"},
       {u"0.###", 1.5, u"1.5", u"1,5"},
@@ -70,8 +70,8 @@ TEST(FloatToStrF, FormatsWithBothSeparators)
       {1234.5678, ffFixed, 15, 2, u"1234.57"},
       {-0.005, ffFixed, 15, 2, u"-0.01"},
       {0.004, ffFixed, 15, 2, u"0.00"},
-      {1.23456, ffFixed, 3, 4, u"1.2300"},        // precision limits the digits shown
-      {123456.0, ffFixed, 4, 2, u"1.235E+05"},    // too many integer digits
+      {1.23456, ffFixed, 3, 4, u"1.2300"},      // precision limits the digits shown
+      {123456.0, ffFixed, 4, 2, u"1.235E+05"},  // too many integer digits
       {1234567.891, ffNumber, 15, 1, u"1,234,567.9"},
       {1234.5, ffExponent, 4, 2, u"1.235E+03"},
       {0.000123, ffExponent, 3, 0, u"1.23E-4"},
@@ -121,12 +121,13 @@ TEST(StrToFloat, AcceptsNumbersAndRejectsTheRest)
     const char16_t* text;
     double value;
   } good[] = {
-      {u"0", 0}, {u"  -1.5  ", -1.5}, {u"+3", 3}, {u".5", 0.5}, {u"5.", 5}, {u"1e3", 1000},
-      {u"1.5E-2", 0.015}, {u"1e-400", 0},
+      {u"0", 0},  {u"  -1.5  ", -1.5}, {u"+3", 3},         {u".5", 0.5},
+      {u"5.", 5}, {u"1e3", 1000},      {u"1.5E-2", 0.015}, {u"1e-400", 0},
   };
   for (const Good& g : good)
     EXPECT_DOUBLE_EQ(StrToFloat(g.text, fs), g.value) << UnicodeString(g.text).ToUtf8();
-  const char16_t* bad[] = {u"", u" ", u"abc", u"1.2.3", u"1e", u"1e+", u"--1", u"1,5", u"1 000", u"0x10", u"1e400", u"."};
+  const char16_t* bad[] = {u"",    u" ",   u"abc",   u"1.2.3", u"1e",    u"1e+",
+                           u"--1", u"1,5", u"1 000", u"0x10",  u"1e400", u"."};
   for (const char16_t* b : bad) {
     double v = 7;
     EXPECT_FALSE(TryStrToFloat(b, v, fs)) << UnicodeString(b).ToUtf8();

@@ -27,7 +27,7 @@ TEST(DateTime, DecodesBothSidesOfTheEpoch)
     int y, m, d, h, n, s, ms;
   } cases[] = {
       {0, 1899, 12, 30, 0, 0, 0, 0},
-      {-1.25, 1899, 12, 29, 6, 0, 0, 0},   // the fraction counts forward from midnight
+      {-1.25, 1899, 12, 29, 6, 0, 0, 0},  // the fraction counts forward from midnight
       {-0.5, 1899, 12, 30, 12, 0, 0, 0},
       {36585.75, 2000, 2, 29, 18, 0, 0, 0},
       {45000.999999999, 2023, 3, 15, 0, 0, 0, 0},  // rounds up into the next day
@@ -50,7 +50,7 @@ TEST(DateTime, DecodesBothSidesOfTheEpoch)
     EXPECT_EQ(ms, c.ms) << c.value;
   }
   EXPECT_EQ(DayOfWeek(EncodeDate(2024, 1, 1)), 2);  // a Monday
-  EXPECT_EQ(DayOfWeek(TDateTime(0)), 7);             // a Saturday
+  EXPECT_EQ(DayOfWeek(TDateTime(0)), 7);            // a Saturday
 }
 
 TEST(DateTime, ArithmeticKeepsTimeOfDayBeforeTheEpoch)
@@ -89,8 +89,8 @@ TEST(FormatDateTime, Tokens)
       {u"yyyy-mm-dd", u"2023-03-05", u"2023-03-05"},
       {u"d/m/yy", u"5/3/23", u"5.3.23"},
       {u"dd.mm.yyyy hh:nn:ss.zzz", u"05.03.2023 14:07:09.045", u"05.03.2023 14:07:09.045"},
-      {u"hh:mm", u"14:07", u"14:07"},                 // m after h: minutes
-      {u"mm:ss", u"07:09", u"07:09"},                 // m before s: minutes
+      {u"hh:mm", u"14:07", u"14:07"},  // m after h: minutes
+      {u"mm:ss", u"07:09", u"07:09"},  // m before s: minutes
       {u"mmm mmmm", u"Mar March", u"мар Март"},
       {u"ddd dddd", u"Sun Sunday", u"Вс воскресенье"},
       {u"h:nn am/pm", u"2:07 pm", u"2:07 pm"},

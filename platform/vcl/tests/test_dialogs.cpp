@@ -47,7 +47,8 @@ protected:
 std::vector<std::u16string> Lines(TStrings* s)
 {
   std::vector<std::u16string> out;
-  for (int i = 0; i < s->Count(); ++i) out.push_back(s->Strings(i).u16());
+  for (int i = 0; i < s->Count(); ++i)
+    out.push_back(s->Strings(i).u16());
   return out;
 }
 
@@ -148,7 +149,8 @@ TEST_F(DialogsTest, NewStyleSaveDialogUsesFileTypesAndAsksBeforeReplacing)
   dialog.OnShow = [&](TObject*) {
     // After the box, cancel.
     SetTimer(GetParent(dialog.Handle()), 7, 30, [](HWND hwnd, UINT, UINT_PTR, DWORD) {
-      if (!MessageBoxScript::Asked().empty()) PostMessageW(GetDlgItem(hwnd, IDCANCEL), BM_CLICK, 0, 0);
+      if (!MessageBoxScript::Asked().empty())
+        PostMessageW(GetDlgItem(hwnd, IDCANCEL), BM_CLICK, 0, 0);
     });
   };
   EXPECT_FALSE(dialog.Execute());
@@ -210,7 +212,8 @@ protected:
   bool DialogWndProc(TMessage& m) override
   {
     seen.push_back(m.Msg);
-    if (m.Msg != WM_APP + 3) return false;
+    if (m.Msg != WM_APP + 3)
+      return false;
     HWND dialog = GetParent(Handle());
     RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     std::filesystem::create_directories(picture.parent_path());

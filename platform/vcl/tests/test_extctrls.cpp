@@ -25,7 +25,8 @@ std::vector<COLORREF> Pixels(HWND hwnd, const TRect& r)
   std::vector<COLORREF> out;
   HDC dc = GetDC(hwnd);
   for (int y = r.Top; y < r.Bottom; ++y)
-    for (int x = r.Left; x < r.Right; ++x) out.push_back(GetPixel(dc, x, y) & 0xFFFFFF);
+    for (int x = r.Left; x < r.Right; ++x)
+      out.push_back(GetPixel(dc, x, y) & 0xFFFFFF);
   ReleaseDC(hwnd, dc);
   return out;
 }
@@ -141,17 +142,18 @@ TEST_F(ExtCtrlsTest, BevelsDrawTheirEdgesInShadowAndHighlight)
     COLORREF colour;
   };
   const Probe probes[] = {
-      {"lowered box: top", 30, 10, dark},        {"lowered box: left", 10, 25, dark},
-      {"lowered box: bottom", 30, 39, light},    {"lowered box: right", 49, 25, light},
+      {"lowered box: top", 30, 10, dark},         {"lowered box: left", 10, 25, dark},
+      {"lowered box: bottom", 30, 39, light},     {"lowered box: right", 49, 25, light},
       {"lowered box: bottom-left", 10, 39, dark}, {"lowered box: inside", 30, 25, face},
-      {"raised box: top", 80, 10, light},        {"raised box: right", 99, 25, dark},
-      {"frame: outer top", 130, 10, dark},       {"frame: inner top", 130, 11, light},
-      {"frame: outer right", 149, 25, light},    {"frame: inner right", 148, 25, dark},
-      {"top line: upper", 180, 10, dark},        {"top line: lower", 180, 11, light},
-      {"top line: below", 180, 12, face},        {"right line: inner", 248, 20, light},
-      {"right line: outer", 249, 20, dark},      {"spacer", 270, 10, face},
+      {"raised box: top", 80, 10, light},         {"raised box: right", 99, 25, dark},
+      {"frame: outer top", 130, 10, dark},        {"frame: inner top", 130, 11, light},
+      {"frame: outer right", 149, 25, light},     {"frame: inner right", 148, 25, dark},
+      {"top line: upper", 180, 10, dark},         {"top line: lower", 180, 11, light},
+      {"top line: below", 180, 12, face},         {"right line: inner", 248, 20, light},
+      {"right line: outer", 249, 20, dark},       {"spacer", 270, 10, face},
   };
-  for (const auto& p : probes) EXPECT_EQ(PixelAt(h, p.x, p.y), p.colour) << p.what;
+  for (const auto& p : probes)
+    EXPECT_EQ(PixelAt(h, p.x, p.y), p.colour) << p.what;
 }
 
 TEST_F(ExtCtrlsTest, PanelBevelsAndBorderHoldTheAlignedChildInside)
@@ -175,12 +177,12 @@ TEST_F(ExtCtrlsTest, PanelBevelsAndBorderHoldTheAlignedChildInside)
   EXPECT_EQ(inner->BoundsRect(), TRect(7, 7, 193, 113));
   HWND h = panel->Handle();
   const COLORREF light = GetSysColor(COLOR_BTNHIGHLIGHT), dark = GetSysColor(COLOR_BTNSHADOW);
-  EXPECT_EQ(PixelAt(h, 0, 50), light);    // outer raised: light top-left
+  EXPECT_EQ(PixelAt(h, 0, 50), light);  // outer raised: light top-left
   EXPECT_EQ(PixelAt(h, 1, 50), light);
-  EXPECT_EQ(PixelAt(h, 199, 50), dark);   // dark bottom-right
+  EXPECT_EQ(PixelAt(h, 199, 50), dark);  // dark bottom-right
   EXPECT_EQ(PixelAt(h, 100, 118), dark);
   EXPECT_EQ(PixelAt(h, 3, 50), static_cast<COLORREF>(clSilver));  // border
-  EXPECT_EQ(PixelAt(h, 5, 50), dark);     // inner lowered: dark top-left
+  EXPECT_EQ(PixelAt(h, 5, 50), dark);                             // inner lowered: dark top-left
   EXPECT_EQ(PixelAt(h, 194, 50), light);
   EXPECT_EQ(PixelAt(inner->Handle(), 20, 20), static_cast<COLORREF>(clAqua));
 
@@ -219,7 +221,8 @@ TEST_F(ExtCtrlsTest, PanelCaptionIsDrawnWhereAlignmentPutsIt)
     auto inkIn = [&](int from, int to) {
       for (int x = from; x < to; ++x)
         for (int y = 5; y < 35; ++y)
-          if (shown[static_cast<size_t>(y * 200 + x)] == 0) return true;
+          if (shown[static_cast<size_t>(y * 200 + x)] == 0)
+            return true;
       return false;
     };
     EXPECT_TRUE(inkIn(c.from, c.to));

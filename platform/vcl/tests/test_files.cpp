@@ -67,7 +67,7 @@ TEST(FileFunctions, CreateFindRenameDelete)
   machine.Write("C/Data/b.sor", "1");
   machine.Write("C/Data/c.txt", "1");
   EXPECT_TRUE(FileExists(u"C:\\data\\A.SOR"));  // names match without case
-  EXPECT_FALSE(FileExists(u"C:\\Data\\Sub"));     // a folder is not a file
+  EXPECT_FALSE(FileExists(u"C:\\Data\\Sub"));   // a folder is not a file
   EXPECT_FALSE(DirectoryExists(u"C:\\Data\\a.sor"));
   EXPECT_EQ(FileSizeOf(u"C:\\Data\\a.sor"), 5);
 

@@ -40,7 +40,8 @@ public:
     }
     if (Message.Msg == CM_DIALOGKEY && DialogKeys) {
       DialogKeys->push_back(static_cast<WORD>(Message.WParam));
-      if (Message.WParam == AnswersKey) Message.Result = 1;
+      if (Message.WParam == AnswersKey)
+        Message.Result = 1;
       return;
     }
     TCustomControl::WndProc(Message);
@@ -76,7 +77,8 @@ public:
   }
   ~TProbeForm() override
   {
-    if (gone_) *gone_ = true;
+    if (gone_)
+      *gone_ = true;
   }
 
 private:
@@ -166,7 +168,8 @@ TEST_F(FormTest, ClosingAModalFormGivesCancelUnlessTheQueryRefuses)
   dialog->OnCloseQuery = [&](TObject*, bool& can) {
     // The first close is refused; the dialog stays and is closed again.
     can = ++queries > 1;
-    if (!can) PostMessageW(dialog->Handle(), WM_CLOSE, 0, 0);
+    if (!can)
+      PostMessageW(dialog->Handle(), WM_CLOSE, 0, 0);
   };
   EXPECT_EQ(dialog->ShowModal(), mrCancel);
   EXPECT_EQ(queries, 2);
@@ -226,7 +229,8 @@ TEST_F(FormTest, TheCloseActionDecidesWhatHappensToTheForm)
     Pump();
     EXPECT_EQ(gone, c.freed);
     EXPECT_EQ(destroys, c.freed ? 1 : 0);
-    if (!gone) delete f;
+    if (!gone)
+      delete f;
   }
 }
 
@@ -289,7 +293,8 @@ protected:
     c->SetFormStyle(fsMDIChild);
     c->SetBounds(0, 0, 200, 150);
     std::string n;
-    for (const char16_t* p = name; *p; ++p) n += static_cast<char>(*p);
+    for (const char16_t* p = name; *p; ++p)
+      n += static_cast<char>(*p);
     if (log) {
       c->OnActivate = [log, n](TObject*) { log->push_back("activate " + n); };
       c->OnDeactivate = [log, n](TObject*) { log->push_back("deactivate " + n); };
@@ -618,7 +623,7 @@ TEST_F(FormTest, APictureOfAFormWithControls)
   GetWindowRect(f->Handle(), &wr);
   TPoint origin = f->ClientOrigin();
   auto pixel = [&](int x, int y) { return GetPixel(dc, origin.X - wr.left + x, origin.Y - wr.top + y); };
-  EXPECT_EQ(pixel(100, 10), RGB(0, 0, 128));    // the top box
+  EXPECT_EQ(pixel(100, 10), RGB(0, 0, 128));     // the top box
   EXPECT_EQ(pixel(10, 100), RGB(0, 128, 128));   // the left box
   EXPECT_EQ(pixel(150, 110), RGB(255, 255, 0));  // the dot's middle
   EXPECT_EQ(pixel(300, 190), RGB(192, 192, 192));

@@ -214,7 +214,8 @@ TEST_F(GridTest, DrawCellGetsEveryShownCellWithItsState)
   bool ink = false;
   for (int x = r.Left + 2; x < r.Left + 14; ++x)
     for (int y = r.Top + 2; y < r.Top + 16; ++y)
-      if (vcltest::PixelAt(g->Handle(), x, y) == GetSysColor(COLOR_WINDOWTEXT)) ink = true;
+      if (vcltest::PixelAt(g->Handle(), x, y) == GetSysColor(COLOR_WINDOWTEXT))
+        ink = true;
   EXPECT_TRUE(ink);
   EXPECT_EQ(vcltest::PixelAt(g->Handle(), 5, 5), GetSysColor(COLOR_BTNFACE));
   g->SetSelection(TGridRect{1, 1, 2, 2});
@@ -293,7 +294,7 @@ TEST_F(GridTest, MovingPastTheBottomScrollsAndKeepsTheFixedRow)
   TRect current = g->CellRect(1, g->Row());
   EXPECT_FALSE(current.IsEmpty());
   EXPECT_LE(current.Bottom, g->ClientHeight());
-  EXPECT_TRUE(g->CellRect(1, 2).IsEmpty());   // scrolled away
+  EXPECT_TRUE(g->CellRect(1, 2).IsEmpty());             // scrolled away
   EXPECT_EQ(g->CellRect(1, 0), TRect(65, 0, 129, 20));  // the fixed row stays
   // The scroll bar follows, and moves the rows.
   SCROLLINFO si{};
@@ -353,7 +354,8 @@ TEST_F(GridTest, PictureOfAFormWithTheControls)
   top->SetBevelInner(bvLowered);
   auto* bar = new TStatusBar(form);
   bar->SetParent(form);
-  for (int w : {55, 60, 90, 70}) bar->Panels()->Add()->SetWidth(w);
+  for (int w : {55, 60, 90, 70})
+    bar->Panels()->Add()->SetWidth(w);
   bar->Panels()->Items(0)->SetText(u"Ready");
   bar->Panels()->Items(2)->SetText(u"1.2345 km");
   auto* left = new TPanel(form);
@@ -385,7 +387,10 @@ TEST_F(GridTest, PictureOfAFormWithTheControls)
   for (int c = 0; c < 5; ++c) {
     grid->SetColWidths(c, widths[c]);
     grid->SetCells(c, 0, heads[c]);
-    for (int r = 1; r < 8; ++r) grid->SetCells(c, r, UnicodeString(std::u16string(1, static_cast<char16_t>(u'A' + r))) + UnicodeString(std::to_string(c).c_str()));
+    for (int r = 1; r < 8; ++r)
+      grid->SetCells(
+          c, r,
+          UnicodeString(std::u16string(1, static_cast<char16_t>(u'A' + r))) + UnicodeString(std::to_string(c).c_str()));
   }
   grid->SetOptions(grid->Options() << goRowSelect);
   grid->SetRow(3);

@@ -255,14 +255,25 @@ TEST(TGIFImage, HandMadeFileWithTransparencyAndDisposal)
   // pixels red and is restored to background; frame 2 paints only pixel 1
   // green with index 0 transparent.
   const uint8_t file[] = {
-      'G', 'I', 'F', '8', '9', 'a', 2, 0, 1, 0, 0x81, 0, 0,
-      0, 0, 0, 255, 255, 255, 255, 0, 0, 0, 255, 0,
-      0x21, 0xF9, 4, 2 << 2, 10, 0, 0, 0,                  // disposal 2, 100 ms
-      0x2C, 0, 0, 0, 0, 2, 0, 1, 0, 0,
-      2, 2, 0x94, 0x0A, 0,                                 // LZW: clear, 2, 2, eoi
-      0x21, 0xF9, 4, (1 << 2) | 1, 5, 0, 0, 0,             // transparent index 0
-      0x2C, 0, 0, 0, 0, 2, 0, 1, 0, 0,
-      2, 2, 0xC4, 0x0A, 0,                                 // LZW: clear, 0, 3, eoi
+      'G',    'I',  'F',  '8',
+      '9',    'a',  2,    0,
+      1,      0,    0x81, 0,
+      0,      0,    0,    0,
+      255,    255,  255,  255,
+      0,      0,    0,    255,
+      0,      0x21, 0xF9, 4,
+      2 << 2, 10,   0,    0,
+      0,  // disposal 2, 100 ms
+      0x2C,   0,    0,    0,
+      0,      2,    0,    1,
+      0,      0,    2,    2,
+      0x94,   0x0A, 0,  // LZW: clear, 2, 2, eoi
+      0x21,   0xF9, 4,    (1 << 2) | 1,
+      5,      0,    0,    0,  // transparent index 0
+      0x2C,   0,    0,    0,
+      0,      2,    0,    1,
+      0,      0,    2,    2,
+      0xC4,   0x0A, 0,  // LZW: clear, 0, 3, eoi
       0x3B,
   };
   TMemoryStream m;

@@ -138,7 +138,7 @@ TEST(TStringList, CommaTextQuotesWhatNeedsIt)
     std::vector<std::u16string> items;
   } cases[] = {
       {u"a,b,c", {u"a", u"b", u"c"}},
-      {u"a b", {u"a", u"b"}},            // blanks split too
+      {u"a b", {u"a", u"b"}},  // blanks split too
       {u"  a ,  b  ", {u"a", u"b"}},
       {u"a,", {u"a", u""}},
       {u",a", {u"", u"a"}},
@@ -197,7 +197,9 @@ TEST(TStringList, FilesKeepTheirEncoding)
   l.SaveToFile(u"C:\\ansi.txt");
   EXPECT_EQ(HostBytes(machine, "C/ansi.txt"), "\xCF\xF0\xE8\xE2\xE5\xF2\r\n\xEC\xE8\xF0\r\n");
   l.SaveToFile(u"C:\\utf8.txt", TEncoding::UTF8);
-  EXPECT_EQ(HostBytes(machine, "C/utf8.txt"), "\xEF\xBB\xBF" "Привет\r\nмир\r\n");
+  EXPECT_EQ(HostBytes(machine, "C/utf8.txt"),
+            "\xEF\xBB\xBF"
+            "Привет\r\nмир\r\n");
   l.SaveToFile(u"C:\\utf16.txt", TEncoding::Unicode);
   EXPECT_EQ(HostBytes(machine, "C/utf16.txt").substr(0, 4), std::string("\xFF\xFE\x1F\x04", 4));
 
@@ -212,7 +214,9 @@ TEST(TStringList, FilesKeepTheirEncoding)
   EXPECT_EQ(r.Encoding(), TEncoding::UTF8);
   r.Add(u"ещё");
   r.SaveToFile(u"C:\\again.txt");
-  EXPECT_EQ(HostBytes(machine, "C/again.txt"), "\xEF\xBB\xBF" "Привет\r\nмир\r\nещё\r\n");
+  EXPECT_EQ(HostBytes(machine, "C/again.txt"),
+            "\xEF\xBB\xBF"
+            "Привет\r\nмир\r\nещё\r\n");
 
   EXPECT_THROW(r.LoadFromFile(u"C:\\missing.txt"), EFOpenError);
 }

@@ -139,10 +139,10 @@ TEST_F(MenuTest, TreeErrorsAreReportedAndLoseNothing)
   TMenuItem* a = NewItem(owner.get(), u"A", menu->Items());
   TMenuItem* b = NewItem(owner.get(), u"B", a);
   auto* other = new TPopupMenu(owner.get());
-  EXPECT_THROW(other->Items()->Add(a), EMenuError);        // already in a menu
-  EXPECT_THROW(b->Add(menu->Items()), EMenuError);         // a menu's root
+  EXPECT_THROW(other->Items()->Add(a), EMenuError);  // already in a menu
+  EXPECT_THROW(b->Add(menu->Items()), EMenuError);   // a menu's root
   a->Remove(b);
-  EXPECT_THROW(b->Add(a), EMenuError);                     // a is still in menu
+  EXPECT_THROW(b->Add(a), EMenuError);                    // a is still in menu
   EXPECT_THROW(menu->Items()->Insert(5, b), EMenuError);  // out of range
   EXPECT_THROW(menu->Items()->Items(3), EMenuError);
   EXPECT_THROW(a->Remove(b), EMenuError);
@@ -167,7 +167,8 @@ TEST_F(MenuTest, CommandsReachTheirItemsOnlyInTheirMenu)
   TMenuItem* deep = NewItem(owner.get(), u"Deep", sub);
   TMenuItem* off = NewItem(owner.get(), u"Off", menu->Items());
   TMenuItem* foreign = NewItem(owner.get(), u"Foreign", other->Items());
-  for (TMenuItem* i : {open, sub, deep, off, foreign}) i->OnClick = record;
+  for (TMenuItem* i : {open, sub, deep, off, foreign})
+    i->OnClick = record;
   off->SetEnabled(false);
   EXPECT_NE(open->Command(), deep->Command());
 
@@ -217,7 +218,8 @@ TEST_F(MenuTest, RadioItemsOfAGroupExcludeEachOtherAndAutoCheckToggles)
   }
   auto checked = [&] {
     std::u16string s;
-    for (TMenuItem* i : items) s += i->Checked() ? u'1' : u'0';
+    for (TMenuItem* i : items)
+      s += i->Checked() ? u'1' : u'0';
     return s;
   };
   items[5]->SetChecked(true);
@@ -292,7 +294,8 @@ TEST(ShortCuts, TextsRoundTrip)
       {u"Escape", VK_ESCAPE},
       {u"f5", VK_F5},
   };
-  for (const auto& r : read) EXPECT_EQ(TextToShortCut(r.text), r.value) << UnicodeString(r.text).ToUtf8();
+  for (const auto& r : read)
+    EXPECT_EQ(TextToShortCut(r.text), r.value) << UnicodeString(r.text).ToUtf8();
   EXPECT_EQ(ShortCutToText(TextToShortCut(u"Ctrl+Alt+Shift+Home")), u"Shift+Ctrl+Alt+Home");
   // Texts that name no key give 0, and 0 has no text.
   for (const char16_t* bad : {u"", u"Ctrl+", u"Ctrl", u"Foo", u"F0", u"F25", u"F01", u"Ctrl+Foo", u"SS", u"+"})
@@ -322,7 +325,8 @@ TEST_F(MenuTest, ShortCutsClickEnabledItemsAndHiddenOnesToo)
   hidden->SetVisible(false);
   off->SetShortCut(TextToShortCut(u"F6"));
   off->SetEnabled(false);
-  for (TMenuItem* i : {save, hidden, off}) i->OnClick = record;
+  for (TMenuItem* i : {save, hidden, off})
+    i->OnClick = record;
 
   EXPECT_TRUE(menu->IsShortCut('S', TShiftState{ssCtrl}));
   EXPECT_FALSE(menu->IsShortCut('S', TShiftState{}));
@@ -481,8 +485,8 @@ TEST_F(MenuTest, DefaultOwnerDrawingPaintsStateImageAndKeys)
     dis.CtlType = ODT_MENU;
     dis.itemID = item->Command();
     dis.itemAction = ODA_DRAWENTIRE;
-    dis.itemState = (item == save ? ODS_SELECTED : 0) | (item->Enabled() ? 0 : ODS_GRAYED) |
-                    (item->Checked() ? ODS_CHECKED : 0);
+    dis.itemState =
+        (item == save ? ODS_SELECTED : 0) | (item->Enabled() ? 0 : ODS_GRAYED) | (item->Checked() ? ODS_CHECKED : 0);
     dis.hDC = dc;
     dis.rcItem = RECT{0, y, width, y + h};
     dis.itemData = reinterpret_cast<ULONG_PTR>(item);
@@ -492,16 +496,17 @@ TEST_F(MenuTest, DefaultOwnerDrawingPaintsStateImageAndKeys)
   TCanvas* c = b.Canvas();
   const TColor highlight = static_cast<TColor>(ColorToRGB(clHighlight));
   const TColor menuColor = static_cast<TColor>(ColorToRGB(clMenu));
-  EXPECT_EQ(c->Pixels(8, 8), clRed);          // the image of Open
-  EXPECT_EQ(c->Pixels(4, 4), menuColor);      // its masked corner shows the menu
-  EXPECT_EQ(c->Pixels(2, 24 + 2), highlight); // Save is selected
+  EXPECT_EQ(c->Pixels(8, 8), clRed);           // the image of Open
+  EXPECT_EQ(c->Pixels(4, 4), menuColor);       // its masked corner shows the menu
+  EXPECT_EQ(c->Pixels(2, 24 + 2), highlight);  // Save is selected
   EXPECT_EQ(c->Pixels(width - 2, 24 + 2), highlight);
   EXPECT_EQ(c->Pixels(2, 48 + 8 + 2), menuColor);
   // Save's key text is drawn at the right end, its caption at the left.
   auto inkIn = [&](int x0, int x1, int y0, int y1, TColor background) {
     int ink = 0;
     for (int yy = y0; yy < y1; ++yy)
-      for (int xx = x0; xx < x1; ++xx) ink += c->Pixels(xx, yy) != background;
+      for (int xx = x0; xx < x1; ++xx)
+        ink += c->Pixels(xx, yy) != background;
     return ink;
   };
   EXPECT_GT(inkIn(width - 50, width - 6, 24, 48, highlight), 0);
@@ -526,8 +531,8 @@ TEST_F(MenuTest, DefaultOwnerDrawingPaintsStateImageAndKeys)
 
 TEST_F(MenuTest, MainMenuRedrawsItsBarAndLetsGoOfTheWindow)
 {
-  HWND window = CreateWindowExW(0, u"STATIC", u"frame", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, nullptr, nullptr,
-                                nullptr, nullptr);
+  HWND window =
+      CreateWindowExW(0, u"STATIC", u"frame", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(window, nullptr);
   auto* menu = new TMainMenu(owner.get());
   menu->SetOwnerDraw(true);

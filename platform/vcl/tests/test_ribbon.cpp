@@ -369,7 +369,7 @@ TEST(TRibbon, OnTabChangeIsAskedBeforeEveryChange)
   EXPECT_EQ(r->TabIndex(), 1);
   allow = true;
   r->SetTabIndex(0);
-  r->SetTabIndex(7);   // no such tab
+  r->SetTabIndex(7);  // no such tab
   r->SetTabIndex(-1);
   EXPECT_EQ(r->TabIndex(), 0);
   // Keys while the ribbon has the focus.

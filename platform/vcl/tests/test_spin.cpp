@@ -4,8 +4,8 @@
 // snap to the steps).
 #include <gtest/gtest.h>
 
-#include "vclstd_fixture.h"
 #include "vcl_print.h"
+#include "vclstd_fixture.h"
 
 #include <vector>
 

@@ -5,8 +5,8 @@
 // form holding them all.
 #include <gtest/gtest.h>
 
-#include "vclstd_fixture.h"
 #include "vcl_print.h"
+#include "vclstd_fixture.h"
 
 #include <vector>
 
@@ -86,8 +86,8 @@ TEST_F(StdCtrlsTest, ALabelThatShrinksLeavesNoOldTextBehind)
   const int narrowRight = label->Left() + label->Width();
   ASSERT_LT(narrowRight + 10, wideRight);
   // Where the longer text was, the form shows its own colour again.
-  EXPECT_FALSE(HasInk(h, TRect(narrowRight + 1, label->Top(), wideRight, label->Top() + label->Height()),
-                      RGB(255, 255, 255)));
+  EXPECT_FALSE(
+      HasInk(h, TRect(narrowRight + 1, label->Top(), wideRight, label->Top() + label->Height()), RGB(255, 255, 255)));
   EXPECT_TRUE(HasInk(h, label->BoundsRect(), RGB(255, 255, 255)));
 }
 
@@ -265,7 +265,8 @@ TEST_F(StdCtrlsTest, RadioButtonsFormOneGroupPerParent)
   a->SetChecked(true);
   c->SetChecked(true);
   std::vector<TObject*> clicked;
-  for (TRadioButton* r : {a, b, c}) r->OnClick = [&](TObject* s) { clicked.push_back(s); };
+  for (TRadioButton* r : {a, b, c})
+    r->OnClick = [&](TObject* s) { clicked.push_back(s); };
   ShowForm();
   input.Click(At(b, 6, 8));
   Pump();
@@ -318,7 +319,8 @@ TEST_F(StdCtrlsTest, EnterClicksTheDefaultButtonAndEscapeTheCancelOne)
   ok->SetDefault(true);
   cancel->SetCancel(true);
   std::vector<TObject*> clicked;
-  for (TButton* b : {ok, cancel, other}) b->OnClick = [&](TObject* s) { clicked.push_back(s); };
+  for (TButton* b : {ok, cancel, other})
+    b->OnClick = [&](TObject* s) { clicked.push_back(s); };
   ShowForm();
   EXPECT_EQ(GetWindowLongW(ok->Handle(), GWL_STYLE) & BS_TYPEMASK, BS_DEFPUSHBUTTON);
   edit->SetFocus();
@@ -445,7 +447,8 @@ TEST_F(StdCtrlsTest, OwnerDrawnComboDrawsThroughOnDrawItemWithTheCanvas)
   combo->OnDrawItem = [&](TWinControl* control, int index, TRect rect, TOwnerDrawState state) {
     EXPECT_EQ(control, combo);
     drawn.push_back(index);
-    if (state.Contains(odComboBoxEdit)) fieldSeen = true;
+    if (state.Contains(odComboBoxEdit))
+      fieldSeen = true;
     combo->Canvas()->Brush()->SetColor(index == 0 ? clRed : clBlue);
     combo->Canvas()->FillRect(rect);
   };
@@ -490,7 +493,8 @@ TEST_F(StdCtrlsTest, ListBoxKeepsItemsAndSelectionAcrossItsWindow)
 TEST_F(StdCtrlsTest, ListBoxClickSelectsAndRunsOnClickAndItemAtPosFindsTheItem)
 {
   auto* list = Make<TListBox>(10, 10, 150, 120);
-  for (const char16_t* s : {u"a", u"b", u"c", u"d"}) list->Items()->Add(s);
+  for (const char16_t* s : {u"a", u"b", u"c", u"d"})
+    list->Items()->Add(s);
   int clicks = 0;
   list->OnClick = [&](TObject*) { ++clicks; };
   ShowForm();
@@ -510,7 +514,8 @@ TEST_F(StdCtrlsTest, ListBoxClickSelectsAndRunsOnClickAndItemAtPosFindsTheItem)
 TEST_F(StdCtrlsTest, MultiSelectListBoxKeepsSeveralSelectedItems)
 {
   auto* list = Make<TListBox>(10, 10, 150, 120);
-  for (const char16_t* s : {u"a", u"b", u"c", u"d"}) list->Items()->Add(s);
+  for (const char16_t* s : {u"a", u"b", u"c", u"d"})
+    list->Items()->Add(s);
   list->SetMultiSelect(true);
   list->SetSelected(0, true);
   list->SetSelected(2, true);
@@ -541,7 +546,8 @@ TEST_F(StdCtrlsTest, OwnerDrawnListBoxesMeasureAndDrawThroughTheirEvents)
     variable->Canvas()->FillRect(rect);
     variable->Canvas()->TextOut(rect.Left + 2, rect.Top + 2, variable->Items()->Strings(index));
   };
-  for (const char16_t* s : {u"start", u"section", u"event"}) variable->Items()->Add(s);
+  for (const char16_t* s : {u"start", u"section", u"event"})
+    variable->Items()->Add(s);
   variable->SetItemIndex(1);
   ShowForm();
   EXPECT_EQ(variable->ItemRect(0).Height(), 20);
@@ -549,8 +555,10 @@ TEST_F(StdCtrlsTest, OwnerDrawnListBoxesMeasureAndDrawThroughTheirEvents)
   EXPECT_EQ(variable->ItemRect(2).Top, 50);
   bool sawSelected = false, sawPlain = false;
   for (auto [index, selected] : drawn) {
-    if (index == 1 && selected) sawSelected = true;
-    if (index == 0 && !selected) sawPlain = true;
+    if (index == 1 && selected)
+      sawSelected = true;
+    if (index == 0 && !selected)
+      sawPlain = true;
   }
   EXPECT_TRUE(sawSelected);
   EXPECT_TRUE(sawPlain);
@@ -559,7 +567,8 @@ TEST_F(StdCtrlsTest, OwnerDrawnListBoxesMeasureAndDrawThroughTheirEvents)
 TEST_F(StdCtrlsTest, CheckListBoxTogglesByClickOnTheBoxOrSpaceAndTellsOnlyTheUser)
 {
   auto* list = Make<TCheckListBox>(10, 10, 150, 120);
-  for (const char16_t* s : {u"*.sor", u"*.trc", u"*.rpt"}) list->Items()->Add(s);
+  for (const char16_t* s : {u"*.sor", u"*.trc", u"*.rpt"})
+    list->Items()->Add(s);
   list->SetChecked(1, true);  // before the window: kept with the item
   list->SetItemEnabled(2, false);
   int checks = 0;
@@ -608,7 +617,8 @@ TEST_F(StdCtrlsTest, CheckListBoxTogglesByClickOnTheBoxOrSpaceAndTellsOnlyTheUse
 TEST_F(StdCtrlsTest, TopIndexSetBeforeTheWindowScrollsItAndVariableComboItemsAreMeasured)
 {
   auto* list = Make<TListBox>(10, 10, 150, 60);
-  for (int i = 0; i < 30; ++i) list->Items()->Add(UnicodeString(i));
+  for (int i = 0; i < 30; ++i)
+    list->Items()->Add(UnicodeString(i));
   list->SetTopIndex(7);
   auto* combo = Make<TComboBox>(200, 10, 150, 21);
   combo->SetStyle(csOwnerDrawVariable);
@@ -662,7 +672,8 @@ TEST_F(StdCtrlsTest, ScrollBarMovesByItsStepsAndOnScrollMayChangeTheTarget)
   std::vector<TScrollCode> codes;
   bar->OnScroll = [&](TObject*, TScrollCode code, int& pos) {
     codes.push_back(code);
-    if (code == scPageDown) pos = 99;
+    if (code == scPageDown)
+      pos = 99;
   };
   ShowForm();
   HWND parent = form->Handle();
@@ -695,7 +706,8 @@ TEST_F(StdCtrlsTest, FormWithTheStandardControlsIsSavedAsAPicture)
   label->SetCaption(u"Distance unit:");
   auto* combo = Make<TComboBox>(110, 8, 120, 21);
   combo->SetStyle(csDropDownList);
-  for (const char16_t* s : {u"km", u"m", u"ft", u"kf", u"mi"}) combo->Items()->Add(s);
+  for (const char16_t* s : {u"km", u"m", u"ft", u"kf", u"mi"})
+    combo->Items()->Add(s);
   combo->SetItemIndex(0);
   auto* edit = Make<TEdit>(250, 8, 100, 21);
   edit->SetText(u"1.4680");
@@ -715,10 +727,12 @@ TEST_F(StdCtrlsTest, FormWithTheStandardControlsIsSavedAsAPicture)
   slider->SetIncrement(10);
   slider->SetValue(30);
   auto* list = Make<TListBox>(250, 40, 100, 90);
-  for (const char16_t* s : {u"Splice loss", u"Reflectance", u"Fiber section"}) list->Items()->Add(s);
+  for (const char16_t* s : {u"Splice loss", u"Reflectance", u"Fiber section"})
+    list->Items()->Add(s);
   list->SetItemIndex(1);
   auto* checks = Make<TCheckListBox>(360, 40, 110, 90);
-  for (const char16_t* s : {u"*.sor", u"*.trc", u"*.rpt"}) checks->Items()->Add(s);
+  for (const char16_t* s : {u"*.sor", u"*.trc", u"*.rpt"})
+    checks->Items()->Add(s);
   checks->SetChecked(0, true);
   checks->SetState(1, cbGrayed);
   auto* spin = Make<TRxSpinEdit>(10, 140, 90, 21);

@@ -27,8 +27,8 @@ TEST(UnicodeString, SubStringClampsItsArguments)
     int index, count;
     const char16_t* expected;
   } cases[] = {
-      {1, 2, u"He"}, {0, 2, u"He"}, {-5, 3, u"Hel"}, {4, 100, u"lo"}, {5, 1, u"o"},
-      {6, 1, u""},   {2, 0, u""},   {2, -1, u""},
+      {1, 2, u"He"}, {0, 2, u"He"}, {-5, 3, u"Hel"}, {4, 100, u"lo"},
+      {5, 1, u"o"},  {6, 1, u""},   {2, 0, u""},     {2, -1, u""},
   };
   for (const Case& c : cases)
     EXPECT_EQ(s.SubString(c.index, c.count), c.expected) << c.index << "," << c.count;
@@ -42,7 +42,7 @@ TEST(UnicodeString, PosInsertDeleteAreOneBased)
   EXPECT_EQ(s.Pos(u""), 0);
   EXPECT_EQ(s.LastDelimiter(u","), 8);
   EXPECT_EQ(UnicodeString(s).Delete(4, 4), u"one,three");
-  EXPECT_EQ(UnicodeString(s).Delete(0, 4), s);          // index before the text: nothing
+  EXPECT_EQ(UnicodeString(s).Delete(0, 4), s);  // index before the text: nothing
   EXPECT_EQ(UnicodeString(s).Delete(12, 50), u"one,two,thr");
   EXPECT_EQ(UnicodeString(u"ac").Insert(u"b", 2), u"abc");
   EXPECT_EQ(UnicodeString(u"ab").Insert(u"c", 99), u"abc");
@@ -82,7 +82,7 @@ TEST(AnsiString, Cp1251RoundTripOfCyrillic)
   AnsiString a = UnicodeString(text);
   // One byte a character, the letters of code page 1251.
   EXPECT_EQ(a.Length(), UnicodeString(text).Length());
-  EXPECT_EQ(static_cast<unsigned char>(a[1]), 0xD1);  // С
+  EXPECT_EQ(static_cast<unsigned char>(a[1]), 0xD1);            // С
   EXPECT_EQ(static_cast<unsigned char>(a.str().back()), 0xB9);  // №
   EXPECT_EQ(a.ToUnicode(), text);
   // Every byte decodes to a character and encodes back to itself.

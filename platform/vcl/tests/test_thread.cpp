@@ -25,10 +25,10 @@ namespace {
 // once built, as every class derived from TThread is to be.
 class LambdaThread : public TThread {
 public:
-  LambdaThread(bool suspended, std::function<void(LambdaThread&)> body)
-      : TThread(true), body_(std::move(body))
+  LambdaThread(bool suspended, std::function<void(LambdaThread&)> body) : TThread(true), body_(std::move(body))
   {
-    if (!suspended) Start();
+    if (!suspended)
+      Start();
   }
   ~LambdaThread() override
   {
@@ -87,7 +87,8 @@ TEST(Thread, QueuedMethodsRunLaterInTheirOrder)
   std::vector<int> order;
   std::promise<void> queued;
   LambdaThread t(false, [&](LambdaThread& self) {
-    for (int i = 1; i <= 3; ++i) self.Queue([&, i] { order.push_back(i * 10); });
+    for (int i = 1; i <= 3; ++i)
+      self.Queue([&, i] { order.push_back(i * 10); });
     // A synchronised call keeps its place among the queued ones.
     TThread::Queue(nullptr, [&] { order.push_back(40); });
     queued.set_value();
@@ -122,7 +123,8 @@ TEST(Thread, QueuedMethodsOfAFreedThreadAreDropped)
     queued.set_value();
   });
   queued.get_future().wait();
-  while (!t->Finished()) Sleep(1);
+  while (!t->Finished())
+    Sleep(1);
   t.reset();
   CheckSynchronize();
   EXPECT_EQ(ran.load(), 0);
@@ -222,7 +224,8 @@ TEST(Thread, TerminateSetsTheFlagExecuteLooksAt)
     }
     self.SetResult(rounds.load() > 0 ? 1 : 2);
   });
-  while (rounds.load() == 0) Sleep(1);
+  while (rounds.load() == 0)
+    Sleep(1);
   EXPECT_FALSE(t.Terminated());
   t.Terminate();
   EXPECT_TRUE(t.Terminated());
@@ -237,8 +240,7 @@ TEST(Thread, DeletingARunningThreadThatSynchronisesDoesNotLockUp)
   std::atomic<bool> started{false};
   class Syncing : public TThread {
   public:
-    Syncing(std::atomic<int>& served, std::atomic<bool>& started)
-        : TThread(true), served_(served), started_(started)
+    Syncing(std::atomic<int>& served, std::atomic<bool>& started) : TThread(true), served_(served), started_(started)
     {
       Start();
     }
@@ -253,7 +255,8 @@ TEST(Thread, DeletingARunningThreadThatSynchronisesDoesNotLockUp)
     void Execute() override
     {
       started_ = true;
-      while (!Terminated()) Synchronize([this] { ++served_; });
+      while (!Terminated())
+        Synchronize([this] { ++served_; });
     }
 
   private:

@@ -28,7 +28,8 @@ protected:
     int before = fired;
     clock->Advance(ms);
     MSG m;
-    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE))
+      DispatchMessageW(&m);
     return fired - before;
   }
   std::unique_ptr<TTimer> MakeTimer(unsigned interval)

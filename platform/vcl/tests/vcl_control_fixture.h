@@ -19,7 +19,8 @@ namespace vcltest {
 
 inline void Pump()
 {
-  for (int i = 0; i < 4; ++i) vcl::Application->ProcessMessages();
+  for (int i = 0; i < 4; ++i)
+    vcl::Application->ProcessMessages();
 }
 
 inline std::filesystem::path ArtifactsFolder()
@@ -51,8 +52,8 @@ protected:
     wc.lpszClassName = u"VclControlTestHost";
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     RegisterClassExW(&wc);
-    host = CreateWindowExW(0, u"VclControlTestHost", u"Controls", WS_POPUP | WS_VISIBLE, 40, 30, 480, 360,
-                           nullptr, nullptr, nullptr, nullptr);
+    host = CreateWindowExW(0, u"VclControlTestHost", u"Controls", WS_POPUP | WS_VISIBLE, 40, 30, 480, 360, nullptr,
+                           nullptr, nullptr, nullptr);
     ASSERT_NE(host, nullptr);
     form = std::make_unique<vcl::TPanel>(nullptr);
     form->SetBevelOuter(vcl::bvNone);
@@ -76,7 +77,10 @@ protected:
     Pump();
   }
   // The screen point of a client point of a windowed control.
-  static POINT At(vcl::TWinControl* c, int x, int y) { return win::user::InputInjector::ClientPoint(c->Handle(), x, y); }
+  static POINT At(vcl::TWinControl* c, int x, int y)
+  {
+    return win::user::InputInjector::ClientPoint(c->Handle(), x, y);
+  }
 
   HWND host = nullptr;
   std::unique_ptr<vcl::TPanel> form;

@@ -24,7 +24,8 @@ inline bool HasInk(HWND hwnd, const vcl::TRect& r, COLORREF background)
   HDC dc = GetDC(hwnd);
   bool ink = false;
   for (int y = r.Top; y < r.Bottom && !ink; ++y)
-    for (int x = r.Left; x < r.Right && !ink; ++x) ink = (GetPixel(dc, x, y) & 0xFFFFFF) != background;
+    for (int x = r.Left; x < r.Right && !ink; ++x)
+      ink = (GetPixel(dc, x, y) & 0xFFFFFF) != background;
   ReleaseDC(hwnd, dc);
   return ink;
 }
@@ -60,7 +61,10 @@ protected:
     return c;
   }
   // The screen point of a client point of a windowed control.
-  static POINT At(vcl::TWinControl* c, int x, int y) { return win::user::InputInjector::ClientPoint(c->Handle(), x, y); }
+  static POINT At(vcl::TWinControl* c, int x, int y)
+  {
+    return win::user::InputInjector::ClientPoint(c->Handle(), x, y);
+  }
 
   std::unique_ptr<vcl::TForm> form;
   win::user::InputInjector input;

@@ -67,10 +67,7 @@ void RealClock::Sleep(uint32_t ms)
   win::detail::InterruptibleSleep(ms);
 }
 
-ManualClock::ManualClock(uint64_t utcStart, uint64_t tickStart)
-    : utc_(utcStart), ticks100ns_(tickStart * 10000)
-{
-}
+ManualClock::ManualClock(uint64_t utcStart, uint64_t tickStart) : utc_(utcStart), ticks100ns_(tickStart * 10000) {}
 
 uint64_t ManualClock::UtcNow()
 {

@@ -17,17 +17,17 @@ constexpr UINT kOemPage = 866;
 Page Resolve(UINT codePage)
 {
   switch (codePage) {
-    case CP_ACP:
-    case CP_THREAD_ACP:
-    case kAnsiPage:
-      return Page::Cp1251;
-    case CP_OEMCP:
-    case kOemPage:
-      return Page::Cp866;
-    case CP_UTF8:
-      return Page::Utf8;
-    default:
-      return Page::Unknown;
+  case CP_ACP:
+  case CP_THREAD_ACP:
+  case kAnsiPage:
+    return Page::Cp1251;
+  case CP_OEMCP:
+  case kOemPage:
+    return Page::Cp866;
+  case CP_UTF8:
+    return Page::Utf8;
+  default:
+    return Page::Unknown;
   }
 }
 
@@ -230,19 +230,16 @@ extern "C" UINT WINAPI GetOEMCP() { return kOemPage; }
 
 extern "C" BOOL WINAPI IsDBCSLeadByte(BYTE) { return FALSE; }
 
-extern "C" int WINAPI MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr,
-                                          int cbMultiByte, LPWSTR lpWideCharStr,
-                                          int cchWideChar)
+extern "C" int WINAPI MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr, int cbMultiByte,
+                                          LPWSTR lpWideCharStr, int cchWideChar)
 {
   if (!lpMultiByteStr || cbMultiByte == 0 || cbMultiByte < -1 || cchWideChar < 0 ||
       (cchWideChar > 0 && !lpWideCharStr)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  size_t length = cbMultiByte == -1 ? std::strlen(lpMultiByteStr) + 1
-                                    : static_cast<size_t>(cbMultiByte);
-  if (cchWideChar > 0 &&
-      Overlap(lpMultiByteStr, length, lpWideCharStr, static_cast<size_t>(cchWideChar) * 2)) {
+  size_t length = cbMultiByte == -1 ? std::strlen(lpMultiByteStr) + 1 : static_cast<size_t>(cbMultiByte);
+  if (cchWideChar > 0 && Overlap(lpMultiByteStr, length, lpWideCharStr, static_cast<size_t>(cchWideChar) * 2)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
@@ -286,9 +283,8 @@ extern "C" int WINAPI MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR l
   return Deliver(wide.data(), wide.size(), lpWideCharStr, cchWideChar, false);
 }
 
-extern "C" int WINAPI WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharStr,
-                                          int cchWideChar, LPSTR lpMultiByteStr,
-                                          int cbMultiByte, LPCSTR lpDefaultChar,
+extern "C" int WINAPI WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharStr, int cchWideChar,
+                                          LPSTR lpMultiByteStr, int cbMultiByte, LPCSTR lpDefaultChar,
                                           LPBOOL lpUsedDefaultChar)
 {
   if (!lpWideCharStr || cchWideChar == 0 || cchWideChar < -1 || cbMultiByte < 0 ||
@@ -296,10 +292,8 @@ extern "C" int WINAPI WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR 
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  size_t length = cchWideChar == -1 ? win::WideLength(lpWideCharStr) + 1
-                                    : static_cast<size_t>(cchWideChar);
-  if (cbMultiByte > 0 &&
-      Overlap(lpWideCharStr, length * 2, lpMultiByteStr, static_cast<size_t>(cbMultiByte))) {
+  size_t length = cchWideChar == -1 ? win::WideLength(lpWideCharStr) + 1 : static_cast<size_t>(cchWideChar);
+  if (cbMultiByte > 0 && Overlap(lpWideCharStr, length * 2, lpMultiByteStr, static_cast<size_t>(cbMultiByte))) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
@@ -326,8 +320,7 @@ extern "C" int WINAPI WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR 
     }
     return Deliver(narrow.data(), narrow.size(), lpMultiByteStr, cbMultiByte, true);
   }
-  constexpr DWORD kKnown =
-      WC_COMPOSITECHECK | WC_DISCARDNS | WC_SEPCHARS | WC_DEFAULTCHAR | WC_NO_BEST_FIT_CHARS;
+  constexpr DWORD kKnown = WC_COMPOSITECHECK | WC_DISCARDNS | WC_SEPCHARS | WC_DEFAULTCHAR | WC_NO_BEST_FIT_CHARS;
   if (dwFlags & ~kKnown) {
     SetLastError(ERROR_INVALID_FLAGS);
     return 0;
@@ -372,12 +365,10 @@ std::string WideToMultiByte(UINT codePage, std::u16string_view text)
 {
   if (text.empty() || text.size() > 0x7FFFFFFF)
     return {};
-  int n = WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                              nullptr, nullptr);
+  int n = WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
   std::string out(static_cast<size_t>(n), '\0');
   if (n > 0)
-    WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), out.data(), n,
-                        nullptr, nullptr);
+    WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
   return out;
 }
 

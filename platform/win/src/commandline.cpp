@@ -102,12 +102,6 @@ CommandLines& Lines()
 
 }  // namespace
 
-extern "C" LPWSTR WINAPI GetCommandLineW(void)
-{
-  return Lines().wide.data();
-}
+extern "C" LPWSTR WINAPI GetCommandLineW(void) { return Lines().wide.data(); }
 
-extern "C" LPSTR WINAPI GetCommandLineA(void)
-{
-  return Lines().ansi.data();
-}
+extern "C" LPSTR WINAPI GetCommandLineA(void) { return Lines().ansi.data(); }

@@ -42,10 +42,7 @@ extern "C" BOOL WINAPI IsDebuggerPresent(void)
   return FALSE;
 }
 
-extern "C" void WINAPI DebugBreak(void)
-{
-  raise(SIGTRAP);
-}
+extern "C" void WINAPI DebugBreak(void) { raise(SIGTRAP); }
 
 extern "C" void WINAPI OutputDebugStringW(LPCWSTR lpOutputString)
 {

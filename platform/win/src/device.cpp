@@ -49,10 +49,7 @@ BOOL DeviceOpen::IoControl(DWORD, void*, DWORD, void*, DWORD, DWORD*, DWORD& err
 namespace win::detail {
 namespace {
 
-char16_t Upper(char16_t c)
-{
-  return c >= u'a' && c <= u'z' ? char16_t(c - u'a' + u'A') : c;
-}
+char16_t Upper(char16_t c) { return c >= u'a' && c <= u'z' ? char16_t(c - u'a' + u'A') : c; }
 
 std::u16string Key(std::u16string_view name)
 {
@@ -132,10 +129,8 @@ class DeviceHandle : public IoObject {
 public:
   DeviceHandle(std::shared_ptr<StreamDriver> driver, std::unique_ptr<MachineHold> hold,
                std::unique_ptr<DeviceOpen> open, DWORD access)
-      : driver_(std::move(driver)), hold_(std::move(hold)), open_(std::move(open)),
-        access_(access)
-  {
-  }
+      : driver_(std::move(driver)), hold_(std::move(hold)), open_(std::move(open)), access_(access)
+  {}
 
   BOOL Read(void* buffer, DWORD toRead, DWORD* read) override
   {
@@ -222,8 +217,7 @@ HANDLE OpenDevice(std::u16string_view name, DWORD desiredAccess, DWORD shareMode
     return INVALID_HANDLE_VALUE;
   }
   return AllocHandle(
-      std::make_shared<DeviceHandle>(std::move(driver), std::move(hold), std::move(open),
-                                     desiredAccess));
+      std::make_shared<DeviceHandle>(std::move(driver), std::move(hold), std::move(open), desiredAccess));
 }
 
 }  // namespace win::detail
@@ -254,9 +248,8 @@ bool UnregisterStreamDriver(std::u16string_view name)
 
 }  // namespace win
 
-extern "C" BOOL WINAPI DeviceIoControl(HANDLE hDevice, DWORD dwIoControlCode, LPVOID lpInBuffer,
-                                       DWORD nInBufferSize, LPVOID lpOutBuffer,
-                                       DWORD nOutBufferSize, LPDWORD lpBytesReturned,
+extern "C" BOOL WINAPI DeviceIoControl(HANDLE hDevice, DWORD dwIoControlCode, LPVOID lpInBuffer, DWORD nInBufferSize,
+                                       LPVOID lpOutBuffer, DWORD nOutBufferSize, LPDWORD lpBytesReturned,
                                        LPOVERLAPPED lpOverlapped)
 {
   if (lpBytesReturned)
@@ -272,8 +265,8 @@ extern "C" BOOL WINAPI DeviceIoControl(HANDLE hDevice, DWORD dwIoControlCode, LP
   }
   DWORD returned = 0;
   DWORD error = ERROR_SUCCESS;
-  BOOL ok = device->Open().IoControl(dwIoControlCode, lpInBuffer, nInBufferSize, lpOutBuffer,
-                                     nOutBufferSize, &returned, error);
+  BOOL ok = device->Open().IoControl(dwIoControlCode, lpInBuffer, nInBufferSize, lpOutBuffer, nOutBufferSize, &returned,
+                                     error);
   if (lpBytesReturned)
     *lpBytesReturned = returned;
   if (!ok)

@@ -59,9 +59,8 @@ constexpr int64_t kEpochDifference = static_cast<int64_t>(win::kUnixEpochAsFileT
 
 const char kAttributeName[] = "user.win.attributes";
 // Attributes that live in the extended attribute (READONLY only for folders).
-constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
-                                  FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_TEMPORARY |
-                                  FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                                  FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 constexpr mode_t kWriteBits = S_IWUSR | S_IWGRP | S_IWOTH;
 
 bool IsReadOnlyMode(mode_t mode) { return !S_ISDIR(mode) && (mode & kWriteBits) == 0; }
@@ -84,8 +83,7 @@ bool ReadStored(const fs::path& host, DWORD& out)
 void WriteStored(int fd, const fs::path& host, DWORD value)
 {
   const unsigned char b[4] = {static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
-                              static_cast<unsigned char>(value >> 16),
-                              static_cast<unsigned char>(value >> 24)};
+                              static_cast<unsigned char>(value >> 16), static_cast<unsigned char>(value >> 24)};
   if (fd >= 0)
     ::fsetxattr(fd, kAttributeName, b, sizeof b, 0);
   else
@@ -95,8 +93,7 @@ void WriteStored(int fd, const fs::path& host, DWORD value)
 DWORD ComposeAttributes(mode_t mode, bool haveStored, DWORD stored)
 {
   if (S_ISDIR(mode))
-    return FILE_ATTRIBUTE_DIRECTORY |
-           (haveStored ? stored & (kKeptAttributes | FILE_ATTRIBUTE_READONLY) : 0);
+    return FILE_ATTRIBUTE_DIRECTORY | (haveStored ? stored & (kKeptAttributes | FILE_ATTRIBUTE_READONLY) : 0);
   DWORD a = haveStored ? stored & kKeptAttributes : FILE_ATTRIBUTE_ARCHIVE;
   if (IsReadOnlyMode(mode))
     a |= FILE_ATTRIBUTE_READONLY;
@@ -303,8 +300,8 @@ struct OpenResult {
 };
 
 // CreateFileW for a resolved disk path; the last error is set on failure only.
-OpenResult OpenHostFile(const ResolvedPath& r, DWORD desiredAccess, DWORD shareMode,
-                        DWORD disposition, DWORD flagsAndAttributes)
+OpenResult OpenHostFile(const ResolvedPath& r, DWORD desiredAccess, DWORD shareMode, DWORD disposition,
+                        DWORD flagsAndAttributes)
 {
   OpenResult out;
   if (disposition < CREATE_NEW || disposition > TRUNCATE_EXISTING ||
@@ -357,8 +354,7 @@ OpenResult OpenHostFile(const ResolvedPath& r, DWORD desiredAccess, DWORD shareM
     fd = ::open(r.host.c_str(), mode);
     if (fd < 0 && errno == EACCES && access == 0)
       fd = ::open(r.host.c_str(), O_PATH | O_CLOEXEC);  // attributes and times only
-    if (fd >= 0 || errno != ENOENT ||
-        (disposition != CREATE_ALWAYS && disposition != OPEN_ALWAYS))
+    if (fd >= 0 || errno != ENOENT || (disposition != CREATE_ALWAYS && disposition != OPEN_ALWAYS))
       break;
     fd = ::open(r.host.c_str(), mode | O_CREAT | O_EXCL, 0666);
     created = fd >= 0;
@@ -474,8 +470,7 @@ bool CopyResolved(const ResolvedPath& src, const ResolvedPath& dst, bool failIfE
   OpenResult in = OpenHostFile(src, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, 0);
   if (!in.file)
     return false;
-  OpenResult out =
-      OpenHostFile(dst, GENERIC_WRITE, 0, failIfExists ? CREATE_NEW : CREATE_ALWAYS, 0);
+  OpenResult out = OpenHostFile(dst, GENERIC_WRITE, 0, failIfExists ? CREATE_NEW : CREATE_ALWAYS, 0);
   if (!out.file)
     return false;
   if (!CopyData(in.file->fd(), out.file->fd())) {
@@ -518,9 +513,8 @@ FILETIME ToFileTime(const struct timespec& t)
 
 struct timespec FromFileTime(const FILETIME& t)
 {
-  int64_t v = static_cast<int64_t>((static_cast<uint64_t>(t.dwHighDateTime) << 32) |
-                                   t.dwLowDateTime) -
-              kEpochDifference;
+  int64_t v =
+      static_cast<int64_t>((static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime) - kEpochDifference;
   int64_t sec = v / 10000000, rem = v % 10000000;
   if (rem < 0) {
     rem += 10000000;
@@ -564,17 +558,13 @@ void SetErrorFor(const ResolvedPath& r, int err)
 {
   // A missing root is a missing drive, so a missing path.
   if (err == ENOENT || err == ENOTDIR)
-    SetLastError(r.error == ERROR_PATH_NOT_FOUND || err == ENOTDIR || r.isRoot
-                     ? ERROR_PATH_NOT_FOUND
-                     : ERROR_FILE_NOT_FOUND);
+    SetLastError(r.error == ERROR_PATH_NOT_FOUND || err == ENOTDIR || r.isRoot ? ERROR_PATH_NOT_FOUND
+                                                                               : ERROR_FILE_NOT_FOUND);
   else
     SetLastError(ErrorFromErrno(err));
 }
 
-bool IsOpenWithoutShareDelete(dev_t device, ino_t inode)
-{
-  return Shares().AnyWithout({device, inode}, kDelete);
-}
+bool IsOpenWithoutShareDelete(dev_t device, ino_t inode) { return Shares().AnyWithout({device, inode}, kDelete); }
 
 std::u16string FromAnsi(LPCSTR text) { return MultiByteToWide(CP_ACP, text ? text : ""); }
 
@@ -585,8 +575,8 @@ std::string ToAnsi(std::u16string_view text) { return WideToMultiByte(CP_ACP, te
 using namespace win::detail;
 
 extern "C" HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
-                                     LPSECURITY_ATTRIBUTES, DWORD dwCreationDisposition,
-                                     DWORD dwFlagsAndAttributes, HANDLE)
+                                     LPSECURITY_ATTRIBUTES, DWORD dwCreationDisposition, DWORD dwFlagsAndAttributes,
+                                     HANDLE)
 {
   if (!lpFileName) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -607,29 +597,26 @@ extern "C" HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, 
   ResolvedPath r;
   if (!ResolveForCall(lpFileName, r))
     return INVALID_HANDLE_VALUE;
-  OpenResult o =
-      OpenHostFile(r, dwDesiredAccess, dwShareMode, dwCreationDisposition, dwFlagsAndAttributes);
+  OpenResult o = OpenHostFile(r, dwDesiredAccess, dwShareMode, dwCreationDisposition, dwFlagsAndAttributes);
   if (!o.file)
     return INVALID_HANDLE_VALUE;
   HANDLE h = AllocHandle(std::move(o.file));
-  bool reportsExisting =
-      dwCreationDisposition == CREATE_ALWAYS || dwCreationDisposition == OPEN_ALWAYS;
+  bool reportsExisting = dwCreationDisposition == CREATE_ALWAYS || dwCreationDisposition == OPEN_ALWAYS;
   SetLastError(reportsExisting && o.existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
   return h;
 }
 
 extern "C" HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
-                                     LPSECURITY_ATTRIBUTES lpSecurityAttributes,
-                                     DWORD dwCreationDisposition, DWORD dwFlagsAndAttributes,
-                                     HANDLE hTemplateFile)
+                                     LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition,
+                                     DWORD dwFlagsAndAttributes, HANDLE hTemplateFile)
 {
   if (!lpFileName) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return INVALID_HANDLE_VALUE;
   }
   std::u16string name = FromAnsi(lpFileName);
-  return CreateFileW(name.c_str(), dwDesiredAccess, dwShareMode, lpSecurityAttributes,
-                     dwCreationDisposition, dwFlagsAndAttributes, hTemplateFile);
+  return CreateFileW(name.c_str(), dwDesiredAccess, dwShareMode, lpSecurityAttributes, dwCreationDisposition,
+                     dwFlagsAndAttributes, hTemplateFile);
 }
 
 namespace {
@@ -653,8 +640,8 @@ bool SeekToOverlapped(HANDLE h, LPOVERLAPPED ov)
 
 }  // namespace
 
-extern "C" BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead,
-                                LPDWORD lpNumberOfBytesRead, LPOVERLAPPED lpOverlapped)
+extern "C" BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD lpNumberOfBytesRead,
+                                LPOVERLAPPED lpOverlapped)
 {
   DWORD local = 0;
   DWORD* read = lpNumberOfBytesRead ? lpNumberOfBytesRead : &local;
@@ -744,8 +731,8 @@ bool MoveTo(const FileObject& f, int64_t target)
 
 }  // namespace
 
-extern "C" DWORD WINAPI SetFilePointer(HANDLE hFile, LONG lDistanceToMove,
-                                       PLONG lpDistanceToMoveHigh, DWORD dwMoveMethod)
+extern "C" DWORD WINAPI SetFilePointer(HANDLE hFile, LONG lDistanceToMove, PLONG lpDistanceToMoveHigh,
+                                       DWORD dwMoveMethod)
 {
   auto f = FileOf(hFile);
   if (!f)
@@ -753,8 +740,7 @@ extern "C" DWORD WINAPI SetFilePointer(HANDLE hFile, LONG lDistanceToMove,
   // With a high part the two halves form one signed 64-bit distance.
   int64_t distance =
       lpDistanceToMoveHigh
-          ? static_cast<int64_t>((static_cast<uint64_t>(static_cast<uint32_t>(*lpDistanceToMoveHigh))
-                                  << 32) |
+          ? static_cast<int64_t>((static_cast<uint64_t>(static_cast<uint32_t>(*lpDistanceToMoveHigh)) << 32) |
                                  static_cast<uint32_t>(lDistanceToMove))
           : static_cast<int64_t>(lDistanceToMove);
   int64_t target = 0;
@@ -772,8 +758,8 @@ extern "C" DWORD WINAPI SetFilePointer(HANDLE hFile, LONG lDistanceToMove,
   return static_cast<DWORD>(target);
 }
 
-extern "C" BOOL WINAPI SetFilePointerEx(HANDLE hFile, LARGE_INTEGER liDistanceToMove,
-                                        PLARGE_INTEGER lpNewFilePointer, DWORD dwMoveMethod)
+extern "C" BOOL WINAPI SetFilePointerEx(HANDLE hFile, LARGE_INTEGER liDistanceToMove, PLARGE_INTEGER lpNewFilePointer,
+                                        DWORD dwMoveMethod)
 {
   auto f = FileOf(hFile);
   int64_t target = 0;
@@ -843,8 +829,8 @@ extern "C" BOOL WINAPI FlushFileBuffers(HANDLE hFile)
   return TRUE;
 }
 
-extern "C" BOOL WINAPI GetFileTime(HANDLE hFile, LPFILETIME lpCreationTime,
-                                   LPFILETIME lpLastAccessTime, LPFILETIME lpLastWriteTime)
+extern "C" BOOL WINAPI GetFileTime(HANDLE hFile, LPFILETIME lpCreationTime, LPFILETIME lpLastAccessTime,
+                                   LPFILETIME lpLastWriteTime)
 {
   auto f = FileOf(hFile);
   if (!f)
@@ -933,8 +919,7 @@ extern "C" BOOL WINAPI SetFileAttributesW(LPCWSTR lpFileName, DWORD dwFileAttrib
       return FALSE;
     }
   }
-  WriteStored(-1, ps.r.host,
-              dwFileAttributes & (kKeptAttributes | (folder ? FILE_ATTRIBUTE_READONLY : 0)));
+  WriteStored(-1, ps.r.host, dwFileAttributes & (kKeptAttributes | (folder ? FILE_ATTRIBUTE_READONLY : 0)));
   return TRUE;
 }
 
@@ -945,9 +930,7 @@ extern "C" BOOL WINAPI CreateDirectoryW(LPCWSTR lpPathName, LPSECURITY_ATTRIBUTE
     return FALSE;
   if (::mkdir(r.host.c_str(), 0777) != 0) {
     int err = errno;
-    SetLastError(err == EEXIST  ? ERROR_ALREADY_EXISTS
-                 : err == ENOENT ? ERROR_PATH_NOT_FOUND
-                                 : ErrorFromErrno(err));
+    SetLastError(err == EEXIST ? ERROR_ALREADY_EXISTS : err == ENOENT ? ERROR_PATH_NOT_FOUND : ErrorFromErrno(err));
     return FALSE;
   }
   return TRUE;
@@ -1003,8 +986,7 @@ extern "C" BOOL WINAPI DeleteFileW(LPCWSTR lpFileName)
   return TRUE;
 }
 
-extern "C" BOOL WINAPI CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName,
-                                 BOOL bFailIfExists)
+extern "C" BOOL WINAPI CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOOL bFailIfExists)
 {
   ResolvedPath src, dst;
   if (!ResolveForCall(lpExistingFileName, src) || !ResolveForCall(lpNewFileName, dst))
@@ -1012,8 +994,7 @@ extern "C" BOOL WINAPI CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileNa
   return CopyResolved(src, dst, bFailIfExists) ? TRUE : FALSE;
 }
 
-extern "C" BOOL WINAPI MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName,
-                                   DWORD dwFlags)
+extern "C" BOOL WINAPI MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD dwFlags)
 {
   if (dwFlags & MOVEFILE_DELAY_UNTIL_REBOOT) {
     SetLastError(ERROR_INVALID_PARAMETER);

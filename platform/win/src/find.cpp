@@ -44,10 +44,11 @@ std::vector<int32_t> Tokens(std::u16string_view pattern)
 class Matcher {
 public:
   Matcher(std::u16string_view pattern, std::u16string_view name)
-      : tokens_(Tokens(pattern)), name_(name), lastDot_(name.rfind(u'.')),
+      : tokens_(Tokens(pattern)),
+        name_(name),
+        lastDot_(name.rfind(u'.')),
         memo_((tokens_.size() + 1) * (name.size() + 1), -1)
-  {
-  }
+  {}
 
   bool Match(size_t p, size_t n)
   {
@@ -64,29 +65,28 @@ private:
     if (p == tokens_.size())
       return n == end;
     switch (tokens_[p]) {
-      case kStar:
-        for (size_t k = n; k <= end; ++k)
-          if (Match(p + 1, k))
-            return true;
-        return false;
-      case kDosStar: {
-        size_t stop = lastDot_ != std::u16string_view::npos && lastDot_ >= n ? lastDot_ : end;
-        for (size_t k = n; k <= stop; ++k)
-          if (Match(p + 1, k))
-            return true;
-        return false;
-      }
-      case kDosQm:
-        if (n == end || name_[n] == u'.')
-          return Match(p + 1, n);
-        return Match(p + 1, n + 1);
-      case kDosDot:
-        if (n == end)
-          return Match(p + 1, n);
-        return name_[n] == u'.' && Match(p + 1, n + 1);
-      default:
-        return n < end && ToUpper(name_[n]) == static_cast<char16_t>(tokens_[p]) &&
-               Match(p + 1, n + 1);
+    case kStar:
+      for (size_t k = n; k <= end; ++k)
+        if (Match(p + 1, k))
+          return true;
+      return false;
+    case kDosStar: {
+      size_t stop = lastDot_ != std::u16string_view::npos && lastDot_ >= n ? lastDot_ : end;
+      for (size_t k = n; k <= stop; ++k)
+        if (Match(p + 1, k))
+          return true;
+      return false;
+    }
+    case kDosQm:
+      if (n == end || name_[n] == u'.')
+        return Match(p + 1, n);
+      return Match(p + 1, n + 1);
+    case kDosDot:
+      if (n == end)
+        return Match(p + 1, n);
+      return name_[n] == u'.' && Match(p + 1, n + 1);
+    default:
+      return n < end && ToUpper(name_[n]) == static_cast<char16_t>(tokens_[p]) && Match(p + 1, n + 1);
     }
   }
 
@@ -118,10 +118,7 @@ class FindObject final : public KernelObject {
 public:
   explicit FindObject(std::vector<FoundEntry> entries) : entries_(std::move(entries)) {}
 
-  const FoundEntry* Next()
-  {
-    return next_ < entries_.size() ? &entries_[next_++] : nullptr;
-  }
+  const FoundEntry* Next() { return next_ < entries_.size() ? &entries_[next_++] : nullptr; }
 
 private:
   std::vector<FoundEntry> entries_;
@@ -158,10 +155,7 @@ bool EndsWithNoCase(std::u16string_view s, std::u16string_view tail)
   return s.size() >= tail.size() && EqualNoCase(s.substr(s.size() - tail.size()), tail);
 }
 
-bool EndsWithSeparator(std::u16string_view s)
-{
-  return !s.empty() && (s.back() == u'\\' || s.back() == u'/');
-}
+bool EndsWithSeparator(std::u16string_view s) { return !s.empty() && (s.back() == u'\\' || s.back() == u'/'); }
 
 HANDLE FindFirst(LPCWSTR lpFileName, WIN32_FIND_DATAW& data)
 {
@@ -224,16 +218,14 @@ HANDLE FindFirst(LPCWSTR lpFileName, WIN32_FIND_DATAW& data)
     SetLastError(ErrorFromErrno(errno));
     return INVALID_HANDLE_VALUE;
   }
-  std::sort(found.begin(), found.end(), [](const FoundEntry& a, const FoundEntry& b) {
-    return FoldCase(a.name) < FoldCase(b.name);
-  });
+  std::sort(found.begin(), found.end(),
+            [](const FoundEntry& a, const FoundEntry& b) { return FoldCase(a.name) < FoldCase(b.name); });
   // A real "x.dll" beside "x.so" is listed once.
   if (libraries)
-    found.erase(std::unique(found.begin(), found.end(),
-                          [](const FoundEntry& a, const FoundEntry& b) {
-                            return FoldCase(a.name) == FoldCase(b.name);
-                          }),
-              found.end());
+    found.erase(
+        std::unique(found.begin(), found.end(),
+                    [](const FoundEntry& a, const FoundEntry& b) { return FoldCase(a.name) == FoldCase(b.name); }),
+        found.end());
 
   bool desktop = CurrentMachineKind() == MachineKind::Desktop;
   if (desktop && !r.isRoot) {

@@ -41,8 +41,8 @@ const char* Lookup(DWORD code)
 
 }  // namespace
 
-extern "C" DWORD WINAPI FormatMessageA(DWORD dwFlags, LPCVOID, DWORD dwMessageId, DWORD, LPSTR lpBuffer,
-                                       DWORD nSize, void*)
+extern "C" DWORD WINAPI FormatMessageA(DWORD dwFlags, LPCVOID, DWORD dwMessageId, DWORD, LPSTR lpBuffer, DWORD nSize,
+                                       void*)
 {
   if (!(dwFlags & FORMAT_MESSAGE_FROM_SYSTEM) || !lpBuffer) {
     SetLastError(ERROR_INVALID_PARAMETER);

@@ -66,11 +66,9 @@ extern "C" BOOL WINAPI CloseHandle(HANDLE hObject)
   return TRUE;
 }
 
-extern "C" BOOL WINAPI DuplicateHandle(HANDLE, HANDLE hSource, HANDLE, LPHANDLE lpTarget, DWORD,
-                                       BOOL, DWORD)
+extern "C" BOOL WINAPI DuplicateHandle(HANDLE, HANDLE hSource, HANDLE, LPHANDLE lpTarget, DWORD, BOOL, DWORD)
 {
-  auto object = hSource == GetCurrentThread() ? win::detail::CurrentThreadObject()
-                                              : win::detail::LookupHandle(hSource);
+  auto object = hSource == GetCurrentThread() ? win::detail::CurrentThreadObject() : win::detail::LookupHandle(hSource);
   if (!object || !lpTarget) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;

@@ -30,10 +30,7 @@ BlockTable& Table()
   return *table;
 }
 
-uintptr_t Key(HANDLE h)
-{
-  return reinterpret_cast<uintptr_t>(h);
-}
+uintptr_t Key(HANDLE h) { return reinterpret_cast<uintptr_t>(h); }
 
 HANDLE Alloc(UINT flags, SIZE_T bytes)
 {
@@ -41,8 +38,7 @@ HANDLE Alloc(UINT flags, SIZE_T bytes)
   block.size = bytes;
   block.moveable = (flags & LMEM_MOVEABLE) != 0;
   if (bytes > 0 || !block.moveable) {
-    block.memory = (flags & LMEM_ZEROINIT) ? std::calloc(bytes ? bytes : 1, 1)
-                                           : std::malloc(bytes ? bytes : 1);
+    block.memory = (flags & LMEM_ZEROINIT) ? std::calloc(bytes ? bytes : 1, 1) : std::malloc(bytes ? bytes : 1);
     if (!block.memory) {
       SetLastError(ERROR_NOT_ENOUGH_MEMORY);
       return nullptr;
@@ -189,14 +185,10 @@ BOOL Unlock(HANDLE h)
 }  // namespace
 
 // The LMEM_ and GMEM_ flags that both families honour have the same values.
-static_assert(LMEM_MOVEABLE == GMEM_MOVEABLE && LMEM_ZEROINIT == GMEM_ZEROINIT &&
-              LMEM_MODIFY == GMEM_MODIFY);
+static_assert(LMEM_MOVEABLE == GMEM_MOVEABLE && LMEM_ZEROINIT == GMEM_ZEROINIT && LMEM_MODIFY == GMEM_MODIFY);
 
 extern "C" HLOCAL WINAPI LocalAlloc(UINT uFlags, SIZE_T uBytes) { return Alloc(uFlags, uBytes); }
-extern "C" HLOCAL WINAPI LocalReAlloc(HLOCAL hMem, SIZE_T uBytes, UINT uFlags)
-{
-  return ReAlloc(hMem, uBytes, uFlags);
-}
+extern "C" HLOCAL WINAPI LocalReAlloc(HLOCAL hMem, SIZE_T uBytes, UINT uFlags) { return ReAlloc(hMem, uBytes, uFlags); }
 extern "C" HLOCAL WINAPI LocalFree(HLOCAL hMem) { return Free(hMem); }
 extern "C" SIZE_T WINAPI LocalSize(HLOCAL hMem) { return Size(hMem); }
 extern "C" LPVOID WINAPI LocalLock(HLOCAL hMem) { return Lock(hMem); }

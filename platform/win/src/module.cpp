@@ -80,10 +80,7 @@ fs::path ProgramFile()
   return ec ? fs::path() : exe;
 }
 
-bool HasFolder(std::u16string_view name)
-{
-  return name.find_first_of(u"\\/:") != std::u16string_view::npos;
-}
+bool HasFolder(std::u16string_view name) { return name.find_first_of(u"\\/:") != std::u16string_view::npos; }
 
 // The file name part with the library naming rules applied.
 std::u16string LibraryFileName(std::u16string_view name)
@@ -107,8 +104,7 @@ std::u16string LibraryFileName(std::u16string_view name)
 std::u16string WithLibraryFileName(std::u16string_view name)
 {
   size_t slash = name.find_last_of(u"\\/:");
-  std::u16string folder(slash == std::u16string_view::npos ? std::u16string_view()
-                                                          : name.substr(0, slash + 1));
+  std::u16string folder(slash == std::u16string_view::npos ? std::u16string_view() : name.substr(0, slash + 1));
   return folder + LibraryFileName(name);
 }
 
@@ -154,8 +150,7 @@ std::vector<fs::path> DllPathFolders()
   size_t start = 0;
   while (start <= list.size()) {
     size_t colon = list.find(':', start);
-    std::string item = list.substr(start, colon == std::string::npos ? std::string::npos
-                                                                     : colon - start);
+    std::string item = list.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
     if (!item.empty())
       out.emplace_back(item);
     if (colon == std::string::npos)
@@ -193,7 +188,10 @@ bool IsElf(const fs::path& p)
   std::ifstream in(p, std::ios::binary);
   char magic[4] = {};
   in.read(magic, 4);
-  return in.gcount() == 4 && std::memcmp(magic, "\x7F" "ELF", 4) == 0;
+  return in.gcount() == 4 && std::memcmp(magic,
+                                         "\x7F"
+                                         "ELF",
+                                         4) == 0;
 }
 
 DWORD ErrorOfDlopen(const char* message)
@@ -216,8 +214,7 @@ void* OwnSymbol(void* handle, const char* name)
     return nullptr;
   Dl_info info{};
   link_map* owner = nullptr;
-  if (!dladdr1(p, &info, reinterpret_cast<void**>(&owner), RTLD_DL_LINKMAP) ||
-      static_cast<void*>(owner) != handle)
+  if (!dladdr1(p, &info, reinterpret_cast<void**>(&owner), RTLD_DL_LINKMAP) || static_cast<void*>(owner) != handle)
     return nullptr;
   return p;
 }
@@ -283,16 +280,15 @@ extern "C" {
 
 HMODULE WINAPI LoadLibraryExW(LPCWSTR lpLibFileName, HANDLE hFile, DWORD dwFlags)
 {
-  constexpr DWORD kKnown = DONT_RESOLVE_DLL_REFERENCES | LOAD_LIBRARY_AS_DATAFILE |
-                           LOAD_WITH_ALTERED_SEARCH_PATH | LOAD_IGNORE_CODE_AUTHZ_LEVEL |
-                           LOAD_LIBRARY_AS_IMAGE_RESOURCE | LOAD_LIBRARY_AS_DATAFILE_EXCLUSIVE;
+  constexpr DWORD kKnown = DONT_RESOLVE_DLL_REFERENCES | LOAD_LIBRARY_AS_DATAFILE | LOAD_WITH_ALTERED_SEARCH_PATH |
+                           LOAD_IGNORE_CODE_AUTHZ_LEVEL | LOAD_LIBRARY_AS_IMAGE_RESOURCE |
+                           LOAD_LIBRARY_AS_DATAFILE_EXCLUSIVE;
   if (!lpLibFileName || hFile || (dwFlags & ~kKnown)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
   const bool dataOnly = (dwFlags & (DONT_RESOLVE_DLL_REFERENCES | LOAD_LIBRARY_AS_DATAFILE |
-                                    LOAD_LIBRARY_AS_IMAGE_RESOURCE |
-                                    LOAD_LIBRARY_AS_DATAFILE_EXCLUSIVE)) != 0;
+                                    LOAD_LIBRARY_AS_IMAGE_RESOURCE | LOAD_LIBRARY_AS_DATAFILE_EXCLUSIVE)) != 0;
   std::u16string_view name(lpLibFileName);
   auto& loader = TheLoader();
   std::lock_guard guard(loader.lock);

@@ -141,13 +141,13 @@ std::u16string Text(const Parsed& p)
 {
   std::u16string out;
   switch (p.base) {
-    case Parsed::Base::Machine:
-      out = u"\\";
-      break;
-    case Parsed::Base::Drive:
-    case Parsed::Base::Host:
-      out = {p.drive, u':', u'\\'};
-      break;
+  case Parsed::Base::Machine:
+    out = u"\\";
+    break;
+  case Parsed::Base::Drive:
+  case Parsed::Base::Host:
+    out = {p.drive, u':', u'\\'};
+    break;
   }
   for (size_t i = 0; i < p.comps.size(); ++i) {
     if (i)
@@ -196,8 +196,8 @@ std::u16string WindowsPathLocked(PathState& st, const fs::path& hostPath)
   if (rel) {
     for (const auto& c : *rel)
       p.comps.push_back(Utf8ToUtf16(c.string()));
-    if (st.kind == MachineKind::Desktop && !p.comps.empty() && p.comps[0].size() == 1 &&
-        IsAsciiLetter(p.comps[0][0]) && UpperAscii(p.comps[0][0]) != kHostDrive) {
+    if (st.kind == MachineKind::Desktop && !p.comps.empty() && p.comps[0].size() == 1 && IsAsciiLetter(p.comps[0][0]) &&
+        UpperAscii(p.comps[0][0]) != kHostDrive) {
       p.base = Parsed::Base::Drive;
       p.drive = UpperAscii(p.comps[0][0]);
       p.comps.erase(p.comps.begin());
@@ -386,23 +386,22 @@ ResolvedPath Resolve(std::u16string_view windowsPath)
   fs::path cur;
   bool dirExists = true;  // `cur` is an existing folder, so its entries can be matched
   switch (p.base) {
-    case Parsed::Base::Machine:
-      cur = root;
-      break;
-    case Parsed::Base::Host:
-      cur = "/";
-      break;
-    case Parsed::Base::Drive:
-      cur = MatchChild(root, std::u16string(1, p.drive));
-      break;
+  case Parsed::Base::Machine:
+    cur = root;
+    break;
+  case Parsed::Base::Host:
+    cur = "/";
+    break;
+  case Parsed::Base::Drive:
+    cur = MatchChild(root, std::u16string(1, p.drive));
+    break;
   }
   dirExists = IsDirectory(cur);
   for (size_t i = 0; i < p.comps.size(); ++i) {
     bool last = i + 1 == p.comps.size();
     if (last && !dirExists && r.error == ERROR_SUCCESS)
       r.error = ERROR_PATH_NOT_FOUND;
-    cur = dirExists && r.error == ERROR_SUCCESS ? MatchChild(cur, p.comps[i])
-                                                : cur / Utf16ToUtf8(p.comps[i]);
+    cur = dirExists && r.error == ERROR_SUCCESS ? MatchChild(cur, p.comps[i]) : cur / Utf16ToUtf8(p.comps[i]);
     if (!last)
       dirExists = dirExists && IsDirectory(cur);
   }
@@ -439,8 +438,7 @@ extern "C" BOOL WINAPI SetCurrentDirectoryW(LPCWSTR lpPathName)
   return TRUE;
 }
 
-extern "C" DWORD WINAPI GetFullPathNameW(LPCWSTR lpFileName, DWORD nBufferLength, LPWSTR lpBuffer,
-                                         LPWSTR* lpFilePart)
+extern "C" DWORD WINAPI GetFullPathNameW(LPCWSTR lpFileName, DWORD nBufferLength, LPWSTR lpBuffer, LPWSTR* lpFilePart)
 {
   if (!lpFileName || !*lpFileName) {
     SetLastError(lpFileName ? ERROR_PATH_NOT_FOUND : ERROR_INVALID_PARAMETER);

@@ -23,11 +23,11 @@
 #include <thread>
 #include <vector>
 
+#include "process_internal.h"
 #include "win/error.h"
 #include "win/handle.h"
 #include "win/path.h"
 #include "win/text.h"
-#include "process_internal.h"
 
 extern char** environ;
 
@@ -117,14 +117,10 @@ bool EndsWithExe(std::u16string_view name)
     return false;
   auto tail = name.substr(name.size() - 4);
   auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c; };
-  return tail[0] == u'.' && lower(tail[1]) == u'e' && lower(tail[2]) == u'x' &&
-         lower(tail[3]) == u'e';
+  return tail[0] == u'.' && lower(tail[1]) == u'e' && lower(tail[2]) == u'x' && lower(tail[3]) == u'e';
 }
 
-bool HasFolder(std::u16string_view name)
-{
-  return name.find_first_of(u"\\/:") != std::u16string_view::npos;
-}
+bool HasFolder(std::u16string_view name) { return name.find_first_of(u"\\/:") != std::u16string_view::npos; }
 
 enum class Probe { Program, NotExecutable, Missing };
 
@@ -275,8 +271,7 @@ public:
       std::lock_guard guard(lock_);
       siginfo_t done{};
       if (rc == 0) {
-        while (waitid(P_PID, static_cast<id_t>(pid_), &done, WEXITED) != 0 && errno == EINTR) {
-        }
+        while (waitid(P_PID, static_cast<id_t>(pid_), &done, WEXITED) != 0 && errno == EINTR) {}
       }
       if (terminated_)
         exitCode_ = terminateCode_;
@@ -371,18 +366,12 @@ private:
 
 const HANDLE kCurrentProcess = reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1));
 
-std::shared_ptr<ProcessObject> LookupProcess(HANDLE handle)
-{
-  return LookupHandleAs<ProcessObject>(handle);
-}
+std::shared_ptr<ProcessObject> LookupProcess(HANDLE handle) { return LookupHandleAs<ProcessObject>(handle); }
 
 // ---------------------------------------------------------------------------
 // Starting a child.
 
-std::string EnvEntry(const char* name, const std::string& value)
-{
-  return std::string(name) + "=" + value;
-}
+std::string EnvEntry(const char* name, const std::string& value) { return std::string(name) + "=" + value; }
 
 // This process's environment with the machine it plays.
 std::vector<std::string> ChildEnvironment()
@@ -395,9 +384,7 @@ std::vector<std::string> ChildEnvironment()
     env.emplace_back(*e);
   }
   env.push_back(EnvEntry("WIN_ROOT", MachineRoot().string()));
-  env.push_back(EnvEntry("WIN_MACHINE", CurrentMachineKind() == MachineKind::Instrument
-                                            ? "instrument"
-                                            : "desktop"));
+  env.push_back(EnvEntry("WIN_MACHINE", CurrentMachineKind() == MachineKind::Instrument ? "instrument" : "desktop"));
   return env;
 }
 
@@ -439,9 +426,8 @@ struct SpawnAttributes {
 };
 
 // Starts the program and enters its handles; ERROR_SUCCESS or the error.
-DWORD StartChild(const fs::path& program, const std::vector<std::u16string>& arguments,
-                 const fs::path& folder, HANDLE* processHandle, HANDLE* threadHandle,
-                 DWORD* pid, std::u16string_view commandLine)
+DWORD StartChild(const fs::path& program, const std::vector<std::u16string>& arguments, const fs::path& folder,
+                 HANDLE* processHandle, HANDLE* threadHandle, DWORD* pid, std::u16string_view commandLine)
 {
   std::vector<std::string> argv{program.string()};
   for (const auto& a : arguments)
@@ -472,8 +458,7 @@ DWORD StartChild(const fs::path& program, const std::vector<std::u16string>& arg
   posix_spawn_file_actions_addclosefrom_np(&sa.actions, 3);
 
   pid_t child = -1;
-  int rc = posix_spawn(&child, program.c_str(), &sa.actions, &sa.attr, argvPtrs.data(),
-                       envPtrs.data());
+  int rc = posix_spawn(&child, program.c_str(), &sa.actions, &sa.attr, argvPtrs.data(), envPtrs.data());
   if (rc != 0)
     return ErrorFromErrno(rc);
 
@@ -532,30 +517,22 @@ DWORD ChildFolder(LPCWSTR windowsFolder, fs::path& folder)
 
 }  // namespace
 
-std::optional<fs::path> FindHostProgram(std::u16string_view name, DWORD& error)
-{
-  return FindProgram(name, error);
-}
+std::optional<fs::path> FindHostProgram(std::u16string_view name, DWORD& error) { return FindProgram(name, error); }
 
-DWORD StartHostProgram(const fs::path& program, const std::vector<std::u16string>& arguments,
-                       const fs::path& folder, HANDLE* processHandle,
-                       std::u16string_view commandLine)
+DWORD StartHostProgram(const fs::path& program, const std::vector<std::u16string>& arguments, const fs::path& folder,
+                       HANDLE* processHandle, std::u16string_view commandLine)
 {
   return StartChild(program, arguments, folder, processHandle, nullptr, nullptr, commandLine);
 }
 
-DWORD HostFolderOf(LPCWSTR windowsFolder, fs::path& folder)
-{
-  return ChildFolder(windowsFolder, folder);
-}
+DWORD HostFolderOf(LPCWSTR windowsFolder, fs::path& folder) { return ChildFolder(windowsFolder, folder); }
 
 }  // namespace win::detail
 
 using namespace win::detail;
 
-extern "C" BOOL WINAPI CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine,
-                                      LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES, BOOL,
-                                      DWORD dwCreationFlags, LPVOID lpEnvironment,
+extern "C" BOOL WINAPI CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine, LPSECURITY_ATTRIBUTES,
+                                      LPSECURITY_ATTRIBUTES, BOOL, DWORD dwCreationFlags, LPVOID lpEnvironment,
                                       LPCWSTR lpCurrentDirectory, LPSTARTUPINFOW,
                                       LPPROCESS_INFORMATION lpProcessInformation)
 {
@@ -592,8 +569,7 @@ extern "C" BOOL WINAPI CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpComman
     arguments.assign(tokens.begin() + 1, tokens.end());
 
   PROCESS_INFORMATION info{};
-  error = StartChild(*program, arguments, folder, &info.hProcess, &info.hThread,
-                     &info.dwProcessId,
+  error = StartChild(*program, arguments, folder, &info.hProcess, &info.hThread, &info.dwProcessId,
                      lpCommandLine ? std::u16string_view(lpCommandLine) : std::u16string_view(name));
   if (error != ERROR_SUCCESS) {
     SetLastError(error);
@@ -677,8 +653,7 @@ extern "C" HANDLE WINAPI OpenProcess(DWORD, BOOL, DWORD dwProcessId)
   try {
     std::thread([fds] {
       pollfd p[2] = {{fds->pidfd, POLLIN, 0}, {fds->wake, POLLIN, 0}};
-      while (poll(p, 2, -1) < 0 && errno == EINTR) {
-      }
+      while (poll(p, 2, -1) < 0 && errno == EINTR) {}
       if (p[0].revents != 0)
         NotifyWaiters();
     }).detach();
@@ -702,17 +677,8 @@ extern "C" DWORD WINAPI GetProcessId(HANDLE hProcess)
   return process->Core().Pid();
 }
 
-extern "C" HANDLE WINAPI GetCurrentProcess()
-{
-  return kCurrentProcess;
-}
+extern "C" HANDLE WINAPI GetCurrentProcess() { return kCurrentProcess; }
 
-extern "C" DWORD WINAPI GetCurrentProcessId()
-{
-  return static_cast<DWORD>(getpid());
-}
+extern "C" DWORD WINAPI GetCurrentProcessId() { return static_cast<DWORD>(getpid()); }
 
-extern "C" void WINAPI ExitProcess(UINT uExitCode)
-{
-  std::exit(static_cast<int>(uExitCode & 0xFF));
-}
+extern "C" void WINAPI ExitProcess(UINT uExitCode) { std::exit(static_cast<int>(uExitCode & 0xFF)); }

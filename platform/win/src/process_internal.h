@@ -20,10 +20,8 @@ inline constexpr const char* kCommandLineVariable = "WIN_COMMAND_LINE";
 std::optional<std::filesystem::path> FindHostProgram(std::u16string_view name, DWORD& error);
 // Starts a program with its arguments in a host folder (empty: this
 // process's current directory) and gives its process handle.
-DWORD StartHostProgram(const std::filesystem::path& program,
-                       const std::vector<std::u16string>& arguments,
-                       const std::filesystem::path& folder, HANDLE* processHandle,
-                       std::u16string_view commandLine);
+DWORD StartHostProgram(const std::filesystem::path& program, const std::vector<std::u16string>& arguments,
+                       const std::filesystem::path& folder, HANDLE* processHandle, std::u16string_view commandLine);
 // The host folder of a child's lpCurrentDirectory (empty: as this process's).
 DWORD HostFolderOf(LPCWSTR windowsFolder, std::filesystem::path& folder);
 

@@ -36,8 +36,7 @@ Key* FindClassesKey(Tree& tree, const ClassesPath& path)
   return const_cast<Key*>(FindClassesKey(static_cast<const Tree&>(tree), path));
 }
 
-Key& CreateClassesKey(Tree& tree, const ClassesPath& path, std::u16string_view className,
-                      bool& created)
+Key& CreateClassesKey(Tree& tree, const ClassesPath& path, std::u16string_view className, bool& created)
 {
   created = false;
   if (Key* existing = FindClassesKey(tree, path))

@@ -24,8 +24,7 @@ Key* FindClassesKey(Tree& tree, const ClassesPath& path);
 
 // The key the view shows at the path, made level by level below
 // HKLM\Software\Classes when neither tree holds it.
-Key& CreateClassesKey(Tree& tree, const ClassesPath& path, std::u16string_view className,
-                      bool& created);
+Key& CreateClassesKey(Tree& tree, const ClassesPath& path, std::u16string_view className, bool& created);
 
 // Subkeys of the view's key at the path, in enumeration order.
 std::vector<const Key*> ClassesSubkeys(const Tree& tree, const ClassesPath& path);

@@ -115,8 +115,7 @@ bool ReadKey(Reader& r, registry::Key& key, int depth, uint64_t& maxId, std::str
     return false;
   }
   uint32_t valueCount = 0;
-  if (!r.U64(key.id) || !r.U64(key.lastWrite) || !r.Text(key.name) || !r.Text(key.className) ||
-      !r.U32(valueCount)) {
+  if (!r.U64(key.id) || !r.U64(key.lastWrite) || !r.Text(key.name) || !r.Text(key.className) || !r.U32(valueCount)) {
     reason = "key record cut short";
     return false;
   }

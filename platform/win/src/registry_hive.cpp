@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "registry_file.h"
+#include "win/RegistryFileChanged.h"
 #include "win/error.h"
 #include "win/path.h"
-#include "win/RegistryFileChanged.h"
 
 namespace win::registry {
 namespace {
@@ -75,10 +75,7 @@ public:
     fd_ = -1;
     return fd;
   }
-  bool Close()
-  {
-    return ::close(release()) == 0;
-  }
+  bool Close() { return ::close(release()) == 0; }
 
 private:
   int fd_;
@@ -102,10 +99,7 @@ std::filesystem::path WithSuffix(const std::filesystem::path& p, const std::stri
 
 }  // namespace
 
-Hive::Hive(std::filesystem::path file)
-    : file_(std::move(file)), lockFile_(WithSuffix(file_, ".lock"))
-{
-}
+Hive::Hive(std::filesystem::path file) : file_(std::move(file)), lockFile_(WithSuffix(file_, ".lock")) {}
 
 Hive::~Hive()
 {
@@ -135,8 +129,7 @@ std::atomic<uint64_t>* Hive::ChangeCount()
   if (::fstat(lockFd_, &st) != 0)
     return nullptr;
   // A new lock file is empty: it grows to hold the count (zero).
-  if (st.st_size < static_cast<off_t>(sizeof(uint64_t)) &&
-      ::ftruncate(lockFd_, sizeof(uint64_t)) != 0)
+  if (st.st_size < static_cast<off_t>(sizeof(uint64_t)) && ::ftruncate(lockFd_, sizeof(uint64_t)) != 0)
     return nullptr;
   void* map = ::mmap(nullptr, sizeof(uint64_t), PROT_READ | PROT_WRITE, MAP_SHARED, lockFd_, 0);
   if (map == MAP_FAILED)
@@ -172,9 +165,10 @@ bool Hive::LockFile(Lock mode, bool forWrite)
     }
     if (FlockRetrying(lockFd_, op) != 0)
       return !forWrite;
-    struct stat held {}, named {};
-    if (::fstat(lockFd_, &held) == 0 && ::stat(lockFile_.c_str(), &named) == 0 &&
-        held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+    struct stat held {
+    }, named{};
+    if (::fstat(lockFd_, &held) == 0 && ::stat(lockFile_.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+        held.st_ino == named.st_ino) {
       locked_ = true;
       return true;
     }
@@ -219,24 +213,23 @@ Hive::Refreshed Hive::Refresh(bool exclusive, LONG& error)
   auto tree = std::make_unique<Tree>();
   std::string reason;
   switch (ParseHive(bytes, *tree, reason)) {
-    case ParseResult::Ok:
-      ForgetFile();
-      heldFd_ = fd.release();
-      heldStat_ = fst;
-      tree_ = std::move(tree);
-      loaded_ = true;
-      return Refreshed::Ok;
-    case ParseResult::NewerVersion:
-      if (!newerReported_)
-        std::fprintf(stderr, "registry: the hive %s has a newer %s; it is left alone\n",
-                     file_.c_str(), reason.c_str());
-      newerReported_ = true;
-      ForgetFile();
-      loaded_ = false;
-      error = ERROR_BADDB;
-      return Refreshed::Failed;
-    case ParseResult::Corrupt:
-      break;
+  case ParseResult::Ok:
+    ForgetFile();
+    heldFd_ = fd.release();
+    heldStat_ = fst;
+    tree_ = std::move(tree);
+    loaded_ = true;
+    return Refreshed::Ok;
+  case ParseResult::NewerVersion:
+    if (!newerReported_)
+      std::fprintf(stderr, "registry: the hive %s has a newer %s; it is left alone\n", file_.c_str(), reason.c_str());
+    newerReported_ = true;
+    ForgetFile();
+    loaded_ = false;
+    error = ERROR_BADDB;
+    return Refreshed::Failed;
+  case ParseResult::Corrupt:
+    break;
   }
   fd.Close();
   if (!exclusive)
@@ -267,8 +260,8 @@ bool Hive::Quarantine(const std::string& reason)
     }
     break;
   }
-  std::fprintf(stderr, "registry: the hive %s is damaged (%s) and cannot be put aside\n",
-               file_.c_str(), reason.c_str());
+  std::fprintf(stderr, "registry: the hive %s is damaged (%s) and cannot be put aside\n", file_.c_str(),
+               reason.c_str());
   return false;
 }
 
@@ -325,8 +318,7 @@ LONG Hive::Flush()
     return errno == ENOENT || errno == ENOTDIR ? ERROR_SUCCESS : ERROR_CANTWRITE;
   LONG result = ::fsync(fd.get()) == 0 ? ERROR_SUCCESS : ERROR_CANTWRITE;
   // The rename that put the file there reaches the disk with its folder.
-  Fd dir(::open(file_.parent_path().empty() ? "." : file_.parent_path().c_str(),
-                O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  Fd dir(::open(file_.parent_path().empty() ? "." : file_.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.get() >= 0)
     ::fsync(dir.get());
   return result;
@@ -340,9 +332,8 @@ LONG Hive::Read(const std::function<LONG(const Tree&)>& fn)
   // last checked against the file, nothing changed and the tree is the hive
   // (no lock, no system call). A changed count sends the read through the
   // lock, which waits for a writer still at work.
-  std::atomic<uint64_t>* count = countMap_ && countFd_ == lockFd_
-                                     ? static_cast<std::atomic<uint64_t>*>(countMap_)
-                                     : nullptr;
+  std::atomic<uint64_t>* count =
+      countMap_ && countFd_ == lockFd_ ? static_cast<std::atomic<uint64_t>*>(countMap_) : nullptr;
   if (loaded_ && seenValid_ && count && count->load(std::memory_order_acquire) == seenCount_)
     return fn(*tree_);
   CallScope scope(*this);

@@ -68,7 +68,7 @@ private:
   bool loaded_ = false;
   bool newerReported_ = false;
   void* countMap_ = nullptr;
-  int countFd_ = -1;  // the lock file the count is mapped from
+  int countFd_ = -1;        // the lock file the count is mapped from
   uint64_t seenCount_ = 0;  // the count when the tree was last checked
   bool seenValid_ = false;
   std::unique_ptr<Tree> tree_;

@@ -33,10 +33,7 @@ std::unique_ptr<Key> NewRoot()
 
 }  // namespace
 
-bool SameName(std::u16string_view a, std::u16string_view b)
-{
-  return win::EqualNoCase(a, b);
-}
+bool SameName(std::u16string_view a, std::u16string_view b) { return win::EqualNoCase(a, b); }
 
 Value* FindValue(Key& key, std::u16string_view name)
 {
@@ -46,10 +43,7 @@ Value* FindValue(Key& key, std::u16string_view name)
   return nullptr;
 }
 
-const Value* FindValue(const Key& key, std::u16string_view name)
-{
-  return FindValue(const_cast<Key&>(key), name);
-}
+const Value* FindValue(const Key& key, std::u16string_view name) { return FindValue(const_cast<Key&>(key), name); }
 
 bool SortSubkeys(Key& key)
 {
@@ -63,8 +57,8 @@ bool SortSubkeys(Key& key)
 
 uint64_t FileTimeNow()
 {
-  auto since1970 = std::chrono::duration_cast<std::chrono::nanoseconds>(
-      std::chrono::system_clock::now().time_since_epoch());
+  auto since1970 =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch());
   return win::kUnixEpochAsFileTime + static_cast<uint64_t>(since1970.count() / 100);
 }
 
@@ -114,21 +108,16 @@ Key* Tree::Find(uint64_t id) const
 Key* Tree::FindSubkey(const Key& key, std::u16string_view name) const
 {
   auto it = std::lower_bound(key.subkeys.begin(), key.subkeys.end(), name,
-                             [](const auto& k, std::u16string_view n) {
-                               return CompareNames(k->name, n) < 0;
-                             });
+                             [](const auto& k, std::u16string_view n) { return CompareNames(k->name, n) < 0; });
   if (it != key.subkeys.end() && CompareNames((*it)->name, name) == 0)
     return it->get();
   return nullptr;
 }
 
-Key& Tree::AddSubkey(Key& key, std::u16string_view name, std::u16string_view className,
-                     bool& created)
+Key& Tree::AddSubkey(Key& key, std::u16string_view name, std::u16string_view className, bool& created)
 {
   auto it = std::lower_bound(key.subkeys.begin(), key.subkeys.end(), name,
-                             [](const auto& k, std::u16string_view n) {
-                               return CompareNames(k->name, n) < 0;
-                             });
+                             [](const auto& k, std::u16string_view n) { return CompareNames(k->name, n) < 0; });
   if (it != key.subkeys.end() && CompareNames((*it)->name, name) == 0) {
     created = false;
     return **it;
@@ -155,8 +144,8 @@ void Tree::Unindex(const Key& key)
 
 void Tree::RemoveSubkey(Key& parent, const Key& child)
 {
-  auto it = std::find_if(parent.subkeys.begin(), parent.subkeys.end(),
-                         [&](const auto& k) { return k.get() == &child; });
+  auto it =
+      std::find_if(parent.subkeys.begin(), parent.subkeys.end(), [&](const auto& k) { return k.get() == &child; });
   if (it == parent.subkeys.end())
     return;
   Unindex(**it);

@@ -27,8 +27,8 @@ struct Key {
   uint64_t id = 0;  // never reused within a hive, so stale handles are told apart
   std::u16string name;
   std::u16string className;
-  uint64_t lastWrite = 0;  // FILETIME units
-  std::vector<Value> values;  // in the order first set
+  uint64_t lastWrite = 0;                     // FILETIME units
+  std::vector<Value> values;                  // in the order first set
   std::vector<std::unique_ptr<Key>> subkeys;  // sorted by folded name
   Key* parent = nullptr;
 };
@@ -51,8 +51,7 @@ public:
   Key* Find(uint64_t id) const;
   Key* FindSubkey(const Key& key, std::u16string_view name) const;
   // The subkey, created (with a new id and the given class) when missing.
-  Key& AddSubkey(Key& key, std::u16string_view name, std::u16string_view className,
-                 bool& created);
+  Key& AddSubkey(Key& key, std::u16string_view name, std::u16string_view className, bool& created);
   // Removes a subkey and its whole branch.
   void RemoveSubkey(Key& parent, const Key& child);
   // Removes the values and the subkeys of a key.

@@ -19,15 +19,12 @@ constexpr size_t kHeaderSize = 16;
 constexpr size_t kEntrySize = 24;
 constexpr uint32_t kNameFlag = 0x80000000u;
 
-uint16_t Rd16(const uint8_t* p)
-{
-  return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
+uint16_t Rd16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
 uint32_t Rd32(const uint8_t* p)
 {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+         (static_cast<uint32_t>(p[3]) << 24);
 }
 
 // A directory block whose header has been checked; entries and the offsets
@@ -119,8 +116,7 @@ bool Matches(const Directory& dir, uint32_t field, const Key& key)
     return false;
   const char16_t* text = nullptr;
   size_t length = 0;
-  return dir.NameText(field, text, length) &&
-         win::EqualNoCase(std::u16string_view(text, length), key.text);
+  return dir.NameText(field, text, length) && win::EqualNoCase(std::u16string_view(text, length), key.text);
 }
 
 // The name as Win32 hands it to callbacks: an ordinal or a pointer.
@@ -136,8 +132,7 @@ LPWSTR NamePointer(const Directory& dir, uint32_t field)
 }
 
 // Index of the resource chosen for (type, name, language), or the error.
-bool Choose(const Directory& dir, LPCWSTR type, LPCWSTR name, WORD language, uint32_t& index,
-            DWORD& error)
+bool Choose(const Directory& dir, LPCWSTR type, LPCWSTR name, WORD language, uint32_t& index, DWORD& error)
 {
   if (!type || !name) {
     error = ERROR_INVALID_PARAMETER;
@@ -192,10 +187,7 @@ bool ModuleDirectory(HMODULE module, Directory& dir)
   return OpenDirectory(symbol, Rd32(b + 8), dir);
 }
 
-const uint8_t* EntryOf(HRSRC resource)
-{
-  return reinterpret_cast<const uint8_t*>(resource);
-}
+const uint8_t* EntryOf(HRSRC resource) { return reinterpret_cast<const uint8_t*>(resource); }
 
 // The bundle holding string uID and the string in it.
 bool FindString(HINSTANCE instance, UINT id, const char16_t*& text, size_t& length)
@@ -228,8 +220,7 @@ bool FindString(HINSTANCE instance, UINT id, const char16_t*& text, size_t& leng
 
 namespace win::detail {
 
-ResourceLookup FindInDirectory(const void* directory, size_t size, LPCWSTR type, LPCWSTR name,
-                               WORD language)
+ResourceLookup FindInDirectory(const void* directory, size_t size, LPCWSTR type, LPCWSTR name, WORD language)
 {
   ResourceLookup result;
   Directory dir;
@@ -292,10 +283,7 @@ HGLOBAL WINAPI LoadResource(HMODULE, HRSRC hResInfo)
   return const_cast<uint8_t*>(base + Rd32(entry + 12));
 }
 
-LPVOID WINAPI LockResource(HGLOBAL hResData)
-{
-  return hResData;
-}
+LPVOID WINAPI LockResource(HGLOBAL hResData) { return hResData; }
 
 DWORD WINAPI SizeofResource(HMODULE, HRSRC hResInfo)
 {
@@ -306,10 +294,7 @@ DWORD WINAPI SizeofResource(HMODULE, HRSRC hResInfo)
   return Rd32(EntryOf(hResInfo) + 16);
 }
 
-BOOL WINAPI FreeResource(HGLOBAL)
-{
-  return FALSE;
-}
+BOOL WINAPI FreeResource(HGLOBAL) { return FALSE; }
 
 int WINAPI LoadStringW(HINSTANCE hInstance, UINT uID, LPWSTR lpBuffer, int cchBufferMax)
 {
@@ -353,8 +338,7 @@ int WINAPI LoadStringA(HINSTANCE hInstance, UINT uID, LPSTR lpBuffer, int cchBuf
   return static_cast<int>(n);
 }
 
-BOOL WINAPI EnumResourceNamesW(HMODULE hModule, LPCWSTR lpType, ENUMRESNAMEPROCW lpEnumFunc,
-                               LONG_PTR lParam)
+BOOL WINAPI EnumResourceNamesW(HMODULE hModule, LPCWSTR lpType, ENUMRESNAMEPROCW lpEnumFunc, LONG_PTR lParam)
 {
   Directory dir;
   if (!ModuleDirectory(hModule, dir)) {

@@ -67,10 +67,7 @@ bool OpenedScheme(std::u16string_view scheme)
   return false;
 }
 
-HINSTANCE ShellResult(intptr_t value)
-{
-  return reinterpret_cast<HINSTANCE>(value);
-}
+HINSTANCE ShellResult(intptr_t value) { return reinterpret_cast<HINSTANCE>(value); }
 
 struct OpenLog {
   std::mutex lock;
@@ -98,10 +95,7 @@ void Record(const ShellOpen& open)
   }
 }
 
-bool HaveDisplay()
-{
-  return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
-}
+bool HaveDisplay() { return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY"); }
 
 // Hands the target to the opener without waiting for it (a thread reaps
 // it); false when the opener cannot be started.
@@ -118,8 +112,7 @@ bool StartOpener(const std::string& target)
     return false;
   std::thread([pid] {
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
   }).detach();
   return true;
 }
@@ -230,9 +223,8 @@ extern "C" BOOL WINAPI ShellExecuteExW(SHELLEXECUTEINFOW* info)
   return TRUE;
 }
 
-extern "C" HINSTANCE WINAPI ShellExecuteW(HWND hwnd, LPCWSTR lpOperation, LPCWSTR lpFile,
-                                          LPCWSTR lpParameters, LPCWSTR lpDirectory,
-                                          INT nShowCmd)
+extern "C" HINSTANCE WINAPI ShellExecuteW(HWND hwnd, LPCWSTR lpOperation, LPCWSTR lpFile, LPCWSTR lpParameters,
+                                          LPCWSTR lpDirectory, INT nShowCmd)
 {
   SHELLEXECUTEINFOW info{};
   info.cbSize = sizeof info;

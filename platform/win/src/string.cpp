@@ -61,10 +61,7 @@ namespace {
 
 bool IsSingleChar(const void* p) { return (reinterpret_cast<uintptr_t>(p) >> 16) == 0; }
 
-char16_t AnsiToWide(unsigned char b)
-{
-  return b < 0x80 ? b : win::detail::kCp1251High[b - 0x80];
-}
+char16_t AnsiToWide(unsigned char b) { return b < 0x80 ? b : win::detail::kCp1251High[b - 0x80]; }
 
 // The 1251 byte of a character, or -1.
 int WideToAnsi(char16_t c)
@@ -250,8 +247,8 @@ DWORD WINAPI CharLowerBuffW(LPWSTR lpsz, DWORD cchLength)
 LPSTR WINAPI CharUpperA(LPSTR lpsz)
 {
   if (IsSingleChar(lpsz))
-    return reinterpret_cast<LPSTR>(static_cast<uintptr_t>(
-        AnsiCase(static_cast<unsigned char>(reinterpret_cast<uintptr_t>(lpsz)), true)));
+    return reinterpret_cast<LPSTR>(
+        static_cast<uintptr_t>(AnsiCase(static_cast<unsigned char>(reinterpret_cast<uintptr_t>(lpsz)), true)));
   for (char* p = lpsz; *p; ++p)
     *p = static_cast<char>(AnsiCase(static_cast<unsigned char>(*p), true));
   return lpsz;
@@ -260,42 +257,32 @@ LPSTR WINAPI CharUpperA(LPSTR lpsz)
 LPSTR WINAPI CharLowerA(LPSTR lpsz)
 {
   if (IsSingleChar(lpsz))
-    return reinterpret_cast<LPSTR>(static_cast<uintptr_t>(
-        AnsiCase(static_cast<unsigned char>(reinterpret_cast<uintptr_t>(lpsz)), false)));
+    return reinterpret_cast<LPSTR>(
+        static_cast<uintptr_t>(AnsiCase(static_cast<unsigned char>(reinterpret_cast<uintptr_t>(lpsz)), false)));
   for (char* p = lpsz; *p; ++p)
     *p = static_cast<char>(AnsiCase(static_cast<unsigned char>(*p), false));
   return lpsz;
 }
 
-int WINAPI lstrcmpW(LPCWSTR lpString1, LPCWSTR lpString2)
-{
-  return CompareOrNull(lpString1, lpString2, 0);
-}
+int WINAPI lstrcmpW(LPCWSTR lpString1, LPCWSTR lpString2) { return CompareOrNull(lpString1, lpString2, 0); }
 
 int WINAPI lstrcmpiW(LPCWSTR lpString1, LPCWSTR lpString2)
 {
   return CompareOrNull(lpString1, lpString2, NORM_IGNORECASE);
 }
 
-int WINAPI lstrcmpA(LPCSTR lpString1, LPCSTR lpString2)
-{
-  return CompareAnsi(lpString1, lpString2, 0);
-}
+int WINAPI lstrcmpA(LPCSTR lpString1, LPCSTR lpString2) { return CompareAnsi(lpString1, lpString2, 0); }
 
-int WINAPI lstrcmpiA(LPCSTR lpString1, LPCSTR lpString2)
-{
-  return CompareAnsi(lpString1, lpString2, NORM_IGNORECASE);
-}
+int WINAPI lstrcmpiA(LPCSTR lpString1, LPCSTR lpString2) { return CompareAnsi(lpString1, lpString2, NORM_IGNORECASE); }
 
-int WINAPI CompareStringW(LCID, DWORD dwCmpFlags, LPCWSTR lpString1, int cchCount1,
-                          LPCWSTR lpString2, int cchCount2)
+int WINAPI CompareStringW(LCID, DWORD dwCmpFlags, LPCWSTR lpString1, int cchCount1, LPCWSTR lpString2, int cchCount2)
 {
   if (!lpString1 || !lpString2 || cchCount1 < -1 || cchCount2 < -1) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  constexpr DWORD kKnown = NORM_IGNORECASE | NORM_IGNORENONSPACE | NORM_IGNORESYMBOLS |
-                           NORM_IGNOREKANATYPE | NORM_IGNOREWIDTH | SORT_STRINGSORT;
+  constexpr DWORD kKnown = NORM_IGNORECASE | NORM_IGNORENONSPACE | NORM_IGNORESYMBOLS | NORM_IGNOREKANATYPE |
+                           NORM_IGNOREWIDTH | SORT_STRINGSORT;
   if (dwCmpFlags & ~kKnown) {
     SetLastError(ERROR_INVALID_FLAGS);
     return 0;

@@ -46,8 +46,7 @@ public:
       return true;
     // A pulse during this wait counts once: for every waiter of a
     // manual-reset event, for the first one to look of an auto-reset one.
-    bool pulsed = manual_ ? pulseSeq_ != slot.pulseSeen
-                          : tokenAvailable_ && tokenSeq_ > slot.pulseSeen;
+    bool pulsed = manual_ ? pulseSeq_ != slot.pulseSeen : tokenAvailable_ && tokenSeq_ > slot.pulseSeen;
     slot.pulseTaken = pulsed;
     return pulsed;
   }
@@ -102,10 +101,7 @@ public:
       std::erase(owner_->ownedLocal, this);
   }
 
-  bool Reserve(ThreadObject& self, WaitSlot&) override
-  {
-    return owner_ == nullptr || owner_ == &self;
-  }
+  bool Reserve(ThreadObject& self, WaitSlot&) override { return owner_ == nullptr || owner_ == &self; }
 
   void Commit(ThreadObject& self, WaitSlot&, bool& abandoned) override
   {
@@ -173,10 +169,7 @@ private:
   LONG maximum_;
 };
 
-bool HasName(LPCWSTR name)
-{
-  return name != nullptr && name[0] != 0;
-}
+bool HasName(LPCWSTR name) { return name != nullptr && name[0] != 0; }
 
 // Object names of the A entry points are in the ANSI code page.
 std::u16string AnsiName(LPCSTR name)
@@ -224,8 +217,7 @@ BOOL ModifyEvent(HANDLE handle, int how)
     local->ModifyLocked(how);
     return TRUE;
   }
-  if (auto named = std::dynamic_pointer_cast<NamedSyncObject>(object);
-      named && IsNamedKind(*named, NamedKind::Event))
+  if (auto named = std::dynamic_pointer_cast<NamedSyncObject>(object); named && IsNamedKind(*named, NamedKind::Event))
     return NamedEventSet(*named, how);
   SetLastError(ERROR_INVALID_HANDLE);
   return FALSE;
@@ -247,8 +239,7 @@ void AbandonOwnedLocked(ThreadObject& thread)
 
 using namespace win::detail;
 
-extern "C" HANDLE WINAPI CreateEventW(LPSECURITY_ATTRIBUTES, BOOL bManualReset,
-                                      BOOL bInitialState, LPCWSTR lpName)
+extern "C" HANDLE WINAPI CreateEventW(LPSECURITY_ATTRIBUTES, BOOL bManualReset, BOOL bInitialState, LPCWSTR lpName)
 {
   if (HasName(lpName)) {
     NamedParams params;
@@ -256,22 +247,17 @@ extern "C" HANDLE WINAPI CreateEventW(LPSECURITY_ATTRIBUTES, BOOL bManualReset,
     params.initialState = bInitialState != FALSE;
     return CreateOrOpenNamed(NamedKind::Event, lpName, params);
   }
-  return Publish(std::make_shared<LocalEvent>(bManualReset != FALSE, bInitialState != FALSE),
-                 false);
+  return Publish(std::make_shared<LocalEvent>(bManualReset != FALSE, bInitialState != FALSE), false);
 }
 
-extern "C" HANDLE WINAPI CreateEventA(LPSECURITY_ATTRIBUTES lpEventAttributes,
-                                      BOOL bManualReset, BOOL bInitialState, LPCSTR lpName)
+extern "C" HANDLE WINAPI CreateEventA(LPSECURITY_ATTRIBUTES lpEventAttributes, BOOL bManualReset, BOOL bInitialState,
+                                      LPCSTR lpName)
 {
   std::u16string name = lpName ? AnsiName(lpName) : std::u16string();
-  return CreateEventW(lpEventAttributes, bManualReset, bInitialState,
-                      name.empty() ? nullptr : name.c_str());
+  return CreateEventW(lpEventAttributes, bManualReset, bInitialState, name.empty() ? nullptr : name.c_str());
 }
 
-extern "C" HANDLE WINAPI OpenEventW(DWORD, BOOL, LPCWSTR lpName)
-{
-  return OpenExisting(NamedKind::Event, lpName);
-}
+extern "C" HANDLE WINAPI OpenEventW(DWORD, BOOL, LPCWSTR lpName) { return OpenExisting(NamedKind::Event, lpName); }
 
 extern "C" HANDLE WINAPI OpenEventA(DWORD dwDesiredAccess, BOOL bInheritHandle, LPCSTR lpName)
 {
@@ -281,20 +267,11 @@ extern "C" HANDLE WINAPI OpenEventA(DWORD dwDesiredAccess, BOOL bInheritHandle, 
   return OpenEventW(dwDesiredAccess, bInheritHandle, name.c_str());
 }
 
-extern "C" BOOL WINAPI SetEvent(HANDLE hEvent)
-{
-  return ModifyEvent(hEvent, EVENT_SET);
-}
+extern "C" BOOL WINAPI SetEvent(HANDLE hEvent) { return ModifyEvent(hEvent, EVENT_SET); }
 
-extern "C" BOOL WINAPI ResetEvent(HANDLE hEvent)
-{
-  return ModifyEvent(hEvent, EVENT_RESET);
-}
+extern "C" BOOL WINAPI ResetEvent(HANDLE hEvent) { return ModifyEvent(hEvent, EVENT_RESET); }
 
-extern "C" BOOL WINAPI PulseEvent(HANDLE hEvent)
-{
-  return ModifyEvent(hEvent, EVENT_PULSE);
-}
+extern "C" BOOL WINAPI PulseEvent(HANDLE hEvent) { return ModifyEvent(hEvent, EVENT_PULSE); }
 
 extern "C" BOOL WINAPI EventModify(HANDLE hEvent, DWORD func)
 {
@@ -320,17 +297,13 @@ extern "C" HANDLE WINAPI CreateMutexW(LPSECURITY_ATTRIBUTES, BOOL bInitialOwner,
   return Publish(std::move(mutex), false);
 }
 
-extern "C" HANDLE WINAPI CreateMutexA(LPSECURITY_ATTRIBUTES lpMutexAttributes,
-                                      BOOL bInitialOwner, LPCSTR lpName)
+extern "C" HANDLE WINAPI CreateMutexA(LPSECURITY_ATTRIBUTES lpMutexAttributes, BOOL bInitialOwner, LPCSTR lpName)
 {
   std::u16string name = lpName ? AnsiName(lpName) : std::u16string();
   return CreateMutexW(lpMutexAttributes, bInitialOwner, name.empty() ? nullptr : name.c_str());
 }
 
-extern "C" HANDLE WINAPI OpenMutexW(DWORD, BOOL, LPCWSTR lpName)
-{
-  return OpenExisting(NamedKind::Mutex, lpName);
-}
+extern "C" HANDLE WINAPI OpenMutexW(DWORD, BOOL, LPCWSTR lpName) { return OpenExisting(NamedKind::Mutex, lpName); }
 
 extern "C" BOOL WINAPI ReleaseMutex(HANDLE hMutex)
 {
@@ -340,15 +313,13 @@ extern "C" BOOL WINAPI ReleaseMutex(HANDLE hMutex)
     std::lock_guard guard(Sync().lock);
     return local->ReleaseLocked(self);
   }
-  if (auto named = std::dynamic_pointer_cast<NamedSyncObject>(object);
-      named && IsNamedKind(*named, NamedKind::Mutex))
+  if (auto named = std::dynamic_pointer_cast<NamedSyncObject>(object); named && IsNamedKind(*named, NamedKind::Mutex))
     return NamedMutexRelease(*named);
   SetLastError(ERROR_INVALID_HANDLE);
   return FALSE;
 }
 
-extern "C" HANDLE WINAPI CreateSemaphoreW(LPSECURITY_ATTRIBUTES, LONG lInitialCount,
-                                          LONG lMaximumCount, LPCWSTR lpName)
+extern "C" HANDLE WINAPI CreateSemaphoreW(LPSECURITY_ATTRIBUTES, LONG lInitialCount, LONG lMaximumCount, LPCWSTR lpName)
 {
   if (lMaximumCount <= 0 || lInitialCount < 0 || lInitialCount > lMaximumCount) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -363,12 +334,11 @@ extern "C" HANDLE WINAPI CreateSemaphoreW(LPSECURITY_ATTRIBUTES, LONG lInitialCo
   return Publish(std::make_shared<LocalSemaphore>(lInitialCount, lMaximumCount), false);
 }
 
-extern "C" HANDLE WINAPI CreateSemaphoreA(LPSECURITY_ATTRIBUTES lpSemaphoreAttributes,
-                                          LONG lInitialCount, LONG lMaximumCount, LPCSTR lpName)
+extern "C" HANDLE WINAPI CreateSemaphoreA(LPSECURITY_ATTRIBUTES lpSemaphoreAttributes, LONG lInitialCount,
+                                          LONG lMaximumCount, LPCSTR lpName)
 {
   std::u16string name = lpName ? AnsiName(lpName) : std::u16string();
-  return CreateSemaphoreW(lpSemaphoreAttributes, lInitialCount, lMaximumCount,
-                          name.empty() ? nullptr : name.c_str());
+  return CreateSemaphoreW(lpSemaphoreAttributes, lInitialCount, lMaximumCount, name.empty() ? nullptr : name.c_str());
 }
 
 extern "C" HANDLE WINAPI OpenSemaphoreW(DWORD, BOOL, LPCWSTR lpName)
@@ -376,8 +346,7 @@ extern "C" HANDLE WINAPI OpenSemaphoreW(DWORD, BOOL, LPCWSTR lpName)
   return OpenExisting(NamedKind::Semaphore, lpName);
 }
 
-extern "C" BOOL WINAPI ReleaseSemaphore(HANDLE hSemaphore, LONG lReleaseCount,
-                                        LPLONG lpPreviousCount)
+extern "C" BOOL WINAPI ReleaseSemaphore(HANDLE hSemaphore, LONG lReleaseCount, LPLONG lpPreviousCount)
 {
   auto object = LookupHandle(hSemaphore);
   auto local = std::dynamic_pointer_cast<LocalSemaphore>(object);
@@ -434,8 +403,7 @@ extern "C" void WINAPI InitializeCriticalSection(LPCRITICAL_SECTION lpCriticalSe
   lpCriticalSection->SpinCount = 0;
 }
 
-extern "C" BOOL WINAPI InitializeCriticalSectionAndSpinCount(LPCRITICAL_SECTION lpCriticalSection,
-                                                             DWORD dwSpinCount)
+extern "C" BOOL WINAPI InitializeCriticalSectionAndSpinCount(LPCRITICAL_SECTION lpCriticalSection, DWORD dwSpinCount)
 {
   InitializeCriticalSection(lpCriticalSection);
   lpCriticalSection->SpinCount = dwSpinCount;

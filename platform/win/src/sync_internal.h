@@ -138,8 +138,8 @@ struct NamedParams {
   LONG maximumCount = 0;
 };
 // Creates or opens; sets `existed`. Null with the last error set on failure.
-std::shared_ptr<NamedSyncObject> CreateNamed(NamedKind kind, std::u16string_view name,
-                                             const NamedParams& params, bool& existed);
+std::shared_ptr<NamedSyncObject> CreateNamed(NamedKind kind, std::u16string_view name, const NamedParams& params,
+                                             bool& existed);
 // Opens an existing one; null (ERROR_FILE_NOT_FOUND, ERROR_INVALID_HANDLE for
 // another kind) on failure.
 std::shared_ptr<NamedSyncObject> OpenNamed(NamedKind kind, std::u16string_view name);

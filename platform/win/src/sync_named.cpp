@@ -212,10 +212,7 @@ Registry& TheRegistry()
 // so that a robust mutex always has the same address in it.
 class Mapping {
 public:
-  Mapping(std::string path, int fd, Block* block)
-    : path_(std::move(path)), fd_(fd), block_(block)
-  {
-  }
+  Mapping(std::string path, int fd, Block* block) : path_(std::move(path)), fd_(fd), block_(block) {}
 
   ~Mapping()
   {
@@ -290,10 +287,7 @@ std::vector<Kept>& KeptMappings()
   return *kept;
 }
 
-bool ThreadGone(DWORD thread)
-{
-  return access(("/proc/self/task/" + std::to_string(thread)).c_str(), F_OK) != 0;
-}
+bool ThreadGone(DWORD thread) { return access(("/proc/self/task/" + std::to_string(thread)).c_str(), F_OK) != 0; }
 
 // Lets go of the mappings of threads that have ended by now.
 void PruneKept()
@@ -325,15 +319,14 @@ std::string PathOf(std::u16string_view name)
   uint64_t machine = Fnv1a(rootText.data(), rootText.size());
   uint64_t object = Fnv1a(name.data(), name.size() * sizeof(char16_t));
   char text[80];
-  std::snprintf(text, sizeof(text), "%s/w32-%016llx-%016llx", kFolder,
-                static_cast<unsigned long long>(machine), static_cast<unsigned long long>(object));
+  std::snprintf(text, sizeof(text), "%s/w32-%016llx-%016llx", kFolder, static_cast<unsigned long long>(machine),
+                static_cast<unsigned long long>(object));
   return text;
 }
 
 bool SameName(const Block& block, std::u16string_view name)
 {
-  return block.nameLength == name.size() &&
-         std::equal(name.begin(), name.end(), block.name);
+  return block.nameLength == name.size() && std::equal(name.begin(), name.end(), block.name);
 }
 
 Block* MapBlock(int fd)
@@ -359,8 +352,8 @@ void InitBlock(Block& block, NamedKind kind, std::u16string_view name, const Nam
 
 // Finds or makes the block of a name. `owner` (a new mutex only) takes the
 // mutex before the block is published.
-std::shared_ptr<Mapping> Attach(NamedKind kind, std::u16string_view name,
-                                const NamedParams* create, ThreadObject* owner, bool& existed)
+std::shared_ptr<Mapping> Attach(NamedKind kind, std::u16string_view name, const NamedParams* create,
+                                ThreadObject* owner, bool& existed)
 {
   if (name.size() > kMaxName) {
     SetLastError(ERROR_FILENAME_EXCED_RANGE);
@@ -437,8 +430,8 @@ std::shared_ptr<Mapping> Attach(NamedKind kind, std::u16string_view name,
       SetLastError(ERROR_FILE_NOT_FOUND);
       return nullptr;
     }
-    std::string temporary = std::string(kFolder) + "/w32tmp-" + std::to_string(getpid()) + "-" +
-                            std::to_string(temporaries.fetch_add(1));
+    std::string temporary =
+        std::string(kFolder) + "/w32tmp-" + std::to_string(getpid()) + "-" + std::to_string(temporaries.fetch_add(1));
     fd = open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0 || ftruncate(fd, sizeof(Block)) != 0) {
       if (fd >= 0) {
@@ -516,8 +509,7 @@ public:
     slot.pulseTaken = false;
     if (b.signalled)
       return true;
-    bool pulsed = b.manualReset ? b.pulseSeq != slot.pulseSeen
-                                : b.tokenAvailable && b.tokenSeq > slot.pulseSeen;
+    bool pulsed = b.manualReset ? b.pulseSeq != slot.pulseSeen : b.tokenAvailable && b.tokenSeq > slot.pulseSeen;
     slot.pulseTaken = pulsed;
     return pulsed;
   }
@@ -689,11 +681,10 @@ std::shared_ptr<NamedSyncObject> Wrap(NamedKind kind, std::shared_ptr<Mapping> m
 
 }  // namespace
 
-std::shared_ptr<NamedSyncObject> CreateNamed(NamedKind kind, std::u16string_view name,
-                                             const NamedParams& params, bool& existed)
+std::shared_ptr<NamedSyncObject> CreateNamed(NamedKind kind, std::u16string_view name, const NamedParams& params,
+                                             bool& existed)
 {
-  ThreadObject* owner = kind == NamedKind::Mutex && params.initialOwner ? &CurrentThread()
-                                                                         : nullptr;
+  ThreadObject* owner = kind == NamedKind::Mutex && params.initialOwner ? &CurrentThread() : nullptr;
   auto mapping = Attach(kind, name, &params, owner, existed);
   if (!mapping)
     return nullptr;
@@ -710,20 +701,11 @@ std::shared_ptr<NamedSyncObject> OpenNamed(NamedKind kind, std::u16string_view n
   return mapping ? Wrap(kind, std::move(mapping)) : nullptr;
 }
 
-bool IsNamedKind(NamedSyncObject& object, NamedKind kind)
-{
-  return static_cast<NamedBase&>(object).Kind() == kind;
-}
+bool IsNamedKind(NamedSyncObject& object, NamedKind kind) { return static_cast<NamedBase&>(object).Kind() == kind; }
 
-BOOL NamedEventSet(NamedSyncObject& event, int how)
-{
-  return static_cast<NamedEvent&>(event).Modify(how);
-}
+BOOL NamedEventSet(NamedSyncObject& event, int how) { return static_cast<NamedEvent&>(event).Modify(how); }
 
-BOOL NamedMutexRelease(NamedSyncObject& mutex)
-{
-  return static_cast<NamedMutex&>(mutex).Release(CurrentThread());
-}
+BOOL NamedMutexRelease(NamedSyncObject& mutex) { return static_cast<NamedMutex&>(mutex).Release(CurrentThread()); }
 
 BOOL NamedSemaphoreRelease(NamedSyncObject& semaphore, LONG count, LPLONG previous)
 {

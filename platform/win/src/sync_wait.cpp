@@ -48,8 +48,7 @@ void WakeWordWait(std::atomic<uint32_t>* word, uint32_t seen, int64_t timeoutMs)
     ts.tv_sec = static_cast<time_t>(timeoutMs / 1000);
     ts.tv_nsec = static_cast<long>(timeoutMs % 1000) * 1000000L;
   }
-  syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), FUTEX_WAIT, seen,
-          timeoutMs >= 0 ? &ts : nullptr, nullptr, 0);
+  syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), FUTEX_WAIT, seen, timeoutMs >= 0 ? &ts : nullptr, nullptr, 0);
 }
 
 namespace {
@@ -66,7 +65,7 @@ constexpr DWORD kNothing = 0xFFFFFFFEu;
 class WaitRun {
 public:
   WaitRun(std::vector<std::shared_ptr<KernelObject>> keep, bool all)
-    : keep_(std::move(keep)), all_(all), self_(CurrentThread())
+      : keep_(std::move(keep)), all_(all), self_(CurrentThread())
   {
     for (auto& object : keep_) {
       auto* waitable = static_cast<Waitable*>(object.get());
@@ -77,13 +76,10 @@ public:
         named_.push_back(static_cast<NamedSyncObject*>(sync));
     }
     slots_.resize(keep_.size());
-    std::sort(named_.begin(), named_.end(),
-              [](NamedSyncObject* a, NamedSyncObject* b) { return a->Key() < b->Key(); });
+    std::sort(named_.begin(), named_.end(), [](NamedSyncObject* a, NamedSyncObject* b) { return a->Key() < b->Key(); });
     // Handles of one named object share its block: lock it once.
     named_.erase(std::unique(named_.begin(), named_.end(),
-                             [](NamedSyncObject* a, NamedSyncObject* b) {
-                               return a->Key() == b->Key();
-                             }),
+                             [](NamedSyncObject* a, NamedSyncObject* b) { return a->Key() == b->Key(); }),
                  named_.end());
 
     for (size_t i = 0; i < syncs_.size(); ++i) {
@@ -270,8 +266,7 @@ bool SameObject(KernelObject& a, KernelObject& b)
   return na && nb && na->Key() == nb->Key();
 }
 
-DWORD Wait(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD ms,
-           const std::function<bool()>* ready)
+DWORD Wait(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD ms, const std::function<bool()>* ready)
 {
   if (count > MAXIMUM_WAIT_OBJECTS || (count > 0 && !handles)) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -284,9 +279,8 @@ DWORD Wait(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD ms,
       SetLastError(ERROR_INVALID_HANDLE);
       return WAIT_FAILED;
     }
-    if (waitAll && std::any_of(objects.begin(), objects.end(), [&](const auto& other) {
-          return SameObject(*other, *object);
-        })) {
+    if (waitAll &&
+        std::any_of(objects.begin(), objects.end(), [&](const auto& other) { return SameObject(*other, *object); })) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return WAIT_FAILED;
     }
@@ -299,8 +293,8 @@ DWORD Wait(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD ms,
 
 }  // namespace
 
-DWORD WaitForObjectsOr(DWORD nCount, const HANDLE* lpHandles, BOOL bWaitAll,
-                       DWORD dwMilliseconds, const std::function<bool()>& ready)
+DWORD WaitForObjectsOr(DWORD nCount, const HANDLE* lpHandles, BOOL bWaitAll, DWORD dwMilliseconds,
+                       const std::function<bool()>& ready)
 {
   return Wait(nCount, lpHandles, bWaitAll, dwMilliseconds, &ready);
 }
@@ -312,8 +306,8 @@ extern "C" DWORD WINAPI WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds
   return win::detail::Wait(1, &hHandle, FALSE, dwMilliseconds, nullptr);
 }
 
-extern "C" DWORD WINAPI WaitForMultipleObjects(DWORD nCount, const HANDLE* lpHandles,
-                                               BOOL bWaitAll, DWORD dwMilliseconds)
+extern "C" DWORD WINAPI WaitForMultipleObjects(DWORD nCount, const HANDLE* lpHandles, BOOL bWaitAll,
+                                               DWORD dwMilliseconds)
 {
   if (nCount == 0) {
     SetLastError(ERROR_INVALID_PARAMETER);

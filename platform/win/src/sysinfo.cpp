@@ -42,12 +42,7 @@ struct MetricDefault {
   int value;
 };
 constexpr MetricDefault kMetricDefaults[] = {
-    {SM_CXSCREEN, 640},
-    {SM_CYSCREEN, 480},
-    {SM_CXVSCROLL, 17},
-    {SM_CYHSCROLL, 17},
-    {SM_CXEDGE, 2},
-    {SM_CYEDGE, 2},
+    {SM_CXSCREEN, 640}, {SM_CYSCREEN, 480}, {SM_CXVSCROLL, 17}, {SM_CYHSCROLL, 17}, {SM_CXEDGE, 2}, {SM_CYEDGE, 2},
 };
 
 struct StoredVersion {
@@ -99,10 +94,7 @@ SystemState& State()
   return *state;
 }
 
-DWORD Cap32(unsigned long long value)
-{
-  return static_cast<DWORD>(std::min<unsigned long long>(value, 0xFFFFFFFFull));
-}
+DWORD Cap32(unsigned long long value) { return static_cast<DWORD>(std::min<unsigned long long>(value, 0xFFFFFFFFull)); }
 
 MEMORYSTATUS HostMemoryStatus()
 {
@@ -125,8 +117,7 @@ MEMORYSTATUS HostMemoryStatus()
 
 }  // namespace
 
-extern "C" DWORD WINAPI GetSystemPowerStatusEx2(PSYSTEM_POWER_STATUS_EX2 status, DWORD dwLen,
-                                                BOOL)
+extern "C" DWORD WINAPI GetSystemPowerStatusEx2(PSYSTEM_POWER_STATUS_EX2 status, DWORD dwLen, BOOL)
 {
   if (!status || dwLen == 0) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -169,21 +160,19 @@ extern "C" void WINAPI GetSystemInfo(LPSYSTEM_INFO info)
   long page = sysconf(_SC_PAGESIZE);
   info->dwPageSize = page > 0 ? static_cast<DWORD>(page) : 4096;
   info->lpMinimumApplicationAddress = reinterpret_cast<LPVOID>(static_cast<uintptr_t>(0x10000));
-  info->lpMaximumApplicationAddress =
-      reinterpret_cast<LPVOID>(static_cast<uintptr_t>(0x7FFFFFFEFFFFull));
+  info->lpMaximumApplicationAddress = reinterpret_cast<LPVOID>(static_cast<uintptr_t>(0x7FFFFFFEFFFFull));
   long cpus = sysconf(_SC_NPROCESSORS_ONLN);
   info->dwNumberOfProcessors = cpus > 0 ? static_cast<DWORD>(cpus) : 1;
   info->dwActiveProcessorMask =
-      info->dwNumberOfProcessors >= 64 ? ~DWORD_PTR{0}
-                                       : (DWORD_PTR{1} << info->dwNumberOfProcessors) - 1;
+      info->dwNumberOfProcessors >= 64 ? ~DWORD_PTR{0} : (DWORD_PTR{1} << info->dwNumberOfProcessors) - 1;
   info->dwProcessorType = PROCESSOR_AMD_X8664;
   info->dwAllocationGranularity = 0x10000;
 }
 
 extern "C" BOOL WINAPI GetVersionExW(LPOSVERSIONINFOW info)
 {
-  if (!info || (info->dwOSVersionInfoSize != sizeof(OSVERSIONINFOW) &&
-                info->dwOSVersionInfoSize != sizeof(OSVERSIONINFOEXW))) {
+  if (!info ||
+      (info->dwOSVersionInfoSize != sizeof(OSVERSIONINFOW) && info->dwOSVersionInfoSize != sizeof(OSVERSIONINFOEXW))) {
     SetLastError(ERROR_INSUFFICIENT_BUFFER);
     return FALSE;
   }
@@ -198,8 +187,7 @@ extern "C" BOOL WINAPI GetVersionExW(LPOSVERSIONINFOW info)
   info->dwBuildNumber = v.build;
   info->dwPlatformId = v.platformId;
   std::memset(info->szCSDVersion, 0, sizeof info->szCSDVersion);
-  std::copy_n(v.servicePack.begin(), std::min<size_t>(v.servicePack.size(), 127),
-              info->szCSDVersion);
+  std::copy_n(v.servicePack.begin(), std::min<size_t>(v.servicePack.size(), 127), info->szCSDVersion);
   if (info->dwOSVersionInfoSize == sizeof(OSVERSIONINFOEXW)) {
     auto* ex = reinterpret_cast<LPOSVERSIONINFOEXW>(info);
     ex->wServicePackMajor = v.servicePackMajor;

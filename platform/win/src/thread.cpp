@@ -87,20 +87,11 @@ void* Trampoline(void* argument)
 
 }  // namespace
 
-ThreadObject& CurrentThread()
-{
-  return *Slot().object;
-}
+ThreadObject& CurrentThread() { return *Slot().object; }
 
-std::shared_ptr<ThreadObject> CurrentThreadShared()
-{
-  return Slot().object;
-}
+std::shared_ptr<ThreadObject> CurrentThreadShared() { return Slot().object; }
 
-std::shared_ptr<KernelObject> CurrentThreadObject()
-{
-  return Slot().object;
-}
+std::shared_ptr<KernelObject> CurrentThreadObject() { return Slot().object; }
 
 std::shared_ptr<ThreadObject> LookupThread(HANDLE handle)
 {
@@ -140,20 +131,16 @@ bool InterruptibleSleep(DWORD ms)
 
 namespace win {
 
-bool ThreadStopRequested()
-{
-  return detail::CurrentThread().stop.stop_requested();
-}
+bool ThreadStopRequested() { return detail::CurrentThread().stop.stop_requested(); }
 
 struct ScopedStopCallback::Impl {
   std::stop_callback<std::function<void()>> callback;
 };
 
 ScopedStopCallback::ScopedStopCallback(std::function<void()> wake)
-  : impl_(new Impl{std::stop_callback<std::function<void()>>(
-      detail::CurrentThread().stop.get_token(), std::move(wake))})
-{
-}
+    : impl_(new Impl{
+          std::stop_callback<std::function<void()>>(detail::CurrentThread().stop.get_token(), std::move(wake))})
+{}
 
 ScopedStopCallback::~ScopedStopCallback() = default;
 
@@ -161,9 +148,8 @@ ScopedStopCallback::~ScopedStopCallback() = default;
 
 using namespace win::detail;
 
-extern "C" HANDLE WINAPI CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE
-                                      lpStartAddress, LPVOID lpParameter, DWORD dwCreationFlags,
-                                      LPDWORD lpThreadId)
+extern "C" HANDLE WINAPI CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE lpStartAddress,
+                                      LPVOID lpParameter, DWORD dwCreationFlags, LPDWORD lpThreadId)
 {
   if (!lpStartAddress) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -272,10 +258,7 @@ extern "C" DWORD WINAPI GetCurrentThreadId()
   return id;
 }
 
-extern "C" HANDLE WINAPI GetCurrentThread()
-{
-  return WIN_PSEUDO_THREAD_HANDLE;
-}
+extern "C" HANDLE WINAPI GetCurrentThread() { return WIN_PSEUDO_THREAD_HANDLE; }
 
 extern "C" DWORD WINAPI GetThreadId(HANDLE hThread)
 {

@@ -1,5 +1,5 @@
-#include "win/timeapi.h"
 #include "win/thread.h"
+#include "win/timeapi.h"
 
 #include <algorithm>
 #include <ctime>
@@ -28,17 +28,16 @@ int DaysInMonth(int64_t year, int month)
 
 bool Valid(const SYSTEMTIME& st)
 {
-  return st.wYear >= 1601 && st.wYear <= 30827 && st.wMonth >= 1 && st.wMonth <= 12 &&
-         st.wDay >= 1 && st.wDay <= DaysInMonth(st.wYear, st.wMonth) && st.wHour < 24 &&
-         st.wMinute < 60 && st.wSecond < 60 && st.wMilliseconds < 1000;
+  return st.wYear >= 1601 && st.wYear <= 30827 && st.wMonth >= 1 && st.wMonth <= 12 && st.wDay >= 1 &&
+         st.wDay <= DaysInMonth(st.wYear, st.wMonth) && st.wHour < 24 && st.wMinute < 60 && st.wSecond < 60 &&
+         st.wMilliseconds < 1000;
 }
 
 uint64_t ToTicks(const SYSTEMTIME& st)
 {
   int64_t days = win::DaysFromCivil(st.wYear, st.wMonth, st.wDay) + kUnixEpochDays;
   int64_t seconds = st.wHour * 3600 + st.wMinute * 60 + st.wSecond;
-  return static_cast<uint64_t>(days * kTicksPerDay + seconds * kTicksPerSecond +
-                               st.wMilliseconds * 10000);
+  return static_cast<uint64_t>(days * kTicksPerDay + seconds * kTicksPerSecond + st.wMilliseconds * 10000);
 }
 
 // Valid for every value below 2^63.
@@ -65,21 +64,11 @@ uint64_t Join(const FILETIME& ft) { return win::JoinFileTime(ft.dwLowDateTime, f
 FILETIME Split(uint64_t v) { return {win::FileTimeLow(v), win::FileTimeHigh(v)}; }
 
 // The process's UTC time: the clock plus what SetSystemTime moved it by.
-uint64_t UtcNow()
-{
-  return win::GetClock()->UtcNow() +
-         static_cast<uint64_t>(win::detail::ProcessTimeOffset().load());
-}
+uint64_t UtcNow() { return win::GetClock()->UtcNow() + static_cast<uint64_t>(win::detail::ProcessTimeOffset().load()); }
 
-void SetUtc(uint64_t utc)
-{
-  win::detail::ProcessTimeOffset() = static_cast<int64_t>(utc - win::GetClock()->UtcNow());
-}
+void SetUtc(uint64_t utc) { win::detail::ProcessTimeOffset() = static_cast<int64_t>(utc - win::GetClock()->UtcNow()); }
 
-time_t UnixSeconds(uint64_t ticks)
-{
-  return static_cast<time_t>(win::FileTimeToUnixSeconds(ticks));
-}
+time_t UnixSeconds(uint64_t ticks) { return static_cast<time_t>(win::FileTimeToUnixSeconds(ticks)); }
 
 // Seconds that local time is ahead of UTC at a UTC instant (TZ of the process).
 long LocalOffsetAt(time_t t)
@@ -121,8 +110,7 @@ time_t FindChange(time_t from, time_t to)
 SYSTEMTIME RuleOf(time_t change, long offsetBefore)
 {
   uint64_t local =
-      static_cast<uint64_t>((static_cast<int64_t>(change) + offsetBefore + kUnixEpochSeconds)) *
-      kTicksPerSecond;
+      static_cast<uint64_t>((static_cast<int64_t>(change) + offsetBefore + kUnixEpochSeconds)) * kTicksPerSecond;
   SYSTEMTIME st = FromTicks(local);
   WORD week = static_cast<WORD>((st.wDay - 1) / 7 + 1);
   if (st.wDay + 7 > DaysInMonth(st.wYear, st.wMonth))

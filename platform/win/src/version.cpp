@@ -21,20 +21,11 @@ namespace fs = std::filesystem;
 // Larger resource sections are not believed.
 constexpr uint64_t kMaxSection = 256u << 20;
 
-uint16_t Rd16(const uint8_t* p)
-{
-  return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
+uint16_t Rd16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
-uint32_t Rd32(const uint8_t* p)
-{
-  return static_cast<uint32_t>(Rd16(p)) | (static_cast<uint32_t>(Rd16(p + 2)) << 16);
-}
+uint32_t Rd32(const uint8_t* p) { return static_cast<uint32_t>(Rd16(p)) | (static_cast<uint32_t>(Rd16(p + 2)) << 16); }
 
-uint64_t Rd64(const uint8_t* p)
-{
-  return static_cast<uint64_t>(Rd32(p)) | (static_cast<uint64_t>(Rd32(p + 4)) << 32);
-}
+uint64_t Rd64(const uint8_t* p) { return static_cast<uint64_t>(Rd32(p)) | (static_cast<uint64_t>(Rd32(p + 4)) << 32); }
 
 fs::path HostFile(LPCWSTR name)
 {
@@ -67,7 +58,12 @@ DWORD ReadResourceSection(const fs::path& file, std::vector<uint8_t>& section)
   if (!in)
     return ERROR_ACCESS_DENIED;
   uint8_t eh[64];
-  if (!ReadAt(in, 0, eh, sizeof eh) || std::memcmp(eh, "\x7F" "ELF", 4) != 0 || eh[4] != 2 || eh[5] != 1)
+  if (!ReadAt(in, 0, eh, sizeof eh) ||
+      std::memcmp(eh,
+                  "\x7F"
+                  "ELF",
+                  4) != 0 ||
+      eh[4] != 2 || eh[5] != 1)
     return ERROR_BAD_FORMAT;
   uint64_t shoff = Rd64(eh + 0x28);
   uint16_t shentsize = Rd16(eh + 0x3A);
@@ -125,10 +121,7 @@ struct Node {
   size_t children = 0;
 };
 
-size_t Align4(size_t v)
-{
-  return (v + 3) & ~size_t{3};
-}
+size_t Align4(size_t v) { return (v + 3) & ~size_t{3}; }
 
 // The entry at `at`, which must lie inside [.., limit).
 bool ReadNode(const uint8_t* block, size_t at, size_t limit, Node& n)
@@ -164,7 +157,7 @@ bool Valid(const uint8_t* block, size_t size, const Node& n, int depth)
 {
   if (depth > 16)
     return false;
-  for (size_t at = n.children; at < n.end; ) {
+  for (size_t at = n.children; at < n.end;) {
     Node child;
     if (!ReadNode(block, at, n.end, child) || !Valid(block, size, child, depth + 1))
       return false;
@@ -181,9 +174,9 @@ DWORD ReadVersionBlock(LPCWSTR fileName, std::vector<uint8_t>& out)
   DWORD error = ReadResourceSection(HostFile(fileName), section);
   if (error != ERROR_SUCCESS)
     return error;
-  win::detail::ResourceLookup found = win::detail::FindInDirectory(
-      section.data(), section.size(), RT_VERSION, MAKEINTRESOURCEW(VS_VERSION_INFO),
-      MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL));
+  win::detail::ResourceLookup found =
+      win::detail::FindInDirectory(section.data(), section.size(), RT_VERSION, MAKEINTRESOURCEW(VS_VERSION_INFO),
+                                   MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL));
   if (!found.data)
     return found.error;
   const uint8_t* block = static_cast<const uint8_t*>(found.data);

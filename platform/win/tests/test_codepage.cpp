@@ -20,21 +20,17 @@ std::u16string ToWide(UINT cp, const std::string& bytes, DWORD flags = 0)
 {
   int n = MultiByteToWideChar(cp, flags, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
   std::u16string out(static_cast<size_t>(n), u'\0');
-  EXPECT_EQ(MultiByteToWideChar(cp, flags, bytes.data(), static_cast<int>(bytes.size()),
-                                out.data(), n),
-            n);
+  EXPECT_EQ(MultiByteToWideChar(cp, flags, bytes.data(), static_cast<int>(bytes.size()), out.data(), n), n);
   return out;
 }
 
-std::string ToBytes(UINT cp, const std::u16string& wide, BOOL* usedDefault = nullptr,
-                    DWORD flags = 0)
+std::string ToBytes(UINT cp, const std::u16string& wide, BOOL* usedDefault = nullptr, DWORD flags = 0)
 {
-  int n = WideCharToMultiByte(cp, flags, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
-                              nullptr, usedDefault);
+  int n = WideCharToMultiByte(cp, flags, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, usedDefault);
   std::string out(static_cast<size_t>(n), '\0');
-  EXPECT_EQ(WideCharToMultiByte(cp, flags, wide.data(), static_cast<int>(wide.size()), out.data(),
-                                n, nullptr, usedDefault),
-            n);
+  EXPECT_EQ(
+      WideCharToMultiByte(cp, flags, wide.data(), static_cast<int>(wide.size()), out.data(), n, nullptr, usedDefault),
+      n);
   return out;
 }
 
@@ -71,14 +67,12 @@ TEST(CodePage, KnownMappings)
     char16_t wide;
   };
   const Row rows[] = {
-      {1251, 0x41, u'A'},     {1251, 0xC0, 0x0410},   {1251, 0xFF, 0x044F}, {1251, 0xA8, 0x0401},
-      {1251, 0xB8, 0x0451},   {1251, 0xB9, 0x2116},   {1251, 0x80, 0x0402}, {1251, 0x88, 0x20AC},
-      {1251, 0x96, 0x2013},   {1251, 0x98, 0x0098},   {1251, 0xA0, 0x00A0}, {1251, 0xA5, 0x0490},
-      {1251, 0xB4, 0x0491},   {1251, 0xB2, 0x0406},   {1251, 0xAF, 0x0407}, {1251, 0xBD, 0x0405},
-      {866, 0x80, 0x0410},    {866, 0x9F, 0x042F},    {866, 0xA0, 0x0430},  {866, 0xAF, 0x043F},
-      {866, 0xE0, 0x0440},    {866, 0xEF, 0x044F},    {866, 0xF0, 0x0401},  {866, 0xF1, 0x0451},
-      {866, 0xB0, 0x2591},    {866, 0xC4, 0x2500},    {866, 0xDB, 0x2588},  {866, 0xFC, 0x2116},
-      {866, 0xFF, 0x00A0},    {866, 0x7F, 0x007F},
+      {1251, 0x41, u'A'},   {1251, 0xC0, 0x0410}, {1251, 0xFF, 0x044F}, {1251, 0xA8, 0x0401}, {1251, 0xB8, 0x0451},
+      {1251, 0xB9, 0x2116}, {1251, 0x80, 0x0402}, {1251, 0x88, 0x20AC}, {1251, 0x96, 0x2013}, {1251, 0x98, 0x0098},
+      {1251, 0xA0, 0x00A0}, {1251, 0xA5, 0x0490}, {1251, 0xB4, 0x0491}, {1251, 0xB2, 0x0406}, {1251, 0xAF, 0x0407},
+      {1251, 0xBD, 0x0405}, {866, 0x80, 0x0410},  {866, 0x9F, 0x042F},  {866, 0xA0, 0x0430},  {866, 0xAF, 0x043F},
+      {866, 0xE0, 0x0440},  {866, 0xEF, 0x044F},  {866, 0xF0, 0x0401},  {866, 0xF1, 0x0451},  {866, 0xB0, 0x2591},
+      {866, 0xC4, 0x2500},  {866, 0xDB, 0x2588},  {866, 0xFC, 0x2116},  {866, 0xFF, 0x00A0},  {866, 0x7F, 0x007F},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(testing::Message() << row.cp << " byte " << int(row.byte));
@@ -171,16 +165,13 @@ TEST(CodePage, BadArgumentsAndFlags)
       {"unknown page", 12345, 0, "a", 1, true, 8, ERROR_INVALID_PARAMETER},
       {"UTF-8 with precomposed", CP_UTF8, MB_PRECOMPOSED, "a", 1, true, 8, ERROR_INVALID_FLAGS},
       {"unknown flag", 1251, 0x1000, "a", 1, true, 8, ERROR_INVALID_FLAGS},
-      {"precomposed and composite", 1251, MB_PRECOMPOSED | MB_COMPOSITE, "a", 1, true, 8,
-       ERROR_INVALID_FLAGS},
+      {"precomposed and composite", 1251, MB_PRECOMPOSED | MB_COMPOSITE, "a", 1, true, 8, ERROR_INVALID_FLAGS},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     WCHAR out[8];
     SetLastError(0);
-    EXPECT_EQ(MultiByteToWideChar(c.cp, c.flags, c.in, c.inLen, c.withOut ? out : nullptr,
-                                  c.outLen),
-              0);
+    EXPECT_EQ(MultiByteToWideChar(c.cp, c.flags, c.in, c.inLen, c.withOut ? out : nullptr, c.outLen), 0);
     EXPECT_EQ(GetLastError(), c.error);
   }
   // Flags the Cyrillic pages accept.
@@ -197,13 +188,10 @@ TEST(CodePage, BadArgumentsAndFlags)
   EXPECT_EQ(WideCharToMultiByte(CP_UTF8, 0, u"a", 1, narrow, 8, nullptr, &used), 0);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
   SetLastError(0);
-  EXPECT_EQ(WideCharToMultiByte(CP_UTF8, WC_NO_BEST_FIT_CHARS, u"a", 1, narrow, 8, nullptr,
-                                nullptr),
-            0);
+  EXPECT_EQ(WideCharToMultiByte(CP_UTF8, WC_NO_BEST_FIT_CHARS, u"a", 1, narrow, 8, nullptr, nullptr), 0);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_FLAGS));
   SetLastError(0);
-  EXPECT_EQ(WideCharToMultiByte(1251, WC_ERR_INVALID_CHARS, u"a", 1, narrow, 8, nullptr, nullptr),
-            0);
+  EXPECT_EQ(WideCharToMultiByte(1251, WC_ERR_INVALID_CHARS, u"a", 1, narrow, 8, nullptr, nullptr), 0);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_FLAGS));
   SetLastError(0);
   EXPECT_EQ(WideCharToMultiByte(1251, 0, nullptr, -1, narrow, 8, nullptr, nullptr), 0);
@@ -280,8 +268,8 @@ TEST(CodePage, InvalidUtf8)
     bool valid = c.wide.find(u'\uFFFD') == std::u16string::npos;
     WCHAR out[16];
     SetLastError(0);
-    int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, c.bytes.data(),
-                                static_cast<int>(c.bytes.size()), out, 16);
+    int n =
+        MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, c.bytes.data(), static_cast<int>(c.bytes.size()), out, 16);
     if (valid) {
       EXPECT_EQ(n, static_cast<int>(c.wide.size()));
     } else {
@@ -296,10 +284,11 @@ TEST(CodePage, LoneSurrogatesToUtf8)
   const WCHAR lone[] = {u'a', 0xD800, u'b'};
   char out[16];
   ASSERT_EQ(WideCharToMultiByte(CP_UTF8, 0, lone, 3, out, 16, nullptr, nullptr), 5);
-  EXPECT_EQ(std::string(out, 5), "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(std::string(out, 5),
+            "a\xEF\xBF\xBD"
+            "b");
   SetLastError(0);
-  EXPECT_EQ(WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, lone, 3, out, 16, nullptr, nullptr),
-            0);
+  EXPECT_EQ(WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, lone, 3, out, 16, nullptr, nullptr), 0);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_UNICODE_TRANSLATION));
 }
 

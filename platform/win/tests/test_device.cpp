@@ -46,8 +46,7 @@ public:
   BOOL Read(void* buffer, DWORD toRead, DWORD* read, DWORD&) override
   {
     std::unique_lock guard(lock_);
-    arrived_.wait_for(guard, std::chrono::milliseconds(readTimeoutMs_),
-                      [&] { return !bytes_.empty(); });
+    arrived_.wait_for(guard, std::chrono::milliseconds(readTimeoutMs_), [&] { return !bytes_.empty(); });
     DWORD n = 0;
     auto* out = static_cast<uint8_t*>(buffer);
     while (n < toRead && !bytes_.empty()) {
@@ -71,8 +70,7 @@ public:
     return TRUE;
   }
 
-  BOOL IoControl(DWORD code, void* in, DWORD inSize, void* out, DWORD outSize, DWORD* returned,
-                 DWORD& error) override
+  BOOL IoControl(DWORD code, void* in, DWORD inSize, void* out, DWORD outSize, DWORD* returned, DWORD& error) override
   {
     ++counters_->controls;
     switch (code) {
@@ -130,11 +128,9 @@ private:
 
 class EchoDriver : public win::StreamDriver {
 public:
-  explicit EchoDriver(int readTimeoutMs = 20, bool exclusive = false,
-                      DWORD heldError = ERROR_SHARING_VIOLATION)
+  explicit EchoDriver(int readTimeoutMs = 20, bool exclusive = false, DWORD heldError = ERROR_SHARING_VIOLATION)
       : readTimeoutMs_(readTimeoutMs), exclusive_(exclusive), heldError_(heldError)
-  {
-  }
+  {}
 
   std::unique_ptr<win::DeviceOpen> Open(DWORD, DWORD, DWORD& error) override
   {
@@ -161,9 +157,8 @@ protected:
   void SetUp() override
   {
     oldRoot_ = win::MachineRoot();
-    root_ = fs::temp_directory_path() /
-            ("win_device_" + std::to_string(getpid()) + "_" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    root_ = fs::temp_directory_path() / ("win_device_" + std::to_string(getpid()) + "_" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(root_);
     fs::create_directories(root_);
     win::SetMachineRoot(root_);
@@ -176,16 +171,14 @@ protected:
     fs::remove_all(root_);
   }
 
-  std::shared_ptr<EchoDriver> Register(std::u16string_view name,
-                                       std::shared_ptr<EchoDriver> driver)
+  std::shared_ptr<EchoDriver> Register(std::u16string_view name, std::shared_ptr<EchoDriver> driver)
   {
     EXPECT_TRUE(win::RegisterStreamDriver(name, driver));
     registered_.push_back(name);
     return driver;
   }
 
-  static HANDLE Open(const char16_t* name, DWORD access = GENERIC_READ | GENERIC_WRITE,
-                     DWORD share = 0)
+  static HANDLE Open(const char16_t* name, DWORD access = GENERIC_READ | GENERIC_WRITE, DWORD share = 0)
   {
     return CreateFileW(name, access, share, nullptr, OPEN_EXISTING, 0, nullptr);
   }
@@ -202,9 +195,9 @@ TEST(DeviceName, ThreeLettersADigitAndAColon)
     bool device;
   };
   const Case cases[] = {
-      {u"OTD1:", true}, {u"btd0:", true}, {u"CaM9:", true}, {u"COM1:", true},
-      {u"OTD1", false}, {u"OTD:", false}, {u"OT1D:", false}, {u"OTD12:", false},
-      {u"1TD1:", false}, {u"", false},    {u"\\OTD1:", false}, {u"ÖTD1:", false},
+      {u"OTD1:", true},  {u"btd0:", true}, {u"CaM9:", true},    {u"COM1:", true},
+      {u"OTD1", false},  {u"OTD:", false}, {u"OT1D:", false},   {u"OTD12:", false},
+      {u"1TD1:", false}, {u"", false},     {u"\\OTD1:", false}, {u"ÖTD1:", false},
   };
   for (const auto& c : cases)
     EXPECT_EQ(win::detail::IsDeviceName(c.name), c.device) << win::Utf16ToUtf8(c.name);
@@ -300,25 +293,21 @@ TEST_F(Device, DeviceIoControlDispatchesToTheOpen)
   ASSERT_TRUE(WriteFile(h, "12345", 5, &written, nullptr));
 
   DWORD total = 0, returned = 99;
-  ASSERT_TRUE(DeviceIoControl(h, IOCTL_TST_WRITTEN, nullptr, 0, &total, sizeof total, &returned,
-                              nullptr));
+  ASSERT_TRUE(DeviceIoControl(h, IOCTL_TST_WRITTEN, nullptr, 0, &total, sizeof total, &returned, nullptr));
   EXPECT_EQ(total, 5u);
   EXPECT_EQ(returned, 4u);
 
   DWORD terms[2] = {40, 2};
   DWORD sum = 0;
-  ASSERT_TRUE(DeviceIoControl(h, IOCTL_TST_ADD, terms, sizeof terms, &sum, sizeof sum, &returned,
-                              nullptr));
+  ASSERT_TRUE(DeviceIoControl(h, IOCTL_TST_ADD, terms, sizeof terms, &sum, sizeof sum, &returned, nullptr));
   EXPECT_EQ(sum, 42u);
 
   uint8_t block[32] = {};
-  ASSERT_TRUE(DeviceIoControl(h, IOCTL_TST_MODE_IN_PLACE, block, sizeof block, nullptr, 0,
-                              &returned, nullptr));
+  ASSERT_TRUE(DeviceIoControl(h, IOCTL_TST_MODE_IN_PLACE, block, sizeof block, nullptr, 0, &returned, nullptr));
   EXPECT_EQ(block[0], 7);
   EXPECT_EQ(returned, 0u);
   // The returned count may be left out.
-  EXPECT_TRUE(DeviceIoControl(h, IOCTL_TST_MODE_IN_PLACE, block, sizeof block, nullptr, 0,
-                              nullptr, nullptr));
+  EXPECT_TRUE(DeviceIoControl(h, IOCTL_TST_MODE_IN_PLACE, block, sizeof block, nullptr, 0, nullptr, nullptr));
   EXPECT_EQ(0x8001200Bu, CTL_CODE(0x8001, 0x802, METHOD_NEITHER, FILE_ANY_ACCESS));
 
   struct Case {
@@ -340,9 +329,7 @@ TEST_F(Device, DeviceIoControlDispatchesToTheOpen)
   for (const auto& c : cases) {
     returned = 99;
     SetLastError(0);
-    EXPECT_FALSE(DeviceIoControl(h, c.code, nullptr, 0, c.out, c.outSize, &returned,
-                                 c.overlapped))
-        << c.what;
+    EXPECT_FALSE(DeviceIoControl(h, c.code, nullptr, 0, c.out, c.outSize, &returned, c.overlapped)) << c.what;
     EXPECT_EQ(GetLastError(), c.error) << c.what;
     EXPECT_EQ(returned, 0u) << c.what;
   }
@@ -357,13 +344,11 @@ TEST_F(Device, DeviceIoControlDispatchesToTheOpen)
 TEST_F(Device, ADiskFileIsNoDevice)
 {
   std::u16string path = u"\\file.bin";
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                            CREATE_ALWAYS, 0, nullptr);
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
   ASSERT_NE(file, INVALID_HANDLE_VALUE);
   DWORD returned = 0;
   SetLastError(0);
-  EXPECT_FALSE(DeviceIoControl(file, IOCTL_TST_WRITTEN, nullptr, 0, nullptr, 0, &returned,
-                               nullptr));
+  EXPECT_FALSE(DeviceIoControl(file, IOCTL_TST_WRITTEN, nullptr, 0, nullptr, 0, &returned, nullptr));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
   CloseHandle(file);
 }
@@ -450,12 +435,10 @@ TEST_F(Device, AnotherProcessHoldsAnExclusiveDriverUntilItEnds)
 {
   Register(u"TSP1:", std::make_shared<EchoDriver>(20, true));
   const fs::path held = root_ / "held";
-  std::u16string line =
-      u"win_child holddevice TSP1: \"" + win::Utf8ToUtf16(held.string()) + u"\"";
+  std::u16string line = u"win_child holddevice TSP1: \"" + win::Utf8ToUtf16(held.string()) + u"\"";
   std::u16string program = win::ToWindowsPath(fs::path(WIN_CHILD_PATH));
   PROCESS_INFORMATION pi{};
-  ASSERT_TRUE(CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                             nullptr, nullptr, &pi));
+  ASSERT_TRUE(CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &pi));
   while (!fs::exists(held)) {
     ASSERT_EQ(WaitForSingleObject(pi.hProcess, 10), WAIT_TIMEOUT) << "the child ended early";
   }

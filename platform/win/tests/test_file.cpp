@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <windows.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <windows.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -89,56 +89,37 @@ TEST_F(FileTest, EveryFailureReportsItsWin32Code)
       {"create a new file that exists",
        [] { return Open(u"C:\\dir\\FILE.TXT", GENERIC_WRITE, 0, CREATE_NEW) != INVALID_HANDLE_VALUE; },
        ERROR_FILE_EXISTS},
-      {"an unknown disposition",
-       [] { return Open(u"C:\\dir\\n.txt", GENERIC_WRITE, 0, 0) != INVALID_HANDLE_VALUE; },
+      {"an unknown disposition", [] { return Open(u"C:\\dir\\n.txt", GENERIC_WRITE, 0, 0) != INVALID_HANDLE_VALUE; },
        ERROR_INVALID_PARAMETER},
       {"truncate without write access",
-       [] {
-         return Open(u"C:\\dir\\file.txt", GENERIC_READ, 0, TRUNCATE_EXISTING) !=
-                INVALID_HANDLE_VALUE;
-       },
+       [] { return Open(u"C:\\dir\\file.txt", GENERIC_READ, 0, TRUNCATE_EXISTING) != INVALID_HANDLE_VALUE; },
        ERROR_INVALID_PARAMETER},
-      {"make a folder that exists", [] { return CreateDirectoryW(u"C:\\DIR", nullptr) != 0; },
-       ERROR_ALREADY_EXISTS},
-      {"make a folder in a missing one",
-       [] { return CreateDirectoryW(u"C:\\nodir\\new", nullptr) != 0; }, ERROR_PATH_NOT_FOUND},
-      {"make a folder with a bad name", [] { return CreateDirectoryW(u"C:\\a:b", nullptr) != 0; },
-       ERROR_INVALID_NAME},
-      {"remove a file as a folder", [] { return RemoveDirectoryW(u"C:\\dir\\file.txt") != 0; },
-       ERROR_DIRECTORY},
-      {"remove a folder that holds files", [] { return RemoveDirectoryW(u"C:\\full") != 0; },
-       ERROR_DIR_NOT_EMPTY},
-      {"remove a missing folder", [] { return RemoveDirectoryW(u"C:\\gone") != 0; },
-       ERROR_FILE_NOT_FOUND},
-      {"delete a read-only file", [] { return DeleteFileW(u"C:\\RO.txt") != 0; },
-       ERROR_ACCESS_DENIED},
-      {"delete a folder", [] { return DeleteFileW(u"C:\\dir\\sub") != 0; }, ERROR_ACCESS_DENIED},
-      {"delete a missing file", [] { return DeleteFileW(u"C:\\dir\\gone") != 0; },
-       ERROR_FILE_NOT_FOUND},
-      {"delete in a missing folder", [] { return DeleteFileW(u"C:\\gone\\gone") != 0; },
+      {"make a folder that exists", [] { return CreateDirectoryW(u"C:\\DIR", nullptr) != 0; }, ERROR_ALREADY_EXISTS},
+      {"make a folder in a missing one", [] { return CreateDirectoryW(u"C:\\nodir\\new", nullptr) != 0; },
        ERROR_PATH_NOT_FOUND},
-      {"copy onto an existing file",
-       [] { return CopyFileW(u"C:\\ro.txt", u"C:\\dir\\file.txt", TRUE) != 0; }, ERROR_FILE_EXISTS},
-      {"copy a missing file", [] { return CopyFileW(u"C:\\none", u"C:\\dir\\n", FALSE) != 0; },
-       ERROR_FILE_NOT_FOUND},
-      {"copy over a read-only file",
-       [] { return CopyFileW(u"C:\\dir\\file.txt", u"C:\\ro.txt", FALSE) != 0; },
+      {"make a folder with a bad name", [] { return CreateDirectoryW(u"C:\\a:b", nullptr) != 0; }, ERROR_INVALID_NAME},
+      {"remove a file as a folder", [] { return RemoveDirectoryW(u"C:\\dir\\file.txt") != 0; }, ERROR_DIRECTORY},
+      {"remove a folder that holds files", [] { return RemoveDirectoryW(u"C:\\full") != 0; }, ERROR_DIR_NOT_EMPTY},
+      {"remove a missing folder", [] { return RemoveDirectoryW(u"C:\\gone") != 0; }, ERROR_FILE_NOT_FOUND},
+      {"delete a read-only file", [] { return DeleteFileW(u"C:\\RO.txt") != 0; }, ERROR_ACCESS_DENIED},
+      {"delete a folder", [] { return DeleteFileW(u"C:\\dir\\sub") != 0; }, ERROR_ACCESS_DENIED},
+      {"delete a missing file", [] { return DeleteFileW(u"C:\\dir\\gone") != 0; }, ERROR_FILE_NOT_FOUND},
+      {"delete in a missing folder", [] { return DeleteFileW(u"C:\\gone\\gone") != 0; }, ERROR_PATH_NOT_FOUND},
+      {"copy onto an existing file", [] { return CopyFileW(u"C:\\ro.txt", u"C:\\dir\\file.txt", TRUE) != 0; },
+       ERROR_FILE_EXISTS},
+      {"copy a missing file", [] { return CopyFileW(u"C:\\none", u"C:\\dir\\n", FALSE) != 0; }, ERROR_FILE_NOT_FOUND},
+      {"copy over a read-only file", [] { return CopyFileW(u"C:\\dir\\file.txt", u"C:\\ro.txt", FALSE) != 0; },
        ERROR_ACCESS_DENIED},
-      {"move onto an existing file",
-       [] { return MoveFileW(u"C:\\ro.txt", u"C:\\dir\\file.txt") != 0; }, ERROR_ALREADY_EXISTS},
-      {"move a missing file", [] { return MoveFileW(u"C:\\none", u"C:\\none2") != 0; },
-       ERROR_FILE_NOT_FOUND},
-      {"attributes of a missing file",
-       [] { return GetFileAttributesW(u"C:\\dir\\none") != INVALID_FILE_ATTRIBUTES; },
+      {"move onto an existing file", [] { return MoveFileW(u"C:\\ro.txt", u"C:\\dir\\file.txt") != 0; },
+       ERROR_ALREADY_EXISTS},
+      {"move a missing file", [] { return MoveFileW(u"C:\\none", u"C:\\none2") != 0; }, ERROR_FILE_NOT_FOUND},
+      {"attributes of a missing file", [] { return GetFileAttributesW(u"C:\\dir\\none") != INVALID_FILE_ATTRIBUTES; },
        ERROR_FILE_NOT_FOUND},
       {"attributes in a missing folder",
-       [] { return GetFileAttributesW(u"C:\\none\\none") != INVALID_FILE_ATTRIBUTES; },
-       ERROR_PATH_NOT_FOUND},
-      {"attributes of a bad name",
-       [] { return GetFileAttributesW(u"C:\\dir\\a>b") != INVALID_FILE_ATTRIBUTES; },
+       [] { return GetFileAttributesW(u"C:\\none\\none") != INVALID_FILE_ATTRIBUTES; }, ERROR_PATH_NOT_FOUND},
+      {"attributes of a bad name", [] { return GetFileAttributesW(u"C:\\dir\\a>b") != INVALID_FILE_ATTRIBUTES; },
        ERROR_INVALID_NAME},
-      {"a null name", [] { return GetFileAttributesW(nullptr) != INVALID_FILE_ATTRIBUTES; },
-       ERROR_INVALID_PARAMETER},
+      {"a null name", [] { return GetFileAttributesW(nullptr) != INVALID_FILE_ATTRIBUTES; }, ERROR_INVALID_PARAMETER},
   };
   for (const auto& row : rows) {
     SetLastError(0);
@@ -178,8 +159,8 @@ TEST_F(FileTest, DispositionsCreateTruncateAndReportExistingFiles)
       Write("C/dir/t.txt", "12345");
     SetLastError(12345);
     HANDLE h = Open(u"c:\\DIR\\t.txt", GENERIC_READ | GENERIC_WRITE, 0, row.disposition);
-    std::string what = "disposition " + std::to_string(row.disposition) +
-                       (row.exists ? " on an existing file" : " on a missing file");
+    std::string what =
+        "disposition " + std::to_string(row.disposition) + (row.exists ? " on an existing file" : " on a missing file");
     EXPECT_EQ(h != INVALID_HANDLE_VALUE, row.opens) << what;
     EXPECT_EQ(GetLastError(), row.error) << what;
     if (h != INVALID_HANDLE_VALUE)
@@ -239,15 +220,14 @@ TEST_F(FileTest, DiskFullComesFromTheHost)
 
 TEST_F(FileTest, ShareModesBetweenHandlesOfTheProcess)
 {
-  constexpr DWORD R = GENERIC_READ, W = GENERIC_WRITE, SR = FILE_SHARE_READ,
-                  SW = FILE_SHARE_WRITE;
+  constexpr DWORD R = GENERIC_READ, W = GENERIC_WRITE, SR = FILE_SHARE_READ, SW = FILE_SHARE_WRITE;
   struct Row {
     DWORD access1, share1, access2, share2;
     bool second;
   };
   const Row rows[] = {
-      {R, SR, R, SR, true},           {R, 0, R, SR | SW, false},   {W, SR, R, SR, false},
-      {W, SR | SW, R, SR | SW, true}, {R, SR, W, SR | SW, false},  {R, SR | SW, W, SR, true},
+      {R, SR, R, SR, true},           {R, 0, R, SR | SW, false},    {W, SR, R, SR, false},
+      {W, SR | SW, R, SR | SW, true}, {R, SR, W, SR | SW, false},   {R, SR | SW, W, SR, true},
       {0, 0, R | W, 0, true},         {R | W, SR | SW, 0, 0, true}, {W, SW, W, SW, true},
   };
   for (const auto& row : rows) {
@@ -255,9 +235,8 @@ TEST_F(FileTest, ShareModesBetweenHandlesOfTheProcess)
     ASSERT_NE(a, INVALID_HANDLE_VALUE);
     SetLastError(0);
     HANDLE b = Open(u"C:\\DIR\\file.TXT", row.access2, row.share2, OPEN_EXISTING);
-    std::string what = std::to_string(row.access1 >> 28) + "/" + std::to_string(row.share1) +
-                       " then " + std::to_string(row.access2 >> 28) + "/" +
-                       std::to_string(row.share2);
+    std::string what = std::to_string(row.access1 >> 28) + "/" + std::to_string(row.share1) + " then " +
+                       std::to_string(row.access2 >> 28) + "/" + std::to_string(row.share2);
     EXPECT_EQ(b != INVALID_HANDLE_VALUE, row.second) << what;
     if (b != INVALID_HANDLE_VALUE)
       CloseHandle(b);
@@ -271,8 +250,7 @@ TEST_F(FileTest, ShareModesGuardTruncationDeletionAndCopies)
 {
   HANDLE a = Open(u"C:\\dir\\file.txt", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
   ASSERT_NE(a, INVALID_HANDLE_VALUE);
-  EXPECT_EQ(Open(u"C:\\dir\\file.txt", GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS),
-            INVALID_HANDLE_VALUE);
+  EXPECT_EQ(Open(u"C:\\dir\\file.txt", GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS), INVALID_HANDLE_VALUE);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
   EXPECT_EQ(Read("C/dir/file.txt"), "hello");  // a refused open truncates nothing
   EXPECT_FALSE(DeleteFileW(u"C:\\dir\\file.txt"));
@@ -300,8 +278,7 @@ TEST_F(FileTest, DuplicatedHandlesShareTheFileUntilTheLastCloses)
   HANDLE b = nullptr;
   ASSERT_TRUE(DuplicateHandle(nullptr, a, nullptr, &b, 0, FALSE, 0));
   CloseHandle(a);
-  EXPECT_EQ(Open(u"C:\\dir\\file.txt", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING),
-            INVALID_HANDLE_VALUE);
+  EXPECT_EQ(Open(u"C:\\dir\\file.txt", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING), INVALID_HANDLE_VALUE);
   char c;
   DWORD n = 0;
   EXPECT_TRUE(ReadFile(b, &c, 1, &n, nullptr));
@@ -366,7 +343,7 @@ TEST_F(FileTest, FilePointerCarriesTheHighPart)
   ASSERT_TRUE(GetFileSizeEx(h, &size));
   EXPECT_EQ(size.QuadPart, 5LL << 30);
   high = 0;
-  EXPECT_EQ(SetFilePointer(h, -16, &high, FILE_END) , 0x3FFFFFF0u);  // -16 with high 0 is +4 GiB-16
+  EXPECT_EQ(SetFilePointer(h, -16, &high, FILE_END), 0x3FFFFFF0u);  // -16 with high 0 is +4 GiB-16
   EXPECT_EQ(high, 2);
   EXPECT_EQ(SetFilePointer(h, 2, nullptr, FILE_BEGIN), 2u);
   ASSERT_TRUE(SetEndOfFile(h));
@@ -381,8 +358,7 @@ TEST_F(FileTest, AttributesRoundTrip)
   EXPECT_EQ(GetFileAttributesW(u"C:\\ro.txt"), FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_READONLY);
 
   ASSERT_TRUE(SetFileAttributesW(u"C:\\dir\\file.txt", FILE_ATTRIBUTE_READONLY));
-  EXPECT_EQ(GetFileAttributesW(u"C:\\dir\\file.txt") & FILE_ATTRIBUTE_READONLY,
-            FILE_ATTRIBUTE_READONLY);
+  EXPECT_EQ(GetFileAttributesW(u"C:\\dir\\file.txt") & FILE_ATTRIBUTE_READONLY, FILE_ATTRIBUTE_READONLY);
   EXPECT_EQ(fs::status(root_ / "C/dir/file.txt").permissions() &
                 (fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write),
             fs::perms::none);
@@ -405,8 +381,7 @@ TEST_F(FileTest, AttributesRoundTrip)
   EXPECT_EQ(GetFileAttributesW(u"C:\\dir\\sub"), FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN);
 
   // Attributes given at creation.
-  h = Open(u"C:\\dir\\h.txt", GENERIC_WRITE, 0, CREATE_NEW,
-           FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY);
+  h = Open(u"C:\\dir\\h.txt", GENERIC_WRITE, 0, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY);
   ASSERT_NE(h, INVALID_HANDLE_VALUE);
   DWORD n = 0;
   EXPECT_TRUE(WriteFile(h, "x", 1, &n, nullptr));  // the creating handle still writes
@@ -461,10 +436,8 @@ TEST_F(FileTest, CopyFileKeepsOrRefusesTheTarget)
 
   ASSERT_TRUE(CopyFileW(u"C:\\ro.txt", u"C:\\dir\\sub\\ro copy.txt", TRUE));
   EXPECT_EQ(Read("C/dir/sub/ro copy.txt"), "ro");
-  EXPECT_EQ(GetFileAttributesW(u"C:\\dir\\sub\\ro copy.txt") & FILE_ATTRIBUTE_READONLY,
-            FILE_ATTRIBUTE_READONLY);
-  EXPECT_EQ(fs::last_write_time(root_ / "C/dir/sub/ro copy.txt"),
-            fs::last_write_time(root_ / "C/ro.txt"));
+  EXPECT_EQ(GetFileAttributesW(u"C:\\dir\\sub\\ro copy.txt") & FILE_ATTRIBUTE_READONLY, FILE_ATTRIBUTE_READONLY);
+  EXPECT_EQ(fs::last_write_time(root_ / "C/dir/sub/ro copy.txt"), fs::last_write_time(root_ / "C/ro.txt"));
 
   EXPECT_FALSE(CopyFileW(u"C:\\dir\\file.txt", u"C:\\DIR\\FILE.TXT", FALSE));  // onto itself
   EXPECT_EQ(Read("C/dir/file.txt"), "hello");
@@ -508,8 +481,7 @@ TEST_F(FileTest, FoldersAreMadeAndRemoved)
 
 TEST_F(FileTest, DeleteOnCloseRemovesTheFile)
 {
-  HANDLE h = Open(u"C:\\dir\\tmp.bin", GENERIC_WRITE, FILE_SHARE_DELETE, CREATE_NEW,
-                  FILE_FLAG_DELETE_ON_CLOSE);
+  HANDLE h = Open(u"C:\\dir\\tmp.bin", GENERIC_WRITE, FILE_SHARE_DELETE, CREATE_NEW, FILE_FLAG_DELETE_ON_CLOSE);
   ASSERT_NE(h, INVALID_HANDLE_VALUE);
   EXPECT_TRUE(fs::exists(root_ / "C/dir/tmp.bin"));
   CloseHandle(h);

@@ -46,8 +46,8 @@ TEST(FileSpec, WindowsWildcardRules)
       {u"?", u"ab", false},
       {u"a?c", u"abc", true},
       {u"a?c", u"ac", false},
-      {u"a?", u"a", true},         // '?' at the end may match nothing
-      {u"??.sor", u"a.sor", true}, // and before a dot
+      {u"a?", u"a", true},          // '?' at the end may match nothing
+      {u"??.sor", u"a.sor", true},  // and before a dot
       {u"??.sor", u"abc.sor", false},
       {u"?.sor", u"ab.sor", false},
       {u"x.sor", u"X.Sor", true},  // plain names without regard to case
@@ -104,8 +104,8 @@ using List = std::vector<std::string>;
 TEST_F(FindTest, DesktopSearchesListMatchesWithDotEntries)
 {
   EXPECT_EQ(Names(u"C:\\tree\\*.sor"), (List{"a.sor", "B.SOR"}));
-  EXPECT_EQ(Names(u"c:\\TREE\\*"), (List{".", "..", "a.sor", "B.SOR", "c.sor.pdf", "empty",
-                                          "noext", "readme.txt", "sub"}));
+  EXPECT_EQ(Names(u"c:\\TREE\\*"),
+            (List{".", "..", "a.sor", "B.SOR", "c.sor.pdf", "empty", "noext", "readme.txt", "sub"}));
   EXPECT_EQ(Names(u"C:\\tree\\*."), (List{".", "..", "empty", "noext", "sub"}));
   EXPECT_EQ(Names(u"C:/tree/*.PDF"), (List{"c.sor.pdf"}));
   EXPECT_EQ(Names(u"C:\\tree\\sub\\..\\README.TXT"), (List{"readme.txt"}));
@@ -122,12 +122,12 @@ TEST_F(FindTest, RootsHaveNoDotEntries)
 
 TEST_F(FindTest, SearchesReportWhatIsMissing)
 {
-  EXPECT_EQ(Names(u"C:\\tree\\*.bak"), (List{"#2"}));       // nothing matches
+  EXPECT_EQ(Names(u"C:\\tree\\*.bak"), (List{"#2"}));  // nothing matches
   EXPECT_EQ(Names(u"C:\\tree\\missing"), (List{"#2"}));
-  EXPECT_EQ(Names(u"C:\\nowhere\\*"), (List{"#3"}));        // the folder is missing
+  EXPECT_EQ(Names(u"C:\\nowhere\\*"), (List{"#3"}));  // the folder is missing
   EXPECT_EQ(Names(u"C:\\nowhere\\deeper\\*"), (List{"#3"}));
   EXPECT_EQ(Names(u"C:\\tree\\readme.txt\\*"), (List{"#267"}));
-  EXPECT_EQ(Names(u"C:\\tree\\"), (List{"#2"}));            // a trailing separator
+  EXPECT_EQ(Names(u"C:\\tree\\"), (List{"#2"}));  // a trailing separator
   EXPECT_EQ(Names(u"C:\\tree\\a|b"), (List{"#123"}));
   EXPECT_EQ(Names(u"C:\\tr<e\\*"), (List{"#123"}));
 }
@@ -140,8 +140,7 @@ TEST_F(FindTest, LibrarySearchesFindTheSharedObjectsUnderTheirDllNames)
   Touch("uistrings_de.dll", "");
   Touch("uistrings_en.dll", "");  // both forms: listed once
   Touch("uistrings_x.sor", "");
-  EXPECT_EQ(Names(u"C:\\tree\\uistrings_*.dll"),
-            (List{"uistrings_de.dll", "uistrings_en.dll", "uistrings_ru.dll"}));
+  EXPECT_EQ(Names(u"C:\\tree\\uistrings_*.dll"), (List{"uistrings_de.dll", "uistrings_en.dll", "uistrings_ru.dll"}));
   EXPECT_EQ(Names(u"C:\\tree\\UISTRINGS_RU.DLL"), (List{"uistrings_ru.dll"}));
   // Other searches see the files as they are.
   EXPECT_EQ(Names(u"C:\\tree\\uistrings_*.so"), (List{"uistrings_en.so", "uistrings_ru.so"}));
@@ -151,8 +150,7 @@ TEST_F(FindTest, LibrarySearchesFindTheSharedObjectsUnderTheirDllNames)
 TEST_F(FindTest, InstrumentSearchesListOnlyRealEntries)
 {
   win::SetMachineKind(win::MachineKind::Instrument);
-  EXPECT_EQ(Names(u"C:\\tree\\*"),
-            (List{"a.sor", "B.SOR", "c.sor.pdf", "empty", "noext", "readme.txt", "sub"}));
+  EXPECT_EQ(Names(u"C:\\tree\\*"), (List{"a.sor", "B.SOR", "c.sor.pdf", "empty", "noext", "readme.txt", "sub"}));
   // An empty folder, and a search that matches nothing, end as an enumeration does.
   EXPECT_EQ(Names(u"C:\\tree\\empty\\*"), (List{"#18"}));
   EXPECT_EQ(Names(u"C:\\tree\\*.bak"), (List{"#18"}));
@@ -211,8 +209,7 @@ TEST_F(FindTest, FindHandlesAreKernelObjects)
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
 
   // A file handle is no search.
-  HANDLE f = CreateFileW(u"C:\\tree\\a.sor", GENERIC_READ, FILE_SHARE_READ, nullptr,
-                         OPEN_EXISTING, 0, nullptr);
+  HANDLE f = CreateFileW(u"C:\\tree\\a.sor", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(f, INVALID_HANDLE_VALUE);
   EXPECT_FALSE(FindClose(f));
   EXPECT_FALSE(FindNextFileW(f, &d));

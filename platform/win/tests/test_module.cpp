@@ -180,8 +180,7 @@ TEST_F(ModuleTest, NameWithFolderGoesThroughThePathMapping)
   EXPECT_EQ(std::u16string(small), expected.substr(0, 9));
   // Exactly the length: still one short of the NUL.
   std::u16string exact(expected.size(), u'#');
-  EXPECT_EQ(GetModuleFileNameW(h, exact.data(), static_cast<DWORD>(expected.size())),
-            expected.size());
+  EXPECT_EQ(GetModuleFileNameW(h, exact.data(), static_cast<DWORD>(expected.size())), expected.size());
   EXPECT_EQ(exact.substr(0, expected.size() - 1), expected.substr(0, expected.size() - 1));
   EXPECT_EQ(exact.back(), u'\0');
 
@@ -226,10 +225,10 @@ TEST_F(ModuleTest, OnlyTheCEntryPointsAreExported)
   EXPECT_NE(GetProcAddress(h, "DllMain"), nullptr);
 
   const char* hidden[] = {
-      "HiddenHelper",            // C function without the export mark
-      "_ZN8internal5ValueEv",    // internal::Value()
-      "_ZN8internal7counterE",   // internal::counter
-      "GetLastError",            // exported by a library the module uses, not by it
+      "HiddenHelper",           // C function without the export mark
+      "_ZN8internal5ValueEv",   // internal::Value()
+      "_ZN8internal7counterE",  // internal::counter
+      "GetLastError",           // exported by a library the module uses, not by it
       "NoSuchFunction",
   };
   for (const char* name : hidden) {

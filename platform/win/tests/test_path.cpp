@@ -175,10 +175,9 @@ TEST_F(PathTest, FullPathNames)
 
 TEST_F(PathTest, FoldersWithInvalidCharactersAreReported)
 {
-  for (const char16_t* p : {u"\\a<b\\x", u"\\a>b", u"\\a\"b", u"\\a|b", u"\\a?b", u"\\a*b",
-                            u"C:\\dir\\x:y", u"\\tab\there"})
-    EXPECT_EQ(win::detail::Resolve(p).error, static_cast<DWORD>(ERROR_INVALID_NAME))
-        << win::Utf16ToUtf8(p);
+  for (const char16_t* p :
+       {u"\\a<b\\x", u"\\a>b", u"\\a\"b", u"\\a|b", u"\\a?b", u"\\a*b", u"C:\\dir\\x:y", u"\\tab\there"})
+    EXPECT_EQ(win::detail::Resolve(p).error, static_cast<DWORD>(ERROR_INVALID_NAME)) << win::Utf16ToUtf8(p);
   EXPECT_EQ(win::detail::Resolve(u"\\missing\\x").error, static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
   EXPECT_EQ(win::detail::Resolve(u"\\missing").error, static_cast<DWORD>(ERROR_SUCCESS));
 }

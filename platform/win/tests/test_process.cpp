@@ -32,9 +32,8 @@ protected:
   void SetUp() override
   {
     oldRoot_ = win::MachineRoot();
-    root_ = fs::temp_directory_path() /
-            ("win_process_" + std::to_string(getpid()) + "_" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    root_ = fs::temp_directory_path() / ("win_process_" + std::to_string(getpid()) + "_" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(root_);
     fs::create_directories(root_);
     win::SetMachineRoot(root_);
@@ -69,8 +68,8 @@ protected:
   {
     std::u16string line = commandLine;
     PROCESS_INFORMATION pi{};
-    EXPECT_TRUE(CreateProcessW(app.empty() ? nullptr : app.c_str(), line.data(), nullptr,
-                               nullptr, FALSE, 0, nullptr, folder, nullptr, &pi))
+    EXPECT_TRUE(CreateProcessW(app.empty() ? nullptr : app.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                               folder, nullptr, &pi))
         << "error " << GetLastError();
     return pi;
   }
@@ -106,16 +105,15 @@ TEST(SplitCommandLine, WindowsRules)
       {u"a \"\" b", {u"a", u"", u"b"}},
       {u"\\\\server\\share", {u"\\\\server\\share"}},
       {u"C:\\dir\\", {u"C:\\dir\\"}},
-      {u"a\\\\\\\"b", {u"a\\\"b"}},          // 3 backslashes + quote: \ and a quote
-      {u"a\\\\\"b c\"", {u"a\\b c"}},       // 2 backslashes + quote: \ and quoting
-      {u"\\\"", {u"\""}},                   // 1 backslash + quote: a quote
+      {u"a\\\\\\\"b", {u"a\\\"b"}},    // 3 backslashes + quote: \ and a quote
+      {u"a\\\\\"b c\"", {u"a\\b c"}},  // 2 backslashes + quote: \ and quoting
+      {u"\\\"", {u"\""}},              // 1 backslash + quote: a quote
       {u"\"in \"\"quoted\"\" text\"", {u"in \"quoted\" text"}},
       {u"\"unterminated arg", {u"unterminated arg"}},
       {u"\"Привет мир\" ёж", {u"Привет мир", u"ёж"}},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(win::SplitCommandLine(c.line, false), c.args)
-        << win::Utf16ToUtf8(c.line);
+    EXPECT_EQ(win::SplitCommandLine(c.line, false), c.args) << win::Utf16ToUtf8(c.line);
 }
 
 TEST(SplitCommandLine, FirstTokenIsAProgramName)
@@ -123,21 +121,19 @@ TEST(SplitCommandLine, FirstTokenIsAProgramName)
   // No backslash rules in the program name: a folder path may end in '\'.
   EXPECT_EQ(win::SplitCommandLine(u"\"C:\\Program Files\\\" \"a\\\"b\"", true),
             (std::vector<std::u16string>{u"C:\\Program Files\\", u"a\"b"}));
-  EXPECT_EQ(win::SplitCommandLine(u"prog.exe  x", true),
-            (std::vector<std::u16string>{u"prog.exe", u"x"}));
+  EXPECT_EQ(win::SplitCommandLine(u"prog.exe  x", true), (std::vector<std::u16string>{u"prog.exe", u"x"}));
   EXPECT_EQ(win::SplitCommandLine(u"a\\\"b", true), (std::vector<std::u16string>{u"a\\\"b"}));
 }
 
 TEST(QuoteArgument, SplittingGivesTheArgumentBack)
 {
   const std::u16string cases[] = {
-      u"plain", u"", u"two words", u"tab\there", u"a\"b", u"trail\\", u"C:\\Program Files\\",
-      u"\\\"", u"x\\\\\"y z", u"\"quoted\"", u"Привет мир",
+      u"plain", u"",           u"two words",  u"tab\there",  u"a\"b", u"trail\\", u"C:\\Program Files\\",
+      u"\\\"",  u"x\\\\\"y z", u"\"quoted\"", u"Привет мир",
   };
   for (const auto& arg : cases) {
     std::u16string quoted = win::QuoteArgument(arg);
-    EXPECT_EQ(win::SplitCommandLine(u"a " + quoted + u" b", false),
-              (std::vector<std::u16string>{u"a", arg, u"b"}))
+    EXPECT_EQ(win::SplitCommandLine(u"a " + quoted + u" b", false), (std::vector<std::u16string>{u"a", arg, u"b"}))
         << win::Utf16ToUtf8(quoted);
   }
   EXPECT_EQ(win::QuoteArgument(u"plain"), u"plain");
@@ -150,7 +146,8 @@ std::vector<std::string> EntryReport(const fs::path& file)
   std::ifstream in(file, std::ios::binary);
   std::vector<std::string> lines;
   std::string line;
-  while (std::getline(in, line)) lines.push_back(line);
+  while (std::getline(in, line))
+    lines.push_back(line);
   return lines;
 }
 
@@ -179,7 +176,8 @@ TEST_F(Process, AProgramStartedByTheHostGetsAQuotedCommandLine)
   std::string spaced = "two words";
   char* argv[] = {program.data(), file.data(), spaced.data(), nullptr};
   std::vector<char*> env;
-  for (char** e = environ; *e; ++e) env.push_back(*e);
+  for (char** e = environ; *e; ++e)
+    env.push_back(*e);
   std::string stale = "WIN_COMMAND_LINE=other.exe not these";
   env.push_back(stale.data());
   env.push_back(nullptr);
@@ -217,8 +215,7 @@ TEST_F(Process, ProgramNamedOnlyByTheCommandLine)
 TEST_F(Process, HowAChildEndsGivesItsExitCode)
 {
   EXPECT_EQ(WaitAndExitCode(Start(u"win_child.exe", u"c exitprocess 9")), 9u);
-  EXPECT_EQ(WaitAndExitCode(Start(u"win_child.exe", u"c signal")),
-            win::kSignalExitCodeBase + SIGTERM);
+  EXPECT_EQ(WaitAndExitCode(Start(u"win_child.exe", u"c signal")), win::kSignalExitCodeBase + SIGTERM);
   // The host keeps 8 bits of an exit code.
   EXPECT_EQ(WaitAndExitCode(Start(u"win_child.exe", u"c exitprocess 259")), 3u);
 }
@@ -268,7 +265,7 @@ TEST_F(Process, TerminateProcessGivesTheCodeAndFailsOnceEnded)
 
 TEST_F(Process, WindowsPathsMapOntoHostPrograms)
 {
-  InstallChild("Software/Reflect/WinChild");  // "x.exe" → "x"
+  InstallChild("Software/Reflect/WinChild");   // "x.exe" → "x"
   InstallChild("Software/Reflect/Other.exe");  // "x.exe" itself when no "x"
   InstallChild("Software/Reflect/Both");
   {
@@ -279,9 +276,7 @@ TEST_F(Process, WindowsPathsMapOntoHostPrograms)
   EXPECT_EQ(WaitAndExitCode(Start(u"\\Software\\Reflect\\other.exe", u"c exit 12")), 12u);
   EXPECT_EQ(WaitAndExitCode(Start(u"\\Software\\Reflect\\Both.exe", u"c exit 13")), 13u);
   // Relative to a program folder, as the callers build such paths.
-  EXPECT_EQ(WaitAndExitCode(Start(u"\\Software\\Reflect\\..\\Reflect\\WinChild.exe",
-                                  u"c exit 14")),
-            14u);
+  EXPECT_EQ(WaitAndExitCode(Start(u"\\Software\\Reflect\\..\\Reflect\\WinChild.exe", u"c exit 14")), 14u);
   // A bare name not beside the caller is looked for in \Windows.
   InstallChild("Windows/helper");
   EXPECT_EQ(WaitAndExitCode(Start(u"HELPER.EXE", u"c exit 15")), 15u);
@@ -310,8 +305,8 @@ TEST_F(Process, ProgramsThatCannotStart)
   for (const auto& c : cases) {
     PROCESS_INFORMATION pi{};
     SetLastError(0);
-    EXPECT_FALSE(CreateProcessW(c.app.c_str(), nullptr, nullptr, nullptr, FALSE, c.flags,
-                                nullptr, nullptr, nullptr, &pi))
+    EXPECT_FALSE(
+        CreateProcessW(c.app.c_str(), nullptr, nullptr, nullptr, FALSE, c.flags, nullptr, nullptr, nullptr, &pi))
         << win::Utf16ToUtf8(c.app);
     EXPECT_EQ(GetLastError(), c.error) << win::Utf16ToUtf8(c.app);
     EXPECT_EQ(pi.hProcess, nullptr);
@@ -324,25 +319,30 @@ TEST_F(Process, ChildGetsItsArgumentsTheMachineAndTheFolder)
   const fs::path report = root_ / "report.txt";
   // Quotes, blanks, backslashes and text a shell would act on arrive as they
   // were meant.
-  std::u16string line = u"win_child.exe report \"" + W(report.string()) +
-                        u"\" plain \"two words\" a\\\\\\\"b \"Привет\" $(id);ls \"\"";
+  std::u16string line =
+      u"win_child.exe report \"" + W(report.string()) + u"\" plain \"two words\" a\\\\\\\"b \"Привет\" $(id);ls \"\"";
   PROCESS_INFORMATION pi = Start(u"", line, u"\\hard disk\\data");
   EXPECT_EQ(WaitAndExitCode(pi), 0u);
-  EXPECT_EQ(ReadText(report), "argc=6\n"
-                              "[plain]\n"
-                              "[two words]\n"
-                              "[a\\\"b]\n"
-                              "[Привет]\n"
-                              "[$(id);ls]\n"
-                              "[]\n"
-                              "root=" + root_.string() + "\n"
-                              "cwd=" + (root_ / "Hard Disk" / "Data").string() + "\n"
-                              "fds=none\n");
+  EXPECT_EQ(ReadText(report),
+            "argc=6\n"
+            "[plain]\n"
+            "[two words]\n"
+            "[a\\\"b]\n"
+            "[Привет]\n"
+            "[$(id);ls]\n"
+            "[]\n"
+            "root=" +
+                root_.string() +
+                "\n"
+                "cwd=" +
+                (root_ / "Hard Disk" / "Data").string() +
+                "\n"
+                "fds=none\n");
 
   PROCESS_INFORMATION none{};
   SetLastError(0);
-  EXPECT_FALSE(CreateProcessW(u"win_child.exe", nullptr, nullptr, nullptr, FALSE, 0, nullptr,
-                              u"\\No Such Folder", nullptr, &none));
+  EXPECT_FALSE(CreateProcessW(u"win_child.exe", nullptr, nullptr, nullptr, FALSE, 0, nullptr, u"\\No Such Folder",
+                              nullptr, &none));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DIRECTORY));
 }
 
@@ -454,16 +454,16 @@ TEST_F(Process, ShellExecuteHandsDocumentsAndAddressesToTheOpener)
   fs::permissions(opener, fs::perms::owner_all);
   setenv("DISPLAY", ":opener-test", 1);
   setenv("WIN_SHELL_OPENER", opener.c_str(), 1);
-  EXPECT_GT(reinterpret_cast<intptr_t>(ShellExecuteW(nullptr, nullptr, u"http://example.invalid/",
-                                                     nullptr, nullptr, 1)),
-            32);
-  for (int i = 0; i < 200 && !fs::exists(got); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_GT(
+      reinterpret_cast<intptr_t>(ShellExecuteW(nullptr, nullptr, u"http://example.invalid/", nullptr, nullptr, 1)), 32);
+  for (int i = 0; i < 200 && !fs::exists(got); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ(ReadText(got), "http://example.invalid/");
   setenv("WIN_SHELL_OPENER", (root_ / "no such opener").c_str(), 1);
-  EXPECT_EQ(reinterpret_cast<intptr_t>(ShellExecuteW(nullptr, nullptr, u"http://example.invalid/",
-                                                     nullptr, nullptr, 1)),
-            SE_ERR_NOASSOC);
+  EXPECT_EQ(
+      reinterpret_cast<intptr_t>(ShellExecuteW(nullptr, nullptr, u"http://example.invalid/", nullptr, nullptr, 1)),
+      SE_ERR_NOASSOC);
   unsetenv("WIN_SHELL_OPENER");
   if (display.empty())
     unsetenv("DISPLAY");

@@ -52,8 +52,7 @@ void WriteFile(const fs::path& p, const std::vector<BYTE>& bytes)
 {
   {
     std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   }
   win::RegistryFileChanged();
 }
@@ -160,8 +159,7 @@ protected:
   HKEY Create(HKEY root, const char16_t* path)
   {
     HKEY h = nullptr;
-    EXPECT_EQ(RegCreateKeyExW(root, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr),
-              ERROR_SUCCESS);
+    EXPECT_EQ(RegCreateKeyExW(root, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr), ERROR_SUCCESS);
     return h;
   }
 
@@ -257,9 +255,7 @@ TEST_F(Registry, EveryTypeRoundTripsThroughTheHiveFile)
   };
   HKEY h = Create(HKEY_LOCAL_MACHINE, u"Software\\Types");
   for (const auto& c : cases)
-    ASSERT_EQ(
-        RegSetValueExW(h, c.name, 0, c.type, c.data.data(), static_cast<DWORD>(c.data.size())),
-        ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExW(h, c.name, 0, c.type, c.data.data(), static_cast<DWORD>(c.data.size())), ERROR_SUCCESS);
 
   for (const auto& c : cases) {
     SCOPED_TRACE(win::Utf16ToUtf8(c.name));
@@ -311,19 +307,15 @@ TEST_F(Registry, SizeQueryThenDataAndMoreData)
   // Larger than needed: the size actually written.
   WCHAR big[64] = {};
   size = sizeof big;
-  EXPECT_EQ(
-      RegQueryValueExW(h, u"FlashFolder", nullptr, nullptr, reinterpret_cast<BYTE*>(big), &size),
-      ERROR_SUCCESS);
+  EXPECT_EQ(RegQueryValueExW(h, u"FlashFolder", nullptr, nullptr, reinterpret_cast<BYTE*>(big), &size), ERROR_SUCCESS);
   EXPECT_EQ(size, needed);
   EXPECT_EQ(std::u16string(big), u"Hard Disk");
 
   // Neither type nor size asked: only whether the value exists.
   EXPECT_EQ(RegQueryValueExW(h, u"FlashFolder", nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
   // A buffer without its size is refused.
-  EXPECT_EQ(RegQueryValueExW(h, u"FlashFolder", nullptr, nullptr, small, nullptr),
-            ERROR_INVALID_PARAMETER);
-  EXPECT_EQ(RegQueryValueExW(h, u"RemovableFolder", nullptr, &type, nullptr, &size),
-            ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(RegQueryValueExW(h, u"FlashFolder", nullptr, nullptr, small, nullptr), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(RegQueryValueExW(h, u"RemovableFolder", nullptr, &type, nullptr, &size), ERROR_FILE_NOT_FOUND);
   // Data pointer missing with a size: refused before anything is stored.
   EXPECT_EQ(RegSetValueExW(h, u"Bad", 0, REG_BINARY, nullptr, 4), ERROR_NOACCESS);
   EXPECT_EQ(RegQueryValueExW(h, u"Bad", nullptr, nullptr, nullptr, nullptr), ERROR_FILE_NOT_FOUND);
@@ -370,9 +362,9 @@ TEST_F(Registry, NamesIgnoreCaseAndKeepIt)
 
   // Creating under another case opens the key; names keep their first case.
   DWORD disposition = 0;
-  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\zrv", 0, nullptr, 0, KEY_ALL_ACCESS,
-                            nullptr, &h, &disposition),
-            ERROR_SUCCESS);
+  ASSERT_EQ(
+      RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\zrv", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, &disposition),
+      ERROR_SUCCESS);
   EXPECT_EQ(disposition, static_cast<DWORD>(REG_OPENED_EXISTING_KEY));
   ASSERT_EQ(SetText(h, u"DEFAULTLANGUAGEDLL", u"en"), ERROR_SUCCESS);
   EXPECT_EQ(ValueNames(h), std::vector<std::u16string>{u"DefaultLanguageDLL"});
@@ -394,14 +386,13 @@ TEST_F(Registry, NamesIgnoreCaseAndKeepIt)
 TEST_F(Registry, OpenCreateAndPathRules)
 {
   HKEY h = nullptr;
-  EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\ZRV", 0, KEY_READ, &h),
-            ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\ZRV", 0, KEY_READ, &h), ERROR_FILE_NOT_FOUND);
   EXPECT_EQ(h, nullptr);
 
   DWORD disposition = 0;
-  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\ZRV", 0, nullptr, 0, KEY_ALL_ACCESS,
-                            nullptr, &h, &disposition),
-            ERROR_SUCCESS);
+  ASSERT_EQ(
+      RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\ZRV", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, &disposition),
+      ERROR_SUCCESS);
   EXPECT_EQ(disposition, static_cast<DWORD>(REG_CREATED_NEW_KEY));
   // Relative to an open key; the empty path opens the key itself.
   HKEY child = Create(h, u"Ident");
@@ -410,17 +401,14 @@ TEST_F(Registry, OpenCreateAndPathRules)
   ASSERT_EQ(SetText(same, u"Name", u"x"), ERROR_SUCCESS);
   EXPECT_EQ(RegQueryValueExW(h, u"Name", nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
   HKEY viaRoot = nullptr;
-  EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\ZRV\\Ident", 0, KEY_READ, &viaRoot),
-            ERROR_SUCCESS);
+  EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\ZRV\\Ident", 0, KEY_READ, &viaRoot), ERROR_SUCCESS);
 
   // A leading backslash is a bad path; a missing result pointer a bad parameter.
   HKEY bad = nullptr;
-  EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"\\Software", 0, KEY_READ, &bad),
-            ERROR_BAD_PATHNAME);
+  EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"\\Software", 0, KEY_READ, &bad), ERROR_BAD_PATHNAME);
   EXPECT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"\\New", 0, nullptr, 0, 0, nullptr, &bad, nullptr),
             ERROR_BAD_PATHNAME);
-  EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software", 0, KEY_READ, nullptr),
-            ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software", 0, KEY_READ, nullptr), ERROR_INVALID_PARAMETER);
 
   // The four roots are separate trees.
   for (HKEY root : {HKEY_CLASSES_ROOT, HKEY_CURRENT_USER, HKEY_USERS}) {
@@ -447,9 +435,8 @@ TEST_F(Registry, HandleRules)
 
   // Other kernel objects are not keys.
   HANDLE notAKey = win::detail::AllocHandle(std::make_shared<win::detail::KernelObject>());
-  EXPECT_EQ(
-      RegQueryValueExW(reinterpret_cast<HKEY>(notAKey), u"x", nullptr, nullptr, nullptr, nullptr),
-      ERROR_INVALID_HANDLE);
+  EXPECT_EQ(RegQueryValueExW(reinterpret_cast<HKEY>(notAKey), u"x", nullptr, nullptr, nullptr, nullptr),
+            ERROR_INVALID_HANDLE);
   EXPECT_EQ(RegCloseKey(reinterpret_cast<HKEY>(notAKey)), ERROR_INVALID_HANDLE);
   CloseHandle(notAKey);
 
@@ -470,8 +457,7 @@ TEST_F(Registry, EnumerationOrderAndEnd)
   for (auto name : {u"beta", u"Alpha", u"_under", u"gamma", u"Delta"})
     RegCloseKey(Create(h, name));
   // Case-insensitive name order ('_' sorts after the upper-case letters).
-  EXPECT_EQ(SubkeyNames(h),
-            (std::vector<std::u16string>{u"Alpha", u"beta", u"Delta", u"gamma", u"_under"}));
+  EXPECT_EQ(SubkeyNames(h), (std::vector<std::u16string>{u"Alpha", u"beta", u"Delta", u"gamma", u"_under"}));
 
   // Values in the order first set; rewriting keeps the place, deleting closes the gap.
   for (auto name : {u"Std", u"Display", u"Dlt", u"TZI"})
@@ -483,19 +469,15 @@ TEST_F(Registry, EnumerationOrderAndEnd)
 
   WCHAR name[64];
   DWORD count = 64;
-  EXPECT_EQ(RegEnumKeyExW(h, 5, name, &count, nullptr, nullptr, nullptr, nullptr),
-            ERROR_NO_MORE_ITEMS);
+  EXPECT_EQ(RegEnumKeyExW(h, 5, name, &count, nullptr, nullptr, nullptr, nullptr), ERROR_NO_MORE_ITEMS);
   count = 64;
-  EXPECT_EQ(RegEnumValueW(h, 3, name, &count, nullptr, nullptr, nullptr, nullptr),
-            ERROR_NO_MORE_ITEMS);
+  EXPECT_EQ(RegEnumValueW(h, 3, name, &count, nullptr, nullptr, nullptr, nullptr), ERROR_NO_MORE_ITEMS);
   // An empty key: nothing at index 0.
   HKEY empty = Create(h, u"Alpha");
   count = 64;
-  EXPECT_EQ(RegEnumKeyExW(empty, 0, name, &count, nullptr, nullptr, nullptr, nullptr),
-            ERROR_NO_MORE_ITEMS);
+  EXPECT_EQ(RegEnumKeyExW(empty, 0, name, &count, nullptr, nullptr, nullptr, nullptr), ERROR_NO_MORE_ITEMS);
   count = 64;
-  EXPECT_EQ(RegEnumValueW(empty, 0, name, &count, nullptr, nullptr, nullptr, nullptr),
-            ERROR_NO_MORE_ITEMS);
+  EXPECT_EQ(RegEnumValueW(empty, 0, name, &count, nullptr, nullptr, nullptr, nullptr), ERROR_NO_MORE_ITEMS);
   RegCloseKey(empty);
 
   // Last write times are real times.
@@ -543,8 +525,8 @@ TEST_F(Registry, EnumerationBuffersTooSmall)
 
   // Key information: counts and the longest names in characters.
   DWORD subkeys = 0, maxSub = 0, values = 0, maxName = 0, maxData = 0;
-  ASSERT_EQ(RegQueryInfoKeyW(h, nullptr, nullptr, nullptr, &subkeys, &maxSub, nullptr, &values,
-                             &maxName, &maxData, nullptr, nullptr),
+  ASSERT_EQ(RegQueryInfoKeyW(h, nullptr, nullptr, nullptr, &subkeys, &maxSub, nullptr, &values, &maxName, &maxData,
+                             nullptr, nullptr),
             ERROR_SUCCESS);
   EXPECT_EQ(subkeys, 1u);
   EXPECT_EQ(maxSub, 16u);
@@ -639,8 +621,7 @@ TEST_F(Registry, ClassesRootIsTheMergedViewOfUserAndMachineClasses)
   EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Classes\\.sor\\DefaultIcon", 0, KEY_READ, &probe),
             ERROR_FILE_NOT_FOUND);
   RegCloseKey(Create(HKEY_CLASSES_ROOT, u"Excel.Application\\CLSID"));
-  EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Classes\\Excel.Application\\CLSID", 0, KEY_READ,
-                          &probe),
+  EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Classes\\Excel.Application\\CLSID", 0, KEY_READ, &probe),
             ERROR_SUCCESS);
   RegCloseKey(probe);
 
@@ -662,15 +643,13 @@ TEST_F(Registry, HandleOfADeletedKey)
   HKEY h = Create(HKEY_LOCAL_MACHINE, u"Drivers\\BuiltIn\\BPR");
   ASSERT_EQ(SetDword(h, u"KeyBeepEnable", 1), ERROR_SUCCESS);
   ASSERT_EQ(RegDeleteKeyW(HKEY_LOCAL_MACHINE, u"Drivers\\BuiltIn\\BPR"), ERROR_SUCCESS);
-  EXPECT_EQ(RegQueryValueExW(h, u"KeyBeepEnable", nullptr, nullptr, nullptr, nullptr),
-            ERROR_KEY_DELETED);
+  EXPECT_EQ(RegQueryValueExW(h, u"KeyBeepEnable", nullptr, nullptr, nullptr, nullptr), ERROR_KEY_DELETED);
   EXPECT_EQ(SetDword(h, u"KeyBeepEnable", 0), ERROR_KEY_DELETED);
 
   // A new key of the same name is another key.
   HKEY again = Create(HKEY_LOCAL_MACHINE, u"Drivers\\BuiltIn\\BPR");
   EXPECT_EQ(SetDword(h, u"KeyBeepEnable", 0), ERROR_KEY_DELETED);
-  EXPECT_EQ(RegQueryValueExW(again, u"KeyBeepEnable", nullptr, nullptr, nullptr, nullptr),
-            ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(RegQueryValueExW(again, u"KeyBeepEnable", nullptr, nullptr, nullptr, nullptr), ERROR_FILE_NOT_FOUND);
   RegCloseKey(again);
 
   // Nor when the whole hive file was removed and made anew.
@@ -727,8 +706,7 @@ TEST_F(Registry, TwoProcessesSeeEachOthersWrites)
 
   // A key the child deletes is gone for this process's handle too.
   ASSERT_EQ(Run({"delete", "Software\\ZRV"}, &out), 0) << out;
-  EXPECT_EQ(RegQueryValueExW(h, u"AllowRemoteConnect", nullptr, nullptr, nullptr, nullptr),
-            ERROR_KEY_DELETED);
+  EXPECT_EQ(RegQueryValueExW(h, u"AllowRemoteConnect", nullptr, nullptr, nullptr, nullptr), ERROR_KEY_DELETED);
   ASSERT_EQ(Run({"get", "Software\\ZRV", "AllowRemoteConnect"}, &out), 1);
   EXPECT_EQ(out, "error 2\n");
   RegCloseKey(h);
@@ -739,8 +717,8 @@ TEST_F(Registry, ConcurrentWritersLoseNothing)
   constexpr int kEach = 150;
   std::vector<Child> children;
   for (const char* prefix : {"A", "B", "C"})
-    children.push_back(Start({"fill", "Concurrent", prefix, std::to_string(kEach)},
-                             {"WIN_REGISTRY=" + hive_.string()}));
+    children.push_back(
+        Start({"fill", "Concurrent", prefix, std::to_string(kEach)}, {"WIN_REGISTRY=" + hive_.string()}));
   // This process writes its own keys at the same time.
   for (int i = 0; i < kEach; ++i) {
     std::u16string path = u"Concurrent\\P" + win::Utf8ToUtf16(std::to_string(i));
@@ -758,14 +736,11 @@ TEST_F(Registry, ConcurrentWritersLoseNothing)
   std::map<char16_t, int> perWriter;
   for (const auto& name : SubkeyNames(h))
     ++perWriter[name[0]];
-  EXPECT_EQ(perWriter,
-            (std::map<char16_t, int>{{u'A', kEach}, {u'B', kEach}, {u'C', kEach}, {u'P', kEach}}));
+  EXPECT_EQ(perWriter, (std::map<char16_t, int>{{u'A', kEach}, {u'B', kEach}, {u'C', kEach}, {u'P', kEach}}));
   HKEY one = nullptr;
   ASSERT_EQ(RegOpenKeyExW(h, u"B149", 0, KEY_READ, &one), ERROR_SUCCESS);
   DWORD index = 0, size = 4;
-  EXPECT_EQ(
-      RegQueryValueExW(one, u"Index", nullptr, nullptr, reinterpret_cast<BYTE*>(&index), &size),
-      ERROR_SUCCESS);
+  EXPECT_EQ(RegQueryValueExW(one, u"Index", nullptr, nullptr, reinterpret_cast<BYTE*>(&index), &size), ERROR_SUCCESS);
   EXPECT_EQ(index, 149u);
   RegCloseKey(one);
   RegCloseKey(h);
@@ -800,9 +775,8 @@ TEST_F(Registry, HiveSurvivesAWriterKilledMidWrite)
     HKEY h = nullptr;
     ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Churn", 0, KEY_ALL_ACCESS, &h), ERROR_SUCCESS);
     DWORD counter = 0, size = 4;
-    ASSERT_EQ(
-        RegQueryValueExW(h, u"Counter", nullptr, nullptr, reinterpret_cast<BYTE*>(&counter), &size),
-        ERROR_SUCCESS);
+    ASSERT_EQ(RegQueryValueExW(h, u"Counter", nullptr, nullptr, reinterpret_cast<BYTE*>(&counter), &size),
+              ERROR_SUCCESS);
     DWORD type;
     std::vector<BYTE> blob;
     ASSERT_EQ(Query(h, u"Blob", type, blob), ERROR_SUCCESS);
@@ -838,7 +812,8 @@ TEST_F(Registry, ReadsWhileAnotherProcessWritesSeeEachWriteWhole)
     ASSERT_EQ(blob.size(), 1024u * 1024u);
     WholeBlobTag(blob);
     EXPECT_GE(counter, last);
-    if (i == 0) first = counter;
+    if (i == 0)
+      first = counter;
     last = counter;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
@@ -871,8 +846,7 @@ TEST_F(Registry, DamagedHiveIsPutAsideNotOverwritten)
       {"not a hive", {'h', 'e', 'l', 'l', 'o'}},
       {"empty file", {}},
       {"last byte cut off", truncated},
-      {"half of it",
-       std::vector<BYTE>(good.begin(), good.begin() + static_cast<long>(good.size() / 2))},
+      {"half of it", std::vector<BYTE>(good.begin(), good.begin() + static_cast<long>(good.size() / 2))},
       {"one bit changed", flipped},
       {"a byte appended", longer},
   };
@@ -882,8 +856,7 @@ TEST_F(Registry, DamagedHiveIsPutAsideNotOverwritten)
     WriteFile(hive_, c.bytes);
     testing::internal::CaptureStderr();
     HKEY k = nullptr;
-    EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\ZRV", 0, KEY_READ, &k),
-              ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\ZRV", 0, KEY_READ, &k), ERROR_FILE_NOT_FOUND);
     std::string log = testing::internal::GetCapturedStderr();
     EXPECT_NE(log.find("damaged"), std::string::npos) << log;
 
@@ -967,8 +940,7 @@ TEST_F(Registry, NewerFormatIsLeftAlone)
   testing::internal::CaptureStderr();
   HKEY k = nullptr;
   EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software", 0, KEY_READ, &k), ERROR_BADDB);
-  EXPECT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Other", 0, nullptr, 0, 0, nullptr, &k, nullptr),
-            ERROR_BADDB);
+  EXPECT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Other", 0, nullptr, 0, 0, nullptr, &k, nullptr), ERROR_BADDB);
   EXPECT_NE(testing::internal::GetCapturedStderr().find("newer"), std::string::npos);
   EXPECT_EQ(ReadFile(hive_), bytes);
   EXPECT_FALSE(fs::exists(hive_.string() + ".corrupt"));
@@ -997,8 +969,7 @@ TEST_F(Registry, FailedWriteIsReportedAndNotKept)
   fs::create_directory(hive_.string() + ".new");
   EXPECT_EQ(SetText(h, u"UIDistanceUnit", u"1"), ERROR_CANTWRITE);
   HKEY k = nullptr;
-  EXPECT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Ident", 0, nullptr, 0, 0, nullptr, &k, nullptr),
-            ERROR_CANTWRITE);
+  EXPECT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Ident", 0, nullptr, 0, 0, nullptr, &k, nullptr), ERROR_CANTWRITE);
   EXPECT_EQ(k, nullptr);
   DWORD type;
   std::vector<BYTE> data;
@@ -1014,8 +985,7 @@ TEST_F(Registry, FailedWriteIsReportedAndNotKept)
   // A hive whose folder cannot exist: reads find nothing, writes fail.
   WriteFile(dir_ / "plain-file", {'x'});
   win::SetRegistryHive(dir_ / "plain-file" / "x.hive");
-  EXPECT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Ident", 0, nullptr, 0, 0, nullptr, &k, nullptr),
-            ERROR_CANTWRITE);
+  EXPECT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Ident", 0, nullptr, 0, 0, nullptr, &k, nullptr), ERROR_CANTWRITE);
   EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Ident", 0, KEY_READ, &k), ERROR_FILE_NOT_FOUND);
 }
 
@@ -1045,13 +1015,11 @@ TEST_F(Registry, HiveLocationRule)
   c.ReadAll();
   ASSERT_EQ(c.Wait(), 0);
   EXPECT_TRUE(fs::exists(dir_ / "Windows" / "Registry" / "instrument.hive"));
-  c = Start({"get", "Ident", "Name"},
-            {"WIN_REGISTRY=", "WIN_MACHINE=instrument", "WIN_ROOT=" + dir_.string()});
+  c = Start({"get", "Ident", "Name"}, {"WIN_REGISTRY=", "WIN_MACHINE=instrument", "WIN_ROOT=" + dir_.string()});
   out = c.ReadAll();
   EXPECT_EQ(c.Wait(), 0);
   EXPECT_EQ(out, "OTDR # 7\n");
-  c = Start({"get", "Ident", "Name"},
-            {"WIN_REGISTRY=", "WIN_MACHINE=desktop", "WIN_ROOT=" + dir_.string()});
+  c = Start({"get", "Ident", "Name"}, {"WIN_REGISTRY=", "WIN_MACHINE=desktop", "WIN_ROOT=" + dir_.string()});
   out = c.ReadAll();
   EXPECT_EQ(c.Wait(), 1);
   EXPECT_EQ(out, "error 2\n");

@@ -259,7 +259,8 @@ TEST_P(ResourceTest, LanguageChoice)
     std::vector<uint8_t> d = DataEx(MAKEINTRESOURCEW(IDR_BY_LANGUAGE), RT_RCDATA, r.language);
     EXPECT_EQ(std::string(d.begin(), d.end()), r.data) << std::hex << r.language;
   }
-  EXPECT_EQ(Data(MAKEINTRESOURCEW(IDR_BY_LANGUAGE), RT_RCDATA), std::vector<uint8_t>({'n', 'e', 'u', 't', 'r', 'a', 'l'}));
+  EXPECT_EQ(Data(MAKEINTRESOURCEW(IDR_BY_LANGUAGE), RT_RCDATA),
+            std::vector<uint8_t>({'n', 'e', 'u', 't', 'r', 'a', 'l'}));
 
   // Without any of those, the first language there is (English before Russian).
   auto bundleText = [&](WORD language) {
@@ -299,8 +300,7 @@ std::vector<std::u16string> Names(HMODULE module, LPCWSTR type)
 TEST_P(ResourceTest, EnumResourceNamesListsEachNameOnce)
 {
   // 303 exists in three languages.
-  EXPECT_EQ(Names(module, RT_RCDATA),
-            (std::vector<std::u16string>{u"#301", u"#302", u"#303", u"LOGO_PNG"}));
+  EXPECT_EQ(Names(module, RT_RCDATA), (std::vector<std::u16string>{u"#301", u"#302", u"#303", u"LOGO_PNG"}));
   EXPECT_EQ(Names(module, RT_DIALOG), (std::vector<std::u16string>{u"#101", u"#102"}));
 
   int calls = 0;
@@ -394,15 +394,14 @@ struct Control {
 
 bool operator==(const Control& a, const Control& b)
 {
-  return a.helpId == b.helpId && a.exStyle == b.exStyle && a.style == b.style && a.x == b.x &&
-         a.y == b.y && a.cx == b.cx && a.cy == b.cy && a.id == b.id &&
-         a.windowClass == b.windowClass && a.title == b.title;
+  return a.helpId == b.helpId && a.exStyle == b.exStyle && a.style == b.style && a.x == b.x && a.y == b.y &&
+         a.cx == b.cx && a.cy == b.cy && a.id == b.id && a.windowClass == b.windowClass && a.title == b.title;
 }
 
 void PrintTo(const Control& c, std::ostream* os)
 {
-  *os << "{style " << std::hex << c.style << " ex " << c.exStyle << " id " << c.id << std::dec
-      << " at " << c.x << "," << c.y << " " << c.cx << "x" << c.cy << "}";
+  *os << "{style " << std::hex << c.style << " ex " << c.exStyle << " id " << c.id << std::dec << " at " << c.x << ","
+      << c.y << " " << c.cx << "x" << c.cy << "}";
 }
 
 std::vector<Control> ReadControls(Reader& r, uint16_t count)
@@ -503,15 +502,14 @@ struct Item {
 
 bool operator==(const Item& a, const Item& b)
 {
-  return a.type == b.type && a.state == b.state && a.id == b.id && a.info == b.info &&
-         a.text == b.text && a.helpId == b.helpId && a.depth == b.depth;
+  return a.type == b.type && a.state == b.state && a.id == b.id && a.info == b.info && a.text == b.text &&
+         a.helpId == b.helpId && a.depth == b.depth;
 }
 
 void PrintTo(const Item& i, std::ostream* os)
 {
-  *os << "{type " << std::hex << i.type << " state " << i.state << " id " << std::dec << i.id
-      << " info " << std::hex << i.info << " help " << std::dec << i.helpId << " depth " << i.depth
-      << "}";
+  *os << "{type " << std::hex << i.type << " state " << i.state << " id " << std::dec << i.id << " info " << std::hex
+      << i.info << " help " << std::dec << i.helpId << " depth " << i.depth << "}";
 }
 
 void ReadItems(Reader& r, int depth, std::vector<Item>& out)
@@ -550,7 +548,7 @@ TEST_P(ResourceTest, MenusAreExtendedTemplates)
            {0, 0, 0, 0x01, u"&File", 0, 0},
            {0, 0, 40001, 0, u"&Open\tCtrl+O", 0, 1},
            {0x800, 0, 0, 0, u"", 0, 1},
-           {0, 0x0B, 40002, 0x80, u"E&xit", 0, 1},  // GRAYED and CHECKED
+           {0, 0x0B, 40002, 0x80, u"E&xit", 0, 1},    // GRAYED and CHECKED
            {0x4000, 0, 40003, 0x80, u"&Help", 0, 0},  // HELP: right-justified
        }},
       {IDR_MENUEX,
@@ -583,16 +581,13 @@ protected:
   }
   void TearDown() override { fs::remove_all(dir); }
 
-  void Write(const std::string& name, const std::string& text)
-  {
-    std::ofstream(dir / name, std::ios::binary) << text;
-  }
+  void Write(const std::string& name, const std::string& text) { std::ofstream(dir / name, std::ios::binary) << text; }
   // Exit status and what the program printed on stderr.
   int Run(const std::string& script, std::string& errors, const std::string& options = "")
   {
     std::string command = std::string("'") + RCC_PROGRAM + "' " + options + " --depfile '" + (dir / "out.d").string() +
-                          "' -o '" + (dir / "out.cpp").string() + "' '" + (dir / script).string() +
-                          "' 2>'" + (dir / "err.txt").string() + "'";
+                          "' -o '" + (dir / "out.cpp").string() + "' '" + (dir / script).string() + "' 2>'" +
+                          (dir / "err.txt").string() + "'";
     int status = std::system(command.c_str());
     std::ifstream in(dir / "err.txt");
     errors.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -625,7 +620,8 @@ TEST_F(RccTest, MalformedScriptsAreReportedWithFileAndLine)
       {"1 VERSIONINFO\nFILEVERSION 1,2\nBEGIN\n  VALUE \"a\", \"x\", 2\nEND\n", "t.rc:4", "mixes text and numbers"},
       {"/* open comment\n", "t.rc:1", "unterminated comment"},
       {"1 DIALOG 0, 0, 10, 10\nBEGIN\n  LTEXT TYPO, 1, 0, 0, 5, 5\nEND\n", "t.rc:3", "undefined symbol 'TYPO'"},
-      {"1 DIALOG 0, 0, 10, 10\nBEGIN\n  SLIDER \"a\", 1, 0, 0, 5, 5\nEND\n", "t.rc:3", "unknown control statement 'SLIDER'"},
+      {"1 DIALOG 0, 0, 10, 10\nBEGIN\n  SLIDER \"a\", 1, 0, 0, 5, 5\nEND\n", "t.rc:3",
+       "unknown control statement 'SLIDER'"},
       {"STRINGTABLE\nBEGIN\n  70000 \"a\"\nEND\n", "t.rc:3", "does not fit in 16 bits"},
   };
   Write("bad.h", "#define OK 1\n#define F(x) x\n");
@@ -668,8 +664,8 @@ std::vector<uint8_t> GeneratedBlock(const fs::path& source)
 // String `id` of a directory block (any language).
 std::u16string BlockString(const std::vector<uint8_t>& block, UINT id)
 {
-  win::detail::ResourceLookup r = win::detail::FindInDirectory(
-      block.data(), block.size(), RT_STRING, MAKEINTRESOURCEW(id / 16 + 1), 0);
+  win::detail::ResourceLookup r =
+      win::detail::FindInDirectory(block.data(), block.size(), RT_STRING, MAKEINTRESOURCEW(id / 16 + 1), 0);
   if (!r.data)
     return u"<missing>";
   const uint8_t* d = static_cast<const uint8_t*>(r.data);
@@ -691,10 +687,14 @@ TEST_F(RccTest, PreprocessorAndStringRules)
       {"byte order mark and CRLF", "\xEF\xBB\xBFSTRINGTABLE\r\nBEGIN\r\n 1 \"crlf\"\r\nEND\r\n", u"crlf"},
       {"comment marks inside a string", "STRINGTABLE { 1 \"http://x/*y*/\" }", u"http://x/*y*/"},
       {"block comment over lines", "STRINGTABLE /* a\nb */ BEGIN 1 /* c */ \"d\" END", u"d"},
-      {"#elif chain", "#define V 2\n#if V == 1\nSTRINGTABLE { 1 \"one\" }\n#elif V == 2\n"
-                      "STRINGTABLE { 1 \"two\" }\n#else\nSTRINGTABLE { 1 \"other\" }\n#endif\n", u"two"},
-      {"nested #if in a skipped branch", "#if 0\n#if 1\nSTRINGTABLE { 1 \"bad\" }\n#endif\n#else\n"
-                                          "STRINGTABLE { 1 \"good\" }\n#endif\n", u"good"},
+      {"#elif chain",
+       "#define V 2\n#if V == 1\nSTRINGTABLE { 1 \"one\" }\n#elif V == 2\n"
+       "STRINGTABLE { 1 \"two\" }\n#else\nSTRINGTABLE { 1 \"other\" }\n#endif\n",
+       u"two"},
+      {"nested #if in a skipped branch",
+       "#if 0\n#if 1\nSTRINGTABLE { 1 \"bad\" }\n#endif\n#else\n"
+       "STRINGTABLE { 1 \"good\" }\n#endif\n",
+       u"good"},
       {"defined()", "#define X\n#if defined(X) && !defined Y\nSTRINGTABLE { 1 \"yes\" }\n#endif\n", u"yes"},
       {"macro chain", "#define A B\n#define B 1\nSTRINGTABLE { A \"chained\" }", u"chained"},
       {"id expression", "STRINGTABLE { (10 + 6) / 16, \"sum\" }", u"sum"},
@@ -715,8 +715,9 @@ TEST_F(RccTest, PreprocessorAndStringRules)
 
 TEST_F(RccTest, CommandLineDefinesAndLanguage)
 {
-  Write("t.rc", "#ifdef EXTRA\nSTRINGTABLE { ID \"defined\" }\n#endif\n"
-                "LANGUAGE LANG_ENGLISH, SUBLANG_ENGLISH_US\nSTRINGTABLE { 20 \"english\" }\n");
+  Write("t.rc",
+        "#ifdef EXTRA\nSTRINGTABLE { ID \"defined\" }\n#endif\n"
+        "LANGUAGE LANG_ENGLISH, SUBLANG_ENGLISH_US\nSTRINGTABLE { 20 \"english\" }\n");
   std::string errors;
   ASSERT_EQ(Run("t.rc", errors, "-DEXTRA -D ID=1 -l 0x419"), 0) << errors;
   std::vector<uint8_t> block = GeneratedBlock(dir / "out.cpp");

@@ -15,11 +15,11 @@ TEST(Case, PairsOfSmallAndCapitalLetters)
     char16_t upper;
   };
   const Pair pairs[] = {
-      {u'a', u'A'}, {u'z', u'Z'}, {u'à', u'À'}, {u'ö', u'Ö'}, {u'þ', u'Þ'}, {u'ÿ', 0x0178},
+      {u'a', u'A'},     {u'z', u'Z'},     {u'à', u'À'}, {u'ö', u'Ö'}, {u'þ', u'Þ'}, {u'ÿ', 0x0178},
       {0x0101, 0x0100}, {0x017E, 0x017D}, {u'α', u'Α'}, {u'ω', u'Ω'}, {u'ά', u'Ά'}, {u'ώ', u'Ώ'},
-      {u'а', u'А'}, {u'я', u'Я'}, {u'ё', u'Ё'}, {u'ђ', u'Ђ'}, {u'ѓ', u'Ѓ'}, {u'є', u'Є'},
-      {u'ѕ', u'Ѕ'}, {u'і', u'І'}, {u'ї', u'Ї'}, {u'ј', u'Ј'}, {u'љ', u'Љ'}, {u'њ', u'Њ'},
-      {u'ћ', u'Ћ'}, {u'ќ', u'Ќ'}, {u'ў', u'Ў'}, {u'џ', u'Џ'}, {u'ґ', u'Ґ'}, {0xFF41, 0xFF21},
+      {u'а', u'А'},     {u'я', u'Я'},     {u'ё', u'Ё'}, {u'ђ', u'Ђ'}, {u'ѓ', u'Ѓ'}, {u'є', u'Є'},
+      {u'ѕ', u'Ѕ'},     {u'і', u'І'},     {u'ї', u'Ї'}, {u'ј', u'Ј'}, {u'љ', u'Љ'}, {u'њ', u'Њ'},
+      {u'ћ', u'Ћ'},     {u'ќ', u'Ќ'},     {u'ў', u'Ў'}, {u'џ', u'Џ'}, {u'ґ', u'Ґ'}, {0xFF41, 0xFF21},
   };
   for (const auto& p : pairs) {
     SCOPED_TRACE(testing::Message() << std::hex << int(p.lower));
@@ -91,18 +91,16 @@ TEST(Compare, CaseInsensitiveCyrillic)
   EXPECT_GT(lstrcmpiW(u"Я", u"а"), 0);
   EXPECT_NE(lstrcmpiW(u"ёж", u"еж"), 0);
   EXPECT_EQ(lstrcmpiA("\xCF\xC0\xD0", "\xEF\xE0\xF0"), 0);  // ПАР / пар
-  EXPECT_EQ(CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, u"SOR", -1, u"sor", -1),
-            CSTR_EQUAL);
-  EXPECT_EQ(CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, u".PDF", 4, u".pdfx", 4),
-            CSTR_EQUAL);
+  EXPECT_EQ(CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, u"SOR", -1, u"sor", -1), CSTR_EQUAL);
+  EXPECT_EQ(CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, u".PDF", 4, u".pdfx", 4), CSTR_EQUAL);
 }
 
 TEST(Compare, WordOrder)
 {
   // Rows in ascending order; every earlier row sorts before every later one.
   const char16_t* order[] = {
-      u"",   u" ",  u"1",   u"10", u"2",  u"a",  u"A",  u"ab", u"Ab", u"b",
-      u"é",  u"f",  u"z",   u"е",  u"Е",  u"ё",  u"Ё",  u"ж",  u"я",  u"Я",
+      u"",  u" ", u"1", u"10", u"2", u"a", u"A", u"ab", u"Ab", u"b",
+      u"é", u"f", u"z", u"е",  u"Е", u"ё", u"Ё", u"ж",  u"я",  u"Я",
   };
   const int n = static_cast<int>(std::size(order));
   for (int i = 0; i < n; ++i) {
@@ -128,10 +126,8 @@ TEST(Compare, HyphensAndApostrophesCountLast)
   EXPECT_NE(lstrcmpW(u"coop", u"co-op"), 0);
   EXPECT_EQ(CompareStringW(LOCALE_USER_DEFAULT, SORT_STRINGSORT, u"co-op", -1, u"cop", -1),
             CSTR_LESS_THAN);  // '-' is a sign and sorts before letters
-  EXPECT_EQ(CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORESYMBOLS, u"a.b,c", -1, u"abc", -1),
-            CSTR_EQUAL);
-  EXPECT_EQ(CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORENONSPACE, u"ёж", -1, u"еж", -1),
-            CSTR_EQUAL);
+  EXPECT_EQ(CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORESYMBOLS, u"a.b,c", -1, u"abc", -1), CSTR_EQUAL);
+  EXPECT_EQ(CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORENONSPACE, u"ёж", -1, u"еж", -1), CSTR_EQUAL);
 }
 
 TEST(Compare, BadArguments)

@@ -237,8 +237,7 @@ TEST(Semaphore, CreationChecksCounts)
   } cases[] = {{-1, 1}, {2, 1}, {0, 0}, {0, -5}};
   for (const auto& c : cases) {
     SetLastError(0);
-    EXPECT_EQ(CreateSemaphoreW(nullptr, c.initial, c.maximum, nullptr), nullptr)
-      << c.initial << "/" << c.maximum;
+    EXPECT_EQ(CreateSemaphoreW(nullptr, c.initial, c.maximum, nullptr), nullptr) << c.initial << "/" << c.maximum;
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
   }
 }
@@ -260,8 +259,7 @@ TEST(WaitMultiple, AnyReportsTheLowestSignalledIndex)
 
 TEST(WaitMultiple, AllTakesEverythingOrNothing)
 {
-  HANDLE objects[3] = {CreateEventW(nullptr, FALSE, TRUE, nullptr),
-                       CreateSemaphoreW(nullptr, 1, 1, nullptr),
+  HANDLE objects[3] = {CreateEventW(nullptr, FALSE, TRUE, nullptr), CreateSemaphoreW(nullptr, 1, 1, nullptr),
                        CreateMutexW(nullptr, FALSE, nullptr)};
   // The mutex is held elsewhere: nothing may be taken.
   HANDLE held = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -301,8 +299,7 @@ TEST(WaitMultiple, AllTakesEverythingOrNothing)
 
 TEST(WaitMultiple, AllReportsAnAbandonedMutex)
 {
-  HANDLE objects[2] = {CreateEventW(nullptr, TRUE, TRUE, nullptr),
-                       CreateMutexW(nullptr, FALSE, nullptr)};
+  HANDLE objects[2] = {CreateEventW(nullptr, TRUE, TRUE, nullptr), CreateMutexW(nullptr, FALSE, nullptr)};
   std::thread([&] { WaitForSingleObject(objects[1], 0); }).join();
   EXPECT_EQ(WaitForMultipleObjects(2, objects, TRUE, 1000), WAIT_ABANDONED_0 + 1);
   EXPECT_TRUE(ReleaseMutex(objects[1]));
@@ -337,8 +334,7 @@ TEST(WaitMultiple, ExtraConditionEndsTheWait)
     input = true;
     win::detail::NotifyWaiters();
   });
-  EXPECT_EQ(win::detail::WaitForObjectsOr(1, &event, FALSE, INFINITE, [&] { return input.load(); }),
-            WAIT_OBJECT_0 + 1);
+  EXPECT_EQ(win::detail::WaitForObjectsOr(1, &event, FALSE, INFINITE, [&] { return input.load(); }), WAIT_OBJECT_0 + 1);
   poster.join();
   CloseHandle(event);
 }
@@ -520,7 +516,7 @@ TEST_F(Named, LastCloseRemovesTheObject)
 
 TEST_F(Named, OtherProcessSeesTheSameEvent)
 {
-  EXPECT_EQ(Run({"open-event", "Shared"}), 3);  // missing: ERROR_FILE_NOT_FOUND
+  EXPECT_EQ(Run({"open-event", "Shared"}), 3);    // missing: ERROR_FILE_NOT_FOUND
   EXPECT_EQ(Run({"create-event", "Shared"}), 0);  // its handle went with it
   HANDLE event = CreateEventW(nullptr, TRUE, FALSE, u"Shared");
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
@@ -552,8 +548,7 @@ TEST_F(Named, SetInOneProcessWakesAWaiterInTheOther)
 
 TEST_F(Named, MixedWaitWakesOnLocalAndNamedChanges)
 {
-  HANDLE objects[2] = {CreateEventW(nullptr, FALSE, FALSE, u"Mixed"),
-                       CreateEventW(nullptr, FALSE, FALSE, nullptr)};
+  HANDLE objects[2] = {CreateEventW(nullptr, FALSE, FALSE, u"Mixed"), CreateEventW(nullptr, FALSE, FALSE, nullptr)};
   std::thread local([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     SetEvent(objects[1]);
@@ -630,8 +625,7 @@ TEST_F(Named, MutexOfAKilledProcessIsAbandoned)
 TEST_F(Named, WaitForSeveralNamedObjects)
 {
   HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, u"Ready");
-  HANDLE objects[2] = {CreateEventW(nullptr, FALSE, TRUE, u"First"),
-                       CreateMutexW(nullptr, FALSE, u"Second")};
+  HANDLE objects[2] = {CreateEventW(nullptr, FALSE, TRUE, u"First"), CreateMutexW(nullptr, FALSE, u"Second")};
   pid_t child = Spawn({"hold-mutex", "Second", "Ready"});
   ASSERT_EQ(WaitForSingleObject(ready, 10000), WAIT_OBJECT_0);
   // The other process holds the mutex: the event is not taken meanwhile.

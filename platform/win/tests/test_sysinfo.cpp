@@ -53,8 +53,7 @@ TEST(PowerStatus, ReadsWhatWasSet)
   // A shorter buffer gets the head of the record, and nothing beyond it.
   uint8_t head[8];
   std::memset(head, 0xEE, sizeof head);
-  EXPECT_EQ(GetSystemPowerStatusEx2(reinterpret_cast<PSYSTEM_POWER_STATUS_EX2>(head), 3, FALSE),
-            3u);
+  EXPECT_EQ(GetSystemPowerStatusEx2(reinterpret_cast<PSYSTEM_POWER_STATUS_EX2>(head), 3, FALSE), 3u);
   EXPECT_EQ(head[2], 80);
   EXPECT_EQ(head[3], 0xEE);
 

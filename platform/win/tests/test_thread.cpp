@@ -180,8 +180,8 @@ TEST(Thread, PseudoHandleStandsForTheCallingThread)
   // A real handle of the calling thread, as DuplicateHandle of the pseudo
   // handle gives one.
   HANDLE self = nullptr;
-  ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &self,
-                              0, FALSE, DUPLICATE_SAME_ACCESS));
+  ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &self, 0, FALSE,
+                              DUPLICATE_SAME_ACCESS));
   EXPECT_EQ(GetThreadId(self), GetCurrentThreadId());
   EXPECT_EQ(RunOnOtherThread([&] { return WaitForSingleObject(self, 0); }), WAIT_TIMEOUT);
   CloseHandle(self);
@@ -207,8 +207,7 @@ DWORD WINAPI WaitingRoutine(LPVOID parameter)
   b->waitError = GetLastError();
   b->stopSeen = win::ThreadStopRequested();
   // Later waits fail at once too; polls still answer.
-  b->slept = WaitForSingleObject(b->never, 10000) == WAIT_FAILED &&
-             WaitForSingleObject(b->never, 0) == WAIT_TIMEOUT;
+  b->slept = WaitForSingleObject(b->never, 10000) == WAIT_FAILED && WaitForSingleObject(b->never, 0) == WAIT_TIMEOUT;
   return 5;
 }
 
@@ -261,7 +260,7 @@ TEST(Terminate, WakesAnInfiniteWaitAndTheThreadRunsToItsEnd)
   EXPECT_TRUE(b.slept.load());
   DWORD exitCode = 0;
   EXPECT_TRUE(GetExitCodeThread(thread, &exitCode));
-  EXPECT_EQ(exitCode, 99u);  // the code TerminateThread gave, as on the original
+  EXPECT_EQ(exitCode, 99u);                 // the code TerminateThread gave, as on the original
   EXPECT_TRUE(TerminateThread(thread, 1));  // already ended: no change
   EXPECT_TRUE(GetExitCodeThread(thread, &exitCode));
   EXPECT_EQ(exitCode, 99u);

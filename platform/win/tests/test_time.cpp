@@ -14,10 +14,7 @@ constexpr uint64_t k2021July1Noon = 132696144000000000ull;  // 2021-07-01 12:00 
 constexpr uint64_t k2021Jan15Noon = 132551856000000000ull;  // 2021-01-15 12:00 UTC
 
 FILETIME Ft(uint64_t v) { return {static_cast<DWORD>(v), static_cast<DWORD>(v >> 32)}; }
-uint64_t Value(const FILETIME& ft)
-{
-  return (static_cast<uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
-}
+uint64_t Value(const FILETIME& ft) { return (static_cast<uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime; }
 
 SYSTEMTIME St(WORD y, WORD mo, WORD d, WORD h = 0, WORD mi = 0, WORD s = 0, WORD ms = 0)
 {
@@ -123,14 +120,13 @@ TEST(FileTime, RoundTripAcrossTheRange)
 TEST(FileTime, InvalidValuesAreRejected)
 {
   const SYSTEMTIME bad[] = {
-      St(1600, 12, 31), St(30828, 1, 1), St(2021, 0, 1), St(2021, 13, 1), St(2021, 1, 0),
-      St(2021, 4, 31), St(2019, 2, 29), St(1900, 2, 29), St(2021, 1, 1, 24), St(2021, 1, 1, 0, 60),
-      St(2021, 1, 1, 0, 0, 60), St(2021, 1, 1, 0, 0, 0, 1000),
+      St(1600, 12, 31),   St(30828, 1, 1),       St(2021, 0, 1),           St(2021, 13, 1),
+      St(2021, 1, 0),     St(2021, 4, 31),       St(2019, 2, 29),          St(1900, 2, 29),
+      St(2021, 1, 1, 24), St(2021, 1, 1, 0, 60), St(2021, 1, 1, 0, 0, 60), St(2021, 1, 1, 0, 0, 0, 1000),
   };
   for (const auto& st : bad) {
-    SCOPED_TRACE(testing::Message() << st.wYear << "-" << st.wMonth << "-" << st.wDay << " "
-                                    << st.wHour << ":" << st.wMinute << ":" << st.wSecond << "."
-                                    << st.wMilliseconds);
+    SCOPED_TRACE(testing::Message() << st.wYear << "-" << st.wMonth << "-" << st.wDay << " " << st.wHour << ":"
+                                    << st.wMinute << ":" << st.wSecond << "." << st.wMilliseconds);
     FILETIME ft{123, 456};
     SetLastError(0);
     EXPECT_FALSE(SystemTimeToFileTime(&st, &ft));

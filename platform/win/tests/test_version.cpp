@@ -24,10 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::u16string Wide(const std::string& s)
-{
-  return win::Utf8ToUtf16(s);
-}
+std::u16string Wide(const std::string& s) { return win::Utf8ToUtf16(s); }
 
 std::vector<uint8_t> ReadVersion(const std::u16string& file)
 {
@@ -99,27 +96,23 @@ void ExpectFixtureVersion(const std::vector<uint8_t>& block)
     std::u16string text;
   };
   const Row rows[] = {
-      {"Comments", u"Тестовый модуль"},   {"E-Mail", u"support@example.org"},
-      {"FileVersion", u"2.11.3.1897"},     {"ProductVersion", u"2.11"},
-      {"LegalCopyright", u"(c) 2026"},     {"fileversion", u"2.11.3.1897"},
+      {"Comments", u"Тестовый модуль"}, {"E-Mail", u"support@example.org"}, {"FileVersion", u"2.11.3.1897"},
+      {"ProductVersion", u"2.11"},      {"LegalCopyright", u"(c) 2026"},    {"fileversion", u"2.11.3.1897"},
   };
   for (const Row& r : rows) {
     bool found = false;
     EXPECT_EQ(QueryString(copy, Wide(prefix) + Wide(r.name), found), r.text) << r.name;
     EXPECT_TRUE(found) << r.name;
   }
-  for (const char* missing : {"\\StringFileInfo\\041904b0\\WebSite", "\\StringFileInfo\\040904b0\\FileVersion",
-                              "\\NoSuchBlock"}) {
+  for (const char* missing :
+       {"\\StringFileInfo\\041904b0\\WebSite", "\\StringFileInfo\\040904b0\\FileVersion", "\\NoSuchBlock"}) {
     SetLastError(0);
     EXPECT_FALSE(VerQueryValueW(copy.data(), Wide(missing).c_str(), &value, &length)) << missing;
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_RESOURCE_TYPE_NOT_FOUND));
   }
 }
 
-TEST(Version, ReadFromALibraryFile)
-{
-  ExpectFixtureVersion(ReadVersion(Wide(FIXTURE_LIBRARY)));
-}
+TEST(Version, ReadFromALibraryFile) { ExpectFixtureVersion(ReadVersion(Wide(FIXTURE_LIBRARY))); }
 
 TEST(Version, ReadFromTheProgramsOwnFile)
 {
@@ -190,7 +183,10 @@ void WriteElf(const fs::path& file, const std::vector<uint8_t>& section)
     for (int i = 0; i < bytes; ++i)
       out[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
   };
-  std::memcpy(out.data(), "\x7F" "ELF\x02\x01\x01", 7);
+  std::memcpy(out.data(),
+              "\x7F"
+              "ELF\x02\x01\x01",
+              7);
   size_t namesAt = out.size();
   out.insert(out.end(), names.begin(), names.end());
   while (out.size() % 16)
@@ -215,8 +211,8 @@ void WriteElf(const fs::path& file, const std::vector<uint8_t>& section)
   put(sh2 + 4, 1, 4);
   put(sh2 + 0x18, dataAt, 8);
   put(sh2 + 0x20, section.size(), 8);
-  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(out.data()),
-                                              static_cast<std::streamsize>(out.size()));
+  std::ofstream(file, std::ios::binary)
+      .write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
 }
 
 // The resource section of the fixture library, found through the loaded copy.

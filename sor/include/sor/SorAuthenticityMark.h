@@ -23,7 +23,7 @@
 namespace SorAuthenticity {
 
 inline constexpr const char* KnownSuppliers[7] = {
-  "ZRV", "Brantel", "BRANTEL", "Quendor", "QUENDOR", "QD", "Quendor Instruments",
+    "ZRV", "Brantel", "BRANTEL", "Quendor", "QUENDOR", "QD", "Quendor Instruments",
 };
 
 inline constexpr char VersionTagCharacter = '0';

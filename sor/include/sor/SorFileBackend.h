@@ -25,8 +25,7 @@ bool ReadCappedText(std::basic_string<Unit>& units, Next next)
       return true;
     units.push_back(unit);
   }
-  while (next(unit) && unit != 0) {
-  }
+  while (next(unit) && unit != 0) {}
   return true;
 }
 
@@ -78,13 +77,15 @@ protected:
   TSorFile& Owner() { return owner_; }
 
 private:
-  template <typename T> void ReadLittleEndian(T& value);
-  template <typename T> void WriteLittleEndian(T value);
+  template <typename T>
+  void ReadLittleEndian(T& value);
+  template <typename T>
+  void WriteLittleEndian(T value);
 
   TSorFile& owner_;
 };
 
 // The back-end for kinds 1 (disk), 2 (memory) and 3 (counting); none for
 // any other kind. Creating one resets the stream's CRC and status.
-std::unique_ptr<SorFileBackend> CreateSorFileBackend(TSorFile& stream, uint8_t kind,
-                                                     const char* path, const char* mode);
+std::unique_ptr<SorFileBackend> CreateSorFileBackend(TSorFile& stream, uint8_t kind, const char* path,
+                                                     const char* mode);

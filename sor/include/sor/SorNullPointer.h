@@ -3,12 +3,6 @@
 
 #include <stdexcept>
 
-inline std::runtime_error SorNullPointerException()
-{
-  return std::runtime_error("Null pointer exception");
-}
+inline std::runtime_error SorNullPointerException() { return std::runtime_error("Null pointer exception"); }
 
-inline std::runtime_error SorBadDataException()
-{
-  return std::runtime_error("Bad data exception");
-}
+inline std::runtime_error SorBadDataException() { return std::runtime_error("Bad data exception"); }

@@ -16,8 +16,7 @@ public:
 
   TQdArray(const TQdArray&) = delete;
   TQdArray& operator=(const TQdArray&) = delete;
-  TQdArray(TQdArray&& other) noexcept
-    : items_(std::move(other.items_)), owns_(other.owns_) { other.items_.clear(); }
+  TQdArray(TQdArray&& other) noexcept : items_(std::move(other.items_)), owns_(other.owns_) { other.items_.clear(); }
   TQdArray& operator=(TQdArray&& other) noexcept
   {
     if (this != &other) {

@@ -26,7 +26,7 @@ public:
     RelativeThreshold = other.RelativeThreshold;
   }
 
-  uint16_t Absolute = 0;           // non-zero: the absolute limit applies
+  uint16_t Absolute = 0;  // non-zero: the absolute limit applies
   uint16_t AbsoluteThreshold = 0;
   uint16_t RelativeThreshold = 0;
 };

@@ -59,12 +59,11 @@ public:
   void Assign(const TSorBlockDataPoints* source);
   // Lowest and highest of the levels 0 to count - 1, ties keeping the first
   // index.
-  void FindMinMax(int32_t count, float& minLevel, int32_t& minIndex, float& maxLevel,
-                  int32_t& maxIndex) const;
+  void FindMinMax(int32_t count, float& minLevel, int32_t& minIndex, float& maxLevel, int32_t& maxIndex) const;
   // Lowest and highest level over first to end - 1 with their indices; the
   // result is the mean level (single precision).
-  float RangeStatistics(int32_t first, int32_t end, float& minLevel, int32_t& minIndex,
-                        float& maxLevel, int32_t& maxIndex) const;
+  float RangeStatistics(int32_t first, int32_t end, float& minLevel, int32_t& minIndex, float& maxLevel,
+                        int32_t& maxIndex) const;
   float GetMinLevel() const;
   // The lowest level ComputeLevels gives the first group's samples, found
   // from the samples themselves (the same value as GetMinLevel while the

@@ -47,29 +47,29 @@ public:
   void Assign(const TSorBlockFixedParameters* source);
   TString GetDateTimeText() const;
 
-  uint32_t DTS;              // acquisition time, s since 1970 UTC
-  TString UD = "km";         // distance unit, 2 bytes
-  int16_t AW = 0;            // actual wavelength
-  int32_t AO = 0;            // acquisition offset, 100 ps
-  int32_t AOD = 0;           // acquisition offset distance (issue 2)
-  int16_t TPW = 0;           // number of pulse-width groups
-  std::vector<int16_t> PWU;  // pulse width per group, ns
-  std::vector<int32_t> DS;   // data spacing per group: 100 ps per 10,000 points
-  std::vector<int32_t> NPPW; // points per group
-  int32_t GI = 1;            // group index x 100,000
-  int16_t BC = 800;          // backscatter coefficient
-  int32_t NAV = 0;           // number of averages
-  uint16_t AT = 0;           // averaging time (issue 2)
-  int32_t AR = 0;            // acquisition range
-  int32_t ARD = 0;           // acquisition range distance (issue 2)
-  int32_t FPO = 0;           // front panel offset, 100 ps
-  uint16_t NF = 0;           // noise floor level
-  int16_t NFSF = 1000;       // noise floor scale factor
-  uint16_t PO = 0;           // power offset of the first point, 0.001 dB
-  uint16_t LT = 200;         // loss threshold, 0.001 dB
-  uint16_t RT = 40000;       // reflectance threshold, 0.001 dB
-  uint16_t ET = 3000;        // end-of-fibre threshold, 0.001 dB
-  TString TT = "ST";         // trace type, 2 bytes (issue 2)
+  uint32_t DTS;                  // acquisition time, s since 1970 UTC
+  TString UD = "km";             // distance unit, 2 bytes
+  int16_t AW = 0;                // actual wavelength
+  int32_t AO = 0;                // acquisition offset, 100 ps
+  int32_t AOD = 0;               // acquisition offset distance (issue 2)
+  int16_t TPW = 0;               // number of pulse-width groups
+  std::vector<int16_t> PWU;      // pulse width per group, ns
+  std::vector<int32_t> DS;       // data spacing per group: 100 ps per 10,000 points
+  std::vector<int32_t> NPPW;     // points per group
+  int32_t GI = 1;                // group index x 100,000
+  int16_t BC = 800;              // backscatter coefficient
+  int32_t NAV = 0;               // number of averages
+  uint16_t AT = 0;               // averaging time (issue 2)
+  int32_t AR = 0;                // acquisition range
+  int32_t ARD = 0;               // acquisition range distance (issue 2)
+  int32_t FPO = 0;               // front panel offset, 100 ps
+  uint16_t NF = 0;               // noise floor level
+  int16_t NFSF = 1000;           // noise floor scale factor
+  uint16_t PO = 0;               // power offset of the first point, 0.001 dB
+  uint16_t LT = 200;             // loss threshold, 0.001 dB
+  uint16_t RT = 40000;           // reflectance threshold, 0.001 dB
+  uint16_t ET = 3000;            // end-of-fibre threshold, 0.001 dB
+  TString TT = "ST";             // trace type, 2 bytes (issue 2)
   int32_t WC[4] = {0, 0, 0, 0};  // window coordinates (issue 2)
 
 private:

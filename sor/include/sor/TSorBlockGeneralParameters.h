@@ -18,17 +18,17 @@ public:
   // Revision and every field.
   void Assign(const TSorBlockGeneralParameters* source);
 
-  TString LC = "EN";    // language code, 2 bytes
-  TString CID = " ";    // cable identifier
-  TString FID = " ";    // fibre identifier
-  int16_t FT = 652;     // fibre type (issue 2)
-  int16_t NW = 1310;    // nominal wavelength, nm
-  TString OL = " ";     // originating location
-  TString TL = " ";     // terminating location
-  TString CCD = " ";    // cable code
-  TString CDF = "BC";   // current data flag, 2 bytes
-  int32_t UO = 0;       // user offset, 100 ps
-  int32_t UOD = 0;      // user offset distance (issue 2)
-  TString OP = " ";     // operator
-  TString CMT = " ";    // comment
+  TString LC = "EN";   // language code, 2 bytes
+  TString CID = " ";   // cable identifier
+  TString FID = " ";   // fibre identifier
+  int16_t FT = 652;    // fibre type (issue 2)
+  int16_t NW = 1310;   // nominal wavelength, nm
+  TString OL = " ";    // originating location
+  TString TL = " ";    // terminating location
+  TString CCD = " ";   // cable code
+  TString CDF = "BC";  // current data flag, 2 bytes
+  int32_t UO = 0;      // user offset, 100 ps
+  int32_t UOD = 0;     // user offset distance (issue 2)
+  TString OP = " ";    // operator
+  TString CMT = " ";   // comment
 };

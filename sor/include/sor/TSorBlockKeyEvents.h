@@ -28,12 +28,12 @@ public:
   void EventDeleted() { Renumber(); }
   void EventsCleared() {}
 
-  int16_t TNKE = 0;      // number of key events, equal to Events.Count()
+  int16_t TNKE = 0;  // number of key events, equal to Events.Count()
   TQdArray<TSorBlockKeyEvents1E> Events;
-  int32_t EEL = 0;       // end-to-end loss
-  int32_t ELMP1 = 0;     // end-to-end loss markers
+  int32_t EEL = 0;    // end-to-end loss
+  int32_t ELMP1 = 0;  // end-to-end loss markers
   int32_t ELMP2 = 0;
-  uint16_t ORL = 0;      // optical return loss
-  int32_t RLMP1 = 0;     // return loss markers
+  uint16_t ORL = 0;   // optical return loss
+  int32_t RLMP1 = 0;  // return loss markers
   int32_t RLMP2 = 0;
 };

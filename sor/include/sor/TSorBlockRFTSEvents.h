@@ -39,8 +39,8 @@ public:
   TString BaseSorName;
   TString LevelName;
   TString MonitorVersion;
-  uint16_t Flags = 0;     // bit 2: Fail
-  uint16_t TNRFTSE = 0;   // number of records, equal to Events.Count()
+  uint16_t Flags = 0;    // bit 2: Fail
+  uint16_t TNRFTSE = 0;  // number of records, equal to Events.Count()
   TQdArray<TSorBlockRFTSEvents1E> Events;
   TShortDeviation Deviation;  // revision 202 on
   int32_t MonitorResult = 0;  // revision 204 on

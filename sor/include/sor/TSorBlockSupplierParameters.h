@@ -17,11 +17,11 @@ public:
   // Revision and the seven texts.
   void Assign(const TSorBlockSupplierParameters* source);
 
-  TString SN = " ";     // supplier name
-  TString MFID = " ";   // mainframe identifier
-  TString OTDR = " ";   // OTDR identifier
-  TString OMID = " ";   // optical module identifier
-  TString OMSN = " ";   // optical module serial number
-  TString SR = " ";     // software release
-  TString OT = " ";     // other text
+  TString SN = " ";    // supplier name
+  TString MFID = " ";  // mainframe identifier
+  TString OTDR = " ";  // OTDR identifier
+  TString OMID = " ";  // optical module identifier
+  TString OMSN = " ";  // optical module serial number
+  TString SR = " ";    // software release
+  TString OT = " ";    // other text
 };

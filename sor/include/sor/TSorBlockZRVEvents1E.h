@@ -17,14 +17,14 @@ public:
   // Copies every field; nothing when source is this record or null.
   void Assign(const TSorBlockZRVEvents1E* source);
 
-  uint16_t EN = 1;          // record number, 1-based
-  int16_t EL = 0;           // loss, 0.001 dB
-  TString EC = "GU9999";    // code, 6 bytes in the file
-  TString LMT = "2P";       // loss-measurement technique, 2 bytes
-  int32_t ML0 = 0;          // section start, time units of the key events
-  int32_t ML1 = 0;          // section end
+  uint16_t EN = 1;        // record number, 1-based
+  int16_t EL = 0;         // loss, 0.001 dB
+  TString EC = "GU9999";  // code, 6 bytes in the file
+  TString LMT = "2P";     // loss-measurement technique, 2 bytes
+  int32_t ML0 = 0;        // section start, time units of the key events
+  int32_t ML1 = 0;        // section end
   int32_t ML2 = 0;
-  TString CMT = " ";        // comment
-  uint16_t dCT = 0;         // revision 201 on
+  TString CMT = " ";  // comment
+  uint16_t dCT = 0;   // revision 201 on
   uint16_t dLT = 0;
 };

@@ -22,8 +22,8 @@ public:
     int16_t BWU2 = 0;
     int16_t GU = 0;
     int16_t SER = 1;
-    int8_t SUMC = 1;   // low byte of one word
-    int8_t TAKT = 2;   // high byte
+    int8_t SUMC = 1;  // low byte of one word
+    int8_t TAKT = 2;  // high byte
   };
   // One averaging step of the noise record: low byte NAVR, high byte SNR.
   struct NoiseStep {
@@ -165,12 +165,12 @@ public:
   int16_t SetTemperature2(double t);
 
   // The unlabelled words as the measurement names them.
-  int16_t& LaserRef() { return Correction[0]; }          // two words before dM
-  uint16_t& GainStepRef() { return Reserved218[0]; }     // the word after dM
-  uint16_t& AdcWord() { return Reserved218[1]; }         // converter full scale
+  int16_t& LaserRef() { return Correction[0]; }       // two words before dM
+  uint16_t& GainStepRef() { return Reserved218[0]; }  // the word after dM
+  uint16_t& AdcWord() { return Reserved218[1]; }      // converter full scale
   uint16_t& ApdWord1() { return Reserved218[2]; }
   uint16_t& ApdWord2() { return Reserved218[3]; }
-  int32_t& AcquisitionRange() { return Reserved219; }    // 0.2 ns units
+  int32_t& AcquisitionRange() { return Reserved219; }  // 0.2 ns units
   // Held in 16 bits in the file.
   uint16_t& ZeroRatioDiff() { return Reserved221; }
   int16_t LaserRef() const { return Correction[0]; }
@@ -182,10 +182,10 @@ public:
   uint16_t ZeroRatioDiff() const { return Reserved221; }
 
   uint16_t Flags = 0;
-  int16_t dOwt0 = 0;   // revision 201 on
+  int16_t dOwt0 = 0;  // revision 201 on
   int16_t dOwt1 = 0;
-  uint16_t ATP0 = 0;   // 0.2 ns units; 0 none
-  uint16_t LFPO = 0;   // revision 202 on
+  uint16_t ATP0 = 0;  // 0.2 ns units; 0 none
+  uint16_t LFPO = 0;  // revision 202 on
   int16_t TGI = 0;
   std::vector<GroupIndexEntry> GroupIndices;
   uint16_t TMM = 1;
@@ -195,33 +195,33 @@ public:
   int16_t TMC = 0;
   std::vector<int16_t> MC;  // smoothing kernel, weights x 10000
   uint16_t NT = 200;
-  uint16_t CT = 300;        // attenuation threshold, 0.001 dB/km
+  uint16_t CT = 300;  // attenuation threshold, 0.001 dB/km
   uint16_t BT = 3000;
   uint16_t TNL = 0;
-  int16_t SNL = 0;          // 0.001 dB
+  int16_t SNL = 0;  // 0.001 dB
   uint16_t NASF = 1;
   uint16_t NLSF = 50;
   std::vector<NoiseStep> NoiseSteps;
   TString COMM = " ";
-  int16_t VLFL = 0;         // revision 203 on
+  int16_t VLFL = 0;  // revision 203 on
   int16_t TVL = 0;
   std::vector<TypedPoint> TypedPoints;
-  uint16_t TEMP = 0;        // revision 204 on, kelvin
-  uint16_t TNWL = 0;        // revision 205 on
+  uint16_t TEMP = 0;  // revision 204 on, kelvin
+  uint16_t TNWL = 0;  // revision 205 on
   std::vector<TString> Names;
   std::vector<TwString> WideNames;
-  int16_t FLevel10 = 0;     // revision 206 on
-  TString TYP = "RL";       // revision 208 on
-  uint16_t LF = 0;          // revision 209 on
-  uint16_t Xol = 0;         // revision 210 on
-  int16_t PWM = -1;         // revision 211 on
-  ServiceInfo Service;      // revision 212 on
-  int32_t LDTS = -1;        // revision 213 on, local seconds since 1970
-  int16_t TEMP2 = 0;        // revision 214 on, 0.01 K
-  int16_t begLevel = 0;     // 0.01 dB
+  int16_t FLevel10 = 0;              // revision 206 on
+  TString TYP = "RL";                // revision 208 on
+  uint16_t LF = 0;                   // revision 209 on
+  uint16_t Xol = 0;                  // revision 210 on
+  int16_t PWM = -1;                  // revision 211 on
+  ServiceInfo Service;               // revision 212 on
+  int32_t LDTS = -1;                 // revision 213 on, local seconds since 1970
+  int16_t TEMP2 = 0;                 // revision 214 on, 0.01 K
+  int16_t begLevel = 0;              // 0.01 dB
   std::vector<uint8_t> Fingerprint;  // revision 215 on, 16 bytes
-  uint16_t Scale = 1000;    // revision 216 on
-  uint32_t PonEnabled = 0;  // revision 217 on
+  uint16_t Scale = 1000;             // revision 216 on
+  uint32_t PonEnabled = 0;           // revision 217 on
   uint32_t SplitterType = 1;
   int16_t Correction[2] = {0, 0};  // revision 218 on, 0.001 dB
   int16_t dM = 0;
@@ -229,8 +229,8 @@ public:
   int32_t Reserved219 = -1;  // revision 219 on
   SpanRecord SpanBegin{12, 0, 3};
   SpanRecord SpanEnd{12, 0, 4};
-  int32_t IntFiber = 0;      // revision 220 on
-  uint16_t Reserved221 = 0;  // revision 221 on
+  int32_t IntFiber = 0;             // revision 220 on
+  uint16_t Reserved221 = 0;         // revision 221 on
   uint32_t PonExtensionLength = 8;  // revision 224 on
   uint32_t PonExtensionValue = 1;
 

@@ -139,13 +139,13 @@ public:
   // What the reader changed on its way from the file to the model (memory
   // only), for showing a file as it is.
   struct ReadAdjustments {
-    int32_t UserOffset = 0;              // UO as stored
-    int32_t PositionShift = 0;           // added to every event, marker and landmark position
-    bool PointCountFilled = false;       // the one group's NPPW was 0
-    bool TemperatureScaleRaised = false; // SF 100 of a temperature trace became 10000
-    bool NoiseFloorScaleRaised = false;  // NFSF 100 became 10000
-    bool LevelScaleFilled = false;       // MAX was 0: set from the lowest level
-    uint16_t StoredScale = 0;            // Scale before that
+    int32_t UserOffset = 0;               // UO as stored
+    int32_t PositionShift = 0;            // added to every event, marker and landmark position
+    bool PointCountFilled = false;        // the one group's NPPW was 0
+    bool TemperatureScaleRaised = false;  // SF 100 of a temperature trace became 10000
+    bool NoiseFloorScaleRaised = false;   // NFSF 100 became 10000
+    bool LevelScaleFilled = false;        // MAX was 0: set from the lowest level
+    uint16_t StoredScale = 0;             // Scale before that
   };
   ReadAdjustments Adjusted;
   // Puts back what the file held in place of the reader's changes above;
@@ -162,17 +162,14 @@ public:
   int32_t OverrideAveragingTime = 0;
   double MeasuredPointSpacing = 0.0;  // km
   int32_t MeasuredWindowPoints = 0;
-  double MeasuredWindowStart = 0.0;   // two-way ns
+  double MeasuredWindowStart = 0.0;  // two-way ns
   double MeasuredWindowEnd = 0.0;
   double LowestLevel = -1.0;
   double HighestLevel = 0;
 
 private:
   // The data points the writer stores: AltDataPoints when set.
-  TSorBlockDataPoints* WrittenDataPoints() const
-  {
-    return AltDataPoints ? AltDataPoints.get() : DataPoints.get();
-  }
+  TSorBlockDataPoints* WrittenDataPoints() const { return AltDataPoints ? AltDataPoints.get() : DataPoints.get(); }
   void FinishRead();
   // LowestLevel and HighestLevel; lowest counts only without a level scale.
   int32_t SetLevelRange(float lowest);

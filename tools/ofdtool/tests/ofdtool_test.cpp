@@ -2,8 +2,8 @@
 // picture a person can open.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -24,8 +24,7 @@ class TempDir {
 public:
   TempDir()
   {
-    path_ = fs::temp_directory_path() / ("ofdtool-" + std::to_string(::getpid()) + "-" +
-                                         std::to_string(counter_++));
+    path_ = fs::temp_directory_path() / ("ofdtool-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
     fs::create_directories(path_);
   }
   ~TempDir() { fs::remove_all(path_); }
@@ -55,8 +54,13 @@ int32_t analyseScene(const ofdtool::SceneFile& scene)
   OfdResult result{};
   for (const auto& frame : scene.frames) {
     endface::EndFaceImage image = endface::render(frame, scene.format);
-    OfdImage d{static_cast<uint32_t>(image.format()), image.width(), image.height(), image.stride(),
-               image.data(), 0, scene.frameTime};
+    OfdImage d{static_cast<uint32_t>(image.format()),
+               image.width(),
+               image.height(),
+               image.stride(),
+               image.data(),
+               0,
+               scene.frameTime};
     EXPECT_EQ(ofd_analyse(handle, &d, &result, nullptr, nullptr), 0);
   }
   ofd_destroy(handle);
@@ -88,8 +92,8 @@ TEST(OfdTool, WritesAnnotatedPicture_AndChecksTheExpectation)
   for (const auto& path : scenePaths()) {
     SCOPED_TRACE(path.filename().string());
     const fs::path png = dir.path() / (path.stem().string() + ".png");
-    const std::string command = std::string(OFDTOOL_PATH) + " '" + path.string() + "' -o '" + png.string() +
-                                "' > '" + (dir.path() / "out.txt").string() + "'";
+    const std::string command = std::string(OFDTOOL_PATH) + " '" + path.string() + "' -o '" + png.string() + "' > '" +
+                                (dir.path() / "out.txt").string() + "'";
     EXPECT_EQ(std::system(command.c_str()), 0);
     std::ifstream in(png, std::ios::binary);
     char signature[8] = {};
@@ -103,8 +107,8 @@ TEST(OfdTool, MismatchedExpectation_FailsTheRun)
   TempDir dir;
   const fs::path scene = dir.path() / "wrong.json";
   std::ofstream(scene) << R"({"scope": 1, "expect": 0, "frame": {"fibre": false}})";
-  const std::string command = std::string(OFDTOOL_PATH) + " '" + scene.string() + "' -o '" +
-                              (dir.path() / "w.png").string() + "' > /dev/null";
+  const std::string command =
+      std::string(OFDTOOL_PATH) + " '" + scene.string() + "' -o '" + (dir.path() / "w.png").string() + "' > /dev/null";
   const int status = std::system(command.c_str());
   EXPECT_EQ(WEXITSTATUS(status), 1);
 }
@@ -152,11 +156,11 @@ TEST(OfdScenes, FramesOverrideTheBaseFrame)
 TEST(OfdScenes, BadScenes_AreRefusedWithAReason)
 {
   const char* bad[] = {
-      "{",                                       // not JSON
-      R"({"format": "rgba"})",                   // unknown format
-      R"({"frame": {"width": 0}})",              // empty frame
-      R"({"frame": {"width": "wide"}})",         // not a number
-      R"({"frame": {"centre": [1, 2, 3]}})",     // not a pair
+      "{",                                    // not JSON
+      R"({"format": "rgba"})",                // unknown format
+      R"({"frame": {"width": 0}})",           // empty frame
+      R"({"frame": {"width": "wide"}})",      // not a number
+      R"({"frame": {"centre": [1, 2, 3]}})",  // not a pair
   };
   for (const char* text : bad) {
     SCOPED_TRACE(text);

@@ -28,15 +28,9 @@ fs::path FromEnv(const char* name)
   return value != nullptr ? fs::path(value) : fs::path(".");
 }
 
-fs::path Library()
-{
-  return FromEnv("PROJECT_SOURCE_DIR") / "platform/devices/otdr/tests/data";
-}
+fs::path Library() { return FromEnv("PROJECT_SOURCE_DIR") / "platform/devices/otdr/tests/data"; }
 
-fs::path Tool(const char* name)
-{
-  return FromEnv("PROJECT_BINARY_DIR") / "stage/tools" / name;
-}
+fs::path Tool(const char* name) { return FromEnv("PROJECT_BINARY_DIR") / "stage/tools" / name; }
 
 class TempFolder {
 public:
@@ -52,10 +46,7 @@ private:
   fs::path path_;
 };
 
-std::string Quote(const fs::path& p)
-{
-  return "'" + p.string() + "'";
-}
+std::string Quote(const fs::path& p) { return "'" + p.string() + "'"; }
 
 // Runs a command; returns its exit code, stdout and stderr into files.
 int RunCommand(const std::string& command, const fs::path& out, const fs::path& err)
@@ -101,7 +92,8 @@ std::vector<double> SamplesFromLevels(const std::vector<float>& levels, double m
   const double full = std::pow(10.0, maxDb / 5.0);
   for (size_t i = 0; i < levels.size(); ++i) {
     const double h = levels[i] + maxDb;
-    const double x = std::fabs(h) <= 2.0 * 0.752575 ? h / 0.752575 : (h < 0 ? -1.0 : 1.0) * std::pow(10.0, std::fabs(h) / 5.0);
+    const double x =
+        std::fabs(h) <= 2.0 * 0.752575 ? h / 0.752575 : (h < 0 ? -1.0 : 1.0) * std::pow(10.0, std::fabs(h) / 5.0);
     samples[i] = x / full;
   }
   return samples;
@@ -132,9 +124,9 @@ std::vector<TruthLine> ReadTruth(const fs::path& p)
 }
 
 constexpr const char* LibraryFiles[] = {
-  "short-1310-clean.link",    "short-1550-noisy.link", "long-1550-clean.link",
-  "long-1310-noisy.link",     "close-events-1550.link", "gainer-1310.link",
-  "saturated-connector-1550.link", "break-1550.link", "shorter-than-deadzone-1310.link",
+    "short-1310-clean.link",         "short-1550-noisy.link",  "long-1550-clean.link",
+    "long-1310-noisy.link",          "close-events-1550.link", "gainer-1310.link",
+    "saturated-connector-1550.link", "break-1550.link",        "shorter-than-deadzone-1310.link",
 };
 
 class SorgenLibraryTest : public ::testing::TestWithParam<const char*> {};
@@ -148,8 +140,9 @@ TEST_P(SorgenLibraryTest, WritesATraceTheReaderAndSordumpRead)
   ASSERT_TRUE(fs::exists(tmp.Path() / "trace.truth"));
 
   // sordump reads it without complaint.
-  EXPECT_EQ(RunCommand(Quote(Tool("sordump")) + " " + Quote(sor), tmp.Path() / "dump.txt", tmp.Path() / "dumperr.txt"), 0)
-    << ReadText(tmp.Path() / "dumperr.txt");
+  EXPECT_EQ(RunCommand(Quote(Tool("sordump")) + " " + Quote(sor), tmp.Path() / "dump.txt", tmp.Path() / "dumperr.txt"),
+            0)
+      << ReadText(tmp.Path() / "dumperr.txt");
   const std::string dump = ReadText(tmp.Path() / "dump.txt");
   EXPECT_NE(dump.find("ID='ZRVParams'\t RevisionNo = 00224"), std::string::npos);
   EXPECT_NE(dump.find("SN   = 'ZRV'"), std::string::npos);
@@ -201,7 +194,8 @@ TEST_P(SorgenLibraryTest, WritesATraceTheReaderAndSordumpRead)
   const double maxDb = zrv.MAX * zrv.Scale * 1e-6;
   ASSERT_EQ(trace.DataPoints->GetPointsCount(), points);
   for (int32_t i = 0; i < points; ++i) {
-    const float want = SyntheticLevelOfLinear(expected.curve.samples[static_cast<size_t>(i)] * std::pow(10.0, maxDb / 5.0), maxDb);
+    const float want =
+        SyntheticLevelOfLinear(expected.curve.samples[static_cast<size_t>(i)] * std::pow(10.0, maxDb / 5.0), maxDb);
     ASSERT_NEAR(trace.DataPoints->GetLevel(i), std::max(want, -65.535f), 0.0011) << i;
   }
 

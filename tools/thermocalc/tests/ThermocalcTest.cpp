@@ -71,9 +71,9 @@ TEST(Thermocalc, TurnsSingleModeSetIntoItsProfile)
   Folder dir;
   const std::string base = (dir.path / "set").string();
   std::string out;
-  ASSERT_EQ(0, RunCommand(std::string(SORGEN_PATH) + " --date 1700000000 --antistokes " + Data("hot-section.profile") + " " +
-                       Data("single-mode.link") + " " + base,
-                   out));
+  ASSERT_EQ(0, RunCommand(std::string(SORGEN_PATH) + " --date 1700000000 --antistokes " + Data("hot-section.profile") +
+                              " " + Data("single-mode.link") + " " + base,
+                          out));
   ASSERT_EQ(0, RunCommand(std::string(THERMOCALC_PATH) + " " + base + "_1625.sor " + base + "_1550.sor", out)) << out;
   EXPECT_NE(std::string::npos, out.find("maximum 60.")) << out;
   TSorData t;
@@ -90,9 +90,9 @@ TEST(Thermocalc, TurnsMultimodePairIntoItsProfile)
   Folder dir;
   const std::string base = (dir.path / "mm").string();
   std::string out;
-  ASSERT_EQ(0, RunCommand(std::string(SORGEN_PATH) + " --date 1700000000 --multimode " + Data("multimode.profile") + " " +
-                       Data("multimode.link") + " " + base,
-                   out));
+  ASSERT_EQ(0, RunCommand(std::string(SORGEN_PATH) + " --date 1700000000 --multimode " + Data("multimode.profile") +
+                              " " + Data("multimode.link") + " " + base,
+                          out));
   ASSERT_EQ(0, RunCommand(std::string(THERMOCALC_PATH) + " " + base + "_mm.sor", out)) << out;
   EXPECT_NE(std::string::npos, out.find("maximum 45.")) << out;
   TSorData t;
@@ -108,16 +108,16 @@ TEST(Thermocalc, RefusesWhatItCannotConvert)
   Folder dir;
   const std::string base = (dir.path / "set").string();
   std::string out;
-  ASSERT_EQ(0, RunCommand(std::string(SORGEN_PATH) + " --date 1700000000 --antistokes " + Data("hot-section.profile") + " " +
-                       Data("single-mode.link") + " " + base,
-                   out));
+  ASSERT_EQ(0, RunCommand(std::string(SORGEN_PATH) + " --date 1700000000 --antistokes " + Data("hot-section.profile") +
+                              " " + Data("single-mode.link") + " " + base,
+                          out));
   struct Case {
     std::string args;
     int code;
   };
   const Case cases[] = {
       {"", 2},
-      {base + "_1625.sor", 2},                       // single mode without its reference
+      {base + "_1625.sor", 2},                        // single mode without its reference
       {base + "_1550.sor " + base + "_1550.sor", 1},  // no embedded anti-Stokes trace
       {(dir.path / "missing.sor").string() + " " + base + "_1550.sor", 1},
   };

@@ -31,8 +31,11 @@ public:
     const std::string folder = (machine.Root() / "C" / "Windows" / "Bluetooth").string();
     machine.Write("C/Windows/Bluetooth/devices.txt",
                   "local 00:80:98:00:00:01 \"OTDR 1234\"\n"
-                  "device 00:80:98:00:00:01 \"OTDR 1234\" \"" + folder + "\"\n"
-                  "device 0a:0b:0c:0d:0e:0f \"" + std::string(120, 'N') + "\"\n");
+                  "device 00:80:98:00:00:01 \"OTDR 1234\" \"" +
+                      folder +
+                      "\"\n"
+                      "device 0a:0b:0c:0d:0e:0f \"" +
+                      std::string(120, 'N') + "\"\n");
   }
   ~RadioMachine() { WSACleanup(); }
 
@@ -138,8 +141,7 @@ private:
     shutdown(s, SD_SEND);
     // Until the port closes its side.
     char sink[64];
-    while (recv(s, sink, sizeof sink, 0) > 0) {
-    }
+    while (recv(s, sink, sizeof sink, 0) > 0) {}
     closesocket(s);
   }
 

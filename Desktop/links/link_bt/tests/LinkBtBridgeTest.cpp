@@ -11,10 +11,7 @@
 
 namespace {
 
-uint16_t Field16(const std::vector<uint8_t>& r, size_t at)
-{
-  return static_cast<uint16_t>(r[at] + 256 * r[at + 1]);
-}
+uint16_t Field16(const std::vector<uint8_t>& r, size_t at) { return static_cast<uint16_t>(r[at] + 256 * r[at + 1]); }
 
 TEST(LinkBtBridge, IdentifiesTheSimulatedInstrumentThroughTheBridge)
 {

@@ -34,11 +34,7 @@ TEST_F(LinkBt, HandshakeSetsTheReadMode)
     int readMode;
     std::string peerGets;
   } cases[] = {
-      {3, 6, kHello},
-      {6, 6, kHello},
-      {8, 8, kHello},
-      {10, 9, kHello + kStopPolling},
-      {11, 6, kHello},
+      {3, 6, kHello}, {6, 6, kHello}, {8, 8, kHello}, {10, 9, kHello + kStopPolling}, {11, 6, kHello},
   };
   for (const Case& c : cases) {
     std::string got;
@@ -79,8 +75,8 @@ TEST_F(LinkBt, ReadModesEightAndNineSendReadRequests)
   EXPECT_EQ(std::string(buffer, 5), "bbbbb");
   port.reset();
   peer.Finish();
-  EXPECT_EQ(peer.Received(), kHello + std::string("\xFF\xFA\x13\x01\x2C\x01\xF0", 7) +
-                                 std::string("\xFF\xFA\x13\x00\x05\x00\xF0", 7));
+  EXPECT_EQ(peer.Received(),
+            kHello + std::string("\xFF\xFA\x13\x01\x2C\x01\xF0", 7) + std::string("\xFF\xFA\x13\x00\x05\x00\xF0", 7));
 }
 
 TEST_F(LinkBt, ReadsKeepALeadingZeroAndNeverMoreThanAsked)

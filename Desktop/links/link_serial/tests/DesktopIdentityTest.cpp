@@ -58,8 +58,8 @@ TEST(DesktopIdentity, ShortRecordFieldsAndDate)
   };
   TIdentDevCom identity;
   for (const Case& c : cases) {
-    ScriptPort port({0x21, 107, static_cast<uint8_t>(c.model & 0xFF), static_cast<uint8_t>(c.model >> 8), 0x2A,
-                     0x00, 2, 0xA8, 0x61, 13, 5, 0x04, 0x00});
+    ScriptPort port({0x21, 107, static_cast<uint8_t>(c.model & 0xFF), static_cast<uint8_t>(c.model >> 8), 0x2A, 0x00, 2,
+                     0xA8, 0x61, 13, 5, 0x04, 0x00});
     std::vector<uint8_t> record(zrvdevinfo::kSize, 0xEE);
     ASSERT_EQ(ReadDesktopIdentity(identity, &port, record.data()), 0);
     EXPECT_EQ(port.sent, std::string("\x80\x08P", 3));

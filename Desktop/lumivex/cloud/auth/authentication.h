@@ -29,7 +29,7 @@ typedef std::string ns2__guid;
 
 // Inline or attached binary data.
 class xsd__base64Binary {
- public:
+public:
   unsigned char* __ptr;
   int __size;
   char* id;
@@ -42,39 +42,108 @@ class xsd__base64Binary {
 // below, so that an element typed xsd:anyType is read into the class its
 // xsi:type names and written back with that xsi:type.
 class xsd__anyType {
- public:
+public:
   _XML __item;
   struct soap* soap;
 };
 
-class xsd__ID_ : public xsd__anyType { public: xsd__ID __item; };
-class xsd__IDREF_ : public xsd__anyType { public: xsd__IDREF __item; };
-class xsd__QName_ : public xsd__anyType { public: xsd__QName __item; };
-class xsd__anyURI_ : public xsd__anyType { public: xsd__anyURI __item; };
-class xsd__base64Binary_ : public xsd__anyType { public: xsd__base64Binary __item; };
-class xsd__boolean : public xsd__anyType { public: bool __item; };
-class xsd__byte_ : public xsd__anyType { public: xsd__byte __item; };
-class xsd__dateTime : public xsd__anyType { public: time_t __item; };
-class xsd__decimal_ : public xsd__anyType { public: xsd__decimal __item; };
-class xsd__double : public xsd__anyType { public: double __item; };
-class xsd__duration_ : public xsd__anyType { public: xsd__duration __item; };
-class xsd__float : public xsd__anyType { public: float __item; };
-class xsd__int : public xsd__anyType { public: int __item; };
-class xsd__long : public xsd__anyType { public: LONG64 __item; };
-class xsd__short : public xsd__anyType { public: short __item; };
-class xsd__string : public xsd__anyType { public: std::string __item; };
-class xsd__unsignedByte_ : public xsd__anyType { public: xsd__unsignedByte __item; };
-class xsd__unsignedInt : public xsd__anyType { public: unsigned int __item; };
-class xsd__unsignedLong : public xsd__anyType { public: ULONG64 __item; };
-class xsd__unsignedShort : public xsd__anyType { public: unsigned short __item; };
-class ns2__char__ : public xsd__anyType { public: ns2__char __item; };
-class ns2__duration__ : public xsd__anyType { public: ns2__duration __item; };
-class ns2__guid__ : public xsd__anyType { public: ns2__guid __item; };
+class xsd__ID_ : public xsd__anyType {
+public:
+  xsd__ID __item;
+};
+class xsd__IDREF_ : public xsd__anyType {
+public:
+  xsd__IDREF __item;
+};
+class xsd__QName_ : public xsd__anyType {
+public:
+  xsd__QName __item;
+};
+class xsd__anyURI_ : public xsd__anyType {
+public:
+  xsd__anyURI __item;
+};
+class xsd__base64Binary_ : public xsd__anyType {
+public:
+  xsd__base64Binary __item;
+};
+class xsd__boolean : public xsd__anyType {
+public:
+  bool __item;
+};
+class xsd__byte_ : public xsd__anyType {
+public:
+  xsd__byte __item;
+};
+class xsd__dateTime : public xsd__anyType {
+public:
+  time_t __item;
+};
+class xsd__decimal_ : public xsd__anyType {
+public:
+  xsd__decimal __item;
+};
+class xsd__double : public xsd__anyType {
+public:
+  double __item;
+};
+class xsd__duration_ : public xsd__anyType {
+public:
+  xsd__duration __item;
+};
+class xsd__float : public xsd__anyType {
+public:
+  float __item;
+};
+class xsd__int : public xsd__anyType {
+public:
+  int __item;
+};
+class xsd__long : public xsd__anyType {
+public:
+  LONG64 __item;
+};
+class xsd__short : public xsd__anyType {
+public:
+  short __item;
+};
+class xsd__string : public xsd__anyType {
+public:
+  std::string __item;
+};
+class xsd__unsignedByte_ : public xsd__anyType {
+public:
+  xsd__unsignedByte __item;
+};
+class xsd__unsignedInt : public xsd__anyType {
+public:
+  unsigned int __item;
+};
+class xsd__unsignedLong : public xsd__anyType {
+public:
+  ULONG64 __item;
+};
+class xsd__unsignedShort : public xsd__anyType {
+public:
+  unsigned short __item;
+};
+class ns2__char__ : public xsd__anyType {
+public:
+  ns2__char __item;
+};
+class ns2__duration__ : public xsd__anyType {
+public:
+  ns2__duration __item;
+};
+class ns2__guid__ : public xsd__anyType {
+public:
+  ns2__guid __item;
+};
 
 // The request and response elements. Every member is optional: a null
 // pointer is left out on writing, and an absent or nil element reads as null.
 class _ns1__ValidateUser {
- public:
+public:
   std::string* username 0;
   std::string* password 0;
   std::string* customCredential 0;
@@ -82,13 +151,13 @@ class _ns1__ValidateUser {
 };
 
 class _ns1__ValidateUserResponse {
- public:
+public:
   bool* ValidateUserResult 0;
   struct soap* soap;
 };
 
 class _ns1__Login {
- public:
+public:
   std::string* username 0;
   std::string* password 0;
   std::string* customCredential 0;
@@ -97,29 +166,29 @@ class _ns1__Login {
 };
 
 class _ns1__LoginResponse {
- public:
+public:
   bool* LoginResult 0;
   struct soap* soap;
 };
 
 class _ns1__IsLoggedIn {
- public:
+public:
   struct soap* soap;
 };
 
 class _ns1__IsLoggedInResponse {
- public:
+public:
   bool* IsLoggedInResult 0;
   struct soap* soap;
 };
 
 class _ns1__Logout {
- public:
+public:
   struct soap* soap;
 };
 
 class _ns1__LogoutResponse {
- public:
+public:
   struct soap* soap;
 };
 
@@ -132,8 +201,7 @@ class _ns1__LogoutResponse {
 //gsoap ns1 service method-style: ValidateUser document
 //gsoap ns1 service method-encoding: ValidateUser literal
 //gsoap ns1 service method-action: ValidateUser http://asp.net/ApplicationServices/v200/AuthenticationService/ValidateUser
-int __ns1__ValidateUser(_ns1__ValidateUser* ns1__ValidateUser,
-                        _ns1__ValidateUserResponse* ns1__ValidateUserResponse);
+int __ns1__ValidateUser(_ns1__ValidateUser* ns1__ValidateUser, _ns1__ValidateUserResponse* ns1__ValidateUserResponse);
 
 //gsoap ns1 service method-style: Login document
 //gsoap ns1 service method-encoding: Login literal

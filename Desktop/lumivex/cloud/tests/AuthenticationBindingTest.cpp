@@ -40,12 +40,9 @@ TEST(AuthenticationBinding, AnyTypeBecomesTheClassItsXsiTypeNames)
     int expected;
   };
   const Case cases[] = {
-      {"xsd:int", SOAP_TYPE_xsd__int},
-      {"q:int", SOAP_TYPE_xsd__int},  // any prefix bound to the schema namespace
-      {"xsd:string", SOAP_TYPE_xsd__string},
-      {"xsd:boolean", SOAP_TYPE_xsd__boolean},
-      {"ns2:guid", SOAP_TYPE_ns2__guid__},
-      {"xsd:nothing", SOAP_TYPE_xsd__anyType},
+      {"xsd:int", SOAP_TYPE_xsd__int},       {"q:int", SOAP_TYPE_xsd__int},  // any prefix bound to the schema namespace
+      {"xsd:string", SOAP_TYPE_xsd__string}, {"xsd:boolean", SOAP_TYPE_xsd__boolean},
+      {"ns2:guid", SOAP_TYPE_ns2__guid__},   {"xsd:nothing", SOAP_TYPE_xsd__anyType},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);

@@ -145,8 +145,8 @@ TEST_F(ProviderTest, EmptyNameAndPasswordAreSentAsEmptyElements)
   auto requests = server_.Requests();
   ASSERT_EQ(requests.size(), 1u);
   for (const char* name : {"username", "password"})
-    EXPECT_TRUE(std::regex_search(requests[0].body,
-                                  std::regex(std::string("<ns1:") + name + "(/>|></ns1:" + name + ">)")))
+    EXPECT_TRUE(
+        std::regex_search(requests[0].body, std::regex(std::string("<ns1:") + name + "(/>|></ns1:" + name + ">)")))
         << name;
 }
 
@@ -215,12 +215,10 @@ std::vector<AnswerCase> AnswerCases()
                                              500, "Internal Server Error"),
        AnswerCase::Raises, "Directory is offline"},
       {"SOAP 1.2 fault", soap12, AnswerCase::Raises, "Service closed for maintenance"},
-      {"mustUnderstand true",
-       envelope("<x:Session xmlns:x=\"urn:x\" s:mustUnderstand=\"1\">a</x:Session>", accepted), AnswerCase::Raises,
-       "MustUnderstand"},
-      {"mustUnderstand false",
-       envelope("<x:Session xmlns:x=\"urn:x\" s:mustUnderstand=\"0\">a</x:Session>", accepted), AnswerCase::Accepted,
-       ""},
+      {"mustUnderstand true", envelope("<x:Session xmlns:x=\"urn:x\" s:mustUnderstand=\"1\">a</x:Session>", accepted),
+       AnswerCase::Raises, "MustUnderstand"},
+      {"mustUnderstand false", envelope("<x:Session xmlns:x=\"urn:x\" s:mustUnderstand=\"0\">a</x:Session>", accepted),
+       AnswerCase::Accepted, ""},
       {"mustUnderstand for another actor",
        envelope("<x:Session xmlns:x=\"urn:x\" s:mustUnderstand=\"1\" s:actor=\"http://example.invalid/other\">a"
                 "</x:Session>",
@@ -240,8 +238,8 @@ std::vector<AnswerCase> AnswerCases()
        soap(LoginAnswer("<LoginResult i:type=\"q:boolean\" xmlns:i=\"http://www.w3.org/2001/XMLSchema-instance\" "
                         "xmlns:q=\"http://www.w3.org/2001/XMLSchema\">true</LoginResult>")),
        AnswerCase::Accepted, ""},
-      {"answer of another operation", soap(std::string("<LogoutResponse xmlns=\"") + kNs + "\"/>"),
-       AnswerCase::Raises, ""},
+      {"answer of another operation", soap(std::string("<LogoutResponse xmlns=\"") + kNs + "\"/>"), AnswerCase::Raises,
+       ""},
   };
 }
 
@@ -357,8 +355,7 @@ TEST_F(ProviderTest, SessionCookieRules)
       {"100 characters is not a session", {".DOTNETNUKE=" + v100}, ""},
       {"101 characters is", {".DOTNETNUKE=" + v101}, ".DOTNETNUKE=" + v101},
       {"letter case matters", {".dotnetnuke=" + v150, ".DotNetNuke=" + v150}, ""},
-      {"a short one is passed over", {"ASP.NET_SessionId=" + v150, ".DOTNETNUKE=" + v101},
-       ".DOTNETNUKE=" + v101},
+      {"a short one is passed over", {"ASP.NET_SessionId=" + v150, ".DOTNETNUKE=" + v101}, ".DOTNETNUKE=" + v101},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -376,8 +373,8 @@ TEST_F(ProviderTest, OfTwoQualifyingSessionCookiesTheEarlierInTheEnginesListIsTa
 {
   auto provider = NewProvider();
   // Two cookies of the name, one bound to the host's domain: the engine keeps both.
-  server_.Answer(WithCookies({".DOTNETNUKE=" + std::string(120, 'x'),
-                              ".DOTNETNUKE=" + std::string(130, 'y') + "; domain=localhost"}));
+  server_.Answer(WithCookies(
+      {".DOTNETNUKE=" + std::string(120, 'x'), ".DOTNETNUKE=" + std::string(130, 'y') + "; domain=localhost"}));
   ASSERT_TRUE(provider->Login(kUser, kPassword, false));
   struct soap_cookie* found = provider->FindSessionCookie();
   ASSERT_NE(found, nullptr);

@@ -14,8 +14,7 @@
 
 class CloudTestWorld {
 public:
-  CloudTestWorld()
-      : machine_(win::MachineKind::Desktop, "cloud"), certificates_(machine_.Root() / "pki")
+  CloudTestWorld() : machine_(win::MachineKind::Desktop, "cloud"), certificates_(machine_.Root() / "pki")
   {
     win::SetRegistryHive(machine_.Root() / "registry.hive");
     TrustFile(win::ToWindowsPath(certificates_.CaFile()));

@@ -66,13 +66,15 @@ TEST_F(FuploadTest, EntriesAreTheirTemplatesWithTheTargetsSet)
   std::string tag = uploader_.BuildTagEntry(TagEntryTemplate, "Tom & <Jerry> M\xC3\xBCller", kCollectionId);
   std::string expected = Replace(TagEntryTemplate, "<updated></updated>", "<updated>" + UpdatedOf(tag) + "</updated>");
   expected = Replace(expected, "<d:Name></d:Name>", "<d:Name>Tom &amp; &lt;Jerry&gt; M\xC3\xBCller</d:Name>");
-  expected = Replace(expected, "m:type=\"Edm.Guid\"></d:Id>", std::string("m:type=\"Edm.Guid\">") + kCollectionId + "</d:Id>");
+  expected =
+      Replace(expected, "m:type=\"Edm.Guid\"></d:Id>", std::string("m:type=\"Edm.Guid\">") + kCollectionId + "</d:Id>");
   EXPECT_EQ(tag, expected);
 
   std::string body = uploader_.BuildFileBodyEntry(FileBodyEntryTemplate, "QUJD", kFileId);
   expected = Replace(FileBodyEntryTemplate, "<updated></updated>", "<updated>" + UpdatedOf(body) + "</updated>");
   expected = Replace(expected, "m:type=\"Edm.Binary\"></d:Data>", "m:type=\"Edm.Binary\">QUJD</d:Data>");
-  expected = Replace(expected, "m:type=\"Edm.Guid\"></d:Id>", std::string("m:type=\"Edm.Guid\">") + kFileId + "</d:Id>");
+  expected =
+      Replace(expected, "m:type=\"Edm.Guid\"></d:Id>", std::string("m:type=\"Edm.Guid\">") + kFileId + "</d:Id>");
   EXPECT_EQ(body, expected);
 }
 
@@ -81,25 +83,29 @@ TEST_F(FuploadTest, FileEntriesOfBothKinds)
   TFileUploader::TSorFileEntry sor;
   sor.Name = "SR trace 1.sor";
   std::string xml = sor.BuildEntryXml(kFileId);
-  std::string expected = Replace(SorFileEntryTemplate, "<updated></updated>", "<updated>" + UpdatedOf(xml) + "</updated>");
+  std::string expected =
+      Replace(SorFileEntryTemplate, "<updated></updated>", "<updated>" + UpdatedOf(xml) + "</updated>");
   expected = Replace(expected, "<d:Name></d:Name>", "<d:Name>SR trace 1.sor</d:Name>");
-  expected = Replace(expected, "m:type=\"Edm.Guid\"></d:Id>", std::string("m:type=\"Edm.Guid\">") + kFileId + "</d:Id>");
+  expected =
+      Replace(expected, "m:type=\"Edm.Guid\"></d:Id>", std::string("m:type=\"Edm.Guid\">") + kFileId + "</d:Id>");
   EXPECT_EQ(xml, expected);
 
   TFileUploader::TPdfFileEntry pdf;
   pdf.Name = "report.pdf";
   xml = pdf.BuildEntryXml(kFileId);
   EXPECT_NE(UpdatedOf(xml), "2013-04-05T08:44:00Z");
-  EXPECT_NE(xml.find("<d:UserId m:type=\"Edm.Guid\">00000000-0000-0000-0000-000000000000</d:UserId>"), std::string::npos);
+  EXPECT_NE(xml.find("<d:UserId m:type=\"Edm.Guid\">00000000-0000-0000-0000-000000000000</d:UserId>"),
+            std::string::npos);
 }
 
 TEST_F(FuploadTest, UriDocumentsNameTheFileEntity)
 {
   TFileUploader::TSorFileEntry sor;
   TFileUploader::TPdfFileEntry pdf;
-  const char* prefix = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
-                       "<uri xmlns=\"http://schemas.microsoft.com/ado/2007/08/dataservices/metadata\">"
-                       "https://cloud.example.test:8443/Services/LumivexWebDataService.svc/Files(guid'";
+  const char* prefix =
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
+      "<uri xmlns=\"http://schemas.microsoft.com/ado/2007/08/dataservices/metadata\">"
+      "https://cloud.example.test:8443/Services/LumivexWebDataService.svc/Files(guid'";
   EXPECT_EQ(sor.BuildUriXml(kFileId, "cloud.example.test:8443"),
             std::string(prefix) + kFileId + "')/LumivexWeb.Site.DataAccessLayer.Context.SorFile</uri>");
   EXPECT_EQ(pdf.BuildUriXml(kFileId, "cloud.example.test:8443"),
@@ -122,10 +128,15 @@ TEST_F(FuploadTest, CollectionBatchBodies)
   std::string body = uploader.BuildCreateTagBatchBody(kBatchId, kChangesetId, "Route 7", kCollectionId);
   std::string entry = uploader.BuildTagEntry(TagEntryTemplate, "Route 7", kCollectionId);
   entry = Replace(entry, UpdatedOf(entry), UpdatedOf(body));  // the clock may have ticked between the two
-  EXPECT_EQ(body, std::string("--batch_") + kBatchId + "\r\n"
-                      "Content-Type: multipart/mixed; boundary=changeset_" + kChangesetId + "\r\n"
+  EXPECT_EQ(body, std::string("--batch_") + kBatchId +
                       "\r\n"
-                      "--changeset_" + kChangesetId + "\r\n"
+                      "Content-Type: multipart/mixed; boundary=changeset_" +
+                      kChangesetId +
+                      "\r\n"
+                      "\r\n"
+                      "--changeset_" +
+                      kChangesetId +
+                      "\r\n"
                       "Content-Type: application/http\r\n"
                       "Content-Transfer-Encoding: binary\r\n"
                       "\r\n"
@@ -134,15 +145,21 @@ TEST_F(FuploadTest, CollectionBatchBodies)
                       "Content-Type: application/atom+xml\r\n"
                       "DataServiceVersion: 1.0;NetFx\r\n"
                       "MaxDataServiceVersion: 3.0;NetFx\r\n"
-                      "\r\n" + entry + "\r\n"
-                      "--changeset_" + kChangesetId + "--\r\n"
-                      "--batch_" + kBatchId + "--");
+                      "\r\n" +
+                      entry +
+                      "\r\n"
+                      "--changeset_" +
+                      kChangesetId +
+                      "--\r\n"
+                      "--batch_" +
+                      kBatchId + "--");
 
   TFileUploader::TSorFileEntry sor;
   body = uploader.BuildLinkBatchBody(&sor, kBatchId, kChangesetId, kFileId, kCollectionId);
-  EXPECT_NE(body.find(std::string("POST https://cloud.example.test:8443/Services/LumivexWebDataService.svc/Tags(guid'") +
-                      kCollectionId + "')/$links/ChildFiles HTTP/1.1\r\nContent-ID: 1\r\nContent-Type: application/xml\r\n"),
-            std::string::npos);
+  EXPECT_NE(
+      body.find(std::string("POST https://cloud.example.test:8443/Services/LumivexWebDataService.svc/Tags(guid'") +
+                kCollectionId + "')/$links/ChildFiles HTTP/1.1\r\nContent-ID: 1\r\nContent-Type: application/xml\r\n"),
+      std::string::npos);
   EXPECT_NE(body.find("\r\n\r\n" + sor.BuildUriXml(kFileId, "cloud.example.test:8443") + "\r\n--changeset_"),
             std::string::npos);
 }
@@ -157,7 +174,9 @@ TEST_F(FuploadTest, GuidsAreUpperCaseRegistryFormAndFresh)
 TEST_F(FuploadTest, UploadBodyCarriesTheZippedFileAndLeavesNoTemporaryFile)
 {
   TFileUploader::TSorFileEntry entry;
-  entry.Name = "Tr\xC3\xA4" "ce.sor";
+  entry.Name =
+      "Tr\xC3\xA4"
+      "ce.sor";
   uint32_t seed = 12345;  // barely compressible, so the body passes the old 200,000-byte bound
   for (int i = 0; i < 200000; ++i) {
     seed = seed * 1664525u + 1013904223u;
@@ -167,8 +186,10 @@ TEST_F(FuploadTest, UploadBodyCarriesTheZippedFileAndLeavesNoTemporaryFile)
   ASSERT_TRUE(uploader_.MakeUploadBody(&entry, kBatchId, fileId, body));
   ASSERT_FALSE(fileId.empty());
   EXPECT_EQ(body.rfind("--batch_" + std::string(kBatchId) + "--"), body.size() - 46);
-  size_t first = body.find("POST https://cloud.example.test/Services/LumivexWebDataService.svc/FileBodies HTTP/1.1\r\nContent-ID: 1\r\n");
-  size_t second = body.find("POST https://cloud.example.test/Services/LumivexWebDataService.svc/Files HTTP/1.1\r\nContent-ID: 2\r\n");
+  size_t first = body.find(
+      "POST https://cloud.example.test/Services/LumivexWebDataService.svc/FileBodies HTTP/1.1\r\nContent-ID: 1\r\n");
+  size_t second = body.find(
+      "POST https://cloud.example.test/Services/LumivexWebDataService.svc/Files HTTP/1.1\r\nContent-ID: 2\r\n");
   ASSERT_NE(first, std::string::npos);
   ASSERT_NE(second, std::string::npos);
   EXPECT_LT(first, second);
@@ -190,7 +211,8 @@ TEST_F(FuploadTest, UploadBodyCarriesTheZippedFileAndLeavesNoTemporaryFile)
   EXPECT_NE(info.dosDate, 0u);
   ASSERT_EQ(unzOpenCurrentFile(zip), UNZ_OK);
   std::vector<uint8_t> back(entry.Data.size() + 1);
-  EXPECT_EQ(unzReadCurrentFile(zip, back.data(), static_cast<unsigned>(back.size())), static_cast<int>(entry.Data.size()));
+  EXPECT_EQ(unzReadCurrentFile(zip, back.data(), static_cast<unsigned>(back.size())),
+            static_cast<int>(entry.Data.size()));
   back.resize(entry.Data.size());
   EXPECT_EQ(back, entry.Data);
   unzCloseCurrentFile(zip);
@@ -235,7 +257,8 @@ TEST_F(FuploadTest, BatchAnswerScan)
     const char16_t* LastError;
   } cases[] = {
       {"--b\r\nHTTP/1.1 201 Created\r\nx\r\nHTTP/1.1 201 Created\r\n--b--", true, u"Uploaded successfully"},
-      {"HTTP/1.1 201 Created\r\nHTTP/1.1 400 Bad Request\r\nHTTP/1.1 201 Created\r\n", false, u"HTTP/1.1 400 Bad Request"},
+      {"HTTP/1.1 201 Created\r\nHTTP/1.1 400 Bad Request\r\nHTTP/1.1 201 Created\r\n", false,
+       u"HTTP/1.1 400 Bad Request"},
       {"HTTP/1.1 202 Accepted\r\n", true, u"Uploaded successfully"},
       {"no status lines\r\nat all\r\n", false, u"before"},
       {"", false, u"before"},
@@ -251,16 +274,14 @@ TEST_F(FuploadTest, BatchAnswerScan)
 
 TEST_F(FuploadTest, CollectionsAreFoundIgnoringCase)
 {
-  uploader_.Collections = {{"Route 7", "ID-1"}, {"\xC3\x84rger", "ID-2"}, {"\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0", "ID-3"}};
+  uploader_.Collections = {
+      {"Route 7", "ID-1"}, {"\xC3\x84rger", "ID-2"}, {"\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0", "ID-3"}};
   const struct {
     const char* Name;
     const char* Id;
-  } cases[] = {{"route 7", "ID-1"},
-               {"ROUTE 7", "ID-1"},
-               {"\xC3\xA4rger", "ID-2"},
-               {"\xD0\xBC\xD0\x9E\xD0\xA1\xD0\x9A\xD0\x92\xD0\x90", "ID-3"},
-               {"Route 7 ", nullptr},
-               {"", nullptr}};
+  } cases[] = {{"route 7", "ID-1"},      {"ROUTE 7", "ID-1"},
+               {"\xC3\xA4rger", "ID-2"}, {"\xD0\xBC\xD0\x9E\xD0\xA1\xD0\x9A\xD0\x92\xD0\x90", "ID-3"},
+               {"Route 7 ", nullptr},    {"", nullptr}};
   for (const auto& c : cases) {
     std::string id;
     EXPECT_EQ(uploader_.FindCollectionId(c.Name, id), c.Id != nullptr) << c.Name;

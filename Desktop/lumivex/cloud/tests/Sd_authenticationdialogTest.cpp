@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "Sd_authenticationdialog.h"
 #include "LumivexGlobals.h"
+#include "Sd_authenticationdialog.h"
 #include "TStringResource.h"
 #include "vcl/AnsiString.h"
 #include "vcl/Registry.h"

@@ -66,8 +66,8 @@ TEST(UploadFrameEntries, KindAndNameByExactExtension)
     ASSERT_EQ(entry != nullptr, c.made);
     if (!c.made)
       continue;
-    const TFileUploader::TEntry& templates = c.pdf ? static_cast<TFileUploader::TEntry&>(pdfTemplates)
-                                                   : static_cast<TFileUploader::TEntry&>(sorTemplates);
+    const TFileUploader::TEntry& templates =
+        c.pdf ? static_cast<TFileUploader::TEntry&>(pdfTemplates) : static_cast<TFileUploader::TEntry&>(sorTemplates);
     EXPECT_EQ(entry->EntryTemplate, templates.EntryTemplate);
     EXPECT_EQ(entry->EntityUrlFormat, templates.EntityUrlFormat);
     EXPECT_EQ(entry->UriTemplate, templates.UriTemplate);

@@ -63,10 +63,11 @@ protected:
   {
     auth_.AddUser(kUser, kPassword);
     data_.AddTag(kRouteId, "Route 7 & <North>");
-    data_.AddTag("7F0E2B9C-1D3A-4C5B-8E6F-0A1B2C3D4E5F", "M\xC3\xBCllerstra\xC3\x9F" "e");
-    server_.SetHandler([this](const HttpRequest& r) {
-      return FakeDataService::Serves(r) ? data_.Handle(r) : auth_.Handle(r);
-    });
+    data_.AddTag("7F0E2B9C-1D3A-4C5B-8E6F-0A1B2C3D4E5F",
+                 "M\xC3\xBCllerstra\xC3\x9F"
+                 "e");
+    server_.SetHandler(
+        [this](const HttpRequest& r) { return FakeDataService::Serves(r) ? data_.Handle(r) : auth_.Handle(r); });
   }
   void SetUp() override
   {
@@ -206,12 +207,16 @@ TEST_F(UploadServiceTest, BatchAnswersDecideTheFile)
     const char16_t* LastError;
   } cases[] = {
       {{400, "Bad Request", {}, "x", true}, false, u"Bad Request"},
-      {{202, "Accepted", {}, "--b\r\nHTTP/1.1 201 Created\r\n\r\nHTTP/1.1 400 Bad Request\r\n--b--\r\n", true}, false,
+      {{202, "Accepted", {}, "--b\r\nHTTP/1.1 201 Created\r\n\r\nHTTP/1.1 400 Bad Request\r\n--b--\r\n", true},
+       false,
        u"HTTP/1.1 400 Bad Request"},
-      {{202, "Accepted", {}, "--b\r\nHTTP/1.1 201 Created\r\n\r\nHTTP/1.1 201 Created\r\n--b--\r\n", true}, true,
+      {{202, "Accepted", {}, "--b\r\nHTTP/1.1 201 Created\r\n\r\nHTTP/1.1 201 Created\r\n--b--\r\n", true},
+       true,
        u"Uploaded successfully"},
       {{202, "Accepted", {}, "--b\r\nno status here\r\n--b--\r\n", true}, false, u"before"},
-      {{202, "Accepted", {}, "--b\r\nHTTP/1.1 201 Created\r\n--b--\r\n", false}, false, u"before"},  // no Content-Length
+      {{202, "Accepted", {}, "--b\r\nHTTP/1.1 201 Created\r\n--b--\r\n", false},
+       false,
+       u"before"},  // no Content-Length
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Answer.body);
@@ -304,11 +309,13 @@ TEST_P(UploadCertificateTest, AnyCertificateFailureEndsTheRequestAtOnce)
 INSTANTIATE_TEST_SUITE_P(Certificates, UploadCertificateTest,
                          ::testing::Values(ServerCertificate::WrongName, ServerCertificate::Expired,
                                            ServerCertificate::OtherCa),
-                         [](const auto& info) { return std::string(ServerCertificateName(info.param)) == "wrong-name"
-                                                           ? std::string("wrongname")
-                                                           : std::string(ServerCertificateName(info.param)) == "other-ca"
-                                                                 ? std::string("otherca")
-                                                                 : std::string(ServerCertificateName(info.param)); });
+                         [](const auto& info) {
+                           return std::string(ServerCertificateName(info.param)) == "wrong-name"
+                                      ? std::string("wrongname")
+                                  : std::string(ServerCertificateName(info.param)) == "other-ca"
+                                      ? std::string("otherca")
+                                      : std::string(ServerCertificateName(info.param));
+                         });
 
 }  // namespace
 
@@ -356,13 +363,19 @@ TEST_F(UploadServiceTest, FeedsAsTheServiceMightSendThem)
       {"empty feed", {200, "OK", {}, Feed(decl, ""), true}, {}},
       {"no body", {200, "OK", {}, "", true}, {}},
       {"not xml", {200, "OK", {}, "Service Unavailable", true}, {}},
-      {"BOM and text before", {200, "OK", {}, "\xEF\xBB\xBF" + Feed(decl, two), true}, {{"Route", "A"}, {"ROUTE", "B"}}},
-      {"single-quoted declaration", {200, "OK", {}, Feed("<?xml version='1.0' encoding='utf-8'?>", two), true},
+      {"BOM and text before",
+       {200, "OK", {}, "\xEF\xBB\xBF" + Feed(decl, two), true},
        {{"Route", "A"}, {"ROUTE", "B"}}},
-      {"missing fields", {200, "OK", {}, Feed(decl, Entry("<d:Name>No id</d:Name>") + Entry("<d:Id>C</d:Id>")), true},
+      {"single-quoted declaration",
+       {200, "OK", {}, Feed("<?xml version='1.0' encoding='utf-8'?>", two), true},
+       {{"Route", "A"}, {"ROUTE", "B"}}},
+      {"missing fields",
+       {200, "OK", {}, Feed(decl, Entry("<d:Name>No id</d:Name>") + Entry("<d:Id>C</d:Id>")), true},
        {{"No id", ""}, {"", "C"}}},
       {"no Content-Length", {200, "OK", {}, Feed(decl, two), false}, {}},
-      {"gzip", {200, "OK", {{"Content-Encoding", "gzip"}}, Gzip(Feed(decl, two)), true}, {{"Route", "A"}, {"ROUTE", "B"}}},
+      {"gzip",
+       {200, "OK", {{"Content-Encoding", "gzip"}}, Gzip(Feed(decl, two)), true},
+       {{"Route", "A"}, {"ROUTE", "B"}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Case);

@@ -78,12 +78,13 @@ TEST_F(XmlutilsTest, TheDeclarationIsAlwaysTheFixedLine)
 
 TEST_F(XmlutilsTest, PathsFollowTheSelectionNamespaces)
 {
-  ASSERT_TRUE(Load("<feed xmlns=\"http://www.w3.org/2005/Atom\" "
-                   "xmlns:d=\"http://schemas.microsoft.com/ado/2007/08/dataservices\">"
-                   "<entry><x:Id xmlns:x=\"http://schemas.microsoft.com/ado/2007/08/dataservices\">1</x:Id>"
-                   "<d:Name>first</d:Name></entry>"
-                   "<entry><d:Id>2</d:Id><d:Name>se<i>con</i>d</d:Name></entry>"
-                   "<d:Id xmlns:d=\"urn:other\">3</d:Id></feed>"));
+  ASSERT_TRUE(
+      Load("<feed xmlns=\"http://www.w3.org/2005/Atom\" "
+           "xmlns:d=\"http://schemas.microsoft.com/ado/2007/08/dataservices\">"
+           "<entry><x:Id xmlns:x=\"http://schemas.microsoft.com/ado/2007/08/dataservices\">1</x:Id>"
+           "<d:Name>first</d:Name></entry>"
+           "<entry><d:Id>2</d:Id><d:Name>se<i>con</i>d</d:Name></entry>"
+           "<d:Id xmlns:d=\"urn:other\">3</d:Id></feed>"));
   ASSERT_EQ(SetAtomNamespaces(), S_OK);
   // The first in document order, whatever prefix the document uses.
   EXPECT_EQ(GetNodeTextByPath(document_, u"//d:Id"), "1");

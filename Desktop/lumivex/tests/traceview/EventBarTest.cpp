@@ -2,10 +2,10 @@
 // that erase themselves, bands too small to zoom, clamping.
 #include <gtest/gtest.h>
 
-#include "TraceViewFixture.h"
 #include "TMarkersBox.h"
 #include "TRefEventBar.h"
 #include "TRubberBand.h"
+#include "TraceViewFixture.h"
 
 using traceview_test::HostedTest;
 using traceview_test::WindowPixels;
@@ -68,10 +68,8 @@ TEST_F(EventBarTest, IconRectanglesStandOnTheBottomEdge)
   };
   // Position 500 is column 200.
   const Case cases[] = {
-      {emaLeft, 16, 0, TRect(200, H - 16, 216, H)},
-      {emaLeft, 16, 8, TRect(200, H - 16, 216, H)},
-      {emaLeft, 32, 8, TRect(200, H - 24, 216, H - 8)},
-      {emaRight, 16, 0, TRect(184, H - 16, 200, H)},
+      {emaLeft, 16, 0, TRect(200, H - 16, 216, H)},     {emaLeft, 16, 8, TRect(200, H - 16, 216, H)},
+      {emaLeft, 32, 8, TRect(200, H - 24, 216, H - 8)}, {emaRight, 16, 0, TRect(184, H - 16, 200, H)},
       {emaCenter, 16, 0, TRect(192, H - 16, 208, H)},
   };
   for (const Case& c : cases) {
@@ -116,8 +114,10 @@ TEST_F(EventBarTest, TheSelectionHandlerDecides)
     asked.push_back(mark);
     canDraw = mark != 1;
     // A nested selection only replaces the pending mark.
-    if (mark == 2) bar.SetActiveMark(3);
-    if (mark == 0) throw std::runtime_error("handler failed");
+    if (mark == 2)
+      bar.SetActiveMark(3);
+    if (mark == 0)
+      throw std::runtime_error("handler failed");
   };
   bar.SetActiveMark(1);
   EXPECT_EQ(bar.GetActiveMark(), -1);
@@ -171,7 +171,7 @@ TEST_F(EventBarTest, RubberBandLeavesNoFrameAndZoomsOnlyWhenLargeEnough)
   };
   const Case cases[] = {
       {{{50, 50}, {80, 90}, {120, 140}, {100, 120}}, true},
-      {{{50, 50}, {60, 150}, {54, 150}}, false},   // 4 pixels wide
+      {{{50, 50}, {60, 150}, {54, 150}}, false},       // 4 pixels wide
       {{{300, 100}, {900, 900}, {2000, 2000}}, true},  // clamped to the client area
       {{{200, 150}, {150, 80}, {100, 20}}, true},      // dragged back and up
   };

@@ -88,13 +88,15 @@ protected:
   {
     std::vector<TColor> out;
     for (int y = 0; y < H; ++y)
-      for (int x = 0; x < W; ++x) out.push_back(bmp.Canvas()->Pixels(x, y));
+      for (int x = 0; x < W; ++x)
+        out.push_back(bmp.Canvas()->Pixels(x, y));
     return out;
   }
   int CountColumn(int x, TColor colour)
   {
     int n = 0;
-    for (int y = 0; y < H; ++y) n += bmp.Canvas()->Pixels(x, y) == colour;
+    for (int y = 0; y < H; ++y)
+      n += bmp.Canvas()->Pixels(x, y) == colour;
     return n;
   }
 
@@ -106,10 +108,10 @@ protected:
 };
 
 const std::vector<EventSpec> FourEvents = {
-    {0.0, "1F9999", 0, -30000, 0},       // the launch: no item
-    {1.0, "1F9999", 300, -45000, 350},   // reflective
-    {2.0, "0F9999", 120, -50000, 340},   // non-reflective: no reflectance
-    {3.0, "2E9999", 900, -14000, 330},   // saturated end: no loss
+    {0.0, "1F9999", 0, -30000, 0},      // the launch: no item
+    {1.0, "1F9999", 300, -45000, 350},  // reflective
+    {2.0, "0F9999", 120, -50000, 340},  // non-reflective: no reflectance
+    {3.0, "2E9999", 900, -14000, 330},  // saturated end: no loss
 };
 
 TEST_F(EventInfoTest, ItemsInOrderEventsSpansSectionPairsAttenuations)
@@ -118,13 +120,26 @@ TEST_F(EventInfoTest, ItemsInOrderEventsSpansSectionPairsAttenuations)
   AddSection(1.5, 2.5, 500);
   AddSection(2.2, 2.2, 200);
   info.Build(&ref, YScale);
-  const std::vector<int> kinds = {eikEvent, eikEvent, eikEvent, eikEventSpan, eikEventSpan, eikEventSpan,
-                                  eikSectionBoundary, eikSectionBoundary, eikSectionBoundary, eikSectionBoundary,
-                                  eikSectionAttenuation, eikSectionAttenuation};
+  const std::vector<int> kinds = {eikEvent,
+                                  eikEvent,
+                                  eikEvent,
+                                  eikEventSpan,
+                                  eikEventSpan,
+                                  eikEventSpan,
+                                  eikSectionBoundary,
+                                  eikSectionBoundary,
+                                  eikSectionBoundary,
+                                  eikSectionBoundary,
+                                  eikSectionAttenuation,
+                                  eikSectionAttenuation};
   ASSERT_EQ(info.Count(), static_cast<int>(kinds.size()));
-  for (int i = 0; i < info.Count(); ++i) EXPECT_EQ(info.Item(i).Kind, kinds[i]) << i;
+  for (int i = 0; i < info.Count(); ++i)
+    EXPECT_EQ(info.Item(i).Kind, kinds[i]) << i;
 
-  struct Expected { double km, loss, reflectance; int isEnd, isSaturated; };
+  struct Expected {
+    double km, loss, reflectance;
+    int isEnd, isSaturated;
+  };
   const Expected events[] = {{1, 0.3, -45, 0, 0}, {2, 0.12, 0, 0, 0}, {3, 0.9, -14, 1, 1}};
   for (int i = 0; i < 3; ++i) {
     const TEventInfoItem& e = info.Item(i);
@@ -196,8 +211,11 @@ TEST_F(EventInfoTest, LaterLabelInTheWayShowsItsMarkOnly)
 
 TEST_F(EventInfoTest, NearTheEdgeMarkOnlyOutsideNothing)
 {
-  AddEvents({{0.0, "1F9999", 0, 0, 0}, {0.1, "1F9999", 300, -45000, 350}, {2.5, "1F9999", 300, -45000, 350},
-             {4.8, "1F9999", 300, -45000, 350}, {6.0, "1F9999", 300, -45000, 350}});
+  AddEvents({{0.0, "1F9999", 0, 0, 0},
+             {0.1, "1F9999", 300, -45000, 350},
+             {2.5, "1F9999", 300, -45000, 350},
+             {4.8, "1F9999", 300, -45000, 350},
+             {6.0, "1F9999", 300, -45000, 350}});
   DrawAll();
   const int inside[] = {0, 1, 0, 0};
   const int edge[] = {10, 250, 480, 600};
@@ -243,7 +261,8 @@ TEST_F(EventInfoTest, LabelTextsAndCanvasLeftAsFound)
   auto redIn = [&](int x0, int y0, int x1, int y1) {
     int n = 0;
     for (int y = y0; y < y1; ++y)
-      for (int x = x0; x < x1; ++x) n += c->Pixels(x, y) == clRed;
+      for (int x = x0; x < x1; ++x)
+        n += c->Pixels(x, y) == clRed;
     return n;
   };
   EXPECT_GT(redIn(e.X - 40, e.Y - 28, e.X - 3, e.Y - 13), 0);

@@ -45,7 +45,8 @@ std::vector<int> InkAlong(TBitmap* bmp, bool rows, int at)
   const int n = rows ? bmp->Height() : bmp->Width();
   for (int i = 0; i < n; ++i) {
     const TColor c = rows ? bmp->Canvas()->Pixels(at, i) : bmp->Canvas()->Pixels(i, at);
-    if (c != clWhite) out.push_back(i);
+    if (c != clWhite)
+      out.push_back(i);
   }
   return out;
 }
@@ -91,7 +92,8 @@ TEST(GridTest, DashesAndDotsAreDrawnOneByOne)
   bmp->Canvas()->Pen()->Assign(&lines.Pen);
   lines.DrawHorLine(bmp->Canvas(), 0, 500, 5);
   std::vector<int> want;
-  for (int x = 10; x <= 490; x += 10) want.push_back(x);
+  for (int x = 10; x <= 490; x += 10)
+    want.push_back(x);
   EXPECT_EQ(InkAlong(bmp.get(), false, 5), want);
 
   // Negative mark counts draw nothing.
@@ -103,9 +105,10 @@ TEST(GridTest, DashesAndDotsAreDrawnOneByOne)
 
 TEST(GridTest, LabelDecimalsFollowTheStep)
 {
-  const std::pair<double, int> cases[] = {{7.0, 0}, {5.0, 0}, {1.0, 1}, {-2.0, 1}, {0.5, 1}, {0.2, 2},
-                                          {0.1, 2}, {0.05, 2}, {0.01, 3}, {0.0, 0}};
-  for (auto [step, decimals] : cases) EXPECT_EQ(TGridLines::LabelDecimals(step), decimals) << step;
+  const std::pair<double, int> cases[] = {{7.0, 0}, {5.0, 0}, {1.0, 1},  {-2.0, 1}, {0.5, 1},
+                                          {0.2, 2}, {0.1, 2}, {0.05, 2}, {0.01, 3}, {0.0, 0}};
+  for (auto [step, decimals] : cases)
+    EXPECT_EQ(TGridLines::LabelDecimals(step), decimals) << step;
   EXPECT_EQ(std::string(AnsiString(TGridLines::LabelText(-12.0, 1)).c_str()), "-12.0");
 }
 
@@ -154,7 +157,8 @@ TEST(GridTest, InvisibleLinesDrawNothingAndTheCanvasIsLeftAsFound)
   auto bmp = White(300, 200);
   grid.Paint(bmp->Canvas(), Rect(0, 0, 300, 200), 0.0, 10.0, 0.0, 30.0, 0, 0);
   for (int y = 0; y < 200; y += 7)
-    for (int x = 0; x < 300; x += 3) ASSERT_EQ(bmp->Canvas()->Pixels(x, y), clWhite);
+    for (int x = 0; x < 300; x += 3)
+      ASSERT_EQ(bmp->Canvas()->Pixels(x, y), clWhite);
 
   grid.HorLines.Visible = true;
   grid.VertLines.Visible = true;

@@ -68,9 +68,10 @@ TEST_F(MarkerBoxTest, TheMarkerMovesWithoutATrace)
 TEST_F(MarkerBoxTest, PointedOutOnlyNearTheMarkerInside)
 {
   box->SetMarkerPos(50);
-  const std::tuple<int, int, bool> cases[] = {{50, 20, true}, {51, 20, true}, {52, 20, false}, {49, 20, true},
+  const std::tuple<int, int, bool> cases[] = {{50, 20, true}, {51, 20, true},  {52, 20, false}, {49, 20, true},
                                               {50, 0, false}, {50, 40, false}, {0, 20, false}};
-  for (auto [x, y, want] : cases) EXPECT_EQ(box->PointedOut(x, y), want) << x << "," << y;
+  for (auto [x, y, want] : cases)
+    EXPECT_EQ(box->PointedOut(x, y), want) << x << "," << y;
   // A press puts the marker there and starts a drag that follows the pointer.
   box->MouseDown(mbLeft, TShiftState(), 120, 20);
   EXPECT_TRUE(box->IsDragging());

@@ -2,8 +2,8 @@
 // exclusive-or drawing that erases itself.
 #include <gtest/gtest.h>
 
-#include "TraceViewFixture.h"
 #include "TMarkersBox.h"
+#include "TraceViewFixture.h"
 
 using traceview_test::HostedTest;
 using traceview_test::Pump;
@@ -62,7 +62,8 @@ TEST_F(MarkersBoxTest, PixelMappingOfTheBox)
       {"PixelToValue(150)", b.box.PixelToValue(150), 15.5L},
       {"ValueToPixel(15)", b.box.ValueToPixel(15), 150},
   };
-  for (const Case& c : cases) EXPECT_NEAR(static_cast<double>(c.got), static_cast<double>(c.want), 1e-9) << c.what;
+  for (const Case& c : cases)
+    EXPECT_NEAR(static_cast<double>(c.got), static_cast<double>(c.want), 1e-9) << c.what;
   // Degenerate ranges and sizes.
   b.box.SetXBorderMax(0);
   EXPECT_EQ(b.box.PositionToPixel(77), 1);
@@ -119,7 +120,8 @@ TEST_F(MarkersBoxTest, LockedMovesCarryEveryMarkerPastTheData)
   b.box.LockMarkers();
   b.box.ShiftMarker(2, 50, true);
   const long want[] = {150, 350, 650, 950, 1040};
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(b.At(i), want[i]) << i;
+  for (int i = 0; i < 5; ++i)
+    EXPECT_EQ(b.At(i), want[i]) << i;
   // Without the lock check the rules apply again.
   b.box.ShiftMarker(4, 0, false);
   EXPECT_EQ(b.At(4), 1000);
@@ -206,7 +208,8 @@ protected:
 TEST_F(MarkersDrawTest, MovingMarkersLeavesNoTrace)
 {
   const std::vector<COLORREF> shown = Shot();
-  for (int i = 0; i < 5; ++i) box->GetMarker(i)->SetVisible(false);
+  for (int i = 0; i < 5; ++i)
+    box->GetMarker(i)->SetVisible(false);
   const std::vector<COLORREF> bare = Shot();
   EXPECT_NE(bare, shown);
   // Drawn twice: the background byte for byte.
@@ -216,10 +219,13 @@ TEST_F(MarkersDrawTest, MovingMarkersLeavesNoTrace)
   }
   EXPECT_EQ(Shot(), bare);
   // Moved while shown, then hidden: nothing left at either place.
-  for (int i = 0; i < 5; ++i) box->GetMarker(i)->SetVisible(true);
-  for (int i = 4; i >= 0; --i) box->SetMarkerPosition(i, box->GetMarker(i)->GetPosition() + 37, false);
+  for (int i = 0; i < 5; ++i)
+    box->GetMarker(i)->SetVisible(true);
+  for (int i = 4; i >= 0; --i)
+    box->SetMarkerPosition(i, box->GetMarker(i)->GetPosition() + 37, false);
   EXPECT_NE(Shot(), shown);
-  for (int i = 0; i < 5; ++i) box->GetMarker(i)->SetVisible(false);
+  for (int i = 0; i < 5; ++i)
+    box->GetMarker(i)->SetVisible(false);
   EXPECT_EQ(Shot(), bare);
   // The canvas pen is as it was.
   EXPECT_EQ(box->Canvas()->Pen()->Mode(), pmCopy);
@@ -240,7 +246,8 @@ TEST_F(MarkersDrawTest, SplitMarkerDragsAllFromItsLowerPartOnly)
   EXPECT_FALSE(box->IsLocked());
   const long moved = box->GetMarker(2)->GetPosition() - 500;
   EXPECT_GT(moved, 10);
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(box->GetMarker(i)->GetPosition(), before[i] + moved) << i;
+  for (int i = 0; i < 5; ++i)
+    EXPECT_EQ(box->GetMarker(i)->GetPosition(), before[i] + moved) << i;
   // Upper quarter: that marker alone.
   const int x2 = static_cast<int>(box->PositionToPixel(box->GetMarker(2)->GetPosition()));
   box->MouseDown(mbLeft, TShiftState(), x2, 20);

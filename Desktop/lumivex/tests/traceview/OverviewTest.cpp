@@ -38,7 +38,8 @@ protected:
   {
     std::vector<TColor> out;
     for (int y = 0; y < H; ++y)
-      for (int x = 0; x < W; ++x) out.push_back(bmp.Canvas()->Pixels(x, y));
+      for (int x = 0; x < W; ++x)
+        out.push_back(bmp.Canvas()->Pixels(x, y));
     return out;
   }
   long Km(double km) const { return static_cast<long>(km * 100000); }

@@ -2,8 +2,8 @@
 // limits, scrolling, centring, panning and the vertical follow-up.
 #include <gtest/gtest.h>
 
-#include "TraceViewFixture.h"
 #include "TRefBox.h"
+#include "TraceViewFixture.h"
 
 using traceview_test::HostedTest;
 

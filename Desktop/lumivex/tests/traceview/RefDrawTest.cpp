@@ -89,14 +89,18 @@ TEST_F(RefDrawTest, ColumnExtremesMatchABruteForceScan)
     int scanned = 0;
     for (int i = 0; i < n; ++i) {
       const double pos = PointKm(trace, i) * XScale;
-      if (pos < box->GetXBorderMin() - 3 * (to - from) * XScale / W || pos > box->GetXBorderMax()) continue;
+      if (pos < box->GetXBorderMin() - 3 * (to - from) * XScale / W || pos > box->GetXBorderMax())
+        continue;
       int col = first;
-      while (col < W && box->PixelToPosition(col) < pos) ++col;
-      if (col >= W) continue;
-      const int y = TRefDraw::ClampedPixel(
-          box->ValueToPixel(static_cast<int>(D() - trace.DataPoints->GetLevel(i) * YScale)));
+      while (col < W && box->PixelToPosition(col) < pos)
+        ++col;
+      if (col >= W)
+        continue;
+      const int y =
+          TRefDraw::ClampedPixel(box->ValueToPixel(static_cast<int>(D() - trace.DataPoints->GetLevel(i) * YScale)));
       auto [it, fresh] = rows.try_emplace(col, y, y);
-      if (!fresh) it->second = {std::min(it->second.first, y), std::max(it->second.second, y)};
+      if (!fresh)
+        it->second = {std::min(it->second.first, y), std::max(it->second.second, y)};
       ++scanned;
     }
     ASSERT_GT(scanned, W);
@@ -104,11 +108,14 @@ TEST_F(RefDrawTest, ColumnExtremesMatchABruteForceScan)
     for (size_t k = 1; k + 1 < line.size(); k += 2) {
       ASSERT_EQ(line[k].X, line[k + 1].X);
       auto it = rows.find(line[k].X);
-      if (it == rows.end()) continue;  // a column without points steps to the next one
-      if (line[k].X == first) continue;  // also holds the points left of the window
+      if (it == rows.end())
+        continue;  // a column without points steps to the next one
+      if (line[k].X == first)
+        continue;  // also holds the points left of the window
       const auto [lo, hi] = std::minmax(line[k].Y, line[k + 1].Y);
       // The window's last point is left to the next column.
-      if (line[k].X == line[line.size() - 1].X) continue;
+      if (line[k].X == line[line.size() - 1].X)
+        continue;
       EXPECT_EQ(std::make_pair(lo, hi), it->second) << "column " << line[k].X;
       ++compared;
     }
@@ -125,7 +132,8 @@ TEST_F(RefDrawTest, ZoomedInEveryPointIsAVertex)
   const std::vector<TPoint> line = TRefDraw::TracePolyline(trace, box, XScale, YScale, D());
   // 99 to 152, the last one left out: 53 points after the move.
   EXPECT_EQ(line.size(), 54u);
-  for (size_t k = 2; k < line.size(); ++k) EXPECT_GE(line[k].X, line[k - 1].X);
+  for (size_t k = 2; k < line.size(); ++k)
+    EXPECT_GE(line[k].X, line[k - 1].X);
 }
 
 TEST_F(RefDrawTest, CoordinatesStayWithinSixteenBits)

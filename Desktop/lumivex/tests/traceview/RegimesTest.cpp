@@ -53,7 +53,8 @@ TEST_F(RegimesTest, DampingLayoutSurvivesOtherRegimes)
   box->ApproxMarkerOffset = 500;
   const long m1 = At(1), m3 = At(3);
   box->SetRegime(rgDamping);
-  for (int i = 0; i < 5; ++i) EXPECT_TRUE(Shown(i)) << i;
+  for (int i = 0; i < 5; ++i)
+    EXPECT_TRUE(Shown(i)) << i;
   EXPECT_EQ(At(0), m1 - 500);
   EXPECT_EQ(At(4), m3 + 500);
   EXPECT_EQ(At(2), m1 + (m3 - m1) / 2);

@@ -13,7 +13,8 @@ namespace traceview_test {
 
 inline void Pump()
 {
-  for (int i = 0; i < 4; ++i) Application->ProcessMessages();
+  for (int i = 0; i < 4; ++i)
+    Application->ProcessMessages();
 }
 
 inline std::vector<COLORREF> WindowPixels(HWND hwnd, const TRect& r)
@@ -21,7 +22,8 @@ inline std::vector<COLORREF> WindowPixels(HWND hwnd, const TRect& r)
   std::vector<COLORREF> out;
   HDC dc = GetDC(hwnd);
   for (int y = r.Top; y < r.Bottom; ++y)
-    for (int x = r.Left; x < r.Right; ++x) out.push_back(GetPixel(dc, x, y) & 0xFFFFFF);
+    for (int x = r.Left; x < r.Right; ++x)
+      out.push_back(GetPixel(dc, x, y) & 0xFFFFFF);
   ReleaseDC(hwnd, dc);
   return out;
 }
@@ -39,8 +41,8 @@ protected:
     wc.lpszClassName = u"TraceViewTestHost";
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     RegisterClassExW(&wc);
-    host = CreateWindowExW(0, u"TraceViewTestHost", u"Trace view", WS_POPUP | WS_VISIBLE, 20, 20, HostWidth,
-                           HostHeight, nullptr, nullptr, nullptr, nullptr);
+    host = CreateWindowExW(0, u"TraceViewTestHost", u"Trace view", WS_POPUP | WS_VISIBLE, 20, 20, HostWidth, HostHeight,
+                           nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(host, nullptr);
     form = std::make_unique<TPanel>(nullptr);
     form->SetBevelOuter(bvNone);

@@ -8,9 +8,9 @@
 #include "CalcTemperatureTrace.h"
 #include "CalcThermoSensorTrace.h"
 #include "DiffEvents.h"
+#include "EstimateEventReflectance.h"
 #include "EventTable.h"
 #include "GetReceiverBandwidth.h"
-#include "EstimateEventReflectance.h"
 #include "PrepareThermoTraces.h"
 #include "ReflectionHeightFromReflectance.h"
 #include "ThermoFixtures.h"
@@ -42,11 +42,9 @@ TEST(ThermoEdgeCases, InstrumentTemperatureAndItsFallback)
     double expected;
   };
   const Case cases[] = {
-      {29815, 0, 25.0},
-      {0, 30315, 30.0},
-      {29815, 30315, 25.0},  // TEMP first
-      {0, 0, 22.0},          // no reading: 22 deg C, not 22 K
-      {0, -100, 22.0},       // below absolute zero
+      {29815, 0, 25.0}, {0, 30315, 30.0}, {29815, 30315, 25.0},  // TEMP first
+      {0, 0, 22.0},                                              // no reading: 22 deg C, not 22 K
+      {0, -100, 22.0},                                           // below absolute zero
       {1, 0, -273.14},
   };
   for (const Case& c : cases) {
@@ -67,8 +65,8 @@ TEST(ThermoEdgeCases, TemperatureIsStoredAsSigned16BitHundredths)
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
   const Case cases[] = {
-      {25.379, 2537, 25.37f}, {-12.5, -1250, -12.5f}, {0.004, 0, 0.0f},    {400.0, 32767, 327.67f},
-      {-400.0, -32768, -327.68f}, {nan, 2200, 22.0f}, {inf, 2200, 22.0f}, {-inf, 2200, 22.0f},
+      {25.379, 2537, 25.37f},     {-12.5, -1250, -12.5f}, {0.004, 0, 0.0f},   {400.0, 32767, 327.67f},
+      {-400.0, -32768, -327.68f}, {nan, 2200, 22.0f},     {inf, 2200, 22.0f}, {-inf, 2200, 22.0f},
   };
   auto t = MakeFlatTrace(4, -10);
   SetTemperatureScale(*t);
@@ -278,8 +276,7 @@ TEST(ThermoEdgeCases, ModelEventWithoutReflectanceFollowsTheBaseline)
   m->LowestLevel = -30;
   m->HighestLevel = 0;
   AddEvent(*m, 0, 0, 10, "0F9999");
-  TSorBlockKeyEvents1E* e = AddEvent(*m, static_cast<int32_t>(m->FixedParameters->PointToTime(200)), 20, 180,
-                                     "0F9999");
+  TSorBlockKeyEvents1E* e = AddEvent(*m, static_cast<int32_t>(m->FixedParameters->PointToTime(200)), 20, 180, "0F9999");
   e->ACI = 1000;  // 1 dB/km
   BuildEventModelTrace(m.get(), 5000, -5.0, 0.0, 0);
   EXPECT_EQ(5000, m->DataPoints->FirstGroup()->SF);
@@ -289,8 +286,7 @@ TEST(ThermoEdgeCases, ModelEventWithoutReflectanceFollowsTheBaseline)
     int32_t point;
     double level;
   };
-  for (const Row& r : {Row{0, -5.0}, Row{3, -5.003}, Row{10, -5.010}, Row{11, -5.0}, Row{50, -5.039},
-                       Row{199, -5.188}})
+  for (const Row& r : {Row{0, -5.0}, Row{3, -5.003}, Row{10, -5.010}, Row{11, -5.0}, Row{50, -5.039}, Row{199, -5.188}})
     EXPECT_NEAR(r.level, m->DataPoints->GetLevel(r.point), 0.0005) << r.point;
   EXPECT_EQ(e->EPT, m->KeyEvents->ELMP2);
 }
@@ -299,8 +295,8 @@ TEST(ThermoEdgeCases, DiffEventsOfEmbeddedTrace)
 {
   auto outer = MakeFlatTrace(1000, -10);
   AddEvent(*outer, 0, 0, 10, "1F9999");
-  TSorBlockKeyEvents1E* o = AddEvent(*outer, static_cast<int32_t>(outer->FixedParameters->PointToTime(500)), 20,
-                                     480, "0F9999");
+  TSorBlockKeyEvents1E* o =
+      AddEvent(*outer, static_cast<int32_t>(outer->FixedParameters->PointToTime(500)), 20, 480, "0F9999");
   o->ACI = 200;
   StoreEventLoss(*o, 0.3);
   auto inner = MakeFlatTrace(1000, -12);

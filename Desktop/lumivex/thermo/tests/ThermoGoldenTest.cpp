@@ -109,38 +109,38 @@ SetRun Compute(const GoldenCase& c, double sigmaDb)
   std::string error;
   const AntiStokesNoise noise{sigmaDb, c.seed};
   switch (c.road) {
-    case Road::SingleMode: {
-      EXPECT_TRUE(MakeAntiStokesSet(ReadThermoData("single-mode.link"), ThermoProfile("hot-section.profile"), DegDb,
-                                    1700000000, run.set, error, noise))
-          << error;
-      EXPECT_EQ(1, GetThermoSensorTrace(run.set.thermo.get(), run.set.rayleigh.get(), ThermoSettings()));
-      // The reference section: the middle 30 % of the first fibre.
-      run.referencePoints = 0.3 * run.set.eventPoints[1];
-      run.bins = Bins(run.set, run.set.eventPoints[1] / 4);
-      break;
-    }
-    case Road::MultimodePair: {
-      EXPECT_TRUE(MakeMultimodePair(ReadThermoData("multimode.link"), ThermoProfile("multimode.profile"), DegDb, -0.11,
-                                    1700000000, run.set, error, noise))
-          << error;
-      EXPECT_EQ(1, GetMultimodeThermoTrace(run.set.thermo.get(), nullptr, ThermoSettings()));
-      ThermoGeometry g;
-      g.Read(*run.set.thermo);
-      run.referencePoints = 0.2 / g.dx;  // the pair's 0.2 km level window
-      run.bins = Bins(run.set, 20);
-      break;
-    }
-    case Road::MultimodeReference: {
-      EXPECT_TRUE(MakeMultimodeReferenceSet(ReadThermoData("multimode.link"), ThermoProfile("multimode.profile"),
-                                            DegDb, 0.11, 1700000000, run.set, error, noise))
-          << error;
-      EXPECT_EQ(1, GetMultimodeThermoTrace(run.set.thermo.get(), run.set.templ.get(), ThermoSettings()));
-      // The level window: event 1's lead-in section of the template.
-      const TSorBlockKeyEvents1E& e = *run.set.templ->KeyEvents->Events.At(1);
-      run.referencePoints = (static_cast<double>(e.ML1) - e.ML0) / run.set.templ->FixedParameters->PointToTime(1);
-      run.bins = Bins(run.set, 20);
-      break;
-    }
+  case Road::SingleMode: {
+    EXPECT_TRUE(MakeAntiStokesSet(ReadThermoData("single-mode.link"), ThermoProfile("hot-section.profile"), DegDb,
+                                  1700000000, run.set, error, noise))
+        << error;
+    EXPECT_EQ(1, GetThermoSensorTrace(run.set.thermo.get(), run.set.rayleigh.get(), ThermoSettings()));
+    // The reference section: the middle 30 % of the first fibre.
+    run.referencePoints = 0.3 * run.set.eventPoints[1];
+    run.bins = Bins(run.set, run.set.eventPoints[1] / 4);
+    break;
+  }
+  case Road::MultimodePair: {
+    EXPECT_TRUE(MakeMultimodePair(ReadThermoData("multimode.link"), ThermoProfile("multimode.profile"), DegDb, -0.11,
+                                  1700000000, run.set, error, noise))
+        << error;
+    EXPECT_EQ(1, GetMultimodeThermoTrace(run.set.thermo.get(), nullptr, ThermoSettings()));
+    ThermoGeometry g;
+    g.Read(*run.set.thermo);
+    run.referencePoints = 0.2 / g.dx;  // the pair's 0.2 km level window
+    run.bins = Bins(run.set, 20);
+    break;
+  }
+  case Road::MultimodeReference: {
+    EXPECT_TRUE(MakeMultimodeReferenceSet(ReadThermoData("multimode.link"), ThermoProfile("multimode.profile"), DegDb,
+                                          0.11, 1700000000, run.set, error, noise))
+        << error;
+    EXPECT_EQ(1, GetMultimodeThermoTrace(run.set.thermo.get(), run.set.templ.get(), ThermoSettings()));
+    // The level window: event 1's lead-in section of the template.
+    const TSorBlockKeyEvents1E& e = *run.set.templ->KeyEvents->Events.At(1);
+    run.referencePoints = (static_cast<double>(e.ML1) - e.ML0) / run.set.templ->FixedParameters->PointToTime(1);
+    run.bins = Bins(run.set, 20);
+    break;
+  }
   }
   return run;
 }

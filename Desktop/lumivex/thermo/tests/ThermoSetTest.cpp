@@ -6,8 +6,8 @@
 #include <sstream>
 
 #include "AntiStokesSet.h"
-#include "ThermoSensorTrace.h"
 #include "ThermoGeometry.h"
+#include "ThermoSensorTrace.h"
 #include "ThermoTrace.h"
 #include "sor/TSorFile.h"
 #include "win/TempMachine.h"
@@ -76,8 +76,8 @@ TEST(ThermoSet, SingleModeCleanSetComesBackToItsProfile)
   win::SetProgramFolder(machine.Root());
   AntiStokesSet set;
   std::string error;
-  ASSERT_TRUE(MakeAntiStokesSet(ReadData("single-mode.link"), Profile("hot-section.profile"), 0.0135, 1700000000,
-                                set, error))
+  ASSERT_TRUE(
+      MakeAntiStokesSet(ReadData("single-mode.link"), Profile("hot-section.profile"), 0.0135, 1700000000, set, error))
       << error;
   ThermoSettings settings;
   ASSERT_EQ(1, GetThermoSensorTrace(set.thermo.get(), set.rayleigh.get(), settings));
@@ -99,8 +99,8 @@ TEST(ThermoSet, SingleModeCleanSetComesBackToItsProfile)
     ++checked;
   }
   EXPECT_GT(checked, n / 2);
-  EXPECT_LT(worst, 0.5) << "at point " << worstAt << " truth " << set.truth[static_cast<size_t>(worstAt)]
-                        << " got " << t.DataPoints->GetLevel(worstAt);
+  EXPECT_LT(worst, 0.5) << "at point " << worstAt << " truth " << set.truth[static_cast<size_t>(worstAt)] << " got "
+                        << t.DataPoints->GetLevel(worstAt);
 }
 
 TEST(ThermoSet, HotSectionLiesWithinOnePulseLengthOfItsPlace)
@@ -153,8 +153,8 @@ TEST(ThermoSet, MultimodePairComesBackToItsProfile)
 {
   AntiStokesSet set;
   std::string error;
-  ASSERT_TRUE(MakeMultimodePair(ReadData("multimode.link"), Profile("multimode.profile"), 0.0135, -0.11,
-                                1700000000, set, error))
+  ASSERT_TRUE(MakeMultimodePair(ReadData("multimode.link"), Profile("multimode.profile"), 0.0135, -0.11, 1700000000,
+                                set, error))
       << error;
   ThermoSettings settings;
   ASSERT_EQ(1, GetMultimodeThermoTrace(set.thermo.get(), nullptr, settings));

@@ -8,10 +8,7 @@
 namespace {
 
 // The trace files are named by Windows paths of the machine (ANSI).
-std::u16string WidePath(const std::string& path)
-{
-  return win::MultiByteToWide(1251, path.c_str());
-}
+std::u16string WidePath(const std::string& path) { return win::MultiByteToWide(1251, path.c_str()); }
 
 std::vector<std::string>& Lines()
 {

@@ -6,10 +6,10 @@
 #include <vector>
 
 struct TOTDRParameters {
-  int wavelength = 0;  // nm
-  int pulseWidth = 0;  // ns
-  int rangeTime = 0;   // acquisition range, 100 ps
-  int storedLaser = 0; // the laser stored as selected (Apply mode other than 1)
+  int wavelength = 0;   // nm
+  int pulseWidth = 0;   // ns
+  int rangeTime = 0;    // acquisition range, 100 ps
+  int storedLaser = 0;  // the laser stored as selected (Apply mode other than 1)
 };
 
 class TOTDR {

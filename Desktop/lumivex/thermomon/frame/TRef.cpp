@@ -1,9 +1,6 @@
 #include "TRef.h"
 
-TRef::TRef() : data(std::make_unique<TSorData>())
-{
-  data->CreateBlocks();
-}
+TRef::TRef() : data(std::make_unique<TSorData>()) { data->CreateBlocks(); }
 
 TRef::~TRef() = default;
 

@@ -130,11 +130,14 @@ struct Sequence {
 TEST_F(AlertPlayerTest, SourcesDecideWhetherTheAlarmSounds)
 {
   const Sequence sequences[] = {
-      {"two sources", {{'+', 'A', true, 1}, {'+', 'B', true, 2}, {'-', 'A', true, 1}, {'-', 'B', false, 0}},
+      {"two sources",
+       {{'+', 'A', true, 1}, {'+', 'B', true, 2}, {'-', 'A', true, 1}, {'-', 'B', false, 0}},
        {"play", "pause"}},
       {"one source twice", {{'+', 'A', true, 1}, {'+', 'A', true, 1}, {'-', 'A', false, 0}}, {"play", "pause"}},
       {"stop while silent", {{'-', 'X', false, 0}}, {}},
-      {"again after a pause", {{'+', 'A', true, 1}, {'-', 'A', false, 0}, {'+', 'B', true, 1}}, {"play", "pause", "resume"}},
+      {"again after a pause",
+       {{'+', 'A', true, 1}, {'-', 'A', false, 0}, {'+', 'B', true, 1}},
+       {"play", "pause", "resume"}},
       // A second Stop while silent must not resume the paused sound.
       {"stop twice", {{'+', 'A', true, 1}, {'-', 'A', false, 0}, {'-', 'A', false, 0}}, {"play", "pause"}},
   };

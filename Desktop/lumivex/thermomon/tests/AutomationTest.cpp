@@ -158,10 +158,7 @@ struct TimingCase {
 TEST_F(AutomationTest, NextMeasurementOnTheClock)
 {
   const TimingCase cases[] = {
-      {1, 300, 0, 1, 1},
-      {2, 300, 299, 0, 0},
-      {2, 300, 300, 0, 1},
-      {2, 0, 0, 1, 1},  // no pause: at once, not never
+      {1, 300, 0, 1, 1},    {2, 300, 299, 0, 0}, {2, 300, 300, 0, 1}, {2, 0, 0, 1, 1},  // no pause: at once, not never
       {0, 300, 1000, 0, 0},
   };
   for (const TimingCase& c : cases) {

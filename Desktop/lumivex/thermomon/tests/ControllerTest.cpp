@@ -30,8 +30,8 @@ TEST_F(ControllerTest, MarginsFollowThePulseBand)
   // 1.02109 m a point: 0.03 km 29.38 points, 0.05 km 48.97, 0.15 km 146.9;
   // tau = 5 PW time units of 50 a point.
   const MarginCase cases[] = {
-      {10, 29, 146},  {25, 29, 146},   {26, 48, 146},    {300, 48, 146},
-      {301, 45, 60},  {1000, 150, 200}, {1001, 150, 150}, {20000, 3000, 3000},
+      {10, 29, 146}, {25, 29, 146},    {26, 48, 146},    {300, 48, 146},
+      {301, 45, 60}, {1000, 150, 200}, {1001, 150, 150}, {20000, 3000, 3000},
   };
   for (const MarginCase& c : cases) {
     auto t = MakeTemperatureTrace(5000, 20, {}, c.pulse);

@@ -31,8 +31,9 @@ protected:
 
 TEST_F(FormsTest, ThresholdsRoundTripThroughThermoIni)
 {
-  WriteText(Ini(), "[MAIN]\r\ndeg_db=0.0135\r\n[THRESHOLDS]\r\nTHCount=1\r\nTH1=37500\r\nisTH1=1\r\nisVisible1=1\r\n"
-                   "TH2=-2500\r\nisTH2=0\r\n");
+  WriteText(Ini(),
+            "[MAIN]\r\ndeg_db=0.0135\r\n[THRESHOLDS]\r\nTHCount=1\r\nTH1=37500\r\nisTH1=1\r\nisVisible1=1\r\n"
+            "TH2=-2500\r\nisTH2=0\r\n");
   {
     TfrmThermoTH f(nullptr);
     f.SetIniPath("C:\\Thermo.ini");
@@ -51,7 +52,7 @@ TEST_F(FormsTest, ThresholdsRoundTripThroughThermoIni)
   ASSERT_EQ(ini.Load(), 0);
   EXPECT_EQ(ini.GetInt("THRESHOLDS", "TH1", 0), 37500);
   EXPECT_EQ(ini.GetInt("THRESHOLDS", "TH2", 0), -2500);
-  EXPECT_EQ(ini.GetInt("THRESHOLDS", "isTH2", 9), 0);  // switched off, value kept
+  EXPECT_EQ(ini.GetInt("THRESHOLDS", "isTH2", 9), 0);    // switched off, value kept
   EXPECT_EQ(ini.GetInt("THRESHOLDS", "TH3", 0), 36600);  // not 36599
   EXPECT_EQ(ini.GetInt("THRESHOLDS", "isTH3", 0), 1);
   EXPECT_EQ(ini.GetInt("THRESHOLDS", "isVisible3", 9), 0);
@@ -94,11 +95,9 @@ struct IntervalCase {
 TEST_F(FormsTest, AutomationSetupWritesThePreferencesOnOk)
 {
   const IntervalCase cases[] = {
-      {300, 2, -1, 300, 2},         // untouched: the milliseconds stay
-      {300, 1, 5, 5000, 1},
-      {4000, 2, -1, 4000, 2},
-      {1000, 0, 86400, 86400000, 0},
-      {2500, 5, -1, 2500, 0},       // no radio button for 5: stored as 0
+      {300, 2, -1, 300, 2},  // untouched: the milliseconds stay
+      {300, 1, 5, 5000, 1},          {4000, 2, -1, 4000, 2},
+      {1000, 0, 86400, 86400000, 0}, {2500, 5, -1, 2500, 0},  // no radio button for 5: stored as 0
   };
   for (const IntervalCase& c : cases) {
     TRefPreferences p;

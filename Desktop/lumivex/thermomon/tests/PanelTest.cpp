@@ -75,8 +75,9 @@ TEST_F(PanelTest, ControllerFillsAndShowsThePanelWithTheAlarm)
   AddEventAt(*t, 2900, "end");
   int started = 0;
   std::vector<std::pair<DWORD, DWORD>> beeps;
-  TAlertPlayer alarm(form.get(), [](TWinControl*) -> std::unique_ptr<TAlertMedia> { throw EMCIDeviceError(u"none"); },
-                     [&](DWORD, DWORD) { ++started; });
+  TAlertPlayer alarm(
+      form.get(), [](TWinControl*) -> std::unique_ptr<TAlertMedia> { throw EMCIDeviceError(u"none"); },
+      [&](DWORD, DWORD) { ++started; });
   TTemperatureController k(t.get());
   k.SetIniPath("C:\\Thermo.ini");
   k.LoadThresholds();
@@ -157,8 +158,9 @@ namespace {
 TEST_F(PanelTest, WindowFreedBeforeItsController)
 {
   auto t = MakeTemperatureTrace(100, 20);
-  TAlertPlayer alarm(form.get(), [](TWinControl*) -> std::unique_ptr<TAlertMedia> { throw EMCIDeviceError(u"none"); },
-                     [](DWORD, DWORD) {});
+  TAlertPlayer alarm(
+      form.get(), [](TWinControl*) -> std::unique_ptr<TAlertMedia> { throw EMCIDeviceError(u"none"); },
+      [](DWORD, DWORD) {});
   TTemperatureController k(t.get());
   auto window = std::make_unique<TForm>(nullptr);
   k.CreateExcessFrame(window.get());

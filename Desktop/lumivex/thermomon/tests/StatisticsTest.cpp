@@ -190,10 +190,14 @@ TEST_F(StatisticsTest, SavesTheTableAndTheChartDrawnItself)
   chart.CaptureChart();
   chart.SaveSeries(u"C:\\day1.png");
   EXPECT_EQ(ReadAll(machine.Root() / "C" / "day1.txt"),
-            "14.12.2026 10:03:00    41.1\xB0" "C    4.0065 \xEA\xEC\r\n"
-            "14.12.2026 10:15:00    48.1\xB0" "C    4.0065 \xEA\xEC\r\n"
-            "14.12.2026 10:27:00    57.1\xB0" "C    4.0065 \xEA\xEC\r\n"
-            "14.12.2026 10:41:00    52.1\xB0" "C    4.0065 \xEA\xEC\r\n");
+            "14.12.2026 10:03:00    41.1\xB0"
+            "C    4.0065 \xEA\xEC\r\n"
+            "14.12.2026 10:15:00    48.1\xB0"
+            "C    4.0065 \xEA\xEC\r\n"
+            "14.12.2026 10:27:00    57.1\xB0"
+            "C    4.0065 \xEA\xEC\r\n"
+            "14.12.2026 10:41:00    52.1\xB0"
+            "C    4.0065 \xEA\xEC\r\n");
   TBitmap* b = chart.Bitmap();
   ASSERT_EQ(b->Width(), chart.TemperaturePlot->Width());
   // Under the covering window the chart's white shows, not black.

@@ -10,16 +10,17 @@
 
 template <typename Base>
 class ScriptedDialog : public Base {
- public:
+public:
   using Base::Base;
   std::vector<std::function<void()>> steps;
   size_t nextStep = 0;
 
- protected:
+protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
   {
     if (message == WM_KICKIDLE) {
-      if (nextStep < steps.size() && this->IsWindowVisible()) steps[nextStep++]();
+      if (nextStep < steps.size() && this->IsWindowVisible())
+        steps[nextStep++]();
       return nextStep < steps.size();
     }
     return Base::WindowProc(message, wParam, lParam);

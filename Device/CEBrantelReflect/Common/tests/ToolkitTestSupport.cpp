@@ -25,10 +25,7 @@ void PrintFatalAndExit(const char* expression, const char* file, int)
 
 ScopedFatalAssertionCatcher::ScopedFatalAssertionCatcher() : previous_(SetFatalAssertionHandler(&RecordAndUnwind)) {}
 
-ScopedFatalAssertionCatcher::~ScopedFatalAssertionCatcher()
-{
-  SetFatalAssertionHandler(previous_);
-}
+ScopedFatalAssertionCatcher::~ScopedFatalAssertionCatcher() { SetFatalAssertionHandler(previous_); }
 
 void ToolkitTest::SetUp()
 {
@@ -45,7 +42,8 @@ void ToolkitTest::TearDown()
   catcher_ = nullptr;
   ResetFontSettings();
   AfxSetResourceHandle(nullptr);
-  if (resources_ != nullptr) FreeLibrary(resources_);
+  if (resources_ != nullptr)
+    FreeLibrary(resources_);
 }
 
 std::filesystem::path ArtifactsDir()
@@ -69,7 +67,8 @@ void PumpUntilIdle()
         DispatchMessageW(&msg);
       }
     }
-    if (!any) break;
+    if (!any)
+      break;
   }
 }
 

@@ -19,11 +19,11 @@ struct FatalAssertionFailure {
 
 // Installs the recording handler for its lifetime.
 class ScopedFatalAssertionCatcher {
- public:
+public:
   ScopedFatalAssertionCatcher();
   ~ScopedFatalAssertionCatcher();
 
- private:
+private:
   FatalAssertionHandler previous_;
 };
 
@@ -49,7 +49,7 @@ FatalAssertionFailure ExpectFatal(Action&& action)
 
 // The test library as the class library's resource module.
 class ToolkitTest : public ::testing::Test {
- protected:
+protected:
   void SetUp() override;
   void TearDown() override;
   HMODULE resources_ = nullptr;

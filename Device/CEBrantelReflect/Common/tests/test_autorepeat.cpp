@@ -18,27 +18,30 @@ using win::user::InputInjector;
 constexpr UINT kButtonId = 77;
 
 class CCommandCounter : public CWnd {
- public:
+public:
   std::atomic<int> commands{0};
 
- protected:
+protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
   {
-    if (message == WM_COMMAND && LOWORD(wParam) == kButtonId && HIWORD(wParam) == BN_CLICKED) ++commands;
+    if (message == WM_COMMAND && LOWORD(wParam) == kButtonId && HIWORD(wParam) == BN_CLICKED)
+      ++commands;
     return CWnd::WindowProc(message, wParam, lParam);
   }
 };
 
 class AutoRepeatTest : public ToolkitTest {
- protected:
+protected:
   void SetUp() override
   {
     ToolkitTest::SetUp();
     clock_ = std::make_shared<win::ManualClock>();
     win::SetClock(clock_);
-    ASSERT_TRUE(parent_.CreateEx(0, u"Static", u"", WS_POPUP | WS_VISIBLE | SS_NOTIFY, CRect(0, 0, 200, 100), nullptr, 0));
+    ASSERT_TRUE(
+        parent_.CreateEx(0, u"Static", u"", WS_POPUP | WS_VISIBLE | SS_NOTIFY, CRect(0, 0, 200, 100), nullptr, 0));
     button_ = std::make_unique<CAutoButton>();
-    ASSERT_TRUE(button_->Create(u"+", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, CRect(10, 10, 60, 40), &parent_, kButtonId));
+    ASSERT_TRUE(
+        button_->Create(u"+", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, CRect(10, 10, 60, 40), &parent_, kButtonId));
     PumpUntilIdle();
   }
   void TearDown() override
@@ -70,8 +73,10 @@ class AutoRepeatTest : public ToolkitTest {
     while (std::chrono::steady_clock::now() < deadline) {
       MSG msg;
       ::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);  // answers the worker's send
-      if (parent_.commands > expected) break;
-      if (parent_.commands == expected && std::chrono::steady_clock::now() >= settle) break;
+      if (parent_.commands > expected)
+        break;
+      if (parent_.commands == expected && std::chrono::steady_clock::now() >= settle)
+        break;
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return parent_.commands;
@@ -96,7 +101,8 @@ TEST_F(AutoRepeatTest, AHoldRepeatsAfterTheDelayAndThenEveryInterval)
 {
   Press();
   EXPECT_EQ(Advance(500, 1), 1);
-  for (int i = 1; i <= 10; ++i) EXPECT_EQ(Advance(50, 1 + i), 1 + i);
+  for (int i = 1; i <= 10; ++i)
+    EXPECT_EQ(Advance(50, 1 + i), 1 + i);
   EXPECT_EQ(button_->repeat.RepeatCount(), 11u);
   Release();
   EXPECT_EQ(parent_.commands.load(), 12);  // and the click at release

@@ -44,13 +44,14 @@ int RunOf(HWND bar, COLORREF colour)
   HDC dc = ::GetDC(bar);
   int run = 0;
   for (int x = 2; x < 2 + 31; ++x)
-    if (Near(::GetPixel(dc, x, 2 + 6), colour)) ++run;
+    if (Near(::GetPixel(dc, x, 2 + 6), colour))
+      ++run;
   ::ReleaseDC(bar, dc);
   return run;
 }
 
 class BatteryTest : public ToolkitTest {
- protected:
+protected:
   void SetUp() override
   {
     ToolkitTest::SetUp();
@@ -64,7 +65,7 @@ class BatteryTest : public ToolkitTest {
     ToolkitTest::TearDown();
   }
   class CEscapeCounter : public CKeyboardControlledDialog {
-   public:
+  public:
     CEscapeCounter() : CKeyboardControlledDialog(IDD_TEST_NO_BAR, nullptr) {}
     int escapes = 0;
     BOOL OnEscapeKey() override
@@ -88,10 +89,8 @@ struct PowerCase {
 TEST_F(BatteryTest, LevelAndPowerDecideTextIconAndSymbol)
 {
   const std::vector<PowerCase> cases = {
-      {AC_LINE_OFFLINE, 100, u"100%", true, false, kGrey, 0},
-      {AC_LINE_ONLINE, 50, u"50%", false, true, kOrange, 10},
-      {AC_LINE_UNKNOWN, 80, u"80%", true, false, kGrey, 16},
-      {AC_LINE_OFFLINE, 29, u"29%", true, false, kGrey, 6},
+      {AC_LINE_OFFLINE, 100, u"100%", true, false, kGrey, 0}, {AC_LINE_ONLINE, 50, u"50%", false, true, kOrange, 10},
+      {AC_LINE_UNKNOWN, 80, u"80%", true, false, kGrey, 16},  {AC_LINE_OFFLINE, 29, u"29%", true, false, kGrey, 6},
       {AC_LINE_OFFLINE, 58, u"58%", true, false, kGrey, 12},
   };
   CBattaryBar bar;

@@ -10,8 +10,8 @@
 
 #include "ControlsFocusGraph.h"
 #include "FontCreator.h"
-#include "Message.h"
 #include "MenuKeyFactory.h"
+#include "Message.h"
 #include "ProcessingDialog.h"
 #include "QuestionDialog.h"
 #include "ScriptedDialog.h"
@@ -50,7 +50,7 @@ CRect ClientRectIn(CWnd& dialog, int id)
 }
 
 class BoxesTest : public ToolkitTest {
- protected:
+protected:
   void SetUp() override
   {
     ToolkitTest::SetUp();
@@ -66,7 +66,7 @@ class BoxesTest : public ToolkitTest {
 // --- text size ---
 
 class CMeasureDialog : public CDialog {
- public:
+public:
   CMeasureDialog() : CDialog(IDD_TEST_PLAIN, nullptr) {}
 };
 
@@ -89,7 +89,8 @@ TEST_F(BoxesTest, BoxTextIsSizedByWrappingAtTwoThirdsOfTheScreen)
     ++fitting;
   }
   CString twoLines;
-  for (int i = 0; i < fitting + 2; ++i) twoLines += _T("word ");
+  for (int i = 0; i < fitting + 2; ++i)
+    twoLines += _T("word ");
   const CString withBreaks = CString(_T("a\nb\n")) + twoLines;
   const CString longWord = _T("Averyveryverylongwordthatisfarwiderthantwothirdsofthescreen");
   ASSERT_GT(extent(longWord).cx, maxWidth);
@@ -108,7 +109,8 @@ TEST_F(BoxesTest, BoxTextIsSizedByWrappingAtTwoThirdsOfTheScreen)
        CSize(extent(longWord).cx + 10, 2 * extent(longWord + _T(" and more")).cy)},
       {"breaks not counted by the message box", withBreaks, false, CSize(maxWidth + 10, 2 * extent(withBreaks).cy)},
       {"breaks counted by the question box", withBreaks, true, CSize(maxWidth + 10, 4 * extent(withBreaks).cy)},
-      {"one line with a break keeps one line", _T("a\nb"), true, CSize(extent(_T("a\nb")).cx + 10, extent(_T("a\nb")).cy)},
+      {"one line with a break keeps one line", _T("a\nb"), true,
+       CSize(extent(_T("a\nb")).cx + 10, extent(_T("a\nb")).cy)},
   };
   dc.SelectObject(old);
   for (const Case& c : cases) {
@@ -131,11 +133,27 @@ TEST_F(BoxesTest, TheCountdownShowsTheSecondsLeftAndClosesWithOk)
   std::vector<std::u16string> texts;
   auto record = [&] { texts.push_back(Text(box.GetDlgItem(IDOK))); };
   box.steps = {
-      [&] { record(); clock->Advance(999); },
-      [&] { record(); clock->Advance(1); },
-      [&] { record(); clock->Advance(1000); },
-      [&] { record(); clock->Advance(999); },
-      [&] { record(); ASSERT_TRUE(SaveWindowPicture(box.m_hWnd, "box_countdown.png")); clock->Advance(1); },
+      [&] {
+        record();
+        clock->Advance(999);
+      },
+      [&] {
+        record();
+        clock->Advance(1);
+      },
+      [&] {
+        record();
+        clock->Advance(1000);
+      },
+      [&] {
+        record();
+        clock->Advance(999);
+      },
+      [&] {
+        record();
+        ASSERT_TRUE(SaveWindowPicture(box.m_hWnd, "box_countdown.png"));
+        clock->Advance(1);
+      },
       [&] { texts.push_back(u"still open"); },
   };
   EXPECT_EQ(box.DoModal(), IDOK);
@@ -263,7 +281,8 @@ TEST_F(BoxesTest, QuestionKeys)
     ScriptedDialog<CQuestionDialog> dialog(CString(_T("Overwrite the file?")), CString(), CString(), CString(),
                                            nullptr);
     InputInjector input;
-    for (BYTE key : c.keys) dialog.steps.push_back([&input, key] { input.Key(key); });
+    for (BYTE key : c.keys)
+      dialog.steps.push_back([&input, key] { input.Key(key); });
     dialog.steps.push_back([] {});
     EXPECT_EQ(dialog.DoModal(), c.result) << c.what;
   }
@@ -352,12 +371,12 @@ TEST_F(BoxesTest, TheWaitingBoxShowsAtOnceAndGoesWithItsHolder)
 
 // Runs one step each time the column's timer ticks, inside its own loop.
 class CScriptedColumn : public CSubmenuDialog {
- public:
+public:
   using CSubmenuDialog::CSubmenuDialog;
   std::vector<std::function<void()>> steps;
   size_t nextStep = 0;
 
- protected:
+protected:
   BOOL OnInitDialog() override
   {
     const BOOL r = CSubmenuDialog::OnInitDialog();
@@ -367,7 +386,8 @@ class CScriptedColumn : public CSubmenuDialog {
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
   {
     if (message == WM_TIMER && wParam == kStepTimer) {
-      if (nextStep < steps.size()) steps[nextStep++]();
+      if (nextStep < steps.size())
+        steps[nextStep++]();
       return 0;
     }
     return CSubmenuDialog::WindowProc(message, wParam, lParam);
@@ -377,7 +397,7 @@ class CScriptedColumn : public CSubmenuDialog {
 
 // A full-screen owner with one soft key as the anchor and a plain button.
 class CAnchorDialog : public CDialog {
- public:
+public:
   CAnchorDialog() : CDialog(IDD_TEST_PLAIN, nullptr) {}
   CButton anchor;
   CButton outside;
@@ -393,14 +413,15 @@ class CAnchorDialog : public CDialog {
   }
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override
   {
-    if (LOWORD(wParam) == 2002) ++outsideClicks;
+    if (LOWORD(wParam) == 2002)
+      ++outsideClicks;
     return CDialog::OnCommand(wParam, lParam);
   }
   void OnLButtonDown(UINT, CPoint) { ++taps; }
   DECLARE_MESSAGE_MAP()
 };
 BEGIN_MESSAGE_MAP(CAnchorDialog, CDialog)
-  ON_WM_LBUTTONDOWN()
+ON_WM_LBUTTONDOWN()
 END_MESSAGE_MAP()
 
 struct ColumnFixture {
@@ -428,7 +449,8 @@ struct ColumnFixture {
   int Focused() const
   {
     for (size_t i = 0; i < keys.size(); ++i)
-      if (keys[i]->m_hWnd == ::GetFocus()) return static_cast<int>(i);
+      if (keys[i]->m_hWnd == ::GetFocus())
+        return static_cast<int>(i);
     return -1;
   }
 };
@@ -477,7 +499,8 @@ TEST_F(BoxesTest, TwelveKeysScrollOnAScreenThatFitsEight)
     for (int y = col.top + h / 2; y < col.bottom; y += h) {
       const HWND seen = ::WindowFromPoint(POINT{col.CenterPoint().x, y});
       for (int i = 0; i < 12; ++i)
-        if (f.keys[i]->m_hWnd == seen) v.push_back(i);
+        if (f.keys[i]->m_hWnd == seen)
+          v.push_back(i);
     }
     return v;
   };
@@ -485,7 +508,8 @@ TEST_F(BoxesTest, TwelveKeysScrollOnAScreenThatFitsEight)
     focusedAtStart = f.Focused();
     visibleAtStart = visibleKeys();
   });
-  for (int i = 0; i < 8; ++i) f.column->steps.push_back([&] { input.Key(VK_UP); });
+  for (int i = 0; i < 8; ++i)
+    f.column->steps.push_back([&] { input.Key(VK_UP); });
   f.column->steps.push_back([&] {
     visibleAfterScroll = visibleKeys();
     ASSERT_TRUE(SaveWindowPicture(f.column->m_hWnd, "submenu_12.png"));

@@ -21,7 +21,7 @@
 namespace {
 
 class CCaptionDialog : public ScriptedDialog<CBaseDialog> {
- public:
+public:
   explicit CCaptionDialog(UINT templateId = IDD_TEST_FULLSCREEN) : ScriptedDialog<CBaseDialog>(templateId, nullptr) {}
   std::vector<uint64_t> captionTimes;
   int setups = 0;
@@ -139,7 +139,9 @@ TEST_F(DialogsTest, DrawingHelpersGuardTheContextAndTheirBitmaps)
       ::testing::ExitedWithCode(3),
       "fatal\\[DeleteObject\\(bitmap\\) && \"Did you forgot to deselect bitmap from CDC \\?\"\\]\\[BitmapUtils\\]");
   ::SelectObject(dc.GetSafeHdc(), old);
-  { DibBitmapGuard guard(dib.first); }
+  {
+    DibBitmapGuard guard(dib.first);
+  }
   EXPECT_EQ(::GetObjectType(dib.first), 0u);
   EXPECT_EQ(ExpectFatal([] { GetBitmapSize(static_cast<HBITMAP>(nullptr)); }).expression, "result");
   EXPECT_EQ(ExpectFatal([] { GetWindowSize(nullptr); }).expression, "window");

@@ -15,12 +15,12 @@ namespace {
 constexpr COLORREF kBlue = RGB(0, 0, 255);
 
 class FocusFrameTest : public ToolkitTest {
- protected:
+protected:
   void SetUp() override
   {
     ToolkitTest::SetUp();
-    ASSERT_TRUE(parent_.CreateEx(0, u"Static", u"", WS_POPUP | WS_VISIBLE | SS_NOTIFY, CRect(0, 0, 240, 120),
-                                 nullptr, 0));
+    ASSERT_TRUE(
+        parent_.CreateEx(0, u"Static", u"", WS_POPUP | WS_VISIBLE | SS_NOTIFY, CRect(0, 0, 240, 120), nullptr, 0));
     parent_.SetFont(CFont::FromHandle(static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT))));
   }
   void TearDown() override
@@ -33,7 +33,7 @@ class FocusFrameTest : public ToolkitTest {
 
 // What DrawItem leaves on a white canvas, read back at the given points.
 class DrawnItem {
- public:
+public:
   DrawnItem(CButton& button, int w, int h) : w_(w), h_(h)
   {
     CClientDC screen(nullptr);
@@ -54,12 +54,13 @@ class DrawnItem {
   bool RowHas(int y, int x0, int x1, COLORREF colour)
   {
     for (int x = x0; x < x1 && x < w_; ++x)
-      if (dc_.GetPixel(x, y) == colour) return true;
+      if (dc_.GetPixel(x, y) == colour)
+        return true;
     return false;
   }
   int Height() const { return h_; }
 
- private:
+private:
   int w_;
   int h_;
   CDC dc_;
@@ -152,12 +153,14 @@ TEST_F(FocusFrameTest, ReadOnlyCheckBoxIsDrawnInactive)
   std::vector<COLORREF> inactive;
   {
     DrawnItem drawn(box, 140, 30);
-    for (int x = 3; x < 16; ++x) active.push_back(drawn.At(x, 9));
+    for (int x = 3; x < 16; ++x)
+      active.push_back(drawn.At(x, 9));
   }
   box.readOnly = true;
   {
     DrawnItem drawn(box, 140, 30);
-    for (int x = 3; x < 16; ++x) inactive.push_back(drawn.At(x, 9));
+    for (int x = 3; x < 16; ++x)
+      inactive.push_back(drawn.At(x, 9));
   }
   EXPECT_NE(active, inactive);
   box.readOnly = false;
@@ -165,7 +168,8 @@ TEST_F(FocusFrameTest, ReadOnlyCheckBoxIsDrawnInactive)
   std::vector<COLORREF> disabled;
   {
     DrawnItem drawn(box, 140, 30);
-    for (int x = 3; x < 16; ++x) disabled.push_back(drawn.At(x, 9));
+    for (int x = 3; x < 16; ++x)
+      disabled.push_back(drawn.At(x, 9));
   }
   EXPECT_EQ(disabled, inactive);
   box.DestroyWindow();
@@ -308,7 +312,8 @@ TEST_F(FocusFrameTest, EditDrawsItsOwnCaretWhenTheSystemCaretIsOutOfView)
     ::RedrawWindow(edit.m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
     HDC dc = ::GetDC(edit.m_hWnd);
     // The caret line: the text colour (black) straight down from y.
-    for (int row = y; row < y + 20 && row < 28; ++row) EXPECT_EQ(::GetPixel(dc, x, row), RGB(0, 0, 0)) << row;
+    for (int row = y; row < y + 20 && row < 28; ++row)
+      EXPECT_EQ(::GetPixel(dc, x, row), RGB(0, 0, 0)) << row;
     // Not focused: no blue frame.
     EXPECT_NE(::GetPixel(dc, 0, 15), kBlue);
     ::ReleaseDC(edit.m_hWnd, dc);

@@ -14,7 +14,7 @@ namespace {
 
 // Records each operation called and answers with the preset results.
 class CRoutingDialog : public CKeyboardControlledDialog {
- public:
+public:
   CRoutingDialog() : CKeyboardControlledDialog(IDD_TEST_PLAIN, nullptr) {}
   BOOL previewResult = FALSE;
   BOOL operationResult = FALSE;
@@ -46,7 +46,7 @@ class CRoutingDialog : public CKeyboardControlledDialog {
 
 // The edit field counts what the dialog's standard handling passes on to it.
 class CCountingEdit : public CEdit {
- public:
+public:
   int received = 0;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
   {
@@ -121,10 +121,12 @@ TEST_F(KeysTest, EachInputCallsOneOperationAndOnlyUnhandledInputGoesOn)
 }
 
 class CEscapeRecorder : public CKeyboardControlledDialog {
- public:
-  CEscapeRecorder(std::vector<int>& log, int id, bool stop) : CKeyboardControlledDialog(IDD_TEST_PLAIN, nullptr), log_(log), id_(id)
+public:
+  CEscapeRecorder(std::vector<int>& log, int id, bool stop)
+      : CKeyboardControlledDialog(IDD_TEST_PLAIN, nullptr), log_(log), id_(id)
   {
-    if (stop) StopKeyboardControl();
+    if (stop)
+      StopKeyboardControl();
   }
   // Closing this dialog also destroys another one of the list.
   CEscapeRecorder* victim = nullptr;
@@ -138,7 +140,7 @@ class CEscapeRecorder : public CKeyboardControlledDialog {
     return TRUE;
   }
 
- private:
+private:
   std::vector<int>& log_;
   int id_;
 };
@@ -168,7 +170,7 @@ TEST_F(KeysTest, EscapeAllDialogsWalksTheListOldestFirstAndSkipsWhatLeftIt)
 }
 
 class CValueEdit : public CIndirectInputEdit {
- public:
+public:
   int requests = 0;
   void RequestInput() override
   {

@@ -13,7 +13,7 @@
 namespace {
 
 class LayoutTest : public ToolkitTest {
- protected:
+protected:
   void SetUp() override
   {
     ToolkitTest::SetUp();
@@ -21,7 +21,8 @@ class LayoutTest : public ToolkitTest {
   }
   void TearDown() override
   {
-    for (auto& c : controls_) c->DestroyWindow();
+    for (auto& c : controls_)
+      c->DestroyWindow();
     controls_.clear();
     owner_.DestroyWindow();
     ToolkitTest::TearDown();
@@ -30,7 +31,8 @@ class LayoutTest : public ToolkitTest {
   {
     controls_.push_back(std::make_unique<CWnd>());
     CWnd& c = *controls_.back();
-    EXPECT_TRUE(c.CreateEx(0, u"Static", text, WS_CHILD | WS_VISIBLE, rect, &owner_, 100 + static_cast<UINT>(controls_.size())));
+    EXPECT_TRUE(c.CreateEx(0, u"Static", text, WS_CHILD | WS_VISIBLE, rect, &owner_,
+                           100 + static_cast<UINT>(controls_.size())));
     return c;
   }
   CRect Where(CWnd& c)
@@ -64,7 +66,10 @@ TEST_F(LayoutTest, ScaleAndAnchorCases)
       {"an anchor without offset does nothing", {10, 20, 110, 40}, {{LeftAnchor, 100}}, {20, 40, 220, 80}},
       {"left offset absolute", {10, 20, 110, 40}, {{LeftOffset, 7}}, {7, 40, 207, 80}},
       {"left offset from anchor", {10, 20, 110, 40}, {{LeftOffset, 7}, {LeftAnchor, 100}}, {207, 40, 407, 80}},
-      {"fixed size", {10, 20, 110, 40}, {{MinWidth, 100}, {MaxWidth, 100}, {MinHeight, 20}, {MaxHeight, 20}}, {20, 40, 120, 60}},
+      {"fixed size",
+       {10, 20, 110, 40},
+       {{MinWidth, 100}, {MaxWidth, 100}, {MinHeight, 20}, {MaxHeight, 20}},
+       {20, 40, 120, 60}},
       {"left clamps", {10, 20, 110, 40}, {{MinLeft, 50}}, {50, 40, 250, 80}},
       {"bottom offset keeps the height", {0, 200, 320, 230}, {{MaxHeight, 30}, {BottomOffset, 1}}, {0, 449, 640, 479}},
       {"aspect ratio 1.333", {50, 20, 250, 220}, {{AspectRatio, 1333}}, {100, 40, 500, 340}},
@@ -80,7 +85,8 @@ TEST_F(LayoutTest, ScaleAndAnchorCases)
     helper.referenceWidth = 320;
     helper.referenceHeight = 240;
     LayoutOptions options;
-    for (auto [option, value] : c.options) EXPECT_TRUE(options.Set(option, value));
+    for (auto [option, value] : c.options)
+      EXPECT_TRUE(options.Set(option, value));
     EXPECT_TRUE(helper.AddControl(&control, options));
     Resize(640, 480);
     helper.Layout(0, 640, 480);

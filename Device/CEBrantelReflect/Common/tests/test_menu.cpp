@@ -24,7 +24,7 @@ using win::user::InputInjector;
 constexpr UINT kKeyA = 100, kKeyB = 101, kKeyC = 102, kKeyD = 103, kKeyE = 104;
 
 class CKeysDialog : public ScriptedDialog<CBaseDialog> {
- public:
+public:
   CKeysDialog() : ScriptedDialog<CBaseDialog>(IDD_TEST_FULLSCREEN, nullptr) {}
   bool withKeys = true;
   std::vector<UINT> pressed;
@@ -33,7 +33,8 @@ class CKeysDialog : public ScriptedDialog<CBaseDialog> {
 
   MenuKeys CreateMenuKeys() override
   {
-    if (!withKeys) return {};
+    if (!withKeys)
+      return {};
     a = AddTextMenuKey(kKeyA, u"A");
     b = AddTextMenuKey(kKeyB, u"B");
     c = AddTextMenuKey(kKeyC, u"C");
@@ -63,12 +64,12 @@ class CKeysDialog : public ScriptedDialog<CBaseDialog> {
 };
 
 BEGIN_MESSAGE_MAP(CKeysDialog, CBaseDialog)
-  ON_NOTIFY_REFLECT(kKeyA, &CKeysDialog::OnA)
-  ON_NOTIFY_REFLECT(kKeyB, &CKeysDialog::OnB)
-  ON_NOTIFY_REFLECT(kKeyC, &CKeysDialog::OnC)
-  ON_NOTIFY_REFLECT(kKeyD, &CKeysDialog::OnD)
-  ON_NOTIFY_REFLECT(kKeyE, &CKeysDialog::OnE)
-  ON_NOTIFY_REFLECT(IDB_MENU_KEY, &CKeysDialog::OnBlank)
+ON_NOTIFY_REFLECT(kKeyA, &CKeysDialog::OnA)
+ON_NOTIFY_REFLECT(kKeyB, &CKeysDialog::OnB)
+ON_NOTIFY_REFLECT(kKeyC, &CKeysDialog::OnC)
+ON_NOTIFY_REFLECT(kKeyD, &CKeysDialog::OnD)
+ON_NOTIFY_REFLECT(kKeyE, &CKeysDialog::OnE)
+ON_NOTIFY_REFLECT(IDB_MENU_KEY, &CKeysDialog::OnBlank)
 END_MESSAGE_MAP()
 
 class MenuTest : public ToolkitTest {};
@@ -203,8 +204,8 @@ TEST_F(MenuTest, KeysDrawTheirStatesPicturesAndTheCompositedLayers)
     dlg.b->SetHighlighted(TRUE);
     EXPECT_EQ(DrawnPixel(*dlg.b, 0, 70, 14), focused);
     // A blank key has no focused picture: highlighted it stays normal.
-    CBitmapMenuKey* blank = static_cast<CBitmapMenuKey*>(dlg.GetMenuCtrl().AddKey(
-        std::make_unique<CBitmapMenuKey>(IDB_MENU_KEY, IDB_MENU_KEY)));
+    CBitmapMenuKey* blank = static_cast<CBitmapMenuKey*>(
+        dlg.GetMenuCtrl().AddKey(std::make_unique<CBitmapMenuKey>(IDB_MENU_KEY, IDB_MENU_KEY)));
     const COLORREF blankNormal = DrawnPixel(*blank, 0, 70, 14);
     blank->SetHighlighted(TRUE);
     EXPECT_EQ(DrawnPixel(*blank, 0, 70, 14), blankNormal);

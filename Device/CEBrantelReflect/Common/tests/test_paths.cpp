@@ -19,7 +19,8 @@ using P = CWindowsPathUtils;
 std::string Narrow(const CString& text)
 {
   std::string out;
-  for (int i = 0; i < text.GetLength(); ++i) out += static_cast<char>(text[i]);
+  for (int i = 0; i < text.GetLength(); ++i)
+    out += static_cast<char>(text[i]);
   return out;
 }
 
@@ -40,7 +41,8 @@ TEST(PathUtils, TextOperations)
       {"last of bare", [] { return P::GetLastPathComponent(u"name"); }, u"name"},
       {"extensions", [] { return P::GetFileExtensions(u"\\Hard Disk\\Data\\trace.sor.pdf"); }, u"sor.pdf"},
       {"extension", [] { return P::GetFileExtension(u"\\Hard Disk\\Data\\trace.sor.pdf"); }, u"pdf"},
-      {"without extensions", [] { return P::GetFileNameWithoutExtensions(u"\\Hard Disk\\Data\\trace.sor.pdf"); }, u"trace"},
+      {"without extensions", [] { return P::GetFileNameWithoutExtensions(u"\\Hard Disk\\Data\\trace.sor.pdf"); },
+       u"trace"},
       {"without extension", [] { return P::GetFileNameWithoutExtension(u"\\Hard Disk\\Data\\trace.sor.pdf"); },
        u"trace.sor"},
       {"upper extension lowered", [] { return P::GetFileExtension(u"X.SOR"); }, u"sor"},
@@ -75,8 +77,8 @@ TEST(PathUtils, AbsoluteAndRelative)
     const char16_t* path;
     bool absolute;
   };
-  for (const Case& c : std::vector<Case>{{u"C:", true}, {u"x:y", true}, {u"/data", true}, {u"\\", true},
-                                         {u"data\\x", false}, {u"a:", true}}) {
+  for (const Case& c : std::vector<Case>{
+           {u"C:", true}, {u"x:y", true}, {u"/data", true}, {u"\\", true}, {u"data\\x", false}, {u"a:", true}}) {
     EXPECT_EQ(P::IsAbsolutePath(c.path), c.absolute) << Narrow(c.path);
     EXPECT_EQ(P::IsRelativePath(c.path), !c.absolute) << Narrow(c.path);
   }
@@ -99,7 +101,8 @@ TEST(PathUtils, Components)
   };
   for (const Case& c : cases) {
     std::vector<std::string> got;
-    for (const CString& part : P::GetPathComponents(c.path)) got.push_back(Narrow(part));
+    for (const CString& part : P::GetPathComponents(c.path))
+      got.push_back(Narrow(part));
     EXPECT_EQ(got, c.components) << Narrow(c.path);
   }
 }
@@ -127,7 +130,7 @@ TEST(PathUtils, PreconditionsAreFatal)
 }
 
 class PathFileSystemTest : public ::testing::Test {
- protected:
+protected:
   void SetUp() override
   {
     oldRoot_ = win::MachineRoot();

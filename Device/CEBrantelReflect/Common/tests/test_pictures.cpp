@@ -6,30 +6,31 @@
 #include <cstdlib>
 
 #include "ResizeablePictureCtrl.h"
+#include "ScriptedDialog.h"
+#include "StaticPictureButton.h"
+#include "ToolkitResources.h"
+#include "ToolkitTestSupport.h"
 #include "TransparentBitmapButton.h"
 #include "VirtualKeyboardButton.h"
 #include "win/InputInjector.h"
-#include "StaticPictureButton.h"
-#include "ToolkitResources.h"
-#include "ScriptedDialog.h"
-#include "ToolkitTestSupport.h"
 
 namespace {
 
 class CClickCounter : public CWnd {
- public:
+public:
   int clicks = 0;
 
- protected:
+protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
   {
-    if (message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED) ++clicks;
+    if (message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED)
+      ++clicks;
     return CWnd::WindowProc(message, wParam, lParam);
   }
 };
 
 class PicturesTest : public ToolkitTest {
- protected:
+protected:
   void SetUp() override
   {
     ToolkitTest::SetUp();

@@ -16,7 +16,7 @@ constexpr UINT WM_TEST_EVENT = WM_USER + 29;
 
 // A window that answers the event with a fixed result and counts it.
 class CReceiver : public CWnd {
- public:
+public:
   explicit CReceiver(LRESULT answer) : answer_(answer)
   {
     EXPECT_TRUE(CreateEx(0, u"Static", u"", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0));
@@ -25,7 +25,7 @@ class CReceiver : public CWnd {
   std::atomic<int> received{0};
   std::vector<WPARAM> values;
 
- protected:
+protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
   {
     if (message == WM_TEST_EVENT) {
@@ -36,7 +36,7 @@ class CReceiver : public CWnd {
     return CWnd::WindowProc(message, wParam, lParam);
   }
 
- private:
+private:
   LRESULT answer_;
 };
 
@@ -49,7 +49,8 @@ TEST_F(SourcesTest, SendReturnsTheLastReceiversResultAndPostQueues)
   source.Post(1, 0);
   CReceiver five(5), zero(0), seven(7);
   MessageSubscriptionList list;
-  for (CReceiver* r : {&five, &zero, &seven}) list.Add(source.AddReceiver(r->m_hWnd));
+  for (CReceiver* r : {&five, &zero, &seven})
+    list.Add(source.AddReceiver(r->m_hWnd));
   EXPECT_EQ(source.Send(3, 0), 7);
   EXPECT_EQ(source.GetReceivers(), (std::vector<HWND>{five.m_hWnd, zero.m_hWnd, seven.m_hWnd}));
   source.Post(4, 0);
@@ -125,7 +126,8 @@ TEST_F(SourcesTest, WorkersRaiseEventsWhileReceiversComeAndGo)
     auto transient = std::make_unique<CReceiver>(9);
     MessageSubscriptionList list;
     list.Add(source.AddReceiver(transient->m_hWnd));
-    for (int i = 0; i < 5; ++i) PumpUntilIdle();
+    for (int i = 0; i < 5; ++i)
+      PumpUntilIdle();
     list.Clear();
     transient.reset();  // may still be in a worker's copy: the send returns 0
     PumpUntilIdle();
@@ -142,7 +144,8 @@ TEST_F(SourcesTest, WorkersRaiseEventsWhileReceiversComeAndGo)
     ::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
     std::this_thread::yield();
   }
-  for (auto& t : workers) t.join();
+  for (auto& t : workers)
+    t.join();
   PumpUntilIdle();
   EXPECT_GE(sent.load(), 30);
   EXPECT_GE(steady.received.load(), sent.load());

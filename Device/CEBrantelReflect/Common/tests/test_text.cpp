@@ -50,9 +50,11 @@ TEST(FatalAssertionDeathTest, TheDefaultHandlerShowsTheBoxAndExitsWithOne)
           // What the box said goes to standard error for the parent to match.
           if (asked.size() == 1) {
             std::string text;
-            for (char16_t c : asked[0].text) text += c == u'\n' ? '|' : static_cast<char>(c);
+            for (char16_t c : asked[0].text)
+              text += c == u'\n' ? '|' : static_cast<char>(c);
             std::string caption;
-            for (char16_t c : asked[0].caption) caption += static_cast<char>(c);
+            for (char16_t c : asked[0].caption)
+              caption += static_cast<char>(c);
             std::fprintf(stderr, "box[%s][%s][%u]\n", caption.c_str(), text.c_str(), asked[0].type);
           }
         });
@@ -81,7 +83,8 @@ TEST_F(TextUtilsTest, SplitKeepsEmptyPieces)
       {u"a,b,", {u"a", u"b", u""}},
       {u",a,,b", {u"", u"a", u"", u"b"}},
   };
-  for (const Case& c : cases) EXPECT_EQ(SplitString(c.text, u','), c.pieces);
+  for (const Case& c : cases)
+    EXPECT_EQ(SplitString(c.text, u','), c.pieces);
 }
 
 TEST_F(TextUtilsTest, JoinOverForwardAndReversedRanges)

@@ -59,8 +59,7 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID)
       versionText.clear();
       modulePath.clear();
     }
-  } catch (...) {
-  }
+  } catch (...) {}
   return TRUE;
 }
 

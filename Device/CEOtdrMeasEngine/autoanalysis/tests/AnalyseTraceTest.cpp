@@ -163,15 +163,16 @@ TEST(AnalyseTrace, TheMeasuredCurveIsStoredUnchanged)
   // A saturated connector close to the start: the receiver recovers slowly
   // and the analysis smooths the recovery on its working points.
   TSorData t;
-  ASSERT_TRUE(MakeSyntheticTrace("link name=sat\n"
-                                 "acquisition wavelength=1550 pulse=1000 spacing=2 range=8000 averages=4096 "
-                                 "launch=-4 noise=0.002 bandwidth=20 seed=3\n"
-                                 "front reflectance=-30\n"
-                                 "fibre length=1500\n"
-                                 "connector loss=0.6 reflectance=-20\n"
-                                 "fibre length=2500\n"
-                                 "end reflectance=-14\n",
-                                 t));
+  ASSERT_TRUE(
+      MakeSyntheticTrace("link name=sat\n"
+                         "acquisition wavelength=1550 pulse=1000 spacing=2 range=8000 averages=4096 "
+                         "launch=-4 noise=0.002 bandwidth=20 seed=3\n"
+                         "front reflectance=-30\n"
+                         "fibre length=1500\n"
+                         "connector loss=0.6 reflectance=-20\n"
+                         "fibre length=2500\n"
+                         "end reflectance=-14\n",
+                         t));
   t.ComputeLevelRange();
   const std::vector<uint16_t> measured = t.DataPoints->FirstGroup()->Points;
   TAutoAnalyzer an;

@@ -100,8 +100,8 @@ void Analyse(const std::string& name, Analysed& a)
 
 // Links whose results were checked by hand against their truth.
 const char* const Reviewed[] = {
-    "short-1310-clean", "short-1550-noisy", "long-1310-noisy", "long-1550-clean", "break-1550",
-    "saturated-connector-1550",
+    "short-1310-clean", "short-1550-noisy", "long-1310-noisy",
+    "long-1550-clean",  "break-1550",       "saturated-connector-1550",
 };
 
 class AnalysisGolden : public ::testing::TestWithParam<const char*> {};

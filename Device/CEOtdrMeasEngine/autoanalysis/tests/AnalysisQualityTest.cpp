@@ -39,11 +39,14 @@ std::string SharedLink(const std::string& name)
 // cables, tight bends, an echo of the end, a saturated front, a gainer, a
 // noisy break, very clean and very long traces.
 const char* const SharedLinks[] = {
-    "g08-1550-100ns-ghost-in-fibre", "l12-1550-300ns-break", "m40-1550-100ns-bend",
-    "m60-1550-100ns-apc",            "s12-1550-30ns-conn",
+    "g08-1550-100ns-ghost-in-fibre",
+    "l12-1550-300ns-break",
+    "m40-1550-100ns-bend",
+    "m60-1550-100ns-apc",
+    "s12-1550-30ns-conn",
 };
 const char* const OwnLinks[] = {
-    "f01-1550-100ns-launch-receive", "f04-1550-300ns-bends",   "f11-1550-100ns-gainer-small",
+    "f01-1550-100ns-launch-receive", "f04-1550-300ns-bends",     "f11-1550-100ns-gainer-small",
     "f13-1310-300ns-break-noisy",    "f14-1550-100ns-ghost-end", "f16-1550-30ns-saturated-front",
     "f20-1310-100ns-snr-high",       "f21-1550-3us-long",
 };
@@ -89,7 +92,8 @@ TEST(AnalysisQuality, SubsetMeetsTheTargetsOnBothPaths)
   for (const auto& [path, t] : totals) {
     ASSERT_GT(t.recall.counted, 0);
     for (const TargetCheck& c : CheckTargets(t, false))
-      EXPECT_TRUE(!c.applies || c.pass) << PathName(path) << ": " << c.name << " is " << c.value << ", target " << c.limit;
+      EXPECT_TRUE(!c.applies || c.pass) << PathName(path) << ": " << c.name << " is " << c.value << ", target "
+                                        << c.limit;
   }
 }
 
@@ -104,7 +108,9 @@ TEST(AnalysisQuality, ShortPulseConnectorsKeepTheirEventsOnTheFixedPath)
     bool own;
     uint64_t seed;
   } cases[] = {
-      {"s10-1310-10ns-close20", false, 3}, {"s05-1310-10ns", false, 1}, {"f03-1550-10ns-patch", true, 2},
+      {"s10-1310-10ns-close20", false, 3},
+      {"s05-1310-10ns", false, 1},
+      {"f03-1550-10ns-patch", true, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.link);
@@ -228,8 +234,9 @@ TEST(AnalysisQuality, OtherMakersTracesAreScoredAgainstTheirEvents)
   options.paths = {AnalysisPath::Desktop};
   std::vector<TraceScore> scores;
   std::string error;
-  ASSERT_TRUE(ScoreTraceFile(Env("PROJECT_SHARED_DIR", "../shared") + "/interop/example3-anritsu-accessmastermt9085.sor",
-                             options, scores, error))
+  ASSERT_TRUE(
+      ScoreTraceFile(Env("PROJECT_SHARED_DIR", "../shared") + "/interop/example3-anritsu-accessmastermt9085.sor",
+                     options, scores, error))
       << error;
   ASSERT_EQ(scores.size(), 1u);
   EXPECT_TRUE(scores[0].fromMaker);

@@ -58,12 +58,12 @@ TEST(AnalysisRecords, LeadInLine)
     double span, drop, atEvent;
   };
   const Case cases[] = {
-    // 0.5 dB over 2 km, extended 1 km further.
-    {1.0, 3.0, 4.0, -10.0, -10.5, 2.0, 0.5, -10.75},
-    // No span: flat line at the lead-in end level.
-    {2.0, 2.0, 5.0, -10.0, -12.0, 0.0, 2.0, -12.0},
-    // Event before the lead-in end.
-    {0.0, 4.0, 2.0, -5.0, -7.0, 4.0, 2.0, -6.0},
+      // 0.5 dB over 2 km, extended 1 km further.
+      {1.0, 3.0, 4.0, -10.0, -10.5, 2.0, 0.5, -10.75},
+      // No span: flat line at the lead-in end level.
+      {2.0, 2.0, 5.0, -10.0, -12.0, 0.0, 2.0, -12.0},
+      // Event before the lead-in end.
+      {0.0, 4.0, 2.0, -5.0, -7.0, 4.0, 2.0, -6.0},
   };
   for (const Case& c : cases) {
     TAutoEvent e;

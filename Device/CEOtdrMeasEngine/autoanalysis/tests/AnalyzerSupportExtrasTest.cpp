@@ -238,8 +238,7 @@ TEST(AnalyzerSupportExtras, LineCrossingBefore)
   };
   for (const Case& c : cases) {
     auto trace = MakeTrace(c.levels);
-    EXPECT_NEAR(TAutoAnalyzer::LineCrossingBefore(*trace, c.d, c.event, c.offset) / dp, c.expected, 1e-4)
-        << c.name;
+    EXPECT_NEAR(TAutoAnalyzer::LineCrossingBefore(*trace, c.d, c.event, c.offset) / dp, c.expected, 1e-4) << c.name;
   }
 }
 

@@ -128,10 +128,10 @@ TEST(AnalyzerSupport, ExtremesAndPointSearches)
   EXPECT_EQ(index, 60);
   // Windows that run past the end read the level outside the trace.
   EXPECT_FLOAT_EQ(static_cast<float>(an.LowestIn(95, 10, index)), -65.5f);
-  EXPECT_EQ(an.FindDropStart(10, 100), 10);       // falling at once
-  EXPECT_EQ(an.FindDropStart(98, 100), 98);       // too close to the end
-  EXPECT_EQ(an.BackOverRise(40, 0, 0.01), 40);    // L(39) < L(40)
-  EXPECT_EQ(an.BackOverRise(1, 0, 0.01), 1);      // at the limit
+  EXPECT_EQ(an.FindDropStart(10, 100), 10);     // falling at once
+  EXPECT_EQ(an.FindDropStart(98, 100), 98);     // too close to the end
+  EXPECT_EQ(an.BackOverRise(40, 0, 0.01), 40);  // L(39) < L(40)
+  EXPECT_EQ(an.BackOverRise(1, 0, 0.01), 1);    // at the limit
   // A falling line between a and b of 30 points.
   EXPECT_NEAR(an.SlopeBetweenWindows(0, 30, 5), 0.01, 1e-5);
   EXPECT_DOUBLE_EQ(an.SlopeBetweenWindows(0, 9, 5), 0.0);

@@ -54,19 +54,19 @@ struct Detection {
 
 struct LinkCase {
   const char* name;
-  double pulseKm;                // one pulse width
-  std::vector<double> events;    // front, reflective events, rises and the end (km)
+  double pulseKm;              // one pulse width
+  std::vector<double> events;  // front, reflective events, rises and the end (km)
 };
 
 const LinkCase Links[] = {
-  {"break-1550", 0.03, {0.0, 2.0, 3.2}},
-  {"close-events-1550", 0.001, {0.0, 0.5, 0.505, 1.0}},
-  {"gainer-1310", 0.01, {0.0, 3.0}},
-  {"long-1310-noisy", 0.1, {0.0, 25.0, 40.0}},
-  {"long-1550-clean", 0.1, {0.0, 25.0, 50.0}},
-  {"saturated-connector-1550", 0.01, {0.0, 1.5, 4.0}},
-  {"short-1310-clean", 0.005, {0.0, 1.3, 2.0}},
-  {"short-1550-noisy", 0.01, {0.0, 1.5, 4.0}},
+    {"break-1550", 0.03, {0.0, 2.0, 3.2}},
+    {"close-events-1550", 0.001, {0.0, 0.5, 0.505, 1.0}},
+    {"gainer-1310", 0.01, {0.0, 3.0}},
+    {"long-1310-noisy", 0.1, {0.0, 25.0, 40.0}},
+    {"long-1550-clean", 0.1, {0.0, 25.0, 50.0}},
+    {"saturated-connector-1550", 0.01, {0.0, 1.5, 4.0}},
+    {"short-1310-clean", 0.005, {0.0, 1.3, 2.0}},
+    {"short-1550-noisy", 0.01, {0.0, 1.5, 4.0}},
 };
 
 }  // namespace
@@ -136,11 +136,8 @@ TEST(MainDetectorSynthetic, SplicesInsideSections)
     double spliceKm;  // negative: the first section holds none
     double tolKm;
   } cases[] = {
-    {"long-1310-noisy", 10.0, 0.1},
-    {"long-1550-clean", 12.0, 0.1},
-    {"short-1310-clean", 0.6, 0.01},
-    {"saturated-connector-1550", -1, 0},
-    {"close-events-1550", -1, 0},
+      {"long-1310-noisy", 10.0, 0.1},      {"long-1550-clean", 12.0, 0.1}, {"short-1310-clean", 0.6, 0.01},
+      {"saturated-connector-1550", -1, 0}, {"close-events-1550", -1, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -11,14 +11,14 @@ TEST(DetectorFormulas, Table)
     int32_t kind;  // 0 ramp rms, 1 reflection height, 2 pulse response
     double a, b, q, result;
   } cases[] = {
-    {0, 3, 2, 3, std::sqrt(3.0)},  // 9 - 18 + 12
-    {0, 2, 0, 5, 2},
-    {1, 2, 3, 1, 5 * std::log10(3.0)},
-    {1, -1, 2, 0, 0},
-    {1, 2, 3, 10, 0},  // argument not positive
-    {2, 10, 1, 100, (1 - std::pow(10.0, -2.0)) * (10 / u) * (1 - std::exp(-u / 10))},
-    {2, 0, 1, 1, 0},
-    {2, 10, 1, 0, 1 - std::pow(10.0, -2.0)},
+      {0, 3, 2, 3, std::sqrt(3.0)},  // 9 - 18 + 12
+      {0, 2, 0, 5, 2},
+      {1, 2, 3, 1, 5 * std::log10(3.0)},
+      {1, -1, 2, 0, 0},
+      {1, 2, 3, 10, 0},  // argument not positive
+      {2, 10, 1, 100, (1 - std::pow(10.0, -2.0)) * (10 / u) * (1 - std::exp(-u / 10))},
+      {2, 0, 1, 1, 0},
+      {2, 10, 1, 0, 1 - std::pow(10.0, -2.0)},
   };
   for (const auto& c : cases) {
     const double r = c.kind == 0   ? RampRms(c.a, c.b, c.q)

@@ -13,10 +13,10 @@ TEST(EdgeSearch, FindEdgeBackward)
     double x;
     int32_t result;
   } cases[] = {
-    {8, 0, 0.0, 3},  // walks down the rise to the flat before it
-    {2, 3, 0.0, 3},  // p below the bound
-    {4, 3, 0.0, 4},  // p next to the bound
-    {8, 5, 0.0, 6},  // the walk stops at the bound
+      {8, 0, 0.0, 3},  // walks down the rise to the flat before it
+      {2, 3, 0.0, 3},  // p below the bound
+      {4, 3, 0.0, 4},  // p next to the bound
+      {8, 5, 0.0, 6},  // the walk stops at the bound
   };
   for (const auto& c : cases)
     EXPECT_EQ(FindEdgeBackward(*t, c.p, c.lower, c.x), c.result) << c.p << " " << c.lower;

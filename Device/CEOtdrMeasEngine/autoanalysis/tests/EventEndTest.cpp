@@ -15,10 +15,10 @@ TEST(EventEnd, FlatAfterHalfThePulse)
   const struct {
     int32_t t1, t2, result;
   } cases[] = {
-    {0, 0, 29},
-    {0, 20, 20},   // the stretch ends first
-    {36, 0, 40},   // too close to the end
-    {0, 100, 29},  // t2 beyond the trace: the trace end bounds it
+      {0, 0, 29},
+      {0, 20, 20},   // the stretch ends first
+      {36, 0, 40},   // too close to the end
+      {0, 100, 29},  // t2 beyond the trace: the trace end bounds it
   };
   for (const auto& c : cases)
     EXPECT_EQ(FindEventEnd(*t, c.t1, c.t2), c.result) << c.t1 << " " << c.t2;

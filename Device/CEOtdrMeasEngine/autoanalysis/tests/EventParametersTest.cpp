@@ -138,7 +138,7 @@ TEST(EventParameters, CodeCharacterFromPeak)
   std::vector<float> v(200, -20.0f);
   for (int32_t i = 100; i < 104; ++i)
     v[static_cast<size_t>(i)] = -0.1f;  // saturated
-  v[150] = -19.9f;                     // far too small to count
+  v[150] = -19.9f;                      // far too small to count
   for (int32_t i = 60; i < 63; ++i)
     v[static_cast<size_t>(i)] = -10.0f;  // a clear reflection
   auto t = MakeTrace(v);
@@ -199,15 +199,16 @@ TEST(EventParameters, RecalcEventMovesMarkersOnlyInMode1)
 TEST(EventParameters, ConnectorOfASyntheticLinkMatchesTheTruth)
 {
   TSorData trace;
-  ASSERT_TRUE(MakeSyntheticTrace("link name=c\n"
-                                 "acquisition wavelength=1310 pulse=50 spacing=0.25 range=3000 averages=65536 "
-                                 "launch=-10 noise=0.002 bandwidth=200 seed=11\n"
-                                 "front reflectance=-50\n"
-                                 "fibre length=1300 attenuation=0.33\n"
-                                 "connector loss=0.35 reflectance=-48\n"
-                                 "fibre length=700 attenuation=0.33\n"
-                                 "end reflectance=-14\n",
-                                 trace));
+  ASSERT_TRUE(
+      MakeSyntheticTrace("link name=c\n"
+                         "acquisition wavelength=1310 pulse=50 spacing=0.25 range=3000 averages=65536 "
+                         "launch=-10 noise=0.002 bandwidth=200 seed=11\n"
+                         "front reflectance=-50\n"
+                         "fibre length=1300 attenuation=0.33\n"
+                         "connector loss=0.35 reflectance=-48\n"
+                         "fibre length=700 attenuation=0.33\n"
+                         "end reflectance=-14\n",
+                         trace));
   trace.ComputeLevelRange();
   const auto t = [&](double km) { return static_cast<int32_t>(DistanceToTimeNoOffset(trace, km)); };
   auto pe = Event(t(1.3), t(0.5), t(1.28), t(1.35), t(1.9), "1F9999");
@@ -238,7 +239,7 @@ TEST(EventParameters, LossBeyondTheLevelRangeIsNotMeasured)
     double loss;
   };
   const Case cases[] = {
-      {0, 0, 0, 100, 130, 0.0},     // extrapolated over 100 points of a 1 dB/point fall
+      {0, 0, 0, 100, 130, 0.0},       // extrapolated over 100 points of a 1 dB/point fall
       {135, 10, 90, 150, 190, 30.0},  // the step itself, lines on both plateaus
   };
   for (const Case& c : cases) {

@@ -43,8 +43,7 @@ std::string Codes(const TSorData& t)
 {
   std::string s;
   for (int32_t i = 0; i < t.KeyEvents->Events.Count(); ++i)
-    s += std::string(t.KeyEvents->Events.At(i)->EC.c_str()) + "/" +
-         std::to_string(t.KeyEvents->Events.At(i)->EN) + " ";
+    s += std::string(t.KeyEvents->Events.At(i)->EC.c_str()) + "/" + std::to_string(t.KeyEvents->Events.At(i)->EN) + " ";
   return s;
 }
 

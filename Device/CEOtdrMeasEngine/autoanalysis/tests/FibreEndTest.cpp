@@ -12,7 +12,7 @@ using analysis_test::MakeTrace;
 namespace {
 
 class FibreEnd : public ::testing::Test {
- protected:
+protected:
   void SetUp() override
   {
     trace_ = MakeTrace(Line(2000, -10, 0.002f), 10000000);

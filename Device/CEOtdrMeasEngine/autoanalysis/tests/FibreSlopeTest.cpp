@@ -26,11 +26,11 @@ TEST(FibreSlope, FindLinearStart)
     float tol, slope;
     int32_t result;
   } cases[] = {
-    {0, 39, 4, 1.5f, 0.1f, 9},   // drops 0.3 and 0.4 in [0.267, 0.6]
-    {0, 39, 1, 1.5f, 0.1f, -1},  // window too short
-    {30, 35, 4, 1.5f, 0.1f, -1}, // stretch too short
-    {0, 39, 8, 1.2f, 0.1f, 9},   // w/2 >= 4: drops 0.7, 0.8 and their mean 0.8 in [0.667, 0.96]
-    {0, 39, 4, 1.5f, 0.5f, -1},  // slope not met anywhere
+      {0, 39, 4, 1.5f, 0.1f, 9},    // drops 0.3 and 0.4 in [0.267, 0.6]
+      {0, 39, 1, 1.5f, 0.1f, -1},   // window too short
+      {30, 35, 4, 1.5f, 0.1f, -1},  // stretch too short
+      {0, 39, 8, 1.2f, 0.1f, 9},    // w/2 >= 4: drops 0.7, 0.8 and their mean 0.8 in [0.667, 0.96]
+      {0, 39, 4, 1.5f, 0.5f, -1},   // slope not met anywhere
   };
   for (const auto& c : cases)
     EXPECT_EQ(FindLinearStart(*t, c.from, c.to, c.w, c.tol, c.slope), c.result) << c.from << " w " << c.w;

@@ -16,10 +16,10 @@ TEST(FloorInWindow, WindowsWithoutFloor)
     float a, b;
     int32_t refine;
   } cases[] = {
-    {0.98f, 1.0f, 0},  // signal: lowest level 20 dB above the limit
-    {0.98f, 1.0f, 1},
-    {0.5f, 0.5f, 0},   // empty window
-    {0.9f, 0.8f, 1},   // reversed fractions
+      {0.98f, 1.0f, 0},  // signal: lowest level 20 dB above the limit
+      {0.98f, 1.0f, 1},
+      {0.5f, 0.5f, 0},  // empty window
+      {0.9f, 0.8f, 1},  // reversed fractions
   };
   for (const auto& c : cases) {
     float out = 123.0f;

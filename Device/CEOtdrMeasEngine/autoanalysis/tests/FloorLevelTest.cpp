@@ -17,12 +17,8 @@ TEST(FloorLevel, InvertedScaleFactorIsRewritten)
   const struct {
     int16_t stored, used;
   } cases[] = {
-    {16, 16},
-    {17, 32767},  // 1e6 / 17 does not fit the 16-bit field: held at its end
-    {31, 32258},
-    {50, 20000},
-    {100, 10000},
-    {101, 101},
+      {16, 16},    {17, 32767},  // 1e6 / 17 does not fit the 16-bit field: held at its end
+      {31, 32258}, {50, 20000}, {100, 10000}, {101, 101},
   };
   for (const auto& c : cases) {
     auto t = MakeTrace(std::vector<float>(100, -1.0f));
@@ -77,13 +73,14 @@ TEST(FloorLevel, FarWindowFloorIsWritten)
 TEST(FloorLevel, SyntheticTraceFloorLiesInTheNoise)
 {
   TSorData t;
-  ASSERT_TRUE(MakeSyntheticTrace("link name=floor\n"
-                                 "acquisition wavelength=1550 pulse=100 spacing=1 range=20000 averages=16384 "
-                                 "launch=-20 noise=0.0001 bandwidth=100 seed=5\n"
-                                 "front reflectance=-55\n"
-                                 "fibre length=10000 attenuation=0.2\n"
-                                 "end reflectance=-30\n",
-                                 t));
+  ASSERT_TRUE(
+      MakeSyntheticTrace("link name=floor\n"
+                         "acquisition wavelength=1550 pulse=100 spacing=1 range=20000 averages=16384 "
+                         "launch=-20 noise=0.0001 bandwidth=100 seed=5\n"
+                         "front reflectance=-55\n"
+                         "fibre length=10000 attenuation=0.2\n"
+                         "end reflectance=-30\n",
+                         t));
   t.ComputeLevelRange();
   const double floor = EstimateFloorLevel(t);
   // The noise after the end (last 2 %): the floor lies inside its band.

@@ -68,7 +68,8 @@ TEST(FrontReflection, LaunchLevelBehindTheFront)
   const double s = t.FixedParameters->DS[0] * 1e-4;
   const double d = GetPulseDurationAt(*t.FixedParameters, 0);
   const int32_t p0 = static_cast<int32_t>(t.TimeToPoint(t.DistanceToTime(0)) + 0.5);
-  const int32_t n = static_cast<int32_t>((0.8 / EstimateResponseRate(t) + static_cast<float>(d)) / static_cast<float>(s) + 2.0);
+  const int32_t n =
+      static_cast<int32_t>((0.8 / EstimateResponseRate(t) + static_cast<float>(d)) / static_cast<float>(s) + 2.0);
   EXPECT_FLOAT_EQ(launch, LevelAtPointF(t, p0 + n));
   EXPECT_TRUE(std::isfinite(excess));
   EXPECT_GT(excess, 0);

@@ -15,7 +15,7 @@ using analysis_test::MakeTrace;
 namespace {
 
 class KeyEventTable : public ::testing::Test {
- protected:
+protected:
   void SetUp() override
   {
     trace_ = MakeTrace(Line(2000, -10, 0.004f), 10000000);

@@ -15,18 +15,25 @@ TEST(LevelSearches, ForwardAndBackward)
     int32_t lower;
     int32_t result;
   } cases[] = {
-    {0, 7, -5.5f, 0, 7},  {0, 5, -3.0f, 0, -1}, {0, 2, -0.5f, 3, 2},  {0, 10, -3.0f, 0, 10},
-    {0, 5, -1.5f, 2, 4},  {0, 1, -1.5f, 0, -1}, {1, 0, -1.5f, 0, 2},  {1, 0, -10.0f, 0, 8},
-    {1, 6, -5.5f, 0, 7},  {2, 7, -1.5f, 0, 5},  {2, 4, 1.0f, 0, -1},  {2, -2, 0.0f, 0, -2},
-    {2, 12, -70.0f, 0, 12}, {3, 2, -1.5f, 0, 5}, {3, 6, 0.0f, 0, 8},
+      {0, 7, -5.5f, 0, 7},  {0, 5, -3.0f, 0, -1}, {0, 2, -0.5f, 3, 2},    {0, 10, -3.0f, 0, 10}, {0, 5, -1.5f, 2, 4},
+      {0, 1, -1.5f, 0, -1}, {1, 0, -1.5f, 0, 2},  {1, 0, -10.0f, 0, 8},   {1, 6, -5.5f, 0, 7},   {2, 7, -1.5f, 0, 5},
+      {2, 4, 1.0f, 0, -1},  {2, -2, 0.0f, 0, -2}, {2, 12, -70.0f, 0, 12}, {3, 2, -1.5f, 0, 5},   {3, 6, 0.0f, 0, 8},
   };
   for (const auto& c : cases) {
     int32_t r = 0;
     switch (c.kind) {
-    case 0: r = FindLevelBelowBackward(*t, c.p, c.v, c.lower); break;
-    case 1: r = FindLevelBelowForward(*t, c.p, c.v); break;
-    case 2: r = FindLevelAboveBackward(*t, c.p, c.v); break;
-    default: r = FindLevelAboveForward(*t, c.p, c.v); break;
+    case 0:
+      r = FindLevelBelowBackward(*t, c.p, c.v, c.lower);
+      break;
+    case 1:
+      r = FindLevelBelowForward(*t, c.p, c.v);
+      break;
+    case 2:
+      r = FindLevelAboveBackward(*t, c.p, c.v);
+      break;
+    default:
+      r = FindLevelAboveForward(*t, c.p, c.v);
+      break;
     }
     EXPECT_EQ(r, c.result) << c.kind << " p " << c.p << " v " << c.v;
   }
@@ -48,8 +55,8 @@ TEST(LevelSearches, Extremes)
     int32_t from, to, mode, index;
     float level;
   } maxCases[] = {
-    {0, 6, 1, 4, -1}, {0, 6, 0, 2, -1}, {0, 2, 0, 1, -1}, {5, 6, 1, 5, -4},
-    {4, 2, 1, 4, -1},  // reversed bounds: the first point
+      {0, 6, 1, 4, -1}, {0, 6, 0, 2, -1}, {0, 2, 0, 1, -1},
+      {5, 6, 1, 5, -4}, {4, 2, 1, 4, -1},  // reversed bounds: the first point
   };
   for (const auto& c : maxCases) {
     float level = 0;

@@ -40,14 +40,14 @@ TEST(LevelStatistics, AverageLevelModes)
     float expected;
   };
   const Case cases[] = {
-    // -30 lies 10 dB below the floor and counts as -40.
-    {0, 2, 0, (-10.0f + -40.0f) / 2},
-    {2, 2, 0, -13.0f},
-    // Cut to the points that exist.
-    {1, 10, 0, (-40.0f + -12.0f + -14.0f) / 3},
-    {4, 2, 0, 0.0f},
-    {7, 2, 1, 0.0f},
-    {0, 0, 0, 0.0f},
+      // -30 lies 10 dB below the floor and counts as -40.
+      {0, 2, 0, (-10.0f + -40.0f) / 2},
+      {2, 2, 0, -13.0f},
+      // Cut to the points that exist.
+      {1, 10, 0, (-40.0f + -12.0f + -14.0f) / 3},
+      {4, 2, 0, 0.0f},
+      {7, 2, 1, 0.0f},
+      {0, 0, 0, 0.0f},
   };
   for (const Case& c : cases)
     EXPECT_FLOAT_EQ(AverageLevel(*trace, nullptr, c.start, c.count, c.mode), c.expected) << c.start;
@@ -150,14 +150,14 @@ TEST(LevelStatistics, LevelNoiseError)
   const float rise10x2 = 5 * std::log10(201.0f / 200.0f);
   const float fall10 = 5 * std::log10(99.0f / 100.0f);
   const Case cases[] = {
-    {0, 1, -1, 100.0f, 0},
-    {2, 1, -1, 100.0f, 0},
-    {0, 1, +1, rise0, 1e-4f},
-    {0, 1, 0, 0.5f * (rise0 - 100.0f), 1e-4f},
-    {1, 4, +1, rise10x2, 1e-4f},
-    {1, 1, -1, fall10, 1e-4f},
-    // count below 1 leaves the ratio as it is.
-    {1, 0, +1, 5 * std::log10(101.0f / 100.0f), 1e-4f},
+      {0, 1, -1, 100.0f, 0},
+      {2, 1, -1, 100.0f, 0},
+      {0, 1, +1, rise0, 1e-4f},
+      {0, 1, 0, 0.5f * (rise0 - 100.0f), 1e-4f},
+      {1, 4, +1, rise10x2, 1e-4f},
+      {1, 1, -1, fall10, 1e-4f},
+      // count below 1 leaves the ratio as it is.
+      {1, 0, +1, 5 * std::log10(101.0f / 100.0f), 1e-4f},
   };
   for (const Case& c : cases) {
     const float got = LevelNoiseError(*trace, c.i, c.count, c.direction);

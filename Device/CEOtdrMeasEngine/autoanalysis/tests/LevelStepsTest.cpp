@@ -15,11 +15,9 @@ TEST(LevelSteps, LargestDrop)
     float stop, drop;
     int32_t pos;
   } cases[] = {
-    {0, 7, 1, 100.0f, 4.0f, 5},
-    {0, 7, 1, 1.0f, 1.0f, 0},  // stops at the first drop that reaches the stop
-    {0, 7, 2, 100.0f, 5.0f, 5},
-    {2, 4, 1, 100.0f, 0.0f, 2},  // no positive drop
-    {5, 3, 1, 100.0f, 0.0f, 5},  // reversed bounds
+      {0, 7, 1, 100.0f, 4.0f, 5}, {0, 7, 1, 1.0f, 1.0f, 0},    // stops at the first drop that reaches the stop
+      {0, 7, 2, 100.0f, 5.0f, 5}, {2, 4, 1, 100.0f, 0.0f, 2},  // no positive drop
+      {5, 3, 1, 100.0f, 0.0f, 5},                              // reversed bounds
   };
   for (const auto& c : cases) {
     int32_t pos = -7;
@@ -47,18 +45,18 @@ TEST(LevelSteps, MeasureLevelStep)
     float slope, result, low, high;
     int32_t lowPos, highPos;
   } cases[] = {
-    {0, 5, 1, 0.0f, 3.0f, -3.0f, 0.0f, 2, 0},
-    {0, 5, 1, 0.1f, 2.9f, -3.0f + 0.1f, 0.1f, 2, 0},
-    // The low ramp adds L(2) - L(3) + low / 2 = 1.5.
-    {0, 5, 2, 0.0f, 4.5f, -4.5f, 0.0f, 1, 0},
-    {0, 1, 3, 0.0f, -1.0f, 1.0f, -1.0f, 0, 0},  // span shorter than the lag
-    {3, 5, 1, 0.0f, -1.0f, 0.0f, 0.0f, 3, 3},   // flat: no step
+      {0, 5, 1, 0.0f, 3.0f, -3.0f, 0.0f, 2, 0},
+      {0, 5, 1, 0.1f, 2.9f, -3.0f + 0.1f, 0.1f, 2, 0},
+      // The low ramp adds L(2) - L(3) + low / 2 = 1.5.
+      {0, 5, 2, 0.0f, 4.5f, -4.5f, 0.0f, 1, 0},
+      {0, 1, 3, 0.0f, -1.0f, 1.0f, -1.0f, 0, 0},  // span shorter than the lag
+      {3, 5, 1, 0.0f, -1.0f, 0.0f, 0.0f, 3, 3},   // flat: no step
   };
   for (const auto& c : cases) {
     float low = 9, high = 9;
     int32_t lp = -9, hp = -9;
     EXPECT_FLOAT_EQ(MeasureLevelStep(*t, c.from, c.to, c.lag, low, lp, high, hp, c.slope), c.result)
-      << c.from << " lag " << c.lag;
+        << c.from << " lag " << c.lag;
     EXPECT_FLOAT_EQ(low, c.low);
     EXPECT_FLOAT_EQ(high, c.high);
     EXPECT_EQ(lp, c.lowPos);

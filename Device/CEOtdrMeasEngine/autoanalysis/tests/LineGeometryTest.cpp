@@ -26,10 +26,10 @@ TEST(LineGeometry, LineCoefficients)
   const struct {
     double x1, y1, x2, y2, slope, intercept;
   } cases[] = {
-    {0, 0, 2, 4, 2, 0},
-    {1, 3, 3, 7, 2, 1},
-    {1, 3, 5, 3, 0, 3},  // horizontal
-    {2, 3, 2, 9, 0, 3},  // vertical
+      {0, 0, 2, 4, 2, 0},
+      {1, 3, 3, 7, 2, 1},
+      {1, 3, 5, 3, 0, 3},  // horizontal
+      {2, 3, 2, 9, 0, 3},  // vertical
   };
   for (const auto& c : cases) {
     double k = -1;
@@ -47,13 +47,11 @@ TEST(LineGeometry, ClipLineToRect)
     int32_t result;
     double cx1, cy1, cx2, cy2;
   } cases[] = {
-    {-1, -1, 11, 11, 1, 0, 0, 10, 10},
-    {0, 5, 20, 15, 1, 0, 5, 10, 10},
-    {-5, 3, 15, 3, 1, 0, 3, 10, 3},
-    {2, 15, 8, 12, 0, 0, 0, 0, 0},    // wholly above
-    {12, 5, 20, 6, 0, 0, 0, 0, 0},    // wholly right
-    {4, -5, 4, 20, 1, 4, -5, 4, -5},  // vertical: the point at its first y
-    {-10, 20, 20, -10, 1, 0, 10, 10, 0},
+      {-1, -1, 11, 11, 1, 0, 0, 10, 10},   {0, 5, 20, 15, 1, 0, 5, 10, 10},
+      {-5, 3, 15, 3, 1, 0, 3, 10, 3},      {2, 15, 8, 12, 0, 0, 0, 0, 0},  // wholly above
+      {12, 5, 20, 6, 0, 0, 0, 0, 0},                                       // wholly right
+      {4, -5, 4, 20, 1, 4, -5, 4, -5},                                     // vertical: the point at its first y
+      {-10, 20, 20, -10, 1, 0, 10, 10, 0},
   };
   for (const auto& c : cases) {
     double x1 = c.x1, y1 = c.y1, x2 = c.x2, y2 = c.y2;
@@ -88,7 +86,8 @@ TEST(LineGeometry, TransitionLevel)
 TEST(LineGeometry, PulseResponseFactor)
 {
   const double g = 0.8333333333333334 * 10;
-  EXPECT_DOUBLE_EQ(CalcPulseResponseFactor(10, 1, 100), (1 - std::pow(10.0, -2.0)) * (10 / g) * (1 - std::exp(-g / 10)));
+  EXPECT_DOUBLE_EQ(CalcPulseResponseFactor(10, 1, 100),
+                   (1 - std::pow(10.0, -2.0)) * (10 / g) * (1 - std::exp(-g / 10)));
   EXPECT_EQ(CalcPulseResponseFactor(0, 1, 100), 0.0);
   EXPECT_DOUBLE_EQ(CalcPulseResponseFactor(10, 1, 0), 1 - std::pow(10.0, -2.0));
 }

@@ -13,13 +13,14 @@
 namespace {
 
 class LinkTotalsSynthetic : public ::testing::Test {
- protected:
+protected:
   // 2 km at 0.2 dB/km, a 0.3 dB splice, 2 km at 0.25 dB/km, a -50 dB end,
   // launched low enough that the power per pulse stays below full scale;
   // events at the front, the splice and the end as the analysis sets them.
   void Make()
   {
-    ASSERT_TRUE(MakeSyntheticTrace("link name=two\n"
+    ASSERT_TRUE(
+        MakeSyntheticTrace("link name=two\n"
                            "acquisition wavelength=1550 pulse=100 spacing=1 range=6000 averages=16384 "
                            "launch=-20 noise=0.0001 bandwidth=100 seed=5\n"
                            "front reflectance=-55\n"
@@ -27,7 +28,7 @@ class LinkTotalsSynthetic : public ::testing::Test {
                            "splice loss=0.3\n"
                            "fibre length=2000 attenuation=0.25\n"
                            "end reflectance=-50\n",
-                                   trace_));
+                           trace_));
 
     auto add = [&](double km, int16_t aci) {
       auto* e = new TSorBlockKeyEvents1E();

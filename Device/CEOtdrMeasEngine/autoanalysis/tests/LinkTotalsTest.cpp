@@ -52,7 +52,7 @@ TEST(LinkTotals, GroupIndexClampsAciAndKeepsItWithoutOldIndex)
   TSorBlockKeyEvents1E* high = AddEvent(*trace, 0, 30000);
   TSorBlockKeyEvents1E* low = AddEvent(*trace, 50, -30000);
   SetGroupIndex(*trace, 2.0);
-  EXPECT_EQ(high->ACI, 32767);   // not wrapped to a negative value
+  EXPECT_EQ(high->ACI, 32767);  // not wrapped to a negative value
   EXPECT_EQ(low->ACI, -32768);
   EXPECT_EQ(trace->FixedParameters->GI, 200000);
 
@@ -71,8 +71,8 @@ TEST(LinkTotals, BackscatterCoefficientShiftsReflectances)
   };
   const Case cases[] = {
       {-45000, -46000},
-      {-64526, -65525},  // formed in dB and truncated toward zero
-      {0, 0},            // no reflectance stays none
+      {-64526, -65525},                // formed in dB and truncated toward zero
+      {0, 0},                          // no reflectance stays none
       {-2147483000, -2147483647 - 1},  // clamped instead of wrapping
   };
   auto trace = MakeLinkTrace(Line(100, -10, 0.25f));

@@ -179,7 +179,8 @@ TEST(MonitoringComparison, AddedSpliceIsInsertedAndFails)
   for (int32_t i = 0; i < base.KeyEvents->TNKE; ++i) {
     const int32_t j = i < k ? i : i + 1;
     EXPECT_NEAR(trace.TimeToDistance(trace.KeyEvents->Events.At(j)->EPT),
-                base.TimeToDistance(base.KeyEvents->Events.At(i)->EPT), 0.005) << i;
+                base.TimeToDistance(base.KeyEvents->Events.At(i)->EPT), 0.005)
+        << i;
   }
 }
 
@@ -377,7 +378,7 @@ TEST(MonitoringComparison, PassFailRules)
 {
   struct Case {
     const char* what;
-    int32_t deviation;   // index judged
+    int32_t deviation;  // index judged
     uint16_t absolute;
     uint16_t absLimit;
     uint16_t relLimit;

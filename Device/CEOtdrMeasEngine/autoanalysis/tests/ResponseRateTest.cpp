@@ -18,9 +18,9 @@ TEST(ResponseRate, StoredBandwidthIsUsed)
     int16_t bwu1, bwu2;
     double perKm;
   } cases[] = {
-    {100, 0, 100.0},
-    {100, 100, 50.0},   // two limits in series
-    {300, -5, 300.0},   // a second limit of no value is none
+      {100, 0, 100.0},
+      {100, 100, 50.0},  // two limits in series
+      {300, -5, 300.0},  // a second limit of no value is none
   };
   for (const auto& c : cases) {
     auto t = MakeTrace(std::vector<float>(100, -10.0f));

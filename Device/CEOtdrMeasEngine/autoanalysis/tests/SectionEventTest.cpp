@@ -15,7 +15,7 @@ using analysis_test::MakeTrace;
 namespace {
 
 class SectionEvent : public ::testing::Test {
- protected:
+protected:
   void Bind(const std::vector<float>& levels)
   {
     // 1000 time units per point: about 20 m.

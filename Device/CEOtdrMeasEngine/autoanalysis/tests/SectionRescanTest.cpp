@@ -34,7 +34,7 @@ std::vector<float> Fibre(float slope, int32_t stepAt, float step)
 }
 
 class SectionRescan : public ::testing::Test {
- protected:
+protected:
   void Bind(const std::vector<float>& levels)
   {
     trace_ = MakeTrace(levels, 10000000);  // about 10 m per point

@@ -18,9 +18,9 @@ TEST(StepSpread, Table)
     int32_t w;
     float slope, result;
   } cases[] = {
-    {1, 0.0f, 0.75f + 3.0f},
-    {1, 0.5f, 0.75f + 2.0f},       // |2 x 0.5 - 3|
-    {4, 0.0f, 1.3125f + 5.25f},    // the low ramp makes low -5.25
+      {1, 0.0f, 0.75f + 3.0f},
+      {1, 0.5f, 0.75f + 2.0f},     // |2 x 0.5 - 3|
+      {4, 0.0f, 1.3125f + 5.25f},  // the low ramp makes low -5.25
   };
   for (const auto& c : cases)
     EXPECT_FLOAT_EQ(EstimateStepSpread(*t, 0, 19, c.w, c.slope), c.result) << c.w;

@@ -13,11 +13,12 @@
 namespace {
 
 class SyntheticTraces : public ::testing::Test {
- protected:
+protected:
   // 2 km at 0.2 dB/km, a 0.3 dB splice, 2 km at 0.25 dB/km, the end.
   void Make()
   {
-    ASSERT_TRUE(MakeSyntheticTrace("link name=two\n"
+    ASSERT_TRUE(
+        MakeSyntheticTrace("link name=two\n"
                            "acquisition wavelength=1550 pulse=100 spacing=1 range=6000 averages=16384 "
                            "launch=-8 noise=0.002 bandwidth=100 seed=5\n"
                            "front reflectance=-55\n"
@@ -25,7 +26,7 @@ class SyntheticTraces : public ::testing::Test {
                            "splice loss=0.3\n"
                            "fibre length=2000 attenuation=0.25\n"
                            "end reflectance=-40\n",
-                                   trace_));
+                           trace_));
   }
 
   int32_t PointAtKm(double km) { return static_cast<int32_t>(DistanceToPoint(trace_, km)); }

@@ -15,12 +15,12 @@ TEST(TFilter, KernelWeights)
     std::vector<double> weights;
     double tolerance;
   } cases[] = {
-    {0, {}, 0},
-    {1, {}, 0},  // a single weight is no kernel
-    {-3, {}, 0},
-    {2, {0.7388, 0.2612}, 1e-4},
-    {3, {4.0 / 7, 2.0 / 7, 1.0 / 7}, 1e-15},
-    {4, {0.46331, 0.27549, 0.16380, 0.09740}, 1e-5},
+      {0, {}, 0},
+      {1, {}, 0},  // a single weight is no kernel
+      {-3, {}, 0},
+      {2, {0.7388, 0.2612}, 1e-4},
+      {3, {4.0 / 7, 2.0 / 7, 1.0 / 7}, 1e-15},
+      {4, {0.46331, 0.27549, 0.16380, 0.09740}, 1e-5},
   };
   for (const auto& c : cases) {
     TFilter f(c.n);

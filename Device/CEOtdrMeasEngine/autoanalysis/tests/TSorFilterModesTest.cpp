@@ -70,7 +70,9 @@ TEST(TSorFilterModes, KernelPassByHand)
   f.ApplyKernel(nullptr);
   const TSorBlockZRVParameters& z = *t->ZRVParameters;
   const double w[3] = {0.5714, 0.2857, 0.1428};
-  const auto lin = [&](int32_t i) { return z.LinearValue(static_cast<double>(before[static_cast<size_t>(std::max(i, 0))]), false); };
+  const auto lin = [&](int32_t i) {
+    return z.LinearValue(static_cast<double>(before[static_cast<size_t>(std::max(i, 0))]), false);
+  };
   EXPECT_EQ(t->DataPoints->Levels[0], before[0]);
   for (int32_t j = 1; j < 20; ++j) {
     double sum = 0;
@@ -87,10 +89,10 @@ TEST(TSorFilterModes, LevelFactorCountsPasses)
     uint16_t flags;
     int32_t passes;
   } cases[] = {
-    {15, 0, 2},            // 1.5: two passes
-    {0, 0x0060, 4},        // bits 5 and 6: 1 + 1 + 2
-    {0, 0x0020, 2},
-    {30, 0, 3},
+      {15, 0, 2},      // 1.5: two passes
+      {0, 0x0060, 4},  // bits 5 and 6: 1 + 1 + 2
+      {0, 0x0020, 2},
+      {30, 0, 3},
   };
   for (const auto& c : cases) {
     auto a = Noisy();

@@ -18,7 +18,8 @@ struct Bound {
   TSorFilter filter;
 
   explicit Bound(std::vector<float> values, std::vector<float> levels = {})
-      : trace(MakeTrace(levels.empty() ? std::vector<float>(values.size(), -10.0f) : levels)), x(std::move(values)),
+      : trace(MakeTrace(levels.empty() ? std::vector<float>(values.size(), -10.0f) : levels)),
+        x(std::move(values)),
         filter(trace.get())
   {
     filter.Linear = x.data();
@@ -37,9 +38,9 @@ TEST(TSorFilterShapes, ShrinkWindowSum)
     int32_t end, oldCount, newCount;
     float expected;
   } cases[] = {
-    {10, 10, 3, 8 + 9 + 10},        // recomputed from scratch
-    {10, 10, 8, 3 + 4 + 5 + 6 + 7 + 8 + 9 + 10},  // the two oldest taken away
-    {20, 4, 4, 17 + 18 + 19 + 20},  // nothing to take away
+      {10, 10, 3, 8 + 9 + 10},                      // recomputed from scratch
+      {10, 10, 8, 3 + 4 + 5 + 6 + 7 + 8 + 9 + 10},  // the two oldest taken away
+      {20, 4, 4, 17 + 18 + 19 + 20},                // nothing to take away
   };
   for (const auto& c : cases) {
     float sum = 0;
@@ -58,11 +59,11 @@ TEST(TSorFilterShapes, DropOrder)
     int32_t count;
     int32_t expected;
   } cases[] = {
-    {7.0f, 100, -2},   // h = 3 noise: log2(4) = 2 doublings
-    {8.5f, 100, -1},   // h = 1.5 noise
-    {9.0f, 100, 0},    // h = noise: no drop
-    {2.5f, 100, -3},   // h = 7.5 noise: log2(8.5)
-    {7.0f, 14, 0},     // count - index = 4
+      {7.0f, 100, -2},  // h = 3 noise: log2(4) = 2 doublings
+      {8.5f, 100, -1},  // h = 1.5 noise
+      {9.0f, 100, 0},   // h = noise: no drop
+      {2.5f, 100, -3},  // h = 7.5 noise: log2(8.5)
+      {7.0f, 14, 0},    // count - index = 4
   };
   for (const auto& c : cases) {
     std::vector<float> v(30, 10.0f);

@@ -163,9 +163,8 @@ TEST(TSorFilterSmoothing, RecoveryTailAfterSaturation)
   // constant of 50 points; the dip's start counts as the top here.
   std::vector<float> v(600);
   for (int32_t i = 0; i < 600; ++i)
-    v[static_cast<size_t>(i)] = i < 20 ? 0.0f
-                                       : -10.0f - 0.001f * static_cast<float>(i) -
-                                           5.0f * std::exp(-static_cast<float>(i - 20) / 50.0f);
+    v[static_cast<size_t>(i)] =
+        i < 20 ? 0.0f : -10.0f - 0.001f * static_cast<float>(i) - 5.0f * std::exp(-static_cast<float>(i - 20) / 50.0f);
   auto t = MakeTrace(v);
   t->ZRVParameters->MAX = 40000;
   t->BuildLinearPoints();

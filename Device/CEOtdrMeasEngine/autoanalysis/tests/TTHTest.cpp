@@ -14,23 +14,38 @@ const char kDefaultsSection[] =
     "THLoss=0.2\r\nTHRef=-60\r\nTHEnd=20\r\nTHEndPON=30\r\nEvent=0.02\r\n"
     "dBkm=0.25\r\npolar=0.1\r\nRefSat=-0.2\r\nMinPin=10\r\n\r\n";
 
-TEST(TTH, DefaultsAndFileName) {
+TEST(TTH, DefaultsAndFileName)
+{
   const TTH th;
   EXPECT_STREQ(th.GetFileName().c_str(), "ThresH.ini");
   EXPECT_STREQ(TTH(nullptr).GetFileName().c_str(), "ThresH.ini");
   EXPECT_STREQ(TTH("etc\\my.ini").GetFileName().c_str(), "etc\\my.ini");
-  struct Case { const char* name; double value; double expected; };
+  struct Case {
+    const char* name;
+    double value;
+    double expected;
+  };
   const Case cases[] = {
-      {"THLoss", th.THLoss, 0.2}, {"THRef", th.THRef, -60}, {"THEnd", th.THEnd, 20},
-      {"THEndPON", th.THEndPON, 30}, {"SpareLevel", th.SpareLevel, -40},
-      {"Event", th.Event, 0.02}, {"dBkm", th.dBkm, 0.25}, {"SpareStep", th.SpareStep, 0.05},
-      {"polar", th.polar, 0.1}, {"RefSat", th.RefSat, -0.2}, {"MinSpacing", th.MinSpacing, 0},
-      {"SpareCount", double(th.SpareCount), 100}, {"MinPin", double(th.MinPin), 10},
-      {"MaxWindow", double(th.MaxWindow), 100}, {"LevelOffset", th.LevelOffset, -1.0},
+      {"THLoss", th.THLoss, 0.2},
+      {"THRef", th.THRef, -60},
+      {"THEnd", th.THEnd, 20},
+      {"THEndPON", th.THEndPON, 30},
+      {"SpareLevel", th.SpareLevel, -40},
+      {"Event", th.Event, 0.02},
+      {"dBkm", th.dBkm, 0.25},
+      {"SpareStep", th.SpareStep, 0.05},
+      {"polar", th.polar, 0.1},
+      {"RefSat", th.RefSat, -0.2},
+      {"MinSpacing", th.MinSpacing, 0},
+      {"SpareCount", double(th.SpareCount), 100},
+      {"MinPin", double(th.MinPin), 10},
+      {"MaxWindow", double(th.MaxWindow), 100},
+      {"LevelOffset", th.LevelOffset, -1.0},
       {"FixedThresholds", double(th.FixedThresholds), 0},
       {"SkipDetector", double(th.SkipDetector), 0},
   };
-  for (const auto& c : cases) EXPECT_EQ(c.value, c.expected) << c.name;
+  for (const auto& c : cases)
+    EXPECT_EQ(c.value, c.expected) << c.name;
 
   TTH changed("x.ini");
   changed.THLoss = 9;
@@ -45,7 +60,8 @@ TEST(TTH, DefaultsAndFileName) {
   EXPECT_STREQ(copy.GetFileName().c_str(), "x.ini");
 }
 
-TEST(TTH, ReadKeepsFieldsWhoseKeysAreMissingOrNoNumbers) {
+TEST(TTH, ReadKeepsFieldsWhoseKeysAreMissingOrNoNumbers)
+{
   TempFolder dir;
   dir.Write("ThresH.ini", "[NON]\r\nTHLoss=0.5\r\nMinPin=many\r\nTHRef=\r\nRefSat=-0.5dB\r\n");
   TTH th(dir.Narrow("ThresH.ini").c_str());
@@ -61,7 +77,8 @@ TEST(TTH, ReadKeepsFieldsWhoseKeysAreMissingOrNoNumbers) {
   EXPECT_EQ(dir.Read("ThresH.ini"), "[NON]\r\nTHLoss=0.5\r\nMinPin=many\r\nTHRef=\r\nRefSat=-0.5dB\r\n");
 }
 
-TEST(TTH, ReadFromMissingFileOrSection) {
+TEST(TTH, ReadFromMissingFileOrSection)
+{
   TempFolder dir;
   TTH th(dir.Narrow("none.ini").c_str());
   th.THLoss = 1.5;
@@ -80,13 +97,13 @@ TEST(TTH, ReadFromMissingFileOrSection) {
   EXPECT_EQ(fromOther.SectionExists("NON"), 0);
 }
 
-TEST(TTH, WriteAppendsTheSectionAndKeepsTheRestOfTheFile) {
+TEST(TTH, WriteAppendsTheSectionAndKeepsTheRestOfTheFile)
+{
   TempFolder dir;
   dir.Write("ThresH.ini", "; thresholds\r\n[Other]\r\nkeep=1\r\n");
   TTH th(dir.Narrow("ThresH.ini").c_str());
   EXPECT_EQ(th.ReadWrite('w'), 1);
-  EXPECT_EQ(dir.Read("ThresH.ini"),
-            std::string("; thresholds\r\n\r\n[Other]\r\nkeep=1\r\n\r\n") + kDefaultsSection);
+  EXPECT_EQ(dir.Read("ThresH.ini"), std::string("; thresholds\r\n\r\n[Other]\r\nkeep=1\r\n\r\n") + kDefaultsSection);
 
   // Keys already in the section are updated in place, others kept.
   dir.Write("ThresH.ini", "[NON]\r\nMinPin=3\r\nmine=x\r\nTHLoss=1\r\n");
@@ -104,7 +121,8 @@ TEST(TTH, WriteAppendsTheSectionAndKeepsTheRestOfTheFile) {
   EXPECT_EQ(back.MinPin, 12);
 }
 
-TEST(TTH, WriteIntoNewFileAndWriteFailure) {
+TEST(TTH, WriteIntoNewFileAndWriteFailure)
+{
   TempFolder dir;
   TTH th(dir.Narrow("new.ini").c_str());
   EXPECT_EQ(th.ReadWrite('w'), 1);
@@ -116,7 +134,8 @@ TEST(TTH, WriteIntoNewFileAndWriteFailure) {
   EXPECT_EQ(nowhere.THLoss, 0.9);
 }
 
-TEST(TTH, OtherModesTouchNothing) {
+TEST(TTH, OtherModesTouchNothing)
+{
   TempFolder dir;
   dir.Write("ThresH.ini", "[NON]\r\nTHLoss=0.5\r\n");
   TTH th(dir.Narrow("ThresH.ini").c_str());
@@ -128,8 +147,15 @@ TEST(TTH, OtherModesTouchNothing) {
   EXPECT_FALSE(dir.Exists("none.ini"));
 }
 
-TEST(TTH, WriteEventLineCutsToThreeDecimals) {
-  struct Case { double first, second; char kind; int32_t index; const char* key; const char* value; };
+TEST(TTH, WriteEventLineCutsToThreeDecimals)
+{
+  struct Case {
+    double first, second;
+    char kind;
+    int32_t index;
+    const char* key;
+    const char* value;
+  };
   const Case cases[] = {
       {1.23456, -12.3456, 'R', 2, "Ev2", "R -12.345(1.234)"},
       {0.0009, 5.5, 'N', -1, "Ev", "N  5.500(0.000)"},
@@ -154,7 +180,8 @@ TEST(TTH, WriteEventLineCutsToThreeDecimals) {
   EXPECT_STREQ(section.FindKey("Ev1")->GetValue(), "B  4.000(3.000)");
 }
 
-TEST(TdTH, DefaultsReadAndWriteOnMonitorIni) {
+TEST(TdTH, DefaultsReadAndWriteOnMonitorIni)
+{
   const TdTH defaults;
   EXPECT_STREQ(defaults.GetFileName().c_str(), "Monitor.ini");
   EXPECT_EQ(defaults.dTHLoss, 0.2);

@@ -30,15 +30,15 @@ TEST(TraceAccess, FixedParameterThresholds)
     double read;
   };
   const Case cases[] = {
-    {SetLossThreshold, 0.2, &TSorBlockFixedParameters::LT, 200, GetLossThreshold, 0.2},
-    {SetLossThreshold, 0.0004, &TSorBlockFixedParameters::LT, 0, GetLossThreshold, 0.0},
-    {SetLossThreshold, 0.0005, &TSorBlockFixedParameters::LT, 1, GetLossThreshold, 0.001},
-    {SetReflectanceThreshold, -60, &TSorBlockFixedParameters::RT, 60000, GetReflectanceThreshold, -60.0},
-    {SetEndThreshold, 3.0, &TSorBlockFixedParameters::ET, 3000, GetEndThreshold, 3.0},
-    // Beyond the 16-bit field: clamped, not wrapped.
-    {SetReflectanceThreshold, -70, &TSorBlockFixedParameters::RT, 65535, GetReflectanceThreshold, -65.535},
-    {SetLossThreshold, 70, &TSorBlockFixedParameters::LT, 65535, GetLossThreshold, 65.535},
-    {SetEndThreshold, -1, &TSorBlockFixedParameters::ET, 0, GetEndThreshold, 0.0},
+      {SetLossThreshold, 0.2, &TSorBlockFixedParameters::LT, 200, GetLossThreshold, 0.2},
+      {SetLossThreshold, 0.0004, &TSorBlockFixedParameters::LT, 0, GetLossThreshold, 0.0},
+      {SetLossThreshold, 0.0005, &TSorBlockFixedParameters::LT, 1, GetLossThreshold, 0.001},
+      {SetReflectanceThreshold, -60, &TSorBlockFixedParameters::RT, 60000, GetReflectanceThreshold, -60.0},
+      {SetEndThreshold, 3.0, &TSorBlockFixedParameters::ET, 3000, GetEndThreshold, 3.0},
+      // Beyond the 16-bit field: clamped, not wrapped.
+      {SetReflectanceThreshold, -70, &TSorBlockFixedParameters::RT, 65535, GetReflectanceThreshold, -65.535},
+      {SetLossThreshold, 70, &TSorBlockFixedParameters::LT, 65535, GetLossThreshold, 65.535},
+      {SetEndThreshold, -1, &TSorBlockFixedParameters::ET, 0, GetEndThreshold, 0.0},
   };
   for (const Case& c : cases) {
     c.set(fp, c.x);
@@ -87,13 +87,13 @@ TEST(TraceAccess, KeyEventLossIsLimitedTo16Bits)
     int16_t el;
   };
   const Case cases[] = {
-    {32.767, 32767, 32767},
-    {40, 40000, 32767},
-    {-0.5, -500, -500},
-    {0.1234, 123, 123},
-    // Below the 16-bit range: clamped as well.
-    {-40, -40000, -32768},
-    {1e12, INT32_MAX, 32767},
+      {32.767, 32767, 32767},
+      {40, 40000, 32767},
+      {-0.5, -500, -500},
+      {0.1234, 123, 123},
+      // Below the 16-bit range: clamped as well.
+      {-40, -40000, -32768},
+      {1e12, INT32_MAX, 32767},
   };
   for (const Case& c : cases) {
     TSorBlockKeyEvents1E e;

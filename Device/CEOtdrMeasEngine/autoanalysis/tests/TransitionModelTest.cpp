@@ -56,10 +56,10 @@ TEST(SegmentClipping, EdgeCases)
     int32_t result;
     double cx1, cy1, cx2, cy2;
   } cases[] = {
-    {2, 3, 8, 6, 1, 2, 3, 8, 6},     // inside: end points stay on the line
-    {1, 12, 9, 12, 0, 0, 0, 0, 0},   // horizontal, below the bottom
-    {5, 2, 5, 8, 1, 5, 2, 5, 2},     // shared x: horizontal at y1
-    {0, 0, 10, 10, 1, 0, 0, 10, 10}, // touching the corners is visible
+      {2, 3, 8, 6, 1, 2, 3, 8, 6},      // inside: end points stay on the line
+      {1, 12, 9, 12, 0, 0, 0, 0, 0},    // horizontal, below the bottom
+      {5, 2, 5, 8, 1, 5, 2, 5, 2},      // shared x: horizontal at y1
+      {0, 0, 10, 10, 1, 0, 0, 10, 10},  // touching the corners is visible
   };
   for (const auto& c : cases) {
     double x1 = c.x1, y1 = c.y1, x2 = c.x2, y2 = c.y2;

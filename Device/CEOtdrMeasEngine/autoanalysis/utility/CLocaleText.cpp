@@ -1,14 +1,15 @@
 #include "utility/CLocaleText.h"
 
+#include <locale.h>
 #include <clocale>
 #include <cstdio>
-#include <locale.h>
 #include <vector>
 
 namespace devutil {
 namespace {
 
-locale_t CLocale() {
+locale_t CLocale()
+{
   static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
   return c;
 }
@@ -16,35 +17,39 @@ locale_t CLocale() {
 // Switches the calling thread to the "C" locale for one call; other threads
 // keep theirs.
 class ScopedCLocale {
- public:
+public:
   ScopedCLocale() : previous_(uselocale(CLocale())) {}
   ~ScopedCLocale() { uselocale(previous_); }
   ScopedCLocale(const ScopedCLocale&) = delete;
   ScopedCLocale& operator=(const ScopedCLocale&) = delete;
 
- private:
+private:
   locale_t previous_;
 };
 
 }  // namespace
 
-int VFormatC(char* buffer, size_t size, const char* format, va_list args) {
+int VFormatC(char* buffer, size_t size, const char* format, va_list args)
+{
   ScopedCLocale c;
   return vsnprintf(buffer, size, format, args);
 }
 
-std::string VFormatC(const char* format, va_list args) {
+std::string VFormatC(const char* format, va_list args)
+{
   va_list measure;
   va_copy(measure, args);
   const int length = VFormatC(nullptr, 0, format, measure);
   va_end(measure);
-  if (length <= 0) return std::string();
+  if (length <= 0)
+    return std::string();
   std::vector<char> text(static_cast<size_t>(length) + 1);
   VFormatC(text.data(), text.size(), format, args);
   return std::string(text.data(), static_cast<size_t>(length));
 }
 
-std::string FormatC(const char* format, ...) {
+std::string FormatC(const char* format, ...)
+{
   va_list args;
   va_start(args, format);
   std::string text = VFormatC(format, args);
@@ -52,7 +57,8 @@ std::string FormatC(const char* format, ...) {
   return text;
 }
 
-int ScanC(const char* text, const char* format, ...) {
+int ScanC(const char* text, const char* format, ...)
+{
   ScopedCLocale c;
   va_list args;
   va_start(args, format);

@@ -11,21 +11,27 @@
 
 namespace devutil {
 
-FilePtr OpenFile(const char16_t* windowsPath, const char* mode) {
-  if (windowsPath == nullptr || *windowsPath == 0) return nullptr;
+FilePtr OpenFile(const char16_t* windowsPath, const char* mode)
+{
+  if (windowsPath == nullptr || *windowsPath == 0)
+    return nullptr;
   // A folder is no file, though the host's fopen would open it.
   std::error_code error;
-  if (std::filesystem::is_directory(win::ToHostPath(windowsPath), error)) return nullptr;
+  if (std::filesystem::is_directory(win::ToHostPath(windowsPath), error))
+    return nullptr;
   const std::string narrowMode(mode);
   return FilePtr(_wfopen(windowsPath, std::u16string(narrowMode.begin(), narrowMode.end()).c_str()));
 }
 
-FilePtr OpenFile(const char* windowsPath, const char* mode) {
-  if (windowsPath == nullptr || *windowsPath == 0) return nullptr;
+FilePtr OpenFile(const char* windowsPath, const char* mode)
+{
+  if (windowsPath == nullptr || *windowsPath == 0)
+    return nullptr;
   return OpenFile(ToWideString(TString(windowsPath)).c_str(), mode);
 }
 
-bool WriteAndClose(FilePtr file, const void* data, size_t size) {
+bool WriteAndClose(FilePtr file, const void* data, size_t size)
+{
   const bool written = size == 0 || std::fwrite(data, 1, size, file.get()) == size;
   return std::fclose(file.release()) == 0 && written;
 }

@@ -5,9 +5,11 @@
 
 #include "utility/HostFile.h"
 
-int TIni::Load() {
+int TIni::Load()
+{
   devutil::FilePtr file = devutil::OpenFile(fileName_.c_str(), "rb");
-  if (!file) return 1;
+  if (!file)
+    return 1;
   TIniSection* current = BeginLoad();
   // Lines of any length are read whole: a long value is never split into
   // lines of its own.
@@ -17,7 +19,8 @@ int TIni::Load() {
       line.push_back(static_cast<char>(c));
       continue;
     }
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty() && line.back() == '\r')
+      line.pop_back();
     LoadLine(line, current);
     line.clear();
   }
@@ -25,18 +28,19 @@ int TIni::Load() {
   return 0;
 }
 
-int TIni::Save() const {
+int TIni::Save() const
+{
   devutil::FilePtr file = devutil::OpenFile(fileName_.c_str(), "wb");
-  if (!file) return 1;
+  if (!file)
+    return 1;
   // Ini files end their lines in CR LF on every machine that shares them.
   const std::string text = Text("\r\n", writeEmptySections_);
   return devutil::WriteAndClose(std::move(file), text.data(), text.size()) ? 0 : 1;
 }
 
-void TIni::LoadFromText(const TString& text) {
+void TIni::LoadFromText(const TString& text)
+{
   LoadText(std::string_view(text.c_str(), static_cast<size_t>(text.Length())));
 }
 
-void TIni::SaveToText(TString& text) const {
-  text += Text("\r\n", writeEmptySections_).c_str();
-}
+void TIni::SaveToText(TString& text) const { text += Text("\r\n", writeEmptySections_).c_str(); }

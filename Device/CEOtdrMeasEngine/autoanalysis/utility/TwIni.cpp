@@ -4,17 +4,21 @@
 
 #include "utility/HostFile.h"
 
-int TwIni::Load(const char16_t* path) {
+int TwIni::Load(const char16_t* path)
+{
   devutil::FilePtr file = devutil::OpenFile(path != nullptr ? path : fileName_.c_str(), "rb");
-  if (!file) return 1;
+  if (!file)
+    return 1;
   TwIniSection* current = BeginLoad();
   std::u16string line;
   bool first = true;
   for (;;) {
     const int low = std::fgetc(file.get());
-    if (low == EOF) break;
+    if (low == EOF)
+      break;
     const int high = std::fgetc(file.get());
-    if (high == EOF) break;  // a dangling last byte is no unit
+    if (high == EOF)
+      break;  // a dangling last byte is no unit
     const auto unit = static_cast<char16_t>(low | (high << 8));
     // A byte-order mark in front would otherwise hide the first header.
     if (first && unit == 0xFEFF) {
@@ -27,7 +31,8 @@ int TwIni::Load(const char16_t* path) {
       continue;
     }
     // Files written on the desktop end their lines in CR LF: the CR goes too.
-    if (!line.empty() && line.back() == u'\r') line.pop_back();
+    if (!line.empty() && line.back() == u'\r')
+      line.pop_back();
     LoadLine(line, current);
     line.clear();
   }
@@ -35,9 +40,11 @@ int TwIni::Load(const char16_t* path) {
   return 0;
 }
 
-int TwIni::Save(const char16_t* path) const {
+int TwIni::Save(const char16_t* path) const
+{
   devutil::FilePtr file = devutil::OpenFile(path != nullptr ? path : fileName_.c_str(), "wb");
-  if (!file) return 1;
+  if (!file)
+    return 1;
   const std::u16string text = Text(u"\n", false);
   std::string bytes;
   bytes.reserve(text.size() * 2);
@@ -48,7 +55,8 @@ int TwIni::Save(const char16_t* path) const {
   return devutil::WriteAndClose(std::move(file), bytes.data(), bytes.size()) ? 0 : 1;
 }
 
-void TwIni::LoadFromText(const TwString& text) {
+void TwIni::LoadFromText(const TwString& text)
+{
   LoadText(std::u16string_view(text.c_str(), static_cast<size_t>(text.Length())));
 }
 

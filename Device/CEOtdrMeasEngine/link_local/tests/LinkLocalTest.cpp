@@ -10,10 +10,7 @@ namespace {
 
 class LinkLocal : public ::testing::Test {
 protected:
-  void TearDown() override
-  {
-    win::UnregisterStreamDriver(u"OTD1:");
-  }
+  void TearDown() override { win::UnregisterStreamDriver(u"OTD1:"); }
   std::shared_ptr<OtdrDevice> Simulate(const OtdrPersonality& p = DefaultOtdrPersonality())
   {
     auto device = std::make_shared<OtdrDevice>(p);

@@ -64,9 +64,12 @@ public:
       }
       return total;
     }
-    Bytes header = {0x20, static_cast<uint8_t>((pm ? 1 : 0) + (write ? 0x80 : 0)),
-                    static_cast<uint8_t>(address >> 8), static_cast<uint8_t>(address & 0xFF),
-                    static_cast<uint8_t>(count >> 8), static_cast<uint8_t>(count & 0xFF)};
+    Bytes header = {0x20,
+                    static_cast<uint8_t>((pm ? 1 : 0) + (write ? 0x80 : 0)),
+                    static_cast<uint8_t>(address >> 8),
+                    static_cast<uint8_t>(address & 0xFF),
+                    static_cast<uint8_t>(count >> 8),
+                    static_cast<uint8_t>(count & 0xFF)};
     if (write) {
       header.insert(header.end(), buffer.begin(), buffer.begin() + static_cast<long>(w * count));
       return Send(header) ? 1 : 0;
@@ -83,7 +86,10 @@ public:
   int checkFailures = 0;
 
 private:
-  bool Send(const Bytes& b) { return port_.Write(reinterpret_cast<const char*>(b.data()), static_cast<int>(b.size())) != 0; }
+  bool Send(const Bytes& b)
+  {
+    return port_.Write(reinterpret_cast<const char*>(b.data()), static_cast<int>(b.size())) != 0;
+  }
 
   int Checked(std::vector<uint8_t>& buffer, bool pm, uint16_t address, bool write, size_t count)
   {
@@ -220,8 +226,8 @@ std::vector<uint32_t> LsbFirstWords(const std::vector<uint8_t>& b, size_t w)
 TEST_P(MemoryTransfer, ProgramAndDataBlocksArriveAndReadBack)
 {
   MemoryHost host(*port, GetParam().level);
-  auto pmWords = Pattern(768, 0xFFFFFF, 7);   // an image at PM 256..1023
-  auto dmWords = Pattern(43, 0xFFFF, 11);     // a plan image at 16128
+  auto pmWords = Pattern(768, 0xFFFFFF, 7);  // an image at PM 256..1023
+  auto dmWords = Pattern(43, 0xFFFF, 11);    // a plan image at 16128
   if (GetParam().level == 0) {
     ASSERT_TRUE(host.WriteWords(true, 256, pmWords));
     ASSERT_TRUE(host.WriteWords(false, 16128, dmWords));

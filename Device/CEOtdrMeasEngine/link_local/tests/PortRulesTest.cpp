@@ -54,10 +54,7 @@ struct PortionDriver : win::StreamDriver {
     BOOL IoControl(DWORD, void*, DWORD, void*, DWORD, DWORD*, DWORD&) override { return TRUE; }
     PortionDriver& d;
   };
-  std::unique_ptr<win::DeviceOpen> Open(DWORD, DWORD, DWORD&) override
-  {
-    return std::make_unique<PortionOpen>(*this);
-  }
+  std::unique_ptr<win::DeviceOpen> Open(DWORD, DWORD, DWORD&) override { return std::make_unique<PortionOpen>(*this); }
   bool Exclusive() const override { return true; }
 };
 

@@ -29,7 +29,10 @@ protected:
     win::UnregisterStreamDriver(u"OTD1:");
   }
 
-  bool Send(const Bytes& b) { return port->Write(reinterpret_cast<const char*>(b.data()), static_cast<int>(b.size())) != 0; }
+  bool Send(const Bytes& b)
+  {
+    return port->Write(reinterpret_cast<const char*>(b.data()), static_cast<int>(b.size())) != 0;
+  }
   static Bytes W(uint16_t v) { return {static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v & 0xFF)}; }
   static Bytes Cat(std::initializer_list<Bytes> parts)
   {
@@ -60,8 +63,7 @@ protected:
     // The cycle wait: a read per time-out until the word comes.
     uint16_t ring = 0xFFFF;
     int polls = 0;
-    while (!port->ReadWord(ring) && ++polls < 20) {
-    }
+    while (!port->ReadWord(ring) && ++polls < 20) {}
     ASSERT_EQ(ring, 0);
   }
 

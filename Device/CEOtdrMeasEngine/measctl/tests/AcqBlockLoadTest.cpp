@@ -27,8 +27,8 @@ protected:
   void ExpectSameSamples(const TAcqTrace& a)
   {
     ASSERT_EQ(a.segMain.count, clean.segMain.count);
-    EXPECT_TRUE(std::equal(a.segMain.samples.get(), a.segMain.samples.get() + a.segMain.count,
-                           clean.segMain.samples.get()));
+    EXPECT_TRUE(
+        std::equal(a.segMain.samples.get(), a.segMain.samples.get() + a.segMain.count, clean.segMain.samples.get()));
   }
 
   std::shared_ptr<OtdrDevice> sim;
@@ -182,8 +182,9 @@ TEST_F(MeasDeviceTest, OverloadWordsWithARun)
   EXPECT_TRUE(script->Complete()) << script->Failure();
   EXPECT_EQ(std::vector<uint32_t>(out, out + 5), (std::vector<uint32_t>{5, 1000, 1000, 1000, 7}));
   // A wrong check word costs an attempt; the second is taken.
-  Expect("> 76 00 00 00 04 00 00 01 40 05 00 10\n< 05 00 FF FF 03 00 07 00 0F 00\n"
-         "> 76 00 00 00 04 00 00 01 40 05 00 10\n< 05 00 FF FF 03 00 07 00 0E 00\n");
+  Expect(
+      "> 76 00 00 00 04 00 00 01 40 05 00 10\n< 05 00 FF FF 03 00 07 00 0F 00\n"
+      "> 76 00 00 00 04 00 00 01 40 05 00 10\n< 05 00 FF FF 03 00 07 00 0E 00\n");
   EXPECT_EQ(d.TMeasDeviceBase::LoadOver(0, 1, 5, 0, out, 0x0010, 1000), 1);
   EXPECT_EQ(d.Options[TMeasDeviceRoot::kOptCrcMode], 2);
   EXPECT_TRUE(script->Complete()) << script->Failure();

@@ -22,9 +22,9 @@ void PlanTenKm(TMeasDevice& d)
 
 // The 43 words of that plan, high byte first.
 const char kTenKmWords[] =
-    "00 00 00 01 "                                      // mask, count
-    "00 04 00 00 00 04 04 00 1E 98 0F 4C "              // segment 0: 7832 positions, 3916 points
-    "00 05 00 00 00 05 20 00 00 02 00 01 "              // segments 1..4 unused
+    "00 00 00 01 "                          // mask, count
+    "00 04 00 00 00 04 04 00 1E 98 0F 4C "  // segment 0: 7832 positions, 3916 points
+    "00 05 00 00 00 05 20 00 00 02 00 01 "  // segments 1..4 unused
     "00 06 00 00 00 06 20 00 00 02 00 01 "
     "00 07 00 00 00 07 20 00 00 02 00 01 "
     "00 08 00 00 00 08 20 00 00 02 00 01 "

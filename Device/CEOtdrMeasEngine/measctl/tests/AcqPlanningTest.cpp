@@ -75,7 +75,7 @@ TEST(AcqPlanning, SegmentPointsAndDelayPoints)
   d.Options[TMeasDeviceRoot::kOptModeZ] = 0;
   d.DelayPoints0 = 3;
   EXPECT_EQ(d.DelayPointsFromDl0(), 3);  // 4 * 3 * 2 / 8 + 0.4
-  d.Takt = 0;  // a division by zero in the unit file gives no points
+  d.Takt = 0;                            // a division by zero in the unit file gives no points
   EXPECT_EQ(d.SegmentPoints(0, 1), 0);
   EXPECT_EQ(d.DelayPointsFromDl0(), 0);
 }
@@ -150,10 +150,10 @@ TEST_F(AcqTest, ShotsPerCycleKeepTheCycleSumsInSixteenBitsAndNeverReachZero)
     int32_t shots, cycles;
   };
   const Case cases[] = {
-      {1.0, 1024, 15, 15, 68},   // Lckl bound
-      {1.0, 1024, 40, 16, 64},   // 16 x 4095 <= 65520
-      {1.0, 10, 15, 10, 1},      // ScaleAVR bound
-      {1.0, 0, 15, 1, 1},        // ScaleAVR 0 is 1
+      {1.0, 1024, 15, 15, 68},     // Lckl bound
+      {1.0, 1024, 40, 16, 64},     // 16 x 4095 <= 65520
+      {1.0, 10, 15, 10, 1},        // ScaleAVR bound
+      {1.0, 0, 15, 1, 1},          // ScaleAVR 0 is 1
       {100.0, 1024, 15, 1, 1024},  // Lckl / Sum below 1 still shoots
   };
   for (const Case& c : cases) {

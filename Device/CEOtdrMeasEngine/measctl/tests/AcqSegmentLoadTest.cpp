@@ -82,8 +82,8 @@ TEST_F(MeasDeviceTest, OutputsBeforeTheFirstPositionRepeatTheFollowingOnes)
   EXPECT_EQ(d.TMeasDeviceBase::LoadSegment(-4, 2, 5, out.data(), &fullScale, nullptr), 1);
   EXPECT_TRUE(script->Complete()) << script->Failure();
   const uint32_t top = 4176900u * 4;
-  EXPECT_EQ(out, (std::vector<uint32_t>{top - 0x10 * 4, top - 0x20 * 4, top - 0x10 * 4, top - 0x20 * 4,
-                                        top - 0x30 * 4}));
+  EXPECT_EQ(out,
+            (std::vector<uint32_t>{top - 0x10 * 4, top - 0x20 * 4, top - 0x10 * 4, top - 0x20 * 4, top - 0x30 * 4}));
 }
 
 TEST_F(MeasDeviceTest, SumsAtOrAboveFullScaleInvertToNoLight)

@@ -309,7 +309,7 @@ TEST_F(ReadoutPlanTest, StepAndCountForThePointsWanted)
     int32_t step, count;
   };
   const Case cases[] = {
-      {500, 0, 2, 2, 500}, {800, 0, 2, 2, 500}, {1000, 0, 2, 1, 1000},
+      {500, 0, 2, 2, 500},   {800, 0, 2, 2, 500},  {1000, 0, 2, 1, 1000},
       {1000, 1, 2, 1, 1000}, {1000, 1, 3, 2, 500}, {300, 0, 2, 4, 250},
   };
   for (const Case& c : cases) {

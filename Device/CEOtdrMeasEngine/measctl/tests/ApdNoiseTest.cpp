@@ -25,8 +25,9 @@ TEST_F(MeasDeviceTest, NoiseStatisticsWithAWrongCheckTwiceAnswersZeroAndLogs)
   TMeasDevice& d = OnScript(110);
   UseLog();
   // Each wrong check is reported; the probe finds the link healthy.
-  Expect("> 7C 00 01\n< 00 00 10 00 00 00 02 00 14 00\n> 08\n< 6E\n"
-         "> 7C 00 01\n< 00 00 10 00 00 00 02 00 00 00\n> 08\n< 6E\n");
+  Expect(
+      "> 7C 00 01\n< 00 00 10 00 00 00 02 00 14 00\n> 08\n< 6E\n"
+      "> 7C 00 01\n< 00 00 10 00 00 00 02 00 00 00\n> 08\n< 6E\n");
   double z = 0.5, sqo = 7.0, spread = 0.0;
   EXPECT_EQ(d.ReadNoiseStats(z, sqo, spread, 1), 0);
   EXPECT_TRUE(script->Complete()) << script->Failure();
@@ -54,8 +55,8 @@ TEST_F(MeasDeviceTest, SingleNoiseSampleDecodesTheOlderCommand)
   // A = (16 x 3890.25 + 0.5) x 65536, Q = 2^17 x 4 (sigma 2), two spare bytes.
   const uint32_t a = static_cast<uint32_t>((16.0 * 3890.25 + 0.5) * 65536.0);
   char reply[64];
-  std::snprintf(reply, sizeof reply, "> 7B\n< %02X %02X %02X %02X 00 00 08 00 00 00 00\n", a & 0xFF,
-                (a >> 8) & 0xFF, (a >> 16) & 0xFF, a >> 24);
+  std::snprintf(reply, sizeof reply, "> 7B\n< %02X %02X %02X %02X 00 00 08 00 00 00 00\n", a & 0xFF, (a >> 8) & 0xFF,
+                (a >> 16) & 0xFF, a >> 24);
   Expect(reply);
   double z = 0.0, sqo = 0.0;
   EXPECT_EQ(d.ReadNoiseSample(z, sqo), 11);
@@ -96,8 +97,8 @@ TEST_P(NoiseOnSimulator, ReadsTheNoiseAndZeroFractionItWasGiven)
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, NoiseOnSimulator,
-                         ::testing::Values(KnownNoise{107, 2.0, 0.05},   // single samples (0x7B)
-                                           KnownNoise{110, 2.0, 0.05},   // statistics (0x7C)
+                         ::testing::Values(KnownNoise{107, 2.0, 0.05},  // single samples (0x7B)
+                                           KnownNoise{110, 2.0, 0.05},  // statistics (0x7C)
                                            KnownNoise{110, 6.5, 0.08}));
 
 TEST_F(MeasDeviceTest, NoiseStatisticsRecoverFromAShortReply)

@@ -12,8 +12,9 @@ OtdrPersonality ApdPersonality()
 {
   OtdrPersonality p = DefaultOtdrPersonality();
   p.apd = true;
-  p.unitText = "MFID=OR-720\r\nMN=720\r\n[Unit]\r\nSN=SIM\r\nID=SM-1.55\r\nOMSN=0042\r\nTL=1\r\n"
-               "PWMax=127\r\nkAPD=1.2\r\n[SM-1.55]\r\nNW=1550\r\nAW=1550\r\nP1=2.0\r\nTmax=20000\r\n";
+  p.unitText =
+      "MFID=OR-720\r\nMN=720\r\n[Unit]\r\nSN=SIM\r\nID=SM-1.55\r\nOMSN=0042\r\nTL=1\r\n"
+      "PWMax=127\r\nkAPD=1.2\r\n[SM-1.55]\r\nNW=1550\r\nAW=1550\r\nP1=2.0\r\nTmax=20000\r\n";
   return p;
 }
 

@@ -67,8 +67,8 @@ std::filesystem::path LinkFolder()
 // An event of the simulated link: where it is and what it does.
 struct Truth {
   double km;
-  double lossDb;          // NAN: not compared (the fibre end)
-  double reflectanceDb;   // NAN: not compared (none, or saturated)
+  double lossDb;         // NAN: not compared (the fibre end)
+  double reflectanceDb;  // NAN: not compared (none, or saturated)
 };
 
 class CycleEndToEnd : public ::testing::Test {
@@ -131,8 +131,8 @@ protected:
     const TSorBlockKeyEvents& k = *Trace().KeyEvents;
     for (int32_t i = 0; i < k.Events.Count(); ++i) {
       const TSorBlockKeyEvents1E* e = k.Events.At(i);
-      text += " " + std::to_string(Trace().TimeToDistance(e->EPT)) + " km " + std::to_string(GetLoss(*e)) +
-              " dB " + std::to_string(e->ER * 0.001) + " dB;";
+      text += " " + std::to_string(Trace().TimeToDistance(e->EPT)) + " km " + std::to_string(GetLoss(*e)) + " dB " +
+              std::to_string(e->ER * 0.001) + " dB;";
     }
     return text;
   }
@@ -337,8 +337,9 @@ TEST_F(CycleEndToEnd, AWindowEndingInsideTheFibreShowsTheFrontOnce)
   // 15 km in a 10 km window: the candidate search finds the front alone and
   // hands it over twice; the second copy once stood as an event 10 m out.
   personality = [](OtdrPersonality& p) {
-    p.linkText = "link name=l15\nfront reflectance=-45\nfibre length=5000\nsplice loss=0.3\n"
-                 "fibre length=10000\nend reflectance=-14\n";
+    p.linkText =
+        "link name=l15\nfront reflectance=-45\nfibre length=5000\nsplice loss=0.3\n"
+        "fibre length=10000\nend reflectance=-14\n";
   };
   for (uint64_t seed : {1, 2, 3}) {
     SCOPED_TRACE(seed);

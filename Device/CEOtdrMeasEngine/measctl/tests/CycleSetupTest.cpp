@@ -33,8 +33,8 @@ protected:
   // Settings with the given extra lines; the record is read into the device.
   int32_t Setup(const std::string& lines, int32_t fast = 0, uint16_t model = 720)
   {
-    const std::string path = folder.Write("meas.ini", "[MEAS]\nModel=" + std::to_string(model) +
-                                                          "\nUnit=SM-1.55\n" + lines);
+    const std::string path =
+        folder.Write("meas.ini", "[MEAS]\nModel=" + std::to_string(model) + "\nUnit=SM-1.55\n" + lines);
     return device->InitMeasure(nullptr, fast, path.c_str());
   }
   const TParametersMF& P() const { return *device->MeasParams; }
@@ -116,10 +116,8 @@ TEST_F(CycleSetup, ReferenceOptionsByModeAndCalibration)
     double dM;
     int32_t vG, vM, lowG, lowM;
   } cases[] = {
-      {"single", 0, 0, 5.0, 3.0, 1, 1, 1, 1},
-      {"repeat without Vf", 1, 0, 5.0, 3.0, 0, 0, 1, 1},
-      {"repeat with Vf", 1, 1, 5.0, 3.0, 1, 1, 1, 1},
-      {"no gain step", 0, 0, 0.09, 3.0, 0, 1, 0, 1},
+      {"single", 0, 0, 5.0, 3.0, 1, 1, 1, 1},         {"repeat without Vf", 1, 0, 5.0, 3.0, 0, 0, 1, 1},
+      {"repeat with Vf", 1, 1, 5.0, 3.0, 1, 1, 1, 1}, {"no gain step", 0, 0, 0.09, 3.0, 0, 1, 0, 1},
       {"no M step", 1, 1, -5.0, -0.05, 1, 0, 1, 0},
   };
   for (const Case& c : cases) {
@@ -145,12 +143,8 @@ TEST_F(CycleSetup, AntiGhostWindowByLaserKindRangeAndStabilisation)
     int32_t tsMode;
     double window;
   } cases[] = {
-      {"MM", "150000", 1, 0, 150000.0},
-      {"MM", "150001", 1, 0, 0.0},
-      {"SM", "450000", 1, 0, 450000.0},
-      {"SM", "450000.5", 1, 0, 0.0},
-      {"SM", "100000", 0, 0, 0.0},
-      {"SM", "100000", 1, 1, 0.0},
+      {"MM", "150000", 1, 0, 150000.0}, {"MM", "150001", 1, 0, 0.0}, {"SM", "450000", 1, 0, 450000.0},
+      {"SM", "450000.5", 1, 0, 0.0},    {"SM", "100000", 0, 0, 0.0}, {"SM", "100000", 1, 1, 0.0},
   };
   for (const Case& c : cases) {
     Fresh();

@@ -85,11 +85,9 @@ TEST(CycleState, NextPortionAsksForTheCyclesStillOwed)
     int32_t perCycle;
     int32_t cycles;
   } cases[] = {
-      {100, 40, 10, 6},
-      {100, 100, 10, 10},  // the averaging is complete: a whole block again
-      {100, 120, 10, 10},
-      {100, 95, 10, 1},    // less than a cycle owed: still one cycle
-      {100, 40, 0, 60},    // no cycle size programmed: counted as one shot
+      {100, 40, 10, 6},   {100, 100, 10, 10},  // the averaging is complete: a whole block again
+      {100, 120, 10, 10}, {100, 95, 10, 1},    // less than a cycle owed: still one cycle
+      {100, 40, 0, 60},                        // no cycle size programmed: counted as one shot
   };
   for (const Case& c : cases) {
     RecordingDevice d;

@@ -226,7 +226,7 @@ TEST(GainRatio, ChooseRatioLevelFromWhereTheRatioHolds)
     b.segMain.samples[i] = b.zeroLevel;  // a window where b is at its zero
   EXPECT_DOUBLE_EQ(ChooseRatioLevel(a, b, 0.25), 0.0);
   MakeLevelRun(a, b, 4.0, 4.0);
-  EXPECT_DOUBLE_EQ(ChooseRatioLevel(a, b, 0.6), 0.6);  // 0.5 is below the band: no run
+  EXPECT_DOUBLE_EQ(ChooseRatioLevel(a, b, 0.6), 0.6);    // 0.5 is below the band: no run
   EXPECT_DOUBLE_EQ(ChooseRatioLevel(a, b, -0.1), -0.1);  // no level below zero
 }
 

@@ -33,8 +33,8 @@ TEST(GainStepJoin, JoinedTraceMatchesTheUnsaturatedOne)
   EXPECT_DOUBLE_EQ(p.a.gain, p.b.gain);
   EXPECT_NEAR(p.a.relGain, 4.2, 0.002 * 4.2);
   EXPECT_EQ(p.a.span, static_cast<uint32_t>(p.b.span * static_cast<double>(static_cast<float>(r))));
-  EXPECT_EQ(p.a.fullScale,
-            p.a.zeroLevel + static_cast<uint32_t>((p.b.fullScale - p.b.zeroLevel) * static_cast<double>(static_cast<float>(r))));
+  EXPECT_EQ(p.a.fullScale, p.a.zeroLevel + static_cast<uint32_t>((p.b.fullScale - p.b.zeroLevel) *
+                                                                 static_cast<double>(static_cast<float>(r))));
 }
 
 TEST(GainStepJoin, UnreliableRatioIsNegatedAndOnlyTheSaturationIsMended)
@@ -53,8 +53,8 @@ TEST(GainStepJoin, UnreliableRatioIsNegatedAndOnlyTheSaturationIsMended)
 // floor is 40, noise10 20, hiB 400.
 struct SampleCase {
   const char* what;
-  uint32_t a;  // a's raw sample
-  uint32_t b;  // b's raw sample
+  uint32_t a;           // a's raw sample
+  uint32_t b;           // b's raw sample
   uint32_t fixedRatio;  // a's sample after the join with the ratio fixed
   uint32_t mode0;       // after the join in mode 0 (ratio not reliable)
 };

@@ -59,7 +59,10 @@ protected:
   {
     return ReadFile(machine.Root() / "Hard Disk" / "Software" / "reflect" / "etc" / name);
   }
-  std::string Log() const { return ReadFile(machine.Root() / "Hard Disk" / "Software" / "reflect" / "share" / "log.txt"); }
+  std::string Log() const
+  {
+    return ReadFile(machine.Root() / "Hard Disk" / "Software" / "reflect" / "share" / "log.txt");
+  }
 
   std::shared_ptr<win::ManualClock> clock = std::make_shared<win::ManualClock>();
   win::testing::TempMachine machine{win::MachineKind::Instrument, "measctl-e2e"};

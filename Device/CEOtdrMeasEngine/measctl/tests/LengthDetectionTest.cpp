@@ -37,8 +37,12 @@ TEST(LengthDetection, LinksGiveTheirLengthWithinTheProbeResolution)
   // and the bin of the peak past it) widened by 8/7, so 7/8 of it lies
   // within four bins of the end.
   const std::vector<std::string> links = {
-      DefaultOtdrPersonality().linkText, LibraryLink("short-1550-noisy.link"), LibraryLink("break-1550.link"),
-      LibraryLink("short-1310-clean.link"), InlineLink(5000, false), InlineLink(20000, false),
+      DefaultOtdrPersonality().linkText,
+      LibraryLink("short-1550-noisy.link"),
+      LibraryLink("break-1550.link"),
+      LibraryLink("short-1310-clean.link"),
+      InlineLink(5000, false),
+      InlineLink(20000, false),
       InlineLink(30000, false),
       // 40 km in the noise: the bins twice as far as the end reflection
       // hold noise only, not its echo.
@@ -319,8 +323,10 @@ TEST_F(LengthOnSimulator, LinksGiveTheirLengthWithinTheProbeResolution)
     double factor;  // of the end the window covers: 1, or 2 for the echo
   };
   const Case cases[] = {
-      {DefaultOtdrPersonality().linkText, 1.0}, {LibraryLink("short-1550-noisy.link"), 1.0},
-      {LibraryLink("break-1550.link"), 1.0},    {InlineLink(20000, false), 1.0},
+      {DefaultOtdrPersonality().linkText, 1.0},
+      {LibraryLink("short-1550-noisy.link"), 1.0},
+      {LibraryLink("break-1550.link"), 1.0},
+      {InlineLink(20000, false), 1.0},
       {InlineLink(5000, true), 2.0},
   };
   for (const Case& c : cases) {

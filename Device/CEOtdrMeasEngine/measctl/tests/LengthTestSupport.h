@@ -40,7 +40,7 @@ inline FibreLink ParseLink(const std::string& text)
 
 class FibreProbeDevice : public TMeasDevice {
 public:
-  static constexpr double kDarkZero = 0.05;  // fraction of full scale
+  static constexpr double kDarkZero = 0.05;   // fraction of full scale
   static constexpr double kSigmaCodes = 2.0;  // per shot
 
   explicit FibreProbeDevice(const FibreLink& link, uint64_t seed = 7) : fibre_(link), noise_(seed)
@@ -134,7 +134,10 @@ private:
     return fibre_.Link().sections.empty() ? -80.0 : fibre_.Link().sections.front().backscatterDb;
   }
   // The noise of one summed position in level units.
-  double SampleSigma() const { return kSigmaCodes * std::sqrt(static_cast<double>(std::max(ShotCount, 1))) * std::ldexp(1.0, OutShift); }
+  double SampleSigma() const
+  {
+    return kSigmaCodes * std::sqrt(static_cast<double>(std::max(ShotCount, 1))) * std::ldexp(1.0, OutShift);
+  }
 
   FibreModel fibre_;
   GaussianNoise noise_;

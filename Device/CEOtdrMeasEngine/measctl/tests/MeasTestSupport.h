@@ -18,8 +18,8 @@
 #include "otdr/device/OtdrDriver.h"
 #include "otdr/device/TranscriptDriver.h"
 #include "utility/TLogFile.h"
-#include "win/clock.h"
 #include "win/TempMachine.h"
+#include "win/clock.h"
 #include "win/device.h"
 
 using Bytes = std::vector<uint8_t>;

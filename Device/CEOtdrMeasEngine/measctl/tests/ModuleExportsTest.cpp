@@ -41,9 +41,8 @@ protected:
 TEST_F(MeasctlLibrary, ExportsByName)
 {
   ASSERT_NE(module, nullptr);
-  for (const char* name : {"DllInit", "GetModuleVersion", "InitDevice", "ServiceFunction", "SetCooling",
-                           "MD_AddDevice", "MD_DeleteDevice", "MD_InitDevice", "MD_ServiceFunction",
-                           "MD_SetCooling"})
+  for (const char* name : {"DllInit", "GetModuleVersion", "InitDevice", "ServiceFunction", "SetCooling", "MD_AddDevice",
+                           "MD_DeleteDevice", "MD_InitDevice", "MD_ServiceFunction", "MD_SetCooling"})
     EXPECT_NE(GetProcAddress(module, name), nullptr) << name;
 }
 

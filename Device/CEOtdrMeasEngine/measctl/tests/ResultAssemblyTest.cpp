@@ -231,10 +231,8 @@ TEST_F(ResultAssembly, DepthOfTheScale)
   };
   const Case cases[] = {
       {"UNIT-1", 46.0, 0x1000, 0},  // 46 dB: the class stays
-      {"UNIT-1", 47.0, 0x2000, 0},
-      {"UNIT-1", 51.0, 0x3000, 0},
-      {"UNIT-1", 60.0, 0x3000, 0},
-      {"AELB", 0.0, 0x1000, 0x4000},
+      {"UNIT-1", 47.0, 0x2000, 0}, {"UNIT-1", 51.0, 0x3000, 0},
+      {"UNIT-1", 60.0, 0x3000, 0}, {"AELB", 0.0, 0x1000, 0x4000},
   };
   for (const Case& c : cases) {
     dev.Unit->ID = c.id;

@@ -240,7 +240,4 @@ TEST_F(ResultPreparation, PreparedTraceSurvivesTheFileWithoutTheLinearItem)
   EXPECT_EQ(back->ZRVParameters->IntFiber, 48980);
 }
 
-TEST_F(ResultPreparation, NullTraceIsIgnored)
-{
-  dev.PrepareResultTrace(settings, nullptr);
-}
+TEST_F(ResultPreparation, NullTraceIsIgnored) { dev.PrepareResultTrace(settings, nullptr); }

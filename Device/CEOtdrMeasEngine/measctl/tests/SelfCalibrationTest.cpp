@@ -73,7 +73,8 @@ Pair MakeLevels(const std::vector<float>& levels, uint32_t full = 1000)
   p.a.levelCount = n;
   for (int32_t i = 0; i < n; ++i) {
     p.a.levels[static_cast<size_t>(i)] = levels[static_cast<size_t>(i)];
-    p.a.segMain.samples[i] = levels[static_cast<size_t>(i)] > 0 ? static_cast<uint32_t>(levels[static_cast<size_t>(i)]) : 0;
+    p.a.segMain.samples[i] =
+        levels[static_cast<size_t>(i)] > 0 ? static_cast<uint32_t>(levels[static_cast<size_t>(i)]) : 0;
     p.b.segMain.samples[i] = 100;
   }
   return p;

@@ -205,7 +205,6 @@ TEST_P(StartLevelPulse, DoublesThePulseOfAStrongLaser)
   EXPECT_EQ(d.PulseTicks, GetParam().pulseTicks);
 }
 
-INSTANTIATE_TEST_SUITE_P(P1, StartLevelPulse,
-                         ::testing::Values(StrongLaser{9.0, 8}, StrongLaser{8.0, 4}));
+INSTANTIATE_TEST_SUITE_P(P1, StartLevelPulse, ::testing::Values(StrongLaser{9.0, 8}, StrongLaser{8.0, 4}));
 
 }  // namespace

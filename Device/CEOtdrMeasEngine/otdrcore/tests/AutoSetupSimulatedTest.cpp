@@ -18,31 +18,37 @@ namespace {
 std::string ReadText(const std::filesystem::path& path) { return otdrcore_test::ReadHostFile(path); }
 
 // The distance of a trace's last key event, km.
-double EndOf(const TSorData& trace) {
+double EndOf(const TSorData& trace)
+{
   const TSorBlockKeyEvents& k = *trace.KeyEvents;
-  if (k.Events.Count() == 0) return 0.0;
+  if (k.Events.Count() == 0)
+    return 0.0;
   return trace.TimeToDistance(k.Events.At(k.Events.Count() - 1)->EPT);
 }
 
 class SimulatedAutoSetup : public service_test::SimulatedEngine {
- protected:
+protected:
   // The step file: a 20 km step that takes only an end closer than 2 km,
   // then a 35 km step.
-  void Connect(const std::string& linkText) {
+  void Connect(const std::string& linkText)
+  {
     service_test::SimulatedEngine::Connect(linkText);
     machine.EtcFixture("sim_auto.ini", "auto.ini");
   }
-  double MeasLmax() {
+  double MeasLmax()
+  {
     TIni meas("/Hard Disk/Software/reflect/etc/meas.ini");
     meas.Load();
     return meas.GetDouble("MEAS", "Lmax", 0);
   }
-  std::filesystem::path StepTrace(int n) const {
+  std::filesystem::path StepTrace(int n) const
+  {
     return machine.Root() / "Hard Disk" / "Software" / ("step" + std::to_string(n) + ".sor");
   }
 };
 
-TEST_F(SimulatedAutoSetup, LinksOfDifferentLengthGetSettingsThatReachTheirEnd) {
+TEST_F(SimulatedAutoSetup, LinksOfDifferentLengthGetSettingsThatReachTheirEnd)
+{
   struct Case {
     std::filesystem::path link;
     double lengthKm;
@@ -61,7 +67,8 @@ TEST_F(SimulatedAutoSetup, LinksOfDifferentLengthGetSettingsThatReachTheirEnd) {
     Connect(link);
     int32_t byCount = 1;
     ASSERT_EQ(EngineServiceFunction(723, &byCount, nullptr), 1) << machine.LogText();
-    for (int n = 0; n < 2; ++n) EXPECT_TRUE(std::filesystem::exists(StepTrace(n))) << n;
+    for (int n = 0; n < 2; ++n)
+      EXPECT_TRUE(std::filesystem::exists(StepTrace(n))) << n;
 
     // A range above the link, the pulse of its length, 8 averages by count
     // (a unit whose dM is 0 counts as low gain), resolution "AUTO".
@@ -89,7 +96,8 @@ TEST_F(SimulatedAutoSetup, LinksOfDifferentLengthGetSettingsThatReachTheirEnd) {
   }
 }
 
-TEST_F(SimulatedAutoSetup, StepTracesAreTheStepMeasurements) {
+TEST_F(SimulatedAutoSetup, StepTracesAreTheStepMeasurements)
+{
   Connect(ReadText(std::filesystem::path(OTDRCORE_TEST_DATA) / "auto-15km-1550.link"));
   int32_t byTime = 0;
   ASSERT_EQ(EngineServiceFunction(723, &byTime, nullptr), 1) << machine.LogText();

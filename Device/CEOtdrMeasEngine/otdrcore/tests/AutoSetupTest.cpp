@@ -18,7 +18,8 @@ using service_test::script;
 
 namespace {
 
-TEST(AutoSettings, DerivedFromTheFibreLength) {
+TEST(AutoSettings, DerivedFromTheFibreLength)
+{
   struct Case {
     double d;
     double reflectance;
@@ -52,7 +53,8 @@ TEST(AutoSettings, DerivedFromTheFibreLength) {
   }
 }
 
-TEST(AutoSettings, RangeValuesInSinglePrecision) {
+TEST(AutoSettings, RangeValuesInSinglePrecision)
+{
   // One length per range row; the products of the range and the factor
   // truncated as single-precision values.
   const double lengths[] = {1, 3, 7, 15, 30, 60, 100, 140, 200};
@@ -68,17 +70,20 @@ TEST(AutoSettings, RangeValuesInSinglePrecision) {
   }
 }
 
-TSorBlockKeyEvents1E* Event(int32_t ept, std::initializer_list<int32_t> markers, int32_t er = -50000) {
+TSorBlockKeyEvents1E* Event(int32_t ept, std::initializer_list<int32_t> markers, int32_t er = -50000)
+{
   auto* e = new TSorBlockKeyEvents1E;
   e->EPT = ept;
   e->ER = er;
   int32_t* ml[] = {&e->ML0, &e->ML1, &e->ML2, &e->ML3, &e->ML4};
   size_t i = 0;
-  for (int32_t m : markers) *ml[i++] = m;
+  for (int32_t m : markers)
+    *ml[i++] = m;
   return e;
 }
 
-TEST(AutoSetupEvents, AStartAndAnEndThatEncloseFibre) {
+TEST(AutoSetupEvents, AStartAndAnEndThatEncloseFibre)
+{
   struct Case {
     const char* what;
     std::vector<std::vector<int32_t>> markers;
@@ -104,7 +109,8 @@ TEST(AutoSetupEvents, AStartAndAnEndThatEncloseFibre) {
   EXPECT_FALSE(HasUsableEvents(noBlock));
 }
 
-TEST(AutoSetupEvents, StepTracesLieInTheSoftwareFolder) {
+TEST(AutoSetupEvents, StepTracesLieInTheSoftwareFolder)
+{
   EXPECT_EQ(StepTracePath(0), u"\\Hard Disk\\Software\\step0.sor");
   EXPECT_EQ(StepTracePath(12), u"\\Hard Disk\\Software\\step12.sor");
 }
@@ -121,23 +127,28 @@ struct Step {
 };
 
 class AutoSetup : public EngineWithScript {
- protected:
-  void SetUp() override {
+protected:
+  void SetUp() override
+  {
     EngineWithScript::SetUp();
     script.measFull = [this](TSorData& trace) { return Measure(trace); };
   }
-  void PrepareFiles() override {
-    if (!lasers.empty()) machine.EtcText("lasers.ini", lasers);
+  void PrepareFiles() override
+  {
+    if (!lasers.empty())
+      machine.EtcText("lasers.ini", lasers);
   }
 
-  int32_t Measure(TSorData& trace) {
+  int32_t Measure(TSorData& trace)
+  {
     // What the module was told to measure.
     TIni meas("/Hard Disk/Software/reflect/etc/meas.ini");
     meas.Load();
     measuredRanges.push_back(meas.GetDouble("MEAS", "Lmax", 0));
     measuredWavelengths.push_back(meas.GetInt("MEAS", "WL", 0));
     const Step step = measuredRanges.size() <= steps.size() ? steps[measuredRanges.size() - 1] : Step{};
-    if (step.status != 0) return step.status;
+    if (step.status != 0)
+      return step.status;
     trace.FixedParameters->GI = 146800;
     TSorBlockKeyEvents& k = *trace.KeyEvents;
     const int32_t end = EptOf(step.endKm);
@@ -154,12 +165,15 @@ class AutoSetup : public EngineWithScript {
   }
 
   void StepFile(const std::string& text) { machine.EtcText("auto.ini", text); }
-  std::filesystem::path StepTrace(int n) const {
+  std::filesystem::path StepTrace(int n) const
+  {
     return machine.Root() / "Hard Disk" / "Software" / ("step" + std::to_string(n) + ".sor");
   }
-  int32_t Laser(const char* laser, const char* key) {
+  int32_t Laser(const char* laser, const char* key)
+  {
     TIni ini("/Hard Disk/Software/reflect/etc/lasers.ini");
-    if (ini.Load() != 0) return -99;
+    if (ini.Load() != 0)
+      return -99;
     return ini.GetInt(laser, key, -1);
   }
 
@@ -169,21 +183,24 @@ class AutoSetup : public EngineWithScript {
   std::vector<int32_t> measuredWavelengths;
 };
 
-TEST_F(AutoSetup, WithoutAStepFileNothingIsMeasured) {
+TEST_F(AutoSetup, WithoutAStepFileNothingIsMeasured)
+{
   EXPECT_EQ(RunAutoSetup(), -1);
   EXPECT_EQ(script.measFullCalls, 0);
-  EXPECT_NE(Log().find("Open ini file error  /Hard Disk/Software/reflect/etc/auto.ini"), std::string::npos)
-      << Log();
+  EXPECT_NE(Log().find("Open ini file error  /Hard Disk/Software/reflect/etc/auto.ini"), std::string::npos) << Log();
 }
 
-TEST_F(AutoSetup, ThreeStepsByDefaultUntilOneReachesTheEnd) {
+TEST_F(AutoSetup, ThreeStepsByDefaultUntilOneReachesTheEnd)
+{
   // Each step its own range; none finds the end within its reach.
-  StepFile("[MAIN]\n[MEAS_S0]\nIniLm=0\nMaxRange=1\n[MEAS_S1]\nIniLm=1\nMaxRange=1\n"
-           "[MEAS_S2]\nIniLm=2\nMaxRange=1\n[MEAS_S3]\nIniLm=3\n");
+  StepFile(
+      "[MAIN]\n[MEAS_S0]\nIniLm=0\nMaxRange=1\n[MEAS_S1]\nIniLm=1\nMaxRange=1\n"
+      "[MEAS_S2]\nIniLm=2\nMaxRange=1\n[MEAS_S3]\nIniLm=3\n");
   const std::string before = machine.EtcFile("lasers.ini");
   EXPECT_EQ(RunAutoSetup(), 0);
   EXPECT_EQ(measuredRanges, (std::vector<double>{2, 5, 10}));
-  for (int n = 0; n < 3; ++n) EXPECT_TRUE(std::filesystem::exists(StepTrace(n))) << n;
+  for (int n = 0; n < 3; ++n)
+    EXPECT_TRUE(std::filesystem::exists(StepTrace(n))) << n;
   EXPECT_FALSE(std::filesystem::exists(StepTrace(3)));
   // Nowhere outside the instrument's disk.
   EXPECT_FALSE(std::filesystem::exists("/Hard Disk/Software/step0.sor"));
@@ -196,9 +213,11 @@ TEST_F(AutoSetup, ThreeStepsByDefaultUntilOneReachesTheEnd) {
   EXPECT_EQ(step.KeyEvents->TNKE, 3);
 }
 
-TEST_F(AutoSetup, TheFirstStepThatReachesTheEndSetsEveryLaser) {
-  StepFile("[MAIN]\nNumberOfSteps=3\n[MEAS_S0]\nIniLm=1\nMaxRange=20\n[MEAS_S1]\nIniLm=3\nMaxRange=100\n"
-           "[MEAS_S2]\nIniLm=4\n");
+TEST_F(AutoSetup, TheFirstStepThatReachesTheEndSetsEveryLaser)
+{
+  StepFile(
+      "[MAIN]\nNumberOfSteps=3\n[MEAS_S0]\nIniLm=1\nMaxRange=20\n[MEAS_S1]\nIniLm=3\nMaxRange=100\n"
+      "[MEAS_S2]\nIniLm=4\n");
   steps = {Step{30.0}, Step{30.0}};
   Engine().AutoSetupOption = 1;
   EXPECT_EQ(RunAutoSetup(), 1);
@@ -215,7 +234,8 @@ TEST_F(AutoSetup, TheFirstStepThatReachesTheEndSetsEveryLaser) {
   }
 }
 
-TEST_F(AutoSetup, TheRangeIsOfferedInTheHostsUnit) {
+TEST_F(AutoSetup, TheRangeIsOfferedInTheHostsUnit)
+{
   // 64 km as 64000 m: still the 40 km range.
   lenUnit.SetType(TLenUnit::Metre);
   StepFile("[MAIN]\nNumberOfSteps=1\n");
@@ -226,7 +246,8 @@ TEST_F(AutoSetup, TheRangeIsOfferedInTheHostsUnit) {
   EXPECT_EQ(Laser("SM1550", "IniLm"), 3);
 }
 
-TEST_F(AutoSetup, AveragingByTimeTakesTheTimeOfTheChosenAverages) {
+TEST_F(AutoSetup, AveragingByTimeTakesTheTimeOfTheChosenAverages)
+{
   StepFile("[MAIN]\nNumberOfSteps=1\n[MEAS_S0]\nIniLm=4\n");
   steps = {Step{30.0}};
   Engine().AutoSetupOption = 0;
@@ -245,7 +266,8 @@ TEST_F(AutoSetup, AveragingByTimeTakesTheTimeOfTheChosenAverages) {
   EXPECT_EQ(Param(9), "1");
 }
 
-TEST_F(AutoSetup, AStepWithoutFibreStopsTheRun) {
+TEST_F(AutoSetup, AStepWithoutFibreStopsTheRun)
+{
   StepFile("[MAIN]\nNumberOfSteps=3\n");
   steps = {Step{10.0, -50000, 0, true}};
   const std::string before = machine.EtcFile("lasers.ini");
@@ -254,7 +276,8 @@ TEST_F(AutoSetup, AStepWithoutFibreStopsTheRun) {
   EXPECT_EQ(machine.EtcFile("lasers.ini"), before);
 }
 
-TEST_F(AutoSetup, AFailedStepMeasurementEndsTheRun) {
+TEST_F(AutoSetup, AFailedStepMeasurementEndsTheRun)
+{
   StepFile("[MAIN]\nNumberOfSteps=3\n[MEAS_S0]\nMaxRange=1\n");
   steps = {Step{10.0}, Step{10.0, -50000, 5}};
   EXPECT_EQ(RunAutoSetup(), -1);
@@ -264,11 +287,13 @@ TEST_F(AutoSetup, AFailedStepMeasurementEndsTheRun) {
   EXPECT_FALSE(std::filesystem::exists(StepTrace(1)));
 }
 
-TEST_F(AutoSetup, AChosenMultimodeLaserUsesItsOwnSteps) {
+TEST_F(AutoSetup, AChosenMultimodeLaserUsesItsOwnSteps)
+{
   Unit().Laser(0)->FB[0] = 'M';
   Unit().dM = 0.5;
-  StepFile("[MAIN]\nNumberOfSteps=1\n[MAIN_MM]\nNumberOfSteps=2\n"
-           "[MEAS_S0]\nIniLm=0\n[MEAS_MM_S0]\nIniLm=1\nMaxRange=50\n[MEAS_MM_S1]\nIniLm=2\n");
+  StepFile(
+      "[MAIN]\nNumberOfSteps=1\n[MAIN_MM]\nNumberOfSteps=2\n"
+      "[MEAS_S0]\nIniLm=0\n[MEAS_MM_S0]\nIniLm=1\nMaxRange=50\n[MEAS_MM_S1]\nIniLm=2\n");
   steps = {Step{100.0}, Step{100.0}};
   Engine().AutoSetupOption = 1;
   EXPECT_EQ(RunAutoSetup(), 1);
@@ -281,7 +306,8 @@ TEST_F(AutoSetup, AChosenMultimodeLaserUsesItsOwnSteps) {
   }
 }
 
-TEST_F(AutoSetup, TheStepsUseTheFirstChosenLasersWavelength) {
+TEST_F(AutoSetup, TheStepsUseTheFirstChosenLasersWavelength)
+{
   struct Case {
     const char* what;
     const char* chosen1310;
@@ -313,7 +339,8 @@ TEST_F(AutoSetup, TheStepsUseTheFirstChosenLasersWavelength) {
   }
 }
 
-TEST_F(AutoSetup, TheServiceFallsBackToFixedSettings) {
+TEST_F(AutoSetup, TheServiceFallsBackToFixedSettings)
+{
   // No step reaches the end: range and pulse nearest 10, by count 2
   // averages (1 is the nearest offered).
   StepFile("[MAIN]\nNumberOfSteps=1\n[MEAS_S0]\nMaxRange=1\n");
@@ -338,7 +365,8 @@ TEST_F(AutoSetup, TheServiceFallsBackToFixedSettings) {
   }
 }
 
-TEST_F(AutoSetup, TheServiceAnswersTheSetUpsOwnResult) {
+TEST_F(AutoSetup, TheServiceAnswersTheSetUpsOwnResult)
+{
   // Without a step file: -1 and no fallback.
   const std::string before = machine.EtcFile("lasers.ini");
   int32_t option = 1;

@@ -23,8 +23,8 @@ int boxCalls = 0;
 }  // namespace
 
 // The window system's message box as the engine finds it in the program.
-extern "C" __attribute__((visibility("default"))) int WINAPI MessageBoxW(HWND, LPCWSTR text, LPCWSTR caption,
-                                                                         UINT type) {
+extern "C" __attribute__((visibility("default"))) int WINAPI MessageBoxW(HWND, LPCWSTR text, LPCWSTR caption, UINT type)
+{
   ++boxCalls;
   boxText = text;
   boxCaption = caption;
@@ -39,8 +39,9 @@ using InitOTDRProc = int32_t (*)(int32_t, const char*, int32_t);
 
 // The engine library copied into the instrument's program folder and loaded from there.
 class EngineExports : public ::testing::Test {
- protected:
-  void SetUp() override {
+protected:
+  void SetUp() override
+  {
     std::filesystem::copy_file(OTDRCORE_MODULE, machine.Program() / "otdrcore.so");
     machine.EtcFixture("Model.ini");
     machine.EtcText("otdr_reflect.ini", "[port]\nCOM=none.dll\n");
@@ -52,8 +53,10 @@ class EngineExports : public ::testing::Test {
     ASSERT_NE(initOTDR, nullptr);
     boxCalls = 0;
   }
-  void TearDown() override {
-    if (engine != nullptr) FreeLibrary(engine);
+  void TearDown() override
+  {
+    if (engine != nullptr)
+      FreeLibrary(engine);
   }
 
   EngineMachine machine;
@@ -63,13 +66,15 @@ class EngineExports : public ::testing::Test {
   InitOTDRProc initOTDR = nullptr;
 };
 
-TEST_F(EngineExports, OnlyTheEntryPointsAreExported) {
+TEST_F(EngineExports, OnlyTheEntryPointsAreExported)
+{
   EXPECT_NE(GetProcAddress(engine, "DllMain"), nullptr);
   EXPECT_EQ(GetProcAddress(engine, "EngineInitOTDR"), nullptr);
   EXPECT_EQ(GetProcAddress(engine, "_Z13EngineInitOTDRiPKci"), nullptr);
 }
 
-TEST_F(EngineExports, CallsBeforeDllInitShowTheBoxAndAnswerOne) {
+TEST_F(EngineExports, CallsBeforeDllInitShowTheBoxAndAnswerOne)
+{
   EXPECT_EQ(initOTDR(109, "fake_link.dll", 0), 1);
   EXPECT_EQ(boxCalls, 1);
   EXPECT_EQ(boxText, u"Library has not been initialized. Call DllInit() first.");
@@ -79,7 +84,8 @@ TEST_F(EngineExports, CallsBeforeDllInitShowTheBoxAndAnswerOne) {
   EXPECT_EQ(machine.EtcFile("otdr_reflect.ini"), "[port]\nCOM=none.dll\n");
 }
 
-TEST_F(EngineExports, WithoutAHostLoggerTheEngineAppendsToItsOwnLog) {
+TEST_F(EngineExports, WithoutAHostLoggerTheEngineAppendsToItsOwnLog)
+{
   machine.Write("Hard Disk/Software/reflect/share/reflect.log", "earlier line\n");
   dllInit("\\Hard Disk\\Software\\reflect", nullptr, &lenUnit);
   EXPECT_EQ(initOTDR(109, nullptr, 0), 810);
@@ -92,7 +98,8 @@ TEST_F(EngineExports, WithoutAHostLoggerTheEngineAppendsToItsOwnLog) {
   EXPECT_NE(log.find("error loading module:"), std::string::npos);
 }
 
-TEST_F(EngineExports, WithAHostLoggerNoOwnLogIsMade) {
+TEST_F(EngineExports, WithAHostLoggerNoOwnLogIsMade)
+{
   TLogFile host("/Hard Disk/Software/reflect/share/host.log", true, 0);
   dllInit("/Hard Disk/Software/reflect/", &host, &lenUnit);
   EXPECT_EQ(initOTDR(109, "none.dll", 0), 811);

@@ -9,15 +9,19 @@ int32_t throwOnCall = 0;
 int32_t calls = 0;
 }  // namespace
 
-FAKE_EXPORT void FakeAnalysisControl(int32_t throwIt, int32_t* callCount) {
+FAKE_EXPORT void FakeAnalysisControl(int32_t throwIt, int32_t* callCount)
+{
   throwOnCall = throwIt;
-  if (callCount != nullptr) *callCount = calls;
+  if (callCount != nullptr)
+    *callCount = calls;
 }
 
 FAKE_EXPORT void DllInit(void*) {}
 
-FAKE_EXPORT int32_t ServiceFunction(int32_t, uint32_t*, void*) {
+FAKE_EXPORT int32_t ServiceFunction(int32_t, uint32_t*, void*)
+{
   ++calls;
-  if (throwOnCall) throw std::runtime_error("analysis failed");
+  if (throwOnCall)
+    throw std::runtime_error("analysis failed");
   return 7;
 }

@@ -11,19 +11,23 @@ namespace {
 FakeAnalysisRecord record;
 }
 
-FAKE_EXPORT void FakeAnalysisReport(FakeAnalysisRecord* out) {
-  if (out != nullptr) *out = record;
+FAKE_EXPORT void FakeAnalysisReport(FakeAnalysisRecord* out)
+{
+  if (out != nullptr)
+    *out = record;
 }
 
 FAKE_EXPORT void DllInit(void*) {}
 
-FAKE_EXPORT int32_t ServiceFunction(int32_t code, uint32_t*, void* request) {
+FAKE_EXPORT int32_t ServiceFunction(int32_t code, uint32_t*, void* request)
+{
   ++record.calls;
   record.code = code;
   const auto* r = static_cast<const TAutoData*>(request);
   record.trace = r->trace;
   const TTH* th = r->thresholds;
-  if (th == nullptr) return 0;
+  if (th == nullptr)
+    return 0;
   record.thresholdsInRequest = reinterpret_cast<const char*>(th) > reinterpret_cast<const char*>(r) &&
                                reinterpret_cast<const char*>(th) < reinterpret_cast<const char*>(r) + 1024;
   record.THLoss = th->THLoss;

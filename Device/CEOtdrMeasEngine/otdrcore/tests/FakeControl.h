@@ -31,7 +31,7 @@ struct FakeMeasBehaviour {
   int32_t averagingValue = 0;
   int32_t lineSpeed = 115200;
   int32_t exchangeSpeed = 57600;
-  char unitText[4096] = {};     // ini text of the module's own description
+  char unitText[4096] = {};  // ini text of the module's own description
 };
 
 struct FakeMeasReport {

@@ -25,7 +25,7 @@ struct FakeCycleReport {
   int32_t initMeasureCalls = 0;
   int32_t lastKind = -1;
   int32_t stepCalls = 0;
-  int32_t wordsSeen[64] = {};   // the state word each step was given
+  int32_t wordsSeen[64] = {};  // the state word each step was given
   int32_t viewModes[64] = {};
   int32_t viewPoints[64] = {};
   double viewStart = 0.0;

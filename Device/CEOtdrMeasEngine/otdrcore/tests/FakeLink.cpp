@@ -13,10 +13,11 @@ FakeLinkBehaviour behaviour;
 FakeLinkReport report;
 
 class FakePort : public TPort {
- public:
+public:
   FakePort() { ++report.portsAlive; }
   ~FakePort() override { --report.portsAlive; }
-  int32_t Open() override {
+  int32_t Open() override
+  {
     OsError = behaviour.osError;
     return behaviour.connectStatus;
   }
@@ -25,14 +26,18 @@ class FakePort : public TPort {
 
 }  // namespace
 
-FAKE_EXPORT void FakeLinkControl(const FakeLinkBehaviour* b, FakeLinkReport* r) {
-  if (b != nullptr) behaviour = *b;
-  if (r != nullptr) *r = report;
+FAKE_EXPORT void FakeLinkControl(const FakeLinkBehaviour* b, FakeLinkReport* r)
+{
+  if (b != nullptr)
+    behaviour = *b;
+  if (r != nullptr)
+    *r = report;
 }
 
 FAKE_EXPORT void DllInit(int) { ++report.dllInitCalls; }
 
-FAKE_EXPORT int32_t Connect(TPort** out, const char* name, int32_t speed, int32_t param) {
+FAKE_EXPORT int32_t Connect(TPort** out, const char* name, int32_t speed, int32_t param)
+{
   ++report.connectCalls;
   auto* port = new FakePort;
   *out = port;
@@ -45,9 +50,12 @@ FAKE_EXPORT int32_t Connect(TPort** out, const char* name, int32_t speed, int32_
   return port->Status;
 }
 
-FAKE_EXPORT int32_t GetDevInfo(TPort* port, TDevInfoBlock* info) {
-  if (port == nullptr || info == nullptr) return 1;
-  if (behaviour.devInfoResult != 0) return behaviour.devInfoResult;
+FAKE_EXPORT int32_t GetDevInfo(TPort* port, TDevInfoBlock* info)
+{
+  if (port == nullptr || info == nullptr)
+    return 1;
+  if (behaviour.devInfoResult != 0)
+    return behaviour.devInfoResult;
   info->Bytes[TDevInfoBlock::CodeByteAt] = behaviour.codeByte;
   info->SetModelNumber(behaviour.modelNumber);
   return 0;

@@ -26,8 +26,9 @@ const char* const kMeasPath = "/Hard Disk/Software/reflect/lib/fake_meas.dll";
 const char* const kAutoPath = "/Hard Disk/Software/reflect/lib/fake_auto.dll";
 
 class InitOTDR : public ::testing::Test {
- protected:
-  void SetUp() override {
+protected:
+  void SetUp() override
+  {
     for (const char* name : {"Model.ini", "otdr_reflect.ini", "settings.ini", "lasers.ini", "unit.ini"})
       machine.EtcFixture(name);
     machine.Library(FAKE_LINK, "fake_link.so");
@@ -46,24 +47,28 @@ class InitOTDR : public ::testing::Test {
     Apply();
     log = std::make_unique<TLogFile>("/Hard Disk/Software/reflect/share/log.txt", true, 0);
   }
-  void TearDown() override {
+  void TearDown() override
+  {
     EngineTearDown();
     log.reset();
     FreeLibrary(link);
     FreeLibrary(meas);
   }
 
-  void Apply() {
+  void Apply()
+  {
     linkControl(&linkBehaviour, nullptr);
     measControl(&measBehaviour, nullptr);
   }
   void Start() { EngineSetUp(kProgramFolder, log.get(), &lenUnit); }
-  FakeLinkReport LinkReport() {
+  FakeLinkReport LinkReport()
+  {
     FakeLinkReport r;
     linkControl(nullptr, &r);
     return r;
   }
-  FakeMeasReport MeasReport() {
+  FakeMeasReport MeasReport()
+  {
     FakeMeasReport r;
     measControl(nullptr, &r);
     return r;
@@ -82,7 +87,8 @@ class InitOTDR : public ::testing::Test {
   FakeMeasBehaviour measBehaviour;
 };
 
-TEST_F(InitOTDR, SucceedsAndRunsTheModelStep) {
+TEST_F(InitOTDR, SucceedsAndRunsTheModelStep)
+{
   Start();
   ASSERT_EQ(EngineInitOTDR(109, "fake_link.dll", 0), 0);
   EXPECT_EQ(Engine().Connected, 1);
@@ -114,12 +120,12 @@ TEST_F(InitOTDR, SucceedsAndRunsTheModelStep) {
   TIni model("/Hard Disk/Software/reflect/etc/Model.ini");
   ASSERT_EQ(model.Load(), 0);
   EXPECT_EQ(model.GetInt("ACTUAL", "MODEL", 0), 500);
-  EXPECT_STREQ(Instrument().DevInfo->Text(TDevInfoBlock::SettingsPathAt),
-               "/Hard Disk/Software/reflect/etc/meas.ini");
+  EXPECT_STREQ(Instrument().DevInfo->Text(TDevInfoBlock::SettingsPathAt), "/Hard Disk/Software/reflect/etc/meas.ini");
   EXPECT_STREQ(Instrument().DevInfo->Text(TDevInfoBlock::DspKindAt), "EXE");
 }
 
-TEST_F(InitOTDR, ResultCodeForEveryFailure) {
+TEST_F(InitOTDR, ResultCodeForEveryFailure)
+{
   struct Case {
     const char* name;
     int32_t mode;
@@ -167,7 +173,8 @@ TEST_F(InitOTDR, ResultCodeForEveryFailure) {
   }
 }
 
-TEST_F(InitOTDR, EveryCallRewritesThePortConfiguration) {
+TEST_F(InitOTDR, EveryCallRewritesThePortConfiguration)
+{
   Start();
   machine.EtcText("otdr_reflect.ini", "[port]\nCOM=fake_link.dll\n");
   EXPECT_EQ(EngineInitOTDR(109, nullptr, 0), 810);
@@ -178,7 +185,8 @@ TEST_F(InitOTDR, EveryCallRewritesThePortConfiguration) {
   EXPECT_EQ(machine.EtcFile("otdr_reflect.ini"), "[port]\nCOM=fake_link.dll\n");
 }
 
-TEST_F(InitOTDR, PortModesWriteTheHardwareSection) {
+TEST_F(InitOTDR, PortModesWriteTheHardwareSection)
+{
   Start();
   ASSERT_EQ(EngineInitOTDR(101, "COM7:", 19200), 0);
   FakeLinkReport r = LinkReport();
@@ -209,10 +217,12 @@ TEST_F(InitOTDR, PortModesWriteTheHardwareSection) {
   EXPECT_EQ(EngineInitOTDR(104, "", 0), 811);
 }
 
-TEST_F(InitOTDR, RepeatedCallsKeepOneReferenceAndNoStrayPorts) {
+TEST_F(InitOTDR, RepeatedCallsKeepOneReferenceAndNoStrayPorts)
+{
   Start();
   TModuleManager& modules = *Engine().Modules;
-  for (int i = 0; i < 3; ++i) ASSERT_EQ(EngineInitOTDR(109, "fake_link.dll", 0), 0);
+  for (int i = 0; i < 3; ++i)
+    ASSERT_EQ(EngineInitOTDR(109, "fake_link.dll", 0), 0);
   EXPECT_EQ(modules.CountOf(Instrument().MeasModule), 1);
   // The module's port holds one more reference to the link library.
   EXPECT_EQ(modules.CountOf(Instrument().LinkLibrary), 2);
@@ -221,7 +231,8 @@ TEST_F(InitOTDR, RepeatedCallsKeepOneReferenceAndNoStrayPorts) {
 
   linkBehaviour.connectStatus = 3;
   Apply();
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(EngineInitOTDR(109, "fake_link.dll", 0), 804);
+  for (int i = 0; i < 5; ++i)
+    EXPECT_EQ(EngineInitOTDR(109, "fake_link.dll", 0), 804);
   // The module's port stays alive (closed) beside the last failed one.
   EXPECT_EQ(LinkReport().portsAlive, 2);
   EXPECT_EQ(Engine().Connected, 1);
@@ -236,7 +247,8 @@ TEST_F(InitOTDR, RepeatedCallsKeepOneReferenceAndNoStrayPorts) {
   EXPECT_EQ(LinkReport().portsAlive, 0);
 }
 
-TEST_F(InitOTDR, SeparateDeviceWorksOnItsOwnCopies) {
+TEST_F(InitOTDR, SeparateDeviceWorksOnItsOwnCopies)
+{
   Start();
   Instrument().UseDefaultDevice = false;
   ASSERT_EQ(EngineInitOTDR(109, "fake_link.dll", 0), 0);
@@ -255,7 +267,8 @@ TEST_F(InitOTDR, SeparateDeviceWorksOnItsOwnCopies) {
   EXPECT_FALSE(std::filesystem::exists(machine.Etc(std::string(prefix) + "unit.ini")));
 }
 
-TEST_F(InitOTDR, ModuleModelNumberReplacesTheDevicesOne) {
+TEST_F(InitOTDR, ModuleModelNumberReplacesTheDevicesOne)
+{
   std::string unitText = otdrcore_test::Fixture("unit.ini");
   unitText.replace(unitText.find("MN=500"), 6, "MN=520");
   std::fill(std::begin(measBehaviour.unitText), std::end(measBehaviour.unitText), '\0');
@@ -271,7 +284,8 @@ TEST_F(InitOTDR, ModuleModelNumberReplacesTheDevicesOne) {
   EXPECT_EQ(model.GetInt("ACTUAL", "MODEL", 0), 520);
 }
 
-TEST_F(InitOTDR, UnknownModelUsesSection665) {
+TEST_F(InitOTDR, UnknownModelUsesSection665)
+{
   linkBehaviour.modelNumber = 777;
   Apply();
   std::string unitText = otdrcore_test::Fixture("unit.ini");
@@ -288,7 +302,8 @@ TEST_F(InitOTDR, UnknownModelUsesSection665) {
   EXPECT_EQ(model.GetInt("ACTUAL", "MODEL", 0), 665);
 }
 
-TEST_F(InitOTDR, UnitPatchWinsOverTheModule) {
+TEST_F(InitOTDR, UnitPatchWinsOverTheModule)
+{
   machine.EtcText("unit_patch.ini", "[Unit_A17]\nkPW=90\n\n[SM1550_A17]\nTmax=15000\n");
   Start();
   ASSERT_EQ(EngineInitOTDR(109, "fake_link.dll", 0), 0);
@@ -297,7 +312,8 @@ TEST_F(InitOTDR, UnitPatchWinsOverTheModule) {
   EXPECT_NE(machine.EtcFile("unit.ini").find("kPW=90\r\n"), std::string::npos);
 }
 
-TEST_F(InitOTDR, AnalysisCallsAreGuarded) {
+TEST_F(InitOTDR, AnalysisCallsAreGuarded)
+{
   Start();
   TModuleManager& modules = *Engine().Modules;
   HMODULE autoModule = LoadLibraryA(kAutoPath);
@@ -313,7 +329,8 @@ TEST_F(InitOTDR, AnalysisCallsAreGuarded) {
   FreeLibrary(autoModule);
 }
 
-TEST_F(InitOTDR, SetUpWithoutAnalysisModule) {
+TEST_F(InitOTDR, SetUpWithoutAnalysisModule)
+{
   machine.EtcText("otdr_reflect.ini", "[port]\nCOM=fake_link.dll\n");
   Start();
   EXPECT_TRUE(Engine().Initialised);
@@ -324,7 +341,8 @@ TEST_F(InitOTDR, SetUpWithoutAnalysisModule) {
   EXPECT_STREQ(Engine().ShareFolder.c_str(), "/Hard Disk/Software/reflect/share/");
 }
 
-TEST(EngineFolders, BaseFolderIsNormalised) {
+TEST(EngineFolders, BaseFolderIsNormalised)
+{
   EXPECT_STREQ(NormaliseBaseFolder("\\Hard Disk\\x").c_str(), "/Hard Disk/x/");
   EXPECT_STREQ(NormaliseBaseFolder("/a/").c_str(), "/a/");
   EXPECT_STREQ(NormaliseBaseFolder("").c_str(), "");

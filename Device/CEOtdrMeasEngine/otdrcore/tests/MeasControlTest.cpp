@@ -27,8 +27,9 @@ namespace {
 
 // Records the measurement indicator.
 class LedPort : public TPort {
- public:
-  int SetLed(int on) override {
+public:
+  int SetLed(int on) override
+  {
     led.push_back(on);
     return 1;
   }
@@ -36,9 +37,11 @@ class LedPort : public TPort {
 };
 
 class MeasControl : public ::testing::Test {
- protected:
-  void SetUp() override {
-    for (const char* name : {"settings.ini", "lasers.ini", "unit.ini"}) machine.EtcFixture(name);
+protected:
+  void SetUp() override
+  {
+    for (const char* name : {"settings.ini", "lasers.ini", "unit.ini"})
+      machine.EtcFixture(name);
     std::string model = otdrcore_test::Fixture("Model.ini");
     for (size_t at = model.find("fake_meas.dll"); at != std::string::npos; at = model.find("fake_meas.dll", at))
       model.replace(at, 13, "fake_meas_cycle.dll");
@@ -58,7 +61,8 @@ class MeasControl : public ::testing::Test {
     analysisReport = reinterpret_cast<FakeAnalysisRecordProc>(GetProcAddress(analysis, "FakeAnalysisReport"));
     log = std::make_unique<TLogFile>("/Hard Disk/Software/reflect/share/log.txt", true, 0);
   }
-  void TearDown() override {
+  void TearDown() override
+  {
     EngineTearDown();
     log.reset();
     FreeLibrary(meas);
@@ -66,25 +70,30 @@ class MeasControl : public ::testing::Test {
   }
 
   // Connects through the fake link and puts a recording port in its place.
-  void Connect() {
+  void Connect()
+  {
     EngineSetUp(kProgramFolder, log.get(), &lenUnit);
     ASSERT_EQ(EngineInitOTDR(109, "fake_link.dll", 0), 0);
     port = new LedPort;
     Instrument().Port = port;  // the instrument deletes it
   }
-  void Script(std::initializer_list<FakeCycleStep> steps, int32_t initResult = 0, int32_t fullStatus = 0) {
+  void Script(std::initializer_list<FakeCycleStep> steps, int32_t initResult = 0, int32_t fullStatus = 0)
+  {
     FakeCycleBehaviour b;
     b.initMeasureResult = initResult;
     b.fullStatus = fullStatus;
-    for (const FakeCycleStep& s : steps) b.steps[b.stepCount++] = s;
+    for (const FakeCycleStep& s : steps)
+      b.steps[b.stepCount++] = s;
     cycleControl(&b, nullptr);
   }
-  FakeCycleReport Report() {
+  FakeCycleReport Report()
+  {
     FakeCycleReport r;
     cycleControl(nullptr, &r);
     return r;
   }
-  std::vector<int32_t> Words() {
+  std::vector<int32_t> Words()
+  {
     const FakeCycleReport r = Report();
     return std::vector<int32_t>(r.wordsSeen, r.wordsSeen + r.stepCalls);
   }
@@ -107,7 +116,8 @@ constexpr FakeCycleStep kEmpty{3, 0, 0, 0};
 constexpr FakeCycleStep kTrace{3, 0, 16, 100};
 constexpr FakeCycleStep kDone{7, 0, 0, 0};
 
-TEST_F(MeasControl, EveryExportAnswersNotConnectedBeforeInitOTDR) {
+TEST_F(MeasControl, EveryExportAnswersNotConnectedBeforeInitOTDR)
+{
   EngineSetUp(kProgramFolder, log.get(), &lenUnit);
   TSorData* out = nullptr;
   EXPECT_EQ(EngineMeasPrepare(601), 876);
@@ -117,7 +127,8 @@ TEST_F(MeasControl, EveryExportAnswersNotConnectedBeforeInitOTDR) {
   EXPECT_EQ(out, nullptr);
 }
 
-TEST_F(MeasControl, PrepareChoosesTheKindAndSwitchesTheIndicatorOn) {
+TEST_F(MeasControl, PrepareChoosesTheKindAndSwitchesTheIndicatorOn)
+{
   Connect();
   struct Case {
     int32_t kind;
@@ -140,7 +151,8 @@ TEST_F(MeasControl, PrepareChoosesTheKindAndSwitchesTheIndicatorOn) {
   EXPECT_EQ(trace.HighestLevel, 0.0);
 }
 
-TEST_F(MeasControl, StepDeliversOnlyAnAssembledTraceWithData) {
+TEST_F(MeasControl, StepDeliversOnlyAnAssembledTraceWithData)
+{
   Connect();
   ASSERT_EQ(EngineMeasPrepare(601), 0);
   Script({kRun, kRead, kEmpty, kRun, kRead, kTrace});
@@ -168,7 +180,8 @@ TEST_F(MeasControl, StepDeliversOnlyAnAssembledTraceWithData) {
   EXPECT_EQ(Report().stepCalls, 3);
 }
 
-TEST_F(MeasControl, AnOwnViewWindowIsHandedWithMode3) {
+TEST_F(MeasControl, AnOwnViewWindowIsHandedWithMode3)
+{
   Connect();
   ASSERT_EQ(EngineMeasPrepare(601), 0);
   Engine().ViewSet = true;
@@ -184,7 +197,8 @@ TEST_F(MeasControl, AnOwnViewWindowIsHandedWithMode3) {
   EXPECT_EQ(r.viewEnd, 5000.0);
 }
 
-TEST_F(MeasControl, StepFailures) {
+TEST_F(MeasControl, StepFailures)
+{
   Connect();
   TSorData* out = nullptr;
   // A failing step without a trace: 814 + status, and the state is kept so
@@ -211,7 +225,8 @@ TEST_F(MeasControl, StepFailures) {
   EXPECT_TRUE(port->led.empty());
 }
 
-TEST_F(MeasControl, StopAsksForOneMoreTraceOrAbortsAtOnce) {
+TEST_F(MeasControl, StopAsksForOneMoreTraceOrAbortsAtOnce)
+{
   Connect();
   TSorData* out = nullptr;
   ASSERT_EQ(EngineMeasPrepare(601), 0);
@@ -233,7 +248,8 @@ TEST_F(MeasControl, StopAsksForOneMoreTraceOrAbortsAtOnce) {
   EXPECT_EQ(Words(), (std::vector<int32_t>{1, 4, 2, 6}));
 }
 
-TEST_F(MeasControl, PreparationFailures) {
+TEST_F(MeasControl, PreparationFailures)
+{
   Connect();
   TSorData* out = nullptr;
   // A trace of an earlier measurement is reset before the set-up.
@@ -259,7 +275,8 @@ TEST_F(MeasControl, PreparationFailures) {
   EXPECT_EQ(Report().initMeasureCalls, 0);
 }
 
-TEST_F(MeasControl, FullMeasuresOnceAndAnalysesWithItsOwnThresholds) {
+TEST_F(MeasControl, FullMeasuresOnceAndAnalysesWithItsOwnThresholds)
+{
   Connect();
   for (int32_t status : {0, 3}) {
     Script({}, 0, status);
@@ -299,7 +316,8 @@ TEST_F(MeasControl, FullMeasuresOnceAndAnalysesWithItsOwnThresholds) {
 
 namespace {
 
-TEST_F(MeasControl, AFailingAnalysisDoesNotChangeTheResult) {
+TEST_F(MeasControl, AFailingAnalysisDoesNotChangeTheResult)
+{
   machine.EtcText("otdr_reflect.ini", "[modules]\nauto=fake_auto.dll\n");
   machine.Library(FAKE_AUTO, "fake_auto.so");
   HMODULE thrower = LoadLibraryA("/Hard Disk/Software/reflect/lib/fake_auto.dll");
@@ -320,7 +338,8 @@ TEST_F(MeasControl, AFailingAnalysisDoesNotChangeTheResult) {
 }
 
 // The exports of the engine library answer 1 before DllInit.
-TEST(MeasExports, AnswerOneBeforeDllInit) {
+TEST(MeasExports, AnswerOneBeforeDllInit)
+{
   EngineMachine machine;
   std::filesystem::copy_file(OTDRCORE_MODULE, machine.Program() / "otdrcore.so");
   HMODULE engine = LoadLibraryA("/Hard Disk/Software/reflect/otdrcore.dll");

@@ -12,13 +12,15 @@
 
 namespace {
 
-std::string TextOf(const TIni& ini) {
+std::string TextOf(const TIni& ini)
+{
   TString text;
   ini.SaveToText(text);
   return text.c_str();
 }
 
-TEST(MeasSwitches, HighResolutionWordSurvivesWriteAndRead) {
+TEST(MeasSwitches, HighResolutionWordSurvivesWriteAndRead)
+{
   TMeasSwitches written;
   written.hPoints = 2;
   written.ModeZ = 1;
@@ -31,7 +33,8 @@ TEST(MeasSwitches, HighResolutionWordSurvivesWriteAndRead) {
   EXPECT_STREQ(section.FindKey("hPoints")->GetValue(), "2");
 }
 
-TEST(MeasSwitches, FilterWordsAreBuiltFromTwoKeys) {
+TEST(MeasSwitches, FilterWordsAreBuiltFromTwoKeys)
+{
   struct Case {
     const char* lines;
     int32_t current;
@@ -52,7 +55,8 @@ TEST(MeasSwitches, FilterWordsAreBuiltFromTwoKeys) {
   }
 }
 
-TEST(MeasSwitches, ModeZKeyIsAddedWhenMissingAndOn) {
+TEST(MeasSwitches, ModeZKeyIsAddedWhenMissingAndOn)
+{
   TIniSection section("F");
   TMeasSwitches s;
   s.ModeZ = 2;
@@ -62,7 +66,8 @@ TEST(MeasSwitches, ModeZKeyIsAddedWhenMissingAndOn) {
   EXPECT_FALSE(section.FindKey("ModeZ")->HasValue());
 }
 
-TEST(MeasSwitches, OnlyNonZeroSwitchesAreWrittenInTheirOrder) {
+TEST(MeasSwitches, OnlyNonZeroSwitchesAreWrittenInTheirOrder)
+{
   TMeasSwitches s;
   s.PwrCtlRestrict = 1;
   s.vA = 3;
@@ -74,11 +79,13 @@ TEST(MeasSwitches, OnlyNonZeroSwitchesAreWrittenInTheirOrder) {
   section.SetString("vG", "9");
   s.Write(section);
   std::string keys;
-  for (const auto& key : section.GetKeys()) keys += std::string(key->GetName()) + "=" + key->GetValue() + ";";
+  for (const auto& key : section.GetKeys())
+    keys += std::string(key->GetName()) + "=" + key->GetValue() + ";";
   EXPECT_EQ(keys, "vG=9;vA=3;SW_Filter2=1;HW_Filter=1;K2=4;twoK=1;PwrCtlRestrict=1;");
 }
 
-TEST(MeasRecord, SectionOfAFreshRecordInKeyOrder) {
+TEST(MeasRecord, SectionOfAFreshRecordInKeyOrder)
+{
   TArrayParameters t(599);
   t.Mode = 3;  // X 1: no "X" key
   TUnitOTDR unit;
@@ -95,7 +102,8 @@ TEST(MeasRecord, SectionOfAFreshRecordInKeyOrder) {
             "AVR=4\r\nScaleAVR=4096\r\nTime(s)=0\r\nFast(ms)=1000\r\n\r\n");
 }
 
-TEST(MeasRecord, FlagSectionKeysWithValuesAndTheirCount) {
+TEST(MeasRecord, FlagSectionKeysWithValuesAndTheirCount)
+{
   TArrayParameters t(599);
   t.Mode = 0;
   t.Modes[0].X = 4;
@@ -122,7 +130,8 @@ TEST(MeasRecord, FlagSectionKeysWithValuesAndTheirCount) {
   EXPECT_EQ(text.find("Name="), std::string::npos);
 }
 
-TEST(MeasRecord, AveragingByTimeAndByCount) {
+TEST(MeasRecord, AveragingByTimeAndByCount)
+{
   TArrayParameters t(599);
   t.Range = 2;  // 10 km
   t.Mode = 1;   // Serial 2
@@ -145,7 +154,8 @@ TEST(MeasRecord, AveragingByTimeAndByCount) {
   EXPECT_EQ(byTime.flTime, 1);
 }
 
-TEST(MeasRecord, CopiesOwnTheirFlagSection) {
+TEST(MeasRecord, CopiesOwnTheirFlagSection)
+{
   TParametersMF a;
   a.FlagSection = std::make_unique<TIniSection>("Flags");
   a.FlagSection->SetString("k", "1");

@@ -17,7 +17,8 @@ using otdrcore_test::kLib;
 
 namespace {
 
-TEST(ParamList, ItemsAreCutAtTheEnd) {
+TEST(ParamList, ItemsAreCutAtTheEnd)
+{
   TParamList list;
   list.ItemsText = "/1310 nm/1550 nm";
   list.Count = 2;
@@ -32,12 +33,14 @@ TEST(ParamList, ItemsAreCutAtTheEnd) {
   EXPECT_EQ(list.Item(1), "12");
 }
 
-TEST(ParamList, SelectionReplaceAndNearest) {
+TEST(ParamList, SelectionReplaceAndNearest)
+{
   TParamList list;
   list.Select(3);
   EXPECT_EQ(list.Selected, -1);
   EXPECT_EQ(list.SelectedText, "");
-  for (const char* item : {"x", "y", "z"}) list.Add(item);
+  for (const char* item : {"x", "y", "z"})
+    list.Add(item);
   list.Select(1);
   list.Replace(1, "w");
   EXPECT_EQ(list.Text(), "/x/w/z");
@@ -50,7 +53,8 @@ TEST(ParamList, SelectionReplaceAndNearest) {
   EXPECT_EQ(list.Selected, 2);
 
   TParamList times;
-  for (const char* item : {"00:05", "00:15", "00:30"}) times.Add(item);
+  for (const char* item : {"00:05", "00:15", "00:30"})
+    times.Add(item);
   EXPECT_EQ(times.SelectNearest("20", 3), 2);
   EXPECT_EQ(times.Selected, 1);
   EXPECT_EQ(times.SelectNearest("30", 3), 1);
@@ -58,7 +62,8 @@ TEST(ParamList, SelectionReplaceAndNearest) {
   EXPECT_EQ(times.SelectNearest("00:06", 6), 2);
   EXPECT_EQ(times.Selected, 0);
   TParamList numbers;
-  for (const char* item : {"2.0", "5.0", "10"}) numbers.Add(item);
+  for (const char* item : {"2.0", "5.0", "10"})
+    numbers.Add(item);
   EXPECT_EQ(numbers.SelectNearest("7", 2), 2);
   EXPECT_EQ(numbers.Selected, 1);
   EXPECT_EQ(numbers.SelectNearest("10", 2), 1);
@@ -69,9 +74,11 @@ TEST(ParamList, SelectionReplaceAndNearest) {
 
 // An instrument over the fixture configuration, its lists reloaded.
 class ParamLists : public ::testing::Test {
- protected:
-  void SetUp() override {
-    for (const char* name : {"Model.ini", "settings.ini", "lasers.ini", "unit.ini"}) machine.EtcFixture(name);
+protected:
+  void SetUp() override
+  {
+    for (const char* name : {"Model.ini", "settings.ini", "lasers.ini", "unit.ini"})
+      machine.EtcFixture(name);
     instrument = std::make_unique<TInstrument>(kLib, kEtc);
     lists = std::make_unique<TMeasParamLists>(instrument.get(), nullptr);
     lists->Reload(false);
@@ -85,7 +92,8 @@ class ParamLists : public ::testing::Test {
   std::unique_ptr<TMeasParamLists> lists;
 };
 
-TEST_F(ParamLists, ReloadTakesTheLaserTheFileNames) {
+TEST_F(ParamLists, ReloadTakesTheLaserTheFileNames)
+{
   EXPECT_EQ(Text(1), "/SM1310/SM1550");
   EXPECT_EQ(Text(20), "SM1550");
   EXPECT_EQ(Number(20), 1);
@@ -127,7 +135,8 @@ TEST_F(ParamLists, ReloadTakesTheLaserTheFileNames) {
   EXPECT_EQ(lists->GetLaserText(78, 2), "Laser Indxex out Of Range");
 }
 
-TEST_F(ParamLists, AveragingByTime) {
+TEST_F(ParamLists, AveragingByTime)
+{
   Set(9, 1);
   EXPECT_EQ(Text(9), "1");
   EXPECT_EQ(Text(8), "/00:15/00:30/01:00/03:00");
@@ -141,7 +150,8 @@ TEST_F(ParamLists, AveragingByTime) {
   EXPECT_EQ(lists->Settings->AvrComputed, 8);
 }
 
-TEST_F(ParamLists, ScaleAVRValuesAreKeptInTheirBand) {
+TEST_F(ParamLists, ScaleAVRValuesAreKeptInTheirBand)
+{
   Set(99, 5);
   EXPECT_EQ(Text(98), "15");
   Set(99, 100000);
@@ -151,25 +161,30 @@ TEST_F(ParamLists, ScaleAVRValuesAreKeptInTheirBand) {
   EXPECT_EQ(Text(98), "4096");
 }
 
-TEST_F(ParamLists, UnknownParametersChangeNothing) {
+TEST_F(ParamLists, UnknownParametersChangeNothing)
+{
   std::string before;
-  for (int32_t p = 1; p <= 99; ++p) before += Text(p) + "|";
+  for (int32_t p = 1; p <= 99; ++p)
+    before += Text(p) + "|";
   Set(16, 3);
   Set(19, 3);
   Set(50, 3);
   std::string after;
-  for (int32_t p = 1; p <= 99; ++p) after += Text(p) + "|";
+  for (int32_t p = 1; p <= 99; ++p)
+    after += Text(p) + "|";
   EXPECT_EQ(after, before);
 }
 
-TEST_F(ParamLists, BackscatterEnteredAsHundredthsKeepsItsValue) {
+TEST_F(ParamLists, BackscatterEnteredAsHundredthsKeepsItsValue)
+{
   Set(11, -10000);
   EXPECT_EQ(lists->Settings->BackscatterCoef, 100000);
   Set(30, -7955);
   EXPECT_EQ(lists->Settings->BackscatterCoef, 79550);
 }
 
-TEST_F(ParamLists, RangeChangeRebuildsPulsesAndModes) {
+TEST_F(ParamLists, RangeChangeRebuildsPulsesAndModes)
+{
   Set(2, 0);  // 2 km
   EXPECT_EQ(Text(21), "2.0");
   EXPECT_DOUBLE_EQ(lists->Settings->L2, 2.0);
@@ -184,7 +199,8 @@ TEST_F(ParamLists, RangeChangeRebuildsPulsesAndModes) {
   EXPECT_EQ(lists->Settings->Mode, 3);
 }
 
-TEST_F(ParamLists, MarkersThatCrossReturnToTheEnds) {
+TEST_F(ParamLists, MarkersThatCrossReturnToTheEnds)
+{
   Set(3, 4);  // L1 = 20 km: the end-marker list starts after it
   EXPECT_DOUBLE_EQ(lists->Settings->L1, 20.0);
   EXPECT_EQ(Text(4), "/25.00000/30.00000/35.00000/40.00000");
@@ -200,7 +216,8 @@ TEST_F(ParamLists, MarkersThatCrossReturnToTheEnds) {
   EXPECT_DOUBLE_EQ(lists->Settings->L2, 10.0);
 }
 
-TEST_F(ParamLists, OwnResolutionChoiceBySpanPulseAndFilter) {
+TEST_F(ParamLists, OwnResolutionChoiceBySpanPulseAndFilter)
+{
   Set(2, 2);  // 10 km: modes 0, 1 and 2 are accepted
   EXPECT_EQ(Text(5), "/AUTO/0.64/1.3/1.3");
   EXPECT_EQ(lists->Settings->Mode, 1);
@@ -214,7 +231,8 @@ TEST_F(ParamLists, OwnResolutionChoiceBySpanPulseAndFilter) {
   EXPECT_EQ(lists->Settings->Mode, 2);
 }
 
-TEST(ParamListsBuiltIn, TablesOfModel600WithoutSettingsFile) {
+TEST(ParamListsBuiltIn, TablesOfModel600WithoutSettingsFile)
+{
   EngineMachine machine;
   std::string model = otdrcore_test::Fixture("Model.ini");
   model.replace(model.find("MODEL=500"), 9, "MODEL=600");
@@ -238,7 +256,8 @@ TEST(ParamListsBuiltIn, TablesOfModel600WithoutSettingsFile) {
   EXPECT_EQ(lists.Settings->Mode, lists.AcceptedModes[lists.AcceptedCount - 1]);
 }
 
-TEST_F(ParamLists, LaserChangeLoadsThatLasersSettings) {
+TEST_F(ParamLists, LaserChangeLoadsThatLasersSettings)
+{
   Set(1, 0);
   EXPECT_EQ(Text(20), "SM1310");
   EXPECT_EQ(instrument->Unit->ActiveLaser, 0);
@@ -248,7 +267,8 @@ TEST_F(ParamLists, LaserChangeLoadsThatLasersSettings) {
   EXPECT_EQ(lists->Settings->GroupIndex, 146770);
 }
 
-TEST_F(ParamLists, FilterSwitchesWriteOnlyExistingKeys) {
+TEST_F(ParamLists, FilterSwitchesWriteOnlyExistingKeys)
+{
   Set(12, 0);
   EXPECT_STREQ(lists->Settings->FlagSection->FindKey("HW_Filter")->GetValue(), "1");
   EXPECT_EQ(lists->Settings->FlagSection->FindKey("HW_Filter2"), nullptr);
@@ -257,7 +277,8 @@ TEST_F(ParamLists, FilterSwitchesWriteOnlyExistingKeys) {
   EXPECT_EQ(Text(13), "1");
 }
 
-TEST_F(ParamLists, ModuleFileHoldsTheMeasSectionAlone) {
+TEST_F(ParamLists, ModuleFileHoldsTheMeasSectionAlone)
+{
   TTH thresholds("/Hard Disk/Software/reflect/etc/ThresH.ini");
   machine.EtcText("ThresH.ini", "[SM1550]\nTHLoss=0.35\nMinPin=12\n");
   lists->Thresholds = &thresholds;
@@ -273,14 +294,16 @@ TEST_F(ParamLists, ModuleFileHoldsTheMeasSectionAlone) {
   EXPECT_DOUBLE_EQ(thresholds.THRef, -60);
 }
 
-TEST_F(ParamLists, ModeOneWritesOnlyTheModuleFile) {
+TEST_F(ParamLists, ModeOneWritesOnlyTheModuleFile)
+{
   const std::string lasers = machine.EtcFile("lasers.ini");
   lists->WriteModuleFile(1);
   EXPECT_EQ(machine.EtcFile("meas.ini"), otdrcore_test::Fixture("meas_expected.ini"));
   EXPECT_EQ(machine.EtcFile("lasers.ini"), lasers);
 }
 
-TEST_F(ParamLists, MissingLaserFileIsLoggedAndTheTableStays) {
+TEST_F(ParamLists, MissingLaserFileIsLoggedAndTheTableStays)
+{
   std::filesystem::remove(machine.Etc("lasers.ini"));
   lists->Reload(true);
   EXPECT_EQ(Text(21), "10");  // the settings file's IniLm
@@ -288,7 +311,8 @@ TEST_F(ParamLists, MissingLaserFileIsLoggedAndTheTableStays) {
 }
 
 // A trace of the 1550 nm laser measured on the 40 km range.
-std::unique_ptr<TSorData> Trace1550() {
+std::unique_ptr<TSorData> Trace1550()
+{
   auto trace = std::make_unique<TSorData>();
   trace->GeneralParameters->NW = 1550;
   TSorBlockFixedParameters& f = *trace->FixedParameters;
@@ -305,7 +329,8 @@ std::unique_ptr<TSorData> Trace1550() {
   return trace;
 }
 
-TEST_F(ParamLists, SettingsFromATrace) {
+TEST_F(ParamLists, SettingsFromATrace)
+{
   Set(1, 0);
   auto trace = Trace1550();
   ASSERT_EQ(lists->TakeFromTrace(*trace), 0);
@@ -317,7 +342,8 @@ TEST_F(ParamLists, SettingsFromATrace) {
   EXPECT_EQ(lists->Settings->GroupIndex, 146850);
 }
 
-TEST_F(ParamLists, TracesThatCannotBeTakenOver) {
+TEST_F(ParamLists, TracesThatCannotBeTakenOver)
+{
   auto fast = Trace1550();
   fast->ZRVParameters->Flags = 0x0001;
   EXPECT_EQ(lists->TakeFromTrace(*fast), 880);

@@ -11,19 +11,22 @@ using otdrcore_test::EngineMachine;
 
 namespace {
 
-TEST(JoinPath, OneSeparatorBetweenTheParts) {
+TEST(JoinPath, OneSeparatorBetweenTheParts)
+{
   struct Case {
     const char* a;
     const char* b;
     const char* joined;
   } cases[] = {
-      {"lib", "m.dll", "lib\\m.dll"}, {"lib/", "x", "lib/x"}, {"lib", "\\x", "lib\\x"},
-      {"", "x", "x"},                 {"a", "", "a"},         {"a\\", "/b", "a\\/b"},
+      {"lib", "m.dll", "lib\\m.dll"}, {"lib/", "x", "lib/x"}, {"lib", "\\x", "lib\\x"}, {"", "x", "x"}, {"a", "", "a"},
+      {"a\\", "/b", "a\\/b"},
   };
-  for (const Case& c : cases) EXPECT_STREQ(JoinPath(c.a, c.b).c_str(), c.joined) << c.a << " + " << c.b;
+  for (const Case& c : cases)
+    EXPECT_STREQ(JoinPath(c.a, c.b).c_str(), c.joined) << c.a << " + " << c.b;
 }
 
-TEST(FileWorkCopy, WorkPathTakesThePrefixBeforeTheFileName) {
+TEST(FileWorkCopy, WorkPathTakesThePrefixBeforeTheFileName)
+{
   EXPECT_EQ(TFileWorkCopy::MakeWorkPath("etc/unit.ini", "p_"), "etc/p_unit.ini");
   EXPECT_EQ(TFileWorkCopy::MakeWorkPath("a\\b/c\\unit.ini", "p_"), "a\\b/c\\p_unit.ini");
   EXPECT_EQ(TFileWorkCopy::MakeWorkPath("unit.ini", "p_"), "p_unit.ini");
@@ -34,7 +37,8 @@ TEST(FileWorkCopy, WorkPathTakesThePrefixBeforeTheFileName) {
   EXPECT_EQ(copy.CopyMade, 0);
 }
 
-TEST(FileWorkCopy, CopiesLiveUntilThePrefixChanges) {
+TEST(FileWorkCopy, CopiesLiveUntilThePrefixChanges)
+{
   EngineMachine m;
   m.EtcText("unit.ini", "[Unit]\nTL=0\n");
   const std::string source = "/Hard Disk/Software/reflect/etc/unit.ini";

@@ -25,7 +25,8 @@ int boxCalls = 0;
 }  // namespace
 
 // The window system's message box as the engine finds it in the program.
-extern "C" __attribute__((visibility("default"))) int WINAPI MessageBoxW(HWND, LPCWSTR text, LPCWSTR, UINT) {
+extern "C" __attribute__((visibility("default"))) int WINAPI MessageBoxW(HWND, LPCWSTR text, LPCWSTR, UINT)
+{
   ++boxCalls;
   boxText = text;
   return 1;
@@ -36,14 +37,14 @@ namespace {
 using DllInitProc = void (*)(const char*, TLogFile*, TLenUnit*);
 using ServiceProc = int32_t (*)(int32_t, void*, void*);
 
-int32_t Service(int32_t code, void* in = nullptr, void* out = nullptr) {
-  return EngineServiceFunction(code, in, out);
-}
+int32_t Service(int32_t code, void* in = nullptr, void* out = nullptr) { return EngineServiceFunction(code, in, out); }
 
-TEST(ServiceExport, AnswersOneBeforeDllInitAndWorksAfterIt) {
+TEST(ServiceExport, AnswersOneBeforeDllInitAndWorksAfterIt)
+{
   otdrcore_test::EngineMachine machine;
   std::filesystem::copy_file(OTDRCORE_MODULE, machine.Program() / "otdrcore.so");
-  for (const char* name : {"Model.ini", "settings.ini", "lasers.ini", "unit.ini"}) machine.EtcFixture(name);
+  for (const char* name : {"Model.ini", "settings.ini", "lasers.ini", "unit.ini"})
+    machine.EtcFixture(name);
   HMODULE engine = LoadLibraryA("/Hard Disk/Software/reflect/otdrcore.dll");
   ASSERT_NE(engine, nullptr);
   auto dllInit = reinterpret_cast<DllInitProc>(GetProcAddress(engine, "DllInit"));
@@ -69,7 +70,8 @@ TEST(ServiceExport, AnswersOneBeforeDllInitAndWorksAfterIt) {
 
 class Services : public EngineWithScript {};
 
-TEST_F(Services, CodesWithoutAServiceDoNothing) {
+TEST_F(Services, CodesWithoutAServiceDoNothing)
+{
   script.service = [](int32_t, void*, void*) { return 5; };
   for (int32_t code : {0, -1, 700, 703, 706, 709, 710, 711, 712, 713, 717, 727, 730, 738, 740, 744, 750, 801}) {
     int32_t in = 1234;
@@ -81,16 +83,17 @@ TEST_F(Services, CodesWithoutAServiceDoNothing) {
   EXPECT_TRUE(script.services.empty());
 }
 
-TEST_F(Services, ParameterTextsAndTheirNumbers) {
+TEST_F(Services, ParameterTextsAndTheirNumbers)
+{
   struct Case {
     int32_t p;
     const char* text;
     int32_t answer;
   } cases[] = {
-      {21, "40", 3},                       // the selected range and its index
-      {2, "/2.0/5.0/10/40/120", -1},          // the whole list of the active laser
-      {20, "SM1550", 1},                   // the active laser
-      {15, "1", -1},                       // the laser is chosen
+      {21, "40", 3},                  // the selected range and its index
+      {2, "/2.0/5.0/10/40/120", -1},  // the whole list of the active laser
+      {20, "SM1550", 1},              // the active laser
+      {15, "1", -1},                  // the laser is chosen
       {50, "Unknown parameter", -1},
   };
   for (const Case& c : cases) {
@@ -104,7 +107,8 @@ TEST_F(Services, ParameterTextsAndTheirNumbers) {
   }
 }
 
-TEST_F(Services, SettingAParameterByNumber) {
+TEST_F(Services, SettingAParameterByNumber)
+{
   const std::string scale = Param(98);
   const std::string range = Param(21);
   for (int32_t p : {0, 100, -5}) {
@@ -127,7 +131,8 @@ TEST_F(Services, SettingAParameterByNumber) {
   EXPECT_EQ(Param(21), "5.0");
 }
 
-TEST_F(Services, ReferenceAndComparisonTraces) {
+TEST_F(Services, ReferenceAndComparisonTraces)
+{
   TSorData measured;
   measured.GeneralParameters->NW = 1310;
   TSorData* slot = &measured;
@@ -171,7 +176,8 @@ TEST_F(Services, ReferenceAndComparisonTraces) {
   EXPECT_EQ(reference->GeneralParameters->NW, 1310);
 }
 
-TEST_F(Services, AnalysisRequestsOfTheCaller) {
+TEST_F(Services, AnalysisRequestsOfTheCaller)
+{
   TSorData trace;
   TAutoData request;
   request.trace = &trace;
@@ -194,7 +200,8 @@ TEST_F(Services, AnalysisRequestsOfTheCaller) {
   EXPECT_EQ(script.analyses.size(), 2u);
 }
 
-TEST_F(Services, IdentificationAndLaserTexts) {
+TEST_F(Services, IdentificationAndLaserTexts)
+{
   std::strcpy(Engine().TextBuffer, "OR-720+042+SM-1.55+0042");
   const char* text = nullptr;
   EXPECT_EQ(Service(715, nullptr, &text), 0);
@@ -222,7 +229,8 @@ TEST_F(Services, IdentificationAndLaserTexts) {
   }
 }
 
-TEST_F(Services, UnitScaleAndTheUnitOffsetFlag) {
+TEST_F(Services, UnitScaleAndTheUnitOffsetFlag)
+{
   struct Case {
     double sc;
     int32_t value;
@@ -236,7 +244,8 @@ TEST_F(Services, UnitScaleAndTheUnitOffsetFlag) {
 
   int32_t seen = -1;
   script.service = [&seen](int32_t code, void* in, void* out) {
-    if (code == 19 && out == nullptr) seen = *static_cast<int32_t*>(in);
+    if (code == 19 && out == nullptr)
+      seen = *static_cast<int32_t*>(in);
     return 1;
   };
   EXPECT_EQ(Service(720), 0);
@@ -248,7 +257,8 @@ TEST_F(Services, UnitScaleAndTheUnitOffsetFlag) {
   EXPECT_EQ(script.services.size(), 1u);
 }
 
-TEST_F(Services, ViewWindowOfTheStepwiseMeasurement) {
+TEST_F(Services, ViewWindowOfTheStepwiseMeasurement)
+{
   int32_t flag = 1;
   double window[2] = {1.5, 4.25};
   EXPECT_EQ(EngineServiceFunction(722, &flag, window), 0);
@@ -260,7 +270,8 @@ TEST_F(Services, ViewWindowOfTheStepwiseMeasurement) {
   EXPECT_FALSE(Engine().ViewSet);
 }
 
-TEST_F(Services, TheModuleParameterFileAndTheLaserFile) {
+TEST_F(Services, TheModuleParameterFileAndTheLaserFile)
+{
   const std::string lasers = machine.EtcFile("lasers.ini");
   int32_t mode = 1;
   EXPECT_EQ(EngineServiceFunction(716, &mode, nullptr), 0);
@@ -282,7 +293,8 @@ TEST_F(Services, TheModuleParameterFileAndTheLaserFile) {
   EXPECT_EQ(meas.GetDouble("MEAS", "Lmax", 0), 5.0);
 }
 
-TEST_F(Services, PresetsStoredAndLoaded) {
+TEST_F(Services, PresetsStoredAndLoaded)
+{
   // The current settings as the preset of a file of the caller.
   const char* path = "/Hard Disk/Software/reflect/etc/mine.ini";
   EXPECT_EQ(Service(724, nullptr, &path), 0);
@@ -314,7 +326,8 @@ TEST_F(Services, PresetsStoredAndLoaded) {
   EXPECT_EQ(Param(21), "5.0");
 }
 
-TEST_F(Services, ForwardedCodesReachTheModuleAsTheyAre) {
+TEST_F(Services, ForwardedCodesReachTheModuleAsTheyAre)
+{
   script.service = [](int32_t code, void* in, void*) {
     *static_cast<int32_t*>(in) = code * 10;
     return code + 100;
@@ -344,7 +357,8 @@ TEST_F(Services, ForwardedCodesReachTheModuleAsTheyAre) {
   }
 }
 
-TEST_F(Services, LightSourcesInTableOrder) {
+TEST_F(Services, LightSourcesInTableOrder)
+{
   // The fixture's two lasers are light sources too.
   int32_t count = -1;
   uint16_t* pairs = nullptr;
@@ -370,8 +384,9 @@ TEST_F(Services, LightSourcesInTableOrder) {
 // The module's length detection and its description with the laser's two
 // result words.
 class LengthDetection : public EngineWithScript {
- protected:
-  void SetUp() override {
+protected:
+  void SetUp() override
+  {
     EngineWithScript::SetUp();
     moduleUnit.SetLaserCount(2);
     moduleUnit.ActiveLaser = 1;
@@ -398,7 +413,8 @@ class LengthDetection : public EngineWithScript {
   bool provide = true;
 };
 
-TEST_F(LengthDetection, CopiesTheActiveLasersWordsBitForBit) {
+TEST_F(LengthDetection, CopiesTheActiveLasersWordsBitForBit)
+{
   uint32_t words[2] = {0, 0};
   int32_t in = 7;
   EXPECT_EQ(Run(in, words), 1);
@@ -412,7 +428,8 @@ TEST_F(LengthDetection, CopiesTheActiveLasersWordsBitForBit) {
   EXPECT_EQ(startLoss, 0.375f);
 }
 
-TEST_F(LengthDetection, AnswersZeroWhenThereIsNothingToCopy) {
+TEST_F(LengthDetection, AnswersZeroWhenThereIsNothingToCopy)
+{
   struct Case {
     const char* what;
     int32_t detection;
@@ -452,9 +469,10 @@ TEST_F(LengthDetection, AnswersZeroWhenThereIsNothingToCopy) {
 
 // Settings from a measured trace.
 class TraceSettings : public EngineWithScript {
- protected:
+protected:
   // A 10 km trace of the 1550 nm laser: 100 ns pulse, 16 averages.
-  void MakeTrace(TSorData& t) {
+  void MakeTrace(TSorData& t)
+  {
     t.GeneralParameters->NW = 1550;
     TSorBlockFixedParameters& f = *t.FixedParameters;
     f.GI = 146820;
@@ -471,7 +489,8 @@ class TraceSettings : public EngineWithScript {
   }
 };
 
-TEST_F(TraceSettings, AreTakenFromAReadableTrace) {
+TEST_F(TraceSettings, AreTakenFromAReadableTrace)
+{
   TSorData trace;
   MakeTrace(trace);
   TSorData* slot = &trace;
@@ -481,7 +500,8 @@ TEST_F(TraceSettings, AreTakenFromAReadableTrace) {
   EXPECT_EQ(Param(26), "16");
 }
 
-TEST_F(TraceSettings, ATraceWithoutItsAveragingDivisorIsRefusedBeforeAnyChange) {
+TEST_F(TraceSettings, ATraceWithoutItsAveragingDivisorIsRefusedBeforeAnyChange)
+{
   // Another laser and range in use first.
   int32_t p = 20;
   int32_t laser = 0;
@@ -498,7 +518,8 @@ TEST_F(TraceSettings, ATraceWithoutItsAveragingDivisorIsRefusedBeforeAnyChange) 
   TSorData* slot = &trace;
   EXPECT_EQ(Service(708, nullptr, &slot), kServiceTraceUnreadable);
   const std::string after[] = {Param(20), Param(21), Param(25), Param(26)};
-  for (size_t i = 0; i < 4; ++i) EXPECT_EQ(after[i], before[i]) << i;
+  for (size_t i = 0; i < 4; ++i)
+    EXPECT_EQ(after[i], before[i]) << i;
   EXPECT_EQ(Unit().ActiveLaser, active);
 
   // A divisor is not needed when the trace records its count, or when it
@@ -509,7 +530,8 @@ TEST_F(TraceSettings, ATraceWithoutItsAveragingDivisorIsRefusedBeforeAnyChange) 
   EXPECT_EQ(Param(26), "64");
 }
 
-TEST_F(TraceSettings, OtherRefusals) {
+TEST_F(TraceSettings, OtherRefusals)
+{
   TSorData trace;
   MakeTrace(trace);
   TSorData* slot = &trace;

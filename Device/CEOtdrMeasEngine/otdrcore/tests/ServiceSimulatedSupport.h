@@ -33,14 +33,16 @@ inline const char kSimulatedModel[] =
     "FDEFINILAS=presets.ini\nFMEAS=meas.ini\nFAUTOINI=auto.ini\nCLASS=700\n";
 
 // A link of the fibre model's link library.
-inline std::filesystem::path LinkLibrary(const std::string& name) {
+inline std::filesystem::path LinkLibrary(const std::string& name)
+{
   return std::filesystem::path(LINK_LIBRARY_DIR) / name;
 }
 
 class SimulatedEngine : public ::testing::Test {
- protected:
+protected:
   SimulatedEngine() { win::SetClock(clock); }
-  ~SimulatedEngine() override {
+  ~SimulatedEngine() override
+  {
     EngineTearDown();
     log.reset();
     win::UnregisterStreamDriver(u"OTD1:");
@@ -48,14 +50,16 @@ class SimulatedEngine : public ::testing::Test {
   }
 
   // linkText: a link description; empty for the simulator's own link.
-  void Connect(const std::string& linkText = "") {
+  void Connect(const std::string& linkText = "")
+  {
     machine.EtcText("Model.ini", kSimulatedModel);
     machine.EtcText("otdr_reflect.ini", "[modules]\nauto=autoanalysis.dll\n\n[port]\nCOM=link_local.dll\n");
     machine.EtcFixture("sim_settings.ini", "settings.ini");
     for (const char* name : {"measctl.so", "link_local.so", "autoanalysis.so"})
       machine.Library(std::filesystem::path(INSTRUMENT_LIB_DIR) / name, name);
     OtdrPersonality p = DefaultOtdrPersonality();
-    if (!linkText.empty()) p.linkText = linkText;
+    if (!linkText.empty())
+      p.linkText = linkText;
     sim = std::make_shared<OtdrDevice>(p);
     win::UnregisterStreamDriver(u"OTD1:");
     RegisterOtdrDevice(sim);

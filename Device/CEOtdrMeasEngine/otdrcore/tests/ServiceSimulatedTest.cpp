@@ -15,7 +15,8 @@ namespace {
 
 class SimulatedServices : public service_test::SimulatedEngine {};
 
-TEST_F(SimulatedServices, TextsAboutTheConnectedInstrument) {
+TEST_F(SimulatedServices, TextsAboutTheConnectedInstrument)
+{
   Connect();
   const char* text = nullptr;
   EXPECT_EQ(EngineServiceFunction(715, nullptr, &text), 0);
@@ -37,7 +38,8 @@ TEST_F(SimulatedServices, TextsAboutTheConnectedInstrument) {
   EXPECT_EQ(unit->Laser(0)->NW, 1550);
 }
 
-TEST_F(SimulatedServices, AlternateSettingsReadTheParameterFileTheEngineWrote) {
+TEST_F(SimulatedServices, AlternateSettingsReadTheParameterFileTheEngineWrote)
+{
   Connect();
   // Without the module's parameter file the module has nothing to switch to.
   std::filesystem::remove(machine.Etc("meas.ini"));
@@ -52,7 +54,8 @@ TEST_F(SimulatedServices, AlternateSettingsReadTheParameterFileTheEngineWrote) {
   EXPECT_EQ(EngineServiceFunction(742, &in, nullptr), 1);
 }
 
-TEST_F(SimulatedServices, TheOpticalSwitchAnswersTheDevicesAcknowledge) {
+TEST_F(SimulatedServices, TheOpticalSwitchAnswersTheDevicesAcknowledge)
+{
   Connect();
   int32_t position = 3;
   EXPECT_EQ(EngineServiceFunction(741, &position, nullptr), 1);
@@ -60,7 +63,8 @@ TEST_F(SimulatedServices, TheOpticalSwitchAnswersTheDevicesAcknowledge) {
   EXPECT_EQ(EngineServiceFunction(741, &position, nullptr), 1);
 }
 
-TEST_F(SimulatedServices, ReferenceAndComparisonOfMeasuredTraces) {
+TEST_F(SimulatedServices, ReferenceAndComparisonOfMeasuredTraces)
+{
   Connect();
   TSorData* measured = nullptr;
   ASSERT_EQ(EngineMeasFull(&measured), 0) << machine.LogText();
@@ -83,7 +87,8 @@ TEST_F(SimulatedServices, ReferenceAndComparisonOfMeasuredTraces) {
   EXPECT_NEAR(measured->TimeToDistance(end.EPT), 8.0, 0.05);
 }
 
-TEST_F(SimulatedServices, SettingsTakenBackFromAMeasuredTrace) {
+TEST_F(SimulatedServices, SettingsTakenBackFromAMeasuredTrace)
+{
   Connect();
   int32_t p = 21;
   int32_t value = 1;
@@ -124,7 +129,8 @@ TEST_F(SimulatedServices, SettingsTakenBackFromAMeasuredTrace) {
   EXPECT_EQ(Param(25), pulse);
 }
 
-TEST_F(SimulatedServices, LengthDetectionWithTheLasersResultWords) {
+TEST_F(SimulatedServices, LengthDetectionWithTheLasersResultWords)
+{
   Connect();
   // The module's detection answers 1 with its result in place.
   int32_t in = 0;

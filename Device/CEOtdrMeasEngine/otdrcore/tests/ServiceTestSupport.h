@@ -50,44 +50,52 @@ struct ModuleScript {
 
 inline ModuleScript script;
 
-inline int32_t ScriptService(DeviceHandle device, int32_t code, void* in, void* out) {
+inline int32_t ScriptService(DeviceHandle device, int32_t code, void* in, void* out)
+{
   script.services.push_back({device, code, in, out});
   return script.service ? script.service(code, in, out) : 0;
 }
 
-inline int32_t ScriptInitMeasure(DeviceHandle, TSorData*, int32_t) {
+inline int32_t ScriptInitMeasure(DeviceHandle, TSorData*, int32_t)
+{
   ++script.initMeasureCalls;
   return 0;
 }
 
-inline int32_t ScriptMeasFull(DeviceHandle, TSorData* trace, int32_t, const char*) {
+inline int32_t ScriptMeasFull(DeviceHandle, TSorData* trace, int32_t, const char*)
+{
   ++script.measFullCalls;
   return script.measFull ? script.measFull(*trace) : 0;
 }
 
-inline int32_t ScriptAnalysis(int32_t code, uint32_t*, void* request) {
+inline int32_t ScriptAnalysis(int32_t code, uint32_t*, void* request)
+{
   auto& r = *static_cast<TAutoData*>(request);
   script.analyses.push_back({code, r.trace, r.thresholds, r.base});
-  if (script.analysis) script.analysis(r);
+  if (script.analysis)
+    script.analysis(r);
   return 0;
 }
 
 constexpr DeviceHandle kDevice = 77;
 
 class EngineWithScript : public ::testing::Test {
- protected:
+protected:
   // The fixture configuration (two single-mode lasers, the 500-series
   // settings table), the engine set up and the scripted module bound.
-  void SetUp() override {
+  void SetUp() override
+  {
     script = ModuleScript{};
-    for (const char* name : {"Model.ini", "settings.ini", "lasers.ini", "unit.ini"}) machine.EtcFixture(name);
+    for (const char* name : {"Model.ini", "settings.ini", "lasers.ini", "unit.ini"})
+      machine.EtcFixture(name);
     machine.EtcText("otdr_reflect.ini", "[modules]\nauto=\n");
     PrepareFiles();
     log = std::make_unique<TLogFile>("/Hard Disk/Software/reflect/share/log.txt", true, 0);
     EngineSetUp(otdrcore_test::kProgramFolder, log.get(), &lenUnit);
     BindScript();
   }
-  void TearDown() override {
+  void TearDown() override
+  {
     EngineTearDown();
     log.reset();
     script = ModuleScript{};
@@ -95,7 +103,8 @@ class EngineWithScript : public ::testing::Test {
   // Files to put in place before the engine reads them.
   virtual void PrepareFiles() {}
 
-  void BindScript() {
+  void BindScript()
+  {
     TInstrument& in = Instrument();
     in.MD_ServiceFunction = ScriptService;
     in.MD_InitMeasure = ScriptInitMeasure;
@@ -104,7 +113,8 @@ class EngineWithScript : public ::testing::Test {
     Engine().Modules->AnalysisService = ScriptAnalysis;
     Engine().Connected = 1;
   }
-  void UnbindModule() {
+  void UnbindModule()
+  {
     TInstrument& in = Instrument();
     in.MD_ServiceFunction = nullptr;
     in.MD_InitMeasure = nullptr;
@@ -116,9 +126,11 @@ class EngineWithScript : public ::testing::Test {
   TUnitOTDR& Unit() { return *Engine().Instrument->Unit; }
   std::string Param(int32_t p) { return Services().GetParamText(p).Text; }
   std::string Log() const { return machine.LogText(); }
-  std::vector<int32_t> ServiceCodes() const {
+  std::vector<int32_t> ServiceCodes() const
+  {
     std::vector<int32_t> codes;
-    for (const ServiceCall& c : script.services) codes.push_back(c.code);
+    for (const ServiceCall& c : script.services)
+      codes.push_back(c.code);
     return codes;
   }
 

@@ -14,7 +14,8 @@ namespace {
 const std::string kSettings = "/Hard Disk/Software/reflect/etc/settings.ini";
 const std::string kLasers = "/Hard Disk/Software/reflect/etc/lasers.ini";
 
-TEST(SettingsTable, BuiltInTablesByModelCode) {
+TEST(SettingsTable, BuiltInTablesByModelCode)
+{
   struct Case {
     int32_t model;
     int16_t ranges;
@@ -25,9 +26,8 @@ TEST(SettingsTable, BuiltInTablesByModelCode) {
     int16_t defaultMode;
     int16_t averages;
   } cases[] = {
-      {500, 7, 180, 6, 30, 3, 1, 11},  {598, 7, 180, 6, 30, 3, 1, 11},
-      {599, 9, 240, 7, 15, 6, 2, 9},   {600, 9, 240, 7, 20, 5, 2, 9},
-      {499, 9, 240, 7, 15, 6, 2, 9},
+      {500, 7, 180, 6, 30, 3, 1, 11}, {598, 7, 180, 6, 30, 3, 1, 11}, {599, 9, 240, 7, 15, 6, 2, 9},
+      {600, 9, 240, 7, 20, 5, 2, 9},  {499, 9, 240, 7, 15, 6, 2, 9},
   };
   for (const Case& c : cases) {
     TArrayParameters t(c.model);
@@ -50,16 +50,18 @@ TEST(SettingsTable, BuiltInTablesByModelCode) {
   EXPECT_DOUBLE_EQ(t600.Ranges[3].Label, 30);
 }
 
-TEST(SettingsTable, PulseCountLimits) {
+TEST(SettingsTable, PulseCountLimits)
+{
   TArrayParameters t(600);  // pulse values 20, 40, 100, 300, 1000, 3000, 10000
   EXPECT_EQ(t.CountPulses(0, 49, false), 0);
   EXPECT_EQ(t.CountPulses(20000, 1, true), 7);
   EXPECT_EQ(t.CountPulses(1000, 1, true), 5);  // up to 1050 ns
-  t.Range = 2;                                  // 10 km: 100000 / 49 = 2040.8
+  t.Range = 2;                                 // 10 km: 100000 / 49 = 2040.8
   EXPECT_EQ(t.CountPulses(20000, 49, false), 5);
 }
 
-TEST(SettingsTable, DefaultScaleAVR) {
+TEST(SettingsTable, DefaultScaleAVR)
+{
   TArrayParameters t(599);
   t.Range = 5;  // 90 km
   t.Mode = 1;   // Serial 2
@@ -72,7 +74,8 @@ TEST(SettingsTable, DefaultScaleAVR) {
   EXPECT_NEAR(t.PassTime(), 8.0 * 400000 * 4096 * 1e-9, 1e-12);
 }
 
-TEST(SettingsFile, ReadReplacesTheBuiltInTables) {
+TEST(SettingsFile, ReadReplacesTheBuiltInTables)
+{
   EngineMachine m;
   m.EtcFixture("settings.ini");
   TArrayParameters t(500);
@@ -96,14 +99,16 @@ TEST(SettingsFile, ReadReplacesTheBuiltInTables) {
   EXPECT_EQ(t.FlagSection->GetKeyCount(), 3);
 }
 
-TEST(SettingsFile, MissingSectionsTakeTheirDefaults) {
+TEST(SettingsFile, MissingSectionsTakeTheirDefaults)
+{
   EngineMachine m;
   m.EtcText("settings.ini", "[Model]\n");
   TArrayParameters t(600);
   ASSERT_EQ(t.ReadSettingsFile(kSettings.c_str()), 1);
   const int16_t averages[] = {1, 2, 4, 8, 16, 32, 64};
   ASSERT_EQ(t.AvrCount, 7);
-  for (int i = 0; i < 7; ++i) EXPECT_EQ(t.AvrValues[i], averages[i]);
+  for (int i = 0; i < 7; ++i)
+    EXPECT_EQ(t.AvrValues[i], averages[i]);
   ASSERT_EQ(t.TimeCount, 1);
   EXPECT_EQ(t.TimeValues[0], 30);
   EXPECT_EQ(t.RangeCount, 1);
@@ -114,7 +119,8 @@ TEST(SettingsFile, MissingSectionsTakeTheirDefaults) {
   EXPECT_EQ(t.GroupIndex, 146800);
 }
 
-TEST(SettingsFile, UnreadableFileKeepsTheTable) {
+TEST(SettingsFile, UnreadableFileKeepsTheTable)
+{
   EngineMachine m;
   TArrayParameters t(500);
   EXPECT_EQ(t.ReadSettingsFile(kSettings.c_str()), 0);
@@ -123,7 +129,8 @@ TEST(SettingsFile, UnreadableFileKeepsTheTable) {
   EXPECT_EQ(t.LoadLaserSection(kLasers.c_str(), "SM1310"), 0);
 }
 
-TEST(SettingsFile, AnnouncedCountsAreBounded) {
+TEST(SettingsFile, AnnouncedCountsAreBounded)
+{
   EngineMachine m;
   m.EtcText("settings.ini", "[Lmax]\nNLm=-3\n\n[Pulse]\nNTP=30000\n");
   TArrayParameters t(500);
@@ -134,7 +141,8 @@ TEST(SettingsFile, AnnouncedCountsAreBounded) {
   EXPECT_DOUBLE_EQ(t.L2, 0.0);  // no range to take it from
 }
 
-TEST(LaserSection, IndexesAreKeptInsideTheirTables) {
+TEST(LaserSection, IndexesAreKeptInsideTheirTables)
+{
   EngineMachine m;
   m.EtcText("lasers.ini", "[L]\nIniLm=20\nIniTP=20\n");
   TArrayParameters t(600);  // 9 ranges, 7 pulses
@@ -146,7 +154,8 @@ TEST(LaserSection, IndexesAreKeptInsideTheirTables) {
   EXPECT_DOUBLE_EQ(t.L2, 240.0);
 }
 
-TEST(LaserSection, MissingSectionResetsTheLaserFlags) {
+TEST(LaserSection, MissingSectionResetsTheLaserFlags)
+{
   EngineMachine m;
   m.EtcText("lasers.ini", "[Other]\nIniLm=1\n");
   TArrayParameters t(599);
@@ -168,7 +177,8 @@ TEST(LaserSection, MissingSectionResetsTheLaserFlags) {
   EXPECT_EQ(t.BackscatterCoef, 80000);
 }
 
-TEST(LaserSection, BackscatterCoefficientSurvivesWriteAndRead) {
+TEST(LaserSection, BackscatterCoefficientSurvivesWriteAndRead)
+{
   // -100 dB and beyond used to grow by one step on every round trip.
   const int32_t coefficients[] = {80000, 79550, 100000, 100001, 123456, 65535};
   for (int32_t bc : coefficients) {
@@ -187,7 +197,8 @@ TEST(LaserSection, BackscatterCoefficientSurvivesWriteAndRead) {
   EXPECT_EQ(GroupIndexOfValue(1.4682), 146820);
 }
 
-TEST(LaserSection, LongTimeTextIsCutToItsField) {
+TEST(LaserSection, LongTimeTextIsCutToItsField)
+{
   EngineMachine m;
   m.EtcText("lasers.ini", "[L]\nTimeA=" + std::string(300, '7') + "\n");
   TArrayParameters t(599);
@@ -195,7 +206,8 @@ TEST(LaserSection, LongTimeTextIsCutToItsField) {
   EXPECT_EQ(std::string(t.TimeText), std::string(TArrayParameters::TimeTextSize - 1, '7'));
 }
 
-TEST(LaserSection, SwitchKeysMergeWithTheSettingsFile) {
+TEST(LaserSection, SwitchKeysMergeWithTheSettingsFile)
+{
   struct Case {
     const char* table;
     const char* laser;
@@ -211,13 +223,13 @@ TEST(LaserSection, SwitchKeysMergeWithTheSettingsFile) {
     t.FlagSection->SetString("HW_Filter", c.table);
     t.FlagSection->SetString("Other", "5");
     ASSERT_EQ(t.LoadLaserSection(kLasers.c_str(), "L"), 1);
-    EXPECT_STREQ(t.FlagSection->FindKey("HW_Filter")->GetString(""), c.merged)
-        << c.table << " / " << c.laser;
+    EXPECT_STREQ(t.FlagSection->FindKey("HW_Filter")->GetString(""), c.merged) << c.table << " / " << c.laser;
     EXPECT_STREQ(t.FlagSection->FindKey("Other")->GetValue(), "5");
   }
 }
 
-TEST(LaserFile, ReadLaserFollowsTheFileWhenItKnowsTheUnit) {
+TEST(LaserFile, ReadLaserFollowsTheFileWhenItKnowsTheUnit)
+{
   EngineMachine m;
   m.EtcFixture("settings.ini");
   m.EtcFixture("lasers.ini");
@@ -237,7 +249,8 @@ TEST(LaserFile, ReadLaserFollowsTheFileWhenItKnowsTheUnit) {
   EXPECT_EQ(t.Range, 1);
 }
 
-TEST(LaserFile, SaveWritesTheMainSectionAndTheLaserKeys) {
+TEST(LaserFile, SaveWritesTheMainSectionAndTheLaserKeys)
+{
   EngineMachine m;
   TArrayParameters t(599);
   t.FlagSection = std::make_unique<TIniSection>("Flags");

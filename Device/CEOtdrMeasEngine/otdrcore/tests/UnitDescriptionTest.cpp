@@ -15,34 +15,42 @@ namespace {
 
 const std::string kUnitIni = "/Hard Disk/Software/reflect/etc/unit.ini";
 
-std::string Text(const char* field, size_t size) {
+std::string Text(const char* field, size_t size)
+{
   size_t n = 0;
-  while (n < size && field[n] != '\0') ++n;
+  while (n < size && field[n] != '\0')
+    ++n;
   return std::string(field, n);
 }
 
 // The key names of one section of an ini text, in order.
-std::vector<std::string> KeysOf(const std::string& text, const std::string& section) {
+std::vector<std::string> KeysOf(const std::string& text, const std::string& section)
+{
   std::vector<std::string> keys;
   bool inside = section.empty();
   size_t start = 0;
   while (start < text.size()) {
     size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
+    if (end == std::string::npos)
+      end = text.size();
     std::string line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty() && line.back() == '\r')
+      line.pop_back();
     start = end + 1;
-    if (line.empty()) continue;
+    if (line.empty())
+      continue;
     if (line[0] == '[') {
       inside = line == "[" + section + "]";
       continue;
     }
-    if (inside) keys.push_back(line.substr(0, line.find('=')));
+    if (inside)
+      keys.push_back(line.substr(0, line.find('=')));
   }
   return keys;
 }
 
-TEST(UnitDescription, ConstructedObjectHoldsTheInitialValues) {
+TEST(UnitDescription, ConstructedObjectHoldsTheInitialValues)
+{
   TUnitOTDR unit;
   EXPECT_STREQ(unit.SN.c_str(), "ZRV");
   EXPECT_STREQ(unit.ID.c_str(), "Unit?");
@@ -58,18 +66,24 @@ TEST(UnitDescription, ConstructedObjectHoldsTheInitialValues) {
   EXPECT_EQ(unit.ModuleWord5, 15);
 }
 
-TEST(UnitDescription, LaserNamesFollowTheIdText) {
+TEST(UnitDescription, LaserNamesFollowTheIdText)
+{
   struct Case {
     const char* id;
     int16_t count;
     int32_t laser;
     const char* name;
   } cases[] = {
-      {"SM/1310/1550", 2, 0, "SM1310"},     {"SM/1310/1550", 2, 1, "SM1550"},
-      {"SM/1310/1550", 2, 5, "SM1550"},     {"SM/1310/1550-2", 2, 1, "SM1550"},
-      {"SM/1310/1550-2", 2, 0, "SM1310"},   {"SM/1310/1550 x", 2, 1, "SM1550"},
-      {"SM/1310/1550", 2, -1, "SM"},        {"SM/1310/1550", 1, 0, "SM/1310/1550"},
-      {"SM1625", 3, 2, "SM1625"},           {"", 2, 0, "OMID???"},
+      {"SM/1310/1550", 2, 0, "SM1310"},
+      {"SM/1310/1550", 2, 1, "SM1550"},
+      {"SM/1310/1550", 2, 5, "SM1550"},
+      {"SM/1310/1550-2", 2, 1, "SM1550"},
+      {"SM/1310/1550-2", 2, 0, "SM1310"},
+      {"SM/1310/1550 x", 2, 1, "SM1550"},
+      {"SM/1310/1550", 2, -1, "SM"},
+      {"SM/1310/1550", 1, 0, "SM/1310/1550"},
+      {"SM1625", 3, 2, "SM1625"},
+      {"", 2, 0, "OMID???"},
       {"SM/1310/1550/1625/1490/1650/1383/x", 2, 0, "SM1310"},
       {"SM/1310/1550/1625/1490/1650/1383/1410/x41", 2, 0, "OMID???"},
   };
@@ -81,7 +95,8 @@ TEST(UnitDescription, LaserNamesFollowTheIdText) {
   }
 }
 
-TEST(UnitDescription, DefaultLasersTakeTheModuleKind) {
+TEST(UnitDescription, DefaultLasersTakeTheModuleKind)
+{
   TUnitOTDR unit;
   unit.ID = "MMD/0.85/1.31";
   unit.SetLaserCount(2);
@@ -99,7 +114,8 @@ TEST(UnitDescription, DefaultLasersTakeTheModuleKind) {
   EXPECT_EQ(unit.SourceCount, 0);
 }
 
-TEST(UnitDescription, SelectionByNameAndWavelength) {
+TEST(UnitDescription, SelectionByNameAndWavelength)
+{
   TUnitOTDR unit;
   unit.ID = "SM/1310/1550";
   unit.SetLaserCount(2);
@@ -112,7 +128,8 @@ TEST(UnitDescription, SelectionByNameAndWavelength) {
   EXPECT_EQ(unit.SelectLaserByWavelength(1550), 0);
 }
 
-TEST(UnitFileRead, UnitSectionAloneGivesTheFullReadDefaults) {
+TEST(UnitFileRead, UnitSectionAloneGivesTheFullReadDefaults)
+{
   EngineMachine m;
   m.EtcText("unit.ini", "[Unit]\nTL=2\nID=SM/1310/1550\n");
   TUnitOTDR unit;
@@ -133,7 +150,8 @@ TEST(UnitFileRead, UnitSectionAloneGivesTheFullReadDefaults) {
   EXPECT_EQ(unit.SourceCount, 0);
 }
 
-TEST(UnitFileRead, ScaledAndDerivedValues) {
+TEST(UnitFileRead, ScaledAndDerivedValues)
+{
   EngineMachine m;
   m.EtcFixture("unit_basic.ini", "unit.ini");
   TUnitOTDR unit;
@@ -182,7 +200,8 @@ TEST(UnitFileRead, ScaledAndDerivedValues) {
   EXPECT_EQ(unit.Atp.LbegT0, 25000);
 }
 
-TEST(UnitFileRead, PwmStartRulesAndTheGainCeiling) {
+TEST(UnitFileRead, PwmStartRulesAndTheGainCeiling)
+{
   struct Case {
     const char* keys;
     int32_t pwMax;
@@ -205,7 +224,8 @@ TEST(UnitFileRead, PwmStartRulesAndTheGainCeiling) {
   }
 }
 
-TEST(UnitFileRead, MissingFileOrUnitSectionChangesLittle) {
+TEST(UnitFileRead, MissingFileOrUnitSectionChangesLittle)
+{
   EngineMachine m;
   TUnitOTDR unit;
   EXPECT_EQ(unit.LoadFile(kUnitIni.c_str()), 0);
@@ -216,7 +236,8 @@ TEST(UnitFileRead, MissingFileOrUnitSectionChangesLittle) {
   EXPECT_STREQ(unit.ID.c_str(), "Unit?");
 }
 
-TEST(UnitFilePatch, SerialSectionsOverrideOnlyWhatTheyHold) {
+TEST(UnitFilePatch, SerialSectionsOverrideOnlyWhatTheyHold)
+{
   EngineMachine m;
   m.EtcFixture("unit_basic.ini", "unit.ini");
   m.EtcFixture("unit_patch.ini");
@@ -246,7 +267,8 @@ TEST(UnitFilePatch, SerialSectionsOverrideOnlyWhatTheyHold) {
   EXPECT_EQ(unit.Atp.L0, 75);
 }
 
-TEST(UnitFilePatch, WithoutTheUnitSectionOnlyTheHeadApplies) {
+TEST(UnitFilePatch, WithoutTheUnitSectionOnlyTheHeadApplies)
+{
   EngineMachine m;
   m.EtcFixture("unit_basic.ini", "unit.ini");
   m.EtcText("unit_patch.ini", "[_A17]\nMN=530\n\n[ATP_A17]\nL1=3\n");
@@ -261,18 +283,20 @@ TEST(UnitFilePatch, WithoutTheUnitSectionOnlyTheHeadApplies) {
   EXPECT_EQ(unit.Atp.L1, 75000);
 }
 
-TEST(UnitFileWrite, DefaultsWriteOnlyTheAlwaysKeys) {
+TEST(UnitFileWrite, DefaultsWriteOnlyTheAlwaysKeys)
+{
   EngineMachine m;
   m.EtcText("unit.ini", "[Unit]\n");
   TUnitOTDR unit;
   ASSERT_EQ(unit.LoadFile(kUnitIni.c_str()), 1);
   ASSERT_EQ(unit.WriteToIni(kUnitIni.c_str()), 0);
-  const std::vector<std::string> expected = {"SN", "ID", "OMSN", "Date", "SC", "kPW", "oPW", "VL", "VH",
-                                             "Rkom", "BW", "PWM25", "NF", "LF", "LF2", "Twk", "tBE", "TL"};
+  const std::vector<std::string> expected = {"SN",   "ID", "OMSN",  "Date", "SC", "kPW", "oPW", "VL",  "VH",
+                                             "Rkom", "BW", "PWM25", "NF",   "LF", "LF2", "Twk", "tBE", "TL"};
   EXPECT_EQ(KeysOf(m.EtcFile("unit.ini"), "Unit"), expected);
 }
 
-TEST(UnitFileWrite, ReadWriteReadKeepsTheDescription) {
+TEST(UnitFileWrite, ReadWriteReadKeepsTheDescription)
+{
   EngineMachine m;
   m.EtcFixture("unit_basic.ini", "unit.ini");
   TUnitOTDR first;
@@ -326,7 +350,8 @@ TEST(UnitFileWrite, ReadWriteReadKeepsTheDescription) {
   EXPECT_EQ(y.LendT0, x.LendT0);
 }
 
-TEST(UnitFileWrite, TemperatureRecordRules) {
+TEST(UnitFileWrite, TemperatureRecordRules)
+{
   EngineMachine m;
   TUnitOTDR unit;
   unit.Atp.L1 = 0;
@@ -342,7 +367,8 @@ TEST(UnitFileWrite, TemperatureRecordRules) {
   EXPECT_EQ(read.Atp.R2AS, 0);
 }
 
-TEST(UnitFileWrite, TwoLasersOfOneNameShareASection) {
+TEST(UnitFileWrite, TwoLasersOfOneNameShareASection)
+{
   EngineMachine m;
   TUnitOTDR unit;
   unit.ID = "SM1550";
@@ -358,13 +384,15 @@ TEST(UnitFileWrite, TwoLasersOfOneNameShareASection) {
   EXPECT_EQ(text.find("Tmax=111"), std::string::npos);
 }
 
-TEST(UnitFileWrite, UncreatableFileGivesOne) {
+TEST(UnitFileWrite, UncreatableFileGivesOne)
+{
   EngineMachine m;
   TUnitOTDR unit;
   EXPECT_EQ(unit.WriteToIni("/Hard Disk/Software/reflect/missing/unit.ini"), 1);
 }
 
-TEST(AtpRecord, BytesAreLittleEndianFieldByField) {
+TEST(AtpRecord, BytesAreLittleEndianFieldByField)
+{
   TAtpRecord r;
   r.R2AS = 0x0102;
   r.L1 = 0x0A0B0C0D;

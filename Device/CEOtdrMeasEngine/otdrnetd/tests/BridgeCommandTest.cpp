@@ -61,12 +61,9 @@ TEST_F(BridgeCommands, TheCommandTable)
     uint8_t code;
     std::string reply;
   } cases[] = {
-      {0x14, "\x10"},
-      {0x15, "\x10"},
-      {0x18, "\x10"},
-      {0x19, std::string("\x00\x01\xC2\x00", 4)},  // 115200, most significant byte first
-      {0x22, "\x10"},
-      {0x23, "\x10"},
+      {0x14, "\x10"}, {0x15, "\x10"},
+      {0x18, "\x10"}, {0x19, std::string("\x00\x01\xC2\x00", 4)},  // 115200, most significant byte first
+      {0x22, "\x10"}, {0x23, "\x10"},
       {0x24, "\x10"},  // link_bt's STOP_POLLING is no command of the bridge
       {0x7E, "\x10"},
   };

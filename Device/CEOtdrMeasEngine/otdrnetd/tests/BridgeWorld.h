@@ -21,17 +21,13 @@
 #include "win/bluetooth.h"
 #include "win/registry.h"
 
-inline std::u16string Wide(const std::string& text)
-{
-  return std::u16string(text.begin(), text.end());
-}
+inline std::u16string Wide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
 
 // HKEY_LOCAL_MACHINE values of the machine.
 inline void SetMachineValue(const std::u16string& keyName, const std::u16string& name, const std::string& text)
 {
   HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, keyName.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                            nullptr),
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, keyName.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
             ERROR_SUCCESS);
   const std::u16string w = Wide(text);
   RegSetValueExW(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(w.c_str()),
@@ -79,7 +75,8 @@ public:
     const std::string folder = (machine.Root() / "Windows" / "Bluetooth").string();
     machine.Write("Windows/Bluetooth/devices.txt",
                   "local 00:80:98:00:00:01 \"OTDR 1234\"\n"
-                  "device 00:80:98:00:00:01 \"OTDR 1234\" \"" + folder + "\"\n");
+                  "device 00:80:98:00:00:01 \"OTDR 1234\" \"" +
+                      folder + "\"\n");
     const auto lib = machine.Root() / "Hard Disk" / "Software" / "reflect" / "lib";
     std::filesystem::create_directories(lib);
     std::filesystem::copy_file(std::filesystem::path(LINK_LOCAL_DIR) / "link_local.so", lib / "link_local.so");
@@ -140,8 +137,7 @@ public:
       if (WSALookupServiceBeginW(&query, LUP_RETURN_ALL, &lookup) == 0) {
         alignas(8) unsigned char buffer[4096];
         DWORD length = sizeof buffer;
-        const bool found =
-            WSALookupServiceNextW(lookup, 0, &length, reinterpret_cast<WSAQUERYSETW*>(buffer)) == 0;
+        const bool found = WSALookupServiceNextW(lookup, 0, &length, reinterpret_cast<WSAQUERYSETW*>(buffer)) == 0;
         WSALookupServiceEnd(lookup);
         if (found)
           return true;

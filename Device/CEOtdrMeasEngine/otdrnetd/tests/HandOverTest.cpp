@@ -19,10 +19,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::optional<std::string> Allow()
-{
-  return MachineValue(kZrvKey, u"AllowRemoteConnect");
-}
+std::optional<std::string> Allow() { return MachineValue(kZrvKey, u"AllowRemoteConnect"); }
 
 bool WaitForAllow(const std::optional<std::string>& value, int seconds = 20)
 {

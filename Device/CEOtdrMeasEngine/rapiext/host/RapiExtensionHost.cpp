@@ -21,10 +21,7 @@ struct RapiExtensionHost::Running {
   int count = 0;
 };
 
-RapiExtensionHost::~RapiExtensionHost()
-{
-  Unload();
-}
+RapiExtensionHost::~RapiExtensionHost() { Unload(); }
 
 bool RapiExtensionHost::Load(const std::u16string& library)
 {
@@ -71,8 +68,8 @@ std::future<RapiInvokeResult> RapiExtensionHost::Invoke(const std::string& funct
     result.found = true;
     DWORD size = kUntouchedSize;
     BYTE* block = kUntouchedBlock;
-    result.code = entry(static_cast<DWORD>(input.size()), input.empty() ? nullptr : input.data(), &size, &block,
-                        nullptr);
+    result.code =
+        entry(static_cast<DWORD>(input.size()), input.empty() ? nullptr : input.data(), &size, &block, nullptr);
     result.outputSize = size;
     if (block != kUntouchedBlock && block != nullptr) {
       result.hasOutput = true;

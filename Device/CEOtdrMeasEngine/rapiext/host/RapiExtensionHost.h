@@ -16,8 +16,7 @@ struct IRAPIStream;
 
 // The extension calling form: input size and block, out output size and
 // block, and a stream that these extensions do not use.
-typedef HRESULT (*PFN_RAPIEXT)(DWORD cbInput, BYTE* pInput, DWORD* pcbOutput, BYTE** ppOutput,
-                               IRAPIStream* pStream);
+typedef HRESULT (*PFN_RAPIEXT)(DWORD cbInput, BYTE* pInput, DWORD* pcbOutput, BYTE** ppOutput, IRAPIStream* pStream);
 
 struct RapiInvokeResult {
   HRESULT code = 0;

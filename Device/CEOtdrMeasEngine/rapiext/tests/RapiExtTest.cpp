@@ -110,12 +110,9 @@ TEST(RapiExt, ConnectIsRefusedUnlessRemoteAccessIsAllowed)
     std::optional<std::string> value;  // nothing: the value is absent
     HRESULT code;
   } cases[] = {
-      {"0", std::string("0"), kRefused},
-      {"no number", std::string("yes"), kRefused},
-      {"absent", std::nullopt, kRefused},
-      {"64 characters", std::string(64, '1'), kRefused},
-      {"63 characters", std::string(63, '1'), 0},
-      {"1", std::string("1"), 0},
+      {"0", std::string("0"), kRefused},          {"no number", std::string("yes"), kRefused},
+      {"absent", std::nullopt, kRefused},         {"64 characters", std::string(64, '1'), kRefused},
+      {"63 characters", std::string(63, '1'), 0}, {"1", std::string("1"), 0},
   };
   for (const Case& c : cases) {
     RapiWorld world;

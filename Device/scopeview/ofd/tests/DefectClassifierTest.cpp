@@ -55,8 +55,8 @@ uint32_t classify(const Scene& s, std::vector<OfdDefect>* out = nullptr, bool dr
   c.defects.clear();
   for (const Box& b : s.defects) {
     const uint8_t label = static_cast<uint8_t>(c.defects.size() + 3);
-    c.defects.push_back(OfdDefect{b.left, b.top, b.right, b.bottom, label, (b.right - b.left) * (b.bottom - b.top),
-                                  0.0, 0, 0});
+    c.defects.push_back(
+        OfdDefect{b.left, b.top, b.right, b.bottom, label, (b.right - b.left) * (b.bottom - b.top), 0.0, 0, 0});
     for (int32_t y = b.top; y < b.bottom; ++y)
       for (int32_t x = b.left; x < b.right; ++x)
         c.labelPlane.row(static_cast<uint32_t>(y))[x] = label;
@@ -101,24 +101,27 @@ TEST(DefectClassifier, TableOfScenes)
        {{161, 100, 163, 102}},
        9,
        {0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0},
-       [](OfdOptions& o) { o.zoneC = ZoneCriteria{1.0, 0, 0, 2.0}; }},
+       [](OfdOptions& o) {
+         o.zoneC = ZoneCriteria{1.0, 0, 0, 2.0};
+       }},
       {"adhesive class 1 beyond maxCount",
        {{161, 100, 163, 102}},
        10,
        {0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0},
-       [](OfdOptions& o) { o.zoneC = ZoneCriteria{1.0, 0, 0, 100.0}; }},
+       [](OfdOptions& o) {
+         o.zoneC = ZoneCriteria{1.0, 0, 0, 100.0};
+       }},
       {"contact 11.3 um", {{180, 100, 188, 108}}, 11, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}},
       {"contact 8.5 um is class 0", {{180, 100, 186, 106}}, 0, {0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0}},
       {"contact class 1 beyond maxCount",
        {{180, 100, 186, 106}},
        12,
        {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0},
-       [](OfdOptions& o) { o.zoneD = ZoneCriteria{1.0, 0, 0, 100.0}; }},
+       [](OfdOptions& o) {
+         o.zoneD = ZoneCriteria{1.0, 0, 0, 100.0};
+       }},
       {"beyond zone D is not counted", {{0, 0, 3, 3}}, 0, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
-      {"core before cladding",
-       {{70, 130, 74, 134}, {101, 101, 103, 103}},
-       5,
-       {0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0}},
+      {"core before cladding", {{70, 130, 74, 134}, {101, 101, 103, 103}}, 5, {0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0}},
   };
   for (const Scene& s : scenes) {
     SCOPED_TRACE(s.name);

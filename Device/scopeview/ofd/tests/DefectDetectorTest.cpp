@@ -143,9 +143,8 @@ TEST(DefectDetector, UnfitFrame_LeavesEmptyPlanesAndList)
   for (int which = 0; which < 3; ++which) {
     SCOPED_TRACE(which);
     ofdtest::StageBench bench(contrastOnly(), side, side);
-    AnalysisContext& c = prepare(bench, [](uint32_t x, uint32_t y) -> uint8_t {
-      return (x >= 100 && x < 102 && y >= 72 && y < 74) ? 60 : 0;
-    });
+    AnalysisContext& c = prepare(
+        bench, [](uint32_t x, uint32_t y) -> uint8_t { return (x >= 100 && x < 102 && y >= 72 && y < 74) ? 60 : 0; });
     ASSERT_EQ(c.defects.size(), 1u);
     c.fiberFound = which != 0;
     c.blurred = which == 1;

@@ -11,8 +11,8 @@ using namespace Ofd;
 
 TEST(ImagePlane, BytesPerPixel_FollowsTheTypeTable)
 {
-  const std::pair<uint32_t, uint32_t> rows[] = {{1, 1},  {10, 1}, {13, 1}, {2, 2}, {5, 2}, {3, 3}, {4, 4},
-                                                {6, 4},  {8, 4},  {7, 8},  {9, 8}, {0, 0}, {14, 0}};
+  const std::pair<uint32_t, uint32_t> rows[] = {{1, 1}, {10, 1}, {13, 1}, {2, 2}, {5, 2}, {3, 3}, {4, 4},
+                                                {6, 4}, {8, 4},  {7, 8},  {9, 8}, {0, 0}, {14, 0}};
   for (auto [type, bytes] : rows)
     EXPECT_EQ(bytesPerPixel(type), bytes) << "type " << type;
 }

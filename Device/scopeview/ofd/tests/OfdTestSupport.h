@@ -16,10 +16,9 @@ namespace ofdtest {
 class StageBench {
 public:
   StageBench(const OfdOptions& options, uint32_t width, uint32_t height)
-      : options_(options), context_(std::make_unique<Ofd::AnalysisContext>(options_, settings_,
-                                                                            options.dropHarmless != 0, width, height))
-  {
-  }
+      : options_(options),
+        context_(std::make_unique<Ofd::AnalysisContext>(options_, settings_, options.dropHarmless != 0, width, height))
+  {}
 
   Ofd::AnalysisContext& context() { return *context_; }
   Ofd::FrameImage& frame() { return frame_; }
@@ -51,8 +50,8 @@ private:
 // Descriptor of a rendered image.
 inline OfdImage describe(endface::EndFaceImage& image, double frameTime = 0.1)
 {
-  return OfdImage{static_cast<uint32_t>(image.format()), image.width(), image.height(), image.stride(),
-                  image.data(), 0, frameTime};
+  return OfdImage{
+      static_cast<uint32_t>(image.format()), image.width(), image.height(), image.stride(), image.data(), 0, frameTime};
 }
 
 // The inspection program's options for scope type 1.

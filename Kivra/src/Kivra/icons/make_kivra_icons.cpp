@@ -146,9 +146,9 @@ std::vector<Rgba> render(int w, int h, const std::function<void(Rgba&, double, d
 
 // The standard 16 colours of 4-bit images.
 const uint8_t kPalette[16][3] = {
-    {0, 0, 0},     {128, 0, 0},   {0, 128, 0},   {128, 128, 0},   {0, 0, 128},   {128, 0, 128},
-    {0, 128, 128}, {192, 192, 192}, {128, 128, 128}, {255, 0, 0}, {0, 255, 0},   {255, 255, 0},
-    {0, 0, 255},   {255, 0, 255}, {0, 255, 255}, {255, 255, 255},
+    {0, 0, 0},     {128, 0, 0},     {0, 128, 0},     {128, 128, 0},   {0, 0, 128}, {128, 0, 128},
+    {0, 128, 128}, {192, 192, 192}, {128, 128, 128}, {255, 0, 0},     {0, 255, 0}, {255, 255, 0},
+    {0, 0, 255},   {255, 0, 255},   {0, 255, 255},   {255, 255, 255},
 };
 
 int nearestColour(const Rgba& c)
@@ -281,13 +281,13 @@ void drawLogo(Rgba& c, double x, double y, double)
   if (!inside && !(x >= 0 && x <= 1 && y >= 0 && y <= 1 && cornerX * cornerX + cornerY * cornerY <= 1))
     return;
   over(c, 16, 48, 112);
-  std::vector<Point> wave = {{0.08, 0.35}, {0.12, 0.22}, {0.16, 0.40}, {0.50, 0.58},
-                             {0.53, 0.66}, {0.80, 0.74}, {0.83, 0.30}, {0.86, 0.80}, {0.94, 0.80}};
+  std::vector<Point> wave = {{0.08, 0.35}, {0.12, 0.22}, {0.16, 0.40}, {0.50, 0.58}, {0.53, 0.66},
+                             {0.80, 0.74}, {0.83, 0.30}, {0.86, 0.80}, {0.94, 0.80}};
   // The wave runs in 75 x 20 pixel proportions: distances in y count less.
   double d = 1e9;
   for (size_t i = 0; i + 1 < wave.size(); ++i)
-    d = std::min(d, segmentDistance(x * 75, y * 20, wave[i].x * 75, wave[i].y * 20, wave[i + 1].x * 75,
-                                    wave[i + 1].y * 20));
+    d = std::min(
+        d, segmentDistance(x * 75, y * 20, wave[i].x * 75, wave[i].y * 20, wave[i + 1].x * 75, wave[i + 1].y * 20));
   if (d < 1.0)
     over(c, 255, 255, 255);
   else if (y > 0.84 - ry && y < 0.9 - ry && x > 0.1 && x < 0.9)

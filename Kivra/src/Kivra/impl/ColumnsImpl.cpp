@@ -18,7 +18,10 @@ namespace {
 
 constexpr const char16_t* kSettingsKey = u"CLSID\\{8309DE88-AA90-496D-A213-7E6967F50AAA}\\Settings";
 
-#define KIVRA_COLUMN(prop, state, width) {prop, VT_LPSTR, state, width, &ColumnsImpl::columnValueAsBstr}
+#define KIVRA_COLUMN(prop, state, width)                          \
+  {                                                               \
+    prop, VT_LPSTR, state, width, &ColumnsImpl::columnValueAsBstr \
+  }
 
 const ColumnDefinition s_ColumnDefinitions[] = {
     KIVRA_COLUMN(GeneralDateTime, SHCOLSTATE_TYPE_DATE, 25),
@@ -95,8 +98,8 @@ std::set<int32_t> indicesOf(const std::vector<uint8_t>& bytes)
 {
   std::set<int32_t> shown;
   for (size_t i = 0; i + 4 <= bytes.size(); i += 4)
-    shown.insert(static_cast<int32_t>(uint32_t{bytes[i]} | uint32_t{bytes[i + 1]} << 8 |
-                                      uint32_t{bytes[i + 2]} << 16 | uint32_t{bytes[i + 3]} << 24));
+    shown.insert(static_cast<int32_t>(uint32_t{bytes[i]} | uint32_t{bytes[i + 1]} << 8 | uint32_t{bytes[i + 2]} << 16 |
+                                      uint32_t{bytes[i + 3]} << 24));
   return shown;
 }
 
@@ -109,8 +112,8 @@ bool readSettingQuietly(std::vector<uint8_t>& bytes)
     return false;
   DWORD type = 0;
   DWORD size = 0;
-  bool ok = RegQueryValueExW(key, u"ShownColumns", nullptr, &type, nullptr, &size) == ERROR_SUCCESS &&
-            type == REG_BINARY;
+  bool ok =
+      RegQueryValueExW(key, u"ShownColumns", nullptr, &type, nullptr, &size) == ERROR_SUCCESS && type == REG_BINARY;
   if (ok) {
     bytes.resize(size);
     ok = RegQueryValueExW(key, u"ShownColumns", nullptr, &type, bytes.data(), &size) == ERROR_SUCCESS &&

@@ -9,7 +9,8 @@ class ImageImpl : public IExtractImage, public virtual ShellExtBase {
 public:
   ImageImpl() { addFeature(FeatureThumbnails); }
 
-  STDMETHOD(GetLocation)(LPWSTR pszPathBuffer, DWORD cch, DWORD* pdwPriority, const SIZE* prgSize,
-                         DWORD dwRecClrDepth, DWORD* pdwFlags) override;
+  STDMETHOD(GetLocation)
+  (LPWSTR pszPathBuffer, DWORD cch, DWORD* pdwPriority, const SIZE* prgSize, DWORD dwRecClrDepth,
+   DWORD* pdwFlags) override;
   STDMETHOD(Extract)(HBITMAP* phBmpThumbnail) override;
 };

@@ -11,8 +11,15 @@ using namespace Quendor::Sor;
 namespace {
 
 const int32_t s_InfoTipProperties[] = {
-    FileType, FileSize, GeneralDateTime, SupplierName, SupplierOtrdMainframeId, SupplierOtrdMainframeSn,
-    MeasurementDistanceRange, CalculatedEndOfFiber, CalculatedEndToEndLoss,
+    FileType,
+    FileSize,
+    GeneralDateTime,
+    SupplierName,
+    SupplierOtrdMainframeId,
+    SupplierOtrdMainframeSn,
+    MeasurementDistanceRange,
+    CalculatedEndOfFiber,
+    CalculatedEndToEndLoss,
 };
 
 }  // namespace

@@ -31,8 +31,8 @@ TEST_F(InitialisationTest, PathMustEndInTheTraceExtension)
     HRESULT result;
   };
   const Case cases[] = {
-      {u"C:\\traces\\a.Sor", S_OK}, {u".sor", S_OK},  {u"C:\\traces\\A.SOR", S_OK},
-      {u"sor", E_FAIL},             {u"C:\\a.sor.bak", E_FAIL}, {nullptr, E_FAIL},
+      {u"C:\\traces\\a.Sor", S_OK}, {u".sor", S_OK},   {u"C:\\traces\\A.SOR", S_OK}, {u"sor", E_FAIL},
+      {u"C:\\a.sor.bak", E_FAIL},   {nullptr, E_FAIL},
   };
   for (const Case& c : cases) {
     IPersistFile* file = server_.create<IPersistFile>(IID_IPersistFile);
@@ -93,7 +93,7 @@ TEST_F(InitialisationTest, StreamModesAndASecondStream)
 
   IInitializeWithStream* init = server_.create<IInitializeWithStream>(IID_IInitializeWithStream);
   EXPECT_EQ(init->Initialize(first, STGM_READWRITE), STG_E_ACCESSDENIED);
-  EXPECT_EQ(IconIndex(init), 0);  // no source taken
+  EXPECT_EQ(IconIndex(init), 0);                         // no source taken
   EXPECT_EQ(init->Initialize(first, STGM_WRITE), S_OK);  // write alone is not refused
   EXPECT_EQ(init->Initialize(second, STGM_READ), HRESULT_FROM_WIN32(ERROR_ALREADY_INITIALIZED));
   EXPECT_EQ(IconIndex(init), 1);  // the first stream stays in use
@@ -108,8 +108,7 @@ TEST_F(InitialisationTest, StreamIsReadRatherThanThePath)
   const std::u16string bad = WriteFile("bad.sor", "junk");
   for (bool streamIsGood : {true, false}) {
     IStream* stream = nullptr;
-    ASSERT_EQ(SHCreateStreamOnFileEx((streamIsGood ? good : bad).c_str(), STGM_READ, 0, FALSE, nullptr, &stream),
-              S_OK);
+    ASSERT_EQ(SHCreateStreamOnFileEx((streamIsGood ? good : bad).c_str(), STGM_READ, 0, FALSE, nullptr, &stream), S_OK);
     IPersistFile* file = server_.create<IPersistFile>(IID_IPersistFile);
     ASSERT_EQ(file->Load((streamIsGood ? bad : good).c_str(), STGM_READ), S_OK);
     IInitializeWithStream* init = nullptr;

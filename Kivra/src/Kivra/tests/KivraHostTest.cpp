@@ -26,8 +26,8 @@ protected:
   Run Host(const std::string& name, const std::string& arguments)
   {
     const std::string command = "WIN_MACHINE=desktop WIN_ROOT='" + machine_.Root().string() + "' WIN_REGISTRY='" +
-                                (machine_.Root() / "registry.hive").string() + "' '" + std::string(KIVRA_HOST_PATH) + "' " +
-                                arguments + " 2>&1";
+                                (machine_.Root() / "registry.hive").string() + "' '" + std::string(KIVRA_HOST_PATH) +
+                                "' " + arguments + " 2>&1";
     Run run{-1, ""};
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)
@@ -39,8 +39,8 @@ protected:
     const int status = pclose(pipe);
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     std::filesystem::create_directories(KIVRA_ARTIFACTS);
-    std::ofstream(std::filesystem::path(KIVRA_ARTIFACTS) / (name + ".txt"))
-        << "$ kivra-host " << arguments << "\n" << run.output;
+    std::ofstream(std::filesystem::path(KIVRA_ARTIFACTS) / (name + ".txt")) << "$ kivra-host " << arguments << "\n"
+                                                                            << run.output;
     return run;
   }
 };
@@ -121,8 +121,7 @@ TEST_F(KivraHostTest, FeaturesAppearAsTheirHandlerKeysAreWrittenAndGoWithTheServ
   setStringValue(HKEY_CLASSES_ROOT, u"Folder\\Shellex\\ColumnHandlers\\" + kClsid, u"", u"Kivra Shell Extension");
   createBranch(HKEY_CLASSES_ROOT, u"CLSID\\" + kClsid + u"\\Settings");
   const uint8_t shown[] = {2, 0, 0, 0, 13, 0, 0, 0, 14, 0, 0, 0, 20, 0, 0, 0, 23, 0, 0, 0, 35, 0, 0, 0, 36, 0, 0, 0};
-  setValue(HKEY_CLASSES_ROOT, u"CLSID\\" + kClsid + u"\\Settings", u"ShownColumns", REG_BINARY, shown,
-           sizeof shown);
+  setValue(HKEY_CLASSES_ROOT, u"CLSID\\" + kClsid + u"\\Settings", u"ShownColumns", REG_BINARY, shown, sizeof shown);
   Run columns = Host("columns", "columns 'C:\\traces'");
   EXPECT_EQ(columns.exitCode, 0) << columns.output;
   const std::string summary = "7 columns, " + std::to_string(traceFiles + 2) + " files";

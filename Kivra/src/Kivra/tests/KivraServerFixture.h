@@ -36,7 +36,6 @@ protected:
     win::SetRegistryHive({});
   }
 
-
   // One of the shared interop traces, copied to C:\traces under its name.
   std::u16string InteropTrace(const std::string& name, const std::string& as = "")
   {

@@ -28,10 +28,14 @@ TEST_F(ObjectTest, EveryListedInterfaceIsOneObjectAndOthersAreRefused)
   LoadedServer server;
   IUnknown* object = server.create<IUnknown>(IID_IUnknown);
   ASSERT_NE(object, nullptr);
-  const IID answered[] = {IID_IKivraShellExt, IID_IShellExtInit, IID_IPersistFile, IID_IInitializeWithStream,
-                          IID_IQueryInfo, IID_IShellPropSheetExt, IID_IExtractIconW, IID_IExtractImage,
-                          IID_IThumbnailProvider, IID_IPreviewHandler, IID_IOleWindow, IID_IObjectWithSite,
-                          IID_IColumnProvider, IID_IPropertyStoreCapabilities, IID_IPropertyStore};
+  const IID answered[] = {IID_IKivraShellExt,     IID_IShellExtInit,
+                          IID_IPersistFile,       IID_IInitializeWithStream,
+                          IID_IQueryInfo,         IID_IShellPropSheetExt,
+                          IID_IExtractIconW,      IID_IExtractImage,
+                          IID_IThumbnailProvider, IID_IPreviewHandler,
+                          IID_IOleWindow,         IID_IObjectWithSite,
+                          IID_IColumnProvider,    IID_IPropertyStoreCapabilities,
+                          IID_IPropertyStore};
   for (size_t i = 0; i < std::size(answered); ++i) {
     SCOPED_TRACE(i);
     IUnknown* part = nullptr;
@@ -168,8 +172,8 @@ TEST_F(ObjectTest, FileManagerCallsReachTheMethodsByTheOriginalsSlots)
 
   IExtractIconW* icon = nullptr;
   object->QueryInterface(IID_IExtractIconW, reinterpret_cast<void**>(&icon));
-  EXPECT_EQ((Slot<HRESULT (*)(IExtractIconW*, LPCWSTR, UINT, HICON*, HICON*, UINT)>(icon, 4)(
-                icon, u"", 0, nullptr, nullptr, 0)),
+  EXPECT_EQ((Slot<HRESULT (*)(IExtractIconW*, LPCWSTR, UINT, HICON*, HICON*, UINT)>(icon, 4)(icon, u"", 0, nullptr,
+                                                                                             nullptr, 0)),
             S_FALSE);  // Extract
   icon->Release();
   object->Release();

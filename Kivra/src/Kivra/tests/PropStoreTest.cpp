@@ -72,10 +72,18 @@ TEST_F(PropStoreTest, ValuesHaveTheTypesTheirKindsCallFor)
     double number;     // for VT_R8 when text is null and number >= 0
   };
   const Expected table[] = {
-      {100, VT_FILETIME, nullptr, -1}, {103, VT_LPWSTR, "G652", -1},        {106, VT_LPWSTR, nullptr, -1},
-      {107, VT_LPWSTR, nullptr, -1},   {200, VT_LPWSTR, "Hewlett Packard", -1}, {201, VT_LPWSTR, nullptr, -1},
-      {300, VT_R8, nullptr, 1310},     {303, VT_R8, nullptr, 60},           {307, VT_R8, nullptr, -1},
-      {400, VT_R8, nullptr, -1},       {500, VT_R8, nullptr, -1},           {501, VT_R8, nullptr, -1},
+      {100, VT_FILETIME, nullptr, -1},
+      {103, VT_LPWSTR, "G652", -1},
+      {106, VT_LPWSTR, nullptr, -1},
+      {107, VT_LPWSTR, nullptr, -1},
+      {200, VT_LPWSTR, "Hewlett Packard", -1},
+      {201, VT_LPWSTR, nullptr, -1},
+      {300, VT_R8, nullptr, 1310},
+      {303, VT_R8, nullptr, 60},
+      {307, VT_R8, nullptr, -1},
+      {400, VT_R8, nullptr, -1},
+      {500, VT_R8, nullptr, -1},
+      {501, VT_R8, nullptr, -1},
       {507, VT_R8, nullptr, -1},
   };
   for (const Expected& e : table) {

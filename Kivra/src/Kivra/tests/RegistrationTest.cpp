@@ -145,8 +145,8 @@ TEST_F(RegistrationTest, UnregistrationRemovesEverythingAndIsQuietOnACleanSystem
   ASSERT_EQ(server.registerServer(), S_OK);
   ASSERT_EQ(server.unregisterServer(), S_OK);
   EXPECT_EQ(server.lastError(), "");
-  for (const std::u16string& key : {kClassKey, kAppIdKey, std::u16string(u"Kivra.KivraShellExt"),
-                                    std::u16string(u"Kivra.KivraShellExt.1")})
+  for (const std::u16string& key :
+       {kClassKey, kAppIdKey, std::u16string(u"Kivra.KivraShellExt"), std::u16string(u"Kivra.KivraShellExt.1")})
     EXPECT_FALSE(keyExists(HKEY_CLASSES_ROOT, key)) << win::Utf16ToUtf8(key);
   EXPECT_FALSE(valueExists(HKEY_LOCAL_MACHINE, kApproved, kClsid));
   IUnknown* object = nullptr;

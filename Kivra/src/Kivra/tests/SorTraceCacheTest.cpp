@@ -191,11 +191,10 @@ TEST_F(SorTraceCacheTest, SelectionKeepsTraceFilesInSelectionOrderAndAppends)
   std::filesystem::create_directories(Host("dir.sor"));
   const std::u16string tooLong = u"C:\\" + std::u16string(300, u'y') + u".sor";
   SelectionPart part;
-  TestDropData drop({u"C:\\t\\z.SOR", u"C:\\t\\notes.txt", u"C:\\t\\dir.sor", tooLong, u"C:\\t\\a.sor",
-                     u"C:\\t\\.sor"});
+  TestDropData drop(
+      {u"C:\\t\\z.SOR", u"C:\\t\\notes.txt", u"C:\\t\\dir.sor", tooLong, u"C:\\t\\a.sor", u"C:\\t\\.sor"});
   EXPECT_EQ(part.Initialize(nullptr, &drop, nullptr), S_OK);
-  EXPECT_EQ(part.getFiles(),
-            (std::vector<std::u16string>{u"C:\\t\\z.SOR", u"C:\\t\\a.sor", u"C:\\t\\.sor"}));
+  EXPECT_EQ(part.getFiles(), (std::vector<std::u16string>{u"C:\\t\\z.SOR", u"C:\\t\\a.sor", u"C:\\t\\.sor"}));
   EXPECT_EQ(part.Initialize(nullptr, &drop, nullptr), S_OK);
   EXPECT_EQ(part.getFiles().size(), 6u);
 

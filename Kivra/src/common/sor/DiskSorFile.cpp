@@ -5,10 +5,8 @@
 
 namespace Quendor::Sor {
 
-DiskSorFile::DiskSorFile(const std::u16string& path, bool forWriting)
-    : DiskSorFile(win::ToHostPath(path), forWriting)
-{
-}
+DiskSorFile::DiskSorFile(const std::u16string& path, bool forWriting) : DiskSorFile(win::ToHostPath(path), forWriting)
+{}
 
 DiskSorFile::DiskSorFile(const std::filesystem::path& hostPath, bool forWriting) : m_Writing(forWriting)
 {

@@ -11,8 +11,7 @@ public:
   // listedAreFatal: the listed ids end the read (else only unlisted ones do).
   ReadErrorPolicy(std::vector<std::string> ids, bool listedAreFatal)
       : m_Ids(std::move(ids)), m_ListedAreFatal(listedAreFatal)
-  {
-  }
+  {}
 
   bool isFatal(const std::string& id) const;
 

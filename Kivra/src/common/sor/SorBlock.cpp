@@ -24,8 +24,7 @@ void SorBlock::readHeader(SorFile& file)
     file.readString(id);
     if (id == getID())
       state.commit();
-  } catch (const SorFileException&) {
-  }
+  } catch (const SorFileException&) {}
 }
 
 void SorBlock::write(SorFile& file, uint16_t revision) const

@@ -6,8 +6,7 @@ namespace Quendor::Sor {
 
 SorBlockFixedParameters::SorBlockFixedParameters()
     : DS{10, 0, 0}, DTS(currentTimeStamp()), PWU{10, 0, 0}, NPPW{10, 0, 0}
-{
-}
+{}
 
 void SorBlockFixedParameters::readBody(SorFile& file, uint16_t revision)
 {
@@ -146,10 +145,7 @@ double SorBlockFixedParameters::getPulseWidthAtTime(double time) const
   return pulseWidth(groupCount() - 1);
 }
 
-std::string SorBlockFixedParameters::getDateTimeText() const
-{
-  return formatDateTime(DTS);
-}
+std::string SorBlockFixedParameters::getDateTimeText() const { return formatDateTime(DTS); }
 
 void SorBlockFixedParameters::dump(std::ostream& out) const
 {

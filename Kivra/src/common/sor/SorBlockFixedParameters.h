@@ -57,7 +57,7 @@ public:
   int32_t FPO = 0;
   int16_t NFSF = 1000;
   uint16_t PO = 0;
-  std::string TT = "ST";  // from revision 200
+  std::string TT = "ST";        // from revision 200
   std::array<int32_t, 4> WC{};  // from revision 200
   int16_t TPW = 0;
 

@@ -30,10 +30,7 @@ constexpr uint32_t kServiceInfoSize = 36;
 constexpr uint32_t kSpanSize = 12;
 constexpr uint32_t kPonExtensionSize = 8;
 
-uint16_t packBytes(uint8_t low, uint8_t high)
-{
-  return static_cast<uint16_t>(low + 256 * high);
-}
+uint16_t packBytes(uint8_t low, uint8_t high) { return static_cast<uint16_t>(low + 256 * high); }
 
 // A zero-terminated UTF-16 text, little-endian units.
 void readWide(SorFile& file, std::u16string& text)

@@ -118,26 +118,26 @@ public:
   // The links as UTF-16 texts, as revision 207 on stores them.
   std::vector<std::u16string> WavelengthLinksWide;
   int16_t FilterLevel = 0;
-  std::string TraceKind = "RL";        // "TYP", revision 208 on
-  uint16_t LinearityFactor = 0;        // "LF", 209 on
-  uint16_t Xol = 0;                    // 210 on
-  int16_t Pwm = -1;                    // 211 on
-  ZrvServiceInfo ServiceInfo;          // 212 on
-  int32_t CreationTime = -1;           // "LDTS", 213 on: local seconds since 1970
-  int16_t Temperature2 = 0;            // 214 on, 0.01 K
-  int16_t BeginLevel = 0;              // 0.01 dB
+  std::string TraceKind = "RL";           // "TYP", revision 208 on
+  uint16_t LinearityFactor = 0;           // "LF", 209 on
+  uint16_t Xol = 0;                       // 210 on
+  int16_t Pwm = -1;                       // 211 on
+  ZrvServiceInfo ServiceInfo;             // 212 on
+  int32_t CreationTime = -1;              // "LDTS", 213 on: local seconds since 1970
+  int16_t Temperature2 = 0;               // 214 on, 0.01 K
+  int16_t BeginLevel = 0;                 // 0.01 dB
   std::array<uint8_t, 16> Fingerprint{};  // 215 on
-  uint16_t Scale = 1000;               // 216 on
-  uint32_t PonEnabled = 0;             // 217 on
+  uint16_t Scale = 1000;                  // 216 on
+  uint32_t PonEnabled = 0;                // 217 on
   uint32_t SplitterType = 1;
-  int16_t Corrections[2] = {0, 0};     // 218 on, 0.001 dB
+  int16_t Corrections[2] = {0, 0};  // 218 on, 0.001 dB
   int16_t DM = 0;
   uint16_t UndefinedWords[4] = {0, 4095, 0, 0};
-  int32_t Undefined4 = -1;             // 219 on
+  int32_t Undefined4 = -1;  // 219 on
   ZrvSizedRecord SpanBegin{12, 0, 3, {}};
   ZrvSizedRecord SpanEnd{12, 0, 4, {}};
-  int32_t IntFiber = 0;                // 220 on
-  uint16_t Undefined5 = 0;             // 221 on
+  int32_t IntFiber = 0;                      // 220 on
+  uint16_t Undefined5 = 0;                   // 221 on
   ZrvSizedRecord PonExtension{8, 1, 0, {}};  // 224 on
 
 private:

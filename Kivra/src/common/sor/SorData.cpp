@@ -51,15 +51,9 @@ double SorData::positionToTime(int32_t position) const
   return positionsOnTimeAxis() ? position - getUserOffsetTime() : position;
 }
 
-double SorData::getStartTime() const
-{
-  return FxdParams.pointToTime(0) - getUserOffsetTime();
-}
+double SorData::getStartTime() const { return FxdParams.pointToTime(0) - getUserOffsetTime(); }
 
-double SorData::getEndTime() const
-{
-  return FxdParams.pointToTime(FxdParams.getTotalPoints()) - getUserOffsetTime();
-}
+double SorData::getEndTime() const { return FxdParams.pointToTime(FxdParams.getTotalPoints()) - getUserOffsetTime(); }
 
 double SorData::timeToDistance(double t) const
 {
@@ -76,10 +70,7 @@ double SorData::distanceToTime(double d) const
   return SorDistance::TimeOfKmLightFirst(d, SorDistance::GroupIndex(FxdParams.GI));
 }
 
-double SorData::timeToPoint(double t) const
-{
-  return FxdParams.timeToPoint(t + getUserOffsetTime());
-}
+double SorData::timeToPoint(double t) const { return FxdParams.timeToPoint(t + getUserOffsetTime()); }
 
 double SorData::getLevelAtTime(double t) const
 {
@@ -91,10 +82,7 @@ double SorData::getLevelAtTime(double t) const
   return getLevel(static_cast<uint32_t>(index));
 }
 
-uint32_t SorData::getAveragesCount() const
-{
-  return static_cast<uint32_t>(FxdParams.NAV);
-}
+uint32_t SorData::getAveragesCount() const { return static_cast<uint32_t>(FxdParams.NAV); }
 
 bool SorData::setAveragesCount(uint32_t n)
 {
@@ -127,8 +115,8 @@ double getTotalLoss(const SorData& trace)
   for (int32_t i = 1; i < n; ++i) {
     const SorBlockKeyEventsElement event = trace.KeyEvents.getKeyEvent(static_cast<uint32_t>(i));
     const SorBlockKeyEventsElement previous = trace.KeyEvents.getKeyEvent(static_cast<uint32_t>(i - 1));
-    total += event.ACI / 1000.0 * (trace.timeToDistance(event.EPT) - trace.timeToDistance(previous.EPT)) +
-             event.EL / 1000.0;
+    total +=
+        event.ACI / 1000.0 * (trace.timeToDistance(event.EPT) - trace.timeToDistance(previous.EPT)) + event.EL / 1000.0;
   }
   return total;
 }

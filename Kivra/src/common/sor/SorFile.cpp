@@ -74,9 +74,6 @@ void SorFile::read(uint32_t& value) { value = getLittleEndian<uint32_t>(*this); 
 void SorFile::read(int16_t& value) { value = getLittleEndian<int16_t>(*this); }
 void SorFile::read(uint16_t& value) { value = getLittleEndian<uint16_t>(*this); }
 
-void SorFile::updateCrc(const void* data, size_t length)
-{
-  updateCrc16(m_Crc, data, length);
-}
+void SorFile::updateCrc(const void* data, size_t length) { updateCrc16(m_Crc, data, length); }
 
 }  // namespace Quendor::Sor

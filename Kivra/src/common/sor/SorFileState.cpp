@@ -8,8 +8,7 @@ SorFileState::~SorFileState()
 {
   try {
     restore();
-  } catch (const SorFileException&) {
-  }
+  } catch (const SorFileException&) {}
 }
 
 void SorFileState::save()

@@ -24,11 +24,7 @@ struct UnitRow {
 };
 
 constexpr UnitRow kUnits[] = {
-    {1.0, "km"},
-    {1000.0, "mt"},
-    {3280.84, "ft"},
-    {3.2808, "kf"},
-    {0.62138, "mi"},
+    {1.0, "km"}, {1000.0, "mt"}, {3280.84, "ft"}, {3.2808, "kf"}, {0.62138, "mi"},
 };
 
 constexpr double kPowersOfTen[31] = {
@@ -46,10 +42,7 @@ const char* fiberTypeName(uint16_t code)
 
 }  // namespace
 
-void writeFiberType(std::ostream& out, uint16_t code)
-{
-  out << "[G." << code << "]_" << fiberTypeName(code);
-}
+void writeFiberType(std::ostream& out, uint16_t code) { out << "[G." << code << "]_" << fiberTypeName(code); }
 
 uint16_t readFiberType(std::istream& in)
 {

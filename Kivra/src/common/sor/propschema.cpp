@@ -52,8 +52,8 @@ constexpr SchemaRow kSchema[] = {
     {502, {"Quendor.Kivra.CalculatedInputReflectance", Number, CalculatedInputReflectance}},
     {503, {"Quendor.Kivra.CalculatedInputLevel", Number, CalculatedInputLevel}},
     {504, {"Quendor.Kivra.CalculatedCumulativeLoss", Number, CalculatedCumulativeLoss}},
-    {505, {"Quendor.Kivra.CalculatedEndSectionAttenuationCoefficient", Number,
-           CalculatedEndSectionAttenuationCoefficient}},
+    {505,
+     {"Quendor.Kivra.CalculatedEndSectionAttenuationCoefficient", Number, CalculatedEndSectionAttenuationCoefficient}},
     {506, {"Quendor.Kivra.CalculatedEndReflectance", Number, CalculatedEndReflectance}},
     {507, {"Quendor.Kivra.CalculatedEndLoss", Number, CalculatedEndLoss}},
 };

@@ -75,8 +75,8 @@ struct UnitRange {
 };
 
 constexpr UnitRange kUnits[] = {
-    {1, 1, "KB"},   {20, 21, "nm"}, {23, 25, "km"}, {35, 35, "km"}, {26, 26, "m"},     {27, 27, "ns"},
-    {28, 28, "dB"}, {31, 34, "dB"}, {36, 39, "dB"}, {41, 42, "dB"}, {29, 29, "s"},     {40, 40, "dB/km"},
+    {1, 1, "KB"},   {20, 21, "nm"}, {23, 25, "km"}, {35, 35, "km"}, {26, 26, "m"}, {27, 27, "ns"},
+    {28, 28, "dB"}, {31, 34, "dB"}, {36, 39, "dB"}, {41, 42, "dB"}, {29, 29, "s"}, {40, 40, "dB/km"},
 };
 
 struct CodePair {
@@ -125,10 +125,7 @@ std::string getPropertyName(int32_t prop)
   return found->second;
 }
 
-std::u16string getPropertyNameW(int32_t prop)
-{
-  return ansiToWide(getPropertyName(prop));
-}
+std::u16string getPropertyNameW(int32_t prop) { return ansiToWide(getPropertyName(prop)); }
 
 std::string getPropertyDescription(int32_t prop)
 {
@@ -149,10 +146,7 @@ std::string getPropertyUnit(int32_t prop)
   return {};
 }
 
-std::u16string getPropertyUnitW(int32_t prop)
-{
-  return ansiToWide(getPropertyUnit(prop));
-}
+std::u16string getPropertyUnitW(int32_t prop) { return ansiToWide(getPropertyUnit(prop)); }
 
 std::string getPropertyNameWithUnit(int32_t prop)
 {
@@ -163,10 +157,7 @@ std::string getPropertyNameWithUnit(int32_t prop)
   return unit.empty() ? name : name + ", " + unit;
 }
 
-std::u16string getPropertyNameWithUnitW(int32_t prop)
-{
-  return ansiToWide(getPropertyNameWithUnit(prop));
-}
+std::u16string getPropertyNameWithUnitW(int32_t prop) { return ansiToWide(getPropertyNameWithUnit(prop)); }
 
 std::vector<std::string> getConditionNames()
 {

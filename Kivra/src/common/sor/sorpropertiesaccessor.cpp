@@ -53,29 +53,44 @@ NumericValue numericValue(int32_t prop, const SorData& trace)
 {
   const SorBlockFixedParameters& fixed = trace.FxdParams;
   switch (prop) {
-    case FileSize: return make(static_cast<double>(trace.getFileSize()) / 1024, 1);
-    case MeasurementNominalWavelength: return make(trace.GenParams.NW, 0);
-    case MeasurementActualWavelength: return make(fixed.AW / 10.0, 1);
-    case MeasurementRefractiveIndex: return make(fixed.GI * 0.00001, 5);
-    case MeasurementDistanceRange: return make(trace.timeToDistance(fixed.AR), kTwoSignificant);
-    case MeasurementSectionBegin: return make(trace.timeToDistance(fixed.AO), 5, true);
-    case MeasurementSectionEnd: return make(trace.timeToDistance(trace.getEndTime()), 5, true);
-    case MeasurementResolution: {
-      const auto spacing = getPointSpacing(fixed);
-      return spacing ? make(*spacing * 1000, 2, true) : NumericValue{};
-    }
-    case MeasurementPulseWidth:
-      if (fixed.groupCount() == 0 || fixed.PWU.empty())
-        return NumericValue{};
-      return make(fixed.getPulseWidthAtTime(fixed.AO), 0);
-    case MeasurementPowerOffsetFirstPoint: return make(fixed.PO / 1000.0, 3);
-    case MeasurementAveragingTime: return make(fixed.AT / 10.0, 1);
-    case MeasurementNumberOfAverages: return make(static_cast<double>(trace.getAveragesCount()), 0);
-    case AnalysisBackscatterCoefficient: return make(-(fixed.BC * 0.1), 1);
-    case AnalysisEventLossThreshold: return make(fixed.LT / 1000.0, 3);
-    case AnalysisReflectanceThreshold: return make(-(fixed.RT / 1000.0), 3);
-    case AnalysisEndOfFiberThreshold: return make(fixed.ET / 1000.0, 3);
-    default: break;
+  case FileSize:
+    return make(static_cast<double>(trace.getFileSize()) / 1024, 1);
+  case MeasurementNominalWavelength:
+    return make(trace.GenParams.NW, 0);
+  case MeasurementActualWavelength:
+    return make(fixed.AW / 10.0, 1);
+  case MeasurementRefractiveIndex:
+    return make(fixed.GI * 0.00001, 5);
+  case MeasurementDistanceRange:
+    return make(trace.timeToDistance(fixed.AR), kTwoSignificant);
+  case MeasurementSectionBegin:
+    return make(trace.timeToDistance(fixed.AO), 5, true);
+  case MeasurementSectionEnd:
+    return make(trace.timeToDistance(trace.getEndTime()), 5, true);
+  case MeasurementResolution: {
+    const auto spacing = getPointSpacing(fixed);
+    return spacing ? make(*spacing * 1000, 2, true) : NumericValue{};
+  }
+  case MeasurementPulseWidth:
+    if (fixed.groupCount() == 0 || fixed.PWU.empty())
+      return NumericValue{};
+    return make(fixed.getPulseWidthAtTime(fixed.AO), 0);
+  case MeasurementPowerOffsetFirstPoint:
+    return make(fixed.PO / 1000.0, 3);
+  case MeasurementAveragingTime:
+    return make(fixed.AT / 10.0, 1);
+  case MeasurementNumberOfAverages:
+    return make(static_cast<double>(trace.getAveragesCount()), 0);
+  case AnalysisBackscatterCoefficient:
+    return make(-(fixed.BC * 0.1), 1);
+  case AnalysisEventLossThreshold:
+    return make(fixed.LT / 1000.0, 3);
+  case AnalysisReflectanceThreshold:
+    return make(-(fixed.RT / 1000.0), 3);
+  case AnalysisEndOfFiberThreshold:
+    return make(fixed.ET / 1000.0, 3);
+  default:
+    break;
   }
   if (prop < CalculatedEndOfFiber || prop > CalculatedEndLoss)
     return NumericValue{};
@@ -88,14 +103,22 @@ NumericValue numericValue(int32_t prop, const SorData& trace)
   const SorBlockKeyEventsElement first = trace.KeyEvents.getKeyEvent(0);
   const SorBlockKeyEventsElement last = trace.KeyEvents.getKeyEvent(static_cast<uint32_t>(n - 1));
   switch (prop) {
-    case CalculatedEndOfFiber: return make(trace.timeToDistance(trace.positionToTime(last.EPT)), 5, true);
-    case CalculatedEndToEndLoss: return make(trace.KeyEvents.EEL / 1000.0, 3);
-    case CalculatedInputReflectance: return make(first.ER / 1000.0, 2);
-    case CalculatedInputLevel: return make(trace.getLevelAtTime(trace.positionToTime(first.ML[2])), 2);
-    case CalculatedCumulativeLoss: return make(getTotalLoss(trace), 3);
-    case CalculatedEndSectionAttenuationCoefficient: return make(last.ACI / 1000.0, 3);
-    case CalculatedEndReflectance: return make(last.ER / 1000.0, 2);
-    default: return make(last.EL / 1000.0, 3);
+  case CalculatedEndOfFiber:
+    return make(trace.timeToDistance(trace.positionToTime(last.EPT)), 5, true);
+  case CalculatedEndToEndLoss:
+    return make(trace.KeyEvents.EEL / 1000.0, 3);
+  case CalculatedInputReflectance:
+    return make(first.ER / 1000.0, 2);
+  case CalculatedInputLevel:
+    return make(trace.getLevelAtTime(trace.positionToTime(first.ML[2])), 2);
+  case CalculatedCumulativeLoss:
+    return make(getTotalLoss(trace), 3);
+  case CalculatedEndSectionAttenuationCoefficient:
+    return make(last.ACI / 1000.0, 3);
+  case CalculatedEndReflectance:
+    return make(last.ER / 1000.0, 2);
+  default:
+    return make(last.EL / 1000.0, 3);
   }
 }
 
@@ -138,21 +161,36 @@ const std::string* storedText(int32_t prop, const SorData& trace)
   const SorBlockGeneralParameters& g = trace.GenParams;
   const SorBlockSupplierParameters& s = trace.SupParams;
   switch (prop) {
-    case GeneralCableId: return &g.CID;
-    case GeneralFiberId: return &g.FID;
-    case GeneralOriginatingLocation: return &g.OL;
-    case GeneralTerminatingLocation: return &g.TL;
-    case GeneralCableCode: return &g.CCD;
-    case GeneralOperator: return &g.OP;
-    case GeneralComment: return &g.CMT;
-    case SupplierName: return &s.SN;
-    case SupplierOtrdMainframeId: return &s.MFID;
-    case SupplierOtrdMainframeSn: return &s.OTDR;
-    case SupplierOpticalModuleId: return &s.OMID;
-    case SupplierOpticalModuleSn: return &s.OMSN;
-    case SupplierSoftwareRevision: return &s.SR;
-    case SupplierOther: return &s.OT;
-    default: return nullptr;
+  case GeneralCableId:
+    return &g.CID;
+  case GeneralFiberId:
+    return &g.FID;
+  case GeneralOriginatingLocation:
+    return &g.OL;
+  case GeneralTerminatingLocation:
+    return &g.TL;
+  case GeneralCableCode:
+    return &g.CCD;
+  case GeneralOperator:
+    return &g.OP;
+  case GeneralComment:
+    return &g.CMT;
+  case SupplierName:
+    return &s.SN;
+  case SupplierOtrdMainframeId:
+    return &s.MFID;
+  case SupplierOtrdMainframeSn:
+    return &s.OTDR;
+  case SupplierOpticalModuleId:
+    return &s.OMID;
+  case SupplierOpticalModuleSn:
+    return &s.OMSN;
+  case SupplierSoftwareRevision:
+    return &s.SR;
+  case SupplierOther:
+    return &s.OT;
+  default:
+    return nullptr;
   }
 }
 
@@ -219,12 +257,18 @@ std::string getPropertyText(int32_t prop, const SorData& trace)
   if (const std::string* text = storedText(prop, trace))
     return *text;
   switch (prop) {
-    case FileType: return "SOR file";
-    case GeneralDateTime: return trace.FxdParams.getDateTimeText();
-    case GeneralFiberType: return fiberTypeToText(trace.GenParams.FT);
-    case GeneralCondition: return getConditionName(trace.GenParams.CDF);
-    case GeneralTraceType: return getTraceTypeName(trace.FxdParams.TT);
-    default: break;
+  case FileType:
+    return "SOR file";
+  case GeneralDateTime:
+    return trace.FxdParams.getDateTimeText();
+  case GeneralFiberType:
+    return fiberTypeToText(trace.GenParams.FT);
+  case GeneralCondition:
+    return getConditionName(trace.GenParams.CDF);
+  case GeneralTraceType:
+    return getTraceTypeName(trace.FxdParams.TT);
+  default:
+    break;
   }
   if (!isNumberRow(prop)) {
     reportAssertion("false", kSource);
@@ -234,10 +278,7 @@ std::string getPropertyText(int32_t prop, const SorData& trace)
   return v.status == NumericValue::Value ? textForm(v) : std::string();
 }
 
-std::u16string getPropertyTextW(int32_t prop, const SorData& trace)
-{
-  return ansiToWide(getPropertyText(prop, trace));
-}
+std::u16string getPropertyTextW(int32_t prop, const SorData& trace) { return ansiToWide(getPropertyText(prop, trace)); }
 
 std::string getPropertyTextWithUnit(int32_t prop, const SorData& trace)
 {
@@ -300,10 +341,7 @@ std::string getPropertyCode(int32_t prop, const SorData& trace)
   return {};
 }
 
-std::u16string getPropertyCodeW(int32_t prop, const SorData& trace)
-{
-  return ansiToWide(getPropertyCode(prop, trace));
-}
+std::u16string getPropertyCodeW(int32_t prop, const SorData& trace) { return ansiToWide(getPropertyCode(prop, trace)); }
 
 bool hasPropertyValue(int32_t prop, const SorData& trace)
 {
@@ -323,14 +361,21 @@ bool setPropertyText(int32_t prop, SorData& trace, const std::string& text)
   }
   SorBlockFixedParameters& fixed = trace.FxdParams;
   switch (prop) {
-    case GeneralFiberType: trace.GenParams.FT = textToFiberType(text); return true;
-    case GeneralCondition: trace.GenParams.CDF = getConditionCode(text); return true;
-    case GeneralTraceType: fixed.TT = getTraceTypeCode(text); return true;
-    case MeasurementNumberOfAverages: {
-      const auto n = tryParseUnsigned(text);
-      return n && trace.setAveragesCount(*n);
-    }
-    default: break;
+  case GeneralFiberType:
+    trace.GenParams.FT = textToFiberType(text);
+    return true;
+  case GeneralCondition:
+    trace.GenParams.CDF = getConditionCode(text);
+    return true;
+  case GeneralTraceType:
+    fixed.TT = getTraceTypeCode(text);
+    return true;
+  case MeasurementNumberOfAverages: {
+    const auto n = tryParseUnsigned(text);
+    return n && trace.setAveragesCount(*n);
+  }
+  default:
+    break;
   }
   const bool numeric = prop == MeasurementNominalWavelength || prop == MeasurementActualWavelength ||
                        prop == MeasurementRefractiveIndex || prop == MeasurementDistanceRange ||
@@ -345,23 +390,32 @@ bool setPropertyText(int32_t prop, SorData& trace, const std::string& text)
     return false;
   const double x = *parsed;
   switch (prop) {
-    case MeasurementNominalWavelength: return storeTruncated(x, trace.GenParams.NW);
-    case MeasurementActualWavelength: return storeTruncated(x * 10, fixed.AW);
-    case MeasurementRefractiveIndex: {
-      // A group index of 0 would leave every distance without a value.
-      int32_t gi = 0;
-      if (!storeTruncated(x / 0.00001 + 0.5, gi) || gi == 0)
-        return false;
-      fixed.GI = gi;
-      return true;
-    }
-    case MeasurementDistanceRange: return storeTruncated(trace.distanceToTime(x), fixed.AR);
-    case MeasurementSectionBegin: return storeTruncated(trace.distanceToTime(x), fixed.AO);
-    case MeasurementAveragingTime: return storeTruncated(std::max(x, 0.0) * 10, fixed.AT);
-    case AnalysisBackscatterCoefficient: return storeTruncated(0.5 - x / 0.1, fixed.BC);
-    case AnalysisEventLossThreshold: return storeTruncated(x * 1000 + 0.5, fixed.LT);
-    case AnalysisReflectanceThreshold: return storeTruncated(0.5 - x * 1000, fixed.RT);
-    default: return storeTruncated(x * 1000 + 0.5, fixed.ET);
+  case MeasurementNominalWavelength:
+    return storeTruncated(x, trace.GenParams.NW);
+  case MeasurementActualWavelength:
+    return storeTruncated(x * 10, fixed.AW);
+  case MeasurementRefractiveIndex: {
+    // A group index of 0 would leave every distance without a value.
+    int32_t gi = 0;
+    if (!storeTruncated(x / 0.00001 + 0.5, gi) || gi == 0)
+      return false;
+    fixed.GI = gi;
+    return true;
+  }
+  case MeasurementDistanceRange:
+    return storeTruncated(trace.distanceToTime(x), fixed.AR);
+  case MeasurementSectionBegin:
+    return storeTruncated(trace.distanceToTime(x), fixed.AO);
+  case MeasurementAveragingTime:
+    return storeTruncated(std::max(x, 0.0) * 10, fixed.AT);
+  case AnalysisBackscatterCoefficient:
+    return storeTruncated(0.5 - x / 0.1, fixed.BC);
+  case AnalysisEventLossThreshold:
+    return storeTruncated(x * 1000 + 0.5, fixed.LT);
+  case AnalysisReflectanceThreshold:
+    return storeTruncated(0.5 - x * 1000, fixed.RT);
+  default:
+    return storeTruncated(x * 1000 + 0.5, fixed.ET);
   }
 }
 
@@ -370,10 +424,7 @@ bool setPropertyTextW(int32_t prop, SorData& trace, const std::u16string& text)
   return setPropertyText(prop, trace, wideToAnsi(text));
 }
 
-double parseNumber(const std::string& text, double defaultValue)
-{
-  return tryParseNumber(text).value_or(defaultValue);
-}
+double parseNumber(const std::string& text, double defaultValue) { return tryParseNumber(text).value_or(defaultValue); }
 
 uint32_t parseUnsigned(const std::string& text, uint32_t defaultValue)
 {

@@ -21,9 +21,6 @@ void reportAssertion(const char* expression, const char* source)
   (handler != nullptr ? handler : printAssertion)(expression, source);
 }
 
-AssertionHandler setAssertionHandler(AssertionHandler handler)
-{
-  return g_handler.exchange(handler);
-}
+AssertionHandler setAssertionHandler(AssertionHandler handler) { return g_handler.exchange(handler); }
 
 }  // namespace Quendor

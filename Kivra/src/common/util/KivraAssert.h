@@ -13,5 +13,4 @@ AssertionHandler setAssertionHandler(AssertionHandler handler);
 
 }  // namespace Quendor
 
-#define KIVRA_ASSERT(condition, source) \
-  ((condition) ? true : (::Quendor::reportAssertion(#condition, source), false))
+#define KIVRA_ASSERT(condition, source) ((condition) ? true : (::Quendor::reportAssertion(#condition, source), false))

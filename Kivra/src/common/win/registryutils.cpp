@@ -99,20 +99,13 @@ std::u16string rootKeyName(HKEY root)
     if (row.root == root)
       return row.name;
   char text[32];
-  std::snprintf(text, sizeof text, "<0x%016llX>",
-                static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(root)));
+  std::snprintf(text, sizeof text, "<0x%016llX>", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(root)));
   return std::u16string(text, text + std::char_traits<char>::length(text));
 }
 
-std::u16string fullKeyName(HKEY root, const std::u16string& key)
-{
-  return joinPath(rootKeyName(root), key);
-}
+std::u16string fullKeyName(HKEY root, const std::u16string& key) { return joinPath(rootKeyName(root), key); }
 
-bool keyExists(HKEY root, const std::u16string& key)
-{
-  return testKey(root, key) == ERROR_SUCCESS;
-}
+bool keyExists(HKEY root, const std::u16string& key) { return testKey(root, key) == ERROR_SUCCESS; }
 
 void createKey(HKEY root, const std::u16string& key)
 {
@@ -242,8 +235,7 @@ void setValue(HKEY root, const std::u16string& key, const std::u16string& name, 
   const LSTATUS opened = openKey(root, key, KEY_SET_VALUE, handle);
   if (opened != ERROR_SUCCESS)
     throw RegistryException(kOpenFailed, fullKeyName(root, key), opened);
-  const LSTATUS set =
-      RegSetValueExW(handle.get(), name.c_str(), 0, type, static_cast<const BYTE*>(data), size);
+  const LSTATUS set = RegSetValueExW(handle.get(), name.c_str(), 0, type, static_cast<const BYTE*>(data), size);
   if (set != ERROR_SUCCESS)
     throw RegistryException(kSetFailed, valueName(root, key, name), set);
 }
@@ -257,8 +249,7 @@ void setStringValue(HKEY root, const std::u16string& key, const std::u16string& 
   setValue(root, key, name, type, text.c_str(), static_cast<DWORD>((text.size() + 1) * sizeof(char16_t)));
 }
 
-void ensureStringValue(HKEY root, const std::u16string& key, const std::u16string& name,
-                       const std::u16string& text)
+void ensureStringValue(HKEY root, const std::u16string& key, const std::u16string& name, const std::u16string& text)
 {
   DWORD type = 0;
   if (valueExists(root, key, name, &type) && type == REG_SZ)

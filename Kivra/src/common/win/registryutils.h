@@ -31,8 +31,7 @@ void setValue(HKEY root, const std::u16string& key, const std::u16string& name, 
               DWORD size);
 void setStringValue(HKEY root, const std::u16string& key, const std::u16string& name, const std::u16string& text,
                     int32_t kind = Detect);
-void ensureStringValue(HKEY root, const std::u16string& key, const std::u16string& name,
-                       const std::u16string& text);
+void ensureStringValue(HKEY root, const std::u16string& key, const std::u16string& name, const std::u16string& text);
 void deleteValue(HKEY root, const std::u16string& key, const std::u16string& name);
 void copyValue(HKEY root, const std::u16string& key, const std::u16string& fromName, const std::u16string& toName);
 

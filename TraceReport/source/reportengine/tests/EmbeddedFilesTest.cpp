@@ -82,8 +82,8 @@ TEST(rengine_EmbeddedFiles, TracesComeBackByteForByte)
   std::string qpdfOutput;
   EXPECT_TRUE(QpdfCheck(file, &qpdfOutput)) << qpdfOutput;
   EXPECT_EQ(DetachList(file), (std::vector<std::string>{"a.sor", "b.sor"}));
-  const testing::CommandResult saved = testing::Run(
-      {"pdfdetach", "-save", "2", "-o", (folder.Path() / "out.sor").string(), file.string()});
+  const testing::CommandResult saved =
+      testing::Run({"pdfdetach", "-save", "2", "-o", (folder.Path() / "out.sor").string(), file.string()});
   EXPECT_EQ(saved.status, 0) << saved.output;
   std::ifstream in(folder.Path() / "out.sor", std::ios::binary);
   EXPECT_EQ(std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {}), b);

@@ -11,10 +11,7 @@
 
 // The PDF library leaves its decoder chain unreleased when decoding stops
 // midway (as for the refused bomb below): known, bounded, not the engine's.
-extern "C" const char* __lsan_default_suppressions()
-{
-  return "leak:PoDoFo::PdfFilterFactory::CreateDecodeStream\n";
-}
+extern "C" const char* __lsan_default_suppressions() { return "leak:PoDoFo::PdfFilterFactory::CreateDecodeStream\n"; }
 
 namespace rengine {
 namespace {
@@ -47,14 +44,12 @@ void ReadEverything(const std::vector<uint8_t>& pdf)
     for (size_t i = 0; i < extractor.GetEmbeddedFilesNames().size(); ++i) {
       try {
         extractor.GetEmbeddedFileAt(i);
-      } catch (const RengineException&) {
-      }
+      } catch (const RengineException&) {}
     }
     try {
       extractor.RemoveEmbeddedFileAt(0);
       extractor.Serialize();
-    } catch (const RengineException&) {
-    }
+    } catch (const RengineException&) {}
   } catch (const RengineException& e) {
     EXPECT_EQ(e.GetMessage(), "Error during opening or parsing pdf file");
   }
@@ -203,12 +198,12 @@ std::string ObjectStream(const std::string& objects, bool deflate)
 TEST(rengine_HostilePdf, DeepNestingIsRefusedBeforeParsing)
 {
   // The parser recurses once per level: 100000 dictionaries overflow its stack.
-  for (const auto& [what, deep] : {std::pair{"dictionaries", Nested("<< /A ", " >>", 100000)},
-                                   std::pair{"arrays", Nested("[", "]", 100000)},
-                                   std::pair{"mixed", Nested("<< /A [", "] >>", 50000)}}) {
-    ExpectRefused(HandMadePdf({"<< /Type /Catalog /Pages 2 0 R /Deep " + deep + " >>",
-                               "<< /Type /Pages /Kids [] /Count 0 >>"}),
-                  what);
+  for (const auto& [what, deep] :
+       {std::pair{"dictionaries", Nested("<< /A ", " >>", 100000)}, std::pair{"arrays", Nested("[", "]", 100000)},
+        std::pair{"mixed", Nested("<< /A [", "] >>", 50000)}}) {
+    ExpectRefused(
+        HandMadePdf({"<< /Type /Catalog /Pages 2 0 R /Deep " + deep + " >>", "<< /Type /Pages /Kids [] /Count 0 >>"}),
+        what);
   }
   // The same inside an object stream, plain or deflated.
   for (bool deflate : {false, true}) {

@@ -7,10 +7,10 @@
 #include "RecordingBackend.h"
 #include "rengine/ColumnLayout.h"
 #include "rengine/Image.h"
+#include "rengine/ReportAssert.h"
 #include "rengine/Reporter.h"
 #include "rengine/Text.h"
 #include "rengine/VerticalLayout.h"
-#include "rengine/ReportAssert.h"
 
 #undef DrawText
 
@@ -58,11 +58,8 @@ TEST(rengine_PagePosition, OrderDownTheDocument)
     PagePosition a, b;
     bool aBeforeB;
   } cases[] = {
-      {{1, 10.0}, {2, 100.0}, true},
-      {{1, 50.0}, {1, 10.0}, true},
-      {{1, 10.0}, {1, 50.0}, false},
-      {{2, 100.0}, {1, 10.0}, false},
-      {{1, 10.0}, {1, 10.0}, false},
+      {{1, 10.0}, {2, 100.0}, true},  {{1, 50.0}, {1, 10.0}, true},  {{1, 10.0}, {1, 50.0}, false},
+      {{2, 100.0}, {1, 10.0}, false}, {{1, 10.0}, {1, 10.0}, false},
   };
   for (const Case& c : cases)
     EXPECT_EQ(IsBefore(c.a, c.b), c.aBeforeB) << c.a.page << "/" << c.a.y << " vs " << c.b.page << "/" << c.b.y;
@@ -299,8 +296,8 @@ TEST_F(ReporterFixture, StylesheetReachesThePrintables)
 {
   RecordingBackend backend;
   Reporter reporter(Margins{10.0, 10.0, 10.0, 10.0});
-  reporter.SetStylesheet(treport::Stylesheet(treport::FontDesc("", 12), treport::FontDesc("", 10),
-                                             treport::FontDesc("", 8)));
+  reporter.SetStylesheet(
+      treport::Stylesheet(treport::FontDesc("", 12), treport::FontDesc("", 10), treport::FontDesc("", 8)));
   reporter.SetContents(std::make_unique<Text>("x", 0, 0, 1));
   reporter.Print(backend);
   ASSERT_EQ(backend.texts.size(), 1u);
@@ -335,8 +332,7 @@ TEST_F(rengine_AssertDeathTest, FailedChecksEndTheProcessWithTheirText)
 {
   EXPECT_EXIT(ReportAssert("height > 0.0", "Layout.cpp", 7), ::testing::ExitedWithCode(1),
               "height > 0.0\nFile: Layout.cpp\nLine:7\nApplication will be closed");
-  EXPECT_EXIT(treport::ImageData(std::vector<uint8_t>(17), 3, 2, 24), ::testing::ExitedWithCode(1),
-              "Wrong data");
+  EXPECT_EXIT(treport::ImageData(std::vector<uint8_t>(17), 3, 2, 24), ::testing::ExitedWithCode(1), "Wrong data");
   EXPECT_EXIT(treport::Stylesheet().GetFont(3), ::testing::ExitedWithCode(1), "it != _fonts.end\\(\\)");
   EXPECT_EXIT(
       {

@@ -70,8 +70,8 @@ TEST(HeaderPrint, LogoAtTheRightMarginAboveTheRule)
   rengine::testing::RecordingBackend plain;
   plain.AddPage();
   rengine::BackendProxy plainProxy(plain);
-  Header(std::string("text"), 30.0, true, ImageData()).PrintAt(result, plainProxy, rengine::PrintArea{{0, 842}, 10, 585},
-                                                            Context());
+  Header(std::string("text"), 30.0, true, ImageData())
+      .PrintAt(result, plainProxy, rengine::PrintArea{{0, 842}, 10, 585}, Context());
   EXPECT_TRUE(plain.images.empty());
   EXPECT_EQ(plain.lines.size(), 1u);
   ASSERT_EQ(plain.texts.size(), 1u);

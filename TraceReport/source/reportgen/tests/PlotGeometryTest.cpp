@@ -9,12 +9,12 @@
 #include "MfcTraceRenderer/CSorDataPlot.h"
 #include "MfcTraceRenderer/CTraceCurve.h"
 #include "MfcTraceRenderer/ComputeTicks.h"
-#include "tracereport/EventGroups.h"
 #include "MfcTraceRenderer/EventIcon.h"
 #include "MfcTraceRenderer/MfcTraceRenderer.h"
 #include "MfcTraceRenderer/TraceSpan.h"
 #include "ReportTestTraces.h"
 #include "sor/TLenUnit.h"
+#include "tracereport/EventGroups.h"
 
 using namespace treport;
 using reporttest::AddEvent;
@@ -128,10 +128,14 @@ TEST(PlotCurve, ThinnedColumnPutsTheLaterExtremeSecond)
   std::vector<CurvePoint> points;
   for (int i = 0; i <= 40; ++i) {
     float y = -5.0f;
-    if (i == 3) y = -9.0f;
-    if (i == 18) y = -1.0f;
-    if (i == 23) y = -0.5f;
-    if (i == 38) y = -9.5f;
+    if (i == 3)
+      y = -9.0f;
+    if (i == 18)
+      y = -1.0f;
+    if (i == 23)
+      y = -0.5f;
+    if (i == 38)
+      y = -9.5f;
     points.push_back(CurvePoint{static_cast<float>(i) / 20.0f, y});
   }
   const PlotWindow w{0, -10, 2, 0};
@@ -154,7 +158,7 @@ TEST(EventGroupsTest, ExtentsJoinEventsAndEarlierPositionsSplit)
   auto trace = SyntheticTrace("short-1550-noisy");
   AddEvent(*trace, 1.0, "1F9999", 100, -45000, 300, 0.05);
   AddEvent(*trace, 1.02, "1F9999", 50, -50000, 300, 0.0);  // inside the first one's extent
-  AddEvent(*trace, 0.5, "0F9999", 50);                       // earlier: a group of its own
+  AddEvent(*trace, 0.5, "0F9999", 50);                     // earlier: a group of its own
   AddEvent(*trace, 3.0, "0F9999", 50);
   const EventGroups groups(*trace);
   ASSERT_EQ(groups.GetGroupsCount(), 3);

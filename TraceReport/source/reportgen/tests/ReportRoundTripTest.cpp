@@ -78,8 +78,8 @@ protected:
     TracesListHandle list = MakeTracesList();
     EXPECT_NE(reporter, nullptr);
     for (const Input& in : inputs) {
-      EXPECT_EQ(AddTraceToTracesList(list, in.bytes.data(), static_cast<unsigned>(in.bytes.size()), in.name.c_str(),
-                                     1, MakeMfcTraceRenderer()),
+      EXPECT_EQ(AddTraceToTracesList(list, in.bytes.data(), static_cast<unsigned>(in.bytes.size()), in.name.c_str(), 1,
+                                     MakeMfcTraceRenderer()),
                 1);
     }
     EXPECT_EQ(full ? GenerateFullReport(reporter, list) : GenerateBriefReport(reporter, list), 1);
@@ -93,8 +93,8 @@ protected:
   std::string Save(const std::vector<uint8_t>& pdf, const std::string& name)
   {
     const std::string path = dir + "/" + name;
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(pdf.data()),
-                                                static_cast<std::streamsize>(pdf.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(pdf.data()), static_cast<std::streamsize>(pdf.size()));
     return path;
   }
 
@@ -131,8 +131,8 @@ TEST_F(RoundTrip, FullReportPutsEachTraceOnItsOwnPage)
   const std::string path = Save(pdf, "full.sor.pdf");
   EXPECT_NE(RunCommand("pdfinfo '" + path + "'").find("Pages:           3"), std::string::npos);
   for (int page = 1; page <= 3; ++page) {
-    const std::string text =
-        RunCommand("pdftotext -layout -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" + path + "' -");
+    const std::string text = RunCommand("pdftotext -layout -f " + std::to_string(page) + " -l " + std::to_string(page) +
+                                        " '" + path + "' -");
     EXPECT_EQ(text.find(inputs[static_cast<size_t>(page - 1)].name), text.find_first_not_of(" \n")) << text;
     EXPECT_NE(text.find("Cumulative loss, dB"), std::string::npos);
     EXPECT_NE(text.find(">3.000"), std::string::npos);
@@ -197,8 +197,7 @@ TEST_F(RoundTrip, FailuresLeaveTheBoundaryLine)
   ASSERT_EQ(AddTraceToTracesList(list, in.bytes.data(), static_cast<unsigned>(in.bytes.size()), "a", 1, nullptr), 1);
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(GenerateBriefReport(reporter, list), 0);
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-            "C++ exception caught in reportgen library: ResourceException\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "C++ exception caught in reportgen library: ResourceException\n");
   FreeTracesList(list);
   FreeTraceReporter(reporter);
   const unsigned char pixels[3] = {1, 2, 3};

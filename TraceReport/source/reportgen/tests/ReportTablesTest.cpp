@@ -87,11 +87,8 @@ TEST(MeasurementTexts, AveragingByTimeFastOrCountAndNoDivisionByZeroNasf)
     const char* text;
     bool byTime;
   } cases[] = {
-      {0x8000, 1800, 0, 1, "3:0", true},
-      {0x8000, 905, 0, 1, "1:30", true},
-      {0x0001, 5, 0, 1, "0.5", true},
-      {0x0000, 0, 4096, 16, "256", false},
-      {0x0000, 0, 4096, 0, "-", false},  // NASF 0: the number is not defined
+      {0x8000, 1800, 0, 1, "3:0", true},   {0x8000, 905, 0, 1, "1:30", true}, {0x0001, 5, 0, 1, "0.5", true},
+      {0x0000, 0, 4096, 16, "256", false}, {0x0000, 0, 4096, 0, "-", false},  // NASF 0: the number is not defined
   };
   for (const auto& c : cases) {
     trace->ZRVParameters->Flags = c.flags;
@@ -206,20 +203,20 @@ TEST_F(Captions, FullEventsTableLossesAndSections)
   auto trace = ThreeEvents();
   const EventsTableModel model(*trace, units, captions);
   EXPECT_EQ(RowTexts(model.GetHeaderRow()),
-            (std::vector<std::string>{"#", "", "Distance, km", "Loss, dB", "Reflectance, dB",
-                                      "Atten. coef., dB/km", "Cumulative loss, dB"}));
+            (std::vector<std::string>{"#", "", "Distance, km", "Loss, dB", "Reflectance, dB", "Atten. coef., dB/km",
+                                      "Cumulative loss, dB"}));
   const auto rows = Rows(model);
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[0][0], "0");
   EXPECT_EQ(rows[0][1], "R");
-  EXPECT_EQ(rows[0][3], "");       // loss of the first group
+  EXPECT_EQ(rows[0][3], "");  // loss of the first group
   EXPECT_EQ(rows[0][4], "-45.000");
-  EXPECT_EQ(rows[0][5], "");       // no section before the first group
-  EXPECT_EQ(rows[0][6], "");       // its own section has no length
+  EXPECT_EQ(rows[0][5], "");  // no section before the first group
+  EXPECT_EQ(rows[0][6], "");  // its own section has no length
   EXPECT_EQ(rows[1][1], "S");
   EXPECT_EQ(rows[1][3], "0.120");
-  EXPECT_EQ(rows[1][4], "");       // non-reflective
-  EXPECT_EQ(rows[1][5], "*0.350"); // above the 0.300 dB/km threshold
+  EXPECT_EQ(rows[1][4], "");        // non-reflective
+  EXPECT_EQ(rows[1][5], "*0.350");  // above the 0.300 dB/km threshold
   EXPECT_EQ(rows[1][6], "0.540");
   EXPECT_EQ(rows[2][3], ">3.000");
   EXPECT_EQ(rows[2][6], "1.870");  // two sections and the splice, not the end

@@ -28,8 +28,8 @@ constexpr int PlotResolution = 786432;
 const std::string CaptionsEn = std::string("Z:") + CAPTIONS_EN;
 
 // The simulated links the reports are made of, short ones first.
-const char* const Links[] = {"short-1550-noisy", "close-events-1550", "short-1310-clean", "break-1550",
-                             "gainer-1310",      "saturated-connector-1550"};
+const char* const Links[] = {"short-1550-noisy", "close-events-1550", "short-1310-clean",
+                             "break-1550",       "gainer-1310",       "saturated-connector-1550"};
 
 class ReportScreen : public ::testing::Test {
 protected:
@@ -131,8 +131,8 @@ class ReportScreenGeometry : public ReportScreen, public ::testing::WithParamInt
 TEST_P(ReportScreenGeometry, ANewPreviewHasOneWhiteA4PageAtTheReferenceResolution)
 {
   const GeometryCase& c = GetParam();
-  HDC reference = std::string(c.reference) == "screen" ? screentest::ScreenDc(c.dpi)
-                                                       : screentest::PrinterDc(c.dpi, false);
+  HDC reference =
+      std::string(c.reference) == "screen" ? screentest::ScreenDc(c.dpi) : screentest::PrinterDc(c.dpi, false);
   void* preview = Preview(reference, c.landscape);
   DeleteDC(reference);
   EXPECT_EQ(api->RwGetPreviewPagesCount(preview), 1);
@@ -146,17 +146,15 @@ TEST_P(ReportScreenGeometry, ANewPreviewHasOneWhiteA4PageAtTheReferenceResolutio
   EXPECT_EQ(canvas.CountOther(White, white), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Resolutions, ReportScreenGeometry,
-                         ::testing::Values(GeometryCase{"screen", 96, 0, 793, 1123},
-                                           GeometryCase{"screen", 96, 1, 1123, 793},
-                                           GeometryCase{"screen", 150, 0, 1240, 1754},
-                                           GeometryCase{"screen", 300, 0, 2479, 3508},
-                                           GeometryCase{"printer", 300, 0, 2479, 3508},
-                                           GeometryCase{"printer", 150, 1, 1754, 1240}),
-                         [](const auto& info) {
-                           return std::string(info.param.reference) + std::to_string(info.param.dpi) +
-                                  (info.param.landscape ? "_landscape" : "_portrait");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Resolutions, ReportScreenGeometry,
+    ::testing::Values(GeometryCase{"screen", 96, 0, 793, 1123}, GeometryCase{"screen", 96, 1, 1123, 793},
+                      GeometryCase{"screen", 150, 0, 1240, 1754}, GeometryCase{"screen", 300, 0, 2479, 3508},
+                      GeometryCase{"printer", 300, 0, 2479, 3508}, GeometryCase{"printer", 150, 1, 1754, 1240}),
+    [](const auto& info) {
+      return std::string(info.param.reference) + std::to_string(info.param.dpi) +
+             (info.param.landscape ? "_landscape" : "_portrait");
+    });
 
 TEST_F(ReportScreen, PagesAreCopiedAtAScaleTruncatedTowardZero)
 {
@@ -288,7 +286,8 @@ TEST_F(ReportScreen, BadHandlesAndPageNumbersAreRefusedWithAReason)
       call("generate with NULL list", api->RwGenerateBriefReport(preview, nullptr)),
       call("generate with a preview as list", api->RwGenerateFullReport(preview, preview)),
       call("generate with a list as preview", api->RwGenerateFullReport(list, list)),
-      call("logo on a foreign pointer", api->RwSetLogoImageData(foreign, reinterpret_cast<unsigned char*>(&stranger), 1, 1)),
+      call("logo on a foreign pointer",
+           api->RwSetLogoImageData(foreign, reinterpret_cast<unsigned char*>(&stranger), 1, 1)),
       call("captions of a list", api->RwLoadReportPreviewSpecificResourceDll(list, CaptionsEn.c_str())),
       call("trace into a preview", api->RwAddTraceToTracesList(preview, TraceBytes(Links[0]).data(), 100, "x")),
       call("copy to a non-DC", api->RwCopyPageBitmap(preview, 0, reinterpret_cast<HDC>(foreign), 1.0)),
@@ -399,7 +398,7 @@ TEST_F(ReportScreen, ALogoSetBeforeGenerationIsInEveryHeaderAndOneSetAfterChange
     const auto page = Page(withLogo, i);
     const RECT logoArea = page->BoundsOf(green);
     EXPECT_GT(logoArea.right - logoArea.left, 10) << "page " << i;
-    EXPECT_LT(logoArea.bottom, 60) << "page " << i;  // in the header band
+    EXPECT_LT(logoArea.bottom, 60) << "page " << i;     // in the header band
     EXPECT_GT(logoArea.left, 793 / 2) << "page " << i;  // at the right margin
   }
 

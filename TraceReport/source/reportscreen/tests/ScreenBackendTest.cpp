@@ -53,8 +53,8 @@ class ScreenBackendGeometry : public ::testing::TestWithParam<GeometryCase> {};
 TEST_P(ScreenBackendGeometry, A4PageInPixelsReadsBackAsA4InPoints)
 {
   const GeometryCase& c = GetParam();
-  HDC reference = std::string(c.reference) == "screen" ? screentest::ScreenDc(c.dpi)
-                                                       : screentest::PrinterDc(c.dpi, false);
+  HDC reference =
+      std::string(c.reference) == "screen" ? screentest::ScreenDc(c.dpi) : screentest::PrinterDc(c.dpi, false);
   {
     PrinterScreenBackend backend(Face(), c.landscape, reference);
     rengine::ScreenPage& page = backend.Pages().Page(0);
@@ -71,18 +71,16 @@ TEST_P(ScreenBackendGeometry, A4PageInPixelsReadsBackAsA4InPoints)
   win::gdi::SetScreenMetrics(800, 600, 96);
 }
 
-INSTANTIATE_TEST_SUITE_P(Resolutions, ScreenBackendGeometry,
-                         ::testing::Values(GeometryCase{"screen", 96, false, 793, 1123},
-                                           GeometryCase{"screen", 96, true, 1123, 793},
-                                           GeometryCase{"screen", 150, false, 1240, 1754},
-                                           GeometryCase{"screen", 300, false, 2479, 3508},
-                                           GeometryCase{"printer", 150, false, 1240, 1754},
-                                           GeometryCase{"printer", 300, true, 3508, 2479},
-                                           GeometryCase{"printer", 72, false, 595, 842}),
-                         [](const auto& info) {
-                           return std::string(info.param.reference) + std::to_string(info.param.dpi) +
-                                  (info.param.landscape ? "_landscape" : "_portrait");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Resolutions, ScreenBackendGeometry,
+    ::testing::Values(GeometryCase{"screen", 96, false, 793, 1123}, GeometryCase{"screen", 96, true, 1123, 793},
+                      GeometryCase{"screen", 150, false, 1240, 1754}, GeometryCase{"screen", 300, false, 2479, 3508},
+                      GeometryCase{"printer", 150, false, 1240, 1754}, GeometryCase{"printer", 300, true, 3508, 2479},
+                      GeometryCase{"printer", 72, false, 595, 842}),
+    [](const auto& info) {
+      return std::string(info.param.reference) + std::to_string(info.param.dpi) +
+             (info.param.landscape ? "_landscape" : "_portrait");
+    });
 
 class ScreenBackend : public ::testing::Test {
 protected:
@@ -226,10 +224,8 @@ TEST_P(ScreenBackendAlignment, TextIsPlacedInItsRectangleByTheAlignmentCodes)
 
 INSTANTIATE_TEST_SUITE_P(Codes, ScreenBackendAlignment,
                          ::testing::Values(AlignmentCase{0, 0, "left", "top"}, AlignmentCase{1, 0, "centre", "top"},
-                                           AlignmentCase{2, 0, "right", "top"},
-                                           AlignmentCase{0, 1, "left", "middle"},
-                                           AlignmentCase{2, 2, "right", "bottom"},
-                                           AlignmentCase{3, 3, "left", "top"},
+                                           AlignmentCase{2, 0, "right", "top"}, AlignmentCase{0, 1, "left", "middle"},
+                                           AlignmentCase{2, 2, "right", "bottom"}, AlignmentCase{3, 3, "left", "top"},
                                            AlignmentCase{-1, -1, "left", "top"}),
                          [](const auto& info) {
                            return "case" + std::to_string(info.index) + "_" + info.param.where + "_" + info.param.level;
@@ -252,8 +248,8 @@ TEST_F(ScreenBackend, TextWithoutRightLimitWrapsAtThePageEdge)
 TEST_F(ScreenBackend, ImagesAreStretchedOverTheirRectangle)
 {
   PrinterScreenBackend backend(Face(), false, reference);
-  const uint8_t rgb[] = {255, 0, 0, 0, 255, 0,  // red, green
-                         0, 0, 255, 255, 255, 255};  // blue, white
+  const uint8_t rgb[] = {255, 0, 0,   0,   255, 0,     // red, green
+                         0,   0, 255, 255, 255, 255};  // blue, white
   // 150 x 150 points at the top left: pixels 0..200 both ways.
   backend.DrawImage(Rect{0.0, 692.0, 150.0, 842.0}, treport::ImageData(rgb, 2, 2, 24));
   auto image = PageImage(backend, 0);

@@ -110,21 +110,21 @@ std::unique_ptr<ScreenApi> LoadApi()
   if (!module)
     return nullptr;
   auto api = std::make_unique<ScreenApi>();
-  const bool all = Find(module, "RwLoadResourceDll", api->RwLoadResourceDll) &&
-                   Find(module, "RwUnloadResourceDll", api->RwUnloadResourceDll) &&
-                   Find(module, "RwIsResourceDllLoaded", api->RwIsResourceDllLoaded) &&
-                   Find(module, "RwCreateTracePreview", api->RwCreateTracePreview) &&
-                   Find(module, "RwLoadReportPreviewSpecificResourceDll",
-                        api->RwLoadReportPreviewSpecificResourceDll) &&
-                   Find(module, "RwFreeReportPreview", api->RwFreeReportPreview) &&
-                   Find(module, "RwGenerateBriefReport", api->RwGenerateBriefReport) &&
-                   Find(module, "RwGenerateFullReport", api->RwGenerateFullReport) &&
-                   Find(module, "RwSetLogoImageData", api->RwSetLogoImageData) &&
-                   Find(module, "RwCreateTracesList", api->RwCreateTracesList) &&
-                   Find(module, "RwFreeTracesList", api->RwFreeTracesList) &&
-                   Find(module, "RwAddTraceToTracesList", api->RwAddTraceToTracesList) &&
-                   Find(module, "RwGetPreviewPagesCount", api->RwGetPreviewPagesCount) &&
-                   Find(module, "RwCopyPageBitmap", api->RwCopyPageBitmap);
+  const bool all =
+      Find(module, "RwLoadResourceDll", api->RwLoadResourceDll) &&
+      Find(module, "RwUnloadResourceDll", api->RwUnloadResourceDll) &&
+      Find(module, "RwIsResourceDllLoaded", api->RwIsResourceDllLoaded) &&
+      Find(module, "RwCreateTracePreview", api->RwCreateTracePreview) &&
+      Find(module, "RwLoadReportPreviewSpecificResourceDll", api->RwLoadReportPreviewSpecificResourceDll) &&
+      Find(module, "RwFreeReportPreview", api->RwFreeReportPreview) &&
+      Find(module, "RwGenerateBriefReport", api->RwGenerateBriefReport) &&
+      Find(module, "RwGenerateFullReport", api->RwGenerateFullReport) &&
+      Find(module, "RwSetLogoImageData", api->RwSetLogoImageData) &&
+      Find(module, "RwCreateTracesList", api->RwCreateTracesList) &&
+      Find(module, "RwFreeTracesList", api->RwFreeTracesList) &&
+      Find(module, "RwAddTraceToTracesList", api->RwAddTraceToTracesList) &&
+      Find(module, "RwGetPreviewPagesCount", api->RwGetPreviewPagesCount) &&
+      Find(module, "RwCopyPageBitmap", api->RwCopyPageBitmap);
   return all ? std::move(api) : nullptr;
 }
 

@@ -204,27 +204,34 @@ public:
 
 }  // namespace ATL
 
-#define BEGIN_COM_MAP(x)                                                             \
-public:                                                                              \
-  typedef x _ComMapClass;                                                            \
-  HRESULT _InternalQueryInterface(REFIID iid, void** ppv)                            \
-  {                                                                                  \
-    return this->InternalQueryInterface(this, _GetEntries(), iid, ppv);              \
-  }                                                                                  \
-  static const ::ATL::_ATL_INTMAP_ENTRY* _GetEntries()                               \
-  {                                                                                  \
+#define BEGIN_COM_MAP(x)                                                \
+public:                                                                 \
+  typedef x _ComMapClass;                                               \
+  HRESULT _InternalQueryInterface(REFIID iid, void** ppv)               \
+  {                                                                     \
+    return this->InternalQueryInterface(this, _GetEntries(), iid, ppv); \
+  }                                                                     \
+  static const ::ATL::_ATL_INTMAP_ENTRY* _GetEntries()                  \
+  {                                                                     \
     static const ::ATL::_ATL_INTMAP_ENTRY _entries[] = {
 #define COM_INTERFACE_ENTRY_IID(iid, I) \
   {&(iid), [](void* p) -> void* { return static_cast<I*>(static_cast<_ComMapClass*>(p)); }},
 #define COM_INTERFACE_ENTRY(I) COM_INTERFACE_ENTRY_IID(__uuidof(I), I)
 #define END_COM_MAP() \
-  {nullptr, nullptr}  \
+  {                   \
+    nullptr, nullptr  \
+  }                   \
   }                   \
   ;                   \
   return _entries;    \
   }
 
-#define OBJECT_ENTRY(clsid, T)                                                                          \
+#define OBJECT_ENTRY(clsid, T) \
   {&(clsid), &T::GetClassObject, &T::_CreatorClass::CreateInstance, nullptr, &T::ObjectMain},
 #define BEGIN_OBJECT_MAP(name) inline ::ATL::_ATL_OBJMAP_ENTRY name[] = {
-#define END_OBJECT_MAP() {nullptr, nullptr, nullptr, nullptr, nullptr}};
+#define END_OBJECT_MAP()                        \
+  {                                             \
+    nullptr, nullptr, nullptr, nullptr, nullptr \
+  }                                             \
+  }                                             \
+  ;

@@ -43,15 +43,14 @@ struct Uuid;
 }  // namespace win::com
 
 // Names the identifier of an interface (at global scope, after the type).
-#define WIN_COM_UUID(T, d1, d2, d3, b0, b1, b2, b3, b4, b5, b6, b7)                  \
-  namespace win::com {                                                              \
-  template <>                                                                       \
-  struct Uuid<T> {                                                                  \
-    static constexpr GUID value = {d1, d2, d3, {b0, b1, b2, b3, b4, b5, b6, b7}};   \
-  };                                                                                \
+#define WIN_COM_UUID(T, d1, d2, d3, b0, b1, b2, b3, b4, b5, b6, b7)               \
+  namespace win::com {                                                            \
+  template <>                                                                     \
+  struct Uuid<T> {                                                                \
+    static constexpr GUID value = {d1, d2, d3, {b0, b1, b2, b3, b4, b5, b6, b7}}; \
+  };                                                                              \
   }
 
 #define __uuidof(T) (::win::com::Uuid<T>::value)
-#define IID_PPV_ARGS(pp)                                                                          \
-  ::win::com::Uuid<std::remove_pointer_t<std::remove_reference_t<decltype(*(pp))>>>::value,     \
-      reinterpret_cast<void**>(pp)
+#define IID_PPV_ARGS(pp) \
+  ::win::com::Uuid<std::remove_pointer_t<std::remove_reference_t<decltype(*(pp))>>>::value, reinterpret_cast<void**>(pp)

@@ -10,14 +10,13 @@ typedef LONG SCODE;
 
 #define MAKE_HRESULT(sev, fac, code) \
   (static_cast<HRESULT>((static_cast<ULONG>(sev) << 31) | (static_cast<ULONG>(fac) << 16) | static_cast<ULONG>(code)))
-#define HRESULT_CODE(hr) ((hr) & 0xFFFF)
+#define HRESULT_CODE(hr) ((hr)&0xFFFF)
 #define HRESULT_FACILITY(hr) (((hr) >> 16) & 0x1FFF)
 #define FACILITY_WIN32 7
 // A Win32 error code as an HRESULT (0 stays S_OK).
 constexpr inline HRESULT HRESULT_FROM_WIN32(unsigned long x)
 {
-  return static_cast<HRESULT>(x) <= 0 ? static_cast<HRESULT>(x)
-                                      : static_cast<HRESULT>((x & 0x0000FFFF) | 0x80070000u);
+  return static_cast<HRESULT>(x) <= 0 ? static_cast<HRESULT>(x) : static_cast<HRESULT>((x & 0x0000FFFF) | 0x80070000u);
 }
 
 #define WIN_HR(v) (static_cast<HRESULT>(static_cast<ULONG>(v)))

@@ -2,6 +2,6 @@
 #pragma once
 
 #include "win/objbase.h"
-#include "win/oleauto.h"
 #include "win/ocidl.h"
+#include "win/oleauto.h"
 #include "win/propidl.h"

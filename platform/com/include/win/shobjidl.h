@@ -117,8 +117,8 @@ WIN_COM_UUID(IShellPropSheetExt, 0x000214E9, 0x0000, 0x0000, 0xC0, 0x00, 0x00, 0
 struct IExtractIconW : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE GetIconLocation(UINT uFlags, LPWSTR pszIconFile, UINT cchMax, int* piIndex,
                                                     UINT* pwFlags) = 0;
-  virtual HRESULT STDMETHODCALLTYPE Extract(LPCWSTR pszFile, UINT nIconIndex, HICON* phiconLarge,
-                                            HICON* phiconSmall, UINT nIconSize) = 0;
+  virtual HRESULT STDMETHODCALLTYPE Extract(LPCWSTR pszFile, UINT nIconIndex, HICON* phiconLarge, HICON* phiconSmall,
+                                            UINT nIconSize) = 0;
 };
 WIN_COM_UUID(IExtractIconW, 0x000214FA, 0x0000, 0x0000, 0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46)
 #define IExtractIcon IExtractIconW

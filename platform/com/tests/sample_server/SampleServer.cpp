@@ -4,9 +4,9 @@
 
 #include "SampleServer.h"
 #include "win/ComRegistration.h"
-#include "win/ServerFactory.h"
 #include "win/ConnectionPoints.h"
 #include "win/DispatchNames.h"
+#include "win/ServerFactory.h"
 #include "win/module.h"
 
 namespace {
@@ -14,11 +14,11 @@ namespace {
 std::atomic<long> g_objects{0};
 HMODULE g_module = nullptr;
 
-const win::com::ServerRegistration kRegistration = {
-    CLSID_SampleCounter, u"Sample counter", u"Sample.Counter.1", u"Sample.Counter", u"Apartment"};
+const win::com::ServerRegistration kRegistration = {CLSID_SampleCounter, u"Sample counter", u"Sample.Counter.1",
+                                                    u"Sample.Counter", u"Apartment"};
 
 const win::com::DispatchName kNames[] = {
-    {u"Value", kDispValue}, {u"Increment", kDispIncrement}, {u"Scale", kDispScale},
+    {u"Value", kDispValue},       {u"Increment", kDispIncrement}, {u"Scale", kDispScale},
     {u"Describe", kDispDescribe}, {u"Fail", kDispFail},
 };
 

@@ -11,8 +11,7 @@
 using namespace otdrwire;
 
 OtdrDevice::OtdrDevice(const OtdrPersonality& personality)
-    : personality_(personality), level_(personality.ProtocolLevel()),
-      fibre_([&] {
+    : personality_(personality), level_(personality.ProtocolLevel()), fibre_([&] {
         LinkDescription d;
         std::string error;
         // A personality that was parsed has a valid link; a hand-made one
@@ -117,8 +116,7 @@ void OtdrDevice::Receive(const uint8_t* data, size_t size, uint64_t nowMs)
 void OtdrDevice::Feed(const uint8_t* data, size_t size)
 {
   in_.insert(in_.end(), data, data + size);
-  while (ParseOne()) {
-  }
+  while (ParseOne()) {}
 }
 
 size_t OtdrDevice::TakeReply(uint8_t* out, size_t max, uint64_t nowMs)
@@ -228,51 +226,13 @@ struct CommandSize {
 };
 
 constexpr CommandSize kCommandSizes[] = {
-    {0x00, 1, 1},
-    {0x01, 1, 1},
-    {0x04, 3, 3},
-    {0x05, 3, 3},
-    {0x07, 1, 1},
-    {0x08, 1, 1},
-    {0x09, 3, 3},
-    {0x0C, 2, 2},
-    {0x10, 3, 3},
-    {0x11, 3, 3},
-    {0x12, 3, 3},
-    {0x13, 2, 2},
-    {0x21, 3, 3},
-    {0x22, 1, 1},
-    {0x23, 1, 7},
-    {0x28, 3, 3},
-    {0x32, 3, 3},
-    {0x33, 4, 4},
-    {0x38, 1, 1},
-    {0x50, 1, 1},
-    {0x53, 1, 1},
-    {0x78, 10, 10},
-    {0x79, 10, 10},
-    {0x7A, 12, 12},
-    {0x7B, 1, 1},
-    {0x7C, 3, 3},
-    {0x80, 1, 1},
-    {0x81, 5, 5},
-    {0x82, 11, 11},
-    {0x84, 3, 3},
-    {0x85, 3, 5},
-    {0x86, 3, 3},
-    {0x88, 3, 3},
-    {0x89, 3, 3},
-    {0x8A, 3, 3},
-    {0x8E, 7, 7},
-    {0x8F, 5, 5},
-    {0x90, 7, 7},
-    {0x91, 1, 1},
-    {0x92, 1, 1},
-    {0xA3, 4, 4},
-    {0xA5, 2, 2},
-    {0xA6, 2, 2},
-    {0xB0, 1, 1},
-    {0xB3, 1, 1},
+    {0x00, 1, 1},   {0x01, 1, 1},   {0x04, 3, 3},   {0x05, 3, 3}, {0x07, 1, 1}, {0x08, 1, 1}, {0x09, 3, 3},
+    {0x0C, 2, 2},   {0x10, 3, 3},   {0x11, 3, 3},   {0x12, 3, 3}, {0x13, 2, 2}, {0x21, 3, 3}, {0x22, 1, 1},
+    {0x23, 1, 7},   {0x28, 3, 3},   {0x32, 3, 3},   {0x33, 4, 4}, {0x38, 1, 1}, {0x50, 1, 1}, {0x53, 1, 1},
+    {0x78, 10, 10}, {0x79, 10, 10}, {0x7A, 12, 12}, {0x7B, 1, 1}, {0x7C, 3, 3}, {0x80, 1, 1}, {0x81, 5, 5},
+    {0x82, 11, 11}, {0x84, 3, 3},   {0x85, 3, 5},   {0x86, 3, 3}, {0x88, 3, 3}, {0x89, 3, 3}, {0x8A, 3, 3},
+    {0x8E, 7, 7},   {0x8F, 5, 5},   {0x90, 7, 7},   {0x91, 1, 1}, {0x92, 1, 1}, {0xA3, 4, 4}, {0xA5, 2, 2},
+    {0xA6, 2, 2},   {0xB0, 1, 1},   {0xB3, 1, 1},
 };
 
 }  // namespace
@@ -462,7 +422,11 @@ void OtdrDevice::Execute(const uint8_t* c, size_t n)
   case 0x90:
     Queue({kAck});
     break;
-  case 0x84: case 0x86: case 0x88: case 0x89: case 0x8A:
+  case 0x84:
+  case 0x86:
+  case 0x88:
+  case 0x89:
+  case 0x8A:
     RunCycles(Word(c + 1));
     break;
   case 0x8F:

@@ -155,7 +155,7 @@ private:
   // Registers.
   uint8_t regs_[256] = {};
   uint8_t mode_ = 0;
-  int32_t overload_ = -1;        // high x 16 + low, -1 none since the start
+  int32_t overload_ = -1;  // high x 16 + low, -1 none since the start
   uint16_t offsetDac_ = 22528;
   uint8_t io_ = 0;
   uint8_t lightSource_[2] = {};
@@ -169,9 +169,9 @@ private:
   // Parser.
   std::vector<uint8_t> in_;
   Step step_ = Step::None;
-  bool statusOpen_ = false;      // 0xB3 answered, 0x01 may follow
-  bool ringArmed_ = false;       // level 0: a cycle-done byte awaits 0x00
-  bool meanExpected_ = false;    // level 3: the two-byte mean may follow "y"
+  bool statusOpen_ = false;    // 0xB3 answered, 0x01 may follow
+  bool ringArmed_ = false;     // level 0: a cycle-done byte awaits 0x00
+  bool meanExpected_ = false;  // level 3: the two-byte mean may follow "y"
   struct CheckedWriteState {
     bool pm = false;
     uint16_t address = 0;

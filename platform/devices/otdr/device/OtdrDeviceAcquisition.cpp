@@ -12,7 +12,6 @@
 
 using namespace otdrwire;
 
-
 void OtdrDevice::StartPlanned()
 {
   OtdrPlan plan;
@@ -73,8 +72,7 @@ double OtdrDevice::CycleMs(uint32_t shots) const
 {
   const OtdrPlan& plan = *plan_;
   double dt = personality_.TickNs();
-  double last = TimeZeroNs() + 4.0 * plan.startSample4 * dt +
-                PositionNs(static_cast<double>(plan.TotalPositions()));
+  double last = TimeZeroNs() + 4.0 * plan.startSample4 * dt + PositionNs(static_cast<double>(plan.TotalPositions()));
   double periodNs = std::max(last, 0.0) + 2000.0;
   return static_cast<double>(shots) * plan.serial * periodNs / 1e6;
 }
@@ -84,8 +82,7 @@ const std::vector<double>& OtdrDevice::MeanCodes()
   const OtdrPlan& plan = *plan_;
   std::ostringstream key;
   key << plan.serial << ',' << plan.takt << ',' << plan.pulseTicks << ',' << plan.startSample4 << ','
-      << plan.extraSample4 << ',' << int(regs_[0x08]) << ',' << int(regs_[0x0A]) << ','
-      << offsetDac_;
+      << plan.extraSample4 << ',' << int(regs_[0x08]) << ',' << int(regs_[0x0A]) << ',' << offsetDac_;
   for (const auto& s : plan.segments)
     key << ',' << s.length;
   if (key.str() == meanCodesKey_)
@@ -374,8 +371,7 @@ void OtdrDevice::NoiseStats(uint8_t count)
   for (uint8_t e = 0; e < count; ++e) {
     double s = 0.0, s2 = 0.0;
     for (size_t i = 0; i < kNoiseSamples; ++i) {
-      double c = std::clamp(std::round(dark + sigma * noise.Next()), 0.0,
-                            static_cast<double>(personality_.fullScale));
+      double c = std::clamp(std::round(dark + sigma * noise.Next()), 0.0, static_cast<double>(personality_.fullScale));
       s += c;
       s2 += c * c;
     }
@@ -401,8 +397,7 @@ void OtdrDevice::NoiseSample()
   double sigma = NoiseSigma();
   double s = 0.0, s2 = 0.0;
   for (size_t i = 0; i < kNoiseSamples; ++i) {
-    double c = std::clamp(std::round(dark + sigma * noise.Next()), 0.0,
-                          static_cast<double>(personality_.fullScale));
+    double c = std::clamp(std::round(dark + sigma * noise.Next()), 0.0, static_cast<double>(personality_.fullScale));
     s += c;
     s2 += c * c;
   }
@@ -418,4 +413,3 @@ void OtdrDevice::NoiseSample()
     out[4 + i] = static_cast<uint8_t>((q >> (8 * i)) & 0xFF);
   Queue(std::move(out));
 }
-

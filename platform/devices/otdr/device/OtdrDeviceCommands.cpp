@@ -10,7 +10,6 @@
 
 using namespace otdrwire;
 
-
 void OtdrDevice::SoftReset()
 {
   // The firmware restarts in place: whatever it was parsing or had still to
@@ -38,15 +37,15 @@ void OtdrDevice::IdentificationShort()
   auto w = static_cast<uint8_t>(whole);
   Queue({static_cast<uint8_t>(p.model & 0xFF), static_cast<uint8_t>(p.model >> 8),
          static_cast<uint8_t>(p.serialWord & 0xFF), static_cast<uint8_t>(p.serialWord >> 8), w,
-         static_cast<uint8_t>(fraction & 0xFF), static_cast<uint8_t>(fraction >> 8), p.monthCount,
-         p.day, static_cast<uint8_t>(p.fourthWord >> 8), static_cast<uint8_t>(p.fourthWord & 0xFF)});
+         static_cast<uint8_t>(fraction & 0xFF), static_cast<uint8_t>(fraction >> 8), p.monthCount, p.day,
+         static_cast<uint8_t>(p.fourthWord >> 8), static_cast<uint8_t>(p.fourthWord & 0xFF)});
 }
 
 void OtdrDevice::IdentificationLong()
 {
   const OtdrPersonality& p = personality_;
-  uint16_t w[7] = {p.model, 0, static_cast<uint16_t>(std::lround(p.clock * 100.0)), p.monthsSince2000,
-                   p.thirdWord, p.fourthWord, 0};
+  uint16_t w[7] = {p.model,      0, static_cast<uint16_t>(std::lround(p.clock * 100.0)), p.monthsSince2000, p.thirdWord,
+                   p.fourthWord, 0};
   w[6] = Sum16({w[0], w[1], w[2], w[3], w[4], w[5]});
   if (CorruptCheck())
     w[6] = static_cast<uint16_t>(w[6] ^ 0x5A5A);
@@ -212,9 +211,7 @@ void OtdrDevice::ReadAdc(uint8_t channel)
 {
   const OtdrPersonality& p = personality_;
   double t = p.temperatureC;
-  auto code = [](double r) {
-    return static_cast<uint16_t>(std::clamp<long>(std::lround(r), 0, 65535));
-  };
+  auto code = [](double r) { return static_cast<uint16_t>(std::clamp<long>(std::lround(r), 0, 65535)); };
   uint16_t value = 0;
   switch (channel) {
   case 21:  // inverse of T = (r k + 0.5 - offset) / 2 + 25
@@ -226,8 +223,7 @@ void OtdrDevice::ReadAdc(uint8_t channel)
   case 22:
     // Thermostat 2: the cooler, the inverse of c = (0.2188... - r k) x 20.
     if (p.thermostat == 2)
-      value = code((0.2188153846153846 - CoolerDriveAt(now_) / 20.0) /
-                   (3.7267839687194526e-5 * 0.09230769230769231));
+      value = code((0.2188153846153846 - CoolerDriveAt(now_) / 20.0) / (3.7267839687194526e-5 * 0.09230769230769231));
     else
       value = p.channel22;
     break;
@@ -268,4 +264,3 @@ void OtdrDevice::SensorBlock()
   out[1] = static_cast<uint8_t>(w >> 8);
   Queue(std::move(out));
 }
-

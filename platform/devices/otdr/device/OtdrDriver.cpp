@@ -110,8 +110,7 @@ void OtdrDriver::ChargeLine(size_t bytes, bool chunk)
     win::GetClock()->Sleep(ms);
 }
 
-std::shared_ptr<OtdrDriver> RegisterOtdrDevice(std::shared_ptr<OtdrDevice> device,
-                                               std::u16string_view name)
+std::shared_ptr<OtdrDriver> RegisterOtdrDevice(std::shared_ptr<OtdrDevice> device, std::u16string_view name)
 {
   auto driver = std::make_shared<OtdrDriver>(std::move(device));
   if (!win::RegisterStreamDriver(name, driver))

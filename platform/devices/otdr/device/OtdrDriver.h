@@ -42,5 +42,4 @@ private:
 
 // Registers a driver for the device under "OTD1:" (or another name); false
 // when the name is taken. The driver is returned for tests that look at it.
-std::shared_ptr<OtdrDriver> RegisterOtdrDevice(std::shared_ptr<OtdrDevice> device,
-                                               std::u16string_view name = u"OTD1:");
+std::shared_ptr<OtdrDriver> RegisterOtdrDevice(std::shared_ptr<OtdrDevice> device, std::u16string_view name = u"OTD1:");

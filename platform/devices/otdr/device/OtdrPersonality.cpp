@@ -85,17 +85,14 @@ OtdrPersonality DefaultOtdrPersonality()
 {
   OtdrPersonality p;
   p.firmwareText = JoinLines({"MFID=OR-720", "SN=SIM0042", "SR=1.0", "TS=0", "OVL=2", "Dly=232"}) + "$";
-  p.unitText = JoinLines({"MFID=OR-720", "MN=720", "[Unit]", "SN=SIM", "ID=SM-1.55", "OMSN=0042",
-                          "TL=1", "[SM-1.55]", "NW=1550", "AW=1550", "P1=2.0", "Tmax=20000"});
-  p.linkText = JoinLines({"link name=sim-8km",
-                          "front reflectance=-45",
-                          "fibre length=8000 attenuation=0.19 index=1.4682",
-                          "end reflectance=-14"});
+  p.unitText = JoinLines({"MFID=OR-720", "MN=720", "[Unit]", "SN=SIM", "ID=SM-1.55", "OMSN=0042", "TL=1", "[SM-1.55]",
+                          "NW=1550", "AW=1550", "P1=2.0", "Tmax=20000"});
+  p.linkText = JoinLines({"link name=sim-8km", "front reflectance=-45",
+                          "fibre length=8000 attenuation=0.19 index=1.4682", "end reflectance=-14"});
   return p;
 }
 
-bool ParseOtdrPersonality(const std::string& text, const std::string& folder,
-                          OtdrPersonality& out, std::string& error)
+bool ParseOtdrPersonality(const std::string& text, const std::string& folder, OtdrPersonality& out, std::string& error)
 {
   OtdrPersonality p = DefaultOtdrPersonality();
   bool firmwareSet = false, unitSet = false, linkSet = false, lasersSet = false;
@@ -119,46 +116,79 @@ bool ParseOtdrPersonality(const std::string& text, const std::string& folder,
       raw.pop_back();
     std::string v = Trim(raw);
     bool ok = true;
-    if (key == "name") p.name = v;
-    else if (key == "model") ok = SetInt(v, 0, 65535, p.model);
-    else if (key == "type") ok = SetInt(v, 0, 255, p.typeByte);
-    else if (key == "code") ok = SetInt(v, 0, 255, p.codeByte);
-    else if (key == "clock") ok = ParseDouble(v, p.clock) && p.clock > 0.0 && p.clock < 256.0;
-    else if (key == "serial") ok = SetInt(v, 0, 65535, p.serialWord);
-    else if (key == "word3") ok = SetInt(v, 0, 65535, p.thirdWord);
-    else if (key == "word4") ok = SetInt(v, 0, 16383, p.fourthWord);
-    else if (key == "month") ok = SetInt(v, 0, 255, p.monthCount);
-    else if (key == "day") ok = SetInt(v, 0, 255, p.day);
-    else if (key == "months2000") ok = SetInt(v, 0, 65535, p.monthsSince2000);
-    else if (key == "linkcode") ok = SetInt(v, 0, 255, p.linkCode);
-    else if (key == "plan") ok = SetInt(v, 0, 16383 - 44, p.planAddress);
-    else if (key == "fullscale") ok = SetInt(v, 1, 65535, p.fullScale);
-    else if (key == "dark") ok = ParseDouble(v, p.darkZeroRatio) && p.darkZeroRatio >= 0 && p.darkZeroRatio < 1;
-    else if (key == "noise") ok = ParseDouble(v, p.noiseCodes) && p.noiseCodes >= 0;
-    else if (key == "gain") ok = ParseDouble(v, p.mainGain) && p.mainGain > 0;
-    else if (key == "lowgain") ok = ParseDouble(v, p.lowGainFactor) && p.lowGainFactor > 0;
-    else if (key == "lowpower") ok = ParseDouble(v, p.lowPowerFactor) && p.lowPowerFactor > 0;
-    else if (key == "delay") ok = ParseDouble(v, p.delayNs);
-    else if (key == "apd") ok = SetInt(v, 0, 1, p.apd);
-    else if (key == "thermostat") ok = SetInt(v, 0, 2, p.thermostat);
-    else if (key == "temperature") ok = ParseDouble(v, p.temperatureC);
-    else if (key == "offset21") ok = SetInt(v, -32768, 32767, p.offset21);
-    else if (key == "offset16") ok = SetInt(v, -32768, 32767, p.offset16);
-    else if (key == "channel22") ok = SetInt(v, 0, 65535, p.channel22);
-    else if (key == "cooler") ok = ParseDouble(v, p.coolerDrive) && p.coolerDrive > 0.01 && p.coolerDrive < 4.3;
-    else if (key == "coolertime") ok = ParseDouble(v, p.coolerTimeMs) && p.coolerTimeMs > 0;
-    else if (key == "channel23") ok = SetInt(v, 0, 65535, p.channel23);
-    else if (key == "seed") ok = SetInt(v, 0, (1ll << 62), p.seed);
+    if (key == "name")
+      p.name = v;
+    else if (key == "model")
+      ok = SetInt(v, 0, 65535, p.model);
+    else if (key == "type")
+      ok = SetInt(v, 0, 255, p.typeByte);
+    else if (key == "code")
+      ok = SetInt(v, 0, 255, p.codeByte);
+    else if (key == "clock")
+      ok = ParseDouble(v, p.clock) && p.clock > 0.0 && p.clock < 256.0;
+    else if (key == "serial")
+      ok = SetInt(v, 0, 65535, p.serialWord);
+    else if (key == "word3")
+      ok = SetInt(v, 0, 65535, p.thirdWord);
+    else if (key == "word4")
+      ok = SetInt(v, 0, 16383, p.fourthWord);
+    else if (key == "month")
+      ok = SetInt(v, 0, 255, p.monthCount);
+    else if (key == "day")
+      ok = SetInt(v, 0, 255, p.day);
+    else if (key == "months2000")
+      ok = SetInt(v, 0, 65535, p.monthsSince2000);
+    else if (key == "linkcode")
+      ok = SetInt(v, 0, 255, p.linkCode);
+    else if (key == "plan")
+      ok = SetInt(v, 0, 16383 - 44, p.planAddress);
+    else if (key == "fullscale")
+      ok = SetInt(v, 1, 65535, p.fullScale);
+    else if (key == "dark")
+      ok = ParseDouble(v, p.darkZeroRatio) && p.darkZeroRatio >= 0 && p.darkZeroRatio < 1;
+    else if (key == "noise")
+      ok = ParseDouble(v, p.noiseCodes) && p.noiseCodes >= 0;
+    else if (key == "gain")
+      ok = ParseDouble(v, p.mainGain) && p.mainGain > 0;
+    else if (key == "lowgain")
+      ok = ParseDouble(v, p.lowGainFactor) && p.lowGainFactor > 0;
+    else if (key == "lowpower")
+      ok = ParseDouble(v, p.lowPowerFactor) && p.lowPowerFactor > 0;
+    else if (key == "delay")
+      ok = ParseDouble(v, p.delayNs);
+    else if (key == "apd")
+      ok = SetInt(v, 0, 1, p.apd);
+    else if (key == "thermostat")
+      ok = SetInt(v, 0, 2, p.thermostat);
+    else if (key == "temperature")
+      ok = ParseDouble(v, p.temperatureC);
+    else if (key == "offset21")
+      ok = SetInt(v, -32768, 32767, p.offset21);
+    else if (key == "offset16")
+      ok = SetInt(v, -32768, 32767, p.offset16);
+    else if (key == "channel22")
+      ok = SetInt(v, 0, 65535, p.channel22);
+    else if (key == "cooler")
+      ok = ParseDouble(v, p.coolerDrive) && p.coolerDrive > 0.01 && p.coolerDrive < 4.3;
+    else if (key == "coolertime")
+      ok = ParseDouble(v, p.coolerTimeMs) && p.coolerTimeMs > 0;
+    else if (key == "channel23")
+      ok = SetInt(v, 0, 65535, p.channel23);
+    else if (key == "seed")
+      ok = SetInt(v, 0, (1ll << 62), p.seed);
     else if (key == "firmware") {
-      if (!firmwareSet) p.firmwareText.clear();
+      if (!firmwareSet)
+        p.firmwareText.clear();
       firmwareSet = true;
       p.firmwareText += v == "$" ? std::string("$") : v + "\r\n";
     } else if (key == "unit") {
-      if (!unitSet) p.unitText.clear();
+      if (!unitSet)
+        p.unitText.clear();
       unitSet = true;
       p.unitText += v + "\r\n";
     } else if (key == "link") {
-      if (!linkSet) p.linkText.clear();
+      if (!linkSet)
+        p.linkText.clear();
       linkSet = true;
       p.linkText += v + "\n";
     } else if (key == "linkfile") {
@@ -176,7 +206,8 @@ bool ParseOtdrPersonality(const std::string& text, const std::string& folder,
       ok = comma != std::string::npos && SetInt(Trim(v.substr(0, comma)), 1, 9999, laser.wavelengthNm) &&
            ParseDouble(Trim(v.substr(comma + 1)), laser.launchDb);
       if (ok) {
-        if (!lasersSet) p.lasers.clear();
+        if (!lasersSet)
+          p.lasers.clear();
         lasersSet = true;
         p.lasers.push_back(laser);
       }
@@ -216,8 +247,7 @@ bool LoadOtdrPersonality(const std::string& path, OtdrPersonality& out, std::str
     return false;
   }
   size_t slash = path.find_last_of('/');
-  return ParseOtdrPersonality(text, slash == std::string::npos ? "." : path.substr(0, slash), out,
-                              error);
+  return ParseOtdrPersonality(text, slash == std::string::npos ? "." : path.substr(0, slash), out, error);
 }
 
 uint16_t Crc16Xmodem(const uint8_t* data, size_t size)

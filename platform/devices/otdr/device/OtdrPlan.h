@@ -17,12 +17,12 @@ struct OtdrPlanSegment {
 
 struct OtdrPlan {
   std::vector<OtdrPlanSegment> segments;
-  uint16_t serial = 1;         // fine positions per tick (interleave phases)
-  uint16_t takt = 1;           // ticks per sample of one phase (word 37; 0 read as 1)
-  uint16_t pulseTicks = 0;     // 0: dark acquisition
+  uint16_t serial = 1;      // fine positions per tick (interleave phases)
+  uint16_t takt = 1;        // ticks per sample of one phase (word 37; 0 read as 1)
+  uint16_t pulseTicks = 0;  // 0: dark acquisition
   uint16_t shotsPerCycle = 1;
-  uint16_t startSample4 = 0;   // StartSample / 4
-  uint16_t extraSample4 = 0;   // ExtraSample / 4
+  uint16_t startSample4 = 0;  // StartSample / 4
+  uint16_t extraSample4 = 0;  // ExtraSample / 4
   uint16_t gapPoints = 0;
   uint16_t modeZ = 0;
   uint16_t modeZShift = 0;

@@ -130,9 +130,9 @@ void TranscriptDriver::OnWrite(const uint8_t* data, size_t size)
     }
     const Step& s = steps_[step_];
     if (s.bytes[offset_] != data[i]) {
-      failure_ = "byte " + std::to_string(written_.size() - size + i) + ": expected " +
-                 Hex(s.bytes[offset_]) + ", written " + Hex(data[i]) + " (step " +
-                 std::to_string(step_ + 1) + ", offset " + std::to_string(offset_) + ")";
+      failure_ = "byte " + std::to_string(written_.size() - size + i) + ": expected " + Hex(s.bytes[offset_]) +
+                 ", written " + Hex(data[i]) + " (step " + std::to_string(step_ + 1) + ", offset " +
+                 std::to_string(offset_) + ")";
       break;
     }
     if (++offset_ == s.bytes.size()) {

@@ -19,8 +19,7 @@
 
 #include "win/device.h"
 
-class TranscriptDriver : public win::StreamDriver,
-                         public std::enable_shared_from_this<TranscriptDriver> {
+class TranscriptDriver : public win::StreamDriver, public std::enable_shared_from_this<TranscriptDriver> {
 public:
   static constexpr uint32_t kReadTimeoutMs = 600;
 

@@ -37,10 +37,7 @@ OtdrAcquisition Acquisition(double pulseNs, double spacingNs, int32_t points)
   return a;
 }
 
-double Ns(double metres, double index = 1.468)
-{
-  return metres * index / OtdrSpeedOfLightMPerNs;
-}
+double Ns(double metres, double index = 1.468) { return metres * index / OtdrSpeedOfLightMPerNs; }
 
 TEST(FibreModel, PlacesEventsWithTheirLossesAndSteps)
 {
@@ -75,8 +72,7 @@ TEST(FibreModel, PeakStandsAboveBackscatterByTheReflectanceRelation)
   const Case cases[] = {{10, -45}, {100, -45}, {100, -60}, {1000, -35}};
   for (const Case& c : cases) {
     FibreLink link;
-    link.sections = {Section(2000, LinkEventKind::Connector, 0.0, c.reflectanceDb),
-                     Section(2000, LinkEventKind::End)};
+    link.sections = {Section(2000, LinkEventKind::Connector, 0.0, c.reflectanceDb), Section(2000, LinkEventKind::End)};
     link.sections[0].attenuationDbPerKm = 0.0;
     link.sections[1].attenuationDbPerKm = 0.0;
     const FibreModel model(link);
@@ -117,7 +113,8 @@ TEST(FibreModel, SameSeedSameCurveOtherSeedOtherNoise)
   const BackscatterCurve other = model.Acquire(a);
   EXPECT_NE(one.samples, other.samples);
   // Only the noise differs.
-  EXPECT_LT(std::fabs(Mean(one.samples, 200, 1000) - Mean(other.samples, 200, 1000)), 4 * one.noiseSigma / std::sqrt(400.0));
+  EXPECT_LT(std::fabs(Mean(one.samples, 200, 1000) - Mean(other.samples, 200, 1000)),
+            4 * one.noiseSigma / std::sqrt(400.0));
 }
 
 TEST(FibreModel, NoiseFallsWithTheRootOfTheAverages)
@@ -267,7 +264,8 @@ TEST(FibreModel, AGhostNeedsAFrontReflectionAndAReflectiveEvent)
   link.sections = {Section(1000, LinkEventKind::Connector, 0.2, -45), Section(1000, LinkEventKind::End, 0, -14)};
   EXPECT_EQ(FibreModel(link).Events().size(), 2u);
   link.frontReflectanceDb = -30;
-  link.sections = {Section(1000, LinkEventKind::Splice, 0.2, NoReflection), Section(1000, LinkEventKind::Break, 0, NoReflection)};
+  link.sections = {Section(1000, LinkEventKind::Splice, 0.2, NoReflection),
+                   Section(1000, LinkEventKind::Break, 0, NoReflection)};
   EXPECT_EQ(FibreModel(link).Events().size(), 2u);
   // The strongest of several returns is the one echoed, not the last.
   link.sections = {Section(1000, LinkEventKind::Connector, 0.2, -20), Section(1000, LinkEventKind::End, 0, -40)};

@@ -20,10 +20,9 @@ struct LinkCheckCounts {
 };
 
 // levels: 5 x log10 of the curve (span units); samples: the curve itself.
-inline LinkCheckCounts CheckCurveAgainstLink(const FibreModel& model, const OtdrAcquisition& a,
-                                             double traceIndex, const std::vector<double>& samples,
-                                             const std::vector<double>& levels, double noiseSigma,
-                                             const std::string& what)
+inline LinkCheckCounts CheckCurveAgainstLink(const FibreModel& model, const OtdrAcquisition& a, double traceIndex,
+                                             const std::vector<double>& samples, const std::vector<double>& levels,
+                                             double noiseSigma, const std::string& what)
 {
   LinkCheckCounts counts;
   const double dt = a.sampleSpacingNs;
@@ -51,7 +50,8 @@ inline LinkCheckCounts CheckCurveAgainstLink(const FibreModel& model, const Otdr
     const double ratio = std::max(peak / (0.002 * backscatter(t + w2)), 1.0);
     double extra = tau1 * std::log(ratio);
     if (a.recoveryAmplitude > 0.0 && peak > a.saturation)
-      extra += a.recoveryTimeNs / 2.0 * std::log(std::max(a.recoveryAmplitude * peak / (0.002 * backscatter(t + w2)), 1.0));
+      extra +=
+          a.recoveryTimeNs / 2.0 * std::log(std::max(a.recoveryAmplitude * peak / (0.002 * backscatter(t + w2)), 1.0));
     return w2 + 3.0 * dt + extra;
   };
   const auto settle = [&](const PlacedEvent* e) {
@@ -110,7 +110,7 @@ inline LinkCheckCounts CheckCurveAgainstLink(const FibreModel& model, const Otdr
     const LineFit after = FitLine(levels, a0, std::min(a1, a0 + 3000), kmPerPoint);
     const double step = before.At(x) - after.At(x);
     EXPECT_NEAR(step, e.stepDb, 4.0 * (before.ErrorAt(x) + after.ErrorAt(x)) + 0.01)
-      << what << ": step at " << e.timeNs << " ns";
+        << what << ": step at " << e.timeNs << " ns";
     ++counts.steps;
 
     // The peak, when it is neither clipped nor blurred.
@@ -122,9 +122,9 @@ inline LinkCheckCounts CheckCurveAgainstLink(const FibreModel& model, const Otdr
       const int64_t p1 = point(e.timeNs + w2 * 0.6);
       const double height = Mean(levels, p0, p1) - before.At(x);
       if (height > 1.0 && p1 > p0) {
-        EXPECT_NEAR(ReflectanceFromPeak(height, a.pulseWidthNs, stretches[i].section->backscatterDb),
-                    e.reflectanceDb, 0.3)
-          << what << ": peak at " << e.timeNs << " ns";
+        EXPECT_NEAR(ReflectanceFromPeak(height, a.pulseWidthNs, stretches[i].section->backscatterDb), e.reflectanceDb,
+                    0.3)
+            << what << ": peak at " << e.timeNs << " ns";
         ++counts.peaks;
       }
     }
@@ -137,7 +137,7 @@ inline LinkCheckCounts CheckCurveAgainstLink(const FibreModel& model, const Otdr
   const int64_t dark1 = std::min<int64_t>(dark0 + 400, static_cast<int64_t>(samples.size()) - 1);
   if (dark1 - dark0 > 50 && !nearGhost(end.timeNs, (dark1 + 1) * dt)) {
     EXPECT_LT(std::fabs(Mean(samples, dark0, dark1)), 5.0 * noiseSigma / std::sqrt(dark1 - dark0) + 1e-9)
-      << what << ": light after the end";
+        << what << ": light after the end";
     const int64_t lit = point(end.timeNs) - 2;
     if (lit > 0 && levels[static_cast<size_t>(lit)] > noiseDb + 8.0) {
       const double half = samples[static_cast<size_t>(lit)] / 2.0;

@@ -70,9 +70,9 @@ TEST(LinkDescription, FibreBeyondABreakIsIgnored)
   LinkDescription d;
   std::string error;
   ASSERT_TRUE(ParseLinkDescription(std::string(Base) + "fibre length=1000\nbreak reflectance=-30\n"
-                                                        "fibre length=4000\nconnector loss=1\nend\n",
+                                                       "fibre length=4000\nconnector loss=1\nend\n",
                                    d, error))
-    << error;
+      << error;
   ASSERT_EQ(d.link.sections.size(), 1u);
   EXPECT_EQ(d.link.sections[0].end.kind, LinkEventKind::Break);
   EXPECT_EQ(d.link.sections[0].end.reflectanceDb, -30.0);
@@ -83,7 +83,7 @@ TEST(LinkDescription, PowerMayBeGivenInsteadOfTheLaunchLevel)
   LinkDescription d;
   std::string error;
   ASSERT_TRUE(ParseLinkDescription("acquisition power=250 spacing=1 range=100\nfibre length=50\nend\n", d, error))
-    << error;
+      << error;
   EXPECT_EQ(d.acquisition.pulsePower, 250.0);
   // Neither: the backscatter starts 10 dB below the top.
   ASSERT_TRUE(ParseLinkDescription("acquisition spacing=1 range=100\nfibre length=50\nend\n", d, error)) << error;
@@ -97,25 +97,28 @@ TEST(LinkDescription, FaultsAreReportedWithTheirLine)
     const char* message;
   };
   const Case cases[] = {
-    {"fibre length=100\nend\nsplice loss=1\n", "line 3: nothing may follow the fibre end"},
-    {"splice loss=0.1\n", "line 1: an event needs a fibre before it"},
-    {"fiber length=100\n", "line 1: unknown item 'fiber'"},
-    {"fibre length=100 colour=red\n", "line 1: 'fibre' takes no 'colour'"},
-    {"fibre length=1OO\n", "line 1: 'length' is not a number: '1OO'"},
-    {"fibre length=100 length=200\n", "line 1: 'length' given twice"},
-    {"fibre length\n", "line 1: expected key=value, found 'length'"},
-    {"fibre attenuation=0.2\n", "line 1: a fibre needs length=M above 0"},
-    {"fibre length=100 index=0.5\n", "line 1: fibre values out of range (attenuation >= 0, index 1 to 2, backscatter <= 0)"},
-    {"fibre length=100\nconnector reflectance=3\n", "line 2: a reflectance is at most 0 dB"},
-    {"fibre length=100\n", "the link has no 'end' or 'break'"},
-    {"link ghosts=yes\n", "line 1: ghosts is 'on' or 'off'"},
-    {"acquisition averages=0\n", "line 1: averages must be a whole number from 1 to 16777216"},
-    {"acquisition averages=2.5\n", "line 1: averages must be a whole number from 1 to 16777216"},
-    {"acquisition seed=-1\n", "line 1: seed must be a whole number"},
-    {"acquisition launch=-5 power=10\nfibre length=100\nend\n", "give either launch or power, not both"},
-    {"acquisition spacing=0.001 range=10000\nfibre length=100\nend\n", "range / spacing gives more than 1000000 points"},
-    {"acquisition spacing=0\nfibre length=100\nend\n", "acquisition needs pulse > 0, spacing > 0 and range >= spacing"},
-    {"acquisition dark=1\nfibre length=100\nend\n", "acquisition values out of range"},
+      {"fibre length=100\nend\nsplice loss=1\n", "line 3: nothing may follow the fibre end"},
+      {"splice loss=0.1\n", "line 1: an event needs a fibre before it"},
+      {"fiber length=100\n", "line 1: unknown item 'fiber'"},
+      {"fibre length=100 colour=red\n", "line 1: 'fibre' takes no 'colour'"},
+      {"fibre length=1OO\n", "line 1: 'length' is not a number: '1OO'"},
+      {"fibre length=100 length=200\n", "line 1: 'length' given twice"},
+      {"fibre length\n", "line 1: expected key=value, found 'length'"},
+      {"fibre attenuation=0.2\n", "line 1: a fibre needs length=M above 0"},
+      {"fibre length=100 index=0.5\n",
+       "line 1: fibre values out of range (attenuation >= 0, index 1 to 2, backscatter <= 0)"},
+      {"fibre length=100\nconnector reflectance=3\n", "line 2: a reflectance is at most 0 dB"},
+      {"fibre length=100\n", "the link has no 'end' or 'break'"},
+      {"link ghosts=yes\n", "line 1: ghosts is 'on' or 'off'"},
+      {"acquisition averages=0\n", "line 1: averages must be a whole number from 1 to 16777216"},
+      {"acquisition averages=2.5\n", "line 1: averages must be a whole number from 1 to 16777216"},
+      {"acquisition seed=-1\n", "line 1: seed must be a whole number"},
+      {"acquisition launch=-5 power=10\nfibre length=100\nend\n", "give either launch or power, not both"},
+      {"acquisition spacing=0.001 range=10000\nfibre length=100\nend\n",
+       "range / spacing gives more than 1000000 points"},
+      {"acquisition spacing=0\nfibre length=100\nend\n",
+       "acquisition needs pulse > 0, spacing > 0 and range >= spacing"},
+      {"acquisition dark=1\nfibre length=100\nend\n", "acquisition values out of range"},
   };
   for (const Case& c : cases) {
     LinkDescription d;

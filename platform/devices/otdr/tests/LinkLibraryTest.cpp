@@ -27,21 +27,18 @@ struct LibraryCase {
 };
 
 constexpr LibraryCase Library[] = {
-  {"short-1310-clean.link", 3, 2, 1},
-  {"short-1550-noisy.link", 3, 2, 1},
-  {"long-1550-clean.link", 4, 3, 1},
-  {"long-1310-noisy.link", 2, 1, 0},
-  {"close-events-1550.link", 4, 3, 2},
-  {"gainer-1310.link", 2, 1, 0},
-  {"saturated-connector-1550.link", 2, 1, 0},
-  {"break-1550.link", 2, 1, 1},
-  {"shorter-than-deadzone-1310.link", 0, 0, 0},
+    {"short-1310-clean.link", 3, 2, 1},
+    {"short-1550-noisy.link", 3, 2, 1},
+    {"long-1550-clean.link", 4, 3, 1},
+    {"long-1310-noisy.link", 2, 1, 0},
+    {"close-events-1550.link", 4, 3, 2},
+    {"gainer-1310.link", 2, 1, 0},
+    {"saturated-connector-1550.link", 2, 1, 0},
+    {"break-1550.link", 2, 1, 1},
+    {"shorter-than-deadzone-1310.link", 0, 0, 0},
 };
 
-void PrintTo(const LibraryCase& c, std::ostream* out)
-{
-  *out << c.file;
-}
+void PrintTo(const LibraryCase& c, std::ostream* out) { *out << c.file; }
 
 class LinkLibraryTest : public ::testing::TestWithParam<LibraryCase> {};
 

@@ -9,7 +9,7 @@ class CDC;
 class CBitmap : public CGdiObject {
   DECLARE_DYNCREATE(CBitmap)
 
- public:
+public:
   CBitmap() = default;
 
   static CBitmap* FromHandle(HBITMAP h);

@@ -9,7 +9,7 @@
 class CBitmapButton : public CButton {
   DECLARE_DYNAMIC(CBitmapButton)
 
- public:
+public:
   CBitmapButton() = default;
 
   CBitmap m_bitmap;

@@ -8,7 +8,7 @@ class CBitmap;
 class CBrush : public CGdiObject {
   DECLARE_DYNCREATE(CBrush)
 
- public:
+public:
   CBrush() = default;
   explicit CBrush(COLORREF color);
   explicit CBrush(CBitmap* bitmap);

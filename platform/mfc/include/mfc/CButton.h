@@ -7,7 +7,7 @@
 class CButton : public CWnd {
   DECLARE_DYNAMIC(CButton)
 
- public:
+public:
   CButton() = default;
 
   virtual BOOL Create(LPCTSTR lpszCaption, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
@@ -26,6 +26,6 @@ class CButton : public CWnd {
   // Owner-drawn buttons draw themselves here.
   virtual void DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct);
 
- protected:
+protected:
   BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
 };

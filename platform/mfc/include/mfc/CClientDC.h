@@ -10,10 +10,10 @@ class CWnd;
 class CClientDC : public CDC {
   DECLARE_DYNAMIC(CClientDC)
 
- public:
+public:
   explicit CClientDC(CWnd* wnd);
   ~CClientDC() override;
 
- protected:
+protected:
   HWND m_hWnd;
 };

@@ -9,7 +9,7 @@
 class CCmdTarget : public CObject {
   DECLARE_DYNAMIC(CCmdTarget)
 
- public:
+public:
   CCmdTarget() = default;
   ~CCmdTarget() override = default;
 
@@ -21,11 +21,10 @@ class CCmdTarget : public CObject {
 
   // The first entry of the class's map chain (most derived first) for the
   // message, code and id, or nullptr.
-  static const AFX_MSGMAP_ENTRY* FindMessageEntry(const AFX_MSGMAP* map, UINT nMessage, UINT nCode,
-                                                  UINT nID, UINT_PTR nSig = 0,
-                                                  const AFX_MSGMAP_ENTRY* after = nullptr);
+  static const AFX_MSGMAP_ENTRY* FindMessageEntry(const AFX_MSGMAP* map, UINT nMessage, UINT nCode, UINT nID,
+                                                  UINT_PTR nSig = 0, const AFX_MSGMAP_ENTRY* after = nullptr);
 
- protected:
+protected:
   static const AFX_MSGMAP* GetThisMessageMap();
   virtual const AFX_MSGMAP* GetMessageMap() const;
 

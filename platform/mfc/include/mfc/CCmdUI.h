@@ -9,12 +9,12 @@ class CCmdTarget;
 class CWnd;
 
 class CCmdUI {
- public:
+public:
   UINT m_nID = 0;
-  UINT m_nIndex = 0;      // menu item position
+  UINT m_nIndex = 0;  // menu item position
   UINT m_nIndexMax = 0;
-  HMENU m_hMenu = nullptr;  // the menu of the item, or null
-  CWnd* m_pOther = nullptr; // the control, or null
+  HMENU m_hMenu = nullptr;   // the menu of the item, or null
+  CWnd* m_pOther = nullptr;  // the control, or null
   BOOL m_bEnableChanged = FALSE;
   BOOL m_bContinueRouting = FALSE;
 

@@ -7,7 +7,7 @@
 class CComboBox : public CWnd {
   DECLARE_DYNAMIC(CComboBox)
 
- public:
+public:
   CComboBox() = default;
 
   virtual BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
@@ -44,6 +44,6 @@ class CComboBox : public CWnd {
   virtual int CompareItem(LPCOMPAREITEMSTRUCT lpCompareItemStruct);
   virtual void DeleteItem(LPDELETEITEMSTRUCT lpDeleteItemStruct);
 
- protected:
+protected:
   BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
 };

@@ -6,7 +6,7 @@
 class CCriticalSection : public CSyncObject {
   DECLARE_DYNAMIC(CCriticalSection)
 
- public:
+public:
   CCriticalSection();
   ~CCriticalSection() override;
 

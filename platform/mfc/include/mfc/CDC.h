@@ -19,7 +19,7 @@
 class CDC : public CObject {
   DECLARE_DYNCREATE(CDC)
 
- public:
+public:
   CDC() = default;
   // Deletes the DC it holds (memory, printer or attached DCs).
   ~CDC() override;
@@ -142,18 +142,17 @@ class CDC : public CObject {
 
   // Blits
   BOOL BitBlt(int x, int y, int width, int height, CDC* source, int xSrc, int ySrc, DWORD rop);
-  BOOL StretchBlt(int x, int y, int width, int height, CDC* source, int xSrc, int ySrc,
-                  int srcWidth, int srcHeight, DWORD rop);
-  BOOL TransparentBlt(int x, int y, int width, int height, CDC* source, int xSrc, int ySrc,
-                      int srcWidth, int srcHeight, UINT transparent);
-  BOOL AlphaBlend(int x, int y, int width, int height, CDC* source, int xSrc, int ySrc,
-                  int srcWidth, int srcHeight, BLENDFUNCTION blend);
+  BOOL StretchBlt(int x, int y, int width, int height, CDC* source, int xSrc, int ySrc, int srcWidth, int srcHeight,
+                  DWORD rop);
+  BOOL TransparentBlt(int x, int y, int width, int height, CDC* source, int xSrc, int ySrc, int srcWidth, int srcHeight,
+                      UINT transparent);
+  BOOL AlphaBlend(int x, int y, int width, int height, CDC* source, int xSrc, int ySrc, int srcWidth, int srcHeight,
+                  BLENDFUNCTION blend);
 
   // Text
   BOOL TextOut(int x, int y, LPCTSTR text, int count);
   BOOL TextOut(int x, int y, const CString& text);
-  BOOL ExtTextOut(int x, int y, UINT options, LPCRECT rect, LPCTSTR text, UINT count,
-                  LPINT dx);
+  BOOL ExtTextOut(int x, int y, UINT options, LPCRECT rect, LPCTSTR text, UINT count, LPINT dx);
   BOOL ExtTextOut(int x, int y, UINT options, LPCRECT rect, const CString& text, LPINT dx);
   int DrawText(LPCTSTR text, int count, LPRECT rect, UINT format);
   int DrawText(const CString& text, LPRECT rect, UINT format);
@@ -173,7 +172,7 @@ class CDC : public CObject {
   int EndDoc();
   int AbortDoc();
 
- protected:
+protected:
   // For the window DCs: the DC is released by them, not deleted.
   void ReleaseHandle();
 };

@@ -10,7 +10,7 @@
 class CWnd;
 
 class CDataExchange {
- public:
+public:
   BOOL m_bSaveAndValidate;  // TRUE: controls -> members
   CWnd* m_pDlgWnd;
 
@@ -23,7 +23,7 @@ class CDataExchange {
   // Puts the focus on the last control (selecting an edit's text) and stops.
   [[noreturn]] void Fail();
 
- private:
+private:
   HWND m_hWndLastControl = nullptr;
   BOOL m_bEditLastControl = FALSE;
 };

@@ -11,7 +11,7 @@
 class CDialog : public CWnd {
   DECLARE_DYNAMIC(CDialog)
 
- public:
+public:
   CDialog();
   explicit CDialog(UINT nIDTemplate, CWnd* pParentWnd = nullptr);
   explicit CDialog(LPCTSTR lpszTemplateName, CWnd* pParentWnd = nullptr);
@@ -43,7 +43,7 @@ class CDialog : public CWnd {
   CWnd* m_pParentWnd = nullptr;
   UINT m_nIDHelp = 0;
 
- protected:
+protected:
   // Runs before the data exchange of OnInitDialog.
   virtual void PreInitDialog() {}
   // Makes the window from the template (modal loop state set up).

@@ -39,7 +39,7 @@
 class CDialogBar : public CWnd {
   DECLARE_DYNAMIC(CDialogBar)
 
- public:
+public:
   CDialogBar() = default;
   ~CDialogBar() override;
 
@@ -51,7 +51,7 @@ class CDialogBar : public CWnd {
 
   CSize m_sizeDefault;
 
- protected:
+protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   DWORD m_dwStyle = 0;
 };

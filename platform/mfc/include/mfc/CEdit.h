@@ -6,7 +6,7 @@
 class CEdit : public CWnd {
   DECLARE_DYNAMIC(CEdit)
 
- public:
+public:
   CEdit() = default;
 
   virtual BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);

@@ -7,7 +7,7 @@
 class CEvent : public CSyncObject {
   DECLARE_DYNAMIC(CEvent)
 
- public:
+public:
   explicit CEvent(BOOL initiallyOwn = FALSE, BOOL manualReset = FALSE, LPCTSTR name = nullptr,
                   LPSECURITY_ATTRIBUTES attributes = nullptr);
 

@@ -7,7 +7,7 @@
 class CException : public CObject {
   DECLARE_DYNAMIC(CException)
 
- public:
+public:
   // autoDelete: Delete frees the object (FALSE for static objects).
   explicit CException(BOOL autoDelete = TRUE) : m_bAutoDelete(autoDelete) {}
 
@@ -16,6 +16,6 @@ class CException : public CObject {
   // when there is none.
   virtual BOOL GetErrorMessage(LPTSTR error, UINT maxLength, PUINT helpContext = nullptr) const;
 
- protected:
+protected:
   BOOL m_bAutoDelete;
 };

@@ -8,7 +8,7 @@
 class CGdiObject : public CObject {
   DECLARE_DYNCREATE(CGdiObject)
 
- public:
+public:
   CGdiObject() = default;
   ~CGdiObject() override;
 

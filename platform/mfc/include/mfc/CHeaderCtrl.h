@@ -7,7 +7,7 @@
 class CHeaderCtrl : public CWnd {
   DECLARE_DYNCREATE(CHeaderCtrl)
 
- public:
+public:
   CHeaderCtrl() = default;
 
   virtual BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
@@ -23,6 +23,6 @@ class CHeaderCtrl : public CWnd {
 
   virtual void DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct);
 
- protected:
+protected:
   BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
 };

@@ -14,7 +14,7 @@ class CDC;
 class CImageList : public CObject {
   DECLARE_DYNCREATE(CImageList)
 
- public:
+public:
   CImageList() = default;
   ~CImageList() override;
 
@@ -50,8 +50,7 @@ class CImageList : public CObject {
   int Replace(int index, HICON icon);
   BOOL Remove(int index);
   BOOL Draw(CDC* dc, int index, POINT p, UINT style);
-  BOOL DrawEx(CDC* dc, int index, POINT p, SIZE size, COLORREF background,
-              COLORREF foreground, UINT style);
+  BOOL DrawEx(CDC* dc, int index, POINT p, SIZE size, COLORREF background, COLORREF foreground, UINT style);
   COLORREF SetBkColor(COLORREF color);
   COLORREF GetBkColor() const;
   BOOL GetImageInfo(int index, IMAGEINFO* info) const;

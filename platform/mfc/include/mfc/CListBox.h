@@ -7,7 +7,7 @@
 class CListBox : public CWnd {
   DECLARE_DYNAMIC(CListBox)
 
- public:
+public:
   CListBox() = default;
 
   virtual BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
@@ -49,6 +49,6 @@ class CListBox : public CWnd {
   virtual int CompareItem(LPCOMPAREITEMSTRUCT lpCompareItemStruct);
   virtual void DeleteItem(LPDELETEITEMSTRUCT lpDeleteItemStruct);
 
- protected:
+protected:
   BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
 };

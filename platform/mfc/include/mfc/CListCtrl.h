@@ -13,15 +13,14 @@ class CHeaderCtrl;
 class CListCtrl : public CWnd {
   DECLARE_DYNAMIC(CListCtrl)
 
- public:
+public:
   CListCtrl() = default;
 
   virtual BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
 
   // Columns
   int InsertColumn(int nCol, const LVCOLUMN* pColumn);
-  int InsertColumn(int nCol, LPCTSTR lpszColumnHeading, int nFormat = LVCFMT_LEFT, int nWidth = -1,
-                   int nSubItem = -1);
+  int InsertColumn(int nCol, LPCTSTR lpszColumnHeading, int nFormat = LVCFMT_LEFT, int nWidth = -1, int nSubItem = -1);
   BOOL DeleteColumn(int nCol);
   BOOL GetColumn(int nCol, LVCOLUMN* pColumn) const;
   BOOL SetColumn(int nCol, const LVCOLUMN* pColumn);
@@ -80,6 +79,6 @@ class CListCtrl : public CWnd {
 
   virtual void DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct);
 
- protected:
+protected:
   BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
 };

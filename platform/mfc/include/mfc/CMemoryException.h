@@ -6,7 +6,7 @@
 class CMemoryException : public CException {
   DECLARE_DYNAMIC(CMemoryException)
 
- public:
+public:
   explicit CMemoryException(BOOL autoDelete = TRUE) : CException(autoDelete) {}
   BOOL GetErrorMessage(LPTSTR error, UINT maxLength, PUINT helpContext = nullptr) const override;
 };

@@ -13,7 +13,7 @@ class CWnd;
 class CMenu : public CObject {
   DECLARE_DYNCREATE(CMenu)
 
- public:
+public:
   CMenu() = default;
   ~CMenu() override;
 

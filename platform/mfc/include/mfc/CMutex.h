@@ -7,8 +7,7 @@
 class CMutex : public CSyncObject {
   DECLARE_DYNAMIC(CMutex)
 
- public:
-  explicit CMutex(BOOL initiallyOwn = FALSE, LPCTSTR name = nullptr,
-                  LPSECURITY_ATTRIBUTES attributes = nullptr);
+public:
+  explicit CMutex(BOOL initiallyOwn = FALSE, LPCTSTR name = nullptr, LPSECURITY_ATTRIBUTES attributes = nullptr);
   BOOL Unlock() override;
 };

@@ -5,7 +5,7 @@
 #include "mfc/CRuntimeClass.h"
 
 class CObject {
- public:
+public:
   static const CRuntimeClass classCObject;
 
   virtual ~CObject() = default;
@@ -18,12 +18,10 @@ class CObject {
   CObject(const CObject&) = delete;
   CObject& operator=(const CObject&) = delete;
 
- protected:
+protected:
   CObject() = default;
 };
 
 // The object as the given class when it is one, else nullptr.
-#define DYNAMIC_DOWNCAST(class_name, object)                               \
-  ((object) != nullptr && (object)->IsKindOf(RUNTIME_CLASS(class_name))     \
-       ? static_cast<class_name*>(object)                                  \
-       : nullptr)
+#define DYNAMIC_DOWNCAST(class_name, object) \
+  ((object) != nullptr && (object)->IsKindOf(RUNTIME_CLASS(class_name)) ? static_cast<class_name*>(object) : nullptr)

@@ -10,12 +10,12 @@ class CWnd;
 class CPaintDC : public CDC {
   DECLARE_DYNAMIC(CPaintDC)
 
- public:
+public:
   explicit CPaintDC(CWnd* wnd);
   ~CPaintDC() override;
 
   PAINTSTRUCT m_ps{};
 
- protected:
+protected:
   HWND m_hWnd;
 };

@@ -6,7 +6,7 @@
 class CPen : public CGdiObject {
   DECLARE_DYNCREATE(CPen)
 
- public:
+public:
   CPen() = default;
   CPen(int penStyle, int width, COLORREF color);
 

@@ -4,11 +4,23 @@
 #include "mfc/CSize.h"
 
 class CPoint : public tagPOINT {
- public:
+public:
   CPoint() { x = y = 0; }
-  CPoint(int initX, int initY) { x = initX; y = initY; }
-  CPoint(POINT p) { x = p.x; y = p.y; }
-  explicit CPoint(SIZE s) { x = s.cx; y = s.cy; }
+  CPoint(int initX, int initY)
+  {
+    x = initX;
+    y = initY;
+  }
+  CPoint(POINT p)
+  {
+    x = p.x;
+    y = p.y;
+  }
+  explicit CPoint(SIZE s)
+  {
+    x = s.cx;
+    y = s.cy;
+  }
   // Signed low word x, high word y, as in a mouse message's lParam.
   explicit CPoint(LPARAM lParam)
   {
@@ -16,10 +28,18 @@ class CPoint : public tagPOINT {
     y = static_cast<short>(HIWORD(lParam));
   }
 
-  void Offset(int dx, int dy) { x += dx; y += dy; }
+  void Offset(int dx, int dy)
+  {
+    x += dx;
+    y += dy;
+  }
   void Offset(POINT p) { Offset(p.x, p.y); }
   void Offset(SIZE s) { Offset(s.cx, s.cy); }
-  void SetPoint(int px, int py) { x = px; y = py; }
+  void SetPoint(int px, int py)
+  {
+    x = px;
+    y = py;
+  }
 
   bool operator==(POINT p) const { return x == p.x && y == p.y; }
   bool operator!=(POINT p) const { return !(*this == p); }

@@ -7,7 +7,7 @@
 class CProgressCtrl : public CWnd {
   DECLARE_DYNAMIC(CProgressCtrl)
 
- public:
+public:
   CProgressCtrl() = default;
 
   virtual BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);

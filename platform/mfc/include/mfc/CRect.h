@@ -6,12 +6,30 @@
 #include "mfc/CSize.h"
 
 class CRect : public tagRECT {
- public:
+public:
   CRect() { left = top = right = bottom = 0; }
-  CRect(int l, int t, int r, int b) { left = l; top = t; right = r; bottom = b; }
-  CRect(const RECT& r) { left = r.left; top = r.top; right = r.right; bottom = r.bottom; }
+  CRect(int l, int t, int r, int b)
+  {
+    left = l;
+    top = t;
+    right = r;
+    bottom = b;
+  }
+  CRect(const RECT& r)
+  {
+    left = r.left;
+    top = r.top;
+    right = r.right;
+    bottom = r.bottom;
+  }
   CRect(LPCRECT r) { *this = *r; }
-  CRect(POINT p, SIZE s) { left = p.x; top = p.y; right = p.x + s.cx; bottom = p.y + s.cy; }
+  CRect(POINT p, SIZE s)
+  {
+    left = p.x;
+    top = p.y;
+    right = p.x + s.cx;
+    bottom = p.y + s.cy;
+  }
   CRect(POINT topLeft, POINT bottomRight)
   {
     left = topLeft.x;
@@ -44,16 +62,19 @@ class CRect : public tagRECT {
   BOOL IsRectEmpty() const { return left >= right || top >= bottom; }
   // Null: all four coordinates zero.
   BOOL IsRectNull() const { return left == 0 && top == 0 && right == 0 && bottom == 0; }
-  BOOL PtInRect(POINT p) const
-  {
-    return p.x >= left && p.x < right && p.y >= top && p.y < bottom;
-  }
+  BOOL PtInRect(POINT p) const { return p.x >= left && p.x < right && p.y >= top && p.y < bottom; }
   BOOL EqualRect(LPCRECT r) const
   {
     return left == r->left && top == r->top && right == r->right && bottom == r->bottom;
   }
 
-  void SetRect(int l, int t, int r, int b) { left = l; top = t; right = r; bottom = b; }
+  void SetRect(int l, int t, int r, int b)
+  {
+    left = l;
+    top = t;
+    right = r;
+    bottom = b;
+  }
   void SetRect(POINT topLeft, POINT bottomRight) { *this = CRect(topLeft, bottomRight); }
   void SetRectEmpty() { SetRect(0, 0, 0, 0); }
   void CopyRect(LPCRECT r) { *this = *r; }
@@ -82,9 +103,21 @@ class CRect : public tagRECT {
   }
   void OffsetRect(POINT p) { OffsetRect(p.x, p.y); }
   void OffsetRect(SIZE s) { OffsetRect(s.cx, s.cy); }
-  void MoveToX(int x) { right += x - left; left = x; }
-  void MoveToY(int y) { bottom += y - top; top = y; }
-  void MoveToXY(int x, int y) { MoveToX(x); MoveToY(y); }
+  void MoveToX(int x)
+  {
+    right += x - left;
+    left = x;
+  }
+  void MoveToY(int y)
+  {
+    bottom += y - top;
+    top = y;
+  }
+  void MoveToXY(int x, int y)
+  {
+    MoveToX(x);
+    MoveToY(y);
+  }
   void MoveToXY(POINT p) { MoveToXY(p.x, p.y); }
 
   // Swaps left/right and top/bottom where they are the wrong way round.
@@ -103,10 +136,40 @@ class CRect : public tagRECT {
   void operator-=(SIZE s) { OffsetRect(-s.cx, -s.cy); }
   void operator&=(const RECT& r) { IntersectRect(this, &r); }
   void operator|=(const RECT& r) { UnionRect(this, &r); }
-  CRect operator+(POINT p) const { CRect c(*this); c.OffsetRect(p); return c; }
-  CRect operator-(POINT p) const { CRect c(*this); c.OffsetRect(-p.x, -p.y); return c; }
-  CRect operator+(SIZE s) const { CRect c(*this); c.OffsetRect(s); return c; }
-  CRect operator-(SIZE s) const { CRect c(*this); c.OffsetRect(-s.cx, -s.cy); return c; }
-  CRect operator&(const RECT& r) const { CRect c; c.IntersectRect(this, &r); return c; }
-  CRect operator|(const RECT& r) const { CRect c; c.UnionRect(this, &r); return c; }
+  CRect operator+(POINT p) const
+  {
+    CRect c(*this);
+    c.OffsetRect(p);
+    return c;
+  }
+  CRect operator-(POINT p) const
+  {
+    CRect c(*this);
+    c.OffsetRect(-p.x, -p.y);
+    return c;
+  }
+  CRect operator+(SIZE s) const
+  {
+    CRect c(*this);
+    c.OffsetRect(s);
+    return c;
+  }
+  CRect operator-(SIZE s) const
+  {
+    CRect c(*this);
+    c.OffsetRect(-s.cx, -s.cy);
+    return c;
+  }
+  CRect operator&(const RECT& r) const
+  {
+    CRect c;
+    c.IntersectRect(this, &r);
+    return c;
+  }
+  CRect operator|(const RECT& r) const
+  {
+    CRect c;
+    c.UnionRect(this, &r);
+    return c;
+  }
 };

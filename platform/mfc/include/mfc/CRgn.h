@@ -6,7 +6,7 @@
 class CRgn : public CGdiObject {
   DECLARE_DYNCREATE(CRgn)
 
- public:
+public:
   CRgn() = default;
 
   static CRgn* FromHandle(HRGN h);

@@ -6,7 +6,7 @@
 class CScrollBar : public CWnd {
   DECLARE_DYNCREATE(CScrollBar)
 
- public:
+public:
   CScrollBar() = default;
 
   virtual BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);

@@ -5,7 +5,7 @@
 #include "mfc/CSyncObject.h"
 
 class CSingleLock {
- public:
+public:
   explicit CSingleLock(CSyncObject* object, BOOL initialLock = FALSE);
   ~CSingleLock();
   CSingleLock(const CSingleLock&) = delete;
@@ -16,7 +16,7 @@ class CSingleLock {
   BOOL Unlock(LONG count, LPLONG previousCount = nullptr);
   BOOL IsLocked() const { return m_bAcquired; }
 
- protected:
+protected:
   CSyncObject* m_pObject;
   HANDLE m_hObject;
   BOOL m_bAcquired = FALSE;

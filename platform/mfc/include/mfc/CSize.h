@@ -6,11 +6,23 @@
 class CPoint;
 
 class CSize : public tagSIZE {
- public:
+public:
   CSize() { cx = cy = 0; }
-  CSize(int initCx, int initCy) { cx = initCx; cy = initCy; }
-  CSize(SIZE s) { cx = s.cx; cy = s.cy; }
-  explicit CSize(POINT p) { cx = p.x; cy = p.y; }
+  CSize(int initCx, int initCy)
+  {
+    cx = initCx;
+    cy = initCy;
+  }
+  CSize(SIZE s)
+  {
+    cx = s.cx;
+    cy = s.cy;
+  }
+  explicit CSize(POINT p)
+  {
+    cx = p.x;
+    cy = p.y;
+  }
   // Low word cx, high word cy, as in a message parameter.
   explicit CSize(DWORD size)
   {
@@ -20,9 +32,21 @@ class CSize : public tagSIZE {
 
   bool operator==(SIZE s) const { return cx == s.cx && cy == s.cy; }
   bool operator!=(SIZE s) const { return !(*this == s); }
-  void operator+=(SIZE s) { cx += s.cx; cy += s.cy; }
-  void operator-=(SIZE s) { cx -= s.cx; cy -= s.cy; }
-  void SetSize(int x, int y) { cx = x; cy = y; }
+  void operator+=(SIZE s)
+  {
+    cx += s.cx;
+    cy += s.cy;
+  }
+  void operator-=(SIZE s)
+  {
+    cx -= s.cx;
+    cy -= s.cy;
+  }
+  void SetSize(int x, int y)
+  {
+    cx = x;
+    cy = y;
+  }
   CSize operator+(SIZE s) const { return CSize(cx + s.cx, cy + s.cy); }
   CSize operator-(SIZE s) const { return CSize(cx - s.cx, cy - s.cy); }
   CSize operator-() const { return CSize(-cx, -cy); }

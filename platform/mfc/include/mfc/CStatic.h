@@ -7,11 +7,10 @@
 class CStatic : public CWnd {
   DECLARE_DYNAMIC(CStatic)
 
- public:
+public:
   CStatic() = default;
 
-  virtual BOOL Create(LPCTSTR lpszText, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd,
-                      UINT nID = 0xffff);
+  virtual BOOL Create(LPCTSTR lpszText, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID = 0xffff);
   // The previous picture, which stays the caller's.
   HBITMAP SetBitmap(HBITMAP hBitmap);
   HBITMAP GetBitmap() const;
@@ -20,6 +19,6 @@ class CStatic : public CWnd {
 
   virtual void DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct);
 
- protected:
+protected:
   BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
 };

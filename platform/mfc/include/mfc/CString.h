@@ -12,7 +12,7 @@
 #include "win/types.h"
 
 class CString {
- public:
+public:
   CString() = default;
   CString(const CString&) = default;
   CString(CString&&) noexcept = default;
@@ -113,7 +113,8 @@ class CString {
   void Format(UINT formatId, const Args&... args)
   {
     CString format;
-    if (format.LoadString(formatId)) Format(static_cast<LPCTSTR>(format), args...);
+    if (format.LoadString(formatId))
+      Format(static_cast<LPCTSTR>(format), args...);
   }
   // %s and %c take wide text, %S/%hs and %C/%hc narrow text; 'l' on an
   // integer means 32 bits, "ll" and "I64" 64 bits.
@@ -136,7 +137,7 @@ class CString {
   void Preallocate(int length);
   void FreeExtra();
 
- private:
+private:
   static LPCTSTR PassArg(const CString& s) { return s.GetString(); }
   template <typename T>
   static const T& PassArg(const T& v)

@@ -8,7 +8,7 @@
 class CSyncObject : public CObject {
   DECLARE_DYNAMIC(CSyncObject)
 
- public:
+public:
   explicit CSyncObject(LPCTSTR name);
   ~CSyncObject() override;
 

@@ -10,7 +10,7 @@ class CImageList;
 class CTabCtrl : public CWnd {
   DECLARE_DYNAMIC(CTabCtrl)
 
- public:
+public:
   CTabCtrl() = default;
 
   virtual BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
@@ -37,6 +37,6 @@ class CTabCtrl : public CWnd {
 
   virtual void DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct);
 
- protected:
+protected:
   BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
 };

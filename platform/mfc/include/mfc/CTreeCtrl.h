@@ -10,7 +10,7 @@ class CImageList;
 class CTreeCtrl : public CWnd {
   DECLARE_DYNAMIC(CTreeCtrl)
 
- public:
+public:
   CTreeCtrl() = default;
 
   virtual BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);

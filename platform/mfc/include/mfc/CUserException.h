@@ -7,7 +7,7 @@
 class CUserException : public CException {
   DECLARE_DYNAMIC(CUserException)
 
- public:
+public:
   CUserException() = default;
 };
 

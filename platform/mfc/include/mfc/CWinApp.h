@@ -17,7 +17,7 @@
 class CWinApp : public CWinThread {
   DECLARE_DYNAMIC(CWinApp)
 
- public:
+public:
   // A null name takes the program file's base name.
   explicit CWinApp(LPCTSTR lpszAppName = nullptr);
   ~CWinApp() override;
@@ -64,7 +64,7 @@ class CWinApp : public CWinThread {
   HCURSOR LoadCursor(UINT nIDResource) const;
   HCURSOR LoadStandardCursor(LPCTSTR lpszCursorName) const;
 
- private:
+private:
   CString m_appName;
   CString m_exeName;
   CString m_registryKey;

@@ -14,7 +14,7 @@ typedef UINT (*AFX_THREADPROC)(LPVOID);
 class CWinThread : public CCmdTarget {
   DECLARE_DYNAMIC(CWinThread)
 
- public:
+public:
   CWinThread();
   CWinThread(AFX_THREADPROC pfnThreadProc, LPVOID pParam);
   ~CWinThread() override;
@@ -27,8 +27,7 @@ class CWinThread : public CCmdTarget {
   DWORD m_nThreadID = 0;
   LPVOID m_pThreadParams = nullptr;
   AFX_THREADPROC m_pfnThreadProc = nullptr;
-  BOOL CreateThread(DWORD dwCreateFlags = 0, UINT nStackSize = 0,
-                    LPSECURITY_ATTRIBUTES lpSecurityAttrs = nullptr);
+  BOOL CreateThread(DWORD dwCreateFlags = 0, UINT nStackSize = 0, LPSECURITY_ATTRIBUTES lpSecurityAttrs = nullptr);
   operator HANDLE() const { return m_hThread; }
   int GetThreadPriority();
   BOOL SetThreadPriority(int nPriority);
@@ -53,10 +52,10 @@ class CWinThread : public CCmdTarget {
   // Deletes the object when m_bAutoDelete.
   virtual void Delete();
 
- protected:
+protected:
   DECLARE_MESSAGE_MAP()
 
- private:
+private:
   friend DWORD WINAPI AfxThreadEntry(LPVOID);
   MSG m_lastIdle{};  // the last mouse move, to tell repeated ones apart
 };
@@ -68,9 +67,8 @@ CWinThread* AfxBeginThread(AFX_THREADPROC pfnThreadProc, LPVOID pParam, int nPri
                            UINT nStackSize = 0, DWORD dwCreateFlags = 0,
                            LPSECURITY_ATTRIBUTES lpSecurityAttrs = nullptr);
 // A user-interface thread of a class made with DECLARE_DYNCREATE.
-CWinThread* AfxBeginThread(CRuntimeClass* pThreadClass, int nPriority = THREAD_PRIORITY_NORMAL,
-                           UINT nStackSize = 0, DWORD dwCreateFlags = 0,
-                           LPSECURITY_ATTRIBUTES lpSecurityAttrs = nullptr);
+CWinThread* AfxBeginThread(CRuntimeClass* pThreadClass, int nPriority = THREAD_PRIORITY_NORMAL, UINT nStackSize = 0,
+                           DWORD dwCreateFlags = 0, LPSECURITY_ATTRIBUTES lpSecurityAttrs = nullptr);
 // Ends the calling thread of the library with the exit code.
 [[noreturn]] void AfxEndThread(UINT nExitCode, BOOL bDelete = TRUE);
 // One message through the calling thread's loop (PreTranslateMessage, then

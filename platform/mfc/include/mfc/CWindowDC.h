@@ -10,10 +10,10 @@ class CWnd;
 class CWindowDC : public CDC {
   DECLARE_DYNAMIC(CWindowDC)
 
- public:
+public:
   explicit CWindowDC(CWnd* wnd);
   ~CWindowDC() override;
 
- protected:
+protected:
   HWND m_hWnd;
 };

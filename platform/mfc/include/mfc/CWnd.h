@@ -46,7 +46,7 @@ class CPoint;
 class CWnd : public CCmdTarget {
   DECLARE_DYNCREATE(CWnd)
 
- public:
+public:
   HWND m_hWnd = nullptr;
   // Children that should have stayed disabled through a modal loop, and the
   // loop's state.
@@ -84,13 +84,12 @@ class CWnd : public CCmdTarget {
   operator HWND() const { return GetSafeHwnd(); }
 
   // --------------------------------------------------------- creation
-  virtual BOOL Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle, const RECT& rect,
-                      CWnd* pParentWnd, UINT nID, void* pContext = nullptr);
-  virtual BOOL CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle,
-                        int x, int y, int nWidth, int nHeight, HWND hWndParent, HMENU nIDorHMenu,
-                        LPVOID lpParam = nullptr);
-  BOOL CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle,
-                const RECT& rect, CWnd* pParentWnd, UINT nID, LPVOID lpParam = nullptr);
+  virtual BOOL Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd,
+                      UINT nID, void* pContext = nullptr);
+  virtual BOOL CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle, int x, int y,
+                        int nWidth, int nHeight, HWND hWndParent, HMENU nIDorHMenu, LPVOID lpParam = nullptr);
+  BOOL CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle, const RECT& rect,
+                CWnd* pParentWnd, UINT nID, LPVOID lpParam = nullptr);
   virtual BOOL DestroyWindow();
   virtual BOOL PreCreateWindow(CREATESTRUCT& cs);
 
@@ -302,7 +301,7 @@ class CWnd : public CCmdTarget {
   CWnd(const CWnd&) = delete;
   CWnd& operator=(const CWnd&) = delete;
 
- protected:
+protected:
   WNDPROC m_pfnSuper = nullptr;  // the window's procedure before this object took it
   int m_nModalResult = -1;       // what EndModalLoop was given
 

@@ -23,8 +23,8 @@ struct AFX_MSGCALL {
   WPARAM wParam;
   LPARAM lParam;
   LRESULT result;
-  UINT nID;         // command or control id the entry matched
-  void* pExtra;     // CCmdUI* for update handlers
+  UINT nID;      // command or control id the entry matched
+  void* pExtra;  // CCmdUI* for update handlers
 };
 
 typedef BOOL (*AFX_PMSGCALL)(CCmdTarget* target, AFX_MSGCALL& call);
@@ -32,12 +32,12 @@ typedef BOOL (*AFX_PMSGCALL)(CCmdTarget* target, AFX_MSGCALL& call);
 // Kinds of entries, kept in nSig.
 enum AfxSig : UINT_PTR {
   AfxSig_end = 0,
-  AfxSig_msg,        // a window message (ON_WM_*, ON_MESSAGE)
-  AfxSig_cmd,        // WM_COMMAND: commands and control notifications
-  AfxSig_cmdui,      // command-enabling request (CCmdUI)
-  AfxSig_notify,     // WM_NOTIFY from a control
-  AfxSig_reflect,    // a notification reflected back to the control
-  AfxSig_thread,     // a thread message (hwnd null)
+  AfxSig_msg,      // a window message (ON_WM_*, ON_MESSAGE)
+  AfxSig_cmd,      // WM_COMMAND: commands and control notifications
+  AfxSig_cmdui,    // command-enabling request (CCmdUI)
+  AfxSig_notify,   // WM_NOTIFY from a control
+  AfxSig_reflect,  // a notification reflected back to the control
+  AfxSig_thread,   // a thread message (hwnd null)
 };
 
 struct AFX_MSGMAP_ENTRY {
@@ -80,12 +80,12 @@ struct AFX_CTLCOLOR {
   UINT nCtlType;
 };
 
-#define DECLARE_MESSAGE_MAP()                        \
- protected:                                          \
-  static const AFX_MSGMAP* GetThisMessageMap();      \
-  const AFX_MSGMAP* GetMessageMap() const override;  \
-                                                     \
- private:
+#define DECLARE_MESSAGE_MAP()                       \
+protected:                                          \
+  static const AFX_MSGMAP* GetThisMessageMap();     \
+  const AFX_MSGMAP* GetMessageMap() const override; \
+                                                    \
+private:
 
 #define BEGIN_MESSAGE_MAP(theClass, baseClass)                                      \
   const AFX_MSGMAP* theClass::GetMessageMap() const { return GetThisMessageMap(); } \
@@ -94,14 +94,14 @@ struct AFX_CTLCOLOR {
     typedef theClass ThisClass [[maybe_unused]];                                    \
     typedef baseClass TheBaseClass;                                                 \
     static const AFX_MSGMAP_ENTRY _messageEntries[] = {
-
-#define END_MESSAGE_MAP()                                                        \
-  { 0, 0, 0, 0, AfxSig_end, nullptr }                                            \
-  }                                                                              \
-  ;                                                                              \
-  static const AFX_MSGMAP messageMap = {&TheBaseClass::GetThisMessageMap,        \
-                                        &_messageEntries[0]};                    \
-  return &messageMap;                                                            \
+#define END_MESSAGE_MAP()                                                                       \
+  {                                                                                             \
+    0, 0, 0, 0, AfxSig_end, nullptr                                                             \
+  }                                                                                             \
+  }                                                                                             \
+  ;                                                                                             \
+  static const AFX_MSGMAP messageMap = {&TheBaseClass::GetThisMessageMap, &_messageEntries[0]}; \
+  return &messageMap;                                                                           \
   }
 
 // The object of the entry's class.
@@ -111,51 +111,53 @@ struct AFX_CTLCOLOR {
 
 // ------------------------------------------------------------- general
 // LRESULT memberFxn(WPARAM, LPARAM)
-#define ON_MESSAGE(message, memberFxn)                                        \
-  AFX_ENTRY(message, 0, 0, 0, AfxSig_msg,                                     \
-            c_.result = (AFX_THIS->*(memberFxn))(c_.wParam, c_.lParam); \
-            return TRUE;)
+#define ON_MESSAGE(message, memberFxn) \
+  AFX_ENTRY(message, 0, 0, 0, AfxSig_msg, c_.result = (AFX_THIS->*(memberFxn))(c_.wParam, c_.lParam); return TRUE;)
 // LRESULT memberFxn(WPARAM, LPARAM), for a thread message of a CWinThread.
-#define ON_THREAD_MESSAGE(message, memberFxn)                                  \
-  AFX_ENTRY(message, 0, 0, 0, AfxSig_thread,                                   \
-            (AFX_THIS->*(memberFxn))(c_.wParam, c_.lParam); return TRUE;)
+#define ON_THREAD_MESSAGE(message, memberFxn) \
+  AFX_ENTRY(message, 0, 0, 0, AfxSig_thread, (AFX_THIS->*(memberFxn))(c_.wParam, c_.lParam); return TRUE;)
 
 // void memberFxn()
-#define ON_COMMAND(id, memberFxn) \
-  AFX_ENTRY(WM_COMMAND, CN_COMMAND, static_cast<UINT>(id), static_cast<UINT>(id), AfxSig_cmd, \
-            (void)c_; (AFX_THIS->*(memberFxn))(); return TRUE;)
+#define ON_COMMAND(id, memberFxn)                                                                       \
+  AFX_ENTRY(WM_COMMAND, CN_COMMAND, static_cast<UINT>(id), static_cast<UINT>(id), AfxSig_cmd, (void)c_; \
+            (AFX_THIS->*(memberFxn))(); return TRUE;)
 // void memberFxn(UINT id)
-#define ON_COMMAND_RANGE(id, idLast, memberFxn) \
+#define ON_COMMAND_RANGE(id, idLast, memberFxn)                                                   \
   AFX_ENTRY(WM_COMMAND, CN_COMMAND, static_cast<UINT>(id), static_cast<UINT>(idLast), AfxSig_cmd, \
-            (AFX_THIS->*(memberFxn))(c_.nID); return TRUE;)
+            (AFX_THIS->*(memberFxn))(c_.nID);                                                     \
+            return TRUE;)
 // BOOL memberFxn(UINT id): FALSE lets the next entry have the command.
-#define ON_COMMAND_EX(id, memberFxn) \
+#define ON_COMMAND_EX(id, memberFxn)                                                          \
   AFX_ENTRY(WM_COMMAND, CN_COMMAND, static_cast<UINT>(id), static_cast<UINT>(id), AfxSig_cmd, \
             return (AFX_THIS->*(memberFxn))(c_.nID);)
 // void memberFxn(CCmdUI*)
-#define ON_UPDATE_COMMAND_UI(id, memberFxn) \
-  AFX_ENTRY(WM_COMMAND, CN_UPDATE_COMMAND_UI, static_cast<UINT>(id), static_cast<UINT>(id), \
-            AfxSig_cmdui, (AFX_THIS->*(memberFxn))(static_cast<CCmdUI*>(c_.pExtra)); return TRUE;)
-#define ON_UPDATE_COMMAND_UI_RANGE(id, idLast, memberFxn) \
-  AFX_ENTRY(WM_COMMAND, CN_UPDATE_COMMAND_UI, static_cast<UINT>(id), static_cast<UINT>(idLast), \
-            AfxSig_cmdui, (AFX_THIS->*(memberFxn))(static_cast<CCmdUI*>(c_.pExtra)); return TRUE;)
+#define ON_UPDATE_COMMAND_UI(id, memberFxn)                                                               \
+  AFX_ENTRY(WM_COMMAND, CN_UPDATE_COMMAND_UI, static_cast<UINT>(id), static_cast<UINT>(id), AfxSig_cmdui, \
+            (AFX_THIS->*(memberFxn))(static_cast<CCmdUI*>(c_.pExtra));                                    \
+            return TRUE;)
+#define ON_UPDATE_COMMAND_UI_RANGE(id, idLast, memberFxn)                                                     \
+  AFX_ENTRY(WM_COMMAND, CN_UPDATE_COMMAND_UI, static_cast<UINT>(id), static_cast<UINT>(idLast), AfxSig_cmdui, \
+            (AFX_THIS->*(memberFxn))(static_cast<CCmdUI*>(c_.pExtra));                                        \
+            return TRUE;)
 
 // Control notifications through WM_COMMAND: void memberFxn()
-#define ON_CONTROL(wNotifyCode, id, memberFxn) \
-  AFX_ENTRY(WM_COMMAND, static_cast<UINT>(wNotifyCode), static_cast<UINT>(id), static_cast<UINT>(id), \
-            AfxSig_cmd, (void)c_; (AFX_THIS->*(memberFxn))(); return TRUE;)
+#define ON_CONTROL(wNotifyCode, id, memberFxn)                                                                    \
+  AFX_ENTRY(WM_COMMAND, static_cast<UINT>(wNotifyCode), static_cast<UINT>(id), static_cast<UINT>(id), AfxSig_cmd, \
+            (void)c_;                                                                                             \
+            (AFX_THIS->*(memberFxn))(); return TRUE;)
 // void memberFxn(UINT id)
-#define ON_CONTROL_RANGE(wNotifyCode, id, idLast, memberFxn) \
-  AFX_ENTRY(WM_COMMAND, static_cast<UINT>(wNotifyCode), static_cast<UINT>(id), static_cast<UINT>(idLast), \
-            AfxSig_cmd, (AFX_THIS->*(memberFxn))(c_.nID); return TRUE;)
+#define ON_CONTROL_RANGE(wNotifyCode, id, idLast, memberFxn)                                                          \
+  AFX_ENTRY(WM_COMMAND, static_cast<UINT>(wNotifyCode), static_cast<UINT>(id), static_cast<UINT>(idLast), AfxSig_cmd, \
+            (AFX_THIS->*(memberFxn))(c_.nID);                                                                         \
+            return TRUE;)
 // In the control's own map: void memberFxn()
-#define ON_CONTROL_REFLECT(wNotifyCode, memberFxn) \
-  AFX_ENTRY(WM_REFLECT_BASE + WM_COMMAND, static_cast<UINT>(wNotifyCode), 0, 0, AfxSig_reflect, \
-            (void)c_; (AFX_THIS->*(memberFxn))(); return TRUE;)
+#define ON_CONTROL_REFLECT(wNotifyCode, memberFxn)                                                        \
+  AFX_ENTRY(WM_REFLECT_BASE + WM_COMMAND, static_cast<UINT>(wNotifyCode), 0, 0, AfxSig_reflect, (void)c_; \
+            (AFX_THIS->*(memberFxn))(); return TRUE;)
 // BOOL memberFxn(): FALSE passes the notification on to the parent too.
-#define ON_CONTROL_REFLECT_EX(wNotifyCode, memberFxn) \
-  AFX_ENTRY(WM_REFLECT_BASE + WM_COMMAND, static_cast<UINT>(wNotifyCode), 0, 0, AfxSig_reflect, \
-            (void)c_; return (AFX_THIS->*(memberFxn))();)
+#define ON_CONTROL_REFLECT_EX(wNotifyCode, memberFxn)                                                     \
+  AFX_ENTRY(WM_REFLECT_BASE + WM_COMMAND, static_cast<UINT>(wNotifyCode), 0, 0, AfxSig_reflect, (void)c_; \
+            return (AFX_THIS->*(memberFxn))();)
 
 #define ON_BN_CLICKED(id, memberFxn) ON_CONTROL(BN_CLICKED, id, memberFxn)
 #define ON_BN_DOUBLECLICKED(id, memberFxn) ON_CONTROL(BN_DOUBLECLICKED, id, memberFxn)
@@ -175,31 +177,29 @@ struct AFX_CTLCOLOR {
 #define ON_STN_CLICKED(id, memberFxn) ON_CONTROL(STN_CLICKED, id, memberFxn)
 
 // WM_NOTIFY: void memberFxn(NMHDR*, LRESULT*)
-#define ON_NOTIFY(wNotifyCode, id, memberFxn) \
-  AFX_ENTRY(WM_NOTIFY, static_cast<UINT>(wNotifyCode), static_cast<UINT>(id), static_cast<UINT>(id), \
-            AfxSig_notify, \
-            (AFX_THIS->*(memberFxn))(reinterpret_cast<NMHDR*>(c_.lParam), &c_.result); return TRUE;)
+#define ON_NOTIFY(wNotifyCode, id, memberFxn)                                                                       \
+  AFX_ENTRY(WM_NOTIFY, static_cast<UINT>(wNotifyCode), static_cast<UINT>(id), static_cast<UINT>(id), AfxSig_notify, \
+            (AFX_THIS->*(memberFxn))(reinterpret_cast<NMHDR*>(c_.lParam), &c_.result);                              \
+            return TRUE;)
 // void memberFxn(UINT id, NMHDR*, LRESULT*)
-#define ON_NOTIFY_RANGE(wNotifyCode, id, idLast, memberFxn) \
-  AFX_ENTRY(WM_NOTIFY, static_cast<UINT>(wNotifyCode), static_cast<UINT>(id), static_cast<UINT>(idLast), \
-            AfxSig_notify, \
-            (AFX_THIS->*(memberFxn))(c_.nID, reinterpret_cast<NMHDR*>(c_.lParam), &c_.result); \
+#define ON_NOTIFY_RANGE(wNotifyCode, id, idLast, memberFxn)                                                   \
+  AFX_ENTRY(WM_NOTIFY, static_cast<UINT>(wNotifyCode), static_cast<UINT>(id), static_cast<UINT>(idLast),      \
+            AfxSig_notify, (AFX_THIS->*(memberFxn))(c_.nID, reinterpret_cast<NMHDR*>(c_.lParam), &c_.result); \
             return TRUE;)
 // BOOL memberFxn(UINT id, NMHDR*, LRESULT*): FALSE lets the next entry have it.
-#define ON_NOTIFY_EX(wNotifyCode, id, memberFxn) \
-  AFX_ENTRY(WM_NOTIFY, static_cast<UINT>(wNotifyCode), static_cast<UINT>(id), static_cast<UINT>(id), \
-            AfxSig_notify, \
+#define ON_NOTIFY_EX(wNotifyCode, id, memberFxn)                                                                    \
+  AFX_ENTRY(WM_NOTIFY, static_cast<UINT>(wNotifyCode), static_cast<UINT>(id), static_cast<UINT>(id), AfxSig_notify, \
             return (AFX_THIS->*(memberFxn))(c_.nID, reinterpret_cast<NMHDR*>(c_.lParam), &c_.result);)
-#define ON_NOTIFY_EX_RANGE(wNotifyCode, id, idLast, memberFxn) \
+#define ON_NOTIFY_EX_RANGE(wNotifyCode, id, idLast, memberFxn)                                           \
   AFX_ENTRY(WM_NOTIFY, static_cast<UINT>(wNotifyCode), static_cast<UINT>(id), static_cast<UINT>(idLast), \
-            AfxSig_notify, \
-            return (AFX_THIS->*(memberFxn))(c_.nID, reinterpret_cast<NMHDR*>(c_.lParam), &c_.result);)
+            AfxSig_notify, return (AFX_THIS->*(memberFxn))(c_.nID, reinterpret_cast<NMHDR*>(c_.lParam), &c_.result);)
 // In the control's own map: void memberFxn(NMHDR*, LRESULT*)
-#define ON_NOTIFY_REFLECT(wNotifyCode, memberFxn) \
+#define ON_NOTIFY_REFLECT(wNotifyCode, memberFxn)                                              \
   AFX_ENTRY(WM_REFLECT_BASE + WM_NOTIFY, static_cast<UINT>(wNotifyCode), 0, 0, AfxSig_reflect, \
-            (AFX_THIS->*(memberFxn))(reinterpret_cast<NMHDR*>(c_.lParam), &c_.result); return TRUE;)
+            (AFX_THIS->*(memberFxn))(reinterpret_cast<NMHDR*>(c_.lParam), &c_.result);         \
+            return TRUE;)
 // BOOL memberFxn(NMHDR*, LRESULT*): FALSE passes it on to the parent too.
-#define ON_NOTIFY_REFLECT_EX(wNotifyCode, memberFxn) \
+#define ON_NOTIFY_REFLECT_EX(wNotifyCode, memberFxn)                                           \
   AFX_ENTRY(WM_REFLECT_BASE + WM_NOTIFY, static_cast<UINT>(wNotifyCode), 0, 0, AfxSig_reflect, \
             return (AFX_THIS->*(memberFxn))(reinterpret_cast<NMHDR*>(c_.lParam), &c_.result);)
 
@@ -213,25 +213,26 @@ struct AFX_CTLCOLOR {
 #define ON_WM_NCDESTROY() AFX_WM(WM_NCDESTROY, (void)c_; AFX_THIS->OnNcDestroy(); return TRUE;)
 #define ON_WM_CLOSE() AFX_WM(WM_CLOSE, (void)c_; AFX_THIS->OnClose(); return TRUE;)
 #define ON_WM_PAINT() AFX_WM(WM_PAINT, (void)c_; AFX_THIS->OnPaint(); return TRUE;)
-#define ON_WM_ERASEBKGND() \
-  AFX_WM(WM_ERASEBKGND, \
-         c_.result = AFX_THIS->OnEraseBkgnd(CDC::FromHandle(reinterpret_cast<HDC>(c_.wParam))); return TRUE;)
+#define ON_WM_ERASEBKGND()                                                                                     \
+  AFX_WM(WM_ERASEBKGND, c_.result = AFX_THIS->OnEraseBkgnd(CDC::FromHandle(reinterpret_cast<HDC>(c_.wParam))); \
+         return TRUE;)
 #define ON_WM_TIMER() AFX_WM(WM_TIMER, AFX_THIS->OnTimer(static_cast<UINT_PTR>(c_.wParam)); return TRUE;)
-#define ON_WM_SIZE() \
-  AFX_WM(WM_SIZE, AFX_THIS->OnSize(static_cast<UINT>(c_.wParam), GET_X_LPARAM(c_.lParam), \
-                                   GET_Y_LPARAM(c_.lParam)); return TRUE;)
-#define ON_WM_MOVE() \
-  AFX_WM(WM_MOVE, AFX_THIS->OnMove(GET_X_LPARAM(c_.lParam), GET_Y_LPARAM(c_.lParam)); return TRUE;)
+#define ON_WM_SIZE()                                                                                                \
+  AFX_WM(WM_SIZE, AFX_THIS->OnSize(static_cast<UINT>(c_.wParam), GET_X_LPARAM(c_.lParam), GET_Y_LPARAM(c_.lParam)); \
+         return TRUE;)
+#define ON_WM_MOVE() AFX_WM(WM_MOVE, AFX_THIS->OnMove(GET_X_LPARAM(c_.lParam), GET_Y_LPARAM(c_.lParam)); return TRUE;)
 #define ON_WM_WINDOWPOSCHANGED() \
   AFX_WM(WM_WINDOWPOSCHANGED, AFX_THIS->OnWindowPosChanged(reinterpret_cast<WINDOWPOS*>(c_.lParam)); return TRUE;)
 #define ON_WM_WINDOWPOSCHANGING() \
   AFX_WM(WM_WINDOWPOSCHANGING, AFX_THIS->OnWindowPosChanging(reinterpret_cast<WINDOWPOS*>(c_.lParam)); return TRUE;)
-#define ON_WM_SHOWWINDOW() \
-  AFX_WM(WM_SHOWWINDOW, AFX_THIS->OnShowWindow(static_cast<BOOL>(c_.wParam), static_cast<UINT>(c_.lParam)); return TRUE;)
+#define ON_WM_SHOWWINDOW()                                                                                  \
+  AFX_WM(WM_SHOWWINDOW, AFX_THIS->OnShowWindow(static_cast<BOOL>(c_.wParam), static_cast<UINT>(c_.lParam)); \
+         return TRUE;)
 #define ON_WM_ENABLE() AFX_WM(WM_ENABLE, AFX_THIS->OnEnable(static_cast<BOOL>(c_.wParam)); return TRUE;)
-#define ON_WM_ACTIVATE() \
+#define ON_WM_ACTIVATE()                                                                                           \
   AFX_WM(WM_ACTIVATE, AFX_THIS->OnActivate(LOWORD(c_.wParam), CWnd::FromHandle(reinterpret_cast<HWND>(c_.lParam)), \
-                                           HIWORD(c_.wParam)); return TRUE;)
+                                           HIWORD(c_.wParam));                                                     \
+         return TRUE;)
 #define ON_WM_SETFOCUS() \
   AFX_WM(WM_SETFOCUS, AFX_THIS->OnSetFocus(CWnd::FromHandle(reinterpret_cast<HWND>(c_.wParam))); return TRUE;)
 #define ON_WM_KILLFOCUS() \
@@ -260,50 +261,60 @@ struct AFX_CTLCOLOR {
 #define ON_WM_RBUTTONUP() AFX_MOUSE(WM_RBUTTONUP, OnRButtonUp)
 
 // Scrolling: void OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar)
-#define ON_WM_HSCROLL() \
-  AFX_WM(WM_HSCROLL, AFX_THIS->OnHScroll(LOWORD(c_.wParam), HIWORD(c_.wParam), \
-                                         static_cast<CScrollBar*>(CWnd::FromHandleOf(reinterpret_cast<HWND>(c_.lParam), RUNTIME_CLASS(CScrollBar)))); \
+#define ON_WM_HSCROLL()                                                                                       \
+  AFX_WM(WM_HSCROLL, AFX_THIS->OnHScroll(LOWORD(c_.wParam), HIWORD(c_.wParam),                                \
+                                         static_cast<CScrollBar*>(CWnd::FromHandleOf(                         \
+                                             reinterpret_cast<HWND>(c_.lParam), RUNTIME_CLASS(CScrollBar)))); \
          return TRUE;)
-#define ON_WM_VSCROLL() \
-  AFX_WM(WM_VSCROLL, AFX_THIS->OnVScroll(LOWORD(c_.wParam), HIWORD(c_.wParam), \
-                                         static_cast<CScrollBar*>(CWnd::FromHandleOf(reinterpret_cast<HWND>(c_.lParam), RUNTIME_CLASS(CScrollBar)))); \
+#define ON_WM_VSCROLL()                                                                                       \
+  AFX_WM(WM_VSCROLL, AFX_THIS->OnVScroll(LOWORD(c_.wParam), HIWORD(c_.wParam),                                \
+                                         static_cast<CScrollBar*>(CWnd::FromHandleOf(                         \
+                                             reinterpret_cast<HWND>(c_.lParam), RUNTIME_CLASS(CScrollBar)))); \
          return TRUE;)
 // In the control's own map: void HScroll(UINT nSBCode, UINT nPos)
-#define ON_WM_HSCROLL_REFLECT() \
-  AFX_ENTRY(WM_REFLECT_BASE + WM_HSCROLL, 0, 0, 0, AfxSig_reflect, \
-            AFX_THIS->HScroll(LOWORD(c_.wParam), HIWORD(c_.wParam)); return TRUE;)
-#define ON_WM_VSCROLL_REFLECT() \
-  AFX_ENTRY(WM_REFLECT_BASE + WM_VSCROLL, 0, 0, 0, AfxSig_reflect, \
-            AFX_THIS->VScroll(LOWORD(c_.wParam), HIWORD(c_.wParam)); return TRUE;)
+#define ON_WM_HSCROLL_REFLECT()                                      \
+  AFX_ENTRY(WM_REFLECT_BASE + WM_HSCROLL, 0, 0, 0, AfxSig_reflect,   \
+            AFX_THIS->HScroll(LOWORD(c_.wParam), HIWORD(c_.wParam)); \
+            return TRUE;)
+#define ON_WM_VSCROLL_REFLECT()                                      \
+  AFX_ENTRY(WM_REFLECT_BASE + WM_VSCROLL, 0, 0, 0, AfxSig_reflect,   \
+            AFX_THIS->VScroll(LOWORD(c_.wParam), HIWORD(c_.wParam)); \
+            return TRUE;)
 
 // HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor), for every WM_CTLCOLOR*.
-#define ON_WM_CTLCOLOR() \
-  AFX_WM(WM_CTLCOLOR, { \
-    auto* cc_ = reinterpret_cast<AFX_CTLCOLOR*>(c_.lParam); \
-    c_.result = reinterpret_cast<LRESULT>(AFX_THIS->OnCtlColor(CDC::FromHandle(cc_->hDC), \
-                                                               CWnd::FromHandle(cc_->hWnd), cc_->nCtlType)); \
-    return TRUE; })
+#define ON_WM_CTLCOLOR()                                                                              \
+  AFX_WM(WM_CTLCOLOR, {                                                                               \
+    auto* cc_ = reinterpret_cast<AFX_CTLCOLOR*>(c_.lParam);                                           \
+    c_.result = reinterpret_cast<LRESULT>(                                                            \
+        AFX_THIS->OnCtlColor(CDC::FromHandle(cc_->hDC), CWnd::FromHandle(cc_->hWnd), cc_->nCtlType)); \
+    return TRUE;                                                                                      \
+  })
 // In the control's own map: HBRUSH CtlColor(CDC* pDC, UINT nCtlColor); a
 // null brush lets the parent choose.
-#define ON_WM_CTLCOLOR_REFLECT() \
-  AFX_ENTRY(WM_REFLECT_BASE + WM_CTLCOLOR, 0, 0, 0, AfxSig_reflect, { \
-    auto* cc_ = reinterpret_cast<AFX_CTLCOLOR*>(c_.lParam); \
+#define ON_WM_CTLCOLOR_REFLECT()                                                  \
+  AFX_ENTRY(WM_REFLECT_BASE + WM_CTLCOLOR, 0, 0, 0, AfxSig_reflect, {             \
+    auto* cc_ = reinterpret_cast<AFX_CTLCOLOR*>(c_.lParam);                       \
     HBRUSH brush_ = AFX_THIS->CtlColor(CDC::FromHandle(cc_->hDC), cc_->nCtlType); \
-    c_.result = reinterpret_cast<LRESULT>(brush_); \
-    return brush_ != nullptr; })
+    c_.result = reinterpret_cast<LRESULT>(brush_);                                \
+    return brush_ != nullptr;                                                     \
+  })
 
 // Owner-drawn controls: void OnDrawItem(int nIDCtl, LPDRAWITEMSTRUCT)
-#define ON_WM_DRAWITEM() \
-  AFX_WM(WM_DRAWITEM, AFX_THIS->OnDrawItem(static_cast<int>(c_.wParam), \
-                                           reinterpret_cast<LPDRAWITEMSTRUCT>(c_.lParam)); c_.result = TRUE; return TRUE;)
+#define ON_WM_DRAWITEM()                                                                                   \
+  AFX_WM(WM_DRAWITEM,                                                                                      \
+         AFX_THIS->OnDrawItem(static_cast<int>(c_.wParam), reinterpret_cast<LPDRAWITEMSTRUCT>(c_.lParam)); \
+         c_.result = TRUE; return TRUE;)
 // void OnMeasureItem(int nIDCtl, LPMEASUREITEMSTRUCT)
-#define ON_WM_MEASUREITEM() \
-  AFX_WM(WM_MEASUREITEM, AFX_THIS->OnMeasureItem(static_cast<int>(c_.wParam), \
-                                                 reinterpret_cast<LPMEASUREITEMSTRUCT>(c_.lParam)); c_.result = TRUE; return TRUE;)
+#define ON_WM_MEASUREITEM()                                                                                      \
+  AFX_WM(WM_MEASUREITEM,                                                                                         \
+         AFX_THIS->OnMeasureItem(static_cast<int>(c_.wParam), reinterpret_cast<LPMEASUREITEMSTRUCT>(c_.lParam)); \
+         c_.result = TRUE; return TRUE;)
 // In the control's own map: void DrawItem(LPDRAWITEMSTRUCT) / MeasureItem(...)
-#define ON_WM_DRAWITEM_REFLECT() \
-  AFX_ENTRY(WM_REFLECT_BASE + WM_DRAWITEM, 0, 0, 0, AfxSig_reflect, \
-            AFX_THIS->DrawItem(reinterpret_cast<LPDRAWITEMSTRUCT>(c_.lParam)); c_.result = TRUE; return TRUE;)
-#define ON_WM_MEASUREITEM_REFLECT() \
-  AFX_ENTRY(WM_REFLECT_BASE + WM_MEASUREITEM, 0, 0, 0, AfxSig_reflect, \
-            AFX_THIS->MeasureItem(reinterpret_cast<LPMEASUREITEMSTRUCT>(c_.lParam)); c_.result = TRUE; return TRUE;)
+#define ON_WM_DRAWITEM_REFLECT()                                               \
+  AFX_ENTRY(WM_REFLECT_BASE + WM_DRAWITEM, 0, 0, 0, AfxSig_reflect,            \
+            AFX_THIS->DrawItem(reinterpret_cast<LPDRAWITEMSTRUCT>(c_.lParam)); \
+            c_.result = TRUE; return TRUE;)
+#define ON_WM_MEASUREITEM_REFLECT()                                                  \
+  AFX_ENTRY(WM_REFLECT_BASE + WM_MEASUREITEM, 0, 0, 0, AfxSig_reflect,               \
+            AFX_THIS->MeasureItem(reinterpret_cast<LPMEASUREITEMSTRUCT>(c_.lParam)); \
+            c_.result = TRUE; return TRUE;)

@@ -67,8 +67,8 @@ typedef struct _SOCKADDR_BTH {
 #pragma pack(pop)
 
 // {00001101-0000-1000-8000-00805F9B34FB}: the serial port service class.
-inline constexpr GUID SerialPortServiceClass_UUID = {0x00001101, 0x0000, 0x1000,
-                                                      {0x80, 0x00, 0x00, 0x80, 0x5F, 0x9B, 0x34, 0xFB}};
+inline constexpr GUID SerialPortServiceClass_UUID = {
+    0x00001101, 0x0000, 0x1000, {0x80, 0x00, 0x00, 0x80, 0x5F, 0x9B, 0x34, 0xFB}};
 
 typedef struct _WSAVersion {
   DWORD dwVersion;

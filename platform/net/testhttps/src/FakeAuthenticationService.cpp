@@ -95,8 +95,7 @@ HttpResponse ClientFault(const std::string& text)
 
 std::string FakeAuthenticationService::Envelope(const std::string& body)
 {
-  return "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body>" + body +
-         "</s:Body></s:Envelope>";
+  return "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body>" + body + "</s:Body></s:Envelope>";
 }
 
 HttpResponse FakeAuthenticationService::SoapAnswer(const std::string& body, int status, const std::string& reason)
@@ -163,8 +162,8 @@ HttpResponse FakeAuthenticationService::Logout(const HttpRequest& request)
     ++logouts_;
   }
   HttpResponse r = SoapAnswer(std::string("<LogoutResponse xmlns=\"") + kNamespace + "\"/>");
-  r.headers.emplace_back("Set-Cookie", std::string(kSessionCookie) +
-                                           "=; expires=Thu, 01 Jan 1970 00:00:00 GMT; path=/; secure; HttpOnly");
+  r.headers.emplace_back(
+      "Set-Cookie", std::string(kSessionCookie) + "=; expires=Thu, 01 Jan 1970 00:00:00 GMT; path=/; secure; HttpOnly");
   return r;
 }
 

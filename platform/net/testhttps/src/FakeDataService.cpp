@@ -99,15 +99,18 @@ HttpResponse FakeDataService::Handle(const HttpRequest& request)
   std::string rest = request.target.substr(std::string(kPath).size());
   if (request.method == "GET" && rest == "/Tags") {
     std::lock_guard lock(mutex_);
-    std::string feed = "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\"?>\r\n"
-                       "<feed xml:base=\"https://localhost/Services/LumivexWebDataService.svc/\" "
-                       "xmlns:d=\"http://schemas.microsoft.com/ado/2007/08/dataservices\" "
-                       "xmlns:m=\"http://schemas.microsoft.com/ado/2007/08/dataservices/metadata\" "
-                       "xmlns=\"http://www.w3.org/2005/Atom\">\r\n  <title type=\"text\">Tags</title>\r\n";
+    std::string feed =
+        "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\"?>\r\n"
+        "<feed xml:base=\"https://localhost/Services/LumivexWebDataService.svc/\" "
+        "xmlns:d=\"http://schemas.microsoft.com/ado/2007/08/dataservices\" "
+        "xmlns:m=\"http://schemas.microsoft.com/ado/2007/08/dataservices/metadata\" "
+        "xmlns=\"http://www.w3.org/2005/Atom\">\r\n  <title type=\"text\">Tags</title>\r\n";
     for (const Tag& tag : tags_)
-      feed += "  <entry>\r\n    <id>Tags(guid'" + tag.Id + "')</id>\r\n    <content type=\"application/xml\">\r\n"
-              "      <m:properties>\r\n        <d:Id m:type=\"Edm.Guid\">" + tag.Id + "</d:Id>\r\n        <d:Name>" +
-              EscapeText(tag.Name) + "</d:Name>\r\n      </m:properties>\r\n    </content>\r\n  </entry>\r\n";
+      feed += "  <entry>\r\n    <id>Tags(guid'" + tag.Id +
+              "')</id>\r\n    <content type=\"application/xml\">\r\n"
+              "      <m:properties>\r\n        <d:Id m:type=\"Edm.Guid\">" +
+              tag.Id + "</d:Id>\r\n        <d:Name>" + EscapeText(tag.Name) +
+              "</d:Name>\r\n      </m:properties>\r\n    </content>\r\n  </entry>\r\n";
     feed += "</feed>";
     HttpResponse r;
     r.headers.emplace_back("Content-Type", "application/atom+xml;charset=utf-8");
@@ -153,8 +156,10 @@ HttpResponse FakeDataService::Batch(const HttpRequest& request)
     size_t version = post == std::string::npos ? std::string::npos : part.find(" HTTP/1.1\r\n", post);
     if (payloadAt != std::string::npos && post == blank + 4 && version != std::string::npos && version < payloadAt)
       status = Operation(part.substr(post + 5, version - post - 5), part.substr(payloadAt + 4), bodies);
-    answer += "--changesetresponse_1\r\nContent-Type: application/http\r\nContent-Transfer-Encoding: binary\r\n\r\n"
-              "HTTP/1.1 " + status + "\r\n\r\n";
+    answer +=
+        "--changesetresponse_1\r\nContent-Type: application/http\r\nContent-Transfer-Encoding: binary\r\n\r\n"
+        "HTTP/1.1 " +
+        status + "\r\n\r\n";
   }
   answer += "--changesetresponse_1--\r\n--batchresponse_1--\r\n";
   HttpResponse r;
@@ -177,7 +182,7 @@ std::string FakeDataService::Operation(const std::string& url, const std::string
   if (std::regex_search(url, std::regex("/Files$"))) {
     std::string type = payload.find("Context.SorFile\"") != std::string::npos   ? "SorFile"
                        : payload.find("Context.PdfFile\"") != std::string::npos ? "PdfFile"
-                                                                                 : "";
+                                                                                : "";
     File file{ElementText(payload, "d:Id"), type, Unescape(ElementText(payload, "d:Name")), {}, {}};
     auto body = bodies.find(file.Id);
     if (file.Id.empty() || file.Type.empty() || body == bodies.end())

@@ -13,8 +13,12 @@ namespace net::testing {
 
 namespace {
 
-struct KeyFree { void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); } };
-struct CertFree { void operator()(X509* c) const { X509_free(c); } };
+struct KeyFree {
+  void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); }
+};
+struct CertFree {
+  void operator()(X509* c) const { X509_free(c); }
+};
 using KeyPtr = std::unique_ptr<EVP_PKEY, KeyFree>;
 using CertPtr = std::unique_ptr<X509, CertFree>;
 
@@ -62,10 +66,10 @@ CertPtr MakeCertificate(EVP_PKEY* key, const CertSpec& spec, X509* issuer, EVP_P
   X509_gmtime_adj(X509_getm_notAfter(cert.get()), spec.notAfter);
   X509_set_pubkey(cert.get(), key);
   X509_NAME* name = X509_get_subject_name(cert.get());
-  X509_NAME_add_entry_by_txt(name, "O", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("Test fixtures"), -1,
-                             -1, 0);
-  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(spec.commonName), -1,
-                             -1, 0);
+  X509_NAME_add_entry_by_txt(name, "O", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("Test fixtures"), -1, -1,
+                             0);
+  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(spec.commonName), -1, -1,
+                             0);
   X509* signer = issuer ? issuer : cert.get();
   X509_set_issuer_name(cert.get(), X509_get_subject_name(signer));
   AddExtension(cert.get(), signer, NID_subject_key_identifier, "hash");
@@ -108,10 +112,14 @@ const char kRightNames[] = "DNS:localhost,IP:127.0.0.1";
 const char* ServerCertificateName(ServerCertificate which)
 {
   switch (which) {
-  case ServerCertificate::Good: return "good";
-  case ServerCertificate::WrongName: return "wrong-name";
-  case ServerCertificate::Expired: return "expired";
-  case ServerCertificate::OtherCa: return "other-ca";
+  case ServerCertificate::Good:
+    return "good";
+  case ServerCertificate::WrongName:
+    return "wrong-name";
+  case ServerCertificate::Expired:
+    return "expired";
+  case ServerCertificate::OtherCa:
+    return "other-ca";
   }
   return "unknown";
 }

@@ -243,7 +243,8 @@ TestHttpsServer::TestHttpsServer(const std::filesystem::path& certificateFile, c
   // A client that drops the connection mid-answer must not end the process.
   ::signal(SIGPIPE, SIG_IGN);
   state_->context = SSL_CTX_new(TLS_server_method());
-  if (!state_->context || SSL_CTX_use_certificate_file(state_->context, certificateFile.c_str(), SSL_FILETYPE_PEM) != 1 ||
+  if (!state_->context ||
+      SSL_CTX_use_certificate_file(state_->context, certificateFile.c_str(), SSL_FILETYPE_PEM) != 1 ||
       SSL_CTX_use_PrivateKey_file(state_->context, keyFile.c_str(), SSL_FILETYPE_PEM) != 1)
     throw std::runtime_error("test HTTPS server: cannot load its certificate");
   SSL_CTX_set_min_proto_version(state_->context, TLS1_2_VERSION);

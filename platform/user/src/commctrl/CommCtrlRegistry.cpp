@@ -4,12 +4,12 @@
 
 #include <mutex>
 
-#include "controls/ControlCommon.h"
 #include "commctrl/Header.h"
 #include "commctrl/ListView.h"
 #include "commctrl/TabControl.h"
 #include "commctrl/ToolTip.h"
 #include "commctrl/TreeView.h"
+#include "controls/ControlCommon.h"
 
 namespace win::user::commctrl {
 namespace {
@@ -40,7 +40,6 @@ std::mutex& RegistryLock()
   return m;
 }
 
-
 }  // namespace
 }  // namespace win::user::commctrl
 
@@ -55,10 +54,12 @@ BOOL WINAPI InitCommonControlsEx(const INITCOMMONCONTROLSEX* picce)
   }
   std::lock_guard g(RegistryLock());
   for (const CommonClass& c : kClasses) {
-    if (!(picce->dwICC & c.group)) continue;
+    if (!(picce->dwICC & c.group))
+      continue;
     WNDCLASSEXW probe{};
     probe.cbSize = sizeof(probe);
-    if (GetClassInfoExW(nullptr, c.name, &probe)) continue;
+    if (GetClassInfoExW(nullptr, c.name, &probe))
+      continue;
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof(wc);
     wc.style = c.style | CS_GLOBALCLASS;
@@ -66,7 +67,8 @@ BOOL WINAPI InitCommonControlsEx(const INITCOMMONCONTROLSEX* picce)
     wc.cbWndExtra = win::user::controls::kStateBytes;
     wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     wc.lpszClassName = c.name;
-    if (!RegisterClassExW(&wc)) return FALSE;
+    if (!RegisterClassExW(&wc))
+      return FALSE;
   }
   return TRUE;
 }

@@ -40,7 +40,8 @@ RECT ItemRect(HWND hwnd, const HeaderState* s, int i)
   RECT rc;
   GetClientRect(hwnd, &rc);
   int x = 0;
-  for (int k = 0; k < i; ++k) x += s->columns[static_cast<size_t>(k)].width;
+  for (int k = 0; k < i; ++k)
+    x += s->columns[static_cast<size_t>(k)].width;
   return RECT{x, rc.top, x + s->columns[static_cast<size_t>(i)].width, rc.bottom};
 }
 
@@ -60,7 +61,8 @@ void HitTest(HWND hwnd, const HeaderState* s, HDHITTESTINFO* hit)
       // The divider belongs to the column on its left (the last one wins
       // when widths are zero, so a hidden column can be pulled open).
       int j = i;
-      while (j + 1 < Count(s) && s->columns[static_cast<size_t>(j + 1)].width == 0 && hit->pt.x >= right) ++j;
+      while (j + 1 < Count(s) && s->columns[static_cast<size_t>(j + 1)].width == 0 && hit->pt.x >= right)
+        ++j;
       hit->iItem = j;
       hit->flags = HHT_ONDIVIDER;
       return;
@@ -95,11 +97,16 @@ LRESULT NotifyItem(HWND hwnd, UINT code, int i, HDITEMW* item, int button = 0)
 
 void Apply(Column& c, const HDITEMW& item)
 {
-  if (item.mask & HDI_WIDTH) c.width = std::max(0, item.cxy);
-  if (item.mask & HDI_TEXT) c.text = item.pszText == LPSTR_TEXTCALLBACKW ? std::u16string() : ToString(item.pszText);
-  if (item.mask & HDI_FORMAT) c.fmt = item.fmt;
-  if (item.mask & HDI_LPARAM) c.param = item.lParam;
-  if (item.mask & HDI_IMAGE) c.image = item.iImage;
+  if (item.mask & HDI_WIDTH)
+    c.width = std::max(0, item.cxy);
+  if (item.mask & HDI_TEXT)
+    c.text = item.pszText == LPSTR_TEXTCALLBACKW ? std::u16string() : ToString(item.pszText);
+  if (item.mask & HDI_FORMAT)
+    c.fmt = item.fmt;
+  if (item.mask & HDI_LPARAM)
+    c.param = item.lParam;
+  if (item.mask & HDI_IMAGE)
+    c.image = item.iImage;
 }
 
 // A change of an item with HDN_ITEMCHANGING (non-zero refuses) and
@@ -107,8 +114,10 @@ void Apply(Column& c, const HDITEMW& item)
 bool Change(HWND hwnd, HeaderState* s, int i, const HDITEMW& item)
 {
   HDITEMW copy = item;
-  if (NotifyItem(hwnd, HDN_ITEMCHANGINGW, i, &copy)) return false;
-  if (i >= Count(s)) return false;
+  if (NotifyItem(hwnd, HDN_ITEMCHANGINGW, i, &copy))
+    return false;
+  if (i >= Count(s))
+    return false;
   Apply(s->columns[static_cast<size_t>(i)], item);
   InvalidateRect(hwnd, nullptr, TRUE);
   copy = item;
@@ -127,7 +136,8 @@ void Paint(HWND hwnd, HDC dc, HeaderState* s)
   for (int i = 0; i < Count(s); ++i) {
     const Column& c = s->columns[static_cast<size_t>(i)];
     RECT ir = ItemRect(hwnd, s, i);
-    if (ir.right <= ir.left) continue;
+    if (ir.right <= ir.left)
+      continue;
     if (c.fmt & HDF_OWNERDRAW) {
       DRAWITEMSTRUCT dis{};
       dis.CtlType = ODT_HEADER;
@@ -140,13 +150,16 @@ void Paint(HWND hwnd, HDC dc, HeaderState* s)
       dis.rcItem = ir;
       dis.itemData = static_cast<ULONG_PTR>(c.param);
       HWND parent = GetParent(hwnd);
-      if (parent) SendMessageW(parent, WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
+      if (parent)
+        SendMessageW(parent, WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
       continue;
     }
     RECT edge = ir;
     DrawEdge(dc, &edge, i == s->pressed ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
     RECT tr{ir.left + 6, ir.top, ir.right - 6, ir.bottom};
-    UINT align = (c.fmt & HDF_JUSTIFYMASK) == HDF_RIGHT ? DT_RIGHT : (c.fmt & HDF_JUSTIFYMASK) == HDF_CENTER ? DT_CENTER : DT_LEFT;
+    UINT align = (c.fmt & HDF_JUSTIFYMASK) == HDF_RIGHT    ? DT_RIGHT
+                 : (c.fmt & HDF_JUSTIFYMASK) == HDF_CENTER ? DT_CENTER
+                                                           : DT_LEFT;
     DrawTextW(dc, c.text.c_str(), static_cast<int>(c.text.size()), &tr,
               DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS | align);
   }
@@ -154,7 +167,8 @@ void Paint(HWND hwnd, HDC dc, HeaderState* s)
 
 LRESULT Layout(HWND hwnd, HeaderState* s, HDLAYOUT* layout)
 {
-  if (!layout || !layout->prc || !layout->pwpos) return FALSE;
+  if (!layout || !layout->prc || !layout->pwpos)
+    return FALSE;
   RECT& rc = *layout->prc;
   int height = (StyleOf(hwnd) & HDS_HIDDEN) ? 0 : LineHeight(s->font) + 8;
   WINDOWPOS& wp = *layout->pwpos;
@@ -174,7 +188,8 @@ void OnButtonDown(HWND hwnd, HeaderState* s, LPARAM lParam, bool twice)
   HDHITTESTINFO hit{};
   hit.pt = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
   HitTest(hwnd, s, &hit);
-  if (hit.iItem < 0) return;
+  if (hit.iItem < 0)
+    return;
   if (hit.flags & HHT_ONDIVIDER) {
     if (twice) {
       NotifyItem(hwnd, HDN_DIVIDERDBLCLICKW, hit.iItem, nullptr);
@@ -182,7 +197,8 @@ void OnButtonDown(HWND hwnd, HeaderState* s, LPARAM lParam, bool twice)
     }
     HDITEMW item{};
     FillItem(s->columns[static_cast<size_t>(hit.iItem)], item);
-    if (NotifyItem(hwnd, HDN_BEGINTRACKW, hit.iItem, &item)) return;
+    if (NotifyItem(hwnd, HDN_BEGINTRACKW, hit.iItem, &item))
+      return;
     s->tracking = hit.iItem;
     s->trackStartX = hit.pt.x;
     s->trackStartWidth = s->columns[static_cast<size_t>(hit.iItem)].width;
@@ -205,7 +221,8 @@ int TrackWidth(const HeaderState* s, LPARAM lParam)
 
 void OnMouseMove(HWND hwnd, HeaderState* s, LPARAM lParam)
 {
-  if (s->tracking < 0) return;
+  if (s->tracking < 0)
+    return;
   HDITEMW item{};
   item.mask = HDI_WIDTH;
   item.cxy = TrackWidth(s, lParam);
@@ -233,8 +250,10 @@ void OnButtonUp(HWND hwnd, HeaderState* s, LPARAM lParam)
     item.mask = HDI_WIDTH;
     item.cxy = TrackWidth(s, lParam);
     // A non-zero answer to HDN_ENDTRACK keeps the old width.
-    if (NotifyItem(hwnd, HDN_ENDTRACKW, i, &item)) return;
-    if (i < Count(s)) Change(hwnd, s, i, item);
+    if (NotifyItem(hwnd, HDN_ENDTRACKW, i, &item))
+      return;
+    if (i < Count(s))
+      Change(hwnd, s, i, item);
     return;
   }
   if (s->pressed >= 0) {
@@ -245,7 +264,8 @@ void OnButtonUp(HWND hwnd, HeaderState* s, LPARAM lParam)
     HDHITTESTINFO hit{};
     hit.pt = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
     HitTest(hwnd, s, &hit);
-    if (hit.iItem == i && (hit.flags & HHT_ONHEADER)) NotifyItem(hwnd, HDN_ITEMCLICKW, i, nullptr);
+    if (hit.iItem == i && (hit.flags & HHT_ONHEADER))
+      NotifyItem(hwnd, HDN_ITEMCLICKW, i, nullptr);
   }
 }
 
@@ -253,9 +273,11 @@ void OnButtonUp(HWND hwnd, HeaderState* s, LPARAM lParam)
 
 LRESULT CALLBACK HeaderProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-  if (msg == WM_NCCREATE) AttachState<HeaderState>(hwnd);
+  if (msg == WM_NCCREATE)
+    AttachState<HeaderState>(hwnd);
   HeaderState* s = StateOf<HeaderState>(hwnd);
-  if (!s) return DefWindowProcW(hwnd, msg, wParam, lParam);
+  if (!s)
+    return DefWindowProcW(hwnd, msg, wParam, lParam);
   switch (msg) {
   case WM_NCDESTROY:
     DetachState<HeaderState>(hwnd);
@@ -270,7 +292,8 @@ LRESULT CALLBACK HeaderProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
   }
   case WM_SETFONT:
     s->font = reinterpret_cast<HFONT>(wParam);
-    if (LOWORD(lParam)) InvalidateRect(hwnd, nullptr, TRUE);
+    if (LOWORD(lParam))
+      InvalidateRect(hwnd, nullptr, TRUE);
     return 0;
   case WM_GETFONT:
     return reinterpret_cast<LRESULT>(s->font);
@@ -294,7 +317,8 @@ LRESULT CALLBACK HeaderProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     return Count(s);
   case HDM_INSERTITEMW: {
     auto* item = reinterpret_cast<const HDITEMW*>(lParam);
-    if (!item) return -1;
+    if (!item)
+      return -1;
     int at = std::clamp(static_cast<int>(wParam), 0, Count(s));
     Column c;
     Apply(c, *item);
@@ -304,7 +328,8 @@ LRESULT CALLBACK HeaderProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
   }
   case HDM_DELETEITEM: {
     int i = static_cast<int>(wParam);
-    if (i < 0 || i >= Count(s)) return FALSE;
+    if (i < 0 || i >= Count(s))
+      return FALSE;
     s->columns.erase(s->columns.begin() + i);
     InvalidateRect(hwnd, nullptr, TRUE);
     return TRUE;
@@ -312,13 +337,19 @@ LRESULT CALLBACK HeaderProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
   case HDM_GETITEMW: {
     auto* item = reinterpret_cast<HDITEMW*>(lParam);
     int i = static_cast<int>(wParam);
-    if (!item || i < 0 || i >= Count(s)) return FALSE;
+    if (!item || i < 0 || i >= Count(s))
+      return FALSE;
     const Column& c = s->columns[static_cast<size_t>(i)];
-    if (item->mask & HDI_WIDTH) item->cxy = c.width;
-    if (item->mask & HDI_FORMAT) item->fmt = c.fmt;
-    if (item->mask & HDI_LPARAM) item->lParam = c.param;
-    if (item->mask & HDI_IMAGE) item->iImage = c.image;
-    if (item->mask & HDI_ORDER) item->iOrder = i;
+    if (item->mask & HDI_WIDTH)
+      item->cxy = c.width;
+    if (item->mask & HDI_FORMAT)
+      item->fmt = c.fmt;
+    if (item->mask & HDI_LPARAM)
+      item->lParam = c.param;
+    if (item->mask & HDI_IMAGE)
+      item->iImage = c.image;
+    if (item->mask & HDI_ORDER)
+      item->iOrder = i;
     if ((item->mask & HDI_TEXT) && item->pszText && item->cchTextMax > 0)
       CopyOut(c.text, item->pszText, static_cast<size_t>(item->cchTextMax));
     return TRUE;
@@ -326,19 +357,22 @@ LRESULT CALLBACK HeaderProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
   case HDM_SETITEMW: {
     auto* item = reinterpret_cast<const HDITEMW*>(lParam);
     int i = static_cast<int>(wParam);
-    if (!item || i < 0 || i >= Count(s)) return FALSE;
+    if (!item || i < 0 || i >= Count(s))
+      return FALSE;
     return Change(hwnd, s, i, *item);
   }
   case HDM_GETITEMRECT: {
     int i = static_cast<int>(wParam);
     auto* rc = reinterpret_cast<RECT*>(lParam);
-    if (!rc || i < 0 || i >= Count(s)) return FALSE;
+    if (!rc || i < 0 || i >= Count(s))
+      return FALSE;
     *rc = ItemRect(hwnd, s, i);
     return TRUE;
   }
   case HDM_HITTEST: {
     auto* hit = reinterpret_cast<HDHITTESTINFO*>(lParam);
-    if (!hit) return -1;
+    if (!hit)
+      return -1;
     HitTest(hwnd, s, hit);
     return hit->iItem;
   }

@@ -44,15 +44,18 @@ bool Valid(HIMAGELIST himl)
 bool ReadBitmap(HBITMAP bitmap, std::vector<COLORREF>& out, int& width, int& height)
 {
   BITMAP bm{};
-  if (!bitmap || !GetObjectW(bitmap, sizeof(bm), &bm)) return false;
+  if (!bitmap || !GetObjectW(bitmap, sizeof(bm), &bm))
+    return false;
   width = bm.bmWidth;
   height = bm.bmHeight;
   HDC dc = CreateCompatibleDC(nullptr);
-  if (!dc) return false;
+  if (!dc)
+    return false;
   HGDIOBJ old = SelectObject(dc, bitmap);
   out.assign(static_cast<size_t>(width) * height, 0);
   for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) out[static_cast<size_t>(y) * width + x] = GetPixel(dc, x, y) & 0xFFFFFFu;
+    for (int x = 0; x < width; ++x)
+      out[static_cast<size_t>(y) * width + x] = GetPixel(dc, x, y) & 0xFFFFFFu;
   SelectObject(dc, old);
   DeleteDC(dc);
   return true;
@@ -78,7 +81,8 @@ int AddStrip(HIMAGELIST himl, const std::vector<COLORREF>& image, int width, int
         size_t src = static_cast<size_t>(y) * width + n * himl->cx + x;
         size_t dst = static_cast<size_t>(y) * himl->cx + x;
         px[dst] = image[src];
-        if (useMask) mk[dst] = ((*mask)[src] & 0xFFFFFFu) != 0;
+        if (useMask)
+          mk[dst] = ((*mask)[src] & 0xFFFFFFu) != 0;
       }
     }
     if (index >= 0 && n == 0) {
@@ -121,20 +125,19 @@ BOOL WINAPI ImageList_Destroy(HIMAGELIST himl)
 {
   {
     std::lock_guard g(ListsLock());
-    if (!himl || !Lists().erase(himl)) return FALSE;
+    if (!himl || !Lists().erase(himl))
+      return FALSE;
   }
   delete himl;
   return TRUE;
 }
 
-int WINAPI ImageList_GetImageCount(HIMAGELIST himl)
-{
-  return Valid(himl) ? static_cast<int>(himl->pixels.size()) : 0;
-}
+int WINAPI ImageList_GetImageCount(HIMAGELIST himl) { return Valid(himl) ? static_cast<int>(himl->pixels.size()) : 0; }
 
 BOOL WINAPI ImageList_SetImageCount(HIMAGELIST himl, UINT uNewCount)
 {
-  if (!Valid(himl)) return FALSE;
+  if (!Valid(himl))
+    return FALSE;
   himl->pixels.resize(uNewCount, std::vector<COLORREF>(static_cast<size_t>(himl->cx) * himl->cy, 0));
   himl->masks.resize(uNewCount, std::vector<bool>(static_cast<size_t>(himl->cx) * himl->cy, false));
   return TRUE;
@@ -142,7 +145,8 @@ BOOL WINAPI ImageList_SetImageCount(HIMAGELIST himl, UINT uNewCount)
 
 int WINAPI ImageList_Add(HIMAGELIST himl, HBITMAP hbmImage, HBITMAP hbmMask)
 {
-  if (!Valid(himl)) return -1;
+  if (!Valid(himl))
+    return -1;
   std::vector<COLORREF> image, mask;
   int w = 0, h = 0, mw = 0, mh = 0;
   if (!ReadBitmap(hbmImage, image, w, h)) {
@@ -155,7 +159,8 @@ int WINAPI ImageList_Add(HIMAGELIST himl, HBITMAP hbmImage, HBITMAP hbmMask)
 
 int WINAPI ImageList_AddMasked(HIMAGELIST himl, HBITMAP hbmImage, COLORREF crMask)
 {
-  if (!Valid(himl)) return -1;
+  if (!Valid(himl))
+    return -1;
   std::vector<COLORREF> image;
   int w = 0, h = 0;
   if (!ReadBitmap(hbmImage, image, w, h)) {
@@ -181,21 +186,26 @@ int WINAPI ImageList_ReplaceIcon(HIMAGELIST himl, int i, HICON hicon)
     return -1;
   }
   ICONINFO info{};
-  if (!GetIconInfo(hicon, &info)) return -1;
+  if (!GetIconInfo(hicon, &info))
+    return -1;
   std::vector<COLORREF> image, mask;
   int w = 0, h = 0, mw = 0, mh = 0;
   bool ok = ReadBitmap(info.hbmColor, image, w, h);
   bool haveMask = ReadBitmap(info.hbmMask, mask, mw, mh) && mw == w && mh == h;
-  if (info.hbmColor) DeleteObject(info.hbmColor);
-  if (info.hbmMask) DeleteObject(info.hbmMask);
-  if (!ok) return -1;
+  if (info.hbmColor)
+    DeleteObject(info.hbmColor);
+  if (info.hbmMask)
+    DeleteObject(info.hbmMask);
+  if (!ok)
+    return -1;
   // An icon of another size is scaled to the list's size (nearest pixel).
   std::vector<COLORREF> px(static_cast<size_t>(himl->cx) * himl->cy), mk(px.size(), 0);
   for (int y = 0; y < himl->cy; ++y) {
     for (int x = 0; x < himl->cx; ++x) {
       size_t src = static_cast<size_t>(y * h / himl->cy) * w + x * w / himl->cx;
       px[static_cast<size_t>(y) * himl->cx + x] = image[src];
-      if (haveMask) mk[static_cast<size_t>(y) * himl->cx + x] = mask[src];
+      if (haveMask)
+        mk[static_cast<size_t>(y) * himl->cx + x] = mask[src];
     }
   }
   return AddStrip(himl, px, himl->cx, himl->cy, haveMask ? &mk : nullptr, i);
@@ -203,32 +213,37 @@ int WINAPI ImageList_ReplaceIcon(HIMAGELIST himl, int i, HICON hicon)
 
 BOOL WINAPI ImageList_Replace(HIMAGELIST himl, int i, HBITMAP hbmImage, HBITMAP hbmMask)
 {
-  if (!Valid(himl) || !InRange(himl, i)) return FALSE;
+  if (!Valid(himl) || !InRange(himl, i))
+    return FALSE;
   std::vector<COLORREF> image, mask;
   int w = 0, h = 0, mw = 0, mh = 0;
-  if (!ReadBitmap(hbmImage, image, w, h) || w < himl->cx) return FALSE;
+  if (!ReadBitmap(hbmImage, image, w, h) || w < himl->cx)
+    return FALSE;
   bool haveMask = hbmMask && ReadBitmap(hbmMask, mask, mw, mh) && mw == w && mh == h;
   return AddStrip(himl, image, w, h, haveMask ? &mask : nullptr, i) >= 0;
 }
 
 BOOL WINAPI ImageList_Remove(HIMAGELIST himl, int i)
 {
-  if (!Valid(himl)) return FALSE;
+  if (!Valid(himl))
+    return FALSE;
   if (i == -1) {
     himl->pixels.clear();
     himl->masks.clear();
     return TRUE;
   }
-  if (!InRange(himl, i)) return FALSE;
+  if (!InRange(himl, i))
+    return FALSE;
   himl->pixels.erase(himl->pixels.begin() + i);
   himl->masks.erase(himl->masks.begin() + i);
   return TRUE;
 }
 
-BOOL WINAPI ImageList_DrawEx(HIMAGELIST himl, int i, HDC hdcDst, int x, int y, int dx, int dy,
-                             COLORREF rgbBk, COLORREF /*rgbFg*/, UINT fStyle)
+BOOL WINAPI ImageList_DrawEx(HIMAGELIST himl, int i, HDC hdcDst, int x, int y, int dx, int dy, COLORREF rgbBk,
+                             COLORREF /*rgbFg*/, UINT fStyle)
 {
-  if (!Valid(himl) || !InRange(himl, i) || !hdcDst) return FALSE;
+  if (!Valid(himl) || !InRange(himl, i) || !hdcDst)
+    return FALSE;
   int w = dx > 0 ? std::min(dx, himl->cx) : himl->cx;
   int h = dy > 0 ? std::min(dy, himl->cy) : himl->cy;
   const auto& px = himl->pixels[i];
@@ -261,7 +276,8 @@ BOOL WINAPI ImageList_Draw(HIMAGELIST himl, int i, HDC hdcDst, int x, int y, UIN
 
 BOOL WINAPI ImageList_GetIconSize(HIMAGELIST himl, int* cx, int* cy)
 {
-  if (!Valid(himl) || !cx || !cy) return FALSE;
+  if (!Valid(himl) || !cx || !cy)
+    return FALSE;
   *cx = himl->cx;
   *cy = himl->cy;
   return TRUE;
@@ -269,7 +285,8 @@ BOOL WINAPI ImageList_GetIconSize(HIMAGELIST himl, int* cx, int* cy)
 
 BOOL WINAPI ImageList_SetIconSize(HIMAGELIST himl, int cx, int cy)
 {
-  if (!Valid(himl) || cx <= 0 || cy <= 0) return FALSE;
+  if (!Valid(himl) || cx <= 0 || cy <= 0)
+    return FALSE;
   // A new size drops the images, as the original does.
   himl->cx = cx;
   himl->cy = cy;
@@ -280,7 +297,8 @@ BOOL WINAPI ImageList_SetIconSize(HIMAGELIST himl, int cx, int cy)
 
 COLORREF WINAPI ImageList_SetBkColor(HIMAGELIST himl, COLORREF clrBk)
 {
-  if (!Valid(himl)) return CLR_NONE;
+  if (!Valid(himl))
+    return CLR_NONE;
   COLORREF old = himl->background;
   himl->background = clrBk;
   return old;
@@ -290,7 +308,8 @@ COLORREF WINAPI ImageList_GetBkColor(HIMAGELIST himl) { return Valid(himl) ? him
 
 BOOL WINAPI ImageList_GetImageInfo(HIMAGELIST himl, int i, IMAGEINFO* pImageInfo)
 {
-  if (!Valid(himl) || !InRange(himl, i) || !pImageInfo) return FALSE;
+  if (!Valid(himl) || !InRange(himl, i) || !pImageInfo)
+    return FALSE;
   *pImageInfo = IMAGEINFO{};
   pImageInfo->rcImage = RECT{0, 0, himl->cx, himl->cy};
   return TRUE;
@@ -298,7 +317,8 @@ BOOL WINAPI ImageList_GetImageInfo(HIMAGELIST himl, int i, IMAGEINFO* pImageInfo
 
 HICON WINAPI ImageList_GetIcon(HIMAGELIST himl, int i, UINT /*flags*/)
 {
-  if (!Valid(himl) || !InRange(himl, i)) return nullptr;
+  if (!Valid(himl) || !InRange(himl, i))
+    return nullptr;
   HDC screen = CreateCompatibleDC(nullptr);
   HBITMAP color = CreateBitmap(himl->cx, himl->cy, 1, 32, nullptr);
   HBITMAP mask = CreateBitmap(himl->cx, himl->cy, 1, 1, nullptr);

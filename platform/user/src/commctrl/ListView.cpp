@@ -73,17 +73,20 @@ void Redraw(HWND hwnd) { InvalidateRect(hwnd, nullptr, TRUE); }
 
 int ColumnWidth(const ListState* s, int col)
 {
-  if (!s->header) return 0;
+  if (!s->header)
+    return 0;
   HDITEMW item{};
   item.mask = HDI_WIDTH;
-  if (!SendMessageW(s->header, HDM_GETITEMW, static_cast<WPARAM>(col), reinterpret_cast<LPARAM>(&item))) return 0;
+  if (!SendMessageW(s->header, HDM_GETITEMW, static_cast<WPARAM>(col), reinterpret_cast<LPARAM>(&item)))
+    return 0;
   return item.cxy;
 }
 
 int ColumnsWidth(const ListState* s)
 {
   int w = 0;
-  for (int c = 0; c < static_cast<int>(s->cols.size()); ++c) w += ColumnWidth(s, c);
+  for (int c = 0; c < static_cast<int>(s->cols.size()); ++c)
+    w += ColumnWidth(s, c);
   return w;
 }
 
@@ -112,7 +115,8 @@ int RowsTop(const ListState* s) { return s->headerHeight; }
 int PerPage(HWND hwnd, const ListState* s)
 {
   RECT rc = Client(hwnd);
-  if (Report(hwnd)) return std::max(1, (rc.bottom - RowsTop(s)) / std::max(1, s->itemHeight));
+  if (Report(hwnd))
+    return std::max(1, (rc.bottom - RowsTop(s)) / std::max(1, s->itemHeight));
   return std::max(1, rc.bottom / std::max(1, IconCellHeight(s))) * IconColumns(hwnd);
 }
 
@@ -123,9 +127,15 @@ void UpdateScrollBar(HWND hwnd, ListState* s)
   int maxTop = std::max(0, Count(s) - page);
   maxTop = (maxTop + step - 1) / step * step;
   s->top = std::clamp(s->top, 0, maxTop);
-  if (!(Style(hwnd) & WS_VSCROLL)) return;
-  SCROLLINFO si{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE | SIF_POS, 0, std::max(0, Count(s) - 1),
-                static_cast<UINT>(page), s->top, 0};
+  if (!(Style(hwnd) & WS_VSCROLL))
+    return;
+  SCROLLINFO si{sizeof(SCROLLINFO),
+                SIF_RANGE | SIF_PAGE | SIF_POS,
+                0,
+                std::max(0, Count(s) - 1),
+                static_cast<UINT>(page),
+                s->top,
+                0};
   SetScrollInfo(hwnd, SB_VERT, &si, TRUE);
 }
 
@@ -137,7 +147,8 @@ void Changed(HWND hwnd, ListState* s)
 
 void LayoutHeader(HWND hwnd, ListState* s)
 {
-  if (!s->header) return;
+  if (!s->header)
+    return;
   bool shown = Report(hwnd) && !(Style(hwnd) & LVS_NOCOLUMNHEADER);
   if (!shown) {
     ShowWindow(s->header, SW_HIDE);
@@ -160,7 +171,8 @@ void ComputeItemHeight(ListState* s)
     ImageList_GetIconSize(s->small, &cx, &cy);
     h = std::max(h, cy + 1);
   }
-  if (CheckBoxes(s)) h = std::max(h, kCheckSize + 3);
+  if (CheckBoxes(s))
+    h = std::max(h, kCheckSize + 3);
   s->itemHeight = h;
 }
 
@@ -181,9 +193,11 @@ RECT ItemBounds(HWND hwnd, const ListState* s, int i)
 RECT SubItemBounds(HWND hwnd, const ListState* s, int i, int sub)
 {
   RECT r = ItemBounds(hwnd, s, i);
-  if (!Report(hwnd)) return r;
+  if (!Report(hwnd))
+    return r;
   int x = 0;
-  for (int c = 0; c < sub && c < static_cast<int>(s->cols.size()); ++c) x += ColumnWidth(s, c);
+  for (int c = 0; c < sub && c < static_cast<int>(s->cols.size()); ++c)
+    x += ColumnWidth(s, c);
   r.left = x;
   r.right = x + ColumnWidth(s, sub);
   return r;
@@ -226,8 +240,10 @@ std::u16string TextOf(HWND hwnd, ListState* s, int i, int sub)
 {
   Row& row = s->rows[static_cast<size_t>(i)];
   bool owner = OwnerData(hwnd);
-  if (sub < 0 || (!owner && sub >= static_cast<int>(row.subs.size()))) return {};
-  if (!owner && !row.subs[static_cast<size_t>(sub)].callback) return row.subs[static_cast<size_t>(sub)].text;
+  if (sub < 0 || (!owner && sub >= static_cast<int>(row.subs.size())))
+    return {};
+  if (!owner && !row.subs[static_cast<size_t>(sub)].callback)
+    return row.subs[static_cast<size_t>(sub)].text;
   NMLVDISPINFOW info{};
   WCHAR buffer[260] = {};
   info.item.mask = LVIF_TEXT;
@@ -237,7 +253,8 @@ std::u16string TextOf(HWND hwnd, ListState* s, int i, int sub)
   info.item.cchTextMax = 260;
   info.item.lParam = row.param;
   SendNotify(hwnd, &info.hdr, LVN_GETDISPINFOW);
-  if (!Valid(s, i)) return {};
+  if (!Valid(s, i))
+    return {};
   std::u16string text = info.item.pszText ? ToString(info.item.pszText) : std::u16string();
   if ((info.item.mask & LVIF_DI_SETITEM) && !owner) {
     SubItem& si = s->rows[static_cast<size_t>(i)].subs[static_cast<size_t>(sub)];
@@ -250,7 +267,8 @@ std::u16string TextOf(HWND hwnd, ListState* s, int i, int sub)
 int ImageOf(HWND hwnd, ListState* s, int i)
 {
   Row& row = s->rows[static_cast<size_t>(i)];
-  if (row.image != I_IMAGECALLBACK && !OwnerData(hwnd)) return row.image;
+  if (row.image != I_IMAGECALLBACK && !OwnerData(hwnd))
+    return row.image;
   NMLVDISPINFOW info{};
   info.item.mask = LVIF_IMAGE;
   info.item.iItem = i;
@@ -265,15 +283,18 @@ bool SetState(HWND hwnd, ListState* s, int i, UINT state, UINT mask)
   Row& row = s->rows[static_cast<size_t>(i)];
   UINT old = row.state;
   UINT now = (old & ~mask) | (state & mask);
-  if (now == old) return true;
+  if (now == old)
+    return true;
   NMLISTVIEW nm{};
   nm.iItem = i;
   nm.uNewState = now;
   nm.uOldState = old;
   nm.uChanged = LVIF_STATE;
   nm.lParam = row.param;
-  if (SendNotify(hwnd, &nm.hdr, LVN_ITEMCHANGING)) return false;
-  if (!Valid(s, i)) return false;
+  if (SendNotify(hwnd, &nm.hdr, LVN_ITEMCHANGING))
+    return false;
+  if (!Valid(s, i))
+    return false;
   s->rows[static_cast<size_t>(i)].state = now;
   Redraw(hwnd);
   SendNotify(hwnd, &nm.hdr, LVN_ITEMCHANGED);
@@ -283,17 +304,21 @@ bool SetState(HWND hwnd, ListState* s, int i, UINT state, UINT mask)
 bool SetStateAll(HWND hwnd, ListState* s, UINT state, UINT mask)
 {
   bool ok = true;
-  for (int i = 0; i < Count(s); ++i) ok = SetState(hwnd, s, i, state, mask) && ok;
+  for (int i = 0; i < Count(s); ++i)
+    ok = SetState(hwnd, s, i, state, mask) && ok;
   return ok;
 }
 
 void EnsureVisible(HWND hwnd, ListState* s, int i)
 {
-  if (!Valid(s, i)) return;
+  if (!Valid(s, i))
+    return;
   int page = PerPage(hwnd, s);
   int step = Report(hwnd) ? 1 : IconColumns(hwnd);
-  if (i < s->top) s->top = i / step * step;
-  else if (i >= s->top + page) s->top = (i - page + step) / step * step;
+  if (i < s->top)
+    s->top = i / step * step;
+  else if (i >= s->top + page)
+    s->top = (i - page + step) / step * step;
   Changed(hwnd, s);
 }
 
@@ -313,7 +338,8 @@ void SelectOnly(HWND hwnd, ListState* s, int i)
 int Focused(const ListState* s)
 {
   for (int i = 0; i < Count(s); ++i)
-    if (s->rows[static_cast<size_t>(i)].state & LVIS_FOCUSED) return i;
+    if (s->rows[static_cast<size_t>(i)].state & LVIS_FOCUSED)
+      return i;
   return -1;
 }
 
@@ -330,10 +356,14 @@ void HitTest(HWND hwnd, ListState* s, LVHITTESTINFO* hit, bool subItems)
   RECT rc = Client(hwnd);
   POINT pt = hit->pt;
   UINT out = 0;
-  if (pt.y < RowsTop(s)) out |= LVHT_ABOVE;
-  if (pt.y >= rc.bottom) out |= LVHT_BELOW;
-  if (pt.x < 0) out |= LVHT_TOLEFT;
-  if (pt.x >= rc.right) out |= LVHT_TORIGHT;
+  if (pt.y < RowsTop(s))
+    out |= LVHT_ABOVE;
+  if (pt.y >= rc.bottom)
+    out |= LVHT_BELOW;
+  if (pt.x < 0)
+    out |= LVHT_TOLEFT;
+  if (pt.x >= rc.right)
+    out |= LVHT_TORIGHT;
   if (out) {
     hit->flags = out;
     return;
@@ -341,29 +371,38 @@ void HitTest(HWND hwnd, ListState* s, LVHITTESTINFO* hit, bool subItems)
   hit->flags = LVHT_NOWHERE;
   if (Report(hwnd)) {
     int i = s->top + (pt.y - RowsTop(s)) / std::max(1, s->itemHeight);
-    if (!Valid(s, i)) return;
+    if (!Valid(s, i))
+      return;
     int x = 0, sub = -1;
     for (int c = 0; c < static_cast<int>(s->cols.size()); ++c) {
       int w = ColumnWidth(s, c);
-      if (pt.x >= x && pt.x < x + w) sub = c;
+      if (pt.x >= x && pt.x < x + w)
+        sub = c;
       x += w;
     }
-    if (sub < 0) return;
+    if (sub < 0)
+      return;
     // Without full-row select only the first column is the item.
-    if (sub > 0 && !subItems && !(s->exStyle & LVS_EX_FULLROWSELECT)) return;
+    if (sub > 0 && !subItems && !(s->exStyle & LVS_EX_FULLROWSELECT))
+      return;
     FirstColumn f = FirstColumnParts(hwnd, s, i);
     hit->iItem = i;
     hit->iSubItem = subItems ? sub : 0;
-    if (sub == 0 && pt.x < f.stateBox.right && pt.x >= f.stateBox.left) hit->flags = LVHT_ONITEMSTATEICON;
-    else if (sub == 0 && pt.x < f.icon.right && pt.x >= f.icon.left) hit->flags = LVHT_ONITEMICON;
-    else hit->flags = LVHT_ONITEMLABEL;
+    if (sub == 0 && pt.x < f.stateBox.right && pt.x >= f.stateBox.left)
+      hit->flags = LVHT_ONITEMSTATEICON;
+    else if (sub == 0 && pt.x < f.icon.right && pt.x >= f.icon.left)
+      hit->flags = LVHT_ONITEMICON;
+    else
+      hit->flags = LVHT_ONITEMLABEL;
     return;
   }
   int cols = IconColumns(hwnd);
   int col = pt.x / kIconCellWidth;
-  if (col >= cols) return;
+  if (col >= cols)
+    return;
   int i = s->top + (pt.y / IconCellHeight(s)) * cols + col;
-  if (!Valid(s, i)) return;
+  if (!Valid(s, i))
+    return;
   hit->iItem = i;
   RECT b = ItemBounds(hwnd, s, i);
   int cy = 32;
@@ -380,14 +419,17 @@ LRESULT NotifyActivate(HWND hwnd, UINT code, const LVHITTESTINFO& hit, POINT pt)
   nm.iItem = hit.iItem;
   nm.iSubItem = hit.iSubItem;
   nm.ptAction = pt;
-  if (GetKeyState(VK_SHIFT) < 0) nm.uKeyFlags |= 0x0004;  // LVKF_SHIFT
-  if (GetKeyState(VK_CONTROL) < 0) nm.uKeyFlags |= 0x0002;  // LVKF_CONTROL
+  if (GetKeyState(VK_SHIFT) < 0)
+    nm.uKeyFlags |= 0x0004;  // LVKF_SHIFT
+  if (GetKeyState(VK_CONTROL) < 0)
+    nm.uKeyFlags |= 0x0002;  // LVKF_CONTROL
   return SendNotify(hwnd, &nm.hdr, code);
 }
 
 void OnButton(HWND hwnd, ListState* s, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-  if (GetFocus() != hwnd) SetFocus(hwnd);
+  if (GetFocus() != hwnd)
+    SetFocus(hwnd);
   POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
   LVHITTESTINFO hit{};
   hit.pt = pt;
@@ -399,13 +441,15 @@ void OnButton(HWND hwnd, ListState* s, UINT msg, WPARAM wParam, LPARAM lParam)
   if (msg == WM_LBUTTONDOWN) {
     bool single = (Style(hwnd) & LVS_SINGLESEL) != 0;
     if (i < 0) {
-      if (!(wParam & (MK_CONTROL | MK_SHIFT))) SetStateAll(hwnd, s, 0, LVIS_SELECTED);
+      if (!(wParam & (MK_CONTROL | MK_SHIFT)))
+        SetStateAll(hwnd, s, 0, LVIS_SELECTED);
     } else if ((itemHit.flags & LVHT_ONITEMSTATEICON) && CheckBoxes(s)) {
       ToggleCheck(hwnd, s, i);
     } else if (!single && (wParam & MK_CONTROL)) {
       bool on = (s->rows[static_cast<size_t>(i)].state & LVIS_SELECTED) != 0;
       int old = Focused(s);
-      if (old >= 0 && old != i) SetState(hwnd, s, old, 0, LVIS_FOCUSED);
+      if (old >= 0 && old != i)
+        SetState(hwnd, s, old, 0, LVIS_FOCUSED);
       SetState(hwnd, s, i, (on ? 0 : LVIS_SELECTED) | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
       s->mark = i;
     } else if (!single && (wParam & MK_SHIFT) && Valid(s, s->mark)) {
@@ -416,12 +460,15 @@ void OnButton(HWND hwnd, ListState* s, UINT msg, WPARAM wParam, LPARAM lParam)
     } else {
       SelectOnly(hwnd, s, i);
     }
-    if (IsWindow(hwnd)) NotifyActivate(hwnd, NM_CLICK, hit, pt);
+    if (IsWindow(hwnd))
+      NotifyActivate(hwnd, NM_CLICK, hit, pt);
   } else if (msg == WM_LBUTTONDBLCLK) {
     NotifyActivate(hwnd, NM_DBLCLK, hit, pt);
   } else if (msg == WM_RBUTTONDOWN) {
-    if (i >= 0 && !(s->rows[static_cast<size_t>(i)].state & LVIS_SELECTED)) SelectOnly(hwnd, s, i);
-    if (IsWindow(hwnd)) NotifyActivate(hwnd, NM_RCLICK, hit, pt);
+    if (i >= 0 && !(s->rows[static_cast<size_t>(i)].state & LVIS_SELECTED))
+      SelectOnly(hwnd, s, i);
+    if (IsWindow(hwnd))
+      NotifyActivate(hwnd, NM_RCLICK, hit, pt);
   }
 }
 
@@ -430,24 +477,45 @@ void OnKey(HWND hwnd, ListState* s, WPARAM vk)
   NMLVKEYDOWN kd{};
   kd.wVKey = static_cast<WORD>(vk);
   SendNotify(hwnd, &kd.hdr, LVN_KEYDOWN);
-  if (!IsWindow(hwnd) || Count(s) == 0) return;
+  if (!IsWindow(hwnd) || Count(s) == 0)
+    return;
   int cur = Focused(s);
   int last = Count(s) - 1;
   int page = PerPage(hwnd, s);
   int step = Report(hwnd) ? 1 : IconColumns(hwnd);
   int to = -2;
   switch (vk) {
-  case VK_DOWN: to = cur < 0 ? 0 : cur + step; break;
-  case VK_UP: to = cur < 0 ? 0 : cur - step; break;
-  case VK_RIGHT: if (!Report(hwnd)) to = cur + 1; break;
-  case VK_LEFT: if (!Report(hwnd)) to = cur - 1; break;
-  case VK_HOME: to = 0; break;
-  case VK_END: to = last; break;
-  case VK_NEXT: to = cur + page - step; break;
-  case VK_PRIOR: to = cur - page + step; break;
+  case VK_DOWN:
+    to = cur < 0 ? 0 : cur + step;
+    break;
+  case VK_UP:
+    to = cur < 0 ? 0 : cur - step;
+    break;
+  case VK_RIGHT:
+    if (!Report(hwnd))
+      to = cur + 1;
+    break;
+  case VK_LEFT:
+    if (!Report(hwnd))
+      to = cur - 1;
+    break;
+  case VK_HOME:
+    to = 0;
+    break;
+  case VK_END:
+    to = last;
+    break;
+  case VK_NEXT:
+    to = cur + page - step;
+    break;
+  case VK_PRIOR:
+    to = cur - page + step;
+    break;
   case VK_SPACE:
-    if (cur >= 0 && CheckBoxes(s)) ToggleCheck(hwnd, s, cur);
-    else if (cur >= 0) SetState(hwnd, s, cur, LVIS_SELECTED, LVIS_SELECTED);
+    if (cur >= 0 && CheckBoxes(s))
+      ToggleCheck(hwnd, s, cur);
+    else if (cur >= 0)
+      SetState(hwnd, s, cur, LVIS_SELECTED, LVIS_SELECTED);
     return;
   case VK_RETURN: {
     NMHDR hdr{};
@@ -457,7 +525,8 @@ void OnKey(HWND hwnd, ListState* s, WPARAM vk)
   default:
     return;
   }
-  if (to == -2) return;
+  if (to == -2)
+    return;
   SelectOnly(hwnd, s, std::clamp(to, 0, last));
 }
 
@@ -467,7 +536,8 @@ void DrawCheck(HDC dc, const RECT& box, bool checked)
   RECT r{box.left + 1, y, box.left + 1 + kCheckSize, y + kCheckSize};
   FillSolid(dc, r, RGB(255, 255, 255));
   FrameSolid(dc, r, RGB(0, 0, 0));
-  if (!checked) return;
+  if (!checked)
+    return;
   HPEN pen = CreatePen(PS_SOLID, 2, RGB(0, 0, 0));
   {
     Selected p(dc, pen);
@@ -482,9 +552,12 @@ UINT ItemStateBits(HWND hwnd, const ListState* s, const Row& row)
 {
   UINT st = 0;
   bool showSel = s->focused || (Style(hwnd) & LVS_SHOWSELALWAYS);
-  if ((row.state & LVIS_SELECTED) && showSel) st |= CDIS_SELECTED;
-  if ((row.state & LVIS_FOCUSED) && s->focused) st |= CDIS_FOCUS;
-  if (!IsWindowEnabled(hwnd)) st |= CDIS_DISABLED;
+  if ((row.state & LVIS_SELECTED) && showSel)
+    st |= CDIS_SELECTED;
+  if ((row.state & LVIS_FOCUSED) && s->focused)
+    st |= CDIS_FOCUS;
+  if (!IsWindowEnabled(hwnd))
+    st |= CDIS_DISABLED;
   return st;
 }
 
@@ -510,8 +583,8 @@ void DrawSubItem(HWND hwnd, HDC dc, ListState* s, int i, int sub, const RECT& ce
     if (s->stateImages && stateImage > 0) {
       int cx = 0, cy = 0;
       ImageList_GetIconSize(s->stateImages, &cx, &cy);
-      ImageList_Draw(s->stateImages, static_cast<int>(stateImage), dc, f.stateBox.left, (cell.top + cell.bottom - cy) / 2,
-                     ILD_TRANSPARENT);
+      ImageList_Draw(s->stateImages, static_cast<int>(stateImage), dc, f.stateBox.left,
+                     (cell.top + cell.bottom - cy) / 2, ILD_TRANSPARENT);
     } else if (CheckBoxes(s) && stateImage > 0) {
       DrawCheck(dc, f.stateBox, stateImage == 2);
     }
@@ -519,7 +592,8 @@ void DrawSubItem(HWND hwnd, HDC dc, ListState* s, int i, int sub, const RECT& ce
       int image = ImageOf(hwnd, s, i);
       int cx = 0, cy = 0;
       ImageList_GetIconSize(s->small, &cx, &cy);
-      if (image >= 0) ImageList_Draw(s->small, image, dc, f.icon.left, (cell.top + cell.bottom - cy) / 2, ILD_TRANSPARENT);
+      if (image >= 0)
+        ImageList_Draw(s->small, image, dc, f.icon.left, (cell.top + cell.bottom - cy) / 2, ILD_TRANSPARENT);
     }
     textRect.left = f.label.left;
   }
@@ -528,16 +602,21 @@ void DrawSubItem(HWND hwnd, HDC dc, ListState* s, int i, int sub, const RECT& ce
     FillSolid(dc, fill, s->focused ? GetSysColor(COLOR_HIGHLIGHT) : GetSysColor(COLOR_BTNFACE));
     SetTextColor(dc, s->focused ? GetSysColor(COLOR_HIGHLIGHTTEXT) : fg);
   } else {
-    if (bg != CLR_NONE) FillSolid(dc, fill, bg);
+    if (bg != CLR_NONE)
+      FillSolid(dc, fill, bg);
     SetTextColor(dc, fg);
   }
   std::u16string text = TextOf(hwnd, s, i, sub);
-  if (!Valid(s, i)) return;
+  if (!Valid(s, i))
+    return;
   int fmt = sub < static_cast<int>(s->cols.size()) ? s->cols[static_cast<size_t>(sub)].fmt : LVCFMT_LEFT;
-  UINT align = (fmt & LVCFMT_JUSTIFYMASK) == LVCFMT_RIGHT ? DT_RIGHT : (fmt & LVCFMT_JUSTIFYMASK) == LVCFMT_CENTER ? DT_CENTER : DT_LEFT;
+  UINT align = (fmt & LVCFMT_JUSTIFYMASK) == LVCFMT_RIGHT    ? DT_RIGHT
+               : (fmt & LVCFMT_JUSTIFYMASK) == LVCFMT_CENTER ? DT_CENTER
+                                                             : DT_LEFT;
   RECT tr{textRect.left + (sub == 0 ? 2 : 6), textRect.top, textRect.right - 6, textRect.bottom};
   SetBkMode(dc, TRANSPARENT);
-  DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &tr, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS | align);
+  DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &tr,
+            DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS | align);
 }
 
 void PaintReport(HWND hwnd, HDC dc, ListState* s, Custom custom, COLORREF bk)
@@ -550,7 +629,8 @@ void PaintReport(HWND hwnd, HDC dc, ListState* s, Custom custom, COLORREF bk)
   HFONT baseFont = s->font ? s->font : DefaultFont();
   for (int i = s->top; i < Count(s); ++i) {
     RECT bounds = ItemBounds(hwnd, s, i);
-    if (bounds.top >= rc.bottom) break;
+    if (bounds.top >= rc.bottom)
+      break;
     NMLVCUSTOMDRAW cd{};
     cd.nmcd.hdc = dc;
     cd.nmcd.rc = bounds;
@@ -563,8 +643,10 @@ void PaintReport(HWND hwnd, HDC dc, ListState* s, Custom custom, COLORREF bk)
     SelectObject(dc, baseFont);
     if (custom.items) {
       itemAnswer = CustomDraw(hwnd, cd, CDDS_ITEMPREPAINT);
-      if (!Valid(s, i)) return;
-      if (itemAnswer & CDRF_SKIPDEFAULT) continue;
+      if (!Valid(s, i))
+        return;
+      if (itemAnswer & CDRF_SKIPDEFAULT)
+        continue;
     }
     // The parent may clear CDIS_SELECTED to have its colours shown.
     bool selected = (cd.nmcd.uItemState & CDIS_SELECTED) != 0;
@@ -577,7 +659,8 @@ void PaintReport(HWND hwnd, HDC dc, ListState* s, Custom custom, COLORREF bk)
     }
     for (int c = 0; c < ncols; ++c) {
       RECT cell = s->cols.empty() ? bounds : SubItemBounds(hwnd, s, i, c);
-      if (cell.right <= cell.left) continue;
+      if (cell.right <= cell.left)
+        continue;
       COLORREF fg = itemFg, bg = itemBg;
       if (custom.items && (itemAnswer & CDRF_NOTIFYSUBITEMDRAW)) {
         NMLVCUSTOMDRAW sc = cd;
@@ -587,16 +670,20 @@ void PaintReport(HWND hwnd, HDC dc, ListState* s, Custom custom, COLORREF bk)
         sc.clrTextBk = itemBg;
         SelectObject(dc, itemFont);
         LRESULT r = CustomDraw(hwnd, sc, CDDS_ITEMPREPAINT | CDDS_SUBITEM);
-        if (!Valid(s, i)) return;
-        if (r & CDRF_SKIPDEFAULT) continue;
+        if (!Valid(s, i))
+          return;
+        if (r & CDRF_SKIPDEFAULT)
+          continue;
         fg = Or(sc.clrText, itemFg);
         bg = sc.clrTextBk == CLR_DEFAULT ? itemBg : sc.clrTextBk;
-        if (!(r & CDRF_NEWFONT)) SelectObject(dc, itemFont);
+        if (!(r & CDRF_NEWFONT))
+          SelectObject(dc, itemFont);
       } else {
         SelectObject(dc, itemFont);
       }
       DrawSubItem(hwnd, dc, s, i, c, cell, fg, bg, selected, fullRow);
-      if (!Valid(s, i)) return;
+      if (!Valid(s, i))
+        return;
     }
     if ((cd.nmcd.uItemState & CDIS_FOCUS) && s->focused) {
       RECT focus = bounds;
@@ -606,7 +693,8 @@ void PaintReport(HWND hwnd, HDC dc, ListState* s, Custom custom, COLORREF bk)
       }
       DrawFocusRect(dc, &focus);
     }
-    if (custom.items && (itemAnswer & CDRF_NOTIFYPOSTPAINT)) CustomDraw(hwnd, cd, CDDS_ITEMPOSTPAINT);
+    if (custom.items && (itemAnswer & CDRF_NOTIFYPOSTPAINT))
+      CustomDraw(hwnd, cd, CDDS_ITEMPOSTPAINT);
   }
   SelectObject(dc, baseFont);
   if (s->exStyle & LVS_EX_GRIDLINES) {
@@ -628,7 +716,8 @@ void PaintIcons(HWND hwnd, HDC dc, ListState* s, Custom custom)
   COLORREF defaultFg = Or(s->text, GetSysColor(COLOR_WINDOWTEXT));
   for (int i = s->top; i < Count(s); ++i) {
     RECT b = ItemBounds(hwnd, s, i);
-    if (b.top >= rc.bottom) break;
+    if (b.top >= rc.bottom)
+      break;
     NMLVCUSTOMDRAW cd{};
     cd.nmcd.hdc = dc;
     cd.nmcd.rc = b;
@@ -638,21 +727,29 @@ void PaintIcons(HWND hwnd, HDC dc, ListState* s, Custom custom)
     cd.clrText = defaultFg;
     cd.clrTextBk = CLR_DEFAULT;
     LRESULT answer = custom.items ? CustomDraw(hwnd, cd, CDDS_ITEMPREPAINT) : CDRF_DODEFAULT;
-    if (!Valid(s, i)) return;
-    if (answer & CDRF_SKIPDEFAULT) continue;
+    if (!Valid(s, i))
+      return;
+    if (answer & CDRF_SKIPDEFAULT)
+      continue;
     int cx = 32, cy = 32;
-    if (s->normal) ImageList_GetIconSize(s->normal, &cx, &cy);
+    if (s->normal)
+      ImageList_GetIconSize(s->normal, &cx, &cy);
     int image = ImageOf(hwnd, s, i);
-    if (s->normal && image >= 0) ImageList_Draw(s->normal, image, dc, (b.left + b.right - cx) / 2, b.top + 2, ILD_TRANSPARENT);
+    if (s->normal && image >= 0)
+      ImageList_Draw(s->normal, image, dc, (b.left + b.right - cx) / 2, b.top + 2, ILD_TRANSPARENT);
     RECT tr{b.left + 2, b.top + cy + 4, b.right - 2, b.bottom};
     bool selected = (cd.nmcd.uItemState & CDIS_SELECTED) != 0;
-    if (selected) FillSolid(dc, tr, GetSysColor(COLOR_HIGHLIGHT));
+    if (selected)
+      FillSolid(dc, tr, GetSysColor(COLOR_HIGHLIGHT));
     SetTextColor(dc, selected ? GetSysColor(COLOR_HIGHLIGHTTEXT) : Or(cd.clrText, defaultFg));
     SetBkMode(dc, TRANSPARENT);
     std::u16string text = TextOf(hwnd, s, i, 0);
-    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &tr, DT_CENTER | DT_WORDBREAK | DT_NOPREFIX | DT_END_ELLIPSIS);
-    if ((cd.nmcd.uItemState & CDIS_FOCUS)) DrawFocusRect(dc, &tr);
-    if (custom.items && (answer & CDRF_NOTIFYPOSTPAINT)) CustomDraw(hwnd, cd, CDDS_ITEMPOSTPAINT);
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &tr,
+              DT_CENTER | DT_WORDBREAK | DT_NOPREFIX | DT_END_ELLIPSIS);
+    if ((cd.nmcd.uItemState & CDIS_FOCUS))
+      DrawFocusRect(dc, &tr);
+    if (custom.items && (answer & CDRF_NOTIFYPOSTPAINT))
+      CustomDraw(hwnd, cd, CDDS_ITEMPOSTPAINT);
   }
 }
 
@@ -666,7 +763,8 @@ void Paint(HWND hwnd, HDC dc, ListState* s)
   cd.nmcd.hdc = dc;
   cd.nmcd.rc = rc;
   LRESULT answer = CustomDraw(hwnd, cd, CDDS_PREPAINT);
-  if (answer & CDRF_SKIPDEFAULT) return;
+  if (answer & CDRF_SKIPDEFAULT)
+    return;
   Custom custom{(answer & CDRF_NOTIFYITEMDRAW) != 0, (answer & CDRF_NOTIFYPOSTPAINT) != 0};
   if (OwnerData(hwnd) && Count(s) > s->top) {
     NMLVCACHEHINT hint{};
@@ -674,8 +772,10 @@ void Paint(HWND hwnd, HDC dc, ListState* s)
     hint.iTo = std::min(Count(s), s->top + PerPage(hwnd, s) + 1) - 1;
     SendNotify(hwnd, &hint.hdr, LVN_ODCACHEHINT);
   }
-  if (Report(hwnd)) PaintReport(hwnd, dc, s, custom, bk);
-  else PaintIcons(hwnd, dc, s, custom);
+  if (Report(hwnd))
+    PaintReport(hwnd, dc, s, custom, bk);
+  else
+    PaintIcons(hwnd, dc, s, custom);
   if (custom.post) {
     cd.nmcd.rc = rc;
     CustomDraw(hwnd, cd, CDDS_POSTPAINT);
@@ -686,11 +786,14 @@ int TextWidth(const ListState* s, const std::u16string& text) { return TextExten
 
 LRESULT InsertColumn(HWND hwnd, ListState* s, int at, const LVCOLUMNW* col)
 {
-  if (!col || !s->header) return -1;
+  if (!col || !s->header)
+    return -1;
   at = std::clamp(at, 0, static_cast<int>(s->cols.size()));
   Col c;
-  if (col->mask & LVCF_FMT) c.fmt = col->fmt;
-  if (col->mask & LVCF_TEXT) c.text = ToString(col->pszText == LPSTR_TEXTCALLBACKW ? nullptr : col->pszText);
+  if (col->mask & LVCF_FMT)
+    c.fmt = col->fmt;
+  if (col->mask & LVCF_TEXT)
+    c.text = ToString(col->pszText == LPSTR_TEXTCALLBACKW ? nullptr : col->pszText);
   c.subItem = (col->mask & LVCF_SUBITEM) ? col->iSubItem : at;
   HDITEMW hd{};
   hd.mask = HDI_WIDTH | HDI_TEXT | HDI_FORMAT;
@@ -702,14 +805,16 @@ LRESULT InsertColumn(HWND hwnd, ListState* s, int at, const LVCOLUMNW* col)
   // Sub-item texts move with the column (column 0 stays the item's text).
   if (at > 0)
     for (Row& r : s->rows)
-      if (static_cast<int>(r.subs.size()) > at) r.subs.insert(r.subs.begin() + at, SubItem{});
+      if (static_cast<int>(r.subs.size()) > at)
+        r.subs.insert(r.subs.begin() + at, SubItem{});
   Redraw(hwnd);
   return at;
 }
 
 bool SetColumn(HWND hwnd, ListState* s, int i, const LVCOLUMNW* col)
 {
-  if (!col || i < 0 || i >= static_cast<int>(s->cols.size())) return false;
+  if (!col || i < 0 || i >= static_cast<int>(s->cols.size()))
+    return false;
   Col& c = s->cols[static_cast<size_t>(i)];
   HDITEMW hd{};
   if (col->mask & LVCF_FMT) {
@@ -726,20 +831,27 @@ bool SetColumn(HWND hwnd, ListState* s, int i, const LVCOLUMNW* col)
     hd.mask |= HDI_WIDTH;
     hd.cxy = col->cx;
   }
-  if (col->mask & LVCF_SUBITEM) c.subItem = col->iSubItem;
-  if (hd.mask) SendMessageW(s->header, HDM_SETITEMW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&hd));
+  if (col->mask & LVCF_SUBITEM)
+    c.subItem = col->iSubItem;
+  if (hd.mask)
+    SendMessageW(s->header, HDM_SETITEMW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&hd));
   Redraw(hwnd);
   return true;
 }
 
 bool GetColumn(const ListState* s, int i, LVCOLUMNW* col)
 {
-  if (!col || i < 0 || i >= static_cast<int>(s->cols.size())) return false;
+  if (!col || i < 0 || i >= static_cast<int>(s->cols.size()))
+    return false;
   const Col& c = s->cols[static_cast<size_t>(i)];
-  if (col->mask & LVCF_FMT) col->fmt = c.fmt;
-  if (col->mask & LVCF_WIDTH) col->cx = ColumnWidth(s, i);
-  if (col->mask & LVCF_SUBITEM) col->iSubItem = c.subItem;
-  if (col->mask & LVCF_ORDER) col->iOrder = i;
+  if (col->mask & LVCF_FMT)
+    col->fmt = c.fmt;
+  if (col->mask & LVCF_WIDTH)
+    col->cx = ColumnWidth(s, i);
+  if (col->mask & LVCF_SUBITEM)
+    col->iSubItem = c.subItem;
+  if (col->mask & LVCF_ORDER)
+    col->iOrder = i;
   if ((col->mask & LVCF_TEXT) && col->pszText && col->cchTextMax > 0)
     CopyOut(c.text, col->pszText, static_cast<size_t>(col->cchTextMax));
   return true;
@@ -747,15 +859,19 @@ bool GetColumn(const ListState* s, int i, LVCOLUMNW* col)
 
 bool SetColumnWidth(HWND hwnd, ListState* s, int i, int width)
 {
-  if (!Report(hwnd) || i < 0 || i >= static_cast<int>(s->cols.size())) return false;
+  if (!Report(hwnd) || i < 0 || i >= static_cast<int>(s->cols.size()))
+    return false;
   if (width == LVSCW_AUTOSIZE || width == LVSCW_AUTOSIZE_USEHEADER) {
     int w = 0;
-    for (int k = 0; k < Count(s); ++k) w = std::max(w, TextWidth(s, TextOf(hwnd, s, k, i)) + 12);
-    if (i == 0) w += FirstColumnParts(hwnd, s, 0).label.left - SubItemBounds(hwnd, s, 0, 0).left;
+    for (int k = 0; k < Count(s); ++k)
+      w = std::max(w, TextWidth(s, TextOf(hwnd, s, k, i)) + 12);
+    if (i == 0)
+      w += FirstColumnParts(hwnd, s, 0).label.left - SubItemBounds(hwnd, s, 0, 0).left;
     if (width == LVSCW_AUTOSIZE_USEHEADER) {
       w = std::max(w, TextWidth(s, s->cols[static_cast<size_t>(i)].text) + 12);
       // The last column fills what is left of the client area.
-      if (i == static_cast<int>(s->cols.size()) - 1) w = std::max(w, static_cast<int>(Client(hwnd).right) - (ColumnsWidth(s) - ColumnWidth(s, i)));
+      if (i == static_cast<int>(s->cols.size()) - 1)
+        w = std::max(w, static_cast<int>(Client(hwnd).right) - (ColumnsWidth(s) - ColumnWidth(s, i)));
     }
     width = w;
   }
@@ -769,8 +885,10 @@ bool SetColumnWidth(HWND hwnd, ListState* s, int i, int width)
 
 void StoreText(Row& row, int sub, LPCWSTR text)
 {
-  if (sub < 0) return;
-  if (static_cast<int>(row.subs.size()) <= sub) row.subs.resize(static_cast<size_t>(sub) + 1);
+  if (sub < 0)
+    return;
+  if (static_cast<int>(row.subs.size()) <= sub)
+    row.subs.resize(static_cast<size_t>(sub) + 1);
   SubItem& si = row.subs[static_cast<size_t>(sub)];
   si.callback = text == LPSTR_TEXTCALLBACKW;
   si.text = si.callback ? std::u16string() : ToString(text);
@@ -782,7 +900,8 @@ int SortedPosition(HWND hwnd, ListState* s, const std::u16string& text)
   int at = 0;
   while (at < Count(s)) {
     int c = CompareNoCase(TextOf(hwnd, s, at, 0), text);
-    if (descending ? c < 0 : c > 0) break;
+    if (descending ? c < 0 : c > 0)
+      break;
     ++at;
   }
   return at;
@@ -791,20 +910,28 @@ int SortedPosition(HWND hwnd, ListState* s, const std::u16string& text)
 LRESULT InsertItem(HWND hwnd, ListState* s, const LVITEMW* item)
 {
   // An owner-data list's items come from LVM_SETITEMCOUNT only.
-  if (!item || item->iSubItem != 0 || OwnerData(hwnd)) return -1;
+  if (!item || item->iSubItem != 0 || OwnerData(hwnd))
+    return -1;
   Row row;
   row.subs.resize(1);
-  if (item->mask & LVIF_TEXT) StoreText(row, 0, item->pszText);
-  if (item->mask & LVIF_IMAGE) row.image = item->iImage;
-  if (item->mask & LVIF_PARAM) row.param = item->lParam;
-  if (item->mask & LVIF_INDENT) row.indent = item->iIndent;
-  if (CheckBoxes(s)) row.state = INDEXTOSTATEIMAGEMASK(1);
-  if (item->mask & LVIF_STATE) row.state = (row.state & ~item->stateMask) | (item->state & item->stateMask);
+  if (item->mask & LVIF_TEXT)
+    StoreText(row, 0, item->pszText);
+  if (item->mask & LVIF_IMAGE)
+    row.image = item->iImage;
+  if (item->mask & LVIF_PARAM)
+    row.param = item->lParam;
+  if (item->mask & LVIF_INDENT)
+    row.indent = item->iIndent;
+  if (CheckBoxes(s))
+    row.state = INDEXTOSTATEIMAGEMASK(1);
+  if (item->mask & LVIF_STATE)
+    row.state = (row.state & ~item->stateMask) | (item->state & item->stateMask);
   int at = std::clamp(item->iItem, 0, Count(s));
   if ((Style(hwnd) & (LVS_SORTASCENDING | LVS_SORTDESCENDING)) && !row.subs[0].callback)
     at = SortedPosition(hwnd, s, row.subs[0].text);
   s->rows.insert(s->rows.begin() + at, std::move(row));
-  if (s->mark >= at) ++s->mark;
+  if (s->mark >= at)
+    ++s->mark;
   NMLISTVIEW nm{};
   nm.iItem = at;
   nm.lParam = s->rows[static_cast<size_t>(at)].param;
@@ -815,18 +942,24 @@ LRESULT InsertItem(HWND hwnd, ListState* s, const LVITEMW* item)
 
 bool SetItem(HWND hwnd, ListState* s, const LVITEMW* item)
 {
-  if (!item || !Valid(s, item->iItem) || item->iSubItem < 0) return false;
+  if (!item || !Valid(s, item->iItem) || item->iSubItem < 0)
+    return false;
   if (OwnerData(hwnd)) {
     // Only the state is the list's own.
-    if (!(item->mask & LVIF_STATE) || item->iSubItem != 0) return false;
+    if (!(item->mask & LVIF_STATE) || item->iSubItem != 0)
+      return false;
     return SetState(hwnd, s, item->iItem, item->state, item->stateMask);
   }
   Row& row = s->rows[static_cast<size_t>(item->iItem)];
-  if (item->mask & LVIF_TEXT) StoreText(row, item->iSubItem, item->pszText);
+  if (item->mask & LVIF_TEXT)
+    StoreText(row, item->iSubItem, item->pszText);
   if (item->iSubItem == 0) {
-    if (item->mask & LVIF_IMAGE) row.image = item->iImage;
-    if (item->mask & LVIF_PARAM) row.param = item->lParam;
-    if (item->mask & LVIF_INDENT) row.indent = item->iIndent;
+    if (item->mask & LVIF_IMAGE)
+      row.image = item->iImage;
+    if (item->mask & LVIF_PARAM)
+      row.param = item->lParam;
+    if (item->mask & LVIF_INDENT)
+      row.indent = item->iIndent;
   }
   Redraw(hwnd);
   if ((item->mask & LVIF_STATE) && item->iSubItem == 0)
@@ -836,19 +969,27 @@ bool SetItem(HWND hwnd, ListState* s, const LVITEMW* item)
 
 bool GetItem(HWND hwnd, ListState* s, LVITEMW* item)
 {
-  if (!item || !Valid(s, item->iItem) || item->iSubItem < 0) return false;
+  if (!item || !Valid(s, item->iItem) || item->iSubItem < 0)
+    return false;
   int i = item->iItem;
   if (item->mask & LVIF_TEXT) {
     std::u16string text = TextOf(hwnd, s, i, item->iSubItem);
-    if (!Valid(s, i)) return false;
-    if (item->pszText && item->cchTextMax > 0) CopyOut(text, item->pszText, static_cast<size_t>(item->cchTextMax));
+    if (!Valid(s, i))
+      return false;
+    if (item->pszText && item->cchTextMax > 0)
+      CopyOut(text, item->pszText, static_cast<size_t>(item->cchTextMax));
   }
   const Row& row = s->rows[static_cast<size_t>(i)];
-  if (item->mask & LVIF_IMAGE) item->iImage = OwnerData(hwnd) ? ImageOf(hwnd, s, i) : row.image;
-  if (!Valid(s, i)) return false;
-  if (item->mask & LVIF_PARAM) item->lParam = row.param;
-  if (item->mask & LVIF_INDENT) item->iIndent = row.indent;
-  if (item->mask & LVIF_STATE) item->state = row.state & item->stateMask;
+  if (item->mask & LVIF_IMAGE)
+    item->iImage = OwnerData(hwnd) ? ImageOf(hwnd, s, i) : row.image;
+  if (!Valid(s, i))
+    return false;
+  if (item->mask & LVIF_PARAM)
+    item->lParam = row.param;
+  if (item->mask & LVIF_INDENT)
+    item->iIndent = row.indent;
+  if (item->mask & LVIF_STATE)
+    item->state = row.state & item->stateMask;
   return true;
 }
 
@@ -856,38 +997,49 @@ bool GetItem(HWND hwnd, ListState* s, LVITEMW* item)
 // (with their state), new ones start unselected.
 bool SetItemCount(HWND hwnd, ListState* s, int count, LPARAM flags)
 {
-  if (!OwnerData(hwnd)) return true;  // a hint for other lists
+  if (!OwnerData(hwnd))
+    return true;  // a hint for other lists
   count = std::max(0, count);
   Row blank;
   blank.subs.resize(1);
   blank.subs[0].callback = true;
-  if (CheckBoxes(s)) blank.state = INDEXTOSTATEIMAGEMASK(1);
+  if (CheckBoxes(s))
+    blank.state = INDEXTOSTATEIMAGEMASK(1);
   s->rows.resize(static_cast<size_t>(count), blank);
-  if (s->mark >= count) s->mark = -1;
-  if (!(flags & LVSICF_NOSCROLL)) UpdateScrollBar(hwnd, s);
-  if (!(flags & LVSICF_NOINVALIDATEALL)) Redraw(hwnd);
-  else UpdateScrollBar(hwnd, s);
+  if (s->mark >= count)
+    s->mark = -1;
+  if (!(flags & LVSICF_NOSCROLL))
+    UpdateScrollBar(hwnd, s);
+  if (!(flags & LVSICF_NOINVALIDATEALL))
+    Redraw(hwnd);
+  else
+    UpdateScrollBar(hwnd, s);
   return true;
 }
 
 bool DeleteItem(HWND hwnd, ListState* s, int i)
 {
-  if (!Valid(s, i)) return false;
+  if (!Valid(s, i))
+    return false;
   NMLISTVIEW nm{};
   nm.iItem = i;
   nm.lParam = s->rows[static_cast<size_t>(i)].param;
   SendNotify(hwnd, &nm.hdr, LVN_DELETEITEM);
-  if (!Valid(s, i)) return false;
+  if (!Valid(s, i))
+    return false;
   s->rows.erase(s->rows.begin() + i);
-  if (s->mark == i) s->mark = -1;
-  else if (s->mark > i) --s->mark;
+  if (s->mark == i)
+    s->mark = -1;
+  else if (s->mark > i)
+    --s->mark;
   Changed(hwnd, s);
   return true;
 }
 
 void DeleteAllItems(HWND hwnd, ListState* s)
 {
-  if (s->rows.empty()) return;
+  if (s->rows.empty())
+    return;
   NMLISTVIEW nm{};
   nm.iItem = -1;
   // A non-zero answer to LVN_DELETEALLITEMS spares the per-item messages.
@@ -915,26 +1067,34 @@ LRESULT NextItem(HWND hwnd, const ListState* s, int start, UINT flags)
     return (st & want) == want;
   };
   int step = 1;
-  if (flags & LVNI_ABOVE) step = Report(hwnd) ? -1 : -IconColumns(hwnd);
-  else if (flags & LVNI_BELOW) step = Report(hwnd) ? 1 : IconColumns(hwnd);
-  else if (flags & LVNI_TOLEFT) step = -1;
+  if (flags & LVNI_ABOVE)
+    step = Report(hwnd) ? -1 : -IconColumns(hwnd);
+  else if (flags & LVNI_BELOW)
+    step = Report(hwnd) ? 1 : IconColumns(hwnd);
+  else if (flags & LVNI_TOLEFT)
+    step = -1;
   if ((flags & (LVNI_ABOVE | LVNI_BELOW | LVNI_TOLEFT | LVNI_TORIGHT))) {
-    if (!Valid(s, start)) return -1;
+    if (!Valid(s, start))
+      return -1;
     for (int i = start + step; Valid(s, i); i += step)
-      if (matches(i)) return i;
+      if (matches(i))
+        return i;
     return -1;
   }
   for (int i = std::max(0, start + 1); i < Count(s); ++i)
-    if (matches(i)) return i;
+    if (matches(i))
+      return i;
   return -1;
 }
 
 LRESULT GetItemRect(HWND hwnd, ListState* s, int i, RECT* rc, int sub)
 {
-  if (!rc || !Valid(s, i)) return FALSE;
+  if (!rc || !Valid(s, i))
+    return FALSE;
   int code = rc->left;
   if (sub > 0) {
-    if (sub >= static_cast<int>(s->cols.size())) return FALSE;
+    if (sub >= static_cast<int>(s->cols.size()))
+      return FALSE;
     *rc = SubItemBounds(hwnd, s, i, sub);
     return TRUE;
   }
@@ -944,10 +1104,19 @@ LRESULT GetItemRect(HWND hwnd, ListState* s, int i, RECT* rc, int sub)
   }
   FirstColumn f = FirstColumnParts(hwnd, s, i);
   switch (code) {
-  case LVIR_ICON: *rc = f.icon; break;
-  case LVIR_LABEL: *rc = f.label; break;
-  case LVIR_SELECTBOUNDS: *rc = (s->exStyle & LVS_EX_FULLROWSELECT) ? ItemBounds(hwnd, s, i) : RECT{f.icon.left, f.label.top, f.label.right, f.label.bottom}; break;
-  default: *rc = ItemBounds(hwnd, s, i); break;
+  case LVIR_ICON:
+    *rc = f.icon;
+    break;
+  case LVIR_LABEL:
+    *rc = f.label;
+    break;
+  case LVIR_SELECTBOUNDS:
+    *rc = (s->exStyle & LVS_EX_FULLROWSELECT) ? ItemBounds(hwnd, s, i)
+                                              : RECT{f.icon.left, f.label.top, f.label.right, f.label.bottom};
+    break;
+  default:
+    *rc = ItemBounds(hwnd, s, i);
+    break;
   }
   return TRUE;
 }
@@ -959,7 +1128,8 @@ LRESULT FromHeader(HWND hwnd, ListState* s, NMHDR* hdr)
   auto* nm = reinterpret_cast<NMHEADERW*>(hdr);
   switch (hdr->code) {
   case HDN_ITEMCLICKW: {
-    if (Style(hwnd) & LVS_NOSORTHEADER) return 0;
+    if (Style(hwnd) & LVS_NOSORTHEADER)
+      return 0;
     NMLISTVIEW click{};
     click.iItem = -1;
     click.iSubItem = nm->iItem;
@@ -968,7 +1138,8 @@ LRESULT FromHeader(HWND hwnd, ListState* s, NMHDR* hdr)
   }
   case HDN_DIVIDERDBLCLICKW: {
     LRESULT r = SendMessageW(GetParent(hwnd), WM_NOTIFY, hdr->idFrom, reinterpret_cast<LPARAM>(hdr));
-    if (!r) SetColumnWidth(hwnd, s, nm->iItem, LVSCW_AUTOSIZE);
+    if (!r)
+      SetColumnWidth(hwnd, s, nm->iItem, LVSCW_AUTOSIZE);
     return r;
   }
   case HDN_ITEMCHANGEDW: {
@@ -987,9 +1158,11 @@ LRESULT FromHeader(HWND hwnd, ListState* s, NMHDR* hdr)
 
 LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-  if (msg == WM_NCCREATE) AttachState<ListState>(hwnd);
+  if (msg == WM_NCCREATE)
+    AttachState<ListState>(hwnd);
   ListState* s = StateOf<ListState>(hwnd);
-  if (!s) return DefWindowProcW(hwnd, msg, wParam, lParam);
+  if (!s)
+    return DefWindowProcW(hwnd, msg, wParam, lParam);
   switch (msg) {
   case WM_CREATE:
     s->header = CreateWindowExW(0, WC_HEADERW, u"", WS_CHILD | HDS_BUTTONS | HDS_HORZ, 0, 0, 0, 0, hwnd, nullptr,
@@ -1024,11 +1197,13 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
   }
   case WM_SETFONT:
     s->font = reinterpret_cast<HFONT>(wParam);
-    if (s->header) SendMessageW(s->header, WM_SETFONT, wParam, lParam);
+    if (s->header)
+      SendMessageW(s->header, WM_SETFONT, wParam, lParam);
     ComputeItemHeight(s);
     LayoutHeader(hwnd, s);
     UpdateScrollBar(hwnd, s);
-    if (LOWORD(lParam)) Redraw(hwnd);
+    if (LOWORD(lParam))
+      Redraw(hwnd);
     return 0;
   case WM_GETFONT:
     return reinterpret_cast<LRESULT>(s->font);
@@ -1052,15 +1227,30 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     int step = Report(hwnd) ? 1 : IconColumns(hwnd);
     int page = PerPage(hwnd, s);
     switch (LOWORD(wParam)) {
-    case SB_LINEUP: s->top -= step; break;
-    case SB_LINEDOWN: s->top += step; break;
-    case SB_PAGEUP: s->top -= page; break;
-    case SB_PAGEDOWN: s->top += page; break;
+    case SB_LINEUP:
+      s->top -= step;
+      break;
+    case SB_LINEDOWN:
+      s->top += step;
+      break;
+    case SB_PAGEUP:
+      s->top -= page;
+      break;
+    case SB_PAGEDOWN:
+      s->top += page;
+      break;
     case SB_THUMBTRACK:
-    case SB_THUMBPOSITION: s->top = static_cast<int16_t>(HIWORD(wParam)) / step * step; break;
-    case SB_TOP: s->top = 0; break;
-    case SB_BOTTOM: s->top = Count(s); break;
-    default: break;
+    case SB_THUMBPOSITION:
+      s->top = static_cast<int16_t>(HIWORD(wParam)) / step * step;
+      break;
+    case SB_TOP:
+      s->top = 0;
+      break;
+    case SB_BOTTOM:
+      s->top = Count(s);
+      break;
+    default:
+      break;
     }
     Changed(hwnd, s);
     return 0;
@@ -1071,7 +1261,8 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     return 0;
   case WM_NOTIFY: {
     auto* hdr = reinterpret_cast<NMHDR*>(lParam);
-    if (hdr && hdr->hwndFrom == s->header) return FromHeader(hwnd, s, hdr);
+    if (hdr && hdr->hwndFrom == s->header)
+      return FromHeader(hwnd, s, hdr);
     return 0;
   }
 
@@ -1083,12 +1274,14 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     return GetColumn(s, static_cast<int>(wParam), reinterpret_cast<LVCOLUMNW*>(lParam));
   case LVM_DELETECOLUMN: {
     int i = static_cast<int>(wParam);
-    if (i < 0 || i >= static_cast<int>(s->cols.size())) return FALSE;
+    if (i < 0 || i >= static_cast<int>(s->cols.size()))
+      return FALSE;
     SendMessageW(s->header, HDM_DELETEITEM, wParam, 0);
     s->cols.erase(s->cols.begin() + i);
     if (i > 0)
       for (Row& r : s->rows)
-        if (static_cast<int>(r.subs.size()) > i) r.subs.erase(r.subs.begin() + i);
+        if (static_cast<int>(r.subs.size()) > i)
+          r.subs.erase(r.subs.begin() + i);
     Redraw(hwnd);
     return TRUE;
   }
@@ -1107,7 +1300,8 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
   case LVM_SETITEMTEXTW: {
     auto* item = reinterpret_cast<const LVITEMW*>(lParam);
     int i = static_cast<int>(wParam);
-    if (!item || !Valid(s, i) || item->iSubItem < 0 || OwnerData(hwnd)) return FALSE;
+    if (!item || !Valid(s, i) || item->iSubItem < 0 || OwnerData(hwnd))
+      return FALSE;
     StoreText(s->rows[static_cast<size_t>(i)], item->iSubItem, item->pszText);
     Redraw(hwnd);
     return TRUE;
@@ -1115,7 +1309,8 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
   case LVM_GETITEMTEXTW: {
     auto* item = reinterpret_cast<LVITEMW*>(lParam);
     int i = static_cast<int>(wParam);
-    if (!item || !Valid(s, i) || !item->pszText || item->cchTextMax <= 0) return 0;
+    if (!item || !Valid(s, i) || !item->pszText || item->cchTextMax <= 0)
+      return 0;
     std::u16string text = TextOf(hwnd, s, i, item->iSubItem);
     return CopyOut(text, item->pszText, static_cast<size_t>(item->cchTextMax));
   }
@@ -1130,14 +1325,18 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     return SetItemCount(hwnd, s, static_cast<int>(wParam), lParam);
   case LVM_SETITEMSTATE: {
     auto* item = reinterpret_cast<const LVITEMW*>(lParam);
-    if (!item) return FALSE;
+    if (!item)
+      return FALSE;
     int i = static_cast<int>(static_cast<INT_PTR>(wParam));
-    if (i == -1) return SetStateAll(hwnd, s, item->state, item->stateMask);
-    if (!Valid(s, i)) return FALSE;
+    if (i == -1)
+      return SetStateAll(hwnd, s, item->state, item->stateMask);
+    if (!Valid(s, i))
+      return FALSE;
     // One focused item at most.
     if ((item->stateMask & LVIS_FOCUSED) && (item->state & LVIS_FOCUSED)) {
       int old = Focused(s);
-      if (old >= 0 && old != i) SetState(hwnd, s, old, 0, LVIS_FOCUSED);
+      if (old >= 0 && old != i)
+        SetState(hwnd, s, old, 0, LVIS_FOCUSED);
     }
     return SetState(hwnd, s, i, item->state, item->stateMask);
   }
@@ -1147,13 +1346,15 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
   }
   case LVM_GETSELECTEDCOUNT: {
     int n = 0;
-    for (const Row& r : s->rows) n += (r.state & LVIS_SELECTED) ? 1 : 0;
+    for (const Row& r : s->rows)
+      n += (r.state & LVIS_SELECTED) ? 1 : 0;
     return n;
   }
   case LVM_GETNEXTITEM:
     return NextItem(hwnd, s, static_cast<int>(static_cast<INT_PTR>(wParam)), static_cast<UINT>(LOWORD(lParam)));
   case LVM_ENSUREVISIBLE:
-    if (!Valid(s, static_cast<int>(wParam))) return FALSE;
+    if (!Valid(s, static_cast<int>(wParam)))
+      return FALSE;
     EnsureVisible(hwnd, s, static_cast<int>(wParam));
     return TRUE;
   case LVM_GETTOPINDEX:
@@ -1169,13 +1370,15 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
   }
   case LVM_HITTEST: {
     auto* hit = reinterpret_cast<LVHITTESTINFO*>(lParam);
-    if (!hit) return -1;
+    if (!hit)
+      return -1;
     HitTest(hwnd, s, hit, false);
     return hit->iItem;
   }
   case LVM_SUBITEMHITTEST: {
     auto* hit = reinterpret_cast<LVHITTESTINFO*>(lParam);
-    if (!hit) return -1;
+    if (!hit)
+      return -1;
     HitTest(hwnd, s, hit, true);
     return hit->iItem;
   }
@@ -1183,7 +1386,8 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     return GetItemRect(hwnd, s, static_cast<int>(wParam), reinterpret_cast<RECT*>(lParam), 0);
   case LVM_GETSUBITEMRECT: {
     auto* rc = reinterpret_cast<RECT*>(lParam);
-    if (!rc) return FALSE;
+    if (!rc)
+      return FALSE;
     return GetItemRect(hwnd, s, static_cast<int>(wParam), rc, rc->top);
   }
   case LVM_SETEXTENDEDLISTVIEWSTYLE: {
@@ -1192,7 +1396,8 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     s->exStyle = (old & ~mask) | (static_cast<DWORD>(lParam) & mask);
     if ((s->exStyle & LVS_EX_CHECKBOXES) && !(old & LVS_EX_CHECKBOXES))
       for (Row& r : s->rows)
-        if (!(r.state & LVIS_STATEIMAGEMASK)) r.state |= INDEXTOSTATEIMAGEMASK(1);
+        if (!(r.state & LVIS_STATEIMAGEMASK))
+          r.state |= INDEXTOSTATEIMAGEMASK(1);
     ComputeItemHeight(s);
     Changed(hwnd, s);
     return old;
@@ -1200,8 +1405,12 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
   case LVM_GETEXTENDEDLISTVIEWSTYLE:
     return s->exStyle;
   case LVM_SETIMAGELIST: {
-    HIMAGELIST* slot = wParam == LVSIL_NORMAL ? &s->normal : wParam == LVSIL_SMALL ? &s->small : wParam == LVSIL_STATE ? &s->stateImages : nullptr;
-    if (!slot) return 0;
+    HIMAGELIST* slot = wParam == LVSIL_NORMAL  ? &s->normal
+                       : wParam == LVSIL_SMALL ? &s->small
+                       : wParam == LVSIL_STATE ? &s->stateImages
+                                               : nullptr;
+    if (!slot)
+      return 0;
     HIMAGELIST old = *slot;
     *slot = reinterpret_cast<HIMAGELIST>(lParam);
     ComputeItemHeight(s);
@@ -1209,9 +1418,12 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     return reinterpret_cast<LRESULT>(old);
   }
   case LVM_GETIMAGELIST:
-    if (wParam == LVSIL_NORMAL) return reinterpret_cast<LRESULT>(s->normal);
-    if (wParam == LVSIL_SMALL) return reinterpret_cast<LRESULT>(s->small);
-    if (wParam == LVSIL_STATE) return reinterpret_cast<LRESULT>(s->stateImages);
+    if (wParam == LVSIL_NORMAL)
+      return reinterpret_cast<LRESULT>(s->normal);
+    if (wParam == LVSIL_SMALL)
+      return reinterpret_cast<LRESULT>(s->small);
+    if (wParam == LVSIL_STATE)
+      return reinterpret_cast<LRESULT>(s->stateImages);
     return 0;
   case LVM_SETBKCOLOR:
     s->bk = static_cast<COLORREF>(lParam);

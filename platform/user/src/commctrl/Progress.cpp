@@ -23,8 +23,10 @@ struct ProgressState {
 // The position kept inside the range.
 int Clamp(const ProgressState* s, int pos)
 {
-  if (pos < s->low) return s->low;
-  if (pos > s->high) return s->high;
+  if (pos < s->low)
+    return s->low;
+  if (pos > s->high)
+    return s->high;
   return pos;
 }
 
@@ -32,7 +34,8 @@ LRESULT SetPos(HWND hwnd, ProgressState* s, int pos)
 {
   int old = s->pos;
   s->pos = Clamp(s, pos);
-  if (s->pos != old) InvalidateRect(hwnd, nullptr, TRUE);
+  if (s->pos != old)
+    InvalidateRect(hwnd, nullptr, TRUE);
   return old;
 }
 
@@ -48,7 +51,8 @@ void Paint(HWND hwnd, HDC dc, const ProgressState* s)
     FillSolid(dc, rc, s->bar == CLR_DEFAULT ? GetSysColor(COLOR_HIGHLIGHT) : s->bar);
     return;
   }
-  if (span <= 0 || s->pos <= s->low) return;
+  if (span <= 0 || s->pos <= s->low)
+    return;
   COLORREF color = s->bar == CLR_DEFAULT ? GetSysColor(COLOR_HIGHLIGHT) : s->bar;
   RECT bar = rc;
   if (StyleOf(hwnd) & PBS_VERTICAL) {
@@ -66,7 +70,8 @@ void Paint(HWND hwnd, HDC dc, const ProgressState* s)
 LRESULT CALLBACK ProgressProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
   ProgressState* s = StateOf<ProgressState>(hwnd);
-  if (!s && msg != WM_NCCREATE) return DefWindowProcW(hwnd, msg, wParam, lParam);
+  if (!s && msg != WM_NCCREATE)
+    return DefWindowProcW(hwnd, msg, wParam, lParam);
   switch (msg) {
   case WM_NCCREATE:
     AttachState<ProgressState>(hwnd);
@@ -101,7 +106,8 @@ LRESULT CALLBACK ProgressProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
   }
   case PBM_GETRANGE: {
     auto* range = reinterpret_cast<PBRANGE*>(lParam);
-    if (range) *range = PBRANGE{s->low, s->high};
+    if (range)
+      *range = PBRANGE{s->low, s->high};
     return wParam ? s->low : s->high;
   }
   case PBM_SETPOS:
@@ -117,8 +123,10 @@ LRESULT CALLBACK ProgressProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     // Stepping past the end starts again from the bottom of the range.
     int old = s->pos;
     int next = s->pos + s->step;
-    if (next > s->high) next = s->low + (next - s->high);
-    if (next < s->low) next = s->high - (s->low - next);
+    if (next > s->high)
+      next = s->low + (next - s->high);
+    if (next < s->low)
+      next = s->high - (s->low - next);
     s->pos = Clamp(s, next);
     InvalidateRect(hwnd, nullptr, TRUE);
     return old;

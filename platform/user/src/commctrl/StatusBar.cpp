@@ -15,15 +15,15 @@ namespace {
 using namespace win::user::controls;
 
 constexpr int kMaxParts = 256;
-constexpr int kBorderX = 0;     // left/right border of the bar
-constexpr int kBorderY = 2;     // above and below the parts
-constexpr int kGap = 2;         // between parts
+constexpr int kBorderX = 0;  // left/right border of the bar
+constexpr int kBorderY = 2;  // above and below the parts
+constexpr int kGap = 2;      // between parts
 
 struct Part {
   int right = -1;  // right edge in client pixels, -1 to the end
   std::u16string text;
-  UINT type = 0;        // SBT_* drawing type
-  LPARAM data = 0;      // SBT_OWNERDRAW: what WM_DRAWITEM carries
+  UINT type = 0;    // SBT_* drawing type
+  LPARAM data = 0;  // SBT_OWNERDRAW: what WM_DRAWITEM carries
 };
 
 struct StatusState {
@@ -47,7 +47,8 @@ void Place(HWND hwnd, const StatusState* s)
 {
   DWORD style = StyleOf(hwnd);
   HWND parent = GetParent(hwnd);
-  if (!parent || (style & CCS_NORESIZE)) return;
+  if (!parent || (style & CCS_NORESIZE))
+    return;
   RECT pc;
   GetClientRect(parent, &pc);
   int h = BarHeight(s);
@@ -67,11 +68,14 @@ RECT PartRect(HWND hwnd, const StatusState* s, int index)
   RECT rc;
   GetClientRect(hwnd, &rc);
   RECT r{rc.left + kBorderX, rc.top + kBorderY, rc.right - kBorderX, rc.bottom - kBorderY};
-  if (s->simple) return r;
+  if (s->simple)
+    return r;
   int left = r.left;
   for (int i = 0; i <= index && i < static_cast<int>(s->parts.size()); ++i) {
-    int right = s->parts[i].right < 0 ? r.right : std::min(static_cast<int>(s->parts[i].right), static_cast<int>(r.right));
-    if (i == index) return RECT{left, r.top, std::max(left, right), r.bottom};
+    int right =
+        s->parts[i].right < 0 ? r.right : std::min(static_cast<int>(s->parts[i].right), static_cast<int>(r.right));
+    if (i == index)
+      return RECT{left, r.top, std::max(left, right), r.bottom};
     left = right + kGap;
   }
   return RECT{0, 0, 0, 0};
@@ -112,7 +116,8 @@ void DrawPart(HWND hwnd, HDC dc, const StatusState* s, const Part& part, RECT r,
   SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
   Selected font(dc, s->font ? s->font : DefaultFont());
   for (int i = 0; i < 3; ++i) {
-    if (pieces[i].empty()) continue;
+    if (pieces[i].empty())
+      continue;
     RECT t = inner;
     DrawTextW(dc, pieces[i].c_str(), static_cast<int>(pieces[i].size()), &t,
               align[i] | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
@@ -134,15 +139,18 @@ void Paint(HWND hwnd, HDC dc, const StatusState* s)
 
 Part* PartFor(StatusState* s, int index)
 {
-  if (index == SB_SIMPLEID) return &s->simpleText;
-  if (index < 0 || index >= static_cast<int>(s->parts.size())) return nullptr;
+  if (index == SB_SIMPLEID)
+    return &s->simpleText;
+  if (index < 0 || index >= static_cast<int>(s->parts.size()))
+    return nullptr;
   return &s->parts[index];
 }
 
 LRESULT SetText(HWND hwnd, StatusState* s, WPARAM wParam, std::u16string text, LPARAM raw)
 {
   Part* part = PartFor(s, static_cast<int>(wParam & 0xFF));
-  if (!part) return FALSE;
+  if (!part)
+    return FALSE;
   part->type = static_cast<UINT>(wParam & 0xFF00);
   if (part->type & SBT_OWNERDRAW) {
     part->data = raw;
@@ -159,7 +167,8 @@ LRESULT SetText(HWND hwnd, StatusState* s, WPARAM wParam, std::u16string text, L
 // answer; an owner-drawn part answers its data.
 LRESULT TextInfo(const Part& part)
 {
-  if (part.type & SBT_OWNERDRAW) return part.data;
+  if (part.type & SBT_OWNERDRAW)
+    return part.data;
   return MAKELRESULT(static_cast<WORD>(part.text.size()), static_cast<WORD>(part.type));
 }
 
@@ -168,12 +177,14 @@ LRESULT TextInfo(const Part& part)
 LRESULT CALLBACK StatusBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
   StatusState* s = StateOf<StatusState>(hwnd);
-  if (!s && msg != WM_NCCREATE) return DefWindowProcW(hwnd, msg, wParam, lParam);
+  if (!s && msg != WM_NCCREATE)
+    return DefWindowProcW(hwnd, msg, wParam, lParam);
   switch (msg) {
   case WM_NCCREATE: {
     StatusState* st = AttachState<StatusState>(hwnd);
     auto* cs = reinterpret_cast<CREATESTRUCTW*>(lParam);
-    if (cs && cs->lpszName && !IS_INTRESOURCE(cs->lpszName)) st->parts[0].text = ToString(cs->lpszName);
+    if (cs && cs->lpszName && !IS_INTRESOURCE(cs->lpszName))
+      st->parts[0].text = ToString(cs->lpszName);
     return DefWindowProcW(hwnd, msg, wParam, lParam);
   }
   case WM_CREATE:
@@ -194,7 +205,8 @@ LRESULT CALLBACK StatusBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
         int h = BarHeight(s);
         bool top = (StyleOf(hwnd) & CCS_BOTTOM) == CCS_TOP;
         want = RECT{pc.left, top ? pc.top : pc.bottom - h, pc.right, top ? pc.top + h : pc.bottom};
-        if (!EqualRect(&want, &mine)) Place(hwnd, s);
+        if (!EqualRect(&want, &mine))
+          Place(hwnd, s);
       }
     }
     InvalidateRect(hwnd, nullptr, TRUE);
@@ -209,7 +221,8 @@ LRESULT CALLBACK StatusBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
   }
   case WM_SETFONT:
     s->font = reinterpret_cast<HFONT>(wParam);
-    if (LOWORD(lParam)) InvalidateRect(hwnd, nullptr, TRUE);
+    if (LOWORD(lParam))
+      InvalidateRect(hwnd, nullptr, TRUE);
     return 0;
   case WM_GETFONT:
     return reinterpret_cast<LRESULT>(s->font);
@@ -219,10 +232,12 @@ LRESULT CALLBACK StatusBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
   case SB_SETPARTS: {
     int count = static_cast<int>(wParam);
     auto* edges = reinterpret_cast<const int*>(lParam);
-    if (count <= 0 || count > kMaxParts || !edges) return FALSE;
+    if (count <= 0 || count > kMaxParts || !edges)
+      return FALSE;
     std::vector<Part> parts(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
-      if (i < static_cast<int>(s->parts.size())) parts[i] = s->parts[i];
+      if (i < static_cast<int>(s->parts.size()))
+        parts[i] = s->parts[i];
       parts[i].right = edges[i];
     }
     s->parts = std::move(parts);
@@ -233,7 +248,8 @@ LRESULT CALLBACK StatusBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
     auto* edges = reinterpret_cast<int*>(lParam);
     int count = static_cast<int>(s->parts.size());
     if (edges)
-      for (int i = 0; i < count && i < static_cast<int>(wParam); ++i) edges[i] = s->parts[i].right;
+      for (int i = 0; i < count && i < static_cast<int>(wParam); ++i)
+        edges[i] = s->parts[i].right;
     return count;
   }
   case SB_SETTEXTW:
@@ -249,7 +265,8 @@ LRESULT CALLBACK StatusBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
   case SB_GETTEXTLENGTHW:
   case SB_GETTEXTLENGTHA: {
     const Part* part = PartFor(s, static_cast<int>(wParam & 0xFF));
-    if (!part) return 0;
+    if (!part)
+      return 0;
     if (msg == SB_GETTEXTW && lParam && !(part->type & SBT_OWNERDRAW)) {
       auto* out = reinterpret_cast<LPWSTR>(lParam);
       std::copy(part->text.begin(), part->text.end(), out);
@@ -257,7 +274,8 @@ LRESULT CALLBACK StatusBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
     } else if (msg == SB_GETTEXTA && lParam && !(part->type & SBT_OWNERDRAW)) {
       int n = WideCharToMultiByte(CP_ACP, 0, part->text.c_str(), -1, reinterpret_cast<char*>(lParam),
                                   static_cast<int>(part->text.size() * 2 + 1), nullptr, nullptr);
-      if (n <= 0) reinterpret_cast<char*>(lParam)[0] = 0;
+      if (n <= 0)
+        reinterpret_cast<char*>(lParam)[0] = 0;
     }
     return TextInfo(*part);
   }
@@ -276,12 +294,14 @@ LRESULT CALLBACK StatusBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
     return s->simple ? TRUE : FALSE;
   case SB_GETRECT: {
     int index = static_cast<int>(wParam);
-    if (!lParam || (!s->simple && (index < 0 || index >= static_cast<int>(s->parts.size())))) return FALSE;
+    if (!lParam || (!s->simple && (index < 0 || index >= static_cast<int>(s->parts.size()))))
+      return FALSE;
     *reinterpret_cast<RECT*>(lParam) = PartRect(hwnd, s, s->simple ? 0 : index);
     return TRUE;
   }
   case SB_GETBORDERS: {
-    if (!lParam) return FALSE;
+    if (!lParam)
+      return FALSE;
     auto* b = reinterpret_cast<int*>(lParam);
     b[0] = kBorderX;
     b[1] = kBorderY;

@@ -41,7 +41,8 @@ bool Valid(const TabState* s, int i) { return i >= 0 && i < Count(s); }
 
 int TabHeight(const TabState* s)
 {
-  if (s->fixedHeight > 0) return s->fixedHeight;
+  if (s->fixedHeight > 0)
+    return s->fixedHeight;
   int h = LineHeight(s->font) + 6;
   if (s->images) {
     int cx = 0, cy = 0;
@@ -53,7 +54,8 @@ int TabHeight(const TabState* s)
 
 int TabWidth(HWND hwnd, const TabState* s, int i)
 {
-  if ((StyleOf(hwnd) & TCS_FIXEDWIDTH) && s->fixedWidth > 0) return s->fixedWidth;
+  if ((StyleOf(hwnd) & TCS_FIXEDWIDTH) && s->fixedWidth > 0)
+    return s->fixedWidth;
   int w = TextExtent(s->font, s->tabs[static_cast<size_t>(i)].text).cx + 2 * kPadding;
   if (s->images && s->tabs[static_cast<size_t>(i)].image >= 0) {
     int cx = 0, cy = 0;
@@ -69,7 +71,8 @@ bool AtBottom(HWND hwnd) { return (StyleOf(hwnd) & TCS_BOTTOM) != 0; }
 RECT TabRect(HWND hwnd, const TabState* s, int i)
 {
   int x = kRaise;
-  for (int k = 0; k < i; ++k) x += TabWidth(hwnd, s, k);
+  for (int k = 0; k < i; ++k)
+    x += TabWidth(hwnd, s, k);
   int top = kRaise;
   if (AtBottom(hwnd)) {
     RECT rc;
@@ -83,13 +86,16 @@ int HitTest(HWND hwnd, const TabState* s, POINT pt, UINT* flags)
 {
   for (int i = 0; i < Count(s); ++i) {
     RECT r = TabRect(hwnd, s, i);
-    if (i == s->current) InflateRect(&r, kRaise, kRaise);
+    if (i == s->current)
+      InflateRect(&r, kRaise, kRaise);
     if (PtInRect(&r, pt)) {
-      if (flags) *flags = TCHT_ONITEMLABEL;
+      if (flags)
+        *flags = TCHT_ONITEMLABEL;
       return i;
     }
   }
-  if (flags) *flags = TCHT_NOWHERE;
+  if (flags)
+    *flags = TCHT_NOWHERE;
   return -1;
 }
 
@@ -103,9 +109,12 @@ LRESULT Notify(HWND hwnd, UINT code)
 // A change of tab made by the user.
 void UserSelect(HWND hwnd, TabState* s, int i)
 {
-  if (!Valid(s, i) || i == s->current) return;
-  if (Notify(hwnd, TCN_SELCHANGING)) return;
-  if (!Valid(s, i)) return;
+  if (!Valid(s, i) || i == s->current)
+    return;
+  if (Notify(hwnd, TCN_SELCHANGING))
+    return;
+  if (!Valid(s, i))
+    return;
   s->current = i;
   s->focus = i;
   InvalidateRect(hwnd, nullptr, TRUE);
@@ -154,7 +163,8 @@ void Paint(HWND hwnd, HDC dc, TabState* s)
       dis.rcItem = inner;
       dis.itemData = static_cast<ULONG_PTR>(t.param);
       HWND parent = GetParent(hwnd);
-      if (parent) SendMessageW(parent, WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
+      if (parent)
+        SendMessageW(parent, WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
     } else {
       RECT tr = inner;
       if (s->images && t.image >= 0) {
@@ -163,7 +173,8 @@ void Paint(HWND hwnd, HDC dc, TabState* s)
         ImageList_Draw(s->images, t.image, dc, tr.left + kPadding - 2, (tr.top + tr.bottom - cy) / 2, ILD_TRANSPARENT);
         tr.left += cx + 3;
       }
-      DrawTextW(dc, t.text.c_str(), static_cast<int>(t.text.size()), &tr, DT_SINGLELINE | DT_VCENTER | DT_CENTER | DT_NOPREFIX);
+      DrawTextW(dc, t.text.c_str(), static_cast<int>(t.text.size()), &tr,
+                DT_SINGLELINE | DT_VCENTER | DT_CENTER | DT_NOPREFIX);
     }
     if (s->focused && i == s->focus) {
       RECT f{inner.left + 1, inner.top + 1, inner.right - 1, inner.bottom - 2};
@@ -174,19 +185,25 @@ void Paint(HWND hwnd, HDC dc, TabState* s)
 
 void Apply(Tab& t, const TCITEMW& item)
 {
-  if (item.mask & TCIF_TEXT) t.text = item.pszText == LPSTR_TEXTCALLBACKW ? std::u16string() : ToString(item.pszText);
-  if (item.mask & TCIF_IMAGE) t.image = item.iImage;
-  if (item.mask & TCIF_PARAM) t.param = item.lParam;
-  if (item.mask & TCIF_STATE) t.state = (t.state & ~item.dwStateMask) | (item.dwState & item.dwStateMask);
+  if (item.mask & TCIF_TEXT)
+    t.text = item.pszText == LPSTR_TEXTCALLBACKW ? std::u16string() : ToString(item.pszText);
+  if (item.mask & TCIF_IMAGE)
+    t.image = item.iImage;
+  if (item.mask & TCIF_PARAM)
+    t.param = item.lParam;
+  if (item.mask & TCIF_STATE)
+    t.state = (t.state & ~item.dwStateMask) | (item.dwState & item.dwStateMask);
 }
 
 }  // namespace
 
 LRESULT CALLBACK TabControlProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-  if (msg == WM_NCCREATE) AttachState<TabState>(hwnd);
+  if (msg == WM_NCCREATE)
+    AttachState<TabState>(hwnd);
   TabState* s = StateOf<TabState>(hwnd);
-  if (!s) return DefWindowProcW(hwnd, msg, wParam, lParam);
+  if (!s)
+    return DefWindowProcW(hwnd, msg, wParam, lParam);
   switch (msg) {
   case WM_NCDESTROY:
     DetachState<TabState>(hwnd);
@@ -203,21 +220,25 @@ LRESULT CALLBACK TabControlProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
   }
   case WM_SETFONT:
     s->font = reinterpret_cast<HFONT>(wParam);
-    if (LOWORD(lParam)) InvalidateRect(hwnd, nullptr, TRUE);
+    if (LOWORD(lParam))
+      InvalidateRect(hwnd, nullptr, TRUE);
     return 0;
   case WM_GETFONT:
     return reinterpret_cast<LRESULT>(s->font);
   case WM_SETFOCUS:
   case WM_KILLFOCUS:
     s->focused = msg == WM_SETFOCUS;
-    if (s->focused && !Valid(s, s->focus)) s->focus = s->current;
+    if (s->focused && !Valid(s, s->focus))
+      s->focus = s->current;
     InvalidateRect(hwnd, nullptr, TRUE);
     return 0;
   case WM_LBUTTONDOWN: {
     POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
     int i = HitTest(hwnd, s, pt, nullptr);
-    if (i >= 0 && !(StyleOf(hwnd) & TCS_FOCUSNEVER) && GetFocus() != hwnd) SetFocus(hwnd);
-    if (i >= 0) UserSelect(hwnd, s, i);
+    if (i >= 0 && !(StyleOf(hwnd) & TCS_FOCUSNEVER) && GetFocus() != hwnd)
+      SetFocus(hwnd);
+    if (i >= 0)
+      UserSelect(hwnd, s, i);
     Notify(hwnd, NM_CLICK);
     return 0;
   }
@@ -229,35 +250,48 @@ LRESULT CALLBACK TabControlProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
     kd.hdr.code = TCN_KEYDOWN;
     kd.wVKey = static_cast<WORD>(wParam);
     win::user::SendNotifyToParent(hwnd, &kd.hdr);
-    if (Count(s) == 0) return 0;
+    if (Count(s) == 0)
+      return 0;
     int at = std::max(0, s->current);
-    if (wParam == VK_LEFT) UserSelect(hwnd, s, std::max(0, at - 1));
-    else if (wParam == VK_RIGHT) UserSelect(hwnd, s, std::min(Count(s) - 1, at + 1));
-    else if (wParam == VK_HOME) UserSelect(hwnd, s, 0);
-    else if (wParam == VK_END) UserSelect(hwnd, s, Count(s) - 1);
+    if (wParam == VK_LEFT)
+      UserSelect(hwnd, s, std::max(0, at - 1));
+    else if (wParam == VK_RIGHT)
+      UserSelect(hwnd, s, std::min(Count(s) - 1, at + 1));
+    else if (wParam == VK_HOME)
+      UserSelect(hwnd, s, 0);
+    else if (wParam == VK_END)
+      UserSelect(hwnd, s, Count(s) - 1);
     return 0;
   }
 
   case TCM_INSERTITEMW: {
     auto* item = reinterpret_cast<const TCITEMW*>(lParam);
-    if (!item) return -1;
+    if (!item)
+      return -1;
     int at = std::clamp(static_cast<int>(wParam), 0, Count(s));
     Tab t;
     Apply(t, *item);
     s->tabs.insert(s->tabs.begin() + at, t);
-    if (s->current < 0) s->current = 0;
-    else if (s->current >= at && Count(s) > 1) ++s->current;
-    if (s->focus >= at) ++s->focus;
+    if (s->current < 0)
+      s->current = 0;
+    else if (s->current >= at && Count(s) > 1)
+      ++s->current;
+    if (s->focus >= at)
+      ++s->focus;
     InvalidateRect(hwnd, nullptr, TRUE);
     return at;
   }
   case TCM_DELETEITEM: {
     int i = static_cast<int>(wParam);
-    if (!Valid(s, i)) return FALSE;
+    if (!Valid(s, i))
+      return FALSE;
     s->tabs.erase(s->tabs.begin() + i);
-    if (s->current == i) s->current = -1;
-    else if (s->current > i) --s->current;
-    if (s->focus >= i) s->focus = s->current;
+    if (s->current == i)
+      s->current = -1;
+    else if (s->current > i)
+      --s->current;
+    if (s->focus >= i)
+      s->focus = s->current;
     InvalidateRect(hwnd, nullptr, TRUE);
     return TRUE;
   }
@@ -271,19 +305,24 @@ LRESULT CALLBACK TabControlProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
   case TCM_GETITEMW: {
     auto* item = reinterpret_cast<TCITEMW*>(lParam);
     int i = static_cast<int>(wParam);
-    if (!item || !Valid(s, i)) return FALSE;
+    if (!item || !Valid(s, i))
+      return FALSE;
     const Tab& t = s->tabs[static_cast<size_t>(i)];
     if ((item->mask & TCIF_TEXT) && item->pszText && item->cchTextMax > 0)
       CopyOut(t.text, item->pszText, static_cast<size_t>(item->cchTextMax));
-    if (item->mask & TCIF_IMAGE) item->iImage = t.image;
-    if (item->mask & TCIF_PARAM) item->lParam = t.param;
-    if (item->mask & TCIF_STATE) item->dwState = t.state & item->dwStateMask;
+    if (item->mask & TCIF_IMAGE)
+      item->iImage = t.image;
+    if (item->mask & TCIF_PARAM)
+      item->lParam = t.param;
+    if (item->mask & TCIF_STATE)
+      item->dwState = t.state & item->dwStateMask;
     return TRUE;
   }
   case TCM_SETITEMW: {
     auto* item = reinterpret_cast<const TCITEMW*>(lParam);
     int i = static_cast<int>(wParam);
-    if (!item || !Valid(s, i)) return FALSE;
+    if (!item || !Valid(s, i))
+      return FALSE;
     Apply(s->tabs[static_cast<size_t>(i)], *item);
     InvalidateRect(hwnd, nullptr, TRUE);
     return TRUE;
@@ -292,7 +331,8 @@ LRESULT CALLBACK TabControlProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
     return s->current;
   case TCM_SETCURSEL: {
     int i = static_cast<int>(static_cast<INT_PTR>(wParam));
-    if (!Valid(s, i)) return -1;
+    if (!Valid(s, i))
+      return -1;
     int old = s->current;
     s->current = i;
     s->focus = i;
@@ -303,26 +343,30 @@ LRESULT CALLBACK TabControlProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
     return s->focus;
   case TCM_SETCURFOCUS: {
     int i = static_cast<int>(static_cast<INT_PTR>(wParam));
-    if (Valid(s, i)) UserSelect(hwnd, s, i);
+    if (Valid(s, i))
+      UserSelect(hwnd, s, i);
     return 0;
   }
   case TCM_GETITEMRECT: {
     auto* rc = reinterpret_cast<RECT*>(lParam);
     int i = static_cast<int>(wParam);
-    if (!rc || !Valid(s, i)) return FALSE;
+    if (!rc || !Valid(s, i))
+      return FALSE;
     *rc = TabRect(hwnd, s, i);
     return TRUE;
   }
   case TCM_HITTEST: {
     auto* hit = reinterpret_cast<TCHITTESTINFO*>(lParam);
-    if (!hit) return -1;
+    if (!hit)
+      return -1;
     return HitTest(hwnd, s, hit->pt, &hit->flags);
   }
   case TCM_ADJUSTRECT: {
     // FALSE: the display area inside a window rectangle; TRUE: the window
     // rectangle around a display area.
     auto* rc = reinterpret_cast<RECT*>(lParam);
-    if (!rc) return 0;
+    if (!rc)
+      return 0;
     int tabs = kRaise + TabHeight(s) + 2;
     // The row of tabs takes its side; the edge takes 2 pixels on the others.
     int top = AtBottom(hwnd) ? 2 : tabs, bottom = AtBottom(hwnd) ? tabs : 2;

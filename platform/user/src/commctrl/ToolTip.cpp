@@ -34,7 +34,7 @@ struct Tool {
 struct TipState {
   std::vector<Tool> tools;
   bool active = true;
-  int current = -1;     // the tool under the mouse
+  int current = -1;  // the tool under the mouse
   bool shown = false;
   bool suppressed = false;  // a button went down on the current tool
   UINT initial = 500;
@@ -94,23 +94,27 @@ LRESULT CALLBACK RelayProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
   {
     std::lock_guard g(SubclassLock());
     auto it = SubclassedWindows().find(hwnd);
-    if (it == SubclassedWindows().end()) return DefWindowProcW(hwnd, msg, wParam, lParam);
+    if (it == SubclassedWindows().end())
+      return DefWindowProcW(hwnd, msg, wParam, lParam);
     original = it->second.original;
     tips = it->second.tips;
-    if (msg == WM_NCDESTROY) SubclassedWindows().erase(it);
+    if (msg == WM_NCDESTROY)
+      SubclassedWindows().erase(it);
   }
   if (IsRelayed(msg)) {
     MSG m{hwnd, msg, wParam, lParam, static_cast<DWORD>(GetMessageTime()), {}};
     GetCursorPos(&m.pt);
     for (HWND tip : tips)
-      if (IsWindow(tip)) SendMessageW(tip, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&m));
+      if (IsWindow(tip))
+        SendMessageW(tip, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&m));
   }
   return CallWindowProcW(original, hwnd, msg, wParam, lParam);
 }
 
 void Subclass(HWND window, HWND tip)
 {
-  if (!IsWindow(window)) return;
+  if (!IsWindow(window))
+    return;
   std::lock_guard g(SubclassLock());
   auto it = SubclassedWindows().find(window);
   if (it == SubclassedWindows().end()) {
@@ -122,17 +126,20 @@ void Subclass(HWND window, HWND tip)
     return;
   }
   auto& tips = it->second.tips;
-  if (std::find(tips.begin(), tips.end(), tip) == tips.end()) tips.push_back(tip);
+  if (std::find(tips.begin(), tips.end(), tip) == tips.end())
+    tips.push_back(tip);
 }
 
 void Unsubclass(HWND window, HWND tip)
 {
   std::lock_guard g(SubclassLock());
   auto it = SubclassedWindows().find(window);
-  if (it == SubclassedWindows().end()) return;
+  if (it == SubclassedWindows().end())
+    return;
   auto& tips = it->second.tips;
   tips.erase(std::remove(tips.begin(), tips.end(), tip), tips.end());
-  if (!tips.empty()) return;
+  if (!tips.empty())
+    return;
   // The procedure goes back only while it is still ours: a later subclass
   // calls RelayProc as its original, which then passes everything on.
   if (reinterpret_cast<WNDPROC>(GetWindowLongPtrW(window, GWLP_WNDPROC)) == RelayProc) {
@@ -148,7 +155,8 @@ bool ValidInfo(const TOOLINFOW* info) { return info && info->cbSize >= kMinInfoS
 int FindTool(const TipState* s, HWND hwnd, UINT_PTR id)
 {
   for (size_t i = 0; i < s->tools.size(); ++i)
-    if (s->tools[i].hwnd == hwnd && s->tools[i].id == id) return static_cast<int>(i);
+    if (s->tools[i].hwnd == hwnd && s->tools[i].id == id)
+      return static_cast<int>(i);
   return -1;
 }
 
@@ -158,7 +166,8 @@ int ToolAt(const TipState* s, HWND window, POINT pt)
   for (size_t i = 0; i < s->tools.size(); ++i) {
     const Tool& t = s->tools[i];
     if (t.flags & TTF_IDISHWND) {
-      if (reinterpret_cast<HWND>(t.id) == window) return static_cast<int>(i);
+      if (reinterpret_cast<HWND>(t.id) == window)
+        return static_cast<int>(i);
     } else if (t.hwnd == window && PtInRect(&t.rect, pt)) {
       return static_cast<int>(i);
     }
@@ -167,16 +176,12 @@ int ToolAt(const TipState* s, HWND window, POINT pt)
 }
 
 // The window whose mouse messages belong to the tool.
-HWND ToolWindow(const Tool& t)
-{
-  return (t.flags & TTF_IDISHWND) ? reinterpret_cast<HWND>(t.id) : t.hwnd;
-}
+HWND ToolWindow(const Tool& t) { return (t.flags & TTF_IDISHWND) ? reinterpret_cast<HWND>(t.id) : t.hwnd; }
 
 bool UsesWindow(const TipState* s, HWND window, int except)
 {
   for (size_t i = 0; i < s->tools.size(); ++i)
-    if (static_cast<int>(i) != except && (s->tools[i].flags & TTF_SUBCLASS) &&
-        ToolWindow(s->tools[i]) == window)
+    if (static_cast<int>(i) != except && (s->tools[i].flags & TTF_SUBCLASS) && ToolWindow(s->tools[i]) == window)
       return true;
   return false;
 }
@@ -184,13 +189,16 @@ bool UsesWindow(const TipState* s, HWND window, int except)
 // Whether the mouse is still over the current tool.
 bool MouseOverCurrent(const TipState* s)
 {
-  if (s->current < 0 || s->current >= static_cast<int>(s->tools.size())) return false;
+  if (s->current < 0 || s->current >= static_cast<int>(s->tools.size()))
+    return false;
   const Tool& t = s->tools[static_cast<size_t>(s->current)];
   POINT pt;
   GetCursorPos(&pt);
   HWND window = ToolWindow(t);
-  if (WindowFromPoint(pt) != window) return false;
-  if (t.flags & TTF_IDISHWND) return true;
+  if (WindowFromPoint(pt) != window)
+    return false;
+  if (t.flags & TTF_IDISHWND)
+    return true;
   ScreenToClient(window, &pt);
   return PtInRect(&t.rect, pt) != FALSE;
 }
@@ -215,17 +223,20 @@ LRESULT NotifyTool(HWND hwnd, const Tool& t, NMHDR* hdr, UINT code)
 std::u16string TextOf(HWND hwnd, TipState* s, int i)
 {
   Tool t = s->tools[static_cast<size_t>(i)];
-  if (!t.callback) return t.text;
+  if (!t.callback)
+    return t.text;
   NMTTDISPINFOW info{};
   info.lParam = t.param;
   info.uFlags = t.flags;
   info.lpszText = info.szText;
   NotifyTool(hwnd, t, &info.hdr, TTN_GETDISPINFOW);
-  if (!info.lpszText || reinterpret_cast<ULONG_PTR>(info.lpszText) < 0x10000) return {};
+  if (!info.lpszText || reinterpret_cast<ULONG_PTR>(info.lpszText) < 0x10000)
+    return {};
   if (info.lpszText == info.szText) {
     // The parent's own buffer may be full to its last unit.
     size_t n = 0;
-    while (n < std::size(info.szText) && info.szText[n]) ++n;
+    while (n < std::size(info.szText) && info.szText[n])
+      ++n;
     return std::u16string(info.szText, n);
   }
   return ToString(info.lpszText);
@@ -235,7 +246,8 @@ void Hide(HWND hwnd, TipState* s)
 {
   KillTimer(hwnd, kShowTimer);
   KillTimer(hwnd, kPopTimer);
-  if (!s->shown) return;
+  if (!s->shown)
+    return;
   s->shown = false;
   ShowWindow(hwnd, SW_HIDE);
   if (s->current >= 0 && s->current < static_cast<int>(s->tools.size())) {
@@ -247,9 +259,11 @@ void Hide(HWND hwnd, TipState* s)
 void Show(HWND hwnd, TipState* s)
 {
   KillTimer(hwnd, kShowTimer);
-  if (!s->active || s->current < 0) return;
+  if (!s->active || s->current < 0)
+    return;
   std::u16string text = TextOf(hwnd, s, s->current);
-  if (!IsWindow(hwnd) || text.empty() || s->current >= static_cast<int>(s->tools.size())) return;
+  if (!IsWindow(hwnd) || text.empty() || s->current >= static_cast<int>(s->tools.size()))
+    return;
   s->showing = text;
   SIZE ext = TextExtent(s->font, text);
   POINT at;
@@ -258,7 +272,8 @@ void Show(HWND hwnd, TipState* s)
   // A non-zero answer to TTN_SHOW means the tool placed the tip itself.
   bool placed = NotifyTool(hwnd, s->tools[static_cast<size_t>(s->current)], &hdr, TTN_SHOW) != 0;
   UINT flags = SWP_NOACTIVATE | SWP_SHOWWINDOW;
-  if (placed) flags |= SWP_NOMOVE;
+  if (placed)
+    flags |= SWP_NOMOVE;
   SetWindowPos(hwnd, HWND_TOPMOST, at.x, at.y + 20, ext.cx + 8, ext.cy + 4, flags);
   s->shown = true;
   InvalidateRect(hwnd, nullptr, TRUE);
@@ -267,18 +282,21 @@ void Show(HWND hwnd, TipState* s)
 
 void Relay(HWND hwnd, TipState* s, const MSG* m)
 {
-  if (!m) return;
+  if (!m)
+    return;
   switch (m->message) {
   case WM_MOUSEMOVE: {
     POINT pt{GET_X_LPARAM(m->lParam), GET_Y_LPARAM(m->lParam)};
     int tool = ToolAt(s, m->hwnd, pt);
-    if (tool == s->current) return;
+    if (tool == s->current)
+      return;
     bool wasShown = s->shown;
     Hide(hwnd, s);
     s->current = tool;
     s->suppressed = false;
     KillTimer(hwnd, kLeaveTimer);
-    if (tool >= 0 && s->active) SetTimer(hwnd, kShowTimer, wasShown ? s->reshow : s->initial, nullptr);
+    if (tool >= 0 && s->active)
+      SetTimer(hwnd, kShowTimer, wasShown ? s->reshow : s->initial, nullptr);
     // A subclassed tool sends nothing once the mouse has left it.
     if (tool >= 0 && (s->tools[static_cast<size_t>(tool)].flags & TTF_SUBCLASS))
       SetTimer(hwnd, kLeaveTimer, kLeaveCheck, nullptr);
@@ -316,13 +334,16 @@ void Paint(HWND hwnd, HDC dc, TipState* s)
 
 LRESULT CALLBACK ToolTipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-  if (msg == WM_NCCREATE) AttachState<TipState>(hwnd);
+  if (msg == WM_NCCREATE)
+    AttachState<TipState>(hwnd);
   TipState* s = StateOf<TipState>(hwnd);
-  if (!s) return DefWindowProcW(hwnd, msg, wParam, lParam);
+  if (!s)
+    return DefWindowProcW(hwnd, msg, wParam, lParam);
   switch (msg) {
   case WM_NCDESTROY:
     for (const Tool& t : s->tools)
-      if (t.flags & TTF_SUBCLASS) Unsubclass(ToolWindow(t), hwnd);
+      if (t.flags & TTF_SUBCLASS)
+        Unsubclass(ToolWindow(t), hwnd);
     DetachState<TipState>(hwnd);
     return DefWindowProcW(hwnd, msg, wParam, lParam);
   case WM_MOUSEACTIVATE:
@@ -343,8 +364,10 @@ LRESULT CALLBACK ToolTipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
   case WM_GETFONT:
     return reinterpret_cast<LRESULT>(s->font);
   case WM_TIMER:
-    if (wParam == kShowTimer) Show(hwnd, s);
-    else if (wParam == kPopTimer) Hide(hwnd, s);
+    if (wParam == kShowTimer)
+      Show(hwnd, s);
+    else if (wParam == kPopTimer)
+      Hide(hwnd, s);
     else if (wParam == kLeaveTimer && !MouseOverCurrent(s)) {
       KillTimer(hwnd, kLeaveTimer);
       Hide(hwnd, s);
@@ -354,8 +377,10 @@ LRESULT CALLBACK ToolTipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 
   case TTM_ADDTOOLW: {
     auto* info = reinterpret_cast<const TOOLINFOW*>(lParam);
-    if (!ValidInfo(info)) return FALSE;
-    if (FindTool(s, info->hwnd, info->uId) >= 0) return FALSE;
+    if (!ValidInfo(info))
+      return FALSE;
+    if (FindTool(s, info->hwnd, info->uId) >= 0)
+      return FALSE;
     Tool t;
     t.flags = info->uFlags;
     t.hwnd = info->hwnd;
@@ -364,14 +389,17 @@ LRESULT CALLBACK ToolTipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     t.param = info->cbSize >= sizeof(TOOLINFOW) - sizeof(void*) ? info->lParam : 0;
     SetText(t, info->lpszText);
     s->tools.push_back(t);
-    if (t.flags & TTF_SUBCLASS) Subclass(ToolWindow(t), hwnd);
+    if (t.flags & TTF_SUBCLASS)
+      Subclass(ToolWindow(t), hwnd);
     return TRUE;
   }
   case TTM_DELTOOLW: {
     auto* info = reinterpret_cast<const TOOLINFOW*>(lParam);
-    if (!ValidInfo(info)) return 0;
+    if (!ValidInfo(info))
+      return 0;
     int i = FindTool(s, info->hwnd, info->uId);
-    if (i < 0) return 0;
+    if (i < 0)
+      return 0;
     if (i == s->current) {
       Hide(hwnd, s);
       KillTimer(hwnd, kLeaveTimer);
@@ -380,22 +408,28 @@ LRESULT CALLBACK ToolTipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     if ((gone.flags & TTF_SUBCLASS) && !UsesWindow(s, ToolWindow(gone), i))
       Unsubclass(ToolWindow(gone), hwnd);
     s->tools.erase(s->tools.begin() + i);
-    if (s->current == i) s->current = -1;
-    else if (s->current > i) --s->current;
+    if (s->current == i)
+      s->current = -1;
+    else if (s->current > i)
+      --s->current;
     return 0;
   }
   case TTM_NEWTOOLRECTW: {
     auto* info = reinterpret_cast<const TOOLINFOW*>(lParam);
-    if (!ValidInfo(info)) return 0;
+    if (!ValidInfo(info))
+      return 0;
     int i = FindTool(s, info->hwnd, info->uId);
-    if (i >= 0) s->tools[static_cast<size_t>(i)].rect = info->rect;
+    if (i >= 0)
+      s->tools[static_cast<size_t>(i)].rect = info->rect;
     return 0;
   }
   case TTM_UPDATETIPTEXTW: {
     auto* info = reinterpret_cast<const TOOLINFOW*>(lParam);
-    if (!ValidInfo(info)) return 0;
+    if (!ValidInfo(info))
+      return 0;
     int i = FindTool(s, info->hwnd, info->uId);
-    if (i < 0) return 0;
+    if (i < 0)
+      return 0;
     SetText(s->tools[static_cast<size_t>(i)], info->lpszText);
     if (s->shown && i == s->current) {
       s->showing = TextOf(hwnd, s, i);
@@ -405,9 +439,11 @@ LRESULT CALLBACK ToolTipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
   }
   case TTM_GETTOOLINFOW: {
     auto* info = reinterpret_cast<TOOLINFOW*>(lParam);
-    if (!ValidInfo(info)) return FALSE;
+    if (!ValidInfo(info))
+      return FALSE;
     int i = FindTool(s, info->hwnd, info->uId);
-    if (i < 0) return FALSE;
+    if (i < 0)
+      return FALSE;
     const Tool& t = s->tools[static_cast<size_t>(i)];
     info->uFlags = t.flags;
     info->rect = t.rect;
@@ -417,7 +453,8 @@ LRESULT CALLBACK ToolTipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
   }
   case TTM_GETTEXTW: {
     auto* info = reinterpret_cast<TOOLINFOW*>(lParam);
-    if (!ValidInfo(info) || !info->lpszText) return 0;
+    if (!ValidInfo(info) || !info->lpszText)
+      return 0;
     int i = FindTool(s, info->hwnd, info->uId);
     std::u16string text = i >= 0 ? TextOf(hwnd, s, i) : std::u16string();
     // wParam is the buffer size in characters (0: the classic 80).
@@ -428,7 +465,8 @@ LRESULT CALLBACK ToolTipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     return static_cast<LRESULT>(s->tools.size());
   case TTM_ACTIVATE:
     s->active = wParam != 0;
-    if (!s->active) Hide(hwnd, s);
+    if (!s->active)
+      Hide(hwnd, s);
     return 0;
   case TTM_POP:
     Hide(hwnd, s);
@@ -444,17 +482,27 @@ LRESULT CALLBACK ToolTipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       s->autoPop = s->initial * 10;
       s->reshow = s->initial / 5;
       break;
-    case TTDT_INITIAL: s->initial = ms < 0 ? 500 : static_cast<UINT>(ms); break;
-    case TTDT_AUTOPOP: s->autoPop = ms < 0 ? 5000 : static_cast<UINT>(ms); break;
-    case TTDT_RESHOW: s->reshow = ms < 0 ? 100 : static_cast<UINT>(ms); break;
-    default: break;
+    case TTDT_INITIAL:
+      s->initial = ms < 0 ? 500 : static_cast<UINT>(ms);
+      break;
+    case TTDT_AUTOPOP:
+      s->autoPop = ms < 0 ? 5000 : static_cast<UINT>(ms);
+      break;
+    case TTDT_RESHOW:
+      s->reshow = ms < 0 ? 100 : static_cast<UINT>(ms);
+      break;
+    default:
+      break;
     }
     return 0;
   }
   case TTM_GETDELAYTIME:
-    if (wParam == TTDT_INITIAL) return s->initial;
-    if (wParam == TTDT_AUTOPOP) return s->autoPop;
-    if (wParam == TTDT_RESHOW) return s->reshow;
+    if (wParam == TTDT_INITIAL)
+      return s->initial;
+    if (wParam == TTDT_AUTOPOP)
+      return s->autoPop;
+    if (wParam == TTDT_RESHOW)
+      return s->reshow;
     return s->initial;
   default:
     return DefWindowProcW(hwnd, msg, wParam, lParam);

@@ -72,7 +72,8 @@ int VisibleCount(HWND hwnd, const TreeState* s) { return std::max(1, ClientHeigh
 int Level(const Node* n)
 {
   int level = 0;
-  for (const Node* p = n->parent; p && p->parent; p = p->parent) ++level;
+  for (const Node* p = n->parent; p && p->parent; p = p->parent)
+    ++level;
   return level;
 }
 
@@ -83,7 +84,8 @@ void Flatten(const Node* n, std::vector<Node*>& out)
 {
   for (const auto& k : n->kids) {
     out.push_back(k.get());
-    if (Expanded(k.get())) Flatten(k.get(), out);
+    if (Expanded(k.get()))
+      Flatten(k.get(), out);
   }
 }
 
@@ -126,20 +128,23 @@ void AskDisplayInfo(HWND hwnd, Node* n, UINT mask, NMTVDISPINFOW& info, WCHAR* b
   FillItem(n, info.item, mask);
   info.item.pszText = buffer;
   info.item.cchTextMax = size;
-  if (buffer && size > 0) buffer[0] = 0;
+  if (buffer && size > 0)
+    buffer[0] = 0;
   SendNotify(hwnd, &info.hdr, TVN_GETDISPINFOW);
   if (info.item.mask & TVIF_DI_SETITEM) {
     if ((mask & TVIF_TEXT) && info.item.pszText) {
       n->text = ToString(info.item.pszText);
       n->textCallback = false;
     }
-    if (mask & TVIF_CHILDREN) n->children = info.item.cChildren;
+    if (mask & TVIF_CHILDREN)
+      n->children = info.item.cChildren;
   }
 }
 
 std::u16string TextOf(HWND hwnd, Node* n)
 {
-  if (!n->textCallback) return n->text;
+  if (!n->textCallback)
+    return n->text;
   NMTVDISPINFOW info;
   WCHAR buffer[260];
   AskDisplayInfo(hwnd, n, TVIF_TEXT, info, buffer, 260);
@@ -148,8 +153,10 @@ std::u16string TextOf(HWND hwnd, Node* n)
 
 bool HasChildren(HWND hwnd, Node* n)
 {
-  if (!n->kids.empty()) return true;
-  if (!n->childrenGiven) return false;
+  if (!n->kids.empty())
+    return true;
+  if (!n->childrenGiven)
+    return false;
   if (n->children == I_CHILDRENCALLBACK) {
     NMTVDISPINFOW info;
     AskDisplayInfo(hwnd, n, TVIF_CHILDREN, info, nullptr, 0);
@@ -167,9 +174,15 @@ void UpdateScrollBar(HWND hwnd, TreeState* s)
   int count = static_cast<int>(Rows(s).size());
   int page = VisibleCount(hwnd, s);
   s->top = std::clamp(s->top, 0, std::max(0, count - page));
-  if (!(Style(hwnd) & WS_VSCROLL)) return;
-  SCROLLINFO si{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE | SIF_POS, 0, std::max(0, count - 1),
-                static_cast<UINT>(page), s->top, 0};
+  if (!(Style(hwnd) & WS_VSCROLL))
+    return;
+  SCROLLINFO si{sizeof(SCROLLINFO),
+                SIF_RANGE | SIF_PAGE | SIF_POS,
+                0,
+                std::max(0, count - 1),
+                static_cast<UINT>(page),
+                s->top,
+                0};
   SetScrollInfo(hwnd, SB_VERT, &si, TRUE);
 }
 
@@ -182,10 +195,13 @@ void Changed(HWND hwnd, TreeState* s)
 // Scrolls so that a shown row is inside the page.
 void ScrollToRow(HWND hwnd, TreeState* s, int row)
 {
-  if (row < 0) return;
+  if (row < 0)
+    return;
   int page = VisibleCount(hwnd, s);
-  if (row < s->top) s->top = row;
-  else if (row >= s->top + page) s->top = row - page + 1;
+  if (row < s->top)
+    s->top = row;
+  else if (row >= s->top + page)
+    s->top = row - page + 1;
   Changed(hwnd, s);
 }
 
@@ -200,7 +216,8 @@ struct RowLayout {
 
 HFONT FontFor(const TreeState* s, const Node* n)
 {
-  if ((n->state & TVIS_BOLD) && s->bold) return s->bold;
+  if ((n->state & TVIS_BOLD) && s->bold)
+    return s->bold;
   return s->font ? s->font : DefaultFont();
 }
 
@@ -212,7 +229,8 @@ RowLayout Layout(HWND hwnd, TreeState* s, Node* n, int row)
   int y = (row - s->top) * s->itemHeight;
   l.row = {rc.left, y, rc.right, y + s->itemHeight};
   int level = Level(n);
-  if (Style(hwnd) & TVS_LINESATROOT) ++level;
+  if (Style(hwnd) & TVS_LINESATROOT)
+    ++level;
   int x = level * s->indent;
   l.button = {x - s->indent, y, x, y + s->itemHeight};
   if (CheckBoxes(hwnd) || s->stateImages) {
@@ -253,10 +271,12 @@ void ComputeItemHeight(TreeState* s)
 
 void MakeBoldFont(TreeState* s)
 {
-  if (s->bold) DeleteObject(s->bold);
+  if (s->bold)
+    DeleteObject(s->bold);
   s->bold = nullptr;
   LOGFONTW lf{};
-  if (GetObjectW(s->font ? s->font : DefaultFont(), sizeof(lf), &lf) == 0) return;
+  if (GetObjectW(s->font ? s->font : DefaultFont(), sizeof(lf), &lf) == 0)
+    return;
   lf.lfWeight = FW_BOLD;
   s->bold = CreateFontIndirectW(&lf);
 }
@@ -266,7 +286,8 @@ void Delete(HWND hwnd, TreeState* s, Node* n);
 bool Contains(const Node* ancestor, const Node* n)
 {
   for (const Node* p = n; p; p = p->parent)
-    if (p == ancestor) return true;
+    if (p == ancestor)
+      return true;
   return false;
 }
 
@@ -275,21 +296,28 @@ bool Contains(const Node* ancestor, const Node* n)
 bool Select(HWND hwnd, TreeState* s, Node* n, UINT action)
 {
   if (n == s->selected) {
-    if (n) ScrollToRow(hwnd, s, RowOf(Rows(s), n));
+    if (n)
+      ScrollToRow(hwnd, s, RowOf(Rows(s), n));
     return true;
   }
   NMTREEVIEWW nm{};
   nm.action = action;
-  if (s->selected) FillItem(s->selected, nm.itemOld, TVIF_HANDLE | TVIF_STATE | TVIF_PARAM);
-  if (n) FillItem(n, nm.itemNew, TVIF_HANDLE | TVIF_STATE | TVIF_PARAM);
-  if (SendNotify(hwnd, &nm.hdr, TVN_SELCHANGINGW)) return false;
+  if (s->selected)
+    FillItem(s->selected, nm.itemOld, TVIF_HANDLE | TVIF_STATE | TVIF_PARAM);
+  if (n)
+    FillItem(n, nm.itemNew, TVIF_HANDLE | TVIF_STATE | TVIF_PARAM);
+  if (SendNotify(hwnd, &nm.hdr, TVN_SELCHANGINGW))
+    return false;
   // The parent may have deleted items while it was asked.
-  if (n && !s->live.count(n)) return false;
-  if (s->selected && s->live.count(s->selected)) s->selected->state &= ~TVIS_SELECTED;
+  if (n && !s->live.count(n))
+    return false;
+  if (s->selected && s->live.count(s->selected))
+    s->selected->state &= ~TVIS_SELECTED;
   s->selected = n;
   if (n) {
     n->state |= TVIS_SELECTED;
-    for (Node* p = n->parent; p && p->parent; p = p->parent) p->state |= TVIS_EXPANDED;
+    for (Node* p = n->parent; p && p->parent; p = p->parent)
+      p->state |= TVIS_EXPANDED;
     ScrollToRow(hwnd, s, RowOf(Rows(s), n));
     FillItem(n, nm.itemNew, TVIF_HANDLE | TVIF_STATE | TVIF_PARAM);
   }
@@ -304,31 +332,41 @@ bool Expand(HWND hwnd, TreeState* s, Node* n, UINT code, bool byUser)
 {
   UINT action = code & 3;
   bool expanded = Expanded(n);
-  if (action == TVE_TOGGLE) action = expanded ? TVE_COLLAPSE : TVE_EXPAND;
-  if (action == TVE_EXPAND && expanded) return true;
-  if (action == TVE_COLLAPSE && !expanded && !(code & TVE_COLLAPSERESET)) return true;
-  if (action != TVE_EXPAND && action != TVE_COLLAPSE) return false;
-  if (action == TVE_EXPAND && !HasChildren(hwnd, n)) return false;
+  if (action == TVE_TOGGLE)
+    action = expanded ? TVE_COLLAPSE : TVE_EXPAND;
+  if (action == TVE_EXPAND && expanded)
+    return true;
+  if (action == TVE_COLLAPSE && !expanded && !(code & TVE_COLLAPSERESET))
+    return true;
+  if (action != TVE_EXPAND && action != TVE_COLLAPSE)
+    return false;
+  if (action == TVE_EXPAND && !HasChildren(hwnd, n))
+    return false;
   bool notify = byUser || action == TVE_COLLAPSE || !(n->state & TVIS_EXPANDEDONCE);
   NMTREEVIEWW nm{};
   nm.action = action;
   FillItem(n, nm.itemNew, TVIF_HANDLE | TVIF_STATE | TVIF_PARAM);
-  if (notify && SendNotify(hwnd, &nm.hdr, TVN_ITEMEXPANDINGW)) return false;
-  if (!s->live.count(n)) return false;
+  if (notify && SendNotify(hwnd, &nm.hdr, TVN_ITEMEXPANDINGW))
+    return false;
+  if (!s->live.count(n))
+    return false;
   if (action == TVE_EXPAND) {
     n->state |= TVIS_EXPANDED | TVIS_EXPANDEDONCE;
   } else {
     n->state &= ~TVIS_EXPANDED;
     // A selection inside the collapsed branch moves up to it.
-    if (s->selected && s->selected != n && Contains(n, s->selected)) Select(hwnd, s, n, TVC_UNKNOWN);
+    if (s->selected && s->selected != n && Contains(n, s->selected))
+      Select(hwnd, s, n, TVC_UNKNOWN);
     if (code & TVE_COLLAPSERESET) {
-      while (!n->kids.empty()) Delete(hwnd, s, n->kids.back().get());
+      while (!n->kids.empty())
+        Delete(hwnd, s, n->kids.back().get());
       n->state &= ~TVIS_EXPANDEDONCE;
     }
   }
   Changed(hwnd, s);
   FillItem(n, nm.itemNew, TVIF_HANDLE | TVIF_STATE | TVIF_PARAM);
-  if (notify) SendNotify(hwnd, &nm.hdr, TVN_ITEMEXPANDEDW);
+  if (notify)
+    SendNotify(hwnd, &nm.hdr, TVN_ITEMEXPANDEDW);
   return true;
 }
 
@@ -338,9 +376,12 @@ void ApplyItem(TreeState* s, Node* n, const TVITEMW& item)
     n->textCallback = item.pszText == LPSTR_TEXTCALLBACKW;
     n->text = n->textCallback ? std::u16string() : ToString(item.pszText);
   }
-  if (item.mask & TVIF_IMAGE) n->image = item.iImage;
-  if (item.mask & TVIF_SELECTEDIMAGE) n->selectedImage = item.iSelectedImage;
-  if (item.mask & TVIF_PARAM) n->param = item.lParam;
+  if (item.mask & TVIF_IMAGE)
+    n->image = item.iImage;
+  if (item.mask & TVIF_SELECTEDIMAGE)
+    n->selectedImage = item.iSelectedImage;
+  if (item.mask & TVIF_PARAM)
+    n->param = item.lParam;
   if (item.mask & TVIF_CHILDREN) {
     n->children = item.cChildren;
     n->childrenGiven = true;
@@ -357,13 +398,16 @@ int CompareText(HWND hwnd, Node* a, Node* b) { return CompareNoCase(TextOf(hwnd,
 
 LRESULT Insert(HWND hwnd, TreeState* s, const TVINSERTSTRUCTW* tis)
 {
-  if (!tis) return 0;
+  if (!tis)
+    return 0;
   Node* parent = (!tis->hParent || tis->hParent == TVI_ROOT) ? &s->root : Find(s, tis->hParent);
-  if (!parent) return 0;
+  if (!parent)
+    return 0;
   auto node = std::make_unique<Node>();
   Node* n = node.get();
   n->parent = parent;
-  if (CheckBoxes(hwnd)) n->state = INDEXTOSTATEIMAGEMASK(1);
+  if (CheckBoxes(hwnd))
+    n->state = INDEXTOSTATEIMAGEMASK(1);
   ApplyItem(s, n, tis->item);
   auto& kids = parent->kids;
   size_t at = kids.size();
@@ -372,10 +416,12 @@ LRESULT Insert(HWND hwnd, TreeState* s, const TVINSERTSTRUCTW* tis)
     at = 0;
   } else if (after == TVI_SORT) {
     at = 0;
-    while (at < kids.size() && CompareText(hwnd, kids[at].get(), n) <= 0) ++at;
+    while (at < kids.size() && CompareText(hwnd, kids[at].get(), n) <= 0)
+      ++at;
   } else if (after && after != TVI_LAST) {
     for (size_t i = 0; i < kids.size(); ++i)
-      if (Handle(kids[i].get()) == after) at = i + 1;
+      if (Handle(kids[i].get()) == after)
+        at = i + 1;
   }
   kids.insert(kids.begin() + static_cast<std::ptrdiff_t>(at), std::move(node));
   s->live.insert(n);
@@ -392,7 +438,8 @@ void Delete(HWND hwnd, TreeState* s, Node* n)
     Node* x = stack.back();
     stack.pop_back();
     gone.push_back(x);
-    for (auto& k : x->kids) stack.push_back(k.get());
+    for (auto& k : x->kids)
+      stack.push_back(k.get());
   }
   // The selection leaves the branch first: to the next sibling, else the
   // previous one, else the parent.
@@ -401,42 +448,53 @@ void Delete(HWND hwnd, TreeState* s, Node* n)
     if (n->parent) {
       auto& sib = n->parent->kids;
       for (size_t i = 0; i < sib.size(); ++i) {
-        if (sib[i].get() != n) continue;
-        if (i + 1 < sib.size()) next = sib[i + 1].get();
-        else if (i > 0) next = sib[i - 1].get();
-        else if (n->parent->parent) next = n->parent;
+        if (sib[i].get() != n)
+          continue;
+        if (i + 1 < sib.size())
+          next = sib[i + 1].get();
+        else if (i > 0)
+          next = sib[i - 1].get();
+        else if (n->parent->parent)
+          next = n->parent;
       }
     }
     s->selected->state &= ~TVIS_SELECTED;
     s->selected = nullptr;
-    if (next) Select(hwnd, s, next, TVC_UNKNOWN);
+    if (next)
+      Select(hwnd, s, next, TVC_UNKNOWN);
   }
   for (Node* g : gone) {
     NMTREEVIEWW nm{};
     FillItem(g, nm.itemOld, TVIF_HANDLE | TVIF_PARAM);
     SendNotify(hwnd, &nm.hdr, TVN_DELETEITEMW);
   }
-  if (s->dropHilite && Contains(n, s->dropHilite)) s->dropHilite = nullptr;
-  for (Node* g : gone) s->live.erase(g);
+  if (s->dropHilite && Contains(n, s->dropHilite))
+    s->dropHilite = nullptr;
+  for (Node* g : gone)
+    s->live.erase(g);
   Node* parent = n->parent;
   auto& sib = parent->kids;
   sib.erase(std::remove_if(sib.begin(), sib.end(), [n](const auto& k) { return k.get() == n; }), sib.end());
-  if (sib.empty() && parent != &s->root) parent->state &= ~TVIS_EXPANDED;
+  if (sib.empty() && parent != &s->root)
+    parent->state &= ~TVIS_EXPANDED;
   Changed(hwnd, s);
 }
 
 void DeleteAll(HWND hwnd, TreeState* s)
 {
-  while (!s->root.kids.empty()) Delete(hwnd, s, s->root.kids.back().get());
+  while (!s->root.kids.empty())
+    Delete(hwnd, s, s->root.kids.back().get());
 }
 
 Node* Sibling(Node* n, int step)
 {
   auto& sib = n->parent->kids;
   for (size_t i = 0; i < sib.size(); ++i) {
-    if (sib[i].get() != n) continue;
+    if (sib[i].get() != n)
+      continue;
     auto j = static_cast<std::ptrdiff_t>(i) + step;
-    if (j < 0 || j >= static_cast<std::ptrdiff_t>(sib.size())) return nullptr;
+    if (j < 0 || j >= static_cast<std::ptrdiff_t>(sib.size()))
+      return nullptr;
     return sib[static_cast<size_t>(j)].get();
   }
   return nullptr;
@@ -444,14 +502,20 @@ Node* Sibling(Node* n, int step)
 
 Node* NextItem(HWND hwnd, TreeState* s, UINT code, HTREEITEM h)
 {
-  if (code == TVGN_ROOT) return s->root.kids.empty() ? nullptr : s->root.kids.front().get();
-  if (code == TVGN_CARET) return s->selected;
-  if (code == TVGN_DROPHILITE) return s->dropHilite;
+  if (code == TVGN_ROOT)
+    return s->root.kids.empty() ? nullptr : s->root.kids.front().get();
+  if (code == TVGN_CARET)
+    return s->selected;
+  if (code == TVGN_DROPHILITE)
+    return s->dropHilite;
   auto rows = Rows(s);
-  if (code == TVGN_FIRSTVISIBLE) return s->top < static_cast<int>(rows.size()) ? rows[static_cast<size_t>(s->top)] : nullptr;
-  if (code == TVGN_LASTVISIBLE) return rows.empty() ? nullptr : rows.back();
+  if (code == TVGN_FIRSTVISIBLE)
+    return s->top < static_cast<int>(rows.size()) ? rows[static_cast<size_t>(s->top)] : nullptr;
+  if (code == TVGN_LASTVISIBLE)
+    return rows.empty() ? nullptr : rows.back();
   Node* n = (code == TVGN_CHILD && (!h || h == TVI_ROOT)) ? &s->root : Find(s, h);
-  if (!n) return nullptr;
+  if (!n)
+    return nullptr;
   switch (code) {
   case TVGN_NEXT:
     return Sibling(n, 1);
@@ -464,7 +528,8 @@ Node* NextItem(HWND hwnd, TreeState* s, UINT code, HTREEITEM h)
   case TVGN_NEXTVISIBLE:
   case TVGN_PREVIOUSVISIBLE: {
     int row = RowOf(rows, n);
-    if (row < 0) return nullptr;
+    if (row < 0)
+      return nullptr;
     row += code == TVGN_NEXTVISIBLE ? 1 : -1;
     return row >= 0 && row < static_cast<int>(rows.size()) ? rows[static_cast<size_t>(row)] : nullptr;
   }
@@ -481,10 +546,14 @@ void HitTest(HWND hwnd, TreeState* s, TVHITTESTINFO* hit)
   GetClientRect(hwnd, &rc);
   POINT pt = hit->pt;
   UINT flags = 0;
-  if (pt.y < rc.top) flags |= TVHT_ABOVE;
-  if (pt.y >= rc.bottom) flags |= TVHT_BELOW;
-  if (pt.x < rc.left) flags |= TVHT_TOLEFT;
-  if (pt.x >= rc.right) flags |= TVHT_TORIGHT;
+  if (pt.y < rc.top)
+    flags |= TVHT_ABOVE;
+  if (pt.y >= rc.bottom)
+    flags |= TVHT_BELOW;
+  if (pt.x < rc.left)
+    flags |= TVHT_TOLEFT;
+  if (pt.x >= rc.right)
+    flags |= TVHT_TORIGHT;
   if (flags) {
     hit->flags = flags;
     return;
@@ -498,8 +567,8 @@ void HitTest(HWND hwnd, TreeState* s, TVHITTESTINFO* hit)
   Node* n = rows[static_cast<size_t>(row)];
   RowLayout l = Layout(hwnd, s, n, row);
   hit->hItem = Handle(n);
-  if (pt.x >= l.button.left && pt.x < l.button.right && HasChildren(hwnd, n) &&
-      (Style(hwnd) & TVS_HASBUTTONS) && (n->parent != &s->root || (Style(hwnd) & TVS_LINESATROOT)))
+  if (pt.x >= l.button.left && pt.x < l.button.right && HasChildren(hwnd, n) && (Style(hwnd) & TVS_HASBUTTONS) &&
+      (n->parent != &s->root || (Style(hwnd) & TVS_LINESATROOT)))
     hit->flags = TVHT_ONITEMBUTTON;
   else if (pt.x < l.stateBox.left)
     hit->flags = TVHT_ONITEMINDENT;
@@ -534,9 +603,11 @@ void OnKey(HWND hwnd, TreeState* s, WPARAM vk)
   NMTVKEYDOWN kd{};
   kd.wVKey = static_cast<WORD>(vk);
   SendNotify(hwnd, &kd.hdr, TVN_KEYDOWN);
-  if (!IsWindow(hwnd)) return;
+  if (!IsWindow(hwnd))
+    return;
   auto rows = Rows(s);
-  if (rows.empty()) return;
+  if (rows.empty())
+    return;
   Node* cur = s->selected;
   int row = cur ? RowOf(rows, cur) : -1;
   int last = static_cast<int>(rows.size()) - 1;
@@ -562,23 +633,32 @@ void OnKey(HWND hwnd, TreeState* s, WPARAM vk)
     go(row - page + 1);
     break;
   case VK_LEFT:
-    if (!cur) go(0);
-    else if (Expanded(cur) && !cur->kids.empty()) Expand(hwnd, s, cur, TVE_COLLAPSE, true);
-    else if (cur->parent != &s->root) Select(hwnd, s, cur->parent, TVC_BYKEYBOARD);
+    if (!cur)
+      go(0);
+    else if (Expanded(cur) && !cur->kids.empty())
+      Expand(hwnd, s, cur, TVE_COLLAPSE, true);
+    else if (cur->parent != &s->root)
+      Select(hwnd, s, cur->parent, TVC_BYKEYBOARD);
     break;
   case VK_RIGHT:
-    if (!cur) go(0);
-    else if (!Expanded(cur)) Expand(hwnd, s, cur, TVE_EXPAND, true);
-    else if (!cur->kids.empty()) Select(hwnd, s, cur->kids.front().get(), TVC_BYKEYBOARD);
+    if (!cur)
+      go(0);
+    else if (!Expanded(cur))
+      Expand(hwnd, s, cur, TVE_EXPAND, true);
+    else if (!cur->kids.empty())
+      Select(hwnd, s, cur->kids.front().get(), TVC_BYKEYBOARD);
     break;
   case VK_ADD:
-    if (cur) Expand(hwnd, s, cur, TVE_EXPAND, true);
+    if (cur)
+      Expand(hwnd, s, cur, TVE_EXPAND, true);
     break;
   case VK_SUBTRACT:
-    if (cur) Expand(hwnd, s, cur, TVE_COLLAPSE, true);
+    if (cur)
+      Expand(hwnd, s, cur, TVE_COLLAPSE, true);
     break;
   case VK_SPACE:
-    if (cur && CheckBoxes(hwnd)) ToggleCheck(hwnd, s, cur);
+    if (cur && CheckBoxes(hwnd))
+      ToggleCheck(hwnd, s, cur);
     break;
   case VK_RETURN:
     NotifySimple(hwnd, NM_RETURN);
@@ -590,7 +670,8 @@ void OnKey(HWND hwnd, TreeState* s, WPARAM vk)
 
 void OnButtonDown(HWND hwnd, TreeState* s, LPARAM lParam)
 {
-  if (GetFocus() != hwnd) SetFocus(hwnd);
+  if (GetFocus() != hwnd)
+    SetFocus(hwnd);
   TVHITTESTINFO hit{};
   hit.pt = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
   HitTest(hwnd, s, &hit);
@@ -601,11 +682,15 @@ void OnButtonDown(HWND hwnd, TreeState* s, LPARAM lParam)
   }
   // The parent hears of the click before the selection moves (it hit-tests
   // the point itself); a non-zero answer stops the default handling.
-  if (NotifySimple(hwnd, NM_CLICK)) return;
+  if (NotifySimple(hwnd, NM_CLICK))
+    return;
   n = Find(s, hit.hItem);
-  if (!n) return;
-  if ((hit.flags & TVHT_ONITEMSTATEICON) && CheckBoxes(hwnd)) ToggleCheck(hwnd, s, n);
-  if (hit.flags & (TVHT_ONITEM | TVHT_ONITEMRIGHT)) Select(hwnd, s, n, TVC_BYMOUSE);
+  if (!n)
+    return;
+  if ((hit.flags & TVHT_ONITEMSTATEICON) && CheckBoxes(hwnd))
+    ToggleCheck(hwnd, s, n);
+  if (hit.flags & (TVHT_ONITEM | TVHT_ONITEMRIGHT))
+    Select(hwnd, s, n, TVC_BYMOUSE);
 }
 
 void OnDoubleClick(HWND hwnd, TreeState* s, LPARAM lParam)
@@ -618,9 +703,11 @@ void OnDoubleClick(HWND hwnd, TreeState* s, LPARAM lParam)
     Expand(hwnd, s, n, TVE_TOGGLE, true);
     return;
   }
-  if (NotifySimple(hwnd, NM_DBLCLK)) return;
+  if (NotifySimple(hwnd, NM_DBLCLK))
+    return;
   n = Find(s, hit.hItem);
-  if (n && (hit.flags & (TVHT_ONITEMLABEL | TVHT_ONITEMICON))) Expand(hwnd, s, n, TVE_TOGGLE, true);
+  if (n && (hit.flags & (TVHT_ONITEMLABEL | TVHT_ONITEMICON)))
+    Expand(hwnd, s, n, TVE_TOGGLE, true);
 }
 
 void DrawCheck(HDC dc, const RECT& box, bool checked)
@@ -629,7 +716,8 @@ void DrawCheck(HDC dc, const RECT& box, bool checked)
   RECT r{box.left + 1, y, box.left + 1 + kCheckSize, y + kCheckSize};
   FillSolid(dc, r, RGB(255, 255, 255));
   FrameSolid(dc, r, RGB(0, 0, 0));
-  if (!checked) return;
+  if (!checked)
+    return;
   HPEN pen = CreatePen(PS_SOLID, 2, RGB(0, 0, 0));
   {
     Selected p(dc, pen);
@@ -655,7 +743,8 @@ void Paint(HWND hwnd, HDC dc, TreeState* s)
   whole.nmcd.rc = rc;
   whole.nmcd.dwDrawStage = CDDS_PREPAINT;
   LRESULT answer = SendNotify(hwnd, &whole.nmcd.hdr, NM_CUSTOMDRAW);
-  if (answer & CDRF_SKIPDEFAULT) return;
+  if (answer & CDRF_SKIPDEFAULT)
+    return;
   const bool askItems = (answer & CDRF_NOTIFYITEMDRAW) != 0;
   auto rows = Rows(s);
   DWORD style = Style(hwnd);
@@ -663,7 +752,8 @@ void Paint(HWND hwnd, HDC dc, TreeState* s)
   for (int row = s->top; row < static_cast<int>(rows.size()); ++row) {
     Node* n = rows[static_cast<size_t>(row)];
     RowLayout l = Layout(hwnd, s, n, row);
-    if (l.row.top >= rc.bottom) break;
+    if (l.row.top >= rc.bottom)
+      break;
     bool selected = n == s->selected || n == s->dropHilite;
     bool showSel = selected && (s->focused || (style & TVS_SHOWSELALWAYS) || n == s->dropHilite);
     NMTVCUSTOMDRAW cd{};
@@ -680,7 +770,8 @@ void Paint(HWND hwnd, HDC dc, TreeState* s)
     if (askItems) {
       cd.nmcd.dwDrawStage = CDDS_ITEMPREPAINT;
       itemAnswer = SendNotify(hwnd, &cd.nmcd.hdr, NM_CUSTOMDRAW);
-      if (!Find(s, Handle(n))) break;  // the parent changed the tree
+      if (!Find(s, Handle(n)))
+        break;  // the parent changed the tree
       if (itemAnswer & CDRF_SKIPDEFAULT) {
         SelectObject(dc, rowFont);
         continue;
@@ -701,7 +792,8 @@ void Paint(HWND hwnd, HDC dc, TreeState* s)
       int x = cx;
       for (Node* p2 = n->parent; p2 && p2->parent; p2 = p2->parent) {
         x -= s->indent;
-        if (p2->parent == &s->root && !(style & TVS_LINESATROOT)) break;
+        if (p2->parent == &s->root && !(style & TVS_LINESATROOT))
+          break;
         if (Sibling(p2, 1)) {
           MoveToEx(dc, x, l.row.top, nullptr);
           LineTo(dc, x, l.row.bottom);
@@ -738,10 +830,12 @@ void Paint(HWND hwnd, HDC dc, TreeState* s)
       }
       int cx = 0, cy = 0;
       ImageList_GetIconSize(s->normal, &cx, &cy);
-      if (image >= 0) ImageList_Draw(s->normal, image, dc, l.image.left, (l.row.top + l.row.bottom - cy) / 2, ILD_TRANSPARENT);
+      if (image >= 0)
+        ImageList_Draw(s->normal, image, dc, l.image.left, (l.row.top + l.row.bottom - cy) / 2, ILD_TRANSPARENT);
     }
     RECT label = l.label;
-    if (style & TVS_FULLROWSELECT) label.right = rc.right;
+    if (style & TVS_FULLROWSELECT)
+      label.right = rc.right;
     // The item's colours, the parent's when it gave others.
     if (cd.clrTextBk != bk && cd.clrTextBk != CLR_DEFAULT && cd.clrTextBk != CLR_NONE)
       FillSolid(dc, label, cd.clrTextBk);
@@ -751,11 +845,13 @@ void Paint(HWND hwnd, HDC dc, TreeState* s)
     RECT tr = label;
     tr.left += 2;
     DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &tr, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
-    if (s->focused && n == s->selected) DrawFocusRect(dc, &label);
+    if (s->focused && n == s->selected)
+      DrawFocusRect(dc, &label);
     if (askItems && (itemAnswer & CDRF_NOTIFYPOSTPAINT)) {
       cd.nmcd.dwDrawStage = CDDS_ITEMPOSTPAINT;
       SendNotify(hwnd, &cd.nmcd.hdr, NM_CUSTOMDRAW);
-      if (!Find(s, Handle(n))) break;
+      if (!Find(s, Handle(n)))
+        break;
     }
   }
   DeleteObject(linePen);
@@ -767,18 +863,25 @@ void Paint(HWND hwnd, HDC dc, TreeState* s)
 
 LRESULT GetItem(HWND hwnd, TreeState* s, TVITEMW* item)
 {
-  if (!item) return FALSE;
+  if (!item)
+    return FALSE;
   Node* n = Find(s, item->hItem);
-  if (!n) return FALSE;
+  if (!n)
+    return FALSE;
   UINT mask = item->mask;
   if (mask & TVIF_TEXT) {
     std::u16string text = TextOf(hwnd, n);
-    if (item->pszText && item->cchTextMax > 0) CopyOut(text, item->pszText, static_cast<size_t>(item->cchTextMax));
+    if (item->pszText && item->cchTextMax > 0)
+      CopyOut(text, item->pszText, static_cast<size_t>(item->cchTextMax));
   }
-  if (mask & TVIF_IMAGE) item->iImage = n->image;
-  if (mask & TVIF_SELECTEDIMAGE) item->iSelectedImage = n->selectedImage;
-  if (mask & TVIF_PARAM) item->lParam = n->param;
-  if (mask & TVIF_STATE) item->state = n->state & item->stateMask;
+  if (mask & TVIF_IMAGE)
+    item->iImage = n->image;
+  if (mask & TVIF_SELECTEDIMAGE)
+    item->iSelectedImage = n->selectedImage;
+  if (mask & TVIF_PARAM)
+    item->lParam = n->param;
+  if (mask & TVIF_STATE)
+    item->state = n->state & item->stateMask;
   if (mask & TVIF_CHILDREN) {
     if (n->childrenGiven && n->children == I_CHILDRENCALLBACK) {
       NMTVDISPINFOW info;
@@ -794,7 +897,8 @@ LRESULT GetItem(HWND hwnd, TreeState* s, TVITEMW* item)
 int CountAll(const Node* n)
 {
   int count = 0;
-  for (const auto& k : n->kids) count += 1 + CountAll(k.get());
+  for (const auto& k : n->kids)
+    count += 1 + CountAll(k.get());
   return count;
 }
 
@@ -802,9 +906,11 @@ int CountAll(const Node* n)
 
 LRESULT CALLBACK TreeViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-  if (msg == WM_NCCREATE) AttachState<TreeState>(hwnd);
+  if (msg == WM_NCCREATE)
+    AttachState<TreeState>(hwnd);
   TreeState* s = StateOf<TreeState>(hwnd);
-  if (!s) return DefWindowProcW(hwnd, msg, wParam, lParam);
+  if (!s)
+    return DefWindowProcW(hwnd, msg, wParam, lParam);
   switch (msg) {
   case WM_CREATE:
     ComputeItemHeight(s);
@@ -815,7 +921,8 @@ LRESULT CALLBACK TreeViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     DeleteAll(hwnd, s);
     return DefWindowProcW(hwnd, msg, wParam, lParam);
   case WM_NCDESTROY:
-    if (s->bold) DeleteObject(s->bold);
+    if (s->bold)
+      DeleteObject(s->bold);
     DetachState<TreeState>(hwnd);
     return DefWindowProcW(hwnd, msg, wParam, lParam);
   case WM_GETDLGCODE:
@@ -836,7 +943,8 @@ LRESULT CALLBACK TreeViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     ComputeItemHeight(s);
     MakeBoldFont(s);
     UpdateScrollBar(hwnd, s);
-    if (LOWORD(lParam)) Redraw(hwnd);
+    if (LOWORD(lParam))
+      Redraw(hwnd);
     return 0;
   case WM_GETFONT:
     return reinterpret_cast<LRESULT>(s->font);
@@ -865,15 +973,30 @@ LRESULT CALLBACK TreeViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
   case WM_VSCROLL: {
     int page = VisibleCount(hwnd, s);
     switch (LOWORD(wParam)) {
-    case SB_LINEUP: s->top -= 1; break;
-    case SB_LINEDOWN: s->top += 1; break;
-    case SB_PAGEUP: s->top -= page; break;
-    case SB_PAGEDOWN: s->top += page; break;
+    case SB_LINEUP:
+      s->top -= 1;
+      break;
+    case SB_LINEDOWN:
+      s->top += 1;
+      break;
+    case SB_PAGEUP:
+      s->top -= page;
+      break;
+    case SB_PAGEDOWN:
+      s->top += page;
+      break;
     case SB_THUMBTRACK:
-    case SB_THUMBPOSITION: s->top = static_cast<int16_t>(HIWORD(wParam)); break;
-    case SB_TOP: s->top = 0; break;
-    case SB_BOTTOM: s->top = CountAll(&s->root); break;
-    default: break;
+    case SB_THUMBPOSITION:
+      s->top = static_cast<int16_t>(HIWORD(wParam));
+      break;
+    case SB_TOP:
+      s->top = 0;
+      break;
+    case SB_BOTTOM:
+      s->top = CountAll(&s->root);
+      break;
+    default:
+      break;
     }
     Changed(hwnd, s);
     return 0;
@@ -892,7 +1015,8 @@ LRESULT CALLBACK TreeViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       return TRUE;
     }
     Node* n = Find(s, h);
-    if (!n) return FALSE;
+    if (!n)
+      return FALSE;
     Delete(hwnd, s, n);
     return TRUE;
   }
@@ -901,7 +1025,8 @@ LRESULT CALLBACK TreeViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
   case TVM_SETITEMW: {
     auto* item = reinterpret_cast<const TVITEMW*>(lParam);
     Node* n = item ? Find(s, item->hItem) : nullptr;
-    if (!n) return FALSE;
+    if (!n)
+      return FALSE;
     ApplyItem(s, n, *item);
     Changed(hwnd, s);
     return TRUE;
@@ -911,7 +1036,8 @@ LRESULT CALLBACK TreeViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     return n ? static_cast<LRESULT>(n->state & static_cast<UINT>(lParam)) : 0;
   }
   case TVM_GETNEXTITEM:
-    return reinterpret_cast<LRESULT>(Handle(NextItem(hwnd, s, static_cast<UINT>(wParam), reinterpret_cast<HTREEITEM>(lParam))));
+    return reinterpret_cast<LRESULT>(
+        Handle(NextItem(hwnd, s, static_cast<UINT>(wParam), reinterpret_cast<HTREEITEM>(lParam))));
   case TVM_EXPAND: {
     Node* n = Find(s, reinterpret_cast<HTREEITEM>(lParam));
     return n ? Expand(hwnd, s, n, static_cast<UINT>(wParam), false) : FALSE;
@@ -919,7 +1045,8 @@ LRESULT CALLBACK TreeViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
   case TVM_SELECTITEM: {
     auto h = reinterpret_cast<HTREEITEM>(lParam);
     Node* n = Find(s, h);
-    if (h && !n) return FALSE;
+    if (h && !n)
+      return FALSE;
     switch (wParam) {
     case TVGN_CARET:
       return Select(hwnd, s, n, TVC_UNKNOWN);
@@ -928,8 +1055,10 @@ LRESULT CALLBACK TreeViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       Redraw(hwnd);
       return TRUE;
     case TVGN_FIRSTVISIBLE: {
-      if (!n) return FALSE;
-      for (Node* p = n->parent; p && p->parent; p = p->parent) p->state |= TVIS_EXPANDED;
+      if (!n)
+        return FALSE;
+      for (Node* p = n->parent; p && p->parent; p = p->parent)
+        p->state |= TVIS_EXPANDED;
       s->top = RowOf(Rows(s), n);
       Changed(hwnd, s);
       return TRUE;
@@ -940,27 +1069,33 @@ LRESULT CALLBACK TreeViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
   }
   case TVM_ENSUREVISIBLE: {
     Node* n = Find(s, reinterpret_cast<HTREEITEM>(lParam));
-    if (!n) return FALSE;
+    if (!n)
+      return FALSE;
     for (Node* p = n->parent; p && p->parent; p = p->parent)
-      if (!Expanded(p)) Expand(hwnd, s, p, TVE_EXPAND, false);
+      if (!Expanded(p))
+        Expand(hwnd, s, p, TVE_EXPAND, false);
     ScrollToRow(hwnd, s, RowOf(Rows(s), n));
     return TRUE;
   }
   case TVM_HITTEST: {
     auto* hit = reinterpret_cast<TVHITTESTINFO*>(lParam);
-    if (!hit) return 0;
+    if (!hit)
+      return 0;
     HitTest(hwnd, s, hit);
     return reinterpret_cast<LRESULT>(hit->hItem);
   }
   case TVM_GETITEMRECT: {
     auto* rc = reinterpret_cast<RECT*>(lParam);
-    if (!rc) return FALSE;
+    if (!rc)
+      return FALSE;
     HTREEITEM h;
     std::memcpy(&h, rc, sizeof(h));
     Node* n = Find(s, h);
-    if (!n) return FALSE;
+    if (!n)
+      return FALSE;
     int row = RowOf(Rows(s), n);
-    if (row < 0) return FALSE;
+    if (row < 0)
+      return FALSE;
     RowLayout l = Layout(hwnd, s, n, row);
     *rc = wParam ? l.label : l.row;
     return TRUE;
@@ -971,7 +1106,8 @@ LRESULT CALLBACK TreeViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     return VisibleCount(hwnd, s);
   case TVM_SETIMAGELIST: {
     HIMAGELIST& slot = wParam == TVSIL_STATE ? s->stateImages : s->normal;
-    if (wParam != TVSIL_STATE && wParam != TVSIL_NORMAL) return 0;
+    if (wParam != TVSIL_STATE && wParam != TVSIL_NORMAL)
+      return 0;
     HIMAGELIST old = slot;
     slot = reinterpret_cast<HIMAGELIST>(lParam);
     ComputeItemHeight(s);
@@ -979,8 +1115,10 @@ LRESULT CALLBACK TreeViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     return reinterpret_cast<LRESULT>(old);
   }
   case TVM_GETIMAGELIST:
-    if (wParam == TVSIL_STATE) return reinterpret_cast<LRESULT>(s->stateImages);
-    if (wParam == TVSIL_NORMAL) return reinterpret_cast<LRESULT>(s->normal);
+    if (wParam == TVSIL_STATE)
+      return reinterpret_cast<LRESULT>(s->stateImages);
+    if (wParam == TVSIL_NORMAL)
+      return reinterpret_cast<LRESULT>(s->normal);
     return 0;
   case TVM_GETINDENT:
     return s->indent;
@@ -993,8 +1131,10 @@ LRESULT CALLBACK TreeViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
   case TVM_SETITEMHEIGHT: {
     int old = s->itemHeight;
     int h = static_cast<int>(static_cast<int16_t>(LOWORD(wParam)));
-    if (h == -1) ComputeItemHeight(s);
-    else if (h > 0) s->itemHeight = h;
+    if (h == -1)
+      ComputeItemHeight(s);
+    else if (h > 0)
+      s->itemHeight = h;
     Changed(hwnd, s);
     return old;
   }

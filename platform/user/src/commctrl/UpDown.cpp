@@ -45,10 +45,12 @@ std::u16string Format(HWND hwnd, const UpDownState* s, int pos)
     std::string raw = std::to_string(negative ? -v : v);
     bool group = !(StyleOf(hwnd) & UDS_NOTHOUSANDS);
     for (size_t i = 0; i < raw.size(); ++i) {
-      if (group && i > 0 && (raw.size() - i) % 3 == 0) digits += ',';
+      if (group && i > 0 && (raw.size() - i) % 3 == 0)
+        digits += ',';
       digits += raw[i];
     }
-    if (negative) digits.insert(digits.begin(), '-');
+    if (negative)
+      digits.insert(digits.begin(), '-');
   }
   return std::u16string(digits.begin(), digits.end());
 }
@@ -59,11 +61,14 @@ bool ParseBuddy(const UpDownState* s, int& value)
   std::u16string text = WindowText(s->buddy);
   std::string plain;
   for (char16_t c : text)
-    if (c != u',' && c != u' ' && c != 0xA0) plain += static_cast<char>(c < 128 ? c : '?');
-  if (plain.empty()) return false;
+    if (c != u',' && c != u' ' && c != 0xA0)
+      plain += static_cast<char>(c < 128 ? c : '?');
+  if (plain.empty())
+    return false;
   char* end = nullptr;
   long v = strtol(plain.c_str(), &end, s->base == 16 ? 16 : 10);
-  if (!end || *end != '\0') return false;
+  if (!end || *end != '\0')
+    return false;
   value = static_cast<int>(v);
   return true;
 }
@@ -80,7 +85,8 @@ void UpdateBuddy(HWND hwnd, const UpDownState* s)
 void Scroll(HWND hwnd, const UpDownState* s, WORD code)
 {
   HWND target = NotifyTarget(hwnd);
-  if (!target) return;
+  if (!target)
+    return;
   UINT msg = Horizontal(hwnd) ? WM_HSCROLL : WM_VSCROLL;
   SendMessageW(target, msg, MAKEWPARAM(code, static_cast<WORD>(s->pos)), reinterpret_cast<LPARAM>(hwnd));
 }
@@ -91,14 +97,16 @@ void Step(HWND hwnd, UpDownState* s, int direction)
 {
   if (s->buddy && (StyleOf(hwnd) & UDS_SETBUDDYINT)) {
     int value;
-    if (ParseBuddy(s, value)) s->pos = value;
+    if (ParseBuddy(s, value))
+      s->pos = value;
   }
   int delta = (s->high < s->low ? -1 : 1) * direction;
   NMUPDOWN nm{};
   nm.hdr.code = UDN_DELTAPOS;
   nm.iPos = s->pos;
   nm.iDelta = delta;
-  if (SendNotifyToParent(hwnd, &nm.hdr)) return;
+  if (SendNotifyToParent(hwnd, &nm.hdr))
+    return;
   delta = nm.iDelta;
   int64_t next = static_cast<int64_t>(s->pos) + delta;
   if (next > Upper(s) || next < Lower(s)) {
@@ -120,7 +128,8 @@ int ArrowAt(HWND hwnd, POINT pt)
 {
   RECT rc;
   GetClientRect(hwnd, &rc);
-  if (Horizontal(hwnd)) return pt.x >= (rc.right - rc.left) / 2 ? 1 : -1;
+  if (Horizontal(hwnd))
+    return pt.x >= (rc.right - rc.left) / 2 ? 1 : -1;
   return pt.y < (rc.bottom - rc.top) / 2 ? 1 : -1;
 }
 
@@ -175,14 +184,16 @@ LRESULT CALLBACK BuddyProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
   if (msg == WM_NCDESTROY) {
     RemovePropW(hwnd, kBuddyProcProp);
     RemovePropW(hwnd, kBuddyOwnerProp);
-    if (old) SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(old));
+    if (old)
+      SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(old));
   }
   return old ? CallWindowProcW(old, hwnd, msg, wParam, lParam) : DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
 void ReleaseBuddy(UpDownState* s)
 {
-  if (!s->buddy || !IsWindow(s->buddy)) return;
+  if (!s->buddy || !IsWindow(s->buddy))
+    return;
   auto old = reinterpret_cast<WNDPROC>(GetPropW(s->buddy, kBuddyProcProp));
   if (old && reinterpret_cast<WNDPROC>(GetWindowLongPtrW(s->buddy, GWLP_WNDPROC)) == BuddyProc)
     SetWindowLongPtrW(s->buddy, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(old));
@@ -197,7 +208,8 @@ HWND SetBuddy(HWND hwnd, UpDownState* s, HWND buddy)
   HWND old = s->buddy;
   ReleaseBuddy(s);
   s->buddy = buddy && IsWindow(buddy) ? buddy : nullptr;
-  if (!s->buddy) return old;
+  if (!s->buddy)
+    return old;
   DWORD style = StyleOf(hwnd);
   if (style & (UDS_ALIGNRIGHT | UDS_ALIGNLEFT)) {
     RECT br, mine;
@@ -208,7 +220,8 @@ HWND SetBuddy(HWND hwnd, UpDownState* s, HWND buddy)
     int width = mine.right - mine.left;
     int height = br.bottom - br.top;
     int bw = br.right - br.left - width;
-    if (bw < 0) bw = 0;
+    if (bw < 0)
+      bw = 0;
     if (style & UDS_ALIGNRIGHT) {
       SetWindowPos(s->buddy, nullptr, br.left, br.top, bw, height, SWP_NOZORDER | SWP_NOACTIVATE);
       SetWindowPos(hwnd, nullptr, br.left + bw, br.top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
@@ -230,8 +243,10 @@ HWND SetBuddy(HWND hwnd, UpDownState* s, HWND buddy)
 LRESULT SetPos(HWND hwnd, UpDownState* s, int pos)
 {
   int old = s->pos;
-  if (pos < Lower(s)) pos = Lower(s);
-  if (pos > Upper(s)) pos = Upper(s);
+  if (pos < Lower(s))
+    pos = Lower(s);
+  if (pos > Upper(s))
+    pos = Upper(s);
   s->pos = pos;
   UpdateBuddy(hwnd, s);
   return old;
@@ -257,7 +272,8 @@ int GetPos(HWND hwnd, UpDownState* s, bool& error)
 LRESULT CALLBACK UpDownProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
   UpDownState* s = StateOf<UpDownState>(hwnd);
-  if (!s && msg != WM_NCCREATE) return DefWindowProcW(hwnd, msg, wParam, lParam);
+  if (!s && msg != WM_NCCREATE)
+    return DefWindowProcW(hwnd, msg, wParam, lParam);
   switch (msg) {
   case WM_NCCREATE:
     AttachState<UpDownState>(hwnd);
@@ -265,7 +281,8 @@ LRESULT CALLBACK UpDownProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
   case WM_CREATE:
     // The buddy is the sibling made just before; new children go to the
     // top of their siblings here, so it is the next one down.
-    if (StyleOf(hwnd) & UDS_AUTOBUDDY) SetBuddy(hwnd, s, GetWindow(hwnd, GW_HWNDNEXT));
+    if (StyleOf(hwnd) & UDS_AUTOBUDDY)
+      SetBuddy(hwnd, s, GetWindow(hwnd, GW_HWNDNEXT));
     return 0;
   case WM_DESTROY:
     ReleaseBuddy(s);
@@ -284,11 +301,13 @@ LRESULT CALLBACK UpDownProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
   }
   case WM_LBUTTONDOWN:
   case WM_LBUTTONDBLCLK: {
-    if (!IsWindowEnabled(hwnd)) return 0;
+    if (!IsWindowEnabled(hwnd))
+      return 0;
     POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
     s->pressed = ArrowAt(hwnd, pt);
     SetCapture(hwnd);
-    if (s->buddy && IsWindow(s->buddy)) SetFocus(s->buddy);
+    if (s->buddy && IsWindow(s->buddy))
+      SetFocus(s->buddy);
     Step(hwnd, s, s->pressed);
     SetTimer(hwnd, kRepeatTimer, kFirstDelay, nullptr);
     return 0;
@@ -304,7 +323,8 @@ LRESULT CALLBACK UpDownProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     if (s->pressed) {
       s->pressed = 0;
       KillTimer(hwnd, kRepeatTimer);
-      if (msg == WM_LBUTTONUP) ReleaseCapture();
+      if (msg == WM_LBUTTONUP)
+        ReleaseCapture();
       Scroll(hwnd, s, SB_ENDSCROLL);
       InvalidateRect(hwnd, nullptr, TRUE);
     }
@@ -327,8 +347,10 @@ LRESULT CALLBACK UpDownProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     s->high = static_cast<int>(lParam);
     return 0;
   case UDM_GETRANGE32:
-    if (wParam) *reinterpret_cast<int*>(wParam) = s->low;
-    if (lParam) *reinterpret_cast<int*>(lParam) = s->high;
+    if (wParam)
+      *reinterpret_cast<int*>(wParam) = s->low;
+    if (lParam)
+      *reinterpret_cast<int*>(lParam) = s->high;
     return 0;
   case UDM_SETPOS:
     return static_cast<WORD>(SetPos(hwnd, s, static_cast<SHORT>(LOWORD(lParam))));
@@ -342,7 +364,8 @@ LRESULT CALLBACK UpDownProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
   case UDM_GETPOS32: {
     bool error;
     int pos = GetPos(hwnd, s, error);
-    if (lParam) *reinterpret_cast<BOOL*>(lParam) = error ? TRUE : FALSE;
+    if (lParam)
+      *reinterpret_cast<BOOL*>(lParam) = error ? TRUE : FALSE;
     return pos;
   }
   case UDM_SETBUDDY:
@@ -350,7 +373,8 @@ LRESULT CALLBACK UpDownProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
   case UDM_GETBUDDY:
     return reinterpret_cast<LRESULT>(s->buddy);
   case UDM_SETBASE: {
-    if (wParam != 10 && wParam != 16) return 0;
+    if (wParam != 10 && wParam != 16)
+      return 0;
     int old = s->base;
     s->base = static_cast<int>(wParam);
     UpdateBuddy(hwnd, s);

@@ -50,7 +50,8 @@ COLORREF BasicColor(int index)
   static const int scale[] = {64, 128, 192, 255, 255};
   COLORREF h = hues[static_cast<size_t>(column)];
   auto mix = [&](int c) {
-    if (row < 4) return c * scale[row] / 255;
+    if (row < 4)
+      return c * scale[row] / 255;
     return c + (255 - c) / 2;  // the light row
   };
   return RGB(mix(GetRValue(h)), mix(GetGValue(h)), mix(GetBValue(h)));
@@ -116,7 +117,8 @@ INT_PTR DefaultProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, ColorDial
   switch (msg) {
   case WM_INITDIALOG:
     SetCurrent(hwnd, *d, (d->cc->Flags & CC_RGBINIT) ? d->cc->rgbResult : RGB(0, 0, 0));
-    if (d->hasAnswer) PostMessageW(hwnd, kScriptedAction, 0, 0);
+    if (d->hasAnswer)
+      PostMessageW(hwnd, kScriptedAction, 0, 0);
     return TRUE;
   case kScriptedAction:
     if (d->answer.cancel) {
@@ -179,10 +181,13 @@ INT_PTR CALLBACK ColorDialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPar
     SetRecordDialog(d->record, hwnd);
     lParam = reinterpret_cast<LPARAM>(d->cc);
   }
-  if (!d) return FALSE;
-  if (msg == WM_DESTROY) RemovePropW(hwnd, kStateProp);
+  if (!d)
+    return FALSE;
+  if (msg == WM_DESTROY)
+    RemovePropW(hwnd, kStateProp);
   if ((d->cc->Flags & CC_ENABLEHOOK) && d->cc->lpfnHook && msg != kScriptedAction) {
-    if (d->cc->lpfnHook(hwnd, msg, wParam, lParam)) return TRUE;
+    if (d->cc->lpfnHook(hwnd, msg, wParam, lParam))
+      return TRUE;
   }
   return DefaultProc(hwnd, msg, wParam, msg == WM_INITDIALOG ? reinterpret_cast<LPARAM>(d) : lParam, d);
 }
@@ -190,8 +195,7 @@ INT_PTR CALLBACK ColorDialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPar
 std::vector<uint8_t> BuildTemplate()
 {
   TemplateWriter w;
-  w.Header(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER, WS_EX_DLGMODALFRAME, 14, u"Color", 230,
-           150);
+  w.Header(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER, WS_EX_DLGMODALFRAME, 14, u"Color", 230, 150);
   DWORD child = WS_CHILD | WS_VISIBLE;
   w.Item(child, 0xFFFF, dialogs::kStaticClass, u"&Basic colors:", 6, 4, 100, 8);
   w.Item(child | SS_OWNERDRAW | SS_NOTIFY, kBasicId, dialogs::kStaticClass, u"", 6, 14, 136, 72);
@@ -204,8 +208,7 @@ std::vector<uint8_t> BuildTemplate()
   w.Item(child | WS_TABSTOP | WS_BORDER | ES_NUMBER, kGreenId, dialogs::kEditClass, u"", 184, 66, 40, 12);
   w.Item(child, 0xFFFF, dialogs::kStaticClass, u"Bl&ue:", 150, 84, 30, 8);
   w.Item(child | WS_TABSTOP | WS_BORDER | ES_NUMBER, kBlueId, dialogs::kEditClass, u"", 184, 82, 40, 12);
-  w.Item(child | WS_TABSTOP | BS_PUSHBUTTON, kAddId, dialogs::kButtonClass, u"&Add to Custom Colors", 150, 100, 74,
-         14);
+  w.Item(child | WS_TABSTOP | BS_PUSHBUTTON, kAddId, dialogs::kButtonClass, u"&Add to Custom Colors", 150, 100, 74, 14);
   w.Item(child | WS_TABSTOP | BS_DEFPUSHBUTTON, IDOK, dialogs::kButtonClass, u"OK", 6, 130, 50, 14);
   w.Item(child | WS_TABSTOP | BS_PUSHBUTTON, IDCANCEL, dialogs::kButtonClass, u"Cancel", 62, 130, 50, 14);
   return std::move(w.bytes());
@@ -238,7 +241,8 @@ extern "C" BOOL WINAPI ChooseColorW(LPCHOOSECOLORW cc)
   d->hasAnswer = TakeAnswer(d->answer);
   INT_PTR result = RunDialog(BuildTemplate(), cc->hwndOwner, ColorDialogProc, reinterpret_cast<LPARAM>(d.get()));
   bool accepted = result == TRUE;
-  if (result == -1) SetExtendedError(CDERR_DIALOGFAILURE);
+  if (result == -1)
+    SetExtendedError(CDERR_DIALOGFAILURE);
   FinishRecord(d->record, accepted);
   return accepted ? TRUE : FALSE;
 }

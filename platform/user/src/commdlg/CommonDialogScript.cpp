@@ -107,7 +107,8 @@ void SetExtendedError(DWORD code) { extendedError = code; }
 std::u16string ItemText(HWND dialog, int id)
 {
   HWND item = GetDlgItem(dialog, id);
-  if (!item) return {};
+  if (!item)
+    return {};
   int len = GetWindowTextLengthW(item);
   std::u16string text(static_cast<size_t>(len) + 1, u'\0');
   GetWindowTextW(item, text.data(), len + 1);
@@ -123,7 +124,8 @@ bool IsAbsolutePath(std::u16string_view path)
 std::u16string JoinPath(std::u16string_view folder, std::u16string_view name)
 {
   std::u16string out(folder);
-  if (!out.empty() && out.back() != u'\\') out += u'\\';
+  if (!out.empty() && out.back() != u'\\')
+    out += u'\\';
   out += name;
   return out;
 }
@@ -143,7 +145,8 @@ std::u16string NormalisePath(std::u16string_view path)
   auto flush = [&] {
     if (part.empty() || part == u".") {
     } else if (part == u"..") {
-      if (!parts.empty()) parts.pop_back();
+      if (!parts.empty())
+        parts.pop_back();
     } else {
       parts.push_back(part);
     }
@@ -159,7 +162,8 @@ std::u16string NormalisePath(std::u16string_view path)
   flush();
   std::u16string out = root;
   for (size_t i = 0; i < parts.size(); ++i) {
-    if (i) out += u'\\';
+    if (i)
+      out += u'\\';
     out += parts[i];
   }
   return out;
@@ -169,10 +173,14 @@ std::u16string ParentFolder(std::u16string_view folder)
 {
   std::u16string f = NormalisePath(folder);
   size_t cut = f.find_last_of(u'\\');
-  if (cut == std::u16string::npos) return f;
-  if (cut + 1 == f.size()) return f;  // a root
-  if (cut == 2 && f[1] == u':') return f.substr(0, 3);
-  if (cut == 0) return u"\\";
+  if (cut == std::u16string::npos)
+    return f;
+  if (cut + 1 == f.size())
+    return f;  // a root
+  if (cut == 2 && f[1] == u':')
+    return f.substr(0, 3);
+  if (cut == 0)
+    return u"\\";
   return f.substr(0, cut);
 }
 
@@ -205,16 +213,19 @@ std::vector<FolderEntry> ListFolder(std::u16string_view folder)
   if (find != INVALID_HANDLE_VALUE) {
     do {
       std::u16string name = data.cFileName;
-      if (name == u"." || name == u"..") continue;
+      if (name == u"." || name == u"..")
+        continue;
       entries.push_back({name, (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
     } while (FindNextFileW(find, &data));
     FindClose(find);
   }
   std::sort(entries.begin(), entries.end(), [](const FolderEntry& a, const FolderEntry& b) {
-    if (a.folder != b.folder) return a.folder;
+    if (a.folder != b.folder)
+      return a.folder;
     return lstrcmpiW(a.name.c_str(), b.name.c_str()) < 0;
   });
-  if (ParentFolder(folder) != NormalisePath(folder)) entries.insert(entries.begin(), FolderEntry{u"..", true});
+  if (ParentFolder(folder) != NormalisePath(folder))
+    entries.insert(entries.begin(), FolderEntry{u"..", true});
   return entries;
 }
 

@@ -51,7 +51,8 @@ FileDialog* StateOf(HWND dialog) { return reinterpret_cast<FileDialog*>(GetPropW
 std::vector<FilterRow> ParseFilter(LPCWSTR filter)
 {
   std::vector<FilterRow> rows;
-  if (!filter) return rows;
+  if (!filter)
+    return rows;
   const char16_t* p = filter;
   while (*p) {
     FilterRow row;
@@ -62,15 +63,20 @@ std::vector<FilterRow> ParseFilter(LPCWSTR filter)
     size_t start = 0;
     while (start <= patterns.size()) {
       size_t end = patterns.find(u';', start);
-      if (end == std::u16string::npos) end = patterns.size();
+      if (end == std::u16string::npos)
+        end = patterns.size();
       std::u16string one = patterns.substr(start, end - start);
-      while (!one.empty() && one.front() == u' ') one.erase(one.begin());
-      while (!one.empty() && one.back() == u' ') one.pop_back();
-      if (!one.empty()) row.patterns.push_back(one);
+      while (!one.empty() && one.front() == u' ')
+        one.erase(one.begin());
+      while (!one.empty() && one.back() == u' ')
+        one.pop_back();
+      if (!one.empty())
+        row.patterns.push_back(one);
       start = end + 1;
     }
     rows.push_back(std::move(row));
-    if (patterns.empty()) break;
+    if (patterns.empty())
+      break;
   }
   return rows;
 }
@@ -78,7 +84,8 @@ std::vector<FilterRow> ParseFilter(LPCWSTR filter)
 // '*' and '?' against a name, ignoring case; "*.*" matches names without a dot too.
 bool Matches(std::u16string_view pattern, std::u16string_view name)
 {
-  if (pattern == u"*.*") return true;
+  if (pattern == u"*.*")
+    return true;
   size_t p = 0, n = 0, star = std::u16string_view::npos, mark = 0;
   while (n < name.size()) {
     if (p < pattern.size() && (pattern[p] == u'?' || win::ToLower(pattern[p]) == win::ToLower(name[n]))) {
@@ -94,13 +101,15 @@ bool Matches(std::u16string_view pattern, std::u16string_view name)
       return false;
     }
   }
-  while (p < pattern.size() && pattern[p] == u'*') ++p;
+  while (p < pattern.size() && pattern[p] == u'*')
+    ++p;
   return p == pattern.size();
 }
 
 std::vector<std::u16string> CurrentPatterns(const FileDialog& d)
 {
-  if (!d.typedPattern.empty()) return {d.typedPattern};
+  if (!d.typedPattern.empty())
+    return {d.typedPattern};
   if (d.filterIndex < d.filters.size() && !d.filters[d.filterIndex].patterns.empty())
     return d.filters[d.filterIndex].patterns;
   return {u"*.*"};
@@ -109,18 +118,22 @@ std::vector<std::u16string> CurrentPatterns(const FileDialog& d)
 // The extension of the type shown ("sor" of "*.sor"), when it names one.
 std::u16string FilterExtension(const FileDialog& d)
 {
-  if (d.filterIndex >= d.filters.size() || d.filters[d.filterIndex].patterns.empty()) return {};
+  if (d.filterIndex >= d.filters.size() || d.filters[d.filterIndex].patterns.empty())
+    return {};
   const std::u16string& p = d.filters[d.filterIndex].patterns.front();
-  if (p.size() < 3 || p.compare(0, 2, u"*.") != 0) return {};
+  if (p.size() < 3 || p.compare(0, 2, u"*.") != 0)
+    return {};
   std::u16string ext = p.substr(2);
-  if (ext.find_first_of(u"*?") != std::u16string::npos) return {};
+  if (ext.find_first_of(u"*?") != std::u16string::npos)
+    return {};
   return ext;
 }
 
 void Notify(FileDialog& d, UINT code, LPWSTR file = nullptr)
 {
   AddNotification(d.record, code);
-  if (!d.child) return;
+  if (!d.child)
+    return;
   OFNOTIFYW n{};
   n.hdr.hwndFrom = d.dialog;
   n.hdr.idFrom = 0;
@@ -136,8 +149,8 @@ void FillList(FileDialog& d)
   d.entries.clear();
   std::vector<std::u16string> patterns = CurrentPatterns(d);
   for (FolderEntry& e : ListFolder(d.folder)) {
-    if (!e.folder && !std::any_of(patterns.begin(), patterns.end(),
-                                  [&](const std::u16string& p) { return Matches(p, e.name); }))
+    if (!e.folder &&
+        !std::any_of(patterns.begin(), patterns.end(), [&](const std::u16string& p) { return Matches(p, e.name); }))
       continue;
     d.entries.push_back(std::move(e));
   }
@@ -165,17 +178,20 @@ std::vector<std::u16string> SelectedFiles(const FileDialog& d)
   for (size_t i = 0; i < d.entries.size(); ++i) {
     bool selected = d.multi ? SendMessageW(list, LB_GETSEL, i, 0) > 0
                             : SendMessageW(list, LB_GETCURSEL, 0, 0) == static_cast<LRESULT>(i);
-    if (selected && !d.entries[i].folder) names.push_back(d.entries[i].name);
+    if (selected && !d.entries[i].folder)
+      names.push_back(d.entries[i].name);
   }
   return names;
 }
 
 std::u16string QuoteNames(const std::vector<std::u16string>& names)
 {
-  if (names.size() == 1) return names.front();
+  if (names.size() == 1)
+    return names.front();
   std::u16string text;
   for (const std::u16string& n : names) {
-    if (!text.empty()) text += u' ';
+    if (!text.empty())
+      text += u' ';
     text += u"\"" + n + u"\"";
   }
   return text;
@@ -186,18 +202,24 @@ std::vector<std::u16string> SplitNames(const std::u16string& text, bool multi)
   std::vector<std::u16string> names;
   if (!multi || text.find(u'"') == std::u16string::npos) {
     std::u16string t = text;
-    while (!t.empty() && t.back() == u' ') t.pop_back();
-    while (!t.empty() && t.front() == u' ') t.erase(t.begin());
-    if (t.size() >= 2 && t.front() == u'"' && t.back() == u'"') t = t.substr(1, t.size() - 2);
-    if (!t.empty()) names.push_back(t);
+    while (!t.empty() && t.back() == u' ')
+      t.pop_back();
+    while (!t.empty() && t.front() == u' ')
+      t.erase(t.begin());
+    if (t.size() >= 2 && t.front() == u'"' && t.back() == u'"')
+      t = t.substr(1, t.size() - 2);
+    if (!t.empty())
+      names.push_back(t);
     return names;
   }
   size_t pos = 0;
   while ((pos = text.find(u'"', pos)) != std::u16string::npos) {
     size_t end = text.find(u'"', pos + 1);
-    if (end == std::u16string::npos) end = text.size();
+    if (end == std::u16string::npos)
+      end = text.size();
     std::u16string n = text.substr(pos + 1, end - pos - 1);
-    if (!n.empty()) names.push_back(n);
+    if (!n.empty())
+      names.push_back(n);
     pos = end + 1;
   }
   return names;
@@ -206,7 +228,8 @@ std::vector<std::u16string> SplitNames(const std::u16string& text, bool multi)
 void SelectionChanged(FileDialog& d)
 {
   std::vector<std::u16string> names = SelectedFiles(d);
-  if (!names.empty()) SetDlgItemTextW(d.dialog, cmb13, QuoteNames(names).c_str());
+  if (!names.empty())
+    SetDlgItemTextW(d.dialog, cmb13, QuoteNames(names).c_str());
   Notify(d, CDN_SELCHANGE);
 }
 
@@ -246,7 +269,8 @@ bool StoreResult(FileDialog& d, const std::vector<std::u16string>& paths)
     std::u16string folder = ParentFolder(paths.front());
     text = folder + u'\0';
     offset = static_cast<WORD>(text.size());
-    for (const std::u16string& p : paths) text += FileNamePart(p) + u'\0';
+    for (const std::u16string& p : paths)
+      text += FileNamePart(p) + u'\0';
   }
   text += u'\0';
   size_t needed = paths.size() == 1 ? text.size() - 1 : text.size();
@@ -265,8 +289,10 @@ bool StoreResult(FileDialog& d, const std::vector<std::u16string>& paths)
   }
   o.nFilterIndex = static_cast<DWORD>(d.filterIndex + 1);
   o.Flags &= ~static_cast<DWORD>(OFN_EXTENSIONDIFFERENT | OFN_READONLY);
-  if (!d.defExt.empty() && !win::EqualNoCase(Extension(paths.front()), d.defExt)) o.Flags |= OFN_EXTENSIONDIFFERENT;
-  if (IsDlgButtonChecked(d.dialog, chx1) == BST_CHECKED) o.Flags |= OFN_READONLY;
+  if (!d.defExt.empty() && !win::EqualNoCase(Extension(paths.front()), d.defExt))
+    o.Flags |= OFN_EXTENSIONDIFFERENT;
+  if (IsDlgButtonChecked(d.dialog, chx1) == BST_CHECKED)
+    o.Flags |= OFN_READONLY;
   return true;
 }
 
@@ -293,7 +319,8 @@ void Accept(FileDialog& d)
     if (names[0].find_first_of(u"*?") != std::u16string::npos) {
       d.typedPattern = FileNamePart(names[0]);
       std::u16string where = ParentFolder(full);
-      if (IsFolder(where)) d.folder = where;
+      if (IsFolder(where))
+        d.folder = where;
       FillList(d);
       return;
     }
@@ -304,8 +331,10 @@ void Accept(FileDialog& d)
     std::u16string full = NormalisePath(IsAbsolutePath(name) ? name : JoinPath(d.folder, name));
     if (!HasExtension(full) && !(flags & OFN_NOVALIDATE)) {
       std::u16string ext = d.ofn->lpstrDefExt ? FilterExtension(d) : std::u16string();
-      if (ext.empty()) ext = d.defExt;
-      if (!ext.empty() && !(!d.save && IsFile(full))) full += u"." + ext;
+      if (ext.empty())
+        ext = d.defExt;
+      if (!ext.empty() && !(!d.save && IsFile(full)))
+        full += u"." + ext;
     }
     std::u16string where = ParentFolder(full);
     if ((flags & OFN_PATHMUSTEXIST) && !IsFolder(where)) {
@@ -331,8 +360,10 @@ void Accept(FileDialog& d)
     return;
   }
   Notify(d, CDN_FILEOK);
-  if (d.child && GetWindowLongPtrW(d.child, DWLP_MSGRESULT) != 0) return;  // the hook refused
-  if (!(flags & OFN_NOCHANGEDIR)) SetCurrentDirectoryW(d.folder.c_str());
+  if (d.child && GetWindowLongPtrW(d.child, DWLP_MSGRESULT) != 0)
+    return;  // the hook refused
+  if (!(flags & OFN_NOCHANGEDIR))
+    SetCurrentDirectoryW(d.folder.c_str());
   EndDialog(d.dialog, TRUE);
 }
 
@@ -353,30 +384,35 @@ void ActOut(FileDialog& d)
   for (const std::u16string& f : d.answer.files) {
     if (IsAbsolutePath(f)) {
       std::u16string where = ParentFolder(NormalisePath(f));
-      if (!win::EqualNoCase(where, d.folder) && IsFolder(where)) ChangeFolder(d, where);
+      if (!win::EqualNoCase(where, d.folder) && IsFolder(where))
+        ChangeFolder(d, where);
     }
     names.push_back(FileNamePart(f));
   }
   HWND list = GetDlgItem(d.dialog, lst1);
   bool selected = false;
-  if (d.multi) SendMessageW(list, LB_SETSEL, FALSE, -1);
+  if (d.multi)
+    SendMessageW(list, LB_SETSEL, FALSE, -1);
   for (size_t i = 0; i < d.entries.size(); ++i) {
-    if (d.entries[i].folder) continue;
+    if (d.entries[i].folder)
+      continue;
     bool wanted = std::any_of(names.begin(), names.end(),
                               [&](const std::u16string& n) { return win::EqualNoCase(n, d.entries[i].name); });
-    if (!wanted) continue;
+    if (!wanted)
+      continue;
     if (d.multi)
       SendMessageW(list, LB_SETSEL, TRUE, static_cast<LPARAM>(i));
     else
       SendMessageW(list, LB_SETCURSEL, i, 0);
     selected = true;
   }
-  if (selected) SendMessageW(d.dialog, WM_COMMAND, MAKEWPARAM(lst1, LBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+  if (selected)
+    SendMessageW(d.dialog, WM_COMMAND, MAKEWPARAM(lst1, LBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
   // Names typed as given: the answer may name files elsewhere or new ones.
   std::vector<std::u16string> typed;
   for (const std::u16string& f : d.answer.files)
     typed.push_back(IsAbsolutePath(f) && win::EqualNoCase(ParentFolder(NormalisePath(f)), d.folder) ? FileNamePart(f)
-                                                                                                     : f);
+                                                                                                    : f);
   SetDlgItemTextW(d.dialog, cmb13, QuoteNames(typed).c_str());
   PostMessageW(GetDlgItem(d.dialog, IDOK), BM_CLICK, 0, 0);
 }
@@ -385,7 +421,8 @@ void ActOut(FileDialog& d)
 bool MakeChild(FileDialog& d)
 {
   const OPENFILENAMEW& o = *d.ofn;
-  if (!(o.Flags & (OFN_ENABLEHOOK | OFN_ENABLETEMPLATE | OFN_ENABLETEMPLATEHANDLE))) return true;
+  if (!(o.Flags & (OFN_ENABLEHOOK | OFN_ENABLETEMPLATE | OFN_ENABLETEMPLATEHANDLE)))
+    return true;
   LPCDLGTEMPLATEW tmpl = nullptr;
   HINSTANCE instance = o.hInstance;
   if (o.Flags & OFN_ENABLETEMPLATEHANDLE) {
@@ -410,7 +447,7 @@ bool MakeChild(FileDialog& d)
     tmpl = reinterpret_cast<LPCDLGTEMPLATEW>(d.childTemplate.data());
   }
   DLGPROC proc = (o.Flags & OFN_ENABLEHOOK) && o.lpfnHook ? reinterpret_cast<DLGPROC>(o.lpfnHook)
-                                                           : [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return FALSE; };
+                                                          : [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return FALSE; };
   d.child = CreateDialogIndirectParamW(instance, tmpl, d.dialog, proc, reinterpret_cast<LPARAM>(d.ofn));
   if (!d.child) {
     d.error = CDERR_DIALOGFAILURE;
@@ -436,7 +473,8 @@ void LayOut(FileDialog& d)
       POINT at{mr.left, mr.top};
       ScreenToClient(d.child, &at);
       for (HWND c = GetWindow(d.dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
-        if (c == d.child) continue;
+        if (c == d.child)
+          continue;
         RECT r{};
         GetWindowRect(c, &r);
         POINT p{r.left, r.top};
@@ -485,8 +523,10 @@ INT_PTR CALLBACK FileDialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
     for (const FilterRow& row : d->filters)
       SendMessageW(types, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row.description.c_str()));
     SendMessageW(types, CB_SETCURSEL, d->filterIndex, 0);
-    if (d->ofn->Flags & OFN_HIDEREADONLY) ShowWindow(GetDlgItem(hwnd, chx1), SW_HIDE);
-    if (d->ofn->Flags & OFN_READONLY) CheckDlgButton(hwnd, chx1, BST_CHECKED);
+    if (d->ofn->Flags & OFN_HIDEREADONLY)
+      ShowWindow(GetDlgItem(hwnd, chx1), SW_HIDE);
+    if (d->ofn->Flags & OFN_READONLY)
+      CheckDlgButton(hwnd, chx1, BST_CHECKED);
     FillList(*d);
     SetDlgItemTextW(hwnd, cmb13, d->initialName.c_str());
     if (!MakeChild(*d)) {
@@ -501,15 +541,18 @@ INT_PTR CALLBACK FileDialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
                  std::max<LONG>(0, (area.bottom - (box.bottom - box.top)) / 2), 0, 0,
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     Notify(*d, CDN_INITDONE);
-    if (d->hasAnswer) PostMessageW(hwnd, kScriptedAction, 0, 0);
+    if (d->hasAnswer)
+      PostMessageW(hwnd, kScriptedAction, 0, 0);
     SetFocus(GetDlgItem(hwnd, cmb13));
     return FALSE;
   }
   case kScriptedAction:
-    if (d) ActOut(*d);
+    if (d)
+      ActOut(*d);
     return TRUE;
   case WM_COMMAND: {
-    if (!d) return FALSE;
+    if (!d)
+      return FALSE;
     WORD id = LOWORD(wParam), code = HIWORD(wParam);
     if (id == IDOK && code == BN_CLICKED) {
       Accept(*d);
@@ -550,12 +593,14 @@ INT_PTR CALLBACK FileDialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
     return FALSE;
   }
   case CDM_GETFOLDERPATH:
-    if (!d) return FALSE;
+    if (!d)
+      return FALSE;
     SetWindowLongPtrW(hwnd, DWLP_MSGRESULT, CopyOut(d->folder, wParam, lParam));
     return TRUE;
   case CDM_GETSPEC:
   case CDM_GETFILEPATH: {
-    if (!d) return FALSE;
+    if (!d)
+      return FALSE;
     std::vector<std::u16string> names = SplitNames(ItemText(hwnd, cmb13), d->multi);
     std::u16string text;
     if (msg == CDM_GETSPEC) {
@@ -564,7 +609,8 @@ INT_PTR CALLBACK FileDialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
       text = NormalisePath(IsAbsolutePath(names[0]) ? names[0] : JoinPath(d->folder, names[0]));
     } else {
       text = d->folder;
-      for (const std::u16string& n : names) text += u"\"" + n + u"\" ";
+      for (const std::u16string& n : names)
+        text += u"\"" + n + u"\" ";
     }
     SetWindowLongPtrW(hwnd, DWLP_MSGRESULT, CopyOut(text, wParam, lParam));
     return TRUE;
@@ -576,7 +622,8 @@ INT_PTR CALLBACK FileDialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
     ShowWindow(GetDlgItem(hwnd, static_cast<int>(wParam)), SW_HIDE);
     return TRUE;
   case CDM_SETDEFEXT:
-    if (d) d->defExt = lParam ? reinterpret_cast<LPCWSTR>(lParam) : u"";
+    if (d)
+      d->defExt = lParam ? reinterpret_cast<LPCWSTR>(lParam) : u"";
     return TRUE;
   case WM_DESTROY:
     RemovePropW(hwnd, kStateProp);
@@ -590,18 +637,20 @@ std::vector<uint8_t> BuildTemplate(const FileDialog& d)
 {
   TemplateWriter w;
   DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_3DLOOK | WS_CLIPCHILDREN;
-  if (d.ofn->Flags & OFN_ENABLESIZING) style |= WS_THICKFRAME;
+  if (d.ofn->Flags & OFN_ENABLESIZING)
+    style |= WS_THICKFRAME;
   w.Header(style, WS_EX_DLGMODALFRAME, 11, d.title, 280, 164);
   DWORD child = WS_CHILD | WS_VISIBLE;
   w.Item(child, stc4, dialogs::kStaticClass, u"Look &in:", 7, 6, 40, 8);
   w.Item(child | SS_LEFT | SS_NOPREFIX, stc1, dialogs::kStaticClass, u"", 50, 6, 223, 8);
   DWORD listStyle = child | WS_TABSTOP | WS_BORDER | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT;
-  if (d.multi) listStyle |= LBS_EXTENDEDSEL;
+  if (d.multi)
+    listStyle |= LBS_EXTENDEDSEL;
   w.Item(listStyle, lst1, dialogs::kListBoxClass, u"", 7, 18, 266, 90);
   w.Item(child, stc3, dialogs::kStaticClass, u"File &name:", 7, 116, 50, 8);
   w.Item(child | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, cmb13, dialogs::kEditClass, u"", 60, 114, 150, 12);
-  w.Item(child | WS_TABSTOP | BS_DEFPUSHBUTTON, IDOK, dialogs::kButtonClass, d.save ? u"&Save" : u"&Open", 216, 113,
-         57, 14);
+  w.Item(child | WS_TABSTOP | BS_DEFPUSHBUTTON, IDOK, dialogs::kButtonClass, d.save ? u"&Save" : u"&Open", 216, 113, 57,
+         14);
   w.Item(child, stc2, dialogs::kStaticClass, d.save ? u"Save as &type:" : u"Files of &type:", 7, 134, 50, 8);
   w.Item(child | WS_TABSTOP | CBS_DROPDOWNLIST, cmb1, dialogs::kComboBoxClass, u"", 60, 132, 150, 100);
   w.Item(child | WS_TABSTOP | BS_PUSHBUTTON, IDCANCEL, dialogs::kButtonClass, u"Cancel", 216, 131, 57, 14);
@@ -628,10 +677,12 @@ BOOL RunFileDialog(LPOPENFILENAMEW ofn, bool save)
   d->multi = !save && (ofn->Flags & OFN_ALLOWMULTISELECT);
   d->title = ofn->lpstrTitle ? ofn->lpstrTitle : (save ? u"Save As" : u"Open");
   d->filters = ParseFilter(ofn->lpstrFilter);
-  if (d->filters.empty()) d->filters.push_back({u"", {u"*.*"}});
+  if (d->filters.empty())
+    d->filters.push_back({u"", {u"*.*"}});
   d->filterIndex = ofn->nFilterIndex >= 1 && ofn->nFilterIndex <= d->filters.size() ? ofn->nFilterIndex - 1 : 0;
   d->defExt = ofn->lpstrDefExt ? ofn->lpstrDefExt : u"";
-  if (!d->defExt.empty() && d->defExt.front() == u'.') d->defExt.erase(d->defExt.begin());
+  if (!d->defExt.empty() && d->defExt.front() == u'.')
+    d->defExt.erase(d->defExt.begin());
   // The first folder: the one of the file given, else the initial folder,
   // else the current one.
   std::u16string initial(ofn->lpstrFile, std::find(ofn->lpstrFile, ofn->lpstrFile + ofn->nMaxFile, u'\0'));
@@ -655,9 +706,11 @@ BOOL RunFileDialog(LPOPENFILENAMEW ofn, bool save)
   request.title = d->title;
   request.flags = ofn->Flags;
   for (const FilterRow& row : d->filters) {
-    if (!request.filter.empty()) request.filter += u'|';
+    if (!request.filter.empty())
+      request.filter += u'|';
     request.filter += row.description + u'|';
-    for (size_t i = 0; i < row.patterns.size(); ++i) request.filter += (i ? u";" : u"") + row.patterns[i];
+    for (size_t i = 0; i < row.patterns.size(); ++i)
+      request.filter += (i ? u";" : u"") + row.patterns[i];
   }
   request.filterIndex = static_cast<DWORD>(d->filterIndex + 1);
   request.folder = d->folder;
@@ -669,7 +722,8 @@ BOOL RunFileDialog(LPOPENFILENAMEW ofn, bool save)
   d->initialName = name;
   INT_PTR result = RunDialog(bytes, ofn->hwndOwner, FileDialogProc, reinterpret_cast<LPARAM>(d.get()));
   bool accepted = result == TRUE;
-  if (result == -1 && d->error == 0) d->error = CDERR_DIALOGFAILURE;
+  if (result == -1 && d->error == 0)
+    d->error = CDERR_DIALOGFAILURE;
   SetExtendedError(accepted ? 0 : d->error);
   FinishRecord(d->record, accepted);
   return accepted ? TRUE : FALSE;

@@ -33,8 +33,8 @@ struct Browser {
   BFFCALLBACK callback = nullptr;
   LPARAM data = 0;
   bool ansi = false;
-  std::u16string folder;      // shown
-  std::u16string selected;    // chosen in the list (or the folder itself)
+  std::u16string folder;    // shown
+  std::u16string selected;  // chosen in the list (or the folder itself)
   std::vector<std::u16string> names;
   size_t record = 0;
   bool hasAnswer = false;
@@ -47,7 +47,8 @@ PIDLIST_ABSOLUTE MakeIdList(const std::u16string& path)
 {
   size_t bytes = sizeof(USHORT) + (path.size() + 1) * sizeof(char16_t);
   auto* block = static_cast<BYTE*>(CoTaskMemAlloc(bytes + sizeof(USHORT)));
-  if (!block) return nullptr;
+  if (!block)
+    return nullptr;
   USHORT cb = static_cast<USHORT>(bytes);
   std::memcpy(block, &cb, sizeof cb);
   std::memcpy(block + sizeof(USHORT), path.c_str(), (path.size() + 1) * sizeof(char16_t));
@@ -58,10 +59,12 @@ PIDLIST_ABSOLUTE MakeIdList(const std::u16string& path)
 
 bool PathOf(PCIDLIST_ABSOLUTE pidl, std::u16string& path)
 {
-  if (!pidl) return false;
+  if (!pidl)
+    return false;
   USHORT cb = 0;
   std::memcpy(&cb, pidl, sizeof cb);
-  if (cb < sizeof(USHORT) + sizeof(char16_t)) return false;
+  if (cb < sizeof(USHORT) + sizeof(char16_t))
+    return false;
   const auto* text = reinterpret_cast<const BYTE*>(pidl) + sizeof(USHORT);
   size_t chars = (cb - sizeof(USHORT)) / sizeof(char16_t);
   path.assign(chars, u'\0');
@@ -73,24 +76,28 @@ bool PathOf(PCIDLIST_ABSOLUTE pidl, std::u16string& path)
 void Call(Browser& b, HWND hwnd, UINT msg, LPARAM lParam)
 {
   AddNotification(b.record, msg);
-  if (b.callback) b.callback(hwnd, msg, lParam, b.data);
+  if (b.callback)
+    b.callback(hwnd, msg, lParam, b.data);
 }
 
 void Fill(HWND hwnd, Browser& b)
 {
   b.names.clear();
   for (const FolderEntry& e : ListFolder(b.folder))
-    if (e.folder || (b.flags & BIF_BROWSEINCLUDEFILES)) b.names.push_back(e.name);
+    if (e.folder || (b.flags & BIF_BROWSEINCLUDEFILES))
+      b.names.push_back(e.name);
   HWND list = GetDlgItem(hwnd, kListId);
   SendMessageW(list, LB_RESETCONTENT, 0, 0);
-  for (const std::u16string& n : b.names) SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(n.c_str()));
+  for (const std::u16string& n : b.names)
+    SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(n.c_str()));
   SetDlgItemTextW(hwnd, kPathId, b.folder.c_str());
 }
 
 void Select(HWND hwnd, Browser& b, const std::u16string& path)
 {
   b.selected = NormalisePath(path);
-  if (b.flags & BIF_EDITBOX) SetDlgItemTextW(hwnd, kEditId, FileNamePart(b.selected).c_str());
+  if (b.flags & BIF_EDITBOX)
+    SetDlgItemTextW(hwnd, kEditId, FileNamePart(b.selected).c_str());
   PIDLIST_ABSOLUTE pidl = MakeIdList(b.selected);
   Call(b, hwnd, BFFM_SELCHANGED, reinterpret_cast<LPARAM>(pidl));
   CoTaskMemFree(pidl);
@@ -107,14 +114,17 @@ void Open(HWND hwnd, Browser& b, const std::u16string& folder)
 void GoTo(HWND hwnd, Browser& b, const std::u16string& path)
 {
   std::u16string p = NormalisePath(path);
-  if (!IsFolder(p)) return;
+  if (!IsFolder(p))
+    return;
   Open(hwnd, b, p);
 }
 
 std::u16string Text(LPARAM lParam, bool ansi)
 {
-  if (!lParam) return {};
-  if (ansi) return win::MultiByteToWide(CP_ACP, reinterpret_cast<const char*>(lParam));
+  if (!lParam)
+    return {};
+  if (ansi)
+    return win::MultiByteToWide(CP_ACP, reinterpret_cast<const char*>(lParam));
   return reinterpret_cast<const char16_t*>(lParam);
 }
 
@@ -127,16 +137,20 @@ INT_PTR CALLBACK BrowserProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     SetPropW(hwnd, kStateProp, b);
     SetRecordDialog(b->record, hwnd);
     SetDlgItemTextW(hwnd, kTitleId, b->title.c_str());
-    if (!(b->flags & BIF_STATUSTEXT)) ShowWindow(GetDlgItem(hwnd, kStatusId), SW_HIDE);
-    if (!(b->flags & BIF_EDITBOX)) ShowWindow(GetDlgItem(hwnd, kEditId), SW_HIDE);
+    if (!(b->flags & BIF_STATUSTEXT))
+      ShowWindow(GetDlgItem(hwnd, kStatusId), SW_HIDE);
+    if (!(b->flags & BIF_EDITBOX))
+      ShowWindow(GetDlgItem(hwnd, kEditId), SW_HIDE);
     b->folder = NormalisePath(win::CurrentDirectory());
     Fill(hwnd, *b);
     b->selected = b->folder;
     Call(*b, hwnd, BFFM_INITIALIZED, 0);
-    if (b->hasAnswer) PostMessageW(hwnd, kScriptedAction, 0, 0);
+    if (b->hasAnswer)
+      PostMessageW(hwnd, kScriptedAction, 0, 0);
     return TRUE;
   case kScriptedAction:
-    if (!b) return FALSE;
+    if (!b)
+      return FALSE;
     if (b->answer.cancel) {
       PostMessageW(GetDlgItem(hwnd, IDCANCEL), BM_CLICK, 0, 0);
     } else {
@@ -146,7 +160,8 @@ INT_PTR CALLBACK BrowserProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     return TRUE;
   case BFFM_SETSELECTIONA:
   case BFFM_SETSELECTIONW: {
-    if (!b) return FALSE;
+    if (!b)
+      return FALSE;
     std::u16string path;
     if (wParam)
       path = Text(lParam, msg == BFFM_SETSELECTIONA);
@@ -166,7 +181,8 @@ INT_PTR CALLBACK BrowserProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     SetDlgItemTextW(hwnd, IDOK, Text(lParam, false).c_str());
     return TRUE;
   case WM_COMMAND: {
-    if (!b) return FALSE;
+    if (!b)
+      return FALSE;
     WORD id = LOWORD(wParam), code = HIWORD(wParam);
     LRESULT sel = SendDlgItemMessageW(hwnd, kListId, LB_GETCURSEL, 0, 0);
     std::u16string chosen = sel >= 0 && static_cast<size_t>(sel) < b->names.size()
@@ -198,7 +214,8 @@ INT_PTR CALLBACK BrowserProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
                                                            : reinterpret_cast<LPARAM>(typed.c_str()),
                                                    b->data)
                                      : 0;
-              if (keep) return TRUE;
+              if (keep)
+                return TRUE;
               EndDialog(hwnd, FALSE);
               return TRUE;
             }
@@ -227,8 +244,8 @@ INT_PTR CALLBACK BrowserProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 std::vector<uint8_t> BuildTemplate()
 {
   TemplateWriter w;
-  w.Header(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER, WS_EX_DLGMODALFRAME, 7,
-           u"Browse For Folder", 200, 190);
+  w.Header(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER, WS_EX_DLGMODALFRAME, 7, u"Browse For Folder",
+           200, 190);
   DWORD child = WS_CHILD | WS_VISIBLE;
   w.Item(child | SS_LEFT, kTitleId, dialogs::kStaticClass, u"", 8, 6, 184, 16);
   w.Item(child | SS_LEFT | SS_NOPREFIX, kStatusId, dialogs::kStaticClass, u"", 8, 24, 184, 8);
@@ -254,10 +271,13 @@ PIDLIST_ABSOLUTE Browse(Browser& b, LPWSTR displayWide, LPSTR displayAnsi)
   INT_PTR result = RunDialog(BuildTemplate(), b.owner, BrowserProc, reinterpret_cast<LPARAM>(&b));
   bool accepted = result == TRUE && !b.selected.empty();
   FinishRecord(b.record, accepted);
-  if (!accepted) return nullptr;
+  if (!accepted)
+    return nullptr;
   std::u16string name = FileNamePart(b.selected);
-  if (name.empty()) name = b.selected;
-  if (displayWide) lstrcpynW(displayWide, name.c_str(), MAX_PATH);
+  if (name.empty())
+    name = b.selected;
+  if (displayWide)
+    lstrcpynW(displayWide, name.c_str(), MAX_PATH);
   if (displayAnsi) {
     std::string narrow = win::WideToMultiByte(CP_ACP, name);
     narrow.resize(std::min<size_t>(narrow.size(), MAX_PATH - 1));
@@ -271,7 +291,8 @@ PIDLIST_ABSOLUTE Browse(Browser& b, LPWSTR displayWide, LPSTR displayAnsi)
 
 extern "C" PIDLIST_ABSOLUTE WINAPI SHBrowseForFolderW(LPBROWSEINFOW lpbi)
 {
-  if (!lpbi) return nullptr;
+  if (!lpbi)
+    return nullptr;
   win::user::commdlg::Browser b;
   b.owner = lpbi->hwndOwner;
   b.title = lpbi->lpszTitle ? lpbi->lpszTitle : u"";
@@ -283,7 +304,8 @@ extern "C" PIDLIST_ABSOLUTE WINAPI SHBrowseForFolderW(LPBROWSEINFOW lpbi)
 
 extern "C" PIDLIST_ABSOLUTE WINAPI SHBrowseForFolderA(LPBROWSEINFOA lpbi)
 {
-  if (!lpbi) return nullptr;
+  if (!lpbi)
+    return nullptr;
   win::user::commdlg::Browser b;
   b.owner = lpbi->hwndOwner;
   b.title = lpbi->lpszTitle ? win::MultiByteToWide(CP_ACP, lpbi->lpszTitle) : u"";
@@ -298,7 +320,8 @@ extern "C" BOOL WINAPI SHGetPathFromIDListW(PCIDLIST_ABSOLUTE pidl, LPWSTR pszPa
 {
   std::u16string path;
   if (!pszPath || !win::user::commdlg::PathOf(pidl, path) || path.size() >= MAX_PATH) {
-    if (pszPath) pszPath[0] = u'\0';
+    if (pszPath)
+      pszPath[0] = u'\0';
     return FALSE;
   }
   lstrcpynW(pszPath, path.c_str(), MAX_PATH);
@@ -309,7 +332,8 @@ extern "C" BOOL WINAPI SHGetPathFromIDListA(PCIDLIST_ABSOLUTE pidl, LPSTR pszPat
 {
   std::u16string path;
   if (!pszPath || !win::user::commdlg::PathOf(pidl, path)) {
-    if (pszPath) pszPath[0] = '\0';
+    if (pszPath)
+      pszPath[0] = '\0';
     return FALSE;
   }
   std::string narrow = win::WideToMultiByte(CP_ACP, path);

@@ -13,7 +13,8 @@ constexpr std::u16string_view kBlanks = u" \t";
 std::u16string_view Trim(std::u16string_view text)
 {
   size_t first = text.find_first_not_of(kBlanks);
-  if (first == std::u16string_view::npos) return {};
+  if (first == std::u16string_view::npos)
+    return {};
   size_t last = text.find_last_not_of(kBlanks);
   return text.substr(first, last - first + 1);
 }
@@ -24,12 +25,14 @@ std::u16string Number(uint64_t value) { return win::Utf8ToUtf16(std::to_string(v
 
 PageError CheckRanges(const std::vector<PRINTPAGERANGE>& ranges, const PageLimits& limits)
 {
-  if (ranges.size() > limits.maxRanges) return PageError::TooMany;
+  if (ranges.size() > limits.maxRanges)
+    return PageError::TooMany;
   for (const PRINTPAGERANGE& r : ranges) {
     if (r.nFromPage < limits.minPage || r.nFromPage > limits.maxPage || r.nToPage < limits.minPage ||
         r.nToPage > limits.maxPage)
       return PageError::OutOfRange;
-    if (r.nFromPage > r.nToPage) return PageError::Reversed;
+    if (r.nFromPage > r.nToPage)
+      return PageError::Reversed;
   }
   return PageError::None;
 }
@@ -37,10 +40,12 @@ PageError CheckRanges(const std::vector<PRINTPAGERANGE>& ranges, const PageLimit
 bool ParsePage(std::u16string_view text, DWORD& page)
 {
   text = Trim(text);
-  if (text.empty()) return false;
+  if (text.empty())
+    return false;
   uint64_t value = 0;
   for (char16_t c : text) {
-    if (c < u'0' || c > u'9') return false;
+    if (c < u'0' || c > u'9')
+      return false;
     // A number too large to hold stays the largest, out of every range but the widest.
     value = std::min<uint64_t>(value * 10 + static_cast<uint64_t>(c - u'0'), UINT32_MAX);
   }
@@ -57,11 +62,14 @@ PageError ParseRanges(std::u16string_view text, const PageLimits& limits, std::v
     std::u16string_view item = text.substr(at, comma == std::u16string_view::npos ? text.npos : comma - at);
     size_t dash = item.find(u'-');
     PRINTPAGERANGE r{};
-    if (!ParsePage(item.substr(0, dash), r.nFromPage)) return PageError::Syntax;
+    if (!ParsePage(item.substr(0, dash), r.nFromPage))
+      return PageError::Syntax;
     r.nToPage = r.nFromPage;
-    if (dash != std::u16string_view::npos && !ParsePage(item.substr(dash + 1), r.nToPage)) return PageError::Syntax;
+    if (dash != std::u16string_view::npos && !ParsePage(item.substr(dash + 1), r.nToPage))
+      return PageError::Syntax;
     ranges.push_back(r);
-    if (comma == std::u16string_view::npos) break;
+    if (comma == std::u16string_view::npos)
+      break;
     at = comma + 1;
   }
   return CheckRanges(ranges, limits);
@@ -71,9 +79,11 @@ std::u16string FormatRanges(const PRINTPAGERANGE* ranges, size_t count)
 {
   std::u16string text;
   for (size_t i = 0; i < count; ++i) {
-    if (i) text += u',';
+    if (i)
+      text += u',';
     text += Number(ranges[i].nFromPage);
-    if (ranges[i].nToPage != ranges[i].nFromPage) text += u'-' + Number(ranges[i].nToPage);
+    if (ranges[i].nToPage != ranges[i].nFromPage)
+      text += u'-' + Number(ranges[i].nToPage);
   }
   return text;
 }

@@ -19,11 +19,11 @@ namespace {
 using dialogs::TemplateWriter;
 using win::print::Printer;
 
-constexpr int kPrinterId = 0x0473;  // cmb4
-constexpr int kPaperId = 0x0471;    // cmb2
-constexpr int kPortraitId = 0x0420; // rad1
+constexpr int kPrinterId = 0x0473;   // cmb4
+constexpr int kPaperId = 0x0471;     // cmb2
+constexpr int kPortraitId = 0x0420;  // rad1
 constexpr int kLandscapeId = 0x0421;
-constexpr int kCopiesId = 0x0482;   // edt3
+constexpr int kCopiesId = 0x0482;  // edt3
 // The print range buttons, in a row of ids so CheckRadioButton spans them.
 constexpr int kAllPagesId = 0x0423;
 constexpr int kSelectionId = 0x0424;
@@ -94,10 +94,14 @@ DWORD RangeFlags(bool extended) { return PD_SELECTION | PD_PAGENUMS | (extended 
 bool ButtonAllowed(const Pages& p, DWORD flag)
 {
   switch (flag) {
-  case PD_SELECTION: return !(p.flags & PD_NOSELECTION);
-  case PD_CURRENTPAGE: return p.extended && !(p.flags & PD_NOCURRENTPAGE);
-  case PD_PAGENUMS: return p.pagesAllowed;
-  default: return true;
+  case PD_SELECTION:
+    return !(p.flags & PD_NOSELECTION);
+  case PD_CURRENTPAGE:
+    return p.extended && !(p.flags & PD_NOCURRENTPAGE);
+  case PD_PAGENUMS:
+    return p.pagesAllowed;
+  default:
+    return true;
   }
 }
 
@@ -105,7 +109,8 @@ bool ButtonAllowed(const Pages& p, DWORD flag)
 DWORD StartRange(const Pages& p)
 {
   for (DWORD flag : {PD_PAGENUMS, PD_SELECTION, PD_CURRENTPAGE})
-    if ((p.flags & flag) && ButtonAllowed(p, flag)) return flag;
+    if ((p.flags & flag) && ButtonAllowed(p, flag))
+      return flag;
   return PD_ALLPAGES;
 }
 
@@ -114,9 +119,11 @@ Settings ReadDevMode(HGLOBAL block, std::u16string& device)
 {
   Settings s;
   device.clear();
-  if (!block) return s;
+  if (!block)
+    return s;
   auto* mode = static_cast<const DEVMODEW*>(GlobalLock(block));
-  if (!mode) return s;
+  if (!mode)
+    return s;
   if (GlobalSize(block) >= sizeof(DEVMODEW)) {
     const WCHAR* name = mode->dmDeviceName;
     device.assign(name, std::find(name, name + CCHDEVICENAME, u'\0'));
@@ -125,8 +132,10 @@ Settings ReadDevMode(HGLOBAL block, std::u16string& device)
       s.orientation = mode->dmOrientation;
     if (mode->dmFields & DM_PAPERSIZE)
       for (const Paper& p : kPapers)
-        if (p.code == mode->dmPaperSize) s.paper = p.code;
-    if ((mode->dmFields & DM_COPIES) && mode->dmCopies > 0) s.copies = static_cast<WORD>(mode->dmCopies);
+        if (p.code == mode->dmPaperSize)
+          s.paper = p.code;
+    if ((mode->dmFields & DM_COPIES) && mode->dmCopies > 0)
+      s.copies = static_cast<WORD>(mode->dmCopies);
   }
   GlobalUnlock(block);
   return s;
@@ -135,14 +144,16 @@ Settings ReadDevMode(HGLOBAL block, std::u16string& device)
 // The device a caller's DEVNAMES names, or empty; the offset is checked against the block.
 std::u16string ReadDevNames(HGLOBAL block)
 {
-  if (!block) return {};
+  if (!block)
+    return {};
   size_t chars = GlobalSize(block) / sizeof(char16_t);
   auto* text = static_cast<const char16_t*>(GlobalLock(block));
   std::u16string device;
   constexpr size_t kHead = sizeof(DEVNAMES) / sizeof(char16_t);
   if (text && chars > kHead) {
     size_t at = reinterpret_cast<const DEVNAMES*>(text)->wDeviceOffset;
-    if (at >= kHead && at < chars) device.assign(text + at, std::find(text + at, text + chars, u'\0'));
+    if (at >= kHead && at < chars)
+      device.assign(text + at, std::find(text + at, text + chars, u'\0'));
   }
   GlobalUnlock(block);
   return device;
@@ -153,19 +164,22 @@ std::u16string ReadDevNames(HGLOBAL block)
 DWORD StartPrinter(HGLOBAL devNames, const std::u16string& modeDevice, Printer& printer)
 {
   auto fallback = win::print::DefaultPrinter();
-  if (!fallback) return PDERR_NODEFAULTPRN;
+  if (!fallback)
+    return PDERR_NODEFAULTPRN;
   std::u16string named = ReadDevNames(devNames);
   // A DEVMODE holds no more of the name than its dmDeviceName takes.
   if (!named.empty() && !modeDevice.empty() &&
       !win::EqualNoCase(std::u16string_view(named).substr(0, CCHDEVICENAME - 1), modeDevice))
     return PDERR_DNDMMISMATCH;
-  if (named.empty()) named = modeDevice;
+  if (named.empty())
+    named = modeDevice;
   if (named.empty()) {
     printer = *fallback;
     return 0;
   }
   auto found = win::print::FindPrinter(named);
-  if (!found) return PDERR_PRINTERNOTFOUND;
+  if (!found)
+    return PDERR_PRINTERNOTFOUND;
   printer = *found;
   return 0;
 }
@@ -175,10 +189,12 @@ DWORD StartPrinter(HGLOBAL devNames, const std::u16string& modeDevice, Printer& 
 bool WriteSettings(const Settings& s, HGLOBAL& devMode, HGLOBAL& devNames)
 {
   if (!devMode || GlobalSize(devMode) < sizeof(DEVMODEW)) {
-    if (devMode) GlobalFree(devMode);
+    if (devMode)
+      GlobalFree(devMode);
     devMode = GlobalAlloc(GHND, sizeof(DEVMODEW));
   }
-  if (!devMode) return false;
+  if (!devMode)
+    return false;
   auto* mode = static_cast<DEVMODEW*>(GlobalLock(devMode));
   std::memset(mode, 0, sizeof(DEVMODEW));
   const std::u16string& name = s.printer.name;
@@ -196,9 +212,11 @@ bool WriteSettings(const Settings& s, HGLOBAL& devMode, HGLOBAL& devNames)
 
   std::u16string driver = u"winspool", output = u"";
   size_t chars = 4 + driver.size() + 1 + name.size() + 1 + output.size() + 1;
-  if (devNames) GlobalFree(devNames);
+  if (devNames)
+    GlobalFree(devNames);
   devNames = GlobalAlloc(GHND, chars * sizeof(char16_t));
-  if (!devNames) return false;
+  if (!devNames)
+    return false;
   auto* names = static_cast<char16_t*>(GlobalLock(devNames));
   auto* head = reinterpret_cast<DEVNAMES*>(names);
   size_t at = sizeof(DEVNAMES) / sizeof(char16_t);
@@ -228,9 +246,11 @@ const char16_t* Title(const PrintDialog& d) { return d.setup ? u"Print Setup" : 
 void ShowPages(HWND hwnd, const Pages& p)
 {
   for (const RangeButton& b : kRangeButtons)
-    if (HWND button = GetDlgItem(hwnd, b.id)) EnableWindow(button, ButtonAllowed(p, b.flag));
+    if (HWND button = GetDlgItem(hwnd, b.id))
+      EnableWindow(button, ButtonAllowed(p, b.flag));
   for (int id : {kFromId, kToId})
-    if (HWND field = GetDlgItem(hwnd, id)) EnableWindow(field, p.pagesAllowed);
+    if (HWND field = GetDlgItem(hwnd, id))
+      EnableWindow(field, p.pagesAllowed);
   if (p.extended) {
     SetDlgItemTextW(hwnd, kPageListId, FormatRanges(p.ranges.data(), p.ranges.size()).c_str());
   } else if (!p.ranges.empty()) {
@@ -239,7 +259,8 @@ void ShowPages(HWND hwnd, const Pages& p)
   }
   DWORD start = StartRange(p);
   for (const RangeButton& b : kRangeButtons)
-    if (b.flag == start) CheckRadioButton(hwnd, kAllPagesId, kPagesId, b.id);
+    if (b.flag == start)
+      CheckRadioButton(hwnd, kAllPagesId, kPagesId, b.id);
 }
 
 // PrintDlg's From and To fields as one range; an empty To is the From page.
@@ -248,9 +269,11 @@ PageError ReadFromTo(HWND hwnd, const PageLimits& limits, std::vector<PRINTPAGER
   PRINTPAGERANGE r{};
   std::u16string to = ItemText(hwnd, kToId);
   // Text that is no page asks for pages in the range, as a page out of it does.
-  if (!ParsePage(ItemText(hwnd, kFromId), r.nFromPage)) return PageError::OutOfRange;
+  if (!ParsePage(ItemText(hwnd, kFromId), r.nFromPage))
+    return PageError::OutOfRange;
   r.nToPage = r.nFromPage;
-  if (to.find_first_not_of(u" \t") != std::u16string::npos && !ParsePage(to, r.nToPage)) return PageError::OutOfRange;
+  if (to.find_first_not_of(u" \t") != std::u16string::npos && !ParsePage(to, r.nToPage))
+    return PageError::OutOfRange;
   ranges = {r};
   return CheckRanges(ranges, limits);
 }
@@ -261,11 +284,12 @@ bool ReadPages(HWND hwnd, PrintDialog& d)
   Pages& p = d.pages;
   DWORD chosen = PD_ALLPAGES;
   for (const RangeButton& b : kRangeButtons)
-    if (GetDlgItem(hwnd, b.id) && IsDlgButtonChecked(hwnd, b.id) == BST_CHECKED) chosen = b.flag;
+    if (GetDlgItem(hwnd, b.id) && IsDlgButtonChecked(hwnd, b.id) == BST_CHECKED)
+      chosen = b.flag;
   if (chosen == PD_PAGENUMS) {
     std::vector<PRINTPAGERANGE> ranges;
-    PageError error = p.extended ? ParseRanges(ItemText(hwnd, kPageListId), p.limits, ranges)
-                                 : ReadFromTo(hwnd, p.limits, ranges);
+    PageError error =
+        p.extended ? ParseRanges(ItemText(hwnd, kPageListId), p.limits, ranges) : ReadFromTo(hwnd, p.limits, ranges);
     if (error != PageError::None) {
       MessageBoxW(hwnd, RangeWarning(error, p.limits).c_str(), Title(d), MB_OK | MB_ICONWARNING);
       SetFocus(GetDlgItem(hwnd, p.extended ? kPageListId : kFromId));
@@ -307,34 +331,40 @@ void ActOut(HWND hwnd, PrintDialog& d)
   if (!a.printer.empty()) {
     auto at = std::find_if(d.printers.begin(), d.printers.end(),
                            [&](const Printer& p) { return win::EqualNoCase(p.name, a.printer); });
-    if (at == d.printers.end()) return Unanswerable(hwnd, d);
+    if (at == d.printers.end())
+      return Unanswerable(hwnd, d);
     SendDlgItemMessageW(hwnd, kPrinterId, CB_SETCURSEL, static_cast<WPARAM>(at - d.printers.begin()), 0);
   }
   if (a.orientation == DMORIENT_PORTRAIT || a.orientation == DMORIENT_LANDSCAPE)
     CheckRadioButton(hwnd, kPortraitId, kLandscapeId, a.orientation == DMORIENT_LANDSCAPE ? kLandscapeId : kPortraitId);
   for (size_t i = 0; i < std::size(kPapers); ++i)
-    if (kPapers[i].code == a.paperSize) SendDlgItemMessageW(hwnd, kPaperId, CB_SETCURSEL, i, 0);
+    if (kPapers[i].code == a.paperSize)
+      SendDlgItemMessageW(hwnd, kPaperId, CB_SETCURSEL, i, 0);
   if (a.range != PrintRange::Shown) {
     auto b = std::find_if(std::begin(kRangeButtons), std::end(kRangeButtons),
                           [&](const RangeButton& r) { return r.range == a.range; });
     HWND button = GetDlgItem(hwnd, b->id);
-    if (!button || !IsWindowEnabled(button)) return Unanswerable(hwnd, d);
+    if (!button || !IsWindowEnabled(button))
+      return Unanswerable(hwnd, d);
     SendMessageW(button, BM_CLICK, 0, 0);
-    if (a.range == PrintRange::Pages && !a.pages.empty()) TypePages(hwnd, d.pages.extended, a.pages);
+    if (a.range == PrintRange::Pages && !a.pages.empty())
+      TypePages(hwnd, d.pages.extended, a.pages);
   }
   PostMessageW(GetDlgItem(hwnd, IDOK), BM_CLICK, 0, 0);
 }
 
 void Accept(HWND hwnd, PrintDialog& d)
 {
-  if (!d.setup && !ReadPages(hwnd, d)) return;
+  if (!d.setup && !ReadPages(hwnd, d))
+    return;
   Settings& s = d.settings;
   LRESULT printer = SendDlgItemMessageW(hwnd, kPrinterId, CB_GETCURSEL, 0, 0);
   if (printer >= 0 && static_cast<size_t>(printer) < d.printers.size())
     s.printer = d.printers[static_cast<size_t>(printer)];
   s.orientation = IsDlgButtonChecked(hwnd, kLandscapeId) == BST_CHECKED ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
   LRESULT paper = SendDlgItemMessageW(hwnd, kPaperId, CB_GETCURSEL, 0, 0);
-  if (paper >= 0 && static_cast<size_t>(paper) < std::size(kPapers)) s.paper = kPapers[static_cast<size_t>(paper)].code;
+  if (paper >= 0 && static_cast<size_t>(paper) < std::size(kPapers))
+    s.paper = kPapers[static_cast<size_t>(paper)].code;
   BOOL ok = FALSE;
   UINT copies = GetDlgItemInt(hwnd, kCopiesId, &ok, FALSE);
   s.copies = static_cast<WORD>(ok && copies >= 1 ? std::min<UINT>(copies, 9999) : 1);
@@ -352,24 +382,31 @@ INT_PTR CALLBACK PrintDialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPar
     HWND printers = GetDlgItem(hwnd, kPrinterId);
     for (size_t i = 0; i < d->printers.size(); ++i) {
       SendMessageW(printers, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(d->printers[i].name.c_str()));
-      if (win::EqualNoCase(d->printers[i].name, d->settings.printer.name)) SendMessageW(printers, CB_SETCURSEL, i, 0);
+      if (win::EqualNoCase(d->printers[i].name, d->settings.printer.name))
+        SendMessageW(printers, CB_SETCURSEL, i, 0);
     }
     HWND papers = GetDlgItem(hwnd, kPaperId);
-    for (const Paper& p : kPapers) SendMessageW(papers, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(p.name));
+    for (const Paper& p : kPapers)
+      SendMessageW(papers, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(p.name));
     for (size_t i = 0; i < std::size(kPapers); ++i)
-      if (kPapers[i].code == d->settings.paper) SendMessageW(papers, CB_SETCURSEL, i, 0);
+      if (kPapers[i].code == d->settings.paper)
+        SendMessageW(papers, CB_SETCURSEL, i, 0);
     CheckRadioButton(hwnd, kPortraitId, kLandscapeId,
                      d->settings.orientation == DMORIENT_LANDSCAPE ? kLandscapeId : kPortraitId);
     SetDlgItemInt(hwnd, kCopiesId, d->settings.copies, FALSE);
-    if (!d->setup) ShowPages(hwnd, d->pages);
-    if (d->hasAnswer) PostMessageW(hwnd, kScriptedAction, 0, 0);
+    if (!d->setup)
+      ShowPages(hwnd, d->pages);
+    if (d->hasAnswer)
+      PostMessageW(hwnd, kScriptedAction, 0, 0);
     return TRUE;
   }
   case kScriptedAction:
-    if (d) ActOut(hwnd, *d);
+    if (d)
+      ActOut(hwnd, *d);
     return TRUE;
   case WM_COMMAND: {
-    if (!d) return FALSE;
+    if (!d)
+      return FALSE;
     WORD id = LOWORD(wParam);
     if (id == IDOK && HIWORD(wParam) == BN_CLICKED) {
       Accept(hwnd, *d);
@@ -430,15 +467,16 @@ std::vector<uint8_t> BuildTemplate(bool setup, bool extended)
   w.Item(child | WS_GROUP | WS_TABSTOP | BS_AUTORADIOBUTTON, kPortraitId, dialogs::kButtonClass, u"P&ortrait", 50, 52,
          60, 10);
   w.Item(child | BS_AUTORADIOBUTTON, kLandscapeId, dialogs::kButtonClass, u"L&andscape", 50, 64, 60, 10);
-  if (!setup) AddPageControls(w, 80, extended);
+  if (!setup)
+    AddPageControls(w, 80, extended);
   short y = static_cast<short>(82 + ranges);
   // Copies are chosen when printing, not in the set-up.
   DWORD copies = setup ? WS_CHILD : child;
   w.Item(copies | WS_GROUP, 0xFFFF, dialogs::kStaticClass, u"Number of &copies:", 8, y, 70, 8);
   w.Item(copies | WS_TABSTOP | WS_BORDER | ES_NUMBER, kCopiesId, dialogs::kEditClass, u"", 80,
          static_cast<short>(y - 2), 30, 12);
-  w.Item(child | WS_TABSTOP | BS_DEFPUSHBUTTON, IDOK, dialogs::kButtonClass, u"OK", 128, static_cast<short>(y + 18),
-         50, 14);
+  w.Item(child | WS_TABSTOP | BS_DEFPUSHBUTTON, IDOK, dialogs::kButtonClass, u"OK", 128, static_cast<short>(y + 18), 50,
+         14);
   w.Item(child | WS_TABSTOP | BS_PUSHBUTTON, IDCANCEL, dialogs::kButtonClass, u"Cancel", 182,
          static_cast<short>(y + 18), 50, 14);
   w.CountItems();
@@ -527,12 +565,14 @@ extern "C" BOOL WINAPI PrintDlgW(LPPRINTDLGW pd)
       shown.nToPage = std::clamp<DWORD>(shown.nToPage, pd->nMinPage, pd->nMaxPage);
     }
     pages.ranges = {shown};
-    if (!(pd->Flags & PD_USEDEVMODECOPIESANDCOLLATE) && pd->nCopies > 0) s.copies = pd->nCopies;
+    if (!(pd->Flags & PD_USEDEVMODECOPIESANDCOLLATE) && pd->nCopies > 0)
+      s.copies = pd->nCopies;
     s.collate = (pd->Flags & PD_COLLATE) != 0;
     s.driverCopies = (pd->Flags & PD_USEDEVMODECOPIESANDCOLLATE) != 0;
     INT_PTR result = Show(pd->hwndOwner, setup, pd->Flags, s, pages);
     if (result != TRUE) {
-      if (result == -1) SetExtendedError(CDERR_DIALOGFAILURE);
+      if (result == -1)
+        SetExtendedError(CDERR_DIALOGFAILURE);
       return FALSE;
     }
     if (!WriteSettings(s, pd->hDevMode, pd->hDevNames)) {
@@ -548,7 +588,8 @@ extern "C" BOOL WINAPI PrintDlgW(LPPRINTDLGW pd)
       }
     }
   }
-  if (pd->Flags & (PD_RETURNDC | PD_RETURNIC)) pd->hDC = MakeDC(pd->hDevMode);
+  if (pd->Flags & (PD_RETURNDC | PD_RETURNIC))
+    pd->hDC = MakeDC(pd->hDevMode);
   return TRUE;
 }
 
@@ -556,22 +597,26 @@ extern "C" HRESULT WINAPI PrintDlgExW(LPPRINTDLGEXW pd)
 {
   using namespace win::user::commdlg;
   SetExtendedError(0);
-  if (!pd || (pd->lStructSize != sizeof(PRINTDLGEXW) && pd->lStructSize != PRINTDLGEX_SIZE32)) return E_INVALIDARG;
+  if (!pd || (pd->lStructSize != sizeof(PRINTDLGEXW) && pd->lStructSize != PRINTDLGEX_SIZE32))
+    return E_INVALIDARG;
   if (!win::print::DefaultPrinter()) {
     SetExtendedError(PDERR_NODEFAULTPRN);
     return E_FAIL;
   }
   if (pd->Flags & PD_RETURNDEFAULT) {
-    if (pd->hDevMode || pd->hDevNames) return E_INVALIDARG;
+    if (pd->hDevMode || pd->hDevNames)
+      return E_INVALIDARG;
     Settings defaults;
     if (DWORD error = StartPrinter(nullptr, u"", defaults.printer)) {
       SetExtendedError(error);
       return E_FAIL;
     }
-    if (!WriteSettings(defaults, pd->hDevMode, pd->hDevNames)) return E_OUTOFMEMORY;
+    if (!WriteSettings(defaults, pd->hDevMode, pd->hDevNames))
+      return E_OUTOFMEMORY;
     pd->dwResultAction = PD_RESULT_CANCEL;
   } else {
-    if (!pd->hwndOwner || !IsWindow(pd->hwndOwner)) return E_HANDLE;
+    if (!pd->hwndOwner || !IsWindow(pd->hwndOwner))
+      return E_HANDLE;
     Pages pages;
     pages.extended = true;
     pages.flags = pd->Flags;
@@ -582,23 +627,27 @@ extern "C" HRESULT WINAPI PrintDlgExW(LPPRINTDLGEXW pd)
           pd->nPageRanges > pd->nMaxPageRanges)
         return E_INVALIDARG;
       pages.ranges.assign(pd->lpPageRanges, pd->lpPageRanges + pd->nPageRanges);
-      if (CheckRanges(pages.ranges, pages.limits) != PageError::None) return E_INVALIDARG;
+      if (CheckRanges(pages.ranges, pages.limits) != PageError::None)
+        return E_INVALIDARG;
     }
     Settings s;
     if (DWORD error = StartSettings(pd->hDevMode, pd->hDevNames, s)) {
       SetExtendedError(error);
       return E_FAIL;
     }
-    if (pd->nCopies > 0) s.copies = static_cast<WORD>(std::min<DWORD>(pd->nCopies, 9999));
+    if (pd->nCopies > 0)
+      s.copies = static_cast<WORD>(std::min<DWORD>(pd->nCopies, 9999));
     s.collate = (pd->Flags & PD_COLLATE) != 0;
     s.driverCopies = (pd->Flags & PD_USEDEVMODECOPIESANDCOLLATE) != 0;
     INT_PTR result = Show(pd->hwndOwner, false, pd->Flags, s, pages);
-    if (result == -1) return E_FAIL;
+    if (result == -1)
+      return E_FAIL;
     if (result != TRUE) {
       pd->dwResultAction = PD_RESULT_CANCEL;
       return S_OK;
     }
-    if (!WriteSettings(s, pd->hDevMode, pd->hDevNames)) return E_OUTOFMEMORY;
+    if (!WriteSettings(s, pd->hDevMode, pd->hDevNames))
+      return E_OUTOFMEMORY;
     // Copies the caller makes itself come back here; those left to the
     // driver are in the DEVMODE (and nCopies is 1).
     pd->nCopies = s.driverCopies ? 1 : s.copies;
@@ -609,6 +658,7 @@ extern "C" HRESULT WINAPI PrintDlgExW(LPPRINTDLGEXW pd)
     }
     pd->dwResultAction = PD_RESULT_PRINT;
   }
-  if (pd->Flags & (PD_RETURNDC | PD_RETURNIC)) pd->hDC = MakeDC(pd->hDevMode);
+  if (pd->Flags & (PD_RETURNDC | PD_RETURNIC))
+    pd->hDC = MakeDC(pd->hDevMode);
   return S_OK;
 }

@@ -10,7 +10,7 @@ namespace {
 
 struct ButtonState {
   UINT check = BST_UNCHECKED;
-  bool pushed = false;    // drawn pressed
+  bool pushed = false;  // drawn pressed
   bool focused = false;
   bool tracking = false;  // the left button went down on it and is held
   bool spaceDown = false;
@@ -57,7 +57,8 @@ void CheckAutoRadio(HWND hwnd)
   HWND sibling = start;
   int guard = 0;
   do {
-    if (!sibling) break;
+    if (!sibling)
+      break;
     if ((StyleOf(sibling) & BS_TYPEMASK) == BS_AUTORADIOBUTTON)
       SendMessageW(sibling, BM_SETCHECK, sibling == hwnd ? BST_CHECKED : BST_UNCHECKED, 0);
     sibling = GetNextDlgGroupItem(parent, sibling, FALSE);
@@ -88,19 +89,33 @@ UINT TextFormat(DWORD style, UINT defaultHorizontal)
 {
   UINT format = DT_NOCLIP;
   switch (style & BS_CENTER) {
-  case BS_LEFT: format |= DT_LEFT; break;
-  case BS_RIGHT: format |= DT_RIGHT; break;
-  case BS_CENTER: format |= DT_CENTER; break;
-  default: format |= defaultHorizontal; break;
+  case BS_LEFT:
+    format |= DT_LEFT;
+    break;
+  case BS_RIGHT:
+    format |= DT_RIGHT;
+    break;
+  case BS_CENTER:
+    format |= DT_CENTER;
+    break;
+  default:
+    format |= defaultHorizontal;
+    break;
   }
   if (style & BS_MULTILINE) {
     format |= DT_WORDBREAK;
   } else {
     format |= DT_SINGLELINE;
     switch (style & BS_VCENTER) {
-    case BS_TOP: format |= DT_TOP; break;
-    case BS_BOTTOM: format |= DT_BOTTOM; break;
-    default: format |= DT_VCENTER; break;
+    case BS_TOP:
+      format |= DT_TOP;
+      break;
+    case BS_BOTTOM:
+      format |= DT_BOTTOM;
+      break;
+    default:
+      format |= DT_VCENTER;
+      break;
     }
   }
   return format;
@@ -130,16 +145,20 @@ void DrawLabel(HWND hwnd, HDC dc, const ButtonState* s, RECT rc, UINT format)
         w = bm.bmWidth;
         h = bm.bmHeight;
       }
-      if (info.hbmColor) DeleteObject(info.hbmColor);
-      if (info.hbmMask) DeleteObject(info.hbmMask);
+      if (info.hbmColor)
+        DeleteObject(info.hbmColor);
+      if (info.hbmMask)
+        DeleteObject(info.hbmMask);
     }
     DrawIconEx(dc, rc.left + (rc.right - rc.left - w) / 2, rc.top + (rc.bottom - rc.top - h) / 2,
                static_cast<HICON>(s->image), w, h, 0, nullptr, DI_NORMAL);
     return;
   }
-  if (text.empty()) return;
+  if (text.empty())
+    return;
   SetBkMode(dc, TRANSPARENT);
-  if (!IsWindowEnabled(hwnd)) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
+  if (!IsWindowEnabled(hwnd))
+    SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
   DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &rc, format);
 }
 
@@ -157,7 +176,8 @@ void PaintPush(HWND hwnd, HDC dc, const ButtonState* s, bool isDefault)
   RECT edge = rc;
   DrawEdge(dc, &edge, s->pushed || s->check == BST_CHECKED ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT | BF_ADJUST);
   RECT text = edge;
-  if (s->pushed) OffsetRect(&text, 1, 1);
+  if (s->pushed)
+    OffsetRect(&text, 1, 1);
   DrawLabel(hwnd, dc, s, text, TextFormat(StyleOf(hwnd), DT_CENTER));
   if (s->focused) {
     RECT focus = rc;
@@ -228,8 +248,7 @@ void PaintCheck(HWND hwnd, HDC dc, const ButtonState* s)
     std::u16string label = WindowText(hwnd);
     if (!label.empty()) {
       RECT measure = text;
-      DrawTextW(dc, label.c_str(), static_cast<int>(label.size()), &measure,
-                TextFormat(style, DT_LEFT) | DT_CALCRECT);
+      DrawTextW(dc, label.c_str(), static_cast<int>(label.size()), &measure, TextFormat(style, DT_LEFT) | DT_CALCRECT);
       int h = measure.bottom - measure.top;
       RECT focus{text.left - 1, rc.top + (rc.bottom - rc.top - h) / 2 - 1, 0, 0};
       focus.right = std::min(text.right, static_cast<LONG>(focus.left + (measure.right - measure.left) + 2));
@@ -252,12 +271,14 @@ void PaintGroupBox(HWND hwnd, HDC dc, const ButtonState* s)
   RECT frame = rc;
   frame.top += extent.cy / 2;
   DrawEdge(dc, &frame, EDGE_ETCHED, BF_RECT);
-  if (text.empty()) return;
+  if (text.empty())
+    return;
   RECT label{rc.left + 8, rc.top, std::min(rc.right - 8, rc.left + 10 + extent.cx), rc.top + extent.cy};
   FillRect(dc, &label, brush);
   label.left += 1;
   SetBkMode(dc, TRANSPARENT);
-  if (!IsWindowEnabled(hwnd)) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
+  if (!IsWindowEnabled(hwnd))
+    SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
   DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &label, DT_SINGLELINE | DT_LEFT | DT_TOP);
 }
 
@@ -267,15 +288,19 @@ void PaintOwnerDraw(HWND hwnd, HDC dc, const ButtonState* s)
   dis.CtlType = ODT_BUTTON;
   dis.CtlID = static_cast<UINT>(GetDlgCtrlID(hwnd));
   dis.itemAction = ODA_DRAWENTIRE;
-  if (s->pushed) dis.itemState |= ODS_SELECTED;
-  if (s->focused) dis.itemState |= ODS_FOCUS;
-  if (!IsWindowEnabled(hwnd)) dis.itemState |= ODS_DISABLED;
+  if (s->pushed)
+    dis.itemState |= ODS_SELECTED;
+  if (s->focused)
+    dis.itemState |= ODS_FOCUS;
+  if (!IsWindowEnabled(hwnd))
+    dis.itemState |= ODS_DISABLED;
   dis.hwndItem = hwnd;
   dis.hDC = dc;
   GetClientRect(hwnd, &dis.rcItem);
   win::user::SendCtlColor(hwnd, dc, WM_CTLCOLORBTN);
   HWND target = NotifyTarget(hwnd);
-  if (target) SendMessageW(target, WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
+  if (target)
+    SendMessageW(target, WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
 }
 
 void Paint(HWND hwnd, HDC dc, const ButtonState* s)
@@ -338,9 +363,11 @@ bool InClient(HWND hwnd, LPARAM lParam)
 
 LRESULT CALLBACK ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-  if (msg == WM_NCCREATE) AttachState<ButtonState>(hwnd);
+  if (msg == WM_NCCREATE)
+    AttachState<ButtonState>(hwnd);
   ButtonState* s = StateOf<ButtonState>(hwnd);
-  if (!s) return DefWindowProcW(hwnd, msg, wParam, lParam);
+  if (!s)
+    return DefWindowProcW(hwnd, msg, wParam, lParam);
   switch (msg) {
   case WM_NCDESTROY:
     DetachState<ButtonState>(hwnd);
@@ -368,7 +395,8 @@ LRESULT CALLBACK ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
   }
   case WM_SETFONT:
     s->font = reinterpret_cast<HFONT>(wParam);
-    if (LOWORD(lParam)) Redraw(hwnd);
+    if (LOWORD(lParam))
+      Redraw(hwnd);
     return 0;
   case WM_GETFONT:
     return reinterpret_cast<LRESULT>(s->font);
@@ -378,7 +406,8 @@ LRESULT CALLBACK ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     return r;
   }
   case WM_NCHITTEST:
-    if (TypeOf(hwnd) == BS_GROUPBOX) return HTTRANSPARENT;
+    if (TypeOf(hwnd) == BS_GROUPBOX)
+      return HTTRANSPARENT;
     return DefWindowProcW(hwnd, msg, wParam, lParam);
   case WM_KEYDOWN:
     if (wParam == VK_SPACE && !s->spaceDown && TypeOf(hwnd) != BS_GROUPBOX) {
@@ -393,7 +422,8 @@ LRESULT CALLBACK ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       bool was = s->pushed;
       s->pushed = false;
       Redraw(hwnd);
-      if (was) Click(hwnd, s);
+      if (was)
+        Click(hwnd, s);
     }
     return 0;
   case WM_LBUTTONDBLCLK: {
@@ -405,11 +435,13 @@ LRESULT CALLBACK ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     [[fallthrough]];
   }
   case WM_LBUTTONDOWN:
-    if (TypeOf(hwnd) == BS_GROUPBOX) return 0;
+    if (TypeOf(hwnd) == BS_GROUPBOX)
+      return 0;
     if (GetFocus() != hwnd) {
       s->mouseFocus = true;
       SetFocus(hwnd);
-      if (!IsWindow(hwnd)) return 0;
+      if (!IsWindow(hwnd))
+        return 0;
       s->mouseFocus = false;
     }
     SetCapture(hwnd);
@@ -432,8 +464,10 @@ LRESULT CALLBACK ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       bool was = s->pushed && InClient(hwnd, lParam);
       s->pushed = false;
       Redraw(hwnd);
-      if (GetCapture() == hwnd) ReleaseCapture();
-      if (was) Click(hwnd, s);
+      if (GetCapture() == hwnd)
+        ReleaseCapture();
+      if (was)
+        Click(hwnd, s);
     }
     return 0;
   case WM_CAPTURECHANGED:
@@ -446,11 +480,12 @@ LRESULT CALLBACK ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
   case WM_SETFOCUS:
     s->focused = true;
     Redraw(hwnd);
-    if (StyleOf(hwnd) & BS_NOTIFY) Notify(NotifyTarget(hwnd), hwnd, BN_SETFOCUS);
+    if (StyleOf(hwnd) & BS_NOTIFY)
+      Notify(NotifyTarget(hwnd), hwnd, BN_SETFOCUS);
     // Focus from the keyboard onto an unchecked radio button chooses it.
-    if (IsRadio(TypeOf(hwnd)) && !s->mouseFocus && GetCapture() != hwnd &&
-        !(s->check & BST_CHECKED)) {
-      if (TypeOf(hwnd) == BS_AUTORADIOBUTTON) CheckAutoRadio(hwnd);
+    if (IsRadio(TypeOf(hwnd)) && !s->mouseFocus && GetCapture() != hwnd && !(s->check & BST_CHECKED)) {
+      if (TypeOf(hwnd) == BS_AUTORADIOBUTTON)
+        CheckAutoRadio(hwnd);
       Notify(NotifyTarget(hwnd), hwnd, BN_CLICKED);
     }
     return 0;
@@ -464,22 +499,26 @@ LRESULT CALLBACK ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     if (s->tracking) {
       s->tracking = false;
       s->pushed = false;
-      if (GetCapture() == hwnd) ReleaseCapture();
+      if (GetCapture() == hwnd)
+        ReleaseCapture();
     }
     Redraw(hwnd);
-    if (StyleOf(hwnd) & BS_NOTIFY) Notify(NotifyTarget(hwnd), hwnd, BN_KILLFOCUS);
+    if (StyleOf(hwnd) & BS_NOTIFY)
+      Notify(NotifyTarget(hwnd), hwnd, BN_KILLFOCUS);
     return 0;
   case BM_GETCHECK:
     return s->check;
   case BM_SETCHECK: {
     UINT type = TypeOf(hwnd);
     UINT max = MaxCheck(type);
-    if (max == 0) return 0;
+    if (max == 0)
+      return 0;
     UINT value = std::min(static_cast<UINT>(wParam), max);
     if (IsRadio(type)) {
       DWORD style = StyleOf(hwnd);
       DWORD next = value ? (style | WS_TABSTOP) : (style & ~static_cast<DWORD>(WS_TABSTOP));
-      if (next != style) SetWindowLongW(hwnd, GWL_STYLE, static_cast<LONG>(next));
+      if (next != style)
+        SetWindowLongW(hwnd, GWL_STYLE, static_cast<LONG>(next));
     }
     if (value != s->check) {
       s->check = value;
@@ -498,15 +537,19 @@ LRESULT CALLBACK ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
   case BM_SETSTYLE: {
     DWORD style = StyleOf(hwnd);
     DWORD next = (style & ~static_cast<DWORD>(BS_TYPEMASK)) | (static_cast<DWORD>(wParam) & BS_TYPEMASK);
-    if (next != style) SetWindowLongW(hwnd, GWL_STYLE, static_cast<LONG>(next));
-    if (LOWORD(lParam)) Redraw(hwnd);
+    if (next != style)
+      SetWindowLongW(hwnd, GWL_STYLE, static_cast<LONG>(next));
+    if (LOWORD(lParam))
+      Redraw(hwnd);
     return 0;
   }
   case BM_CLICK:
     // A disabled button takes no clicks, whoever sends them.
-    if (!IsWindowEnabled(hwnd)) return 0;
+    if (!IsWindowEnabled(hwnd))
+      return 0;
     SendMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, 0);
-    if (IsWindow(hwnd)) SendMessageW(hwnd, WM_LBUTTONUP, 0, 0);
+    if (IsWindow(hwnd))
+      SendMessageW(hwnd, WM_LBUTTONUP, 0, 0);
     return 0;
   case BM_SETIMAGE: {
     HANDLE old = s->image;

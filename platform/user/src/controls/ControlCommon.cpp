@@ -9,7 +9,8 @@ namespace win::user::controls {
 std::u16string WindowText(HWND hwnd)
 {
   LRESULT n = DefWindowProcW(hwnd, WM_GETTEXTLENGTH, 0, 0);
-  if (n <= 0) return {};
+  if (n <= 0)
+    return {};
   std::u16string text(static_cast<size_t>(n) + 1, u'\0');
   LRESULT got = DefWindowProcW(hwnd, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
   text.resize(got > 0 ? static_cast<size_t>(got) : 0);
@@ -18,24 +19,24 @@ std::u16string WindowText(HWND hwnd)
 
 std::u16string ToString(LPCWSTR text, int count)
 {
-  if (!text) return {};
-  if (count >= 0) return std::u16string(text, static_cast<size_t>(count));
+  if (!text)
+    return {};
+  if (count >= 0)
+    return std::u16string(text, static_cast<size_t>(count));
   return std::u16string(text);
 }
 
 int CopyOut(const std::u16string& text, LPWSTR buffer, size_t size)
 {
-  if (!buffer || size == 0) return 0;
+  if (!buffer || size == 0)
+    return 0;
   size_t n = std::min(text.size(), size - 1);
   std::copy_n(text.data(), n, buffer);
   buffer[n] = u'\0';
   return static_cast<int>(n);
 }
 
-HFONT DefaultFont()
-{
-  return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
-}
+HFONT DefaultFont() { return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)); }
 
 namespace {
 
@@ -79,15 +80,16 @@ SIZE TextExtent(HFONT font, const std::u16string& text)
 
 LRESULT Notify(HWND target, HWND control, UINT code)
 {
-  if (!target) return 0;
-  return SendMessageW(target, WM_COMMAND,
-                      MAKEWPARAM(static_cast<WORD>(GetDlgCtrlID(control)), static_cast<WORD>(code)),
+  if (!target)
+    return 0;
+  return SendMessageW(target, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(GetDlgCtrlID(control)), static_cast<WORD>(code)),
                       reinterpret_cast<LPARAM>(control));
 }
 
 HWND NotifyTarget(HWND control)
 {
-  if (StyleOf(control) & WS_CHILD) return GetParent(control);
+  if (StyleOf(control) & WS_CHILD)
+    return GetParent(control);
   return GetWindow(control, GW_OWNER);
 }
 
@@ -101,7 +103,8 @@ PaintScope::PaintScope(HWND hwnd, WPARAM wParam) : hwnd_(hwnd), dc_(reinterpret_
 
 PaintScope::~PaintScope()
 {
-  if (own_) EndPaint(hwnd_, &ps_);
+  if (own_)
+    EndPaint(hwnd_, &ps_);
 }
 
 void FillSolid(HDC dc, const RECT& rc, COLORREF color)
@@ -118,10 +121,7 @@ void FrameSolid(HDC dc, const RECT& rc, COLORREF color)
   DeleteObject(brush);
 }
 
-void DrawSunkenBorder(HDC dc, RECT& rc)
-{
-  DrawEdge(dc, &rc, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
-}
+void DrawSunkenBorder(HDC dc, RECT& rc) { DrawEdge(dc, &rc, EDGE_SUNKEN, BF_RECT | BF_ADJUST); }
 
 void DrawArrow(HDC dc, const RECT& rc, int direction, COLORREF color)
 {
@@ -173,7 +173,8 @@ int CompareNoCase(const std::u16string& a, const std::u16string& b)
 
 bool StartsWithNoCase(const std::u16string& text, const std::u16string& prefix)
 {
-  if (prefix.size() > text.size()) return false;
+  if (prefix.size() > text.size())
+    return false;
   return win::EqualNoCase(std::u16string_view(text).substr(0, prefix.size()), prefix);
 }
 

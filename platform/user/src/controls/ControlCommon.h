@@ -77,7 +77,8 @@ public:
   Selected(HDC dc, HGDIOBJ object) : dc_(dc), old_(object ? SelectObject(dc, object) : nullptr) {}
   ~Selected()
   {
-    if (old_) SelectObject(dc_, old_);
+    if (old_)
+      SelectObject(dc_, old_);
   }
   Selected(const Selected&) = delete;
   Selected& operator=(const Selected&) = delete;

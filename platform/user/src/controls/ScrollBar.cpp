@@ -29,8 +29,10 @@ struct ScrollData {
   void Clamp()
   {
     int64_t range = static_cast<int64_t>(max) - min + 1;
-    if (range < 0) range = 0;
-    if (static_cast<int64_t>(page) > range) page = static_cast<UINT>(range);
+    if (range < 0)
+      range = 0;
+    if (static_cast<int64_t>(page) > range)
+      page = static_cast<UINT>(range);
     pos = std::clamp(pos, min, MaxPos());
   }
   // Applies a SCROLLINFO; returns the new position.
@@ -40,12 +42,15 @@ struct ScrollData {
       min = si.nMin;
       max = si.nMax;
     }
-    if (si.fMask & SIF_PAGE) page = si.nPage;
-    if (si.fMask & SIF_POS) pos = si.nPos;
+    if (si.fMask & SIF_PAGE)
+      page = si.nPage;
+    if (si.fMask & SIF_POS)
+      pos = si.nPos;
     Clamp();
     // A bar that has nothing to scroll stays, disabled, and comes back to
     // life when it has again.
-    if (si.fMask & SIF_DISABLENOSCROLL) arrowsDisabled = MaxPos() > min ? ESB_ENABLE_BOTH : ESB_DISABLE_BOTH;
+    if (si.fMask & SIF_DISABLENOSCROLL)
+      arrowsDisabled = MaxPos() > min ? ESB_ENABLE_BOTH : ESB_DISABLE_BOTH;
     return pos;
   }
   void Get(SCROLLINFO& si) const
@@ -54,9 +59,12 @@ struct ScrollData {
       si.nMin = min;
       si.nMax = max;
     }
-    if (si.fMask & SIF_PAGE) si.nPage = page;
-    if (si.fMask & SIF_POS) si.nPos = pos;
-    if (si.fMask & SIF_TRACKPOS) si.nTrackPos = tracking ? trackPos : pos;
+    if (si.fMask & SIF_PAGE)
+      si.nPage = page;
+    if (si.fMask & SIF_POS)
+      si.nPos = pos;
+    if (si.fMask & SIF_TRACKPOS)
+      si.nTrackPos = tracking ? trackPos : pos;
   }
 };
 
@@ -99,7 +107,8 @@ Layout ComputeLayout(int length, int thickness, const ScrollData& d, int positio
   l.thumbLength = std::min(l.thumbLength, track);
   int span = d.MaxPos() - d.min;
   int free = track - l.thumbLength;
-  l.thumbStart = l.trackStart + (span > 0 ? static_cast<int>(static_cast<int64_t>(free) * (position - d.min) / span) : 0);
+  l.thumbStart =
+      l.trackStart + (span > 0 ? static_cast<int>(static_cast<int64_t>(free) * (position - d.min) / span) : 0);
   return l;
 }
 
@@ -151,11 +160,14 @@ void Paint(HWND hwnd, HDC dc, const ScrollBarState* s)
   RECT high = PartRect(hwnd, length - l.arrow, length);
   box(low, s->pressed == ScrollBarState::Part::ArrowLow);
   box(high, s->pressed == ScrollBarState::Part::ArrowHigh);
-  COLORREF lowColor = enabled && !(s->data.arrowsDisabled & ESB_DISABLE_LTUP) ? GetSysColor(COLOR_BTNTEXT) : GetSysColor(COLOR_GRAYTEXT);
-  COLORREF highColor = enabled && !(s->data.arrowsDisabled & ESB_DISABLE_RTDN) ? GetSysColor(COLOR_BTNTEXT) : GetSysColor(COLOR_GRAYTEXT);
+  COLORREF lowColor = enabled && !(s->data.arrowsDisabled & ESB_DISABLE_LTUP) ? GetSysColor(COLOR_BTNTEXT)
+                                                                              : GetSysColor(COLOR_GRAYTEXT);
+  COLORREF highColor = enabled && !(s->data.arrowsDisabled & ESB_DISABLE_RTDN) ? GetSysColor(COLOR_BTNTEXT)
+                                                                               : GetSysColor(COLOR_GRAYTEXT);
   DrawArrow(dc, low, vertical ? 0 : 2, lowColor);
   DrawArrow(dc, high, vertical ? 1 : 3, highColor);
-  if (enabled && l.thumbLength > 0) box(PartRect(hwnd, l.thumbStart, l.thumbStart + l.thumbLength), false);
+  if (enabled && l.thumbLength > 0)
+    box(PartRect(hwnd, l.thumbStart, l.thumbStart + l.thumbLength), false);
   if (s->focused && l.thumbLength > 0) {
     RECT focus = PartRect(hwnd, l.thumbStart, l.thumbStart + l.thumbLength);
     InflateRect(&focus, -2, -2);
@@ -166,9 +178,10 @@ void Paint(HWND hwnd, HDC dc, const ScrollBarState* s)
 void SendScroll(HWND hwnd, WORD code, int pos)
 {
   HWND target = NotifyTarget(hwnd);
-  if (!target) return;
-  SendMessageW(target, IsVertical(hwnd) ? WM_VSCROLL : WM_HSCROLL,
-               MAKEWPARAM(code, static_cast<WORD>(pos)), reinterpret_cast<LPARAM>(hwnd));
+  if (!target)
+    return;
+  SendMessageW(target, IsVertical(hwnd) ? WM_VSCROLL : WM_HSCROLL, MAKEWPARAM(code, static_cast<WORD>(pos)),
+               reinterpret_cast<LPARAM>(hwnd));
 }
 
 ScrollBarState::Part HitPart(HWND hwnd, const ScrollBarState* s, POINT pt)
@@ -179,12 +192,18 @@ ScrollBarState::Part HitPart(HWND hwnd, const ScrollBarState* s, POINT pt)
   int at = IsVertical(hwnd) ? pt.y : pt.x;
   int length = IsVertical(hwnd) ? rc.bottom : rc.right;
   using Part = ScrollBarState::Part;
-  if (at < 0 || at >= length) return Part::None;
-  if (at < l.arrow) return Part::ArrowLow;
-  if (at >= length - l.arrow) return Part::ArrowHigh;
-  if (l.thumbLength == 0) return Part::None;
-  if (at < l.thumbStart) return Part::PageLow;
-  if (at >= l.thumbStart + l.thumbLength) return Part::PageHigh;
+  if (at < 0 || at >= length)
+    return Part::None;
+  if (at < l.arrow)
+    return Part::ArrowLow;
+  if (at >= length - l.arrow)
+    return Part::ArrowHigh;
+  if (l.thumbLength == 0)
+    return Part::None;
+  if (at < l.thumbStart)
+    return Part::PageLow;
+  if (at >= l.thumbStart + l.thumbLength)
+    return Part::PageHigh;
   return Part::Thumb;
 }
 
@@ -194,7 +213,8 @@ int PositionAt(HWND hwnd, const ScrollBarState* s, int thumbStart)
   Layout l = LayoutOf(hwnd, s);
   int free = (l.trackEnd - l.trackStart) - l.thumbLength;
   int span = s->data.MaxPos() - s->data.min;
-  if (free <= 0 || span <= 0) return s->data.min;
+  if (free <= 0 || span <= 0)
+    return s->data.min;
   int offset = std::clamp(thumbStart - l.trackStart, 0, free);
   // Rounded to the nearest position.
   return s->data.min + static_cast<int>((static_cast<int64_t>(offset) * span + free / 2) / free);
@@ -204,9 +224,11 @@ void Redraw(HWND hwnd) { InvalidateRect(hwnd, nullptr, FALSE); }
 
 LRESULT SetInfoMessage(HWND hwnd, ScrollBarState* s, const SCROLLINFO* si, BOOL redraw)
 {
-  if (!si) return s->data.pos;
+  if (!si)
+    return s->data.pos;
   int pos = s->data.Set(*si);
-  if (redraw) Redraw(hwnd);
+  if (redraw)
+    Redraw(hwnd);
   return pos;
 }
 
@@ -220,7 +242,8 @@ LRESULT CALLBACK ScrollBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
     created->data.max = 0;
   }
   ScrollBarState* s = StateOf<ScrollBarState>(hwnd);
-  if (!s) return DefWindowProcW(hwnd, msg, wParam, lParam);
+  if (!s)
+    return DefWindowProcW(hwnd, msg, wParam, lParam);
   using Part = ScrollBarState::Part;
   switch (msg) {
   case WM_NCDESTROY:
@@ -251,14 +274,27 @@ LRESULT CALLBACK ScrollBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
     WORD code;
     switch (wParam) {
     case VK_UP:
-    case VK_LEFT: code = SB_LINEUP; break;
+    case VK_LEFT:
+      code = SB_LINEUP;
+      break;
     case VK_DOWN:
-    case VK_RIGHT: code = SB_LINEDOWN; break;
-    case VK_PRIOR: code = SB_PAGEUP; break;
-    case VK_NEXT: code = SB_PAGEDOWN; break;
-    case VK_HOME: code = SB_TOP; break;
-    case VK_END: code = SB_BOTTOM; break;
-    default: return 0;
+    case VK_RIGHT:
+      code = SB_LINEDOWN;
+      break;
+    case VK_PRIOR:
+      code = SB_PAGEUP;
+      break;
+    case VK_NEXT:
+      code = SB_PAGEDOWN;
+      break;
+    case VK_HOME:
+      code = SB_TOP;
+      break;
+    case VK_END:
+      code = SB_BOTTOM;
+      break;
+    default:
+      return 0;
     }
     SendScroll(hwnd, code, 0);
     return 0;
@@ -281,22 +317,30 @@ LRESULT CALLBACK ScrollBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
     return 0;
   case WM_LBUTTONDOWN:
   case WM_LBUTTONDBLCLK: {
-    if ((StyleOf(hwnd) & WS_TABSTOP) && GetFocus() != hwnd) SetFocus(hwnd);
+    if ((StyleOf(hwnd) & WS_TABSTOP) && GetFocus() != hwnd)
+      SetFocus(hwnd);
     POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
     Part part = HitPart(hwnd, s, pt);
     // With both arrows disabled the whole bar is: it takes no press.
-    if (part == Part::None || (s->data.arrowsDisabled & ESB_DISABLE_BOTH) == ESB_DISABLE_BOTH) return 0;
+    if (part == Part::None || (s->data.arrowsDisabled & ESB_DISABLE_BOTH) == ESB_DISABLE_BOTH)
+      return 0;
     s->pressed = part;
     SetCapture(hwnd);
     switch (part) {
     case Part::ArrowLow:
-      if (!(s->data.arrowsDisabled & ESB_DISABLE_LTUP)) SendScroll(hwnd, SB_LINEUP, 0);
+      if (!(s->data.arrowsDisabled & ESB_DISABLE_LTUP))
+        SendScroll(hwnd, SB_LINEUP, 0);
       break;
     case Part::ArrowHigh:
-      if (!(s->data.arrowsDisabled & ESB_DISABLE_RTDN)) SendScroll(hwnd, SB_LINEDOWN, 0);
+      if (!(s->data.arrowsDisabled & ESB_DISABLE_RTDN))
+        SendScroll(hwnd, SB_LINEDOWN, 0);
       break;
-    case Part::PageLow: SendScroll(hwnd, SB_PAGEUP, 0); break;
-    case Part::PageHigh: SendScroll(hwnd, SB_PAGEDOWN, 0); break;
+    case Part::PageLow:
+      SendScroll(hwnd, SB_PAGEUP, 0);
+      break;
+    case Part::PageHigh:
+      SendScroll(hwnd, SB_PAGEDOWN, 0);
+      break;
     case Part::Thumb: {
       Layout l = LayoutOf(hwnd, s);
       s->dragOffset = (IsVertical(hwnd) ? pt.y : pt.x) - l.thumbStart;
@@ -304,7 +348,8 @@ LRESULT CALLBACK ScrollBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
       s->data.trackPos = s->data.pos;
       break;
     }
-    default: break;
+    default:
+      break;
     }
     Redraw(hwnd);
     return 0;
@@ -331,7 +376,8 @@ LRESULT CALLBACK ScrollBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
         SendScroll(hwnd, SB_THUMBPOSITION, pos);
         s->data.tracking = false;
       }
-      if (GetCapture() == hwnd) ReleaseCapture();
+      if (GetCapture() == hwnd)
+        ReleaseCapture();
       SendScroll(hwnd, SB_ENDSCROLL, 0);
       Redraw(hwnd);
     }
@@ -347,7 +393,8 @@ LRESULT CALLBACK ScrollBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
     int old = s->data.pos;
     s->data.pos = static_cast<int>(wParam);
     s->data.Clamp();
-    if (lParam) Redraw(hwnd);
+    if (lParam)
+      Redraw(hwnd);
     return old;
   }
   case SBM_GETPOS:
@@ -358,18 +405,22 @@ LRESULT CALLBACK ScrollBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
     s->data.min = static_cast<int>(wParam);
     s->data.max = static_cast<int>(lParam);
     s->data.Clamp();
-    if (msg == SBM_SETRANGEREDRAW) Redraw(hwnd);
+    if (msg == SBM_SETRANGEREDRAW)
+      Redraw(hwnd);
     return old;
   }
   case SBM_GETRANGE:
-    if (wParam) *reinterpret_cast<LPINT>(wParam) = s->data.min;
-    if (lParam) *reinterpret_cast<LPINT>(lParam) = s->data.max;
+    if (wParam)
+      *reinterpret_cast<LPINT>(wParam) = s->data.min;
+    if (lParam)
+      *reinterpret_cast<LPINT>(lParam) = s->data.max;
     return 0;
   case SBM_SETSCROLLINFO:
     return SetInfoMessage(hwnd, s, reinterpret_cast<const SCROLLINFO*>(lParam), static_cast<BOOL>(wParam));
   case SBM_GETSCROLLINFO: {
     auto* si = reinterpret_cast<SCROLLINFO*>(lParam);
-    if (!si) return FALSE;
+    if (!si)
+      return FALSE;
     s->data.Get(*si);
     return TRUE;
   }
@@ -428,15 +479,18 @@ extern "C" int WINAPI SetScrollInfo(HWND hwnd, int nBar, LPCSCROLLINFO lpsi, BOO
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  if (nBar == SB_CTL) return static_cast<int>(SendMessageW(hwnd, SBM_SETSCROLLINFO, redraw, reinterpret_cast<LPARAM>(lpsi)));
+  if (nBar == SB_CTL)
+    return static_cast<int>(SendMessageW(hwnd, SBM_SETSCROLLINFO, redraw, reinterpret_cast<LPARAM>(lpsi)));
   if (nBar != SB_HORZ && nBar != SB_VERT) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
   ctl::WindowBars* bars = ctl::BarsOf(hwnd, true);
-  if (!bars) return 0;
+  if (!bars)
+    return 0;
   int pos = bars->bar[nBar].Set(*lpsi);
-  if (redraw) RedrawWindow(hwnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
+  if (redraw)
+    RedrawWindow(hwnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
   return pos;
 }
 
@@ -446,7 +500,8 @@ extern "C" BOOL WINAPI GetScrollInfo(HWND hwnd, int nBar, LPSCROLLINFO lpsi)
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  if (nBar == SB_CTL) return static_cast<BOOL>(SendMessageW(hwnd, SBM_GETSCROLLINFO, 0, reinterpret_cast<LPARAM>(lpsi)));
+  if (nBar == SB_CTL)
+    return static_cast<BOOL>(SendMessageW(hwnd, SBM_GETSCROLLINFO, 0, reinterpret_cast<LPARAM>(lpsi)));
   if (nBar != SB_HORZ && nBar != SB_VERT) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
@@ -465,7 +520,8 @@ extern "C" BOOL WINAPI GetScrollInfo(HWND hwnd, int nBar, LPSCROLLINFO lpsi)
 extern "C" int WINAPI SetScrollPos(HWND hWnd, int nBar, int nPos, BOOL bRedraw)
 {
   SCROLLINFO old{sizeof(SCROLLINFO), SIF_POS, 0, 0, 0, 0, 0};
-  if (!GetScrollInfo(hWnd, nBar, &old) && nBar == SB_CTL) return 0;
+  if (!GetScrollInfo(hWnd, nBar, &old) && nBar == SB_CTL)
+    return 0;
   SCROLLINFO si{sizeof(SCROLLINFO), SIF_POS, 0, 0, 0, nPos, 0};
   SetScrollInfo(hWnd, nBar, &si, bRedraw);
   return old.nPos;
@@ -474,7 +530,8 @@ extern "C" int WINAPI SetScrollPos(HWND hWnd, int nBar, int nPos, BOOL bRedraw)
 extern "C" int WINAPI GetScrollPos(HWND hWnd, int nBar)
 {
   SCROLLINFO si{sizeof(SCROLLINFO), SIF_POS, 0, 0, 0, 0, 0};
-  if (!GetScrollInfo(hWnd, nBar, &si)) return 0;
+  if (!GetScrollInfo(hWnd, nBar, &si))
+    return 0;
   return si.nPos;
 }
 
@@ -497,8 +554,10 @@ extern "C" BOOL WINAPI GetScrollRange(HWND hWnd, int nBar, LPINT lpMinPos, LPINT
 {
   SCROLLINFO si{sizeof(SCROLLINFO), SIF_RANGE, 0, 0, 0, 0, 0};
   BOOL ok = GetScrollInfo(hWnd, nBar, &si);
-  if (lpMinPos) *lpMinPos = ok ? si.nMin : 0;
-  if (lpMaxPos) *lpMaxPos = ok ? si.nMax : 0;
+  if (lpMinPos)
+    *lpMinPos = ok ? si.nMin : 0;
+  if (lpMaxPos)
+    *lpMaxPos = ok ? si.nMax : 0;
   return TRUE;
 }
 
@@ -513,14 +572,15 @@ extern "C" BOOL WINAPI ShowScrollBar(HWND hWnd, int wBar, BOOL bShow)
     return TRUE;
   }
   DWORD bits = 0;
-  if (wBar == SB_HORZ || wBar == SB_BOTH) bits |= WS_HSCROLL;
-  if (wBar == SB_VERT || wBar == SB_BOTH) bits |= WS_VSCROLL;
+  if (wBar == SB_HORZ || wBar == SB_BOTH)
+    bits |= WS_HSCROLL;
+  if (wBar == SB_VERT || wBar == SB_BOTH)
+    bits |= WS_VSCROLL;
   DWORD style = ctl::StyleOf(hWnd);
   DWORD next = bShow ? (style | bits) : (style & ~bits);
   if (next != style) {
     SetWindowLongW(hWnd, GWL_STYLE, static_cast<LONG>(next));
-    SetWindowPos(hWnd, nullptr, 0, 0, 0, 0,
-                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+    SetWindowPos(hWnd, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
   }
   return TRUE;
 }
@@ -532,13 +592,17 @@ extern "C" BOOL WINAPI EnableScrollBar(HWND hWnd, UINT wSBflags, UINT wArrows)
     return FALSE;
   }
   if (wSBflags == SB_CTL) {
-    if (ctl::IsScrollBarControl(hWnd)) SendMessageW(hWnd, SBM_ENABLE_ARROWS, wArrows, 0);
+    if (ctl::IsScrollBarControl(hWnd))
+      SendMessageW(hWnd, SBM_ENABLE_ARROWS, wArrows, 0);
     return TRUE;
   }
   ctl::WindowBars* bars = ctl::BarsOf(hWnd, true);
-  if (!bars) return FALSE;
-  if (wSBflags == SB_HORZ || wSBflags == SB_BOTH) bars->bar[SB_HORZ].arrowsDisabled = wArrows & ESB_DISABLE_BOTH;
-  if (wSBflags == SB_VERT || wSBflags == SB_BOTH) bars->bar[SB_VERT].arrowsDisabled = wArrows & ESB_DISABLE_BOTH;
+  if (!bars)
+    return FALSE;
+  if (wSBflags == SB_HORZ || wSBflags == SB_BOTH)
+    bars->bar[SB_HORZ].arrowsDisabled = wArrows & ESB_DISABLE_BOTH;
+  if (wSBflags == SB_VERT || wSBflags == SB_BOTH)
+    bars->bar[SB_VERT].arrowsDisabled = wArrows & ESB_DISABLE_BOTH;
   return TRUE;
 }
 

@@ -22,16 +22,21 @@ SIZE ImageSize(const StaticState* s)
   SIZE size{0, 0};
   if (s->bitmap) {
     BITMAP bm{};
-    if (GetObjectW(s->bitmap, sizeof(bm), &bm)) size = {bm.bmWidth, bm.bmHeight};
+    if (GetObjectW(s->bitmap, sizeof(bm), &bm))
+      size = {bm.bmWidth, bm.bmHeight};
   } else if (s->icon) {
     ICONINFO info{};
     if (GetIconInfo(s->icon, &info)) {
       BITMAP bm{};
-      if (info.hbmColor && GetObjectW(info.hbmColor, sizeof(bm), &bm)) size = {bm.bmWidth, bm.bmHeight};
-      if (info.hbmColor) DeleteObject(info.hbmColor);
-      if (info.hbmMask) DeleteObject(info.hbmMask);
+      if (info.hbmColor && GetObjectW(info.hbmColor, sizeof(bm), &bm))
+        size = {bm.bmWidth, bm.bmHeight};
+      if (info.hbmColor)
+        DeleteObject(info.hbmColor);
+      if (info.hbmMask)
+        DeleteObject(info.hbmMask);
     }
-    if (size.cx == 0) size = {GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON)};
+    if (size.cx == 0)
+      size = {GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON)};
   }
   return size;
 }
@@ -39,17 +44,22 @@ SIZE ImageSize(const StaticState* s)
 // Image statics take the size of their image unless told not to.
 void FitToImage(HWND hwnd, const StaticState* s)
 {
-  if (StyleOf(hwnd) & (SS_CENTERIMAGE | SS_REALSIZECONTROL)) return;
+  if (StyleOf(hwnd) & (SS_CENTERIMAGE | SS_REALSIZECONTROL))
+    return;
   SIZE size = ImageSize(s);
-  if (size.cx <= 0 || size.cy <= 0) return;
+  if (size.cx <= 0 || size.cy <= 0)
+    return;
   SetWindowPos(hwnd, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void FreeOwned(StaticState* s)
 {
-  if (!s->ownsImage) return;
-  if (s->bitmap) DeleteObject(s->bitmap);
-  if (s->icon) DestroyIcon(s->icon);
+  if (!s->ownsImage)
+    return;
+  if (s->bitmap)
+    DeleteObject(s->bitmap);
+  if (s->icon)
+    DestroyIcon(s->icon);
   s->bitmap = nullptr;
   s->icon = nullptr;
   s->ownsImage = false;
@@ -59,19 +69,38 @@ UINT TextFormat(DWORD style)
 {
   UINT format = 0;
   switch (style & SS_TYPEMASK) {
-  case SS_CENTER: format = DT_CENTER | DT_WORDBREAK | DT_EXPANDTABS; break;
-  case SS_RIGHT: format = DT_RIGHT | DT_WORDBREAK | DT_EXPANDTABS; break;
-  case SS_SIMPLE: format = DT_LEFT | DT_SINGLELINE; break;
-  case SS_LEFTNOWORDWRAP: format = DT_LEFT | DT_EXPANDTABS; break;
-  default: format = DT_LEFT | DT_WORDBREAK | DT_EXPANDTABS; break;
+  case SS_CENTER:
+    format = DT_CENTER | DT_WORDBREAK | DT_EXPANDTABS;
+    break;
+  case SS_RIGHT:
+    format = DT_RIGHT | DT_WORDBREAK | DT_EXPANDTABS;
+    break;
+  case SS_SIMPLE:
+    format = DT_LEFT | DT_SINGLELINE;
+    break;
+  case SS_LEFTNOWORDWRAP:
+    format = DT_LEFT | DT_EXPANDTABS;
+    break;
+  default:
+    format = DT_LEFT | DT_WORDBREAK | DT_EXPANDTABS;
+    break;
   }
-  if (style & SS_NOPREFIX) format |= DT_NOPREFIX;
-  if (style & SS_CENTERIMAGE) format = (format & ~static_cast<UINT>(DT_WORDBREAK)) | DT_SINGLELINE | DT_VCENTER;
+  if (style & SS_NOPREFIX)
+    format |= DT_NOPREFIX;
+  if (style & SS_CENTERIMAGE)
+    format = (format & ~static_cast<UINT>(DT_WORDBREAK)) | DT_SINGLELINE | DT_VCENTER;
   switch (style & SS_ELLIPSISMASK) {
-  case SS_ENDELLIPSIS: format |= DT_END_ELLIPSIS; break;
-  case SS_PATHELLIPSIS: format |= DT_PATH_ELLIPSIS; break;
-  case SS_WORDELLIPSIS: format |= DT_WORD_ELLIPSIS; break;
-  default: break;
+  case SS_ENDELLIPSIS:
+    format |= DT_END_ELLIPSIS;
+    break;
+  case SS_PATHELLIPSIS:
+    format |= DT_PATH_ELLIPSIS;
+    break;
+  case SS_WORDELLIPSIS:
+    format |= DT_WORD_ELLIPSIS;
+    break;
+  default:
+    break;
   }
   return format;
 }
@@ -93,20 +122,40 @@ void Paint(HWND hwnd, HDC dc, StaticState* s)
     dis.hDC = dc;
     dis.rcItem = rc;
     HWND target = NotifyTarget(hwnd);
-    if (target) SendMessageW(target, WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
+    if (target)
+      SendMessageW(target, WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
     return;
   }
   switch (type) {
-  case SS_BLACKRECT: FillSolid(dc, rc, GetSysColor(COLOR_WINDOWFRAME)); return;
-  case SS_GRAYRECT: FillSolid(dc, rc, GetSysColor(COLOR_BTNSHADOW)); return;
-  case SS_WHITERECT: FillSolid(dc, rc, GetSysColor(COLOR_WINDOW)); return;
-  case SS_BLACKFRAME: FrameSolid(dc, rc, GetSysColor(COLOR_WINDOWFRAME)); return;
-  case SS_GRAYFRAME: FrameSolid(dc, rc, GetSysColor(COLOR_BTNSHADOW)); return;
-  case SS_WHITEFRAME: FrameSolid(dc, rc, GetSysColor(COLOR_WINDOW)); return;
-  case SS_ETCHEDHORZ: DrawEdge(dc, &rc, EDGE_ETCHED, BF_TOP); return;
-  case SS_ETCHEDVERT: DrawEdge(dc, &rc, EDGE_ETCHED, BF_LEFT); return;
-  case SS_ETCHEDFRAME: DrawEdge(dc, &rc, EDGE_ETCHED, BF_RECT); return;
-  default: break;
+  case SS_BLACKRECT:
+    FillSolid(dc, rc, GetSysColor(COLOR_WINDOWFRAME));
+    return;
+  case SS_GRAYRECT:
+    FillSolid(dc, rc, GetSysColor(COLOR_BTNSHADOW));
+    return;
+  case SS_WHITERECT:
+    FillSolid(dc, rc, GetSysColor(COLOR_WINDOW));
+    return;
+  case SS_BLACKFRAME:
+    FrameSolid(dc, rc, GetSysColor(COLOR_WINDOWFRAME));
+    return;
+  case SS_GRAYFRAME:
+    FrameSolid(dc, rc, GetSysColor(COLOR_BTNSHADOW));
+    return;
+  case SS_WHITEFRAME:
+    FrameSolid(dc, rc, GetSysColor(COLOR_WINDOW));
+    return;
+  case SS_ETCHEDHORZ:
+    DrawEdge(dc, &rc, EDGE_ETCHED, BF_TOP);
+    return;
+  case SS_ETCHEDVERT:
+    DrawEdge(dc, &rc, EDGE_ETCHED, BF_LEFT);
+    return;
+  case SS_ETCHEDFRAME:
+    DrawEdge(dc, &rc, EDGE_ETCHED, BF_RECT);
+    return;
+  default:
+    break;
   }
   HBRUSH brush = win::user::SendCtlColor(hwnd, dc, WM_CTLCOLORSTATIC);
   FillRect(dc, &rc, brush);
@@ -129,25 +178,29 @@ void Paint(HWND hwnd, HDC dc, StaticState* s)
   } else {
     std::u16string text = WindowText(hwnd);
     SetBkMode(dc, TRANSPARENT);
-    if (!IsWindowEnabled(hwnd)) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
+    if (!IsWindowEnabled(hwnd))
+      SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
     if (!text.empty()) {
       // A sunken static writes inside its edge: the text is laid out and
       // clipped one pixel in.
       RECT inner = rc;
-      if (style & SS_SUNKEN) InflateRect(&inner, -1, -1);
+      if (style & SS_SUNKEN)
+        InflateRect(&inner, -1, -1);
       int saved = SaveDC(dc);
       IntersectClipRect(dc, inner.left, inner.top, inner.right, inner.bottom);
       DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &inner, TextFormat(style));
       RestoreDC(dc, saved);
     }
   }
-  if (style & SS_SUNKEN) DrawEdge(dc, &rc, BDR_SUNKENOUTER, BF_RECT);
+  if (style & SS_SUNKEN)
+    DrawEdge(dc, &rc, BDR_SUNKENOUTER, BF_RECT);
 }
 
 void LoadCreationImage(HWND hwnd, StaticState* s, const CREATESTRUCTW* cs)
 {
   UINT type = static_cast<DWORD>(cs->style) & SS_TYPEMASK;
-  if ((type != SS_BITMAP && type != SS_ICON) || !cs->lpszName || !cs->lpszName[0]) return;
+  if ((type != SS_BITMAP && type != SS_ICON) || !cs->lpszName || !cs->lpszName[0])
+    return;
   LPCWSTR name = cs->lpszName;
   if (type == SS_BITMAP) {
     s->bitmap = LoadBitmapW(cs->hInstance, name);
@@ -162,9 +215,11 @@ void LoadCreationImage(HWND hwnd, StaticState* s, const CREATESTRUCTW* cs)
 
 LRESULT CALLBACK StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-  if (msg == WM_NCCREATE) AttachState<StaticState>(hwnd);
+  if (msg == WM_NCCREATE)
+    AttachState<StaticState>(hwnd);
   StaticState* s = StateOf<StaticState>(hwnd);
-  if (!s) return DefWindowProcW(hwnd, msg, wParam, lParam);
+  if (!s)
+    return DefWindowProcW(hwnd, msg, wParam, lParam);
   switch (msg) {
   case WM_CREATE:
     LoadCreationImage(hwnd, s, reinterpret_cast<const CREATESTRUCTW*>(lParam));
@@ -188,31 +243,37 @@ LRESULT CALLBACK StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
   }
   case WM_ENABLE:
     Redraw(hwnd);
-    if (StyleOf(hwnd) & SS_NOTIFY) Notify(NotifyTarget(hwnd), hwnd, wParam ? STN_ENABLE : STN_DISABLE);
+    if (StyleOf(hwnd) & SS_NOTIFY)
+      Notify(NotifyTarget(hwnd), hwnd, wParam ? STN_ENABLE : STN_DISABLE);
     return 0;
   case WM_SETFONT:
     s->font = reinterpret_cast<HFONT>(wParam);
-    if (LOWORD(lParam)) Redraw(hwnd);
+    if (LOWORD(lParam))
+      Redraw(hwnd);
     return 0;
   case WM_GETFONT:
     return reinterpret_cast<LRESULT>(s->font);
   case WM_SETTEXT: {
     UINT type = TypeOf(hwnd);
-    if (type == SS_ICON || type == SS_BITMAP) return TRUE;
+    if (type == SS_ICON || type == SS_BITMAP)
+      return TRUE;
     LRESULT r = DefWindowProcW(hwnd, msg, wParam, lParam);
     Redraw(hwnd);
     return r;
   }
   case WM_LBUTTONDOWN:
-    if (StyleOf(hwnd) & SS_NOTIFY) Notify(NotifyTarget(hwnd), hwnd, STN_CLICKED);
+    if (StyleOf(hwnd) & SS_NOTIFY)
+      Notify(NotifyTarget(hwnd), hwnd, STN_CLICKED);
     return 0;
   case WM_LBUTTONDBLCLK:
-    if (StyleOf(hwnd) & SS_NOTIFY) Notify(NotifyTarget(hwnd), hwnd, STN_DBLCLK);
+    if (StyleOf(hwnd) & SS_NOTIFY)
+      Notify(NotifyTarget(hwnd), hwnd, STN_DBLCLK);
     return 0;
   case STM_SETIMAGE: {
     LRESULT old = 0;
     if (wParam == IMAGE_BITMAP) {
-      if (TypeOf(hwnd) != SS_BITMAP) return 0;
+      if (TypeOf(hwnd) != SS_BITMAP)
+        return 0;
       old = reinterpret_cast<LRESULT>(s->bitmap);
       if (s->ownsImage) {
         FreeOwned(s);
@@ -220,7 +281,8 @@ LRESULT CALLBACK StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       }
       s->bitmap = reinterpret_cast<HBITMAP>(lParam);
     } else if (wParam == IMAGE_ICON || wParam == IMAGE_CURSOR) {
-      if (TypeOf(hwnd) != SS_ICON) return 0;
+      if (TypeOf(hwnd) != SS_ICON)
+        return 0;
       old = reinterpret_cast<LRESULT>(s->icon);
       if (s->ownsImage) {
         FreeOwned(s);
@@ -235,8 +297,10 @@ LRESULT CALLBACK StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     return old;
   }
   case STM_GETIMAGE:
-    if (wParam == IMAGE_BITMAP) return reinterpret_cast<LRESULT>(s->bitmap);
-    if (wParam == IMAGE_ICON || wParam == IMAGE_CURSOR) return reinterpret_cast<LRESULT>(s->icon);
+    if (wParam == IMAGE_BITMAP)
+      return reinterpret_cast<LRESULT>(s->bitmap);
+    if (wParam == IMAGE_ICON || wParam == IMAGE_CURSOR)
+      return reinterpret_cast<LRESULT>(s->icon);
     return 0;
   case STM_SETICON:
     return StaticProc(hwnd, STM_SETIMAGE, IMAGE_ICON, static_cast<LPARAM>(wParam));

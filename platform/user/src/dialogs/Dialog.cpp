@@ -34,18 +34,21 @@ void UpdateDefaultLook(HWND dialog, HWND focus, LRESULT code)
   if (code & (DLGC_UNDEFPUSHBUTTON | DLGC_DEFPUSHBUTTON)) {
     // A focused push button is the one Enter presses, and looks so.
     ClearDefaultLook(dialog, focus);
-    if (code & DLGC_UNDEFPUSHBUTTON) SendMessageW(focus, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
+    if (code & DLGC_UNDEFPUSHBUTTON)
+      SendMessageW(focus, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
     return;
   }
   HWND def = info && info->defId ? GetDlgItem(dialog, static_cast<int>(info->defId)) : nullptr;
   ClearDefaultLook(dialog, def);
-  if (def && (DialogCode(def) & DLGC_UNDEFPUSHBUTTON)) SendMessageW(def, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
+  if (def && (DialogCode(def) & DLGC_UNDEFPUSHBUTTON))
+    SendMessageW(def, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
 }
 
 HWND FindDefaultButton(HWND dialog)
 {
   for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
-    if (DialogCode(child) & DLGC_DEFPUSHBUTTON) return child;
+    if (DialogCode(child) & DLGC_DEFPUSHBUTTON)
+      return child;
   return nullptr;
 }
 
@@ -53,19 +56,23 @@ void SaveFocus(HWND dialog)
 {
   DialogInfo* info = InfoOf(dialog);
   HWND focus = GetFocus();
-  if (info && focus && IsChild(dialog, focus)) info->savedFocus = focus;
+  if (info && focus && IsChild(dialog, focus))
+    info->savedFocus = focus;
 }
 
 void RestoreFocus(HWND dialog)
 {
   DialogInfo* info = InfoOf(dialog);
-  if (!info || IsIconic(dialog)) return;
+  if (!info || IsIconic(dialog))
+    return;
   HWND focus = info->savedFocus;
   if (!focus || !IsWindow(focus) || !IsChild(dialog, focus)) {
     focus = GetNextDlgTabItem(dialog, nullptr, FALSE);
-    if (!focus) focus = GetNextDlgGroupItem(dialog, nullptr, FALSE);
+    if (!focus)
+      focus = GetNextDlgGroupItem(dialog, nullptr, FALSE);
   }
-  if (focus) SetDialogFocus(dialog, focus);
+  if (focus)
+    SetDialogFocus(dialog, focus);
   info->savedFocus = nullptr;
 }
 
@@ -98,9 +105,9 @@ LRESULT DefaultProcessing(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam)
   switch (msg) {
   case WM_ERASEBKGND: {
     HDC dc = reinterpret_cast<HDC>(wParam);
-    HBRUSH brush = reinterpret_cast<HBRUSH>(
-        SendMessageW(hDlg, WM_CTLCOLORDLG, wParam, reinterpret_cast<LPARAM>(hDlg)));
-    if (!brush) brush = GetSysColorBrush(COLOR_BTNFACE);
+    HBRUSH brush = reinterpret_cast<HBRUSH>(SendMessageW(hDlg, WM_CTLCOLORDLG, wParam, reinterpret_cast<LPARAM>(hDlg)));
+    if (!brush)
+      brush = GetSysColorBrush(COLOR_BTNFACE);
     RECT rc;
     GetClientRect(hDlg, &rc);
     FillRect(dc, &rc, brush);
@@ -111,7 +118,8 @@ LRESULT DefaultProcessing(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam)
     SetTextColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_WINDOWTEXT));
     return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
   case WM_SHOWWINDOW:
-    if (!wParam) SaveFocus(hDlg);
+    if (!wParam)
+      SaveFocus(hDlg);
     return DefWindowProcW(hDlg, msg, wParam, lParam);
   case WM_ACTIVATE:
     if (LOWORD(wParam) != WA_INACTIVE)
@@ -129,14 +137,18 @@ LRESULT DefaultProcessing(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam)
     return 0;
   }
   case DM_GETDEFID: {
-    if (!info || info->ended) return 0;
-    if (info->defId) return MAKELRESULT(info->defId, DC_HASDEFID);
+    if (!info || info->ended)
+      return 0;
+    if (info->defId)
+      return MAKELRESULT(info->defId, DC_HASDEFID);
     HWND def = FindDefaultButton(hDlg);
-    if (def) return MAKELRESULT(GetDlgCtrlID(def), DC_HASDEFID);
+    if (def)
+      return MAKELRESULT(GetDlgCtrlID(def), DC_HASDEFID);
     return 0;
   }
   case DM_SETDEFID:
-    if (!info) return FALSE;
+    if (!info)
+      return FALSE;
     info->defId = static_cast<UINT>(wParam);
     {
       HWND focus = GetFocus();
@@ -152,10 +164,12 @@ LRESULT DefaultProcessing(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam)
       target = reinterpret_cast<HWND>(wParam);
     } else {
       HWND focus = GetFocus();
-      if (focus && !IsChild(hDlg, focus)) focus = nullptr;
+      if (focus && !IsChild(hDlg, focus))
+        focus = nullptr;
       target = GetNextDlgTabItem(hDlg, focus, wParam != 0);
     }
-    if (target && IsWindow(target)) SetDialogFocus(hDlg, target);
+    if (target && IsWindow(target))
+      SetDialogFocus(hDlg, target);
     return 0;
   }
   case WM_GETFONT:
@@ -177,18 +191,23 @@ struct CreatedFont {
 
 CreatedFont FontOf(const DialogTemplateData& t)
 {
-  if (!t.hasFont) return {SystemFont(), false};
+  if (!t.hasFont)
+    return {SystemFont(), false};
   // 0x7FFF asks for the message box font.
-  if (t.pointSize == 0x7FFF) return {static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)), false};
+  if (t.pointSize == 0x7FFF)
+    return {static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)), false};
   HDC screen = GetDC(nullptr);
   int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
-  if (screen) ReleaseDC(nullptr, screen);
-  if (dpi <= 0) dpi = 96;
+  if (screen)
+    ReleaseDC(nullptr, screen);
+  if (dpi <= 0)
+    dpi = 96;
   int height = -MulDiv(t.pointSize, dpi, 72);
-  HFONT font = CreateFontW(height, 0, 0, 0, t.weight ? t.weight : FW_NORMAL, t.italic, FALSE, FALSE,
-                           t.charset, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                           DEFAULT_PITCH | FF_DONTCARE, t.typeface.c_str());
-  if (!font) return {SystemFont(), false};
+  HFONT font = CreateFontW(height, 0, 0, 0, t.weight ? t.weight : FW_NORMAL, t.italic, FALSE, FALSE, t.charset,
+                           OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                           t.typeface.c_str());
+  if (!font)
+    return {SystemFont(), false};
   return {font, true};
 }
 
@@ -214,11 +233,13 @@ std::u16string ClassNameOf(const NameOrOrdinal& c)
 std::u16string TitleOf(const NameOrOrdinal& t)
 {
   // Ordinal titles name resources (icons and bitmaps of statics): "#n".
-  if (t.ordinal) return u"#" + [&] {
-    std::u16string digits;
-    for (WORD v = t.ordinal; v; v /= 10) digits.insert(digits.begin(), static_cast<char16_t>(u'0' + v % 10));
-    return digits;
-  }();
+  if (t.ordinal)
+    return u"#" + [&] {
+      std::u16string digits;
+      for (WORD v = t.ordinal; v; v /= 10)
+        digits.insert(digits.begin(), static_cast<char16_t>(u'0' + v % 10));
+      return digits;
+    }();
   return t.name;
 }
 
@@ -233,24 +254,29 @@ bool IsGroupBoxClass(HWND hwnd)
 
 DialogInfo* InfoOf(HWND hwnd)
 {
-  if (!hwnd) return nullptr;
+  if (!hwnd)
+    return nullptr;
   return static_cast<DialogInfo*>(GetPropW(hwnd, kInfoProp));
 }
 
 DialogInfo* AttachInfo(HWND hwnd)
 {
   DialogInfo* info = InfoOf(hwnd);
-  if (info) return info;
+  if (info)
+    return info;
   auto fresh = std::make_unique<DialogInfo>();
-  if (!SetPropW(hwnd, kInfoProp, fresh.get())) return nullptr;
+  if (!SetPropW(hwnd, kInfoProp, fresh.get()))
+    return nullptr;
   return fresh.release();
 }
 
 void ReleaseInfo(HWND hwnd)
 {
   auto* info = static_cast<DialogInfo*>(RemovePropW(hwnd, kInfoProp));
-  if (!info) return;
-  if (info->ownsFont && info->font) DeleteObject(info->font);
+  if (!info)
+    return;
+  if (info->ownsFont && info->font)
+    DeleteObject(info->font);
   delete info;
 }
 
@@ -267,29 +293,34 @@ SIZE BaseUnitsOf(HFONT font)
   DeleteDC(dc);
   // Average character width, rounded: (width / 26 + 1) / 2.
   SIZE base{(size.cx / 26 + 1) / 2, tm.tmHeight};
-  if (base.cx <= 0) base.cx = 1;
-  if (base.cy <= 0) base.cy = 1;
+  if (base.cx <= 0)
+    base.cx = 1;
+  if (base.cy <= 0)
+    base.cy = 1;
   return base;
 }
 
 void SetDialogFocus(HWND dialog, HWND control)
 {
-  if (!control) return;
+  if (!control)
+    return;
   LRESULT code = DialogCode(control);
-  if (code & DLGC_HASSETSEL) SendMessageW(control, EM_SETSEL, 0, -1);
+  if (code & DLGC_HASSETSEL)
+    SendMessageW(control, EM_SETSEL, 0, -1);
   UpdateDefaultLook(dialog, control, code);
   SetFocus(control);
 }
 
 // Makes the dialog window and its controls, sends WM_INITDIALOG and sets
 // the first focus. Null (with the last error) when it fails.
-HWND CreateFromTemplate(HINSTANCE instance, const DialogTemplateData& t, HWND owner, DLGPROC proc,
-                        LPARAM param, bool modal)
+HWND CreateFromTemplate(HINSTANCE instance, const DialogTemplateData& t, HWND owner, DLGPROC proc, LPARAM param,
+                        bool modal)
 {
   CreatedFont font = FontOf(t);
   SIZE base = BaseUnitsOf(font.font);
   DWORD style = t.style;
-  if (modal) style &= ~static_cast<DWORD>(WS_CHILD | WS_DISABLED);
+  if (modal)
+    style &= ~static_cast<DWORD>(WS_CHILD | WS_DISABLED);
   RECT rc = ToPixels(0, 0, t.cx, t.cy, base);
   AdjustWindowRectEx(&rc, style & ~static_cast<DWORD>(WS_VISIBLE), FALSE, t.exStyle);
   int width = rc.right - rc.left;
@@ -297,10 +328,12 @@ HWND CreateFromTemplate(HINSTANCE instance, const DialogTemplateData& t, HWND ow
   POINT pos{MulDiv(t.x, base.cx, 4), MulDiv(t.y, base.cy, 8)};
   if (style & (DS_CENTER | DS_CENTERMOUSE)) {
     RECT area{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-    if (!(style & WS_CHILD) && owner && IsWindowVisible(owner)) GetWindowRect(owner, &area);
+    if (!(style & WS_CHILD) && owner && IsWindowVisible(owner))
+      GetWindowRect(owner, &area);
     if (style & WS_CHILD) {
       HWND parent = owner;
-      if (parent) GetClientRect(parent, &area);
+      if (parent)
+        GetClientRect(parent, &area);
     }
     pos.x = area.left + (area.right - area.left - width) / 2;
     pos.y = area.top + (area.bottom - area.top - height) / 2;
@@ -312,17 +345,20 @@ HWND CreateFromTemplate(HINSTANCE instance, const DialogTemplateData& t, HWND ow
     ClientToScreen(owner, &pos);
   }
   std::u16string className = ClassNameOf(t.windowClass);
-  if (className.empty()) className = WC_DIALOG;
+  if (className.empty())
+    className = WC_DIALOG;
   HWND dlg = CreateWindowExW(t.exStyle, className.c_str(), t.caption.c_str(), style & ~static_cast<DWORD>(WS_VISIBLE),
                              pos.x, pos.y, width, height, owner, nullptr, instance, nullptr);
   if (!dlg) {
-    if (font.owned) DeleteObject(font.font);
+    if (font.owned)
+      DeleteObject(font.font);
     return nullptr;
   }
   DialogInfo* info = AttachInfo(dlg);
   if (!info) {
     DestroyWindow(dlg);
-    if (font.owned) DeleteObject(font.font);
+    if (font.owned)
+      DeleteObject(font.font);
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
@@ -331,19 +367,22 @@ HWND CreateFromTemplate(HINSTANCE instance, const DialogTemplateData& t, HWND ow
   info->baseX = base.cx;
   info->baseY = base.cy;
   SetWindowLongPtrW(dlg, DWLP_DLGPROC, reinterpret_cast<LONG_PTR>(proc));
-  if (t.hasFont) SendMessageW(dlg, WM_SETFONT, reinterpret_cast<WPARAM>(font.font), 0);
+  if (t.hasFont)
+    SendMessageW(dlg, WM_SETFONT, reinterpret_cast<WPARAM>(font.font), 0);
 
   for (const DialogItem& item : t.items) {
     std::u16string itemClass = ClassNameOf(item.windowClass);
     std::u16string title = TitleOf(item.title);
     RECT r = ToPixels(item.x, item.y, item.cx, item.cy, base);
     HWND ctl = CreateWindowExW(item.exStyle | WS_EX_NOPARENTNOTIFY, itemClass.c_str(), title.c_str(),
-                               item.style | WS_CHILD, r.left, r.top, r.right - r.left, r.bottom - r.top,
-                               dlg, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(item.id)), instance,
+                               item.style | WS_CHILD, r.left, r.top, r.right - r.left, r.bottom - r.top, dlg,
+                               reinterpret_cast<HMENU>(static_cast<UINT_PTR>(item.id)), instance,
                                item.creationData.empty() ? nullptr : const_cast<BYTE*>(item.creationData.data()));
-    if (!IsWindow(dlg)) return nullptr;
+    if (!IsWindow(dlg))
+      return nullptr;
     if (!ctl) {
-      if (t.style & DS_NOFAILCREATE) continue;
+      if (t.style & DS_NOFAILCREATE)
+        continue;
       DWORD error = GetLastError();
       DestroyWindow(dlg);
       SetLastError(error ? error : ERROR_CANNOT_FIND_WND_CLASS);
@@ -357,7 +396,8 @@ HWND CreateFromTemplate(HINSTANCE instance, const DialogTemplateData& t, HWND ow
       // The last default push button of the template is the default.
       if (info->defId) {
         HWND old = GetDlgItem(dlg, static_cast<int>(info->defId));
-        if (old) SendMessageW(old, BM_SETSTYLE, BS_PUSHBUTTON, FALSE);
+        if (old)
+          SendMessageW(old, BM_SETSTYLE, BS_PUSHBUTTON, FALSE);
       }
       info->defId = item.id;
     }
@@ -368,8 +408,7 @@ HWND CreateFromTemplate(HINSTANCE instance, const DialogTemplateData& t, HWND ow
   std::vector<HWND> groupBoxes;
   for (HWND child = GetWindow(dlg, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
     if (SendMessageW(child, WM_GETDLGCODE, 0, 0) == DLGC_STATIC &&
-        (static_cast<DWORD>(GetWindowLongW(child, GWL_STYLE)) & BS_TYPEMASK) == BS_GROUPBOX &&
-        IsGroupBoxClass(child))
+        (static_cast<DWORD>(GetWindowLongW(child, GWL_STYLE)) & BS_TYPEMASK) == BS_GROUPBOX && IsGroupBoxClass(child))
       groupBoxes.push_back(child);
   for (HWND box : groupBoxes)
     SetWindowPos(box, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE);
@@ -379,10 +418,13 @@ HWND CreateFromTemplate(HINSTANCE instance, const DialogTemplateData& t, HWND ow
       (!(t.style & DS_CONTROL) || (t.style & WS_VISIBLE))) {
     // The tab order may have changed in WM_INITDIALOG.
     focus = GetNextDlgTabItem(dlg, nullptr, FALSE);
-    if (!focus) focus = GetNextDlgGroupItem(dlg, nullptr, FALSE);
-    if (focus) SetDialogFocus(dlg, focus);
+    if (!focus)
+      focus = GetNextDlgGroupItem(dlg, nullptr, FALSE);
+    if (focus)
+      SetDialogFocus(dlg, focus);
   }
-  if (!IsWindow(dlg)) return nullptr;
+  if (!IsWindow(dlg))
+    return nullptr;
   SaveFocus(dlg);
   if ((t.style & WS_VISIBLE) && !(info->ended)) {
     ShowWindow(dlg, SW_SHOWNORMAL);
@@ -394,7 +436,8 @@ HWND CreateFromTemplate(HINSTANCE instance, const DialogTemplateData& t, HWND ow
 INT_PTR RunModal(HINSTANCE instance, const DialogTemplateData& t, HWND parent, DLGPROC proc, LPARAM param)
 {
   HWND owner = parent ? GetAncestor(parent, GA_ROOT) : nullptr;
-  if (owner == GetDesktopWindow()) owner = nullptr;
+  if (owner == GetDesktopWindow())
+    owner = nullptr;
   ModalState state;
   state.owner = owner;
   if (owner && IsWindowEnabled(owner)) {
@@ -403,7 +446,8 @@ INT_PTR RunModal(HINSTANCE instance, const DialogTemplateData& t, HWND parent, D
   }
   HWND dlg = CreateFromTemplate(instance, t, owner, proc, param, true);
   if (!dlg) {
-    if (state.reenableOwner) EnableWindow(owner, TRUE);
+    if (state.reenableOwner)
+      EnableWindow(owner, TRUE);
     return -1;
   }
   DialogInfo* info = InfoOf(dlg);
@@ -422,31 +466,38 @@ INT_PTR RunModal(HINSTANCE instance, const DialogTemplateData& t, HWND parent, D
   while (!state.ended && IsWindow(dlg)) {
     if (!(t.style & DS_NOIDLEMSG) && owner && !PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE))
       SendMessageW(owner, WM_ENTERIDLE, MSGF_DIALOGBOX, reinterpret_cast<LPARAM>(dlg));
-    if (state.ended || !IsWindow(dlg)) break;
+    if (state.ended || !IsWindow(dlg))
+      break;
     BOOL got = GetMessageW(&msg, nullptr, 0, 0);
     if (got == 0) {
       // WM_QUIT ends the dialog and goes on to the outer loop.
       PostQuitMessage(static_cast<int>(msg.wParam));
       break;
     }
-    if (got == -1) break;
+    if (got == -1)
+      break;
     if (!IsDialogMessageW(dlg, &msg)) {
       TranslateMessage(&msg);
       DispatchMessageW(&msg);
     }
   }
-  if (state.reenableOwner && IsWindow(owner)) EnableWindow(owner, TRUE);
+  if (state.reenableOwner && IsWindow(owner))
+    EnableWindow(owner, TRUE);
   info = IsWindow(dlg) ? InfoOf(dlg) : nullptr;
-  if (info) info->modal = nullptr;
-  if (IsWindow(dlg)) DestroyWindow(dlg);
-  if (owner && IsWindow(owner) && IsWindowVisible(owner) && !GetActiveWindow()) SetActiveWindow(owner);
+  if (info)
+    info->modal = nullptr;
+  if (IsWindow(dlg))
+    DestroyWindow(dlg);
+  if (owner && IsWindow(owner) && IsWindowVisible(owner) && !GetActiveWindow())
+    SetActiveWindow(owner);
   return state.ended ? state.result : -1;
 }
 
 bool LoadTemplate(HINSTANCE instance, LPCWSTR name, DialogTemplateData& t)
 {
   HRSRC found = FindResourceW(instance, name, RT_DIALOG);
-  if (!found) return false;
+  if (!found)
+    return false;
   HGLOBAL data = LoadResource(instance, found);
   const void* bytes = LockResource(data);
   DWORD size = SizeofResource(instance, found);
@@ -467,17 +518,19 @@ extern "C" LRESULT WINAPI DefDlgProcW(HWND hDlg, UINT Msg, WPARAM wParam, LPARAM
   SetWindowLongPtrW(hDlg, DWLP_MSGRESULT, 0);
   INT_PTR handled = proc ? proc(hDlg, Msg, wParam, lParam) : 0;
   if (handled) {
-    if (dlg::AnswersDirectly(Msg)) return handled;
+    if (dlg::AnswersDirectly(Msg))
+      return handled;
     return IsWindow(hDlg) ? GetWindowLongPtrW(hDlg, DWLP_MSGRESULT) : 0;
   }
-  if (!IsWindow(hDlg)) return 0;
+  if (!IsWindow(hDlg))
+    return 0;
   if (Msg == WM_NCDESTROY || dlg::InfoOf(hDlg) || Msg == WM_ERASEBKGND || Msg == WM_CLOSE)
     return dlg::DefaultProcessing(hDlg, Msg, wParam, lParam);
   return DefWindowProcW(hDlg, Msg, wParam, lParam);
 }
 
-extern "C" HWND WINAPI CreateDialogIndirectParamW(HINSTANCE hInstance, LPCDLGTEMPLATEW lpTemplate,
-                                                  HWND hWndParent, DLGPROC lpDialogFunc, LPARAM dwInitParam)
+extern "C" HWND WINAPI CreateDialogIndirectParamW(HINSTANCE hInstance, LPCDLGTEMPLATEW lpTemplate, HWND hWndParent,
+                                                  DLGPROC lpDialogFunc, LPARAM dwInitParam)
 {
   dlg::DialogTemplateData t;
   if (!dlg::ReadDialogTemplate(lpTemplate, SIZE_MAX, t)) {
@@ -491,12 +544,13 @@ extern "C" HWND WINAPI CreateDialogParamW(HINSTANCE hInstance, LPCWSTR lpTemplat
                                           DLGPROC lpDialogFunc, LPARAM dwInitParam)
 {
   dlg::DialogTemplateData t;
-  if (!dlg::LoadTemplate(hInstance, lpTemplateName, t)) return nullptr;
+  if (!dlg::LoadTemplate(hInstance, lpTemplateName, t))
+    return nullptr;
   return dlg::CreateFromTemplate(hInstance, t, hWndParent, lpDialogFunc, dwInitParam, false);
 }
 
-extern "C" INT_PTR WINAPI DialogBoxIndirectParamW(HINSTANCE hInstance, LPCDLGTEMPLATEW hDialogTemplate,
-                                                  HWND hWndParent, DLGPROC lpDialogFunc, LPARAM dwInitParam)
+extern "C" INT_PTR WINAPI DialogBoxIndirectParamW(HINSTANCE hInstance, LPCDLGTEMPLATEW hDialogTemplate, HWND hWndParent,
+                                                  DLGPROC lpDialogFunc, LPARAM dwInitParam)
 {
   dlg::DialogTemplateData t;
   if (!dlg::ReadDialogTemplate(hDialogTemplate, SIZE_MAX, t)) {
@@ -510,7 +564,8 @@ extern "C" INT_PTR WINAPI DialogBoxParamW(HINSTANCE hInstance, LPCWSTR lpTemplat
                                           DLGPROC lpDialogFunc, LPARAM dwInitParam)
 {
   dlg::DialogTemplateData t;
-  if (!dlg::LoadTemplate(hInstance, lpTemplateName, t)) return -1;
+  if (!dlg::LoadTemplate(hInstance, lpTemplateName, t))
+    return -1;
   return dlg::RunModal(hInstance, t, hWndParent, lpDialogFunc, dwInitParam);
 }
 
@@ -534,9 +589,9 @@ extern "C" BOOL WINAPI EndDialog(HWND hDlg, INT_PTR nResult)
     }
   }
   bool wasActive = GetActiveWindow() == hDlg;
-  SetWindowPos(hDlg, nullptr, 0, 0, 0, 0,
-               SWP_HIDEWINDOW | SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-  if (wasActive && owner && IsWindowVisible(owner) && IsWindowEnabled(owner)) SetActiveWindow(owner);
+  SetWindowPos(hDlg, nullptr, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  if (wasActive && owner && IsWindowVisible(owner) && IsWindowEnabled(owner))
+    SetActiveWindow(owner);
   // Wakes the modal loop.
   PostMessageW(hDlg, WM_NULL, 0, 0);
   return TRUE;

@@ -49,7 +49,8 @@ extern "C" UINT WINAPI GetDlgItemTextW(HWND hDlg, int nIDDlgItem, LPWSTR lpStrin
 {
   HWND item = ItemOrError(hDlg, nIDDlgItem);
   if (!item) {
-    if (lpString && cchMax > 0) lpString[0] = u'\0';
+    if (lpString && cchMax > 0)
+      lpString[0] = u'\0';
     return 0;
   }
   return static_cast<UINT>(GetWindowTextW(item, lpString, cchMax));
@@ -59,7 +60,8 @@ extern "C" UINT WINAPI GetDlgItemTextA(HWND hDlg, int nIDDlgItem, LPSTR lpString
 {
   HWND item = ItemOrError(hDlg, nIDDlgItem);
   if (!item) {
-    if (lpString && cchMax > 0) lpString[0] = '\0';
+    if (lpString && cchMax > 0)
+      lpString[0] = '\0';
     return 0;
   }
   return static_cast<UINT>(GetWindowTextA(item, lpString, cchMax));
@@ -74,7 +76,8 @@ extern "C" BOOL WINAPI SetDlgItemInt(HWND hDlg, int nIDDlgItem, UINT uValue, BOO
     text.insert(text.begin(), static_cast<char16_t>(u'0' + v % 10));
     v /= 10;
   } while (v);
-  if (negative) text.insert(text.begin(), u'-');
+  if (negative)
+    text.insert(text.begin(), u'-');
   return SetDlgItemTextW(hDlg, nIDDlgItem, text.c_str());
 }
 
@@ -82,39 +85,49 @@ extern "C" BOOL WINAPI SetDlgItemInt(HWND hDlg, int nIDDlgItem, UINT uValue, BOO
 // other character; no digits or a value out of range fails.
 extern "C" UINT WINAPI GetDlgItemInt(HWND hDlg, int nIDDlgItem, BOOL* lpTranslated, BOOL bSigned)
 {
-  if (lpTranslated) *lpTranslated = FALSE;
+  if (lpTranslated)
+    *lpTranslated = FALSE;
   WCHAR buffer[64] = {};
   HWND item = ItemOrError(hDlg, nIDDlgItem);
-  if (!item) return 0;
+  if (!item)
+    return 0;
   GetWindowTextW(item, buffer, 64);
   const WCHAR* p = buffer;
-  while (*p == u' ' || *p == u'\t') ++p;
+  while (*p == u' ' || *p == u'\t')
+    ++p;
   bool negative = false;
   if (*p == u'-' || *p == u'+') {
-    if (*p == u'-' && !bSigned) return 0;
+    if (*p == u'-' && !bSigned)
+      return 0;
     negative = *p == u'-';
     ++p;
   }
-  if (*p < u'0' || *p > u'9') return 0;
+  if (*p < u'0' || *p > u'9')
+    return 0;
   uint64_t value = 0;
   for (; *p >= u'0' && *p <= u'9'; ++p) {
     value = value * 10 + static_cast<uint64_t>(*p - u'0');
-    if (value > 0xFFFFFFFFull) return 0;
+    if (value > 0xFFFFFFFFull)
+      return 0;
   }
   if (bSigned) {
     int64_t signedValue = negative ? -static_cast<int64_t>(value) : static_cast<int64_t>(value);
-    if (signedValue < INT32_MIN || signedValue > INT32_MAX) return 0;
-    if (lpTranslated) *lpTranslated = TRUE;
+    if (signedValue < INT32_MIN || signedValue > INT32_MAX)
+      return 0;
+    if (lpTranslated)
+      *lpTranslated = TRUE;
     return static_cast<UINT>(static_cast<int32_t>(signedValue));
   }
-  if (lpTranslated) *lpTranslated = TRUE;
+  if (lpTranslated)
+    *lpTranslated = TRUE;
   return static_cast<UINT>(value);
 }
 
 extern "C" BOOL WINAPI CheckDlgButton(HWND hDlg, int nIDButton, UINT uCheck)
 {
   HWND item = ItemOrError(hDlg, nIDButton);
-  if (!item) return FALSE;
+  if (!item)
+    return FALSE;
   SendMessageW(item, BM_SETCHECK, uCheck, 0);
   return TRUE;
 }

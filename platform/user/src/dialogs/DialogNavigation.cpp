@@ -30,7 +30,8 @@ bool IsTabStop(HWND hwnd) { return (StyleOf(hwnd) & WS_TABSTOP) && Usable(hwnd);
 // The dialog a control belongs to for the group rules: its parent.
 HWND GroupParent(HWND dialog, HWND control)
 {
-  if (!control) return dialog;
+  if (!control)
+    return dialog;
   HWND parent = GetParent(control);
   return parent ? parent : dialog;
 }
@@ -42,19 +43,22 @@ HWND FindMnemonic(HWND dialog, char16_t ch)
   CollectControls(dialog, controls);
   char16_t want = win::ToUpper(ch);
   for (HWND c : controls) {
-    if (!Usable(c)) continue;
+    if (!Usable(c))
+      continue;
     LRESULT code = SendMessageW(c, WM_GETDLGCODE, 0, 0);
     if (!(code & (DLGC_STATIC | DLGC_BUTTON | DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON | DLGC_RADIOBUTTON)))
       continue;
     char16_t text[256] = {};
     InternalGetWindowText(c, text, 256);
     for (int i = 0; text[i] && text[i + 1]; ++i) {
-      if (text[i] != u'&') continue;
+      if (text[i] != u'&')
+        continue;
       if (text[i + 1] == u'&') {
         ++i;
         continue;
       }
-      if (win::ToUpper(text[i + 1]) == want) return c;
+      if (win::ToUpper(text[i + 1]) == want)
+        return c;
       break;
     }
   }
@@ -64,12 +68,14 @@ HWND FindMnemonic(HWND dialog, char16_t ch)
 bool HandleMnemonic(HWND dialog, char16_t ch)
 {
   HWND target = FindMnemonic(dialog, ch);
-  if (!target) return false;
+  if (!target)
+    return false;
   LRESULT code = SendMessageW(target, WM_GETDLGCODE, 0, 0);
   if (code & DLGC_STATIC) {
     // A label moves on to the control that follows it.
     HWND next = GetNextDlgTabItem(dialog, target, FALSE);
-    if (next) SendMessageW(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(next), TRUE);
+    if (next)
+      SendMessageW(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(next), TRUE);
     return true;
   }
   if (code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) {
@@ -113,22 +119,26 @@ extern "C" HWND WINAPI GetNextDlgTabItem(HWND hDlg, HWND hCtl, BOOL bPrevious)
   }
   std::vector<HWND> controls;
   dlg::CollectControls(hDlg, controls);
-  if (controls.empty()) return nullptr;
+  if (controls.empty())
+    return nullptr;
   size_t n = controls.size();
   size_t start = n;
   for (size_t i = 0; i < n; ++i)
-    if (controls[i] == hCtl) start = i;
+    if (controls[i] == hCtl)
+      start = i;
   if (start == n) {
     // No current control: the first (or last) tab stop.
     for (size_t k = 0; k < n; ++k) {
       HWND c = controls[bPrevious ? n - 1 - k : k];
-      if (dlg::IsTabStop(c)) return c;
+      if (dlg::IsTabStop(c))
+        return c;
     }
     return nullptr;
   }
   for (size_t k = 1; k <= n; ++k) {
     size_t i = bPrevious ? (start + n - k) % n : (start + k) % n;
-    if (dlg::IsTabStop(controls[i])) return controls[i];
+    if (dlg::IsTabStop(controls[i]))
+      return controls[i];
   }
   return hCtl;
 }
@@ -141,8 +151,10 @@ extern "C" HWND WINAPI GetNextDlgGroupItem(HWND hDlg, HWND hCtl, BOOL bPrevious)
   }
   HWND parent = dlg::GroupParent(hDlg, hCtl);
   std::vector<HWND> siblings;
-  for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) siblings.push_back(c);
-  if (siblings.empty()) return nullptr;
+  for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+    siblings.push_back(c);
+  if (siblings.empty())
+    return nullptr;
   size_t n = siblings.size();
   size_t at = 0;
   bool found = false;
@@ -153,32 +165,40 @@ extern "C" HWND WINAPI GetNextDlgGroupItem(HWND hDlg, HWND hCtl, BOOL bPrevious)
     }
   if (!found) {
     for (HWND c : siblings)
-      if (dlg::Usable(c)) return c;
+      if (dlg::Usable(c))
+        return c;
     return nullptr;
   }
   // The group: from the last WS_GROUP control at or before this one up to
   // the next WS_GROUP control.
   size_t first = at;
-  while (first > 0 && !(dlg::StyleOf(siblings[first]) & WS_GROUP)) --first;
+  while (first > 0 && !(dlg::StyleOf(siblings[first]) & WS_GROUP))
+    --first;
   size_t end = first + 1;
-  while (end < n && !(dlg::StyleOf(siblings[end]) & WS_GROUP)) ++end;
+  while (end < n && !(dlg::StyleOf(siblings[end]) & WS_GROUP))
+    ++end;
   size_t size = end - first;
   for (size_t k = 1; k < size; ++k) {
     size_t offset = at - first;
     size_t i = first + (bPrevious ? (offset + size - k) % size : (offset + k) % size);
-    if (dlg::Usable(siblings[i])) return siblings[i];
+    if (dlg::Usable(siblings[i]))
+      return siblings[i];
   }
   return hCtl;
 }
 
 extern "C" BOOL WINAPI IsDialogMessageW(HWND hDlg, LPMSG lpMsg)
 {
-  if (!lpMsg || !IsWindow(hDlg)) return FALSE;
-  if (lpMsg->hwnd != hDlg && !IsChild(hDlg, lpMsg->hwnd)) return FALSE;
-  if (CallMsgFilterW(lpMsg, MSGF_DIALOGBOX)) return TRUE;
+  if (!lpMsg || !IsWindow(hDlg))
+    return FALSE;
+  if (lpMsg->hwnd != hDlg && !IsChild(hDlg, lpMsg->hwnd))
+    return FALSE;
+  if (CallMsgFilterW(lpMsg, MSGF_DIALOGBOX))
+    return TRUE;
   HWND target = lpMsg->hwnd;
   LRESULT code = SendMessageW(target, WM_GETDLGCODE, 0, reinterpret_cast<LPARAM>(lpMsg));
-  if (!IsWindow(hDlg)) return TRUE;
+  if (!IsWindow(hDlg))
+    return TRUE;
   if (!(code & DLGC_WANTMESSAGE)) {
     switch (lpMsg->message) {
     case WM_KEYDOWN:
@@ -196,7 +216,8 @@ extern "C" BOOL WINAPI IsDialogMessageW(HWND hDlg, LPMSG lpMsg)
         if (!(code & DLGC_WANTARROWS)) {
           BOOL previous = lpMsg->wParam == VK_LEFT || lpMsg->wParam == VK_UP;
           HWND next = GetNextDlgGroupItem(hDlg, target == hDlg ? nullptr : target, previous);
-          if (next) SendMessageW(hDlg, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(next), TRUE);
+          if (next)
+            SendMessageW(hDlg, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(next), TRUE);
           return TRUE;
         }
         break;
@@ -214,12 +235,16 @@ extern "C" BOOL WINAPI IsDialogMessageW(HWND hDlg, LPMSG lpMsg)
       }
       break;
     case WM_CHAR:
-      if (code & DLGC_WANTCHARS) break;
-      if (lpMsg->wParam == u'\t' && (code & DLGC_WANTTAB)) break;
-      if (dlg::HandleMnemonic(hDlg, static_cast<char16_t>(lpMsg->wParam))) return TRUE;
+      if (code & DLGC_WANTCHARS)
+        break;
+      if (lpMsg->wParam == u'\t' && (code & DLGC_WANTTAB))
+        break;
+      if (dlg::HandleMnemonic(hDlg, static_cast<char16_t>(lpMsg->wParam)))
+        return TRUE;
       break;
     case WM_SYSCHAR:
-      if (dlg::HandleMnemonic(hDlg, static_cast<char16_t>(lpMsg->wParam))) return TRUE;
+      if (dlg::HandleMnemonic(hDlg, static_cast<char16_t>(lpMsg->wParam)))
+        return TRUE;
       break;
     default:
       break;

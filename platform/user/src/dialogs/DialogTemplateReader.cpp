@@ -13,12 +13,14 @@ public:
 
   uint8_t U8()
   {
-    if (!Need(1)) return 0;
+    if (!Need(1))
+      return 0;
     return p_[off_++];
   }
   uint16_t U16()
   {
-    if (!Need(2)) return 0;
+    if (!Need(2))
+      return 0;
     uint16_t v = static_cast<uint16_t>(p_[off_] | (p_[off_ + 1] << 8));
     off_ += 2;
     return v;
@@ -36,7 +38,8 @@ public:
     std::u16string s;
     for (;;) {
       uint16_t c = U16();
-      if (!ok_ || c == 0) break;
+      if (!ok_ || c == 0)
+        break;
       s.push_back(static_cast<char16_t>(c));
     }
     return s;
@@ -45,7 +48,8 @@ public:
   {
     NameOrOrdinal v;
     uint16_t first = U16();
-    if (!ok_ || first == 0) return v;
+    if (!ok_ || first == 0)
+      return v;
     if (first == 0xFFFF) {
       v.ordinal = U16();
       return v;
@@ -65,7 +69,8 @@ public:
   }
   void Bytes(size_t n, std::vector<BYTE>& out)
   {
-    if (!Need(n)) return;
+    if (!Need(n))
+      return;
     out.assign(p_ + off_, p_ + off_ + n);
     off_ += n;
   }
@@ -89,7 +94,8 @@ private:
 void ReadCreationData(Reader& r, DialogItem& item, bool extended)
 {
   uint16_t extra = r.U16();
-  if (!r.ok() || extra == 0) return;
+  if (!r.ok() || extra == 0)
+    return;
   // The classic form counts the size word itself.
   size_t n = extended ? extra : (extra >= 2 ? extra - 2u : 0u);
   r.Bytes(n, item.creationData);
@@ -99,12 +105,14 @@ void ReadCreationData(Reader& r, DialogItem& item, bool extended)
 
 bool ReadDialogTemplate(const void* data, size_t size, DialogTemplateData& out)
 {
-  if (!data) return false;
+  if (!data)
+    return false;
   Reader r(data, size);
   out = DialogTemplateData{};
   uint16_t first = r.U16();
   uint16_t second = r.U16();
-  if (!r.ok()) return false;
+  if (!r.ok())
+    return false;
   WORD count = 0;
   if (first == 1 && second == 0xFFFF) {
     out.extended = true;
@@ -133,7 +141,8 @@ bool ReadDialogTemplate(const void* data, size_t size, DialogTemplateData& out)
     }
     out.typeface = r.WideZ();
   }
-  if (!r.ok()) return false;
+  if (!r.ok())
+    return false;
   out.items.reserve(count);
   for (WORD i = 0; i < count; ++i) {
     r.Align4();
@@ -154,7 +163,8 @@ bool ReadDialogTemplate(const void* data, size_t size, DialogTemplateData& out)
     item.windowClass = r.NameOrOrd();
     item.title = r.NameOrOrd();
     ReadCreationData(r, item, out.extended);
-    if (!r.ok()) return false;
+    if (!r.ok())
+      return false;
     out.items.push_back(std::move(item));
   }
   return true;
@@ -166,15 +176,12 @@ const char16_t* PredefinedClassName(WORD ordinal)
     WORD ordinal;
     const char16_t* name;
   } kClasses[] = {
-      {0x0080, u"Button"},
-      {0x0081, u"Edit"},
-      {0x0082, u"Static"},
-      {0x0083, u"ListBox"},
-      {0x0084, u"ScrollBar"},
-      {0x0085, u"ComboBox"},
+      {0x0080, u"Button"},  {0x0081, u"Edit"},      {0x0082, u"Static"},
+      {0x0083, u"ListBox"}, {0x0084, u"ScrollBar"}, {0x0085, u"ComboBox"},
   };
   for (const auto& row : kClasses)
-    if (row.ordinal == ordinal) return row.name;
+    if (row.ordinal == ordinal)
+      return row.name;
   return nullptr;
 }
 

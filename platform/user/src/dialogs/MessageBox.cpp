@@ -45,15 +45,9 @@ struct ButtonText {
 };
 
 constexpr ButtonText kButtonTexts[] = {
-    {IDOK, u"OK"},
-    {IDCANCEL, u"Cancel"},
-    {IDABORT, u"&Abort"},
-    {IDRETRY, u"&Retry"},
-    {IDIGNORE, u"&Ignore"},
-    {IDYES, u"&Yes"},
-    {IDNO, u"&No"},
-    {IDTRYAGAIN, u"&Try Again"},
-    {IDCONTINUE, u"&Continue"},
+    {IDOK, u"OK"},        {IDCANCEL, u"Cancel"},       {IDABORT, u"&Abort"},
+    {IDRETRY, u"&Retry"}, {IDIGNORE, u"&Ignore"},      {IDYES, u"&Yes"},
+    {IDNO, u"&No"},       {IDTRYAGAIN, u"&Try Again"}, {IDCONTINUE, u"&Continue"},
 };
 
 // The icon of each MB_ICON* kind: a disc of a colour with a sign on it.
@@ -73,21 +67,24 @@ constexpr IconLook kIcons[] = {
 const char16_t* ButtonTextOf(int id)
 {
   for (const ButtonText& b : kButtonTexts)
-    if (b.id == id) return b.text;
+    if (b.id == id)
+      return b.text;
   return u"";
 }
 
 const IconLook* IconOf(UINT type)
 {
   for (const IconLook& i : kIcons)
-    if (i.icon == (type & MB_ICONMASK)) return &i;
+    if (i.icon == (type & MB_ICONMASK))
+      return &i;
   return nullptr;
 }
 
 const ButtonSet* ButtonsOf(UINT type)
 {
   for (const ButtonSet& b : kButtonSets)
-    if (b.type == (type & MB_TYPEMASK)) return &b;
+    if (b.type == (type & MB_TYPEMASK))
+      return &b;
   return nullptr;
 }
 
@@ -105,16 +102,20 @@ std::vector<uint8_t> BuildTemplate(const BoxData& box)
 {
   TemplateWriter w;
   DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER | DS_NOIDLEMSG;
-  if (box.type & MB_SYSTEMMODAL) style |= DS_SYSMODAL;
+  if (box.type & MB_SYSTEMMODAL)
+    style |= DS_SYSMODAL;
   DWORD exStyle = WS_EX_DLGMODALFRAME | ((box.type & (MB_TOPMOST | MB_SYSTEMMODAL)) ? WS_EX_TOPMOST : 0);
   WORD count = static_cast<WORD>(1 + (box.icon ? 1 : 0) + box.buttons->count);
   w.Header(style, exStyle, count, box.caption);
-  if (box.icon) w.Item(WS_CHILD | WS_VISIBLE | SS_OWNERDRAW, kIconId, kStaticClass, u"");
+  if (box.icon)
+    w.Item(WS_CHILD | WS_VISIBLE | SS_OWNERDRAW, kIconId, kStaticClass, u"");
   w.Item(WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX | WS_GROUP, kTextId, kStaticClass, box.text);
   int def = static_cast<int>((box.type & MB_DEFMASK) >> 8);
-  if (def >= box.buttons->count) def = 0;
+  if (def >= box.buttons->count)
+    def = 0;
   for (int i = 0; i < box.buttons->count; ++i) {
-    DWORD bs = WS_CHILD | WS_VISIBLE | WS_TABSTOP | (i == def ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON) | (i == 0 ? WS_GROUP : 0);
+    DWORD bs =
+        WS_CHILD | WS_VISIBLE | WS_TABSTOP | (i == def ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON) | (i == 0 ? WS_GROUP : 0);
     w.Item(bs, static_cast<DWORD>(box.buttons->ids[i]), kButtonClass, ButtonTextOf(box.buttons->ids[i]));
   }
   return std::move(w.bytes());
@@ -123,7 +124,8 @@ std::vector<uint8_t> BuildTemplate(const BoxData& box)
 bool HasButton(const BoxData* box, int id)
 {
   for (int i = 0; i < box->buttons->count; ++i)
-    if (box->buttons->ids[i] == id) return true;
+    if (box->buttons->ids[i] == id)
+      return true;
   return false;
 }
 
@@ -154,14 +156,16 @@ void Layout(HWND hwnd, BoxData* box)
   int textW = text.right - text.left;
   int top = kMargin;
   int textY = top;
-  if (box->icon && textH < kIconSize) textY = top + (kIconSize - textH) / 2;
+  if (box->icon && textH < kIconSize)
+    textY = top + (kIconSize - textH) / 2;
   int contentBottom = std::max(textY + textH, box->icon ? top + kIconSize : 0);
   int buttonsW = box->buttons->count * buttonW + (box->buttons->count - 1) * kGap;
   int clientW = std::max(textX + textW + kMargin, buttonsW + 2 * kMargin);
   int rowY = contentBottom + kMargin;
   int clientH = rowY + buttonH + kMargin;
 
-  if (box->icon) MoveWindow(GetDlgItem(hwnd, kIconId), kMargin, top, kIconSize, kIconSize, FALSE);
+  if (box->icon)
+    MoveWindow(GetDlgItem(hwnd, kIconId), kMargin, top, kIconSize, kIconSize, FALSE);
   MoveWindow(GetDlgItem(hwnd, kTextId), textX, textY, textW, textH, FALSE);
   int x = (clientW - buttonsW) / 2;
   for (int i = 0; i < box->buttons->count; ++i) {
@@ -173,7 +177,8 @@ void Layout(HWND hwnd, BoxData* box)
                      static_cast<DWORD>(GetWindowLongW(hwnd, GWL_EXSTYLE)));
   int w = frame.right - frame.left, h = frame.bottom - frame.top;
   RECT area{0, 0, screenW, GetSystemMetrics(SM_CYSCREEN)};
-  if (box->owner && IsWindowVisible(box->owner)) GetWindowRect(box->owner, &area);
+  if (box->owner && IsWindowVisible(box->owner))
+    GetWindowRect(box->owner, &area);
   int px = std::max(0, static_cast<int>(area.left + (area.right - area.left - w) / 2));
   int py = std::max(0, static_cast<int>(area.top + (area.bottom - area.top - h) / 2));
   SetWindowPos(hwnd, nullptr, px, py, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
@@ -181,7 +186,8 @@ void Layout(HWND hwnd, BoxData* box)
 
 void DrawIconItem(const DRAWITEMSTRUCT* dis, const BoxData* box)
 {
-  if (!box->icon) return;
+  if (!box->icon)
+    return;
   HDC dc = dis->hDC;
   RECT rc = dis->rcItem;
   FillRect(dc, &rc, GetSysColorBrush(COLOR_BTNFACE));
@@ -214,9 +220,11 @@ INT_PTR CALLBACK MessageBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
     Layout(hwnd, box);
     UpdateMessageBox(box->record, hwnd, true, 0, false);
     int def = static_cast<int>((box->type & MB_DEFMASK) >> 8);
-    if (def >= box->buttons->count) def = 0;
+    if (def >= box->buttons->count)
+      def = 0;
     HWND focus = GetDlgItem(hwnd, box->buttons->ids[def]);
-    if (focus) SetDialogFocus(hwnd, focus);
+    if (focus)
+      SetDialogFocus(hwnd, focus);
     int answer = 0;
     if (TakeScriptedAnswer(answer)) {
       HWND button = HasButton(box, answer) ? GetDlgItem(hwnd, answer) : nullptr;
@@ -228,7 +236,8 @@ INT_PTR CALLBACK MessageBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
     return FALSE;
   }
   case kEndUnanswered:
-    if (box) UpdateMessageBox(box->record, hwnd, true, 0, true);
+    if (box)
+      UpdateMessageBox(box->record, hwnd, true, 0, true);
     EndDialog(hwnd, 0);
     return TRUE;
   case WM_DRAWITEM: {
@@ -240,7 +249,8 @@ INT_PTR CALLBACK MessageBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
     return FALSE;
   }
   case WM_COMMAND: {
-    if (!box) return FALSE;
+    if (!box)
+      return FALSE;
     int id = LOWORD(wParam);
     if (HasButton(box, id)) {
       EndDialog(hwnd, id);
@@ -309,7 +319,8 @@ int ShowMessageBox(HWND owner, std::u16string text, std::u16string caption, UINT
   INT_PTR result = DialogBoxIndirectParamW(nullptr, reinterpret_cast<LPCDLGTEMPLATEW>(bytes.data()), parent,
                                            MessageBoxProc, reinterpret_cast<LPARAM>(&box));
   for (HWND w : disabled.windows)
-    if (IsWindow(w)) EnableWindow(w, TRUE);
+    if (IsWindow(w))
+      EnableWindow(w, TRUE);
   int answer = result < 0 ? 0 : static_cast<int>(result);
   UpdateMessageBox(box.record, nullptr, false, answer, false);
   return answer;

@@ -45,7 +45,8 @@ public:
   bool Take(Answer& answer)
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (answers_.empty()) return false;
+    if (answers_.empty())
+      return false;
     answer = std::move(answers_.front());
     answers_.pop_front();
     return true;
@@ -55,7 +56,8 @@ public:
   void Update(size_t index, F&& change)
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (index < asked_.size()) change(asked_[index]);
+    if (index < asked_.size())
+      change(asked_[index]);
   }
 
 private:

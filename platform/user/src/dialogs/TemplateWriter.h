@@ -32,12 +32,14 @@ public:
   }
   void Wide(const std::u16string& s)
   {
-    for (char16_t c : s) U16(c);
+    for (char16_t c : s)
+      U16(c);
     U16(0);
   }
   void Align4()
   {
-    while (bytes_.size() % 4) bytes_.push_back(0);
+    while (bytes_.size() % 4)
+      bytes_.push_back(0);
   }
   // The header with an 8-point "MS Shell Dlg" font; size in dialog units.
   void Header(DWORD style, DWORD exStyle, WORD count, const std::u16string& caption, short cx = 0, short cy = 0)

@@ -42,7 +42,8 @@ void Change(HWND client, F f)
 {
   std::lock_guard g(StateLock());
   auto it = States().find(client);
-  if (it != States().end()) f(it->second);
+  if (it != States().end())
+    f(it->second);
 }
 
 bool IsClient(HWND hwnd)
@@ -56,7 +57,8 @@ std::vector<HWND> Children(HWND client)
 {
   std::vector<HWND> out;
   for (HWND h = GetWindow(client, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT))
-    if (GetWindowLongPtrW(h, GWL_EXSTYLE) & WS_EX_MDICHILD) out.push_back(h);
+    if (GetWindowLongPtrW(h, GWL_EXSTYLE) & WS_EX_MDICHILD)
+      out.push_back(h);
   return out;
 }
 
@@ -65,9 +67,11 @@ int FrameStep() { return GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CY
 void Activate(HWND client, HWND child)
 {
   ClientState s = StateOf(client);
-  if (child && GetParent(child) != client) return;
+  if (child && GetParent(child) != client)
+    return;
   if (s.active == child) {
-    if (child) BringWindowToTop(child);
+    if (child)
+      BringWindowToTop(child);
     return;
   }
   HWND old = s.active;
@@ -77,7 +81,8 @@ void Activate(HWND client, HWND child)
     SendMessageW(old, WM_NCACTIVATE, FALSE, 0);
     SendMessageW(old, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(old), reinterpret_cast<LPARAM>(child));
   }
-  if (!child) return;
+  if (!child)
+    return;
   SetWindowPos(child, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   if (wasMaximized && !IsZoomed(child)) {
     ShowWindow(old, SW_RESTORE);
@@ -87,7 +92,8 @@ void Activate(HWND client, HWND child)
   SendMessageW(child, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(old), reinterpret_cast<LPARAM>(child));
   // The focus follows unless it is inside the child already.
   HWND focus = GetFocus();
-  if (focus != child && !IsChild(child, focus)) SetFocus(child);
+  if (focus != child && !IsChild(child, focus))
+    SetFocus(child);
 }
 
 HWND CreateChild(HWND client, const MDICREATESTRUCTW& mcs)
@@ -114,9 +120,10 @@ HWND CreateChild(HWND client, const MDICREATESTRUCTW& mcs)
   style &= ~static_cast<DWORD>(WS_MAXIMIZE | WS_VISIBLE);
   UINT id = StateOf(client).firstChildId + static_cast<UINT>(Children(client).size());
   HWND child = CreateWindowExW(WS_EX_MDICHILD, mcs.szClass, mcs.szTitle, style, x, y, cx, cy, client,
-                               reinterpret_cast<HMENU>(static_cast<uintptr_t>(id)),
-                               static_cast<HINSTANCE>(mcs.hOwner), const_cast<MDICREATESTRUCTW*>(&mcs));
-  if (!child) return nullptr;
+                               reinterpret_cast<HMENU>(static_cast<uintptr_t>(id)), static_cast<HINSTANCE>(mcs.hOwner),
+                               const_cast<MDICREATESTRUCTW*>(&mcs));
+  if (!child)
+    return nullptr;
   ShowWindow(child, maximize ? SW_MAXIMIZE : SW_SHOW);
   Activate(client, child);
   return child;
@@ -124,7 +131,8 @@ HWND CreateChild(HWND client, const MDICREATESTRUCTW& mcs)
 
 void DestroyChild(HWND client, HWND child)
 {
-  if (!child || GetParent(child) != client) return;
+  if (!child || GetParent(child) != client)
+    return;
   if (StateOf(client).active == child) {
     HWND next = nullptr;
     for (HWND h : Children(client))
@@ -134,7 +142,8 @@ void DestroyChild(HWND client, HWND child)
       }
     bool maximized = IsZoomed(child) != FALSE;
     Activate(client, next);
-    if (next && maximized) ShowWindow(next, SW_MAXIMIZE);
+    if (next && maximized)
+      ShowWindow(next, SW_MAXIMIZE);
   }
   DestroyWindow(child);
 }
@@ -143,8 +152,10 @@ void Next(HWND client, HWND from, bool previous)
 {
   std::vector<HWND> kids = Children(client);
   std::erase_if(kids, [](HWND h) { return !IsWindowVisible(h) || !IsWindowEnabled(h); });
-  if (kids.size() < 2) return;
-  if (!from) from = StateOf(client).active;
+  if (kids.size() < 2)
+    return;
+  if (!from)
+    from = StateOf(client).active;
   if (previous) {
     Activate(client, kids.back());
     return;
@@ -153,7 +164,8 @@ void Next(HWND client, HWND from, bool previous)
   HWND target = (it == kids.end() || it + 1 == kids.end()) ? kids.front() : *(it + 1);
   Activate(client, target);
   // The child left goes to the bottom.
-  if (from && from != target) SetWindowPos(from, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  if (from && from != target)
+    SetWindowPos(from, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 std::vector<HWND> Arrangeable(HWND client, UINT how)
@@ -163,7 +175,8 @@ std::vector<HWND> Arrangeable(HWND client, UINT how)
     return !IsWindowVisible(h) || IsIconic(h) || ((how & MDITILE_SKIPDISABLED) && !IsWindowEnabled(h));
   });
   for (HWND h : kids)
-    if (IsZoomed(h)) ShowWindow(h, SW_RESTORE);
+    if (IsZoomed(h))
+      ShowWindow(h, SW_RESTORE);
   Change(client, [](ClientState& st) { st.maximized = false; });
   return kids;
 }
@@ -182,7 +195,8 @@ RECT ArrangeArea(HWND client, const RECT* rect)
 WORD Cascade(HWND client, UINT how, const RECT* rect, std::vector<HWND> kids)
 {
   RECT area = ArrangeArea(client, rect);
-  if (kids.empty()) return 0;
+  if (kids.empty())
+    return 0;
   int d = FrameStep();
   int n = static_cast<int>(kids.size());
   int w = std::max(d * 4, (area.right - area.left) - (n - 1) * d);
@@ -199,7 +213,8 @@ WORD Cascade(HWND client, UINT how, const RECT* rect, std::vector<HWND> kids)
 WORD Tile(HWND client, UINT how, const RECT* rect, std::vector<HWND> kids)
 {
   RECT area = ArrangeArea(client, rect);
-  if (kids.empty()) return 0;
+  if (kids.empty())
+    return 0;
   int n = static_cast<int>(kids.size());
   int width = area.right - area.left;
   int height = area.bottom - area.top;
@@ -224,7 +239,8 @@ void ArrangeIcons(HWND client)
   int w = 160, h = GetSystemMetrics(SM_CYCAPTION) + 2 * GetSystemMetrics(SM_CYFRAME);
   int x = 0, y = area.bottom - h;
   for (HWND child : Children(client)) {
-    if (!IsIconic(child)) continue;
+    if (!IsIconic(child))
+      continue;
     SetWindowPos(child, nullptr, x, y, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
     x += w;
     if (x + w > area.right) {
@@ -255,7 +271,8 @@ LRESULT CALLBACK MdiClientProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
     break;
   }
   case WM_MDICREATE:
-    if (!lParam) return 0;
+    if (!lParam)
+      return 0;
     return reinterpret_cast<LRESULT>(CreateChild(hwnd, *reinterpret_cast<MDICREATESTRUCTW*>(lParam)));
   case WM_MDIDESTROY:
     DestroyChild(hwnd, reinterpret_cast<HWND>(wParam));
@@ -265,7 +282,8 @@ LRESULT CALLBACK MdiClientProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
     return 0;
   case WM_MDIGETACTIVE: {
     ClientState s = StateOf(hwnd);
-    if (lParam) *reinterpret_cast<BOOL*>(lParam) = s.active && IsZoomed(s.active) ? TRUE : FALSE;
+    if (lParam)
+      *reinterpret_cast<BOOL*>(lParam) = s.active && IsZoomed(s.active) ? TRUE : FALSE;
     return reinterpret_cast<LRESULT>(s.active);
   }
   case WM_MDINEXT:
@@ -298,7 +316,8 @@ LRESULT CALLBACK MdiClientProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
     HMENU old = nullptr;
     Change(hwnd, [&](ClientState& st) {
       old = st.windowMenu;
-      if (lParam) st.windowMenu = reinterpret_cast<HMENU>(lParam);
+      if (lParam)
+        st.windowMenu = reinterpret_cast<HMENU>(lParam);
     });
     return reinterpret_cast<LRESULT>(old);
   }
@@ -376,7 +395,8 @@ LRESULT WINAPI DefFrameProcW(HWND hWnd, HWND hWndMDIClient, UINT uMsg, WPARAM wP
       if (lParam == 0 && s.firstChildId && id >= s.firstChildId) {
         for (HWND h : Children(hWndMDIClient))
           if (static_cast<UINT>(GetDlgCtrlID(h)) == id) {
-            if (IsIconic(h)) ShowWindow(h, SW_RESTORE);
+            if (IsIconic(h))
+              ShowWindow(h, SW_RESTORE);
             Activate(hWndMDIClient, h);
             return 0;
           }
@@ -403,7 +423,8 @@ LRESULT WINAPI DefMDIChildProcW(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lPar
     case WM_RBUTTONDOWN:
     case WM_MBUTTONDOWN:
     case WM_NCLBUTTONDOWN:
-      if (StateOf(client).active != hWnd) Activate(client, hWnd);
+      if (StateOf(client).active != hWnd)
+        Activate(client, hWnd);
       break;
     case WM_SYSCOMMAND:
       switch (wParam & 0xFFF0) {
@@ -431,7 +452,8 @@ LRESULT WINAPI DefMDIChildProcW(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lPar
       break;
     case WM_NCDESTROY:
       Change(client, [&](ClientState& st) {
-        if (st.active == hWnd) st.active = nullptr;
+        if (st.active == hWnd)
+          st.active = nullptr;
       });
       break;
     default:
@@ -443,11 +465,15 @@ LRESULT WINAPI DefMDIChildProcW(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lPar
 
 BOOL WINAPI TranslateMDISysAccel(HWND hWndClient, LPMSG lpMsg)
 {
-  if (!lpMsg || !IsClient(hWndClient)) return FALSE;
-  if (lpMsg->message != WM_KEYDOWN && lpMsg->message != WM_SYSKEYDOWN) return FALSE;
-  if (GetKeyState(VK_CONTROL) >= 0 || GetKeyState(VK_MENU) < 0) return FALSE;
+  if (!lpMsg || !IsClient(hWndClient))
+    return FALSE;
+  if (lpMsg->message != WM_KEYDOWN && lpMsg->message != WM_SYSKEYDOWN)
+    return FALSE;
+  if (GetKeyState(VK_CONTROL) >= 0 || GetKeyState(VK_MENU) < 0)
+    return FALSE;
   HWND active = StateOf(hWndClient).active;
-  if (!active || !IsWindowEnabled(active)) return FALSE;
+  if (!active || !IsWindowEnabled(active))
+    return FALSE;
   switch (lpMsg->wParam) {
   case VK_F4:
     PostMessageW(active, WM_SYSCOMMAND, SC_CLOSE, 0);
@@ -463,14 +489,16 @@ BOOL WINAPI TranslateMDISysAccel(HWND hWndClient, LPMSG lpMsg)
 
 WORD WINAPI CascadeWindows(HWND hwndParent, UINT wHow, const RECT* lpRect, UINT cKids, const HWND* lpKids)
 {
-  if (!hwndParent) return 0;
+  if (!hwndParent)
+    return 0;
   std::vector<HWND> kids = lpKids ? std::vector<HWND>(lpKids, lpKids + cKids) : Arrangeable(hwndParent, wHow);
   return Cascade(hwndParent, wHow, lpRect, kids);
 }
 
 WORD WINAPI TileWindows(HWND hwndParent, UINT wHow, const RECT* lpRect, UINT cKids, const HWND* lpKids)
 {
-  if (!hwndParent) return 0;
+  if (!hwndParent)
+    return 0;
   std::vector<HWND> kids = lpKids ? std::vector<HWND>(lpKids, lpKids + cKids) : Arrangeable(hwndParent, wHow);
   return Tile(hwndParent, wHow, lpRect, kids);
 }

@@ -60,10 +60,7 @@ void SetHotItem(HWND hwnd, int item)
   RedrawWindow(hwnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_NOERASE | RDW_UPDATENOW);
 }
 
-bool Enabled(const BarItem& item)
-{
-  return !(item.state & (MF_GRAYED | MF_DISABLED));
-}
+bool Enabled(const BarItem& item) { return !(item.state & (MF_GRAYED | MF_DISABLED)); }
 
 // The bar's items laid out from left to right inside `bar`.
 std::vector<BarItem> Items(HMENU menu, const RECT& bar)
@@ -72,7 +69,8 @@ std::vector<BarItem> Items(HMENU menu, const RECT& bar)
   {
     std::lock_guard g(MenuLock());
     Menu* m = FindMenu(menu);
-    if (!m) return items;
+    if (!m)
+      return items;
     for (const MenuItem& it : m->items) {
       BarItem b;
       b.text = it.text;
@@ -91,8 +89,7 @@ std::vector<BarItem> Items(HMENU menu, const RECT& bar)
     int width = 0;
     if (!(b.type & MFT_SEPARATOR)) {
       RECT calc{0, 0, 0, 0};
-      DrawTextW(dc, b.text.c_str(), static_cast<int>(b.text.size()), &calc,
-                DT_CALCRECT | DT_SINGLELINE);
+      DrawTextW(dc, b.text.c_str(), static_cast<int>(b.text.size()), &calc, DT_CALCRECT | DT_SINGLELINE);
       width = (calc.right - calc.left) + 2 * kItemPadding;
     }
     b.rc = RECT{x, bar.top, std::min<LONG>(x + width, bar.right), bar.bottom};
@@ -103,10 +100,7 @@ std::vector<BarItem> Items(HMENU menu, const RECT& bar)
   return items;
 }
 
-int ItemAtScreen(HWND hwnd, POINT screen)
-{
-  return MenuBarItemAt(hwnd, screen);
-}
+int ItemAtScreen(HWND hwnd, POINT screen) { return MenuBarItemAt(hwnd, screen); }
 
 POINT WindowToScreen(HWND hwnd, POINT p)
 {
@@ -117,8 +111,10 @@ POINT WindowToScreen(HWND hwnd, POINT p)
 
 char16_t Lower(char16_t c)
 {
-  if (c >= u'A' && c <= u'Z') return static_cast<char16_t>(c - u'A' + u'a');
-  if (c >= 0x0410 && c <= 0x042F) return static_cast<char16_t>(c + 0x20);
+  if (c >= u'A' && c <= u'Z')
+    return static_cast<char16_t>(c - u'A' + u'a');
+  if (c >= 0x0410 && c <= 0x042F)
+    return static_cast<char16_t>(c + 0x20);
   return c;
 }
 
@@ -135,11 +131,13 @@ int ItemOfMnemonic(const std::vector<BarItem>& items, char16_t ch)
 int StepItem(const std::vector<BarItem>& items, int from, int direction)
 {
   int n = static_cast<int>(items.size());
-  if (n == 0) return -1;
+  if (n == 0)
+    return -1;
   int i = from;
   for (int k = 0; k < n; ++k) {
     i = i < 0 ? (direction > 0 ? 0 : n - 1) : (i + direction + n) % n;
-    if (!(items[i].type & MFT_SEPARATOR)) return i;
+    if (!(items[i].type & MFT_SEPARATOR))
+      return i;
   }
   return -1;
 }
@@ -157,14 +155,16 @@ thread_local bool tracking = false;
 
 int MenuBarHeight(HWND hwnd)
 {
-  if (GetWindowLongW(hwnd, GWL_STYLE) & WS_CHILD) return 0;
+  if (GetWindowLongW(hwnd, GWL_STYLE) & WS_CHILD)
+    return 0;
   return GetMenu(hwnd) ? GetSystemMetrics(SM_CYMENU) : 0;
 }
 
 bool MenuBarRect(HWND hwnd, RECT* rect)
 {
   int height = MenuBarHeight(hwnd);
-  if (height == 0) return false;
+  if (height == 0)
+    return false;
   auto style = static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE));
   auto ex = static_cast<DWORD>(GetWindowLongW(hwnd, GWL_EXSTYLE));
   // Below the border and the caption, above the client edges.
@@ -179,7 +179,8 @@ bool MenuBarRect(HWND hwnd, RECT* rect)
 void PaintMenuBar(HWND hwnd, HDC dc, const RECT& bar)
 {
   HMENU menu = GetMenu(hwnd);
-  if (!menu) return;
+  if (!menu)
+    return;
   FillSolid(dc, bar, GetSysColor(COLOR_MENU));
   int hot = HotItem(hwnd);
   std::vector<BarItem> items = Items(menu, bar);
@@ -187,29 +188,31 @@ void PaintMenuBar(HWND hwnd, HDC dc, const RECT& bar)
   SetBkMode(dc, TRANSPARENT);
   for (size_t i = 0; i < items.size(); ++i) {
     const BarItem& b = items[i];
-    if (b.type & MFT_SEPARATOR) continue;
+    if (b.type & MFT_SEPARATOR)
+      continue;
     bool isHot = static_cast<int>(i) == hot;
-    if (isHot) FillSolid(dc, b.rc, GetSysColor(COLOR_HIGHLIGHT));
-    SetTextColor(dc, GetSysColor(!Enabled(b) ? COLOR_GRAYTEXT
-                                 : isHot     ? COLOR_HIGHLIGHTTEXT
-                                             : COLOR_MENUTEXT));
+    if (isHot)
+      FillSolid(dc, b.rc, GetSysColor(COLOR_HIGHLIGHT));
+    SetTextColor(dc, GetSysColor(!Enabled(b) ? COLOR_GRAYTEXT : isHot ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT));
     RECT text = b.rc;
-    DrawTextW(dc, b.text.c_str(), static_cast<int>(b.text.size()), &text,
-              DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    DrawTextW(dc, b.text.c_str(), static_cast<int>(b.text.size()), &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
   }
 }
 
 int MenuBarItemAt(HWND hwnd, POINT screen)
 {
   RECT bar;
-  if (!MenuBarRect(hwnd, &bar)) return -1;
+  if (!MenuBarRect(hwnd, &bar))
+    return -1;
   RECT wr;
   GetWindowRect(hwnd, &wr);
   POINT p{screen.x - wr.left, screen.y - wr.top};
-  if (!PtInRect(&bar, p)) return -1;
+  if (!PtInRect(&bar, p))
+    return -1;
   std::vector<BarItem> items = Items(GetMenu(hwnd), bar);
   for (size_t i = 0; i < items.size(); ++i)
-    if (!(items[i].type & MFT_SEPARATOR) && PtInRect(&items[i].rc, p)) return static_cast<int>(i);
+    if (!(items[i].type & MFT_SEPARATOR) && PtInRect(&items[i].rc, p))
+      return static_cast<int>(i);
   return -1;
 }
 
@@ -217,22 +220,27 @@ void TrackMenuBar(HWND hwnd, int item, bool byMouse, char16_t mnemonic)
 {
   HMENU menu = GetMenu(hwnd);
   RECT bar;
-  if (!menu || tracking || !MenuBarRect(hwnd, &bar)) return;
+  if (!menu || tracking || !MenuBarRect(hwnd, &bar))
+    return;
   std::vector<BarItem> items = Items(menu, bar);
   int current = item;
   if (mnemonic) {
     current = ItemOfMnemonic(items, mnemonic);
-    if (current < 0) return;
+    if (current < 0)
+      return;
   } else if (current < 0 || current >= static_cast<int>(items.size())) {
-    if (byMouse) return;
+    if (byMouse)
+      return;
     current = StepItem(items, -1, 1);
   }
-  if (current < 0) return;
+  if (current < 0)
+    return;
   tracking = true;
   SendMessageW(hwnd, WM_ENTERMENULOOP, FALSE, 0);
   SendMessageW(hwnd, WM_INITMENU, reinterpret_cast<WPARAM>(menu), 0);
   // The owner may change the menu in WM_INITMENU.
-  if (!IsMenu(menu)) menu = nullptr;
+  if (!IsMenu(menu))
+    menu = nullptr;
   items = menu ? Items(menu, bar) : std::vector<BarItem>{};
   bool open = byMouse || mnemonic != 0;
   bool selectFirst = !byMouse;
@@ -242,7 +250,8 @@ void TrackMenuBar(HWND hwnd, int item, bool byMouse, char16_t mnemonic)
   UINT chosen = 0;
   int shown = -1;
   auto show = [&](int index) {
-    if (index == shown) return;
+    if (index == shown)
+      return;
     shown = index;
     SetHotItem(hwnd, index);
     NotifySelect(hwnd, menu, items[index], index);
@@ -253,7 +262,8 @@ void TrackMenuBar(HWND hwnd, int item, bool byMouse, char16_t mnemonic)
     if (open) {
       if (!it.subMenu) {
         // A command on the bar itself.
-        if (Enabled(it)) chosen = it.id;
+        if (Enabled(it))
+          chosen = it.id;
         done = true;
         break;
       }
@@ -268,23 +278,38 @@ void TrackMenuBar(HWND hwnd, int item, bool byMouse, char16_t mnemonic)
       POINT at = WindowToScreen(hwnd, POINT{it.rc.left, it.rc.bottom});
       UINT command = TrackBarPopup(it.subMenu, hwnd, at, current, selectFirst, link);
       switch (link.exit) {
-      case BarExit::Chosen: chosen = command; done = true; break;
-      case BarExit::Cancelled: open = false; break;
-      case BarExit::Left: current = StepItem(items, current, -1); selectFirst = true; break;
-      case BarExit::Right: current = StepItem(items, current, 1); selectFirst = true; break;
+      case BarExit::Chosen:
+        chosen = command;
+        done = true;
+        break;
+      case BarExit::Cancelled:
+        open = false;
+        break;
+      case BarExit::Left:
+        current = StepItem(items, current, -1);
+        selectFirst = true;
+        break;
+      case BarExit::Right:
+        current = StepItem(items, current, 1);
+        selectFirst = true;
+        break;
       case BarExit::SwitchTo:
         current = link.switchTo;
         selectFirst = false;
         break;
-      case BarExit::Closed: done = true; break;
+      case BarExit::Closed:
+        done = true;
+        break;
       }
       // A WM_QUIT seen by the pop-up was posted again: end here too.
       MSG peek;
-      if (PeekMessageW(&peek, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE)) done = true;
+      if (PeekMessageW(&peek, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE))
+        done = true;
       continue;
     }
     // Keyboard mode: the item is highlighted and no pop-up is open.
-    if (GetCapture() != hwnd) SetCapture(hwnd);
+    if (GetCapture() != hwnd)
+      SetCapture(hwnd);
     MSG m;
     if (!GetMessageW(&m, nullptr, 0, 0)) {
       quit = true;
@@ -295,8 +320,12 @@ void TrackMenuBar(HWND hwnd, int item, bool byMouse, char16_t mnemonic)
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
       switch (m.wParam) {
-      case VK_LEFT: current = StepItem(items, current, -1); break;
-      case VK_RIGHT: current = StepItem(items, current, 1); break;
+      case VK_LEFT:
+        current = StepItem(items, current, -1);
+        break;
+      case VK_RIGHT:
+        current = StepItem(items, current, 1);
+        break;
       case VK_DOWN:
       case VK_UP:
       case VK_RETURN:
@@ -305,8 +334,12 @@ void TrackMenuBar(HWND hwnd, int item, bool byMouse, char16_t mnemonic)
         break;
       case VK_ESCAPE:
       case VK_MENU:
-      case VK_F10: done = true; break;
-      default: TranslateMessage(&m); break;
+      case VK_F10:
+        done = true;
+        break;
+      default:
+        TranslateMessage(&m);
+        break;
       }
       break;
     case WM_CHAR:
@@ -320,7 +353,8 @@ void TrackMenuBar(HWND hwnd, int item, bool byMouse, char16_t mnemonic)
       break;
     }
     case WM_KEYUP:
-    case WM_SYSKEYUP: break;
+    case WM_SYSKEYUP:
+      break;
     case WM_MOUSEMOVE:
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
@@ -328,9 +362,9 @@ void TrackMenuBar(HWND hwnd, int item, bool byMouse, char16_t mnemonic)
     case WM_NCLBUTTONDOWN:
     case WM_NCRBUTTONDOWN: {
       POINT pt{GET_X_LPARAM(m.lParam), GET_Y_LPARAM(m.lParam)};
-      bool client = m.message == WM_MOUSEMOVE || m.message == WM_LBUTTONDOWN ||
-                    m.message == WM_RBUTTONDOWN;
-      if (client) ClientToScreen(m.hwnd, &pt);
+      bool client = m.message == WM_MOUSEMOVE || m.message == WM_LBUTTONDOWN || m.message == WM_RBUTTONDOWN;
+      if (client)
+        ClientToScreen(m.hwnd, &pt);
       int under = MenuBarItemAt(hwnd, pt);
       bool press = m.message != WM_MOUSEMOVE && m.message != WM_NCMOUSEMOVE;
       if (under >= 0) {
@@ -347,20 +381,27 @@ void TrackMenuBar(HWND hwnd, int item, bool byMouse, char16_t mnemonic)
     case WM_LBUTTONUP:
     case WM_RBUTTONUP:
     case WM_NCLBUTTONUP:
-    case WM_NCRBUTTONUP: break;
-    default: DispatchMessageW(&m); break;
+    case WM_NCRBUTTONUP:
+      break;
+    default:
+      DispatchMessageW(&m);
+      break;
     }
-    if (!done && !open && GetCapture() != hwnd) done = true;  // taken by someone else
+    if (!done && !open && GetCapture() != hwnd)
+      done = true;  // taken by someone else
   }
-  if (GetCapture() == hwnd) ReleaseCapture();
+  if (GetCapture() == hwnd)
+    ReleaseCapture();
   tracking = false;
   if (IsWindow(hwnd)) {
     SetHotItem(hwnd, -1);
     SendMessageW(hwnd, WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
     SendMessageW(hwnd, WM_EXITMENULOOP, FALSE, 0);
-    if (chosen) PostMessageW(hwnd, WM_COMMAND, MAKEWPARAM(chosen, 0), 0);
+    if (chosen)
+      PostMessageW(hwnd, WM_COMMAND, MAKEWPARAM(chosen, 0), 0);
   }
-  if (quit) PostQuitMessage(quitCode);
+  if (quit)
+    PostQuitMessage(quitCode);
 }
 
 }  // namespace win::user::menus
@@ -369,11 +410,14 @@ using namespace win::user::menus;
 
 extern "C" BOOL WINAPI GetMenuItemRect(HWND hWnd, HMENU hMenu, UINT uItem, LPRECT lprcItem)
 {
-  if (!lprcItem || !IsWindow(hWnd) || !hMenu || GetMenu(hWnd) != hMenu) return FALSE;
+  if (!lprcItem || !IsWindow(hWnd) || !hMenu || GetMenu(hWnd) != hMenu)
+    return FALSE;
   RECT bar;
-  if (!MenuBarRect(hWnd, &bar)) return FALSE;
+  if (!MenuBarRect(hWnd, &bar))
+    return FALSE;
   std::vector<BarItem> items = Items(hMenu, bar);
-  if (uItem >= items.size()) return FALSE;
+  if (uItem >= items.size())
+    return FALSE;
   RECT wr;
   GetWindowRect(hWnd, &wr);
   *lprcItem = items[uItem].rc;

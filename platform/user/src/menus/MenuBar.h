@@ -39,8 +39,7 @@ int MenuBarItemAt(HWND hwnd, POINT screen);
 void TrackMenuBar(HWND hwnd, int item, bool byMouse, char16_t mnemonic);
 
 // Runs the pop-up of a bar item (PopupMenu.cpp); the chosen command, or 0.
-UINT TrackBarPopup(HMENU popup, HWND owner, POINT at, int parentIndex, bool selectFirst,
-                   BarLink& bar);
+UINT TrackBarPopup(HMENU popup, HWND owner, POINT at, int parentIndex, bool selectFirst, BarLink& bar);
 
 // Records the menu of a window being created (no messages are sent).
 void SetMenuAtCreation(HWND hwnd, HMENU menu);

@@ -13,7 +13,7 @@
 namespace win::user::menus {
 namespace {
 
-constexpr uint16_t kPopupFlag = 0x01;   // MENUEX item flags
+constexpr uint16_t kPopupFlag = 0x01;  // MENUEX item flags
 constexpr uint16_t kLastFlag = 0x80;
 constexpr int kMaxDepth = 32;
 
@@ -23,7 +23,8 @@ public:
 
   bool U16(uint16_t& v)
   {
-    if (pos_ + 2 > size_) return false;
+    if (pos_ + 2 > size_)
+      return false;
     v = static_cast<uint16_t>(data_[pos_] | (data_[pos_ + 1] << 8));
     pos_ += 2;
     return true;
@@ -31,7 +32,8 @@ public:
   bool U32(uint32_t& v)
   {
     uint16_t lo, hi;
-    if (!U16(lo) || !U16(hi)) return false;
+    if (!U16(lo) || !U16(hi))
+      return false;
     v = lo | (static_cast<uint32_t>(hi) << 16);
     return true;
   }
@@ -40,15 +42,18 @@ public:
     out.clear();
     for (;;) {
       uint16_t c;
-      if (!U16(c)) return false;
-      if (!c) return true;
+      if (!U16(c))
+        return false;
+      if (!c)
+        return true;
       out += static_cast<char16_t>(c);
     }
   }
   void Align4() { pos_ = (pos_ + 3) & ~static_cast<size_t>(3); }
   bool Skip(size_t n)
   {
-    if (pos_ + n > size_) return false;
+    if (pos_ + n > size_)
+      return false;
     pos_ += n;
     return true;
   }
@@ -64,14 +69,18 @@ private:
 
 bool ReadClassic(TemplateReader& r, HMENU menu, int depth)
 {
-  if (depth > kMaxDepth) return false;
+  if (depth > kMaxDepth)
+    return false;
   for (;;) {
     uint16_t flags;
-    if (!r.U16(flags)) return false;
+    if (!r.U16(flags))
+      return false;
     uint16_t id = 0;
-    if (!(flags & MF_POPUP) && !r.U16(id)) return false;
+    if (!(flags & MF_POPUP) && !r.U16(id))
+      return false;
     std::u16string text;
-    if (!r.Text(text)) return false;
+    if (!r.Text(text))
+      return false;
     UINT itemFlags = flags & ~static_cast<UINT>(MF_END | MF_POPUP);
     if (flags & MF_POPUP) {
       HMENU sub = CreatePopupMenu();
@@ -82,23 +91,28 @@ bool ReadClassic(TemplateReader& r, HMENU menu, int depth)
       }
     } else if (!(flags & MF_SEPARATOR) && id == 0 && text.empty()) {
       // MENUITEM SEPARATOR in the classic form: flags 0, id 0, no text.
-      if (!AppendMenuW(menu, itemFlags | MF_SEPARATOR, 0, nullptr)) return false;
+      if (!AppendMenuW(menu, itemFlags | MF_SEPARATOR, 0, nullptr))
+        return false;
     } else {
-      if (!AppendMenuW(menu, itemFlags, id, (flags & MF_SEPARATOR) ? nullptr : text.c_str())) return false;
+      if (!AppendMenuW(menu, itemFlags, id, (flags & MF_SEPARATOR) ? nullptr : text.c_str()))
+        return false;
     }
-    if (flags & MF_END) return true;
+    if (flags & MF_END)
+      return true;
   }
 }
 
 bool ReadExtended(TemplateReader& r, HMENU menu, int depth)
 {
-  if (depth > kMaxDepth) return false;
+  if (depth > kMaxDepth)
+    return false;
   for (;;) {
     r.Align4();
     uint32_t type, state, id;
     uint16_t flags;
     std::u16string text;
-    if (!r.U32(type) || !r.U32(state) || !r.U32(id) || !r.U16(flags) || !r.Text(text)) return false;
+    if (!r.U32(type) || !r.U32(state) || !r.U32(id) || !r.U16(flags) || !r.Text(text))
+      return false;
     MENUITEMINFOW mii{};
     mii.cbSize = sizeof(mii);
     mii.fMask = MIIM_FTYPE | MIIM_STATE | MIIM_ID | MIIM_STRING;
@@ -110,7 +124,8 @@ bool ReadExtended(TemplateReader& r, HMENU menu, int depth)
     if (flags & kPopupFlag) {
       r.Align4();
       uint32_t helpId;
-      if (!r.U32(helpId)) return false;
+      if (!r.U32(helpId))
+        return false;
       sub = CreatePopupMenu();
       if (!ReadExtended(r, sub, depth + 1)) {
         DestroyMenu(sub);
@@ -120,10 +135,12 @@ bool ReadExtended(TemplateReader& r, HMENU menu, int depth)
       mii.hSubMenu = sub;
     }
     if (!InsertMenuItemW(menu, static_cast<UINT>(-1), TRUE, &mii)) {
-      if (sub) DestroyMenu(sub);
+      if (sub)
+        DestroyMenu(sub);
       return false;
     }
-    if (flags & kLastFlag) return true;
+    if (flags & kLastFlag)
+      return true;
   }
 }
 
@@ -167,17 +184,21 @@ HMENU WINAPI LoadMenuIndirectW(const MENUTEMPLATEW* lpMenuTemplate)
 HMENU WINAPI LoadMenuW(HINSTANCE hInstance, LPCWSTR lpMenuName)
 {
   HRSRC info = FindResourceW(hInstance, lpMenuName, RT_MENU);
-  if (!info) return nullptr;
+  if (!info)
+    return nullptr;
   HGLOBAL loaded = LoadResource(hInstance, info);
   const void* data = loaded ? LockResource(loaded) : nullptr;
-  if (!data) return nullptr;
+  if (!data)
+    return nullptr;
   return win::user::menus::FromTemplate(data, SizeofResource(hInstance, info));
 }
 
 HMENU WINAPI LoadMenuA(HINSTANCE hInstance, LPCSTR lpMenuName)
 {
-  if (IS_INTRESOURCE(lpMenuName)) return LoadMenuW(hInstance, reinterpret_cast<LPCWSTR>(lpMenuName));
-  if (!lpMenuName) return nullptr;
+  if (IS_INTRESOURCE(lpMenuName))
+    return LoadMenuW(hInstance, reinterpret_cast<LPCWSTR>(lpMenuName));
+  if (!lpMenuName)
+    return nullptr;
   return LoadMenuW(hInstance, win::MultiByteToWide(CP_ACP, lpMenuName).c_str());
 }
 

@@ -15,9 +15,9 @@ namespace {
 using namespace win::user::controls;
 
 constexpr int kSeparatorHeight = 8;
-constexpr int kCheckSpace = 18;   // left of the text, for the check mark
-constexpr int kArrowSpace = 16;   // right of the text, for the sub-menu arrow
-constexpr int kTabGap = 16;       // between the text and its accelerator
+constexpr int kCheckSpace = 18;  // left of the text, for the check mark
+constexpr int kArrowSpace = 16;  // right of the text, for the sub-menu arrow
+constexpr int kTabGap = 16;      // between the text and its accelerator
 
 struct Row {
   RECT rc{};
@@ -62,7 +62,8 @@ std::vector<Row> Snapshot(HMENU menu)
   std::vector<Row> rows;
   std::lock_guard g(MenuLock());
   Menu* m = FindMenu(menu);
-  if (!m) return rows;
+  if (!m)
+    return rows;
   for (const MenuItem& it : m->items) {
     Row r;
     r.id = it.id;
@@ -97,7 +98,8 @@ SIZE Layout(Tracker& t, Level& level)
       mis.itemID = r.id;
       mis.itemHeight = static_cast<UINT>(lineHeight);
       mis.itemData = r.data;
-      if (t.owner) SendMessageW(t.owner, WM_MEASUREITEM, 0, reinterpret_cast<LPARAM>(&mis));
+      if (t.owner)
+        SendMessageW(t.owner, WM_MEASUREITEM, 0, reinterpret_cast<LPARAM>(&mis));
       w = static_cast<int>(mis.itemWidth);
       h = static_cast<int>(mis.itemHeight);
     } else {
@@ -177,12 +179,15 @@ void PaintLevel(Tracker& t, Level& level, HDC dc)
       dis.hDC = dc;
       dis.rcItem = r.rc;
       dis.itemData = r.data;
-      if (t.owner) SendMessageW(t.owner, WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&dis));
+      if (t.owner)
+        SendMessageW(t.owner, WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&dis));
       continue;
     }
     COLORREF text = GetSysColor(!Enabled(r) ? COLOR_GRAYTEXT : hot ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT);
-    if (hot) FillSolid(dc, r.rc, GetSysColor(COLOR_HIGHLIGHT));
-    if (r.state & MF_CHECKED) DrawCheck(dc, r.rc, text, (r.type & MFT_RADIOCHECK) != 0);
+    if (hot)
+      FillSolid(dc, r.rc, GetSysColor(COLOR_HIGHLIGHT));
+    if (r.state & MF_CHECKED)
+      DrawCheck(dc, r.rc, text, (r.type & MFT_RADIOCHECK) != 0);
     SetTextColor(dc, text);
     size_t tab = r.text.find(u'\t');
     std::u16string label = r.text.substr(0, tab);
@@ -201,9 +206,11 @@ void PaintLevel(Tracker& t, Level& level, HDC dc)
 
 Level* LevelOf(HWND hwnd)
 {
-  if (!current) return nullptr;
+  if (!current)
+    return nullptr;
   for (Level& l : current->levels)
-    if (l.window == hwnd) return &l;
+    if (l.window == hwnd)
+      return &l;
   return nullptr;
 }
 
@@ -217,7 +224,8 @@ LRESULT CALLBACK MenuWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
   case WM_PAINT:
   case WM_PRINTCLIENT: {
     PaintScope paint(hwnd, wParam);
-    if (Level* level = LevelOf(hwnd)) PaintLevel(*current, *level, paint.dc());
+    if (Level* level = LevelOf(hwnd))
+      PaintLevel(*current, *level, paint.dc());
     return 0;
   }
   default:
@@ -241,7 +249,8 @@ void RegisterMenuClass()
 
 void Select(Tracker& t, Level& level, int index)
 {
-  if (index == level.hilite) return;
+  if (index == level.hilite)
+    return;
   level.hilite = index;
   // Painted at once, as the highlight follows the keys.
   InvalidateRect(level.window, nullptr, TRUE);
@@ -263,7 +272,8 @@ bool OpenLevel(Tracker& t, HMENU menu, POINT at, UINT align, int parentIndex)
   Level level;
   level.menu = menu;
   level.rows = Snapshot(menu);
-  if (!IsMenu(menu)) return false;
+  if (!IsMenu(menu))
+    return false;
   SIZE size = Layout(t, level);
   int x = at.x, y = at.y;
   if (align & TPM_RIGHTALIGN)
@@ -278,9 +288,10 @@ bool OpenLevel(Tracker& t, HMENU menu, POINT at, UINT align, int parentIndex)
   int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
   x = std::max(0, std::min(x, sw - size.cx));
   y = std::max(0, std::min(y, sh - size.cy));
-  level.window = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, WC_MENUW, u"",
-                                 WS_POPUP, x, y, size.cx, size.cy, t.owner, nullptr, nullptr, nullptr);
-  if (!level.window) return false;
+  level.window = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, WC_MENUW, u"", WS_POPUP, x, y,
+                                 size.cx, size.cy, t.owner, nullptr, nullptr, nullptr);
+  if (!level.window)
+    return false;
   t.levels.push_back(std::move(level));
   ShowWindow(t.levels.back().window, SW_SHOWNOACTIVATE);
   UpdateWindow(t.levels.back().window);
@@ -299,9 +310,11 @@ void CloseLevelsAbove(Tracker& t, size_t keep)
 void OpenSubMenu(Tracker& t, size_t levelIndex, bool selectFirst)
 {
   Level& level = t.levels[levelIndex];
-  if (level.hilite < 0) return;
+  if (level.hilite < 0)
+    return;
   const Row row = level.rows[level.hilite];
-  if (!row.subMenu || !Enabled(row)) return;
+  if (!row.subMenu || !Enabled(row))
+    return;
   CloseLevelsAbove(t, levelIndex + 1);
   RECT wr;
   GetWindowRect(level.window, &wr);
@@ -320,26 +333,31 @@ void OpenSubMenu(Tracker& t, size_t levelIndex, bool selectFirst)
 void Choose(Tracker& t, size_t levelIndex)
 {
   Level& level = t.levels[levelIndex];
-  if (level.hilite < 0) return;
+  if (level.hilite < 0)
+    return;
   const Row& row = level.rows[level.hilite];
-  if (!Selectable(row) || !Enabled(row)) return;
+  if (!Selectable(row) || !Enabled(row))
+    return;
   if (row.subMenu) {
     OpenSubMenu(t, levelIndex, true);
     return;
   }
   t.chosen = row.id;
   t.done = true;
-  if (t.bar) t.bar->exit = BarExit::Chosen;
+  if (t.bar)
+    t.bar->exit = BarExit::Chosen;
 }
 
 int Step(const Level& level, int from, int direction)
 {
   int n = static_cast<int>(level.rows.size());
-  if (n == 0) return -1;
+  if (n == 0)
+    return -1;
   int i = from;
   for (int k = 0; k < n; ++k) {
     i = i < 0 ? (direction > 0 ? 0 : n - 1) : (i + direction + n) % n;
-    if (Selectable(level.rows[i])) return i;
+    if (Selectable(level.rows[i]))
+      return i;
   }
   return -1;
 }
@@ -349,15 +367,24 @@ void OnKey(Tracker& t, WPARAM vk)
   size_t top = t.levels.size() - 1;
   Level& level = t.levels[top];
   switch (vk) {
-  case VK_UP: Select(t, level, Step(level, level.hilite, -1)); break;
-  case VK_DOWN: Select(t, level, Step(level, level.hilite, 1)); break;
-  case VK_HOME: Select(t, level, Step(level, -1, 1)); break;
-  case VK_END: Select(t, level, Step(level, -1, -1)); break;
+  case VK_UP:
+    Select(t, level, Step(level, level.hilite, -1));
+    break;
+  case VK_DOWN:
+    Select(t, level, Step(level, level.hilite, 1));
+    break;
+  case VK_HOME:
+    Select(t, level, Step(level, -1, 1));
+    break;
+  case VK_END:
+    Select(t, level, Step(level, -1, -1));
+    break;
   case VK_RIGHT: {
     size_t before = t.levels.size();
     OpenSubMenu(t, top, true);
     // Nothing to open: a bar pop-up gives way to the next bar item.
-    if (t.levels.size() == before && t.bar) EndForBar(t, BarExit::Right);
+    if (t.levels.size() == before && t.bar)
+      EndForBar(t, BarExit::Right);
     break;
   }
   case VK_LEFT:
@@ -374,8 +401,11 @@ void OnKey(Tracker& t, WPARAM vk)
     else
       t.done = true;
     break;
-  case VK_RETURN: Choose(t, top); break;
-  default: break;
+  case VK_RETURN:
+    Choose(t, top);
+    break;
+  default:
+    break;
   }
 }
 
@@ -386,11 +416,14 @@ void OnChar(Tracker& t, char16_t ch)
   size_t top = t.levels.size() - 1;
   Level& level = t.levels[top];
   char16_t key = ch;
-  if (key >= u'A' && key <= u'Z') key = static_cast<char16_t>(key - u'A' + u'a');
-  if (key >= 0x0410 && key <= 0x042F) key = static_cast<char16_t>(key + 0x20);
+  if (key >= u'A' && key <= u'Z')
+    key = static_cast<char16_t>(key - u'A' + u'a');
+  if (key >= 0x0410 && key <= 0x042F)
+    key = static_cast<char16_t>(key + 0x20);
   std::vector<int> matches;
   for (size_t i = 0; i < level.rows.size(); ++i)
-    if (Selectable(level.rows[i]) && Mnemonic(level.rows[i].text) == key) matches.push_back(static_cast<int>(i));
+    if (Selectable(level.rows[i]) && Mnemonic(level.rows[i].text) == key)
+      matches.push_back(static_cast<int>(i));
   if (matches.empty()) {
     if (Notifying(t) && t.owner) {
       LRESULT r = SendMessageW(t.owner, WM_MENUCHAR, MAKEWPARAM(ch, MF_POPUP), reinterpret_cast<LPARAM>(level.menu));
@@ -398,7 +431,8 @@ void OnChar(Tracker& t, char16_t ch)
       int index = static_cast<int>(LOWORD(r));
       if ((action == MNC_EXECUTE || action == MNC_SELECT) && index < static_cast<int>(level.rows.size())) {
         Select(t, level, index);
-        if (action == MNC_EXECUTE) Choose(t, top);
+        if (action == MNC_EXECUTE)
+          Choose(t, top);
       } else if (action == MNC_CLOSE) {
         t.done = true;
       }
@@ -412,7 +446,8 @@ void OnChar(Tracker& t, char16_t ch)
       break;
     }
   Select(t, level, next);
-  if (matches.size() == 1) Choose(t, top);
+  if (matches.size() == 1)
+    Choose(t, top);
 }
 
 // The level and row under a screen point; false when outside every level.
@@ -421,12 +456,14 @@ bool HitTest(Tracker& t, POINT screen, size_t& levelIndex, int& row)
   for (size_t l = t.levels.size(); l-- > 0;) {
     RECT wr;
     GetWindowRect(t.levels[l].window, &wr);
-    if (!PtInRect(&wr, screen)) continue;
+    if (!PtInRect(&wr, screen))
+      continue;
     levelIndex = l;
     row = -1;
     POINT client{screen.x - wr.left, screen.y - wr.top};
     for (size_t i = 0; i < t.levels[l].rows.size(); ++i)
-      if (PtInRect(&t.levels[l].rows[i].rc, client)) row = static_cast<int>(i);
+      if (PtInRect(&t.levels[l].rows[i].rc, client))
+        row = static_cast<int>(i);
     return true;
   }
   return false;
@@ -443,11 +480,13 @@ void OnMouse(Tracker& t, const MSG& m)
   switch (m.message) {
   case WM_MOUSEMOVE:
     // Over another item of the bar: its pop-up replaces this one.
-    if (barItem >= 0 && barItem != t.bar->item) EndForBar(t, BarExit::SwitchTo, barItem);
+    if (barItem >= 0 && barItem != t.bar->item)
+      EndForBar(t, BarExit::SwitchTo, barItem);
     if (inside && row >= 0 && Selectable(t.levels[l].rows[row])) {
       CloseLevelsAbove(t, l + 1);
       Select(t, t.levels[l], row);
-      if (t.levels[l].rows[row].subMenu) OpenSubMenu(t, l, false);
+      if (t.levels[l].rows[row].subMenu)
+        OpenSubMenu(t, l, false);
     }
     break;
   case WM_LBUTTONDOWN:
@@ -466,23 +505,23 @@ void OnMouse(Tracker& t, const MSG& m)
   case WM_LBUTTONUP:
   case WM_RBUTTONUP:
     // The right button chooses only with TPM_RIGHTBUTTON.
-    if (m.message == WM_RBUTTONUP && !(t.flags & TPM_RIGHTBUTTON)) break;
+    if (m.message == WM_RBUTTONUP && !(t.flags & TPM_RIGHTBUTTON))
+      break;
     if (inside && row >= 0) {
       CloseLevelsAbove(t, l + 1);
       Select(t, t.levels[l], row);
       Choose(t, l);
     }
     break;
-  default: break;
+  default:
+    break;
   }
 }
-
 
 // The loop of one pop-up menu and its sub-menus: opens it at `at`, takes
 // the capture and the input until an item is chosen or the menu ends.
 // `opened` is false when the menu could not be shown.
-void RunTracker(Tracker& t, HMENU menu, POINT at, UINT align, int parentIndex, bool selectFirst,
-                bool* opened)
+void RunTracker(Tracker& t, HMENU menu, POINT at, UINT align, int parentIndex, bool selectFirst, bool* opened)
 {
   *opened = false;
   if (!OpenLevel(t, menu, at, align, parentIndex)) {
@@ -498,7 +537,8 @@ void RunTracker(Tracker& t, HMENU menu, POINT at, UINT align, int parentIndex, b
   bool quit = false;
   int quitCode = 0;
   while (!t.done) {
-    if (!t.owner || !IsWindow(t.owner)) t.owner = nullptr;
+    if (!t.owner || !IsWindow(t.owner))
+      t.owner = nullptr;
     MSG m;
     if (!GetMessageW(&m, nullptr, 0, 0)) {
       quit = true;
@@ -510,7 +550,8 @@ void RunTracker(Tracker& t, HMENU menu, POINT at, UINT align, int parentIndex, b
     case WM_SYSKEYDOWN:
       if (m.wParam == VK_MENU || m.wParam == VK_F10) {
         t.done = true;
-        if (t.bar) t.bar->exit = BarExit::Closed;
+        if (t.bar)
+          t.bar->exit = BarExit::Closed;
       } else {
         OnKey(t, m.wParam);
         TranslateMessage(&m);
@@ -530,7 +571,7 @@ void RunTracker(Tracker& t, HMENU menu, POINT at, UINT align, int parentIndex, b
     case WM_RBUTTONUP:
     case WM_LBUTTONDBLCLK:
     case WM_RBUTTONDBLCLK:
-      OnMouse(t, m.message == WM_LBUTTONDBLCLK ? MSG{m.hwnd, WM_LBUTTONDOWN, m.wParam, m.lParam, m.time, m.pt}
+      OnMouse(t, m.message == WM_LBUTTONDBLCLK   ? MSG{m.hwnd, WM_LBUTTONDOWN, m.wParam, m.lParam, m.time, m.pt}
                  : m.message == WM_RBUTTONDBLCLK ? MSG{m.hwnd, WM_RBUTTONDOWN, m.wParam, m.lParam, m.time, m.pt}
                                                  : m);
       break;
@@ -542,25 +583,27 @@ void RunTracker(Tracker& t, HMENU menu, POINT at, UINT align, int parentIndex, b
       // Someone took the capture (a window of the menu's owner, a dialog):
       // the menu ends as the original's does.
       t.done = true;
-      if (t.bar) t.bar->exit = BarExit::Closed;
+      if (t.bar)
+        t.bar->exit = BarExit::Closed;
     }
   }
   ReleaseCapture();
   CloseLevelsAbove(t, 0);
   current = nullptr;
   if (quit) {
-    if (t.bar) t.bar->exit = BarExit::Closed;
+    if (t.bar)
+      t.bar->exit = BarExit::Closed;
     PostQuitMessage(quitCode);
   }
 }
 
 }  // namespace
 
-UINT TrackBarPopup(HMENU popup, HWND owner, POINT at, int parentIndex, bool selectFirst,
-                   BarLink& bar)
+UINT TrackBarPopup(HMENU popup, HWND owner, POINT at, int parentIndex, bool selectFirst, BarLink& bar)
 {
   bar.exit = BarExit::Closed;
-  if (current || !IsMenu(popup)) return 0;
+  if (current || !IsMenu(popup))
+    return 0;
   RegisterMenuClass();
   Tracker t;
   t.owner = owner;
@@ -602,9 +645,12 @@ BOOL WINAPI TrackPopupMenuEx(HMENU hMenu, UINT uFlags, int x, int y, HWND hwnd, 
   }
   bool opened = false;
   RunTracker(t, hMenu, POINT{x, y}, uFlags, -1, false, &opened);
-  if (!opened) return FALSE;
-  if (hwnd && IsWindow(hwnd) && Notifying(t)) SendMessageW(hwnd, WM_EXITMENULOOP, TRUE, 0);
-  if (uFlags & TPM_RETURNCMD) return static_cast<BOOL>(t.chosen);
+  if (!opened)
+    return FALSE;
+  if (hwnd && IsWindow(hwnd) && Notifying(t))
+    SendMessageW(hwnd, WM_EXITMENULOOP, TRUE, 0);
+  if (uFlags & TPM_RETURNCMD)
+    return static_cast<BOOL>(t.chosen);
   if (t.chosen && hwnd && IsWindow(hwnd) && !(uFlags & TPM_NONOTIFY))
     PostMessageW(hwnd, WM_COMMAND, MAKEWPARAM(t.chosen, 0), 0);
   return TRUE;
@@ -618,7 +664,8 @@ BOOL WINAPI TrackPopupMenu(HMENU hMenu, UINT uFlags, int x, int y, int /*nReserv
 
 BOOL WINAPI EndMenu()
 {
-  if (!current) return FALSE;
+  if (!current)
+    return FALSE;
   current->done = true;
   PostMessageW(current->levels.empty() ? nullptr : current->levels.front().window, WM_NULL, 0, 0);
   return TRUE;

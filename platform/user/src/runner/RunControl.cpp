@@ -43,10 +43,7 @@ HWND ParseWindow(const std::string& text)
   return reinterpret_cast<HWND>(static_cast<uintptr_t>(std::strtoull(text.c_str(), nullptr, 16)));
 }
 
-int Number(const std::vector<std::string>& f, size_t i)
-{
-  return i < f.size() ? std::atoi(f[i].c_str()) : 0;
-}
+int Number(const std::vector<std::string>& f, size_t i) { return i < f.size() ? std::atoi(f[i].c_str()) : 0; }
 
 Reply Ok(std::vector<std::string> fields = {})
 {
@@ -86,7 +83,8 @@ Reply Windows()
   Reply r = Ok();
   Guard g(WindowLock());
   for (HWND h : Find(Desktop())->children)
-    if (auto w = Find(h); w && !w->destroying) r.records.push_back(Describe(*w));
+    if (auto w = Find(h); w && !w->destroying)
+      r.records.push_back(Describe(*w));
   return r;
 }
 
@@ -102,7 +100,8 @@ void AddDescendants(const Window& w, Reply& r)
 Reply Children(const std::vector<std::string>& f)
 {
   auto w = Find(ParseWindow(f.size() > 1 ? f[1] : ""));
-  if (!w) return Fail("no such window");
+  if (!w)
+    return Fail("no such window");
   Reply r = Ok();
   Guard g(WindowLock());
   AddDescendants(*w, r);
@@ -113,19 +112,21 @@ Reply Children(const std::vector<std::string>& f)
 Reply Text(const std::vector<std::string>& f)
 {
   HWND h = ParseWindow(f.size() > 1 ? f[1] : "");
-  if (!IsWindow(h)) return Fail("no such window");
+  if (!IsWindow(h))
+    return Fail("no such window");
   WCHAR text[4096] = {};
   DWORD_PTR copied = 0;
-  if (!SendMessageTimeoutW(h, WM_GETTEXT, 4096, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG,
-                           5000, &copied))
+  if (!SendMessageTimeoutW(h, WM_GETTEXT, 4096, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 5000, &copied))
     return Fail("the window did not answer");
   return Ok({Utf16ToUtf8(std::u16string_view(text, static_cast<size_t>(copied)))});
 }
 
 InputInjector::Button ButtonOf(const std::string& name)
 {
-  if (name == "right") return InputInjector::Button::Right;
-  if (name == "middle") return InputInjector::Button::Middle;
+  if (name == "right")
+    return InputInjector::Button::Right;
+  if (name == "middle")
+    return InputInjector::Button::Middle;
   return InputInjector::Button::Left;
 }
 
@@ -148,7 +149,8 @@ Reply Box(const std::vector<std::string>& f)
   for (const auto& asked : MessageBoxScript::Asked())
     if (asked.open && asked.box && IsWindow(asked.box)) {
       HWND button = GetDlgItem(asked.box, id);
-      if (!button) return Fail("the open box has no such button");
+      if (!button)
+        return Fail("the open box has no such button");
       PostMessageW(button, BM_CLICK, 0, 0);
       return Ok({"pressed"});
     }
@@ -160,15 +162,15 @@ Reply Boxes()
 {
   Reply r = Ok();
   for (const auto& b : MessageBoxScript::Asked())
-    r.records.push_back({Utf16ToUtf8(b.caption), Utf16ToUtf8(b.text), std::to_string(b.result),
-                         b.open ? "1" : "0"});
+    r.records.push_back({Utf16ToUtf8(b.caption), Utf16ToUtf8(b.text), std::to_string(b.result), b.open ? "1" : "0"});
   return r;
 }
 
 Reply File(const std::vector<std::string>& f)
 {
   std::vector<std::u16string> files;
-  for (size_t i = 2; i < f.size(); ++i) files.push_back(Utf8ToUtf16(f[i]));
+  for (size_t i = 2; i < f.size(); ++i)
+    files.push_back(Utf8ToUtf16(f[i]));
   CommonDialogScript::QueueFiles(std::move(files), static_cast<DWORD>(Number(f, 1)));
   return Ok();
 }
@@ -177,8 +179,8 @@ Reply Dialogs()
 {
   Reply r = Ok();
   for (const auto& d : CommonDialogScript::Asked())
-    r.records.push_back({std::to_string(static_cast<int>(d.kind)), Utf16ToUtf8(d.title),
-                         Utf16ToUtf8(d.fileName), d.accepted ? "1" : "0", d.open ? "1" : "0"});
+    r.records.push_back({std::to_string(static_cast<int>(d.kind)), Utf16ToUtf8(d.title), Utf16ToUtf8(d.fileName),
+                         d.accepted ? "1" : "0", d.open ? "1" : "0"});
   return r;
 }
 
@@ -187,10 +189,10 @@ Reply Dialogs()
 // shot-now takes the screen as it is (the picture of a failure).
 Reply Shot(const std::vector<std::string>& f, bool settled)
 {
-  if (f.size() < 2) return Fail("no file named");
+  if (f.size() < 2)
+    return Fail("no file named");
   HWND window = f.size() > 2 ? ParseWindow(f[2]) : nullptr;
-  HBITMAP picture = settled ? ComposeSettled(window, kSettledShotMs)
-                            : window ? ComposeWindow(window) : ComposeScreen();
+  HBITMAP picture = settled ? ComposeSettled(window, kSettledShotMs) : window ? ComposeWindow(window) : ComposeScreen();
   if (!picture)
     return Fail(settled && GetLastError() == ERROR_TIMEOUT ? "the program did not stand still for the picture"
                                                            : "no such window");
@@ -202,7 +204,8 @@ Reply Shot(const std::vector<std::string>& f, bool settled)
 Reply Drop(const std::vector<std::string>& f)
 {
   std::vector<std::u16string> files;
-  for (size_t i = 3; i < f.size(); ++i) files.push_back(Utf8ToUtf16(f[i]));
+  for (size_t i = 3; i < f.size(); ++i)
+    files.push_back(Utf8ToUtf16(f[i]));
   POINT pt{Number(f, 1), Number(f, 2)};
   return DropFiles(pt, files) ? Ok() : Fail("no window there accepts files");
 }
@@ -211,11 +214,13 @@ Reply Drop(const std::vector<std::string>& f)
 Reply Tick(const std::vector<std::string>& f)
 {
   auto clock = std::dynamic_pointer_cast<win::ManualClock>(win::GetClock());
-  if (!clock) return Fail("the program runs on the real clock");
+  if (!clock)
+    return Fail("the program runs on the real clock");
   DWORD limit = static_cast<DWORD>(Number(f, 1));
   DWORD next = NextTimerOfProcess();
   DWORD step = std::min(next, limit);
-  if (step) clock->Advance(step);
+  if (step)
+    clock->Advance(step);
   WakeAll();
   return Ok({std::to_string(step)});
 }
@@ -228,15 +233,19 @@ Reply Handle(const std::vector<std::string>& f)
     SIZE s = GetScreenSize();
     return Ok({std::to_string(GetCurrentProcessId()), std::to_string(s.cx), std::to_string(s.cy)});
   }
-  if (what == "windows") return Windows();
-  if (what == "children") return Children(f);
-  if (what == "text") return Text(f);
+  if (what == "windows")
+    return Windows();
+  if (what == "children")
+    return Children(f);
+  if (what == "text")
+    return Text(f);
   if (what == "idle") {
     std::string stamp;
     bool idle = ProcessIdle(&stamp);
     return Ok({idle ? "1" : "0", stamp});
   }
-  if (what == "key") return Key(f);
+  if (what == "key")
+    return Key(f);
   if (what == "char") {
     in.Char(static_cast<char16_t>(Number(f, 1)));
     return Ok();
@@ -256,22 +265,30 @@ Reply Handle(const std::vector<std::string>& f)
     in.Wheel(Number(f, 1));
     return Ok();
   }
-  if (what == "box") return Box(f);
-  if (what == "boxes") return Boxes();
-  if (what == "file") return File(f);
+  if (what == "box")
+    return Box(f);
+  if (what == "boxes")
+    return Boxes();
+  if (what == "file")
+    return File(f);
   if (what == "file-cancel") {
     CommonDialogScript::QueueCancel();
     return Ok();
   }
-  if (what == "dialogs") return Dialogs();
-  if (what == "shot") return Shot(f, true);
-  if (what == "shot-now") return Shot(f, false);
+  if (what == "dialogs")
+    return Dialogs();
+  if (what == "shot")
+    return Shot(f, true);
+  if (what == "shot-now")
+    return Shot(f, false);
   if (what == "close") {
     HWND h = ParseWindow(f.size() > 1 ? f[1] : "");
     return PostMessageW(h, WM_CLOSE, 0, 0) ? Ok() : Fail("no such window");
   }
-  if (what == "drop") return Drop(f);
-  if (what == "tick") return Tick(f);
+  if (what == "drop")
+    return Drop(f);
+  if (what == "tick")
+    return Tick(f);
   return Fail("unknown request " + what);
 }
 
@@ -282,7 +299,8 @@ void Serve(int fd)
   while (in.ReadLine(line)) {
     auto fields = runner::SplitFields(line);
     Reply reply = Handle(fields);
-    if (!runner::WriteAll(fd, runner::FormatReply(reply))) break;
+    if (!runner::WriteAll(fd, runner::FormatReply(reply)))
+      break;
   }
   close(fd);
 }
@@ -294,11 +312,13 @@ void MaybeStartRunControl()
   static std::once_flag once;
   std::call_once(once, [] {
     const char* value = std::getenv(runner::kRunFdVariable);
-    if (!value || !*value) return;
+    if (!value || !*value)
+      return;
     int fd = std::atoi(value);
     // Programs this one starts are not winrun's.
     unsetenv(runner::kRunFdVariable);
-    if (fd < 0 || fcntl(fd, F_SETFD, FD_CLOEXEC) != 0) return;
+    if (fd < 0 || fcntl(fd, F_SETFD, FD_CLOEXEC) != 0)
+      return;
     std::thread(Serve, fd).detach();
   });
 }

@@ -11,13 +11,22 @@ std::string JoinFields(const std::vector<std::string>& fields)
 {
   std::string out;
   for (size_t i = 0; i < fields.size(); ++i) {
-    if (i) out += '\t';
+    if (i)
+      out += '\t';
     for (char c : fields[i]) {
       switch (c) {
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\\': out += "\\\\"; break;
-      default: out += c; break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      default:
+        out += c;
+        break;
       }
     }
   }
@@ -52,8 +61,10 @@ bool LineReader::ReadLine(std::string& line)
     }
     char chunk[4096];
     ssize_t n = ::read(fd_, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0)
+      return false;
     buffer_.append(chunk, static_cast<size_t>(n));
   }
 }
@@ -62,8 +73,10 @@ bool WriteAll(int fd, std::string_view data)
 {
   while (!data.empty()) {
     ssize_t n = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0)
+      return false;
     data.remove_prefix(static_cast<size_t>(n));
   }
   return true;
@@ -74,7 +87,8 @@ std::string FormatReply(const Reply& reply)
   std::vector<std::string> head{reply.ok ? "ok" : "error"};
   head.insert(head.end(), reply.fields.begin(), reply.fields.end());
   std::string out = JoinFields(head) + "\n";
-  for (const auto& r : reply.records) out += JoinFields(r) + "\n";
+  for (const auto& r : reply.records)
+    out += JoinFields(r) + "\n";
   out += "end\n";
   return out;
 }
@@ -83,13 +97,16 @@ bool ReadReply(LineReader& in, Reply& reply)
 {
   reply = Reply{};
   std::string line;
-  if (!in.ReadLine(line)) return false;
+  if (!in.ReadLine(line))
+    return false;
   auto head = SplitFields(line);
   reply.ok = head[0] == "ok";
   reply.fields.assign(head.begin() + 1, head.end());
   while (true) {
-    if (!in.ReadLine(line)) return false;
-    if (line == "end") return true;
+    if (!in.ReadLine(line))
+      return false;
+    if (line == "end")
+      return true;
     reply.records.push_back(SplitFields(line));
   }
 }

@@ -41,7 +41,8 @@ HWND DeepestAt(POINT pt)
         break;
       }
     }
-    if (!inner) break;
+    if (!inner)
+      break;
     found = inner;
   }
   return found;
@@ -52,7 +53,8 @@ std::vector<std::u16string> Names(HDROP drop)
 {
   std::vector<std::u16string> names;
   auto* head = static_cast<const DROPFILES*>(GlobalLock(reinterpret_cast<HGLOBAL>(drop)));
-  if (!head) return names;
+  if (!head)
+    return names;
   SIZE_T size = GlobalSize(reinterpret_cast<HGLOBAL>(drop));
   const auto* bytes = reinterpret_cast<const uint8_t*>(head);
   if (head->fWide && head->pFiles <= size) {
@@ -60,7 +62,8 @@ std::vector<std::u16string> Names(HDROP drop)
     const auto* end = reinterpret_cast<const char16_t*>(bytes + size);
     while (p < end && *p) {
       const char16_t* start = p;
-      while (p < end && *p) ++p;
+      while (p < end && *p)
+        ++p;
       names.emplace_back(start, p);
       ++p;
     }
@@ -78,18 +81,22 @@ namespace win::user {
 
 bool DropFiles(POINT screen, const std::vector<std::u16string>& files)
 {
-  if (files.empty()) return false;
+  if (files.empty())
+    return false;
   HWND target = DeepestAt(screen);
   while (target && !(GetWindowLongPtrW(target, GWL_EXSTYLE) & WS_EX_ACCEPTFILES)) {
     HWND parent = GetAncestor(target, GA_PARENT);
     target = parent == GetDesktopWindow() ? nullptr : parent;
   }
-  if (!target) return false;
+  if (!target)
+    return false;
   size_t units = 1;
-  for (const auto& f : files) units += f.size() + 1;
+  for (const auto& f : files)
+    units += f.size() + 1;
   SIZE_T size = sizeof(DROPFILES) + units * sizeof(char16_t);
   HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
-  if (!block) return false;
+  if (!block)
+    return false;
   auto* head = static_cast<DROPFILES*>(GlobalLock(block));
   head->pFiles = sizeof(DROPFILES);
   head->fWide = TRUE;
@@ -123,11 +130,15 @@ extern "C" void WINAPI DragAcceptFiles(HWND hWnd, BOOL fAccept)
 extern "C" UINT WINAPI DragQueryFileW(HDROP hDrop, UINT iFile, LPWSTR lpszFile, UINT cch)
 {
   auto names = Names(hDrop);
-  if (iFile == 0xFFFFFFFFu) return static_cast<UINT>(names.size());
-  if (iFile >= names.size()) return 0;
+  if (iFile == 0xFFFFFFFFu)
+    return static_cast<UINT>(names.size());
+  if (iFile >= names.size())
+    return 0;
   const std::u16string& name = names[iFile];
-  if (!lpszFile) return static_cast<UINT>(name.size());
-  if (cch == 0) return 0;
+  if (!lpszFile)
+    return static_cast<UINT>(name.size());
+  if (cch == 0)
+    return 0;
   size_t n = std::min<size_t>(name.size(), cch - 1);
   std::memcpy(lpszFile, name.data(), n * sizeof(char16_t));
   lpszFile[n] = u'\0';
@@ -137,11 +148,15 @@ extern "C" UINT WINAPI DragQueryFileW(HDROP hDrop, UINT iFile, LPWSTR lpszFile, 
 extern "C" UINT WINAPI DragQueryFileA(HDROP hDrop, UINT iFile, LPSTR lpszFile, UINT cch)
 {
   auto names = Names(hDrop);
-  if (iFile == 0xFFFFFFFFu) return static_cast<UINT>(names.size());
-  if (iFile >= names.size()) return 0;
+  if (iFile == 0xFFFFFFFFu)
+    return static_cast<UINT>(names.size());
+  if (iFile >= names.size())
+    return 0;
   std::string name = win::WideToMultiByte(CP_ACP, names[iFile]);
-  if (!lpszFile) return static_cast<UINT>(name.size());
-  if (cch == 0) return 0;
+  if (!lpszFile)
+    return static_cast<UINT>(name.size());
+  if (cch == 0)
+    return 0;
   size_t n = std::min<size_t>(name.size(), cch - 1);
   std::memcpy(lpszFile, name.data(), n);
   lpszFile[n] = '\0';
@@ -151,14 +166,13 @@ extern "C" UINT WINAPI DragQueryFileA(HDROP hDrop, UINT iFile, LPSTR lpszFile, U
 extern "C" BOOL WINAPI DragQueryPoint(HDROP hDrop, LPPOINT ppt)
 {
   auto* head = static_cast<const DROPFILES*>(GlobalLock(reinterpret_cast<HGLOBAL>(hDrop)));
-  if (!head) return FALSE;
-  if (ppt) *ppt = head->pt;
+  if (!head)
+    return FALSE;
+  if (ppt)
+    *ppt = head->pt;
   BOOL client = head->fNC ? FALSE : TRUE;
   GlobalUnlock(reinterpret_cast<HGLOBAL>(hDrop));
   return client;
 }
 
-extern "C" void WINAPI DragFinish(HDROP hDrop)
-{
-  GlobalFree(reinterpret_cast<HGLOBAL>(hDrop));
-}
+extern "C" void WINAPI DragFinish(HDROP hDrop) { GlobalFree(reinterpret_cast<HGLOBAL>(hDrop)); }

@@ -17,8 +17,7 @@ LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
   if (msg == WM_COPYDATA) {
     auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
     if (FILE* f = std::fopen(outputPath, "wb")) {
-      std::fprintf(f, "%lu:%llx:", static_cast<unsigned long>(cds->dwData),
-                   static_cast<unsigned long long>(wParam));
+      std::fprintf(f, "%lu:%llx:", static_cast<unsigned long>(cds->dwData), static_cast<unsigned long long>(wParam));
       std::fwrite(cds->lpData, 1, cds->cbData, f);
       std::fclose(f);
     }
@@ -36,7 +35,8 @@ LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 
 int main(int argc, char** argv)
 {
-  if (argc < 3) return 2;
+  if (argc < 3)
+    return 2;
   outputPath = argv[2];
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof(wc);
@@ -44,9 +44,10 @@ int main(int argc, char** argv)
   wc.lpszClassName = u"RemoteTestMain";
   RegisterClassExW(&wc);
   std::u16string title = win::Utf8ToUtf16(argv[1]);
-  HWND w = CreateWindowExW(0, u"RemoteTestMain", title.c_str(), WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
-                           100, 100, nullptr, nullptr, nullptr, nullptr);
-  if (!w) return 3;
+  HWND w = CreateWindowExW(0, u"RemoteTestMain", title.c_str(), WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 100, 100,
+                           nullptr, nullptr, nullptr, nullptr);
+  if (!w)
+    return 3;
   SetTimer(w, 1, 10000, nullptr);
   MSG m;
   int code = 0;

@@ -8,4 +8,3 @@
 #include "vcl/TActionListCollection.h"
 #include "vcl/TActionListItem.h"
 #include "vcl/TActionManager.h"
-

@@ -34,8 +34,17 @@ public:
   AnsiString UpperCase() const;
   AnsiString LowerCase() const;
 
-  AnsiString& operator+=(const AnsiString& other) { data_ += other.data_; return *this; }
-  friend AnsiString operator+(const AnsiString& a, const AnsiString& b) { AnsiString r(a); r += b; return r; }
+  AnsiString& operator+=(const AnsiString& other)
+  {
+    data_ += other.data_;
+    return *this;
+  }
+  friend AnsiString operator+(const AnsiString& a, const AnsiString& b)
+  {
+    AnsiString r(a);
+    r += b;
+    return r;
+  }
   friend AnsiString operator+(const AnsiString& a, const char* b) { return a + AnsiString(b); }
   friend bool operator==(const AnsiString& a, const AnsiString& b) { return a.data_ == b.data_; }
   friend bool operator==(const AnsiString& a, const char* b) { return a.data_ == (b ? b : ""); }

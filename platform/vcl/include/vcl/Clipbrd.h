@@ -20,7 +20,11 @@ namespace vcl {
 class TClipboard : public TPersistent {
 public:
   void Open() { ++openCount_; }
-  void Close() { if (openCount_ > 0) --openCount_; }
+  void Close()
+  {
+    if (openCount_ > 0)
+      --openCount_;
+  }
   void Clear();
   bool HasFormat(unsigned format) const;
 

@@ -23,8 +23,7 @@ class EOleException : public EOleSysError {
 public:
   EOleException(const UnicodeString& message, HRESULT errorCode, const UnicodeString& source)
       : EOleSysError(message, errorCode), Source(source)
-  {
-  }
+  {}
   UnicodeString Source;
 };
 

@@ -47,12 +47,12 @@ enum TControlStyleItem {
   csCaptureMouse,     // captures the mouse while a button is down
   csClickEvents,      // a press and release of the left button inside is Click()
   csFramed,
-  csSetCaption,       // the name given at design time becomes the caption
-  csOpaque,           // paints its whole rectangle (no parent background)
-  csDoubleClicks,     // double clicks arrive as such (else as a second press)
+  csSetCaption,    // the name given at design time becomes the caption
+  csOpaque,        // paints its whole rectangle (no parent background)
+  csDoubleClicks,  // double clicks arrive as such (else as a second press)
   csFixedWidth,
   csFixedHeight,
-  csNoStdEvents,      // no OnMouse*/OnKey* events
+  csNoStdEvents,  // no OnMouse*/OnKey* events
   csReplicatable,
   csActionClient,
   csMenuEvents,

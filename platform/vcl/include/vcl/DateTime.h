@@ -7,8 +7,8 @@
 
 #include "vcl/FormatSettings.h"
 #include "vcl/UnicodeString.h"
-#include "win/types.h"
 #include "win/timeapi.h"
+#include "win/types.h"
 
 namespace vcl {
 
@@ -16,12 +16,20 @@ class TDateTime {
 public:
   TDateTime() = default;
   TDateTime(double value) : Val(value) {}
-  TDateTime(uint16_t year, uint16_t month, uint16_t day);  // EncodeDate
+  TDateTime(uint16_t year, uint16_t month, uint16_t day);                     // EncodeDate
   TDateTime(uint16_t hour, uint16_t minute, uint16_t second, uint16_t msec);  // EncodeTime
 
   operator double() const { return Val; }
-  TDateTime& operator+=(double days) { Val += days; return *this; }
-  TDateTime& operator-=(double days) { Val -= days; return *this; }
+  TDateTime& operator+=(double days)
+  {
+    Val += days;
+    return *this;
+  }
+  TDateTime& operator-=(double days)
+  {
+    Val -= days;
+    return *this;
+  }
 
   void DecodeDate(uint16_t* year, uint16_t* month, uint16_t* day) const;
   void DecodeTime(uint16_t* hour, uint16_t* minute, uint16_t* second, uint16_t* msec) const;

@@ -20,13 +20,13 @@ private:
   std::string what_;
 };
 
-#define VCL_EXCEPTION(Name, Base)                                        \
-  class Name : public Base {                                             \
-  public:                                                                \
-    explicit Name(const UnicodeString& message) : Base(message) {}       \
+#define VCL_EXCEPTION(Name, Base)                                  \
+  class Name : public Base {                                       \
+  public:                                                          \
+    explicit Name(const UnicodeString& message) : Base(message) {} \
   }
 
-VCL_EXCEPTION(EAbort, Exception);           // silent: ends an operation without a message
+VCL_EXCEPTION(EAbort, Exception);  // silent: ends an operation without a message
 VCL_EXCEPTION(EConvertError, Exception);
 VCL_EXCEPTION(ERangeError, Exception);
 VCL_EXCEPTION(EListError, Exception);

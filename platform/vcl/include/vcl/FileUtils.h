@@ -38,7 +38,7 @@ int FindFirst(const UnicodeString& path, int attr, TSearchRec& rec);
 int FindNext(TSearchRec& rec);
 void FindClose(TSearchRec& rec);
 
-bool FileExists(const UnicodeString& fileName);       // a file, not a folder
+bool FileExists(const UnicodeString& fileName);  // a file, not a folder
 bool DirectoryExists(const UnicodeString& directory);
 // Makes the folder and those above it; an empty name throws EInOutError.
 bool ForceDirectories(const UnicodeString& directory);

@@ -28,8 +28,10 @@ struct TVarRec {
   const void* pointer = nullptr;
 
   template <class T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool> &&
-                                          !std::is_same_v<T, char16_t> && !std::is_same_v<T, char>, int> = 0>
-  TVarRec(T v) : kind(Kind::Integer), integer(static_cast<int64_t>(v)) {}
+                                          !std::is_same_v<T, char16_t> && !std::is_same_v<T, char>,
+                                      int> = 0>
+  TVarRec(T v) : kind(Kind::Integer), integer(static_cast<int64_t>(v))
+  {}
   TVarRec(bool v) : kind(Kind::Integer), integer(v ? 1 : 0) {}
   TVarRec(double v) : kind(Kind::Float), real(v) {}
   TVarRec(float v) : kind(Kind::Float), real(v) {}

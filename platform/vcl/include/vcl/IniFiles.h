@@ -29,8 +29,7 @@ public:
 
   virtual UnicodeString ReadString(const UnicodeString& section, const UnicodeString& ident,
                                    const UnicodeString& defaultValue) = 0;
-  virtual void WriteString(const UnicodeString& section, const UnicodeString& ident,
-                           const UnicodeString& value) = 0;
+  virtual void WriteString(const UnicodeString& section, const UnicodeString& ident, const UnicodeString& value) = 0;
   virtual void ReadSection(const UnicodeString& section, TStrings* strings) = 0;
   virtual void ReadSections(TStrings* strings) = 0;
   virtual void ReadSectionValues(const UnicodeString& section, TStrings* strings) = 0;
@@ -66,8 +65,7 @@ public:
 
   UnicodeString ReadString(const UnicodeString& section, const UnicodeString& ident,
                            const UnicodeString& defaultValue) override;
-  void WriteString(const UnicodeString& section, const UnicodeString& ident,
-                   const UnicodeString& value) override;
+  void WriteString(const UnicodeString& section, const UnicodeString& ident, const UnicodeString& value) override;
   void ReadSection(const UnicodeString& section, TStrings* strings) override;
   void ReadSections(TStrings* strings) override;
   void ReadSectionValues(const UnicodeString& section, TStrings* strings) override;
@@ -93,8 +91,7 @@ public:
   UnicodeString ReadString(const UnicodeString& section, const UnicodeString& ident,
                            const UnicodeString& defaultValue) override;
   // A file that cannot be written throws EIniFileException.
-  void WriteString(const UnicodeString& section, const UnicodeString& ident,
-                   const UnicodeString& value) override;
+  void WriteString(const UnicodeString& section, const UnicodeString& ident, const UnicodeString& value) override;
   void ReadSection(const UnicodeString& section, TStrings* strings) override;
   void ReadSections(TStrings* strings) override;
   void ReadSectionValues(const UnicodeString& section, TStrings* strings) override;

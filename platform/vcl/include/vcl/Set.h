@@ -17,14 +17,37 @@ public:
     for (E e : items)
       bits_ |= Bit(e);
   }
-  constexpr Set& operator<<(E e) { bits_ |= Bit(e); return *this; }
-  constexpr Set& operator>>(E e) { bits_ &= ~Bit(e); return *this; }
+  constexpr Set& operator<<(E e)
+  {
+    bits_ |= Bit(e);
+    return *this;
+  }
+  constexpr Set& operator>>(E e)
+  {
+    bits_ &= ~Bit(e);
+    return *this;
+  }
   constexpr bool Contains(E e) const { return (bits_ & Bit(e)) != 0; }
   constexpr bool Empty() const { return bits_ == 0; }
   constexpr void Clear() { bits_ = 0; }
-  constexpr Set operator+(Set o) const { Set r; r.bits_ = bits_ | o.bits_; return r; }
-  constexpr Set operator*(Set o) const { Set r; r.bits_ = bits_ & o.bits_; return r; }
-  constexpr Set operator-(Set o) const { Set r; r.bits_ = bits_ & ~o.bits_; return r; }
+  constexpr Set operator+(Set o) const
+  {
+    Set r;
+    r.bits_ = bits_ | o.bits_;
+    return r;
+  }
+  constexpr Set operator*(Set o) const
+  {
+    Set r;
+    r.bits_ = bits_ & o.bits_;
+    return r;
+  }
+  constexpr Set operator-(Set o) const
+  {
+    Set r;
+    r.bits_ = bits_ & ~o.bits_;
+    return r;
+  }
   constexpr uint64_t Bits() const { return bits_; }
   friend constexpr bool operator==(Set a, Set b) { return a.bits_ == b.bits_; }
 

@@ -27,5 +27,4 @@ TShortCut TextToShortCut(const UnicodeString& Text);
 // empty for 0 or a key without a name.
 UnicodeString ShortCutToText(TShortCut ShortCut);
 
-
 }  // namespace vcl

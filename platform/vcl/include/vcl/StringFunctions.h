@@ -25,8 +25,8 @@ int PosEx(const UnicodeString& sub, const UnicodeString& s, int offset = 1);
 UnicodeString StringOfChar(char16_t c, int count);
 
 enum TReplaceFlag { rfReplaceAll = 1, rfIgnoreCase = 2 };
-UnicodeString StringReplace(const UnicodeString& s, const UnicodeString& oldPattern,
-                            const UnicodeString& newPattern, int flags);
+UnicodeString StringReplace(const UnicodeString& s, const UnicodeString& oldPattern, const UnicodeString& newPattern,
+                            int flags);
 
 // s in quotes, each quote inside doubled.
 UnicodeString QuotedStr(const UnicodeString& s, char16_t quote = u'\'');

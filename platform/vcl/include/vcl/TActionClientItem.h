@@ -21,7 +21,15 @@ class ComponentRef;
 }
 
 enum TCommandStyle {
-  csButton, csMenu, csSeparator, csText, csGallery, csComboBox, csCheckBox, csRadioButton, csControl,
+  csButton,
+  csMenu,
+  csSeparator,
+  csText,
+  csGallery,
+  csComboBox,
+  csCheckBox,
+  csRadioButton,
+  csControl,
   csCustom
 };
 enum TButtonSize { bsSmall, bsLarge };

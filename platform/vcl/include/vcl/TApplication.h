@@ -138,8 +138,7 @@ protected:
   void DoActionIdle();
 
 private:
-  void SetMainForm(TForm* Form, TComponent* Component, std::function<void()> Show,
-                   std::function<HWND()> FormHandle);
+  void SetMainForm(TForm* Form, TComponent* Component, std::function<void()> Show, std::function<HWND()> FormHandle);
   HWND MainFormHandle() const;
   void WndProc(TMessage& Message);
 
@@ -181,8 +180,8 @@ void TApplication::CreateForm(T*& Reference)
   }
   if constexpr (std::is_base_of_v<TForm, T>) {
     if (!mainForm_)
-      SetMainForm(instance, instance, [instance] { instance->Show(); },
-                  [instance]() -> HWND { return instance->Handle(); });
+      SetMainForm(
+          instance, instance, [instance] { instance->Show(); }, [instance]() -> HWND { return instance->Handle(); });
   }
 }
 

@@ -37,9 +37,18 @@ constexpr TCopyMode cmSrcPaint = SRCPAINT;
 constexpr TCopyMode cmWhiteness = WHITENESS;
 
 enum TTextFormats {
-  tfBottom = DT_BOTTOM, tfCalcRect = DT_CALCRECT, tfCenter = DT_CENTER, tfEndEllipsis = DT_END_ELLIPSIS,
-  tfLeft = DT_LEFT, tfNoClip = DT_NOCLIP, tfNoPrefix = DT_NOPREFIX, tfRight = DT_RIGHT,
-  tfSingleLine = DT_SINGLELINE, tfTop = DT_TOP, tfVerticalCenter = DT_VCENTER, tfWordBreak = DT_WORDBREAK,
+  tfBottom = DT_BOTTOM,
+  tfCalcRect = DT_CALCRECT,
+  tfCenter = DT_CENTER,
+  tfEndEllipsis = DT_END_ELLIPSIS,
+  tfLeft = DT_LEFT,
+  tfNoClip = DT_NOCLIP,
+  tfNoPrefix = DT_NOPREFIX,
+  tfRight = DT_RIGHT,
+  tfSingleLine = DT_SINGLELINE,
+  tfTop = DT_TOP,
+  tfVerticalCenter = DT_VCENTER,
+  tfWordBreak = DT_WORDBREAK,
   tfModifyString = DT_MODIFYSTRING,
 };
 

@@ -27,11 +27,13 @@ public:
 protected:
   virtual void DoShow()
   {
-    if (OnShow) OnShow(this);
+    if (OnShow)
+      OnShow(this);
   }
   virtual void DoClose()
   {
-    if (OnClose) OnClose(this);
+    if (OnClose)
+      OnClose(this);
   }
   // The window-system dialog is there (Handle, OnShow) / goes (OnClose).
   void Shown(HWND Window)

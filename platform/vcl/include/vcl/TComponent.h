@@ -86,8 +86,7 @@ protected:
   virtual void Notification(TComponent* AComponent, TOperation Operation);
   // Throws EComponentError when NewName is taken by another component owned
   // here.
-  virtual void ValidateRename(TComponent* AComponent, const UnicodeString& CurName,
-                              const UnicodeString& NewName);
+  virtual void ValidateRename(TComponent* AComponent, const UnicodeString& CurName, const UnicodeString& NewName);
   void SetDesigning(bool Value);
 
 private:

@@ -9,7 +9,6 @@
 
 namespace vcl {
 
-
 class TCustomEdit : public TWinControl {
 public:
   explicit TCustomEdit(TComponent* AOwner);

@@ -103,14 +103,20 @@ private:
 
 class TFileOpenDialog : public TCustomFileDialog {
 public:
-  explicit TFileOpenDialog(TComponent* AOwner) : TCustomFileDialog(AOwner) { SetOptions(Options() << fdoFileMustExist); }
+  explicit TFileOpenDialog(TComponent* AOwner) : TCustomFileDialog(AOwner)
+  {
+    SetOptions(Options() << fdoFileMustExist);
+  }
   using TCommonDialog::Execute;
   bool Execute(HWND ParentWnd) override { return Run(ParentWnd, false); }
 };
 
 class TFileSaveDialog : public TCustomFileDialog {
 public:
-  explicit TFileSaveDialog(TComponent* AOwner) : TCustomFileDialog(AOwner) { SetOptions(Options() << fdoOverWritePrompt); }
+  explicit TFileSaveDialog(TComponent* AOwner) : TCustomFileDialog(AOwner)
+  {
+    SetOptions(Options() << fdoOverWritePrompt);
+  }
   using TCommonDialog::Execute;
   bool Execute(HWND ParentWnd) override { return Run(ParentWnd, true); }
 };

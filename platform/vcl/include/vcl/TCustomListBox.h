@@ -6,10 +6,10 @@
 
 #include <memory>
 
+#include "vcl/TBorderStyle.h"
 #include "vcl/TCanvas.h"
 #include "vcl/TOwnerDrawState.h"
 #include "vcl/TStringList.h"
-#include "vcl/TBorderStyle.h"
 #include "vcl/TWinControl.h"
 
 namespace vcl {

@@ -23,8 +23,8 @@ public:
   bool Empty() const override { return frames_.empty(); }
 
   int FrameCount() const { return static_cast<int>(frames_.size()); }
-  TBitmap* Frame(int index);            // premultiplied alpha in the high byte
-  int FrameDelay(int index) const;      // milliseconds
+  TBitmap* Frame(int index);        // premultiplied alpha in the high byte
+  int FrameDelay(int index) const;  // milliseconds
   // Appends a frame of the image's size (a copy of the graphic's pixels).
   void AddFrame(TGraphic* graphic, int delayMs);
   int CurrentFrame() const { return current_; }

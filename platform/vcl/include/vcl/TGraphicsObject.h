@@ -3,8 +3,8 @@
 // pen takes effect at the next drawing call. The object owns its handle.
 #pragma once
 
-#include "vcl/TColor.h"
 #include "vcl/Set.h"
+#include "vcl/TColor.h"
 #include "vcl/TObject.h"
 
 namespace vcl {
@@ -15,15 +15,29 @@ public:
   TNotifyEvent OnChange;
 
 protected:
-  void Changed();  // drops the handle and tells OnChange
+  void Changed();              // drops the handle and tells OnChange
   void Adopt(HGDIOBJ handle);  // owns it from now on, tells OnChange
   HGDIOBJ handle_ = nullptr;
 };
 
 enum TPenStyle { psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear, psInsideFrame };
 enum TPenMode {
-  pmBlack, pmWhite, pmNop, pmNot, pmCopy, pmNotCopy, pmMergePenNot, pmMaskPenNot,
-  pmMergeNotPen, pmMaskNotPen, pmMerge, pmNotMerge, pmMask, pmNotMask, pmXor, pmNotXor,
+  pmBlack,
+  pmWhite,
+  pmNop,
+  pmNot,
+  pmCopy,
+  pmNotCopy,
+  pmMergePenNot,
+  pmMaskPenNot,
+  pmMergeNotPen,
+  pmMaskNotPen,
+  pmMerge,
+  pmNotMerge,
+  pmMask,
+  pmNotMask,
+  pmXor,
+  pmNotXor,
 };
 // The ROP2 code of a pen mode.
 int PenModeToRop2(TPenMode mode);

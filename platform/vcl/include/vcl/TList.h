@@ -25,14 +25,14 @@ public:
   int Add(void* item);
   void Insert(int index, void* item);
   void Delete(int index);
-  int Remove(void* item);    // index it had, or -1
-  void* Extract(void* item); // removes without freeing; the item or null
+  int Remove(void* item);     // index it had, or -1
+  void* Extract(void* item);  // removes without freeing; the item or null
   int IndexOf(void* item) const;
   void Exchange(int index1, int index2);
   void Move(int curIndex, int newIndex);
   void* First() const;
   void* Last() const;
-  void Pack();               // drops the null items
+  void Pack();  // drops the null items
   void Sort(TListSortCompare compare);
   virtual void Clear();
 

@@ -26,12 +26,10 @@ class TMenuActionLink;
 
 enum TMenuBreak { mbNone, mbBreak, mbBarBreak };
 
-using TMenuDrawItemEvent =
-    std::function<void(TObject* Sender, TCanvas* ACanvas, TRect ARect, bool Selected)>;
+using TMenuDrawItemEvent = std::function<void(TObject* Sender, TCanvas* ACanvas, TRect ARect, bool Selected)>;
 using TAdvancedMenuDrawItemEvent =
     std::function<void(TObject* Sender, TCanvas* ACanvas, TRect ARect, TOwnerDrawState State)>;
-using TMenuMeasureItemEvent =
-    std::function<void(TObject* Sender, TCanvas* ACanvas, int& Width, int& Height)>;
+using TMenuMeasureItemEvent = std::function<void(TObject* Sender, TCanvas* ACanvas, int& Width, int& Height)>;
 
 class TMenuItem : public TComponent {
 public:
@@ -114,8 +112,7 @@ public:
 
   // Owner drawing of the item, as the menu asks for it.
   virtual void MeasureItem(TCanvas* ACanvas, int& Width, int& Height);
-  virtual void AdvancedDrawItem(TCanvas* ACanvas, const TRect& ARect, TOwnerDrawState State,
-                                bool TopLevel);
+  virtual void AdvancedDrawItem(TCanvas* ACanvas, const TRect& ARect, TOwnerDrawState State, bool TopLevel);
   // Takes caption, enabled, hint, visible, checked, image, short cut, help
   // context from a TCustomAction (without CheckDefaults unconditionally;
   // with it only what is still at its default).

@@ -8,8 +8,19 @@
 namespace vcl {
 
 enum TOwnerDrawStateItem {
-  odSelected, odGrayed, odDisabled, odChecked, odFocused, odDefault, odHotLight, odInactive,
-  odNoAccel, odNoFocusRect, odReserved1, odReserved2, odComboBoxEdit
+  odSelected,
+  odGrayed,
+  odDisabled,
+  odChecked,
+  odFocused,
+  odDefault,
+  odHotLight,
+  odInactive,
+  odNoAccel,
+  odNoFocusRect,
+  odReserved1,
+  odReserved2,
+  odComboBoxEdit
 };
 using TOwnerDrawState = Set<TOwnerDrawStateItem>;
 
@@ -21,14 +32,22 @@ inline TOwnerDrawState OwnerDrawStateFromItemState(UINT itemState)
     TOwnerDrawStateItem item;
   };
   static constexpr Flag kFlags[] = {
-      {ODS_SELECTED, odSelected},   {ODS_GRAYED, odGrayed},       {ODS_DISABLED, odDisabled},
-      {ODS_CHECKED, odChecked},     {ODS_FOCUS, odFocused},       {ODS_DEFAULT, odDefault},
-      {ODS_HOTLIGHT, odHotLight},   {ODS_INACTIVE, odInactive},   {ODS_NOACCEL, odNoAccel},
-      {ODS_NOFOCUSRECT, odNoFocusRect}, {ODS_COMBOBOXEDIT, odComboBoxEdit},
+      {ODS_SELECTED, odSelected},
+      {ODS_GRAYED, odGrayed},
+      {ODS_DISABLED, odDisabled},
+      {ODS_CHECKED, odChecked},
+      {ODS_FOCUS, odFocused},
+      {ODS_DEFAULT, odDefault},
+      {ODS_HOTLIGHT, odHotLight},
+      {ODS_INACTIVE, odInactive},
+      {ODS_NOACCEL, odNoAccel},
+      {ODS_NOFOCUSRECT, odNoFocusRect},
+      {ODS_COMBOBOXEDIT, odComboBoxEdit},
   };
   TOwnerDrawState state;
   for (const Flag& f : kFlags)
-    if (itemState & f.ods) state << f.item;
+    if (itemState & f.ods)
+      state << f.item;
   return state;
 }
 

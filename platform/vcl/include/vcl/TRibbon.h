@@ -43,8 +43,7 @@ class TActionManager;
 class TBitmap;
 
 using TRibbonTabChangeEvent = std::function<void(TObject* Sender, int NewIndex, int OldIndex, bool& AllowChange)>;
-using TRibbonRecentItemClickEvent =
-    std::function<void(TObject* Sender, const UnicodeString& FileName, int Index)>;
+using TRibbonRecentItemClickEvent = std::function<void(TObject* Sender, const UnicodeString& FileName, int Index)>;
 
 enum TRibbonMetric { rmCaption, rmTabs };
 

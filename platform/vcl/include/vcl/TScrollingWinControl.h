@@ -9,7 +9,6 @@
 
 namespace vcl {
 
-
 class TScrollingWinControl;
 
 class TControlScrollBar : public TPersistent {

@@ -23,7 +23,11 @@ public:
   TNotifyEvent OnChange;
 
 private:
-  void Changed() { if (OnChange) OnChange(this); }
+  void Changed()
+  {
+    if (OnChange)
+      OnChange(this);
+  }
   bool visible_ = false;
   TSeriesPointerStyle style_ = psRectangle;
   int horizSize_ = 8;

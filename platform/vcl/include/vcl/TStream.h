@@ -55,7 +55,11 @@ public:
   void SaveToFile(const UnicodeString& fileName);
 
 protected:
-  void SetPointer(void* data, size_t size) { data_ = static_cast<uint8_t*>(data); size_ = size; }
+  void SetPointer(void* data, size_t size)
+  {
+    data_ = static_cast<uint8_t*>(data);
+    size_ = size;
+  }
   uint8_t* data_ = nullptr;
   size_t size_ = 0;
   int64_t position_ = 0;

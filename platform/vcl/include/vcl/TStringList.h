@@ -51,7 +51,11 @@ public:
 
   void Assign(TPersistent* Source) override;
   virtual void BeginUpdate() { ++updateCount_; }
-  virtual void EndUpdate() { if (updateCount_ > 0) --updateCount_; }
+  virtual void EndUpdate()
+  {
+    if (updateCount_ > 0)
+      --updateCount_;
+  }
 
   UnicodeString Names(int index) const;
   UnicodeString ValueFromIndex(int index) const;

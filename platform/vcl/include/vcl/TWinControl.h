@@ -81,8 +81,7 @@ public:
   // The next control of the tab order after CurControl (before it when not
   // GoForward), among those that can take the focus (and have TabStop when
   // CheckTabStop); null when none.
-  TWinControl* FindNextControl(TWinControl* CurControl, bool GoForward, bool CheckTabStop,
-                               bool CheckParent);
+  TWinControl* FindNextControl(TWinControl* CurControl, bool GoForward, bool CheckTabStop, bool CheckParent);
   void SelectNext(TWinControl* CurControl, bool GoForward, bool CheckTabStop);
 
   // Throws EInvalidOperation "Cannot focus a disabled or invisible window"
@@ -162,8 +161,8 @@ protected:
   bool DoKeyPress(TMessage& Message);
 
   // Places an alCustom control (its rectangle may be changed).
-  virtual void CustomAlignPosition(TControl* Control, int& NewLeft, int& NewTop, int& NewWidth,
-                                   int& NewHeight, TRect& AlignRect);
+  virtual void CustomAlignPosition(TControl* Control, int& NewLeft, int& NewTop, int& NewWidth, int& NewHeight,
+                                   TRect& AlignRect);
   // Lays out when a child moved (unless alignment is disabled).
   void AlignControl(TControl* AControl);
 

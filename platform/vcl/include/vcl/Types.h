@@ -31,7 +31,8 @@ struct TRect {
   TRect() = default;
   TRect(int l, int t, int r, int b) : Left(l), Top(t), Right(r), Bottom(b) {}
   TRect(const TPoint& topLeft, const TPoint& bottomRight)
-      : Left(topLeft.X), Top(topLeft.Y), Right(bottomRight.X), Bottom(bottomRight.Y) {}
+      : Left(topLeft.X), Top(topLeft.Y), Right(bottomRight.X), Bottom(bottomRight.Y)
+  {}
   TRect(const RECT& r) : Left(r.left), Top(r.top), Right(r.right), Bottom(r.bottom) {}
   operator RECT() const { return RECT{Left, Top, Right, Bottom}; }
 

@@ -72,8 +72,16 @@ public:
   int ToIntDef(int defaultValue) const;
   double ToDouble() const;
 
-  UnicodeString& operator+=(const UnicodeString& other) { data_ += other.data_; return *this; }
-  UnicodeString& operator+=(char16_t c) { data_ += c; return *this; }
+  UnicodeString& operator+=(const UnicodeString& other)
+  {
+    data_ += other.data_;
+    return *this;
+  }
+  UnicodeString& operator+=(char16_t c)
+  {
+    data_ += c;
+    return *this;
+  }
 
   friend UnicodeString operator+(const UnicodeString& a, const UnicodeString& b)
   {
@@ -85,10 +93,18 @@ public:
   friend UnicodeString operator+(const char16_t* a, const UnicodeString& b) { return UnicodeString(a) + b; }
   friend UnicodeString operator+(const UnicodeString& a, const char* b) { return a + UnicodeString(b); }
   friend UnicodeString operator+(const char* a, const UnicodeString& b) { return UnicodeString(a) + b; }
-  friend UnicodeString operator+(const UnicodeString& a, char16_t b) { UnicodeString r(a); r += b; return r; }
+  friend UnicodeString operator+(const UnicodeString& a, char16_t b)
+  {
+    UnicodeString r(a);
+    r += b;
+    return r;
+  }
 
   friend bool operator==(const UnicodeString& a, const UnicodeString& b) { return a.data_ == b.data_; }
-  friend bool operator==(const UnicodeString& a, const char16_t* b) { return a.data_ == std::u16string_view(b ? b : u""); }
+  friend bool operator==(const UnicodeString& a, const char16_t* b)
+  {
+    return a.data_ == std::u16string_view(b ? b : u"");
+  }
   friend bool operator==(const UnicodeString& a, const char* b) { return a == UnicodeString(b); }
   friend auto operator<=>(const UnicodeString& a, const UnicodeString& b) { return a.data_ <=> b.data_; }
 

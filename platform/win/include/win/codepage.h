@@ -59,15 +59,14 @@ BOOL WINAPI IsDBCSLeadByte(BYTE TestChar);
 // MB_USEGLYPHCHARS gives the glyphs of the OEM page (☺, ♥, ⌂ …) for its control
 // bytes; MB_PRECOMPOSED and MB_COMPOSITE change nothing for these pages, which
 // hold no combining characters.
-int WINAPI MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr,
-                               int cbMultiByte, LPWSTR lpWideCharStr, int cchWideChar);
+int WINAPI MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr, int cbMultiByte,
+                               LPWSTR lpWideCharStr, int cchWideChar);
 // Characters a page lacks become the default character ('?' unless given);
 // without WC_NO_BEST_FIT_CHARS accented Latin letters and full-width forms
 // first fall back to their plain Latin letter. WC_COMPOSITECHECK, WC_DISCARDNS,
 // WC_SEPCHARS and WC_DEFAULTCHAR are accepted and change nothing.
-int WINAPI WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharStr,
-                               int cchWideChar, LPSTR lpMultiByteStr, int cbMultiByte,
-                               LPCSTR lpDefaultChar, LPBOOL lpUsedDefaultChar);
+int WINAPI WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharStr, int cchWideChar,
+                               LPSTR lpMultiByteStr, int cbMultiByte, LPCSTR lpDefaultChar, LPBOOL lpUsedDefaultChar);
 
 // A pointer whose high word is zero stands for one character in its low word.
 LPWSTR WINAPI CharUpperW(LPWSTR lpsz);
@@ -87,8 +86,8 @@ int WINAPI lstrcmpA(LPCSTR lpString1, LPCSTR lpString2);
 int WINAPI lstrcmpiA(LPCSTR lpString1, LPCSTR lpString2);
 // NORM_IGNORECASE and SORT_STRINGSORT are honoured; the other NORM_ flags are
 // accepted. Lengths of -1 mean NUL-terminated. CSTR_* result, 0 on error.
-int WINAPI CompareStringW(LCID Locale, DWORD dwCmpFlags, LPCWSTR lpString1, int cchCount1,
-                          LPCWSTR lpString2, int cchCount2);
+int WINAPI CompareStringW(LCID Locale, DWORD dwCmpFlags, LPCWSTR lpString1, int cchCount1, LPCWSTR lpString2,
+                          int cchCount2);
 
 int WINAPI lstrlenW(LPCWSTR lpString);
 int WINAPI lstrlenA(LPCSTR lpString);

@@ -35,9 +35,9 @@
 #include "win/types.h"
 
 // Control codes: device type, access, function and method in one word.
-#define CTL_CODE(DeviceType, Function, Method, Access) \
-  ((static_cast<DWORD>(DeviceType) << 16) | (static_cast<DWORD>(Access) << 14) | \
-   (static_cast<DWORD>(Function) << 2) | static_cast<DWORD>(Method))
+#define CTL_CODE(DeviceType, Function, Method, Access)                                                                 \
+  ((static_cast<DWORD>(DeviceType) << 16) | (static_cast<DWORD>(Access) << 14) | (static_cast<DWORD>(Function) << 2) | \
+   static_cast<DWORD>(Method))
 #define DEVICE_TYPE_FROM_CTL_CODE(ctrlCode) ((static_cast<DWORD>(ctrlCode) & 0xffff0000u) >> 16)
 #define METHOD_FROM_CTL_CODE(ctrlCode) (static_cast<DWORD>(ctrlCode) & 3u)
 
@@ -58,16 +58,15 @@
 #define FILE_DEVICE_SERIAL_PORT 0x0000001b
 #define FILE_DEVICE_HAL 0x00000101
 
-
 extern "C" {
 // Calls the driver's IoControl for the open behind hDevice. The returned
 // count is set to 0 first; the input buffer is writable, as some drivers
 // answer in it. An OVERLAPPED is refused with ERROR_NOT_SUPPORTED (the
 // instrument's system has no overlapped device calls). A handle that is no
 // device fails with ERROR_INVALID_HANDLE.
-BOOL WINAPI DeviceIoControl(HANDLE hDevice, DWORD dwIoControlCode, LPVOID lpInBuffer,
-                            DWORD nInBufferSize, LPVOID lpOutBuffer, DWORD nOutBufferSize,
-                            LPDWORD lpBytesReturned, LPOVERLAPPED lpOverlapped);
+BOOL WINAPI DeviceIoControl(HANDLE hDevice, DWORD dwIoControlCode, LPVOID lpInBuffer, DWORD nInBufferSize,
+                            LPVOID lpOutBuffer, DWORD nOutBufferSize, LPDWORD lpBytesReturned,
+                            LPOVERLAPPED lpOverlapped);
 }
 
 namespace win {
@@ -83,16 +82,14 @@ public:
   // Default: ERROR_NOT_SUPPORTED. A driver answers a short output buffer with
   // ERROR_INSUFFICIENT_BUFFER and an unknown code with ERROR_NOT_SUPPORTED
   // (or what its original answers).
-  virtual BOOL IoControl(DWORD code, void* in, DWORD inSize, void* out, DWORD outSize,
-                         DWORD* returned, DWORD& error);
+  virtual BOOL IoControl(DWORD code, void* in, DWORD inSize, void* out, DWORD outSize, DWORD* returned, DWORD& error);
 };
 
 class StreamDriver {
 public:
   virtual ~StreamDriver() = default;
   // A new open, or null with `error` set to refuse it.
-  virtual std::unique_ptr<DeviceOpen> Open(DWORD desiredAccess, DWORD shareMode,
-                                           DWORD& error) = 0;
+  virtual std::unique_ptr<DeviceOpen> Open(DWORD desiredAccess, DWORD shareMode, DWORD& error) = 0;
   // True: open once at a time on the machine.
   virtual bool Exclusive() const { return false; }
   // The error of an open refused because the driver is held.

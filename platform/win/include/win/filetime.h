@@ -14,10 +14,7 @@ inline constexpr int64_t kUnixEpochDays = 134774;
 inline constexpr uint64_t kUnixEpochAsFileTime = 116444736000000000ull;
 
 // The two 32-bit halves of a FILETIME as one number and back.
-constexpr uint64_t JoinFileTime(uint32_t low, uint32_t high)
-{
-  return (static_cast<uint64_t>(high) << 32) | low;
-}
+constexpr uint64_t JoinFileTime(uint32_t low, uint32_t high) { return (static_cast<uint64_t>(high) << 32) | low; }
 constexpr uint32_t FileTimeLow(uint64_t ticks) { return static_cast<uint32_t>(ticks & 0xFFFFFFFFu); }
 constexpr uint32_t FileTimeHigh(uint64_t ticks) { return static_cast<uint32_t>(ticks >> 32); }
 

@@ -55,7 +55,6 @@ std::shared_ptr<T> LookupHandleAs(HANDLE handle)
 
 extern "C" {
 BOOL WINAPI CloseHandle(HANDLE hObject);
-BOOL WINAPI DuplicateHandle(HANDLE hSourceProcess, HANDLE hSource, HANDLE hTargetProcess,
-                            LPHANDLE lpTarget, DWORD dwDesiredAccess, BOOL bInheritHandle,
-                            DWORD dwOptions);
+BOOL WINAPI DuplicateHandle(HANDLE hSourceProcess, HANDLE hSource, HANDLE hTargetProcess, LPHANDLE lpTarget,
+                            DWORD dwDesiredAccess, BOOL bInheritHandle, DWORD dwOptions);
 }

@@ -58,8 +58,7 @@ extern "C" {
 
 // The entry a library may define; declared here so that its definition is
 // exported with C linkage whatever the library's default visibility.
-__attribute__((visibility("default"))) BOOL WINAPI DllMain(HINSTANCE hinstDLL, DWORD fdwReason,
-                                                           LPVOID lpvReserved);
+__attribute__((visibility("default"))) BOOL WINAPI DllMain(HINSTANCE hinstDLL, DWORD fdwReason, LPVOID lpvReserved);
 
 HMODULE WINAPI LoadLibraryW(LPCWSTR lpLibFileName);
 HMODULE WINAPI LoadLibraryA(LPCSTR lpLibFileName);  // name in the ANSI code page

@@ -181,11 +181,9 @@ typedef SHELLEXECUTEINFOW SHELLEXECUTEINFO;
 typedef LPSHELLEXECUTEINFOW LPSHELLEXECUTEINFO;
 
 extern "C" {
-BOOL WINAPI CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine,
-                           LPSECURITY_ATTRIBUTES lpProcessAttributes,
-                           LPSECURITY_ATTRIBUTES lpThreadAttributes, BOOL bInheritHandles,
-                           DWORD dwCreationFlags, LPVOID lpEnvironment,
-                           LPCWSTR lpCurrentDirectory, LPSTARTUPINFOW lpStartupInfo,
+BOOL WINAPI CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine, LPSECURITY_ATTRIBUTES lpProcessAttributes,
+                           LPSECURITY_ATTRIBUTES lpThreadAttributes, BOOL bInheritHandles, DWORD dwCreationFlags,
+                           LPVOID lpEnvironment, LPCWSTR lpCurrentDirectory, LPSTARTUPINFOW lpStartupInfo,
                            LPPROCESS_INFORMATION lpProcessInformation);
 BOOL WINAPI GetExitCodeProcess(HANDLE hProcess, LPDWORD lpExitCode);
 BOOL WINAPI TerminateProcess(HANDLE hProcess, UINT uExitCode);
@@ -205,8 +203,8 @@ LPWSTR WINAPI GetCommandLineW(void);
 LPSTR WINAPI GetCommandLineA(void);
 
 BOOL WINAPI ShellExecuteExW(SHELLEXECUTEINFOW* pExecInfo);
-HINSTANCE WINAPI ShellExecuteW(HWND hwnd, LPCWSTR lpOperation, LPCWSTR lpFile,
-                               LPCWSTR lpParameters, LPCWSTR lpDirectory, INT nShowCmd);
+HINSTANCE WINAPI ShellExecuteW(HWND hwnd, LPCWSTR lpOperation, LPCWSTR lpFile, LPCWSTR lpParameters,
+                               LPCWSTR lpDirectory, INT nShowCmd);
 }
 
 #define CreateProcess CreateProcessW
@@ -226,8 +224,7 @@ constexpr DWORD kSignalExitCodeBase = 0xC0000100u;
 // literal; inside quotes "" is a literal quote. With firstIsProgram the
 // first token is taken as a program name: up to the next blank, or between
 // quotes, with no backslash rules (paths end in '\').
-std::vector<std::u16string> SplitCommandLine(std::u16string_view commandLine,
-                                             bool firstIsProgram);
+std::vector<std::u16string> SplitCommandLine(std::u16string_view commandLine, bool firstIsProgram);
 
 // One argument quoted so that SplitCommandLine gives it back: as it is when
 // it holds no blank or quote, else in quotes with its quotes and the

@@ -51,8 +51,7 @@
 #endif
 
 typedef BOOL(CALLBACK* ENUMRESTYPEPROCW)(HMODULE hModule, LPWSTR lpType, LONG_PTR lParam);
-typedef BOOL(CALLBACK* ENUMRESNAMEPROCW)(HMODULE hModule, LPCWSTR lpType, LPWSTR lpName,
-                                         LONG_PTR lParam);
+typedef BOOL(CALLBACK* ENUMRESNAMEPROCW)(HMODULE hModule, LPCWSTR lpType, LPWSTR lpName, LONG_PTR lParam);
 
 extern "C" {
 
@@ -83,8 +82,7 @@ int WINAPI LoadStringA(HINSTANCE hInstance, UINT uID, LPSTR lpBuffer, int cchBuf
 // Each name of the type once, ordinals first in ascending order, then string
 // names. FALSE with ERROR_RESOURCE_TYPE_NOT_FOUND when the type has none,
 // or ERROR_RESOURCE_ENUM_USER_STOP when the callback stopped it.
-BOOL WINAPI EnumResourceNamesW(HMODULE hModule, LPCWSTR lpType, ENUMRESNAMEPROCW lpEnumFunc,
-                               LONG_PTR lParam);
+BOOL WINAPI EnumResourceNamesW(HMODULE hModule, LPCWSTR lpType, ENUMRESNAMEPROCW lpEnumFunc, LONG_PTR lParam);
 BOOL WINAPI EnumResourceTypesW(HMODULE hModule, ENUMRESTYPEPROCW lpEnumFunc, LONG_PTR lParam);
 }
 
@@ -105,7 +103,6 @@ struct ResourceLookup {
 
 // `directory` is a block of `size` bytes from memory or a file: every
 // offset is checked against it.
-ResourceLookup FindInDirectory(const void* directory, size_t size, LPCWSTR type, LPCWSTR name,
-                               WORD language);
+ResourceLookup FindInDirectory(const void* directory, size_t size, LPCWSTR type, LPCWSTR name, WORD language);
 
 }  // namespace win::detail

@@ -167,8 +167,7 @@ extern "C" {
 // Copies min(dwLen, 56) bytes of the status and returns that count; 0 with
 // ERROR_INVALID_PARAMETER for a null record or a length of 0. The refresh
 // flag changes nothing: the values are always the current ones.
-DWORD WINAPI GetSystemPowerStatusEx2(PSYSTEM_POWER_STATUS_EX2 pSystemPowerStatusEx2,
-                                     DWORD dwLen, BOOL fUpdate);
+DWORD WINAPI GetSystemPowerStatusEx2(PSYSTEM_POWER_STATUS_EX2 pSystemPowerStatusEx2, DWORD dwLen, BOOL fUpdate);
 // Sets dwLength.
 void WINAPI GlobalMemoryStatus(LPMEMORYSTATUS lpBuffer);
 int WINAPI GetSystemMetrics(int nIndex);

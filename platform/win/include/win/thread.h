@@ -53,8 +53,8 @@ typedef PTHREAD_START_ROUTINE LPTHREAD_START_ROUTINE;
 
 extern "C" {
 HANDLE WINAPI CreateThread(LPSECURITY_ATTRIBUTES lpThreadAttributes, SIZE_T dwStackSize,
-                           LPTHREAD_START_ROUTINE lpStartAddress, LPVOID lpParameter,
-                           DWORD dwCreationFlags, LPDWORD lpThreadId);
+                           LPTHREAD_START_ROUTINE lpStartAddress, LPVOID lpParameter, DWORD dwCreationFlags,
+                           LPDWORD lpThreadId);
 DWORD WINAPI ResumeThread(HANDLE hThread);
 DWORD WINAPI SuspendThread(HANDLE hThread);
 BOOL WINAPI TerminateThread(HANDLE hThread, DWORD dwExitCode);

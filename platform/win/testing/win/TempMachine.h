@@ -36,8 +36,7 @@ public:
     std::error_code ec;
     // Read-only files and folders made by a test must not stop the clean-up.
     for (auto& e : std::filesystem::recursive_directory_iterator(root_, ec))
-      std::filesystem::permissions(e.path(), std::filesystem::perms::owner_all,
-                                   std::filesystem::perm_options::add, ec);
+      std::filesystem::permissions(e.path(), std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
     std::filesystem::remove_all(root_, ec);
   }
 

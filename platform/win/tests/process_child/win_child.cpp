@@ -29,10 +29,7 @@ namespace {
 
 class HeldDriver : public win::StreamDriver {
 public:
-  std::unique_ptr<win::DeviceOpen> Open(DWORD, DWORD, DWORD&) override
-  {
-    return std::make_unique<win::DeviceOpen>();
-  }
+  std::unique_ptr<win::DeviceOpen> Open(DWORD, DWORD, DWORD&) override { return std::make_unique<win::DeviceOpen>(); }
   bool Exclusive() const override { return true; }
 };
 
@@ -69,8 +66,7 @@ int main(int argc, char** argv)
     std::u16string name = win::Utf8ToUtf16(argv[2]);
     if (!win::RegisterStreamDriver(name, std::make_shared<HeldDriver>()))
       return 105;
-    HANDLE h = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                           OPEN_EXISTING, 0, nullptr);
+    HANDLE h = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     if (h == INVALID_HANDLE_VALUE)
       return 106;
     std::ofstream(argv[3]).put('x');

@@ -11,10 +11,9 @@
 extern "C" int WINAPI wWinMain(HINSTANCE instance, HINSTANCE previous, LPWSTR arguments, int show)
 {
   std::vector<std::u16string> parts = win::SplitCommandLine(arguments, false);
-  if (parts.empty() || !instance || previous) return 2;
+  if (parts.empty() || !instance || previous)
+    return 2;
   std::ofstream out(win::Utf16ToUtf8(parts[0]), std::ios::binary);
-  out << win::Utf16ToUtf8(GetCommandLineW()) << "\n"
-      << win::Utf16ToUtf8(arguments) << "\n"
-      << show << "\n";
+  out << win::Utf16ToUtf8(GetCommandLineW()) << "\n" << win::Utf16ToUtf8(arguments) << "\n" << show << "\n";
   return out ? 0 : 1;
 }

@@ -31,13 +31,11 @@ std::u16string W(const char* text) { return win::Utf8ToUtf16(text); }
 int Set(const char* key, const char* name, const char* text)
 {
   HKEY h = nullptr;
-  if (LONG r = RegCreateKeyExW(HKEY_LOCAL_MACHINE, W(key).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
-                               nullptr, &h, nullptr))
+  if (LONG r = RegCreateKeyExW(HKEY_LOCAL_MACHINE, W(key).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr))
     return Fail(r);
   std::u16string value = W(text);
-  LONG r =
-      RegSetValueExW(h, W(name).c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                     static_cast<DWORD>((value.size() + 1) * 2));
+  LONG r = RegSetValueExW(h, W(name).c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                          static_cast<DWORD>((value.size() + 1) * 2));
   RegCloseKey(h);
   return r ? Fail(r) : 0;
 }
@@ -51,8 +49,7 @@ int Get(const char* key, const char* name)
   LONG r = RegQueryValueExW(h, W(name).c_str(), nullptr, &type, nullptr, &size);
   std::u16string text(size / 2, u'\0');
   if (r == ERROR_SUCCESS)
-    r = RegQueryValueExW(h, W(name).c_str(), nullptr, &type, reinterpret_cast<BYTE*>(text.data()),
-                         &size);
+    r = RegQueryValueExW(h, W(name).c_str(), nullptr, &type, reinterpret_cast<BYTE*>(text.data()), &size);
   RegCloseKey(h);
   if (r)
     return Fail(r);
@@ -92,8 +89,8 @@ int Fill(const char* key, const char* prefix, int count)
   for (int i = 0; i < count; ++i) {
     std::string path = std::string(key) + "\\" + prefix + std::to_string(i);
     HKEY h = nullptr;
-    if (LONG r = RegCreateKeyExW(HKEY_LOCAL_MACHINE, W(path.c_str()).c_str(), 0, nullptr, 0,
-                                 KEY_ALL_ACCESS, nullptr, &h, nullptr))
+    if (LONG r = RegCreateKeyExW(HKEY_LOCAL_MACHINE, W(path.c_str()).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                 &h, nullptr))
       return Fail(r);
     DWORD index = static_cast<DWORD>(i);
     LONG r = RegSetValueExW(h, u"Index", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&index), 4);
@@ -110,25 +107,21 @@ int Fill(const char* key, const char* prefix, int count)
 int Churn(const char* key)
 {
   HKEY h = nullptr;
-  if (LONG r = RegCreateKeyExW(HKEY_LOCAL_MACHINE, W(key).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
-                               nullptr, &h, nullptr))
+  if (LONG r = RegCreateKeyExW(HKEY_LOCAL_MACHINE, W(key).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr))
     return Fail(r);
   DWORD n = 0, size = 4;
-  if (RegQueryValueExW(h, u"Counter", nullptr, nullptr, reinterpret_cast<BYTE*>(&n), &size) ==
-      ERROR_SUCCESS)
+  if (RegQueryValueExW(h, u"Counter", nullptr, nullptr, reinterpret_cast<BYTE*>(&n), &size) == ERROR_SUCCESS)
     ++n;
   std::vector<BYTE> blob(1024 * 1024);
   for (bool first = true;; first = false, ++n) {
     HKEY step = nullptr;
     std::u16string name = u"Step" + W(std::to_string(n).c_str());
-    if (LONG r = RegCreateKeyExW(h, name.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &step,
-                                 nullptr))
+    if (LONG r = RegCreateKeyExW(h, name.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &step, nullptr))
       return Fail(r);
     RegCloseKey(step);
     std::memset(blob.data(), static_cast<int>(n & 0xFF), blob.size());
     std::memcpy(blob.data(), &n, 4);
-    if (LONG r =
-            RegSetValueExW(h, u"Blob", 0, REG_BINARY, blob.data(), static_cast<DWORD>(blob.size())))
+    if (LONG r = RegSetValueExW(h, u"Blob", 0, REG_BINARY, blob.data(), static_cast<DWORD>(blob.size())))
       return Fail(r);
     if (LONG r = RegSetValueExW(h, u"Counter", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&n), 4))
       return Fail(r);

@@ -16,10 +16,7 @@
 
 namespace {
 
-std::u16string Wide(const char* text)
-{
-  return win::Utf8ToUtf16(text);
-}
+std::u16string Wide(const char* text) { return win::Utf8ToUtf16(text); }
 
 int SignalAndSleep(const char* readyName)
 {

@@ -35,7 +35,7 @@ const char* const Link =
     "end reflectance=-20\n";
 
 class AutoAnalysisModule : public ::testing::Test {
- protected:
+protected:
   void SetUp() override
   {
     ::setenv("WIN_DLL_PATH", AUTOANALYSIS_DIR, 1);

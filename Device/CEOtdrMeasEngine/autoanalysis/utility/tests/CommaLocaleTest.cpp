@@ -18,8 +18,9 @@ namespace {
 // Switches to a comma-decimal locale: an installed one, or one compiled
 // into the test's folder when the locale sources are at hand.
 class CommaLocale : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
+protected:
+  static void SetUpTestSuite()
+  {
     for (const char* name : {"ru_RU.UTF-8", "de_DE.UTF-8", "ru_RU.utf8", "de_DE.utf8"}) {
       if (std::setlocale(LC_ALL, name) != nullptr) {
         name_ = name;
@@ -28,21 +29,24 @@ class CommaLocale : public ::testing::Test {
     }
     if (name_.empty()) {
       dir_ = new TempFolder;
-      const std::string command = "localedef -i ru_RU -f UTF-8 '" +
-                                  dir_->Host("ru_RU.UTF-8").string() + "' >/dev/null 2>&1";
+      const std::string command =
+          "localedef -i ru_RU -f UTF-8 '" + dir_->Host("ru_RU.UTF-8").string() + "' >/dev/null 2>&1";
       if (std::system(command.c_str()) == 0) {
         setenv("LOCPATH", dir_->Host("").c_str(), 1);
-        if (std::setlocale(LC_ALL, "ru_RU.UTF-8") != nullptr) name_ = "ru_RU.UTF-8";
+        if (std::setlocale(LC_ALL, "ru_RU.UTF-8") != nullptr)
+          name_ = "ru_RU.UTF-8";
       }
     }
     std::setlocale(LC_ALL, "C");
   }
-  static void TearDownTestSuite() {
+  static void TearDownTestSuite()
+  {
     unsetenv("LOCPATH");
     delete dir_;
     dir_ = nullptr;
   }
-  void SetUp() override {
+  void SetUp() override
+  {
     if (name_.empty() || std::setlocale(LC_ALL, name_.c_str()) == nullptr) {
       GTEST_SKIP() << "no locale with a comma decimal separator; formatting tested in the C locale";
     }
@@ -53,7 +57,8 @@ class CommaLocale : public ::testing::Test {
   static inline TempFolder* dir_ = nullptr;
 };
 
-TEST_F(CommaLocale, IniNumbersKeepThePoint) {
+TEST_F(CommaLocale, IniNumbersKeepThePoint)
+{
   char probe[32];
   std::snprintf(probe, sizeof probe, "%lg", 0.5);
   ASSERT_STREQ(probe, "0,5") << "the locale is not in effect";
@@ -75,7 +80,8 @@ TEST_F(CommaLocale, IniNumbersKeepThePoint) {
   EXPECT_EQ(wide.GetDouble(u"S", u"d", 0), 0.25);
 }
 
-TEST_F(CommaLocale, StringNumbersKeepThePoint) {
+TEST_F(CommaLocale, StringNumbersKeepThePoint)
+{
   EXPECT_STREQ(TString(0.5).c_str(), "0.500000");
   EXPECT_EQ(TString("3.5").ToDouble(), 3.5);
   TString s;
@@ -84,12 +90,21 @@ TEST_F(CommaLocale, StringNumbersKeepThePoint) {
   EXPECT_EQ(TwString(u"3.5").ToDouble(), 3.5);
 }
 
-TEST(IniNumbers, FormatsAndParsesAsTheCRunTime) {
+TEST(IniNumbers, FormatsAndParsesAsTheCRunTime)
+{
   // "%lg" keeps six significant digits: what is read back is the text's value.
-  struct Case { double value; const char* text; double back; };
+  struct Case {
+    double value;
+    const char* text;
+    double back;
+  };
   const Case cases[] = {
-      {0.2, "0.2", 0.2}, {-60, "-60", -60}, {0.02, "0.02", 0.02}, {1e-5, "1e-05", 1e-5},
-      {123456789.0, "1.23457e+08", 123457000.0}, {-0.2, "-0.2", -0.2},
+      {0.2, "0.2", 0.2},
+      {-60, "-60", -60},
+      {0.02, "0.02", 0.02},
+      {1e-5, "1e-05", 1e-5},
+      {123456789.0, "1.23457e+08", 123457000.0},
+      {-0.2, "-0.2", -0.2},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(devutil::FormatIniDouble(c.value), c.text);

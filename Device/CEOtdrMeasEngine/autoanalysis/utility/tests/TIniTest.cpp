@@ -8,19 +8,22 @@
 
 namespace {
 
-std::string SaveText(const TIni& ini) {
+std::string SaveText(const TIni& ini)
+{
   TString text;
   ini.SaveToText(text);
   return text.c_str();
 }
 
-TIni FromText(const char* text) {
+TIni FromText(const char* text)
+{
   TIni ini;
   ini.LoadFromText(TString(text));
   return ini;
 }
 
-TEST(TIni, FileRoundTripKeepsCommentsOrderAndLeadingLines) {
+TEST(TIni, FileRoundTripKeepsCommentsOrderAndLeadingLines)
+{
   TempFolder dir;
   const std::string original =
       "; written by hand\r\n"
@@ -52,7 +55,8 @@ TEST(TIni, FileRoundTripKeepsCommentsOrderAndLeadingLines) {
   EXPECT_EQ(SaveText(ini), dir.Read("out.ini"));
 }
 
-TEST(TIni, LoadAcceptsLfAndCrLfLineBreaks) {
+TEST(TIni, LoadAcceptsLfAndCrLfLineBreaks)
+{
   TempFolder dir;
   dir.Write("lf.ini", "[S]\nk=v\n");
   dir.Write("crlf.ini", "[S]\r\nk=v\r\n");
@@ -63,7 +67,8 @@ TEST(TIni, LoadAcceptsLfAndCrLfLineBreaks) {
   }
 }
 
-TEST(TIni, BlanksAroundTheEqualsSignBelongToNameAndValue) {
+TEST(TIni, BlanksAroundTheEqualsSignBelongToNameAndValue)
+{
   TIni ini = FromText("[S]\r\nname = 5\r\n");
   EXPECT_EQ(ini.GetInt("S", "name ", 9), 5);
   EXPECT_STREQ(ini.FindKey("S", "name ")->GetValue(), " 5");
@@ -74,11 +79,17 @@ TEST(TIni, BlanksAroundTheEqualsSignBelongToNameAndValue) {
   EXPECT_FALSE(created->HasValue());
 }
 
-TEST(TIni, GettersGiveTheDefaultForAbsentEmptyOrUnparsableValues) {
+TEST(TIni, GettersGiveTheDefaultForAbsentEmptyOrUnparsableValues)
+{
   TIni ini = FromText("[S]\r\nempty=\r\nword=abc\r\nbare\r\nnum=12abc\r\nreal=2.5e1x\r\n");
-  struct Case { const char* key; int32_t i; double d; const char* s; };
+  struct Case {
+    const char* key;
+    int32_t i;
+    double d;
+    const char* s;
+  };
   const Case cases[] = {
-      {"empty", 7, 7.5, "dflt"}, {"word", 7, 7.5, "abc"}, {"bare", 7, 7.5, "dflt"},
+      {"empty", 7, 7.5, "dflt"},  {"word", 7, 7.5, "abc"},     {"bare", 7, 7.5, "dflt"},
       {"num", 12, 12.0, "12abc"}, {"real", 2, 25.0, "2.5e1x"}, {"missing", 7, 7.5, "dflt"},
   };
   for (const auto& c : cases) {
@@ -88,13 +99,15 @@ TEST(TIni, GettersGiveTheDefaultForAbsentEmptyOrUnparsableValues) {
   }
 }
 
-TEST(TIni, LookingUpMissingKeysCreatesThemForTheNextSave) {
+TEST(TIni, LookingUpMissingKeysCreatesThemForTheNextSave)
+{
   TIni ini;
   EXPECT_EQ(ini.GetInt("New", "key", 3), 3);
   EXPECT_EQ(SaveText(ini), "[New]\r\nkey\r\n\r\n");
 }
 
-TEST(TIni, RepeatedKeysCollapseRepeatedCommentsStay) {
+TEST(TIni, RepeatedKeysCollapseRepeatedCommentsStay)
+{
   TIni ini = FromText("[S]\r\n;c\r\nk=1\r\n;c\r\nk=2\r\nj\r\nj=3\r\nk\r\n");
   TIniSection* s = ini.FindSection("S");
   ASSERT_EQ(s->GetKeyCount(), 4);
@@ -115,16 +128,23 @@ TEST(TIni, RepeatedKeysCollapseRepeatedCommentsStay) {
   EXPECT_STREQ(merged.FindKey("a")->GetValue(), "2");
 }
 
-TEST(TIni, RepeatedHeaderContinuesOneSection) {
+TEST(TIni, RepeatedHeaderContinuesOneSection)
+{
   TIni ini = FromText("[A]\r\na=1\r\n[B]\r\nb=1\r\n[A]\r\nc=1\r\n");
   ASSERT_EQ(ini.GetSectionCount(), 3);  // the leading section, A and B
   EXPECT_EQ(ini.FindSection("A")->GetKeyCount(), 2);
   EXPECT_EQ(SaveText(ini), "[A]\r\na=1\r\nc=1\r\n\r\n[B]\r\nb=1\r\n\r\n");
 }
 
-TEST(TIni, LastLineWithoutLineBreak) {
+TEST(TIni, LastLineWithoutLineBreak)
+{
   TempFolder dir;
-  struct Case { const char* text; const char* section; const char* key; const char* value; };
+  struct Case {
+    const char* text;
+    const char* section;
+    const char* key;
+    const char* value;
+  };
   const Case cases[] = {
       {"[S]\r\nkey=last value", "S", "key", "last value"},
       {"[S]\nk=1\n[Tail]", "Tail", nullptr, nullptr},
@@ -144,12 +164,14 @@ TEST(TIni, LastLineWithoutLineBreak) {
   }
 }
 
-TEST(TIni, HeaderWithoutClosingBracketKeepsItsName) {
+TEST(TIni, HeaderWithoutClosingBracketKeepsItsName)
+{
   TIni ini = FromText("[Open\r\nk=1\r\n");
   EXPECT_NE(ini.FindSection("Open"), nullptr);
 }
 
-TEST(TIni, EmptySectionsAreWrittenOnlyWhenAsked) {
+TEST(TIni, EmptySectionsAreWrittenOnlyWhenAsked)
+{
   TIni ini;
   ini.AddSection("Empty");
   ini.SetInt("Full", "n", 1);
@@ -162,7 +184,8 @@ TEST(TIni, EmptySectionsAreWrittenOnlyWhenAsked) {
   EXPECT_EQ(ini.GetInt("", "seven", 0), 7);
 }
 
-TEST(TIni, LinesLongerThanTheOldLineBufferStayWhole) {
+TEST(TIni, LinesLongerThanTheOldLineBufferStayWhole)
+{
   TempFolder dir;
   const std::string value(1000, 'v');
   dir.Write("long.ini", "[S]\r\nk=" + value + "\r\nnext=1\r\n");
@@ -175,7 +198,8 @@ TEST(TIni, LinesLongerThanTheOldLineBufferStayWhole) {
   EXPECT_EQ(dir.Read("long2.ini"), "[S]\r\nk=" + value + "\r\nnext=1\r\n\r\n");
 }
 
-TEST(TIni, SettersAndDeletion) {
+TEST(TIni, SettersAndDeletion)
+{
   TIni ini;
   ini.SetString("S", "s", "text");
   ini.SetInt("S", "i", -12);
@@ -193,7 +217,8 @@ TEST(TIni, SettersAndDeletion) {
   EXPECT_EQ(ini.GetSection(0), nullptr);
 }
 
-TEST(TIni, FindOrAddLineMatchesTheWholeLineAgainstKeyNames) {
+TEST(TIni, FindOrAddLineMatchesTheWholeLineAgainstKeyNames)
+{
   TIni ini;
   TIniKey* a = ini.FindOrAddLine("Files", "trace1.sor");
   EXPECT_EQ(ini.FindOrAddLine("Files", "trace1.sor"), a);
@@ -209,7 +234,8 @@ TEST(TIni, FindOrAddLineMatchesTheWholeLineAgainstKeyNames) {
   EXPECT_STREQ(ini.FindSection("S")->GetKey(0)->GetValue(), "E:\\z");
 }
 
-TEST(TIni, FileErrors) {
+TEST(TIni, FileErrors)
+{
   TempFolder dir;
   TIni ini(dir.Narrow("missing.ini").c_str());
   ini.SetInt("Kept", "k", 1);
@@ -224,22 +250,24 @@ TEST(TIni, FileErrors) {
   EXPECT_EQ(unnamed.Save(), 1);
 }
 
-TEST(TIni, WriteFailureAfterOpeningIsReported) {
-  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+TEST(TIni, WriteFailureAfterOpeningIsReported)
+{
+  if (!std::filesystem::exists("/dev/full"))
+    GTEST_SKIP() << "no /dev/full";
   TIni ini("Z:\\dev\\full");
   ini.SetString("S", "k", std::string(100000, 'x').c_str());
   EXPECT_EQ(ini.Save(), 1);
 }
 
-TEST(TIni, CyrillicNamesAndValuesIn1251) {
+TEST(TIni, CyrillicNamesAndValuesIn1251)
+{
   TempFolder dir;
   // [Раздел] Ключ=Значение in code page 1251.
   const std::string text = "[\xD0\xE0\xE7\xE4\xE5\xEB]\r\n\xCA\xEB\xFE\xF7=\xC7\xED\xE0\xF7\xE5\xED\xE8\xE5\r\n";
   dir.Write("ru.ini", text);
   TIni ini(dir.Narrow("ru.ini").c_str());
   ASSERT_EQ(ini.Load(), 0);
-  EXPECT_STREQ(ini.GetString("\xD0\xE0\xE7\xE4\xE5\xEB", "\xCA\xEB\xFE\xF7", ""),
-               "\xC7\xED\xE0\xF7\xE5\xED\xE8\xE5");
+  EXPECT_STREQ(ini.GetString("\xD0\xE0\xE7\xE4\xE5\xEB", "\xCA\xEB\xFE\xF7", ""), "\xC7\xED\xE0\xF7\xE5\xED\xE8\xE5");
   EXPECT_EQ(SaveText(ini), text + "\r\n");
 }
 

@@ -4,14 +4,15 @@
 
 #include <string>
 
-#include <windows.h>
 #include <win/path.h>
+#include <windows.h>
 
 namespace {
 
 std::u16string Text(const WCHAR* text) { return text == nullptr ? u"" : text; }
 
-TEST(TProjectRCVersion, ModuleWithoutVersionResource) {
+TEST(TProjectRCVersion, ModuleWithoutVersionResource)
+{
   const TProjectRCVersion version(GetModuleHandleW(nullptr));
   const WCHAR* value = nullptr;
   EXPECT_FALSE(version.GetComments(&value));
@@ -30,19 +31,21 @@ TEST(TProjectRCVersion, ModuleWithoutVersionResource) {
 
 // Loads a test module by its Windows name.
 class LoadedModule {
- public:
-  explicit LoadedModule(const char* hostPath)
-      : module_(LoadLibraryW(win::ToWindowsPath(hostPath).c_str())) {}
-  ~LoadedModule() {
-    if (module_ != nullptr) FreeLibrary(module_);
+public:
+  explicit LoadedModule(const char* hostPath) : module_(LoadLibraryW(win::ToWindowsPath(hostPath).c_str())) {}
+  ~LoadedModule()
+  {
+    if (module_ != nullptr)
+      FreeLibrary(module_);
   }
   HMODULE get() const { return module_; }
 
- private:
+private:
   HMODULE module_;
 };
 
-TEST(TProjectRCVersion, ReadsTheStringsOfTheFirstTranslation) {
+TEST(TProjectRCVersion, ReadsTheStringsOfTheFirstTranslation)
+{
   LoadedModule module(DEVUTIL_WithVersion_MODULE);
   ASSERT_NE(module.get(), nullptr);
   const TProjectRCVersion version(module.get());
@@ -71,7 +74,8 @@ TEST(TProjectRCVersion, ReadsTheStringsOfTheFirstTranslation) {
   EXPECT_NE(std::string(path).find("devutil_WithVersion.so"), std::string::npos) << path;
 }
 
-TEST(TProjectRCVersion, WithoutTranslationTableNothingIsFound) {
+TEST(TProjectRCVersion, WithoutTranslationTableNothingIsFound)
+{
   LoadedModule module(DEVUTIL_NoTranslation_MODULE);
   ASSERT_NE(module.get(), nullptr);
   const TProjectRCVersion version(module.get());

@@ -8,7 +8,8 @@ namespace {
 
 std::string S(const TString& s) { return std::string(s.c_str(), static_cast<size_t>(s.Length())); }
 
-TEST(TString, NullAndEmptyTextsOwnABuffer) {
+TEST(TString, NullAndEmptyTextsOwnABuffer)
+{
   TString fromNull(static_cast<const char*>(nullptr));
   ASSERT_NE(fromNull.c_str(), nullptr);
   EXPECT_EQ(fromNull.Length(), 0);
@@ -23,7 +24,8 @@ TEST(TString, NullAndEmptyTextsOwnABuffer) {
   EXPECT_TRUE(TString().Equals(""));
 }
 
-TEST(TString, ConstructionFromValues) {
+TEST(TString, ConstructionFromValues)
+{
   EXPECT_EQ(S(TString("hello", 3)), "hel");
   EXPECT_EQ(S(TString(static_cast<const char*>(nullptr), 3)), "");
   EXPECT_EQ(S(TString('x')), "x");
@@ -33,7 +35,8 @@ TEST(TString, ConstructionFromValues) {
   EXPECT_EQ(S(TString(-0.0000004)), "-0.000000");
 }
 
-TEST(TString, CopiesAreDeepAndSelfAssignmentKeepsText) {
+TEST(TString, CopiesAreDeepAndSelfAssignmentKeepsText)
+{
   TString a("abc");
   TString b(a);
   EXPECT_NE(a.c_str(), b.c_str());
@@ -48,32 +51,46 @@ TEST(TString, CopiesAreDeepAndSelfAssignmentKeepsText) {
   EXPECT_EQ(S(a), "abc");
 }
 
-TEST(TString, FindReturnsLastOccurrenceAndFindFromTheFirst) {
+TEST(TString, FindReturnsLastOccurrenceAndFindFromTheFirst)
+{
   const TString s("abXYcdXYef");
   EXPECT_EQ(s.Find("XY"), 6);
   EXPECT_EQ(s.FindFrom("XY", 0), 2);
   EXPECT_EQ(s.FindFrom("XY", 3), 6);
   EXPECT_EQ(s.FindFrom("XY", 7), -1);
 
-  struct Case { const char* needle; int32_t expected; };
+  struct Case {
+    const char* needle;
+    int32_t expected;
+  };
   const Case finds[] = {
       {"zz", -1}, {nullptr, -1}, {"abXYcdXYefg", -1}, {"", 10}, {"abXYcdXYef", 0}, {"f", 9},
   };
-  for (const auto& c : finds) EXPECT_EQ(s.Find(c.needle), c.expected) << (c.needle ? c.needle : "null");
+  for (const auto& c : finds)
+    EXPECT_EQ(s.Find(c.needle), c.expected) << (c.needle ? c.needle : "null");
 
-  struct FromCase { const char* needle; int32_t start; int32_t expected; };
+  struct FromCase {
+    const char* needle;
+    int32_t start;
+    int32_t expected;
+  };
   const FromCase froms[] = {
       {"XY", -1, -1}, {"XY", 10, -1}, {"", 0, -1}, {nullptr, 0, -1}, {"ef", 8, 8}, {"a", 0, 0},
   };
-  for (const auto& c : froms) EXPECT_EQ(s.FindFrom(c.needle, c.start), c.expected) << c.start;
+  for (const auto& c : froms)
+    EXPECT_EQ(s.FindFrom(c.needle, c.start), c.expected) << c.start;
 }
 
-TEST(TString, DeleteAndMidClampToTheString) {
-  struct DeleteCase { const char* text; int32_t index, count; const char* expected; };
+TEST(TString, DeleteAndMidClampToTheString)
+{
+  struct DeleteCase {
+    const char* text;
+    int32_t index, count;
+    const char* expected;
+  };
   const DeleteCase deletes[] = {
-      {"abcde", 2, 100, "ab"}, {"abcde", 5, 1, "abcde"}, {"abcde", -1, 2, "abcde"},
-      {"abcde", 1, 0, "abcde"}, {"abcde", 1, -3, "abcde"}, {"abcde", 1, 2, "ade"},
-      {"abcde", 0, 5, ""},
+      {"abcde", 2, 100, "ab"},   {"abcde", 5, 1, "abcde"}, {"abcde", -1, 2, "abcde"}, {"abcde", 1, 0, "abcde"},
+      {"abcde", 1, -3, "abcde"}, {"abcde", 1, 2, "ade"},   {"abcde", 0, 5, ""},
   };
   for (const auto& c : deletes) {
     TString s(c.text);
@@ -82,15 +99,21 @@ TEST(TString, DeleteAndMidClampToTheString) {
     EXPECT_EQ(s.Length(), static_cast<int32_t>(std::string(c.expected).size()));
   }
 
-  struct MidCase { const char* text; int32_t index, count; const char* expected; };
-  const MidCase mids[] = {
-      {"abc", 1, 0, ""}, {"abc", 1, 10, "bc"}, {"abc", 3, 1, ""}, {"abc", -1, 2, ""},
-      {"abc", 0, -1, ""}, {"abc", 0, 2, "ab"},
+  struct MidCase {
+    const char* text;
+    int32_t index, count;
+    const char* expected;
   };
-  for (const auto& c : mids) EXPECT_EQ(S(TString(c.text).Mid(c.index, c.count)), c.expected);
+  const MidCase mids[] = {
+      {"abc", 1, 0, ""},  {"abc", 1, 10, "bc"}, {"abc", 3, 1, ""},
+      {"abc", -1, 2, ""}, {"abc", 0, -1, ""},   {"abc", 0, 2, "ab"},
+  };
+  for (const auto& c : mids)
+    EXPECT_EQ(S(TString(c.text).Mid(c.index, c.count)), c.expected);
 }
 
-TEST(TString, TrimRemovesControlCodesAndBlanksButKeepsCyrillic) {
+TEST(TString, TrimRemovesControlCodesAndBlanksButKeepsCyrillic)
+{
   // 0xC0 and 0xFF are the 1251 letters А and я.
   const TString s(" \t\x01\xC0x\xFF\r\n ");
   EXPECT_EQ(S(s.TrimLeft()), "\xC0x\xFF\r\n ");
@@ -100,7 +123,8 @@ TEST(TString, TrimRemovesControlCodesAndBlanksButKeepsCyrillic) {
   EXPECT_EQ(S(TString().TrimLeft()), "");
 }
 
-TEST(TString, FormatReplacesOnlyWithNonEmptyText) {
+TEST(TString, FormatReplacesOnlyWithNonEmptyText)
+{
   TString s("old");
   s.Format("%s", "");
   EXPECT_EQ(S(s), "old");
@@ -112,15 +136,14 @@ TEST(TString, FormatReplacesOnlyWithNonEmptyText) {
   EXPECT_EQ(s.c_str()[39999], '1');
 }
 
-TEST(TString, SplitYieldsEmptyMiddlePiecesButNoEmptyLastPiece) {
-  struct Case { const char* text; std::vector<std::string> pieces; };
+TEST(TString, SplitYieldsEmptyMiddlePiecesButNoEmptyLastPiece)
+{
+  struct Case {
+    const char* text;
+    std::vector<std::string> pieces;
+  };
   const Case cases[] = {
-      {"a,,b", {"a", "", "b"}},
-      {"a,b,", {"a", "b"}},
-      {",a", {"", "a"}},
-      {"abc", {"abc"}},
-      {"", {}},
-      {",", {""}},
+      {"a,,b", {"a", "", "b"}}, {"a,b,", {"a", "b"}}, {",a", {"", "a"}}, {"abc", {"abc"}}, {"", {}}, {",", {""}},
   };
   for (const auto& c : cases) {
     TStringArray list;
@@ -128,27 +151,40 @@ TEST(TString, SplitYieldsEmptyMiddlePiecesButNoEmptyLastPiece) {
     TString(c.text).Split(&list, ",");
     ASSERT_EQ(list.size(), c.pieces.size() + 1) << c.text;
     EXPECT_EQ(S(*list[0]), "kept");
-    for (size_t i = 0; i < c.pieces.size(); ++i) EXPECT_EQ(S(*list[i + 1]), c.pieces[i]) << c.text;
+    for (size_t i = 0; i < c.pieces.size(); ++i)
+      EXPECT_EQ(S(*list[i + 1]), c.pieces[i]) << c.text;
   }
   TString("a,b").Split(nullptr, ",");
 }
 
-TEST(TString, NumbersAtTheStartOfTheText) {
-  struct IntCase { const char* text; int32_t def; int32_t expected; };
+TEST(TString, NumbersAtTheStartOfTheText)
+{
+  struct IntCase {
+    const char* text;
+    int32_t def;
+    int32_t expected;
+  };
   const IntCase ints[] = {
       {"abc", 7, 7}, {"", 7, 0}, {"12abc", 7, 12}, {"  -3", 7, -3}, {"+4", 7, 4}, {" ", 7, 7},
   };
-  for (const auto& c : ints) EXPECT_EQ(TString(c.text).ToInt(c.def), c.expected) << c.text;
+  for (const auto& c : ints)
+    EXPECT_EQ(TString(c.text).ToInt(c.def), c.expected) << c.text;
   EXPECT_EQ(TString("x").ToInt(), 0);
 
-  struct DoubleCase { const char* text; double def; double expected; };
+  struct DoubleCase {
+    const char* text;
+    double def;
+    double expected;
+  };
   const DoubleCase doubles[] = {
       {"1.25dB", 9, 1.25}, {"", 9, 0}, {"dB", 9, 9}, {" -2e3", 9, -2000}, {"3,5", 9, 3},
   };
-  for (const auto& c : doubles) EXPECT_EQ(TString(c.text).ToDouble(c.def), c.expected) << c.text;
+  for (const auto& c : doubles)
+    EXPECT_EQ(TString(c.text).ToDouble(c.def), c.expected) << c.text;
 }
 
-TEST(TString, AppendAndConcatenate) {
+TEST(TString, AppendAndConcatenate)
+{
   TString s("ab");
   s += static_cast<const char*>(nullptr);
   EXPECT_EQ(S(s), "ab");
@@ -164,7 +200,8 @@ TEST(TString, AppendAndConcatenate) {
   EXPECT_EQ(S(t), "x");
 }
 
-TEST(TString, CaseMappingAndComparisonCoverCyrillic) {
+TEST(TString, CaseMappingAndComparisonCoverCyrillic)
+{
   // "Привет" and "пРИВЕТ" in 1251.
   TString s("\xCF\xF0\xE8\xE2\xE5\xF2 Ab");
   const TString lower = s.Lower();
@@ -177,7 +214,8 @@ TEST(TString, CaseMappingAndComparisonCoverCyrillic) {
   EXPECT_EQ(S(TString().Lower()), "");
 }
 
-TEST(TString, EqualsComparesWholeTexts) {
+TEST(TString, EqualsComparesWholeTexts)
+{
   EXPECT_TRUE(TString("abc").Equals("abc"));
   EXPECT_FALSE(TString("abc").Equals("ab"));
   EXPECT_FALSE(TString("ab").Equals("abc"));
@@ -186,10 +224,13 @@ TEST(TString, EqualsComparesWholeTexts) {
   EXPECT_FALSE(TString("abc").Equals(TString("abd")));
 }
 
-TEST(StringConversion, CyrillicRoundTripsThroughCodePage1251) {
+TEST(StringConversion, CyrillicRoundTripsThroughCodePage1251)
+{
   const TwString wide(u"Трасса Ёё №1");
   const TString narrow = ToNarrowString(wide);
-  EXPECT_EQ(S(narrow), "\xD2\xF0\xE0\xF1\xF1\xE0 \xA8\xB8 \xB9" "1");
+  EXPECT_EQ(S(narrow),
+            "\xD2\xF0\xE0\xF1\xF1\xE0 \xA8\xB8 \xB9"
+            "1");
   EXPECT_EQ(narrow.Length(), 12);
   const TwString back = ToWideString(narrow);
   EXPECT_TRUE(back.Equals(u"Трасса Ёё №1"));
@@ -198,7 +239,8 @@ TEST(StringConversion, CyrillicRoundTripsThroughCodePage1251) {
   EXPECT_EQ(ToWideString(TString()).Length(), 0);
 }
 
-TEST(StringConversion, CharactersOutsideThePageBecomeQuestionMarks) {
+TEST(StringConversion, CharactersOutsideThePageBecomeQuestionMarks)
+{
   const TString narrow = ToNarrowString(TwString(u"a\u4E2Db"));
   EXPECT_EQ(S(narrow), "a?b");
 }

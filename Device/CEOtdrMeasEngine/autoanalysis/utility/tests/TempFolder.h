@@ -13,13 +13,16 @@
 #include "utility/TString.h"
 
 class TempFolder {
- public:
-  TempFolder() {
+public:
+  TempFolder()
+  {
     std::string pattern = (std::filesystem::temp_directory_path() / "devutil-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
+    if (mkdtemp(pattern.data()) == nullptr)
+      std::abort();
     path_ = pattern;
   }
-  ~TempFolder() {
+  ~TempFolder()
+  {
     std::error_code error;
     std::filesystem::remove_all(path_, error);
   }
@@ -29,21 +32,24 @@ class TempFolder {
   std::filesystem::path Host(const std::string& name) const { return path_ / name; }
   std::u16string Wide(const std::string& name) const { return win::ToWindowsPath(Host(name)); }
   // Narrow (code page 1251) Windows name, as the narrow classes take it.
-  std::string Narrow(const std::string& name) const {
+  std::string Narrow(const std::string& name) const
+  {
     const TString narrow = ToNarrowString(TwString(Wide(name).c_str()));
     return narrow.c_str();
   }
 
-  void Write(const std::string& name, const std::string& bytes) const {
+  void Write(const std::string& name, const std::string& bytes) const
+  {
     std::ofstream out(Host(name), std::ios::binary);
     out << bytes;
   }
-  std::string Read(const std::string& name) const {
+  std::string Read(const std::string& name) const
+  {
     std::ifstream in(Host(name), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
   bool Exists(const std::string& name) const { return std::filesystem::exists(Host(name)); }
 
- private:
+private:
   std::filesystem::path path_;
 };

@@ -10,12 +10,15 @@
 
 namespace {
 
-TEST(UpdateCrc16A001, ReflectedCrc16FromTheCallersStart) {
-  struct Case { uint16_t start; const char* bytes; uint16_t expected; };
+TEST(UpdateCrc16A001, ReflectedCrc16FromTheCallersStart)
+{
+  struct Case {
+    uint16_t start;
+    const char* bytes;
+    uint16_t expected;
+  };
   const Case cases[] = {
-      {0x0000, "abc", 0x9738},
-      {0xFFFF, "abc", 0x5749},
-      {0x0000, "123456789", 0xBB3D},  // CRC-16/ARC check value
+      {0x0000, "abc", 0x9738},       {0xFFFF, "abc", 0x5749}, {0x0000, "123456789", 0xBB3D},  // CRC-16/ARC check value
       {0xFFFF, "123456789", 0x4B37},  // CRC-16/MODBUS check value
       {0x1234, "", 0x1234},
   };
@@ -33,8 +36,12 @@ TEST(UpdateCrc16A001, ReflectedCrc16FromTheCallersStart) {
   EXPECT_EQ(crc, 0xBB3D);
 }
 
-TEST(FileTimeToSeconds, SecondsSince1970TruncatedTowardsZero) {
-  struct Case { int64_t fileTime; int64_t seconds; };
+TEST(FileTimeToSeconds, SecondsSince1970TruncatedTowardsZero)
+{
+  struct Case {
+    int64_t fileTime;
+    int64_t seconds;
+  };
   const Case cases[] = {
       {116444736000000000LL, 0},
       {116444736000000000LL + 10000000LL, 1},
@@ -43,10 +50,12 @@ TEST(FileTimeToSeconds, SecondsSince1970TruncatedTowardsZero) {
       {116444736000000000LL - 15000000LL, -1},
       {132223104000000000LL, 1577836800},  // 2020-01-01 00:00
   };
-  for (const auto& c : cases) EXPECT_EQ(FileTimeToSeconds(c.fileTime), c.seconds) << c.fileTime;
+  for (const auto& c : cases)
+    EXPECT_EQ(FileTimeToSeconds(c.fileTime), c.seconds) << c.fileTime;
 }
 
-TEST(GetTicks, ReadsTheSystemTickCount) {
+TEST(GetTicks, ReadsTheSystemTickCount)
+{
   auto clock = std::make_shared<win::ManualClock>(win::ManualClock::kDefaultStart, 5000);
   win::SetClock(clock);
   EXPECT_EQ(GetTicks(), 5000u);

@@ -8,7 +8,8 @@
 
 namespace {
 
-std::string Utf16Bytes(const std::u16string& text) {
+std::string Utf16Bytes(const std::u16string& text)
+{
   std::string bytes;
   for (const char16_t unit : text) {
     bytes.push_back(static_cast<char>(unit & 0xFF));
@@ -17,15 +18,20 @@ std::string Utf16Bytes(const std::u16string& text) {
   return bytes;
 }
 
-std::u16string SaveText(const TwIni& ini) {
+std::u16string SaveText(const TwIni& ini)
+{
   TwString text;
   ini.SaveToText(text);
   return text.c_str();
 }
 
-TEST(TwIni, LoadStripsCrAsWellAsLf) {
+TEST(TwIni, LoadStripsCrAsWellAsLf)
+{
   TempFolder dir;
-  struct Case { const char* name; std::u16string text; };
+  struct Case {
+    const char* name;
+    std::u16string text;
+  };
   const Case cases[] = {
       {"crlf.ini", u"[Строки]\r\n1=Файл\r\n2=Правка\r\n"},
       {"lf.ini", u"[Строки]\n1=Файл\n2=Правка\n"},
@@ -41,7 +47,8 @@ TEST(TwIni, LoadStripsCrAsWellAsLf) {
   }
 }
 
-TEST(TwIni, SaveWritesUtf16WithLfAndSkipsEmptySections) {
+TEST(TwIni, SaveWritesUtf16WithLfAndSkipsEmptySections)
+{
   TempFolder dir;
   TwIni ini(dir.Wide("held.ini").c_str());
   ini.AddSection(u"Пусто");
@@ -61,7 +68,8 @@ TEST(TwIni, SaveWritesUtf16WithLfAndSkipsEmptySections) {
   EXPECT_EQ(SaveText(back), SaveText(ini));
 }
 
-TEST(TwIni, TextFormAndGetters) {
+TEST(TwIni, TextFormAndGetters)
+{
   TwIni ini;
   ini.LoadFromText(TwString(u"top=1\r\n[S]\r\nempty=\r\nx = 2.5\r\nlast=конец"));
   EXPECT_EQ(ini.GetInt(u"", u"top", 0), 1);
@@ -74,7 +82,8 @@ TEST(TwIni, TextFormAndGetters) {
   EXPECT_EQ(std::u16string(ini.FindKey(u"S", u"d")->GetValue()), u"-0.125");
 }
 
-TEST(TwIni, MissingFileLeavesSectionsAndFailsToCreateInMissingFolder) {
+TEST(TwIni, MissingFileLeavesSectionsAndFailsToCreateInMissingFolder)
+{
   TempFolder dir;
   TwIni ini;
   ini.SetInt(u"K", u"k", 1);
@@ -83,7 +92,8 @@ TEST(TwIni, MissingFileLeavesSectionsAndFailsToCreateInMissingFolder) {
   EXPECT_EQ(ini.Save(dir.Wide("no/folder.ini").c_str()), 1);
 }
 
-TEST(TwIni, LongLinesStayWhole) {
+TEST(TwIni, LongLinesStayWhole)
+{
   TempFolder dir;
   const std::u16string value(600, u'ж');
   dir.Write("long.ini", Utf16Bytes(u"[S]\r\nk=" + value + u"\r\n"));

@@ -6,11 +6,10 @@
 
 namespace {
 
-std::u16string W(const TwString& s) {
-  return std::u16string(s.c_str(), static_cast<size_t>(s.Length()));
-}
+std::u16string W(const TwString& s) { return std::u16string(s.c_str(), static_cast<size_t>(s.Length())); }
 
-TEST(TwString, NullAndEmptyTextsOwnABuffer) {
+TEST(TwString, NullAndEmptyTextsOwnABuffer)
+{
   TwString s(u"abc");
   s = static_cast<const char16_t*>(nullptr);
   ASSERT_NE(s.c_str(), nullptr);
@@ -21,7 +20,8 @@ TEST(TwString, NullAndEmptyTextsOwnABuffer) {
   EXPECT_EQ(W(TwString(int32_t{-15})), u"-15");
 }
 
-TEST(TwString, SearchAndEditing) {
+TEST(TwString, SearchAndEditing)
+{
   const TwString s(u"абВГабВГ");
   EXPECT_EQ(s.Find(u"аб"), 4);
   EXPECT_EQ(s.Find(u""), 8);
@@ -46,7 +46,8 @@ TEST(TwString, SearchAndEditing) {
   EXPECT_EQ(W(a + TwString(u"?")), u"xяz?");
 }
 
-TEST(TwString, CaseMappingAndComparison) {
+TEST(TwString, CaseMappingAndComparison)
+{
   TwString s(u"ПриВет");
   EXPECT_EQ(W(s.Upper()), u"ПРИВЕТ");
   EXPECT_EQ(W(s), u"ПРИВЕТ");
@@ -56,7 +57,8 @@ TEST(TwString, CaseMappingAndComparison) {
   EXPECT_FALSE(s.Equals(u"ПРИВЕТ"));
 }
 
-TEST(TwString, NumbersAtTheStartOfTheText) {
+TEST(TwString, NumbersAtTheStartOfTheText)
+{
   EXPECT_EQ(TwString(u"abc").ToInt(7), 7);
   EXPECT_EQ(TwString(u"").ToInt(7), 0);
   EXPECT_EQ(TwString(u"12abc").ToInt(7), 12);

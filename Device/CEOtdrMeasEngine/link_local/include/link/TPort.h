@@ -119,8 +119,8 @@ public:
   // The line speed the measurement module measured (0 until then); GetSpeed
   // reports it when set.
   int32_t SpeedOverride = 0;
-  int32_t Status = 0;            // result of the last Open (0 = open)
-  uint32_t OsError = 0;          // last operating-system error kept
+  int32_t Status = 0;    // result of the last Open (0 = open)
+  uint32_t OsError = 0;  // last operating-system error kept
   // The exchange speed the measurement module measured (0 until then).
   int32_t ExchangeSpeed = 0;
 };

@@ -142,9 +142,9 @@ inline std::vector<uint8_t> KivraTestStandardFile(uint16_t r, size_t points = 5)
   std::vector<uint16_t> values;
   for (size_t i = 0; i < points; ++i)
     values.push_back(static_cast<uint16_t>(1000 + 37 * i));
-  return KivraTestFile(r, {KivraTestGenParams(r), KivraTestSupParams(r),
-                           KivraTestFxdParams(r, static_cast<int32_t>(points)), KivraTestDataPts(r, values),
-                           KivraTestCksum(r)});
+  return KivraTestFile(
+      r, {KivraTestGenParams(r), KivraTestSupParams(r), KivraTestFxdParams(r, static_cast<int32_t>(points)),
+          KivraTestDataPts(r, values), KivraTestCksum(r)});
 }
 
 inline Quendor::Sor::SorBlockDataPointsElement KivraTestGroup(int16_t sf, std::vector<uint16_t> points)

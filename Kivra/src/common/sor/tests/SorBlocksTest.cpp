@@ -212,7 +212,8 @@ TEST(KivraSorBlocks, FixedParametersConversions)
 {
   const SorBlockFixedParameters f = twoGroups();
   EXPECT_EQ(f.getTotalPoints(), 150);
-  const std::pair<int32_t, double> times[] = {{0, 1000}, {40, 1100}, {100, 1250}, {120, 1350}, {150, 1500}, {200, 1500}};
+  const std::pair<int32_t, double> times[] = {{0, 1000},   {40, 1100},  {100, 1250},
+                                              {120, 1350}, {150, 1500}, {200, 1500}};
   for (const auto& [point, time] : times)
     EXPECT_DOUBLE_EQ(f.pointToTime(point), time) << point;
   const std::pair<double, double> points[] = {{999, -1}, {1100, 40}, {1350, 120}, {1500, 150}, {1600, 150}};

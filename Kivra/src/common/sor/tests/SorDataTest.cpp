@@ -11,8 +11,8 @@
 #include "common/sor/SorFileException.h"
 #include "common/sor/SorTextHelpers.h"
 #include "common/sor/VirtualSorFile.h"
-#include "common/sor/crcutils.h"
 #include "common/sor/ZrvSorData.h"
+#include "common/sor/crcutils.h"
 #include "win/path.h"
 
 using namespace Quendor::Sor;
@@ -55,8 +55,8 @@ TEST(KivraSorData, NewContainerOrder)
   std::vector<std::string> ids;
   for (const SorBlock* block : trace.getBlocks())
     ids.push_back(block->getID());
-  EXPECT_EQ(ids, (std::vector<std::string>{"GenParams", "SupParams", "FxdParams", "KeyEvents", "LnkParams",
-                                           "DataPts", "ZRVParams", "Cksum"}));
+  EXPECT_EQ(ids, (std::vector<std::string>{"GenParams", "SupParams", "FxdParams", "KeyEvents", "LnkParams", "DataPts",
+                                           "ZRVParams", "Cksum"}));
 }
 
 TEST(KivraSorData, IssueTwoAndOneFilesReadAndWriteBack)
@@ -71,8 +71,7 @@ TEST(KivraSorData, IssueTwoAndOneFilesReadAndWriteBack)
     EXPECT_TRUE(trace.KeyEvents.isEmpty());
     EXPECT_TRUE(trace.ZRVParams.isEmpty());
     const auto again = KivraTestWrite(trace);
-    EXPECT_EQ(mapIds(again),
-              (std::vector<std::string>{"GenParams", "SupParams", "FxdParams", "DataPts", "Cksum"}));
+    EXPECT_EQ(mapIds(again), (std::vector<std::string>{"GenParams", "SupParams", "FxdParams", "DataPts", "Cksum"}));
     // Every byte but the recomputed checksum is the same.
     ASSERT_EQ(again.size(), file.size()) << revision;
     EXPECT_TRUE(std::equal(file.begin(), file.end() - 2, again.begin())) << revision;
@@ -99,8 +98,8 @@ TEST(KivraSorData, UnknownBlockKeptBeforeChecksum)
 
   // With the maker block present it comes between DataPts and Foo.
   trace.ZRVParams.setAveragingScaleFactor(2);
-  EXPECT_EQ(mapIds(KivraTestWrite(trace)), (std::vector<std::string>{"GenParams", "SupParams", "FxdParams",
-                                                                     "DataPts", "ZRVParams", "Foo", "Cksum"}));
+  EXPECT_EQ(mapIds(KivraTestWrite(trace)),
+            (std::vector<std::string>{"GenParams", "SupParams", "FxdParams", "DataPts", "ZRVParams", "Foo", "Cksum"}));
 }
 
 TEST(KivraSorData, MapEdgeCases)
@@ -218,7 +217,8 @@ TEST(KivraSorData, WriteToPathReplacesWholeOrNothing)
   trace.addBlock(bad);
   EXPECT_THROW(trace.write(windowsPath), SorFileException);
   EXPECT_EQ(KivraTestLoad(path), first);
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), std::filesystem::directory_iterator{}), 1);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), std::filesystem::directory_iterator{}),
+            1);
 }
 
 TEST(KivraSorData, MakerBlockReadIsWrittenBack)
@@ -228,8 +228,11 @@ TEST(KivraSorData, MakerBlockReadIsWrittenBack)
   MemorySorFile body;
   maker.write(body, 206);
   auto withMaker = [&](uint16_t revision) {
-    return KivraTestFile(200, {KivraTestGenParams(200), KivraTestSupParams(200), KivraTestFxdParams(200, 2),
-                               {"ZRVParams", revision, body.buffer()}, KivraTestCksum(200)});
+    return KivraTestFile(200, {KivraTestGenParams(200),
+                               KivraTestSupParams(200),
+                               KivraTestFxdParams(200, 2),
+                               {"ZRVParams", revision, body.buffer()},
+                               KivraTestCksum(200)});
   };
   ZrvSorData trace;
   KivraTestRead(trace, withMaker(206));
@@ -243,8 +246,10 @@ TEST(KivraSorData, MakerBlockReadIsWrittenBack)
   // last known layout (224) and written at 224 with the same bytes.
   MemorySorFile body224;
   maker.write(body224, 224);
-  const auto file250 = KivraTestFile(200, {KivraTestGenParams(200), KivraTestSupParams(200),
-                                           KivraTestFxdParams(200, 2), {"ZRVParams", 250, body224.buffer()},
+  const auto file250 = KivraTestFile(200, {KivraTestGenParams(200),
+                                           KivraTestSupParams(200),
+                                           KivraTestFxdParams(200, 2),
+                                           {"ZRVParams", 250, body224.buffer()},
                                            KivraTestCksum(200)});
   ZrvSorData later;
   KivraTestRead(later, file250);

@@ -64,8 +64,8 @@ TEST(KivraSorCrc, AnySplitGivesTheBitwiseResult)
   for (uint8_t b : data) {
     expected = static_cast<uint16_t>(expected ^ (b << 8));
     for (int i = 0; i < 8; ++i)
-      expected = (expected & 0x8000) ? static_cast<uint16_t>((expected << 1) ^ 0x1021)
-                                     : static_cast<uint16_t>(expected << 1);
+      expected =
+          (expected & 0x8000) ? static_cast<uint16_t>((expected << 1) ^ 0x1021) : static_cast<uint16_t>(expected << 1);
   }
   for (size_t split : {0u, 1u, 7u, 8u, 9u, 500u, 999u}) {
     uint16_t crc = 0xFFFF;
@@ -81,8 +81,7 @@ TEST(KivraSorFile, FixedWidthAndZeroTerminatedStrings)
     std::string text;
     std::vector<uint8_t> bytes;
   };
-  const Case cases[] = {
-      {"EN", {'E', 'N'}}, {"E", {'E', 0}}, {"", {0, 0}}, {"ABCDE", {'A', 'B'}}};
+  const Case cases[] = {{"EN", {'E', 'N'}}, {"E", {'E', 0}}, {"", {0, 0}}, {"ABCDE", {'A', 'B'}}};
   for (const auto& c : cases) {
     MemorySorFile file;
     file.writeString(c.text, 2);

@@ -134,7 +134,6 @@ void expectSameBlocks(const std::vector<uint8_t>& theirs, const std::vector<uint
   }
 }
 
-
 }  // namespace
 
 TEST(KivraSorInterop, MainModelFilesWrittenBackByteForByte)
@@ -289,7 +288,8 @@ TEST(KivraSorInterop, SyntheticTracesWrittenBackByteForByte)
   // The maker parameters of the latest layout, read whole: the averages as
   // the generator set them, its trace kind and stamp.
   EXPECT_EQ(trace.ZRVParams.getRevision(), 224);
-  EXPECT_EQ(trace.getAveragesCount(), static_cast<uint32_t>(generated.FixedParameters->NAV / generated.ZRVParameters->NASF));
+  EXPECT_EQ(trace.getAveragesCount(),
+            static_cast<uint32_t>(generated.FixedParameters->NAV / generated.ZRVParameters->NASF));
   EXPECT_EQ(trace.ZRVParams.TraceKind, "RL");
   EXPECT_EQ(trace.ZRVParams.CreationTime, generated.ZRVParameters->LDTS);
 #else

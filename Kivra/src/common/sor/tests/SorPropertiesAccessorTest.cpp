@@ -276,7 +276,7 @@ TEST(KivraSorAccessor, WriteBackRoundTrips)
 
   // Distances go back through the current group index.
   EXPECT_TRUE(setPropertyText(24, trace, "0.0102"));  // 499.46 units
-  EXPECT_EQ(trace.FxdParams.AO, 499);  // truncated toward zero
+  EXPECT_EQ(trace.FxdParams.AO, 499);                 // truncated toward zero
   EXPECT_TRUE(setPropertyText(23, trace, "20.421832425068118"));
   EXPECT_NEAR(trace.FxdParams.AR, 1000000, 1);
 
@@ -296,10 +296,10 @@ TEST(KivraSorAccessor, RefusedWrites)
     const char* text;
   };
   const Case cases[] = {
-      {20, ""},           {20, "12abc"},     {20, "1550 "},   {20, "1550 nm"}, {20, "40000"}, {20, "nan"},
-      {20, "inf"},        {20, "1e999"},     {21, "4000"},    {22, "0"},       {22, "abc"},   {23, "1e300"},
-      {24, "x"},          {29, "7000"},      {30, "-5"},      {30, "4294967296"}, {30, "1.5"}, {31, "-4000"},
-      {32, "-1"},         {32, "70"},        {33, "1"},       {34, "0x10"},
+      {20, ""},    {20, "12abc"}, {20, "1550 "}, {20, "1550 nm"},    {20, "40000"}, {20, "nan"},
+      {20, "inf"}, {20, "1e999"}, {21, "4000"},  {22, "0"},          {22, "abc"},   {23, "1e300"},
+      {24, "x"},   {29, "7000"},  {30, "-5"},    {30, "4294967296"}, {30, "1.5"},   {31, "-4000"},
+      {32, "-1"},  {32, "70"},    {33, "1"},     {34, "0x10"},
   };
   const std::string before = [&] {
     std::string all;
@@ -332,9 +332,9 @@ TEST(KivraSorAccessor, RefusedWrites)
 
 TEST(KivraSorAccessor, ParseNumbers)
 {
-  const std::pair<const char*, double> numbers[] = {
-      {"1550", 1550}, {"  -2.5e1", -25}, {"+3", 3}, {".5", 0.5}, {"1550 ", -1}, {"", -1}, {"12ab", -1},
-      {"1550 nm", -1}, {"nan", -1}, {"0x1p3", -1}};
+  const std::pair<const char*, double> numbers[] = {{"1550", 1550}, {"  -2.5e1", -25}, {"+3", 3},    {".5", 0.5},
+                                                    {"1550 ", -1},  {"", -1},          {"12ab", -1}, {"1550 nm", -1},
+                                                    {"nan", -1},    {"0x1p3", -1}};
   for (const auto& [text, value] : numbers)
     EXPECT_EQ(parseNumber(text, -1), value) << text;
   EXPECT_EQ(parseUnsigned("4096", 1), 4096u);

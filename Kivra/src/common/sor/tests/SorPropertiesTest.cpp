@@ -40,10 +40,10 @@ TEST(KivraSorCatalogue, LabelsAndUnits)
             "kilometers");
   for (int32_t prop : {0, 2, 22, 30, 43, -1})
     EXPECT_EQ(getPropertyUnit(prop), "") << prop;
-  const std::string units[kSorPropertyCount] = {
-      "",   "KB", "",   "",   "",   "",   "",   "",   "",   "",   "",   "",   "",   "",  "",
-      "",   "",   "",   "",   "",   "nm", "nm", "",   "km", "km", "km", "m",  "ns", "dB", "s",
-      "",   "dB", "dB", "dB", "dB", "km", "dB", "dB", "dB", "dB", "dB/km", "dB", "dB"};
+  const std::string units[kSorPropertyCount] = {"",   "KB", "",   "",   "",   "",   "",   "",      "",   "",   "",
+                                                "",   "",   "",   "",   "",   "",   "",   "",      "",   "nm", "nm",
+                                                "",   "km", "km", "km", "m",  "ns", "dB", "s",     "",   "dB", "dB",
+                                                "dB", "dB", "km", "dB", "dB", "dB", "dB", "dB/km", "dB", "dB"};
   for (int32_t prop = 0; prop < kSorPropertyCount; ++prop)
     EXPECT_EQ(getPropertyUnit(prop), units[prop]) << prop;
 }
@@ -70,8 +70,8 @@ TEST(KivraSorCatalogue, CodeLists)
   EXPECT_EQ(getConditionNames(), (std::vector<std::string>{"as-built", "as-repaired", "other"}));
   EXPECT_EQ(getTraceTypeNames(),
             (std::vector<std::string>{"standard trace", "reverse trace", "difference trace", "reference"}));
-  const std::pair<const char*, const char*> conditions[] = {{"BC", "as-built"}, {"RC", "as-repaired"},
-                                                            {"OT", "other"}, {"CC", "other"}, {"bc", "other"}};
+  const std::pair<const char*, const char*> conditions[] = {
+      {"BC", "as-built"}, {"RC", "as-repaired"}, {"OT", "other"}, {"CC", "other"}, {"bc", "other"}};
   for (const auto& [code, name] : conditions)
     EXPECT_EQ(getConditionName(code), name) << code;
   EXPECT_EQ(getConditionCode("as built"), "OT");
@@ -117,8 +117,8 @@ TEST(KivraSorCatalogue, Schema)
 
 TEST(KivraSorCatalogue, FiberTypeItuNames)
 {
-  const std::pair<uint16_t, const char*> cases[] = {
-      {651, "G651"}, {652, "G652"}, {653, "G653"}, {654, "G651"}, {655, "G655"}, {0, "G651"}};
+  const std::pair<uint16_t, const char*> cases[] = {{651, "G651"}, {652, "G652"}, {653, "G653"},
+                                                    {654, "G651"}, {655, "G655"}, {0, "G651"}};
   for (const auto& [code, name] : cases)
     EXPECT_EQ(getFiberTypeItuName(code), name) << code;
 }

@@ -23,9 +23,12 @@ TEST(KivraSorText, FiberTypes)
   EXPECT_EQ(fiberTypeToText(654), "[G.654] Unknown");
   EXPECT_EQ(fiberTypeToText(655), "[G.655] Non-Zero Dispersion Shifted SMF");
 
-  const std::pair<const char*, uint16_t> parsed[] = {
-      {"[G.655] Non-Zero Dispersion Shifted SMF", 655}, {"[G.651] anything", 651}, {"[G.652]", 652},
-      {"G.652", 0}, {"", 0}, {"[G.x]", 0}};
+  const std::pair<const char*, uint16_t> parsed[] = {{"[G.655] Non-Zero Dispersion Shifted SMF", 655},
+                                                     {"[G.651] anything", 651},
+                                                     {"[G.652]", 652},
+                                                     {"G.652", 0},
+                                                     {"", 0},
+                                                     {"[G.x]", 0}};
   for (const auto& [text, code] : parsed)
     EXPECT_EQ(textToFiberType(text), code) << text;
 

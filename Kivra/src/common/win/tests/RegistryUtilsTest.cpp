@@ -48,12 +48,15 @@ void recordAssertion(const char* expression, const char*) { s_assertions.push_ba
 
 TEST_F(RegistryUtils, RootNamesAndPathJoin)
 {
-  const std::pair<HKEY, const char16_t*> roots[] = {
-      {HKEY_CLASSES_ROOT, u"HKCR"},      {HKEY_CURRENT_CONFIG, u"HKCC"},
-      {HKEY_CURRENT_USER, u"HKCU"},      {HKEY_CURRENT_USER_LOCAL_SETTINGS, u"HKCULS"},
-      {HKEY_DYN_DATA, u"HKDD"},          {HKEY_PERFORMANCE_DATA, u"HKPD"},
-      {HKEY_PERFORMANCE_NLSTEXT, u"HKPNT"}, {HKEY_USERS, u"HKU"},
-      {HKEY_LOCAL_MACHINE, u"HKLM"}};
+  const std::pair<HKEY, const char16_t*> roots[] = {{HKEY_CLASSES_ROOT, u"HKCR"},
+                                                    {HKEY_CURRENT_CONFIG, u"HKCC"},
+                                                    {HKEY_CURRENT_USER, u"HKCU"},
+                                                    {HKEY_CURRENT_USER_LOCAL_SETTINGS, u"HKCULS"},
+                                                    {HKEY_DYN_DATA, u"HKDD"},
+                                                    {HKEY_PERFORMANCE_DATA, u"HKPD"},
+                                                    {HKEY_PERFORMANCE_NLSTEXT, u"HKPNT"},
+                                                    {HKEY_USERS, u"HKU"},
+                                                    {HKEY_LOCAL_MACHINE, u"HKLM"}};
   for (const auto& [root, name] : roots)
     EXPECT_EQ(rootKeyName(root), name);
   EXPECT_EQ(rootKeyName(reinterpret_cast<HKEY>(static_cast<uintptr_t>(0x1234ABCD))), u"<0x000000001234ABCD>");
@@ -137,17 +140,18 @@ TEST_F(RegistryUtils, ValuesAndTheirErrors)
 
   deleteValue(HKEY_CLASSES_ROOT, u"K", u"copy");
   EXPECT_FALSE(valueExists(HKEY_CLASSES_ROOT, u"K", u"copy"));
-  deleteValue(HKEY_CLASSES_ROOT, u"K", u"copy");      // missing value: quiet
-  deleteValue(HKEY_CLASSES_ROOT, u"Gone", u"copy");   // missing key: quiet
+  deleteValue(HKEY_CLASSES_ROOT, u"K", u"copy");     // missing value: quiet
+  deleteValue(HKEY_CLASSES_ROOT, u"Gone", u"copy");  // missing key: quiet
 }
 
 TEST_F(RegistryUtils, StringValues)
 {
   createKey(HKEY_CURRENT_USER, u"S");
-  const std::tuple<const char16_t*, int32_t, DWORD> cases[] = {
-      {u"%SystemRoot%\\x.dll", Detect, REG_EXPAND_SZ}, {u"plain", Detect, REG_SZ},
-      {u"%x%", Plain, REG_SZ},                         {u"y", Expandable, REG_EXPAND_SZ},
-      {u"%z%", 9, REG_SZ}};
+  const std::tuple<const char16_t*, int32_t, DWORD> cases[] = {{u"%SystemRoot%\\x.dll", Detect, REG_EXPAND_SZ},
+                                                               {u"plain", Detect, REG_SZ},
+                                                               {u"%x%", Plain, REG_SZ},
+                                                               {u"y", Expandable, REG_EXPAND_SZ},
+                                                               {u"%z%", 9, REG_SZ}};
   for (const auto& [text, kind, expected] : cases) {
     setStringValue(HKEY_CURRENT_USER, u"S", u"v", text, kind);
     DWORD type = 0;

@@ -63,8 +63,8 @@ Bytes Cycle(uint16_t cycles) { return Cat({{0x8F, 0x01, 0x01}, Word(cycles)}); }
 
 Bytes BlockLoad(int8_t shift, uint16_t position, uint16_t step, uint16_t countWord)
 {
-  return Cat({{0x76, static_cast<uint8_t>(shift)}, Word(position), Word(kBase + position), Word(step),
-              Word(countWord)});
+  return Cat(
+      {{0x76, static_cast<uint8_t>(shift)}, Word(position), Word(kBase + position), Word(step), Word(countWord)});
 }
 
 std::vector<uint32_t> Points(const Bytes& r, size_t count, size_t width)
@@ -187,8 +187,7 @@ TEST_F(OtdrAcquisition, LevelThreeAccumulatorsCarryChecksAndTakeTheBareMean)
   UploadPlan(host, PlanImage(kPositions, 16, 4));  // through 0x20, which level 3 also takes
   ASSERT_EQ(host.Exchange({0x91}, 1), Bytes{0x07});
   uint16_t cycles = 64, sum = static_cast<uint16_t>(0x0101 + cycles);
-  EXPECT_EQ(host.Exchange(Cat({{0x8E, 0x01, 0x01}, Word(cycles), Word(static_cast<uint16_t>(-sum))}), 1),
-            Bytes{0x07});
+  EXPECT_EQ(host.Exchange(Cat({{0x8E, 0x01, 0x01}, Word(cycles), Word(static_cast<uint16_t>(-sum))}), 1), Bytes{0x07});
   ASSERT_EQ(host.Read(2).size(), 2u);
   Bytes command = Cat({{'y', 0}, Word(7000), Word(kBase + 7000), Word(1), Word(500)});
   Bytes y = host.Exchange(command, 7);

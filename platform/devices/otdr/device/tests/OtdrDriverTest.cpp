@@ -40,8 +40,7 @@ TEST(OtdrDriver, OpensOnceAtATime)
 {
   OtdrHost host;
   ASSERT_TRUE(host.Opened());
-  HANDLE second = CreateFileW(u"OTD1:", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
-                              nullptr);
+  HANDLE second = CreateFileW(u"OTD1:", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   EXPECT_EQ(second, INVALID_HANDLE_VALUE);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
 }
@@ -239,7 +238,6 @@ TEST(OtdrDriver, SensorChannelsInvertTheModuleFormulas)
   ASSERT_EQ(r.size(), 2u);
   double t = (Low16(r, 0) * 0.01953154802777142 + 0.5 - 120) * 0.5 + 25;
   EXPECT_NEAR(t, 30.0, 0.01);
-
 }
 
 TEST(OtdrDriver, LevelThreeSensorReadCarriesItsSum)

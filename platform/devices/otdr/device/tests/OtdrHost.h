@@ -18,13 +18,11 @@ using Bytes = std::vector<uint8_t>;
 class OtdrHost {
 public:
   explicit OtdrHost(const OtdrPersonality& personality = DefaultOtdrPersonality())
-      : clock_(std::make_shared<win::ManualClock>()),
-        device_(std::make_shared<OtdrDevice>(personality))
+      : clock_(std::make_shared<win::ManualClock>()), device_(std::make_shared<OtdrDevice>(personality))
   {
     win::SetClock(clock_);
     driver_ = RegisterOtdrDevice(device_);
-    handle_ = CreateFileW(u"OTD1:", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
-                          nullptr);
+    handle_ = CreateFileW(u"OTD1:", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   }
   ~OtdrHost()
   {

@@ -47,8 +47,7 @@ TEST_P(OtdrBlocks, UncheckedBlocksRoundTripBothMemories)
   host.Write({0x20, 0x81, 0x02, 0x00, 0x00, 0x02, 0x11, 0x22, 0x33, 0xAA, 0xBB, 0xCC});
   EXPECT_EQ(host.Device().PmWord(0x0200), 0x112233u);
   EXPECT_EQ(host.Device().PmWord(0x0201), 0xAABBCCu);
-  EXPECT_EQ(host.Exchange({0x20, 0x01, 0x02, 0x00, 0x00, 0x02}, 6),
-            (Bytes{0x11, 0x22, 0x33, 0xAA, 0xBB, 0xCC}));
+  EXPECT_EQ(host.Exchange({0x20, 0x01, 0x02, 0x00, 0x00, 0x02}, 6), (Bytes{0x11, 0x22, 0x33, 0xAA, 0xBB, 0xCC}));
   host.Write({0x20, 0x80, 0x3F, 0x00, 0x00, 0x01, 0xBE, 0xEF});
   EXPECT_EQ(host.Device().DmWord(0x3F00), 0xBEEF);
   EXPECT_EQ(host.Exchange({0x20, 0x00, 0x3F, 0x00, 0x00, 0x01}, 2), (Bytes{0xBE, 0xEF}));
@@ -64,8 +63,7 @@ TEST_P(OtdrBlocks, FirmwareTextIsPackedLowByteFirst)
   EXPECT_NE(text.find("Dly=232\r\n$"), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, OtdrBlocks,
-                         ::testing::Values(BlockLevel{104}, BlockLevel{107}));
+INSTANTIATE_TEST_SUITE_P(Levels, OtdrBlocks, ::testing::Values(BlockLevel{104}, BlockLevel{107}));
 
 TEST(OtdrMemory, LevelZeroFirmwareTextReadsHighMiddleLowThroughWordReads)
 {
@@ -107,8 +105,8 @@ TEST(OtdrMemory, CheckedPmWriteAnswersStatusThenTheSumOfTheData)
   OtdrHost host(PersonalityWithCode(109));
   uint16_t a = 0x8000 | 0x4000 | 0x0300, n = 2;
   auto c = static_cast<uint16_t>(-(a + n));
-  Bytes header = {0x23, static_cast<uint8_t>(a >> 8), static_cast<uint8_t>(a & 0xFF), 0, 2,
-                  static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c & 0xFF)};
+  Bytes header = {0x23, static_cast<uint8_t>(a >> 8), static_cast<uint8_t>(a & 0xFF), 0,
+                  2,    static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c & 0xFF)};
   EXPECT_EQ(host.Exchange(header, 2), (Bytes{0, 0}));
   // Each PM word b0 b1 b2 goes out as b0, b1, 0, b2.
   Bytes check = host.Exchange({0x12, 0x34, 0x00, 0x56, 0xAB, 0xCD, 0x00, 0xEF}, 2);

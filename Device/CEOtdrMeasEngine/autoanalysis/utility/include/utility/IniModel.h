@@ -33,19 +33,21 @@ struct IniChars<char16_t> {
 };
 
 template <class Ch>
-bool IsIniComment(std::basic_string_view<Ch> name) {
+bool IsIniComment(std::basic_string_view<Ch> name)
+{
   return !name.empty() && (name[0] == Ch(';') || name[0] == Ch('#'));
 }
 
 // One line of a section: a name and an optional value.
 template <class Ch>
 class IniKeyT {
- public:
+public:
   using String = std::basic_string<Ch>;
 
   IniKeyT() = default;
   // Splits at the first "="; without one the whole line is the name.
-  explicit IniKeyT(const Ch* line) {
+  explicit IniKeyT(const Ch* line)
+  {
     const std::basic_string_view<Ch> text = line == nullptr ? IniChars<Ch>::kEmpty : line;
     const size_t equals = text.find(Ch('='));
     if (equals == text.npos) {
@@ -55,8 +57,10 @@ class IniKeyT {
       value_ = String(text.substr(equals + 1));
     }
   }
-  IniKeyT(const Ch* name, const Ch* value) : name_(name == nullptr ? IniChars<Ch>::kEmpty : name) {
-    if (value != nullptr) value_ = String(value);
+  IniKeyT(const Ch* name, const Ch* value) : name_(name == nullptr ? IniChars<Ch>::kEmpty : name)
+  {
+    if (value != nullptr)
+      value_ = String(value);
   }
 
   const Ch* GetName() const { return name_.c_str(); }
@@ -65,18 +69,22 @@ class IniKeyT {
   bool HasValue() const { return value_.has_value(); }
   bool IsComment() const { return IsIniComment<Ch>(name_); }
 
-  const Ch* GetString(const Ch* defaultValue) const {
+  const Ch* GetString(const Ch* defaultValue) const
+  {
     return value_ && !value_->empty() ? value_->c_str() : defaultValue;
   }
-  int32_t GetInt(int32_t defaultValue) const {
+  int32_t GetInt(int32_t defaultValue) const
+  {
     int32_t v = defaultValue;
     return value_ && ParseIniInt(value_->c_str(), v) ? v : defaultValue;
   }
-  double GetDouble(double defaultValue) const {
+  double GetDouble(double defaultValue) const
+  {
     double v = defaultValue;
     return value_ && ParseIniDouble(value_->c_str(), v) ? v : defaultValue;
   }
-  void SetString(const Ch* value) {
+  void SetString(const Ch* value)
+  {
     if (value == nullptr) {
       value_.reset();
     } else {
@@ -86,7 +94,7 @@ class IniKeyT {
   void SetInt(int32_t value) { value_ = IniChars<Ch>::Int(value); }
   void SetDouble(double value) { value_ = IniChars<Ch>::Double(value); }
 
- private:
+private:
   String name_;
   std::optional<String> value_;
 };
@@ -95,37 +103,44 @@ class IniKeyT {
 // trimming); getters create what they do not find.
 template <class Ch, class Key>
 class IniSectionT {
- public:
+public:
   using String = std::basic_string<Ch>;
   using Keys = std::vector<std::unique_ptr<Key>>;
 
   IniSectionT() = default;
   explicit IniSectionT(const Ch* name) : name_(name == nullptr ? IniChars<Ch>::kEmpty : name) {}
   // Keys of the same name collapse into one; comments are all copied.
-  IniSectionT(const IniSectionT& other) : name_(other.name_) {
-    for (const auto& key : other.keys_) SetKey(key->GetName(), key->GetValue());
+  IniSectionT(const IniSectionT& other) : name_(other.name_)
+  {
+    for (const auto& key : other.keys_)
+      SetKey(key->GetName(), key->GetValue());
   }
   IniSectionT& operator=(const IniSectionT&) = delete;
 
   const Ch* GetName() const { return name_.c_str(); }
   int32_t GetKeyCount() const { return static_cast<int32_t>(keys_.size()); }
-  Key* GetKey(int32_t index) const {
+  Key* GetKey(int32_t index) const
+  {
     return index >= 0 && index < GetKeyCount() ? keys_[static_cast<size_t>(index)].get() : nullptr;
   }
 
-  Key* FindKey(const Ch* name, int32_t* index = nullptr) const {
+  Key* FindKey(const Ch* name, int32_t* index = nullptr) const
+  {
     const std::basic_string_view<Ch> wanted = name == nullptr ? IniChars<Ch>::kEmpty : name;
     for (size_t i = 0; i < keys_.size(); ++i) {
       if (wanted == keys_[i]->GetName()) {
-        if (index != nullptr) *index = static_cast<int32_t>(i);
+        if (index != nullptr)
+          *index = static_cast<int32_t>(i);
         return keys_[i].get();
       }
     }
-    if (index != nullptr) *index = -1;
+    if (index != nullptr)
+      *index = -1;
     return nullptr;
   }
 
-  Key* SetKey(const Ch* name, const Ch* value) {
+  Key* SetKey(const Ch* name, const Ch* value)
+  {
     const std::basic_string_view<Ch> text = name == nullptr ? IniChars<Ch>::kEmpty : name;
     if (!IsIniComment<Ch>(text)) {
       if (Key* key = FindKey(name)) {
@@ -136,7 +151,8 @@ class IniSectionT {
     return AppendKey(std::make_unique<Key>(name, value));
   }
 
-  Key* AddLine(const Ch* line) {
+  Key* AddLine(const Ch* line)
+  {
     auto parsed = std::make_unique<Key>(line);
     if (!parsed->IsComment()) {
       if (Key* key = FindKey(parsed->GetName())) {
@@ -147,47 +163,53 @@ class IniSectionT {
     return AppendKey(std::move(parsed));
   }
 
-  Key* FindOrAddLine(const Ch* line) {
-    if (Key* key = FindKey(line)) return key;
+  Key* FindOrAddLine(const Ch* line)
+  {
+    if (Key* key = FindKey(line))
+      return key;
     return AppendKey(std::make_unique<Key>(line));
   }
 
-  Key* AppendKey(std::unique_ptr<Key> key) {
-    if (!key) return nullptr;
+  Key* AppendKey(std::unique_ptr<Key> key)
+  {
+    if (!key)
+      return nullptr;
     keys_.push_back(std::move(key));
     return keys_.back().get();
   }
 
-  void DeleteKey(int32_t index) {
-    if (index >= 0 && index < GetKeyCount()) keys_.erase(keys_.begin() + index);
+  void DeleteKey(int32_t index)
+  {
+    if (index >= 0 && index < GetKeyCount())
+      keys_.erase(keys_.begin() + index);
   }
-  void DeleteKey(const Ch* name) {
+  void DeleteKey(const Ch* name)
+  {
     int32_t index = -1;
-    if (FindKey(name, &index)) DeleteKey(index);
+    if (FindKey(name, &index))
+      DeleteKey(index);
   }
   void Clear() { keys_.clear(); }
 
-  const Ch* GetString(const Ch* name, const Ch* defaultValue) {
-    return FindOrCreate(name)->GetString(defaultValue);
-  }
-  int32_t GetInt(const Ch* name, int32_t defaultValue) {
-    return FindOrCreate(name)->GetInt(defaultValue);
-  }
-  double GetDouble(const Ch* name, double defaultValue) {
-    return FindOrCreate(name)->GetDouble(defaultValue);
-  }
+  const Ch* GetString(const Ch* name, const Ch* defaultValue) { return FindOrCreate(name)->GetString(defaultValue); }
+  int32_t GetInt(const Ch* name, int32_t defaultValue) { return FindOrCreate(name)->GetInt(defaultValue); }
+  double GetDouble(const Ch* name, double defaultValue) { return FindOrCreate(name)->GetDouble(defaultValue); }
   void SetString(const Ch* name, const Ch* value) { FindOrCreate(name)->SetString(value); }
   void SetInt(const Ch* name, int32_t value) { FindOrCreate(name)->SetInt(value); }
   void SetDouble(const Ch* name, double value) { FindOrCreate(name)->SetDouble(value); }
-  void SetIntIfNonZero(const Ch* name, int32_t value) {
-    if (value != 0) SetInt(name, value);
+  void SetIntIfNonZero(const Ch* name, int32_t value)
+  {
+    if (value != 0)
+      SetInt(name, value);
   }
 
   const Keys& GetKeys() const { return keys_; }
 
- private:
-  Key* FindOrCreate(const Ch* name) {
-    if (Key* key = FindKey(name)) return key;
+private:
+  Key* FindOrCreate(const Ch* name)
+  {
+    if (Key* key = FindKey(name))
+      return key;
     return AppendKey(std::make_unique<Key>(name, nullptr));
   }
 
@@ -199,7 +221,7 @@ class IniSectionT {
 // and memory.
 template <class Ch, class Section>
 class IniSectionsT {
- public:
+public:
   using String = std::basic_string<Ch>;
   using Sections = std::vector<std::unique_ptr<Section>>;
 
@@ -210,87 +232,98 @@ class IniSectionsT {
   IniSectionsT& operator=(IniSectionsT&&) = default;
 
   int32_t GetSectionCount() const { return static_cast<int32_t>(sections_.size()); }
-  Section* GetSection(int32_t index) const {
-    return index >= 0 && index < GetSectionCount() ? sections_[static_cast<size_t>(index)].get()
-                                                   : nullptr;
+  Section* GetSection(int32_t index) const
+  {
+    return index >= 0 && index < GetSectionCount() ? sections_[static_cast<size_t>(index)].get() : nullptr;
   }
-  Section* FindSection(const Ch* name, int32_t* index = nullptr) const {
+  Section* FindSection(const Ch* name, int32_t* index = nullptr) const
+  {
     const std::basic_string_view<Ch> wanted = name == nullptr ? IniChars<Ch>::kEmpty : name;
     for (size_t i = 0; i < sections_.size(); ++i) {
       if (wanted == sections_[i]->GetName()) {
-        if (index != nullptr) *index = static_cast<int32_t>(i);
+        if (index != nullptr)
+          *index = static_cast<int32_t>(i);
         return sections_[i].get();
       }
     }
-    if (index != nullptr) *index = -1;
+    if (index != nullptr)
+      *index = -1;
     return nullptr;
   }
-  Section* AddSection(const Ch* name) {
-    if (Section* section = FindSection(name)) return section;
+  Section* AddSection(const Ch* name)
+  {
+    if (Section* section = FindSection(name))
+      return section;
     return AppendSection(std::make_unique<Section>(name));
   }
-  Section* AppendSection(std::unique_ptr<Section> section) {
-    if (!section) return nullptr;
+  Section* AppendSection(std::unique_ptr<Section> section)
+  {
+    if (!section)
+      return nullptr;
     sections_.push_back(std::move(section));
     return sections_.back().get();
   }
-  void DeleteSection(int32_t index) {
-    if (index >= 0 && index < GetSectionCount()) sections_.erase(sections_.begin() + index);
+  void DeleteSection(int32_t index)
+  {
+    if (index >= 0 && index < GetSectionCount())
+      sections_.erase(sections_.begin() + index);
   }
-  void DeleteSection(const Ch* name) {
+  void DeleteSection(const Ch* name)
+  {
     int32_t index = -1;
-    if (FindSection(name, &index)) DeleteSection(index);
+    if (FindSection(name, &index))
+      DeleteSection(index);
   }
-  void DeleteKey(const Ch* section, const Ch* key) {
-    if (Section* s = FindSection(section)) s->DeleteKey(key);
+  void DeleteKey(const Ch* section, const Ch* key)
+  {
+    if (Section* s = FindSection(section))
+      s->DeleteKey(key);
   }
-  auto* FindKey(const Ch* section, const Ch* key) const {
+  auto* FindKey(const Ch* section, const Ch* key) const
+  {
     const Section* s = FindSection(section);
     return s == nullptr ? nullptr : s->FindKey(key);
   }
 
-  const Ch* GetString(const Ch* section, const Ch* key, const Ch* defaultValue) {
+  const Ch* GetString(const Ch* section, const Ch* key, const Ch* defaultValue)
+  {
     return AddSection(section)->GetString(key, defaultValue);
   }
-  int32_t GetInt(const Ch* section, const Ch* key, int32_t defaultValue) {
+  int32_t GetInt(const Ch* section, const Ch* key, int32_t defaultValue)
+  {
     return AddSection(section)->GetInt(key, defaultValue);
   }
-  double GetDouble(const Ch* section, const Ch* key, double defaultValue) {
+  double GetDouble(const Ch* section, const Ch* key, double defaultValue)
+  {
     return AddSection(section)->GetDouble(key, defaultValue);
   }
-  void SetString(const Ch* section, const Ch* key, const Ch* value) {
-    AddSection(section)->SetString(key, value);
-  }
-  void SetInt(const Ch* section, const Ch* key, int32_t value) {
-    AddSection(section)->SetInt(key, value);
-  }
-  void SetDouble(const Ch* section, const Ch* key, double value) {
-    AddSection(section)->SetDouble(key, value);
-  }
-  auto* SetKey(const Ch* section, const Ch* key, const Ch* value) {
-    return AddSection(section)->SetKey(key, value);
-  }
+  void SetString(const Ch* section, const Ch* key, const Ch* value) { AddSection(section)->SetString(key, value); }
+  void SetInt(const Ch* section, const Ch* key, int32_t value) { AddSection(section)->SetInt(key, value); }
+  void SetDouble(const Ch* section, const Ch* key, double value) { AddSection(section)->SetDouble(key, value); }
+  auto* SetKey(const Ch* section, const Ch* key, const Ch* value) { return AddSection(section)->SetKey(key, value); }
   auto* AddLine(const Ch* section, const Ch* line) { return AddSection(section)->AddLine(line); }
-  auto* FindOrAddLine(const Ch* section, const Ch* line) {
-    return AddSection(section)->FindOrAddLine(line);
-  }
+  auto* FindOrAddLine(const Ch* section, const Ch* line) { return AddSection(section)->FindOrAddLine(line); }
 
- protected:
+protected:
   // A new list holding the leading section with the empty name, the first
   // current section of a load.
-  Section* BeginLoad() {
+  Section* BeginLoad()
+  {
     sections_.clear();
     return AppendSection(std::make_unique<Section>(IniChars<Ch>::kEmpty));
   }
 
   // One line without its line break: a header switches the current section
   // (a repeated header continues the same one), anything else is a key.
-  void LoadLine(std::basic_string_view<Ch> line, Section*& current) {
-    if (line.empty()) return;
+  void LoadLine(std::basic_string_view<Ch> line, Section*& current)
+  {
+    if (line.empty())
+      return;
     if (line[0] == Ch('[')) {
       // The closing bracket is dropped; a header without one keeps its text.
       std::basic_string_view<Ch> name = line.substr(1);
-      if (!name.empty() && name.back() == Ch(']')) name.remove_suffix(1);
+      if (!name.empty() && name.back() == Ch(']'))
+        name.remove_suffix(1);
       current = AddSection(String(name).c_str());
     } else {
       current->AddLine(String(line).c_str());
@@ -299,7 +332,8 @@ class IniSectionsT {
 
   // Text split at LF; a CR before each LF goes with it; the last piece
   // without LF is taken whole.
-  void LoadText(std::basic_string_view<Ch> text) {
+  void LoadText(std::basic_string_view<Ch> text)
+  {
     Section* current = BeginLoad();
     size_t start = 0;
     while (start < text.size()) {
@@ -309,7 +343,8 @@ class IniSectionsT {
         break;
       }
       size_t end = lf;
-      if (end > start && text[end - 1] == Ch('\r')) --end;
+      if (end > start && text[end - 1] == Ch('\r'))
+        --end;
       LoadLine(text.substr(start, end - start), current);
       start = lf + 1;
     }
@@ -317,10 +352,12 @@ class IniSectionsT {
 
   // The text form with the given line break; sections without keys only when
   // asked for.
-  String Text(std::basic_string_view<Ch> lineBreak, bool writeEmptySections) const {
+  String Text(std::basic_string_view<Ch> lineBreak, bool writeEmptySections) const
+  {
     String out;
     for (const auto& section : sections_) {
-      if (section->GetKeyCount() == 0 && !writeEmptySections) continue;
+      if (section->GetKeyCount() == 0 && !writeEmptySections)
+        continue;
       const std::basic_string_view<Ch> name = section->GetName();
       if (!name.empty()) {
         out += Ch('[');
@@ -341,7 +378,7 @@ class IniSectionsT {
     return out;
   }
 
- private:
+private:
   Sections sections_;
 };
 

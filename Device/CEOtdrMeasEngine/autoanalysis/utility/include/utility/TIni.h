@@ -10,21 +10,21 @@
 #include "utility/TString.h"
 
 class TIniKey : public devutil::IniKeyT<char> {
- public:
+public:
   using IniKeyT::IniKeyT;
 };
 
 using TArrayIniKeys = std::vector<std::unique_ptr<TIniKey>>;
 
 class TIniSection : public devutil::IniSectionT<char, TIniKey> {
- public:
+public:
   using IniSectionT::IniSectionT;
 };
 
 using TArrayIniSections = std::vector<std::unique_ptr<TIniSection>>;
 
 class TIni : public devutil::IniSectionsT<char, TIniSection> {
- public:
+public:
   TIni() = default;
   explicit TIni(const char* fileName) : fileName_(fileName) {}
 
@@ -43,7 +43,7 @@ class TIni : public devutil::IniSectionsT<char, TIniSection> {
   // Appends the text form, lines ending in CR LF.
   void SaveToText(TString& text) const;
 
- private:
+private:
   TString fileName_;
   bool writeEmptySections_ = false;
 };

@@ -10,7 +10,7 @@
 #include "utility/HostFile.h"
 
 class TLogFile {
- public:
+public:
   // Opens the file in text mode: truncated when `truncate` is set, else
   // appended to. With `echo` 1 every record also goes to standard error.
   TLogFile(const char* path, bool truncate, int echo);
@@ -29,12 +29,11 @@ class TLogFile {
 
   // One record of any kind; without `timeStamp` the record starts with the
   // source letter.
-  void WriteRecord(char source, char kind, const char* text, const char* detail,
-                   bool timeStamp = true);
+  void WriteRecord(char source, char kind, const char* text, const char* detail, bool timeStamp = true);
 
   bool IsOpen() const { return isOpen_; }
 
- private:
+private:
   void Write(const char* data, size_t size);
 
   devutil::FilePtr file_;

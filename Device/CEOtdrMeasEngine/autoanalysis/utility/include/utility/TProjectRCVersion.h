@@ -9,7 +9,7 @@
 #include <win/types.h>
 
 class TProjectRCVersion {
- public:
+public:
   explicit TProjectRCVersion(HMODULE module);
 
   // Each points `value` into the held data (valid while this object lives).
@@ -23,7 +23,7 @@ class TProjectRCVersion {
   // The module's file name, narrow; false when it has none.
   bool GetModulePath(const char** path) const;
 
- private:
+private:
   bool GetString(const char* name, const WCHAR** value) const;
 
   char fileName_[MAX_PATH] = {};

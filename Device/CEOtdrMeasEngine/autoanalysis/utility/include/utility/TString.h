@@ -14,7 +14,7 @@ class TString;
 using TStringArray = std::vector<std::unique_ptr<TString>>;
 
 class TString {
- public:
+public:
   TString();
   TString(const char* text);  // null gives an empty string
   // The first n characters; the caller passes n no larger than the text.
@@ -72,7 +72,7 @@ class TString {
   // Appends the pieces between occurrences of a one-character delimiter.
   void Split(TStringArray* list, const char* delimiter) const;
 
- private:
+private:
   void Assign(const char* text, int32_t length);
 
   std::unique_ptr<char[]> buffer_;

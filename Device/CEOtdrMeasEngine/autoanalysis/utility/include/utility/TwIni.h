@@ -10,21 +10,21 @@
 #include "utility/TwString.h"
 
 class TwIniKey : public devutil::IniKeyT<char16_t> {
- public:
+public:
   using IniKeyT::IniKeyT;
 };
 
 using TwArrayIniKeys = std::vector<std::unique_ptr<TwIniKey>>;
 
 class TwIniSection : public devutil::IniSectionT<char16_t, TwIniKey> {
- public:
+public:
   using IniSectionT::IniSectionT;
 };
 
 using TwArrayIniSections = std::vector<std::unique_ptr<TwIniSection>>;
 
 class TwIni : public devutil::IniSectionsT<char16_t, TwIniSection> {
- public:
+public:
   TwIni() = default;
   explicit TwIni(const char16_t* fileName) : fileName_(fileName) {}
 
@@ -41,6 +41,6 @@ class TwIni : public devutil::IniSectionsT<char16_t, TwIniSection> {
   // Appends the text form, lines ending in CR LF.
   void SaveToText(TwString& text) const;
 
- private:
+private:
   TwString fileName_;
 };

@@ -7,9 +7,9 @@
 #include <memory>
 
 class TwString {
- public:
+public:
   TwString();
-  TwString(const char16_t* text);  // null gives an empty string
+  TwString(const char16_t* text);    // null gives an empty string
   explicit TwString(int32_t value);  // "%d"
   TwString(const TwString& other);
   ~TwString();
@@ -48,7 +48,7 @@ class TwString {
   TwString Lower();
   TwString Upper();
 
- private:
+private:
   void Assign(const char16_t* text, int32_t length);
 
   std::unique_ptr<char16_t[]> buffer_;
