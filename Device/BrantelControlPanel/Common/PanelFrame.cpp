@@ -48,8 +48,7 @@ void FlushRegistryHives()
 
 CPanelSingleInstance::CPanelSingleInstance()
     : mutex_(std::make_unique<CMutex>(FALSE, kSingleInstanceName)), lock_(std::make_unique<CSingleLock>(mutex_.get()))
-{
-}
+{}
 
 CPanelSingleInstance::~CPanelSingleInstance() { Release(); }
 

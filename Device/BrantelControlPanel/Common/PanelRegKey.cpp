@@ -71,14 +71,10 @@ bool CPanelRegKey::WriteDword(LPCTSTR name, DWORD value)
 {
   if (key_ == nullptr)
     return false;
-  return RegSetValueExW(key_, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value) ==
-         ERROR_SUCCESS;
+  return RegSetValueExW(key_, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value) == ERROR_SUCCESS;
 }
 
-bool CPanelRegKey::DeleteValue(LPCTSTR name)
-{
-  return key_ != nullptr && RegDeleteValueW(key_, name) == ERROR_SUCCESS;
-}
+bool CPanelRegKey::DeleteValue(LPCTSTR name) { return key_ != nullptr && RegDeleteValueW(key_, name) == ERROR_SUCCESS; }
 
 bool CPanelRegKey::NextSubkey(LPTSTR buffer, DWORD characters)
 {

@@ -61,8 +61,7 @@ bool StorePin(CWinApp& app, const CString& pin)
   }
   DATA_BLOB in{static_cast<DWORD>(bytes.size()), bytes.data()};
   DATA_BLOB out{};
-  const BOOL sealed =
-      CryptProtectData(&in, kDescription, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out);
+  const BOOL sealed = CryptProtectData(&in, kDescription, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out);
   Wipe(bytes.data(), bytes.size());
   if (!sealed)
     return false;

@@ -3,9 +3,9 @@
 #include "ControlPanelResources.h"
 #include "FontsUtils.h"
 #include "PanelFrame.h"
-#include "win/registry.h"
 #include "TimeZones.h"
 #include "win/commctrl.h"
+#include "win/registry.h"
 
 namespace {
 

@@ -19,8 +19,8 @@ struct TimeRow {
 };
 
 // The battery list is the first five rows, the external-power list all.
-constexpr TimeRow kTimes[] = {{IDS_TIME_15S, 15},   {IDS_TIME_30S, 30},   {IDS_TIME_1MIN, 60},
-                              {IDS_TIME_2MIN, 120}, {IDS_TIME_5MIN, 300}, {IDS_TIME_10MIN, 600},
+constexpr TimeRow kTimes[] = {{IDS_TIME_15S, 15},    {IDS_TIME_30S, 30},    {IDS_TIME_1MIN, 60},
+                              {IDS_TIME_2MIN, 120},  {IDS_TIME_5MIN, 300},  {IDS_TIME_10MIN, 600},
                               {IDS_TIME_15MIN, 900}, {IDS_TIME_30MIN, 1800}};
 constexpr size_t kBatteryRows = 5;
 constexpr size_t kAcRows = 8;
@@ -39,8 +39,7 @@ END_MESSAGE_MAP()
 
 CDisplayPanelDlg::CDisplayPanelDlg(CWnd* parent)
     : CDialog(IDD_DISPLAY_PANEL, parent), hasAtm_(PanelDriverPresent(kAuxControllerDriver))
-{
-}
+{}
 
 CDisplayPanelDlg::~CDisplayPanelDlg()
 {

@@ -14,8 +14,8 @@
 namespace {
 
 constexpr LPCTSTR kKeyboardKey = u"ControlPanel\\Keybd";
-constexpr int kRepeatGroup[] = {IDC_REPEAT_GROUP, IDC_DELAY_LONG, IDC_DELAY_SHORT, IDC_RATE_SLOW,  IDC_RATE_SLIDER,
-                                IDC_DELAY_SLIDER, IDC_KEYS_428,   IDC_KEYS_451,    IDC_KEYS_441,   IDC_KEYS_448,
+constexpr int kRepeatGroup[] = {IDC_REPEAT_GROUP, IDC_DELAY_LONG, IDC_DELAY_SHORT, IDC_RATE_SLOW, IDC_RATE_SLIDER,
+                                IDC_DELAY_SLIDER, IDC_KEYS_428,   IDC_KEYS_451,    IDC_KEYS_441,  IDC_KEYS_448,
                                 IDC_KEYS_442,     IDC_KEYS_449,   IDC_KEYS_446,    IDC_KEYS_453};
 constexpr int kSliderPage = 3;
 
@@ -31,9 +31,10 @@ void CKeyboardPanelDlg::ReadSettings()
 {
   KBDI_AUTOREPEAT_INFO info{};
   KeybdGetDeviceInfo(KBDI_AUTOREPEAT_INFO_ID, &info);
-  const int32_t delays = info.cInitialDelaysSelectable == KBDI_AUTOREPEAT_SELECTIONS_RANGE ? 2
-                                                                                           : info.cInitialDelaysSelectable;
-  const int32_t rates = info.cRepeatRatesSelectable == KBDI_AUTOREPEAT_SELECTIONS_RANGE ? 2 : info.cRepeatRatesSelectable;
+  const int32_t delays =
+      info.cInitialDelaysSelectable == KBDI_AUTOREPEAT_SELECTIONS_RANGE ? 2 : info.cInitialDelaysSelectable;
+  const int32_t rates =
+      info.cRepeatRatesSelectable == KBDI_AUTOREPEAT_SELECTIONS_RANGE ? 2 : info.cRepeatRatesSelectable;
   std::vector<int32_t> selectable(static_cast<size_t>(std::max(0, delays) + std::max(0, rates)));
   if (!selectable.empty())
     KeybdGetDeviceInfo(KBDI_AUTOREPEAT_SELECTIONS_INFO_ID, selectable.data());

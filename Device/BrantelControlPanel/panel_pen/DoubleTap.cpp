@@ -16,8 +16,7 @@ DoubleTapState::DoubleTapState(int32_t time, int32_t distX, int32_t distY)
       time_(time0_),
       distX_(distX0_),
       distY_(distY0_)
-{
-}
+{}
 
 void DoubleTapState::Reset()
 {

@@ -10,10 +10,8 @@ ON_WM_SHOWWINDOW()
 ON_NOTIFY(TCN_SELCHANGE, IDC_PEN_TABS, &CStylusPanelDlg::OnTabChange)
 END_MESSAGE_MAP()
 
-CStylusPanelDlg::CStylusPanelDlg(CWnd* parent)
-    : CDialog(IDD_STYLUS_PANEL, parent), calibration_(this), doubleTap_(this)
-{
-}
+CStylusPanelDlg::CStylusPanelDlg(CWnd* parent) : CDialog(IDD_STYLUS_PANEL, parent), calibration_(this), doubleTap_(this)
+{}
 
 BOOL CStylusPanelDlg::OnInitDialog()
 {

@@ -12,8 +12,8 @@
 struct TestPeer {
   uint64_t address;
   std::string name;
-  std::string pin;         // empty: no PIN file
-  bool reachable = true;   // false: seen by an inquiry only
+  std::string pin;        // empty: no PIN file
+  bool reachable = true;  // false: seen by an inquiry only
 };
 
 class PanelTestMachine {

@@ -153,9 +153,8 @@ extern "C" BOOL WINAPI CryptProtectData(DATA_BLOB* pDataIn, LPCWSTR szDataDescr,
   p += description.size() * 2;
   unsigned char* nonce = p;
   p += kNonceSize;
-  if (RAND_bytes(nonce, kNonceSize) != 1 ||
-      !Seal(*key, nonce, Associated(description, pOptionalEntropy), pDataIn->pbData, pDataIn->cbData, p,
-            p + pDataIn->cbData)) {
+  if (RAND_bytes(nonce, kNonceSize) != 1 || !Seal(*key, nonce, Associated(description, pOptionalEntropy),
+                                                  pDataIn->pbData, pDataIn->cbData, p, p + pDataIn->cbData)) {
     LocalFree(blob);
     return Fail(ERROR_ACCESS_DENIED);
   }
@@ -164,8 +163,8 @@ extern "C" BOOL WINAPI CryptProtectData(DATA_BLOB* pDataIn, LPCWSTR szDataDescr,
   return TRUE;
 }
 
-extern "C" BOOL WINAPI CryptUnprotectData(DATA_BLOB* pDataIn, LPWSTR* ppszDataDescr, DATA_BLOB* pOptionalEntropy,
-                                          PVOID, PVOID, DWORD, DATA_BLOB* pDataOut)
+extern "C" BOOL WINAPI CryptUnprotectData(DATA_BLOB* pDataIn, LPWSTR* ppszDataDescr, DATA_BLOB* pOptionalEntropy, PVOID,
+                                          PVOID, DWORD, DATA_BLOB* pDataOut)
 {
   if (pDataIn == nullptr || pDataOut == nullptr || pDataIn->pbData == nullptr)
     return Fail(ERROR_INVALID_PARAMETER);

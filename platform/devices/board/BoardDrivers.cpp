@@ -26,8 +26,7 @@ class BacklightOpen : public win::DeviceOpen {
 public:
   explicit BacklightOpen(std::shared_ptr<BacklightDriver> driver) : driver_(std::move(driver)) {}
 
-  BOOL IoControl(DWORD code, void* in, DWORD inSize, void* out, DWORD outSize, DWORD* returned,
-                 DWORD& error) override
+  BOOL IoControl(DWORD code, void* in, DWORD inSize, void* out, DWORD outSize, DWORD* returned, DWORD& error) override
   {
     Returned(returned, 0);
     if (code == BacklightDriver::kGetLevel) {
@@ -58,8 +57,7 @@ class BeeperOpen : public win::DeviceOpen {
 public:
   explicit BeeperOpen(std::shared_ptr<BeeperDriver> driver) : driver_(std::move(driver)) {}
 
-  BOOL IoControl(DWORD code, void* in, DWORD inSize, void* out, DWORD outSize, DWORD* returned,
-                 DWORD& error) override
+  BOOL IoControl(DWORD code, void* in, DWORD inSize, void* out, DWORD outSize, DWORD* returned, DWORD& error) override
   {
     Returned(returned, 0);
     DriverStateFile& state = driver_->State();
@@ -98,8 +96,7 @@ class AtmOpen : public win::DeviceOpen {
 public:
   explicit AtmOpen(std::shared_ptr<AtmDriver> driver) : driver_(std::move(driver)) {}
 
-  BOOL IoControl(DWORD code, void* in, DWORD inSize, void* out, DWORD outSize, DWORD* returned,
-                 DWORD& error) override
+  BOOL IoControl(DWORD code, void* in, DWORD inSize, void* out, DWORD outSize, DWORD* returned, DWORD& error) override
   {
     Returned(returned, 0);
     if (code != AtmDriver::kExchange)
@@ -125,10 +122,7 @@ private:
 
 }  // namespace
 
-std::filesystem::path DriverStateFile::Path() const
-{
-  return win::ToHostPath(u"\\Windows\\Drivers\\" + fileName_);
-}
+std::filesystem::path DriverStateFile::Path() const { return win::ToHostPath(u"\\Windows\\Drivers\\" + fileName_); }
 
 bool DriverStateFile::Exists() const
 {

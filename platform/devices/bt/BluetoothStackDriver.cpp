@@ -46,8 +46,8 @@ bool ReadBinary(const std::u16string& name, std::vector<uint8_t>& data)
   if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSecurityKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
     return false;
   DWORD type = 0, size = 0;
-  bool found = RegQueryValueExW(key, name.c_str(), nullptr, &type, nullptr, &size) == ERROR_SUCCESS &&
-               type == REG_BINARY;
+  bool found =
+      RegQueryValueExW(key, name.c_str(), nullptr, &type, nullptr, &size) == ERROR_SUCCESS && type == REG_BINARY;
   if (found) {
     data.resize(size);
     found = RegQueryValueExW(key, name.c_str(), nullptr, &type, data.data(), &size) == ERROR_SUCCESS;
@@ -60,8 +60,8 @@ bool ReadBinary(const std::u16string& name, std::vector<uint8_t>& data)
 DWORD WriteBinary(const std::u16string& name, const uint8_t* data, DWORD size)
 {
   HKEY key = nullptr;
-  LSTATUS status = RegCreateKeyExW(HKEY_LOCAL_MACHINE, kSecurityKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                                   nullptr);
+  LSTATUS status =
+      RegCreateKeyExW(HKEY_LOCAL_MACHINE, kSecurityKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
   if (status != ERROR_SUCCESS)
     return static_cast<DWORD>(status);
   status = RegSetValueExW(key, name.c_str(), 0, REG_BINARY, data, size);

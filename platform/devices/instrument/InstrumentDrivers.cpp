@@ -1,8 +1,8 @@
 // The device manager of the simulated instrument: a program that links this
 // library finds the instrument's Bluetooth stack and board drivers
 // registered when it starts, as the instrument's system loads them at boot.
-#include "bt/BluetoothStackDriver.h"
 #include "board/BoardDrivers.h"
+#include "bt/BluetoothStackDriver.h"
 
 namespace {
 

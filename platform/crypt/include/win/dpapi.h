@@ -22,11 +22,11 @@ typedef struct _CRYPTOAPI_BLOB {
 extern "C" {
 // FALSE with ERROR_INVALID_PARAMETER for a missing input or output, or
 // ERROR_ACCESS_DENIED when the machine key cannot be made or read.
-BOOL WINAPI CryptProtectData(DATA_BLOB* pDataIn, LPCWSTR szDataDescr, DATA_BLOB* pOptionalEntropy,
-                             PVOID pvReserved, PVOID pPromptStruct, DWORD dwFlags, DATA_BLOB* pDataOut);
+BOOL WINAPI CryptProtectData(DATA_BLOB* pDataIn, LPCWSTR szDataDescr, DATA_BLOB* pOptionalEntropy, PVOID pvReserved,
+                             PVOID pPromptStruct, DWORD dwFlags, DATA_BLOB* pDataOut);
 // FALSE with ERROR_INVALID_DATA for a blob that is not one of this machine's
 // (or was changed, or is opened with other entropy). The description, when
 // asked for, is LocalAlloc'ed.
-BOOL WINAPI CryptUnprotectData(DATA_BLOB* pDataIn, LPWSTR* ppszDataDescr, DATA_BLOB* pOptionalEntropy,
-                               PVOID pvReserved, PVOID pPromptStruct, DWORD dwFlags, DATA_BLOB* pDataOut);
+BOOL WINAPI CryptUnprotectData(DATA_BLOB* pDataIn, LPWSTR* ppszDataDescr, DATA_BLOB* pOptionalEntropy, PVOID pvReserved,
+                               PVOID pPromptStruct, DWORD dwFlags, DATA_BLOB* pDataOut);
 }

@@ -1,9 +1,9 @@
 // The Bluetooth stack driver's control calls on their 32-byte blocks.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <filesystem>
-#include <array>
 #include <fstream>
 #include <vector>
 
@@ -38,11 +38,12 @@ protected:
     const auto peer = machine_.Root() / "peer";
     std::filesystem::create_directories(peer);
     std::ofstream(peer / "pin.txt") << "4321\n";
-    machine_.Write("Windows/Bluetooth/devices.txt", "local 00:80:98:00:00:01 OTDR\n"
-                                                    "device 00:19:AB:CD:EF:01 Phone \"" +
-                                                        peer.string() +
-                                                        "\"\n"
-                                                        "device 00:00:00:00:00:02 Far\n");
+    machine_.Write("Windows/Bluetooth/devices.txt",
+                   "local 00:80:98:00:00:01 OTDR\n"
+                   "device 00:19:AB:CD:EF:01 Phone \"" +
+                       peer.string() +
+                       "\"\n"
+                       "device 00:00:00:00:00:02 Far\n");
   }
   void TearDown() override { win::SetRegistryHive({}); }
 

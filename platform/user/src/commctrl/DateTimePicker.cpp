@@ -33,7 +33,7 @@ int DaysIn(int year, int month)
 
 // The fields of the format: their text and their limits.
 struct Field {
-  WORD SYSTEMTIME::* member;
+  WORD SYSTEMTIME::*member;
   int low;
   int high;
   int digits;

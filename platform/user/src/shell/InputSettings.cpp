@@ -1,13 +1,13 @@
 #include <array>
-#include <cstdio>
 #include <atomic>
+#include <cstdio>
 #include <mutex>
 
 #include "win/error.h"
 #include "win/keybd.h"
 #include "win/registry.h"
-#include "win/user.h"
 #include "win/sysinfo.h"
+#include "win/user.h"
 
 namespace {
 
@@ -47,7 +47,8 @@ extern "C" BOOL WINAPI KeybdGetDeviceInfo(INT iId, void* pvOutput)
     auto* info = static_cast<KBDI_AUTOREPEAT_INFO*>(pvOutput);
     info->CurrentInitialDelay =
         static_cast<INT32>(ReadDword(HKEY_CURRENT_USER, u"ControlPanel\\Keybd", u"InitialDelay", 500));
-    info->CurrentRepeatRate = static_cast<INT32>(ReadDword(HKEY_CURRENT_USER, u"ControlPanel\\Keybd", u"RepeatRate", 20));
+    info->CurrentRepeatRate =
+        static_cast<INT32>(ReadDword(HKEY_CURRENT_USER, u"ControlPanel\\Keybd", u"RepeatRate", 20));
     info->cInitialDelaysSelectable = KBDI_AUTOREPEAT_SELECTIONS_RANGE;
     info->cRepeatRatesSelectable = KBDI_AUTOREPEAT_SELECTIONS_RANGE;
     return TRUE;
@@ -89,8 +90,11 @@ extern "C" BOOL WINAPI TouchCalibrate()
   const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
   char16_t text[96];
   int n = 0;
-  const int points[5][2] = {{width / 2, height / 2}, {width / 8, height / 8}, {width / 8, height * 7 / 8},
-                            {width * 7 / 8, height * 7 / 8}, {width * 7 / 8, height / 8}};
+  const int points[5][2] = {{width / 2, height / 2},
+                            {width / 8, height / 8},
+                            {width / 8, height * 7 / 8},
+                            {width * 7 / 8, height * 7 / 8},
+                            {width * 7 / 8, height / 8}};
   for (const auto& point : points) {
     for (int coordinate : point) {
       char digits[12];
