@@ -65,12 +65,13 @@ protected:
   {
     Write("peers/phone/pin.txt", "5807\n");
     Write("peers/meter/pin.txt", "0000\n");
-    Write("Windows/Bluetooth/devices.txt", "local 00:80:98:00:00:01 \"OTDR\"\n"
-                                           "device 00:19:AB:CD:EF:01 \"Phone\" \"" +
-                                               (root_ / "peers" / "phone").string() +
-                                               "\"\n"
-                                               "device 00:11:22:33:AA:BB \"Meter\" \"" +
-                                               (root_ / "peers" / "meter").string() + "\"\n");
+    Write("Windows/Bluetooth/devices.txt",
+          "local 00:80:98:00:00:01 \"OTDR\"\n"
+          "device 00:19:AB:CD:EF:01 \"Phone\" \"" +
+              (root_ / "peers" / "phone").string() +
+              "\"\n"
+              "device 00:11:22:33:AA:BB \"Meter\" \"" +
+              (root_ / "peers" / "meter").string() + "\"\n");
   }
 
   std::string Command(const std::string& program, const std::string& script, bool virtualClock = true,
@@ -81,16 +82,15 @@ protected:
       command += " --root \"" + root_.string() + "\"";
     if (virtualClock)
       command += " --virtual-clock";
-    command += " --script \"" + std::string(SCRIPTS_DIR) + "/" + script + "\" \"" + std::string(PROGRAM_DIR) +
-               "/" + program + "\"";
+    command += " --script \"" + std::string(SCRIPTS_DIR) + "/" + script + "\" \"" + std::string(PROGRAM_DIR) + "/" +
+               program + "\"";
     return command;
   }
 
   int Run(const std::string& program, const std::string& script, bool virtualClock = true)
   {
-    const int status = std::system((Command(program, script, virtualClock) + " > \"" + out_.string() +
-                                    "/winrun.log\" 2>&1")
-                                       .c_str());
+    const int status =
+        std::system((Command(program, script, virtualClock) + " > \"" + out_.string() + "/winrun.log\" 2>&1").c_str());
     Open();
     return WEXITSTATUS(status);
   }
@@ -227,11 +227,25 @@ TEST_F(PanelRun, PanelClockSetsTheChosenZoneInTheInstrumentsHive)
   Prepare("panel_clock");
   ASSERT_EQ(Run("panel_clock", "panel_clock.winrun"), 0) << Log();
   TIME_ZONE_INFORMATION zone{};
-  GetTimeZoneInformation(&zone);
+  const DWORD state = GetTimeZoneInformation(&zone);
   EXPECT_EQ(zone.Bias, 0);
   EXPECT_EQ(std::u16string(zone.StandardName), u"GMT Standard Time");
   EXPECT_EQ(Dword(HKEY_LOCAL_MACHINE, u"Software\\Microsoft\\Clock", u"AutoDST"), 1u);
   EXPECT_EQ(Binary(HKEY_LOCAL_MACHINE, u"Time", u"ClockOffset").size(), 8u);
+  // The edited hour: the instrument's clock is an hour ahead of the real
+  // time now (an hour edited past midnight wraps to the same day's first).
+  SYSTEMTIME local{};
+  GetLocalTime(&local);
+  FILETIME file{};
+  SystemTimeToFileTime(&local, &file);
+  const int64_t localSeconds =
+      static_cast<int64_t>((static_cast<uint64_t>(file.dwHighDateTime) << 32 | file.dwLowDateTime) / 10000000) -
+      11644473600LL;
+  const int64_t realSeconds =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  const int64_t zoneSeconds = -60 * (zone.Bias + (state == TIME_ZONE_ID_DAYLIGHT ? zone.DaylightBias : 0));
+  const int64_t ahead = localSeconds - zoneSeconds - realSeconds;
+  EXPECT_TRUE(std::abs(ahead - 3600) < 60 || std::abs(ahead + 82800) < 60) << ahead;
 }
 
 TEST_F(PanelRun, PanelPenTeachesTheDoubleTapAndCalibrates)
