@@ -19,6 +19,8 @@ constexpr DWORD kLookupBegin = 81;
 constexpr DWORD kLookupNext = 82;
 constexpr DWORD kLookupEnd = 83;
 constexpr DWORD kMaxPinLength = 16;
+// What every operation answers while the driver cannot be opened.
+constexpr DWORD kServiceNotActive = 1062;
 
 using Block = std::array<uint8_t, 32>;
 
@@ -40,7 +42,7 @@ T Get(const Block& block, size_t offset)
 DWORD Call(DWORD code, Block& block)
 {
   if (!OpenBluetoothDriver())
-    return ERROR_SERVICE_NOT_ACTIVE;
+    return kServiceNotActive;
   SetLastError(ERROR_SUCCESS);
   if (DeviceIoControl(BluetoothDriverHandle(), code, block.data(), static_cast<DWORD>(block.size()), nullptr, 0,
                       nullptr, nullptr))

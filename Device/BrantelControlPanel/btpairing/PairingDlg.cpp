@@ -207,8 +207,6 @@ void CPairingDlg::OnOK()
   CDialog::OnOK();
 }
 
-void CPairingDlg::OnCancel() { CDialog::OnCancel(); }
-
 void CPairingDlg::OnDestroy()
 {
   closing_ = true;

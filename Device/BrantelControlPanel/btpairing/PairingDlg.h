@@ -24,7 +24,6 @@ public:
 protected:
   BOOL OnInitDialog() override;
   void OnOK() override;
-  void OnCancel() override;
   BOOL PreTranslateMessage(MSG* pMsg) override;
 
   void OnSearch();

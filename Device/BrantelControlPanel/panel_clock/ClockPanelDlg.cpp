@@ -4,8 +4,9 @@
 #include "FontsUtils.h"
 #include "PanelFrame.h"
 #include "TimeZones.h"
-#include "win/commctrl.h"
+#include "win/CommCtrlDateTime.h"
 #include "win/registry.h"
+#include "win/timezoneapi.h"
 
 namespace {
 

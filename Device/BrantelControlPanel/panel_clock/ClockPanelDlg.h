@@ -4,7 +4,7 @@
 
 #include <afxwin.h>
 
-#include "win/timeapi.h"
+#include "win/timezoneapi.h"
 
 class CClockPanelDlg : public CDialog {
 public:

@@ -29,10 +29,10 @@ protected:
 TEST_F(Models, LanguageValueWithoutItsEndIsReadWhole)
 {
   const char16_t text[] = u"uistrings_ru.dll";
-  SetBinaryValue(u"Software\\ZRV", u"DefaultLanguageDLL",
-                 std::vector<uint8_t>(reinterpret_cast<const uint8_t*>(text),
-                                      reinterpret_cast<const uint8_t*>(text) + 16 * 2),
-                 REG_SZ);
+  SetBinaryValue(
+      u"Software\\ZRV", u"DefaultLanguageDLL",
+      std::vector<uint8_t>(reinterpret_cast<const uint8_t*>(text), reinterpret_cast<const uint8_t*>(text) + 16 * 2),
+      REG_SZ);
   EXPECT_EQ(ReadRegistryString(u"Software\\ZRV", u"DefaultLanguageDLL").value_or(u"?"), CString(u"uistrings_ru.dll"));
   EXPECT_FALSE(ReadRegistryString(u"Software\\ZRV", u"Missing").has_value());
   EXPECT_FALSE(ReadRegistryString(u"Software\\Nothing", u"DefaultLanguageDLL").has_value());

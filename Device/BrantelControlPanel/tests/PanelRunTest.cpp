@@ -136,6 +136,15 @@ protected:
 
   std::string Log() const { return ReadText(out_ / "winrun.log"); }
 
+  // "InitialDelay", "RepeatRate", "DispDly" and "BipEnable" of the keyboard.
+  static std::vector<DWORD> KeyboardValues()
+  {
+    std::vector<DWORD> values;
+    for (LPCTSTR name : {u"InitialDelay", u"RepeatRate", u"DispDly", u"BipEnable"})
+      values.push_back(Dword(HKEY_CURRENT_USER, u"ControlPanel\\Keybd", name));
+    return values;
+  }
+
   fs::path root_;
   fs::path out_;
   fs::path savedRoot_ = win::MachineRoot();
@@ -211,15 +220,19 @@ TEST_F(PanelRun, PanelKeysStoresTheDelayAndSwitchesTheClickOff)
 {
   Prepare("panel_keys");
   ASSERT_EQ(Run("panel_keys", "panel_keys.winrun"), 0) << Log();
-  constexpr LPCTSTR kKey = u"ControlPanel\\Keybd";
-  EXPECT_EQ(Dword(HKEY_CURRENT_USER, kKey, u"InitialDelay"), 274u);
-  EXPECT_EQ(Dword(HKEY_CURRENT_USER, kKey, u"RepeatRate"), 18u);
-  EXPECT_EQ(Dword(HKEY_CURRENT_USER, kKey, u"DispDly"), 18u);
-  EXPECT_EQ(Dword(HKEY_CURRENT_USER, kKey, u"BipEnable"), 0u);
+  EXPECT_EQ(KeyboardValues(), (std::vector<DWORD>{274, 18, 18, 0}));
   bool found = false;
   EXPECT_EQ(Dword(HKEY_LOCAL_MACHINE, u"Drivers\\BuiltIn\\BPR", u"KeyBeepEnable", &found), 0u);
   EXPECT_TRUE(found);
   EXPECT_EQ(ReadText(root_ / "Windows" / "Drivers" / "beeper.txt"), "keyclick=0\n");
+}
+
+TEST_F(PanelRun, PanelKeysCancelRestoresTheStartValues)
+{
+  Prepare("panel_keys_cancel");
+  ASSERT_EQ(Run("panel_keys", "panel_keys_cancel.winrun"), 0) << Log();
+  EXPECT_EQ(KeyboardValues(), (std::vector<DWORD>{500, 20, 20, 1}));
+  EXPECT_FALSE(fs::exists(root_ / "Windows" / "Drivers" / "beeper.txt")) << "the click is set by OK only";
 }
 
 TEST_F(PanelRun, PanelClockSetsTheChosenZoneInTheInstrumentsHive)

@@ -15,6 +15,8 @@
 namespace {
 
 constexpr const char16_t* kSecurityKey = u"comm\\security\\bluetooth";
+// The system error of an authentication the peer refused.
+constexpr DWORD kNotAuthenticated = 1244;
 constexpr DWORD kModeNoRadio = 1;
 constexpr DWORD kModeOn = 3;
 
@@ -230,7 +232,7 @@ BOOL BluetoothStackDriver::Authenticate(uint8_t* block, DWORD& error)
   const std::string peerPin = PeerPin(folder);
   if (!ReadBinary(ValueName("pin", address), pin) || peerPin.empty() ||
       std::string(pin.begin(), pin.end()) != peerPin) {
-    error = ERROR_NOT_AUTHENTICATED;
+    error = kNotAuthenticated;
     return FALSE;
   }
   const std::vector<uint8_t> key = LinkKey(address, pin);

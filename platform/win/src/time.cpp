@@ -1,5 +1,6 @@
 #include "win/thread.h"
 #include "win/timeapi.h"
+#include "win/timezoneapi.h"
 
 #include <algorithm>
 #include <cstring>

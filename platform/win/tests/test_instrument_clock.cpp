@@ -7,7 +7,7 @@
 #include "win/clock.h"
 #include "win/error.h"
 #include "win/registry.h"
-#include "win/timeapi.h"
+#include "win/timezoneapi.h"
 
 namespace {
 

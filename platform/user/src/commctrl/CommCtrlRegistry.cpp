@@ -10,6 +10,7 @@
 #include "commctrl/ToolTip.h"
 #include "commctrl/TreeView.h"
 #include "controls/ControlCommon.h"
+#include "win/CommCtrlDateTime.h"
 
 namespace win::user::commctrl {
 namespace {

@@ -6,6 +6,7 @@
 
 #include "commctrl/CommCtrlRegistry.h"
 #include "controls/ControlCommon.h"
+#include "win/CommCtrlDateTime.h"
 #include "win/timeapi.h"
 
 namespace win::user::commctrl {

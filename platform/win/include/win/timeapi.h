@@ -3,12 +3,6 @@
 // Every reading comes from the process clock (win/clock.h). SetSystemTime and
 // SetLocalTime do not touch the host's clock: they put an offset on this
 // process's time. Local time follows the process's time zone (TZ, tzset).
-// The instrument keeps its own clock: what a program sets there is stored
-// in the instrument's hive (HKLM "Time") and every later program starts
-// with it; once SetTimeZoneInformation has given it a zone, local time and
-// GetTimeZoneInformation follow that zone instead of the host's. As on the
-// instrument's system, whose clock runs in local time, a new zone keeps the
-// local time and moves UTC.
 #pragma once
 
 #include "win/types.h"
@@ -55,6 +49,4 @@ BOOL WINAPI FileTimeToDosDateTime(const FILETIME* lpFileTime, LPWORD lpFatDate, 
 BOOL WINAPI DosDateTimeToFileTime(WORD wFatDate, WORD wFatTime, LPFILETIME lpFileTime);
 
 DWORD WINAPI GetTimeZoneInformation(LPTIME_ZONE_INFORMATION lpTimeZoneInformation);
-// The instrument only (ERROR_ACCESS_DENIED on the desktop).
-BOOL WINAPI SetTimeZoneInformation(const TIME_ZONE_INFORMATION* lpTimeZoneInformation);
 }
