@@ -335,6 +335,31 @@ TEST_F(RegimesTest, ARightTapInDampingLaysOutFiveMarkers)
   EXPECT_TRUE(mb->IsLocked());  // the lock comes back
 }
 
+TEST_F(RegimesTest, GridMarkSettingsAreStoredWithoutARepaint)
+{
+  int paints = 0;
+  box->OnPaint = [&](TObject*) { ++paints; };
+  Pump();
+  UpdateWindow(box->Handle());
+  paints = 0;
+  box->SetGridMarksScaleX(2.5);
+  box->SetGridMarksScaleY(0.5);
+  box->SetGridMarksOffsetX(-3);
+  box->SetGridMarksOffsetY(7);
+  box->SetGridMarks(true);
+  Pump();
+  UpdateWindow(box->Handle());
+  EXPECT_EQ(paints, 0);
+  EXPECT_EQ(box->GetGridMarksScaleX(), 2.5);
+  EXPECT_EQ(box->GetGridMarksScaleY(), 0.5);
+  EXPECT_EQ(box->GetGridMarksOffsetX(), -3);
+  EXPECT_EQ(box->GetGridMarksOffsetY(), 7);
+  EXPECT_TRUE(box->GetGridMarks());
+  box->MarkersBox->Invalidate();  // the counter does see a repaint
+  UpdateWindow(box->Handle());
+  EXPECT_GT(paints, 0);
+}
+
 TEST_F(RegimesTest, TheHookGoesWithTheBox)
 {
   box->Activate(true);
