@@ -90,6 +90,9 @@ BOOL CDisplayPanelDlg::OnInitDialog()
                   {IDC_DISPLAY_LABEL5, IDS_DISPLAY_635},
                   {IDOK, IDS_OK}});
   key.Close();
+  // The size notification that comes while the dialog is made finds no
+  // controls yet: the first one that does is this.
+  RaiseOkButton();
   return FALSE;
 }
 
@@ -207,6 +210,11 @@ BOOL CDisplayPanelDlg::PreTranslateMessage(MSG* pMsg)
 void CDisplayPanelDlg::OnSize(UINT nType, int cx, int cy)
 {
   CDialog::OnSize(nType, cx, cy);
+  RaiseOkButton();
+}
+
+void CDisplayPanelDlg::RaiseOkButton()
+{
   if (!hasAtm_ || !firstSize || GetDlgItem(IDOK) == nullptr)
     return;
   firstSize = false;

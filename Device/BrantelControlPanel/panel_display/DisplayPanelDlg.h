@@ -30,6 +30,8 @@ private:
   void StepLevel(int step);
   void MoveFocus(bool back);
   void OfferAdvancedPage(CPanelRegKey& key);
+  // Where the level slider is not offered, OK takes its place (once).
+  void RaiseOkButton();
 
   CHighlightCheckBox batteryCheck_;
   CHighlightCheckBox acCheck_;
