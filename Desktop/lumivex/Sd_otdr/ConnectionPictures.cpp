@@ -61,20 +61,20 @@ void DrawConnectionPicture(TBitmap* bitmap, int width, int height, ConnectionPic
   c->Brush()->SetColor(kBackground);
   c->FillRect(TRect(0, 0, width, height));
   switch (picture) {
-    case ConnectionPicture::Wait1:
-      DrawWaiting(c, width, height, 0);
-      break;
-    case ConnectionPicture::Wait2:
-      DrawWaiting(c, width, height, 1);
-      break;
-    case ConnectionPicture::Wait3:
-      DrawWaiting(c, width, height, 2);
-      break;
-    case ConnectionPicture::Success:
-      DrawMark(c, width, height, true);
-      break;
-    case ConnectionPicture::Failure:
-      DrawMark(c, width, height, false);
-      break;
+  case ConnectionPicture::Wait1:
+    DrawWaiting(c, width, height, 0);
+    break;
+  case ConnectionPicture::Wait2:
+    DrawWaiting(c, width, height, 1);
+    break;
+  case ConnectionPicture::Wait3:
+    DrawWaiting(c, width, height, 2);
+    break;
+  case ConnectionPicture::Success:
+    DrawMark(c, width, height, true);
+    break;
+  case ConnectionPicture::Failure:
+    DrawMark(c, width, height, false);
+    break;
   }
 }

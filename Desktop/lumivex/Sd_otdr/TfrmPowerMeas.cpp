@@ -58,10 +58,7 @@ TStaticText* PlaceReading(TWinControl* parent, TComponent* owner, int left, int 
   return text;
 }
 
-UnicodeString StringText(int id)
-{
-  return StringResource != nullptr ? StringResource->GetString(id) : UnicodeString();
-}
+UnicodeString StringText(int id) { return StringResource != nullptr ? StringResource->GetString(id) : UnicodeString(); }
 
 }  // namespace
 

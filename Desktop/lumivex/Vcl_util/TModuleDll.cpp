@@ -38,7 +38,7 @@ TModuleDll::~TModuleDll() { FreeAll(); }
 
 UnicodeString TModuleDll::MakePath(const char16_t* subfolder, const UnicodeString& name) const
 {
-  if (name.Pos(u":") > 0)
+  if (name.Pos(u":") > 0 || (name.Length() > 0 && name[1] == u'\\'))
     return name;
   return base_ + subfolder + name;
 }

@@ -20,7 +20,7 @@ public:
   TModuleDll& operator=(const TModuleDll&) = delete;
   ~TModuleDll();
 
-  // A name holding ':' is used as it stands.
+  // A name holding ':' or starting with '\\' is used as it stands.
   vcl::UnicodeString MakePath(const char16_t* subfolder, const vcl::UnicodeString& name) const;
   bool LoadModule(TSlot slot, const vcl::UnicodeString& path, bool showError, bool init);
   bool LoadAuto(const vcl::UnicodeString& name);

@@ -145,7 +145,7 @@ bool TOTDR::ApplyDeviceModel()
       !CopyPath(copy.DspFile, sizeof copy.DspFile, DspFile)) {
     LogError('M', "path too long for the device record:",
              MeasParamFile.Length() >= static_cast<int32_t>(TZRVDevInfo::PathSize) ? MeasParamFile.c_str()
-                                                                                    : DspFile.c_str());
+                                                                                   : DspFile.c_str());
     return false;
   }
   std::memset(copy.Type, 0, sizeof copy.Type);
@@ -288,39 +288,39 @@ void TOTDR::StopConnection()
 void TOTDR::SetStateText(int state, bool raise)
 {
   switch (state) {
-    case 0: {
-      if (ProductModelText[0] != '\0' && NameText != nullptr)
-        *NameText = ProductModelText;
-      const UnicodeString name = NameText != nullptr ? AnsiString(NameText->c_str()).ToUnicode() : UnicodeString();
-      const UnicodeString serial = Unit != nullptr ? AnsiString(Unit->OMSN.c_str()).ToUnicode() : UnicodeString();
-      const UnicodeString id = Unit != nullptr ? AnsiString(Unit->ID.c_str()).ToUnicode() : UnicodeString();
-      ConnectedText = FillConversions(Text(3605, u"%s #%s (%s)"), u"%s", {name, serial, id});
-      StateText = FillConversions(Text(3606, u"%s has been initialized successfully!"), u"%s", {ConnectedText});
-      break;
-    }
-    case 1:
+  case 0: {
+    if (ProductModelText[0] != '\0' && NameText != nullptr)
+      *NameText = ProductModelText;
+    const UnicodeString name = NameText != nullptr ? AnsiString(NameText->c_str()).ToUnicode() : UnicodeString();
+    const UnicodeString serial = Unit != nullptr ? AnsiString(Unit->OMSN.c_str()).ToUnicode() : UnicodeString();
+    const UnicodeString id = Unit != nullptr ? AnsiString(Unit->ID.c_str()).ToUnicode() : UnicodeString();
+    ConnectedText = FillConversions(Text(3605, u"%s #%s (%s)"), u"%s", {name, serial, id});
+    StateText = FillConversions(Text(3606, u"%s has been initialized successfully!"), u"%s", {ConnectedText});
+    break;
+  }
+  case 1:
+    StateText = Text(3205, u"Can't initialize hardware.");
+    break;
+  case 2:
+    StateText = Text(3204, u"Can't load file.\nSome features are disabled.");
+    break;
+  case 3:
+    StateText = Text(3201, u"Can't initialize this communication port.\nMay be in use by other application.");
+    break;
+  case 5:
+    StateText = Text(3101, u"Error reading file.");
+    break;
+  case 6:
+    if (Error == ErrorNoModule) {
       StateText = Text(3205, u"Can't initialize hardware.");
-      break;
-    case 2:
-      StateText = Text(3204, u"Can't load file.\nSome features are disabled.");
-      break;
-    case 3:
-      StateText = Text(3201, u"Can't initialize this communication port.\nMay be in use by other application.");
-      break;
-    case 5:
-      StateText = Text(3101, u"Error reading file.");
-      break;
-    case 6:
-      if (Error == ErrorNoModule) {
-        StateText = Text(3205, u"Can't initialize hardware.");
-      } else {
-        StateText = FillConversions(Text(3202, u"Can't initialize hardware.\nError code: %d."), u"%d",
-                                    {AnsiString(std::to_string(Error).c_str()).ToUnicode()});
-      }
-      break;
-    default:
-      StateText = Text(3001, u"Error!");
-      break;
+    } else {
+      StateText = FillConversions(Text(3202, u"Can't initialize hardware.\nError code: %d."), u"%d",
+                                  {AnsiString(std::to_string(Error).c_str()).ToUnicode()});
+    }
+    break;
+  default:
+    StateText = Text(3001, u"Error!");
+    break;
   }
   if (raise)
     throw vcl::Exception(StateText);

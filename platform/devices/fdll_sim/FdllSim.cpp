@@ -121,61 +121,61 @@ __declspec(dllexport) int _ServiceFunction(int code, void* in, void* out)
     return 0;
   std::lock_guard<std::mutex> hold(m.lock);
   switch (code) {
-    case 1:
-      m.name = s.name;
-      *static_cast<TString**>(out) = &m.name;
-      return 1;
-    case 2:
-      *static_cast<void**>(out) = &m.service2;
-      return 1;
-    case 3:
-      if (s.noUnit)
-        return 0;
-      if (m.unit == nullptr)
-        m.unit = ReadUnit();
-      if (m.unit == nullptr)
-        return 0;
-      *static_cast<TUnitOTDR**>(out) = m.unit.get();
-      return 1;
-    case 8: {
-      auto* p = static_cast<lumivex::TParametersMF*>(out);
-      const int count = in != nullptr ? *static_cast<int*>(in) : 0;
-      p->AVR = static_cast<int16_t>(count);
-      p->TimeS = static_cast<int16_t>(count * PassSeconds(*p));
-      return 1;
-    }
-    case 16: {
-      auto* p = static_cast<lumivex::TParametersMF*>(out);
-      const int seconds = in != nullptr ? *static_cast<int*>(in) : 0;
-      const double pass = PassSeconds(*p);
-      p->TimeS = static_cast<int16_t>(seconds);
-      p->AVR = static_cast<int16_t>(pass > 0 ? seconds / pass : 0);
-      return 1;
-    }
-    case 15: {
-      if (in == nullptr)
-        return 0;
-      const int mode = *static_cast<int*>(out);
-      if (mode == 0)
-        return 1;  // the probe: power can be read
-      m.lock.unlock();
-      Sleep(static_cast<DWORD>(s.pace > 0 ? s.pace : 0));
-      m.lock.lock();
-      const double dbm = mode == -1 ? s.powerLinear : s.power;
-      *static_cast<int*>(in) = static_cast<int>(dbm * 1000.0);
-      return 1;
-    }
-    case 18: {
-      const int codeByte = in != nullptr ? *static_cast<int*>(in) : 0;
-      m.parameterText = "[Model]\r\nNomTakt=30\r\n; protocol " + std::to_string(codeByte) + "\r\n";
-      *static_cast<const char**>(out) = m.parameterText.c_str();
-      return 1;
-    }
-    case 29:
-      m.record = *static_cast<TZRVDevInfo**>(out);
-      return 1;
-    default:
+  case 1:
+    m.name = s.name;
+    *static_cast<TString**>(out) = &m.name;
+    return 1;
+  case 2:
+    *static_cast<void**>(out) = &m.service2;
+    return 1;
+  case 3:
+    if (s.noUnit)
       return 0;
+    if (m.unit == nullptr)
+      m.unit = ReadUnit();
+    if (m.unit == nullptr)
+      return 0;
+    *static_cast<TUnitOTDR**>(out) = m.unit.get();
+    return 1;
+  case 8: {
+    auto* p = static_cast<lumivex::TParametersMF*>(out);
+    const int count = in != nullptr ? *static_cast<int*>(in) : 0;
+    p->AVR = static_cast<int16_t>(count);
+    p->TimeS = static_cast<int16_t>(count * PassSeconds(*p));
+    return 1;
+  }
+  case 16: {
+    auto* p = static_cast<lumivex::TParametersMF*>(out);
+    const int seconds = in != nullptr ? *static_cast<int*>(in) : 0;
+    const double pass = PassSeconds(*p);
+    p->TimeS = static_cast<int16_t>(seconds);
+    p->AVR = static_cast<int16_t>(pass > 0 ? seconds / pass : 0);
+    return 1;
+  }
+  case 15: {
+    if (in == nullptr)
+      return 0;
+    const int mode = *static_cast<int*>(out);
+    if (mode == 0)
+      return 1;  // the probe: power can be read
+    m.lock.unlock();
+    Sleep(static_cast<DWORD>(s.pace > 0 ? s.pace : 0));
+    m.lock.lock();
+    const double dbm = mode == -1 ? s.powerLinear : s.power;
+    *static_cast<int*>(in) = static_cast<int>(dbm * 1000.0);
+    return 1;
+  }
+  case 18: {
+    const int codeByte = in != nullptr ? *static_cast<int*>(in) : 0;
+    m.parameterText = "[Model]\r\nNomTakt=30\r\n; protocol " + std::to_string(codeByte) + "\r\n";
+    *static_cast<const char**>(out) = m.parameterText.c_str();
+    return 1;
+  }
+  case 29:
+    m.record = *static_cast<TZRVDevInfo**>(out);
+    return 1;
+  default:
+    return 0;
   }
 }
 
