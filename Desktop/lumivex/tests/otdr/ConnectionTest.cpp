@@ -118,20 +118,16 @@ TEST_F(SerialConnection, EachFailingStepEndsWithItsStateTextSoundAndPicture)
        },
        1, "Can't initialize hardware."},
       {"model section without a module",
-       [](auto& t, auto&, auto&) {
-         t.Write("etc/Model.ini", "[ACTUAL]\r\nMODEL=500\r\n[720]\r\nFMEAS=meas.ini\r\n");
-       },
+       [](auto& t, auto&, auto&) { t.Write("etc/Model.ini", "[ACTUAL]\r\nMODEL=500\r\n[720]\r\nFMEAS=meas.ini\r\n"); },
        6, "Can't initialize hardware."},
-      {"module initialisation fails", [](auto& t, auto&, auto&) { t.SetModuleSwitches("init_error=5\r\n"); },
-       6, "Can't initialize hardware.\nError code: 5."},
+      {"module initialisation fails", [](auto& t, auto&, auto&) { t.SetModuleSwitches("init_error=5\r\n"); }, 6,
+       "Can't initialize hardware.\nError code: 5."},
       {"parameter file path too long",
        [&longName](auto& t, auto&, auto&) {
-         t.Write("etc/Model.ini", "[ACTUAL]\r\nMODEL=500\r\n[720]\r\nFDLL=fdll_sim.dll\r\nFMEAS=" + longName +
-                                              "\r\n");
+         t.Write("etc/Model.ini", "[ACTUAL]\r\nMODEL=500\r\n[720]\r\nFDLL=fdll_sim.dll\r\nFMEAS=" + longName + "\r\n");
        },
        6, "Can't initialize hardware.\nError code: 206."},
-      {"module refuses service 2", [](auto& t, auto&, auto&) { t.SetModuleSwitches("refuse=2\r\n"); }, 7,
-       "Error!"},
+      {"module refuses service 2", [](auto& t, auto&, auto&) { t.SetModuleSwitches("refuse=2\r\n"); }, 7, "Error!"},
   };
   for (const StepCase& c : cases) {
     SCOPED_TRACE(c.name);

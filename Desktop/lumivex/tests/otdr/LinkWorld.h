@@ -101,8 +101,8 @@ public:
   void SetPort(const std::string& type, const std::string& name, int speed, const std::string& library = "")
   {
     Write("etc/otdr_reflect.ini", "[hardware]\r\nport_type=" + type + "\r\nport_name=" + name +
-                                      "\r\nport_speed=" + std::to_string(speed) + "\r\n[port]\r\nCOM=" +
-                                      (library.empty() ? "link_serial.dll" : library) +
+                                      "\r\nport_speed=" + std::to_string(speed) +
+                                      "\r\n[port]\r\nCOM=" + (library.empty() ? "link_serial.dll" : library) +
                                       "\r\nBT=link_bt.dll\r\nSLOW=link_slow.dll\r\n");
   }
   // The switches of the simulated module's description.
