@@ -16,10 +16,7 @@ namespace {
 
 class Parameters : public LinkWorld {
 protected:
-  std::string Path(const std::string& relative) const
-  {
-    return std::string(program.Folder().c_str()) + relative;
-  }
+  std::string Path(const std::string& relative) const { return std::string(program.Folder().c_str()) + relative; }
   // The unit of the simulated module's description.
   std::unique_ptr<TUnitOTDR> Unit() const
   {
@@ -62,11 +59,11 @@ TEST_F(Parameters, PresetsSelectTheNearestValues)
     double pulse;
     int averages;
   } cases[] = {
-      {"Lmax=85\r\n", 90, 2, 1000, 4},             // 85 km: 90 km; Res 9999: the last allowed
-      {"Lmax=20\r\nRes=0\r\n", 20, 0, 1000, 4},    // the first allowed for 20 km
-      {"Lmax=40\r\nAVR=5\r\n", 40, 2, 1000, 4},    // 5 is 1 from 4, 3 from 8
+      {"Lmax=85\r\n", 90, 2, 1000, 4},               // 85 km: 90 km; Res 9999: the last allowed
+      {"Lmax=20\r\nRes=0\r\n", 20, 0, 1000, 4},      // the first allowed for 20 km
+      {"Lmax=40\r\nAVR=5\r\n", 40, 2, 1000, 4},      // 5 is 1 from 4, 3 from 8
       {"Pulse=200\r\nAVR=700\r\n", 90, 2, 90, 512},  // 110 from 90, 130 from 330
-      {"Lmax=1000\r\nPulse=5\r\n", 180, 2, 30, 4},  // beyond the tables: the ends
+      {"Lmax=1000\r\nPulse=5\r\n", 180, 2, 30, 4},   // beyond the tables: the ends
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.preset);
@@ -136,8 +133,9 @@ TEST_F(Parameters, DescriptionFileReplacesTablesAndBoundsItsSelections)
 
 TEST_F(Parameters, LaserSectionsAdjustTheFlagsAndNameTheNextLaser)
 {
-  program.Write("etc/param.ini", "[Lmax]\r\nNLm=3\r\nLabel0=5\r\nLabel1=10\r\nLabel2=20\r\n"
-                                 "[Flags]\r\nHW_Filter=2\r\nSW_Filter=1\r\n");
+  program.Write("etc/param.ini",
+                "[Lmax]\r\nNLm=3\r\nLabel0=5\r\nLabel1=10\r\nLabel2=20\r\n"
+                "[Flags]\r\nHW_Filter=2\r\nSW_Filter=1\r\n");
   program.Write("etc/laser.ini",
                 "[MAIN]\r\nOMID=SM/13/15\r\nLaserCount=2\r\nLaserName1=SM13\r\nLaserName2=SM15\r\n"
                 "[SM13]\r\nHW_Filter=1\r\nSW_Filter=0\r\nIniLm=2\r\n[SM15]\r\nHW_Filter=0\r\nIniLm=99\r\n");
