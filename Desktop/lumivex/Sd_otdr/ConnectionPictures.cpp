@@ -7,7 +7,7 @@ using namespace vcl;
 
 namespace {
 
-constexpr TColor kBackground = 0xF0F0F0;
+constexpr TColor kBackground = clBtnFace;
 constexpr TColor kDim = 0xC8C8C8;
 constexpr TColor kLit = 0xD77800;  // blue
 constexpr TColor kGood = 0x2E9B2E;

@@ -78,8 +78,9 @@ TEST_F(PowerDisplay, LocksAboveTheAlarmLevelAndCorrectsEachWavelength)
 
 TEST_F(PowerDisplay, OneWavelengthUsesTheSingleField)
 {
-  program.Write("etc/unit.ini", "[Unit]\r\nID=SM/13\r\nOMSN=C5\r\nTL=1\r\n[SM/13]\r\nNW=1310\r\n[PhD]\r\nALV=-20\r\nTW=1\r\n"
-                                "W0=1310\r\nK0=1\r\n");
+  program.Write("etc/unit.ini",
+                "[Unit]\r\nID=SM/13\r\nOMSN=C5\r\nTL=1\r\n[SM/13]\r\nNW=1310\r\n[PhD]\r\nALV=-20\r\nTW=1\r\n"
+                "W0=1310\r\nK0=1\r\n");
   otdr = std::make_unique<TOTDR>(program.Folder(), nullptr);
   window = std::make_unique<TfrmPowerMeas>(nullptr);
   power = std::make_unique<TPowerMeasure>(true, window.get(), otdr.get(), &flags);
