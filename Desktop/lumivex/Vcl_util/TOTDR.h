@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -111,6 +112,11 @@ public:
 private:
   void ReadUnitFile();
 };
+
+// The live view crosses into the measurement module at every step.
+static_assert(sizeof(TRangeView) == 64);
+static_assert(offsetof(TRangeView, viewStart) == 0 && offsetof(TRangeView, viewEnd) == 8);
+static_assert(offsetof(TRangeView, viewPoints) == 56 && offsetof(TRangeView, viewMode) == 60);
 
 // The product model text put in place of the module's name on connecting;
 // empty keeps the module's.
