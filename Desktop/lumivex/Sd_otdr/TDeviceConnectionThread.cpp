@@ -1,7 +1,5 @@
 #include "TDeviceConnectionThread.h"
 
-#include <cstring>
-
 #include "LumivexGlobals.h"
 #include "TModuleDll.h"
 #include "TModules.h"
@@ -17,13 +15,6 @@ TDeviceConnectionThread::~TDeviceConnectionThread()
     Terminate();
     WaitFor();
   }
-}
-
-bool TDeviceConnectionThread::IsPlainLibraryName(const char* name)
-{
-  if (name == nullptr || *name == '\0' || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
-    return false;
-  return std::strpbrk(name, "\\/:") == nullptr;
 }
 
 void TDeviceConnectionThread::Finish(int status, int state)

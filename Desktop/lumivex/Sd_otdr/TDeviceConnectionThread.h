@@ -17,10 +17,6 @@ public:
   // 2 failure), so that a reader who sees the status sees the whole text.
   void Finish(int status, int state);
 
-  // A link library named by a settings file is loaded only by a plain
-  // file name, which then lies inside the program's lib folder.
-  static bool IsPlainLibraryName(const char* name);
-
 protected:
   void Execute() override;
 

@@ -1,6 +1,7 @@
 #include "TModuleDll.h"
 
 #include <clocale>
+#include <cstring>
 #include <thread>
 
 #include "LumivexGlobals.h"
@@ -31,6 +32,13 @@ T Entry(HMODULE module, const char* name)
 }
 
 }  // namespace
+
+bool IsPlainLibraryName(const char* name)
+{
+  if (name == nullptr || *name == '\0' || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+    return false;
+  return std::strpbrk(name, "\\/:") == nullptr;
+}
 
 TModuleDll::TModuleDll(const UnicodeString& baseFolder) : base_(baseFolder) {}
 

@@ -10,6 +10,10 @@ class TOTDR;
 
 using TModuleService = int (*)(int code, void* in, void* out);
 
+// A library named by a settings file is loaded only by a plain file name,
+// which then lies inside the program's lib folder.
+bool IsPlainLibraryName(const char* name);
+
 class TModuleDll {
 public:
   enum TSlot { slAuto, slInfo, slLink, slMeas, slCount };

@@ -109,7 +109,8 @@ int TOTDR::ReadModel(const TString& path, bool readActual)
   std::snprintf(section, sizeof section, "%ld", static_cast<long>(Model));
   const TString lib = ProgramFolder + "lib\\";
   const TString etc = ProgramFolder + "etc\\";
-  ModuleFile = lib + ini.GetString(section, "FDLL", "");
+  ModuleName = ini.GetString(section, "FDLL", "");
+  ModuleFile = lib + ModuleName;
   DspFile = lib + ini.GetString(section, "FDSP", "");
   ParamDescriptionFile = etc + ini.GetString(section, "FILE", "");
   LaserFile = etc + ini.GetString(section, "FINILAS", "");
@@ -156,6 +157,12 @@ bool TOTDR::ApplyDeviceModel()
 
 int TOTDR::BindMeasModule()
 {
+  // Code named by a settings file: only from the lib folder.
+  if (!IsPlainLibraryName(ModuleName.c_str())) {
+    if (!ModuleName.IsEmpty())
+      LogError('M', "measurement module refused, not a plain file name:", ModuleName.c_str());
+    return 0;
+  }
   if (Modules == nullptr || !Modules->Loader()->LoadMeasModule(AnsiString(ModuleFile.c_str()).ToUnicode(), this))
     return 0;
   Modules->Util()->Init(Port.get(), Record.get(), this);

@@ -85,7 +85,8 @@ public:
   TString AutoMeasParamFile;     // FAUMEAS
   TString DspFile;               // FDSP
   TString InstrumentType;        // FTYP
-  TString ModuleFile;            // FDLL
+  TString ModuleName;            // FDLL as written
+  TString ModuleFile;            // lib folder + FDLL
   int Class = 500;
   int Model = 0;
   // 0 none, 1 normal stop, 3 quick stop.

@@ -14,7 +14,7 @@
 
 #include "InstrumentLinkHost.h"
 #include "LinkWorld.h"
-#include "TDeviceConnectionThread.h"
+#include "TModuleDll.h"
 #include "link/TPort.h"
 #include "otdr/device/OtdrFaults.h"
 
@@ -120,6 +120,11 @@ TEST_F(SerialConnection, EachFailingStepEndsWithItsStateTextSoundAndPicture)
       {"model section without a module",
        [](auto& t, auto&, auto&) { t.Write("etc/Model.ini", "[ACTUAL]\r\nMODEL=500\r\n[720]\r\nFMEAS=meas.ini\r\n"); },
        6, "Can't initialize hardware."},
+      {"module outside lib",
+       [](auto& t, auto&, auto&) {
+         t.Write("etc/Model.ini", "[ACTUAL]\r\nMODEL=500\r\n[720]\r\nFDLL=..\\lib\\fdll_sim.dll\r\n");
+       },
+       6, "Can't initialize hardware."},
       {"module initialisation fails", [](auto& t, auto&, auto&) { t.SetModuleSwitches("init_error=5\r\n"); }, 6,
        "Can't initialize hardware.\nError code: 5."},
       {"parameter file path too long",
@@ -160,8 +165,10 @@ TEST_F(SerialConnection, EachFailingStepEndsWithItsStateTextSoundAndPicture)
     host.EndConnect(vcl::mrCancel);
     EXPECT_EQ(host.Instrument->Initialised, 0);
   }
-  EXPECT_NE(program.Read("share/reflect.log").find("not a plain file name"), std::string::npos);
-  EXPECT_NE(program.Read("share/reflect.log").find("path too long"), std::string::npos);
+  const std::string log = program.Read("share/reflect.log");
+  EXPECT_NE(log.find("link library refused, not a plain file name:"), std::string::npos);
+  EXPECT_NE(log.find("measurement module refused, not a plain file name:"), std::string::npos);
+  EXPECT_NE(log.find("path too long"), std::string::npos);
 }
 
 TEST_F(SerialConnection, ModuleWithAnotherModelNumberMovesRecordModelAndPaths)
@@ -241,8 +248,8 @@ TEST(LinkLibraryName, OnlyAPlainFileNameIsLoaded)
   } cases[] = {{"link_serial.dll", true}, {"", false},           {"..", false},
                {"../x.dll", false},       {"sub\\x.dll", false}, {"C:x.dll", false}};
   for (const auto& c : cases)
-    EXPECT_EQ(TDeviceConnectionThread::IsPlainLibraryName(c.name), c.plain) << c.name;
-  EXPECT_FALSE(TDeviceConnectionThread::IsPlainLibraryName(nullptr));
+    EXPECT_EQ(IsPlainLibraryName(c.name), c.plain) << c.name;
+  EXPECT_FALSE(IsPlainLibraryName(nullptr));
 }
 
 }  // namespace
