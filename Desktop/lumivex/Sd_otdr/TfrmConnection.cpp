@@ -5,24 +5,16 @@
 #include "ConnectionPictures.h"
 #include "ControlCaptions.h"
 #include "LumivexGlobals.h"
+#include "PlaceControl.h"
 #include "TOTDR.h"
 
 using namespace vcl;
 
 namespace {
 
-template <typename T>
-T* Place(TWinControl* parent, TComponent* owner, int left, int top, int width, int height)
-{
-  auto* control = new T(owner);
-  control->SetParent(parent);
-  control->SetBounds(left, top, width, height);
-  return control;
-}
-
 TImage* PlacePicture(TfrmConnection* form, int left, int top, int width, int height, ConnectionPicture picture)
 {
-  auto* image = Place<TImage>(form, form, left, top, width, height);
+  auto* image = PlaceControl<TImage>(form, form, left, top, width, height);
   DrawConnectionPicture(image->Picture()->Bitmap(), width, height, picture);
   return image;
 }
@@ -47,15 +39,15 @@ TfrmConnection::TfrmConnection(TComponent* Owner, TOTDR* instrument, bool* mainC
   Image3 = PlacePicture(this, 20, 30, 33, 35, ConnectionPicture::Wait3);
   imgOK = PlacePicture(this, 6, 15, 62, 65, ConnectionPicture::Success);
   imgError = PlacePicture(this, 6, 15, 62, 65, ConnectionPicture::Failure);
-  panStatus = Place<TPanel>(this, this, 76, 8, 507, 72);
+  panStatus = PlaceControl<TPanel>(this, this, 76, 8, 507, 72);
   panStatus->SetBevelOuter(bvLowered);
   panStatus->SetCaption(u"");
-  lblStatus = Place<TLabel>(panStatus, this, 4, 4, 499, 64);
+  lblStatus = PlaceControl<TLabel>(panStatus, this, 4, 4, 499, 64);
   lblStatus->SetAutoSize(false);
   lblStatus->SetAlignment(taCenter);
   lblStatus->SetLayout(tlCenter);
   lblStatus->SetWordWrap(true);
-  btnCancel = Place<TButton>(this, this, 258, 88, 75, 25);
+  btnCancel = PlaceControl<TButton>(this, this, 258, 88, 75, 25);
   btnCancel->SetModalResult(mrCancel);
   btnCancel->SetCancel(true);
   Timer1 = new TTimer(this);

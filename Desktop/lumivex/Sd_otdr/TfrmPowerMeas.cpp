@@ -5,6 +5,7 @@
 
 #include "ControlCaptions.h"
 #include "LumivexGlobals.h"
+#include "PlaceControl.h"
 #include "TStringResource.h"
 #include "TUnitOTDR.h"
 #include "vcl/AnsiString.h"
@@ -13,18 +14,9 @@ using namespace vcl;
 
 namespace {
 
-template <typename T>
-T* Place(TWinControl* parent, TComponent* owner, int left, int top, int width, int height)
-{
-  auto* control = new T(owner);
-  control->SetParent(parent);
-  control->SetBounds(left, top, width, height);
-  return control;
-}
-
 TPanel* PlacePanel(TWinControl* parent, TComponent* owner, int left, int top, int width, int height)
 {
-  auto* panel = Place<TPanel>(parent, owner, left, top, width, height);
+  auto* panel = PlaceControl<TPanel>(parent, owner, left, top, width, height);
   panel->SetBevelOuter(bvNone);
   panel->SetCaption(u"");
   return panel;
@@ -33,7 +25,7 @@ TPanel* PlacePanel(TWinControl* parent, TComponent* owner, int left, int top, in
 TLabel* PlaceLabel(TWinControl* parent, TComponent* owner, int left, int top, int width, int height,
                    const char16_t* caption, bool bold = false)
 {
-  auto* label = Place<TLabel>(parent, owner, left, top, width, height);
+  auto* label = PlaceControl<TLabel>(parent, owner, left, top, width, height);
   label->SetAutoSize(false);
   label->SetWordWrap(true);
   label->SetAlignment(taCenter);
@@ -46,7 +38,7 @@ TLabel* PlaceLabel(TWinControl* parent, TComponent* owner, int left, int top, in
 // A reading: bold yellow figures on black in a sunken field.
 TStaticText* PlaceReading(TWinControl* parent, TComponent* owner, int left, int top, int width, int height)
 {
-  auto* text = Place<TStaticText>(parent, owner, left, top, width, height);
+  auto* text = PlaceControl<TStaticText>(parent, owner, left, top, width, height);
   text->SetAutoSize(false);
   text->SetAlignment(taCenter);
   text->SetBorderStyle(sbsSunken);
@@ -98,10 +90,10 @@ TfrmPowerMeas::TfrmPowerMeas(TComponent* Owner) : TForm(Owner)
   panLinear = PlacePanel(panIndicators, this, 40, 140, 365, 110);
   stxtPowerLin = PlaceReading(panLinear, this, 40, 25, 285, 50);
 
-  btnZeroLevel = Place<TButton>(panIndicators, this, 40, 320, 150, 28);
+  btnZeroLevel = PlaceControl<TButton>(panIndicators, this, 40, 320, 150, 28);
   btnZeroLevel->SetCaption(u"Zero level");
   btnZeroLevel->OnClick = [this](TObject* sender) { btnZeroLevelClick(sender); };
-  btnOk = Place<TButton>(panIndicators, this, 255, 320, 150, 28);
+  btnOk = PlaceControl<TButton>(panIndicators, this, 255, 320, 150, 28);
   btnOk->SetCaption(u"&OK");
   btnOk->OnClick = [this](TObject* sender) { btnOkClick(sender); };
   btnOk->SetVisible(false);
@@ -111,10 +103,10 @@ TfrmPowerMeas::TfrmPowerMeas(TComponent* Owner) : TForm(Owner)
   lblCalibrationCap->Font()->SetSize(12);
   lblCalibrationHint =
       PlaceLabel(panCalibration, this, 30, 90, 385, 80, u"Close the OTDR port with its cap, then press Calibrate.");
-  btnDoCalibrZero = Place<TButton>(panCalibration, this, 40, 320, 150, 28);
+  btnDoCalibrZero = PlaceControl<TButton>(panCalibration, this, 40, 320, 150, 28);
   btnDoCalibrZero->SetCaption(u"Calibrate");
   btnDoCalibrZero->OnClick = [this](TObject* sender) { btnDoCalibrZeroClick(sender); };
-  btnCancelCalibration = Place<TButton>(panCalibration, this, 255, 320, 150, 28);
+  btnCancelCalibration = PlaceControl<TButton>(panCalibration, this, 255, 320, 150, 28);
   btnCancelCalibration->SetCaption(u"&Cancel");
   btnCancelCalibration->OnClick = [this](TObject* sender) { btnCancelCalibrationClick(sender); };
   panCalibration->SetVisible(false);
