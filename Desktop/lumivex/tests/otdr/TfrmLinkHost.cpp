@@ -76,9 +76,14 @@ TfrmLinkHost::TfrmLinkHost(TComponent* Owner) : TForm(Owner)
   lblConnected->SetParent(this);
   lblConnected->SetBounds(10, 140, 440, 16);
   lblConnected->SetCaption(u"Not connected");
+  // The polling thread and the instrument's threads end with the window,
+  // before the program's own objects go at its exit.
+  OnClose = [this](TObject*, TCloseAction&) { Shutdown(); };
 }
 
-TfrmLinkHost::~TfrmLinkHost()
+TfrmLinkHost::~TfrmLinkHost() { Shutdown(); }
+
+void TfrmLinkHost::Shutdown()
 {
   host_.reset();
   instrument_.reset();

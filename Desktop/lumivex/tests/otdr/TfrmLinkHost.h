@@ -31,6 +31,7 @@ public:
 private:
   vcl::TButton* AddButton(int left, int top, const char16_t* caption, std::function<void()> action);
   void PrepareProgramFolder();
+  void Shutdown();
 
   TString folder_;
   std::unique_ptr<TStringResource> strings_;
