@@ -8,7 +8,7 @@ using namespace vcl;
 namespace {
 
 constexpr TColor kBackground = clBtnFace;
-constexpr TColor kDim = 0xC8C8C8;
+constexpr TColor kDim = 0x8C8C8C;
 constexpr TColor kLit = 0xD77800;  // blue
 constexpr TColor kGood = 0x2E9B2E;
 constexpr TColor kBad = 0x2020D0;

@@ -6,7 +6,7 @@
 #include "vcl/TWinControl.h"
 
 template <typename T>
-T* PlaceControl(vcl::TWinControl* parent, vcl::TComponent* owner, int left, int top, int width, int height)
+T* PlaceControl(vcl::TComponent* owner, vcl::TWinControl* parent, int left, int top, int width, int height)
 {
   auto* control = new T(owner);
   control->SetParent(parent);

@@ -42,7 +42,7 @@ TfrmConnection::TfrmConnection(TComponent* Owner, TOTDR* instrument, bool* mainC
   panStatus = PlaceControl<TPanel>(this, this, 76, 8, 507, 72);
   panStatus->SetBevelOuter(bvLowered);
   panStatus->SetCaption(u"");
-  lblStatus = PlaceControl<TLabel>(panStatus, this, 4, 4, 499, 64);
+  lblStatus = PlaceControl<TLabel>(this, panStatus, 4, 4, 499, 64);
   lblStatus->SetAutoSize(false);
   lblStatus->SetAlignment(taCenter);
   lblStatus->SetLayout(tlCenter);

@@ -16,7 +16,7 @@ namespace {
 
 TPanel* PlacePanel(TWinControl* parent, TComponent* owner, int left, int top, int width, int height)
 {
-  auto* panel = PlaceControl<TPanel>(parent, owner, left, top, width, height);
+  auto* panel = PlaceControl<TPanel>(owner, parent, left, top, width, height);
   panel->SetBevelOuter(bvNone);
   panel->SetCaption(u"");
   return panel;
@@ -25,7 +25,7 @@ TPanel* PlacePanel(TWinControl* parent, TComponent* owner, int left, int top, in
 TLabel* PlaceLabel(TWinControl* parent, TComponent* owner, int left, int top, int width, int height,
                    const char16_t* caption, bool bold = false)
 {
-  auto* label = PlaceControl<TLabel>(parent, owner, left, top, width, height);
+  auto* label = PlaceControl<TLabel>(owner, parent, left, top, width, height);
   label->SetAutoSize(false);
   label->SetWordWrap(true);
   label->SetAlignment(taCenter);
@@ -38,7 +38,7 @@ TLabel* PlaceLabel(TWinControl* parent, TComponent* owner, int left, int top, in
 // A reading: bold yellow figures on black in a sunken field.
 TStaticText* PlaceReading(TWinControl* parent, TComponent* owner, int left, int top, int width, int height)
 {
-  auto* text = PlaceControl<TStaticText>(parent, owner, left, top, width, height);
+  auto* text = PlaceControl<TStaticText>(owner, parent, left, top, width, height);
   text->SetAutoSize(false);
   text->SetAlignment(taCenter);
   text->SetBorderStyle(sbsSunken);
@@ -90,10 +90,10 @@ TfrmPowerMeas::TfrmPowerMeas(TComponent* Owner) : TForm(Owner)
   panLinear = PlacePanel(panIndicators, this, 40, 140, 365, 110);
   stxtPowerLin = PlaceReading(panLinear, this, 40, 25, 285, 50);
 
-  btnZeroLevel = PlaceControl<TButton>(panIndicators, this, 40, 320, 150, 28);
+  btnZeroLevel = PlaceControl<TButton>(this, panIndicators, 40, 320, 150, 28);
   btnZeroLevel->SetCaption(u"Zero level");
   btnZeroLevel->OnClick = [this](TObject* sender) { btnZeroLevelClick(sender); };
-  btnOk = PlaceControl<TButton>(panIndicators, this, 255, 320, 150, 28);
+  btnOk = PlaceControl<TButton>(this, panIndicators, 255, 320, 150, 28);
   btnOk->SetCaption(u"&OK");
   btnOk->OnClick = [this](TObject* sender) { btnOkClick(sender); };
   btnOk->SetVisible(false);
@@ -103,10 +103,10 @@ TfrmPowerMeas::TfrmPowerMeas(TComponent* Owner) : TForm(Owner)
   lblCalibrationCap->Font()->SetSize(12);
   lblCalibrationHint =
       PlaceLabel(panCalibration, this, 30, 90, 385, 80, u"Close the OTDR port with its cap, then press Calibrate.");
-  btnDoCalibrZero = PlaceControl<TButton>(panCalibration, this, 40, 320, 150, 28);
+  btnDoCalibrZero = PlaceControl<TButton>(this, panCalibration, 40, 320, 150, 28);
   btnDoCalibrZero->SetCaption(u"Calibrate");
   btnDoCalibrZero->OnClick = [this](TObject* sender) { btnDoCalibrZeroClick(sender); };
-  btnCancelCalibration = PlaceControl<TButton>(panCalibration, this, 255, 320, 150, 28);
+  btnCancelCalibration = PlaceControl<TButton>(this, panCalibration, 255, 320, 150, 28);
   btnCancelCalibration->SetCaption(u"&Cancel");
   btnCancelCalibration->OnClick = [this](TObject* sender) { btnCancelCalibrationClick(sender); };
   panCalibration->SetVisible(false);
