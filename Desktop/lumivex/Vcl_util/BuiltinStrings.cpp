@@ -32,7 +32,7 @@ const TStringPair CommonStrings[] = {
     {2005, "mi"},
     {2010, "ns"},
     {2011, "nm"},
-    {2012, "s"},
+    {2012, "nm"},  // the unit written after a wavelength number
     {2013,
      "\xC2\xB0"
      "C"},

@@ -42,7 +42,7 @@ TEST_F(PowerDisplay, LocksAboveTheAlarmLevelAndCorrectsEachWavelength)
 {
   EXPECT_STREQ(power->Key.c_str(), "oPW_A1234");
   EXPECT_TRUE(window->DualDisplay);
-  EXPECT_EQ(Narrow(window->lblWL0->Caption()), "1310s");  // string 2012 of the built-in table
+  EXPECT_EQ(Narrow(window->lblWL0->Caption()), "1310nm");  // string 2012 of the built-in table
   struct Case {
     int value;
     int mode;
