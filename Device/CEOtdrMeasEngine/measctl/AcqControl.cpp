@@ -11,6 +11,10 @@
 #include "AcqNumbers.h"
 #include "TMeasDevice.h"
 
+using measwire::Byte;
+using measwire::kAck;
+using measwire::Op;
+
 using acqnum::Trunc32;
 
 namespace {
@@ -34,24 +38,24 @@ int32_t TMeasDeviceBase::SetMeas(int32_t)
   SetPath();
   if (ErrorCode != 0 || !Port)
     return 0;
-  Port->SendByte(0x81);
-  Port->SendByte(static_cast<uint8_t>(Serial & 0xFF));
-  Port->SendWord(PulseTicks);
-  Port->SendByte(static_cast<uint8_t>(ShotsPerCycle));
+  SendOp(Op::BaseSetup);
+  SendByte(static_cast<uint8_t>(Serial & 0xFF));
+  SendWord(PulseTicks);
+  SendByte(static_cast<uint8_t>(ShotsPerCycle));
   uint8_t b = 0;
-  if (Port->ReadByte(b) != 0) {
-    Port->SendByte(0x82);
-    Port->SendWord(static_cast<uint16_t>(BufferPos));
-    Port->SendWord(static_cast<uint16_t>(BufferBase));
-    Port->SendWord(static_cast<uint16_t>(PointsLast));
-    Port->SendByte(static_cast<uint8_t>(Options[kOptVA]));
-    Port->SendWord(static_cast<uint16_t>(StartSample / 4));
-    Port->SendByte(static_cast<uint8_t>(Options[kOptVZ]));
-    Port->SendByte(0x90);
-    Port->SendWord(static_cast<uint16_t>(BufferPos));
-    Port->SendWord(static_cast<uint16_t>(BufferBase));
-    Port->SendWord(static_cast<uint16_t>(SampleCount));
-    if (Port->ReadByte(b) != 0)
+  if (ReceiveByte(b) != 0) {
+    SendOp(Op::BufferSetup);
+    SendWord(static_cast<uint16_t>(BufferPos));
+    SendWord(static_cast<uint16_t>(BufferBase));
+    SendWord(static_cast<uint16_t>(PointsLast));
+    SendByte(static_cast<uint8_t>(Options[kOptVA]));
+    SendWord(static_cast<uint16_t>(StartSample / 4));
+    SendByte(static_cast<uint8_t>(Options[kOptVZ]));
+    SendOp(Op::SampleSetup);
+    SendWord(static_cast<uint16_t>(BufferPos));
+    SendWord(static_cast<uint16_t>(BufferBase));
+    SendWord(static_cast<uint16_t>(SampleCount));
+    if (ReceiveByte(b) != 0)
       return 1;
   }
   ReportDeviceError("set_meas", ShotCount);
@@ -71,11 +75,11 @@ int32_t TMeasDeviceBase::WaitCycle(const TParametersMF& parameters)
   if (TsMode != 0)
     budget *= 2.5;
   const int32_t polls = (ReadTimeout > 0 ? Trunc32(budget / ReadTimeout) : 0) + 1;
-  Port->Sleep(Trunc32(expected) % 65536);
+  Pause(Trunc32(expected) % 65536);
   const DWORD start = GetTickCount();
   if (Features().ringWordPoll) {
     for (int32_t i = 0; i < polls; ++i) {
-      if (Port->ReadWord(RingOffset) != 0) {
+      if (ReceiveWord(RingOffset) != 0) {
         ShotCount += shots;
         return 1;
       }
@@ -91,14 +95,14 @@ int32_t TMeasDeviceBase::WaitCycle(const TParametersMF& parameters)
   uint8_t b = 0;
   bool arrived = false;
   for (int32_t i = 0; i < polls && !arrived; ++i)
-    arrived = Port->ReadByte(b) != 0;
+    arrived = ReceiveByte(b) != 0;
   if (!arrived)
     return 0;
   if (ErrorCode != 0)
     return 0;
-  Port->SendByte(0x00);
+  SendOp(Op::RingOffset);
   uint8_t ring[2] = {};
-  const int32_t got = Port->Read(reinterpret_cast<char*>(ring), 2);
+  const int32_t got = Receive(ring, 2);
   if (got == 0) {
     ErrorCode = 1;
     return 0;
@@ -119,7 +123,8 @@ int32_t TMeasDeviceBase::SetCycle(const TCycleRecord& cycle)
     uint8_t op;
   };
   static constexpr ShortForm kShortForms[] = {
-      {8, 4.0, -1, 0x89}, {4, 2.0, -1, 0x88}, {2, 1.0, 1, 0x84}, {2, 1.0, 2, 0x86}, {2, 1.0, 4, 0x8A},
+      {8, 4.0, -1, Byte(Op::Cycles8)},     {4, 2.0, -1, Byte(Op::Cycles4)},     {2, 1.0, 1, Byte(Op::Cycles2Kind1)},
+      {2, 1.0, 2, Byte(Op::Cycles2Kind2)}, {2, 1.0, 4, Byte(Op::Cycles2Kind4)},
   };
   uint8_t op = 0;
   for (const ShortForm& f : kShortForms)
@@ -132,8 +137,9 @@ int32_t TMeasDeviceBase::SetCycle(const TCycleRecord& cycle)
     const uint8_t cmd[3] = {op, static_cast<uint8_t>(cpp >> 8), static_cast<uint8_t>(cpp & 0xFF)};
     Send(cmd, 3);
   } else {
-    const uint8_t cmd[5] = {0x8F, static_cast<uint8_t>(cycle.count / 2), static_cast<uint8_t>(Trunc32(cycle.divisor)),
-                            static_cast<uint8_t>(cpp >> 8), static_cast<uint8_t>(cpp & 0xFF)};
+    const uint8_t cmd[5] = {Byte(Op::Cycles), static_cast<uint8_t>(cycle.count / 2),
+                            static_cast<uint8_t>(Trunc32(cycle.divisor)), static_cast<uint8_t>(cpp >> 8),
+                            static_cast<uint8_t>(cpp & 0xFF)};
     Send(cmd, 5);
   }
   if (Options[kOptVA] != 0)
@@ -160,7 +166,7 @@ int32_t TMeasDeviceBase::MeasureZero(int32_t start, int32_t points, int32_t coun
   const uint16_t base = static_cast<uint16_t>(BufferBase + start);
   const uint8_t shift = static_cast<uint8_t>(SumShift & 0xFF);
   std::string a;
-  a.push_back(checked ? 'y' : 'x');
+  a.push_back(static_cast<char>(Byte(checked ? Op::AccumulateChecked : Op::Accumulate)));
   a.push_back(static_cast<char>(shift));
   PutBE(a, ring);
   PutBE(a, base);
@@ -171,11 +177,11 @@ int32_t TMeasDeviceBase::MeasureZero(int32_t start, int32_t points, int32_t coun
           ? static_cast<uint16_t>(shift + ring + base + static_cast<uint16_t>(points) + static_cast<uint16_t>(count))
           : -1;
   double acc = 0.0;
-  Port->Write(a.data(), static_cast<int>(a.size()));
+  Send(a.data(), static_cast<int32_t>(a.size()));
   if (ReadCounterReply(acc, sumA) == 0) {
     if (ErrorCode == 35) {
       ErrorCode = 0;
-      Port->Write(a.data(), static_cast<int>(a.size()));
+      Send(a.data(), static_cast<int32_t>(a.size()));
       double repeat = 0.0;
       ReadCounterReply(repeat, sumA);
       ReportDeviceError("crcZero", ErrorCode);
@@ -193,7 +199,7 @@ int32_t TMeasDeviceBase::MeasureZero(int32_t start, int32_t points, int32_t coun
     PutBE(b, meanWord);
     sumB = meanWord;
   } else {
-    b.push_back('z');
+    b.push_back(static_cast<char>(Byte(Op::Squares)));
     b.push_back(static_cast<char>(shift));
     PutBE(b, ring);
     PutBE(b, base);
@@ -201,7 +207,7 @@ int32_t TMeasDeviceBase::MeasureZero(int32_t start, int32_t points, int32_t coun
     PutBE(b, static_cast<uint16_t>(count));
     PutBE(b, meanWord);
   }
-  Port->Write(b.data(), static_cast<int>(b.size()));
+  Send(b.data(), static_cast<int32_t>(b.size()));
   double squares = 0.0;
   const int32_t got = ReadCounterReply(squares, sumB);
   if (got == 0 && ErrorCode == 35) {
@@ -405,7 +411,7 @@ int32_t TMeasDevice::UploadPlan(int32_t noStart)
         SetAddress("D", static_cast<uint16_t>(PlanAddress + k), &out);
       EncodeWord("D", image[k], &out);
     }
-    Port->Write(out.data(), static_cast<int>(out.size()));
+    Send(out.data(), static_cast<int32_t>(out.size()));
   } else {
     uint8_t bytes[86];
     for (int32_t k = 0; k < 43; ++k) {
@@ -421,11 +427,11 @@ int32_t TMeasDevice::UploadPlan(int32_t noStart)
   if (noStart != 0)
     return ErrorCode == 0 ? 1 : 0;
   // 5. Start.
-  Port->SendByte(0x91);
+  SendOp(Op::StartPlan);
   uint8_t b = 0;
-  if (Port->ReadByte(b) == 0) {
+  if (ReceiveByte(b) == 0) {
     ErrorCode = 18;
-  } else if (b != 7 && ErrorCode == 0) {
+  } else if (b != kAck && ErrorCode == 0) {
     uint8_t answer = 0;
     return Identify(answer);
   }
@@ -472,7 +478,7 @@ int32_t TMeasDevice::SetCycle(const TCycleRecord& cycle)
     const double seconds = MeasParams ? AcquisitionTime(*MeasParams) : 0.0;
     const double wait = seconds * (PulseTicks < 101 ? 500 : 100);
     while (GetTickCount() - LaserOnTick < wait)
-      Port->Sleep(20);
+      Pause(20);
     FlexReg(0x0E00);
     LaserOnTick = 0;
   }
@@ -502,12 +508,13 @@ int32_t TMeasDevice::SetCycle(const TCycleRecord& cycle)
   const auto half = static_cast<uint8_t>(cycle.count / 2);
   const auto div = static_cast<uint8_t>(Trunc32(cycle.divisor));
   if (!Features().checkedForms) {
-    const uint8_t cmd[5] = {0x8F, half, div, static_cast<uint8_t>(cpp >> 8), static_cast<uint8_t>(cpp & 0xFF)};
+    const uint8_t cmd[5] = {Byte(Op::Cycles), half, div, static_cast<uint8_t>(cpp >> 8),
+                            static_cast<uint8_t>(cpp & 0xFF)};
     Send(cmd, 5);
   } else {
     const auto sum = static_cast<uint16_t>(half * 256 + div + cpp);
     const auto neg = static_cast<uint16_t>(-sum);
-    const uint8_t cmd[7] = {0x8E,
+    const uint8_t cmd[7] = {Byte(Op::CyclesChecked),
                             half,
                             div,
                             static_cast<uint8_t>(cpp >> 8),
@@ -516,9 +523,9 @@ int32_t TMeasDevice::SetCycle(const TCycleRecord& cycle)
                             static_cast<uint8_t>(neg & 0xFF)};
     Send(cmd, 7);
     uint8_t answer = 0;
-    if (Port->ReadByte(answer) == 0) {
+    if (ReceiveByte(answer) == 0) {
       ErrorCode = 1;
-    } else if (answer != 7) {
+    } else if (answer != kAck) {
       ErrorCode = 36;
       ReportDeviceError("CRC_SetCkl", answer);
     }

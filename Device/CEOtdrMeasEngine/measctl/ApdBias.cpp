@@ -38,10 +38,7 @@ int32_t TMeasDevice::AdjustApdBias(int32_t argument)
     u.PwmStart = u.PwmStep;
     s = step;
   };
-  auto pause = [this](int32_t ms) {
-    if (Port)
-      Port->Sleep(ms);
-  };
+  auto pause = [this](int32_t ms) { Pause(ms); };
   // 1. A fixed step.
   if (u.PWFix >= 0) {
     if (u.PWFix != u.PwmStart)
@@ -261,8 +258,7 @@ int32_t TMeasDevice::TuneAPD(int32_t samples)
     if (z > 0.25 && u.PwmStart > 0) {
       u.PwmStart -= u.PWMax / 10;
       program();
-      if (Port)
-        Port->Sleep(20);
+      Pause(20);
       got = MeasureNoise(z, sqo, u.SqoSpread, samples);
       // The quality of this extra row is not measured; it shows 0.
       rows.push_back({u.PwmStart, z, sqo, u.SqoSpread, 0.0f});
@@ -306,8 +302,7 @@ int32_t TMeasDevice::TuneAPD(int32_t samples)
     u.PwmStart = Bounded(next, lo, hi);
     if (u.PwmStart != u.PwmStep) {
       program();
-      if (Port)
-        Port->Sleep(5);
+      Pause(5);
     }
     // g.
     if (Q <= qPrev && misses >= 3 && best - u.PwmStart <= 1)
@@ -393,9 +388,9 @@ int32_t TMeasDevice::CalibrateApd(int32_t rounds)
   for (int32_t round = 0; round < rounds; ++round) {
     const int32_t s1 = AdjustApdBias(0);
     if (Port) {
-      Port->Sleep(750);
+      Pause(750);
       if (t > 35.0)
-        Port->Sleep(750);
+        Pause(750);
     }
     const double before = c;
     if (ReadCooler(c) != 1)
