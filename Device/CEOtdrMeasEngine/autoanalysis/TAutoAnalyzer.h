@@ -139,6 +139,7 @@ public:
 
   // --- event search (EventSearch.cpp) ---
   int32_t FindNextEvent(int32_t s, int32_t n, double k, TAutoEvent& event);
+  struct NextEventSearch;
   int32_t FindLevelBelow(int32_t s, float y, int32_t w, float f) const;
   int32_t FindLossStep(double tH, double tL, int32_t s, int32_t e, int32_t w, int32_t m0, int32_t m1, double fs,
                        float& out) const;
