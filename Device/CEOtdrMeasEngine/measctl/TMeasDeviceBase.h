@@ -95,6 +95,19 @@ public:
   void UpdateStepWindow(TRangeView& window);
   // Levels, points, "LINF" and the maker-block words of an acquired record.
   void FillResultTrace(TAcqTrace* acquired, class TSorData* trace);
+  // The steps of a result trace: the joins with the reference acquisitions,
+  // the time and count stamps, the level words, the scale's depth, the mode
+  // and noise records, the window offsets, the pulse groups with the noise
+  // floor, the points.
+  struct ResultFill;
+  void JoinReferences(ResultFill& c);
+  void StampResult(ResultFill& c);
+  void SetLevelWords(ResultFill& c);
+  void SetScaleDepth(ResultFill& c);
+  void SetModeAndNoise(ResultFill& c);
+  void SetWindowOffsets(ResultFill& c);
+  void SetPulseGroups(ResultFill& c);
+  void FillDataPoints(ResultFill& c);
   // --- Measurement set-up and acquisition cycle -----------------------------
   // Reads the settings file into a fresh MeasParams, checks it against this
   // instrument, adapts it to the mode (fast: repeat mode) and prepares the
