@@ -7,8 +7,8 @@
 #include <iostream>
 #include <string>
 
+#include "standin/text.h"
 #include "win/registry.h"
-#include "win/text.h"
 
 namespace {
 

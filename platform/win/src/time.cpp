@@ -5,11 +5,11 @@
 #include <ctime>
 #include <thread>
 
+#include "standin/clock.h"
+#include "standin/filetime.h"
+#include "standin/text.h"
 #include "time_offset.h"
-#include "win/clock.h"
 #include "win/error.h"
-#include "win/filetime.h"
-#include "win/text.h"
 
 namespace {
 
