@@ -17,10 +17,10 @@
 #include "TModuleDll.h"
 #include "TModules.h"
 #include "TfrmMain.h"
+#include "standin/InputInjector.h"
+#include "standin/MessageBoxScript.h"
 #include "vcl/ShortCuts.h"
 #include "vcl/TApplication.h"
-#include "win/InputInjector.h"
-#include "win/MessageBoxScript.h"
 
 using namespace vcl;
 using win::user::InputInjector;

@@ -7,8 +7,8 @@
 #include "LumivexGlobals.h"
 #include "ProgramFolder.h"
 #include "TModules.h"
+#include "standin/path.h"
 #include "vcl/AnsiString.h"
-#include "win/path.h"
 
 using namespace vcl;
 
