@@ -1,5 +1,8 @@
 #include "ImageCodecs.h"
 
+// jpeglib.h needs size_t and FILE declared before it.
+#include <stdio.h>
+
 #include <jpeglib.h>
 #include <png.h>
 #include <stdio.h>
