@@ -36,3 +36,17 @@ const TStringPair DevsyncStrings[] = {
 };
 
 const int DevsyncStringCount = static_cast<int>(sizeof DevsyncStrings / sizeof DevsyncStrings[0]);
+
+const TStringPair DevsyncSharedStrings[] = {
+    {1001, "&Cancel"},
+    {1013, "Clo&se"},
+    {1014, "Load file"},
+    {3001, "Error!"},
+    {3103, "Error writing file: no write permissions."},
+    {3116, "Cannot complete the operation!"},
+    {3117, "Destination folder cannot be accessed!"},
+    {3611, "Completed successfully!"},
+    {3612, "Aborted!"},
+};
+
+const int DevsyncSharedStringCount = static_cast<int>(sizeof DevsyncSharedStrings / sizeof DevsyncSharedStrings[0]);

@@ -188,6 +188,7 @@ void TfrmFilesRapi::ApplyLanguage()
 {
   for (const TBuiltinStrings& table : BuiltinStringTables)
     StringResource->AddArray(table.Pairs, table.Count);
+  StringResource->AddArray(DevsyncSharedStrings, DevsyncSharedStringCount);
   StringResource->AddArray(DevsyncStrings, DevsyncStringCount);
   if (!StringResource->FileName().IsEmpty() && StringResource->LoadFromFile() != 0)
     LogError('R', "Error loading resource file:", AnsiString(StringResource->FileName()).c_str());

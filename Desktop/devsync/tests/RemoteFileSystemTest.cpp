@@ -50,13 +50,17 @@ TEST_F(RemoteFileSystemTest, ListingsFollowFolderPathsMasksAndExclusions)
     EntriesMask mask;
     std::vector<std::u16string> names;
   } cases[] = {
-      {"trailing slash", u"/Hard Disk/Data/", {u"*", true, {}},
+      {"trailing slash",
+       u"/Hard Disk/Data/",
+       {u"*", true, {}},
        {u"Empty/", u"Software/", u"a.sor", u"b.sor.pdf", u"software/"}},
       {"slash appended", u"/Hard Disk/Data", {u"*.sor", true, {}}, {u"a.sor"}},
       {"backslash kept", u"\\Hard Disk\\Data\\", {u"*.pdf", true, {}}, {u"b.sor.pdf"}},
       {"empty path searches the pattern alone", u"", {u"*", true, {}}, {u"Hard Disk/"}},
       {"no folders", u"/Hard Disk/Data/", {u"*", false, {}}, {u"a.sor", u"b.sor.pdf"}},
-      {"exclusion is exact", u"/Hard Disk/Data/", {u"*", true, {u"Software"}},
+      {"exclusion is exact",
+       u"/Hard Disk/Data/",
+       {u"*", true, {u"Software"}},
        {u"Empty/", u"a.sor", u"b.sor.pdf", u"software/"}},
       {"empty folder", u"/Hard Disk/Data/Empty/", {u"*", true, {}}, {}},
   };
