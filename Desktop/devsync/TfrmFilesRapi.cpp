@@ -221,7 +221,8 @@ void TfrmFilesRapi::SetStatus(const UnicodeString& text) { StatusBar->SetSimpleT
 
 void TfrmFilesRapi::ErrorBox(int textId)
 {
-  MessageBoxW(nullptr, Str(textId).c_str(), Str(3001).c_str(), MB_TASKMODAL | MB_ICONERROR | MB_OK);
+  // The host application's box: owned by its active window.
+  Application->MessageBox(Str(textId), Str(3001), MB_TASKMODAL | MB_ICONERROR | MB_OK);
 }
 
 void TfrmFilesRapi::ClearTree()

@@ -106,7 +106,7 @@ void TFileProcess::Execute()
 
 void TFileProcess::ShowError()
 {
-  MessageBoxW(nullptr, Text(3116).c_str(), Text(3001).c_str(), MB_TASKMODAL | MB_ICONERROR | MB_OK);
+  vcl::Application->MessageBox(Text(3116), Text(3001), MB_TASKMODAL | MB_ICONERROR | MB_OK);
 }
 
 void TFileProcess::BeginCopy()

@@ -66,8 +66,8 @@ protected:
 
   std::unique_ptr<TFileProcess> Make(FileSystemEntries entries, bool skipped = false)
   {
-    auto thread = std::make_unique<TFileProcess>(true, std::move(entries), u"/Hard Disk/Data/", u"C:\\Out\\",
-                                                 &fs, bar, status, cancel);
+    auto thread = std::make_unique<TFileProcess>(true, std::move(entries), u"/Hard Disk/Data/", u"C:\\Out\\", &fs, bar,
+                                                 status, cancel);
     thread->SetNotifyWindow(ui.App()->Handle());
     thread->SetFoldersSkipped(skipped);
     thread->OnFileCopied = [this](const FileSystemEntry* entry) {
@@ -114,9 +114,9 @@ TEST_F(FileProcessTest, ThreeFilesShowTheirProgressAndEndCompleted)
   auto thread = Make(Entries({u"a.sor", u"b.sor", u"c.sor"}), true);
   Run(*thread);
   const std::string skipped = "        ...selected folders are skipped!";
-  EXPECT_EQ(statusAtCopy, (std::vector<std::string>{"Copying file 1 from 3" + skipped,
-                                                    "Copying file 2 from 3" + skipped,
-                                                    "Copying file 3 from 3" + skipped}));
+  EXPECT_EQ(statusAtCopy,
+            (std::vector<std::string>{"Copying file 1 from 3" + skipped, "Copying file 2 from 3" + skipped,
+                                      "Copying file 3 from 3" + skipped}));
   EXPECT_EQ(cancelShownAtCopy, (std::vector<bool>{true, true, false})) << "the last file cannot be cancelled";
   EXPECT_EQ(copied, (std::vector<std::u16string>{u"C:\\Out\\a.sor", u"C:\\Out\\b.sor", u"C:\\Out\\c.sor"}));
   EXPECT_EQ(Status(), "Completed successfully!");

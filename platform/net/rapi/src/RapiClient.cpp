@@ -177,10 +177,7 @@ private:
 HANDLE ToHandle(uint32_t id) { return id == 0 ? INVALID_HANDLE_VALUE : reinterpret_cast<HANDLE>(uintptr_t{id}); }
 uint32_t FromHandle(HANDLE h) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(h)); }
 
-std::u16string Text(LPCWSTR text)
-{
-  return text ? std::u16string(text) : std::u16string();
-}
+std::u16string Text(LPCWSTR text) { return text ? std::u16string(text) : std::u16string(); }
 
 void FillRecord(std::string_view bytes, LPCE_FIND_DATA data)
 {

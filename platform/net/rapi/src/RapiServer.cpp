@@ -92,6 +92,7 @@ struct RapiServer::State {
   std::atomic<int> handshakeDelayMs{0};
   std::atomic<int64_t> writeLimit{-1};
   std::atomic<bool> unterminatedNames{false};
+  std::atomic<int> readDelayMs{0};
 
   DWORD FaultFor(DeviceCall call, const std::u16string& path)
   {
@@ -155,37 +156,37 @@ bool Session::Handle(wire::Reader& in, wire::Writer& out)
 {
   const auto op = static_cast<Op>(in.U8());
   switch (op) {
-    case Op::FindFirst:
-      FindFirst(in, out);
-      break;
-    case Op::FindNext:
-      FindNext(in, out);
-      break;
-    case Op::FindEnd: {
-      const uint32_t handle = in.U32();
-      const bool found = searches_.erase(handle) > 0;
-      out.U32(found ? 0 : ERROR_INVALID_HANDLE);
-      out.U8(found ? 1 : 0);
-      break;
-    }
-    case Op::Open:
-      Open(in, out);
-      break;
-    case Op::Read:
-      return Read(in, out);
-    case Op::Write:
-      return Write(in, out);
-    case Op::Seek:
-      Seek(in, out);
-      break;
-    case Op::Close:
-      Close(in, out);
-      break;
-    case Op::Invoke:
-      Invoke(in, out);
-      break;
-    default:
-      return false;
+  case Op::FindFirst:
+    FindFirst(in, out);
+    break;
+  case Op::FindNext:
+    FindNext(in, out);
+    break;
+  case Op::FindEnd: {
+    const uint32_t handle = in.U32();
+    const bool found = searches_.erase(handle) > 0;
+    out.U32(found ? 0 : ERROR_INVALID_HANDLE);
+    out.U8(found ? 1 : 0);
+    break;
+  }
+  case Op::Open:
+    Open(in, out);
+    break;
+  case Op::Read:
+    return Read(in, out);
+  case Op::Write:
+    return Write(in, out);
+  case Op::Seek:
+    Seek(in, out);
+    break;
+  case Op::Close:
+    Close(in, out);
+    break;
+  case Op::Invoke:
+    Invoke(in, out);
+    break;
+  default:
+    return false;
   }
   return in.Ok();
 }
@@ -309,28 +310,28 @@ void Session::Open(wire::Reader& in, wire::Writer& out)
   const bool canWrite = (access & GENERIC_WRITE) != 0;
   int flags = canRead && canWrite ? O_RDWR : canWrite ? O_WRONLY : O_RDONLY;
   switch (disposition) {
-    case CREATE_NEW:
-      if (exists)
-        return fail(kFileExists);
-      flags |= O_CREAT | O_EXCL;
-      break;
-    case CREATE_ALWAYS:
-      flags |= O_CREAT | O_TRUNC;
-      break;
-    case OPEN_EXISTING:
-      if (!exists)
-        return fail(ERROR_FILE_NOT_FOUND);
-      break;
-    case OPEN_ALWAYS:
-      flags |= O_CREAT;
-      break;
-    case TRUNCATE_EXISTING:
-      if (!exists)
-        return fail(ERROR_FILE_NOT_FOUND);
-      flags |= O_TRUNC;
-      break;
-    default:
-      return fail(kInvalidParameter);
+  case CREATE_NEW:
+    if (exists)
+      return fail(kFileExists);
+    flags |= O_CREAT | O_EXCL;
+    break;
+  case CREATE_ALWAYS:
+    flags |= O_CREAT | O_TRUNC;
+    break;
+  case OPEN_EXISTING:
+    if (!exists)
+      return fail(ERROR_FILE_NOT_FOUND);
+    break;
+  case OPEN_ALWAYS:
+    flags |= O_CREAT;
+    break;
+  case TRUNCATE_EXISTING:
+    if (!exists)
+      return fail(ERROR_FILE_NOT_FOUND);
+    flags |= O_TRUNC;
+    break;
+  default:
+    return fail(kInvalidParameter);
   }
   if ((flags & O_CREAT) && !canWrite)
     flags = (flags & ~O_ACCMODE) | O_RDWR;
@@ -361,6 +362,8 @@ bool Session::Read(wire::Reader& in, wire::Writer& out)
     out.Bytes(nullptr, 0);
     return true;
   }
+  if (const int delay = state_.readDelayMs.load(); delay > 0)
+    std::this_thread::sleep_for(std::chrono::milliseconds(delay));
   std::vector<uint8_t> data(count);
   size_t got = 0;
   while (got < count) {
@@ -442,7 +445,10 @@ void Session::Seek(wire::Reader& in, wire::Writer& out)
     return fail(ERROR_INVALID_HANDLE);
   if (DWORD injected = state_.FaultFor(DeviceCall::Seek, it->second.path))
     return fail(injected);
-  const int whence = method == kFileBegin ? SEEK_SET : method == kFileCurrent ? SEEK_CUR : method == kFileEnd ? SEEK_END : -1;
+  const int whence = method == kFileBegin     ? SEEK_SET
+                     : method == kFileCurrent ? SEEK_CUR
+                     : method == kFileEnd     ? SEEK_END
+                                              : -1;
   if (whence < 0)
     return fail(kInvalidParameter);
   const off_t from = ::lseek(it->second.fd, 0, whence == SEEK_SET ? SEEK_SET : whence);
@@ -628,6 +634,7 @@ void RapiServer::InjectError(DeviceCall call, DWORD error, std::u16string pathCo
 void RapiServer::SetHandshakeDelay(int milliseconds) { state_->handshakeDelayMs = milliseconds; }
 void RapiServer::LimitWrites(int64_t bytesPerCall) { state_->writeLimit = bytesPerCall; }
 void RapiServer::SetUnterminatedNames(bool on) { state_->unterminatedNames = on; }
+void RapiServer::SetReadDelay(int milliseconds) { state_->readDelayMs = milliseconds; }
 
 void RapiServer::ClearFaults()
 {
@@ -639,6 +646,7 @@ void RapiServer::ClearFaults()
   state_->handshakeDelayMs = 0;
   state_->writeLimit = -1;
   state_->unterminatedNames = false;
+  state_->readDelayMs = 0;
 }
 
 }  // namespace rapi

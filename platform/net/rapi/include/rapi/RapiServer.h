@@ -76,6 +76,8 @@ public:
   // A write stores at most this many bytes of a call and reports that count.
   void LimitWrites(int64_t bytesPerCall);
   void SetUnterminatedNames(bool on);
+  // Every file read waits this long first (a slow device).
+  void SetReadDelay(int milliseconds);
   void ClearFaults();
 
   // Connections served so far (tests wait for the desktop side).
