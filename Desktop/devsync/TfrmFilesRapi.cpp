@@ -165,6 +165,8 @@ void TfrmFilesRapi::BuildControls()
   for (TBitBtn* button : {btnOk, btnRefresh, btnSave, btnOpen, btnStopCopy, btnBrowseForFolder})
     button->DoubleBuffered = true;
   SetButtonGlyphs(btnOk, btnRefresh, btnSave, btnBrowseForFolder);
+  // The bar reaches under the right panel: it is shown above it.
+  ProgressBar->BringToFront();
 
   panRight->SetTabOrder(0);
   btnRefresh->SetTabOrder(0);

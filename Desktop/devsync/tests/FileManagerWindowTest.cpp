@@ -25,7 +25,6 @@ struct Notification {
   std::string name;
 };
 
-
 void RecordNotify(void* object, int32_t code, int32_t* value, vcl::AnsiString** name)
 {
   static_cast<std::vector<Notification>*>(object)->push_back(Notification{code, *value, (*name)->str()});
@@ -294,7 +293,6 @@ TEST_F(FileManagerWindowTest, AFailedListingLeavesTheTreeEmptyUntilRefresh)
   // reach the button (the window system's matter): the button is clicked.
   form->btnRefresh->Click();
   EXPECT_EQ(form->lbxFiles->Items()->Count(), 7);
-
 }
 
 TEST_F(FileManagerWindowTest, PreferencesKeepTheTargetAndOnlyThat)
@@ -340,10 +338,14 @@ TEST(FileManagerRules, ImagesAndLoadTargets)
     int image;
     const char16_t* target;
   } cases[] = {
-      {u"a.sor", false, 2, u"~tempsor.sor"},      {u"A.SOR", false, 2, u""},
-      {u"a.sor.pdf", false, 2, u"~temppdf.pdf"},  {u"a.sor.pdf.bak", false, 1, u"~temppdf.pdf"},
-      {u"notes.txt", false, 1, u""},              {u"Traces", true, 0, u""},
-      {u"old.sor", true, 2, u"~tempsor.sor"},     {u"x.sorry", false, 1, u"~tempsor.sor"},
+      {u"a.sor", false, 2, u"~tempsor.sor"},
+      {u"A.SOR", false, 2, u""},
+      {u"a.sor.pdf", false, 2, u"~temppdf.pdf"},
+      {u"a.sor.pdf.bak", false, 1, u"~temppdf.pdf"},
+      {u"notes.txt", false, 1, u""},
+      {u"Traces", true, 0, u""},
+      {u"old.sor", true, 2, u"~tempsor.sor"},
+      {u"x.sorry", false, 1, u"~tempsor.sor"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(TfrmFilesRapi::ImageIndexFor(c.name, c.folder), c.image) << AnsiString(c.name).str();
