@@ -1,18 +1,19 @@
 // The instrument's connection host: serves an instrument root and its hive
 // to the desktop side of the remote API over a private UNIX-domain socket,
-// with extension calls run in the remote-API extension host, until it is
-// told to stop (SIGINT or SIGTERM).
+// with extension calls run in the remote-API extension host and the
+// simulated OTDR on "OTD1:", until it is told to stop (SIGINT or SIGTERM).
 #include <signal.h>
 
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 
-#include "RapiExtensionHost.h"
+#include "RapidExtensions.h"
+#include "otdr/device/OtdrDevice.h"
+#include "otdr/device/OtdrDriver.h"
+#include "otdr/device/OtdrPersonality.h"
 #include "rapi/RapiServer.h"
 #include "win/path.h"
 #include "win/registry.h"
@@ -26,42 +27,6 @@ void Usage()
                "  DIR: the instrument root (default: the staged instrument beside this program)\n"
                "  PATH: the socket (default: $RAPI_SOCKET, else the user's private rapid folder)\n");
 }
-
-// One extension host per library, loaded at its first call.
-class Extensions {
-public:
-  rapi::InvokeReply Invoke(const std::u16string& library, const std::string& function, std::vector<uint8_t> input)
-  {
-    rapi::InvokeReply reply;
-    RapiExtensionHost* host = nullptr;
-    {
-      std::lock_guard<std::mutex> hold(lock_);
-      auto& slot = hosts_[library];
-      if (!slot) {
-        slot = std::make_unique<RapiExtensionHost>();
-        if (!slot->Load(library)) {
-          hosts_.erase(library);
-          reply.result = static_cast<HRESULT>(0x8007007E);
-          return reply;
-        }
-      }
-      host = slot.get();
-    }
-    const RapiInvokeResult result = host->Call(function, std::move(input));
-    if (!result.found) {
-      reply.result = static_cast<HRESULT>(0x8007007F);
-      return reply;
-    }
-    reply.result = result.code;
-    reply.hasOutput = result.hasOutput;
-    reply.output = result.output;
-    return reply;
-  }
-
-private:
-  std::mutex lock_;
-  std::map<std::u16string, std::unique_ptr<RapiExtensionHost>> hosts_;
-};
 
 }  // namespace
 
@@ -94,7 +59,9 @@ int main(int argc, char** argv)
   sigaddset(&stop, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stop, nullptr);
 
-  Extensions extensions;
+  // The instrument's OTDR port, for the extensions that drive it.
+  RegisterOtdrDevice(std::make_shared<OtdrDevice>(DefaultOtdrPersonality()));
+  RapidExtensions extensions;
   rapi::RapiServer::Options options;
   options.root = root;
   options.socketPath = socket;

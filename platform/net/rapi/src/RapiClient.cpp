@@ -98,22 +98,26 @@ int Dial(HRESULT& result)
   return fd;
 }
 
-void Handshake(RAPIINIT* record, int fd, HANDLE event)
+// The protocol named and the device's answer awaited.
+HRESULT Greet(int fd)
 {
-  HRESULT result = S_OK;
   rapi::wire::Writer hello;
   hello.U8(static_cast<uint8_t>(Op::Hello));
   hello.U32(rapi::wire::kMagic);
   hello.U32(rapi::wire::kVersion);
   std::vector<uint8_t> reply;
-  if (!rapi::wire::SendFrame(fd, hello.Data()) || !rapi::wire::ReceiveFrame(fd, reply)) {
-    result = kNoDevice;
-  } else {
-    rapi::wire::Reader in(reply);
-    const uint32_t error = in.U32();
-    if (!in.Ok() || error != 0 || in.U32() != rapi::wire::kMagic)
-      result = kBadPeer;
-  }
+  if (!rapi::wire::SendFrame(fd, hello.Data()) || !rapi::wire::ReceiveFrame(fd, reply))
+    return kNoDevice;
+  rapi::wire::Reader in(reply);
+  const uint32_t error = in.U32();
+  if (!in.Ok() || error != 0 || in.U32() != rapi::wire::kMagic)
+    return kBadPeer;
+  return S_OK;
+}
+
+void Handshake(RAPIINIT* record, int fd, HANDLE event)
+{
+  const HRESULT result = Greet(fd);
   Connection& c = Link();
   {
     std::lock_guard<std::mutex> hold(c.lock);
@@ -136,8 +140,11 @@ void Disconnect(Connection& c)
   c.up = false;
 }
 
-// One request and its reply. The reply's device error becomes this
-// thread's last error; a link that failed sets the link error.
+// One request and its reply, on the process's connection or, for an
+// extension call, on a connection of its own: an extension may block for as
+// long as its session runs (the device serves each call on a thread of its
+// own), and the other calls must go on meanwhile. The reply's device error
+// becomes this thread's last error; a link that failed sets the link error.
 class Reply {
 public:
   bool Send(rapi::wire::Writer& request)
@@ -155,9 +162,30 @@ public:
       rapiError = kLinkFailed;
       return false;
     }
-    reader.emplace(body_);
-    lastError = reader->U32();
-    return true;
+    return Received();
+  }
+  bool SendAlone(rapi::wire::Writer& request)
+  {
+    rapiError = 0;
+    {
+      Connection& c = Link();
+      std::lock_guard<std::mutex> hold(c.lock);
+      if (!c.up || c.fd < 0) {
+        rapiError = kNotInitialised;
+        return false;
+      }
+    }
+    HRESULT dialled = S_OK;
+    const int fd = Dial(dialled);
+    const bool sent = fd >= 0 && Greet(fd) == S_OK && rapi::wire::SendFrame(fd, request.Data()) &&
+                      rapi::wire::ReceiveFrame(fd, body_);
+    if (fd >= 0)
+      ::close(fd);
+    if (!sent) {
+      rapiError = kLinkFailed;
+      return false;
+    }
+    return Received();
   }
   // The reply was read through; a short one counts as a failed link.
   bool Whole()
@@ -171,6 +199,12 @@ public:
   std::optional<rapi::wire::Reader> reader;
 
 private:
+  bool Received()
+  {
+    reader.emplace(body_);
+    lastError = reader->U32();
+    return true;
+  }
   std::vector<uint8_t> body_;
 };
 
@@ -420,7 +454,7 @@ HRESULT WINAPI CeRapiInvoke(LPCWSTR pDllPath, LPCWSTR pFunctionName, DWORD cbInp
   if (pInput)
     LocalFree(pInput);  // the input block belongs to the call, as on the device's API
   Reply reply;
-  if (!reply.Send(request))
+  if (!reply.SendAlone(request))
     return rapiError;
   const HRESULT result = reply.reader->I32();
   const bool hasOutput = reply.reader->U8() != 0;
