@@ -49,7 +49,8 @@ void PushText(const char* text)
 {
   if (!frame.stackTop || frame.stringSize <= 0)
     return;
-  auto* entry = static_cast<NsisStackEntry*>(GlobalAlloc(GPTR, sizeof(NsisStackEntry*) + static_cast<size_t>(frame.stringSize)));
+  auto* entry =
+      static_cast<NsisStackEntry*>(GlobalAlloc(GPTR, sizeof(NsisStackEntry*) + static_cast<size_t>(frame.stringSize)));
   if (!entry)
     return;
   const size_t length = std::min(std::strlen(text ? text : ""), static_cast<size_t>(frame.stringSize - 1));

@@ -19,9 +19,9 @@ struct NsisStackEntry {
 // The installer's extra parameters (not used by these plug-ins).
 struct extra_parameters;
 
-#define NSIS_EXPORT(name)                                                                                         \
-  extern "C" __declspec(dllexport) void name(HWND hwndParent, int string_size, char* variables, NsisStackEntry** stacktop, \
-                                             extra_parameters* extra)
+#define NSIS_EXPORT(name)                                                                       \
+  extern "C" __declspec(dllexport) void name(HWND hwndParent, int string_size, char* variables, \
+                                             NsisStackEntry** stacktop, extra_parameters* extra)
 
 namespace nsis {
 
