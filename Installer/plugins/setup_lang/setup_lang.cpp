@@ -14,7 +14,7 @@ namespace {
 std::unique_ptr<LanguageSettings> settings;
 std::unique_ptr<LanguagePage> page;
 
-#define FRAME() \
+#define FRAME()                                                   \
   nsis::StoreFrame(hwndParent, string_size, variables, stacktop); \
   (void)extra
 

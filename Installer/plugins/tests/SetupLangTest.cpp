@@ -47,8 +47,7 @@ protected:
   void SetUp() override
   {
     win::user::SetCrossProcessWindows(false);
-    module = LoadLibraryW(
-        win::ToWindowsPath(std::filesystem::path(INSTALLER_PLUGINS_DIR) / "setup_lang.so").c_str());
+    module = LoadLibraryW(win::ToWindowsPath(std::filesystem::path(INSTALLER_PLUGINS_DIR) / "setup_lang.so").c_str());
     ASSERT_NE(module, nullptr);
     settings = machine.Root() / "C" / "lang.ini";
     std::filesystem::create_directories(settings.parent_path());
@@ -125,9 +124,9 @@ TEST_F(SetupLangTest, ListsComeOutInTheOrderTheInstallerPopsThem)
   Call("GetLangSymbolsList");
   EXPECT_EQ(PopList(), (std::vector<std::string>{"EN", "RU", "DE", "FR"}));
   Call("GetRequiredResourceLibrariesList");
-  EXPECT_EQ(PopList(2), (std::vector<std::string>{"report_uistrings_en.dll", "uistrings_en.dll", "",
-                                                  "control_panel_en.dll", "x", "uistrings_ru2.dll", "",
-                                                  "uistrings_de.dll"}))
+  EXPECT_EQ(PopList(2),
+            (std::vector<std::string>{"report_uistrings_en.dll", "uistrings_en.dll", "", "control_panel_en.dll", "x",
+                                      "uistrings_ru2.dll", "", "uistrings_de.dll"}))
       << "01 and 1x are chosen, abc is not; the later of two equal keys wins";
   Call("GetRequiredFontsList");
   EXPECT_EQ(PopList(), (std::vector<std::string>{"tahoma.ttf", "Arial.ttf", "cour.ttf"}));
@@ -189,6 +188,10 @@ TEST_F(SetupLangTest, ThePageTiesItsCheckBoxesToTheChosenLanguages)
   EXPECT_FALSE(IsWindowEnabled(boxes[3]));
   EXPECT_TRUE(IsWindowEnabled(boxes[0]));
   SendMessageW(boxes[1], BM_SETCHECK, BST_UNCHECKED, 0);
+  // Painted before the picture.
+  UpdateWindow(page);
+  for (MSG msg; PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE);)
+    DispatchMessageW(&msg);
   const char* binary = std::getenv("PROJECT_BINARY_DIR");
   const std::filesystem::path folder = std::filesystem::path(binary ? binary : ".") / "artifacts" / "installer";
   std::filesystem::create_directories(folder);
