@@ -10,8 +10,8 @@
 #include "PluginHostRecord.h"
 #include "win/module.h"
 #include "win/timeapi.h"
-#include "win/userctl.h"
 #include "win/user.h"
+#include "win/userctl.h"
 
 namespace {
 

@@ -231,7 +231,7 @@ TEST_F(FileManagerWindowTest, CopyCreatesTheTargetAndSkipsFolders)
 TEST_F(FileManagerWindowTest, NothingClosesOrListsWhileACopyRuns)
 {
   Open();
-  world.Server().SetReadDelay(150);
+  world.Server().SetReadDelay(400);
   form->SaveToPath->SetText(u"C:\\Out");
   DoubleClick("Traces");
   Click("t1.sor");
@@ -239,7 +239,8 @@ TEST_F(FileManagerWindowTest, NothingClosesOrListsWhileACopyRuns)
   Press(form->btnSave);
   ASSERT_TRUE(form->Copying());
   // Wait for the bar and the cancel button, then photograph.
-  for (int i = 0; i < 200 && !form->btnStopCopy->Visible(); ++i) {
+  // A slow device: the copy outlasts what follows even on a busy machine.
+  for (int i = 0; i < 1000 && !form->btnStopCopy->Visible(); ++i) {
     ui.App()->ProcessMessages();
     MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
   }
@@ -261,7 +262,7 @@ TEST_F(FileManagerWindowTest, NothingClosesOrListsWhileACopyRuns)
 TEST_F(FileManagerWindowTest, CancelStopsAfterTheCurrentFile)
 {
   Open();
-  world.Server().SetReadDelay(100);
+  world.Server().SetReadDelay(300);
   form->SaveToPath->SetText(u"C:\\Out");
   DoubleClick("Traces");
   Click("t1.sor");
