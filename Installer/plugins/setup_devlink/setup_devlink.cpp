@@ -5,16 +5,27 @@
 
 #include <memory>
 
+#include "FileTransfer.h"
 #include "LinkTasks.h"
 #include "NsisFrame.h"
 #include "TaskRunner.h"
+#include "win/codepage.h"
 #include "win/rapi.h"
 
 namespace {
 
+CopyList& Copies()
+{
+  static CopyList list;
+  return list;
+}
+
 TaskRunner& Runner()
 {
   static TaskRunner runner;
+  static const bool wired = (
+      runner.onRunEnd = [] { Copies().Clear(); }, true);
+  (void)wired;
   return runner;
 }
 
@@ -27,7 +38,7 @@ std::unique_ptr<InstallTask> Task(TaskRoutine run)
   return task;
 }
 
-#define FRAME() \
+#define FRAME()                                                   \
   nsis::StoreFrame(hwndParent, string_size, variables, stacktop); \
   (void)extra
 
@@ -46,8 +57,7 @@ NSIS_EXPORT(Load)
 {
   FRAME();
   Runner().Clear();
-  if (Runner().onRunEnd)
-    Runner().onRunEnd();
+  Copies().Clear();
   nsis::PushText("loaded");
 }
 
@@ -155,6 +165,41 @@ NSIS_EXPORT(SimulateNextButtonClick)
   FRAME();
   auto task = Task(NextButtonTask);
   task->control4 = hwndParent;
+  Runner().Queue(std::move(task));
+}
+
+NSIS_EXPORT(AddFileToCopyList)
+{
+  FRAME();
+  const std::string source = nsis::PopString();
+  std::string destination = nsis::PopString();
+  const bool noPrompt = nsis::PopNumber() != 0;
+  if (!destination.empty() && (destination.back() == '\\' || destination.back() == '/'))
+    destination.pop_back();
+  if (source.empty() || destination.empty())
+    return;
+  CopyEntry entry{win::MultiByteToWide(CP_ACP, source), win::MultiByteToWide(CP_ACP, destination), 0, noPrompt};
+  Runner().Queue(Task(AddToCopyListTask(Copies(), std::move(entry))));
+}
+
+NSIS_EXPORT(StartCopyFilesToDevice)
+{
+  FRAME();
+  auto task = Task(CopyFilesTask(Runner(), Copies()));
+  task->control1 = PopHandle();
+  task->control2 = PopHandle();
+  task->control3 = PopHandle();
+  task->text1 = nsis::PopString();
+  task->text2 = nsis::PopString();
+  task->value = nsis::PopNumber() != 0 ? 1 : 0;
+  Runner().Queue(std::move(task));
+}
+
+NSIS_EXPORT(DeleteFileFromDevice)
+{
+  FRAME();
+  auto task = Task(DeleteDeviceFileTask(Runner()));
+  task->text3 = nsis::PopString();
   Runner().Queue(std::move(task));
 }
 

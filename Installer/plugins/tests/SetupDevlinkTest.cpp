@@ -7,15 +7,20 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <thread>
 
+#include "FileTransfer.h"
+#include "LinkTasks.h"
 #include "NsisStack.h"
 #include "TaskRunner.h"
 #include "rapi/RapiServer.h"
 #include "win/MessageBoxScript.h"
 #include "win/TempMachine.h"
 #include "win/commctrl.h"
+#include "win/rapi.h"
+#include "win/text.h"
 #include "win/user/Screen.h"
 #include "windows.h"
 
@@ -138,12 +143,12 @@ protected:
     module = LoadLibraryW(win::ToWindowsPath(copy).c_str());
     ASSERT_NE(module, nullptr);
     InitCommonControls();
-    page = CreateWindowExW(0, u"STATIC", u"", WS_POPUP | WS_VISIBLE, 0, 0, 400, 200, nullptr, nullptr, nullptr,
-                           nullptr);
+    page =
+        CreateWindowExW(0, u"STATIC", u"", WS_POPUP | WS_VISIBLE, 0, 0, 400, 200, nullptr, nullptr, nullptr, nullptr);
     label = CreateWindowExW(0, u"STATIC", u"", WS_CHILD | WS_VISIBLE, 10, 10, 380, 20, page, nullptr, nullptr, nullptr);
     bar = CreateWindowExW(0, PROGRESS_CLASSW, u"", WS_CHILD, 10, 40, 380, 16, page, nullptr, nullptr, nullptr);
-    back = CreateWindowExW(0, u"BUTTON", u"Back", WS_CHILD | WS_VISIBLE, 10, 150, 80, 24, page, nullptr, nullptr,
-                           nullptr);
+    back =
+        CreateWindowExW(0, u"BUTTON", u"Back", WS_CHILD | WS_VISIBLE, 10, 150, 80, 24, page, nullptr, nullptr, nullptr);
     retryButton = CreateWindowExW(0, u"BUTTON", u"Retry", WS_CHILD | WS_VISIBLE, 100, 150, 80, 24, page, nullptr,
                                   nullptr, nullptr);
     ASSERT_NE(bar, nullptr);
@@ -199,8 +204,8 @@ TEST_F(SetupDevlinkTest, TheTimedWaitGivesUpAndTriesAgainOnReconnect)
   QueueTimedWait();
   Call("SetActive");
   EXPECT_TRUE(PumpUntil([&] { return TextOf(label) == "No device."; }));
-  EXPECT_TRUE(PumpUntil(
-      [&] { return !IsWindowVisible(bar) && IsWindowVisible(retryButton) && IsWindowEnabled(back); }));
+  EXPECT_TRUE(
+      PumpUntil([&] { return !IsWindowVisible(bar) && IsWindowVisible(retryButton) && IsWindowEnabled(back); }));
   SetWindowTextA(label, "");
   Call("Reconnect");
   EXPECT_TRUE(PumpUntil([&] { return TextOf(label) == "No device."; })) << "three more attempts, then again";
@@ -244,6 +249,137 @@ TEST_F(SetupDevlinkTest, WaitsEndConnectedWhenTheDeviceIsThere)
   Call("CanInstallToDevice");
   EXPECT_EQ(Pop(), "0");
   EXPECT_NE(TextOf(label), "Connected again.");
+}
+
+// Copy lists against an instrument served in this process.
+class CopyListTest : public SetupDevlinkTest {
+protected:
+  void SetUp() override
+  {
+    SetupDevlinkTest::SetUp();
+    instrument = machine.Root() / "instrument";
+    std::filesystem::create_directories(instrument / "Hard Disk");
+    rapi::RapiServer::Options options;
+    options.root = instrument;
+    options.socketPath = machine.Root() / "sock" / "rapi.sock";
+    server = std::make_unique<rapi::RapiServer>(options);
+    ASSERT_TRUE(server->Start());
+    rapi::SetDesktopSocketPath(server->SocketPath());
+    std::filesystem::create_directories(machine.Root() / "C" / "Setup");
+    Write("C/Setup/a.cab", std::string(150000, 'a'));
+    Write("C/Setup/empty.txt", "");
+    Args({Number(back), Number(label), Number(bar), "Connected."});
+    Call("StartWaitForConnection");
+  }
+  void TearDown() override
+  {
+    SetupDevlinkTest::TearDown();
+    server.reset();
+  }
+  void Write(const std::string& relative, const std::string& bytes)
+  {
+    std::ofstream(machine.Root() / relative, std::ios::binary) << bytes;
+  }
+  void Add(const std::string& source, const std::string& destination, int noPrompt)
+  {
+    Args({source, destination, std::to_string(noPrompt)});
+    Call("AddFileToCopyList");
+  }
+  void Copy(int noProgress = 0)
+  {
+    Args({Number(back), Number(label), Number(bar), "Copied.", "Copy failed.", std::to_string(noProgress)});
+    Call("StartCopyFilesToDevice");
+  }
+  // Runs the queue to its end.
+  void Run()
+  {
+    Call("SetActive");
+    EXPECT_TRUE(PumpUntil([&] {
+      const std::string t = TextOf(label);
+      return t == "Copied." || t == "Copy failed.";
+    }));
+  }
+  std::filesystem::path instrument;
+  std::unique_ptr<rapi::RapiServer> server;
+};
+
+TEST_F(CopyListTest, FilesReachNewDeviceFoldersAndSkippedOnesAreLeftOut)
+{
+  Add("C:\\Setup\\a.cab", "\\Hard Disk\\New\\Deep\\", 0);
+  Add("C:\\Setup\\missing.cab", "\\Hard Disk\\New", 1);
+  Add("C:\\Setup\\empty.txt", "\\Hard Disk\\New", 0);
+  Add("", "\\Hard Disk", 0);
+  Copy();
+  Run();
+  EXPECT_EQ(TextOf(label), "Copied.");
+  EXPECT_TRUE(MessageBoxScript::Asked().empty()) << "the flag skips the missing file silently";
+  EXPECT_EQ(std::filesystem::file_size(instrument / "Hard Disk" / "New" / "Deep" / "a.cab"), 150000u);
+  EXPECT_TRUE(std::filesystem::exists(instrument / "Hard Disk" / "New" / "empty.txt"));
+  EXPECT_EQ(std::filesystem::file_size(instrument / "Hard Disk" / "New" / "empty.txt"), 0u);
+  EXPECT_EQ(SendMessageW(bar, PBM_GETPOS, 0, 0), 100);
+}
+
+TEST_F(CopyListTest, AMissingFileRefusedFailsTheCopy)
+{
+  Add("C:\\Setup\\missing.cab", "\\Hard Disk\\Apps", 0);
+  Add("C:\\Setup\\a.cab", "\\Hard Disk\\Apps", 0);
+  MessageBoxScript::QueueAnswer(IDNO);
+  MessageBoxScript::QueueAnswer(IDOK);
+  Copy();
+  Run();
+  EXPECT_EQ(TextOf(label), "Copy failed.");
+  EXPECT_TRUE(PumpUntil([] { return MessageBoxScript::Asked().size() == 2; }));
+  const auto asked = MessageBoxScript::Asked();
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_EQ(asked[0].text, u"File 'C:\\Setup\\missing.cab' not found. Continue?");
+  EXPECT_EQ(asked[0].caption, u"Files copying...");
+  EXPECT_EQ(asked[1].text, u"File 'C:\\Setup\\missing.cab' not found. ") << "the failure report";
+  EXPECT_FALSE(std::filesystem::exists(instrument / "Hard Disk" / "Apps" / "a.cab"));
+  EXPECT_FALSE(IsWindowEnabled(back));
+}
+
+TEST_F(CopyListTest, DeviceFilesComeBackAndAreDeleted)
+{
+  std::ofstream(instrument / "Hard Disk" / "log.txt", std::ios::binary) << "device log";
+  Add("\\Hard Disk\\log.txt", "C:\\Back\\Up", 1);
+  Copy(1);
+  stack.Push("\\Hard Disk\\log.txt");
+  Call("DeleteFileFromDevice");
+  MessageBoxScript::QueueAnswer(IDOK);
+  Run();
+  EXPECT_EQ(TextOf(label), "Copied.");
+  for (const auto& box : MessageBoxScript::Asked())
+    ADD_FAILURE() << win::Utf16ToUtf8(box.text);
+  EXPECT_TRUE(PumpUntil([&] { return !std::filesystem::exists(instrument / "Hard Disk" / "log.txt"); }));
+  std::ifstream in(machine.Root() / "C" / "Back" / "Up" / "log.txt", std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "device log");
+}
+
+TEST(CopyTaskTest, ACancelFailsTheCopyWithItsText)
+{
+  win::testing::TempMachine machine{win::MachineKind::Desktop, "cancel"};
+  std::filesystem::create_directories(machine.Root() / "C");
+  std::filesystem::create_directories(machine.Root() / "instrument" / "Hard Disk");
+  std::ofstream(machine.Root() / "C" / "x", std::ios::binary) << "x";
+  rapi::RapiServer::Options options;
+  options.root = machine.Root() / "instrument";
+  options.socketPath = machine.Root() / "sock" / "rapi.sock";
+  rapi::RapiServer server(options);
+  ASSERT_TRUE(server.Start());
+  rapi::SetDesktopSocketPath(server.SocketPath());
+  TaskRunner runner;
+  ASSERT_TRUE(ConnectionAttempt(runner));
+  CopyList list;
+  list.entries.push_back(CopyEntry{u"C:\\x", u"\\Hard Disk", 0, true});
+  runner.stop = true;
+  InstallTask task;
+  TaskQueue queue;
+  EXPECT_EQ(CopyFilesTask(runner, list)(queue, 0, task), 0);
+  EXPECT_EQ(task.errorText, u"Cancelled");
+  EXPECT_TRUE(list.entries.empty());
+  CeRapiUninit();
+  rapi::SetDesktopSocketPath({});
 }
 
 }  // namespace

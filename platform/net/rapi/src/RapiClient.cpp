@@ -433,6 +433,53 @@ BOOL WINAPI CeCloseHandle(HANDLE hObject)
   return reply.Whole() && ok;
 }
 
+DWORD WINAPI CeGetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh)
+{
+  rapi::wire::Writer request;
+  request.U8(static_cast<uint8_t>(Op::FileSize));
+  request.U32(FromHandle(hFile));
+  Reply reply;
+  if (!reply.Send(request))
+    return 0xFFFFFFFFu;
+  const uint32_t low = reply.reader->U32();
+  const uint32_t high = reply.reader->U32();
+  if (!reply.Whole())
+    return 0xFFFFFFFFu;
+  if (lpFileSizeHigh)
+    *lpFileSizeHigh = high;
+  return low;
+}
+
+namespace {
+
+// A call on paths that answers with the device's error code alone.
+BOOL PathCall(Op op, LPCWSTR first, LPCWSTR second)
+{
+  rapi::wire::Writer request;
+  request.U8(static_cast<uint8_t>(op));
+  request.Text(Text(first));
+  if (op == Op::Rename)
+    request.Text(Text(second));
+  Reply reply;
+  if (!reply.Send(request))
+    return FALSE;
+  return lastError == 0 ? TRUE : FALSE;
+}
+
+}  // namespace
+
+BOOL WINAPI CeCreateDirectory(LPCWSTR lpPathName, LPSECURITY_ATTRIBUTES)
+{
+  return PathCall(Op::MakeFolder, lpPathName, nullptr);
+}
+
+BOOL WINAPI CeDeleteFile(LPCWSTR lpFileName) { return PathCall(Op::Remove, lpFileName, nullptr); }
+
+BOOL WINAPI CeMoveFile(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName)
+{
+  return PathCall(Op::Rename, lpExistingFileName, lpNewFileName);
+}
+
 HRESULT WINAPI CeRapiInvoke(LPCWSTR pDllPath, LPCWSTR pFunctionName, DWORD cbInput, BYTE* pInput, DWORD* pcbOutput,
                             BYTE** ppOutput, IRAPIStream** ppIRAPIStream, DWORD)
 {

@@ -144,6 +144,11 @@ private:
   void Seek(wire::Reader& in, wire::Writer& out);
   void Close(wire::Reader& in, wire::Writer& out);
   void Invoke(wire::Reader& in, wire::Writer& out);
+  // Folder creation, deletion and renaming: the error code alone.
+  void PathCall(Op op, wire::Reader& in, wire::Writer& out);
+  DWORD MakeFolder(const std::u16string& path);
+  DWORD Remove(const std::u16string& path);
+  DWORD Rename(const std::u16string& from, const std::u16string& to);
   std::vector<uint8_t> Record(const std::filesystem::directory_entry& entry, const std::u16string& name) const;
 
   RapiServer::State& state_;
@@ -185,6 +190,25 @@ bool Session::Handle(wire::Reader& in, wire::Writer& out)
   case Op::Invoke:
     Invoke(in, out);
     break;
+  case Op::MakeFolder:
+  case Op::Remove:
+  case Op::Rename:
+    PathCall(op, in, out);
+    break;
+  case Op::FileSize: {
+    auto it = files_.find(in.U32());
+    struct stat info {};
+    if (it == files_.end() || ::fstat(it->second.fd, &info) != 0) {
+      out.U32(ERROR_INVALID_HANDLE);
+      out.U32(0xFFFFFFFFu);
+      out.U32(0);
+    } else {
+      out.U32(0);
+      out.U32(static_cast<uint32_t>(info.st_size));
+      out.U32(static_cast<uint32_t>(static_cast<uint64_t>(info.st_size) >> 32));
+    }
+    break;
+  }
   default:
     return false;
   }
@@ -495,6 +519,63 @@ void Session::Invoke(wire::Reader& in, wire::Writer& out)
   out.I32(reply.result);
   out.U8(reply.hasOutput ? 1 : 0);
   out.Bytes(reply.output.data(), reply.output.size());
+}
+
+void Session::PathCall(Op op, wire::Reader& in, wire::Writer& out)
+{
+  const std::u16string first = in.Text();
+  const std::u16string second = op == Op::Rename ? in.Text() : std::u16string();
+  DWORD error = 0;
+  if (op == Op::MakeFolder)
+    error = state_.FaultFor(DeviceCall::MakeFolder, first);
+  else if (op == Op::Remove)
+    error = state_.FaultFor(DeviceCall::Remove, first);
+  else
+    error = state_.FaultFor(DeviceCall::Rename, first);
+  if (error == 0)
+    error = op == Op::MakeFolder ? MakeFolder(first) : op == Op::Remove ? Remove(first) : Rename(first, second);
+  out.U32(error);
+}
+
+DWORD Session::MakeFolder(const std::u16string& path)
+{
+  const DevicePath resolved = ResolveDevicePath(state_.canonicalRoot, path);
+  if (resolved.error != 0)
+    return resolved.error;
+  std::error_code ec;
+  if (resolved.isRoot || std::filesystem::exists(resolved.host, ec))
+    return kAlreadyExists;
+  return std::filesystem::create_directory(resolved.host, ec) ? 0 : ERROR_PATH_NOT_FOUND;
+}
+
+DWORD Session::Remove(const std::u16string& path)
+{
+  const DevicePath resolved = ResolveDevicePath(state_.canonicalRoot, path);
+  if (resolved.error != 0)
+    return resolved.error;
+  std::error_code ec;
+  if (!std::filesystem::exists(resolved.host, ec))
+    return ERROR_FILE_NOT_FOUND;
+  if (std::filesystem::is_directory(resolved.host, ec))
+    return ERROR_ACCESS_DENIED;
+  return std::filesystem::remove(resolved.host, ec) ? 0 : ERROR_ACCESS_DENIED;
+}
+
+DWORD Session::Rename(const std::u16string& from, const std::u16string& to)
+{
+  const DevicePath source = ResolveDevicePath(state_.canonicalRoot, from);
+  const DevicePath target = ResolveDevicePath(state_.canonicalRoot, to);
+  if (source.error != 0)
+    return source.error;
+  if (target.error != 0)
+    return target.error;
+  std::error_code ec;
+  if (source.isRoot || !std::filesystem::exists(source.host, ec))
+    return ERROR_FILE_NOT_FOUND;
+  if (target.isRoot || std::filesystem::exists(target.host, ec))
+    return kAlreadyExists;
+  std::filesystem::rename(source.host, target.host, ec);
+  return ec ? ERROR_ACCESS_DENIED : 0;
 }
 
 }  // namespace

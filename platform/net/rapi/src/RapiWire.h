@@ -22,6 +22,10 @@ enum class Op : uint8_t {
   Seek,
   Close,
   Invoke,
+  MakeFolder,
+  Remove,
+  Rename,
+  FileSize,
 };
 
 inline constexpr uint32_t kMagic = 0x49504152u;  // "RAPI"

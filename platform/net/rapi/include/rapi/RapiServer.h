@@ -44,7 +44,7 @@ using InvokeHandler =
     std::function<InvokeReply(const std::u16string& library, const std::string& function, std::vector<uint8_t> input)>;
 
 // The calls a fault can be injected into.
-enum class DeviceCall { FindFirst, FindNext, Open, Read, Write, Seek, Close };
+enum class DeviceCall { FindFirst, FindNext, Open, Read, Write, Seek, Close, MakeFolder, Remove, Rename };
 
 class RapiServer {
 public:

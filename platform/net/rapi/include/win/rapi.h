@@ -58,6 +58,10 @@ BOOL WINAPI CeWriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWr
                         LPOVERLAPPED lpOverlapped);
 DWORD WINAPI CeSetFilePointer(HANDLE hFile, LONG lDistanceToMove, PLONG lpDistanceToMoveHigh, DWORD dwMoveMethod);
 BOOL WINAPI CeCloseHandle(HANDLE hObject);
+DWORD WINAPI CeGetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh);
+BOOL WINAPI CeCreateDirectory(LPCWSTR lpPathName, LPSECURITY_ATTRIBUTES lpSecurityAttributes);
+BOOL WINAPI CeDeleteFile(LPCWSTR lpFileName);
+BOOL WINAPI CeMoveFile(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName);
 
 // Calls an export of a device library in block mode (ppIRAPIStream null).
 // The input block comes from LocalAlloc and the call frees it; the output
