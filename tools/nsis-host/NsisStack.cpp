@@ -13,7 +13,8 @@ NsisStack::~NsisStack() { Clear(); }
 
 void NsisStack::Push(const std::string& text)
 {
-  auto* entry = static_cast<NsisStackEntry*>(GlobalAlloc(GPTR, sizeof(NsisStackEntry*) + static_cast<size_t>(stringSize_)));
+  auto* entry =
+      static_cast<NsisStackEntry*>(GlobalAlloc(GPTR, sizeof(NsisStackEntry*) + static_cast<size_t>(stringSize_)));
   const size_t length = std::min(text.size(), static_cast<size_t>(stringSize_ - 1));
   std::memcpy(entry->text, text.data(), length);
   entry->next = top_;

@@ -35,7 +35,10 @@ struct CreateFileRemote {
   }
 };
 struct ReadFileLocal {
-  static BOOL Read(HANDLE h, void* buffer, DWORD count, DWORD* read) { return ReadFile(h, buffer, count, read, nullptr); }
+  static BOOL Read(HANDLE h, void* buffer, DWORD count, DWORD* read)
+  {
+    return ReadFile(h, buffer, count, read, nullptr);
+  }
   static const char* Failure() { return "Could not read local file"; }
 };
 struct ReadFileRemote {
