@@ -321,17 +321,24 @@ BOOL WINAPI CeFindNextFile(HANDLE hFindFile, LPCE_FIND_DATA lpFindFileData)
   return TRUE;
 }
 
-BOOL WINAPI CeFindClose(HANDLE hFindFile)
+namespace {
+
+// A call on a handle that answers whether it was done.
+BOOL HandleCall(Op op, HANDLE handle)
 {
   rapi::wire::Writer request;
-  request.U8(static_cast<uint8_t>(Op::FindEnd));
-  request.U32(FromHandle(hFindFile));
+  request.U8(static_cast<uint8_t>(op));
+  request.U32(FromHandle(handle));
   Reply reply;
   if (!reply.Send(request))
     return FALSE;
-  const bool closed = reply.reader->U8() != 0;
-  return reply.Whole() && closed;
+  const bool done = reply.reader->U8() != 0;
+  return reply.Whole() && done;
 }
+
+}  // namespace
+
+BOOL WINAPI CeFindClose(HANDLE hFindFile) { return HandleCall(Op::FindEnd, hFindFile); }
 
 HANDLE WINAPI CeCreateFile(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD, LPSECURITY_ATTRIBUTES,
                            DWORD dwCreationDisposition, DWORD, HANDLE)
@@ -421,17 +428,7 @@ DWORD WINAPI CeSetFilePointer(HANDLE hFile, LONG lDistanceToMove, PLONG lpDistan
   return position;
 }
 
-BOOL WINAPI CeCloseHandle(HANDLE hObject)
-{
-  rapi::wire::Writer request;
-  request.U8(static_cast<uint8_t>(Op::Close));
-  request.U32(FromHandle(hObject));
-  Reply reply;
-  if (!reply.Send(request))
-    return FALSE;
-  const bool ok = reply.reader->U8() != 0;
-  return reply.Whole() && ok;
-}
+BOOL WINAPI CeCloseHandle(HANDLE hObject) { return HandleCall(Op::Close, hObject); }
 
 DWORD WINAPI CeGetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh)
 {
