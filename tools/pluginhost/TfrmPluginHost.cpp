@@ -18,7 +18,6 @@ using namespace vcl;
 
 namespace {
 
-
 void HostNotify(void* object, int32_t code, int32_t* value, AnsiString** name)
 {
   static_cast<TfrmPluginHost*>(object)->Notified(code, value ? *value : 0, name && *name ? (*name)->str() : "");
