@@ -13,10 +13,10 @@
 #include "HeapMeter.h"
 #include "RemoteFileSystem.h"
 #include "rapi/RapiServer.h"
+#include "standin/text.h"
 #include "win/TempMachine.h"
 #include "win/rapi.h"
 #include "win/sync.h"
-#include "win/text.h"
 
 namespace {
 

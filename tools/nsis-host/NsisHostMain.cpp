@@ -33,10 +33,10 @@
 #include <vector>
 
 #include "NsisStack.h"
-#include "win/MessageBoxScript.h"
+#include "standin/MessageBoxScript.h"
+#include "standin/path.h"
+#include "standin/text.h"
 #include "win/commctrl.h"
-#include "win/path.h"
-#include "win/text.h"
 #include "win/user/Screen.h"
 
 namespace {

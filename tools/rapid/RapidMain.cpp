@@ -15,7 +15,7 @@
 #include "otdr/device/OtdrDriver.h"
 #include "otdr/device/OtdrPersonality.h"
 #include "rapi/RapiServer.h"
-#include "win/path.h"
+#include "standin/path.h"
 #include "win/registry.h"
 
 namespace {

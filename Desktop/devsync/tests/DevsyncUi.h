@@ -9,8 +9,8 @@
 #include "DevsyncStrings.h"
 #include "LumivexGlobals.h"
 #include "TStringResource.h"
+#include "standin/MessageBoxScript.h"
 #include "vcl/TApplication.h"
-#include "win/MessageBoxScript.h"
 #include "win/user/Screen.h"
 
 class DevsyncUi {

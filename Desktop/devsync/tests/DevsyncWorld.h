@@ -15,8 +15,8 @@
 #include <string>
 
 #include "rapi/RapiServer.h"
+#include "standin/path.h"
 #include "win/TempMachine.h"
-#include "win/path.h"
 #include "win/rapi.h"
 #include "win/sync.h"
 

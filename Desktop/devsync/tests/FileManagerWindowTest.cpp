@@ -10,8 +10,8 @@
 #include "DevsyncWorld.h"
 #include "PluginHostRecord.h"
 #include "TfrmFilesRapi.h"
+#include "standin/InputInjector.h"
 #include "vcl/AnsiString.h"
-#include "win/InputInjector.h"
 #include "win/user/Screen.h"
 
 using vcl::AnsiString;

@@ -16,11 +16,11 @@
 #include "NsisStack.h"
 #include "TaskRunner.h"
 #include "rapi/RapiServer.h"
-#include "win/MessageBoxScript.h"
+#include "standin/MessageBoxScript.h"
+#include "standin/text.h"
 #include "win/TempMachine.h"
 #include "win/commctrl.h"
 #include "win/rapi.h"
-#include "win/text.h"
 #include "win/user/Screen.h"
 #include "windows.h"
 

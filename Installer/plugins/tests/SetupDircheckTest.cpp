@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "NsisStack.h"
-#include "win/MessageBoxScript.h"
+#include "standin/MessageBoxScript.h"
 #include "win/TempMachine.h"
 #include "win/tlhelp32.h"
 #include "win/user/Screen.h"

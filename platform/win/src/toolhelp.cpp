@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "standin/path.h"
 #include "win/error.h"
 #include "win/handle.h"
-#include "win/path.h"
 #include "win/process.h"
 #include "win/tlhelp32.h"
 

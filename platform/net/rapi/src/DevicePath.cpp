@@ -3,9 +3,9 @@
 #include <system_error>
 #include <vector>
 
+#include "standin/text.h"
 #include "win/codepage.h"
 #include "win/error.h"
-#include "win/text.h"
 
 namespace rapi {
 

@@ -17,9 +17,9 @@
 
 #include "DevicePath.h"
 #include "RapiWire.h"
+#include "standin/text.h"
 #include "win/error.h"
 #include "win/fileapi.h"
-#include "win/text.h"
 
 namespace rapi {
 

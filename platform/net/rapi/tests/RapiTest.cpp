@@ -8,11 +8,11 @@
 #include <string>
 
 #include "rapi/RapiServer.h"
+#include "standin/text.h"
 #include "win/error.h"
 #include "win/heap.h"
 #include "win/rapi.h"
 #include "win/sync.h"
-#include "win/text.h"
 
 namespace {
 
