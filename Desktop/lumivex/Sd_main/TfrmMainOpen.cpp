@@ -184,6 +184,8 @@ TfrmChild* TfrmMain::CreateChild(const UnicodeString& name)
   auto* child = new TfrmChild(Application, regime);
   child->SetCaption(ExtractFileName(name));
   child->SetRefListContainer(refListContainer_);
+  // An MDI child is shown from the start.
+  child->Show();
   UpdateRibbon();
   if (TraceWindowCount() == 1) {
     EnableTraceControls(true);
