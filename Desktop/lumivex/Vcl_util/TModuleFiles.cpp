@@ -81,7 +81,8 @@ std::string Distance(double km)
 
 void ShowFileError(const UnicodeString& text, const UnicodeString& caption)
 {
-  MessageBoxW(nullptr, text.c_str(), caption.c_str(), MB_TASKMODAL | MB_ICONERROR | MB_OK);
+  // Owned by the active window, which takes the focus back afterwards.
+  MessageBoxW(GetActiveWindow(), text.c_str(), caption.c_str(), MB_TASKMODAL | MB_ICONERROR | MB_OK);
 }
 
 bool IsTemperatureTrace(const TSorData* data)

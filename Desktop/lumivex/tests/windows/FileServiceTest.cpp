@@ -11,11 +11,12 @@
 #include "TPdfSorExtractor.h"
 #include "TRef.h"
 #include "TRefList.h"
+#include "TStringResource.h"
+#include "TfrmSaveAsEx.h"
+#include "WindowsFixture.h"
 #include "reportgen/reportgen.h"
 #include "sor/SorDateTime.h"
 #include "sor/TSorBlockDataPoints.h"
-#include "TfrmSaveAsEx.h"
-#include "WindowsFixture.h"
 #include "sor/TSorBlockFixedParameters.h"
 #include "sor/TSorBlockSupplierParameters.h"
 #include "vcl/TApplication.h"
@@ -36,9 +37,15 @@ protected:
     WindowsTest::SetUp();
     MessageBoxScript::Reset();
     CommonDialogScript::Reset();
+    // The service's boxes take their texts from the table.
+    StringResource = new TStringResource();
+    for (const TBuiltinStrings& builtin : BuiltinStringTables)
+      StringResource->AddArray(builtin.Pairs, builtin.Count);
   }
   void TearDown() override
   {
+    delete StringResource;
+    StringResource = nullptr;
     win::ClearOsVersion();
     MessageBoxScript::Reset();
     CommonDialogScript::Reset();
@@ -92,10 +99,8 @@ TEST_F(FileService, TypeChangeKeepsTheExtensionInStep)
     const char16_t* expected;
   };
   const Case cases[] = {
-      {u"run1.sor", u".sor", u".sor.pdf", u"run1.sor.pdf"},
-      {u"run1.sor.pdf", u".sor.pdf", u".sor", u"run1.sor"},
-      {u"run1.txt", u".sor", u".sor.pdf", u"run1.txt"},
-      {u"a.sor.b.sor", u".sor", u".csv", u"a.sor.b.csv"},
+      {u"run1.sor", u".sor", u".sor.pdf", u"run1.sor.pdf"}, {u"run1.sor.pdf", u".sor.pdf", u".sor", u"run1.sor"},
+      {u"run1.txt", u".sor", u".sor.pdf", u"run1.txt"},     {u"a.sor.b.sor", u".sor", u".csv", u"a.sor.b.csv"},
       {u"RUN.SOR", u".sor", u".txt", u"RUN.SOR"},
   };
   for (const Case& c : cases)
@@ -324,12 +329,17 @@ TEST_F(FileService, PreviewTextOfATrace)
   trace.Data->SupplierParameters->MFID = "Span";
   trace.Data->SupplierParameters->OTDR = "4711";
   trace.Data->FixedParameters->NAV = 4096;
+  trace.Data->AveragingOverride = 0;
+  trace.Data->ZRVParameters->NASF = 16;
   const std::string text = AnsiString(TModuleFiles::PreviewText(&trace)).c_str();
   const std::string date = FormatDateTime(static_cast<int32_t>(trace.Data->FixedParameters->DTS)).c_str();
   EXPECT_EQ(text.substr(0, text.find('\n')), date);
-  EXPECT_NE(text.find("Span \xB9" "4711\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("Span \xB9"
+                      "4711\n"),
+            std::string::npos)
+      << text;
   EXPECT_NE(text.find("n=1.46"), std::string::npos) << text;
-  EXPECT_NE(text.find("Nav=4096\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("Nav=256\n"), std::string::npos) << text;
   EXPECT_NE(text.find("L1=0"), std::string::npos) << text;
   EXPECT_NE(text.find("Tp="), std::string::npos) << text;
   // A serial that is not a number above 0 gives the module's serial.
@@ -355,8 +365,11 @@ TEST_F(FileService, ReportTracesComeOutWithPlainNames)
   const struct {
     const char16_t* name;
     const char16_t* plain;
-  } names[] = {{u"C:\\Windows\\evil.sor", u"evil.sor"}, {u"..", u"trace.sor"}, {u"", u"trace.sor"},
-               {u"dir/", u"trace.sor"}, {u"\u0442\u0440\u0430\u0441\u0441\u0430.sor", u"\u0442\u0440\u0430\u0441\u0441\u0430.sor"}};
+  } names[] = {{u"C:\\Windows\\evil.sor", u"evil.sor"},
+               {u"..", u"trace.sor"},
+               {u"", u"trace.sor"},
+               {u"dir/", u"trace.sor"},
+               {u"\u0442\u0440\u0430\u0441\u0441\u0430.sor", u"\u0442\u0440\u0430\u0441\u0441\u0430.sor"}};
   for (const auto& n : names)
     EXPECT_EQ(TPdfSorExtractor::PlainFileName(n.name), UnicodeString(n.plain));
 }
@@ -369,9 +382,9 @@ TEST_F(FileService, HostileReportsFailWithoutAllocatingClaims)
     const char* bytes;
     const char* error;
   };
-  const Case cases[] = {{"share/empty.pdf", u"C:\\Lumivex\\share\\empty.pdf", "", "size has null size"},
-                        {"share/text.pdf", u"C:\\Lumivex\\share\\text.pdf", "just some text, no PDF here",
-                         "Can't parse pdf file"}};
+  const Case cases[] = {
+      {"share/empty.pdf", u"C:\\Lumivex\\share\\empty.pdf", "", "size has null size"},
+      {"share/text.pdf", u"C:\\Lumivex\\share\\text.pdf", "just some text, no PDF here", "Can't parse pdf file"}};
   for (const Case& c : cases) {
     Write(c.relative, c.bytes);
     TPdfSorExtractor extractor(c.path);
