@@ -1,5 +1,7 @@
 #include "TOpenPreviewDialog.h"
 
+#include <algorithm>
+
 TOpenPreviewDialog::TOpenPreviewDialog(TComponent* AOwner) : TOpenDialog(AOwner)
 {
   FPanel = new TPanel(this);
@@ -63,19 +65,63 @@ UnicodeString TOpenPreviewDialog::GetFileDescription() const { return FStaticTex
 
 void TOpenPreviewDialog::SetFileDescription(const UnicodeString& text) { FStaticText->SetCaption(text); }
 
+namespace {
+
+struct StandardControls {
+  HWND child;
+  HWND dialog;
+  LONG right;
+};
+
+BOOL CALLBACK FindRightEdge(HWND window, LPARAM data)
+{
+  auto* found = reinterpret_cast<StandardControls*>(data);
+  if (window == found->child || GetParent(window) != found->dialog ||
+      (GetWindowLongW(window, GWL_STYLE) & WS_VISIBLE) == 0)
+    return TRUE;
+  RECT r{};
+  GetWindowRect(window, &r);
+  MapWindowPoints(nullptr, found->dialog, reinterpret_cast<POINT*>(&r), 2);
+  found->right = std::max(found->right, r.right);
+  return TRUE;
+}
+
+}  // namespace
+
 void TOpenPreviewDialog::DoShow()
 {
   HWND child = Handle();
+  HWND dialog = GetParent(child);
+  // The strip goes right of the standard controls, the dialog grown to
+  // hold it and the child template stretched over the dialog.
+  StandardControls standard{child, dialog, 0};
+  EnumChildWindows(dialog, FindRightEdge, reinterpret_cast<LPARAM>(&standard));
+  RECT dialogClient{}, placed{};
+  GetClientRect(dialog, &dialogClient);
+  GetWindowRect(child, &placed);
+  MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&placed), 2);
+  const int stripWidth = 169 + 8;
+  const LONG wanted = standard.right + stripWidth;
+  if (dialogClient.right < wanted) {
+    RECT outer{};
+    GetWindowRect(dialog, &outer);
+    SetWindowPos(dialog, nullptr, 0, 0, outer.right - outer.left + wanted - dialogClient.right,
+                 outer.bottom - outer.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    GetClientRect(dialog, &dialogClient);
+  }
+  SetWindowPos(child, nullptr, 0, 0, dialogClient.right - placed.left, dialogClient.bottom - placed.top,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   RECT client{};
   GetClientRect(child, &client);
   TRect rect(client.left, client.top, client.right, client.bottom);
   if (HWND placeholder = GetDlgItem(child, PlaceholderId)) {
-    RECT standard{};
-    GetWindowRect(placeholder, &standard);
-    POINT corner{standard.right, standard.bottom};
+    RECT area{};
+    GetWindowRect(placeholder, &area);
+    POINT corner{area.right, area.bottom};
     ScreenToClient(child, &corner);
     rect.Left = corner.x;
   }
+  rect.Left = std::max<int>(rect.Left, standard.right - placed.left + 4);
   rect.Top += 4;
   FPanel->SetParentWindow(child);
   FPanel->SetBoundsRect(rect);
