@@ -51,7 +51,10 @@ protected:
       Write("etc_gui/ref_user.ini", preferences);
     main = new TfrmMain(Application);
     main->Show();
+    // The test program's own arguments are no trace files.
+    main->FileOpenTimer->SetEnabled(false);
     PumpMessages();
+    main->FileOpenTimer->SetEnabled(false);
   }
   std::vector<TfrmChild*> Windows() const
   {
