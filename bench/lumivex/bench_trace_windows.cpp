@@ -134,7 +134,8 @@ void BM_OpenReportOfEightTraces(benchmark::State& state)
   for (int i = 0; i < 8; ++i)
     traces.push_back({std::vector<unsigned char>(text.begin(), text.end()), "t" + std::to_string(i) + ".sor"});
   const auto pdf = desktop.root / "C" / "Lumivex" / "share" / "eight.sor.pdf";
-  const std::string failure = WritePdfReport(traces, true, "Z:" + std::string(REPORT_CAPTIONS), REPORT_FONT, pdf.string());
+  const std::string failure =
+      WritePdfReport(traces, true, "Z:" + std::string(REPORT_CAPTIONS), REPORT_FONT, pdf.string());
   if (!failure.empty()) {
     state.SkipWithError(failure.c_str());
     return;

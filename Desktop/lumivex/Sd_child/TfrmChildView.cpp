@@ -83,7 +83,7 @@ void TfrmChild::ApplyPreferences()
   RefBox->EventBar.Visible = p.ShowEventBar != 0;
   RefBox->Grid.HorLines.Visible = p.ShowGrid != 0;
   RefBox->Grid.VertLines.Visible = p.ShowGrid != 0;
-  RefBox->GridMarks = p.ShowGridMarks != 0;
+  RefBox->SetGridMarks(p.ShowGridMarks != 0);
   RefBox->MarkerMoveSpeedLo = p.MarkerSpeedLo * 0.01;
   RefBox->MarkerMoveSpeedHi = p.MarkerSpeedHi * 0.1;
   RefBox->MarkerAccelDelay = p.AccelDelay;

@@ -88,8 +88,11 @@ TEST_F(MainWindowTest, ShortcutsForwardedCommandLinesAndTheCloseOrder)
   TfrmMain* main = nullptr;
   Application->CreateForm(main);
   main->Show();
+  // The test program's own arguments are no trace files.
+  main->FileOpenTimer->SetEnabled(false);
   SetForegroundWindow(main->Handle());
   Pump();
+  main->FileOpenTimer->SetEnabled(false);
   EXPECT_EQ(main->Ribbon()->Tabs()->Count(), 10);
   EXPECT_EQ(main->Ribbon()->TabIndex(), TfrmMain::tabBatch);
 
