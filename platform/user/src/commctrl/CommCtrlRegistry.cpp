@@ -32,6 +32,7 @@ const CommonClass kClasses[] = {
     {ICC_LISTVIEW_CLASSES, WC_HEADERW, HeaderProc, CS_DBLCLKS},
     {ICC_TAB_CLASSES, WC_TABCONTROLW, TabControlProc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW},
     {ICC_TAB_CLASSES, TOOLTIPS_CLASSW, ToolTipProc, CS_SAVEBITS},
+    {ICC_LINK_CLASS, WC_LINK, SysLinkProc, CS_HREDRAW | CS_VREDRAW},
 };
 
 std::mutex& RegistryLock()
