@@ -188,8 +188,10 @@ int preview(const Options& options, const std::u16string& file)
   RECT frame = {0, 0, width, height};
   const DWORD style = WS_OVERLAPPEDWINDOW;
   AdjustWindowRectEx(&frame, style, FALSE, 0);
+  const size_t slash = file.find_last_of(u"\\/");
+  const std::u16string name = slash == std::u16string::npos ? file : file.substr(slash + 1);
   HWND host =
-      CreateWindowExW(0, wc.lpszClassName, (u"Preview - " + file).c_str(), style, 20, 20, frame.right - frame.left,
+      CreateWindowExW(0, wc.lpszClassName, (u"Preview - " + name).c_str(), style, 20, 20, frame.right - frame.left,
                       frame.bottom - frame.top, nullptr, nullptr, wc.hInstance, nullptr);
   ShowWindow(host, SW_SHOW);
   RECT client;

@@ -23,7 +23,7 @@ namespace {
 
 using dialogs::TemplateWriter;
 
-constexpr short kButtonW = 50, kButtonH = 14, kMargin = 7, kGap = 4;
+constexpr short kButtonW = 50, kButtonH = 14, kMargin = 7, kGap = 3;
 
 struct SheetPage {
   HPROPSHEETPAGE record = nullptr;
@@ -145,24 +145,31 @@ void Layout(HWND frame, SheetState* s, short pageCx, short pageCy)
     MapDialogRect(frame, &r);
     return r;
   };
-  const short tabH = 14;
-  RECT tab = pixels(kMargin, kMargin, static_cast<short>(pageCx + 2 * kGap), static_cast<short>(pageCy + tabH + kGap));
-  MoveWindow(s->tab, tab.left, tab.top, tab.right - tab.left, tab.bottom - tab.top, FALSE);
-  s->pageRect = pixels(kMargin + kGap, kMargin + tabH, pageCx, pageCy);
-  const short rowY = static_cast<short>(kMargin + pageCy + tabH + kGap + kMargin);
-  const short right = static_cast<short>(kMargin + pageCx + 2 * kGap);
-  const int ids[] = {ID_APPLY_NOW, IDCANCEL, IDOK};
-  short x = right;
-  for (int id : ids) {
-    HWND button = GetDlgItem(frame, id);
-    if (!button || !IsWindowVisible(button))
+  const RECT margin = pixels(0, 0, kMargin, kGap);
+  const RECT page = pixels(0, 0, pageCx, pageCy);
+  const int pageW = page.right, pageH = page.bottom;
+  const int gap = margin.bottom, edge = margin.right;
+  // The tabs take as many rows as their titles need at the page's width.
+  const int tabW = pageW + 2 * gap;
+  MoveWindow(s->tab, edge, edge, tabW, pageH + 200, FALSE);
+  RECT display{0, 0, tabW, pageH + 200};
+  SendMessageW(s->tab, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&display));
+  const int tabsH = display.top;
+  const int tabH = tabsH + pageH + 2 * gap;
+  MoveWindow(s->tab, edge, edge, tabW, tabH, FALSE);
+  s->pageRect = RECT{edge + gap, edge + tabsH + gap, edge + gap + pageW, edge + tabsH + gap + pageH};
+  const RECT button = pixels(0, 0, kButtonW, kButtonH);
+  const int rowY = edge + tabH + edge;
+  int x = edge + tabW;
+  for (int id : {ID_APPLY_NOW, IDCANCEL, IDOK}) {
+    HWND control = GetDlgItem(frame, id);
+    if (!control || !(GetWindowLongW(control, GWL_STYLE) & WS_VISIBLE))
       continue;
-    x = static_cast<short>(x - kButtonW);
-    RECT r = pixels(x, rowY, kButtonW, kButtonH);
-    MoveWindow(button, r.left, r.top, r.right - r.left, r.bottom - r.top, FALSE);
-    x = static_cast<short>(x - kGap);
+    x -= button.right;
+    MoveWindow(control, x, rowY, button.right, button.bottom, FALSE);
+    x -= gap;
   }
-  RECT client = pixels(0, 0, static_cast<short>(right + kMargin), static_cast<short>(rowY + kButtonH + kMargin));
+  RECT client{0, 0, edge + tabW + edge, rowY + button.bottom + edge};
   AdjustWindowRectEx(&client, static_cast<DWORD>(GetWindowLongW(frame, GWL_STYLE)), FALSE,
                      static_cast<DWORD>(GetWindowLongW(frame, GWL_EXSTYLE)));
   const int w = client.right - client.left, h = client.bottom - client.top;
@@ -182,8 +189,9 @@ BOOL InitFrame(HWND frame, const StartData* start)
   SetWindowLongPtrW(frame, DWLP_USER, reinterpret_cast<LONG_PTR>(s));
   INITCOMMONCONTROLSEX icc{sizeof(INITCOMMONCONTROLSEX), ICC_TAB_CLASSES | ICC_LINK_CLASS};
   InitCommonControlsEx(&icc);
-  s->tab = CreateWindowExW(0, WC_TABCONTROLW, u"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_TABSTOP, 0, 0, 10, 10,
-                           frame, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(IDC_PROPSHEET_TAB)), nullptr, nullptr);
+  s->tab = CreateWindowExW(0, WC_TABCONTROLW, u"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_TABSTOP | TCS_MULTILINE,
+                           0, 0, 10, 10, frame, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(IDC_PROPSHEET_TAB)),
+                           nullptr, nullptr);
   SendMessageW(s->tab, WM_SETFONT, SendMessageW(frame, WM_GETFONT, 0, 0), FALSE);
   SetWindowPos(s->tab, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   short pageCx = 0, pageCy = 0;
