@@ -216,6 +216,9 @@ int propsheet(const Options& options, const std::vector<std::u16string>& files)
           else
             ok = false;
         }
+      }
+      // A scripted window ends when its script does (what Apply wrote stays).
+      if (!options.output.empty() || !options.sets.empty() || !options.picks.empty() || options.apply) {
         PropSheet_PressButton(frame, PSBTN_CANCEL);
         pumpMessages();
       }

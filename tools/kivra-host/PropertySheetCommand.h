@@ -1,7 +1,7 @@
 // The Properties window of selected trace files: the pages the property
 // sheet handlers add, in a property sheet. Edits and Apply can be scripted
-// and every page saved as PNG; without a picture to write the window stays
-// until the user closes it.
+// and every page saved as PNG; a scripted window closes when its script is
+// done, one without a script stays until the user closes it.
 #pragma once
 
 #include <string>
