@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -77,11 +78,18 @@ HBITMAP ThumbnailDrawer::takeBitmap()
 
 HBITMAP ThumbnailDrawer::draw(const ZrvSorData* trace)
 {
-  HDC screen = GetDC(nullptr);
-  HDC dc = CreateCompatibleDC(screen);
+  // One display context for the process: asking the window system for the
+  // screen's context composes the whole screen, many times the picture's
+  // own cost.
+  static std::mutex screenLock;
+  static HDC screen = CreateDCW(u"DISPLAY", nullptr, nullptr, nullptr);
+  HDC dc = nullptr;
   deleteBitmap();
-  m_Bitmap = CreateCompatibleBitmap(screen, m_Width, m_Height);
-  ReleaseDC(nullptr, screen);
+  {
+    std::lock_guard guard(screenLock);
+    dc = CreateCompatibleDC(screen);
+    m_Bitmap = CreateCompatibleBitmap(screen, m_Width, m_Height);
+  }
   HGDIOBJ previous = SelectObject(dc, m_Bitmap);
   drawBackground(dc);
   if (trace) {
