@@ -5,6 +5,7 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "Kivra/ActivationScope.h"
 #include "Kivra/KivraMaker.h"
 #include "Kivra/KivraModule.h"
 #include "common/sor/sorproperties.h"
@@ -92,6 +93,7 @@ void PreviewPane::setParent(HWND parent)
 void PreviewPane::create()
 {
   destroy();
+  ActivationScope activation;
   LPCWSTR className = registerPreviewPaneClass();
   m_Window = CreateWindowExW(0, className, u"", WS_CHILD, m_Rect.left, m_Rect.top, width(), height(), m_Parent, nullptr,
                              kivraModuleHandle(), nullptr);

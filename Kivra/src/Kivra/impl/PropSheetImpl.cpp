@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "Kivra/ActivationScope.h"
 #include "Kivra/KivraMaker.h"
 #include "Kivra/KivraModule.h"
 #include "Kivra/KivraShellExt.h"
@@ -58,7 +59,7 @@ HPROPSHEETPAGE addPropertyPage(LPFNSVADDPROPSHEETPAGE addPage, LPARAM lParam, ui
   ++dialog->m_PageCount;
   PROPSHEETPAGEW psp = {};
   psp.dwSize = sizeof psp;
-  psp.dwFlags = PSP_USETITLE | PSP_USEREFPARENT | PSP_USECALLBACK;
+  psp.dwFlags = PSP_USETITLE | PSP_USEREFPARENT | PSP_USECALLBACK | PSP_USEFUSIONCONTEXT;
   psp.hInstance = kivraModuleHandle();
   psp.pszTemplate = MAKEINTRESOURCEW(templateId);
   psp.pszTitle = title;
@@ -66,8 +67,13 @@ HPROPSHEETPAGE addPropertyPage(LPFNSVADDPROPSHEETPAGE addPage, LPARAM lParam, ui
   psp.lParam = reinterpret_cast<LPARAM>(reference);
   psp.pfnCallback = propertyPageCallback;
   psp.pcRefParent = &_AtlModule.m_PageCount;
+  psp.hActCtx = kivraActivationContext();
   const PageFunctions& functions = pageFunctions();
-  HPROPSHEETPAGE page = functions.create ? functions.create(&psp) : nullptr;
+  HPROPSHEETPAGE page = nullptr;
+  if (functions.create) {
+    ActivationScope activation;
+    page = functions.create(&psp);
+  }
   if (page && !addPage(page, lParam)) {
     functions.destroy(page);  // releases the record through the callback
     return nullptr;

@@ -10,6 +10,7 @@
 #include "dialogs/DialogInfo.h"
 #include "dialogs/DialogTemplateReader.h"
 #include "dialogs/TemplateWriter.h"
+#include "win/actctx.h"
 #include "win/commctrl.h"
 #include "win/prsht.h"
 
@@ -73,8 +74,14 @@ HWND MakePage(HWND frame, SheetState* s, SheetPage& page)
             WS_CHILD | DS_CONTROL;
   t.x = 0;
   t.y = 0;
+  // A page made in its library's activation context, when it names one.
+  ULONG_PTR cookie = 0;
+  const bool activated = (page.record->psp.dwFlags & PSP_USEFUSIONCONTEXT) && page.record->psp.hActCtx &&
+                         ActivateActCtx(page.record->psp.hActCtx, &cookie);
   page.window = dialogs::CreateFromTemplate(page.record->psp.hInstance, t, frame, page.record->psp.pfnDlgProc,
                                             reinterpret_cast<LPARAM>(&page.record->psp), false);
+  if (activated)
+    DeactivateActCtx(0, cookie);
   if (!page.window)
     return nullptr;
   if (page.record->psp.dwFlags & PSP_USECALLBACK && page.record->psp.pfnCallback)
