@@ -28,6 +28,13 @@ GLYPHS = {
     'N': ["10001", "11001", "10101", "10011", "10001", "10001", "10001"],
     'T': ["11111", "00100", "00100", "00100", "00100", "00100", "00100"],
     'R': ["11110", "10001", "10001", "11110", "10100", "10010", "10001"],
+    'D': ["11110", "10001", "10001", "10001", "10001", "10001", "11110"],
+    'L': ["10000", "10000", "10000", "10000", "10000", "10000", "11111"],
+    'M': ["10001", "11011", "10101", "10101", "10001", "10001", "10001"],
+    'U': ["10001", "10001", "10001", "10001", "10001", "10001", "01110"],
+    'V': ["10001", "10001", "10001", "10001", "10001", "01010", "00100"],
+    'P': ["11110", "10001", "10001", "11110", "10000", "10000", "10000"],
+    'Y': ["10001", "10001", "01010", "00100", "00100", "00100", "00100"],
     ' ': ["00000"] * 7,
 }
 
@@ -108,6 +115,13 @@ def text_picture(label):
     return px
 
 
+def c_key():
+    """The hardware C key of the hint lines: a small key face with a C."""
+    px = rounded_key(14, 11, (250, 250, 250), (200, 200, 200), (90, 90, 90))
+    text(px, 'C', 5, 2, (0, 0, 0))
+    return px
+
+
 def plug():
     px = canvas(6, 14, (212, 208, 200))
     for y in range(0, 4):
@@ -150,8 +164,10 @@ def main(folder):
     write_bmp(out('plug.bmp'), 6, 14, plug(), 24)
     write_bmp(out('empty_hint.bmp'), 30, 14, empty_hint(), 24)
     write_bmp(out('close_cross.bmp'), 10, 10, close_cross(), 24)
-    for label in ('OK', 'ESC'):
-        write_bmp(out('text_%s.bmp' % label.lower()), 78, 25, text_picture(label), 32)
+    for label in ('OK', 'ESC', 'DELETE', 'NORMAL', 'AUTO', 'CANCEL', 'SAVE', 'APPLY', 'RESET', 'NAME',
+                  'TPL 1', 'TPL 2', 'TPL 3'):
+        write_bmp(out('text_%s.bmp' % label.lower().replace(' ', '')), 78, 25, text_picture(label), 32)
+    write_bmp(out('c_key.bmp'), 14, 11, c_key(), 24)
 
 
 if __name__ == '__main__':
