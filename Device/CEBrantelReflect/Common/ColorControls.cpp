@@ -20,10 +20,7 @@ void DrawPushFrame(CDC& dc, CRect rect, bool pushed)
   dc.DrawFrameControl(&rect, DFC_BUTTON, DFCS_BUTTONPUSH | (pushed ? DFCS_PUSHED : 0));
 }
 
-void ShrinkByEdge(CRect& rect)
-{
-  rect.DeflateRect(::GetSystemMetrics(SM_CXEDGE), ::GetSystemMetrics(SM_CYEDGE));
-}
+void ShrinkByEdge(CRect& rect) { rect.DeflateRect(::GetSystemMetrics(SM_CXEDGE), ::GetSystemMetrics(SM_CYEDGE)); }
 
 void DrawOnePixelFrame(CDC& dc, const CRect& rect, COLORREF color)
 {

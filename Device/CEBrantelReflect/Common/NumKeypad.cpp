@@ -317,7 +317,7 @@ void CNumKeypad::OnOK()
     return;
   }
   CString message;
-  message.Format(u"%s %.*lf - %.*lf.", LoadResourceString(IDS_VALUE_RANGE).GetString(), static_cast<int>(digits),
-                 lower, static_cast<int>(digits), upper);
+  message.Format(u"%s %.*lf - %.*lf.", LoadResourceString(IDS_VALUE_RANGE).GetString(), static_cast<int>(digits), lower,
+                 static_cast<int>(digits), upper);
   ShowMessageText(message, this);
 }

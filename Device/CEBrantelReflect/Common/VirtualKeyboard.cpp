@@ -127,8 +127,10 @@ BOOL CVirtualKeyboard::OnInitDialog()
   shift = false;
   capsLock = false;
   SetLayout(localLayout);
-  ShowInitialText();
+  // Normal naming before the text arrives: the preview of the initial text
+  // must not look for numbered files in a folder that may not exist yet.
   SelectNormalNaming();
+  ShowInitialText();
   for (int column = 0; column < kColumns; ++column)
     for (int row = 0; row < kRows; ++row)
       if (CVirtualKeyboardButton* key = GetKey(column, row))
@@ -194,22 +196,21 @@ void CVirtualKeyboard::SetLayout(bool local)
       GetKey(column, row)->SetWindowText(CString(layout[next++]));
     }
   if (fileMode)
-    SetFileModeKeys();
+    SetFileModeKeys(useLocal);
 }
 
-// Characters a file name cannot or should not carry stay off.
-void CVirtualKeyboard::SetFileModeKeys()
+// Characters a file name cannot or should not carry stay off. The keys
+// that hold letters in one layout and punctuation in the other follow the
+// layout shown, so a switch never leaves letters untypeable.
+void CVirtualKeyboard::SetFileModeKeys(bool localShown)
 {
-  const auto keep = [](CVirtualKeyboardButton* key, bool enabled) {
-    SetKeyEnabledOnChange(key, key->IsKeyEnabled() != FALSE && enabled);
-  };
-  keep(GetKey(10, 0), false);
-  keep(GetKey(0, 4), false);
-  keep(GetKey(1, 4), false);
+  SetKeyEnabledOnChange(GetKey(10, 0), false);
+  SetKeyEnabledOnChange(GetKey(0, 4), false);
+  SetKeyEnabledOnChange(GetKey(1, 4), false);
   for (auto [column, row] : {std::pair{7, 3}, {8, 3}, {9, 2}, {10, 2}})
-    keep(GetKey(column, row), localLayout);
+    SetKeyEnabledOnChange(GetKey(column, row), localShown);
   for (auto [column, row] : {std::pair{9, 3}, {10, 3}})
-    keep(GetKey(column, row), !localLayout);
+    SetKeyEnabledOnChange(GetKey(column, row), !localShown);
 }
 
 void CVirtualKeyboard::BuildFocusGraph()

@@ -99,7 +99,7 @@ private:
   void OnKeyClicked(UINT id);
   void ToggleLanguage();
   void SetLayout(bool local);
-  void SetFileModeKeys();
+  void SetFileModeKeys(bool localShown);
   void SelectNormalNaming();
   void BuildFocusGraph();
   void ArrangeTextAndPreview();
