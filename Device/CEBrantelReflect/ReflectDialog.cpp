@@ -20,11 +20,10 @@ void CReflectDialog::UpdateCaption()
 
 BOOL CReflectDialog::PreTranslateMessage(MSG* pMsg)
 {
-  if (CBaseDialog::PreTranslateMessage(pMsg))
-    return TRUE;
+  const BOOL handled = CBaseDialog::PreTranslateMessage(pMsg);
   if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_F9) {
     EndDialog(IDCANCEL);
     return TRUE;
   }
-  return FALSE;
+  return handled;
 }

@@ -21,8 +21,8 @@ protected:
   void SetUp() override
   {
     ToolkitTest::SetUp();
-    ASSERT_TRUE(parent_.CreateEx(0, u"Static", u"", WS_POPUP | WS_VISIBLE | SS_NOTIFY, CRect(0, 0, 240, 120),
-                                 nullptr, 0));
+    ASSERT_TRUE(
+        parent_.CreateEx(0, u"Static", u"", WS_POPUP | WS_VISIBLE | SS_NOTIFY, CRect(0, 0, 240, 120), nullptr, 0));
     parent_.SetFont(CFont::FromHandle(static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT))));
   }
   void TearDown() override
@@ -122,11 +122,8 @@ TEST_F(ColorControlsTest, SetButtonFillFollowsFocusHighlightAndTheNoFocusFlag)
     bool filled;
   };
   const Case cases[] = {
-      {0, false, false, false},
-      {ODS_FOCUS, false, false, true},
-      {ODS_FOCUS, true, false, false},
-      {ODS_FOCUS, true, true, true},
-      {0, false, true, true},
+      {0, false, false, false},      {ODS_FOCUS, false, false, true}, {ODS_FOCUS, true, false, false},
+      {ODS_FOCUS, true, true, true}, {0, false, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "state " << c.state << " noFocus " << c.noFocusHighlight << " lit "

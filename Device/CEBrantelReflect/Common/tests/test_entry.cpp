@@ -229,7 +229,10 @@ TEST_F(EntryTest, NumericEditClampsAndShowsItsForm)
     const char16_t* shown;
   };
   const Case cases[] = {
-      {150, false, 100, u"100.0"}, {-3, false, 0, u"0.0"}, {42.25, false, 42.25, u"42.2"}, {7, true, 7, u"007.0"},
+      {150, false, 100, u"100.0"},
+      {-3, false, 0, u"0.0"},
+      {42.25, false, 42.25, u"42.2"},
+      {7, true, 7, u"007.0"},
   };
   for (const Case& c : cases) {
     edit.SetFixedWidth(c.fixedWidth);
@@ -324,13 +327,26 @@ TEST_F(EntryTest, KeypadKeySequences)
        u"-4",
        false,
        IDC_KEYPAD_0 + 4},
-      {"the sign key", -10, 10, 0, 3, {kSel, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, kSel}, u"-3", false,
-       IDC_KEYPAD_SIGN},
-      {"steps in value mode stop at the limits", 1, 2, 2, 2, {VK_UP, VK_RIGHT, VK_DOWN, VK_LEFT}, u"1.98", true,
+      {"the sign key", -10, 10, 0, 3, {kSel, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, kSel}, u"-3", false, IDC_KEYPAD_SIGN},
+      {"steps in value mode stop at the limits",
+       1,
+       2,
+       2,
+       2,
+       {VK_UP, VK_RIGHT, VK_DOWN, VK_LEFT},
+       u"1.98",
+       true,
        IDC_KEYPAD_VALUE},
       {"up from erase returns to the value", 0, 10, 1, 5, {kSel, VK_UP, VK_UP}, u"5.1", true, IDC_KEYPAD_VALUE},
-      {"edges of the key grid stay", 0, 10, 0, 5, {kSel, VK_LEFT, VK_RIGHT, VK_DOWN, VK_LEFT, VK_DOWN, VK_DOWN,
-       VK_LEFT, VK_DOWN}, u"5", false, IDC_KEYPAD_SIGN},
+      {"edges of the key grid stay",
+       0,
+       10,
+       0,
+       5,
+       {kSel, VK_LEFT, VK_RIGHT, VK_DOWN, VK_LEFT, VK_DOWN, VK_DOWN, VK_LEFT, VK_DOWN},
+       u"5",
+       false,
+       IDC_KEYPAD_SIGN},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
