@@ -109,8 +109,8 @@ TEST_F(Naming, ThePreviewAddsTheDelimiterTheWavelengthPlaceholderAndTheExtension
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.delimiter << " " << c.placeholder);
     appConfig_->SetTemplateDelimeterNum(c.delimiter);
-    CScriptedBrantelKeyboard keyboard(FileNameParameters(u"\\Data", u"sor", {}, c.placeholder), 0, CString(),
-                                      CString(), nullptr);
+    CScriptedBrantelKeyboard keyboard(FileNameParameters(u"\\Data", u"sor", {}, c.placeholder), 0, CString(), CString(),
+                                      nullptr);
     CString preview;
     keyboard.steps.push_back([&] {
       keyboard.SetDlgItemText(IDC_VK_TEXT, u"abc");
@@ -204,8 +204,7 @@ TEST_F(Naming, AnEnglishLibraryKeepsTheLatinLayoutWhateverIsStored)
 
 TEST_F(Naming, AFileNameKeyboardNeedsItsParameters)
 {
-  EXPECT_EQ(ExpectFatal([] { ShowFileNameKeyboard(FileNameParameters(), CString(), CString(), nullptr); })
-                .expression,
+  EXPECT_EQ(ExpectFatal([] { ShowFileNameKeyboard(FileNameParameters(), CString(), CString(), nullptr); }).expression,
             "FileNameParameters should be properly initialized");
 }
 
@@ -343,9 +342,9 @@ TEST_F(TemplateEditor, ArrowsWalkEditsBoxesAndTheSpin)
     };
   };
   Run(dialog, {[&] {
-                 expected = {dialog.PartEdit(tpJobID).m_hWnd,  dialog.FileBox(0).m_hWnd,
-                             dialog.FolderBox(0).m_hWnd,       dialog.RowSpin().m_hWnd,
-                             dialog.FileBox(0).m_hWnd,         dialog.PartEdit(tpJobID).m_hWnd,
+                 expected = {dialog.PartEdit(tpJobID).m_hWnd,   dialog.FileBox(0).m_hWnd,
+                             dialog.FolderBox(0).m_hWnd,        dialog.RowSpin().m_hWnd,
+                             dialog.FileBox(0).m_hWnd,          dialog.PartEdit(tpJobID).m_hWnd,
                              dialog.PartEdit(tpCableID).m_hWnd, dialog.PartEdit(tpCableID).m_hWnd};
                },
                step(VK_RIGHT), step(VK_RIGHT), step(VK_RIGHT), step(VK_RIGHT), step(VK_LEFT), step(VK_DOWN),
@@ -459,11 +458,11 @@ TEST_F(TemplateEditor, SampleValuesComeFromTheEngineOrTheTrace)
   for (bool settings : {true, false}) {
     CScriptedNameDialog dialog(nullptr, &*appConfig_, settings);
     Run(dialog, {[&] {
-      dialog.PartEdit(tpPulsewidth).GetWindowText(pulse);
-      dialog.PartEdit(tpDeviceNum).GetWindowText(device);
-      if (settings)
-        SaveWindowPicture(dialog.m_hWnd, "template-settings.png");
-    }});
+          dialog.PartEdit(tpPulsewidth).GetWindowText(pulse);
+          dialog.PartEdit(tpDeviceNum).GetWindowText(device);
+          if (settings)
+            SaveWindowPicture(dialog.m_hWnd, "template-settings.png");
+        }});
     EXPECT_EQ(pulse, CString(settings ? u"30 ns" : u"300 ns"));
     EXPECT_EQ(device, CString(u"0042"));
   }

@@ -34,9 +34,9 @@ TEST_F(KeyboardTest, AnEnglishLibraryShowsTheLatinLayoutInLowerCaseAndALockedLan
       int column, row;
       const char16_t* caption;
     };
-    const Key keys[] = {{0, 0, u"1"}, {9, 0, u"0"}, {10, 0, u"-"}, {0, 1, u"q"}, {10, 1, u"["}, {11, 1, u"]"},
-                        {0, 2, u"a"}, {9, 2, u";"}, {10, 2, u"'"}, {11, 2, u"_"}, {0, 3, u"z"}, {7, 3, u","},
-                        {8, 3, u"."}, {9, 3, u"="}, {10, 3, u"+"}, {0, 4, u"("}, {1, 4, u")"}, {2, 4, u""}};
+    const Key keys[] = {{0, 0, u"1"}, {9, 0, u"0"}, {10, 0, u"-"}, {0, 1, u"q"},  {10, 1, u"["}, {11, 1, u"]"},
+                        {0, 2, u"a"}, {9, 2, u";"}, {10, 2, u"'"}, {11, 2, u"_"}, {0, 3, u"z"},  {7, 3, u","},
+                        {8, 3, u"."}, {9, 3, u"="}, {10, 3, u"+"}, {0, 4, u"("},  {1, 4, u")"},  {2, 4, u""}};
     for (const Key& k : keys)
       EXPECT_EQ(Caption(keyboard.GetKey(k.column, k.row)), CString(k.caption)) << k.column << "," << k.row;
     CVirtualKeyboardButton* language = keyboard.GetKey(3, 4);
@@ -63,9 +63,7 @@ KeyboardRun RunKeys(CScriptedKeyboard& keyboard, const std::vector<BYTE>& keys)
   KeyboardRun run;
   win::user::InputInjector input;
   for (BYTE key : keys)
-    keyboard.steps.push_back([&, key] {
-      input.Key(key);
-    });
+    keyboard.steps.push_back([&, key] { input.Key(key); });
   keyboard.steps.push_back([&] {
     run.texts.push_back(keyboard.GetText());
     keyboard.EndDialog(IDABORT);
@@ -149,9 +147,8 @@ TEST_F(KeyboardTest, FileModeDisablesThePunctuationOfFileNames)
       bool enabled;
     };
     // Latin layout: "-", "(", ")", ",", ".", ";", "'" off; "=" and "+" on.
-    const Key keys[] = {{10, 0, false}, {0, 4, false}, {1, 4, false}, {7, 3, false}, {8, 3, false},
-                        {9, 2, false},  {10, 2, false}, {9, 3, true},  {10, 3, true}, {11, 2, true},
-                        {0, 1, true},   {2, 4, true}};
+    const Key keys[] = {{10, 0, false}, {0, 4, false}, {1, 4, false}, {7, 3, false}, {8, 3, false}, {9, 2, false},
+                        {10, 2, false}, {9, 3, true},  {10, 3, true}, {11, 2, true}, {0, 1, true},  {2, 4, true}};
     for (const Key& k : keys)
       EXPECT_EQ(keyboard.GetKey(k.column, k.row)->IsKeyEnabled() != FALSE, k.enabled) << k.column << "," << k.row;
     SaveWindowPicture(keyboard.m_hWnd, "keyboard-file-mode.png");
@@ -206,8 +203,7 @@ TEST_F(KeyboardTest, FileNameParametersMustNameAFolderAndAnExtension)
 {
   EXPECT_EQ(ExpectFatal([] { FileNameParameters(u"", u"sor", {}, false); }).expression,
             "targetDirectory.GetLength() > 0");
-  EXPECT_EQ(ExpectFatal([] { FileNameParameters(u"\\Data", u"", {}, false); }).expression,
-            "extension.GetLength() > 0");
+  EXPECT_EQ(ExpectFatal([] { FileNameParameters(u"\\Data", u"", {}, false); }).expression, "extension.GetLength() > 0");
   const FileNameParameters parameters = SorFile();
   EXPECT_TRUE(parameters.initialized);
   ASSERT_EQ(parameters.presetNames.size(), 2u);
