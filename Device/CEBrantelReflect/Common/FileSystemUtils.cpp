@@ -68,7 +68,10 @@ bool CFileSystemUtils::IsDotEntry(const char16_t* name)
   return name[0] == u'.' && (name[1] == 0 || (name[1] == u'.' && name[2] == 0));
 }
 
-bool CFileSystemUtils::IsExistsError(DWORD error) { return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS; }
+bool CFileSystemUtils::IsExistsError(DWORD error)
+{
+  return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
+}
 
 DiskSpace CFileSystemUtils::QueryDiskSpace(const CString& path)
 {

@@ -14,8 +14,8 @@
 #include "WindowsPathUtils.h"
 #include "win/TempMachine.h"
 #include "win/fileapi.h"
-#include "win/volumespace.h"
 #include "win/registry.h"
+#include "win/volumespace.h"
 
 namespace {
 
@@ -149,7 +149,12 @@ TEST_F(FileSystemTest, CopyingTreesAsTable)
     std::vector<std::pair<std::string, std::string>> after;  // path, bytes ("" = missing)
   };
   const Case cases[] = {
-      {"a tree", {{"src/t/a", "1"}, {"src/t/s/b", "2"}}, u"\\src\\t", u"\\dst", kAlwaysPair, true,
+      {"a tree",
+       {{"src/t/a", "1"}, {"src/t/s/b", "2"}},
+       u"\\src\\t",
+       u"\\dst",
+       kAlwaysPair,
+       true,
        {{"dst/t/a", "1"}, {"dst/t/s/b", "2"}}},
       {"merged into a folder of the same name",
        {{"src/t/a", "new"}, {"dst/t/keep", "k"}},
@@ -180,7 +185,12 @@ TEST_F(FileSystemTest, CopyingTreesAsTable)
        kAlwaysPair,
        false,
        {{"src/t/sub/t", ""}}},
-      {"into the folder that holds it", {{"src/t/a", "1"}}, u"\\src\\t", u"\\src", kAlwaysPair, false,
+      {"into the folder that holds it",
+       {{"src/t/a", "1"}},
+       u"\\src\\t",
+       u"\\src",
+       kAlwaysPair,
+       false,
        {{"src/t/a", "1"}}},
       {"a missing source", {}, u"\\src\\none", u"\\dst", kAlwaysPair, false, {{"dst/none", ""}}},
   };
@@ -259,10 +269,16 @@ TEST_F(FileSystemTest, HandleGuardReleasesOnceAndIgnoresTheEmptyHandles)
   Folder("g");
   WIN32_FIND_DATAW data{};
   HANDLE search = FindFirstFileW(u"\\g\\*", &data);
-  { FindHandleGuard guard(search); }
+  {
+    FindHandleGuard guard(search);
+  }
   EXPECT_FALSE(FindClose(search)) << "already closed";
-  { FindHandleGuard empty(INVALID_HANDLE_VALUE); }
-  { FindHandleGuard null(nullptr); }
+  {
+    FindHandleGuard empty(INVALID_HANDLE_VALUE);
+  }
+  {
+    FindHandleGuard null(nullptr);
+  }
 }
 
 // --- storage roots ---
