@@ -25,10 +25,7 @@ private:
   CWnd* wnd_;
 };
 
-bool IsDotEntry(const char16_t* name)
-{
-  return name[0] == u'.' && (name[1] == 0 || (name[1] == u'.' && name[2] == 0));
-}
+bool IsDotEntry(const char16_t* name) { return name[0] == u'.' && (name[1] == 0 || (name[1] == u'.' && name[2] == 0)); }
 
 // Each real entry of the search, with the directory flag.
 template <typename Visit>
@@ -131,8 +128,7 @@ CString CFileSystemTreeCtrl::GetPathForNode(HTREEITEM item) const
   return CWindowsPathUtils::RemoveTrailingSeparator(CWindowsPathUtils::NormalizeSeparators(path));
 }
 
-HTREEITEM CFileSystemTreeCtrl::FindChildByComponents(HTREEITEM parentItem,
-                                                     const std::vector<CString>& components) const
+HTREEITEM CFileSystemTreeCtrl::FindChildByComponents(HTREEITEM parentItem, const std::vector<CString>& components) const
 {
   FATAL_ASSERT(parentItem);
   HTREEITEM current = parentItem;

@@ -7,9 +7,11 @@
 #include <optional>
 #include <vector>
 
+#include "BrantelFileSystemTreeCtrl.h"
 #include "FileSystemTreeCtrl.h"
 #include "ToolkitTestSupport.h"
 #include "TreeCtrlUtils.h"
+#include "win/InputInjector.h"
 #include "win/TempMachine.h"
 
 namespace {
@@ -37,8 +39,7 @@ protected:
         selectedFiles.push_back(notify->path);
         extensions.push_back(notify->extension);
       }
-      if (code == FileSelectedNotify::kCode || header->code == TVN_SELCHANGED ||
-          header->code == TVN_ITEMEXPANDING)
+      if (code == FileSelectedNotify::kCode || header->code == TVN_SELCHANGED || header->code == TVN_ITEMEXPANDING)
         codes.push_back(code);
     }
     return result;
@@ -201,7 +202,8 @@ TEST_F(TreeTest, VanishedFoldersAndCardsAreShownAsTheyAreNow)
   EXPECT_EQ(tree_.GetNodeForPath(u"\\Hard Disk\\Data\\old"), nullptr) << "its item is gone";
   // The card is taken out: its root moves to the end in its unavailable form.
   fs::remove_all(machine_->Root() / "Removable Disk");
-  tree_.SetRoots({RootDescriptor(2, 2, u"\\Removable Disk", 3, u"no card"), RootDescriptor(1, 1, u"\\Hard Disk", 3, u"")});
+  tree_.SetRoots(
+      {RootDescriptor(2, 2, u"\\Removable Disk", 3, u"no card"), RootDescriptor(1, 1, u"\\Hard Disk", 3, u"")});
   Folder("Removable Disk");
   tree_.SetRoots(tree_.GetRoots());
   fs::remove_all(machine_->Root() / "Removable Disk");
@@ -282,6 +284,135 @@ TEST_F(TreeTest, LeftAndRightScrollSidewaysOnItemsWithoutChildren)
   // On a folder with children, Left and Right are the tree's.
   tree_.SelectItem(GetTreeItemByIndex(tree_, 0));
   EXPECT_FALSE(tree_.PreTranslateMessage(&right));
+}
+
+// --- the instrument's trees ---
+
+class InstrumentTreeTest : public TreeTest {
+protected:
+  // A plain tree window of the host, bound to the control as a dialog binds it.
+  template <typename Tree>
+  void Bind(Tree& tree)
+  {
+    HWND window = ::CreateWindowExW(0, WC_TREEVIEWW, u"", WS_CHILD | WS_VISIBLE | TVS_HASBUTTONS, 0, 0, 300, 200,
+                                    host_.m_hWnd, reinterpret_cast<HMENU>(78), nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    tree.SetFlashRootPath(u"\\Hard Disk\\Data");
+    tree.SetRemovableRootPath(u"\\Removable Disk");
+    ASSERT_TRUE(tree.SubclassWindow(window));
+  }
+};
+
+TEST_F(InstrumentTreeTest, TheTwoStorageRootsWithTheirImagesAndCheckBoxesOnlyOnTheMultiTree)
+{
+  Folder("Hard Disk/Data/2024");
+  File("Hard Disk/Data/a.sor");
+  File("Hard Disk/Data/b.sor.pdf");
+  File("Hard Disk/Data/c.txt");
+  CBrantelFileSystemTreeCtrl plain;
+  Bind(plain);
+  EXPECT_EQ(plain.GetStyle() & TVS_CHECKBOXES, 0u);
+  plain.SetFileExtensions({u"sor.pdf", u"sor"});
+  HTREEITEM data = GetTreeItemByIndex(plain, 0);
+  HTREEITEM card = GetTreeItemByIndex(plain, 1);
+  EXPECT_EQ(plain.GetItemText(data), CString(u"\\Hard Disk\\Data"));
+  int image = -1;
+  int selected = -1;
+  plain.GetItemImage(card, image, selected);
+  EXPECT_EQ(image, 2);
+  plain.GetItemImage(plain.GetChildItem(card), image, selected);
+  EXPECT_EQ(image, 4);
+  EXPECT_EQ(plain.GetItemText(plain.GetChildItem(card)), CString(u"Removable disk is not connected"));
+  EXPECT_EQ(plain.GetImageList(TVSIL_NORMAL)->GetImageCount(), 5);
+  plain.Expand(data, TVE_EXPAND);
+  std::vector<CString> names;
+  for (HTREEITEM child = plain.GetChildItem(data); child != nullptr; child = plain.GetNextSiblingItem(child))
+    names.push_back(plain.GetItemText(child));
+  // The patterns' order: "*.sor.pdf" first here, then "*.sor".
+  EXPECT_EQ(names, Texts({u"2024", u"b.sor.pdf", u"a.sor"}));
+  plain.GetItemImage(plain.GetNodeForPath(u"\\Hard Disk\\Data\\a.sor"), image, selected);
+  EXPECT_EQ(image, 3);
+  SaveWindowPicture(host_.m_hWnd, "tree-instrument.png");
+  plain.DestroyWindow();
+
+  CMultiFileSystemTreeCtrl multi;
+  Bind(multi);
+  EXPECT_NE(multi.GetStyle() & TVS_CHECKBOXES, 0u);
+  multi.DestroyWindow();
+}
+
+TEST_F(InstrumentTreeTest, TicksAreFoundAndClearedInCollapsedFoldersToo)
+{
+  Folder("Hard Disk/Data/2024");
+  File("Hard Disk/Data/2024/deep.sor");
+  File("Hard Disk/Data/a.sor");
+  CMultiFileSystemTreeCtrl multi;
+  Bind(multi);
+  multi.SetFileExtensions({u"sor"});
+  multi.SelectNearestExistingPath(u"\\Hard Disk\\Data\\2024\\deep.sor");
+  // Space inverts the selected item's box once per press.
+  MSG space{multi.m_hWnd, WM_KEYDOWN, VK_SPACE, 0, 0, {}};
+  multi.PreTranslateMessage(&space);
+  EXPECT_TRUE(multi.GetCheck(multi.GetSelectedItem()));
+  multi.PreTranslateMessage(&space);
+  EXPECT_FALSE(multi.GetCheck(multi.GetSelectedItem()));
+  multi.PreTranslateMessage(&space);
+  multi.SetCheck(multi.GetNodeForPath(u"\\Hard Disk\\Data\\a.sor"), TRUE);
+  // The folder holding the first tick is collapsed: its tick still counts.
+  multi.Expand(multi.GetNodeForPath(u"\\Hard Disk\\Data\\2024"), TVE_COLLAPSE);
+  std::vector<CString> paths;
+  multi.GetCheckedPaths(paths);
+  EXPECT_EQ(paths, Texts({u"\\Hard Disk\\Data\\2024\\deep.sor", u"\\Hard Disk\\Data\\a.sor"}));
+  multi.UncheckAll();
+  paths.clear();
+  multi.GetCheckedPaths(paths);
+  EXPECT_TRUE(paths.empty());
+  multi.DestroyWindow();
+}
+
+// The keyboard that asks for the name runs inside CreateNewFolder: a timer
+// answers it (and a message box after it) from within its modal loop.
+int newFolderPhase;
+bool newFolderMessage;
+void CALLBACK AnswerNewFolder(HWND, UINT, UINT_PTR timer, DWORD)
+{
+  win::user::InputInjector keys;
+  if (HWND box = ::FindWindowW(nullptr, u"!")) {
+    ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+    newFolderMessage = true;
+    return;
+  }
+  if (newFolderPhase == 0) {
+    keys.Key(VK_F3);  // Apply: the initial "New Folder"
+    ++newFolderPhase;
+  } else if (newFolderPhase > 3) {
+    ::KillTimer(nullptr, timer);
+  } else {
+    ++newFolderPhase;
+  }
+}
+
+TEST_F(InstrumentTreeTest, ANewFolderGoesNextToTheSelectionAndAnExistingNameIsRefused)
+{
+  Folder("Hard Disk/Data/2024");
+  File("Hard Disk/Data/2024/a.sor");
+  CMultiFileSystemTreeCtrl multi;
+  Bind(multi);
+  multi.SetFileExtensions({u"sor"});
+  multi.SelectNearestExistingPath(u"\\Hard Disk\\Data\\2024\\a.sor");
+  newFolderPhase = 0;
+  newFolderMessage = false;
+  ::SetTimer(nullptr, 0, 30, &AnswerNewFolder);
+  multi.CreateNewFolder();
+  EXPECT_FALSE(newFolderMessage);
+  EXPECT_TRUE(fs::is_directory(machine_->Root() / "Hard Disk" / "Data" / "2024" / "New Folder"));
+  EXPECT_NE(multi.GetNodeForPath(u"\\Hard Disk\\Data\\2024\\New Folder"), nullptr) << "the folder was read again";
+  // Once more: the name exists; the message comes and goes.
+  newFolderPhase = 0;
+  ::SetTimer(nullptr, 0, 30, &AnswerNewFolder);
+  multi.CreateNewFolder();
+  EXPECT_TRUE(newFolderMessage) << "the name exists: the message was shown";
+  multi.DestroyWindow();
 }
 
 }  // namespace
