@@ -1,13 +1,16 @@
 #include "DemoDialog.h"
 
 #include "ColorDemoDialog.h"
+#include "DemoFileDialog.h"
 #include "FocusDemoDialog.h"
 
+#include "AppConfig.h"
 #include "ApplicationMembers.h"
 #include "BrantelVirtualKeyboard.h"
 #include "CEMorvikReflectConfig.h"
 #include "ChangeValueDialog.h"
 #include "FileFolderNameDialog.h"
+#include "FileSystem.h"
 #include "NumKeypad.h"
 #include "StringUtils.h"
 
@@ -168,6 +171,7 @@ BOOL CDemoDialog::OnEscapeKey()
 BOOL CDemoDialog::OnTabKey()
 {
   CSubmenuDialog column(GetMenuCtrl().GetCurrentKey(3), VK_TAB);
+  column.AddMenuKey(CreateTextMenuKey(ID_BOX_FILES, ProgramString(IDS_BOX_FILES)), true);
   column.AddMenuKey(CreateTextMenuKey(ID_BOX_NAMING, ProgramString(IDS_BOX_NAMING)), true);
   column.AddMenuKey(CreateTextMenuKey(ID_BOX_TEMPLATE, ProgramString(IDS_BOX_TEMPLATE)), true);
   column.AddMenuKey(CreateTextMenuKey(ID_BOX_FILE_NAME, ProgramString(IDS_BOX_FILE_NAME)), true);
@@ -241,6 +245,15 @@ void CDemoDialog::OpenBox(UINT commandId)
     CFileFolderNameDialog editor(this, &GetAppConfiguration(), false);
     if (editor.DoModal() == IDOK)
       GetBatteryBar().SetHint(0, BuildTemplateFileName(GetAppConfiguration(), 1550));
+    break;
+  }
+  case ID_BOX_FILES: {
+    CAppConfig store(u"Software\\ZRV");
+    CFileSystem roots(store);
+    SeedDemoDataFolder(roots.GetDataDirectoryPath());
+    CDemoFileDialog files(roots, store);
+    files.fileExtensions = {CString(u"sor"), CString(u"sor.pdf")};
+    files.DoModal();
     break;
   }
   case ID_BOX_NAMING:

@@ -54,6 +54,7 @@
 #define IDS_PROMPT_NUMBER 224
 #define IDS_PROMPT_BC 225
 #define IDS_BOX_NAMING 226
+#define IDS_BOX_FILES 227
 
 // Command ids of the soft keys.
 #define ID_KEY_MINUS 9001
@@ -72,3 +73,4 @@
 #define ID_BOX_FILE_NAME 9019
 #define ID_BOX_TEMPLATE 9020
 #define ID_BOX_NAMING 9021
+#define ID_BOX_FILES 9022

@@ -35,6 +35,7 @@ GLYPHS = {
     'V': ["10001", "10001", "10001", "10001", "10001", "01010", "00100"],
     'P': ["11110", "10001", "10001", "11110", "10000", "10000", "10000"],
     'Y': ["10001", "10001", "01010", "00100", "00100", "00100", "00100"],
+    'I': ["01110", "00100", "00100", "00100", "00100", "00100", "01110"],
     ' ': ["00000"] * 7,
 }
 
@@ -202,7 +203,8 @@ def main(folder):
     write_bmp(out('empty_hint.bmp'), 30, 14, empty_hint(), 24)
     write_bmp(out('close_cross.bmp'), 10, 10, close_cross(), 24)
     for label in ('OK', 'ESC', 'DELETE', 'NORMAL', 'AUTO', 'CANCEL', 'SAVE', 'APPLY', 'RESET', 'NAME',
-                  'TPL 1', 'TPL 2', 'TPL 3'):
+                  'TPL 1', 'TPL 2', 'TPL 3', 'SAVEAS', 'OPEN', 'INFO', 'MORE', 'SEND', 'FOLDER', 'COPY',
+                  'PASTE'):
         write_bmp(out('text_%s.bmp' % label.lower().replace(' ', '')), 78, 25, text_picture(label), 32)
     write_bmp(out('c_key.bmp'), 14, 11, c_key(), 24)
     write_bmp(out('tree_folder.bmp'), 16, 16, folder_icon(), 24)
