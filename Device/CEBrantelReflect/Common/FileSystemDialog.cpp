@@ -52,10 +52,7 @@ CFileSystemDialog::CFileSystemDialog(CFileSystem& fileSystem, CAppConfig& config
   fileSystemTreeCtrl->SetRemovableRootPath(fileSystem.GetRemovableFolderPath());
 }
 
-CFileSystemDialog::~CFileSystemDialog()
-{
-  saveAsKey = openKey = informationKey = otherActionsKey = nullptr;
-}
+CFileSystemDialog::~CFileSystemDialog() { saveAsKey = openKey = informationKey = otherActionsKey = nullptr; }
 
 void CFileSystemDialog::DoDataExchange(CDataExchange* pDX)
 {
@@ -118,8 +115,7 @@ void CFileSystemDialog::UpdateMemoryIndicator()
     memoryIndicator.SetPos(lower);
     return;
   }
-  const uint64_t free =
-      CFileSystemUtils::QueryDiskSpace(CWindowsPathUtils::GetParentDirectory(path)).totalFreeBytes;
+  const uint64_t free = CFileSystemUtils::QueryDiskSpace(CWindowsPathUtils::GetParentDirectory(path)).totalFreeBytes;
   uint64_t capacity = 0;
   if (path.Find(fileSystem.GetFlashFolderPath()) >= 0)
     capacity = fileSystem.GetDataDirectorySize() + free;
