@@ -299,14 +299,14 @@ TEST_F(FileDialogTest, TheMemoryIndicatorShowsTheDataFolderOrTheCard)
   win::SetVolumeSpace(u"\\Removable Disk", 0, 0);
   std::vector<int> positions;
   Run({[&](CTestFileDialog& d) {
-         Select(d, u"\\Hard Disk\\Data\\a.sor");
-         d.UpdateMemoryIndicator();
-         positions.push_back(d.Indicator());
-         d.GetTree().SetRoots(d.GetTree().GetRoots());
-         Select(d, u"\\Removable Disk\\empty");
-         d.UpdateMemoryIndicator();
-         positions.push_back(d.Indicator());
-       }});
+    Select(d, u"\\Hard Disk\\Data\\a.sor");
+    d.UpdateMemoryIndicator();
+    positions.push_back(d.Indicator());
+    d.GetTree().SetRoots(d.GetTree().GetRoots());
+    Select(d, u"\\Removable Disk\\empty");
+    d.UpdateMemoryIndicator();
+    positions.push_back(d.Indicator());
+  }});
   ASSERT_EQ(positions.size(), 2u);
   EXPECT_EQ(positions[0], 25) << "10240 / (10240 + 30720)";
   EXPECT_EQ(positions[1], 0) << "an empty card";
