@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "ColorControls.h"
+#include "PopupMenu.h"
 #include "ScriptedDialog.h"
 #include "ToolkitTestSupport.h"
 #include "win/InputInjector.h"
@@ -294,6 +295,55 @@ TEST_F(ColorControlsTest, ReflectedColoursAnswerWithTheOwnBrush)
   EXPECT_GT(blue, client.Width() * client.Height() / 2);
   EXPECT_GT(white, 0) << "white text";
   edit.DestroyWindow();
+}
+
+// --- the popup menu ---
+
+TEST_F(ColorControlsTest, PopupItemsAreMeasuredByTheirCaption)
+{
+  CPopupMenu menu;
+  ASSERT_TRUE(menu.CreatePopupMenu());
+  CPopupMenuData save(u"Save as file");
+  menu.AppendMenu(MF_OWNERDRAW, 1, reinterpret_cast<LPCTSTR>(&save));
+  menu.AppendMenu(MF_SEPARATOR | MF_OWNERDRAW, 0, reinterpret_cast<LPCTSTR>(&save));
+  MEASUREITEMSTRUCT item{};
+  item.CtlType = ODT_MENU;
+  item.itemID = 1;
+  item.itemData = reinterpret_cast<ULONG_PTR>(&save);
+  menu.MeasureItem(&item);
+  EXPECT_EQ(item.itemWidth, 120u);
+  EXPECT_EQ(item.itemHeight, 35u);
+  item.itemID = 0;
+  menu.MeasureItem(&item);
+  EXPECT_EQ(item.itemHeight, 2u) << "the separator";
+}
+
+TEST_F(ColorControlsTest, PopupItemsGrayedAndTheFirstHighlighted)
+{
+  CPopupMenu menu;
+  CPopupMenuData data(u"Delete");
+  const auto draw = [&](Canvas& canvas, UINT state) {
+    canvas.Draw(parent_, ODT_MENU, state, [&](DRAWITEMSTRUCT* drawn) {
+      drawn->itemData = reinterpret_cast<ULONG_PTR>(&data);
+      menu.DrawItem(drawn);
+    });
+  };
+  Canvas grayed(80, 30, kWhite);
+  draw(grayed, ODS_GRAYED);
+  EXPECT_GT(grayed.Count(RGB(170, 170, 170)), 0) << "grey text";
+  EXPECT_EQ(grayed.Count(kBlue), 0);
+  menu.highlightFirst = true;
+  Canvas first(80, 30, kWhite);
+  draw(first, 0);
+  EXPECT_EQ(first.At(4, 4), kBlue);
+  EXPECT_GT(first.Count(kWhite), 0) << "white text";
+  EXPECT_FALSE(menu.highlightFirst);
+  Canvas second(80, 30, kWhite);
+  draw(second, 0);
+  EXPECT_EQ(second.Count(kBlue), 0);
+  Canvas selected(80, 30, kWhite);
+  draw(selected, ODS_SELECTED);
+  EXPECT_EQ(selected.At(4, 4), kBlue);
 }
 
 }  // namespace
