@@ -43,8 +43,7 @@ void CPopupMenu::DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct)
     textColour = WashOutColor(RGB(0, 0, 0), dc.GetBkColor());
   const CString caption = CaptionOf(lpDrawItemStruct->itemData);
   CRect rect(lpDrawItemStruct->rcItem);
-  dc.DrawFrameControl(&rect, DFC_BUTTON,
-                      DFCS_BUTTONPUSH | (grayed ? DFCS_INACTIVE : 0) | (selected ? DFCS_PUSHED : 0));
+  dc.DrawFrameControl(&rect, DFC_BUTTON, DFCS_BUTTONPUSH | (grayed ? DFCS_INACTIVE : 0) | (selected ? DFCS_PUSHED : 0));
   rect.DeflateRect(::GetSystemMetrics(SM_CXEDGE), ::GetSystemMetrics(SM_CYEDGE));
   const bool highlight = highlightFirst || selected || focused;
   CFont& font = highlight ? highlightFont : normalFont;
