@@ -9,12 +9,6 @@ constexpr COLORREF kBlue = RGB(0, 0, 255);
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 constexpr COLORREF kBlack = RGB(0, 0, 0);
 
-void ReplaceBrush(CBrush& brush, COLORREF color)
-{
-  brush.DeleteObject();
-  brush.CreateSolidBrush(color);
-}
-
 void DrawPushFrame(CDC& dc, CRect rect, bool pushed)
 {
   dc.DrawFrameControl(&rect, DFC_BUTTON, DFCS_BUTTONPUSH | (pushed ? DFCS_PUSHED : 0));
@@ -61,32 +55,7 @@ BEGIN_MESSAGE_MAP(CColorEdit, CEdit)
 ON_WM_CTLCOLOR_REFLECT()
 END_MESSAGE_MAP()
 
-CColorEdit::CColorEdit() : backgroundColor(::GetSysColor(COLOR_BTNFACE))
-{
-  backgroundBrush.CreateSolidBrush(backgroundColor);
-}
-
-void CColorEdit::SetBackgroundColor(COLORREF color)
-{
-  backgroundColor = color;
-  ReplaceBrush(backgroundBrush, color);
-  if (m_hWnd != nullptr)
-    Invalidate(FALSE);
-}
-
-void CColorEdit::SetTextColor(COLORREF color)
-{
-  textColor = color;
-  if (m_hWnd != nullptr)
-    Invalidate(FALSE);
-}
-
-HBRUSH CColorEdit::CtlColor(CDC* pDC, UINT)
-{
-  pDC->SetBkColor(backgroundColor);
-  pDC->SetTextColor(textColor);
-  return static_cast<HBRUSH>(backgroundBrush.GetSafeHandle());
-}
+CColorEdit::CColorEdit() : CReflectedColours<CEdit>(::GetSysColor(COLOR_BTNFACE)) {}
 
 IMPLEMENT_DYNAMIC(CColorStatic, CStatic)
 
@@ -94,32 +63,7 @@ BEGIN_MESSAGE_MAP(CColorStatic, CStatic)
 ON_WM_CTLCOLOR_REFLECT()
 END_MESSAGE_MAP()
 
-CColorStatic::CColorStatic() : backgroundColor(::GetSysColor(COLOR_BTNFACE))
-{
-  backgroundBrush.CreateSolidBrush(backgroundColor);
-}
-
-void CColorStatic::SetBackgroundColor(COLORREF color)
-{
-  backgroundColor = color;
-  ReplaceBrush(backgroundBrush, color);
-  if (m_hWnd != nullptr)
-    Invalidate(FALSE);
-}
-
-void CColorStatic::SetTextColor(COLORREF color)
-{
-  textColor = color;
-  if (m_hWnd != nullptr)
-    Invalidate(FALSE);
-}
-
-HBRUSH CColorStatic::CtlColor(CDC* pDC, UINT)
-{
-  pDC->SetBkColor(backgroundColor);
-  pDC->SetTextColor(textColor);
-  return static_cast<HBRUSH>(backgroundBrush.GetSafeHandle());
-}
+CColorStatic::CColorStatic() : CReflectedColours<CStatic>(::GetSysColor(COLOR_BTNFACE)) {}
 
 IMPLEMENT_DYNAMIC(CColorCombo, CComboBox)
 
@@ -127,29 +71,7 @@ BEGIN_MESSAGE_MAP(CColorCombo, CComboBox)
 ON_WM_CTLCOLOR_REFLECT()
 END_MESSAGE_MAP()
 
-CColorCombo::CColorCombo() { backgroundBrush.CreateSolidBrush(backgroundColor); }
-
-void CColorCombo::SetBackgroundColor(COLORREF color)
-{
-  backgroundColor = color;
-  ReplaceBrush(backgroundBrush, color);
-  if (m_hWnd != nullptr)
-    Invalidate(FALSE);
-}
-
-void CColorCombo::SetTextColor(COLORREF color)
-{
-  textColor = color;
-  if (m_hWnd != nullptr)
-    Invalidate(FALSE);
-}
-
-HBRUSH CColorCombo::CtlColor(CDC* pDC, UINT)
-{
-  pDC->SetBkColor(backgroundColor);
-  pDC->SetTextColor(textColor);
-  return static_cast<HBRUSH>(backgroundBrush.GetSafeHandle());
-}
+CColorCombo::CColorCombo() : CReflectedColours<CComboBox>(RGB(255, 255, 255)) {}
 
 BOOL CColorCombo::PreTranslateMessage(MSG* pMsg)
 {

@@ -16,18 +16,38 @@ COLORREF WashOutColor(COLORREF color, COLORREF background);
 // Draws text centred in the rectangle (measured first, then drawn).
 void DrawCentredText(CDC& dc, const CString& text, CRect rect);
 
-class CColorEdit : public CEdit {
-  DECLARE_DYNAMIC(CColorEdit)
+// The reflected colour request answered with the control's own brush and
+// text colour (edit, static, combo share it).
+template <typename Base>
+class CReflectedColours : public Base {
 public:
-  CColorEdit();
-  void SetBackgroundColor(COLORREF color);
-  void SetTextColor(COLORREF color);
+  explicit CReflectedColours(COLORREF background) : backgroundColor(background)
+  {
+    backgroundBrush.CreateSolidBrush(backgroundColor);
+  }
+  // The old brush goes; repainted without erasing.
+  void SetBackgroundColor(COLORREF color)
+  {
+    backgroundColor = color;
+    backgroundBrush.DeleteObject();
+    backgroundBrush.CreateSolidBrush(color);
+    if (this->m_hWnd != nullptr)
+      this->Invalidate(FALSE);
+  }
+  void SetTextColor(COLORREF color)
+  {
+    textColor = color;
+    if (this->m_hWnd != nullptr)
+      this->Invalidate(FALSE);
+  }
   COLORREF GetBackgroundColor() const { return backgroundColor; }
   COLORREF GetTextColor() const { return textColor; }
-
-protected:
-  HBRUSH CtlColor(CDC* pDC, UINT nCtlColor);
-  DECLARE_MESSAGE_MAP()
+  HBRUSH CtlColor(CDC* pDC, UINT)
+  {
+    pDC->SetBkColor(backgroundColor);
+    pDC->SetTextColor(textColor);
+    return static_cast<HBRUSH>(backgroundBrush.GetSafeHandle());
+  }
 
 private:
   CBrush backgroundBrush;
@@ -35,43 +55,34 @@ private:
   COLORREF textColor = RGB(0, 0, 0);
 };
 
-class CColorStatic : public CStatic {
+class CColorEdit : public CReflectedColours<CEdit> {
+  DECLARE_DYNAMIC(CColorEdit)
+public:
+  CColorEdit();
+
+protected:
+  DECLARE_MESSAGE_MAP()
+};
+
+class CColorStatic : public CReflectedColours<CStatic> {
   DECLARE_DYNAMIC(CColorStatic)
 public:
   CColorStatic();
-  void SetBackgroundColor(COLORREF color);
-  void SetTextColor(COLORREF color);
-  COLORREF GetBackgroundColor() const { return backgroundColor; }
-  COLORREF GetTextColor() const { return textColor; }
 
 protected:
-  HBRUSH CtlColor(CDC* pDC, UINT nCtlColor);
   DECLARE_MESSAGE_MAP()
-
-private:
-  CBrush backgroundBrush;
-  COLORREF backgroundColor;
-  COLORREF textColor = RGB(0, 0, 0);
 };
 
 // Never opens its list by stylus: a tap focuses it and hands the parent a
 // Space key-down, whose handling chooses the value.
-class CColorCombo : public CComboBox {
+class CColorCombo : public CReflectedColours<CComboBox> {
   DECLARE_DYNAMIC(CColorCombo)
 public:
   CColorCombo();
-  void SetBackgroundColor(COLORREF color);
-  void SetTextColor(COLORREF color);
   BOOL PreTranslateMessage(MSG* pMsg) override;
 
 protected:
-  HBRUSH CtlColor(CDC* pDC, UINT nCtlColor);
   DECLARE_MESSAGE_MAP()
-
-private:
-  CBrush backgroundBrush;
-  COLORREF backgroundColor = RGB(255, 255, 255);
-  COLORREF textColor = RGB(0, 0, 0);
 };
 
 // Three concentric frames in frameColor inside the 3D edge; the text is
