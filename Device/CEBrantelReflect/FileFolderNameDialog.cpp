@@ -290,11 +290,14 @@ void CFileFolderNameDialog::CreateRowControls()
   const int fileWidth = dc.GetTextExtent(fileText).cx + 26;
   const int folderWidth = dc.GetTextExtent(folderText).cx + 26;
   dc.SelectObject(oldFont);
+  // The rows start where the template's first row does, below the battery
+  // bar (whose height the layouter may cap on a large screen), so that they
+  // stay level with the labels.
   CRect bar;
   GetBatteryBarRect(bar);
   ScreenToClient(&bar);
   const CRect job = ClientRectOf(*this, jobEdit);
-  rowsTop = bar.bottom;
+  rowsTop = std::max<int>(bar.bottom, job.top);
   rowHeight = job.Height();
   const int left = job.right;
   for (int row = 0; row < kRows; ++row) {
