@@ -19,7 +19,7 @@
 #include "StringUtils.h"
 #include "ToolkitResources.h"
 #include "ToolkitTestSupport.h"
-#include "win/InputInjector.h"
+#include "standin/InputInjector.h"
 
 extern const char UI_LIBRARY_EN[];
 extern const char UI_LIBRARY_RU[];

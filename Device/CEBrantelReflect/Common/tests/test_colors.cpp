@@ -9,7 +9,7 @@
 #include "PopupMenu.h"
 #include "ScriptedDialog.h"
 #include "ToolkitTestSupport.h"
-#include "win/InputInjector.h"
+#include "standin/InputInjector.h"
 
 namespace {
 

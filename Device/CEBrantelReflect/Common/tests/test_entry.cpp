@@ -11,7 +11,7 @@
 #include "ScriptedDialog.h"
 #include "ToolkitResources.h"
 #include "ToolkitTestSupport.h"
-#include "win/InputInjector.h"
+#include "standin/InputInjector.h"
 
 namespace {
 

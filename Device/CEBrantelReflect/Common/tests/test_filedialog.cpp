@@ -16,7 +16,7 @@
 #include "ScriptedDialog.h"
 #include "ToolkitResources.h"
 #include "ToolkitTestSupport.h"
-#include "win/InputInjector.h"
+#include "standin/InputInjector.h"
 #include "win/TempMachine.h"
 #include "win/registry.h"
 #include "win/volumespace.h"

@@ -9,7 +9,7 @@
 #include "ToolkitResources.h"
 #include "ToolkitTestSupport.h"
 #include "VirtualKeyboard.h"
-#include "win/InputInjector.h"
+#include "standin/InputInjector.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "FileSystemTreeCtrl.h"
 #include "ToolkitTestSupport.h"
 #include "TreeCtrlUtils.h"
-#include "win/InputInjector.h"
+#include "standin/InputInjector.h"
 #include "win/TempMachine.h"
 
 namespace {
