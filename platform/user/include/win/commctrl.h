@@ -153,6 +153,12 @@ typedef struct tagNMCUSTOMDRAWINFO {
 
 #define CLR_DEFAULT 0xFF000000u
 
+// Edit controls of the common controls: the cue banner, a grey hint shown
+// while the field is empty (wParam TRUE: also while it has the focus).
+#define ECM_FIRST 0x1500
+#define EM_SETCUEBANNER (ECM_FIRST + 1)
+#define EM_GETCUEBANNER (ECM_FIRST + 2)
+
 // ------------------------------------------------------------ image lists
 // An image list holds images of one size side by side, each with an
 // optional mask (ILC_MASK): a mask bit set is transparent.
