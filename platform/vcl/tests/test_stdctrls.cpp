@@ -91,6 +91,24 @@ TEST_F(StdCtrlsTest, ALabelThatShrinksLeavesNoOldTextBehind)
   EXPECT_TRUE(HasInk(h, label->BoundsRect(), RGB(255, 255, 255)));
 }
 
+TEST_F(StdCtrlsTest, AHiddenLabelLeavesTheParentsBackground)
+{
+  form->SetColor(clWhite);
+  auto* label = Make<TLabel>(20, 20, 80, 13);
+  label->SetAutoSize(false);
+  label->Font()->SetColor(clBlack);
+  label->SetCaption(u"Trace name:");
+  ShowForm();
+  HWND h = form->Handle();
+  ASSERT_TRUE(HasInk(h, label->BoundsRect(), RGB(255, 255, 255)));
+  label->SetVisible(false);
+  Pump();
+  EXPECT_FALSE(HasInk(h, label->BoundsRect(), RGB(255, 255, 255)));
+  label->SetVisible(true);
+  Pump();
+  EXPECT_TRUE(HasInk(h, label->BoundsRect(), RGB(255, 255, 255)));
+}
+
 TEST_F(StdCtrlsTest, StaticTextKeepsItsTextInItsWindowAndSizesToIt)
 {
   auto* text = Make<TStaticText>(10, 10, 200, 30);
