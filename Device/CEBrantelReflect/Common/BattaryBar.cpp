@@ -71,14 +71,16 @@ BOOL CBattaryBar::Create(CWnd* pParentWnd, UINT nIDTemplate, UINT nStyle, UINT n
 
 void CBattaryBar::AttachControls()
 {
-  FATAL_ASSERT(chargerIconStatic.SubclassDlgItem(IDC_STATIC_CHARGING, this));
-  FATAL_ASSERT(percentsStatic.SubclassDlgItem(IDC_PERCENTAGE_TEXT, this));
-  FATAL_ASSERT(hintImage.SubclassDlgItem(IDC_HINT_IMAGE, this));
-  FATAL_ASSERT(hintImage.LoadBitmaps(IDB_EMPTY_HINT));
-  FATAL_ASSERT(hintStatic.SubclassDlgItem(IDC_HINT_TEXT, this));
-  FATAL_ASSERT(clockStatic.SubclassDlgItem(IDC_STATIC_TIME, this));
-  FATAL_ASSERT(fileNameStatic.SubclassDlgItem(IDC_STATIC_FILENAME, this));
-  FATAL_ASSERT(closeDlg.SubclassDlgItem(IDC_CLOSE_DLG, this));
+  // clang-format off
+  FATAL_ASSERT(chargerIconStatic.SubclassDlgItem( IDC_STATIC_CHARGING, this ));
+  FATAL_ASSERT(percentsStatic.SubclassDlgItem( IDC_PERCENTAGE_TEXT, this ));
+  FATAL_ASSERT(hintImage.SubclassDlgItem( IDC_HINT_IMAGE, this ));
+  FATAL_ASSERT(hintImage.LoadBitmaps( IDB_EMPTY_HINT ));
+  FATAL_ASSERT(hintStatic.SubclassDlgItem( IDC_HINT_TEXT, this ));
+  FATAL_ASSERT(clockStatic.SubclassDlgItem( IDC_STATIC_TIME, this ));
+  FATAL_ASSERT(fileNameStatic.SubclassDlgItem( IDC_STATIC_FILENAME, this ));
+  FATAL_ASSERT(closeDlg.SubclassDlgItem( IDC_CLOSE_DLG, this ));
+  // clang-format on
 }
 
 void CBattaryBar::SetupLayout()
@@ -117,7 +119,9 @@ void CBattaryBar::SetHint(UINT imageId, const CString& text)
   imageId = LOWORD(imageId);
   if (imageId == 0)
     imageId = IDB_EMPTY_HINT;
-  FATAL_ASSERT(hintImage.LoadBitmaps(imageId));
+  // clang-format off
+  FATAL_ASSERT(hintImage.LoadBitmaps( imageId ));
+  // clang-format on
   hintImage.Invalidate(FALSE);
   hintStatic.SetWindowText(text);
 }

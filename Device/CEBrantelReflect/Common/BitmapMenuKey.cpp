@@ -37,11 +37,14 @@ void CBitmapMenuKey::LoadBitmaps()
   focusedBitmap.DeleteObject();
   disabledBitmap.DeleteObject();
   FATAL_ASSERT(bitmapId && "Can't load main bitmap");
-  FATAL_ASSERT(bitmap.LoadBitmap(bitmapId));
-  if (focusedBitmapId != 0)
-    FATAL_ASSERT(focusedBitmap.LoadBitmap(focusedBitmapId) && "Can't load focused bitmap");
+  // clang-format off
+  FATAL_ASSERT(bitmap.LoadBitmap( bitmapId ));
+  if (focusedBitmapId != 0) FATAL_ASSERT(focusedBitmap.LoadBitmap( focusedBitmapId ) && "Can't load focused bitmap");
+  // clang-format on
   if (disabledBitmapId != 0)
-    FATAL_ASSERT(disabledBitmap.LoadBitmap(disabledBitmapId) && "Can't load disabled bitmap");
+    // clang-format off
+    FATAL_ASSERT(disabledBitmap.LoadBitmap( disabledBitmapId ) && "Can't load disabled bitmap");
+  // clang-format on
   FitToBitmap();
   if (m_hWnd != nullptr)
     Invalidate(TRUE);

@@ -31,7 +31,9 @@ void BrantelLayouter::AddControl(CWnd& control, const LayoutOptions& options)
 {
   const bool inited = inited_;
   FATAL_ASSERT(inited);
-  FATAL_ASSERT(layoutHelper.AddControl(&control, options));
+  // clang-format off
+  FATAL_ASSERT(layoutHelper.AddControl( &control, options ));
+  // clang-format on
 }
 
 void BrantelLayouter::AddAllChildren()

@@ -38,7 +38,9 @@ void CCompositedBitmapMenuKey::LoadTextBitmap()
   const UINT textBitmapId = textBitmapId_;
   FATAL_ASSERT(textBitmapId);
   textBitmap.DeleteObject();
-  FATAL_ASSERT(textBitmap.LoadBitmap(textBitmapId) && "Can't load text bitmap");
+  // clang-format off
+  FATAL_ASSERT(textBitmap.LoadBitmap( textBitmapId ) && "Can't load text bitmap");
+  // clang-format on
 }
 
 void CCompositedBitmapMenuKey::SetTextBitmap(UINT textBitmapId)
@@ -64,21 +66,21 @@ void CCompositedBitmapMenuKey::DrawItem(LPDRAWITEMSTRUCT lpDIS)
     const CSize textBitmapSize = GetBitmapSize(textBitmap);
     const CSize textBitmapOffset = CenteredOffset(targetRect, textBitmapSize);
     CDC textBitmapDc;
-    FATAL_ASSERT(textBitmapDc.CreateCompatibleDC(targetDc));
-    FATAL_ASSERT(textBitmapDc.SelectObject(&textBitmap));
-    FATAL_ASSERT(AlphaBlend(*targetDc, targetRect.left + textBitmapOffset.cx, targetRect.top + textBitmapOffset.cy,
-                            textBitmapSize.cx, textBitmapSize.cy, textBitmapDc, 0, 0, textBitmapSize.cx,
-                            textBitmapSize.cy, blendFunction));
+    // clang-format off
+    FATAL_ASSERT(textBitmapDc.CreateCompatibleDC( targetDc ));
+    FATAL_ASSERT(textBitmapDc.SelectObject( &textBitmap ));
+    FATAL_ASSERT(AlphaBlend( *targetDc, targetRect.left + textBitmapOffset.cx, targetRect.top + textBitmapOffset.cy, textBitmapSize.cx, textBitmapSize.cy, textBitmapDc, 0, 0, textBitmapSize.cx, textBitmapSize.cy, blendFunction ));
+    // clang-format on
   }
   if (overlayBitmap.m_hObject != nullptr) {
     blendFunction.SourceConstantAlpha = 0xFF;
     const CSize overlayBitmapSize = GetBitmapSize(overlayBitmap);
     const CSize overlayBitmapOffset = CenteredOffset(targetRect, overlayBitmapSize);
     CDC overlayBitmapDc;
-    FATAL_ASSERT(overlayBitmapDc.CreateCompatibleDC(targetDc));
-    FATAL_ASSERT(overlayBitmapDc.SelectObject(&overlayBitmap));
-    FATAL_ASSERT(AlphaBlend(*targetDc, targetRect.left + overlayBitmapOffset.cx,
-                            targetRect.top + overlayBitmapOffset.cy, overlayBitmapSize.cx, overlayBitmapSize.cy,
-                            overlayBitmapDc, 0, 0, overlayBitmapSize.cx, overlayBitmapSize.cy, blendFunction));
+    // clang-format off
+    FATAL_ASSERT(overlayBitmapDc.CreateCompatibleDC( targetDc ));
+    FATAL_ASSERT(overlayBitmapDc.SelectObject( &overlayBitmap ));
+    FATAL_ASSERT(AlphaBlend( *targetDc, targetRect.left + overlayBitmapOffset.cx, targetRect.top + overlayBitmapOffset.cy, overlayBitmapSize.cx, overlayBitmapSize.cy, overlayBitmapDc, 0, 0, overlayBitmapSize.cx, overlayBitmapSize.cy, blendFunction ));
+    // clang-format on
   }
 }

@@ -19,11 +19,13 @@ bool ControlsFocusGraph::CheckControl(int ctrlId) const
 ControlsFocusGraph& ControlsFocusGraph::AddControl(int sourceCtrlId, int leftCtrlId, int topCtrlId, int rightCtrlId,
                                                    int bottomCtrlId)
 {
-  FATAL_ASSERT(sourceCtrlId && parent.GetDlgItem(sourceCtrlId));
-  FATAL_ASSERT(CheckControl(leftCtrlId));
-  FATAL_ASSERT(CheckControl(topCtrlId));
-  FATAL_ASSERT(CheckControl(rightCtrlId));
-  FATAL_ASSERT(CheckControl(bottomCtrlId));
+  // clang-format off
+  FATAL_ASSERT(sourceCtrlId && parent.GetDlgItem( sourceCtrlId ));
+  FATAL_ASSERT(CheckControl( leftCtrlId ));
+  FATAL_ASSERT(CheckControl( topCtrlId ));
+  FATAL_ASSERT(CheckControl( rightCtrlId ));
+  FATAL_ASSERT(CheckControl( bottomCtrlId ));
+  // clang-format on
   neighbours[sourceCtrlId] = {leftCtrlId, topCtrlId, rightCtrlId, bottomCtrlId};
   return *this;
 }

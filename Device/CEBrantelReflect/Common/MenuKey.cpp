@@ -17,7 +17,9 @@ void CMenuKey::SetOverlayBitmap(UINT bitmapId)
   FATAL_ASSERT(bitmapId);
   overlayBitmapId_ = bitmapId;
   overlayBitmap.DeleteObject();
-  FATAL_ASSERT(overlayBitmap.LoadBitmap(bitmapId) && "Can't load overlay bitmap");
+  // clang-format off
+  FATAL_ASSERT(overlayBitmap.LoadBitmap( bitmapId ) && "Can't load overlay bitmap");
+  // clang-format on
 }
 
 void CMenuKey::SetHighlighted(BOOL highlighted)

@@ -45,7 +45,9 @@ void CreateProcessingDialog(ProcessingDialogHolder& holder, const CString& messa
   holder.reset();
   holder = std::make_unique<CProcessingDialog>(message, parent);
   CProcessingDialog* dialog = holder.get();
-  FATAL_ASSERT(dialog->Create(CProcessingDialog::IDD, parent));
+  // clang-format off
+  FATAL_ASSERT(dialog->Create( CProcessingDialog::IDD, parent ));
+  // clang-format on
   if (show) {
     dialog->ShowWindow(SW_SHOWNA);
     PumpWaitingMessages();

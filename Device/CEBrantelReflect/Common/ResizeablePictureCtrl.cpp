@@ -20,7 +20,9 @@ void CResizeablePictureCtrl::SetBitmapId(UINT bitmapId)
 {
   bitmap.DeleteObject();
   bitmapId = LOWORD(bitmapId);
-  FATAL_ASSERT(bitmap.LoadBitmap(bitmapId));
+  // clang-format off
+  FATAL_ASSERT(bitmap.LoadBitmap( bitmapId ));
+  // clang-format on
 }
 
 CRect CResizeablePictureCtrl::TargetRect() const
@@ -57,8 +59,10 @@ void CResizeablePictureCtrl::OnPaint()
   FATAL_ASSERT(bitmap.GetSafeHandle() && "No bitmap associated with CResizeablePictureCtrl");
   CPaintDC dc(this);
   CDC bitmapDc;
-  FATAL_ASSERT(bitmapDc.CreateCompatibleDC(&dc));
-  FATAL_ASSERT(bitmapDc.SelectObject(&bitmap));
+  // clang-format off
+  FATAL_ASSERT(bitmapDc.CreateCompatibleDC( &dc ));
+  FATAL_ASSERT(bitmapDc.SelectObject( &bitmap ));
+  // clang-format on
   const CSize size = GetBitmapSize(bitmap);
   const CRect target = TargetRect();
   CRect client;

@@ -33,7 +33,9 @@ void CStaticPictureButton::SetBitmapId(UINT hBitmap)
 {
   bitmap.DeleteObject();
   hBitmap = LOWORD(hBitmap);
-  FATAL_ASSERT(bitmap.LoadBitmap(hBitmap));
+  // clang-format off
+  FATAL_ASSERT(bitmap.LoadBitmap( hBitmap ));
+  // clang-format on
 }
 
 void CStaticPictureButton::OnPaint()
@@ -41,8 +43,10 @@ void CStaticPictureButton::OnPaint()
   FATAL_ASSERT(bitmap.GetSafeHandle() && "No bitmap associated with CStaticPictureButton");
   CPaintDC dc(this);
   CDC bitmapDc;
-  FATAL_ASSERT(bitmapDc.CreateCompatibleDC(&dc));
-  FATAL_ASSERT(bitmapDc.SelectObject(&bitmap));
+  // clang-format off
+  FATAL_ASSERT(bitmapDc.CreateCompatibleDC( &dc ));
+  FATAL_ASSERT(bitmapDc.SelectObject( &bitmap ));
+  // clang-format on
   const CSize size = GetBitmapSize(bitmap);
   CRect client;
   GetClientRect(&client);

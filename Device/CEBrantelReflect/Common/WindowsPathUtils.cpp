@@ -163,7 +163,9 @@ CString CWindowsPathUtils::AppendRelativePath(const CString& base, const CString
 CString CWindowsPathUtils::AddExtension(const CString& path, const CString& extensionWithoutDot)
 {
   FATAL_ASSERT(extensionWithoutDot.GetLength() > 0);
-  FATAL_ASSERT(extensionWithoutDot[0] != _T('.'));
+  // clang-format off
+  FATAL_ASSERT(extensionWithoutDot[ 0 ] != _T('.'));
+  // clang-format on
   CString result = path;
   result += _T('.');
   result += extensionWithoutDot;

@@ -8,8 +8,9 @@ Image::Image(std::shared_ptr<const treport::ImageData> imageData) : _imageData(s
 {
   const unsigned supportedBpp = 24;
   RENGINE_ASSERT(_imageData.get());
-  RENGINE_ASSERT((_imageData->GetBitsPerPixel() == supportedBpp &&
-                  "Current implementation of image class supports 24 bit images only"));
+  // clang-format off
+  RENGINE_ASSERT(( _imageData->GetBitsPerPixel() == supportedBpp && "Current implementation of image class supports 24 bit images only" ));
+  // clang-format on
 }
 
 void Image::Print(PrintResult& result, BackendProxy& proxy, const PrintArea& area, const PageContext& context)

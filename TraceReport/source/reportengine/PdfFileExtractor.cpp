@@ -183,7 +183,9 @@ bool PdfFileExtractor::Impl::Remove(PdfObject* spec)
 
 PdfFileExtractor::PdfFileExtractor(const uint8_t* data, size_t dataLen) : _impl(std::make_unique<Impl>())
 {
-  RENGINE_ASSERT(data && (dataLen > 0));
+  // clang-format off
+  RENGINE_ASSERT(data && ( dataLen > 0 ));
+  // clang-format on
   _impl->Load(data, dataLen);
 }
 

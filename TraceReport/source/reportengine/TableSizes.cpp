@@ -24,7 +24,9 @@ const TableCell& TableData::GetCell(size_t row, size_t col) const
 
 TableSizes::TableSizes(size_t cols, size_t rows)
 {
-  RENGINE_ASSERT((cols > 0) && (rows > 0));
+  // clang-format off
+  RENGINE_ASSERT(( cols > 0 ) && ( rows > 0 ));
+  // clang-format on
   widths.assign(cols, 15.0);
   heights.assign(rows, 0.0);
   textWidths.assign(cols, std::vector<double>(rows, 0.0));

@@ -1,8 +1,10 @@
 #include "ImageCodecs.h"
 
-#include <jpeglib.h>
 #include <png.h>
 #include <stdio.h>
+
+// jpeglib.h uses FILE and size_t without including their headers.
+#include <jpeglib.h>
 
 #include <csetjmp>
 #include <cstdlib>
