@@ -81,11 +81,16 @@ sim_pid=$!
 for _ in $(seq 100); do [ -s "$root/C/pki/port" ] && break; sleep 0.05; done
 [ -s "$root/C/pki/port" ] || fail "cloudsim did not start again"
 port=$(cat "$root/C/pki/port")
-for script in form-new form-existing; do
-  "$tools/winrun" $show --root "$root" --machine desktop --out "$out" --script "$scripts/$script.winrun" \
-    "$tools/cloud-upload" 'C:\traces\Span A.sor' --server "localhost:$port" --form || fail "$script"
-done
+cp "$root/C/traces/Span A.sor" "$root/C/traces/Span A.dat"
+form() {  # SCRIPT FILE
+  "$tools/winrun" $show --root "$root" --machine desktop --out "$out" --script "$scripts/$1.winrun" \
+    "$tools/cloud-upload" "$2" --server "localhost:$port" --form || fail "$1"
+}
+form form-new 'C:\traces\Span A.sor'
+form form-existing 'C:\traces\Span A.sor'
+form form-unknown 'C:\traces\Span A.dat'
 kill "$sim_pid"; wait "$sim_pid" || true; sim_pid=
+form form-offline 'C:\traces\Span A.sor'
 cat "$work/sim.log"
 [ "$(grep -c '^cloudsim: collection .*"Survey 2026"$' "$work/sim.log")" -eq 1 ] || fail "the form made no collection"
 grep -q 'SorFile .* "Span A east", .* in 1 collection(s)$' "$work/sim.log" || fail "the renamed trace was not linked"

@@ -262,6 +262,8 @@ void TUploadFrame::LoadPictures()
   TBitmap icon;
   DrawUploadIcon(icon, clFuchsia);
   UploadImages->AddMasked(&icon, clFuchsia);
+  btnUpload->SetImages(UploadImages);
+  btnUpload->SetImageIndex(0);
 
   // The system's shared icon: drawn once on the frame's face, never freed.
   WarningIcon = LoadIconW(nullptr, IDI_WARNING);
