@@ -17,6 +17,7 @@
 #include "TRef.h"
 #include "TStringResource.h"
 #include "TTH.h"
+#include "TfrmPreferences.h"
 #include "sor/TLenUnit.h"
 #include "utility/TIni.h"
 #include "utility/TLogFile.h"
@@ -367,6 +368,16 @@ void TfrmMain::FilePrintSetup(TObject*)
 {
   EnableActiveRefBox(false);
   dlgPrinterSetup->Execute();
+  EnableActiveRefBox(true);
+}
+
+void TfrmMain::SetupPreferences(TObject*)
+{
+  TfrmPreferences dialog(this, ProgramFolderPath());
+  dialog.Preferences().Assign(prefs_);
+  EnableActiveRefBox(false);
+  if (dialog.ShowModal() == mrOk)
+    prefs_.Assign(dialog.Preferences());
   EnableActiveRefBox(true);
 }
 

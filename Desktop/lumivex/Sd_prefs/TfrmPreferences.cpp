@@ -96,7 +96,7 @@ TfrmPreferences::TfrmPreferences(TComponent* Owner, const UnicodeString& program
   SetBorderStyle(bsDialog);
   Font()->SetName(u"Tahoma");
   Font()->SetSize(8);
-  SetClientWidth(470);
+  SetClientWidth(500);
   SetClientHeight(372);
   SetPosition(poMainFormCenter);
   SetHelpContext(1043);
@@ -108,7 +108,7 @@ TfrmPreferences::TfrmPreferences(TComponent* Owner, const UnicodeString& program
 
 void TfrmPreferences::CreateControls()
 {
-  pgcRefInfo = Place<TPageControl>(this, this, 8, 8, 370, 356);
+  pgcRefInfo = Place<TPageControl>(this, this, 8, 8, 400, 356);
   tbsGeneral = Page(pgcRefInfo, this);
   tbsRef = Page(pgcRefInfo, this);
   tbsStartExit = Page(pgcRefInfo, this);
@@ -117,15 +117,15 @@ void TfrmPreferences::CreateControls()
   for (TTabSheet* page : {tbsGeneral, tbsRef, tbsStartExit, tbsWindows, tbsWeb})
     page->SetCaption(u"-");
 
-  btnOk = Place<TButton>(this, this, 387, 30, 75, 25);
+  btnOk = Place<TButton>(this, this, 417, 30, 75, 25);
   btnOk->SetCaption(u"&OK");
   btnOk->SetDefault(true);
   btnOk->OnClick = [this](TObject* sender) { Ok(sender); };
-  btnCancel = Place<TButton>(this, this, 387, 62, 75, 25);
+  btnCancel = Place<TButton>(this, this, 417, 62, 75, 25);
   btnCancel->SetCaption(u"&Cancel");
   btnCancel->SetCancel(true);
   btnCancel->SetModalResult(mrCancel);
-  btnReset = Place<TButton>(this, this, 387, 94, 75, 25);
+  btnReset = Place<TButton>(this, this, 417, 94, 75, 25);
   btnReset->SetCaption(u"&Reset");
   btnReset->OnClick = [this](TObject* sender) { Reset(sender); };
 
@@ -329,17 +329,28 @@ void TfrmPreferences::ShowPreferences()
   cbxLanguageFile->SetItemIndex(language >= 0 ? language : 0);
   cbxSaveAsExSetupFile->SetItemIndex(cbxSaveAsExSetupFile->Items()->IndexOf(p.SaveAsExSetupFile));
   const std::pair<TCheckBox*, int> checks[] = {
-      {cbxFileAutonumbering, p.FileAutonumbering}, {cbxSaveAsEx, p.SaveAsEx},
-      {cbxSaveAsExNewOnly, p.SaveAsExNewOnly},     {cbxDoFilter, p.DoFilter},
-      {cbxDoAuto, p.DoAuto},                       {cbxCopyDescript, p.CopyDescript},
-      {cbxDoAutoZoom, p.DoAutoZoom},               {cbxMaximizeNew, p.MaximizeNew},
-      {cbxDoBeep, p.DoBeep},                       {cbxMoveOnClick, p.MoveOnClick},
-      {cbxShowGrid, p.ShowGrid},                   {cbxShowEventBar, p.ShowEventBar},
-      {cbxShowEventInfo, p.ShowEventInfo},         {cbxAutoScrollV, p.AutoScrollV},
-      {cbxShowGridMarks, p.ShowGridMarks},         {cbxCheckDevice, p.CheckDevice},
-      {cbxConfirmExit, p.ConfirmExit},             {cbxRemindSave, p.RemindSave},
-      {cbxKeepPosSize, p.KeepPosSize},             {cbxKeepWorkDir, p.KeepWorkDir},
-      {cbxRegExtOnStart, p.RegExtOnStart},         {cbxEnableFilesDrop, p.EnableFilesDrop},
+      {cbxFileAutonumbering, p.FileAutonumbering},
+      {cbxSaveAsEx, p.SaveAsEx},
+      {cbxSaveAsExNewOnly, p.SaveAsExNewOnly},
+      {cbxDoFilter, p.DoFilter},
+      {cbxDoAuto, p.DoAuto},
+      {cbxCopyDescript, p.CopyDescript},
+      {cbxDoAutoZoom, p.DoAutoZoom},
+      {cbxMaximizeNew, p.MaximizeNew},
+      {cbxDoBeep, p.DoBeep},
+      {cbxMoveOnClick, p.MoveOnClick},
+      {cbxShowGrid, p.ShowGrid},
+      {cbxShowEventBar, p.ShowEventBar},
+      {cbxShowEventInfo, p.ShowEventInfo},
+      {cbxAutoScrollV, p.AutoScrollV},
+      {cbxShowGridMarks, p.ShowGridMarks},
+      {cbxCheckDevice, p.CheckDevice},
+      {cbxConfirmExit, p.ConfirmExit},
+      {cbxRemindSave, p.RemindSave},
+      {cbxKeepPosSize, p.KeepPosSize},
+      {cbxKeepWorkDir, p.KeepWorkDir},
+      {cbxRegExtOnStart, p.RegExtOnStart},
+      {cbxEnableFilesDrop, p.EnableFilesDrop},
       {cbxUploadAfterMeasure, p.UploadAfterMeasurement},
   };
   for (const auto& [box, value] : checks)
