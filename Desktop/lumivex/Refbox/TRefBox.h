@@ -102,6 +102,17 @@ public:
   void SetOnRefEventMarkSelected(TRefEventMarkSelectedEvent e) { EventBar.OnEventMarkSelected = e; }
   TGrid* GetGrid() { return &Grid; }
   void SetGrid(TGrid* grid) { Grid.Assign(grid); }
+  // Stored only: the next paint uses them.
+  double GetGridMarksScaleX() const { return GridMarksScaleX; }
+  double GetGridMarksScaleY() const { return GridMarksScaleY; }
+  double GetGridMarksOffsetX() const { return GridMarksOffsetX; }
+  double GetGridMarksOffsetY() const { return GridMarksOffsetY; }
+  void SetGridMarksScaleX(double v) { GridMarksScaleX = v; }
+  void SetGridMarksScaleY(double v) { GridMarksScaleY = v; }
+  void SetGridMarksOffsetX(double v) { GridMarksOffsetX = v; }
+  void SetGridMarksOffsetY(double v) { GridMarksOffsetY = v; }
+  bool GetGridMarks() const { return GridMarks; }
+  void SetGridMarks(bool v) { GridMarks = v; }
   void SetOnNeedValueForPosition(TNeedValueForPositionEvent e)
   {
     OnNeedValueForPosition = e;

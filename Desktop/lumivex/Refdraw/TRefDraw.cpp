@@ -59,7 +59,14 @@ std::vector<TPoint> TRefDraw::TracePolyline(const TSorData& data, TMarkersBox* b
   const TSorBlockFixedParameters& fixed = *data.FixedParameters;
   const TSorBlockDataPoints& points = *data.DataPoints;
   const int n = points.GetPointsCount();
-  auto d = [&](int i) { return axis.Distance(fixed.PointToTime(i)); };
+  // PointToTime's own sum for the first pulse width, which holds nearly every
+  // point: the same value without walking the groups for each point.
+  const double start = fixed.PointToTime(0);
+  const double step0 = fixed.DS.empty() ? 0 : fixed.DS[0] / 10000.0;
+  const int64_t inFirst = fixed.NPPW.empty() ? 0 : fixed.NPPW[0];
+  auto d = [&](int i) {
+    return axis.Distance(i < inFirst ? start + step0 * static_cast<double>(i) : fixed.PointToTime(i));
+  };
   auto level = [&](int i) { return points.GetLevel(i); };
   auto x = [&](int i) { return ClampedPixel(box->PositionToPixel(static_cast<long>(d(i) * xScale + 0.5))); };
   auto y = [&](int i) { return ClampedPixel(box->ValueToPixel(static_cast<int>(D - level(i) * yScale))); };
@@ -83,13 +90,17 @@ std::vector<TPoint> TRefDraw::TracePolyline(const TSorData& data, TMarkersBox* b
   int i = first;
   for (int col = x(first); col < width && i < last; ++col) {
     int lo = i, hi = i;
+    double loValue = level(i) * yScale, hiValue = loValue;
     const long double edge = box->PixelToPosition(col);
     while (i < last && edge >= d(i) * xScale) {
       const double v = level(i) * yScale;
-      if (v < level(lo) * yScale)
+      if (v < loValue) {
         lo = i;
-      else if (v > level(hi) * yScale)
+        loValue = v;
+      } else if (v > hiValue) {
         hi = i;
+        hiValue = v;
+      }
       ++i;
     }
     // The extreme met first in the data first: columns join without crossings.
@@ -123,11 +134,13 @@ void TRefDraw::Draw(TRef* trace, TMarkersBox* box, double xScale, double yScale,
   // The trace is only read: nested traces are walked in place.
   while (data) {
     const std::vector<TPoint> line = TracePolyline(*data, box, xScale, yScale, D);
-    if (!line.empty()) {
-      c->MoveTo(line[0].X, line[0].Y);
-      for (size_t i = 1; i < line.size(); ++i)
-        c->LineTo(line[i].X, line[i].Y);
-    }
+    // One polyline, not a LineTo per column: the same pixels (a 1-pixel solid
+    // pen, each segment without its last pixel) without a pen selection and
+    // clip set-up per segment. The pen ends where the LineTos would leave it.
+    if (line.size() > 1)
+      c->Polyline(line.data(), static_cast<int>(line.size()) - 1);
+    if (!line.empty())
+      c->MoveTo(line.back().X, line.back().Y);
     if (data->ZRVParameters && data->ZRVParameters->GetTraceKind() == SorTraceTemperature) {
       for (double t : {ThresholdLevel1, ThresholdLevel2, ThresholdLevel3})
         if (t > NotSetLevel)

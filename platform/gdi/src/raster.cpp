@@ -2,6 +2,8 @@
 // pixels and pattern blits.
 #include <QPainter>
 
+#include <algorithm>
+
 #include "gdi_internal.h"
 #include "win/error.h"
 
@@ -127,12 +129,20 @@ void FillSurfaceRect(Dc& dc, const QRect& r, const Brush& brush, DWORD rop)
     return;
   bool solid = !brush.pattern;
   uint32_t solidPixel = BrushPixel(dc, brush, 0, 0);
+  // A solid brush under an operation that ignores the destination gives one
+  // value for every pixel: background fills are row fills, not per-pixel work.
+  const bool constant = solid && !RopUsesSource(rop) && !UsesDest3((rop >> 16) & 0xFFu);
+  const uint32_t constantPixel = constant ? Rop3(rop, solidPixel, 0, 0) : 0;
   for (const QRect& part : clip.Rects()) {
     QRect a = part & r;
     if (a.isEmpty())
       continue;
     for (int y = a.top(); y <= a.bottom(); ++y) {
       uint32_t* row = clip.surface->Row(y);
+      if (constant) {
+        std::fill(row + a.left(), row + a.right() + 1, constantPixel);
+        continue;
+      }
       for (int x = a.left(); x <= a.right(); ++x) {
         uint32_t p = solid ? solidPixel : BrushPixel(dc, brush, x, y);
         row[x] = Rop3(rop, p, 0, row[x]);

@@ -205,4 +205,72 @@ TEST_F(RefDrawTest, HiddenAndNestedTracesAndThePen)
   EXPECT_EQ(c->Pen()->Mode(), pmNotXor);
 }
 
+// The curve is drawn as one polyline: it must leave the very pixels of the
+// same points joined by LineTo one column after the other.
+TEST_F(RefDrawTest, TheCurveEqualsItsSegmentsDrawnOneByOne)
+{
+  TRef ref;
+  MakeTrace("long-1310-noisy.link", *ref.Data);
+  ref.Color = clBlue;
+  const double endKm = PointKm(*ref.Data, ref.Data->DataPoints->GetPointsCount() - 1);
+  const TRect area(0, 0, 600, 300);
+  TRefDraw draw;
+  TCanvas* c = box->Canvas();
+  for (auto [from, to] : {std::pair{0.0, endKm}, {endKm * 0.45, endKm * 0.46}}) {
+    SCOPED_TRACE(testing::Message() << from << ".." << to);
+    View(*ref.Data, from, to);
+    const auto clear = [&] {
+      c->Brush()->SetColor(clWhite);
+      c->FillRect(area);
+    };
+    clear();
+    draw.Draw(&ref, box, XScale, YScale, 0);
+    const std::vector<COLORREF> drawn = WindowPixels(form->Handle(), area);
+
+    clear();
+    const std::vector<TPoint> line = TRefDraw::TracePolyline(*ref.Data, box, XScale, YScale, D());
+    ASSERT_GE(line.size(), 3u);
+    c->Pen()->SetColor(clBlue);
+    c->MoveTo(line[0].X, line[0].Y);
+    for (size_t i = 1; i < line.size(); ++i)
+      c->LineTo(line[i].X, line[i].Y);
+    EXPECT_EQ(WindowPixels(form->Handle(), area), drawn);
+    EXPECT_EQ(c->PenPos().X, line.back().X);
+  }
+}
+
+// Points after the first pulse width take their time from the later groups.
+TEST_F(RefDrawTest, LaterPulseWidthsKeepTheirOwnSpacing)
+{
+  TSorData trace;
+  MakeTrace("short-1310-clean.link", trace);
+  TSorBlockFixedParameters& f = *trace.FixedParameters;
+  const int n = trace.DataPoints->GetPointsCount();
+  const int32_t firstCount = n / 3;
+  const int32_t spacing = f.DS[0];
+  f.SetPulseWidthsCount(2);
+  f.NPPW[0] = firstCount;
+  f.NPPW[1] = n - firstCount;
+  f.DS[0] = spacing;
+  f.DS[1] = spacing * 3;
+  auto pixel = [&](int i) {
+    return TRefDraw::ClampedPixel(box->PositionToPixel(static_cast<long>(PointKm(trace, i) * XScale + 0.5)));
+  };
+  // Zoomed in around the joint every point is a vertex at its own column.
+  View(trace, PointKm(trace, firstCount - 20), PointKm(trace, firstCount + 20));
+  const std::vector<TPoint> line = TRefDraw::TracePolyline(trace, box, XScale, YScale, D());
+  ASSERT_GE(line.size(), 30u);
+  int offset = firstCount - 25;
+  while (offset < firstCount && pixel(offset) != line[1].X)
+    ++offset;
+  ASSERT_LT(offset, firstCount);
+  for (size_t k = 1; k < line.size(); ++k)
+    EXPECT_EQ(line[k].X, pixel(offset + static_cast<int>(k) - 1)) << "vertex " << k;
+  // Over the whole trace the curve reaches the right edge: the later points
+  // lie three times as far apart.
+  View(trace, 0, PointKm(trace, n - 1));
+  const std::vector<TPoint> whole = TRefDraw::TracePolyline(trace, box, XScale, YScale, D());
+  ASSERT_GE(whole.size(), 3u);
+  EXPECT_GE(whole.back().X, box->ClientWidth() - 2);
+}
 }  // namespace

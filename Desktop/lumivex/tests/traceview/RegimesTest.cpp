@@ -2,6 +2,9 @@
 // acceleration and the application hook.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <initializer_list>
+
 #include "TRefBox.h"
 #include "TraceViewFixture.h"
 
@@ -160,6 +163,201 @@ TEST_F(RegimesTest, ArrowKeysAccelerateAndAReleaseSlowsThemDown)
   EXPECT_TRUE(key(WM_KEYDOWN, VK_UP));  // up moves marker 1 to larger positions
   EXPECT_EQ(At(1) - before, slow);
   EXPECT_FALSE(key(WM_KEYDOWN, 'A'));
+}
+
+// Holds the given keys in the thread's key state for one scope.
+class HeldKeys {
+public:
+  explicit HeldKeys(std::initializer_list<int> keys)
+  {
+    BYTE state[256] = {};
+    for (int vk : keys)
+      state[vk] = 0x80;
+    SetKeyboardState(state);
+  }
+  ~HeldKeys()
+  {
+    BYTE state[256] = {};
+    SetKeyboardState(state);
+  }
+};
+
+bool Key(TRefBox* box, UINT message, WPARAM vk)
+{
+  MSG msg{};
+  msg.message = message;
+  msg.wParam = vk;
+  bool handled = false;
+  box->ProcessMessage(msg, handled);
+  return handled;
+}
+
+// Which markers an arrow moves, and how far, under each modifier: the first
+// matching column of locked, Shift, Ctrl, Alt and none wins.
+TEST_F(RegimesTest, ModifiersChooseWhatAnArrowMoves)
+{
+  box->SetRegime(rgDamping);
+  TMarkersBox* mb = box->MarkersBox;
+  box->MarkerAccelDelay = 100;  // every press a slow step
+  const long s = static_cast<long>(mb->PositionsInPixels(box->MarkerMoveSpeedLo));
+  ASSERT_GE(s, 1);
+  struct Case {
+    const char* name;
+    std::initializer_list<int> held;
+    bool locked;
+    WPARAM key;
+    std::array<long, 5> moved;  // in steps, per marker
+  };
+  const Case cases[] = {
+      {"Left", {}, false, VK_LEFT, {0, -1, 0, 0, 0}},
+      {"Right", {}, false, VK_RIGHT, {0, 0, 0, 1, 0}},
+      {"Up", {}, false, VK_UP, {0, 1, 0, 0, 0}},
+      {"Down", {}, false, VK_DOWN, {0, 0, 0, -1, 0}},
+      {"Shift+Left", {VK_SHIFT}, false, VK_LEFT, {-1, 0, 0, 0, 0}},
+      {"Shift+Right", {VK_SHIFT}, false, VK_RIGHT, {0, 0, 0, 0, 1}},
+      {"Shift+Up", {VK_SHIFT}, false, VK_UP, {1, 0, 0, 0, 0}},
+      {"Shift+Down", {VK_SHIFT}, false, VK_DOWN, {0, 0, 0, 0, -1}},
+      {"Ctrl+Left", {VK_CONTROL}, false, VK_LEFT, {0, 0, -1, 0, 0}},
+      {"Ctrl+Right", {VK_CONTROL}, false, VK_RIGHT, {0, 0, 1, 0, 0}},
+      {"Ctrl+Up", {VK_CONTROL}, false, VK_UP, {1, 1, 1, 1, 1}},
+      {"Ctrl+Down", {VK_CONTROL}, false, VK_DOWN, {-1, -1, -1, -1, -1}},
+      {"Shift+Ctrl+Left", {VK_SHIFT, VK_CONTROL}, false, VK_LEFT, {-1, 0, 0, 0, 0}},
+      {"locked Left", {}, true, VK_LEFT, {-1, -1, -1, -1, -1}},
+      {"locked Shift+Right", {VK_SHIFT}, true, VK_RIGHT, {1, 1, 1, 1, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Far apart, so that no step meets the spacing rule.
+    for (int i = 4; i >= 0; --i)
+      mb->SetMarkerPosition(i, 1000 + 2000 * i, false);
+    if (c.locked)
+      mb->LockMarkers();
+    std::array<long, 5> before{};
+    for (int i = 0; i < 5; ++i)
+      before[static_cast<size_t>(i)] = At(i);
+    {
+      HeldKeys held(c.held);
+      EXPECT_TRUE(Key(box, WM_KEYDOWN, c.key));
+    }
+    Key(box, WM_KEYUP, c.key);
+    mb->UnlockMarkers();
+    for (int i = 0; i < 5; ++i)
+      EXPECT_EQ(At(i) - before[static_cast<size_t>(i)], c.moved[static_cast<size_t>(i)] * s) << "marker " << i;
+  }
+}
+
+// Alt with an arrow scrolls by a page, a quarter of the visible range in
+// scroll bar units, and moves no marker.
+TEST_F(RegimesTest, AltArrowsScrollByAQuarterOfTheView)
+{
+  box->Zoom(zcInLarge, zcInLarge);
+  box->SetViewCenter(0.5, 0.5);
+  const long width = box->GetXBorderMax() - box->GetXBorderMin();
+  const TScrollBar* hbar = box->HorzScrollBar;
+  const TScrollBar* vbar = box->VertScrollBar;
+  const int hpage = static_cast<int>(width * 0.25 * (hbar->Max() - hbar->Min()) /
+                                     static_cast<double>(box->GetXValueMax() - box->GetXValueMin()));
+  const int vpage =
+      static_cast<int>((box->GetYBorderMax() - box->GetYBorderMin()) * 0.25 * (vbar->Max() - vbar->Min()) /
+                       static_cast<double>(box->GetYValueMax() - box->GetYValueMin()));
+  ASSERT_GT(hpage, 1);
+  ASSERT_GT(vpage, 1);
+  const int h0 = hbar->Position(), v0 = vbar->Position();
+  const long xMin = box->GetXBorderMin();
+  const long m1 = At(1), m3 = At(3);
+  HeldKeys held({VK_MENU});
+  EXPECT_TRUE(Key(box, WM_SYSKEYDOWN, VK_RIGHT));
+  EXPECT_EQ(hbar->Position(), h0 + hpage);
+  EXPECT_GT(box->GetXBorderMin(), xMin);
+  EXPECT_EQ(box->GetXBorderMax() - box->GetXBorderMin(), width);
+  EXPECT_TRUE(Key(box, WM_SYSKEYDOWN, VK_LEFT));
+  EXPECT_EQ(hbar->Position(), h0);
+  EXPECT_EQ(box->GetXBorderMin(), xMin);
+  EXPECT_TRUE(Key(box, WM_SYSKEYDOWN, VK_DOWN));
+  EXPECT_EQ(vbar->Position(), v0 + vpage);
+  EXPECT_TRUE(Key(box, WM_SYSKEYDOWN, VK_UP));
+  EXPECT_EQ(vbar->Position(), v0);
+  EXPECT_EQ(At(1), m1);
+  EXPECT_EQ(At(3), m3);
+}
+
+// With AutoMarkerJamp a marker outside the view comes to the view's edge
+// instead of stepping from where it is.
+TEST_F(RegimesTest, AMarkerOutsideTheViewJumpsToItsEdge)
+{
+  box->Zoom(zcInLarge, zcNone);
+  box->SetViewCenter(0.5, 0.5);
+  const long xMin = box->GetXBorderMin(), xMax = box->GetXBorderMax();
+  TMarkersBox* mb = box->MarkersBox;
+  box->MarkerAccelDelay = 100;
+  const long s = static_cast<long>(mb->PositionsInPixels(box->MarkerMoveSpeedLo));
+  struct Case {
+    bool jump;
+    int marker;
+    long from;
+    WPARAM key;
+    long expected;
+  };
+  const Case cases[] = {
+      {true, 1, xMax + 700, VK_LEFT, xMax},
+      {true, 3, xMin - 700, VK_RIGHT, xMin},
+      {true, 1, xMin - 700, VK_UP, xMin},
+      {true, 3, xMax + 700, VK_DOWN, xMax},
+      // Moving away from the view still steps.
+      {true, 1, xMin - 700, VK_LEFT, xMin - 700 - s},
+      {false, 1, xMax + 700, VK_LEFT, xMax + 700 - s},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "marker " << c.marker << " from " << c.from << " jump " << c.jump);
+    box->AutoMarkerJamp = c.jump;
+    // Both markers far apart so the spacing rule does not interfere.
+    mb->SetMarkerPosition(1, 10, false);
+    mb->SetMarkerPosition(3, 9990, false);
+    mb->SetMarkerPosition(c.marker, c.from, false);
+    EXPECT_TRUE(Key(box, WM_KEYDOWN, c.key));
+    Key(box, WM_KEYUP, c.key);
+    EXPECT_EQ(At(c.marker), c.expected);
+  }
+}
+
+// A right tap in the damping regime lays out all five markers around it.
+TEST_F(RegimesTest, ARightTapInDampingLaysOutFiveMarkers)
+{
+  box->ExtRegime = erTouchScr;
+  box->SetRegime(rgDamping);
+  TMarkersBox* mb = box->MarkersBox;
+  mb->LockMarkers();
+  box->DoMouseDown(mb, mbRight, TShiftState(), 300, 100);
+  box->DoMouseUp(mb, mbRight, TShiftState(), 300, 100);
+  const int columns[5] = {120, 290, 300, 330, 460};
+  for (int i = 0; i < 5; ++i)
+    EXPECT_EQ(At(i), static_cast<long>(mb->PixelToPosition(columns[i]))) << "marker " << i;
+  EXPECT_TRUE(mb->IsLocked());  // the lock comes back
+}
+
+TEST_F(RegimesTest, GridMarkSettingsAreStoredWithoutARepaint)
+{
+  int paints = 0;
+  box->OnPaint = [&](TObject*) { ++paints; };
+  Pump();
+  UpdateWindow(box->Handle());
+  paints = 0;
+  box->SetGridMarksScaleX(2.5);
+  box->SetGridMarksScaleY(0.5);
+  box->SetGridMarksOffsetX(-3);
+  box->SetGridMarksOffsetY(7);
+  box->SetGridMarks(true);
+  Pump();
+  UpdateWindow(box->Handle());
+  EXPECT_EQ(paints, 0);
+  EXPECT_EQ(box->GetGridMarksScaleX(), 2.5);
+  EXPECT_EQ(box->GetGridMarksScaleY(), 0.5);
+  EXPECT_EQ(box->GetGridMarksOffsetX(), -3);
+  EXPECT_EQ(box->GetGridMarksOffsetY(), 7);
+  EXPECT_TRUE(box->GetGridMarks());
+  box->MarkersBox->Invalidate();  // the counter does see a repaint
+  UpdateWindow(box->Handle());
+  EXPECT_GT(paints, 0);
 }
 
 TEST_F(RegimesTest, TheHookGoesWithTheBox)
