@@ -1,11 +1,13 @@
 // Build tool: writes a hive file from a registry text ("REGEDIT4" form,
-// UTF-8, string values only): key lines in brackets, then "name"="text".
+// UTF-8): key lines in brackets (HKEY_LOCAL_MACHINE or HKEY_CURRENT_USER),
+// then "name"="text", "name"=dword:0000000f or "name"=hex:01,ff,...
 // Usage: make_hive <hive file> <registry text>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "win/registry.h"
 #include "win/text.h"
@@ -50,6 +52,7 @@ int main(int argc, char** argv)
     return 1;
   }
   const std::string machinePrefix = "HKEY_LOCAL_MACHINE\\";
+  const std::string userPrefix = "HKEY_CURRENT_USER\\";
   HKEY key = nullptr;
   std::string line;
   for (int number = 1; std::getline(in, line); ++number) {
@@ -62,13 +65,14 @@ int main(int argc, char** argv)
         RegCloseKey(key);
       key = nullptr;
       const std::string path = line.substr(1, line.size() - 2);
-      if (line.back() != ']' || path.rfind(machinePrefix, 0) != 0) {
-        std::cerr << argv[2] << ":" << number << ": only HKEY_LOCAL_MACHINE keys\n";
+      const bool machine = path.rfind(machinePrefix, 0) == 0;
+      if (line.back() != ']' || (!machine && path.rfind(userPrefix, 0) != 0)) {
+        std::cerr << argv[2] << ":" << number << ": only HKEY_LOCAL_MACHINE and HKEY_CURRENT_USER keys\n";
         return 1;
       }
-      const std::u16string sub = Wide(path.substr(machinePrefix.size()));
-      if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, sub.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
-          ERROR_SUCCESS) {
+      const std::u16string sub = Wide(path.substr((machine ? machinePrefix : userPrefix).size()));
+      if (RegCreateKeyExW(machine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER, sub.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                          nullptr, &key, nullptr) != ERROR_SUCCESS) {
         std::cerr << argv[2] << ":" << number << ": cannot create the key\n";
         return 1;
       }
@@ -76,6 +80,22 @@ int main(int argc, char** argv)
     }
     size_t pos = 0;
     std::string name, value;
+    if (key != nullptr && Quoted(line, pos, name) && pos < line.size() && line[pos] == '=' &&
+        (line.compare(pos + 1, 6, "dword:") == 0 || line.compare(pos + 1, 4, "hex:") == 0)) {
+      const std::u16string wideName = Wide(name);
+      if (line.compare(pos + 1, 6, "dword:") == 0) {
+        const DWORD number32 = static_cast<DWORD>(std::stoul(line.substr(pos + 7), nullptr, 16));
+        RegSetValueExW(key, wideName.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number32), 4);
+      } else {
+        std::vector<BYTE> bytes;
+        for (size_t at = pos + 5; at + 2 <= line.size(); at += 3)
+          bytes.push_back(static_cast<BYTE>(std::stoul(line.substr(at, 2), nullptr, 16)));
+        RegSetValueExW(key, wideName.c_str(), 0, REG_BINARY, bytes.data(), static_cast<DWORD>(bytes.size()));
+      }
+      continue;
+    }
+    pos = 0;
+    name.clear();
     if (key == nullptr || !Quoted(line, pos, name) || pos >= line.size() || line[pos] != '=' ||
         !Quoted(line, ++pos, value)) {
       std::cerr << argv[2] << ":" << number << ": not a string value line\n";

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "bluetooth_world.h"
+#include "net/bluetooth_world.h"
 #include "socket_table.h"
 #include "win/bluetooth.h"
 #include "win/codepage.h"

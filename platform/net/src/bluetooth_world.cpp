@@ -1,4 +1,4 @@
-#include "bluetooth_world.h"
+#include "net/bluetooth_world.h"
 
 #include <fcntl.h>
 #include <signal.h>

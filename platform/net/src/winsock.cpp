@@ -5,8 +5,8 @@
 #include <cstring>
 #include <memory>
 
-#include "bluetooth_world.h"
 #include "host_socket.h"
+#include "net/bluetooth_world.h"
 #include "socket_table.h"
 #include "win/bluetooth.h"
 #include "win/error.h"

@@ -124,6 +124,7 @@ void SetClock(std::shared_ptr<Clock> clock)
     previous = std::move(slot.clock);
     slot.clock = std::move(clock);
     detail::ProcessTimeOffset() = 0;
+    detail::ProcessTimeOffsetLoaded() = true;
   }
 }
 
@@ -133,6 +134,12 @@ std::atomic<int64_t>& ProcessTimeOffset()
 {
   static std::atomic<int64_t> offset{0};
   return offset;
+}
+
+std::atomic<bool>& ProcessTimeOffsetLoaded()
+{
+  static std::atomic<bool> loaded{false};
+  return loaded;
 }
 
 }  // namespace detail

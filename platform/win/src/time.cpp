@@ -1,14 +1,19 @@
 #include "win/thread.h"
 #include "win/timeapi.h"
+#include "win/timezoneapi.h"
 
 #include <algorithm>
+#include <cstring>
 #include <ctime>
+#include <optional>
 #include <thread>
 
 #include "time_offset.h"
 #include "win/clock.h"
 #include "win/error.h"
 #include "win/filetime.h"
+#include "win/path.h"
+#include "win/registry.h"
 #include "win/text.h"
 
 namespace {
@@ -63,10 +68,70 @@ uint64_t Join(const FILETIME& ft) { return win::JoinFileTime(ft.dwLowDateTime, f
 
 FILETIME Split(uint64_t v) { return {win::FileTimeLow(v), win::FileTimeHigh(v)}; }
 
-// The process's UTC time: the clock plus what SetSystemTime moved it by.
-uint64_t UtcNow() { return win::GetClock()->UtcNow() + static_cast<uint64_t>(win::detail::ProcessTimeOffset().load()); }
+// The instrument keeps its clock and its time zone in its own hive, never
+// the host's: HKEY_LOCAL_MACHINE "Time", "ClockOffset" (8 bytes, 100-ns
+// units ahead of the real time) and "TimeZoneInformation" (the structure).
+constexpr const char16_t* kTimeKey = u"Time";
+constexpr const char16_t* kClockOffsetValue = u"ClockOffset";
+constexpr const char16_t* kZoneValue = u"TimeZoneInformation";
 
-void SetUtc(uint64_t utc) { win::detail::ProcessTimeOffset() = static_cast<int64_t>(utc - win::GetClock()->UtcNow()); }
+bool OnInstrument() { return win::CurrentMachineKind() == win::MachineKind::Instrument; }
+
+bool ReadTimeValue(const char16_t* name, void* data, DWORD size)
+{
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kTimeKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
+    return false;
+  DWORD type = 0, read = size;
+  const bool ok = RegQueryValueExW(key, name, nullptr, &type, static_cast<BYTE*>(data), &read) == ERROR_SUCCESS &&
+                  type == REG_BINARY && read == size;
+  RegCloseKey(key);
+  return ok;
+}
+
+bool WriteTimeValue(const char16_t* name, const void* data, DWORD size)
+{
+  HKEY key = nullptr;
+  if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kTimeKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
+      ERROR_SUCCESS)
+    return false;
+  const bool ok = RegSetValueExW(key, name, 0, REG_BINARY, static_cast<const BYTE*>(data), size) == ERROR_SUCCESS;
+  RegCloseKey(key);
+  return ok;
+}
+
+// The process's UTC time: the clock plus what SetSystemTime moved it by (on
+// the instrument, what any program moved the instrument's clock by).
+uint64_t UtcNow()
+{
+  auto& loaded = win::detail::ProcessTimeOffsetLoaded();
+  if (!loaded.load() && OnInstrument()) {
+    int64_t stored = 0;
+    if (ReadTimeValue(kClockOffsetValue, &stored, sizeof stored))
+      win::detail::ProcessTimeOffset() = stored;
+    loaded = true;
+  }
+  return win::GetClock()->UtcNow() + static_cast<uint64_t>(win::detail::ProcessTimeOffset().load());
+}
+
+void SetUtc(uint64_t utc)
+{
+  const int64_t offset = static_cast<int64_t>(utc - win::GetClock()->UtcNow());
+  win::detail::ProcessTimeOffset() = offset;
+  win::detail::ProcessTimeOffsetLoaded() = true;
+  if (OnInstrument())
+    WriteTimeValue(kClockOffsetValue, &offset, sizeof offset);
+}
+
+std::optional<TIME_ZONE_INFORMATION> StoredZone()
+{
+  if (!OnInstrument())
+    return std::nullopt;
+  TIME_ZONE_INFORMATION zone{};
+  if (!ReadTimeValue(kZoneValue, &zone, sizeof zone))
+    return std::nullopt;
+  return zone;
+}
 
 time_t UnixSeconds(uint64_t ticks) { return static_cast<time_t>(win::FileTimeToUnixSeconds(ticks)); }
 
@@ -79,8 +144,6 @@ long LocalOffsetAt(time_t t)
     return 0;
   return local.tm_gmtoff;
 }
-
-int64_t CurrentBiasTicks() { return LocalOffsetAt(UnixSeconds(UtcNow())) * kTicksPerSecond; }
 
 void CopyName(WCHAR (&out)[32], const char* name)
 {
@@ -120,6 +183,59 @@ SYSTEMTIME RuleOf(time_t change, long offsetBefore)
   return st;
 }
 
+// The UTC instant at which a yearly rule (month, day of week, week 1-5 with
+// 5 the last, local time) falls in the year, given the offset in force
+// before it (minutes, UTC = local + bias).
+uint64_t RuleInstant(const SYSTEMTIME& rule, int year, LONG biasBefore)
+{
+  SYSTEMTIME first{};
+  first.wYear = static_cast<WORD>(year);
+  first.wMonth = rule.wMonth;
+  first.wDay = 1;
+  const int64_t firstDay = win::DaysFromCivil(year, rule.wMonth, 1) + kUnixEpochDays;
+  const int firstWeekday = static_cast<int>((firstDay + 1) % 7);
+  int day = 1 + (rule.wDayOfWeek - firstWeekday + 7) % 7 + (std::max<int>(rule.wDay, 1) - 1) * 7;
+  while (day > DaysInMonth(year, rule.wMonth))
+    day -= 7;
+  if (rule.wYear != 0)
+    day = rule.wDay;
+  first.wDay = static_cast<WORD>(day);
+  first.wHour = rule.wHour;
+  first.wMinute = rule.wMinute;
+  first.wSecond = rule.wSecond;
+  return static_cast<uint64_t>(static_cast<int64_t>(ToTicks(first)) + biasBefore * 60 * kTicksPerSecond);
+}
+
+// TIME_ZONE_ID_* of the zone at a UTC instant.
+DWORD ZoneState(const TIME_ZONE_INFORMATION& zone, uint64_t utc)
+{
+  if (zone.DaylightDate.wMonth == 0 || zone.StandardDate.wMonth == 0)
+    return TIME_ZONE_ID_UNKNOWN;
+  const LONG standard = zone.Bias + zone.StandardBias;
+  const LONG daylight = zone.Bias + zone.DaylightBias;
+  const int year = FromTicks(static_cast<uint64_t>(static_cast<int64_t>(utc) - standard * 60 * kTicksPerSecond)).wYear;
+  const uint64_t daylightStart = RuleInstant(zone.DaylightDate, year, standard);
+  const uint64_t standardStart = RuleInstant(zone.StandardDate, year, daylight);
+  const bool inDaylight = daylightStart < standardStart ? (utc >= daylightStart && utc < standardStart)
+                                                        : !(utc >= standardStart && utc < daylightStart);
+  return inDaylight ? TIME_ZONE_ID_DAYLIGHT : TIME_ZONE_ID_STANDARD;
+}
+
+// Minutes to add to UTC for local time.
+int64_t ZoneOffsetMinutes(const TIME_ZONE_INFORMATION& zone, uint64_t utc)
+{
+  const DWORD state = ZoneState(zone, utc);
+  return -(zone.Bias + (state == TIME_ZONE_ID_DAYLIGHT ? zone.DaylightBias : zone.StandardBias));
+}
+
+// Ticks that local time is ahead of UTC at the instant.
+int64_t LocalOffsetTicks(uint64_t utc)
+{
+  if (const auto zone = StoredZone())
+    return ZoneOffsetMinutes(*zone, utc) * 60 * kTicksPerSecond;
+  return LocalOffsetAt(UnixSeconds(utc)) * kTicksPerSecond;
+}
+
 }  // namespace
 
 extern "C" {
@@ -135,7 +251,7 @@ void WINAPI GetLocalTime(LPSYSTEMTIME lpSystemTime)
   if (!lpSystemTime)
     return;
   uint64_t utc = UtcNow();
-  *lpSystemTime = FromTicks(utc + LocalOffsetAt(UnixSeconds(utc)) * kTicksPerSecond);
+  *lpSystemTime = FromTicks(utc + static_cast<uint64_t>(LocalOffsetTicks(utc)));
 }
 
 BOOL WINAPI SetSystemTime(const SYSTEMTIME* lpSystemTime)
@@ -153,6 +269,15 @@ BOOL WINAPI SetLocalTime(const SYSTEMTIME* lpSystemTime)
   if (!lpSystemTime || !Valid(*lpSystemTime)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
+  }
+  if (const auto zone = StoredZone()) {
+    // The offset of the instant itself: found from the standard offset and
+    // checked once more against the rules.
+    const int64_t local = static_cast<int64_t>(ToTicks(*lpSystemTime));
+    uint64_t utc = static_cast<uint64_t>(local + (zone->Bias + zone->StandardBias) * 60 * kTicksPerSecond);
+    utc = static_cast<uint64_t>(local - ZoneOffsetMinutes(*zone, utc) * 60 * kTicksPerSecond);
+    SetUtc(utc);
+    return TRUE;
   }
   // mktime applies the zone's rules for that date (and settles a time that
   // falls into a daylight-saving gap).
@@ -242,7 +367,7 @@ BOOL WINAPI FileTimeToLocalFileTime(const FILETIME* lpFileTime, LPFILETIME lpLoc
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  *lpLocalFileTime = Split(Join(*lpFileTime) + static_cast<uint64_t>(CurrentBiasTicks()));
+  *lpLocalFileTime = Split(Join(*lpFileTime) + static_cast<uint64_t>(LocalOffsetTicks(UtcNow())));
   return TRUE;
 }
 
@@ -252,7 +377,7 @@ BOOL WINAPI LocalFileTimeToFileTime(const FILETIME* lpLocalFileTime, LPFILETIME 
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  *lpFileTime = Split(Join(*lpLocalFileTime) - static_cast<uint64_t>(CurrentBiasTicks()));
+  *lpFileTime = Split(Join(*lpLocalFileTime) - static_cast<uint64_t>(LocalOffsetTicks(UtcNow())));
   return TRUE;
 }
 
@@ -296,6 +421,10 @@ DWORD WINAPI GetTimeZoneInformation(LPTIME_ZONE_INFORMATION lpTimeZoneInformatio
     SetLastError(ERROR_INVALID_PARAMETER);
     return TIME_ZONE_ID_INVALID;
   }
+  if (const auto zone = StoredZone()) {
+    *lpTimeZoneInformation = *zone;
+    return ZoneState(*zone, UtcNow());
+  }
   tzset();
   TIME_ZONE_INFORMATION tzi{};
   CopyName(tzi.StandardName, tzname[0]);
@@ -338,6 +467,28 @@ DWORD WINAPI GetTimeZoneInformation(LPTIME_ZONE_INFORMATION lpTimeZoneInformatio
   }
   *lpTimeZoneInformation = tzi;
   return local.tm_gmtoff == daylight ? TIME_ZONE_ID_DAYLIGHT : TIME_ZONE_ID_STANDARD;
+}
+
+BOOL WINAPI SetTimeZoneInformation(const TIME_ZONE_INFORMATION* lpTimeZoneInformation)
+{
+  if (!lpTimeZoneInformation) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  // The desktop's zone is the host's; only the instrument keeps its own.
+  if (!OnInstrument()) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  // The instrument's clock runs in local time: a new zone keeps the wall
+  // clock and moves UTC.
+  SYSTEMTIME local{};
+  GetLocalTime(&local);
+  if (!WriteTimeValue(kZoneValue, lpTimeZoneInformation, sizeof *lpTimeZoneInformation)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  return SetLocalTime(&local);
 }
 
 }  // extern "C"

@@ -10,6 +10,7 @@
 #include "commctrl/ToolTip.h"
 #include "commctrl/TreeView.h"
 #include "controls/ControlCommon.h"
+#include "win/CommCtrlDateTime.h"
 
 namespace win::user::commctrl {
 namespace {
@@ -32,6 +33,7 @@ const CommonClass kClasses[] = {
     {ICC_LISTVIEW_CLASSES, WC_HEADERW, HeaderProc, CS_DBLCLKS},
     {ICC_TAB_CLASSES, WC_TABCONTROLW, TabControlProc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW},
     {ICC_TAB_CLASSES, TOOLTIPS_CLASSW, ToolTipProc, CS_SAVEBITS},
+    {ICC_DATE_CLASSES, DATETIMEPICK_CLASSW, DateTimePickerProc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW},
 };
 
 std::mutex& RegistryLock()

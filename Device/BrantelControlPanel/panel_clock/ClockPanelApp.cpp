@@ -1,0 +1,37 @@
+// panel_clock: the instrument's date, time and time zone. Runs only while
+// neither another copy nor panel_pen runs.
+#include <afxwin.h>
+
+#include "ClockPanelDlg.h"
+#include "PanelFrame.h"
+#include "win/commctrl.h"
+
+class CClockPanelApp : public CWinApp {
+public:
+  CClockPanelApp() : CWinApp(u"panel_clock") {}
+
+  BOOL InitInstance() override
+  {
+    if (!instance_.TryAcquire())
+      return FALSE;
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_DATE_CLASSES};
+    InitCommonControlsEx(&controls);
+    CClockPanelDlg dialog;
+    RequireResourceLibrary();
+    m_pMainWnd = &dialog;
+    dialog.DoModal();
+    m_pMainWnd = nullptr;
+    return FALSE;
+  }
+
+  int ExitInstance() override
+  {
+    instance_.Release();
+    return CWinApp::ExitInstance();
+  }
+
+private:
+  CPanelSingleInstance instance_;
+};
+
+CClockPanelApp theApp;
