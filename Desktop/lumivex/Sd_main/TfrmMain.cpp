@@ -109,7 +109,7 @@ void TfrmMain::CreateProcessObjects()
   LogFile = new TLogFile(AnsiString(folder + u"share\\reflect.log").c_str(), false, 0);
   LenUnit = new TLenUnit();
   thresholds_ = std::make_unique<TTH>(AnsiString(folder + u"etc\\ThresH.ini").c_str());
-  instrument_ = std::make_unique<TOTDR>();
+  instrument_ = std::make_unique<TOTDR>(TString(AnsiString(ProgramFolderPath()).c_str()), nullptr);
   Modules = new TModules(folder);
   Modules->Util()->Preferences = &prefs_;
 }
@@ -348,7 +348,7 @@ void TfrmMain::WMConnectDevice(TMessage& Message)
 void TfrmMain::ConnectDevice()
 {
   // The connection needs a link library, bound by the instrument link.
-  if (instrument_ == nullptr || instrument_->Entries.Connect == nullptr)
+  if (instrument_ == nullptr || instrument_->_Connect == nullptr)
     LogMessage('M', "no link library bound, instrument not connected", "");
 }
 

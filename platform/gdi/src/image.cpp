@@ -121,6 +121,44 @@ void OnJpegError(j_common_ptr info) { longjmp(reinterpret_cast<JpegError*>(info-
 // Damaged files are reported by the result, not on the console.
 void OnJpegMessage(j_common_ptr) {}
 
+// libjpeg reports errors by jumping back to the setjmp: each call that can
+// fail runs in a frame of its own that holds no object with a destructor,
+// so the jump skips no C++ clean-up and changes no local after setjmp.
+bool JpegCreateDecompress(jpeg_decompress_struct& info, JpegError& error)
+{
+  if (setjmp(error.jump))
+    return false;
+  jpeg_create_decompress(&info);
+  return true;
+}
+
+bool JpegStartDecompress(jpeg_decompress_struct& info, JpegError& error, const BYTE* data, size_t size)
+{
+  if (setjmp(error.jump))
+    return false;
+  jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
+  jpeg_read_header(&info, TRUE);
+  info.out_color_space = JCS_RGB;
+  jpeg_start_decompress(&info);
+  return true;
+}
+
+bool JpegReadLine(jpeg_decompress_struct& info, JpegError& error, JSAMPROW row)
+{
+  if (setjmp(error.jump))
+    return false;
+  jpeg_read_scanlines(&info, &row, 1);
+  return true;
+}
+
+bool JpegFinishDecompress(jpeg_decompress_struct& info, JpegError& error)
+{
+  if (setjmp(error.jump))
+    return false;
+  jpeg_finish_decompress(&info);
+  return true;
+}
+
 HBITMAP DecodeJpeg(const BYTE* data, size_t size)
 {
   jpeg_decompress_struct info{};
@@ -128,34 +166,71 @@ HBITMAP DecodeJpeg(const BYTE* data, size_t size)
   info.err = jpeg_std_error(&error.mgr);
   error.mgr.error_exit = OnJpegError;
   error.mgr.output_message = OnJpegMessage;
+  if (!JpegCreateDecompress(info, error))
+    return nullptr;
+  struct Destroy {
+    jpeg_decompress_struct& info;
+    ~Destroy() { jpeg_destroy_decompress(&info); }
+  } destroy{info};
+  if (!JpegStartDecompress(info, error, data, size))
+    return nullptr;
+  if (info.output_width > 32767 || info.output_height > 32767)
+    return nullptr;
   Surface surface;
-  if (setjmp(error.jump)) {
-    jpeg_destroy_decompress(&info);
-    return nullptr;
-  }
-  jpeg_create_decompress(&info);
-  jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
-  jpeg_read_header(&info, TRUE);
-  info.out_color_space = JCS_RGB;
-  jpeg_start_decompress(&info);
-  if (info.output_width > 32767 || info.output_height > 32767) {
-    jpeg_destroy_decompress(&info);
-    return nullptr;
-  }
   surface.Allocate(static_cast<int>(info.output_width), static_cast<int>(info.output_height), false);
   std::vector<BYTE> line(static_cast<size_t>(info.output_width) * 3);
   while (info.output_scanline < info.output_height) {
     int y = static_cast<int>(info.output_scanline);
-    JSAMPROW row = line.data();
-    jpeg_read_scanlines(&info, &row, 1);
+    if (!JpegReadLine(info, error, line.data()))
+      return nullptr;
     uint32_t* out = surface.Row(y);
     for (int x = 0; x < surface.width; ++x)
       out[x] =
           (static_cast<uint32_t>(line[x * 3]) << 16) | (static_cast<uint32_t>(line[x * 3 + 1]) << 8) | line[x * 3 + 2];
   }
-  jpeg_finish_decompress(&info);
-  jpeg_destroy_decompress(&info);
+  if (!JpegFinishDecompress(info, error))
+    return nullptr;
   return FromSurface(std::move(surface));
+}
+
+bool JpegCreateCompress(jpeg_compress_struct& info, JpegError& error)
+{
+  if (setjmp(error.jump))
+    return false;
+  jpeg_create_compress(&info);
+  return true;
+}
+
+bool JpegStartCompress(jpeg_compress_struct& info, JpegError& error, unsigned char** buffer, unsigned long* size,
+                       const Surface& s, int quality)
+{
+  if (setjmp(error.jump))
+    return false;
+  jpeg_mem_dest(&info, buffer, size);
+  info.image_width = static_cast<JDIMENSION>(s.width);
+  info.image_height = static_cast<JDIMENSION>(s.height);
+  info.input_components = 3;
+  info.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, std::clamp(quality, 0, 100), TRUE);
+  jpeg_start_compress(&info, TRUE);
+  return true;
+}
+
+bool JpegWriteLine(jpeg_compress_struct& info, JpegError& error, JSAMPROW row)
+{
+  if (setjmp(error.jump))
+    return false;
+  jpeg_write_scanlines(&info, &row, 1);
+  return true;
+}
+
+bool JpegFinishCompress(jpeg_compress_struct& info, JpegError& error)
+{
+  if (setjmp(error.jump))
+    return false;
+  jpeg_finish_compress(&info);
+  return true;
 }
 
 bool EncodeJpeg(const Surface& s, int quality, std::vector<BYTE>& out)
@@ -164,22 +239,22 @@ bool EncodeJpeg(const Surface& s, int quality, std::vector<BYTE>& out)
   JpegError error{};
   info.err = jpeg_std_error(&error.mgr);
   error.mgr.error_exit = OnJpegError;
+  if (!JpegCreateCompress(info, error))
+    return false;
+  // The memory destination's buffer belongs to the caller once written.
   unsigned char* buffer = nullptr;
   unsigned long size = 0;
-  if (setjmp(error.jump)) {
-    jpeg_destroy_compress(&info);
-    free(buffer);
+  struct Destroy {
+    jpeg_compress_struct& info;
+    unsigned char*& buffer;
+    ~Destroy()
+    {
+      jpeg_destroy_compress(&info);
+      free(buffer);
+    }
+  } destroy{info, buffer};
+  if (!JpegStartCompress(info, error, &buffer, &size, s, quality))
     return false;
-  }
-  jpeg_create_compress(&info);
-  jpeg_mem_dest(&info, &buffer, &size);
-  info.image_width = static_cast<JDIMENSION>(s.width);
-  info.image_height = static_cast<JDIMENSION>(s.height);
-  info.input_components = 3;
-  info.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&info);
-  jpeg_set_quality(&info, std::clamp(quality, 0, 100), TRUE);
-  jpeg_start_compress(&info, TRUE);
   std::vector<BYTE> line(static_cast<size_t>(s.width) * 3);
   for (int y = 0; y < s.height; ++y) {
     const uint32_t* row = s.Row(y);
@@ -188,13 +263,12 @@ bool EncodeJpeg(const Surface& s, int quality, std::vector<BYTE>& out)
       line[x * 3 + 1] = static_cast<BYTE>(row[x] >> 8);
       line[x * 3 + 2] = static_cast<BYTE>(row[x]);
     }
-    JSAMPROW p = line.data();
-    jpeg_write_scanlines(&info, &p, 1);
+    if (!JpegWriteLine(info, error, line.data()))
+      return false;
   }
-  jpeg_finish_compress(&info);
-  jpeg_destroy_compress(&info);
+  if (!JpegFinishCompress(info, error))
+    return false;
   out.assign(buffer, buffer + size);
-  free(buffer);
   return true;
 }
 

@@ -9,6 +9,11 @@ namespace vcl::detail {
 
 namespace {
 
+// The drawing layer's largest bitmap side.
+constexpr int MaxBitmapSide = 32767;
+// 256 MB of decoded frames: a file of a few bytes cannot ask for more.
+constexpr size_t MaxDecodedPixels = size_t{1} << 26;
+
 class Reader {
 public:
   explicit Reader(const std::vector<uint8_t>& b) : b_(b) {}
@@ -121,7 +126,10 @@ bool DecodeGif(const std::vector<uint8_t>& bytes, GifImage& image, std::string& 
   uint8_t packed = r.U8();
   r.U8();  // background colour index: the background is transparent here
   r.U8();
-  if (image.width == 0 || image.height == 0 || static_cast<size_t>(image.width) * image.height > (1u << 26)) {
+  // Each frame becomes a bitmap of the screen's size: no side may exceed a
+  // bitmap's, and all frames together stay within one budget of pixels.
+  if (image.width == 0 || image.height == 0 || image.width > MaxBitmapSide || image.height > MaxBitmapSide ||
+      static_cast<size_t>(image.width) * image.height > MaxDecodedPixels) {
     error = "bad image size";
     return false;
   }
@@ -207,6 +215,10 @@ bool DecodeGif(const std::vector<uint8_t>& bytes, GifImage& image, std::string& 
           continue;
         canvas[static_cast<size_t>(y) * image.width + cx] = table[index];
       }
+    }
+    if ((image.frames.size() + 1) * area > MaxDecodedPixels) {
+      error = "too many frames for the image size";
+      break;
     }
     image.frames.push_back(GifFrame{canvas, delay});
     if (disposal == 2) {

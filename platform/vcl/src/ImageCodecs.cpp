@@ -79,6 +79,48 @@ struct JpegError {
 
 void JpegFail(j_common_ptr info) { longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1); }
 
+// libjpeg reports errors by jumping back to the setjmp: each call that can
+// fail runs in a frame of its own that holds no object with a destructor.
+bool JpegCreate(jpeg_compress_struct& c, JpegError& err)
+{
+  if (setjmp(err.jump))
+    return false;
+  jpeg_create_compress(&c);
+  return true;
+}
+
+bool JpegStart(jpeg_compress_struct& c, JpegError& err, unsigned char** buffer, unsigned long* size, int width,
+               int height, int quality, bool grayscale)
+{
+  if (setjmp(err.jump))
+    return false;
+  jpeg_mem_dest(&c, buffer, size);
+  c.image_width = static_cast<JDIMENSION>(width);
+  c.image_height = static_cast<JDIMENSION>(height);
+  c.input_components = grayscale ? 1 : 3;
+  c.in_color_space = grayscale ? JCS_GRAYSCALE : JCS_RGB;
+  jpeg_set_defaults(&c);
+  jpeg_set_quality(&c, quality < 1 ? 1 : quality > 100 ? 100 : quality, TRUE);
+  jpeg_start_compress(&c, TRUE);
+  return true;
+}
+
+bool JpegWrite(jpeg_compress_struct& c, JpegError& err, JSAMPROW row)
+{
+  if (setjmp(err.jump))
+    return false;
+  jpeg_write_scanlines(&c, &row, 1);
+  return true;
+}
+
+bool JpegFinish(jpeg_compress_struct& c, JpegError& err)
+{
+  if (setjmp(err.jump))
+    return false;
+  jpeg_finish_compress(&c);
+  return true;
+}
+
 }  // namespace
 
 bool EncodeJpeg(const uint8_t* rgba, int width, int height, int quality, bool grayscale, std::vector<uint8_t>& out)
@@ -88,23 +130,22 @@ bool EncodeJpeg(const uint8_t* rgba, int width, int height, int quality, bool gr
   JpegError err{};
   c.err = jpeg_std_error(&err.mgr);
   err.mgr.error_exit = JpegFail;
+  if (!JpegCreate(c, err))
+    return false;
   unsigned char* buffer = nullptr;
   unsigned long size = 0;
-  std::vector<uint8_t> row(static_cast<size_t>(width) * 3);
-  if (setjmp(err.jump)) {
-    jpeg_destroy_compress(&c);
-    free(buffer);
+  struct Destroy {
+    jpeg_compress_struct& c;
+    unsigned char*& buffer;
+    ~Destroy()
+    {
+      jpeg_destroy_compress(&c);
+      free(buffer);
+    }
+  } destroy{c, buffer};
+  if (!JpegStart(c, err, &buffer, &size, width, height, quality, grayscale))
     return false;
-  }
-  jpeg_create_compress(&c);
-  jpeg_mem_dest(&c, &buffer, &size);
-  c.image_width = static_cast<JDIMENSION>(width);
-  c.image_height = static_cast<JDIMENSION>(height);
-  c.input_components = grayscale ? 1 : 3;
-  c.in_color_space = grayscale ? JCS_GRAYSCALE : JCS_RGB;
-  jpeg_set_defaults(&c);
-  jpeg_set_quality(&c, quality < 1 ? 1 : quality > 100 ? 100 : quality, TRUE);
-  jpeg_start_compress(&c, TRUE);
+  std::vector<uint8_t> row(static_cast<size_t>(width) * 3);
   while (c.next_scanline < c.image_height) {
     const uint8_t* src = rgba + static_cast<size_t>(c.next_scanline) * width * 4;
     for (int x = 0; x < width; ++x) {
@@ -114,13 +155,12 @@ bool EncodeJpeg(const uint8_t* rgba, int width, int height, int quality, bool gr
       else
         std::memcpy(&row[static_cast<size_t>(x) * 3], p, 3);
     }
-    JSAMPROW r = row.data();
-    jpeg_write_scanlines(&c, &r, 1);
+    if (!JpegWrite(c, err, row.data()))
+      return false;
   }
-  jpeg_finish_compress(&c);
+  if (!JpegFinish(c, err))
+    return false;
   out.assign(buffer, buffer + size);
-  jpeg_destroy_compress(&c);
-  free(buffer);
   return true;
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <utility>
+#include <vector>
 
 #include "vcl_print.h"
 
@@ -319,6 +321,85 @@ TEST(TGIFImage, TruncatedFilesFailCleanly)
     } catch (const EInvalidGraphic&) {
       EXPECT_EQ(g.FrameCount(), 0);
     }
+  }
+}
+
+// Hostile files: each must fail as a damaged picture, never as another
+// exception or a leak.
+TEST(TGIFImage, AScreenWiderThanABitmapIsADamagedPicture)
+{
+  // A logical screen of 40000 x 1 (and of 64280 x 16) around a small frame.
+  auto gifOfScreen = [](uint16_t w, uint16_t h) {
+    std::vector<uint8_t> g = {'G', 'I', 'F', '8', '9', 'a'};
+    for (uint16_t v : {w, h}) {
+      g.push_back(static_cast<uint8_t>(v));
+      g.push_back(static_cast<uint8_t>(v >> 8));
+    }
+    // Global table of two colours, one 1x1 frame of colour 0 (black), end.
+    for (int b : {0x80, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 1, 0, 0x3B})
+      g.push_back(static_cast<uint8_t>(b));
+    return g;
+  };
+  for (auto [w, h] : {std::pair<uint16_t, uint16_t>{40000, 1}, {64280, 16}, {1, 40000}}) {
+    SCOPED_TRACE(testing::Message() << w << " x " << h);
+    const std::vector<uint8_t> bytes = gifOfScreen(w, h);
+    TMemoryStream m;
+    m.WriteBuffer(bytes.data(), static_cast<int32_t>(bytes.size()));
+    m.SetPosition(0);
+    TGIFImage gif;
+    EXPECT_THROW(gif.LoadFromStream(&m), EInvalidGraphic);
+    EXPECT_EQ(gif.FrameCount(), 0);
+  }
+  // The same file with a screen of 300 x 1 is a good picture.
+  const std::vector<uint8_t> fine = gifOfScreen(300, 1);
+  TMemoryStream m;
+  m.WriteBuffer(fine.data(), static_cast<int32_t>(fine.size()));
+  m.SetPosition(0);
+  TGIFImage gif;
+  gif.LoadFromStream(&m);
+  EXPECT_EQ(gif.Width(), 300);
+  EXPECT_EQ(gif.Frame(0)->Bits()[0], 0xFF000000u);  // the frame, opaque black
+  EXPECT_EQ(gif.Frame(0)->Bits()[1], 0u);           // the rest of the screen, transparent
+}
+
+TEST(TJPEGImage, ADamagedFileFailsWithoutLeaking)
+{
+  // Markers in the wrong order after the start of a scan: the library's
+  // error exit fires in the middle of decoding.
+  static const uint8_t bytes[] = {
+      0xFF, 0xD8, 0x00, 0x01, 0xFF, 0xDB, 0x00, 0x43, 0x00, 0x03, 0x02, 0x02, 0x03, 0x02, 0x02, 0x03, 0x03, 0x03, 0x03,
+      0x04, 0x03, 0x03, 0x04, 0x05, 0x08, 0x05, 0x05, 0x04, 0x04, 0x05, 0x0A, 0x07, 0x07, 0x06, 0x08, 0x0C, 0x0A, 0x0C,
+      0x0C, 0x0B, 0x0A, 0x0B, 0x0B, 0x0D, 0x0E, 0x12, 0x10, 0x0D, 0x0E, 0x11, 0x0E, 0x0B, 0x0B, 0x10, 0x16, 0x10, 0x11,
+      0x13, 0x14, 0x15, 0x15, 0x00, 0x00, 0x00, 0x00, 0x18, 0x16, 0x14, 0x18, 0x12, 0x14, 0x15, 0x14, 0xFF, 0xDB, 0x00,
+      0x43, 0x01, 0x00, 0x00, 0xE4, 0xE5, 0xE6, 0xE7, 0xF3, 0xF4, 0xF5, 0xF6, 0xF7, 0xF8, 0xF9, 0xFA, 0xFF, 0xDA, 0x00,
+      0x0C, 0x03, 0x01, 0x00, 0x02, 0x11, 0x03, 0x11, 0x00, 0x3F, 0x00, 0xFC, 0xEC, 0xD2, 0x01, 0x00, 0x00, 0x00, 0x00,
+      0x00, 0x00, 0xF9, 0xFA, 0xFF, 0xDA, 0x00, 0x0C, 0x03, 0x01, 0x00, 0x02, 0x11, 0x03, 0x11, 0x00, 0x3F, 0xD2, 0x7C,
+      0xFF, 0xFF, 0x47, 0xF7, 0x0B, 0x53, 0xFF, 0xD9, 0x14, 0xFF, 0xC0, 0x00, 0x11, 0x08, 0x00, 0x10, 0x00, 0x18, 0x03,
+      0x01, 0x22, 0x00, 0x02, 0x11, 0x01, 0x03, 0x11, 0x01, 0xFF, 0x00, 0xFA, 0xFF, 0xDA, 0x00, 0x0C, 0x03, 0x01, 0x00,
+      0x02, 0x11, 0x03, 0x11, 0x00, 0x3F, 0xD2, 0x7C, 0xFF, 0xFF, 0x47, 0xF7, 0x0B, 0x53, 0xFF, 0xD9,
+  };
+  TMemoryStream m;
+  m.WriteBuffer(bytes, static_cast<int32_t>(sizeof bytes));
+  m.SetPosition(0);
+  TJPEGImage jpeg;
+  EXPECT_THROW(jpeg.LoadFromStream(&m), EInvalidGraphic);
+  // Every cut of a good file fails cleanly or decodes as much as it holds.
+  TBitmap b;
+  Scene(b, 24, 16);
+  TJPEGImage good;
+  good.Assign(&b);
+  TMemoryStream whole;
+  good.SaveToStream(&whole);
+  const uint8_t* p = static_cast<uint8_t*>(whole.Memory());
+  for (int64_t n = 0; n < whole.Size(); n += 7) {
+    TMemoryStream part;
+    part.WriteBuffer(p, static_cast<int32_t>(n));
+    part.SetPosition(0);
+    TJPEGImage cut;
+    try {
+      cut.LoadFromStream(&part);
+      EXPECT_EQ(cut.Width(), 24);
+    } catch (const EInvalidGraphic&) {}
   }
 }
 
