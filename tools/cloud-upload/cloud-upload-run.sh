@@ -3,7 +3,8 @@
 # a new collection (signing in through the login dialog, driven by winrun),
 # a second one into that collection with the stored credentials, an empty
 # collection name refused, and the archives the service kept checked
-# against the trace bytes.
+# against the trace bytes; then the upload window (--form) against a slow
+# service, its views photographed.
 #   cloud-upload-run.sh TOOLS_DIR SCRIPT_DIR LINK OUT_DIR [--show]
 set -euo pipefail
 tools=$1 scripts=$2 link=$3 out=$4
@@ -70,4 +71,32 @@ for trace in "Span A" "Span B"; do
 done
 leftover=$(find "$root/C/Users" -path '*Quendor/Lumivex/*' -type f | wc -l)
 [ "$leftover" -eq 0 ] || fail "$leftover temporary file(s) left"
+
+# The upload window against a fresh, slow service: a new collection named
+# and a renamed trace put into it; then the window again with that
+# collection listed, a taken name refused, signing out and in.
+rm -rf "$root/C/pki/files" "$root/C/pki/port"
+"$tools/cloudsim" --folder "$root/C/pki" --users "$work/users" --slow 700 > "$work/sim.log" 2>&1 &
+sim_pid=$!
+for _ in $(seq 100); do [ -s "$root/C/pki/port" ] && break; sleep 0.05; done
+[ -s "$root/C/pki/port" ] || fail "cloudsim did not start again"
+port=$(cat "$root/C/pki/port")
+cp "$root/C/traces/Span A.sor" "$root/C/traces/Span A.dat"
+form() {  # SCRIPT FILE
+  "$tools/winrun" $show --root "$root" --machine desktop --out "$out" --script "$scripts/$1.winrun" \
+    "$tools/cloud-upload" "$2" --server "localhost:$port" --form || fail "$1"
+}
+form form-new 'C:\traces\Span A.sor'
+form form-existing 'C:\traces\Span A.sor'
+form form-unknown 'C:\traces\Span A.dat'
+kill "$sim_pid"; wait "$sim_pid" || true; sim_pid=
+form form-offline 'C:\traces\Span A.sor'
+cat "$work/sim.log"
+[ "$(grep -c '^cloudsim: collection .*"Survey 2026"$' "$work/sim.log")" -eq 1 ] || fail "the form made no collection"
+grep -q 'SorFile .* "Span A east", .* in 1 collection(s)$' "$work/sim.log" || fail "the renamed trace was not linked"
+[ "$(grep -c ' zip bytes' "$work/sim.log")" -eq 1 ] || fail "not exactly one file from the form"
+zip=$(ls "$root/C/pki/files/"*.zip)
+unzip -l "$zip" | grep -q ' Span A east$' || fail "the archive does not hold Span A east"
+# The trace as the window holds it, written again: the file's own bytes.
+unzip -p "$zip" "Span A east" | cmp -s - "$root/C/traces/Span A.sor" || fail "the archive's trace differs from the file"
 echo "cloud-upload-run: passed"

@@ -1,10 +1,12 @@
-// cloud-upload FILE --server HOST:PORT [--collection NAME]
+// cloud-upload FILE --server HOST:PORT [--collection NAME | --form]
 //
 // Signs in (stored credentials, else the login dialog), reads the user's
 // collections, and uploads the trace file into the named collection,
 // making it when the user has none of that name. Without --collection the
-// collections are listed and nothing is uploaded. Exit codes: 0 uploaded
-// (or listed), 1 failed, 2 cancelled, 3 usage.
+// collections are listed and nothing is uploaded. With --form the trace is
+// opened as a trace window holds it and the upload window is shown, as the
+// main window's Upload to Cloud command shows it. Exit codes: 0 uploaded
+// (or listed, or the window closed), 1 failed, 2 cancelled, 3 usage.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -15,7 +17,11 @@
 #include "Cryptutils.h"
 #include "Fupload.h"
 #include "LumivexGlobals.h"
+#include "Sd_singlefileupload.h"
+#include "TRef.h"
 #include "TStringResource.h"
+#include "sor/TSorData.h"
+#include "sor/TSorFile.h"
 #include "standin/path.h"
 #include "vcl/AnsiString.h"
 #include "vcl/TApplication.h"
@@ -24,21 +30,43 @@ namespace {
 
 int Usage()
 {
-  std::fprintf(stderr, "usage: cloud-upload FILE --server HOST[:PORT] [--collection NAME]\n");
+  std::fprintf(stderr, "usage: cloud-upload FILE --server HOST[:PORT] [--collection NAME | --form]\n");
   return 3;
 }
 
 std::string Narrow(const vcl::UnicodeString& text) { return text.ToUtf8(); }
+
+// The upload window over the trace as a trace window holds it.
+int ShowUploadForm(const std::string& file, const std::string& server, int port)
+{
+  TRef ref{vcl::UnicodeString(file)};
+  TSorFile stream("rb", ref.FileName.c_str());
+  try {
+    if (stream.GetStatus() == SorStatusOk)
+      ref.Data->Read(stream);
+  } catch (...) {
+    stream.SetStatus(SorStatusReadError);
+  }
+  if (stream.GetStatus() != SorStatusOk) {
+    std::fprintf(stderr, "cloud-upload: %s is not a trace file\n", file.c_str());
+    return 1;
+  }
+  TfrmSingleFileUpload form(nullptr, &ref, port, server);
+  form.Execute();
+  return 0;
+}
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
   std::string file, server, collection;
-  bool listOnly = true;
+  bool listOnly = true, form = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
-    if ((a == "--server" || a == "--collection") && i + 1 < argc) {
+    if (a == "--form") {
+      form = true;
+    } else if ((a == "--server" || a == "--collection") && i + 1 < argc) {
       (a == "--server" ? server : collection) = argv[++i];
       if (a == "--collection")
         listOnly = false;
@@ -54,7 +82,7 @@ int main(int argc, char** argv)
     port = std::atoi(server.c_str() + colon + 1);
     server.erase(colon);
   }
-  if (file.empty() || server.empty() || port <= 0 || port > 65535)
+  if (file.empty() || server.empty() || port <= 0 || port > 65535 || (form && !listOnly))
     return Usage();
   if (!listOnly && collection.empty()) {
     std::fprintf(stderr, "cloud-upload: enter name for new collection\n");
@@ -76,6 +104,8 @@ int main(int argc, char** argv)
   for (const TBuiltinStrings& table : BuiltinStringTables)
     strings.AddArray(table.Pairs, table.Count);
   StringResource = &strings;
+  if (form)
+    return ShowUploadForm(file, server, port);
 
   try {
     TFileUploader uploader(server, port);

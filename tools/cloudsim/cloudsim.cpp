@@ -3,7 +3,7 @@
 // HTTPS with a test authority made at start, and the data service (the
 // collections feed and the batch uploads) for its signed-in users.
 //
-//   cloudsim --folder DIR --users FILE [--port N] [--certificate KIND]
+//   cloudsim --folder DIR --users FILE [--port N] [--certificate KIND] [--slow MS]
 //
 // DIR receives the authority (ca.pem, the file to trust) and the server
 // certificates; KIND chooses the one served: good (default), wrong-name,
@@ -11,15 +11,20 @@
 // With port 0 (default) the system picks one; DIR/port tells it. On exit
 // the uploaded archives are written to DIR/files/<file id>.zip. Each
 // request is logged on standard output without credentials or cookies.
+// With --slow every answer of the data service is held back MS
+// milliseconds, so that the progress of an upload can be watched.
 // Ends on SIGINT or SIGTERM.
 #include <signal.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <thread>
 
 #include "net/FakeAuthenticationService.h"
 #include "net/FakeDataService.h"
@@ -32,9 +37,9 @@ namespace {
 
 int Usage()
 {
-  std::fprintf(
-      stderr,
-      "usage: cloudsim --folder DIR --users FILE [--port N] [--certificate good|wrong-name|expired|other-ca]\n");
+  std::fprintf(stderr,
+               "usage: cloudsim --folder DIR --users FILE [--port N] [--certificate good|wrong-name|expired|other-ca] "
+               "[--slow MS]\n");
   return 2;
 }
 
@@ -83,7 +88,7 @@ std::string Operation(const HttpRequest& request)
 int main(int argc, char** argv)
 {
   std::string folder, users;
-  int port = 0;
+  int port = 0, slowMs = 0;
   ServerCertificate certificate = ServerCertificate::Good;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -96,6 +101,8 @@ int main(int argc, char** argv)
       users = v;
     else if (a == "--port")
       port = std::atoi(v.c_str());
+    else if (a == "--slow")
+      slowMs = std::max(0, std::atoi(v.c_str()));
     else if (a != "--certificate" || !ParseCertificate(v, certificate))
       return Usage();
   }
@@ -118,9 +125,10 @@ int main(int argc, char** argv)
     TestCertificates certificates(folder);
     TestHttpsServer server(certificates.CertificateFile(certificate), certificates.KeyFile(certificate), port);
     FakeDataService data([&service](const std::string& cookie) { return service.HasSession(cookie); });
-    server.SetHandler([&service, &data](const HttpRequest& request) {
+    server.SetHandler([&service, &data, slowMs](const HttpRequest& request) {
       if (FakeDataService::Serves(request)) {
         HttpResponse response = data.Handle(request);
+        std::this_thread::sleep_for(std::chrono::milliseconds(slowMs));
         std::printf("cloudsim: %s %s -> %d (%zu collections, %zu files)\n", request.method.c_str(),
                     request.target.c_str(), response.status, data.Tags().size(), data.Files().size());
         std::fflush(stdout);

@@ -16,7 +16,7 @@ const MainActionDef MainActionTable[] = {
     {"actHelpAbout", u"Help", u"", 903, u"", H::None},
     {"actSetupPort", u"ORL", u"", 701, u"Ctrl+Alt+P", H::None},
     {"actSetupColors", u"ORL", u"Colors", 702, u"", H::None},
-    {"actSetupPreferences", u"ORL", u"", 703, u"", H::None},
+    {"actSetupPreferences", u"ORL", u"", 703, u"", H::SetupPreferences},
     {"actCmpRefCopy", u"Cmp", u"Copy", 501, u"Ctrl+Ins", H::ChildProxy},
     {"actCmpRefPaste", u"Cmp", u"Paste", 502, u"Shift+Ins", H::ChildProxy},
     {"actCmpRefDelete", u"Cmp", u"Delete", 503, u"Ctrl+Del", H::ChildProxy},

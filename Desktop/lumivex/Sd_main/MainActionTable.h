@@ -9,6 +9,7 @@ enum class TActionHandler {
   FileExit,
   FilePrintSetup,
   AdvancedSetup,
+  SetupPreferences,
   Window,
 };
 

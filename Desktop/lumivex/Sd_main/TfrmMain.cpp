@@ -21,6 +21,7 @@
 #include "TRefBox.h"
 #include "TStringResource.h"
 #include "TTH.h"
+#include "TfrmPreferences.h"
 #include "sor/TLenUnit.h"
 #include "utility/TIni.h"
 #include "utility/TLogFile.h"
@@ -360,6 +361,16 @@ void TfrmMain::FilePrintSetup(TObject*)
 {
   EnableActiveRefBox(false);
   dlgPrinterSetup->Execute();
+  EnableActiveRefBox(true);
+}
+
+void TfrmMain::SetupPreferences(TObject*)
+{
+  TfrmPreferences dialog(this, ProgramFolderPath());
+  dialog.Preferences().Assign(prefs_);
+  EnableActiveRefBox(false);
+  if (dialog.ShowModal() == mrOk)
+    prefs_.Assign(dialog.Preferences());
   EnableActiveRefBox(true);
 }
 

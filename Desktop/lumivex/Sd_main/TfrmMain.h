@@ -144,6 +144,8 @@ private:
   void FileExit(vcl::TObject* Sender);
   void FilePrintSetup(vcl::TObject* Sender);
   void OnAdvancedSetupShow(vcl::TObject* Sender);
+  // The preferences dialog; on OK its preferences become the window's.
+  void SetupPreferences(vcl::TObject* Sender);
   void WMCopyData(vcl::TMessage& Message);
   void WMDropFiles(vcl::TMessage& Message);
   void WMConnectDevice(vcl::TMessage& Message);

@@ -85,6 +85,9 @@ void TfrmMain::CreateActions()
     case TActionHandler::AdvancedSetup:
       action->OnExecute = [this](TObject* s) { OnAdvancedSetupShow(s); };
       break;
+    case TActionHandler::SetupPreferences:
+      action->OnExecute = [this](TObject* s) { SetupPreferences(s); };
+      break;
     case TActionHandler::Window:
       action->OnExecute = [this](TObject* s) {
         switch (static_cast<TComponent*>(s)->Tag) {

@@ -69,11 +69,17 @@ void SetControlCaption(TObject* control, const UnicodeString& fontName, const Un
 
 void SetControlCaptionFromResource(TObject* control, TStringResource* table, int id)
 {
+  // Without a table (a screen shown before the program made one) the
+  // designed caption stays.
+  if (!table)
+    return;
   SetControlCaption(control, table->GetFontName(), table->GetCharset(), table->GetString(id));
 }
 
 void SetLabelWithUnit(TObject* control, TStringResource* table, int id, const UnicodeString& unit)
 {
+  if (!table)
+    return;
   const UnicodeString text = table->GetString(id);
   const UnicodeString caption = text.IsEmpty() ? unit + u":" : text + u", " + unit + u":";
   SetControlCaption(control, table->GetFontName(), table->GetCharset(), caption);
@@ -93,6 +99,8 @@ void SetControlHint(TObject* control, const UnicodeString& fontName, const Unico
 
 void SetControlHintFromResource(TObject* control, TStringResource* table, int id)
 {
+  if (!table)
+    return;
   SetControlHint(control, table->GetFontName(), table->GetCharset(), table->GetString(id));
 }
 

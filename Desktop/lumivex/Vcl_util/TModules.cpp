@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "FileAssociations.h"
 #include "LumivexGlobals.h"
 #include "TAutoData.h"
 #include "TModuleDll.h"
@@ -10,7 +11,9 @@
 #include "TRef.h"
 #include "sor/SorDistance.h"
 #include "sor/TSorData.h"
+#include "vcl/AnsiString.h"
 #include "vcl/TScreen.h"
+#include "win/shfolder.h"
 
 namespace {
 
@@ -85,8 +88,31 @@ TAutoMeasureChoice ChooseAutoMeasurement(double r, int probe, char unitLetter)
 }
 
 TModules::TModules(const vcl::UnicodeString& programFolder)
-    : loader_(std::make_unique<TModuleDll>(programFolder)), util_(std::make_unique<TModuleUtil>(programFolder))
+    : programFolder_(vcl::AnsiString(programFolder).str()),
+      loader_(std::make_unique<TModuleDll>(programFolder)),
+      util_(std::make_unique<TModuleUtil>(programFolder))
 {}
+
+HRESULT TModules::CreateDesktopShortcut(std::string linkFile, std::string description, std::string arguments)
+{
+  char path[MAX_PATH + 1] = {};
+  GetModuleFileNameA(nullptr, path, MAX_PATH);
+  const std::string program = path;
+  size_t slash = program.rfind('\\');
+  size_t start = slash == std::string::npos ? 0 : slash + 1;
+  size_t dot = program.rfind('.');
+  std::string name = program.substr(start, dot == std::string::npos || dot < start ? std::string::npos : dot - start);
+  if (linkFile.empty()) {
+    // Without the folder the link would land in the root of the drive.
+    char desktop[MAX_PATH + 1] = {};
+    if (!SHGetSpecialFolderPathA(nullptr, desktop, CSIDL_DESKTOPDIRECTORY, TRUE))
+      return E_FAIL;
+    linkFile = std::string(desktop) + "\\" + name + ".lnk";
+  }
+  if (description.empty())
+    description = name;
+  return CreateShellLink(program, linkFile, programFolder_, arguments, description);
+}
 
 TModules::~TModules()
 {

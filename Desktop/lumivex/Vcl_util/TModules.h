@@ -4,8 +4,10 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "vcl/UnicodeString.h"
+#include "win/types.h"
 
 class TModuleDll;
 class TModuleUtil;
@@ -47,7 +49,13 @@ public:
 
   int AutoAverTime() const { return autoAverTime_; }
 
+  // A shortcut to the program; empty texts take the defaults: the user's
+  // desktop folder + "\<program name>.lnk", the program name as
+  // description, no arguments. The result of CreateShellLink.
+  HRESULT CreateDesktopShortcut(std::string linkFile, std::string description, std::string arguments);
+
 private:
+  std::string programFolder_;
   std::unique_ptr<TModuleDll> loader_;
   std::unique_ptr<TModuleUtil> util_;
   int autoStep_ = 0;

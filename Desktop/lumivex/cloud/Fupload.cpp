@@ -914,15 +914,20 @@ void TFileUploader::StartWorker(std::unique_ptr<vcl::TThread> worker)
   Worker->Start();
 }
 
+void TFileUploader::FinishWorker()
+{
+  // One worker at once: both would write LastError and the lists. The one
+  // before may still be on its way out after its last hand-over (the
+  // screen already shows its result), so it is waited for, its hand-overs
+  // served meanwhile; refusing would drop the user's request unseen.
+  if (WorkerRunning())
+    Worker->WaitFor();
+  Worker.reset();
+}
+
 int TFileUploader::StartUpload(const std::vector<TEntry*>& entries)
 {
-  // One worker at once: both would write LastError and the lists.
-  if (WorkerRunning()) {
-    for (TEntry* entry : entries)
-      delete entry;
-    return 0;
-  }
-  Worker.reset();
+  FinishWorker();
   ClearEntries();
   Entries = entries;
   CurrentIndex = 0;
@@ -937,9 +942,7 @@ int TFileUploader::StartUpload(const std::vector<TEntry*>& entries)
 
 bool TFileUploader::LoginAndLoadCollections()
 {
-  if (WorkerRunning())
-    return false;
-  Worker.reset();
+  FinishWorker();
   int result = Provider.LoginWithStoredCredentials(true);
   if (result == 1) {
     StartWorker(std::make_unique<TDownloadingThread>(this));

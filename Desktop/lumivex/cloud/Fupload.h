@@ -176,6 +176,7 @@ public:
 
 private:
   bool WorkerRunning() const;
+  void FinishWorker();
   void StartWorker(std::unique_ptr<vcl::TThread> worker);
 
   // The one worker; the uploader waits for it rather than letting it free

@@ -32,20 +32,72 @@ HICON MakePlainIcon(int size, COLORREF colour)
   return icon;
 }
 
+// The icons of the message kinds: a disc of the colour with the sign in
+// white on it, as message boxes draw them; outside the disc transparent.
+HICON MakeSignIcon(int size, COLORREF colour, const char16_t* sign)
+{
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP bmp = CreateCompatibleBitmap(dc, size, size);
+  HBITMAP mask = CreateBitmap(size, size, 1, 1, nullptr);
+  RECT r{0, 0, size, size};
+  HGDIOBJ old = SelectObject(dc, mask);
+  FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  SelectObject(dc, GetStockObject(BLACK_BRUSH));
+  SelectObject(dc, GetStockObject(BLACK_PEN));
+  Ellipse(dc, 0, 0, size, size);
+  SelectObject(dc, bmp);
+  FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  HBRUSH fill = CreateSolidBrush(colour);
+  HPEN pen = CreatePen(PS_SOLID, 1, colour);
+  SelectObject(dc, fill);
+  SelectObject(dc, pen);
+  Ellipse(dc, 0, 0, size, size);
+  HFONT font = CreateFontW(-(size * 11 / 16), 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                           OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, u"Arial");
+  SelectObject(dc, font);
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, RGB(0xFF, 0xFF, 0xFF));
+  DrawTextW(dc, sign, -1, &r, DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_NOPREFIX);
+  SelectObject(dc, old);
+  DeleteObject(font);
+  DeleteObject(pen);
+  DeleteObject(fill);
+  DeleteDC(dc);
+  ICONINFO info{TRUE, 0, 0, mask, bmp};
+  HICON icon = CreateIconIndirect(&info);
+  DeleteObject(bmp);
+  DeleteObject(mask);
+  return icon;
+}
+
 struct SystemPicture {
   WORD id;
   bool cursor;
   COLORREF colour;
+  const char16_t* sign = nullptr;  // the message icons
 };
 
 constexpr SystemPicture kSystemPictures[] = {
-    {32512, true, RGB(255, 255, 255)}, {32513, true, RGB(240, 240, 240)}, {32514, true, RGB(255, 255, 0)},
-    {32515, true, RGB(230, 230, 230)}, {32516, true, RGB(220, 220, 220)}, {32642, true, RGB(210, 210, 210)},
-    {32643, true, RGB(210, 210, 210)}, {32644, true, RGB(210, 210, 210)}, {32645, true, RGB(210, 210, 210)},
-    {32646, true, RGB(210, 210, 210)}, {32648, true, RGB(255, 0, 0)},     {32649, true, RGB(200, 200, 255)},
-    {32650, true, RGB(255, 255, 128)}, {32651, true, RGB(128, 255, 128)}, {32512, false, RGB(0, 0, 255)},
-    {32513, false, RGB(255, 0, 0)},    {32514, false, RGB(0, 0, 255)},    {32515, false, RGB(255, 255, 0)},
-    {32516, false, RGB(0, 128, 255)},  {32517, false, RGB(0, 128, 0)},
+    {32512, true, RGB(255, 255, 255)},
+    {32513, true, RGB(240, 240, 240)},
+    {32514, true, RGB(255, 255, 0)},
+    {32515, true, RGB(230, 230, 230)},
+    {32516, true, RGB(220, 220, 220)},
+    {32642, true, RGB(210, 210, 210)},
+    {32643, true, RGB(210, 210, 210)},
+    {32644, true, RGB(210, 210, 210)},
+    {32645, true, RGB(210, 210, 210)},
+    {32646, true, RGB(210, 210, 210)},
+    {32648, true, RGB(255, 0, 0)},
+    {32649, true, RGB(200, 200, 255)},
+    {32650, true, RGB(255, 255, 128)},
+    {32651, true, RGB(128, 255, 128)},
+    {32512, false, RGB(0, 0, 255)},
+    {32513, false, RGB(0xC4, 0x2B, 0x1C), u"X"},
+    {32514, false, RGB(0x1F, 0x5F, 0xBF), u"?"},
+    {32515, false, RGB(0xE8, 0xB0, 0x10), u"!"},
+    {32516, false, RGB(0x1F, 0x5F, 0xBF), u"i"},
+    {32517, false, RGB(0, 128, 0)},
 };
 
 HICON SystemPictureOf(WORD id, bool cursor)
@@ -58,7 +110,8 @@ HICON SystemPictureOf(WORD id, bool cursor)
     return it->second;
   for (const auto& p : kSystemPictures)
     if (p.id == id && p.cursor == cursor) {
-      HICON h = MakePlainIcon(GetSystemMetrics(cursor ? SM_CXCURSOR : SM_CXICON), p.colour);
+      int size = GetSystemMetrics(cursor ? SM_CXCURSOR : SM_CXICON);
+      HICON h = p.sign ? MakeSignIcon(size, p.colour, p.sign) : MakePlainIcon(size, p.colour);
       cache.emplace(key, h);
       return h;
     }

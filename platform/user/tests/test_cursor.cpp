@@ -29,6 +29,28 @@ TEST_F(CursorTest, SystemCursorsAndIconsAreDistinctAndShared)
   EXPECT_EQ(LoadCursorW(nullptr, MAKEINTRESOURCEW(1)), nullptr);
 }
 
+TEST_F(CursorTest, TheMessageIconsAreDiscsWithTheirSign)
+{
+  const int size = GetSystemMetrics(SM_CXICON);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP canvas = CreateCompatibleBitmap(dc, size, size);
+  HGDIOBJ old = SelectObject(dc, canvas);
+  RECT all{0, 0, size, size};
+  HBRUSH green = CreateSolidBrush(RGB(0, 255, 0));
+  FillRect(dc, &all, green);
+  ASSERT_TRUE(DrawIconEx(dc, 0, 0, LoadIconW(nullptr, IDI_WARNING), 0, 0, 0, nullptr, DI_NORMAL));
+  EXPECT_EQ(GetPixel(dc, 0, 0), RGB(0, 255, 0)) << "outside the disc the background stays";
+  EXPECT_EQ(GetPixel(dc, size / 2, size - 3), RGB(0xE8, 0xB0, 0x10)) << "the disc";
+  int white = 0;
+  for (int y = 0; y < size; ++y)
+    white += GetPixel(dc, size / 2, y) == RGB(255, 255, 255) ? 1 : 0;
+  EXPECT_GT(white, size / 4) << "the sign down the middle";
+  SelectObject(dc, old);
+  DeleteObject(canvas);
+  DeleteObject(green);
+  DeleteDC(dc);
+}
+
 TEST_F(CursorTest, IconsAndCursorsComeFromTheModulesResources)
 {
   HICON icon = LoadIconW(nullptr, MAKEINTRESOURCEW(101));

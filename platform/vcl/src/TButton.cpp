@@ -1,5 +1,7 @@
 #include "vcl/TButton.h"
 
+#include "vcl/TCustomImageList.h"
+
 namespace vcl {
 namespace {
 
@@ -22,6 +24,72 @@ TButton::TButton(TComponent* AOwner) : TButtonControl(AOwner)
   SetBounds(0, 0, 75, 25);
   SetDefaultColor(clBtnFace);
   SetParentColor(false);
+}
+
+TButton::~TButton()
+{
+  if (images_)
+    images_->RemoveFreeNotification(this);
+  images_ = nullptr;
+  UpdateImage();
+}
+
+void TButton::SetImages(TCustomImageList* Value)
+{
+  if (images_ == Value)
+    return;
+  if (images_)
+    images_->RemoveFreeNotification(this);
+  images_ = Value;
+  if (images_)
+    images_->FreeNotification(this);
+  UpdateImage();
+}
+
+void TButton::SetImageIndex(int Value)
+{
+  if (imageIndex_ == Value)
+    return;
+  imageIndex_ = Value;
+  UpdateImage();
+}
+
+void TButton::Notification(TComponent* AComponent, TOperation Operation)
+{
+  TButtonControl::Notification(AComponent, Operation);
+  if (Operation == opRemove && AComponent == images_) {
+    images_ = nullptr;
+    UpdateImage();
+  }
+}
+
+void TButton::CreateWnd()
+{
+  TButtonControl::CreateWnd();
+  UpdateImage();
+}
+
+void TButton::UpdateImage()
+{
+  if (shown_) {
+    if (HandleAllocated()) {
+      BUTTON_IMAGELIST none{};
+      SendMessageW(Handle(), BCM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(&none));
+    }
+    ImageList_Destroy(shown_);
+    shown_ = nullptr;
+  }
+  if (!images_ || imageIndex_ < 0 || imageIndex_ >= images_->Count() || !HandleAllocated())
+    return;
+  HICON icon = ImageList_GetIcon(images_->Handle(), imageIndex_, ILD_NORMAL);
+  if (!icon)
+    return;
+  shown_ = ImageList_Create(images_->Width(), images_->Height(), ILC_COLOR32 | ILC_MASK, 1, 0);
+  ImageList_AddIcon(shown_, icon);
+  DestroyIcon(icon);
+  // Room on both sides of the image, as the common controls leave it.
+  BUTTON_IMAGELIST list{shown_, {4, 0, 2, 0}, BUTTON_IMAGELIST_ALIGN_LEFT};
+  SendMessageW(Handle(), BCM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(&list));
 }
 
 void TButton::CreateParams(TCreateParams& Params)

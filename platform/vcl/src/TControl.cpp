@@ -209,8 +209,12 @@ void TControl::SetVisible(bool Value)
 {
   if (visible_ == Value)
     return;
-  if (!Value)
-    Invalidate();
+  // What a hidden control leaves is the parent's background: erased even
+  // where an opaque control would have painted over it.
+  if (!Value && parent_ && parent_->HandleAllocated()) {
+    RECT r = BoundsRect();
+    InvalidateRect(parent_->Handle(), &r, TRUE);
+  }
   visible_ = Value;
   Perform(CM_VISIBLECHANGED, Value ? 1 : 0, 0);
   if (Value)

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "win/commctrl.h"
+
 namespace vcl {
 namespace {
 
@@ -38,6 +40,8 @@ void TCustomEdit::CreateWnd()
   SendMessageW(h, EM_LIMITTEXT, maxLength_ > 0 ? static_cast<WPARAM>(maxLength_) : kNoLimit, 0);
   if (passwordChar_)
     SendMessageW(h, EM_SETPASSWORDCHAR, passwordChar_, 0);
+  if (!textHint_.IsEmpty())
+    SendMessageW(h, EM_SETCUEBANNER, FALSE, reinterpret_cast<LPARAM>(textHint_.c_str()));
   SendMessageW(h, EM_SETSEL, static_cast<WPARAM>(selStart_), static_cast<LPARAM>(selStart_ + selLength_));
   SendMessageW(h, EM_SETMODIFY, modified_ ? TRUE : FALSE, 0);
 }
@@ -62,6 +66,13 @@ void TCustomEdit::SetReadOnly(bool Value)
   readOnly_ = Value;
   if (HandleAllocated())
     SendMessageW(Handle(), EM_SETREADONLY, Value ? TRUE : FALSE, 0);
+}
+
+void TCustomEdit::SetTextHint(const UnicodeString& Value)
+{
+  textHint_ = Value;
+  if (HandleAllocated())
+    SendMessageW(Handle(), EM_SETCUEBANNER, FALSE, reinterpret_cast<LPARAM>(textHint_.c_str()));
 }
 
 void TCustomEdit::SetPasswordChar(WCHAR Value)

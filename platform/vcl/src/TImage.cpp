@@ -1,6 +1,8 @@
 #include "vcl/TImage.h"
 
 #include "vcl/Exception.h"
+#include "vcl/TGIFImage.h"
+#include "vcl/TTimer.h"
 
 namespace vcl {
 
@@ -12,6 +14,49 @@ TImage::TImage(TComponent* AOwner) : TGraphicControl(AOwner)
 }
 
 TImage::~TImage() { picture_.OnChange = nullptr; }
+
+namespace {
+
+// A frame without a delay is shown as long as browsers show it.
+unsigned FrameInterval(TGIFImage* gif)
+{
+  int delay = gif->FrameDelay(gif->CurrentFrame());
+  return static_cast<unsigned>(delay >= 20 ? delay : 100);
+}
+
+}  // namespace
+
+TGIFImage* TImage::AnimatedGif()
+{
+  auto* gif = dynamic_cast<TGIFImage*>(picture_.Graphic());
+  if (!gif || !gif->Animate || gif->FrameCount() < 2)
+    return nullptr;
+  return gif;
+}
+
+void TImage::StartAnimation()
+{
+  TGIFImage* gif = AnimatedGif();
+  if (!gif || (animationTimer_ && animationTimer_->Enabled()))
+    return;
+  if (!animationTimer_) {
+    animationTimer_ = std::make_unique<TTimer>(nullptr);
+    animationTimer_->OnTimer = [this](TObject*) { StepAnimation(); };
+  }
+  animationTimer_->SetInterval(FrameInterval(gif));
+  animationTimer_->SetEnabled(true);
+}
+
+void TImage::StepAnimation()
+{
+  TGIFImage* gif = AnimatedGif();
+  if (!gif || !Showing() || !gif->AdvanceFrame()) {
+    animationTimer_->SetEnabled(false);
+    return;
+  }
+  animationTimer_->SetInterval(FrameInterval(gif));
+  Invalidate();
+}
 
 TCanvas* TImage::Canvas()
 {
@@ -120,6 +165,7 @@ void TImage::Paint()
   drawing_ = true;
   TGraphicControl::Canvas()->StretchDraw(DestRect(), graphic);
   drawing_ = false;
+  StartAnimation();
 }
 
 }  // namespace vcl

@@ -10,6 +10,7 @@
 
 #include "vcl/Buttons.h"
 #include "vcl/TForm.h"
+#include "vcl/TImageList.h"
 
 using namespace vcl;
 using vclstdtest::HasInk;
@@ -110,6 +111,35 @@ TEST_F(ButtonsTest, BitBtnDrawsItsGlyphAndACustomGlyphMakesItCustom)
   Pump();
   UpdateWindow(own->Handle());
   EXPECT_TRUE(Shows(own->Handle(), TRect(45, 0, 90, 27), RGB(0, 0, 255)));
+}
+
+TEST_F(ButtonsTest, AButtonShowsItsImageLeftOfTheCaption)
+{
+  TImageList images(form.get(), 12, 12);
+  auto strip = Strip(2, 12, {clRed, clBlue});
+  images.AddMasked(strip.get(), clFuchsia);
+  auto* button = Make<TButton>(10, 10, 90, 27);
+  button->SetCaption(u"Upload");
+  button->SetImages(&images);
+  button->SetImageIndex(1);
+  ShowForm();
+  EXPECT_TRUE(Shows(button->Handle(), TRect(0, 0, 30, 27), RGB(0, 0, 255)));
+  EXPECT_FALSE(Shows(button->Handle(), TRect(30, 0, 90, 27), RGB(0, 0, 255)));
+  EXPECT_FALSE(Shows(button->Handle(), TRect(0, 0, 90, 27), RGB(255, 0, 0)));
+  button->SetImageIndex(0);
+  Pump();
+  UpdateWindow(button->Handle());
+  EXPECT_TRUE(Shows(button->Handle(), TRect(0, 0, 30, 27), RGB(255, 0, 0)));
+  // No list (or an index outside it): the caption alone.
+  button->SetImageIndex(5);
+  Pump();
+  UpdateWindow(button->Handle());
+  EXPECT_FALSE(Shows(button->Handle(), TRect(0, 0, 90, 27), RGB(255, 0, 0)));
+  button->SetImageIndex(0);
+  button->SetImages(nullptr);
+  Pump();
+  UpdateWindow(button->Handle());
+  EXPECT_FALSE(Shows(button->Handle(), TRect(0, 0, 90, 27), RGB(255, 0, 0)));
 }
 
 TEST_F(ButtonsTest, BitBtnModalResultEndsTheModalFormAndCloseKindClosesIt)

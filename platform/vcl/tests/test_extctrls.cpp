@@ -6,6 +6,8 @@
 #include "vcl_control_fixture.h"
 #include "vcl_print.h"
 
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "vcl/ExtCtrls.h"
@@ -311,6 +313,49 @@ TEST_F(ExtCtrlsTest, ImagePaintsItsPictureOnTheParent)
   Pump();
   UpdateWindow(h);
   EXPECT_EQ(PixelAt(h, 50, 40), static_cast<COLORREF>(clYellow));
+}
+
+TEST_F(ExtCtrlsTest, AnAnimatedGifStepsThroughItsFramesWhileShown)
+{
+  TGIFImage gif;
+  for (TColor colour : {clRed, clBlue}) {
+    TBitmap frame;
+    frame.SetSize(8, 8);
+    frame.Canvas()->Brush()->SetColor(colour);
+    frame.Canvas()->FillRect(Rect(0, 0, 8, 8));
+    gif.AddFrame(&frame, 30);
+  }
+  gif.Animate = true;
+  auto* image = new TImage(form.get());
+  image->SetParent(form.get());
+  image->SetBounds(10, 10, 8, 8);
+  image->Picture()->SetGraphic(&gif);
+  ShowForm();
+  HWND h = form->Handle();
+  auto shown = dynamic_cast<TGIFImage*>(image->Picture()->Graphic());
+  ASSERT_NE(shown, nullptr);
+  // Both colours appear, in turn, as the frames' delays pass.
+  auto seen = [&](COLORREF colour) {
+    for (int i = 0; i < 100; ++i) {
+      Pump();
+      UpdateWindow(h);
+      if (PixelAt(h, 13, 13) == colour)
+        return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  };
+  EXPECT_TRUE(seen(static_cast<COLORREF>(clBlue)));
+  EXPECT_TRUE(seen(static_cast<COLORREF>(clRed)));
+  // Stopped: the frame stays.
+  shown->Animate = false;
+  Pump();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  Pump();
+  const int frame = shown->CurrentFrame();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  Pump();
+  EXPECT_EQ(shown->CurrentFrame(), frame);
 }
 
 namespace {

@@ -91,6 +91,55 @@ TEST_F(StdCtrlsTest, ALabelThatShrinksLeavesNoOldTextBehind)
   EXPECT_TRUE(HasInk(h, label->BoundsRect(), RGB(255, 255, 255)));
 }
 
+TEST_F(StdCtrlsTest, AHiddenLabelLeavesTheParentsBackground)
+{
+  form->SetColor(clWhite);
+  auto* label = Make<TLabel>(20, 20, 80, 13);
+  label->SetAutoSize(false);
+  label->Font()->SetColor(clBlack);
+  label->SetCaption(u"Trace name:");
+  ShowForm();
+  HWND h = form->Handle();
+  ASSERT_TRUE(HasInk(h, label->BoundsRect(), RGB(255, 255, 255)));
+  label->SetVisible(false);
+  Pump();
+  EXPECT_FALSE(HasInk(h, label->BoundsRect(), RGB(255, 255, 255)));
+  label->SetVisible(true);
+  Pump();
+  EXPECT_TRUE(HasInk(h, label->BoundsRect(), RGB(255, 255, 255)));
+}
+
+TEST_F(StdCtrlsTest, AnEmptyEditShowsItsTextHint)
+{
+  auto* edit = Make<TEdit>(10, 10, 200, 21);
+  edit->SetTextHint(u"Enter name for new collection");
+  auto* other = Make<TEdit>(10, 40, 200, 21);
+  ShowForm();
+  other->SetFocus();
+  Pump();
+  HWND h = edit->Handle();
+  auto hint = [&] {
+    Pump();
+    UpdateWindow(h);
+    HDC dc = GetDC(h);
+    int grey = 0;
+    RECT r;
+    GetClientRect(h, &r);
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x)
+        grey += (GetPixel(dc, x, y) & 0xFFFFFF) == GetSysColor(COLOR_GRAYTEXT) ? 1 : 0;
+    ReleaseDC(h, dc);
+    return grey > 0;
+  };
+  EXPECT_TRUE(hint());
+  edit->SetText(u"Survey");
+  EXPECT_FALSE(hint()) << "a text hides the hint";
+  edit->SetText(u"");
+  EXPECT_TRUE(hint());
+  edit->SetTextHint(u"");
+  EXPECT_FALSE(hint());
+}
+
 TEST_F(StdCtrlsTest, StaticTextKeepsItsTextInItsWindowAndSizesToIt)
 {
   auto* text = Make<TStaticText>(10, 10, 200, 30);

@@ -261,14 +261,18 @@ TEST_F(UploadServiceTest, TheWorkerReportsThroughTheMainThreadAndSignsOut)
     events.push_back("failed " + std::to_string(index) + " " + text.ToUtf8());
   };
   ASSERT_EQ(uploader_->StartUpload({Trace("a.sor", "Route 7 & <North>", 10), nullptr}), 1);
-  EXPECT_EQ(uploader_->StartUpload({Trace("b.sor", "x", 10)}), 0) << "one worker at once";
-  for (int i = 0; i < 400 && auth_.Logouts() == 0; ++i)
+  // One worker at once: the second upload waits for the first (whose
+  // reports arrive meanwhile) and then runs.
+  EXPECT_EQ(uploader_->StartUpload({Trace("b.sor", "Route 7 & <North>", 10)}), 1);
+  EXPECT_EQ(events, (std::vector<std::string>{"started 0", "uploaded 0", "failed 1 "}));
+  EXPECT_EQ(auth_.Logouts(), 1);
+  for (int i = 0; i < 400 && auth_.Logouts() == 1; ++i)
     vcl::CheckSynchronize(25);
   for (int i = 0; i < 20; ++i)
     vcl::CheckSynchronize(5);
-  EXPECT_EQ(events, (std::vector<std::string>{"started 0", "uploaded 0", "failed 1 "}));
-  EXPECT_EQ(auth_.Logouts(), 1);
-  EXPECT_EQ(data_.Files().size(), 1u);
+  EXPECT_EQ(events, (std::vector<std::string>{"started 0", "uploaded 0", "failed 1 ", "started 0", "uploaded 0"}));
+  EXPECT_EQ(auth_.Logouts(), 2);
+  EXPECT_EQ(data_.Files().size(), 2u);
 }
 
 TEST_F(UploadServiceTest, DestroyingTheUploaderWaitsForItsWorker)

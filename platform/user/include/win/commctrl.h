@@ -153,6 +153,30 @@ typedef struct tagNMCUSTOMDRAWINFO {
 
 #define CLR_DEFAULT 0xFF000000u
 
+// Buttons of the common controls: an image list drawn beside the caption.
+// One image serves every state; with more, the image of the state
+// (normal, hot, pressed, disabled, default) is drawn.
+#define BCM_FIRST 0x1600
+#define BCM_SETIMAGELIST (BCM_FIRST + 0x0002)
+#define BCM_GETIMAGELIST (BCM_FIRST + 0x0003)
+#define BUTTON_IMAGELIST_ALIGN_LEFT 0
+#define BUTTON_IMAGELIST_ALIGN_RIGHT 1
+#define BUTTON_IMAGELIST_ALIGN_TOP 2
+#define BUTTON_IMAGELIST_ALIGN_BOTTOM 3
+#define BUTTON_IMAGELIST_ALIGN_CENTER 4
+struct _IMAGELIST;
+typedef struct {
+  struct _IMAGELIST* himl;
+  RECT margin;
+  UINT uAlign;
+} BUTTON_IMAGELIST, *PBUTTON_IMAGELIST;
+
+// Edit controls of the common controls: the cue banner, a grey hint shown
+// while the field is empty (wParam TRUE: also while it has the focus).
+#define ECM_FIRST 0x1500
+#define EM_SETCUEBANNER (ECM_FIRST + 1)
+#define EM_GETCUEBANNER (ECM_FIRST + 2)
+
 // ------------------------------------------------------------ image lists
 // An image list holds images of one size side by side, each with an
 // optional mask (ILC_MASK): a mask bit set is transparent.

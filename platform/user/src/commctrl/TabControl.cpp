@@ -53,11 +53,24 @@ int TabHeight(const TabState* s)
   return h;
 }
 
+// The text as drawn: "&&" is one ampersand, a single "&" marks the
+// mnemonic (underlined, not drawn).
+std::u16string ShownText(const std::u16string& text)
+{
+  std::u16string shown;
+  for (size_t k = 0; k < text.size(); ++k) {
+    if (text[k] == u'&' && k + 1 < text.size())
+      ++k;
+    shown += text[k];
+  }
+  return shown;
+}
+
 int TabWidth(HWND hwnd, const TabState* s, int i)
 {
   if ((StyleOf(hwnd) & TCS_FIXEDWIDTH) && s->fixedWidth > 0)
     return s->fixedWidth;
-  int w = TextExtent(s->font, s->tabs[static_cast<size_t>(i)].text).cx + 2 * kPadding;
+  int w = TextExtent(s->font, ShownText(s->tabs[static_cast<size_t>(i)].text)).cx + 2 * kPadding;
   if (s->images && s->tabs[static_cast<size_t>(i)].image >= 0) {
     int cx = 0, cy = 0;
     ImageList_GetIconSize(s->images, &cx, &cy);
@@ -210,8 +223,7 @@ void Paint(HWND hwnd, HDC dc, TabState* s)
         ImageList_Draw(s->images, t.image, dc, tr.left + kPadding - 2, (tr.top + tr.bottom - cy) / 2, ILD_TRANSPARENT);
         tr.left += cx + 3;
       }
-      DrawTextW(dc, t.text.c_str(), static_cast<int>(t.text.size()), &tr,
-                DT_SINGLELINE | DT_VCENTER | DT_CENTER | DT_NOPREFIX);
+      DrawTextW(dc, t.text.c_str(), static_cast<int>(t.text.size()), &tr, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
     }
     if (s->focused && i == s->focus) {
       RECT f{inner.left + 1, inner.top + 1, inner.right - 1, inner.bottom - 2};

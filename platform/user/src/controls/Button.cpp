@@ -4,6 +4,7 @@
 
 #include "controls/ControlClasses.h"
 #include "controls/ControlCommon.h"
+#include "win/commctrl.h"
 
 namespace win::user::controls {
 namespace {
@@ -18,6 +19,7 @@ struct ButtonState {
   HFONT font = nullptr;
   HANDLE image = nullptr;
   WPARAM imageType = IMAGE_BITMAP;
+  BUTTON_IMAGELIST imageList{};  // drawn beside the caption (left only)
 };
 
 constexpr int kBoxSize = 13;
@@ -153,6 +155,20 @@ void DrawLabel(HWND hwnd, HDC dc, const ButtonState* s, RECT rc, UINT format)
     DrawIconEx(dc, rc.left + (rc.right - rc.left - w) / 2, rc.top + (rc.bottom - rc.top - h) / 2,
                static_cast<HICON>(s->image), w, h, 0, nullptr, DI_NORMAL);
     return;
+  }
+  int count = s->imageList.himl ? ImageList_GetImageCount(s->imageList.himl) : 0;
+  if (count > 0) {
+    int cx = 0, cy = 0;
+    ImageList_GetIconSize(s->imageList.himl, &cx, &cy);
+    bool enabled = IsWindowEnabled(hwnd);
+    // 1 normal, 2 hot, 3 pressed, 4 disabled, 5 default: index state - 1.
+    int state = !enabled ? 4 : s->pushed ? 3 : 1;
+    int index = count == 1 ? 0 : std::min(state, count) - 1;
+    const RECT& m = s->imageList.margin;
+    int x = rc.left + m.left;
+    int y = rc.top + (rc.bottom - rc.top - cy) / 2;
+    ImageList_Draw(s->imageList.himl, index, dc, x, y, ILD_TRANSPARENT);
+    rc.left = x + cx + m.right;
   }
   if (text.empty())
     return;
@@ -560,6 +576,17 @@ LRESULT CALLBACK ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
   }
   case BM_GETIMAGE:
     return wParam == s->imageType ? reinterpret_cast<LRESULT>(s->image) : 0;
+  case BCM_SETIMAGELIST:
+    if (!lParam)
+      return FALSE;
+    s->imageList = *reinterpret_cast<const BUTTON_IMAGELIST*>(lParam);
+    Redraw(hwnd);
+    return TRUE;
+  case BCM_GETIMAGELIST:
+    if (!lParam)
+      return FALSE;
+    *reinterpret_cast<BUTTON_IMAGELIST*>(lParam) = s->imageList;
+    return TRUE;
   default:
     return DefWindowProcW(hwnd, msg, wParam, lParam);
   }

@@ -7,6 +7,7 @@
 #include "controls/ControlClasses.h"
 #include "controls/ControlCommon.h"
 #include "win/codepage.h"
+#include "win/commctrl.h"
 
 namespace win::user::controls {
 namespace {
@@ -39,6 +40,8 @@ struct EditState {
   size_t undoCaret = 0;
   std::vector<Line> lines;
   HWND combo = nullptr;  // the combo box this edit is part of
+  std::u16string cue;
+  bool cueWhenFocused = false;
 };
 
 DWORD Style(HWND hwnd) { return StyleOf(hwnd); }
@@ -533,6 +536,12 @@ void Paint(HWND hwnd, HDC dc, EditState* s)
   bool showSel = s->anchor != s->caret && (s->focused || (Style(hwnd) & ES_NOHIDESEL));
   size_t selStart = SelStart(s), selEnd = SelEnd(s);
   IntersectClipRect(dc, fr.left, fr.top, fr.right, fr.bottom);
+  if (s->text.empty() && !s->cue.empty() && (!s->focused || s->cueWhenFocused)) {
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
+    TextOutW(dc, fr.left, fr.top, s->cue.c_str(), static_cast<int>(s->cue.size()));
+    return;
+  }
   TextDC measure(FontOf(s));
   for (size_t li = s->firstLine; li < s->lines.size(); ++li) {
     int y = fr.top + static_cast<int>(li - s->firstLine) * lh;
@@ -859,6 +868,22 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     if (next != style)
       SetWindowLongW(hwnd, GWL_STYLE, static_cast<LONG>(next));
     InvalidateRect(hwnd, nullptr, TRUE);
+    return TRUE;
+  }
+  case EM_SETCUEBANNER:
+    if (Multi(hwnd))
+      return FALSE;
+    s->cue = lParam ? ToString(reinterpret_cast<LPCWSTR>(lParam)) : std::u16string();
+    s->cueWhenFocused = wParam != 0;
+    InvalidateRect(hwnd, nullptr, TRUE);
+    return TRUE;
+  case EM_GETCUEBANNER: {
+    if (!wParam || !lParam)
+      return FALSE;
+    auto* out = reinterpret_cast<LPWSTR>(wParam);
+    size_t n = std::min(s->cue.size(), static_cast<size_t>(lParam) - 1);
+    std::copy_n(s->cue.data(), n, out);
+    out[n] = u'\0';
     return TRUE;
   }
   case EM_SETPASSWORDCHAR: {

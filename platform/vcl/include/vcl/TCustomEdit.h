@@ -31,6 +31,9 @@ public:
   void SetBorderStyle(TBorderStyle Value);
   // Entering the field selects its whole text.
   bool AutoSelect = true;
+  // The grey hint shown while the field is empty and has no focus.
+  UnicodeString TextHint() const { return textHint_; }
+  void SetTextHint(const UnicodeString& Value);
 
   // Selection in characters from 0.
   int SelStart();
@@ -65,6 +68,7 @@ private:
   bool numbersOnly_ = false;
   TAlignment alignment_ = taLeftJustify;
   TBorderStyle borderStyle_ = bsSingle;
+  UnicodeString textHint_;
   // The selection and modified flag kept while there is no window.
   int selStart_ = 0;
   int selLength_ = 0;

@@ -1,13 +1,21 @@
 // A picture on a form: drawn as it is (from the top-left corner, or
 // centred), or stretched to the control's size (keeping its proportions
 // when Proportional). Canvas draws into the picture's bitmap; an empty
-// picture becomes a bitmap of the control's size for it.
+// picture becomes a bitmap of the control's size for it. A GIF of several
+// frames whose Animate is set steps through them, each for its delay, while
+// the image is shown: the steps start when the image is painted and stop
+// when it is hidden, Animate is cleared or the loops are used up.
 #pragma once
+
+#include <memory>
 
 #include "vcl/TGraphicControl.h"
 #include "vcl/TPicture.h"
 
 namespace vcl {
+
+class TGIFImage;
+class TTimer;
 
 class TImage : public TGraphicControl {
 public:
@@ -41,6 +49,10 @@ protected:
 
 private:
   void PictureChanged();
+  // The picture's GIF when it has frames to step through now.
+  TGIFImage* AnimatedGif();
+  void StartAnimation();
+  void StepAnimation();
 
   TPicture picture_;
   bool stretch_ = false;
@@ -49,6 +61,7 @@ private:
   bool transparent_ = false;
   bool autoSize_ = false;
   bool drawing_ = false;
+  std::unique_ptr<TTimer> animationTimer_;
 };
 
 }  // namespace vcl
