@@ -6,6 +6,7 @@
 #include <string>
 
 #include "FarEndZeroCorrection.h"
+#include "LumivexGlobals.h"
 #include "TAutoData.h"
 #include "TMeasureHost.h"
 #include "TModules.h"
@@ -14,7 +15,6 @@
 #include "TfrmProgress.h"
 #include "link/TPort.h"
 #include "sor/TSorFile.h"
-#include "LumivexGlobals.h"
 #include "vcl/AnsiString.h"
 
 namespace {
@@ -44,8 +44,7 @@ int ToThousandths(double value) { return static_cast<int>(value * 1000 + 0.5); }
 
 TMeasure::TMeasure(bool CreateSuspended, TMeasureHost* host, TOTDR* instrument)
     : vcl::TThread(CreateSuspended), Host(host), Instrument(instrument)
-{
-}
+{}
 
 void TMeasure::Execute()
 {
@@ -277,7 +276,8 @@ void TMeasure::Analyse(TSorData* target)
     if (file.GetStatus() != SorStatusOk)
       LogError('M', "trace not written:", (ShareFolder + "meas.sor").c_str());
   }
-  if (FILE* dump = _wfopen(reinterpret_cast<const WCHAR*>((share + u"damp.txt").c_str()), reinterpret_cast<const WCHAR*>(u"wt"))) {
+  if (FILE* dump = _wfopen(reinterpret_cast<const WCHAR*>((share + u"damp.txt").c_str()),
+                           reinterpret_cast<const WCHAR*>(u"wt"))) {
     target->Dump(dump);
     std::fclose(dump);
   }

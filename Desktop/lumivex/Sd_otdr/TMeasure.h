@@ -24,7 +24,8 @@ public:
   TMeasureHost* Host;
   TOTDR* Instrument;
   TString ShareFolder;
-  TString VersionText;  // the program's; empty when it cannot be read  // the program folder's share folder, with its separator
+  TString
+      VersionText;  // the program's; empty when it cannot be read  // the program folder's share folder, with its separator
   int Passes = 0;
   int Updates = 0;
   int FinalState = 1;

@@ -56,8 +56,8 @@ TEST_F(RemoteMeasurement, EachEndOfAPassAndWhatFollowsIt)
     int stopRequest;  // 1 stop, 3 quick stop
     int updates;      // live updates shown
     int finalState;
-    bool saved;       // share/meas.sor written
-    bool followUp;    // power polling, upload, next laser, beep
+    bool saved;     // share/meas.sor written
+    bool followUp;  // power polling, upload, next laser, beep
     bool errorBox;
   } cases[] = {
       {"to the end", "steps=6\r\n", 0, 0, 6, 1, true, true, false},
