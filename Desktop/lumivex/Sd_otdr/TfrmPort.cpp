@@ -22,8 +22,8 @@ namespace {
 constexpr int DeviceTextSize = 100;
 
 const char16_t* const PortKinds[] = {u"COM", u"USB", u"Bluetooth", u"WMDC/ActiveSync", u"TCP"};
-const char16_t* const ComSpeeds[] = {u"9600", u"14400", u"19200", u"38400", u"56000",
-                                      u"57600", u"115200", u"460800", u"921600"};
+const char16_t* const ComSpeeds[] = {u"9600",  u"14400",  u"19200",  u"38400", u"56000",
+                                     u"57600", u"115200", u"460800", u"921600"};
 
 UnicodeString Wide(const TString& text) { return AnsiString(text.c_str()).ToUnicode(); }
 TString Narrow(const UnicodeString& text) { return TString(AnsiString(text).c_str()); }
@@ -52,8 +52,7 @@ struct DeviceList {
         name(reinterpret_cast<TGetDeviceText>(GetProcAddress(module, "_GetDeviceName"))),
         id(reinterpret_cast<TGetDeviceText>(GetProcAddress(module, "_GetDeviceUniqueId"))),
         release(reinterpret_cast<TFreeDevicesList>(GetProcAddress(module, "_FreeDevicesList")))
-  {
-  }
+  {}
   bool Complete(bool bluetooth) const
   {
     return init != nullptr && count != nullptr && id != nullptr && release != nullptr &&
@@ -286,8 +285,8 @@ void TfrmPort::btnOkClick(TObject*)
       hardware.SetString("port_name", Narrow(cbxOR23->Text()).c_str());
   }
   if (ini.Save() == 4) {
-    const UnicodeString text = StringResource ? StringResource->GetString(3103)
-                                              : UnicodeString(u"Error writing file: no write permissions.");
+    const UnicodeString text =
+        StringResource ? StringResource->GetString(3103) : UnicodeString(u"Error writing file: no write permissions.");
     const UnicodeString caption = StringResource ? StringResource->GetString(3001) : UnicodeString(u"Error!");
     ErrorBox(Narrow(text).c_str(), Narrow(caption).c_str());
   }

@@ -297,11 +297,16 @@ __declspec(dllexport) int _MeasStep(TMeasTrace* trace, TRangeView*, int* state)
   }
   if (m.full == nullptr)
     return 2;
-  if (*state == 6 || *state == 5) {
-    if (*state == 5)
-      ShowSoFar(*m.full, s.steps, s.steps, *trace);
+  if (*state == 6) {
     m.step = 0;
     *state = 7;
+    return 0;
+  }
+  if (*state == 5) {
+    // A normal stop completes the averaging at once: one last update.
+    ShowSoFar(*m.full, s.steps, s.steps, *trace);
+    m.step = s.steps;
+    *state = 3;
     return 0;
   }
   if (m.step >= s.steps) {

@@ -61,7 +61,8 @@ TEST_F(RemoteMeasurement, EachEndOfAPassAndWhatFollowsIt)
     bool errorBox;
   } cases[] = {
       {"to the end", "steps=6\r\n", 0, 0, 6, 1, true, true, false},
-      {"stop", "steps=20\r\n", 3, 1, 3, 5, true, true, false},
+      // A normal stop: the module's last, complete update is shown too.
+      {"stop", "steps=20\r\n", 3, 1, 4, 5, true, true, false},
       {"quick stop", "steps=20\r\n", 3, 3, 3, 6, true, false, false},
       {"no state 3", "steps=5\r\nno_data=1\r\n", 0, 0, 0, 1, true, true, false},
       {"not analysed", "steps=4\r\nanalysis_state=2\r\n", 0, 0, 4, 1, false, true, false},
@@ -108,6 +109,7 @@ TEST_F(RemoteMeasurement, NormalStopFinishesTheWholeTraceQuickStopKeepsWhatWasTh
     const int32_t total = otdr->Trace->FixedParameters->NAV;
     // The module's 1024 averages: all of them after a normal stop, two tenths after a quick one.
     EXPECT_EQ(total, request == 1 ? 1024 : 1024 * 2 / 10);
+    EXPECT_EQ(host->Trace->FixedParameters->NAV, total);
   }
 }
 
