@@ -12,7 +12,7 @@
 #include "TArrayParameters.h"
 #include "TParametersMF.h"
 #include "TUnitOTDR.h"
-#include "win/path.h"
+#include "standin/path.h"
 
 namespace {
 

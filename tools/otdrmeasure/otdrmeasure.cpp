@@ -27,8 +27,8 @@
 #include "sor/SorBytes.h"
 #include "sor/TLenUnit.h"
 #include "sor/TSorData.h"
-#include "win/clock.h"
-#include "win/path.h"
+#include "standin/clock.h"
+#include "standin/path.h"
 
 namespace fs = std::filesystem;
 

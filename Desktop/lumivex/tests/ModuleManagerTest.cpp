@@ -16,9 +16,9 @@
 #include "TOTDR.h"
 #include "TRef.h"
 #include "sor/TSorData.h"
+#include "standin/MessageBoxScript.h"
 #include "utility/TLogFile.h"
 #include "vcl/FormatSettings.h"
-#include "win/MessageBoxScript.h"
 
 using vcl::UnicodeString;
 using win::user::MessageBoxScript;

@@ -20,10 +20,10 @@
 #include "TModules.h"
 #include "TOTDR.h"
 #include "TStringResource.h"
+#include "standin/path.h"
 #include "utility/TLogFile.h"
 #include "vcl/AnsiString.h"
 #include "win/TempMachine.h"
-#include "win/path.h"
 #include "win/serial.h"
 
 // The simulated module's description: the unit with two lasers and two

@@ -8,9 +8,9 @@
 
 #include "InstrumentLinkHost.h"
 #include "LinkWorld.h"
+#include "standin/clock.h"
 #include "vcl/TApplication.h"
 #include "vcl/TThread.h"
-#include "win/clock.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "ProgramFolder.h"
 #include "TModules.h"
 #include "TfrmPort.h"
+#include "standin/path.h"
 #include "vcl/AnsiString.h"
-#include "win/path.h"
 
 using namespace vcl;
 
