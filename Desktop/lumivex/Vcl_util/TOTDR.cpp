@@ -67,7 +67,7 @@ TOTDR::TOTDR(const TString& programFolder, TTH* thresholds)
       ModelFile(programFolder + "etc\\Model.ini"),
       UnitFile(programFolder + "etc\\unit.ini"),
       UnitPatchFile(programFolder + "etc\\unit_patch.ini"),
-      Trace(std::make_unique<TSorData>()),
+      Trace(std::make_unique<TMeasTrace>()),
       LiveView(std::make_unique<TRangeView>()),
       Record(std::make_unique<TZRVDevInfo>()),
       Thresholds(thresholds)
@@ -257,6 +257,18 @@ int TOTDR::GetDevInfo() { return _GetDevInfo != nullptr ? _GetDevInfo(Port.get()
 int TOTDR::MeasStep(int& state)
 {
   return _MeasStep != nullptr ? _MeasStep(Trace.get(), LiveView.get(), &state) : ErrorNoModule;
+}
+
+void TOTDR::ClearEntryPoints()
+{
+  _Connect = nullptr;
+  _GetDevInfo = nullptr;
+  _InitDevice = nullptr;
+  _InitMeasure = nullptr;
+  _MeasFull = nullptr;
+  _MeasStep = nullptr;
+  _SetCooling = nullptr;
+  _ServiceFunction = nullptr;
 }
 
 int TOTDR::SetCooling(uint8_t flag) { return _SetCooling != nullptr ? _SetCooling(flag) : 0; }

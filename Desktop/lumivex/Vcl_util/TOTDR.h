@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "TMeasTrace.h"
 #include "TRangeView.h"
 #include "TUnitOTDR.h"
 #include "ZRVDevInfo.h"
@@ -17,7 +18,6 @@
 
 class TDeviceConnectionThread;
 class TPort;
-class TSorData;
 class TTH;
 
 class TOTDR {
@@ -25,8 +25,8 @@ public:
   using TConnectFunction = int (*)(TPort** port, const char* name, int speed, int param);
   using TGetDevInfoFunction = int (*)(TPort* port, TZRVDevInfo* record);
   using TInitDeviceFunction = int (*)(TPort* port, TZRVDevInfo* record);
-  using TInitMeasureFunction = int (*)(TSorData* trace, int averaging);
-  using TMeasStepFunction = int (*)(TSorData* trace, TRangeView* view, int* state);
+  using TInitMeasureFunction = int (*)(TMeasTrace* trace, int averaging);
+  using TMeasStepFunction = int (*)(TMeasTrace* trace, TRangeView* view, int* state);
   using TSetCoolingFunction = int (*)(uint8_t flag);
   using TServiceFunction = int (*)(int code, void* in, void* out);
 
@@ -60,6 +60,8 @@ public:
   void StopConnection();
   // With raise set, throws a vcl::Exception holding the text.
   void SetStateText(int state, bool raise);
+  // Before the module libraries are unloaded: nothing calls into them later.
+  void ClearEntryPoints();
 
   // The connection thread publishes its outcome here, after the state text.
   int GetConnectionStatus() const { return ConnectionStatus.load(std::memory_order_acquire); }
@@ -100,7 +102,7 @@ public:
   vcl::UnicodeString ConnectedText;            // name, serial number and unit
   int Averaging = 0;
   std::unique_ptr<TPort> Port;
-  std::unique_ptr<TSorData> Trace;
+  std::unique_ptr<TMeasTrace> Trace;
   std::unique_ptr<TRangeView> LiveView;
   std::unique_ptr<TZRVDevInfo> Record;
   TTH* Thresholds = nullptr;

@@ -4,12 +4,17 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <set>
+#include <sstream>
 #include <string>
 
+#include "SyntheticTrace.h"
+#include "TMeasTrace.h"
 #include "TParametersMF.h"
+#include "TRangeView.h"
 #include "TUnitOTDR.h"
 #include "ZRVDevInfo.h"
 #include "link/TPort.h"
@@ -28,6 +33,9 @@ struct Module {
   int coolingFlag = 0;
   int averaging = 0;
   std::string parameterText;
+  // The pass being measured: the whole acquisition and how far it is.
+  std::unique_ptr<TSorData> full;
+  int step = 0;
 };
 
 Module& State()
@@ -46,6 +54,14 @@ struct Switches {
   double power = -50.0;
   double powerLinear = -50.0;
   int pace = 200;
+  // The measurement.
+  std::string linkFile;  // a link description beside the library; empty: the built-in one
+  int steps = 10;        // live updates per pass
+  int stepMs = 200;      // process-clock time of one update
+  int progressKind = TMeasProgress::Counted;
+  bool noData = false;  // never reports new data
+  int stepError = 0;    // the update whose call fails
+  int analysisState = 0;
 };
 
 Switches ReadSwitches()
@@ -71,6 +87,13 @@ Switches ReadSwitches()
   s.power = m.GetDouble("power", -50.0);
   s.powerLinear = m.GetDouble("power_linear", s.power);
   s.pace = m.GetInt("power_pace", 200);
+  s.linkFile = m.GetString("link", "");
+  s.steps = m.GetInt("steps", 10);
+  s.stepMs = m.GetInt("step_ms", 200);
+  s.progressKind = m.GetInt("progress", TMeasProgress::Counted);
+  s.noData = m.GetInt("no_data", 0) != 0;
+  s.stepError = m.GetInt("step_error", 0);
+  s.analysisState = m.GetInt("analysis_state", 0);
   return s;
 }
 
@@ -90,6 +113,60 @@ double PassSeconds(const lumivex::TParametersMF& p)
   const int serial = p.Resolution.Serial > 0 ? p.Resolution.Serial : 1;
   return p.LmaxNs * 1e-9 * serial * (p.ScaleAVR > 0 ? p.ScaleAVR : 1);
 }
+
+#ifndef FDLL_BARE
+constexpr const char* kBuiltInLink =
+    "link name=simulated\n"
+    "acquisition wavelength=1550 pulse=100 spacing=1 range=8000 averages=1024 launch=-7 noise=0.002 "
+    "bandwidth=100 seed=7\n"
+    "front reflectance=-50\n"
+    "fibre length=2000\n"
+    "connector loss=0.4 reflectance=-45\n"
+    "fibre length=2500\n"
+    "splice loss=0.15\n"
+    "fibre length=1500\n"
+    "end reflectance=-14\n";
+
+std::unique_ptr<TSorData> AcquireFull(const Switches& s)
+{
+  std::string text = kBuiltInLink;
+  if (!s.linkFile.empty()) {
+    const std::string& d = State().description;
+    std::ifstream in(d.substr(0, d.find_last_of("\\/") + 1) + s.linkFile, std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    text = all.str();
+  }
+  LinkDescription description;
+  std::string error;
+  if (!ParseLinkDescription(text, description, error))
+    return nullptr;
+  auto trace = std::make_unique<TSorData>();
+  FillSorData(AcquireSyntheticTrace(description), 0, 0, *trace);
+  return trace;
+}
+
+// The trace as far as the pass has come: the first part of the points,
+// the rest at the lowest level, and the averages done so far.
+void ShowSoFar(const TSorData& full, int step, int steps, TMeasTrace& trace)
+{
+  trace.Assign(&full);
+  const int32_t total = full.FixedParameters->NAV;
+  const int32_t points = trace.DataPoints->GetPointsCount();
+  const int32_t shown = steps > 0 ? static_cast<int32_t>(static_cast<int64_t>(points) * step / steps) : points;
+  const float lowest = trace.DataPoints->GetMinLevel();
+  for (int32_t i = shown; i < points; ++i)
+    trace.DataPoints->SetLevelF(i, lowest);
+  trace.FixedParameters->NAV = steps > 0 ? static_cast<int32_t>(static_cast<int64_t>(total) * step / steps) : total;
+  auto* zrv = trace.ZRVParameters.get();
+  if (zrv != nullptr) {
+    if (zrv->Modes.empty())
+      zrv->Modes.resize(1);
+    zrv->Modes[0].AVMM = steps > 0 ? total / steps : total;
+  }
+  trace.ComputeLevelRange();
+}
+#endif
 
 }  // namespace
 
@@ -199,6 +276,59 @@ __declspec(dllexport) int _InitMeasure(void* trace, int averaging)
   std::lock_guard<std::mutex> hold(State().lock);
   State().averaging = averaging;
   return trace != nullptr ? 0 : 1;
+}
+
+// One step of a measurement pass. State 1 starts it, 5 finishes it at once,
+// 6 ends it where it stands; 3 reports new data and 7 the end.
+__declspec(dllexport) int _MeasStep(TMeasTrace* trace, TRangeView*, int* state)
+{
+  if (trace == nullptr || state == nullptr)
+    return 1;
+  Module& m = State();
+  const Switches s = ReadSwitches();
+  std::unique_lock<std::mutex> hold(m.lock);
+  if (*state == 1 && m.step == 0) {
+    m.full = AcquireFull(s);
+    if (m.full == nullptr)
+      return 2;
+    trace->Progress.Kind = s.progressKind;
+    trace->Progress.Total = s.steps;
+    trace->Progress.AnalysisState = s.analysisState;
+  }
+  if (m.full == nullptr)
+    return 2;
+  if (*state == 6) {
+    m.step = 0;
+    *state = 7;
+    return 0;
+  }
+  if (*state == 5) {
+    // A normal stop completes the averaging at once: one last update.
+    ShowSoFar(*m.full, s.steps, s.steps, *trace);
+    m.step = s.steps;
+    *state = 3;
+    return 0;
+  }
+  if (m.step >= s.steps) {
+    if (s.noData)
+      ShowSoFar(*m.full, s.steps, s.steps, *trace);
+    m.step = 0;
+    *state = 7;
+    return 0;
+  }
+  hold.unlock();
+  Sleep(static_cast<DWORD>(s.stepMs > 0 ? s.stepMs : 0));
+  hold.lock();
+  m.step += 1;
+  if (s.stepError != 0 && m.step == s.stepError) {
+    m.step = 0;
+    return 3;
+  }
+  if (!s.noData) {
+    ShowSoFar(*m.full, m.step, s.steps, *trace);
+    *state = 3;
+  }
+  return 0;
 }
 
 // Not called by the desktop; present because the desktop binds it.

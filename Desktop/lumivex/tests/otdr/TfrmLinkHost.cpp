@@ -7,6 +7,7 @@
 #include "LumivexGlobals.h"
 #include "ProgramFolder.h"
 #include "TModules.h"
+#include "TfrmPort.h"
 #include "standin/path.h"
 #include "vcl/AnsiString.h"
 
@@ -19,7 +20,8 @@ const char kModel[] =
     "FMEAS=meas.ini\r\nFDSP=dsp.bin\r\nFTYP=R7\r\n";
 const char kModule[] =
     "[Unit]\r\nID=SM/13/15\r\nOMSN=A1234\r\nTL=2\r\nkPW=10\r\n[SM13]\r\nNW=1310\r\n[SM15]\r\nNW=1550\r\n"
-    "[PhD]\r\nALV=-30\r\nTW=2\r\nW0=1310\r\nK0=0.5\r\nW1=1550\r\nK1=-0.3\r\n[module]\r\npower_linear=-2.6\r\n";
+    "[PhD]\r\nALV=-30\r\nTW=2\r\nW0=1310\r\nK0=0.5\r\nW1=1550\r\nK1=-0.3\r\n[module]\r\npower_linear=-2.6\r\n"
+    "steps=40\r\nstep_ms=150\r\n";
 
 void WriteFile(const std::filesystem::path& path, const std::string& text)
 {
@@ -37,7 +39,7 @@ TfrmLinkHost::TfrmLinkHost(TComponent* Owner) : TForm(Owner)
   SetLeft(8);
   SetTop(8);
   SetClientWidth(460);
-  SetClientHeight(170);
+  SetClientHeight(205);
   Font()->SetName(u"Tahoma");
   Font()->SetSize(8);
   PrepareProgramFolder();
@@ -72,9 +74,13 @@ TfrmLinkHost::TfrmLinkHost(TComponent* Owner) : TForm(Owner)
     host_->ProgressWindow->Warning = 1;
     host_->ProgressWindow->Show();
   });
+  AddButton(310, 90, u"Port", [this] { ShowPortDialog(); });
+  AddButton(10, 130, u"Measure", [this] { StartMeasurement(); });
+  AddButton(160, 130, u"Stop", [this] { StopMeasurement(1); });
+  AddButton(310, 130, u"Quick stop", [this] { StopMeasurement(3); });
   lblConnected = new TStaticText(this);
   lblConnected->SetParent(this);
-  lblConnected->SetBounds(10, 140, 440, 16);
+  lblConnected->SetBounds(10, 180, 440, 16);
   lblConnected->SetCaption(u"Not connected");
   // The polling thread and the instrument's threads end with the window,
   // before the program's own objects go at its exit.
@@ -83,8 +89,55 @@ TfrmLinkHost::TfrmLinkHost(TComponent* Owner) : TForm(Owner)
 
 TfrmLinkHost::~TfrmLinkHost() { Shutdown(); }
 
+void TfrmLinkHost::StartMeasurement()
+{
+  TOTDR* otdr = host_->Instrument.get();
+  if (otdr == nullptr || otdr->Initialised == 0 || (measure_ != nullptr && !measure_->Finished()))
+    return;
+  if (measure_ != nullptr)
+    measure_->WaitFor();
+  if (view_ == nullptr)
+    view_ = std::make_unique<TfrmTraceView>(this);
+  view_->ModuleManager = Modules;
+  view_->Show();
+  if (otdr->PrepareMeasure() == 0)
+    return;
+  measure_ = std::make_unique<TMeasure>(true, view_.get(), otdr);
+  measure_->ShareFolder = folder_ + "share\\";
+  measure_->AutomaticSetup = 0;
+  measure_->Start();
+}
+
+// The main window's stop: the request, a short sleep, the wait.
+void TfrmLinkHost::StopMeasurement(int request)
+{
+  if (measure_ == nullptr || host_->Instrument == nullptr)
+    return;
+  host_->Instrument->StopRequest = request;
+  Sleep(100);
+  measure_->WaitFor();
+}
+
+void TfrmLinkHost::ShowPortDialog()
+{
+  TfrmPort dialog(this, folder_, &host_->Flags);
+  dialog.Connect = [this] { ConnectBy("COM"); };
+  dialog.FreePort = [this] {
+    host_->StopPowerPolling();
+    if (host_->Instrument != nullptr)
+      host_->Instrument->ReleasePort();
+  };
+  dialog.ShowModal();
+}
+
 void TfrmLinkHost::Shutdown()
 {
+  if (measure_ != nullptr) {
+    if (host_ != nullptr && host_->Instrument != nullptr)
+      host_->Instrument->StopRequest = 3;
+    measure_->WaitFor();
+    measure_.reset();
+  }
   host_.reset();
   instrument_.reset();
   line_.reset();

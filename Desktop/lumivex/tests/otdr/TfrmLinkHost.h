@@ -4,6 +4,9 @@
 // the setup progress window.
 #pragma once
 
+#include "TMeasure.h"
+#include "TfrmTraceView.h"
+
 #include <memory>
 
 #include "InstrumentLinkHost.h"
@@ -25,6 +28,9 @@ public:
   // port type of etc/otdr_reflect.ini: COM, SLOW or one without a library.
   void ConnectBy(const char* portType);
   void SetExternalLight(bool on);
+  void StartMeasurement();
+  void StopMeasurement(int request);
+  void ShowPortDialog();
 
   vcl::TStaticText* lblConnected;
 
@@ -40,4 +46,6 @@ private:
   std::unique_ptr<win::serial::PseudoTerminal> line_;
   std::unique_ptr<SerialInstrument> instrument_;
   std::unique_ptr<InstrumentLinkHost> host_;
+  std::unique_ptr<TfrmTraceView> view_;
+  std::unique_ptr<TMeasure> measure_;
 };
