@@ -27,9 +27,9 @@ TEST(KivraSorHostile, PointIndexSaturates)
   const struct {
     double point;
     int32_t index;
-  } cases[] = {{0.0, 0},   {41.9, 41},       {-0.5, 0},    {-1.2, -1},     {2147483646.9, 2147483646},
-               {3e9, Max}, {1e300, Max},     {inf, Max},   {std::nan(""), Max},
-               {-3e9, Min}, {-inf, Min},     {-2147483648.0, Min}};
+  } cases[] = {{0.0, 0},    {41.9, 41},          {-0.5, 0},  {-1.2, -1},          {2147483646.9, 2147483646},
+               {3e9, Max},  {1e300, Max},        {inf, Max}, {std::nan(""), Max}, {-3e9, Min},
+               {-inf, Min}, {-2147483648.0, Min}};
   for (const auto& c : cases)
     EXPECT_EQ(SorBlockFixedParameters::pointIndex(c.point), c.index) << c.point;
 }
