@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "win/filetime.h"
+#include "standin/filetime.h"
 #include "win/timeapi.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "sor/SorFileBackend.h"
+#include "standin/path.h"
 #include "utility/TString.h"
-#include "win/path.h"
 
 namespace {
 

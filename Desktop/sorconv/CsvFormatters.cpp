@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cstdio>
 
-#include "win/filetime.h"
+#include "standin/filetime.h"
 #include "win/timeapi.h"
 
 namespace {

@@ -14,10 +14,10 @@
 
 #include "Fupload.h"
 #include "HeapMeter.h"
+#include "standin/path.h"
 #include "win/TempMachine.h"
 #include "win/module.h"
 #include "win/objbase.h"
-#include "win/path.h"
 #include "win/registry.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "PairedDeviceList.h"
 #include "PairingWorkers.h"
 #include "bt/BluetoothStackDriver.h"
-#include "win/path.h"
+#include "standin/path.h"
 #include "win/registry.h"
 
 namespace {

@@ -23,14 +23,14 @@
 
 #include "common/sor/MemorySorFile.h"
 #include "common/sor/ZrvSorData.h"
+#include "standin/path.h"
+#include "standin/text.h"
 #include "win/TempMachine.h"
 #include "win/module.h"
 #include "win/objbase.h"
-#include "win/path.h"
 #include "win/propsys.h"
 #include "win/registry.h"
 #include "win/shobjidl.h"
-#include "win/text.h"
 
 using namespace Quendor::Sor;
 

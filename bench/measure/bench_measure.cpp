@@ -21,9 +21,9 @@
 #include "TMeasDevice.h"
 #include "otdr/device/OtdrDriver.h"
 #include "sor/TSorData.h"
-#include "win/clock.h"
+#include "standin/clock.h"
+#include "standin/path.h"
 #include "win/device.h"
-#include "win/path.h"
 
 namespace {
 

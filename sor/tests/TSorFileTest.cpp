@@ -12,8 +12,8 @@
 #include "sor/TSorData.h"
 #include "sor/TSorFile.h"
 #include "sor/TSorFileStateBackup.h"
+#include "standin/path.h"
 #include "utility/TString.h"
-#include "win/path.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 #include "Fupload.h"
 #include "LumivexGlobals.h"
 #include "TStringResource.h"
+#include "standin/path.h"
 #include "vcl/AnsiString.h"
 #include "vcl/TApplication.h"
-#include "win/path.h"
 
 namespace {
 

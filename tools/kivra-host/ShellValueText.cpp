@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cstdio>
 
-#include "win/text.h"
+#include "standin/text.h"
 #include "win/timeapi.h"
 
 namespace {

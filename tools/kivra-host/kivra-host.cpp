@@ -24,14 +24,14 @@
 #include "IconPicture.h"
 #include "ShellValueText.h"
 #include "common/sor/propschema.h"
+#include "standin/path.h"
+#include "standin/text.h"
 #include "win/error.h"
 #include "win/fileapi.h"
 #include "win/module.h"
 #include "win/objbase.h"
-#include "win/path.h"
 #include "win/propsys.h"
 #include "win/shobjidl.h"
-#include "win/text.h"
 
 namespace {
 

@@ -28,8 +28,8 @@
 #include "sor/TLenUnit.h"
 #include "sor/TReplacingFile.h"
 #include "sor/TSorData.h"
-#include "win/clock.h"
-#include "win/path.h"
+#include "standin/clock.h"
+#include "standin/path.h"
 
 namespace fs = std::filesystem;
 

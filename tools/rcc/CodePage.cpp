@@ -1,7 +1,7 @@
 #include "CodePage.h"
 
+#include "standin/text.h"
 #include "win/codepage.h"
-#include "win/text.h"
 
 namespace rcc {
 

@@ -7,11 +7,11 @@
 #include <cstring>
 #include <string>
 
+#include "standin/path.h"
+#include "standin/text.h"
 #include "win/error.h"
 #include "win/module.h"
 #include "win/objbase.h"
-#include "win/path.h"
-#include "win/text.h"
 
 int main(int argc, char** argv)
 {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "win/path.h"
-#include "win/text.h"
+#include "standin/path.h"
+#include "standin/text.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include "ThermoTrace.h"
 #include "sor/TSorData.h"
 #include "sor/TSorFile.h"
+#include "standin/path.h"
 #include "utility/TString.h"
 #include "win/codepage.h"
-#include "win/path.h"
 
 namespace {
 

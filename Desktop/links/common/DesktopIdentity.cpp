@@ -7,7 +7,7 @@
 
 #include "ZRVDevInfo.h"
 #include "link/DevInfoBlock.h"
-#include "win/filetime.h"
+#include "standin/filetime.h"
 
 namespace {
 

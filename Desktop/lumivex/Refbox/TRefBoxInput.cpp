@@ -29,7 +29,8 @@ void TRefBox::DoEnter()
 
 void TRefBox::DoExit()
 {
-  if (HookInstalled)
+  // A box freed with the application finds no application to unhook from.
+  if (HookInstalled && Application != nullptr)
     Application->OnMessage = nullptr;
   HookInstalled = false;
 }

@@ -9,12 +9,16 @@
 #include "ForwardedCommandLine.h"
 #include "LumivexGlobals.h"
 #include "ProgramFolder.h"
+#include "TAlertPlayer.h"
 #include "TChildActionTarget.h"
+#include "TFileDialogUniversal.h"
 #include "TModuleDll.h"
+#include "TModuleFiles.h"
 #include "TModuleUtil.h"
 #include "TModules.h"
 #include "TOTDR.h"
 #include "TRef.h"
+#include "TRefBox.h"
 #include "TStringResource.h"
 #include "TTH.h"
 #include "sor/TLenUnit.h"
@@ -66,7 +70,7 @@ TfrmMain::TfrmMain(TComponent* AOwner) : TForm(AOwner)
   cmdTarget_.SetCaption = [this](const UnicodeString& caption) { SetCaption(caption); };
   cmdTarget_.OpenModuleFile = [this](const UnicodeString& name) { OpenModuleFile(name); };
   cmdTarget_.OpenPdfFile = [this](const UnicodeString& name) { OpenPdfFile(name); };
-  cmdTarget_.OpenTraceFile = [this](const UnicodeString& name) { OpenTraceFile(name); };
+  cmdTarget_.OpenTraceFile = [this](const UnicodeString& name) { OpenTraceFile(name, 0); };
 
   FileOpenTimer = new TTimer(this);
   FileOpenTimer->SetEnabled(false);
@@ -86,6 +90,8 @@ TfrmMain::TfrmMain(TComponent* AOwner) : TForm(AOwner)
   colors_.Load();
   prefs_.Read();
   ReadProgramSettings();
+  CreateTraceWindowObjects();
+  WireTraceWindowActions();
   EnableTraceControls(false);
   // The tab the ribbon opens on asks for no regime.
   lastRegime_ = 0;
@@ -108,7 +114,7 @@ void TfrmMain::CreateProcessObjects()
   LogFile = new TLogFile(AnsiString(folder + u"share\\reflect.log").c_str(), false, 0);
   LenUnit = new TLenUnit();
   thresholds_ = std::make_unique<TTH>(AnsiString(folder + u"etc\\ThresH.ini").c_str());
-  instrument_ = std::make_unique<TOTDR>();
+  instrument_ = std::make_unique<TOTDR>(TString(AnsiString(ProgramFolderPath()).c_str()), nullptr);
   Modules = new TModules(folder);
   Modules->Util()->Preferences = &prefs_;
 }
@@ -159,8 +165,8 @@ void TfrmMain::CreateLayout()
   Splitter1->SetAlign(alRight);
   Splitter1->SetWidth(3);
 
-  // The events table and the trace list come with the trace windows; their
-  // places in the dock are kept.
+  // The events table comes with its own window; its place in the dock is
+  // kept. The trace list with its overview fills the rest.
   EventsTablePanel = new TPanel(this);
   EventsTablePanel->SetParent(DockPanelRight);
   EventsTablePanel->SetAlign(alTop);
@@ -171,10 +177,6 @@ void TfrmMain::CreateLayout()
   RightPanelHorzSplitter->SetAlign(alTop);
   RightPanelHorzSplitter->SetHeight(3);
   RightPanelHorzSplitter->SetTop(EventsTablePanel->Height() + 1);
-  TraceListBox = new TListBox(this);
-  TraceListBox->SetParent(DockPanelRight);
-  TraceListBox->SetAlign(alClient);
-
   dlgPrinterSetup = new TPrinterSetupDialog(this);
 }
 
@@ -210,10 +212,7 @@ void TfrmMain::FormActivate(TObject*)
   if (cmdState_.AutoRunMark)
     FindAction("actMeasAverStart")->Execute();
   firstActivationPending_ = false;
-  ribbon_->ClearRecentItems();
-  for (int i = TRefPreferences::RecentCount - 1; i >= 0; --i)
-    if (!prefs_.RecentFiles[static_cast<size_t>(i)].IsEmpty())
-      ribbon_->AddRecentItem(prefs_.RecentFiles[static_cast<size_t>(i)]);
+  UpdateRecentItems();
   const UnicodeString folder = ProgramFolderPath();
   FindAction("actMeasSetup")->SetEnabled(FolderHasEntries(folder + u"etc\\") && FolderHasEntries(folder + u"lib\\"));
   firstActivationDone_ = true;
@@ -244,6 +243,9 @@ void TfrmMain::FormClose(TObject*, TCloseAction&)
       prefs_.WorkDir = UnicodeString(dir);
   }
   prefs_.Write();
+  // The trace file service logs and asks the modules: it goes before them.
+  files_.reset();
+  alertPlayer_.reset();
   instrument_.reset();
   thresholds_.reset();
   delete LenUnit;
@@ -284,9 +286,10 @@ void TfrmMain::ResetActiveControl()
   }
 }
 
-void TfrmMain::EnableActiveRefBox(bool)
+void TfrmMain::EnableActiveRefBox(bool on)
 {
-  // Trace boxes come with the trace windows; none to hand the keys to yet.
+  if (TRefBox* box = GetActiveRefBox())
+    box->Activate(on);
 }
 
 void TfrmMain::HandleCommandLine(const char16_t* commandLine)
@@ -332,7 +335,7 @@ void TfrmMain::WMDropFiles(TMessage& Message)
   for (UINT i = 0; i < count; ++i) {
     char16_t name[513] = {};
     DragQueryFileW(drop, i, name, 513);
-    OpenTraceFile(UnicodeString(name));
+    OpenTraceFile(UnicodeString(name), 0);
   }
   DragFinish(drop);
   Message.Result = 0;
@@ -347,19 +350,9 @@ void TfrmMain::WMConnectDevice(TMessage& Message)
 void TfrmMain::ConnectDevice()
 {
   // The connection needs a link library, bound by the instrument link.
-  if (instrument_ == nullptr || instrument_->Entries.Connect == nullptr)
+  if (instrument_ == nullptr || instrument_->_Connect == nullptr)
     LogMessage('M', "no link library bound, instrument not connected", "");
 }
-
-void TfrmMain::OpenTraceFile(const UnicodeString& name)
-{
-  pendingFiles_.push_back(name);
-  LogMessage('D', "trace file waits for a trace window:", AnsiString(name).c_str());
-}
-
-void TfrmMain::OpenPdfFile(const UnicodeString& name) { OpenTraceFile(name); }
-
-void TfrmMain::OpenModuleFile(const UnicodeString& name) { OpenTraceFile(name); }
 
 void TfrmMain::FileExit(TObject*) { Close(); }
 

@@ -3,6 +3,7 @@
 // forwarded command lines, and closes in a fixed order.
 #pragma once
 
+#include <array>
 #include <map>
 #include <memory>
 #include <string>
@@ -17,11 +18,20 @@
 #include "vcl/Dialogs.h"
 #include "vcl/ExtCtrls.h"
 #include "vcl/Forms.h"
+#include "vcl/ImgList.h"
 #include "vcl/Ribbon.h"
 #include "vcl/StdCtrls.h"
 
 class TOTDR;
 class TRef;
+class TRefBox;
+class TfrmChild;
+class TfrmCloseConfirm;
+class TfrmRefListContainer;
+class TModuleFiles;
+class TAlertPlayer;
+class TFileOpenDlgAllWinOS;
+class TFileSaveDlgAllWinOS;
 class TTH;
 class TChildActionTarget;
 struct RibbonItemDef;
@@ -67,8 +77,31 @@ public:
   TRefPreferences& Preferences() { return prefs_; }
   TViewColors& ViewColors() { return colors_; }
   const TCommandLineState& CommandLineState() const { return cmdState_; }
-  // Traces named on a command line or dropped, waiting for the trace windows.
-  const std::vector<vcl::UnicodeString>& PendingFiles() const { return pendingFiles_; }
+  // Opening traces into trace windows.
+  void OpenTraceFile(const vcl::UnicodeString& name, int notFromFile = 0);
+  void OpenPdfFile(const vcl::UnicodeString& name);
+  void OpenModuleFile(const vcl::UnicodeString& name);
+  TfrmChild* CreateChild(const vcl::UnicodeString& name);
+  bool FileOpenDialog();
+  void FileCreate();
+  void UpdateRecentItems();
+  vcl::UnicodeString ShortenRecentCaption(const vcl::UnicodeString& caption);
+  void BrantelRibbonRecentItemClick(vcl::TObject* Sender, const vcl::UnicodeString& FileName, int Index);
+  // The open dialog's preview of a report: its first trace.
+  bool LoadPdfPreviewTrace(const vcl::UnicodeString& fileName, TRef* preview);
+  // The trace list's hooks and commands.
+  void SelectRefFromList(vcl::TObject* Sender);
+  TRefBox* GetActiveRefBox();
+  TfrmChild* ActiveChild();
+  int TraceWindowCount();
+  TfrmCloseConfirm* CloseConfirm() const { return closeConfirm_; }
+  TfrmRefListContainer* RefListContainer() const { return refListContainer_; }
+  TModuleFiles* Files() const { return files_.get(); }
+  TFileOpenDlgAllWinOS* OpenDialog() const { return openDialog_.get(); }
+  TFileSaveDlgAllWinOS* SaveDialog() const { return saveDialog_.get(); }
+  TAlertPlayer* GetAlertPlayer() const { return alertPlayer_.get(); }
+  // The place of the next trace of a multi-wavelength measurement.
+  int WavelengthStepIndex() const { return 0; }
   TChildActionTarget* ActiveChildTarget();
   TOTDR* Instrument() const { return instrument_.get(); }
 
@@ -78,9 +111,13 @@ public:
   vcl::TSplitter* Splitter2 = nullptr;
   vcl::TSplitter* RightPanelHorzSplitter = nullptr;
   vcl::TPanel* EventsTablePanel = nullptr;
-  vcl::TListBox* TraceListBox = nullptr;
   vcl::TTimer* FileOpenTimer = nullptr;
   vcl::TPrinterSetupDialog* dlgPrinterSetup = nullptr;
+  vcl::TImageList* EventImageList = nullptr;
+  // No other window asks about saving while the program closes.
+  bool NoToAll = false;
+  // The temperature thresholds drawn on temperature traces.
+  std::array<double, 3> ThermoThresholds{-999.99, -999.99, -999.99};
 
 protected:
   void WndProc(vcl::TMessage& Message) override;
@@ -110,10 +147,12 @@ private:
   void WMCopyData(vcl::TMessage& Message);
   void WMDropFiles(vcl::TMessage& Message);
   void WMConnectDevice(vcl::TMessage& Message);
-  void OpenTraceFile(const vcl::UnicodeString& name);
-  void OpenPdfFile(const vcl::UnicodeString& name);
-  void OpenModuleFile(const vcl::UnicodeString& name);
   void ConnectDevice();
+  // The trace windows' objects and the commands that act on them.
+  void CreateTraceWindowObjects();
+  void WireTraceWindowActions();
+  void CmpRefListUpDown(vcl::TObject* Sender);
+  void OpenLinkedTraces(TfrmChild* child, TRef* opened, const vcl::UnicodeString& name);
   void LoadPageStrings();
   void DeactivatePage(int index);
   void ActivatePage(int index);
@@ -137,7 +176,12 @@ private:
   std::unique_ptr<TRef> thermoTemplate_;
   std::unique_ptr<TTH> thresholds_;
   std::unique_ptr<TOTDR> instrument_;
-  std::vector<vcl::UnicodeString> pendingFiles_;
+  std::unique_ptr<TFileOpenDlgAllWinOS> openDialog_;
+  std::unique_ptr<TFileSaveDlgAllWinOS> saveDialog_;
+  std::unique_ptr<TModuleFiles> files_;
+  std::unique_ptr<TAlertPlayer> alertPlayer_;
+  TfrmCloseConfirm* closeConfirm_ = nullptr;
+  TfrmRefListContainer* refListContainer_ = nullptr;
 
   bool firstActivationPending_ = false;
   bool firstActivationDone_ = false;

@@ -1,6 +1,6 @@
 #include "ProgramFolder.h"
 
-#include "win/path.h"
+#include "standin/path.h"
 
 vcl::UnicodeString ProgramFolderPath()
 {

@@ -1,6 +1,7 @@
 #include "TModuleDll.h"
 
 #include <clocale>
+#include <cstring>
 #include <thread>
 
 #include "LumivexGlobals.h"
@@ -24,9 +25,20 @@ void RestoreDecimalPoint()
   std::setlocale(LC_NUMERIC, "C");
 }
 
-void* Entry(HMODULE module, const char* name) { return reinterpret_cast<void*>(GetProcAddress(module, name)); }
+template <typename T>
+T Entry(HMODULE module, const char* name)
+{
+  return reinterpret_cast<T>(GetProcAddress(module, name));
+}
 
 }  // namespace
+
+bool IsPlainLibraryName(const char* name)
+{
+  if (name == nullptr || *name == '\0' || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+    return false;
+  return std::strpbrk(name, "\\/:") == nullptr;
+}
 
 TModuleDll::TModuleDll(const UnicodeString& baseFolder) : base_(baseFolder) {}
 
@@ -34,7 +46,7 @@ TModuleDll::~TModuleDll() { FreeAll(); }
 
 UnicodeString TModuleDll::MakePath(const char16_t* subfolder, const UnicodeString& name) const
 {
-  if (name.Pos(u":") > 0)
+  if (name.Pos(u":") > 0 || (name.Length() > 0 && name[1] == u'\\'))
     return name;
   return base_ + subfolder + name;
 }
@@ -52,8 +64,9 @@ bool TModuleDll::LoadModule(TSlot slot, const UnicodeString& path, bool showErro
       const UnicodeString text = StringResource ? StringResource->GetString(3204)
                                                 : UnicodeString(u"Can't load file.\nSome features are disabled.");
       MessageBoxW(nullptr, text.c_str(), path.c_str(), MB_TASKMODAL | MB_ICONERROR | MB_OK);
-      LogError('M', "error loading module:", narrowPath.c_str());
     }
+    if (showError || slot == slLink || slot == slMeas)
+      LogError('M', "error loading module:", narrowPath.c_str());
     RestoreDecimalPoint();
     return false;
   }
@@ -88,24 +101,25 @@ bool TModuleDll::LoadInfo(const UnicodeString& name)
 
 bool TModuleDll::LoadLink(const UnicodeString& name, TOTDR* instrument)
 {
-  if (!LoadModule(slLink, MakePath(u"lib\\", name), true, true))
+  if (!LoadModule(slLink, MakePath(u"lib\\", name), false, true))
     return false;
-  instrument->Entries.Connect = Entry(handles_[slLink], "_Connect");
-  instrument->Entries.GetDevInfo = Entry(handles_[slLink], "_GetDevInfo");
+  HMODULE m = handles_[slLink];
+  instrument->_Connect = Entry<TOTDR::TConnectFunction>(m, "_Connect");
+  instrument->_GetDevInfo = Entry<TOTDR::TGetDevInfoFunction>(m, "_GetDevInfo");
   return true;
 }
 
 bool TModuleDll::LoadMeasModule(const UnicodeString& name, TOTDR* instrument)
 {
-  if (!LoadModule(slMeas, MakePath(u"lib\\", name), true, true))
+  if (!LoadModule(slMeas, MakePath(u"lib\\", name), false, true))
     return false;
   HMODULE m = handles_[slMeas];
-  instrument->Entries.InitDevice = Entry(m, "_InitDevice");
-  instrument->Entries.InitMeasure = Entry(m, "_InitMeasure");
-  instrument->Entries.MeasFull = Entry(m, "_MeasFull");
-  instrument->Entries.MeasStep = Entry(m, "_MeasStep");
-  instrument->Entries.Service = reinterpret_cast<TOTDREntries::ServiceFunction>(Entry(m, "_ServiceFunction"));
-  instrument->Entries.SetCooling = Entry(m, "_SetCooling");
+  instrument->_InitDevice = Entry<TOTDR::TInitDeviceFunction>(m, "_InitDevice");
+  instrument->_InitMeasure = Entry<TOTDR::TInitMeasureFunction>(m, "_InitMeasure");
+  instrument->_MeasFull = Entry<void*>(m, "_MeasFull");
+  instrument->_MeasStep = Entry<TOTDR::TMeasStepFunction>(m, "_MeasStep");
+  instrument->_ServiceFunction = Entry<TOTDR::TServiceFunction>(m, "_ServiceFunction");
+  instrument->_SetCooling = Entry<TOTDR::TSetCoolingFunction>(m, "_SetCooling");
   return true;
 }
 

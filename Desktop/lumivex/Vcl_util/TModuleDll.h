@@ -10,6 +10,10 @@ class TOTDR;
 
 using TModuleService = int (*)(int code, void* in, void* out);
 
+// A library named by a settings file is loaded only by a plain file name,
+// which then lies inside the program's lib folder.
+bool IsPlainLibraryName(const char* name);
+
 class TModuleDll {
 public:
   enum TSlot { slAuto, slInfo, slLink, slMeas, slCount };
@@ -20,7 +24,7 @@ public:
   TModuleDll& operator=(const TModuleDll&) = delete;
   ~TModuleDll();
 
-  // A name holding ':' is used as it stands.
+  // A name holding ':' or starting with '\\' is used as it stands.
   vcl::UnicodeString MakePath(const char16_t* subfolder, const vcl::UnicodeString& name) const;
   bool LoadModule(TSlot slot, const vcl::UnicodeString& path, bool showError, bool init);
   bool LoadAuto(const vcl::UnicodeString& name);

@@ -134,9 +134,10 @@ bool TModules::CheckFiberConnection(const TSorData* trace)
   if (pulse != 300 || autoOtdr_ == nullptr)
     return true;
   double p1 = 0.0;
-  for (const TLaserRecord& laser : autoOtdr_->Unit.Lasers)
-    if (laser.NW == trace->GeneralParameters->NW)
-      p1 = laser.P1;
+  const TUnitOTDR* unit = autoOtdr_->Unit.get();
+  for (int32_t i = 0; unit != nullptr && i < unit->LaserTableSize(); ++i)
+    if (unit->Laser(i)->NW == trace->GeneralParameters->NW)
+      p1 = unit->Laser(i)->P1;
   const double expected = 5 * std::log10(0.3) - p1 - 0.5;
   const double gi = trace->FixedParameters->GI;
   const double uo = trace->GeneralParameters->UO;

@@ -13,6 +13,7 @@
 #include "Stringutils.h"
 #include "TStringResource.h"
 #include "Xmlutils.h"
+#include "standin/path.h"
 #include "vcl/AnsiString.h"
 #include "vcl/TApplication.h"
 #include "win/codepage.h"
@@ -21,7 +22,6 @@
 #include "win/formatmsg.h"
 #include "win/heap.h"
 #include "win/objbase.h"
-#include "win/path.h"
 #include "win/timeapi.h"
 #include "win/userctl.h"
 

@@ -9,9 +9,9 @@
 
 #include "CloudLog.h"
 #include "Cryptutils.h"
+#include "standin/path.h"
 #include "vcl/AnsiString.h"
 #include "vcl/IniFiles.h"
-#include "win/path.h"
 #include "win/shfolder.h"
 #include "win/wininet.h"
 

@@ -11,8 +11,8 @@
 #include <sstream>
 #include <string>
 
+#include "standin/path.h"
 #include "vcl/UnicodeString.h"
-#include "win/path.h"
 
 class ProgramFolderTest : public ::testing::Test {
 protected:

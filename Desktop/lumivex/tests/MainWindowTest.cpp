@@ -17,10 +17,10 @@
 #include "TModuleDll.h"
 #include "TModules.h"
 #include "TfrmMain.h"
+#include "standin/InputInjector.h"
+#include "standin/MessageBoxScript.h"
 #include "vcl/ShortCuts.h"
 #include "vcl/TApplication.h"
-#include "win/InputInjector.h"
-#include "win/MessageBoxScript.h"
 
 using namespace vcl;
 using win::user::InputInjector;
@@ -88,8 +88,11 @@ TEST_F(MainWindowTest, ShortcutsForwardedCommandLinesAndTheCloseOrder)
   TfrmMain* main = nullptr;
   Application->CreateForm(main);
   main->Show();
+  // The test program's own arguments are no trace files.
+  main->FileOpenTimer->SetEnabled(false);
   SetForegroundWindow(main->Handle());
   Pump();
+  main->FileOpenTimer->SetEnabled(false);
   EXPECT_EQ(main->Ribbon()->Tabs()->Count(), 10);
   EXPECT_EQ(main->Ribbon()->TabIndex(), TfrmMain::tabBatch);
 
@@ -165,17 +168,24 @@ TEST_F(MainWindowTest, ShortcutsForwardedCommandLinesAndTheCloseOrder)
   EXPECT_EQ(checked, 46);  // every shortcut of the table
 
   // A forwarded command line: a well-formed record is taken, others not.
+  // Its trace file is missing: the box says so and no window opens.
+  win::user::MessageBoxScript::Reset();
+  win::user::MessageBoxScript::QueueAnswer(IDOK);
+  const int windows = main->MDIChildCount();
   char16_t line[] = u"lumivex -h Span-7 C:\\Data\\x.sor";
   COPYDATASTRUCT good{1, sizeof line, line};
   EXPECT_EQ(SendMessageW(main->Handle(), WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&good)), 1);
   EXPECT_EQ(main->Caption(), u"OTDR Span-7");
-  ASSERT_EQ(main->PendingFiles().size(), 1u);
-  EXPECT_EQ(main->PendingFiles()[0], u"C:\\Data\\x.sor");
+  const auto missing = win::user::MessageBoxScript::Asked();
+  ASSERT_EQ(missing.size(), 1u);
+  EXPECT_EQ(missing[0].caption, u"C:\\Data\\x.sor");
+  EXPECT_EQ(missing[0].text, u"Error reading file.");
+  EXPECT_EQ(main->MDIChildCount(), windows);
   COPYDATASTRUCT odd{1, sizeof line - 1, line};
   EXPECT_EQ(SendMessageW(main->Handle(), WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&odd)), 0);
   COPYDATASTRUCT other{7, sizeof line, line};
   EXPECT_EQ(SendMessageW(main->Handle(), WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&other)), 0);
-  EXPECT_EQ(main->PendingFiles().size(), 1u);
+  EXPECT_EQ(win::user::MessageBoxScript::Asked().size(), 1u);
 
   // The advanced set-up's text: whole pointers both ways, the text bounded.
   std::filesystem::copy_file(FIXTURE_FULL, Host("lib/meas.so"));

@@ -16,9 +16,9 @@
 #include "TOTDR.h"
 #include "TRef.h"
 #include "sor/TSorData.h"
+#include "standin/MessageBoxScript.h"
 #include "utility/TLogFile.h"
 #include "vcl/FormatSettings.h"
-#include "win/MessageBoxScript.h"
 
 using vcl::UnicodeString;
 using win::user::MessageBoxScript;
@@ -130,10 +130,10 @@ TEST_F(ModulesTest, InfoAndMeasurementModulesBindTheirEntries)
   Install(FIXTURE_NOINIT, "lib/meas.so");
   ASSERT_TRUE(Modules().Loader()->LoadInfo(u"info.dll"));
   EXPECT_NE(Modules().Loader()->InfoService(), nullptr);
-  TOTDR otdr;
+  TOTDR otdr("C:\\Lumivex\\", nullptr);
   ASSERT_TRUE(Modules().Loader()->LoadMeasModule(u"meas.dll", &otdr));
-  EXPECT_NE(otdr.Entries.Service, nullptr);
-  EXPECT_EQ(otdr.Entries.InitDevice, nullptr);  // not exported
+  EXPECT_NE(otdr._ServiceFunction, nullptr);
+  EXPECT_EQ(otdr._InitDevice, nullptr);  // not exported
   int in = 4;
   EXPECT_EQ(otdr.CallService(11, &in, nullptr), 115);
   // The loader frees everything; running it again frees nothing twice.
@@ -220,8 +220,12 @@ void ShapeProbe(TSorData& trace, double l140, double l150)
 
 TEST_F(ModulesTest, FibreConnectionCheck)
 {
-  TOTDR otdr;
-  otdr.Unit.Lasers = {{1310, 3.0}, {1550, 10.0}};
+  TOTDR otdr("C:\\Lumivex\\", nullptr);
+  otdr.Unit->SetLaserCount(2);
+  otdr.Unit->Laser(0)->NW = 1310;
+  otdr.Unit->Laser(0)->P1 = 3.0;
+  otdr.Unit->Laser(1)->NW = 1550;
+  otdr.Unit->Laser(1)->P1 = 10.0;
   const double expected = 5 * std::log10(0.3) - 10.0 - 0.5;  // the reference level E
   struct Case {
     double l140;

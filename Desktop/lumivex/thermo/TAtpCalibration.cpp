@@ -5,8 +5,8 @@
 #include <string>
 
 #include "sor/TSorData.h"
+#include "standin/path.h"
 #include "win/codepage.h"
-#include "win/path.h"
 
 TAtpCalibration NeutralAtpCalibration()
 {

@@ -1,8 +1,8 @@
 #include "TRefFileProperties.h"
 
+#include "standin/filetime.h"
 #include "vcl/AnsiString.h"
 #include "vcl/DateTime.h"
-#include "win/filetime.h"
 #include "win/timeapi.h"
 
 TRefFileProperties::TRefFileProperties() : trace(std::make_unique<TRef>()) {}

@@ -1,7 +1,7 @@
 #include "ThermoIni.h"
 
+#include "standin/path.h"
 #include "win/codepage.h"
-#include "win/path.h"
 
 std::string ProgramFilePath(const char* relative)
 {

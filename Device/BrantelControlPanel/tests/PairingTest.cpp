@@ -14,7 +14,7 @@
 #include "PanelTestMachine.h"
 #include "PinStore.h"
 #include "bt/BluetoothStackDriver.h"
-#include "win/clock.h"
+#include "standin/clock.h"
 #include "win/device.h"
 #include "win/error.h"
 #include "win/registry.h"

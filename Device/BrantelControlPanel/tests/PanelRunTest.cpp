@@ -15,9 +15,9 @@
 
 #include "PanelRegKey.h"
 #include "net/bluetooth_world.h"
+#include "standin/path.h"
 #include "win/dpapi.h"
 #include "win/heap.h"
-#include "win/path.h"
 #include "win/registry.h"
 #include "win/timeapi.h"
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "win/clock.h"
+#include "standin/clock.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "standin/text.h"
 #include "win/registry.h"
-#include "win/text.h"
 
 namespace {
 

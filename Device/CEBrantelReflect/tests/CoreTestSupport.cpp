@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "ApplicationMembers.h"
-#include "win/RegistryFileChanged.h"
+#include "standin/RegistryFileChanged.h"
 
 extern char** environ;
 

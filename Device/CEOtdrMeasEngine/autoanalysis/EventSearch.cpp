@@ -145,46 +145,109 @@ int32_t TAutoAnalyzer::FindLossStep(double tH, double tL, int32_t s, int32_t e, 
   return i;
 }
 
+// The state of one search for the next event: the ranges looked at, the
+// peak and bottom found, and the point the next search starts from.
+struct TAutoAnalyzer::NextEventSearch {
+  NextEventSearch(TAutoAnalyzer& analyzer, int32_t start, int32_t count, double slope, TAutoEvent& found)
+      : an(analyzer),
+        d(*analyzer.Trace),
+        fp(*d.FixedParameters),
+        s(start),
+        n(count),
+        k(slope),
+        event(found),
+        W(analyzer.LongZonePoints),
+        P(analyzer.PulsePoints),
+        gi(fp.GI * 1e-5),
+        zfloor(d.ZRVParameters->GetFloor()),
+        floor(analyzer.FloorLevel)
+  {}
+
+  // The peak and bottom at the start, and the front when the search is there.
+  void FrontRange();
+  // How many pulses the peak stays within half a dB of its top.
+  void Saturation();
+  // A reflection close behind an unsaturated peak.
+  void ShortReflection();
+  // The bottom behind the peak when the first range found none.
+  void BottomAfterPeak();
+  // The end of the fall behind the peak; false when it reaches the trace's end.
+  bool FallEnd();
+  // A reflective event rising behind the fall.
+  void RiseAfterFall();
+  // Where the level begins to fall for good.
+  int32_t NextFallStart();
+
+  double L(int32_t i) const { return static_cast<double>(LevelAtPointF(d, i)); }
+  double time(int32_t i) const { return fp.PointToTime(i); }
+  double dist(int32_t i) const { return PointToDistanceNoOffset(d, i); }
+
+  TAutoAnalyzer& an;
+  const TSorData& d;
+  const TSorBlockFixedParameters& fp;
+  const int32_t s;
+  const int32_t n;
+  const double k;
+  TAutoEvent& event;
+  const int32_t W;
+  const int32_t P;
+  const double gi;
+  const double zfloor;
+  const double floor;
+
+  Range r{};
+  double spacing = 0;
+  int32_t ao = 0;
+  float min1 = 0;
+  double min2 = 0, max = 0;
+  int32_t iMin = 0, p = 0, b = 0, m0 = 0, iMinFirst = 0;
+  int32_t sat = 0;
+  double y = 0;
+  int32_t f = 0, end = 0, t = 0, h = 0, nFall = 0;
+};
+
 int32_t TAutoAnalyzer::FindNextEvent(int32_t s, int32_t n, double k, TAutoEvent& event)
 {
   if (Trace == nullptr)
     return 0;
-  const TSorData& d = *Trace;
-  const TSorBlockFixedParameters& fp = *d.FixedParameters;
-  const auto L = [&](int32_t i) { return static_cast<double>(LevelAtPointF(d, i)); };
-  const auto time = [&](int32_t i) { return fp.PointToTime(i); };
-  const auto dist = [&](int32_t i) { return PointToDistanceNoOffset(d, i); };
-  const int32_t W = LongZonePoints;
-  const int32_t P = PulsePoints;
-  const double gi = fp.GI * 1e-5;
-  const double zfloor = d.ZRVParameters->GetFloor();
-  const double floor = FloorLevel;
   // A fall that no slope can end: one point per dB.
   if (!(k > 0))
     k = 1.0;
+  NextEventSearch search(*this, s, n, k, event);
+  search.FrontRange();
+  search.Saturation();
+  search.ShortReflection();
+  search.BottomAfterPeak();
+  if (!search.FallEnd())
+    return n - 1;
+  search.RiseAfterFall();
+  return search.NextFallStart();
+}
 
-  const double spacing = GetPointSpacingOfGroup(fp, 0);
-  const int32_t ao = spacing > 0 ? static_cast<int32_t>(fp.AO / spacing) : 0;
-  Range r = RangeOf(d, s, s + W + (ao >= s ? ao : 0));
-  float min1 = r.min;
+void TAutoAnalyzer::NextEventSearch::FrontRange()
+{
+  spacing = GetPointSpacingOfGroup(fp, 0);
+  ao = spacing > 0 ? static_cast<int32_t>(fp.AO / spacing) : 0;
+  r = RangeOf(d, s, s + W + (ao >= s ? ao : 0));
+  min1 = r.min;
   if (s == 0 && r.max <= zfloor + 5.0) {
     r = RangeOf(d, r.iMax, r.iMax + 2 * W);
     min1 = r.min;
   }
-  int32_t m0 = r.iMax;
+  m0 = r.iMax;
   r = RangeOf(d, m0, m0 + W);
-  double min2 = r.min;
-  double max = r.max;
-  int32_t iMin = r.iMin;
-  int32_t p = r.iMax;
-  int32_t b = s;
+  min2 = r.min;
+  max = r.max;
+  iMin = r.iMin;
+  p = r.iMax;
+  b = s;
   if (s < W) {
     const double m = std::max<double>(min1, zfloor);
     const double y = (min2 + m) * 0.5;
     // Point 0 at the latest: the trace holds nothing before it.
     const int32_t a = std::max(FindLevelBelowBackward(d, p, static_cast<float>(y), 0), 0);
     const double fr = L(a + 1) != L(a) ? (y - L(a)) / (L(a + 1) - L(a)) : 0.0;
-    FrontDistance = (time(a) * (1 - fr) / gi + time(a + 1) * fr / gi) * SorDistance::KmPerTimeUnit;
+    an.FrontDistance = (time(a) * (1 - fr) / gi + time(a + 1) * fr / gi) * SorDistance::KmPerTimeUnit;
     r = RangeOf(d, a, a + W);
     min2 = r.min;
     max = r.max;
@@ -192,20 +255,26 @@ int32_t TAutoAnalyzer::FindNextEvent(int32_t s, int32_t n, double k, TAutoEvent&
     p = r.iMax;
     b = a;
   }
-  const int32_t iMinFirst = iMin;
+  iMinFirst = iMin;
+}
 
-  int32_t sat = 0;
+void TAutoAnalyzer::NextEventSearch::Saturation()
+{
+  sat = 0;
   if (max > -0.5) {
-    const int32_t e = FindLevelBelow(p, static_cast<float>(max - 0.5), 1, 0);
+    const int32_t e = an.FindLevelBelow(p, static_cast<float>(max - 0.5), 1, 0);
     if (P != 0)
       sat = (e - p) / P;
   }
   if (s == 0) {
-    FrontPeakLevel = max;
-    FrontEndTime = time(p);
+    an.FrontPeakLevel = max;
+    an.FrontEndTime = time(p);
   }
   event.StartDist = -1.0;
+}
 
+void TAutoAnalyzer::NextEventSearch::ShortReflection()
+{
   if (sat < 2) {
     r = RangeOf(d, p + 1, p + 1 + W);
     min2 = r.min;
@@ -243,7 +312,10 @@ int32_t TAutoAnalyzer::FindNextEvent(int32_t s, int32_t n, double k, TAutoEvent&
       m0 = u;
     }
   }
+}
 
+void TAutoAnalyzer::NextEventSearch::BottomAfterPeak()
+{
   if (iMinFirst == p) {
     r = RangeOf(d, m0 + W, m0 + 2 * W + 10);
     min2 = r.min;
@@ -261,15 +333,17 @@ int32_t TAutoAnalyzer::FindNextEvent(int32_t s, int32_t n, double k, TAutoEvent&
     p = r.iMax;
   }
   min2 = std::max(min2, floor);
+}
 
+bool TAutoAnalyzer::NextEventSearch::FallEnd()
+{
   // Halfway between the peak and the bottom raised by the fibre's loss.
-  const double y =
-      (time(iMin - p) * FibreAttenuation / gi * SorDistance::KmPerTimeUnit + PolarLevel + min2 + max) * 0.5;
-  int32_t f = FindLevelBelow(p + 1, static_cast<float>(y), 1, 0);
-  int32_t end = 0;
-  int32_t t = p;
-  int32_t h = p;
-  int32_t nFall = 0;
+  y = (time(iMin - p) * an.FibreAttenuation / gi * SorDistance::KmPerTimeUnit + an.PolarLevel + min2 + max) * 0.5;
+  f = an.FindLevelBelow(p + 1, static_cast<float>(y), 1, 0);
+  end = 0;
+  t = p;
+  h = p;
+  nFall = 0;
   for (;;) {
     nFall = static_cast<int32_t>(std::min(std::ceil((max - min2 + 0.5) / k), static_cast<double>(n)));
     end = static_cast<int32_t>((f + 10 + nFall) + 0.1 * P);
@@ -283,9 +357,9 @@ int32_t TAutoAnalyzer::FindNextEvent(int32_t s, int32_t n, double k, TAutoEvent&
       break;
   }
   if (f - p > 1)
-    f = FindLevelBelow(p, static_cast<float>(max - 0.1), 1, 0);
+    f = an.FindLevelBelow(p, static_cast<float>(max - 0.1), 1, 0);
   if (end >= n)
-    return n - 1;
+    return false;
   if (f <= t)
     f = t == end - 1 ? end : FindLevelAboveBackward(d, t, static_cast<float>(min2 + 0.1)) + 1;
   if (L(f) > L(f + 1))
@@ -293,6 +367,11 @@ int32_t TAutoAnalyzer::FindNextEvent(int32_t s, int32_t n, double k, TAutoEvent&
   if (f < W + s)
     f = W + s;
 
+  return true;
+}
+
+void TAutoAnalyzer::NextEventSearch::RiseAfterFall()
+{
   if (event.StartDist < 0) {
     const int32_t a0 = std::max(h, t);
     r = RangeOf(d, a0, a0 + (t - b) + nFall);
@@ -304,8 +383,8 @@ int32_t TAutoAnalyzer::FindNextEvent(int32_t s, int32_t n, double k, TAutoEvent&
     double height = top - min2;
     double lv = min2;
     if (q - rr >= P) {
-      const double refHeight = HeightFromReflectanceAt(d, 0, Thresholds.THRef);
-      int32_t a = FindLevelBelowBackward(d, rr, static_cast<float>(height * 0.05 + Thresholds.THLoss + min2), 0) - 1;
+      const double refHeight = HeightFromReflectanceAt(d, 0, an.Thresholds.THRef);
+      int32_t a = FindLevelBelowBackward(d, rr, static_cast<float>(height * 0.05 + an.Thresholds.THLoss + min2), 0) - 1;
       if (a > t) {
         rise = rr - a;
         third = rise / 3;
@@ -314,7 +393,7 @@ int32_t TAutoAnalyzer::FindNextEvent(int32_t s, int32_t n, double k, TAutoEvent&
       } else {
         a = t;
       }
-      bool ok = height > refHeight * 0.5 && height > Thresholds.THLoss;
+      bool ok = height > refHeight * 0.5 && height > an.Thresholds.THLoss;
       // An unsaturated rise must be steeper at its foot than a straight line.
       if (ok && top < -0.1 && third != 0 && rise != 0)
         ok = lv + height * third / rise < L(a + third);
@@ -322,7 +401,7 @@ int32_t TAutoAnalyzer::FindNextEvent(int32_t s, int32_t n, double k, TAutoEvent&
         event.PeakLevel = top;
         const Range before = RangeOf(d, p, t);
         int32_t z = before.iMin;
-        const int32_t g = FindLevelBelow(before.iMax, static_cast<float>(L(z) + Thresholds.THLoss), 1, 0);
+        const int32_t g = an.FindLevelBelow(before.iMax, static_cast<float>(L(z) + an.Thresholds.THLoss), 1, 0);
         if (g < z)
           z = g;
         event.StartDist = dist(z);
@@ -333,7 +412,10 @@ int32_t TAutoAnalyzer::FindNextEvent(int32_t s, int32_t n, double k, TAutoEvent&
       }
     }
   }
+}
 
+int32_t TAutoAnalyzer::NextEventSearch::NextFallStart()
+{
   // The next start: where the level begins to fall for good.
   const int32_t m = P / 5 + 1;
   for (; f < n - 2; ++f) {

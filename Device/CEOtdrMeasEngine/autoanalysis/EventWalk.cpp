@@ -46,11 +46,8 @@ void TAutoAnalyzer::WalkEvents(TAutoEvent& endRecord, int32_t start, double dead
   const TSorBlockFixedParameters& fp = *d.FixedParameters;
   const TTH& th = Thresholds;
   const int32_t Z = ZonePoints;
-  const int32_t P = PulsePoints;
-  const int32_t N = PointCount;
   const auto dist = [&](int32_t i) { return PointToDistanceNoOffset(d, i); };
   const auto mean = [&](int32_t i, int32_t k, int32_t lin) { return MeanLevelOfPoints(d, i, k, lin); };
-  const float* lin = LinearData(d);
 
   LastLineLevel = FloorLevel + th.THEnd;
   const int32_t p0 = FindLevelBelow(start, static_cast<float>(LastLineLevel), 1, 0);
@@ -67,155 +64,192 @@ void TAutoAnalyzer::WalkEvents(TAutoEvent& endRecord, int32_t start, double dead
   int32_t final = start;
   int32_t w = Z;
 
-  if (mb > stop && mean(start - Z, Z, 0) >= stop) {
-    double m = mean(start - Z, Z, 0);
-    int32_t c = start;
-    double prevLev = ma;
-    for (int32_t guard = 0; guard < N && c < N - 1; ++guard) {
-      w = Clamp(Compress(PointsForAccuracy(m - th.THEnd * 0.5 - FloorLevel, th.THEnd * 0.5)), Z, th.MaxWindow);
-      const float thr = static_cast<float>(MeanAccuracy(m - FloorLevel, w) + 0.05);
-      float lastStep = 0;
-      int32_t p = FindLossStep(th.THEnd, thr, c, N, w, P, LongZonePoints, k, lastStep);
-      if (p < start + 3 * w)
-        p = FindLossStep(th.THEnd, thr, c, N, w / 3 + 1, P, LongZonePoints, k, lastStep);
-      const int32_t sp = std::max(p - 2 * w, c);
-      float tN = thr;
-      for (int32_t g = 0; g < N; ++g) {
-        const double m2 = mean(p - w, w, 1);
-        if (m2 < stop)
-          break;
-        const float t = static_cast<float>(MeanAccuracy(m2 - stop - P * k, 4));
-        double a = 0, kk = 0;
-        SectionAccuracy(sp, p, a, kk);
-        if (sp > c + w) {
-          double a2 = 0, k2 = 0;
-          SectionAccuracy(sp - w, p, a2, k2);
-          if (k2 < kk || a2 < a) {
-            a = a2;
-            kk = k2;
-          }
-        }
-        k = kk;
-        tN = static_cast<float>(t + a);
-        float st = 0;
-        int32_t q = DetectLevelStep(d, sp, N, w, tN, static_cast<float>(th.THEnd), static_cast<float>(stop),
-                                    static_cast<float>(k), st);
-        if (st > 0)
-          q = DetectLevelStep(d, sp, N, w, tN, tN, static_cast<float>(stop), static_cast<float>(k), st);
-        lastStep = st;
-        if (q > p) {
-          p = q;
-          continue;
-        }
-        p = q;
-        break;
-      }
-      int32_t dd = Z - P + 1;
-      if (tN > 0.75f)
-        dd *= 2;
-      c = std::max(c, p - dd);
-      int32_t e = FindEdgeBackward(d, p, c, tN);
-      if (k <= 0.2 * dx)
-        k = 0.2 * dx;
-      const double lev = mean(e - w, w, 1) - (w / 2) * k;
-      LastLineLevel = lev;
-      const double den = dist(p) - (start + Z / 2) * dx;
-      const double k2 = den != 0 ? (prevLev - lev) / den * dx : k;
-      if (k2 < k)
-        k = k2;
-      if (k <= 0.2 * dx)
-        k = 0.2 * dx;
-      prevLev = lev;
-      const int32_t ext = k > 0 ? static_cast<int32_t>(th.THEnd / (10 * k)) : 0;
-      final = std::min(p, N - 1);
-      if (lev - 0.05 < stop || p >= N - 1)
-        break;
+  if (mb > stop && mean(start - Z, Z, 0) >= stop)
+    final = WalkLossSteps(endRecord, start, ma, stop, dx, t1, k, w);
+  FinishEndRecord(endRecord, start, final, w);
+  DropEndEcho(endRecord, stop, dx);
+  EndAtFloorCrossing(endRecord, start, final, w);
+}
 
-      const int32_t w2 =
-          Clamp(Compress(PointsForAccuracy(lev - th.THEnd - FloorLevel, th.THEnd * 0.5)), w, th.MaxWindow);
-      int32_t q = FindLevelBelow(p, static_cast<float>(lev - th.THEnd), w2, 0);
-      q = FindLevelBelow(q, static_cast<float>(lev - th.THEnd), 1, 0);
-      if (q == e)
-        break;
-      int32_t x = FindLevelAboveBackward(d, q, static_cast<float>(lev));
-      int32_t u = FindLevelBelow(e + P / 2, static_cast<float>(lev), 1, 0);
-      if (x - u > Z && x - u < P + 2 * w) {
-        const int32_t y = FindLevelBelowBackward(d, x - P / 2, static_cast<float>(lev), u);
-        if (y > u) {
-          u = std::max(u, y - dd);
-          e = FindEdgeBackward(d, y, u, tN);
-        }
-      }
-      m = std::min<double>(AverageLevel(d, lin, q, w2, 0), mean(q - w, w, 1));
-      x = FindLevelAboveBackward(d, q, static_cast<float>(lev));
-      c = FindLevelBelow(P + e, static_cast<float>(lev), 1, 0);
-      SetPeak(e, std::max(w2 / 2 + c - e, 0), endRecord);
-      bool saturated = endRecord.PeakLevel >= -3.0;
+int32_t TAutoAnalyzer::WalkLossSteps(TAutoEvent& endRecord, int32_t start, double ma, double stop, double dx, double t1,
+                                     double& k, int32_t& w)
+{
+  TSorData& d = *Trace;
+  const TTH& th = Thresholds;
+  const int32_t Z = ZonePoints;
+  const int32_t P = PulsePoints;
+  const int32_t N = PointCount;
+  const auto dist = [&](int32_t i) { return PointToDistanceNoOffset(d, i); };
+  const auto mean = [&](int32_t i, int32_t k, int32_t lin) { return MeanLevelOfPoints(d, i, k, lin); };
+  const float* lin = LinearData(d);
+  int32_t final = start;
+  double m = mean(start - Z, Z, 0);
+  int32_t c = start;
+  double prevLev = ma;
+  for (int32_t guard = 0; guard < N && c < N - 1; ++guard) {
+    w = Clamp(Compress(PointsForAccuracy(m - th.THEnd * 0.5 - FloorLevel, th.THEnd * 0.5)), Z, th.MaxWindow);
+    const float thr = static_cast<float>(MeanAccuracy(m - FloorLevel, w) + 0.05);
+    float lastStep = 0;
+    int32_t p = FindLossStep(th.THEnd, thr, c, N, w, P, LongZonePoints, k, lastStep);
+    if (p < start + 3 * w)
+      p = FindLossStep(th.THEnd, thr, c, N, w / 3 + 1, P, LongZonePoints, k, lastStep);
+    const int32_t sp = std::max(p - 2 * w, c);
+    float tN = thr;
+    p = SettleLossStep(p, sp, c, w, stop, k, tN, lastStep);
+    int32_t dd = Z - P + 1;
+    if (tN > 0.75f)
+      dd *= 2;
+    c = std::max(c, p - dd);
+    int32_t e = FindEdgeBackward(d, p, c, tN);
+    if (k <= 0.2 * dx)
+      k = 0.2 * dx;
+    const double lev = mean(e - w, w, 1) - (w / 2) * k;
+    LastLineLevel = lev;
+    const double den = dist(p) - (start + Z / 2) * dx;
+    const double k2 = den != 0 ? (prevLev - lev) / den * dx : k;
+    if (k2 < k)
+      k = k2;
+    if (k <= 0.2 * dx)
+      k = 0.2 * dx;
+    prevLev = lev;
+    const int32_t ext = k > 0 ? static_cast<int32_t>(th.THEnd / (10 * k)) : 0;
+    final = std::min(p, N - 1);
+    if (lev - 0.05 < stop || p >= N - 1)
+      break;
 
-      const auto closeAt = [&](int32_t point) {
-        auto* copy = new TAutoEvent(endRecord);
-        copy->LeadEndDist = copy->EventDist = dist(point);
-        FitLeadInPoints(d, *copy);
-        Events.Add(copy);
-      };
-      if (x - c > P + (saturated ? 4 : 2) * w && -lastStep > 3 * tN) {
-        // A reflection: the event search takes over behind it.
+    const int32_t w2 = Clamp(Compress(PointsForAccuracy(lev - th.THEnd - FloorLevel, th.THEnd * 0.5)), w, th.MaxWindow);
+    int32_t q = FindLevelBelow(p, static_cast<float>(lev - th.THEnd), w2, 0);
+    q = FindLevelBelow(q, static_cast<float>(lev - th.THEnd), 1, 0);
+    if (q == e)
+      break;
+    int32_t x = FindLevelAboveBackward(d, q, static_cast<float>(lev));
+    int32_t u = FindLevelBelow(e + P / 2, static_cast<float>(lev), 1, 0);
+    if (x - u > Z && x - u < P + 2 * w) {
+      const int32_t y = FindLevelBelowBackward(d, x - P / 2, static_cast<float>(lev), u);
+      if (y > u) {
+        u = std::max(u, y - dd);
+        e = FindEdgeBackward(d, y, u, tN);
+      }
+    }
+    m = std::min<double>(AverageLevel(d, lin, q, w2, 0), mean(q - w, w, 1));
+    x = FindLevelAboveBackward(d, q, static_cast<float>(lev));
+    c = FindLevelBelow(P + e, static_cast<float>(lev), 1, 0);
+    SetPeak(e, std::max(w2 / 2 + c - e, 0), endRecord);
+    bool saturated = endRecord.PeakLevel >= -3.0;
+
+    const auto closeAt = [&](int32_t point) {
+      auto* copy = new TAutoEvent(endRecord);
+      copy->LeadEndDist = copy->EventDist = dist(point);
+      FitLeadInPoints(d, *copy);
+      Events.Add(copy);
+    };
+    if (x - c > P + (saturated ? 4 : 2) * w && -lastStep > 3 * tN) {
+      // A reflection: the event search takes over behind it.
+      closeAt(e);
+      TAutoEvent next;
+      const int32_t nn = FindNextEvent(e, N, ResponseRate * t1, next);
+      if (next.StartDist >= 0)
+        Events.Add(new TAutoEvent(next));
+      endRecord = TAutoEvent();
+      endRecord.StartDist = dist(nn);
+      c = std::max(nn, c + 1);
+      m = mean(c, w, 0);
+      continue;
+    }
+    m = std::max(m, stop);
+    const double h = endRecord.PeakLevel - m;
+    int32_t z;
+    if (h > 15.0 && h > th.THEnd + 5.0) {
+      saturated = true;
+      z = P + ext;
+    } else {
+      z = saturated ? P + ext : 3 * static_cast<int32_t>(h / t1 * RiseTime * 2 / 3 + 1);
+    }
+    z += static_cast<int32_t>((endRecord.PeakLevel - lev) / t1 * RiseTime * 2 / 3 + 1);
+    if (!saturated) {
+      const int32_t f = FindDip(e, x, Z, w / 2);
+      if (f != 0) {
         closeAt(e);
-        TAutoEvent next;
-        const int32_t nn = FindNextEvent(e, N, ResponseRate * t1, next);
-        if (next.StartDist >= 0)
-          Events.Add(new TAutoEvent(next));
+        auto* second = new TAutoEvent();
+        second->StartDist = dist(f - 1);
+        second->LeadEndDist = second->EventDist = dist(f);
+        second->StartLevel = second->LeadEndLevel = LevelAtPoint(d, f);
+        SetPeak(f, Z, *second);
+        Events.Add(second);
         endRecord = TAutoEvent();
-        endRecord.StartDist = dist(nn);
-        c = std::max(nn, c + 1);
-        m = mean(c, w, 0);
+        endRecord.StartDist = dist(q);
+        c = std::max(q, c + 1);
         continue;
       }
-      m = std::max(m, stop);
-      const double h = endRecord.PeakLevel - m;
-      int32_t z;
-      if (h > 15.0 && h > th.THEnd + 5.0) {
-        saturated = true;
-        z = P + ext;
-      } else {
-        z = saturated ? P + ext : 3 * static_cast<int32_t>(h / t1 * RiseTime * 2 / 3 + 1);
-      }
-      z += static_cast<int32_t>((endRecord.PeakLevel - lev) / t1 * RiseTime * 2 / 3 + 1);
-      if (!saturated) {
-        const int32_t f = FindDip(e, x, Z, w / 2);
-        if (f != 0) {
-          closeAt(e);
-          auto* second = new TAutoEvent();
-          second->StartDist = dist(f - 1);
-          second->LeadEndDist = second->EventDist = dist(f);
-          second->StartLevel = second->LeadEndLevel = LevelAtPoint(d, f);
-          SetPeak(f, Z, *second);
-          Events.Add(second);
-          endRecord = TAutoEvent();
-          endRecord.StartDist = dist(q);
-          c = std::max(q, c + 1);
-          continue;
-        }
-      }
-      const int32_t a = endRecord.PeakLevel - lev <= 2 * tN && z < P ? P / 10 : P / 2;
-      if (q - e <= P + a + ext + z) {
-        const double m1 = std::min(mean(q, w2, 1), mean(q + w2, w2, 1));
-        if (lev - m1 >= th.THEnd || m1 < stop) {
-          // The fibre end: its point refined back over the rise and the edge.
-          int32_t ep = BackOverRise(e, std::max(e - Z, 0), tN);
-          ep = BackWalkLimited(ep, std::max(ep - Z, 0), tN);
-          final = ep;
-          break;
-        }
-      }
-      closeAt(e);
-      endRecord = TAutoEvent();
-      endRecord.StartDist = dist(std::max(q, e + 1));
-      c = std::max(q, c + 1);
-      final = c;
     }
+    const int32_t a = endRecord.PeakLevel - lev <= 2 * tN && z < P ? P / 10 : P / 2;
+    if (q - e <= P + a + ext + z) {
+      const double m1 = std::min(mean(q, w2, 1), mean(q + w2, w2, 1));
+      if (lev - m1 >= th.THEnd || m1 < stop) {
+        // The fibre end: its point refined back over the rise and the edge.
+        int32_t ep = BackOverRise(e, std::max(e - Z, 0), tN);
+        ep = BackWalkLimited(ep, std::max(ep - Z, 0), tN);
+        final = ep;
+        break;
+      }
+    }
+    closeAt(e);
+    endRecord = TAutoEvent();
+    endRecord.StartDist = dist(std::max(q, e + 1));
+    c = std::max(q, c + 1);
+    final = c;
   }
+  return final;
+}
 
+int32_t TAutoAnalyzer::SettleLossStep(int32_t p, int32_t sp, int32_t c, int32_t w, double stop, double& k, float& tN,
+                                      float& lastStep)
+{
+  TSorData& d = *Trace;
+  const TTH& th = Thresholds;
+  const int32_t P = PulsePoints;
+  const int32_t N = PointCount;
+  const auto mean = [&](int32_t i, int32_t k, int32_t lin) { return MeanLevelOfPoints(d, i, k, lin); };
+  for (int32_t g = 0; g < N; ++g) {
+    const double m2 = mean(p - w, w, 1);
+    if (m2 < stop)
+      break;
+    const float t = static_cast<float>(MeanAccuracy(m2 - stop - P * k, 4));
+    double a = 0, kk = 0;
+    SectionAccuracy(sp, p, a, kk);
+    if (sp > c + w) {
+      double a2 = 0, k2 = 0;
+      SectionAccuracy(sp - w, p, a2, k2);
+      if (k2 < kk || a2 < a) {
+        a = a2;
+        kk = k2;
+      }
+    }
+    k = kk;
+    tN = static_cast<float>(t + a);
+    float st = 0;
+    int32_t q = DetectLevelStep(d, sp, N, w, tN, static_cast<float>(th.THEnd), static_cast<float>(stop),
+                                static_cast<float>(k), st);
+    if (st > 0)
+      q = DetectLevelStep(d, sp, N, w, tN, tN, static_cast<float>(stop), static_cast<float>(k), st);
+    lastStep = st;
+    if (q > p) {
+      p = q;
+      continue;
+    }
+    p = q;
+    break;
+  }
+  return p;
+}
+
+void TAutoAnalyzer::FinishEndRecord(TAutoEvent& endRecord, int32_t start, int32_t final, int32_t w)
+{
+  TSorData& d = *Trace;
+  const int32_t Z = ZonePoints;
+  const int32_t N = PointCount;
+  const auto dist = [&](int32_t i) { return PointToDistanceNoOffset(d, i); };
+  const auto mean = [&](int32_t i, int32_t k, int32_t lin) { return MeanLevelOfPoints(d, i, k, lin); };
   endRecord.LeadEndDist = endRecord.EventDist = dist(final);
   if (endRecord.StartDist > endRecord.LeadEndDist)
     endRecord.StartDist = endRecord.LeadEndDist;
@@ -229,7 +263,10 @@ void TAutoAnalyzer::WalkEvents(TAutoEvent& endRecord, int32_t start, double dead
   EndDistance = dist(final);
   SetPeak(final, LongZonePoints, endRecord);
   EndPeakLevel = endRecord.PeakLevel;
+}
 
+void TAutoAnalyzer::DropEndEcho(TAutoEvent& endRecord, double stop, double dx)
+{
   // An end reflection that is an echo of the reflections before it.
   if (Events.Count() == 1 || Events.Count() == 2) {
     const TAutoEvent* records[2] = {Events.At(0), Events.At(Events.Count() - 1)};
@@ -247,7 +284,16 @@ void TAutoAnalyzer::WalkEvents(TAutoEvent& endRecord, int32_t start, double dead
       break;
     }
   }
+}
 
+void TAutoAnalyzer::EndAtFloorCrossing(TAutoEvent& endRecord, int32_t start, int32_t final, int32_t w)
+{
+  TSorData& d = *Trace;
+  const TTH& th = Thresholds;
+  const int32_t Z = ZonePoints;
+  const int32_t N = PointCount;
+  const auto dist = [&](int32_t i) { return PointToDistanceNoOffset(d, i); };
+  const auto mean = [&](int32_t i, int32_t k, int32_t lin) { return MeanLevelOfPoints(d, i, k, lin); };
   const double endMean = mean(final, w, 0);
   if (endMean - FloorLevel <= th.LevelOffset) {
     const int32_t below = FindLevelBelowForward(d, start, static_cast<float>(FloorLevel + 3.0));

@@ -139,6 +139,7 @@ public:
 
   // --- event search (EventSearch.cpp) ---
   int32_t FindNextEvent(int32_t s, int32_t n, double k, TAutoEvent& event);
+  struct NextEventSearch;
   int32_t FindLevelBelow(int32_t s, float y, int32_t w, float f) const;
   int32_t FindLossStep(double tH, double tL, int32_t s, int32_t e, int32_t w, int32_t m0, int32_t m1, double fs,
                        float& out) const;
@@ -151,7 +152,19 @@ public:
                         float step, double lineStartLevel, double lineEndLevel);
 
   // --- event walk, fibre end, detection (EventWalk.cpp, FibreEnd.cpp, EventDetection.cpp) ---
-  void WalkEvents(TAutoEvent& endRecord, int32_t startPoint, double deadTime);
+  void WalkEvents(TAutoEvent& endRecord, int32_t start, double deadTime);
+  // The walk's steps: from loss step to loss step while the level stays
+  // above stop (the last point reached), the step found settled against the
+  // level's accuracy, the end record filled at the last point, an end that
+  // echoes the reflections before it dropped, and the end moved to where
+  // the level crosses the floor.
+  int32_t WalkLossSteps(TAutoEvent& endRecord, int32_t start, double ma, double stop, double dx, double t1, double& k,
+                        int32_t& w);
+  int32_t SettleLossStep(int32_t p, int32_t sp, int32_t c, int32_t w, double stop, double& k, float& tN,
+                         float& lastStep);
+  void FinishEndRecord(TAutoEvent& endRecord, int32_t start, int32_t final, int32_t w);
+  void DropEndEcho(TAutoEvent& endRecord, double stop, double dx);
+  void EndAtFloorCrossing(TAutoEvent& endRecord, int32_t start, int32_t final, int32_t w);
   int32_t RecheckSection(int32_t startPoint, int32_t endPoint, int32_t& eventPoint, double& step);
   void FindFibreEnd(double lossThreshold);
   void SplitSections();

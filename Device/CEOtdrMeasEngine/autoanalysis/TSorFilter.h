@@ -96,6 +96,8 @@ public:
   float SearchLevel = 0;
 
 private:
+  struct CandidateSearch;
+
   // Linear point i, the index held to the points (0 without any).
   float X(int32_t i) const;
   TSorData* Target(TSorData* trace) const { return trace != nullptr ? trace : Trace; }

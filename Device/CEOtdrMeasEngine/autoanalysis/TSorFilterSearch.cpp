@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 
 #include "ArrayStatistics.h"
 #include "EdgeSearch.h"
@@ -58,95 +59,73 @@ double TSorFilter::FilteredResponseRate(TSorData* trace)
   return -5 * std::log10(ratio) / s;
 }
 
-int32_t TSorFilter::SearchCandidates(TSorData* trace, FilterCandidate* candidates, int16_t* windows)
-{
-  if (trace != nullptr && trace != Trace)
-    SetTrace(trace);
-  if (Trace == nullptr)
-    return -1;
-  TSorData& t = *Trace;
-  TSorBlockFixedParameters& fp = *t.FixedParameters;
-  const TSorBlockZRVParameters& z = *t.ZRVParameters;
+// The state of one candidate search: the set-up numbers, the sweep over the
+// points and the candidates found. The names are the search's own.
+struct TSorFilter::CandidateSearch {
+  CandidateSearch(TSorFilter& filter, TSorData& trace, int16_t* windowOut)
+      : f(filter), t(trace), fp(*trace.FixedParameters), z(*trace.ZRVParameters), windows(windowOut)
+  {}
+
+  // The set-up; a result when the search ends before the sweep.
+  std::optional<int32_t> SetUp();
+  // The forward sweep over the points, then the points behind it.
+  void Sweep();
+  void SweepPoint();
+  void RecordWindow();
+  void Thresholds();
+  // The point's differences to the window mean.
+  void Differences();
+  void StepInsideEvent();
+  void NearPreviousCandidate();
+  void LookAhead();
+  void StateTest();
+  void StrongFall();
+  void ExpectedEnd();
+  void PhaseChange();
+  void SplitLongRise();
+  // Opens a candidate at a rise or closes it at a fall.
+  void MarkCandidate();
+  // The launch, or the fall of the candidate just closed refined.
+  void CloseCandidate();
+  void WindowControl();
+  void Smooth();
+  // Band of the window mean and the largest window.
+  void WindowBand();
+  void Tail();
+  // The candidates added behind the sweep's own.
+  void CloseCutTrace();
+  void FibreEnd();
+  // A fall into the noise after the last candidate.
+  void EndAnalysis();
+  int32_t Collect(FilterCandidate* candidates);
+
+  void Append(const FilterCandidate& c);
+  float x(int32_t i) const { return f.X(i); }
+  float level(int32_t i) const { return LevelAtPointF(t, i); }
+  FilterCandidate& cur() { return work[static_cast<size_t>(std::min(o / 2, WorkSize - 1))]; }
+  const FilterCandidate* previous() const
+  {
+    const int32_t k = o / 2 - 1;
+    return k >= 0 ? &work[static_cast<size_t>(k)] : nullptr;
+  }
+
+  TSorFilter& f;
+  TSorData& t;
+  TSorBlockFixedParameters& fp;
+  const TSorBlockZRVParameters& z;
+  int16_t* windows;
 
   // Set-up.
-  double nf = GetNoiseFloor(fp);
-  if (std::fabs(nf - z.GetFloorLevel()) > 0.1) {
-    EstimateFloorLevel(t);
-    nf = GetNoiseFloor(fp);
-  }
-  const int32_t N = GetPointCount(t);
-  const double s = PointSpacing(t);
-  if (N < 1 || s < 1e-6)
-    return -1;
-  if (Linear == nullptr || LinearCount < N) {
-    SearchLevel = 0;
-    CandidateFlag = 0;
-    return 0;
-  }
-  const auto x = [&](int32_t i) { return X(i); };
-  const auto level = [&](int32_t i) { return LevelAtPointF(t, i); };
+  double nf = 0, s = 0, rr = 0, rt = 0, PW = 0;
+  float att = 0, lp = 0, sl = 0, M = 0, A = 0, Mx = 0;
+  int32_t N = 0, cg = 0, b = 0, bi = 0, p18 = 0, F = 0, G = 0, H = 0, I = 0, J = 0, cs = 0, fr = 0, D0 = 0, K0 = 0,
+          per = 0, cN = 0, steps = 0, K = 0, O = 0, n0 = 0;
 
-  const double rr = EstimateResponseRate(t);
-  const int32_t cg = TruncHeld(2.5 / (rr + 0.01) / s + 1);
-  const double rt = rr > 0 ? 1.5 / rr : rr;
-  const float att = TypicalAttenuation(t);
-  const float lp = static_cast<float>(SorDistance::KmOfTime(s, fp.GetGroupIndex()) * att);
-  const int32_t b = TruncHeld(fp.TimeToPoint(0));
-  const int32_t bi = b > 0 && z.IntFiber > b * s * 0.9 ? b : 0;
-  const int32_t p18 = TruncHeld(DistanceToTimeNoOffset(t, 0.018) / s);
-  const double PW = fp.GetPulseWidthAtTime(0);
-  const int32_t F = TruncHeld((rt + 16) / s) / 2 + 1;
-  const int32_t G = TruncHeld((2 * rt + 16) / s + 0.5) / 3 + 1;
-  const int32_t H = TruncHeld((3 * rt + 500) / s + 0.5) + 8;
-  int32_t I = TruncHeld((5 * PW + rt) / s + 0.5);
-  const int32_t J = I + 2;
-  if (I == 0)
-    I = 1;
-  const int32_t cs = 5 * PW > s ? 2 : 1;
-  int32_t fr = fp.AO / (5 * PW + s) > 1 ? 2 : 0;
-
-  if (windows != nullptr) {
-    windows[0] = 1;
-    for (int32_t i = std::max(N - H - 3, 0); i < N; ++i)
-      windows[i] = 1;
-  }
-
-  int32_t D0 = H + J;
-  const int32_t K0 = std::max(F, 10);
-  const int32_t per = J / 2 + F;
-  int32_t cN = N / per < 401 ? N / 3 : N / 4;
-  int32_t steps = (cN - H - J) / K0 / per + 1;
-  if (steps > 20) {
-    steps = 20;
-    cN = std::max(H + J + 20 * K0, N / 10);
-  }
-  const float sl = EstimateStepNoise(t, D0, cN, steps, lp, D0);
-  SearchLevel = sl;
-
-  const float M = z.LinearValue(static_cast<float>(nf), false);
-  CandidateFlag = 0;
-  if (M < 0.1f)
-    return 0;
-  const float A = x(cN) > M ? x(cN) : x(D0) / 3;
-  const float Mx = 5000 * M;
-  int32_t K = 1;
-  const int32_t O = N - 3;
-
-  int32_t n0 = 1;
-  if (bi != 0 || b > 300 / s + I / 10) {
-    n0 = b;
-    fr = 1;
-  } else if (I + 1 < b) {
-    n0 = b;
-    while (n0 > 1 && x(n0 - 1) > 2 * M && x(n0 - 1) > x(b) / 4)
-      --n0;
-  }
-  n0 = std::max(n0, 1);
-
+  // Sweep.
   std::array<FilterCandidate, WorkSize> work{};
-  float sum = fr != 0 ? x(0) / 2 : std::max(x(0), 0.0f);
-  float m = sum;
-  float prevMean = sum;
+  float sum = 0;  // the window's sum, m its mean
+  float m = 0;
+  float prevMean = 0;
   float prevLevel = -45.0f;
   int32_t runs = 0;
   int32_t o = 0;
@@ -163,381 +142,553 @@ int32_t TSorFilter::SearchCandidates(TSorData* trace, FilterCandidate* candidate
   float fallSlope = 0;
   const float log10e5 = static_cast<float>(5 * std::log10(std::exp(1.0)));
 
-  const auto cur = [&]() -> FilterCandidate& { return work[static_cast<size_t>(std::min(o / 2, WorkSize - 1))]; };
-  const auto previous = [&]() -> const FilterCandidate* {
-    const int32_t k = o / 2 - 1;
-    return k >= 0 ? &work[static_cast<size_t>(k)] : nullptr;
-  };
+  // The point in the sweep and what its steps share.
+  int32_t n = 0;
+  float S = 0, Y = 0;
+  bool protectedRange = false;
+  int32_t i2 = 0, i4 = 0, iH = 0, i2G = 0;
 
-  for (int32_t n = n0; n <= O; ++n) {
-    // The last H + 3 entries keep the 1 of the set-up.
-    if (windows != nullptr && n < N - H - 3)
-      windows[n] = static_cast<int16_t>(std::min(K, 32767));
-    // Thresholds.
-    if (recompute && Ls < 1) {
-      X = sl / 2.2f * x(std::max(n, D0));
-      if (longTail != 0 && sl < 0.1f)
-        X = x(n) / 22;
-      if (x(n) != 0 && A + x(n) > 1)
-        X -= M * x(n) / (A + x(n));
-      X = std::max(X, 0.0f);
-    }
-    if (recompute) {
-      U = (M + X) / 2;
-      V = F < G ? 4 * U : 3 * U;
-      W = -0.7f * (M + X);
-      W2 = 1.5f * W;
-      if (longTail != 0) {
-        W *= 3;
-        W2 *= 3;
-      }
-    }
-    const bool protectedRange = pa <= n && n <= pb;
+  // Candidates found.
+  int32_t nc = 0;
+};
 
-    float S = x(n) - m;
-    float Y = S > 0 ? x(n + 1) - m : x(std::min(n + F, N - 1)) - m;
-    if ((M > x(n) && (n < we || x(n) <= 0)) || (n < b + I && fr != 0 && S < W)) {
-      S = -1;
-      Y = -1;
-    }
-    // A fall shortens the window.
-    if (S < W && Y < W2 && F < K && (J < 8 || (x(n + 2) - m < W2 && x(n + 3) - m < W2)))
-      K = ShrinkWindowSum(n, K, S < W2 ? F : K / 2 + 1, sum);
-    if (protectedRange && S > 0 && 0.2f * m > Y)
-      Y = x(pb + 1) - m;
-    if (Ls == 2)
-      Ls = 1;
-    if (ph > 0 && x(n) > x(vmax))
-      vmax = n;
+int32_t TSorFilter::SearchCandidates(TSorData* trace, FilterCandidate* candidates, int16_t* windows)
+{
+  if (trace != nullptr && trace != Trace)
+    SetTrace(trace);
+  if (Trace == nullptr)
+    return -1;
+  CandidateSearch search(*this, *Trace, windows);
+  if (const std::optional<int32_t> early = search.SetUp())
+    return *early;
+  search.Sweep();
+  search.CloseCutTrace();
+  search.FibreEnd();
+  search.EndAnalysis();
+  return search.Collect(candidates);
+}
 
-    // Step inside an event.
-    if ((n < we && ph < 0) || n < rp) {
-      const float dx = x(n) - x(n - 1);
-      if ((dx > 0 || S > 0) && x(n - 1) > 0) {
-        const float p = x(n) - z.LinearValue(level(n) - fallSlope, false);
-        S = std::max(S, dx);
-        Y = std::max(Y, x(n + 1) - x(n - 1));
-        S += p;
-        if (n < rp) {
-          S = 0;
-        } else {
-          rp = FindPeriodicPattern(n, O, static_cast<float>(I), F, U);
-          if (rp > n)
-            S = 0;
-        }
-        if (x(n + 2) < x(n))
-          S /= 2;
-        if (n < we)
-          S /= 2;
-        if (S > U && 1.5f * U < 2 * p + Y) {
-          const FilterCandidate* pc = previous();
-          const int32_t h = pc != nullptr ? Height(*pc) : 0;
-          if (h < 10 || h * 0.05f < level(n + I / 2) - level(n - 1))
-            Ls = 2;
-        }
-      }
-    }
-    // Near the previous candidate.
-    if (o > 0 && Ls < 1 && S > U) {
-      const FilterCandidate* pc = previous();
-      if (pc != nullptr && (n - pc->End < H || n + pc->Event < 2 * pc->End)) {
-        const float f = 2.0f / (static_cast<float>(saturated) / 5 + 3);
-        S *= f;
-        Y *= f;
-        if (n < we)
-          S = Y = 0;
-      }
-    }
-    const int32_t i2 = std::min(n + 2 * F, N - 1);
-    const int32_t i4 = std::min(n + G, N - 1);
-    const int32_t iH = std::min(n + H, N - 1);
-    const int32_t i2G = std::min(n + 2 * G, N - 1);
+void TSorFilter::CandidateSearch::Sweep()
+{
+  for (n = n0; n <= O; ++n)
+    SweepPoint();
+  Tail();
+  f.CandidateFlag = longTail;
+  nc = std::min(o / 2, WorkSize - 3);
+}
 
-    // State test.
-    if (Ls != 2) {
-      const int32_t start = cur().Start;
-      if ((S > 2 * U && Y > 5 * V) || (S > U && Y > V && x(i2) - m > V && x(i4) - m > U) || (S > V && I <= 1)) {
-        if (level(n - I / 2) - I * lp < level(n + I / 2) || o == 0 || H < I || (Ls != 1 && I > 4 && S > 3 * U))
-          Ls = 1;
-      } else if (ph > 0 && Y < W2 && I / 2 + W2 * I * 0.5f / Y <= n - start &&
-                 (S < W || (x(n) - x(vmax) < W && x(n) - x(start) > 1.5f * W2))) {
-        if (Ls == 0 && M * 1.5f > x(n) && n - start < I - 1)
-          W2 *= 2;
-        const auto away = [&](int32_t i) { return x(i) - m < W2 || x(i) - m > V; };
-        if (n == re)
-          Ls = -1;
-        else if (S < 0 && x(i4) - m < W2 && away(i2) && away(i2G) && away(iH))
-          Ls = Ls < 0 && ph > 0 ? Ls - 1 : -1;
-      } else if (Ls < -1) {
-        cur().Event = n;
-        Ls = Ls * 2 / 3;
-      } else {
-        Ls = 0;
-      }
-    }
-    // Strong fall.
-    {
-      const FilterCandidate& c = cur();
-      if (ph > 0 && c.RiseOrder == 0 && 0.25f * W > S && we >= n && x(i4) - m < 0.5f * W && c.Start + J < O &&
-          x(c.Start + J) - x(c.Start) < 2 * W)
-        Ls = -2;
-    }
-    // Expected end of an event.
-    if (tp != 0 && longTail == 0 && tp < n && !protectedRange) {
-      const FilterCandidate& c = cur();
-      if (o == 1) {
-        Ls = -1;
-        if (fr == 0)
-          fr = 1;
-      } else if (c.RiseOrder > 0 && 3 * V > x(n) + x(c.Start)) {
-        Ls = -2;
-      } else if (3 * V > x(n) - x(c.Start)) {
-        --o;
-        ph = -ph;
-      }
-      tp = 0;
-    }
+void TSorFilter::CandidateSearch::SweepPoint()
+{
+  RecordWindow();
+  Thresholds();
+  Differences();
+  StepInsideEvent();
+  NearPreviousCandidate();
+  LookAhead();
+  StateTest();
+  StrongFall();
+  ExpectedEnd();
+  PhaseChange();
+  WindowControl();
+  Smooth();
+  WindowBand();
+}
 
-    // Phase change.
-    if (Ls != 0 && (Ls > 0) != (ph > 0)) {
-      if (ph > 0) {
-        // Split of a long rise.
-        FilterCandidate& c = cur();
-        const int32_t k = c.Start;
-        if (k + 1 < vmax - 3 * cg && k >= b && o + 2 < 2 * WorkSize - 1) {
-          const int32_t q = (k + vmax - cg) / 2;
-          const float steep = std::max(x(q + cg) - x(q), x(k + cg) - x(k));
-          if (x(vmax) - x(vmax - cg) > 2 * steep) {
-            int32_t j = vmax - 1;
-            while (j > vmax - 2 * cg && !(level(j + 1) - level(j) > level(j) - level(j - 1)))
-              --j;
-            c.End = c.Event = I < j - k ? k + I : j;
-            c.Kind = J < j - k ? 'S' : 'r';
-            int32_t top = k;
-            for (int32_t i = k + 1; i < j; ++i)
-              if (x(i) > x(top))
-                top = i;
-            c.Reference = top;
-            c.FallOrder = 0;
-            o += 2;
-            FilterCandidate& nc = cur();
-            nc = FilterCandidate{};
-            nc.Start = j + 1;
-            nc.RiseOrder = MeasureReflection(j, O, I, cg, G, M, re);
-          }
-        }
-      }
-      if (x(n) > 0 && o < 199) {
-        FilterCandidate& c = cur();
-        if (ph < 0) {
-          c = FilterCandidate{};
-          c.Start = n;
-          vmax = n;
-          if (x(n) > x(n - 1) && x(n - 1) > x(n - 2)) {
-            for (int32_t j = 1; j <= J / 2 + F && n >= j + 3 && m < x(n - j) && x(n - j) > U / 2 + x(n - j - 1) &&
-                                x(n - j) > x(n - j - 2) && (j < K || x(n - j) > x(n - j - 3));
-                 ++j)
-              c.Start = n - j;
-          }
-        } else {
-          c.Event = n;
-        }
-        if (Ls > 0) {
-          int32_t r = n;
-          for (int32_t step = 0; step < J / 2 + 2 && r < N - 2 && x(r + 1) > x(r); ++step)
-            ++r;
-          c.Reference = r;
-          if (Ls != 2)
-            S = x(r) - m;
-        }
-        if (o % 2 == 0 && x(n) >= x(n + 1) && n < we &&
-            (n - lp0 < cs || (x(n - 1) - x(n + 1) > 3 * (x(n) - x(n - 1)) && J > 5))) {
-          // Rejected: the previous candidate's rise goes on.
-          --o;
-          ph = -ph;
-          tp = 0;
-        } else {
-          int32_t order = 0;
-          if (Ls < 1) {
-            order = S < 0 ? DropOrder(n - 1, O, I, F, X / 2 + M + lp * x(n + 1)) : 0;
-            if (longTail != 0 && order == 0)
-              Ls = 0;
-            c.FallOrder = order;
-          } else {
-            if (K < J && S / M < 10 && n + K < O)
-              S = (x(n) + x(n + K)) / 2 - m;
-            const int32_t s0 = x(c.Start - 1) > x(c.Start) ? c.Start : c.Start - 1;
-            order = MeasureReflection(s0, O, I, cg, G, U + M, re);
-            if (n == 1 && order < 1)
-              ++fr;
-            if (!(S > 0))
-              order = 0;
-            if (order < 0) {
-              we = n + I;
-              Ls = 1;
-              order = 0;
-            }
-            c.RiseOrder = order;
-          }
-          if (order != 0 || std::abs(Ls) > 1 || (fr != 0 && o < 2)) {
-            if (Ls < 1) {
-              tp = 0;
-              lp0 = n;
-            } else {
-              tp = n + J + F + order * std::min(G, J);
-              if (level(c.Start + J / 2 + 1) > -0.15f)
-                tp += order * H;
-              if ((o == 2 || (o > 2 && longTail != 0)) && order > 9 && x(c.Start - F) < 10 * M &&
-                  x(std::min(n + J + H, O)) > x(c.Reference) / 2)
-                ++longTail;
-              const FilterCandidate* pc = previous();
-              if (Ls == 2 && o > 2 && pc != nullptr)
-                tp += pc->FallOrder * J;
-            }
-            if (o > 1 && o % 2 == 1 && c.Event - c.Start < cs) {
-              c.Start = c.Event;
-              --o;
-            } else {
-              ++o;
-              if (o > 1 && Ls < 0 && b < n) {
-                const int32_t ci = o / 2 - 1;
-                FilterCandidate& cc = work[static_cast<size_t>(ci)];
-                const int32_t h = Height(cc);
-                if (fr != 0 && h <= 5) {
-                  // The launch.
-                  if (fr < 2) {
-                    cc.Kind = 's';
-                    cc.End = cc.Event = cc.Start + J;
-                  } else {
-                    cc.Kind = 'I';
-                    cc.End = cc.Event = cc.Start + 1;
-                  }
-                  cc.FallOrder = 0;
-                  fr = 0;
-                } else {
-                  cc.Reference = vmax;
-                  int32_t limit = std::max(cc.Start + I, n) + h * F + H;
-                  if (h > 15)
-                    limit += H < I ? (h - 15) * H : H + (h - 15) * I;
-                  const int32_t middle = RefineFall(&t, cc, limit, fallSlope);
-                  we = cc.End;
-                  cc.Kind = longTail != 0 ? 'G' : 'r';
-                  if (t.HighestLevel - level(cc.Reference) < 0.15) {
-                    cc.Kind = 'R';
-                    saturated += h;
-                  }
-                  if (std::abs(cc.FallOrder) < 4 && ci != 0) {
-                    const FilterCandidate& pc = work[static_cast<size_t>(ci - 1)];
-                    if (middle - cc.Event > 3 * G * (level(cc.Reference) - level(middle)) &&
-                        cc.Start - pc.Event < pc.RiseOrder * G)
-                      o -= 2;
-                  }
-                  if (cc.RiseOrder > 8) {
-                    pa = cc.Start + p18;
-                    pb = std::min(TruncHeld(we + 1.07 * p18), O - 1);
-                  }
-                }
-              }
-            }
-            ph = Ls;
-          }
-        }
-      }
-    }
+void TSorFilter::CandidateSearch::PhaseChange()
+{
+  if (Ls != 0 && (Ls > 0) != (ph > 0)) {
+    if (ph > 0)
+      SplitLongRise();
+    if (x(n) > 0 && o < 199)
+      MarkCandidate();
+  }
+}
 
-    // Window control.
-    const auto slide = [&]() { sum += x(n) - x(n - K); };
-    const auto setOne = [&]() {
-      K = 1;
-      sum = x(n);
-    };
-    if (Ls != 0) {
-      if (ph < 0 && Ls < 0 && S > 2.5f * W) {
-        if (K < 3) {
-          setOne();
-        } else {
-          slide();
-          sum -= x(n - K + 1);
-          int32_t k2 = K - 1;
-          if (S < 1.5f * W) {
-            sum -= x(n - K + 2);
-            k2 = K - 2;
-          }
-          K = k2;
-        }
-      } else {
-        setOne();
-      }
-    } else if (o % 2 == 1 || x(n) > Mx) {
-      setOne();
-    } else if (K < maxWindow) {
-      if (W < S && S < 0 && W < Y && x(n + 2) - x(n - K + 2) > W2) {
-        sum += x(n);
-        ++K;
-      } else {
-        slide();
-      }
-    } else if (K > maxWindow) {
-      slide();
-      sum -= x(n - K + 1);
-      --K;
-    } else {
-      slide();
-    }
-
-    // Smoothing.
-    float lv = level(n);
-    if (K < 2) {
-      m = x(n);
-    } else {
-      m = sum / static_cast<float>(K);
-      const float d = m - prevMean;
-      if (20 * std::fabs(d) > prevMean || runs > 10 || x(n) == 0 || prevMean == 0) {
-        lv = z.LevelFromLinear(m);
-        runs = 0;
-      } else {
-        // Two terms of the series of 5 log10(1 + u).
-        const float u = std::fabs(d) > 2 ? (d + 0.27f) / prevMean : d / prevMean;
-        lv = prevLevel + u * (1 - u / 2) * log10e5;
-        ++runs;
-      }
-      t.DataPoints->SetLevel(n, lv);
-    }
-    prevMean = m;
-    prevLevel = lv;
-
-    // Band of the window mean and the largest window.
-    const float mm = K < 2 ? x(n) : std::max(m, 1.0f);
-    if (mm < lo || mm > hi) {
-      recompute = true;
-      hi = 1.3f * mm;
-      lo = 0.75f * mm;
-      float g = mm > 0 ? std::min(9.01f - std::log2(mm / M), 7.0f) : 7.0f;
-      g = std::max(g, 0.0f);
-      const float whole = std::trunc(g);
-      maxWindow = 1 << static_cast<int32_t>(whole);
-      if (g - whole > 0.5f)
-        maxWindow = maxWindow * 3 / 2;
-    } else {
-      recompute = false;
-    }
-    if (n < D0)
-      recompute = false;
+std::optional<int32_t> TSorFilter::CandidateSearch::SetUp()
+{
+  nf = GetNoiseFloor(fp);
+  if (std::fabs(nf - z.GetFloorLevel()) > 0.1) {
+    EstimateFloorLevel(t);
+    nf = GetNoiseFloor(fp);
+  }
+  N = GetPointCount(t);
+  s = PointSpacing(t);
+  if (N < 1 || s < 1e-6)
+    return -1;
+  if (f.Linear == nullptr || f.LinearCount < N) {
+    f.SearchLevel = 0;
+    f.CandidateFlag = 0;
+    return 0;
   }
 
-  // Tail.
+  rr = EstimateResponseRate(t);
+  cg = TruncHeld(2.5 / (rr + 0.01) / s + 1);
+  rt = rr > 0 ? 1.5 / rr : rr;
+  att = TypicalAttenuation(t);
+  lp = static_cast<float>(SorDistance::KmOfTime(s, fp.GetGroupIndex()) * att);
+  b = TruncHeld(fp.TimeToPoint(0));
+  bi = b > 0 && z.IntFiber > b * s * 0.9 ? b : 0;
+  p18 = TruncHeld(DistanceToTimeNoOffset(t, 0.018) / s);
+  PW = fp.GetPulseWidthAtTime(0);
+  F = TruncHeld((rt + 16) / s) / 2 + 1;
+  G = TruncHeld((2 * rt + 16) / s + 0.5) / 3 + 1;
+  H = TruncHeld((3 * rt + 500) / s + 0.5) + 8;
+  I = TruncHeld((5 * PW + rt) / s + 0.5);
+  J = I + 2;
+  if (I == 0)
+    I = 1;
+  cs = 5 * PW > s ? 2 : 1;
+  fr = fp.AO / (5 * PW + s) > 1 ? 2 : 0;
+
+  if (windows != nullptr) {
+    windows[0] = 1;
+    for (int32_t i = std::max(N - H - 3, 0); i < N; ++i)
+      windows[i] = 1;
+  }
+
+  D0 = H + J;
+  K0 = std::max(F, 10);
+  per = J / 2 + F;
+  cN = N / per < 401 ? N / 3 : N / 4;
+  steps = (cN - H - J) / K0 / per + 1;
+  if (steps > 20) {
+    steps = 20;
+    cN = std::max(H + J + 20 * K0, N / 10);
+  }
+  sl = EstimateStepNoise(t, D0, cN, steps, lp, D0);
+  f.SearchLevel = sl;
+
+  M = z.LinearValue(static_cast<float>(nf), false);
+  f.CandidateFlag = 0;
+  if (M < 0.1f)
+    return 0;
+  A = x(cN) > M ? x(cN) : x(D0) / 3;
+  Mx = 5000 * M;
+  K = 1;
+  O = N - 3;
+
+  n0 = 1;
+  if (bi != 0 || b > 300 / s + I / 10) {
+    n0 = b;
+    fr = 1;
+  } else if (I + 1 < b) {
+    n0 = b;
+    while (n0 > 1 && x(n0 - 1) > 2 * M && x(n0 - 1) > x(b) / 4)
+      --n0;
+  }
+  n0 = std::max(n0, 1);
+  sum = fr != 0 ? x(0) / 2 : std::max(x(0), 0.0f);
+  m = sum;
+  prevMean = sum;
+  return std::nullopt;
+}
+
+void TSorFilter::CandidateSearch::RecordWindow()
+{
+  // The last H + 3 entries keep the 1 of the set-up.
+  if (windows != nullptr && n < N - H - 3)
+    windows[n] = static_cast<int16_t>(std::min(K, 32767));
+}
+
+void TSorFilter::CandidateSearch::Thresholds()
+{
+  if (recompute && Ls < 1) {
+    X = sl / 2.2f * x(std::max(n, D0));
+    if (longTail != 0 && sl < 0.1f)
+      X = x(n) / 22;
+    if (x(n) != 0 && A + x(n) > 1)
+      X -= M * x(n) / (A + x(n));
+    X = std::max(X, 0.0f);
+  }
+  if (recompute) {
+    U = (M + X) / 2;
+    V = F < G ? 4 * U : 3 * U;
+    W = -0.7f * (M + X);
+    W2 = 1.5f * W;
+    if (longTail != 0) {
+      W *= 3;
+      W2 *= 3;
+    }
+  }
+}
+
+void TSorFilter::CandidateSearch::Differences()
+{
+  protectedRange = pa <= n && n <= pb;
+
+  S = x(n) - m;
+  Y = S > 0 ? x(n + 1) - m : x(std::min(n + F, N - 1)) - m;
+  if ((M > x(n) && (n < we || x(n) <= 0)) || (n < b + I && fr != 0 && S < W)) {
+    S = -1;
+    Y = -1;
+  }
+  // A fall shortens the window.
+  if (S < W && Y < W2 && F < K && (J < 8 || (x(n + 2) - m < W2 && x(n + 3) - m < W2)))
+    K = f.ShrinkWindowSum(n, K, S < W2 ? F : K / 2 + 1, sum);
+  if (protectedRange && S > 0 && 0.2f * m > Y)
+    Y = x(pb + 1) - m;
+  if (Ls == 2)
+    Ls = 1;
+  if (ph > 0 && x(n) > x(vmax))
+    vmax = n;
+}
+
+void TSorFilter::CandidateSearch::StepInsideEvent()
+{
+  if ((n < we && ph < 0) || n < rp) {
+    const float dx = x(n) - x(n - 1);
+    if ((dx > 0 || S > 0) && x(n - 1) > 0) {
+      const float p = x(n) - z.LinearValue(level(n) - fallSlope, false);
+      S = std::max(S, dx);
+      Y = std::max(Y, x(n + 1) - x(n - 1));
+      S += p;
+      if (n < rp) {
+        S = 0;
+      } else {
+        rp = f.FindPeriodicPattern(n, O, static_cast<float>(I), F, U);
+        if (rp > n)
+          S = 0;
+      }
+      if (x(n + 2) < x(n))
+        S /= 2;
+      if (n < we)
+        S /= 2;
+      if (S > U && 1.5f * U < 2 * p + Y) {
+        const FilterCandidate* pc = previous();
+        const int32_t h = pc != nullptr ? Height(*pc) : 0;
+        if (h < 10 || h * 0.05f < level(n + I / 2) - level(n - 1))
+          Ls = 2;
+      }
+    }
+  }
+}
+
+void TSorFilter::CandidateSearch::NearPreviousCandidate()
+{
+  if (o > 0 && Ls < 1 && S > U) {
+    const FilterCandidate* pc = previous();
+    if (pc != nullptr && (n - pc->End < H || n + pc->Event < 2 * pc->End)) {
+      const float f = 2.0f / (static_cast<float>(saturated) / 5 + 3);
+      S *= f;
+      Y *= f;
+      if (n < we)
+        S = Y = 0;
+    }
+  }
+}
+
+void TSorFilter::CandidateSearch::LookAhead()
+{
+  i2 = std::min(n + 2 * F, N - 1);
+  i4 = std::min(n + G, N - 1);
+  iH = std::min(n + H, N - 1);
+  i2G = std::min(n + 2 * G, N - 1);
+}
+
+void TSorFilter::CandidateSearch::StateTest()
+{
+  if (Ls != 2) {
+    const int32_t start = cur().Start;
+    if ((S > 2 * U && Y > 5 * V) || (S > U && Y > V && x(i2) - m > V && x(i4) - m > U) || (S > V && I <= 1)) {
+      if (level(n - I / 2) - I * lp < level(n + I / 2) || o == 0 || H < I || (Ls != 1 && I > 4 && S > 3 * U))
+        Ls = 1;
+    } else if (ph > 0 && Y < W2 && I / 2 + W2 * I * 0.5f / Y <= n - start &&
+               (S < W || (x(n) - x(vmax) < W && x(n) - x(start) > 1.5f * W2))) {
+      if (Ls == 0 && M * 1.5f > x(n) && n - start < I - 1)
+        W2 *= 2;
+      const auto away = [&](int32_t i) { return x(i) - m < W2 || x(i) - m > V; };
+      if (n == re)
+        Ls = -1;
+      else if (S < 0 && x(i4) - m < W2 && away(i2) && away(i2G) && away(iH))
+        Ls = Ls < 0 && ph > 0 ? Ls - 1 : -1;
+    } else if (Ls < -1) {
+      cur().Event = n;
+      Ls = Ls * 2 / 3;
+    } else {
+      Ls = 0;
+    }
+  }
+}
+
+void TSorFilter::CandidateSearch::StrongFall()
+{
+  {
+    const FilterCandidate& c = cur();
+    if (ph > 0 && c.RiseOrder == 0 && 0.25f * W > S && we >= n && x(i4) - m < 0.5f * W && c.Start + J < O &&
+        x(c.Start + J) - x(c.Start) < 2 * W)
+      Ls = -2;
+  }
+}
+
+void TSorFilter::CandidateSearch::ExpectedEnd()
+{
+  if (tp != 0 && longTail == 0 && tp < n && !protectedRange) {
+    const FilterCandidate& c = cur();
+    if (o == 1) {
+      Ls = -1;
+      if (fr == 0)
+        fr = 1;
+    } else if (c.RiseOrder > 0 && 3 * V > x(n) + x(c.Start)) {
+      Ls = -2;
+    } else if (3 * V > x(n) - x(c.Start)) {
+      --o;
+      ph = -ph;
+    }
+    tp = 0;
+  }
+}
+
+void TSorFilter::CandidateSearch::SplitLongRise()
+{
+  // Split of a long rise.
+  FilterCandidate& c = cur();
+  const int32_t k = c.Start;
+  if (k + 1 < vmax - 3 * cg && k >= b && o + 2 < 2 * WorkSize - 1) {
+    const int32_t q = (k + vmax - cg) / 2;
+    const float steep = std::max(x(q + cg) - x(q), x(k + cg) - x(k));
+    if (x(vmax) - x(vmax - cg) > 2 * steep) {
+      int32_t j = vmax - 1;
+      while (j > vmax - 2 * cg && !(level(j + 1) - level(j) > level(j) - level(j - 1)))
+        --j;
+      c.End = c.Event = I < j - k ? k + I : j;
+      c.Kind = J < j - k ? 'S' : 'r';
+      int32_t top = k;
+      for (int32_t i = k + 1; i < j; ++i)
+        if (x(i) > x(top))
+          top = i;
+      c.Reference = top;
+      c.FallOrder = 0;
+      o += 2;
+      FilterCandidate& next = cur();
+      next = FilterCandidate{};
+      next.Start = j + 1;
+      next.RiseOrder = f.MeasureReflection(j, O, I, cg, G, M, re);
+    }
+  }
+}
+
+void TSorFilter::CandidateSearch::MarkCandidate()
+{
+  FilterCandidate& c = cur();
+  if (ph < 0) {
+    c = FilterCandidate{};
+    c.Start = n;
+    vmax = n;
+    if (x(n) > x(n - 1) && x(n - 1) > x(n - 2)) {
+      for (int32_t j = 1; j <= J / 2 + F && n >= j + 3 && m < x(n - j) && x(n - j) > U / 2 + x(n - j - 1) &&
+                          x(n - j) > x(n - j - 2) && (j < K || x(n - j) > x(n - j - 3));
+           ++j)
+        c.Start = n - j;
+    }
+  } else {
+    c.Event = n;
+  }
+  if (Ls > 0) {
+    int32_t r = n;
+    for (int32_t step = 0; step < J / 2 + 2 && r < N - 2 && x(r + 1) > x(r); ++step)
+      ++r;
+    c.Reference = r;
+    if (Ls != 2)
+      S = x(r) - m;
+  }
+  if (o % 2 == 0 && x(n) >= x(n + 1) && n < we &&
+      (n - lp0 < cs || (x(n - 1) - x(n + 1) > 3 * (x(n) - x(n - 1)) && J > 5))) {
+    // Rejected: the previous candidate's rise goes on.
+    --o;
+    ph = -ph;
+    tp = 0;
+  } else {
+    int32_t order = 0;
+    if (Ls < 1) {
+      order = S < 0 ? f.DropOrder(n - 1, O, I, F, X / 2 + M + lp * x(n + 1)) : 0;
+      if (longTail != 0 && order == 0)
+        Ls = 0;
+      c.FallOrder = order;
+    } else {
+      if (K < J && S / M < 10 && n + K < O)
+        S = (x(n) + x(n + K)) / 2 - m;
+      const int32_t s0 = x(c.Start - 1) > x(c.Start) ? c.Start : c.Start - 1;
+      order = f.MeasureReflection(s0, O, I, cg, G, U + M, re);
+      if (n == 1 && order < 1)
+        ++fr;
+      if (!(S > 0))
+        order = 0;
+      if (order < 0) {
+        we = n + I;
+        Ls = 1;
+        order = 0;
+      }
+      c.RiseOrder = order;
+    }
+    if (order != 0 || std::abs(Ls) > 1 || (fr != 0 && o < 2)) {
+      if (Ls < 1) {
+        tp = 0;
+        lp0 = n;
+      } else {
+        tp = n + J + F + order * std::min(G, J);
+        if (level(c.Start + J / 2 + 1) > -0.15f)
+          tp += order * H;
+        if ((o == 2 || (o > 2 && longTail != 0)) && order > 9 && x(c.Start - F) < 10 * M &&
+            x(std::min(n + J + H, O)) > x(c.Reference) / 2)
+          ++longTail;
+        const FilterCandidate* pc = previous();
+        if (Ls == 2 && o > 2 && pc != nullptr)
+          tp += pc->FallOrder * J;
+      }
+      if (o > 1 && o % 2 == 1 && c.Event - c.Start < cs) {
+        c.Start = c.Event;
+        --o;
+      } else {
+        ++o;
+        if (o > 1 && Ls < 0 && b < n)
+          CloseCandidate();
+      }
+      ph = Ls;
+    }
+  }
+}
+
+void TSorFilter::CandidateSearch::CloseCandidate()
+{
+  const int32_t ci = o / 2 - 1;
+  FilterCandidate& cc = work[static_cast<size_t>(ci)];
+  const int32_t h = Height(cc);
+  if (fr != 0 && h <= 5) {
+    // The launch.
+    if (fr < 2) {
+      cc.Kind = 's';
+      cc.End = cc.Event = cc.Start + J;
+    } else {
+      cc.Kind = 'I';
+      cc.End = cc.Event = cc.Start + 1;
+    }
+    cc.FallOrder = 0;
+    fr = 0;
+  } else {
+    cc.Reference = vmax;
+    int32_t limit = std::max(cc.Start + I, n) + h * F + H;
+    if (h > 15)
+      limit += H < I ? (h - 15) * H : H + (h - 15) * I;
+    const int32_t middle = f.RefineFall(&t, cc, limit, fallSlope);
+    we = cc.End;
+    cc.Kind = longTail != 0 ? 'G' : 'r';
+    if (t.HighestLevel - level(cc.Reference) < 0.15) {
+      cc.Kind = 'R';
+      saturated += h;
+    }
+    if (std::abs(cc.FallOrder) < 4 && ci != 0) {
+      const FilterCandidate& pc = work[static_cast<size_t>(ci - 1)];
+      if (middle - cc.Event > 3 * G * (level(cc.Reference) - level(middle)) && cc.Start - pc.Event < pc.RiseOrder * G)
+        o -= 2;
+    }
+    if (cc.RiseOrder > 8) {
+      pa = cc.Start + p18;
+      pb = std::min(TruncHeld(we + 1.07 * p18), O - 1);
+    }
+  }
+}
+
+void TSorFilter::CandidateSearch::WindowControl()
+{
+  const auto slide = [&]() { sum += x(n) - x(n - K); };
+  const auto setOne = [&]() {
+    K = 1;
+    sum = x(n);
+  };
+  if (Ls != 0) {
+    if (ph < 0 && Ls < 0 && S > 2.5f * W) {
+      if (K < 3) {
+        setOne();
+      } else {
+        slide();
+        sum -= x(n - K + 1);
+        int32_t k2 = K - 1;
+        if (S < 1.5f * W) {
+          sum -= x(n - K + 2);
+          k2 = K - 2;
+        }
+        K = k2;
+      }
+    } else {
+      setOne();
+    }
+  } else if (o % 2 == 1 || x(n) > Mx) {
+    setOne();
+  } else if (K < maxWindow) {
+    if (W < S && S < 0 && W < Y && x(n + 2) - x(n - K + 2) > W2) {
+      sum += x(n);
+      ++K;
+    } else {
+      slide();
+    }
+  } else if (K > maxWindow) {
+    slide();
+    sum -= x(n - K + 1);
+    --K;
+  } else {
+    slide();
+  }
+}
+
+void TSorFilter::CandidateSearch::Smooth()
+{
+  float lv = level(n);
+  if (K < 2) {
+    m = x(n);
+  } else {
+    m = sum / static_cast<float>(K);
+    const float d = m - prevMean;
+    if (20 * std::fabs(d) > prevMean || runs > 10 || x(n) == 0 || prevMean == 0) {
+      lv = z.LevelFromLinear(m);
+      runs = 0;
+    } else {
+      // Two terms of the series of 5 log10(1 + u).
+      const float u = std::fabs(d) > 2 ? (d + 0.27f) / prevMean : d / prevMean;
+      lv = prevLevel + u * (1 - u / 2) * log10e5;
+      ++runs;
+    }
+    t.DataPoints->SetLevel(n, lv);
+  }
+  prevMean = m;
+  prevLevel = lv;
+}
+
+void TSorFilter::CandidateSearch::WindowBand()
+{
+  const float mm = K < 2 ? x(n) : std::max(m, 1.0f);
+  if (mm < lo || mm > hi) {
+    recompute = true;
+    hi = 1.3f * mm;
+    lo = 0.75f * mm;
+    float g = mm > 0 ? std::min(9.01f - std::log2(mm / M), 7.0f) : 7.0f;
+    g = std::max(g, 0.0f);
+    const float whole = std::trunc(g);
+    maxWindow = 1 << static_cast<int32_t>(whole);
+    if (g - whole > 0.5f)
+      maxWindow = maxWindow * 3 / 2;
+  } else {
+    recompute = false;
+  }
+  if (n < D0)
+    recompute = false;
+}
+
+void TSorFilter::CandidateSearch::Tail()
+{
   for (int32_t n = std::max(O + 1, n0); n < N; ++n) {
     sum += x(n) - x(n - K);
     t.DataPoints->SetLevel(n, z.LevelFromLinear(sum / static_cast<float>(K)));
   }
-  CandidateFlag = longTail;
-  int32_t nc = std::min(o / 2, WorkSize - 3);
-  const auto append = [&](const FilterCandidate& c) {
-    if (nc < WorkSize)
-      work[static_cast<size_t>(nc++)] = c;
-  };
+}
 
-  // Closing candidate of a trace cut short by the range.
+void TSorFilter::CandidateSearch::Append(const FilterCandidate& c)
+{
+  if (nc < WorkSize)
+    work[static_cast<size_t>(nc++)] = c;
+}
+
+void TSorFilter::CandidateSearch::CloseCutTrace()
+{
   if (nc > 0 && fp.AR > 1.02 * fp.PointToTime(N) && work[static_cast<size_t>(nc - 1)].Event < N - H - 3 && x(O) > M) {
     int32_t best = 0;
     for (int32_t i = 1; i < nc; ++i)
@@ -549,11 +700,13 @@ int32_t TSorFilter::SearchCandidates(TSorData* trace, FilterCandidate* candidate
       c.Start = c.Reference = O;
       c.Event = c.End = N - 1;
       c.Kind = '0';
-      append(c);
+      Append(c);
     }
   }
+}
 
-  // Fibre end.
+void TSorFilter::CandidateSearch::FibreEnd()
+{
   if (nc > 0 && nc < WorkSize && work[static_cast<size_t>(nc - 1)].End + J < O) {
     const FilterCandidate last = work[static_cast<size_t>(nc - 1)];
     const int32_t h = Height(last);
@@ -562,21 +715,23 @@ int32_t TSorFilter::SearchCandidates(TSorData* trace, FilterCandidate* candidate
         (level(last.Start - 1) < level(b2) + 3 || nc == 1 ||
          (saturated == 0 && level(last.Start - 1) < level(b2) + 6)) &&
         level(b2) > nf) {
-      const int32_t w = FindTraceEnd(&t, b2, O, J, windows, sl);
+      const int32_t w = f.FindTraceEnd(&t, b2, O, J, windows, sl);
       if (w > 0 && w < N) {
         FilterCandidate c{};
         c.Start = w;
         c.Event = w + J + windows[w] / 2;
         c.End = std::min(w + J + windows[w], O);
         float xm = 0;
-        c.Reference = FindMaxIndex(Linear, w, std::min(w + windows[w] + J / 4, LinearCount - 1), xm, 0);
+        c.Reference = FindMaxIndex(f.Linear, w, std::min(w + windows[w] + J / 4, f.LinearCount - 1), xm, 0);
         c.Kind = x(w) + 0.7f * (sl / 2.2f * x(w) + M) < xm ? 'r' : 'E';
-        append(c);
+        Append(c);
       }
     }
   }
+}
 
-  // End analysis: a fall into the noise after the last candidate.
+void TSorFilter::CandidateSearch::EndAnalysis()
+{
   if (nc > 0) {
     const FilterCandidate last = work[static_cast<size_t>(nc - 1)];
     const int32_t e = last.End;
@@ -596,10 +751,10 @@ int32_t TSorFilter::SearchCandidates(TSorData* trace, FilterCandidate* candidate
       FilterCandidate copy = last;
       copy.Kind = '0';
       if (ea >= O - 1) {
-        append(copy);
+        Append(copy);
       } else if (nc == 1 && Height(last) > 10 && 3 * att * dk <= dl &&
                  3 * uu * (eb - ea) > std::fabs(vv) * (lsp - w0)) {
-        append(copy);
+        Append(copy);
       } else if (e + (Height(last) + 1) * G + J < ea) {
         FilterCandidate c{};
         c.End = eb;
@@ -623,27 +778,30 @@ int32_t TSorFilter::SearchCandidates(TSorData* trace, FilterCandidate* candidate
         const int32_t dd = eb - c.Start;
         const int32_t q0 = c.Start - (3 * dd + H);
         if (e < q0 && eb + H < O) {
-          const float a1 = AverageLevel(t, Linear, c.Start - dd, dd, 1);
-          const float a0 = AverageLevel(t, Linear, q0, dd, 1);
-          const float a2 = AverageLevel(t, Linear, eb + H, dd, 1);
+          const float a1 = AverageLevel(t, f.Linear, c.Start - dd, dd, 1);
+          const float a0 = AverageLevel(t, f.Linear, q0, dd, 1);
+          const float a2 = AverageLevel(t, f.Linear, eb + H, dd, 1);
           if (4 * (a0 - a1) < a1 - a2 && (a2 < nf || a1 - a2 > 3)) {
             c.Kind = 'E';
-            append(c);
+            Append(c);
           }
         }
       }
     }
   }
+}
 
+int32_t TSorFilter::CandidateSearch::Collect(FilterCandidate* candidates)
+{
   if (candidates != nullptr && nc > 0) {
-    CollectCandidates(&t, nc, work.data(), candidates);
-    StraightenTails(&t, candidates, nc);
+    f.CollectCandidates(&t, nc, work.data(), candidates);
+    f.StraightenTails(&t, candidates, nc);
     if (nc == 1) {
       candidates[1] = candidates[0];
       candidates[1].Kind = '0';
       nc = 2;
     }
-    FirstCandidatePoint = work[0].Start;
+    f.FirstCandidatePoint = work[0].Start;
   }
   return nc;
 }

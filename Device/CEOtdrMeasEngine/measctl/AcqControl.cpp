@@ -11,6 +11,10 @@
 #include "AcqNumbers.h"
 #include "TMeasDevice.h"
 
+using measwire::Byte;
+using measwire::kAck;
+using measwire::Op;
+
 using acqnum::Trunc32;
 
 namespace {
@@ -34,24 +38,24 @@ int32_t TMeasDeviceBase::SetMeas(int32_t)
   SetPath();
   if (ErrorCode != 0 || !Port)
     return 0;
-  Port->SendByte(0x81);
-  Port->SendByte(static_cast<uint8_t>(Serial & 0xFF));
-  Port->SendWord(PulseTicks);
-  Port->SendByte(static_cast<uint8_t>(ShotsPerCycle));
+  SendOp(Op::BaseSetup);
+  SendByte(static_cast<uint8_t>(Serial & 0xFF));
+  SendWord(PulseTicks);
+  SendByte(static_cast<uint8_t>(ShotsPerCycle));
   uint8_t b = 0;
-  if (Port->ReadByte(b) != 0) {
-    Port->SendByte(0x82);
-    Port->SendWord(static_cast<uint16_t>(BufferPos));
-    Port->SendWord(static_cast<uint16_t>(BufferBase));
-    Port->SendWord(static_cast<uint16_t>(PointsLast));
-    Port->SendByte(static_cast<uint8_t>(Options[kOptVA]));
-    Port->SendWord(static_cast<uint16_t>(StartSample / 4));
-    Port->SendByte(static_cast<uint8_t>(Options[kOptVZ]));
-    Port->SendByte(0x90);
-    Port->SendWord(static_cast<uint16_t>(BufferPos));
-    Port->SendWord(static_cast<uint16_t>(BufferBase));
-    Port->SendWord(static_cast<uint16_t>(SampleCount));
-    if (Port->ReadByte(b) != 0)
+  if (ReceiveByte(b) != 0) {
+    SendOp(Op::BufferSetup);
+    SendWord(static_cast<uint16_t>(BufferPos));
+    SendWord(static_cast<uint16_t>(BufferBase));
+    SendWord(static_cast<uint16_t>(PointsLast));
+    SendByte(static_cast<uint8_t>(Options[kOptVA]));
+    SendWord(static_cast<uint16_t>(StartSample / 4));
+    SendByte(static_cast<uint8_t>(Options[kOptVZ]));
+    SendOp(Op::SampleSetup);
+    SendWord(static_cast<uint16_t>(BufferPos));
+    SendWord(static_cast<uint16_t>(BufferBase));
+    SendWord(static_cast<uint16_t>(SampleCount));
+    if (ReceiveByte(b) != 0)
       return 1;
   }
   ReportDeviceError("set_meas", ShotCount);
@@ -71,11 +75,11 @@ int32_t TMeasDeviceBase::WaitCycle(const TParametersMF& parameters)
   if (TsMode != 0)
     budget *= 2.5;
   const int32_t polls = (ReadTimeout > 0 ? Trunc32(budget / ReadTimeout) : 0) + 1;
-  Port->Sleep(Trunc32(expected) % 65536);
+  Pause(Trunc32(expected) % 65536);
   const DWORD start = GetTickCount();
   if (Features().ringWordPoll) {
     for (int32_t i = 0; i < polls; ++i) {
-      if (Port->ReadWord(RingOffset) != 0) {
+      if (ReceiveWord(RingOffset) != 0) {
         ShotCount += shots;
         return 1;
       }
@@ -91,14 +95,14 @@ int32_t TMeasDeviceBase::WaitCycle(const TParametersMF& parameters)
   uint8_t b = 0;
   bool arrived = false;
   for (int32_t i = 0; i < polls && !arrived; ++i)
-    arrived = Port->ReadByte(b) != 0;
+    arrived = ReceiveByte(b) != 0;
   if (!arrived)
     return 0;
   if (ErrorCode != 0)
     return 0;
-  Port->SendByte(0x00);
+  SendOp(Op::RingOffset);
   uint8_t ring[2] = {};
-  const int32_t got = Port->Read(reinterpret_cast<char*>(ring), 2);
+  const int32_t got = Receive(ring, 2);
   if (got == 0) {
     ErrorCode = 1;
     return 0;
@@ -119,7 +123,8 @@ int32_t TMeasDeviceBase::SetCycle(const TCycleRecord& cycle)
     uint8_t op;
   };
   static constexpr ShortForm kShortForms[] = {
-      {8, 4.0, -1, 0x89}, {4, 2.0, -1, 0x88}, {2, 1.0, 1, 0x84}, {2, 1.0, 2, 0x86}, {2, 1.0, 4, 0x8A},
+      {8, 4.0, -1, Byte(Op::Cycles8)},     {4, 2.0, -1, Byte(Op::Cycles4)},     {2, 1.0, 1, Byte(Op::Cycles2Kind1)},
+      {2, 1.0, 2, Byte(Op::Cycles2Kind2)}, {2, 1.0, 4, Byte(Op::Cycles2Kind4)},
   };
   uint8_t op = 0;
   for (const ShortForm& f : kShortForms)
@@ -132,8 +137,9 @@ int32_t TMeasDeviceBase::SetCycle(const TCycleRecord& cycle)
     const uint8_t cmd[3] = {op, static_cast<uint8_t>(cpp >> 8), static_cast<uint8_t>(cpp & 0xFF)};
     Send(cmd, 3);
   } else {
-    const uint8_t cmd[5] = {0x8F, static_cast<uint8_t>(cycle.count / 2), static_cast<uint8_t>(Trunc32(cycle.divisor)),
-                            static_cast<uint8_t>(cpp >> 8), static_cast<uint8_t>(cpp & 0xFF)};
+    const uint8_t cmd[5] = {Byte(Op::Cycles), static_cast<uint8_t>(cycle.count / 2),
+                            static_cast<uint8_t>(Trunc32(cycle.divisor)), static_cast<uint8_t>(cpp >> 8),
+                            static_cast<uint8_t>(cpp & 0xFF)};
     Send(cmd, 5);
   }
   if (Options[kOptVA] != 0)
@@ -160,7 +166,7 @@ int32_t TMeasDeviceBase::MeasureZero(int32_t start, int32_t points, int32_t coun
   const uint16_t base = static_cast<uint16_t>(BufferBase + start);
   const uint8_t shift = static_cast<uint8_t>(SumShift & 0xFF);
   std::string a;
-  a.push_back(checked ? 'y' : 'x');
+  a.push_back(static_cast<char>(Byte(checked ? Op::AccumulateChecked : Op::Accumulate)));
   a.push_back(static_cast<char>(shift));
   PutBE(a, ring);
   PutBE(a, base);
@@ -171,11 +177,11 @@ int32_t TMeasDeviceBase::MeasureZero(int32_t start, int32_t points, int32_t coun
           ? static_cast<uint16_t>(shift + ring + base + static_cast<uint16_t>(points) + static_cast<uint16_t>(count))
           : -1;
   double acc = 0.0;
-  Port->Write(a.data(), static_cast<int>(a.size()));
+  Send(a.data(), static_cast<int32_t>(a.size()));
   if (ReadCounterReply(acc, sumA) == 0) {
     if (ErrorCode == 35) {
       ErrorCode = 0;
-      Port->Write(a.data(), static_cast<int>(a.size()));
+      Send(a.data(), static_cast<int32_t>(a.size()));
       double repeat = 0.0;
       ReadCounterReply(repeat, sumA);
       ReportDeviceError("crcZero", ErrorCode);
@@ -193,7 +199,7 @@ int32_t TMeasDeviceBase::MeasureZero(int32_t start, int32_t points, int32_t coun
     PutBE(b, meanWord);
     sumB = meanWord;
   } else {
-    b.push_back('z');
+    b.push_back(static_cast<char>(Byte(Op::Squares)));
     b.push_back(static_cast<char>(shift));
     PutBE(b, ring);
     PutBE(b, base);
@@ -201,7 +207,7 @@ int32_t TMeasDeviceBase::MeasureZero(int32_t start, int32_t points, int32_t coun
     PutBE(b, static_cast<uint16_t>(count));
     PutBE(b, meanWord);
   }
-  Port->Write(b.data(), static_cast<int>(b.size()));
+  Send(b.data(), static_cast<int32_t>(b.size()));
   double squares = 0.0;
   const int32_t got = ReadCounterReply(squares, sumB);
   if (got == 0 && ErrorCode == 35) {
@@ -251,9 +257,145 @@ int32_t TMeasDevice::SetMeas(int32_t argument)
   return UploadPlan(argument);
 }
 
+namespace {
+
+// Drops ModeZ where it cannot work, and the second ring where the span is
+// short or ModeZ takes its place.
+void KeepWorkingModeZ(TMeasDevice& m, int32_t S, int32_t span, int32_t b)
+{
+  int32_t& modeZ = m.Options[TMeasDevice::kOptModeZ];
+  if (modeZ != 0) {
+    if (modeZ == 1 && span < b + 16384)
+      modeZ = 0;
+    else if (S == 1)
+      modeZ = 0;
+    else if (modeZ == 2 && span < b && m.Takt <= 2)
+      modeZ = 0;
+    else if (modeZ == 2)
+      m.Options[TMeasDevice::kOptVA2] = 0;
+  }
+  if (span < 8193)
+    m.Options[TMeasDevice::kOptVA2] = 0;
+}
+
+void SetRingWords(TMeasDevice& m)
+{
+  const int32_t ring = m.Options[TMeasDevice::kOptVA2] | m.Options[TMeasDevice::kOptVA];
+  m.SetPlanWord(37, ring);
+  m.SetPlanWord(38, m.BufferMask);
+  m.SetPlanWord(36, ring != 0 ? m.BufferMask : 0);
+}
+
+// Five segments of one bank each, the first from the ring start.
+void SetDefaultSegments(TMeasDevice& m, int32_t S)
+{
+  m.SetPlanWord(1, 1);
+  m.SetPlanWord(0, 0);
+  for (int32_t i = 0; i < 5; ++i) {
+    const int32_t words[6] = {4 + i, 0, 4 + i, 8192, S, 1};
+    for (int32_t j = 0; j < 6; ++j)
+      m.SetPlanWord(2 + 6 * i + j, words[j]);
+  }
+  m.SetPlanWord(2 + 1, m.RingStart);
+  m.SetPlanWord(2 + 3, m.BufferOffset);
+}
+
+void SetPlanSettings(TMeasDevice& m, int32_t S, int32_t modeZ)
+{
+  m.SetPlanWord(32, modeZ != 0 ? S / 2 : S);
+  m.SetPlanWord(33, m.PulseTicks);
+  m.SetPlanWord(34, m.ShotsPerCycle);
+  m.SetPlanWord(35, m.StartSample / 4);
+  m.SetPlanWord(39, m.Options[TMeasDevice::kOptVZ]);
+  m.SetPlanWord(40, m.ExtraSample / 4);
+  m.SetPlanWord(41, m.GapPoints);
+  m.SetPlanWord(42, m.Window / 2);
+}
+
+// The span over the segments: in thirds when the step is wide, else the
+// first bank and up to four more of 8192 points.
+void SetSegments(TMeasDevice& m, int32_t span, int32_t b, int32_t points)
+{
+  auto seg = [&m](int32_t i, int32_t j, int32_t v) { m.SetPlanWord(2 + 6 * i + j, v); };
+  if (span <= b) {
+    seg(0, 4, span);
+    seg(0, 5, points);
+    return;
+  }
+  const int32_t d = std::max<int32_t>(1, m.PlanWord(32));
+  if (d >= 16) {
+    seg(0, 4, 2 * (span / 4));
+    seg(1, 4, span / 4);
+    seg(2, 4, span / 4);
+    for (int32_t i = 0; i < 3; ++i)
+      seg(i, 5, span / d);
+    m.SetPlanWord(1, 3);
+    return;
+  }
+  seg(0, 4, b);
+  seg(0, 5, b / d);
+  int32_t rest = span - b;
+  int32_t mask = 0, count = 1;
+  for (int32_t k = 1; k <= 4 && rest > 0; ++k) {
+    const int32_t piece = std::min(rest, 8192);
+    seg(k, 1, 0);
+    seg(k, 3, 8192);
+    seg(k, 4, piece);
+    seg(k, 5, piece / d);
+    mask |= 1 << (k - 1);
+    ++count;
+    rest -= piece;
+  }
+  m.SetPlanWord(0, mask);
+  m.SetPlanWord(1, count);
+}
+
+// A long second segment goes first.
+void LongSecondSegmentFirst(TMeasDevice& m)
+{
+  const int32_t count = m.PlanWord(1);
+  if (count > 1 && m.SegmentWord(1, 4) > 511) {
+    const int32_t last = count - 1;
+    for (int32_t j = 0; j < 6; ++j) {
+      const uint16_t a = m.SegmentWord(0, j), z = m.SegmentWord(last, j);
+      m.SetPlanWord(2 + 6 * 0 + j, z);
+      m.SetPlanWord(2 + 6 * last + j, a);
+    }
+  }
+}
+
+// The plan's 43 words into the signal processor's data memory: as
+// addressed text at the text-load levels, else as one block; false (with
+// the error reported) when the block was not taken.
+bool WritePlanImage(TMeasDevice& m, const uint16_t (&image)[43])
+{
+  if (m.Features().textLoads) {
+    std::string out;
+    for (int32_t k = 0; k < 43; ++k) {
+      if (k == 0 || k == 32)
+        m.SetAddress("D", static_cast<uint16_t>(m.PlanAddress + k), &out);
+      m.EncodeWord("D", image[k], &out);
+    }
+    m.Send(out.data(), static_cast<int32_t>(out.size()));
+    return true;
+  }
+  uint8_t bytes[86];
+  for (int32_t k = 0; k < 43; ++k) {
+    bytes[2 * k] = static_cast<uint8_t>(image[k] >> 8);
+    bytes[2 * k + 1] = static_cast<uint8_t>(image[k] & 0xFF);
+  }
+  if (m.TransferBlock(bytes, "D", static_cast<uint16_t>(m.PlanAddress), TMeasDevice::kWrite, 43) == 0) {
+    m.ReportDeviceError("ioMem", m.ErrorCode);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void TMeasDevice::BuildPlan()
 {
-  // 1.
+  // Whole serial groups of samples, and the bank they fill.
   int32_t S = Serial;
   if (S < 1)
     S = 1;
@@ -262,97 +404,23 @@ void TMeasDevice::BuildPlan()
   int32_t span = S * (q + GapPoints);
   const int32_t bank = 16384 - BufferOffset;
   int32_t b = (bank / S) * S;
-  // 2. ModeZ only where it can work.
-  int32_t& modeZ = Options[kOptModeZ];
-  if (modeZ != 0) {
-    if (modeZ == 1 && span < b + 16384)
-      modeZ = 0;
-    else if (S == 1)
-      modeZ = 0;
-    else if (modeZ == 2 && span < b && Takt <= 2)
-      modeZ = 0;
-    else if (modeZ == 2)
-      Options[kOptVA2] = 0;
-  }
-  if (span < 8193)
-    Options[kOptVA2] = 0;
-  // 3. Banks of whole phase triples.
+  KeepWorkingModeZ(*this, S, span, b);
+  const int32_t modeZ = Options[kOptModeZ];
+  // Banks of whole phase triples.
   if (span >= b && S >= 2 && modeZ == 0)
     b = 3 * S * (bank / (3 * S));
-  // 4.
-  const int32_t ring = Options[kOptVA2] | Options[kOptVA];
-  SetPlanWord(37, ring);
-  SetPlanWord(38, BufferMask);
-  SetPlanWord(36, ring != 0 ? BufferMask : 0);
-  // 5.
+  SetRingWords(*this);
+  // ModeZ reads every other phase.
   int32_t points = q;
   if (modeZ != 0) {
     span = 2 * ((span + 3) / 4);
     points = span / (S / 2) - GapPoints;
     SumPortions = 32;
   }
-  // 6.
-  SetPlanWord(1, 1);
-  SetPlanWord(0, 0);
-  for (int32_t i = 0; i < 5; ++i) {
-    const int32_t words[6] = {4 + i, 0, 4 + i, 8192, S, 1};
-    for (int32_t j = 0; j < 6; ++j)
-      SetPlanWord(2 + 6 * i + j, words[j]);
-  }
-  SetPlanWord(2 + 1, RingStart);
-  SetPlanWord(2 + 3, BufferOffset);
-  // 7.
-  SetPlanWord(32, modeZ != 0 ? S / 2 : S);
-  SetPlanWord(33, PulseTicks);
-  SetPlanWord(34, ShotsPerCycle);
-  SetPlanWord(35, StartSample / 4);
-  SetPlanWord(39, Options[kOptVZ]);
-  SetPlanWord(40, ExtraSample / 4);
-  SetPlanWord(41, GapPoints);
-  SetPlanWord(42, Window / 2);
-  // 8. Segments.
-  auto seg = [this](int32_t i, int32_t j, int32_t v) { SetPlanWord(2 + 6 * i + j, v); };
-  if (span > b) {
-    const int32_t d = std::max<int32_t>(1, PlanWord(32));
-    if (d >= 16) {
-      seg(0, 4, 2 * (span / 4));
-      seg(1, 4, span / 4);
-      seg(2, 4, span / 4);
-      for (int32_t i = 0; i < 3; ++i)
-        seg(i, 5, span / d);
-      SetPlanWord(1, 3);
-    } else {
-      seg(0, 4, b);
-      seg(0, 5, b / d);
-      int32_t rest = span - b;
-      int32_t mask = 0, count = 1;
-      for (int32_t k = 1; k <= 4 && rest > 0; ++k) {
-        const int32_t piece = std::min(rest, 8192);
-        seg(k, 1, 0);
-        seg(k, 3, 8192);
-        seg(k, 4, piece);
-        seg(k, 5, piece / d);
-        mask |= 1 << (k - 1);
-        ++count;
-        rest -= piece;
-      }
-      SetPlanWord(0, mask);
-      SetPlanWord(1, count);
-    }
-  } else {
-    seg(0, 4, span);
-    seg(0, 5, points);
-  }
-  // 9. A long second segment goes first.
-  const int32_t count = PlanWord(1);
-  if (count > 1 && SegmentWord(1, 4) > 511) {
-    const int32_t last = count - 1;
-    for (int32_t j = 0; j < 6; ++j) {
-      const uint16_t a = SegmentWord(0, j), z = SegmentWord(last, j);
-      seg(0, j, z);
-      seg(last, j, a);
-    }
-  }
+  SetDefaultSegments(*this, S);
+  SetPlanSettings(*this, S, modeZ);
+  SetSegments(*this, span, b, points);
+  LongSecondSegmentFirst(*this);
 }
 
 int32_t TMeasDevice::UploadPlan(int32_t noStart)
@@ -397,35 +465,17 @@ int32_t TMeasDevice::UploadPlan(int32_t noStart)
   image[40] = static_cast<uint16_t>(Window / 2);
   image[41] = static_cast<uint16_t>(vA != 0 ? BufferMask : 0);
   image[42] = static_cast<uint16_t>(Options[kOptModeZ]);
-  // 3.
-  if (Features().textLoads) {
-    std::string out;
-    for (int32_t k = 0; k < 43; ++k) {
-      if (k == 0 || k == 32)
-        SetAddress("D", static_cast<uint16_t>(PlanAddress + k), &out);
-      EncodeWord("D", image[k], &out);
-    }
-    Port->Write(out.data(), static_cast<int>(out.size()));
-  } else {
-    uint8_t bytes[86];
-    for (int32_t k = 0; k < 43; ++k) {
-      bytes[2 * k] = static_cast<uint8_t>(image[k] >> 8);
-      bytes[2 * k + 1] = static_cast<uint8_t>(image[k] & 0xFF);
-    }
-    if (TransferBlock(bytes, "D", static_cast<uint16_t>(PlanAddress), kWrite, 43) == 0) {
-      ReportDeviceError("ioMem", ErrorCode);
-      return 0;
-    }
-  }
+  if (!WritePlanImage(*this, image))
+    return 0;
   // 4.
   if (noStart != 0)
     return ErrorCode == 0 ? 1 : 0;
   // 5. Start.
-  Port->SendByte(0x91);
+  SendOp(Op::StartPlan);
   uint8_t b = 0;
-  if (Port->ReadByte(b) == 0) {
+  if (ReceiveByte(b) == 0) {
     ErrorCode = 18;
-  } else if (b != 7 && ErrorCode == 0) {
+  } else if (b != kAck && ErrorCode == 0) {
     uint8_t answer = 0;
     return Identify(answer);
   }
@@ -472,7 +522,7 @@ int32_t TMeasDevice::SetCycle(const TCycleRecord& cycle)
     const double seconds = MeasParams ? AcquisitionTime(*MeasParams) : 0.0;
     const double wait = seconds * (PulseTicks < 101 ? 500 : 100);
     while (GetTickCount() - LaserOnTick < wait)
-      Port->Sleep(20);
+      Pause(20);
     FlexReg(0x0E00);
     LaserOnTick = 0;
   }
@@ -502,12 +552,13 @@ int32_t TMeasDevice::SetCycle(const TCycleRecord& cycle)
   const auto half = static_cast<uint8_t>(cycle.count / 2);
   const auto div = static_cast<uint8_t>(Trunc32(cycle.divisor));
   if (!Features().checkedForms) {
-    const uint8_t cmd[5] = {0x8F, half, div, static_cast<uint8_t>(cpp >> 8), static_cast<uint8_t>(cpp & 0xFF)};
+    const uint8_t cmd[5] = {Byte(Op::Cycles), half, div, static_cast<uint8_t>(cpp >> 8),
+                            static_cast<uint8_t>(cpp & 0xFF)};
     Send(cmd, 5);
   } else {
     const auto sum = static_cast<uint16_t>(half * 256 + div + cpp);
     const auto neg = static_cast<uint16_t>(-sum);
-    const uint8_t cmd[7] = {0x8E,
+    const uint8_t cmd[7] = {Byte(Op::CyclesChecked),
                             half,
                             div,
                             static_cast<uint8_t>(cpp >> 8),
@@ -516,9 +567,9 @@ int32_t TMeasDevice::SetCycle(const TCycleRecord& cycle)
                             static_cast<uint8_t>(neg & 0xFF)};
     Send(cmd, 7);
     uint8_t answer = 0;
-    if (Port->ReadByte(answer) == 0) {
+    if (ReceiveByte(answer) == 0) {
       ErrorCode = 1;
-    } else if (answer != 7) {
+    } else if (answer != kAck) {
       ErrorCode = 36;
       ReportDeviceError("CRC_SetCkl", answer);
     }

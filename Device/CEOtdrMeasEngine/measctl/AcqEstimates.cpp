@@ -78,8 +78,8 @@ double TMeasDeviceBase::EstimateMeasureTime(const TParametersMF& record, int32_t
   // 6. The read-out over the port; a port that reports no speed adds none.
   if (!Port)
     return time;
-  const double f = Port->GetMaxBlock() == -1 ? 1.0 : 0.8;
-  const int32_t speed = Port->GetSpeed();
+  const double f = LinkMaxBlock() == -1 ? 1.0 : 0.8;
+  const int32_t speed = LinkSpeed();
   if (speed <= 0)
     return time;
   return (pts + 500.0 * steps) * 3 / (speed * f * 0.1) + time;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 #include "TMeasDevice.h"
@@ -25,24 +26,25 @@ int32_t Bounded(int32_t v, int32_t lo, int32_t hi) { return std::max(lo, std::mi
 
 }  // namespace
 
+// One regulation of the bias: the unit, the step limits, the step now and
+// the last noise reading.
+struct TMeasDevice::ApdRegulation {
+  TUnitOTDR& u;
+  const int32_t c;  // the coarse change, a sixteenth of the range
+  const int32_t lo;
+  const int32_t hi;
+  int32_t s;  // the step now
+  double z = 0.0, sqo = 0.0, spread = 0.0;
+  // The target noise and its band.
+  double T = 0.0, L = 0.0, H = 0.0;
+  bool InBand() const { return sqo >= L && sqo <= H; }
+};
+
 int32_t TMeasDevice::AdjustApdBias(int32_t argument)
 {
   TUnitOTDR& u = *Unit;
-  const int32_t c = (u.PWMax + 1) / 16;
-  const int32_t lo = unitformulas::PwmLowLimit(u);
-  const int32_t hi = unitformulas::PwmHighLimit(u);
-  int32_t s = u.PwmStart;
-  // Every step handed to the register is also the start of the next regulation.
-  auto setStep = [this, &u, &s](int32_t step) {
-    SetGainIndex(step);
-    u.PwmStart = u.PwmStep;
-    s = step;
-  };
-  auto pause = [this](int32_t ms) {
-    if (Port)
-      Port->Sleep(ms);
-  };
-  // 1. A fixed step.
+  ApdRegulation r{u, (u.PWMax + 1) / 16, unitformulas::PwmLowLimit(u), unitformulas::PwmHighLimit(u), u.PwmStart};
+  // A fixed step.
   if (u.PWFix >= 0) {
     if (u.PWFix != u.PwmStart)
       SetGainIndex(u.PWFix);
@@ -50,134 +52,189 @@ int32_t TMeasDevice::AdjustApdBias(int32_t argument)
     u.PwmStart = u.PwmStep;
     return u.PwmStep;
   }
-  // 2. No bias to regulate.
+  // No bias to regulate.
   if (u.PWMax <= 4)
     return -1;
-  // 3.
+  if (const std::optional<int32_t> done = StartApdRegulation(r, argument))
+    return *done;
+  if (const std::optional<int32_t> done = FirstApdReading(r, argument))
+    return *done;
+  if (argument != 0)
+    return TakeReferenceNoise(r);
+  SetApdTarget(r);
+  if (const std::optional<int32_t> done = CheckRegulatedApd(r))
+    return *done;
+  if (!CoarseApdRegulation(r))
+    return 0;
+  return SettleApdStep(r);
+}
+
+void TMeasDevice::SetApdStep(ApdRegulation& r, int32_t step)
+{
+  // Every step handed to the register is also the start of the next regulation.
+  SetGainIndex(step);
+  r.u.PwmStart = r.u.PwmStep;
+  r.s = step;
+}
+
+std::optional<int32_t> TMeasDevice::StartApdRegulation(ApdRegulation& r, int32_t argument)
+{
+  TUnitOTDR& u = r.u;
   AfterStop = 0;
   u.GainIndex = 0;
   u.NonlinearityOff = static_cast<int16_t>(argument);
   (*HwConst)[5] = 1;
-  // 4. A configured reference noise needs no reference measurement.
+  // A configured reference noise needs no reference measurement.
   if (argument != 0 && u.sqo0 > 0)
-    return s;
-  // 5. Once regulated, the quality search is tried first.
+    return r.s;
+  // Once regulated, the quality search is tried first.
   if (CodeByte() >= 109 && argument == 0 && u.ApdValue2 > 0) {
-    s = TuneAPD(16);
-    if (s > lo)
-      return s;
+    r.s = TuneAPD(16);
+    if (r.s > r.lo)
+      return r.s;
   }
-  // 6.
-  if (s < lo && argument == 0)
-    setStep(lo);
-  // 7. The first regulation starts from a known step.
+  if (r.s < r.lo && argument == 0)
+    SetApdStep(r, r.lo);
+  // The first regulation starts from a known step.
   if (u.ApdValue2 <= 0) {
-    setStep(argument != 0 ? 0 : u.PWMax / 2);
-    pause(30);
+    SetApdStep(r, argument != 0 ? 0 : u.PWMax / 2);
+    Pause(30);
   }
-  // 8.
   SetPath();
   SetOverload(1, 0);
-  // 9.
-  double z = 0.0, sqo = 0.0, spread = 0.0;
-  const int32_t got = u.ApdValue2 <= 0 ? MeasureNoise(z, sqo, u.SqoSpread, 30 * (argument != 0 ? 1 : 0) + 2)
-                                       : MeasureNoise(z, sqo, spread, 2);
-  u.CheckZ = z;
+  return std::nullopt;
+}
+
+std::optional<int32_t> TMeasDevice::FirstApdReading(ApdRegulation& r, int32_t argument)
+{
+  TUnitOTDR& u = r.u;
+  const int32_t got = u.ApdValue2 <= 0 ? MeasureNoise(r.z, r.sqo, u.SqoSpread, 30 * (argument != 0 ? 1 : 0) + 2)
+                                       : MeasureNoise(r.z, r.sqo, r.spread, 2);
+  u.CheckZ = r.z;
   if (got < 1)
     return 0;
-  // 10. A saturated receiver.
-  if (z > 0.9) {
-    setStep(lo);
-    pause(30);
-    ReadNoiseSample(z, sqo);
-    if (z > 0.9) {
-      u.ApdValue1 = std::min(u.ApdValue1, sqo);
-      if (!(argument == 0 && u.PwmStep != lo))
+  // A saturated receiver.
+  if (r.z > 0.9) {
+    SetApdStep(r, r.lo);
+    Pause(30);
+    ReadNoiseSample(r.z, r.sqo);
+    if (r.z > 0.9) {
+      u.ApdValue1 = std::min(u.ApdValue1, r.sqo);
+      if (!(argument == 0 && u.PwmStep != r.lo))
         return 0;
-      s = u.PwmStep;
+      r.s = u.PwmStep;
     } else {
-      s = lo;
+      r.s = r.lo;
     }
   }
-  // 11. Reference mode: the reference noise is taken, not regulated.
-  if (argument != 0) {
-    if (u.ApdValue2 <= 0)
-      u.ApdValue1 = sqo;
-    if (sqo >= 0.975 * u.ApdValue1 && sqo <= 1.025 * u.ApdValue1)
-      return s;
-    double z2 = 0.0, sqo2 = 0.0;
-    MeasureNoise(z2, sqo2, u.SqoSpread, 16);
-    u.ApdValue1 = (u.ApdValue1 + sqo2) / 2;
-    return s;
-  }
-  // 12. The target band.
-  if (u.ApdValue2 <= 0 && sqo > 0 && sqo < u.ApdValue1)
-    u.ApdValue1 = u.sqo0 > 0 ? u.sqo0 : sqo;
+  return std::nullopt;
+}
+
+int32_t TMeasDevice::TakeReferenceNoise(ApdRegulation& r)
+{
+  // Reference mode: the reference noise is taken, not regulated.
+  TUnitOTDR& u = r.u;
+  if (u.ApdValue2 <= 0)
+    u.ApdValue1 = r.sqo;
+  if (r.sqo >= 0.975 * u.ApdValue1 && r.sqo <= 1.025 * u.ApdValue1)
+    return r.s;
+  double z2 = 0.0, sqo2 = 0.0;
+  MeasureNoise(z2, sqo2, u.SqoSpread, 16);
+  u.ApdValue1 = (u.ApdValue1 + sqo2) / 2;
+  return r.s;
+}
+
+void TMeasDevice::SetApdTarget(ApdRegulation& r)
+{
+  TUnitOTDR& u = r.u;
+  if (u.ApdValue2 <= 0 && r.sqo > 0 && r.sqo < u.ApdValue1)
+    u.ApdValue1 = u.sqo0 > 0 ? u.sqo0 : r.sqo;
   if (u.sqo0 > 0)
     u.ApdValue1 = u.sqo0;
-  const double T = u.ApdValue1 * u.kAPD;
-  const double L = 0.975 * T, H = 1.025 * T;
-  const auto inBand = [&]() { return sqo >= L && sqo <= H; };
-  // 13. Fine check of a unit regulated before.
-  if (u.ApdValue2 > 0) {
-    for (int32_t round = 0; round < 3; ++round) {
-      double sum = 0.0, sample = sqo;
-      int32_t taken = 0;
-      for (;;) {
-        if (taken > 0 && ReadNoiseSample(z, sample) < 1)
-          break;
-        ++taken;
-        sum += sample;
-        if (sample > L && sample < H) {
-          u.ApdValue2 = sample;
-          return s;
-        }
-        if (!(sample > 0.95 * L) || sample >= 1.1 * H || taken >= 4)
-          break;
-      }
-      const double M = taken > 0 ? sum / taken : 0.0;
-      int32_t d = 0;
-      if (M > H && M < 1.1 * H)
-        d = -1;
-      else if (M > 0.95 * L && M < L)
-        d = 1;
-      if (d == 0 || round == 2)
+  r.T = u.ApdValue1 * u.kAPD;
+  r.L = 0.975 * r.T;
+  r.H = 1.025 * r.T;
+}
+
+std::optional<int32_t> TMeasDevice::CheckRegulatedApd(ApdRegulation& r)
+{
+  // Fine check of a unit regulated before.
+  TUnitOTDR& u = r.u;
+  if (u.ApdValue2 <= 0)
+    return std::nullopt;
+  const double L = r.L, H = r.H;
+  for (int32_t round = 0; round < 3; ++round) {
+    double sum = 0.0, sample = r.sqo;
+    int32_t taken = 0;
+    for (;;) {
+      if (taken > 0 && ReadNoiseSample(r.z, sample) < 1)
         break;
-      setStep(s + d);
-      ReadNoiseSample(z, sqo);
+      ++taken;
+      sum += sample;
+      if (sample > L && sample < H) {
+        u.ApdValue2 = sample;
+        return r.s;
+      }
+      if (!(sample > 0.95 * L) || sample >= 1.1 * H || taken >= 4)
+        break;
     }
+    const double M = taken > 0 ? sum / taken : 0.0;
+    int32_t d = 0;
+    if (M > H && M < 1.1 * H)
+      d = -1;
+    else if (M > 0.95 * L && M < L)
+      d = 1;
+    if (d == 0 || round == 2)
+      break;
+    SetApdStep(r, r.s + d);
+    ReadNoiseSample(r.z, r.sqo);
   }
-  // 14. Coarse regulation.
-  for (int32_t n = 0; n < 150 && !inBand(); ++n) {
+  return std::nullopt;
+}
+
+bool TMeasDevice::CoarseApdRegulation(ApdRegulation& r)
+{
+  const double L = r.L, H = r.H;
+  const int32_t c = r.c;
+  for (int32_t n = 0; n < 150 && !r.InBand(); ++n) {
     int32_t change = 0;
-    if (sqo < L)
-      change = sqo >= 0.95 * L ? 1 : sqo >= 0.9 * L ? c / 2 : c;
-    else if (sqo > H)
-      change = sqo <= 1.2 * H ? -1 : sqo <= 2 * H ? -c / 2 : -c;
-    setStep(Bounded(s + change, lo, hi));
+    if (r.sqo < L)
+      change = r.sqo >= 0.95 * L ? 1 : r.sqo >= 0.9 * L ? c / 2 : c;
+    else if (r.sqo > H)
+      change = r.sqo <= 1.2 * H ? -1 : r.sqo <= 2 * H ? -c / 2 : -c;
+    SetApdStep(r, Bounded(r.s + change, r.lo, r.hi));
     if (std::abs(change) > 1)
-      pause(2);
-    if (ReadNoiseSample(z, sqo) < 1)
-      return 0;
-    if (s <= lo || s >= hi)
+      Pause(2);
+    if (ReadNoiseSample(r.z, r.sqo) < 1)
+      return false;
+    if (r.s <= r.lo || r.s >= r.hi)
       break;
   }
-  // 15.
+  return true;
+}
+
+int32_t TMeasDevice::SettleApdStep(ApdRegulation& r)
+{
+  TUnitOTDR& u = r.u;
+  const double T = r.T;
+  double& z = r.z;
+  double& sqo = r.sqo;
+  int32_t& s = r.s;
   if (MeasureNoise(z, sqo, u.SqoSpread, 8) < 1)
     return 0;
-  auto done = [this, &u, &sqo, &s]() {
+  auto done = [&u, &sqo, &s]() {
     u.ApdTick = static_cast<int32_t>(GetTickCount());
     u.ApdValue2 = sqo;
     return s;
   };
   if (sqo >= 0.99 * T && sqo <= 1.01 * T)
     return done();
-  // 16. Step down while the noise is at or above the target.
+  // Step down while the noise is at or above the target.
   double q = 2.0;
   int32_t taken = 0;
   while (s > 0 && sqo >= 0.99 * T && taken < 199) {
     q = sqo / u.ApdValue1;
-    setStep(s - 1);
+    SetApdStep(r, s - 1);
     double before = sqo;
     while (taken < 199) {
       if (sqo < 1.02 * T) {
@@ -193,22 +250,21 @@ int32_t TMeasDevice::AdjustApdBias(int32_t argument)
       before = sqo;
     }
   }
-  // 17. s or s + 1, whichever lies nearer the target by ratio.
+  // s or s + 1, whichever lies nearer the target by ratio.
   const double ratio = sqo / u.ApdValue1;
   if (q / u.kAPD < u.kAPD / ratio) {
-    setStep(s + 1);
+    SetApdStep(r, s + 1);
     if (ReadNoiseSample(z, sqo) < 1)
       return 0;
     if ((sqo / u.ApdValue1) / u.kAPD > u.kAPD / ratio)
-      setStep(s - 1);
+      SetApdStep(r, s - 1);
   } else {
     if (ReadNoiseSample(z, sqo) < 1)
       return 0;
     if (q / u.kAPD >= u.kAPD / (sqo / u.ApdValue1))
       return done();
-    setStep(s + 1);
+    SetApdStep(r, s + 1);
   }
-  // 18.
   if (ReadNoiseSample(z, sqo) < 1)
     return 0;
   s = u.PwmStep;
@@ -261,8 +317,7 @@ int32_t TMeasDevice::TuneAPD(int32_t samples)
     if (z > 0.25 && u.PwmStart > 0) {
       u.PwmStart -= u.PWMax / 10;
       program();
-      if (Port)
-        Port->Sleep(20);
+      Pause(20);
       got = MeasureNoise(z, sqo, u.SqoSpread, samples);
       // The quality of this extra row is not measured; it shows 0.
       rows.push_back({u.PwmStart, z, sqo, u.SqoSpread, 0.0f});
@@ -306,8 +361,7 @@ int32_t TMeasDevice::TuneAPD(int32_t samples)
     u.PwmStart = Bounded(next, lo, hi);
     if (u.PwmStart != u.PwmStep) {
       program();
-      if (Port)
-        Port->Sleep(5);
+      Pause(5);
     }
     // g.
     if (Q <= qPrev && misses >= 3 && best - u.PwmStart <= 1)
@@ -393,9 +447,9 @@ int32_t TMeasDevice::CalibrateApd(int32_t rounds)
   for (int32_t round = 0; round < rounds; ++round) {
     const int32_t s1 = AdjustApdBias(0);
     if (Port) {
-      Port->Sleep(750);
+      Pause(750);
       if (t > 35.0)
-        Port->Sleep(750);
+        Pause(750);
     }
     const double before = c;
     if (ReadCooler(c) != 1)

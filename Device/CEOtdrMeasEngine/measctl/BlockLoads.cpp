@@ -14,6 +14,9 @@
 #include "TMeasDevice.h"
 #include "utility/TLogFile.h"
 
+using measwire::Byte;
+using measwire::Op;
+
 namespace {
 
 void PutBE(std::string& out, uint32_t v)
@@ -65,7 +68,7 @@ int32_t TMeasDeviceBase::LoadBlock(int32_t offset, int32_t step, int32_t count, 
   const auto base = static_cast<uint16_t>(BufferBase + offset);
   const auto word = static_cast<uint16_t>(flag + count);
   std::string cmd;
-  cmd.push_back('v');
+  cmd.push_back(static_cast<char>(Byte(Op::BlockLoad)));
   cmd.push_back(static_cast<char>(shiftByte));
   PutBE(cmd, ring);
   PutBE(cmd, base);
@@ -82,8 +85,8 @@ int32_t TMeasDeviceBase::LoadBlock(int32_t offset, int32_t step, int32_t count, 
   int32_t failedOnCheck = 0;
   int32_t result = 0;
   for (int32_t attempt = 0; attempt < 3 && ErrorCode == 0; ++attempt) {
-    Port->Write(cmd.data(), static_cast<int>(cmd.size()));
-    const int32_t got = Port->Read(reinterpret_cast<char*>(reply.data()), expected);
+    Send(cmd.data(), static_cast<int32_t>(cmd.size()));
+    const int32_t got = Receive(reply.data(), expected);
     bool last = false;
     // 5. Short transfer.
     if (got < expected) {
@@ -177,10 +180,10 @@ int32_t TMeasDeviceBase::LoadOver(int32_t offset, int32_t step, int32_t count, i
   // not used by the callers).
   const int32_t L = std::clamp(-s, 0, 8);
   // 3.
-  Port->Sleep(3);
+  Pause(3);
   // 4.
   std::string cmd;
-  cmd.push_back('v');
+  cmd.push_back(static_cast<char>(Byte(Op::BlockLoad)));
   cmd.push_back(static_cast<char>(s & 0xFF));
   PutBE(cmd, RingWord(BufferPos + offset, BufferSize));
   PutBE(cmd, static_cast<uint16_t>(BufferBase + offset));
@@ -189,7 +192,7 @@ int32_t TMeasDeviceBase::LoadOver(int32_t offset, int32_t step, int32_t count, i
   PutBE(cmd, t);
   bool done = false;
   for (int32_t attempts = 4; attempts > 0 && ErrorCode == 0 && !done; --attempts) {
-    Port->Write(cmd.data(), static_cast<int>(cmd.size()));
+    Send(cmd.data(), static_cast<int32_t>(cmd.size()));
     std::vector<uint8_t> pending;
     size_t at = 0;
     bool broken = false;
@@ -197,9 +200,9 @@ int32_t TMeasDeviceBase::LoadOver(int32_t offset, int32_t step, int32_t count, i
     auto next = [&](uint16_t& w) -> bool {
       while (pending.size() - at < 2) {
         char chunk[64];
-        int got = Port->Read(chunk, -64);
+        int got = Receive(chunk, -64);
         if (got <= 0)
-          got = Port->Read(chunk, 2);
+          got = Receive(chunk, 2);
         if (got <= 0)
           return false;
         pending.insert(pending.end(), chunk, chunk + got);
@@ -384,7 +387,7 @@ int32_t TMeasDevice::LoadOver2(int32_t offset, int32_t step, int32_t count, int3
   for (int32_t i = 0; i < count; ++i)
     output[i] = saturation;
   // 2.
-  const int32_t maxBlock = Port->GetMaxBlock();
+  const int32_t maxBlock = LinkMaxBlock();
   const int32_t D = (maxBlock > 0 && maxBlock <= 64) ? 21 : 170;
   // 3. The window query of the segment.
   const int32_t len = SegmentWord(segment, 4);
@@ -393,7 +396,7 @@ int32_t TMeasDevice::LoadOver2(int32_t offset, int32_t step, int32_t count, int3
   const auto base = static_cast<uint16_t>(len - 1 + BufferBase);
   const auto half = static_cast<uint16_t>(t / 2);
   std::string cmd;
-  cmd.push_back('v');
+  cmd.push_back(static_cast<char>(Byte(Op::BlockLoad)));
   cmd.push_back(static_cast<char>(shiftByte));
   PutBE(cmd, ring);
   PutBE(cmd, base);
@@ -401,11 +404,11 @@ int32_t TMeasDevice::LoadOver2(int32_t offset, int32_t step, int32_t count, int3
   PutBE(cmd, 0x4003);
   PutBE(cmd, half);
   const auto commandSum = static_cast<uint16_t>(shiftByte + ring + base + 0xFFFF + 0x4003 + half);
-  Port->Write(cmd.data(), static_cast<int>(cmd.size()));
+  Send(cmd.data(), static_cast<int32_t>(cmd.size()));
   // 4.
   const int32_t want = Features().checkedForms ? 10 : 8;
   uint8_t reply[10] = {};
-  const int32_t got = Port->Read(reinterpret_cast<char*>(reply), want);
+  const int32_t got = Receive(reply, want);
   if (got != want) {
     ErrorCode = 1;
     ReportDeviceError("count LoadOver2 ", got);
@@ -438,7 +441,7 @@ int32_t TMeasDevice::LoadOver2(int32_t offset, int32_t step, int32_t count, int3
   // 6. Window 0 (the last stretch), then window 1 (from the start).
   const int32_t end = offset + step * count;
   int32_t block = maxBlock == -1  ? std::numeric_limits<int32_t>::max()
-                  : maxBlock == 0 ? (Port->GetSpeed() > 200000 ? 512 : 64)
+                  : maxBlock == 0 ? (LinkSpeed() > 200000 ? 512 : 64)
                                   : (maxBlock - 2) / 3;
   if (block < 1)
     block = 1;
@@ -495,7 +498,7 @@ int32_t TMeasDevice::LoadArray2(int32_t, int32_t start, int32_t count, uint32_t*
   }
   // 2.
   std::string cmd;
-  cmd.push_back('w');
+  cmd.push_back(static_cast<char>(Byte(Op::ArrayLoad)));
   cmd.push_back(static_cast<char>(SumShift & 0xFF));
   cmd.push_back(0);
   cmd.push_back(0);
@@ -505,8 +508,8 @@ int32_t TMeasDevice::LoadArray2(int32_t, int32_t start, int32_t count, uint32_t*
   std::vector<uint8_t> reply(static_cast<size_t>(expected));
   int32_t result = 0;
   for (int32_t attempt = 0; attempt < 3 && ErrorCode == 0; ++attempt) {
-    Port->Write(cmd.data(), static_cast<int>(cmd.size()));
-    const int32_t got = Port->Read(reinterpret_cast<char*>(reply.data()), expected);
+    Send(cmd.data(), static_cast<int32_t>(cmd.size()));
+    const int32_t got = Receive(reply.data(), expected);
     if (got <= 0) {
       if (ReportDeviceError("ld_array2", 2 - attempt) != 0)
         break;

@@ -5,6 +5,11 @@
 #include <string>
 
 #include "TMeasDeviceRoot.h"
+#include "link/TIdentDevCom.h"
+
+using measwire::Byte;
+using measwire::kAck;
+using measwire::Op;
 
 namespace {
 
@@ -22,24 +27,95 @@ uint16_t Crc16Xmodem(const uint8_t* data, size_t size)
 
 }  // namespace
 
-bool TMeasDeviceRoot::Send(const uint8_t* bytes, int32_t count)
+// ---------------------------------------------------------------- the link
+
+int32_t TMeasDeviceRoot::Send(const void* bytes, int32_t count)
 {
-  return Port && Port->Write(reinterpret_cast<const char*>(bytes), count) != 0;
+  return Port ? Port->Write(static_cast<const char*>(bytes), count) : 0;
 }
+
+int32_t TMeasDeviceRoot::SendByte(uint8_t value) { return Port ? Port->SendByte(value) : 0; }
+
+int32_t TMeasDeviceRoot::SendWord(uint16_t value) { return Port ? Port->SendWord(value) : 0; }
+
+int32_t TMeasDeviceRoot::Receive(void* into, int32_t count)
+{
+  return Port ? Port->Read(static_cast<char*>(into), count) : 0;
+}
+
+int32_t TMeasDeviceRoot::ReceiveByte(uint8_t& out) { return Port ? Port->ReadByte(out) : 0; }
+
+int32_t TMeasDeviceRoot::ReceiveWord(uint16_t& out) { return Port ? Port->ReadWord(out) : 0; }
+
+int32_t TMeasDeviceRoot::ReceiveWordBE(uint16_t& out) { return Port ? Port->ReadWordBE(out) : 0; }
+
+void TMeasDeviceRoot::Pause(int32_t ms)
+{
+  if (Port)
+    Port->Sleep(ms);
+}
+
+void TMeasDeviceRoot::WakeLink()
+{
+  if (Port)
+    Port->WakeUp();
+}
+
+void TMeasDeviceRoot::SetLinkLed(bool on)
+{
+  if (Port)
+    Port->SetLed(on ? 1 : 0);
+}
+
+int32_t TMeasDeviceRoot::LinkMaxBlock() const { return Port ? Port->GetMaxBlock() : 0; }
+
+int32_t TMeasDeviceRoot::LinkSpeed() const { return Port ? Port->GetSpeed() : 0; }
+
+int32_t TMeasDeviceRoot::LinkSpeedOverride() const { return Port ? Port->SpeedOverride : 0; }
+
+void TMeasDeviceRoot::SetLinkSpeedOverride(int32_t speed)
+{
+  if (Port)
+    Port->SpeedOverride = speed;
+}
+
+void TMeasDeviceRoot::SetLinkExchangeSpeed(int32_t speed)
+{
+  if (Port)
+    Port->ExchangeSpeed = speed;
+}
+
+int32_t TMeasDeviceRoot::ReadIdentification(uint8_t* block)
+{
+  TIdentDevCom records;
+  bool ok = false;
+  if (Port)
+    ok = CodeByte() >= devinfo::kLongRecordCode ? records.ReadLongRecord(*Port, block)
+                                                : records.ReadShortRecord(*Port, block);
+  if (!ok) {
+    block[devinfo::kSerialNumber] = 0;
+    block[devinfo::kSerialNumber + 1] = 0;
+    ErrorCode = 7;
+    return 0;
+  }
+  return 1;
+}
+
+// ------------------------------------------------------------ the commands
 
 bool TMeasDeviceRoot::TypeQuery(uint8_t& out)
 {
-  if (!Port || Port->SendByte(0x80) == 0)
+  if (!Port || SendOp(Op::TypeQuery) == 0)
     return false;
-  return Port->ReadByte(out) != 0;
+  return ReceiveByte(out) != 0;
 }
 
 bool TMeasDeviceRoot::CodeQuery(uint8_t& out)
 {
   if (!Port)
     return false;
-  Port->SendByte(0x08);
-  return Port->ReadByte(out) != 0;
+  SendOp(Op::CodeQuery);
+  return ReceiveByte(out) != 0;
 }
 
 int32_t TMeasDeviceRoot::Identify(uint8_t& out)
@@ -59,18 +135,18 @@ int32_t TMeasDeviceRoot::FlexReg(uint16_t word)
     return 0;
   const uint8_t hi = static_cast<uint8_t>(word >> 8), lo = static_cast<uint8_t>(word & 0xFF);
   if (!Features().checkedForms) {
-    const uint8_t cmd[3] = {0x85, hi, lo};
+    const uint8_t cmd[3] = {Byte(Op::FlexReg), hi, lo};
     return Send(cmd, 3) ? 1 : 0;
   }
   const uint16_t neg = static_cast<uint16_t>(-word);
-  const uint8_t cmd[5] = {0x85, static_cast<uint8_t>(neg >> 8), static_cast<uint8_t>(neg & 0xFF), hi, lo};
+  const uint8_t cmd[5] = {Byte(Op::FlexReg), static_cast<uint8_t>(neg >> 8), static_cast<uint8_t>(neg & 0xFF), hi, lo};
   Send(cmd, 5);
   uint8_t answer = 0;
-  if (Port->ReadByte(answer) == 0) {
+  if (ReceiveByte(answer) == 0) {
     ErrorCode = 1;
     return 0;
   }
-  if (answer != 7) {
+  if (answer != kAck) {
     ErrorCode = 36;
     ReportDeviceError("CRC_FlexReg", answer);
     return 0;
@@ -89,15 +165,15 @@ int32_t TMeasDeviceRoot::SetOverload(int32_t high, int32_t low)
     return 0;
   LastOverload = step;
   if (!Features().checkedForms) {
-    const uint8_t cmd[3] = {0x12, static_cast<uint8_t>(low), static_cast<uint8_t>(high)};
+    const uint8_t cmd[3] = {Byte(Op::SetOverload), static_cast<uint8_t>(low), static_cast<uint8_t>(high)};
     Send(cmd, 3);
     return 1;
   }
   const uint8_t sent = static_cast<uint8_t>(step);
-  const uint8_t cmd[2] = {0x13, sent};
+  const uint8_t cmd[2] = {Byte(Op::SetOverloadChecked), sent};
   Send(cmd, 2);
   uint8_t echo = 0;
-  if (Port->ReadByte(echo) == 0) {
+  if (ReceiveByte(echo) == 0) {
     ErrorCode = 1;
     ReportDeviceError("cmdOVL", sent);
     return 0;
@@ -115,9 +191,9 @@ int32_t TMeasDeviceRoot::ClearOverload()
   if (ErrorCode != 0 || !Port)
     return 0;
   LastOverload = -1;
-  Port->SendByte(0x92);
+  SendOp(Op::ClearOverload);
   uint8_t b = 0;
-  return Port->ReadByte(b) != 0 ? 1 : 0;
+  return ReceiveByte(b) != 0 ? 1 : 0;
 }
 
 int32_t TMeasDeviceRoot::ReadAdc(uint8_t channel, uint16_t& value)
@@ -125,10 +201,10 @@ int32_t TMeasDeviceRoot::ReadAdc(uint8_t channel, uint16_t& value)
   if (ErrorCode != 0 || !Port)
     return 0;
   if (Features().checkedForms) {
-    const uint8_t cmd[2] = {0xA6, channel};
+    const uint8_t cmd[2] = {Byte(Op::ReadAdcChecked), channel};
     Send(cmd, 2);
     uint8_t b[4] = {};
-    if (Port->Read(reinterpret_cast<char*>(b), 4) < 4)
+    if (Receive(b, 4) < 4)
       return 0;
     value = static_cast<uint16_t>(b[0] + 256 * b[1]);
     if (static_cast<uint16_t>(b[2] + 256 * b[3]) != static_cast<uint16_t>(value + channel)) {
@@ -140,9 +216,9 @@ int32_t TMeasDeviceRoot::ReadAdc(uint8_t channel, uint16_t& value)
     }
     return 1;
   }
-  const uint8_t cmd[2] = {0xA5, channel};
+  const uint8_t cmd[2] = {Byte(Op::ReadAdc), channel};
   Send(cmd, 2);
-  return Port->ReadWord(value) != 0 ? 1 : 0;
+  return ReceiveWord(value) != 0 ? 1 : 0;
 }
 
 int32_t TMeasDeviceRoot::SetOffsetDac(int32_t value)
@@ -153,11 +229,15 @@ int32_t TMeasDeviceRoot::SetOffsetDac(int32_t value)
     return 1;
   if (!Port)
     return 0;
-  const uint16_t w = static_cast<uint16_t>(value / 16);
-  const uint8_t cmd[4] = {0xA3, 1, static_cast<uint8_t>(w >> 8), static_cast<uint8_t>(w & 0xFF)};
+  return SendOffsetDacWord(static_cast<uint16_t>(value / 16));
+}
+
+int32_t TMeasDeviceRoot::SendOffsetDacWord(uint16_t w)
+{
+  const uint8_t cmd[4] = {Byte(Op::SetOffsetDac), 1, static_cast<uint8_t>(w >> 8), static_cast<uint8_t>(w & 0xFF)};
   Send(cmd, 4);
   uint8_t b = 0;
-  if (Port->ReadByte(b) == 0) {
+  if (ReceiveByte(b) == 0) {
     ErrorCode = 27;
     return 0;
   }
@@ -174,12 +254,12 @@ int32_t TMeasDeviceRoot::SetPathBits()
     return 0;
   const uint8_t mask = static_cast<uint8_t>((4 << Unit->ActiveLaser) % 256);
   uint8_t b0 = 0, b1 = 0;
-  Port->SendByte(0x38);
-  int32_t got = Port->ReadByte(b0);
-  Port->SendByte(static_cast<uint8_t>(b0 | 0xCC));
+  SendOp(Op::IoExchange);
+  int32_t got = ReceiveByte(b0);
+  SendByte(static_cast<uint8_t>(b0 | 0xCC));
   if (got != 0)
-    got = Port->ReadByte(b1);
-  Port->SendByte(static_cast<uint8_t>((b1 & 0x33) | mask));
+    got = ReceiveByte(b1);
+  SendByte(static_cast<uint8_t>((b1 & 0x33) | mask));
   if (got == 0)
     ErrorCode = 13;
   return got;
@@ -195,20 +275,20 @@ int32_t TMeasDeviceRoot::ReadMemoryText(int32_t mode, uint16_t address, char* bu
   std::string reply;
   while (copied < length) {
     uint16_t word = 0;
-    uint8_t opcode = '(';
+    Op opcode = Op::DescriptionText;
     if (mode == 1)
       word = static_cast<uint16_t>((addr & 0xFF) + 2 * (addr & 0x700) + 0xA000);
     else if (mode == 2)
       word = static_cast<uint16_t>(addr);
     else {
-      opcode = '!';
+      opcode = Op::DescriptionWords;
       word = static_cast<uint16_t>(addr / 4);
     }
-    const uint8_t cmd[3] = {opcode, static_cast<uint8_t>(word >> 8), static_cast<uint8_t>(word & 0xFF)};
+    const uint8_t cmd[3] = {Byte(opcode), static_cast<uint8_t>(word >> 8), static_cast<uint8_t>(word & 0xFF)};
     Send(cmd, 3);
     const int32_t want = chunk + (mode == 3 ? 1 : 0);
     reply.assign(static_cast<size_t>(want), '\0');
-    if (Port->Read(reply.data(), want) < want)
+    if (Receive(reply.data(), want) < want)
       return -1;
     for (int32_t i = 0; i < chunk && copied < length; ++i) {
       if (textMode && reply[static_cast<size_t>(i)] == '\0')
@@ -259,12 +339,12 @@ int32_t TMeasDeviceRoot::SoftReset(uint8_t& code)
       's', 'o', 'f', 't', 'r', 'e', 's', 'e', 't', 0x18, static_cast<uint8_t>(w >> 8), static_cast<uint8_t>(w & 0xFF)};
   Send(cmd, 12);
   uint8_t answer = 0;
-  if (Port->ReadByte(answer) == 0)
+  if (ReceiveByte(answer) == 0)
     return 0;
   if (ErrorCode != 0)
     return 0;
-  Port->SendByte(0x08);
-  return Port->ReadByte(code) != 0 ? 1 : 0;
+  SendOp(Op::CodeQuery);
+  return ReceiveByte(code) != 0 ? 1 : 0;
 }
 
 int32_t TMeasDeviceRoot::ReportDeviceError(const char* tag, int64_t number)
@@ -276,8 +356,8 @@ int32_t TMeasDeviceRoot::ReportDeviceError(const char* tag, int64_t number)
     uint8_t probe = 0;
     bool same = true;
     if (Port) {
-      Port->SendByte(0x08);
-      same = Port->ReadByte(probe) != 0 && probe == CodeByte();
+      SendOp(Op::CodeQuery);
+      same = ReceiveByte(probe) != 0 && probe == CodeByte();
     }
     if (same) {
       LogError(tag, line.c_str());

@@ -8,6 +8,9 @@
 #include "TMeasDeviceRoot.h"
 #include "utility/HostFile.h"
 
+using measwire::Byte;
+using measwire::Op;
+
 namespace {
 
 // The scramble of "BIT" images: every byte of the file is XOR'ed with this.
@@ -40,9 +43,9 @@ int32_t TMeasDeviceRoot::BootDsp(const char* path, const char* kind, uint16_t st
   }
   SetDspState(state);
   if (Port) {
-    Port->SendByte(0x09);
-    Port->SendWord(start);
-    Port->Sleep(5);
+    SendOp(Op::StartProgram);
+    SendWord(start);
+    Pause(5);
     if (TypeQuery(type))
       DevInfo[devinfo::kTypeByte] = type;
   }
@@ -72,18 +75,17 @@ int32_t TMeasDeviceRoot::LoadDspImage(const char* path, const char* kind, uint16
   if (std::fread(words.data(), 3, n, file.get()) < n)
     return kImageShort;
   SetAddress("P", start);
-  if (Port)
-    Port->Sleep(1);
+  Pause(1);
   const bool scrambled = k.find("BIT") != std::string::npos;
   for (size_t i = 0; i < n && Port; ++i) {
     // "BIT" files hold the words last first, each byte scrambled.
     const uint8_t* g = words.data() + 3 * (scrambled ? n - 1 - i : i);
     const uint8_t x = scrambled ? kBitScramble : 0;
-    Port->SendByte(0x33);
-    Port->SendByte(static_cast<uint8_t>(g[2] ^ x));
-    Port->SendByte(static_cast<uint8_t>(g[0] ^ x));
-    Port->SendByte(static_cast<uint8_t>(g[1] ^ x));
-    Port->Sleep(1);
+    SendOp(Op::WritePm);
+    SendByte(static_cast<uint8_t>(g[2] ^ x));
+    SendByte(static_cast<uint8_t>(g[0] ^ x));
+    SendByte(static_cast<uint8_t>(g[1] ^ x));
+    Pause(1);
   }
   SetResetWord(static_cast<uint16_t>(start + n));
   return kImageOk;
@@ -131,7 +133,7 @@ int32_t TMeasDeviceRoot::LoadDspHexImage(const char* path)
   if (!Port)
     return kImageOk;
   if (Features().textLoads) {
-    Port->Write(image.data(), static_cast<int>(image.size()));
+    Send(image.data(), static_cast<int32_t>(image.size()));
     return kImageOk;
   }
   uint8_t ignored = 0;

@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "TMeasDeviceRoot.h"
-#include "link/TIdentDevCom.h"
+
+using measwire::Byte;
+using measwire::Op;
 
 namespace {
 
@@ -19,15 +21,15 @@ int32_t TMeasDeviceRoot::SetAddress(const char* kind, uint16_t addr, std::string
 {
   if (ErrorCode != 0 || !IsMemory(kind))
     return 0;
-  const char cmd[3] = {static_cast<char>(IsProgram(kind) ? 0x11 : 0x10), static_cast<char>(addr >> 8),
-                       static_cast<char>(addr & 0xFF)};
+  const char cmd[3] = {static_cast<char>(Byte(IsProgram(kind) ? Op::PmAddress : Op::DmAddress)),
+                       static_cast<char>(addr >> 8), static_cast<char>(addr & 0xFF)};
   if (buffer) {
     buffer->append(cmd, 3);
     return 3;
   }
   if (Port) {
-    Port->Write(cmd, 3);
-    Port->Sleep(1);
+    Send(cmd, 3);
+    Pause(1);
   }
   return 0;
 }
@@ -41,9 +43,9 @@ int32_t TMeasDeviceRoot::EncodeWord(const char* kind, uint32_t v, std::string* b
              hi = static_cast<char>((v >> 16) & 0xFF);
   if (Features().textLoads) {
     if (IsProgram(kind))
-      bytes = {static_cast<char>(0x33), lo, hi, mid};
+      bytes = {static_cast<char>(Byte(Op::WritePm)), lo, hi, mid};
     else
-      bytes = {static_cast<char>(0x32), mid, lo};
+      bytes = {static_cast<char>(Byte(Op::WriteDm)), mid, lo};
   } else if (IsProgram(kind)) {
     bytes = {hi, mid, lo};
   } else {
@@ -54,7 +56,7 @@ int32_t TMeasDeviceRoot::EncodeWord(const char* kind, uint32_t v, std::string* b
     return static_cast<int32_t>(bytes.size());
   }
   if (Port)
-    Port->Write(bytes.data(), static_cast<int>(bytes.size()));
+    Send(bytes.data(), static_cast<int32_t>(bytes.size()));
   return 0;
 }
 
@@ -66,7 +68,7 @@ int32_t TMeasDeviceRoot::PutWordBE(uint16_t value, std::string* buffer)
     return 2;
   }
   if (Port)
-    Port->Write(b, 2);
+    Send(b, 2);
   return 0;
 }
 
@@ -77,12 +79,12 @@ int32_t TMeasDeviceRoot::ReadWordAt(const char* kind, uint32_t& value)
   uint8_t b[3] = {};
   int32_t got = 0;
   if (IsProgram(kind)) {
-    Port->SendByte(0x23);
-    got = Port->Read(reinterpret_cast<char*>(b), 3);
+    SendOp(Op::ReadPm);
+    got = Receive(b, 3);
     value = b[2] + 256u * b[0] + 65536u * b[1];
   } else {
-    Port->SendByte(0x22);
-    got = Port->Read(reinterpret_cast<char*>(b), 2);
+    SendOp(Op::ReadDm);
+    got = Receive(b, 2);
     value = b[0] + 256u * b[1];
   }
   if (got <= 0) {
@@ -97,7 +99,7 @@ int32_t TMeasDeviceRoot::TransferBlock(uint8_t* buffer, const char* kind, uint16
   if (ErrorCode != 0 || !Port || !IsMemory(kind))
     return 0;
   const int32_t w = WordBytes(kind);
-  const int32_t maxBlock = Port->GetMaxBlock();
+  const int32_t maxBlock = LinkMaxBlock();
   const int32_t blockSize = maxBlock != 0 ? maxBlock : 64;
   const int32_t m = blockSize / w;
   const bool writing = (mode & 1) != 0;
@@ -123,17 +125,15 @@ int32_t TMeasDeviceRoot::TransferBlock(uint8_t* buffer, const char* kind, uint16
   if (Features().checkedForms)
     return TransferBlockChecked(buffer, kind, addr, mode, count);
 
-  const uint8_t header[6] = {0x20,
-                             static_cast<uint8_t>((IsProgram(kind) ? 1 : 0) + (writing ? 0x80 : 0)),
-                             static_cast<uint8_t>(addr >> 8),
-                             static_cast<uint8_t>(addr & 0xFF),
-                             static_cast<uint8_t>(count >> 8),
-                             static_cast<uint8_t>(count & 0xFF)};
+  const uint8_t header[6] = {
+      Byte(Op::BlockTransfer),          static_cast<uint8_t>((IsProgram(kind) ? 1 : 0) + (writing ? 0x80 : 0)),
+      static_cast<uint8_t>(addr >> 8),  static_cast<uint8_t>(addr & 0xFF),
+      static_cast<uint8_t>(count >> 8), static_cast<uint8_t>(count & 0xFF)};
   const size_t bytes = static_cast<size_t>(w) * static_cast<size_t>(count);
   auto readInto = [&](uint8_t* into) -> int32_t {
     if (!Send(header, 6))
       return 0;
-    const int32_t got = Port->Read(reinterpret_cast<char*>(into), static_cast<int>(bytes));
+    const int32_t got = Receive(into, static_cast<int>(bytes));
     if (got <= 0)
       return 0;
     // Words arrive most significant byte first and are kept least first.
@@ -177,19 +177,16 @@ int32_t TMeasDeviceRoot::TransferBlockChecked(uint8_t* buffer, const char* kind,
   const uint16_t a = static_cast<uint16_t>(addr + (program ? 0x4000 : 0) + (writing ? 0x8000 : 0));
   const uint16_t n = static_cast<uint16_t>(count);
   const uint16_t c = static_cast<uint16_t>(-(a + n));
-  const uint8_t request[7] = {0x23,
-                              static_cast<uint8_t>(a >> 8),
-                              static_cast<uint8_t>(a & 0xFF),
-                              static_cast<uint8_t>(n >> 8),
-                              static_cast<uint8_t>(n & 0xFF),
-                              static_cast<uint8_t>(c >> 8),
+  const uint8_t request[7] = {Byte(Op::CheckedTransfer),      static_cast<uint8_t>(a >> 8),
+                              static_cast<uint8_t>(a & 0xFF), static_cast<uint8_t>(n >> 8),
+                              static_cast<uint8_t>(n & 0xFF), static_cast<uint8_t>(c >> 8),
                               static_cast<uint8_t>(c & 0xFF)};
   Send(request, 7);
   uint16_t sum = 0;
   if (!writing) {
     const int32_t total = w * count + 4;
     std::vector<uint8_t> reply(static_cast<size_t>(total));
-    if (Port->Read(reinterpret_cast<char*>(reply.data()), total) < total) {
+    if (Receive(reply.data(), total) < total) {
       ErrorCode = 1;
       return 0;
     }
@@ -214,7 +211,7 @@ int32_t TMeasDeviceRoot::TransferBlockChecked(uint8_t* buffer, const char* kind,
     return w * count;
   }
   uint16_t status = 0;
-  if (Port->ReadWordBE(status) == 0) {
+  if (ReceiveWordBE(status) == 0) {
     ErrorCode = 1;
     return 0;
   }
@@ -235,7 +232,7 @@ int32_t TMeasDeviceRoot::TransferBlockChecked(uint8_t* buffer, const char* kind,
   }
   Send(data.data(), static_cast<int32_t>(data.size()));
   uint16_t check = 0;
-  if (Port->ReadWord(check) == 0) {
+  if (ReceiveWord(check) == 0) {
     ErrorCode = 1;
     return 0;
   }
@@ -252,7 +249,7 @@ int32_t TMeasDeviceRoot::ReadCounterReply(double& value, int32_t check)
     return 0;
   const int32_t want = check >= 0 ? 7 : 5;
   uint8_t c[7] = {};
-  const int32_t got = Port->Read(reinterpret_cast<char*>(c), want);
+  const int32_t got = Receive(c, want);
   if (got < want) {
     ErrorCode = 21;
     return 0;
@@ -284,9 +281,9 @@ int32_t TMeasDeviceRoot::ReadFirmwareText(char* text)
   if (Features().textLoads) {
     for (int32_t addr = s; t.size() < kLimit; ++addr) {
       SetAddress("P", static_cast<uint16_t>(addr));
-      Port->SendByte(0x23);
+      SendOp(Op::ReadPm);
       uint8_t b[3] = {};
-      if (Port->Read(reinterpret_cast<char*>(b), 3) < 3) {
+      if (Receive(b, 3) < 3) {
         ErrorCode = 6;
         return 0;
       }
@@ -351,22 +348,6 @@ int32_t TMeasDeviceRoot::ReadFirmwareText(char* text)
   return t.size() >= 6 ? static_cast<int32_t>(t.size()) : 0;
 }
 
-int32_t TMeasDeviceRoot::ReadIdentification(uint8_t* block)
-{
-  TIdentDevCom records;
-  bool ok = false;
-  if (Port)
-    ok = CodeByte() >= devinfo::kLongRecordCode ? records.ReadLongRecord(*Port, block)
-                                                : records.ReadShortRecord(*Port, block);
-  if (!ok) {
-    block[devinfo::kSerialNumber] = 0;
-    block[devinfo::kSerialNumber + 1] = 0;
-    ErrorCode = 7;
-    return 0;
-  }
-  return 1;
-}
-
 int32_t TMeasDeviceRoot::IdentifyDevice()
 {
   if (ErrorCode != 0)
@@ -414,15 +395,15 @@ int32_t TMeasDeviceRoot::LoadProgram(int32_t mode)
   uint8_t probe = 0;
   if (SerialNumber() != 0) {
     if (ErrorCode == 0 && Port) {
-      Port->SendByte(0x08);
-      Port->ReadByte(probe);
+      SendOp(Op::CodeQuery);
+      ReceiveByte(probe);
     }
     if (ErrorCode == 0 && probe == DspState())
       return 0;
   }
   if (probe != CodeByte() || probe == 0) {
     if (Port)
-      Port->WakeUp();
+      WakeLink();
     ErrorCode = 0;
     IdentifyDevice();
     if (ErrorCode != 0)

@@ -5,9 +5,9 @@
 #include <memory>
 
 #include "TMeasModule.h"
+#include "standin/text.h"
 #include "utility/TLogFile.h"
 #include "utility/TProjectRCVersion.h"
-#include "win/text.h"
 
 class TSorData;
 

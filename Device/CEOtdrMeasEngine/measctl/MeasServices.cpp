@@ -8,13 +8,16 @@
 #include "TMeasDevice.h"
 #include "utility/TIni.h"
 
+using measwire::Byte;
+using measwire::Op;
+
 int32_t TMeasDevice::SetModeRegister(int32_t mode)
 {
   if (ErrorCode != 0 || !Port)
     return 0;
   const int32_t value = mode + (Options[kOptSw12] != 0 ? 4 : 0);
   if (!Features().checkedForms) {
-    const uint8_t cmd[2] = {0x0C, static_cast<uint8_t>(value)};
+    const uint8_t cmd[2] = {Byte(Op::SetMode), static_cast<uint8_t>(value)};
     Send(cmd, 2);
     LastMode = value;
     return 1;
@@ -62,7 +65,7 @@ int32_t TMeasDevice::SwitchSettings(int32_t in)
     return 1;
   if (in == 0) {
     if (Port)
-      Port->SendByte(0);
+      SendByte(0);
     return 1;
   }
   MeasParams = std::make_unique<TParametersMF>();
@@ -78,10 +81,10 @@ int32_t TMeasDevice::SwitchSettings(int32_t in)
   const uint16_t period = std::isfinite(p) ? static_cast<uint16_t>(static_cast<int64_t>(p)) : 0;
   if (!Port)
     return 0;
-  Port->SendByte(5);
-  Port->SendWord(period);
+  SendOp(Op::Period);
+  SendWord(period);
   uint16_t echo = 0;
-  return Port->ReadWord(echo);
+  return ReceiveWord(echo);
 }
 
 int32_t TMeasDevice::ServiceFunction(int32_t code, int32_t* in, void* out)
@@ -122,13 +125,13 @@ int32_t TMeasDevice::ServiceFunction(int32_t code, int32_t* in, void* out)
     if (TsMode == 1 && Options[kOptTwoK] != 0)
       SetModeRegister(0);
     uint8_t status[8] = {}, sensors[9] = {};
-    Port->SendByte(0xB3);
-    Port->Read(reinterpret_cast<char*>(status), 8);
+    SendOp(Op::Status);
+    Receive(status, 8);
     if (TsMode == 2)
-      Port->Sleep(450);
-    Port->Sleep(300);
-    Port->SendByte(1);
-    Port->Read(reinterpret_cast<char*>(sensors), 9);
+      Pause(450);
+    Pause(300);
+    SendOp(Op::Sensors);
+    Receive(sensors, 9);
     if (status[0] == 0xFF) {
       value = 10;
       return 10;
@@ -212,10 +215,10 @@ int32_t TMeasDevice::ServiceFunction(int32_t code, int32_t* in, void* out)
   case kServiceCodeQuery: {
     if (!Port)
       return 0;
-    Port->WakeUp();
+    WakeLink();
     uint8_t b = 0;
     TypeQuery(b);
-    Port->SendByte(0);
+    SendByte(0);
     uint8_t code22 = 0;
     return CodeQuery(code22) ? code22 : 0;
   }
@@ -246,34 +249,35 @@ int32_t TMeasDevice::SwitchRequest(int32_t& r, void* out)
     const int32_t b = r < 0 ? 0 : (r & 15) + (r > 255 ? 16 : 0);
     if (!Port)
       return 1;
-    Port->SetLed(r > 0 ? 1 : 0);
+    SetLinkLed(r > 0 ? 1 : 0);
     FlexReg(static_cast<uint16_t>(0x0E00 + b));
-    Port->Sleep(5);
+    Pause(5);
     uint8_t type = 0;
     return TypeQuery(type) ? 1 : 0;
   }
   if (r == -1) {
     if (!Port)
       return 0;
-    Port->WakeUp();
+    WakeLink();
     uint8_t type = 0;
     if (ModelNumber() / 100 != 7)
       TypeQuery(type);
-    Port->SendByte(1);
+    SendByte(1);
     r = 0;
     return ServiceFunction(kServiceSwitch, &r, out);
   }
   if (r == -2) {
     if (Port)
-      Port->SendByte(7);
+      SendOp(Op::Idle);
     r = 0;
   } else if (r < 0) {
     return 1;
   }
   if (!Port)
     return 0;
-  const uint8_t cmd[3] = {0x04, static_cast<uint8_t>((r >> 8) & 0xFF), static_cast<uint8_t>((r * 16) & 0xFF)};
+  const uint8_t cmd[3] = {Byte(Op::OpticalSwitch), static_cast<uint8_t>((r >> 8) & 0xFF),
+                          static_cast<uint8_t>((r * 16) & 0xFF)};
   Send(cmd, 3);
   uint8_t b = 0;
-  return Port->ReadByte(b) != 0 ? b : 0;
+  return ReceiveByte(b) != 0 ? b : 0;
 }

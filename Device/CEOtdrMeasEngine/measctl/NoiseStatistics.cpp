@@ -7,6 +7,9 @@
 
 #include "TMeasDevice.h"
 
+using measwire::Byte;
+using measwire::Op;
+
 namespace {
 
 uint16_t Low16(const uint8_t* b) { return static_cast<uint16_t>(b[0] + 256 * b[1]); }
@@ -23,9 +26,9 @@ int32_t TMeasDevice::ReadNoiseStats(double& z, double& sqo, double& spread, int3
   const int32_t length = 6 * n + 4;
   std::vector<uint8_t> reply(static_cast<size_t>(length));
   for (int32_t attempt = 0; attempt < 2; ++attempt) {
-    const uint8_t cmd[3] = {0x7C, 0x00, static_cast<uint8_t>(n)};
+    const uint8_t cmd[3] = {Byte(Op::NoiseStats), 0x00, static_cast<uint8_t>(n)};
     Send(cmd, 3);
-    const int got = Port->Read(reinterpret_cast<char*>(reply.data()), length);
+    const int got = Receive(reply.data(), length);
     bool good = got == length;
     if (!good) {
       ErrorCode = 39;
@@ -71,9 +74,9 @@ int32_t TMeasDevice::ReadNoiseSample(double& z, double& sqo)
     return -1;
   if (!Port)
     return 0;
-  Port->SendByte(0x7B);
+  SendOp(Op::NoiseSample);
   uint8_t b[11] = {};
-  const int got = Port->Read(reinterpret_cast<char*>(b), 11);
+  const int got = Receive(b, 11);
   // A short reply measured nothing.
   if (got < 11)
     return 0;

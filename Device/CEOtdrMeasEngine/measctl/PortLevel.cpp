@@ -64,8 +64,7 @@ int32_t TMeasDevice::MeasurePortLevel(double& out, int32_t mode)
     if (r < n / 8 + 120 && u.dM > 0 && AfterStop == 0) {
       u.NonlinearityOff = 0;
       SetPath();
-      if (Port)
-        Port->Sleep(20);
+      Pause(20);
       if (ReadAdc(22, r) == 0)
         return 0;
     }

@@ -95,8 +95,7 @@ int32_t TMeasDevice::SetPath()
     ShutterState = static_cast<int16_t>(-ShutterState);
   }
   // 8.
-  if (Port)
-    Port->Sleep(5);
+  Pause(5);
   return 1;
 }
 
@@ -203,17 +202,13 @@ int32_t TMeasDevice::CalibrateOffset(double target)
   double m = 0.0;
   for (int32_t attempt = 0; attempt < 5; ++attempt) {
     if (Features().hostOffsetDac && Port) {
+      // The high byte is v / 4096, which differs from the word's own high
+      // byte while v is below zero.
       const auto w = static_cast<uint16_t>(v / 16);
-      const uint8_t cmd[4] = {0xA3, 1, static_cast<uint8_t>((v / 4096) & 0xFF), static_cast<uint8_t>(w & 0xFF)};
-      Send(cmd, 4);
-      uint8_t b = 0;
-      if (Port->ReadByte(b) == 0) {
-        ErrorCode = 27;
+      if (SendOffsetDacWord(static_cast<uint16_t>((((v / 4096) & 0xFF) << 8) | (w & 0xFF))) == 0)
         return 0;
-      }
     }
-    if (Port)
-      Port->Sleep(20);
+    Pause(20);
     v += 4096;
     MeasureNoiseLevel(m);
     if ((m >= 0.001 && m <= 0.9) || v >= 64000)
@@ -224,8 +219,7 @@ int32_t TMeasDevice::CalibrateOffset(double target)
     return 1;
   // 5. Two points give the slope; aim at the target.
   SetOffsetDac(v, 1);
-  if (Port)
-    Port->Sleep(20);
+  Pause(20);
   double m2 = 0.0;
   MeasureNoiseLevel(m2);
   const double slope = (m - m2) / 4096;
@@ -233,8 +227,7 @@ int32_t TMeasDevice::CalibrateOffset(double target)
     v += Trunc32((m2 - target) / slope);
   v = std::clamp(v, 0, 65535);
   SetOffsetDac(v, 1);
-  if (Port)
-    Port->Sleep(20);
+  Pause(20);
   OffsetDac = v;
   OffsetSlope = slope;
   double last = 0.0;
@@ -252,15 +245,7 @@ int32_t TMeasDevice::SetOffsetLevel(double level)
   if (OffsetSlope == 0.0)
     return 1;
   const int32_t value = Trunc32((ZeroRatio[0] - level) / OffsetSlope + OffsetDac);
-  const auto w = static_cast<uint16_t>(value / 16);
-  const uint8_t cmd[4] = {0xA3, 1, static_cast<uint8_t>(w >> 8), static_cast<uint8_t>(w & 0xFF)};
-  Send(cmd, 4);
-  uint8_t b = 0;
-  if (Port->ReadByte(b) == 0) {
-    ErrorCode = 27;
-    return 0;
-  }
-  return 1;
+  return SendOffsetDacWord(static_cast<uint16_t>(value / 16));
 }
 
 int32_t TMeasDevice::ReadTemperatures(double& out, int32_t mode)

@@ -236,26 +236,67 @@ int32_t TMeasDeviceBase::AssembleResult(TRangeView* window, TSorData* trace, int
   return ErrorCode;
 }
 
+// What the steps of a result trace share: the acquisition, the settings,
+// the trace's blocks and the values one step leaves for the next.
+struct TMeasDeviceBase::ResultFill {
+  TAcqTrace& a;
+  TSorData* trace;
+  const TParametersMF& s;
+  TUnitOTDR& unit;
+  const bool vG;
+  const bool vM;
+  TAcqTrace* ref;
+  TSorBlockZRVParameters& z;
+  TSorBlockFixedParameters& f;
+  TSorBlockDataPoints& d;
+  // The pulse width at the fibre start, from the groups as they stand.
+  const double startPulse;
+  // Set by the steps in turn.
+  double m = 0.0;  // the non-linearity's level at full scale, 0.001 dB
+  const TLaserRecord* laser = nullptr;
+  bool fast = false;
+  double ms = 0.0;  // the scale's depth, dB
+  int32_t total = 0;
+  TSorBlockZRVParameters::ModeRecord* mode = nullptr;
+  double pp = 0.0;  // point spacing
+};
+
 void TMeasDeviceBase::FillResultTrace(TAcqTrace* acquired, TSorData* trace)
 {
   if (acquired == nullptr || trace == nullptr || acquired->accumulations == 0 || !MeasParams)
     return;
-  TAcqTrace& a = *acquired;
-  const TParametersMF& s = *MeasParams;
-  TUnitOTDR& unit = *Unit;
-  const bool vG = Options[kOptVG] != 0;
-  const bool vM = Options[kOptVM] != 0;
-  TAcqTrace* ref = (LastMode != 0 || Options[kOptTwoK] == 0) ? RefTrace.get() : RefTraceSecondChannel.get();
-  TSorBlockZRVParameters& z = *trace->ZRVParameters;
   TSorBlockFixedParameters& f = *trace->FixedParameters;
-  TSorBlockDataPoints& d = *trace->DataPoints;
+  ResultFill c{*acquired,
+               trace,
+               *MeasParams,
+               *Unit,
+               Options[kOptVG] != 0,
+               Options[kOptVM] != 0,
+               (LastMode != 0 || Options[kOptTwoK] == 0) ? RefTrace.get() : RefTraceSecondChannel.get(),
+               *trace->ZRVParameters,
+               f,
+               *trace->DataPoints,
+               f.TPW > 0 ? f.GetPulseWidthAtTime(0.0) : 0.0};
+  c.z.SetLinearityFactor(c.a.linCoeff);
+  c.z.Flags &= static_cast<uint16_t>(~(resultnum::kFlagModeGainJoined | resultnum::kFlagGainStepJoined));
+  JoinReferences(c);
+  StampResult(c);
+  SetLevelWords(c);
+  SetScaleDepth(c);
+  SetModeAndNoise(c);
+  SetWindowOffsets(c);
+  SetPulseGroups(c);
+  FillDataPoints(c);
+}
 
-  z.SetLinearityFactor(a.linCoeff);
-  z.Flags &= static_cast<uint16_t>(~(resultnum::kFlagModeGainJoined | resultnum::kFlagGainStepJoined));
-
-  // The pulse width at the fibre start, from the groups as they stand.
-  const double startPulse = f.TPW > 0 ? f.GetPulseWidthAtTime(0.0) : 0.0;
-
+void TMeasDeviceBase::JoinReferences(ResultFill& c)
+{
+  TAcqTrace& a = c.a;
+  const bool vG = c.vG;
+  const bool vM = c.vM;
+  TAcqTrace* ref = c.ref;
+  TSorBlockZRVParameters& z = c.z;
+  const double startPulse = c.startPulse;
   // Joining with the reference acquisitions.
   if (ref != nullptr) {
     if (RefTrace2) {
@@ -276,21 +317,40 @@ void TMeasDeviceBase::FillResultTrace(TAcqTrace* acquired, TSorData* trace)
     z.Flags = SetBit(z.Flags, resultnum::kFlagModeGainJoined, vM && r > 0.0);
     z.Flags = SetBit(z.Flags, resultnum::kFlagGainStepJoined, !vM && vG && r > 0.0);
   }
+}
 
+void TMeasDeviceBase::StampResult(ResultFill& c)
+{
+  TAcqTrace& a = c.a;
+  const TParametersMF& s = c.s;
+  TUnitOTDR& unit = c.unit;
+  TSorBlockZRVParameters& z = c.z;
+  TSorBlockFixedParameters& f = c.f;
   if (unit.U25A > 0)
     z.SetTemperature2(unit.Temperature2);
   f.DTS = UtcTimeNow();
   z.LDTS = static_cast<int32_t>(LocalTimeNow());
   f.NAV = a.accumulations;
   f.AR = Trunc32((s.ExtraWindow + s.LmaxNs) * 5.0);
+}
 
+void TMeasDeviceBase::SetLevelWords(ResultFill& c)
+{
+  TAcqTrace& a = c.a;
+  TUnitOTDR& unit = c.unit;
+  const bool vG = c.vG;
+  const bool vM = c.vM;
+  TAcqTrace* ref = c.ref;
+  TSorBlockZRVParameters& z = c.z;
+  TSorBlockFixedParameters& f = c.f;
+  const double startPulse = c.startPulse;
   // The non-linearity's level at full scale, 0.001 dB.
-  const double m = OneWayDb(a.nonlinFactor) * 1000.0;
-  z.LFPO = Word16Of(m);
+  c.m = OneWayDb(a.nonlinFactor) * 1000.0;
+  z.LFPO = Word16Of(c.m);
 
-  const TLaserRecord* laser = unit.Laser(unit.ActiveLaser);
-  z.LaserRef() =
-      static_cast<int16_t>(laser != nullptr && startPulse < laser->Tfrc ? Trunc32(laser->PowerCoef * 1000.0 + 0.5) : 0);
+  c.laser = unit.Laser(unit.ActiveLaser);
+  z.LaserRef() = static_cast<int16_t>(
+      c.laser != nullptr && startPulse < c.laser->Tfrc ? Trunc32(c.laser->PowerCoef * 1000.0 + 0.5) : 0);
 
   const uint16_t g = Word16Of(OneWayDb(a.relGain / (ref != nullptr ? ref->relGain : 1.0)) * 1000.0);
   z.GainStepRef() = vG ? Word16Of(unit.swG_5dB * 1000.0) : 0;
@@ -299,14 +359,21 @@ void TMeasDeviceBase::FillResultTrace(TAcqTrace* acquired, TSorData* trace)
   z.dM = static_cast<int16_t>(vM ? g : 0);
   z.ZeroRatioDiff() = static_cast<uint16_t>(Trunc32((ZeroRatio[0] - ZeroRatio[1]) * 10000.0));
 
-  const bool fast = (z.Flags & resultnum::kFlagFast) != 0;
-  if (fast) {
+  c.fast = (z.Flags & resultnum::kFlagFast) != 0;
+  if (c.fast) {
     z.NoiseSteps.clear();
     z.TNL = 0;
   } else {
     f.AT = static_cast<uint16_t>((GetTickCount() - AcquisitionStartTick + 50) / 100);
   }
+}
 
+void TMeasDeviceBase::SetScaleDepth(ResultFill& c)
+{
+  TAcqTrace& a = c.a;
+  TUnitOTDR& unit = c.unit;
+  TSorBlockZRVParameters& z = c.z;
+  auto& fast = c.fast;
   // The depth of the dB scale.
   if (GainRatio < 2.0)
     z.SetMaxFromLinear(kFullScaleLinear);
@@ -324,20 +391,29 @@ void TMeasDeviceBase::FillResultTrace(TAcqTrace* acquired, TSorData* trace)
       UnitOffsetOnce = 0;
     }
   }
-  const double ms = z.MAX * static_cast<double>(z.Scale) * 1e-6;
-  if (ms > 46.0) {
+  c.ms = z.MAX * static_cast<double>(z.Scale) * 1e-6;
+  if (c.ms > 46.0) {
     // The range class compresses the negative levels of deep scales.
-    const int32_t q = static_cast<int32_t>(std::trunc(41.0 - ms)) / 5;
+    const int32_t q = static_cast<int32_t>(std::trunc(41.0 - c.ms)) / 5;
     const int32_t rangeClass = std::min(1 - q, 3);
     z.Flags = static_cast<uint16_t>((z.Flags & ~resultnum::kFlagRangeClass) | (rangeClass << 12));
   }
+}
 
-  const int32_t total = a.TotalCount();
+void TMeasDeviceBase::SetModeAndNoise(ResultFill& c)
+{
+  TAcqTrace& a = c.a;
+  const TParametersMF& s = c.s;
+  TUnitOTDR& unit = c.unit;
+  TSorBlockZRVParameters& z = c.z;
+  auto& m = c.m;
+  auto& fast = c.fast;
+  c.total = a.TotalCount();
   z.ZERO = Word16Of(a.zeroRatio * 65535.0);
-  TSorBlockZRVParameters::ModeRecord* mode = z.Modes.empty() ? nullptr : &z.Modes[0];
-  if (mode != nullptr) {
-    mode->NPMM = total;
-    mode->AVMM = a.accumulations;
+  c.mode = z.Modes.empty() ? nullptr : &z.Modes[0];
+  if (c.mode != nullptr) {
+    c.mode->NPMM = c.total;
+    c.mode->AVMM = a.accumulations;
   }
 
   // The noise record: the signal-to-noise level of this portion.
@@ -353,28 +429,38 @@ void TMeasDeviceBase::FillResultTrace(TAcqTrace* acquired, TSorData* trace)
   if (!fast)
     z.AppendAveragingStep(snl, static_cast<uint32_t>(a.accumulations));
 
-  if (mode != nullptr) {
+  if (c.mode != nullptr) {
     if (HwConst) {
       const size_t at = 6 + (*HwConst)[5];
-      mode->BWU1 = static_cast<int16_t>(at < HwConst->size() ? (*HwConst)[at] : 0);
+      c.mode->BWU1 = static_cast<int16_t>(at < HwConst->size() ? (*HwConst)[at] : 0);
     }
-    mode->BWU2 = unit.BW;
-    mode->GU = static_cast<int16_t>(Trunc32(GainStepOf(unit)));
-    mode->SER = static_cast<int16_t>(a.segMain.step != 0 ? Serial / a.segMain.step : Serial);
+    c.mode->BWU2 = unit.BW;
+    c.mode->GU = static_cast<int16_t>(Trunc32(GainStepOf(unit)));
+    c.mode->SER = static_cast<int16_t>(a.segMain.step != 0 ? Serial / a.segMain.step : Serial);
   }
   z.PWM = static_cast<int16_t>(unit.PwmStep);
   if (unit.PWMax > 4)
     z.SetApdWords(unit.ApdValue1, unit.ApdValue2);
   else
     z.SetApdWords(0.0, 0.0);
+}
 
+void TMeasDeviceBase::SetWindowOffsets(ResultFill& c)
+{
+  TAcqTrace& a = c.a;
+  TSorData* trace = c.trace;
+  const TParametersMF& s = c.s;
+  TUnitOTDR& unit = c.unit;
+  TSorBlockZRVParameters& z = c.z;
+  TSorBlockFixedParameters& f = c.f;
+  auto& laser = c.laser;
   // Offsets of the window and of the first point, 100 ps one-way.
-  const double pp = PointSpacing();
+  c.pp = PointSpacing();
   const double t0 = StartSample * (2000.0 / ClockValue()) + StartDelay();
   const TAcqSegment& head = a.segFirst.samples ? a.segFirst : a.segMain;
   const TAcqSegment& tail = a.segLast.samples ? a.segLast : a.segMain;
-  const double tFirst = head.start * pp + t0;
-  const double tLast = (tail.start + static_cast<double>(tail.step) * tail.count) * pp + t0;
+  const double tFirst = head.start * c.pp + t0;
+  const double tLast = (tail.start + static_cast<double>(tail.step) * tail.count) * c.pp + t0;
   z.dOwt0 = static_cast<int16_t>(Word16Of((trace->MeasuredWindowStart - tFirst) * 5.0));
   z.dOwt1 = static_cast<int16_t>(Word16Of((trace->MeasuredWindowEnd - tLast) * 5.0));
   double ao = tFirst * 5.0;
@@ -383,7 +469,16 @@ void TMeasDeviceBase::FillResultTrace(TAcqTrace* acquired, TSorData* trace)
   f.AO = Trunc32(Trunc32(ao) - resultnum::FibreOffset(unit, s.GI, laser));
   if (f.AO < 0)
     f.FPO = -f.AO;
+}
 
+void TMeasDeviceBase::SetPulseGroups(ResultFill& c)
+{
+  TAcqTrace& a = c.a;
+  TSorBlockZRVParameters& z = c.z;
+  TSorBlockFixedParameters& f = c.f;
+  auto& m = c.m;
+  auto& total = c.total;
+  auto& pp = c.pp;
   // One pulse-width group per segment, each with its own spacing.
   const int16_t pulse = f.TPW > 0 && !f.PWU.empty() ? f.PWU[0] : 0;
   const int32_t groups = 1 + (a.segFirst.count > 0) + (a.segLast.count > 0);
@@ -408,7 +503,17 @@ void TMeasDeviceBase::FillResultTrace(TAcqTrace* acquired, TSorData* trace)
   f.SetNoiseFloor(2.4 - noise * 0.001);
   if (total > 0)
     f.PO = Word16Of(5000.0 * std::log10(a.relGain) + m + 0.5);
+}
 
+void TMeasDeviceBase::FillDataPoints(ResultFill& c)
+{
+  TAcqTrace& a = c.a;
+  TSorData* trace = c.trace;
+  TUnitOTDR& unit = c.unit;
+  TSorBlockZRVParameters& z = c.z;
+  TSorBlockDataPoints& d = c.d;
+  auto& ms = c.ms;
+  auto& total = c.total;
   // The data points.
   TSorBlockDataPoints1SF& points = *d.FirstGroup();
   if (static_cast<int32_t>(points.Points.size()) != total) {

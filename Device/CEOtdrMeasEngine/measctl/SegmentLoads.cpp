@@ -44,8 +44,8 @@ int32_t TMeasDeviceBase::LoadSegment(int32_t s, int32_t step, int32_t c, uint32_
   }
   const int32_t todo = c - k;
   // 2. Points a block.
-  const int32_t maxBlock = Port->GetMaxBlock();
-  int32_t B = maxBlock == -1 ? todo : maxBlock == 0 ? (Port->GetSpeed() > 200000 ? 512 : 64) : (maxBlock - 2) / 3;
+  const int32_t maxBlock = LinkMaxBlock();
+  int32_t B = maxBlock == -1 ? todo : maxBlock == 0 ? (LinkSpeed() > 200000 ? 512 : 64) : (maxBlock - 2) / 3;
   if (B < 1)
     B = 1;
   // 3. Overload pass: the floor below which the reference is not needed.

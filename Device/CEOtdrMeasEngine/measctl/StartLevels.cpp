@@ -77,7 +77,7 @@ int32_t TMeasDeviceBase::RefineStartLevels(int32_t length, TParametersMF S, TAcq
   }
 
   // 3. The probe settings.
-  const int32_t speed = Port ? Port->SpeedOverride : 0;
+  const int32_t speed = LinkSpeedOverride();
   L.LmaxNs = d == 1 ? 5000.0 : std::min(static_cast<double>(DetectedLength), 400000.0);
   L.L2 = (DetectedLength <= length && speed <= 1000000) ? 3000.0 : 10000.0;
   L.L1 = 0.0;

@@ -64,7 +64,7 @@ int32_t TMeasDevice::LoadProgram(int32_t mode)
   }
   if (answer != CodeByte() || answer == 0) {
     ErrorCode = 0;
-    Port->WakeUp();
+    WakeLink();
     if (IdentifyDevice() == 0 || ErrorCode != 0)
       return ErrorCode;
     if (ModelNumber() < ModelMin || ModelNumber() > ModelMax) {

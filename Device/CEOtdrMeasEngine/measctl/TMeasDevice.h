@@ -3,6 +3,8 @@
 // derived service codes.
 #pragma once
 
+#include <optional>
+
 #include "TMeasDeviceBase.h"
 
 class TIni;
@@ -79,6 +81,19 @@ public:
   int32_t ReadChannel23(double& out);
   int32_t ReadCooler(double& out);
   int32_t AdjustApdBias(int32_t argument);
+  // The steps of one regulation: the start (a result when none is needed),
+  // the first reading with a saturated receiver, the reference noise of the
+  // reference mode, the target band, the check of a unit regulated before,
+  // the coarse regulation (false on a failed reading) and the last steps.
+  struct ApdRegulation;
+  void SetApdStep(ApdRegulation& r, int32_t step);
+  std::optional<int32_t> StartApdRegulation(ApdRegulation& r, int32_t argument);
+  std::optional<int32_t> FirstApdReading(ApdRegulation& r, int32_t argument);
+  int32_t TakeReferenceNoise(ApdRegulation& r);
+  void SetApdTarget(ApdRegulation& r);
+  std::optional<int32_t> CheckRegulatedApd(ApdRegulation& r);
+  bool CoarseApdRegulation(ApdRegulation& r);
+  int32_t SettleApdStep(ApdRegulation& r);
   int32_t CalibrateApd(int32_t rounds);
   using TMeasDeviceRoot::SetOffsetDac;
 

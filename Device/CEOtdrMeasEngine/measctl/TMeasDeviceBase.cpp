@@ -7,6 +7,9 @@
 
 #include "utility/TLogFile.h"
 
+using measwire::Byte;
+using measwire::Op;
+
 namespace {
 
 // Hardware constants of the base device; unset words are 0.
@@ -114,11 +117,11 @@ int32_t TMeasDeviceBase::CheckProgram()
   if (!Port)
     return 0;
   SetAddress("P", 0x01AA);
-  Port->SendByte(0x23);
+  SendOp(Op::ReadPm);
   uint8_t word[3] = {};
-  Port->Read(reinterpret_cast<char*>(word), 3);
-  Port->SendByte(0xB0);
-  if (Port->Read(reinterpret_cast<char*>(ProgramId), 8) < 8)
+  Receive(word, 3);
+  SendOp(Op::ProgramId);
+  if (Receive(ProgramId, 8) < 8)
     return 0;
   return word[0] == ProgramId[7] ? 1 : 0;
 }
@@ -150,7 +153,7 @@ int32_t TMeasDeviceBase::SetModeRegister(int32_t mode)
   if (ErrorCode != 0 || !Port)
     return 0;
   const int32_t value = mode + (Options[kOptSw12] != 0 ? 4 : 0);
-  const uint8_t cmd[2] = {0x0C, static_cast<uint8_t>(value)};
+  const uint8_t cmd[2] = {Byte(Op::SetMode), static_cast<uint8_t>(value)};
   Send(cmd, 2);
   LastMode = value;
   return 1;
@@ -162,7 +165,7 @@ int32_t TMeasDeviceBase::MeasureLinkSpeed(int32_t exchange)
     return 1;
   if (ErrorCode != 0 || !Port)
     return 0;
-  int32_t block = Port->GetMaxBlock();
+  int32_t block = LinkMaxBlock();
   if (block < 0)
     block = 32768;
   else if (block < 4097)
@@ -174,14 +177,14 @@ int32_t TMeasDeviceBase::MeasureLinkSpeed(int32_t exchange)
     do {
       for (int i = 0; i < 5; ++i) {
         uint8_t b = 0;
-        if (ErrorCode != 0 || Port->SendByte(0x08) == 0 || Port->ReadByte(b) == 0)
+        if (ErrorCode != 0 || SendOp(Op::CodeQuery) == 0 || ReceiveByte(b) == 0)
           return 0;
       }
       ++rounds;
       elapsed = GetTickCount() - start;
     } while (elapsed < 100);
     const int32_t speed = static_cast<int32_t>(rounds * 80000 / elapsed);
-    Port->ExchangeSpeed = speed;
+    SetLinkExchangeSpeed(speed);
     return speed;
   }
   std::vector<uint8_t> buffer(static_cast<size_t>(block));
@@ -193,7 +196,7 @@ int32_t TMeasDeviceBase::MeasureLinkSpeed(int32_t exchange)
     elapsed = GetTickCount() - start;
   } while (elapsed < 100);
   const int32_t speed = static_cast<int32_t>(reads * block * 8000 / elapsed);
-  Port->SpeedOverride = speed;
+  SetLinkSpeedOverride(speed);
   return speed;
 }
 

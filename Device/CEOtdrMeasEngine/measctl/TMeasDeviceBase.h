@@ -35,7 +35,7 @@ public:
   // fibre length detection and the port's light level.
   double EstimateMeasureTime(const TParametersMF& record, int32_t shots);
   int32_t AveragesForTime(const TParametersMF& record, double seconds);
-  int32_t DetectFibreLength(int32_t argument, int32_t mode);
+  int32_t DetectFibreLength(int32_t selector, int32_t flag);
   double PortLightLevel(int32_t mode);
 
   // --- Acquisition window planning, estimates and scaling ------------------
@@ -95,6 +95,19 @@ public:
   void UpdateStepWindow(TRangeView& window);
   // Levels, points, "LINF" and the maker-block words of an acquired record.
   void FillResultTrace(TAcqTrace* acquired, class TSorData* trace);
+  // The steps of a result trace: the joins with the reference acquisitions,
+  // the time and count stamps, the level words, the scale's depth, the mode
+  // and noise records, the window offsets, the pulse groups with the noise
+  // floor, the points.
+  struct ResultFill;
+  void JoinReferences(ResultFill& c);
+  void StampResult(ResultFill& c);
+  void SetLevelWords(ResultFill& c);
+  void SetScaleDepth(ResultFill& c);
+  void SetModeAndNoise(ResultFill& c);
+  void SetWindowOffsets(ResultFill& c);
+  void SetPulseGroups(ResultFill& c);
+  void FillDataPoints(ResultFill& c);
   // --- Measurement set-up and acquisition cycle -----------------------------
   // Reads the settings file into a fresh MeasParams, checks it against this
   // instrument, adapts it to the mode (fast: repeat mode) and prepares the
@@ -129,6 +142,14 @@ public:
   // levels were measured, 0 when not. Takes its own copy of the settings.
   int32_t RefineStartLevels(int32_t length, TParametersMF settings, TAcqTrace& record, double& backscatter,
                             double& startLoss);
+  // The steps of the detection: the probe laser and settings (false without
+  // a laser), the coarse probe (true when it found the length), the fine
+  // probe (the judged end) and the start levels stored in the laser record.
+  struct LengthProbe;
+  bool PlanLengthProbe(int32_t selector, int32_t flag, LengthProbe& probe);
+  bool CoarseProbe(LengthProbe& probe, TAcqTrace& t, double& coarse);
+  int32_t FineProbe(LengthProbe& probe, TAcqTrace& t, double coarse, int32_t& firstPoint);
+  void StoreMeasuredStart();
 
   // --- Fibre start levels and APD tuning ---
   // The fewest points a start-level probe reads (550 after construction).

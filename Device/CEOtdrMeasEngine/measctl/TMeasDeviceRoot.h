@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 
+#include "MeasOp.h"
 #include "ProtocolFeatures.h"
 #include "TAcqTrace.h"
 #include "TParametersMF.h"
@@ -65,6 +66,30 @@ public:
   // A text field, read only up to the end of the block.
   const char* Text(size_t at) const { return reinterpret_cast<const char*>(DevInfo.data() + at); }
 
+  // --- The link: the module's only calls of the port ---------------------
+  // Each passes the port's own result on; without a port it does nothing
+  // and answers 0.
+  // One Write of the whole command; 0 on a port error.
+  int32_t Send(const void* bytes, int32_t count);
+  int32_t SendOp(measwire::Op op) { return SendByte(measwire::Byte(op)); }
+  int32_t SendByte(uint8_t value);
+  int32_t SendWord(uint16_t value);  // high byte first
+  // count > 0 reads exactly count bytes, count < 0 at most -count; the
+  // bytes read.
+  int32_t Receive(void* into, int32_t count);
+  int32_t ReceiveByte(uint8_t& out);
+  int32_t ReceiveWord(uint16_t& out);    // low byte first
+  int32_t ReceiveWordBE(uint16_t& out);  // high byte first
+  void Pause(int32_t ms);
+  void WakeLink();
+  void SetLinkLed(bool on);
+  int32_t LinkMaxBlock() const;
+  int32_t LinkSpeed() const;
+  // The speeds the module measured, which the port then reports.
+  int32_t LinkSpeedOverride() const;
+  void SetLinkSpeedOverride(int32_t speed);
+  void SetLinkExchangeSpeed(int32_t speed);
+
   // --- Hardware command primitives --------------------------------------
   int32_t Identify(uint8_t& out);
   int32_t FlexReg(uint16_t word);
@@ -72,13 +97,13 @@ public:
   int32_t ClearOverload();
   int32_t ReadAdc(uint8_t channel, uint16_t& value);
   int32_t SetOffsetDac(int32_t value);
+  // The offset command with the converter word; error 27 without the answer.
+  int32_t SendOffsetDacWord(uint16_t word);
   int32_t SetPathBits();
   int32_t ReadMemoryText(int32_t mode, uint16_t address, char* buffer, int32_t length, bool textMode);
   int32_t ReadMemoryRecord(int32_t mode, TString& text);
   int32_t ReportDeviceError(const char* tag, int64_t number);
   int32_t SoftReset(uint8_t& code);
-  // One Write of the whole command; false on a port error.
-  bool Send(const uint8_t* bytes, int32_t count);
   bool TypeQuery(uint8_t& out);
   bool CodeQuery(uint8_t& out);
 

@@ -3,7 +3,7 @@
 #include <sys/stat.h>
 
 #include "common/sor/SorFileException.h"
-#include "win/path.h"
+#include "standin/path.h"
 
 using Quendor::Sor::SorFileException;
 using Quendor::Sor::ZrvSorData;

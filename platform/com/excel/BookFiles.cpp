@@ -7,9 +7,9 @@
 #include <fstream>
 #include <iterator>
 
+#include "standin/path.h"
+#include "standin/text.h"
 #include "win/codepage.h"
-#include "win/path.h"
-#include "win/text.h"
 
 namespace spreadsheet {
 namespace {

@@ -10,7 +10,7 @@
 #include <pugixml.hpp>
 
 #include "QueryPath.h"
-#include "win/text.h"
+#include "standin/text.h"
 
 namespace msxml {
 

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "standin/text.h"
 #include "win/shlwapi.h"
-#include "win/text.h"
 
 namespace win::propsys {
 namespace {

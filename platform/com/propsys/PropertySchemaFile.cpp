@@ -8,8 +8,8 @@
 
 #include <rapidxml/rapidxml.hpp>
 
+#include "standin/text.h"
 #include "win/objbase.h"
-#include "win/text.h"
 
 namespace win::propsys {
 namespace {

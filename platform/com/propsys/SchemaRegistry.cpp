@@ -5,11 +5,11 @@
 #include <mutex>
 #include <vector>
 
+#include "standin/path.h"
+#include "standin/text.h"
 #include "win/codepage.h"
 #include "win/error.h"
-#include "win/path.h"
 #include "win/registry.h"
-#include "win/text.h"
 
 namespace win::propsys {
 namespace {

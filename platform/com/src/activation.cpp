@@ -8,11 +8,11 @@
 
 #include "apartment.h"
 #include "com_internal.h"
+#include "standin/text.h"
 #include "win/codepage.h"
 #include "win/error.h"
 #include "win/module.h"
 #include "win/registry.h"
-#include "win/text.h"
 
 namespace win::com::detail {
 namespace {

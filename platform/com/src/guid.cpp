@@ -6,8 +6,8 @@
 #include <string>
 
 #include "com_internal.h"
+#include "standin/text.h"
 #include "win/objbase.h"
-#include "win/text.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The system's message texts of the HRESULTs the stand-ins return.
 #include <cstdio>
 
+#include "standin/text.h"
 #include "win/oleauto.h"
-#include "win/text.h"
 
 namespace {
 

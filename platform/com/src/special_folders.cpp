@@ -5,12 +5,12 @@
 #include <filesystem>
 #include <string>
 
+#include "standin/path.h"
+#include "standin/text.h"
 #include "win/codepage.h"
 #include "win/error.h"
 #include "win/fileapi.h"
-#include "win/path.h"
 #include "win/shfolder.h"
-#include "win/text.h"
 
 namespace {
 

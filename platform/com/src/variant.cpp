@@ -7,9 +7,9 @@
 #include <limits>
 #include <string>
 
+#include "standin/text.h"
 #include "win/codepage.h"
 #include "win/oleauto.h"
-#include "win/text.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "standin/path.h"
 #include "win/TempMachine.h"
 #include "win/module.h"
 #include "win/objbase.h"
-#include "win/path.h"
 #include "win/registry.h"
 
 class ComTest : public ::testing::Test {

@@ -6,10 +6,10 @@
 
 #include "../tests/sample_server/SampleServer.h"
 #include "ComFixture.h"
+#include "standin/path.h"
+#include "standin/text.h"
 #include "win/ComPtr.h"
 #include "win/module.h"
-#include "win/path.h"
-#include "win/text.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include "../tests/sample_server/SampleServer.h"
 #include "ComFixture.h"
+#include "standin/text.h"
 #include "win/ComPtr.h"
 #include "win/propidl.h"
-#include "win/text.h"
 
 namespace {
 

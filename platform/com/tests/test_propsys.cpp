@@ -5,10 +5,10 @@
 #include <fstream>
 
 #include "ComFixture.h"
+#include "standin/text.h"
 #include "win/heap.h"
 #include "win/propsys.h"
 #include "win/shlwapi.h"
-#include "win/text.h"
 
 namespace {
 

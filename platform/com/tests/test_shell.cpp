@@ -2,9 +2,9 @@
 #include <fstream>
 
 #include "ComFixture.h"
+#include "standin/path.h"
 #include "win/ComPtr.h"
 #include "win/fileapi.h"
-#include "win/path.h"
 #include "win/shfolder.h"
 #include "win/shobjidl.h"
 

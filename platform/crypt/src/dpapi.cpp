@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "standin/path.h"
 #include "win/error.h"
 #include "win/heap.h"
-#include "win/path.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "standin/path.h"
 #include "win/error.h"
-#include "win/path.h"
 
 namespace {
 

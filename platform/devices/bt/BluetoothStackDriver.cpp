@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "net/bluetooth_world.h"
+#include "standin/text.h"
 #include "win/bluetooth.h"
 #include "win/error.h"
 #include "win/registry.h"
-#include "win/text.h"
 
 namespace {
 

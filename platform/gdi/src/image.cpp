@@ -14,10 +14,10 @@
 #include <iterator>
 
 #include "gdi_internal.h"
+#include "standin/path.h"
+#include "standin/text.h"
 #include "win/error.h"
-#include "win/path.h"
 #include "win/rsrc.h"
-#include "win/text.h"
 
 namespace win::gdi {
 

@@ -12,9 +12,9 @@
 #include <mutex>
 
 #include "gdi_internal.h"
+#include "standin/spool.h"
+#include "standin/text.h"
 #include "win/error.h"
-#include "win/spool.h"
-#include "win/text.h"
 #include "win/winspool.h"
 
 namespace win::gdi {

@@ -5,9 +5,9 @@
 
 #include "WideFormat.h"
 #include "mfc/AfxResource.h"
+#include "standin/text.h"
 #include "win/codepage.h"
 #include "win/rsrc.h"
-#include "win/text.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <string_view>
 
+#include "standin/text.h"
 #include "win/codepage.h"
-#include "win/text.h"
 
 namespace mfc::detail {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "win/MessageBoxScript.h"
+#include "standin/MessageBoxScript.h"
 #include "win/TempMachine.h"
 
 namespace {

@@ -5,8 +5,8 @@
 
 #include <afxwin.h>
 
+#include "standin/InputInjector.h"
 #include "user_fixture.h"
-#include "win/InputInjector.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "data/dialog_demo.h"
-#include "win/InputInjector.h"
-#include "win/MessageBoxScript.h"
+#include "standin/InputInjector.h"
+#include "standin/MessageBoxScript.h"
 #include "win/module.h"
 #include "win/user/Screen.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "win/clock.h"
+#include "standin/clock.h"
 
 #include "user_fixture.h"
 

@@ -9,11 +9,11 @@
 
 #include "net/bluetooth_world.h"
 #include "socket_table.h"
+#include "standin/text.h"
 #include "win/bluetooth.h"
 #include "win/codepage.h"
 #include "win/error.h"
 #include "win/handle.h"
-#include "win/text.h"
 #include "win/winsock.h"
 
 namespace net {

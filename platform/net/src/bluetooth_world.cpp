@@ -12,7 +12,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "win/path.h"
+#include "standin/path.h"
 
 namespace net::bt {
 

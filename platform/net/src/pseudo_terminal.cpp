@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "serial_control.h"
+#include "standin/text.h"
 #include "win/serial.h"
-#include "win/text.h"
 
 namespace win::serial {
 

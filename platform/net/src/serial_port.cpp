@@ -16,9 +16,9 @@
 #include <sstream>
 
 #include "serial_control.h"
+#include "standin/path.h"
+#include "standin/text.h"
 #include "win/error.h"
-#include "win/path.h"
-#include "win/text.h"
 #include "win/thread.h"
 
 #ifndef ERROR_OPERATION_ABORTED

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "SoundSpool.h"
-#include "win/path.h"
-#include "win/text.h"
+#include "standin/path.h"
+#include "standin/text.h"
 #include "win/timeapi.h"
 
 namespace win::sound {

@@ -1,6 +1,6 @@
 #include "SoundSpool.h"
 
-#include "win/spool.h"
+#include "standin/spool.h"
 
 namespace win::sound {
 

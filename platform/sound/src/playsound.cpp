@@ -6,10 +6,10 @@
 
 #include "SoundSpool.h"
 #include "WavFile.h"
+#include "standin/path.h"
+#include "standin/text.h"
 #include "win/error.h"
 #include "win/mmsystem.h"
-#include "win/path.h"
-#include "win/text.h"
 #include "win/timeapi.h"
 
 namespace win::sound {

@@ -9,9 +9,9 @@
 #include <thread>
 
 #include "WavFile.h"
+#include "standin/clock.h"
 #include "win/MediaDevice.h"
 #include "win/TempMachine.h"
-#include "win/clock.h"
 #include "win/error.h"
 #include "win/mmsystem.h"
 #include "win/timeapi.h"

@@ -3,9 +3,9 @@
 #include <atomic>
 #include <cstring>
 
+#include "standin/text.h"
 #include "user_internal.h"
 #include "win/codepage.h"
-#include "win/text.h"
 #include "win/user/SystemClasses.h"
 
 namespace win::user::detail {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "standin/InputInjector.h"
 #include "user_internal.h"
-#include "win/InputInjector.h"
 #include "win/thread.h"
 
 namespace win::user::detail {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include "standin/clock.h"
 #include "user_internal.h"
-#include "win/clock.h"
 #include "win/sync.h"
 #include "win/thread.h"
 #include "win/timeapi.h"

@@ -21,10 +21,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "standin/InputInjector.h"
+#include "standin/clock.h"
+#include "standin/path.h"
 #include "user_internal.h"
-#include "win/InputInjector.h"
-#include "win/clock.h"
-#include "win/path.h"
 #include "win/thread.h"
 #include "win/user/FileDrop.h"
 #include "win/user/Screen.h"

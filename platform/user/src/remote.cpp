@@ -20,8 +20,8 @@
 #include <sstream>
 #include <thread>
 
+#include "standin/path.h"
 #include "user_internal.h"
-#include "win/path.h"
 #include "win/process.h"
 #include "win/user/Screen.h"
 

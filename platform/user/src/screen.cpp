@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "standin/path.h"
 #include "user_internal.h"
-#include "win/path.h"
 #include "win/user/Screen.h"
 
 namespace win::user::detail {

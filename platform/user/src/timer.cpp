@@ -1,8 +1,8 @@
 // Timers: per-window ids, thread timers, WM_TIMER from the process clock.
 #include <algorithm>
 
+#include "standin/clock.h"
 #include "user_internal.h"
-#include "win/clock.h"
 #include "win/thread.h"
 
 namespace win::user::detail {

@@ -4,11 +4,11 @@
 #include <cstring>
 
 #include "menus/MenuBar.h"
+#include "standin/text.h"
 #include "user_internal.h"
 #include "win/ControlScrollBars.h"
 #include "win/codepage.h"
 #include "win/process.h"
-#include "win/text.h"
 #include "win/thread.h"
 
 namespace win::user::detail {

@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "standin/InputInjector.h"
 #include "user_fixture.h"
-#include "win/InputInjector.h"
 #include "win/commctrl.h"
 #include "win/user/Screen.h"
 

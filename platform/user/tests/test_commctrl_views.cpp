@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "standin/InputInjector.h"
+#include "standin/clock.h"
 #include "user_fixture.h"
-#include "win/InputInjector.h"
-#include "win/clock.h"
 #include "win/commctrl.h"
 #include "win/user/Screen.h"
 

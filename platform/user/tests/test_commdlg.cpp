@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "standin/CommonDialogScript.h"
+#include "standin/MessageBoxScript.h"
 #include "user_fixture.h"
-#include "win/CommonDialogScript.h"
-#include "win/MessageBoxScript.h"
 #include "win/TempMachine.h"
 #include "win/commdlg.h"
 #include "win/heap.h"

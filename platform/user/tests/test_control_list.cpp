@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "standin/InputInjector.h"
 #include "user_fixture.h"
-#include "win/InputInjector.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Cursors and icons: the system's own, those of a module's resources, and
 // the class cursor that WM_SETCURSOR sets as the mouse moves.
+#include "standin/InputInjector.h"
 #include "user_fixture.h"
-#include "win/InputInjector.h"
 
 using namespace usertest;
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "data/dialog_sample.h"
+#include "standin/InputInjector.h"
 #include "user_fixture.h"
-#include "win/InputInjector.h"
 #include "win/user/Screen.h"
 
 namespace {

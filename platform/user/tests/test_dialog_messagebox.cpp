@@ -6,9 +6,9 @@
 #include <thread>
 #include <vector>
 
+#include "standin/InputInjector.h"
+#include "standin/MessageBoxScript.h"
 #include "user_fixture.h"
-#include "win/InputInjector.h"
-#include "win/MessageBoxScript.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Input: injected keys and mouse actions through the queue to focus and
 // capture, key state, characters, activation, double clicks and the
 // keyboard hook.
+#include "standin/InputInjector.h"
 #include "user_fixture.h"
-#include "win/InputInjector.h"
 
 using namespace usertest;
 using win::user::InputInjector;

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "standin/InputInjector.h"
 #include "user_fixture.h"
-#include "win/InputInjector.h"
 #include "win/codepage.h"
 #include "win/commctrl.h"
 

@@ -6,8 +6,8 @@
 
 #include <vector>
 
+#include "standin/InputInjector.h"
 #include "user_fixture.h"
-#include "win/InputInjector.h"
 #include "win/mdi.h"
 
 using namespace usertest;

@@ -4,8 +4,8 @@
 #include <filesystem>
 
 #include "data/menu_sample.h"
+#include "standin/InputInjector.h"
 #include "user_fixture.h"
-#include "win/InputInjector.h"
 #include "win/user/Screen.h"
 
 namespace {

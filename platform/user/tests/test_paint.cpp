@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <thread>
 
+#include "standin/InputInjector.h"
 #include "user_fixture.h"
-#include "win/InputInjector.h"
 #include "win/user/Screen.h"
 
 using namespace usertest;

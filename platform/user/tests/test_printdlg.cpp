@@ -9,14 +9,14 @@
 #include <utility>
 #include <vector>
 
+#include "standin/CommonDialogScript.h"
+#include "standin/MessageBoxScript.h"
+#include "standin/text.h"
 #include "user_fixture.h"
-#include "win/CommonDialogScript.h"
-#include "win/MessageBoxScript.h"
 #include "win/TempMachine.h"
 #include "win/commdlg.h"
 #include "win/heap.h"
 #include "win/registry.h"
-#include "win/text.h"
 #include "win/winspool.h"
 
 namespace {

@@ -12,9 +12,9 @@
 #include <thread>
 #include <vector>
 
+#include "standin/text.h"
 #include "user_fixture.h"
 #include "win/process.h"
-#include "win/text.h"
 
 using namespace usertest;
 

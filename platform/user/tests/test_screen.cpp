@@ -1,8 +1,8 @@
 // The screen is the machine's: the instrument's 320x240 at 16 bits (its
 // pictures keep 5-6-5 bits of each colour), unless the environment or the
 // program sets another; the display depth shows in GetDeviceCaps.
+#include "standin/path.h"
 #include "user_fixture.h"
-#include "win/path.h"
 
 using namespace usertest;
 

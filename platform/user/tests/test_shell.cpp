@@ -3,8 +3,8 @@
 // DragQueryPoint and DragFinish as the shell gives them.
 #include <string>
 
+#include "standin/InputInjector.h"
 #include "user_fixture.h"
-#include "win/InputInjector.h"
 #include "win/shellapi.h"
 #include "win/user/FileDrop.h"
 

@@ -2,8 +2,8 @@
 // procedure, all driven by a manual clock.
 #include <memory>
 
+#include "standin/clock.h"
 #include "user_fixture.h"
-#include "win/clock.h"
 
 using namespace usertest;
 

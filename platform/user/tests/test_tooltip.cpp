@@ -6,9 +6,9 @@
 
 #include <memory>
 
+#include "standin/InputInjector.h"
+#include "standin/clock.h"
 #include "user_fixture.h"
-#include "win/InputInjector.h"
-#include "win/clock.h"
 #include "win/commctrl.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <thread>
 
 #include "KeyNames.h"
-#include "win/path.h"
-#include "win/text.h"
+#include "standin/path.h"
+#include "standin/text.h"
 #include "win/user.h"
 #include "win/userctl.h"
 

@@ -16,9 +16,9 @@
 #include "Program.h"
 #include "Runner.h"
 #include "Script.h"
-#include "win/path.h"
+#include "standin/path.h"
+#include "standin/text.h"
 #include "win/process.h"
-#include "win/text.h"
 
 namespace fs = std::filesystem;
 

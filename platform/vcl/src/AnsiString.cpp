@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "standin/text.h"
 #include "vcl/Exception.h"
 #include "vcl/Format.h"
 #include "win/codepage.h"
-#include "win/text.h"
 
 namespace vcl {
 

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include "standin/filetime.h"
 #include "vcl/Exception.h"
 #include "vcl/Format.h"
-#include "win/filetime.h"
 
 namespace vcl {
 

@@ -1,9 +1,9 @@
 #include "vcl/FileUtils.h"
 
+#include "standin/path.h"
 #include "vcl/Exception.h"
 #include "vcl/StringFunctions.h"
 #include "win/error.h"
-#include "win/path.h"
 #include "win/timeapi.h"
 
 namespace vcl {

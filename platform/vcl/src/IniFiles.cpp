@@ -1,11 +1,11 @@
 #include "vcl/IniFiles.h"
 
 #include "IniDocument.h"
+#include "standin/path.h"
 #include "vcl/Exception.h"
 #include "vcl/FileUtils.h"
 #include "vcl/FloatConvert.h"
 #include "vcl/Format.h"
-#include "win/path.h"
 
 namespace vcl {
 

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
+#include "standin/text.h"
 #include "vcl/Exception.h"
 #include "vcl/FloatConvert.h"
 #include "vcl/Format.h"
 #include "vcl/StringFunctions.h"
 #include "win/codepage.h"
-#include "win/text.h"
 
 namespace vcl {
 

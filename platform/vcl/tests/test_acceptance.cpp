@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "standin/CommonDialogScript.h"
+#include "standin/InputInjector.h"
 #include "vcl/ActnList.h"
 #include "vcl/ActnMan.h"
 #include "vcl/ComCtrls.h"
@@ -25,8 +27,6 @@
 #include "vcl/Ribbon.h"
 #include "vcl/TApplication.h"
 #include "vcl/TThread.h"
-#include "win/CommonDialogScript.h"
-#include "win/InputInjector.h"
 #include "win/TempMachine.h"
 #include "win/thread.h"
 #include "win/user/Screen.h"

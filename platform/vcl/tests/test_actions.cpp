@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "standin/InputInjector.h"
 #include "vcl/ActnList.h"
 #include "vcl/Menus.h"
 #include "vcl/TApplication.h"
 #include "vcl/TForm.h"
 #include "vcl/TGraphicControl.h"
 #include "vcl_print.h"
-#include "win/InputInjector.h"
 
 using namespace vcl;
 using win::user::InputInjector;

@@ -8,13 +8,13 @@
 #include <thread>
 #include <vector>
 
+#include "standin/MessageBoxScript.h"
+#include "standin/clock.h"
 #include "vcl/AllocateHWnd.h"
 #include "vcl/TApplication.h"
 #include "vcl/TScreen.h"
 #include "vcl/TThread.h"
 #include "vcl_print.h"
-#include "win/MessageBoxScript.h"
-#include "win/clock.h"
 #include "win/user/Screen.h"
 
 using namespace vcl;

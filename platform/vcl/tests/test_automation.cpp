@@ -7,12 +7,12 @@
 #include <fstream>
 
 #include "XlsxReader.h"
+#include "standin/path.h"
 #include "vcl/ComObj.h"
 #include "vcl/Variant.h"
 #include "win/TempMachine.h"
 #include "win/module.h"
 #include "win/objbase.h"
-#include "win/path.h"
 #include "win/registry.h"
 
 namespace {

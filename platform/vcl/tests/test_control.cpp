@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "standin/InputInjector.h"
 #include "vcl/Controls.h"
 #include "vcl/Forms.h"
 #include "vcl/TAction.h"
 #include "vcl/TApplication.h"
 #include "vcl/TPopupMenu.h"
 #include "vcl/TScreen.h"
-#include "win/InputInjector.h"
 #include "win/user/Screen.h"
 
 using namespace vcl;

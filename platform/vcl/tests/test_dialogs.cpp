@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "standin/CommonDialogScript.h"
+#include "standin/MessageBoxScript.h"
 #include "vcl/Dialogs.h"
 #include "vcl/TBitmap.h"
 #include "vcl/TCanvas.h"
-#include "win/CommonDialogScript.h"
-#include "win/MessageBoxScript.h"
 #include "win/TempMachine.h"
 #include "win/commdlg.h"
 #include "win/user/Screen.h"

@@ -5,10 +5,10 @@
 #include <chrono>
 #include <thread>
 
+#include "standin/clock.h"
 #include "vcl/TForm.h"
 #include "vcl/TMediaPlayer.h"
 #include "win/TempMachine.h"
-#include "win/clock.h"
 
 namespace {
 

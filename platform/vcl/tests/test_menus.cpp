@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "standin/InputInjector.h"
 #include "vcl/Menus.h"
 #include "vcl/TApplication.h"
 #include "vcl/TBitmap.h"
@@ -18,7 +19,6 @@
 #include "vcl/TPngImage.h"
 #include "vcl_control_fixture.h"
 #include "vcl_print.h"
-#include "win/InputInjector.h"
 
 using namespace vcl;
 using vcltest::ArtifactsFolder;

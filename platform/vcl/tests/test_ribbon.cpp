@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "standin/InputInjector.h"
 #include "vcl/ActnList.h"
 #include "vcl/ActnMan.h"
 #include "vcl/Graphics.h"
@@ -21,7 +22,6 @@
 #include "vcl/TCustomControl.h"
 #include "vcl/TOffice2007Button.h"
 #include "vcl_control_fixture.h"
-#include "win/InputInjector.h"
 
 using namespace vcl;
 using vcltest::ArtifactsFolder;

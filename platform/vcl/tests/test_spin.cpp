@@ -9,11 +9,11 @@
 
 #include <vector>
 
+#include "standin/clock.h"
 #include "vcl/FormatSettings.h"
 #include "vcl/RxCtrls.h"
 #include "vcl/StdCtrls.h"
 #include "vcl/TForm.h"
-#include "win/clock.h"
 
 using namespace vcl;
 using vclstdtest::Pump;

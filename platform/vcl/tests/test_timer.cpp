@@ -4,10 +4,10 @@
 
 #include <memory>
 
+#include "standin/clock.h"
 #include "vcl/TApplication.h"
 #include "vcl/TTimer.h"
 #include "vcl_print.h"
-#include "win/clock.h"
 
 using namespace vcl;
 

@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <memory>
 
+#include "standin/InputInjector.h"
 #include "vcl/TApplication.h"
 #include "vcl/TPanel.h"
-#include "win/InputInjector.h"
 #include "win/user.h"
 #include "win/user/Screen.h"
 

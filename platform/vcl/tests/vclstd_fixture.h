@@ -7,9 +7,9 @@
 
 #include <memory>
 
+#include "standin/InputInjector.h"
 #include "vcl/TForm.h"
 #include "vcl_control_fixture.h"
-#include "win/InputInjector.h"
 #include "win/user.h"
 
 namespace vclstdtest {

@@ -1,4 +1,4 @@
-#include "win/clock.h"
+#include "standin/clock.h"
 #include "win/thread.h"
 
 #include <cstdlib>
@@ -6,8 +6,8 @@
 #include <ctime>
 #include <thread>
 
+#include "standin/filetime.h"
 #include "time_offset.h"
-#include "win/filetime.h"
 
 namespace win {
 namespace {

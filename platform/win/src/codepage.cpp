@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "codepage_tables.h"
+#include "standin/text.h"
 #include "win/error.h"
-#include "win/text.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "process_internal.h"
+#include "standin/path.h"
+#include "standin/text.h"
 #include "win/codepage.h"
-#include "win/path.h"
 #include "win/process.h"
-#include "win/text.h"
 
 namespace win {
 

@@ -9,8 +9,8 @@
 #include <mutex>
 #include <string>
 
+#include "standin/text.h"
 #include "win/codepage.h"
-#include "win/text.h"
 
 namespace {
 

@@ -14,11 +14,11 @@
 #include <mutex>
 #include <string>
 
+#include "standin/path.h"
+#include "standin/text.h"
 #include "win/error.h"
 #include "win/fileapi.h"
 #include "win/handle.h"
-#include "win/path.h"
-#include "win/text.h"
 
 namespace win {
 

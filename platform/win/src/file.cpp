@@ -10,13 +10,13 @@
 #include <mutex>
 
 #include "file_internal.h"
+#include "standin/filetime.h"
+#include "standin/text.h"
 #include "win/codepage.h"
 #include "win/device.h"
 #include "win/error.h"
 #include "win/fileapi.h"
-#include "win/filetime.h"
 #include "win/handle.h"
-#include "win/text.h"
 
 namespace win::detail {
 namespace {

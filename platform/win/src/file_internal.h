@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "win/path.h"
+#include "standin/path.h"
 #include "win/types.h"
 
 namespace win::detail {

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "file_internal.h"
+#include "standin/text.h"
 #include "win/codepage.h"
 #include "win/error.h"
 #include "win/fileapi.h"
 #include "win/handle.h"
-#include "win/text.h"
 
 namespace win {
 namespace {

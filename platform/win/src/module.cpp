@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "standin/path.h"
+#include "standin/text.h"
 #include "win/codepage.h"
 #include "win/error.h"
-#include "win/path.h"
-#include "win/text.h"
 
 namespace fs = std::filesystem;
 

@@ -1,4 +1,4 @@
-#include "win/path.h"
+#include "standin/path.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "file_internal.h"
+#include "standin/text.h"
 #include "win/codepage.h"
 #include "win/error.h"
 #include "win/fileapi.h"
-#include "win/text.h"
 
 namespace win {
 namespace {

@@ -24,10 +24,10 @@
 #include <vector>
 
 #include "process_internal.h"
+#include "standin/path.h"
+#include "standin/text.h"
 #include "win/error.h"
 #include "win/handle.h"
-#include "win/path.h"
-#include "win/text.h"
 
 extern char** environ;
 

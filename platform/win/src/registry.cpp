@@ -8,8 +8,8 @@
 
 #include "registry_classes.h"
 #include "registry_hive.h"
+#include "standin/text.h"
 #include "win/handle.h"
-#include "win/text.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "registry_file.h"
-#include "win/RegistryFileChanged.h"
+#include "standin/RegistryFileChanged.h"
+#include "standin/path.h"
 #include "win/error.h"
-#include "win/path.h"
 
 namespace win::registry {
 namespace {

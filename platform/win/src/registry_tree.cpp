@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include "standin/filetime.h"
 #include "win/codepage.h"
-#include "win/filetime.h"
 
 namespace win::registry {
 

@@ -12,12 +12,12 @@
 #include <thread>
 
 #include "process_internal.h"
+#include "standin/path.h"
+#include "standin/text.h"
 #include "win/codepage.h"
 #include "win/error.h"
 #include "win/handle.h"
-#include "win/path.h"
 #include "win/process.h"
-#include "win/text.h"
 
 extern char** environ;
 

@@ -1,4 +1,4 @@
-#include "win/spool.h"
+#include "standin/spool.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "win/path.h"
+#include "standin/path.h"
 
 namespace win {
 

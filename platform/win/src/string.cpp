@@ -3,9 +3,9 @@
 #include <vector>
 
 #include "codepage_tables.h"
+#include "standin/text.h"
 #include "win/codepage.h"
 #include "win/error.h"
-#include "win/text.h"
 
 namespace win {
 

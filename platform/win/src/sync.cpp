@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <new>
 
+#include "standin/text.h"
 #include "sync_internal.h"
 #include "win/codepage.h"
-#include "win/text.h"
 
 namespace win::detail {
 

@@ -30,8 +30,8 @@
 #include <sstream>
 #include <unordered_map>
 
+#include "standin/path.h"
 #include "sync_internal.h"
-#include "win/path.h"
 
 namespace win::detail {
 namespace {

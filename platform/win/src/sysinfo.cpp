@@ -13,8 +13,8 @@
 #include <optional>
 #include <string>
 
+#include "standin/path.h"
 #include "win/error.h"
-#include "win/path.h"
 
 namespace {
 

@@ -8,13 +8,13 @@
 #include <optional>
 #include <thread>
 
+#include "standin/clock.h"
+#include "standin/filetime.h"
+#include "standin/path.h"
+#include "standin/text.h"
 #include "time_offset.h"
-#include "win/clock.h"
 #include "win/error.h"
-#include "win/filetime.h"
-#include "win/path.h"
 #include "win/registry.h"
-#include "win/text.h"
 
 namespace {
 

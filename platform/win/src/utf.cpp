@@ -1,4 +1,4 @@
-#include "win/text.h"
+#include "standin/text.h"
 
 #include "win/codepage.h"
 

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "standin/path.h"
+#include "standin/text.h"
 #include "win/codepage.h"
 #include "win/error.h"
-#include "win/path.h"
 #include "win/rsrc.h"
-#include "win/text.h"
 
 namespace {
 

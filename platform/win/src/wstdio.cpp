@@ -7,8 +7,8 @@
 #include <string>
 
 #include "file_internal.h"
+#include "standin/text.h"
 #include "win/error.h"
-#include "win/text.h"
 
 namespace {
 

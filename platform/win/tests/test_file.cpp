@@ -11,9 +11,9 @@
 #include <functional>
 #include <sstream>
 
+#include "standin/path.h"
+#include "standin/text.h"
 #include "win/TempMachine.h"
-#include "win/path.h"
-#include "win/text.h"
 #include "win/wstdio.h"
 
 namespace fs = std::filesystem;

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "standin/path.h"
+#include "standin/text.h"
 #include "win/TempMachine.h"
-#include "win/path.h"
-#include "win/text.h"
 
 namespace fs = std::filesystem;
 

@@ -3,8 +3,8 @@
 
 #include <memory>
 
+#include "standin/clock.h"
 #include "win/TempMachine.h"
-#include "win/clock.h"
 #include "win/error.h"
 #include "win/registry.h"
 #include "win/timezoneapi.h"

@@ -9,8 +9,8 @@
 #include <string>
 
 #include <windows.h>
-#include "win/path.h"
-#include "win/text.h"
+#include "standin/path.h"
+#include "standin/text.h"
 
 namespace fs = std::filesystem;
 

@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "standin/path.h"
+#include "standin/text.h"
 #include "win/TempMachine.h"
-#include "win/path.h"
-#include "win/text.h"
 
 namespace fs = std::filesystem;
 

@@ -21,8 +21,8 @@
 
 #include <windows.h>
 
-#include "win/RegistryFileChanged.h"
-#include "win/text.h"
+#include "standin/RegistryFileChanged.h"
+#include "standin/text.h"
 
 extern char** environ;
 

@@ -18,9 +18,9 @@
 #include <gtest/gtest.h>
 
 #include "fixture_ids.h"
+#include "standin/path.h"
 #include "win/error.h"
 #include "win/module.h"
-#include "win/path.h"
 #include "win/rsrc.h"
 
 namespace {

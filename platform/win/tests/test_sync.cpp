@@ -18,8 +18,8 @@
 
 #include <windows.h>
 
-#include "win/path.h"
-#include "win/text.h"
+#include "standin/path.h"
+#include "standin/text.h"
 
 extern char** environ;
 

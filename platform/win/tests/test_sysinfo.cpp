@@ -9,7 +9,7 @@
 
 #include <windows.h>
 
-#include "win/path.h"
+#include "standin/path.h"
 
 namespace {
 

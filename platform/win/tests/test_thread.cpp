@@ -11,7 +11,7 @@
 
 #include <windows.h>
 
-#include "win/path.h"
+#include "standin/path.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include <windows.h>
-#include "win/clock.h"
+#include "standin/clock.h"
 
 namespace {
 

@@ -13,11 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include "standin/path.h"
+#include "standin/text.h"
 #include "win/error.h"
 #include "win/module.h"
-#include "win/path.h"
 #include "win/rsrc.h"
-#include "win/text.h"
 #include "win/verapi.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "DesktopLinkLibrary.h"
 #include "FakePeer.h"
 #include "TSocketPort.h"
-#include "win/clock.h"
+#include "standin/clock.h"
 
 namespace {
 

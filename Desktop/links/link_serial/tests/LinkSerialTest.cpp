@@ -12,8 +12,8 @@
 #include "SerialInstrument.h"
 #include "TCom.h"
 #include "ZRVDevInfo.h"
+#include "standin/clock.h"
 #include "win/TempMachine.h"
-#include "win/clock.h"
 #include "win/serial.h"
 
 namespace {

@@ -6,10 +6,10 @@
 
 #include <filesystem>
 
+#include "standin/path.h"
 #include "win/TempMachine.h"
 #include "win/module.h"
 #include "win/objbase.h"
-#include "win/path.h"
 #include "win/registry.h"
 
 // Registers the XML DOM server in the current hive.

@@ -10,9 +10,9 @@
 #include "Cryptutils.h"
 #include "DomFixture.h"
 #include "Fupload.h"
+#include "standin/path.h"
 #include "vcl/AnsiString.h"
 #include "win/fileapi.h"
-#include "win/path.h"
 
 namespace {
 

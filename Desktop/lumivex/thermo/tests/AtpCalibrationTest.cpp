@@ -6,8 +6,8 @@
 
 #include "TAtpCalibration.h"
 #include "sor/TSorData.h"
+#include "standin/path.h"
 #include "win/TempMachine.h"
-#include "win/path.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include "ThermoSettings.h"
 #include "ThermoTrace.h"
 #include "TruncateAfterFibreEnd.h"
+#include "standin/path.h"
 #include "win/TempMachine.h"
-#include "win/path.h"
 
 namespace {
 

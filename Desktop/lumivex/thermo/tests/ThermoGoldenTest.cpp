@@ -25,8 +25,8 @@
 #include "ThermoSensorTrace.h"
 #include "ThermoSets.h"
 #include "ThermoTrace.h"
+#include "standin/path.h"
 #include "win/TempMachine.h"
-#include "win/path.h"
 
 namespace {
 

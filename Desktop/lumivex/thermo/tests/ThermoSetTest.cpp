@@ -10,8 +10,8 @@
 #include "ThermoSensorTrace.h"
 #include "ThermoTrace.h"
 #include "sor/TSorFile.h"
+#include "standin/path.h"
 #include "win/TempMachine.h"
-#include "win/path.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 
 #include "MonitorFixtures.h"
 #include "TAlertPlayer.h"
+#include "standin/spool.h"
 #include "vcl/TForm.h"
 #include "win/MediaDevice.h"
 #include "win/TempMachine.h"
-#include "win/spool.h"
 
 using namespace vcl;
 

@@ -13,10 +13,10 @@
 #include "TRef.h"
 #include "ThermoTrace.h"
 #include "sor/TSorData.h"
+#include "standin/clock.h"
+#include "standin/path.h"
 #include "vcl/TApplication.h"
 #include "vcl/TThread.h"
-#include "win/clock.h"
-#include "win/path.h"
 
 // 50 time units a point: 1.02109 m at GI 1.468.
 constexpr int32_t kPointTime = 50;

@@ -5,9 +5,9 @@
 #include "TBalloonTip.h"
 #include "TTemperatureController.h"
 #include "TTemperatureExcessFrame.h"
+#include "standin/InputInjector.h"
 #include "vcl/Format.h"
 #include "vcl/TForm.h"
-#include "win/InputInjector.h"
 #include "win/TempMachine.h"
 #include "win/user/Screen.h"
 

@@ -8,9 +8,9 @@
 #include "TModuleFiles.h"
 #include "TTemperatureStatisticsSeries.h"
 #include "TTemperatureStatisticsSetupDlg.h"
+#include "standin/MessageBoxScript.h"
 #include "vcl/DateTime.h"
 #include "vcl/TPngImage.h"
-#include "win/MessageBoxScript.h"
 #include "win/TempMachine.h"
 
 using namespace vcl;

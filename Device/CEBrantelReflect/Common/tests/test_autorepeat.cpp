@@ -9,8 +9,8 @@
 
 #include "AutoButton.h"
 #include "ToolkitTestSupport.h"
-#include "win/InputInjector.h"
-#include "win/clock.h"
+#include "standin/InputInjector.h"
+#include "standin/clock.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "ToolkitResources.h"
 #include "ToolkitTestSupport.h"
 #include "data/test_resources.h"
-#include "win/InputInjector.h"
+#include "standin/InputInjector.h"
 #include "win/sysinfo.h"
 
 namespace {

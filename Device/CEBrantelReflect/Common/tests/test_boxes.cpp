@@ -19,8 +19,8 @@
 #include "ToolkitResources.h"
 #include "ToolkitTestSupport.h"
 #include "data/test_resources.h"
-#include "win/InputInjector.h"
-#include "win/clock.h"
+#include "standin/InputInjector.h"
+#include "standin/clock.h"
 #include "win/user/Screen.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "ToolkitResources.h"
 #include "ToolkitTestSupport.h"
 #include "data/test_resources.h"
-#include "win/clock.h"
+#include "standin/clock.h"
 #include "win/user/Screen.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "FocusFrameSpinBtn.h"
 #include "ScriptedDialog.h"
 #include "ToolkitTestSupport.h"
-#include "win/InputInjector.h"
+#include "standin/InputInjector.h"
 
 namespace {
 

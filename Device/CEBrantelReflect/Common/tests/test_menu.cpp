@@ -14,7 +14,7 @@
 #include "ToolkitResources.h"
 #include "ToolkitTestSupport.h"
 #include "data/test_resources.h"
-#include "win/InputInjector.h"
+#include "standin/InputInjector.h"
 #include "win/user/Screen.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include "ToolkitTestSupport.h"
 #include "WindowsPathUtils.h"
-#include "win/path.h"
+#include "standin/path.h"
 
 namespace {
 

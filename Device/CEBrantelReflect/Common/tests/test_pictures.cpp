@@ -12,7 +12,7 @@
 #include "ToolkitTestSupport.h"
 #include "TransparentBitmapButton.h"
 #include "VirtualKeyboardButton.h"
-#include "win/InputInjector.h"
+#include "standin/InputInjector.h"
 
 namespace {
 

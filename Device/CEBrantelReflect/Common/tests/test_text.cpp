@@ -19,8 +19,8 @@
 #include "utility/TLogFile.h"
 
 #include <podofo/podofo.h>
-#include "win/MessageBoxScript.h"
-#include "win/path.h"
+#include "standin/MessageBoxScript.h"
+#include "standin/path.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include "TAutoAnalyzer.h"
 #include "TAutoData.h"
 #include "sor/SorLog.h"
+#include "standin/text.h"
 #include "utility/TLogFile.h"
 #include "utility/TProjectRCVersion.h"
-#include "win/text.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <system_error>
 
-#include <win/path.h>
+#include <standin/path.h>
 #include <win/wstdio.h>
 
 #include "utility/TString.h"

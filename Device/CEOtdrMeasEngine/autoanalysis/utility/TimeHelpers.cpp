@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "win/filetime.h"
+#include "standin/filetime.h"
 
 int64_t FileTimeToSeconds(int64_t fileTime) { return win::FileTimeToUnixSecondsTruncated(fileTime); }
 

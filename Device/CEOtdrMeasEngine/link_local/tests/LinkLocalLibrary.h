@@ -12,7 +12,7 @@
 
 #include "link/DevInfoBlock.h"
 #include "link/TPort.h"
-#include "win/clock.h"
+#include "standin/clock.h"
 
 using Bytes = std::vector<uint8_t>;
 

@@ -21,9 +21,9 @@
 #include "otdr/device/OtdrDriver.h"
 #include "sor/TLenUnit.h"
 #include "sor/TSorData.h"
+#include "standin/clock.h"
 #include "utility/TLogFile.h"
 #include "win/TempMachine.h"
-#include "win/clock.h"
 #include "win/device.h"
 
 namespace {

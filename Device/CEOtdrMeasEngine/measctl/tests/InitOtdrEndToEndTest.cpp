@@ -12,10 +12,10 @@
 #include "TInstrument.h"
 #include "otdr/device/OtdrDriver.h"
 #include "sor/TLenUnit.h"
+#include "standin/clock.h"
 #include "utility/TIni.h"
 #include "utility/TLogFile.h"
 #include "win/TempMachine.h"
-#include "win/clock.h"
 #include "win/device.h"
 
 namespace {

@@ -17,9 +17,9 @@
 #include "TMeasDevice.h"
 #include "otdr/device/OtdrDriver.h"
 #include "otdr/device/TranscriptDriver.h"
+#include "standin/clock.h"
 #include "utility/TLogFile.h"
 #include "win/TempMachine.h"
-#include "win/clock.h"
 #include "win/device.h"
 
 using Bytes = std::vector<uint8_t>;

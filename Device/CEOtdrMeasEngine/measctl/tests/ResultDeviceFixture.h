@@ -12,7 +12,7 @@
 #include "TMeasDevice.h"
 #include "sor/TSorData.h"
 #include "sor/TSorFile.h"
-#include "win/clock.h"
+#include "standin/clock.h"
 
 class ResultDeviceTest : public ::testing::Test {
 protected:

@@ -21,8 +21,8 @@
 #include "otdr/device/OtdrDriver.h"
 #include "sor/TLenUnit.h"
 #include "sor/TSorData.h"
+#include "standin/clock.h"
 #include "utility/TLogFile.h"
-#include "win/clock.h"
 #include "win/device.h"
 
 namespace service_test {

@@ -16,8 +16,8 @@
 
 #include "RapiExtensionHost.h"
 #include "otdr/device/OtdrDriver.h"
+#include "standin/clock.h"
 #include "win/TempMachine.h"
-#include "win/clock.h"
 #include "win/registry.h"
 
 using Bytes = std::vector<uint8_t>;

@@ -8,7 +8,7 @@
 #include "common/sor/sorpropertiesaccessor.h"
 #include "common/util/KivraAssert.h"
 #include "common/util/StringConversion.h"
-#include "win/filetime.h"
+#include "standin/filetime.h"
 #include "win/shlwapi.h"
 #include "win/timeapi.h"
 

@@ -2,9 +2,9 @@
 // per file, and the infotip texts.
 #include "KivraServerFixture.h"
 #include "common/sor/ZrvSorData.h"
+#include "standin/text.h"
 #include "win/fileapi.h"
 #include "win/shobjidl.h"
-#include "win/text.h"
 
 using namespace Quendor::Windows;
 

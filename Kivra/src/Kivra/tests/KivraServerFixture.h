@@ -12,12 +12,12 @@
 
 #include "Kivra/IKivraShellExt.h"
 #include "common/win/registryutils.h"
+#include "standin/path.h"
+#include "standin/text.h"
 #include "win/TempMachine.h"
 #include "win/module.h"
 #include "win/objbase.h"
-#include "win/path.h"
 #include "win/registry.h"
-#include "win/text.h"
 
 // The server's Windows path.
 inline std::u16string ServerPath() { return win::ToWindowsPath(KIVRA64_PATH); }

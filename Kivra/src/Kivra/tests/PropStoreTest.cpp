@@ -8,9 +8,9 @@
 #include "KivraServerFixture.h"
 #include "common/sor/ZrvSorData.h"
 #include "common/win/PropSysLibrary.h"
+#include "standin/text.h"
 #include "win/propsys.h"
 #include "win/sysinfo.h"
-#include "win/text.h"
 
 namespace {
 

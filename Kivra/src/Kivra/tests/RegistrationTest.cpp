@@ -5,8 +5,8 @@
 #include <filesystem>
 
 #include "KivraServerFixture.h"
+#include "standin/text.h"
 #include "win/sysinfo.h"
-#include "win/text.h"
 
 using namespace Quendor::Windows;
 

@@ -13,8 +13,8 @@
 #include "Kivra/SorTraceCache.h"
 #include "Kivra/impl/ShellExtInitImpl.h"
 #include "TestDropData.h"
+#include "standin/path.h"
 #include "win/TempMachine.h"
-#include "win/path.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "common/sor/DiskSorFile.h"
 
 #include "common/sor/SorFileException.h"
-#include "win/path.h"
+#include "standin/path.h"
 
 namespace Quendor::Sor {
 

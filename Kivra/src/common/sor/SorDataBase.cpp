@@ -12,7 +12,7 @@
 #include "common/sor/SorFileException.h"
 #include "common/sor/VirtualSorFile.h"
 #include "common/util/KivraAssert.h"
-#include "win/path.h"
+#include "standin/path.h"
 
 namespace Quendor::Sor {
 

@@ -5,7 +5,7 @@
 
 #include <windows.h>
 
-#include "win/filetime.h"
+#include "standin/filetime.h"
 
 namespace Quendor::Sor {
 

@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "ReportTestTraces.h"
+#include "standin/text.h"
 #include "win/module.h"
-#include "win/text.h"
 
 namespace screentest {
 

@@ -1,4 +1,4 @@
-// The shell's special folders, below the machine's root (win/path.h):
+// The shell's special folders, below the machine's root (standin/path.h):
 //
 // | CSIDL | desktop machine | instrument |
 // |---|---|---|

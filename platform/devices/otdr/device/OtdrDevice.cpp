@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "otdr/device/OtdrOp.h"
 #include "otdr/device/OtdrWire.h"
 
 using namespace otdrwire;
@@ -214,51 +215,190 @@ bool OtdrDevice::CorruptCheck()
 
 // -------------------------------------------------------------- the parser
 
+// One row a command: its length at each level and what it does. 0x20 and
+// 0x76 carry their length inside and are measured as they come.
+struct OtdrDevice::Command {
+  Op op;
+  uint8_t plain;    // bytes without the checked forms
+  uint8_t checked;  // bytes in the checked forms
+  // Bytes a command that carries its length needs (0: not yet known).
+  long (*measure)(const std::vector<uint8_t>& in);
+  void (*run)(OtdrDevice& d, const Received& r);
+};
+
 namespace {
 
-// The fixed lengths of the commands, plain and in the checked forms, one row
-// a command. 0x20 and 0x76 carry their length inside and are measured as
-// they come.
-struct CommandSize {
-  uint8_t op;
-  uint8_t plain;
-  uint8_t checked;
-};
+long BlockTransferLength(const std::vector<uint8_t>& in)
+{
+  if (in.size() < 6)
+    return 0;
+  bool write = (in[1] & 0x80) != 0;
+  long width = (in[1] & 1) ? 3 : 2;
+  return 6 + (write ? width * Word(&in[4]) : 0);
+}
 
-constexpr CommandSize kCommandSizes[] = {
-    {0x00, 1, 1},   {0x01, 1, 1},   {0x04, 3, 3},   {0x05, 3, 3}, {0x07, 1, 1}, {0x08, 1, 1}, {0x09, 3, 3},
-    {0x0C, 2, 2},   {0x10, 3, 3},   {0x11, 3, 3},   {0x12, 3, 3}, {0x13, 2, 2}, {0x21, 3, 3}, {0x22, 1, 1},
-    {0x23, 1, 7},   {0x28, 3, 3},   {0x32, 3, 3},   {0x33, 4, 4}, {0x38, 1, 1}, {0x50, 1, 1}, {0x53, 1, 1},
-    {0x78, 10, 10}, {0x79, 10, 10}, {0x7A, 12, 12}, {0x7B, 1, 1}, {0x7C, 3, 3}, {0x80, 1, 1}, {0x81, 5, 5},
-    {0x82, 11, 11}, {0x84, 3, 3},   {0x85, 3, 5},   {0x86, 3, 3}, {0x88, 3, 3}, {0x89, 3, 3}, {0x8A, 3, 3},
-    {0x8E, 7, 7},   {0x8F, 5, 5},   {0x90, 7, 7},   {0x91, 1, 1}, {0x92, 1, 1}, {0xA3, 4, 4}, {0xA5, 2, 2},
-    {0xA6, 2, 2},   {0xB0, 1, 1},   {0xB3, 1, 1},
-};
+long BlockLoadLength(const std::vector<uint8_t>& in)
+{
+  if (in.size() < 10)
+    return 0;
+  return (in[8] >> 6) == 1 ? 12 : 10;
+}
 
 }  // namespace
 
+const OtdrDevice::Command* OtdrDevice::FindCommand(uint8_t op)
+{
+  using R = const Received&;
+  static constexpr Command kCommands[] = {
+      {Op::RingOffset, 1, 1, nullptr,
+       [](OtdrDevice& d, R) {
+         if (d.ringArmed_) {
+           d.ringArmed_ = false;
+           d.Queue({0x00, 0x00});  // ring position 0: the device stores by position
+         }
+       }},
+      {Op::Sensors, 1, 1, nullptr,
+       [](OtdrDevice& d, R r) {
+         if (r.statusWasOpen)
+           d.SensorBlock();
+       }},
+      {Op::OpticalSwitch, 3, 3, nullptr,
+       [](OtdrDevice& d, R r) {
+         d.lightSource_[0] = r.c[1];
+         d.lightSource_[1] = r.c[2];
+         d.Queue({0x01});
+       }},
+      {Op::Period, 3, 3, nullptr,
+       [](OtdrDevice& d, R r) {
+         d.Queue({r.c[2], r.c[1]});
+       }},
+      {Op::Idle, 1, 1, nullptr, [](OtdrDevice&, R) {}},
+      {Op::CodeQuery, 1, 1, nullptr, [](OtdrDevice& d, R) { d.Queue({d.personality_.codeByte}); }},
+      {Op::StartProgram, 3, 3, nullptr,
+       [](OtdrDevice& d, R r) {
+         d.started_ = true;
+         d.startAddress_ = Word(r.c + 1);
+       }},
+      {Op::SetMode, 2, 2, nullptr, [](OtdrDevice& d, R r) { d.mode_ = r.c[1]; }},
+      {Op::DmAddress, 3, 3, nullptr, [](OtdrDevice& d, R r) { d.address_ = Word(r.c + 1); }},
+      {Op::PmAddress, 3, 3, nullptr, [](OtdrDevice& d, R r) { d.address_ = Word(r.c + 1); }},
+      {Op::SetOverload, 3, 3, nullptr,
+       [](OtdrDevice& d, R r) { d.overload_ = (r.c[2] & 0x0F) * 16 + (r.c[1] & 0x0F); }},
+      {Op::SetOverloadChecked, 2, 2, nullptr,
+       [](OtdrDevice& d, R r) {
+         d.overload_ = r.c[1];
+         d.Queue({static_cast<uint8_t>(d.CorruptCheck() ? r.c[1] ^ 0xFF : r.c[1])});
+       }},
+      {Op::BlockTransfer, 0, 0, BlockTransferLength, [](OtdrDevice& d, R r) { d.BlockTransfer(r.c, r.n); }},
+      {Op::DescriptionWords, 3, 3, nullptr, [](OtdrDevice& d, R r) { d.MemoryText(Word(r.c + 1), 65, 1); }},
+      {Op::ReadDm, 1, 1, nullptr,
+       [](OtdrDevice& d, R) {
+         uint16_t v = d.dm_[d.address_++];
+         d.Queue({static_cast<uint8_t>(v & 0xFF), static_cast<uint8_t>(v >> 8)});
+       }},
+      {Op::ReadPm, 1, 7, nullptr,
+       [](OtdrDevice& d, R r) {
+         if (d.Features().checkedForms) {
+           d.CheckedHeader(r.c);
+           return;
+         }
+         uint32_t v = d.pm_[d.address_++];
+         // Middle, high, low.
+         d.Queue({static_cast<uint8_t>((v >> 8) & 0xFF), static_cast<uint8_t>((v >> 16) & 0xFF),
+                  static_cast<uint8_t>(v & 0xFF)});
+       }},
+      {Op::DescriptionText, 3, 3, nullptr,
+       [](OtdrDevice& d, R r) { d.MemoryText(Word(r.c + 1), d.Features().memoryTextWords, 0); }},
+      {Op::WriteDm, 3, 3, nullptr, [](OtdrDevice& d, R r) { d.dm_[d.address_++] = Word(r.c + 1); }},
+      {Op::WritePm, 4, 4, nullptr,
+       [](OtdrDevice& d, R r) {
+         // Low, high, middle.
+         d.pm_[d.address_++] = (static_cast<uint32_t>(r.c[2]) << 16) | (static_cast<uint32_t>(r.c[3]) << 8) | r.c[1];
+       }},
+      {Op::IoExchange, 1, 1, nullptr,
+       [](OtdrDevice& d, R) {
+         d.Queue({d.io_});
+         d.step_ = Step::IoExchange1;
+       }},
+      {Op::IdentShort, 1, 1, nullptr, [](OtdrDevice& d, R) { d.IdentificationShort(); }},
+      {Op::IdentLong, 1, 1, nullptr, [](OtdrDevice& d, R) { d.IdentificationLong(); }},
+      {Op::BlockLoad, 0, 0, BlockLoadLength, [](OtdrDevice& d, R r) { d.BlockLoad(r.c, r.n); }},
+      {Op::Accumulate, 10, 10, nullptr, [](OtdrDevice& d, R r) { d.Accumulator(r.c, false, 0, false); }},
+      {Op::AccumulateChecked, 10, 10, nullptr,
+       [](OtdrDevice& d, R r) {
+         d.Accumulator(r.c, false, 0, false);
+         if (d.Features().checkedForms)
+           d.meanExpected_ = true;
+       }},
+      {Op::Squares, 12, 12, nullptr, [](OtdrDevice& d, R r) { d.Accumulator(r.c, true, Word(r.c + 10), false); }},
+      {Op::NoiseSample, 1, 1, nullptr, [](OtdrDevice& d, R) { d.NoiseSample(); }},
+      {Op::NoiseStats, 3, 3, nullptr, [](OtdrDevice& d, R r) { d.NoiseStats(r.c[2]); }},
+      {Op::TypeQuery, 1, 1, nullptr, [](OtdrDevice& d, R) { d.Queue({d.personality_.typeByte}); }},
+      // Base set-up: serial, pulse, shots per cycle; one byte back.
+      {Op::BaseSetup, 5, 5, nullptr, [](OtdrDevice& d, R) { d.Queue({kAck}); }},
+      {Op::BufferSetup, 11, 11, nullptr, [](OtdrDevice&, R) {}},
+      {Op::Cycles2Kind1, 3, 3, nullptr, [](OtdrDevice& d, R r) { d.RunCycles(Word(r.c + 1)); }},
+      {Op::FlexReg, 3, 5, nullptr,
+       [](OtdrDevice& d, R r) {
+         if (!d.Features().checkedForms) {
+           d.FlexReg(Word(r.c + 1));
+           return;
+         }
+         uint16_t word = Word(r.c + 3);
+         bool accepted = Word(r.c + 1) == static_cast<uint16_t>(-word) && !d.CorruptCheck();
+         d.Queue({static_cast<uint8_t>(accepted ? kAck : 0x00)});
+         if (accepted)
+           d.FlexReg(word);
+       }},
+      {Op::Cycles2Kind2, 3, 3, nullptr, [](OtdrDevice& d, R r) { d.RunCycles(Word(r.c + 1)); }},
+      {Op::Cycles4, 3, 3, nullptr, [](OtdrDevice& d, R r) { d.RunCycles(Word(r.c + 1)); }},
+      {Op::Cycles8, 3, 3, nullptr, [](OtdrDevice& d, R r) { d.RunCycles(Word(r.c + 1)); }},
+      {Op::Cycles2Kind4, 3, 3, nullptr, [](OtdrDevice& d, R r) { d.RunCycles(Word(r.c + 1)); }},
+      {Op::CyclesChecked, 7, 7, nullptr,
+       [](OtdrDevice& d, R r) {
+         uint16_t cycles = Word(r.c + 3);
+         uint16_t sum = Sum16({static_cast<uint32_t>(r.c[1]) * 256u + r.c[2], cycles});
+         bool accepted = Word(r.c + 5) == static_cast<uint16_t>(-sum) && !d.CorruptCheck();
+         d.Queue({static_cast<uint8_t>(accepted ? kAck : 0x00)});
+         if (accepted)
+           d.RunCycles(cycles);
+       }},
+      {Op::Cycles, 5, 5, nullptr, [](OtdrDevice& d, R r) { d.RunCycles(Word(r.c + 3)); }},
+      {Op::SampleSetup, 7, 7, nullptr, [](OtdrDevice& d, R) { d.Queue({kAck}); }},
+      {Op::StartPlan, 1, 1, nullptr, [](OtdrDevice& d, R) { d.StartPlanned(); }},
+      {Op::ClearOverload, 1, 1, nullptr,
+       [](OtdrDevice& d, R) {
+         d.overload_ = -1;
+         d.Queue({kAck});
+       }},
+      {Op::SetOffsetDac, 4, 4, nullptr,
+       [](OtdrDevice& d, R r) {
+         d.offsetDac_ = static_cast<uint16_t>(Word(r.c + 2) * 16);
+         d.Queue({kAck});
+       }},
+      {Op::ReadAdc, 2, 2, nullptr, [](OtdrDevice& d, R r) { d.ReadAdc(r.c[1]); }},
+      {Op::ReadAdcChecked, 2, 2, nullptr, [](OtdrDevice& d, R r) { d.ReadAdc(r.c[1]); }},
+      {Op::ProgramId, 1, 1, nullptr, [](OtdrDevice& d, R) { d.Queue(d.personality_.programId); }},
+      {Op::Status, 1, 1, nullptr,
+       [](OtdrDevice& d, R) {
+         d.StatusBlock();
+         d.statusOpen_ = true;
+       }},
+  };
+  for (const Command& c : kCommands)
+    if (static_cast<uint8_t>(c.op) == op)
+      return &c;
+  return nullptr;
+}
+
 long OtdrDevice::CommandLength() const
 {
-  const size_t have = in_.size();
-  const uint8_t op = in_[0];
-  for (const CommandSize& c : kCommandSizes)
-    if (c.op == op)
-      return Features().checkedForms ? c.checked : c.plain;
-  switch (op) {
-  case 0x20: {
-    if (have < 6)
-      return 0;
-    bool write = (in_[1] & 0x80) != 0;
-    long width = (in_[1] & 1) ? 3 : 2;
-    return 6 + (write ? width * Word(&in_[4]) : 0);
-  }
-  case 0x76:
-    if (have < 10)
-      return 0;
-    return (in_[8] >> 6) == 1 ? 12 : 10;
-  default:
+  const Command* command = FindCommand(in_[0]);
+  if (!command)
     return -1;
-  }
+  if (command->measure)
+    return command->measure(in_);
+  return Features().checkedForms ? command->checked : command->plain;
 }
 
 bool OtdrDevice::ParseOne()
@@ -305,178 +445,11 @@ bool OtdrDevice::ParseOne()
 
 void OtdrDevice::Execute(const uint8_t* c, size_t n)
 {
-  const uint8_t op = c[0];
   // A status exchange stays open only for the byte that completes it.
-  bool statusWasOpen = statusOpen_;
+  const bool statusWasOpen = statusOpen_;
   statusOpen_ = false;
-  switch (op) {
-  case 0x00:
-    if (ringArmed_) {
-      ringArmed_ = false;
-      Queue({0x00, 0x00});  // ring position 0: the device stores by position
-    }
-    break;
-  case 0x01:
-    if (statusWasOpen)
-      SensorBlock();
-    break;
-  case 0x07:
-    break;
-  case 0x04:
-    lightSource_[0] = c[1];
-    lightSource_[1] = c[2];
-    Queue({0x01});
-    break;
-  case 0x05:
-    Queue({c[2], c[1]});
-    break;
-  case 0x08:
-    Queue({personality_.codeByte});
-    break;
-  case 0x80:
-    Queue({personality_.typeByte});
-    break;
-  case 0x09:
-    started_ = true;
-    startAddress_ = Word(c + 1);
-    break;
-  case 0x0C:
-    mode_ = c[1];
-    break;
-  case 0x10:
-  case 0x11:
-    address_ = Word(c + 1);
-    break;
-  case 0x12:
-    overload_ = (c[2] & 0x0F) * 16 + (c[1] & 0x0F);
-    break;
-  case 0x13:
-    overload_ = c[1];
-    Queue({static_cast<uint8_t>(CorruptCheck() ? c[1] ^ 0xFF : c[1])});
-    break;
-  case 0x22: {
-    uint16_t v = dm_[address_++];
-    Queue({static_cast<uint8_t>(v & 0xFF), static_cast<uint8_t>(v >> 8)});
-    break;
-  }
-  case 0x23:
-    if (Features().checkedForms) {
-      CheckedHeader(c);
-    } else {
-      uint32_t v = pm_[address_++];
-      // Middle, high, low.
-      Queue({static_cast<uint8_t>((v >> 8) & 0xFF), static_cast<uint8_t>((v >> 16) & 0xFF),
-             static_cast<uint8_t>(v & 0xFF)});
-    }
-    break;
-  case 0x32:
-    dm_[address_++] = Word(c + 1);
-    break;
-  case 0x33:
-    // Low, high, middle.
-    pm_[address_++] = (static_cast<uint32_t>(c[2]) << 16) | (static_cast<uint32_t>(c[3]) << 8) | c[1];
-    break;
-  case 0x20:
-    BlockTransfer(c, n);
-    break;
-  case 0x38:
-    Queue({io_});
-    step_ = Step::IoExchange1;
-    break;
-  case 0x50:
-    IdentificationShort();
-    break;
-  case 0x53:
-    IdentificationLong();
-    break;
-  case 0x28:
-    MemoryText(Word(c + 1), Features().memoryTextWords, 0);
-    break;
-  case 0x21:
-    MemoryText(Word(c + 1), 65, 1);
-    break;
-  case 0x78:
-  case 0x79:
-    Accumulator(c, false, 0, false);
-    if (op == 0x79 && Features().checkedForms)
-      meanExpected_ = true;
-    break;
-  case 0x7A:
-    Accumulator(c, true, Word(c + 10), false);
-    break;
-  case 0x76:
-    BlockLoad(c, n);
-    break;
-  case 0x7B:
-    NoiseSample();
-    break;
-  case 0x7C:
-    NoiseStats(c[2]);
-    break;
-  case 0x81:
-    // Base set-up: serial, pulse, shots per cycle; one byte back.
-    Queue({kAck});
-    break;
-  case 0x82:
-    break;
-  case 0x90:
-    Queue({kAck});
-    break;
-  case 0x84:
-  case 0x86:
-  case 0x88:
-  case 0x89:
-  case 0x8A:
-    RunCycles(Word(c + 1));
-    break;
-  case 0x8F:
-    RunCycles(Word(c + 3));
-    break;
-  case 0x8E: {
-    uint16_t cycles = Word(c + 3);
-    uint16_t sum = Sum16({static_cast<uint32_t>(c[1]) * 256u + c[2], cycles});
-    bool accepted = Word(c + 5) == static_cast<uint16_t>(-sum) && !CorruptCheck();
-    Queue({static_cast<uint8_t>(accepted ? kAck : 0x00)});
-    if (accepted)
-      RunCycles(cycles);
-    break;
-  }
-  case 0x85:
-    if (Features().checkedForms) {
-      uint16_t word = Word(c + 3);
-      bool accepted = Word(c + 1) == static_cast<uint16_t>(-word) && !CorruptCheck();
-      Queue({static_cast<uint8_t>(accepted ? kAck : 0x00)});
-      if (accepted)
-        FlexReg(word);
-    } else {
-      FlexReg(Word(c + 1));
-    }
-    break;
-  case 0x91:
-    StartPlanned();
-    break;
-  case 0x92:
-    overload_ = -1;
-    Queue({kAck});
-    break;
-  case 0xA3:
-    offsetDac_ = static_cast<uint16_t>(Word(c + 2) * 16);
-    Queue({kAck});
-    break;
-  case 0xA5:
-  case 0xA6:
-    ReadAdc(c[1]);
-    break;
-  case 0xB0:
-    Queue(personality_.programId);
-    break;
-  case 0xB3:
-    StatusBlock();
-    statusOpen_ = true;
-    break;
-  default:
-    break;
-  }
+  if (const Command* command = FindCommand(c[0]))
+    command->run(*this, Received{c, n, statusWasOpen});
 }
 
 // ------------------------------------------------------ inspection, faults

@@ -88,6 +88,15 @@ private:
   // Parsing.
   void Feed(const uint8_t* data, size_t size);
   bool ParseOne();
+  // A command as it came, for the row that runs it.
+  struct Received {
+    const uint8_t* c;
+    size_t n;
+    bool statusWasOpen;  // the byte before was the status command
+  };
+  struct Command;
+  // The row of a command byte; null for a byte no command starts with.
+  static const Command* FindCommand(uint8_t op);
   // Bytes the command at the head needs (0: not yet known), -1 unknown opcode.
   long CommandLength() const;
   void Execute(const uint8_t* c, size_t n);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "win/clock.h"
+#include "standin/clock.h"
 
 namespace {
 

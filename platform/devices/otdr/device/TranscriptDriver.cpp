@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <sstream>
 
-#include "win/clock.h"
+#include "standin/clock.h"
 
 namespace {
 

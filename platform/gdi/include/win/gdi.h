@@ -724,7 +724,7 @@ enum class ImageFormat { Bmp, Png, Jpeg, Gif };
 // Reads a BMP, PNG, JPEG or GIF (first frame), recognised by content, into a
 // 32-bpp top-down DIB section; PNG and GIF pixels carry their alpha,
 // premultiplied as AlphaBlend takes it (opaque pixels have alpha 0xFF).
-// Paths are Windows paths (win/path.h).
+// Paths are Windows paths (standin/path.h).
 HBITMAP LoadImageFile(LPCWSTR windowsPath);
 HBITMAP LoadImageFromHost(const char* hostPath);
 HBITMAP LoadImageMemory(const void* data, size_t size);

@@ -15,7 +15,7 @@
 // queue), the page faults after "FaultAfterPages" (REG_DWORD) good pages.
 //
 // A job (StartDoc … EndDoc on a "WINSPOOL" DC) goes to its own folder
-// <spool folder>/print/<n>/ (win/spool.h): each page as page-<p>.png when
+// <spool folder>/print/<n>/ (standin/spool.h): each page as page-<p>.png when
 // EndPage ends it, the printed sheets as document.pdf (Qt's PDF writer) when
 // EndDoc ends the job: every page once, or DEVMODE dmCopies times (collated
 // 1,2,1,2 with dmCollate DMCOLLATE_TRUE, else 1,1,2,2), on the job's paper

@@ -1,6 +1,6 @@
 // Message boxes of the application: owned by its main window (or the active
 // window), titled with its name (CWinApp::DoMessageBox). Returns the id of
-// the button chosen. Tests answer them with win/MessageBoxScript.h.
+// the button chosen. Tests answer them with standin/MessageBoxScript.h.
 #pragma once
 
 #include "win/user.h"

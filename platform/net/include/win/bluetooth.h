@@ -1,7 +1,7 @@
 // The Bluetooth address family of Winsock, carried over loopback stream
 // sockets, with device inquiry and service records.
 //
-// Each machine (machine root, win/path.h) has a Bluetooth folder,
+// Each machine (machine root, standin/path.h) has a Bluetooth folder,
 // "\Windows\Bluetooth" on the instrument and "C:\Windows\Bluetooth" on the
 // desktop, whose file "devices.txt" is its device table: the machine's own
 // radio and the devices in its range, one a line:

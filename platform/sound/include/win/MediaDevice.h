@@ -1,6 +1,6 @@
 // The media device behind the class library's media player: MP3 files
 // decoded by libmpg123 and played through out123, in real time on the
-// machine's clock (win/clock.h; at once under a test's ManualClock).
+// machine's clock (standin/clock.h; at once under a test's ManualClock).
 //
 // Headless, the output of each play (from Play to the end of the file or to
 // Stop) is one WAV file of the sound spool (win/mmsystem.h), 16-bit at the

@@ -1,10 +1,10 @@
 // Sound: the system beep and PlaySound, headless.
 //
 // Nothing reaches a loudspeaker: every beep and every sound played is
-// written as a WAV file (PCM) into <spool folder>/sound/ (win/spool.h),
+// written as a WAV file (PCM) into <spool folder>/sound/ (standin/spool.h),
 // "<n>-beep.wav" and "<n>-<name>.wav", one per play, so that tests can
 // check what was played. Durations are kept on the machine's clock
-// (win/clock.h): Beep and a synchronous PlaySound return after the sound's
+// (standin/clock.h): Beep and a synchronous PlaySound return after the sound's
 // length, at once under a test's ManualClock.
 //
 // Beep(frequency, duration): a sine tone, 44100 Hz mono 16-bit; FALSE with

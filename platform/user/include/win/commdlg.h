@@ -1,7 +1,7 @@
 // The common dialogs: open and save file dialogs (Explorer style, with
 // hook and child template), the colour dialog and the printer dialogs.
 // They are real modal dialogs of this window system; tests answer them with
-// win/CommonDialogScript.h.
+// standin/CommonDialogScript.h.
 //
 // Behaviour kept from the original:
 // - lpstrFilter is pairs of NUL-terminated texts (description, patterns

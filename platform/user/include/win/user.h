@@ -24,7 +24,7 @@
 //   rectangle; the screen is composed from them (bottom of the z-order
 //   first, each window with its children over it, clipped to the parent's
 //   client area). The update region is kept as its bounding rectangle.
-// - Timers fire from the process clock (win/clock.h): a test that sets a
+// - Timers fire from the process clock (standin/clock.h): a test that sets a
 //   ManualClock advances it and then pumps.
 // - Notification reflection: when a parent passes a notification from one of
 //   its child controls on to DefWindowProc (WM_COMMAND with a control handle,
@@ -42,7 +42,7 @@
 // Dialogs, message boxes and the standard controls (button, static, edit,
 // list box, combo box, scroll bar) are declared in win/userctl.h, included
 // at the end. The stand-in's own C++ helpers are in win/user/Screen.h (the
-// screen surface, PNG snapshots, presenter) and win/InputInjector.h.
+// screen surface, PNG snapshots, presenter) and standin/InputInjector.h.
 #pragma once
 
 #include "win/error.h"
@@ -1436,7 +1436,7 @@ SHORT WINAPI GetAsyncKeyState(int vKey);
 BOOL WINAPI GetKeyboardState(PBYTE lpKeyState);
 BOOL WINAPI SetKeyboardState(PBYTE lpKeyState);
 UINT WINAPI MapVirtualKeyW(UINT uCode, UINT uMapType);
-// Input through the real queue path (see win/InputInjector.h).
+// Input through the real queue path (see standin/InputInjector.h).
 UINT WINAPI SendInput(UINT cInputs, LPINPUT pInputs, int cbSize);
 void WINAPI keybd_event(BYTE bVk, BYTE bScan, DWORD dwFlags, ULONG_PTR dwExtraInfo);
 void WINAPI mouse_event(DWORD dwFlags, DWORD dx, DWORD dy, DWORD dwData, ULONG_PTR dwExtraInfo);

@@ -562,7 +562,7 @@ BOOL WINAPI CheckRadioButton(HWND hDlg, int nIDFirstButton, int nIDLastButton, i
 
 // Message boxes: a modal dialog owned by hWnd (MB_TASKMODAL: every enabled
 // top-level window of the thread is disabled instead). Returns the id of the
-// button chosen, or 0 on failure. Tests answer them with win/MessageBoxScript.h.
+// button chosen, or 0 on failure. Tests answer them with standin/MessageBoxScript.h.
 int WINAPI MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType);
 int WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType);
 int WINAPI MessageBoxExW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType, WORD wLanguageId);

@@ -1,5 +1,5 @@
 // What the common dialogs share: the script's side of
-// win/CommonDialogScript.h, the extended error, and small path helpers.
+// standin/CommonDialogScript.h, the extended error, and small path helpers.
 #pragma once
 
 #include <cstddef>
@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "win/CommonDialogScript.h"
+#include "standin/CommonDialogScript.h"
 #include "win/commdlg.h"
 
 namespace win::user::commdlg {

@@ -10,9 +10,9 @@
 
 #include "commdlg/CommonDialogState.h"
 #include "dialogs/TemplateWriter.h"
+#include "standin/path.h"
 #include "win/codepage.h"
 #include "win/fileapi.h"
-#include "win/path.h"
 #include "win/shlobj.h"
 
 namespace win::user::commdlg {

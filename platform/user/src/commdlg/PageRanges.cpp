@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "win/text.h"
+#include "standin/text.h"
 
 namespace win::user::commdlg {
 namespace {

@@ -1,6 +1,6 @@
 // MessageBox: a modal dialog built in code from a template in memory, laid
 // out in pixels from its font when it starts, answered by its buttons (or by
-// win/MessageBoxScript.h in tests).
+// standin/MessageBoxScript.h in tests).
 #include <algorithm>
 #include <string>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "win/MessageBoxScript.h"
+#include "standin/MessageBoxScript.h"
 
 #include "dialogs/MessageBoxScriptState.h"
 #include "dialogs/ScriptBook.h"

@@ -1,9 +1,9 @@
-// The message box's side of win/MessageBoxScript.h.
+// The message box's side of standin/MessageBoxScript.h.
 #pragma once
 
 #include <cstddef>
 
-#include "win/MessageBoxScript.h"
+#include "standin/MessageBoxScript.h"
 
 namespace win::user::dialogs {
 

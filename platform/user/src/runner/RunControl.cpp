@@ -14,13 +14,13 @@
 #include <thread>
 
 #include "runner/RunProtocol.h"
+#include "standin/CommonDialogScript.h"
+#include "standin/InputInjector.h"
+#include "standin/MessageBoxScript.h"
+#include "standin/clock.h"
+#include "standin/text.h"
 #include "user_internal.h"
-#include "win/CommonDialogScript.h"
-#include "win/InputInjector.h"
-#include "win/MessageBoxScript.h"
-#include "win/clock.h"
 #include "win/process.h"
-#include "win/text.h"
 #include "win/user/FileDrop.h"
 #include "win/user/Screen.h"
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "win/text.h"
+#include "standin/text.h"
 #include "win/user.h"
 
 namespace {

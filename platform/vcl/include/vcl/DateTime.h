@@ -57,7 +57,7 @@ int DayOfWeek(TDateTime dt);
 bool IsLeapYear(uint16_t year);
 int DaysInAMonth(uint16_t year, uint16_t month);
 
-// Local time of the machine (the injectable clock of win/clock.h).
+// Local time of the machine (the injectable clock of standin/clock.h).
 TDateTime Now();
 TDateTime Date();
 TDateTime Time();

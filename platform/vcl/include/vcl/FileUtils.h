@@ -1,4 +1,4 @@
-// File and folder helpers on the machine's Windows paths (win/path.h).
+// File and folder helpers on the machine's Windows paths (standin/path.h).
 // Path functions treat '\', '/' and the drive's ':' as delimiters.
 #pragma once
 

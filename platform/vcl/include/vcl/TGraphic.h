@@ -1,5 +1,5 @@
 // Images that a canvas can draw and that load from and save to files and
-// streams. Files are Windows paths (win/path.h).
+// streams. Files are Windows paths (standin/path.h).
 #pragma once
 
 #include "vcl/Exception.h"

@@ -6,7 +6,7 @@
 // (win::RegisterStreamDriver, from platform/devices), and CreateFileW finds
 // them by name without regard to case. A driver that says it is exclusive
 // can be open once at a time on the whole machine (every process with the
-// same machine root, win/path.h): a second open, in this process or in
+// same machine root, standin/path.h): a second open, in this process or in
 // another, fails with ERROR_SHARING_VIOLATION unless the driver names
 // another error. The hold goes with the handle (and with a process that
 // ends).

@@ -1,4 +1,4 @@
-// Files, folders and folder searches on the mapped machine (win/path.h).
+// Files, folders and folder searches on the mapped machine (standin/path.h).
 //
 // - Share modes are honoured between the handles of this process (not
 //   between processes): an open that conflicts with one already open fails

@@ -8,7 +8,7 @@
 //
 // Names: a file name without extension gets ".dll", and ".dll" (in any case)
 // becomes ".so"; a name ending in '.' has no extension. A name with a folder
-// goes through the path mapping (win/path.h), which matches each component
+// goes through the path mapping (standin/path.h), which matches each component
 // without regard to case. A bare name is first matched (without regard to
 // case) against the libraries already loaded, then looked for in
 //   1. the program folder (win::ProgramFolder()),

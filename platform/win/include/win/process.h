@@ -3,7 +3,7 @@
 //
 // Programs: "x.exe" names the host program "x" built from the same project,
 // or a host file "x.exe" where no "x" exists (matched without regard to
-// case, like every path, win/path.h). A name with a folder is taken through
+// case, like every path, standin/path.h). A name with a folder is taken through
 // the path mapping; a bare name is looked for beside the calling program
 // (win::ProgramFolder()), then in the machine's "\Windows" folder, as the
 // instrument's system searches. A name without an extension is taken as it

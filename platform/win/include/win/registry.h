@@ -4,7 +4,7 @@
 // Where the hive lives, first rule that applies:
 //   1. the path given to win::SetRegistryHive (tests, tools);
 //   2. the environment variable WIN_REGISTRY: the path of the hive file;
-//   3. the machine's own place (win/path.h): "\Windows\Registry\instrument.hive"
+//   3. the machine's own place (standin/path.h): "\Windows\Registry\instrument.hive"
 //      on the instrument, "C:\Windows\Registry\desktop.hive" on the desktop
 //      (WIN_MACHINE and WIN_ROOT choose the machine and its root folder).
 // The rule is applied at the first registry call.
@@ -16,7 +16,7 @@
 // a call reads the hive again when the count moved; while it stands still,
 // reads take no lock and make no system call. A hive file changed by other
 // means is read again at a process's first call, or after
-// win::RegistryFileChanged (win/RegistryFileChanged.h). Each change is written at once to a new
+// win::RegistryFileChanged (standin/RegistryFileChanged.h). Each change is written at once to a new
 // file that then replaces the hive (rename), so other processes see it when
 // the call returns and a process killed mid-write leaves the previous hive
 // whole. RegFlushKey takes the hive file to the disk (fsync), for power loss.

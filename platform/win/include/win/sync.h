@@ -2,7 +2,7 @@
 // sections and interlocked operations.
 //
 // Unnamed objects live in this process. Named events, mutexes and semaphores
-// are shared by every process of one machine (one machine root, win/path.h);
+// are shared by every process of one machine (one machine root, standin/path.h);
 // they share one namespace, and names are case-sensitive.
 //
 // Waits:

@@ -9,7 +9,7 @@
 //   0xFFFFFFFF, as in the 32-bit originals' MEMORYSTATUS), page file and
 //   virtual space 0x7FFFFFFF;
 // - metrics: a 640 × 480 screen, scroll bars 17, edges 2; any other index 0;
-// - version: by the machine this process plays (win/path.h): the desktop's
+// - version: by the machine this process plays (standin/path.h): the desktop's
 //   6.1 build 7601 "Service Pack 1" (NT platform), the instrument's 6.0
 //   build 0 (CE platform, no service pack); on either machine the
 //   environment variable WIN_OS_VERSION ("5.1.2600") plays another desktop

@@ -1,6 +1,6 @@
 // System time, local time, tick counts and file-time conversion.
 //
-// Every reading comes from the process clock (win/clock.h). SetSystemTime and
+// Every reading comes from the process clock (standin/clock.h). SetSystemTime and
 // SetLocalTime do not touch the host's clock: they put an offset on this
 // process's time. Local time follows the process's time zone (TZ, tzset).
 #pragma once

@@ -1,5 +1,5 @@
 // The C run-time's wide-name file functions, through the path mapping
-// (win/path.h). Streams are ordinary FILE* streams; failures set errno as the
+// (standin/path.h). Streams are ordinary FILE* streams; failures set errno as the
 // run-time does (ENOENT for a missing file or folder, EINVAL for a name that
 // no file can have). Mode letters the host does not know ('t', 'c', 'n', 'S',
 // 'R', 'T', 'D', "ccs=…") are dropped; text mode is binary here.

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "win/path.h"
+#include "standin/path.h"
 
 namespace win::testing {
 

@@ -23,7 +23,7 @@
 
 #include <windows.h>
 
-#include "win/text.h"
+#include "standin/text.h"
 
 namespace {
 

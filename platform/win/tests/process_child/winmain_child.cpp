@@ -6,7 +6,7 @@
 
 #include <windows.h>
 
-#include "win/text.h"
+#include "standin/text.h"
 
 extern "C" int WINAPI wWinMain(HINSTANCE instance, HINSTANCE previous, LPWSTR arguments, int show)
 {

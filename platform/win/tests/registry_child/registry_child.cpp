@@ -16,7 +16,7 @@
 
 #include <windows.h>
 
-#include "win/text.h"
+#include "standin/text.h"
 
 namespace {
 

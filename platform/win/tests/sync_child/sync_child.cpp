@@ -8,7 +8,7 @@
 // Exit code 2: the object could not be made or opened.
 #include <windows.h>
 
-#include "win/text.h"
+#include "standin/text.h"
 
 #include <cstdlib>
 #include <string>

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include <win/clock.h>
+#include <standin/clock.h>
 
 #include "TempFolder.h"
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include <win/path.h>
+#include <standin/path.h>
 #include <windows.h>
 
 namespace {

@@ -8,7 +8,7 @@
 #include <iterator>
 #include <string>
 
-#include <win/path.h>
+#include <standin/path.h>
 
 #include "utility/TString.h"
 

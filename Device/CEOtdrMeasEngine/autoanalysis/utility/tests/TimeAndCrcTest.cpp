@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include <win/clock.h>
+#include <standin/clock.h>
 
 #include "utility/Crc16A001.h"
 #include "utility/TimeHelpers.h"

@@ -13,7 +13,7 @@
 #include "common/sor/VirtualSorFile.h"
 #include "common/sor/ZrvSorData.h"
 #include "common/sor/crcutils.h"
-#include "win/path.h"
+#include "standin/path.h"
 
 using namespace Quendor::Sor;
 

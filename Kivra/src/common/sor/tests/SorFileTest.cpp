@@ -12,7 +12,7 @@
 #include "common/sor/SorFileState.h"
 #include "common/sor/VirtualSorFile.h"
 #include "common/sor/crcutils.h"
-#include "win/path.h"
+#include "standin/path.h"
 
 using namespace Quendor::Sor;
 

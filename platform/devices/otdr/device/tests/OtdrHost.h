@@ -11,7 +11,7 @@
 
 #include "otdr/device/OtdrDevice.h"
 #include "otdr/device/OtdrDriver.h"
-#include "win/clock.h"
+#include "standin/clock.h"
 
 using Bytes = std::vector<uint8_t>;
 

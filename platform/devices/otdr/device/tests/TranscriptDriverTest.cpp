@@ -4,7 +4,7 @@
 #include <windows.h>
 
 #include "otdr/device/TranscriptDriver.h"
-#include "win/clock.h"
+#include "standin/clock.h"
 
 namespace {
 

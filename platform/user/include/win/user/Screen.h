@@ -8,7 +8,7 @@
 namespace win::user {
 
 // The screen is the machine's: 320x240 at 16 bits for the instrument,
-// 1024x768 at 32 bits for the desktop (win/path.h, WIN_MACHINE), unless the
+// 1024x768 at 32 bits for the desktop (standin/path.h, WIN_MACHINE), unless the
 // environment sets WIDTHxHEIGHT or WIDTHxHEIGHTxBITS in WIN_SCREEN.
 //
 // Sets the screen's size and resolution, the display DCs' metrics and the
@@ -53,7 +53,7 @@ bool StartPresenter();
 bool PresenterRunning();
 
 // Publishes the top-level windows of this process to the other processes
-// of the same machine root (win/path.h), and makes theirs visible to
+// of the same machine root (standin/path.h), and makes theirs visible to
 // FindWindow/FindWindowEx and WM_COPYDATA, GetClassName, GetWindowText,
 // IsWindow, SetForegroundWindow. On by default once a top-level window
 // exists; other messages to another process's window fail with

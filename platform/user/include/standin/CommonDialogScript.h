@@ -1,5 +1,5 @@
 // Answers the common dialogs (win/commdlg.h, win/shlobj.h) for tests, as
-// win/MessageBoxScript.h answers message boxes. With an answer queued, a
+// standin/MessageBoxScript.h answers message boxes. With an answer queued, a
 // dialog acts it out through its own controls once it is shown: it picks
 // the file type, goes to the file's folder, selects the files, types the
 // name and presses OK (or Cancel), so hooks see the notifications a person

@@ -1,0 +1,84 @@
+// The desktop program's trace-file service: the open and save dialogs, a
+// trace file read into an open trace and analysed, one trace or a window's
+// traces written, the names built for them, and the open dialog's preview.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "vcl/UnicodeString.h"
+
+namespace vcl {
+class TObject;
+}
+class TRef;
+class TRefList;
+class TRefOverview;
+class TFileOpenDlgAllWinOS;
+class TFileSaveDlgAllWinOS;
+class TfrmSaveAsEx;
+
+class TModuleFiles {
+public:
+  // programFolder with its final '\'.
+  explicit TModuleFiles(const vcl::UnicodeString& programFolder);
+  TModuleFiles(const TModuleFiles&) = delete;
+  TModuleFiles& operator=(const TModuleFiles&) = delete;
+  ~TModuleFiles();
+
+  // Asked first for every file selected in the open dialog: true when it
+  // filled the preview trace itself (a report, for one).
+  using TPreviewLoader = std::function<bool(const vcl::UnicodeString& fileName, TRef* preview)>;
+
+  void SetOpenDialog(TFileOpenDlgAllWinOS* open, TFileSaveDlgAllWinOS* save);
+  void SetSaveAsExSetupFile(const vcl::UnicodeString& name);
+  void SetPreviewLoader(TPreviewLoader loader) { previewLoader_ = std::move(loader); }
+  int GetFileTypeCount() const { return 0; }
+  vcl::UnicodeString GetFileTypeName(int) const { return vcl::UnicodeString(); }
+
+  // The chosen type (1-based), 0 when cancelled or without a dialog.
+  int ExecuteOpenDialog(vcl::UnicodeString& name);
+  int ExecuteSaveDialog(vcl::UnicodeString& name, bool useForm, bool autonumbering);
+
+  bool ReadSorFile(TRef* trace);
+  bool LoadRef(TRef* trace);
+  bool SaveRef(TRef* trace);
+  // True only when every trace asked for was written; a trace that was not
+  // keeps its modified mark.
+  bool SaveRefs(TRefList* list, bool ownOnly);
+  bool SaveRefsAs(TRefList* list, const vcl::UnicodeString& name, int mode);
+
+  static bool StripNumberSuffix(vcl::UnicodeString& name);
+  static bool MakeWavelengthNames(TRefList* list);
+  bool NextNumberedName(vcl::UnicodeString& name, int mode);
+  // The next numbered name after a remembered one (trace_07.sor gives
+  // trace_08.sor, trace.sor trace_01.sor).
+  static vcl::UnicodeString NumberedNameAfter(const vcl::UnicodeString& name);
+
+  void PreviewInfo(vcl::TObject* Sender);
+  void PreviewPaint(vcl::TObject* Sender);
+  void PreviewSelect(vcl::TObject* Sender);
+  // The description the preview shows for a trace.
+  static vcl::UnicodeString PreviewText(TRef* trace);
+
+  TfrmSaveAsEx* SaveAsForm() const { return saveAsForm_.get(); }
+  TFileOpenDlgAllWinOS* OpenDialog() const { return openDialog_; }
+  TFileSaveDlgAllWinOS* SaveDialog() const { return saveDialog_; }
+  TRef* PreviewTrace() const { return previewTrace_.get(); }
+
+private:
+  vcl::UnicodeString guiEtcFolder_;
+  vcl::UnicodeString programFolder_;
+  std::unique_ptr<TRefOverview> preview_;
+  TFileOpenDlgAllWinOS* openDialog_ = nullptr;
+  TFileSaveDlgAllWinOS* saveDialog_ = nullptr;
+  std::unique_ptr<TfrmSaveAsEx> saveAsForm_;
+  TPreviewLoader previewLoader_;
+  std::unique_ptr<TRef> previewTrace_;
+};
+
+// Error box of the file service: task-modal, error icon.
+void ShowFileError(const vcl::UnicodeString& text, const vcl::UnicodeString& caption);
+// True for a "TC" trace kind (looked for after "RL" and "AS").
+class TSorData;
+bool IsTemperatureTrace(const TSorData* data);
