@@ -8,6 +8,8 @@ constexpr const char* kAssertSource = "ApplicationMembers";
 
 CCEMorvikReflectConfig* appConfiguration = nullptr;
 PassFailThresholdsContainer* appPassFailThresholds = nullptr;
+CCEMorvikReflectDoc* appDocument = nullptr;
+OtdrDevice* appOtdrDevice = nullptr;
 
 }  // namespace
 
@@ -28,3 +30,15 @@ void SetApplicationMembers(CCEMorvikReflectConfig* configuration, PassFailThresh
   appConfiguration = configuration;
   appPassFailThresholds = passFailThresholds;
 }
+
+CCEMorvikReflectDoc& GetAppDocument()
+{
+  FATAL_ASSERT_TEXT(appDocument, "document");
+  return *appDocument;
+}
+
+OtdrDevice* GetAppOtdrDevice() { return appOtdrDevice; }
+
+void SetApplicationDocument(CCEMorvikReflectDoc* document) { appDocument = document; }
+
+void SetApplicationOtdrDevice(OtdrDevice* device) { appOtdrDevice = device; }

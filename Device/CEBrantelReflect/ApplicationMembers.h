@@ -5,9 +5,19 @@
 
 class CCEMorvikReflectConfig;
 class PassFailThresholdsContainer;
+class CCEMorvikReflectDoc;
+class OtdrDevice;
 
 CCEMorvikReflectConfig& GetAppConfiguration();
 PassFailThresholdsContainer& GetAppPassFailThresholds();
 
 // Not owned; null clears.
 void SetApplicationMembers(CCEMorvikReflectConfig* configuration, PassFailThresholdsContainer* passFailThresholds);
+
+// The document; fatal when none is set.
+CCEMorvikReflectDoc& GetAppDocument();
+// The device manager's device; null while the instrument is not set up.
+OtdrDevice* GetAppOtdrDevice();
+// Not owned; null clears.
+void SetApplicationDocument(CCEMorvikReflectDoc* document);
+void SetApplicationOtdrDevice(OtdrDevice* device);

@@ -7,6 +7,9 @@
 // - StoreValues: the 41 property-store values of one trace of 1M points
 //   (object, stream initialisation, 41 GetValue calls). Target: 10 ms or
 //   less.
+// - Thumbnails: the thumbnails of a folder of 200 traces of 64k points at
+//   96 and 256 pixels (object, stream initialisation, GetThumbnail).
+//   Target: 5 ms or less a thumbnail ("s_per_thumbnail").
 // Each cold (the allocator's free pages given back before the operation)
 // and warm; counters: peak heap and minor page faults of one operation.
 // The file manager's process holds PropSys.dll all along, and so does this
@@ -26,11 +29,13 @@
 #include "standin/path.h"
 #include "standin/text.h"
 #include "win/TempMachine.h"
+#include "win/gdi.h"
 #include "win/module.h"
 #include "win/objbase.h"
 #include "win/propsys.h"
 #include "win/registry.h"
 #include "win/shobjidl.h"
+#include "win/thumbcache.h"
 
 using namespace Quendor::Sor;
 
@@ -39,6 +44,7 @@ namespace {
 constexpr CLSID kKivraClass = {0x8309DE88, 0xAA90, 0x496D, {0xA2, 0x13, 0x7E, 0x69, 0x67, 0xF5, 0x0A, 0xAA}};
 constexpr GUID kSorFormat = {0x0F4D0058, 0xC333, 0x494D, {0xBF, 0x61, 0x00, 0x1E, 0x6C, 0xF7, 0x17, 0x7C}};
 constexpr int kFolderTraces = 1000;
+constexpr int kThumbnailTraces = 200;
 
 // A trace of n points with eight events and the maker block.
 std::vector<uint8_t> makeTrace(int32_t n)
@@ -95,6 +101,11 @@ struct Machine {
     for (int i = 0; i < kFolderTraces; ++i)
       std::ofstream(machine.Root() / "C" / "folder" / ("trace" + std::to_string(i) + ".sor"), std::ios::binary)
           .write(reinterpret_cast<const char*>(small.data()), static_cast<std::streamsize>(small.size()));
+    std::filesystem::create_directories(machine.Root() / "C" / "thumbs");
+    const std::vector<uint8_t> medium = makeTrace(64 * 1024);
+    for (int i = 0; i < kThumbnailTraces; ++i)
+      std::ofstream(machine.Root() / "C" / "thumbs" / ("trace" + std::to_string(i) + ".sor"), std::ios::binary)
+          .write(reinterpret_cast<const char*>(medium.data()), static_cast<std::streamsize>(medium.size()));
     const std::vector<uint8_t> large = makeTrace(1024 * 1024);
     std::ofstream(machine.Root() / "C" / "large.sor", std::ios::binary)
         .write(reinterpret_cast<const char*>(large.data()), static_cast<std::streamsize>(large.size()));
@@ -201,8 +212,53 @@ void StoreValues(benchmark::State& state)
       static_cast<double>(bench::MinorFaults() - faults) / static_cast<double>(state.iterations());
 }
 
+void Thumbnails(benchmark::State& state)
+{
+  Machine& m = machine();
+  const UINT size = static_cast<UINT>(state.range(1));
+  int64_t peak = 0;
+  const int64_t faults = bench::MinorFaults();
+  for (auto _ : state) {
+    bench::PrepareOperation(state, modeOf(state));
+    bench::PeakScope scope;
+    int drawn = 0;
+    for (int i = 0; i < kThumbnailTraces; ++i) {
+      const std::u16string path = u"C:\\thumbs\\trace" + win::Utf8ToUtf16(std::to_string(i)) + u".sor";
+      IStream* stream = nullptr;
+      SHCreateStreamOnFileEx(path.c_str(), STGM_READ, 0, FALSE, nullptr, &stream);
+      IInitializeWithStream* init = m.create<IInitializeWithStream>(IID_IInitializeWithStream);
+      init->Initialize(stream, STGM_READ);
+      stream->Release();
+      IThumbnailProvider* provider = nullptr;
+      init->QueryInterface(IID_IThumbnailProvider, reinterpret_cast<void**>(&provider));
+      init->Release();
+      HBITMAP bitmap = nullptr;
+      WTS_ALPHATYPE alpha;
+      if (provider->GetThumbnail(size, &bitmap, &alpha) == S_OK && bitmap)
+        ++drawn;
+      DeleteObject(bitmap);
+      provider->Release();
+    }
+    benchmark::DoNotOptimize(drawn);
+    peak = std::max(peak, scope.Peak());
+  }
+  state.counters["s_per_thumbnail"] =
+      benchmark::Counter(kThumbnailTraces, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["peak_MB"] = static_cast<double>(peak) / 1e6;
+  state.counters["faults"] =
+      static_cast<double>(bench::MinorFaults() - faults) / static_cast<double>(state.iterations());
+}
+
 BENCHMARK(FolderColumns)->ArgName("cold")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(StoreValues)->ArgName("cold")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Thumbnails)
+    ->ArgNames({"cold", "size"})
+    ->Args({1, 96})
+    ->Args({0, 96})
+    ->Args({1, 256})
+    ->Args({0, 256})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

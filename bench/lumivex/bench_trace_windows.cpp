@@ -19,8 +19,8 @@
 #include "sor/TSorBlockZRVParameters.h"
 #include "sor/TSorData.h"
 #include "sor/TSorFile.h"
+#include "standin/path.h"
 #include "vcl/TApplication.h"
-#include "win/path.h"
 
 extern const char REPORT_CAPTIONS[];
 extern const char REPORT_FONT[];

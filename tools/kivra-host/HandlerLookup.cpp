@@ -82,3 +82,31 @@ std::vector<FoundHandler> findColumnHandlers()
   RegCloseKey(h);
   return found;
 }
+
+std::vector<FoundHandler> findPropertySheetHandlers(const std::u16string& extension)
+{
+  std::vector<FoundHandler> found;
+  for (const std::u16string& key : fileTypeKeys(extension)) {
+    const std::u16string path = key + u"\\ShellEx\\PropertySheetHandlers";
+    HKEY h = nullptr;
+    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS)
+      continue;
+    for (DWORD i = 0;; ++i) {
+      WCHAR name[256];
+      DWORD n = 256;
+      if (RegEnumKeyExW(h, i, name, &n, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+        break;
+      // The handler's key is named by its class, or names it in its value.
+      const std::u16string sub(name, n);
+      auto clsid = classId(sub);
+      if (!clsid)
+        clsid = classId(defaultText(HKEY_CLASSES_ROOT, path + u"\\" + sub));
+      if (clsid)
+        found.push_back({*clsid, u"HKEY_CLASSES_ROOT\\" + path + u"\\" + sub});
+    }
+    RegCloseKey(h);
+    if (!found.empty())
+      break;
+  }
+  return found;
+}

@@ -20,5 +20,7 @@ std::vector<std::u16string> fileTypeKeys(const std::u16string& extension);
 std::optional<FoundHandler> findShellExHandler(const std::u16string& extension, const std::u16string& handler);
 // HKLM\...\PropertySystem\PropertyHandlers\<extension>.
 std::optional<FoundHandler> findPropertyHandler(const std::u16string& extension);
+// HKCR\<key>\ShellEx\PropertySheetHandlers\<handler> of the first key that has one.
+std::vector<FoundHandler> findPropertySheetHandlers(const std::u16string& extension);
 // HKCR\Folder\Shellex\ColumnHandlers\{...}.
 std::vector<FoundHandler> findColumnHandlers();

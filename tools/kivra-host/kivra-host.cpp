@@ -9,19 +9,27 @@
 //   kivra-host [--module LIB] infotip FILE
 //   kivra-host [--module LIB] icon FILE [-o PICTURE.png]
 //   kivra-host [--module LIB] columns FOLDER
+//   kivra-host [--module LIB] thumbnail FILE [--size N] [-o PICTURE.png]
+//   kivra-host [--module LIB] extract-image FILE [--size WxH] [-o PICTURE.png]
+//   kivra-host [--module LIB] preview FILE [--size WxH] [-o PICTURE.png]
+//   kivra-host [--module LIB] propsheet FILE... [--set ID=TEXT]... [--pick ID=ITEM]... [--apply] [-o PAGES.png]
 //
 // --module names the library directly: registration loads it, and the
 // other commands create the extension's class from it without asking the
 // registry. Paths are host paths or Windows paths of the machine.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "HandlerLookup.h"
+#include "HostCommon.h"
 #include "IconPicture.h"
+#include "PictureCommands.h"
+#include "PropertySheetCommand.h"
 #include "ShellValueText.h"
 #include "common/sor/propschema.h"
 #include "standin/path.h"
@@ -35,80 +43,8 @@
 
 namespace {
 
-// {8309DE88-AA90-496D-A213-7E6967F50AAA}
-constexpr CLSID kKivraClass = {0x8309DE88, 0xAA90, 0x496D, {0xA2, 0x13, 0x7E, 0x69, 0x67, 0xF5, 0x0A, 0xAA}};
 // {0F4D0058-C333-494D-BF61-001E6CF7177C}
 constexpr GUID kSorFormat = {0x0F4D0058, 0xC333, 0x494D, {0xBF, 0x61, 0x00, 0x1E, 0x6C, 0xF7, 0x17, 0x7C}};
-
-struct Options {
-  std::optional<std::u16string> module;  // Windows path
-  std::string command;
-  std::vector<std::string> arguments;
-  std::string output;
-};
-
-std::string utf8(const std::u16string& text) { return win::Utf16ToUtf8(text); }
-
-// A Windows path as given, or the Windows name of a host path.
-std::u16string windowsPath(const std::string& arg)
-{
-  const bool isWindows = arg.find('\\') != std::string::npos || (arg.size() >= 2 && arg[1] == ':');
-  if (isWindows)
-    return win::FullWindowsPath(win::Utf8ToUtf16(arg));
-  return win::ToWindowsPath(std::filesystem::absolute(arg).lexically_normal());
-}
-
-std::string guidText(const GUID& guid)
-{
-  WCHAR text[40];
-  StringFromGUID2(guid, text, 40);
-  return utf8(text);
-}
-
-std::string hresultText(HRESULT hr)
-{
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(hr));
-  return text;
-}
-
-std::u16string defaultModule()
-{
-  return win::ToWindowsPath((win::ProgramFolder() / ".." / "kivra" / "Kivra64.so").lexically_normal());
-}
-
-// The object of the handler's class, from the registry or from --module.
-HRESULT createObject(const Options& options, const CLSID& clsid, REFIID iid, void** object)
-{
-  if (!options.module)
-    return CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, iid, object);
-  HMODULE library = LoadLibraryW(options.module->c_str());  // kept for the process
-  if (!library)
-    return HRESULT_FROM_WIN32(GetLastError());
-  auto getClassObject = reinterpret_cast<LPFNGETCLASSOBJECT>(GetProcAddress(library, "DllGetClassObject"));
-  if (!getClassObject)
-    return CO_E_ERRORINDLL;
-  IClassFactory* factory = nullptr;
-  HRESULT hr = getClassObject(clsid, IID_IClassFactory, reinterpret_cast<void**>(&factory));
-  if (FAILED(hr))
-    return hr;
-  hr = factory->CreateInstance(nullptr, iid, object);
-  factory->Release();
-  return hr;
-}
-
-// The handler's class: the library's own with --module, else the registry's.
-std::optional<CLSID> handlerClass(const Options& options, const std::optional<FoundHandler>& found, const char* feature)
-{
-  if (options.module)
-    return kKivraClass;
-  if (!found) {
-    std::printf("no handler for %s of .sor files\n", feature);
-    return std::nullopt;
-  }
-  std::printf("%s handler %s (%s)\n", feature, guidText(found->clsid).c_str(), utf8(found->key).c_str());
-  return found->clsid;
-}
 
 int registration(const Options& options, bool doRegister)
 {
@@ -141,29 +77,9 @@ int props(const Options& options, const std::u16string& file)
   auto clsid = handlerClass(options, findPropertyHandler(u".sor"), "property");
   if (!clsid)
     return 1;
-  IStream* stream = nullptr;
-  HRESULT hr = SHCreateStreamOnFileEx(file.c_str(), STGM_READ | STGM_SHARE_DENY_WRITE, 0, FALSE, nullptr, &stream);
-  if (FAILED(hr)) {
-    std::printf("cannot open %s (%s)\n", utf8(file).c_str(), hresultText(hr).c_str());
+  IPropertyStore* store = streamObject<IPropertyStore>(options, *clsid, IID_IPropertyStore, file);
+  if (!store)
     return 1;
-  }
-  IInitializeWithStream* init = nullptr;
-  hr = createObject(options, *clsid, IID_IInitializeWithStream, reinterpret_cast<void**>(&init));
-  if (FAILED(hr)) {
-    stream->Release();
-    std::printf("the handler cannot be created (%s)\n", hresultText(hr).c_str());
-    return 1;
-  }
-  hr = init->Initialize(stream, STGM_READ);
-  stream->Release();
-  IPropertyStore* store = nullptr;
-  if (SUCCEEDED(hr))
-    hr = init->QueryInterface(IID_IPropertyStore, reinterpret_cast<void**>(&store));
-  init->Release();
-  if (FAILED(hr)) {
-    std::printf("the handler gives no property store (%s)\n", hresultText(hr).c_str());
-    return 1;
-  }
   DWORD count = 0;
   store->GetCount(&count);
   std::printf("%u properties of %s\n", static_cast<unsigned>(count), utf8(file).c_str());
@@ -182,27 +98,6 @@ int props(const Options& options, const std::u16string& file)
   }
   store->Release();
   return 0;
-}
-
-template <class I>
-I* loadedObject(const Options& options, const CLSID& clsid, const IID& iid, const std::u16string& file)
-{
-  IPersistFile* persist = nullptr;
-  HRESULT hr = createObject(options, clsid, IID_IPersistFile, reinterpret_cast<void**>(&persist));
-  if (FAILED(hr)) {
-    std::printf("the handler cannot be created (%s)\n", hresultText(hr).c_str());
-    return nullptr;
-  }
-  hr = persist->Load(file.c_str(), STGM_READ);
-  I* object = nullptr;
-  if (SUCCEEDED(hr))
-    hr = persist->QueryInterface(iid, reinterpret_cast<void**>(&object));
-  persist->Release();
-  if (FAILED(hr)) {
-    std::printf("the handler refuses %s (%s)\n", utf8(file).c_str(), hresultText(hr).c_str());
-    return nullptr;
-  }
-  return object;
 }
 
 int infotip(const Options& options, const std::u16string& file)
@@ -366,8 +261,27 @@ int usage()
                "usage: kivra-host [--module LIB] register | unregister\n"
                "       kivra-host [--module LIB] props | infotip FILE\n"
                "       kivra-host [--module LIB] icon FILE [-o PICTURE.png]\n"
-               "       kivra-host [--module LIB] columns FOLDER\n");
+               "       kivra-host [--module LIB] columns FOLDER\n"
+               "       kivra-host [--module LIB] thumbnail FILE [--size N] [-o PICTURE.png]\n"
+               "       kivra-host [--module LIB] extract-image FILE [--size WxH] [-o PICTURE.png]\n"
+               "       kivra-host [--module LIB] preview FILE [--size WxH] [-o PICTURE.png]\n"
+               "       kivra-host [--module LIB] propsheet FILE... [--set ID=TEXT]... [--pick ID=ITEM]...\n"
+               "                  [--apply] [-o PAGES.png]\n");
   return 2;
+}
+
+// "ID=TEXT" of --set and --pick.
+bool parseEdit(const std::string& text, std::vector<std::pair<int, std::string>>& into)
+{
+  const size_t equals = text.find('=');
+  if (equals == std::string::npos || equals == 0)
+    return false;
+  char* end = nullptr;
+  const long id = std::strtol(text.c_str(), &end, 10);
+  if (end != text.c_str() + equals || id <= 0 || id > 0xFFFF)
+    return false;
+  into.emplace_back(static_cast<int>(id), text.substr(equals + 1));
+  return true;
 }
 
 }  // namespace
@@ -381,13 +295,25 @@ int main(int argc, char** argv)
       options.module = windowsPath(argv[++i]);
     else if (arg == "-o" && i + 1 < argc)
       options.output = argv[++i];
+    else if (arg == "--size" && i + 1 < argc)
+      options.size = argv[++i];
+    else if (arg == "--set" && i + 1 < argc) {
+      if (!parseEdit(argv[++i], options.sets))
+        return usage();
+    } else if (arg == "--pick" && i + 1 < argc) {
+      if (!parseEdit(argv[++i], options.picks))
+        return usage();
+    } else if (arg == "--apply")
+      options.apply = true;
     else if (options.command.empty())
       options.command = arg;
     else
       options.arguments.push_back(arg);
   }
   const bool needsPath = options.command != "register" && options.command != "unregister";
-  if (options.command.empty() || options.arguments.size() != (needsPath ? 1u : 0u))
+  const bool manyPaths = options.command == "propsheet";
+  if (options.command.empty() ||
+      (manyPaths ? options.arguments.empty() : options.arguments.size() != (needsPath ? 1u : 0u)))
     return usage();
 
   if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)))
@@ -395,6 +321,11 @@ int main(int argc, char** argv)
   int result = 2;
   if (options.command == "register" || options.command == "unregister") {
     result = registration(options, options.command == "register");
+  } else if (manyPaths) {
+    std::vector<std::u16string> paths;
+    for (const std::string& arg : options.arguments)
+      paths.push_back(windowsPath(arg));
+    result = propsheet(options, paths);
   } else {
     const std::u16string path = windowsPath(options.arguments[0]);
     if (options.command == "props")
@@ -405,6 +336,12 @@ int main(int argc, char** argv)
       result = icon(options, path);
     else if (options.command == "columns")
       result = columns(options, path);
+    else if (options.command == "thumbnail")
+      result = thumbnail(options, path);
+    else if (options.command == "extract-image")
+      result = extractImage(options, path);
+    else if (options.command == "preview")
+      result = preview(options, path);
     else
       result = usage();
   }

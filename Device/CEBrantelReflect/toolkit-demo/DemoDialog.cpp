@@ -1,6 +1,18 @@
 #include "DemoDialog.h"
 
+#include "ColorDemoDialog.h"
+#include "DemoFileDialog.h"
 #include "FocusDemoDialog.h"
+
+#include "AppConfig.h"
+#include "ApplicationMembers.h"
+#include "BrantelVirtualKeyboard.h"
+#include "CEMorvikReflectConfig.h"
+#include "ChangeValueDialog.h"
+#include "FileFolderNameDialog.h"
+#include "FileSystem.h"
+#include "NumKeypad.h"
+#include "StringUtils.h"
 
 #include "MenuKeyFactory.h"
 #include "Message.h"
@@ -159,6 +171,14 @@ BOOL CDemoDialog::OnEscapeKey()
 BOOL CDemoDialog::OnTabKey()
 {
   CSubmenuDialog column(GetMenuCtrl().GetCurrentKey(3), VK_TAB);
+  column.AddMenuKey(CreateTextMenuKey(ID_BOX_FILES, ProgramString(IDS_BOX_FILES)), true);
+  column.AddMenuKey(CreateTextMenuKey(ID_BOX_NAMING, ProgramString(IDS_BOX_NAMING)), true);
+  column.AddMenuKey(CreateTextMenuKey(ID_BOX_TEMPLATE, ProgramString(IDS_BOX_TEMPLATE)), true);
+  column.AddMenuKey(CreateTextMenuKey(ID_BOX_FILE_NAME, ProgramString(IDS_BOX_FILE_NAME)), true);
+  column.AddMenuKey(CreateTextMenuKey(ID_BOX_KEYBOARD, ProgramString(IDS_BOX_KEYBOARD)), true);
+  column.AddMenuKey(CreateTextMenuKey(ID_BOX_KEYPAD, ProgramString(IDS_BOX_KEYPAD)), true);
+  column.AddMenuKey(CreateTextMenuKey(ID_BOX_NUMBER, ProgramString(IDS_BOX_NUMBER)), true);
+  column.AddMenuKey(CreateTextMenuKey(ID_BOX_COLOURS, ProgramString(IDS_BOX_COLOURS)), true);
   column.AddMenuKey(CreateTextMenuKey(ID_BOX_FOCUS, ProgramString(IDS_BOX_FOCUS)), true);
   column.AddMenuKey(CreateTextMenuKey(ID_BOX_WAITING, ProgramString(IDS_BOX_WAITING)), true);
   column.AddMenuKey(CreateTextMenuKey(ID_BOX_QUESTION, ProgramString(IDS_BOX_QUESTION)), true);
@@ -191,6 +211,55 @@ void CDemoDialog::OpenBox(UINT commandId)
     focus.DoModal();
     break;
   }
+  case ID_BOX_COLOURS: {
+    CColorDemoDialog colours(this);
+    colours.DoModal();
+    break;
+  }
+  case ID_BOX_NUMBER: {
+    const double length = ChangeValue(this, ProgramString(IDS_PROMPT_NUMBER), 5.0, 1, 0, 100);
+    GetBatteryBar().SetHint(0, FormatString(u"%.1f", length));
+    break;
+  }
+  case ID_BOX_KEYPAD: {
+    CNumKeypad keypad(this);
+    keypad.Setup(ProgramString(IDS_PROMPT_BC), -81.0, 2, -90.0, -70.0);
+    if (keypad.DoModal() == IDOK)
+      GetBatteryBar().SetHint(0, FormatString(u"%.2f", keypad.GetValue()));
+    break;
+  }
+  case ID_BOX_KEYBOARD: {
+    const OptionalString text = ShowVirtualKeyboard(CString(), CString(u"Route 7"), this);
+    if (text.present)
+      GetBatteryBar().SetHint(0, text.value);
+    break;
+  }
+  case ID_BOX_FILE_NAME: {
+    const FileNameParameters parameters(u"\\My Documents\\Data", u"sor", {}, true);
+    const FileNameKeyboardResult name = ShowFileNameKeyboard(parameters, CString(), CString(u"trace"), this);
+    if (name.accepted)
+      GetBatteryBar().SetHint(0, name.text);
+    break;
+  }
+  case ID_BOX_TEMPLATE: {
+    CFileFolderNameDialog editor(this, &GetAppConfiguration(), false);
+    if (editor.DoModal() == IDOK)
+      GetBatteryBar().SetHint(0, BuildTemplateFileName(GetAppConfiguration(), 1550));
+    break;
+  }
+  case ID_BOX_FILES: {
+    CAppConfig store(u"Software\\ZRV");
+    CFileSystem roots(store);
+    SeedDemoDataFolder(roots.GetDataDirectoryPath());
+    CDemoFileDialog files(roots, store);
+    files.fileExtensions = {CString(u"sor"), CString(u"sor.pdf")};
+    files.DoModal();
+    break;
+  }
+  case ID_BOX_NAMING:
+    RunTemplateSettings(this);
+    GetBatteryBar().SetHint(0, BuildTemplateFileName(GetAppConfiguration(), 1550));
+    break;
   case ID_BOX_WAITING:
     CreateProcessingDialog(waiting_, ProgramString(IDS_TEXT_WORKING), true, this);
     SetTimer(kWorkTimer, 2000, nullptr);

@@ -2,8 +2,42 @@
 // library beside it and runs the demonstration dialog full screen.
 #include <afxwin.h>
 
+#include <optional>
+
+#include "AppConfig.h"
+#include "ApplicationMembers.h"
+#include "CEMorvikReflectConfig.h"
+#include "CEMorvikReflectDoc.h"
 #include "DemoDialog.h"
+#include "OtdrDevice.h"
 #include "win/module.h"
+
+namespace {
+
+// The demo's instrument: an identification and a pulse width to show.
+int32_t DemoService(int32_t code, void*, void* out)
+{
+  if (out == nullptr)
+    return -1;
+  auto* text = static_cast<const char**>(out);
+  if (code == 715)
+    *text = "OR-720+042+SM-1.55+10001";
+  else if (code == 702)
+    *text = "100 ns";
+  else
+    return -1;
+  return 0;
+}
+
+void CreateSettingsKey()
+{
+  HKEY key = nullptr;
+  if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\ZRV", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) ==
+      ERROR_SUCCESS)
+    RegCloseKey(key);
+}
+
+}  // namespace
 
 class CToolkitDemoApp : public CWinApp {
 public:
@@ -15,12 +49,23 @@ public:
     if (language == nullptr)
       return FALSE;
     AfxSetResourceHandle(language);
+    CreateSettingsKey();
+    CAppConfig store(u"Software\\ZRV");
+    CCEMorvikReflectConfig config(store);
+    CCEMorvikReflectDoc document;
+    OtdrDevice device(&DemoService);
+    SetApplicationMembers(&config, nullptr);
+    SetApplicationDocument(&document);
+    SetApplicationOtdrDevice(&device);
     {
       CDemoDialog dialog;
       m_pMainWnd = &dialog;
       exitCode_ = static_cast<int>(dialog.DoModal());
       m_pMainWnd = nullptr;
     }
+    SetApplicationOtdrDevice(nullptr);
+    SetApplicationDocument(nullptr);
+    SetApplicationMembers(nullptr, nullptr);
     AfxSetResourceHandle(nullptr);
     FreeLibrary(language);
     return FALSE;

@@ -5,6 +5,7 @@
 #include "Kivra/KivraRegistration.h"
 #include "Kivra/KivraShellExt.h"
 #include "common/win/RegistryException.h"
+#include "win/actctx.h"
 #include "win/commctrl.h"
 
 namespace {
@@ -30,6 +31,19 @@ CKivraApp theApp;
 ATL::_ATL_OBJMAP_ENTRY* CKivraModule::GetObjectMap() { return s_ObjectMap; }
 
 HMODULE kivraModuleHandle() { return s_Module; }
+
+HANDLE kivraActivationContext()
+{
+  static const HANDLE context = [] {
+    ACTCTXW description = {};
+    description.cbSize = sizeof description;
+    description.dwFlags = ACTCTX_FLAG_HMODULE_VALID | ACTCTX_FLAG_RESOURCE_NAME_VALID;
+    description.hModule = s_Module;
+    description.lpResourceName = MAKEINTRESOURCEW(2);
+    return CreateActCtxW(&description);
+  }();
+  return context;
+}
 
 BOOL CKivraApp::InitInstance()
 {

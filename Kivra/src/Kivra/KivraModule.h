@@ -35,3 +35,6 @@ extern CKivraModule _AtlModule;
 
 // The library's own module handle.
 HMODULE kivraModuleHandle();
+// The library's activation context (its manifest, resource 2: common
+// controls version 6), made on first use and kept for the process.
+HANDLE kivraActivationContext();

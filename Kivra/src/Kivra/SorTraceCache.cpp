@@ -99,7 +99,14 @@ bool SorTraceCache::write(const std::u16string& path, ZrvSorData& trace)
     ok = false;
   }
   auto found = m_Entries.find(path);
-  if (ok && found != m_Entries.end() && &found->second->data == &trace) {
+  if (!ok) {
+    // The trace may hold values the file lacks: the next request reads
+    // the file as it is.
+    if (found != m_Entries.end())
+      m_Entries.erase(found);
+    return false;
+  }
+  if (found != m_Entries.end() && &found->second->data == &trace) {
     // The pages changed the cached trace itself: it is what the file now
     // holds, so only the file's state is taken anew.
     const FileState state = stat(found->second->hostPath);

@@ -49,7 +49,8 @@ public:
 
   CachedSorData& get(const std::u16string& path);
   // Writes the trace to the path; the path's entry then holds what the file
-  // holds. False when the write failed.
+  // holds. False when the write failed: the entry is dropped (a trace given
+  // from it is gone), so no entry holds values the file lacks.
   bool write(const std::u16string& path, Quendor::Sor::ZrvSorData& trace);
 
   size_t size() const { return m_Entries.size(); }

@@ -5,11 +5,14 @@
 #include <atomic>
 #include <cerrno>
 #include <ctime>
+#include <map>
+#include <mutex>
 
 #include "file_internal.h"
 #include "win/error.h"
 #include "win/fileapi.h"
 #include "win/handle.h"
+#include "win/volumespace.h"
 
 namespace {
 
@@ -44,7 +47,58 @@ UINT NextUnique()
   return v;
 }
 
+struct VolumeSpace {
+  uint64_t total = 0;
+  uint64_t free = 0;
+};
+
+std::mutex volumesLock;
+// By the root folder's name in upper case.
+std::map<std::u16string, VolumeSpace> volumes;
+
+std::u16string UpperAscii(std::u16string text)
+{
+  for (char16_t& c : text)
+    if (c >= u'a' && c <= u'z')
+      c = static_cast<char16_t>(c - u'a' + u'A');
+  return text;
+}
+
+// The first component of an instrument path: "HARD DISK" of \Hard Disk\Data.
+std::u16string RootName(const std::u16string& path)
+{
+  size_t start = 0;
+  while (start < path.size() && IsFolderSeparator(path[start]))
+    ++start;
+  size_t end = start;
+  while (end < path.size() && !IsFolderSeparator(path[end]))
+    ++end;
+  return UpperAscii(path.substr(start, end - start));
+}
+
+bool OverriddenSpace(const std::u16string& folder, VolumeSpace& space)
+{
+  std::lock_guard<std::mutex> lock(volumesLock);
+  const auto found = volumes.find(RootName(folder));
+  if (found == volumes.end())
+    return false;
+  space = found->second;
+  return true;
+}
+
 }  // namespace
+
+void win::SetVolumeSpace(const std::u16string& root, uint64_t totalBytes, uint64_t freeBytes)
+{
+  std::lock_guard<std::mutex> lock(volumesLock);
+  volumes[RootName(root)] = VolumeSpace{totalBytes, freeBytes};
+}
+
+void win::ClearVolumeSpace()
+{
+  std::lock_guard<std::mutex> lock(volumesLock);
+  volumes.clear();
+}
 
 using namespace win::detail;
 
@@ -64,6 +118,16 @@ extern "C" BOOL WINAPI GetDiskFreeSpaceExW(LPCWSTR lpDirectoryName, PULARGE_INTE
   if (!S_ISDIR(st.st_mode)) {
     SetLastError(ERROR_DIRECTORY);
     return FALSE;
+  }
+  VolumeSpace space;
+  if (OverriddenSpace(folder, space)) {
+    if (lpFreeBytesAvailableToCaller)
+      lpFreeBytesAvailableToCaller->QuadPart = space.free;
+    if (lpTotalNumberOfBytes)
+      lpTotalNumberOfBytes->QuadPart = space.total;
+    if (lpTotalNumberOfFreeBytes)
+      lpTotalNumberOfFreeBytes->QuadPart = space.free;
+    return TRUE;
   }
   struct statvfs vs {};
   if (::statvfs(r.host.c_str(), &vs) != 0) {

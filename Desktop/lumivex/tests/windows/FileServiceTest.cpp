@@ -19,9 +19,9 @@
 #include "sor/TSorBlockDataPoints.h"
 #include "sor/TSorBlockFixedParameters.h"
 #include "sor/TSorBlockSupplierParameters.h"
+#include "standin/CommonDialogScript.h"
+#include "standin/MessageBoxScript.h"
 #include "vcl/TApplication.h"
-#include "win/CommonDialogScript.h"
-#include "win/MessageBoxScript.h"
 #include "win/sysinfo.h"
 
 using namespace vcl;

@@ -17,9 +17,9 @@
 #include "TfrmMain.h"
 #include "TfrmRefListContainer.h"
 #include "WindowsFixture.h"
+#include "standin/CommonDialogScript.h"
+#include "standin/MessageBoxScript.h"
 #include "vcl/TApplication.h"
-#include "win/CommonDialogScript.h"
-#include "win/MessageBoxScript.h"
 #include "win/shellapi.h"
 #include "win/user/FileDrop.h"
 

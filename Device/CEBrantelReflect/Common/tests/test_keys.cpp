@@ -7,6 +7,7 @@
 
 #include "IndirectInputEdit.h"
 #include "KeyboardControlledDialog.h"
+#include "KeysCombinationCatcher.h"
 #include "ToolkitTestSupport.h"
 #include "data/test_resources.h"
 
@@ -214,3 +215,79 @@ TEST_F(KeysTest, TheIndirectEditAsksOnSpaceAndTapAndLetsArrowsMoveTheFocus)
 }
 
 }  // namespace
+
+// --- the key combination catcher ---
+
+namespace {
+
+struct Recognised {
+  bool taken;
+  bool complete;
+};
+
+std::vector<Recognised> Feed(KeysCombinationCatcher& catcher, const std::vector<UINT>& keys, bool resetOnSuccess)
+{
+  std::vector<Recognised> results;
+  for (UINT key : keys) {
+    const bool taken = catcher.OnKeyDown(key);
+    const bool complete = taken && catcher.IsCombinationPressed();
+    results.push_back({taken, complete});
+    if (complete && resetOnSuccess)
+      catcher.Reset();
+  }
+  return results;
+}
+
+std::vector<bool> Completions(const std::vector<Recognised>& results)
+{
+  std::vector<bool> out;
+  for (const Recognised& r : results)
+    out.push_back(r.complete);
+  return out;
+}
+
+}  // namespace
+
+TEST(KeysCombinationCatcherTest, HomeThenEnterOneAfterAnother)
+{
+  struct Case {
+    const char* name;
+    std::vector<UINT> keys;
+    bool reset;
+    std::vector<bool> complete;
+  };
+  const Case cases[] = {
+      {"home, enter", {VK_HOME, VK_RETURN}, false, {false, true}},
+      {"a key between starts over", {VK_HOME, 'A', VK_RETURN}, false, {false, false, false}},
+      {"wrong order", {VK_RETURN, VK_HOME}, false, {false, false}},
+      {"home twice", {VK_HOME, VK_HOME, VK_RETURN}, false, {false, false, false}},
+      {"twice with a reset after each success",
+       {VK_HOME, VK_RETURN, VK_HOME, VK_RETURN},
+       true,
+       {false, true, false, true}},
+      {"twice without: only the first", {VK_HOME, VK_RETURN, VK_HOME, VK_RETURN}, false, {false, true, false, false}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KeysCombinationCatcher catcher;
+    EXPECT_EQ(Completions(Feed(catcher, c.keys, c.reset)), c.complete);
+  }
+  KeysCombinationCatcher catcher;
+  EXPECT_FALSE(catcher.OnKeyDown('A')) << "a key outside the combination goes on as usual";
+  EXPECT_TRUE(catcher.OnKeyDown(VK_HOME));
+}
+
+TEST(KeysCombinationCatcherTest, AnotherCombinationAndNeverAnEmptyOne)
+{
+  KeysCombinationCatcher catcher;
+  catcher.SetCombination({VK_F1, VK_F2, VK_F1});
+  EXPECT_EQ(Completions(Feed(catcher, {VK_F1, VK_F2, VK_F1}, false)), (std::vector<bool>{false, false, true}));
+  EXPECT_FALSE(Completions(Feed(catcher, {VK_HOME}, false))[0]);
+  ScopedFatalAssertionCatcher handler;
+  try {
+    catcher.SetCombination({});
+    ADD_FAILURE() << "no fatal assertion";
+  } catch (const FatalAssertionFailure& failure) {
+    EXPECT_EQ(failure.expression, "combination.size() > 0");
+  }
+}

@@ -28,6 +28,14 @@ GLYPHS = {
     'N': ["10001", "11001", "10101", "10011", "10001", "10001", "10001"],
     'T': ["11111", "00100", "00100", "00100", "00100", "00100", "00100"],
     'R': ["11110", "10001", "10001", "11110", "10100", "10010", "10001"],
+    'D': ["11110", "10001", "10001", "10001", "10001", "10001", "11110"],
+    'L': ["10000", "10000", "10000", "10000", "10000", "10000", "11111"],
+    'M': ["10001", "11011", "10101", "10101", "10001", "10001", "10001"],
+    'U': ["10001", "10001", "10001", "10001", "10001", "10001", "01110"],
+    'V': ["10001", "10001", "10001", "10001", "10001", "01010", "00100"],
+    'P': ["11110", "10001", "10001", "11110", "10000", "10000", "10000"],
+    'Y': ["10001", "10001", "01010", "00100", "00100", "00100", "00100"],
+    'I': ["01110", "00100", "00100", "00100", "00100", "00100", "01110"],
     ' ': ["00000"] * 7,
 }
 
@@ -108,6 +116,50 @@ def text_picture(label):
     return px
 
 
+def c_key():
+    """The hardware C key of the hint lines: a small key face with a C."""
+    px = rounded_key(14, 11, (250, 250, 250), (200, 200, 200), (90, 90, 90))
+    text(px, 'C', 5, 2, (0, 0, 0))
+    return px
+
+
+def folder_icon():
+    px = canvas(16, 16, (0, 0, 0))
+    for y in range(4, 14):
+        for x in range(1, 15):
+            edge = y in (4, 13) or x in (1, 14)
+            px[y][x] = (120, 90, 20) if edge else (240, 200, 80)
+    for x in range(1, 7):
+        px[3][x] = (120, 90, 20)
+    return px
+
+
+def volume_icon(crossed):
+    px = canvas(16, 16, (0, 0, 0))
+    for y in range(5, 12):
+        for x in range(1, 15):
+            edge = y in (5, 11) or x in (1, 14)
+            px[y][x] = (60, 60, 60) if edge else (180, 180, 190)
+    px[9][12] = px[9][11] = (0, 200, 0)
+    if crossed:
+        for i in range(2, 14):
+            px[i][i] = px[i][15 - i] = (220, 0, 0)
+            px[i][i + 1 if i < 15 else i] = (220, 0, 0)
+    return px
+
+
+def trace_icon():
+    px = canvas(16, 16, (0, 0, 0))
+    for y in range(1, 15):
+        for x in range(2, 14):
+            edge = y in (1, 14) or x in (2, 13)
+            px[y][x] = (80, 80, 80) if edge else (255, 255, 255)
+    curve = [4, 5, 6, 7, 7, 8, 9, 6, 10, 11, 12]
+    for i, y in enumerate(curve):
+        px[y][3 + i] = (0, 0, 200)
+    return px
+
+
 def plug():
     px = canvas(6, 14, (212, 208, 200))
     for y in range(0, 4):
@@ -150,8 +202,15 @@ def main(folder):
     write_bmp(out('plug.bmp'), 6, 14, plug(), 24)
     write_bmp(out('empty_hint.bmp'), 30, 14, empty_hint(), 24)
     write_bmp(out('close_cross.bmp'), 10, 10, close_cross(), 24)
-    for label in ('OK', 'ESC'):
-        write_bmp(out('text_%s.bmp' % label.lower()), 78, 25, text_picture(label), 32)
+    for label in ('OK', 'ESC', 'DELETE', 'NORMAL', 'AUTO', 'CANCEL', 'SAVE', 'APPLY', 'RESET', 'NAME',
+                  'TPL 1', 'TPL 2', 'TPL 3', 'SAVEAS', 'OPEN', 'INFO', 'MORE', 'SEND', 'FOLDER', 'COPY',
+                  'PASTE'):
+        write_bmp(out('text_%s.bmp' % label.lower().replace(' ', '')), 78, 25, text_picture(label), 32)
+    write_bmp(out('c_key.bmp'), 14, 11, c_key(), 24)
+    write_bmp(out('tree_folder.bmp'), 16, 16, folder_icon(), 24)
+    write_bmp(out('tree_volume.bmp'), 16, 16, volume_icon(False), 24)
+    write_bmp(out('tree_volume_off.bmp'), 16, 16, volume_icon(True), 24)
+    write_bmp(out('tree_trace.bmp'), 16, 16, trace_icon(), 24)
 
 
 if __name__ == '__main__':

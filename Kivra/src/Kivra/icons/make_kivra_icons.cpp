@@ -1,5 +1,7 @@
 // Draws the extension's icons into .ico files at build time: the
-// question-mark sheet (group 200), the trace sheet (201) and the logo (202).
+// question-mark sheet (group 200), the trace sheet (201) and the logo (202);
+// and the pictures' bitmaps into 24-bit .bmp files: the no-trace mark (218),
+// the picture background (222) and the preview pane's logo (296).
 //
 //   make_kivra_icons <output folder>
 //
@@ -294,6 +296,61 @@ void drawLogo(Rgba& c, double x, double y, double)
     over(c, 120, 200, 255);
 }
 
+// A 24-bit bottom-up BMP file of the picture over white.
+bool writeBitmap(const std::string& path, int w, int h, const std::function<void(Rgba&, double, double, double)>& draw)
+{
+  const std::vector<Rgba> pixels = render(w, h, draw);
+  const uint32_t stride = ((static_cast<uint32_t>(w) * 24 + 31) / 32) * 4;
+  const uint32_t imageSize = stride * static_cast<uint32_t>(h);
+  std::vector<uint8_t> file;
+  file.push_back('B');
+  file.push_back('M');
+  put32(file, 14 + 40 + imageSize);
+  put32(file, 0);
+  put32(file, 14 + 40);
+  put32(file, 40);
+  put32(file, static_cast<uint32_t>(w));
+  put32(file, static_cast<uint32_t>(h));
+  put16(file, 1);
+  put16(file, 24);
+  put32(file, 0);
+  put32(file, imageSize);
+  put32(file, 2835);
+  put32(file, 2835);
+  put32(file, 0);
+  put32(file, 0);
+  for (int y = h - 1; y >= 0; --y) {
+    std::vector<uint8_t> row(stride, 0);
+    for (int x = 0; x < w; ++x) {
+      const Rgba& c = pixels[static_cast<size_t>(y) * w + x];
+      auto channel = [&](double v) { return static_cast<uint8_t>(std::lround(v * c.a + 255 * (1 - c.a))); };
+      row[x * 3 + 0] = channel(c.b);
+      row[x * 3 + 1] = channel(c.g);
+      row[x * 3 + 2] = channel(c.r);
+    }
+    file.insert(file.end(), row.begin(), row.end());
+  }
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+  return static_cast<bool>(out);
+}
+
+// The no-trace mark: the question mark alone, red on white.
+void drawNoTraceMark(Rgba& c, double x, double y, double pixel)
+{
+  over(c, 255, 255, 255);
+  // The mark's own proportions sit a little high in the icon's sheet.
+  questionMark(c, x, y * 0.9 + 0.03, pixel);
+}
+
+// The pictures' background: pale yellow at the top left fading to pale
+// green at the bottom right.
+void drawBackground(Rgba& c, double x, double y, double)
+{
+  const double t = std::clamp((x + y) / 2, 0.0, 1.0);
+  over(c, 255 - 40 * t, 252 - 8 * t, 214 - 14 * t);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -309,6 +366,9 @@ int main(int argc, char** argv)
   ok = ok && writeIcon(dir + "/trace.ico", sizes,
                        [](Rgba& c, double x, double y, double p) { drawDocument(c, x, y, p, true); });
   ok = ok && writeIcon(dir + "/logo.ico", {{75, 20, 32}}, drawLogo);
+  ok = ok && writeBitmap(dir + "/no_trace.bmp", 40, 40, drawNoTraceMark);
+  ok = ok && writeBitmap(dir + "/background.bmp", 81, 81, drawBackground);
+  ok = ok && writeBitmap(dir + "/logo.bmp", 70, 20, drawLogo);
   if (!ok) {
     std::fprintf(stderr, "make_kivra_icons: cannot write into %s\n", dir.c_str());
     return 1;

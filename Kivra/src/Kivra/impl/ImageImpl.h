@@ -1,8 +1,9 @@
-// The image extractor of older file managers. The trace picture is not
-// drawn yet: both calls answer E_NOTIMPL.
+// The image extractor of older file managers: the trace picture of the
+// object's path at the size GetLocation was given.
 #pragma once
 
 #include "Kivra/ShellExtBase.h"
+#include "Kivra/impl/ThumbnailDrawer.h"
 #include "win/shobjidl.h"
 
 class ImageImpl : public IExtractImage, public virtual ShellExtBase {
@@ -13,4 +14,7 @@ public:
   (LPWSTR pszPathBuffer, DWORD cch, DWORD* pdwPriority, const SIZE* prgSize, DWORD dwRecClrDepth,
    DWORD* pdwFlags) override;
   STDMETHOD(Extract)(HBITMAP* phBmpThumbnail) override;
+
+private:
+  ThumbnailDrawer m_Drawer;
 };

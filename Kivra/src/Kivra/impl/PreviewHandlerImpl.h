@@ -1,8 +1,9 @@
-// The preview handler of the preview pane. The preview window is not built
-// yet: every call answers E_NOTIMPL.
+// The preview handler of the preview pane: one pane window inside the
+// host's window, showing the object's trace.
 #pragma once
 
 #include "Kivra/ShellExtBase.h"
+#include "Kivra/impl/PreviewPane.h"
 #include "win/ocidl.h"
 #include "win/oleidl.h"
 #include "win/shobjidl.h"
@@ -13,6 +14,7 @@ class PreviewHandlerImpl : public IPreviewHandler,
                            public virtual ShellExtBase {
 public:
   PreviewHandlerImpl() { addFeature(FeaturePreview); }
+  ~PreviewHandlerImpl() override;
 
   STDMETHOD(SetWindow)(HWND hwnd, const RECT* prc) override;
   STDMETHOD(SetRect)(const RECT* prc) override;
@@ -25,4 +27,10 @@ public:
   STDMETHOD(ContextSensitiveHelp)(BOOL fEnterMode) override;
   STDMETHOD(SetSite)(IUnknown* pUnkSite) override;
   STDMETHOD(GetSite)(REFIID riid, void** ppvSite) override;
+
+  const PreviewPane& getPane() const { return m_Pane; }
+
+private:
+  IUnknown* m_Site = nullptr;
+  PreviewPane m_Pane;
 };

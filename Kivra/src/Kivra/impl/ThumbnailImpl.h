@@ -1,8 +1,8 @@
-// The thumbnail provider. The trace picture is not drawn yet: GetThumbnail
-// answers E_NOTIMPL.
+// The thumbnail provider: the trace picture of the object's stream, square.
 #pragma once
 
 #include "Kivra/ShellExtBase.h"
+#include "Kivra/impl/ThumbnailDrawer.h"
 #include "win/thumbcache.h"
 
 class ThumbnailImpl : public IThumbnailProvider, public virtual ShellExtBase {
@@ -10,4 +10,7 @@ public:
   ThumbnailImpl() { addFeature(FeatureThumbnails); }
 
   STDMETHOD(GetThumbnail)(UINT cx, HBITMAP* phbmp, WTS_ALPHATYPE* pdwAlpha) override;
+
+private:
+  ThumbnailDrawer m_Drawer;
 };

@@ -1,13 +1,16 @@
 // kivra-host end to end, as a user of the file manager meets the extension:
 // registered, each feature found through the registry once the
 // configurator's key for it is written, "no handler" while it is not. The
-// outputs and the icon picture are kept in artifacts/kivra-host/.
+// outputs and the pictures are kept in artifacts/kivra-host/.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "KivraServerFixture.h"
+#include "common/sor/ZrvSorData.h"
+#include "common/sor/sorpropertiesaccessor.h"
 
 using namespace Quendor::Windows;
 
@@ -135,5 +138,103 @@ TEST_F(KivraHostTest, FeaturesAppearAsTheirHandlerKeysAreWrittenAndGoWithTheServ
   EXPECT_EQ(gone.exitCode, 1);
   EXPECT_NE(gone.output.find("0x80040154"), std::string::npos) << gone.output;  // class not registered
 }
+
+#ifdef KIVRA_TEST_HAVE_SORGEN
+// Every property's text of a file.
+std::map<int, std::string> PropertyTexts(const std::u16string& path)
+{
+  Quendor::Sor::ZrvSorData trace;
+  trace.read(path);
+  std::map<int, std::string> texts;
+  for (int prop = 2; prop <= 42; ++prop)
+    texts[prop] = Quendor::Sor::getPropertyText(prop, trace);
+  return texts;
+}
+
+TEST_F(KivraHostTest, PicturesAndPagesOfAGeneratedTrace)
+{
+  const std::filesystem::path traces = machine_.Root() / "C" / "traces";
+  ASSERT_EQ(std::system(("'" + std::string(SORGEN_PATH) + "' --date 1765950000 '" + std::string(SORGEN_LINK) + "' '" +
+                         (traces / "generated.sor").string() + "'")
+                            .c_str()),
+            0);
+  std::filesystem::remove(traces / "generated.truth");
+  WriteFile("broken.sor", "this is no trace");
+  const std::string art = KIVRA_ARTIFACTS;
+  ASSERT_EQ(Host("register-pictures", "register --module '" + std::string(KIVRA64_PATH) + "'").exitCode, 0);
+
+  Run off = Host("thumbnail-switched-off", "thumbnail 'C:\\traces\\generated.sor'");
+  EXPECT_EQ(off.exitCode, 1);
+  EXPECT_NE(off.output.find("no handler for thumbnail"), std::string::npos) << off.output;
+  for (const char16_t* handler : {u"{E357FCCD-A995-4576-B01F-234630154E96}", u"{BB2E617C-0920-11d1-9A0B-00C04FC2D6C1}",
+                                  u"{8895b1c6-b41f-4c1c-a562-0d564250836f}"}) {
+    createBranch(HKEY_CLASSES_ROOT, std::u16string(u".sor\\ShellEx\\") + handler);
+    setStringValue(HKEY_CLASSES_ROOT, std::u16string(u".sor\\ShellEx\\") + handler, u"", kClsid);
+  }
+  createBranch(HKEY_CLASSES_ROOT, u".sor\\ShellEx\\PropertySheetHandlers\\" + kClsid);
+
+  struct Picture {
+    const char* name;
+    std::string arguments;
+    const char* answer;
+  };
+  const Picture pictures[] = {
+      {"thumbnail-96", "thumbnail 'C:\\traces\\generated.sor' --size 96", "96 x 96, alpha type 0"},
+      {"thumbnail-256", "thumbnail 'C:\\traces\\generated.sor' --size 256", "256 x 256"},
+      {"thumbnail-unreadable", "thumbnail 'C:\\traces\\broken.sor' --size 256", "256 x 256"},
+      {"image-120x90", "extract-image 'C:\\traces\\generated.sor' --size 120x90", "120 x 90"},
+      {"preview", "preview 'C:\\traces\\generated.sor' --size 400x520", "400 x 520, shown"},
+      {"preview-unreadable", "preview 'C:\\traces\\broken.sor' --size 400x520", "shown"},
+  };
+  for (const Picture& p : pictures) {
+    SCOPED_TRACE(p.name);
+    const std::string png = art + "/" + p.name + ".png";
+    std::filesystem::remove(png);
+    Run run = Host(p.name, p.arguments + " -o '" + png + "'");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find(p.answer), std::string::npos) << run.output;
+    EXPECT_TRUE(std::filesystem::exists(png));
+  }
+  EXPECT_NE(Host("image-priority", "extract-image 'C:\\traces\\generated.sor'").output.find("priority 0x10000000"),
+            std::string::npos);
+
+  // The Properties window: every page photographed, then a scripted edit
+  // of the cable ID that changes that field and no other.
+  const std::u16string generated = win::ToWindowsPath(traces / "generated.sor");
+  auto before = PropertyTexts(generated);
+  Run pages = Host("propsheet", "propsheet 'C:\\traces\\generated.sor' -o '" + art + "/propsheet.png'");
+  EXPECT_EQ(pages.exitCode, 0) << pages.output;
+  EXPECT_NE(pages.output.find("4 pages for 1 files"), std::string::npos) << pages.output;
+  for (int page = 1; page <= 4; ++page)
+    EXPECT_TRUE(std::filesystem::exists(art + "/propsheet-" + std::to_string(page) + ".png")) << page;
+  EXPECT_EQ(PropertyTexts(generated), before);  // Cancel writes nothing
+  Run edit = Host("propsheet-apply", "propsheet 'C:\\traces\\generated.sor' --set 202=CABLE-42 --apply");
+  EXPECT_EQ(edit.exitCode, 0) << edit.output;
+  EXPECT_NE(edit.output.find("apply: done"), std::string::npos) << edit.output;
+  before[3] = "CABLE-42";
+  EXPECT_EQ(PropertyTexts(generated), before);
+
+  // A person at the window, through winrun: the field typed over, Apply, OK.
+  const std::string script = art + "/propsheet-edit.winrun";
+  std::ofstream(script) << "wait window caption~\"Properties\" timeout=20s\n"
+                           "click control=202\n"
+                           "key home\n"
+                           "key shift+end\n"
+                           "type \"CABLE-9\"\n"
+                           "expect text control=202 equals=\"CABLE-9\"\n"
+                           "click text=\"Apply\"\n"
+                           "shot window caption~\"Properties\" propsheet-typed.png\n"
+                           "click text=\"OK\"\n"
+                           "wait exit code=0\n";
+  const std::string command = "'" + std::string(WINRUN_PATH) + "' --root '" + machine_.Root().string() +
+                              "' --machine desktop --registry '" + (machine_.Root() / "registry.hive").string() +
+                              "' --out '" + art + "' --script '" + script + "' '" + std::string(KIVRA_HOST_PATH) +
+                              "' propsheet 'C:\\traces\\generated.sor' > '" + art + "/propsheet-edit.txt' 2>&1";
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  EXPECT_TRUE(std::filesystem::exists(art + "/propsheet-typed.png"));
+  before[3] = "CABLE-9";
+  EXPECT_EQ(PropertyTexts(generated), before);
+}
+#endif
 
 }  // namespace

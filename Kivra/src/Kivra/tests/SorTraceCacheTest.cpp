@@ -154,6 +154,32 @@ TEST_F(SorTraceCacheTest, WritingTheCachedTraceKeepsItAsTheEntry)
   EXPECT_EQ(cache.get(path).data.SupParams.SN, "Other");
 }
 
+TEST_F(SorTraceCacheTest, FailedWriteDropsTheEntrySoTheFileIsReadAsItIs)
+{
+  SorTraceCache cache;
+  const std::u16string path = Copy("demo_ab.sor", "a.sor");
+  auto lock = cache.lock();
+  const std::string original = cache.get(path).data.SupParams.SN;
+  // A folder in the file's place: the write cannot rename over it.
+  std::filesystem::remove(Host("a.sor"));
+  std::filesystem::create_directories(Host("a.sor") / "inside");
+  CachedSorData& entry = cache.get(path);
+  EXPECT_FALSE(entry.valid);
+  std::filesystem::remove_all(Host("a.sor"));
+  Copy("demo_ab.sor", "a.sor");
+  CachedSorData& again = cache.get(path);
+  ASSERT_TRUE(again.valid);
+  again.data.SupParams.SN = "Edited";
+  std::filesystem::remove(Host("a.sor"));
+  std::filesystem::create_directories(Host("a.sor") / "inside");
+  EXPECT_FALSE(cache.write(path, again.data));
+  EXPECT_FALSE(cache.contains(path));
+  EXPECT_TRUE(std::filesystem::is_directory(Host("a.sor") / "inside"));
+  std::filesystem::remove_all(Host("a.sor"));
+  Copy("demo_ab.sor", "a.sor");
+  EXPECT_EQ(cache.get(path).data.SupParams.SN, original);
+}
+
 TEST_F(SorTraceCacheTest, ManyThreadsShareOneCache)
 {
   SorTraceCache cache(4);

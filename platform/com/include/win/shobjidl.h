@@ -219,6 +219,18 @@ struct IPreviewHandler : IUnknown {
 };
 WIN_COM_UUID(IPreviewHandler, 0x8895b1c6, 0xb41f, 0x4c1c, 0xa5, 0x62, 0x0d, 0x56, 0x42, 0x50, 0x83, 0x6f)
 
+// The preview host's side: its accelerators, and the keys a handler passes on.
+typedef struct PREVIEWHANDLERFRAMEINFO {
+  void* haccel;
+  UINT cAccelEntries;
+} PREVIEWHANDLERFRAMEINFO;
+
+struct IPreviewHandlerFrame : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE GetWindowContext(PREVIEWHANDLERFRAMEINFO* pinfo) = 0;
+  virtual HRESULT STDMETHODCALLTYPE TranslateAccelerator(struct tagMSG* pmsg) = 0;
+};
+WIN_COM_UUID(IPreviewHandlerFrame, 0xfec87aaf, 0x35f9, 0x447a, 0xad, 0xb7, 0x20, 0x23, 0x44, 0x91, 0x40, 0x1a)
+
 extern "C" {
 // The task allocator (CoGetMalloc's), with a reference for the caller.
 HRESULT WINAPI SHGetMalloc(IMalloc** ppMalloc);
@@ -231,3 +243,4 @@ inline constexpr IID IID_IExtractImage = __uuidof(IExtractImage);
 inline constexpr IID IID_IQueryInfo = __uuidof(IQueryInfo);
 inline constexpr IID IID_IColumnProvider = __uuidof(IColumnProvider);
 inline constexpr IID IID_IPreviewHandler = __uuidof(IPreviewHandler);
+inline constexpr IID IID_IPreviewHandlerFrame = __uuidof(IPreviewHandlerFrame);

@@ -400,3 +400,32 @@ typedef struct {
 // Tree view, list view, header, tab control and tool tips (engineer cc2).
 // ==========================================================================
 #include "win/CommCtrlViews.h"
+
+// ------------------------------------------------------------- link
+// "SysLink": a text whose <a> part (one link) is drawn as a link; a click
+// on it or Enter while it has the focus sends NM_CLICK or NM_RETURN with an
+// NMLINK (the href in szUrl) to the parent. The window text keeps the tags.
+#define WC_LINK u"SysLink"
+#define MAX_LINKID_TEXT 48
+#define L_MAX_URL_LENGTH (2048 + 32 + sizeof("://"))
+#define LIF_ITEMINDEX 0x00000001
+#define LIF_STATE 0x00000002
+#define LIF_ITEMID 0x00000004
+#define LIF_URL 0x00000008
+
+typedef struct tagLITEM {
+  UINT mask;
+  int iLink;
+  UINT state;
+  UINT stateMask;
+  WCHAR szID[MAX_LINKID_TEXT];
+  WCHAR szUrl[L_MAX_URL_LENGTH];
+} LITEM, *PLITEM;
+
+typedef struct tagNMLINK {
+  NMHDR hdr;
+  LITEM item;
+} NMLINK, *PNMLINK;
+
+// Property sheets.
+#include "win/prsht.h"

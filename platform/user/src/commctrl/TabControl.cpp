@@ -1,4 +1,5 @@
-// "SysTabControl32": one row of tabs over a display area. A change of tab
+// "SysTabControl32": a row of tabs over a display area (rows with
+// TCS_MULTILINE). A change of tab
 // by the user goes through TCN_SELCHANGING (a non-zero answer keeps the
 // current tab) and TCN_SELCHANGE; TCM_SETCURSEL changes it silently.
 // TCS_OWNERDRAWFIXED tabs are drawn by the parent on WM_DRAWITEM; TCS_BOTTOM
@@ -68,16 +69,52 @@ int TabWidth(HWND hwnd, const TabState* s, int i)
 // TCS_BOTTOM: the row of tabs under the display area, hanging from it.
 bool AtBottom(HWND hwnd) { return (StyleOf(hwnd) & TCS_BOTTOM) != 0; }
 
+// TCS_MULTILINE: tabs that do not fit the width wrap to further rows; the
+// row of the selected tab is the one next to the display area.
+struct TabRows {
+  std::vector<int> row;  // per tab
+  std::vector<int> x;    // per tab
+  int count = 1;
+};
+
+TabRows LayoutRows(HWND hwnd, const TabState* s)
+{
+  TabRows rows;
+  RECT rc;
+  GetClientRect(hwnd, &rc);
+  const bool wrap = (StyleOf(hwnd) & TCS_MULTILINE) != 0;
+  int x = kRaise, row = 0;
+  for (int i = 0; i < Count(s); ++i) {
+    const int w = TabWidth(hwnd, s, i);
+    if (wrap && x > kRaise && x + w > rc.right - kRaise) {
+      ++row;
+      x = kRaise;
+    }
+    rows.row.push_back(row);
+    rows.x.push_back(x);
+    x += w;
+  }
+  rows.count = row + 1;
+  return rows;
+}
+
+int RowCount(HWND hwnd, const TabState* s) { return LayoutRows(hwnd, s).count; }
+
+// The height of the rows of tabs.
+int TabsHeight(HWND hwnd, const TabState* s) { return RowCount(hwnd, s) * TabHeight(s); }
+
 RECT TabRect(HWND hwnd, const TabState* s, int i)
 {
-  int x = kRaise;
-  for (int k = 0; k < i; ++k)
-    x += TabWidth(hwnd, s, k);
-  int top = kRaise;
+  const TabRows rows = LayoutRows(hwnd, s);
+  const int x = rows.x[static_cast<size_t>(i)];
+  const int selectedRow = Valid(s, s->current) ? rows.row[static_cast<size_t>(s->current)] : 0;
+  // Rows in order away from the display area, the selected one first.
+  const int distance = (rows.row[static_cast<size_t>(i)] - selectedRow + rows.count) % rows.count;
+  int top = kRaise + (rows.count - 1 - distance) * TabHeight(s);
   if (AtBottom(hwnd)) {
     RECT rc;
     GetClientRect(hwnd, &rc);
-    top = rc.bottom - kRaise - TabHeight(s);
+    top = rc.bottom - kRaise - (distance + 1) * TabHeight(s);
   }
   return RECT{x, top, x + TabWidth(hwnd, s, i), top + TabHeight(s)};
 }
@@ -128,8 +165,8 @@ void Paint(HWND hwnd, HDC dc, TabState* s)
   HBRUSH brush = win::user::SendCtlColor(hwnd, dc, WM_CTLCOLORDLG);
   FillRect(dc, &rc, brush ? brush : GetSysColorBrush(COLOR_BTNFACE));
   const bool bottom = AtBottom(hwnd);
-  RECT body = bottom ? RECT{rc.left, rc.top, rc.right, rc.bottom - kRaise - TabHeight(s)}
-                     : RECT{rc.left, kRaise + TabHeight(s), rc.right, rc.bottom};
+  RECT body = bottom ? RECT{rc.left, rc.top, rc.right, rc.bottom - kRaise - TabsHeight(hwnd, s)}
+                     : RECT{rc.left, kRaise + TabsHeight(hwnd, s), rc.right, rc.bottom};
   DrawEdge(dc, &body, EDGE_RAISED, BF_RECT);
   Selected font(dc, s->font ? s->font : DefaultFont());
   SetBkMode(dc, TRANSPARENT);
@@ -361,13 +398,15 @@ LRESULT CALLBACK TabControlProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
       return -1;
     return HitTest(hwnd, s, hit->pt, &hit->flags);
   }
+  case TCM_GETROWCOUNT:
+    return RowCount(hwnd, s);
   case TCM_ADJUSTRECT: {
     // FALSE: the display area inside a window rectangle; TRUE: the window
     // rectangle around a display area.
     auto* rc = reinterpret_cast<RECT*>(lParam);
     if (!rc)
       return 0;
-    int tabs = kRaise + TabHeight(s) + 2;
+    int tabs = kRaise + TabsHeight(hwnd, s) + 2;
     // The row of tabs takes its side; the edge takes 2 pixels on the others.
     int top = AtBottom(hwnd) ? 2 : tabs, bottom = AtBottom(hwnd) ? tabs : 2;
     if (wParam) {

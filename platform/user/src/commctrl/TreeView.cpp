@@ -36,7 +36,8 @@ struct TreeState {
   std::unordered_set<const Node*> live;
   Node* selected = nullptr;
   Node* dropHilite = nullptr;
-  int top = 0;  // first visible row
+  int top = 0;   // first visible row
+  int left = 0;  // pixels scrolled sideways
   int itemHeight = 0;
   int indent = 19;
   HIMAGELIST normal = nullptr;
@@ -186,9 +187,12 @@ void UpdateScrollBar(HWND hwnd, TreeState* s)
   SetScrollInfo(hwnd, SB_VERT, &si, TRUE);
 }
 
+void UpdateHorizontalBar(HWND hwnd, TreeState* s);
+
 void Changed(HWND hwnd, TreeState* s)
 {
   UpdateScrollBar(hwnd, s);
+  UpdateHorizontalBar(hwnd, s);
   Redraw(hwnd);
 }
 
@@ -231,7 +235,7 @@ RowLayout Layout(HWND hwnd, TreeState* s, Node* n, int row)
   int level = Level(n);
   if (Style(hwnd) & TVS_LINESATROOT)
     ++level;
-  int x = level * s->indent;
+  int x = level * s->indent - s->left;
   l.button = {x - s->indent, y, x, y + s->itemHeight};
   if (CheckBoxes(hwnd) || s->stateImages) {
     int w = kCheckSize + 3;
@@ -728,6 +732,33 @@ void DrawCheck(HDC dc, const RECT& box, bool checked)
   DeleteObject(pen);
 }
 
+// The sideways range: as wide as the widest row of the page (the rows
+// shown decide, so a long folder costs nothing until it is scrolled to).
+void UpdateHorizontalBar(HWND hwnd, TreeState* s)
+{
+  if (Style(hwnd) & TVS_NOHSCROLL) {
+    s->left = 0;
+    return;
+  }
+  RECT rc;
+  GetClientRect(hwnd, &rc);
+  const int clientWidth = rc.right - rc.left;
+  auto rows = Rows(s);
+  const int last = std::min(static_cast<int>(rows.size()), s->top + VisibleCount(hwnd, s));
+  int width = 0;
+  for (int row = s->top; row < last; ++row)
+    width = std::max<int>(width, Layout(hwnd, s, rows[static_cast<size_t>(row)], row).label.right + s->left);
+  s->left = std::clamp(s->left, 0, std::max(0, width - clientWidth));
+  SCROLLINFO si{sizeof(SCROLLINFO),
+                SIF_RANGE | SIF_PAGE | SIF_POS,
+                0,
+                std::max(0, width - 1),
+                static_cast<UINT>(std::max(0, clientWidth)),
+                s->left,
+                0};
+  SetScrollInfo(hwnd, SB_HORZ, &si, FALSE);
+}
+
 void Paint(HWND hwnd, HDC dc, TreeState* s)
 {
   RECT rc;
@@ -994,6 +1025,35 @@ LRESULT CALLBACK TreeViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       break;
     case SB_BOTTOM:
       s->top = CountAll(&s->root);
+      break;
+    default:
+      break;
+    }
+    Changed(hwnd, s);
+    return 0;
+  }
+  case WM_HSCROLL: {
+    RECT rc;
+    GetClientRect(hwnd, &rc);
+    switch (LOWORD(wParam)) {
+    case SB_LINELEFT:
+      s->left -= s->indent;
+      break;
+    case SB_LINERIGHT:
+      s->left += s->indent;
+      break;
+    case SB_PAGELEFT:
+      s->left -= rc.right - rc.left;
+      break;
+    case SB_PAGERIGHT:
+      s->left += rc.right - rc.left;
+      break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION:
+      s->left = static_cast<int16_t>(HIWORD(wParam));
+      break;
+    case SB_LEFT:
+      s->left = 0;
       break;
     default:
       break;

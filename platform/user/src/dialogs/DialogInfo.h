@@ -6,6 +6,8 @@
 
 namespace win::user::dialogs {
 
+struct DialogTemplateData;
+
 // State of a running modal loop, which outlives the dialog's window.
 struct ModalState {
   bool ended = false;
@@ -37,5 +39,12 @@ SIZE BaseUnitsOf(HFONT font);
 // Moves the focus to a control as the dialog manager does: selects all
 // text of an edit and moves the default-button look.
 void SetDialogFocus(HWND dialog, HWND control);
+
+// A template of the module's resources; false (with the last error) when
+// there is none or it cannot be read.
+bool LoadTemplate(HINSTANCE instance, LPCWSTR name, DialogTemplateData& t);
+// Makes the dialog of a parsed template, sending WM_INITDIALOG with param.
+HWND CreateFromTemplate(HINSTANCE instance, const DialogTemplateData& t, HWND owner, DLGPROC proc, LPARAM param,
+                        bool modal);
 
 }  // namespace win::user::dialogs
