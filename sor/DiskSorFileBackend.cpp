@@ -7,16 +7,42 @@
 
 DiskSorFileBackend::DiskSorFileBackend(TSorFile& owner, const char* path, const char* mode) : SorFileBackend(owner)
 {
-  if (path != nullptr && mode != nullptr)
+  if (path != nullptr && mode != nullptr && mode[0] == 'w' && !std::strchr(mode, '+')) {
+    replacing_ = std::make_unique<TReplacingFile>(path);
+    file_ = replacing_->Stream();
+  } else if (path != nullptr && mode != nullptr) {
     file_ = std::fopen(path, mode);
+  }
   if (file_ == nullptr)
     SetStatus(SorStatusOpenFailed);
 }
 
 DiskSorFileBackend::~DiskSorFileBackend()
 {
-  if (file_ != nullptr)
+  // A writer that never closed: what it wrote replaces the target when all
+  // went well, as a plain file would have kept it.
+  if (replacing_ && file_ != nullptr && Owner().GetStatus() == SorStatusOk)
+    replacing_->Commit();
+  else if (file_ != nullptr && !replacing_)
     std::fclose(file_);
+}
+
+void DiskSorFileBackend::Close()
+{
+  if (file_ == nullptr)
+    return;
+  FILE* file = file_;
+  file_ = nullptr;
+  if (!replacing_) {
+    // The last buffered bytes of an append or update go out here.
+    if (std::fclose(file) != 0)
+      SetStatus(SorStatusWriteError);
+    return;
+  }
+  if (Owner().GetStatus() != SorStatusOk)
+    replacing_->Abandon();
+  else if (!replacing_->Commit())
+    SetStatus(SorStatusWriteError);
 }
 
 int64_t DiskSorFileBackend::Tell()

@@ -1,6 +1,7 @@
 #include "sor/TLenUnit.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -34,6 +35,17 @@ std::string Fixed(double x, int32_t decimals)
   char text[400];
   const auto result = std::to_chars(text, text + sizeof text, x, std::chars_format::fixed, decimals);
   return std::string(text, result.ptr);
+}
+
+// Rounds half up to a multiple of step, truncating toward zero as an int
+// conversion would, but in doubles: an infinite or huge value (a distance
+// over a zero spacing) cannot overflow.
+std::string RoundedTo(double x, double step)
+{
+  if (!std::isfinite(x))
+    return Fixed(x, 0);
+  // Adding zero turns a negative zero into "0".
+  return Fixed(std::trunc(x / step + 0.5) * step + 0.0, 0);
 }
 
 int32_t Put(char* buffer, size_t size, const std::string& text)
@@ -225,11 +237,11 @@ int32_t TLenUnit::FormatRounded(char* buffer, size_t size, double x, double refe
   const double r = reference;
   std::string text;
   if (r + 50 >= 1000)
-    text = std::to_string(static_cast<int32_t>(x / 100 + 0.5) * 100);
+    text = RoundedTo(x, 100);
   else if (r + 5 >= 100)
-    text = std::to_string(static_cast<int32_t>(x / 10 + 0.5) * 10);
+    text = RoundedTo(x, 10);
   else if (r + 0.5 >= 10)
-    text = std::to_string(static_cast<int32_t>(x + 0.5));
+    text = RoundedTo(x, 1);
   else if (r + 0.05 >= 1)
     text = Fixed(x, 1);
   else if (r + 0.005 >= 0.1)

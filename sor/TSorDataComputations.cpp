@@ -218,7 +218,7 @@ int32_t TSorData::WriteToFile(const char* path, const char* mode)
   TSorFile stream(mode, path);
   if (stream.GetStatus() == SorStatusOk)
     Write(stream);
-  return stream.GetStatus();
+  return stream.Close();
 }
 
 bool GetDefaultUniversalParameter(double& out, const TString& name, const TSorData* trace)

@@ -90,6 +90,13 @@ TSorFile::TSorFile(const char* mode, const char16_t* path) : kind_(KindOfMode(mo
 
 TSorFile::~TSorFile() = default;
 
+int32_t TSorFile::Close()
+{
+  if (backend_)
+    backend_->Close();
+  return status_;
+}
+
 void TSorFile::FeedCrc(const void* data, size_t n)
 {
   if (kind_ != SorFileCounting)

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cmath>
+#include <limits>
 #include <string>
 
 #include "sor/TLenUnit.h"
@@ -117,6 +119,34 @@ TEST(TLenUnit, FormatRoundedTable)
   char text[64];
   unit.FormatNumber(text, sizeof text, 3.25);
   EXPECT_STREQ(text, "3.2");
+}
+
+TEST(TLenUnit, FormatRoundedBeyondIntRange)
+{
+  // A distance over a zero point spacing is infinite; huge and negative
+  // values round as before, without an int conversion to overflow.
+  TLenUnit unit;
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    double x;
+    double reference;
+    const char* text;
+  } cases[] = {
+      {inf, inf, "inf"},
+      {-inf, 5000, "-inf"},
+      {std::nan(""), 500, "nan"},
+      {inf, 50, "inf"},
+      {1e12, 1e12, "1000000000000"},
+      {3e9 + 40, 3e9, "3000000000"},
+      {-3.7, 50, "-3"},
+      {-0.3, 20, "0"},
+      {-149, 150, "-140"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(Rounded(unit, c.x, c.reference, false), c.text) << c.x << " " << c.reference;
+  char text[64];
+  unit.FormatNumber(text, sizeof text, inf);
+  EXPECT_STREQ(text, "inf");
 }
 
 TEST(TLenUnit, DecimalPointWhateverTheLocale)

@@ -26,6 +26,7 @@
 #include "otdr/device/OtdrDriver.h"
 #include "sor/SorBytes.h"
 #include "sor/TLenUnit.h"
+#include "sor/TReplacingFile.h"
 #include "sor/TSorData.h"
 #include "standin/clock.h"
 #include "standin/path.h"
@@ -71,8 +72,7 @@ bool ReadText(const std::string& path, std::string& text)
 
 bool WriteText(const fs::path& path, const std::string& text)
 {
-  std::ofstream out(path, std::ios::binary);
-  return static_cast<bool>(out << text);
+  return WriteFileReplacing(path.string(), text.data(), text.size());
 }
 
 // The engine's program folder on the simulated instrument, with the
@@ -278,17 +278,20 @@ int main(int argc, char** argv)
     const std::string sorPath = (out / (name + ".sor")).string();
     // Written once: the file and the report's embedded copy are the same bytes.
     const std::vector<uint8_t> bytes = WriteSorBytes(*trace);
-    if (bytes.empty() || !WriteText(sorPath, std::string(bytes.begin(), bytes.end()))) {
+    // The report first: when it fails, neither file is replaced, so an old
+    // report never stands beside a new trace.
+    if (bytes.empty()) {
+      std::fprintf(stderr, "otdrmeasure: cannot write %s\n", sorPath.c_str());
+      status = 1;
+    } else if (!WriteReport(bytes, sorPath, sorPath + ".pdf")) {
+      std::fprintf(stderr, "otdrmeasure: the report of %s failed\n", sorPath.c_str());
+      status = 1;
+    } else if (!WriteText(sorPath, std::string(bytes.begin(), bytes.end()))) {
       std::fprintf(stderr, "otdrmeasure: cannot write %s\n", sorPath.c_str());
       status = 1;
     } else {
       std::printf("   analysed trace written to %s\n", sorPath.c_str());
-      if (WriteReport(bytes, sorPath, sorPath + ".pdf"))
-        std::printf("   report written to %s.pdf\n", sorPath.c_str());
-      else {
-        std::fprintf(stderr, "otdrmeasure: the report of %s failed\n", sorPath.c_str());
-        status = 1;
-      }
+      std::printf("   report written to %s.pdf\n", sorPath.c_str());
       PrintEventTable(*trace, stdout);
     }
   }

@@ -1,7 +1,8 @@
 // pdf2sor [-d DIR] REPORT.pdf
 // Writes every file embedded in the report into DIR (default: the current
 // folder) and lists their names. Names are reduced to their last part so a
-// report cannot write outside DIR.
+// report cannot write outside DIR. Every file is decoded before any is
+// written: a report with a file that cannot be extracted writes nothing.
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -9,9 +10,16 @@
 #include <string>
 #include <vector>
 
-#include "reportgen/reportgen.h"
+#include "rengine/PdfFileExtractor.h"
+#include "rengine/RengineException.h"
+#include "sor/TReplacingFile.h"
 
 namespace {
+
+struct Extracted {
+  std::string name;
+  std::vector<uint8_t> bytes;
+};
 
 std::string SafeName(const std::string& name, size_t index)
 {
@@ -21,6 +29,39 @@ std::string SafeName(const std::string& name, size_t index)
     base = "embedded-" + std::to_string(index) + ".sor";
   }
   return base;
+}
+
+// Decodes every embedded file; false (with a message for each failure) when
+// one of them cannot be had.
+bool ExtractAll(const rengine::PdfFileExtractor& extractor, std::vector<Extracted>& files)
+{
+  bool ok = true;
+  std::set<std::string> used;
+  const std::vector<std::string> names = extractor.GetEmbeddedFilesNames();
+  for (size_t i = 0; i < names.size(); ++i) {
+    std::string name = SafeName(names[i], i);
+    // Two files of one name both come out.
+    for (int n = 2; used.count(name); ++n) {
+      name = SafeName(names[i], i) + "." + std::to_string(n);
+    }
+    used.insert(name);
+    try {
+      std::vector<uint8_t> bytes = extractor.GetEmbeddedFileAt(i);
+      if (bytes.empty()) {
+        std::fprintf(stderr, "pdf2sor: cannot extract %s: it holds no data\n", name.c_str());
+        ok = false;
+        continue;
+      }
+      files.push_back(Extracted{name, std::move(bytes)});
+    } catch (const rengine::RengineException& e) {
+      std::fprintf(stderr, "pdf2sor: cannot extract %s: %s\n", name.c_str(), e.GetMessage().c_str());
+      ok = false;
+      // The budget is spent: the rest would fail the same way.
+      if (e.GetMessage().find("in total") != std::string::npos)
+        break;
+    }
+  }
+  return ok;
 }
 
 }  // namespace
@@ -45,33 +86,35 @@ int main(int argc, char** argv)
     return 2;
   }
   std::ifstream in(input, std::ios::binary);
-  const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  PdfDocumentHandle document =
-      bytes.empty() ? nullptr : ParsePdfFile(bytes.data(), static_cast<unsigned>(bytes.size()));
-  if (!document) {
+  const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (!in || bytes.empty()) {
+    std::fprintf(stderr, "pdf2sor: cannot read %s\n", input.c_str());
+    return 1;
+  }
+  std::vector<Extracted> files;
+  try {
+    const rengine::PdfFileExtractor extractor(bytes.data(), bytes.size());
+    if (!ExtractAll(extractor, files)) {
+      std::fprintf(stderr, "pdf2sor: %s: nothing written\n", input.c_str());
+      return 1;
+    }
+  } catch (const rengine::RengineException&) {
     std::fprintf(stderr, "pdf2sor: %s is not a readable PDF\n", input.c_str());
     return 1;
   }
+  if (files.empty()) {
+    std::fprintf(stderr, "pdf2sor: %s holds no embedded files\n", input.c_str());
+    return 1;
+  }
   int status = 0;
-  std::set<std::string> used;
-  const unsigned count = GetEmbeddedFilesNum(document);
-  for (unsigned i = 0; i < count; ++i) {
-    std::string name = SafeName(GetEmbeddedFileName(document, i), i);
-    // Two files of one name both come out.
-    for (int n = 2; used.count(name); ++n) {
-      name = SafeName(GetEmbeddedFileName(document, i), i) + "." + std::to_string(n);
-    }
-    used.insert(name);
-    std::vector<unsigned char> content(GetEmbeddedFileSize(document, i));
-    const unsigned got = ExtractEmbeddedFile(document, i, content.data(), static_cast<unsigned>(content.size()));
-    std::ofstream out(dir + "/" + name, std::ios::binary);
-    if (got == 0 || !out.write(reinterpret_cast<const char*>(content.data()), got)) {
-      std::fprintf(stderr, "pdf2sor: cannot write %s\n", name.c_str());
+  for (const Extracted& file : files) {
+    std::string error;
+    if (!WriteFileReplacing(dir + "/" + file.name, file.bytes.data(), file.bytes.size(), &error)) {
+      std::fprintf(stderr, "pdf2sor: %s\n", error.c_str());
       status = 1;
       continue;
     }
-    std::printf("%s\n", name.c_str());
+    std::printf("%s\n", file.name.c_str());
   }
-  FreePdfDocument(document);
   return status;
 }

@@ -1,8 +1,7 @@
 #include "PdfReportWriter.h"
 
-#include <fstream>
-
 #include "reportgen/reportgen.h"
+#include "sor/TReplacingFile.h"
 
 namespace {
 
@@ -36,10 +35,11 @@ std::string WritePdfReport(const std::vector<TReportTrace>& traces, bool brief, 
     std::vector<unsigned char> pdf(GetBufferSizeRequiredToSerialization(reporter));
     const unsigned written =
         pdf.empty() ? 0 : SerializeTraceReport(reporter, pdf.data(), static_cast<unsigned>(pdf.size()));
-    std::ofstream out(pdfPath, std::ios::binary);
-    if (written == 0 || !out.write(reinterpret_cast<const char*>(pdf.data()), written)) {
+    std::string error;
+    if (written == 0)
       failure = "cannot write " + pdfPath;
-    }
+    else if (!WriteFileReplacing(pdfPath, pdf.data(), written, &error))
+      failure = error;
   }
   if (list)
     FreeTracesList(list);

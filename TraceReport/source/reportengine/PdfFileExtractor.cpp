@@ -6,6 +6,7 @@
 #include <cstring>
 #include <optional>
 
+#include "BoundedStreamDecoder.h"
 #include "EmbeddedFilesTree.h"
 #include "PdfPrescan.h"
 #include "PodofoSupport.h"
@@ -22,29 +23,11 @@ namespace {
 // Largest decoded embedded file: far above any trace file, far below what
 // a hostile stream could make the process allocate.
 constexpr size_t MaxEmbeddedFileSize = size_t(128) << 20;
+// All files of one document together: many files may name one stream, so
+// the per-file cap alone lets a small PDF inflate to gigabytes.
+constexpr size_t MaxInflatedTotal = size_t(256) << 20;
 
 const char* const OpenError = "Error during opening or parsing pdf file";
-
-// Collects decoded bytes and refuses to grow past the limit.
-class BoundedOutputStream : public PdfOutputStream {
-public:
-  explicit BoundedOutputStream(size_t limit) : _limit(limit) {}
-
-  pdf_long Write(const char* buffer, pdf_long length) override
-  {
-    if (length < 0 || static_cast<size_t>(length) > _limit - _bytes.size())
-      throw RengineException("Embedded file is larger than " + std::to_string(_limit) + " bytes");
-    _bytes.insert(_bytes.end(), buffer, buffer + length);
-    return length;
-  }
-  void Close() override {}
-
-  std::vector<uint8_t>& Bytes() { return _bytes; }
-
-private:
-  size_t _limit;
-  std::vector<uint8_t> _bytes;
-};
 
 bool IsNamed(const PdfObject* object, const char* type, const char* value)
 {
@@ -58,6 +41,8 @@ struct PdfFileExtractor::Impl {
   PdfMemDocument document;
   // Filespec dictionaries in document object order.
   std::vector<PdfObject*> fileSpecs;
+  // Bytes decoded so far, counted against MaxInflatedTotal.
+  mutable size_t inflated = 0;
 
   void Load(const uint8_t* data, size_t dataLen);
   PdfObject* Resolve(PdfObject* object) const
@@ -137,12 +122,16 @@ std::vector<uint8_t> PdfFileExtractor::Impl::ContentsOf(PdfObject* spec) const
   PdfObject* stream = document.GetObjects().GetObject(first->GetReference());
   if (!stream || !stream->IsDictionary() || !IsNamed(stream, "Type", "EmbeddedFile") || !stream->HasStream())
     return {};
-  // Refusing an oversized file stops the library's decoder midway; the
-  // library then leaves its decoder chain (some kilobytes) unreleased, as it
-  // does for any stream it fails to decode.
-  BoundedOutputStream out(MaxEmbeddedFileSize);
-  TranslateLibraryErrors([&] { stream->GetStream()->GetFilteredCopy(&out); });
-  return std::move(out.Bytes());
+  const size_t left = MaxInflatedTotal - inflated;
+  impl::DecodedStream decoded =
+      TranslateLibraryErrors([&] { return impl::DecodeBounded(*stream, std::min(MaxEmbeddedFileSize, left)); });
+  // What was decoded before a refusal counts too.
+  inflated += decoded.bytes.size();
+  if (decoded.refused && left < MaxEmbeddedFileSize)
+    throw RengineException("Embedded files are larger than " + std::to_string(MaxInflatedTotal) + " bytes in total");
+  if (decoded.refused)
+    throw RengineException("Embedded file is larger than " + std::to_string(MaxEmbeddedFileSize) + " bytes");
+  return std::move(decoded.bytes);
 }
 
 bool PdfFileExtractor::Impl::Remove(PdfObject* spec)

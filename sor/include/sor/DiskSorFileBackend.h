@@ -1,9 +1,12 @@
-// A buffered run-time file stream.
+// A buffered run-time file stream. A file opened to be written anew ("w",
+// "wb") is written beside its target and replaces it on Close.
 #pragma once
 
 #include <cstdio>
+#include <memory>
 
 #include "sor/SorFileBackend.h"
+#include "sor/TReplacingFile.h"
 
 class DiskSorFileBackend : public SorFileBackend {
 public:
@@ -18,6 +21,7 @@ public:
   void ReadWideString(TwString& text) override;
   void ReadString(TString& text) override;
   int64_t Available() override;
+  void Close() override;
 
 protected:
   bool ReadValue(uint8_t* bytes, int32_t size) override;
@@ -27,5 +31,6 @@ private:
   // (status set).
   bool ReadTextByte(uint8_t& byte);
 
+  std::unique_ptr<TReplacingFile> replacing_;
   FILE* file_ = nullptr;
 };

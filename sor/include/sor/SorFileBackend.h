@@ -57,6 +57,10 @@ public:
   // Bytes up to a NUL, with the same cap and skip.
   virtual void ReadString(TString& text) = 0;
 
+  // Ends the writing: a disk file that replaces its target is renamed over
+  // it only now, and only when nothing failed (status set otherwise).
+  virtual void Close() {}
+
   // Bytes left from the position to the end, -1 when unknown; readers bound
   // what they allocate for a count by it.
   virtual int64_t Available() { return -1; }

@@ -51,6 +51,9 @@ public:
   void SetCRC(uint16_t crc) { crc_ = crc; }
   uint8_t GetKind() const { return kind_; }
   SorFileBackend* GetBackend() const { return backend_.get(); }
+  // Ends a disk file: flushed, closed and (written anew) renamed over its
+  // target; the status says whether all of it reached the disk.
+  int32_t Close();
 
   void ReadU32(uint32_t& value);
   void ReadI32(int32_t& value);

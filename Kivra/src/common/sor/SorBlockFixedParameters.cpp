@@ -1,5 +1,8 @@
 #include "common/sor/SorBlockFixedParameters.h"
 
+#include <cmath>
+#include <limits>
+
 #include "common/sor/SorDateTimeText.h"
 
 namespace Quendor::Sor {
@@ -131,11 +134,20 @@ double SorBlockFixedParameters::timeToPoint(double time) const
   return cumulative;
 }
 
+int32_t SorBlockFixedParameters::pointIndex(double point)
+{
+  if (std::isnan(point) || point >= 2147483647.0)
+    return std::numeric_limits<int32_t>::max();
+  if (point <= -2147483648.0)
+    return std::numeric_limits<int32_t>::min();
+  return static_cast<int32_t>(point);
+}
+
 double SorBlockFixedParameters::getPulseWidthAtTime(double time) const
 {
   if (groupCount() == 0)
     return 0;
-  const int32_t p = static_cast<int32_t>(timeToPoint(time));
+  const int32_t p = pointIndex(timeToPoint(time));
   int64_t cumulative = 0;
   for (int32_t i = 0; i < groupCount(); ++i) {
     cumulative += pointCount(i);

@@ -26,6 +26,9 @@ public:
   int32_t getTotalPoints() const;
   double pointToTime(int32_t point) const;
   double timeToPoint(double time) const;
+  // A point position (from timeToPoint) as an index: truncated, saturated to
+  // int32's range, NaN past the end. A hostile spacing makes it any double.
+  static int32_t pointIndex(double point);
   // 0 when the block holds no pulse width.
   double getPulseWidthAtTime(double time) const;
   std::string getDateTimeText() const;

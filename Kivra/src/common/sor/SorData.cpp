@@ -77,8 +77,9 @@ double SorData::getLevelAtTime(double t) const
   const double point = timeToPoint(t);
   if (!std::isfinite(point))
     return getLevel(0xFFFFFFFFu);
-  // Before the first point the index -1, as unsigned, lies beyond the trace.
-  const auto index = static_cast<int32_t>(point);
+  // Before the first point the index -1, as unsigned, lies beyond the trace;
+  // so does a far position either way, saturated.
+  const int32_t index = SorBlockFixedParameters::pointIndex(point);
   return getLevel(static_cast<uint32_t>(index));
 }
 

@@ -2,16 +2,16 @@
 // harmless result), never a crash and never a PDF library exception.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <iterator>
 
 #include "PdfTestSupport.h"
 #include "rengine/PdfFileExtractor.h"
 #include "rengine/PrinterPodofoBackend.h"
 #include "rengine/RengineException.h"
 
-// The PDF library leaves its decoder chain unreleased when decoding stops
-// midway (as for the refused bomb below): known, bounded, not the engine's.
-extern "C" const char* __lsan_default_suppressions() { return "leak:PoDoFo::PdfFilterFactory::CreateDecodeStream\n"; }
+extern const char HOSTILE_PDF_DIR[];
 
 namespace rengine {
 namespace {
@@ -149,6 +149,54 @@ TEST(rengine_HostilePdf, DecompressionBombIsRefused)
   // The document stays usable.
   EXPECT_TRUE(extractor.RemoveEmbeddedFile("x.sor"));
   EXPECT_FALSE(extractor.Serialize().empty());
+}
+
+std::vector<uint8_t> HostileFile(const char* name)
+{
+  std::ifstream in(std::string(HOSTILE_PDF_DIR) + "/" + name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(rengine_HostilePdf, RefusedBombsLeaveNothingBehind)
+{
+  // About 1 GB of zeros deflated into one stream: refused at the per-file
+  // cap, with every decoder released (a leak shows under the sanitizers).
+  const auto bomb = HostileFile("pdf2sor-podofo-leak-bomb-1g.pdf");
+  ASSERT_FALSE(bomb.empty());
+  PdfFileExtractor extractor(bomb.data(), bomb.size());
+  ASSERT_EQ(extractor.GetEmbeddedFilesNames().size(), 1u);
+  for (int round = 0; round < 3; ++round) {
+    try {
+      extractor.GetEmbeddedFileAt(0);
+      FAIL() << "decoded the bomb";
+    } catch (const RengineException& e) {
+      EXPECT_NE(e.GetMessage().find("larger than"), std::string::npos) << e.GetMessage();
+    }
+  }
+}
+
+TEST(rengine_HostilePdf, FilesSharingOneStreamShareOneBudget)
+{
+  // 40 files name one stream that inflates to just under the per-file cap.
+  const auto pdf = HostileFile("pdf2sor-5GB-from-133KB.pdf");
+  ASSERT_FALSE(pdf.empty());
+  PdfFileExtractor extractor(pdf.data(), pdf.size());
+  const size_t count = extractor.GetEmbeddedFilesNames().size();
+  ASSERT_EQ(count, 40u);
+  size_t total = 0;
+  size_t decoded = 0;
+  std::string refusal;
+  for (size_t i = 0; i < count && refusal.empty(); ++i) {
+    try {
+      total += extractor.GetEmbeddedFileAt(i).size();
+      ++decoded;
+    } catch (const RengineException& e) {
+      refusal = e.GetMessage();
+    }
+  }
+  EXPECT_LE(total, size_t(256) << 20);
+  EXPECT_LT(decoded, 3u);
+  EXPECT_NE(refusal.find("in total"), std::string::npos) << refusal;
 }
 
 TEST(rengine_HostilePdf, ReferenceLoops)

@@ -1,0 +1,68 @@
+// Traces whose fields turn point positions into doubles far outside int's
+// range: every property still comes out, and positions saturate instead of
+// overflowing a conversion.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "common/sor/DiskSorFile.h"
+#include "common/sor/SorFileException.h"
+#include "common/sor/ZrvSorData.h"
+#include "common/sor/sorproperties.h"
+#include "common/sor/sorpropertiesaccessor.h"
+
+extern const char KIVRA_HOSTILE_DIR[];
+
+using namespace Quendor::Sor;
+
+namespace {
+
+TEST(KivraSorHostile, PointIndexSaturates)
+{
+  constexpr int32_t Max = std::numeric_limits<int32_t>::max();
+  constexpr int32_t Min = std::numeric_limits<int32_t>::min();
+  const double inf = std::numeric_limits<double>::infinity();
+  const struct {
+    double point;
+    int32_t index;
+  } cases[] = {{0.0, 0},    {41.9, 41},          {-0.5, 0},  {-1.2, -1},          {2147483646.9, 2147483646},
+               {3e9, Max},  {1e300, Max},        {inf, Max}, {std::nan(""), Max}, {-3e9, Min},
+               {-inf, Min}, {-2147483648.0, Min}};
+  for (const auto& c : cases)
+    EXPECT_EQ(SorBlockFixedParameters::pointIndex(c.point), c.index) << c.point;
+}
+
+TEST(KivraSorHostile, ReproducersReadAndShowEveryProperty)
+{
+  for (const char* name : {"kivra-fxd-float-cast.sor", "kivra-getLevelAtTime-float-cast.sor"}) {
+    ZrvSorData trace;
+    try {
+      DiskSorFile file(std::string(KIVRA_HOSTILE_DIR) + "/" + name, false);
+      trace.read(file);
+    } catch (const SorFileException&) {
+      // Refusing the file is a safe answer too; reading must not go wrong.
+      continue;
+    }
+    for (int32_t prop = 0; prop < kSorPropertyCount; ++prop)
+      EXPECT_NO_THROW(getPropertyTextWithUnit(prop, trace)) << name << " " << prop;
+    // Far positions either way: the pulse width of the last group, the
+    // level of no point.
+    const double beyond = trace.getLevel(0xFFFFFFFFu);
+    for (double t : {1e30, -1e30, 1e15, -1e15}) {
+      const double point = trace.timeToPoint(t);
+      if (std::isfinite(point) && std::fabs(point) < 2147483648.0)
+        continue;
+      const double level = trace.getLevelAtTime(t);
+      EXPECT_TRUE(level == beyond || (std::isnan(level) && std::isnan(beyond))) << name << " " << t;
+      if (trace.FxdParams.groupCount() > 0 && !(point < 0)) {
+        EXPECT_EQ(trace.FxdParams.getPulseWidthAtTime(t + trace.getUserOffsetTime()),
+                  trace.FxdParams.pulseWidth(trace.FxdParams.groupCount() - 1))
+            << name << " " << t;
+      }
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,152 @@
+// Output files replace their target only when whole: a failed write, a full
+// disk or a writer killed midway leaves the old file as it was.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "SorFullTrace.h"
+#include "sor/TReplacingFile.h"
+#include "sor/TSorData.h"
+#include "sor/TSorFile.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class ReplacingFile : public ::testing::Test {
+protected:
+  void SetUp() override
+  {
+    dir_ = fs::temp_directory_path() / ("replacing-" + std::to_string(::getpid()));
+    fs::create_directories(dir_);
+    target_ = (dir_ / "out.sor").string();
+    std::ofstream(target_, std::ios::binary) << "the old file";
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string Contents() const
+  {
+    std::ifstream in(target_, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  // The folder holds the target alone: no temporary file stays behind.
+  void ExpectOnlyTarget() const
+  {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_))
+      names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"out.sor"});
+  }
+
+  fs::path dir_;
+  std::string target_;
+};
+
+// Runs f with writes past limit bytes failing, as on a full disk.
+template <class F>
+void WithFileSizeLimit(rlim_t limit, F f)
+{
+  rlimit old{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+  rlimit small = old;
+  small.rlim_cur = limit;
+  void (*previous)(int) = ::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  f();
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  ::signal(SIGXFSZ, previous);
+}
+
+TEST_F(ReplacingFile, ReplacesTheTargetWhenWhole)
+{
+  std::string error;
+  ASSERT_TRUE(WriteFileReplacing(target_, "new bytes", 9, &error)) << error;
+  EXPECT_EQ(Contents(), "new bytes");
+  ExpectOnlyTarget();
+  // A target that did not exist yet.
+  fs::remove(target_);
+  ASSERT_TRUE(WriteFileReplacing(target_, "", 0, &error)) << error;
+  EXPECT_EQ(Contents(), "");
+  ExpectOnlyTarget();
+}
+
+TEST_F(ReplacingFile, FailuresLeaveTheOldFile)
+{
+  // The disk fills up midway (the buffered bytes fail at the flush).
+  const std::string big(1 << 20, 'x');
+  std::string error;
+  WithFileSizeLimit(4096, [&] { EXPECT_FALSE(WriteFileReplacing(target_, big.data(), big.size(), &error)); });
+  EXPECT_NE(error.find("out.sor"), std::string::npos) << error;
+  EXPECT_EQ(Contents(), "the old file");
+  ExpectOnlyTarget();
+  // Nothing committed: dropped.
+  {
+    TReplacingFile file(target_);
+    ASSERT_TRUE(file.Write("half", 4));
+  }
+  EXPECT_EQ(Contents(), "the old file");
+  ExpectOnlyTarget();
+  // A folder that is not there.
+  EXPECT_FALSE(WriteFileReplacing((dir_ / "no" / "x.sor").string(), "x", 1, &error));
+  EXPECT_NE(error.find("no/x.sor"), std::string::npos) << error;
+}
+
+TEST_F(ReplacingFile, DevicesAreWrittenInPlaceWithErrorsChecked)
+{
+  std::string error;
+  EXPECT_FALSE(WriteFileReplacing("/dev/full", "x", 1, &error));
+  EXPECT_NE(error.find("/dev/full"), std::string::npos) << error;
+  EXPECT_TRUE(WriteFileReplacing("/dev/null", "x", 1, &error)) << error;
+}
+
+TEST_F(ReplacingFile, AWriterKilledMidwayLeavesTheOldFile)
+{
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    TReplacingFile file(target_);
+    const std::string chunk(65536, 'y');
+    for (int i = 0; i < 16; ++i)
+      file.Write(chunk.data(), chunk.size());
+    std::fflush(file.Stream());
+    (void)!::write(ready[1], "w", 1);
+    ::pause();
+    ::_exit(0);
+  }
+  char c = 0;
+  ASSERT_EQ(::read(ready[0], &c, 1), 1);
+  ::kill(child, SIGKILL);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ::close(ready[0]);
+  ::close(ready[1]);
+  EXPECT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(Contents(), "the old file");
+}
+
+TEST_F(ReplacingFile, TraceWritesReplaceOrKeep)
+{
+  auto trace = SorTestFullTrace(4096);
+  ASSERT_EQ(trace->WriteToFile(target_.c_str(), "wb"), SorStatusOk);
+  const std::string written = Contents();
+  EXPECT_GT(written.size(), 100u);
+  ExpectOnlyTarget();
+  // A full disk: the status says so, the trace written before stays.
+  WithFileSizeLimit(512, [&] { EXPECT_EQ(trace->WriteToFile(target_.c_str(), "wb"), SorStatusWriteError); });
+  EXPECT_EQ(Contents(), written);
+  ExpectOnlyTarget();
+  EXPECT_EQ(trace->WriteToFile("/dev/full", "wb"), SorStatusWriteError);
+}
+
+}  // namespace

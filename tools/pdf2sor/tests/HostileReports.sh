@@ -1,0 +1,31 @@
+#!/bin/sh
+# pdf2sor on reports it cannot take apart: a clear message, a non-zero exit,
+# nothing written, and an earlier file of the same name left alone.
+# Arguments: pdf2sor hostile-folder
+set -e
+pdf2sor=$1
+hostile=$2
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+refused() {
+  # $1 report, $2 text the message must hold
+  if "$pdf2sor" -d "$dir/out" "$1" 2> "$dir/err" > "$dir/names"; then
+    echo "accepted $1"; exit 1
+  fi
+  grep -q "$2" "$dir/err" || { echo "message for $1:"; cat "$dir/err"; exit 1; }
+  [ ! -s "$dir/names" ] || { echo "listed files for $1"; exit 1; }
+}
+mkdir "$dir/out"
+printf 'old trace' > "$dir/out/b1.sor"
+# 40 files naming one stream: the document's inflating budget runs out.
+refused "$hostile/pdf2sor-5GB-from-133KB.pdf" "in total"
+# One stream of about 1 GB: over the per-file cap.
+refused "$hostile/pdf2sor-podofo-leak-bomb-1g.pdf" "larger than"
+# A PDF without embedded files, and a file that is not there.
+printf '%%PDF-1.4\n1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n2 0 obj\n<< /Type /Pages /Kids [] /Count 0 >>\nendobj\ntrailer\n<< /Root 1 0 R /Size 3 >>\n%%%%EOF\n' > "$dir/empty.pdf"
+if "$pdf2sor" -d "$dir/out" "$dir/empty.pdf" 2> "$dir/err"; then echo "accepted empty.pdf"; exit 1; fi
+grep -q "holds no embedded files\|not a readable PDF" "$dir/err"
+refused "$dir/missing.pdf" "cannot read"
+[ "$(cat "$dir/out/b1.sor")" = "old trace" ]
+[ "$(ls "$dir/out")" = "b1.sor" ]
+echo ok
