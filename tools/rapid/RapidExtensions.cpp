@@ -17,7 +17,10 @@ rapi::InvokeReply RapidExtensions::Invoke(const std::u16string& library, const s
     auto& slot = hosts_[library];
     if (!slot) {
       auto loaded = std::make_unique<RapiExtensionHost>();
-      if (!loaded->Load(library)) {
+      // A library copied to the device under its device name ("x.dll")
+      // rather than the host's ("x.so"): a trailing '.' takes the name as it
+      // stands.
+      if (!loaded->Load(library) && !loaded->Load(library + u".")) {
         hosts_.erase(library);
         reply.result = kModuleNotFound;
         return reply;

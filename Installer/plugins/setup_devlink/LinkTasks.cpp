@@ -31,6 +31,7 @@ bool ConnectionAttempt(TaskRunner& runner)
     CeRapiUninit();
     return false;
   }
+  ++runner.connection;
   runner.connected = true;
   return true;
 }

@@ -26,6 +26,9 @@ public:
   size_t Size() const { return queue_.size(); }
 
   std::atomic<bool> connected{false};
+  // Counts the connections made, so that what is checked once per
+  // connection is checked again after a reconnection.
+  std::atomic<int> connection{0};
   std::atomic<bool> stop{false};
   std::atomic<bool> retry{false};
   std::atomic<HWND> progressBar{nullptr};

@@ -5,7 +5,10 @@
 
 #include <memory>
 
+#include "AgentTasks.h"
+#include "DeviceAgent.h"
 #include "FileTransfer.h"
+#include "FontUpdate.h"
 #include "LinkTasks.h"
 #include "NsisFrame.h"
 #include "TaskRunner.h"
@@ -27,6 +30,24 @@ TaskRunner& Runner()
       runner.onRunEnd = [] { Copies().Clear(); }, true);
   (void)wired;
   return runner;
+}
+
+DeviceAgent& Agent()
+{
+  static DeviceAgent agent(Runner());
+  return agent;
+}
+
+FontState& Fonts()
+{
+  static FontState fonts;
+  return fonts;
+}
+
+HINSTANCE& Module()
+{
+  static HINSTANCE module = nullptr;
+  return module;
 }
 
 HWND PopHandle() { return reinterpret_cast<HWND>(static_cast<intptr_t>(nsis::PopNumber())); }
@@ -58,6 +79,11 @@ NSIS_EXPORT(Load)
   FRAME();
   Runner().Clear();
   Copies().Clear();
+  // The digest of the agent this installer ships, from the setting beside
+  // the plug-in.
+  char16_t file[1024] = {};
+  if (GetModuleFileNameW(Module(), file, 1024) > 0)
+    Agent().ReadSetting(file);
   nsis::PushText("loaded");
 }
 
@@ -71,6 +97,7 @@ NSIS_EXPORT(SetActive)
 NSIS_EXPORT(Unload)
 {
   FRAME();
+  HideInstallationScreenNow(Runner(), Agent());
   // The worker is stopped and has ended before its records go.
   Runner().StopAndWait();
   Runner().Clear();
@@ -203,9 +230,210 @@ NSIS_EXPORT(DeleteFileFromDevice)
   Runner().Queue(std::move(task));
 }
 
-BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID)
+namespace {
+
+// A queued device step with its controls and labels: control1, control2,
+// control3, then text1 and text2 (the order most of them pop).
+void PopControlsAndLabels(InstallTask& task)
+{
+  task.control1 = PopHandle();
+  task.control2 = PopHandle();
+  task.control3 = PopHandle();
+  task.text1 = nsis::PopString();
+  task.text2 = nsis::PopString();
+}
+
+void QueueWithText3(TaskRoutine run)
+{
+  auto task = Task(std::move(run));
+  task->text3 = nsis::PopString();
+  Runner().Queue(std::move(task));
+}
+
+void QueueExtraTexts(TaskRoutine run, int count)
+{
+  auto task = Task(std::move(run));
+  for (int i = 0; i < count; ++i)
+    task->extraTexts.push_back(nsis::PopString());
+  Runner().Queue(std::move(task));
+}
+
+}  // namespace
+
+NSIS_EXPORT(CheckFreeSpace)
+{
+  FRAME();
+  const uint64_t needed = ReadByteCount(nsis::PopString());
+  nsis::PushNumber(CheckFreeSpace(Runner(), Agent(), needed));
+}
+
+NSIS_EXPORT(GetBootLoaderVersion)
+{
+  FRAME();
+  nsis::PushText(BootLoaderVersion(Runner(), Agent()).c_str());
+}
+
+NSIS_EXPORT(StartUpdateFirmware)
+{
+  FRAME();
+  auto task = Task(FirmwareTask(Runner(), Agent()));
+  for (int i = 0; i < 10; ++i)
+    task->extraTexts.push_back(nsis::PopString());
+  nsis::PopNumber();  // read and not used
+  PopControlsAndLabels(*task);
+  Runner().Queue(std::move(task));
+}
+
+NSIS_EXPORT(UpdateSplashScreen)
+{
+  FRAME();
+  auto task = Task(SplashScreenTask(Runner(), Agent()));
+  for (int i = 0; i < 3; ++i)
+    task->extraTexts.push_back(nsis::PopString());
+  PopControlsAndLabels(*task);
+  Runner().Queue(std::move(task));
+}
+
+NSIS_EXPORT(StartInstallCabToDevice)
+{
+  FRAME();
+  auto task = Task(InstallCabTask(Runner(), Agent()));
+  task->text3 = nsis::PopString();
+  task->control1 = PopHandle();
+  task->control2 = PopHandle();
+  task->control3 = PopHandle();
+  task->text4 = nsis::PopString();
+  task->text1 = nsis::PopString();
+  task->text2 = nsis::PopString();
+  Runner().Queue(std::move(task));
+}
+
+NSIS_EXPORT(StartWaitForDevicePowerOff)
+{
+  FRAME();
+  auto task = Task(PowerOffWaitTask(Runner(), Agent()));
+  task->control1 = PopHandle();
+  task->control2 = PopHandle();
+  task->text1 = nsis::PopString();
+  task->text2 = nsis::PopString();
+  Runner().Queue(std::move(task));
+}
+
+NSIS_EXPORT(DevicePowerOff)
+{
+  FRAME();
+  PowerOffNow(Runner(), Agent());
+}
+
+NSIS_EXPORT(TerminateUserProcesses)
+{
+  FRAME();
+  EndUserProgramsNow(Runner(), Agent());
+}
+
+NSIS_EXPORT(TerminateUserProcessesAsync)
+{
+  FRAME();
+  Runner().Queue(Task(EndUserProgramsTask(Runner(), Agent())));
+}
+
+NSIS_EXPORT(RunDeviceReflectApp)
+{
+  FRAME();
+  Runner().Queue(Task(DeviceAppTask(Runner(), Agent())));
+}
+
+NSIS_EXPORT(RemoveDirectoryFromDevice)
+{
+  FRAME();
+  QueueWithText3(RemoveFolderTask(Runner(), Agent()));
+}
+
+NSIS_EXPORT(ShowInstallationScreen)
+{
+  FRAME();
+  ShowInstallationScreenNow(Runner(), Agent());
+}
+
+NSIS_EXPORT(ShowInstallationScreenAsync)
+{
+  FRAME();
+  Runner().Queue(Task(ScreenTask(Runner(), Agent(), u"ShowInstallationScreen", true)));
+}
+
+NSIS_EXPORT(HideInstallationScreen)
+{
+  FRAME();
+  Runner().Queue(Task(ScreenTask(Runner(), Agent(), u"HideInstallationScreen", false)));
+}
+
+NSIS_EXPORT(ShowShutdownScreen)
+{
+  FRAME();
+  Runner().Queue(Task(ScreenTask(Runner(), Agent(), u"ShowShutdownScreen", false)));
+}
+
+NSIS_EXPORT(HideShutdownScreen)
+{
+  FRAME();
+  Runner().Queue(Task(ScreenTask(Runner(), Agent(), u"HideShutdownScreen", false)));
+}
+
+NSIS_EXPORT(SynchronizeDateTime)
+{
+  FRAME();
+  Runner().Queue(Task(ClockTask(Runner(), Agent())));
+}
+
+NSIS_EXPORT(DeviceRegCreateKey)
+{
+  FRAME();
+  QueueWithText3(RegCreateKeyTask(Runner(), Agent()));
+}
+
+NSIS_EXPORT(DeviceRegDeleteKey)
+{
+  FRAME();
+  QueueWithText3(RegDeleteKeyTask(Runner(), Agent()));
+}
+
+NSIS_EXPORT(DeviceRegSetValue)
+{
+  FRAME();
+  QueueExtraTexts(RegSetValueTask(Runner(), Agent()), 3);
+}
+
+NSIS_EXPORT(AddFileToFontsList)
+{
+  FRAME();
+  Runner().Queue(Task(AddFontTask(Fonts(), win::MultiByteToWide(CP_ACP, nsis::PopString()))));
+}
+
+NSIS_EXPORT(CheckFontsForUpdates)
+{
+  FRAME();
+  auto task = Task(CheckFontsTask(Runner(), Agent(), Fonts(), Copies()));
+  task->control1 = PopHandle();
+  task->control2 = PopHandle();
+  task->control3 = PopHandle();
+  task->text3 = nsis::PopString();  // read and not used
+  task->text4 = nsis::PopString();
+  for (int i = 0; i < 4; ++i)
+    task->extraTexts.push_back(nsis::PopString());
+  Runner().Queue(std::move(task));
+}
+
+NSIS_EXPORT(RegisterFontResources)
+{
+  FRAME();
+  QueueWithText3(RegisterFontsTask(Runner(), Agent()));
+}
+
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID)
 {
   OutputDebugStringA("Load/Unload\n");
+  if (reason == DLL_PROCESS_ATTACH)
+    Module() = instance;
   if (reason == DLL_PROCESS_DETACH)
     Runner().stop = true;
   return TRUE;

@@ -30,7 +30,6 @@ constexpr HRESULT kBadPeer = static_cast<HRESULT>(0x8007000D);
 // The link broke (or was never up) during a call.
 constexpr HRESULT kLinkFailed = static_cast<HRESULT>(0x800700E9);
 constexpr HRESULT kNotInitialised = static_cast<HRESULT>(0x8007048F);
-constexpr HRESULT kNotImplemented = static_cast<HRESULT>(0x80004001);
 constexpr HRESULT kInvalidArgument = static_cast<HRESULT>(0x80070057);
 constexpr HRESULT kOutOfMemory = static_cast<HRESULT>(0x8007000E);
 
@@ -40,6 +39,11 @@ struct Connection {
   int fd = -1;
   bool up = false;
   std::thread handshake;
+  // Stream-mode invokes still running on the device: their own links and
+  // the threads that take their replies.
+  std::mutex streamLock;
+  std::vector<int> streamFds;
+  std::vector<std::thread> streamReaders;
   HANDLE event = nullptr;
   std::filesystem::path socketOverride;
 };
@@ -127,12 +131,30 @@ void Handshake(RAPIINIT* record, int fd, HANDLE event)
   SetEvent(event);
 }
 
+void EndStreams(Connection& c)
+{
+  std::vector<std::thread> readers;
+  {
+    std::lock_guard<std::mutex> hold(c.streamLock);
+    for (int fd : c.streamFds)
+      ::shutdown(fd, SHUT_RDWR);
+    readers.swap(c.streamReaders);
+  }
+  for (auto& t : readers)
+    t.join();
+  std::lock_guard<std::mutex> hold(c.streamLock);
+  for (int fd : c.streamFds)
+    ::close(fd);
+  c.streamFds.clear();
+}
+
 void Disconnect(Connection& c)
 {
   if (c.fd >= 0)
     ::shutdown(c.fd, SHUT_RDWR);
   if (c.handshake.joinable())
     c.handshake.join();
+  EndStreams(c);
   std::lock_guard<std::mutex> hold(c.lock);
   if (c.fd >= 0)
     ::close(c.fd);
@@ -186,6 +208,34 @@ public:
       return false;
     }
     return Received();
+  }
+  // Sent on a link of its own whose reply is not waited for.
+  bool SendStream(rapi::wire::Writer& request)
+  {
+    rapiError = 0;
+    Connection& c = Link();
+    {
+      std::lock_guard<std::mutex> hold(c.lock);
+      if (!c.up || c.fd < 0) {
+        rapiError = kNotInitialised;
+        return false;
+      }
+    }
+    HRESULT dialled = S_OK;
+    const int fd = Dial(dialled);
+    if (fd < 0 || Greet(fd) != S_OK || !rapi::wire::SendFrame(fd, request.Data())) {
+      if (fd >= 0)
+        ::close(fd);
+      rapiError = kLinkFailed;
+      return false;
+    }
+    std::lock_guard<std::mutex> hold(c.streamLock);
+    c.streamFds.push_back(fd);
+    c.streamReaders.emplace_back([fd] {
+      std::vector<uint8_t> ignored;
+      rapi::wire::ReceiveFrame(fd, ignored);
+    });
+    return true;
   }
   // The reply was read through; a short one counts as a failed link.
   bool Whole()
@@ -481,7 +531,7 @@ HRESULT WINAPI CeRapiInvoke(LPCWSTR pDllPath, LPCWSTR pFunctionName, DWORD cbInp
                             BYTE** ppOutput, IRAPIStream** ppIRAPIStream, DWORD)
 {
   if (ppIRAPIStream)
-    return kNotImplemented;
+    *ppIRAPIStream = nullptr;
   if (pcbOutput)
     *pcbOutput = 0;
   if (ppOutput)
@@ -498,6 +548,13 @@ HRESULT WINAPI CeRapiInvoke(LPCWSTR pDllPath, LPCWSTR pFunctionName, DWORD cbInp
   if (pInput)
     LocalFree(pInput);  // the input block belongs to the call, as on the device's API
   Reply reply;
+  if (ppIRAPIStream) {
+    if (!reply.SendStream(request))
+      return rapiError;
+    static IRAPIStream stream{0};
+    *ppIRAPIStream = &stream;
+    return S_OK;
+  }
   if (!reply.SendAlone(request))
     return rapiError;
   const HRESULT result = reply.reader->I32();
@@ -515,6 +572,203 @@ HRESULT WINAPI CeRapiInvoke(LPCWSTR pDllPath, LPCWSTR pFunctionName, DWORD cbInp
       *pcbOutput = static_cast<DWORD>(output.size());
   }
   return result;
+}
+
+namespace {
+
+uint32_t FromKey(HKEY key) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(key)); }
+HKEY ToKey(uint32_t id) { return reinterpret_cast<HKEY>(uintptr_t{id}); }
+
+// A registry request on a key; false (with the result to return) when the
+// link failed or the reply was short.
+struct RegistryReply {
+  Reply reply;
+  LONG result = ERROR_GEN_FAILURE;
+  bool Send(rapi::wire::Writer& request)
+  {
+    if (!reply.Send(request))
+      return false;
+    result = reply.reader->I32();
+    return reply.reader->Ok();
+  }
+  bool Whole()
+  {
+    if (reply.Whole())
+      return true;
+    result = ERROR_GEN_FAILURE;
+    return false;
+  }
+};
+
+rapi::wire::Writer RegistryRequest(Op op, HKEY key)
+{
+  rapi::wire::Writer request;
+  request.U8(static_cast<uint8_t>(op));
+  request.U32(FromKey(key));
+  return request;
+}
+
+LONG OpenOrCreate(Op op, HKEY key, LPCWSTR sub, PHKEY result, LPDWORD disposition)
+{
+  if (result)
+    *result = nullptr;
+  rapi::wire::Writer request = RegistryRequest(op, key);
+  request.Text(Text(sub));
+  RegistryReply reply;
+  if (!reply.Send(request))
+    return reply.result;
+  const uint32_t id = reply.reply.reader->U32();
+  const uint32_t made = reply.reply.reader->U32();
+  if (!reply.Whole())
+    return reply.result;
+  if (reply.result == ERROR_SUCCESS && result)
+    *result = ToKey(id);
+  if (disposition)
+    *disposition = made;
+  return reply.result;
+}
+
+}  // namespace
+
+LONG WINAPI CeRegOpenKeyEx(HKEY hKey, LPCWSTR lpszSubKey, DWORD, REGSAM, PHKEY phkResult)
+{
+  return OpenOrCreate(Op::RegOpen, hKey, lpszSubKey, phkResult, nullptr);
+}
+
+LONG WINAPI CeRegCreateKeyEx(HKEY hKey, LPCWSTR lpszSubKey, DWORD, LPWSTR, DWORD, REGSAM, LPSECURITY_ATTRIBUTES,
+                             PHKEY phkResult, LPDWORD lpdwDisposition)
+{
+  return OpenOrCreate(Op::RegCreate, hKey, lpszSubKey, phkResult, lpdwDisposition);
+}
+
+LONG WINAPI CeRegCloseKey(HKEY hKey)
+{
+  rapi::wire::Writer request = RegistryRequest(Op::RegClose, hKey);
+  RegistryReply reply;
+  reply.Send(request);
+  return reply.result;
+}
+
+LONG WINAPI CeRegDeleteKey(HKEY hKey, LPCWSTR lpszSubKey)
+{
+  rapi::wire::Writer request = RegistryRequest(Op::RegRemoveKey, hKey);
+  request.Text(Text(lpszSubKey));
+  RegistryReply reply;
+  reply.Send(request);
+  return reply.result;
+}
+
+LONG WINAPI CeRegQueryInfoKey(HKEY hKey, LPWSTR, LPDWORD lpcbClass, LPDWORD, LPDWORD lpcSubKeys,
+                              LPDWORD lpcbMaxSubKeyLen, LPDWORD lpcbMaxClassLen, LPDWORD lpcValues,
+                              LPDWORD lpcbMaxValueNameLen, LPDWORD lpcbMaxValueLen, LPDWORD lpcbSecurityDescriptor,
+                              PFILETIME lpftLastWriteTime)
+{
+  for (LPDWORD zero : {lpcbClass, lpcSubKeys, lpcbMaxSubKeyLen, lpcbMaxClassLen, lpcValues, lpcbMaxValueNameLen,
+                       lpcbMaxValueLen, lpcbSecurityDescriptor})
+    if (zero)
+      *zero = 0;
+  if (lpftLastWriteTime)
+    *lpftLastWriteTime = FILETIME{};
+  rapi::wire::Writer request = RegistryRequest(Op::RegQueryInfo, hKey);
+  RegistryReply reply;
+  if (!reply.Send(request))
+    return reply.result;
+  const uint32_t subkeys = reply.reply.reader->U32();
+  const uint32_t longest = reply.reply.reader->U32();
+  const uint32_t values = reply.reply.reader->U32();
+  if (!reply.Whole() || reply.result != ERROR_SUCCESS)
+    return reply.result;
+  if (lpcSubKeys)
+    *lpcSubKeys = subkeys;
+  if (lpcbMaxSubKeyLen)
+    *lpcbMaxSubKeyLen = longest;
+  if (lpcValues)
+    *lpcValues = values;
+  return reply.result;
+}
+
+LONG WINAPI CeRegEnumKeyEx(HKEY hKey, DWORD dwIndex, LPWSTR lpName, LPDWORD lpcbName, LPDWORD, LPWSTR, LPDWORD,
+                           PFILETIME)
+{
+  if (!lpName || !lpcbName || *lpcbName == 0)
+    return ERROR_INVALID_PARAMETER;
+  rapi::wire::Writer request = RegistryRequest(Op::RegEnumKey, hKey);
+  request.U32(dwIndex);
+  request.U32(*lpcbName);
+  RegistryReply reply;
+  if (!reply.Send(request))
+    return reply.result;
+  const std::u16string name = reply.reply.reader->Text();
+  if (!reply.Whole() || reply.result != ERROR_SUCCESS)
+    return reply.result;
+  // The name and its NUL must fit the caller's room.
+  if (name.size() + 1 > *lpcbName)
+    return ERROR_MORE_DATA;
+  std::copy(name.begin(), name.end(), lpName);
+  lpName[name.size()] = u'\0';
+  *lpcbName = static_cast<DWORD>(name.size());
+  return ERROR_SUCCESS;
+}
+
+LONG WINAPI CeRegQueryValueEx(HKEY hKey, LPCWSTR lpValueName, LPDWORD, LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData)
+{
+  rapi::wire::Writer request = RegistryRequest(Op::RegQueryValue, hKey);
+  request.Text(Text(lpValueName));
+  request.U32(lpData && lpcbData ? *lpcbData : 0);
+  RegistryReply reply;
+  if (!reply.Send(request))
+    return reply.result;
+  const uint32_t type = reply.reply.reader->U32();
+  const uint32_t size = reply.reply.reader->U32();
+  const std::string_view data = reply.reply.reader->Bytes();
+  if (!reply.Whole())
+    return reply.result;
+  if (lpType)
+    *lpType = type;
+  // Without a buffer the size alone was asked for.
+  LONG result = reply.result;
+  if (result == ERROR_MORE_DATA && !lpData)
+    result = ERROR_SUCCESS;
+  if (lpcbData)
+    *lpcbData = size;
+  if (result == ERROR_SUCCESS && lpData)
+    std::memcpy(lpData, data.data(), std::min<size_t>(data.size(), size));
+  return result;
+}
+
+LONG WINAPI CeRegSetValueEx(HKEY hKey, LPCWSTR lpValueName, DWORD, DWORD dwType, LPBYTE lpData, DWORD cbData)
+{
+  rapi::wire::Writer request = RegistryRequest(Op::RegSetValue, hKey);
+  request.Text(Text(lpValueName));
+  request.U32(dwType);
+  request.Bytes(lpData, lpData ? cbData : 0);
+  RegistryReply reply;
+  reply.Send(request);
+  return reply.result;
+}
+
+BOOL WINAPI CeCreateProcess(LPCWSTR lpApplicationName, LPCWSTR lpCommandLine, LPSECURITY_ATTRIBUTES,
+                            LPSECURITY_ATTRIBUTES, BOOL, DWORD, LPVOID, LPWSTR, LPSTARTUPINFOW,
+                            LPPROCESS_INFORMATION lpProcessInformation)
+{
+  if (lpProcessInformation)
+    *lpProcessInformation = PROCESS_INFORMATION{};
+  rapi::wire::Writer request;
+  request.U8(static_cast<uint8_t>(Op::StartProgram));
+  request.Text(Text(lpApplicationName));
+  request.Text(Text(lpCommandLine));
+  Reply reply;
+  if (!reply.Send(request))
+    return FALSE;
+  const uint32_t process = reply.reader->U32();
+  const uint32_t thread = reply.reader->U32();
+  if (!reply.Whole() || lastError != 0)
+    return FALSE;
+  if (lpProcessInformation) {
+    lpProcessInformation->hProcess = ToHandle(process);
+    lpProcessInformation->hThread = ToHandle(thread);
+  }
+  return TRUE;
 }
 
 }  // extern "C"

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "DevicePath.h"
@@ -20,6 +21,9 @@
 #include "standin/text.h"
 #include "win/error.h"
 #include "win/fileapi.h"
+#include "win/handle.h"
+#include "win/process.h"
+#include "win/registry.h"
 
 namespace rapi {
 
@@ -93,6 +97,19 @@ struct RapiServer::State {
   std::atomic<int64_t> writeLimit{-1};
   std::atomic<bool> unterminatedNames{false};
   std::atomic<int> readDelayMs{0};
+  // Steady-clock milliseconds until which the device is switched off.
+  std::atomic<int64_t> offlineUntilMs{0};
+  std::mutex restartLock;
+  std::thread restart;
+  void ScheduleOffline(int afterMs, int offlineMs, const std::u16string& clearedFolder);
+
+  static int64_t NowMs()
+  {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  }
+  bool Offline() const { return NowMs() < offlineUntilMs.load(); }
+  void GoOffline(int milliseconds, const std::u16string& clearedFolder);
 
   DWORD FaultFor(DeviceCall call, const std::u16string& path)
   {
@@ -130,6 +147,8 @@ public:
   {
     for (auto& [id, file] : files_)
       ::close(file.fd);
+    for (auto& [id, key] : keys_)
+      RegCloseKey(key);
   }
 
   // False when the connection is to end.
@@ -150,9 +169,16 @@ private:
   DWORD Remove(const std::u16string& path);
   DWORD Rename(const std::u16string& from, const std::u16string& to);
   std::vector<uint8_t> Record(const std::filesystem::directory_entry& entry, const std::u16string& name) const;
+  // The device's registry and programs.
+  bool RegistryCall(Op op, wire::Reader& in, wire::Writer& out);
+  HKEY KeyOf(uint32_t id) const;
+  uint32_t KeepKey(HKEY key);
+  void StartProgram(wire::Reader& in, wire::Writer& out);
 
   RapiServer::State& state_;
   std::map<uint32_t, OpenFile> files_;
+  std::map<uint32_t, HKEY> keys_;
+  std::set<uint32_t> processes_;
   std::map<uint32_t, Search> searches_;
   uint32_t nextHandle_ = kFirstHandle;
 };
@@ -194,6 +220,20 @@ bool Session::Handle(wire::Reader& in, wire::Writer& out)
   case Op::Remove:
   case Op::Rename:
     PathCall(op, in, out);
+    break;
+  case Op::RegOpen:
+  case Op::RegCreate:
+  case Op::RegClose:
+  case Op::RegRemoveKey:
+  case Op::RegQueryInfo:
+  case Op::RegEnumKey:
+  case Op::RegQueryValue:
+  case Op::RegSetValue:
+    if (!RegistryCall(op, in, out))
+      return false;
+    break;
+  case Op::StartProgram:
+    StartProgram(in, out);
     break;
   case Op::FileSize: {
     auto it = files_.find(in.U32());
@@ -488,6 +528,11 @@ void Session::Seek(wire::Reader& in, wire::Writer& out)
 void Session::Close(wire::Reader& in, wire::Writer& out)
 {
   const uint32_t handle = in.U32();
+  if (processes_.erase(handle) > 0) {
+    out.U32(0);
+    out.U8(1);
+    return;
+  }
   auto it = files_.find(handle);
   if (it == files_.end()) {
     out.U32(ERROR_INVALID_HANDLE);
@@ -578,7 +623,222 @@ DWORD Session::Rename(const std::u16string& from, const std::u16string& to)
   return ec ? ERROR_ACCESS_DENIED : 0;
 }
 
+HKEY Session::KeyOf(uint32_t id) const
+{
+  if (id >= 0x80000000u)
+    return WIN_PREDEFINED_HKEY(id);
+  auto it = keys_.find(id);
+  return it == keys_.end() ? nullptr : it->second;
+}
+
+uint32_t Session::KeepKey(HKEY key)
+{
+  const uint32_t id = nextHandle_++;
+  keys_[id] = key;
+  return id;
+}
+
+// Every registry reply starts with the registry's result (the call's error
+// code is 0: the call itself went through).
+bool Session::RegistryCall(Op op, wire::Reader& in, wire::Writer& out)
+{
+  const uint32_t id = in.U32();
+  const HKEY key = KeyOf(id);
+  out.U32(0);
+  auto missing = [&] {
+    out.I32(ERROR_INVALID_HANDLE);
+    return in.Ok();
+  };
+  switch (op) {
+  case Op::RegOpen:
+  case Op::RegCreate: {
+    const std::u16string sub = in.Text();
+    if (!in.Ok())
+      return false;
+    if (!key)
+      return missing();
+    HKEY opened = nullptr;
+    DWORD disposition = 0;
+    const LONG result = op == Op::RegOpen
+                            ? RegOpenKeyExW(key, sub.c_str(), 0, 0, &opened)
+                            : RegCreateKeyExW(key, sub.c_str(), 0, nullptr, 0, 0, nullptr, &opened, &disposition);
+    out.I32(result);
+    out.U32(result == ERROR_SUCCESS ? KeepKey(opened) : 0);
+    out.U32(disposition);
+    return true;
+  }
+  case Op::RegClose: {
+    auto it = keys_.find(id);
+    if (it == keys_.end())
+      return missing();
+    out.I32(RegCloseKey(it->second));
+    keys_.erase(it);
+    return true;
+  }
+  case Op::RegRemoveKey: {
+    const std::u16string sub = in.Text();
+    if (!in.Ok())
+      return false;
+    if (!key)
+      return missing();
+    out.I32(RegDeleteKeyW(key, sub.c_str()));
+    return true;
+  }
+  case Op::RegQueryInfo: {
+    if (!key)
+      return missing();
+    DWORD subkeys = 0, values = 0, longest = 0;
+    const LONG result = RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &subkeys, &longest, nullptr, &values, nullptr,
+                                         nullptr, nullptr, nullptr);
+    out.I32(result);
+    out.U32(subkeys);
+    out.U32(longest);
+    out.U32(values);
+    return true;
+  }
+  case Op::RegEnumKey: {
+    const uint32_t index = in.U32();
+    const uint32_t room = std::min<uint32_t>(in.U32(), 1024);
+    if (!in.Ok())
+      return false;
+    if (!key)
+      return missing();
+    std::u16string name(room + 1, u'\0');
+    DWORD length = room;
+    const LONG result = RegEnumKeyExW(key, index, name.data(), &length, nullptr, nullptr, nullptr, nullptr);
+    out.I32(result);
+    out.Text(result == ERROR_SUCCESS ? std::u16string_view(name.data(), length) : std::u16string_view());
+    return true;
+  }
+  case Op::RegQueryValue: {
+    const std::u16string name = in.Text();
+    const uint32_t room = std::min<uint32_t>(in.U32(), wire::kMaxRead);
+    if (!in.Ok())
+      return false;
+    if (!key)
+      return missing();
+    DWORD type = 0, size = 0;
+    LONG result = RegQueryValueExW(key, name.c_str(), nullptr, &type, nullptr, &size);
+    std::vector<uint8_t> data;
+    if (result == ERROR_SUCCESS && size > room) {
+      result = ERROR_MORE_DATA;
+    } else if (result == ERROR_SUCCESS) {
+      data.resize(size);
+      result = RegQueryValueExW(key, name.c_str(), nullptr, &type, data.empty() ? nullptr : data.data(), &size);
+      data.resize(std::min<size_t>(size, data.size()));
+    }
+    out.I32(result);
+    out.U32(type);
+    out.U32(size);
+    out.Bytes(data.data(), result == ERROR_SUCCESS ? data.size() : 0);
+    return true;
+  }
+  case Op::RegSetValue: {
+    const std::u16string name = in.Text();
+    const uint32_t type = in.U32();
+    const std::string_view data = in.Bytes();
+    if (!in.Ok())
+      return false;
+    if (!key)
+      return missing();
+    out.I32(RegSetValueExW(key, name.c_str(), 0, type, reinterpret_cast<const BYTE*>(data.data()),
+                           static_cast<DWORD>(data.size())));
+    return true;
+  }
+  default:
+    return false;
+  }
+}
+
+void Session::StartProgram(wire::Reader& in, wire::Writer& out)
+{
+  const std::u16string program = in.Text();
+  const std::u16string commandLine = in.Text();
+  DWORD error = 0;
+  if (state_.options.createProcess) {
+    error = state_.options.createProcess(program, commandLine);
+  } else {
+    std::u16string line = commandLine;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started{};
+    if (CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                       &started)) {
+      CloseHandle(started.hThread);
+      CloseHandle(started.hProcess);
+    } else {
+      error = GetLastError() != 0 ? GetLastError() : ERROR_FILE_NOT_FOUND;
+    }
+  }
+  out.U32(error);
+  if (error != 0) {
+    out.U32(0);
+    out.U32(0);
+    return;
+  }
+  // The device's process and thread handles; the desktop side closes them.
+  const uint32_t process = nextHandle_++;
+  const uint32_t thread = nextHandle_++;
+  processes_.insert(process);
+  processes_.insert(thread);
+  out.U32(process);
+  out.U32(thread);
+}
+
+// The connection hosts of this process, for a restart asked for by device code.
+std::mutex& HostsLock()
+{
+  static std::mutex lock;
+  return lock;
+}
+std::vector<RapiServer*>& Hosts()
+{
+  static std::vector<RapiServer*> hosts;
+  return hosts;
+}
+
 }  // namespace
+
+void RestartDevice(int afterMs, int offlineMs, std::u16string clearedFolder)
+{
+  std::lock_guard<std::mutex> hold(HostsLock());
+  for (RapiServer* host : Hosts())
+    host->state_->ScheduleOffline(afterMs, offlineMs, clearedFolder);
+}
+
+void RapiServer::State::GoOffline(int milliseconds, const std::u16string& clearedFolder)
+{
+  offlineUntilMs = NowMs() + milliseconds;
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    for (int fd : connectionFds)
+      ::shutdown(fd, SHUT_RDWR);
+  }
+  if (clearedFolder.empty())
+    return;
+  const DevicePath folder = ResolveDevicePath(canonicalRoot, clearedFolder);
+  std::error_code ec;
+  if (folder.error != 0 || folder.isRoot || !std::filesystem::is_directory(folder.host, ec))
+    return;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.host, ec))
+    std::filesystem::remove_all(entry.path(), ec);
+}
+
+void RapiServer::State::ScheduleOffline(int afterMs, int offlineMs, const std::u16string& clearedFolder)
+{
+  // The call that asked (a power-off on one of these connections) gets its
+  // answer first.
+  std::lock_guard<std::mutex> hold(restartLock);
+  if (restart.joinable())
+    restart.join();
+  restart = std::thread([this, afterMs, offlineMs, clearedFolder] {
+    const int64_t at = NowMs() + afterMs;
+    while (!stopping && NowMs() < at)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (!stopping)
+      GoOffline(offlineMs, clearedFolder);
+  });
+}
 
 void RapiServer::State::AcceptLoop()
 {
@@ -589,7 +849,7 @@ void RapiServer::State::AcceptLoop()
         continue;
       break;
     }
-    if (stopping || !wire::PeerIsSameUser(fd)) {
+    if (stopping || Offline() || !wire::PeerIsSameUser(fd)) {
       ::close(fd);
       continue;
     }
@@ -675,6 +935,8 @@ bool RapiServer::Start(std::string* error)
   ::chmod(socketPath_.c_str(), 0600);
   state_->stopping = false;
   state_->acceptor = std::thread([this] { state_->AcceptLoop(); });
+  std::lock_guard<std::mutex> hold(HostsLock());
+  Hosts().push_back(this);
   return true;
 }
 
@@ -682,7 +944,16 @@ void RapiServer::Stop()
 {
   if (state_->listenFd < 0)
     return;
+  {
+    std::lock_guard<std::mutex> hold(HostsLock());
+    std::erase(Hosts(), this);
+  }
   state_->stopping = true;
+  {
+    std::lock_guard<std::mutex> hold(state_->restartLock);
+    if (state_->restart.joinable())
+      state_->restart.join();
+  }
   ::shutdown(state_->listenFd, SHUT_RDWR);
   if (state_->acceptor.joinable())
     state_->acceptor.join();
@@ -703,6 +974,12 @@ void RapiServer::Stop()
   state_->connectionFds.clear();
   ::unlink(socketPath_.c_str());
 }
+
+void RapiServer::GoOffline(int milliseconds, std::u16string clearedFolder)
+{
+  state_->GoOffline(milliseconds, clearedFolder);
+}
+bool RapiServer::Offline() const { return state_->Offline(); }
 
 void RapiServer::FailLinkAfterBytes(int64_t bytes) { state_->linkBytesLeft = bytes < 0 ? -1 : bytes; }
 

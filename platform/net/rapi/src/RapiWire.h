@@ -26,6 +26,15 @@ enum class Op : uint8_t {
   Remove,
   Rename,
   FileSize,
+  RegOpen,
+  RegCreate,
+  RegClose,
+  RegRemoveKey,
+  RegQueryInfo,
+  RegEnumKey,
+  RegQueryValue,
+  RegSetValue,
+  StartProgram,
 };
 
 inline constexpr uint32_t kMagic = 0x49504152u;  // "RAPI"

@@ -3,20 +3,28 @@
 
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "rapi/RapiServer.h"
 #include "standin/text.h"
 #include "win/error.h"
 #include "win/heap.h"
 #include "win/rapi.h"
+#include "win/registry.h"
 #include "win/sync.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+
+// A device export that runs until the test lets it end.
+std::atomic<bool> releaseBlocked{false};
+std::atomic<int> blockedCalls{0};
 
 class RapiTest : public ::testing::Test {
 protected:
@@ -27,16 +35,27 @@ protected:
     fs::create_directories(base / "outside");
     std::ofstream(base / "outside" / "secret.txt") << "secret";
     std::ofstream(base / "root" / "Hard Disk" / "Data" / "A.sor") << "trace";
+    // The device's registry (the host serves this process's own).
+    win::SetRegistryHive(base / "device.hive");
     rapi::RapiServer::Options options;
     options.root = base / "root";
     options.socketPath = base / "sock" / "rapi.sock";
     options.invoke = [](const std::u16string& library, const std::string& function, std::vector<uint8_t> input) {
       rapi::InvokeReply reply;
+      if (function == "Block") {
+        ++blockedCalls;
+        while (!releaseBlocked)
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
       reply.result = library == u"\\Windows\\echo.dll" && function == "Echo" ? 0 : -1;
       reply.hasOutput = true;
       reply.output = std::move(input);
       reply.output.push_back(0x2A);
       return reply;
+    };
+    options.createProcess = [this](const std::u16string& program, const std::u16string& commandLine) -> DWORD {
+      started.push_back(program + u"|" + commandLine);
+      return program == u"\\Windows\\missing.exe" ? ERROR_FILE_NOT_FOUND : 0;
     };
     server = std::make_unique<rapi::RapiServer>(options);
     std::string why;
@@ -50,6 +69,8 @@ protected:
     rapi::SetDesktopSocketPath({});
     fs::remove_all(base);
   }
+
+  std::vector<std::u16string> started;
 
   HRESULT Connect(DWORD waitMs = 5000)
   {
@@ -164,8 +185,113 @@ TEST_F(RapiTest, InvokeHandsTheBlocksThrough)
   EXPECT_EQ(output[0], 1);
   EXPECT_EQ(output[2], 0x2A);
   LocalFree(output);
+}
+
+TEST_F(RapiTest, AStreamInvokeReturnsWhileTheExportRuns)
+{
+  ASSERT_EQ(Connect(), S_OK);
+  releaseBlocked = false;
+  blockedCalls = 0;
   IRAPIStream* stream = nullptr;
-  EXPECT_EQ(CeRapiInvoke(u"x.dll", u"Echo", 0, nullptr, &size, &output, &stream, 0), static_cast<HRESULT>(0x80004001));
+  DWORD size = 7;
+  BYTE* output = reinterpret_cast<BYTE*>(1);
+  EXPECT_EQ(CeRapiInvoke(u"\\Windows\\echo.dll", u"Block", 0, nullptr, &size, &output, &stream, 0), S_OK);
+  EXPECT_NE(stream, nullptr);
+  EXPECT_EQ(output, nullptr);
+  EXPECT_EQ(size, 0u);
+  // The export is still running; other calls go on meanwhile.
+  for (int i = 0; i < 500 && blockedCalls == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  EXPECT_EQ(blockedCalls.load(), 1);
+  HANDLE h = CeCreateFile(u"/Hard Disk/Data/A.sor", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  EXPECT_NE(h, INVALID_HANDLE_VALUE);
+  CeCloseHandle(h);
+  releaseBlocked = true;
+}
+
+TEST_F(RapiTest, TheDeviceRegistryIsReadAndWritten)
+{
+  ASSERT_EQ(Connect(), S_OK);
+  HKEY key = nullptr;
+  DWORD made = 0;
+  ASSERT_EQ(CeRegCreateKeyEx(HKEY_LOCAL_MACHINE, u"SOFTWARE\\RapiTest\\Apps", 0, nullptr, 0, 0, nullptr, &key, &made),
+            ERROR_SUCCESS);
+  EXPECT_EQ(made, static_cast<DWORD>(REG_CREATED_NEW_KEY));
+  HKEY sub = nullptr;
+  ASSERT_EQ(CeRegCreateKeyEx(key, u"Reflect", 0, nullptr, 0, 0, nullptr, &sub, nullptr), ERROR_SUCCESS);
+  const char16_t data[] = u"\\Hard Disk\\x.cab";
+  EXPECT_EQ(CeRegSetValueEx(sub, u"CabFile", 0, REG_SZ, (BYTE*)data, sizeof data), ERROR_SUCCESS);
+  EXPECT_EQ(CeRegCloseKey(sub), ERROR_SUCCESS);
+  ASSERT_EQ(CeRegCreateKeyEx(key, u"Other", 0, nullptr, 0, 0, nullptr, &sub, nullptr), ERROR_SUCCESS);
+  CeRegCloseKey(sub);
+
+  DWORD subkeys = 0;
+  ASSERT_EQ(CeRegQueryInfoKey(key, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, nullptr, nullptr, nullptr,
+                              nullptr, nullptr),
+            ERROR_SUCCESS);
+  EXPECT_EQ(subkeys, 2u);
+  char16_t name[8] = {};
+  DWORD length = 8;
+  ASSERT_EQ(CeRegEnumKeyEx(key, 1, name, &length, nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
+  EXPECT_EQ(std::u16string(name, length), u"Reflect");
+  length = 3;
+  EXPECT_EQ(CeRegEnumKeyEx(key, 1, name, &length, nullptr, nullptr, nullptr, nullptr), ERROR_MORE_DATA)
+      << "the name and its NUL must fit";
+  EXPECT_EQ(CeRegEnumKeyEx(key, 2, name, &length, nullptr, nullptr, nullptr, nullptr), ERROR_NO_MORE_ITEMS);
+
+  ASSERT_EQ(CeRegOpenKeyEx(key, u"reflect", 0, 0, &sub), ERROR_SUCCESS);
+  BYTE value[64] = {};
+  DWORD type = 0, bytes = 4;
+  EXPECT_EQ(CeRegQueryValueEx(sub, u"CabFile", nullptr, &type, value, &bytes), ERROR_MORE_DATA);
+  EXPECT_EQ(bytes, sizeof data) << "the size it needs";
+  bytes = sizeof value;
+  ASSERT_EQ(CeRegQueryValueEx(sub, u"CabFile", nullptr, &type, value, &bytes), ERROR_SUCCESS);
+  EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
+  EXPECT_EQ(std::u16string(reinterpret_cast<char16_t*>(value)), data);
+  CeRegCloseKey(sub);
+  EXPECT_EQ(CeRegDeleteKey(key, u"Reflect"), ERROR_SUCCESS);
+  EXPECT_NE(CeRegOpenKeyEx(key, u"Reflect", 0, 0, &sub), ERROR_SUCCESS);
+  CeRegCloseKey(key);
+  EXPECT_EQ(CeRegCloseKey(key), ERROR_INVALID_HANDLE) << "closed once";
+  CeRapiUninit();
+  EXPECT_EQ(CeRegOpenKeyEx(HKEY_LOCAL_MACHINE, u"SOFTWARE", 0, 0, &sub), ERROR_GEN_FAILURE) << "no link";
+}
+
+TEST_F(RapiTest, DeviceProgramsStartWithTheirHandles)
+{
+  ASSERT_EQ(Connect(), S_OK);
+  PROCESS_INFORMATION info{};
+  ASSERT_TRUE(
+      CeCreateProcess(u"\\Windows\\reflect.exe", u"", nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &info));
+  EXPECT_TRUE(CeCloseHandle(info.hProcess));
+  EXPECT_TRUE(CeCloseHandle(info.hThread));
+  EXPECT_FALSE(CeCloseHandle(info.hThread)) << "closed once";
+  EXPECT_FALSE(
+      CeCreateProcess(u"\\Windows\\missing.exe", u"", nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &info));
+  EXPECT_EQ(CeGetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(started, (std::vector<std::u16string>{u"\\Windows\\reflect.exe|", u"\\Windows\\missing.exe|"}));
+}
+
+TEST_F(RapiTest, ARestartTakesTheDeviceAwayAndBack)
+{
+  fs::create_directories(base / "root" / "Temp" / "sub");
+  std::ofstream(base / "root" / "Temp" / "Tarvex.dll") << "agent";
+  ASSERT_EQ(Connect(), S_OK);
+  rapi::RestartDevice(0, 400, u"\\Temp");
+  for (int i = 0; i < 500 && !server->Offline(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  ASSERT_TRUE(server->Offline());
+  HANDLE h = CeCreateFile(u"/Hard Disk/Data/A.sor", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  EXPECT_EQ(h, INVALID_HANDLE_VALUE) << "the connection ended";
+  CeRapiUninit();
+  EXPECT_NE(Connect(), S_OK) << "refused while off";
+  CeRapiUninit();
+  EXPECT_TRUE(fs::exists(base / "root" / "Temp"));
+  EXPECT_TRUE(fs::is_empty(base / "root" / "Temp")) << "the RAM folder is emptied";
+  EXPECT_TRUE(fs::exists(base / "root" / "Hard Disk" / "Data" / "A.sor"));
+  for (int i = 0; i < 500 && server->Offline(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  EXPECT_EQ(Connect(), S_OK) << "back";
 }
 
 }  // namespace

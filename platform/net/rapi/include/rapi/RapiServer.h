@@ -43,6 +43,17 @@ struct InvokeReply {
 using InvokeHandler =
     std::function<InvokeReply(const std::u16string& library, const std::string& function, std::vector<uint8_t> input)>;
 
+// Starts a device program (its Windows path and command line); 0 or the
+// system's error.
+using ProcessHandler = std::function<DWORD(const std::u16string& program, const std::u16string& commandLine)>;
+
+// The instrument restarts: afterMs from now every connection host of this
+// process ends its connections and refuses new ones for offlineMs, and the
+// device folder clearedFolder (its RAM folder, e.g. u"\\Temp"; empty: none)
+// loses its contents, as a restarting device's does. Called by device code
+// running in the host (a simulated agent powering the device off).
+void RestartDevice(int afterMs, int offlineMs, std::u16string clearedFolder = {});
+
 // The calls a fault can be injected into.
 enum class DeviceCall { FindFirst, FindNext, Open, Read, Write, Seek, Close, MakeFolder, Remove, Rename };
 
@@ -52,6 +63,7 @@ public:
     std::filesystem::path root;
     std::filesystem::path socketPath;  // empty: DefaultSocketPath()
     InvokeHandler invoke;              // none: every invoke fails
+    ProcessHandler createProcess;      // none: CreateProcessW on this machine
   };
 
   explicit RapiServer(Options options);
@@ -80,6 +92,11 @@ public:
   void SetReadDelay(int milliseconds);
   void ClearFaults();
 
+  // Ends every connection and refuses new ones for this long (a device that
+  // is switched off and on again).
+  void GoOffline(int milliseconds, std::u16string clearedFolder = {});
+  bool Offline() const;
+
   // Connections served so far (tests wait for the desktop side).
   int Connections() const { return connections_.load(); }
 
@@ -87,6 +104,7 @@ public:
   struct State;
 
 private:
+  friend void RestartDevice(int afterMs, int offlineMs, std::u16string clearedFolder);
   std::filesystem::path socketPath_;
   std::atomic<int> connections_{0};
   std::unique_ptr<State> state_;

@@ -15,9 +15,15 @@
 #pragma once
 
 #include "win/fileapi.h"
+#include "win/process.h"
+#include "win/registry.h"
 #include "win/types.h"
 
-struct IRAPIStream;
+// The stream a stream-mode invoke hands back. The device's export runs on;
+// nothing here reads or writes the stream.
+struct IRAPIStream {
+  unsigned long id;
+};
 
 typedef struct _RAPIINIT {
   DWORD cbSize;
@@ -63,10 +69,40 @@ BOOL WINAPI CeCreateDirectory(LPCWSTR lpPathName, LPSECURITY_ATTRIBUTES lpSecuri
 BOOL WINAPI CeDeleteFile(LPCWSTR lpFileName);
 BOOL WINAPI CeMoveFile(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName);
 
-// Calls an export of a device library in block mode (ppIRAPIStream null).
-// The input block comes from LocalAlloc and the call frees it; the output
-// block is allocated with LocalAlloc and freed by the caller with LocalFree.
-// The stream mode is not served (E_NOTIMPL).
+// Calls an export of a device library. Block mode (ppIRAPIStream null): the
+// call waits for the export; the input block comes from LocalAlloc and the
+// call frees it; the output block is allocated with LocalAlloc and freed by
+// the caller with LocalFree. Stream mode: the call returns S_OK with a stream
+// as soon as the request is sent, and the export's result is not waited for
+// (the stream stays the library's; it is not released).
 HRESULT WINAPI CeRapiInvoke(LPCWSTR pDllPath, LPCWSTR pFunctionName, DWORD cbInput, BYTE* pInput, DWORD* pcbOutput,
                             BYTE** ppOutput, IRAPIStream** ppIRAPIStream, DWORD dwReserved);
+
+// The device's registry (HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER and keys
+// opened below them). Results are registry error codes; a link that failed
+// gives ERROR_GEN_FAILURE with CeRapiGetError set.
+LONG WINAPI CeRegOpenKeyEx(HKEY hKey, LPCWSTR lpszSubKey, DWORD ulOptions, REGSAM samDesired, PHKEY phkResult);
+LONG WINAPI CeRegCreateKeyEx(HKEY hKey, LPCWSTR lpszSubKey, DWORD Reserved, LPWSTR lpszClass, DWORD ulOptions,
+                             REGSAM samDesired, LPSECURITY_ATTRIBUTES lpSecurityAttributes, PHKEY phkResult,
+                             LPDWORD lpdwDisposition);
+LONG WINAPI CeRegCloseKey(HKEY hKey);
+LONG WINAPI CeRegDeleteKey(HKEY hKey, LPCWSTR lpszSubKey);
+// Only the subkey and value counts are served; the other outputs read 0.
+LONG WINAPI CeRegQueryInfoKey(HKEY hKey, LPWSTR lpClass, LPDWORD lpcbClass, LPDWORD lpReserved, LPDWORD lpcSubKeys,
+                              LPDWORD lpcbMaxSubKeyLen, LPDWORD lpcbMaxClassLen, LPDWORD lpcValues,
+                              LPDWORD lpcbMaxValueNameLen, LPDWORD lpcbMaxValueLen, LPDWORD lpcbSecurityDescriptor,
+                              PFILETIME lpftLastWriteTime);
+// *lpcbName: the room of lpName in characters, then the name's length.
+LONG WINAPI CeRegEnumKeyEx(HKEY hKey, DWORD dwIndex, LPWSTR lpName, LPDWORD lpcbName, LPDWORD lpReserved,
+                           LPWSTR lpClass, LPDWORD lpcbClass, PFILETIME lpftLastWriteTime);
+LONG WINAPI CeRegQueryValueEx(HKEY hKey, LPCWSTR lpValueName, LPDWORD lpReserved, LPDWORD lpType, LPBYTE lpData,
+                              LPDWORD lpcbData);
+LONG WINAPI CeRegSetValueEx(HKEY hKey, LPCWSTR lpValueName, DWORD Reserved, DWORD dwType, LPBYTE lpData, DWORD cbData);
+
+// Starts a device program; the handles it gives are closed with
+// CeCloseHandle. Only the program and its command line are passed on.
+BOOL WINAPI CeCreateProcess(LPCWSTR lpApplicationName, LPCWSTR lpCommandLine, LPSECURITY_ATTRIBUTES lpProcessAttributes,
+                            LPSECURITY_ATTRIBUTES lpThreadAttributes, BOOL bInheritHandles, DWORD dwCreateFlags,
+                            LPVOID lpEnvironment, LPWSTR lpCurrentDirectory, LPSTARTUPINFOW lpStartupInfo,
+                            LPPROCESS_INFORMATION lpProcessInformation);
 }
