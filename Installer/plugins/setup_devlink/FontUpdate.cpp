@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <iterator>
 #include <thread>
 
 #include "AgentTasks.h"
@@ -137,6 +138,7 @@ bool PlanFonts(HWND bar, DeviceAgent& agent, FontState& fonts, CopyList& copies,
     fonts.deleteList.push_back(std::u16string(kRestartFontsFolder) + u"\\" + device.At(i).Name());
     device.Remove(i);
   }
+  const size_t firstPlanned = copies.entries.size();
   for (size_t i = 0; i < fonts.installerFonts.Size();) {
     CResource& font = fonts.installerFonts.At(i);
     const uint16_t wanted = font.Checksum();
@@ -151,6 +153,15 @@ bool PlanFonts(HWND bar, DeviceAgent& agent, FontState& fonts, CopyList& copies,
     changed = changed || present;
     copies.entries.push_back(CopyEntry{font.Path(), present ? kRestartFontsFolder : folder, 0, false});
     ++i;
+  }
+  // During a restart the fonts folder is away under the restart name: a new
+  // font copied to its own name would make a second folder that keeps the
+  // folder from getting its name back.
+  if (changed) {
+    auto it = copies.entries.begin();
+    std::advance(it, static_cast<std::ptrdiff_t>(firstPlanned));
+    for (; it != copies.entries.end(); ++it)
+      it->destination = kRestartFontsFolder;
   }
   return changed;
 }

@@ -187,6 +187,17 @@ TEST_F(DeviceAgentTest, APackageReplacesItsInstalledRecordAndArrivesQuoted)
   EXPECT_EQ(log.find("[reserved]"), std::string::npos) << "the reserved field is zero";
 }
 
+TEST_F(DeviceAgentTest, APackageInstallsOnADeviceWithNoRecordedApplications)
+{
+  machine.Write("instrument/Hard Disk/Reflect.cab", "cab");
+  ASSERT_FALSE(DeviceKeyExists(u"SOFTWARE\\Apps"));
+  InstallCab("\\Hard Disk\\Reflect.cab", "Reflect");
+  Run();
+  EXPECT_TRUE(Failures().empty());
+  EXPECT_TRUE(DeviceKeyExists(u"SOFTWARE\\Apps\\Reflect"));
+  EXPECT_NE(device->Log().find("RunTask 0x20000"), std::string::npos);
+}
+
 TEST_F(DeviceAgentTest, AFailedOrUnansweredTaskStopsTheRunWithItsMessage)
 {
   struct Case {
@@ -396,9 +407,8 @@ TEST_F(DeviceAgentTest, TheDeviceApplicationStartsFromLaunch70)
   std::ofstream(device->Root() / "Windows" / "reflect") << "#!/bin/sh\necho started > '" << mark.string() << "'\n";
   fs::permissions(device->Root() / "Windows" / "reflect", fs::perms::owner_all);
   HKEY init = nullptr;
-  ASSERT_EQ(
-      RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Init", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &init, nullptr),
-      ERROR_SUCCESS);
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Init", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &init, nullptr),
+            ERROR_SUCCESS);
   const std::u16string program = u"\\Windows\\reflect.exe";
   RegSetValueExW(init, u"Launch70", 0, REG_SZ, reinterpret_cast<const BYTE*>(program.data()),
                  static_cast<DWORD>(program.size() * 2));
@@ -510,11 +520,13 @@ TEST_F(FontUpdateTest, ChangedAndRemovedFontsAreDoneAcrossARestart)
   DeviceFont("Arial.ttf", "old arial");
   DeviceFont("Gone.ttf", "gone");
   InstallerFont("Arial.ttf", "new arial");
+  InstallerFont("Cyr.ttf", "cyrillic");  // new, beside the changed one
   Check();
   Run(30000);
   for (const auto& failure : Failures())
     ADD_FAILURE() << win::Utf16ToUtf8(failure);
   EXPECT_EQ(DeviceFontText("Arial.ttf"), "new arial");
+  EXPECT_EQ(DeviceFontText("Cyr.ttf"), "cyrillic");
   EXPECT_FALSE(fs::exists(device->Root() / "Hard Disk" / "Fonts" / "Gone.ttf"));
   EXPECT_FALSE(fs::exists(device->Root() / "Hard Disk" / "@Fonts")) << "the folder has its name back";
   EXPECT_TRUE(fs::exists(device->Root() / "Temp" / "Tarvex.dll")) << "the agent copied again after the restart";
@@ -563,6 +575,59 @@ TEST(Crc16Test, IsTheCcittFalseSum)
   // Carried on in blocks it is the same.
   const uint16_t half = Crc16(reinterpret_cast<const uint8_t*>(check.data()), 4);
   EXPECT_EQ(Crc16(reinterpret_cast<const uint8_t*>(check.data()) + 4, 5, half), 0x29B1);
+}
+
+}  // namespace
+
+namespace {
+
+// The installer's side played by nsis-host on a script, against the
+// instrument: a package, registry values and fonts, with a restart.
+TEST(NsisHostInstallTest, AScriptInstallsOnTheSimulatedInstrument)
+{
+  win::testing::TempMachine machine{win::MachineKind::Desktop, "nsis-install"};
+  Instrument device(machine.Root());
+  device.Settings("offline=1500\nshutdown-after=300\nfree=5000000000\n");
+  machine.Write("C/Setup/Tarvex.dll", ReadFile(fs::path(INSTALLER_PLUGINS_DIR) / "Tarvex.dll"));
+  machine.Write("C/Setup/Reflect.cab", std::string(200000, 'c'));
+  machine.Write("C/Setup/Fonts/Arial.ttf", "new arial");
+  machine.Write("C/Setup/Fonts/Cyr.ttf", "cyrillic");
+  machine.Write("instrument/Hard Disk/Fonts/Arial.ttf", "old arial");
+  fs::remove(device.Root() / "Temp" / "Tarvex.dll");  // the script copies it
+  device.Start();
+  const char* binary = std::getenv("PROJECT_BINARY_DIR");
+  const fs::path pictures = fs::path(binary ? binary : ".") / "artifacts" / "installer";
+  fs::create_directories(pictures);
+  const pid_t host =
+      Spawn({std::string(NSIS_HOST_PROGRAM), "--plugin-dir", std::string(INSTALLER_PLUGINS_DIR),
+             (fs::path(INSTALLER_TESTS_DIR) / "devlink-install.nsh").string()},
+            {"WIN_ROOT=" + machine.Root().string(), "WIN_MACHINE=desktop", "RAPI_SOCKET=" + device.Socket().string()},
+            pictures);
+  ASSERT_GT(host, 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(host, &status, 0), host);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_TRUE(fs::exists(pictures / "devlink-restart.png"));
+  EXPECT_TRUE(fs::exists(pictures / "devlink-install.png"));
+  device.Stop();
+
+  EXPECT_EQ(ReadFile(device.Root() / "Hard Disk" / "Fonts" / "Arial.ttf"), "new arial");
+  EXPECT_EQ(ReadFile(device.Root() / "Hard Disk" / "Fonts" / "Cyr.ttf"), "cyrillic");
+  EXPECT_EQ(fs::file_size(device.Root() / "Hard Disk" / "Setup" / "Reflect.cab"), 200000u);
+  win::SetRegistryHive(device.Hive());
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\ZRV", 0, KEY_READ, &key), ERROR_SUCCESS);
+  char16_t value[64] = {};
+  DWORD size = sizeof value;
+  EXPECT_EQ(RegQueryValueExW(key, u"DefaultLanguageDLL", nullptr, nullptr, reinterpret_cast<BYTE*>(value), &size),
+            ERROR_SUCCESS);
+  EXPECT_EQ(std::u16string(value), u"uistrings_de.dll");
+  RegCloseKey(key);
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Apps\\Reflect", 0, KEY_READ, &key), ERROR_SUCCESS);
+  RegCloseKey(key);
+  const std::string log = device.Log();
+  EXPECT_NE(log.find("RunTask 0x70000 -> 32"), std::string::npos) << log;
+  EXPECT_NE(log.find("RunTask 0x80000 \\Hard Disk\\Fonts\\Cyr.ttf -> 0"), std::string::npos) << log;
 }
 
 }  // namespace

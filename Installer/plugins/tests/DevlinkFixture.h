@@ -116,5 +116,4 @@ protected:
   HWND page = nullptr, label = nullptr, bar = nullptr, back = nullptr, retryButton = nullptr;
 };
 
-
 }  // namespace devlink_test

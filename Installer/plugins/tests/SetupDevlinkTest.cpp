@@ -116,6 +116,17 @@ TEST_F(SetupDevlinkTest, TheTimedWaitGivesUpAndTriesAgainOnReconnect)
   rapi::SetDesktopSocketPath(machine.Root() / "no-device" / "rapi.sock");
   Call("CanInstallToDevice");
   EXPECT_EQ(Pop(), "0");
+  // The device's answers are missing: no space, no version.
+  MessageBoxScript::QueueAnswer(IDOK);
+  stack.Push("1");
+  Call("CheckFreeSpace");
+  EXPECT_EQ(Pop(), "0");
+  ASSERT_EQ(MessageBoxScript::Asked().size(), 1u);
+  EXPECT_EQ(MessageBoxScript::Asked()[0].text, u"Error checking available space on 'Hard Disk'");
+  Call("GetBootLoaderVersion");
+  EXPECT_EQ(Pop(), "");
+  EXPECT_EQ(stack.Size(), 0u);
+  MessageBoxScript::Reset();
   QueueTimedWait();
   Call("SetActive");
   EXPECT_TRUE(PumpUntil([&] { return TextOf(label) == "No device."; }));

@@ -48,9 +48,17 @@ struct Connection {
   std::filesystem::path socketOverride;
 };
 
+void Disconnect(Connection& c);
+
+// The process's connection ends with the process; the threads it still
+// runs are joined first.
+struct ProcessConnection : Connection {
+  ~ProcessConnection() { Disconnect(*this); }
+};
+
 Connection& Link()
 {
-  static Connection connection;
+  static ProcessConnection connection;
   return connection;
 }
 
