@@ -14,6 +14,7 @@
 #include "win/commctrl.h"
 #include "win/rapi.h"
 #include "win/timeapi.h"
+#include "win/user.h"
 
 namespace {
 

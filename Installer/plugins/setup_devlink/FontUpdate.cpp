@@ -14,6 +14,7 @@
 #include "win/codepage.h"
 #include "win/commctrl.h"
 #include "win/rapi.h"
+#include "win/user.h"
 
 namespace {
 

@@ -20,6 +20,7 @@
 #include "FontUpdate.h"
 #include "standin/text.h"
 #include "win/registry.h"
+#include "win/user.h"
 
 extern char** environ;
 

@@ -16,6 +16,7 @@
 #include "standin/MessageBoxScript.h"
 #include "win/TempMachine.h"
 #include "win/commctrl.h"
+#include "win/user.h"
 #include "win/user/Screen.h"
 #include "windows.h"
 
