@@ -122,8 +122,8 @@ uint32_t ComWrapper::UnregisterDll(const std::u16string& path)
 void ComWrapper::Register(const std::u16string& path)
 {
   if (const uint32_t result = RegisterDll(path))
-    throw ComWrapperException("Could not register COM DLL (" + win::WideToMultiByte(CP_ACP, path) + "): " + lastDllError_,
-                              result);
+    throw ComWrapperException(
+        "Could not register COM DLL (" + win::WideToMultiByte(CP_ACP, path) + "): " + lastDllError_, result);
 }
 
 void ComWrapper::Unregister(const std::u16string& path)

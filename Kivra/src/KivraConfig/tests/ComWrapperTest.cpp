@@ -48,8 +48,8 @@ TEST_F(ComWrapperTest, FailingLibrariesGiveTheirCodeAndText)
   const std::u16string failing = win::ToWindowsPath(FAILING_SERVER_PATH);
   const Case cases[] = {
       {u"C:\\nowhere\\Kivra64.dll", false, 126, "Could not load DLL"},
-      {failing, false, 0x80004005u, ""},                                   // no DllGetLastError
-      {failing, true, 127, "Could not call DllUnregisterServer"},          // no such export
+      {failing, false, 0x80004005u, ""},                           // no DllGetLastError
+      {failing, true, 127, "Could not call DllUnregisterServer"},  // no such export
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
