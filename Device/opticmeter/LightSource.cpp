@@ -8,8 +8,7 @@ constexpr const char* kAssertSource = "LightSource.cpp";
 
 LightSource::LightSource(const LightSourceConfig& config, EngineServiceProc service)
     : config(&config), service(service), states(config.GetLasersNum())
-{
-}
+{}
 
 int32_t LightSource::GetLaserWavelength(size_t laserIndex) const
 {

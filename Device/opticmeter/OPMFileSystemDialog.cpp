@@ -10,7 +10,9 @@
 
 COPMFileSystemDialog::COPMFileSystemDialog(CFileSystem& fileSystem, CAppConfig& settings, CPMDocument& document,
                                            CWnd* parent)
-    : CFileSystemDialog(fileSystem, settings), preview(this), document(&document),
+    : CFileSystemDialog(fileSystem, settings),
+      preview(this),
+      document(&document),
       hasReadings(!document.GetResults().empty())
 {
   m_pParentWnd = parent;

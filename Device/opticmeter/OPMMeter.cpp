@@ -225,8 +225,7 @@ bool QdOPMMeter::Calibrate(double powerDbm, const char* path)
   if (!(linear > 0.0f))
     return false;
   const double coeff = powerDbm - 10.0 * std::log10(static_cast<double>(linear)) +
-                       10.0 * std::log10(static_cast<double>(RangeResistance(range))) - refPowerCoeff -
-                       calibrFreeCoeff;
+                       10.0 * std::log10(static_cast<double>(RangeResistance(range))) - refPowerCoeff - calibrFreeCoeff;
   if (!std::isfinite(coeff))
     return false;
   waveCentralCoeff[activeWaveLengthIndex] = static_cast<float>(coeff);

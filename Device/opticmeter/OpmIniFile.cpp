@@ -50,7 +50,8 @@ std::string NarrowText(const CString& text)
 {
   for (UINT page : {1251u, static_cast<UINT>(CP_ACP)}) {
     BOOL lost = FALSE;
-    const int length = WideCharToMultiByte(page, 0, text.GetString(), -1, nullptr, 0, nullptr, page == CP_ACP ? nullptr : &lost);
+    const int length =
+        WideCharToMultiByte(page, 0, text.GetString(), -1, nullptr, 0, nullptr, page == CP_ACP ? nullptr : &lost);
     if (length <= 0 || lost)
       continue;
     std::string narrow(static_cast<size_t>(length), '\0');

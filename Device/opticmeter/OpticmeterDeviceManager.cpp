@@ -75,7 +75,7 @@ void OpticmeterDeviceManager::InitOtdr()
   LogMessage("Initializing OTDR device...", "");
   const auto init = [&] {
     return ModuleDll != nullptr && ModuleDll->InitOTDR != nullptr ? ModuleDll->InitOTDR(kInitMode, idDll.c_str(), 0)
-                                                                   : 1;
+                                                                  : 1;
   };
   if (init() == 0) {
     otdrInitialized = true;
@@ -96,10 +96,7 @@ CString OpticmeterDeviceManager::GetDeviceId() const
   return fields.size() == 4 ? fields[1] : CString(u"0");
 }
 
-std::string OpticmeterDeviceManager::GetOpmIniPath() const
-{
-  return NarrowText(GetAppPath()) + "etc_gui/" + "opm.ini";
-}
+std::string OpticmeterDeviceManager::GetOpmIniPath() const { return NarrowText(GetAppPath()) + "etc_gui/" + "opm.ini"; }
 
 void OpticmeterDeviceManager::ShowError(const CString& text) { ShowMessageText(text, CWnd::GetForegroundWindow()); }
 

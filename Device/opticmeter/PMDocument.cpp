@@ -119,8 +119,7 @@ bool CPMDocument::OpenResults(const CString& path)
   const std::optional<ResultTree> root = ReadResultFile(path);
   if (!root || ResultEntries(*root).empty())
     return false;
-  if (!results.empty() &&
-      !AskQuestion(u"DO YOU REALLY WANT TO OPEN FILE?UNSAVED DATA WILL BE LOST!", u"", u"", u""))
+  if (!results.empty() && !AskQuestion(u"DO YOU REALLY WANT TO OPEN FILE?UNSAVED DATA WILL BE LOST!", u"", u"", u""))
     return false;
   results = ValidResults(*root);
   fileName = AfterLastBackslash(path);

@@ -16,8 +16,7 @@ void CPrevDialog::OnPaint()
 {
   CPaintDC dc(this);
   if (memoryDc.GetSafeHdc() != nullptr) {
-    dc.BitBlt(destination.left, destination.top, destination.Width(), destination.Height(), &memoryDc, 0, 0,
-              SRCCOPY);
+    dc.BitBlt(destination.left, destination.top, destination.Width(), destination.Height(), &memoryDc, 0, 0, SRCCOPY);
     return;
   }
   CRect client;

@@ -149,8 +149,7 @@ bool WriteResultFile(const CString& path, const std::vector<PMResult>& results)
   DWORD written = 0;
   const BOOL wrote = WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
   const BOOL closed = CloseHandle(file);
-  if (!wrote || !closed || written != text.size() ||
-      !MoveFileExW(temporary, path, MOVEFILE_REPLACE_EXISTING)) {
+  if (!wrote || !closed || written != text.size() || !MoveFileExW(temporary, path, MOVEFILE_REPLACE_EXISTING)) {
     DeleteFileW(temporary);
     return false;
   }
@@ -172,7 +171,8 @@ std::optional<ResultTree> ParseResultText(const std::string& text)
 
 std::optional<ResultTree> ReadResultFile(const CString& path)
 {
-  HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file =
+      CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE)
     return std::nullopt;
   std::string text;

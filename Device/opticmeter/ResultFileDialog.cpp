@@ -148,8 +148,8 @@ void CResultFileDialog::PlaceScrollBar()
   CRect rect;
   list.GetWindowRect(&rect);
   ScreenToClient(&rect);
-  m_VScrollBar.MoveWindow(rect.right - CStaticResultCtrl::kScrollBarWidth, rect.top,
-                          CStaticResultCtrl::kScrollBarWidth, rect.Height(), TRUE);
+  m_VScrollBar.MoveWindow(rect.right - CStaticResultCtrl::kScrollBarWidth, rect.top, CStaticResultCtrl::kScrollBarWidth,
+                          rect.Height(), TRUE);
 }
 
 void RunResultFileDialog(CPMDocument& document, CWnd* parent)

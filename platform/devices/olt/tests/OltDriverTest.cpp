@@ -23,7 +23,10 @@ protected:
     return CreateFileW(u"OLT1:", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                        OPEN_EXISTING, 0, nullptr);
   }
-  static BOOL Control(HANDLE h, DWORD code) { return DeviceIoControl(h, code, nullptr, 0, nullptr, 0, nullptr, nullptr); }
+  static BOOL Control(HANDLE h, DWORD code)
+  {
+    return DeviceIoControl(h, code, nullptr, 0, nullptr, 0, nullptr, nullptr);
+  }
   static uint32_t Sample(HANDLE h)
   {
     uint32_t in = 128, out = 0xFFFFFFFF;
@@ -60,7 +63,8 @@ TEST_F(OltDriverTest, SamplesFollowTheInputRangeAndSupply)
   } cases[] = {{2, 1000.0}, {1, 10000.0}, {0, 1000000.0}};
   for (const auto& c : cases) {
     Range(h, c.range);
-    const double expected = std::min(65535.0, std::round(8.0 + 5.2e-5 * c.resistance + 10e-6 * c.resistance / 2.5 * 65535));
+    const double expected =
+        std::min(65535.0, std::round(8.0 + 5.2e-5 * c.resistance + 10e-6 * c.resistance / 2.5 * 65535));
     EXPECT_EQ(Sample(h), static_cast<uint32_t>(expected)) << "range " << c.range;
   }
   ASSERT_TRUE(Control(h, OltDriver::kEnableOff));
