@@ -83,6 +83,65 @@ std::vector<std::string> Split(const std::string& text, char delimiter)
 int32_t ReadInt(const std::string& text) { return static_cast<int32_t>(std::strtol(text.c_str(), nullptr, 10)); }
 float ReadFloat(const std::string& text) { return static_cast<float>(std::strtod(text.c_str(), nullptr)); }
 
+// Every byte outside printable ASCII as \u00XX, so the file stays 7-bit
+// whatever the code page of its texts.
+std::string Escaped(const std::string& text)
+{
+  std::string out;
+  for (const char c : text) {
+    const unsigned char b = static_cast<unsigned char>(c);
+    switch (b) {
+    case '"':
+      out += "\\\"";
+      break;
+    case '\\':
+      out += "\\\\";
+      break;
+    case '/':
+      out += "\\/";
+      break;
+    case '\b':
+      out += "\\b";
+      break;
+    case '\f':
+      out += "\\f";
+      break;
+    case '\n':
+      out += "\\n";
+      break;
+    case '\r':
+      out += "\\r";
+      break;
+    default:
+      if (b < 0x20 || b >= 0x80)
+        out += Printf("\\u%04X", static_cast<unsigned>(b));
+      else
+        out.push_back(c);
+    }
+  }
+  return out;
+}
+
+// Pretty-printed: four blanks per level, one member or element a line.
+void WriteValue(std::string& out, const ResultTree& tree, int level)
+{
+  if (tree.empty()) {
+    out += "\"" + Escaped(tree.data()) + "\"";
+    return;
+  }
+  const bool array = tree.begin()->first.empty();
+  const std::string indent(static_cast<size_t>(4 * (level + 1)), ' ');
+  out += array ? "[\n" : "{\n";
+  for (auto it = tree.begin(); it != tree.end(); ++it) {
+    out += indent;
+    if (!array)
+      out += "\"" + Escaped(it->first) + "\": ";
+    WriteValue(out, it->second, level + 1);
+    out += std::next(it) == tree.end() ? "\n" : ",\n";
+  }
+  out += std::string(static_cast<size_t>(4 * level), ' ') + (array ? "]" : "}");
+}
+
 std::string DateText(const PMResult& result)
 {
   return Printf("%d-%d-%d", result.time.year, result.time.month, result.time.day);
@@ -134,9 +193,9 @@ std::string ResultFileText(const std::vector<PMResult>& results)
       array.push_back({"", ResultToPtree(result)});
     root.add_child("OLTS", array);
   }
-  std::ostringstream text;
-  boost::property_tree::write_json(text, root, true);
-  return text.str();
+  std::string text;
+  WriteValue(text, root, 0);
+  return text + "\n";
 }
 
 bool WriteResultFile(const CString& path, const std::vector<PMResult>& results)
