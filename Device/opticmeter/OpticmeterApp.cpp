@@ -70,7 +70,6 @@ COpticmeterApp::~COpticmeterApp()
   lenUnit.reset();
   SetOpticmeterDeviceManager(nullptr);
   opticmeterDeviceManager.reset();
-  ReleaseModuleDll();
   SetOpticmeterDocument(nullptr);
   SetOpticmeterSettings(nullptr);
 }
@@ -120,6 +119,10 @@ int COpticmeterApp::ExitInstance()
   // The lasers are off on every way out, also when the screen never ran.
   if (opticmeterDeviceManager && opticmeterDeviceManager->GetLightSource() != nullptr)
     opticmeterDeviceManager->GetLightSource()->SwitchOff();
+  // The engine goes while the process still runs: its modules cannot be
+  // unloaded once the exit has destroyed their static objects.
+  SetOpticmeterDeviceManager(nullptr);
+  opticmeterDeviceManager.reset();
   return exitCode;
 }
 

@@ -8,7 +8,6 @@
 
 #include "mfc/CString.h"
 
-class MeasurementModuleBinding;
 class TLenUnit;
 
 // The folder of the program file with its trailing separator.
@@ -20,7 +19,3 @@ void SetLenUnit(TLenUnit* lenUnit);
 int GetUIDistanceUnit();
 CString GetIdDll();
 CString GetDefaultLanguageDll();
-
-// The binding behind ModuleDll, made once; released by ReleaseModuleDll.
-MeasurementModuleBinding* CreateModuleDll(const std::string& baseFolder);
-void ReleaseModuleDll();

@@ -7,7 +7,6 @@
 #include "AppConfig.h"
 #include "FatalAssertion.h"
 #include "Logging.h"
-#include "MeasurementModuleBinding.h"
 #include "Message.h"
 #include "OpmIniFile.h"
 #include "OpticmeterApp.h"
@@ -36,6 +35,9 @@ OpticmeterDeviceManager::~OpticmeterDeviceManager()
   opmMeter.reset();
   lightSource.reset();
   lightSourceConfig.reset();
+  if (ModuleDll == moduleBinding.get())
+    ModuleDll = nullptr;
+  moduleBinding.reset();
 }
 
 bool OpticmeterDeviceManager::Initialize()
@@ -64,7 +66,8 @@ void OpticmeterDeviceManager::LoadModule()
   if (ModuleDll == nullptr) {
     TLenUnit* lenUnit = &GetLenUnit();
     FATAL_ASSERT(lenUnit);
-    ModuleDll = CreateModuleDll(NarrowText(GetAppPath()));
+    moduleBinding = std::make_unique<MeasurementModuleBinding>(NarrowText(GetAppPath()));
+    ModuleDll = moduleBinding.get();
     ModuleDll->Bind("otdrcore.dll", lenUnit);
   }
 }

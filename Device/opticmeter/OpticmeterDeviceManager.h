@@ -7,6 +7,7 @@
 
 #include "LightSource.h"
 #include "LightSourceConfig.h"
+#include "MeasurementModuleBinding.h"
 #include "OPMMeter.h"
 #include "mfc/CString.h"
 
@@ -14,7 +15,7 @@ class OpticmeterDeviceManager {
 public:
   OpticmeterDeviceManager() = default;
   // The meter first (it saves its settings), then the light source and its
-  // configuration.
+  // configuration, then the engine binding.
   ~OpticmeterDeviceManager();
   OpticmeterDeviceManager(const OpticmeterDeviceManager&) = delete;
   OpticmeterDeviceManager& operator=(const OpticmeterDeviceManager&) = delete;
@@ -35,6 +36,8 @@ public:
   QdOPMMeter* GetOpmMeter() const { return opmMeter.get(); }
 
 private:
+  // Behind the process-wide ModuleDll while this manager lives.
+  std::unique_ptr<MeasurementModuleBinding> moduleBinding;
   std::unique_ptr<LightSourceConfig> lightSourceConfig;
   std::unique_ptr<LightSource> lightSource;
   std::unique_ptr<QdOPMMeter> opmMeter;

@@ -4,7 +4,6 @@
 
 #include "AppConfig.h"
 #include "FatalAssertion.h"
-#include "MeasurementModuleBinding.h"
 #include "OpticmeterApp.h"
 #include "OpticmeterContext.h"
 #include "sor/TLenUnit.h"
@@ -15,7 +14,6 @@ constexpr const char* kAssertSource = "opticmeter.cpp";
 constexpr int kMaxModuleName = 1000;
 
 TLenUnit* lenUnitObject = nullptr;
-std::unique_ptr<MeasurementModuleBinding> moduleBinding;
 
 }  // namespace
 
@@ -48,17 +46,3 @@ int GetUIDistanceUnit()
 CString GetIdDll() { return GetOpticmeterSettings().GetString(u"ID_DLL", u""); }
 
 CString GetDefaultLanguageDll() { return GetOpticmeterSettings().GetString(u"DefaultLanguageDLL", u""); }
-
-MeasurementModuleBinding* CreateModuleDll(const std::string& baseFolder)
-{
-  if (!moduleBinding)
-    moduleBinding = std::make_unique<MeasurementModuleBinding>(baseFolder);
-  ModuleDll = moduleBinding.get();
-  return ModuleDll;
-}
-
-void ReleaseModuleDll()
-{
-  ModuleDll = nullptr;
-  moduleBinding.reset();
-}

@@ -116,8 +116,8 @@ TEST_F(MeterTest, RangeSwitchesAtTheThresholds)
     meter->SetRange(c.range);
     meter->Measure();
     meter->AutoRange();
-    EXPECT_EQ(meter->GetRange(), c.expected) << "range " << c.range << ", linear " << c.linear << " (read "
-                                             << meter->GetLinear() << ")";
+    EXPECT_EQ(meter->GetRange(), c.expected)
+        << "range " << c.range << ", linear " << c.linear << " (read " << meter->GetLinear() << ")";
   }
 }
 
@@ -269,8 +269,9 @@ TEST_F(MeterTest, IniOverrides)
        std::string(kIni) + "[FactoryCalibration_042]\r\nThreshSwitchUp=\r\nWaveCentralCoeff0=x\r\n", 3, 1, 0.0f,
        0.4576f, 0.7f},
       {"Mode names the unit's table",
-       std::string(kIni) + "[FactoryCalibration_042]\r\nMode=\r\n[WaveLengths_PM2]\r\nWavesNum=2\r\nWaveLength0=1310\r\n"
-                           "WaveLength1=1625.9\r\n",
+       std::string(kIni) +
+           "[FactoryCalibration_042]\r\nMode=\r\n[WaveLengths_PM2]\r\nWavesNum=2\r\nWaveLength0=1310\r\n"
+           "WaveLength1=1625.9\r\n",
        2, 1, 2.5964f, 0.4576f, 0.7f},
       {"twelve wavelengths are ten", "[WaveLengths]\r\nWavesNum=12\r\n[SoftwareState]\r\nActiveWaveLengthIndex=9\r\n",
        10, 9, 0.0f, 0.0f, 0.0f},

@@ -20,9 +20,9 @@ TEST(ReadingFormat, PowerTexts)
     const char* watts;
     const char* dbm;
   } cases[] = {
-      {-10.0f, "100.0 uW", "-10.000 dBm"},  {0.0f, "1.000 mW", "  0.000 dBm"},  {3.0f, "1.995 mW", "  3.000 dBm"},
-      {-60.0f, "1.000 nW", "-60.000 dBm"},  {-76.0f, "0.025 nW", "<-75.0 dBm"}, {40.0f, ">9999 mW", " 40.000 dBm"},
-      {-75.0f, "0.032 nW", "-75.000 dBm"},  {-35.5f, "281.8 nW", "-35.500 dBm"}, {-25.0f, "3.162 uW", "-25.000 dBm"},
+      {-10.0f, "100.0 uW", "-10.000 dBm"}, {0.0f, "1.000 mW", "  0.000 dBm"},   {3.0f, "1.995 mW", "  3.000 dBm"},
+      {-60.0f, "1.000 nW", "-60.000 dBm"}, {-76.0f, "0.025 nW", "<-75.0 dBm"},  {40.0f, ">9999 mW", " 40.000 dBm"},
+      {-75.0f, "0.032 nW", "-75.000 dBm"}, {-35.5f, "281.8 nW", "-35.500 dBm"}, {-25.0f, "3.162 uW", "-25.000 dBm"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Narrow(FormatWattsText(DbmToNanowatts(c.dBm))), c.watts) << c.dBm;

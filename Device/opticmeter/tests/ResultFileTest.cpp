@@ -159,9 +159,9 @@ protected:
   void SetUp() override
   {
     HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\ZRV", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                              nullptr),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\ZRV", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+        ERROR_SUCCESS);
     RegCloseKey(key);
     settings_ = std::make_unique<CAppConfig>(u"Software\\ZRV");
     SetOpticmeterSettings(settings_.get());
@@ -200,8 +200,7 @@ TEST_F(DocumentTest, OpeningThatReplacesNothingKeepsTheName)
   CPMDocument document;
   Write(u"\\Hard Disk\\Data\\empty.txt", "{\"OLTS\": \"\"}");
   Write(u"\\Hard Disk\\Data\\broken.txt", "{\"OLTS\": [");
-  Write(u"\\Hard Disk\\Data\\mixed.txt",
-        R"({"OLTS":[{"Date":"bad"},{"Date":"2015-2-16","Time":"07:41","Abs":"-1"}]})");
+  Write(u"\\Hard Disk\\Data\\mixed.txt", R"({"OLTS":[{"Date":"bad"},{"Date":"2015-2-16","Time":"07:41","Abs":"-1"}]})");
   EXPECT_FALSE(document.OpenResults(u"\\Hard Disk\\Data\\empty.txt"));
   EXPECT_FALSE(document.OpenResults(u"\\Hard Disk\\Data\\broken.txt"));
   EXPECT_FALSE(document.OpenResults(u"\\Hard Disk\\Data\\missing.txt"));
