@@ -211,8 +211,12 @@ void CMainMenuDialog::RunCommand(UINT command)
   default:
     break;
   }
-  if (parent != nullptr)
+  if (parent != nullptr) {
+    // The dialogs give the focus back to the hidden strip: the screen takes it.
+    parent->SetActiveWindow();
+    parent->SetFocus();
     parent->UpdateCaption();
+  }
 }
 
 void CMainMenuDialog::OnTableKey(NMHDR*, LRESULT* result)

@@ -86,6 +86,8 @@ BOOL COPMDialog::OnInitDialog()
     GetDlgItem(id)->SetFont(&smallFont);
   dbmStatic.SetTextColor(RGB(255, 0, 0));
   wattsStatic.SetTextColor(RGB(0, 0, 255));
+  if (laserSign.LoadBitmap(IDB_OPM_LASER_SIGN))
+    static_cast<CStatic*>(GetDlgItem(IDC_OPM_LASER_SIGN))->SetBitmap(static_cast<HBITMAP>(laserSign.GetSafeHandle()));
   SetDlgItemText(IDC_OPM_NO_METER, u"");
   SetDlgItemText(IDC_OPM_LASER_ON, u"");
   SetupControls();

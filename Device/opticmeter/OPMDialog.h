@@ -67,6 +67,7 @@ private:
   CColorStatic relativeStatic;
   CColorStatic dbmStatic;
   CColorStatic wattsStatic;
+  CBitmap laserSign;
   CFont largeFont;
   CFont mediumFont;
   CFont smallFont;

@@ -227,10 +227,7 @@ void CStaticResultCtrl::DrawRow(CDC& dc, const PMResult& result, const CRect& re
   CBrush* oldBrush = dc.SelectObject(&brush);
   dc.Rectangle(&rect);
   dc.SelectObject(oldBrush);
-  if (isSelected)
-    dc.SetTextColor(RGB(255, 255, 255));
-  else
-    dc.SetTextColor(RGB(0, 0, 0));
+  dc.SetTextColor(RGB(0, 0, 0));
   int x = rect.left + kTextGap;
   const int y = rect.top + 1;
   x = DrawAt(dc, FormatString(u"%d-%d-%d", result.time.year, result.time.month, result.time.day), x, y);

@@ -59,7 +59,7 @@ def main():
     keys = {
         'key_file.bmp': ['FILE'],
         'key_light_source.bmp': ['LIGHT', 'SOURCE'],
-        'key_reference.bmp': ['REFERENCE', 'LEVEL'],
+        'key_reference.bmp': ['REF.', 'LEVEL'],
         'key_parameters.bmp': ['PARAMS'],
         'key_wavelength.bmp': ['WAVE', 'LENGTH'],
         'key_calibration.bmp': ['ZERO', 'CALIBR.'],
