@@ -9,6 +9,8 @@
 #include <memory>
 
 #include "AppConfig.h"
+#include "ApplicationMembers.h"
+#include "CEMorvikReflectConfig.h"
 #include "FatalAssertion.h"
 #include "Logging.h"
 #include "OPMDialog.h"
@@ -36,6 +38,8 @@ private:
   CAppConfig settings;
   CAppConfig& settingsForDialogs;
   CAppConfig& settingsForDocument;
+  // The toolkit's keyboards keep their layout in the application settings.
+  CCEMorvikReflectConfig keyboardSettings;
   std::unique_ptr<OpticmeterDeviceManager> opticmeterDeviceManager;
   CPMDocument document;
   std::unique_ptr<TLenUnit> lenUnit;
@@ -49,10 +53,12 @@ COpticmeterApp::COpticmeterApp()
       settings(u"Software\\ZRV", 1),
       settingsForDialogs(settings),
       settingsForDocument(settings),
+      keyboardSettings(settings),
       lenUnit(std::make_unique<TLenUnit>())
 {
   SetOpticmeterSettings(&settings);
   SetOpticmeterDocument(&document);
+  SetApplicationMembers(&keyboardSettings, nullptr);
   lenUnit->SetType(TLenUnit::Kilometre);
   SetLenUnit(lenUnit.get());
   const CString appPath = GetAppPath();
@@ -70,6 +76,7 @@ COpticmeterApp::~COpticmeterApp()
   lenUnit.reset();
   SetOpticmeterDeviceManager(nullptr);
   opticmeterDeviceManager.reset();
+  SetApplicationMembers(nullptr, nullptr);
   SetOpticmeterDocument(nullptr);
   SetOpticmeterSettings(nullptr);
 }

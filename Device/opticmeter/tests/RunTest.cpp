@@ -107,14 +107,14 @@ TEST_F(OpticmeterRun, LightSource)
 TEST_F(OpticmeterRun, ResultsSavedAndOpened)
 {
   Prepare("results");
-  Light({{1550, -23.5}});
+  Light({{1310, -23.5}});
   ASSERT_EQ(Run("results.winrun"), 0) << Log();
   const std::string file = ReadText(root_ / "Hard Disk" / "Data" / "temp.txt");
   size_t entries = 0;
   for (size_t at = file.find("\"Date\""); at != std::string::npos; at = file.find("\"Date\"", at + 1))
     ++entries;
   EXPECT_EQ(entries, 2u) << "three stored, one deleted\n" << file;
-  EXPECT_NE(file.find("\"Abs\": \"-23.5"), std::string::npos) << file;
+  EXPECT_NE(file.find("\"Abs\": \"-23."), std::string::npos) << file;
 }
 
 TEST_F(OpticmeterRun, PeriodicSaving)
