@@ -64,8 +64,8 @@ protected:
   {
     const std::string command = "\"" + std::string(WINRUN) + "\" --machine instrument --out \"" + out_.string() +
                                 "\" --root \"" + root_.string() + "\" --timeout 30s --script \"" +
-                                std::string(SCRIPTS_DIR) + "/" + script + "\" \"" + (Program() / "opticmeter").string() +
-                                "\" > \"" + out_.string() + "/winrun.log\" 2>&1";
+                                std::string(SCRIPTS_DIR) + "/" + script + "\" \"" +
+                                (Program() / "opticmeter").string() + "\" > \"" + out_.string() + "/winrun.log\" 2>&1";
     return WEXITSTATUS(std::system(command.c_str()));
   }
 
@@ -73,8 +73,7 @@ protected:
   int Start()
   {
     const std::string command = "WIN_ROOT=\"" + root_.string() + "\" WIN_MACHINE=instrument \"" +
-                                (Program() / "opticmeter").string() + "\" > \"" + out_.string() +
-                                "/start.log\" 2>&1";
+                                (Program() / "opticmeter").string() + "\" > \"" + out_.string() + "/start.log\" 2>&1";
     return WEXITSTATUS(std::system(command.c_str()));
   }
 
