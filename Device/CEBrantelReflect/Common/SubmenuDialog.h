@@ -19,6 +19,12 @@ public:
 
   // Before DoModal; the key last added has the focus at the start.
   void AddMenuKey(std::unique_ptr<CMenuKey> menuKey, bool enabled);
+  // Before DoModal, after the keys: the key that has the focus at the start.
+  void SetInitialKey(size_t index)
+  {
+    if (index < keysList.size())
+      initialKey = static_cast<int>(index);
+  }
   // IDOK when a key was chosen, IDCANCEL when the column was left.
   INT_PTR DoModal() override;
   CMenuKey* GetChosenKey() const;

@@ -1,0 +1,48 @@
+// The devices of opticmeter: binds the measurement engine, opens the OTDR
+// connection, creates the light source and the power meter.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "LightSource.h"
+#include "LightSourceConfig.h"
+#include "MeasurementModuleBinding.h"
+#include "OPMMeter.h"
+#include "mfc/CString.h"
+
+class OpticmeterDeviceManager {
+public:
+  OpticmeterDeviceManager() = default;
+  // The meter first (it saves its settings), then the light source and its
+  // configuration, then the engine binding.
+  ~OpticmeterDeviceManager();
+  OpticmeterDeviceManager(const OpticmeterDeviceManager&) = delete;
+  OpticmeterDeviceManager& operator=(const OpticmeterDeviceManager&) = delete;
+
+  bool Initialize();
+  void LoadModule();
+  void InitOtdr();
+  void InitLightSource();
+  void InitOpmMeter();
+
+  CString GetDeviceId() const;
+  std::string GetOpmIniPath() const;
+  static void ShowError(const CString& text);
+
+  bool IsOtdrInitialized() const { return otdrInitialized; }
+  LightSourceConfig* GetLightSourceConfig() const { return lightSourceConfig.get(); }
+  LightSource* GetLightSource() const { return lightSource.get(); }
+  QdOPMMeter* GetOpmMeter() const { return opmMeter.get(); }
+
+private:
+  // Behind the process-wide ModuleDll while this manager lives.
+  std::unique_ptr<MeasurementModuleBinding> moduleBinding;
+  std::unique_ptr<LightSourceConfig> lightSourceConfig;
+  std::unique_ptr<LightSource> lightSource;
+  std::unique_ptr<QdOPMMeter> opmMeter;
+  bool otdrInitialized = false;
+};
+
+// The engine's ServiceFunction as bound now; null while unbound.
+EngineServiceProc BoundEngineService();

@@ -1,0 +1,25 @@
+#include "PrevDialog.h"
+
+#include "FontCreator.h"
+
+BEGIN_MESSAGE_MAP(CPrevDialog, CStatic)
+ON_WM_PAINT()
+END_MESSAGE_MAP()
+
+void CPrevDialog::PreSubclassWindow()
+{
+  CStatic::PreSubclassWindow();
+  CreateCommonFont(font, 22, 900);
+}
+
+void CPrevDialog::OnPaint()
+{
+  CPaintDC dc(this);
+  if (memoryDc.GetSafeHdc() != nullptr) {
+    dc.BitBlt(destination.left, destination.top, destination.Width(), destination.Height(), &memoryDc, 0, 0, SRCCOPY);
+    return;
+  }
+  CRect client;
+  GetClientRect(&client);
+  dc.Rectangle(&client);
+}

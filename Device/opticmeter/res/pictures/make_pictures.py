@@ -1,0 +1,79 @@
+#!/usr/bin/env python3
+"""Draws opticmeter's pictures of the language library as BMP files, with the
+toolkit's drawing helpers (../../../CEBrantelReflect/_resDLLs/pictures).
+Run it again after changing a picture; the BMPs are kept in the tree."""
+import os
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, '..', '..', '..', 'CEBrantelReflect', '_resDLLs', 'pictures'))
+import make_pictures as toolkit  # noqa: E402
+
+toolkit.GLYPHS.update({
+    'B': ["11110", "10001", "10001", "11110", "10001", "10001", "11110"],
+    'G': ["01110", "10001", "10000", "10111", "10001", "10001", "01111"],
+    'H': ["10001", "10001", "10001", "11111", "10001", "10001", "10001"],
+    'W': ["10001", "10001", "10001", "10101", "10101", "11011", "10001"],
+    'Z': ["11111", "00001", "00010", "00100", "01000", "10000", "11111"],
+    '.': ["00000", "00000", "00000", "00000", "00000", "01100", "01100"],
+})
+
+
+def caption(lines):
+    """One short line large, or up to two lines small, centred."""
+    px = toolkit.canvas(78, 25, (0, 0, 0, 0))
+    if len(lines) == 1 and len(lines[0]) <= 6:
+        x0 = (78 - toolkit.text_width(lines[0], 2)) // 2
+        toolkit.text(px, lines[0], x0, 6, (0, 0, 0, 255), 2)
+        return px
+    top = (25 - (len(lines) * 9 - 2)) // 2
+    for i, line in enumerate(lines):
+        toolkit.text(px, line, (78 - toolkit.text_width(line)) // 2, top + 9 * i, (0, 0, 0, 255))
+    return px
+
+
+def laser_sign():
+    """A yellow warning triangle with a black rim and a laser burst."""
+    px = toolkit.canvas(16, 16, (212, 208, 200))
+    for y in range(1, 15):
+        half = (y - 1) * 7 // 13
+        for x in range(7 - half, 9 + half):
+            rim = y == 14 or x in (7 - half, 8 + half)
+            px[y][x] = (0, 0, 0) if rim else (250, 210, 0)
+    for y in range(6, 12):
+        px[y][7] = px[y][8] = (0, 0, 0)
+    px[12][7] = px[12][8] = (0, 0, 0)
+    return px
+
+
+def small_button(colour):
+    px = toolkit.canvas(16, 16, toolkit.MAGENTA)
+    for y in range(2, 14):
+        for x in range(2, 14):
+            px[y][x] = colour
+    return px
+
+
+def main():
+    out = lambda name: os.path.join(HERE, name)
+    keys = {
+        'key_file.bmp': ['FILE'],
+        'key_light_source.bmp': ['LIGHT', 'SOURCE'],
+        'key_reference.bmp': ['REF.', 'LEVEL'],
+        'key_parameters.bmp': ['PARAMS'],
+        'key_wavelength.bmp': ['WAVE', 'LENGTH'],
+        'key_calibration.bmp': ['ZERO', 'CALIBR.'],
+        'key_table.bmp': ['TABLE'],
+        'key_start_autosave.bmp': ['START', 'AUTO SAVE'],
+        'key_stop_autosave.bmp': ['STOP', 'AUTO SAVE'],
+        'key_save_value.bmp': ['SAVE', 'VALUE'],
+    }
+    for name, lines in keys.items():
+        toolkit.write_bmp(out(name), 78, 25, caption(lines), 32)
+    toolkit.write_bmp(out('laser_sign.bmp'), 16, 16, laser_sign(), 24)
+    toolkit.write_bmp(out('button_autotest.bmp'), 16, 16, small_button((0, 160, 0)), 24)
+    toolkit.write_bmp(out('button_autotest_off.bmp'), 16, 16, small_button((160, 160, 160)), 24)
+
+
+if __name__ == '__main__':
+    main()
