@@ -12,6 +12,7 @@
 #include "TAlertPlayer.h"
 #include "TChildActionTarget.h"
 #include "TFileDialogUniversal.h"
+#include "TMDIRibbonSystemButtonGroup.h"
 #include "TModuleDll.h"
 #include "TModuleFiles.h"
 #include "TModuleUtil.h"
@@ -21,7 +22,6 @@
 #include "TRefBox.h"
 #include "TStringResource.h"
 #include "TTH.h"
-#include "TfrmPreferences.h"
 #include "sor/TLenUnit.h"
 #include "utility/TIni.h"
 #include "utility/TLogFile.h"
@@ -93,6 +93,9 @@ TfrmMain::TfrmMain(TComponent* AOwner) : TForm(AOwner)
   ReadProgramSettings();
   CreateTraceWindowObjects();
   WireTraceWindowActions();
+  WireMainCommands();
+  ShowPreferencesPage();
+  ShowViewPage();
   EnableTraceControls(false);
   // The tab the ribbon opens on asks for no regime.
   lastRegime_ = 0;
@@ -105,6 +108,9 @@ TfrmMain::TfrmMain(TComponent* AOwner) : TForm(AOwner)
 
 TfrmMain::~TfrmMain()
 {
+  // Closed without FormClose: the window buttons still hold the hook.
+  delete mdiButtons_;
+  mdiButtons_ = nullptr;
   if (frmMain == this)
     frmMain = nullptr;
 }
@@ -216,6 +222,7 @@ void TfrmMain::FormActivate(TObject*)
   UpdateRecentItems();
   const UnicodeString folder = ProgramFolderPath();
   FindAction("actMeasSetup")->SetEnabled(FolderHasEntries(folder + u"etc\\") && FolderHasEntries(folder + u"lib\\"));
+  AskFileAssociations();
   firstActivationDone_ = true;
 }
 
@@ -244,6 +251,8 @@ void TfrmMain::FormClose(TObject*, TCloseAction&)
       prefs_.WorkDir = UnicodeString(dir);
   }
   prefs_.Write();
+  delete mdiButtons_;
+  mdiButtons_ = nullptr;
   // The trace file service logs and asks the modules: it goes before them.
   files_.reset();
   alertPlayer_.reset();
@@ -361,16 +370,6 @@ void TfrmMain::FilePrintSetup(TObject*)
 {
   EnableActiveRefBox(false);
   dlgPrinterSetup->Execute();
-  EnableActiveRefBox(true);
-}
-
-void TfrmMain::SetupPreferences(TObject*)
-{
-  TfrmPreferences dialog(this, ProgramFolderPath());
-  dialog.Preferences().Assign(prefs_);
-  EnableActiveRefBox(false);
-  if (dialog.ShowModal() == mrOk)
-    prefs_.Assign(dialog.Preferences());
   EnableActiveRefBox(true);
 }
 

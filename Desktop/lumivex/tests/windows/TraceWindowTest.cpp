@@ -47,8 +47,8 @@ protected:
   }
   void Start(const std::string& preferences = "")
   {
-    if (!preferences.empty())
-      Write("etc_gui/ref_user.ini", preferences);
+    // The question about the file associations is answered: No.
+    Write("etc_gui/ref_user.ini", preferences + "\n[DontShowMeThisDialogAgain]\nRegisterAssociations=7\n");
     main = new TfrmMain(Application);
     main->Show();
     // The test program's own arguments are no trace files.
