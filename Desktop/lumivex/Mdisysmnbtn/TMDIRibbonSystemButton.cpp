@@ -24,13 +24,21 @@ bool RibbonActive(TControl* button)
 
 }  // namespace
 
-TMDIRibbonSystemButton::TMDIRibbonSystemButton(TComponent* AOwner, int kind) : TOffice2007Button(AOwner), kind_(kind) {}
-
-TMDIRibbonSystemButton::~TMDIRibbonSystemButton()
+TRibbonCaptionButton::~TRibbonCaptionButton()
 {
   if (OnGone)
     OnGone(this);
 }
+
+void TRibbonCaptionButton::Click()
+{
+  TOffice2007Button::Click();
+  if (OnSystemClick)
+    OnSystemClick(this);
+}
+
+TMDIRibbonSystemButton::TMDIRibbonSystemButton(TComponent* AOwner, int kind) : TRibbonCaptionButton(AOwner), kind_(kind)
+{}
 
 int TMDIRibbonSystemButton::ElementFor(int kind, int state)
 {
@@ -52,15 +60,8 @@ int TMDIRibbonSystemButton::DrawState() const
 
 void TMDIRibbonSystemButton::Paint() { TRibbonStyleActionBars::DrawElement(Canvas(), Element(), ClientRect()); }
 
-void TMDIRibbonSystemButton::Click()
-{
-  TOffice2007Button::Click();
-  if (OnSystemClick)
-    OnSystemClick(this);
-}
-
 TWindowListButton::TWindowListButton(TComponent* AOwner)
-    : TOffice2007Button(AOwner), glyph_(std::make_unique<TPngImage>())
+    : TRibbonCaptionButton(AOwner), glyph_(std::make_unique<TPngImage>())
 {
   try {
     glyph_->LoadFromResourceID(GetModuleHandleW(nullptr), WindowListGlyphResource);
@@ -69,11 +70,7 @@ TWindowListButton::TWindowListButton(TComponent* AOwner)
   }
 }
 
-TWindowListButton::~TWindowListButton()
-{
-  if (OnGone)
-    OnGone(this);
-}
+TWindowListButton::~TWindowListButton() = default;
 
 void TWindowListButton::Paint()
 {
@@ -84,11 +81,4 @@ void TWindowListButton::Paint()
     return;
   const TRect r = ClientRect();
   Canvas()->Draw(r.Left + (r.Width() - glyph_->Width()) / 2, r.Top + (r.Height() - glyph_->Height()) / 2, glyph_.get());
-}
-
-void TWindowListButton::Click()
-{
-  TOffice2007Button::Click();
-  if (OnSystemClick)
-    OnSystemClick(this);
 }

@@ -10,12 +10,26 @@
 
 using TSystemButtonClick = std::function<void(TObject* Sender)>;
 
-class TMDIRibbonSystemButton : public TOffice2007Button {
+// What the caption-row buttons share: the click after the inherited click
+// handling, and the word that the button goes.
+class TRibbonCaptionButton : public TOffice2007Button {
+public:
+  explicit TRibbonCaptionButton(TComponent* AOwner) : TOffice2007Button(AOwner) {}
+  ~TRibbonCaptionButton() override;
+
+  TSystemButtonClick OnSystemClick;
+  // Told when the button goes (its parent frees it with itself).
+  TSystemButtonClick OnGone;
+
+protected:
+  void Click() override;
+};
+
+class TMDIRibbonSystemButton : public TRibbonCaptionButton {
 public:
   enum { kindMinimise = 1, kindRestore = 2, kindClose = 4 };
 
   TMDIRibbonSystemButton(TComponent* AOwner, int kind);
-  ~TMDIRibbonSystemButton() override;
 
   int Kind() const { return kind_; }
   // 0 normal (ribbon active), 1 ribbon inactive, 2 hot, 3 pressed.
@@ -24,30 +38,22 @@ public:
   int Element() const { return ElementFor(kind_, DrawState()); }
   static int ElementFor(int kind, int state);
 
-  TSystemButtonClick OnSystemClick;
-  // Told when the button goes (its parent frees it with itself).
-  TSystemButtonClick OnGone;
-
 protected:
   void Paint() override;
-  void Click() override;
 
 private:
   int kind_;
 };
 
-class TWindowListButton : public TOffice2007Button {
+class TWindowListButton : public TRibbonCaptionButton {
 public:
   explicit TWindowListButton(TComponent* AOwner);
   ~TWindowListButton() override;
 
   TPngImage* Glyph() const { return glyph_.get(); }
-  TSystemButtonClick OnSystemClick;
-  TSystemButtonClick OnGone;
 
 protected:
   void Paint() override;
-  void Click() override;
 
 private:
   std::unique_ptr<TPngImage> glyph_;

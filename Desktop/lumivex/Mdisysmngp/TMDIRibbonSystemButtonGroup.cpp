@@ -27,8 +27,7 @@ TMDIRibbonSystemButtonGroup::TMDIRibbonSystemButtonGroup(TCustomRibbon* ribbon)
   windowList_ = new TWindowListButton(ribbon);
   SetRibbon(ribbon);
   left_ = 0;
-  for (TControl* button : {static_cast<TControl*>(windowList_), static_cast<TControl*>(minimize_),
-                           static_cast<TControl*>(restore_), static_cast<TControl*>(close_)}) {
+  for (TControl* button : Buttons()) {
     button->SetVisible(false);
     button->SetParent(ribbon);
   }
@@ -81,6 +80,11 @@ void TMDIRibbonSystemButtonGroup::SetRibbon(TCustomRibbon* ribbon)
     TheHook = SetWindowsHookExW(WH_CALLWNDPROC, HookProc, nullptr, GetCurrentThreadId());
 }
 
+std::array<TControl*, 4> TMDIRibbonSystemButtonGroup::Buttons() const
+{
+  return {windowList_, minimize_, restore_, close_};
+}
+
 bool TMDIRibbonSystemButtonGroup::HasButtons() const
 {
   return close_ != nullptr && restore_ != nullptr && minimize_ != nullptr && windowList_ != nullptr;
@@ -107,8 +111,7 @@ void TMDIRibbonSystemButtonGroup::SetTop(int y)
   top_ = y;
   if (!HasButtons())
     return;
-  for (TControl* button : {static_cast<TControl*>(windowList_), static_cast<TControl*>(minimize_),
-                           static_cast<TControl*>(restore_), static_cast<TControl*>(close_)})
+  for (TControl* button : Buttons())
     button->SetTop(y);
 }
 
@@ -119,8 +122,7 @@ void TMDIRibbonSystemButtonGroup::SetVisible(bool visible)
   visible_ = visible;
   if (!HasButtons())
     return;
-  for (TControl* button : {static_cast<TControl*>(windowList_), static_cast<TControl*>(minimize_),
-                           static_cast<TControl*>(restore_), static_cast<TControl*>(close_)})
+  for (TControl* button : Buttons())
     button->SetVisible(visible);
   UpdateLayout();
 }

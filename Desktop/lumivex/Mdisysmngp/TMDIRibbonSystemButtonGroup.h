@@ -5,6 +5,7 @@
 // maximised, restored or destroyed.
 #pragma once
 
+#include <array>
 #include <functional>
 
 #include <vcl.h>
@@ -48,6 +49,8 @@ public:
 
 private:
   explicit TMDIRibbonSystemButtonGroup(TCustomRibbon* ribbon);
+  // Window list, minimise, restore, close: the order on the ribbon.
+  std::array<TControl*, 4> Buttons() const;
   bool HasButtons() const;
   TForm* Frame() const;
   TForm* ActiveChild() const;

@@ -191,6 +191,8 @@ private:
   void ApplyPreferencesToWindows(bool withTemperatureTip);
   int ShowDialog(vcl::TForm* dialog);
   void BringChildToFront(vcl::TForm* child);
+  // The factor stored and given to every trace box.
+  void SetZoomFactor(bool horizontal, int factor);
   void WMCopyData(vcl::TMessage& Message);
   void WMDropFiles(vcl::TMessage& Message);
   void WMConnectDevice(vcl::TMessage& Message);

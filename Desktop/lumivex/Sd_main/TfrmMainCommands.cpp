@@ -223,24 +223,24 @@ void TfrmMain::ShowViewPage()
 void TfrmMain::ApplyViewPage()
 {
   if (auto* x = dynamic_cast<TComboBox*>(valueControls_["cbxZoomXSelect"]))
-    prefs_.ZoomHorzValue = ChosenFactor(x, prefs_.ZoomHorzValue);
+    SetZoomFactor(true, ChosenFactor(x, prefs_.ZoomHorzValue));
   if (auto* y = dynamic_cast<TComboBox*>(valueControls_["cbxZoomYSelect"]))
-    prefs_.ZoomVertValue = ChosenFactor(y, prefs_.ZoomVertValue);
-  for (int i = 0; i < MDIChildCount(); ++i)
-    if (auto* child = dynamic_cast<TfrmChild*>(MDIChildren(i))) {
-      child->RefBox->ZoomScaleLargeHorz = prefs_.ZoomHorzValue;
-      child->RefBox->ZoomScaleLargeVert = prefs_.ZoomVertValue;
-    }
+    SetZoomFactor(false, ChosenFactor(y, prefs_.ZoomVertValue));
 }
 
 void TfrmMain::SaveZoomFactors(TObject*) { ApplyViewPage(); }
 
-void TfrmMain::actZoomXSelectExecute(TObject* Sender)
+void TfrmMain::SetZoomFactor(bool horizontal, int factor)
 {
-  prefs_.ZoomHorzValue = static_cast<int>(static_cast<TComponent*>(Sender)->Tag);
+  (horizontal ? prefs_.ZoomHorzValue : prefs_.ZoomVertValue) = factor;
   for (int i = 0; i < MDIChildCount(); ++i)
     if (auto* child = dynamic_cast<TfrmChild*>(MDIChildren(i)))
-      child->RefBox->ZoomScaleLargeHorz = prefs_.ZoomHorzValue;
+      (horizontal ? child->RefBox->ZoomScaleLargeHorz : child->RefBox->ZoomScaleLargeVert) = factor;
+}
+
+void TfrmMain::actZoomXSelectExecute(TObject* Sender)
+{
+  SetZoomFactor(true, static_cast<int>(static_cast<TComponent*>(Sender)->Tag));
 }
 
 void TfrmMain::actZoomXSelectUpdate(TObject* Sender)
@@ -251,10 +251,7 @@ void TfrmMain::actZoomXSelectUpdate(TObject* Sender)
 
 void TfrmMain::actZoomYSelectExecute(TObject* Sender)
 {
-  prefs_.ZoomVertValue = static_cast<int>(static_cast<TComponent*>(Sender)->Tag);
-  for (int i = 0; i < MDIChildCount(); ++i)
-    if (auto* child = dynamic_cast<TfrmChild*>(MDIChildren(i)))
-      child->RefBox->ZoomScaleLargeVert = prefs_.ZoomVertValue;
+  SetZoomFactor(false, static_cast<int>(static_cast<TComponent*>(Sender)->Tag));
 }
 
 void TfrmMain::actZoomYSelectUpdate(TObject* Sender)

@@ -45,8 +45,6 @@ extern const char WINRUN_SCRIPTS[];
 
 namespace {
 
-constexpr char NoAssociationQuestion[] = "\n[DontShowMeThisDialogAgain]\nRegisterAssociations=7\n";
-
 // Acts on the first form of type T once it is shown (a modal dialog of the
 // command under test); the timer goes with the test.
 template <class T>
@@ -72,47 +70,19 @@ private:
   TTimer timer_{nullptr};
 };
 
-class MainCommands : public WindowsTest {
+class MainCommands : public MainWindowInProcess {
 protected:
   void SetUp() override
   {
-    WindowsTest::SetUp();
-    MessageBoxScript::Reset();
-    CommonDialogScript::Reset();
+    MainWindowInProcess::SetUp();
     win::SetRegistryHive(root_ / "registry.hive");
   }
   void TearDown() override
   {
-    if (main != nullptr) {
-      for (TfrmChild* child : Windows()) {
-        child->SetModified(false);
-        child->Close();
-      }
-      PumpMessages();
-    }
-    delete main;
-    main = nullptr;
-    MessageBoxScript::Reset();
-    CommonDialogScript::Reset();
+    if (main != nullptr)
+      CloseAll();
+    MainWindowInProcess::TearDown();
     win::SetRegistryHive({});
-    WindowsTest::TearDown();
-  }
-  void Start(const std::string& preferences = "", bool answerAssociations = true)
-  {
-    Write("etc_gui/ref_user.ini", preferences + (answerAssociations ? NoAssociationQuestion : ""));
-    main = new TfrmMain(Application);
-    main->Show();
-    main->FileOpenTimer->SetEnabled(false);
-    PumpMessages();
-    main->FileOpenTimer->SetEnabled(false);
-  }
-  std::vector<TfrmChild*> Windows() const
-  {
-    std::vector<TfrmChild*> list;
-    for (int i = 0; i < main->MDIChildCount(); ++i)
-      if (auto* child = dynamic_cast<TfrmChild*>(main->MDIChildren(i)))
-        list.push_back(child);
-    return list;
   }
   TfrmChild* Open(const std::u16string& name)
   {
@@ -131,8 +101,6 @@ protected:
         return combo;
     return nullptr;
   }
-
-  TfrmMain* main = nullptr;
 };
 
 TEST_F(MainCommands, ColoursDialogChangesResetsAndHandsBackOnOk)
