@@ -105,7 +105,8 @@ ITEMS(vwZoom, {"actZoomXInLarge", u"Zoom In", nullptr, S::Button, 0, U::Plain},
       {"actZoomYOff", u"Reset", nullptr, S::Button, 0, U::Plain}, {nullptr, u"-", nullptr, S::Separator, 0, U::Plain},
       {"actZoomOff", u"Restore Scale", nullptr, S::Button, 0, U::Plain});
 ITEMS(vwWindow, {"actWindowCascade", u"Cascade", nullptr, S::Button, 0, U::Plain},
-      {"actWindowTile", u"Tile", nullptr, S::Button, 0, U::Plain});
+      {"actWindowTile", u"Tile", nullptr, S::Button, 0, U::Plain},
+      {"actShowRefListOverview", u"Trace list", nullptr, S::Check, 0, U::Plain});
 
 ITEMS(msMain, {"actMeasPrmLmaxSelect", u"Lmax", "cbxLmax", S::Control, 50503, U::Plain},
       {"actMeasPrmPulseSelect", u"Pulse", "cbxPulse", S::Control, 50504, U::Plain},

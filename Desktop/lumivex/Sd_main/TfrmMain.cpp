@@ -13,6 +13,7 @@
 #include "TAlertPlayer.h"
 #include "TChildActionTarget.h"
 #include "TFileDialogUniversal.h"
+#include "TMDIRibbonSystemButtonGroup.h"
 #include "TModuleDll.h"
 #include "TModuleFiles.h"
 #include "TModuleUtil.h"
@@ -21,7 +22,6 @@
 #include "TRef.h"
 #include "TRefBox.h"
 #include "TStringResource.h"
-#include "TfrmPreferences.h"
 #include "analysis/TTH.h"
 #include "sor/TLenUnit.h"
 #include "utility/TIni.h"
@@ -94,6 +94,9 @@ TfrmMain::TfrmMain(TComponent* AOwner) : TForm(AOwner)
   ReadProgramSettings();
   CreateTraceWindowObjects();
   WireTraceWindowActions();
+  WireMainCommands();
+  ShowPreferencesPage();
+  ShowViewPage();
   EnableTraceControls(false);
   // The tab the ribbon opens on asks for no regime.
   lastRegime_ = 0;
@@ -106,6 +109,9 @@ TfrmMain::TfrmMain(TComponent* AOwner) : TForm(AOwner)
 
 TfrmMain::~TfrmMain()
 {
+  // Closed without FormClose: the window buttons still hold the hook.
+  delete mdiButtons_;
+  mdiButtons_ = nullptr;
   if (frmMain == this)
     frmMain = nullptr;
 }
@@ -217,6 +223,7 @@ void TfrmMain::FormActivate(TObject*)
   UpdateRecentItems();
   const UnicodeString folder = ProgramFolderPath();
   FindAction("actMeasSetup")->SetEnabled(FolderHasEntries(folder + u"etc\\") && FolderHasEntries(folder + u"lib\\"));
+  AskFileAssociations();
   firstActivationDone_ = true;
 }
 
@@ -245,6 +252,8 @@ void TfrmMain::FormClose(TObject*, TCloseAction&)
       prefs_.WorkDir = UnicodeString(dir);
   }
   prefs_.Write();
+  delete mdiButtons_;
+  mdiButtons_ = nullptr;
   // The trace file service logs and asks the modules: it goes before them.
   files_.reset();
   alertPlayer_.reset();
@@ -362,16 +371,6 @@ void TfrmMain::FilePrintSetup(TObject*)
 {
   EnableActiveRefBox(false);
   dlgPrinterSetup->Execute();
-  EnableActiveRefBox(true);
-}
-
-void TfrmMain::SetupPreferences(TObject*)
-{
-  TfrmPreferences dialog(this, ProgramFolderPath());
-  dialog.Preferences().Assign(prefs_);
-  EnableActiveRefBox(false);
-  if (dialog.ShowModal() == mrOk)
-    prefs_.Assign(dialog.Preferences());
   EnableActiveRefBox(true);
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -34,6 +35,8 @@ class TFileOpenDlgAllWinOS;
 class TFileSaveDlgAllWinOS;
 class TTH;
 class TChildActionTarget;
+class TMDIRibbonSystemButtonGroup;
+class TOverviewPopupMenu;
 struct RibbonItemDef;
 
 class TfrmMain : public vcl::TForm {
@@ -104,6 +107,40 @@ public:
   int WavelengthStepIndex() const { return 0; }
   TChildActionTarget* ActiveChildTarget();
   TOTDR* Instrument() const { return instrument_.get(); }
+  // Opens a template trace of the temperature series (and its linked
+  // traces, without asking); null when the trace did not load.
+  TfrmChild* OpenTemplateFile(const vcl::UnicodeString& name);
+  // Where the template traces of the temperature series go, by their
+  // nominal wavelength (1550 the first, 1625 the second).
+  std::function<void(int slot, const TRef* trace)> OnTemplateLoaded;
+
+  // The settings and view pages, the zoom factors, the event filter.
+  void ShowPreferencesPage();
+  void ApplyPreferencesPage();
+  void ShowViewPage();
+  void ApplyViewPage();
+  void SavePreferences(vcl::TObject* Sender);
+  void SaveZoomFactors(vcl::TObject* Sender);
+  void actZoomXSelectExecute(vcl::TObject* Sender);
+  void actZoomXSelectUpdate(vcl::TObject* Sender);
+  void actZoomYSelectExecute(vcl::TObject* Sender);
+  void actZoomYSelectUpdate(vcl::TObject* Sender);
+  void actEventFilterExecute(vcl::TObject* Sender);
+  void actEventFilterUpdate(vcl::TObject* Sender);
+  void actShowRefListOverviewExecute(vcl::TObject* Sender);
+  void actShowRefListOverviewUpdate(vcl::TObject* Sender);
+  // Colours, window commands, help and about.
+  void SetupColors(vcl::TObject* Sender);
+  void Window(vcl::TObject* Sender);
+  void HelpExecute(vcl::TObject* Sender);
+  void HelpAbout(vcl::TObject* Sender);
+  // The window menu under the ribbon's window-list button.
+  void ShowOverviewMenu();
+  void ActivateWindowFromMenu(vcl::TObject* Sender);
+  TMDIRibbonSystemButtonGroup* MDIButtons() const { return mdiButtons_; }
+  TOverviewPopupMenu* OverviewMenu() const { return overviewMenu_; }
+  // The trace a quick paste copies from a window's list.
+  int IndexedCopyIndex = 0;
 
   vcl::TPanel* DockPanelLeft = nullptr;
   vcl::TPanel* DockPanelRight = nullptr;
@@ -114,6 +151,8 @@ public:
   vcl::TTimer* FileOpenTimer = nullptr;
   vcl::TPrinterSetupDialog* dlgPrinterSetup = nullptr;
   vcl::TImageList* EventImageList = nullptr;
+  vcl::TPopupMenu* pmnZoomXSelect = nullptr;
+  vcl::TPopupMenu* pmnZoomYSelect = nullptr;
   // No other window asks about saving while the program closes.
   bool NoToAll = false;
   // The temperature thresholds drawn on temperature traces.
@@ -146,6 +185,14 @@ private:
   void OnAdvancedSetupShow(vcl::TObject* Sender);
   // The preferences dialog; on OK its preferences become the window's.
   void SetupPreferences(vcl::TObject* Sender);
+  // The question about the file associations at the first activation.
+  void AskFileAssociations();
+  void WireMainCommands();
+  void ApplyPreferencesToWindows(bool withTemperatureTip);
+  int ShowDialog(vcl::TForm* dialog);
+  void BringChildToFront(vcl::TForm* child);
+  // The factor stored and given to every trace box.
+  void SetZoomFactor(bool horizontal, int factor);
   void WMCopyData(vcl::TMessage& Message);
   void WMDropFiles(vcl::TMessage& Message);
   void WMConnectDevice(vcl::TMessage& Message);
@@ -154,7 +201,12 @@ private:
   void CreateTraceWindowObjects();
   void WireTraceWindowActions();
   void CmpRefListUpDown(vcl::TObject* Sender);
-  void OpenLinkedTraces(TfrmChild* child, TRef* opened, const vcl::UnicodeString& name);
+  // Steps shared by the trace and template opens: the trace read, entered
+  // into the recent files and shown in a new window.
+  TfrmChild* OpenTraceWindow(const vcl::UnicodeString& fileName, int notFromFile, TRef*& opened,
+                             vcl::UnicodeString& name);
+  void OpenLinkedTraces(TfrmChild* child, TRef* opened, const vcl::UnicodeString& name, bool ask,
+                        const std::function<void(const TRef*)>& loaded);
   void LoadPageStrings();
   void DeactivatePage(int index);
   void ActivatePage(int index);
@@ -184,6 +236,8 @@ private:
   std::unique_ptr<TAlertPlayer> alertPlayer_;
   TfrmCloseConfirm* closeConfirm_ = nullptr;
   TfrmRefListContainer* refListContainer_ = nullptr;
+  TMDIRibbonSystemButtonGroup* mdiButtons_ = nullptr;
+  TOverviewPopupMenu* overviewMenu_ = nullptr;
 
   bool firstActivationPending_ = false;
   bool firstActivationDone_ = false;

@@ -18,6 +18,7 @@
 #include "TfrmCloseConfirm.h"
 #include "TfrmMain.h"
 #include "TfrmRefListContainer.h"
+#include "sor/TSorBlockGeneralParameters.h"
 #include "sor/TSorBlockZRVParameters.h"
 #include "sor/TSorData.h"
 #include "vcl/TApplication.h"
@@ -196,26 +197,55 @@ TfrmChild* TfrmMain::CreateChild(const UnicodeString& name)
   return child;
 }
 
-void TfrmMain::OpenTraceFile(const UnicodeString& fileName, int notFromFile)
+TfrmChild* TfrmMain::OpenTraceWindow(const UnicodeString& fileName, int notFromFile, TRef*& opened, UnicodeString& name)
 {
-  UnicodeString name = fileName;
+  name = fileName;
   if (name.Length() > 0 && name[1] == u'"')
     name = name.SubString(2, name.Length() - 2);
   auto trace = std::make_unique<TRef>(name);
   trace->NotFromFile = notFromFile;
   if (files_ == nullptr || !files_->LoadRef(trace.get()))
-    return;
+    return nullptr;
   prefs_.AddRecentFile(AnsiString(name).ToUnicode());
   UpdateRecentItems();
   TfrmChild* child = CreateChild(name);
-  TRef* opened = trace.release();
+  opened = trace.release();
   child->AddRef(opened, true);
   UpdateRibbon();
-  OpenLinkedTraces(child, opened, name);
+  return child;
+}
+
+void TfrmMain::OpenTraceFile(const UnicodeString& fileName, int notFromFile)
+{
+  TRef* opened = nullptr;
+  UnicodeString name;
+  TfrmChild* child = OpenTraceWindow(fileName, notFromFile, opened, name);
+  if (child == nullptr)
+    return;
+  OpenLinkedTraces(child, opened, name, true, nullptr);
   child->InitTemperatureMonitor();
 }
 
-void TfrmMain::OpenLinkedTraces(TfrmChild* child, TRef* opened, const UnicodeString& name)
+TfrmChild* TfrmMain::OpenTemplateFile(const UnicodeString& fileName)
+{
+  TRef* opened = nullptr;
+  UnicodeString name;
+  TfrmChild* child = OpenTraceWindow(fileName, 0, opened, name);
+  if (child == nullptr)
+    return nullptr;
+  const auto take = [this](const TRef* trace) {
+    const int nm = trace->Data != nullptr && trace->Data->GeneralParameters ? trace->Data->GeneralParameters->NW : 0;
+    if (OnTemplateLoaded && (nm == 1550 || nm == 1625))
+      OnTemplateLoaded(nm == 1550 ? 1 : 2, trace);
+  };
+  // The window may refuse traces: the templates are taken as they load.
+  take(opened);
+  OpenLinkedTraces(child, opened, name, false, take);
+  return child;
+}
+
+void TfrmMain::OpenLinkedTraces(TfrmChild* child, TRef* opened, const UnicodeString& name, bool ask,
+                                const std::function<void(const TRef*)>& loaded)
 {
   const TSorBlockZRVParameters* zrv = opened->Data->ZRVParameters.get();
   if (zrv == nullptr)
@@ -237,7 +267,7 @@ void TfrmMain::OpenLinkedTraces(TfrmChild* child, TRef* opened, const UnicodeStr
       if (!IsRegularFile(candidate))
         continue;
     }
-    if (!asked) {
+    if (ask && !asked) {
       asked = true;
       if (MessageBoxWithCheck(this, TableText(3607), Application->Title(), MB_YESNO, 0, u"OpenLinkedSor") != mrYes)
         return;
@@ -245,6 +275,8 @@ void TfrmMain::OpenLinkedTraces(TfrmChild* child, TRef* opened, const UnicodeStr
     auto trace = std::make_unique<TRef>(candidate);
     if (!files_->LoadRef(trace.get()))
       continue;
+    if (loaded)
+      loaded(trace.get());
     child->AddRef(trace.release(), true);
     UpdateRibbon();
   }

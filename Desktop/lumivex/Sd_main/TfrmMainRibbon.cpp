@@ -89,19 +89,7 @@ void TfrmMain::CreateActions()
       action->OnExecute = [this](TObject* s) { SetupPreferences(s); };
       break;
     case TActionHandler::Window:
-      action->OnExecute = [this](TObject* s) {
-        switch (static_cast<TComponent*>(s)->Tag) {
-        case 801:
-          Cascade();
-          break;
-        case 802:
-          Tile();
-          break;
-        case 803:
-          ArrangeIcons();
-          break;
-        }
-      };
+      action->OnExecute = [this](TObject* s) { Window(s); };
       break;
     case TActionHandler::None:
       break;
@@ -262,6 +250,10 @@ void TfrmMain::ActivatePage(int index)
     return;
   if (TabRegimes[index] != 0)
     lastRegime_ = TabRegimes[index];
+  if (index == tabSettings)
+    ShowPreferencesPage();
+  else if (index == tabView)
+    ShowViewPage();
 }
 
 void TfrmMain::BrantelRibbonTabChange(TObject*, int NewIndex, int OldIndex, bool& AllowChange)

@@ -86,6 +86,8 @@ class MainWindowTest : public ProgramFolderTest {};
 TEST_F(MainWindowTest, ShortcutsForwardedCommandLinesAndTheCloseOrder)
 {
   Application->ActionUpdateDelay = 0;
+  // The question about the file associations is answered: No.
+  Write("etc_gui/ref_user.ini", "[DontShowMeThisDialogAgain]\nRegisterAssociations=7\n");
   TfrmMain* main = nullptr;
   Application->CreateForm(main);
   main->Show();

@@ -2,19 +2,11 @@
 // out in code: owned by the form, on a parent, at a place.
 #pragma once
 
+#include "../Vcl_util/PlaceControl.h"
 #include "vcl/TControl.h"
 #include "vcl/TImage.h"
 #include "vcl/TLabel.h"
 #include "vcl/TWinControl.h"
-
-template <class T>
-T* PlaceControl(vcl::TComponent* owner, vcl::TWinControl* parent, int left, int top, int width, int height)
-{
-  auto* c = new T(owner);
-  c->SetParent(parent);
-  c->SetBounds(left, top, width, height);
-  return c;
-}
 
 inline vcl::TLabel* PlaceLabel(vcl::TComponent* owner, vcl::TWinControl* parent, int left, int top,
                                const vcl::UnicodeString& caption)

@@ -30,56 +30,13 @@ using win::user::MessageBoxScript;
 
 namespace {
 
-class TraceWindows : public WindowsTest {
+class TraceWindows : public MainWindowInProcess {
 protected:
-  void SetUp() override
-  {
-    WindowsTest::SetUp();
-    MessageBoxScript::Reset();
-    CommonDialogScript::Reset();
-  }
-  void TearDown() override
-  {
-    delete main;
-    main = nullptr;
-    MessageBoxScript::Reset();
-    CommonDialogScript::Reset();
-    WindowsTest::TearDown();
-  }
-  void Start(const std::string& preferences = "")
-  {
-    if (!preferences.empty())
-      Write("etc_gui/ref_user.ini", preferences);
-    main = new TfrmMain(Application);
-    main->Show();
-    // The test program's own arguments are no trace files.
-    main->FileOpenTimer->SetEnabled(false);
-    PumpMessages();
-    main->FileOpenTimer->SetEnabled(false);
-  }
-  std::vector<TfrmChild*> Windows() const
-  {
-    std::vector<TfrmChild*> list;
-    for (int i = 0; i < main->MDIChildCount(); ++i)
-      if (auto* child = dynamic_cast<TfrmChild*>(main->MDIChildren(i)))
-        list.push_back(child);
-    return list;
-  }
   TfrmChild* Only() const
   {
     const auto list = Windows();
     return list.size() == 1 ? list[0] : nullptr;
   }
-  void CloseAll()
-  {
-    for (TfrmChild* child : Windows()) {
-      child->SetModified(false);
-      child->Close();
-    }
-    PumpMessages();
-  }
-
-  TfrmMain* main = nullptr;
 };
 
 TEST_F(TraceWindows, QuotedNameOpensOneWindowAndEntersTheRecentFiles)

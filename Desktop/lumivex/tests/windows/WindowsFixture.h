@@ -9,10 +9,14 @@
 #include "../FrameFixture.h"
 #include "PdfReportWriter.h"
 #include "SyntheticTrace.h"
+#include "TfrmChild.h"
+#include "TfrmMain.h"
 #include "sor/TSorBlockGeneralParameters.h"
 #include "sor/TSorBlockZRVParameters.h"
 #include "sor/TSorData.h"
 #include "sor/TSorFile.h"
+#include "standin/CommonDialogScript.h"
+#include "standin/MessageBoxScript.h"
 #include "utility/TString.h"
 #include "utility/TwString.h"
 #include "vcl/TApplication.h"
@@ -75,4 +79,55 @@ protected:
         WritePdfReport(traces, true, "Z:" + std::string(REPORT_CAPTIONS), REPORT_FONT, Host(relative).string());
     ASSERT_TRUE(failure.empty()) << failure;
   }
+};
+
+// The main window in the test process over a program folder of its own.
+class MainWindowInProcess : public WindowsTest {
+protected:
+  void SetUp() override
+  {
+    WindowsTest::SetUp();
+    win::user::MessageBoxScript::Reset();
+    win::user::CommonDialogScript::Reset();
+  }
+  void TearDown() override
+  {
+    delete main;
+    main = nullptr;
+    win::user::MessageBoxScript::Reset();
+    win::user::CommonDialogScript::Reset();
+    WindowsTest::TearDown();
+  }
+  // The question about the file associations is answered No unless asked
+  // for.
+  void Start(const std::string& preferences = "", bool answerAssociations = true)
+  {
+    Write("etc_gui/ref_user.ini",
+          preferences + (answerAssociations ? "\n[DontShowMeThisDialogAgain]\nRegisterAssociations=7\n" : ""));
+    main = new TfrmMain(vcl::Application);
+    main->Show();
+    // The test program's own arguments are no trace files.
+    main->FileOpenTimer->SetEnabled(false);
+    PumpMessages();
+    main->FileOpenTimer->SetEnabled(false);
+  }
+  std::vector<TfrmChild*> Windows() const
+  {
+    std::vector<TfrmChild*> list;
+    for (int i = 0; i < main->MDIChildCount(); ++i)
+      if (auto* child = dynamic_cast<TfrmChild*>(main->MDIChildren(i)))
+        list.push_back(child);
+    return list;
+  }
+  // Every trace window closed without the question about saving.
+  void CloseAll()
+  {
+    for (TfrmChild* child : Windows()) {
+      child->SetModified(false);
+      child->Close();
+    }
+    PumpMessages();
+  }
+
+  TfrmMain* main = nullptr;
 };

@@ -155,4 +155,7 @@ private:
   std::vector<int> lastState_;
 };
 
+// The ribbon as code written for the ribbon family names it.
+using TCustomRibbon = TRibbon;
+
 }  // namespace vcl

@@ -1,5 +1,5 @@
-// Forms of the instrument link are built in code: a control made, parented
-// and placed in one step.
+// Forms built in code (the instrument link's, the temperature monitoring's):
+// a control made, parented and placed in one step.
 #pragma once
 
 #include "vcl/TComponent.h"
