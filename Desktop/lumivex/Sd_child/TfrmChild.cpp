@@ -15,6 +15,7 @@
 #include "TStringResource.h"
 #include "TTemperatureController.h"
 #include "TfrmCloseConfirm.h"
+#include "TfrmEventsTable.h"
 #include "TfrmMain.h"
 #include "TfrmRefListContainer.h"
 #include "sor/SorDistance.h"
@@ -450,6 +451,9 @@ void TfrmChild::FormActivate(TObject*)
     RefBoxMarkerPositionChanged(nullptr, 0);
     if (frmMain != nullptr && CurrentRef() != nullptr)
       frmMain->SetTitle(ExtractFileName(CurrentRef()->FileName));
+    if (frmEventsTable != nullptr)
+      frmEventsTable->SetTrace(CurrentRef(), this);
+    BindPages();
   }
   if (frmMain != nullptr)
     frmMain->RegimeChanged(RefBox->GetRegime());
@@ -501,10 +505,13 @@ void TfrmChild::FormClose(TObject*, TCloseAction& Action)
       frmMain->EnableTraceControls(false);
       frmMain->SetTitle(UnicodeString());
     }
+    frmMain->ForgetChildPages(this);
     frmMain->NoToAll = false;
   }
   if (FRefListContainer != nullptr)
     FRefListContainer->Clear();
+  if (frmEventsTable != nullptr && frmEventsTable->Window() == this)
+    frmEventsTable->SetTrace(nullptr, nullptr);
   FTemperatureController.reset();
   // The traces go with the window; an empty list stays for late paints.
   FRefList = std::make_unique<TRefList>();

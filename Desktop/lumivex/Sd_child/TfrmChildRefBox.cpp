@@ -6,11 +6,17 @@
 
 #include "DrawBackground.h"
 #include "LumivexGlobals.h"
+#include "TEventMarkersPageHandler.h"
+#include "TMode2MarkersPageHandler.h"
+#include "TModeORLPageHandler.h"
 #include "TModuleFiles.h"
 #include "TRef.h"
+#include "TRefEventMark.h"
 #include "TRefList.h"
 #include "TRefPreferences.h"
+#include "TTraceInfoPageHandler.h"
 #include "TfrmChild.h"
+#include "TfrmEventsTable.h"
 #include "TfrmMain.h"
 #include "TfrmRefListContainer.h"
 #include "sor/SorDistance.h"
@@ -194,6 +200,14 @@ void TfrmChild::RefBoxMarkerPositionChanged(TMarker* marker, long)
   }
   if (FRefListContainer != nullptr && RefBox->GetReadyForDrawing())
     FRefListContainer->DrawMarkerLines();
+  if (marker != nullptr && FEventMarkersPage != nullptr)
+    FEventMarkersPage->ShowMarkerPosition(marker->Index);
+  if (FMode2MarkersPage != nullptr)
+    FMode2MarkersPage->Refresh();
+  if (FModeORLPage != nullptr)
+    FModeORLPage->Refresh();
+  if (FTraceInfoPage != nullptr)
+    FTraceInfoPage->LoadTraceParameters();
 }
 
 void TfrmChild::RefBoxViewAreaChanged(long XBorderMin, long XBorderMax, long, long, long YBorderMin, long YBorderMax,
@@ -264,10 +278,15 @@ void TfrmChild::RefBoxPaint(TObject*)
                         static_cast<int>(box->GetYValueMax() + trace->VerticalShift));
 }
 
-void TfrmChild::RefBoxEventMarkSelected(int, bool& CanDraw)
+void TfrmChild::RefBoxEventMarkSelected(int mark, bool& CanDraw)
 {
   if (FSelectingEvent)
     return;
-  // The events table is not part of this program yet: no selection to show.
-  CanDraw = false;
+  CanDraw = true;
+  if (mark < 0 || mark >= RefBox->EventBar.GetMarksCount() || frmEventsTable == nullptr)
+    return;
+  const TRefEventMark* selected = RefBox->EventBar.GetMark(mark);
+  // Section ends have partners; only key-event marks select a row.
+  if (selected->LinkedMark == -1 && frmEventsTable->Visible() && IsActiveChild())
+    frmEventsTable->SelectTraceEvent(selected->EventNumber);
 }

@@ -21,6 +21,7 @@
 #include "TRefBox.h"
 #include "TStringResource.h"
 #include "TTH.h"
+#include "TTracePages.h"
 #include "TfrmPreferences.h"
 #include "sor/TLenUnit.h"
 #include "utility/TIni.h"
@@ -93,6 +94,7 @@ TfrmMain::TfrmMain(TComponent* AOwner) : TForm(AOwner)
   ReadProgramSettings();
   CreateTraceWindowObjects();
   WireTraceWindowActions();
+  CreateTracePages();
   EnableTraceControls(false);
   // The tab the ribbon opens on asks for no regime.
   lastRegime_ = 0;
@@ -105,6 +107,7 @@ TfrmMain::TfrmMain(TComponent* AOwner) : TForm(AOwner)
 
 TfrmMain::~TfrmMain()
 {
+  DestroyTracePages();
   if (frmMain == this)
     frmMain = nullptr;
 }
@@ -425,7 +428,8 @@ void TfrmMain::ChildActionProxyUpdate(TObject* Sender)
 
 void TfrmMain::UpdateRibbon()
 {
-  // Page handlers come with the trace windows; the ribbon shows their state.
+  if (TRibbonPageHandler* page = tracePages_ != nullptr ? tracePages_->ForTab(ribbon_->TabIndex()) : nullptr)
+    page->Refresh();
   ribbon_->Changed();
 }
 

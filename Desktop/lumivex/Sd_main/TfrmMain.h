@@ -35,6 +35,7 @@ class TFileSaveDlgAllWinOS;
 class TTH;
 class TChildActionTarget;
 struct RibbonItemDef;
+struct TTracePages;
 
 class TfrmMain : public vcl::TForm {
 public:
@@ -104,6 +105,21 @@ public:
   int WavelengthStepIndex() const { return 0; }
   TChildActionTarget* ActiveChildTarget();
   TOTDR* Instrument() const { return instrument_.get(); }
+
+  // The trace windows' commands: the shared trace stores, the switch of
+  // the zero correction, the quick paste choice and the ribbon's pages.
+  TRef* TraceBuffer() const { return traceBuffer_.get(); }
+  TRef* TemplateRef() const { return template_.get(); }
+  TRef* ThermoTemplate() const { return thermoTemplate_.get(); }
+  bool CorrectZeroSwitch = false;
+  int QuickPasteIndex = 0;
+  void CreateTracePages();
+  void BindChildPages(TfrmChild* child);
+  void ExecuteAttenuationMode();
+  void ForgetChildPages(TfrmChild* child);
+  void DestroyTracePages();
+  vcl::TControl* ValueControl(const char* name) const;
+  TTracePages* TracePages() const { return tracePages_.get(); }
 
   vcl::TPanel* DockPanelLeft = nullptr;
   vcl::TPanel* DockPanelRight = nullptr;
@@ -182,6 +198,7 @@ private:
   std::unique_ptr<TFileSaveDlgAllWinOS> saveDialog_;
   std::unique_ptr<TModuleFiles> files_;
   std::unique_ptr<TAlertPlayer> alertPlayer_;
+  std::unique_ptr<TTracePages> tracePages_;
   TfrmCloseConfirm* closeConfirm_ = nullptr;
   TfrmRefListContainer* refListContainer_ = nullptr;
 
