@@ -84,13 +84,14 @@ void TfrmChild::ExecuteZoom(int tag)
 
 void TfrmChild::UpdateStoreLabel(TLabel* label, const TRef* store)
 {
-  if (store == nullptr || store->Empty != 0) {
-    label->SetCaption(UnicodeString());
-    label->SetHint(UnicodeString());
-    return;
-  }
-  label->SetCaption(ExtractFileName(store->FileName));
-  label->SetHint(store->FileName);
+  // Runs at every idle update: unchanged texts are not set again.
+  const bool empty = store == nullptr || store->Empty != 0;
+  const UnicodeString caption = empty ? UnicodeString() : ExtractFileName(store->FileName);
+  const UnicodeString hint = empty ? UnicodeString() : store->FileName;
+  if (label->Caption() != caption)
+    label->SetCaption(caption);
+  if (label->Hint() != hint)
+    label->SetHint(hint);
 }
 
 void TfrmChild::ChildActionUpdate(TBasicAction* Sender)

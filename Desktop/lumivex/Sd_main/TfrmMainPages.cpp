@@ -76,7 +76,11 @@ void TfrmMain::CreateTracePages()
   em.EventMarkersRightFLValue = ValueControl("EventMarkersRightFLValue");
   for (TRibbonGroup* group : groups_)
     if (group->Name() == u"EventTableIndex")
-      em.EventTableIndex = [group](const UnicodeString& text) { group->SetCaption(text); };
+      em.EventTableIndex = [group](const UnicodeString& text) {
+        // Asked at every idle update: an unchanged caption is left alone.
+        if (group->Caption() != text)
+          group->SetCaption(text);
+      };
   if (StringResource != nullptr)
     em.IndexText = StringResource->GetString(50022);
   em.OnActivatePage = [this] {
