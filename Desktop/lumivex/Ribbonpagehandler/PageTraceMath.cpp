@@ -41,8 +41,12 @@ std::string TraceKind(const TSorData& d)
 
 void SetText(TControl* control, const std::string& text)
 {
-  if (control != nullptr)
-    control->SetText(AnsiString(text.c_str()).ToUnicode());
+  // The pages refresh on every marker move: an unchanged text is left.
+  if (control == nullptr)
+    return;
+  const UnicodeString shown = AnsiString(text.c_str()).ToUnicode();
+  if (control->Text() != shown)
+    control->SetText(shown);
 }
 
 }  // namespace PageTraceMath

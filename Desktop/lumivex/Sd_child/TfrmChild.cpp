@@ -269,6 +269,9 @@ void TfrmChild::AddRef(TRef* trace, bool append)
   if (IsActiveChild()) {
     RebuildEventMarks(true);
     RefBoxMarkerPositionChanged(nullptr, 0);
+    if (frmEventsTable != nullptr)
+      frmEventsTable->SetTrace(CurrentRef(), this);
+    BindPages();
   }
 }
 
@@ -386,11 +389,14 @@ void TfrmChild::MarkModified()
   RefBox->Invalidate();
 }
 
-void TfrmChild::RebuildEventMarks(bool)
+void TfrmChild::RebuildEventMarks(bool refreshTable)
 {
   TRef* trace = CurrentRef();
   if (trace == nullptr || PointCount(trace) <= 0)
     return;
+  // The event table shows the active window's trace as it now stands.
+  if (refreshTable && frmEventsTable != nullptr && IsActiveChild())
+    frmEventsTable->SetTrace(trace, this);
   const double sign = FTemperatureMode == 1 ? -1 : 1;
   FEventInfoDraw.Build(trace, sign * 1000);
   TRefEventBar& bar = RefBox->EventBar;

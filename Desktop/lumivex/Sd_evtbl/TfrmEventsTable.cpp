@@ -175,7 +175,8 @@ void TfrmEventsTable::SetTrace(TRef* trace, TfrmChild* window)
   const std::string f = format.c_str();
   const size_t at = f.find("%s");
   const std::string shown = at == std::string::npos ? f : f.substr(0, at) + name.c_str() + f.substr(at + 2);
-  SetCaption(AnsiString(shown.c_str()).ToUnicode());
+  if (Caption() != AnsiString(shown.c_str()).ToUnicode())
+    SetCaption(AnsiString(shown.c_str()).ToUnicode());
 }
 
 void TfrmEventsTable::Rebuild()
@@ -460,10 +461,17 @@ void TfrmEventsTable::PaintTitleBar(TPaintBox* bar, const TColumn* columns, cons
   c->Font()->Assign(bar->Font());
   c->Font()->SetColor(static_cast<TColor>(RGB(0, 20, 110)));
   const int count = bar == SectionTitleBar ? 3 : 4;
+  CalcColumns();
   for (int i = 0; i < count; ++i) {
-    TRect r(columns[i].Left, 0, columns[i].Left + columns[i].Width, h);
+    // Right-aligned in its column, cut with an ellipsis when too wide.
     UnicodeString caption = Text(ids[i]);
-    c->TextRect(r, caption, DT_SINGLELINE | DT_VCENTER | DT_RIGHT | DT_END_ELLIPSIS);
+    const int width = std::max(0, columns[i].Width);
+    if (c->TextWidth(caption) > width) {
+      while (caption.Length() > 1 && c->TextWidth(caption + u"...") > width)
+        caption = caption.SubString(1, caption.Length() - 1);
+      caption += u"...";
+    }
+    c->TextOut(columns[i].Left + width - c->TextWidth(caption), (h - c->TextHeight(caption)) / 2, caption);
   }
   bar->Canvas()->Draw(0, 0, &off);
 }

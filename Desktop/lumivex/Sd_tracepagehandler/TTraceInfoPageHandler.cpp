@@ -76,13 +76,23 @@ void TTraceInfoPageHandler::Reset()
 
 void TTraceInfoPageHandler::SetEditValue(TRxSpinEdit* edit, double value)
 {
-  if (edit == nullptr)
+  // A value the edit already shows raises no change event: it is not set,
+  // so that no mark waits to swallow the user's next edit.
+  if (edit == nullptr || edit->Text() == edit->ValueText(edit->CheckValue(value)))
     return;
-  // The flag is cleared afterwards too: a value set equal to the one shown
-  // raises no change event and must not swallow the user's next edit.
-  FProgrammatic = true;
+  (edit == TraceInfoEditBC ? FProgrammaticBC : edit == TraceInfoEditRI ? FProgrammaticRI : FProgrammaticUO) = true;
   edit->SetValue(value);
-  FProgrammatic = false;
+}
+
+bool TTraceInfoPageHandler::TakeProgrammatic(TObject* Sender)
+{
+  if (Sender == nullptr)
+    return true;
+  bool& mark =
+      Sender == TraceInfoEditBC ? FProgrammaticBC : (Sender == TraceInfoEditRI ? FProgrammaticRI : FProgrammaticUO);
+  const bool was = mark;
+  mark = false;
+  return was;
 }
 
 void TTraceInfoPageHandler::Activate()
@@ -152,10 +162,8 @@ void TTraceInfoPageHandler::BackscatterChanged(TObject* Sender)
     const double stored = FRef->Data->FixedParameters->BC * -0.1;
     SetText(ReflCoeffValue, ViewTexts::Level(TraceInfoEditBC->Value() + (FReflectionCoefficient - stored)));
   }
-  if (!FProgrammatic && Sender != nullptr && Active)
+  if (!TakeProgrammatic(Sender) && Active)
     ApplyToTrace();
-  else
-    FProgrammatic = false;
 }
 
 void TTraceInfoPageHandler::GroupIndexChanged(TObject* Sender)
@@ -165,18 +173,14 @@ void TTraceInfoPageHandler::GroupIndexChanged(TObject* Sender)
     SetText(RefrIndexDistToLeft, ViewTexts::Distance(C / ri * FLeftMarkerTime * 1e-10));
     SetText(RefrIndexDistToRight, ViewTexts::Distance(C / ri * FRightMarkerTime * 1e-10));
   }
-  if (!FProgrammatic && Sender != nullptr && Active)
+  if (!TakeProgrammatic(Sender) && Active)
     ApplyToTrace();
-  else
-    FProgrammatic = false;
 }
 
 void TTraceInfoPageHandler::UserOffsetChanged(TObject* Sender)
 {
-  if (!FProgrammatic && Sender != nullptr && Active)
+  if (!TakeProgrammatic(Sender) && Active)
     ApplyUserOffset();
-  else
-    FProgrammatic = false;
 }
 
 void TTraceInfoPageHandler::ApplyToTrace()

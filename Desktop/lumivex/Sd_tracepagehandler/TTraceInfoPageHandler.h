@@ -46,6 +46,8 @@ public:
 private:
   void LoadParameters(bool byRegime);
   void SetEditValue(TRxSpinEdit* edit, double value);
+  // Whether the change event of an edit comes from the page's own setting.
+  bool TakeProgrammatic(TObject* Sender);
   void ApplyToTrace();
   void ApplyUserOffset();
 
@@ -57,5 +59,9 @@ private:
   double FReflectionCoefficient = 0;
   double FLeftMarkerTime = 0;
   double FRightMarkerTime = 0;
-  bool FProgrammatic = true;
+  // One mark per edit: the change event of a value the page set itself may
+  // arrive after the setting has returned.
+  bool FProgrammaticBC = false;
+  bool FProgrammaticRI = false;
+  bool FProgrammaticUO = false;
 };
