@@ -177,16 +177,17 @@ void TfrmMain::BindChildPages(TfrmChild* child)
   child->SetAnalysisPage(&tracePages_->Analysis);
 }
 
-void TfrmMain::ForgetChildPages(TfrmChild*)
+void TfrmMain::ForgetChildPages(TfrmChild* child)
 {
-  if (tracePages_ == nullptr || MDIChildCount() > 1)
+  if (tracePages_ == nullptr)
     return;
-  // The last trace window goes: no page keeps its trace or box.
+  // A closing window's trace and box are forgotten by every page; the
+  // window activated next binds its own.
   for (int tab = 0; tab < tabCount; ++tab)
     if (TRibbonPageHandler* page = tracePages_->ForTab(tab))
       page->Reset();
   tracePages_->EventMarkers.SetSorData(nullptr);
-  if (tracePages_->EventsTable != nullptr)
+  if (tracePages_->EventsTable != nullptr && tracePages_->EventsTable->Window() == child)
     tracePages_->EventsTable->SetTrace(nullptr, nullptr);
 }
 
