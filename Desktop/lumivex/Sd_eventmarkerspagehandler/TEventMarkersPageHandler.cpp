@@ -206,6 +206,9 @@ void TEventMarkersPageHandler::SetCurrentEvent(int index)
   FEdited = false;
   FNoEvent = false;
   FRecord = RecordAt(index);
+  // An event chosen in the table can be saved at once, not only after the
+  // next binding of the page.
+  FHasEvent = FRecord != nullptr;
   if (FRecord != nullptr) {
     FEndEvent = IsEndCodeOf(*FRecord);
     FFirstEvent = index == 0;

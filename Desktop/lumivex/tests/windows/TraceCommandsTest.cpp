@@ -31,6 +31,7 @@
 #include "sor/TSorBlockSupplierParameters.h"
 #include "sor/TSorBlockZRVEvents.h"
 #include "standin/MessageBoxScript.h"
+#include "vcl/Clipbrd.h"
 #include "vcl/TApplication.h"
 
 using namespace vcl;
@@ -648,6 +649,104 @@ TEST_F(Statistics, ShortTracesShowNoNinetyEightPercentLevel)
   avr.ShowStatistics(&trace, 0, 0);
   EXPECT_NE(avr.lblX->Caption(), u"untouched");
   EXPECT_EQ(Str(avr.lblDR98->Caption()), "DR98 = -");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TraceCommands, EventMarkersPageStepsSavesAndTypesEvents)
+{
+  WriteAnalysed(u"C:\\Lumivex\\share\\a.sor", "short-1310-clean.link", "RL", {0.9});
+  TfrmChild* child = Open(u"C:\\Lumivex\\share\\a.sor");
+  ASSERT_NE(child, nullptr);
+  TTracePages& pages = *main->TracePages();
+  TEventMarkersPageHandler& page = pages.EventMarkers;
+  TfrmEventsTable* table = frmEventsTable;
+  TSorData& d = Data(child);
+  const int last = d.KeyEvents->Events.Count() - 1;
+  ASSERT_GE(last, 2);
+  // Before the page has stepped, Next selects the current event again.
+  table->SelectEvent(1, true);
+  main->FindAction("actEventIndexNext")->Execute();
+  EXPECT_EQ(table->GetSelectedTraceEvent(), 1);
+  EXPECT_TRUE(page.IsFollowingEvents());
+  main->FindAction("actEventIndexNext")->Execute();
+  EXPECT_EQ(table->GetSelectedTraceEvent(), 2);
+  main->FindAction("actEventIndexPrev")->Execute();
+  EXPECT_EQ(table->GetSelectedTraceEvent(), 1);
+  EXPECT_EQ(child->RefBox->GetRegime(), rgDamping);
+  EXPECT_FALSE(page.MarkersDifferFromEvent());
+
+  // A moved central marker is saved as the event's new place, 'M' marking
+  // the edit; an end event keeps its outer markers and gets 'D'.
+  TMarker* centre = child->RefBox->MarkersBox->GetMarker(2);
+  centre->SetPosition(centre->GetPosition() + 200);
+  EXPECT_TRUE(page.MarkersDifferFromEvent());
+  const int32_t moved = TimeOf(d, centre->GetPosition());
+  page.SaveEvent();
+  EXPECT_EQ(d.KeyEvents->Events.At(1)->EPT, moved);
+  EXPECT_EQ(d.KeyEvents->Events.At(1)->EC.c_str()[1], 'M');
+  EXPECT_TRUE(child->IsModified());
+
+  table->SelectEvent(table->Trace()->EventFilter->GetShownIndex(last), true);
+  TSorBlockKeyEvents1E& end = *d.KeyEvents->Events.At(last);
+  const int32_t ml2 = end.ML2, ml3 = end.ML3;
+  child->RefBox->MarkersBox->GetMarker(4)->SetPosition(child->RefBox->MarkersBox->GetMarker(4)->GetPosition() + 500);
+  page.SetupEdits();
+  page.SaveEvent();
+  EXPECT_EQ(end.ML2, ml2);
+  EXPECT_EQ(end.ML3, ml3);
+  EXPECT_EQ(end.EC.c_str()[1], 'D');
+
+  // A distance typed beyond the trace's end puts marker 2 at the end.
+  table->SelectEvent(1, true);
+  page.SetupEdits();
+  TMarkersBox* box = child->RefBox->MarkersBox;
+  box->GetMarker(4)->SetPosition(child->RefBox->GetXValueMax());
+  box->GetMarker(3)->SetPosition(child->RefBox->GetXValueMax() - 1);
+  auto* distance = dynamic_cast<TRxSpinEdit*>(main->ValueControl("EventMarkersDistanceEdit"));
+  ASSERT_NE(distance, nullptr);
+  distance->SetMaxValue(1e9);
+  distance->SetText(u"999999");
+  page.ApplyEditedMarker(distance);
+  const long endPosition =
+      static_cast<long>(std::trunc(d.TimeToDistance(d.GetEndTime()) * 100000));
+  // Held at the trace's end (less the markers' spacing from marker 3).
+  EXPECT_LE(centre->GetPosition(), endPosition);
+  EXPECT_GT(centre->GetPosition(), endPosition - 3000);
+}
+
+TEST_F(TraceCommands, ReflectanceMarkTakesItsNeighboursEdgesAndCopyImageFillsTheClipboard)
+{
+  WriteAnalysed(u"C:\\Lumivex\\share\\a.sor");
+  TfrmChild* child = Open(u"C:\\Lumivex\\share\\a.sor");
+  ASSERT_NE(child, nullptr);
+  TSorData& d = Data(child);
+  ASSERT_GE(d.KeyEvents->Events.Count(), 2);
+  // The connector at 1.3 km lies within 4 km before a mark at 1.6 km.
+  Run(child, 404);
+  Marker(child, 3, 1.9);
+  Marker(child, 1, 1.6);
+  const int32_t t1 = TimeOf(d, 160000);
+  int32_t expectedML0 = static_cast<int32_t>(std::trunc(t1 - 4.0 / (SorDistance::LightKmPerS /
+                                                                    (d.FixedParameters->GI * 0.00001) * 1e-10)));
+  for (int i = 0; i < d.KeyEvents->Events.Count(); ++i)
+    if (d.KeyEvents->Events.At(i)->EPT < t1 && d.KeyEvents->Events.At(i)->ML2 > expectedML0)
+      expectedML0 = d.KeyEvents->Events.At(i)->ML2;
+  const int before = d.KeyEvents->Events.Count();
+  Run(child, 407);
+  ASSERT_EQ(d.KeyEvents->Events.Count(), before + 1);
+  const TSorBlockKeyEvents1E* inserted = nullptr;
+  for (int i = 0; i < d.KeyEvents->Events.Count(); ++i)
+    if (d.KeyEvents->Events.At(i)->ML1 == t1)
+      inserted = d.KeyEvents->Events.At(i);
+  ASSERT_NE(inserted, nullptr);
+  EXPECT_EQ(inserted->ML0, expectedML0);
+
+  Clipboard()->Clear();
+  Run(child, 509);
+  EXPECT_TRUE(Clipboard()->HasFormat(CF_BITMAP));
 }
 
 }  // namespace
