@@ -18,6 +18,7 @@
 #include "TfrmEventsTable.h"
 #include "TfrmMain.h"
 #include "TfrmRefListContainer.h"
+#include "ViewTexts.h"
 #include "sor/SorDistance.h"
 #include "sor/TLenUnit.h"
 #include "sor/TSorBlockDataPoints.h"
@@ -31,18 +32,8 @@
 
 namespace {
 
-TLenUnit& Unit()
-{
-  static TLenUnit fallback;
-  return LenUnit != nullptr ? *LenUnit : fallback;
-}
-
-std::string Distance(double km)
-{
-  char text[64];
-  Unit().FormatLength(text, sizeof(text), km, false);
-  return text;
-}
+using ViewTexts::Distance;
+using ViewTexts::Unit;
 
 // A zoom limit: a ratio that is 0 or not a number gives 1.
 double LimitOrOne(double ratio) { return std::isfinite(ratio) && ratio != 0 ? ratio : 1.0; }

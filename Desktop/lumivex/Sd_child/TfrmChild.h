@@ -147,6 +147,8 @@ private:
   void FaultQuery(bool alwaysShow);
   void ShowStatistics();
   void FilterCurrent(int tag);
+  // New data for the approximation lines of the box's regime.
+  void RefreshApproxLines(bool withLength);
   long DistancePosition(const TRef* trace, double time) const;
   double PositionTime(const TRef* trace, long position) const;
 

@@ -81,21 +81,8 @@ void TfrmChild::SelectListedRef()
   if (FRefListContainer != nullptr)
     FRefListContainer->SelectRef(IsActiveChild());
   ShowTraceInfo();
-  switch (RefBox->GetRegime()) {
-  case rgDamping:
-    RefBoxApproxLineNeedData(&RefBox->ApproxLine);
-    RefBoxApproxLineNeedData(&RefBox->RightApproxLine);
-    break;
-  case rgApprox:
-    RefBoxApproxLineNeedData(&RefBox->ApproxLine);
-    break;
-  case rgDeadZone:
-    RefBoxApproxLineNeedData(&RefBox->ApproxLine);
-    RefBoxApproxLineNeedData(&RefBox->DeadZoneLine);
-    break;
-  default:
-    break;
-  }
+  // Taking a listed trace feeds no line of the 2PT regime.
+  RefreshApproxLines(false);
   RebuildEventMarks(true);
   RefBoxMarkerPositionChanged(nullptr, 0);
   BindPages();

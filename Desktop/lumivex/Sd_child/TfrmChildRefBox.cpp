@@ -19,6 +19,7 @@
 #include "TfrmEventsTable.h"
 #include "TfrmMain.h"
 #include "TfrmRefListContainer.h"
+#include "ViewTexts.h"
 #include "sor/SorDistance.h"
 #include "sor/TLenUnit.h"
 #include "sor/TSorBlockDataPoints.h"
@@ -28,18 +29,8 @@
 
 namespace {
 
-TLenUnit& Unit()
-{
-  static TLenUnit fallback;
-  return LenUnit != nullptr ? *LenUnit : fallback;
-}
-
-std::string Number(double x)
-{
-  char text[64];
-  Unit().FormatLength(text, sizeof(text), x, false);
-  return text;
-}
+using ViewTexts::Unit;
+std::string Number(double x) { return ViewTexts::Distance(x); }
 
 std::string Level(double db)
 {
@@ -180,24 +171,8 @@ void TfrmChild::RefBoxMarkerPositionChanged(TMarker* marker, long)
     return;
   if (PointCount(CurrentRef()) <= 0)
     return;
-  if (marker == nullptr) {
-    switch (RefBox->GetRegime()) {
-    case rgLength:
-    case rgApprox:
-      RefBoxApproxLineNeedData(&RefBox->ApproxLine);
-      break;
-    case rgDamping:
-      RefBoxApproxLineNeedData(&RefBox->ApproxLine);
-      RefBoxApproxLineNeedData(&RefBox->RightApproxLine);
-      break;
-    case rgDeadZone:
-      RefBoxApproxLineNeedData(&RefBox->ApproxLine);
-      RefBoxApproxLineNeedData(&RefBox->DeadZoneLine);
-      break;
-    default:
-      break;
-    }
-  }
+  if (marker == nullptr)
+    RefreshApproxLines(true);
   if (FRefListContainer != nullptr && RefBox->GetReadyForDrawing())
     FRefListContainer->DrawMarkerLines();
   if (marker != nullptr && FEventMarkersPage != nullptr)
@@ -208,6 +183,29 @@ void TfrmChild::RefBoxMarkerPositionChanged(TMarker* marker, long)
     FModeORLPage->Refresh();
   if (FTraceInfoPage != nullptr)
     FTraceInfoPage->LoadTraceParameters();
+}
+
+void TfrmChild::RefreshApproxLines(bool withLength)
+{
+  switch (RefBox->GetRegime()) {
+  case rgLength:
+    if (withLength)
+      RefBoxApproxLineNeedData(&RefBox->ApproxLine);
+    break;
+  case rgApprox:
+    RefBoxApproxLineNeedData(&RefBox->ApproxLine);
+    break;
+  case rgDamping:
+    RefBoxApproxLineNeedData(&RefBox->ApproxLine);
+    RefBoxApproxLineNeedData(&RefBox->RightApproxLine);
+    break;
+  case rgDeadZone:
+    RefBoxApproxLineNeedData(&RefBox->ApproxLine);
+    RefBoxApproxLineNeedData(&RefBox->DeadZoneLine);
+    break;
+  default:
+    break;
+  }
 }
 
 void TfrmChild::RefBoxViewAreaChanged(long XBorderMin, long XBorderMax, long, long, long YBorderMin, long YBorderMax,
