@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "LineFits.h"
+#include "analysis/LineFits.h"
 #include "TRef.h"
 #include "sor/SorDistance.h"
 #include "sor/TSorBlockDataPoints.h"

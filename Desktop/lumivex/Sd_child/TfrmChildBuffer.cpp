@@ -1,7 +1,7 @@
 // The trace window's trace buffer, templates and embedded traces.
 #include "EventEditing.h"
 #include "LumivexGlobals.h"
-#include "TAutoData.h"
+#include "analysis/TAutoData.h"
 #include "TEventFilter.h"
 #include "TEventMarkersPageHandler.h"
 #include "TModules.h"

@@ -3,17 +3,17 @@
 #include <cmath>
 #include <cstdio>
 
-#include "FarEndZeroCorrection.h"
+#include "analysis/FarEndZeroCorrection.h"
 #include "LumivexGlobals.h"
 #include "TAnalysisPageHandler.h"
-#include "TAutoData.h"
+#include "analysis/TAutoData.h"
 #include "TEventFilter.h"
 #include "TModuleDll.h"
 #include "TModules.h"
 #include "TOTDR.h"
 #include "TRef.h"
 #include "TRefList.h"
-#include "TSorFilter.h"
+#include "analysis/TSorFilter.h"
 #include "TStringResource.h"
 #include "TfrmAVR.h"
 #include "TfrmChild.h"

@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "EventEditing.h"
-#include "EventEnd.h"
-#include "EventTable.h"
+#include "analysis/EventEnd.h"
+#include "analysis/EventTable.h"
 #include "TEventFilter.h"
 #include "TEventMarkersPageHandler.h"
 #include "TRef.h"

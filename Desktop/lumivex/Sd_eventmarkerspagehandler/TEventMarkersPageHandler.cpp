@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "EventParameters.h"
+#include "analysis/EventParameters.h"
 #include "PageTraceMath.h"
 #include "TRefBox.h"
 #include "ViewTexts.h"

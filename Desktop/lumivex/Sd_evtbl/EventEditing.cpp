@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "EventParameters.h"
-#include "EventTable.h"
+#include "analysis/EventParameters.h"
+#include "analysis/EventTable.h"
 #include "sor/TSorBlockKeyEvents.h"
 #include "sor/TSorBlockZRVEvents.h"
 #include "sor/TSorData.h"

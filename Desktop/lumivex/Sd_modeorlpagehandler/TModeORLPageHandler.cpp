@@ -1,7 +1,7 @@
 #include "TModeORLPageHandler.h"
 
 #include "EventEditing.h"
-#include "LinkTotals.h"
+#include "analysis/LinkTotals.h"
 #include "PageTraceMath.h"
 #include "TRef.h"
 #include "TRefBox.h"

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "EventParameters.h"
-#include "LinkTotals.h"
+#include "analysis/EventParameters.h"
+#include "analysis/LinkTotals.h"
 #include "PageTraceMath.h"
 #include "TRef.h"
 #include "TRefBox.h"

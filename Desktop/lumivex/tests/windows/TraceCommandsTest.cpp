@@ -7,8 +7,8 @@
 #include <cmath>
 
 #include "LumivexGlobals.h"
-#include "EventTable.h"
-#include "TAutoAnalyzer.h"
+#include "analysis/EventTable.h"
+#include "analysis/TAutoAnalyzer.h"
 #include "TEventFilter.h"
 #include "TRef.h"
 #include "TRefList.h"
