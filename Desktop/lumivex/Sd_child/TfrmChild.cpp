@@ -15,8 +15,10 @@
 #include "TStringResource.h"
 #include "TTemperatureController.h"
 #include "TfrmCloseConfirm.h"
+#include "TfrmEventsTable.h"
 #include "TfrmMain.h"
 #include "TfrmRefListContainer.h"
+#include "ViewTexts.h"
 #include "sor/SorDistance.h"
 #include "sor/TLenUnit.h"
 #include "sor/TSorBlockDataPoints.h"
@@ -30,18 +32,8 @@
 
 namespace {
 
-TLenUnit& Unit()
-{
-  static TLenUnit fallback;
-  return LenUnit != nullptr ? *LenUnit : fallback;
-}
-
-std::string Distance(double km)
-{
-  char text[64];
-  Unit().FormatLength(text, sizeof(text), km, false);
-  return text;
-}
+using ViewTexts::Distance;
+using ViewTexts::Unit;
 
 // A zoom limit: a ratio that is 0 or not a number gives 1.
 double LimitOrOne(double ratio) { return std::isfinite(ratio) && ratio != 0 ? ratio : 1.0; }
@@ -268,6 +260,9 @@ void TfrmChild::AddRef(TRef* trace, bool append)
   if (IsActiveChild()) {
     RebuildEventMarks(true);
     RefBoxMarkerPositionChanged(nullptr, 0);
+    if (frmEventsTable != nullptr)
+      frmEventsTable->SetTrace(CurrentRef(), this);
+    BindPages();
   }
 }
 
@@ -385,11 +380,14 @@ void TfrmChild::MarkModified()
   RefBox->Invalidate();
 }
 
-void TfrmChild::RebuildEventMarks(bool)
+void TfrmChild::RebuildEventMarks(bool refreshTable)
 {
   TRef* trace = CurrentRef();
   if (trace == nullptr || PointCount(trace) <= 0)
     return;
+  // The event table shows the active window's trace as it now stands.
+  if (refreshTable && frmEventsTable != nullptr && IsActiveChild())
+    frmEventsTable->SetTrace(trace, this);
   const double sign = FTemperatureMode == 1 ? -1 : 1;
   FEventInfoDraw.Build(trace, sign * 1000);
   TRefEventBar& bar = RefBox->EventBar;
@@ -450,6 +448,9 @@ void TfrmChild::FormActivate(TObject*)
     RefBoxMarkerPositionChanged(nullptr, 0);
     if (frmMain != nullptr && CurrentRef() != nullptr)
       frmMain->SetTitle(ExtractFileName(CurrentRef()->FileName));
+    if (frmEventsTable != nullptr)
+      frmEventsTable->SetTrace(CurrentRef(), this);
+    BindPages();
   }
   if (frmMain != nullptr)
     frmMain->RegimeChanged(RefBox->GetRegime());
@@ -501,10 +502,13 @@ void TfrmChild::FormClose(TObject*, TCloseAction& Action)
       frmMain->EnableTraceControls(false);
       frmMain->SetTitle(UnicodeString());
     }
+    frmMain->ForgetChildPages(this);
     frmMain->NoToAll = false;
   }
   if (FRefListContainer != nullptr)
     FRefListContainer->Clear();
+  if (frmEventsTable != nullptr && frmEventsTable->Window() == this)
+    frmEventsTable->SetTrace(nullptr, nullptr);
   FTemperatureController.reset();
   // The traces go with the window; an empty list stays for late paints.
   FRefList = std::make_unique<TRefList>();

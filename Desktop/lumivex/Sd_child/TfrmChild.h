@@ -8,6 +8,7 @@
 
 #include <vcl.h>
 
+#include "TChildActionTarget.h"
 #include "TRefBox.h"
 #include "TRefDraw.h"
 #include "TRefEventInfoDraw.h"
@@ -17,8 +18,14 @@ class TRefList;
 class TfrmRefListContainer;
 class TBalloonTip;
 class TTemperatureController;
+class TEventMarkersPageHandler;
+class TTraceInfoPageHandler;
+class TMode2MarkersPageHandler;
+class TModeORLPageHandler;
+class TAnalysisPageHandler;
+class TfrmAVR;
 
-class TfrmChild : public TForm {
+class TfrmChild : public TForm, public TChildActionTarget {
 public:
   TfrmChild(TComponent* AOwner, TRefRegime regime);
   ~TfrmChild() override;
@@ -76,6 +83,38 @@ public:
   void ReloadTemperatureThresholds();
   void FormResize(TObject* Sender);
 
+  // Commands forwarded by the main window, told apart by the tag.
+  void ChildActionExecute(TBasicAction* action) override;
+  void ChildActionUpdate(TBasicAction* action) override;
+  void ExecuteZoom(int tag);
+  // Event selection, marks, the event table.
+  void SelectEvent(int index, bool moveMarkers);
+  void InsertMark();
+  void DeleteMarks();
+  void RefreshEvents();
+  void RefBoxMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+  // Trace buffer, templates and embedded traces.
+  void PasteRef();
+  void DeleteCurrentRef();
+  void ApplyTemplate(TRef* templateRef);
+  void SelectListedRef();
+  void SeparateEmbeddedTrace(bool deleteItem);
+  void DeleteEmbeddedTrace();
+  // The ribbon pages of the current trace.
+  void SetEventMarkersPage(TEventMarkersPageHandler* page) { FEventMarkersPage = page; }
+  void SetTraceInfoPage(TTraceInfoPageHandler* page) { FTraceInfoPage = page; }
+  void SetMode2MarkersPage(TMode2MarkersPageHandler* page) { FMode2MarkersPage = page; }
+  void SetModeORLPage(TModeORLPageHandler* page) { FModeORLPage = page; }
+  void SetAnalysisPage(TAnalysisPageHandler* page) { FAnalysisPage = page; }
+  void BindEventMarkersPage();
+  void BindTraceInfoPage();
+  void BindMode2MarkersPage();
+  void BindModeORLPage();
+  void BindAnalysisPage();
+  void BindPages();
+  TfrmAVR* StatisticsWindow() const { return FStatisticsWindow; }
+  int ApproxMode() const { return FApproxMode; }
+
   TRefList* RefList() const { return FRefList.get(); }
   TRef* CurrentRef() const;
   bool IsModified() const { return FModified; }
@@ -103,6 +142,13 @@ private:
   void CreateControls();
   void SetZoomLimits(const TRef* trace, bool fallback);
   bool IsActiveChild() const;
+  bool AnyTraceMeasured() const;
+  void UpdateStoreLabel(TLabel* label, const TRef* store);
+  void FaultQuery(bool alwaysShow);
+  void ShowStatistics();
+  void FilterCurrent(int tag);
+  // New data for the approximation lines of the box's regime.
+  void RefreshApproxLines(bool withLength);
   long DistancePosition(const TRef* trace, double time) const;
   double PositionTime(const TRef* trace, long position) const;
 
@@ -121,4 +167,10 @@ private:
   bool FGradientBackground = false;
   int FTipPixelX = 0;
   int FTipPixelY = 0;
+  TEventMarkersPageHandler* FEventMarkersPage = nullptr;
+  TTraceInfoPageHandler* FTraceInfoPage = nullptr;
+  TMode2MarkersPageHandler* FMode2MarkersPage = nullptr;
+  TModeORLPageHandler* FModeORLPage = nullptr;
+  TAnalysisPageHandler* FAnalysisPage = nullptr;
+  TfrmAVR* FStatisticsWindow = nullptr;  // owned by the window
 };

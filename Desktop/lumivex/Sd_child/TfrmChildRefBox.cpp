@@ -6,13 +6,20 @@
 
 #include "DrawBackground.h"
 #include "LumivexGlobals.h"
+#include "TEventMarkersPageHandler.h"
+#include "TMode2MarkersPageHandler.h"
+#include "TModeORLPageHandler.h"
 #include "TModuleFiles.h"
 #include "TRef.h"
+#include "TRefEventMark.h"
 #include "TRefList.h"
 #include "TRefPreferences.h"
+#include "TTraceInfoPageHandler.h"
 #include "TfrmChild.h"
+#include "TfrmEventsTable.h"
 #include "TfrmMain.h"
 #include "TfrmRefListContainer.h"
+#include "ViewTexts.h"
 #include "sor/SorDistance.h"
 #include "sor/TLenUnit.h"
 #include "sor/TSorBlockDataPoints.h"
@@ -22,18 +29,8 @@
 
 namespace {
 
-TLenUnit& Unit()
-{
-  static TLenUnit fallback;
-  return LenUnit != nullptr ? *LenUnit : fallback;
-}
-
-std::string Number(double x)
-{
-  char text[64];
-  Unit().FormatLength(text, sizeof(text), x, false);
-  return text;
-}
+using ViewTexts::Unit;
+std::string Number(double x) { return ViewTexts::Distance(x); }
 
 std::string Level(double db)
 {
@@ -174,26 +171,41 @@ void TfrmChild::RefBoxMarkerPositionChanged(TMarker* marker, long)
     return;
   if (PointCount(CurrentRef()) <= 0)
     return;
-  if (marker == nullptr) {
-    switch (RefBox->GetRegime()) {
-    case rgLength:
-    case rgApprox:
-      RefBoxApproxLineNeedData(&RefBox->ApproxLine);
-      break;
-    case rgDamping:
-      RefBoxApproxLineNeedData(&RefBox->ApproxLine);
-      RefBoxApproxLineNeedData(&RefBox->RightApproxLine);
-      break;
-    case rgDeadZone:
-      RefBoxApproxLineNeedData(&RefBox->ApproxLine);
-      RefBoxApproxLineNeedData(&RefBox->DeadZoneLine);
-      break;
-    default:
-      break;
-    }
-  }
+  if (marker == nullptr)
+    RefreshApproxLines(true);
   if (FRefListContainer != nullptr && RefBox->GetReadyForDrawing())
     FRefListContainer->DrawMarkerLines();
+  if (marker != nullptr && FEventMarkersPage != nullptr)
+    FEventMarkersPage->ShowMarkerPosition(marker->Index);
+  if (FMode2MarkersPage != nullptr)
+    FMode2MarkersPage->Refresh();
+  if (FModeORLPage != nullptr)
+    FModeORLPage->Refresh();
+  if (FTraceInfoPage != nullptr)
+    FTraceInfoPage->LoadTraceParameters();
+}
+
+void TfrmChild::RefreshApproxLines(bool withLength)
+{
+  switch (RefBox->GetRegime()) {
+  case rgLength:
+    if (withLength)
+      RefBoxApproxLineNeedData(&RefBox->ApproxLine);
+    break;
+  case rgApprox:
+    RefBoxApproxLineNeedData(&RefBox->ApproxLine);
+    break;
+  case rgDamping:
+    RefBoxApproxLineNeedData(&RefBox->ApproxLine);
+    RefBoxApproxLineNeedData(&RefBox->RightApproxLine);
+    break;
+  case rgDeadZone:
+    RefBoxApproxLineNeedData(&RefBox->ApproxLine);
+    RefBoxApproxLineNeedData(&RefBox->DeadZoneLine);
+    break;
+  default:
+    break;
+  }
 }
 
 void TfrmChild::RefBoxViewAreaChanged(long XBorderMin, long XBorderMax, long, long, long YBorderMin, long YBorderMax,
@@ -264,10 +276,15 @@ void TfrmChild::RefBoxPaint(TObject*)
                         static_cast<int>(box->GetYValueMax() + trace->VerticalShift));
 }
 
-void TfrmChild::RefBoxEventMarkSelected(int, bool& CanDraw)
+void TfrmChild::RefBoxEventMarkSelected(int mark, bool& CanDraw)
 {
   if (FSelectingEvent)
     return;
-  // The events table is not part of this program yet: no selection to show.
-  CanDraw = false;
+  CanDraw = true;
+  if (mark < 0 || mark >= RefBox->EventBar.GetMarksCount() || frmEventsTable == nullptr)
+    return;
+  const TRefEventMark* selected = RefBox->EventBar.GetMark(mark);
+  // Section ends have partners; only key-event marks select a row.
+  if (selected->LinkedMark == -1 && frmEventsTable->Visible() && IsActiveChild())
+    frmEventsTable->SelectTraceEvent(selected->EventNumber);
 }

@@ -22,6 +22,8 @@
 #include "TRef.h"
 #include "TRefBox.h"
 #include "TStringResource.h"
+#include "TTracePages.h"
+#include "TfrmPreferences.h"
 #include "analysis/TTH.h"
 #include "sor/TLenUnit.h"
 #include "utility/TIni.h"
@@ -97,6 +99,7 @@ TfrmMain::TfrmMain(TComponent* AOwner) : TForm(AOwner)
   WireMainCommands();
   ShowPreferencesPage();
   ShowViewPage();
+  CreateTracePages();
   EnableTraceControls(false);
   // The tab the ribbon opens on asks for no regime.
   lastRegime_ = 0;
@@ -112,6 +115,7 @@ TfrmMain::~TfrmMain()
   // Closed without FormClose: the window buttons still hold the hook.
   delete mdiButtons_;
   mdiButtons_ = nullptr;
+  DestroyTracePages();
   if (frmMain == this)
     frmMain = nullptr;
 }
@@ -425,7 +429,8 @@ void TfrmMain::ChildActionProxyUpdate(TObject* Sender)
 
 void TfrmMain::UpdateRibbon()
 {
-  // Page handlers come with the trace windows; the ribbon shows their state.
+  if (TRibbonPageHandler* page = tracePages_ != nullptr ? tracePages_->ForTab(ribbon_->TabIndex()) : nullptr)
+    page->Refresh();
   ribbon_->Changed();
 }
 

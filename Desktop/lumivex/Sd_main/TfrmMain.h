@@ -38,6 +38,7 @@ class TChildActionTarget;
 class TMDIRibbonSystemButtonGroup;
 class TOverviewPopupMenu;
 struct RibbonItemDef;
+struct TTracePages;
 
 class TfrmMain : public vcl::TForm {
 public:
@@ -142,6 +143,21 @@ public:
   // The trace a quick paste copies from a window's list.
   int IndexedCopyIndex = 0;
 
+  // The trace windows' commands: the shared trace stores, the switch of
+  // the zero correction, the quick paste choice and the ribbon's pages.
+  TRef* TraceBuffer() const { return traceBuffer_.get(); }
+  TRef* TemplateRef() const { return template_.get(); }
+  TRef* ThermoTemplate() const { return thermoTemplate_.get(); }
+  bool CorrectZeroSwitch = false;
+  int QuickPasteIndex = 0;
+  void CreateTracePages();
+  void BindChildPages(TfrmChild* child);
+  void ExecuteAttenuationMode();
+  void ForgetChildPages(TfrmChild* child);
+  void DestroyTracePages();
+  vcl::TControl* ValueControl(const char* name) const;
+  TTracePages* TracePages() const { return tracePages_.get(); }
+
   vcl::TPanel* DockPanelLeft = nullptr;
   vcl::TPanel* DockPanelRight = nullptr;
   vcl::TSplitter* Splitter1 = nullptr;
@@ -234,6 +250,7 @@ private:
   std::unique_ptr<TFileSaveDlgAllWinOS> saveDialog_;
   std::unique_ptr<TModuleFiles> files_;
   std::unique_ptr<TAlertPlayer> alertPlayer_;
+  std::unique_ptr<TTracePages> tracePages_;
   TfrmCloseConfirm* closeConfirm_ = nullptr;
   TfrmRefListContainer* refListContainer_ = nullptr;
   TMDIRibbonSystemButtonGroup* mdiButtons_ = nullptr;

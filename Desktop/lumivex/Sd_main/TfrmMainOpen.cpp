@@ -186,6 +186,7 @@ TfrmChild* TfrmMain::CreateChild(const UnicodeString& name)
   auto* child = new TfrmChild(Application, regime);
   child->SetCaption(ExtractFileName(name));
   child->SetRefListContainer(refListContainer_);
+  BindChildPages(child);
   // An MDI child is shown from the start.
   child->Show();
   UpdateRibbon();

@@ -5,6 +5,7 @@
 
 #include "MainActionTable.h"
 #include "MainRibbonLayout.h"
+#include "TTracePages.h"
 #include "TfrmMain.h"
 #include "vcl/Graphics.h"
 #include "vcl/ImgList.h"
@@ -238,10 +239,11 @@ void TfrmMain::BuildGroup(TRibbonGroup* group, const RibbonItemDef* items, int c
   }
 }
 
-void TfrmMain::DeactivatePage(int)
+void TfrmMain::DeactivatePage(int index)
 {
-  // No page handler is bound to a tab yet; the focus leaves the ribbon edit.
   ResetActiveControl();
+  if (TRibbonPageHandler* page = tracePages_ != nullptr ? tracePages_->ForTab(index) : nullptr)
+    page->Deactivate();
 }
 
 void TfrmMain::ActivatePage(int index)
@@ -254,6 +256,8 @@ void TfrmMain::ActivatePage(int index)
     ShowPreferencesPage();
   else if (index == tabView)
     ShowViewPage();
+  if (TRibbonPageHandler* page = tracePages_ != nullptr ? tracePages_->ForTab(index) : nullptr)
+    page->Activate();
 }
 
 void TfrmMain::BrantelRibbonTabChange(TObject*, int NewIndex, int OldIndex, bool& AllowChange)

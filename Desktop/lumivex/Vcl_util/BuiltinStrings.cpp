@@ -89,6 +89,29 @@ const TStringPair CommonStrings[] = {
     {29108, "Calibrate"},
     {29109, "or"},
     {29110, "dBm"},
+    // The trace windows: the fault query, the shift form, the event table
+    // and the thresholds dialog.
+    {3504, "Find transmit fault"},
+    {21001, "Shift up:"},
+    {21002, "&Restore position"},
+    {21003, "Shift down:"},
+    {21004, "Shift trace vertically"},
+    {27002, "Splice loss"},
+    {27003, "Reflectance"},
+    {27004, "OF loss"},
+    {27007, "Cumulative loss"},
+    {27010, "Loss"},
+    {27032, "Section"},
+    {27033, "Type"},
+    {27034, "Beginning of fiber"},
+    {27035, "Fiber section"},
+    {27036, "Reflective"},
+    {27037, "Distance"},
+    {29001, "Analysis thresholds"},
+    {29002, "Event loss - LT:"},
+    {29003, "Reflectance - RT:"},
+    {29004, "End-of-Fiber - ET:"},
+    {29005, "Fiber loss - CT:"},
 };
 
 const TStringPair WindowStrings[] = {

@@ -1,0 +1,40 @@
+#include "ViewTexts.h"
+
+#include <cstdio>
+
+#include "LumivexGlobals.h"
+#include "TfrmMain.h"
+#include "sor/TLenUnit.h"
+
+namespace ViewTexts {
+
+TLenUnit& Unit()
+{
+  static TLenUnit fallback;
+  return LenUnit != nullptr ? *LenUnit : fallback;
+}
+
+std::string Distance(double km)
+{
+  char text[64];
+  Unit().FormatLength(text, sizeof(text), km, false);
+  return text;
+}
+
+std::string DistanceWithUnit(double km) { return Distance(km) + " " + Unit().GetCurrentName(); }
+
+int LevelPrecision()
+{
+  // Out-of-range precisions would print nothing useful.
+  const int p = frmMain != nullptr ? frmMain->Preferences().Precision : 3;
+  return p < 0 ? 0 : (p > 9 ? 9 : p);
+}
+
+std::string Level(double value)
+{
+  char text[64];
+  std::snprintf(text, sizeof(text), "%.*f", LevelPrecision(), value);
+  return text;
+}
+
+}  // namespace ViewTexts

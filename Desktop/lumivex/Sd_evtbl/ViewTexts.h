@@ -1,0 +1,20 @@
+// Distance and level texts of the trace views: distances in the display
+// unit, levels with the level precision of the preferences.
+#pragma once
+
+#include <string>
+
+class TLenUnit;
+
+namespace ViewTexts {
+
+TLenUnit& Unit();
+// The number only, in the display unit.
+std::string Distance(double km);
+// With a blank and the unit name.
+std::string DistanceWithUnit(double km);
+// value with the level precision (the Precision preference, 3 without one).
+std::string Level(double value);
+int LevelPrecision();
+
+}  // namespace ViewTexts

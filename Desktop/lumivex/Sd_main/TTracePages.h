@@ -1,0 +1,27 @@
+// The main window's objects that serve the trace windows: the ribbon's
+// trace page handlers, the docked event table and the trace shift form.
+#pragma once
+
+#include <memory>
+
+#include "TAnalysisPageHandler.h"
+#include "TEventMarkersPageHandler.h"
+#include "TMode2MarkersPageHandler.h"
+#include "TModeORLPageHandler.h"
+#include "TTraceInfoPageHandler.h"
+
+class TfrmEventsTable;
+class TfrmRefShift;
+
+struct TTracePages {
+  TEventMarkersPageHandler EventMarkers;
+  TMode2MarkersPageHandler TwoMarkers;
+  TModeORLPageHandler Orl;
+  TAnalysisPageHandler Analysis;
+  TTraceInfoPageHandler TraceInfo;
+  TfrmEventsTable* EventsTable = nullptr;  // owned by the main window
+  TfrmRefShift* RefShift = nullptr;        // owned by the main window
+
+  // The handler of a ribbon tab; null for the tabs served elsewhere.
+  TRibbonPageHandler* ForTab(int tab);
+};
