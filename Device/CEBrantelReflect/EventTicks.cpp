@@ -27,8 +27,7 @@ void CEventTicks::Build(const CEventsView& eventsView, const TSorData& data)
   double running = 0.0;
   for (int i = 0; i < count; ++i) {
     const KeyEventRecord e = eventsView.GetEvent(i);
-    const TSorBlockKeyEvents1E* k =
-        data.KeyEvents ? data.KeyEvents->Events.At(eventsView.ViewToDataIndex(i)) : nullptr;
+    const TSorBlockKeyEvents1E* k = data.KeyEvents ? data.KeyEvents->Events.At(eventsView.ViewToDataIndex(i)) : nullptr;
     EventTick tick;
     tick.position = static_cast<int32_t>(e.position * 100000);
     tick.index = i;

@@ -37,9 +37,9 @@ CEventsTable::CEventsTable(TLenUnit* lenUnit, const PassFailThresholdsContainer*
 
 BOOL CEventsTable::Init(CWnd* ownerWindow)
 {
-  FATAL_ASSERT(eventsTableListCtrl.SubclassDlgItem( IDC_EVENTS_LIST, this ));
-  FATAL_ASSERT(noFiberStatic.SubclassDlgItem( IDC_NO_FIBER, this ));
-  FATAL_ASSERT(closeEvTbl.SubclassDlgItem(IDC_EXIT,this));
+  FATAL_ASSERT(eventsTableListCtrl.SubclassDlgItem(IDC_EVENTS_LIST, this));
+  FATAL_ASSERT(noFiberStatic.SubclassDlgItem(IDC_NO_FIBER, this));
+  FATAL_ASSERT(closeEvTbl.SubclassDlgItem(IDC_EXIT, this));
   closeEvTbl.ModifyStyle(0, SS_BITMAP | SS_NOTIFY | SS_CENTERIMAGE);
   closeEvTbl.SetBitmapId(IDB_CLOSE_CROSS);
   const bool touch = config != nullptr && config->IsTouchPresent();
@@ -92,14 +92,16 @@ void CEventsTable::FillEvents(CEventsView& eventsView, const TSorData& data)
     eventsTableListCtrl.SetItemText(i, 1, nonReflective ? u"S" : u"R");
     eventsTableListCtrl.SetItemText(i, 2, FormatDistanceText(*lenUnit, e.position));
     eventsTableListCtrl.SetItemText(
-        i, 3, nonReflective ? kBlank : (saturated ? CString(u">") : CString()) + FormatDecimals(e.reflectance, kDecimals));
+        i, 3,
+        nonReflective ? kBlank : (saturated ? CString(u">") : CString()) + FormatDecimals(e.reflectance, kDecimals));
     if (i == 0) {
       for (int column : {4, 5, 6})
         eventsTableListCtrl.SetItemText(i, column, kBlank);
     } else {
       eventsTableListCtrl.SetItemText(i, 4, i == count - 1 ? kBlank : FormatDecimals(e.loss, kDecimals));
       const CString mark = e.attenuation > ctLimit ? CString(u"*") : CString();
-      eventsTableListCtrl.SetItemText(i, 5, mark + FormatDecimals(lenUnit->AttenuationToUnit(e.attenuation), kDecimals));
+      eventsTableListCtrl.SetItemText(i, 5,
+                                      mark + FormatDecimals(lenUnit->AttenuationToUnit(e.attenuation), kDecimals));
       // Sections up to this event and the losses of the events between the
       // first and the previous one.
       const double r = (e.position - previous.position) * e.attenuation + running;

@@ -93,10 +93,10 @@ void CEventsTableListCtrl::AdjustColumnWidths()
   const int lastColumnIndex = static_cast<int>(widths.size()) - 1;
   for (int columnIndex = 0; columnIndex < lastColumnIndex; ++columnIndex) {
     const int currColumnWidth = widths[static_cast<size_t>(columnIndex)];
-    FATAL_ASSERT(SetColumnWidth( columnIndex, currColumnWidth ));
+    FATAL_ASSERT(SetColumnWidth(columnIndex, currColumnWidth));
   }
   const int widthConsumed = clientWidth - widths.back();
-  FATAL_ASSERT(SetColumnWidth( lastColumnIndex, clientWidth - widthConsumed ));
+  FATAL_ASSERT(SetColumnWidth(lastColumnIndex, clientWidth - widthConsumed));
 }
 
 BOOL CEventsTableListCtrl::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)

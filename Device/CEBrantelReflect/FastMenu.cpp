@@ -30,6 +30,7 @@ BEGIN_MESSAGE_MAP(CFastMenu, CKeyboardControlledDialog)
 ON_WM_SETFOCUS()
 ON_MESSAGE(CFastMenuItem::kFocusMessage, &CFastMenu::OnRowFocus)
 ON_MESSAGE(WM_KILLFOCUS, &CFastMenu::OnRowKillFocus)
+ON_MESSAGE(CFastMenu::kCheckFocusMessage, &CFastMenu::OnCheckFocus)
 END_MESSAGE_MAP()
 
 CFastMenu::CFastMenu(CWnd* screen, CMainMenuDialog* commandTarget, UINT menuId)
@@ -41,9 +42,12 @@ CFastMenu::CFastMenu(CWnd* screen, CMainMenuDialog* commandTarget, UINT menuId)
   menu = ownedMenu.get();
 }
 
-CFastMenu::CFastMenu(CWnd* screen, CMainMenuDialog* commandTarget, CFastMenu* parentMenu, HMENU subMenu, int x,
-                     int y)
-    : CKeyboardControlledDialog(IDD_FAST_MENU, screen), screen(screen), commandTarget(commandTarget), x(x), y(y),
+CFastMenu::CFastMenu(CWnd* screen, CMainMenuDialog* commandTarget, CFastMenu* parentMenu, HMENU subMenu, int x, int y)
+    : CKeyboardControlledDialog(IDD_FAST_MENU, screen),
+      screen(screen),
+      commandTarget(commandTarget),
+      x(x),
+      y(y),
       parentMenu(parentMenu)
 {
   // The handle stays the parent menu's: the wrapper only borrows it.
@@ -128,8 +132,7 @@ void CFastMenu::HideAllLevels()
 {
   for (CFastMenu* level = this; level != nullptr; level = level->parentMenu)
     if (level->m_hWnd != nullptr)
-      level->SetWindowPos(&CWnd::wndNoTopMost, 0, 0, 0, 0,
-                          SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_HIDEWINDOW);
+      level->SetWindowPos(&CWnd::wndNoTopMost, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_HIDEWINDOW);
 }
 
 void CFastMenu::RefreshTopRowTexts()
@@ -199,10 +202,31 @@ LRESULT CFastMenu::OnRowFocus(WPARAM wParam, LPARAM)
 LRESULT CFastMenu::OnRowKillFocus(WPARAM wParam, LPARAM)
 {
   const HWND next = reinterpret_cast<HWND>(wParam);
+  // A focus that moves into another pop-up is not named yet: look where it
+  // went once it has arrived.
+  if (next == nullptr) {
+    PostMessage(kCheckFocusMessage, 0, 0);
+    return 0;
+  }
+  KeepFocus(next);
+  return 0;
+}
+
+LRESULT CFastMenu::OnCheckFocus(WPARAM, LPARAM)
+{
+  if (const HWND now = ::GetFocus(); now != nullptr && RowIndexOf(now) < 0)
+    KeepFocus(now);
+  else if (now == nullptr && IsWindowVisible())
+    PostMessage(WM_SETFOCUS, 0, 0);
+  return 0;
+}
+
+void CFastMenu::KeepFocus(HWND next)
+{
   const int index = RowIndexOf(next);
   if (index >= 0) {
     focusedRow = rows[static_cast<size_t>(index)].get();
-    return 0;
+    return;
   }
   const bool toSubMenu = openSubMenu && openSubMenu->m_hWnd == next;
   const bool toParent = parentMenu != nullptr && parentMenu->m_hWnd == next;
@@ -211,7 +235,6 @@ LRESULT CFastMenu::OnRowKillFocus(WPARAM wParam, LPARAM)
   // While shown the menu keeps the focus: a tap elsewhere gives it back.
   if (!toSubMenu && !toParent && next != m_hWnd && !toAnyRow && IsWindowVisible())
     PostMessage(WM_SETFOCUS, 0, 0);
-  return 0;
 }
 
 BOOL CFastMenu::OnArrowKey(ArrowDirection direction)

@@ -17,6 +17,7 @@ class CFastMenu : public CKeyboardControlledDialog {
 public:
   static constexpr int kRowHeight = 20;
   static constexpr int kMinWidth = 100;
+  static constexpr UINT kCheckFocusMessage = WM_USER + 3;
 
   // Top level: the menu resource is loaded and owned.
   CFastMenu(CWnd* screen, CMainMenuDialog* commandTarget, UINT menuId);
@@ -49,12 +50,14 @@ protected:
   void OnSetFocus(CWnd* pOldWnd);
   LRESULT OnRowFocus(WPARAM wParam, LPARAM lParam);
   LRESULT OnRowKillFocus(WPARAM wParam, LPARAM lParam);
+  LRESULT OnCheckFocus(WPARAM wParam, LPARAM lParam);
   DECLARE_MESSAGE_MAP()
 
 private:
   void BuildRows();
   void RefreshTopRowTexts();
   void CloseSubMenu();
+  void KeepFocus(HWND next);
   int RowIndexOf(HWND window) const;
   CFastMenuItem* RowWithFocus() const;
   BOOL HandOverKey(UINT key);

@@ -12,7 +12,10 @@ ON_WM_SIZE()
 END_MESSAGE_MAP()
 
 CFastMenuItem::CFastMenuItem(const CString& text, int command, HMENU subMenu, CFont* font)
-    : text(text), command(command), subMenu(subMenu), font(font),
+    : text(text),
+      command(command),
+      subMenu(subMenu),
+      font(font),
       hasSubMenu(subMenu != nullptr && ::IsMenu(subMenu) && ::GetMenuItemCount(subMenu) > 0)
 {}
 
@@ -42,8 +45,7 @@ void CFastMenuItem::OnKillFocus(CWnd* pNewWnd)
 {
   CButton::OnKillFocus(pNewWnd);
   Invalidate();
-  GetParent()->SendMessage(WM_KILLFOCUS, reinterpret_cast<WPARAM>(pNewWnd != nullptr ? pNewWnd->m_hWnd : nullptr),
-                           0);
+  GetParent()->SendMessage(WM_KILLFOCUS, reinterpret_cast<WPARAM>(pNewWnd != nullptr ? pNewWnd->m_hWnd : nullptr), 0);
 }
 
 void CFastMenuItem::OnSize(UINT nType, int cx, int cy)
@@ -84,8 +86,8 @@ void CFastMenuItem::DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct)
   inner.DeflateRect(3, 3);
   CRect measured = inner;
   dc->DrawText(text, &measured, textFormat | DT_CALCRECT);
-  CRect target(inner.left + (inner.Width() - measured.Width()) / 2, inner.top + (inner.Height() - measured.Height()) / 2,
-               inner.right, inner.bottom);
+  CRect target(inner.left + (inner.Width() - measured.Width()) / 2,
+               inner.top + (inner.Height() - measured.Height()) / 2, inner.right, inner.bottom);
   dc->DrawText(text, &target, textFormat);
   if (oldFont != nullptr)
     dc->SelectObject(oldFont);

@@ -262,6 +262,11 @@ BOOL CMainMenuDialog::OnTabKey()
 
 BOOL CMainMenuDialog::PreTranslateMessage(MSG* pMsg)
 {
+  if (pMsg->message == WM_LBUTTONDOWN && pMsg->hwnd == vflButton.m_hWnd && IsFastMenuShown()) {
+    ToggleVfl();
+    // Taken before the button sees it: its own command cannot toggle back.
+    return TRUE;
+  }
   const BOOL result = CMenuDialog::PreTranslateMessage(pMsg);
   if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_F9) {
     if (closeAfterCommand)
@@ -271,10 +276,6 @@ BOOL CMainMenuDialog::PreTranslateMessage(MSG* pMsg)
       fastMenu->PostMessage(WM_KEYDOWN, VK_SPACE, 0);
     else
       OnSpaceKey();
-  } else if (pMsg->message == WM_LBUTTONDOWN && pMsg->hwnd == vflButton.m_hWnd && IsFastMenuShown()) {
-    ToggleVfl();
-    // The button never sees this tap, so its own command cannot toggle back.
-    return TRUE;
   }
   return result;
 }

@@ -21,9 +21,8 @@ struct RegimeCaptions {
 
 // Regimes 0 (distance) and 11 (events table) keep captions 2 and 3.
 constexpr RegimeCaptions kCaptions[] = {
-    {1, u"dB", u"dB/", false},           {2, u"dB", u"dB/", false},
-    {3, u"Spl, dB", u"Spl, ", false},    {4, u"Refl,dB", u"A, ", false},
-    {5, u"dB", u"ORL,dB", true},         {6, u"DZ, dB", u"DZ, ", false},
+    {1, u"dB", u"dB/", false},      {2, u"dB", u"dB/", false},   {3, u"Spl, dB", u"Spl, ", false},
+    {4, u"Refl,dB", u"A, ", false}, {5, u"dB", u"ORL,dB", true}, {6, u"DZ, dB", u"DZ, ", false},
 };
 }  // namespace
 

@@ -105,7 +105,8 @@ void CPrevDialog::CopyCanvasToWindow()
 void CPrevDialog::PrepareCanvas()
 {
   EnsureCanvas();
-  memoryDc.FillSolidRect(0, 0, canvasRect.Width(), canvasRect.Height(), IsInverted() ? RGB(0, 0, 0) : RGB(255, 255, 255));
+  memoryDc.FillSolidRect(0, 0, canvasRect.Width(), canvasRect.Height(),
+                         IsInverted() ? RGB(0, 0, 0) : RGB(255, 255, 255));
   CopyCanvasToWindow();
 }
 
@@ -145,8 +146,9 @@ void CPrevDialog::DrawTrace(CRef* ref, const RECT* extent, const RECT* selection
   xScale = static_cast<double>(canvasRect.Width()) / (right - left);
   yScale = static_cast<double>(canvasRect.Height()) / (bottom - top);
   NewCanvasBitmap();
-  memoryDc.FillRect(CRect(0, 0, canvasRect.Width(), canvasRect.Height()),
-                    CBrush::FromHandle(static_cast<HBRUSH>(::GetStockObject(IsInverted() ? BLACK_BRUSH : WHITE_BRUSH))));
+  memoryDc.FillRect(
+      CRect(0, 0, canvasRect.Width(), canvasRect.Height()),
+      CBrush::FromHandle(static_cast<HBRUSH>(::GetStockObject(IsInverted() ? BLACK_BRUSH : WHITE_BRUSH))));
   DrawCurve(data, left, right, top, bottom);
   if (selection != nullptr)
     DrawSelectionRect(selection->left, selection->top, selection->right, selection->bottom, false);
@@ -204,11 +206,11 @@ void CPrevDialog::ShowMessage(const CString& message)
   CRect clientRect;
   GetClientRect(&clientRect);
   CRect textRect = clientRect;
-  FATAL_ASSERT(dc->DrawText( message, textRect, DT_CALCRECT ));
+  FATAL_ASSERT(dc->DrawText(message, textRect, DT_CALCRECT));
   CRect targetRect(clientRect.left + (clientRect.Width() - textRect.Width()) / 2,
                    clientRect.top + (clientRect.Height() - textRect.Height()) / 2, clientRect.right, clientRect.bottom);
   dc->FillSolidRect(&clientRect, 0xFFFFFF);
-  FATAL_ASSERT(dc->DrawText( message, targetRect, 0 ));
+  FATAL_ASSERT(dc->DrawText(message, targetRect, 0));
 }
 
 void CPrevDialog::ShowLoading() { ShowMessage(LoadResourceString(IDS_LOADING)); }
@@ -226,7 +228,7 @@ void CPrevDialog::DrawCornerIcon()
   GetClientRect(&clientRect);
   const CSize iconSize = GetIconSize(icon);
   const int borderDist = 2;
-  FATAL_ASSERT(dc->DrawIcon( clientRect.right - iconSize.cx - borderDist, clientRect.top + borderDist, icon ));
+  FATAL_ASSERT(dc->DrawIcon(clientRect.right - iconSize.cx - borderDist, clientRect.top + borderDist, icon));
 }
 
 void CPrevDialog::SetCaption(const char* text)

@@ -67,9 +67,9 @@ void CHostPlot::OnPaint()
   // The curve: lowest and highest level per pixel column.
   const TSorData& data = *ref->Data;
   const int count = data.DataPoints->GetPointsCount();
-  const COLORREF colour = inverted ? RGB(255 - GetRValue(ref->colour), 255 - GetGValue(ref->colour),
-                                         255 - GetBValue(ref->colour))
-                                   : ref->colour;
+  const COLORREF colour =
+      inverted ? RGB(255 - GetRValue(ref->colour), 255 - GetGValue(ref->colour), 255 - GetBValue(ref->colour))
+               : ref->colour;
   CPen pen(PS_SOLID, 0, colour);
   CPen* oldPen = dc.SelectObject(&pen);
   const double ky = static_cast<double>(client.Height()) / (window.bottom - window.top);
@@ -241,10 +241,7 @@ void CPanelsHostDialog::DrawPreview()
   preview->SetCaption("1550 nm");
 }
 
-void CPanelsHostDialog::SelectEvent(int index)
-{
-  plot.marks.SetActiveEvent(index);
-}
+void CPanelsHostDialog::SelectEvent(int index) { plot.marks.SetActiveEvent(index); }
 
 void CPanelsHostDialog::OnActiveEventChanged(int index)
 {

@@ -5,6 +5,7 @@
 
 #include <optional>
 
+#include <windows.h>
 #include "AppConfig.h"
 #include "ApplicationMembers.h"
 #include "CEMorvikReflectConfig.h"
@@ -13,7 +14,6 @@
 #include "PassFailThresholdsContainer.h"
 #include "SampleTrace.h"
 #include "sor/TLenUnit.h"
-#include <windows.h>
 #include "win/module.h"
 
 namespace {
