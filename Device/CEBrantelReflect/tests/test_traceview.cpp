@@ -33,8 +33,8 @@
 #include "TraceListTreeCtrl.h"
 #include "TraceViewResources.h"
 #include "resource.h"
-#include "sor/TLenUnit.h"
 #include "sor/SorFileBackend.h"
+#include "sor/TLenUnit.h"
 #include "sor/TSorFile.h"
 #include "standin/InputInjector.h"
 #include "win/gdi.h"
@@ -90,7 +90,10 @@ public:
   int ViewToDataIndex(int i) const override { return i; }
   bool IsDataIndexInView(int) const override { return true; }
   int DataToViewIndex(int i) const override { return i; }
-  bool IsTerminalEvent(int i) const override { return IsTerminalEventCode(records_.at(static_cast<size_t>(i)).code.c_str()); }
+  bool IsTerminalEvent(int i) const override
+  {
+    return IsTerminalEventCode(records_.at(static_cast<size_t>(i)).code.c_str());
+  }
 
 private:
   std::vector<KeyEventRecord> records_;
@@ -165,9 +168,8 @@ TEST_F(TraceView, InfoBarCaptionsFollowTheRegime)
   };
   // Each regime after regime 5, so that "unchanged" shows as ORL's captions.
   const Row rows[] = {
-      {0, u"dB", u"ORL,dB"},        {1, u"dB", u"dB/km"},         {2, u"dB", u"dB/km"},
-      {3, u"Spl, dB", u"Spl, km"},  {4, u"Refl,dB", u"A, km"},     {5, u"dB", u"ORL,dB"},
-      {6, u"DZ, dB", u"DZ, km"},    {11, u"dB", u"ORL,dB"},
+      {0, u"dB", u"ORL,dB"},     {1, u"dB", u"dB/km"},  {2, u"dB", u"dB/km"},      {3, u"Spl, dB", u"Spl, km"},
+      {4, u"Refl,dB", u"A, km"}, {5, u"dB", u"ORL,dB"}, {6, u"DZ, dB", u"DZ, km"}, {11, u"dB", u"ORL,dB"},
   };
   CMarkersInfoBar bar(&lenUnit_);
   EXPECT_EQ(bar.caption1, CString(u"B-A, km"));
@@ -198,7 +200,7 @@ TEST_F(TraceView, InfoBarCaptionsFollowTheRegime)
 
 TEST(EventsTableColumns, WidthsFollowThePanel)
 {
-  const std::vector<EventsColumn> columns = {{u"#", 0.08}, {u" ", 0.08}, {u"km", 0.18}, {u"R", 0.15},
+  const std::vector<EventsColumn> columns = {{u"#", 0.08}, {u" ", 0.08}, {u"km", 0.18},  {u"R", 0.15},
                                              {u"S", 0.14}, {u"A", 0.15}, {u"Sum", 0.17}, {u"", 0.05}};
   struct Row {
     int width;
@@ -345,8 +347,8 @@ TEST_F(TraceView, PassFailTestHasOneRuleForAMissingSet)
     bool passed;
   };
   const Row rows[] = {
-      {&bad, EventFirst, true},        {&bad, EventInner, false}, {&endGood, EventEnd, true},
-      {&endGood, EventInner, false},   {&noReflection, EventInner, true},
+      {&bad, EventFirst, true},      {&bad, EventInner, false},         {&endGood, EventEnd, true},
+      {&endGood, EventInner, false}, {&noReflection, EventInner, true},
   };
   for (const Row& row : rows)
     EXPECT_EQ(table.IsEventPassed(*row.event, *data, row.mode, row.event->loss), row.passed) << row.mode;
