@@ -113,7 +113,7 @@ void CEventsTable::FillEvents(CEventsView& eventsView, const TSorData& data)
     previous = e;
   }
   if (count > 0)
-    eventsTableListCtrl.SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    eventsTableListCtrl.SelectRow(0);
   UpdateData(FALSE);
 }
 
@@ -148,8 +148,7 @@ void CEventsTable::SelectEvent(int eventIndex)
     return;
   FATAL_ASSERT(eventIndex >= 0);
   FATAL_ASSERT(eventIndex < GetEventsNum());
-  eventsTableListCtrl.SetItemState(eventIndex, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
-  eventsTableListCtrl.EnsureVisible(eventIndex, FALSE);
+  eventsTableListCtrl.SelectRow(eventIndex);
 }
 
 void CEventsTable::Layout()

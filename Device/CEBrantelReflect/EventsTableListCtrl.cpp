@@ -179,10 +179,16 @@ BOOL CEventsTableListCtrl::PreTranslateMessage(MSG* pMsg)
 void CEventsTableListCtrl::AutoStep()
 {
   const int next = NextAutoStepRow(GetNextItem(-1, LVNI_SELECTED), GetItemCount(), autoStepUpward);
-  if (next < 0)
-    return;
-  SetItemState(next, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
-  EnsureVisible(next, FALSE);
+  if (next >= 0)
+    SelectRow(next);
+}
+
+void CEventsTableListCtrl::SelectRow(int row)
+{
+  // Every row loses the selection first: a single-selection list keeps one.
+  SetItemState(-1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+  SetItemState(row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+  EnsureVisible(row, FALSE);
 }
 
 void CEventsTableListCtrl::OnTimer(UINT_PTR nIDEvent)

@@ -29,6 +29,8 @@ public:
   void AdjustColumnWidths();
   // One step of the held stylus; the direction is shared by every list.
   void AutoStep();
+  // The row selected and focused, no other selected, and scrolled into view.
+  void SelectRow(int row);
   const std::vector<EventsColumn>& Columns() const { return columnsData; }
   BOOL PreTranslateMessage(MSG* pMsg) override;
 

@@ -285,6 +285,12 @@ TEST_F(TraceView, EventsTableRowsAndPassFail)
   // Selecting: selected and focused; past the rows a fatal assertion.
   table.SelectEvent(3);
   EXPECT_EQ(list.GetItemState(3, LVIS_SELECTED | LVIS_FOCUSED), static_cast<UINT>(LVIS_SELECTED | LVIS_FOCUSED));
+  EXPECT_EQ(list.GetItemState(0, LVIS_SELECTED), 0u) << "one row selected";
+  // The held stylus steps from there, turning at the ends, never off the rows.
+  list.AutoStep();
+  const int stepped = list.GetNextItem(-1, LVNI_SELECTED);
+  EXPECT_TRUE(stepped == 2 || stepped == 4) << stepped;
+  EXPECT_EQ(list.GetSelectedCount(), 1u);
   EXPECT_EQ(ExpectFatal([&] { table.SelectEvent(5); }).expression, "eventIndex < GetEventsNum()");
   EXPECT_EQ(ExpectFatal([&] { table.SelectEvent(-1); }).expression, "eventIndex >= 0");
   // A refill selects row 0 again.
