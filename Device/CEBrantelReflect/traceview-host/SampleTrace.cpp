@@ -3,7 +3,7 @@
 #include <string>
 
 #include "SyntheticTrace.h"
-#include "TAutoAnalyzer.h"
+#include "analysis/TAutoAnalyzer.h"
 
 namespace {
 constexpr const char* kLink =
