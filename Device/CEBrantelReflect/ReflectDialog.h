@@ -1,14 +1,44 @@
-// The base of the application's full-screen dialogs: the battery bar names
-// the current trace file, and the measure key ends the dialog.
+// The base of the application's full-screen screens: a main-menu bar docked
+// along the bottom edge (shown by Tab), the battery bar naming the active
+// trace and marking light on the fibre, and the measure key (F9) ending the
+// screen's modal loop so a measurement can start from any screen.
 #pragma once
 
+#include <memory>
+
 #include "BaseDialog.h"
+#include "MessageSource.h"
+
+class CMainMenuDialog;
 
 class CReflectDialog : public CBaseDialog {
   DECLARE_DYNAMIC(CReflectDialog)
 public:
-  CReflectDialog(UINT templateId, CWnd* parent) : CBaseDialog(templateId, parent) {}
+  static constexpr UINT kLiveFiberStartedMessage = WM_USER + 25;
+  static constexpr UINT kLiveFiberStoppedMessage = WM_USER + 26;
+
+  CReflectDialog(UINT templateId, CWnd* parent);
+  ~CReflectDialog() override;
 
   void UpdateCaption() override;
   BOOL PreTranslateMessage(MSG* pMsg) override;
+  BOOL OnTabKey() override;
+
+  CMainMenuDialog& GetMainMenuDialog() const;
+  // Menu commands end every screen's modal loop but the main trace view's,
+  // which stays under the screens the commands open.
+  virtual bool IsMainTraceView() const { return false; }
+
+protected:
+  BOOL OnInitDialog() override;
+  LRESULT OnLiveFiberStarted(WPARAM, LPARAM);
+  LRESULT OnLiveFiberStopped(WPARAM, LPARAM);
+  DECLARE_MESSAGE_MAP()
+
+private:
+  void CreateMainMenu();
+  void SetLiveFiberMark(bool on);
+
+  std::unique_ptr<CMainMenuDialog> mainMenuDialog;
+  MessageSubscriptionList registrations;
 };

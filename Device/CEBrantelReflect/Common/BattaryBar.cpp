@@ -219,6 +219,11 @@ void CBattaryBar::OnPaint()
   }
   if (chargerBitmap.m_hObject != nullptr)
     chargerIconStatic.SetBitmap(static_cast<HBITMAP>(chargerBitmap.GetSafeHandle()));
+  if (liveFiberMark) {
+    CRect client;
+    GetClientRect(&client);
+    dc.FillSolidRect(2, client.Height() - 3, kSymbolWidth, 3, RGB(255, 0, 0));
+  }
   if (leftSeparator) {
     CRect client;
     GetClientRect(&client);

@@ -27,6 +27,9 @@ public:
   void SetFileName(const CString& text);
   void SetLeftSeparator(bool flag);
   bool HasLeftSeparator() const { return leftSeparator; }
+  // Light on the fibre: a red mark under the battery symbol.
+  void SetLiveFiberMark(bool flag) { liveFiberMark = flag; }
+  bool HasLiveFiberMark() const { return liveFiberMark; }
   bool IsCloseButtonShown() const { return closeButtonShown; }
   void Refresh();
 
@@ -55,6 +58,7 @@ private:
 
   bool closeButtonShown = true;
   bool leftSeparator = false;
+  bool liveFiberMark = false;
   bool layoutInited = false;
   UINT_PTR timerId_ = 0;
   CDC memoryDc;

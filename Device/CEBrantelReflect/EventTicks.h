@@ -1,0 +1,60 @@
+// Short vertical ticks through the active trace's curve at its events,
+// numbered, and at the last event the fibre's length and end-to-end loss.
+#pragma once
+
+#include <afxwin.h>
+
+#include <cstdint>
+#include <vector>
+
+class CEventsView;
+class TLenUnit;
+class TSorData;
+
+struct EventTick {
+  int32_t kind = 0;
+  int32_t level = 0;     // 0.001 dB
+  int32_t position = 0;  // 0.00001 km
+  double distance = 0.0;
+  double totalLoss = 0.0;  // dB, the last event only
+  bool isLast = false;
+  int32_t index = 0;
+  int clientX = 0;
+  int clientY = 0;
+  bool labelled = false;
+};
+
+// The plot's visible window: distances in 0.00001 km, levels in 0.001 dB.
+struct TickWindow {
+  int32_t left = 0;
+  int32_t right = 1;
+  int32_t top = 0;
+  int32_t bottom = 1;
+};
+
+class CEventTicks {
+public:
+  static constexpr int kHalfWidth = 8;
+  static constexpr int kHalfHeight = 10;
+
+  CEventTicks(TLenUnit* lenUnit, COLORREF tickColour);
+  CEventTicks(const CEventTicks&) = delete;
+  CEventTicks& operator=(const CEventTicks&) = delete;
+  ~CEventTicks();
+
+  void Build(const CEventsView& eventsView, const TSorData& data);
+  // extentBottom: the plot's full range bottom; levelOffset: the active
+  // trace's offset, truncated.
+  void Draw(CDC& dc, const CRect& clientRect, const TickWindow& window, int32_t extentBottom, int32_t levelOffset);
+  const std::vector<EventTick>& Ticks() const { return ticks; }
+
+private:
+  void DrawTick(const EventTick& tick);
+
+  CFont tickFont;
+  std::vector<EventTick> ticks;
+  CDC* dc = nullptr;
+  TLenUnit* lenUnit;
+  COLORREF tickColour;
+  CFont commonFont;
+};

@@ -1,0 +1,64 @@
+// A reflectometer screen that stands the trace view's panels side by side
+// on the instrument's screen: a plot strip with the event ticks and icons
+// and the preview in its corner, the markers info bar, the measurement
+// status bar and the events table, with the main-menu bar and fast menu.
+#pragma once
+
+#include <memory>
+
+#include "EventMarks.h"
+#include "EventTicks.h"
+#include "EventsTable.h"
+#include "MarkersInfoBar.h"
+#include "MeasStatusBar.h"
+#include "PrevDialog.h"
+#include "ReflectDialog.h"
+
+class CHostPlot : public CStatic {
+public:
+  CHostPlot();
+  CEventMarks marks;
+  std::unique_ptr<CEventTicks> ticks;
+  CWnd* host = nullptr;
+
+protected:
+  void OnPaint();
+  void OnLButtonDown(UINT nFlags, CPoint point);
+  LRESULT OnActiveEvent(WPARAM wParam, LPARAM lParam);
+  DECLARE_MESSAGE_MAP()
+};
+
+class CPanelsHostDialog : public CReflectDialog {
+public:
+  CPanelsHostDialog();
+
+  bool IsMainTraceView() const override { return true; }
+  void OnActiveEventChanged(int index);
+
+protected:
+  BOOL OnInitDialog() override;
+  MenuKeys CreateMenuKeys() override;
+  BOOL OnKeyDownPreview(UINT key) override;
+  BOOL OnArrowKey(ArrowDirection direction) override;
+  void OnEventKey(NMHDR*, LRESULT* result);
+  void OnRegimeKey(NMHDR*, LRESULT* result);
+  void OnFibreKey(NMHDR*, LRESULT* result);
+  void OnExitKey(NMHDR*, LRESULT* result);
+  LRESULT OnTableSelection(WPARAM, LPARAM);
+  DECLARE_MESSAGE_MAP()
+
+private:
+  void PlacePanels();
+  void FillPanels();
+  void DrawPreview();
+  void SelectEvent(int index);
+
+  CHostPlot plot;
+  std::unique_ptr<CMarkersInfoBar> infoBar;
+  std::unique_ptr<CMeasStatusBar> statusBar;
+  std::unique_ptr<CEventsTable> eventsTable;
+  std::unique_ptr<CPrevDialog> preview;
+  int regime = 1;
+  int activeEvent = 0;
+  bool noFiber = false;
+};

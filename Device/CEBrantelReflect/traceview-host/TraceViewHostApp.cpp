@@ -1,0 +1,101 @@
+// The host of the trace view panels on the instrument's screen: loads the
+// language library beside it, opens one analysed trace of a simulated link
+// and shows the panels full screen. "--invert" shows the dark background.
+#include <afxwin.h>
+
+#include <optional>
+
+#include <windows.h>
+#include "AppConfig.h"
+#include "ApplicationMembers.h"
+#include "CEMorvikReflectConfig.h"
+#include "CEMorvikReflectDoc.h"
+#include "PanelsHostDialog.h"
+#include "PassFailThresholdsContainer.h"
+#include "SampleTrace.h"
+#include "sor/TLenUnit.h"
+#include "win/module.h"
+
+namespace {
+
+TLenUnit lenUnit;
+
+// Limits that let the splices pass and fail the connectors.
+constexpr const char kPassFailSets[] = "[default]\nloss=0.5\nreflectance=-45\nattenuation_1550=0.3\n";
+constexpr const char16_t kPassFailPath[] = u"\\panels_pass_fail.ini";
+
+void CreateSettingsKey()
+{
+  HKEY key = nullptr;
+  if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\ZRV", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) ==
+      ERROR_SUCCESS)
+    RegCloseKey(key);
+}
+
+bool WritePassFailSets()
+{
+  HANDLE file = CreateFileW(kPassFailPath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE)
+    return false;
+  DWORD written = 0;
+  const BOOL ok = WriteFile(file, kPassFailSets, sizeof(kPassFailSets) - 1, &written, nullptr);
+  CloseHandle(file);
+  return ok != FALSE;
+}
+
+}  // namespace
+
+TLenUnit* HostLenUnit() { return &lenUnit; }
+
+class CTraceViewHostApp : public CWinApp {
+public:
+  CTraceViewHostApp() : CWinApp(u"traceview-host") {}
+
+  BOOL InitInstance() override
+  {
+    HMODULE language = LoadLibraryW(u"uistrings_ru.dll");
+    if (language == nullptr)
+      return FALSE;
+    AfxSetResourceHandle(language);
+    CreateSettingsKey();
+    CAppConfig store(u"Software\\ZRV");
+    CCEMorvikReflectConfig config(store);
+    config.SetInvertBackground(CString(m_lpCmdLine).Find(u"--invert") >= 0);
+    PassFailThresholdsContainer passFail;
+    if (WritePassFailSets())
+      passFail.ReadFromDisk(kPassFailPath);
+    CCEMorvikReflectDoc document;
+    SetApplicationMembers(&config, &passFail);
+    SetApplicationDocument(&document);
+    {
+      auto ref = std::make_unique<CRef>(CString(u"\\Hard Disk\\Data\\panels-8km.sor"));
+      ref->Data = MakeSampleTrace();
+      ref->eventsViewFactory = std::make_unique<CEventsViewFactory>(*ref->Data, config, passFail);
+      document.refsList.AppendRef(ref);
+    }
+    {
+      CPanelsHostDialog dialog;
+      m_pMainWnd = &dialog;
+      exitCode_ = static_cast<int>(dialog.DoModal());
+      m_pMainWnd = nullptr;
+    }
+    while (document.refsList.GetRefCount() > 0)
+      document.refsList.DeleteRef(0);
+    SetApplicationDocument(nullptr);
+    SetApplicationMembers(nullptr, nullptr);
+    AfxSetResourceHandle(nullptr);
+    FreeLibrary(language);
+    return FALSE;
+  }
+
+  int ExitInstance() override
+  {
+    CWinApp::ExitInstance();
+    return exitCode_ == IDOK ? 0 : 2;
+  }
+
+private:
+  int exitCode_ = 0;
+};
+
+CTraceViewHostApp theApp;
