@@ -3,6 +3,7 @@
 // points). The thumbnail itself is the preview window's.
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -39,6 +40,7 @@ bool WriteLongTrace()
 void BM_PreviewOfLongTrace(benchmark::State& state)
 {
   win::testing::TempMachine machine(win::MachineKind::Instrument, "bench_preview");
+  std::filesystem::create_directories(machine.Root() / "Hard Disk" / "Data");
   if (!WriteLongTrace()) {
     state.SkipWithError("trace not written");
     return;
@@ -58,3 +60,5 @@ void BM_PreviewOfLongTrace(benchmark::State& state)
 BENCHMARK(BM_PreviewOfLongTrace)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+BENCHMARK_MAIN();
