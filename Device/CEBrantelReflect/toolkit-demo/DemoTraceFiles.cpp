@@ -5,10 +5,12 @@
 
 #include "Message.h"
 #include "StringUtils.h"
+#include "UnicodeUtils.h"
 #include "SyntheticTrace.h"
 #include "WindowsPathUtils.h"
 #include "otdr/LinkDescription.h"
 #include "rengine/PdfFileExtractor.h"
+#include "rengine/PrinterPodofoBackend.h"
 #include "sor/TSorFile.h"
 
 namespace {
@@ -24,20 +26,6 @@ std::unique_ptr<TSorData> ReadTrace(TSorFile& file)
     return nullptr;
   }
   return file.GetStatus() == SorStatusOk ? std::move(trace) : nullptr;
-}
-
-std::vector<uint8_t> ReadWholeFile(const CString& path)
-{
-  std::vector<uint8_t> bytes;
-  HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE)
-    return bytes;
-  uint8_t block[65536];
-  DWORD got = 0;
-  while (ReadFile(file, block, sizeof(block), &got, nullptr) && got > 0)
-    bytes.insert(bytes.end(), block, block + got);
-  CloseHandle(file);
-  return bytes;
 }
 
 CString Extensions(const CString& path)
@@ -90,10 +78,7 @@ std::unique_ptr<TSorData> CDemoTraceDocument::LoadPreviewTrace(const CString& pa
     return ReadTrace(file);
   }
   try {
-    const std::vector<uint8_t> pdf = ReadWholeFile(path);
-    if (pdf.empty())
-      return nullptr;
-    rengine::PdfFileExtractor extractor(pdf.data(), pdf.size());
+    rengine::PdfFileExtractor extractor(WideToUtf8String(path.GetString()));
     const size_t embedded = extractor.GetEmbeddedFilesNames().size();
     if (embedded == 0)
       return nullptr;
@@ -242,12 +227,46 @@ void CDemoTracePreview::OnPaint()
     dc.BitBlt(0, 0, area.Width(), area.Height(), &canvas, 0, 0, SRCCOPY);
 }
 
+namespace {
+
+// A report of the traces, each embedded as its file: a file of several
+// traces for the manager's mark.
+void WriteDemoReport(const CString& path, const std::vector<std::pair<std::string, std::vector<uint8_t>>>& traces)
+{
+  treport::FontParams font;
+  font.path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  font.kind = treport::FontKindEmbedded;
+  try {
+    rengine::PrinterPodofoBackend report(font, 0);
+    for (const auto& [name, bytes] : traces)
+      report.AttachFile(bytes.data(), bytes.size(), name);
+#pragma push_macro("DrawText")
+#undef DrawText
+    report.DrawText(rengine::Rect{50, 700, 500, 800}, "route 7", rengine::Alignment{});
+#pragma pop_macro("DrawText")
+    std::vector<uint8_t> pdf;
+    if (!report.SerializeTo(pdf))
+      return;
+    HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+      return;
+    DWORD written = 0;
+    WriteFile(file, pdf.data(), static_cast<DWORD>(pdf.size()), &written, nullptr);
+    CloseHandle(file);
+  } catch (...) {
+    // No font or no PDF library: the demo goes on without the report.
+  }
+}
+
+}  // namespace
+
 void SeedDemoTraces(const CString& dataFolder)
 {
   const CString folder = dataFolder + u"\\traces";
   if (CWindowsPathUtils::IsExistentDirectory(folder))
     return;
   CreateDirectoryW(folder, nullptr);
+  std::vector<std::pair<std::string, std::vector<uint8_t>>> reportTraces;
   for (size_t i = 0; i < std::size(kLinks); ++i) {
     LinkDescription description;
     std::string error;
@@ -260,7 +279,15 @@ void SeedDemoTraces(const CString& dataFolder)
     TSorFile file("wb", path.GetString());
     if (file.GetStatus() == SorStatusOk)
       trace.Write(file);
+    if (i < 2) {
+      TSorFile memory("m");
+      trace.Write(memory);
+      const uint8_t* bytes = memory.GetBuffer();
+      reportTraces.emplace_back(WideToUtf8String(kNames[i]),
+                                std::vector<uint8_t>(bytes, bytes + memory.GetBufferSize()));
+    }
   }
+  WriteDemoReport(folder + u"\\05_route7.sor.pdf", reportTraces);
   HANDLE damaged = CreateFileW(folder + u"\\04_damaged.sor", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
   if (damaged != INVALID_HANDLE_VALUE) {
     const char junk[] = "not a trace";

@@ -19,31 +19,7 @@ namespace {
 
 using win::user::InputInjector;
 
-// Runs one step each time its timer ticks, inside the list's own loop.
-class CScriptedList : public CMeasListDialog {
-public:
-  using CMeasListDialog::CMeasListDialog;
-  std::vector<std::function<void()>> steps;
-  size_t nextStep = 0;
-
-protected:
-  BOOL OnInitDialog() override
-  {
-    const BOOL r = CMeasListDialog::OnInitDialog();
-    SetTimer(kStepTimer, 5, nullptr);
-    return r;
-  }
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
-  {
-    if (message == WM_TIMER && wParam == kStepTimer) {
-      if (nextStep < steps.size())
-        steps[nextStep++]();
-      return 0;
-    }
-    return CMeasListDialog::WindowProc(message, wParam, lParam);
-  }
-  static constexpr UINT_PTR kStepTimer = 4243;
-};
+using CScriptedList = TimerScriptedDialog<CMeasListDialog>;
 
 class COwnerDialog : public CDialog {
 public:
