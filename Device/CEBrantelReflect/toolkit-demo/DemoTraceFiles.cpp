@@ -5,8 +5,8 @@
 
 #include "Message.h"
 #include "StringUtils.h"
-#include "UnicodeUtils.h"
 #include "SyntheticTrace.h"
+#include "UnicodeUtils.h"
 #include "WindowsPathUtils.h"
 #include "otdr/LinkDescription.h"
 #include "rengine/PdfFileExtractor.h"
