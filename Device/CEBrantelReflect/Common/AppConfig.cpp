@@ -224,7 +224,7 @@ void CAppConfig::SetIdentValue(const CString& name, const CString& text)
   auto stored = ReadRegistryValue(u"Ident", name);
   if (!stored || stored->Compare(text) != 0)
     FATAL_ASSERT_TEXT(SetRegKeyValue(u"Ident", name, text), "SetRegKeyValue(TEXT(\"Ident\"), key, strVal)");
-  RegFlushKey(HKEY_LOCAL_MACHINE);
+  FlushRegistry();
 }
 
 void CAppConfig::AddObserver(CAppConfigObserver* observer)
@@ -241,10 +241,12 @@ void CAppConfig::RemoveObserver(CAppConfigObserver* observer)
     observers_.erase(it);
 }
 
+void FlushRegistry() { RegFlushKey(HKEY_LOCAL_MACHINE); }
+
 void CAppConfig::Flush() const
 {
   if (flushMode_ == 1)
-    RegFlushKey(HKEY_LOCAL_MACHINE);
+    FlushRegistry();
 }
 
 void CAppConfig::NotifyObservers(const CString& name)

@@ -73,6 +73,9 @@ private:
   std::vector<CAppConfigObserver*> observers_;
 };
 
+// Writes the local-machine registry hive to storage.
+void FlushRegistry();
+
 // Decimal text read the way a standard stream reads a number (leading white
 // space skipped, reading stops at the first character that is not part of
 // it, 0 for none).

@@ -66,9 +66,16 @@ protected:
   void OnOtherActionsKey(NMHDR*, LRESULT* result);
   DECLARE_MESSAGE_MAP()
 
+protected:
   CFileSystem& fileSystem;
   std::unique_ptr<CMultiFileSystemTreeCtrl> fileSystemTreeCtrl;
   CMenuKey* otherActionsKey = nullptr;
+  CMenuKey* saveAsKey = nullptr;
+  CMenuKey* openKey = nullptr;
+  CMenuKey* informationKey = nullptr;
+  CAppConfig& config;
+  // The derived dialogs move the tree's selection before the first change.
+  void TakeTreeSelection() { selectedPath = fileSystemTreeCtrl->GetSelectedPath(); }
 
 private:
   void CopyFileToFolder(const CString& source, const CString& folder);
@@ -82,11 +89,7 @@ private:
   UINT_PTR previewTimerId = 0;
   CFont labelFont;
   CString selectedPath;
-  CAppConfig& config;
   CProgressCtrl memoryIndicator;
-  CMenuKey* saveAsKey = nullptr;
-  CMenuKey* openKey = nullptr;
-  CMenuKey* informationKey = nullptr;
 };
 
 bool IsCodePage1251Supported();

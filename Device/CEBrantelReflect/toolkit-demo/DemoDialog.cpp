@@ -2,7 +2,9 @@
 
 #include "ColorDemoDialog.h"
 #include "DemoFileDialog.h"
+#include "DemoTraceFiles.h"
 #include "FocusDemoDialog.h"
+#include "PlotDemoDialog.h"
 
 #include "AppConfig.h"
 #include "ApplicationMembers.h"
@@ -18,8 +20,10 @@
 #include "Message.h"
 #include "QuestionDialog.h"
 #include "SubmenuDialog.h"
+#include "ToolkitResources.h"
 #include "ValueDialog.h"
 #include "resource.h"
+#include "sor/TLenUnit.h"
 
 namespace {
 
@@ -171,6 +175,8 @@ BOOL CDemoDialog::OnEscapeKey()
 BOOL CDemoDialog::OnTabKey()
 {
   CSubmenuDialog column(GetMenuCtrl().GetCurrentKey(3), VK_TAB);
+  column.AddMenuKey(CreateTextMenuKey(ID_BOX_TRACES, ProgramString(IDS_BOX_TRACES)), true);
+  column.AddMenuKey(CreateTextMenuKey(ID_BOX_PLOT, ProgramString(IDS_BOX_PLOT)), true);
   column.AddMenuKey(CreateTextMenuKey(ID_BOX_FILES, ProgramString(IDS_BOX_FILES)), true);
   column.AddMenuKey(CreateTextMenuKey(ID_BOX_NAMING, ProgramString(IDS_BOX_NAMING)), true);
   column.AddMenuKey(CreateTextMenuKey(ID_BOX_TEMPLATE, ProgramString(IDS_BOX_TEMPLATE)), true);
@@ -254,6 +260,27 @@ void CDemoDialog::OpenBox(UINT commandId)
     CDemoFileDialog files(roots, store);
     files.fileExtensions = {CString(u"sor"), CString(u"sor.pdf")};
     files.DoModal();
+    break;
+  }
+  case ID_BOX_TRACES: {
+    CAppConfig store(u"Software\\ZRV");
+    CFileSystem roots(store);
+    SeedDemoTraces(roots.GetDataDirectoryPath());
+    store.SetString(u"LastSavedPath", roots.GetDataDirectoryPath() + u"\\traces");
+    // The document outlives the dialog: what was opened can be saved later.
+    static CDemoTraceDocument document;
+    TLenUnit lengthUnit;
+    CBrantelFileSystemDialog traces(document, roots, store, lengthUnit, std::make_unique<CDemoTracePreview>(), nullptr,
+                                    {});
+    traces.InitModalIndirect(AfxLoadDialogTemplate(AfxGetResourceHandle(), MAKEINTRESOURCE(IDD_FILE_SYSTEM)), nullptr);
+    traces.DoModal();
+    GetBatteryBar().SetHint(0, document.lastAction);
+    break;
+  }
+  case ID_BOX_PLOT: {
+    CAppConfig store(u"Software\\ZRV");
+    CPlotDemoDialog plot(this, store);
+    plot.DoModal();
     break;
   }
   case ID_BOX_NAMING:

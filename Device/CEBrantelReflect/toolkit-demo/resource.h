@@ -26,6 +26,9 @@
 #define IDC_COLOR_SET_HIGHLIGHTED 1036
 #define IDC_COLOR_SET_DISABLED 1037
 #define IDC_COLOR_PROGRESS 1038
+#define IDD_PLOT_DEMO 104
+#define IDC_PLOT_RANGE 1040
+#define IDC_PLOT_AREA 1041
 
 #define IDS_KEY_MINUS 200
 #define IDS_KEY_PLUS 201
@@ -55,6 +58,8 @@
 #define IDS_PROMPT_BC 225
 #define IDS_BOX_NAMING 226
 #define IDS_BOX_FILES 227
+#define IDS_BOX_TRACES 228
+#define IDS_BOX_PLOT 229
 
 // Command ids of the soft keys.
 #define ID_KEY_MINUS 9001
@@ -74,3 +79,5 @@
 #define ID_BOX_TEMPLATE 9020
 #define ID_BOX_NAMING 9021
 #define ID_BOX_FILES 9022
+#define ID_BOX_TRACES 9023
+#define ID_BOX_PLOT 9024

@@ -27,6 +27,34 @@ protected:
   }
 };
 
+// A window with its own message loop (a column, a list) run with a list of
+// steps, one each time its step timer ticks inside that loop.
+template <typename Base>
+class TimerScriptedDialog : public Base {
+public:
+  using Base::Base;
+  std::vector<std::function<void()>> steps;
+  size_t nextStep = 0;
+
+protected:
+  BOOL OnInitDialog() override
+  {
+    const BOOL r = Base::OnInitDialog();
+    this->SetTimer(kStepTimer, 5, nullptr);
+    return r;
+  }
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+  {
+    if (message == WM_TIMER && wParam == kStepTimer) {
+      if (nextStep < steps.size())
+        steps[nextStep++]();
+      return 0;
+    }
+    return Base::WindowProc(message, wParam, lParam);
+  }
+  static constexpr UINT_PTR kStepTimer = 4242;
+};
+
 // The centre of a window in screen coordinates.
 inline POINT CentreOf(HWND window)
 {

@@ -369,31 +369,7 @@ TEST_F(BoxesTest, TheWaitingBoxShowsAtOnceAndGoesWithItsHolder)
 
 // --- the sub-menu column ---
 
-// Runs one step each time the column's timer ticks, inside its own loop.
-class CScriptedColumn : public CSubmenuDialog {
-public:
-  using CSubmenuDialog::CSubmenuDialog;
-  std::vector<std::function<void()>> steps;
-  size_t nextStep = 0;
-
-protected:
-  BOOL OnInitDialog() override
-  {
-    const BOOL r = CSubmenuDialog::OnInitDialog();
-    SetTimer(kStepTimer, 5, nullptr);
-    return r;
-  }
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
-  {
-    if (message == WM_TIMER && wParam == kStepTimer) {
-      if (nextStep < steps.size())
-        steps[nextStep++]();
-      return 0;
-    }
-    return CSubmenuDialog::WindowProc(message, wParam, lParam);
-  }
-  static constexpr UINT_PTR kStepTimer = 4242;
-};
+using CScriptedColumn = TimerScriptedDialog<CSubmenuDialog>;
 
 // A full-screen owner with one soft key as the anchor and a plain button.
 class CAnchorDialog : public CDialog {

@@ -204,7 +204,7 @@ def main(folder):
     write_bmp(out('close_cross.bmp'), 10, 10, close_cross(), 24)
     for label in ('OK', 'ESC', 'DELETE', 'NORMAL', 'AUTO', 'CANCEL', 'SAVE', 'APPLY', 'RESET', 'NAME',
                   'TPL 1', 'TPL 2', 'TPL 3', 'SAVEAS', 'OPEN', 'INFO', 'MORE', 'SEND', 'FOLDER', 'COPY',
-                  'PASTE'):
+                  'PASTE', 'AS PDF', 'AS SOR'):
         write_bmp(out('text_%s.bmp' % label.lower().replace(' ', '')), 78, 25, text_picture(label), 32)
     write_bmp(out('c_key.bmp'), 14, 11, c_key(), 24)
     write_bmp(out('tree_folder.bmp'), 16, 16, folder_icon(), 24)
