@@ -3,6 +3,7 @@
 // registered when it starts, as the instrument's system loads them at boot.
 #include "board/BoardDrivers.h"
 #include "bt/BluetoothStackDriver.h"
+#include "cam/CameraDriver.h"
 
 namespace {
 
@@ -11,6 +12,7 @@ struct InstrumentDrivers {
   {
     RegisterBluetoothStack();
     RegisterBoardDrivers();
+    RegisterCameraDriver();
   }
 };
 
