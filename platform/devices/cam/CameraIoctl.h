@@ -51,8 +51,8 @@ struct CAMERA_STREAM_START {
 
 struct CAMERA_NEXT_FRAME_REQUEST {
   DWORD cbSize;
-  DWORD dwKind;        // CAMERA_FRAME_FIRST or CAMERA_FRAME_NEXT
-  DWORD dwTimeout;     // ms
+  DWORD dwKind;     // CAMERA_FRAME_FIRST or CAMERA_FRAME_NEXT
+  DWORD dwTimeout;  // ms
   DWORD dwReserved;
   ULONG_PTR pPrevious;  // the last frame handed out, given back; 0 for the first
 };

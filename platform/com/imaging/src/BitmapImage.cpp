@@ -150,8 +150,8 @@ HRESULT BitmapImage::PushIntoSink(IImageSink* sink)
   if (FAILED(hr))
     return hr;
   const RECT whole{0, 0, static_cast<LONG>(pixels_.width), static_cast<LONG>(pixels_.height)};
-  BitmapData data{pixels_.width, pixels_.height, static_cast<INT>(pixels_.stride), PixelFormat24bppRGB,
-                  pixels_.bytes.data(), 0};
+  BitmapData data{pixels_.width,       pixels_.height,       static_cast<INT>(pixels_.stride),
+                  PixelFormat24bppRGB, pixels_.bytes.data(), 0};
   hr = sink->PushPixelData(&whole, &data, TRUE);
   return sink->EndSink(hr) == S_OK ? hr : E_FAIL;
 }
@@ -200,8 +200,8 @@ HRESULT BitmapImage::Clone(const RECT* rect, IBitmapImage** outbmp, BOOL)
   if (!copy)
     return E_OUTOFMEMORY;
   for (LONG y = area.top; y < area.bottom; ++y)
-    std::memcpy(copy->pixels_.Row(static_cast<uint32_t>(y - area.top)), pixels_.Row(static_cast<uint32_t>(y)) + 3 * area.left,
-                3 * static_cast<size_t>(area.right - area.left));
+    std::memcpy(copy->pixels_.Row(static_cast<uint32_t>(y - area.top)),
+                pixels_.Row(static_cast<uint32_t>(y)) + 3 * area.left, 3 * static_cast<size_t>(area.right - area.left));
   *outbmp = static_cast<IBitmapImage*>(copy);
   return S_OK;
 }

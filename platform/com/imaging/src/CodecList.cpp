@@ -23,16 +23,14 @@ const std::vector<Codec>& Codecs()
   static const std::vector<Codec> codecs = {
       {Id(0x5A3E0101, 0x01), ImageFormatJPEG, Format::Jpeg, u"Built-in JPEG Codec", u"JPEG",
        u"*.JPG;*.JPEG;*.JPE;*.JFIF", u"image/jpeg", false},
-      {Id(0x5A3E0102, 0x02), ImageFormatPNG, Format::Png, u"Built-in PNG Codec", u"PNG", u"*.PNG", u"image/png",
+      {Id(0x5A3E0102, 0x02), ImageFormatPNG, Format::Png, u"Built-in PNG Codec", u"PNG", u"*.PNG", u"image/png", false},
+      {Id(0x5A3E0103, 0x03), ImageFormatBMP, Format::Bmp, u"Built-in BMP Codec", u"BMP", u"*.BMP;*.DIB", u"image/bmp",
        false},
-      {Id(0x5A3E0103, 0x03), ImageFormatBMP, Format::Bmp, u"Built-in BMP Codec", u"BMP", u"*.BMP;*.DIB",
-       u"image/bmp", false},
       {Id(0x5A3E0201, 0x11), ImageFormatJPEG, Format::Jpeg, u"Built-in JPEG Codec", u"JPEG",
        u"*.JPG;*.JPEG;*.JPE;*.JFIF", u"image/jpeg", true},
-      {Id(0x5A3E0202, 0x12), ImageFormatPNG, Format::Png, u"Built-in PNG Codec", u"PNG", u"*.PNG", u"image/png",
+      {Id(0x5A3E0202, 0x12), ImageFormatPNG, Format::Png, u"Built-in PNG Codec", u"PNG", u"*.PNG", u"image/png", true},
+      {Id(0x5A3E0203, 0x13), ImageFormatBMP, Format::Bmp, u"Built-in BMP Codec", u"BMP", u"*.BMP;*.DIB", u"image/bmp",
        true},
-      {Id(0x5A3E0203, 0x13), ImageFormatBMP, Format::Bmp, u"Built-in BMP Codec", u"BMP", u"*.BMP;*.DIB",
-       u"image/bmp", true},
   };
   return codecs;
 }

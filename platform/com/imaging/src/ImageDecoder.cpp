@@ -33,8 +33,8 @@ bool ReadWholeStream(IStream* stream, std::vector<uint8_t>& bytes)
     return false;
   bytes.resize(static_cast<size_t>(end.QuadPart));
   ULONG read = 0;
-  if (!bytes.empty() && (FAILED(stream->Read(bytes.data(), static_cast<ULONG>(bytes.size()), &read)) ||
-                         read != bytes.size()))
+  if (!bytes.empty() &&
+      (FAILED(stream->Read(bytes.data(), static_cast<ULONG>(bytes.size()), &read)) || read != bytes.size()))
     return false;
   return true;
 }
@@ -112,8 +112,8 @@ HRESULT ImageDecoder::Decode()
   if (FAILED(hr))
     return hr;
   const RECT whole{0, 0, static_cast<LONG>(pixels_.width), static_cast<LONG>(pixels_.height)};
-  BitmapData data{pixels_.width, pixels_.height, static_cast<INT>(pixels_.stride), PixelFormat24bppRGB,
-                  pixels_.bytes.data(), 0};
+  BitmapData data{pixels_.width,       pixels_.height,       static_cast<INT>(pixels_.stride),
+                  PixelFormat24bppRGB, pixels_.bytes.data(), 0};
   return sink_->PushPixelData(&whole, &data, TRUE);
 }
 

@@ -159,9 +159,12 @@ HRESULT ImageEncoder::PushPixelData(const RECT* rect, BitmapData* data, BOOL)
   if (left < 0 || top < 0 || left + static_cast<int64_t>(data->Width) > pixels_.width ||
       top + static_cast<int64_t>(data->Height) > pixels_.height)
     return E_INVALIDARG;
-  BitmapData target{pixels_.width - static_cast<UINT>(left), pixels_.height - static_cast<UINT>(top),
-                    static_cast<INT>(pixels_.stride), PixelFormat24bppRGB,
-                    pixels_.Row(static_cast<uint32_t>(top)) + 3 * left, 0};
+  BitmapData target{pixels_.width - static_cast<UINT>(left),
+                    pixels_.height - static_cast<UINT>(top),
+                    static_cast<INT>(pixels_.stride),
+                    PixelFormat24bppRGB,
+                    pixels_.Row(static_cast<uint32_t>(top)) + 3 * left,
+                    0};
   CopyBitmapData(*data, target);
   havePixels_ = true;
   return S_OK;

@@ -125,8 +125,7 @@ public:
     return S_OK;
   }
 
-  HRESULT STDMETHODCALLTYPE CreateImageDecoder(IStream* stream, DecoderInitFlag flags,
-                                               IImageDecoder** decoder) override
+  HRESULT STDMETHODCALLTYPE CreateImageDecoder(IStream* stream, DecoderInitFlag flags, IImageDecoder** decoder) override
   {
     if (!decoder)
       return E_INVALIDARG;

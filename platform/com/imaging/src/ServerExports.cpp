@@ -7,8 +7,8 @@
 
 namespace {
 
-const win::com::ServerRegistration kRegistration = {CLSID_ImagingFactory, u"Imaging factory",
-                                                    u"ImagingFactory.1", u"ImagingFactory", u"Both"};
+const win::com::ServerRegistration kRegistration = {CLSID_ImagingFactory, u"Imaging factory", u"ImagingFactory.1",
+                                                    u"ImagingFactory", u"Both"};
 
 HMODULE g_module = nullptr;
 

@@ -150,8 +150,9 @@ TEST_F(Imaging, PngAndBmpKeepEveryPixelAndJpegComesClose)
     int tolerance;
     GUID raw;
   };
-  for (const Case& c : {Case{u"image/png", u"\\a.png", 0, ImageFormatPNG}, Case{u"image/bmp", u"\\a.bmp", 0, ImageFormatBMP},
-                        Case{u"image/jpeg", u"\\a.jpg", 40, ImageFormatJPEG}}) {
+  for (const Case& c :
+       {Case{u"image/png", u"\\a.png", 0, ImageFormatPNG}, Case{u"image/bmp", u"\\a.bmp", 0, ImageFormatBMP},
+        Case{u"image/jpeg", u"\\a.jpg", 40, ImageFormatJPEG}}) {
     SCOPED_TRACE(std::string(c.path.begin(), c.path.end()));
     ASSERT_EQ(Save(bitmap, c.mime, c.path), S_OK);
     Ref<IImage> image;

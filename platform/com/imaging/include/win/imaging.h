@@ -33,10 +33,19 @@ typedef DWORD ARGB;
 #define ImageLockModeWrite 0x0002u
 #define ImageLockModeUserInputBuf 0x0004u
 
-enum BufferDisposalFlag { BufferDisposalFlagNone, BufferDisposalFlagGlobalFree, BufferDisposalFlagCoTaskMemFree,
-                          BufferDisposalFlagUnmapView };
-enum InterpolationHint { InterpolationHintDefault, InterpolationHintNearestNeighbor, InterpolationHintBilinear,
-                         InterpolationHintAveraging, InterpolationHintBicubic };
+enum BufferDisposalFlag {
+  BufferDisposalFlagNone,
+  BufferDisposalFlagGlobalFree,
+  BufferDisposalFlagCoTaskMemFree,
+  BufferDisposalFlagUnmapView
+};
+enum InterpolationHint {
+  InterpolationHintDefault,
+  InterpolationHintNearestNeighbor,
+  InterpolationHintBilinear,
+  InterpolationHintAveraging,
+  InterpolationHintBicubic
+};
 enum DecoderInitFlag { DecoderInitFlagNone = 0, DecoderInitFlagNoBlock = 1, DecoderInitFlagBuiltIn1st = 2 };
 
 // Property types and tags.
@@ -226,13 +235,13 @@ struct IImageSink : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE PushRawData(const void* buffer, UINT bufsize) = 0;
   virtual HRESULT STDMETHODCALLTYPE GetPropertyBuffer(UINT uiTotalBufferSize, PropertyItem** ppBuffer) = 0;
   // Copies the items; the caller keeps its buffer.
-  virtual HRESULT STDMETHODCALLTYPE PushPropertyItems(UINT numOfItems, UINT uiTotalBufferSize,
-                                                      PropertyItem* item, BOOL fICCProfileChanged) = 0;
+  virtual HRESULT STDMETHODCALLTYPE PushPropertyItems(UINT numOfItems, UINT uiTotalBufferSize, PropertyItem* item,
+                                                      BOOL fICCProfileChanged) = 0;
 };
 WIN_COM_UUID(IImageSink, 0x327ABDAE, 0x072B, 0x11D3, 0x9D, 0x7B, 0x00, 0x00, 0xF8, 0x1E, 0xF3, 0x2E)
 
-inline constexpr CLSID CLSID_ImagingFactory = {0x327ABDA8, 0x072B, 0x11D3,
-                                               {0x9D, 0x7B, 0x00, 0x00, 0xF8, 0x1E, 0xF3, 0x2E}};
+inline constexpr CLSID CLSID_ImagingFactory = {
+    0x327ABDA8, 0x072B, 0x11D3, {0x9D, 0x7B, 0x00, 0x00, 0xF8, 0x1E, 0xF3, 0x2E}};
 inline constexpr IID IID_IImagingFactory = __uuidof(IImagingFactory);
 inline constexpr IID IID_IImage = __uuidof(IImage);
 inline constexpr IID IID_IBitmapImage = __uuidof(IBitmapImage);
@@ -240,13 +249,15 @@ inline constexpr IID IID_IImageSink = __uuidof(IImageSink);
 inline constexpr IID IID_IBasicBitmapOps = __uuidof(IBasicBitmapOps);
 
 // Raw data formats of ImageInfo and ImageCodecInfo.
-inline constexpr GUID ImageFormatMemoryBMP = {0xB96B3CAA, 0x0728, 0x11D3, {0x9D, 0x7B, 0x00, 0x00, 0xF8, 0x1E, 0xF3, 0x2E}};
+inline constexpr GUID ImageFormatMemoryBMP = {
+    0xB96B3CAA, 0x0728, 0x11D3, {0x9D, 0x7B, 0x00, 0x00, 0xF8, 0x1E, 0xF3, 0x2E}};
 inline constexpr GUID ImageFormatBMP = {0xB96B3CAB, 0x0728, 0x11D3, {0x9D, 0x7B, 0x00, 0x00, 0xF8, 0x1E, 0xF3, 0x2E}};
 inline constexpr GUID ImageFormatJPEG = {0xB96B3CAE, 0x0728, 0x11D3, {0x9D, 0x7B, 0x00, 0x00, 0xF8, 0x1E, 0xF3, 0x2E}};
 inline constexpr GUID ImageFormatPNG = {0xB96B3CAF, 0x0728, 0x11D3, {0x9D, 0x7B, 0x00, 0x00, 0xF8, 0x1E, 0xF3, 0x2E}};
 
 // Encoder parameters.
-inline constexpr GUID EncoderCompression = {0xE09D739D, 0xCCD4, 0x44EE, {0x8E, 0xBA, 0x3F, 0xBF, 0x8B, 0xE4, 0xFC, 0x58}};
+inline constexpr GUID EncoderCompression = {
+    0xE09D739D, 0xCCD4, 0x44EE, {0x8E, 0xBA, 0x3F, 0xBF, 0x8B, 0xE4, 0xFC, 0x58}};
 inline constexpr GUID EncoderQuality = {0x1D5BE4B5, 0xFA4A, 0x452D, {0x9C, 0xDD, 0x5D, 0xB3, 0x51, 0x05, 0xE7, 0xEB}};
 
 #ifndef E_PENDING
