@@ -20,6 +20,8 @@ CBitmapDocument::FactoryMaker g_factoryMaker = &CreateThroughCom;
 
 }  // namespace
 
+HRESULT MakeImagingFactory(IImagingFactory** factory) { return g_factoryMaker(factory); }
+
 void CBitmapDocument::SetFactoryMaker(FactoryMaker maker) { g_factoryMaker = maker ? maker : &CreateThroughCom; }
 
 CBitmapDocument::CBitmapDocument()

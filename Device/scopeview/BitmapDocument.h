@@ -87,6 +87,9 @@ private:
   bool comInitialised_ = false;
 };
 
+// A new imaging factory through the maker in use.
+HRESULT MakeImagingFactory(IImagingFactory** factory);
+
 // Releases a reference and clears the pointer.
 template <class T>
 void ReleaseAndClear(T*& pointer)

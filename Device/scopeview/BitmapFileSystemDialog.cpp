@@ -3,8 +3,8 @@
 #include "BitmapDocument.h"
 #include "CaptureFiles.h"
 #include "FatalAssertion.h"
-#include "Message.h"
 #include "MenuKeyFactory.h"
+#include "Message.h"
 #include "ScopeviewResources.h"
 #include "StringUtils.h"
 #include "SubmenuDialog.h"
@@ -64,8 +64,7 @@ std::vector<CString> SplitPath(const CString& original)
   return parts;
 }
 
-CBitmapFileSystemDialog::CBitmapFileSystemDialog(CFileSystem& fileSystem, CAppConfig& config,
-                                                 CBitmapDocument& document)
+CBitmapFileSystemDialog::CBitmapFileSystemDialog(CFileSystem& fileSystem, CAppConfig& config, CBitmapDocument& document)
     : CFileSystemDialog(fileSystem, config), document_(document)
 {
   InitModalIndirect(AfxLoadDialogTemplate(AfxGetResourceHandle(), MAKEINTRESOURCE(IDD_FILE_SYSTEM)), nullptr);

@@ -18,10 +18,7 @@ END_MESSAGE_MAP()
 // initialisation: the font is made here.
 CBitmapPreview::CBitmapPreview() : CDialog(IDD_BITMAP_PREVIEW, nullptr) { CreateCommonFont(font_, 22, 400); }
 
-BOOL CBitmapPreview::OnInitDialog()
-{
-  return CDialog::OnInitDialog();
-}
+BOOL CBitmapPreview::OnInitDialog() { return CDialog::OnInitDialog(); }
 
 void CBitmapPreview::EnsureMemory(CDC& window, const CRect& client)
 {

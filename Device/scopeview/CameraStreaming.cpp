@@ -86,8 +86,7 @@ HRESULT CheckJpegDecoder(const wchar_t*)
     return 1;
   }
   IImagingFactory* factory = nullptr;
-  HRESULT hr = CoCreateInstance(CLSID_ImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IImagingFactory,
-                                reinterpret_cast<void**>(&factory));
+  HRESULT hr = MakeImagingFactory(&factory);
   if (FAILED(hr)) {
     CoUninitialize();
     return hr;
@@ -192,8 +191,7 @@ DWORD ListFormats(CameraContext& context, FORMATPROPS* table, int& count)
 DWORD QueryModel(CameraContext& context, DWORD& model)
 {
   DWORD bytes = 0;
-  if (!DeviceIoControl(context.driver, IOCTL_CAMERA_DEVICE_MODEL_ID, nullptr, 0, &model, sizeof model, &bytes,
-                       nullptr))
+  if (!DeviceIoControl(context.driver, IOCTL_CAMERA_DEVICE_MODEL_ID, nullptr, 0, &model, sizeof model, &bytes, nullptr))
     return GetLastError();
   return 0;
 }
@@ -295,8 +293,8 @@ void StreamingThread(CBitmapDocument* document)
     doc.streaming = false;
     return;
   }
-  CAMERA_STREAM_START start{sizeof start, 0, doc.stream.category, doc.stream.index, doc.stream.frameInterval, 5, 512,
-                            0};
+  CAMERA_STREAM_START start{sizeof start, 0, doc.stream.category, doc.stream.index, doc.stream.frameInterval, 5,
+                            512,          0};
   DWORD bytes = 0;
   if (!DeviceIoControl(context->driver, IOCTL_CAMERA_DEVICE_STREAM_START, &start, sizeof start, nullptr, 0, &bytes,
                        nullptr)) {

@@ -147,6 +147,14 @@ void DefectAnalysisBinding::WriteOptions(int32_t fibreMode)
     throw FiberDefectAnalyserException("ofd_set_options FAILED");
 }
 
+OfdOptions DefectAnalysisBinding::GetOptions() const
+{
+  OfdOptions options{};
+  if (handle_)
+    ofd_get_options(handle_, &options);
+  return options;
+}
+
 void DefectAnalysisBinding::SetFibreMode(int32_t mode)
 {
   live_[InspectionSummary::Multimode] = mode == 1 ? 1 : 0;
@@ -235,8 +243,8 @@ void DefectAnalysisBinding::DrawDefects(uint8_t* pixels, int32_t stride, uint32_
     // The label plane from the box's first row to its last, kept inside
     // the plane; each label's pixel found by the frame's stride.
     const int64_t first = std::max<int64_t>(0, static_cast<int64_t>(d.top) * width + d.left);
-    const int64_t last = std::min<int64_t>(static_cast<int64_t>(labelCount) - 1,
-                                           static_cast<int64_t>(d.bottom) * width + d.right);
+    const int64_t last =
+        std::min<int64_t>(static_cast<int64_t>(labelCount) - 1, static_cast<int64_t>(d.bottom) * width + d.right);
     for (int64_t at = first; at <= last; ++at) {
       const uint8_t label = labelPixels_[static_cast<size_t>(at)];
       if (label <= 2 || label != d.label)

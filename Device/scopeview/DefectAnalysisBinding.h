@@ -29,6 +29,10 @@ public:
   int32_t GetScopeType() const { return scopeType_; }
   uint32_t GetVerdict() const { return verdict_; }
   const InspectionSummary& GetLiveSummary() const { return live_; }
+  // The analyser's options as they stand (zeros before Create).
+  OfdOptions GetOptions() const;
+  // The last analysis's result record.
+  const OfdResult* GetResult() const { return result_.get(); }
 
   // The analysed copy of the frame with its overlays (one reference for
   // the caller), or null.

@@ -51,10 +51,10 @@ std::vector<CStaticResultCtrl::Row> CStaticResultCtrl::Rows(const InspectionSumm
     else
       rows.push_back({x, y, CString(head), true, count});
   };
-  rows.push_back({83, 45, Counted(multimode ? u"   [3;∞)        0       %d" : u"   [0;∞)        0       %d", w[7]),
-                  false, 0});
-  rows.push_back({83, 80, Counted(multimode ? u"   [5;∞)        0       %d" : u"   [3;∞)        0       %d", w[13]),
-                  false, 0});
+  rows.push_back(
+      {83, 45, Counted(multimode ? u"   [3;∞)        0       %d" : u"   [0;∞)        0       %d", w[7]), false, 0});
+  rows.push_back(
+      {83, 80, Counted(multimode ? u"   [5;∞)        0       %d" : u"   [3;∞)        0       %d", w[13]), false, 0});
   rows.push_back({83, 122, u"                 -", false, 0});
   rows.push_back({83, 157, u"                 -", false, 0});
   if (multimode) {

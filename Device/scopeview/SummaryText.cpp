@@ -25,10 +25,7 @@ std::vector<std::string> Split(const std::string& text, char separator)
 }
 
 // The leading decimal number, as an unsigned word; 0 when there is none.
-uint32_t Number(const std::string& token)
-{
-  return static_cast<uint32_t>(std::strtoul(token.c_str(), nullptr, 10));
-}
+uint32_t Number(const std::string& token) { return static_cast<uint32_t>(std::strtoul(token.c_str(), nullptr, 10)); }
 
 }  // namespace
 
@@ -57,8 +54,9 @@ InspectionSummary ParseSummaryText(const std::string& text)
   const auto token = [&tokens](size_t i) -> const std::string& { return tokens[std::min(i, tokens.size() - 1)]; };
   const std::vector<std::string> head = Split(token(0), '_');
   const uint32_t version = head.size() > 2 ? Number(head[1]) : 0;
-  static const size_t kMap[][2] = {{1, 10}, {2, 8},  {3, 9},  {5, 7},   {6, 5},   {7, 6},   {9, 16},  {10, 14}, {11, 15},
-                                   {13, 13}, {14, 11}, {15, 12}, {17, 22}, {18, 20}, {19, 21}, {21, 19}, {22, 17}, {23, 18}};
+  static const size_t kMap[][2] = {{1, 10},  {2, 8},   {3, 9},   {5, 7},   {6, 5},   {7, 6},
+                                   {9, 16},  {10, 14}, {11, 15}, {13, 13}, {14, 11}, {15, 12},
+                                   {17, 22}, {18, 20}, {19, 21}, {21, 19}, {22, 17}, {23, 18}};
   for (const auto& [index, word] : kMap)
     s[word] = Number(token(index));
   s[0] = Number(token(25)) != 0 ? 1 : 0;
@@ -78,13 +76,14 @@ CString FormatResultText(const InspectionSummary& s)
   if (s[InspectionSummary::Valid] == 0)
     return u"No Info";
   CString text;
-  text.Format(u"Zones\t| Scr\t| Def\t|\n A\t| %d %d %d\t| %d %d %d\t|\n B\t| %d %d %d\t| %d %d %d\t|\n D\t| %d %d "
-              u"%d\t| %d %d %d\t|\n %s\n %s\n %s",
-              s[5], s[6], s[7], s[8], s[9], s[10], s[11], s[12], s[13], s[14], s[15], s[16], s[17], s[18], s[19], s[20],
-              s[21], s[22], s[0] == 0 ? u"Single mode" : u"Multi mode",
-              s[2] == 1   ? u"Type 1 scope"
-              : s[2] == 2 ? u"Type 2 scope"
-                          : u"UNKNOWN",
-              s[3] == 0 ? u"Dots mode" : u"Rect mode");
+  text.Format(
+      u"Zones\t| Scr\t| Def\t|\n A\t| %d %d %d\t| %d %d %d\t|\n B\t| %d %d %d\t| %d %d %d\t|\n D\t| %d %d "
+      u"%d\t| %d %d %d\t|\n %s\n %s\n %s",
+      s[5], s[6], s[7], s[8], s[9], s[10], s[11], s[12], s[13], s[14], s[15], s[16], s[17], s[18], s[19], s[20], s[21],
+      s[22], s[0] == 0 ? u"Single mode" : u"Multi mode",
+      s[2] == 1   ? u"Type 1 scope"
+      : s[2] == 2 ? u"Type 2 scope"
+                  : u"UNKNOWN",
+      s[3] == 0 ? u"Dots mode" : u"Rect mode");
   return text;
 }

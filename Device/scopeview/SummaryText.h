@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "InspectionSummary.h"
 #include <afx.h>
+#include "InspectionSummary.h"
 
 // Empty for a summary that is not valid.
 std::string SummaryText(const InspectionSummary& summary);

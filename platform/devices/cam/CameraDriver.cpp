@@ -262,7 +262,7 @@ private:
     const CameraSettings& s = *settings_;
     const size_t sceneCount = std::max<size_t>(1, s.scenes.size());
     const size_t perScene = static_cast<size_t>(std::max(1, s.sceneFrames));
-    const std::string scene = s.scenes.empty() ? "clean" : s.scenes[(index / perScene) % sceneCount];
+    const std::string scene = s.scenes.empty() ? "clean" : s.scenes[std::min<size_t>(index / perScene, sceneCount - 1)];
     std::vector<uint8_t> frame = MakeCameraFrame(s.model, scene, index);
     const uint64_t n = index + 1;
     if (s.brokenEvery > 0 && n % static_cast<uint64_t>(s.brokenEvery) == 0)

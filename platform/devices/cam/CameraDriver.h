@@ -9,8 +9,9 @@
 //   model=N            the model number the scope reports (2760, 3141, ...)
 //   scene=NAME         what lies under the scope: clean, core-spot,
 //                      contact-spot, cladding-scratch, blurred, no-fibre,
-//                      off-centre, shake; a list "a,b" shows each in turn
-//   scene_frames=N     frames of each scene of a list (default 20)
+//                      off-centre, shake; a list "a,b" shows each in turn,
+//                      the last one from then on
+//   scene_frames=N     frames of each scene of a list but the last (default 20)
 //   timeout_after=N    after N frames every request waits its time-out and
 //                      fails with ERROR_TIMEOUT
 //   broken_every=N     every N-th frame is cut to 4 bytes
