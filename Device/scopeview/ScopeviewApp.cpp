@@ -5,7 +5,9 @@
 #include <memory>
 
 #include "AppConfig.h"
+#include "ApplicationMembers.h"
 #include "BitmapDocument.h"
+#include "CEMorvikReflectConfig.h"
 #include "FatalAssertion.h"
 #include "Logging.h"
 #include "ScopeviewDlg.h"
@@ -54,10 +56,16 @@ public:
   {
     SetRegistryKey(u"Local AppWizard-Generated Applications");
     LoadResourceLibrary();
-    CScopeviewDlg dialog(*document_, config_);
-    m_pMainWnd = &dialog;
-    dialog.DoModal();
-    m_pMainWnd = nullptr;
+    // The on-screen file-name keyboard keeps its layout in the settings.
+    CCEMorvikReflectConfig keyboardSettings(config_);
+    SetApplicationMembers(&keyboardSettings, nullptr);
+    {
+      CScopeviewDlg dialog(*document_, config_);
+      m_pMainWnd = &dialog;
+      dialog.DoModal();
+      m_pMainWnd = nullptr;
+    }
+    SetApplicationMembers(nullptr, nullptr);
     return FALSE;
   }
 

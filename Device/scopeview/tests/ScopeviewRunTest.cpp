@@ -13,8 +13,8 @@
 #include <thread>
 
 #include "CaptureFiles.h"
-#include "standin/path.h"
 #include "SummaryText.h"
+#include "standin/path.h"
 #include "win/handle.h"
 #include "win/sync.h"
 
