@@ -222,28 +222,33 @@ HRESULT GetBMI(CBitmapDocument& document, const BYTE* frame, DWORD length, IBitm
     return -1;
   }
   auto* local = static_cast<BYTE*>(GlobalLock(block));
-  DWORD size = 0;
+  // The zeros after the picture's end marker are left for the decoder.
   if (scopeType == 1) {
     std::memcpy(local, kJpegHeader, sizeof kJpegHeader);
     std::memcpy(local + sizeof kJpegHeader, frame + skip, length - skip);
-    size = sizeof kJpegHeader + length - skip;
   } else {
     std::memcpy(local, kJpegHeader, 20);
     std::memcpy(local + 20, frame + 2, length - 2);
-    size = 20 + length - 2;
   }
   GlobalUnlock(block);
-  GlobalReAlloc(block, size, GMEM_MOVEABLE);
   IStream* stream = nullptr;
   HRESULT hr = CreateStreamOnHGlobal(block, TRUE, &stream);
   if (FAILED(hr)) {
     GlobalFree(block);
     return hr;
   }
+  return DecodeToNewBitmap(document, stream, true, bitmap);
+}
+
+HRESULT DecodeToNewBitmap(CBitmapDocument& document, IStream* stream, bool remakeOnDecodeFailure,
+                          IBitmapImage** bitmap)
+{
+  *bitmap = nullptr;
+  IImagingFactory* factory = document.GetImagingFactory();
   IImageDecoder* decoder = nullptr;
   IImageSink* sink = nullptr;
   IBitmapImage* made = nullptr;
-  hr = factory->CreateImageDecoder(stream, DecoderInitFlagBuiltIn1st, &decoder);
+  HRESULT hr = factory ? factory->CreateImageDecoder(stream, DecoderInitFlagBuiltIn1st, &decoder) : E_NOINTERFACE;
   ImageInfo info{};
   if (SUCCEEDED(hr))
     hr = decoder->GetImageInfo(&info);
@@ -263,7 +268,7 @@ HRESULT GetBMI(CBitmapDocument& document, const BYTE* frame, DWORD length, IBitm
       step = decoder->Decode();
     }
     hr = decoder->EndDecode(step);
-    if (FAILED(hr))
+    if (FAILED(hr) && remakeOnDecodeFailure)
       document.ReinitImaging();
   }
   if (sink)
@@ -271,6 +276,7 @@ HRESULT GetBMI(CBitmapDocument& document, const BYTE* frame, DWORD length, IBitm
   if (decoder)
     decoder->Release();
   stream->Release();
+  document.lastImagingResult = hr;
   if (SUCCEEDED(hr)) {
     *bitmap = made;
     return hr;

@@ -33,6 +33,13 @@ void StopStreaming(CBitmapDocument& document);
 // segment longer than 96 bytes, -3 for an unknown scope type.
 HRESULT GetBMI(CBitmapDocument& document, const BYTE* frame, DWORD length, IBitmapImage** bitmap);
 
+// Decodes the stream into a new bitmap of the picture's size and format
+// (Decode repeated after 100 ms while it answers E_PENDING). A failed
+// bitmap creation remakes the imaging factory, and so does a failed end of
+// decoding when `remakeOnDecodeFailure`. The stream is released.
+HRESULT DecodeToNewBitmap(CBitmapDocument& document, IStream* stream, bool remakeOnDecodeFailure,
+                          IBitmapImage** bitmap);
+
 // The header put before a frame: start of image, JFIF segment, the
 // standard Huffman tables (440 bytes).
 extern const BYTE kJpegHeader[440];

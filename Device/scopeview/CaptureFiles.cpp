@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "BrantelVirtualKeyboard.h"
+#include "CameraStreaming.h"
 #include "FatalAssertion.h"
 #include "HandleGuard.h"
 #include "Logging.h"
@@ -381,40 +382,9 @@ IBitmapImage* LoadImageFile(CBitmapDocument& document, const CString& path)
   IStream* stream = ReadFileIntoStream(path);
   if (!stream)
     return nullptr;
-  IImagingFactory* factory = document.GetImagingFactory();
-  IImageDecoder* decoder = nullptr;
+  // A failure drops the bitmap made for it.
   IBitmapImage* bitmap = nullptr;
-  IImageSink* sink = nullptr;
-  ImageInfo info{};
-  HRESULT hr = factory ? factory->CreateImageDecoder(stream, DecoderInitFlagBuiltIn1st, &decoder) : E_NOINTERFACE;
-  if (SUCCEEDED(hr))
-    hr = decoder->GetImageInfo(&info);
-  if (SUCCEEDED(hr)) {
-    bitmap = NewBitmap(document, info.Width, info.Height, info.PixelFormat);
-    hr = bitmap ? S_OK : E_FAIL;
-  }
-  if (SUCCEEDED(hr))
-    hr = bitmap->QueryInterface(IID_IImageSink, reinterpret_cast<void**>(&sink));
-  if (SUCCEEDED(hr))
-    hr = decoder->BeginDecode(sink, nullptr);
-  if (SUCCEEDED(hr)) {
-    HRESULT step = decoder->Decode();
-    while (step == E_PENDING) {
-      Sleep(100);
-      step = decoder->Decode();
-    }
-    hr = decoder->EndDecode(step);
-  }
-  if (sink)
-    sink->Release();
-  if (decoder)
-    decoder->Release();
-  stream->Release();
-  document.lastImagingResult = hr;
-  if (FAILED(hr) && bitmap) {
-    FATAL_ASSERT_TEXT(!bitmap->Release(), "!pOutResultBitmap->Release()");
-    return nullptr;
-  }
+  DecodeToNewBitmap(document, stream, false, &bitmap);
   return bitmap;
 }
 

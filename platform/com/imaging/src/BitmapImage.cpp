@@ -109,14 +109,7 @@ HRESULT BitmapImage::GetImageInfo(ImageInfo* info)
 {
   if (!info)
     return E_INVALIDARG;
-  *info = ImageInfo{};
-  info->RawDataFormat = rawFormat_;
-  info->PixelFormat = PixelFormat24bppRGB;
-  info->Width = pixels_.width;
-  info->Height = pixels_.height;
-  info->TileWidth = pixels_.width;
-  info->TileHeight = 1;
-  info->Xdpi = info->Ydpi = 96.0;
+  *info = InfoOf(pixels_, rawFormat_);
   return S_OK;
 }
 

@@ -23,6 +23,19 @@ bool Pixels::Allocate(uint32_t w, uint32_t h)
   return true;
 }
 
+ImageInfo InfoOf(const Pixels& pixels, const GUID& rawFormat)
+{
+  ImageInfo info{};
+  info.RawDataFormat = rawFormat;
+  info.PixelFormat = PixelFormat24bppRGB;
+  info.Width = pixels.width;
+  info.Height = pixels.height;
+  info.TileWidth = pixels.width;
+  info.TileHeight = 1;
+  info.Xdpi = info.Ydpi = 96.0;
+  return info;
+}
+
 Format Sniff(const uint8_t* data, size_t size)
 {
   if (size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF)

@@ -157,14 +157,7 @@ HRESULT ImageDecoder::GetImageInfo(ImageInfo* info)
 {
   if (!info || !ready_)
     return E_INVALIDARG;
-  *info = ImageInfo{};
-  info->RawDataFormat = FormatGuid(format_);
-  info->PixelFormat = PixelFormat24bppRGB;
-  info->Width = pixels_.width;
-  info->Height = pixels_.height;
-  info->TileWidth = pixels_.width;
-  info->TileHeight = 1;
-  info->Xdpi = info->Ydpi = 96.0;
+  *info = InfoOf(pixels_, FormatGuid(format_));
   return S_OK;
 }
 

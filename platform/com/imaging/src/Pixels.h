@@ -23,6 +23,9 @@ struct Pixels {
   const uint8_t* Row(uint32_t y) const { return bytes.data() + static_cast<size_t>(y) * stride; }
 };
 
+// The image information of 24-bit pixels of that raw format.
+ImageInfo InfoOf(const Pixels& pixels, const GUID& rawFormat);
+
 struct Property {
   PROPID id = 0;
   WORD type = 0;
