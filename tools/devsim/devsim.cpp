@@ -8,11 +8,13 @@
 //   devsim [--root DIR] olt noise COUNTS | seed N
 //   devsim [--root DIR] olt missing on|off      the driver is (not) there
 //   devsim [--root DIR] olt fail read|switch|enable|none
+//   devsim [--root DIR] scope-button            presses the inspection scope's button
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "ScopeButton.h"
 #include "olt/OltDriver.h"
 #include "standin/path.h"
 
@@ -20,7 +22,8 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: devsim [--root DIR] olt show | power NM=DBM... | dark | noise COUNTS | seed N |\n"
-    "              missing on|off | fail read|switch|enable|none\n";
+    "              missing on|off | fail read|switch|enable|none\n"
+    "       devsim [--root DIR] scope-button\n";
 
 int Usage()
 {
@@ -112,5 +115,9 @@ int main(int argc, char** argv)
   args.erase(args.begin());
   if (device == "olt")
     return Olt(args);
+  if (device == "scope-button" && args.empty()) {
+    win::SetMachineKind(win::MachineKind::Instrument);
+    return PressScopeButton();
+  }
   return Usage();
 }

@@ -1,0 +1,89 @@
+// The inspection program: its settings store, the inspection document and
+// the log, the language library, then the main dialog until it closes.
+#include <afxwin.h>
+
+#include <memory>
+
+#include "AppConfig.h"
+#include "ApplicationMembers.h"
+#include "BitmapDocument.h"
+#include "CEMorvikReflectConfig.h"
+#include "FatalAssertion.h"
+#include "Logging.h"
+#include "ScopeviewDlg.h"
+#include "StringUtils.h"
+#include "utility/TLogFile.h"
+#include "win/module.h"
+
+namespace {
+
+constexpr const char* kAssertSource = "scopeview";
+
+// The program's folder up to and including its last separator.
+CString ProgramFolder()
+{
+  WCHAR path[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, path, MAX_PATH);
+  const CString full(path);
+  int at = full.ReverseFind(u'/');
+  if (at < 0)
+    at = full.ReverseFind(u'\\');
+  return at < 0 ? full : full.Left(at + 1);
+}
+
+}  // namespace
+
+class CScopeviewApp : public CWinApp {
+public:
+  CScopeviewApp() : CWinApp(u"scopeview"), config_(u"Software\\ZRV")
+  {
+    const CString folder = ProgramFolder();
+    FATAL_ASSERT_TEXT(folder.GetLength() > 0, "appPath.GetLength() > 0");
+    const auto path = CStringToStdString(folder + u"Scope.log");
+    log_ = std::make_unique<TLogFile>(path.value_or("Scope.log").c_str(), true, 0);
+    log_->SetLevelMask(static_cast<uint32_t>(-1));
+    LogFile = log_.get();
+    document_ = std::make_unique<CBitmapDocument>();
+  }
+
+  ~CScopeviewApp() override
+  {
+    document_.reset();
+    LogFile = nullptr;
+  }
+
+  BOOL InitInstance() override
+  {
+    SetRegistryKey(u"Local AppWizard-Generated Applications");
+    LoadResourceLibrary();
+    // The on-screen file-name keyboard keeps its layout in the settings.
+    CCEMorvikReflectConfig keyboardSettings(config_);
+    SetApplicationMembers(&keyboardSettings, nullptr);
+    {
+      CScopeviewDlg dialog(*document_, config_);
+      m_pMainWnd = &dialog;
+      dialog.DoModal();
+      m_pMainWnd = nullptr;
+    }
+    SetApplicationMembers(nullptr, nullptr);
+    return FALSE;
+  }
+
+private:
+  void LoadResourceLibrary()
+  {
+    const CString name = config_.GetString(u"DefaultLanguageDLL", u"");
+    const auto narrow = CStringToStdString(name);
+    LogMessage("Loading main resource dll...", narrow.value_or("").c_str());
+    HMODULE library = name.IsEmpty() ? nullptr : LoadLibraryW(name);
+    LogMessage(library ? "Loading main resource dll sucessfull" : "Loading main resource dll failure", "");
+    FATAL_ASSERT_TEXT(library, "Resource library not found");
+    AfxSetResourceHandle(library);
+  }
+
+  CAppConfig config_;
+  std::unique_ptr<TLogFile> log_;
+  std::unique_ptr<CBitmapDocument> document_;
+};
+
+CScopeviewApp theApp;

@@ -1,0 +1,38 @@
+// Identifiers of the inspection program's resources in the language
+// library (templates, strings, soft-key pictures) and in the program.
+#pragma once
+
+#define IDI_SCOPEVIEW 128
+
+#define IDD_SCOPEVIEW 395
+#define IDC_LIVE_VIEW 1036
+#define IDC_RESULT_TABLE 1367
+#define IDD_BITMAP_PREVIEW 150
+
+#define IDB_SCOPE_START 607
+#define IDB_SCOPE_STOP 608
+#define IDB_SCOPE_FILES 502
+#define IDB_SCOPE_VIEW 606
+#define IDB_SCOPE_SETTINGS 605
+#define IDB_SCOPE_MULTIMODE 612
+#define IDB_SCOPE_SINGLEMODE 613
+#define IDB_SCOPE_ANALYSIS_OFF 614
+#define IDB_SCOPE_ANALYSIS_ON 615
+#define IDB_SCOPE_FREEZE_OFF 616
+#define IDB_SCOPE_FREEZE_ON 617
+#define IDB_SCOPE_DOTS 618
+#define IDB_SCOPE_RECTANGLES 619
+
+#define IDS_SCOPE_LOADING 37
+#define IDS_SCOPE_LOAD_ERROR 38
+#define IDS_SCOPE_SAVE_TITLE 34977
+#define IDS_SCOPE_REPLACE 35143
+#define IDS_SCOPE_ZONES 61368
+#define IDS_SCOPE_SCRATCHES 61369
+#define IDS_SCOPE_DEFECTS 61370
+#define IDS_SCOPE_ZONE_A 61371
+#define IDS_SCOPE_ZONE_B 61372
+#define IDS_SCOPE_ZONE_C 61373
+#define IDS_SCOPE_ZONE_D 61374
+#define IDS_SCOPE_THRESHOLD 61375
+#define IDS_SCOPE_NO_CAMERA 61378
