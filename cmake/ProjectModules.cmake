@@ -8,6 +8,13 @@ set(STAGE_INSTRUMENT_PROGRAM "${STAGE_INSTRUMENT}/Hard Disk/Software/reflect")
 set(STAGE_TOOLS ${PROJECT_STAGE_DIR}/tools)
 set(PROJECT_PLATFORM_LIB_DIR ${CMAKE_BINARY_DIR}/platform/lib)
 
+# Shared objects resolve every symbol at link time, except under clang's
+# sanitizers, whose runtime only the program carries.
+set(PROJECT_NO_UNDEFINED -Wl,--no-undefined)
+if((PROJECT_SANITIZE OR PROJECT_FUZZ) AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  set(PROJECT_NO_UNDEFINED)
+endif()
+
 file(MAKE_DIRECTORY ${STAGE_DESKTOP} "${STAGE_INSTRUMENT_PROGRAM}"
      "${STAGE_INSTRUMENT}/Hard Disk/Data" "${STAGE_INSTRUMENT}/Removable Disk"
      ${STAGE_TOOLS})
@@ -19,7 +26,7 @@ function(project_platform_library name)
   add_library(${name} SHARED ${A_SOURCES})
   target_include_directories(${name} PUBLIC ${A_PUBLIC_INCLUDES})
   target_link_libraries(${name} PUBLIC ${A_LIBS})
-  target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  target_link_options(${name} PRIVATE ${PROJECT_NO_UNDEFINED})
   set_target_properties(${name} PROPERTIES
     LIBRARY_OUTPUT_DIRECTORY ${PROJECT_PLATFORM_LIB_DIR})
   project_defer_header_check(${name})
@@ -43,7 +50,7 @@ function(project_module name)
   cmake_parse_arguments(A "" "STAGE;OUTPUT_NAME" "SOURCES;LIBS" ${ARGN})
   add_library(${name} SHARED ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LIBS})
-  target_link_options(${name} PRIVATE -Wl,--no-undefined -Wl,--exclude-libs,ALL)
+  target_link_options(${name} PRIVATE ${PROJECT_NO_UNDEFINED} -Wl,--exclude-libs,ALL)
   set_target_properties(${name} PROPERTIES
     PREFIX ""
     CXX_VISIBILITY_PRESET hidden C_VISIBILITY_PRESET hidden

@@ -350,7 +350,9 @@ int32_t TAutoAnalyzer::DetectEvents()
   FloorLevel = EstimateFloorLevel(d);
   if (GetLinearPoints(d) == nullptr)
     d.BuildLinearPoints();
-  PointCount = fp.GetPointsCount();
+  // What the data block holds, not what FxdParams declares: a hostile
+  // declaration sized the window array apart from the points it indexes.
+  PointCount = GetPointCount(d);
   const double spacing = GetPointSpacingOfGroup(fp, 0);
   double pulse = GetPulseDurationAt(fp, 0);
   FibreAttenuation = TypicalAttenuation(d);
