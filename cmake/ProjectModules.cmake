@@ -100,7 +100,9 @@ function(project_gtest name)
     ENVIRONMENT "PROJECT_SOURCE_DIR=${CMAKE_SOURCE_DIR};PROJECT_BINARY_DIR=${CMAKE_BINARY_DIR};PROJECT_SHARED_DIR=${CMAKE_SOURCE_DIR}/../shared")
 endfunction()
 
-# A fuzz target: a libFuzzer program in the fuzz preset; elsewhere a replay
+# A fuzz target: a libFuzzer program in the fuzz preset, with a smoke test
+# of a bounded number of runs that starts from the corpus (new inputs go to a
+# work folder of the build, never into the corpus); elsewhere a replay
 # program that runs the corpus once as a test.
 function(project_fuzzer name)
   cmake_parse_arguments(A "" "LABEL" "SOURCES;LIBS;CORPUS" ${ARGN})
@@ -110,10 +112,26 @@ function(project_fuzzer name)
   if(PROJECT_FUZZ)
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+    set_property(GLOBAL APPEND PROPERTY PROJECT_FUZZERS ${name})
+    set(work ${CMAKE_BINARY_DIR}/fuzz/${name}.work)
+    add_test(NAME ${name}_smoke
+             COMMAND sh -c "mkdir -p \"$0\" && exec \"$@\"" ${work}
+                     $<TARGET_FILE:${name}> -runs=${PROJECT_FUZZ_SMOKE_RUNS} -max_total_time=300
+                     -rss_limit_mb=2048 ${work} ${A_CORPUS})
+    set_tests_properties(${name}_smoke PROPERTIES LABELS "${A_LABEL};fuzz")
   else()
     target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tools/fuzz/replay_main.cpp)
     add_test(NAME ${name} COMMAND ${name} ${A_CORPUS})
     set_tests_properties(${name} PROPERTIES LABELS "${A_LABEL};fuzz")
+  endif()
+endfunction()
+
+# The fuzz preset instruments a library that a fuzz target exercises, so
+# that libFuzzer sees its coverage and the sanitizers its faults.
+function(project_fuzz_instrument name)
+  if(PROJECT_FUZZ)
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer-no-link,address,undefined)
+    target_link_options(${name} INTERFACE -fsanitize=address,undefined)
   endif()
 endfunction()
 

@@ -33,7 +33,8 @@ TEST(HostileTrace, AnalysisEndsWithinThePointsHeld)
   };
   for (const Hostile& c : cases) {
     SCOPED_TRACE(c.name);
-    TSorFile stream("rb", std::string(ANALYSIS_HOSTILE_DIR) + "/" + c.name);
+    const std::string path = std::string(ANALYSIS_HOSTILE_DIR) + "/" + c.name;
+    TSorFile stream("rb", path.c_str());
     ASSERT_NE(stream.GetStatus(), SorStatusOpenFailed) << c.what;
     TSorData trace;
     trace.Read(stream);
