@@ -1,6 +1,6 @@
 #include "EventRecalculate.h"
 
-#include "EventParameters.h"
+#include "analysis/EventParameters.h"
 #include "sor/TSorData.h"
 
 namespace {

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <memory>
 
-#include "EventParameters.h"
 #include "EventRecalculate.h"
-#include "EventTable.h"
 #include "FatalAssertion.h"
+#include "analysis/EventParameters.h"
+#include "analysis/EventTable.h"
 #include "sor/TSorData.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include "ApplicationMembers.h"
 #include "FatalAssertion.h"
 #include "Logging.h"
-#include "TSorFilter.h"
 #include "UnicodeUtils.h"
+#include "analysis/TSorFilter.h"
 #include "sor/TSorFile.h"
 #include "utility/TLogFile.h"
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <windows.h>
+#include "win/gdi.h"
 
 #include <cstdint>
 #include <memory>

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <windows.h>
+#include "win/user.h"
 
 #include <array>
 #include <memory>

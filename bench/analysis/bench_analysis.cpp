@@ -13,8 +13,8 @@
 
 #include "HeapMeter.h"
 #include "SyntheticTrace.h"
-#include "TAutoAnalyzer.h"
-#include "TSorFilter.h"
+#include "analysis/TAutoAnalyzer.h"
+#include "analysis/TSorFilter.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <memory>
 #include <string>
 
-#include "EventTable.h"
 #include "HeapMeter.h"
 #include "SyntheticTrace.h"
-#include "TAutoAnalyzer.h"
+#include "analysis/EventTable.h"
+#include "analysis/TAutoAnalyzer.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "EventCode.h"
-#include "TraceAccess.h"
+#include "analysis/EventCode.h"
+#include "analysis/TraceAccess.h"
 #include "otdr/LinkDescription.h"
 #include "sor/TSorData.h"
 

@@ -8,7 +8,7 @@
 
 #include "ReferenceEvents.h"
 #include "SyntheticTrace.h"
-#include "TraceAccess.h"
+#include "analysis/TraceAccess.h"
 #include "otdr/LinkDescription.h"
 #include "sor/TSorData.h"
 #include "sor/TSorFile.h"

@@ -5,9 +5,9 @@
 #include <string>
 #include <tuple>
 
-#include "EventCode.h"
-#include "TAutoAnalyzer.h"
-#include "TraceAccess.h"
+#include "analysis/EventCode.h"
+#include "analysis/TAutoAnalyzer.h"
+#include "analysis/TraceAccess.h"
 #include "sor/TSorData.h"
 #include "sor/TSorFile.h"
 

@@ -23,6 +23,7 @@
 // The exit code is 0 when every line passed, 1 when one failed, 2 for bad
 // arguments or a script that cannot be read.
 #include <windows.h>
+#include "win/user.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -2,6 +2,7 @@
 
 #include <win/gdi.h>
 #include <windows.h>
+#include "win/gdi.h"
 
 #include <string>
 

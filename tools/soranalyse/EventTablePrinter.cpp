@@ -1,6 +1,6 @@
 #include "EventTablePrinter.h"
 
-#include "TraceAccess.h"
+#include "analysis/TraceAccess.h"
 
 void PrintEventTable(const TSorData& trace, FILE* out)
 {

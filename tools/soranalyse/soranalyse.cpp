@@ -5,7 +5,7 @@
 #include <exception>
 
 #include "EventTablePrinter.h"
-#include "TAutoAnalyzer.h"
+#include "analysis/TAutoAnalyzer.h"
 #include "sor/TSorData.h"
 #include "sor/TSorFile.h"
 

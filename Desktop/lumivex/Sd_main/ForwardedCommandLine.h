@@ -3,6 +3,7 @@
 #pragma once
 
 #include <windows.h>
+#include "win/user.h"
 
 #include <string>
 

@@ -1,6 +1,7 @@
 #include "TCommandLineHandler.h"
 
 #include <windows.h>
+#include "win/user.h"
 
 #include "LumivexGlobals.h"
 #include "TCommandLine.h"

@@ -3,6 +3,7 @@
 #include "TfrmMain.h"
 
 #include <windows.h>
+#include "win/user.h"
 
 #include <cstring>
 
@@ -20,8 +21,8 @@
 #include "TRef.h"
 #include "TRefBox.h"
 #include "TStringResource.h"
-#include "TTH.h"
 #include "TfrmPreferences.h"
+#include "analysis/TTH.h"
 #include "sor/TLenUnit.h"
 #include "utility/TIni.h"
 #include "utility/TLogFile.h"

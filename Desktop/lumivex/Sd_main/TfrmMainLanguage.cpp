@@ -1,6 +1,7 @@
 // Loading the language: the string table from the built-in texts and the
 // chosen language file, then every caption of the main window.
 #include <windows.h>
+#include "win/user.h"
 
 #include "ControlCaptions.h"
 #include "LumivexGlobals.h"

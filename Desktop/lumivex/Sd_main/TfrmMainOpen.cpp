@@ -1,6 +1,7 @@
 // The main window's ways of opening traces into trace windows, the recent
 // files of the ribbon, and the commands of the docked trace list.
 #include <windows.h>
+#include "win/user.h"
 
 #include "LumivexGlobals.h"
 #include "ProgramFolder.h"

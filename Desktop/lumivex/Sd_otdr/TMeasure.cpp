@@ -1,18 +1,19 @@
 #include "TMeasure.h"
 
 #include <windows.h>
+#include "win/mmsystem.h"
 
 #include <cstdlib>
 #include <string>
 
-#include "FarEndZeroCorrection.h"
 #include "LumivexGlobals.h"
-#include "TAutoData.h"
 #include "TMeasureHost.h"
 #include "TModules.h"
 #include "TOTDR.h"
-#include "TTH.h"
 #include "TfrmProgress.h"
+#include "analysis/FarEndZeroCorrection.h"
+#include "analysis/TAutoData.h"
+#include "analysis/TTH.h"
 #include "link/TPort.h"
 #include "sor/TSorFile.h"
 #include "vcl/AnsiString.h"

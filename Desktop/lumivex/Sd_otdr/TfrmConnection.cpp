@@ -1,6 +1,8 @@
 #include "TfrmConnection.h"
 
 #include <windows.h>
+#include "win/mmsystem.h"
+#include "win/user.h"
 
 #include "ConnectionPictures.h"
 #include "ControlCaptions.h"

@@ -1,6 +1,7 @@
 #include "TfrmPort.h"
 
 #include <windows.h>
+#include "win/user.h"
 
 #include <cstring>
 #include <string>

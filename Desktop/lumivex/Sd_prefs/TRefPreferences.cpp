@@ -1,6 +1,7 @@
 #include "TRefPreferences.h"
 
 #include <windows.h>
+#include "win/user.h"
 
 #include <cstdio>
 #include <string>

@@ -1,5 +1,7 @@
 #include "TModuleDll.h"
 
+#include "win/user.h"
+
 #include <clocale>
 #include <cstring>
 #include <thread>

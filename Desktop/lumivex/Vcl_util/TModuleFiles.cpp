@@ -8,16 +8,16 @@
 #include <vcl.h>
 
 #include "LumivexGlobals.h"
-#include "TAutoData.h"
 #include "TFileDialogUniversal.h"
 #include "TModules.h"
 #include "TRef.h"
 #include "TRefList.h"
 #include "TRefOverview.h"
 #include "TRefPreferences.h"
-#include "TSorFilter.h"
 #include "TStringResource.h"
 #include "TfrmSaveAsEx.h"
+#include "analysis/TAutoData.h"
+#include "analysis/TSorFilter.h"
 #include "sor/SorDateTime.h"
 #include "sor/SorDistance.h"
 #include "sor/TLenUnit.h"

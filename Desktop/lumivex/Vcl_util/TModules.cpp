@@ -4,11 +4,11 @@
 
 #include "FileAssociations.h"
 #include "LumivexGlobals.h"
-#include "TAutoData.h"
 #include "TModuleDll.h"
 #include "TModuleUtil.h"
 #include "TOTDR.h"
 #include "TRef.h"
+#include "analysis/TAutoData.h"
 #include "sor/SorDistance.h"
 #include "sor/TSorData.h"
 #include "vcl/AnsiString.h"

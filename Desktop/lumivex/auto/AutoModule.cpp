@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <exception>
 
-#include "TAutoAnalyzer.h"
-#include "TAutoData.h"
+#include "analysis/TAutoAnalyzer.h"
+#include "analysis/TAutoData.h"
 #include "sor/SorLog.h"
 #include "utility/TLogFile.h"
 

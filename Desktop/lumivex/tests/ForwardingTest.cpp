@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include "win/user.h"
 
 #include <map>
 #include <string>

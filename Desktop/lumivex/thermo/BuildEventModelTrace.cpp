@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "LevelStatistics.h"
-#include "ReflectionHeightFromReflectance.h"
 #include "ThermoGeometry.h"
 #include "ThermoTrace.h"
+#include "analysis/LevelStatistics.h"
+#include "analysis/ReflectionHeightFromReflectance.h"
 #include "sor/TSorData.h"
 
 void BuildEventModelTrace(TSorData* M, short scaleFactor, double startLevel, double degDb, int measuredStart)

@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "LevelStatistics.h"
 #include "TAtpCalibration.h"
 #include "ThermoTrace.h"
+#include "analysis/LevelStatistics.h"
 #include "sor/TSorData.h"
 
 namespace {

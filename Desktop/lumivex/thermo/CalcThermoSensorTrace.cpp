@@ -5,9 +5,9 @@
 
 #include "FillThermoTraceEnds.h"
 #include "FlattenThermoTrace.h"
-#include "LevelStatistics.h"
 #include "TAtpCalibration.h"
 #include "ThermoTrace.h"
+#include "analysis/LevelStatistics.h"
 #include "sor/TSorData.h"
 
 namespace {

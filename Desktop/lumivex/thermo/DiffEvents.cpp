@@ -1,7 +1,7 @@
 #include "DiffEvents.h"
 
-#include "EventTable.h"
 #include "ThermoTrace.h"
+#include "analysis/EventTable.h"
 #include "sor/TSorData.h"
 
 void DiffEvents(TSorData* embedded, TSorData* outer, TSorBlockKeyEvents* out)

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "GetReceiverBandwidth.h"
 #include "ThermoGeometry.h"
-#include "TransitionModel.h"
+#include "analysis/GetReceiverBandwidth.h"
+#include "analysis/TransitionModel.h"
 #include "sor/TSorData.h"
 
 double EstimateEventReflectance(TSorData* trace, int point, double baseLevel, double ratePrev, double rateNext,

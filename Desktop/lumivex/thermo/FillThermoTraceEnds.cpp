@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "LineFits.h"
 #include "PrepareThermoTraces.h"
 #include "TAtpCalibration.h"
 #include "ThermoTrace.h"
+#include "analysis/LineFits.h"
 #include "sor/TSorData.h"
 
 void FillThermoTraceEnds(TSorData* trace)

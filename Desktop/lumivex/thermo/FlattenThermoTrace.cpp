@@ -3,11 +3,11 @@
 #include <cmath>
 
 #include "EstimateEventReflectance.h"
-#include "LevelStatistics.h"
-#include "ReflectionHeightFromReflectance.h"
 #include "ThermoTrace.h"
-#include "TraceAccess.h"
-#include "TransitionModel.h"
+#include "analysis/LevelStatistics.h"
+#include "analysis/ReflectionHeightFromReflectance.h"
+#include "analysis/TraceAccess.h"
+#include "analysis/TransitionModel.h"
 
 namespace {
 

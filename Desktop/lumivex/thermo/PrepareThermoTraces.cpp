@@ -2,11 +2,11 @@
 
 #include <cstdlib>
 
-#include "EventParameters.h"
-#include "EventTable.h"
-#include "LineFits.h"
 #include "TAtpCalibration.h"
 #include "ThermoTrace.h"
+#include "analysis/EventParameters.h"
+#include "analysis/EventTable.h"
+#include "analysis/LineFits.h"
 #include "sor/TSorData.h"
 
 namespace {

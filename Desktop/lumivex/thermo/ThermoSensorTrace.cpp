@@ -7,11 +7,11 @@
 #include "CalcTemperatureTrace.h"
 #include "CalcThermoSensorTrace.h"
 #include "DiffEvents.h"
-#include "EventTable.h"
 #include "PrepareThermoTraces.h"
-#include "TSorFilter.h"
 #include "ThermoTrace.h"
 #include "TruncateAfterFibreEnd.h"
+#include "analysis/EventTable.h"
+#include "analysis/TSorFilter.h"
 #include "sor/TSorData.h"
 
 namespace {

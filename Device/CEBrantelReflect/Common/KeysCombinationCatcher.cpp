@@ -1,5 +1,7 @@
 #include "KeysCombinationCatcher.h"
 
+#include "win/user.h"
+
 #include <algorithm>
 
 #include "FatalAssertion.h"

@@ -15,8 +15,8 @@
 #include "EventsViewFactory.h"
 #include "PassFailThresholdsContainer.h"
 #include "SyntheticTrace.h"
-#include "TAutoAnalyzer.h"
 #include "ToolkitTestSupport.h"
+#include "analysis/TAutoAnalyzer.h"
 #include "sor/TSorData.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "AppConfig.h"
 #include "CEMorvikReflectConfig.h"
 #include "PassFailThresholdsContainer.h"
-#include "TTH.h"
+#include "analysis/TTH.h"
 #include "utility/TIni.h"
 #include "win/TempMachine.h"
 #include "win/registry.h"

@@ -2,11 +2,11 @@
 // table, the version stamp and the recomputation of every event.
 #include <string>
 
-#include "EventParameters.h"
-#include "EventTable.h"
-#include "TAutoAnalyzer.h"
-#include "TSorFilter.h"
-#include "TraceAccess.h"
+#include "analysis/EventParameters.h"
+#include "analysis/EventTable.h"
+#include "analysis/TAutoAnalyzer.h"
+#include "analysis/TSorFilter.h"
+#include "analysis/TraceAccess.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "AnalysisSummary.h"
+#include "analysis/AnalysisSummary.h"
 
 #include <string>
 
-#include "TAutoAnalyzer.h"
-#include "TAutoEventLine.h"
+#include "analysis/TAutoAnalyzer.h"
+#include "analysis/TAutoEventLine.h"
 #include "utility/CLocaleText.h"
 
 namespace {

@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "TAutoAnalyzer.h"
-#include "TraceAccess.h"
+#include "analysis/TAutoAnalyzer.h"
+#include "analysis/TraceAccess.h"
 
 double TAutoAnalyzer::MeanAccuracy(double d, int32_t n)
 {

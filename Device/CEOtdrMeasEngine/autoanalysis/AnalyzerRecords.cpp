@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "EventCode.h"
-#include "LineFits.h"
-#include "TAutoAnalyzer.h"
-#include "TAutoEventLine.h"
-#include "TraceAccess.h"
+#include "analysis/EventCode.h"
+#include "analysis/LineFits.h"
+#include "analysis/TAutoAnalyzer.h"
+#include "analysis/TAutoEventLine.h"
+#include "analysis/TraceAccess.h"
 
 TAutoEvent* TAutoAnalyzer::AppendEvent(TAutoEvent* event, TAutoEvent* record)
 {

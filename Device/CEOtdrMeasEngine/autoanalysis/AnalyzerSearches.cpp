@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "EdgeSearch.h"
-#include "LevelStatistics.h"
-#include "LineFits.h"
-#include "PeakWidth.h"
-#include "TAutoAnalyzer.h"
-#include "TraceAccess.h"
+#include "analysis/EdgeSearch.h"
+#include "analysis/LevelStatistics.h"
+#include "analysis/LineFits.h"
+#include "analysis/PeakWidth.h"
+#include "analysis/TAutoAnalyzer.h"
+#include "analysis/TraceAccess.h"
 #include "sor/SorDistance.h"
 
 int32_t TAutoAnalyzer::FindDropStart(int32_t i, int32_t end) const

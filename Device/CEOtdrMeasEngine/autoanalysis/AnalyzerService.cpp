@@ -1,7 +1,7 @@
 // The request dispatch of the analysis module, on an existing analyzer.
-#include "EventTable.h"
-#include "TAutoAnalyzer.h"
-#include "TAutoData.h"
+#include "analysis/EventTable.h"
+#include "analysis/TAutoAnalyzer.h"
+#include "analysis/TAutoData.h"
 
 int32_t TAutoAnalyzer::Service(uint32_t code, const uint32_t* flags, TAutoData* args)
 {

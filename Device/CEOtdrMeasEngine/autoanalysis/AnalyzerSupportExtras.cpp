@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "TAutoAnalyzer.h"
-#include "TAutoEventLine.h"
-#include "TraceAccess.h"
+#include "analysis/TAutoAnalyzer.h"
+#include "analysis/TAutoEventLine.h"
+#include "analysis/TraceAccess.h"
 #include "sor/TRFTSLevel.h"
 #include "sor/TSorData.h"
 

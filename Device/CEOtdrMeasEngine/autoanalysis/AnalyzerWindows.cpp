@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "LevelSearches.h"
-#include "LevelStatistics.h"
-#include "TAutoAnalyzer.h"
-#include "TraceAccess.h"
+#include "analysis/LevelSearches.h"
+#include "analysis/LevelStatistics.h"
+#include "analysis/TAutoAnalyzer.h"
+#include "analysis/TraceAccess.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "ArrayStatistics.h"
+#include "analysis/ArrayStatistics.h"
 
 #include <cmath>
 #include <cstdlib>
 
-#include "TraceAccess.h"
+#include "analysis/TraceAccess.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "DetectorFormulas.h"
+#include "analysis/DetectorFormulas.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
-#include "EdgeSearch.h"
+#include "analysis/EdgeSearch.h"
 
-#include "LevelSearches.h"
-#include "TraceAccess.h"
+#include "analysis/LevelSearches.h"
+#include "analysis/TraceAccess.h"
 
 int32_t FindEdgeBackward(const TSorData& d, int32_t p, int32_t lower, double x)
 {

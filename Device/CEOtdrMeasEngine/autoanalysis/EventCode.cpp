@@ -1,4 +1,4 @@
-#include "EventCode.h"
+#include "analysis/EventCode.h"
 
 #include <string>
 

@@ -7,18 +7,18 @@
 #include <memory>
 #include <vector>
 
-#include "ArrayStatistics.h"
-#include "EventParameters.h"
-#include "FloorLevel.h"
-#include "LevelStatistics.h"
-#include "LineFits.h"
-#include "ResponseRate.h"
-#include "SpliceInSection.h"
-#include "TAutoAnalyzer.h"
-#include "TAutoEventLine.h"
-#include "TSorFilter.h"
-#include "TraceAccess.h"
-#include "WorkingDataPoints.h"
+#include "analysis/ArrayStatistics.h"
+#include "analysis/EventParameters.h"
+#include "analysis/FloorLevel.h"
+#include "analysis/LevelStatistics.h"
+#include "analysis/LineFits.h"
+#include "analysis/ResponseRate.h"
+#include "analysis/SpliceInSection.h"
+#include "analysis/TAutoAnalyzer.h"
+#include "analysis/TAutoEventLine.h"
+#include "analysis/TSorFilter.h"
+#include "analysis/TraceAccess.h"
+#include "analysis/WorkingDataPoints.h"
 
 namespace {
 

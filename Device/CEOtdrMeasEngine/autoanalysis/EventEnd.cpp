@@ -1,6 +1,6 @@
-#include "EventEnd.h"
+#include "analysis/EventEnd.h"
 
-#include "TraceAccess.h"
+#include "analysis/TraceAccess.h"
 #include "sor/SorDistance.h"
 
 int32_t FindEventEnd(const TSorData& d, int32_t t1, int32_t t2)

@@ -1,16 +1,16 @@
-#include "EventParameters.h"
+#include "analysis/EventParameters.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "DetectorFormulas.h"
-#include "EdgeSearch.h"
-#include "EventCode.h"
-#include "LineFits.h"
-#include "LinkTotals.h"
-#include "ResponseRate.h"
-#include "TraceAccess.h"
-#include "TransitionModel.h"
+#include "analysis/DetectorFormulas.h"
+#include "analysis/EdgeSearch.h"
+#include "analysis/EventCode.h"
+#include "analysis/LineFits.h"
+#include "analysis/LinkTotals.h"
+#include "analysis/ResponseRate.h"
+#include "analysis/TraceAccess.h"
+#include "analysis/TransitionModel.h"
 
 namespace {
 

@@ -4,13 +4,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "EdgeSearch.h"
-#include "EventParameters.h"
-#include "LevelSearches.h"
-#include "LevelStatistics.h"
-#include "TAutoAnalyzer.h"
-#include "TAutoEventLine.h"
-#include "TraceAccess.h"
+#include "analysis/EdgeSearch.h"
+#include "analysis/EventParameters.h"
+#include "analysis/LevelSearches.h"
+#include "analysis/LevelStatistics.h"
+#include "analysis/TAutoAnalyzer.h"
+#include "analysis/TAutoEventLine.h"
+#include "analysis/TraceAccess.h"
 #include "sor/SorDistance.h"
 
 namespace {

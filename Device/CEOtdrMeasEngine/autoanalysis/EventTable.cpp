@@ -1,13 +1,13 @@
-#include "EventTable.h"
+#include "analysis/EventTable.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
-#include "EventParameters.h"
-#include "LineFits.h"
-#include "LinkTotals.h"
-#include "TraceAccess.h"
+#include "analysis/EventParameters.h"
+#include "analysis/LineFits.h"
+#include "analysis/LinkTotals.h"
+#include "analysis/TraceAccess.h"
 #include "sor/SorDistance.h"
 
 namespace {

@@ -1,20 +1,20 @@
 // The event walk: from the launch point, step from loss step to loss step
 // with windows chosen from the level above the floor, until the level
 // reaches the floor; and the same window rules over one stretch.
-#include "EventWalk.h"
+#include "analysis/EventWalk.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "EdgeSearch.h"
-#include "LevelSearches.h"
-#include "LevelStatistics.h"
-#include "LevelStepDetector.h"
-#include "ShortFibreEcho.h"
-#include "TAutoAnalyzer.h"
-#include "TAutoEventLine.h"
-#include "TSorFilter.h"
-#include "TraceAccess.h"
+#include "analysis/EdgeSearch.h"
+#include "analysis/LevelSearches.h"
+#include "analysis/LevelStatistics.h"
+#include "analysis/LevelStepDetector.h"
+#include "analysis/ShortFibreEcho.h"
+#include "analysis/TAutoAnalyzer.h"
+#include "analysis/TAutoEventLine.h"
+#include "analysis/TSorFilter.h"
+#include "analysis/TraceAccess.h"
 
 void RefilterTrace(TSorData& trace)
 {

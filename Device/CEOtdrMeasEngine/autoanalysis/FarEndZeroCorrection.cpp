@@ -1,10 +1,10 @@
-#include "FarEndZeroCorrection.h"
+#include "analysis/FarEndZeroCorrection.h"
 
 #include <cmath>
 #include <cstdint>
 
-#include "LevelStatistics.h"
-#include "TraceAccess.h"
+#include "analysis/LevelStatistics.h"
+#include "analysis/TraceAccess.h"
 #include "sor/SorDistance.h"
 #include "sor/TSorData.h"
 

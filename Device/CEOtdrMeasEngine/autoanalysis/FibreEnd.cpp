@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "EventParameters.h"
-#include "LevelStatistics.h"
-#include "TAutoAnalyzer.h"
-#include "TAutoEventLine.h"
-#include "TraceAccess.h"
+#include "analysis/EventParameters.h"
+#include "analysis/LevelStatistics.h"
+#include "analysis/TAutoAnalyzer.h"
+#include "analysis/TAutoEventLine.h"
+#include "analysis/TraceAccess.h"
 
 namespace {
 

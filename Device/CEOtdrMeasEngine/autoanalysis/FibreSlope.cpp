@@ -1,7 +1,7 @@
-#include "FibreSlope.h"
+#include "analysis/FibreSlope.h"
 
-#include "LineFits.h"
-#include "TraceAccess.h"
+#include "analysis/LineFits.h"
+#include "analysis/TraceAccess.h"
 
 float RefineFibreSlope(const TSorData& d, int32_t a, int32_t b, float s0)
 {

@@ -1,7 +1,7 @@
-#include "FloorInWindow.h"
+#include "analysis/FloorInWindow.h"
 
-#include "LevelStatistics.h"
-#include "TraceAccess.h"
+#include "analysis/LevelStatistics.h"
+#include "analysis/TraceAccess.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
-#include "FloorLevel.h"
+#include "analysis/FloorLevel.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "ArrayStatistics.h"
-#include "FloorInWindow.h"
-#include "LevelSteps.h"
-#include "TraceAccess.h"
+#include "analysis/ArrayStatistics.h"
+#include "analysis/FloorInWindow.h"
+#include "analysis/LevelSteps.h"
+#include "analysis/TraceAccess.h"
 #include "sor/SorDistance.h"
 
 namespace {

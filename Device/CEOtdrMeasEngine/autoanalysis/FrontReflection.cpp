@@ -1,15 +1,15 @@
-#include "FrontReflection.h"
+#include "analysis/FrontReflection.h"
 
 #include <cmath>
 #include <cstdlib>
 
-#include "ArrayStatistics.h"
-#include "EventParameters.h"
-#include "LevelSearches.h"
-#include "LevelStatistics.h"
-#include "LineFits.h"
-#include "ResponseRate.h"
-#include "TraceAccess.h"
+#include "analysis/ArrayStatistics.h"
+#include "analysis/EventParameters.h"
+#include "analysis/LevelSearches.h"
+#include "analysis/LevelStatistics.h"
+#include "analysis/LineFits.h"
+#include "analysis/ResponseRate.h"
+#include "analysis/TraceAccess.h"
 #include "sor/TSorData.h"
 
 int32_t AnalyseFrontReflection(TSorData& trace, float& excess, float& launchLevel, float g, float alpha, float mode)

@@ -1,4 +1,4 @@
-#include "GetReceiverBandwidth.h"
+#include "analysis/GetReceiverBandwidth.h"
 
 #include "sor/TSorData.h"
 

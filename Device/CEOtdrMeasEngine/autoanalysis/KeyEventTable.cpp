@@ -1,17 +1,17 @@
-#include "KeyEventTable.h"
+#include "analysis/KeyEventTable.h"
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
-#include "EventCode.h"
-#include "EventParameters.h"
-#include "LineFits.h"
-#include "LinkTotals.h"
-#include "SectionSettle.h"
-#include "TAutoAnalyzer.h"
-#include "TAutoEventLine.h"
-#include "TraceAccess.h"
+#include "analysis/EventCode.h"
+#include "analysis/EventParameters.h"
+#include "analysis/LineFits.h"
+#include "analysis/LinkTotals.h"
+#include "analysis/SectionSettle.h"
+#include "analysis/TAutoAnalyzer.h"
+#include "analysis/TAutoEventLine.h"
+#include "analysis/TraceAccess.h"
 #include "sor/SorDistance.h"
 
 namespace {

@@ -1,8 +1,8 @@
-#include "LevelSearches.h"
+#include "analysis/LevelSearches.h"
 
 #include <algorithm>
 
-#include "TraceAccess.h"
+#include "analysis/TraceAccess.h"
 
 namespace {
 constexpr float Outside = static_cast<float>(AnalysisLevelOutside);

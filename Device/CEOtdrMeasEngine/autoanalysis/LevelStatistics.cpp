@@ -1,9 +1,9 @@
-#include "LevelStatistics.h"
+#include "analysis/LevelStatistics.h"
 
 #include <cmath>
 #include <vector>
 
-#include "TraceAccess.h"
+#include "analysis/TraceAccess.h"
 
 namespace {
 

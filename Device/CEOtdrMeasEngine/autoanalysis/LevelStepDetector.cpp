@@ -1,12 +1,12 @@
-#include "LevelStepDetector.h"
+#include "analysis/LevelStepDetector.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "LevelStatistics.h"
-#include "ResponseRate.h"
-#include "StepPosition.h"
-#include "TraceAccess.h"
+#include "analysis/LevelStatistics.h"
+#include "analysis/ResponseRate.h"
+#include "analysis/StepPosition.h"
+#include "analysis/TraceAccess.h"
 
 namespace {
 

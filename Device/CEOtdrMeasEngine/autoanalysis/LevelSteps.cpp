@@ -1,8 +1,8 @@
-#include "LevelSteps.h"
+#include "analysis/LevelSteps.h"
 
 #include <algorithm>
 
-#include "TraceAccess.h"
+#include "analysis/TraceAccess.h"
 
 float FindLargestDrop(const TSorData& d, int32_t from, int32_t to, int32_t lag, int32_t& pos, float stop)
 {

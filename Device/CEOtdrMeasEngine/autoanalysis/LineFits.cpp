@@ -1,9 +1,9 @@
-#include "LineFits.h"
+#include "analysis/LineFits.h"
 
 #include <cmath>
 
-#include "LevelStatistics.h"
-#include "TraceAccess.h"
+#include "analysis/LevelStatistics.h"
+#include "analysis/TraceAccess.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "LineGeometry.h"
+#include "analysis/LineGeometry.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,11 +1,11 @@
-#include "LinkTotals.h"
+#include "analysis/LinkTotals.h"
 
 #include <cmath>
 #include <limits>
 
-#include "LevelStatistics.h"
-#include "LineFits.h"
-#include "TraceAccess.h"
+#include "analysis/LevelStatistics.h"
+#include "analysis/LineFits.h"
+#include "analysis/TraceAccess.h"
 #include "sor/SorDistance.h"
 #include "sor/TSorData.h"
 

@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "EventParameters.h"
-#include "EventTable.h"
-#include "TAutoAnalyzer.h"
-#include "TSorFilter.h"
-#include "TraceAccess.h"
+#include "analysis/EventParameters.h"
+#include "analysis/EventTable.h"
+#include "analysis/TAutoAnalyzer.h"
+#include "analysis/TSorFilter.h"
+#include "analysis/TraceAccess.h"
 #include "sor/TSorData.h"
 
 namespace {

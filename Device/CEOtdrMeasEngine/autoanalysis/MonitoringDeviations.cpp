@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "EventParameters.h"
-#include "TAutoAnalyzer.h"
+#include "analysis/EventParameters.h"
+#include "analysis/TAutoAnalyzer.h"
 #include "sor/TSorData.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The steps of the full monitoring comparison that fit the copied base
 // events to the trace as measured now: its end, new events in sections
 // whose attenuation changed, and the events beyond its end.
-#include "MonitoringEndCheck.h"
+#include "analysis/MonitoringEndCheck.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,11 +10,11 @@
 #include <memory>
 #include <string>
 
-#include "EventParameters.h"
-#include "EventTable.h"
-#include "LineFits.h"
-#include "TAutoAnalyzer.h"
-#include "TraceAccess.h"
+#include "analysis/EventParameters.h"
+#include "analysis/EventTable.h"
+#include "analysis/LineFits.h"
+#include "analysis/TAutoAnalyzer.h"
+#include "analysis/TraceAccess.h"
 #include "sor/TSorData.h"
 
 namespace {

@@ -1,12 +1,12 @@
-#include "NoiseSpectrum.h"
+#include "analysis/NoiseSpectrum.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
-#include "TSorFilter.h"
-#include "TraceAccess.h"
+#include "analysis/TSorFilter.h"
+#include "analysis/TraceAccess.h"
 #include "sor/SorDistance.h"
 #include "sor/TSorData.h"
 

@@ -1,7 +1,7 @@
-#include "PeakWidth.h"
+#include "analysis/PeakWidth.h"
 
-#include "LevelSearches.h"
-#include "TraceAccess.h"
+#include "analysis/LevelSearches.h"
+#include "analysis/TraceAccess.h"
 
 double MeasurePeakWidth(const TSorData& d, int32_t p)
 {

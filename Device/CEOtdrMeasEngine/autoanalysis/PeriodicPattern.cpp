@@ -1,12 +1,12 @@
-#include "PeriodicPattern.h"
+#include "analysis/PeriodicPattern.h"
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
-#include "LevelSearches.h"
-#include "LevelSteps.h"
-#include "TraceAccess.h"
+#include "analysis/LevelSearches.h"
+#include "analysis/LevelSteps.h"
+#include "analysis/TraceAccess.h"
 #include "sor/SorDistance.h"
 #include "sor/TSorData.h"
 

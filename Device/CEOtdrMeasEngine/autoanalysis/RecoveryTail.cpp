@@ -1,11 +1,11 @@
-#include "RecoveryTail.h"
+#include "analysis/RecoveryTail.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "LevelSearches.h"
-#include "LevelSteps.h"
-#include "TraceAccess.h"
+#include "analysis/LevelSearches.h"
+#include "analysis/LevelSteps.h"
+#include "analysis/TraceAccess.h"
 
 int32_t EstimateRecoveryTail(const TSorData& d, int32_t a, int32_t b, float slope, double& ratio, double& tau)
 {

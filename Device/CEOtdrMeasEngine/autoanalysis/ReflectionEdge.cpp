@@ -4,13 +4,13 @@
 #include <cmath>
 #include <vector>
 
-#include "EventParameters.h"
-#include "LineFits.h"
-#include "ResponseRate.h"
-#include "SectionSettle.h"
-#include "TAutoAnalyzer.h"
-#include "TAutoEventLine.h"
-#include "TraceAccess.h"
+#include "analysis/EventParameters.h"
+#include "analysis/LineFits.h"
+#include "analysis/ResponseRate.h"
+#include "analysis/SectionSettle.h"
+#include "analysis/TAutoAnalyzer.h"
+#include "analysis/TAutoEventLine.h"
+#include "analysis/TraceAccess.h"
 
 void TAutoAnalyzer::PlaceReflectionEdges()
 {

@@ -1,6 +1,6 @@
-#include "ReflectionHeightFromReflectance.h"
+#include "analysis/ReflectionHeightFromReflectance.h"
 
-#include "EventParameters.h"
+#include "analysis/EventParameters.h"
 #include "sor/TSorData.h"
 
 double ReflectionHeightFromReflectance(const TSorData& trace, double t, double reflectance)

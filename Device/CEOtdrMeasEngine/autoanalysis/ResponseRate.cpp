@@ -1,12 +1,12 @@
-#include "ResponseRate.h"
+#include "analysis/ResponseRate.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "FloorLevel.h"
-#include "LevelSearches.h"
-#include "LevelSteps.h"
-#include "TraceAccess.h"
+#include "analysis/FloorLevel.h"
+#include "analysis/LevelSearches.h"
+#include "analysis/LevelSteps.h"
+#include "analysis/TraceAccess.h"
 #include "sor/SorDistance.h"
 
 namespace {

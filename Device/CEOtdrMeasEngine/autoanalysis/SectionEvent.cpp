@@ -4,16 +4,16 @@
 #include <algorithm>
 #include <cmath>
 
-#include "EdgeSearch.h"
-#include "EventParameters.h"
-#include "LevelSearches.h"
-#include "LevelSteps.h"
-#include "LineFits.h"
-#include "SectionSettle.h"
-#include "StepPosition.h"
-#include "TAutoAnalyzer.h"
-#include "TAutoEventLine.h"
-#include "TraceAccess.h"
+#include "analysis/EdgeSearch.h"
+#include "analysis/EventParameters.h"
+#include "analysis/LevelSearches.h"
+#include "analysis/LevelSteps.h"
+#include "analysis/LineFits.h"
+#include "analysis/SectionSettle.h"
+#include "analysis/StepPosition.h"
+#include "analysis/TAutoAnalyzer.h"
+#include "analysis/TAutoEventLine.h"
+#include "analysis/TraceAccess.h"
 
 namespace {
 

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <memory>
 
-#include "EdgeSearch.h"
-#include "EventParameters.h"
-#include "LevelStatistics.h"
-#include "TAutoAnalyzer.h"
-#include "TAutoEventLine.h"
-#include "TraceAccess.h"
+#include "analysis/EdgeSearch.h"
+#include "analysis/EventParameters.h"
+#include "analysis/LevelStatistics.h"
+#include "analysis/TAutoAnalyzer.h"
+#include "analysis/TAutoEventLine.h"
+#include "analysis/TraceAccess.h"
 
 namespace {
 

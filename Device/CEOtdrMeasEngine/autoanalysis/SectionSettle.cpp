@@ -1,10 +1,10 @@
-#include "SectionSettle.h"
+#include "analysis/SectionSettle.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "LineFits.h"
-#include "TraceAccess.h"
+#include "analysis/LineFits.h"
+#include "analysis/TraceAccess.h"
 
 int32_t SettledSectionStart(const TSorData& trace, int32_t a, int32_t b, int32_t pulsePoints)
 {

@@ -5,11 +5,11 @@
 #include <cmath>
 #include <vector>
 
-#include "LineFits.h"
-#include "SectionSettle.h"
-#include "TAutoAnalyzer.h"
-#include "TAutoEventLine.h"
-#include "TraceAccess.h"
+#include "analysis/LineFits.h"
+#include "analysis/SectionSettle.h"
+#include "analysis/TAutoAnalyzer.h"
+#include "analysis/TAutoEventLine.h"
+#include "analysis/TraceAccess.h"
 
 namespace {
 

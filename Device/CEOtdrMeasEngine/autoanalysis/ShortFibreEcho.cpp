@@ -1,4 +1,4 @@
-#include "ShortFibreEcho.h"
+#include "analysis/ShortFibreEcho.h"
 
 #include <cmath>
 

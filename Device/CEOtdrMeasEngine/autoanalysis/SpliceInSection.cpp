@@ -1,18 +1,18 @@
-#include "SpliceInSection.h"
+#include "analysis/SpliceInSection.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "ArrayStatistics.h"
-#include "FibreSlope.h"
-#include "LevelSearches.h"
-#include "LevelStatistics.h"
-#include "LevelSteps.h"
-#include "ResponseRate.h"
-#include "StepNoise.h"
-#include "StepPosition.h"
-#include "StepSpread.h"
-#include "TraceAccess.h"
+#include "analysis/ArrayStatistics.h"
+#include "analysis/FibreSlope.h"
+#include "analysis/LevelSearches.h"
+#include "analysis/LevelStatistics.h"
+#include "analysis/LevelSteps.h"
+#include "analysis/ResponseRate.h"
+#include "analysis/StepNoise.h"
+#include "analysis/StepPosition.h"
+#include "analysis/StepSpread.h"
+#include "analysis/TraceAccess.h"
 
 namespace {
 

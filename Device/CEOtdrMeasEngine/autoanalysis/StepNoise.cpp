@@ -1,10 +1,10 @@
-#include "StepNoise.h"
+#include "analysis/StepNoise.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "LevelSteps.h"
-#include "TraceAccess.h"
+#include "analysis/LevelSteps.h"
+#include "analysis/TraceAccess.h"
 
 namespace {
 

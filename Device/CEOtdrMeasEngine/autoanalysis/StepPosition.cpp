@@ -1,12 +1,12 @@
-#include "StepPosition.h"
+#include "analysis/StepPosition.h"
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
-#include "LevelStatistics.h"
-#include "TraceAccess.h"
-#include "TransitionModel.h"
+#include "analysis/LevelStatistics.h"
+#include "analysis/TraceAccess.h"
+#include "analysis/TransitionModel.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "StepSpread.h"
+#include "analysis/StepSpread.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
-#include "LevelSteps.h"
+#include "analysis/LevelSteps.h"
 
 float EstimateStepSpread(const TSorData& d, int32_t from, int32_t to, int32_t w, float slope)
 {

@@ -1,4 +1,4 @@
-#include "TAutoAnalyzer.h"
+#include "analysis/TAutoAnalyzer.h"
 
 // TTH's constructor sets the default thresholds.
 TAutoAnalyzer::TAutoAnalyzer() : Thresholds("ThresH.ini") {}

@@ -1,4 +1,4 @@
-#include "TAutoEvent.h"
+#include "analysis/TAutoEvent.h"
 
 double TAutoEvent::GetLeadLevelAtEvent() const
 {

@@ -1,4 +1,4 @@
-#include "TFilter.h"
+#include "analysis/TFilter.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "TRefTypicalValues.h"
+#include "analysis/TRefTypicalValues.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 // TSorFilter: binding to a trace, the saved measured points and the
 // recursive smoother.
-#include "TSorFilter.h"
+#include "analysis/TSorFilter.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "RecoveryTail.h"
-#include "TraceAccess.h"
+#include "analysis/RecoveryTail.h"
+#include "analysis/TraceAccess.h"
 
 namespace {
 

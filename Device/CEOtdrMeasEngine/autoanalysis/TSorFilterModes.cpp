@@ -4,9 +4,9 @@
 #include <cmath>
 #include <vector>
 
-#include "FloorLevel.h"
-#include "TSorFilter.h"
-#include "TraceAccess.h"
+#include "analysis/FloorLevel.h"
+#include "analysis/TSorFilter.h"
+#include "analysis/TraceAccess.h"
 
 namespace {
 

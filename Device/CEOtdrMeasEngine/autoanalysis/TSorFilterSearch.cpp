@@ -9,15 +9,15 @@
 #include <cstdlib>
 #include <optional>
 
-#include "ArrayStatistics.h"
-#include "EdgeSearch.h"
-#include "FloorLevel.h"
-#include "LevelSearches.h"
-#include "LevelStatistics.h"
-#include "ResponseRate.h"
-#include "StepNoise.h"
-#include "TSorFilter.h"
-#include "TraceAccess.h"
+#include "analysis/ArrayStatistics.h"
+#include "analysis/EdgeSearch.h"
+#include "analysis/FloorLevel.h"
+#include "analysis/LevelSearches.h"
+#include "analysis/LevelStatistics.h"
+#include "analysis/ResponseRate.h"
+#include "analysis/StepNoise.h"
+#include "analysis/TSorFilter.h"
+#include "analysis/TraceAccess.h"
 #include "sor/SorDistance.h"
 
 namespace {

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ArrayStatistics.h"
-#include "EdgeSearch.h"
-#include "LevelSearches.h"
-#include "LevelStatistics.h"
-#include "LevelSteps.h"
-#include "TSorFilter.h"
-#include "TraceAccess.h"
+#include "analysis/ArrayStatistics.h"
+#include "analysis/EdgeSearch.h"
+#include "analysis/LevelSearches.h"
+#include "analysis/LevelStatistics.h"
+#include "analysis/LevelSteps.h"
+#include "analysis/TSorFilter.h"
+#include "analysis/TraceAccess.h"
 #include "sor/SorDistance.h"
 
 namespace {

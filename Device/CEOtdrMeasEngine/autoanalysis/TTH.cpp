@@ -1,9 +1,9 @@
-#include "TTH.h"
+#include "analysis/TTH.h"
 
 #include <cmath>
 #include <string>
 
-#include "ThresholdFile.h"
+#include "analysis/ThresholdFile.h"
 #include "utility/CLocaleText.h"
 
 namespace {

@@ -1,6 +1,6 @@
-#include "TdTH.h"
+#include "analysis/TdTH.h"
 
-#include "ThresholdFile.h"
+#include "analysis/ThresholdFile.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "TraceAccess.h"
+#include "analysis/TraceAccess.h"
 
 #include <algorithm>
 #include <cmath>

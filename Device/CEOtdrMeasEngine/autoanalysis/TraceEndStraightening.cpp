@@ -2,9 +2,9 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "TAutoAnalyzer.h"
-#include "TSorFilter.h"
-#include "TraceAccess.h"
+#include "analysis/TAutoAnalyzer.h"
+#include "analysis/TSorFilter.h"
+#include "analysis/TraceAccess.h"
 #include "sor/TSorData.h"
 
 void TAutoAnalyzer::StraightenTraceEnds(TSorData* trace, double t1, double t2, double slope)

@@ -1,4 +1,4 @@
-#include "TransitionModel.h"
+#include "analysis/TransitionModel.h"
 
 #include <cmath>
 

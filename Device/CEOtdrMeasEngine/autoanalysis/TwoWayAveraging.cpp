@@ -1,15 +1,15 @@
-#include "TwoWayAveraging.h"
+#include "analysis/TwoWayAveraging.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-#include "DetectorFormulas.h"
-#include "EventParameters.h"
-#include "EventTable.h"
-#include "FloorLevel.h"
-#include "LevelStatistics.h"
-#include "TraceAccess.h"
+#include "analysis/DetectorFormulas.h"
+#include "analysis/EventParameters.h"
+#include "analysis/EventTable.h"
+#include "analysis/FloorLevel.h"
+#include "analysis/LevelStatistics.h"
+#include "analysis/TraceAccess.h"
 #include "sor/TSorData.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "WorkingDataPoints.h"
+#include "analysis/WorkingDataPoints.h"
 
 #include <utility>
 

@@ -427,7 +427,7 @@ int32_t TMeasDevice::UploadPlan(int32_t noStart)
 {
   if (ErrorCode != 0 || !Port)
     return 0;
-  // 1. A unit with the second converter must answer around its mode switch.
+  // A unit with the second converter must answer around its mode switch.
   if (Options[kOptK2] != 0) {
     uint8_t answer = 0;
     Identify(answer);
@@ -441,7 +441,7 @@ int32_t TMeasDevice::UploadPlan(int32_t noStart)
       return 0;
     }
   }
-  // 2. The image, from the device fields (the wire table).
+  // The image, from the device fields (the wire table).
   const int32_t vA = Options[kOptVA] | Options[kOptVA2];
   uint16_t image[43] = {};
   for (int32_t k = 0; k < 32; ++k)
@@ -467,10 +467,9 @@ int32_t TMeasDevice::UploadPlan(int32_t noStart)
   image[42] = static_cast<uint16_t>(Options[kOptModeZ]);
   if (!WritePlanImage(*this, image))
     return 0;
-  // 4.
   if (noStart != 0)
     return ErrorCode == 0 ? 1 : 0;
-  // 5. Start.
+  // Start.
   SendOp(Op::StartPlan);
   uint8_t b = 0;
   if (ReceiveByte(b) == 0) {
@@ -507,7 +506,7 @@ int32_t TMeasDevice::SetCycle(const TCycleRecord& cycle)
     return 0;
   const TLaserRecord* laser = Unit->Laser(Unit->ActiveLaser);
   const bool switched = laser && laser->FPl == 2;
-  // 1. Pre-heat of a switched laser before the first reference shots.
+  // Pre-heat of a switched laser before the first reference shots.
   if (PassIndex == 1 && ShotCount == 0 && switched) {
     double estimate = 60.0;
     if (MeasParams && MeasParams->PulseNs > 0)
@@ -517,7 +516,7 @@ int32_t TMeasDevice::SetCycle(const TCycleRecord& cycle)
       LaserOnTick = GetTickCount();
     }
   }
-  // 2. Let a switched laser settle, then switch it off for the cycle.
+  // Let a switched laser settle, then switch it off for the cycle.
   if (switched && LaserOnTick != 0) {
     const double seconds = MeasParams ? AcquisitionTime(*MeasParams) : 0.0;
     const double wait = seconds * (PulseTicks < 101 ? 500 : 100);
@@ -526,7 +525,7 @@ int32_t TMeasDevice::SetCycle(const TCycleRecord& cycle)
     FlexReg(0x0E00);
     LaserOnTick = 0;
   }
-  // 3. ModeZ: the shift that keeps the 20-bit sums in range.
+  // ModeZ: the shift that keeps the 20-bit sums in range.
   if (Options[kOptModeZ] != 0) {
     const double shots = (ShotCount + static_cast<double>(CyclesPerPass) * ShotsPerCycle) * cycle.divisor;
     const int32_t bits = shots > 0 ? static_cast<int32_t>(std::ceil(std::log2(shots))) : 0;
@@ -547,7 +546,7 @@ int32_t TMeasDevice::SetCycle(const TCycleRecord& cycle)
     }
     TransferBlock(bytes, "D", static_cast<uint16_t>(PlanAddress + 44 - n), kWrite, n);
   }
-  // 4. The cycle command.
+  // The cycle command.
   const auto cpp = static_cast<uint16_t>(CyclesPerPass);
   const auto half = static_cast<uint8_t>(cycle.count / 2);
   const auto div = static_cast<uint8_t>(Trunc32(cycle.divisor));
@@ -574,7 +573,6 @@ int32_t TMeasDevice::SetCycle(const TCycleRecord& cycle)
       ReportDeviceError("CRC_SetCkl", answer);
     }
   }
-  // 5.
   if (Options[kOptVA] == 1)
     BufferPos = (CyclesPerPass + BufferPos) & BufferMask;
   LastOverload = -1;
@@ -584,27 +582,25 @@ int32_t TMeasDevice::SetCycle(const TCycleRecord& cycle)
 int32_t TMeasDevice::MeasureZero(int32_t start, int32_t points, int32_t count, uint32_t& level, uint32_t& noise,
                                  uint32_t& scale)
 {
-  // 1. The second channel's offset is dithered from one zero to the next.
+  // The second channel's offset is dithered from one zero to the next.
   if (Options[kOptTwoK] != 0)
     SetOffsetDac(static_cast<int32_t>((offsetDitherCounter++ * 256) & 0xFFF0), 1);
-  // 2.
   if (Options[kOptModeZ] != 0) {
     count /= 2;
     start /= 2;
   }
-  // 3. Dither of the offset level.
+  // Dither of the offset level.
   if (Options[kOptVZ] != 0 && (ShotCount & (1 << 12)) != 0) {
     const int32_t k = (ShotCount / 4096) % 16;
     SetOffsetLevel(DitherLow + k * (DitherHigh - DitherLow) / 16);
   }
   if (count <= 0 || points <= 0)
     return 0;
-  // 4.
   const int32_t savedPos = BufferPos, savedBase = BufferBase;
   double levelSum = 0.0, noiseSum = 0.0;
   int32_t remaining = count;
   const int32_t segments = std::min<int32_t>(SegmentCount(), 5);
-  // 5. The window, segment by segment.
+  // The window, segment by segment.
   for (int32_t i = 0; i < segments && remaining > 0; ++i) {
     const int32_t L = SegmentWord(i, 4);
     if (start >= L) {
@@ -635,7 +631,6 @@ int32_t TMeasDevice::MeasureZero(int32_t start, int32_t points, int32_t count, u
     noiseSum += static_cast<double>(r) * n;
     start = (L + points - start - 2) % points;
   }
-  // 6.
   BufferPos = savedPos;
   BufferBase = savedBase;
   level = acqnum::TruncU32(levelSum / count);

@@ -49,18 +49,15 @@ double UnitReferenceLevel(const TUnitOTDR& unit, double p)
 
 double TMeasDeviceBase::EstimateMeasureTime(const TParametersMF& record, int32_t shots)
 {
-  // 1. Without averaging nothing is acquired.
+  // Without averaging nothing is acquired.
   double base = 0.0;
   if (record.ScaleAVR != 0)
     base = (shots / record.ScaleAVR) * (record.ExtraWindow + record.LmaxNs) * record.ScaleAVR * record.Serial * 1e-9;
-  // 2.
   int32_t steps = 0;
   for (int32_t s : kReadoutSteps)
     if (s <= record.AVR)
       ++steps;
-  // 3.
   int32_t pts = Trunc32((record.L2 - record.L1) / (record.Takt * SampleTick() / record.Serial));
-  // 4.
   const bool vG = record.Switches.vG != 0, vM = record.Switches.vM != 0;
   if (vG || vM) {
     const int32_t reference = record.ScaleAVR != 0 ? ReferenceShots(record) / record.ScaleAVR : 0;
@@ -71,11 +68,10 @@ double TMeasDeviceBase::EstimateMeasureTime(const TParametersMF& record, int32_t
       pts += 800;
     }
   }
-  // 5.
   double time = ((Options[kOptVA] != 0 ? 7.0 : 5.0) / record.Takt / Lckl + 1) * base;
   if (!std::isfinite(time))
     time = base;
-  // 6. The read-out over the port; a port that reports no speed adds none.
+  // The read-out over the port; a port that reports no speed adds none.
   if (!Port)
     return time;
   const double f = LinkMaxBlock() == -1 ? 1.0 : 0.8;
@@ -139,24 +135,19 @@ double TMeasDeviceBase::ExpectedLevel(const TParametersMF& record)
   const TLaserRecord* laser = u.Laser(record.NumLaser);
   if (!laser)
     return 0.0;
-  // 1.
   const double a = UnitAttenuation(u, record.Switches.Ch2, record.PulseNs);
   const double L = laser->P1;
   if (L == 0.0)
     return 0.0;
-  // 2.
   double v = std::fabs(L) - 5 * std::log10(record.PulseNs * 0.001);
   if (laser->Tfrc >= record.PulseNs)
     v -= laser->PowerCoef;
   if (record.Switches.lowPower != 0)
     v -= laser->swP;
-  // 3.
   if (u.Temperature > -30 && u.Temperature < 70 && TsMode == 0)
     v += (u.Temperature - 25) * 0.010000000000000002;
-  // 4.
   if (record.Switches.lowM == 0 && record.Switches.vM == 0)
     v -= a;
-  // 5.
   const bool lowG = record.Switches.lowG != 0 || record.Switches.vG != 0;
   if (a > 0.1)
     return lowG ? v + OneWayDb(unitformulas::GainRatioFactor(u)) : v;

@@ -282,16 +282,13 @@ int32_t TMeasDevice::TuneAPD(int32_t samples)
   const double T = u.kAPD * u.ApdValue1;
   const double L = (1 - e) * T, H = (1 + e) * T;
   const int32_t p0 = u.PwmStep;
-  // 1.
   if (u.PWFix >= 0) {
     if (u.PWFix != u.PwmStart)
       SetGainIndex(u.PWFix);
     return u.PwmStep;
   }
-  // 2.
   if (u.PWMax <= 4 || Options[kOptTwoK] != 0)
     return -1;
-  // 3.
   SetPath();
   SetOverload(1, 0);
   int32_t best = p0, misses = 0;
@@ -310,9 +307,7 @@ int32_t TMeasDevice::TuneAPD(int32_t samples)
       SetGainIndex(u.PwmStart);
     u.PwmStart = u.PwmStep;
   };
-  // 4.
   for (;;) {
-    // a.
     int32_t got = MeasureNoise(z, sqo, u.SqoSpread, samples);
     if (z > 0.25 && u.PwmStart > 0) {
       u.PwmStart -= u.PWMax / 10;
@@ -328,15 +323,12 @@ int32_t TMeasDevice::TuneAPD(int32_t samples)
         return -1;
       }
     }
-    // b.
     u.ApdValue2 = sqo;
     if (got < 1 || sqo <= 0)
       return -1;
-    // c.
     int32_t f = 0;
     if (L < sqo && sqo < H)
       f = u.PwmStart == best ? 2 : 1;
-    // d.
     const float Q = unitformulas::ApdMatchScore(u, sqo);
     if (Q > qPrev) {
       best = u.PwmStart;
@@ -348,9 +340,7 @@ int32_t TMeasDevice::TuneAPD(int32_t samples)
     }
     if (Q + e / 2 > 1)
       f = 3;
-    // e.
     rows.push_back({u.PwmStart, z, sqo, u.SqoSpread, Q});
-    // f.
     int32_t next = u.PwmStart;
     if (sqo > H)
       next -= sqo > 2 * H ? u.PWMax / 31 : 1;
@@ -363,7 +353,6 @@ int32_t TMeasDevice::TuneAPD(int32_t samples)
       program();
       Pause(5);
     }
-    // g.
     if (Q <= qPrev && misses >= 3 && best - u.PwmStart <= 1)
       break;
     if (!(u.PwmStart != p0 && f < 2 && rows.size() < 60))
@@ -371,12 +360,10 @@ int32_t TMeasDevice::TuneAPD(int32_t samples)
     qPrev = Q;
     sqoPrev = sqo;
   }
-  // 5.
   if (u.PwmStart != best || u.PwmStep != best) {
     u.PwmStart = best;
     program();
   }
-  // 6.
   if (rows.size() >= 60) {
     char text[128];
     std::snprintf(text, sizeof text, "pwm0=%d  sqo_min=%d nxl=%4.2f nxh=%4.2f", p0, static_cast<int32_t>(u.ApdValue1),
@@ -388,15 +375,13 @@ int32_t TMeasDevice::TuneAPD(int32_t samples)
       LogText("T ", text);
     }
   }
-  // 7.
   if (TLogFile* log = MeasHostLog())
     log->WriteValue("TuneAPD", static_cast<int32_t>(GetTickCount() - StartTick));
-  // 8. The mode offset belongs to the step in use.
+  // The mode offset belongs to the step in use.
   const TLaserRecord* laser = u.Laser(u.ActiveLaser);
   if (((ApdCalibrated() != 0 && laser && laser->NW != 1064) || u.ApdValue1 > 7.0) &&
       (u.ModeOffset < 0 || u.DmPwm != u.PwmStart))
     MeasDeltaM();
-  // 9.
   u.TuneZ = z;
   return u.PwmStep;
 }
@@ -404,21 +389,17 @@ int32_t TMeasDevice::TuneAPD(int32_t samples)
 int32_t TMeasDevice::CheckApd(const TParametersMF& p)
 {
   TUnitOTDR& u = *Unit;
-  // 1.
   if (LastMode != 0)
     return 0;
-  // 2.
   const TLaserRecord* laser = u.Laser(u.ActiveLaser);
   if (u.DmPwm >= 0 && u.DmPwm != u.PwmStep && laser && laser->iFb < 1000)
     MeasDeltaM();
-  // 3. At most every 20 s.
+  // At most every 20 s.
   const uint32_t now = GetTickCount();
   if (u.ApdTuneRequest == 0 || now - static_cast<uint32_t>(u.ApdTick) < 20000)
     return 0;
-  // 4.
   if (!(p.Switches.lowM != 0 && p.Switches.vM != 0))
     u.ApdTick = static_cast<int32_t>(now);
-  // 5.
   if (p.Switches.twoK != 0 && p.Switches.Ch2 != 0)
     return 0;
   const int32_t s = AdjustApdBias(p.Switches.lowM);
@@ -433,17 +414,15 @@ int32_t TMeasDevice::CheckApd(const TParametersMF& p)
 int32_t TMeasDevice::CalibrateApd(int32_t rounds)
 {
   TUnitOTDR& u = *Unit;
-  // 1.
   if (ErrorCode != 0 || u.Rt < 0)
     return 1;
-  // 2.
   double c = 0.0, t = u.Temperature;
   if (ReadCooler(c) == 0)
     return -1;
   if (ReadTemperatures(t, 0) == 0)
     return -1;
   ApdCalibrated() = 0;
-  // 3. Rounds until the bias and the cooler hold still.
+  // Rounds until the bias and the cooler hold still.
   for (int32_t round = 0; round < rounds; ++round) {
     const int32_t s1 = AdjustApdBias(0);
     if (Port) {
@@ -459,7 +438,6 @@ int32_t TMeasDevice::CalibrateApd(int32_t rounds)
                         !(s1 >= 0.95 * u.PWMax && c > 3.5);
     if (!stable)
       continue;
-    // 5.
     double mean = 0.0;
     MeasureNoiseLevel(mean);
     ApdCalibrated() = 1;
@@ -468,7 +446,6 @@ int32_t TMeasDevice::CalibrateApd(int32_t rounds)
     u.ApdTuneRequest = 1;
     return static_cast<int32_t>(1000 * c + 1);
   }
-  // 4.
   u.ApdTick = 0;
   u.ApdTuneRequest = 1;
   return 0;

@@ -48,9 +48,8 @@ int32_t TMeasDeviceBase::LoadBlock(int32_t offset, int32_t step, int32_t count, 
   if (!Port)
     return 0;
   int32_t& crcMode = Options[kOptCrcMode];
-  // 1.
   const int32_t trailer = (crcMode != 0 || Features().blockSums) ? 2 : 0;
-  // 2. The device scales summed points down before sending.
+  // The device scales summed points down before sending.
   uint16_t flag = 0;
   int32_t k = 0;
   if (Options[kOptSseMode] != 0 && step > 1) {
@@ -62,7 +61,6 @@ int32_t TMeasDeviceBase::LoadBlock(int32_t offset, int32_t step, int32_t count, 
       k = b > 24 ? b - 24 : 0;
     }
   }
-  // 3.
   const auto shiftByte = static_cast<uint8_t>((s - k) & 0xFF);
   const uint16_t ring = RingWord(BufferPos + offset, BufferSize);
   const auto base = static_cast<uint16_t>(BufferBase + offset);
@@ -88,12 +86,12 @@ int32_t TMeasDeviceBase::LoadBlock(int32_t offset, int32_t step, int32_t count, 
     Send(cmd.data(), static_cast<int32_t>(cmd.size()));
     const int32_t got = Receive(reply.data(), expected);
     bool last = false;
-    // 5. Short transfer.
+    // Short transfer.
     if (got < expected) {
       if (ReportDeviceError("ld_block:", offset / count) != 0)
         last = true;
     }
-    // 6. Points, and their check sum.
+    // Points, and their check sum.
     uint32_t sum = 0;
     const int32_t points = std::min(count, std::max(0, got) / width);
     for (int32_t i = 0; i < points; ++i) {
@@ -104,14 +102,13 @@ int32_t TMeasDeviceBase::LoadBlock(int32_t offset, int32_t step, int32_t count, 
         v += uint32_t{b[3]} << 24;
         sum += 256u * b[3];
       }
-      // 7.
       if (flag != 0)
         v = static_cast<uint32_t>((static_cast<uint64_t>(v) << k) / static_cast<uint32_t>(step));
       output[i] = v;
     }
     sum &= 0xFFFF;
     if (crcMode != 0) {
-      // 8. The check word.
+      // The check word.
       const uint8_t* t = reply.data() + width * count;
       const bool whole = got >= expected;
       const auto received = static_cast<uint16_t>(whole ? t[0] + 256 * t[1] : 0);
@@ -138,7 +135,7 @@ int32_t TMeasDeviceBase::LoadBlock(int32_t offset, int32_t step, int32_t count, 
       ++failedOnCheck;
       ErrorCode = ReportDeviceError(text, offset);
     } else if (got > 0) {
-      // 10. Without check words any reply is taken.
+      // Without check words any reply is taken.
       result = got;
       break;
     }
@@ -147,7 +144,7 @@ int32_t TMeasDeviceBase::LoadBlock(int32_t offset, int32_t step, int32_t count, 
   }
   if (result != 0)
     return result;
-  // 12. A fault that repeats itself exactly is no transfer error to repair.
+  // A fault that repeats itself exactly is no transfer error to repair.
   if (failedOnCheck == 3 && differences[0] == differences[1] && differences[1] == differences[2])
     return 0;
   for (int32_t i = 0; i + 1 < count; ++i)
@@ -167,7 +164,7 @@ int32_t TMeasDeviceBase::LoadOver(int32_t offset, int32_t step, int32_t count, i
   if (!Port)
     return 0;
   int32_t& crcMode = Options[kOptCrcMode];
-  // 1. A coarse pre-pass with two more bits.
+  // A coarse pre-pass with two more bits.
   std::vector<uint32_t> pre;
   const double zero = PassIndex >= 0 && PassIndex < 3 ? ZeroRatio[PassIndex] : 0.0;
   if (s <= -2 && t < 0x4000 && t < (zero + 0.05) * static_cast<double>(saturation >> std::min(-s, 31))) {
@@ -176,12 +173,10 @@ int32_t TMeasDeviceBase::LoadOver(int32_t offset, int32_t step, int32_t count, i
     t = static_cast<uint16_t>(t * 4);
     s += 2;
   }
-  // 2. Received words are shifted back up (shifts up from the device are
+  // Received words are shifted back up (shifts up from the device are
   // not used by the callers).
   const int32_t L = std::clamp(-s, 0, 8);
-  // 3.
   Pause(3);
-  // 4.
   std::string cmd;
   cmd.push_back(static_cast<char>(Byte(Op::BlockLoad)));
   cmd.push_back(static_cast<char>(s & 0xFF));
@@ -235,7 +230,7 @@ int32_t TMeasDeviceBase::LoadOver(int32_t offset, int32_t step, int32_t count, i
         output[i++] = saturation;
     }
     if (broken) {
-      // 8. A short transfer. It is reported with no error pending, so the
+      // A short transfer. It is reported with no error pending, so the
       // report probes the link and soft-resets only a device that stopped
       // answering: a reset would clear the sums still to be read.
       const int32_t answer = ReportDeviceError("ld_over:", i);
@@ -256,7 +251,7 @@ int32_t TMeasDeviceBase::LoadOver(int32_t offset, int32_t step, int32_t count, i
     ErrorCode = 22;
     return 0;
   }
-  // 10. Merge with the pre-pass.
+  // Merge with the pre-pass.
   if (!pre.empty()) {
     for (int32_t i = 0; i < count; ++i) {
       const uint32_t h = output[i] >> L;
@@ -383,13 +378,11 @@ int32_t TMeasDevice::LoadOver2(int32_t offset, int32_t step, int32_t count, int3
 {
   if (ErrorCode != 0 || !Port)
     return 0;
-  // 1.
   for (int32_t i = 0; i < count; ++i)
     output[i] = saturation;
-  // 2.
   const int32_t maxBlock = LinkMaxBlock();
   const int32_t D = (maxBlock > 0 && maxBlock <= 64) ? 21 : 170;
-  // 3. The window query of the segment.
+  // The window query of the segment.
   const int32_t len = SegmentWord(segment, 4);
   const auto shiftByte = static_cast<uint8_t>((s - 1) & 0xFF);
   const uint16_t ring = RingWord(BufferPos + len - 1, BufferSize);
@@ -405,7 +398,6 @@ int32_t TMeasDevice::LoadOver2(int32_t offset, int32_t step, int32_t count, int3
   PutBE(cmd, half);
   const auto commandSum = static_cast<uint16_t>(shiftByte + ring + base + 0xFFFF + 0x4003 + half);
   Send(cmd.data(), static_cast<int32_t>(cmd.size()));
-  // 4.
   const int32_t want = Features().checkedForms ? 10 : 8;
   uint8_t reply[10] = {};
   const int32_t got = Receive(reply, want);
@@ -426,7 +418,7 @@ int32_t TMeasDevice::LoadOver2(int32_t offset, int32_t step, int32_t count, int3
       return 0;
     }
   }
-  // 5. Windows in positions of the request.
+  // Windows in positions of the request.
   const int32_t q = BufferBase;
   int32_t e1 = std::max<int32_t>(w[0] - q + 1, offset);
   int32_t b1 = w[1] - q;
@@ -438,7 +430,7 @@ int32_t TMeasDevice::LoadOver2(int32_t offset, int32_t step, int32_t count, int3
     e2 = e1;
     e1 = 0;
   }
-  // 6. Window 0 (the last stretch), then window 1 (from the start).
+  // Window 0 (the last stretch), then window 1 (from the start).
   const int32_t end = offset + step * count;
   int32_t block = maxBlock == -1  ? std::numeric_limits<int32_t>::max()
                   : maxBlock == 0 ? (LinkSpeed() > 200000 ? 512 : 64)
@@ -452,7 +444,7 @@ int32_t TMeasDevice::LoadOver2(int32_t offset, int32_t step, int32_t count, int3
     const int32_t e = std::min(window == 0 ? e1 : e2, end);
     if (window == 1 && offset == 0 && e == 1 && !firstLoaded)
       continue;
-    // 7. Points of the window, rounded to whole 64-byte packets.
+    // Points of the window, rounded to whole 64-byte packets.
     int32_t points = (e - a + step - 1) / step;
     if (points < (len - 1) / 100)
       points = points * 3 / 2;
@@ -488,7 +480,7 @@ int32_t TMeasDevice::LoadArray2(int32_t, int32_t start, int32_t count, uint32_t*
     return 1;
   if (!Port)
     return 0;
-  // 1. Priming reads of the last three segments.
+  // Priming reads of the last three segments.
   std::vector<uint32_t> scratch(100);
   for (int32_t k = 2; k >= 0; --k) {
     BufferPos = SegmentWord(k, 1);
@@ -496,7 +488,6 @@ int32_t TMeasDevice::LoadArray2(int32_t, int32_t start, int32_t count, uint32_t*
     SetOverload(SegmentWord(k, 2), SegmentWord(k, 0));
     TMeasDeviceBase::LoadBlock(0, 1, 100, SumShift, scratch.data(), 0);
   }
-  // 2.
   std::string cmd;
   cmd.push_back(static_cast<char>(Byte(Op::ArrayLoad)));
   cmd.push_back(static_cast<char>(SumShift & 0xFF));

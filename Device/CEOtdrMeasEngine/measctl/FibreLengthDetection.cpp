@@ -48,20 +48,19 @@ constexpr int32_t kCoarseBins = 158;  // the coarse range over its pulse
 
 double TMeasDeviceBase::ProbeAcquire(TParametersMF& s, TAcqTrace& record)
 {
-  // 1. Points per ns and per bin.
+  // Points per ns and per bin.
   const double dt = s.Takt / ClockValue() * 2000.0;
   const double k = 1.0 / (dt / s.Serial);
   const int32_t p = Trunc32(s.PulseNs * k + 0.5);
-  // 2.
   const int32_t z = PointsBeforeZero(
       0.0, static_cast<int32_t>((static_cast<uint32_t>(s.Takt) << 16) | static_cast<uint16_t>(s.Serial)));
   record.noiseStart = Trunc32(s.LmaxNs * k * 0.95);
-  // 3. Programs the acquisition.
+  // Programs the acquisition.
   ProbeState = 1;
   ProbeStep(s, record);
   if (ErrorCode != 0)
     return 0.0;
-  // 4. One bin a probe pulse.
+  // One bin a probe pulse.
   TAcqSegment& m = record.segMain;
   m.Free();
   m.count = p > 0 ? SampleCount / p : 0;
@@ -69,13 +68,13 @@ double TMeasDeviceBase::ProbeAcquire(TParametersMF& s, TAcqTrace& record)
   m.step = std::max(p, 1);
   m.Allocate();
   record.noiseLength = SampleCount - record.noiseStart;
-  // 5. Bounded: every stage either advances or sets ErrorCode.
+  // Bounded: every stage either advances or sets ErrorCode.
   for (int32_t guard = 0; ProbeState != 1 && guard < 100000; ++guard)
     if (ProbeStep(s, record) == 0 || ErrorCode != 0)
       return 0.0;
   if (ErrorCode != 0)
     return 0.0;
-  // 6. Levels above zero.
+  // Levels above zero.
   if (m.count != 0 && m.samples) {
     for (int32_t i = 0; i < m.count; ++i) {
       uint32_t& v = m.samples[static_cast<size_t>(i)];
@@ -83,7 +82,6 @@ double TMeasDeviceBase::ProbeAcquire(TParametersMF& s, TAcqTrace& record)
     }
     record.fullScale = record.fullScale > record.zeroLevel ? record.fullScale - record.zeroLevel : 0;
   }
-  // 7.
   const double ratio = record.fullScale != 0 ? static_cast<double>(record.zeroLevel) / record.fullScale : 0.0;
   record.zeroLevel = 0;
   return ratio;
@@ -95,17 +93,16 @@ int32_t TMeasDeviceBase::JudgeFibreEnd(const uint32_t* bins, int32_t count, int3
     return 0;
   const BinRow b(bins, count);
   const int64_t e = expected;
-  // 1.
   const int32_t v = 80000 / w;
   int32_t x1 = n > v ? n - 1 : v;
   const int64_t hi = TruncU32(expected * 1.1), lo = TruncU32(expected * 0.9);
-  // 2. Back to the last bin that still stands clearly above its neighbour.
+  // Back to the last bin that still stands clearly above its neighbour.
   while (x1 > v) {
     if (b[x1] + b[n + 1] > e / 2 + 2 * b[x1 - 1])
       break;
     --x1;
   }
-  // 3. The start at the expected level: the end is where the level falls
+  // The start at the expected level: the end is where the level falls
   // to a twentieth of it.
   const auto inExpected = [&](int32_t i) { return b[i] > lo && b[i] <= hi; };
   if (inExpected(2) || inExpected(3) || inExpected(4)) {
@@ -113,19 +110,16 @@ int32_t TMeasDeviceBase::JudgeFibreEnd(const uint32_t* bins, int32_t count, int3
       --x1;
     return Trunc32((x1 + 1) * w * 1.1);
   }
-  // 4.
   const int64_t h12 = TruncU32(expected * 1.2);
   const int32_t a = Trunc32(1.1 * x1);
   if (x1 <= 200000 / w)
     return a * w;
-  // 5. A strong level near half the end may be what the end echoes.
+  // A strong level near half the end may be what the end echoes.
   const int32_t s = Trunc32(0.55 * x1);
   const bool found =
       AnyAbove(b, Trunc32(0.9 * s), Trunc32(1.1 * s), h12) || AnyAbove(b, Trunc32(0.45 * s), Trunc32(0.55 * s), h12);
-  // 6.
   if (x1 <= 300000 / w)
     return (found ? a : s) * w;
-  // 7.
   const int32_t t = Trunc32(0.37 * x1);
   if (AnyAbove(b, Trunc32(0.9 * t), Trunc32(1.1 * t), h12) || AnyAbove(b, Trunc32(0.45 * t), Trunc32(0.55 * t), h12) ||
       AnyAbove(b, Trunc32(1.8 * t), Trunc32(2.2 * t), h12))

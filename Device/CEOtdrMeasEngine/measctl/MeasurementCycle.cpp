@@ -176,7 +176,7 @@ int32_t TMeasDeviceBase::StartAcquisition(TSorData* trace, TRangeView* window)
 
   if (!(p.RepeatMode != 0 && Vf == 0)) {
     const TLaserRecord* laser = Unit->Laser(Unit->ActiveLaser);
-    // a. The low-power reference.
+    // The low-power reference.
     if (o.vP != 0 && laser != nullptr) {
       const double factor = std::pow(10.0, 0.1 * laser->swP);
       if (factor > 1.0) {
@@ -185,13 +185,13 @@ int32_t TMeasDeviceBase::StartAcquisition(TSorData* trace, TRangeView* window)
         GainRatio *= factor;
       }
     }
-    // b. The low-gain reference.
+    // The low-gain reference.
     if (o.vG != 0) {
       local.Switches.lowG = 1;
       o.lowG = 0;
       GainRatio = std::pow(10.0, 0.2 * std::fabs(Unit->swG_5dB));
     }
-    // c. The low-M reference; after another one a second reference follows.
+    // The low-M reference; after another one a second reference follows.
     if (o.vM != 0 && Unit->dM > 0) {
       local.Switches.lowM = 1;
       o.lowM = 0;
@@ -201,7 +201,7 @@ int32_t TMeasDeviceBase::StartAcquisition(TSorData* trace, TRangeView* window)
       }
       GainRatio = unitformulas::ModeGain(*Unit, LastMode, 0, p.PulseNs);
     }
-    // d. The first reference.
+    // The first reference.
     if (GainRatio > 1.0) {
       PassIndex = 1;
       local.ScaleAVR =
@@ -219,7 +219,7 @@ int32_t TMeasDeviceBase::StartAcquisition(TSorData* trace, TRangeView* window)
       if (GainRatio > 1.0 && RefTrace && PassTable)
         StoreTraceCopy(*PassTable, *RefTrace, 1, 0);
     }
-    // e. The second reference.
+    // The second reference.
     if (second >= 0) {
       local.ScaleAVR = static_cast<uint16_t>(std::max<int32_t>(local.ScaleAVR / 4, Lckl));
       PassIndex = 2;

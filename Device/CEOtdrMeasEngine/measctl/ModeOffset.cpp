@@ -58,7 +58,6 @@ int32_t TMeasDevice::MeasDeltaM()
       unit.NonlinearityOff = mode;
     }
   } restore{u, u.ActiveLaser, u.NonlinearityOff};
-  // 1.
   const int32_t m = u.NonlinearityOff != 0 ? 1 : 0;
   TParametersMF R;
   R.Unit = u.ID;
@@ -76,10 +75,8 @@ int32_t TMeasDevice::MeasDeltaM()
   R.Switches.lowPower = (!MeasParams && TsMode != 0) ? 1 : 0;
   R.Switches.lowM = m;
   u.ActiveLaser = 0;
-  // 2.
   const double x = laser->swP * R.Switches.lowPower - laser->P1 + unitformulas::ModeGain(u, 0, 1, 1000.0);
   R.PulseNs = x > 2.5 ? 100.0 : x < 0 ? 500.0 : 200.0;
-  // 3.
   double levels[2][2] = {{0.0, 0.0}, {0.0, 0.0}};
   TAcqTrace traces[2];
   if (MeasureLevels(R, levels[m][0], levels[m][1], traces[m]) == 0)
@@ -87,11 +84,10 @@ int32_t TMeasDevice::MeasDeltaM()
   const double g = m == 0 ? 1.0 : unitformulas::ModeGain(u, 0, 0, R.PulseNs);
   if (g * levels[m][0] < 0.01)
     return 0;
-  // 4. The other mode.
+  // The other mode.
   R.Switches.lowM = 1 - m;
   if (MeasureLevels(R, levels[1 - m][0], levels[1 - m][1], traces[1 - m]) == 0)
     return 0;
-  // 5.
   const double A0 = levels[0][0], B0 = levels[0][1], A1 = levels[1][0], B1 = levels[1][1];
   const TAcqTrace& t1 = traces[1];
   const double N = t1.fullScale != 0 ? 5.0 * t1.noiseRms / t1.fullScale : 0.0;
@@ -99,7 +95,7 @@ int32_t TMeasDevice::MeasDeltaM()
   const double dM2 = B1 > 0.0001 ? 5 * std::log10(B0 / B1) : 0.0;
   double offset = dM2;
   int32_t result = 2;
-  // 6. Which of the two points lies in the receiver's linear range.
+  // Which of the two points lies in the receiver's linear range.
   const double t = g + 0.85;
   const double Am = levels[m][0], Bm = levels[m][1];
   if (Bm < t && Am < t && Am > Bm) {
@@ -108,7 +104,7 @@ int32_t TMeasDevice::MeasDeltaM()
   } else if ((Bm >= t && Am >= t) || B1 < N) {
     result = 0;
   }
-  // 7. A rejected measurement keeps the offset measured before.
+  // A rejected measurement keeps the offset measured before.
   if (result == 0)
     return 0;
   u.ModeOffset = offset;

@@ -31,7 +31,7 @@ int32_t TMeasDevice::LoadModeZInterleaved(int32_t s, int32_t c, uint32_t* o, uin
       o[index] = v;
   };
   auto get = [&](int32_t index) -> uint32_t { return index >= 0 && index < c ? o[index] : 0; };
-  // a. The even phase, each value into both outputs of its pair.
+  // The even phase, each value into both outputs of its pair.
   std::vector<uint32_t> scratch(static_cast<size_t>(std::max(e, d) + 1));
   const int32_t evenResult = TMeasDeviceBase::LoadSegment(s - h, 1, e, scratch.data(), fullScale, floorLevel);
   for (int32_t i = 0; i < e; ++i) {
@@ -40,7 +40,7 @@ int32_t TMeasDevice::LoadModeZInterleaved(int32_t s, int32_t c, uint32_t* o, uin
   }
   int32_t answer = evenResult;
   if (PassIndex != 0) {
-    // b. Reference passes: the odd phase is loaded as sums too.
+    // Reference passes: the odd phase is loaded as sums too.
     ClearOverload();
     int64_t difference = 0;
     if (PassIndex == 1 && ShotCount < 200 && RefTrace) {
@@ -60,7 +60,7 @@ int32_t TMeasDevice::LoadModeZInterleaved(int32_t s, int32_t c, uint32_t* o, uin
     }
     ClearOverload();
   } else if (evenResult != 0) {
-    // c. to e. The main pass reads the sample pairs from the memories.
+    // The main pass reads the sample pairs from the memories.
     const int32_t t = h - Z;
     const int32_t L0 = SegmentWord(0, 4), L1 = SegmentWord(1, 4);
     const int32_t E = L0 + L1 < 16384 ? L0 + L1 : L0;
@@ -101,7 +101,7 @@ int32_t TMeasDevice::LoadModeZInterleaved(int32_t s, int32_t c, uint32_t* o, uin
         answer = 0;
         break;
       }
-      // d. The odd outputs from the pairs, repeating at the segment ends.
+      // The odd outputs from the pairs, repeating at the segment ends.
       const int32_t g0 = SegmentPoints(0, 1), g1 = SegmentPoints(1, 1);
       int32_t skips = 0, repeats0 = 0, repeats1 = 0;
       for (int32_t i = 0; i < d; ++i) {
@@ -124,7 +124,7 @@ int32_t TMeasDevice::LoadModeZInterleaved(int32_t s, int32_t c, uint32_t* o, uin
         v = shift >= 0 && shift < 32 ? v << shift : 0;
         put(2 * i + 1 - q, InvertSum(v));
       }
-      // e. Spikes: an odd output far from both neighbours that agree.
+      // Spikes: an odd output far from both neighbours that agree.
       const TLaserRecord* laser = Unit->Laser(Unit->ActiveLaser);
       if ((laser && laser->FPl != 0) || d - 1 < 2) {
         ErrorCode = 0;
@@ -146,7 +146,7 @@ int32_t TMeasDevice::LoadModeZInterleaved(int32_t s, int32_t c, uint32_t* o, uin
     }
   }
   if (PassIndex == 0 && evenResult != 0) {
-    // f. The odd phase matched to the even phase's level at the far end.
+    // The odd phase matched to the even phase's level at the far end.
     const int32_t from = static_cast<int32_t>(std::floor(0.95 * e));
     double sumEven = 0.0, sumOdd = 0.0;
     int32_t n = 0;
@@ -161,12 +161,11 @@ int32_t TMeasDevice::LoadModeZInterleaved(int32_t s, int32_t c, uint32_t* o, uin
         put(2 * i + 1, static_cast<uint32_t>(D > 0 ? v + D : (v < -D ? 0 : v + D)));
       }
     }
-    // g.
     if (fullScale)
       *fullScale = static_cast<uint32_t>(FullScaleLevel);
     CorrectSegmentJoin(o, h, c, 2);
   }
-  // h. Each output with a non-zero predecessor becomes the mean of the two.
+  // Each output with a non-zero predecessor becomes the mean of the two.
   for (int32_t k = c - 1; k >= 1; --k)
     if (o[k] != 0 && o[k - 1] != 0)
       o[k] = (o[k] + o[k - 1]) >> 1;

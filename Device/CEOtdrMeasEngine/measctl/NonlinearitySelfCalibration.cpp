@@ -137,7 +137,6 @@ double CoefficientFromLevelPairs(double a, double b, double q)
 double EstimateNonlinearity(const TAcqTrace& a, const TAcqTrace& b, double hiLevel, double loLevel, int32_t& highCount,
                             int32_t& lowCount, double& gain)
 {
-  // 1.
   highCount = 0;
   lowCount = 0;
   gain = -1.0;
@@ -147,7 +146,7 @@ double EstimateNonlinearity(const TAcqTrace& a, const TAcqTrace& b, double hiLev
   const float sr = static_cast<float>(a.scale / b.scale);
   const float ga = static_cast<float>(a.gain / b.gain);
   const double k0 = (a.nonlinFactor - 1.0) / (y * a.scale);
-  // 2. The high plateau must be reached.
+  // The high plateau must be reached.
   const double top = a.nonlinFactor * hiLevel;
   const double peak = RelativePeak(a);
   if (peak < 0.625 * top)
@@ -155,7 +154,7 @@ double EstimateNonlinearity(const TAcqTrace& a, const TAcqTrace& b, double hiLev
   const double p = std::min(peak, top);
 
   if (!a.levels) {
-    // 3. On the samples: the high band only where both slopes agree.
+    // On the samples: the high band only where both slopes agree.
     const double r = loLevel / hiLevel;
     const int64_t hiLo = Trunc32(z + 0.96 * p * y), hiHi = Trunc32(z + p * y);
     const int64_t loLo = Trunc32(z + 0.96 * p * r * y), loHi = Trunc32(z + p * r * y);
@@ -205,7 +204,7 @@ double EstimateNonlinearity(const TAcqTrace& a, const TAcqTrace& b, double hiLev
     return static_cast<float>(CoefficientFromLevelPairs(aLo, aHi, bHi / bLo));
   }
 
-  // 4. On the levels: the longest runs of each plateau.
+  // On the levels: the longest runs of each plateau.
   int32_t r1 = 0, r2 = 0;
   const int32_t s1 = LongestBandRun(a, b, hiLevel, 0.96 * hiLevel, r1);
   const int32_t s2 = LongestBandRun(a, b, loLevel, 0.96 * loLevel, r2);
@@ -233,21 +232,18 @@ double EstimateNonlinearity(const TAcqTrace& a, const TAcqTrace& b, double hiLev
 
 double SelfCalibrateNonlinearity(TAcqTrace& a, TAcqTrace& b, int32_t)
 {
-  // 1.
   const double gr = a.gain / b.gain;
-  // 2., 3. Two pairs of plateau bands.
+  // Two pairs of plateau bands.
   const Estimate e1 = EstimatePair(a, b, 0.93, 0.71, 0.03, 0.21, 0.12, 0.01);
   const Estimate e2 = EstimatePair(a, b, 0.80, 0.65, 0.035, 0.15, 0.10, 0.007);
-  // 4.
   const double w1 = WeightOf(e1), w2 = WeightOf(e2);
   const double w = w1 + w2;
   if (w < 4.0)
     return 0.0;
-  // 5. Only estimates that found a gain weigh into it.
+  // Only estimates that found a gain weigh into it.
   const double k = (w2 * e2.k + w1 * e1.k) / w;
   const double v1 = e1.gain < 0.0 ? 0.0 : w1, v2 = e2.gain < 0.0 ? 0.0 : w2;
   const double g = v1 + v2 > 0.0 ? (e2.gain * v2 + e1.gain * v1) / (v2 + v1) : -1.0;
-  // 6.
   double q = w;
   if (k > 0.0 && a.linCoeff > 0.0 && gr > 0.0) {
     if (!(g > 0.0))
@@ -258,10 +254,9 @@ double SelfCalibrateNonlinearity(TAcqTrace& a, TAcqTrace& b, int32_t)
     if (c3 / c1 + c1 / c3 < c2 / c1 + c1 / c2)
       q = 3.0 * w;
   }
-  // 7.
   if (!(g > 0.0) || !(q > 10.0))
     return a.linCoeff;
-  // 8. b carries the calibrated gain; a's ratio is fixed from now on.
+  // b carries the calibrated gain; a's ratio is fixed from now on.
   const float gNew = static_cast<float>(a.gain / g);
   b.scale = b.scale / gNew * b.gain;
   b.gain = gNew;

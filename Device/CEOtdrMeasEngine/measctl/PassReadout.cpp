@@ -23,9 +23,8 @@ int32_t RaiseToEven(int32_t step) { return step > 1 ? step + (step & 1) : step; 
 
 void TMeasDeviceBase::PlanReadout(TAcqTrace& record, const TRangeView& w)
 {
-  // 1.
   record.Clear();
-  // 2. Window times as fine positions.
+  // Window times as fine positions.
   auto position = [this](double t) { return PointIndex(t, 0) * Serial; };
   int32_t p[4] = {position(w.viewStart), position(w.viewEnd), position(w.windowStart), position(w.windowEnd)};
   if (p[0] < p[1])
@@ -35,18 +34,16 @@ void TMeasDeviceBase::PlanReadout(TAcqTrace& record, const TRangeView& w)
   for (int32_t& v : p)
     if (v > SampleCount || SampleCount - v < SampleCount / 500)
       v = SampleCount;
-  // 3.
   const double pp = PointSpacing();
   const int32_t sA = (p[0] > 400 / pp && w.viewStart <= 0) ? 0 : p[0] - Serial;
   const int32_t sB = (p[2] > 400 / pp && w.windowStart <= 0) ? 0 : p[2] - Serial;
   const int32_t lo = std::max(sA, sB), hi = std::min(p[1], p[3]);
-  // 4. Noise window.
+  // Noise window.
   record.noiseStart = PointIndex(w.noisePosition, PointsLast) + (ExtraSample > 0 ? 1 : 0);
   record.noiseLength = (SampleCount / std::max<int32_t>(1, Serial) - record.noiseStart + GapPoints - 2) * Serial;
   record.noiseStart *= Serial;
-  // 5.
   const int32_t n = w.viewMode == 1 ? w.viewPoints * BufferLimit / 100 : w.viewPoints;
-  // 6. Main segment.
+  // Main segment.
   TAcqSegment& m = record.segMain;
   m.start = lo;
   if (w.viewPoints == 0 || n <= 0) {
@@ -61,7 +58,7 @@ void TMeasDeviceBase::PlanReadout(TAcqTrace& record, const TRangeView& w)
     m.step = RaiseToEven(m.step);
     m.count = std::max(0, (hi - lo) / m.step);
   }
-  // 7. Own view inside the window: the rest of the window coarser.
+  // Own view inside the window: the rest of the window coarser.
   if (w.viewMode == 3 && n > 0 && m.step > 0) {
     const int32_t q = RaiseToEven(std::max(1, (p[3] - sB - 1) / n + 1));
     record.segFirst.start = sB;
@@ -73,10 +70,8 @@ void TMeasDeviceBase::PlanReadout(TAcqTrace& record, const TRangeView& w)
     record.segLast.step = q;
     record.segLast.count = std::max(0, (p[3] - hi) / q);
   }
-  // 8.
   if (w.viewMode == 6)
     record.floorLevel = 1;
-  // 9.
   record.segFirst.Allocate();
   record.segMain.Allocate();
   record.segLast.Allocate();
@@ -84,10 +79,9 @@ void TMeasDeviceBase::PlanReadout(TAcqTrace& record, const TRangeView& w)
 
 int32_t TMeasDeviceBase::ReadPass(TAcqTrace& record)
 {
-  // 1.
   if (ErrorCode != 0)
     return 0;
-  // 2. Raw scaling of the sums.
+  // Raw scaling of the sums.
   const double fullScale = (*HwConst)[kFullScale];
   RawMax = Trunc32(fullScale * ShotCount * SumScale);
   RawOffset = RawMax + Trunc32(ShotCount * SumScale);
@@ -103,24 +97,20 @@ int32_t TMeasDeviceBase::ReadPass(TAcqTrace& record)
     if (record.fullScale != 0 && PassIndex >= 0 && PassIndex < 3)
       ZeroRatio[PassIndex] = static_cast<double>(record.zeroLevel) / record.fullScale;
   };
-  // 3. A reference acquisition takes the hardware's zero first.
+  // A reference acquisition takes the hardware's zero first.
   if (PassIndex != 0)
     measureZero();
-  // 4.
   LoadTrace(record);
   if (ErrorCode != 0)
     return 0;
-  // 5.
   if (PassIndex == 0 && record.segMain.step == 1) {
     EstimateZeroLevel(record);
     EstimateNoiseRms(record);
   }
-  // 6.
   if (record.zeroLevel == 0)
     measureZero();
-  // 7.
   CorrectZeroAtEcho(record);
-  // 8. The receiver's slow response.
+  // The receiver's slow response.
   if (PassIndex < 2 && record.TotalCount() > 0) {
     const double pp = PointSpacing();
     int32_t first = 0, last = TUnitOTDR::PairCount;
@@ -129,32 +119,30 @@ int32_t TMeasDeviceBase::ReadPass(TAcqTrace& record)
     for (int32_t i = first; i < last; ++i)
       ApplyRunningMeanCorrection(record, &Unit->Pairs[i], pp, 1);
   }
-  // 9.
   if (ExtraPoints != 0 && PassIndex == 0)
     RefineZeroLevel(record);
-  // 10. The running sum of the earlier portions.
+  // The running sum of the earlier portions.
   record.accumulations = ShotCount;
   if (SumTrace)
     AccumulateTrace(record, *SumTrace);
-  // 11. Keep the sum once the device's portions are all taken.
+  // Keep the sum once the device's portions are all taken.
   if (Options[kOptTwoK] == 0 && CyclesPerPass > 0 && ShotsPerCycle > 0 &&
       ShotCount / CyclesPerPass / ShotsPerCycle == SumPortions) {
     if (!SumTrace)
       SumTrace = std::make_unique<TAcqTrace>();
     SumTrace->Assign(record);
   }
-  // 12.
   const double dt = SampleTick();
   record.pulsePoints = Trunc32((PulseTicks + 0.5) * Serial / Takt + 1.0);
   record.windowPoints = Trunc32(Serial / dt * 800.0 / Takt);
-  // 13. Gain of the acquisition.
+  // Gain of the acquisition.
   record.gain = unitformulas::GainRatioFactor(*Unit);
   if (Unit->NonlinearityOff != 0) {
     const double g = unitformulas::ModeGain(*Unit, LastMode, 0, 0.0);
     if (g != 0.0)
       record.gain /= g;
   }
-  // 14. The receiver's compression.
+  // The receiver's compression.
   float k1 = 0.0f, k2 = 0.0f;
   int32_t use = 0;
   if (Unit->NonlinearityOff == 0) {
@@ -173,7 +161,6 @@ int32_t TMeasDeviceBase::ReadPass(TAcqTrace& record)
     }
   }
   CorrectNonlinearity(record, k1, k2, use);
-  // 15.
   return ErrorCode == 0 ? 1 : 0;
 }
 

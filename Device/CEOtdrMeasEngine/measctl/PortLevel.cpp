@@ -16,24 +16,21 @@ int32_t TMeasDevice::MeasurePortLevel(void*, double& level)
 int32_t TMeasDevice::MeasurePortLevel(double& out, int32_t mode)
 {
   TUnitOTDR& u = *Unit;
-  // 1.
   if (u.VVV > 10.0)
     return 0;
   uint16_t r = 0;
-  // 2. The pre-heated receiver reads in low-M mode.
+  // The pre-heated receiver reads in low-M mode.
   if (u.NonlinearityOff == 0 && u.dM > 0) {
     u.NonlinearityOff = 1;
     SetPath();
     if (ReadAdc(22, r) == 0)
       return 0;
   }
-  // 3.
   if (u.A25 != 0 && u.Temperature == 25.0 && std::fabs(u.dAdT) > 0.001) {
     double t = 0.0;
     if (ReadTemperatures(t, 0) == 0)
       return 0;
   }
-  // 4.
   if (u.A25 != 0 && u.oPW == 0) {
     if (std::abs(static_cast<int32_t>(ShutterState)) > 1) {
       double sqo = 0.0;
@@ -47,7 +44,6 @@ int32_t TMeasDevice::MeasurePortLevel(double& out, int32_t mode)
     if (mean < 1e-6)
       return 0;
   }
-  // 5.
   int32_t status = 1;
   if (u.A25 != 0) {
     out = PortLightLevel(0);
@@ -55,7 +51,7 @@ int32_t TMeasDevice::MeasurePortLevel(double& out, int32_t mode)
   } else {
     out = 0.0;
   }
-  // 6. The port-light channel against its reference count.
+  // The port-light channel against its reference count.
   r = 0;
   const int32_t n = u.oPW;
   if (n != 0) {
@@ -77,12 +73,10 @@ int32_t TMeasDevice::MeasurePortLevel(double& out, int32_t mode)
   } else if (mode < 0) {
     return status;
   }
-  // 7.
   out = std::max(out, 0.1);
   out = 10 * std::log10(out * 1.5259021896696422e-5) + u.ALV;
   if (AfterStop == 0)
     out -= 2 * (1 - u.NonlinearityOff) * u.dM;
-  // 8.
   u.NonlinearityOff = 1;
   SetPath();
   return r != 0 ? r * 8 : status;

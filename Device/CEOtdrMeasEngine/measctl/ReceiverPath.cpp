@@ -29,7 +29,6 @@ int32_t TMeasDevice::SetPath()
   // The pulse width in ns; none without a clock (an unidentified device).
   const double tick = SampleTick();
   const double width = std::isfinite(tick) ? PulseTicks * tick : 0.0;
-  // 1.
   const int32_t pos = laser && laser->PLC != 0 ? laser->PLC - 1 : u.ActiveLaser;
   int32_t low = UnitLowPower != 0 ? 1 : 0;
   if (laser && laser->Tfrc > 0.1 && width <= laser->Tfrc)
@@ -37,7 +36,7 @@ int32_t TMeasDevice::SetPath()
   int32_t dir = u.GainIndex & 1;
   if (u.swG_5dB < 0)
     dir ^= 1;
-  // 2. The optical switch code.
+  // The optical switch code.
   const bool el = NameHas(u.ID, "EL");
   int32_t code = pos != 0 ? (5 - low) * 2 : low * 2;
   if (el)
@@ -48,7 +47,7 @@ int32_t TMeasDevice::SetPath()
     else if (pos == 3)
       code = low ? 9 : 11;
   }
-  // 3. Bias.
+  // Bias.
   if (TsMode >= 2 || u.PwmStep != LastBiasStep) {
     const int32_t g = ApdGainCode(0) + CoolingOn();
     if (g != LastApdWord) {
@@ -57,7 +56,7 @@ int32_t TMeasDevice::SetPath()
     }
     LastBiasStep = u.PwmStep;
   }
-  // 4. The switch word.
+  // The switch word.
   const int32_t k = (u.NonlinearityOff == 0 && AfterStop == 0) ? 1 : 0;
   const int32_t idle = AfterStop != 0 || dir != 0 ? 1 : 0;
   const auto w = static_cast<uint16_t>(
@@ -66,7 +65,7 @@ int32_t TMeasDevice::SetPath()
     FlexReg(static_cast<uint16_t>(0x0A00 + w));
     LastSwitchWord = w;
   }
-  // 5. The filter word.
+  // The filter word.
   UnitM2 = Options[kOptM2];
   UnitLowPower = Options[kOptLowPower];
   const int32_t f = FilterIndex(width);
@@ -76,14 +75,14 @@ int32_t TMeasDevice::SetPath()
     FlexReg(static_cast<uint16_t>(0x0E80 + F));
     LastFilterWord = F;
   }
-  // 6. The second switch direction drives the offset converter.
+  // The second switch direction drives the offset converter.
   if (u.swG2 != 0) {
     int32_t v = (u.GainIndex >> 1) & 1;
     if (u.swG2 < 0)
       v ^= 1;
     SetOffsetDac(v * 65535, 0);
   }
-  // 7. The shutter follows the laser state.
+  // The shutter follows the laser state.
   uint16_t reading = 0;
   if (ShutterState < 0 && AfterStop != 0) {
     if (ReadAdc(129, reading) == 0)
@@ -94,7 +93,6 @@ int32_t TMeasDevice::SetPath()
       return 0;
     ShutterState = static_cast<int16_t>(-ShutterState);
   }
-  // 8.
   Pause(5);
   return 1;
 }
@@ -185,10 +183,9 @@ int32_t TMeasDevice::MeasureNoiseLevel(double& mean)
 
 int32_t TMeasDevice::CalibrateOffset(double target)
 {
-  // 1.
   if (ErrorCode != 0 || Unit->LaserTableSize() == 0)
     return 0;
-  // 2. Units with a photodiode bias: the reference noise, the regulation,
+  // Units with a photodiode bias: the reference noise, the regulation,
   // then the quality search.
   if (Unit->PWMax > 4) {
     AdjustApdBias(1);
@@ -197,7 +194,7 @@ int32_t TMeasDevice::CalibrateOffset(double target)
       log->WriteValue("NoiseAPD", static_cast<int32_t>(GetTickCount() - StartTick));
     TuneAPD(16);
   }
-  // 3. Find an offset with a dark level inside the converter's range.
+  // Find an offset with a dark level inside the converter's range.
   int32_t v = OffsetDac - 4096;
   double m = 0.0;
   for (int32_t attempt = 0; attempt < 5; ++attempt) {
@@ -214,10 +211,9 @@ int32_t TMeasDevice::CalibrateOffset(double target)
     if ((m >= 0.001 && m <= 0.9) || v >= 64000)
       break;
   }
-  // 4.
   if (!Features().hostOffsetDac)
     return 1;
-  // 5. Two points give the slope; aim at the target.
+  // Two points give the slope; aim at the target.
   SetOffsetDac(v, 1);
   Pause(20);
   double m2 = 0.0;

@@ -10,12 +10,12 @@
 
 #include "GainStepJoin.h"
 #include "ParametersReader.h"
-#include "PeriodicPattern.h"
 #include "ResultTraceNumbers.h"
 #include "TMeasDeviceBase.h"
 #include "TPassTable.h"
 #include "TraceAccumulation.h"
 #include "TraceZeroNoise.h"
+#include "analysis/PeriodicPattern.h"
 #include "sor/SorDateTime.h"
 #include "sor/TSorData.h"
 

@@ -36,19 +36,19 @@ int32_t TMeasDeviceBase::LoadSegment(int32_t s, int32_t step, int32_t c, uint32_
     return 0;
   if (step < 1)
     step = 1;
-  // 1. Outputs before the acquisition's first position.
+  // Outputs before the acquisition's first position.
   int32_t k = 0;
   if (s < 0) {
     k = std::min(-s / step, c);
     s = 0;
   }
   const int32_t todo = c - k;
-  // 2. Points a block.
+  // Points a block.
   const int32_t maxBlock = LinkMaxBlock();
   int32_t B = maxBlock == -1 ? todo : maxBlock == 0 ? (LinkSpeed() > 200000 ? 512 : 64) : (maxBlock - 2) / 3;
   if (B < 1)
     B = 1;
-  // 3. Overload pass: the floor below which the reference is not needed.
+  // Overload pass: the floor below which the reference is not needed.
   uint32_t F = 0;
   bool overloadLoaded = false;
   if (PassIndex != 0) {
@@ -77,7 +77,7 @@ int32_t TMeasDeviceBase::LoadSegment(int32_t s, int32_t step, int32_t c, uint32_
       overloadLoaded = true;
     }
   }
-  // 4. Plain blocks.
+  // Plain blocks.
   if (!overloadLoaded) {
     for (int32_t i = 0; i * B < todo; ++i) {
       const int32_t count = std::min(B, todo - i * B);
@@ -85,16 +85,12 @@ int32_t TMeasDeviceBase::LoadSegment(int32_t s, int32_t step, int32_t c, uint32_
         return 0;
     }
   }
-  // 5.
   if (PassIndex != 0 && SumShift < 0)
     F >>= std::min(-SumShift, 31);
-  // 6.
   for (int32_t j = 0; j < k; ++j)
     o[j] = k + j < c ? o[k + j] : 0;
-  // 7.
   for (int32_t j = 0; j < c; ++j)
     o[j] = InvertSum(o[j]);
-  // 8.
   if (fullScale)
     *fullScale = static_cast<uint32_t>(FullScaleLevel);
   if (floorLevel)
@@ -162,23 +158,19 @@ int32_t TMeasDevice::ClampAndAverage(uint32_t* samples, int32_t P, int32_t total
 
 void TMeasDevice::CorrectSegmentJoin(uint32_t* samples, int32_t s, int32_t count, int32_t m)
 {
-  // 1.
   const int32_t g0 = SegmentPoints(0, 1), g1 = SegmentPoints(1, 1);
   const int32_t L0 = SegmentWord(0, 4), L1 = SegmentWord(1, 4);
   const int32_t J0 = (L0 - s + g0) * m;
-  // 2.
   const int32_t w = Takt != 0 ? Serial * PulseTicks / Takt : 0;
-  // 3.
   if (count > m * (L0 - s + g0 + 10))
     ClampAndAverage(samples, J0, count, m);
   int32_t J = J0;
   const int32_t J1 = (L1 + L0 - s + g1 + (J0 >= 0 ? g0 : 0)) * m;
   if (count > J1 + 10 * m && ClampAndAverage(samples, J1, count, m) == 1 && L0 <= 8192)
     J = J1;
-  // 4.
   if (SegmentCount() <= 1)
     return;
-  // 5. The noise of the trace end.
+  // The noise of the trace end.
   const int32_t from = static_cast<int32_t>(std::floor(0.98 * count));
   double mean = 0.0, sq = 0.0;
   int32_t n = 0;
@@ -190,13 +182,12 @@ void TMeasDevice::CorrectSegmentJoin(uint32_t* samples, int32_t s, int32_t count
     sq += (samples[i] - mean) * (samples[i] - mean);
   const double sigma = n > 0 ? std::sqrt(sq / n) : 0.0;
   const auto t = static_cast<int64_t>(10 * sigma);
-  // 6.
   const int32_t W = 512 * m, H = W / 2;
   const int32_t a[4] = {J - 8 * m - H - W, J - 8 * m - W, J, J + H};
   if (a[0] < s || J + H + W >= count || a[0] < 0)
     return;
   auto at = [&](int64_t i) -> int64_t { return samples[std::min<int64_t>(i, count - 1)]; };
-  // 7. Sums of the differences between neighbouring windows.
+  // Sums of the differences between neighbouring windows.
   int64_t A[3] = {0, 0, 0};
   for (int32_t u = 0; u < W; ++u) {
     for (int32_t j = 0; j < 3; ++j) {
@@ -208,12 +199,10 @@ void TMeasDevice::CorrectSegmentJoin(uint32_t* samples, int32_t s, int32_t count
         return;
     }
   }
-  // 8.
   const int64_t mu = -(A[0] + A[2]) / 2;
   const int64_t r0 = RoundHalfAway(static_cast<double>(A[0] + mu) / W);
   const int64_t s1 = RoundHalfAway(static_cast<double>(A[1] + 2 * mu) / W);
   const int64_t r2 = RoundHalfAway(static_cast<double>(A[2] + mu) / W);
-  // 9.
   if (std::llabs(r2) + std::llabs(r0) > 3 * sigma || std::llabs(s1) <= 3 * std::llabs(r0 - r2))
     return;
   for (int32_t i = std::max(s, 0); i < J && i < count; ++i)

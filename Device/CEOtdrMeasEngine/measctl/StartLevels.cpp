@@ -55,7 +55,7 @@ int32_t TMeasDeviceBase::RefineStartLevels(int32_t length, TParametersMF S, TAcq
                                            double& startLossOut)
 {
   TUnitOTDR& u = *Unit;
-  // 1. The shortest wavelength of the same kind.
+  // The shortest wavelength of the same kind.
   ActiveLaserGuard restore(u);
   unitformulas::ChooseShortestWavelength(u);
   TLaserRecord* laser = u.Laser(u.ActiveLaser);
@@ -65,7 +65,7 @@ int32_t TMeasDeviceBase::RefineStartLevels(int32_t length, TParametersMF S, TAcq
   TParametersMF L;
   L.Unit = u.ID;
 
-  // 2. Direction and probe pulse.
+  // Direction and probe pulse.
   int32_t d = 0;
   float W = 100.0f;
   if (length < 6000) {
@@ -76,7 +76,7 @@ int32_t TMeasDeviceBase::RefineStartLevels(int32_t length, TParametersMF S, TAcq
     W = 50.0f;
   }
 
-  // 3. The probe settings.
+  // The probe settings.
   const int32_t speed = LinkSpeedOverride();
   L.LmaxNs = d == 1 ? 5000.0 : std::min(static_cast<double>(DetectedLength), 400000.0);
   L.L2 = (DetectedLength <= length && speed <= 1000000) ? 3000.0 : 10000.0;
@@ -98,13 +98,12 @@ int32_t TMeasDeviceBase::RefineStartLevels(int32_t length, TParametersMF S, TAcq
   PointsX = L.X;
   SumScale = 1.0;
 
-  // 4. What the length detection's record shows.
+  // What the length detection's record shows.
   const double dS = S.Serial != 0 ? S.Takt * (2000.0 / clock) / S.Serial : 0.0;
   const int32_t F = dS > 0 ? Trunc32(laser->iFb / dS * 0.2) : 0;
   float q = 0.0f;
   uint32_t c1 = 0, c2 = 0;
   double wT = 0.0;
-  // 5.
   if (HasSamples(T)) {
     const int32_t st = std::max<int32_t>(T.segMain.step, 1);
     const int32_t b = (F + st - 1) / st;
@@ -122,35 +121,33 @@ int32_t TMeasDeviceBase::RefineStartLevels(int32_t length, TParametersMF S, TAcq
       }
     }
   }
-  // 6. How much of the start level is still there at the window's end.
+  // How much of the start level is still there at the window's end.
   float r = 0.0f;
   if (L.LmaxNs < DetectedLength && c1 != 0 && L.LmaxNs > 50000.0)
     r = static_cast<float>(c2) / static_cast<float>(c1);
-  // 7. Strong lasers on a short start get the longer pulse.
+  // Strong lasers on a short start get the longer pulse.
   if (laser->P1 > 8.0 && q < 1.25f && d == 0)
     W = 2 * W;
   L.PulseNs = W;
 
-  // 8. Point geometry.
+  // Point geometry.
   const double dL = (2000.0 / clock) * 2.0 / L.Serial;
   const double k = 1.0 / dL;
   const int32_t z = PointsBeforeZero(0.0, (static_cast<int32_t>(L.Takt) << 16) | L.Serial);
   const int32_t pw = Trunc32(k * W + 0.99);
   const int32_t np = u.BW != 0 ? Trunc32(k / u.BW * 15000.0 + 0.99) : 0;
   const int32_t fb = Trunc32(laser->iFb * k * 0.2 + 0.5);
-  // 9.
   if (k * L.LmaxNs < ProbePointLimit - z)
     L.LmaxNs = ProbePointLimit * dL - z;
-  // 10. No room before the fibre.
+  // No room before the fibre.
   if (length < 2000.0 && fb <= 1)
     return 0;
-  // 11.
   TAcqTrace A, B;
   A.noiseStart = B.noiseStart = Trunc32(k * L.LmaxNs * 0.95);
   int32_t s0 = Trunc32(2 * np + 1.5 * pw);
   uint32_t scratchFullScale = 0;
 
-  // 12. Main-mode read.
+  // Main-mode read.
   double level1 = 0.0;
   if (s0 < fb) {
     L.ScaleAVR = 60;
@@ -168,17 +165,16 @@ int32_t TMeasDeviceBase::RefineStartLevels(int32_t length, TParametersMF S, TAcq
     level1 = MeanLevel(A, s0, fb);
   }
 
-  // 13. Low-M read.
+  // Low-M read.
   L.Switches.HWFilters = d == -1 ? 1 : 0;
   L.Switches.lowM = 1;
   const float perSerial = 200.0f / static_cast<float>(L.Serial);
   L.ScaleAVR = static_cast<uint16_t>(Trunc32(perSerial / L.LmaxNs * 1000000.0));
-  // 14. The level the calibration predicts.
+  // The level the calibration predicts.
   double ref = UnitReferenceLevel(u, W);
   if (S.Switches.lowG != 0)
     ref -= u.swG_5dB;
   const double pc = std::pow(10.0, -laser->Pcn * 0.2);
-  // 15.
   ProbeState = 1;
   u.TuneZ = ProbeZeroRatio(L, B);
   const int32_t nB = std::max(Trunc32(k * L.L2 + fb), 0);
@@ -189,7 +185,7 @@ int32_t TMeasDeviceBase::RefineStartLevels(int32_t length, TParametersMF S, TAcq
   if (nB > 0)
     LoadSegment(z, 1, nB, B.segMain.samples.get(), &scratchFullScale, nullptr);
 
-  // 16. The level still present where the zero is taken.
+  // The level still present where the zero is taken.
   const uint32_t zB = B.zeroLevel;
   uint32_t corr = 0;
   if (r > 0.0f && r < 1.0f) {
@@ -197,7 +193,7 @@ int32_t TMeasDeviceBase::RefineStartLevels(int32_t length, TParametersMF S, TAcq
     const uint32_t above = At(B, x) - zB;
     corr = TruncU32(static_cast<float>(above) * r / (1.0f - r));
   }
-  // 17. Zero removed; rises of less than three noise units are smoothed.
+  // Zero removed; rises of less than three noise units are smoothed.
   const uint32_t noise = B.noiseRms;
   for (int32_t i = 0; i < nB; ++i) {
     const uint32_t raw = At(B, i);
@@ -209,11 +205,10 @@ int32_t TMeasDeviceBase::RefineStartLevels(int32_t length, TParametersMF S, TAcq
         Put(B, i, static_cast<uint32_t>((static_cast<uint64_t>(v) + before) / 2));
     }
   }
-  // 18.
   const uint32_t sp = B.span + corr;
   B.span = sp;
   B.zeroLevel = 0;
-  // 19. Expected levels.
+  // Expected levels.
   const uint32_t e1 = TruncU32(sp * std::pow(10.0, 0.2 * ref));
   const uint32_t e15 = TruncU32(1.5 * e1);
   float front = fb == 0 ? 0.0f : static_cast<float>(e1 / pc);
@@ -255,21 +250,21 @@ int32_t TMeasDeviceBase::RefineStartLevels(int32_t length, TParametersMF S, TAcq
   }
   if (mx < noise)
     return 0;
-  // 25. Top of the peak.
+  // Top of the peak.
   while (pk + 1 < nB && At(B, pk + 1) >= At(B, pk))
     ++pk;
-  // 26. The dip behind it.
+  // The dip behind it.
   int32_t m = std::max(fb + pw + 1, pk);
   while (m + 1 < nB && At(B, m + 1) <= At(B, m))
     ++m;
-  // 27. Recovery.
+  // Recovery.
   int32_t j = m + 1;
   while (j < nB - 1 &&
          (At(B, j) <= At(B, j + 1) || At(B, j) < static_cast<uint64_t>(At(B, m)) + (j < m + pw ? noise : 0)))
     ++j;
   if (m + 1 >= nB)
     j = m;
-  // 28. Start of the backscatter.
+  // Start of the backscatter.
   const float f = static_cast<float>(dL * 0.00125 + 1.0);
   const float fn = static_cast<float>(noise);
   int32_t k0 = nB - 3;
@@ -285,7 +280,7 @@ int32_t TMeasDeviceBase::RefineStartLevels(int32_t length, TParametersMF S, TAcq
       }
     }
   }
-  // 29. Return to the recovery level.
+  // Return to the recovery level.
   int32_t i = k0;
   if (k0 < nB - 1) {
     i = nB - 1;
@@ -295,7 +290,7 @@ int32_t TMeasDeviceBase::RefineStartLevels(int32_t length, TParametersMF S, TAcq
         break;
       }
   }
-  // 30. A straight fall is not yet backscatter.
+  // A straight fall is not yet backscatter.
   if (i - k0 > 4) {
     const int32_t h = (i + k0) / 2;
     const int64_t bend = static_cast<int64_t>(static_cast<int32_t>(At(B, i) - At(B, h - 1) - At(B, h) + At(B, k0)));
@@ -303,12 +298,12 @@ int32_t TMeasDeviceBase::RefineStartLevels(int32_t length, TParametersMF S, TAcq
         i - k0 > pw)
       k0 = i;
   }
-  // 31. The echo of the instrument's internal fibre.
+  // The echo of the instrument's internal fibre.
   if (s0 < fb && 5 * static_cast<uint64_t>(At(B, fb)) < mx && pk > fb + pw && 3 * fb < nB &&
       2 * static_cast<uint64_t>(At(B, 2 * fb)) < At(B, 3 * fb))
     k0 = 4 * fb + 1 < nB ? 4 * fb - 1 : nB - 3;
 
-  // 32. Backscatter level.
+  // Backscatter level.
   float bl = 0.0f;
   int32_t q0 = 0;
   if (k0 < nB - 3) {
@@ -324,7 +319,7 @@ int32_t TMeasDeviceBase::RefineStartLevels(int32_t length, TParametersMF S, TAcq
       }
       bl = static_cast<float>(TruncU32(sum / (k0 - q0 + 1)));
     }
-    // b. A saturated start: the estimate cannot lie above the prediction.
+    // A saturated start: the estimate cannot lie above the prediction.
     if (bl > static_cast<float>(e1) && At(B, pk) == sp && bl > fn) {
       bool below = false;
       for (int32_t x = k0; x < nB && !below; ++x)
@@ -333,18 +328,17 @@ int32_t TMeasDeviceBase::RefineStartLevels(int32_t length, TParametersMF S, TAcq
     }
     if (bl < fn)
       bl = fn;
-    // c. The main-mode level in low-M units, where the main read reaches.
+    // The main-mode level in low-M units, where the main read reaches.
     if (HasSamples(A) && q0 < A.segMain.count && At(A, q0) != 0 && q0 > 3 * fb + s0 && A.fullScale != 0) {
       const double gain = unitformulas::ModeGain(u, 0, 0, W);
       if (gain != 0)
         bl = static_cast<float>((static_cast<double>(At(A, q0)) - A.zeroLevel) / gain * B.fullScale / A.fullScale);
     }
   }
-  // d.
   if (bl > static_cast<float>(e1) && At(B, m) < noise)
     bl = static_cast<float>(e1);
 
-  // 33. Reflection energy above a baseline that ramps over one pulse.
+  // Reflection energy above a baseline that ramps over one pulse.
   const float s = pw != 0 ? (bl - front) / static_cast<float>(pw) : 0.0f;
   if (At(B, m) < bl && m > pw)
     --m;
@@ -374,7 +368,7 @@ int32_t TMeasDeviceBase::RefineStartLevels(int32_t length, TParametersMF S, TAcq
   BackscatterRatio = base > 0.0f ? total / base * W : 0.0f;
   backscatterOut =
       (BackscatterRatio > 0.0f ? 10 * std::log10(BackscatterRatio) : 0.0) + unitformulas::DefaultBackscatter(u);
-  // 37. The laser record in use.
+  // The laser record in use.
   laser->MeasuredBackscatter = static_cast<float>(backscatterOut);
   laser->MeasuredStartLoss = StartLossDb;
   return 3;
@@ -385,17 +379,14 @@ double TMeasDeviceBase::PortLightLevel(int32_t mode)
   const TUnitOTDR& u = *Unit;
   const int32_t p = PassIndex >= 0 && PassIndex < 3 ? PassIndex : 0;
   const double n = HwConst ? (*HwConst)[kFullScale] : 0.0;
-  // 1. The zero level in converter counts less the receiver's own offset.
+  // The zero level in converter counts less the receiver's own offset.
   double x = ZeroRatio[p] * n - ((u.Temperature - 25.0) * u.dAdT + u.A25);
   if (x < 0.5)
     x = 0.5;
-  // 2.
   const double step = std::pow(10.0, 0.2 * unitformulas::GainStepDb(u));
   if (mode == 3 && p == 2)
     x *= step;
-  // 3.
   const double y = n != 0 && u.G23 != 0 ? x / n / u.G23 : 0.0;
-  // 4.
   if (mode == 0)
     return y * 65535.0;
   if (mode == 2) {

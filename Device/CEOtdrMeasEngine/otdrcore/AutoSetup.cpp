@@ -1,15 +1,15 @@
-#include "AutoSetup.h"
+#include "otdrcore/AutoSetup.h"
 
 #include <cmath>
 #include <cstdio>
 
-#include "EngineLog.h"
-#include "MeasControl.h"
-#include "OtdrEngine.h"
-#include "TInstrument.h"
-#include "TMeasParamLists.h"
 #include "TUnitOTDR.h"
 #include "TruncToInt.h"
+#include "otdrcore/EngineLog.h"
+#include "otdrcore/MeasControl.h"
+#include "otdrcore/OtdrEngine.h"
+#include "otdrcore/TInstrument.h"
+#include "otdrcore/TMeasParamLists.h"
 #include "sor/SorDistance.h"
 #include "sor/TLenUnit.h"
 #include "sor/TSorData.h"

@@ -1,4 +1,4 @@
-#include "ConfigPaths.h"
+#include "otdrcore/ConfigPaths.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "EngineLog.h"
+#include "otdrcore/EngineLog.h"
 
 #include "utility/TLogFile.h"
 

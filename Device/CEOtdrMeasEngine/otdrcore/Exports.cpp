@@ -1,10 +1,10 @@
 // The exported entry points of otdrcore.so. No exception leaves them.
 #include <windows.h>
 
-#include "EngineLog.h"
-#include "MeasControl.h"
-#include "OtdrEngine.h"
-#include "ServiceFunction.h"
+#include "otdrcore/EngineLog.h"
+#include "otdrcore/MeasControl.h"
+#include "otdrcore/OtdrEngine.h"
+#include "otdrcore/ServiceFunction.h"
 
 class TLenUnit;
 class TLogFile;

@@ -3,13 +3,13 @@
 #include <cstdio>
 #include <string>
 
-#include "EngineLog.h"
-#include "OtdrEngine.h"
-#include "TInstrument.h"
-#include "TMeasParamLists.h"
-#include "TModuleManager.h"
 #include "TUnitOTDR.h"
 #include "link/TPort.h"
+#include "otdrcore/EngineLog.h"
+#include "otdrcore/OtdrEngine.h"
+#include "otdrcore/TInstrument.h"
+#include "otdrcore/TMeasParamLists.h"
+#include "otdrcore/TModuleManager.h"
 #include "utility/TIni.h"
 
 namespace {

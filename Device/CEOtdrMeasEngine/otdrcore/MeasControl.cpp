@@ -1,14 +1,14 @@
-#include "MeasControl.h"
+#include "otdrcore/MeasControl.h"
 
 #include <memory>
 
-#include "EngineLog.h"
-#include "OtdrEngine.h"
-#include "TAutoData.h"
-#include "TInstrument.h"
-#include "TModuleManager.h"
-#include "TTH.h"
+#include "analysis/TAutoData.h"
+#include "analysis/TTH.h"
 #include "link/TPort.h"
+#include "otdrcore/EngineLog.h"
+#include "otdrcore/OtdrEngine.h"
+#include "otdrcore/TInstrument.h"
+#include "otdrcore/TModuleManager.h"
 #include "sor/TSorData.h"
 
 namespace {

@@ -1,14 +1,14 @@
-#include "OtdrEngine.h"
+#include "otdrcore/OtdrEngine.h"
 
 #include <windows.h>
 
 #include <string>
 
-#include "EngineLog.h"
-#include "TInstrument.h"
-#include "TMeasParamLists.h"
-#include "TModuleManager.h"
-#include "TTH.h"
+#include "analysis/TTH.h"
+#include "otdrcore/EngineLog.h"
+#include "otdrcore/TInstrument.h"
+#include "otdrcore/TMeasParamLists.h"
+#include "otdrcore/TModuleManager.h"
 #include "sor/TLenUnit.h"
 #include "sor/TSorData.h"
 #include "utility/TIni.h"

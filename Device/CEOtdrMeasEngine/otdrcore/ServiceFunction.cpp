@@ -1,4 +1,4 @@
-#include "ServiceFunction.h"
+#include "otdrcore/ServiceFunction.h"
 
 #include <cmath>
 #include <cstdio>
@@ -7,14 +7,14 @@
 #include <new>
 #include <string>
 
-#include "AutoSetup.h"
-#include "OtdrEngine.h"
-#include "TAutoData.h"
-#include "TInstrument.h"
-#include "TMeasParamLists.h"
-#include "TModuleManager.h"
 #include "TUnitOTDR.h"
 #include "TruncToInt.h"
+#include "analysis/TAutoData.h"
+#include "otdrcore/AutoSetup.h"
+#include "otdrcore/OtdrEngine.h"
+#include "otdrcore/TInstrument.h"
+#include "otdrcore/TMeasParamLists.h"
+#include "otdrcore/TModuleManager.h"
 #include "sor/TSorData.h"
 
 namespace {

@@ -1,6 +1,6 @@
-#include "TFileWorkCopy.h"
+#include "otdrcore/TFileWorkCopy.h"
 
-#include "ConfigPaths.h"
+#include "otdrcore/ConfigPaths.h"
 
 TFileWorkCopy::~TFileWorkCopy()
 {

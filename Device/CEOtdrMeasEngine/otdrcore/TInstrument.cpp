@@ -1,12 +1,12 @@
-#include "TInstrument.h"
+#include "otdrcore/TInstrument.h"
 
 #include <cstdio>
 #include <string>
 
-#include "ConfigPaths.h"
-#include "EngineLog.h"
-#include "TModuleManager.h"
 #include "link/TPort.h"
+#include "otdrcore/ConfigPaths.h"
+#include "otdrcore/EngineLog.h"
+#include "otdrcore/TModuleManager.h"
 #include "sor/TSorData.h"
 #include "utility/TIni.h"
 

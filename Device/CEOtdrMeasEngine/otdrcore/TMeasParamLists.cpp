@@ -1,4 +1,4 @@
-#include "TMeasParamLists.h"
+#include "otdrcore/TMeasParamLists.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,12 +6,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "EngineLog.h"
-#include "TInstrument.h"
 #include "TParametersMF.h"
 #include "TUnitOTDR.h"
-#include "ThresholdSection.h"
 #include "TruncToInt.h"
+#include "otdrcore/EngineLog.h"
+#include "otdrcore/TInstrument.h"
+#include "otdrcore/ThresholdSection.h"
 #include "sor/TLenUnit.h"
 #include "sor/TSorData.h"
 

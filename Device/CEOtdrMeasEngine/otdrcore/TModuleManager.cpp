@@ -1,7 +1,7 @@
-#include "TModuleManager.h"
+#include "otdrcore/TModuleManager.h"
 
-#include "EngineLog.h"
-#include "TInstrument.h"
+#include "otdrcore/EngineLog.h"
+#include "otdrcore/TInstrument.h"
 #include "utility/TLogFile.h"
 
 namespace {

@@ -1,6 +1,6 @@
-#include "ThresholdSection.h"
+#include "otdrcore/ThresholdSection.h"
 
-#include "TTH.h"
+#include "analysis/TTH.h"
 #include "utility/TIni.h"
 
 bool ReadThresholdSection(TTH& th, const char* sectionName)

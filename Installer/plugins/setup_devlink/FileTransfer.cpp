@@ -1,6 +1,7 @@
 #include "FileTransfer.h"
 
 #include <windows.h>
+#include "win/user.h"
 
 #include <memory>
 #include <vector>

@@ -1,6 +1,7 @@
 #include "LinkTasks.h"
 
 #include <windows.h>
+#include "win/user.h"
 
 #include <thread>
 

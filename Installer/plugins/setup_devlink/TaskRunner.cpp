@@ -1,6 +1,7 @@
 #include "TaskRunner.h"
 
 #include <windows.h>
+#include "win/user.h"
 
 #include <vector>
 

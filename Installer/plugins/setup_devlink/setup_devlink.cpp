@@ -2,6 +2,7 @@
 // the worker that runs them once the instrument is connected over the
 // remote API, reporting on the installer page's controls.
 #include <windows.h>
+#include "win/user.h"
 
 #include <memory>
 

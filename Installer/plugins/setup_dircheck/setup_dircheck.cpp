@@ -2,6 +2,7 @@
 // folder (tested on the nearest part of the path that exists), and ending a
 // running copy of a program before its files are replaced.
 #include <windows.h>
+#include "win/user.h"
 
 #include <cstdio>
 #include <string>

@@ -1,6 +1,7 @@
 #include "LanguagePage.h"
 
 #include <windows.h>
+#include "win/user.h"
 
 #include <algorithm>
 #include <string>

@@ -1,6 +1,7 @@
 // The installer's languages page: the settings file, the page's check boxes
 // and the lists the chosen languages need, through the string stack.
 #include <windows.h>
+#include "win/user.h"
 
 #include <memory>
 #include <string>

@@ -21,6 +21,7 @@
 #include "win/TempMachine.h"
 #include "win/commctrl.h"
 #include "win/rapi.h"
+#include "win/user.h"
 #include "win/user/Screen.h"
 #include "windows.h"
 

@@ -9,6 +9,7 @@
 #include "standin/MessageBoxScript.h"
 #include "win/TempMachine.h"
 #include "win/tlhelp32.h"
+#include "win/user.h"
 #include "win/user/Screen.h"
 #include "windows.h"
 

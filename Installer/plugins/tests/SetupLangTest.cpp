@@ -9,6 +9,7 @@
 
 #include "NsisStack.h"
 #include "win/TempMachine.h"
+#include "win/user.h"
 #include "win/user/Screen.h"
 #include "windows.h"
 

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include <windows.h>
+#include "win/gdi.h"
 
 namespace treport {
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <windows.h>
+#include "win/gdi.h"
 
 #include "CSorDataPlot.h"
 #include "DcStateGuard.h"

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include <windows.h>
+#include "win/gdi.h"
 
 #include "PlottablesContainer.h"
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "win/TempMachine.h"
+#include "win/gdi.h"
 #include "win/registry.h"
 #include "win/winspool.h"
 #include "windows.h"

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <windows.h>
+#include "win/gdi.h"
+#include "win/user.h"
 
 #include "mfc/AfxResource.h"
 #include "mfc/CException.h"

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <windows.h>
+#include "win/gdi.h"
+#include "win/user.h"
 
 #include "vcl/ActnList.h"
 #include "vcl/ActnMan.h"

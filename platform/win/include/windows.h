@@ -21,17 +21,5 @@
 #include "win/winmain.h"
 #include "win/wstdio.h"
 
-// The drawing stand-in sits above this library; targets that link it see its API here.
-#if __has_include("win/gdi.h")
-#include "win/gdi.h"
-#endif
-
-// Likewise the sound stand-in (Beep, PlaySound).
-#if __has_include("win/mmsystem.h")
-#include "win/mmsystem.h"
-#endif
-
-// Likewise the window system (windows, messages, dialogs, controls).
-#if __has_include("win/user.h")
-#include "win/user.h"
-#endif
+// The drawing, sound and window-system stand-ins sit above this library: code that
+// calls them includes win/gdi.h, win/mmsystem.h or win/user.h itself.

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include "win/mmsystem.h"
+#include "win/user.h"
 
 #include <chrono>
 #include <functional>

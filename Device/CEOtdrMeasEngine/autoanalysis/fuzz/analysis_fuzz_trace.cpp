@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "TAutoAnalyzer.h"
-#include "TraceAccess.h"
+#include "analysis/TAutoAnalyzer.h"
+#include "analysis/TraceAccess.h"
 #include "sor/TSorData.h"
 #include "sor/TSorFile.h"
 

@@ -9,8 +9,8 @@
 #include <exception>
 #include <string>
 
-#include "TAutoAnalyzer.h"
-#include "TAutoData.h"
+#include "analysis/TAutoAnalyzer.h"
+#include "analysis/TAutoData.h"
 #include "sor/SorLog.h"
 #include "standin/text.h"
 #include "utility/TLogFile.h"

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "EventTable.h"
 #include "SyntheticLink.h"
-#include "TAutoAnalyzer.h"
 #include "TestTrace.h"
-#include "TraceAccess.h"
+#include "analysis/EventTable.h"
+#include "analysis/TAutoAnalyzer.h"
+#include "analysis/TraceAccess.h"
 
 using analysis_test::Line;
 using analysis_test::MakeTrace;

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "SyntheticTrace.h"
-#include "TAutoAnalyzer.h"
-#include "TraceAccess.h"
+#include "analysis/TAutoAnalyzer.h"
+#include "analysis/TraceAccess.h"
 
 namespace {
 

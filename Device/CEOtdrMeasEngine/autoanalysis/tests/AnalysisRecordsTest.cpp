@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "FilterCandidate.h"
-#include "TAutoAnalyzer.h"
-#include "TraceAccess.h"
+#include "analysis/FilterCandidate.h"
+#include "analysis/TAutoAnalyzer.h"
+#include "analysis/TraceAccess.h"
 
 TEST(AnalysisRecords, AnalyzerStartsEmptyWithDefaultThresholds)
 {

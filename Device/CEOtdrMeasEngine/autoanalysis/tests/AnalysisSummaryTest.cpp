@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "AnalysisSummary.h"
-#include "TAutoAnalyzer.h"
 #include "TempFolder.h"
+#include "analysis/AnalysisSummary.h"
+#include "analysis/TAutoAnalyzer.h"
 
 TEST(AnalysisSummary, MainValuesAndOneSectionPerRecord)
 {

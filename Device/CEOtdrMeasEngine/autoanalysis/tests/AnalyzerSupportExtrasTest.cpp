@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "TAutoAnalyzer.h"
 #include "TestTrace.h"
-#include "TraceAccess.h"
+#include "analysis/TAutoAnalyzer.h"
+#include "analysis/TraceAccess.h"
 #include "sor/TRFTSLevel.h"
 
 using analysis_test::Line;

@@ -5,11 +5,11 @@
 #include <cmath>
 #include <vector>
 
-#include "LevelStatistics.h"
-#include "TAutoAnalyzer.h"
-#include "TAutoEventLine.h"
 #include "TestTrace.h"
-#include "TraceAccess.h"
+#include "analysis/LevelStatistics.h"
+#include "analysis/TAutoAnalyzer.h"
+#include "analysis/TAutoEventLine.h"
+#include "analysis/TraceAccess.h"
 
 using analysis_test::Line;
 using analysis_test::MakeTrace;

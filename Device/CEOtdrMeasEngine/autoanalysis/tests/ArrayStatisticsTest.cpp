@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "ArrayStatistics.h"
 #include "TestTrace.h"
+#include "analysis/ArrayStatistics.h"
 
 using analysis_test::MakeTrace;
 

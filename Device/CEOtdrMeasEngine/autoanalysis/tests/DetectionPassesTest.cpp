@@ -3,9 +3,9 @@
 
 #include <vector>
 
-#include "TSorFilter.h"
 #include "TestTrace.h"
-#include "TraceAccess.h"
+#include "analysis/TSorFilter.h"
+#include "analysis/TraceAccess.h"
 
 using analysis_test::Line;
 using analysis_test::MakeTrace;

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "ArrayStatistics.h"
-#include "SpliceInSection.h"
 #include "SyntheticLink.h"
-#include "TSorFilter.h"
-#include "TraceAccess.h"
+#include "analysis/ArrayStatistics.h"
+#include "analysis/SpliceInSection.h"
+#include "analysis/TSorFilter.h"
+#include "analysis/TraceAccess.h"
 
 namespace {
 

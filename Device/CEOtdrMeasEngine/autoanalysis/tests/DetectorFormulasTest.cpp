@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "DetectorFormulas.h"
+#include "analysis/DetectorFormulas.h"
 
 TEST(DetectorFormulas, Table)
 {

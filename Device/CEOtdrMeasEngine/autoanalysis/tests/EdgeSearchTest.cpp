@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "EdgeSearch.h"
 #include "TestTrace.h"
+#include "analysis/EdgeSearch.h"
 
 using analysis_test::MakeTrace;
 

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "EventEnd.h"
 #include "TestTrace.h"
+#include "analysis/EventEnd.h"
 
 using analysis_test::MakeTrace;
 

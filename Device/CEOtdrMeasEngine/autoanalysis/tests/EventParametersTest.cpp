@@ -6,10 +6,10 @@
 #include <memory>
 #include <vector>
 
-#include "EventParameters.h"
 #include "SyntheticLink.h"
 #include "TestTrace.h"
-#include "TraceAccess.h"
+#include "analysis/EventParameters.h"
+#include "analysis/TraceAccess.h"
 
 using analysis_test::Line;
 using analysis_test::MakeTrace;

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "EventTable.h"
 #include "TestTrace.h"
-#include "TraceAccess.h"
+#include "analysis/EventTable.h"
+#include "analysis/TraceAccess.h"
 
 using analysis_test::Line;
 using analysis_test::MakeTrace;

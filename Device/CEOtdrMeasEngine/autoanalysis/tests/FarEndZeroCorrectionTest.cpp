@@ -3,9 +3,9 @@
 
 #include <vector>
 
-#include "FarEndZeroCorrection.h"
 #include "TestTrace.h"
-#include "TraceAccess.h"
+#include "analysis/FarEndZeroCorrection.h"
+#include "analysis/TraceAccess.h"
 
 using analysis_test::Line;
 using analysis_test::MakeTrace;

@@ -3,8 +3,8 @@
 
 #include <memory>
 
-#include "TAutoAnalyzer.h"
 #include "TestTrace.h"
+#include "analysis/TAutoAnalyzer.h"
 
 using analysis_test::Line;
 using analysis_test::MakeTrace;

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "FibreSlope.h"
 #include "TestTrace.h"
+#include "analysis/FibreSlope.h"
 
 using analysis_test::Line;
 using analysis_test::MakeTrace;

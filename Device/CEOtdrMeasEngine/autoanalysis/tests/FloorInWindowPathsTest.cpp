@@ -2,10 +2,10 @@
 
 #include <vector>
 
-#include "FloorInWindow.h"
-#include "LevelStatistics.h"
 #include "TestTrace.h"
-#include "TraceAccess.h"
+#include "analysis/FloorInWindow.h"
+#include "analysis/LevelStatistics.h"
+#include "analysis/TraceAccess.h"
 
 using analysis_test::MakeTrace;
 

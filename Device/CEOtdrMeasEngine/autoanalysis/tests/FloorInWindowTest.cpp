@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "FloorInWindow.h"
 #include "TestTrace.h"
+#include "analysis/FloorInWindow.h"
 
 using analysis_test::MakeTrace;
 

@@ -3,11 +3,11 @@
 #include <cmath>
 #include <vector>
 
-#include "FloorInWindow.h"
-#include "FloorLevel.h"
 #include "SyntheticLink.h"
 #include "TestTrace.h"
-#include "TraceAccess.h"
+#include "analysis/FloorInWindow.h"
+#include "analysis/FloorLevel.h"
+#include "analysis/TraceAccess.h"
 
 using analysis_test::Line;
 using analysis_test::MakeTrace;

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <string>
 
-#include "FrontReflection.h"
-#include "ResponseRate.h"
 #include "SyntheticLink.h"
-#include "TraceAccess.h"
+#include "analysis/FrontReflection.h"
+#include "analysis/ResponseRate.h"
+#include "analysis/TraceAccess.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "TAutoAnalyzer.h"
-#include "TraceAccess.h"
+#include "analysis/TAutoAnalyzer.h"
+#include "analysis/TraceAccess.h"
 #include "sor/TSorData.h"
 #include "sor/TSorFile.h"
 

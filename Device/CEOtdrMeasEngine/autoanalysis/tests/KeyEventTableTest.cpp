@@ -4,10 +4,10 @@
 #include <memory>
 #include <string>
 
-#include "KeyEventTable.h"
-#include "TAutoAnalyzer.h"
 #include "TestTrace.h"
-#include "TraceAccess.h"
+#include "analysis/KeyEventTable.h"
+#include "analysis/TAutoAnalyzer.h"
+#include "analysis/TraceAccess.h"
 
 using analysis_test::Line;
 using analysis_test::MakeTrace;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "LevelSearches.h"
 #include "TestTrace.h"
+#include "analysis/LevelSearches.h"
 
 using analysis_test::MakeTrace;
 

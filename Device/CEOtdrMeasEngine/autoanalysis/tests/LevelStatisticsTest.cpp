@@ -3,9 +3,9 @@
 #include <cmath>
 #include <vector>
 
-#include "LevelStatistics.h"
 #include "TestTrace.h"
-#include "TraceAccess.h"
+#include "analysis/LevelStatistics.h"
+#include "analysis/TraceAccess.h"
 
 using analysis_test::MakeTrace;
 

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "LevelStepDetector.h"
 #include "TestTrace.h"
+#include "analysis/LevelStepDetector.h"
 
 using analysis_test::Line;
 using analysis_test::MakeTrace;

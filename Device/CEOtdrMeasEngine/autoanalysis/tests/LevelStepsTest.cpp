@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "LevelSteps.h"
 #include "TestTrace.h"
-#include "TraceAccess.h"
+#include "analysis/LevelSteps.h"
+#include "analysis/TraceAccess.h"
 
 using analysis_test::MakeTrace;
 

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <vector>
 
-#include "LineFits.h"
 #include "TestTrace.h"
-#include "TraceAccess.h"
+#include "analysis/LineFits.h"
+#include "analysis/TraceAccess.h"
 
 using analysis_test::Line;
 using analysis_test::MakeTrace;

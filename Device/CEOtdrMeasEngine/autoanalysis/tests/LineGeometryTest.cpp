@@ -3,10 +3,10 @@
 #include <cmath>
 #include <vector>
 
-#include "LineGeometry.h"
-#include "TRefTypicalValues.h"
 #include "TestTrace.h"
-#include "TraceAccess.h"
+#include "analysis/LineGeometry.h"
+#include "analysis/TRefTypicalValues.h"
+#include "analysis/TraceAccess.h"
 
 using analysis_test::Line;
 using analysis_test::MakeTrace;

@@ -6,9 +6,9 @@
 #include <numbers>
 #include <string>
 
-#include "LinkTotals.h"
 #include "SyntheticLink.h"
-#include "TraceAccess.h"
+#include "analysis/LinkTotals.h"
+#include "analysis/TraceAccess.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "LinkTotals.h"
 #include "TestTrace.h"
+#include "analysis/LinkTotals.h"
 
 using analysis_test::Line;
 using analysis_test::MakeTrace;

@@ -8,11 +8,11 @@
 #include <memory>
 #include <string>
 
-#include "EventTable.h"
-#include "MonitoringEndCheck.h"
 #include "SyntheticLink.h"
-#include "TAutoAnalyzer.h"
 #include "TestTrace.h"
+#include "analysis/EventTable.h"
+#include "analysis/MonitoringEndCheck.h"
+#include "analysis/TAutoAnalyzer.h"
 #include "sor/TSorData.h"
 
 namespace {

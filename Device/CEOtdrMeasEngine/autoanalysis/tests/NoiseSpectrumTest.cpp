@@ -3,11 +3,11 @@
 
 #include <string>
 
-#include "NoiseSpectrum.h"
 #include "SyntheticLink.h"
-#include "TAutoAnalyzer.h"
-#include "TSorFilter.h"
-#include "TraceAccess.h"
+#include "analysis/NoiseSpectrum.h"
+#include "analysis/TAutoAnalyzer.h"
+#include "analysis/TSorFilter.h"
+#include "analysis/TraceAccess.h"
 
 namespace {
 

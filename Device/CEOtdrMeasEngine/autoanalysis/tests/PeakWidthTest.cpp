@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "PeakWidth.h"
 #include "TestTrace.h"
+#include "analysis/PeakWidth.h"
 
 using analysis_test::MakeTrace;
 

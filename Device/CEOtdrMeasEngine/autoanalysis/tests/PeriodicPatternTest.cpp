@@ -3,9 +3,9 @@
 
 #include <vector>
 
-#include "PeriodicPattern.h"
 #include "TestTrace.h"
-#include "TraceAccess.h"
+#include "analysis/PeriodicPattern.h"
+#include "analysis/TraceAccess.h"
 
 using analysis_test::MakeTrace;
 

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <vector>
 
-#include "RecoveryTail.h"
 #include "TestTrace.h"
+#include "analysis/RecoveryTail.h"
 
 using analysis_test::MakeTrace;
 

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "ResponseRate.h"
 #include "TestTrace.h"
+#include "analysis/ResponseRate.h"
 
 using analysis_test::MakeTrace;
 

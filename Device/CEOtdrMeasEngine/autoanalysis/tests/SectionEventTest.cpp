@@ -5,9 +5,9 @@
 #include <memory>
 #include <vector>
 
-#include "TAutoAnalyzer.h"
 #include "TestTrace.h"
-#include "TraceAccess.h"
+#include "analysis/TAutoAnalyzer.h"
+#include "analysis/TraceAccess.h"
 
 using analysis_test::Line;
 using analysis_test::MakeTrace;

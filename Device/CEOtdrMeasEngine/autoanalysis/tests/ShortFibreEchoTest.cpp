@@ -2,7 +2,7 @@
 // before it.
 #include <gtest/gtest.h>
 
-#include "ShortFibreEcho.h"
+#include "analysis/ShortFibreEcho.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 
 #include <vector>
 
-#include "LevelStepDetector.h"
-#include "SpliceInSection.h"
 #include "TestTrace.h"
+#include "analysis/LevelStepDetector.h"
+#include "analysis/SpliceInSection.h"
 
 using analysis_test::Line;
 using analysis_test::MakeTrace;

@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "SpliceInSection.h"
 #include "TestTrace.h"
+#include "analysis/SpliceInSection.h"
 
 using analysis_test::Line;
 using analysis_test::MakeTrace;

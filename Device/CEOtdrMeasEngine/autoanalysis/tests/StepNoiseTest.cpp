@@ -3,8 +3,8 @@
 #include <cmath>
 #include <vector>
 
-#include "StepNoise.h"
 #include "TestTrace.h"
+#include "analysis/StepNoise.h"
 
 using analysis_test::MakeTrace;
 

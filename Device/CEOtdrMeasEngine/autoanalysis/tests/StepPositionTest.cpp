@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "StepPosition.h"
 #include "TestTrace.h"
+#include "analysis/StepPosition.h"
 
 using analysis_test::MakeTrace;
 

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "StepSpread.h"
 #include "TestTrace.h"
+#include "analysis/StepSpread.h"
 
 using analysis_test::Line;
 using analysis_test::MakeTrace;

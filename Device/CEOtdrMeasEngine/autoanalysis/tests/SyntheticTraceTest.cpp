@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "LevelStatistics.h"
-#include "LineFits.h"
 #include "SyntheticLink.h"
-#include "TraceAccess.h"
+#include "analysis/LevelStatistics.h"
+#include "analysis/LineFits.h"
+#include "analysis/TraceAccess.h"
 
 namespace {
 

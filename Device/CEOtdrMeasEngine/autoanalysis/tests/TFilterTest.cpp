@@ -3,8 +3,8 @@
 #include <cmath>
 #include <vector>
 
-#include "TFilter.h"
 #include "TestTrace.h"
+#include "analysis/TFilter.h"
 
 using analysis_test::MakeTrace;
 

@@ -4,8 +4,8 @@
 #include <numeric>
 #include <vector>
 
-#include "TSorFilter.h"
 #include "TestTrace.h"
+#include "analysis/TSorFilter.h"
 
 using analysis_test::MakeTrace;
 

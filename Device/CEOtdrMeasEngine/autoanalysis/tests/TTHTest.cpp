@@ -1,11 +1,11 @@
-#include "TTH.h"
+#include "analysis/TTH.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "TdTH.h"
 #include "TempFolder.h"
+#include "analysis/TdTH.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "TestTrace.h"
-#include "TraceAccess.h"
+#include "analysis/TraceAccess.h"
 
 using analysis_test::MakeTrace;
 

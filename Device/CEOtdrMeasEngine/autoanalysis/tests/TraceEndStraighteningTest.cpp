@@ -3,9 +3,9 @@
 
 #include <cmath>
 
-#include "TAutoAnalyzer.h"
 #include "TestTrace.h"
-#include "TraceAccess.h"
+#include "analysis/TAutoAnalyzer.h"
+#include "analysis/TraceAccess.h"
 
 using analysis_test::Line;
 using analysis_test::MakeTrace;

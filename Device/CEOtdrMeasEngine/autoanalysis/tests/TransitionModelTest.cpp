@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "LineGeometry.h"
-#include "TransitionModel.h"
+#include "analysis/LineGeometry.h"
+#include "analysis/TransitionModel.h"
 
 TEST(TransitionModel, EndsOfTheSpan)
 {

@@ -6,9 +6,9 @@
 #include <memory>
 #include <vector>
 
-#include "EventTable.h"
 #include "TestTrace.h"
-#include "TwoWayAveraging.h"
+#include "analysis/EventTable.h"
+#include "analysis/TwoWayAveraging.h"
 #include "sor/TSorData.h"
 
 using analysis_test::Line;

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <vector>
 
-#include "TSorFilter.h"
 #include "TestTrace.h"
-#include "WorkingDataPoints.h"
+#include "analysis/TSorFilter.h"
+#include "analysis/WorkingDataPoints.h"
 
 using analysis_test::MakeTrace;
 

@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "MeasControl.h"
-#include "OtdrEngine.h"
-#include "TInstrument.h"
-#include "TraceAccess.h"
+#include "analysis/TraceAccess.h"
 #include "otdr/device/OtdrDriver.h"
+#include "otdrcore/MeasControl.h"
+#include "otdrcore/OtdrEngine.h"
+#include "otdrcore/TInstrument.h"
 #include "sor/TLenUnit.h"
 #include "sor/TSorData.h"
 #include "standin/clock.h"

@@ -8,9 +8,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "OtdrEngine.h"
-#include "TInstrument.h"
 #include "otdr/device/OtdrDriver.h"
+#include "otdrcore/OtdrEngine.h"
+#include "otdrcore/TInstrument.h"
 #include "sor/TLenUnit.h"
 #include "standin/clock.h"
 #include "utility/TIni.h"

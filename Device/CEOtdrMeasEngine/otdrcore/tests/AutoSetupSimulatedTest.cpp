@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "AutoSetup.h"
-#include "ServiceFunction.h"
 #include "ServiceSimulatedSupport.h"
+#include "otdrcore/AutoSetup.h"
+#include "otdrcore/ServiceFunction.h"
 #include "utility/TIni.h"
 
 namespace {

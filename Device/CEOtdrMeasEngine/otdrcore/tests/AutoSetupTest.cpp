@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "AutoSetup.h"
-#include "ServiceFunction.h"
 #include "ServiceTestSupport.h"
 #include "TUnitOTDR.h"
+#include "otdrcore/AutoSetup.h"
+#include "otdrcore/ServiceFunction.h"
 #include "utility/TIni.h"
 
 using service_test::EngineWithScript;

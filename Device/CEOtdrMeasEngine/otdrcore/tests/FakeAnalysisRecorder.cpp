@@ -2,8 +2,8 @@
 #include <cstring>
 
 #include "FakeCycleControl.h"
-#include "TAutoData.h"
-#include "TTH.h"
+#include "analysis/TAutoData.h"
+#include "analysis/TTH.h"
 
 #define FAKE_EXPORT extern "C" __attribute__((visibility("default")))
 

@@ -2,8 +2,8 @@
 #include <cstring>
 
 #include "FakeControl.h"
-#include "TDevInfoBlock.h"
 #include "link/TPort.h"
+#include "otdrcore/TDevInfoBlock.h"
 
 #define FAKE_EXPORT extern "C" __attribute__((visibility("default")))
 

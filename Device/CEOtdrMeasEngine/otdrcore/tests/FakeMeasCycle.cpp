@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "FakeCycleControl.h"
-#include "ModuleEntries.h"
 #include "TRangeView.h"
+#include "otdrcore/ModuleEntries.h"
 #include "sor/TSorData.h"
 
 #define FAKE_EXPORT extern "C" __attribute__((visibility("default")))

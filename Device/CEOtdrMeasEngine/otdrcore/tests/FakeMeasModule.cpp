@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "FakeControl.h"
-#include "ModuleEntries.h"
-#include "TDevInfoBlock.h"
 #include "TUnitOTDR.h"
+#include "otdrcore/ModuleEntries.h"
+#include "otdrcore/TDevInfoBlock.h"
 #include "utility/TIni.h"
 #include "utility/TString.h"
 

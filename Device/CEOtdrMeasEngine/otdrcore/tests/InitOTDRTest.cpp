@@ -8,10 +8,10 @@
 #include <string>
 
 #include "FakeControl.h"
-#include "OtdrEngine.h"
-#include "TInstrument.h"
-#include "TModuleManager.h"
 #include "TestSupport.h"
+#include "otdrcore/OtdrEngine.h"
+#include "otdrcore/TInstrument.h"
+#include "otdrcore/TModuleManager.h"
 #include "sor/TLenUnit.h"
 #include "utility/TIni.h"
 #include "utility/TLogFile.h"

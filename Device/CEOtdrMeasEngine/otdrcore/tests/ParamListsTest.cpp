@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "TInstrument.h"
-#include "TMeasParamLists.h"
-#include "TTH.h"
 #include "TestSupport.h"
+#include "analysis/TTH.h"
+#include "otdrcore/TInstrument.h"
+#include "otdrcore/TMeasParamLists.h"
 #include "sor/TSorData.h"
 
 using otdrcore_test::EngineMachine;

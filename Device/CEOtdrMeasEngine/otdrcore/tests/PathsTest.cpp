@@ -3,9 +3,9 @@
 
 #include <filesystem>
 
-#include "ConfigPaths.h"
-#include "TFileWorkCopy.h"
 #include "TestSupport.h"
+#include "otdrcore/ConfigPaths.h"
+#include "otdrcore/TFileWorkCopy.h"
 
 using otdrcore_test::EngineMachine;
 

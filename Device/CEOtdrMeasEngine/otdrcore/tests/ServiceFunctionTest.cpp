@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <string>
 
-#include "ServiceFunction.h"
 #include "ServiceTestSupport.h"
 #include "TUnitOTDR.h"
+#include "otdrcore/ServiceFunction.h"
 #include "utility/TIni.h"
 
 using service_test::EngineWithScript;

@@ -12,13 +12,13 @@
 #include <memory>
 #include <string>
 
-#include "MeasControl.h"
-#include "OtdrEngine.h"
-#include "TInstrument.h"
-#include "TMeasParamLists.h"
 #include "TestSupport.h"
 #include "otdr/device/OtdrDevice.h"
 #include "otdr/device/OtdrDriver.h"
+#include "otdrcore/MeasControl.h"
+#include "otdrcore/OtdrEngine.h"
+#include "otdrcore/TInstrument.h"
+#include "otdrcore/TMeasParamLists.h"
 #include "sor/TLenUnit.h"
 #include "sor/TSorData.h"
 #include "standin/clock.h"

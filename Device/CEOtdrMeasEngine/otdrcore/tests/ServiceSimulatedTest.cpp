@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <string>
 
-#include "ServiceFunction.h"
 #include "ServiceSimulatedSupport.h"
 #include "TUnitOTDR.h"
+#include "otdrcore/ServiceFunction.h"
 #include "utility/TIni.h"
 
 namespace {

@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "ModuleEntries.h"
-#include "OtdrEngine.h"
-#include "TAutoData.h"
-#include "TInstrument.h"
-#include "TMeasParamLists.h"
-#include "TModuleManager.h"
 #include "TestSupport.h"
+#include "analysis/TAutoData.h"
+#include "otdrcore/ModuleEntries.h"
+#include "otdrcore/OtdrEngine.h"
+#include "otdrcore/TInstrument.h"
+#include "otdrcore/TMeasParamLists.h"
+#include "otdrcore/TModuleManager.h"
 #include "sor/TLenUnit.h"
 #include "sor/TSorData.h"
 #include "utility/TLogFile.h"

@@ -11,9 +11,9 @@
 #include <string>
 
 #include "SyntheticLink.h"
-#include "TAutoAnalyzer.h"
-#include "TAutoData.h"
-#include "TTH.h"
+#include "analysis/TAutoAnalyzer.h"
+#include "analysis/TAutoData.h"
+#include "analysis/TTH.h"
 #include "sor/TSorData.h"
 
 namespace {

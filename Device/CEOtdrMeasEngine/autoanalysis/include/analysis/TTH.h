@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "TEventLine.h"
+#include "analysis/TEventLine.h"
 #include "utility/TIni.h"
 #include "utility/TString.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "ModuleEntries.h"
+#include "otdrcore/ModuleEntries.h"
 #include "utility/TString.h"
 
 class TInstrument;

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "TAutoData.h"
+#include "analysis/TAutoData.h"
 #include "utility/TString.h"
 
 class TInstrument;

@@ -2,7 +2,7 @@
 // at a distance.
 #pragma once
 
-#include "TAutoEvent.h"
+#include "analysis/TAutoEvent.h"
 
 // (StartLevel - LeadEndLevel) / (LeadEndDist - StartDist); 0 for a section
 // of no length.

@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "FilterCandidate.h"
-#include "TFilter.h"
+#include "analysis/FilterCandidate.h"
+#include "analysis/TFilter.h"
 #include "sor/TSorData.h"
 
 class TSorFilter : public TFilter {

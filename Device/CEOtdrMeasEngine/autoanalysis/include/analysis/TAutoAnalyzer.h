@@ -6,9 +6,9 @@
 #include <memory>
 #include <vector>
 
-#include "FilterCandidate.h"
-#include "TAutoEvent.h"
-#include "TTH.h"
+#include "analysis/FilterCandidate.h"
+#include "analysis/TAutoEvent.h"
+#include "analysis/TTH.h"
 #include "sor/TQdArray.h"
 
 class TSorData;

@@ -8,11 +8,11 @@
 #include <cstdint>
 #include <memory>
 
-#include "ModuleEntries.h"
-#include "TDevInfoBlock.h"
-#include "TFileWorkCopy.h"
 #include "TRangeView.h"
 #include "TUnitOTDR.h"
+#include "otdrcore/ModuleEntries.h"
+#include "otdrcore/TDevInfoBlock.h"
+#include "otdrcore/TFileWorkCopy.h"
 #include "utility/TString.h"
 
 class TModuleManager;

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "TAutoEvent.h"
+#include "analysis/TAutoEvent.h"
 
 enum class ShortFibreEcho : int32_t {
   None,      // the end stands

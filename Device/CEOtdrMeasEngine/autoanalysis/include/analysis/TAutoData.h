@@ -2,7 +2,7 @@
 // ServiceFunction. The host owns it and every object it points to.
 #pragma once
 
-#include "TdTH.h"
+#include "analysis/TdTH.h"
 
 class TSorData;
 class TTH;
