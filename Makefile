@@ -5,9 +5,10 @@ JOBS ?= $(shell nproc)
 BUILD_DIR_default := build
 BUILD_DIR_asan := build-asan
 BUILD_DIR_fuzz := build-fuzz
+BUILD_DIR_clang := build-clang
 BUILD_DIR := $(BUILD_DIR_$(PRESET))
 
-.PHONY: all deps configure build test run bench headers format format-check asan fuzz clean
+.PHONY: all deps configure build test run bench headers format format-check asan clang fuzz fuzz-smoke clean
 
 all: build
 
@@ -46,9 +47,18 @@ format-check:
 asan:
 	@$(MAKE) test PRESET=asan
 
+# clang's sanitizers with its float-to-int checks, which gcc's UBSan lacks.
+clang:
+	@$(MAKE) test PRESET=clang
+
+# The fuzz targets and the libraries they exercise, instrumented (clang).
 fuzz:
 	@$(MAKE) configure PRESET=fuzz
-	@cmake --build --preset fuzz -j $(JOBS)
+	@cmake --build --preset fuzz -j $(JOBS) --target fuzz-targets
+
+# Each fuzz target for a bounded number of runs from its corpus.
+fuzz-smoke: fuzz
+	@ctest --preset fuzz -L fuzz -j $(JOBS)
 
 clean:
-	rm -rf build build-asan build-fuzz
+	rm -rf build build-asan build-clang build-fuzz

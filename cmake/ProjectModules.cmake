@@ -8,6 +8,13 @@ set(STAGE_INSTRUMENT_PROGRAM "${STAGE_INSTRUMENT}/Hard Disk/Software/reflect")
 set(STAGE_TOOLS ${PROJECT_STAGE_DIR}/tools)
 set(PROJECT_PLATFORM_LIB_DIR ${CMAKE_BINARY_DIR}/platform/lib)
 
+# Shared objects resolve every symbol at link time, except under clang's
+# sanitizers, whose runtime only the program carries.
+set(PROJECT_NO_UNDEFINED -Wl,--no-undefined)
+if((PROJECT_SANITIZE OR PROJECT_FUZZ) AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  set(PROJECT_NO_UNDEFINED)
+endif()
+
 file(MAKE_DIRECTORY ${STAGE_DESKTOP} "${STAGE_INSTRUMENT_PROGRAM}"
      "${STAGE_INSTRUMENT}/Hard Disk/Data" "${STAGE_INSTRUMENT}/Removable Disk"
      ${STAGE_TOOLS})
@@ -19,7 +26,7 @@ function(project_platform_library name)
   add_library(${name} SHARED ${A_SOURCES})
   target_include_directories(${name} PUBLIC ${A_PUBLIC_INCLUDES})
   target_link_libraries(${name} PUBLIC ${A_LIBS})
-  target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  target_link_options(${name} PRIVATE ${PROJECT_NO_UNDEFINED})
   set_target_properties(${name} PROPERTIES
     LIBRARY_OUTPUT_DIRECTORY ${PROJECT_PLATFORM_LIB_DIR})
   project_defer_header_check(${name})
@@ -43,7 +50,7 @@ function(project_module name)
   cmake_parse_arguments(A "" "STAGE;OUTPUT_NAME" "SOURCES;LIBS" ${ARGN})
   add_library(${name} SHARED ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LIBS})
-  target_link_options(${name} PRIVATE -Wl,--no-undefined -Wl,--exclude-libs,ALL)
+  target_link_options(${name} PRIVATE ${PROJECT_NO_UNDEFINED} -Wl,--exclude-libs,ALL)
   set_target_properties(${name} PROPERTIES
     PREFIX ""
     CXX_VISIBILITY_PRESET hidden C_VISIBILITY_PRESET hidden
@@ -93,7 +100,9 @@ function(project_gtest name)
     ENVIRONMENT "PROJECT_SOURCE_DIR=${CMAKE_SOURCE_DIR};PROJECT_BINARY_DIR=${CMAKE_BINARY_DIR};PROJECT_SHARED_DIR=${CMAKE_SOURCE_DIR}/../shared")
 endfunction()
 
-# A fuzz target: a libFuzzer program in the fuzz preset; elsewhere a replay
+# A fuzz target: a libFuzzer program in the fuzz preset, with a smoke test
+# of a bounded number of runs that starts from the corpus (new inputs go to a
+# work folder of the build, never into the corpus); elsewhere a replay
 # program that runs the corpus once as a test.
 function(project_fuzzer name)
   cmake_parse_arguments(A "" "LABEL" "SOURCES;LIBS;CORPUS" ${ARGN})
@@ -103,10 +112,26 @@ function(project_fuzzer name)
   if(PROJECT_FUZZ)
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+    set_property(GLOBAL APPEND PROPERTY PROJECT_FUZZERS ${name})
+    set(work ${CMAKE_BINARY_DIR}/fuzz/${name}.work)
+    add_test(NAME ${name}_smoke
+             COMMAND sh -c "mkdir -p \"$0\" && exec \"$@\"" ${work}
+                     $<TARGET_FILE:${name}> -runs=${PROJECT_FUZZ_SMOKE_RUNS} -max_total_time=300
+                     -rss_limit_mb=2048 ${work} ${A_CORPUS})
+    set_tests_properties(${name}_smoke PROPERTIES LABELS "${A_LABEL};fuzz")
   else()
     target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tools/fuzz/replay_main.cpp)
     add_test(NAME ${name} COMMAND ${name} ${A_CORPUS})
     set_tests_properties(${name} PROPERTIES LABELS "${A_LABEL};fuzz")
+  endif()
+endfunction()
+
+# The fuzz preset instruments a library that a fuzz target exercises, so
+# that libFuzzer sees its coverage and the sanitizers its faults.
+function(project_fuzz_instrument name)
+  if(PROJECT_FUZZ)
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer-no-link,address,undefined)
+    target_link_options(${name} INTERFACE -fsanitize=address,undefined)
   endif()
 endfunction()
 

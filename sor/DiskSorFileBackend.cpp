@@ -8,7 +8,7 @@
 DiskSorFileBackend::DiskSorFileBackend(TSorFile& owner, const char* path, const char* mode) : SorFileBackend(owner)
 {
   if (path != nullptr && mode != nullptr && mode[0] == 'w' && !std::strchr(mode, '+')) {
-    replacing_ = std::make_unique<TReplacingFile>(path);
+    replacing_ = std::make_unique<win::ReplacingFile>(path);
     file_ = replacing_->Stream();
   } else if (path != nullptr && mode != nullptr) {
     file_ = std::fopen(path, mode);

@@ -30,16 +30,9 @@ void BuildLog10Table()
     LogTable[i] = static_cast<int32_t>(std::log10(1 + i / 64.0) * 500000);
 }
 
-}  // namespace
-
-double FastPow10Over5(double x)
+// 10^(x / 5) for 0 <= x <= 40.
+double Pow10Over5UpTo40(double x)
 {
-  if (x < 0)
-    return std::pow(10.0, x * 0.2);
-  if (PowerTable[0] < 0)
-    BuildPow10Table();
-  if (x > 40)
-    return FastPow10Over5(x - 40) * 1e8;
   int32_t n = static_cast<int32_t>(x * 20000);
   float m = 1;
   // A decade per 5 dB.
@@ -57,6 +50,30 @@ double FastPow10Over5(double x)
       m *= 2;
   }
   return PowerTable[n / 20] * m;
+}
+
+}  // namespace
+
+double FastPow10Over5(double x)
+{
+  if (x < 0)
+    return std::pow(10.0, x * 0.2);
+  // Infinity and NaN (a trace of group index 0 has infinite distances) never
+  // reach the table; from 1560 dB on the power is infinite anyway.
+  if (std::isnan(x))
+    return x;
+  if (x >= 1600)
+    return HUGE_VAL;
+  if (PowerTable[0] < 0)
+    BuildPow10Table();
+  // Each whole 40 dB is a factor 1e8, applied from the innermost out.
+  int32_t steps = 0;
+  for (; x > 40; x -= 40)
+    ++steps;
+  double p = Pow10Over5UpTo40(x);
+  for (int32_t i = 0; i < steps; ++i)
+    p *= 1e8;
+  return p;
 }
 
 float FastLog10Times5(float x)

@@ -397,6 +397,15 @@ TEST(ZRVParams, FastPowersAndLogarithms)
   EXPECT_NEAR(FastPow10Over5(5), 10.0, 1e-5);
   EXPECT_NEAR(FastPow10Over5(1.50515), 2.0, 2.0 * 0.0005);
   EXPECT_DOUBLE_EQ(FastPow10Over5(45), FastPow10Over5(5) * 1e8);
+  EXPECT_DOUBLE_EQ(FastPow10Over5(125), FastPow10Over5(5) * 1e8 * 1e8 * 1e8);
+  // A trace of group index 0 has infinite distances: the power of an
+  // infinite or huge loss is infinite, and NaN stays NaN (it recursed for
+  // ever).
+  EXPECT_EQ(FastPow10Over5(HUGE_VAL), HUGE_VAL);
+  EXPECT_EQ(FastPow10Over5(1e300), HUGE_VAL);
+  EXPECT_EQ(FastPow10Over5(1580), HUGE_VAL);
+  EXPECT_TRUE(std::isnan(FastPow10Over5(std::nan(""))));
+  EXPECT_EQ(FastPow10Over5(-HUGE_VAL), 0.0);
   EXPECT_DOUBLE_EQ(FastPow10Over5(-3), std::pow(10.0, -3 * 0.2));
   for (double x = 0; x < 40; x += 0.37)
     EXPECT_NEAR(FastPow10Over5(x) / std::pow(10.0, x / 5), 1.0, 1e-3) << x;

@@ -26,10 +26,10 @@
 #include "otdr/device/OtdrDriver.h"
 #include "sor/SorBytes.h"
 #include "sor/TLenUnit.h"
-#include "sor/TReplacingFile.h"
 #include "sor/TSorData.h"
 #include "standin/clock.h"
 #include "standin/path.h"
+#include "standin/replacing_file.h"
 
 namespace fs = std::filesystem;
 
@@ -72,7 +72,7 @@ bool ReadText(const std::string& path, std::string& text)
 
 bool WriteText(const fs::path& path, const std::string& text)
 {
-  return WriteFileReplacing(path.string(), text.data(), text.size());
+  return win::WriteFileReplacing(path.string(), text.data(), text.size());
 }
 
 // The engine's program folder on the simulated instrument, with the

@@ -12,7 +12,7 @@
 
 #include "rengine/PdfFileExtractor.h"
 #include "rengine/RengineException.h"
-#include "sor/TReplacingFile.h"
+#include "standin/replacing_file.h"
 
 namespace {
 
@@ -109,7 +109,7 @@ int main(int argc, char** argv)
   int status = 0;
   for (const Extracted& file : files) {
     std::string error;
-    if (!WriteFileReplacing(dir + "/" + file.name, file.bytes.data(), file.bytes.size(), &error)) {
+    if (!win::WriteFileReplacing(dir + "/" + file.name, file.bytes.data(), file.bytes.size(), &error)) {
       std::fprintf(stderr, "pdf2sor: %s\n", error.c_str());
       status = 1;
       continue;

@@ -18,6 +18,7 @@
 #include "Parser.h"
 #include "Preprocessor.h"
 #include "ResourceDirectory.h"
+#include "standin/replacing_file.h"
 
 namespace fs = std::filesystem;
 
@@ -50,20 +51,7 @@ std::string DepQuote(const std::string& path)
 
 bool WriteFile(const fs::path& path, const std::string& content)
 {
-  fs::path temp = path;
-  temp += ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out)
-      return false;
-    out << content;
-    out.close();
-    if (!out)
-      return false;
-  }
-  std::error_code ec;
-  fs::rename(temp, path, ec);
-  return !ec;
+  return win::WriteFileReplacing(path.string(), content.data(), content.size());
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include "PdfReportWriter.h"
 
 #include "reportgen/reportgen.h"
-#include "sor/TReplacingFile.h"
+#include "standin/replacing_file.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ std::string WritePdfReport(const std::vector<TReportTrace>& traces, bool brief, 
     std::string error;
     if (written == 0)
       failure = "cannot write " + pdfPath;
-    else if (!WriteFileReplacing(pdfPath, pdf.data(), written, &error))
+    else if (!win::WriteFileReplacing(pdfPath, pdf.data(), written, &error))
       failure = error;
   }
   if (list)

@@ -35,6 +35,11 @@ int main(int argc, char** argv)
     std::fprintf(stderr, "soranalyse: %s: the trace holds no data points\n", argv[1]);
     return 1;
   }
+  // Without a group index every distance is infinite: no event table.
+  if (!(trace.FixedParameters->GetGroupIndex() > 0)) {
+    std::fprintf(stderr, "soranalyse: %s: the trace has no group index, distances cannot be computed\n", argv[1]);
+    return 1;
+  }
   trace.ComputeLevelRange();
   {
     TAutoAnalyzer analyzer;

@@ -27,16 +27,16 @@ void TAutoAnalyzer::SetPeak(int32_t i, int32_t w, TAutoEvent& event) const
 
 void TAutoAnalyzer::RefitLeadIn(const TSorData& trace, TAutoEvent& event)
 {
-  const double t1 = static_cast<int32_t>(DistanceToTimeNoOffset(trace, event.StartDist));
-  const double t2 = static_cast<int32_t>(DistanceToTimeNoOffset(trace, event.LeadEndDist));
+  const double t1 = TruncHeld(DistanceToTimeNoOffset(trace, event.StartDist));
+  const double t2 = TruncHeld(DistanceToTimeNoOffset(trace, event.LeadEndDist));
   if (t1 + 1 < t2)
     FitLineLevels(trace, t1, t2, event.StartLevel, event.LeadEndLevel);
 }
 
 void TAutoAnalyzer::FitLeadInPoints(const TSorData& trace, TAutoEvent& event)
 {
-  const int32_t p1 = static_cast<int32_t>(trace.TimeToPoint(DistanceToTimeNoOffset(trace, event.StartDist)));
-  const int32_t p2 = static_cast<int32_t>(trace.TimeToPoint(DistanceToTimeNoOffset(trace, event.LeadEndDist)));
+  const int32_t p1 = TruncHeld(trace.TimeToPoint(DistanceToTimeNoOffset(trace, event.StartDist)));
+  const int32_t p2 = TruncHeld(trace.TimeToPoint(DistanceToTimeNoOffset(trace, event.LeadEndDist)));
   if (p2 <= p1 + 1)
     return;
   float s = 0, e = 0;
@@ -47,8 +47,8 @@ void TAutoAnalyzer::FitLeadInPoints(const TSorData& trace, TAutoEvent& event)
 
 void TAutoAnalyzer::RefitLeadInWindow(TAutoEvent& event, int32_t w) const
 {
-  const int32_t p1 = static_cast<int32_t>(DistanceToPointNoOffset(*Trace, event.StartDist));
-  const int32_t p2 = static_cast<int32_t>(DistanceToPointNoOffset(*Trace, event.LeadEndDist));
+  const int32_t p1 = TruncHeld(DistanceToPointNoOffset(*Trace, event.StartDist));
+  const int32_t p2 = TruncHeld(DistanceToPointNoOffset(*Trace, event.LeadEndDist));
   if (p2 <= p1)
     return;
   FitWindowedLine(*Trace, p1, p2, event.StartLevel, event.LeadEndLevel, w);
@@ -169,7 +169,7 @@ void TAutoAnalyzer::BridgeDoubledReflections()
   const int32_t n = k.Events.Count();
   if (n < 2)
     return;
-  const int32_t end = static_cast<int32_t>(Trace->GetEndTime());
+  const int32_t end = TruncHeld(Trace->GetEndTime());
   TSorBlockKeyEvents1E* earlier = nullptr;
   for (int32_t i = 0; i < n; ++i) {
     TSorBlockKeyEvents1E& e = *k.Events.At(i);

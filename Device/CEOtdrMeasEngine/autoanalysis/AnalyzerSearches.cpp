@@ -133,8 +133,8 @@ int32_t TAutoAnalyzer::FindSlopeStretch(int32_t start, int32_t w, int32_t end, d
 
 double TAutoAnalyzer::PeakWidthBetween(const TSorData& trace, double from, double to)
 {
-  const int32_t a = static_cast<int32_t>(trace.TimeToPoint(DistanceToTimeNoOffset(trace, from)));
-  const int32_t b = static_cast<int32_t>(trace.TimeToPoint(DistanceToTimeNoOffset(trace, to)));
+  const int32_t a = TruncHeld(trace.TimeToPoint(DistanceToTimeNoOffset(trace, from)));
+  const int32_t b = TruncHeld(trace.TimeToPoint(DistanceToTimeNoOffset(trace, to)));
   float level = 0;
   int32_t index = a, iLo = a;
   float lo = 0;

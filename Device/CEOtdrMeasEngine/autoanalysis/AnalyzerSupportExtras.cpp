@@ -101,8 +101,8 @@ double TAutoAnalyzer::StepPerTime(double t1, double t2) const
 {
   if (Trace == nullptr)
     return 0;
-  const int32_t p1 = static_cast<int32_t>(Trace->TimeToPoint(t1) + 1);
-  const int32_t p2 = static_cast<int32_t>(Trace->TimeToPoint(t2) + 5);
+  const int32_t p1 = TruncHeld(Trace->TimeToPoint(t1) + 1);
+  const int32_t p2 = TruncHeld(Trace->TimeToPoint(t2) + 5);
   const int32_t g = std::max((p2 - p1) / 10 - 2, 0);
   int32_t position = p1;
   const double step = FindStepWithLag(10.0, position, p1, p2, g + 2, 1, 1, 0.0);
@@ -141,8 +141,8 @@ void TAutoAnalyzer::CheckLinkLoss(const TSorData& base, TSorData& trace, const T
 
 double TAutoAnalyzer::LineCrossingBefore(const TSorData& trace, double d, const TAutoEvent& event, double offset)
 {
-  const int32_t p0 = static_cast<int32_t>(DistanceToPointNoOffset(trace, event.StartDist));
-  const int32_t pd = static_cast<int32_t>(DistanceToPointNoOffset(trace, d));
+  const int32_t p0 = TruncHeld(DistanceToPointNoOffset(trace, event.StartDist));
+  const int32_t pd = TruncHeld(DistanceToPointNoOffset(trace, d));
   const double x0 = PointToDistanceNoOffset(trace, p0);
   // The line's rise per point walked back.
   const double perPoint = LeadInSlope(event) * (PointToDistanceNoOffset(trace, p0 + 1) - x0);
@@ -169,15 +169,15 @@ int32_t TAutoAnalyzer::FindBump(TAutoEvent& event, int32_t n) const
   if (Trace == nullptr || n <= 0)
     return 0;
   RefitLeadIn(*Trace, event);
-  const double t1 = static_cast<int32_t>(DistanceToTimeNoOffset(*Trace, event.StartDist));
-  const double t2 = static_cast<int32_t>(DistanceToTimeNoOffset(*Trace, event.LeadEndDist));
+  const double t1 = TruncHeld(DistanceToTimeNoOffset(*Trace, event.StartDist));
+  const double t2 = TruncHeld(DistanceToTimeNoOffset(*Trace, event.LeadEndDist));
   if (t2 <= t1)
     return 0;
   // The line through the levels at t1 and t2, per time unit.
   const double lineSlope = (event.LeadEndLevel - event.StartLevel) / (t2 - t1);
   const auto lineAt = [&](double t) { return event.StartLevel + (t - t1) * lineSlope; };
-  const int32_t first = static_cast<int32_t>(Trace->TimeToPoint(t1)) + Thresholds.MinPin;
-  const int32_t last = static_cast<int32_t>(Trace->TimeToPoint(t2)) - Thresholds.MinPin - n;
+  const int32_t first = TruncHeld(Trace->TimeToPoint(t1)) + Thresholds.MinPin;
+  const int32_t last = TruncHeld(Trace->TimeToPoint(t2)) - Thresholds.MinPin - n;
   double best = 0;
   int32_t at = 0;
   double m = 0;

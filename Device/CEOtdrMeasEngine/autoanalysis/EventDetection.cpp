@@ -94,9 +94,9 @@ void TAutoAnalyzer::LaunchAndEndCandidates(FilterCandidate* cand, int32_t& n, in
   const double spacing = GetPointSpacingOfGroup(fp, 0);
   if (spacing <= 0 || n < 1)
     return;
-  const int32_t pulse = static_cast<int32_t>(std::ceil(GetPulseDurationAt(fp, 0) / spacing));
+  const int32_t pulse = TruncHeld(std::ceil(GetPulseDurationAt(fp, 0) / spacing));
   const int32_t w = std::max(pulse, 16);
-  const int32_t launch = std::max(static_cast<int32_t>(fp.TimeToPoint(0)), 0);
+  const int32_t launch = std::max(TruncHeld(fp.TimeToPoint(0)), 0);
   // A launch that reflects strongly, or a strong reflection close behind
   // it, can hide the launch from the candidate search: its first candidate
   // is then an event down the fibre, with backscatter before it.
@@ -214,8 +214,8 @@ int32_t TAutoAnalyzer::DetectByFilter()
     return 0;
   LaunchAndEndCandidates(cand.data(), n, static_cast<int32_t>(cand.size()), floor);
 
-  const int32_t gap = static_cast<int32_t>(2000 / spacing * 0.25 + 2.0);
-  const int32_t pulsePts = static_cast<int32_t>((pulse + 100) / spacing + 2.0);
+  const int32_t gap = TruncHeld(2000 / spacing * 0.25 + 2.0);
+  const int32_t pulsePts = TruncHeld((pulse + 100) / spacing + 2.0);
   LastLineLevel = 0;
   std::array<FilterCandidate, MaxSections> sec{};
   int32_t count = 1;
@@ -350,7 +350,9 @@ int32_t TAutoAnalyzer::DetectEvents()
   FloorLevel = EstimateFloorLevel(d);
   if (GetLinearPoints(d) == nullptr)
     d.BuildLinearPoints();
-  PointCount = fp.GetPointsCount();
+  // What the data block holds, not what FxdParams declares: a hostile
+  // declaration sized the window array apart from the points it indexes.
+  PointCount = GetPointCount(d);
   const double spacing = GetPointSpacingOfGroup(fp, 0);
   double pulse = GetPulseDurationAt(fp, 0);
   FibreAttenuation = TypicalAttenuation(d);
@@ -379,9 +381,9 @@ int32_t TAutoAnalyzer::DetectEvents()
       pulse *= 1.4;
     }
     RiseTime = 1.5 / ResponseRate;
-    PulsePoints = static_cast<int32_t>(std::ceil(pulse / spacing + 1));
-    ZonePoints = static_cast<int32_t>(std::ceil((RiseTime + pulse) / spacing + 1));
-    LongZonePoints = static_cast<int32_t>(std::ceil((3 * RiseTime + pulse) / spacing + 1));
+    PulsePoints = TruncHeld(std::ceil(pulse / spacing + 1));
+    ZonePoints = TruncHeld(std::ceil((RiseTime + pulse) / spacing + 1));
+    LongZonePoints = TruncHeld(std::ceil((3 * RiseTime + pulse) / spacing + 1));
     Thresholds.MaxWindow = std::max(Thresholds.MaxWindow, PulsePoints);
     RefHeight = HeightFromReflectanceAt(d, 0, Thresholds.THRef);
     PolarLevel = Thresholds.polar;
@@ -416,8 +418,8 @@ int32_t TAutoAnalyzer::DetectEvents()
     auto* end = new TAutoEvent();
     WalkEvents(*end, s, RiseTime + pulse);
     Events.Add(end);
-    const int32_t pe = static_cast<int32_t>(DistanceToPointNoOffset(d, EndDistance));
-    const int32_t pw = static_cast<int32_t>(DistanceToPointNoOffset(d, WalkStartDist));
+    const int32_t pe = TruncHeld(DistanceToPointNoOffset(d, EndDistance));
+    const int32_t pw = TruncHeld(DistanceToPointNoOffset(d, WalkStartDist));
     if (pe - pw >= 2 * Thresholds.MinPin)
       SplitSections();
     FindFibreEnd(Thresholds.THLoss);
@@ -439,9 +441,8 @@ int32_t TAutoAnalyzer::DetectEvents()
         break;
       }
     }
-    const int32_t ps = static_cast<int32_t>(DistanceToPointNoOffset(d, r->StartDist));
-    const int32_t i0 =
-        std::min(static_cast<int32_t>(DistanceToPointNoOffset(d, (r->StartDist + r->LeadEndDist) / 2)), 2 * ps);
+    const int32_t ps = TruncHeld(DistanceToPointNoOffset(d, r->StartDist));
+    const int32_t i0 = std::min(TruncHeld(DistanceToPointNoOffset(d, (r->StartDist + r->LeadEndDist) / 2)), 2 * ps);
     bool found01 = false;
     for (int32_t i = std::min(i0, PointCount - 1); i >= 0; --i) {
       const double dev = std::fabs(LevelAtPoint(d, i) - LeadInLineAt(*r, dist(i)));

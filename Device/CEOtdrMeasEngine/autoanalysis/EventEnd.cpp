@@ -9,15 +9,15 @@ int32_t FindEventEnd(const TSorData& d, int32_t t1, int32_t t2)
   if (n <= 0)
     return 0;
   const TSorBlockFixedParameters& fp = *d.FixedParameters;
-  const auto timeOf = [&](int32_t p) { return static_cast<int32_t>(d.PointToTime(p)); };
+  const auto timeOf = [&](int32_t p) { return TruncHeld(d.PointToTime(p)); };
   int32_t e = n;
   if (t2 > 0) {
-    const int32_t p = static_cast<int32_t>(d.TimeToPoint(t2));
+    const int32_t p = TruncHeld(d.TimeToPoint(t2));
     if (p > 0 && p <= n)
       e = p;
   }
-  int32_t i = static_cast<int32_t>(d.TimeToPoint(t1));
-  const int32_t h = static_cast<int32_t>(d.TimeToPoint(t1 + GetPulseDurationAt(fp, t1) / 2));
+  int32_t i = TruncHeld(d.TimeToPoint(t1));
+  const int32_t h = TruncHeld(d.TimeToPoint(t1 + GetPulseDurationAt(fp, t1) / 2));
   if (i + 5 >= e)
     return timeOf(e);
   if (i < 0)

@@ -23,7 +23,7 @@ double Level(const TSorData& trace, double t) { return trace.LevelAtTime(t, true
 // the point before the peak, which on a steep edge lies many dB lower.
 double PeakLevel(const TSorData& trace, double t)
 {
-  return LevelAtPointF(trace, static_cast<int32_t>(std::floor(trace.TimeToPoint(t) + 0.5)));
+  return LevelAtPointF(trace, TruncHeld(std::floor(trace.TimeToPoint(t) + 0.5)));
 }
 
 double PulseWidthAt(const TSorData& trace, double t) { return trace.FixedParameters->GetPulseWidthAtTime(t); }
@@ -78,7 +78,7 @@ double PulseResponseFactor(TSorData& trace, double t)
   const TSorBlockFixedParameters& fp = *trace.FixedParameters;
   const double pw = fp.GetPulseWidthAtTime(t);
   const double x = 5 * EstimateResponseRate(trace);
-  const int32_t g = fp.GetGroupOfPoint(static_cast<int32_t>(fp.TimeToPoint(t)));
+  const int32_t g = fp.GetGroupOfPoint(TruncHeld(fp.TimeToPoint(t)));
   const double s = GetPointSpacingOfGroup(fp, g) * 0.2;
   return PulseResponse(pw, x, s);
 }
@@ -112,8 +112,8 @@ double CalcPeakReflectance(TSorData& trace, double t1, double t2)
 {
   const double a = std::min(t1, t2);
   const double b = std::max(t1, t2);
-  const int32_t pa = static_cast<int32_t>(trace.TimeToPoint(a));
-  const int32_t pb = static_cast<int32_t>(trace.TimeToPoint(b));
+  const int32_t pa = TruncHeld(trace.TimeToPoint(a));
+  const int32_t pb = TruncHeld(trace.TimeToPoint(b));
   double best = LevelAtPointD(trace, pa);
   bool found = false;
   for (int32_t i = pa + 1; i < pb; ++i) {
@@ -133,7 +133,7 @@ double ReflectanceOfPulseStep(TSorData& trace, int32_t p, double l0, int32_t q, 
   const double spacing = Spacing(trace);
   if (spacing <= 0)
     return 0;
-  const int32_t n = static_cast<int32_t>(GetPulseDurationAt(*trace.FixedParameters, 0) / spacing + 0.5);
+  const int32_t n = TruncHeld(GetPulseDurationAt(*trace.FixedParameters, 0) / spacing + 0.5);
   if (n < 2 || q <= p)
     return 0;
   const double y = (l0 - la - ld) / (q - p) + ld / n;
@@ -180,7 +180,7 @@ void SetPeakMarker(TSorData& trace, TSorBlockKeyEvents1E& e, double t1, double t
 {
   double t = 0;
   trace.FindMaxLevel(t1, t2, t);
-  e.ML4 = static_cast<int32_t>(t);
+  e.ML4 = TruncHeld(t);
 }
 
 }  // namespace
@@ -224,8 +224,8 @@ double CoveredLevelRange(const TSorData& trace, const TSorBlockKeyEvents1E& e, c
 {
   const int32_t n = GetPointCount(trace);
   const double t0 = std::min<double>(std::min(e.ML0, e.EPT), e.ML2);
-  const int32_t a = std::clamp(static_cast<int32_t>(trace.TimeToPoint(t0)), 0, std::max(n - 1, 0));
-  const int32_t b = std::clamp(static_cast<int32_t>(trace.TimeToPoint(e.ML3)), 0, std::max(n - 1, 0));
+  const int32_t a = std::clamp(TruncHeld(trace.TimeToPoint(t0)), 0, std::max(n - 1, 0));
+  const int32_t b = std::clamp(TruncHeld(trace.TimeToPoint(e.ML3)), 0, std::max(n - 1, 0));
   double lo = leadOut != nullptr ? *leadOut : LevelAtPointF(trace, a);
   double hi = lo;
   for (int32_t i = a; i <= b && i < n; ++i) {
@@ -322,10 +322,10 @@ int32_t CalcEventReflectanceWithLoss(TSorData& trace, TSorBlockKeyEvents1E& e, d
 
 void MoveReflectionMarkers(TSorData& trace, TSorBlockKeyEvents1E& e)
 {
-  const int32_t p1 = static_cast<int32_t>(trace.TimeToPoint(e.ML1));
-  const int32_t p4 = static_cast<int32_t>(trace.TimeToPoint(e.ML4) + 0.5);
+  const int32_t p1 = TruncHeld(trace.TimeToPoint(e.ML1));
+  const int32_t p4 = TruncHeld(trace.TimeToPoint(e.ML4) + 0.5);
   const int32_t q = FindReflectionStart(trace, p1, p4);
-  e.EPT = static_cast<int32_t>(trace.PointToTime(q));
+  e.EPT = TruncHeld(trace.PointToTime(q));
   e.ML2 = static_cast<int32_t>(e.ML4 + 1.5 * GetPulseDurationAt(*trace.FixedParameters, e.ML4) + 3 * Spacing(trace));
 }
 
@@ -334,7 +334,7 @@ namespace {
 void RecalcEnd(TSorData& trace, TSorBlockKeyEvents1E& e)
 {
   e.ML4 = 0;
-  e.ML3 = e.ML2 = static_cast<int32_t>(trace.GetEndTime());
+  e.ML3 = e.ML2 = TruncHeld(trace.GetEndTime());
   CalcEventReflectance(trace, e);
   CalcEventLoss(trace, e);
   trace.KeyEvents->ELMP2 = e.EPT;

@@ -227,7 +227,7 @@ int32_t TAutoAnalyzer::FindNextEvent(int32_t s, int32_t n, double k, TAutoEvent&
 void TAutoAnalyzer::NextEventSearch::FrontRange()
 {
   spacing = GetPointSpacingOfGroup(fp, 0);
-  ao = spacing > 0 ? static_cast<int32_t>(fp.AO / spacing) : 0;
+  ao = spacing > 0 ? TruncHeld(fp.AO / spacing) : 0;
   r = RangeOf(d, s, s + W + (ao >= s ? ao : 0));
   min1 = r.min;
   if (s == 0 && r.max <= zfloor + 5.0) {
@@ -447,14 +447,12 @@ TSorData* TAutoAnalyzer::BuildModelTrace() const
   copy->Assign(Trace);
   TSorBlockDataPoints& dp = *copy->DataPoints;
   dp.SetLevel(0, FrontPeakLevel);
-  dp.SetLevel(static_cast<int32_t>(copy->TimeToPoint(std::max(copy->PointToTime(0), 0.0))), FrontPeakLevel);
+  dp.SetLevel(TruncHeld(copy->TimeToPoint(std::max(copy->PointToTime(0), 0.0))), FrontPeakLevel);
   const int32_t count = GetPointCount(*copy);
   const double floor = FloorLevel;
   for (int32_t k = 0; k < Events.Count(); ++k) {
     TAutoEvent e = *Events.At(k);
-    const auto point = [&](double km) {
-      return static_cast<int32_t>(copy->TimeToPoint(DistanceToTimeNoOffset(*copy, km)) + 0.5);
-    };
+    const auto point = [&](double km) { return TruncHeld(copy->TimeToPoint(DistanceToTimeNoOffset(*copy, km)) + 0.5); };
     const int32_t i0 = point(e.StartDist);
     int32_t i1 = point(e.EventDist);
     double sl = LeadInSlope(e);

@@ -278,9 +278,9 @@ void CopyEvents(TSorData& trace, const TSorData& base)
         code[1] = 'T';
         code[6] = 0;
         s->EC = code;
-        s->ML0 = static_cast<int32_t>(ConvertTime(base, trace, src.ML0));
-        s->ML1 = static_cast<int32_t>(ConvertTime(base, trace, src.ML1));
-        s->ML2 = static_cast<int32_t>(ConvertTime(base, trace, src.ML2));
+        s->ML0 = TruncHeld(ConvertTime(base, trace, src.ML0));
+        s->ML1 = TruncHeld(ConvertTime(base, trace, src.ML1));
+        s->ML2 = TruncHeld(ConvertTime(base, trace, src.ML2));
         CalcMakerEventLoss(trace, *s);
         z.Events.Add(s);
         z.TNE = static_cast<uint16_t>(z.Events.Count());

@@ -163,9 +163,9 @@ int32_t TAutoAnalyzer::WalkLossSteps(TAutoEvent& endRecord, int32_t start, doubl
       saturated = true;
       z = P + ext;
     } else {
-      z = saturated ? P + ext : 3 * static_cast<int32_t>(h / t1 * RiseTime * 2 / 3 + 1);
+      z = saturated ? P + ext : 3 * TruncHeld(h / t1 * RiseTime * 2 / 3 + 1);
     }
-    z += static_cast<int32_t>((endRecord.PeakLevel - lev) / t1 * RiseTime * 2 / 3 + 1);
+    z += TruncHeld((endRecord.PeakLevel - lev) / t1 * RiseTime * 2 / 3 + 1);
     if (!saturated) {
       const int32_t f = FindDip(e, x, Z, w / 2);
       if (f != 0) {
@@ -253,7 +253,7 @@ void TAutoAnalyzer::FinishEndRecord(TAutoEvent& endRecord, int32_t start, int32_
   endRecord.LeadEndDist = endRecord.EventDist = dist(final);
   if (endRecord.StartDist > endRecord.LeadEndDist)
     endRecord.StartDist = endRecord.LeadEndDist;
-  endRecord.StartLevel = LevelAtPoint(d, static_cast<int32_t>(DistanceToPointNoOffset(d, endRecord.StartDist)));
+  endRecord.StartLevel = LevelAtPoint(d, TruncHeld(DistanceToPointNoOffset(d, endRecord.StartDist)));
   endRecord.LeadEndLevel = LevelAtPoint(d, final);
   RefitLeadInWindow(endRecord, Z);
   EndSlope = LeadInSlope(endRecord);

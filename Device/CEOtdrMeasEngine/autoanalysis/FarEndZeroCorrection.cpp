@@ -96,7 +96,7 @@ void CorrectZero(TSorData* trace)
     }
   if (e - a < 2 || e - imax < 2)
     return;
-  const int32_t pm = static_cast<int32_t>(f.TimeToPoint(tmin));
+  const int32_t pm = TruncHeld(f.TimeToPoint(tmin));
 
   // Offset the stretch tends to.
   const int32_t h = (e - a) / 2;
@@ -143,7 +143,7 @@ void CorrectZero(TSorData* trace)
   TSorBlockDataPoints& points = *d.DataPoints;
   const double t0 = ar - a * q;
   const double z = lin1(m[e]) - offset;
-  for (int32_t i = static_cast<int32_t>(f.TimeToPoint(0)); i < pm; ++i)
+  for (int32_t i = TruncHeld(f.TimeToPoint(0)); i < pm; ++i)
     points.SetLevel(i, dB(lin0(LevelAtPointF(d, i)) - z));
   const int32_t n = GetPointCount(d);
   for (int32_t i = pm; i < n; ++i) {

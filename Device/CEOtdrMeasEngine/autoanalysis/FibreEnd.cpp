@@ -12,7 +12,7 @@
 
 namespace {
 
-int32_t PointOf(const TSorData& d, double km) { return static_cast<int32_t>(DistanceToPointNoOffset(d, km)); }
+int32_t PointOf(const TSorData& d, double km) { return TruncHeld(DistanceToPointNoOffset(d, km)); }
 
 }  // namespace
 

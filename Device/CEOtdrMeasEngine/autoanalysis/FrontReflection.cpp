@@ -24,9 +24,9 @@ int32_t AnalyseFrontReflection(TSorData& trace, float& excess, float& launchLeve
   // below have no defined value.
   if (s <= 0 || !(r > 0))
     return 0;
-  const int32_t p0 = static_cast<int32_t>(trace.TimeToPoint(trace.DistanceToTime(0)) + 0.5);
+  const int32_t p0 = TruncHeld(trace.TimeToPoint(trace.DistanceToTime(0)) + 0.5);
   const int32_t n = static_cast<int32_t>((0.8 / r + d) / s + 2.0);
-  if (trace.PointToTime(0) > static_cast<int32_t>(d / s + 0.5) / 2 + 1 || 2 * d < s || pw < 1.0)
+  if (trace.PointToTime(0) > TruncHeld(d / s + 0.5) / 2 + 1 || 2 * d < s || pw < 1.0)
     return 0;
   float lmax = 0;
   const int32_t imax = FindMaxLevelIndex(trace, p0, p0 + n, lmax, 1);

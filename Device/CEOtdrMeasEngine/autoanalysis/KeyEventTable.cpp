@@ -65,9 +65,9 @@ void HoldSectionMarkers(TSorData& d, TSorBlockKeyEvents& k, const std::vector<do
   const int32_t points = GetPointCount(d);
   if (spacing <= 0 || points < 2)
     return;
-  const int32_t pulse = static_cast<int32_t>(std::ceil(PulseAt(d, 0) / spacing));
-  const auto point = [&](double t) { return std::clamp(static_cast<int32_t>(d.TimeToPoint(t)), 0, points - 1); };
-  const auto time = [&](int32_t i) { return static_cast<int32_t>(d.PointToTime(i)); };
+  const int32_t pulse = TruncHeld(std::ceil(PulseAt(d, 0) / spacing));
+  const auto point = [&](double t) { return std::clamp(TruncHeld(d.TimeToPoint(t)), 0, points - 1); };
+  const auto time = [&](int32_t i) { return TruncHeld(d.PointToTime(i)); };
   for (int32_t i = 0; i + 1 < k.Events.Count(); ++i) {
     TSorBlockKeyEvents1E& e = *k.Events.At(i);
     TSorBlockKeyEvents1E& x = *k.Events.At(i + 1);
@@ -219,7 +219,7 @@ void TAutoAnalyzer::FillKeyEvents()
   HoldSectionMarkers(d, k, TailSteps);
   BridgeDoubledReflections();
   SetEndToEndLoss(k, TotalLoss);
-  k.ELMP1 = static_cast<int32_t>(fp.PointToTime(0));
+  k.ELMP1 = TruncHeld(fp.PointToTime(0));
   k.ELMP2 = TimeOf(d, EndDistance);
   if (!IsTemperatureTrace(*d.ZRVParameters))
     UpdateLinkOrl(d);

@@ -78,15 +78,15 @@ double MeanLevelOfPoints(const TSorData& trace, int32_t start, int32_t count, in
 
 double MeanLevelInWindow(const TSorData& trace, double t, double dt, int32_t linear)
 {
-  const int32_t i = static_cast<int32_t>(trace.TimeToPoint(t));
+  const int32_t i = TruncHeld(trace.TimeToPoint(t));
   const double e = trace.TimeToPoint(t + dt);
   return MeanLevelOfPoints(trace, i, static_cast<int32_t>(e - i + 0.5), linear);
 }
 
 double MeanLevelBetween(const TSorData& trace, double t1, double t2, double factor)
 {
-  const int32_t i1 = static_cast<int32_t>(trace.TimeToPoint(t1));
-  const int32_t i2 = static_cast<int32_t>(trace.TimeToPoint(t2));
+  const int32_t i1 = TruncHeld(trace.TimeToPoint(t1));
+  const int32_t i2 = TruncHeld(trace.TimeToPoint(t2));
   if (i1 == i2)
     return LevelAtPoint(trace, i1) * factor;
   // Reversed bounds hold no points.

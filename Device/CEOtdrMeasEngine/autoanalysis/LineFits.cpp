@@ -37,7 +37,7 @@ struct SectionSums {
   }
 };
 
-int32_t WholePoint(const TSorData& trace, double t) { return static_cast<int32_t>(trace.TimeToPoint(t)); }
+int32_t WholePoint(const TSorData& trace, double t) { return TruncHeld(trace.TimeToPoint(t)); }
 
 }  // namespace
 

@@ -43,7 +43,7 @@ double DistanceFromOffset(const TSorData& trace, double t)
   return trace.TimeToDistance(t);
 }
 
-int32_t PointOfTime(const TSorData& trace, double t) { return static_cast<int32_t>(trace.TimeToPoint(t)); }
+int32_t PointOfTime(const TSorData& trace, double t) { return TruncHeld(trace.TimeToPoint(t)); }
 
 bool IsTc(const TSorData& trace) { return IsTemperatureTrace(*trace.ZRVParameters); }
 
@@ -70,7 +70,7 @@ void CalcEndToEndLoss(TSorData& trace)
 
   double ls =
       MeanLevelOfPoints(trace, PointOfTime(trace, f), 4, 0) + e2.ACI * 0.001 * SpanKm(fp, t3 * 0.5 + f - k.ELMP1);
-  const int32_t p = static_cast<int32_t>(trace.TimeToPoint(eN.EPT) - 3.0);
+  const int32_t p = TruncHeld(trace.TimeToPoint(eN.EPT) - 3.0);
   double le = MeanLevelOfPoints(trace, p, 4, 0) - eN.ACI * 0.001 * SpanKm(fp, t3 * 0.5);
   // Four points are as noisy as the trace and may lie in the front's dead
   // zone: where the fibre's sections are marked, their fitted lines give

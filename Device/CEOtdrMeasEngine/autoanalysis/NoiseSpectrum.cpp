@@ -48,10 +48,10 @@ int32_t StoreNoiseSpectrum(TSorFilter& filter)
     return 0;
   const int32_t n = static_cast<int32_t>(linear->size());
   const auto& ev = trace->KeyEvents->Events;
-  const int32_t e = static_cast<int32_t>(trace->TimeToPoint(ev.At(ev.Count() - 1)->EPT));
+  const int32_t e = TruncHeld(trace->TimeToPoint(ev.At(ev.Count() - 1)->EPT));
   const TSorBlockFixedParameters& f = *trace->FixedParameters;
   const double spacing = f.GetPointSpacing();
-  const int32_t p = spacing > 0 ? static_cast<int32_t>(f.GetPulseWidthAtTime(0) / spacing * 0.0001 + 0.5) : 0;
+  const int32_t p = spacing > 0 ? TruncHeld(f.GetPulseWidthAtTime(0) / spacing * 0.0001 + 0.5) : 0;
   const int32_t g = e + p + 150;
   // Both parts must hold points, or the means below divide by nothing.
   if (e <= 0 || e > n || g >= n || g < 0)

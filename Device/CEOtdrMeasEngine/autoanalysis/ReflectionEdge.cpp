@@ -28,7 +28,7 @@ void TAutoAnalyzer::PlaceReflectionEdges()
   const auto dist = [&](int32_t i) { return PointToDistanceNoOffset(d, i); };
 
   // The detection's windows: a pulse and the receiver's response.
-  const int32_t zone = static_cast<int32_t>(std::ceil((GetPulseDurationAt(fp, 0) + 100) / spacing)) + 2;
+  const int32_t zone = TruncHeld(std::ceil((GetPulseDurationAt(fp, 0) + 100) / spacing)) + 2;
   for (int32_t i = 0; i < Events.Count(); ++i) {
     TAutoEvent& r = *Events.At(i);
     const int32_t e = point(r.EventDist);

@@ -25,8 +25,8 @@ double MeasureLaunchEdge(TSorData& d)
   if (d.PointToTime(0) > pw || sw < 3.0)
     return 1000.0;
 
-  const int32_t q = static_cast<int32_t>(d.TimeToPoint(pw + DistanceToTime(fp, 0.0075)));
-  const int32_t q0 = static_cast<int32_t>(d.TimeToPoint(pw)) + 1;
+  const int32_t q = TruncHeld(d.TimeToPoint(pw + DistanceToTime(fp, 0.0075)));
+  const int32_t q0 = TruncHeld(d.TimeToPoint(pw)) + 1;
   // Highest level over [0, q + 2), first occurrence.
   float hi = LevelAtPointF(d, 0);
   int32_t ph = 0;
@@ -62,7 +62,7 @@ double MeasureLaunchEdge(TSorData& d)
       r = std::max(r, 10.0);
     }
   } else {
-    const int32_t k = static_cast<int32_t>(d.TimeToPoint(pw)) + 1;
+    const int32_t k = TruncHeld(d.TimeToPoint(pw)) + 1;
     const int32_t g = FindLevelBelowForward(d, k, static_cast<float>(floor + 5.0));
     int32_t x = 0;
     r = g - k > 2 ? FindLargestDropPerKm(d, k, g, 1, x) : 1000.0;

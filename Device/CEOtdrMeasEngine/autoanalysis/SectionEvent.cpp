@@ -193,7 +193,7 @@ TAutoEvent* TAutoAnalyzer::MakeEvent(TAutoEvent* prev, int32_t fitStart, int32_t
   if (prev != nullptr) {
     // The line starts clear of the previous event's peak: 1 m per dB.
     const double km = prev->EventDist + shift + (prev->PeakLevel - std::max(L(fitStart), FloorLevel)) * 0.001;
-    const int32_t moved = static_cast<int32_t>(d.TimeToPoint(DistanceToTimeNoOffset(d, km) + d.GeneralParameters->UO));
+    const int32_t moved = TruncHeld(d.TimeToPoint(DistanceToTimeNoOffset(d, km) + d.GeneralParameters->UO));
     // A reflection a pulse or two behind one that did not saturate the
     // receiver keeps its line's start before the line's end: pushed beyond,
     // the line runs backwards and the reflection is taken for nothing. A
@@ -237,7 +237,7 @@ TAutoEvent* TAutoAnalyzer::MakeEvent(TAutoEvent* prev, int32_t fitStart, int32_t
     return r;
 
   if (r->Kind == 'V' && (prev->Kind == 'R' || prev->Kind == 'V') && prev->LeadEndLevel < r->StartLevel) {
-    const int32_t pe = static_cast<int32_t>(DistanceToPointNoOffset(d, prev->EventDist));
+    const int32_t pe = TruncHeld(DistanceToPointNoOffset(d, prev->EventDist));
     if (fitStart - pe > p && r->StartDist - prev->EventDist > 0.005) {
       r->StartLevel = prev->LeadEndLevel;
       r->LeadEndLevel = r->StartLevel - (fitEnd - fitStart) * static_cast<double>(step);

@@ -12,7 +12,7 @@
 
 namespace {
 
-int32_t PointOf(const TSorData& d, double km) { return static_cast<int32_t>(DistanceToPointNoOffset(d, km)); }
+int32_t PointOf(const TSorData& d, double km) { return TruncHeld(DistanceToPointNoOffset(d, km)); }
 
 // Bound on scan windows and splits, against a list or a window that never
 // moves on.
@@ -149,7 +149,7 @@ void TAutoAnalyzer::RescanSections()
     }
     const double m = MeanLevelOfPoints(d, x, w, 1);
     // Points the receiver takes to recover from the drop.
-    const int32_t k = tpp != 0 ? static_cast<int32_t>((added->LeadEndLevel - m) / tpp * RiseTime + 0.5) : 0;
+    const int32_t k = tpp != 0 ? TruncHeld((added->LeadEndLevel - m) / tpp * RiseTime + 0.5) : 0;
     const int32_t r = FindSlopeStretch(x + k, ZonePoints, ep, ls, ls * 0.5);
 
     record.StartDist = PointToDistanceNoOffset(d, r);

@@ -141,7 +141,7 @@ void TAutoAnalyzer::FindStepsInSections()
   const auto point = [&](double km) { return PointOfKm(d, km); };
   const auto dist = [&](int32_t i) { return PointToDistanceNoOffset(d, i); };
   const double floor = GetNoiseFloor(fp);
-  const int32_t launch = std::max(static_cast<int32_t>(fp.TimeToPoint(0)), 0);
+  const int32_t launch = std::max(TruncHeld(fp.TimeToPoint(0)), 0);
   const double kmPerPoint = dist(1) - dist(0);
   if (kmPerPoint <= 0)
     return;

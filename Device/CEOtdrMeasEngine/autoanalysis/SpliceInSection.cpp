@@ -16,13 +16,6 @@
 
 namespace {
 
-int32_t TruncHeld(double v)
-{
-  if (std::isnan(v))
-    return 0;
-  return static_cast<int32_t>(std::clamp(v, -1e9, 1e9));
-}
-
 // The six sample points of the two windows and the walk position.
 struct Windows {
   int32_t a0, a1, a2, b0, b1, b2;

@@ -25,14 +25,6 @@ namespace {
 constexpr int32_t WorkSize = 200;
 constexpr int32_t OutputSize = 100;
 
-// Truncation held to a range that any point count fits in.
-int32_t TruncHeld(double v)
-{
-  if (std::isnan(v))
-    return 0;
-  return static_cast<int32_t>(std::clamp(v, -1e9, 1e9));
-}
-
 int32_t Rnd(double v) { return TruncHeld(v + 0.5); }
 
 int32_t Height(const FilterCandidate& c) { return std::max(c.RiseOrder, -c.FallOrder); }

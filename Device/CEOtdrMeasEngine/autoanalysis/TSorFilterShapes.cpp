@@ -366,7 +366,9 @@ int32_t TSorFilter::FindTraceEnd(TSorData* trace, int32_t start, int32_t end, in
                                  float noise) const
 {
   const TSorData* tp = Target(trace);
-  if (tp == nullptr || widths == nullptr)
+  // A window below one point (a negative pulse width) would walk the scan
+  // below away from the start for ever.
+  if (tp == nullptr || widths == nullptr || window < 1)
     return -4;
   const TSorData& t = *tp;
   const TSorBlockZRVParameters& z = *t.ZRVParameters;

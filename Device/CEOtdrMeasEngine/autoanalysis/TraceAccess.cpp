@@ -1,5 +1,6 @@
 #include "analysis/TraceAccess.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -29,6 +30,13 @@ T TruncTo(double v)
 }
 
 }  // namespace
+
+int32_t TruncHeld(double v)
+{
+  if (std::isnan(v))
+    return 0;
+  return static_cast<int32_t>(std::clamp(v, -1e9, 1e9));
+}
 
 double TimeToKm(double t, double n) { return SorDistance::KmOfTimeFolded(t, n); }
 double KmToTime(double d, double n) { return SorDistance::TimeOfKm(d, n); }
@@ -132,7 +140,7 @@ double DistanceToPointNoOffset(const TSorData& d, double km) { return d.TimeToPo
 int32_t PulsePointsAtStart(const TSorData& d)
 {
   const double spacing = GetPointSpacingOfGroup(*d.FixedParameters, 0);
-  return spacing > 0 ? static_cast<int32_t>(std::ceil(GetPulseDurationAt(*d.FixedParameters, 0) / spacing)) : 0;
+  return spacing > 0 ? TruncHeld(std::ceil(GetPulseDurationAt(*d.FixedParameters, 0) / spacing)) : 0;
 }
 double LevelAtDistanceKm(const TSorData& d, double km) { return d.LevelAtTime(d.DistanceToTime(km), true); }
 double GetLowestLevel(const TSorData& d) { return d.LowestLevel; }
@@ -157,7 +165,7 @@ double LevelAtDistance(const TSorData& d, int32_t a, int32_t b)
   const double km = static_cast<double>(a) / b;
   const double t =
       SorDistance::TimeOfKmUnitFirst(km, SorDistance::GroupIndex(d.FixedParameters->GI)) + d.GeneralParameters->UO;
-  const int32_t p = static_cast<int32_t>(d.TimeToPoint(t));
+  const int32_t p = TruncHeld(d.TimeToPoint(t));
   const auto rounded = [&](int32_t i) { return static_cast<int64_t>(d.PointToDistance(i) * b + 0.5); };
   if (a == rounded(p))
     return LevelAtPoint(d, p);

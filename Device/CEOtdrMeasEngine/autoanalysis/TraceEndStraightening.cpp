@@ -22,8 +22,8 @@ void TAutoAnalyzer::StraightenTraceEnds(TSorData* trace, double t1, double t2, d
     // restores the measured ones.
     TSorFilter filter(trace);
     filter.Analyse(5);
-    i1 = static_cast<int32_t>(d.FixedParameters->TimeToPoint(t1));
-    i2 = static_cast<int32_t>(d.FixedParameters->TimeToPoint(t2));
+    i1 = TruncHeld(d.FixedParameters->TimeToPoint(t1));
+    i2 = TruncHeld(d.FixedParameters->TimeToPoint(t2));
     l1 = LevelAtPointF(d, i1);
     l2 = LevelAtPointF(d, i2);
     filter.Analyse(0);

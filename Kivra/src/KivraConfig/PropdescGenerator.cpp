@@ -3,7 +3,6 @@
 #include <rapidxml/rapidxml.hpp>
 #include <rapidxml/rapidxml_print.hpp>
 
-#include <unistd.h>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -12,6 +11,7 @@
 
 #include "common/sor/propschema.h"
 #include "common/sor/sorproperties.h"
+#include "standin/replacing_file.h"
 
 namespace {
 
@@ -213,22 +213,8 @@ std::string PropdescGenerator::document() const
 void PropdescGenerator::write(const std::filesystem::path& path) const
 {
   const std::string bytes = document();
-  std::filesystem::path temporary = path;
-  temporary += ".tmp-" + std::to_string(getpid());
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out || !out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) || !out.flush()) {
-      std::error_code ignored;
-      std::filesystem::remove(temporary, ignored);
-      throw std::runtime_error("Could not write schema");
-    }
-  }
-  std::error_code error;
-  std::filesystem::rename(temporary, path, error);
-  if (error) {
-    std::filesystem::remove(temporary, error);
+  if (!win::WriteFileReplacing(path.string(), bytes.data(), bytes.size()))
     throw std::runtime_error("Could not write schema");
-  }
 }
 
 void PropdescGenerator::read(const std::filesystem::path& path)

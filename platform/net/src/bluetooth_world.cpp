@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "standin/path.h"
+#include "standin/replacing_file.h"
 
 namespace net::bt {
 
@@ -92,15 +93,7 @@ bool WriteWhole(const fs::path& file, const std::string& text)
 {
   std::error_code error;
   fs::create_directories(file.parent_path(), error);
-  const fs::path temporary = file.string() + ".tmp" + std::to_string(::getpid());
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << text;
-    if (!out)
-      return false;
-  }
-  fs::rename(temporary, file, error);
-  return !error;
+  return win::WriteFileReplacing(file.string(), text.data(), text.size());
 }
 
 std::atomic<uint32_t> nextHandle{1};

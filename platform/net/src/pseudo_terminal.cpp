@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "serial_control.h"
+#include "standin/replacing_file.h"
 #include "standin/text.h"
 #include "win/serial.h"
 
@@ -41,13 +42,10 @@ void UpdateMachineMapping(std::u16string_view name, const fs::path& device)
     lines.push_back(key + " " + device.string());
   std::error_code ec;
   fs::create_directories(file.parent_path(), ec);
-  const fs::path temporary = file.string() + ".tmp" + std::to_string(::getpid());
-  {
-    std::ofstream out(temporary, std::ios::trunc);
-    for (const std::string& line : lines)
-      out << line << "\n";
-  }
-  fs::rename(temporary, file, ec);
+  std::string text;
+  for (const std::string& line : lines)
+    text += line + "\n";
+  win::WriteFileReplacing(file.string(), text.data(), text.size());
 }
 
 }  // namespace

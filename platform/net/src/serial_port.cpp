@@ -17,6 +17,7 @@
 
 #include "serial_control.h"
 #include "standin/path.h"
+#include "standin/replacing_file.h"
 #include "standin/text.h"
 #include "win/error.h"
 #include "win/thread.h"
@@ -444,13 +445,11 @@ private:
     const fs::path file = LinesFile(name_);
     std::error_code ec;
     fs::create_directories(file.parent_path(), ec);
-    const fs::path temporary = file.string() + ".tmp" + std::to_string(::getpid());
-    {
-      std::ofstream out(temporary, std::ios::trunc);
-      out << "rts=" << (rts_ ? 1 : 0) << " dtr=" << (dtr_ ? 1 : 0) << " rts_raised=" << rtsRaised_
-          << " dtr_raised=" << dtrRaised_ << "\n";
-    }
-    fs::rename(temporary, file, ec);
+    std::ostringstream out;
+    out << "rts=" << (rts_ ? 1 : 0) << " dtr=" << (dtr_ ? 1 : 0) << " rts_raised=" << rtsRaised_
+        << " dtr_raised=" << dtrRaised_ << "\n";
+    const std::string text = out.str();
+    win::WriteFileReplacing(file.string(), text.data(), text.size());
   }
 
   std::u16string name_;

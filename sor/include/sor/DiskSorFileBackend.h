@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "sor/SorFileBackend.h"
-#include "sor/TReplacingFile.h"
+#include "standin/replacing_file.h"
 
 class DiskSorFileBackend : public SorFileBackend {
 public:
@@ -31,6 +31,6 @@ private:
   // (status set).
   bool ReadTextByte(uint8_t& byte);
 
-  std::unique_ptr<TReplacingFile> replacing_;
+  std::unique_ptr<win::ReplacingFile> replacing_;
   FILE* file_ = nullptr;
 };

@@ -110,4 +110,8 @@ TEST(TSorFilterShapes, TraceEndCodes)
   // Too short a stretch for three windows.
   EXPECT_EQ(b.filter.FindTraceEnd(nullptr, 100, 110, 5, widths.data(), 0.1f), -4);
   EXPECT_EQ(b.filter.FindTraceEnd(nullptr, 100, 900, 5, nullptr, 0.1f), -4);
+  // A window from a negative pulse width is no window: the scan would move
+  // away from the start for ever.
+  EXPECT_EQ(b.filter.FindTraceEnd(nullptr, 100, 900, 0, widths.data(), 0.1f), -4);
+  EXPECT_EQ(b.filter.FindTraceEnd(nullptr, 100, 900, -652, widths.data(), 0.1f), -4);
 }

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include <standin/path.h>
+#include <standin/replacing_file.h>
 #include <win/wstdio.h>
 
 #include "utility/TString.h"
@@ -30,10 +31,22 @@ FilePtr OpenFile(const char* windowsPath, const char* mode)
   return OpenFile(ToWideString(TString(windowsPath)).c_str(), mode);
 }
 
-bool WriteAndClose(FilePtr file, const void* data, size_t size)
+bool WriteFileReplacing(const char16_t* windowsPath, const void* data, size_t size)
 {
-  const bool written = size == 0 || std::fwrite(data, 1, size, file.get()) == size;
-  return std::fclose(file.release()) == 0 && written;
+  if (windowsPath == nullptr || *windowsPath == 0)
+    return false;
+  const std::filesystem::path host = win::ToHostPath(windowsPath);
+  std::error_code error;
+  if (std::filesystem::is_directory(host, error))
+    return false;
+  return win::WriteFileReplacing(host.string(), data, size);
+}
+
+bool WriteFileReplacing(const char* windowsPath, const void* data, size_t size)
+{
+  if (windowsPath == nullptr || *windowsPath == 0)
+    return false;
+  return WriteFileReplacing(ToWideString(TString(windowsPath)).c_str(), data, size);
 }
 
 }  // namespace devutil

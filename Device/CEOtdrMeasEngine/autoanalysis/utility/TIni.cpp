@@ -30,12 +30,9 @@ int TIni::Load()
 
 int TIni::Save() const
 {
-  devutil::FilePtr file = devutil::OpenFile(fileName_.c_str(), "wb");
-  if (!file)
-    return 1;
   // Ini files end their lines in CR LF on every machine that shares them.
   const std::string text = Text("\r\n", writeEmptySections_);
-  return devutil::WriteAndClose(std::move(file), text.data(), text.size()) ? 0 : 1;
+  return devutil::WriteFileReplacing(fileName_.c_str(), text.data(), text.size()) ? 0 : 1;
 }
 
 void TIni::LoadFromText(const TString& text)

@@ -42,9 +42,6 @@ int TwIni::Load(const char16_t* path)
 
 int TwIni::Save(const char16_t* path) const
 {
-  devutil::FilePtr file = devutil::OpenFile(path != nullptr ? path : fileName_.c_str(), "wb");
-  if (!file)
-    return 1;
   const std::u16string text = Text(u"\n", false);
   std::string bytes;
   bytes.reserve(text.size() * 2);
@@ -52,7 +49,7 @@ int TwIni::Save(const char16_t* path) const
     bytes.push_back(static_cast<char>(unit & 0xFF));
     bytes.push_back(static_cast<char>(unit >> 8));
   }
-  return devutil::WriteAndClose(std::move(file), bytes.data(), bytes.size()) ? 0 : 1;
+  return devutil::WriteFileReplacing(path != nullptr ? path : fileName_.c_str(), bytes.data(), bytes.size()) ? 0 : 1;
 }
 
 void TwIni::LoadFromText(const TwString& text)

@@ -1,11 +1,6 @@
 #include "common/sor/SorDataBase.h"
 
 #include <algorithm>
-#include <atomic>
-#include <filesystem>
-#include <system_error>
-
-#include <unistd.h>
 
 #include "common/sor/DiskSorFile.h"
 #include "common/sor/MemorySorFile.h"
@@ -13,6 +8,7 @@
 #include "common/sor/VirtualSorFile.h"
 #include "common/util/KivraAssert.h"
 #include "standin/path.h"
+#include "standin/replacing_file.h"
 
 namespace Quendor::Sor {
 
@@ -128,26 +124,13 @@ void SorDataBase::write(SorFile& file, uint16_t revision) const
 
 void SorDataBase::write(const std::u16string& path) const
 {
-  static std::atomic<uint32_t> counter{0};
-  const std::filesystem::path target = win::ToHostPath(path);
-  std::filesystem::path temporary = target;
-  temporary += ".kivra-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + ".tmp";
-  std::error_code ignored;
-  try {
-    DiskSorFile file(temporary, true);
-    write(file, m_FileRevision);
-    if (!file.close())
-      throw SorFileException("File write error");
-  } catch (...) {
-    std::filesystem::remove(temporary, ignored);
-    throw;
-  }
-  std::error_code error;
-  std::filesystem::rename(temporary, target, error);
-  if (error) {
-    std::filesystem::remove(temporary, ignored);
+  // The whole file in memory first: it replaces the old one only once
+  // written, synced and closed.
+  MemorySorFile file;
+  write(file, m_FileRevision);
+  const std::vector<uint8_t>& bytes = file.buffer();
+  if (!win::WriteFileReplacing(win::ToHostPath(path).string(), bytes.data(), bytes.size()))
     throw SorFileException("File write error");
-  }
 }
 
 uint64_t SorDataBase::getFileSize() const

@@ -12,6 +12,10 @@
 // Level of a point outside the trace.
 constexpr double AnalysisLevelOutside = -65.5;
 
+// Truncation toward zero held to +-1e9, a range any point count or time
+// of a trace fits in; NaN gives 0. Hostile fields reach far beyond int.
+int32_t TruncHeld(double v);
+
 double TimeToKm(double t, double n);
 double KmToTime(double d, double n);
 // A pulse width in ns as a duration in time units.

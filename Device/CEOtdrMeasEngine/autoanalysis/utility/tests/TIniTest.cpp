@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <filesystem>
 #include <string>
 
 #include "TempFolder.h"
+#include "utility/TwIni.h"
 
 namespace {
 
@@ -272,3 +277,41 @@ TEST(TIni, CyrillicNamesAndValuesIn1251)
 }
 
 }  // namespace
+
+// A save that fails midway (the disk full) leaves the old file whole and no
+// temporary file beside it; the narrow and the wide class alike.
+TEST(TIni, AFailedSaveKeepsTheOldFile)
+{
+  TempFolder dir;
+  const std::string old = "[Old]\r\nkept=1\r\n\r\n";
+  dir.Write("n.ini", old);
+  dir.Write("w.ini", old);
+  TIni narrow(dir.Narrow("n.ini").c_str());
+  TwIni wide(dir.Wide("w.ini").c_str());
+  const std::string value(64 * 1024, 'v');
+  narrow.SetString("New", "big", value.c_str());
+  wide.SetString(u"New", u"big", std::u16string(value.begin(), value.end()).c_str());
+
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit small = saved;
+  small.rlim_cur = 4096;
+  void (*previous)(int) = signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const int narrowResult = narrow.Save();
+  const int wideResult = wide.Save();
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, previous);
+
+  EXPECT_EQ(narrowResult, 1);
+  EXPECT_EQ(wideResult, 1);
+  EXPECT_EQ(dir.Read("n.ini"), old);
+  EXPECT_EQ(dir.Read("w.ini"), old);
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.Host("")))
+    files += entry.is_regular_file() ? 1 : 0;
+  EXPECT_EQ(files, 2);
+  // Once the disk has room, the save replaces the file.
+  ASSERT_EQ(narrow.Save(), 0);
+  EXPECT_NE(dir.Read("n.ini").find("big="), std::string::npos);
+}

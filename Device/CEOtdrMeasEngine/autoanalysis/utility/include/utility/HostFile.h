@@ -16,7 +16,10 @@ using FilePtr = std::unique_ptr<FILE, FileCloser>;
 FilePtr OpenFile(const char16_t* windowsPath, const char* mode);
 FilePtr OpenFile(const char* windowsPath, const char* mode);
 
-// Writes the bytes and closes the file; false when any of it failed.
-bool WriteAndClose(FilePtr file, const void* data, size_t size);
+// The whole file at once, through a temporary file renamed over the old one
+// when it is whole; false (the old file kept) when the name is empty, names a
+// folder, or any write, sync, close or rename fails.
+bool WriteFileReplacing(const char16_t* windowsPath, const void* data, size_t size);
+bool WriteFileReplacing(const char* windowsPath, const void* data, size_t size);
 
 }  // namespace devutil

@@ -36,7 +36,8 @@ public:
 
   // 0, or 1 when the file cannot be opened (the sections then stay).
   int Load();
-  // 0, or 1 when the file cannot be created or written.
+  // 0, or 1 when the file cannot be created or written (the old file then
+  // stays whole: the text replaces it only once written).
   int Save() const;
   // Replaces all sections by those of the text (lines split at LF).
   void LoadFromText(const TString& text);

@@ -34,7 +34,8 @@ public:
   // A path given here replaces the held file name for this call.
   // 0, or 1 when the file cannot be opened (the sections then stay).
   int Load(const char16_t* path = nullptr);
-  // 0, or 1 when the file cannot be created or written. Sections without
+  // 0, or 1 when the file cannot be created or written (the old file then
+  // stays whole: the text replaces it only once written). Sections without
   // keys are never written.
   int Save(const char16_t* path = nullptr) const;
   void LoadFromText(const TwString& text);

@@ -1,5 +1,5 @@
-// An output file that replaces its target only once it is whole: the bytes
-// go to a temporary file in the target's folder, which is flushed, synced and
+// An output file that replaces its target (a host path) only once it is
+// whole: the bytes go to a temporary file in the target's folder, which is flushed, synced and
 // closed with every error checked, then renamed over the target. A failed or
 // abandoned write leaves the old file as it was.
 #pragma once
@@ -8,16 +8,18 @@
 #include <cstdio>
 #include <string>
 
-class TReplacingFile {
+namespace win {
+
+class ReplacingFile {
 public:
   // A target that exists and is no regular file (a device, a pipe) is
   // written in place: there is nothing to keep and nothing to rename.
-  explicit TReplacingFile(std::string target);
+  explicit ReplacingFile(std::string target);
   // Not committed: the temporary file goes.
-  ~TReplacingFile();
+  ~ReplacingFile();
 
-  TReplacingFile(const TReplacingFile&) = delete;
-  TReplacingFile& operator=(const TReplacingFile&) = delete;
+  ReplacingFile(const ReplacingFile&) = delete;
+  ReplacingFile& operator=(const ReplacingFile&) = delete;
 
   // Null when the temporary file could not be made (Error() says why).
   std::FILE* Stream() const { return file_; }
@@ -41,3 +43,5 @@ private:
 
 // The whole file at once; false (with the reason in error) leaves the old one.
 bool WriteFileReplacing(const std::string& path, const void* data, size_t size, std::string* error = nullptr);
+
+}  // namespace win

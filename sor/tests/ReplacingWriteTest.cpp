@@ -14,13 +14,14 @@
 #include <vector>
 
 #include "SorFullTrace.h"
-#include "sor/TReplacingFile.h"
 #include "sor/TSorData.h"
 #include "sor/TSorFile.h"
+#include "standin/replacing_file.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using win::WriteFileReplacing;
 
 class ReplacingFile : public ::testing::Test {
 protected:
@@ -90,7 +91,7 @@ TEST_F(ReplacingFile, FailuresLeaveTheOldFile)
   ExpectOnlyTarget();
   // Nothing committed: dropped.
   {
-    TReplacingFile file(target_);
+    win::ReplacingFile file(target_);
     ASSERT_TRUE(file.Write("half", 4));
   }
   EXPECT_EQ(Contents(), "the old file");
@@ -115,7 +116,7 @@ TEST_F(ReplacingFile, AWriterKilledMidwayLeavesTheOldFile)
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    TReplacingFile file(target_);
+    win::ReplacingFile file(target_);
     const std::string chunk(65536, 'y');
     for (int i = 0; i < 16; ++i)
       file.Write(chunk.data(), chunk.size());

@@ -1,4 +1,4 @@
-#include "sor/TReplacingFile.h"
+#include "standin/replacing_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,13 +8,15 @@
 #include <cerrno>
 #include <cstring>
 
+namespace win {
+
 namespace {
 
 std::atomic<unsigned> counter{0};
 
 }  // namespace
 
-TReplacingFile::TReplacingFile(std::string target) : target_(std::move(target))
+ReplacingFile::ReplacingFile(std::string target) : target_(std::move(target))
 {
   struct stat info {};
   if (::stat(target_.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
@@ -43,16 +45,16 @@ TReplacingFile::TReplacingFile(std::string target) : target_(std::move(target))
   Fail("cannot create a temporary file for");
 }
 
-TReplacingFile::~TReplacingFile() { Abandon(); }
+ReplacingFile::~ReplacingFile() { Abandon(); }
 
-void TReplacingFile::Fail(const char* what)
+void ReplacingFile::Fail(const char* what)
 {
   if (!failed_)
     error_ = std::string(what) + " " + target_ + ": " + std::strerror(errno);
   failed_ = true;
 }
 
-bool TReplacingFile::Write(const void* data, size_t size)
+bool ReplacingFile::Write(const void* data, size_t size)
 {
   if (!file_ || failed_)
     return false;
@@ -63,7 +65,7 @@ bool TReplacingFile::Write(const void* data, size_t size)
   return true;
 }
 
-bool TReplacingFile::Commit()
+bool ReplacingFile::Commit()
 {
   if (!file_)
     return false;
@@ -86,7 +88,7 @@ bool TReplacingFile::Commit()
   return !failed_;
 }
 
-void TReplacingFile::Abandon()
+void ReplacingFile::Abandon()
 {
   if (file_) {
     std::fclose(file_);
@@ -100,9 +102,11 @@ void TReplacingFile::Abandon()
 
 bool WriteFileReplacing(const std::string& path, const void* data, size_t size, std::string* error)
 {
-  TReplacingFile file(path);
+  ReplacingFile file(path);
   const bool ok = file.Write(data, size) && file.Commit();
   if (!ok && error)
     *error = file.Error();
   return ok;
 }
+
+}  // namespace win
