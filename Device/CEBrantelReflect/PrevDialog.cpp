@@ -213,9 +213,9 @@ void CPrevDialog::ShowMessage(const CString& message)
   FATAL_ASSERT(dc->DrawText(message, targetRect, 0));
 }
 
-void CPrevDialog::ShowLoading() { ShowMessage(LoadResourceString(IDS_LOADING)); }
+void CPrevDialog::ShowLoading() { ShowMessage(LoadResourceString(IDS_PREVIEW_LOADING)); }
 
-void CPrevDialog::ShowLoadError() { ShowMessage(LoadResourceString(IDS_LOAD_ERROR)); }
+void CPrevDialog::ShowLoadError() { ShowMessage(LoadResourceString(IDS_PREVIEW_LOAD_ERROR)); }
 
 void CPrevDialog::DrawCornerIcon()
 {

@@ -2,6 +2,9 @@
 // language libraries (trace_view_resources.rc).
 #pragma once
 
+// The preview's loading texts (37, 38) are the trace-file manager's.
+#include "TraceToolkitResources.h"
+
 // Main-menu bar.
 #define IDD_MAIN_MENU 380
 #define IDC_MAIN_MENU_STATUS 1071
@@ -70,8 +73,6 @@
 #define IDS_COLUMN_ATTENUATION 7
 #define IDS_COLUMN_SUM 8
 #define IDS_STRING_AUTOTEST 26
-#define IDS_LOADING 37
-#define IDS_LOAD_ERROR 38
 #define IDS_NO_FIBER 52
 #define IDS_QUIT_QUESTION 35152
 #define IDS_MODE_LIVE 61291

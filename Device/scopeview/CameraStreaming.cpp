@@ -240,8 +240,7 @@ HRESULT GetBMI(CBitmapDocument& document, const BYTE* frame, DWORD length, IBitm
   return DecodeToNewBitmap(document, stream, true, bitmap);
 }
 
-HRESULT DecodeToNewBitmap(CBitmapDocument& document, IStream* stream, bool remakeOnDecodeFailure,
-                          IBitmapImage** bitmap)
+HRESULT DecodeToNewBitmap(CBitmapDocument& document, IStream* stream, bool remakeOnDecodeFailure, IBitmapImage** bitmap)
 {
   *bitmap = nullptr;
   IImagingFactory* factory = document.GetImagingFactory();

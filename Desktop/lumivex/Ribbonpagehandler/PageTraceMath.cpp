@@ -15,10 +15,7 @@ double KmPerTime(const TSorData& d)
   return SorDistance::LightKmPerS / SorDistance::GroupIndex(d.FixedParameters->GI) * SorDistance::TimeUnitS;
 }
 
-double MarkerTime(const TSorData& d, long position)
-{
-  return position * 1e-5 / KmPerTime(d) + d.GeneralParameters->UO;
-}
+double MarkerTime(const TSorData& d, long position) { return position * 1e-5 / KmPerTime(d) + d.GeneralParameters->UO; }
 
 long TimePosition(const TSorData& d, double t)
 {

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "analysis/LineFits.h"
 #include "TRef.h"
+#include "analysis/LineFits.h"
 #include "sor/SorDistance.h"
 #include "sor/TSorBlockDataPoints.h"
 #include "sor/TSorBlockFixedParameters.h"

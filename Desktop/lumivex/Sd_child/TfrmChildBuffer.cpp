@@ -1,7 +1,6 @@
 // The trace window's trace buffer, templates and embedded traces.
 #include "EventEditing.h"
 #include "LumivexGlobals.h"
-#include "analysis/TAutoData.h"
 #include "TEventFilter.h"
 #include "TEventMarkersPageHandler.h"
 #include "TModules.h"
@@ -12,6 +11,7 @@
 #include "TfrmChild.h"
 #include "TfrmMain.h"
 #include "TfrmRefListContainer.h"
+#include "analysis/TAutoData.h"
 #include "sor/TEmbData1E.h"
 #include "sor/TSorBlockDataPoints.h"
 #include "sor/TSorBlockEmbData.h"
@@ -99,8 +99,7 @@ void TfrmChild::SeparateEmbeddedTrace(bool deleteItem)
     separated->Data->Assign(nested);
     separated->EventFilter->Update();
     separated->Data->ComputeLevelRange();
-    const bool antiStokes =
-        nested->ZRVParameters && nested->ZRVParameters->TYP.CompareNoCase("AS") == 0;
+    const bool antiStokes = nested->ZRVParameters && nested->ZRVParameters->TYP.CompareNoCase("AS") == 0;
     UnicodeString name = separated->FileName;
     const UnicodeString suffix = antiStokes ? u"_AS" : u"_emb";
     const int dot = name.LastDelimiter(u".\\");

@@ -3,18 +3,16 @@
 #include <cmath>
 #include <cstdio>
 
-#include "analysis/FarEndZeroCorrection.h"
 #include "LumivexGlobals.h"
 #include "TAnalysisPageHandler.h"
-#include "analysis/TAutoData.h"
 #include "TEventFilter.h"
 #include "TModuleDll.h"
 #include "TModules.h"
 #include "TOTDR.h"
 #include "TRef.h"
 #include "TRefList.h"
-#include "analysis/TSorFilter.h"
 #include "TStringResource.h"
+#include "TTracePages.h"
 #include "TfrmAVR.h"
 #include "TfrmChild.h"
 #include "TfrmEventsTable.h"
@@ -22,7 +20,9 @@
 #include "TfrmRefListContainer.h"
 #include "TfrmRefShift.h"
 #include "TfrmTH.h"
-#include "TTracePages.h"
+#include "analysis/FarEndZeroCorrection.h"
+#include "analysis/TAutoData.h"
+#include "analysis/TSorFilter.h"
 #include "sor/TSorBlockDataPoints.h"
 #include "sor/TSorBlockEmbData.h"
 #include "sor/TSorBlockGeneralParameters.h"
@@ -50,11 +50,16 @@ struct TZoomPair {
 };
 
 constexpr TZoomPair ZoomTable[] = {
-    {601, zcInLarge, zcNone, zcInSmall, zcNone},     {602, zcInSmall, zcNone, zcInSmall, zcNone},
-    {603, zcOutSmall, zcNone, zcOutLarge, zcNone},   {604, zcOutLarge, zcNone, zcOutLarge, zcNone},
-    {605, zcAll, zcNone, zcAll, zcNone},             {606, zcNone, zcInLarge, zcNone, zcInSmall},
-    {607, zcNone, zcInSmall, zcNone, zcInSmall},     {608, zcNone, zcOutSmall, zcNone, zcOutLarge},
-    {609, zcNone, zcOutLarge, zcNone, zcOutLarge},   {610, zcNone, zcAll, zcNone, zcAll},
+    {601, zcInLarge, zcNone, zcInSmall, zcNone},
+    {602, zcInSmall, zcNone, zcInSmall, zcNone},
+    {603, zcOutSmall, zcNone, zcOutLarge, zcNone},
+    {604, zcOutLarge, zcNone, zcOutLarge, zcNone},
+    {605, zcAll, zcNone, zcAll, zcNone},
+    {606, zcNone, zcInLarge, zcNone, zcInSmall},
+    {607, zcNone, zcInSmall, zcNone, zcInSmall},
+    {608, zcNone, zcOutSmall, zcNone, zcOutLarge},
+    {609, zcNone, zcOutLarge, zcNone, zcOutLarge},
+    {610, zcNone, zcAll, zcNone, zcAll},
     {611, zcAll, zcAll, zcAll, zcAll},
 };
 

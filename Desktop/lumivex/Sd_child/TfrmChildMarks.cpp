@@ -3,8 +3,6 @@
 #include <cmath>
 
 #include "EventEditing.h"
-#include "analysis/EventEnd.h"
-#include "analysis/EventTable.h"
 #include "TEventFilter.h"
 #include "TEventMarkersPageHandler.h"
 #include "TRef.h"
@@ -12,6 +10,8 @@
 #include "TfrmChild.h"
 #include "TfrmEventsTable.h"
 #include "TfrmMain.h"
+#include "analysis/EventEnd.h"
+#include "analysis/EventTable.h"
 #include "sor/SorDistance.h"
 #include "sor/TSorBlockFixedParameters.h"
 #include "sor/TSorBlockGeneralParameters.h"

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <cstdio>
 
-#include "analysis/EventParameters.h"
 #include "PageTraceMath.h"
 #include "TRefBox.h"
 #include "ViewTexts.h"
+#include "analysis/EventParameters.h"
 #include "sor/TLenUnit.h"
 #include "sor/TSorBlockGeneralParameters.h"
 #include "sor/TSorBlockKeyEvents.h"

@@ -24,18 +24,9 @@ namespace {
 
 // The eleven texts and the caption format, in the order of FTexts.
 constexpr int TextIds[12] = {27000, 27002, 27003, 27004, 27007, 27010, 27032, 27033, 27034, 27035, 27036, 27037};
-const char16_t* const TextDefaults[12] = {u"Event Table - [%s]",
-                                          u"Splice loss",
-                                          u"Reflectance",
-                                          u"OF loss",
-                                          u"Cumulative loss",
-                                          u"Loss",
-                                          u"Section",
-                                          u"Type",
-                                          u"Beginning of fiber",
-                                          u"Fiber section",
-                                          u"Reflective",
-                                          u"Distance"};
+const char16_t* const TextDefaults[12] = {u"Event Table - [%s]", u"Splice loss",   u"Reflectance", u"OF loss",
+                                          u"Cumulative loss",    u"Loss",          u"Section",     u"Type",
+                                          u"Beginning of fiber", u"Fiber section", u"Reflective",  u"Distance"};
 
 bool IsEndCode(const TSorBlockKeyEvents1E& e)
 {

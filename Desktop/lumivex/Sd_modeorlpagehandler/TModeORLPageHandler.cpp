@@ -1,11 +1,11 @@
 #include "TModeORLPageHandler.h"
 
 #include "EventEditing.h"
-#include "analysis/LinkTotals.h"
 #include "PageTraceMath.h"
 #include "TRef.h"
 #include "TRefBox.h"
 #include "ViewTexts.h"
+#include "analysis/LinkTotals.h"
 #include "sor/TSorData.h"
 
 using namespace PageTraceMath;

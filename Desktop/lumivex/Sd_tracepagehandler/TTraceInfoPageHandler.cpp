@@ -4,12 +4,12 @@
 #include <cmath>
 #include <cstdio>
 
-#include "analysis/EventParameters.h"
-#include "analysis/LinkTotals.h"
 #include "PageTraceMath.h"
 #include "TRef.h"
 #include "TRefBox.h"
 #include "ViewTexts.h"
+#include "analysis/EventParameters.h"
+#include "analysis/LinkTotals.h"
 #include "sor/SorDistance.h"
 #include "sor/TLenUnit.h"
 #include "sor/TSorBlockFixedParameters.h"
@@ -111,8 +111,9 @@ void TTraceInfoPageHandler::Activate()
     const double range = unit.FromKm(C / n * (d.FixedParameters->AR - d.GeneralParameters->UO) * 1e-10);
     unit.FormatRounded(text, sizeof(text), range, range, false);
     SetText(TraceInfoDistRange, text);
-    const double spacing = d.AveragingOverride != 0 && d.MeasuredPointSpacing > 0 ? d.MeasuredPointSpacing
-                                                                                   : d.FixedParameters->GetPointSpacing();
+    const double spacing = d.AveragingOverride != 0 && d.MeasuredPointSpacing > 0
+                               ? d.MeasuredPointSpacing
+                               : d.FixedParameters->GetPointSpacing();
     std::snprintf(text, sizeof(text), "%.2lg", unit.ToSmallUnit(spacing));
     SetText(TraceInfoResolution, text);
     SetEditValue(TraceInfoEditUO, C / n * d.GeneralParameters->UO * 1e-10);

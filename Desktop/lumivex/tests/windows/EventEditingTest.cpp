@@ -4,16 +4,16 @@
 #include <gtest/gtest.h>
 
 #include "EventEditing.h"
-#include "vcl/AnsiString.h"
 #include "WindowsFixture.h"
+#include "sor/TSorBlockDataPoints.h"
+#include "sor/TSorBlockDataPoints1SF.h"
 #include "sor/TSorBlockFixedParameters.h"
 #include "sor/TSorBlockGeneralParameters.h"
 #include "sor/TSorBlockKeyEvents.h"
 #include "sor/TSorBlockLinkParamLandmark.h"
 #include "sor/TSorBlockLinkParameters.h"
-#include "sor/TSorBlockDataPoints.h"
-#include "sor/TSorBlockDataPoints1SF.h"
 #include "sor/TSorBlockZRVEvents.h"
+#include "vcl/AnsiString.h"
 
 namespace {
 

@@ -7,8 +7,6 @@
 #include <cmath>
 
 #include "LumivexGlobals.h"
-#include "analysis/EventTable.h"
-#include "analysis/TAutoAnalyzer.h"
 #include "TEventFilter.h"
 #include "TRef.h"
 #include "TRefList.h"
@@ -20,6 +18,8 @@
 #include "TfrmRefShift.h"
 #include "TfrmTH.h"
 #include "WindowsFixture.h"
+#include "analysis/EventTable.h"
+#include "analysis/TAutoAnalyzer.h"
 #include "sor/SorDistance.h"
 #include "sor/TEmbData1E.h"
 #include "sor/TLenUnit.h"
@@ -149,14 +149,12 @@ TEST_F(TraceCommands, EnablingByTagAlone)
   };
   // Group A keeps its rule while a measurement runs, B and C are off.
   const Row rows[] = {
-      {102, true, false, true},   {103, true, false, true},   {104, false, false, false},
-      {401, true, true, true},    {404, true, true, false},   {407, true, false, true},
-      {408, true, false, true},   {409, false, false, false}, {410, true, false, false},
-      {411, true, false, true},   {413, true, false, false},  {414, true, false, true},
-      {420, true, true, false},   {424, true, true, false},   {428, true, true, true},
-      {431, true, true, true},    {501, true, false, true},   {502, false, false, false},
-      {503, false, false, false}, {504, true, false, true},   {505, false, false, false},
-      {506, false, false, false}, {508, true, true, true},    {513, false, false, false},
+      {102, true, false, true},   {103, true, false, true},   {104, false, false, false}, {401, true, true, true},
+      {404, true, true, false},   {407, true, false, true},   {408, true, false, true},   {409, false, false, false},
+      {410, true, false, false},  {411, true, false, true},   {413, true, false, false},  {414, true, false, true},
+      {420, true, true, false},   {424, true, true, false},   {428, true, true, true},    {431, true, true, true},
+      {501, true, false, true},   {502, false, false, false}, {503, false, false, false}, {504, true, false, true},
+      {505, false, false, false}, {506, false, false, false}, {508, true, true, true},    {513, false, false, false},
       {601, true, true, true},    {604, false, false, false}, {611, false, false, false},
   };
   for (const Row& row : rows)
@@ -200,7 +198,8 @@ TEST_F(TraceCommands, RegimesZoomAndTheLowestLevelToggle)
   const struct {
     int Tag;
     TRefRegime Regime;
-  } regimes[] = {{401, rgLength}, {402, rgApprox}, {403, rgDamping}, {404, rgReflection}, {413, rgORL}, {421, rgDeadZone}};
+  } regimes[] = {{401, rgLength},     {402, rgApprox}, {403, rgDamping},
+                 {404, rgReflection}, {413, rgORL},    {421, rgDeadZone}};
   for (const auto& r : regimes) {
     Run(child, r.Tag);
     EXPECT_EQ(child->RefBox->GetRegime(), r.Regime) << r.Tag;
@@ -313,7 +312,8 @@ TEST_F(TraceCommands, EmbeddedTracesAreSeparatedUnderTheirKindsName)
     ASSERT_TRUE(Enabled(child, 513)) << kind;
     Run(child, 513);
     ASSERT_EQ(child->GetRefCount(), 2);
-    const UnicodeString expected = kind[0] == 'A' ? u"C:\\Lumivex\\share\\m1_AS.sor" : u"C:\\Lumivex\\share\\m2_emb.sor";
+    const UnicodeString expected =
+        kind[0] == 'A' ? u"C:\\Lumivex\\share\\m1_AS.sor" : u"C:\\Lumivex\\share\\m2_emb.sor";
     EXPECT_EQ(Str(child->RefList()->Items(1)->FileName), Str(expected));
     EXPECT_EQ(child->RefList()->Items(1)->IsCopy, 1);
     // With the delete flag the item is gone from the source trace.
@@ -429,8 +429,7 @@ TEST_F(TraceCommands, EventTableRowsAndSelectionBothWays)
   EXPECT_EQ(section.Values[0].substr(0, std::string(expectedLength).size()), expectedLength);
   const TSorBlockKeyEvents1E* first = d.KeyEvents->Events.At(0);
   const double startLoss = first->ML0 != first->ML1 ? first->EL / 1000.0 : 0;
-  const double cumulative =
-      startLoss + (km(1) - km(0)) * 0.350 + 0.010 + (km(2) - km(1)) * 0.400;
+  const double cumulative = startLoss + (km(1) - km(0)) * 0.350 + 0.010 + (km(2) - km(1)) * 0.400;
   char expectedCumulative[32];
   std::snprintf(expectedCumulative, sizeof(expectedCumulative), "%.3f dB", cumulative);
   EXPECT_EQ(section.Values[2], expectedCumulative);
@@ -479,7 +478,8 @@ TEST_F(TraceCommands, PagesShowAndWriteTheirValues)
   LenUnit->FormatLength(zero, sizeof(zero), 0.0, false);
   LenUnit->FormatLength(span, sizeof(span), 0.9, false);
   EXPECT_EQ(Str(main->ValueControl("TwoMarkersRLValue")->Text()), zero);
-  EXPECT_EQ(Str(main->ValueControl("TwoMarkers2PtDbKmValue")->Text()), Str(main->ValueControl("TwoMarkers2PtDbValue")->Text()));
+  EXPECT_EQ(Str(main->ValueControl("TwoMarkers2PtDbKmValue")->Text()),
+            Str(main->ValueControl("TwoMarkers2PtDbValue")->Text()));
   Marker(child, 3, 1.4);
   pages.TwoMarkers.ShowValues();
   EXPECT_EQ(Str(main->ValueControl("TwoMarkersRLValue")->Text()), span);
@@ -710,8 +710,7 @@ TEST_F(TraceCommands, EventMarkersPageStepsSavesAndTypesEvents)
   distance->SetMaxValue(1e9);
   distance->SetText(u"999999");
   page.ApplyEditedMarker(distance);
-  const long endPosition =
-      static_cast<long>(std::trunc(d.TimeToDistance(d.GetEndTime()) * 100000));
+  const long endPosition = static_cast<long>(std::trunc(d.TimeToDistance(d.GetEndTime()) * 100000));
   // Held at the trace's end (less the markers' spacing from marker 3).
   EXPECT_LE(centre->GetPosition(), endPosition);
   EXPECT_GT(centre->GetPosition(), endPosition - 3000);
@@ -729,8 +728,8 @@ TEST_F(TraceCommands, ReflectanceMarkTakesItsNeighboursEdgesAndCopyImageFillsThe
   Marker(child, 3, 1.9);
   Marker(child, 1, 1.6);
   const int32_t t1 = TimeOf(d, 160000);
-  int32_t expectedML0 = static_cast<int32_t>(std::trunc(t1 - 4.0 / (SorDistance::LightKmPerS /
-                                                                    (d.FixedParameters->GI * 0.00001) * 1e-10)));
+  int32_t expectedML0 = static_cast<int32_t>(
+      std::trunc(t1 - 4.0 / (SorDistance::LightKmPerS / (d.FixedParameters->GI * 0.00001) * 1e-10)));
   for (int i = 0; i < d.KeyEvents->Events.Count(); ++i)
     if (d.KeyEvents->Events.At(i)->EPT < t1 && d.KeyEvents->Events.At(i)->ML2 > expectedML0)
       expectedML0 = d.KeyEvents->Events.At(i)->ML2;
