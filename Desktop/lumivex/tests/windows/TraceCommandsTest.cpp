@@ -86,6 +86,8 @@ protected:
   TfrmChild* Open(const std::u16string& path)
   {
     if (main == nullptr) {
+      // The first activation's question about the file associations is answered No.
+      Write("etc_gui/ref_user.ini", "[DontShowMeThisDialogAgain]\nRegisterAssociations=7\n");
       main = new TfrmMain(Application);
       main->Show();
       main->FileOpenTimer->SetEnabled(false);
