@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "OpmIniFile.h"
+#include "utility/HostFile.h"
 
 namespace {
 
@@ -201,18 +202,7 @@ std::string ResultFileText(const std::vector<PMResult>& results)
 bool WriteResultFile(const CString& path, const std::vector<PMResult>& results)
 {
   const std::string text = ResultFileText(results);
-  const CString temporary = path + u".new";
-  HANDLE file = CreateFileW(temporary, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE)
-    return false;
-  DWORD written = 0;
-  const BOOL wrote = WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-  const BOOL closed = CloseHandle(file);
-  if (!wrote || !closed || written != text.size() || !MoveFileExW(temporary, path, MOVEFILE_REPLACE_EXISTING)) {
-    DeleteFileW(temporary);
-    return false;
-  }
-  return true;
+  return devutil::WriteFileReplacing(path.GetString(), text.data(), text.size());
 }
 
 std::optional<ResultTree> ParseResultText(const std::string& text)
