@@ -98,11 +98,39 @@ bool InputRangeMatch(const RawInput& raw, UINT min, UINT max)
 
 uint64_t Ticks() { return win::GetClock()->TickMs(); }
 
+struct HoldState {
+  std::mutex mutex;
+  std::condition_variable released;
+  DWORD holder = 0;
+  int depth = 0;
+};
+
+HoldState& Hold()
+{
+  static auto* state = new HoldState;
+  return *state;
+}
+
+void WaitWhileHeld()
+{
+  auto& h = Hold();
+  DWORD self = GetCurrentThreadId();
+  std::unique_lock lock(h.mutex);
+  h.released.wait(lock, [&] { return h.depth == 0 || h.holder == self; });
+}
+
 // The thread leaves its wait to run code.
 void Ran(ThreadQueue& q)
 {
+  WaitWhileHeld();
   std::lock_guard lock(q.mutex);
   ++q.runs;
+}
+
+bool HasSentOrReplies(ThreadQueue& q)
+{
+  std::lock_guard lock(q.mutex);
+  return !q.sent.empty() || !q.replies.empty();
 }
 
 // One look through the queue in retrieval order.
@@ -301,6 +329,26 @@ bool ProcessIdle(std::string* stamp)
   return true;
 }
 
+RunHold::RunHold()
+{
+  auto& h = Hold();
+  DWORD self = GetCurrentThreadId();
+  std::unique_lock lock(h.mutex);
+  h.released.wait(lock, [&] { return h.depth == 0 || h.holder == self; });
+  h.holder = self;
+  ++h.depth;
+}
+
+RunHold::~RunHold()
+{
+  auto& h = Hold();
+  std::lock_guard lock(h.mutex);
+  if (--h.depth == 0) {
+    h.holder = 0;
+    h.released.notify_all();
+  }
+}
+
 std::string ProcessRuns()
 {
   std::string stamp;
@@ -385,6 +433,9 @@ bool ServeSent(ThreadQueue& q)
 {
   bool any = false;
   while (true) {
+    // Held outside the queue's lock: the holder looks at the queue.
+    if (HasSentOrReplies(q))
+      WaitWhileHeld();
     std::shared_ptr<SentMessage> sm;
     std::shared_ptr<SentMessage> reply;
     {

@@ -305,16 +305,18 @@ HBITMAP ComposeSettled(HWND hwnd, DWORD timeoutMs)
     bool underWay = false;
     std::string runs;
     uint64_t paints = detail::PaintEvents(&underWay);
-    if (!underWay && ProcessIdle(&runs)) {
-      HBITMAP b = hwnd ? ComposeWindow(hwnd) : ComposeScreen();
-      if (!b)
-        return nullptr;
-      // A thread that ran meanwhile may have been painting into it. Its
-      // wait may have woken to look at its queue (the composition holds
-      // the window lock), which is no run.
-      if (detail::PaintEvents(&underWay) == paints && !underWay && ProcessRuns() == runs)
-        return b;
-      DeleteObject(b);
+    if (!underWay) {
+      // Every thread with windows waits; held, none starts anything before
+      // the picture is taken. A thread without windows may still paint.
+      detail::RunHold hold;
+      if (ProcessIdle(&runs)) {
+        HBITMAP b = hwnd ? ComposeWindow(hwnd) : ComposeScreen();
+        if (!b)
+          return nullptr;
+        if (detail::PaintEvents(&underWay) == paints && !underWay && ProcessRuns() == runs)
+          return b;
+        DeleteObject(b);
+      }
     }
     auto waited = std::chrono::steady_clock::now() - start;
     if (waited >= std::chrono::milliseconds(timeoutMs)) {

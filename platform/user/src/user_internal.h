@@ -248,6 +248,17 @@ bool ProcessIdle(std::string* stamp = nullptr);
 // The stamp of ProcessIdle whether or not the process is idle: equal stamps
 // mean no thread with windows ran anything in between.
 std::string ProcessRuns();
+// While one is held, a thread that leaves its wait to run a message (or a
+// sent one) waits first: a settled picture is taken of a program that does
+// not move, however long the composition takes on a loaded machine. The
+// holding thread itself is not held.
+class RunHold {
+public:
+  RunHold();
+  ~RunHold();
+  RunHold(const RunHold&) = delete;
+  RunHold& operator=(const RunHold&) = delete;
+};
 // Paints begun or ended so far in the process (paint.cpp); `underWay` tells
 // whether one has begun and not ended.
 uint64_t PaintEvents(bool* underWay);

@@ -422,3 +422,57 @@ TEST_F(PaintTest, ASettledPictureWaitsForAPaintUnderWay)
   PostThreadMessageW(guiThread, WM_QUIT, 0, 0);
   gui.join();
 }
+
+// A program that never stops for long (another thread feeds its window a
+// message every few milliseconds) on a screen that takes longer to compose
+// than the gaps between them: the picture is still taken, with the program
+// held while it is composed, and the program goes on afterwards.
+TEST_F(PaintTest, ASettledPictureOfABusyProgramHoldsItWhileComposing)
+{
+  constexpr UINT kFeed = WM_APP + 7;
+  win::user::SetScreenSize(4000, 3000);
+  std::atomic<HWND> window{nullptr};
+  std::atomic<int> served{0};
+  std::atomic<DWORD> guiThread{0};
+  std::thread gui([&] {
+    HWND w = MakeTop(u"busy", WS_POPUP | WS_VISIBLE, {0, 0, 40, 40});
+    SetHandler(w, [&](HWND, UINT msg, WPARAM, LPARAM, LRESULT& r) {
+      if (msg != kFeed)
+        return false;
+      ++served;
+      r = 0;
+      return true;
+    });
+    guiThread = GetCurrentThreadId();
+    window = w;
+    MSG m;
+    while (GetMessageW(&m, nullptr, 0, 0) > 0)
+      DispatchMessageW(&m);
+    DestroyWindow(w);
+  });
+  while (!window)
+    Sleep(1);
+  std::atomic<bool> feeding{true};
+  std::thread feeder([&] {
+    while (feeding) {
+      PostMessageW(window, kFeed, 0, 0);
+      Sleep(2);
+    }
+  });
+  while (served < 3)
+    Sleep(1);
+
+  HBITMAP picture = win::user::ComposeSettled(nullptr, 20000);
+  EXPECT_NE(picture, nullptr);
+  if (picture)
+    DeleteObject(picture);
+  int before = served;
+  while (served < before + 3)
+    Sleep(1);
+
+  feeding = false;
+  feeder.join();
+  PostThreadMessageW(guiThread, WM_QUIT, 0, 0);
+  gui.join();
+  win::user::SetScreenSize(800, 600);
+}
