@@ -108,6 +108,20 @@ int TArrayParameters::ReadLaserFile(const char* laserFile, const char* name)
   return 1;
 }
 
+int TArrayParameters::SaveSelectedLaser(const char* laserFile, const char* unitId, const char* name, int n, int count)
+{
+  TIni ini(laserFile);
+  ini.Load();  // an unreadable file starts empty
+  char key[32];
+  std::snprintf(key, sizeof key, "LaserName%d", n);
+  ini.SetString("MAIN", "OMID", unitId != nullptr ? unitId : "");
+  ini.SetString("MAIN", key, name != nullptr ? name : "");
+  ini.SetInt("MAIN", "LaserCount", count);
+  WriteLaserSection(ini, name != nullptr ? name : "");
+  LoadStatus = ini.Save();
+  return LoadStatus;
+}
+
 int TArrayParameters::ReadPreset(const char* file, const char* suffix)
 {
   TIni ini(file);

@@ -22,6 +22,8 @@ public:
   int ReadLaser(const char* laserFile, const char* unitId, TString& name, int n);
   int ReadLaserFile(const char* laserFile, const char* name);
   int ReadPreset(const char* file, const char* suffix);
+  // A laser taking part in the measurement, n-th of count: the ini layer's save result.
+  int SaveSelectedLaser(const char* laserFile, const char* unitId, const char* name, int n, int count);
 
   void SelectRange(double km, bool resetCursors);
   void SelectResolution(int n, double km);

@@ -15,6 +15,8 @@ struct TMeasProgress {
   int32_t Total = 0;          // updates of a counted measurement
   int32_t AnalysisState = 0;  // 2: do not analyse
   double SamplingKm = 0.0;    // 0 when the module does not set it
+  int32_t TimeTenths = 0;     // averaging time so far, 0.1 s
+  int32_t Count = 0;          // averaging count
 };
 
 class TMeasTrace : public TSorData {

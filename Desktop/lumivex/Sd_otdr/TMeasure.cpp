@@ -15,6 +15,8 @@
 #include "analysis/TAutoData.h"
 #include "analysis/TTH.h"
 #include "link/TPort.h"
+#include "sor/TEmbData1E.h"
+#include "sor/TSorBlockEmbData.h"
 #include "sor/TSorFile.h"
 #include "vcl/AnsiString.h"
 
@@ -122,6 +124,10 @@ void TMeasure::ShowProgress()
     return;
   target->Assign(Instrument->Trace.get());
   target->ComputeLevelRange();
+  AverageEmbeddedGroupIndex(target);
+  if (TemperaturePlus != 0)
+    Host->TemperaturePlusUpdate(target);
+  Host->SetAutomaticSetupFlag(target, AutomaticSetup);
   if (AutomaticSetup != 0) {
     if (TfrmProgress* setup = Host->SetupWindow())
       setup->ProgressBar->SetPosition(setup->ProgressBar->Position() + 2);
@@ -138,10 +144,76 @@ void TMeasure::ShowProgress()
   MarkSupplier(target);
   if (Updates == 0 && Continuation == 0)
     Host->RefreshRanges(TraceIndex == 0);
+  if (Updates == 0 && Continuation != 0)
+    ContinueBox(target);
+  if (Updates == 0 && AutoZoom != 0 && Continuation == 0 && TraceIndex == 0) {
+    try {
+      ZoomLikeThePreviousView();
+    } catch (...) {
+      // A view that cannot be taken over leaves the window's own.
+    }
+  }
   Host->RefreshRanges(false);
   Host->RefreshRibbon();
   Updates += 1;
   AdvanceProgress(target);
+}
+
+// An anti-Stokes trace embedded in the target takes the mean group index
+// of itself and the window's 1550 nm trace.
+void TMeasure::AverageEmbeddedGroupIndex(TSorData* target)
+{
+  if (target->EmbData == nullptr)
+    return;
+  TEmbData1E* item = target->EmbData->FindItem("SOR");
+  if (item == nullptr || item->GetKind() != TEmbData1E::DataNestedTrace)
+    return;
+  auto* nested = static_cast<TSorData*>(item->GetData());
+  if (nested == nullptr || nested->ZRVParameters == nullptr || nested->ZRVParameters->GetTraceKind() != 1)
+    return;
+  const TSorData* at1550 = nullptr;
+  for (int i = 0; at1550 == nullptr; ++i) {
+    const TSorData* trace = Host->WindowTrace(i);
+    if (trace == nullptr)
+      break;
+    if (trace->GeneralParameters->NW == 1550)
+      at1550 = trace;
+  }
+  if (at1550 == nullptr)
+    return;
+  const double mean = (nested->FixedParameters->GI * 0.00001 + at1550->FixedParameters->GI * 0.00001) / 2;
+  nested->FixedParameters->GI = static_cast<int32_t>(mean * 100000 + 0.5);
+}
+
+// The first update of a continued measurement keeps the user's view over
+// the new data.
+void TMeasure::ContinueBox(TSorData* target)
+{
+  TBoxView box;
+  if (!Host->GetBoxView(box))
+    return;
+  const int32_t points = target->DataPoints->GetPointsCount();
+  if (points <= 0)
+    return;
+  const double uo = target->GeneralParameters->UO;
+  const double gi = target->FixedParameters->GI * 0.00001;
+  auto distance = [&](double t) { return static_cast<long>(299792.5 / gi * (t - uo) * 1e-10 * 100000); };
+  ContinueView(box, distance(target->PointToTime(0)), distance(target->PointToTime(points - 1)),
+               static_cast<long>(target->LowestLevel * 1000), static_cast<long>(target->HighestLevel * 1000));
+  Host->SetBoxView(box);
+  Host->Repaint();
+}
+
+void TMeasure::ZoomLikeThePreviousView()
+{
+  TBoxView own;
+  TBoxView other;
+  if (!Host->GetBoxView(own) || !Host->GetPreviousView(other))
+    return;
+  if (!AutoZoomView(own, other))
+    return;
+  Host->SetBoxView(own);
+  Host->TakeOverPreviousView();
 }
 
 // The status-bar bar: counted measurements count up to their total in navy,
@@ -260,6 +332,8 @@ void TMeasure::Analyse(TSorData* target)
     target->FixedParameters->ET = static_cast<uint16_t>(ToThousandths(thresholds->THEnd));
     target->FixedParameters->RT = static_cast<uint16_t>(ToThousandths(-thresholds->THRef));
     target->FixedParameters->LT = static_cast<uint16_t>(ToThousandths(thresholds->THLoss));
+    if (target->ZRVParameters != nullptr)
+      target->ZRVParameters->CT = static_cast<uint16_t>(ToThousandths(thresholds->dBkm));
   }
   TString& revision = target->SupplierParameters->SR;
   if (VersionText.c_str()[0] != '\0' && std::string(revision.c_str()).find("SWv") == std::string::npos)

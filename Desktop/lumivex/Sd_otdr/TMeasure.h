@@ -24,8 +24,7 @@ public:
   TMeasureHost* Host;
   TOTDR* Instrument;
   TString ShareFolder;
-  TString
-      VersionText;  // the program's; empty when it cannot be read  // the program folder's share folder, with its separator
+  TString VersionText;  // the program's; empty when it cannot be read
   int Passes = 0;
   int Updates = 0;
   int FinalState = 1;
@@ -35,6 +34,7 @@ public:
   int AutomaticSetup = 1;
   int Continuation = 0;
   int TemperaturePlus = 0;
+  int AutoZoom = 0;  // set only when another trace window exists
 
 protected:
   void Execute() override;
@@ -44,6 +44,9 @@ private:
   void FirstUpdate(TSorData* target);
   void MarkSupplier(TSorData* target);
   void AdvanceProgress(TSorData* target);
+  void AverageEmbeddedGroupIndex(TSorData* target);
+  void ContinueBox(TSorData* target);
+  void ZoomLikeThePreviousView();
   bool FinishSetup(TSorData* target);
   void Analyse(TSorData* target);
 };

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "TBoxView.h"
+
 class TfrmProgress;
 class TModules;
 class TSorData;
@@ -58,4 +60,16 @@ public:
   virtual void Beep() = 0;
   // Shows the error box of a failed pass; the desktop's from the thread.
   virtual void ErrorBox(const char* text, const char* caption) = 0;
+
+  // The trace window's box and the box of the other trace window (auto
+  // zoom); false when there is none.
+  virtual bool GetBoxView(TBoxView&) { return false; }
+  virtual void SetBoxView(const TBoxView&) {}
+  virtual bool GetPreviousView(TBoxView&) { return false; }
+  // The other box's regime and marker positions (markers 1 and 3 at 0 first).
+  virtual void TakeOverPreviousView() {}
+  // Temperature plus: the second window's trace and the derived sensor trace.
+  virtual void TemperaturePlusUpdate(TSorData*) {}
+  // The trace object of the window's trace learns whether set-up runs.
+  virtual void SetAutomaticSetupFlag(TSorData*, int) {}
 };

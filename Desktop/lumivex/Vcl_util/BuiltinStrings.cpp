@@ -52,6 +52,7 @@ const TStringPair CommonStrings[] = {
     {3101, "Error reading file."},
     {3102, "Error writing file."},
     {3103, "Error writing file: no write permissions."},
+    {3115, "Too small distance between L1 and L2."},
     {3118, "Filter applying error."},
     {3201, "Can't initialize this communication port.\nMay be in use by other application."},
     {3202, "Can't initialize hardware.\nError code: %d."},

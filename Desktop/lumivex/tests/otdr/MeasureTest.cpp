@@ -7,6 +7,7 @@
 
 #include "LinkWorld.h"
 #include "RecordingMeasureHost.h"
+#include "TBoxView.h"
 #include "TMeasure.h"
 #include "TModuleDll.h"
 #include "sor/TSorFile.h"
@@ -29,9 +30,11 @@ protected:
     ASSERT_EQ(otdr->BindMeasModule(), 1);
     ASSERT_EQ(otdr->PrepareMeasure(), 1);
   }
-  void Measure(int automaticSetup = 0)
+  void Measure(int automaticSetup = 0, int autoZoom = 0, int continuation = 0)
   {
     TMeasure measure(true, host.get(), otdr.get());
+    measure.AutoZoom = autoZoom;
+    measure.Continuation = continuation;
     measure.ShareFolder = LinkProgram::Folder() + "share\\";
     measure.AutomaticSetup = automaticSetup;
     measure.Start();
@@ -220,3 +223,74 @@ TEST_F(RemoteMeasurement, AutomaticModeClearsTheEntryPointsBeforeUnloading)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(AutoZoom, BordersFollowTheOtherWindow)
+{
+  // x border min, max, x value min, max, y border min, max, y value min, max
+  const TBoxView own{0, 0, 0, 900, 0, 0, -30000, 0};
+  struct Case {
+    const char* name;
+    TBoxView other;
+    bool changed;
+    long xMin, xMax, yMin, yMax;  // own borders afterwards
+  } cases[] = {
+      {"the other view holds the whole trace", {-10, 1000, 0, 1500, -41000, 0, -40000, 0}, false, 0, 0, 0, 0},
+      {"the other shows all of its trace", {0, 500, 0, 500, -20000, 0, -20000, 0}, true, 0, 900, -40000, -10000},
+      {"a zoomed view", {100, 300, 0, 500, -15000, -5000, -20000, 0}, true, 100, 300, -25000, -15000},
+      {"x beyond the own trace", {1000, 1200, 0, 1500, -20000, 0, -20000, 0}, true, 0, 900, -40000, -10000},
+      {"the view's top below the own data", {100, 300, 0, 500, -15000, 15000, -20000, 0}, true, 100, 300, -25000, 0},
+      {"the view's bottom below the own data", {100, 300, 0, 500, 15000, 20000, -20000, 0}, true, 100, 300, -30000, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TBoxView box = own;
+    EXPECT_EQ(AutoZoomView(box, c.other), c.changed);
+    EXPECT_EQ(box.XBorderMin, c.xMin);
+    EXPECT_EQ(box.XBorderMax, c.xMax);
+    EXPECT_EQ(box.YBorderMin, c.yMin);
+    EXPECT_EQ(box.YBorderMax, c.yMax);
+    EXPECT_EQ(box.XValueMax, 900);
+  }
+}
+
+TEST(AutoZoom, AContinuedMeasurementKeepsItsViewOverNewData)
+{
+  TBoxView whole{0, 900, 0, 900, -30000, 0, -30000, 0};
+  ContinueView(whole, 0, 1000, -25000, 2000);
+  EXPECT_EQ(whole.YValueMin, -27000);
+  EXPECT_EQ(whole.YValueMax, 0);
+  EXPECT_EQ(whole.YBorderMin, -27000);
+  EXPECT_EQ(whole.YBorderMax, 0);
+  EXPECT_EQ(whole.XValueMax, 1000);
+  TBoxView zoomed{100, 300, 0, 900, -20000, -10000, -30000, 0};
+  ContinueView(zoomed, 0, 1000, -25000, 2000);
+  EXPECT_EQ(zoomed.YBorderMin, -17000);
+  EXPECT_EQ(zoomed.YBorderMax, -7000);
+  EXPECT_EQ(zoomed.XBorderMin, 100);
+}
+
+}  // namespace
+
+TEST_F(RemoteMeasurement, AutoZoomTakesTheOtherWindowsViewAtTheFirstUpdate)
+{
+  Bind("steps=3\r\n");
+  host->HasView = true;
+  host->HasPrevious = true;
+  host->Previous = {100, 300, 0, 500, -15000, -5000, -20000, 0};
+  host->View = {0, 0, 0, 800000, 0, 0, -30000, 0};
+  Measure(0, 1);
+  EXPECT_TRUE(host->Called("TakeOverPreviousView"));
+  EXPECT_EQ(host->View.XBorderMin, 100);
+  EXPECT_EQ(host->View.XBorderMax, 300);
+  // Without auto zoom the view stays the window's own.
+  NewHost();
+  Bind("steps=3\r\n");
+  host->HasView = true;
+  host->HasPrevious = true;
+  host->Previous = {100, 300, 0, 500, -15000, -5000, -20000, 0};
+  Measure(0, 0);
+  EXPECT_FALSE(host->Called("TakeOverPreviousView"));
+  EXPECT_EQ(host->View.XBorderMin, 0);
+}

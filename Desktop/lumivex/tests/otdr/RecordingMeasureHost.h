@@ -65,6 +65,19 @@ public:
     Record(std::string("ErrorBox ") + caption + " " + text);
   }
 
+  bool GetBoxView(TBoxView& view) override
+  {
+    view = View;
+    return HasView;
+  }
+  void SetBoxView(const TBoxView& view) override { View = view; }
+  bool GetPreviousView(TBoxView& view) override
+  {
+    view = Previous;
+    return HasPrevious;
+  }
+  void TakeOverPreviousView() override { Record("TakeOverPreviousView"); }
+
   bool Called(const std::string& name) const
   {
     std::lock_guard<std::mutex> hold(lock_);
@@ -93,6 +106,10 @@ public:
   bool Automatic = false;
   bool GoodFibre = true;
   int Excel = 0;
+  bool HasView = false;
+  TBoxView View;
+  bool HasPrevious = false;
+  TBoxView Previous;
   int SetupProbes = 1;  // probes the set-up asks for before it ends
   int Updates = 0;
   std::vector<int> Positions;  // the bar's position after each update
