@@ -131,6 +131,8 @@ TEST_F(ReportWorker, TerminationEndsTheRunAfterTheFileBeingWritten)
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0);
+  // The smallest pipe: the report cannot fit, so its writer waits for us.
+  ASSERT_GT(fcntl(reader, F_SETPIPE_SZ, 4096), 0);
   TReportingThread* worker = Worker();
   worker->StartSeparate(list_, u"C:\\Lumivex\\share\\out");
   std::string pdf;
@@ -139,18 +141,16 @@ TEST_F(ReportWorker, TerminationEndsTheRunAfterTheFileBeingWritten)
   for (;;) {
     ASSERT_LT(std::chrono::steady_clock::now(), deadline);
     pollfd p{reader, POLLIN, 0};
-    poll(&p, 1, 50);
+    if (poll(&p, 1, 50) > 0 && (p.revents & POLLIN) != 0 && !terminated) {
+      worker->Terminate();  // the worker is inside the write, waiting on the pipe
+      terminated = true;
+    }
     char buffer[65536];
     const ssize_t got = read(reader, buffer, sizeof buffer);
-    if (got > 0) {
-      if (!terminated) {
-        worker->Terminate();  // the worker waits on the pipe: it is still there
-        terminated = true;
-      }
+    if (got > 0)
       pdf.append(buffer, static_cast<size_t>(got));
-    } else if (got == 0 && terminated) {
+    else if (got == 0 && terminated)
       break;  // the writer closed the file
-    }
   }
   close(reader);
   WaitForEnd();
@@ -217,4 +217,23 @@ TEST_F(ReportWorker, SavedCopiesUnderPlainNamesInsideTheFolder)
   saved.Read(in);
   EXPECT_EQ(saved.GeneralParameters->UO, TReportingThread::UserOffsetTime(*traces_[0], 0.5, false));
   EXPECT_NE(saved.GeneralParameters->UO, before);
+}
+
+// A wizard that goes away before its worker ends detaches it: the worker
+// still tells its failure in a box, sends and posts nothing to the window,
+// and ends.
+TEST_F(ReportWorker, DetachedWorkerLeavesTheWindowAlone)
+{
+  MessageBoxScript::QueueAnswer(IDOK);
+  TReportingThread* worker = Worker("Z:/nonexistent/captions.so");
+  bool ended = false;
+  worker->OnTerminate = [&](vcl::TObject*) { ended = true; };
+  worker->DetachWindow();
+  worker->StartSeparate(list_, u"C:\\Lumivex\\share\\out");
+  ASSERT_TRUE(PumpUntil([&] { return ended; }));
+  PumpUntil([] { return true; });
+  EXPECT_TRUE(window_.Entries().empty());
+  ASSERT_EQ(MessageBoxScript::Asked().size(), 1u);
+  EXPECT_EQ(MessageBoxScript::Asked()[0].owner, nullptr);
+  EXPECT_EQ(MessageBoxScript::Asked()[0].text, u"Report generating error.");
 }
