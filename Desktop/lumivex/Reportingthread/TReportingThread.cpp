@@ -1,6 +1,8 @@
 #include "TReportingThread.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <string_view>
 #include <thread>
@@ -98,7 +100,9 @@ int32_t TReportingThread::UserOffsetTime(const TSorData& trace, double distanceK
 {
   // One-way travel time to the distance, in 100 ps.
   const double perTime = 299792.5 / (trace.FixedParameters->GI * 0.00001) * 1.0 * 1e-10;
-  auto t = static_cast<int32_t>(distanceKm / perTime);
+  // Cut towards zero; a distance beyond what the field holds keeps its end.
+  const double time = std::trunc(distanceKm / perTime);
+  auto t = std::isnan(time) ? 0 : static_cast<int32_t>(std::clamp(time, -2147483648.0, 2147483647.0));
   if (!bindToEvent)
     return t;
   auto best = static_cast<int64_t>(trace.GetEndTime());

@@ -178,6 +178,7 @@ TEST_F(ReportWorker, UserOffsetFromADistanceAndTheNearestEvent)
   trace.KeyEvents->TNKE = 2;
   EXPECT_EQ(TReportingThread::UserOffsetTime(trace, 1.0, true), 50000);
   EXPECT_EQ(TReportingThread::UserOffsetTime(trace, -1.0, false), -48967) << "cut towards zero";
+  EXPECT_EQ(TReportingThread::UserOffsetTime(trace, 1e9, false), INT32_MAX) << "held to the field";
   // Every event farther than the trace's end time: the time stays.
   const auto end = static_cast<int32_t>(trace.GetEndTime());
   trace.KeyEvents->Events.At(0)->EPT = 48967 + end + 10;
