@@ -48,6 +48,8 @@ protected:
 
   // The caption library as the program names a file of the machine.
   static vcl::AnsiString Captions() { return vcl::AnsiString("Z:" + std::string(REPORT_CAPTIONS)); }
+  // The font of the PDF reports, a file of the machine.
+  static vcl::AnsiString Fonts() { return vcl::AnsiString("Z:/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"); }
 
   // A synthetic trace of a link description, owned by the test.
   TSorData* Trace(const std::string& link = "short-1310-clean.link")
