@@ -87,8 +87,8 @@ void TfrmMain::PrintCurrentTrace(TObject*)
   TfrmChild* child = ActiveChild();
   if (!child)
     return;
-  auto* printer = new TReportPrinter(CurrentTraceList(child), AnsiString(GetReportResourceDll()),
-                                     AnsiString("Courier New"), 1);
+  auto* printer =
+      new TReportPrinter(CurrentTraceList(child), AnsiString(GetReportResourceDll()), AnsiString("Courier New"), 1);
   // Asks for the printer and either starts the job or releases it.
   printer->Print();
 }
@@ -101,8 +101,8 @@ void TfrmMain::OpenUploadDialog(TfrmChild* child)
   TRef* trace = nullptr;
   if (refs && refs->CurrentIndex >= 0 && refs->CurrentIndex < refs->Count())
     trace = refs->Items(refs->CurrentIndex);
-  auto* dialog = new TfrmSingleFileUpload(this, trace, prefs_.LumivexServerPort,
-                                          AnsiString(prefs_.LumivexServerAddr).str());
+  auto* dialog =
+      new TfrmSingleFileUpload(this, trace, prefs_.LumivexServerPort, AnsiString(prefs_.LumivexServerAddr).str());
   dialog->Execute();
 }
 

@@ -378,7 +378,10 @@ void TReportWizardFileSelectFrame::ShowEditText(const UnicodeString& text, TColo
   LoadFromFileEdit->OnChange = change;
 }
 
-void TReportWizardFileSelectFrame::ShowFileName(const UnicodeString& path) { ShowEditText(path, clWindowText, EditPath); }
+void TReportWizardFileSelectFrame::ShowFileName(const UnicodeString& path)
+{
+  ShowEditText(path, clWindowText, EditPath);
+}
 
 void TReportWizardFileSelectFrame::ShowNoFile() { ShowEditText(u"No file selected", clGrayText, EditNoFile); }
 

@@ -190,10 +190,9 @@ void TReportWizardPreviewFrame::ApplyLanguage()
     int id;
     TObject* control;
   } texts[] = {
-      {60021, btnPrint},           {60022, btnSaveToPdf},         {60023, btnPrintSetup},
-      {60024, cbxSeparatedFiles},  {60025, lblFileProgress},      {60027, gbAdvOpts},
-      {60028, cbxApplyAutoAnalysis}, {60029, cbxFixUserOffset},   {60031, cbxBindToEvent},
-      {60032, cbxSaveModifiedData},
+      {60021, btnPrint},        {60022, btnSaveToPdf},        {60023, btnPrintSetup},        {60024, cbxSeparatedFiles},
+      {60025, lblFileProgress}, {60027, gbAdvOpts},           {60028, cbxApplyAutoAnalysis}, {60029, cbxFixUserOffset},
+      {60031, cbxBindToEvent},  {60032, cbxSaveModifiedData},
   };
   for (const auto& t : texts)
     SetControlCaptionFromResource(t.control, StringResource, t.id);
@@ -274,8 +273,8 @@ void TReportWizardPreviewFrame::ShowPage(int i)
     return;
   TBitmap* page = pages_[static_cast<size_t>(i)].get();
   const TRect client = pbCurrentPage->ClientRect();
-  StretchBlt(pbCurrentPage->Canvas()->Handle(), 0, 0, client.Width(), client.Height(), page->Canvas()->Handle(), 0,
-             0, page->Width(), page->Height(), SRCCOPY);
+  StretchBlt(pbCurrentPage->Canvas()->Handle(), 0, 0, client.Width(), client.Height(), page->Canvas()->Handle(), 0, 0,
+             page->Width(), page->Height(), SRCCOPY);
 }
 
 void TReportWizardPreviewFrame::pbCurrentPagePaint(TObject*) { ShowPage(currentPage_); }
