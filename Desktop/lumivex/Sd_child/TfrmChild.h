@@ -25,6 +25,10 @@ class TModeORLPageHandler;
 class TAnalysisPageHandler;
 class TfrmAVR;
 
+class TString;
+// A narrow copy of a trace model's text.
+AnsiString ToAnsiString(const TString& text);
+
 class TfrmChild : public TForm, public TChildActionTarget {
 public:
   TfrmChild(TComponent* AOwner, TRefRegime regime);
@@ -45,11 +49,19 @@ public:
   void FormCloseQuery(TObject* Sender, bool& CanClose);
   void FormClose(TObject* Sender, TCloseAction& Action);
   // The window's traces written under their names (own traces only); true
-  // and no longer modified when every one was written.
-  bool Save();
-  // The save dialog, then the traces under the chosen name; false when the
-  // dialog was cancelled or a trace was not written.
+  // and no longer modified when every one was written. With ask, an issue-1
+  // trace file may be updated to the current format first.
+  bool Save(bool ask = true);
+  // The save dialog, then by the chosen extension the trace files, a PDF
+  // report, a comma-separated table or a text dump; false when the dialog
+  // was cancelled or the file was not written.
   bool SaveAs();
+  // The thermo measurement's automatic save under the automation's next
+  // name ("_T" added for a temperature trace).
+  void SaveAutomationTrace(const vcl::UnicodeString& automationName);
+  // The report settings of the user's preferences, as narrow texts.
+  AnsiString GetReportResourceDll() const;
+  AnsiString GetReportFontsFile() const;
 
   // Trace-box handlers.
   void RefBoxApproxLineNeedData(TApproxLine* line);
@@ -139,6 +151,9 @@ public:
   TStatusBar* StatusBar;
 
 private:
+  bool SavePdfReport(const vcl::UnicodeString& chosen);
+  bool SaveCsvTable(const vcl::UnicodeString& chosen);
+  bool SaveTextDump(const vcl::UnicodeString& chosen);
   void CreateControls();
   void SetZoomLimits(const TRef* trace, bool fallback);
   bool IsActiveChild() const;

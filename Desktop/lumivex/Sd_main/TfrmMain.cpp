@@ -97,9 +97,7 @@ TfrmMain::TfrmMain(TComponent* AOwner) : TForm(AOwner)
   CreateTraceWindowObjects();
   WireTraceWindowActions();
   WireMainCommands();
-#ifdef LUMIVEX_REPORT_COMMANDS
   WireReportCommands();
-#endif
   ShowPreferencesPage();
   ShowViewPage();
   CreateTracePages();

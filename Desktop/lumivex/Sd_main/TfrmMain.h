@@ -187,6 +187,11 @@ public:
   vcl::TPopupMenu* pmnZoomYSelect = nullptr;
   // No other window asks about saving while the program closes.
   bool NoToAll = false;
+  // A trace name was saved by Save As or the automation during this run:
+  // the next Save As may propose the following number.
+  bool NameSaved = false;
+  // The [common] excel switch: saved traces also go to the spreadsheet.
+  bool SpreadsheetExportEnabled() const { return excelAllowed_; }
   // The temperature thresholds drawn on temperature traces.
   std::array<double, 3> ThermoThresholds{-999.99, -999.99, -999.99};
 

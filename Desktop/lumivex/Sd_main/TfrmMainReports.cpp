@@ -1,6 +1,7 @@
 // The main window's report wizard, print and upload commands and the two
 // report settings of the user's ini file.
 #include "ProgramFolder.h"
+#include "ReportSettings.h"
 #include "Sd_singlefileupload.h"
 #include "TRef.h"
 #include "TRefList.h"
@@ -9,32 +10,15 @@
 #include "TfrmMain.h"
 #include "TfrmReportWizard.h"
 #include "vcl/FileUtils.h"
-#include "vcl/IniFiles.h"
 
 using namespace vcl;
 
-namespace {
-
-// Both report settings are keyed by the language file, "default" without one.
-UnicodeString ReportSetting(const TRefPreferences& prefs, const char16_t* section)
+UnicodeString TfrmMain::GetReportResourceDll()
 {
-  TIniFile ini(ProgramFolderPath() + u"etc_gui\\ref_user.ini");
-  const UnicodeString key = prefs.LanguageFile.IsEmpty() ? UnicodeString(u"default") : prefs.LanguageFile;
-  return ini.ReadString(section, key, UnicodeString());
+  return ReadReportResourceDll(ProgramFolderPath(), prefs_.LanguageFile);
 }
 
-}  // namespace
-
-UnicodeString TfrmMain::GetReportResourceDll() { return ReportSetting(prefs_, u"ReportResourceDll"); }
-
-UnicodeString TfrmMain::GetReportFontsFile()
-{
-  const UnicodeString value = ReportSetting(prefs_, u"ReportFonts");
-  if (value.IsEmpty())
-    return UnicodeString();
-  const UnicodeString path = ProgramFolderPath() + value;
-  return FileExists(path) ? path : UnicodeString();
-}
+UnicodeString TfrmMain::GetReportFontsFile() { return ReadReportFontsFile(ProgramFolderPath(), prefs_.LanguageFile); }
 
 void TfrmMain::GetOpenDocuments(TRwDocumentList& documents, int& activeIndex)
 {

@@ -59,6 +59,10 @@ const TStringPair CommonStrings[] = {
     {3205, "Can't initialize hardware."},
     {3501, "Exit program?"},
     {3502, "\nData not saved. Save?"},
+    {3503,
+     "This file has a previous version of Bellcore format. Do you want to update it to the new format?\n\n"
+     "Yes: the file is updated to the new format.\n"
+     "No: the file is saved in the existing format; some types of changes may be lost."},
     {3605, "%s #%s (%s)"},
     {3606, "%s has been initialized successfully!"},
     {3607, "Open with linked files"},

@@ -13,27 +13,30 @@
 #include "sor/TSorData.h"
 #include "vcl/AnsiString.h"
 #include "vcl/TScreen.h"
+#include "vcl/TThread.h"
 #include "win/shfolder.h"
 
 namespace {
 
-// Shows the hourglass while a module works.
+// Shows the hourglass while a module works. The screen's cursor belongs to
+// the main thread: a worker that analyses leaves it alone.
 class THourglass {
 public:
-  THourglass()
+  THourglass() : shown_(vcl::Screen != nullptr && GetCurrentThreadId() == vcl::MainThreadID)
   {
-    if (vcl::Screen != nullptr) {
+    if (shown_) {
       saved_ = vcl::Screen->Cursor();
       vcl::Screen->SetCursor(vcl::crHourGlass);
     }
   }
   ~THourglass()
   {
-    if (vcl::Screen != nullptr)
+    if (shown_)
       vcl::Screen->SetCursor(saved_);
   }
 
 private:
+  bool shown_;
   vcl::TCursor saved_ = vcl::crDefault;
 };
 

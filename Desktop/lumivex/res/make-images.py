@@ -1,5 +1,6 @@
 # The about box's logos and the window-list glyph, drawn as plain pixel art
-# (python3 make-images.py writes the three PNG files here).
+# and the report logo (python3 make-images.py writes the three PNG files and
+# report-logo.bmp here).
 import zlib, struct, math
 def png(path, w, h, px):
     raw = b''.join(b'\x00' + bytes(sum((px[y][x] for x in range(w)), ())) for y in range(h))
@@ -45,3 +46,18 @@ for k, (x0, y0) in enumerate(((1, 1), (4, 4), (7, 7))):
             edge = x in (x0, x0 + 7) or y in (y0, y0 + 7) or y == y0 + 1
             px[y][x] = (30, 60, 130, 255) if edge else (255, 255, 255, 255)
 png('window-list.png', w, h, px)
+# report logo: resource 302 of the program, 516 x 32 at 24 bits per pixel
+# (a bottom-up BMP), the page header of every PDF report
+def bmp24(path, w, h, px):
+    stride = (w * 3 + 3) // 4 * 4
+    rows = b''.join(bytes(sum(((p[2], p[1], p[0]) for p in px[y]), ())) + b'\x00' * (stride - w * 3) for y in reversed(range(h)))
+    head = struct.pack('<IiiHHIIiiII', 40, w, h, 1, 24, 0, len(rows), 2835, 2835, 0, 0)
+    open(path, 'wb').write(b'BM' + struct.pack('<IHHI', 14 + len(head) + len(rows), 0, 0, 14 + len(head)) + head + rows)
+w, h = 516, 32
+px = [[(int(16 + 24*x/w), int(40 + 100*x/w), int(110 + 80*x/w), 255) for x in range(w)] for y in range(h)]
+for x in range(6, 150):
+    y = int(6 + (x - 6) * 0.12 + (4 if x in range(50, 53) else 0) - (6 if x in range(96, 99) else 0))
+    for t in (0, 1):
+        px[min(h-1, y + t)][x] = (255, 230, 120, 255)
+text(px, "LUMIVEX", 170, 5, 3, (255, 255, 255, 255))
+bmp24('report-logo.bmp', w, h, px)
