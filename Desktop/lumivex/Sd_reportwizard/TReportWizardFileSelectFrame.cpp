@@ -69,12 +69,12 @@ TReportWizardFileSelectFrame::~TReportWizardFileSelectFrame()
     if (IndexInSelection(entry.SorData) < 0)
       delete entry.SorData;
   loaded_.clear();
-  for (int i = 0; i < lbxTarget->Count(); ++i) {
-    TSorData* trace = TraceOfItem(lbxTarget, i);
-    if (!BelongsToDocument(trace))
-      delete trace;
-  }
+  // The windows (and their traces) may be gone by now: only the frame's own
+  // copies are deleted, known without asking the windows.
   lbxTarget->Clear();
+  for (TSorData* copy : ownCopies_)
+    delete copy;
+  ownCopies_.clear();
 }
 
 void TReportWizardFileSelectFrame::CreateControls()
@@ -259,6 +259,7 @@ void TReportWizardFileSelectFrame::btnAddFileContentClick(TObject*)
   for (const TRwTraceData& entry : loaded_) {
     auto* copy = new TSorData();
     copy->Assign(entry.SorData);
+    ownCopies_.insert(copy);
     AppendTrace(lbxTarget, copy, ExtractFileName(AnsiString(entry.FileName).ToUnicode()));
   }
   DropLoadedTraces();
@@ -286,6 +287,7 @@ void TReportWizardFileSelectFrame::btnRemoveTargetItemClick(TObject*)
     TSorData* trace = TraceOfItem(lbxTarget, i);
     if (!BelongsToDocument(trace)) {
       ForgetPreviewTrace(trace);
+      ownCopies_.erase(trace);
       delete trace;
     }
     lbxTarget->Items()->Delete(i);
@@ -301,6 +303,7 @@ void TReportWizardFileSelectFrame::btnExcludeAllClick(TObject*)
     TSorData* trace = TraceOfItem(lbxTarget, i);
     if (!BelongsToDocument(trace)) {
       ForgetPreviewTrace(trace);
+      ownCopies_.erase(trace);
       delete trace;
     }
   }

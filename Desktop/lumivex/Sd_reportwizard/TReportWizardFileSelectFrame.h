@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 
 #include "TRwDocumentItem.h"
 #include "TRwTraceData.h"
@@ -94,6 +95,9 @@ private:
   vcl::UnicodeString TypedText() const;
 
   TRwDocumentList documents_;
+  // The selected copies made from files: the frame's own, whatever becomes
+  // of the windows.
+  std::set<TSorData*> ownCopies_;
   TRwTraceDataList loaded_;
   TSorData* previewTrace_ = nullptr;
   std::unique_ptr<TRefOverview> overview_;

@@ -176,11 +176,15 @@ protected:
     printer->OnError = [outcome](TObject*) { ++outcome->errors; };
     printer->OnTerminate = [outcome](TObject*) { outcome->ended = true; };
     const size_t asked = win::user::CommonDialogScript::Asked().size();
+    HANDLE thread = KeepThreadHandle(printer);
     printer->Print();
     dialogs_ = win::user::CommonDialogScript::Asked().size() - asked;
     started_ = !JobStartedNever();
     if (started_) {
       EXPECT_TRUE(WaitUntil([&] { return outcome->ended; }));
+      EXPECT_TRUE(WaitThreadGone(thread));
+    } else {
+      CloseHandle(thread);
     }
     return *outcome;
   }
@@ -332,7 +336,9 @@ TEST_F(PrintJob, TheCallersTracesMayGoOnceTheJobIsMade)
   printer->OnPrinted = [outcome](TObject*) { ++outcome->printed; };
   printer->OnTerminate = [outcome](TObject*) { outcome->ended = true; };
   traces_.clear();
+  HANDLE thread = KeepThreadHandle(printer);
   printer->Print();
   ASSERT_TRUE(WaitUntil([&] { return outcome->ended; }));
+  EXPECT_TRUE(WaitThreadGone(thread));
   EXPECT_EQ(outcome->printed, 1);
 }

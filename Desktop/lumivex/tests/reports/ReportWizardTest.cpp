@@ -299,6 +299,8 @@ TEST_F(ReportWizard, OneFilePerTraceShowsItsProgress)
   for (int i = 0; i < 3; ++i)
     win::user::MessageBoxScript::QueueAnswer(IDOK);
   frame->btnSaveToPdfClick(nullptr);
+  ASSERT_NE(frame->RunningWorker(), nullptr);
+  HANDLE worker = KeepThreadHandle(frame->RunningWorker());
   EXPECT_EQ(frame->lblFiles->Caption().ToUtf8(), "Files: 0/3");
   EXPECT_TRUE(frame->lblFiles->Visible());
   std::vector<std::string> seen;
@@ -316,6 +318,7 @@ TEST_F(ReportWizard, OneFilePerTraceShowsItsProgress)
   EXPECT_FALSE(frame->PdfReportProgress->Visible());
   for (const char* name : {"share/out/trace1.sor.pdf", "share/out/trace2.sor.pdf", "share/out/trace3.sor.pdf"})
     EXPECT_TRUE(Exists(name)) << name;
+  EXPECT_TRUE(WaitThreadGone(worker));
 }
 
 TEST_F(ReportWizard, TheFramesEndServesAWorkerWaitingInItsErrorBox)
@@ -333,6 +336,7 @@ TEST_F(ReportWizard, TheFramesEndServesAWorkerWaitingInItsErrorBox)
   win::user::MessageBoxScript::QueueAnswer(IDOK);
   frame->btnSaveToPdfClick(nullptr);
   ASSERT_NE(frame->RunningWorker(), nullptr);
+  HANDLE worker = KeepThreadHandle(frame->RunningWorker());
   frame.reset();
   ASSERT_TRUE(WaitUntil([] {
     const auto boxes = win::user::MessageBoxScript::Asked();
@@ -340,6 +344,7 @@ TEST_F(ReportWizard, TheFramesEndServesAWorkerWaitingInItsErrorBox)
   }));
   // The worker's end lets the report library go.
   ASSERT_TRUE(WaitUntil([] { return IsResourceDllLoaded() == 0; }));
+  EXPECT_TRUE(WaitThreadGone(worker));
   const auto boxes = win::user::MessageBoxScript::Asked();
   EXPECT_NE(AnsiString(UnicodeString(boxes[0].text)).str().find("Cannot generate report"), std::string::npos);
   EXPECT_FALSE(boxes[0].open);

@@ -22,7 +22,11 @@
 #include "vcl/AnsiString.h"
 #include "vcl/TApplication.h"
 #include "vcl/TThread.h"
+#include "win/handle.h"
+#include "win/process.h"
 #include "win/registry.h"
+#include "win/sync.h"
+#include "win/thread.h"
 #include "win/winspool.h"
 
 extern const char LINK_DATA[];
@@ -91,6 +95,24 @@ protected:
       vcl::Application->ProcessMessages();
     }
     return true;
+  }
+
+  // A handle of a thread that frees itself, to wait for the end of its
+  // system thread (after its own deletion) before the test goes.
+  static HANDLE KeepThreadHandle(vcl::TThread* thread)
+  {
+    HANDLE copy = nullptr;
+    DuplicateHandle(GetCurrentProcess(), thread->Handle(), GetCurrentProcess(), &copy, 0, FALSE,
+                    DUPLICATE_SAME_ACCESS);
+    return copy;
+  }
+  static bool WaitThreadGone(HANDLE thread)
+  {
+    if (!thread)
+      return false;
+    const bool gone = WaitUntil([&] { return WaitForSingleObject(thread, 0) == WAIT_OBJECT_0; });
+    CloseHandle(thread);
+    return gone;
   }
 
   std::filesystem::path PrintJobs() const { return root_ / "share" / "print"; }
