@@ -97,6 +97,7 @@ TfrmMain::TfrmMain(TComponent* AOwner) : TForm(AOwner)
   CreateTraceWindowObjects();
   WireTraceWindowActions();
   WireMainCommands();
+  WireReportCommands();
   ShowPreferencesPage();
   ShowViewPage();
   CreateTracePages();

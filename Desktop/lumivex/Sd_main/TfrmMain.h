@@ -12,6 +12,8 @@
 
 #include "TCommandLineHandler.h"
 #include "TRefPreferences.h"
+#include "TRwDocumentItem.h"
+#include "TRwTraceData.h"
 #include "TViewColors.h"
 #include "vcl/ActnList.h"
 #include "vcl/ActnMan.h"
@@ -143,6 +145,20 @@ public:
   // The trace a quick paste copies from a window's list.
   int IndexedCopyIndex = 0;
 
+  // Reports, printing and upload. The report settings are read from the
+  // user's ini file, keyed by the language file.
+  vcl::UnicodeString GetReportResourceDll();
+  vcl::UnicodeString GetReportFontsFile();
+  void GetOpenDocuments(TRwDocumentList& documents, int& activeIndex);
+  void RunReportWizard(vcl::TObject* Sender);
+  void PrintCurrentTrace(vcl::TObject* Sender);
+  void actFileUploadExecute(vcl::TObject* Sender);
+  void OpenUploadDialog(TfrmChild* child);
+  void UploadAfterMeasurement(TfrmChild* child);
+  // The one-entry list of a window's current trace (no trace when the
+  // current index lies outside the list).
+  static TRwTraceDataList CurrentTraceList(TfrmChild* child);
+
   // The trace windows' commands: the shared trace stores, the switch of
   // the zero correction, the quick paste choice and the ribbon's pages.
   TRef* TraceBuffer() const { return traceBuffer_.get(); }
@@ -209,6 +225,7 @@ private:
   // The question about the file associations at the first activation.
   void AskFileAssociations();
   void WireMainCommands();
+  void WireReportCommands();
   void ApplyPreferencesToWindows(bool withTemperatureTip);
   int ShowDialog(vcl::TForm* dialog);
   void BringChildToFront(vcl::TForm* child);
