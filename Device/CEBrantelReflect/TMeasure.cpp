@@ -30,6 +30,8 @@
 #include "TMeasureMessagesData.h"
 #include "ThresholdsIni.h"
 #include "analysis/TAutoData.h"
+#include "sor/TSorData.h"
+#include "sor/TSorFile.h"
 #include "utility/TIni.h"
 
 namespace {
@@ -51,8 +53,8 @@ constexpr int32_t kParamCurrentUnit = 20;
 constexpr int32_t kMeasureLive = 600;
 constexpr int32_t kMeasureAveraging = 601;
 
-constexpr const char* kRawTraceFile = "/Hard Disk/Software/measB.sor";
-constexpr const char* kAnalysedTraceFile = "/Hard Disk/Software/measA.sor";
+constexpr const char16_t* kRawTraceFile = u"\\Hard Disk\\Software\\measB.sor";
+constexpr const char16_t* kAnalysedTraceFile = u"\\Hard Disk\\Software\\measA.sor";
 constexpr int16_t kVlfl = 8;
 constexpr uint16_t kAutoModeFlag = 0x0800;
 constexpr uint32_t kSpanBeginType = 3;
@@ -73,6 +75,17 @@ CCEMorvikReflectConfig& Config() { return GetAppConfiguration(); }
 TString ToTraceText(const CString& text) { return TString(NarrowText(text).c_str()); }
 
 // Hands the record to the receivers; a record nobody received is freed.
+// The temporary copies are instrument paths: opened on the machine's disk,
+// never as a name of the host.
+void WriteTemporaryTrace(TSorData& trace, const char16_t* path)
+{
+  TSorFile file("wb", path);
+  if (file.GetStatus() == SorStatusOk)
+    trace.Write(file);
+  if (file.Close() != SorStatusOk)
+    LogMessage("Can't write the temporary trace", NarrowText(CString(path)).c_str());
+}
+
 void SendOwned(const MessageSource& source, std::unique_ptr<TMeasureMessagesData> data)
 {
   TMeasureMessagesData* record = data.release();
@@ -151,6 +164,11 @@ void TMeasure::JoinThread()
   WaitServingSentMessages(thread_->m_hThread, INFINITE);
   delete thread_;
   thread_ = nullptr;
+}
+
+bool TMeasure::HasThreadEnded() const
+{
+  return thread_ == nullptr || WaitForSingleObject(thread_->m_hThread, 0) == WAIT_OBJECT_0;
 }
 
 void TMeasure::RequestStop()
@@ -393,12 +411,12 @@ void TMeasure::HandleData(TSorData& trace, bool& firstData)
 {
   // A trace fresh from the engine carries no analysis: the temporary files
   // and the analysis are made on every step.
-  trace.WriteToFile(kRawTraceFile, "wb");
+  WriteTemporaryTrace(trace, kRawTraceFile);
   rawDataSource.Send(0, 0);
   CCEMorvikReflectDoc& document = GetAppDocument();
   PrepareTrace(trace, m_CurrentWavelengthIndex, document.autoMode);
   AnalyseTrace(trace, 0);
-  trace.WriteToFile(kAnalysedTraceFile, "wb");
+  WriteTemporaryTrace(trace, kAnalysedTraceFile);
   if (firstData) {
     SendNewTrace(trace);
     firstData = false;

@@ -64,6 +64,9 @@ public:
   bool StartThread();
   // Waits, serving sent messages, until the worker thread has ended.
   void JoinThread();
+  // True when no run's thread is left to join or it has returned (a
+  // refused run ends without a completion message).
+  bool HasThreadEnded() const;
   bool IsRunning() const { return running; }
   bool IsCompleted() const { return m_CurrentWavelengthIndex == MEASURE_WAVELENGTHSNUM; }
   bool IsStoppedByUser() const { return stoppedByUser; }

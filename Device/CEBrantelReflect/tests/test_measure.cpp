@@ -37,6 +37,7 @@
 #include "ToolkitTestSupport.h"
 #include "board/BoardDrivers.h"
 #include "sor/TLenUnit.h"
+#include "sor/TSorFile.h"
 #include "utility/TLogFile.h"
 #include "win/sysinfo.h"
 #include "win/volumespace.h"
@@ -199,14 +200,15 @@ public:
   }
   ~Recorder() { DestroyWindow(window); }
 
-  // Waits (pumping) until the flow sent one of its last messages.
+  // Waits (pumping) until the run's thread has returned: a refused run
+  // sends no last message, so the thread's end is what counts.
   bool PumpUntilEnd(TMeasure& measure)
   {
     for (int i = 0; i < 200000; ++i) {
       MSG msg;
       while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
         DispatchMessageW(&msg);
-      if (ended && !measure.IsRunning()) {
+      if (measure.HasThreadEnded() && !measure.IsRunning()) {
         measure.JoinThread();
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
           DispatchMessageW(&msg);
@@ -476,9 +478,7 @@ struct FlowCase {
   size_t traces;
 };
 
-// Hangs after the start-up in the first case (no worker thread left, no end
-// message): to be found before this table is switched on.
-TEST_F(Measure, DISABLED_MessageSequences)
+TEST_F(Measure, MessageSequences)
 {
   const FlowCase cases[] = {
       {"no enabled unit",
@@ -617,6 +617,18 @@ TEST_F(Measure, TraceFieldsNamesAndTemporaryFiles)
   EXPECT_EQ(recorder_.updates[0]->ZRVParameters->SpanBegin.Value, 1);
   EXPECT_EQ(recorder_.updates[0]->GeneralParameters->UO, 50000);
   EXPECT_EQ(script_.analysed, 2);
+  // The temporary copies lie on the instrument's disk; the analysed one is
+  // the last unit's trace as prepared.
+  EXPECT_TRUE(fs::exists(machine_->Root() / "Hard Disk" / "Software" / "measB.sor"));
+  ASSERT_TRUE(fs::exists(machine_->Root() / "Hard Disk" / "Software" / "measA.sor"));
+  {
+    TSorFile file("rb", u"\\Hard Disk\\Software\\measA.sor");
+    TSorData analysed;
+    analysed.Read(file);
+    EXPECT_EQ(file.GetStatus(), SorStatusOk);
+    EXPECT_EQ(analysed.GeneralParameters->NW, 1550);
+    EXPECT_EQ(analysed.FixedParameters->LT, 200);
+  }
   EXPECT_EQ(view_.autoSaved, 1);
 
   // An empty delimiter and a negative span begin.
