@@ -210,20 +210,24 @@ int32_t TMeasure::RunAutoSetup()
   return 2;
 }
 
-int32_t TMeasure::GetOnBoardUnitsNum() const
+std::vector<CString> TMeasure::UnitNames() const
 {
   int32_t parameter = kParamUnits;
   const char* text = nullptr;
   Service(kServiceParamText, &parameter, &text);
-  return static_cast<int32_t>(SplitString(CString(text != nullptr ? text : ""), u'/').size());
+  // The engine writes its lists as "/a/b": the separator before the first
+  // item starts no unit.
+  const char* list = text != nullptr ? text : "";
+  if (*list == '/')
+    ++list;
+  return SplitString(CString(list), u'/');
 }
+
+int32_t TMeasure::GetOnBoardUnitsNum() const { return static_cast<int32_t>(UnitNames().size()); }
 
 CString TMeasure::GetOnBoardUnitName(int32_t index) const
 {
-  int32_t parameter = kParamUnits;
-  const char* text = nullptr;
-  Service(kServiceParamText, &parameter, &text);
-  const std::vector<CString> names = SplitString(CString(text != nullptr ? text : ""), u'/');
+  const std::vector<CString> names = UnitNames();
   const bool found = index >= 0 && static_cast<size_t>(index) < names.size() && !names[index].IsEmpty();
   FATAL_ASSERT_TEXT(found, "Can't find onboard unit name");
   return names[index];

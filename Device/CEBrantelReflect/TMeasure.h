@@ -126,6 +126,7 @@ private:
   void SendTraceUpdate(const TSorData& trace);
   void FillTemplateFields(TSorData& trace) const;
   int32_t Service(int32_t code, void* in, void* out) const;
+  std::vector<CString> UnitNames() const;
   void ReleaseLockForStop();
 
   int32_t measuringCount = 0;

@@ -69,6 +69,8 @@ struct Script {
   size_t stepIndex = 0;
   int stepCalls = 0;
   std::string unitList;
+  // "/" as the engine writes its lists ("/a/b").
+  std::string listPrefix;
   std::string answerText;
   std::unique_ptr<TSorData> trace;
   int analysed = 0;
@@ -99,7 +101,7 @@ int32_t EngineService(int32_t code, void* in, void* out)
   case 702: {
     const char** text = static_cast<const char**>(out);
     if (first == 1) {
-      s.unitList.clear();
+      s.unitList = s.listPrefix;
       for (size_t i = 0; i < s.units.size(); ++i)
         s.unitList += (i ? "/" : "") + s.units[i];
       *text = s.unitList.c_str();
@@ -492,8 +494,9 @@ TEST_F(Measure, MessageSequences)
          s.steps[1] = {0, 0};
        },
        "live live started live raw new raw upd upd finished completed", 1},
-      {"two units",
+      {"two units, listed in the engine's form",
        [](Script& s, Recorder&, bool&) {
+         s.listPrefix = "/";
          s.steps[0] = {0};
          s.steps[1] = {0};
        },
