@@ -10,6 +10,11 @@ CCEMorvikReflectConfig* appConfiguration = nullptr;
 PassFailThresholdsContainer* appPassFailThresholds = nullptr;
 CCEMorvikReflectDoc* appDocument = nullptr;
 OtdrDevice* appOtdrDevice = nullptr;
+OtdrDeviceManager* appDeviceManager = nullptr;
+CMeasurementView* appMeasurementView = nullptr;
+CFileSystem* appFileSystem = nullptr;
+CString appVersion;
+bool appPonMode = false;
 
 }  // namespace
 
@@ -42,3 +47,37 @@ OtdrDevice* GetAppOtdrDevice() { return appOtdrDevice; }
 void SetApplicationDocument(CCEMorvikReflectDoc* document) { appDocument = document; }
 
 void SetApplicationOtdrDevice(OtdrDevice* device) { appOtdrDevice = device; }
+
+OtdrDeviceManager& GetAppDeviceManager()
+{
+  FATAL_ASSERT_TEXT(appDeviceManager, "deviceManager");
+  return *appDeviceManager;
+}
+
+OtdrDeviceManager* FindAppDeviceManager() { return appDeviceManager; }
+
+void SetApplicationDeviceManager(OtdrDeviceManager* manager) { appDeviceManager = manager; }
+
+CMeasurementView& GetAppMeasurementView()
+{
+  FATAL_ASSERT_TEXT(appMeasurementView, "tracePlotCtrl");
+  return *appMeasurementView;
+}
+
+void SetApplicationMeasurementView(CMeasurementView* view) { appMeasurementView = view; }
+
+CFileSystem& GetAppFileSystem()
+{
+  FATAL_ASSERT_TEXT(appFileSystem, "fileSystem");
+  return *appFileSystem;
+}
+
+void SetApplicationFileSystem(CFileSystem* fileSystem) { appFileSystem = fileSystem; }
+
+CString GetAppVersionString() { return appVersion; }
+
+void SetApplicationVersionString(const CString& version) { appVersion = version; }
+
+bool IsAppPonMode() { return appPonMode; }
+
+void SetApplicationPonMode(bool on) { appPonMode = on; }

@@ -3,10 +3,31 @@
 // fills them at start-up (tests do it in their fixtures).
 #pragma once
 
+#include <cstdint>
+
+#include "mfc/CString.h"
+
 class CCEMorvikReflectConfig;
 class PassFailThresholdsContainer;
 class CCEMorvikReflectDoc;
 class OtdrDevice;
+class OtdrDeviceManager;
+class AnalysisThresholds;
+class CFileSystem;
+
+// What the measurement needs of the trace view and its plot: the visible
+// distance window (1e-5 km), the saved view before a run and the autosaving
+// of the measured traces after it.
+class CMeasurementView {
+public:
+  CMeasurementView() = default;
+  CMeasurementView(const CMeasurementView&) = delete;
+  CMeasurementView& operator=(const CMeasurementView&) = delete;
+  virtual ~CMeasurementView() = default;
+  virtual void GetVisibleDistanceWindow(int32_t& left, int32_t& right) = 0;
+  virtual void SaveView() = 0;
+  virtual void AutoSaveMeasuredTraces() = 0;
+};
 
 CCEMorvikReflectConfig& GetAppConfiguration();
 PassFailThresholdsContainer& GetAppPassFailThresholds();
@@ -21,3 +42,23 @@ OtdrDevice* GetAppOtdrDevice();
 // Not owned; null clears.
 void SetApplicationDocument(CCEMorvikReflectDoc* document);
 void SetApplicationOtdrDevice(OtdrDevice* device);
+
+// The device manager; fatal when none is set.
+OtdrDeviceManager& GetAppDeviceManager();
+OtdrDeviceManager* FindAppDeviceManager();
+void SetApplicationDeviceManager(OtdrDeviceManager* manager);
+
+// The trace view's part in a measurement; fatal ("tracePlotCtrl") when none.
+CMeasurementView& GetAppMeasurementView();
+void SetApplicationMeasurementView(CMeasurementView* view);
+
+// The storage roots; fatal when none is set.
+CFileSystem& GetAppFileSystem();
+void SetApplicationFileSystem(CFileSystem* fileSystem);
+
+// The software version shown to the user and written into new traces.
+CString GetAppVersionString();
+void SetApplicationVersionString(const CString& version);
+// The PON mode of the measurement (off until set).
+bool IsAppPonMode();
+void SetApplicationPonMode(bool on);

@@ -3,11 +3,29 @@
 #include <algorithm>
 #include <atomic>
 
+#include "ApplicationMembers.h"
+#include "CEMorvikReflectConfig.h"
+#include "CoreResources.h"
 #include "FatalAssertion.h"
+#include "FileSystem.h"
+#include "KeyboardControlledDialog.h"
+#include "MeasurementPrompts.h"
+#include "OtdrDeviceManager.h"
+#include "ProcessingDialog.h"
+#include "StringUtils.h"
 
 namespace {
 
 constexpr const char* kAssertSource = "CEMorvikReflectDoc";
+constexpr uint64_t kNoRoomBytes = 409600;
+constexpr uint64_t kLittleRoomBytes = 1024000;
+
+TMeasure& Measurer()
+{
+  TMeasure* measure = GetAppDeviceManager().GetMeasurer();
+  FATAL_ASSERT_TEXT(measure != nullptr, "measure");
+  return *measure;
+}
 constexpr int32_t kFirstMeasuredGroup = 5001;
 constexpr int32_t kFirstOpenedGroup = 10001;
 // Opened files take 10001 up to here; measured groups continue above it.
@@ -55,4 +73,82 @@ int32_t CCEMorvikReflectDoc::TakeOpenedGroupNumber()
   const int32_t next = ++openedGroups;
   FATAL_ASSERT(next <= kLastOpenedGroup);
   return next;
+}
+
+bool CCEMorvikReflectDoc::CheckStartConditions()
+{
+  const uint64_t freeBytes = GetAppFileSystem().GetFlashFreeSpace();
+  if (freeBytes < kNoRoomBytes) {
+    GetMeasurementPrompts().showMessage(IDS_MEMORY_FULL);
+    return false;
+  }
+  if (freeBytes < kLittleRoomBytes && !GetMeasurementPrompts().askYesNo(LoadResourceString(IDS_MEMORY_FULL)))
+    return false;
+  if (stopRequested)
+    return false;
+  OtdrDeviceManager& manager = GetAppDeviceManager();
+  if (!manager.initialized)
+    manager.Initialize();
+  return manager.initialized;
+}
+
+void CCEMorvikReflectDoc::OnMeasureKey()
+{
+  if (GetAppConfiguration().GetAutoModeMeasEnabled()) {
+    StartMeasurementAfterCheck();
+    return;
+  }
+  if (CheckStartConditions())
+    StartMeasurement();
+}
+
+void CCEMorvikReflectDoc::StartMeasurementAfterCheck()
+{
+  if (!CheckStartConditions())
+    return;
+  TMeasure& measure = Measurer();
+  if (measure.IsRunning()) {
+    StartMeasurement();
+    return;
+  }
+  CKeyboardControlledDialog::EscapeAllDialogs();
+  ProcessingDialogHolder progress;
+  CreateEmptyProcessingDialog(progress, CWnd::GetForegroundWindow());
+  if (measure.IsRunning() || measure.RunAutoSetup() == 0) {
+    GetMeasurementPrompts().showMessage(IDS_AUTO_MEASUREMENT_ERROR);
+    CloseProcessingDialog(std::move(progress));
+    return;
+  }
+  CloseProcessingDialog(std::move(progress));
+  autoMode = true;
+  StartMeasurement();
+}
+
+void CCEMorvikReflectDoc::StartMeasurement()
+{
+  OtdrDeviceManager& manager = GetAppDeviceManager();
+  if (ControlVFL* vfl = manager.GetLightSourceControl(); vfl != nullptr && vfl->IsVflOn())
+    vfl->VflOff();
+  CKeyboardControlledDialog::EscapeAllDialogs();
+  measuring = true;
+  TMeasure& measure = Measurer();
+  if (measure.IsRunning()) {
+    measure.RequestStop();
+    return;
+  }
+  GetAppMeasurementView().SaveView();
+  if (!measure.IsRunning()) {
+    measure.Reset();
+    measure.stopRequested = false;
+    measure.stoppedByUser = false;
+    measure.StartThread();
+  }
+}
+
+void CCEMorvikReflectDoc::StopMeasurement()
+{
+  if (stopRequested)
+    return;
+  Measurer().RequestStop();
+  stopRequested = true;
 }

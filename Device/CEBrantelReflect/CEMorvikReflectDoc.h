@@ -46,6 +46,15 @@ public:
   static int32_t TakeMeasuredGroupNumber();
   static int32_t TakeOpenedGroupNumber();
 
+  // Measurement control (UI thread): the measure command, the start through
+  // the engine's auto setup, start-or-stop, and one stop request.
+  void OnMeasureKey();
+  void StartMeasurementAfterCheck();
+  void StartMeasurement();
+  void StopMeasurement();
+  // Free space, no stop pending, instrument initialised.
+  bool CheckStartConditions();
+
   bool measuring = false;
   bool stopRequested = false;
   bool redrawAll = true;

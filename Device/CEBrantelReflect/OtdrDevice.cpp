@@ -1,22 +1,63 @@
 #include "OtdrDevice.h"
 
+#include <cstdio>
+#include <limits>
+
+#include "CDeviceException.h"
 #include "FatalAssertion.h"
+#include "InstrumentLock.h"
 #include "StringUtils.h"
 
 namespace {
 constexpr const char* kAssertSource = "OtdrDevice";
 constexpr int32_t kServiceParamText = 702;
+constexpr int32_t kServiceSetParam = 705;
 constexpr int32_t kServiceIdentification = 715;
+constexpr int32_t kServiceApply = 716;
+constexpr int32_t kServicePower = 726;
+constexpr int32_t kParamUnits = 1;
+constexpr int32_t kParamRefractiveIndex = 10;
+constexpr int32_t kParamBackscatter = 11;
+constexpr int32_t kParamUnitEnabled = 15;
 // The chosen entry of the pulse list.
 constexpr int32_t kSelectedPulseParam = 25;
+// Power answers of service 726.
+constexpr int32_t kPowerFailed = 0;
+constexpr int32_t kPowerNoValue = 2;
+constexpr int32_t kPowerOverRange = 3;
+
+// The lock is recursive: the worker and the detector, which already hold
+// it, pass at once; the UI thread waits a bounded time.
+struct EngineCall {
+  CInstrumentAccess access;
+};
+
+std::string Narrow(const CString& text)
+{
+  std::string narrow;
+  for (const char16_t c : std::u16string(text.GetString()))
+    narrow.push_back(c < 0x80 ? static_cast<char>(c) : '?');
+  return narrow;
+}
+
 }  // namespace
+
+int32_t OtdrDevice::Call(int32_t code, void* in, void* out) const
+{
+  if (service_ == nullptr)
+    return 0;
+  EngineCall call;
+  if (!call.access.IsLocked())
+    return 0;
+  return service_(code, in, out);
+}
 
 bool OtdrDevice::QueryServiceText(int32_t code, int32_t* parameter, CString& text) const
 {
   if (service_ == nullptr)
     return false;
   const char* answer = nullptr;
-  service_(code, parameter, &answer);
+  Call(code, parameter, &answer);
   if (answer == nullptr)
     return false;
   text = CString(answer);
@@ -34,8 +75,109 @@ CString OtdrDevice::GetPulseWidthText() const
 void OtdrDevice::GetServiceTextTail(const OtdrDevice* device, CString& text)
 {
   FATAL_ASSERT_TEXT(device != nullptr, "otdrDevice.get()");
+  text = device->GetServiceTextTail();
+}
+
+CString OtdrDevice::GetServiceTextTail() const
+{
   CString answer;
-  device->QueryServiceText(kServiceIdentification, nullptr, answer);
+  QueryServiceText(kServiceIdentification, nullptr, answer);
   const std::vector<CString> fields = SplitString(answer, u'+');
-  text = fields.size() == 4 ? fields.back() : CString(u"0");
+  return fields.size() == 4 ? fields.back() : CString(u"0");
+}
+
+PowerReading OtdrDevice::GetPower() const
+{
+  int32_t value = 1;
+  int32_t second = 0;
+  const int32_t result = service_ != nullptr ? Call(kServicePower, &value, &second) : kPowerFailed;
+  if (result == kPowerFailed)
+    throw CDeviceException(kPowerFailure);
+  if (result == kPowerNoValue)
+    return {false, 0.0};
+  if (result == kPowerOverRange)
+    return {true, std::numeric_limits<double>::max()};
+  return {true, value * 0.001};
+}
+
+CString OtdrDevice::ParamText(int32_t parameter) const
+{
+  CString text;
+  QueryServiceText(kServiceParamText, &parameter, text);
+  return text;
+}
+
+void OtdrDevice::SetParam(int32_t parameter, int32_t value) const { Call(kServiceSetParam, &parameter, &value); }
+
+std::vector<CString> OtdrDevice::GetUnits() const
+{
+  std::vector<CString> units;
+  for (const CString& token : SplitString(ParamText(kParamUnits), u'/'))
+    if (!token.IsEmpty())
+      units.push_back(token);
+  return units;
+}
+
+CString OtdrDevice::GetUnitName(size_t index) const
+{
+  const std::vector<CString> units = GetUnits();
+  FATAL_ASSERT_TEXT(units.size() > index, "GetUnitsNum() > index");
+  return units[index];
+}
+
+int32_t OtdrDevice::GetUnitWavelength(const CString& unitName)
+{
+  const std::u16string name = unitName.GetString();
+  FATAL_ASSERT_TEXT(name.size() >= 3, "unitName.GetLength() >= 3 && \"Bad unit name\"");
+  const std::u16string modePart = name.substr(0, 2);
+  FATAL_ASSERT_TEXT(modePart == u"SM" || modePart == u"MM", "modePart == SM || modePart == MM && \"Bad unit name\"");
+  const std::string wavelengthPart = Narrow(CString(name.substr(2).c_str()));
+  int32_t wavelength = 0;
+  char rest = 0;
+  FATAL_ASSERT_TEXT(!wavelengthPart.empty() && std::sscanf(wavelengthPart.c_str(), "%d%c", &wavelength, &rest) == 1,
+                    "wavelengthPart parsed && \"Bad unit name\"");
+  return wavelength;
+}
+
+void OtdrDevice::SelectUnit(size_t index) const
+{
+  FATAL_ASSERT_TEXT(GetUnitsNum() > index, "GetUnitsNum() > index");
+  int32_t zero = 0;
+  int32_t zero2 = 0;
+  Call(kServiceApply, &zero, &zero2);
+  SetParam(kParamUnits, static_cast<int32_t>(index));
+}
+
+std::vector<CString> OtdrDevice::GetSelectedUnits() const
+{
+  std::vector<CString> selected;
+  const std::vector<CString> units = GetUnits();
+  for (size_t unit = 0; unit < units.size(); ++unit) {
+    SetParam(kParamUnits, static_cast<int32_t>(unit));
+    const CString enabled = ParamText(kParamUnitEnabled);
+    if (!enabled.IsEmpty() && enabled.GetString()[0] == u'1')
+      selected.push_back(units[unit]);
+  }
+  return selected;
+}
+
+double OtdrDevice::ParamDouble(int32_t parameter) const
+{
+  CString list;
+  const bool answered = QueryServiceText(kServiceParamText, &parameter, list);
+  FATAL_ASSERT_TEXT(answered && !list.IsEmpty(), "list");
+  double value = 0.0;
+  if (std::sscanf(Narrow(list).c_str(), "%lf", &value) != 1)
+    return 0.0;
+  return value;
+}
+
+double OtdrDevice::GetRefractiveIndex() const { return ParamDouble(kParamRefractiveIndex); }
+
+double OtdrDevice::GetBackscatter() const { return ParamDouble(kParamBackscatter); }
+
+void OtdrDevice::SetRefractiveIndex(double value) const
+{
+  // Integer part of the index x 100000, nudged past binary rounding.
+  SetParam(kParamRefractiveIndex, static_cast<int32_t>((value + 0.000001) * 100000));
 }

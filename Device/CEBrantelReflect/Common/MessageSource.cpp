@@ -50,9 +50,19 @@ std::vector<HWND> MessageSource::GetReceivers() const
 
 LRESULT MessageSource::Send(WPARAM wParam, LPARAM lParam) const
 {
+  size_t delivered = 0;
+  return Send(wParam, lParam, delivered);
+}
+
+LRESULT MessageSource::Send(WPARAM wParam, LPARAM lParam, size_t& delivered) const
+{
   LRESULT result = 0;
-  for (HWND receiver : GetReceivers())
+  delivered = 0;
+  for (HWND receiver : GetReceivers()) {
+    if (::IsWindow(receiver))
+      ++delivered;
     result = ::SendMessageW(receiver, message_, wParam, lParam);
+  }
   return result;
 }
 

@@ -40,6 +40,8 @@ public:
   std::vector<HWND> GetReceivers() const;
   // The last receiver's result, 0 without receivers.
   LRESULT Send(WPARAM wParam, LPARAM lParam) const;
+  // The same, counting the receivers that were live windows when sent to.
+  LRESULT Send(WPARAM wParam, LPARAM lParam, size_t& delivered) const;
   void Post(WPARAM wParam, LPARAM lParam) const;
   UINT Message() const { return message_; }
 

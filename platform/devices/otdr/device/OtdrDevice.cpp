@@ -179,6 +179,19 @@ void OtdrDevice::LinkHandshake()
   Queue({personality_.linkCode});
 }
 
+int32_t OtdrDevice::LightSource() const
+{
+  std::lock_guard guard(lock_);
+  // The number rides in the high nibble of the low byte.
+  return lightSource_[1] >> 4;
+}
+
+bool OtdrDevice::VflOn() const
+{
+  const int32_t source = LightSource();
+  return personality_.vflSource != 0 && source == personality_.vflSource;
+}
+
 int32_t OtdrDevice::LinkHandshakes() const
 {
   std::lock_guard guard(lock_);

@@ -57,6 +57,10 @@ public:
   // The indicator the LED controls switch.
   void SetLed(bool on);
   bool Led() const;
+  // The light source the last light-source command chose (0: all off), and
+  // whether that is the unit's 650 nm visible laser.
+  int32_t LightSource() const;
+  bool VflOn() const;
 
   // Inspection and set-up for tests.
   uint32_t PmWord(uint16_t address) const;

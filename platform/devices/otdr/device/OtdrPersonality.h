@@ -62,6 +62,9 @@ struct OtdrPersonality {
   double coolerDrive = 1.5;
   double coolerTimeMs = 3000.0;
   uint16_t channel23 = 0;  // supply reading
+  // The light-source number of the 650 nm visible laser on the port (the
+  // module sends the number times 16 in the light-source command); 0: none.
+  int32_t vflSource = 0;
   std::vector<OtdrLaserSpec> lasers = {OtdrLaserSpec{}};
 
   // The link on the port, as a link description text.

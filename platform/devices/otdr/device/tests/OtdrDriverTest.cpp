@@ -82,6 +82,30 @@ TEST(OtdrDriver, LedControlsSwitchTheIndicatorAndUnknownControlsAreRefused)
     EXPECT_TRUE(DeviceIoControl(host.Handle(), code, nullptr, 0, nullptr, 0, &returned, nullptr));
 }
 
+TEST(OtdrDriver, LightSourceCommandSwitchesTheVisibleLaserOfTheUnit)
+{
+  OtdrPersonality personality = DefaultOtdrPersonality();
+  std::string error;
+  ASSERT_TRUE(ParseOtdrPersonality("vfl=5\n", "", personality, error)) << error;
+  {
+    OtdrHost host(personality);
+    EXPECT_FALSE(host.Device().VflOn());
+    // The module sends the source number times 16 in the low byte.
+    EXPECT_EQ(host.Exchange({0x04, 0x00, 0x50}, 1), Bytes{0x01});
+    EXPECT_EQ(host.Device().LightSource(), 5);
+    EXPECT_TRUE(host.Device().VflOn());
+    EXPECT_EQ(host.Exchange({0x04, 0x00, 0x10}, 1), Bytes{0x01});
+    EXPECT_FALSE(host.Device().VflOn()) << "another laser";
+    EXPECT_EQ(host.Exchange({0x04, 0x00, 0x00}, 1), Bytes{0x01});
+    EXPECT_EQ(host.Device().LightSource(), 0);
+  }
+  // A unit without a visible laser never reports one.
+  OtdrHost plain;
+  EXPECT_EQ(plain.Exchange({0x04, 0x00, 0x50}, 1), Bytes{0x01});
+  EXPECT_FALSE(plain.Device().VflOn());
+  EXPECT_FALSE(ParseOtdrPersonality("vfl=16\n", "", personality, error));
+}
+
 TEST(OtdrDriver, ResetControlDropsUnreadRepliesAndPartCommands)
 {
   OtdrHost host;

@@ -27,7 +27,7 @@ std::string Indexed(const char* name, size_t i)
 // The leading decimal integer of the value; 0 for none.
 int LeadingInt(const TIniKey& key) { return key.GetValue() != nullptr ? std::atoi(key.GetValue()) : 0; }
 
-SectionLasers ReadLasers(const TIniSection& section)
+SectionLasers ReadLasers(const TIniSection& section, BadLaserEntry badEntry)
 {
   SectionLasers result;
   if (const TIniKey* count = section.FindKey("LsLasersNum"))
@@ -43,8 +43,11 @@ SectionLasers ReadLasers(const TIniSection& section)
     const int nm = LeadingInt(*wavelength);
     // An identifier below 1 switches nothing and a negative wavelength is no
     // laser: the list ends there.
-    if (idValue < 1 || nm < 0)
+    if (idValue < 1 || nm < 0) {
+      if (badEntry == BadLaserEntry::RejectsFile)
+        throw CConfigError("Bad laser entry in config file");
       break;
+    }
     result.lasers.push_back({static_cast<uint32_t>(idValue), nm});
   }
   return result;
@@ -54,7 +57,8 @@ std::string UnitSection(const CString& deviceId) { return "LightSource_" + Narro
 
 }  // namespace
 
-LightSourceConfig::LightSourceConfig(const std::string& iniPath, const CString& deviceId, EngineServiceProc service)
+LightSourceConfig::LightSourceConfig(const std::string& iniPath, const CString& deviceId, EngineServiceProc service,
+                                     BadLaserEntry badEntry)
     : deviceId(deviceId)
 {
   TIni ini(iniPath.c_str());
@@ -62,10 +66,10 @@ LightSourceConfig::LightSourceConfig(const std::string& iniPath, const CString& 
     throw CConfigError("Can't open and read config file");
   SectionLasers general, unit;
   if (const TIniSection* section = ini.FindSection("LightSource"))
-    general = ReadLasers(*section);
+    general = ReadLasers(*section, badEntry);
   const TIniSection* unitSection = ini.FindSection(UnitSection(deviceId).c_str());
   if (unitSection != nullptr) {
-    unit = ReadLasers(*unitSection);
+    unit = ReadLasers(*unitSection, badEntry);
     const TIniKey* noOpmKey = unitSection->FindKey("NoOPM");
     const TIniKey* noVflKey = unitSection->FindKey("NoVFL");
     noOPM = noOpmKey != nullptr && LeadingInt(*noOpmKey) == 1;

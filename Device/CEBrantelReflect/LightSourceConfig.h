@@ -23,12 +23,18 @@ public:
 // The engine's ServiceFunction (code, in, out); null when unbound.
 using EngineServiceProc = int32_t (*)(int32_t code, void* in, void* out);
 
+// What an entry with an identifier below 1 or a negative wavelength does:
+// end the list there (the power meter), or make the whole file unusable,
+// as an unreadable one is (the reflectometer's VFL).
+enum class BadLaserEntry { EndsList, RejectsFile };
+
 class LightSourceConfig {
 public:
   static constexpr int32_t kLaserListService = 743;
 
   // Throws CConfigError when the file cannot be read.
-  LightSourceConfig(const std::string& iniPath, const CString& deviceId, EngineServiceProc service);
+  LightSourceConfig(const std::string& iniPath, const CString& deviceId, EngineServiceProc service,
+                    BadLaserEntry badEntry = BadLaserEntry::EndsList);
   LightSourceConfig(const LightSourceConfig&) = delete;
   LightSourceConfig& operator=(const LightSourceConfig&) = delete;
 

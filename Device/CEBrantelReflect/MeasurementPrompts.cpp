@@ -1,0 +1,23 @@
+#include "MeasurementPrompts.h"
+
+#include "Message.h"
+#include "QuestionDialog.h"
+
+namespace {
+
+MeasurementPrompts ToolkitPrompts()
+{
+  MeasurementPrompts prompts;
+  prompts.askYesNo = [](const CString& question) { return AskQuestion(question, CString(), CString(), CString()); };
+  prompts.showMessage = [](UINT stringId) { ShowMessageById(stringId, CWnd::GetForegroundWindow()); };
+  prompts.showText = [](const CString& text) { ShowMessageText(text, CWnd::GetForegroundWindow()); };
+  return prompts;
+}
+
+MeasurementPrompts prompts = ToolkitPrompts();
+
+}  // namespace
+
+MeasurementPrompts& GetMeasurementPrompts() { return prompts; }
+
+void ResetMeasurementPrompts() { prompts = ToolkitPrompts(); }

@@ -1,0 +1,19 @@
+// The boxes through which the measurement flow talks to the user: a yes/no
+// question, a message from the string table and a message text. They run
+// the toolkit's modal boxes; tests put their own answers in place.
+#pragma once
+
+#include <afxwin.h>
+
+#include <functional>
+
+struct MeasurementPrompts {
+  std::function<bool(const CString& question)> askYesNo;
+  // The text from the string table in a CMessage without a parent.
+  std::function<void(UINT stringId)> showMessage;
+  std::function<void(const CString& text)> showText;
+};
+
+MeasurementPrompts& GetMeasurementPrompts();
+// Back to the toolkit's boxes.
+void ResetMeasurementPrompts();

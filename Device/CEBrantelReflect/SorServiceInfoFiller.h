@@ -1,0 +1,12 @@
+// The instrument's state at measurement time, written into the service
+// record of a new trace's maker parameters: power, memory, back-light, free
+// space of the data disk and the number of open traces.
+#pragma once
+
+class TSorData;
+
+class SorServiceInfoFiller {
+public:
+  // The trace must have its maker parameters block ("data.zrvParameters").
+  static void Fill(TSorData& data);
+};
