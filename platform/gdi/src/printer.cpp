@@ -2,6 +2,7 @@
 // into the printer DC's page bitmap, written as PNG when they end, and the
 // job's sheets as one PDF when it ends.
 #include <QImage>
+#include <QImageReader>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -111,7 +112,15 @@ bool WritePdf(const Dc& dc)
   for (size_t i = 0; i < sheets.size(); ++i) {
     if (i > 0)
       pdf.newPage();
-    QImage page(QString::fromStdString(sheets[i]));
+    // The sheets are this job's own; at printer resolution one is larger
+    // than the reader's default allocation limit.
+    QImageReader reader(QString::fromStdString(sheets[i]));
+    reader.setAllocationLimit(0);
+    QImage page = reader.read();
+    if (page.isNull()) {
+      painter.end();
+      return false;  // a sheet that cannot be read is no printed page
+    }
     painter.drawImage(QRect(0, 0, pdf.width(), pdf.height()), page);
   }
   return painter.end();

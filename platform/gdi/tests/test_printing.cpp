@@ -137,6 +137,26 @@ TEST_F(PrintJobs, TwoPageJobsInBothOrientationsBecomePngPagesAndOnePdf)
   }
 }
 
+// A sheet at 600 dpi is larger than an image reader takes by default; the
+// job's PDF still carries it (it once came out as empty pages).
+TEST_F(PrintJobs, A600DpiSheetIsInTheJobsPdf)
+{
+  int job = PrintTwoPages(u"Simulated Printer", DMORIENT_PORTRAIT);
+  ASSERT_GT(job, 0);
+  std::string command = "pdfimages -list '" + (Job(job) / "document.pdf").string() + "' 2>&1";
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buffer[512];
+    while (fgets(buffer, sizeof buffer, p))
+      out += buffer;
+    pclose(p);
+  }
+  // One picture a page, as large as the sheet.
+  size_t first = out.find(" 4961  7016 ");
+  ASSERT_NE(first, std::string::npos) << out;
+  EXPECT_NE(out.find(" 4961  7016 ", first + 1), std::string::npos) << out;
+}
+
 TEST_F(PrintJobs, CopiesArePrintedCollatedOrNot)
 {
   ASSERT_TRUE(win::print::AddPrinter({u"Office", 100, u"", 0}));
