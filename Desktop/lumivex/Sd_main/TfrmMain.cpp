@@ -12,7 +12,14 @@
 #include "ProgramFolder.h"
 #include "TAlertPlayer.h"
 #include "TChildActionTarget.h"
+#include "TArrayParameters.h"
 #include "TFileDialogUniversal.h"
+#include "TMainMeasureHost.h"
+#include "TMeasPrmSetup.h"
+#include "TMeasure.h"
+#include "TPowerMeasure.h"
+#include "TfrmPowerMeas.h"
+#include "TfrmProgress.h"
 #include "TMDIRibbonSystemButtonGroup.h"
 #include "TModuleDll.h"
 #include "TModuleFiles.h"
@@ -40,6 +47,8 @@ TfrmMain* frmMain = nullptr;
 namespace {
 
 constexpr UINT WM_CONNECT_DEVICE = WM_USER + 35;
+constexpr UINT WM_START_AVERAGED_MEASUREMENT = WM_USER + 30;
+constexpr UINT WM_BALLOON_CLOSED = WM_USER + 33;
 
 UnicodeString TableText(int id) { return StringResource != nullptr ? StringResource->GetString(id) : UnicodeString(); }
 
@@ -96,6 +105,10 @@ TfrmMain::TfrmMain(TComponent* AOwner) : TForm(AOwner)
   ReadProgramSettings();
   CreateTraceWindowObjects();
   WireTraceWindowActions();
+  WireMeasurementCommands();
+  WireTemperatureCommands();
+  CreateMeasPrmPage();
+  ReloadMeasPrmPage();
   WireMainCommands();
   ShowPreferencesPage();
   ShowViewPage();
@@ -126,8 +139,8 @@ void TfrmMain::CreateProcessObjects()
   LogFile = new TLogFile(AnsiString(folder + u"share\\reflect.log").c_str(), false, 0);
   LenUnit = new TLenUnit();
   thresholds_ = std::make_unique<TTH>(AnsiString(folder + u"etc\\ThresH.ini").c_str());
-  instrument_ = std::make_unique<TOTDR>(TString(AnsiString(ProgramFolderPath()).c_str()), nullptr);
   Modules = new TModules(folder);
+  CreateDevice();
   Modules->Util()->Preferences = &prefs_;
 }
 
@@ -198,6 +211,8 @@ void TfrmMain::FormActivate(TObject*)
 {
   if (!firstActivationPending_)
     return;
+  // The connection's modal window activates this one again on its way out.
+  firstActivationPending_ = false;
   FileOpenTimer->SetEnabled(true);
   if (prefs_.KeepPosSize) {
     if (prefs_.WPS[0] != 0) {
@@ -223,7 +238,6 @@ void TfrmMain::FormActivate(TObject*)
     ConnectDevice();
   if (cmdState_.AutoRunMark)
     FindAction("actMeasAverStart")->Execute();
-  firstActivationPending_ = false;
   UpdateRecentItems();
   const UnicodeString folder = ProgramFolderPath();
   FindAction("actMeasSetup")->SetEnabled(FolderHasEntries(folder + u"etc\\") && FolderHasEntries(folder + u"lib\\"));
@@ -256,6 +270,11 @@ void TfrmMain::FormClose(TObject*, TCloseAction&)
       prefs_.WorkDir = UnicodeString(dir);
   }
   prefs_.Write();
+  // The threads end before the instrument they talk to.
+  StopMeasurementQuick();
+  StopPowerMeasure();
+  measurements_.clear();
+  FreeMeasPrmPage();
   delete mdiButtons_;
   mdiButtons_ = nullptr;
   // The trace file service logs and asks the modules: it goes before them.
@@ -325,6 +344,12 @@ void TfrmMain::WndProc(TMessage& Message)
   case WM_CONNECT_DEVICE:
     WMConnectDevice(Message);
     return;
+  case WM_START_AVERAGED_MEASUREMENT:
+    WMStartAveragedMeasurement(Message);
+    return;
+  case WM_BALLOON_CLOSED:
+    WMBalloonClosed(Message);
+    return;
   default:
     TForm::WndProc(Message);
   }
@@ -358,15 +383,21 @@ void TfrmMain::WMDropFiles(TMessage& Message)
 
 void TfrmMain::WMConnectDevice(TMessage& Message)
 {
-  ConnectDevice();
+  if (!IsConnected())
+    ConnectDevice();
   Message.Result = 0;
 }
 
-void TfrmMain::ConnectDevice()
+void TfrmMain::WMStartAveragedMeasurement(TMessage& Message)
 {
-  // The connection needs a link library, bound by the instrument link.
-  if (instrument_ == nullptr || instrument_->_Connect == nullptr)
-    LogMessage('M', "no link library bound, instrument not connected", "");
+  MeasStart(FindAction("actMeasAverStart"));
+  Message.Result = 0;
+}
+
+void TfrmMain::WMBalloonClosed(TMessage& Message)
+{
+  prefs_.ShowMaxTemperatureTip = 0;
+  Message.Result = 0;
 }
 
 void TfrmMain::FileExit(TObject*) { Close(); }

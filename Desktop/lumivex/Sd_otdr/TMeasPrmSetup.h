@@ -54,6 +54,8 @@ public:
   void Reset() override { Clear(); }
 
   void Load();
+  // The instrument of a new connection (null while there is none).
+  void SetInstrument(TOTDR* instrument) { Instrument = instrument; }
   // 0 saved, else the first failed write's result; nothing saved is -1.
   int Save();
   void Clear();
