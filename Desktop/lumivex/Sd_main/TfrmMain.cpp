@@ -247,7 +247,10 @@ void TfrmMain::FormActivate(TObject*)
 
 void TfrmMain::FormCloseQuery(TObject*, bool& CanClose)
 {
-  CanClose = true;
+  // The connection window works on the instrument: it ends first.
+  CanClose = !connecting_;
+  if (!CanClose)
+    return;
   if (prefs_.ConfirmExit)
     CanClose = MessageBoxW(Handle(), TableText(3501).c_str(), u"?", MB_TASKMODAL | MB_ICONQUESTION | MB_YESNO) == IDYES;
 }

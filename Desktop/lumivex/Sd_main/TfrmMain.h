@@ -27,6 +27,7 @@
 
 class TOTDR;
 class TMeasure;
+class TfrmConnection;
 class TMainMeasureHost;
 class TMeasPrmSetup;
 class TPowerMeasure;
@@ -160,6 +161,11 @@ public:
   // Waits until the last measurement thread has ended, serving its
   // synchronised calls meanwhile.
   void WaitForMeasurement();
+  // Some measurement thread has not ended yet.
+  bool MeasurementRunning() const;
+  // Shows the connection window over the instrument whose connection runs;
+  // its modal result. Tests replace it.
+  std::function<int(TfrmConnection& window)> RunConnectionWindow;
   // A trace window that closes is no longer a measurement's target.
   void ForgetChild(TfrmChild* child);
   bool IsChildOpen(const TfrmChild* child);
@@ -346,6 +352,7 @@ private:
 
   TInstrumentLinkFlags linkFlags_;
   std::atomic<bool> stopRequested_{false};
+  bool connecting_ = false;
   int wavelengthStep_ = 0;
   int measCounter_ = 0;
   TfrmChild* measuringWindow_ = nullptr;

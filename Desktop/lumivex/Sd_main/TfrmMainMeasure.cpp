@@ -30,6 +30,7 @@
 #include "sor/TSorData.h"
 #include "vcl/AnsiString.h"
 #include "vcl/RxCtrls.h"
+#include "vcl/ShortCuts.h"
 #include "vcl/TScreen.h"
 
 using namespace vcl;
@@ -178,8 +179,10 @@ void TfrmMain::MeasProxyUpdate(TObject* Sender)
     proxy->OnUpdate = [this](TObject* s) { MeasProxyUpdate(s); };
     proxy->Tag = 210 + i;
   }
+  // Enter starts a live measurement and, while one runs, switches it to
+  // averaging; "Start (Average)" keeps its own shortcut otherwise.
   if (!measuring) {
-    aver->SetShortCut(0);
+    aver->SetShortCut(TextToShortCut(u"Ctrl+M"));
     fast->SetShortCut(VK_RETURN);
   } else if (!averaging) {
     aver->SetShortCut(VK_RETURN);
@@ -289,6 +292,14 @@ void TfrmMain::WaitForMeasurement()
     measurements_.front().first->WaitFor();
 }
 
+bool TfrmMain::MeasurementRunning() const
+{
+  for (const auto& measurement : measurements_)
+    if (measurement.first->Started() && !measurement.first->Finished())
+      return true;
+  return false;
+}
+
 // Threads of earlier measurements that have ended go; the one that calls
 // back into this window right now stays until the next start.
 void TfrmMain::ReapMeasurements()
@@ -386,7 +397,10 @@ bool TfrmMain::ConnectDevice()
   bool connected = false;
   {
     auto window = std::make_unique<TfrmConnection>(nullptr, instrument_.get(), &connected);
-    connected = window->ShowModal() == mrOk;
+    connecting_ = true;
+    const int result = RunConnectionWindow ? RunConnectionWindow(*window) : window->ShowModal();
+    connecting_ = false;
+    connected = result == mrOk;
   }
   if (!connected) {
     ShowConnectionState(UnicodeString());
