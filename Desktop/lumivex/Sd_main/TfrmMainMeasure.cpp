@@ -6,6 +6,7 @@
 #include "win/mmsystem.h"
 
 #include "LumivexGlobals.h"
+#include "ProgramFolder.h"
 #include "StringFormat.h"
 #include "TArrayParameters.h"
 #include "TMainMeasureHost.h"
@@ -25,7 +26,6 @@
 #include "TfrmPort.h"
 #include "TfrmPowerMeas.h"
 #include "TfrmProgress.h"
-#include "ProgramFolder.h"
 #include "analysis/TTH.h"
 #include "sor/TSorData.h"
 #include "vcl/AnsiString.h"
@@ -245,8 +245,8 @@ void TfrmMain::MeasStart(TObject* Sender)
     measuringWindow_->SetModified(true);
     measuringWindow_->Show();
   }
-  if (tag == TagThermoPlus && (wavelengthStep_ == 0 || temperatureWindow_ == nullptr ||
-                               !IsChildOpen(temperatureWindow_))) {
+  if (tag == TagThermoPlus &&
+      (wavelengthStep_ == 0 || temperatureWindow_ == nullptr || !IsChildOpen(temperatureWindow_))) {
     UnicodeString name = measuringWindow_->RefList()->Items(0)->FileName;
     TModuleFiles::StripNumberSuffix(name);
     const int dot = name.LastDelimiter(u".\\");
@@ -357,8 +357,8 @@ bool TfrmMain::MeasureNextWavelength(bool temperaturePlus)
     wavelengthStep_ = 0;
   if (wavelengthStep_ != 0) {
     const char* next = measSettings_ != nullptr && measSettings_->flFast != 0 ? "actMeasFastStart"
-                       : temperaturePlus                                     ? "actMeasAverStartThermoPlus"
-                                                                             : "actMeasAverStart";
+                       : temperaturePlus                                      ? "actMeasAverStartThermoPlus"
+                                                                              : "actMeasAverStart";
     MeasStart(FindAction(next));
     return true;
   }
@@ -449,7 +449,8 @@ void TfrmMain::actConnectToDeviceUpdate(TObject*)
   TCustomAction* action = FindAction("actConnectToDevice");
   const bool connected = IsConnected();
   action->SetImageIndex(connected ? 50 : 49);
-  UnicodeString caption = StringResource != nullptr ? StringResource->GetString(connected ? 50529 : 50528) : UnicodeString();
+  UnicodeString caption =
+      StringResource != nullptr ? StringResource->GetString(connected ? 50529 : 50528) : UnicodeString();
   if (caption.IsEmpty())
     caption = connected ? u"Disconnect" : u"Connect";
   action->SetCaption(caption);
@@ -602,17 +603,26 @@ void TfrmMain::WireMeasurementCommands()
       action->OnUpdate = std::move(update);
   };
   auto startUpdate = [this](TObject* s) { MeasStartUpdate(s); };
-  bind("actMeasAverStart", [this](TObject* s) { MeasProxy(s); }, startUpdate);
-  bind("actMeasFastStart", [this](TObject* s) { MeasProxy(s); }, startUpdate);
-  bind("actMeasAverStartThermoPlus", [this](TObject* s) { MeasStart(s); }, startUpdate);
+  bind(
+      "actMeasAverStart", [this](TObject* s) { MeasProxy(s); }, startUpdate);
+  bind(
+      "actMeasFastStart", [this](TObject* s) { MeasProxy(s); }, startUpdate);
+  bind(
+      "actMeasAverStartThermoPlus", [this](TObject* s) { MeasStart(s); }, startUpdate);
   for (const char* proxy : {"actMeasProxy1", "actMeasProxy2", "actMeasProxy3"})
-    bind(proxy, [this](TObject* s) { MeasProxy(s); }, [this](TObject* s) { MeasProxyUpdate(s); });
-  bind("actMeasStop", [this](TObject* s) { MeasStop(s); }, [this](TObject* s) { MeasStopUpdate(s); });
-  bind("actMeasQuickStop", [this](TObject* s) { MeasStopQuick(s); }, nullptr);
-  bind("actConnectToDevice", [this](TObject* s) { ConnectToDevice(s); },
-       [this](TObject* s) { actConnectToDeviceUpdate(s); });
-  bind("actSetupPort", [this](TObject* s) { SetupPort(s); }, nullptr);
-  bind("actPowerFrm", [this](TObject* s) { actPowerFrmExecute(s); }, nullptr);
+    bind(
+        proxy, [this](TObject* s) { MeasProxy(s); }, [this](TObject* s) { MeasProxyUpdate(s); });
+  bind(
+      "actMeasStop", [this](TObject* s) { MeasStop(s); }, [this](TObject* s) { MeasStopUpdate(s); });
+  bind(
+      "actMeasQuickStop", [this](TObject* s) { MeasStopQuick(s); }, nullptr);
+  bind(
+      "actConnectToDevice", [this](TObject* s) { ConnectToDevice(s); },
+      [this](TObject* s) { actConnectToDeviceUpdate(s); });
+  bind(
+      "actSetupPort", [this](TObject* s) { SetupPort(s); }, nullptr);
+  bind(
+      "actPowerFrm", [this](TObject* s) { actPowerFrmExecute(s); }, nullptr);
   powerWindow_ = std::make_unique<TfrmPowerMeas>(nullptr);
   progressWindow_ = std::make_unique<TfrmProgress>(nullptr);
 }
