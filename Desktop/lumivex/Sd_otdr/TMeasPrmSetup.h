@@ -105,8 +105,7 @@ public:
   vcl::TComboBox* CountCombo() const { return CountList.Box; }
 
   // Boxes: the "too small distance" warning and the write error.
-  static std::function<void(const vcl::UnicodeString& text, const vcl::UnicodeString& caption, unsigned flags)>
-      ShowBox;
+  static std::function<void(const vcl::UnicodeString& text, const vcl::UnicodeString& caption, unsigned flags)> ShowBox;
 
 private:
   TUnitOTDR& Unit() const;

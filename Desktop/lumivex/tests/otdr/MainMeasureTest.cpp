@@ -78,8 +78,9 @@ protected:
     std::filesystem::copy_file(std::filesystem::path(LINK_DIR) / "link_serial.so", program_ / "lib/link_serial.so");
     std::filesystem::copy_file(std::filesystem::path(SIM_DIR) / "fdll_sim.so", program_ / "lib/fdll_sim.so");
     Switches(moduleSwitches);
-    Write("etc/Model.ini", "[ACTUAL]\r\nMODEL=720\r\n[720]\r\nFDLL=fdll_sim.dll\r\nFILE=param.ini\r\n"
-                           "FINILAS=laser.ini\r\nFMEAS=meas.ini\r\nFDSP=dsp.bin\r\nFTYP=R7\r\n");
+    Write("etc/Model.ini",
+          "[ACTUAL]\r\nMODEL=720\r\n[720]\r\nFDLL=fdll_sim.dll\r\nFILE=param.ini\r\n"
+          "FINILAS=laser.ini\r\nFMEAS=meas.ini\r\nFDSP=dsp.bin\r\nFTYP=R7\r\n");
     Write("etc/otdr_reflect.ini",
           "[hardware]\r\nport_type=COM\r\nport_name=COM3\r\nport_speed=115200\r\n[port]\r\nCOM=link_serial.dll\r\n");
     Write("etc_gui/ref_user.ini",
@@ -270,8 +271,9 @@ TEST_F(MainMeasure, DisconnectQuickStopsAndAClosedWindowIsNotMeasuredInto)
 
 TEST_F(MainMeasure, ThresholdsShownOnlyWhenOnAndVisibleAndTheFilterSwitchIsWrittenAtOnce)
 {
-  Write("etc_gui/Thermo.ini", "[THRESHOLDS]\r\nisTH1=1\r\nisVisible1=1\r\nTH1=45500\r\nisTH2=1\r\nisVisible2=0\r\nTH2=60000\r\n"
-            "isTH3=0\r\nisVisible3=1\r\nTH3=70000\r\n");
+  Write("etc_gui/Thermo.ini",
+        "[THRESHOLDS]\r\nisTH1=1\r\nisVisible1=1\r\nTH1=45500\r\nisTH2=1\r\nisVisible2=0\r\nTH2=60000\r\n"
+        "isTH3=0\r\nisVisible3=1\r\nTH3=70000\r\n");
   main->ReadThermoThresholds();
   EXPECT_DOUBLE_EQ(main->ThermoThresholds[0], -45.5);
   EXPECT_DOUBLE_EQ(main->ThermoThresholds[1], -999.99);
