@@ -53,12 +53,12 @@ void FillMeasured(TMeasTrace& trace, long points)
 {
   LinkDescription description;
   std::string error;
-  const std::string text = "link name=bench\nacquisition wavelength=1550 pulse=100 spacing=1 range=" +
-                           std::to_string(points) +
-                           " averages=1024 launch=-7 noise=0.002 bandwidth=100 seed=5\n"
-                           "fibre length=" +
-                           std::to_string(points / 2) + "\nconnector loss=0.4 reflectance=-45\nfibre length=" +
-                           std::to_string(points / 4) + "\nend reflectance=-14\n";
+  const std::string text =
+      "link name=bench\nacquisition wavelength=1550 pulse=100 spacing=1 range=" + std::to_string(points) +
+      " averages=1024 launch=-7 noise=0.002 bandwidth=100 seed=5\n"
+      "fibre length=" +
+      std::to_string(points / 2) + "\nconnector loss=0.4 reflectance=-45\nfibre length=" + std::to_string(points / 4) +
+      "\nend reflectance=-14\n";
   if (!ParseLinkDescription(text, description, error))
     return;
   FillSorData(AcquireSyntheticTrace(description), 0, 0, trace);

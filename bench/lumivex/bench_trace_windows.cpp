@@ -76,8 +76,8 @@ struct Desktop {
     win::SetMachineRoot(root);
     win::SetProgramFolder(program);
     // The first start's question about the file associations is answered No.
-    std::ofstream(program / "etc_gui" / "ref_user.ini")
-        << "[preferences]\nWPS=0, 0, 0, 1280, 900\n[DontShowMeThisDialogAgain]\nRegisterAssociations=7\n";
+    std::ofstream(program / "etc_gui" / "ref_user.ini") << "[preferences]\nWPS=0, 0, 0, 1280, 900\nCheckDevice=0\n"
+                                                           "[DontShowMeThisDialogAgain]\nRegisterAssociations=7\n";
     main = new TfrmMain(vcl::Application);
     main->SetBounds(0, 0, 1280, 900);
     main->Show();

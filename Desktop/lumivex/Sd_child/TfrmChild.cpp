@@ -67,6 +67,9 @@ TfrmChild::TfrmChild(TComponent* AOwner, TRefRegime regime) : TForm(AOwner)
 
 TfrmChild::~TfrmChild()
 {
+  // No measurement or temperature series goes into a closed window.
+  if (frmMain != nullptr)
+    frmMain->ForgetChild(this);
   // The temperature frame and tip live on the box: they go before it.
   FTemperatureController.reset();
 }

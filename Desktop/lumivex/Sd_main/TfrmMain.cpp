@@ -11,19 +11,26 @@
 #include "LumivexGlobals.h"
 #include "ProgramFolder.h"
 #include "TAlertPlayer.h"
+#include "TArrayParameters.h"
 #include "TChildActionTarget.h"
 #include "TFileDialogUniversal.h"
 #include "TMDIRibbonSystemButtonGroup.h"
+#include "TMainMeasureHost.h"
+#include "TMeasPrmSetup.h"
+#include "TMeasure.h"
 #include "TModuleDll.h"
 #include "TModuleFiles.h"
 #include "TModuleUtil.h"
 #include "TModules.h"
 #include "TOTDR.h"
+#include "TPowerMeasure.h"
 #include "TRef.h"
 #include "TRefBox.h"
 #include "TStringResource.h"
 #include "TTracePages.h"
+#include "TfrmPowerMeas.h"
 #include "TfrmPreferences.h"
+#include "TfrmProgress.h"
 #include "analysis/TTH.h"
 #include "sor/TLenUnit.h"
 #include "utility/TIni.h"
@@ -40,6 +47,8 @@ TfrmMain* frmMain = nullptr;
 namespace {
 
 constexpr UINT WM_CONNECT_DEVICE = WM_USER + 35;
+constexpr UINT WM_START_AVERAGED_MEASUREMENT = WM_USER + 30;
+constexpr UINT WM_BALLOON_CLOSED = WM_USER + 33;
 
 UnicodeString TableText(int id) { return StringResource != nullptr ? StringResource->GetString(id) : UnicodeString(); }
 
@@ -96,6 +105,10 @@ TfrmMain::TfrmMain(TComponent* AOwner) : TForm(AOwner)
   ReadProgramSettings();
   CreateTraceWindowObjects();
   WireTraceWindowActions();
+  WireMeasurementCommands();
+  WireTemperatureCommands();
+  CreateMeasPrmPage();
+  ReloadMeasPrmPage();
   WireMainCommands();
   WireReportCommands();
   ShowPreferencesPage();
@@ -127,8 +140,8 @@ void TfrmMain::CreateProcessObjects()
   LogFile = new TLogFile(AnsiString(folder + u"share\\reflect.log").c_str(), false, 0);
   LenUnit = new TLenUnit();
   thresholds_ = std::make_unique<TTH>(AnsiString(folder + u"etc\\ThresH.ini").c_str());
-  instrument_ = std::make_unique<TOTDR>(TString(AnsiString(ProgramFolderPath()).c_str()), nullptr);
   Modules = new TModules(folder);
+  CreateDevice();
   Modules->Util()->Preferences = &prefs_;
 }
 
@@ -199,6 +212,8 @@ void TfrmMain::FormActivate(TObject*)
 {
   if (!firstActivationPending_)
     return;
+  // The connection's modal window activates this one again on its way out.
+  firstActivationPending_ = false;
   FileOpenTimer->SetEnabled(true);
   if (prefs_.KeepPosSize) {
     if (prefs_.WPS[0] != 0) {
@@ -224,7 +239,6 @@ void TfrmMain::FormActivate(TObject*)
     ConnectDevice();
   if (cmdState_.AutoRunMark)
     FindAction("actMeasAverStart")->Execute();
-  firstActivationPending_ = false;
   UpdateRecentItems();
   const UnicodeString folder = ProgramFolderPath();
   FindAction("actMeasSetup")->SetEnabled(FolderHasEntries(folder + u"etc\\") && FolderHasEntries(folder + u"lib\\"));
@@ -234,7 +248,10 @@ void TfrmMain::FormActivate(TObject*)
 
 void TfrmMain::FormCloseQuery(TObject*, bool& CanClose)
 {
-  CanClose = true;
+  // The connection window works on the instrument: it ends first.
+  CanClose = !connecting_;
+  if (!CanClose)
+    return;
   if (prefs_.ConfirmExit)
     CanClose = MessageBoxW(Handle(), TableText(3501).c_str(), u"?", MB_TASKMODAL | MB_ICONQUESTION | MB_YESNO) == IDYES;
 }
@@ -257,6 +274,11 @@ void TfrmMain::FormClose(TObject*, TCloseAction&)
       prefs_.WorkDir = UnicodeString(dir);
   }
   prefs_.Write();
+  // The threads end before the instrument they talk to.
+  StopMeasurementQuick();
+  StopPowerMeasure();
+  measurements_.clear();
+  FreeMeasPrmPage();
   delete mdiButtons_;
   mdiButtons_ = nullptr;
   // The trace file service logs and asks the modules: it goes before them.
@@ -326,6 +348,12 @@ void TfrmMain::WndProc(TMessage& Message)
   case WM_CONNECT_DEVICE:
     WMConnectDevice(Message);
     return;
+  case WM_START_AVERAGED_MEASUREMENT:
+    WMStartAveragedMeasurement(Message);
+    return;
+  case WM_BALLOON_CLOSED:
+    WMBalloonClosed(Message);
+    return;
   default:
     TForm::WndProc(Message);
   }
@@ -359,15 +387,21 @@ void TfrmMain::WMDropFiles(TMessage& Message)
 
 void TfrmMain::WMConnectDevice(TMessage& Message)
 {
-  ConnectDevice();
+  if (!IsConnected())
+    ConnectDevice();
   Message.Result = 0;
 }
 
-void TfrmMain::ConnectDevice()
+void TfrmMain::WMStartAveragedMeasurement(TMessage& Message)
 {
-  // The connection needs a link library, bound by the instrument link.
-  if (instrument_ == nullptr || instrument_->_Connect == nullptr)
-    LogMessage('M', "no link library bound, instrument not connected", "");
+  MeasStart(FindAction("actMeasAverStart"));
+  Message.Result = 0;
+}
+
+void TfrmMain::WMBalloonClosed(TMessage& Message)
+{
+  prefs_.ShowMaxTemperatureTip = 0;
+  Message.Result = 0;
 }
 
 void TfrmMain::FileExit(TObject*) { Close(); }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "TCommandLineHandler.h"
+#include "TInstrumentLinkFlags.h"
 #include "TRefPreferences.h"
 #include "TRwDocumentItem.h"
 #include "TRwTraceData.h"
@@ -26,6 +28,17 @@
 #include "vcl/StdCtrls.h"
 
 class TOTDR;
+class TMeasure;
+class TfrmConnection;
+class TMainMeasureHost;
+class TMeasPrmSetup;
+class TPowerMeasure;
+class TfrmPowerMeas;
+class TfrmProgress;
+class TSorData;
+namespace lumivex {
+class TArrayParameters;
+}
 class TRef;
 class TRefBox;
 class TfrmChild;
@@ -107,7 +120,72 @@ public:
   TFileSaveDlgAllWinOS* SaveDialog() const { return saveDialog_.get(); }
   TAlertPlayer* GetAlertPlayer() const { return alertPlayer_.get(); }
   // The place of the next trace of a multi-wavelength measurement.
-  int WavelengthStepIndex() const { return 0; }
+  int WavelengthStepIndex() const { return wavelengthStep_; }
+
+  // Measurement and device commands of the "Measurement" page.
+  void MeasProxy(vcl::TObject* Sender);
+  void MeasStart(vcl::TObject* Sender);
+  void MeasStartUpdate(vcl::TObject* Sender);
+  void MeasStopUpdate(vcl::TObject* Sender);
+  void MeasProxyUpdate(vcl::TObject* Sender);
+  void MeasStop(vcl::TObject* Sender);
+  void MeasStopQuick(vcl::TObject* Sender);
+  // True when a further laser's measurement was started.
+  bool MeasureNextWavelength(bool temperaturePlus);
+  void CreateDevice();
+  bool ConnectDevice();
+  void ConnectToDevice(vcl::TObject* Sender);
+  void actConnectToDeviceUpdate(vcl::TObject* Sender);
+  void SetupPort(vcl::TObject* Sender);
+  void StopMeasurementQuick();
+  void StartPowerMeasure();
+  void StopPowerMeasure();
+  void actPowerFrmExecute(vcl::TObject* Sender);
+  void CreateMeasPrmPage();
+  void FreeMeasPrmPage();
+  void ReloadMeasPrmPage();
+  void ApplyMeasPrmPage();
+  void MeasPrmPageDisplay(vcl::TObject*) {}
+  bool IsConnected() const { return linkFlags_.Connected.load(std::memory_order_acquire); }
+  bool IsMeasuring() const { return linkFlags_.Measuring.load(std::memory_order_acquire); }
+  void SetMeasuring(bool on) { linkFlags_.Measuring.store(on, std::memory_order_release); }
+  bool StopRequested() const { return stopRequested_.load(std::memory_order_acquire); }
+  TInstrumentLinkFlags& LinkFlags() { return linkFlags_; }
+  TMeasPrmSetup* MeasPrmPage() const { return measPrmPage_.get(); }
+  lumivex::TArrayParameters* MeasSettings() const { return measSettings_.get(); }
+  TfrmChild* MeasuringWindow() const { return measuringWindow_; }
+  TfrmChild* TemperatureWindow() const { return temperatureWindow_; }
+  TfrmProgress* ProgressWindow() const { return progressWindow_.get(); }
+  TfrmPowerMeas* PowerWindow() const { return powerWindow_.get(); }
+  bool PowerPolling() const { return powerThread_ != nullptr; }
+  TTH* AnalysisThresholds() const { return thresholds_.get(); }
+  int MeasurementCounter() const { return measCounter_; }
+  // Waits until the last measurement thread has ended, serving its
+  // synchronised calls meanwhile.
+  void WaitForMeasurement();
+  // Some measurement thread has not ended yet.
+  bool MeasurementRunning() const;
+  // Shows the connection window over the instrument whose connection runs;
+  // its modal result. Tests replace it.
+  std::function<int(TfrmConnection& window)> RunConnectionWindow;
+  // A trace window that closes is no longer a measurement's target.
+  void ForgetChild(TfrmChild* child);
+  bool IsChildOpen(const TfrmChild* child);
+  // Left for the report and export commands: the upload offer after a
+  // measurement and the spreadsheet of the measured trace.
+  std::function<void()> OnUploadAfterMeasurement;
+  std::function<void(const char* path)> OnExportMeasuredSpreadsheet;
+  void UploadAfterMeasurement();
+  bool SpreadsheetExportAllowed() const { return excelAllowed_; }
+  bool AutoRunMark() const { return cmdState_.AutoRunMark; }
+
+  // Temperature commands.
+  // The thresholds as the [THRESHOLDS] keys of Thermo.ini give them.
+  void ReadThermoThresholds();
+  void actModeThermoThresholdExecute(vcl::TObject* Sender);
+  void actShowMaxTemperatureTipExecute(vcl::TObject* Sender);
+  void actThermoAutoFilterExecute(vcl::TObject* Sender);
+
   TChildActionTarget* ActiveChildTarget();
   TOTDR* Instrument() const { return instrument_.get(); }
   // Opens a template trace of the temperature series (and its linked
@@ -234,7 +312,15 @@ private:
   void WMCopyData(vcl::TMessage& Message);
   void WMDropFiles(vcl::TMessage& Message);
   void WMConnectDevice(vcl::TMessage& Message);
-  void ConnectDevice();
+  void WMStartAveragedMeasurement(vcl::TMessage& Message);
+  void WMBalloonClosed(vcl::TMessage& Message);
+  void WireMeasurementCommands();
+  void WireTemperatureCommands();
+  void ShowConnectionState(const vcl::UnicodeString& text);
+  // The unit's laser n (0 or beyond the file: the first) into the settings
+  // and the module's parameter file; the laser file's answer.
+  int SelectLaser(int n);
+  void ReapMeasurements();
   // The trace windows' objects and the commands that act on them.
   void CreateTraceWindowObjects();
   void WireTraceWindowActions();
@@ -285,6 +371,21 @@ private:
   bool inRegimeChange_ = false;
   int lastRegime_ = 0;
   vcl::UnicodeString measuredNameFormat_;
+
+  TInstrumentLinkFlags linkFlags_;
+  std::atomic<bool> stopRequested_{false};
+  bool connecting_ = false;
+  int wavelengthStep_ = 0;
+  int measCounter_ = 0;
+  TfrmChild* measuringWindow_ = nullptr;
+  TfrmChild* temperatureWindow_ = nullptr;
+  // The last measurement first; earlier ones wait here until they ended.
+  std::vector<std::pair<std::unique_ptr<TMeasure>, std::unique_ptr<TMainMeasureHost>>> measurements_;
+  std::unique_ptr<TPowerMeasure> powerThread_;
+  std::unique_ptr<lumivex::TArrayParameters> measSettings_;
+  std::unique_ptr<TMeasPrmSetup> measPrmPage_;
+  std::unique_ptr<TfrmPowerMeas> powerWindow_;
+  std::unique_ptr<TfrmProgress> progressWindow_;
 };
 
 extern TfrmMain* frmMain;

@@ -38,10 +38,7 @@ private:
 
 int FillDepth = 0;
 
-bool SameGroup(const TLaserRecord& a, const TLaserRecord& b)
-{
-  return std::strcmp(a.CN.c_str(), b.CN.c_str()) == 0;
-}
+bool SameGroup(const TLaserRecord& a, const TLaserRecord& b) { return std::strcmp(a.CN.c_str(), b.CN.c_str()) == 0; }
 
 }  // namespace
 
@@ -162,12 +159,12 @@ void TMeasPrmSetup::Clear()
 
 // --- binding
 
-#define BIND_COMBO(list, box, handler)                   \
-  list.Box = box;                                        \
-  if (box != nullptr)                                    \
-    box->OnChange = [this](vcl::TObject*) {              \
-      if (FillDepth == 0)                                \
-        handler;                                         \
+#define BIND_COMBO(list, box, handler)      \
+  list.Box = box;                           \
+  if (box != nullptr)                       \
+    box->OnChange = [this](vcl::TObject*) { \
+      if (FillDepth == 0)                   \
+        handler;                            \
     };
 
 void TMeasPrmSetup::SetLaserCombo(vcl::TComboBox* box)
@@ -321,8 +318,7 @@ void TMeasPrmSetup::Load()
       action->SetEnabled(true);
       action->SetVisible(true);
     }
-    auto set =
-        std::make_unique<lumivex::TArrayParameters>(Instrument->Model, Instrument->ParamDescriptionFile.c_str());
+    auto set = std::make_unique<lumivex::TArrayParameters>(Instrument->Model, Instrument->ParamDescriptionFile.c_str());
     TString name = unit.GetLaserName(i);
     if (Instrument->Error == 0)
       set->ReadLaserFile(Instrument->LaserFile.c_str(), name.c_str());
@@ -441,8 +437,8 @@ void TMeasPrmSetup::FillAveraging()
   MeasPrmRules::TAveragingLists lists;
   lists.Counts = &CountList;
   lists.Times = &TimeList;
-  lists.TimeMode = actTimeAsParameter != nullptr ? actTimeAsParameter->Checked()
-                                                 : Sets[static_cast<size_t>(Current)]->TimeMode != 0;
+  lists.TimeMode =
+      actTimeAsParameter != nullptr ? actTimeAsParameter->Checked() : Sets[static_cast<size_t>(Current)]->TimeMode != 0;
   lists.AllowLive = true;
   MeasPrmRules::FillAveraging(lists, *Sets[static_cast<size_t>(Current)], Unit(), Instrument);
 }

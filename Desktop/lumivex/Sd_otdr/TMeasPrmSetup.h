@@ -54,6 +54,8 @@ public:
   void Reset() override { Clear(); }
 
   void Load();
+  // The instrument of a new connection (null while there is none).
+  void SetInstrument(TOTDR* instrument) { Instrument = instrument; }
   // 0 saved, else the first failed write's result; nothing saved is -1.
   int Save();
   void Clear();
@@ -103,8 +105,7 @@ public:
   vcl::TComboBox* CountCombo() const { return CountList.Box; }
 
   // Boxes: the "too small distance" warning and the write error.
-  static std::function<void(const vcl::UnicodeString& text, const vcl::UnicodeString& caption, unsigned flags)>
-      ShowBox;
+  static std::function<void(const vcl::UnicodeString& text, const vcl::UnicodeString& caption, unsigned flags)> ShowBox;
 
 private:
   TUnitOTDR& Unit() const;

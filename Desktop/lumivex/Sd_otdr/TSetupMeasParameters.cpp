@@ -124,8 +124,7 @@ void TSetupMeasParameters::LengthChange(TComboBoxEmul& list)
   } else {
     const double km = MeasPrmRules::LengthFromText(list.Text.c_str());
     (list.Tag == 1 ? set.L1 : set.L2) = km;
-    MeasPrmRules::FillCursors(cbxL1, cbxL2, set,
-                              list.Tag == 1 ? MeasPrmRules::L1Changed : MeasPrmRules::L2Changed);
+    MeasPrmRules::FillCursors(cbxL1, cbxL2, set, list.Tag == 1 ? MeasPrmRules::L1Changed : MeasPrmRules::L2Changed);
     MeasPrmRules::FillResolutions(cbxLres, set, ResolutionMap);
   }
   cbxLres.SetItemIndex(0);
@@ -203,7 +202,8 @@ int TSetupMeasParameters::SetFromTrace(const TSorData& trace, const TMeasProgres
 
   TimeFlag = zrv != nullptr && zrv->IsTimeMode() ? 1 : 0;
   if (TimeFlag != 0) {
-    const int tenths = progress != nullptr && progress->TimeTenths > 0 ? progress->TimeTenths : trace.FixedParameters->AT;
+    const int tenths =
+        progress != nullptr && progress->TimeTenths > 0 ? progress->TimeTenths : trace.FixedParameters->AT;
     const int seconds = tenths / 10;
     char time[32];
     std::snprintf(time, sizeof time, "%02d:%02d", seconds / 60, seconds % 60);

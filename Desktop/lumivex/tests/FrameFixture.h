@@ -61,3 +61,17 @@ private:
   std::filesystem::path previousRoot_;
   std::filesystem::path previousProgram_;
 };
+
+// Preferences in which the main window does not connect the instrument at
+// its first activation (its window would wait for a click).
+inline std::string WithoutConnectionAtStart(std::string preferences)
+{
+  if (preferences.find("CheckDevice=") != std::string::npos)
+    return preferences;
+  const size_t section = preferences.find("[preferences]");
+  if (section == std::string::npos)
+    return "[preferences]\nCheckDevice=0\n" + preferences;
+  const size_t line = preferences.find('\n', section);
+  preferences.insert(line == std::string::npos ? preferences.size() : line + 1, "CheckDevice=0\n");
+  return preferences;
+}

@@ -87,7 +87,7 @@ TEST_F(MainWindowTest, ShortcutsForwardedCommandLinesAndTheCloseOrder)
 {
   Application->ActionUpdateDelay = 0;
   // The question about the file associations is answered: No.
-  Write("etc_gui/ref_user.ini", "[DontShowMeThisDialogAgain]\nRegisterAssociations=7\n");
+  Write("etc_gui/ref_user.ini", WithoutConnectionAtStart("[DontShowMeThisDialogAgain]\nRegisterAssociations=7\n"));
   TfrmMain* main = nullptr;
   Application->CreateForm(main);
   main->Show();
@@ -143,7 +143,12 @@ TEST_F(MainWindowTest, ShortcutsForwardedCommandLinesAndTheCloseOrder)
         def.Handler == TActionHandler::ChildProxyExecuteOnly)
       continue;
     std::string name = def.Name;
-    main->FindAction(def.Name)->OnExecute = [&own, name](TObject*) { own.push_back(name); };
+    TCustomAction* action = main->FindAction(def.Name);
+    action->OnExecute = [&own, name](TObject*) { own.push_back(name); };
+    // Only the shortcut is asked here: the measurement commands' own
+    // enabling (no instrument connected) stays out of it.
+    action->OnUpdate = nullptr;
+    action->SetEnabled(true);
   }
   Pump();
   SetForegroundWindow(main->Handle());

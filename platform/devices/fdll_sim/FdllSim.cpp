@@ -143,6 +143,16 @@ std::unique_ptr<TSorData> AcquireFull(const Switches& s)
     return nullptr;
   auto trace = std::make_unique<TSorData>();
   FillSorData(AcquireSyntheticTrace(description), 0, 0, *trace);
+  // The laser chosen in the parameter file in force names the trace's
+  // wavelength, as the instrument's own would.
+  if (State().record != nullptr && State().record->MeasFile[0] != '\0') {
+    TIni parameters(State().record->MeasFile);
+    if (parameters.Load() == 0) {
+      const int wavelength = parameters.AddSection("MEAS")->GetInt("WL", 0);
+      if (wavelength > 0)
+        trace->GeneralParameters->NW = static_cast<decltype(trace->GeneralParameters->NW)>(wavelength);
+    }
+  }
   return trace;
 }
 

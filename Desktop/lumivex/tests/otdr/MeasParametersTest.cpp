@@ -257,11 +257,7 @@ TEST(MeasPrmRules, ResolutionsOfferedByRangeAndCursors)
     std::vector<int> offered;
   } cases[] = {
       // Entry 2 needs 200000 <= 198000 - 0.075 x 200000 + margins: margins of 17000.
-      {0, 20, {1}},
-      {0.3, 19.7, {1}},
-      {0.5, 19.5, {1}},
-      {1, 19, {1, 2}},
-      {2, 18, {1, 2}},
+      {0, 20, {1}}, {0.3, 19.7, {1}}, {0.5, 19.5, {1}}, {1, 19, {1, 2}}, {2, 18, {1, 2}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.l1 * 100 + c.l2);
@@ -312,8 +308,8 @@ protected:
   }
   void TearDown() override { TMeasPrmSetup::ShowBox = nullptr; }
 
-  vcl::TComboBox unit{nullptr}, lmax{nullptr}, l1{nullptr}, l2{nullptr}, lres{nullptr}, pulse{nullptr},
-      time{nullptr}, refresh{nullptr};
+  vcl::TComboBox unit{nullptr}, lmax{nullptr}, l1{nullptr}, l2{nullptr}, lres{nullptr}, pulse{nullptr}, time{nullptr},
+      refresh{nullptr};
   vcl::TRxSpinEdit bc{nullptr}, gi{nullptr};
   vcl::TRibbonGroup group{nullptr};
   vcl::TCustomAction highRes{nullptr}, lowPower{nullptr}, timeAsParameter{nullptr}, autoAction{nullptr},

@@ -87,7 +87,7 @@ protected:
   {
     if (main == nullptr) {
       // The first activation's question about the file associations is answered No.
-      Write("etc_gui/ref_user.ini", "[DontShowMeThisDialogAgain]\nRegisterAssociations=7\n");
+      Write("etc_gui/ref_user.ini", WithoutConnectionAtStart("[DontShowMeThisDialogAgain]\nRegisterAssociations=7\n"));
       main = new TfrmMain(Application);
       main->Show();
       main->FileOpenTimer->SetEnabled(false);

@@ -103,7 +103,8 @@ protected:
   void Start(const std::string& preferences = "", bool answerAssociations = true)
   {
     Write("etc_gui/ref_user.ini",
-          preferences + (answerAssociations ? "\n[DontShowMeThisDialogAgain]\nRegisterAssociations=7\n" : ""));
+          WithoutConnectionAtStart(preferences) +
+              (answerAssociations ? "\n[DontShowMeThisDialogAgain]\nRegisterAssociations=7\n" : ""));
     main = new TfrmMain(vcl::Application);
     main->Show();
     // The test program's own arguments are no trace files.

@@ -1,0 +1,300 @@
+// The main window's measurement and device commands against the simulated
+// instrument behind "COM3" and the simulated measurement module: connect,
+// starts and stops, the switch from live to averaging, the laser sequence,
+// disconnecting while measuring, and the temperature switches.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "SerialInstrument.h"
+#include "TMeasPrmSetup.h"
+#include "TOTDR.h"
+#include "TRef.h"
+#include "TRefList.h"
+#include "TfrmChild.h"
+#include "TfrmConnection.h"
+#include "TfrmMain.h"
+#include "ThermoIni.h"
+#include "otdr_unit/TArrayParameters.h"
+#include "standin/path.h"
+#include "vcl/TApplication.h"
+#include "vcl/TThread.h"
+#include "win/TempMachine.h"
+#include "win/serial.h"
+
+using namespace vcl;
+
+namespace {
+
+constexpr char kUnit[] =
+    "[Unit]\r\nID=SM/13/15\r\nOMSN=A1234\r\nTL=2\r\nkPW=10\r\n[SM13]\r\nNW=1310\r\n[SM15]\r\nNW=1550\r\n"
+    "[PhD]\r\nALV=-30\r\nTW=2\r\nW0=1310\r\nK0=0.5\r\nW1=1550\r\nK1=-0.3\r\n[module]\r\npower=-50\r\npower_pace=5\r\n";
+
+// Serves the measurement threads' synchronised calls and the messages
+// until the condition holds; false when it did not within the time.
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 60000)
+{
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > end)
+      return false;
+    CheckSynchronize(10);
+    Application->ProcessMessages();
+  }
+  return true;
+}
+
+class MainMeasure : public ::testing::Test {
+protected:
+  void SetUp() override { StartProgram(""); }
+  void TearDown() override
+  {
+    if (main != nullptr) {
+      for (int i = main->MDIChildCount() - 1; i >= 0; --i)
+        if (auto* child = dynamic_cast<TfrmChild*>(main->MDIChildren(i)))
+          child->SetModified(false);
+      main->Close();
+      Application->ProcessMessages();
+      delete main;
+    }
+    instrument.reset();
+    win::SetProgramFolder(previousProgram_);
+  }
+
+  // The program folder with the link library, the simulated module and its
+  // switches, and the main window started without connecting.
+  void StartProgram(const std::string& moduleSwitches)
+  {
+    previousProgram_ = win::ProgramFolder();
+    for (const char* sub : {"etc_gui", "etc", "lib", "lib_gui", "share"})
+      std::filesystem::create_directories(program_ / sub);
+    win::SetProgramFolder(program_);
+    std::filesystem::copy_file(std::filesystem::path(LINK_DIR) / "link_serial.so", program_ / "lib/link_serial.so");
+    std::filesystem::copy_file(std::filesystem::path(SIM_DIR) / "fdll_sim.so", program_ / "lib/fdll_sim.so");
+    Switches(moduleSwitches);
+    Write("etc/Model.ini",
+          "[ACTUAL]\r\nMODEL=720\r\n[720]\r\nFDLL=fdll_sim.dll\r\nFILE=param.ini\r\n"
+          "FINILAS=laser.ini\r\nFMEAS=meas.ini\r\nFDSP=dsp.bin\r\nFTYP=R7\r\n");
+    Write("etc/otdr_reflect.ini",
+          "[hardware]\r\nport_type=COM\r\nport_name=COM3\r\nport_speed=115200\r\n[port]\r\nCOM=link_serial.dll\r\n");
+    Write("etc_gui/ref_user.ini",
+          "[preferences]\nCheckDevice=0\nDoBeep=0\n[DontShowMeThisDialogAgain]\nRegisterAssociations=7\n");
+    instrument = std::make_unique<SerialInstrument>(line);
+    main = new TfrmMain(Application);
+    main->RunConnectionWindow = [this](TfrmConnection&) {
+      ++connectionWindows;
+      TOTDR* otdr = main->Instrument();
+      WaitUntil([otdr] { return otdr->GetConnectionStatus() != 0; }, 30000);
+      return otdr->GetConnectionStatus() == 1 ? mrOk : mrCancel;
+    };
+    main->Show();
+    main->FileOpenTimer->SetEnabled(false);
+    Application->ProcessMessages();
+    main->FileOpenTimer->SetEnabled(false);
+  }
+  void Switches(const std::string& lines) { Write("lib/fdll_sim.ini", std::string(kUnit) + lines); }
+  void Write(const std::string& relative, const std::string& bytes)
+  {
+    std::ofstream(program_ / relative, std::ios::binary) << bytes;
+  }
+  std::string Read(const std::string& relative)
+  {
+    std::ifstream in(program_ / relative, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  void Execute(const char* action) { main->FindAction(action)->Execute(); }
+  bool Idle()
+  {
+    return WaitUntil([this] { return !main->IsMeasuring() && !main->MeasurementRunning(); });
+  }
+  TfrmChild* Window(int i) { return dynamic_cast<TfrmChild*>(main->MDIChildren(i)); }
+  std::vector<std::string> TraceNames(TfrmChild* window)
+  {
+    std::vector<std::string> names;
+    for (int i = 0; i < window->RefList()->Count(); ++i)
+      names.push_back(window->RefList()->Items(i)->FileName.ToUtf8());
+    return names;
+  }
+
+  win::testing::TempMachine machine{win::MachineKind::Desktop, "mainmeasure"};
+  std::filesystem::path program_ = machine.Root() / "C" / "Lumivex";
+  win::serial::PseudoTerminal line{u"COM3"};
+  std::unique_ptr<SerialInstrument> instrument;
+  TfrmMain* main = nullptr;
+  int connectionWindows = 0;
+
+private:
+  std::filesystem::path previousProgram_;
+};
+
+TEST_F(MainMeasure, ConnectFillsThePageWritesTheFirstLaserAndPollsPowerOnlyWhenTheModuleAnswers)
+{
+  EXPECT_FALSE(main->IsConnected());
+  main->MeasStartUpdate(nullptr);
+  EXPECT_FALSE(main->FindAction("actMeasAverStart")->Enabled());
+  EXPECT_FALSE(main->FindAction("actMeasFastStart")->Enabled());
+
+  struct Case {
+    const char* switches;
+    bool polling;
+  };
+  for (const Case c : {Case{"", true}, Case{"refuse=15\r\n", false}}) {
+    Switches(c.switches);
+    ASSERT_TRUE(main->ConnectDevice()) << c.switches;
+    EXPECT_TRUE(main->IsConnected());
+    EXPECT_EQ(main->PowerPolling(), c.polling) << c.switches;
+    EXPECT_NE(Read("etc/meas.ini").find("WL=1310"), std::string::npos);
+    ASSERT_NE(main->MeasPrmPage(), nullptr);
+    EXPECT_EQ(main->MeasPrmPage()->LaserCount(), 2);
+    EXPECT_FALSE(main->StatusBar()->Panels()->Items(0)->Text().IsEmpty());
+    main->MeasStartUpdate(nullptr);
+    EXPECT_TRUE(main->FindAction("actMeasAverStart")->Enabled());
+    EXPECT_TRUE(main->FindAction("actMeasFastStart")->Enabled());
+    // A preset that measures live only keeps "Start (Average)" off.
+    main->MeasSettings()->flFast = 1;
+    main->MeasStartUpdate(nullptr);
+    EXPECT_FALSE(main->FindAction("actMeasAverStart")->Enabled());
+    EXPECT_TRUE(main->FindAction("actMeasFastStart")->Enabled());
+  }
+  // The "-m" message connects only while not connected.
+  const int shown = connectionWindows;
+  SendMessageW(main->Handle(), WM_USER + 35, 0, 0);
+  EXPECT_EQ(connectionWindows, shown);
+  Execute("actConnectToDevice");
+  EXPECT_FALSE(main->IsConnected());
+  EXPECT_FALSE(main->PowerPolling());
+  EXPECT_TRUE(main->StatusBar()->Panels()->Items(0)->Text().IsEmpty());
+  SendMessageW(main->Handle(), WM_USER + 35, 0, 0);
+  EXPECT_EQ(connectionWindows, shown + 1);
+  EXPECT_TRUE(main->IsConnected());
+}
+
+TEST_F(MainMeasure, EnterStartsLiveEnterAgainSwitchesToAveragingOnTheSameTraceEscStops)
+{
+  Switches("steps=400\r\nstep_ms=20\r\n");
+  ASSERT_TRUE(main->ConnectDevice());
+  main->MeasProxyUpdate(nullptr);
+  EXPECT_EQ(main->FindAction("actMeasFastStart")->ShortCut(), VK_RETURN);
+  Execute("actMeasFastStart");
+  ASSERT_TRUE(WaitUntil([this] { return main->IsMeasuring(); }));
+  EXPECT_EQ(main->Instrument()->Averaging, 0);
+  main->MeasProxyUpdate(nullptr);
+  // While live: Enter belongs to "Start (Average)", which stays enabled.
+  EXPECT_EQ(main->FindAction("actMeasAverStart")->ShortCut(), VK_RETURN);
+  EXPECT_EQ(main->FindAction("actMeasFastStart")->ShortCut(), 0);
+  EXPECT_TRUE(main->FindAction("actMeasAverStart")->Enabled());
+  EXPECT_FALSE(main->FindAction("actMeasFastStart")->Enabled());
+  ASSERT_EQ(main->MDIChildCount(), 1);
+  TfrmChild* window = Window(0);
+  ASSERT_EQ(window->RefList()->Count(), 1);
+
+  Execute("actMeasAverStart");
+  ASSERT_TRUE(WaitUntil([this] { return main->IsMeasuring(); }));
+  EXPECT_EQ(main->Instrument()->Averaging, 1);
+  EXPECT_EQ(main->MDIChildCount(), 1);
+  EXPECT_EQ(window->RefList()->Count(), 1);
+  EXPECT_EQ(window->RefList()->Items(0)->Data->KeyEvents->TNKE, 0);
+  main->MeasProxyUpdate(nullptr);
+  EXPECT_FALSE(main->FindAction("actMeasAverStart")->Enabled());
+  EXPECT_TRUE(main->FindAction("actMeasStop")->Enabled());
+  Execute("actMeasStop");
+  EXPECT_TRUE(Idle());
+  EXPECT_FALSE(main->IsMeasuring());
+  EXPECT_EQ(TraceNames(window), std::vector<std::string>{"meas01.sor"});
+}
+
+TEST_F(MainMeasure, TwoLasersGoIntoOneWindowByWavelengthAndAStopInTheSecondEndsTheSequence)
+{
+  Switches("steps=30\r\nstep_ms=20\r\n");
+  ASSERT_TRUE(main->ConnectDevice());
+  Execute("cbxLaser2");
+  ASSERT_EQ(main->MeasPrmPage()->SelectedCount(), 2);
+  Execute("actMeasAverStart");
+  EXPECT_TRUE(Idle());
+  ASSERT_EQ(main->MDIChildCount(), 1);
+  EXPECT_EQ(TraceNames(Window(0)), (std::vector<std::string>{"meas01_1310.sor", "meas01_1550.sor"}));
+  EXPECT_EQ(main->WavelengthStepIndex(), 0);
+  EXPECT_NE(Read("etc/meas.ini").find("WL=1310"), std::string::npos);
+
+  // Stopped while the second laser measures: its trace ends there, both
+  // take their names, nothing further starts, the first laser is chosen.
+  Switches("steps=400\r\nstep_ms=20\r\n");
+  Execute("actMeasAverStart");
+  ASSERT_EQ(main->MDIChildCount(), 2);
+  TfrmChild* second = main->MeasuringWindow();
+  ASSERT_TRUE(WaitUntil([second] { return second->RefList()->Count() == 2; }));
+  ASSERT_TRUE(WaitUntil([this] { return main->IsMeasuring(); }));
+  Execute("actMeasStop");
+  EXPECT_TRUE(Idle());
+  EXPECT_EQ(TraceNames(second), (std::vector<std::string>{"meas02_1310.sor", "meas02_1550.sor"}));
+  EXPECT_EQ(main->WavelengthStepIndex(), 0);
+  EXPECT_FALSE(main->StopRequested());
+  EXPECT_NE(Read("etc/meas.ini").find("WL=1310"), std::string::npos);
+}
+
+TEST_F(MainMeasure, DisconnectQuickStopsAndAClosedWindowIsNotMeasuredInto)
+{
+  Switches("steps=400\r\nstep_ms=20\r\n");
+  ASSERT_TRUE(main->ConnectDevice());
+  Execute("actMeasFastStart");
+  ASSERT_TRUE(WaitUntil([this] { return main->IsMeasuring(); }));
+  // The button is off while measuring; the command itself quick-stops first.
+  main->actConnectToDeviceUpdate(nullptr);
+  EXPECT_FALSE(main->FindAction("actConnectToDevice")->Enabled());
+  main->ConnectToDevice(nullptr);
+  EXPECT_FALSE(main->IsConnected());
+  EXPECT_FALSE(main->IsMeasuring());
+  EXPECT_FALSE(main->MeasurementRunning());
+
+  ASSERT_TRUE(main->ConnectDevice());
+  Switches("steps=5\r\nstep_ms=10\r\n");
+  ASSERT_EQ(main->MDIChildCount(), 1);
+  TfrmChild* first = Window(0);
+  first->SetModified(false);
+  first->Close();
+  Application->ProcessMessages();
+  ASSERT_TRUE(WaitUntil([this] { return main->MDIChildCount() == 0; }));
+  EXPECT_EQ(main->MeasuringWindow(), nullptr);
+  Execute("actMeasAverStart");
+  EXPECT_TRUE(Idle());
+  ASSERT_EQ(main->MDIChildCount(), 1);
+  EXPECT_EQ(TraceNames(Window(0)), std::vector<std::string>{"meas02.sor"});
+}
+
+TEST_F(MainMeasure, ThresholdsShownOnlyWhenOnAndVisibleAndTheFilterSwitchIsWrittenAtOnce)
+{
+  Write("etc_gui/Thermo.ini",
+        "[THRESHOLDS]\r\nisTH1=1\r\nisVisible1=1\r\nTH1=45500\r\nisTH2=1\r\nisVisible2=0\r\nTH2=60000\r\n"
+        "isTH3=0\r\nisVisible3=1\r\nTH3=70000\r\n");
+  main->ReadThermoThresholds();
+  EXPECT_DOUBLE_EQ(main->ThermoThresholds[0], -45.5);
+  EXPECT_DOUBLE_EQ(main->ThermoThresholds[1], -999.99);
+  EXPECT_DOUBLE_EQ(main->ThermoThresholds[2], -999.99);
+
+  TCustomAction* filter = main->FindAction("actThermoAutoFilter");
+  ASSERT_NE(filter, nullptr);
+  filter->Execute();
+  EXPECT_NE(Read("etc_gui/Thermo.ini").find("Filter=1"), std::string::npos);
+  filter->Execute();
+  EXPECT_NE(Read("etc_gui/Thermo.ini").find("Filter=0"), std::string::npos);
+  // The thresholds stay in the file beside it.
+  EXPECT_NE(Read("etc_gui/Thermo.ini").find("TH1=45500"), std::string::npos);
+
+  TCustomAction* tip = main->FindAction("actShowMaxTemperatureTip");
+  ASSERT_TRUE(tip->Checked());
+  tip->Execute();
+  EXPECT_EQ(main->Preferences().ShowMaxTemperatureTip, 0);
+  tip->Execute();
+  SendMessageW(main->Handle(), WM_USER + 33, 0, 0);
+  EXPECT_EQ(main->Preferences().ShowMaxTemperatureTip, 0);
+}
+
+}  // namespace
