@@ -25,6 +25,7 @@
 #include "TTracePages.h"
 #include "TfrmPreferences.h"
 #include "analysis/TTH.h"
+#include "sor/SorLog.h"
 #include "sor/TLenUnit.h"
 #include "utility/TIni.h"
 #include "utility/TLogFile.h"
@@ -124,6 +125,8 @@ void TfrmMain::CreateProcessObjects()
 {
   const UnicodeString folder = ProgramFolderPath();
   LogFile = new TLogFile(AnsiString(folder + u"share\\reflect.log").c_str(), false, 0);
+  // The trace reader's warnings (a checksum that differs) go to the log.
+  SetSorLogFile(LogFile);
   LenUnit = new TLenUnit();
   thresholds_ = std::make_unique<TTH>(AnsiString(folder + u"etc\\ThresH.ini").c_str());
   instrument_ = std::make_unique<TOTDR>(TString(AnsiString(ProgramFolderPath()).c_str()), nullptr);
@@ -268,6 +271,7 @@ void TfrmMain::FormClose(TObject*, TCloseAction&)
   // The modules hold the log they were given: they go first.
   delete Modules;
   Modules = nullptr;
+  SetSorLogFile(nullptr);
   delete LogFile;
   LogFile = nullptr;
   traceBuffer_.reset();
