@@ -48,30 +48,48 @@ SorChecksumCheck CheckStreamChecksum(TSorFile& stream, int64_t mapStart, const T
   if (valueAt < 0)
     return check;
 
+  const int64_t covered = valueAt - first;
+  check.coveredBytes = covered;
+  // Memory streams are read in place; others again in chunks.
+  const uint8_t* held = stream.GetKind() == SorFileMemory ? stream.GetBuffer() : nullptr;
+  if (held != nullptr) {
+    if (valueAt + 2 > stream.GetBufferSize())
+      return check;
+    check.stored = static_cast<uint16_t>(held[valueAt] | (held[valueAt + 1] << 8));
+    check.computed = SorCrc16(0xFFFF, held + first, static_cast<size_t>(covered));
+    // The makers' other start value only when the usual one does not fit.
+    if (check.computed != check.stored)
+      check.computedFromZero = SorCrc16(0, held + first, static_cast<size_t>(covered));
+    check.present = true;
+    return check;
+  }
+
   TSorFileStateBackup backup(stream);
+  uint16_t stored = 0;
   stream.SetStatus(SorStatusOk);
-  stream.Seek(first);
+  stream.Seek(valueAt);
+  stream.ReadU16(stored);
   uint16_t fromFfff = 0xFFFF;
   uint16_t fromZero = 0;
-  std::vector<uint8_t> chunk(64 * 1024);
-  for (int64_t left = valueAt - first; left > 0 && stream.GetStatus() == SorStatusOk;) {
-    const int32_t n = static_cast<int32_t>(left < static_cast<int64_t>(chunk.size()) ? left : chunk.size());
-    stream.ReadBytes(chunk.data(), n);
-    if (stream.GetStatus() != SorStatusOk)
+  std::vector<uint8_t> chunk(16 * 1024);
+  for (const uint16_t start : {uint16_t{0xFFFF}, uint16_t{0}}) {
+    if (start == 0 && fromFfff == stored)
       break;
-    fromFfff = SorCrc16(fromFfff, chunk.data(), static_cast<size_t>(n));
-    fromZero = SorCrc16(fromZero, chunk.data(), static_cast<size_t>(n));
-    left -= n;
+    uint16_t crc = start;
+    stream.Seek(first);
+    for (int64_t left = covered; left > 0 && stream.GetStatus() == SorStatusOk;) {
+      const int32_t n = static_cast<int32_t>(left < static_cast<int64_t>(chunk.size()) ? left : chunk.size());
+      stream.ReadBytes(chunk.data(), n);
+      crc = SorCrc16(crc, chunk.data(), static_cast<size_t>(n));
+      left -= n;
+    }
+    (start == 0 ? fromZero : fromFfff) = crc;
   }
-  uint16_t stored = 0;
-  if (stream.GetStatus() == SorStatusOk)
-    stream.ReadU16(stored);
   if (stream.GetStatus() != SorStatusOk)
     return check;  // the value lies beyond the data
-  check.present = true;
   check.stored = stored;
   check.computed = fromFfff;
   check.computedFromZero = fromZero;
-  check.coveredBytes = valueAt - first;
+  check.present = true;
   return check;
 }

@@ -175,8 +175,9 @@ void DumpChecksum(const SorChecksumCheck& check, FILE* out)
   std::fprintf(out, "CRC stored   = 0x%04X\n", check.stored);
   std::fprintf(out, "CRC computed = 0x%04X (CRC-16/CCITT-FALSE of the %lld bytes before the value)\n", check.computed,
                static_cast<long long>(check.coveredBytes));
-  std::fprintf(out, "CRC from 0   = 0x%04X (the same CRC started from 0, as some makers store it)\n",
-               check.computedFromZero);
+  if (check.computed != check.stored)
+    std::fprintf(out, "CRC from 0   = 0x%04X (the same CRC started from 0, as some makers store it)\n",
+                 check.computedFromZero);
   const char* verdict = "DOES NOT MATCH";
   if (check.Verdict() == SorChecksumVerdict::Matches)
     verdict = "matches";

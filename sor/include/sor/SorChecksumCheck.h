@@ -20,7 +20,7 @@ struct SorChecksumCheck {
   bool present = false;
   uint16_t stored = 0;
   uint16_t computed = 0;          // started from 0xFFFF
-  uint16_t computedFromZero = 0;  // started from 0
+  uint16_t computedFromZero = 0;  // started from 0; only when computed does not fit
   int64_t coveredBytes = 0;       // from the Map's first byte up to the value
 
   SorChecksumVerdict Verdict() const;
