@@ -8,7 +8,7 @@ BUILD_DIR_fuzz := build-fuzz
 BUILD_DIR_clang := build-clang
 BUILD_DIR := $(BUILD_DIR_$(PRESET))
 
-.PHONY: all deps configure build test run bench headers format format-check asan clang fuzz fuzz-smoke clean
+.PHONY: all deps configure build test run bench headers format format-check asan clang fuzz fuzz-smoke soak clean
 
 all: build
 
@@ -59,6 +59,11 @@ fuzz:
 # Each fuzz target for a bounded number of runs from its corpus.
 fuzz-smoke: fuzz
 	@ctest --preset fuzz -L fuzz -j $(JOBS)
+
+# 1,000 simulated measurements in one process: memory, descriptors and
+# threads flat, the engine log clean (also in the test run, label soak).
+soak: build
+	@ctest --preset $(PRESET) -L soak
 
 clean:
 	rm -rf build build-asan build-clang build-fuzz

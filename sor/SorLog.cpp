@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "utility/TLogFile.h"
+
 namespace {
 std::mutex sinkLock;
 SorLogFunction sinkFunction = nullptr;
@@ -15,9 +17,27 @@ void SetSorLog(SorLogFunction function, void* context)
   sinkContext = context;
 }
 
-void SorLogError(char source, const char* tag, const char* text)
+void SetSorLogFile(TLogFile* log)
+{
+  const SorLogFunction toFile = [](void* context, char source, char kind, const char* tag, const char* text) {
+    auto* file = static_cast<TLogFile*>(context);
+    if (kind == 'W')
+      file->Warning(source, tag, text);
+    else
+      file->Error(source, tag, text);
+  };
+  SetSorLog(log != nullptr ? toFile : nullptr, log);
+}
+
+namespace {
+void Report(char source, char kind, const char* tag, const char* text)
 {
   std::lock_guard<std::mutex> lock(sinkLock);
   if (sinkFunction != nullptr)
-    sinkFunction(sinkContext, source, tag, text);
+    sinkFunction(sinkContext, source, kind, tag, text);
 }
+}  // namespace
+
+void SorLogError(char source, const char* tag, const char* text) { Report(source, 'E', tag, text); }
+
+void SorLogWarning(char source, const char* tag, const char* text) { Report(source, 'W', tag, text); }

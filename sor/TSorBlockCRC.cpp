@@ -10,7 +10,13 @@ void TSorBlockCRC::ReadBody(TSorFile& stream)
 void TSorBlockCRC::WriteBody(TSorFile& stream)
 {
   WriteIdentifier(stream);
-  Value = stream.GetCRC();
+  if (stream.GetKind() != SorFileCounting) {
+    const uint16_t fresh = stream.GetCRC();
+    if (!KeepReadValue || fresh != UnchangedCrc) {
+      Value = fresh;
+      KeepReadValue = false;
+    }
+  }
   stream.WriteU16(Value);
 }
 
@@ -27,4 +33,6 @@ void TSorBlockCRC::Assign(const TSorBlockCRC* source)
     return;
   RevisionNo = source->RevisionNo;
   Value = source->Value;
+  KeepReadValue = source->KeepReadValue;
+  UnchangedCrc = source->UnchangedCrc;
 }

@@ -1,5 +1,7 @@
 #include "sor/TSorData.h"
 
+#include "sor/SorLog.h"
+
 #include <cstring>
 #include <initializer_list>
 #include <utility>
@@ -71,6 +73,7 @@ void TSorData::DeleteBlocks()
   UnknownBlocks.Clear();
   PositionsFromOrigin = false;
   Adjusted = ReadAdjustments();
+  ReadChecksum = SorChecksumCheck();
 }
 
 void TSorData::Read(TSorFile& stream)
@@ -145,6 +148,34 @@ void TSorData::Read(TSorFile& stream)
   // is another maker's and counts its positions from the user-offset origin.
   PositionsFromOrigin = !makerParametersRead || ZRVParameters->CountsPositionsFromOrigin();
   FinishRead();
+  // A trace nested in another one is covered by the enclosing file's
+  // checksum; its own holds the enclosing stream's running CRC.
+  if (start == 0)
+    CheckReadChecksum(stream, start);
+}
+
+void TSorData::CheckReadChecksum(TSorFile& stream, int64_t mapStart)
+{
+  ReadChecksum = CheckStreamChecksum(stream, mapStart, *Map);
+  if (!ReadChecksum.Differs())
+    return;
+  SorLogWarning('D', "Cksum", ReadChecksum.Warning().c_str());
+  Checksum->KeepReadValue = true;
+  Checksum->UnchangedCrc = CrcOfWrite();
+}
+
+uint16_t TSorData::CrcOfWrite() const
+{
+  // A copy, since writing renews the Map and the revisions the reader
+  // leaves for showing the file as it is.
+  TSorData copy;
+  copy.Assign(this);
+  copy.WriteUnknownBlocks = WriteUnknownBlocks;
+  copy.WriteMakerBlocks = WriteMakerBlocks;
+  copy.Checksum->KeepReadValue = false;
+  TSorFile stream("m");
+  copy.Write(stream);
+  return copy.Checksum->Value;
 }
 
 void TSorData::FinishRead()

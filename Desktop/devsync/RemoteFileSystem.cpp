@@ -1,8 +1,12 @@
 #include "RemoteFileSystem.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
+#include "standin/path.h"
+#include "standin/replacing_file.h"
 #include "win/error.h"
 #include "win/rapi.h"
 #include "win/wstdio.h"
@@ -205,9 +209,14 @@ int RemoteFileSystem::Download(const std::u16string& devicePath, const std::u16s
   const int opened = device.Open(devicePath, RemoteFile::ModeRead);
   if (opened != rfOk)
     return opened == rfLinkFailed ? fsLinkFailed : fsDeviceOpenFailed;
-  LocalFile local;
-  local.stream = _wfopen(desktopPath.c_str(), u"wb");
-  if (!local.stream)
+  // The copy replaces an old file of the name only once it is whole: a
+  // broken link or a full disk leaves the old one.
+  std::error_code error;
+  const std::filesystem::path host = win::ToHostPath(desktopPath);
+  if (desktopPath.empty() || std::filesystem::is_directory(host, error))
+    return fsLocalCreateFailed;
+  win::ReplacingFile local(host.string());
+  if (!local.Stream())
     return fsLocalCreateFailed;
   std::vector<uint8_t> block(DownloadBlock);
   int64_t total = 0;
@@ -219,13 +228,13 @@ int RemoteFileSystem::Download(const std::u16string& devicePath, const std::u16s
     if (read == 0)
       break;
     // A full desktop disk must not pass for a finished copy.
-    if (std::fwrite(block.data(), 1, read, local.stream) != read)
+    if (!local.Write(block.data(), read))
       return fsTransferFailed;
     total += read;
     if (callback)
       callback->OnProgress(total);
   }
-  return local.Close() ? fsOk : fsTransferFailed;
+  return local.Commit() ? fsOk : fsTransferFailed;
 }
 
 int RemoteFileSystem::Upload(const std::u16string& desktopPath, const std::u16string& devicePath,

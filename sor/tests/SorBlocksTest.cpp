@@ -117,14 +117,14 @@ TEST(SorSupParams, SevenTexts)
 TEST(SorBlockHeader, RevisionBeyondIssueTwoIsSkippedAndLogged)
 {
   static std::string logged;
-  SetSorLog([](void*, char source, const char* tag,
-               const char* text) { logged = std::string(1, source) + "|" + tag + "|" + text; },
+  SetSorLog([](void*, char source, char kind, const char* tag,
+               const char* text) { logged = std::string(1, source) + kind + "|" + tag + "|" + text; },
             nullptr);
   TSorBlockSupplierParameters s;
   const auto bytes = SorTestSupParams(200);
   EXPECT_EQ(ReadBlock(s, bytes, 300), SorStatusOk);
   EXPECT_STREQ(s.SN.c_str(), " ");
-  EXPECT_EQ(logged, "D|SupParams|read error: RevNo=300 > 209");
+  EXPECT_EQ(logged, "DE|SupParams|read error: RevNo=300 > 209");
   SetSorLog(nullptr, nullptr);
   // Revisions 200 to 299 are all issue 2.
   EXPECT_EQ(ReadBlock(s, bytes, 299), SorStatusOk);

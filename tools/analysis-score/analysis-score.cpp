@@ -17,6 +17,7 @@
 
 #include "ScoreRun.h"
 #include "ScoreSummary.h"
+#include "standin/replacing_file.h"
 
 namespace {
 
@@ -121,9 +122,8 @@ int main(int argc, char** argv)
       allPass = allPass && (!c.applies || c.pass);
   }
   if (!json.empty()) {
-    std::ofstream f(json);
-    f << SummaryJson(groups, checks, scores);
-    if (!f) {
+    const std::string summary = SummaryJson(groups, checks, scores);
+    if (!win::WriteFileReplacing(json, summary.data(), summary.size())) {
       std::fprintf(stderr, "analysis-score: cannot write %s\n", json.c_str());
       return 1;
     }

@@ -39,6 +39,19 @@ int main(int argc, char** argv)
     if (block != nullptr && map.getElement(i).size != 0)
       block->dump(std::cout);
   }
+  const SorChecksumCheck& check = trace.getChecksumCheck();
+  if (check.present) {
+    const char* verdict = check.differs()                  ? "DOES NOT MATCH"
+                          : check.stored == check.computed ? "matches"
+                                                           : "matches when started from 0";
+    char text[160];
+    std::snprintf(text, sizeof text, "Checksum: stored 0x%04X, computed 0x%04X, from 0 0x%04X: %s", check.stored,
+                  check.computed, check.computedFromZero, verdict);
+    std::cout << std::endl << text << std::endl;
+    if (check.differs())
+      std::fprintf(stderr, "kivra-sordump: %s: warning: checksum 0x%04X stored, 0x%04X computed\n", argv[1],
+                   check.stored, check.computed);
+  }
   std::cout << std::dec << std::endl << "Properties" << std::endl;
   for (int32_t prop = 0; prop < kSorPropertyCount; ++prop)
     std::cout << getPropertyName(prop) << ": " << getPropertyTextWithUnit(prop, trace) << std::endl;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <sstream>
 
 namespace {
 
@@ -74,5 +75,48 @@ std::string SettingsTableText(const MeasureSettings& s)
                 "[Index]\nIndex=%.4f\nBC=-80\n",
                 s.rangeKm, s.rangeKm * 10000.0, s.rangeKm, s.takt, s.serial, s.pulseNs, s.pulseNs, s.scaleAvr,
                 s.averages, s.groupIndex);
+  return text;
+}
+
+namespace {
+
+// The unit's identifier ([Unit] ID) and the first section after [Unit],
+// which names its first laser.
+void UnitAndLaser(const std::string& unitText, std::string& unit, std::string& laser)
+{
+  std::istringstream lines(unitText);
+  std::string line;
+  bool inUnit = false;
+  while (std::getline(lines, line)) {
+    if (!line.empty() && line.back() == '\r')
+      line.pop_back();
+    if (line.size() > 2 && line.front() == '[' && line.back() == ']') {
+      const std::string name = line.substr(1, line.size() - 2);
+      if (inUnit) {
+        laser = name;
+        return;
+      }
+      inUnit = name == "Unit";
+    } else if (inUnit && line.rfind("ID=", 0) == 0) {
+      unit = line.substr(3);
+    }
+  }
+}
+
+}  // namespace
+
+std::string LaserFileText(const MeasureSettings& s, const std::string& unitText)
+{
+  std::string unit;
+  std::string laser;
+  UnitAndLaser(unitText, unit, laser);
+  if (laser.empty())
+    laser = unit;
+  char text[512];
+  std::snprintf(text, sizeof text,
+                "[MAIN]\nOMID=%s\nLaserName=%s\n\n"
+                "[%s]\nIniLm=0\nLbeg=0\nLend=%g\nIniCM=0\nIniTP=0\nIniFlag=0\nIniAVR=0\nScaleAVR=%d\nIniTime=0\n"
+                "Index=%.4f\nBC=-80\n",
+                unit.c_str(), laser.c_str(), laser.c_str(), s.rangeKm, s.scaleAvr, s.groupIndex);
   return text;
 }

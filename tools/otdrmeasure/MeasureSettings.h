@@ -25,3 +25,7 @@ std::string ModelFileText();
 std::string EngineConfigText();
 // The settings table with the one choice of each list.
 std::string SettingsTableText(const MeasureSettings& s);
+// The laser file Model.ini names: the unit's identifier and its first laser
+// (from unitText, the description memory's ini text), with the choices of
+// the settings table.
+std::string LaserFileText(const MeasureSettings& s, const std::string& unitText);

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "PdfReportWriter.h"
+#include "sor/SorBytes.h"
+#include "sor/TSorData.h"
 
 namespace {
 
@@ -68,6 +70,10 @@ int main(int argc, char** argv)
       std::fprintf(stderr, "sor2pdf: cannot read %s\n", input.c_str());
       return 1;
     }
+    // The report embeds the bytes as they are; a checksum that does not fit
+    // them is said, not hidden.
+    if (const auto trace = ReadSorBytes(t.bytes.data(), t.bytes.size()); trace && trace->ReadChecksum.Differs())
+      std::fprintf(stderr, "sor2pdf: %s: warning: %s\n", input.c_str(), trace->ReadChecksum.Warning().c_str());
     t.name = BaseName(input);
     traces.push_back(std::move(t));
   }

@@ -3,6 +3,7 @@
 //   soranalyse IN.sor OUT.sor
 #include <cstdio>
 #include <exception>
+#include <string>
 
 #include "EventTablePrinter.h"
 #include "analysis/TAutoAnalyzer.h"
@@ -31,6 +32,9 @@ int main(int argc, char** argv)
     std::fprintf(stderr, "soranalyse: %s: read ended with status %d\n", argv[1], stream.GetStatus());
     return 1;
   }
+  // Read as it is; the analysed trace gets a fresh checksum of its own.
+  if (const std::string warning = trace.ReadChecksum.Warning(); !warning.empty())
+    std::fprintf(stderr, "soranalyse: %s: warning: %s\n", argv[1], warning.c_str());
   if (trace.DataPoints->GetPointsCount() <= 0) {
     std::fprintf(stderr, "soranalyse: %s: the trace holds no data points\n", argv[1]);
     return 1;

@@ -175,39 +175,22 @@ void DumpChecksum(const SorChecksumCheck& check, FILE* out)
   std::fprintf(out, "CRC stored   = 0x%04X\n", check.stored);
   std::fprintf(out, "CRC computed = 0x%04X (CRC-16/CCITT-FALSE of the %lld bytes before the value)\n", check.computed,
                static_cast<long long>(check.coveredBytes));
-  std::fprintf(out, "CRC verdict  = %s\n", check.Matches() ? "matches" : "DOES NOT MATCH");
+  if (check.computed != check.stored)
+    std::fprintf(out, "CRC from 0   = 0x%04X (the same CRC started from 0, as some makers store it)\n",
+                 check.computedFromZero);
+  const char* verdict = "DOES NOT MATCH";
+  if (check.Verdict() == SorChecksumVerdict::Matches)
+    verdict = "matches";
+  else if (check.Verdict() == SorChecksumVerdict::MatchesFromZero)
+    verdict = "matches when started from 0";
+  std::fprintf(out, "CRC verdict  = %s\n", verdict);
 }
 
 }  // namespace
 
-SorChecksumCheck CheckFileChecksum(const TSorData& trace, const std::vector<uint8_t>& bytes)
+void DumpFileAsHeld(TSorData& trace, FILE* out)
 {
-  SorChecksumCheck check;
-  // Blocks lie where the Map places them, counted from the start of the
-  // bytes; the CRC runs from the Map's first byte.
-  int64_t offset = trace.Map->MapSize;
-  const int64_t first = trace.Map->SkippedBytes;
-  for (int32_t i = 0; i < trace.Map->Entries.Count(); ++i) {
-    const TSorBlockMapBlockInfo* entry = trace.Map->Entries.At(i);
-    if (entry->Size < 1)
-      continue;
-    const int64_t end = offset + entry->Size;
-    if (entry->BlockId.Equals("Cksum") && entry->Size >= 2 && end <= static_cast<int64_t>(bytes.size()) &&
-        end - 2 >= first) {
-      check.present = true;
-      check.stored =
-          static_cast<uint16_t>(bytes[static_cast<size_t>(end - 2)] | (bytes[static_cast<size_t>(end - 1)] << 8));
-      check.coveredBytes = end - 2 - first;
-      check.computed = SorCrc16(0xFFFF, bytes.data() + first, static_cast<size_t>(check.coveredBytes));
-    }
-    offset = end;
-  }
-  return check;
-}
-
-void DumpFileAsHeld(TSorData& trace, const std::vector<uint8_t>& bytes, FILE* out)
-{
-  const SorChecksumCheck checksum = CheckFileChecksum(trace, bytes);
+  const SorChecksumCheck checksum = trace.ReadChecksum;
   // Read before the model's values are put back.
   char adjustments[4096];
   {

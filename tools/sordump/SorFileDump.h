@@ -11,17 +11,6 @@
 
 class TSorData;
 
-// trace: read from bytes (it is changed: its positions and values go back
-// to the stored ones). bytes: the whole file.
-void DumpFileAsHeld(TSorData& trace, const std::vector<uint8_t>& bytes, FILE* out);
-
-// The checksum block of a file: the stored value and the CRC-16 of every
-// byte of the file from the Map up to the value.
-struct SorChecksumCheck {
-  bool present = false;  // the Map lists a checksum block inside the file
-  uint16_t stored = 0;
-  uint16_t computed = 0;
-  int64_t coveredBytes = 0;  // bytes the CRC runs over
-  bool Matches() const { return present && stored == computed; }
-};
-SorChecksumCheck CheckFileChecksum(const TSorData& trace, const std::vector<uint8_t>& bytes);
+// trace: as read (it is changed: its positions and values go back to the
+// stored ones); the checksum verdict is the reader's.
+void DumpFileAsHeld(TSorData& trace, FILE* out);

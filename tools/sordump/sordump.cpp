@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "SorFileDump.h"
@@ -36,7 +37,9 @@ int main(int argc, char** argv)
     aborted = true;
   }
   // What was read is shown even when the file is damaged.
-  DumpFileAsHeld(trace, bytes, stdout);
+  DumpFileAsHeld(trace, stdout);
+  if (const std::string warning = trace.ReadChecksum.Warning(); !warning.empty())
+    std::fprintf(stderr, "sordump: %s: warning: %s\n", argv[1], warning.c_str());
   if (aborted) {
     std::fprintf(stderr, "sordump: %s: impossible count in the file, read aborted\n", argv[1]);
     return 1;

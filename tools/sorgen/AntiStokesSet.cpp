@@ -18,6 +18,7 @@
 #include "TAtpCalibration.h"
 #include "ThermoTrace.h"
 #include "otdr/FibreModel.h"
+#include "standin/replacing_file.h"
 #include "utility/TIni.h"
 
 namespace {
@@ -487,10 +488,7 @@ namespace {
 
 bool WriteText(const std::string& path, const std::string& text)
 {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-  out.close();
-  return static_cast<bool>(out);
+  return win::WriteFileReplacing(path, text.data(), text.size());
 }
 
 bool WriteTrace(TSorData& trace, const std::string& path)

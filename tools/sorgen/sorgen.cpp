@@ -15,6 +15,7 @@
 #include "SyntheticTrace.h"
 #include "sor/SorDateTime.h"
 #include "sor/TSorFile.h"
+#include "standin/replacing_file.h"
 
 namespace {
 
@@ -110,10 +111,8 @@ int main(int argc, char** argv)
     }
   }
   const std::string truthPath = TruthPath(outPath);
-  std::ofstream truth(truthPath, std::ios::binary | std::ios::trunc);
-  truth << FormatTruth(synthetic);
-  truth.close();
-  if (!truth) {
+  const std::string truth = FormatTruth(synthetic);
+  if (!win::WriteFileReplacing(truthPath, truth.data(), truth.size())) {
     std::fprintf(stderr, "sorgen: cannot write %s\n", truthPath.c_str());
     return 1;
   }

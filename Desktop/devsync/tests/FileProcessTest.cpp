@@ -159,7 +159,7 @@ TEST_F(FileProcessTest, AFailedSecondFileShowsOneBoxAndAborts)
   EXPECT_EQ(asked[0].caption, u"Error!");
   EXPECT_NE(asked[0].type & MB_ICONERROR, 0u);
   EXPECT_EQ(copied, std::vector<std::u16string>{u"C:\\Out\\a.sor"});
-  EXPECT_TRUE(std::filesystem::exists(world.Desktop("Out/b.sor"))) << "the partial file stays";
+  EXPECT_FALSE(std::filesystem::exists(world.Desktop("Out/b.sor"))) << "no partial file is left";
   EXPECT_FALSE(std::filesystem::exists(world.Desktop("Out/c.sor")));
   EXPECT_EQ(Status(), "Aborted!");
 }

@@ -1,6 +1,9 @@
 // The remote file system against a connection host serving a temporary root.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "DevsyncWorld.h"
@@ -148,15 +151,21 @@ TEST_F(RemoteFileSystemTest, DownloadFailuresAreTheirCodes)
   // A desktop disk that takes nothing: the copy is not reported done.
   EXPECT_EQ(fs.Download(u"/Hard Disk/Data/big.sor", u"Z:\\dev\\full", nullptr), fsTransferFailed);
 
+  // A copy that fails midway leaves an old desktop file of the name as it
+  // was, and no partial file where there was none.
+  std::ofstream(world.Desktop("r.sor"), std::ios::binary) << "old trace r";
   world.Server().InjectError(rapi::DeviceCall::Read, ERROR_READ_FAULT, u"big");
   EXPECT_EQ(fs.Download(u"/Hard Disk/Data/big.sor", u"C:\\r.sor", nullptr), fsTransferFailed);
-  EXPECT_TRUE(std::filesystem::exists(world.Desktop("r.sor"))) << "the partial file stays";
+  EXPECT_EQ(DevsyncWorld::Read(world.Desktop("r.sor")), "old trace r");
   world.Server().ClearFaults();
 
   world.Server().FailLinkAfterBytes(200000);
   Recorder progress;
   EXPECT_EQ(fs.Download(u"/Hard Disk/Data/big.sor", u"C:\\l.sor", &progress), fsLinkFailed);
   EXPECT_EQ(progress.calls, std::vector<int64_t>{131072});
+  EXPECT_FALSE(std::filesystem::exists(world.Desktop("l.sor")));
+  for (const auto& entry : std::filesystem::directory_iterator(world.Desktop("")))
+    EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
   EXPECT_EQ(fs.Download(u"/Hard Disk/Data/a.sor", u"C:\\a.sor", nullptr), fsLinkFailed);
 }
 

@@ -32,6 +32,7 @@
 #include "TfrmPreferences.h"
 #include "TfrmProgress.h"
 #include "analysis/TTH.h"
+#include "sor/SorLog.h"
 #include "sor/TLenUnit.h"
 #include "utility/TIni.h"
 #include "utility/TLogFile.h"
@@ -138,6 +139,8 @@ void TfrmMain::CreateProcessObjects()
 {
   const UnicodeString folder = ProgramFolderPath();
   LogFile = new TLogFile(AnsiString(folder + u"share\\reflect.log").c_str(), false, 0);
+  // The trace reader's warnings (a checksum that differs) go to the log.
+  SetSorLogFile(LogFile);
   LenUnit = new TLenUnit();
   thresholds_ = std::make_unique<TTH>(AnsiString(folder + u"etc\\ThresH.ini").c_str());
   Modules = new TModules(folder);
@@ -291,6 +294,7 @@ void TfrmMain::FormClose(TObject*, TCloseAction&)
   // The modules hold the log they were given: they go first.
   delete Modules;
   Modules = nullptr;
+  SetSorLogFile(nullptr);
   delete LogFile;
   LogFile = nullptr;
   traceBuffer_.reset();

@@ -18,6 +18,8 @@
 #include "sor/TEmbData1E.h"
 #include "sor/TSorBlockEmbData.h"
 #include "sor/TSorFile.h"
+#include "standin/path.h"
+#include "standin/replacing_file.h"
 #include "vcl/AnsiString.h"
 
 namespace {
@@ -351,9 +353,10 @@ void TMeasure::Analyse(TSorData* target)
     if (file.GetStatus() != SorStatusOk)
       LogError('M', "trace not written:", (ShareFolder + "meas.sor").c_str());
   }
-  if (FILE* dump = _wfopen(reinterpret_cast<const WCHAR*>((share + u"damp.txt").c_str()),
-                           reinterpret_cast<const WCHAR*>(u"wt"))) {
-    target->Dump(dump);
-    std::fclose(dump);
+  // Like the trace, the dump replaces the previous one only when whole.
+  win::ReplacingFile dump(win::ToHostPath((share + u"damp.txt").c_str()).string());
+  if (dump.Stream() != nullptr) {
+    target->Dump(dump.Stream());
+    dump.Commit();
   }
 }

@@ -15,12 +15,6 @@ namespace {
 
 TLogFile* hostLog = nullptr;
 
-void ReportToHost(void* context, char source, const char* tag, const char* text)
-{
-  if (context != nullptr)
-    static_cast<TLogFile*>(context)->Error(source, tag, text);
-}
-
 void LogFailure(const char* text)
 {
   if (hostLog != nullptr)
@@ -34,7 +28,7 @@ extern "C" {
 __declspec(dllexport) void _DllInit(TLogFile* log)
 {
   hostLog = log;
-  SetSorLog(log != nullptr ? ReportToHost : nullptr, log);
+  SetSorLogFile(log);
 }
 
 // in: the address of the caller's int argument; out: its TAutoData.

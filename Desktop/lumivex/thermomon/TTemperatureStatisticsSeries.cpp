@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "utility/HostFile.h"
 #include "vcl/AnsiString.h"
 #include "vcl/DateTime.h"
 #include "vcl/FileUtils.h"
@@ -11,8 +12,7 @@
 #include "vcl/TApplication.h"
 #include "vcl/TMenuItem.h"
 #include "vcl/TSaveDialog.h"
-#include "win/fileapi.h"
-#include "win/handle.h"
+#include "vcl/TStream.h"
 
 using namespace vcl;
 
@@ -155,10 +155,16 @@ void TTemperatureStatisticsSeries::CaptureChart()
 
 bool TTemperatureStatisticsSeries::SaveBitmap(const UnicodeString& fileName)
 {
+  // Whole or not at all: the picture replaces an old one only once written.
+  TMemoryStream picture;
   try {
-    bitmap->SaveToFile(fileName);
+    bitmap->SaveToStream(&picture);
   } catch (...) {
     Application->HandleException(this);
+    return false;
+  }
+  if (!devutil::WriteFileReplacing(fileName.c_str(), picture.Memory(), static_cast<size_t>(picture.Size()))) {
+    Application->MessageBox(u"Не удалось записать файл " + fileName, Caption(), MB_OK | MB_ICONERROR);
     return false;
   }
   return true;
@@ -176,14 +182,7 @@ bool TTemperatureStatisticsSeries::SaveText(const UnicodeString& fileName)
   std::string text;
   for (const TRefFileProperties* r : *records)
     text += std::string(AnsiString(TextLine(*r)).c_str()) + "\r\n";
-  HANDLE h = CreateFileW(fileName.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  bool ok = h != INVALID_HANDLE_VALUE;
-  if (ok) {
-    DWORD written = 0;
-    ok = text.empty() ||
-         (WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) && written == text.size());
-    ok = CloseHandle(h) && ok;
-  }
+  const bool ok = devutil::WriteFileReplacing(fileName.c_str(), text.data(), text.size());
   if (!ok)
     Application->MessageBox(u"Не удалось записать файл " + fileName, Caption(), MB_OK | MB_ICONERROR);
   return ok;

@@ -1,9 +1,5 @@
 #include "cam/CameraDriver.h"
 
-// The system's types name INT32 already, as basetsd.h does.
-#define _BASETSD_H_
-#include <jpeglib.h>
-
 #include <algorithm>
 #include <cstring>
 #include <deque>
@@ -14,6 +10,7 @@
 #include "cam/CameraIoctl.h"
 #include "endface/EndFaceImage.h"
 #include "standin/clock.h"
+#include "standin/jpeg_encoder.h"
 #include "standin/path.h"
 #include "win/error.h"
 #include "win/timeapi.h"
@@ -83,41 +80,12 @@ bool Describe(DWORD model, const std::string& scene, uint64_t index, endface::En
   return true;
 }
 
-struct JpegFailure {
-  jpeg_error_mgr mgr;
-};
-[[noreturn]] void JpegThrow(j_common_ptr) { throw std::runtime_error("jpeg"); }
-
 std::vector<uint8_t> EncodeJpeg(const endface::EndFaceImage& image)
 {
-  jpeg_compress_struct info{};
-  JpegFailure error{};
-  info.err = jpeg_std_error(&error.mgr);
-  error.mgr.error_exit = JpegThrow;
-  unsigned char* buffer = nullptr;
-  unsigned long length = 0;
   std::vector<uint8_t> out;
-  jpeg_create_compress(&info);
-  try {
-    jpeg_mem_dest(&info, &buffer, &length);
-    info.image_width = image.width();
-    info.image_height = image.height();
-    info.input_components = 3;
-    info.in_color_space = JCS_EXT_BGR;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 90, TRUE);
-    jpeg_start_compress(&info, TRUE);
-    while (info.next_scanline < info.image_height) {
-      JSAMPROW row = const_cast<uint8_t*>(image.row(info.next_scanline));
-      jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-    out.assign(buffer, buffer + length);
-  } catch (const std::runtime_error&) {
-    out.clear();
-  }
-  jpeg_destroy_compress(&info);
-  free(buffer);
+  jpeg::EncodeJpeg(
+      static_cast<int>(image.width()), static_cast<int>(image.height()), jpeg::JpegRows::Bgr, 90,
+      [&](int y) { return image.row(static_cast<uint32_t>(y)); }, out);
   return out;
 }
 

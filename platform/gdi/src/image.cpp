@@ -14,6 +14,7 @@
 #include <iterator>
 
 #include "gdi_internal.h"
+#include "standin/jpeg_encoder.h"
 #include "standin/path.h"
 #include "standin/text.h"
 #include "win/error.h"
@@ -193,83 +194,21 @@ HBITMAP DecodeJpeg(const BYTE* data, size_t size)
   return FromSurface(std::move(surface));
 }
 
-bool JpegCreateCompress(jpeg_compress_struct& info, JpegError& error)
-{
-  if (setjmp(error.jump))
-    return false;
-  jpeg_create_compress(&info);
-  return true;
-}
-
-bool JpegStartCompress(jpeg_compress_struct& info, JpegError& error, unsigned char** buffer, unsigned long* size,
-                       const Surface& s, int quality)
-{
-  if (setjmp(error.jump))
-    return false;
-  jpeg_mem_dest(&info, buffer, size);
-  info.image_width = static_cast<JDIMENSION>(s.width);
-  info.image_height = static_cast<JDIMENSION>(s.height);
-  info.input_components = 3;
-  info.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&info);
-  jpeg_set_quality(&info, std::clamp(quality, 0, 100), TRUE);
-  jpeg_start_compress(&info, TRUE);
-  return true;
-}
-
-bool JpegWriteLine(jpeg_compress_struct& info, JpegError& error, JSAMPROW row)
-{
-  if (setjmp(error.jump))
-    return false;
-  jpeg_write_scanlines(&info, &row, 1);
-  return true;
-}
-
-bool JpegFinishCompress(jpeg_compress_struct& info, JpegError& error)
-{
-  if (setjmp(error.jump))
-    return false;
-  jpeg_finish_compress(&info);
-  return true;
-}
-
 bool EncodeJpeg(const Surface& s, int quality, std::vector<BYTE>& out)
 {
-  jpeg_compress_struct info{};
-  JpegError error{};
-  info.err = jpeg_std_error(&error.mgr);
-  error.mgr.error_exit = OnJpegError;
-  if (!JpegCreateCompress(info, error))
-    return false;
-  // The memory destination's buffer belongs to the caller once written.
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  struct Destroy {
-    jpeg_compress_struct& info;
-    unsigned char*& buffer;
-    ~Destroy()
-    {
-      jpeg_destroy_compress(&info);
-      free(buffer);
-    }
-  } destroy{info, buffer};
-  if (!JpegStartCompress(info, error, &buffer, &size, s, quality))
-    return false;
   std::vector<BYTE> line(static_cast<size_t>(s.width) * 3);
-  for (int y = 0; y < s.height; ++y) {
-    const uint32_t* row = s.Row(y);
-    for (int x = 0; x < s.width; ++x) {
-      line[x * 3] = static_cast<BYTE>(row[x] >> 16);
-      line[x * 3 + 1] = static_cast<BYTE>(row[x] >> 8);
-      line[x * 3 + 2] = static_cast<BYTE>(row[x]);
-    }
-    if (!JpegWriteLine(info, error, line.data()))
-      return false;
-  }
-  if (!JpegFinishCompress(info, error))
-    return false;
-  out.assign(buffer, buffer + size);
-  return true;
+  return jpeg::EncodeJpeg(
+      s.width, s.height, jpeg::JpegRows::Rgb, quality,
+      [&](int y) {
+        const uint32_t* row = s.Row(y);
+        for (int x = 0; x < s.width; ++x) {
+          line[x * 3] = static_cast<BYTE>(row[x] >> 16);
+          line[x * 3 + 1] = static_cast<BYTE>(row[x] >> 8);
+          line[x * 3 + 2] = static_cast<BYTE>(row[x]);
+        }
+        return line.data();
+      },
+      out);
 }
 
 std::vector<BYTE> EncodeBmp(const Surface& s)

@@ -11,12 +11,20 @@ public:
   int32_t GetTypeId() const override { return SorTypeCRC; }
   uint16_t GetMaxRevision() const override { return SorMaxFileBlockRevision; }
   void ReadBody(TSorFile& stream) override;
-  // Takes the stream's CRC, reached just before the value, as Value.
+  // Takes the stream's CRC, reached just before the value, as Value; but
+  // keeps the value read when KeepReadValue is set and the CRC reached is
+  // UnchangedCrc (the trace is written as it was read). Counting streams
+  // write Value and change nothing.
   void WriteBody(TSorFile& stream) override;
   void Dump(FILE* out) override;
 
-  // Revision and the stored value.
+  // Revision, the stored value and what keeps it.
   void Assign(const TSorBlockCRC* source);
 
   uint16_t Value = 0;
+  // Set by the reader when the value read differs from the file's CRC: a
+  // rewrite of the unchanged trace then carries the damage on rather than
+  // a fresh value that would hide it.
+  bool KeepReadValue = false;
+  uint16_t UnchangedCrc = 0;
 };

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "sor/SorChecksumCheck.h"
 #include "sor/TQdArray.h"
 #include "sor/TSorBlock.h"
 #include "sor/TSorBlockCRC.h"
@@ -40,6 +41,9 @@ public:
   // Replaces the content by the trace at the stream's position; the stream
   // status tells success (0). Impossible counts abort with an exception
   // (callers catch around Read); what was read before stays in the model.
+  // A checksum that differs is no failure: ReadChecksum says so, the
+  // installed log gets a warning, and the value is kept by a rewrite of the
+  // unchanged trace.
   void Read(TSorFile& stream);
   // Writes the whole trace with a new Map and a trailing checksum; the
   // stream status tells success.
@@ -148,6 +152,9 @@ public:
     uint16_t StoredScale = 0;             // Scale before that
   };
   ReadAdjustments Adjusted;
+  // The checksum of the file last read from the start of its stream
+  // (memory only; none for a trace nested in another).
+  SorChecksumCheck ReadChecksum;
   // Puts back what the file held in place of the reader's changes above;
   // the model then no longer follows its own conventions (for dumps of a
   // file as it is).
@@ -171,6 +178,10 @@ private:
   // The data points the writer stores: AltDataPoints when set.
   TSorBlockDataPoints* WrittenDataPoints() const { return AltDataPoints ? AltDataPoints.get() : DataPoints.get(); }
   void FinishRead();
+  // ReadChecksum; on a mismatch the warning and what keeps the value.
+  void CheckReadChecksum(TSorFile& stream, int64_t mapStart);
+  // The CRC a write of the trace as it stands reaches before its checksum.
+  uint16_t CrcOfWrite() const;
   // LowestLevel and HighestLevel; lowest counts only without a level scale.
   int32_t SetLevelRange(float lowest);
   // The "LINF" item, built when first asked for; the point count.

@@ -27,12 +27,6 @@ HINSTANCE moduleInstance = nullptr;
 std::string versionText;
 std::string modulePath;
 
-void ReportToHost(void* context, char source, const char* tag, const char* text)
-{
-  if (context != nullptr)
-    static_cast<TLogFile*>(context)->Error(source, tag, text);
-}
-
 void ReadModuleVersion()
 {
   TProjectRCVersion version(moduleInstance);
@@ -66,7 +60,7 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID)
 __declspec(dllexport) void DllInit(TLogFile* log)
 {
   hostLog = log;
-  SetSorLog(log != nullptr ? ReportToHost : nullptr, log);
+  SetSorLogFile(log);
 }
 
 __declspec(dllexport) int32_t GetModuleVersion(char* buffer, int32_t size)

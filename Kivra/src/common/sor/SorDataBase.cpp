@@ -1,11 +1,15 @@
 #include "common/sor/SorDataBase.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "common/sor/DiskSorFile.h"
 #include "common/sor/MemorySorFile.h"
+#include "common/sor/SorBlockCrc.h"
 #include "common/sor/SorFileException.h"
+#include "common/sor/SorFileState.h"
 #include "common/sor/VirtualSorFile.h"
+#include "common/sor/crcutils.h"
 #include "common/util/KivraAssert.h"
 #include "standin/path.h"
 #include "standin/replacing_file.h"
@@ -55,17 +59,21 @@ void SorDataBase::clearSpecialBlocks()
 void SorDataBase::read(SorFile& file, const ReadErrorPolicy& policy)
 {
   clearSpecialBlocks();
+  m_Checksum = SorChecksumCheck();
   const uint64_t p0 = file.tell();
   SorBlockMap map;
   map.read(file, kStandardMaxRevision);
   m_FileRevision = map.getElement(0).revision;
   uint64_t p = p0 + map.getMapSize();
+  uint64_t checksumAt = 0;
   for (size_t i = 1; i < map.getCount(); ++i) {
     const SorBlockMapElement& entry = map.getElement(i);
     if (entry.size == 0)
       continue;
     const uint64_t offset = p;
     p += entry.size;
+    if (entry.id == SorBlockCrc::BlockID && entry.size >= 2)
+      checksumAt = p - 2;
     // The map is not a block of its own list: such an entry is skipped.
     if (entry.id == SorBlockMap::BlockID)
       continue;
@@ -82,7 +90,45 @@ void SorDataBase::read(SorFile& file, const ReadErrorPolicy& policy)
         throw;
     }
   }
+  if (checksumAt > p0)
+    checkChecksum(file, p0, checksumAt);
   onBlocksLoaded();
+}
+
+void SorDataBase::checkChecksum(SorFile& file, uint64_t mapStart, uint64_t valueAt)
+{
+  SorFileState state(file);
+  try {
+    file.seekForRead(mapStart);
+    uint16_t fromFfff = 0xFFFF;
+    uint16_t fromZero = 0;
+    std::vector<uint8_t> chunk(64 * 1024);
+    for (uint64_t left = valueAt - mapStart; left > 0;) {
+      const size_t n = static_cast<size_t>(std::min<uint64_t>(left, chunk.size()));
+      file.readBytes(chunk.data(), n);
+      updateCrc16(fromFfff, chunk.data(), n);
+      updateCrc16(fromZero, chunk.data(), n);
+      left -= n;
+    }
+    uint16_t stored = 0;
+    file.read(stored);
+    m_Checksum = {true, stored, fromFfff, fromZero};
+  } catch (const SorFileException&) {
+    return;  // the value lies beyond the data
+  }
+  auto* block = dynamic_cast<SorBlockCrc*>(getBlock(SorBlockCrc::BlockID));
+  if (block == nullptr || !m_Checksum.differs())
+    return;
+  // The CRC a write of the trace as read reaches: the value a fresh write
+  // stores last.
+  block->keepStored = false;
+  MemorySorFile memory;
+  write(memory, m_FileRevision);
+  const std::vector<uint8_t>& bytes = memory.buffer();
+  if (bytes.size() < 2)
+    return;
+  block->unchangedCrc = static_cast<uint16_t>(bytes[bytes.size() - 2] | (bytes[bytes.size() - 1] << 8));
+  block->keepStored = true;
 }
 
 void SorDataBase::read(const std::u16string& path, const ReadErrorPolicy& policy)

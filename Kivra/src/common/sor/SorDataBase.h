@@ -14,6 +14,16 @@
 
 namespace Quendor::Sor {
 
+// The checksum of the file read: the value stored and the CRC-16 of the
+// bytes before it, from 0xFFFF and (as some makers store it) from 0.
+struct SorChecksumCheck {
+  bool present = false;
+  uint16_t stored = 0;
+  uint16_t computed = 0;
+  uint16_t computedFromZero = 0;
+  bool differs() const { return present && stored != computed && stored != computedFromZero; }
+};
+
 class SorDataBase {
 public:
   SorDataBase() = default;
@@ -38,12 +48,18 @@ public:
   void clearSpecialBlocks();
 
   uint16_t getFileRevision() const { return m_FileRevision; }
+  // A mismatch is no read error: many makers store values this reader
+  // cannot reproduce.
+  const SorChecksumCheck& getChecksumCheck() const { return m_Checksum; }
   const std::vector<SorBlock*>& getBlocks() const { return m_Blocks; }
   SorBlockMap buildMap(uint16_t revision) const;
 
   static bool isMandatoryBlock(const std::string& id);
 
 private:
+  void checkChecksum(SorFile& file, uint64_t mapStart, uint64_t valueAt);
+
+  SorChecksumCheck m_Checksum;
   // A container that was neither read nor assigned writes issue 2.
   uint16_t m_FileRevision = 200;
   std::vector<SorBlock*> m_Blocks;

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "standin/jpeg_encoder.h"
+
 namespace imaging {
 
 bool Pixels::Allocate(uint32_t w, uint32_t h)
@@ -194,42 +196,15 @@ bool DecodeJpeg(const uint8_t* data, size_t size, Pixels& pixels, Properties& pr
 
 bool EncodeJpeg(const Pixels& pixels, int quality, const Properties& properties, std::vector<uint8_t>& out)
 {
-  jpeg_compress_struct info{};
-  JpegError error{};
-  unsigned char* buffer = nullptr;
-  unsigned long length = 0;
-  info.err = jpeg_std_error(&error.mgr);
-  error.mgr.error_exit = JpegFail;
-  if (setjmp(error.jump)) {
-    jpeg_destroy_compress(&info);
-    free(buffer);
-    return false;
-  }
-  jpeg_create_compress(&info);
-  jpeg_mem_dest(&info, &buffer, &length);
-  info.image_width = pixels.width;
-  info.image_height = pixels.height;
-  info.input_components = 3;
-  info.in_color_space = JCS_EXT_BGR;
-  jpeg_set_defaults(&info);
-  jpeg_set_quality(&info, std::clamp(quality, 0, 100), TRUE);
-  jpeg_start_compress(&info, TRUE);
+  std::vector<uint8_t> exif;
   if (!properties.empty()) {
-    std::vector<uint8_t> exif(kExifId, kExifId + 6);
+    exif.assign(kExifId, kExifId + 6);
     const std::vector<uint8_t> tiff = BuildTiffDirectory(properties);
     exif.insert(exif.end(), tiff.begin(), tiff.end());
-    if (exif.size() <= 65533)
-      jpeg_write_marker(&info, JPEG_APP0 + 1, exif.data(), static_cast<unsigned>(exif.size()));
   }
-  while (info.next_scanline < info.image_height) {
-    JSAMPROW row = const_cast<uint8_t*>(pixels.Row(info.next_scanline));
-    jpeg_write_scanlines(&info, &row, 1);
-  }
-  jpeg_finish_compress(&info);
-  jpeg_destroy_compress(&info);
-  out.assign(buffer, buffer + length);
-  free(buffer);
-  return true;
+  return jpeg::EncodeJpeg(
+      static_cast<int>(pixels.width), static_cast<int>(pixels.height), jpeg::JpegRows::Bgr, quality,
+      [&](int y) { return pixels.Row(static_cast<uint32_t>(y)); }, out, exif.empty() ? nullptr : &exif);
 }
 
 namespace {

@@ -40,6 +40,16 @@ std::string readError(SorDataBase& trace, const std::vector<uint8_t>& bytes)
   return "";
 }
 
+// The file with the CRC of its bytes as its checksum value.
+std::vector<uint8_t> withChecksum(std::vector<uint8_t> file)
+{
+  uint16_t crc = 0xFFFF;
+  updateCrc16(crc, file.data(), file.size() - 2);
+  file[file.size() - 2] = static_cast<uint8_t>(crc & 0xFF);
+  file[file.size() - 1] = static_cast<uint8_t>(crc >> 8);
+  return file;
+}
+
 KivraTestBlock fooBlock()
 {
   KivraTestBytes foo;
@@ -62,7 +72,7 @@ TEST(KivraSorData, NewContainerOrder)
 TEST(KivraSorData, IssueTwoAndOneFilesReadAndWriteBack)
 {
   for (uint16_t revision : {200, 100}) {
-    const auto file = KivraTestStandardFile(revision);
+    const auto file = withChecksum(KivraTestStandardFile(revision));
     ZrvSorData trace;
     KivraTestRead(trace, file);
     EXPECT_EQ(trace.getFileRevision(), revision);
@@ -72,15 +82,46 @@ TEST(KivraSorData, IssueTwoAndOneFilesReadAndWriteBack)
     EXPECT_TRUE(trace.ZRVParams.isEmpty());
     const auto again = KivraTestWrite(trace);
     EXPECT_EQ(mapIds(again), (std::vector<std::string>{"GenParams", "SupParams", "FxdParams", "DataPts", "Cksum"}));
-    // Every byte but the recomputed checksum is the same.
+    // Every byte is the same, the recomputed checksum included.
     ASSERT_EQ(again.size(), file.size()) << revision;
-    EXPECT_TRUE(std::equal(file.begin(), file.end() - 2, again.begin())) << revision;
+    EXPECT_TRUE(std::equal(file.begin(), file.end(), again.begin())) << revision;
     EXPECT_EQ(trace.getFileSize(), again.size());
     // The stored checksum is the CRC of everything before it.
     uint16_t crc = 0xFFFF;
     updateCrc16(crc, again.data(), again.size() - 2);
     EXPECT_EQ(again[again.size() - 2] | (again.back() << 8), crc);
   }
+}
+
+// A stored value that fits neither CRC is read, reported and kept by a
+// rewrite of the unchanged trace; a changed trace gets the fresh CRC.
+TEST(KivraSorData, ChecksumThatDiffersIsReadAndKeptWhenUnchanged)
+{
+  const auto good = withChecksum(KivraTestStandardFile(200));
+  ZrvSorData matching;
+  KivraTestRead(matching, good);
+  EXPECT_TRUE(matching.getChecksumCheck().present);
+  EXPECT_FALSE(matching.getChecksumCheck().differs());
+
+  auto damaged = good;
+  damaged[damaged.size() - 12] ^= 0x01;  // a data point
+  ZrvSorData trace;
+  KivraTestRead(trace, damaged);
+  const SorChecksumCheck& check = trace.getChecksumCheck();
+  ASSERT_TRUE(check.present);
+  EXPECT_TRUE(check.differs());
+  EXPECT_EQ(check.stored, good[good.size() - 2] | (good.back() << 8));
+  uint16_t crc = 0xFFFF;
+  updateCrc16(crc, damaged.data(), damaged.size() - 2);
+  EXPECT_EQ(check.computed, crc);
+  EXPECT_EQ(KivraTestWrite(trace), damaged);
+
+  trace.GenParams.CID = "C2";
+  const auto changed = KivraTestWrite(trace);
+  ZrvSorData again;
+  KivraTestRead(again, changed);
+  EXPECT_FALSE(again.getChecksumCheck().differs());
+  EXPECT_EQ(again.GenParams.CID, "C2");
 }
 
 TEST(KivraSorData, UnknownBlockKeptBeforeChecksum)
