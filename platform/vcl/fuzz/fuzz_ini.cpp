@@ -32,18 +32,19 @@ bool WriteScratch(const uint8_t* data, size_t size)
   return std::fclose(f) == 0 && ok;
 }
 
-void ReadAll(TCustomIniFile& ini)
+// TIniFile reads the file at each call: a few sections and values are
+// enough there.
+void ReadAll(TCustomIniFile& ini, int most)
 {
   TStringList sections;
   ini.ReadSections(&sections);
-  // TIniFile reads the file at each call: a few sections are enough there.
-  for (int s = 0; s < sections.Count() && s < 16; ++s) {
+  for (int s = 0; s < sections.Count() && s < most; ++s) {
     const UnicodeString section = sections[s];
     TStringList names;
     ini.ReadSection(section, &names);
     TStringList values;
     ini.ReadSectionValues(section, &values);
-    for (int k = 0; k < names.Count() && k < 16; ++k) {
+    for (int k = 0; k < names.Count() && k < most; ++k) {
       const UnicodeString name = names[k];
       (void)ini.ReadString(section, name, u"");
       (void)ini.ReadInteger(section, name, -1);
@@ -63,14 +64,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   const UnicodeString path(win::ToWindowsPath(ScratchFile()).c_str());
   {
     TMemIniFile mem(path);
-    ReadAll(mem);
+    ReadAll(mem, 64);
     TStringList lines;
     mem.GetStrings(&lines);
     TMemIniFile copy(u"");
     copy.SetStrings(&lines);
-    ReadAll(copy);
+    ReadAll(copy, 64);
   }
   TIniFile file(path);
-  ReadAll(file);
+  ReadAll(file, 3);
   return 0;
 }

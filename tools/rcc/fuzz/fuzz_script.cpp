@@ -49,7 +49,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::vector<rcc::Resource> resources = parser.Parse();
     const std::vector<uint8_t> directory = rcc::BuildDirectory(resources);
     (void)rcc::DirectorySource(directory, "fuzz.rc");
-  } catch (const rcc::CompileError&) {
-  }
+  } catch (const rcc::CompileError&) {}
   return 0;
 }

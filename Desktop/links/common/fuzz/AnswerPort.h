@@ -23,7 +23,8 @@ public:
         return 0;
       n = static_cast<size_t>(count);
     } else if (count < 0) {
-      n = left < static_cast<size_t>(-static_cast<int64_t>(count)) ? left : static_cast<size_t>(-static_cast<int64_t>(count));
+      n = left < static_cast<size_t>(-static_cast<int64_t>(count)) ? left
+                                                                   : static_cast<size_t>(-static_cast<int64_t>(count));
     }
     std::memcpy(buffer, data_ + used_, n);
     used_ += n;

@@ -27,7 +27,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
           break;
       }
     }
-  } catch (const rengine::RengineException&) {
-  }
+  } catch (const rengine::RengineException&) {}
   return 0;
 }

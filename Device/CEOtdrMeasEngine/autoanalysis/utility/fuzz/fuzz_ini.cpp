@@ -4,10 +4,10 @@
 // (when it holds no NUL: the text classes end there).
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <string>
 
 #include "standin/path.h"
