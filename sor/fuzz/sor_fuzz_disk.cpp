@@ -57,26 +57,33 @@ Outcome ReadFrom(TSorFile& in)
   return o;
 }
 
+bool Disagree(const uint8_t* data, size_t size)
+{
+  TSorFile disk("rb", ScratchFile().c_str());
+  if (disk.GetStatus() != SorStatusOk)
+    return false;
+  const Outcome fromDisk = ReadFrom(disk);
+  TSorFile memory("m");
+  memory.LoadBuffer(static_cast<int32_t>(size), data);
+  const Outcome fromMemory = ReadFrom(memory);
+  if (!fromDisk.threw && !fromMemory.threw)
+    return (fromDisk.status == SorStatusOk || fromMemory.status == SorStatusOk) && !(fromDisk == fromMemory);
+  // One read ended in an exception: the other must not have read it whole.
+  if (fromDisk.threw != fromMemory.threw)
+    return (fromDisk.threw ? fromMemory : fromDisk).status == SorStatusOk;
+  return false;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
   if (size > (1u << 22) || !WriteScratch(data, size))
     return 0;
-  TSorFile disk("rb", ScratchFile().c_str());
-  if (disk.GetStatus() != SorStatusOk)
-    return 0;
-  const Outcome fromDisk = ReadFrom(disk);
-  TSorFile memory("m");
-  memory.LoadBuffer(static_cast<int32_t>(size), data);
-  const Outcome fromMemory = ReadFrom(memory);
-  if (!fromDisk.threw && !fromMemory.threw) {
-    if ((fromDisk.status == SorStatusOk || fromMemory.status == SorStatusOk) && !(fromDisk == fromMemory))
-      std::abort();
-  } else if (fromDisk.threw != fromMemory.threw) {
-    // One read ended in an exception: the other must not have read it whole.
-    if ((fromDisk.threw ? fromMemory : fromDisk).status == SorStatusOk)
-      std::abort();
-  }
+  // A field the file lacks is stamped with the time of reading: a second
+  // that turns between the two reads is no disagreement, so one is
+  // confirmed by a second pair of reads.
+  if (Disagree(data, size) && Disagree(data, size))
+    std::abort();
   return 0;
 }

@@ -57,20 +57,27 @@ Outcome ReadFrom(SorFile& in)
   return o;
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+bool Disagree(const uint8_t* data, size_t size)
 {
-  if (size > (1u << 22) || !WriteScratch(data, size))
-    return 0;
   Outcome fromDisk;
   {
     DiskSorFile disk(ScratchFile(), false);
     fromDisk = ReadFrom(disk);
   }
   MemorySorFile memory(std::vector<uint8_t>(data, data + size));
-  const Outcome fromMemory = ReadFrom(memory);
-  if (!(fromDisk == fromMemory))
+  return !(fromDisk == ReadFrom(memory));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+  if (size > (1u << 22) || !WriteScratch(data, size))
+    return 0;
+  // A field the file lacks may be stamped with the time of reading: a
+  // second that turns between the two reads is no disagreement, so one is
+  // confirmed by a second pair of reads.
+  if (Disagree(data, size) && Disagree(data, size))
     std::abort();
   return 0;
 }
