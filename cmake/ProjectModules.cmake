@@ -101,7 +101,7 @@ function(project_gtest name)
 endfunction()
 
 # A fuzz target: a libFuzzer program in the fuzz preset, with a smoke test
-# of a bounded number of runs that starts from the corpus (new inputs go to a
+# of a bounded number of runs and seconds that starts from the corpus (new inputs go to a
 # work folder of the build, never into the corpus); elsewhere a replay
 # program that runs the corpus once as a test.
 function(project_fuzzer name)
@@ -116,7 +116,8 @@ function(project_fuzzer name)
     set(work ${CMAKE_BINARY_DIR}/fuzz/${name}.work)
     add_test(NAME ${name}_smoke
              COMMAND sh -c "mkdir -p \"$0\" && exec \"$@\"" ${work}
-                     $<TARGET_FILE:${name}> -runs=${PROJECT_FUZZ_SMOKE_RUNS} -max_total_time=300
+                     $<TARGET_FILE:${name}> -runs=${PROJECT_FUZZ_SMOKE_RUNS}
+                     -max_total_time=${PROJECT_FUZZ_SMOKE_SECONDS}
                      -rss_limit_mb=2048 ${work} ${A_CORPUS})
     set_tests_properties(${name}_smoke PROPERTIES LABELS "${A_LABEL};fuzz")
   else()

@@ -56,9 +56,14 @@ void SkipSurplus(TSorFile& stream, uint32_t stored, uint32_t known)
   if (stored <= known)
     return;
   const int32_t before = stream.GetStatus();
-  const int64_t target = stream.Tell() + static_cast<int64_t>(stored - known);
-  stream.Seek(target);
-  if (stream.GetStatus() != SorStatusOk)
+  const int64_t here = stream.Tell();
+  const int64_t left = stream.Available();
+  const int64_t surplus = static_cast<int64_t>(stored - known);
+  // Beyond the data the stream goes to its end, on disk and in memory alike:
+  // a memory stream cannot seek there and would read on from here.
+  const bool beyond = left >= 0 && surplus > left;
+  stream.Seek(here + (beyond ? left : surplus));
+  if (beyond || stream.GetStatus() != SorStatusOk)
     stream.SetStatus(SorStatusEndOfData);
   else if (before != SorStatusOk)
     stream.SetStatus(before);

@@ -2,12 +2,15 @@
 // records, counts, texts, the level scale and the level conversions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <new>
 
 #include "MakerBlockTestIo.h"
 #include "SorTestBytes.h"
+#include "SorTestTrace.h"
 #include "sor/TSorBlockZRVParameters.h"
 
 using makertest::ReadBlock;
@@ -264,6 +267,42 @@ TEST(ZRVParams, ARecordLengthBeyondTheDataEndsTheData)
   TSorBlockZRVParameters block;
   EXPECT_EQ(ReadBlock(block, bytes, 224), SorStatusEndOfData);
   EXPECT_EQ(block.PonExtensionValue, 9u);
+}
+
+// A service record that claims more bytes than the file holds, with fields
+// after it. From memory the skip once failed and the reader went on from
+// the record's end, filling the later fields; from disk it went past the end
+// and read nothing more. Both now end the data there.
+TEST(ZRVParams, AServiceRecordBeyondTheDataEndsTheDataOnDiskAndInMemory)
+{
+  auto bytes = BlockBytes(224);
+  const std::vector<uint8_t> service = {0x74, 0x0E, 0, 0, 36, 0, 0, 0};  // battery 3700, length 36
+  const auto at = std::search(bytes.begin(), bytes.end(), service.begin(), service.end());
+  ASSERT_NE(at, bytes.end());
+  const std::vector<uint8_t> huge = {0xF0, 0xFF, 0xFF, 0x7F};
+  std::copy(huge.begin(), huge.end(), at + 4);
+
+  const TSorBlockZRVParameters fresh;
+  TSorBlockZRVParameters fromMemory;
+  int32_t status = -1;
+  EXPECT_EQ(makertest::ReadBlockAt(fromMemory, bytes, 224, status), static_cast<int64_t>(bytes.size()));
+  EXPECT_EQ(status, SorStatusEndOfData);
+  EXPECT_NE(fromMemory.LDTS, 1700000000);  // the stamp behind the record is not read
+  EXPECT_EQ(fromMemory.SpanBegin.Value, fresh.SpanBegin.Value);
+  EXPECT_EQ(fromMemory.PonExtensionValue, fresh.PonExtensionValue);
+
+  SorTestFolder folder;
+  const auto path = folder.Path() / "zrv.bin";
+  {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+  TSorBlockZRVParameters fromDisk;
+  TSorFile disk("rb", path.c_str());
+  fromDisk.Read(disk, 224);
+  EXPECT_EQ(disk.GetStatus(), SorStatusEndOfData);
+  fromDisk.LDTS = fromMemory.LDTS;  // the time of creation, when the file gave none
+  EXPECT_EQ(WriteBlock(fromDisk, 224), WriteBlock(fromMemory, 224));
 }
 
 TEST(ZRVParams, ScaleZeroKeepsTheCurrentValue)

@@ -10,7 +10,6 @@ namespace rcc {
 namespace {
 
 constexpr uint32_t kFormat = 1;
-constexpr uint32_t kHeaderSize = 16;
 constexpr uint32_t kEntrySize = 24;
 constexpr uint32_t kNameFlag = 0x80000000u;
 

@@ -5,11 +5,9 @@
 #include <windows.h>
 
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
-#include <limits>
 #include <string>
 
+#include "RapiInput.h"
 #include "RapiSettings.h"
 #include "link/TPort.h"
 #include "win/heap.h"
@@ -32,9 +30,6 @@ constexpr HRESULT kGeneralFailure = static_cast<HRESULT>(0x80004005);
 
 constexpr DWORD kModulePathChars = 1024;
 constexpr DWORD kConnectWaitMs = 1000;
-// The largest read a remote caller may ask for: the block is allocated
-// before anything is read, so the count must not size it freely.
-constexpr int kMaxInArray = 1 << 20;
 
 constexpr char16_t kUnloadEventName[] = u"rapiextUnloadEvent";
 constexpr char16_t kWaitEventName[] = u"WaitToQLTConnectEvent";
@@ -157,13 +152,6 @@ bool RemoteConnectAllowed()
   return rapiext::ParseDecimal(s.text) != 0;
 }
 
-int32_t Get32(const BYTE* p)
-{
-  uint32_t v = static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-               static_cast<uint32_t>(p[3]) << 24;
-  return static_cast<int32_t>(v);
-}
-
 void Put32(BYTE* p, int32_t value)
 {
   const uint32_t v = static_cast<uint32_t>(value);
@@ -201,12 +189,11 @@ HRESULT WriteCall(DWORD inSize, BYTE* in, DWORD* size, BYTE** block, bool byBloc
   HRESULT r = PortCallStart(size, block);
   if (r != kDone)
     return r;
-  if (!in || inSize < 4)
+  int32_t n = 0;
+  const uint8_t* bytes = nullptr;
+  if (!rapiext::ParseWriteBlock(in, inSize, n, bytes))
     return kBadInput;
-  const int32_t n = Get32(in);
-  if (n < 0 || static_cast<DWORD>(n) > inSize - 4)
-    return kBadInput;
-  const char* data = reinterpret_cast<const char*>(in + 4);
+  const char* data = reinterpret_cast<const char*>(bytes);
   const int result = byBlocks ? session.port->WriteByBlocks(data, n) : session.port->Write(data, n);
   return Answer(result, size, block);
 }
@@ -270,17 +257,9 @@ __declspec(dllexport) HRESULT RAPI_Connect(DWORD inSize, BYTE* in, DWORD* size, 
   Sleep(kConnectWaitMs);
   if (!session.library)
     return kRefused;
-  // The name, its NUL within the first inSize - 1 bytes, 4 unused bytes, the
-  // 32-bit parameter.
-  if (!in || inSize < 1)
+  int32_t param = 0;
+  if (!rapiext::ParseConnectBlock(in, inSize, param))
     return kBadInput;
-  const void* nul = std::memchr(in, 0, inSize - 1);
-  if (!nul)
-    return kBadInput;
-  const size_t nameLength = static_cast<size_t>(static_cast<const BYTE*>(nul) - in);
-  if (inSize < nameLength + 9)
-    return kBadInput;
-  const int32_t param = Get32(in + nameLength + 5);
   DeletePort();
   BYTE* out = static_cast<BYTE*>(LocalAlloc(LMEM_FIXED, 4));
   if (!out)
@@ -307,9 +286,10 @@ __declspec(dllexport) HRESULT RAPI_LEDManage(DWORD inSize, BYTE* in, DWORD* size
   HRESULT r = PortCallStart(size, block);
   if (r != kDone)
     return r;
-  if (!in || inSize < 4)
+  int32_t state = 0;
+  if (!rapiext::ParseLedBlock(in, inSize, state))
     return kBadInput;
-  return Answer(session.port->SetLed(Get32(in)), size, block);
+  return Answer(session.port->SetLed(state), size, block);
 }
 
 __declspec(dllexport) HRESULT RAPI_OutArray(DWORD inSize, BYTE* in, DWORD* size, BYTE** block, IRAPIStream*)
@@ -327,12 +307,11 @@ __declspec(dllexport) HRESULT RAPI_InArray(DWORD inSize, BYTE* in, DWORD* size, 
   HRESULT r = PortCallStart(size, block);
   if (r != kDone)
     return r;
-  if (!in || inSize < 4)
+  int32_t count = 0;
+  size_t answerSize = 0;
+  if (!rapiext::ParseReadBlock(in, inSize, count, answerSize))
     return kBadInput;
-  const int32_t count = Get32(in);
-  if (count == std::numeric_limits<int32_t>::min() || std::abs(count) > kMaxInArray)
-    return kBadInput;
-  const DWORD length = 4 + static_cast<DWORD>(std::abs(count));
+  const DWORD length = static_cast<DWORD>(answerSize);
   BYTE* out = static_cast<BYTE*>(LocalAlloc(LMEM_FIXED | LMEM_ZEROINIT, length));
   if (!out)
     return kGeneralFailure;

@@ -41,6 +41,16 @@ void DiskSorFile::seek(uint64_t position)
     m_Stream.seekg(static_cast<std::streamoff>(position));
 }
 
+void DiskSorFile::seekForRead(uint64_t position)
+{
+  m_Stream.clear();
+  m_Stream.seekg(0, std::ios::end);
+  const std::streamoff end = m_Stream.tellg();
+  if (end < 0 || position > static_cast<uint64_t>(end))
+    throw SorFileException("File read error");
+  m_Stream.seekg(static_cast<std::streamoff>(position));
+}
+
 uint64_t DiskSorFile::tell()
 {
   const std::streamoff position = m_Writing ? m_Stream.tellp() : m_Stream.tellg();

@@ -20,6 +20,9 @@ public:
   uint64_t tell() override;
   void writeBytes(const void* data, size_t length) override;
   void readBytes(void* buffer, size_t length) override;
+  // Refuses a position beyond the end, as the memory file does, so that a
+  // block the map places past the data is not read.
+  void seekForRead(uint64_t position) override;
 
   // Flushes and closes; false when the data did not all reach the file.
   bool close();

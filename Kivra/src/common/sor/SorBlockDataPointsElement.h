@@ -9,7 +9,7 @@
 
 namespace Quendor::Sor {
 
-struct SorBlockDataPointsElement {
+struct SorBlockDataPointsElement final {
   int16_t SF = 1000;
   // Level of point v: -v x SF / 1000000 dB.
   std::vector<uint16_t> points;

@@ -10,7 +10,7 @@
 
 namespace Quendor::Sor {
 
-struct SorBlockKeyEventsElement {
+struct SorBlockKeyEventsElement final {
   int16_t ACI = 0;  // lead-in attenuation, thousandths of a dB/km
   int16_t EL = 0;   // loss, thousandths of a dB
   int32_t ER = 0;   // reflectance, thousandths of a dB

@@ -9,7 +9,7 @@
 
 namespace Quendor::Sor {
 
-class SorBlockLinkParametersElement {
+class SorBlockLinkParametersElement final {
 public:
   virtual void read(SorFile& file, uint16_t revision);
   virtual void write(SorFile& file, uint16_t revision) const;

@@ -9,7 +9,7 @@
 
 namespace Quendor::Sor {
 
-struct SorBlockMapElement {
+struct SorBlockMapElement final {
   std::string id;
   uint16_t revision = 0;
   uint64_t size = 0;

@@ -72,11 +72,18 @@ void SorFile::readArray(std::vector<T>& array, uint64_t count)
   if (count <= reserveLimit)
     array.reserve(static_cast<size_t>(count));
   uint64_t done = 0;
-  while (done < count) {
-    const uint64_t n = count - done < chunk ? count - done : chunk;
-    array.resize(static_cast<size_t>(done + n));
-    readBytes(array.data() + done, static_cast<size_t>(n * sizeof(T)));
-    done += n;
+  try {
+    while (done < count) {
+      const uint64_t n = count - done < chunk ? count - done : chunk;
+      array.resize(static_cast<size_t>(done + n));
+      readBytes(array.data() + done, static_cast<size_t>(n * sizeof(T)));
+      done += n;
+    }
+  } catch (...) {
+    // A chunk the stream could not fill is no data: the zeros it was sized
+    // with would otherwise be written back as the block's contents.
+    array.clear();
+    throw;
   }
 }
 

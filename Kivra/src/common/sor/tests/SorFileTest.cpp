@@ -136,6 +136,25 @@ TEST(KivraSorFile, MemorySeekGrowsButSeekForReadRefuses)
   EXPECT_EQ(file.buffer().size(), 10u);
 }
 
+TEST(KivraSorFile, DiskSeekForReadRefusesPastTheEnd)
+{
+  KivraTestFolder folder;
+  const auto path = folder.path() / "abcd.bin";
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << "abcd";
+  }
+  DiskSorFile file(path, false);
+  file.seekForRead(4);
+  EXPECT_EQ(file.tell(), 4u);
+  EXPECT_EQ(readError([&] { file.seekForRead(5); }), "File read error");
+  EXPECT_EQ(readError([&] { file.seekForRead(0xFFFFFFF0u); }), "File read error");
+  file.seekForRead(1);
+  char rest[3] = {0, 0, 0};
+  file.readBytes(rest, 3);
+  EXPECT_EQ(std::string(rest, 3), "bcd");
+}
+
 TEST(KivraSorFile, CountingStreamMeasures)
 {
   VirtualSorFile counter;
@@ -214,6 +233,7 @@ TEST(KivraSorFile, ReadArrayOfADamagedCountStopsAtTheData)
   RecordingSorFile file(std::vector<uint8_t>{1, 0, 2, 0});
   std::vector<int32_t> array;
   EXPECT_EQ(readError([&] { file.readArray(array, 0x8000000000000000ull); }), "File read error");
-  EXPECT_EQ(array.size(), 0x20001u);
+  // The chunk it could not fill leaves no zeros behind.
+  EXPECT_TRUE(array.empty());
   EXPECT_EQ(file.lengths.size(), 1u);
 }

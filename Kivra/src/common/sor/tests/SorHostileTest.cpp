@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <string>
 
 #include "common/sor/DiskSorFile.h"
+#include "common/sor/MemorySorFile.h"
 #include "common/sor/SorFileException.h"
 #include "common/sor/ZrvSorData.h"
 #include "common/sor/sorproperties.h"
@@ -63,6 +66,35 @@ TEST(KivraSorHostile, ReproducersReadAndShowEveryProperty)
       }
     }
   }
+}
+
+// The map places a block the extension does not know past the end of the
+// file. The disk file once sought there and kept the block with the zeros
+// of a failed chunk read: 512 KiB written back from 121 bytes. Disk and
+// memory now both skip it.
+TEST(KivraSorHostile, ABlockPastTheEndIsSkippedOnDiskAndInMemory)
+{
+  const std::string path = std::string(KIVRA_HOSTILE_DIR) + "/kivra-special-block-past-end.sor";
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  ASSERT_EQ(bytes.size(), 121u);
+
+  std::vector<uint8_t> written[2];
+  for (int i = 0; i < 2; ++i) {
+    ZrvSorData trace;
+    if (i == 0) {
+      DiskSorFile file(path, false);
+      trace.read(file);
+    } else {
+      MemorySorFile file(bytes);
+      trace.read(file);
+    }
+    MemorySorFile out;
+    trace.write(out, trace.getFileRevision());
+    written[i] = out.buffer();
+  }
+  EXPECT_EQ(written[0], written[1]);
+  EXPECT_LT(written[0].size(), 2 * bytes.size());
 }
 
 }  // namespace
