@@ -102,8 +102,7 @@ protected:
   static HANDLE KeepThreadHandle(vcl::TThread* thread)
   {
     HANDLE copy = nullptr;
-    DuplicateHandle(GetCurrentProcess(), thread->Handle(), GetCurrentProcess(), &copy, 0, FALSE,
-                    DUPLICATE_SAME_ACCESS);
+    DuplicateHandle(GetCurrentProcess(), thread->Handle(), GetCurrentProcess(), &copy, 0, FALSE, DUPLICATE_SAME_ACCESS);
     return copy;
   }
   static bool WaitThreadGone(HANDLE thread)
