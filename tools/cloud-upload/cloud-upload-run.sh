@@ -96,7 +96,9 @@ cat "$work/sim.log"
 grep -q 'SorFile .* "Span A east", .* in 1 collection(s)$' "$work/sim.log" || fail "the renamed trace was not linked"
 [ "$(grep -c ' zip bytes' "$work/sim.log")" -eq 1 ] || fail "not exactly one file from the form"
 zip=$(ls "$root/C/pki/files/"*.zip)
-unzip -l "$zip" | grep -q ' Span A east$' || fail "the archive does not hold Span A east"
+# The whole listing is read: grep -q would end the pipe early, and unzip's
+# broken pipe fails the line under pipefail.
+unzip -l "$zip" | grep ' Span A east$' > /dev/null || fail "the archive does not hold Span A east"
 # The trace as the window holds it, written again: the file's own bytes.
 unzip -p "$zip" "Span A east" | cmp -s - "$root/C/traces/Span A.sor" || fail "the archive's trace differs from the file"
 echo "cloud-upload-run: passed"
