@@ -230,7 +230,10 @@ TEST_F(MainMeasure, TwoLasersGoIntoOneWindowByWavelengthAndAStopInTheSecondEndsT
   Execute("actMeasAverStart");
   ASSERT_EQ(main->MDIChildCount(), 2);
   TfrmChild* second = main->MeasuringWindow();
-  ASSERT_TRUE(WaitUntil([second] { return second->RefList()->Count() == 2; }));
+  // The second laser's trace has had its first update (its wavelength).
+  ASSERT_TRUE(WaitUntil([second] {
+    return second->RefList()->Count() == 2 && second->RefList()->Items(1)->Data->GeneralParameters->NW == 1550;
+  }));
   ASSERT_TRUE(WaitUntil([this] { return main->IsMeasuring(); }));
   Execute("actMeasStop");
   EXPECT_TRUE(Idle());
