@@ -5,6 +5,7 @@
 
 #include "ControlCaptions.h"
 #include "LumivexGlobals.h"
+#include "PlaceControl.h"
 #include "ProgramFolder.h"
 #include "TFileDialogUniversal.h"
 #include "TModuleFiles.h"
@@ -22,28 +23,9 @@ using namespace vcl;
 
 namespace {
 
-template <typename T>
-T* Place(TWinControl* parent, TComponent* owner, int left, int top, int width, int height)
-{
-  auto* control = new T(owner);
-  control->SetParent(parent);
-  control->SetBounds(left, top, width, height);
-  return control;
-}
-
-TButton* PlaceButton(TWinControl* parent, TComponent* owner, int left, int top, int width, int height,
-                     const UnicodeString& caption)
-{
-  auto* button = Place<TButton>(parent, owner, left, top, width, height);
-  button->SetCaption(caption);
-  return button;
-}
-
 TLabel* PlaceLabel(TWinControl* parent, TComponent* owner, int left, int top, const UnicodeString& caption)
 {
-  auto* label = Place<TLabel>(parent, owner, left, top, 120, 13);
-  label->SetCaption(caption);
-  return label;
+  return PlaceCaptioned<TLabel>(owner, parent, left, top, 120, 13, caption);
 }
 
 // List items carry the trace (or the window's trace list) as their object;
@@ -81,38 +63,38 @@ void TReportWizardFileSelectFrame::CreateControls()
 {
   SetBounds(0, 0, 546, 355);
   lblRefListItems = PlaceLabel(this, this, 12, 13, u"Reflectograms:");
-  lbxReflectograms = Place<TListBox>(this, this, 12, 32, 221, 129);
+  lbxReflectograms = PlaceControl<TListBox>(this, this, 12, 32, 221, 129);
   lbxReflectograms->OnClick = [this](TObject* s) { lbxReflectogramsClick(s); };
   lblWindowList = PlaceLabel(this, this, 12, 177, u"Opened windows:");
-  lbxDocuments = Place<TListBox>(this, this, 12, 196, 221, 101);
+  lbxDocuments = PlaceControl<TListBox>(this, this, 12, 196, 221, 101);
   lbxDocuments->OnClick = [this](TObject* s) { lbxDocumentsClick(s); };
   lblLoadFromFile = PlaceLabel(this, this, 12, 309, u"Load from file:");
-  LoadFromFileEdit = Place<TEdit>(this, this, 12, 325, 186, 21);
+  LoadFromFileEdit = PlaceControl<TEdit>(this, this, 12, 325, 186, 21);
   LoadFromFileEdit->OnChange = [this](TObject* s) { LoadFromFileEditChange(s); };
   LoadFromFileEdit->OnClick = [this](TObject* s) { LoadFromFileEditRemember(s); };
   LoadFromFileEdit->OnEnter = [this](TObject* s) { LoadFromFileEditRemember(s); };
   LoadFromFileEdit->OnKeyDown = [this](TObject* s, WORD&, TShiftState) { LoadFromFileEditRemember(s); };
-  btnLoadFromFile = PlaceButton(this, this, 204, 325, 29, 21, u"...");
+  btnLoadFromFile = PlaceCaptioned<TButton>(this, this, 204, 325, 29, 21, u"...");
   btnLoadFromFile->OnClick = [this](TObject* s) { btnLoadFromFileClick(s); };
-  btnAddRef = PlaceButton(this, this, 239, 32, 30, 21, u">");
+  btnAddRef = PlaceCaptioned<TButton>(this, this, 239, 32, 30, 21, u">");
   btnAddRef->OnClick = [this](TObject* s) { btnAddRefClick(s); };
-  btnAddDocumentContents = PlaceButton(this, this, 239, 196, 30, 21, u">");
+  btnAddDocumentContents = PlaceCaptioned<TButton>(this, this, 239, 196, 30, 21, u">");
   btnAddDocumentContents->OnClick = [this](TObject* s) { btnAddDocumentContentsClick(s); };
-  btnAddFileContent = PlaceButton(this, this, 239, 325, 30, 21, u">");
+  btnAddFileContent = PlaceCaptioned<TButton>(this, this, 239, 325, 30, 21, u">");
   btnAddFileContent->OnClick = [this](TObject* s) { btnAddFileContentClick(s); };
-  btnRemoveTargetItem = PlaceButton(this, this, 276, 105, 30, 21, u"<");
+  btnRemoveTargetItem = PlaceCaptioned<TButton>(this, this, 276, 105, 30, 21, u"<");
   btnRemoveTargetItem->OnClick = [this](TObject* s) { btnRemoveTargetItemClick(s); };
-  btnExcludeAll = PlaceButton(this, this, 276, 132, 30, 21, u"<<");
+  btnExcludeAll = PlaceCaptioned<TButton>(this, this, 276, 132, 30, 21, u"<<");
   btnExcludeAll->OnClick = [this](TObject* s) { btnExcludeAllClick(s); };
   lblSelected = PlaceLabel(this, this, 312, 13, u"Selected:");
-  lbxTarget = Place<TListBox>(this, this, 312, 32, 217, 185);
+  lbxTarget = PlaceControl<TListBox>(this, this, 312, 32, 217, 185);
   lbxTarget->OnClick = [this](TObject* s) { lbxTargetClick(s); };
   lblPreview = PlaceLabel(this, this, 315, 228, u"Preview:");
-  Panel1 = Place<TPanel>(this, this, 312, 247, 217, 99);
+  Panel1 = PlaceControl<TPanel>(this, this, 312, 247, 217, 99);
   Panel1->SetBevelOuter(bvNone);
   Panel1->SetBevelInner(bvLowered);
   Panel1->SetCaption(u"");
-  TracePreview = Place<TPaintBox>(Panel1, this, 0, 0, 217, 99);
+  TracePreview = PlaceControl<TPaintBox>(this, Panel1, 0, 0, 217, 99);
   TracePreview->SetAlign(alClient);
   TracePreview->SetColor(clBtnFace);
   TracePreview->OnPaint = [this](TObject* s) { TracePreviewPaint(s); };

@@ -5,6 +5,7 @@
 
 #include "ControlCaptions.h"
 #include "LumivexGlobals.h"
+#include "PlaceControl.h"
 #include "ProgramFolder.h"
 #include "TFileDialogUniversal.h"
 #include "TModuleFiles.h"
@@ -23,37 +24,17 @@ using namespace vcl;
 
 namespace {
 
-template <typename T>
-T* Place(TWinControl* parent, TComponent* owner, int left, int top, int width, int height)
-{
-  auto* control = new T(owner);
-  control->SetParent(parent);
-  control->SetBounds(left, top, width, height);
-  return control;
-}
-
-TButton* PlaceButton(TWinControl* parent, TComponent* owner, int left, int top, int width, int height,
-                     const UnicodeString& caption)
-{
-  auto* button = Place<TButton>(parent, owner, left, top, width, height);
-  button->SetCaption(caption);
-  return button;
-}
-
 TCheckBox* PlaceCheck(TWinControl* parent, TComponent* owner, int left, int top, int width,
                       const UnicodeString& caption, bool checked)
 {
-  auto* box = Place<TCheckBox>(parent, owner, left, top, width, 17);
-  box->SetCaption(caption);
+  auto* box = PlaceCaptioned<TCheckBox>(owner, parent, left, top, width, 17, caption);
   box->SetChecked(checked);
   return box;
 }
 
 TLabel* PlaceLabel(TWinControl* parent, TComponent* owner, int left, int top, const UnicodeString& caption)
 {
-  auto* label = Place<TLabel>(parent, owner, left, top, 110, 13);
-  label->SetCaption(caption);
-  return label;
+  return PlaceCaptioned<TLabel>(owner, parent, left, top, 110, 13, caption);
 }
 
 TPanel* PlacePanel(TWinControl* parent, TComponent* owner, TAlign align, int size)
@@ -131,48 +112,48 @@ void TReportWizardPreviewFrame::CreateControls()
   PrintPanel = PlacePanel(this, this, alRight, 126);
   AdvancedOptionsPanel = PlacePanel(this, this, alRight, 203);
   PageIndicatorPanel = PlacePanel(this, this, alBottom, 33);
-  PageContainer = Place<TPanel>(this, this, 0, 0, 423, 322);
+  PageContainer = PlaceControl<TPanel>(this, this, 0, 0, 423, 322);
   PageContainer->SetAlign(alClient);
   PageContainer->SetBevelOuter(bvNone);
   PageContainer->SetBevelInner(bvLowered);
   PageContainer->SetColor(clAppWorkSpace);
   PageContainer->SetCaption(u"");
-  pbCurrentPage = Place<TPaintBox>(PageContainer, this, 104, 11, 206, 297);
+  pbCurrentPage = PlaceControl<TPaintBox>(this, PageContainer, 104, 11, 206, 297);
   pbCurrentPage->OnPaint = [this](TObject* s) { pbCurrentPagePaint(s); };
 
-  btnPrint = PlaceButton(PrintPanel, this, 20, 11, 87, 25, u"Print");
+  btnPrint = PlaceCaptioned<TButton>(this, PrintPanel, 20, 11, 87, 25, u"Print");
   btnPrint->OnClick = [this](TObject* s) { btnPrintClick(s); };
-  btnSaveToPdf = PlaceButton(PrintPanel, this, 20, 45, 87, 25, u"Save to PDF");
+  btnSaveToPdf = PlaceCaptioned<TButton>(this, PrintPanel, 20, 45, 87, 25, u"Save to PDF");
   btnSaveToPdf->OnClick = [this](TObject* s) { btnSaveToPdfClick(s); };
   cbxSeparatedFiles = PlaceCheck(PrintPanel, this, 20, 72, 89, u"Separated files", false);
-  btnAdvancedOptions = PlaceButton(PrintPanel, this, 70, 95, 37, 22, u">>");
+  btnAdvancedOptions = PlaceCaptioned<TButton>(this, PrintPanel, 70, 95, 37, 22, u">>");
   btnAdvancedOptions->OnClick = [this](TObject* s) { btnAdvancedOptionsClick(s); };
   lblFileProgress = PlaceLabel(PrintPanel, this, 6, 160, u"PDF report progress:");
-  PdfReportProgress = Place<TProgressBar>(PrintPanel, this, 6, 179, 114, 17);
+  PdfReportProgress = PlaceControl<TProgressBar>(this, PrintPanel, 6, 179, 114, 17);
   lblFiles = PlaceLabel(PrintPanel, this, 33, 198, u"Files: 1/25");
-  btnPrintSetup = PlaceButton(PrintPanel, this, 20, 283, 87, 25, u"Print settings");
+  btnPrintSetup = PlaceCaptioned<TButton>(this, PrintPanel, 20, 283, 87, 25, u"Print settings");
   btnPrintSetup->SetVisible(false);
   btnPrintSetup->OnClick = [this](TObject* s) { btnPrintSetupClick(s); };
 
-  btnPrevPage = PlaceButton(PageIndicatorPanel, this, 159, 6, 27, 21, u"<");
+  btnPrevPage = PlaceCaptioned<TButton>(this, PageIndicatorPanel, 159, 6, 27, 21, u"<");
   btnPrevPage->OnClick = [this](TObject* s) { btnPrevPageClick(s); };
-  PageNumberIndicator = Place<TEdit>(PageIndicatorPanel, this, 195, 6, 36, 21);
+  PageNumberIndicator = PlaceControl<TEdit>(this, PageIndicatorPanel, 195, 6, 36, 21);
   PageNumberIndicator->SetAlignment(taCenter);
-  btnNextPage = PlaceButton(PageIndicatorPanel, this, 238, 6, 27, 21, u">");
+  btnNextPage = PlaceCaptioned<TButton>(this, PageIndicatorPanel, 238, 6, 27, 21, u">");
   btnNextPage->OnClick = [this](TObject* s) { btnNextPageClick(s); };
   cbxReportTypeFull = PlaceCheck(PageIndicatorPanel, this, 408, 8, 97, u"Full report", true);
   cbxReportTypeFull->OnClick = [this](TObject* s) { cbxReportTypeFullClick(s); };
 
-  Bevel1 = Place<TBevel>(AdvancedOptionsPanel, this, 2, 0, 201, 322);
+  Bevel1 = PlaceControl<TBevel>(this, AdvancedOptionsPanel, 2, 0, 201, 322);
   Bevel1->SetShape(bsLeftLine);
   Bevel1->SetAlign(alRight);
-  gbAdvOpts = Place<TGroupBox>(AdvancedOptionsPanel, this, 9, 11, 188, 200);
+  gbAdvOpts = PlaceControl<TGroupBox>(this, AdvancedOptionsPanel, 9, 11, 188, 200);
   gbAdvOpts->SetCaption(u" Advanced options ");
   cbxApplyAutoAnalysis = PlaceCheck(gbAdvOpts, this, 9, 28, 170, u"Apply auto analysis", false);
   cbxFixUserOffset = PlaceCheck(gbAdvOpts, this, 9, 56, 170, u"Fix user offset", false);
   cbxFixUserOffset->OnClick = [this](TObject* s) { cbxFixUserOffsetClick(s); };
   lblUO = PlaceLabel(gbAdvOpts, this, 10, 75, u"User offset, km:");
-  EditUO = Place<TRxSpinEdit>(gbAdvOpts, this, 94, 72, 68, 21);
+  EditUO = PlaceControl<TRxSpinEdit>(this, gbAdvOpts, 94, 72, 68, 21);
   EditUO->SetValueType(vtFloat);
   EditUO->SetDecimal(5);
   EditUO->SetIncrement(0.00001);
