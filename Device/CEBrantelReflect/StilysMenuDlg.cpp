@@ -94,7 +94,12 @@ void CStilysMenuDlg::OnSave()
 
 StylusSaveTarget GetStylusSaveTarget(const CString& lastSavedPath, const CString& dataDirectory)
 {
-  const CString path = lastSavedPath.IsEmpty() ? dataDirectory : lastSavedPath;
+  // A stored path that is not absolute, or of which nothing exists any more
+  // (a removed card), cannot name a folder: the data folder serves then.
+  CString path = lastSavedPath;
+  if (path.IsEmpty() || !CWindowsPathUtils::IsAbsolutePath(path) ||
+      CWindowsPathUtils::GetNearestExistingDirectory(path).IsEmpty())
+    path = dataDirectory;
   StylusSaveTarget target;
   target.folder = CWindowsPathUtils::GetNearestExistingDirectory(path);
   target.name = CWindowsPathUtils::IsExistentFile(path) ? CWindowsPathUtils::GetFileNameWithoutExtensions(path)

@@ -998,6 +998,10 @@ TEST_F(TraceView, StylusSaveTargetFromTheLastSavePath)
       {u"\\Hard Disk\\Data\\Route 7\\sub.dir", u"\\Hard Disk\\Data\\Route 7\\sub.dir", u"sub.dir"},
       // A name that no longer exists: the nearest folder, the last component.
       {u"\\Hard Disk\\Data\\Gone\\y.sor", u"\\Hard Disk\\Data", u"y.sor"},
+      // A relative value, or a card that is not there, names no folder: the
+      // data folder.
+      {u"Data\\x.sor", u"\\Hard Disk\\Data", u"Data"},
+      {u"\\Storage Card\\Traces\\z.sor", u"\\Hard Disk\\Data", u"Data"},
   };
   for (const Row& row : rows) {
     const StylusSaveTarget target = GetStylusSaveTarget(CString(row.lastSaved), CString(u"\\Hard Disk\\Data"));
