@@ -62,6 +62,24 @@
 #define IDD_PREVIEW 150
 #define IDI_PREVIEW_CORNER 460
 
+// Stylus menu: four picture buttons, each with the bitmap named after it.
+#define IDD_STYLUS_MENU 582
+#define IDC_STYLUS_NO_ZOOM 1100
+#define IDC_STYLUS_MENU 1101
+#define IDC_STYLUS_CHANGE_MARKER 1122
+#define IDC_STYLUS_SAVE 1129
+#define IDB_STYLUS_MENU 583
+#define IDB_STYLUS_NO_ZOOM 584
+#define IDB_STYLUS_CHANGE_MARKER 585
+#define IDB_STYLUS_SAVE 590
+
+// Mode indicator and the texts the plot writes into it.
+#define IDD_POP_MODE 304
+#define IDC_POP_MODE_TEXT 1271
+#define IDS_ACTIVE_MARKER 32887
+#define IDS_ZOOM_MODE 61381
+#define IDS_HOLD_TO_ZOOM 61382
+
 // Event icons: kind + 189, or kind + 370 on the dark background.
 #define IDI_EVENT_FIRST 189
 #define IDI_EVENT_FIRST_INVERTED 370
