@@ -221,9 +221,11 @@ void CTracePlotCtrl::NormaliseWindow(int32_t& lo, int32_t& hi, int32_t centre, i
     ratio = maxZoom;
   if (!(ratio >= 1.0))
     ratio = 1.0;
-  const int64_t width = ToPlotUnits(range / ratio);
+  // Both fit 64 bits: the range is at most 2^32 wide.
+  const int64_t width = static_cast<int64_t>(range / ratio);
   const double fraction = span > 0 ? (static_cast<double>(centre) - lo) / span : 0.5;
-  const int64_t offset = ToPlotUnits(fraction * static_cast<double>(width));
+  const int64_t offset =
+      static_cast<int64_t>(std::clamp(fraction * static_cast<double>(width), -4294967296.0, 4294967296.0));
   int64_t newLo = static_cast<int64_t>(centre) - offset;
   int64_t newHi = newLo + width;
   if (newLo < min) {

@@ -430,8 +430,11 @@ LRESULT CTracePlotCtrl::OnSelectionFinished(WPARAM, LPARAM)
       lo = min;
       hi = horizontal ? zoomLimit : max;
     } else {
-      lo = ToPlotUnits(horizontal ? ClientXToSample(from) : ClientYToLevel(from));
-      hi = ToPlotUnits(horizontal ? ClientXToSample(to) : ClientYToLevel(to));
+      // Both ends from the window as it was.
+      const int32_t first = ToPlotUnits(horizontal ? ClientXToSample(from) : ClientYToLevel(from));
+      const int32_t second = ToPlotUnits(horizontal ? ClientXToSample(to) : ClientYToLevel(to));
+      lo = first;
+      hi = second;
       if (lo == hi)
         hi = lo + 1;
     }
