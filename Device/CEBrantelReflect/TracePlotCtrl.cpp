@@ -847,6 +847,11 @@ void CTracePlotCtrl::OnWindowPosChanged(WINDOWPOS* pos)
 {
   CWnd::OnWindowPosChanged(pos);
   if ((pos->flags & SWP_NOSIZE) == 0) {
+    // A new size gets a new window surface: the client context and the
+    // markers' hold of it are made again at the next paint.
+    clientDc.reset();
+    for (int i = 0; i < CMarkersSet::kMarkersCount; ++i)
+      markersSet->GetMarker(i)->dc = nullptr;
     needsRebuild = true;
     Invalidate(TRUE);
   }
