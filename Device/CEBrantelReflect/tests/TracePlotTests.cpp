@@ -280,6 +280,27 @@ TEST_F(TracePlot, EveryCollaboratorButTheStylusMenuMustBeGiven)
   EXPECT_EQ(plot_->hitTolerance, GetSystemMetrics(SM_CXSCREEN) > 700 ? 14 : 9);
 }
 
+TEST_F(TracePlot, DocumentChangesWaitForAVisibleTrace)
+{
+  MakePlot();
+  plot_->OnDocumentChanged(DocChangeContents);
+  EXPECT_FALSE(plot_->IsInitialised());
+  EXPECT_EQ(plot_->GetZoomLimit(), 100);
+  EXPECT_EQ(plot_->View().windowRight, 100);
+  // The first change with a visible trace places A and B and applies the
+  // document's regime.
+  document_.storedRegime = 2;
+  AddTrace(ShapedTrace(10000, 1, Slope));
+  plot_->OnDocumentChanged(DocChangeRedraw);
+  EXPECT_TRUE(plot_->IsInitialised());
+  EXPECT_EQ(plot_->GetRegime(), 2);
+  const int64_t span = static_cast<int64_t>(plot_->View().rangeLeft) + plot_->GetZoomLimit();
+  EXPECT_EQ(MarkerAt(1), span / 4);
+  EXPECT_EQ(MarkerAt(3), span / 2);
+  EXPECT_EQ(plot_->Line(0).start, MarkerAt(1));
+  EXPECT_EQ(plot_->Line(0).end, MarkerAt(3));
+}
+
 // ---- coordinates and normalising ---------------------------------------------
 
 TEST_F(TracePlot, TransformsFollowTheWindowAndTheClient)
