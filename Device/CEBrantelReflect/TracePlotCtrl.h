@@ -145,6 +145,10 @@ public:
   void SetActiveMarkerIndex(int index);
   // The marker the move-event dialog keeps active while it is shown.
   void SetMoveDialogMarker(int marker) { moveDialogMarker = marker; }
+  // The same operations by the names the move-event dialog uses.
+  void SelectNextMarker() { NextActiveMarker(); }
+  void UpdateMarkersInfoBar(int newRegime) { SetRegime(newRegime); }
+  void UpdateMarkerDrawing(CDC* dc) { markersSet->SetDrawContext(dc, dc != &pictureDc); }
 
   // Input, timers, event navigation.
   LRESULT OnArrowLeft();
@@ -195,6 +199,7 @@ public:
   CEventMarks& EventMarks() { return *eventMarks; }
   CSelectionFrame& SelectionFrame() { return *selectionFrame; }
   const ApproximationLine& Line(int i) const { return lines[i]; }
+  ApproximationLine& Line(int i) { return lines[i]; }
   bool IsPreviewShown() const { return previewShown; }
   bool IsInitialised() const { return initialised; }
   bool GetOverlayToggle() const { return overlayToggle; }
