@@ -105,13 +105,16 @@ void CPlotHostDialog::ArrangeChildren()
   CRect battery;
   GetDlgItem(IDC_BATTERY_BAR_PLACEHOLDER)->GetWindowRect(&battery);
   ScreenToClient(&battery);
-  CRect info;
-  infoBar->GetWindowRect(&info);
+  if (infoBarHeight == 0) {
+    CRect info;
+    infoBar->GetWindowRect(&info);
+    infoBarHeight = info.Height();
+  }
   const int scrollHeight = GetSystemMetrics(SM_CYHSCROLL);
   const int scrollWidth = GetSystemMetrics(SM_CXVSCROLL);
   const bool table = IsEventsTableShown();
   const int tableHeight = table ? kTableHeight : 0;
-  const int infoHeight = table ? 0 : info.Height();
+  const int infoHeight = table ? 0 : infoBarHeight;
   const int top = battery.bottom;
   const int bottom = keys.top - 1;
   const int plotHeight = bottom - top - scrollHeight - tableHeight - infoHeight;

@@ -67,6 +67,8 @@ private:
   CScrollBar vScrollBar;
   std::unique_ptr<CTracePlotCtrl> plot;
   CString activityText;
+  // The bar's own height, kept while the events table takes its place.
+  int infoBarHeight = 0;
   // The pop-up and the move dialog belong to the trace view window; the
   // plot reaches them through this host only.
   int absentWindow = 0;
