@@ -7,3 +7,7 @@
 #include "sor/TSorData.h"
 
 std::unique_ptr<TSorData> MakeSampleTrace();
+
+// Variant 0 is the sample trace; 1 to 3 other links (1310 nm, 1625 nm and a
+// plain fibre) to show several traces at once.
+std::unique_ptr<TSorData> MakeSampleTraceOf(int variant);

@@ -1,19 +1,27 @@
 // The host of the trace view panels on the instrument's screen: loads the
 // language library beside it, opens one analysed trace of a simulated link
-// and shows the panels full screen. "--invert" shows the dark background.
+// and shows the panels full screen. "--invert" shows the dark background;
+// "--plot" shows the trace plot instead, "--four" with four traces.
 #include <afxwin.h>
 
 #include <optional>
 
 #include <windows.h>
+#include "AppColors.h"
 #include "AppConfig.h"
 #include "ApplicationMembers.h"
 #include "CEMorvikReflectConfig.h"
 #include "CEMorvikReflectDoc.h"
+#include "Logging.h"
+#include "MeasurementModuleBinding.h"
+#include "OtdrDeviceManager.h"
 #include "PanelsHostDialog.h"
 #include "PassFailThresholdsContainer.h"
+#include "PlotHostDialog.h"
 #include "SampleTrace.h"
+#include "SchemePens.h"
 #include "sor/TLenUnit.h"
+#include "utility/TLogFile.h"
 #include "win/module.h"
 
 namespace {
@@ -67,13 +75,21 @@ public:
     CCEMorvikReflectDoc document;
     SetApplicationMembers(&config, &passFail);
     SetApplicationDocument(&document);
-    {
-      auto ref = std::make_unique<CRef>(CString(u"\\Hard Disk\\Data\\panels-8km.sor"));
-      ref->Data = MakeSampleTrace();
+    const CString arguments(m_lpCmdLine);
+    const bool plotScreen = arguments.Find(u"--plot") >= 0;
+    const int traces = arguments.Find(u"--four") >= 0 ? 4 : 1;
+    static const char16_t* const kNames[] = {u"\\Hard Disk\\Data\\panels-8km.sor", u"\\Hard Disk\\Data\\route-1310.sor",
+                                             u"\\Hard Disk\\Data\\route-1625.sor",
+                                             u"\\Hard Disk\\Data\\route-plain.sor"};
+    for (int i = traces - 1; i >= 0; --i) {
+      auto ref = std::make_unique<CRef>(CString(kNames[i]));
+      ref->Data = MakeSampleTraceOf(i);
       ref->eventsViewFactory = std::make_unique<CEventsViewFactory>(*ref->Data, config, passFail);
       document.refsList.AppendRef(ref);
     }
-    {
+    if (plotScreen) {
+      RunPlotScreen(config.GetInvertBackground());
+    } else {
       CPanelsHostDialog dialog;
       m_pMainWnd = &dialog;
       exitCode_ = static_cast<int>(dialog.DoModal());
@@ -95,6 +111,35 @@ public:
   }
 
 private:
+  // The plot needs what the application gives it: pens, the length unit,
+  // the log and a measurer (idle) to ask whether a run is on.
+  void RunPlotScreen(bool inverted)
+  {
+    CAppColors colours(this);
+    colours.Load(inverted);
+    SchemePens pens(colours);
+    SetApplicationSchemePens(&pens);
+    LenUnit = &lenUnit;
+    TLogFile log("\\Hard Disk\\Software\\reflect\\traceview-host.log", true, 0);
+    LogFile = &log;
+    MeasurementModuleBinding binding("\\Hard Disk\\Software\\reflect\\");
+    ModuleDll = &binding;
+    OtdrDeviceManager manager("\\Hard Disk\\Software\\reflect\\");
+    manager.CreateMeasurer();
+    SetApplicationDeviceManager(&manager);
+    {
+      CPlotHostDialog dialog;
+      m_pMainWnd = &dialog;
+      exitCode_ = static_cast<int>(dialog.DoModal());
+      m_pMainWnd = nullptr;
+    }
+    SetApplicationDeviceManager(nullptr);
+    ModuleDll = nullptr;
+    LogFile = nullptr;
+    LenUnit = nullptr;
+    SetApplicationSchemePens(nullptr);
+  }
+
   int exitCode_ = 0;
 };
 
