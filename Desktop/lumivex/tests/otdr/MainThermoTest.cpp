@@ -534,6 +534,8 @@ TEST_F(ThermoAutomation, SeriesAgainstTheSimulatedInstrumentMakesATemperatureTra
   main->FindAction("actMeasStop")->OnExecute(nullptr);
   ASSERT_TRUE(Idle());
   EXPECT_FALSE(automation->IsActive());
+  // The stopped measurement made its one step: nothing is left to repeat.
+  EXPECT_FALSE(automation->IsMeasured());
 
   std::vector<std::string> names;
   for (TfrmChild* w : temperatureWindows()) {
