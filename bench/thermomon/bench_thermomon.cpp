@@ -4,9 +4,10 @@
 #include <benchmark/benchmark.h>
 
 #include "MonitorFixtures.h"
-#include "TModuleFiles.h"
+#include "TRef.h"
 #include "TTemperatureController.h"
 #include "TTemperatureStatisticsSetupDlg.h"
+#include "sor/TSorFile.h"
 #include "win/TempMachine.h"
 
 namespace {
@@ -44,13 +45,14 @@ void BM_StatisticsScan(benchmark::State& state)
   std::filesystem::create_directories(machine.Root() / "C" / "stat");
   const int files = static_cast<int>(state.range(0));
   for (int i = 0; i < files; ++i) {
-    TRef r;
-    r.Data()->Assign(HotTrace(32 * 1024, 8).get());
-    r.Data()->FixedParameters->DTS = 1797242580u + static_cast<uint32_t>(i * 60);
-    TModuleFiles::SaveRef(&r, "C:\\stat\\t" + std::to_string(i) + ".sor");
+    TRef r(u"C:\\stat\\t" + vcl::UnicodeString(std::to_string(i).c_str()) + u".sor");
+    r.Data->Assign(HotTrace(32 * 1024, 8).get());
+    r.Data->FixedParameters->DTS = 1797242580u + static_cast<uint32_t>(i * 60);
+    TSorFile stream("wb", r.FileName.c_str());
+    r.Data->Write(stream);
   }
   TRefPreferences prefs;
-  prefs.ThermoStatisticsDir = "C:\\stat";
+  prefs.ThermoStatisticsDir = u"C:\\stat";
   TRefFilePropertiesList result;
   TTemperatureStatisticsSetupDlg dialog(nullptr, &result, &prefs);
   for (auto _ : state)

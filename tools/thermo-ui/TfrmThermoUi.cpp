@@ -49,19 +49,32 @@ ThermoUiOptions& TfrmThermoUi::StartOptions()
   return options;
 }
 
-TfrmThermoUi::TfrmThermoUi(TComponent* owner) : TForm(owner), options(StartOptions())
+namespace {
+
+// The program's preferences, or those kept below the configuration folder.
+std::unique_ptr<TRefPreferences> PreferencesFor(const std::string& configFolder)
 {
-  if (options.configFolder.empty()) {
+  if (configFolder.empty())
+    return std::make_unique<TRefPreferences>();
+  ForceDirectories(UnicodeString(AnsiString(configFolder.c_str())) + u"\\etc_gui");
+  return std::make_unique<TRefPreferences>(UnicodeString(AnsiString(configFolder.c_str())) + u"\\");
+}
+
+}  // namespace
+
+TfrmThermoUi::TfrmThermoUi(TComponent* owner)
+    : TForm(owner),
+      options(StartOptions()),
+      preferencesFile(PreferencesFor(options.configFolder)),
+      preferences(*preferencesFile)
+{
+  if (options.configFolder.empty())
     thermoIni = ThermoIniPath();
-    preferencesIni = ProgramFilePath("etc_gui/ref_user.ini");
-  } else {
-    ForceDirectories(UnicodeString(AnsiString(options.configFolder.c_str())));
+  else
     thermoIni = Joined(options.configFolder, "Thermo.ini");
-    preferencesIni = Joined(options.configFolder, "ref_user.ini");
-  }
-  preferences.Load(preferencesIni);
+  preferences.Read();
   if (!options.statisticsFolder.empty())
-    preferences.ThermoStatisticsDir = options.statisticsFolder;
+    preferences.ThermoStatisticsDir = UnicodeString(AnsiString(options.statisticsFolder.c_str()));
 
   SetCaption(u"Температура");
   SetPosition(poDesigned);
@@ -106,7 +119,6 @@ TfrmThermoUi::TfrmThermoUi(TComponent* owner) : TForm(owner), options(StartOptio
 
   alertPlayer = std::make_unique<TAlertPlayer>(this);
   alertPlayer->CreatePlayer();
-  automation = std::make_unique<TThermoMeasAutomation>(&instrument, &preferences);
 
   // The status follows the alarm, which starts and stops on its own.
   statusTimer = new TTimer(this);
@@ -122,7 +134,7 @@ TfrmThermoUi::TfrmThermoUi(TComponent* owner) : TForm(owner), options(StartOptio
 TfrmThermoUi::~TfrmThermoUi()
 {
   controller.reset();
-  preferences.Save(preferencesIni);
+  preferences.Write();
 }
 
 void TfrmThermoUi::ShowStart(TObject*)
@@ -155,13 +167,13 @@ void TfrmThermoUi::OpenClick(TObject*)
 
 bool TfrmThermoUi::OpenTrace(const std::string& path)
 {
-  auto loaded = std::make_unique<TRef>();
-  if (!TModuleFiles::LoadRef(loaded.get(), path)) {
+  auto loaded = std::make_unique<TRef>(UnicodeString(AnsiString(path.c_str())));
+  if (!TModuleFiles::ReadSorFile(loaded.get())) {
     Application->MessageBox(u"Не удалось открыть файл " + UnicodeString(AnsiString(path.c_str())), Caption(),
                             MB_OK | MB_ICONERROR);
     return false;
   }
-  if (loaded->Kind() != "TC") {
+  if (loaded->Data->ZRVParameters == nullptr || loaded->Data->ZRVParameters->GetTraceKind() != 2) {
     Application->MessageBox(u"Файл не содержит температурной рефлектограммы", Caption(), MB_OK | MB_ICONWARNING);
     return false;
   }
@@ -176,7 +188,7 @@ bool TfrmThermoUi::OpenTrace(const std::string& path)
 void TfrmThermoUi::PlotTrace()
 {
   curve->Clear();
-  TSorData* t = ref->Data();
+  TSorData* t = ref->Data.get();
   const int n = t->DataPoints->GetPointsCount();
   // One point in four is plenty for the curve of a long fibre.
   const int step = n > 8000 ? n / 4000 : 1;
@@ -189,7 +201,7 @@ void TfrmThermoUi::PlotTrace()
 
 void TfrmThermoUi::EnterTemperatureMode()
 {
-  controller = std::make_unique<TTemperatureController>(ref->Data());
+  controller = std::make_unique<TTemperatureController>(ref->Data.get());
   controller->SetIniPath(thermoIni);
   controller->LoadThresholds();
   controller->CreateExcessFrame(this);
@@ -246,7 +258,7 @@ void TfrmThermoUi::UpdateBalloon()
   if (!controller || balloon == nullptr)
     return;
   int point = 0;
-  const double t = controller->GetMaxTemperature(0, ref->Data()->DataPoints->GetPointsCount(), &point);
+  const double t = controller->GetMaxTemperature(0, ref->Data.get()->DataPoints->GetPointsCount(), &point);
   TSorBlockKeyEvents1E* event = nullptr;
   double offset = 0;
   const int number = controller->FindNearestEvent(point, &event, &offset);
@@ -291,10 +303,9 @@ void TfrmThermoUi::actModeThermoThresholdExecute(TObject*)
 void TfrmThermoUi::actMeasThermoAutomationExecute(TObject*)
 {
   auto dialog = std::make_unique<TThermoMeasAutoSetup>(this, &preferences);
-  if (dialog->ShowModal() == mrOk) {
-    automation->UpdateInterval();
-    preferences.Save(preferencesIni);
-  }
+  // No instrument here, so no series whose pause would change.
+  if (dialog->ShowModal() == mrOk)
+    preferences.Write();
 }
 
 void TfrmThermoUi::actCmpTStatExecute(TObject*)

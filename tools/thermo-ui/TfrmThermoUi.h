@@ -9,11 +9,9 @@
 
 #include "TAlertPlayer.h"
 #include "TBalloonTip.h"
-#include "TOTDR.h"
 #include "TRef.h"
 #include "TRefPreferences.h"
 #include "TTemperatureController.h"
-#include "TThermoMeasAutomation.h"
 #include "vcl/TChart.h"
 #include "vcl/TFastLineSeries.h"
 #include "vcl/TForm.h"
@@ -53,11 +51,9 @@ private:
 
   ThermoUiOptions options;
   std::string thermoIni;
-  std::string preferencesIni;
-  TRefPreferences preferences;
-  TOTDR instrument;
+  std::unique_ptr<TRefPreferences> preferencesFile;
+  TRefPreferences& preferences;
   std::unique_ptr<TAlertPlayer> alertPlayer;
-  std::unique_ptr<TThermoMeasAutomation> automation;
   std::unique_ptr<TRef> ref;
   std::unique_ptr<TTemperatureController> controller;
   TBalloonTip* balloon = nullptr;

@@ -91,6 +91,12 @@ public:
   void UpdateMaxTemperatureTip();
   void ShowExcessFrame();
   bool IsTemperatureMode() const { return FTemperatureMode == 1; }
+  // The window shows temperature traces, whatever its first trace holds.
+  void SetTemperatureMode()
+  {
+    FTemperatureMode = 1;
+    ApplyPreferences();
+  }
   bool HasTemperatureExcess();
   void ReloadTemperatureThresholds();
   void FormResize(TObject* Sender);

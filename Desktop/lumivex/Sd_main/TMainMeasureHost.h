@@ -33,8 +33,9 @@ public:
   void RestartPowerPolling() override;
   void OfferUpload() override;
   bool NextLaser(bool temperaturePlus) override;
-  void TemperatureHook() override {}
-  void TemperatureMeasured() override {}
+  void TemperatureHook() override;
+  void TemperatureMeasured() override;
+  void TemperaturePlusUpdate(TSorData* measured) override;
   void ExportSpreadsheet(const char* path) override;
   void Beep() override;
   void ErrorBox(const char* text, const char* caption) override;

@@ -1,6 +1,9 @@
 // The main window: construction of the process-wide objects, the first
 // activation, the message map, the command lines and the close order.
 #include "TfrmMain.h"
+#include "TTemperatureController.h"
+#include "TThermoMeasAutomation.h"
+#include "TfrmChild.h"
 
 #include <windows.h>
 #include "win/user.h"
@@ -50,6 +53,7 @@ namespace {
 constexpr UINT WM_CONNECT_DEVICE = WM_USER + 35;
 constexpr UINT WM_START_AVERAGED_MEASUREMENT = WM_USER + 30;
 constexpr UINT WM_BALLOON_CLOSED = WM_USER + 33;
+constexpr UINT WM_THERMO_TEMPLATES = WM_USER + 31;
 
 UnicodeString TableText(int id) { return StringResource != nullptr ? StringResource->GetString(id) : UnicodeString(); }
 
@@ -286,6 +290,15 @@ void TfrmMain::FormClose(TObject*, TCloseAction&)
   mdiButtons_ = nullptr;
   // The trace file service logs and asks the modules: it goes before them.
   files_.reset();
+  thermoAutomation_.reset();
+  // Trace windows may outlive this window: their alarms stop and forget
+  // the player that goes now.
+  for (int i = 0; i < MDIChildCount(); ++i)
+    if (auto* child = dynamic_cast<TfrmChild*>(MDIChildren(i)))
+      if (TTemperatureController* controller = child->TemperatureController()) {
+        controller->HideExcessFrame();
+        controller->SetAlertPlayer(nullptr);
+      }
   alertPlayer_.reset();
   instrument_.reset();
   thresholds_.reset();
@@ -357,6 +370,9 @@ void TfrmMain::WndProc(TMessage& Message)
     return;
   case WM_BALLOON_CLOSED:
     WMBalloonClosed(Message);
+    return;
+  case WM_THERMO_TEMPLATES:
+    WMThermoAutomationStep(Message);
     return;
   default:
     TForm::WndProc(Message);

@@ -46,6 +46,7 @@ class TfrmCloseConfirm;
 class TfrmRefListContainer;
 class TModuleFiles;
 class TAlertPlayer;
+class TThermoMeasAutomation;
 class TFileOpenDlgAllWinOS;
 class TFileSaveDlgAllWinOS;
 class TTH;
@@ -185,6 +186,22 @@ public:
   void actModeThermoThresholdExecute(vcl::TObject* Sender);
   void actShowMaxTemperatureTipExecute(vcl::TObject* Sender);
   void actThermoAutoFilterExecute(vcl::TObject* Sender);
+  // "Create Series": a temperature trace window from the traces of a
+  // window (the automation's trace window when there is no sender).
+  void ThermoSensorTrace(vcl::TObject* Sender);
+  // A measured trace that embeds its anti-Stokes trace turned into its
+  // temperature trace in place; 1 done, 0 not applicable.
+  int GetThermoSensorTrace(TSorData* trace, TSorData* reference);
+  void actCmpTStatExecute(vcl::TObject* Sender);
+  void actMeasThermoAutomationExecute(vcl::TObject* Sender);
+  // The automation's step after a measurement of a series.
+  void ThermoMeasurementDone();
+  TThermoMeasAutomation* ThermoAutomation() const { return thermoAutomation_.get(); }
+  // name with its number suffix removed and "_thermo" before the extension.
+  static vcl::UnicodeString ThermoTraceName(const vcl::UnicodeString& name);
+  // Shows the temperature statistics and automation dialogs; tests
+  // replace it.
+  std::function<int(vcl::TForm& dialog)> RunThermoDialog;
 
   TChildActionTarget* ActiveChildTarget();
   TOTDR* Instrument() const { return instrument_.get(); }
@@ -314,6 +331,7 @@ private:
   void WMConnectDevice(vcl::TMessage& Message);
   void WMStartAveragedMeasurement(vcl::TMessage& Message);
   void WMBalloonClosed(vcl::TMessage& Message);
+  void WMThermoAutomationStep(vcl::TMessage& Message);
   void WireMeasurementCommands();
   void WireTemperatureCommands();
   void ShowConnectionState(const vcl::UnicodeString& text);
@@ -358,6 +376,7 @@ private:
   std::unique_ptr<TFileSaveDlgAllWinOS> saveDialog_;
   std::unique_ptr<TModuleFiles> files_;
   std::unique_ptr<TAlertPlayer> alertPlayer_;
+  std::unique_ptr<TThermoMeasAutomation> thermoAutomation_;
   std::unique_ptr<TTracePages> tracePages_;
   TfrmCloseConfirm* closeConfirm_ = nullptr;
   TfrmRefListContainer* refListContainer_ = nullptr;

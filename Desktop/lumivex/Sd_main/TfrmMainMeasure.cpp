@@ -9,6 +9,7 @@
 #include "ProgramFolder.h"
 #include "StringFormat.h"
 #include "TArrayParameters.h"
+#include "TEventFilter.h"
 #include "TMainMeasureHost.h"
 #include "TMeasPrmSetup.h"
 #include "TMeasure.h"
@@ -20,6 +21,7 @@
 #include "TRef.h"
 #include "TRefList.h"
 #include "TStringResource.h"
+#include "TThermoMeasAutomation.h"
 #include "TfrmChild.h"
 #include "TfrmConnection.h"
 #include "TfrmMain.h"
@@ -118,6 +120,34 @@ void TMainMeasureHost::ExportSpreadsheet(const char* path)
 {
   if (Main->OnExportMeasuredSpreadsheet)
     Main->OnExportMeasuredSpreadsheet(path);
+}
+
+void TMainMeasureHost::TemperatureHook() { Main->ThermoMeasurementDone(); }
+
+void TMainMeasureHost::TemperatureMeasured()
+{
+  if (TThermoMeasAutomation* automation = Main->ThermoAutomation())
+    automation->SetMeasured(true);
+}
+
+// The temperature window follows the measured trace: its temperature
+// trace is computed anew from each update that carries anti-Stokes data.
+void TMainMeasureHost::TemperaturePlusUpdate(TSorData* measured)
+{
+  TfrmChild* window = Main->TemperatureWindow();
+  if (measured == nullptr || window == nullptr || !Main->IsChildOpen(window) || window->RefList()->Count() == 0)
+    return;
+  auto computed = std::make_unique<TSorData>();
+  computed->Assign(measured);
+  if (Main->GetThermoSensorTrace(computed.get(), nullptr) == 0)
+    return;
+  TRef* shown = window->RefList()->Items(0);
+  shown->Data->Assign(computed.get());
+  shown->Data->ComputeLevelRange();
+  shown->EventFilter->Update();
+  window->UpdateRefBoxRanges(false);
+  window->ShowTemperatureExcess();
+  window->RefBox->Invalidate();
 }
 
 void TMainMeasureHost::Beep()
@@ -245,15 +275,11 @@ void TfrmMain::MeasStart(TObject* Sender)
     measuringWindow_->SetModified(true);
     measuringWindow_->Show();
   }
+  if (tag != TagFastStart && thermoAutomation_ != nullptr)
+    thermoAutomation_->AveragedMeasurementStarting(measuringWindow_);
   if (tag == TagThermoPlus &&
       (wavelengthStep_ == 0 || temperatureWindow_ == nullptr || !IsChildOpen(temperatureWindow_))) {
-    UnicodeString name = measuringWindow_->RefList()->Items(0)->FileName;
-    TModuleFiles::StripNumberSuffix(name);
-    const int dot = name.LastDelimiter(u".\\");
-    if (dot > 0 && name[dot] == u'.')
-      name = name.SubString(1, dot - 1) + u"_thermo" + name.SubString(dot, name.Length() - dot + 1);
-    else
-      name = name + u"_thermo";
+    const UnicodeString name = ThermoTraceName(measuringWindow_->RefList()->Items(0)->FileName);
     auto trace = std::make_unique<TRef>(name);
     trace->Modified = 1;
     if (trace->Data->ZRVParameters != nullptr)
@@ -319,6 +345,8 @@ void TfrmMain::MeasStop(TObject*)
   if (instrument_ != nullptr)
     instrument_->StopRequest.store(1);
   stopRequested_.store(true, std::memory_order_release);
+  if (thermoAutomation_ != nullptr)
+    thermoAutomation_->Stop();
   Sleep(100);
   WaitForMeasurement();
 }
@@ -377,6 +405,8 @@ void TfrmMain::CreateDevice()
   instrument_ = std::make_unique<TOTDR>(ProgramFolderText(), thresholds_.get());
   if (Modules != nullptr)
     Modules->RememberInstrument(instrument_.get());
+  if (thermoAutomation_ != nullptr)
+    thermoAutomation_->SetInstrument(instrument_.get());
 }
 
 void TfrmMain::ShowConnectionState(const UnicodeString& text)
@@ -421,6 +451,8 @@ bool TfrmMain::ConnectDevice()
     ShowConnectionState(instrument_->ConnectedText.IsEmpty() ? instrument_->StateText : instrument_->ConnectedText);
     StartPowerMeasure();
     ReloadMeasPrmPage();
+    if (thermoAutomation_ != nullptr)
+      thermoAutomation_->InstrumentConnected();
   }
   return connected;
 }
@@ -526,6 +558,8 @@ void TfrmMain::ForgetChild(TfrmChild* child)
     measuringWindow_ = nullptr;
   if (temperatureWindow_ == child)
     temperatureWindow_ = nullptr;
+  if (thermoAutomation_ != nullptr)
+    thermoAutomation_->WindowClosing(child);
 }
 
 bool TfrmMain::IsChildOpen(const TfrmChild* child)

@@ -14,6 +14,7 @@
 #include "TRefBox.h"
 #include "TRefList.h"
 #include "TStringResource.h"
+#include "TThermoMeasAutomation.h"
 #include "TfrmChild.h"
 #include "TfrmCloseConfirm.h"
 #include "TfrmMain.h"
@@ -93,6 +94,15 @@ void TfrmMain::CreateTraceWindowObjects()
 
   closeConfirm_ = new TfrmCloseConfirm(this);
   alertPlayer_ = std::make_unique<TAlertPlayer>(this);
+  thermoAutomation_ = std::make_unique<TThermoMeasAutomation>(instrument_.get(), &prefs_);
+  // The series' requests come back through this window's queue.
+  thermoAutomation_->PostRequest = [this](UINT message) { PostMessageW(Handle(), message, 0, 0); };
+  OnTemplateLoaded = [this](int slot, const TRef* trace) {
+    if (slot == 1)
+      thermoAutomation_->SetTemplate1(trace);
+    else
+      thermoAutomation_->SetTemplate2(trace);
+  };
 
   refListContainer_ = new TfrmRefListContainer(this);
   refListContainer_->SetParent(DockPanelRight);

@@ -40,7 +40,8 @@ public:
   int ExecuteOpenDialog(vcl::UnicodeString& name);
   int ExecuteSaveDialog(vcl::UnicodeString& name, bool useForm, bool autonumbering);
 
-  bool ReadSorFile(TRef* trace);
+  // The trace file named by the trace, read as it stands (no analysis).
+  static bool ReadSorFile(TRef* trace);
   bool LoadRef(TRef* trace);
   bool SaveRef(TRef* trace);
   // True only when every trace asked for was written; a trace that was not

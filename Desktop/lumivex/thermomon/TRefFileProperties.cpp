@@ -1,5 +1,6 @@
 #include "TRefFileProperties.h"
 
+#include "sor/TSorData.h"
 #include "standin/filetime.h"
 #include "vcl/AnsiString.h"
 #include "vcl/DateTime.h"
@@ -10,7 +11,7 @@ TRefFileProperties::TRefFileProperties() : trace(std::make_unique<TRef>()) {}
 TRefFileProperties::TRefFileProperties(const TRef* source) : trace(std::make_unique<TRef>())
 {
   trace->Assign(source);
-  time = DtsToDateTime(trace->Data()->FixedParameters->DTS);
+  time = DtsToDateTime(trace->Data->FixedParameters->DTS);
 }
 
 TRefFileProperties::~TRefFileProperties() = default;

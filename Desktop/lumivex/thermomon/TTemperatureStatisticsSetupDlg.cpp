@@ -19,7 +19,7 @@ enum class TraceKind { Other, Rayleigh, AntiStokes, Temperature };
 // The kind text of the maker block, read as the statistics read it.
 TraceKind KindOf(const TRef& ref)
 {
-  const std::string kind = ref.Kind();
+  const std::string kind = ref.Data->ZRVParameters != nullptr ? ref.Data->ZRVParameters->TYP.c_str() : "";
   if (kind.find("RL") != std::string::npos)
     return TraceKind::Rayleigh;
   if (kind.find("AS") != std::string::npos)
@@ -81,7 +81,7 @@ TTemperatureStatisticsSetupDlg::TTemperatureStatisticsSetupDlg(TComponent* owner
   OKBtn->OnClick = [this](TObject* s) { OKBtnClick(s); };
   OnActivate = [this](TObject* s) { FormActivate(s); };
 
-  folder = UnicodeString(AnsiString(preferences->ThermoStatisticsDir.c_str()));
+  folder = preferences->ThermoStatisticsDir;
   EditRefFolder->SetText(folder);
 }
 
@@ -112,7 +112,7 @@ void TTemperatureStatisticsSetupDlg::btnBrowseClick(TObject*)
   if (!SelectFolder(u"Папка\u00A0с\u00A0графиками\u00A0температуры:", chosen))
     return;
   EditRefFolder->SetText(chosen);
-  preferences->ThermoStatisticsDir = Ansi(chosen);
+  preferences->ThermoStatisticsDir = chosen;
   folder = chosen;
   LoadFolder();
 }
@@ -146,11 +146,13 @@ int TTemperatureStatisticsSetupDlg::ScanFolder()
       if (name == "." || name == ".." || (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
         continue;
       try {
-        auto loaded = std::make_unique<TRef>();
-        TModuleFiles::LoadRef(loaded.get(), folderA + "\\" + name);
+        auto loaded = std::make_unique<TRef>(UnicodeString(AnsiString((folderA + "\\" + name).c_str())));
+        // A file that does not read is no temperature trace of the folder.
+        if (!TModuleFiles::ReadSorFile(loaded.get()))
+          continue;
         auto record = std::make_unique<TRefFileProperties>(loaded.get());
         if (KindOf(*record->trace) == TraceKind::Temperature) {
-          TTemperatureController controller(record->trace->Data());
+          TTemperatureController controller(record->trace->Data.get());
           record->maxTemperature = controller.GetTraceMaxTemperature();
           record->maxDistance = controller.GetTraceMaxDistance();
           available.push_back(record.release());
@@ -169,7 +171,7 @@ void TTemperatureStatisticsSetupDlg::FillAvailableList()
 {
   SrcList->Items()->Clear();
   for (TRefFileProperties* r : available)
-    SrcList->Items()->AddObject(ExtractFileName(UnicodeString(AnsiString(r->trace->FileName.c_str()))), r);
+    SrcList->Items()->AddObject(ExtractFileName(r->trace->FileName), r);
   SetButtons();
 }
 

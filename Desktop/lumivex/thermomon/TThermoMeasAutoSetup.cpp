@@ -18,8 +18,6 @@ void SetEditEnabled(TEdit* e, bool on)
   e->SetColor(on ? clWindow : clBtnFace);
 }
 
-std::string Ansi(const UnicodeString& s) { return AnsiString(s).c_str(); }
-
 }  // namespace
 
 TThermoMeasAutoSetup::TThermoMeasAutoSetup(TComponent* owner, TRefPreferences* prefs) : TForm(owner), preferences(prefs)
@@ -89,10 +87,10 @@ TThermoMeasAutoSetup::TThermoMeasAutoSetup(TComponent* owner, TRefPreferences* p
   UpdateMeasControls();
   shownSeconds = preferences->AutoMeasInterval / 1000;
   EditAutoMeasInterval->SetValue(shownSeconds);
-  EditThermoTemplate->SetText(UnicodeString(AnsiString(preferences->TemplatePath.c_str())));
+  EditThermoTemplate->SetText(preferences->TemplatePath);
   EditThermoTemplate->SetHint(EditThermoTemplate->Text());
-  EditAutoSaveFolder->SetText(UnicodeString(AnsiString(preferences->AutoSaveDir.c_str())));
-  EditAutoSaveFileName->SetText(UnicodeString(AnsiString(preferences->FileNameTemplate.c_str())));
+  EditAutoSaveFolder->SetText(preferences->AutoSaveDir);
+  EditAutoSaveFileName->SetText(preferences->FileNameTemplate);
 
   cbxTemplateAutoOpen->OnClick = [this](TObject*) { UpdateTemplateControls(); };
   cbxAutoSave->OnClick = [this](TObject*) { UpdateSaveControls(); };
@@ -159,7 +157,7 @@ void TThermoMeasAutoSetup::btnOKClick(TObject*)
   // keeps its milliseconds.
   if (static_cast<int>(std::trunc(seconds)) != shownSeconds || preferences->AutoMeasInterval % 1000 == 0)
     preferences->AutoMeasInterval = static_cast<int>(std::trunc(seconds * 1000));
-  preferences->TemplatePath = Ansi(EditThermoTemplate->Text());
-  preferences->AutoSaveDir = Ansi(EditAutoSaveFolder->Text());
-  preferences->FileNameTemplate = Ansi(EditAutoSaveFileName->Text());
+  preferences->TemplatePath = EditThermoTemplate->Text();
+  preferences->AutoSaveDir = EditAutoSaveFolder->Text();
+  preferences->FileNameTemplate = EditAutoSaveFileName->Text();
 }

@@ -5,8 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "TModuleFiles.h"
+#include "LumivexGlobals.h"
 #include "TSetupMeasParameters.h"
+#include "TfrmChild.h"
+#include "sor/TSorData.h"
 #include "vcl/AnsiString.h"
 #include "vcl/DateTime.h"
 #include "vcl/TApplication.h"
@@ -42,14 +44,14 @@ bool ReadNumber(const std::string& name, size_t stemLength, int& number)
 }  // namespace
 
 TThermoMeasAutomation::TThermoMeasAutomation(TOTDR* otdr, TRefPreferences* prefs)
-    : preferences(prefs), timer(new vcl::TTimer(nullptr)), instrument(otdr)
+    : preferences(prefs), timer(std::make_unique<vcl::TTimer>(nullptr)), instrument(otdr)
 {
   timer->SetEnabled(false);
   timer->SetInterval(static_cast<UINT>(std::max(preferences->AutoMeasInterval, 0)));
   timer->OnTimer = [this](vcl::TObject* s) { OnTimer(s); };
 }
 
-TThermoMeasAutomation::~TThermoMeasAutomation() { delete timer; }
+TThermoMeasAutomation::~TThermoMeasAutomation() = default;
 
 void TThermoMeasAutomation::SetTemplate1(const TRef* ref)
 {
@@ -70,6 +72,7 @@ void TThermoMeasAutomation::ApplyTemplates()
   TSetupMeasParameters set(instrument);
   set.Prepare();
   set.FillLists();
+  auto log = [](const std::string& text) { LogMessage('M', "thermo automation: ", text.c_str()); };
   // 1625 nm first: the parameter file ends with the 1550 nm template's.
   const struct {
     const TRef* ref;
@@ -77,13 +80,14 @@ void TThermoMeasAutomation::ApplyTemplates()
   } templates[] = {{template2.get(), 1625}, {template1.get(), 1550}};
   for (const auto& t : templates) {
     if (t.ref == nullptr) {
-      AppLog("thermo automation: no " + std::to_string(t.wavelength) + " nm template");
+      log("no " + std::to_string(t.wavelength) + " nm template");
       continue;
     }
-    const int code = set.SetFromTrace(t.ref->Data());
+    // Parameters the instrument does not offer are not written as the
+    // other template's.
+    const int code = set.SetFromTrace(*t.ref->Data);
     if (code != 0) {
-      AppLog("thermo automation: template " + std::to_string(t.wavelength) + " nm not applied, code " +
-             std::to_string(code));
+      log("template " + std::to_string(t.wavelength) + " nm not applied, code " + std::to_string(code));
       continue;
     }
     set.Apply(0);
@@ -98,23 +102,25 @@ void TThermoMeasAutomation::WindowClosing(TfrmChild* window)
     temperatureWindow = nullptr;
 }
 
-std::string TThermoMeasAutomation::MakeFileStem() const
+vcl::UnicodeString TThermoMeasAutomation::MakeFileStem() const
 {
+  // The names go through the ANSI file calls: the stem is what they see.
   const vcl::UnicodeString date = vcl::FormatDateTime(u"yyyy_dd_mmm", vcl::Now());
-  return preferences->FileNameTemplate + "_" + vcl::AnsiString(date).c_str();
+  return vcl::AnsiString(preferences->FileNameTemplate + u"_" + date).ToUnicode();
 }
 
-std::string TThermoMeasAutomation::MakeFilePath() const
+vcl::UnicodeString TThermoMeasAutomation::MakeFilePath() const
 {
   char number[16];
   std::snprintf(number, sizeof number, "%.2d", lastNumber + 1);
-  return preferences->AutoSaveDir + "\\" + MakeFileStem() + "_" + number;
+  return preferences->AutoSaveDir + u"\\" + MakeFileStem() + u"_" + vcl::UnicodeString(number);
 }
 
 int TThermoMeasAutomation::FindLastNumber() const
 {
   int result = 0;
-  const std::string pattern = preferences->AutoSaveDir + "\\*.sor";
+  const std::string pattern = vcl::AnsiString(preferences->AutoSaveDir + u"\\*.sor").c_str();
+  const std::string stem = vcl::AnsiString(MakeFileStem()).c_str();
   WIN32_FIND_DATAA fd;
   HANDLE h = FindFirstFileA(pattern.c_str(), &fd);
   if (h == INVALID_HANDLE_VALUE)
@@ -123,7 +129,6 @@ int TThermoMeasAutomation::FindLastNumber() const
     const std::string name = fd.cFileName;
     if (name == "." || name == "..")
       continue;
-    const std::string stem = MakeFileStem();
     // The stem must open the name: a name holding it only further inside
     // is another series.
     if (name.size() <= stem.size() || name.compare(0, stem.size(), stem) != 0)
@@ -140,7 +145,7 @@ void TThermoMeasAutomation::SaveResults()
 {
   if (active != 0) {
     lastNumber = FindLastNumber();
-    const std::string path = MakeFilePath();
+    const vcl::UnicodeString path = MakeFilePath();
     if (traceWindow != nullptr)
       traceWindow->SaveAutomationTrace(path);
     if (temperatureWindow != nullptr)

@@ -7,14 +7,15 @@
 
 #include <functional>
 #include <memory>
-#include <string>
 
-#include "TOTDR.h"
 #include "TRef.h"
 #include "TRefPreferences.h"
-#include "TfrmChild.h"
 #include "vcl/TTimer.h"
 #include "vcl/Types.h"
+#include "vcl/UnicodeString.h"
+
+class TOTDR;
+class TfrmChild;
 
 // Posted to the main window: start the next averaged measurement.
 constexpr UINT WM_THERMO_NEXT_MEASUREMENT = WM_USER + 30;
@@ -28,11 +29,14 @@ public:
   TThermoMeasAutomation(const TThermoMeasAutomation&) = delete;
   TThermoMeasAutomation& operator=(const TThermoMeasAutomation&) = delete;
 
+  // The instrument is replaced at every connection.
+  void SetInstrument(TOTDR* otdr) { instrument = otdr; }
+
   bool IsTemplateAutoLoad() const { return preferences->TemplateAutoLoad != 0; }
   bool IsAutoSave() const { return preferences->AutoSave != 0; }
   bool IsPlotting() const { return preferences->AutoPlot != 0 && active != 0; }
-  std::string GetTemplatePath() const { return preferences->TemplatePath; }
-  std::string GetAutoSaveDir() const { return preferences->AutoSaveDir; }
+  vcl::UnicodeString GetTemplatePath() const { return preferences->TemplatePath; }
+  vcl::UnicodeString GetAutoSaveDir() const { return preferences->AutoSaveDir; }
 
   // The automation keeps copies: the windows that showed them may close.
   void SetTemplate1(const TRef* ref);
@@ -47,8 +51,8 @@ public:
   // A closing window is forgotten.
   void WindowClosing(TfrmChild* window);
 
-  std::string MakeFileStem() const;
-  std::string MakeFilePath() const;
+  vcl::UnicodeString MakeFileStem() const;
+  vcl::UnicodeString MakeFilePath() const;
   int FindLastNumber() const;
   void SaveResults();
 
@@ -69,7 +73,7 @@ public:
   void OnTimer(vcl::TObject* sender);
   void Stop();
   void UpdateInterval();
-  vcl::TTimer* Timer() const { return timer; }
+  vcl::TTimer* Timer() const { return timer.get(); }
   // Where the requests go; the application's main form when empty.
   std::function<void(UINT message)> PostRequest;
 
@@ -77,7 +81,7 @@ private:
   void PostToMainWindow(UINT message);
 
   TRefPreferences* preferences;
-  vcl::TTimer* timer;               // owned
+  std::unique_ptr<vcl::TTimer> timer;
   std::unique_ptr<TRef> template1;  // 1550 nm
   std::unique_ptr<TRef> template2;  // 1625 nm
   TOTDR* instrument;

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "MainMeasureFixture.h"
 #include "SerialInstrument.h"
 #include "TMeasPrmSetup.h"
 #include "TOTDR.h"
@@ -31,109 +32,6 @@
 using namespace vcl;
 
 namespace {
-
-constexpr char kUnit[] =
-    "[Unit]\r\nID=SM/13/15\r\nOMSN=A1234\r\nTL=2\r\nkPW=10\r\n[SM13]\r\nNW=1310\r\n[SM15]\r\nNW=1550\r\n"
-    "[PhD]\r\nALV=-30\r\nTW=2\r\nW0=1310\r\nK0=0.5\r\nW1=1550\r\nK1=-0.3\r\n[module]\r\npower=-50\r\npower_pace=5\r\n";
-
-// Serves the measurement threads' synchronised calls and the messages
-// until the condition holds; false when it did not within the time.
-bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 60000)
-{
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > end)
-      return false;
-    CheckSynchronize(10);
-    Application->ProcessMessages();
-  }
-  return true;
-}
-
-class MainMeasure : public ::testing::Test {
-protected:
-  void SetUp() override { StartProgram(""); }
-  void TearDown() override
-  {
-    if (main != nullptr) {
-      for (int i = main->MDIChildCount() - 1; i >= 0; --i)
-        if (auto* child = dynamic_cast<TfrmChild*>(main->MDIChildren(i)))
-          child->SetModified(false);
-      main->Close();
-      Application->ProcessMessages();
-      delete main;
-    }
-    instrument.reset();
-    win::SetProgramFolder(previousProgram_);
-  }
-
-  // The program folder with the link library, the simulated module and its
-  // switches, and the main window started without connecting.
-  void StartProgram(const std::string& moduleSwitches)
-  {
-    previousProgram_ = win::ProgramFolder();
-    for (const char* sub : {"etc_gui", "etc", "lib", "lib_gui", "share"})
-      std::filesystem::create_directories(program_ / sub);
-    win::SetProgramFolder(program_);
-    std::filesystem::copy_file(std::filesystem::path(LINK_DIR) / "link_serial.so", program_ / "lib/link_serial.so");
-    std::filesystem::copy_file(std::filesystem::path(SIM_DIR) / "fdll_sim.so", program_ / "lib/fdll_sim.so");
-    Switches(moduleSwitches);
-    Write("etc/Model.ini",
-          "[ACTUAL]\r\nMODEL=720\r\n[720]\r\nFDLL=fdll_sim.dll\r\nFILE=param.ini\r\n"
-          "FINILAS=laser.ini\r\nFMEAS=meas.ini\r\nFDSP=dsp.bin\r\nFTYP=R7\r\n");
-    Write("etc/otdr_reflect.ini",
-          "[hardware]\r\nport_type=COM\r\nport_name=COM3\r\nport_speed=115200\r\n[port]\r\nCOM=link_serial.dll\r\n");
-    Write("etc_gui/ref_user.ini",
-          "[preferences]\nCheckDevice=0\nDoBeep=0\n[DontShowMeThisDialogAgain]\nRegisterAssociations=7\n");
-    instrument = std::make_unique<SerialInstrument>(line);
-    main = new TfrmMain(Application);
-    main->RunConnectionWindow = [this](TfrmConnection&) {
-      ++connectionWindows;
-      TOTDR* otdr = main->Instrument();
-      WaitUntil([otdr] { return otdr->GetConnectionStatus() != 0; }, 30000);
-      return otdr->GetConnectionStatus() == 1 ? mrOk : mrCancel;
-    };
-    main->Show();
-    main->FileOpenTimer->SetEnabled(false);
-    Application->ProcessMessages();
-    main->FileOpenTimer->SetEnabled(false);
-  }
-  void Switches(const std::string& lines) { Write("lib/fdll_sim.ini", std::string(kUnit) + lines); }
-  void Write(const std::string& relative, const std::string& bytes)
-  {
-    std::ofstream(program_ / relative, std::ios::binary) << bytes;
-  }
-  std::string Read(const std::string& relative)
-  {
-    std::ifstream in(program_ / relative, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-  void Execute(const char* action) { main->FindAction(action)->Execute(); }
-  bool Idle()
-  {
-    return WaitUntil([this] { return !main->IsMeasuring() && !main->MeasurementRunning(); });
-  }
-  TfrmChild* Window(int i) { return dynamic_cast<TfrmChild*>(main->MDIChildren(i)); }
-  std::vector<std::string> TraceNames(TfrmChild* window)
-  {
-    std::vector<std::string> names;
-    for (int i = 0; i < window->RefList()->Count(); ++i)
-      names.push_back(window->RefList()->Items(i)->FileName.ToUtf8());
-    return names;
-  }
-
-  win::testing::TempMachine machine{win::MachineKind::Desktop, "mainmeasure"};
-  std::filesystem::path program_ = machine.Root() / "C" / "Lumivex";
-  win::serial::PseudoTerminal line{u"COM3"};
-  std::unique_ptr<SerialInstrument> instrument;
-  TfrmMain* main = nullptr;
-  int connectionWindows = 0;
-
-private:
-  std::filesystem::path previousProgram_;
-};
 
 TEST_F(MainMeasure, ConnectFillsThePageWritesTheFirstLaserAndPollsPowerOnlyWhenTheModuleAnswers)
 {

@@ -118,9 +118,9 @@ TEST_F(FormsTest, AutomationSetupControlsFollowTheBoxes)
 {
   TRefPreferences p;
   p.AutoSave = 1;
-  p.AutoSaveDir = "C:\\meas";
-  p.FileNameTemplate = "line";
-  p.TemplatePath = "C:\\templates\\t.sor";
+  p.AutoSaveDir = u"C:\\meas";
+  p.FileNameTemplate = u"line";
+  p.TemplatePath = u"C:\\templates\\t.sor";
   TThermoMeasAutoSetup d(nullptr, &p);
   EXPECT_FALSE(d.EditThermoTemplate->Enabled());
   EXPECT_EQ(d.EditThermoTemplate->Hint(), u"C:\\templates\\t.sor");
@@ -141,8 +141,8 @@ TEST_F(FormsTest, AutomationSetupControlsFollowTheBoxes)
   EXPECT_EQ(p.TemplateAutoLoad, 1);
   EXPECT_EQ(p.AutoMeas, 1);
   // Texts of switched-off controls are stored as well.
-  EXPECT_EQ(p.AutoSaveDir, "C:\\meas");
-  EXPECT_EQ(p.FileNameTemplate, "line");
+  EXPECT_EQ(p.AutoSaveDir, u"C:\\meas");
+  EXPECT_EQ(p.FileNameTemplate, u"line");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "TModuleFiles.h"
 #include "TTemperatureStatisticsSeries.h"
 #include "TTemperatureStatisticsSetupDlg.h"
+#include "sor/TSorFile.h"
 #include "standin/MessageBoxScript.h"
 #include "vcl/DateTime.h"
 #include "vcl/TPngImage.h"
@@ -42,11 +43,13 @@ protected:
   // A trace file in C:\stat.
   void Save(const char* name, const char* kind, uint32_t dts, double hot)
   {
-    TRef r;
-    r.Data()->Assign(MakeTemperatureTrace(1000, 20, {{400, 410, hot}}).get());
-    r.Data()->ZRVParameters->TYP = kind;
-    r.Data()->FixedParameters->DTS = dts;
-    ASSERT_TRUE(TModuleFiles::SaveRef(&r, std::string("C:\\stat\\") + name));
+    TRef r(u"C:\\stat\\" + vcl::UnicodeString(name));
+    r.Data->Assign(MakeTemperatureTrace(1000, 20, {{400, 410, hot}}).get());
+    r.Data->ZRVParameters->TYP = kind;
+    r.Data->FixedParameters->DTS = dts;
+    TSorFile stream("wb", r.FileName.c_str());
+    r.Data->Write(stream);
+    ASSERT_EQ(stream.GetStatus(), SorStatusOk);
   }
   win::testing::TempMachine machine;
   TRefPreferences prefs;
@@ -62,7 +65,7 @@ TEST_F(StatisticsTest, ScanKeepsTheTemperatureTracesSortedByTime)
   Save("as.sor", "AS", Dec14At1003, 90);
   WriteText(machine.Root() / "C" / "stat" / "broken.sor", "not a trace");
   std::filesystem::create_directories(machine.Root() / "C" / "stat" / "sub.sor");
-  prefs.ThermoStatisticsDir = "C:\\stat";
+  prefs.ThermoStatisticsDir = u"C:\\stat";
   TRefFilePropertiesList result;
   {
     TTemperatureStatisticsSetupDlg d(nullptr, &result, &prefs);
@@ -106,7 +109,7 @@ TEST_F(StatisticsTest, RescanEmptiesTheChosenList)
 {
   std::filesystem::create_directories(machine.Root() / "C" / "stat");
   Save("a.sor", "TC", Dec14At1003, 41);
-  prefs.ThermoStatisticsDir = "C:\\stat";
+  prefs.ThermoStatisticsDir = u"C:\\stat";
   TRefFilePropertiesList result;
   TTemperatureStatisticsSetupDlg d(nullptr, &result, &prefs);
   d.LoadFolder();
@@ -121,7 +124,7 @@ TEST_F(StatisticsTest, RescanEmptiesTheChosenList)
 
 TEST_F(StatisticsTest, UnlistableFolderGivesNothing)
 {
-  prefs.ThermoStatisticsDir = "C:\\nowhere";
+  prefs.ThermoStatisticsDir = u"C:\\nowhere";
   TRefFilePropertiesList result;
   TTemperatureStatisticsSetupDlg d(nullptr, &result, &prefs);
   d.LoadFolder();
