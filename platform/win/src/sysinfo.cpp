@@ -49,6 +49,7 @@ struct StoredVersion {
   DWORD major, minor, build, platformId;
   std::u16string servicePack;
   WORD servicePackMajor, servicePackMinor;
+  BYTE productType = VER_NT_WORKSTATION;
 };
 
 // WIN_OS_VERSION="major.minor[.build]" plays another desktop system (the
@@ -80,6 +81,7 @@ struct SystemState {
   std::optional<MEMORYSTATUS> memory;
   std::map<int, int> metrics;
   std::optional<StoredVersion> version;
+  bool system64Bit = true;
 
   SystemState()
   {
@@ -169,6 +171,29 @@ extern "C" void WINAPI GetSystemInfo(LPSYSTEM_INFO info)
   info->dwAllocationGranularity = 0x10000;
 }
 
+extern "C" void WINAPI GetNativeSystemInfo(LPSYSTEM_INFO info)
+{
+  GetSystemInfo(info);
+  if (!info)
+    return;
+  auto& s = State();
+  std::lock_guard guard(s.lock);
+  if (!s.system64Bit) {
+    info->wProcessorArchitecture = PROCESSOR_ARCHITECTURE_INTEL;
+    info->dwProcessorType = 586;
+  }
+}
+
+extern "C" BOOL WINAPI IsWow64Process(HANDLE, PBOOL wow64)
+{
+  if (!wow64) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  *wow64 = FALSE;  // the programs here are native 64-bit ones
+  return TRUE;
+}
+
 extern "C" BOOL WINAPI GetVersionExW(LPOSVERSIONINFOW info)
 {
   if (!info ||
@@ -193,7 +218,7 @@ extern "C" BOOL WINAPI GetVersionExW(LPOSVERSIONINFOW info)
     ex->wServicePackMajor = v.servicePackMajor;
     ex->wServicePackMinor = v.servicePackMinor;
     ex->wSuiteMask = 0;
-    ex->wProductType = VER_NT_WORKSTATION;
+    ex->wProductType = v.productType;
     ex->wReserved = 0;
   }
   return TRUE;
@@ -270,10 +295,18 @@ void SetOsVersion(const OsVersion& version)
                   version.platformId,
                   std::u16string(version.servicePack.substr(0, 127)),
                   version.servicePackMajor,
-                  version.servicePackMinor};
+                  version.servicePackMinor,
+                  version.productType};
   auto& s = State();
   std::lock_guard guard(s.lock);
   s.version = std::move(v);
+}
+
+void SetSystem64Bit(bool is64Bit)
+{
+  auto& s = State();
+  std::lock_guard guard(s.lock);
+  s.system64Bit = is64Bit;
 }
 
 void ClearOsVersion()
