@@ -1,6 +1,8 @@
 // System information: settable values behind the query functions.
 #include "win/sysinfo.h"
 
+#include "win/systemfacts.h"
+
 #include <sys/sysinfo.h>
 #include <unistd.h>
 
@@ -49,7 +51,6 @@ struct StoredVersion {
   DWORD major, minor, build, platformId;
   std::u16string servicePack;
   WORD servicePackMajor, servicePackMinor;
-  BYTE productType = VER_NT_WORKSTATION;
 };
 
 // WIN_OS_VERSION="major.minor[.build]" plays another desktop system (the
@@ -82,6 +83,7 @@ struct SystemState {
   std::map<int, int> metrics;
   std::optional<StoredVersion> version;
   bool system64Bit = true;
+  BYTE productType = VER_NT_WORKSTATION;
 
   SystemState()
   {
@@ -218,7 +220,9 @@ extern "C" BOOL WINAPI GetVersionExW(LPOSVERSIONINFOW info)
     ex->wServicePackMajor = v.servicePackMajor;
     ex->wServicePackMinor = v.servicePackMinor;
     ex->wSuiteMask = 0;
-    ex->wProductType = v.productType;
+    auto& s = State();
+    std::lock_guard guard(s.lock);
+    ex->wProductType = s.productType;
     ex->wReserved = 0;
   }
   return TRUE;
@@ -295,8 +299,7 @@ void SetOsVersion(const OsVersion& version)
                   version.platformId,
                   std::u16string(version.servicePack.substr(0, 127)),
                   version.servicePackMajor,
-                  version.servicePackMinor,
-                  version.productType};
+                  version.servicePackMinor};
   auto& s = State();
   std::lock_guard guard(s.lock);
   s.version = std::move(v);
@@ -309,11 +312,19 @@ void SetSystem64Bit(bool is64Bit)
   s.system64Bit = is64Bit;
 }
 
+void SetOsProductType(BYTE productType)
+{
+  auto& s = State();
+  std::lock_guard guard(s.lock);
+  s.productType = productType;
+}
+
 void ClearOsVersion()
 {
   auto& s = State();
   std::lock_guard guard(s.lock);
   s.version.reset();
+  s.productType = VER_NT_WORKSTATION;
 }
 
 }  // namespace win

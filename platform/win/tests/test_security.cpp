@@ -13,6 +13,7 @@
 
 #include "win/formatmsg.h"
 #include "win/security.h"
+#include "win/systemfacts.h"
 #include "win/uilanguage.h"
 
 namespace {
@@ -248,8 +249,8 @@ TEST(SystemFacts, ProductTypeAndSystemWidth)
   server.major = 6;
   server.minor = 1;
   server.build = 7601;
-  server.productType = VER_NT_SERVER;
   win::SetOsVersion(server);
+  win::SetOsProductType(VER_NT_SERVER);
   OSVERSIONINFOEXW v{};
   v.dwOSVersionInfoSize = sizeof v;
   ASSERT_TRUE(GetVersionExW(reinterpret_cast<LPOSVERSIONINFOW>(&v)));

@@ -17,6 +17,7 @@
 #include "win/registry.h"
 #include "win/sync.h"
 #include "win/sysinfo.h"
+#include "win/systemfacts.h"
 #include "win/uilanguage.h"
 #include "win/wininet.h"
 
@@ -290,8 +291,8 @@ TEST(BugReportPageTest, LanguageAndSystemPickPageAndTag)
     v.major = c.major;
     v.minor = c.minor;
     v.build = 1;
-    v.productType = c.productType;
     win::SetOsVersion(v);
+    win::SetOsProductType(c.productType);
     win::SetUiLanguages(c.systemDefault, c.preferred);
     EXPECT_EQ(KivraConfig::bugReportPage(base, "1.2"), c.address);
   }

@@ -4,12 +4,16 @@
 // rights.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "KivraConfig/PropdescGenerator.h"
 #include "KivraConfig/ShellExtRegistrar.h"
 #include "common/win/registryutils.h"
+#include "standin/path.h"
 #include "standin/text.h"
 #include "win/TempMachine.h"
 #include "win/registry.h"
@@ -278,6 +282,67 @@ TEST_F(RegistrarTest, WithoutAdministratorRightsTheFirstWriteNamesKeyAndCode)
   } catch (const RegistryException& e) {
     EXPECT_NE(std::string(e.what()).find("code 5)"), std::string::npos) << e.what();
   }
+}
+
+TEST_F(RegistrarTest, ReregisteringKeepsTheHiddenProperties)
+{
+  std::filesystem::create_directories(machine.Root() / "C" / "Kivra");
+  const std::u16string path = u"C:\\Kivra\\sor.propdesc";
+  const std::filesystem::path file = win::ToHostPath(path);
+  ShellExtRegistrar r(6);
+  r.setSchemaPath(path);
+
+  // No file yet: a fresh one with every property viewable.
+  ASSERT_NO_THROW(r.reregisterSchema());
+  PropdescGenerator read;
+  read.read(file);
+  EXPECT_TRUE(read.getIndices(false).empty());
+
+  const std::set<int32_t> all = read.getIndices(true);
+  const std::set<int32_t> hidden{*all.begin(), *all.rbegin()};
+  ASSERT_NO_THROW(r.registerSchema(hidden, false));
+  ASSERT_NO_THROW(r.reregisterSchema());
+  PropdescGenerator again;
+  again.read(file);
+  EXPECT_EQ(again.getIndices(false), hidden);
+
+  // A file that is no schema counts as nothing hidden.
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << "<schema><broken";
+  ASSERT_NO_THROW(r.reregisterSchema());
+  PropdescGenerator fresh;
+  fresh.read(file);
+  EXPECT_TRUE(fresh.getIndices(false).empty());
+
+  ASSERT_NO_THROW(r.unregisterSchema());
+  EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+TEST_F(RegistrarTest, SchemaOperationsDoNothingOnXpAndListBothSchemaNames)
+{
+  std::filesystem::create_directories(machine.Root() / "C" / "Kivra");
+  ShellExtRegistrar xp(5);
+  xp.setSchemaPath(u"C:\\Kivra\\sor.propdesc");
+  ASSERT_NO_THROW(xp.registerSchema());
+  EXPECT_FALSE(std::filesystem::exists(machine.Root() / "C" / "Kivra" / "sor.propdesc"));
+
+  const std::u16string list = u"Software\\Microsoft\\Windows\\CurrentVersion\\PropertySystem\\PropertySchema";
+  const struct {
+    const char16_t* sub;
+    const char16_t* uri;
+    const char16_t* path;
+  } entries[] = {
+      {u"0001", u"sor.propdesc", u"C:\\A\\sor.propdesc"},
+      {u"0002", u"sor64.propdesc", u"C:\\B\\sor64.propdesc"},
+      {u"0003", u"other.propdesc", u"C:\\C\\other.propdesc"},
+      {u"0004", u"sor.propdesc", u""},
+  };
+  for (const auto& e : entries) {
+    SetText(HKEY_LOCAL_MACHINE, list + u"\\" + e.sub, u"URI", e.uri);
+    setStringValue(HKEY_LOCAL_MACHINE, list + u"\\" + e.sub, u"", e.path);
+  }
+  ShellExtRegistrar r(6);
+  EXPECT_EQ(r.registeredSchemas(), (std::vector<std::u16string>{u"C:\\A\\sor.propdesc", u"C:\\B\\sor64.propdesc"}));
+  EXPECT_TRUE(xp.registeredSchemas().empty());
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 // - metrics: a 640 × 480 screen, scroll bars 17, edges 2; any other index 0;
 // - version: by the machine this process plays (standin/path.h): the desktop's
 //   6.1 build 7601 "Service Pack 1" (NT platform), the instrument's 6.0
-//   build 0 (CE platform, no service pack), a workstation; on either machine the
+//   build 0 (CE platform, no service pack); on either machine the
 //   environment variable WIN_OS_VERSION ("5.1.2600") plays another desktop
 //   system of the NT platform.
 #pragma once
@@ -135,8 +135,6 @@ typedef struct _SYSTEM_INFO {
 #define VER_PLATFORM_WIN32_CE 3
 
 #define VER_NT_WORKSTATION 0x0000001
-#define VER_NT_DOMAIN_CONTROLLER 0x0000002
-#define VER_NT_SERVER 0x0000003
 
 typedef struct _OSVERSIONINFOW {
   DWORD dwOSVersionInfoSize;
@@ -174,10 +172,6 @@ DWORD WINAPI GetSystemPowerStatusEx2(PSYSTEM_POWER_STATUS_EX2 pSystemPowerStatus
 void WINAPI GlobalMemoryStatus(LPMEMORYSTATUS lpBuffer);
 int WINAPI GetSystemMetrics(int nIndex);
 void WINAPI GetSystemInfo(LPSYSTEM_INFO lpSystemInfo);
-// The system's processor: AMD64 on a 64-bit system, else Intel.
-void WINAPI GetNativeSystemInfo(LPSYSTEM_INFO lpSystemInfo);
-// Always FALSE in *Wow64Process: every program here is a native one.
-BOOL WINAPI IsWow64Process(HANDLE hProcess, PBOOL Wow64Process);
 // dwOSVersionInfoSize must be the size of OSVERSIONINFOW or OSVERSIONINFOEXW
 // (else ERROR_INSUFFICIENT_BUFFER); the extended fields are filled for the
 // latter.
@@ -212,14 +206,10 @@ struct OsVersion {
   std::u16string_view servicePack;
   WORD servicePackMajor = 0;
   WORD servicePackMinor = 0;
-  BYTE productType = VER_NT_WORKSTATION;
 };
 // The text of servicePack is copied (at most 127 characters).
 void SetOsVersion(const OsVersion& version);
 // Back to the machine's version.
 void ClearOsVersion();
-// Whether the system plays a 64-bit Windows (GetNativeSystemInfo); true
-// until set.
-void SetSystem64Bit(bool is64Bit);
 
 }  // namespace win
