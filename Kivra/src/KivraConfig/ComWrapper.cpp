@@ -5,9 +5,13 @@
 #include <mutex>
 
 #include "IKivraShellExt.h"
+#include "mfc/CFileDialog.h"
+#include "standin/text.h"
 #include "win/codepage.h"
+#include "win/formatmsg.h"
 #include "win/module.h"
 #include "win/objbase.h"
+#include "win/user.h"
 
 namespace {
 
@@ -131,4 +135,43 @@ void ComWrapper::Unregister(const std::u16string& path)
   if (const uint32_t result = UnregisterDll(path))
     throw ComWrapperException(
         "Could not unregister COM DLL (" + win::WideToMultiByte(CP_ACP, path) + "): " + lastDllError_, result);
+}
+
+bool ComWrapper::Ensure()
+{
+  try {
+    if (Create())
+      return true;
+    if (!OfferRegistration())
+      return false;
+    if (!Create())
+      throw ComWrapperException("Could not register COM object", 0);
+    return true;
+  } catch (const ComWrapperException& e) {
+    const std::string text = std::string(e.what()) + ", code " + std::to_string(e.Code());
+    MessageBoxW(nullptr, win::Utf8ToUtf16(text).c_str(), u"Error", MB_OK | MB_ICONERROR);
+    return false;
+  }
+}
+
+bool ComWrapper::OfferRegistration()
+{
+  if (MessageBoxW(nullptr, u"COM DLL is not registered in Windows registry. Would you like to register it?",
+                  u"Kivra COM object is not registered!", MB_YESNO | MB_ICONWARNING) != IDYES)
+    return false;
+  for (;;) {
+    CFileDialog dialog(TRUE, u"dll", u"Kivra", OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_NONETWORKBUTTON,
+                       u"Dynamic Link Libraries (*.dll)|*.dll||");
+    if (dialog.DoModal() != IDOK)
+      return false;
+    const std::u16string path(static_cast<LPCTSTR>(dialog.GetPathName()));
+    const uint32_t result = RegisterDll(path);
+    if (result == 0)
+      return true;
+    WCHAR text[512] = {};
+    if (FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, result, LANG_USER_DEFAULT,
+                       text, 512, nullptr) == 0)
+      text[0] = u'\0';
+    MessageBoxW(nullptr, text, u"Error", MB_OK | MB_ICONERROR);
+  }
 }

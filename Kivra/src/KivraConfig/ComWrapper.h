@@ -30,6 +30,12 @@ public:
   // the class is not registered.
   bool Create();
   uint32_t Features() const { return features_; }
+  // GUI mode: Create, offering to register a library when the class is not
+  // registered; errors shown in a box. False when the object is not there.
+  bool Ensure();
+  // The question, then the open-file dialog until a library registers or
+  // the user cancels.
+  bool OfferRegistration();
 
   // The library's DllRegisterServer / DllUnregisterServer: its HRESULT, or
   // the system error of a load or look-up that failed.

@@ -4,4 +4,5 @@
 #include <afxwin.h>
 
 // ---- core classes (MFCC) ----
+#include "mfc/CFileDialog.h"
 // ---- end of core classes ----

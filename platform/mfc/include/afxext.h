@@ -6,4 +6,5 @@
 // ---- core classes (MFCC) ----
 #include "mfc/CBitmapButton.h"
 #include "mfc/CDialogBar.h"
+#include "mfc/CMFCLinkCtrl.h"
 // ---- end of core classes ----

@@ -8,8 +8,10 @@
 
 #include "registry_classes.h"
 #include "registry_hive.h"
+#include "security_internal.h"
 #include "standin/text.h"
 #include "win/handle.h"
+#include "win/security.h"
 
 namespace {
 
@@ -54,6 +56,62 @@ struct Target {
     return path;
   }
 };
+
+// Access: the rights a key's list and owner give the process's token, and
+// no change below HKEY_LOCAL_MACHINE without administrator rights
+// (win/security.h).
+constexpr ACCESS_MASK kChangeAccess =
+    KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_CREATE_LINK | DELETE | WRITE_DAC | WRITE_OWNER;
+constexpr size_t kMachineTree = 2;
+
+bool InMachineTree(const Key& key)
+{
+  const Key* k = &key;
+  while (k->parent)
+    k = k->parent;
+  return k->id == win::registry::RootId(kMachineTree);
+}
+
+ACCESS_MASK Granted(const Key& key, const win::security::TokenView& token)
+{
+  ACCESS_MASK granted = 0xFFFFFFFFu;
+  if (key.hasDacl) {
+    granted = 0;
+    for (const auto& ace : key.dacl) {
+      if (ace.sid == token.user || ace.sid == u"S-1-1-0" || (token.administrator && ace.sid == u"S-1-5-32-544"))
+        granted |= ace.mask;
+    }
+    if (granted & GENERIC_ALL)
+      granted |= KEY_ALL_ACCESS;
+    if (key.owner == token.user)
+      granted |= READ_CONTROL | WRITE_DAC;
+    if (token.takeOwnershipEnabled)
+      granted |= WRITE_OWNER;
+  }
+  if (!token.administrator && InMachineTree(key))
+    granted &= ~kChangeAccess;
+  return granted;
+}
+
+LONG CheckAccess(const Key& key, REGSAM wanted)
+{
+  wanted &= ~static_cast<REGSAM>(KEY_WOW64_64KEY | KEY_WOW64_32KEY | MAXIMUM_ALLOWED);
+  if (wanted & GENERIC_ALL)
+    wanted = (wanted & ~static_cast<REGSAM>(GENERIC_ALL)) | KEY_ALL_ACCESS;
+  const ACCESS_MASK granted = Granted(key, win::security::CurrentToken());
+  return (wanted & ~granted) ? ERROR_ACCESS_DENIED : ERROR_SUCCESS;
+}
+
+// Deleting a branch needs the right on every key of it.
+LONG CheckBranchDelete(const Key& key)
+{
+  if (LONG r = CheckAccess(key, DELETE))
+    return r;
+  for (const auto& sub : key.subkeys)
+    if (LONG r = CheckBranchDelete(*sub))
+      return r;
+  return ERROR_SUCCESS;
+}
 
 // HKEY_CLASSES_ROOT's own key when no tree holds it yet: nothing in it.
 const Key kEmptyClassesRoot{};
@@ -210,6 +268,24 @@ LONG ReadOpenKey(HKEY hKey, Fn fn)
   });
 }
 
+// Runs fn on the key behind an open handle under the hive's exclusive lock,
+// writing the hive when fn succeeds.
+template <class Fn>
+LONG ChangeOpenKey(HKEY hKey, Fn fn)
+{
+  Target t;
+  if (LONG r = Resolve(hKey, t))
+    return r;
+  return t.hive->Write([&](Tree& tree, bool& changed) -> LONG {
+    Key* key = t.In(tree);
+    if (!key)
+      return ERROR_KEY_DELETED;
+    LONG r = fn(*key);
+    changed = r == ERROR_SUCCESS;
+    return r;
+  });
+}
+
 // The subkeys a key enumerates: its own, or the view's union.
 std::vector<const Key*> SubkeysOf(const Tree& tree, const Target& t, const Key* key)
 {
@@ -250,6 +326,20 @@ LONG DeleteKeyAt(HKEY hKey, LPCWSTR subKey, DeleteMode mode)
     }
     if (!key)
       return ERROR_FILE_NOT_FOUND;
+    if (mode == DeleteMode::Leaf) {
+      if (LONG r = CheckAccess(*key, DELETE))
+        return r;
+    } else {
+      for (const auto& sub : key->subkeys)
+        if (LONG r = CheckBranchDelete(*sub))
+          return r;
+      if (mode == DeleteMode::Branch) {
+        if (LONG r = CheckAccess(*key, DELETE))
+          return r;
+      } else if (LONG r = CheckAccess(*key, KEY_SET_VALUE)) {
+        return r;
+      }
+    }
     if (mode == DeleteMode::Empty) {
       tree.Clear(*key);
     } else {
@@ -268,7 +358,7 @@ LONG DeleteKeyAt(HKEY hKey, LPCWSTR subKey, DeleteMode mode)
 
 extern "C" {
 
-LSTATUS WINAPI RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, REGSAM, PHKEY phkResult)
+LSTATUS WINAPI RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, REGSAM samDesired, PHKEY phkResult)
 {
   return Guarded([&]() -> LONG {
     if (!phkResult)
@@ -289,6 +379,9 @@ LSTATUS WINAPI RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, REGSAM, PHKEY p
       const Key* key = t.classes ? win::registry::FindClassesKey(tree, path) : Walk(tree, base, parts);
       if (!key)
         return ERROR_FILE_NOT_FOUND;
+      if (key != &kEmptyClassesRoot)
+        if (LONG denied = CheckAccess(*key, samDesired))
+          return denied;
       id = key->id;
       return ERROR_SUCCESS;
     });
@@ -298,8 +391,8 @@ LSTATUS WINAPI RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, REGSAM, PHKEY p
   });
 }
 
-LSTATUS WINAPI RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, LPWSTR lpClass, DWORD, REGSAM, LPSECURITY_ATTRIBUTES,
-                               PHKEY phkResult, LPDWORD lpdwDisposition)
+LSTATUS WINAPI RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, LPWSTR lpClass, DWORD, REGSAM samDesired,
+                               LPSECURITY_ATTRIBUTES, PHKEY phkResult, LPDWORD lpdwDisposition)
 {
   return Guarded([&]() -> LONG {
     if (!phkResult)
@@ -319,13 +412,25 @@ LSTATUS WINAPI RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, LPWSTR lpClas
       if (!key && !(t.classes && t.id == 0))
         return ERROR_KEY_DELETED;
       if (t.classes) {
+        if (Key* existing = win::registry::FindClassesKey(tree, path)) {
+          if (LONG denied = CheckAccess(*existing, samDesired))
+            return denied;
+        } else if (!win::security::CurrentToken().administrator) {
+          return ERROR_ACCESS_DENIED;  // new classes are the machine's
+        }
         key = &win::registry::CreateClassesKey(tree, path, NameOf(lpClass), createdAny);
       } else {
         for (auto part : parts) {
+          if (!tree.FindSubkey(*key, part))
+            if (LONG denied = CheckAccess(*key, KEY_CREATE_SUB_KEY))
+              return denied;
           bool created = false;
           key = &tree.AddSubkey(*key, part, NameOf(lpClass), created);
           createdAny = createdAny || created;
         }
+        if (!createdAny)
+          if (LONG denied = CheckAccess(*key, samDesired))
+            return denied;
       }
       changed = createdAny;
       id = key->id;
@@ -394,6 +499,8 @@ LSTATUS WINAPI RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD, DWORD dwTyp
       }
       if (!key)
         return ERROR_KEY_DELETED;
+      if (LONG denied = CheckAccess(*key, KEY_SET_VALUE))
+        return denied;
       Value* value = win::registry::FindValue(*key, name);
       if (!value) {
         key->values.push_back(Value{std::u16string(name), 0, {}});
@@ -419,6 +526,8 @@ LSTATUS WINAPI RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName)
       Key* key = t.In(tree);
       if (!key)
         return ERROR_KEY_DELETED;
+      if (LONG denied = CheckAccess(*key, KEY_SET_VALUE))
+        return denied;
       for (auto it = key->values.begin(); it != key->values.end(); ++it) {
         if (win::registry::SameName(it->name, name)) {
           key->values.erase(it);
@@ -540,4 +649,81 @@ LSTATUS WINAPI RegQueryInfoKeyW(HKEY hKey, LPWSTR lpClass, LPDWORD lpcchClass, L
   });
 }
 
+LSTATUS WINAPI RegSetKeySecurity(HKEY hKey, SECURITY_INFORMATION SecurityInformation,
+                                 PSECURITY_DESCRIPTOR pSecurityDescriptor)
+{
+  return Guarded([&]() -> LONG {
+    const auto* sd = static_cast<const SECURITY_DESCRIPTOR*>(pSecurityDescriptor);
+    if (!sd || sd->Revision != SECURITY_DESCRIPTOR_REVISION)
+      return ERROR_INVALID_PARAMETER;
+    std::u16string owner;
+    if (SecurityInformation & OWNER_SECURITY_INFORMATION) {
+      auto text = win::security::SidText(sd->Owner);
+      if (!text)
+        return ERROR_INVALID_OWNER;
+      owner = *text;
+    }
+    bool hasDacl = false;
+    std::vector<win::registry::Ace> dacl;
+    if (SecurityInformation & DACL_SECURITY_INFORMATION) {
+      hasDacl = (sd->Control & SE_DACL_PRESENT) && sd->Dacl;
+      if (hasDacl) {
+        const auto* base = reinterpret_cast<const BYTE*>(sd->Dacl);
+        size_t offset = sizeof(ACL);
+        for (WORD i = 0; i < sd->Dacl->AceCount; ++i) {
+          const auto* ace = reinterpret_cast<const ACCESS_ALLOWED_ACE*>(base + offset);
+          if (offset + sizeof(ACE_HEADER) > sd->Dacl->AclSize || ace->Header.AceSize < sizeof(ACCESS_ALLOWED_ACE) ||
+              offset + ace->Header.AceSize > sd->Dacl->AclSize)
+            return ERROR_INVALID_ACL;
+          if (ace->Header.AceType == ACCESS_ALLOWED_ACE_TYPE) {
+            auto sid = win::security::SidText(&ace->SidStart);
+            if (!sid)
+              return ERROR_INVALID_ACL;
+            dacl.push_back({*sid, ace->Mask});
+          }
+          offset += ace->Header.AceSize;
+        }
+      }
+    }
+    const win::security::TokenView token = win::security::CurrentToken();
+    if ((SecurityInformation & OWNER_SECURITY_INFORMATION) && owner != token.user && !token.restoreEnabled)
+      return ERROR_INVALID_OWNER;
+    return ChangeOpenKey(hKey, [&](Key& key) -> LONG {
+      if (SecurityInformation & OWNER_SECURITY_INFORMATION) {
+        if (LONG denied = CheckAccess(key, WRITE_OWNER))
+          return denied;
+      }
+      if (SecurityInformation & DACL_SECURITY_INFORMATION) {
+        if (LONG denied = CheckAccess(key, WRITE_DAC))
+          return denied;
+      }
+      if (SecurityInformation & OWNER_SECURITY_INFORMATION)
+        key.owner = owner;
+      if (SecurityInformation & DACL_SECURITY_INFORMATION) {
+        key.hasDacl = hasDacl;
+        key.dacl = std::move(dacl);
+      }
+      return ERROR_SUCCESS;
+    });
+  });
+}
+
 }  // extern "C"
+
+namespace win {
+
+LSTATUS GetKeySecurityInfo(HKEY key, KeySecurity& security)
+{
+  return Guarded([&]() -> LONG {
+    return ReadOpenKey(key, [&](const Tree&, const Target&, const Key* k) -> LONG {
+      security.owner = k->owner;
+      security.hasDacl = k->hasDacl;
+      security.dacl.clear();
+      for (const auto& ace : k->dacl)
+        security.dacl.emplace_back(ace.sid, ace.mask);
+      return ERROR_SUCCESS;
+    });
+  });
+}
+
+}  // namespace win

@@ -43,6 +43,14 @@ public:
     U64(k.lastWrite);
     Text(k.name);
     Text(k.className);
+    if (withSecurity) {
+      Text(k.owner);
+      U32(k.hasDacl ? static_cast<uint32_t>(k.dacl.size()) : kNoDacl);
+      for (const auto& ace : k.dacl) {
+        Text(ace.sid);
+        U32(ace.mask);
+      }
+    }
     U32(static_cast<uint32_t>(k.values.size()));
     for (const auto& v : k.values) {
       Text(v.name);
@@ -55,7 +63,19 @@ public:
   }
 
   std::vector<uint8_t> out;
+  bool withSecurity = false;
 };
+
+// Any key with an owner or a list: only then the file needs version 2.
+bool HasSecurity(const registry::Key& k)
+{
+  if (!k.owner.empty() || k.hasDacl)
+    return true;
+  for (const auto& sub : k.subkeys)
+    if (HasSecurity(*sub))
+      return true;
+  return false;
+}
 
 class Reader {
 public:
@@ -108,7 +128,31 @@ private:
   const uint8_t* end_;
 };
 
-bool ReadKey(Reader& r, registry::Key& key, int depth, uint64_t& maxId, std::string& reason)
+bool ReadSecurity(Reader& r, registry::Key& key, std::string& reason)
+{
+  uint32_t aceCount = 0;
+  if (!r.Text(key.owner) || !r.U32(aceCount)) {
+    reason = "key record cut short";
+    return false;
+  }
+  if (aceCount == kNoDacl)
+    return true;
+  if (aceCount > r.Left() / 8) {
+    reason = "entry count beyond the file";
+    return false;
+  }
+  key.hasDacl = true;
+  key.dacl.resize(aceCount);
+  for (auto& ace : key.dacl) {
+    if (!r.Text(ace.sid) || !r.U32(ace.mask)) {
+      reason = "entry cut short";
+      return false;
+    }
+  }
+  return true;
+}
+
+bool ReadKey(Reader& r, registry::Key& key, int depth, uint64_t& maxId, std::string& reason, bool withSecurity)
 {
   if (depth > kMaxDepth) {
     reason = "keys nested too deep";
@@ -119,6 +163,8 @@ bool ReadKey(Reader& r, registry::Key& key, int depth, uint64_t& maxId, std::str
     reason = "key record cut short";
     return false;
   }
+  if (withSecurity && !ReadSecurity(r, key, reason))
+    return false;
   if (key.id == 0) {
     reason = "key without an id";
     return false;
@@ -156,7 +202,7 @@ bool ReadKey(Reader& r, registry::Key& key, int depth, uint64_t& maxId, std::str
   key.subkeys.reserve(subCount);
   for (uint32_t i = 0; i < subCount; ++i) {
     auto sub = std::make_unique<registry::Key>();
-    if (!ReadKey(r, *sub, depth + 1, maxId, reason))
+    if (!ReadKey(r, *sub, depth + 1, maxId, reason, withSecurity))
       return false;
     sub->parent = &key;
     key.subkeys.push_back(std::move(sub));
@@ -191,6 +237,10 @@ uint32_t Crc32(const uint8_t* data, size_t size)
 std::vector<uint8_t> SerializeHive(const Tree& tree)
 {
   Writer payload;
+  bool withSecurity = false;
+  for (size_t i = 0; i < kRootCount; ++i)
+    withSecurity = withSecurity || HasSecurity(tree.Root(i));
+  payload.withSecurity = withSecurity;
   payload.U32(static_cast<uint32_t>(kRootCount));
   for (size_t i = 0; i < kRootCount; ++i) {
     payload.U32(static_cast<uint32_t>(i));
@@ -199,7 +249,7 @@ std::vector<uint8_t> SerializeHive(const Tree& tree)
 
   Writer file;
   file.out.assign(kMagic, kMagic + sizeof kMagic);
-  file.U32(kFormatVersion);
+  file.U32(withSecurity ? kFormatVersion : kPlainFormatVersion);
   file.U64(tree.NextId());
   file.U32(static_cast<uint32_t>(payload.out.size()));
   file.out.insert(file.out.end(), payload.out.begin(), payload.out.end());
@@ -252,7 +302,7 @@ ParseResult ParseHive(const std::vector<uint8_t>& bytes, Tree& tree, std::string
     }
     seen[index] = true;
     auto root = std::make_unique<Key>();
-    if (!ReadKey(r, *root, 0, maxId, reason))
+    if (!ReadKey(r, *root, 0, maxId, reason, version >= 2))
       return ParseResult::Corrupt;
     if (root->id != RootId(index)) {
       reason = "bad root id";

@@ -10,7 +10,8 @@
 // payload: u32 root count, then per root u32 root index and a key record
 //   (a root's id is its index + 1);
 // key record: u64 id, u64 last write (FILETIME), text name, text class,
-//   u32 value count, per value (text name, u32 type, u32 size, bytes),
+//   (version 2: text owner, u32 entry count or 0xFFFFFFFF for no list, per
+//   entry text identifier and u32 mask), u32 value count, per value (text name, u32 type, u32 size, bytes),
 //   u32 subkey count, the subkeys' records;
 // text: u32 count of UTF-16 units, the units.
 // A file whose size, checksum or structure does not add up is corrupt.
@@ -24,7 +25,11 @@
 
 namespace win::registry {
 
-constexpr uint32_t kFormatVersion = 1;
+// Version 2 adds the keys' owners and lists; a hive without any is still
+// written as version 1.
+constexpr uint32_t kFormatVersion = 2;
+constexpr uint32_t kPlainFormatVersion = 1;
+constexpr uint32_t kNoDacl = 0xFFFFFFFFu;
 
 std::vector<uint8_t> SerializeHive(const Tree& tree);
 

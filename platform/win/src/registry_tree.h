@@ -23,6 +23,12 @@ struct Value {
   std::vector<uint8_t> data;
 };
 
+// One access-allowed entry of a key's list.
+struct Ace {
+  std::u16string sid;
+  uint32_t mask = 0;
+};
+
 struct Key {
   uint64_t id = 0;  // never reused within a hive, so stale handles are told apart
   std::u16string name;
@@ -31,6 +37,9 @@ struct Key {
   std::vector<Value> values;                  // in the order first set
   std::vector<std::unique_ptr<Key>> subkeys;  // sorted by folded name
   Key* parent = nullptr;
+  std::u16string owner;  // identifier text; empty: the system's default owner
+  bool hasDacl = false;  // without a list everything is allowed
+  std::vector<Ace> dacl;
 };
 
 class Tree {

@@ -1,6 +1,8 @@
 // System information: settable values behind the query functions.
 #include "win/sysinfo.h"
 
+#include "win/systemfacts.h"
+
 #include <sys/sysinfo.h>
 #include <unistd.h>
 
@@ -80,6 +82,8 @@ struct SystemState {
   std::optional<MEMORYSTATUS> memory;
   std::map<int, int> metrics;
   std::optional<StoredVersion> version;
+  bool system64Bit = true;
+  BYTE productType = VER_NT_WORKSTATION;
 
   SystemState()
   {
@@ -169,6 +173,29 @@ extern "C" void WINAPI GetSystemInfo(LPSYSTEM_INFO info)
   info->dwAllocationGranularity = 0x10000;
 }
 
+extern "C" void WINAPI GetNativeSystemInfo(LPSYSTEM_INFO info)
+{
+  GetSystemInfo(info);
+  if (!info)
+    return;
+  auto& s = State();
+  std::lock_guard guard(s.lock);
+  if (!s.system64Bit) {
+    info->wProcessorArchitecture = PROCESSOR_ARCHITECTURE_INTEL;
+    info->dwProcessorType = 586;
+  }
+}
+
+extern "C" BOOL WINAPI IsWow64Process(HANDLE, PBOOL wow64)
+{
+  if (!wow64) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  *wow64 = FALSE;  // the programs here are native 64-bit ones
+  return TRUE;
+}
+
 extern "C" BOOL WINAPI GetVersionExW(LPOSVERSIONINFOW info)
 {
   if (!info ||
@@ -193,7 +220,9 @@ extern "C" BOOL WINAPI GetVersionExW(LPOSVERSIONINFOW info)
     ex->wServicePackMajor = v.servicePackMajor;
     ex->wServicePackMinor = v.servicePackMinor;
     ex->wSuiteMask = 0;
-    ex->wProductType = VER_NT_WORKSTATION;
+    auto& s = State();
+    std::lock_guard guard(s.lock);
+    ex->wProductType = s.productType;
     ex->wReserved = 0;
   }
   return TRUE;
@@ -276,11 +305,26 @@ void SetOsVersion(const OsVersion& version)
   s.version = std::move(v);
 }
 
+void SetSystem64Bit(bool is64Bit)
+{
+  auto& s = State();
+  std::lock_guard guard(s.lock);
+  s.system64Bit = is64Bit;
+}
+
+void SetOsProductType(BYTE productType)
+{
+  auto& s = State();
+  std::lock_guard guard(s.lock);
+  s.productType = productType;
+}
+
 void ClearOsVersion()
 {
   auto& s = State();
   std::lock_guard guard(s.lock);
   s.version.reset();
+  s.productType = VER_NT_WORKSTATION;
 }
 
 }  // namespace win

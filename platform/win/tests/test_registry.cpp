@@ -934,7 +934,7 @@ TEST_F(Registry, NewerFormatIsLeftAlone)
 {
   RegCloseKey(Create(HKEY_LOCAL_MACHINE, u"Software"));
   std::vector<BYTE> bytes = ReadFile(hive_);
-  bytes[8] = 2;  // the format version
+  bytes[8] = 3;  // a format version after the newest (2: with owners and lists)
   WriteFile(hive_, bytes);
 
   testing::internal::CaptureStderr();

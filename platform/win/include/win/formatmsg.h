@@ -27,4 +27,8 @@ extern "C" {
 // without the NUL, 0 on failure (the last error says why).
 DWORD WINAPI FormatMessageA(DWORD dwFlags, LPCVOID lpSource, DWORD dwMessageId, DWORD dwLanguageId, LPSTR lpBuffer,
                             DWORD nSize, void* Arguments);
+// The same in UTF-16; HRESULTs of the Win32 facility (0x8007xxxx) have the
+// text of their code.
+DWORD WINAPI FormatMessageW(DWORD dwFlags, LPCVOID lpSource, DWORD dwMessageId, DWORD dwLanguageId, LPWSTR lpBuffer,
+                            DWORD nSize, void* Arguments);
 }

@@ -1,0 +1,4 @@
+// The configurator program: its one application object.
+#include "CKivraConfigApp.h"
+
+CKivraConfigApp theApp;
