@@ -8,7 +8,6 @@
 #include "LumivexGlobals.h"
 #include "ProgramFolder.h"
 #include "ReportSettings.h"
-#include "SpreadsheetExport.h"
 #include "TBitmapToImageDataConverter.h"
 #include "TModuleFiles.h"
 #include "TPdfReport.h"
@@ -103,13 +102,9 @@ bool TfrmChild::Save(bool ask)
   UpdateRefListView(false);
   // Also after a failed write, as the measurement's export does.
   if (frmMain->SpreadsheetExportEnabled()) {
-    TSpreadsheetExport spreadsheet(ProgramFolderPath());
-    spreadsheet.Start([](const UnicodeString& text) {
-      if (frmMain != nullptr)
-        frmMain->StatusBar()->SetSimpleText(text);
-    });
-    spreadsheet.Export(base->Data.get(), WithExtension(base->FileName, u".xls"));
-    spreadsheet.Stop();
+    frmMain->StartExcel();
+    frmMain->ExportToExcel(base->Data.get(), WithExtension(base->FileName, u".xls"));
+    frmMain->StopExcel();
   }
   return written;
 }

@@ -13,6 +13,7 @@
 #include "ForwardedCommandLine.h"
 #include "LumivexGlobals.h"
 #include "ProgramFolder.h"
+#include "SpreadsheetExport.h"
 #include "TAlertPlayer.h"
 #include "TArrayParameters.h"
 #include "TChildActionTarget.h"

@@ -8,7 +8,9 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "TCommandLineHandler.h"
@@ -36,6 +38,7 @@ class TPowerMeasure;
 class TfrmPowerMeas;
 class TfrmProgress;
 class TSorData;
+class TSpreadsheetExport;
 namespace lumivex {
 class TArrayParameters;
 }
@@ -172,11 +175,6 @@ public:
   // A trace window that closes is no longer a measurement's target.
   void ForgetChild(TfrmChild* child);
   bool IsChildOpen(const TfrmChild* child);
-  // Left for the report and export commands: the upload offer after a
-  // measurement and the spreadsheet of the measured trace.
-  std::function<void()> OnUploadAfterMeasurement;
-  std::function<void(const char* path)> OnExportMeasuredSpreadsheet;
-  void UploadAfterMeasurement();
   bool SpreadsheetExportAllowed() const { return excelAllowed_; }
   bool AutoRunMark() const { return cmdState_.AutoRunMark; }
 
@@ -250,6 +248,13 @@ public:
   void actFileUploadExecute(vcl::TObject* Sender);
   void OpenUploadDialog(TfrmChild* child);
   void UploadAfterMeasurement(TfrmChild* child);
+  // A trace also as a workbook through the spreadsheet program, called in
+  // this order by a saving trace window and by the measurement thread.
+  // Each calling thread has its own program and hand-over file, so a
+  // measurement's export never quits the program under a window's save.
+  void StartExcel();
+  void ExportToExcel(TSorData* data, const vcl::UnicodeString& target);
+  void StopExcel();
   // The one-entry list of a window's current trace (no trace when the
   // current index lies outside the list).
   static TRwTraceDataList CurrentTraceList(TfrmChild* child);
@@ -405,6 +410,10 @@ private:
   std::unique_ptr<TMeasPrmSetup> measPrmPage_;
   std::unique_ptr<TfrmPowerMeas> powerWindow_;
   std::unique_ptr<TfrmProgress> progressWindow_;
+  // The spreadsheet exports under way, one per thread; the lock guards
+  // the map only, never a call into the spreadsheet program.
+  std::mutex spreadsheetsLock_;
+  std::map<std::thread::id, std::unique_ptr<TSpreadsheetExport>> spreadsheets_;
 };
 
 extern TfrmMain* frmMain;

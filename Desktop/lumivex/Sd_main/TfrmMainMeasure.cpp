@@ -34,6 +34,7 @@
 #include "vcl/RxCtrls.h"
 #include "vcl/ShortCuts.h"
 #include "vcl/TScreen.h"
+#include "vcl/TThread.h"
 
 using namespace vcl;
 
@@ -112,14 +113,31 @@ bool TMainMeasureHost::CheckFiberConnection(TSorData* trace)
 
 void TMainMeasureHost::UnloadModulesAndTerminate() { Application->Terminate(); }
 void TMainMeasureHost::RestartPowerPolling() { Main->StartPowerMeasure(); }
-void TMainMeasureHost::OfferUpload() { Main->UploadAfterMeasurement(); }
+// On the user-interface thread (the final step is synchronised), for the
+// trace just measured: the window's current one.
+void TMainMeasureHost::OfferUpload()
+{
+  if (TfrmChild* window = OpenWindow())
+    Main->UploadAfterMeasurement(window);
+}
 bool TMainMeasureHost::NextLaser(bool temperaturePlus) { return Main->MeasureNextWavelength(temperaturePlus); }
 
-// Off the user-interface thread: the export belongs to the report commands.
+// On the measurement thread. The window's first trace is copied on the
+// user-interface thread, as the window may change or close meanwhile.
 void TMainMeasureHost::ExportSpreadsheet(const char* path)
 {
-  if (Main->OnExportMeasuredSpreadsheet)
-    Main->OnExportMeasuredSpreadsheet(path);
+  std::unique_ptr<TSorData> trace;
+  TThread::Synchronize(nullptr, [&] {
+    if (TSorData* data = WindowTrace(0)) {
+      trace = std::make_unique<TSorData>();
+      trace->Assign(data);
+    }
+  });
+  if (trace == nullptr)
+    return;
+  Main->StartExcel();
+  Main->ExportToExcel(trace.get(), AnsiString(path).ToUnicode());
+  Main->StopExcel();
 }
 
 void TMainMeasureHost::TemperatureHook() { Main->ThermoMeasurementDone(); }
@@ -544,12 +562,6 @@ void TfrmMain::actPowerFrmExecute(TObject*)
   powerWindow_->Hide();
   powerWindow_->ServiceMode.store(true, std::memory_order_release);
   powerWindow_->Show();
-}
-
-void TfrmMain::UploadAfterMeasurement()
-{
-  if (OnUploadAfterMeasurement)
-    OnUploadAfterMeasurement();
 }
 
 void TfrmMain::ForgetChild(TfrmChild* child)

@@ -3,6 +3,7 @@
 #include "ProgramFolder.h"
 #include "ReportSettings.h"
 #include "Sd_singlefileupload.h"
+#include "SpreadsheetExport.h"
 #include "TRef.h"
 #include "TRefList.h"
 #include "TReportPrinter.h"
@@ -96,6 +97,52 @@ void TfrmMain::UploadAfterMeasurement(TfrmChild* child)
 {
   if (prefs_.UploadAfterMeasurement != 0)
     OpenUploadDialog(child);
+}
+
+void TfrmMain::StartExcel()
+{
+  TSpreadsheetExport* spreadsheet = nullptr;
+  {
+    const std::lock_guard<std::mutex> lock(spreadsheetsLock_);
+    auto& slot = spreadsheets_[std::this_thread::get_id()];
+    if (slot == nullptr)
+      slot = std::make_unique<TSpreadsheetExport>(ProgramFolderPath());
+    spreadsheet = slot.get();
+  }
+  // The failure text reaches the status bar on the user-interface thread.
+  spreadsheet->Start([this](const UnicodeString& text) { statusBar_->SetSimpleText(text); });
+}
+
+void TfrmMain::ExportToExcel(TSorData* data, const UnicodeString& target)
+{
+  TSpreadsheetExport* spreadsheet = nullptr;
+  {
+    const std::lock_guard<std::mutex> lock(spreadsheetsLock_);
+    auto found = spreadsheets_.find(std::this_thread::get_id());
+    if (found != spreadsheets_.end())
+      spreadsheet = found->second.get();
+  }
+  if (spreadsheet != nullptr) {
+    spreadsheet->Export(data, target);
+    return;
+  }
+  // Not started: the table is written and nothing takes it over.
+  TSpreadsheetExport unstarted(ProgramFolderPath());
+  unstarted.Export(data, target);
+}
+
+void TfrmMain::StopExcel()
+{
+  std::unique_ptr<TSpreadsheetExport> spreadsheet;
+  {
+    const std::lock_guard<std::mutex> lock(spreadsheetsLock_);
+    auto found = spreadsheets_.find(std::this_thread::get_id());
+    if (found == spreadsheets_.end())
+      return;
+    spreadsheet = std::move(found->second);
+    spreadsheets_.erase(found);
+  }
+  spreadsheet->Stop();
 }
 
 void TfrmMain::WireReportCommands()

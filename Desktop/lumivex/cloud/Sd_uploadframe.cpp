@@ -103,7 +103,8 @@ std::unique_ptr<TFileUploader::TEntry> MakeUploadEntry(const TRwTraceData& trace
 namespace {
 
 constexpr int kAnimationResource = 204;
-constexpr int kBannerResource = 205;
+// The banner is the frame's own picture, apart from the program's logos.
+constexpr int kBannerResource = 210;
 
 UnicodeString TableText(int id) { return StringResource ? StringResource->GetString(id) : UnicodeString(); }
 

@@ -60,26 +60,32 @@ bool StretchSurface(Dc& dst, int xd, int yd, int wd, int hd, const Surface* src,
   if (usesSource && (!src || sx.count == 0 || sy.count == 0))
     return false;
 
-  // The source run, copied first so that overlapping blits read old pixels;
-  // HALFTONE scales it smoothly, other modes pick the nearest pixel.
+  // A source pixel with the colour conversions between mono and colour
+  // surfaces; false when it lies beyond its surface.
+  auto read = [&](int x, int y, uint32_t& v) {
+    int px = sx.start + x, py = sy.start + y;
+    if (px < 0 || py < 0 || px >= src->width || py >= src->height)
+      return false;
+    v = src->Row(py)[px];
+    if (src->mono && !clip.surface->mono)  // 0 bits: text colour, 1 bits: background
+      v = ToPixel((v & 0xFFFFFF) ? dst.state.bkColor : dst.state.textColor);
+    else if (!src->mono && clip.surface->mono)
+      v = ((v & 0xFFFFFF) == ToPixel(srcBk)) ? 0xFFFFFFu : 0u;
+    return true;
+  };
   int sw = usesSource ? sx.count : 0, sh = usesSource ? sy.count : 0;
-  std::vector<uint32_t> pixels(static_cast<size_t>(sw) * static_cast<size_t>(sh));
-  std::vector<uint8_t> inside(pixels.size(), 0);
-  for (int y = 0; y < sh; ++y)
-    for (int x = 0; x < sw; ++x) {
-      int px = sx.start + x, py = sy.start + y;
-      if (px < 0 || py < 0 || px >= src->width || py >= src->height)
-        continue;
-      uint32_t v = src->Row(py)[px];
-      size_t at = static_cast<size_t>(y) * static_cast<size_t>(sw) + static_cast<size_t>(x);
-      if (src->mono && !clip.surface->mono)  // 0 bits: text colour, 1 bits: background
-        v = ToPixel((v & 0xFFFFFF) ? dst.state.bkColor : dst.state.textColor);
-      else if (!src->mono && clip.surface->mono)
-        v = ((v & 0xFFFFFF) == ToPixel(srcBk)) ? 0xFFFFFFu : 0u;
-      pixels[at] = v;
-      inside[at] = 1;
-    }
   bool smooth = usesSource && dst.state.stretchMode == HALFTONE && !key && (sw != dx.count || sh != dy.count);
+  // The source run is copied first when the blit may overlap itself (so
+  // that it reads old pixels) and for smooth scaling; otherwise the pixels
+  // picked are read where they are.
+  const bool copied = usesSource && (src == clip.surface || smooth);
+  std::vector<uint32_t> pixels(copied ? static_cast<size_t>(sw) * static_cast<size_t>(sh) : 0);
+  std::vector<uint8_t> inside(pixels.size(), 0);
+  for (int y = 0; copied && y < sh; ++y)
+    for (int x = 0; x < sw; ++x) {
+      size_t at = static_cast<size_t>(y) * static_cast<size_t>(sw) + static_cast<size_t>(x);
+      inside[at] = read(x, y, pixels[at]) ? 1 : 0;
+    }
   QImage scaled;
   if (smooth) {
     // Colour only: the alpha byte of DIB pixels is no opacity here.
@@ -99,12 +105,28 @@ bool StretchSurface(Dc& dst, int xd, int yd, int wd, int hd, const Surface* src,
         line[x] &= 0x00FFFFFFu;
     }
   }
+  // A plain copy of a source lying wholly inside its surface, through a
+  // rectangular clip, makes the same pixels on every destination row that
+  // picks the same source row: those rows are copied from the row made
+  // before (a stretch to printer resolution repeats each row six times).
+  const bool rowsRepeat = rop == SRCCOPY && !key && !smooth && !clip.surface->mono && clip.Simple() && sx.start >= 0 &&
+                          sy.start >= 0 && sx.start + sw <= src->width && sy.start + sh <= src->height;
+  const int left = std::max(dx.start, clip.Box().left());
+  const int right = std::min(dx.start + dx.count - 1, clip.Box().right());
+  int madeRow = -1, madeFrom = -1;
   for (int j = 0; j < dy.count; ++j) {
     int ty = dy.start + j;
     if (ty < clip.Box().top() || ty > clip.Box().bottom())
       continue;
     int srow = usesSource ? Map(j, dy.count, sh, mirrorY) : 0;
     uint32_t* row = clip.surface->Row(ty);
+    if (rowsRepeat && srow == madeFrom) {
+      if (right >= left)
+        std::copy_n(clip.surface->Row(madeRow) + left, right - left + 1, row + left);
+      continue;
+    }
+    madeRow = ty;
+    madeFrom = srow;
     for (int i = 0; i < dx.count; ++i) {
       int tx = dx.start + i;
       if (!clip.Contains(tx, ty))
@@ -112,10 +134,14 @@ bool StretchSurface(Dc& dst, int xd, int yd, int wd, int hd, const Surface* src,
       uint32_t s = 0;
       if (usesSource) {
         int scol = Map(i, dx.count, sw, mirrorX);
-        size_t at = static_cast<size_t>(srow) * static_cast<size_t>(sw) + static_cast<size_t>(scol);
-        if (!inside[at])
+        if (copied) {
+          size_t at = static_cast<size_t>(srow) * static_cast<size_t>(sw) + static_cast<size_t>(scol);
+          if (!inside[at])
+            continue;
+          s = smooth ? reinterpret_cast<const uint32_t*>(scaled.constScanLine(j))[i] : pixels[at];
+        } else if (!read(scol, srow, s)) {
           continue;
-        s = smooth ? reinterpret_cast<const uint32_t*>(scaled.constScanLine(j))[i] : pixels[at];
+        }
         if (key && (s & 0x00FFFFFFu) == *key)
           continue;
       }

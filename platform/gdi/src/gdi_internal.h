@@ -123,6 +123,8 @@ struct DcState {
   std::optional<QRegion> clip;  // device coordinates
 };
 
+class PrintJobWriter;
+
 struct PrintJob {
   std::string document;
   int job = 0;
@@ -131,6 +133,8 @@ struct PrintJob {
   bool inPage = false;
   std::string folder;              // host folder of the job's files
   std::vector<std::string> pages;  // the PNG of each page ended
+  std::shared_ptr<PrintJobWriter> writer;
+  std::shared_ptr<Bitmap> pageBitmap;  // the DC's own page, selected at StartDoc
 };
 
 // What a printer DC prints on (printers.cpp, printer.cpp).
@@ -214,6 +218,8 @@ public:
     return false;
   }
   const QRect& Box() const { return box_; }
+  // One rectangle: Contains is the box alone.
+  bool Simple() const { return simple_; }
   std::span<const QRect> Rects() const
   {
     if (simple_)

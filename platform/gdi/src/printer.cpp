@@ -1,18 +1,16 @@
 // Print jobs on the machine's printers (win/winspool.h): pages are drawn
-// into the printer DC's page bitmap, written as PNG when they end, and the
-// job's sheets as one PDF when it ends.
-#include <QImage>
-#include <QImageReader>
+// into the printer DC's page bitmap; each ended page is handed to the job's
+// writer, which makes its PNG and the job's PDF while the next is drawn.
 #include <QPageLayout>
 #include <QPageSize>
-#include <QPainter>
-#include <QPdfWriter>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 
 #include "gdi_internal.h"
+#include "print_writer.h"
 #include "standin/spool.h"
 #include "standin/text.h"
 #include "win/error.h"
@@ -78,52 +76,18 @@ QPageSize PageSizeOf(const Dc& dc)
   }
 }
 
-// The sheets of the job in the order the printer gives them out.
-std::vector<std::string> Sheets(const Dc& dc)
+// The job's writer: sheets as the DC has them, copies as the setup says.
+std::shared_ptr<PrintJobWriter> WriterFor(const Dc& dc)
 {
-  std::vector<std::string> sheets;
-  int copies = dc.printerSetup.copies;
-  if (dc.printerSetup.collate) {
-    for (int c = 0; c < copies; ++c)
-      sheets.insert(sheets.end(), dc.print.pages.begin(), dc.print.pages.end());
-  } else {
-    for (const std::string& page : dc.print.pages)
-      sheets.insert(sheets.end(), static_cast<size_t>(copies), page);
-  }
-  return sheets;
-}
-
-bool WritePdf(const Dc& dc)
-{
-  std::vector<std::string> sheets = Sheets(dc);
-  if (sheets.empty())
-    return true;  // a job without pages prints nothing
-  EnsureQt();
-  std::string path = (std::filesystem::path(dc.print.folder) / "document.pdf").string();
-  QPdfWriter pdf(QString::fromStdString(path));
-  pdf.setResolution(dc.printerDpi);
-  pdf.setPageLayout(QPageLayout(PageSizeOf(dc),
-                                dc.printerSetup.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
-                                QMarginsF(0, 0, 0, 0)));
-  pdf.setTitle(QString::fromStdString(dc.print.document));
-  QPainter painter;
-  if (!painter.begin(&pdf))
-    return false;
-  for (size_t i = 0; i < sheets.size(); ++i) {
-    if (i > 0)
-      pdf.newPage();
-    // The sheets are this job's own; at printer resolution one is larger
-    // than the reader's default allocation limit.
-    QImageReader reader(QString::fromStdString(sheets[i]));
-    reader.setAllocationLimit(0);
-    QImage page = reader.read();
-    if (page.isNull()) {
-      painter.end();
-      return false;  // a sheet that cannot be read is no printed page
-    }
-    painter.drawImage(QRect(0, 0, pdf.width(), pdf.height()), page);
-  }
-  return painter.end();
+  PrintJobLayout layout;
+  layout.folder = dc.print.folder;
+  layout.title = dc.print.document;
+  layout.dpi = dc.printerDpi;
+  layout.page = QPageLayout(PageSizeOf(dc), dc.printerSetup.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                            QMarginsF(0, 0, 0, 0));
+  layout.copies = std::max(1, dc.printerSetup.copies);
+  layout.collate = dc.printerSetup.collate;
+  return std::make_shared<PrintJobWriter>(std::move(layout));
 }
 
 // The injected fault of the printer for the page about to end, or 0.
@@ -137,6 +101,29 @@ DWORD PageFault(const Dc& dc)
   if (s.fault == u"cancel")
     return ERROR_PRINT_CANCELLED;
   return 0;
+}
+
+// The ended page goes to the job's writer while the DC draws the next one.
+// The DC's own page bitmap gives its pixels away and takes the buffer of the
+// page before (no copy, no new memory); a bitmap of the application's
+// selected into the DC is copied.
+bool HandOver(Dc& dc, const std::string& path)
+{
+  Surface& page = dc.state.bitmap->surface;
+  const size_t size = static_cast<size_t>(page.width) * static_cast<size_t>(page.height);
+  if (dc.state.bitmap != dc.print.pageBitmap || page.bits != page.storage.data()) {
+    std::vector<uint32_t> copy(size);
+    for (int y = 0; y < page.height; ++y)
+      std::copy_n(page.Row(y), page.width, copy.data() + static_cast<size_t>(y) * static_cast<size_t>(page.width));
+    return dc.print.writer->AddPage(copy, page.width, page.height, path);
+  }
+  std::vector<uint32_t> pixels = std::move(page.storage);
+  const bool handed = dc.print.writer->AddPage(pixels, page.width, page.height, path);
+  if (pixels.size() != size)
+    pixels.assign(size, 0x00FFFFFFu);
+  page.storage = std::move(pixels);
+  page.bits = page.storage.data();
+  return handed;
 }
 
 }  // namespace
@@ -154,6 +141,8 @@ void EndPrintJob(Dc& dc)
     return;
   dc.print.inDoc = false;
   dc.print.inPage = false;
+  if (dc.print.writer)
+    dc.print.writer->Abandon();
   Record(dc, "aborted");
 }
 
@@ -184,6 +173,8 @@ int WINAPI StartDocW(HDC hdc, const DOCINFOW* lpdi)
   dc->print.folder = folder.string();
   dc->print.job = std::stoi(folder.filename().string());
   dc->print.inDoc = true;
+  dc->print.writer = WriterFor(*dc);
+  dc->print.pageBitmap = dc->state.bitmap;
   Record(*dc, "printing");
   return dc->print.job;
 }
@@ -208,14 +199,17 @@ int WINAPI EndPage(HDC hdc)
   dc->print.inPage = false;
   if (DWORD fault = PageFault(*dc)) {
     dc->print.inDoc = false;  // the spooler drops the job
+    dc->print.writer->Abandon();
     Record(*dc, "failed: " + std::to_string(fault));
     SetLastError(fault);
     return SP_ERROR;
   }
   std::string path =
       (std::filesystem::path(dc->print.folder) / ("page-" + std::to_string(dc->print.page) + ".png")).string();
-  if (!SaveBitmapToHost(dc->state.hbitmap, path.c_str(), ImageFormat::Png))
+  if (!HandOver(*dc, path)) {
+    SetLastError(ERROR_WRITE_FAULT);
     return SP_ERROR;
+  }
   dc->print.pages.push_back(path);
   return 1;
 }
@@ -228,7 +222,7 @@ int WINAPI EndDoc(HDC hdc)
   if (dc->print.inPage && EndPage(hdc) <= 0)
     return SP_ERROR;
   dc->print.inDoc = false;
-  if (!WritePdf(*dc)) {
+  if (!dc->print.writer->Finish()) {
     Record(*dc, "failed: " + std::to_string(ERROR_WRITE_FAULT));
     SetLastError(ERROR_WRITE_FAULT);
     return SP_ERROR;

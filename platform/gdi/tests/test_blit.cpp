@@ -96,6 +96,72 @@ TEST(Blit, StretchNearestAndMirror)
   EXPECT_EQ(narrow.at(1, 0), 16u);
 }
 
+// Rows that pick the same source row: through a rectangular clip, mirrored,
+// and with the source partly beyond its surface, where the destination's
+// own pixels stay (they differ from row to row here).
+TEST(Blit, StretchedRowsRepeatOnlyWhatTheCopyWrites)
+{
+  Canvas src(2, 2);
+  src.at(0, 0) = 1;
+  src.at(1, 0) = 2;
+  src.at(0, 1) = 3;
+  src.at(1, 1) = 4;
+  struct Case {
+    const char* what;
+    int xs;
+    int hd;                   // destination height (negative: mirrored)
+    RECT clip;                // empty: none
+    uint32_t expected[6][6];  // 0: the destination's own pixel stays
+  };
+  const Case cases[] = {
+      {"clipped",
+       0,
+       6,
+       {1, 1, 5, 5},
+       {{0, 0, 0, 0, 0, 0},
+        {0, 1, 1, 2, 2, 0},
+        {0, 1, 1, 2, 2, 0},
+        {0, 3, 3, 4, 4, 0},
+        {0, 3, 3, 4, 4, 0},
+        {0, 0, 0, 0, 0, 0}}},
+      {"mirrored",
+       0,
+       -6,
+       {},
+       {{3, 3, 3, 4, 4, 4},
+        {3, 3, 3, 4, 4, 4},
+        {3, 3, 3, 4, 4, 4},
+        {1, 1, 1, 2, 2, 2},
+        {1, 1, 1, 2, 2, 2},
+        {1, 1, 1, 2, 2, 2}}},
+      {"source beyond its left edge",
+       -1,
+       6,
+       {},
+       {{0, 0, 0, 1, 1, 1},
+        {0, 0, 0, 1, 1, 1},
+        {0, 0, 0, 1, 1, 1},
+        {0, 0, 0, 3, 3, 3},
+        {0, 0, 0, 3, 3, 3},
+        {0, 0, 0, 3, 3, 3}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Canvas dst(6, 6, 0);
+    for (int y = 0; y < 6; ++y)
+      for (int x = 0; x < 6; ++x)
+        dst.at(x, y) = static_cast<uint32_t>(100 + 10 * y + x);
+    if (c.clip.right > c.clip.left)
+      IntersectClipRect(dst.dc, c.clip.left, c.clip.top, c.clip.right, c.clip.bottom);
+    ASSERT_TRUE(StretchBlt(dst.dc, 0, c.hd < 0 ? 6 : 0, 6, c.hd, src.dc, c.xs, 0, 2, 2, SRCCOPY));
+    for (int y = 0; y < 6; ++y)
+      for (int x = 0; x < 6; ++x) {
+        const uint32_t own = static_cast<uint32_t>(100 + 10 * y + x);
+        EXPECT_EQ(dst.at(x, y), c.expected[y][x] != 0 ? c.expected[y][x] : own) << x << "," << y;
+      }
+  }
+}
+
 TEST(Blit, TransparentImageSkipsTheKeyColour)
 {
   Canvas src(4, 1), dst(4, 1, 0x00010203);

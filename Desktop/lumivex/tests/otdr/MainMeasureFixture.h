@@ -25,7 +25,11 @@
 #include "vcl/TApplication.h"
 #include "vcl/TThread.h"
 #include "win/TempMachine.h"
+#include "win/objbase.h"
+#include "win/registry.h"
 #include "win/serial.h"
+
+extern const char STAGED_DESKTOP_HIVE[];
 
 constexpr char kUnit[] =
     "[Unit]\r\nID=SM/13/15\r\nOMSN=A1234\r\nTL=2\r\nkPW=10\r\n[SM13]\r\nNW=1310\r\n[SM15]\r\nNW=1550\r\n"
@@ -59,6 +63,8 @@ protected:
       delete main;
     }
     instrument.reset();
+    CoFreeUnusedLibraries();
+    win::SetRegistryHive({});
     win::SetProgramFolder(previousProgram_);
   }
 
@@ -80,6 +86,8 @@ protected:
           "[hardware]\r\nport_type=COM\r\nport_name=COM3\r\nport_speed=115200\r\n[port]\r\nCOM=link_serial.dll\r\n");
     Write("etc_gui/ref_user.ini",
           "[preferences]\nCheckDevice=0\nDoBeep=0\n[DontShowMeThisDialogAgain]\nRegisterAssociations=7\n");
+    if (!reflectIni_.empty())
+      Write("etc_gui/reflect.ini", reflectIni_);
     instrument = std::make_unique<SerialInstrument>(line);
     main = new TfrmMain(vcl::Application);
     main->RunConnectionWindow = [this](TfrmConnection&) {
@@ -94,6 +102,18 @@ protected:
     main->FileOpenTimer->SetEnabled(false);
   }
   void Switches(const std::string& lines) { Write("lib/fdll_sim.ini", unit + lines); }
+  // The registry of an installed desktop (the XML DOM and the spreadsheet
+  // program registered), or an empty one.
+  void Registry(bool installed)
+  {
+    if (!installed) {
+      win::SetRegistryHive(machine.Root() / "empty.hive");
+      return;
+    }
+    std::filesystem::copy_file(STAGED_DESKTOP_HIVE, machine.Root() / "desktop.hive",
+                               std::filesystem::copy_options::overwrite_existing);
+    win::SetRegistryHive(machine.Root() / "desktop.hive");
+  }
   void Write(const std::string& relative, const std::string& bytes)
   {
     std::ofstream(program_ / relative, std::ios::binary) << bytes;
@@ -127,6 +147,8 @@ protected:
   // The simulated unit's description.
   std::string unit = kUnit;
   int connectionWindows = 0;
+  // etc_gui/reflect.ini of the start, when set.
+  std::string reflectIni_;
 
 private:
   std::filesystem::path previousProgram_;

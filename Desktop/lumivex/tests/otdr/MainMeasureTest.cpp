@@ -9,8 +9,10 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include "MainMeasureFixture.h"
 #include "SerialInstrument.h"
@@ -27,7 +29,12 @@
 #include "vcl/TApplication.h"
 #include "vcl/TThread.h"
 #include "win/TempMachine.h"
+#include "win/objbase.h"
+#include "win/registry.h"
 #include "win/serial.h"
+#include "win/user.h"
+
+extern const char STAGED_DESKTOP_HIVE[];
 
 using namespace vcl;
 
@@ -196,6 +203,103 @@ TEST_F(MainMeasure, ThresholdsShownOnlyWhenOnAndVisibleAndTheFilterSwitchIsWritt
   tip->Execute();
   SendMessageW(main->Handle(), WM_USER + 33, 0, 0);
   EXPECT_EQ(main->Preferences().ShowMaxTemperatureTip, 0);
+}
+
+// Every sign-in window that comes up is counted and closed at once: the
+// cloud's sign-in is the first thing the upload offer shows.
+class SignInWindows {
+public:
+  SignInWindows()
+  {
+    current_ = this;
+    hook_ = SetWindowsHookExW(WH_CBT, &SignInWindows::Hook, nullptr, GetCurrentThreadId());
+  }
+  ~SignInWindows()
+  {
+    UnhookWindowsHookEx(hook_);
+    current_ = nullptr;
+  }
+  SignInWindows(const SignInWindows&) = delete;
+  SignInWindows& operator=(const SignInWindows&) = delete;
+  int Count() const { return static_cast<int>(seen_.size()); }
+
+private:
+  static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam)
+  {
+    if (code == HCBT_ACTIVATE && current_ != nullptr) {
+      auto* window = reinterpret_cast<HWND>(wParam);
+      WCHAR caption[128] = {};
+      GetWindowTextW(window, caption, 128);
+      if (std::u16string_view(caption) == u"Log in to Lumivex Cloud" && current_->seen_.insert(window).second)
+        PostMessageW(window, WM_CLOSE, 0, 0);
+    }
+    return CallNextHookEx(current_ != nullptr ? current_->hook_ : nullptr, code, wParam, lParam);
+  }
+
+  static SignInWindows* current_;
+  HHOOK hook_ = nullptr;
+  std::set<HWND> seen_;
+};
+
+SignInWindows* SignInWindows::current_ = nullptr;
+
+TEST_F(MainMeasure, UploadIsOfferedForEachLaserOnlyWithThePreference)
+{
+  Registry(true);
+  Switches("steps=5\r\nstep_ms=10\r\n");
+  ASSERT_TRUE(main->ConnectDevice());
+  Execute("cbxLaser2");
+  ASSERT_EQ(main->MeasPrmPage()->SelectedCount(), 2);
+  struct Case {
+    int preference;
+    int offers;
+  };
+  for (const Case c : {Case{0, 0}, Case{1, 2}}) {
+    SCOPED_TRACE(c.preference);
+    main->Preferences().UploadAfterMeasurement = c.preference;
+    SignInWindows signIn;
+    Execute("actMeasAverStart");
+    EXPECT_TRUE(Idle());
+    EXPECT_EQ(signIn.Count(), c.offers);
+  }
+  // Both sequences measured both lasers.
+  ASSERT_EQ(main->MDIChildCount(), 2);
+  EXPECT_EQ(TraceNames(main->MeasuringWindow()), (std::vector<std::string>{"meas02_1310.sor", "meas02_1550.sor"}));
+}
+
+class MainMeasureSpreadsheet : public MainMeasure {
+protected:
+  MainMeasureSpreadsheet() { reflectIni_ = "[common]\r\nexcel=1\r\n"; }
+};
+
+TEST_F(MainMeasureSpreadsheet, TheMeasuredTraceGoesToShareAsAWorkbookWhenTheProgramIsThere)
+{
+  Switches("steps=5\r\nstep_ms=10\r\n");
+  ASSERT_TRUE(main->SpreadsheetExportAllowed());
+  ASSERT_TRUE(main->ConnectDevice());
+  struct Case {
+    const char* what;
+    bool server;
+    const char* status;  // the status bar's text afterwards
+  };
+  for (const Case c : {Case{"without the spreadsheet program", false, "Error while opening Excel application"},
+                       Case{"with it", true, ""}}) {
+    SCOPED_TRACE(c.what);
+    Registry(c.server);
+    std::filesystem::remove(program_ / "share/meas.xls");
+    main->StatusBar()->SetSimpleText(u"");
+    Execute("actMeasAverStart");
+    EXPECT_TRUE(Idle());
+    EXPECT_EQ(main->StatusBar()->SimpleText().ToUtf8(), c.status);
+    if (c.server) {
+      // The table of the window's first trace, made a workbook.
+      EXPECT_EQ(Read("share/meas.xls").substr(0, 2), "PK");
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(program_ / "share/meas.xls"));
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(program_))
+      EXPECT_FALSE(entry.path().filename().string().starts_with("ttemp")) << entry.path();
+  }
 }
 
 }  // namespace

@@ -7,9 +7,12 @@
 #include "TRefList.h"
 #include "TraceDump.h"
 #include "sor/TSorBlockZRVParameters.h"
+#include "win/objbase.h"
+#include "win/registry.h"
 
 extern const char SORCONV_LIBRARY[];
 extern const char CSV_FIXTURE_SHORT[];
+extern const char STAGED_DESKTOP_HIVE[];
 
 using win::user::CommonDialogScript;
 using win::user::MessageBoxScript;
@@ -228,6 +231,52 @@ TEST_F(TraceSaving, CsvAndTextFailuresAreTold)
   EXPECT_FALSE(WriteTraceDump(&data, u"C:\\Lumivex\\share"));
   ASSERT_TRUE(WriteTraceDump(&data, u"C:\\Lumivex\\share\\d.txt"));
   EXPECT_NE(Read("share/d.txt").find("FxdParams"), std::string::npos);
+}
+
+TEST_F(TraceSaving, SaveWithTheSpreadsheetSwitchPutsAWorkbookBesideTheTrace)
+{
+  // The switch is read at start.
+  Write("etc_gui/reflect.ini", "[common]\nexcel=1\n");
+  CloseAll();
+  delete main;
+  Start();
+  ASSERT_TRUE(main->SpreadsheetExportEnabled());
+  struct Case {
+    const char* what;
+    bool server;
+    bool replaced;       // the old workbook gave way to a new one
+    const char* status;  // the status bar's text afterwards
+  };
+  for (const Case c : {Case{"with the spreadsheet program", true, true, ""},
+                       Case{"without it", false, false, "Error while opening Excel application"}}) {
+    SCOPED_TRACE(c.what);
+    if (c.server) {
+      std::filesystem::copy_file(STAGED_DESKTOP_HIVE, root_ / "desktop.hive",
+                                 std::filesystem::copy_options::overwrite_existing);
+      win::SetRegistryHive(root_ / "desktop.hive");
+    } else {
+      win::SetRegistryHive(root_ / "empty.hive");
+    }
+    main->StatusBar()->SetSimpleText(u"");
+    WriteTrace(u"C:\\Lumivex\\share\\s.sor");
+    Write("share/s.xls", "old workbook");
+    TfrmChild* child = Open(u"C:\\Lumivex\\share\\s.sor");
+    ASSERT_NE(child, nullptr);
+    EXPECT_TRUE(child->Save(false));
+    const std::string workbook = Read("share/s.xls");
+    if (c.replaced)
+      EXPECT_EQ(workbook.substr(0, 2), "PK") << "an open XML workbook";
+    else
+      EXPECT_EQ(workbook, "old workbook");
+    EXPECT_EQ(main->StatusBar()->SimpleText().ToUtf8(), c.status);
+    // No hand-over table stays in the program folder.
+    for (const auto& entry : std::filesystem::directory_iterator(Host("")))
+      EXPECT_FALSE(entry.path().filename().string().starts_with("ttemp")) << entry.path();
+    EXPECT_TRUE(MessageBoxScript::Asked().empty());
+    CloseAll();
+    CoFreeUnusedLibraries();
+  }
+  win::SetRegistryHive({});
 }
 
 TEST_F(TraceSaving, AutomaticSaveNamesTemperatureTraces)
