@@ -15,6 +15,7 @@ CMeasurementView* appMeasurementView = nullptr;
 CFileSystem* appFileSystem = nullptr;
 CString appVersion;
 bool appPonMode = false;
+SchemePens* appSchemePens = nullptr;
 
 }  // namespace
 
@@ -81,3 +82,11 @@ void SetApplicationVersionString(const CString& version) { appVersion = version;
 bool IsAppPonMode() { return appPonMode; }
 
 void SetApplicationPonMode(bool on) { appPonMode = on; }
+
+SchemePens& GetAppSchemePens()
+{
+  FATAL_ASSERT_TEXT(appSchemePens, "pens");
+  return *appSchemePens;
+}
+
+void SetApplicationSchemePens(SchemePens* pens) { appSchemePens = pens; }

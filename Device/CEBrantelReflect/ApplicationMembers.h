@@ -14,6 +14,7 @@ class OtdrDevice;
 class OtdrDeviceManager;
 class AnalysisThresholds;
 class CFileSystem;
+struct SchemePens;
 
 // What the measurement needs of the trace view and its plot: the visible
 // distance window (1e-5 km), the saved view before a run and the autosaving
@@ -62,3 +63,8 @@ void SetApplicationVersionString(const CString& version);
 // The PON mode of the measurement (off until set).
 bool IsAppPonMode();
 void SetApplicationPonMode(bool on);
+
+// The drawing pens of the trace plot; fatal when none is set.
+SchemePens& GetAppSchemePens();
+// Not owned; null clears.
+void SetApplicationSchemePens(SchemePens* pens);
