@@ -13,15 +13,18 @@
 #include <functional>
 
 #include "StaticPictureButton.h"
+#include "TraceViewResources.h"
 
 class CReflectDialog;
 
 class CStilysMenuDlg : public CDialog {
   DECLARE_DYNAMIC(CStilysMenuDlg)
 public:
+  enum { IDD = IDD_STYLUS_MENU };
   static constexpr int kButtonCount = 4;
 
-  // Template 582 with the owner (the trace view screen) as parent.
+  // Template 582 with the owner (the trace view screen) as parent; the
+  // owner creates it with Create(CStilysMenuDlg::IDD, owner).
   explicit CStilysMenuDlg(CReflectDialog* owner);
   ~CStilysMenuDlg() override;
 
