@@ -53,9 +53,9 @@ private:
 };
 
 // Where the stylus menu saves: the nearest existing folder of the last save
-// path (the data folder when that is empty) and, as base name, the file's
-// name without its extensions when the path is an existing file, else the
-// path's last component.
+// path (the data folder when that is empty, not absolute or wholly gone)
+// and, as base name, the file's name without its extensions when the path
+// is an existing file, else the path's last component.
 struct StylusSaveTarget {
   CString folder;
   CString name;

@@ -855,6 +855,22 @@ TEST_F(Measure, WarningWindowPicture)
 
 // ---- Service record and back-light ------------------------------------
 
+TEST_F(Measure, BacklightLevelOfTheDriverOrNoneWithout)
+{
+  win::UnregisterStreamDriver(u"PMR1:");
+  EXPECT_EQ(GetDisplayBrightness(), 0.0);
+  auto driver = std::make_shared<BacklightDriver>();
+  ASSERT_TRUE(win::RegisterStreamDriver(u"PMR1:", driver));
+  struct Case {
+    int level;
+    double fraction;
+  };
+  for (const Case& c : {Case{0, 0.25}, Case{1, 0.5}, Case{2, 0.75}, Case{3, 1.0}, Case{7, 0.0}, Case{-1, 0.0}}) {
+    driver->State().Set("level", c.level);
+    EXPECT_EQ(GetDisplayBrightness(), c.fraction) << c.level;
+  }
+}
+
 TEST_F(Measure, ServiceRecordOfANewTrace)
 {
   ASSERT_TRUE(RegisterBoardDrivers() || true);

@@ -3,14 +3,17 @@
 // through its link library, and the worker measures both units of a
 // two-laser unit. The simulator lives in a module of its own, as the
 // instrument's drivers do. The received messages and traces are recorded
-// in artifacts/brantel_core/two_unit_run.txt.
+// in artifacts/brantel_core/two_unit_run.txt. Foreign light on the
+// simulated port reaches the live-fibre detector through the same engine.
 #include <gtest/gtest.h>
 
 #include <afxwin.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,6 +22,7 @@
 #include "CEMorvikReflectDoc.h"
 #include "ControlVFL.h"
 #include "CoreTestSupport.h"
+#include "FbDetectMessage.h"
 #include "FileSystem.h"
 #include "LiveFBDetect.h"
 #include "Logging.h"
@@ -46,6 +50,17 @@ constexpr const char* kTwoLaserUnit =
     "unit=MFID=OR-720\nunit=MN=720\nunit=[Unit]\nunit=SN=SIM\nunit=ID=SM/1310/1550\nunit=OMSN=0042\nunit=TL=2\n"
     "unit=[SM1310]\nunit=NW=1310\nunit=AW=1310\nunit=P1=2.0\nunit=Tmax=20000\n"
     "unit=[SM1550]\nunit=NW=1550\nunit=AW=1550\nunit=P1=2.0\nunit=Tmax=20000\n";
+
+// The same unit whose port-light channel reads light in dBm: the reference
+// count oPW is eight times the channel's dark reading, and the level offset
+// stays at the module's default, the simulator's full scale.
+std::string LiveFibreUnit()
+{
+  std::string text = std::string("channel22=1\n") + kTwoLaserUnit;
+  const std::string unitLine = "unit=TL=2\n";
+  text.insert(text.find(unitLine) + unitLine.size(), "unit=oPW=8\n");
+  return text;
+}
 
 const std::map<UINT, const char*>& MessageNames()
 {
@@ -154,6 +169,10 @@ protected:
     auto registerDevice = reinterpret_cast<Register>(GetProcAddress(simulator_, "SimulatedOtdrRegister"));
     ASSERT_NE(registerDevice, nullptr);
     ASSERT_EQ(registerDevice(kTwoLaserUnit), 1);
+    registerDevice_ = registerDevice;
+    setForeignLight_ =
+        reinterpret_cast<int32_t (*)(double)>(GetProcAddress(simulator_, "SimulatedOtdrSetForeignLight"));
+    clearForeignLight_ = reinterpret_cast<void (*)()>(GetProcAddress(simulator_, "SimulatedOtdrClearForeignLight"));
     lightSource_ = reinterpret_cast<int32_t (*)()>(GetProcAddress(simulator_, "SimulatedOtdrLightSource"));
     vflOn_ = reinterpret_cast<int32_t (*)()>(GetProcAddress(simulator_, "SimulatedOtdrVflOn"));
 
@@ -251,6 +270,9 @@ protected:
   HMODULE language_ = nullptr;
   int32_t (*lightSource_)() = nullptr;
   int32_t (*vflOn_)() = nullptr;
+  int32_t (*registerDevice_)(const char*) = nullptr;
+  int32_t (*setForeignLight_)(double) = nullptr;
+  void (*clearForeignLight_)() = nullptr;
   std::unique_ptr<TLogFile> log_;
   TLenUnit lenUnit_;
   std::optional<CFileSystem> fileSystem_;
@@ -322,6 +344,102 @@ TEST_F(SimulatedRun, TheVflSwitchesTheSimulatedVisibleLaser)
   vfl.VflOff();
   EXPECT_EQ(vflOn_(), 0);
   EXPECT_EQ(lightSource_(), 0);
+}
+
+// Stands in for the trace view's part: a reading above the warning
+// threshold shows the warning with its bar, any other hides it. Each
+// reading sets the light the next one is to see, while the detector waits
+// for the answer.
+class WarningWatcher : public CWnd {
+public:
+  struct Seen {
+    double power;
+    bool shown;
+    int bar;
+  };
+  WarningWatcher(LiveFBDetect& detector, std::vector<std::optional<double>> next,
+                 std::function<void(std::optional<double>)> setLight)
+      : detector_(detector), next_(std::move(next)), setLight_(std::move(setLight))
+  {
+    CreateEx(0, u"Static", u"", WS_POPUP | WS_VISIBLE, CRect(0, 0, 320, 240), nullptr, 0);
+    warning.SetDetector(&detector);
+    warning.Create(IDD_FB_DETECT_MESSAGE, this);
+  }
+  ~WarningWatcher() override
+  {
+    warning.DestroyWindow();
+    DestroyWindow();
+  }
+  GFBDetectMessage warning{this};
+  std::vector<Seen> seen;
+
+protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+  {
+    if (message != WM_LIVE_FIBER_READING)
+      return CWnd::WindowProc(message, wParam, lParam);
+    const double power = *reinterpret_cast<const double*>(wParam);
+    const bool live = power > detector_.warningThreshold * 0.001;
+    if (live) {
+      warning.ShowWindow(SW_SHOW);
+      warning.UpdateProgress(power);
+    } else {
+      warning.ShowWindow(SW_HIDE);
+    }
+    seen.push_back({power, warning.IsWindowVisible() != FALSE, warning.GetProgressPosition()});
+    if (seen.size() <= next_.size())
+      setLight_(next_[seen.size() - 1]);
+    return 0;
+  }
+
+private:
+  LiveFBDetect& detector_;
+  std::vector<std::optional<double>> next_;
+  std::function<void(std::optional<double>)> setLight_;
+};
+
+TEST_F(SimulatedRun, ForeignLightOnThePortRaisesTheWarningUntilItGoes)
+{
+  ASSERT_NE(setForeignLight_, nullptr);
+  ASSERT_NE(clearForeignLight_, nullptr);
+  ASSERT_EQ(registerDevice_(LiveFibreUnit().c_str()), 1);
+  ASSERT_EQ(setForeignLight_(-25.0), 1);
+  std::unique_ptr<WarningWatcher> watcher;
+  manager_->wireDetector = [&](LiveFBDetect& detector) {
+    watcher = std::make_unique<WarningWatcher>(detector,
+                                               std::vector<std::optional<double>>{-39.9, std::nullopt, std::nullopt},
+                                               [this](std::optional<double> dBm) {
+                                                 if (dBm)
+                                                   setForeignLight_(*dBm);
+                                                 else
+                                                   clearForeignLight_();
+                                               });
+    detector.readingSource.AddReceiver(watcher->GetSafeHwnd());
+  };
+  manager_->Initialize();
+  ASSERT_TRUE(manager_->initialized) << Log();
+  ASSERT_TRUE(watcher);
+  const ULONGLONG start = GetTickCount64();
+  while (watcher->seen.size() < 3 && GetTickCount64() - start < 120000) {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+      DispatchMessageW(&msg);
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+  }
+  manager_->GetLiveFiberDetector()->StopAndJoin();
+  ASSERT_GE(watcher->seen.size(), 3u) << Log();
+  // -25 dBm: half the scale from -40 to -10; just above -40: an empty bar.
+  EXPECT_NEAR(watcher->seen[0].power, -25.0, 0.01);
+  EXPECT_TRUE(watcher->seen[0].shown);
+  EXPECT_EQ(watcher->seen[0].bar, 50);
+  EXPECT_NEAR(watcher->seen[1].power, -39.9, 0.01);
+  EXPECT_TRUE(watcher->seen[1].shown);
+  EXPECT_EQ(watcher->seen[1].bar, 0);
+  // The light gone: the dark channel reads far below the threshold.
+  EXPECT_LT(watcher->seen[2].power, -60.0);
+  EXPECT_FALSE(watcher->seen[2].shown);
+  for (size_t i = 3; i < watcher->seen.size(); ++i)
+    EXPECT_FALSE(watcher->seen[i].shown) << i;
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The reflectometer screen base, its main-menu bar and fast menu, and the
 // trace view's panels over the language library: captions, column widths,
 // events table rows and pass/fail, event marks and ticks, the preview
-// window, the trace list's left steps and the trace file bytes.
+// window, the trace list's left steps, the trace file bytes, the stylus
+// menu and the mode indicator.
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -20,18 +21,24 @@
 #include "EventsTable.h"
 #include "EventsView.h"
 #include "FastMenu.h"
+#include "FileSystem.h"
 #include "FontCreator.h"
 #include "MainMenuDialog.h"
 #include "MarkersInfoBar.h"
+#include "PopModeDialog.h"
 #include "PrevDialog.h"
 #include "Ref.h"
 #include "ReflectDialog.h"
 #include "SampleTrace.h"
 #include "ScriptedDialog.h"
 #include "SorBytes.h"
+#include "StilysMenuDlg.h"
+#include "StringUtils.h"
 #include "ToolkitTestSupport.h"
 #include "TraceListTreeCtrl.h"
 #include "TraceViewResources.h"
+#include "UnicodeUtils.h"
+#include "WindowsPathUtils.h"
 #include "resource.h"
 #include "sor/SorFileBackend.h"
 #include "sor/TLenUnit.h"
@@ -864,6 +871,183 @@ TEST_F(TraceView, TextsBrushesAndTraceBytes)
   back.Read(memory);
   EXPECT_EQ(memory.GetStatus(), 0);
   EXPECT_EQ(back.KeyEvents->TNKE, data->KeyEvents->TNKE);
+}
+
+// ---- stylus menu and mode indicator -------------------------------------
+
+// A screen that keeps the keys posted to it.
+class CKeyRecordingScreen : public CTestScreen {
+public:
+  std::vector<std::pair<UINT, WPARAM>> keys;
+
+protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+  {
+    if (message == WM_KEYDOWN || message == WM_KEYUP)
+      keys.emplace_back(message, wParam);
+    return CTestScreen::WindowProc(message, wParam, lParam);
+  }
+};
+
+TEST_F(TraceView, StylusMenuButtonsShareTheWidthFromLeftToRight)
+{
+  CTestScreen screen;
+  ASSERT_TRUE(screen.CreateModeless());
+  CStilysMenuDlg menu(&screen);
+  ASSERT_TRUE(menu.Create(IDD_STYLUS_MENU, &screen));
+  struct Row {
+    int width, height, buttonWidth;
+  };
+  // Client sizes: the strip's border lies outside them.
+  const Row rows[] = {{199, 30, 49}, {200, 24, 50}, {3, 10, 0}};
+  const int order[] = {IDC_STYLUS_NO_ZOOM, IDC_STYLUS_MENU, IDC_STYLUS_CHANGE_MARKER, IDC_STYLUS_SAVE};
+  CRect window;
+  CRect client;
+  menu.GetWindowRect(&window);
+  menu.GetClientRect(&client);
+  const CSize border(window.Width() - client.Width(), window.Height() - client.Height());
+  for (const Row& row : rows) {
+    menu.MoveWindow(0, 0, row.width + border.cx, row.height + border.cy, TRUE);
+    for (int i = 0; i < CStilysMenuDlg::kButtonCount; ++i) {
+      CStaticPictureButton& button = menu.GetButton(i);
+      EXPECT_EQ(button.GetDlgCtrlID(), order[i]);
+      CRect rect;
+      button.GetWindowRect(&rect);
+      menu.ScreenToClient(&rect);
+      EXPECT_TRUE(rect == CRect(i * row.buttonWidth, 0, (i + 1) * row.buttonWidth, row.height))
+          << row.width << " " << i << ": " << rect.left << "," << rect.top << " " << rect.Width() << "x"
+          << rect.Height();
+      EXPECT_EQ(button.GetStyle() & (SS_TYPEMASK | SS_NOTIFY | SS_CENTERIMAGE),
+                static_cast<DWORD>(SS_BITMAP | SS_NOTIFY | SS_CENTERIMAGE));
+    }
+  }
+  menu.DestroyWindow();
+  screen.DestroyWindow();
+}
+
+TEST_F(TraceView, StylusMenuCommands)
+{
+  CFileSystem fileSystem(*appStore_);
+  SetApplicationFileSystem(&fileSystem);
+  CKeyRecordingScreen screen;
+  ASSERT_TRUE(screen.CreateModeless());
+  screen.ShowWindow(SW_SHOW);
+  CStilysMenuDlg stylus(&screen);
+  ASSERT_TRUE(stylus.Create(IDD_STYLUS_MENU, &screen));
+  stylus.MoveWindow(0, 40, 200, 30, TRUE);
+  stylus.ShowWindow(SW_SHOW);
+  int zooms = 0;
+  std::vector<std::pair<CString, CString>> saves;
+  stylus.SetWholeTraceZoom([&] { ++zooms; });
+  stylus.SetSaveRefs([&](const CString& folder, const CString& name) { saves.emplace_back(folder, name); });
+  PumpUntilIdle();
+  InputInjector input;
+  auto click = [&](int index) {
+    CRect rect;
+    stylus.GetButton(index).GetWindowRect(&rect);
+    input.Click(rect.CenterPoint());
+    PumpUntilIdle();
+  };
+  CMainMenuDialog& mainMenu = screen.GetMainMenuDialog();
+
+  // Menu: shown when hidden, hidden when shown (a click elsewhere between
+  // the two, so that the second is no double click).
+  ASSERT_FALSE(mainMenu.IsWindowVisible());
+  click(1);
+  EXPECT_TRUE(mainMenu.IsWindowVisible());
+  click(0);
+  EXPECT_EQ(zooms, 1);
+  EXPECT_TRUE(mainMenu.IsWindowVisible());
+  click(1);
+  EXPECT_FALSE(mainMenu.IsWindowVisible());
+  // Change marker: Space down and up, posted to the screen.
+  click(2);
+  EXPECT_EQ(screen.keys, (std::vector<std::pair<UINT, WPARAM>>{{WM_KEYDOWN, VK_SPACE}, {WM_KEYUP, VK_SPACE}}));
+  // Save hides the main menu and names the data folder when nothing was
+  // saved before.
+  mainMenu.ShowMenu(true);
+  appConfig_->SetLastSavedPath(CString());
+  click(3);
+  EXPECT_FALSE(mainMenu.IsWindowVisible());
+  const CString data = fileSystem.GetDataDirectoryPath();
+  ASSERT_EQ(saves.size(), 1u);
+  EXPECT_EQ(saves[0].first, data);
+  EXPECT_EQ(saves[0].second, CWindowsPathUtils::GetLastPathComponent(data));
+  EXPECT_EQ(zooms, 1);
+
+  stylus.DestroyWindow();
+  screen.DestroyWindow();
+  SetApplicationFileSystem(nullptr);
+}
+
+TEST_F(TraceView, StylusSaveTargetFromTheLastSavePath)
+{
+  machine_->Write("Hard Disk/Data/Route 7/x.sor.pdf", "report");
+  fs::create_directories(machine_->Root() / "Hard Disk" / "Data" / "Route 7" / "sub.dir");
+  struct Row {
+    const char16_t* lastSaved;
+    const char16_t* folder;
+    const char16_t* name;
+  };
+  const Row rows[] = {
+      // Nothing saved yet: the data folder, named after itself.
+      {u"", u"\\Hard Disk\\Data", u"Data"},
+      // An existing file: its folder, its name without every extension.
+      {u"\\Hard Disk\\Data\\Route 7\\x.sor.pdf", u"\\Hard Disk\\Data\\Route 7", u"x"},
+      // An existing folder: itself, by its own name with its dot kept.
+      {u"\\Hard Disk\\Data\\Route 7\\sub.dir", u"\\Hard Disk\\Data\\Route 7\\sub.dir", u"sub.dir"},
+      // A name that no longer exists: the nearest folder, the last component.
+      {u"\\Hard Disk\\Data\\Gone\\y.sor", u"\\Hard Disk\\Data", u"y.sor"},
+      // A relative value, or a card that is not there, names no folder: the
+      // data folder.
+      {u"Data\\x.sor", u"\\Hard Disk\\Data", u"Data"},
+      {u"\\Storage Card\\Traces\\z.sor", u"\\Hard Disk\\Data", u"Data"},
+  };
+  for (const Row& row : rows) {
+    const StylusSaveTarget target = GetStylusSaveTarget(CString(row.lastSaved), CString(u"\\Hard Disk\\Data"));
+    EXPECT_EQ(target.folder, CString(row.folder)) << WideToUtf8String(row.lastSaved);
+    EXPECT_EQ(target.name, CString(row.name)) << WideToUtf8String(row.lastSaved);
+  }
+}
+
+TEST_F(TraceView, ModeIndicatorAndStylusMenuOverTheScreen)
+{
+  CTestScreen screen;
+  ASSERT_TRUE(screen.CreateModeless());
+  screen.ShowWindow(SW_SHOW);
+  CPopModeDialog mode(&screen);
+  ASSERT_TRUE(mode.Create(CPopModeDialog::IDD, &screen));
+  EXPECT_EQ(mode.GetStyle() & (WS_CHILD | WS_POPUP), static_cast<DWORD>(WS_CHILD));
+  EXPECT_EQ(mode.GetParent(), &screen);
+  CRect expected(0, 0, 53, 24);
+  mode.MapDialogRect(&expected);
+  CRect rect;
+  mode.GetClientRect(&rect);
+  EXPECT_EQ(rect.Size(), expected.Size());
+  CString text;
+  mode.GetDlgItemText(CPopModeDialog::kTextControl, text);
+  EXPECT_EQ(text, CString(u"Active marker"));
+  CWnd* label = mode.GetDlgItem(CPopModeDialog::kTextControl);
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->GetStyle() & SS_TYPEMASK, static_cast<DWORD>(SS_CENTER));
+  // The plot writes its texts into it.
+  mode.SetDlgItemText(CPopModeDialog::kTextControl, LoadResourceString(IDS_ACTIVE_MARKER) + CString(u" A"));
+  mode.GetDlgItemText(CPopModeDialog::kTextControl, text);
+  EXPECT_EQ(text, CString(u"Активный\nмаркер A"));
+  EXPECT_EQ(LoadResourceString(IDS_ZOOM_MODE), CString(u"Zoom mode"));
+  EXPECT_EQ(LoadResourceString(IDS_HOLD_TO_ZOOM), CString(u"Hold to zoom"));
+  mode.MoveWindow(250, 30, rect.Width(), rect.Height(), TRUE);
+  mode.ShowWindow(SW_SHOW);
+
+  CStilysMenuDlg stylus(&screen);
+  ASSERT_TRUE(stylus.Create(IDD_STYLUS_MENU, &screen));
+  stylus.MoveWindow(60, 100, 200, 34, TRUE);
+  stylus.ShowWindow(SW_SHOW);
+  PumpUntilIdle();
+  ASSERT_TRUE(SaveWindowPicture(screen.m_hWnd, "traceview_stylus_menu.png"));
+  stylus.DestroyWindow();
+  mode.DestroyWindow();
+  screen.DestroyWindow();
 }
 
 }  // namespace

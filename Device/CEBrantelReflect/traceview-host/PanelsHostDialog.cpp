@@ -11,6 +11,7 @@
 #include "FastMenu.h"
 #include "MainMenuDialog.h"
 #include "PassFailThresholdsContainer.h"
+#include "StringUtils.h"
 #include "ToolkitResources.h"
 #include "TraceViewResources.h"
 #include "resource.h"
@@ -116,6 +117,7 @@ ON_NOTIFY_REFLECT(ID_HOST_KEY_REGIME, &CPanelsHostDialog::OnRegimeKey)
 ON_NOTIFY_REFLECT(ID_HOST_KEY_FIBRE, &CPanelsHostDialog::OnFibreKey)
 ON_NOTIFY_REFLECT(ID_HOST_KEY_EXIT, &CPanelsHostDialog::OnExitKey)
 ON_MESSAGE(CEventsTable::kSelectionMessage, &CPanelsHostDialog::OnTableSelection)
+ON_MESSAGE(WM_LIVE_FIBER_READING, &CPanelsHostDialog::OnLiveFiberReading)
 END_MESSAGE_MAP()
 
 CPanelsHostDialog::CPanelsHostDialog() : CReflectDialog(IDD_PANELS_HOST, nullptr)
@@ -161,6 +163,13 @@ BOOL CPanelsHostDialog::OnInitDialog()
   preview = std::make_unique<CPrevDialog>(&plot);
   preview->Create(IDD_PREVIEW, &plot);
   preview->SetOwner(this);
+  fbWarning = std::make_unique<GFBDetectMessage>(this);
+  fbWarning->SetDetector(&detector);
+  fbWarning->Create(IDD_FB_DETECT_MESSAGE, this);
+  stylusMenu = std::make_unique<CStilysMenuDlg>(this);
+  stylusMenu->Create(CStilysMenuDlg::IDD, this);
+  modeIndicator = std::make_unique<CPopModeDialog>(this);
+  modeIndicator->Create(CPopModeDialog::IDD, this);
   PlacePanels();
   FillPanels();
   return FALSE;
@@ -194,6 +203,11 @@ void CPanelsHostDialog::PlacePanels()
   plot.GetClientRect(&plotClient);
   preview->MoveWindow(plotClient.right - previewRect.Width() - 1, 1, previewRect.Width(), previewRect.Height(), TRUE);
   preview->ShowWindow(SW_SHOW);
+  // The stylus strip along the plot's bottom, the mode indicator at its left.
+  stylusMenu->MoveWindow(client.Width() - 160, infoTop - 36, 160, 34, TRUE);
+  CRect mode;
+  modeIndicator->GetWindowRect(&mode);
+  modeIndicator->MoveWindow(2, plotRect.top + 2, mode.Width(), mode.Height(), TRUE);
 }
 
 void CPanelsHostDialog::FillPanels()
@@ -319,6 +333,15 @@ BOOL CPanelsHostDialog::OnKeyDownPreview(UINT key)
   case 'P':
     DrawPreview();
     return TRUE;
+  case 'W':
+    SendReading(-25.0);
+    return TRUE;
+  case 'N':
+    SendReading(-70.0);
+    return TRUE;
+  case 'S':
+    ToggleStylusMenu();
+    return TRUE;
   default:
     return FALSE;
   }
@@ -330,4 +353,43 @@ LRESULT CPanelsHostDialog::OnTableSelection(WPARAM, LPARAM)
   if (selected >= 0 && selected != plot.marks.activeIndex)
     SelectEvent(selected);
   return 0;
+}
+
+void CPanelsHostDialog::SendReading(double power)
+{
+  detector.power = power;
+  SendMessage(WM_LIVE_FIBER_READING, reinterpret_cast<WPARAM>(&detector), 0);
+}
+
+LRESULT CPanelsHostDialog::OnLiveFiberReading(WPARAM wParam, LPARAM)
+{
+  // As the main trace view answers the detector: the warning while the level
+  // lies above the threshold, centred on the screen, with its bar.
+  const double level = *reinterpret_cast<const double*>(wParam);
+  if (level > detector.warningThreshold * 0.001) {
+    if (!fbWarning->IsWindowVisible()) {
+      fbWarning->SetFocusWindow(GetFocus());
+      CRect rect;
+      fbWarning->GetWindowRect(&rect);
+      const int x = (::GetSystemMetrics(SM_CXSCREEN) - rect.Width()) / 2;
+      const int y = (::GetSystemMetrics(SM_CYSCREEN) - rect.Height()) / 2;
+      fbWarning->SetWindowPos(&CWnd::wndTop, x, y, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
+    }
+    fbWarning->UpdateProgress(level);
+    return 1;
+  }
+  fbWarning->ShowWindow(SW_HIDE);
+  if (CWnd* focus = fbWarning->GetFocusWindow())
+    focus->SetFocus();
+  fbWarning->SetFocusWindow(nullptr);
+  return 0;
+}
+
+void CPanelsHostDialog::ToggleStylusMenu()
+{
+  const bool show = !stylusMenu->IsWindowVisible();
+  stylusMenu->ShowWindow(show ? SW_SHOW : SW_HIDE);
+  if (show)
+    modeIndicator->SetDlgItemText(CPopModeDialog::kTextControl, LoadResourceString(IDS_ACTIVE_MARKER) + CString(u" A"));
+  modeIndicator->ShowWindow(show ? SW_SHOW : SW_HIDE);
 }

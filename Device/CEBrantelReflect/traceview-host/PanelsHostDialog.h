@@ -1,7 +1,9 @@
 // A reflectometer screen that stands the trace view's panels side by side
 // on the instrument's screen: a plot strip with the event ticks and icons
 // and the preview in its corner, the markers info bar, the measurement
-// status bar and the events table, with the main-menu bar and fast menu.
+// status bar and the events table, with the main-menu bar and fast menu;
+// the live-fibre warning over them for readings handed in by keys, and the
+// stylus menu with the mode indicator.
 #pragma once
 
 #include <memory>
@@ -9,10 +11,14 @@
 #include "EventMarks.h"
 #include "EventTicks.h"
 #include "EventsTable.h"
+#include "FbDetectMessage.h"
+#include "LiveFBDetect.h"
 #include "MarkersInfoBar.h"
 #include "MeasStatusBar.h"
+#include "PopModeDialog.h"
 #include "PrevDialog.h"
 #include "ReflectDialog.h"
+#include "StilysMenuDlg.h"
 
 class CHostPlot : public CStatic {
 public:
@@ -45,6 +51,7 @@ protected:
   void OnFibreKey(NMHDR*, LRESULT* result);
   void OnExitKey(NMHDR*, LRESULT* result);
   LRESULT OnTableSelection(WPARAM, LPARAM);
+  LRESULT OnLiveFiberReading(WPARAM wParam, LPARAM);
   DECLARE_MESSAGE_MAP()
 
 private:
@@ -52,12 +59,19 @@ private:
   void FillPanels();
   void DrawPreview();
   void SelectEvent(int index);
+  // A detector reading of the given power, delivered as the detector does.
+  void SendReading(double power);
+  void ToggleStylusMenu();
 
   CHostPlot plot;
   std::unique_ptr<CMarkersInfoBar> infoBar;
   std::unique_ptr<CMeasStatusBar> statusBar;
   std::unique_ptr<CEventsTable> eventsTable;
   std::unique_ptr<CPrevDialog> preview;
+  LiveFBDetect detector;
+  std::unique_ptr<GFBDetectMessage> fbWarning;
+  std::unique_ptr<CStilysMenuDlg> stylusMenu;
+  std::unique_ptr<CPopModeDialog> modeIndicator;
   int regime = 1;
   int activeEvent = 0;
   bool noFiber = false;

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Draws the pictures of the reflectometer screens and trace view panels:
 main-menu key texts, the return and VFL buttons, the panel separator, the
-event icons (two colour sets) and the preview's corner icon.
+event icons (two colour sets), the preview's corner icon and the stylus
+menu's four buttons.
 
 Icons are 32 x 32 with 32-bit colour and an AND mask; the event icons draw
 in their top-left 16 x 16 pixels, the size the plot's strip gives them.
@@ -127,6 +128,68 @@ def vfl_sign():
     return px
 
 
+FACE = (192, 192, 192)  # the button face the pictures sit on
+INK = (20, 40, 110)
+
+
+def stylus_no_zoom():
+    """Fit-to-window: four arrows pointing out to the corners of a frame."""
+    px = canvas(24, 24, FACE)
+    for x in range(5, 19):
+        px[5][x] = px[18][x] = INK
+    for y in range(5, 19):
+        px[y][5] = px[y][18] = INK
+    for (x0, y0, dx, dy) in ((9, 9, -1, -1), (14, 9, 1, -1), (9, 14, -1, 1), (14, 14, 1, 1)):
+        line(px, x0, y0, x0 + 7 * dx, y0 + 7 * dy, INK)
+        line(px, x0 + 7 * dx, y0 + 7 * dy, x0 + 4 * dx, y0 + 7 * dy, INK)
+        line(px, x0 + 7 * dx, y0 + 7 * dy, x0 + 7 * dx, y0 + 4 * dy, INK)
+    return px
+
+
+def stylus_menu():
+    """Menu lines: three thick bars."""
+    px = canvas(24, 24, FACE)
+    for top in (5, 11, 17):
+        for y in range(top, top + 3):
+            for x in range(4, 20):
+                px[y][x] = INK
+    return px
+
+
+def stylus_change_marker():
+    """Circular arrows: a ring broken at two places, each end with a head."""
+    px = canvas(24, 24, FACE)
+    for y in range(24):
+        for x in range(24):
+            d = (x - 11.5) ** 2 + (y - 11.5) ** 2
+            gap = (abs(x - 11.5) < 3 and y < 8) or (abs(x - 11.5) < 3 and y > 15)
+            if 42 <= d <= 72 and not gap:
+                px[y][x] = INK
+    line(px, 14, 2, 17, 5, INK)
+    line(px, 14, 8, 17, 5, INK)
+    line(px, 9, 15, 6, 18, INK)
+    line(px, 9, 21, 6, 18, INK)
+    return px
+
+
+def stylus_save():
+    """A floppy disc: the body, its shutter and its label."""
+    px = canvas(24, 24, FACE)
+    for y in range(3, 21):
+        for x in range(3, 21):
+            px[y][x] = INK
+    for y in range(3, 9):
+        for x in range(7, 16):
+            px[y][x] = (200, 200, 210)
+    for y in range(4, 8):
+        px[y][13] = px[y][14] = INK
+    for y in range(12, 20):
+        for x in range(6, 18):
+            px[y][x] = (255, 255, 255)
+    px[3][20] = px[4][20] = px[3][19] = FACE
+    return px
+
+
 def main(folder):
     os.makedirs(folder, exist_ok=True)
     out = lambda name: os.path.join(folder, name)
@@ -141,6 +204,10 @@ def main(folder):
         write_ico(out('event_%d.ico' % kind), 32, event_icon(kind, *light))
         write_ico(out('event_%d_dark.ico' % kind), 32, event_icon(kind, *dark))
     write_ico(out('preview_corner.ico'), 32, corner_icon())
+    write_bmp(out('stylus_no_zoom.bmp'), 24, 24, stylus_no_zoom(), 24)
+    write_bmp(out('stylus_menu.bmp'), 24, 24, stylus_menu(), 24)
+    write_bmp(out('stylus_change_marker.bmp'), 24, 24, stylus_change_marker(), 24)
+    write_bmp(out('stylus_save.bmp'), 24, 24, stylus_save(), 24)
 
 
 if __name__ == '__main__':

@@ -4,6 +4,7 @@
 // text and answers what the test asks about the hardware's state.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "otdr/device/OtdrDevice.h"
@@ -38,3 +39,18 @@ SIMULATED_EXPORT void SimulatedOtdrUnregister()
 SIMULATED_EXPORT int32_t SimulatedOtdrLightSource() { return device ? device->LightSource() : -1; }
 
 SIMULATED_EXPORT int32_t SimulatedOtdrVflOn() { return device && device->VflOn() ? 1 : 0; }
+
+// Light of another source at the port from now on (dBm); 0 without a device.
+SIMULATED_EXPORT int32_t SimulatedOtdrSetForeignLight(double dBm)
+{
+  if (!device)
+    return 0;
+  device->SetForeignLight(dBm);
+  return 1;
+}
+
+SIMULATED_EXPORT void SimulatedOtdrClearForeignLight()
+{
+  if (device)
+    device->SetForeignLight(std::nullopt);
+}

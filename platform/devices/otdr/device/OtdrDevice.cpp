@@ -192,6 +192,18 @@ bool OtdrDevice::VflOn() const
   return personality_.vflSource != 0 && source == personality_.vflSource;
 }
 
+void OtdrDevice::SetForeignLight(std::optional<double> dBm)
+{
+  std::lock_guard guard(lock_);
+  foreignLightDbm_ = dBm;
+}
+
+std::optional<double> OtdrDevice::ForeignLight() const
+{
+  std::lock_guard guard(lock_);
+  return foreignLightDbm_;
+}
+
 int32_t OtdrDevice::LinkHandshakes() const
 {
   std::lock_guard guard(lock_);

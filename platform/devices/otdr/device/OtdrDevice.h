@@ -62,6 +62,11 @@ public:
   int32_t LightSource() const;
   bool VflOn() const;
 
+  // Light of another source arriving at the port (dBm), none by default;
+  // may change at any time, the next port-light reading (channel 22) sees it.
+  void SetForeignLight(std::optional<double> dBm);
+  std::optional<double> ForeignLight() const;
+
   // Inspection and set-up for tests.
   uint32_t PmWord(uint16_t address) const;
   uint16_t DmWord(uint16_t address) const;
@@ -123,6 +128,8 @@ private:
   void FlexReg(uint16_t word);
   void MemoryText(uint16_t word, size_t length, size_t from);
   void ReadAdc(uint8_t channel);
+  // Channel-22 counts the foreign light adds.
+  double ForeignLightCounts() const;
   void StartPlanned();
   void RunCycles(uint16_t cycles);
   void Accumulator(const uint8_t* c, bool second, uint16_t meanWord, bool withMean);
@@ -172,6 +179,7 @@ private:
   uint16_t offsetDac_ = 22528;
   uint8_t io_ = 0;
   uint8_t lightSource_[2] = {};
+  std::optional<double> foreignLightDbm_;
   bool shutterOpen_ = false;
   bool coolerOn_ = false;
   uint64_t coolerOnMs_ = 0;

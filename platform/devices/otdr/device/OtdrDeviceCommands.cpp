@@ -207,6 +207,14 @@ void OtdrDevice::MemoryText(uint16_t word, size_t length, size_t kind)
   Queue(std::move(out));
 }
 
+double OtdrDevice::ForeignLightCounts() const
+{
+  if (!foreignLightDbm_)
+    return 0.0;
+  // Linear in power: full scale at the personality's power.
+  return 65535.0 * std::pow(10.0, (*foreignLightDbm_ - personality_.portFullScaleDbm) / 10.0);
+}
+
 void OtdrDevice::ReadAdc(uint8_t channel)
 {
   const OtdrPersonality& p = personality_;
@@ -225,7 +233,7 @@ void OtdrDevice::ReadAdc(uint8_t channel)
     if (p.thermostat == 2)
       value = code((0.2188153846153846 - CoolerDriveAt(now_) / 20.0) / (3.7267839687194526e-5 * 0.09230769230769231));
     else
-      value = p.channel22;
+      value = code(p.channel22 + ForeignLightCounts());
     break;
   case 23:
     value = p.channel23;

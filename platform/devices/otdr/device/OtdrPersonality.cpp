@@ -168,6 +168,8 @@ bool ParseOtdrPersonality(const std::string& text, const std::string& folder, Ot
       ok = SetInt(v, -32768, 32767, p.offset16);
     else if (key == "channel22")
       ok = SetInt(v, 0, 65535, p.channel22);
+    else if (key == "portfullscale")
+      ok = ParseDouble(v, p.portFullScaleDbm);
     else if (key == "vfl")
       ok = SetInt(v, 0, 15, p.vflSource);
     else if (key == "cooler")

@@ -57,6 +57,9 @@ struct OtdrPersonality {
   int32_t offset21 = 0;  // channel offsets the unit file states (U25, U25A)
   int32_t offset16 = 0;
   uint16_t channel22 = 0;  // port light reading (the cooler's with thermostat 2)
+  // Foreign light on the port adds to channel 22 in proportion to its power,
+  // reaching a whole 65535 counts at this power (dBm).
+  double portFullScaleDbm = -20.0;
   // The cooler of a thermostat-2 unit: the drive it settles at once on, as
   // the module reads it from channel 22, and how fast it gets there.
   double coolerDrive = 1.5;

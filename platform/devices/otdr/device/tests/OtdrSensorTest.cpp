@@ -1,6 +1,8 @@
 // The simulated receiver's photodiode bias and cooler: the noise and dark
-// level by bias code, and the cooler drive read on channel 22.
+// level by bias code, the cooler drive read on channel 22, and foreign light
+// on the port read there without a cooler.
 #include <cmath>
+#include <optional>
 
 #include "OtdrHost.h"
 
@@ -89,6 +91,32 @@ TEST(OtdrCooler, WithoutThermostatTwoChannel22IsThePortLight)
   Bytes r = host.Exchange({0xA5, 22}, 2);
   ASSERT_EQ(r.size(), 2u);
   EXPECT_EQ(Low16(r, 0), 1234);
+}
+
+// Foreign light adds counts linear in its power, full scale at the
+// personality's power, and changes between two readings.
+TEST(OtdrPortLight, ForeignLightAddsToChannel22WhileTheDeviceRuns)
+{
+  OtdrPersonality p = DefaultOtdrPersonality();
+  std::string error;
+  ASSERT_TRUE(ParseOtdrPersonality("channel22=10\nportfullscale=-10\n", "", p, error)) << error;
+  EXPECT_EQ(p.portFullScaleDbm, -10.0);
+  OtdrHost host(p);
+  auto channel22 = [&host] {
+    Bytes r = host.Exchange({0xA5, 22}, 2);
+    EXPECT_EQ(r.size(), 2u);
+    return r.size() == 2 ? Low16(r, 0) : -1;
+  };
+  struct Case {
+    std::optional<double> dBm;
+    int counts;
+  };
+  for (const Case& c : {Case{std::nullopt, 10}, Case{-20.0, 10 + 6554}, Case{-13.0, 10 + 32845}, Case{-10.0, 65535},
+                        Case{5.0, 65535}, Case{-80.0, 10}, Case{std::nullopt, 10}}) {
+    host.Device().SetForeignLight(c.dBm);
+    EXPECT_EQ(host.Device().ForeignLight(), c.dBm);
+    EXPECT_EQ(channel22(), c.counts) << (c.dBm ? *c.dBm : 0.0);
+  }
 }
 
 TEST(OtdrCooler, PersonalityKeysSetTheCooler)
