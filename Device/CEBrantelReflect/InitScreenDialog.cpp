@@ -57,6 +57,7 @@ BEGIN_MESSAGE_MAP(CInitScreenDialog, CReflectDialog)
 ON_WM_CTLCOLOR()
 ON_WM_SETFOCUS()
 ON_MESSAGE(WM_MEAS_ERROR, &CInitScreenDialog::OnMeasurementError)
+ON_WM_CLOSE()
 END_MESSAGE_MAP()
 
 CInitScreenDialog::CInitScreenDialog(CCEMorvikReflectDoc* document, CWnd* traceViewDialog)
@@ -96,6 +97,8 @@ void CInitScreenDialog::ShowDeviceInfo()
 BOOL CInitScreenDialog::OnInitDialog()
 {
   CReflectDialog::OnInitDialog();
+  // Not drawn (the screen has no caption bar); it names the window.
+  SetWindowText(u"Start screen");
   CreateCommonFont(identityFont, 14, 700);
   GetDlgItem(IDC_INIT_IDENTITY)->SetFont(&identityFont);
   CMainMenuDialog& menu = GetMainMenuDialog();
@@ -172,4 +175,11 @@ LRESULT CInitScreenDialog::OnMeasurementError(WPARAM, LPARAM)
     menu.ShowMenu(true);
   }
   return 0;
+}
+
+void CInitScreenDialog::OnClose()
+{
+  // Closing the screen in front closes the program's main window.
+  if (CWnd* main = AfxGetMainWnd(); main != nullptr && main != this)
+    main->PostMessage(WM_CLOSE, 0, 0);
 }

@@ -33,6 +33,7 @@ protected:
   HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);
   void OnSetFocus(CWnd* pOldWnd);
   LRESULT OnMeasurementError(WPARAM, LPARAM);
+  void OnClose();
   DECLARE_MESSAGE_MAP()
 
 private:

@@ -11,6 +11,7 @@
 #include "KeyEventRecord.h"
 #include "MoveEventPlot.h"
 #include "ToolkitResources.h"
+#include "TraceViewResources.h"
 
 namespace {
 constexpr const char* kAssertSource = "MoveEventDialog";
@@ -73,7 +74,11 @@ BOOL CMoveEventDialog::Create(CMoveEventPlot* plot, CWnd* parent)
   this->plot = plot;
   CreateCommonFont(captionFont, 14, 700);
   CreateCommonFont(editFont, 14, 700);
-  return CKeyboardControlledDialog::Create(IDD, parent);
+  const BOOL created = CKeyboardControlledDialog::Create(IDD, parent);
+  // It lives with the trace view: the escape of every transient dialog
+  // before a measurement must not write an event back.
+  StopKeyboardControl();
+  return created;
 }
 
 void CMoveEventDialog::DoDataExchange(CDataExchange* pDX)
@@ -215,6 +220,8 @@ BOOL CMoveEventDialog::OnStylusUp(const MSG& msg)
 void CMoveEventDialog::OnOK()
 {
   FATAL_ASSERT(document);
+  if (eventIndex < 0)
+    return;  // no event was set up
   CRef& ref = document->refsList.GetActiveRef();
   FATAL_ASSERT(ref.eventsViewFactory.get());
   CEventsView& view = ref.eventsViewFactory->GetEventsView();
