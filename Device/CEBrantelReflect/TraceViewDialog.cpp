@@ -254,7 +254,10 @@ void CTraceViewDialog::ArrangeChildren()
   CRect battery;
   GetBatteryBarRect(battery);
   const int batteryHeight = IsBatteryBarVisible() ? battery.Height() : 0;
-  const int scrollHeight = WindowHeight(&m_HScrollBar);
+  // The bars are made with an empty rectangle: their thickness is the
+  // system's.
+  const int scrollHeight =
+      IsShown(&m_HScrollBar) ? std::max(WindowHeight(&m_HScrollBar), GetSystemMetrics(SM_CYHSCROLL)) : 0;
   const int tableHeight = WindowHeight(eventsTable.get());
   const int infoHeight = WindowHeight(markersInfoPanel.get());
   const int statusHeight = WindowHeight(m_MeasStatusBar.get());
