@@ -111,6 +111,9 @@ BOOL CCEMorvikReflectApp::InitInstance()
   SetApplicationSchemePens(pens.get());
   lenUnit->SetType(static_cast<int32_t>(config.GetUIDistanceUnit()));
   CreateMainWindows();
+  // The menu stays over the start screen: while the start-up may still ask
+  // or tell (the device, automatic saving) it would cover the boxes.
+  initScreenDialog->ShowMainMenu(false);
   document->AddObserver(initScreenDialog.get());
   document->AddObserver(traceViewDialog.get());
   PumpWaitingMessages();
@@ -131,6 +134,7 @@ BOOL CCEMorvikReflectApp::InitInstance()
   InstallNullLoggingCallback();
   AskAboutAutosave();
   initScreenDialog->SetFocus();
+  initScreenDialog->ShowMainMenu(document->refsList.GetRefCount() == 0);
   return TRUE;
 }
 

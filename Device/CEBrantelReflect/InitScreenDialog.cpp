@@ -147,8 +147,12 @@ void CInitScreenDialog::OnDocumentChanged(CCEMorvikReflectDoc& changed, int32_t 
   if (!hasTraces)
     return;
   ShowMainMenu(false);
+  const bool hadKeys = IsWindowVisible() && GetForegroundWindow() == this;
   ShowWindow(SW_HIDE);
   traceViewDialog->ShowWindow(SW_SHOWNOACTIVATE);
+  // The keys went to this screen; hidden, it hands them to the trace view.
+  if (hadKeys)
+    traceViewDialog->SetForegroundWindow();
   if (GetAppConfiguration().IsTouchPresent() && !enterPosted) {
     enterPosted = true;
     traceViewDialog->PostMessage(WM_KEYDOWN, VK_RETURN, 0);

@@ -23,6 +23,8 @@ public:
   // The identity line from the device type and the engine's identity text.
   void ShowDeviceInfo();
   CString GetIdentityText() const { return identityText; }
+  // The main menu (and its fast menu) shown over the screen or hidden.
+  void ShowMainMenu(bool show);
   void OnDocumentChanged(CCEMorvikReflectDoc& document, int32_t change) override;
 
 protected:
@@ -37,8 +39,6 @@ protected:
   DECLARE_MESSAGE_MAP()
 
 private:
-  void ShowMainMenu(bool show);
-
   CCEMorvikReflectDoc* document;
   CWnd* traceViewDialog;
   CString identityText;
