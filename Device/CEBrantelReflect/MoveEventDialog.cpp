@@ -59,11 +59,9 @@ BEGIN_MESSAGE_MAP(CMoveEventDialog, CKeyboardControlledDialog)
 ON_BN_CLICKED(IDC_MOVE_CAPTION, &CMoveEventDialog::OnCaptionClicked)
 END_MESSAGE_MAP()
 
-CMoveEventDialog::CMoveEventDialog(CKeyboardControlledDialog* owner, CCEMorvikReflectDoc* document,
-                                   TLenUnit* lenUnit)
+CMoveEventDialog::CMoveEventDialog(CKeyboardControlledDialog* owner, CCEMorvikReflectDoc* document, TLenUnit* lenUnit)
     : CKeyboardControlledDialog(IDD, nullptr), owner(owner), document(document), lenUnit(lenUnit)
-{
-}
+{}
 
 CMoveEventDialog::~CMoveEventDialog() = default;
 

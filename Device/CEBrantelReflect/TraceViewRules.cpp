@@ -12,7 +12,8 @@ constexpr const char* kAssertSource = "TraceViewDialog";
 
 bool IsDelimiter(char16_t c)
 {
-  const bool letterOrDigit = (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c >= 0x80;
+  const bool letterOrDigit =
+      (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c >= 0x80;
   return !letterOrDigit;
 }
 }  // namespace

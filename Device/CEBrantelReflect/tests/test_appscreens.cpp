@@ -144,11 +144,16 @@ TEST(MoveEventCode, TwoCharactersWrittenIntoASixCharacterCode)
     const char* moved;
   };
   const Row rows[] = {
-      {"1F9999", false, "0M9999"}, {"2E9999", true, "0D9999"}, {"0FLS03", false, "0MLS03"},
+      {"1F9999", false, "0M9999"},
+      {"2E9999", true, "0D9999"},
+      {"0FLS03", false, "0MLS03"},
       // Shorter codes of damaged files are filled up first; nothing is
       // written past the end.
-      {"", false, "0M9999"},       {"1", true, "0D9999"},      {"1F", false, "0M9999"},
-      {"1F99", false, "0M9999"},   {"1F9999XY", false, "0M9999XY"},
+      {"", false, "0M9999"},
+      {"1", true, "0D9999"},
+      {"1F", false, "0M9999"},
+      {"1F99", false, "0M9999"},
+      {"1F9999XY", false, "0M9999XY"},
   };
   for (const Row& row : rows)
     EXPECT_EQ(MovedEventCode(row.code, row.end), row.moved) << row.code;
@@ -322,10 +327,16 @@ TEST(SaveQuestionName, OnlyTheWavelengthAndADelimiterThatIsThereGo)
     const char16_t* base;
   };
   const Row rows[] = {
-      {u"01_Изм_1550", 1550, u"01_Изм"}, {u"route-7-1310", 1310, u"route-7"}, {u"Trace1550", 1550, u"Trace"},
-      {u"Изм1550", 1550, u"Изм"},        {u"a b 1625", 1625, u"a b"},          {u"1550", 1550, u""},
+      {u"01_Изм_1550", 1550, u"01_Изм"},
+      {u"route-7-1310", 1310, u"route-7"},
+      {u"Trace1550", 1550, u"Trace"},
+      {u"Изм1550", 1550, u"Изм"},
+      {u"a b 1625", 1625, u"a b"},
+      {u"1550", 1550, u""},
       // Names too short or without the wavelength keep every letter.
-      {u"ab", 1550, u"ab"},              {u"", 1550, u""},                     {u"line_1310", 1550, u"line_1310"},
+      {u"ab", 1550, u"ab"},
+      {u"", 1550, u""},
+      {u"line_1310", 1550, u"line_1310"},
       {u"_1550", 1550, u""},
   };
   for (const Row& row : rows)
