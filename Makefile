@@ -1,5 +1,5 @@
-# Entry points: `make run` and `make test` install what is missing, build and
-# run; they work on a fresh Debian machine as root.
+# Entry points: `make run`, `make run-engine` and `make test` install what is
+# missing, build and run; they work on a fresh Debian machine as root.
 PRESET ?= default
 JOBS ?= $(shell nproc)
 BUILD_DIR_default := build
@@ -8,7 +8,7 @@ BUILD_DIR_fuzz := build-fuzz
 BUILD_DIR_clang := build-clang
 BUILD_DIR := $(BUILD_DIR_$(PRESET))
 
-.PHONY: all deps configure build test run bench headers format format-check asan clang fuzz fuzz-smoke soak clean
+.PHONY: all deps configure build test run run-engine bench headers format format-check asan clang fuzz fuzz-smoke soak clean
 
 all: build
 
@@ -27,7 +27,12 @@ build: configure
 test: build
 	@ctest --preset $(PRESET) -j $(JOBS)
 
+# The reflectometer program measuring the simulated link by its measure key.
 run: build
+	@scripts/run-reflect build
+
+# The engine, the traces, the reports and the desktop program, tool by tool.
+run-engine: build
 	@scripts/main-job build
 
 bench: configure

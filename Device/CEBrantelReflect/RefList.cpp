@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "FatalAssertion.h"
 
@@ -36,6 +37,14 @@ COLORREF CRefList::PopFront()
   const COLORREF colour = colourQueue_.front();
   colourQueue_.pop_front();
   return colour;
+}
+
+void CRefList::SwapColourWithQueueFront(int index)
+{
+  CRef& ref = GetRef(index);
+  if (colourQueue_.empty())
+    return;
+  std::swap(ref.colour, colourQueue_.front());
 }
 
 bool CRefList::AddRef(std::unique_ptr<CRef>& ref)

@@ -38,6 +38,9 @@ public:
   void SetActiveRef(int index);
   void DeleteRef(int index);
   void DeleteLastRef();
+  // The trace's colour and the next free one change places, so that the
+  // trace added next draws in this trace's colour.
+  void SwapColourWithQueueFront(int index);
   void UpdateExtent();
 
   int GetRefCount() const { return static_cast<int>(refs_.size()); }

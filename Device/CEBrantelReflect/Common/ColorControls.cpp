@@ -107,7 +107,9 @@ void CColorButton::DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct)
   if (text.IsEmpty())
     return;
   const int oldMode = dc.SetBkMode(TRANSPARENT);
+  const COLORREF oldColour = dc.SetTextColor(textColor);
   DrawCentredText(dc, text, rect);
+  dc.SetTextColor(oldColour);
   dc.SetBkMode(oldMode);
 }
 

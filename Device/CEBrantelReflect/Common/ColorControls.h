@@ -94,6 +94,7 @@ public:
   void DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct) override;
 
   COLORREF frameColor = RGB(0, 0, 0);
+  COLORREF textColor = RGB(0, 0, 0);
 
 private:
   CFont font;

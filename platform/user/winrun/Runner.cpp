@@ -410,6 +410,13 @@ bool Runner::WaitStep(const Step& step)
           return top && MatchControl(step, *top).has_value();
         },
         timeout, named);
+  if (what == "no-control")
+    return WaitFor(
+        [&] {
+          auto top = MatchTop(step);
+          return top && !MatchControl(step, *top).has_value();
+        },
+        timeout, named);
   if (what == "idle")
     return WaitFor([&] { return Idle(); }, timeout, "the program to be idle");
   if (what == "exit") {
@@ -421,7 +428,7 @@ bool Runner::WaitStep(const Step& step)
     }
     return true;
   }
-  error_ = "wait takes window, gone, control, idle or exit";
+  error_ = "wait takes window, gone, control, no-control, idle or exit";
   return false;
 }
 

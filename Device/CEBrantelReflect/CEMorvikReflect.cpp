@@ -1,0 +1,319 @@
+#include "CEMorvikReflect.h"
+
+#include <exception>
+
+#include "AppResources.h"
+#include "ApplicationMembers.h"
+#include "CEMorvikReflectDoc.h"
+#include "ConfigError.h"
+#include "FatalAssertion.h"
+#include "InitScreenDialog.h"
+#include "Logging.h"
+#include "MainMenuDialog.h"
+#include "OtdrDeviceManager.h"
+#include "ProcessingDialog.h"
+#include "QuestionDialog.h"
+#include "RemoteControl.h"
+#include "ReportResourceLibrary.h"
+#include "SchemePens.h"
+#include "TraceViewDialog.h"
+#include "UnicodeUtils.h"
+#include "WindowsPathUtils.h"
+#include "sor/TLenUnit.h"
+#include "utility/TLogFile.h"
+#include "win/module.h"
+
+namespace {
+constexpr const char* kAssertSource = "CEMorvikReflect";
+constexpr const char16_t* kRegistryKey = u"Morvik Reflect Quendor";
+constexpr uint32_t kAllLogLines = 7;
+
+CCEMorvikReflectApp* theReflectApp = nullptr;
+}  // namespace
+
+CCEMorvikReflectApp& GetReflectApp()
+{
+  FATAL_ASSERT(theReflectApp);
+  return *theReflectApp;
+}
+
+CCEMorvikReflectApp::CCEMorvikReflectApp()
+    : normalColors(this), invertedColors(this), appConfig(kSettingsKey, 1), fileSystem(appConfig), config(appConfig)
+{
+  theReflectApp = this;
+  lenUnit = std::make_unique<TLenUnit>();
+  LenUnit = lenUnit.get();
+  const CString appPath = GetAppPath();
+  FATAL_ASSERT(appPath.GetLength() > 0);
+  logFile = std::make_unique<TLogFile>(WideToUtf8String(std::u16string((appPath + u"reflect.log").GetString())).c_str(),
+                                       true, 0);
+  logFile->SetLevelMask(kAllLogLines);
+  LogFile = logFile.get();
+  SetApplicationMembers(&config, &passFailThresholdsContainer);
+  SetApplicationFileSystem(&fileSystem);
+  SetApplicationVersionString(kVersionText);
+}
+
+CCEMorvikReflectApp::~CCEMorvikReflectApp()
+{
+  Shutdown();
+  if (theReflectApp == this)
+    theReflectApp = nullptr;
+}
+
+CString CCEMorvikReflectApp::GetAppPath()
+{
+  char16_t name[1001] = {};
+  const DWORD length = GetModuleFileNameW(nullptr, name, 1000);
+  CString path(name, static_cast<int>(length));
+  int cut = path.ReverseFind(u'/');
+  if (cut < 0)
+    cut = path.ReverseFind(u'\\');
+  return cut < 0 ? path : path.Left(cut + 1);
+}
+
+std::vector<std::string> CCEMorvikReflectApp::GetLanguageLibraries()
+{
+  std::vector<std::string> names;
+  const CString pattern = GetAppPath() + u"uistrings_*.dll";
+  WIN32_FIND_DATAW found{};
+  HANDLE search = FindFirstFileW(pattern, &found);
+  if (search == INVALID_HANDLE_VALUE)
+    return names;
+  do {
+    if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+      names.push_back(WideToUtf8String(std::u16string(found.cFileName)));
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+  return names;
+}
+
+void CCEMorvikReflectApp::SetLanguage(const LanguageSettings& settings)
+{
+  languageSettings = settings;
+  config.SetLanguageSettings(settings);
+}
+
+BOOL CCEMorvikReflectApp::InitInstance()
+{
+  SetCursorPos(GetSystemMetrics(SM_CXSCREEN), 0);
+  SetRegistryKey(kRegistryKey);
+  LoadResourceLibraries();
+  normalColors.Load(false);
+  invertedColors.Load(true);
+  pens = std::make_unique<SchemePens>(normalColors);
+  serialNumber = appConfig.GetString(u"Serial Number", u"");
+  deviceType = appConfig.GetString(u"Device Type", u"");
+  linkLibraryName = appConfig.GetString(u"ID_DLL", u"");
+  document = std::make_unique<CCEMorvikReflectDoc>();
+  SetApplicationDocument(document.get());
+  RecreateSchemePens(*pens, config.GetInvertBackground() ? invertedColors : normalColors);
+  SetApplicationSchemePens(pens.get());
+  lenUnit->SetType(static_cast<int32_t>(config.GetUIDistanceUnit()));
+  CreateMainWindows();
+  // The menu stays over the start screen: while the start-up may still ask
+  // or tell (the device, automatic saving) it would cover the boxes.
+  initScreenDialog->ShowMainMenu(false);
+  document->AddObserver(initScreenDialog.get());
+  document->AddObserver(traceViewDialog.get());
+  PumpWaitingMessages();
+  ProcessingDialogHolder processing;
+  CreateEmptyProcessingDialog(processing, CWnd::GetForegroundWindow());
+  InitializeDevice();
+  CloseProcessingDialog(std::move(processing));
+  PumpWaitingMessages();
+  initScreenDialog->ShowDeviceInfo();
+  WireLiveFibreMessages();
+  ReadPassFailThresholds();
+  config.AddObserver(traceViewDialog.get());
+  passFailThresholdsContainer.AddObserver(traceViewDialog.get());
+  const ControlVFL* vfl = deviceManager->GetLightSourceControl();
+  config.SetVflPresent(vfl != nullptr && vfl->GetVflIndex() >= 0);
+  config.NotifyDeviceStateObservers();
+  EnableRemoteControl(config, false);
+  InstallNullLoggingCallback();
+  AskAboutAutosave();
+  initScreenDialog->SetFocus();
+  initScreenDialog->ShowMainMenu(document->refsList.GetRefCount() == 0);
+  return TRUE;
+}
+
+void CCEMorvikReflectApp::LoadResourceLibraries()
+{
+  languageSettings.languageDll = appConfig.GetString(u"DefaultLanguageDLL", u"");
+  if (languageSettings.languageDll.IsEmpty())
+    throw ConfigError("languageDll name");
+  languageSettings.reportLanguage = appConfig.GetString(u"ReportLang", u"Eng");
+  const std::string libraryName = WideToUtf8String(std::u16string(languageSettings.languageDll.GetString()));
+  LogMessage("Loading main resource dll...", libraryName.c_str());
+  m_resDll = LoadLibraryW(languageSettings.languageDll);
+  LogMessage(m_resDll != nullptr ? "Loading main resource dll sucessfull" : "Loading main resource dll failure", "");
+  FATAL_ASSERT_TEXT(m_resDll != nullptr, "m_resDll && \"Resource library not found\"");
+  AfxSetResourceHandle(m_resDll);
+  const std::string reportLibrary = "report_" + libraryName;
+  LogMessage("Loading report resource dll...", reportLibrary.c_str());
+  const bool loadingResult = LoadReportResourceLibrary(reportLibrary.c_str());
+  LogMessage(loadingResult ? "Loading report resource dll success" : "Loading report resource dll failure", "");
+  FATAL_ASSERT(loadingResult);
+}
+
+void CCEMorvikReflectApp::CreateMainWindows()
+{
+  traceViewDialog = std::make_unique<CTraceViewDialog>();
+  FATAL_ASSERT_TEXT(traceViewDialog->Create(CTraceViewDialog::IDD, nullptr),
+                    "traceViewDialog->Create(CTraceViewDialog::IDD, 0)");
+  traceViewDialog->SetWindowPos(nullptr, 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
+                                SWP_NOZORDER | SWP_NOACTIVATE);
+  traceViewDialog->ShowWindow(SW_HIDE);
+  m_pMainWnd = traceViewDialog.get();
+  SetApplicationMeasurementView(traceViewDialog.get());
+  FATAL_ASSERT(document);
+  initScreenDialog = std::make_unique<CInitScreenDialog>(document.get(), traceViewDialog.get());
+  FATAL_ASSERT_TEXT(initScreenDialog->Create(CInitScreenDialog::IDD, nullptr),
+                    "initScreenDialog->Create(CInitScreenDialog::IDD, 0)");
+  initScreenDialog->SetWindowPos(nullptr, 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
+                                 SWP_NOZORDER);
+  initScreenDialog->ShowWindow(SW_SHOW);
+  initScreenDialog->SetFocus();
+}
+
+void CCEMorvikReflectApp::InitializeDevice()
+{
+  deviceManager = std::make_unique<OtdrDeviceManager>(WideToUtf8String(std::u16string(GetAppPath().GetString())));
+  SetApplicationDeviceManager(deviceManager.get());
+  // The measurer is made during the start-up; its windows are registered as
+  // it is made, before any run can send.
+  deviceManager->wireMeasurer = [this](TMeasure& measure) {
+    FATAL_ASSERT_TEXT(traceViewDialog, "traceViewDialog");
+    FATAL_ASSERT_TEXT(traceViewDialog->m_hWnd != nullptr, "traceViewDialogHwnd");
+    FATAL_ASSERT_TEXT(initScreenDialog, "initScreenDialog");
+    FATAL_ASSERT_TEXT(initScreenDialog->m_hWnd != nullptr, "initScreenDialogHwnd");
+    for (MessageSource* source : {&measure.startedSource, &measure.errorSource, &measure.stepStateSource,
+                                  &measure.rawDataSource, &measure.finishedSource, &measure.newTraceSource,
+                                  &measure.traceUpdateSource, &measure.completedSource, &measure.liveFiberSource})
+      source->AddReceiver(traceViewDialog->m_hWnd);
+    measure.errorSource.AddReceiver(initScreenDialog->m_hWnd);
+  };
+  deviceManager->wireDetector = [this](LiveFBDetect& detector) {
+    for (MessageSource* source : {&detector.readingSource, &detector.startedSource, &detector.stoppedSource}) {
+      source->AddReceiver(traceViewDialog->m_hWnd);
+      source->AddReceiver(initScreenDialog->m_hWnd);
+    }
+  };
+  deviceManager->Initialize();
+  FATAL_ASSERT_TEXT(deviceManager->GetMeasurer() != nullptr, "measure");
+}
+
+void CCEMorvikReflectApp::WireLiveFibreMessages()
+{
+  // The detector's windows were registered as it was made.
+  if (deviceManager->GetLiveFiberDetector() == nullptr)
+    LogMessage("Not initialized live fiber detector...", "");
+}
+
+void CCEMorvikReflectApp::ReadPassFailThresholds()
+{
+  const CString path =
+      CWindowsPathUtils::AppendRelativePath(GetAppPath(), config.GetPassFailThresholdsRelativeFilePath());
+  FATAL_ASSERT_TEXT(passFailThresholdsContainer.ReadFromDisk(std::u16string(path.GetString())),
+                    "passFailThresholdsContainer.ReadFromDisk( CWindowsPathUtils::AppendRelativePath( GetAppPath(), "
+                    "GetConfig().GetPassFailThresholdsRelativeFilePath() ) )");
+}
+
+void CCEMorvikReflectApp::AskAboutAutosave()
+{
+  FATAL_ASSERT(document);
+  const bool enabled = config.GetTemplateNameEnabled() && config.GetAutoSavingEnabled();
+  bool keep = false;
+  if (enabled)
+    keep = AskQuestionById(IDS_AUTOSAVE_QUESTION, 0, IDS_YES, IDS_NO);
+  config.SetAutoSavingEnabled(enabled && keep);
+}
+
+BOOL CCEMorvikReflectApp::PreTranslateMessage(MSG* pMsg)
+{
+  const BOOL result = CWinApp::PreTranslateMessage(pMsg);
+  if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_F9 && document && traceViewDialog) {
+    CMainMenuDialog& menu = traceViewDialog->GetMainMenuDialog();
+    if (menu.m_hWnd != nullptr && menu.IsWindowVisible())
+      menu.ShowMenu(false);
+    document->StartMeasurementAfterCheck();
+  }
+  return result;
+}
+
+CCEMorvikReflectDoc& CCEMorvikReflectApp::GetDocument() const
+{
+  FATAL_ASSERT(document);
+  return *document;
+}
+
+CTraceViewDialog& CCEMorvikReflectApp::GetTraceViewDialog() const
+{
+  FATAL_ASSERT(traceViewDialog);
+  return *traceViewDialog;
+}
+
+CString CCEMorvikReflectApp::GetIdentityText() const
+{
+  FATAL_ASSERT(initScreenDialog);
+  return initScreenDialog->GetIdentityText();
+}
+
+int CCEMorvikReflectApp::ExitInstance()
+{
+  // The windows go while the window system is still there.
+  Shutdown();
+  return CWinApp::ExitInstance();
+}
+
+void CCEMorvikReflectApp::StopThreads()
+{
+  if (!deviceManager)
+    return;
+  if (TMeasure* measure = deviceManager->GetMeasurer()) {
+    measure->RequestStop();
+    measure->JoinThread();
+  }
+  if (LiveFBDetect* detector = deviceManager->GetLiveFiberDetector())
+    detector->StopAndJoin();
+}
+
+void CCEMorvikReflectApp::Shutdown()
+{
+  if (shutDown)
+    return;
+  shutDown = true;
+  // Nothing that the worker or the detector reaches goes before they end.
+  StopThreads();
+  if (traceViewDialog) {
+    config.RemoveObserver(traceViewDialog.get());
+    if (document)
+      document->RemoveObserver(traceViewDialog.get());
+    if (traceViewDialog->m_hWnd != nullptr)
+      traceViewDialog->DestroyWindow();
+  }
+  SetApplicationMeasurementView(nullptr);
+  m_pMainWnd = nullptr;
+  if (initScreenDialog) {
+    if (document)
+      document->RemoveObserver(initScreenDialog.get());
+    if (initScreenDialog->m_hWnd != nullptr)
+      initScreenDialog->DestroyWindow();
+  }
+  deviceManager.reset();
+  SetApplicationDeviceManager(nullptr);
+  traceViewDialog.reset();
+  initScreenDialog.reset();
+  SetApplicationDocument(nullptr);
+  document.reset();
+  SetApplicationSchemePens(nullptr);
+  pens.reset();
+  SetApplicationMembers(nullptr, nullptr);
+  SetApplicationFileSystem(nullptr);
+  // Last, and the globals cleared with them.
+  LenUnit = nullptr;
+  lenUnit.reset();
+  LogFile = nullptr;
+  logFile.reset();
+}

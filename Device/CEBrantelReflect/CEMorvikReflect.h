@@ -1,0 +1,87 @@
+// The application object: owns every long-lived object of the instrument
+// program (settings, document, the two full-screen windows, the device
+// manager with the measurer and the live-fibre detector, the pass/fail sets,
+// colour schemes and pens) and starts them in a fixed order.
+#pragma once
+
+#include <afxwin.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AppColors.h"
+#include "AppConfig.h"
+#include "CEMorvikReflectConfig.h"
+#include "FileSystem.h"
+#include "PassFailThresholdsContainer.h"
+
+class CCEMorvikReflectDoc;
+class CInitScreenDialog;
+class CTraceViewDialog;
+class OtdrDeviceManager;
+struct SchemePens;
+class TLenUnit;
+class TLogFile;
+
+class CCEMorvikReflectApp : public CWinApp {
+public:
+  static constexpr const char16_t* kVersionText = u"1.3.1813.3020";
+  static constexpr const char16_t* kSettingsKey = u"Software\\ZRV";
+
+  CCEMorvikReflectApp();
+  ~CCEMorvikReflectApp() override;
+
+  BOOL InitInstance() override;
+  int ExitInstance() override;
+  BOOL PreTranslateMessage(MSG* pMsg) override;
+
+  CCEMorvikReflectDoc& GetDocument() const;
+  CTraceViewDialog& GetTraceViewDialog() const;
+  CString GetIdentityText() const;
+  CCEMorvikReflectConfig& GetConfig() { return config; }
+  OtdrDeviceManager* GetDeviceManager() const { return deviceManager.get(); }
+
+  // The folder of the running program, with its separator.
+  static CString GetAppPath();
+  // The file names of the UI libraries ("uistrings_*.dll") in the program
+  // folder.
+  static std::vector<std::string> GetLanguageLibraries();
+  void SetLanguage(const LanguageSettings& settings);
+
+  // The end of the program's objects: the worker and the detector stopped
+  // and joined before anything they use goes, the globals cleared.
+  void Shutdown();
+
+private:
+  void LoadResourceLibraries();
+  void CreateMainWindows();
+  void InitializeDevice();
+  void WireMeasurementMessages();
+  void WireLiveFibreMessages();
+  void ReadPassFailThresholds();
+  void AskAboutAutosave();
+  void StopThreads();
+
+  CAppColors normalColors;
+  CAppColors invertedColors;
+  std::unique_ptr<SchemePens> pens;
+  CAppConfig appConfig;
+  CFileSystem fileSystem;
+  LanguageSettings languageSettings;
+  CCEMorvikReflectConfig config;
+  PassFailThresholdsContainer passFailThresholdsContainer;
+  std::unique_ptr<TLenUnit> lenUnit;
+  std::unique_ptr<TLogFile> logFile;
+  std::unique_ptr<CCEMorvikReflectDoc> document;
+  std::unique_ptr<CTraceViewDialog> traceViewDialog;
+  std::unique_ptr<CInitScreenDialog> initScreenDialog;
+  std::unique_ptr<OtdrDeviceManager> deviceManager;
+  HMODULE m_resDll = nullptr;
+  CString serialNumber;
+  CString deviceType;
+  CString linkLibraryName;
+  bool shutDown = false;
+};
+
+CCEMorvikReflectApp& GetReflectApp();

@@ -1,0 +1,5 @@
+#include "ReportResourceLibrary.h"
+
+#include "tracereport/ResourceDll.h"
+
+bool LoadReportResourceLibrary(const char* utf8Name) { return treport::LoadProcessResourceDll(utf8Name); }

@@ -1,0 +1,4 @@
+// The reflectometer program: its one application object.
+#include "CEMorvikReflect.h"
+
+CCEMorvikReflectApp theApp;

@@ -1,0 +1,113 @@
+// BrantelReflect run from a copy of the staged instrument (app/reflect-run)
+// through winrun, with registry text laid over the staged registry; the
+// run's hive and log show afterwards what the program did. The pictures stay
+// in artifacts/winrun/reflect_<script>/.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "AppConfig.h"
+#include "win/registry.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadText(const fs::path& file)
+{
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class ReflectRun : public ::testing::Test {
+protected:
+  void TearDown() override { win::SetRegistryHive({}); }
+
+  // The script from tests/winrun with each overlay from there; the exit code
+  // of the run.
+  int Run(const std::string& script, const std::vector<std::string>& overlays = {})
+  {
+    const std::string name = script.substr(0, script.find('.'));
+    out_ = fs::path(ARTIFACTS_DIR) / ("reflect_" + name);
+    std::error_code error;
+    fs::remove_all(out_, error);
+    fs::create_directories(out_);
+    std::string command = "\"" + std::string(REFLECT_RUN) + "\"";
+    for (const std::string& overlay : overlays)
+      command += " --reg \"" + std::string(SCRIPTS_DIR) + "/" + overlay + "\"";
+    for (const std::string& argument :
+         {std::string(STAGE_INSTRUMENT_DIR), std::string(MAKE_HIVE), std::string(REGISTRY_TEXT), std::string(WINRUN),
+          std::string(SCRIPTS_DIR) + "/" + script, out_.string()})
+      command += " \"" + argument + "\"";
+    command += " > \"" + (out_ / "run.log").string() + "\" 2>&1";
+    return WEXITSTATUS(std::system(command.c_str()));
+  }
+
+  std::string RunLog() const { return ReadText(out_ / "run.log"); }
+  std::string ProgramLog() const
+  {
+    return ReadText(out_ / "root" / "Hard Disk" / "Software" / "reflect" / "reflect.log");
+  }
+  // A value the program left in its key of the run's hive.
+  std::optional<CString> Kept(const char16_t* name)
+  {
+    win::SetRegistryHive(out_ / "root" / "Windows" / "Registry" / "instrument.hive");
+    return CAppConfig::ReadRegistryValue(u"Software\\ZRV", name);
+  }
+
+  fs::path out_;
+};
+
+// The start-up question about automatic saving, by what was set and what is
+// answered: only both switches on ask, and the answer is what stays.
+TEST_F(ReflectRun, AutosaveQuestionDecidesWhatStays)
+{
+  struct Case {
+    const char* script;
+    const char* overlay;
+    const char16_t* kept;
+  } cases[] = {
+      {"autosave-keep.winrun", "autosave-on.reg", u"1"},
+      {"autosave-drop.winrun", "autosave-on.reg", u"0"},
+      // Without the template name the program does not ask and turns it off.
+      {"start-only.winrun", "autosave-half.reg", u"0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.script) + " over " + c.overlay);
+    ASSERT_EQ(Run(c.script, {c.overlay}), 0) << RunLog();
+    const std::optional<CString> value = Kept(u"AutoSavingEnabled");
+    ASSERT_TRUE(value.has_value());
+    EXPECT_EQ(std::u16string(value->GetString()), std::u16string(c.kept));
+  }
+}
+
+// No link library for the OTDR: the start-up still ends on the start screen,
+// which names the device type without identity, and the log says why.
+TEST_F(ReflectRun, StartsWithoutDevice)
+{
+  ASSERT_EQ(Run("no-device.winrun", {"no-device.reg"}), 0) << RunLog();
+  const std::string log = ProgramLog();
+  EXPECT_NE(log.find("OTDR initialization failure"), std::string::npos) << log;
+  EXPECT_EQ(log.find("OTDR initialization sucessfull"), std::string::npos) << log;
+}
+
+// Measured by the measure key, then the trace view's panels one after the
+// other and a second run from the main menu.
+TEST_F(ReflectRun, MeasuresAndShowsPanels)
+{
+  ASSERT_EQ(Run("measure-panels.winrun"), 0) << RunLog();
+  const std::string log = ProgramLog();
+  EXPECT_NE(log.find("OTDR initialization sucessfull"), std::string::npos) << log;
+}
+
+}  // namespace
