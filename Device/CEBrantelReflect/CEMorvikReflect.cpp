@@ -233,7 +233,10 @@ void CCEMorvikReflectApp::AskAboutAutosave()
 BOOL CCEMorvikReflectApp::PreTranslateMessage(MSG* pMsg)
 {
   const BOOL result = CWinApp::PreTranslateMessage(pMsg);
-  if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_F9 && document && traceViewDialog) {
+  // The measure key while the start-up still runs (its boxes pump messages)
+  // waits for the device manager: before it there is nothing to measure with.
+  if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_F9 && document && traceViewDialog &&
+      FindAppDeviceManager() != nullptr) {
     CMainMenuDialog& menu = traceViewDialog->GetMainMenuDialog();
     if (menu.m_hWnd != nullptr && menu.IsWindowVisible())
       menu.ShowMenu(false);

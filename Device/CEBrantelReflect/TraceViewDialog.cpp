@@ -269,8 +269,11 @@ void CTraceViewDialog::ArrangeChildren()
                                          {eventsTable.get(), tableHeight},
                                          {markersInfoPanel.get(), infoHeight},
                                          {m_MeasStatusBar.get(), statusHeight}};
+  // A hidden panel keeps its own rectangle: squeezed to no height it would
+  // come back empty when it is shown again.
   for (const auto& [window, height] : stack) {
-    window->MoveWindow(client.left, y, client.Width(), height, TRUE);
+    if (IsShown(window))
+      window->MoveWindow(client.left, y, client.Width(), height, TRUE);
     y += height;
   }
   CRect table;

@@ -110,4 +110,8 @@ TEST_F(ReflectRun, MeasuresAndShowsPanels)
   EXPECT_NE(log.find("OTDR initialization sucessfull"), std::string::npos) << log;
 }
 
+// The measure key during the start-up is let go; after a measurement the
+// table of marks, hidden at the start, comes back at its own height.
+TEST_F(ReflectRun, EarlyMeasureKeyAndTheTableOfMarks) { ASSERT_EQ(Run("events-table.winrun"), 0) << RunLog(); }
+
 }  // namespace

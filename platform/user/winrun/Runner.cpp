@@ -348,8 +348,12 @@ std::optional<WindowInfo> Runner::MatchControl(const Step& step, const WindowInf
   std::optional<long long> id;
   if (idText)
     id = ControlId(*idText);
+  // A control squeezed to nothing is there but not seen.
+  int minHeight = 0;
+  if (auto h = step.Value("min-height"))
+    minHeight = std::atoi(h->c_str());
   for (const auto& c : ChildrenOf(in)) {
-    if (!c.visible)
+    if (!c.visible || c.bottom - c.top < minHeight)
       continue;
     if (id && c.id != *id)
       continue;
