@@ -21,6 +21,10 @@ int32_t TimeOf(const TSorData& d, double km)
 {
   const double k = SorDistance::KmPerTimeUnit / (d.FixedParameters->GI * 1e-5);
   const double t = km / k;
+  // A distance the trace cannot place (no group index, or none found) is
+  // no time: the origin, not an undefined conversion.
+  if (std::isnan(t))
+    return 0;
   if (t >= INT32_MAX)
     return INT32_MAX;
   if (t <= INT32_MIN)

@@ -17,10 +17,11 @@ namespace {
 // Whole doublings of h over the noise; taken only when h > noise.
 int32_t OrderOver(float h, float noise)
 {
-  return static_cast<int32_t>(std::log10(static_cast<double>(h) / noise + 1) / std::log10(2.0));
+  // A hostile trace's noise (zero, negative, infinite) gives no order.
+  return TruncHeld(std::log10(static_cast<double>(h) / noise + 1) / std::log10(2.0));
 }
 
-int32_t Near(double v) { return static_cast<int32_t>(v + 0.5); }
+int32_t Near(double v) { return TruncHeld(v + 0.5); }
 
 // Bounded forms of the array statistics: the linear points are read only
 // inside [0, count).

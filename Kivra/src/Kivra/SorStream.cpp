@@ -42,3 +42,15 @@ void SorStream::readBytes(void* buffer, size_t length)
     throw SorFileException("File read error");
   updateCrc(buffer, length);
 }
+
+uint64_t SorStream::bytesLeft()
+{
+  STATSTG stat{};
+  LARGE_INTEGER none;
+  none.QuadPart = 0;
+  ULARGE_INTEGER at;
+  at.QuadPart = 0;
+  if (FAILED(m_Stream->Stat(&stat, STATFLAG_NONAME)) || FAILED(m_Stream->Seek(none, STREAM_SEEK_CUR, &at)))
+    return kUnknownLength;
+  return stat.cbSize.QuadPart > at.QuadPart ? stat.cbSize.QuadPart - at.QuadPart : 0;
+}

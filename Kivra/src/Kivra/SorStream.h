@@ -14,6 +14,8 @@ public:
   uint64_t tell() override;
   void writeBytes(const void* data, size_t length) override;
   void readBytes(void* buffer, size_t length) override;
+  // From the stream's size; unknown when it cannot tell.
+  uint64_t bytesLeft() override;
 
 private:
   IStream* m_Stream;

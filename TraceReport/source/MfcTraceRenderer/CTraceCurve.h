@@ -24,7 +24,6 @@ private:
   void BuildEventMarks();
 
   std::vector<std::unique_ptr<CEventMark>> eventMarksList;
-  COLORREF _marksColour = 0;
   bool _showMarks = true;
   CEventsIconsBar _iconsBar;
   const TSorData& _trace;

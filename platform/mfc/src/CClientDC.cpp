@@ -1,10 +1,11 @@
 #include "mfc/CClientDC.h"
 
+#include "SafeHwnd.h"
 #include "mfc/CWnd.h"
 
 IMPLEMENT_DYNAMIC(CClientDC, CDC)
 
-CClientDC::CClientDC(CWnd* wnd) : m_hWnd(wnd->GetSafeHwnd()) { Attach(::GetDC(m_hWnd)); }
+CClientDC::CClientDC(CWnd* wnd) : m_hWnd(SafeHwndOf(wnd)) { Attach(::GetDC(m_hWnd)); }
 
 CClientDC::~CClientDC()
 {

@@ -1,5 +1,6 @@
 #include "mfc/CDialog.h"
 
+#include "SafeHwnd.h"
 #include "mfc/AfxResource.h"
 #include "mfc/CWinThread.h"
 #include "win/commctrl.h"
@@ -47,7 +48,7 @@ BOOL CDialog::CreateDlgIndirect(LPCDLGTEMPLATE lpDialogTemplate, CWnd* pParentWn
   // Templates may hold common controls.
   ::InitCommonControls();
   AfxHookWindowCreate(this);
-  HWND hWnd = ::CreateDialogIndirectParamW(hInst, lpDialogTemplate, pParentWnd->GetSafeHwnd(), nullptr, 0);
+  HWND hWnd = ::CreateDialogIndirectParamW(hInst, lpDialogTemplate, SafeHwndOf(pParentWnd), nullptr, 0);
   DWORD error = GetLastError();
   if (!AfxUnhookWindowCreate())
     PostNcDestroy();
@@ -104,10 +105,10 @@ namespace {
 // window, else the main window's last active pop-up.
 HWND SafeOwner(CWnd* pParent)
 {
-  HWND hWnd = pParent->GetSafeHwnd();
+  HWND hWnd = SafeHwndOf(pParent);
   bool given = hWnd != nullptr;
   if (!given)
-    hWnd = AfxGetMainWnd()->GetSafeHwnd();
+    hWnd = SafeHwndOf(AfxGetMainWnd());
   while (hWnd != nullptr && (::GetWindowLongW(hWnd, GWL_STYLE) & WS_CHILD))
     hWnd = ::GetParent(hWnd);
   if (!given && hWnd != nullptr)
@@ -209,7 +210,7 @@ void CDialog::PrevDlgCtrl() const { ::SendMessageW(m_hWnd, WM_NEXTDLGCTL, 1, 0);
 
 void CDialog::GotoDlgCtrl(CWnd* pWndCtrl)
 {
-  ::SendMessageW(m_hWnd, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(pWndCtrl->GetSafeHwnd()), 1);
+  ::SendMessageW(m_hWnd, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(SafeHwndOf(pWndCtrl)), 1);
 }
 
 void CDialog::SetDefID(UINT nID) { ::SendMessageW(m_hWnd, DM_SETDEFID, nID, 0); }

@@ -1,5 +1,6 @@
 #include "mfc/CMenu.h"
 
+#include "SafeHwnd.h"
 #include "TempHandleMap.h"
 #include "mfc/AfxResource.h"
 #include "mfc/CBitmap.h"
@@ -155,13 +156,13 @@ UINT CMenu::GetDefaultItem(UINT flags, BOOL byPosition) { return ::GetMenuDefaul
 BOOL CMenu::TrackPopupMenu(UINT flags, int x, int y, CWnd* wnd, LPCRECT rect)
 {
   TrackingScope scope(m_hMenu);
-  return ::TrackPopupMenu(m_hMenu, flags, x, y, 0, wnd->GetSafeHwnd(), rect);
+  return ::TrackPopupMenu(m_hMenu, flags, x, y, 0, SafeHwndOf(wnd), rect);
 }
 
 BOOL CMenu::TrackPopupMenuEx(UINT flags, int x, int y, CWnd* wnd, LPTPMPARAMS params)
 {
   TrackingScope scope(m_hMenu);
-  return ::TrackPopupMenuEx(m_hMenu, flags, x, y, wnd->GetSafeHwnd(), params);
+  return ::TrackPopupMenuEx(m_hMenu, flags, x, y, SafeHwndOf(wnd), params);
 }
 
 void CMenu::DrawItem(LPDRAWITEMSTRUCT) {}

@@ -1,6 +1,7 @@
 #include "mfc/CWinThread.h"
 
 #include "AfxThreadState.h"
+#include "SafeHwnd.h"
 #include "mfc/CWnd.h"
 #include "win/handle.h"
 #include "win/thread.h"
@@ -135,7 +136,7 @@ BOOL CWinThread::PreTranslateMessage(MSG* pMsg)
   if (pMsg->hwnd == nullptr && DispatchThreadMessageEx(pMsg))
     return TRUE;
   CWnd* pMainWnd = GetMainWnd();
-  if (CWnd::WalkPreTranslateTree(pMainWnd->GetSafeHwnd(), pMsg))
+  if (CWnd::WalkPreTranslateTree(SafeHwndOf(pMainWnd), pMsg))
     return TRUE;
   // Messages of windows outside the main window still pass it.
   if (pMainWnd != nullptr && pMainWnd->m_hWnd != nullptr && pMsg->hwnd != nullptr) {

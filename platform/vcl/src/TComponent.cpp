@@ -131,7 +131,14 @@ void TComponent::DestroyComponents()
 {
   while (!components_.empty()) {
     TComponent* last = components_.back();
-    Remove(last);
+    // Siblings that asked to hear of this one's end hold no tie of their own
+    // (FreeNotification leaves same-owner pairs to the owner): the owner's
+    // notice is the only one they get. The mark alone does not tell: the end
+    // of a tie to another owner's component clears it.
+    if (last->askedBySibling_ || last->state_.Contains(csFreeNotification))
+      RemoveComponent(last);
+    else
+      Remove(last);
     delete last;
   }
 }
@@ -164,6 +171,8 @@ void TComponent::FreeNotification(TComponent* AComponent)
       freeNotifies_.push_back(AComponent);
       AComponent->FreeNotification(this);
     }
+  } else {
+    askedBySibling_ = true;
   }
   state_ << csFreeNotification;
 }

@@ -177,6 +177,34 @@ TEST_F(ComponentTest, SiblingsHearOfEachOtherThroughTheirOwner)
   EXPECT_EQ(g_log, (std::vector<std::string>{"a heard insert ?", "free b (not marked)", "a heard remove b"}));
 }
 
+// A sibling that asked to hear of another is told when their owner frees
+// that one, before it goes; also after a tie of that one to another owner's
+// component has come and gone. One that nobody asked about is freed
+// unannounced.
+TEST_F(ComponentTest, AnOwnerFreeingItsComponentsTellsTheSiblingsThatAsked)
+{
+  for (const bool asked : {true, false}) {
+    g_log.clear();
+    Probe elsewhere(nullptr, "elsewhere");
+    auto* owner = new Probe(nullptr, "owner");
+    new Probe(owner, "a");
+    auto* b = new Probe(owner, "b", true);
+    auto* c = new Probe(owner, "c");
+    b->watched = c;
+    if (asked)
+      c->FreeNotification(b);
+    auto* x = new Probe(&elsewhere, "x");
+    c->FreeNotification(x);
+    delete x;
+    EXPECT_FALSE(c->ComponentState().Contains(csFreeNotification));
+    g_log.clear();
+    delete owner;
+    const std::vector<std::string> told = {"free owner (not marked)", "b heard remove c", "free c", "free b", "free a"};
+    const std::vector<std::string> silent = {"free owner (not marked)", "free c", "free b", "free a"};
+    EXPECT_EQ(g_log, asked ? told : silent);
+  }
+}
+
 TEST_F(ComponentTest, FreeNotificationTiesComponentsOfDifferentOwners)
 {
   auto ownerX = std::make_unique<Probe>(nullptr, "X");

@@ -14,6 +14,13 @@ DiskSorFile::DiskSorFile(const std::filesystem::path& hostPath, bool forWriting)
   m_Stream.open(hostPath, mode);
   if (!m_Stream.is_open())
     throw SorFileException("File open error");
+  if (!forWriting) {
+    m_Stream.seekg(0, std::ios::end);
+    const std::streamoff end = m_Stream.tellg();
+    m_Length = end < 0 ? kUnknownLength : static_cast<uint64_t>(end);
+    m_Stream.clear();
+    m_Stream.seekg(0);
+  }
 }
 
 DiskSorFile::~DiskSorFile()
@@ -49,6 +56,17 @@ void DiskSorFile::seekForRead(uint64_t position)
   if (end < 0 || position > static_cast<uint64_t>(end))
     throw SorFileException("File read error");
   m_Stream.seekg(static_cast<std::streamoff>(position));
+}
+
+uint64_t DiskSorFile::bytesLeft()
+{
+  if (m_Writing || m_Length == kUnknownLength)
+    return kUnknownLength;
+  // A stream that failed delivers nothing more until it is positioned anew.
+  const std::streamoff position = m_Stream.tellg();
+  if (position < 0 || static_cast<uint64_t>(position) >= m_Length)
+    return 0;
+  return m_Length - static_cast<uint64_t>(position);
 }
 
 uint64_t DiskSorFile::tell()

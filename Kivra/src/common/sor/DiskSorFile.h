@@ -23,6 +23,8 @@ public:
   // Refuses a position beyond the end, as the memory file does, so that a
   // block the map places past the data is not read.
   void seekForRead(uint64_t position) override;
+  // From the length the file had when it was opened for reading.
+  uint64_t bytesLeft() override;
 
   // Flushes and closes; false when the data did not all reach the file.
   bool close();
@@ -30,6 +32,7 @@ public:
 private:
   std::fstream m_Stream;
   bool m_Writing;
+  uint64_t m_Length = kUnknownLength;
 };
 
 }  // namespace Quendor::Sor

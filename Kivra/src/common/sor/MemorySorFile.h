@@ -19,6 +19,7 @@ public:
   void readBytes(void* buffer, size_t length) override;
   // Never grows the buffer: reading past its end cannot succeed anyway.
   void seekForRead(uint64_t position) override;
+  uint64_t bytesLeft() override { return m_Position < m_Buffer.size() ? m_Buffer.size() - m_Position : 0; }
 
   const std::vector<uint8_t>& buffer() const { return m_Buffer; }
 

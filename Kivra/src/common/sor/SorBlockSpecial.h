@@ -2,9 +2,11 @@
 // included, so it is written back byte for byte.
 #pragma once
 
+#include <algorithm>
 #include <vector>
 
 #include "common/sor/SorBlock.h"
+#include "common/sor/SorFileException.h"
 
 namespace Quendor::Sor {
 
@@ -16,7 +18,18 @@ public:
   uint16_t getMaxRevision() const override { return 0xFFFF; }
   std::string getID() const override { return m_ID; }
   bool isRaw() const override { return true; }
-  void readBody(SorFile& file, uint16_t) override { file.readArray(m_Data, m_Size); }
+  // A block the map declares longer than the file keeps the bytes the file
+  // holds, which become its size; the short read is still an error for the
+  // whole read's policy to judge.
+  void readBody(SorFile& file, uint16_t) override
+  {
+    const uint64_t held = std::min(m_Size, file.bytesLeft());
+    file.readArray(m_Data, held);
+    if (held < m_Size) {
+      m_Size = held;
+      throw SorFileException("File read error");
+    }
+  }
   void writeBody(SorFile& file, uint16_t) const override
   {
     if (!m_Data.empty())

@@ -4,8 +4,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
+
+#include "common/sor/SorFileException.h"
 
 namespace Quendor::Sor {
 
@@ -40,11 +43,17 @@ public:
   // fixed refuses ("File read error") a position past its end instead of
   // growing to it.
   virtual void seekForRead(uint64_t position) { seek(position); }
+  // The bytes a read can still deliver; kUnknownLength for a stream that
+  // cannot tell.
+  static constexpr uint64_t kUnknownLength = std::numeric_limits<uint64_t>::max();
+  virtual uint64_t bytesLeft() { return kUnknownLength; }
 
   uint16_t getCrc() const { return m_Crc; }
 
-  // Replaces the array by count items, read in chunks that grow only with
-  // what the stream delivers (item: 16-bit, 32-bit or byte).
+  // Replaces the array by count items (16-bit, 32-bit or bytes). A count
+  // beyond what the stream holds is refused before anything is sized by
+  // it; a stream that cannot tell is read in chunks that grow only with
+  // what it delivers.
   template <typename T>
   void readArray(std::vector<T>& array, uint64_t count);
 
@@ -65,6 +74,11 @@ void SorFile::readArray(std::vector<T>& array, uint64_t count)
   // A little over 512 KiB per chunk.
   constexpr uint64_t chunk = sizeof(T) == 1 ? 0x80001 : sizeof(T) == 2 ? 0x40001 : 0x20001;
   array.clear();
+  const uint64_t left = bytesLeft();
+  if (left != kUnknownLength && count > left / sizeof(T)) {
+    array.shrink_to_fit();
+    throw SorFileException("File read error");
+  }
   // A plausible count is reserved at once (address space only), so the
   // chunks fill one block instead of growing it by copies; a count beyond
   // any real trace still grows only with what the stream delivers.
@@ -83,6 +97,7 @@ void SorFile::readArray(std::vector<T>& array, uint64_t count)
     // A chunk the stream could not fill is no data: the zeros it was sized
     // with would otherwise be written back as the block's contents.
     array.clear();
+    array.shrink_to_fit();
     throw;
   }
 }

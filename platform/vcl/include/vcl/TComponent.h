@@ -99,6 +99,8 @@ private:
   std::vector<TComponent*> freeNotifies_;
   UnicodeString name_;
   TComponentState state_;
+  // A component of the same owner asked to hear of this one's end.
+  bool askedBySibling_ = false;
 };
 
 // True for a name a component may have: a letter or '_', then letters,

@@ -1,6 +1,7 @@
 // Fuzz target of the extension's disk trace file: the bytes as a file, read
 // from disk and from memory. The two reads must agree: both refuse the file
-// (SorFileException) or both give the same trace, written back alike.
+// (SorFileException) or both give the same trace, written back alike and
+// not much larger than the file.
 #include <unistd.h>
 
 #include <cstdint>
@@ -57,6 +58,10 @@ Outcome ReadFrom(SorFile& in)
   return o;
 }
 
+// A trace written back holds what the file held, plus the mandatory blocks a
+// file may lack: far more than that is a block grown past its data.
+bool Inflated(const Outcome& o, size_t size) { return o.written.size() > 4 * size + 4096; }
+
 bool Disagree(const uint8_t* data, size_t size)
 {
   Outcome fromDisk;
@@ -64,6 +69,8 @@ bool Disagree(const uint8_t* data, size_t size)
     DiskSorFile disk(ScratchFile(), false);
     fromDisk = ReadFrom(disk);
   }
+  if (Inflated(fromDisk, size))
+    std::abort();
   MemorySorFile memory(std::vector<uint8_t>(data, data + size));
   return !(fromDisk == ReadFrom(memory));
 }

@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 
 #include "KivraTestBytes.h"
 #include "common/sor/DiskSorFile.h"
@@ -37,7 +38,9 @@ public:
     lengths.push_back(length);
     MemorySorFile::readBytes(buffer, length);
   }
+  uint64_t bytesLeft() override { return knowsItsLength ? MemorySorFile::bytesLeft() : kUnknownLength; }
   std::vector<size_t> lengths;
+  bool knowsItsLength = true;
 };
 
 }  // namespace
@@ -229,11 +232,49 @@ TEST(KivraSorFile, ReadArrayChunks)
 
 TEST(KivraSorFile, ReadArrayOfADamagedCountStopsAtTheData)
 {
-  // 4 bytes of data but a count of 2^63: one chunk is tried, nothing more.
-  RecordingSorFile file(std::vector<uint8_t>{1, 0, 2, 0});
-  std::vector<int32_t> array;
-  EXPECT_EQ(readError([&] { file.readArray(array, 0x8000000000000000ull); }), "File read error");
-  // The chunk it could not fill leaves no zeros behind.
-  EXPECT_TRUE(array.empty());
-  EXPECT_EQ(file.lengths.size(), 1u);
+  // 4 bytes of data but a count of 2^63, or one item more than the data: a
+  // stream that knows what it holds reads and sizes nothing; one that cannot
+  // tell tries one chunk, nothing more.
+  struct Case {
+    uint64_t count;
+    bool knowsItsLength;
+    size_t reads;
+  };
+  const Case cases[] = {{0x8000000000000000ull, true, 0}, {2, true, 0}, {0x8000000000000000ull, false, 1}};
+  for (const auto& c : cases) {
+    RecordingSorFile file(std::vector<uint8_t>{1, 0, 2, 0});
+    file.knowsItsLength = c.knowsItsLength;
+    std::vector<int32_t> array{5, 6};
+    EXPECT_EQ(readError([&] { file.readArray(array, c.count); }), "File read error") << c.count;
+    // The chunk it could not fill leaves no zeros behind, nor memory.
+    EXPECT_TRUE(array.empty()) << c.count;
+    EXPECT_EQ(array.capacity(), 0u) << c.count;
+    EXPECT_EQ(file.lengths.size(), c.reads) << c.count;
+    EXPECT_EQ(file.tell(), 0u) << c.count;
+  }
+}
+
+TEST(KivraSorFile, BytesLeftOfEachStream)
+{
+  KivraTestFolder folder;
+  const auto path = folder.path() / "abcd.bin";
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << "abcd";
+  }
+  DiskSorFile disk(path, false);
+  MemorySorFile memory(std::vector<uint8_t>{'a', 'b', 'c', 'd'});
+  for (SorFile* file : std::initializer_list<SorFile*>{&disk, &memory}) {
+    EXPECT_EQ(file->bytesLeft(), 4u);
+    file->seekForRead(3);
+    EXPECT_EQ(file->bytesLeft(), 1u);
+    std::vector<uint8_t> array;
+    EXPECT_EQ(readError([&] { file->readArray(array, 2); }), "File read error");
+    file->readArray(array, 1);
+    EXPECT_EQ(array, std::vector<uint8_t>{'d'});
+    EXPECT_EQ(file->bytesLeft(), 0u);
+  }
+  EXPECT_EQ(VirtualSorFile().bytesLeft(), SorFile::kUnknownLength);
+  DiskSorFile target(folder.path() / "out.bin", true);
+  EXPECT_EQ(target.bytesLeft(), SorFile::kUnknownLength);
 }

@@ -11,6 +11,7 @@
 
 #include "common/sor/DiskSorFile.h"
 #include "common/sor/MemorySorFile.h"
+#include "common/sor/SorBlockSpecial.h"
 #include "common/sor/SorFileException.h"
 #include "common/sor/ZrvSorData.h"
 #include "common/sor/sorproperties.h"
@@ -95,6 +96,45 @@ TEST(KivraSorHostile, ABlockPastTheEndIsSkippedOnDiskAndInMemory)
   }
   EXPECT_EQ(written[0], written[1]);
   EXPECT_LT(written[0].size(), 2 * bytes.size());
+}
+
+// The map lists a block with the empty id, whose errors a read tolerates,
+// as 512 KiB and 1 byte; the file holds 16 of them. The block was once kept
+// with the zeros of a failed chunk (673 bytes written back as ~512 KiB),
+// then emptied, which lost the 16 bytes. Its size now comes from what the
+// file holds: the trace is written back as it stands, on disk and in memory.
+TEST(KivraSorHostile, ABlockLongerThanTheFileKeepsTheBytesItHolds)
+{
+  const std::string path = std::string(KIVRA_HOSTILE_DIR) + "/kivra-empty-id-block-past-end.sor";
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  ASSERT_EQ(bytes.size(), 696u);
+  const std::vector<uint8_t> held(bytes.end() - 16, bytes.end());
+
+  for (const bool fromDisk : {true, false}) {
+    ZrvSorData trace;
+    if (fromDisk) {
+      DiskSorFile file(path, false);
+      trace.read(file);
+    } else {
+      MemorySorFile file(bytes);
+      trace.read(file);
+    }
+    const auto* block = dynamic_cast<const SorBlockSpecial*>(trace.getBlock(""));
+    ASSERT_NE(block, nullptr) << fromDisk;
+    EXPECT_EQ(block->m_Data, held) << fromDisk;
+    EXPECT_EQ(block->m_Size, 16u) << fromDisk;
+    MemorySorFile out;
+    trace.write(out, trace.getFileRevision());
+    EXPECT_EQ(out.buffer().size(), bytes.size()) << fromDisk;
+    ZrvSorData again;
+    MemorySorFile back(out.buffer());
+    again.read(back);
+    const auto* kept = dynamic_cast<const SorBlockSpecial*>(again.getBlock(""));
+    ASSERT_NE(kept, nullptr) << fromDisk;
+    EXPECT_EQ(kept->m_Data, held) << fromDisk;
+    EXPECT_EQ(again.DataPts.getTndp(), trace.DataPts.getTndp()) << fromDisk;
+  }
 }
 
 }  // namespace
