@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <future>
 
 #include "gdi_internal.h"
 
@@ -137,21 +138,25 @@ bool PrintJobWriter::WritePage(Page& page)
 {
   if (page.pixels.size() != static_cast<size_t>(page.width) * static_cast<size_t>(page.height))
     return false;
-  if (!WriteSheetPng(page.png, page.pixels.data(), page.width, page.height))
-    return false;
-  pngs_.push_back(page.png);
   // Opaque, as RGB32 images are; the buffer itself is the image.
   for (uint32_t& pixel : page.pixels)
     pixel |= 0xFF000000u;
+  // The PNG and the PDF only read the pixels: the sheet's PNG is written
+  // beside the PDF's drawing, each on a core of its own.
+  auto png = std::async(std::launch::async,
+                        [&page] { return WriteSheetPng(page.png, page.pixels.data(), page.width, page.height); });
   const QImage image(reinterpret_cast<const uchar*>(page.pixels.data()), page.width, page.height, page.width * 4,
                      QImage::Format_RGB32);
   // Copies one after the other repeat the page; collated ones come at the
   // end, from the PNGs.
   const int times = layout_.collate ? 1 : layout_.copies;
-  for (int i = 0; i < times; ++i)
-    if (!DrawSheet(image))
-      return false;
-  return true;
+  bool drawn = true;
+  for (int i = 0; i < times && drawn; ++i)
+    drawn = DrawSheet(image);
+  if (!png.get())
+    return false;
+  pngs_.push_back(page.png);
+  return drawn;
 }
 
 bool PrintJobWriter::DrawSheet(const QImage& page)
