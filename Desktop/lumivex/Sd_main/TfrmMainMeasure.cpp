@@ -105,6 +105,11 @@ void TMainMeasureHost::RefreshRibbon()
   Main->UpdateRibbon();
 }
 
+int TMainMeasureHost::AutoMeasureSetup(TSorData* trace, int step)
+{
+  return ::Modules != nullptr ? ::Modules->AutoMeasureSetup(trace, step) : 0;
+}
+
 bool TMainMeasureHost::CheckFiberConnection(TSorData* trace)
 {
   return ::Modules == nullptr || ::Modules->CheckFiberConnection(trace);
@@ -227,6 +232,15 @@ void TfrmMain::MeasProxy(TObject* Sender)
   if (measSettings_ != nullptr)
     measSettings_->flAuto = 0;
   ApplyMeasPrmPage();
+  // The page's "Auto" mode is the first measured laser's: the settings in
+  // use follow it.
+  if (measSettings_ != nullptr && measPrmPage_ != nullptr && IsConnected()) {
+    for (int i = 0; i < measPrmPage_->LaserCount(); ++i)
+      if (measPrmPage_->Laser(i)->WLFlag != 0) {
+        measSettings_->flAuto = measPrmPage_->Laser(i)->flAuto;
+        break;
+      }
+  }
   MeasStart(TagOf(Sender) == TagAverStart ? FindAction("actMeasAverStart") : FindAction("actMeasFastStart"));
 }
 
@@ -256,6 +270,14 @@ void TfrmMain::MeasStart(TObject* Sender)
   instrument_->Averaging = tag != TagFastStart ? 1 : 0;
   if (tag == TagFastStart && measSettings_ != nullptr)
     measSettings_->flAuto = 0;
+  // The first laser's probe settings, or the settings chosen on it for the
+  // further lasers.
+  if (::Modules != nullptr && automatic && wavelengthStep_ == 0)
+    ::Modules->AutoMeasureSetup(instrument_.get(), 1);
+  else if (::Modules != nullptr && wavelengthStep_ != 0)
+    ::Modules->AutoMeasureSetup(static_cast<TSorData*>(nullptr), 3);
+  else if (::Modules != nullptr)
+    ::Modules->AutoMeasureSetup(static_cast<TSorData*>(nullptr), 5);
   if (instrument_->PrepareMeasure() == 0)
     return;
   if (!switching || measuringWindow_ == nullptr) {
