@@ -270,9 +270,11 @@ void TfrmMain::MeasStart(TObject* Sender)
   instrument_->Averaging = tag != TagFastStart ? 1 : 0;
   if (tag == TagFastStart && measSettings_ != nullptr)
     measSettings_->flAuto = 0;
+  // A live start never runs the automatic set-up.
+  const bool setup = measSettings_ != nullptr && measSettings_->flAuto != 0;
   // The first laser's probe settings, or the settings chosen on it for the
   // further lasers.
-  if (::Modules != nullptr && automatic && wavelengthStep_ == 0)
+  if (::Modules != nullptr && setup && wavelengthStep_ == 0)
     ::Modules->AutoMeasureSetup(instrument_.get(), 1);
   else if (::Modules != nullptr && wavelengthStep_ != 0)
     ::Modules->AutoMeasureSetup(static_cast<TSorData*>(nullptr), 3);
@@ -314,18 +316,18 @@ void TfrmMain::MeasStart(TObject* Sender)
   auto host = std::make_unique<TMainMeasureHost>(this, measuringWindow_);
   auto measure = std::make_unique<TMeasure>(true, host.get(), instrument_.get());
   measure->ShareFolder = ProgramFolderText() + "share\\";
-  measure->FullAnalysis = prefs_.DoAuto != 0 || automatic ? 1 : 0;
+  measure->FullAnalysis = prefs_.DoAuto != 0 || setup ? 1 : 0;
   measure->DoBeep = prefs_.DoBeep;
   measure->Continuation = switching ? 1 : 0;
   measure->TraceIndex = switching ? 0 : measuringWindow_->RefList()->Count() - 1;
-  measure->AutomaticSetup = automatic && wavelengthStep_ == 0 ? 1 : 0;
+  measure->AutomaticSetup = setup && wavelengthStep_ == 0 ? 1 : 0;
   measure->TemperaturePlus = tag == TagThermoPlus ? 1 : 0;
   measure->AutoZoom = TraceWindowCount() > 1 && prefs_.DoAutoZoom != 0 ? 1 : 0;
   measure->FreeOnTerminate = false;
   TMeasure* started = measure.get();
   measurements_.insert(measurements_.begin(), {std::move(measure), std::move(host)});
   started->Start();
-  if (automatic && progressWindow_ != nullptr) {
+  if (setup && progressWindow_ != nullptr) {
     progressWindow_->ProgressBar->SetPosition(2);
     if (wavelengthStep_ == 0)
       progressWindow_->Warning = 0;

@@ -188,6 +188,17 @@ TEST_F(MainMeasure, AutoModeProbesChoosesTheSettingsWritesThemAndThenMeasures)
   EXPECT_TRUE(Idle());
   EXPECT_EQ(::Modules->AutoRange(), -1.0);
 
+  // A live start in Auto mode measures at once, without a probe.
+  main->FindAction("actMeasPrmAuto")->SetChecked(true);
+  main->MeasPrmPage()->AutoChange();
+  std::filesystem::remove(program_ / "share/auto0.sor");
+  Switches("steps=400\r\nstep_ms=20\r\n");
+  Execute("actMeasFastStart");
+  ASSERT_TRUE(WaitUntil([this] { return main->IsMeasuring(); }));
+  Execute("actMeasStop");
+  EXPECT_TRUE(Idle());
+  EXPECT_FALSE(std::filesystem::exists(program_ / "share/auto0.sor"));
+
   // The analysed traces hold the module's objects: they go before the
   // module does.
   for (int i = main->MDIChildCount() - 1; i >= 0; --i) {
