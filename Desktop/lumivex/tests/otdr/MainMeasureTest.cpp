@@ -203,9 +203,9 @@ TEST_F(MainMeasure, AutoModeProbesChoosesTheSettingsWritesThemAndThenMeasures)
   // module does.
   for (int i = main->MDIChildCount() - 1; i >= 0; --i) {
     Window(i)->SetModified(false);
-    delete Window(i);
+    Window(i)->Close();
   }
-  vcl::Application->ProcessMessages();
+  EXPECT_TRUE(WaitUntil([this] { return main->MDIChildCount() == 0; }));
 }
 
 TEST_F(MainMeasure, DisconnectQuickStopsAndAClosedWindowIsNotMeasuredInto)
