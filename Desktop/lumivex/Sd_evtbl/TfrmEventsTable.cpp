@@ -328,6 +328,9 @@ bool TfrmEventsTable::RowTexts(int item, TEventRowTexts& row)
 {
   if (FData == nullptr || !FData->KeyEvents || item < 0 || item >= EventsListBox->Items()->Count())
     return false;
+  // A row painted while its trace goes has nothing to show.
+  if (FTrace == nullptr || !FTrace->EventFilter)
+    return false;
   const TEventFilter& filter = *FTrace->EventFilter;
   const int shown = ItemToEvent(item);
   const TSorBlockKeyEvents1E* event = filter.GetEvent(shown);

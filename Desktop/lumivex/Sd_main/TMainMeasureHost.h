@@ -27,7 +27,7 @@ public:
   TTH* LaserThresholds() override;
   void RefreshRibbon() override;
   // No automatic set-up is offered by the module manager: no probes.
-  int AutoMeasureSetup(TSorData*, int) override { return 0; }
+  int AutoMeasureSetup(TSorData* trace, int step) override;
   bool CheckFiberConnection(TSorData* trace) override;
   void UnloadModulesAndTerminate() override;
   void RestartPowerPolling() override;

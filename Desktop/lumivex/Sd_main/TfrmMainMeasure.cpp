@@ -106,6 +106,11 @@ void TMainMeasureHost::RefreshRibbon()
   Main->UpdateRibbon();
 }
 
+int TMainMeasureHost::AutoMeasureSetup(TSorData* trace, int step)
+{
+  return ::Modules != nullptr ? ::Modules->AutoMeasureSetup(trace, step) : 0;
+}
+
 bool TMainMeasureHost::CheckFiberConnection(TSorData* trace)
 {
   return ::Modules == nullptr || ::Modules->CheckFiberConnection(trace);
@@ -245,6 +250,15 @@ void TfrmMain::MeasProxy(TObject* Sender)
   if (measSettings_ != nullptr)
     measSettings_->flAuto = 0;
   ApplyMeasPrmPage();
+  // The page's "Auto" mode is the first measured laser's: the settings in
+  // use follow it.
+  if (measSettings_ != nullptr && measPrmPage_ != nullptr && IsConnected()) {
+    for (int i = 0; i < measPrmPage_->LaserCount(); ++i)
+      if (measPrmPage_->Laser(i)->WLFlag != 0) {
+        measSettings_->flAuto = measPrmPage_->Laser(i)->flAuto;
+        break;
+      }
+  }
   MeasStart(TagOf(Sender) == TagAverStart ? FindAction("actMeasAverStart") : FindAction("actMeasFastStart"));
 }
 
@@ -274,6 +288,16 @@ void TfrmMain::MeasStart(TObject* Sender)
   instrument_->Averaging = tag != TagFastStart ? 1 : 0;
   if (tag == TagFastStart && measSettings_ != nullptr)
     measSettings_->flAuto = 0;
+  // A live start never runs the automatic set-up.
+  const bool setup = measSettings_ != nullptr && measSettings_->flAuto != 0;
+  // The first laser's probe settings, or the settings chosen on it for the
+  // further lasers.
+  if (::Modules != nullptr && setup && wavelengthStep_ == 0)
+    ::Modules->AutoMeasureSetup(instrument_.get(), 1);
+  else if (::Modules != nullptr && wavelengthStep_ != 0)
+    ::Modules->AutoMeasureSetup(static_cast<TSorData*>(nullptr), 3);
+  else if (::Modules != nullptr)
+    ::Modules->AutoMeasureSetup(static_cast<TSorData*>(nullptr), 5);
   if (instrument_->PrepareMeasure() == 0)
     return;
   if (!switching || measuringWindow_ == nullptr) {
@@ -310,18 +334,18 @@ void TfrmMain::MeasStart(TObject* Sender)
   auto host = std::make_unique<TMainMeasureHost>(this, measuringWindow_);
   auto measure = std::make_unique<TMeasure>(true, host.get(), instrument_.get());
   measure->ShareFolder = ProgramFolderText() + "share\\";
-  measure->FullAnalysis = prefs_.DoAuto != 0 || automatic ? 1 : 0;
+  measure->FullAnalysis = prefs_.DoAuto != 0 || setup ? 1 : 0;
   measure->DoBeep = prefs_.DoBeep;
   measure->Continuation = switching ? 1 : 0;
   measure->TraceIndex = switching ? 0 : measuringWindow_->RefList()->Count() - 1;
-  measure->AutomaticSetup = automatic && wavelengthStep_ == 0 ? 1 : 0;
+  measure->AutomaticSetup = setup && wavelengthStep_ == 0 ? 1 : 0;
   measure->TemperaturePlus = tag == TagThermoPlus ? 1 : 0;
   measure->AutoZoom = TraceWindowCount() > 1 && prefs_.DoAutoZoom != 0 ? 1 : 0;
   measure->FreeOnTerminate = false;
   TMeasure* started = measure.get();
   measurements_.insert(measurements_.begin(), {std::move(measure), std::move(host)});
   started->Start();
-  if (automatic && progressWindow_ != nullptr) {
+  if (setup && progressWindow_ != nullptr) {
     progressWindow_->ProgressBar->SetPosition(2);
     if (wavelengthStep_ == 0)
       progressWindow_->Warning = 0;

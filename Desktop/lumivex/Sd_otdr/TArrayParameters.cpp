@@ -160,6 +160,11 @@ void TArrayParameters::SelectAveraging(int count)
   Avr = NearestIndex(AvrValues, count, [](int16_t v) { return static_cast<double>(v); });
 }
 
+void TArrayParameters::SelectTime(int seconds)
+{
+  Time = NearestIndex(TimeValues, seconds, [](int16_t v) { return static_cast<double>(v); });
+}
+
 void TArrayParameters::SelectResolution(int n, double km)
 {
   if (km > 0)

@@ -29,6 +29,8 @@ public:
   void SelectResolution(int n, double km);
   void SelectPulse(double ns);
   void SelectAveraging(int count);
+  // The averaging time nearest to the seconds.
+  void SelectTime(int seconds);
   void ResetSelection();
 
   double AveragingSeconds() const;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "TParametersMF.h"
 #include "vcl/UnicodeString.h"
 #include "win/types.h"
 
@@ -15,6 +16,9 @@ class TOTDR;
 class TRef;
 class TSorData;
 struct TAutoData;
+namespace lumivex {
+class TArrayParameters;
+}
 
 // The settings chosen from the end of a probe trace.
 struct TAutoMeasureChoice {
@@ -47,7 +51,21 @@ public:
   bool CheckFiberConnection(const TSorData* trace);
   void RememberInstrument(TOTDR* instrument) { autoOtdr_ = instrument; }
 
+  // The automatic choice of measurement settings. Step 1 starts it on the
+  // instrument (the first probe's settings written); step 0 evaluates a
+  // probe trace and answers 1 while one more probe is wanted; step 3
+  // applies the choice before a further laser's measurement; step 5 forgets
+  // the choice; step 6 falls back to short-fibre settings after a bad
+  // connection.
+  int AutoMeasureSetup(TOTDR* instrument, int step);
+  int AutoMeasureSetup(TSorData* trace, int step);
+
   int AutoAverTime() const { return autoAverTime_; }
+  int AutoStep() const { return autoStep_; }
+  double AutoRange() const { return autoRange_; }
+  double AutoPulse() const { return autoPulse_; }
+  double AutoResolution() const { return autoResolution_; }
+  const lumivex::TParametersMF& AutoParams() const { return autoParams_; }
 
   // A shortcut to the program; empty texts take the defaults: the user's
   // desktop folder + "\<program name>.lnk", the program name as
@@ -55,9 +73,25 @@ public:
   HRESULT CreateDesktopShortcut(std::string linkFile, std::string description, std::string arguments);
 
 private:
+  char UnitLetter() const;
+  // A parameter set of the remembered instrument: the preset section
+  // "MEAS" + suffix when a suffix is given, else the instrument's defaults.
+  std::unique_ptr<lumivex::TArrayParameters> NewParameterSet() const;
+  // Fills the record from the set (for one laser when wavelength > 0) and
+  // writes it into the instrument's parameter file.
+  void WriteParameters(const lumivex::TArrayParameters& set, int wavelength);
+  // The first probe's or the next probe's settings from a preset section.
+  int StartProbe(const char* suffix, bool forLaser, int nextStep, int answer);
+  void TakeRecordChoice();
+  void ApplyChoice(lumivex::TArrayParameters& set);
+  int EvaluateProbe(TSorData* trace);
+  int ApplyBeforeMeasurement();
+  int FallBack();
+
   std::string programFolder_;
   std::unique_ptr<TModuleDll> loader_;
   std::unique_ptr<TModuleUtil> util_;
+  lumivex::TParametersMF autoParams_;
   int autoStep_ = 0;
   TOTDR* autoOtdr_ = nullptr;
   double autoRange_ = 0.0;

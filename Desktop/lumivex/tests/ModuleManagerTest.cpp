@@ -1,15 +1,18 @@
 // Loading the run-time libraries by name (lib/ then lib_gui/, names with a
 // drive, libraries without _DllInit, a failing and a throwing module), the
 // real "auto" module on a synthetic trace, the fibre connection check and
-// the settings chosen from a probe trace.
+// the settings chosen from a probe trace and the set-up's steps over it.
 #include <gtest/gtest.h>
 
 #include <clocale>
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
 
 #include "FrameFixture.h"
 #include "LumivexGlobals.h"
 #include "SyntheticTrace.h"
+#include "TMeasTrace.h"
 #include "TModuleDll.h"
 #include "TModules.h"
 #include "TOTDR.h"
@@ -17,6 +20,7 @@
 #include "analysis/TAutoData.h"
 #include "sor/TSorData.h"
 #include "standin/MessageBoxScript.h"
+#include "utility/TIni.h"
 #include "utility/TLogFile.h"
 #include "vcl/FormatSettings.h"
 
@@ -256,4 +260,224 @@ TEST_F(ModulesTest, FibreConnectionCheck)
   ShapeProbe(trace, expected - 0.8, expected - 1.0);
   trace.FixedParameters->PWU[0] = 100;
   EXPECT_TRUE(Modules().CheckFiberConnection(&trace));
+}
+
+namespace {
+
+// 30 km of fibre ending in a reflection, and a fibre running on past the
+// range (no end seen).
+constexpr char kThirtyKm[] =
+    "link name=thirty\n"
+    "acquisition wavelength=1550 pulse=1000 spacing=4 range=50000 averages=65536 launch=-4 noise=0.002 "
+    "bandwidth=20 seed=21\n"
+    "front reflectance=-45\nfibre length=30000\nend reflectance=-14\n";
+constexpr char kPastTheRange[] =
+    "link name=past\n"
+    "acquisition wavelength=1550 pulse=1000 spacing=4 range=60000 averages=65536 launch=-4 noise=0.002 "
+    "bandwidth=20 seed=22\n"
+    "front reflectance=-45\nfibre length=90000 attenuation=0.6\nend reflectance=-14\n";
+// Nothing plugged in but a short patch cord.
+constexpr char kNoFibre[] =
+    "link name=none\n"
+    "acquisition wavelength=1550 pulse=1000 spacing=4 range=60000 averages=65536 launch=-4 noise=0.002 "
+    "bandwidth=20 seed=23\n"
+    "front reflectance=-45\nfibre length=5\nend reflectance=none\n";
+
+constexpr char kPresets[] =
+    "[MEAS]\r\nLmax=20\r\nPulse=300\r\n[MEAS1]\r\nLmax=80\r\nPulse=1000\r\n[MEAS2]\r\nLmax=160\r\nPulse=10000\r\n";
+
+// The instrument the set-up works on: model 720's built-in tables, a unit
+// with 1310 and 1550 nm lasers, the presets and the parameter file the
+// identification record names.
+class AutoSetupTest : public ModulesTest {
+protected:
+  void SetUp() override
+  {
+    ModulesTest::SetUp();
+    Write("etc/Model.ini", "[ACTUAL]\r\nMODEL=720\r\n[720]\r\nFMEAS=meas.ini\r\nFAUMEAS=faumeas.ini\r\n");
+    Write("etc/faumeas.ini", kPresets);
+    otdr = std::make_unique<TOTDR>("C:\\Lumivex\\", nullptr);
+    otdr->Unit->SetLaserCount(2);
+    otdr->Unit->Laser(0)->NW = 1310;
+    otdr->Unit->Laser(1)->NW = 1550;
+    otdr->Unit->ID = "SM/13/15";
+    std::snprintf(otdr->Record->MeasFile, sizeof otdr->Record->MeasFile, "%s", "C:\\Lumivex\\etc\\module.ini");
+    Install(AUTO_MODULE, "lib/auto.so");
+    ASSERT_TRUE(Modules().Loader()->LoadAuto(u"auto.dll"));
+  }
+  void TearDown() override
+  {
+    modules.reset();
+    otdr.reset();
+    ModulesTest::TearDown();
+  }
+  static void Probe(const std::string& linkText, TSorData& trace)
+  {
+    LinkDescription link;
+    std::string error;
+    ASSERT_TRUE(linkText.find('\n') != std::string::npos ? ParseLinkDescription(linkText, link, error)
+                                                         : LoadLinkDescription(linkText, link, error))
+        << error;
+    FillSorData(AcquireSyntheticTrace(link), 1700000000u, 1700000000, trace);
+    trace.KeyEvents->Events.Clear();
+    trace.KeyEvents->TNKE = 0;
+    // As the instrument hands a measured trace over.
+    trace.ComputeLevelRange();
+  }
+  // The [MEAS] value the module will read.
+  double Written(const char* key)
+  {
+    TIni ini("C:\\Lumivex\\etc\\module.ini");
+    if (ini.Load() != 0)
+      return -12345;
+    return ini.AddSection("MEAS")->GetDouble(key, -12345);
+  }
+  std::unique_ptr<TOTDR> otdr;
+};
+
+}  // namespace
+
+TEST_F(AutoSetupTest, StartingWritesTheFirstProbeForTheLongWavelength)
+{
+  // Nothing remembered yet: the probe is not looked at.
+  TSorData early;
+  Probe(kThirtyKm, early);
+  EXPECT_EQ(Modules().AutoMeasureSetup(&early, 0), 0);
+  EXPECT_FALSE(Exists("share/auto0.sor"));
+
+  EXPECT_EQ(Modules().AutoMeasureSetup(otdr.get(), 1), 1);
+  EXPECT_EQ(Modules().AutoStep(), 0);
+  EXPECT_EQ(Written("WL"), 1550);
+  EXPECT_EQ(Written("Lmax"), Modules().AutoParams().Lmax);
+  EXPECT_EQ(Written("Pulse"), Modules().AutoParams().Pulse.Label);
+  EXPECT_EQ(Modules().AutoRange(), Modules().AutoParams().Lmax);
+  EXPECT_EQ(Modules().AutoPulse(), Modules().AutoParams().Pulse.Label);
+  // The preset's nearest offers.
+  EXPECT_NEAR(Modules().AutoRange(), 20, 10);
+  EXPECT_NEAR(Modules().AutoPulse(), 300, 150);
+}
+
+TEST_F(AutoSetupTest, ProbeTracesDecideTheSettings)
+{
+  struct Case {
+    const char* name;
+    std::string link;
+    const char* unit;
+    bool secondProbe;  // a first probe without an end came before
+    int answer;
+    int stepAfter;
+    double range;
+    double pulse;
+    int aver;
+  };
+  const std::string shortLink = std::string(LINK_DATA) + "/short-1310-clean.link";
+  const Case cases[] = {
+      // 2 km: r 3.2 gives 5 km and 4 s, r/2 1.6 gives 30 ns.
+      {"short fibre", shortLink, "SM/13/15", false, 0, 0, 5, 30, 4},
+      // 30 km: r 48 gives 80 km and 8 s, r/2 24 gives 300 ns.
+      {"long fibre", kThirtyKm, "SM/13/15", false, 0, 0, 80, 300, 8},
+      {"long fibre, unit M", kThirtyKm, "MM/13/15", false, 0, 0, 80, 300, 8},
+      // The end found on the second probe: r/2 24 < 60 gives 3000 ns.
+      {"long fibre, second probe", kThirtyKm, "SM/13/15", true, 0, 0, 160, 3000, 32},
+      // Nothing but a patch cord: the end right after the start, 2 km.
+      {"no fibre", kNoFibre, "SM/13/15", false, 0, 0, 2, 30, 4},
+      // The end beyond the range is an end for unit M (at 26.7 km: r 42.7).
+      {"past the range, unit M", kPastTheRange, "MM/13/15", false, 0, 0, 80, 300, 8},
+      // Not for unit S: a second probe.
+      {"past the range", kPastTheRange, "SM/13/15", false, 1, 1, -1, -1, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    modules.reset();
+    Install(AUTO_MODULE, "lib/auto.so");
+    ASSERT_TRUE(Modules().Loader()->LoadAuto(u"auto.dll"));
+    otdr->Unit->ID = c.unit;
+    Modules().AutoMeasureSetup(otdr.get(), 1);
+    if (c.secondProbe) {
+      TSorData first;
+      Probe(kPastTheRange, first);
+      ASSERT_EQ(Modules().AutoMeasureSetup(&first, 0), 1);
+      ASSERT_EQ(Modules().AutoStep(), 1);
+    }
+    std::filesystem::remove(Host("etc/module.ini"));
+    TSorData trace;
+    Probe(c.link, trace);
+    EXPECT_EQ(Modules().AutoMeasureSetup(&trace, 0), c.answer);
+    EXPECT_EQ(Modules().AutoStep(), c.stepAfter);
+    if (c.range > 0) {
+      EXPECT_EQ(Modules().AutoRange(), c.range);
+      EXPECT_EQ(Modules().AutoPulse(), c.pulse);
+      EXPECT_EQ(Modules().AutoAverTime(), c.aver);
+      EXPECT_EQ(Modules().AutoResolution(), 0.0);
+    }
+    // The choice went into the module's parameter file, nearest offers.
+    EXPECT_EQ(Written("Lmax"), Modules().AutoParams().Lmax);
+    EXPECT_EQ(Written("Pulse"), Modules().AutoParams().Pulse.Label);
+    // The probe's own thresholds, and the analysed probe kept.
+    EXPECT_EQ(trace.FixedParameters->LT, 100);
+    EXPECT_EQ(trace.FixedParameters->RT, 50000);
+    EXPECT_EQ(trace.FixedParameters->ET, 6000);
+    EXPECT_GE(trace.KeyEvents->Events.Count(), 2);
+    EXPECT_TRUE(Exists(c.secondProbe ? "share/auto1.sor" : "share/auto0.sor"));
+  }
+}
+
+TEST_F(AutoSetupTest, NoEndOnTheFirstProbeAsksForASecondOne)
+{
+  Modules().AutoMeasureSetup(otdr.get(), 1);
+  TSorData first;
+  Probe(kPastTheRange, first);
+  EXPECT_EQ(Modules().AutoMeasureSetup(&first, 0), 1);
+  EXPECT_EQ(Modules().AutoStep(), 1);
+  EXPECT_TRUE(Exists("share/auto0.sor"));
+  // Section MEAS1 for the long wavelength.
+  EXPECT_EQ(Written("WL"), 1550);
+  EXPECT_NEAR(Modules().AutoRange(), 80, 20);
+  EXPECT_EQ(Modules().AutoRange(), Written("Lmax"));
+  // No end on the second probe either: section MEAS2, and no third probe.
+  TSorData second;
+  Probe(kPastTheRange, second);
+  EXPECT_EQ(Modules().AutoMeasureSetup(&second, 0), 0);
+  EXPECT_EQ(Modules().AutoStep(), 0);
+  EXPECT_TRUE(Exists("share/auto1.sor"));
+  EXPECT_EQ(Modules().AutoRange(), Written("Lmax"));
+  EXPECT_EQ(Modules().AutoPulse(), Written("Pulse"));
+  EXPECT_GT(Modules().AutoRange(), 80);
+}
+
+TEST_F(AutoSetupTest, FallBackApplyAndReset)
+{
+  // Without an instrument no step writes anything.
+  EXPECT_EQ(Modules().AutoMeasureSetup(static_cast<TSorData*>(nullptr), 6), 0);
+  EXPECT_EQ(Modules().AutoMeasureSetup(static_cast<TSorData*>(nullptr), 3), 0);
+  EXPECT_FALSE(Exists("etc/module.ini"));
+
+  Modules().AutoMeasureSetup(otdr.get(), 1);
+  std::filesystem::remove(Host("etc/module.ini"));
+  // After a bad connection: 5 km, automatic resolution, 90 ns, 1 s.
+  EXPECT_EQ(Modules().AutoMeasureSetup(static_cast<TSorData*>(nullptr), 6), 0);
+  EXPECT_EQ(Modules().AutoRange(), 5);
+  EXPECT_EQ(Modules().AutoResolution(), 9999);
+  EXPECT_EQ(Modules().AutoPulse(), 90);
+  EXPECT_EQ(Modules().AutoAverTime(), 1);
+  EXPECT_EQ(Written("Lmax"), Modules().AutoParams().Lmax);
+  EXPECT_NEAR(Written("Lmax"), 5, 3);
+
+  // Applied before a further laser's measurement, with the set-up's mark.
+  std::filesystem::remove(Host("etc/module.ini"));
+  otdr->Trace->ZRVParameters->SetFlagBit11(false);
+  EXPECT_EQ(Modules().AutoMeasureSetup(static_cast<TSorData*>(nullptr), 3), 0);
+  EXPECT_TRUE(otdr->Trace->ZRVParameters->Flags & 0x0800);
+  EXPECT_EQ(Written("Lmax"), Modules().AutoParams().Lmax);
+
+  // Forgotten: nothing applied any more.
+  std::filesystem::remove(Host("etc/module.ini"));
+  EXPECT_EQ(Modules().AutoMeasureSetup(static_cast<TSorData*>(nullptr), 5), 0);
+  EXPECT_EQ(Modules().AutoRange(), -1.0);
+  EXPECT_EQ(Modules().AutoAverTime(), -1);
+  EXPECT_EQ(Modules().AutoMeasureSetup(static_cast<TSorData*>(nullptr), 3), 0);
+  EXPECT_FALSE(Exists("etc/module.ini"));
+  // An unknown step only resets the counter.
+  EXPECT_EQ(Modules().AutoMeasureSetup(static_cast<TSorData*>(nullptr), 9), 0);
+  EXPECT_EQ(Modules().AutoStep(), 0);
 }

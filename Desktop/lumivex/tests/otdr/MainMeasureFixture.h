@@ -81,7 +81,7 @@ protected:
     Switches(moduleSwitches);
     Write("etc/Model.ini",
           "[ACTUAL]\r\nMODEL=720\r\n[720]\r\nFDLL=fdll_sim.dll\r\nFILE=param.ini\r\n"
-          "FINILAS=laser.ini\r\nFMEAS=meas.ini\r\nFDSP=dsp.bin\r\nFTYP=R7\r\n");
+          "FINILAS=laser.ini\r\nFMEAS=meas.ini\r\nFAUMEAS=faumeas.ini\r\nFDSP=dsp.bin\r\nFTYP=R7\r\n");
     Write("etc/otdr_reflect.ini",
           "[hardware]\r\nport_type=COM\r\nport_name=COM3\r\nport_speed=115200\r\n[port]\r\nCOM=link_serial.dll\r\n");
     Write("etc_gui/ref_user.ini",

@@ -1,7 +1,8 @@
 // The main window's measurement and device commands against the simulated
 // instrument behind "COM3" and the simulated measurement module: connect,
 // starts and stops, the switch from live to averaging, the laser sequence,
-// disconnecting while measuring, and the temperature switches.
+// disconnecting while measuring, the automatic choice of settings, and the
+// temperature switches.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -14,9 +15,12 @@
 #include <string>
 #include <string_view>
 
+#include "LumivexGlobals.h"
 #include "MainMeasureFixture.h"
 #include "SerialInstrument.h"
 #include "TMeasPrmSetup.h"
+#include "TModuleDll.h"
+#include "TModules.h"
 #include "TOTDR.h"
 #include "TRef.h"
 #include "TRefList.h"
@@ -25,6 +29,8 @@
 #include "TfrmMain.h"
 #include "ThermoIni.h"
 #include "otdr_unit/TArrayParameters.h"
+#include "sor/TSorData.h"
+#include "sor/TSorFile.h"
 #include "standin/path.h"
 #include "vcl/TApplication.h"
 #include "vcl/TThread.h"
@@ -146,6 +152,67 @@ TEST_F(MainMeasure, TwoLasersGoIntoOneWindowByWavelengthAndAStopInTheSecondEndsT
   EXPECT_EQ(main->WavelengthStepIndex(), 0);
   EXPECT_FALSE(main->StopRequested());
   EXPECT_NE(Read("etc/meas.ini").find("WL=1310"), std::string::npos);
+}
+
+TEST_F(MainMeasure, AutoModeProbesChoosesTheSettingsWritesThemAndThenMeasures)
+{
+  std::filesystem::copy_file(AUTO_MODULE, program_ / "lib/auto.so");
+  ASSERT_TRUE(::Modules->Loader()->LoadAuto(u"auto.dll"));
+  Write("etc/faumeas.ini", "[MEAS]\r\nLmax=20\r\nPulse=300\r\n[MEAS1]\r\nLmax=80\r\nPulse=1000\r\n");
+  Switches("steps=3\r\nstep_ms=20\r\n");
+  ASSERT_TRUE(main->ConnectDevice());
+  Execute("actMeasPrmAuto");
+  ASSERT_TRUE(main->FindAction("actMeasPrmAuto")->Checked());
+  Execute("actMeasAverStart");
+  EXPECT_TRUE(Idle());
+  // The probe was analysed and kept; the simulated link ends at 6 km:
+  // r 9.6 gives 10 km and 4 s, r/2 4.8 gives 30 ns.
+  EXPECT_TRUE(std::filesystem::exists(program_ / "share/auto0.sor"));
+  EXPECT_FALSE(std::filesystem::exists(program_ / "share/auto1.sor"));
+  EXPECT_EQ(::Modules->AutoRange(), 10);
+  EXPECT_EQ(::Modules->AutoPulse(), 30);
+  EXPECT_EQ(::Modules->AutoAverTime(), 4);
+  // The probe ran on the probe settings written for the long wavelength.
+  TSorData probe;
+  {
+    TSorFile file("rb", (program_ / "share/auto0.sor").string().c_str());
+    ASSERT_EQ(file.GetStatus(), SorStatusOk);
+    probe.Read(file);
+  }
+  EXPECT_EQ(probe.GeneralParameters->NW, 1550);
+  EXPECT_GE(probe.KeyEvents->Events.Count(), 2);
+  // Then the real measurement, analysed, in one window.
+  ASSERT_EQ(main->MDIChildCount(), 1);
+  ASSERT_EQ(Window(0)->RefList()->Count(), 1);
+  const TSorData* measured = Window(0)->RefList()->Items(0)->Data.get();
+  EXPECT_GT(measured->DataPoints->GetPointsCount(), 0);
+  EXPECT_GE(measured->KeyEvents->Events.Count(), 2);
+
+  // Back in manual mode the choice is forgotten.
+  main->FindAction("actMeasPrmAuto")->SetChecked(false);
+  main->MeasPrmPage()->AutoChange();
+  Execute("actMeasAverStart");
+  EXPECT_TRUE(Idle());
+  EXPECT_EQ(::Modules->AutoRange(), -1.0);
+
+  // A live start in Auto mode measures at once, without a probe.
+  main->FindAction("actMeasPrmAuto")->SetChecked(true);
+  main->MeasPrmPage()->AutoChange();
+  std::filesystem::remove(program_ / "share/auto0.sor");
+  Switches("steps=400\r\nstep_ms=20\r\n");
+  Execute("actMeasFastStart");
+  ASSERT_TRUE(WaitUntil([this] { return main->IsMeasuring(); }));
+  Execute("actMeasStop");
+  EXPECT_TRUE(Idle());
+  EXPECT_FALSE(std::filesystem::exists(program_ / "share/auto0.sor"));
+
+  // The analysed traces hold the module's objects: they go before the
+  // module does.
+  for (int i = main->MDIChildCount() - 1; i >= 0; --i) {
+    Window(i)->SetModified(false);
+    Window(i)->Close();
+  }
+  EXPECT_TRUE(WaitUntil([this] { return main->MDIChildCount() == 0; }));
 }
 
 TEST_F(MainMeasure, DisconnectQuickStopsAndAClosedWindowIsNotMeasuredInto)
