@@ -64,6 +64,9 @@ CInitScreenDialog::CInitScreenDialog(CCEMorvikReflectDoc* document, CWnd* traceV
     : CReflectDialog(IDD, nullptr), document(document), traceViewDialog(traceViewDialog)
 {
   FATAL_ASSERT(this->traceViewDialog);
+  // Long-lived: the Escape sent to every transient dialog when a run starts
+  // is not for this screen.
+  StopKeyboardControl();
   whiteBrush.CreateSolidBrush(RGB(255, 255, 255));
 }
 

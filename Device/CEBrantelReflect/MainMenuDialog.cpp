@@ -51,6 +51,10 @@ END_MESSAGE_MAP()
 
 CMainMenuDialog::CMainMenuDialog(CReflectDialog* screen) : CMenuDialog(IDD_MAIN_MENU, screen), screen(screen)
 {
+  // Long-lived: its Escape hands the keys to its screen, so the Escape sent
+  // to every transient dialog when a run starts would move the keys to a
+  // hidden screen.
+  StopKeyboardControl();
   backgroundBrush.CreateSolidBrush(kBackground);
   GetAppConfiguration().AddObserver(this);
 }
@@ -244,20 +248,35 @@ BOOL CMainMenuDialog::OnSpaceKey()
 
 BOOL CMainMenuDialog::OnEscapeKey()
 {
+  const bool hadKeys = HasKeys();
   if (fastMenuEnabled && fastMenuOnSpace && IsFastMenuShown())
     ShowFastMenu(false);
   ShowMenu(false);
-  if (screen != nullptr && screen->m_hWnd != nullptr)
-    screen->SetFocus();
+  if (hadKeys)
+    GiveKeysToScreen();
   return TRUE;
 }
 
 BOOL CMainMenuDialog::OnTabKey()
 {
+  const bool hadKeys = HasKeys();
   ShowMenu(false);
-  if (screen != nullptr && screen->m_hWnd != nullptr)
-    screen->SetFocus();
+  if (hadKeys)
+    GiveKeysToScreen();
   return TRUE;
+}
+
+bool CMainMenuDialog::HasKeys() const
+{
+  // The Escape sent to every dialog when a run starts also reaches a hidden
+  // bar (through its fast menu); only a shown bar had the keys to give back.
+  return (m_hWnd != nullptr && IsWindowVisible()) || IsFastMenuShown();
+}
+
+void CMainMenuDialog::GiveKeysToScreen()
+{
+  if (screen != nullptr && screen->m_hWnd != nullptr && screen->IsWindowVisible())
+    screen->SetFocus();
 }
 
 BOOL CMainMenuDialog::PreTranslateMessage(MSG* pMsg)

@@ -77,6 +77,8 @@ private:
   void ShowAutoMeasurementText();
   void UpdateVflButton();
   bool IsFastMenuShown() const;
+  bool HasKeys() const;
+  void GiveKeysToScreen();
 
   CReflectDialog* screen;
   CTransparentBitmapButton returnButton;

@@ -1074,4 +1074,51 @@ TEST_F(TracePlot, ATraceWithoutPointsShowsAnEmptyRangeWithoutFailing)
   EXPECT_TRUE(infoBar_->value1.IsEmpty());
 }
 
+// Rows of column x where the plot's window, as the screen shows it, differs
+// from the picture under the overlays.
+int OverlayRowsAt(CTracePlotCtrl& plot, int x)
+{
+  CClientDC window(&plot);
+  CDC& picture = *plot.PictureDC();
+  int rows = 0;
+  for (int y = 0; y < kPlotHeight; ++y)
+    if (window.GetPixel(x, y) != picture.GetPixel(x, y))
+      ++rows;
+  return rows;
+}
+
+// The first document change and the first paint, in each order and with the
+// view hidden while the trace arrives (the first run after the start screen):
+// A and B stand on the screen over the whole height, once.
+TEST_F(TracePlot, FirstTraceShowsItsMarkersOnTheScreen)
+{
+  enum Order { NoticeThenPaint, NoticeWhileHidden, PaintThenNotice };
+  for (Order order : {NoticeThenPaint, NoticeWhileHidden, PaintThenNotice}) {
+    SCOPED_TRACE(order);
+    AddTrace(ShapedTrace(10000, 1, Slope));
+    MakePlot();
+    if (order == NoticeWhileHidden)
+      frame_.ShowWindow(SW_HIDE);
+    if (order == PaintThenNotice)
+      plot_->UpdateWindow();
+    plot_->OnDocumentChanged(DocChangeContents);
+    if (order == NoticeWhileHidden)
+      frame_.ShowWindow(SW_SHOW);
+    plot_->UpdateWindow();
+    for (int marker : {CTracePlotCtrl::MarkerA, CTracePlotCtrl::MarkerB}) {
+      const CMarker& m = *plot_->Markers().GetMarker(marker);
+      ASSERT_TRUE(m.shown) << marker;
+      // The label rows and the trace crossing aside, the line covers the column.
+      EXPECT_GE(OverlayRowsAt(*plot_, m.x), kPlotHeight - 40) << marker;
+    }
+    plot_.reset();
+    eventsTable_.reset();
+    preview_.reset();
+    statusBar_.reset();
+    infoBar_.reset();
+    frame_.DestroyWindow();
+    document_.refsList.DeleteRef(0);
+  }
+}
+
 }  // namespace

@@ -114,4 +114,13 @@ TEST_F(ReflectRun, MeasuresAndShowsPanels)
 // table of marks, hidden at the start, comes back at its own height.
 TEST_F(ReflectRun, EarlyMeasureKeyAndTheTableOfMarks) { ASSERT_EQ(Run("events-table.winrun"), 0) << RunLog(); }
 
+// After the main menu was shown by Tab and the next run started by the
+// measure key, the keys are the trace view's again: F3 shows the table of
+// marks (the Escape sent to every dialog at the start gave them to the
+// hidden start screen before).
+TEST_F(ReflectRun, SoftKeysReachTheTraceViewAfterARunFromTheMainMenu)
+{
+  ASSERT_EQ(Run("menu-then-table.winrun"), 0) << RunLog();
+}
+
 }  // namespace
