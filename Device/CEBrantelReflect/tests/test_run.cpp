@@ -110,9 +110,13 @@ TEST_F(ReflectRun, MeasuresAndShowsPanels)
   EXPECT_NE(log.find("OTDR initialization sucessfull"), std::string::npos) << log;
 }
 
-// The measure key during the start-up is let go; after a measurement the
-// table of marks, hidden at the start, comes back at its own height.
-TEST_F(ReflectRun, EarlyMeasureKeyAndTheTableOfMarks) { ASSERT_EQ(Run("events-table.winrun"), 0) << RunLog(); }
+// The measure key at once after the start screen shows does not end the
+// program, whether the start-up still runs or not.
+TEST_F(ReflectRun, MeasureKeyDuringTheStartUp) { ASSERT_EQ(Run("early-key.winrun"), 0) << RunLog(); }
+
+// After a measurement the table of marks, hidden at the start, comes back
+// at its own height.
+TEST_F(ReflectRun, ShowsTheTableOfMarks) { ASSERT_EQ(Run("events-table.winrun"), 0) << RunLog(); }
 
 // After the main menu was shown by Tab and the next run started by the
 // measure key, the keys are the trace view's again: F3 shows the table of
