@@ -23,6 +23,7 @@
 #include "MoveEventPlot.h"
 #include "Ref.h"
 #include "SampleTrace.h"
+#include "ScreenTest.h"
 #include "ToolkitTestSupport.h"
 #include "TraceViewRules.h"
 #include "UnicodeUtils.h"
@@ -69,31 +70,8 @@ public:
   std::vector<int32_t> changes;
 };
 
-class AppScreens : public CoreMachineTest {
+class AppScreens : public ScreenTest {
 protected:
-  void SetUp() override
-  {
-    CoreMachineTest::SetUp();
-    fs::copy_file(UI_LIBRARY_RU, machine_->Root() / "uistrings_ru.so", fs::copy_options::overwrite_existing);
-    language_ = LoadLibraryW(u"\\uistrings_ru.dll");
-    ASSERT_NE(language_, nullptr);
-    AfxSetResourceHandle(language_);
-    ResetFontSettings();
-    SetApplicationDocument(&document_);
-    catcher_.emplace();
-  }
-  void TearDown() override
-  {
-    catcher_.reset();
-    while (document_.refsList.GetRefCount() > 0)
-      document_.refsList.DeleteRef(0);
-    SetApplicationDocument(nullptr);
-    ResetFontSettings();
-    AfxSetResourceHandle(nullptr);
-    if (language_ != nullptr)
-      FreeLibrary(language_);
-    CoreMachineTest::TearDown();
-  }
   CRef& AddSampleTrace(const char16_t* name = u"\\Hard Disk\\Data\\route-7.sor", bool show = true)
   {
     auto ref = std::make_unique<CRef>(CString(name));
@@ -105,11 +83,6 @@ protected:
       EXPECT_TRUE(document_.refsList.AddRef(ref));
     return document_.refsList.GetRef(document_.refsList.GetRefCount() - 1);
   }
-
-  HMODULE language_ = nullptr;
-  CCEMorvikReflectDoc document_;
-  TLenUnit lenUnit_;
-  std::optional<ScopedFatalAssertionCatcher> catcher_;
 };
 
 // ---- move-event dialog -------------------------------------------------------

@@ -30,6 +30,7 @@
 #include "Ref.h"
 #include "ReflectDialog.h"
 #include "SampleTrace.h"
+#include "ScreenTest.h"
 #include "ScriptedDialog.h"
 #include "SorBytes.h"
 #include "StilysMenuDlg.h"
@@ -119,31 +120,8 @@ KeyEventRecord Event(double km, const char* code, double loss, double reflectanc
   return e;
 }
 
-class TraceView : public CoreMachineTest {
+class TraceView : public ScreenTest {
 protected:
-  void SetUp() override
-  {
-    CoreMachineTest::SetUp();
-    fs::copy_file(UI_LIBRARY_RU, machine_->Root() / "uistrings_ru.so", fs::copy_options::overwrite_existing);
-    language_ = LoadLibraryW(u"\\uistrings_ru.dll");
-    ASSERT_NE(language_, nullptr);
-    AfxSetResourceHandle(language_);
-    ResetFontSettings();
-    SetApplicationDocument(&document_);
-    catcher_.emplace();
-  }
-  void TearDown() override
-  {
-    catcher_.reset();
-    while (document_.refsList.GetRefCount() > 0)
-      document_.refsList.DeleteRef(0);
-    SetApplicationDocument(nullptr);
-    ResetFontSettings();
-    AfxSetResourceHandle(nullptr);
-    if (language_ != nullptr)
-      FreeLibrary(language_);
-    CoreMachineTest::TearDown();
-  }
   void ReadSets(const std::string& text)
   {
     machine_->Write("pf.ini", text);
@@ -157,11 +135,6 @@ protected:
     EXPECT_TRUE(document_.refsList.AppendRef(ref));
     return document_.refsList.GetActiveRef();
   }
-
-  HMODULE language_ = nullptr;
-  CCEMorvikReflectDoc document_;
-  TLenUnit lenUnit_;
-  std::optional<ScopedFatalAssertionCatcher> catcher_;
 };
 
 // ---- markers info bar -------------------------------------------------------
