@@ -14,10 +14,6 @@ constexpr const char* kAssertSource = "HandleGuard";
 template <BOOL(WINAPI* ReleaseHandleFunc)(HANDLE)>
 class HandleGuard {
 public:
-  // The release function is part of the type: a guard without one does not
-  // compile.
-  static_assert(ReleaseHandleFunc != nullptr, "ReleaseHandleFunc");
-
   explicit HandleGuard(HANDLE handle) : handle_(handle) {}
   ~HandleGuard()
   {
@@ -36,5 +32,11 @@ public:
 private:
   HANDLE handle_;
 };
+
+// The release function is part of the type: a guard without one does not
+// compile. (A specialisation, not a static_assert on the address: under the
+// sanitizers a function's address is no constant expression.)
+template <>
+class HandleGuard<nullptr>;
 
 using FindHandleGuard = HandleGuard<&FindClose>;

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -28,11 +29,23 @@ using net::SameHeaderName;
 
 enum class Kind { Session, Connection, Request };
 
+// The handles alive now: a stray or closed pointer is told from ours without
+// reading the memory it points to.
+std::mutex g_handlesMutex;
+std::unordered_set<const void*> g_handles;
+
 struct Handle {
-  explicit Handle(Kind k) : kind(k) {}
-  virtual ~Handle() = default;
+  explicit Handle(Kind k) : kind(k)
+  {
+    std::lock_guard lock(g_handlesMutex);
+    g_handles.insert(this);
+  }
+  virtual ~Handle()
+  {
+    std::lock_guard lock(g_handlesMutex);
+    g_handles.erase(this);
+  }
   Kind kind;
-  const unsigned magic = 0x494E4554;  // tells our handles from stray pointers
   bool decoding = false;
   long connectTimeoutMs = 60000;
   long receiveTimeoutMs = 0;  // 0: no limit beyond the connect time-out
@@ -76,12 +89,13 @@ struct Request : Handle {
 
 Handle* AsHandle(HINTERNET h)
 {
-  auto* handle = static_cast<Handle*>(h);
-  if (!handle || handle->magic != 0x494E4554) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return nullptr;
+  {
+    std::lock_guard lock(g_handlesMutex);
+    if (h != nullptr && g_handles.count(h) != 0)
+      return static_cast<Handle*>(h);
   }
-  return handle;
+  SetLastError(ERROR_INVALID_HANDLE);
+  return nullptr;
 }
 
 template <typename T>

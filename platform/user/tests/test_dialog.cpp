@@ -33,6 +33,18 @@ struct SampleDialog {
   std::vector<std::function<void(HWND)>> steps;  // run one per WM_APP
   UINT enabledAtOk = 0;
   std::u16string nameAtOk;
+  HWND window = nullptr;
+
+  SampleDialog() = default;
+  SampleDialog(const SampleDialog&) = delete;
+  SampleDialog& operator=(const SampleDialog&) = delete;
+  // A modeless dialog left open by a test would otherwise reach this object
+  // after it is gone, when the fixture destroys the remaining windows.
+  ~SampleDialog()
+  {
+    if (window != nullptr && IsWindow(window))
+      DestroyWindow(window);
+  }
 };
 
 INT_PTR CALLBACK SampleProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
@@ -42,6 +54,7 @@ INT_PTR CALLBACK SampleProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
   case WM_INITDIALOG:
     SetWindowLongPtrW(hwnd, DWLP_USER, lParam);
     d = reinterpret_cast<SampleDialog*>(lParam);
+    d->window = hwnd;
     SendDlgItemMessageW(hwnd, IDC_UNIT, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"km"));
     SendDlgItemMessageW(hwnd, IDC_UNIT, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"kft"));
     SendDlgItemMessageW(hwnd, IDC_UNIT, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"mi"));

@@ -72,9 +72,11 @@ protected:
 
   std::vector<std::u16string> started;
 
+  // The record belongs to the fixture: a handshake that outlives the wait
+  // still writes its result there (the caller keeps it until the event).
   HRESULT Connect(DWORD waitMs = 5000)
   {
-    RAPIINIT init{sizeof(RAPIINIT), nullptr, kUnset};
+    init = RAPIINIT{sizeof(RAPIINIT), nullptr, kUnset};
     if (CeRapiInitEx(&init) != S_OK)
       return -1;
     if (WaitForSingleObject(init.heRapiInit, waitMs) != WAIT_OBJECT_0)
@@ -83,6 +85,7 @@ protected:
   }
 
   static constexpr HRESULT kUnset = 0x1234;
+  RAPIINIT init{};
   fs::path base;
   std::unique_ptr<rapi::RapiServer> server;
 };
