@@ -63,12 +63,9 @@ constexpr Label kLabels[4][10] = {
 };
 
 // Labels that take the label font but get their texts elsewhere.
-constexpr int kFontOnlyLabels[4][5] = {
-    {0},
-    {0},
-    {IDC_TI_AVERAGING_LABEL, IDC_TI_DEAD_ZONE, IDC_TI_AUTO_PARAMS, IDC_TI_AW_UNIT, IDC_TI_TP_UNIT},
-    {IDC_TI_LT_UNIT, IDC_TI_RT_UNIT, IDC_TI_ET_UNIT, IDC_TI_CT_UNIT, 0},
-};
+// The two flag lines keep the page's own smaller font: in the label font
+// their answer would not fit.
+constexpr int kFontOnlyLabels[4][1] = {{0}, {0}, {IDC_TI_AVERAGING_LABEL}, {0}};
 
 // The editable fields of the description page with their keyboard captions.
 struct DescriptionField {

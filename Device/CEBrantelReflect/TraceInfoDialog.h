@@ -29,6 +29,8 @@ CString FormatTraceDateTime(uint32_t dts);
 class CTraceInfoPage : public CDialog {
 public:
   explicit CTraceInfoPage(UINT templateId, CWnd* owner) : CDialog(templateId, owner) {}
+  // The keys belong to the dialog that holds the page.
+  BOOL PreTranslateMessage(MSG*) override { return FALSE; }
 
 protected:
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;

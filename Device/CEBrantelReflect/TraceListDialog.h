@@ -93,11 +93,12 @@ protected:
   void OnChangeBcRiKey(NMHDR*, LRESULT* result);
   void OnDeleteKey(NMHDR*, LRESULT* result);
   void OnInformationKey(NMHDR*, LRESULT* result);
+  // The measurement worker's running flag; it only gates the operations.
+  virtual bool IsMeasurementRunning() const;
   DECLARE_MESSAGE_MAP()
 
 private:
   CRefList& List() const;
-  bool IsMeasurementRunning() const;
   void InitControls();
   void PlacePreview();
   void MarkActiveItem();
