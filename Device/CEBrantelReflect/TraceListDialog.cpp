@@ -267,7 +267,9 @@ void CTraceListDialog::FillTree()
     CClientDC screen(this);
     CDC dc;
     FATAL_ASSERT(dc.CreateCompatibleDC(&screen));
-    FATAL_ASSERT(squares.CreateCompatibleBitmap(&screen, kImageSize * count, kImageSize));
+    // Full colour whatever the display's depth, so that the list reads the
+    // squares as drawn.
+    FATAL_ASSERT(squares.CreateBitmap(kImageSize * count, kImageSize, 1, 32, nullptr));
     CBitmap* old = dc.SelectObject(&squares);
     const bool inverted = GetAppConfiguration().GetInvertBackground();
     for (int i = 0; i < count; ++i) {

@@ -127,4 +127,8 @@ TEST_F(ReflectRun, SoftKeysReachTheTraceViewAfterARunFromTheMainMenu)
   ASSERT_EQ(Run("menu-then-table.winrun"), 0) << RunLog();
 }
 
+// After a measurement the trace list (F4) with the measured trace, then
+// its information over the four pages and back to the trace view.
+TEST_F(ReflectRun, TraceListAndInformationPages) { ASSERT_EQ(Run("trace-list-info.winrun"), 0) << RunLog(); }
+
 }  // namespace

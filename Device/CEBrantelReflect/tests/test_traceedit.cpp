@@ -405,6 +405,18 @@ TEST_F(TraceList, FourShownAtMostOneAtLeast)
   EXPECT_TRUE(dialog.Tree().GetCheck(dialog.Tree().GetRootItem()) == FALSE);
   // The active trace is marked.
   EXPECT_EQ(ItemText(dialog, 4), CString(u"t4 ~ "));
+  // One colour square per trace, in the trace's colour.
+  ASSERT_EQ(dialog.Images().GetImageCount(), 5);
+  CClientDC screen(&dialog);
+  CDC dc;
+  ASSERT_TRUE(dc.CreateCompatibleDC(&screen));
+  CBitmap canvas;
+  ASSERT_TRUE(canvas.CreateCompatibleBitmap(&screen, 17, 17));
+  CBitmap* old = dc.SelectObject(&canvas);
+  dc.FillSolidRect(0, 0, 17, 17, RGB(255, 255, 255));
+  dialog.Images().Draw(&dc, 1, CPoint(0, 0), ILD_NORMAL);
+  EXPECT_EQ(dc.GetPixel(8, 8), document_.refsList.GetRef(1).colour);
+  dc.SelectObject(old);
   dialog.DestroyWindow();
 }
 
