@@ -28,6 +28,8 @@
 #include "MarkersSet.h"
 #include "MeasStatusBar.h"
 #include "MeasurementModuleBinding.h"
+#include "MoveEventDialog.h"
+#include "MoveEventPlot.h"
 #include "OtdrDeviceManager.h"
 #include "PrevDialog.h"
 #include "Ref.h"
@@ -81,13 +83,36 @@ class TestEditingView : public CEventEditingView {
 public:
   CTracePlotCtrl* FindTracePlot() override { return plot; }
   CEventsTable* FindEventsPanel() override { return table; }
-  CMoveEventDialog* FindMoveEventDialog() override { return nullptr; }
+  CMoveEventDialog* FindMoveEventDialog() override { return move; }
   void UpdateModeKeys() override { calls.push_back("mode keys"); }
   void EnableEventMoveLockedKeys(bool enable) override { calls.push_back(enable ? "keys on" : "keys off"); }
   void RefillEventsPanel() override { calls.push_back("refill"); }
   CTracePlotCtrl* plot = nullptr;
   CEventsTable* table = nullptr;
+  CMoveEventDialog* move = nullptr;
   std::vector<std::string> calls;
+};
+
+// What the move-event dialog asks of the plot, answered over the test's
+// plot as the trace view does.
+class ForwardingMovePlot : public CMoveEventPlot {
+public:
+  explicit ForwardingMovePlot(CCEMorvikReflectDoc& document) : document(document) {}
+  int OnArrowLeft() override { return 1; }
+  int OnArrowUp() override { return 1; }
+  int OnArrowRight() override { return 1; }
+  int OnArrowDown() override { return 1; }
+  int GetArrowRegime() const override { return 0; }
+  void SelectMoveDialogMarker(int marker) override { selected.push_back(marker); }
+  void UpdateMarkersInfoBar(int) override {}
+  bool HasActiveMarker() const override { return false; }
+  void MoveActiveMarkerTo(int32_t) override {}
+  int32_t GetMarkerPosition(int marker) const override { return plot->Markers().GetMarker(marker)->position; }
+  void RefreshEventsPanel() override { document.RefreshEventsPanel(); }
+  CWnd* GetPlotWindow() override { return plot; }
+  CCEMorvikReflectDoc& document;
+  CTracePlotCtrl* plot = nullptr;
+  std::vector<int> selected;
 };
 
 class CountingObserver : public CDocumentObserver {
@@ -333,6 +358,77 @@ TEST_F(TraceEdit, TheEndOfAMoveGivesTheKeysBackAndShowsTheTable)
   document_.RefreshEventsPanel();
   EXPECT_EQ(view_.calls, (std::vector<std::string>{"keys on", "refill"}));
   EXPECT_EQ(plot_->GetMarkersMode(), CTracePlotCtrl::ModeEvents);
+}
+
+TEST_F(TraceEdit, MovingAnEventStartsOnItsMarkersAndWritesItBack)
+{
+  AddSample();
+  MakePlot();
+  ForwardingMovePlot movePlot(document_);
+  movePlot.plot = plot_.get();
+  CMoveEventDialog dialog(nullptr, &document_, &lenUnit_);
+  ASSERT_TRUE(dialog.Create(&movePlot, &frame_));
+  dialog.ShowWindow(SW_HIDE);
+  view_.move = &dialog;
+  const int count = Events().GetEventsNum();
+
+  // Nothing without a selected row.
+  SelectRow(-1);
+  document_.EditActiveEvent();
+  EXPECT_FALSE(dialog.IsWindowVisible());
+  EXPECT_TRUE(view_.calls.empty());
+
+  // The first event: the markers go to it, the dialog starts on B and only
+  // B and b take turns; the two keys stay off until the move ends.
+  SelectRow(0);
+  document_.EditActiveEvent();
+  EXPECT_TRUE(dialog.IsWindowVisible());
+  EXPECT_EQ(view_.calls, (std::vector<std::string>{"mode keys", "keys off"}));
+  EXPECT_EQ(plot_->GetRegime(), 3);
+  EXPECT_EQ(dialog.GetActiveMarker(), 3);
+  for (int m = 0; m < 5; ++m)
+    EXPECT_NEAR(dialog.GetRecords()[static_cast<size_t>(m)].distance, plot_->Markers().GetMarker(m)->position * 1e-5,
+                1e-9)
+        << m;
+  dialog.OnSpaceKey();
+  dialog.OnSpaceKey();
+  dialog.OnSpaceKey();
+  EXPECT_EQ(movePlot.selected, (std::vector<int>{3, 4, 3, 4}));
+  view_.calls.clear();
+  // The dialog hands the view its event as a moved one (0M, or 0D for an
+  // end); the editable view takes only the position and the markers from
+  // it, so the stored code keeps its kind.
+  const std::string firstCode = Events().GetEvent(0).code;
+  dialog.OnEnterKey();
+  EXPECT_FALSE(dialog.IsWindowVisible());
+  EXPECT_EQ(view_.calls, (std::vector<std::string>{"keys on", "refill"}));
+  EXPECT_EQ(Events().GetEvent(0).code.substr(1), firstCode.substr(1));
+  EXPECT_EQ(Events().GetEvent(0).ML[4], 0.0);
+  EXPECT_EQ(Events().GetEventsNum(), count);
+
+  // The fibre's end: B and b at the end of the trace, c first, then a, A,
+  // c; written back as an end event.
+  const TSorData& data = *document_.refsList.GetActiveRef().Data;
+  const double endKm = data.TimeToDistance(data.FixedParameters->PointToTime(data.FixedParameters->GetPointsCount()));
+  movePlot.selected.clear();
+  view_.calls.clear();
+  SelectRow(count - 1);
+  document_.EditActiveEvent();
+  EXPECT_EQ(view_.calls, (std::vector<std::string>{"mode keys", "keys off"}));
+  EXPECT_EQ(plot_->Markers().GetMarker(3)->position, static_cast<int32_t>(endKm * 100000.0));
+  EXPECT_EQ(plot_->Markers().GetMarker(4)->position, static_cast<int32_t>(endKm * 100000.0 - 1.0));
+  EXPECT_EQ(dialog.GetActiveMarker(), 2);
+  dialog.OnSpaceKey();
+  dialog.OnSpaceKey();
+  dialog.OnSpaceKey();
+  EXPECT_EQ(movePlot.selected, (std::vector<int>{2, 0, 1, 2}));
+  const std::string endCode = Events().GetEvent(count - 1).code;
+  dialog.OnEnterKey();
+  EXPECT_EQ(Events().GetEvent(count - 1).code.substr(1), endCode.substr(1));
+  EXPECT_TRUE(Events().IsTerminalEvent(count - 1));
+  EXPECT_EQ(Events().GetEventsNum(), count);
+  view_.move = nullptr;
+  dialog.DestroyWindow();
 }
 
 // ---- trace list -------------------------------------------------------------
