@@ -55,6 +55,14 @@ public:
   // Free space, no stop pending, instrument initialised.
   bool CheckStartConditions();
 
+  // Event commands on the active trace's events view (UI thread); nothing
+  // while no trace is visible. AddEvent gives the new event's index or -1.
+  int AddEvent();
+  void DeleteSelectedEvent();
+  void EditActiveEvent();
+  // The end of a move started by EditActiveEvent.
+  void RefreshEventsPanel();
+
   bool measuring = false;
   bool stopRequested = false;
   bool redrawAll = true;

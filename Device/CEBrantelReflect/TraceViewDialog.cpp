@@ -8,6 +8,7 @@
 #include "CEMorvikReflect.h"
 #include "CompositedBitmapMenuKey.h"
 #include "CoreResources.h"
+#include "EventMarks.h"
 #include "EventsTable.h"
 #include "EventsView.h"
 #include "EventsViewFactory.h"
@@ -32,6 +33,7 @@
 #include "SubmenuDialog.h"
 #include "TMeasure.h"
 #include "TMeasureMessagesData.h"
+#include "TraceListDialog.h"
 #include "TracePlotCtrl.h"
 #include "TraceViewResources.h"
 #include "TraceViewRules.h"
@@ -109,10 +111,13 @@ CTraceViewDialog::CTraceViewDialog() : CReflectDialog(IDD, nullptr)
   tracePlotCtrl = std::make_unique<CTracePlotCtrl>(this, eventsTable.get(), m_moveEvDlg.get(), m_MeasStatusBar.get(),
                                                    markersActivityDialog.get(), markersInfoPanel.get(), m_PrevDlg.get(),
                                                    m_StilysMenuDlg.get(), &m_HScrollBar, &m_VScrollBar);
+  SetApplicationEventEditingView(this);
 }
 
 CTraceViewDialog::~CTraceViewDialog()
 {
+  if (FindAppEventEditingView() == this)
+    SetApplicationEventEditingView(nullptr);
   auto destroy = [](auto& child) {
     if (child && child->m_hWnd != nullptr)
       child->DestroyWindow();
@@ -427,10 +432,11 @@ void CTraceViewDialog::RunRegimeMenu()
   if (chosen == regimeOfKey.end())
     return;
   const int regime = chosen->second;
-  // Splice chosen again marks the splice; the event commands come with the
-  // document's event editing.
+  // Splice chosen again marks an event at the splice.
   if (regime != plot.GetRegime())
     plot.SetRegime(regime);
+  else if (regime == 3)
+    GetAppDocument().AddEvent();
 }
 
 void CTraceViewDialog::RunOtherFunctionsMenu()
@@ -448,13 +454,23 @@ void CTraceViewDialog::RunOtherFunctionsMenu()
     SetHidePassedEvents(true);
     break;
   case ID_TV_SHOW_ALL:
-  case ID_TV_MOVE_EVENT:
-  case ID_TV_DELETE_EVENT:
-  case ID_TV_CREATE_EVENT:
-    // Editing works on the complete view; the edits themselves are the
-    // document's event commands.
     SetHidePassedEvents(false);
     break;
+  // Editing works on the complete, editable view.
+  case ID_TV_MOVE_EVENT:
+    SetHidePassedEvents(false);
+    GetAppDocument().EditActiveEvent();
+    break;
+  case ID_TV_DELETE_EVENT:
+    SetHidePassedEvents(false);
+    GetAppDocument().DeleteSelectedEvent();
+    break;
+  case ID_TV_CREATE_EVENT: {
+    SetHidePassedEvents(false);
+    const int index = GetAppDocument().AddEvent();
+    GetPlot().EventMarks().SetActiveEvent(index);
+    break;
+  }
   default:
     break;
   }
@@ -616,9 +632,18 @@ void CTraceViewDialog::ShowNextTrace()
 void CTraceViewDialog::ShowTraceList()
 {
   FATAL_ASSERT_TEXT(LenUnit != nullptr, "LenUnit");
-  // The trace list dialog reports its changes as mask bits; it comes with
-  // its own screen, so nothing has changed here.
-  ApplyTraceChanges(0);
+  CTraceListDialog dialog(&GetAppDocument(), LenUnit, this);
+  dialog.DoModal();
+  const CTraceListDialog::Results& results = dialog.GetResults();
+  uint32_t mask = 0;
+  const std::pair<bool, TraceChange> bits[] = {
+      {results.activeChanged, ChangeActive},   {results.tracesModified, ChangeModified},
+      {results.reserved, ChangeReserved},      {results.templateApplied, ChangeTemplate},
+      {results.analysisRerun, ChangeAnalysis}, {results.traceDeleted, ChangeTraceDeleted}};
+  for (const auto& [set, bit] : bits)
+    if (set)
+      mask |= bit;
+  ApplyTraceChanges(mask);
 }
 
 void CTraceViewDialog::ApplyTraceChanges(uint32_t mask)
@@ -1180,7 +1205,16 @@ int32_t CTraceViewDialog::GetMarkerPosition(int marker) const
   return found != nullptr ? found->position : 0;
 }
 
-void CTraceViewDialog::RefreshEventsPanel() { GetPlot().RefreshEventsTable(); }
+void CTraceViewDialog::RefreshEventsPanel() { GetAppDocument().RefreshEventsPanel(); }
+
+void CTraceViewDialog::RefillEventsPanel() { GetPlot().RefreshEventsTable(); }
+
+void CTraceViewDialog::EnableEventMoveLockedKeys(bool enable)
+{
+  for (CMenuKey* key : {markerTableKey, otherKey})
+    if (key != nullptr && key->m_hWnd != nullptr)
+      key->EnableWindow(enable ? TRUE : FALSE);
+}
 
 CWnd* CTraceViewDialog::GetPlotWindow() { return tracePlotCtrl.get(); }
 

@@ -14,6 +14,7 @@
 #include "ApplicationMembers.h"
 #include "CEMorvikReflectConfig.h"
 #include "CEMorvikReflectDoc.h"
+#include "EventEditingView.h"
 #include "MoveEventPlot.h"
 #include "PassFailThresholdsContainer.h"
 #include "ProcessingDialog.h"
@@ -40,7 +41,8 @@ class CTraceViewDialog : public CReflectDialog,
                          public CPassFailThresholdsContainerObserver,
                          public CMeasurementView,
                          public CTracePlotHost,
-                         public CMoveEventPlot {
+                         public CMoveEventPlot,
+                         public CEventEditingView {
   DECLARE_DYNAMIC(CTraceViewDialog)
 public:
   enum { IDD = IDD_TRACE_VIEW };
@@ -77,7 +79,7 @@ public:
   void ShowMeasStatusBar(bool show);
   void ArrangeChildren();
   void SetRegimeKeyState(bool pressed) override;
-  void UpdateModeKeys();
+  void UpdateModeKeys() override;
   void SetTableKeysState(bool pressed) override;
   void ClearTableKeysState() override;
   void SetNextTraceKeyState(bool pressed) override;
@@ -117,6 +119,13 @@ public:
   int32_t GetMarkerPosition(int marker) const override;
   void RefreshEventsPanel() override;
   CWnd* GetPlotWindow() override;
+
+  // CEventEditingView.
+  CTracePlotCtrl* FindTracePlot() override { return tracePlotCtrl.get(); }
+  CEventsTable* FindEventsPanel() override { return eventsTable.get(); }
+  CMoveEventDialog* FindMoveEventDialog() override { return m_moveEvDlg.get(); }
+  void EnableEventMoveLockedKeys(bool enable) override;
+  void RefillEventsPanel() override;
 
   // Observers.
   void OnDocumentChanged(CCEMorvikReflectDoc& document, int32_t change) override;

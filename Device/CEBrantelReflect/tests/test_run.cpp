@@ -127,4 +127,13 @@ TEST_F(ReflectRun, SoftKeysReachTheTraceViewAfterARunFromTheMainMenu)
   ASSERT_EQ(Run("menu-then-table.winrun"), 0) << RunLog();
 }
 
+// After a measurement the trace list (F4) with the measured trace, then
+// its information over the four pages and back to the trace view.
+TEST_F(ReflectRun, TraceListAndInformationPages) { ASSERT_EQ(Run("trace-list-info.winrun"), 0) << RunLog(); }
+
+// The measured trace's end moved from the other functions (the move-event
+// window offers c, then a for an end event), then a mark created at the
+// marker and deleted again.
+TEST_F(ReflectRun, EventsMovedCreatedAndDeleted) { ASSERT_EQ(Run("event-edit.winrun"), 0) << RunLog(); }
+
 }  // namespace
