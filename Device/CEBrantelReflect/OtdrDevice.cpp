@@ -89,7 +89,9 @@ CString OtdrDevice::GetServiceTextTail() const
 PowerReading OtdrDevice::GetPower() const
 {
   int32_t value = 1;
-  int32_t second = 0;
+  // The second word holds the address of a reference record (none): a
+  // pointer-sized slot, which the module reads as one.
+  void* second = nullptr;
   const int32_t result = service_ != nullptr ? Call(kServicePower, &value, &second) : kPowerFailed;
   if (result == kPowerFailed)
     throw CDeviceException(kPowerFailure);

@@ -132,9 +132,9 @@ TfrmMain::TfrmMain(TComponent* AOwner) : TForm(AOwner)
 
 TfrmMain::~TfrmMain()
 {
-  // Closed without FormClose: the window buttons still hold the hook.
-  delete mdiButtons_;
-  mdiButtons_ = nullptr;
+  // Freed without FormClose: the window buttons still hold the hook, and the
+  // program's objects are still there.
+  ReleaseProcessObjects();
   DestroyTracePages();
   if (frmMain == this)
     frmMain = nullptr;
@@ -282,6 +282,13 @@ void TfrmMain::FormClose(TObject*, TCloseAction&)
       prefs_.WorkDir = UnicodeString(dir);
   }
   prefs_.Write();
+  ReleaseProcessObjects();
+}
+
+// Also run by the destructor for a window freed without being closed (it
+// finds the objects already gone after FormClose).
+void TfrmMain::ReleaseProcessObjects()
+{
   // The threads end before the instrument they talk to.
   StopMeasurementQuick();
   StopPowerMeasure();

@@ -312,6 +312,7 @@ private:
   void FormShow(vcl::TObject* Sender);
   void FormCloseQuery(vcl::TObject* Sender, bool& CanClose);
   void FormClose(vcl::TObject* Sender, vcl::TCloseAction& Action);
+  void ReleaseProcessObjects();
   void FileOpenTimerTimer(vcl::TObject* Sender);
   void ShowHint(vcl::TObject* Sender);
   void BrantelRibbonTabChange(vcl::TObject* Sender, int NewIndex, int OldIndex, bool& AllowChange);

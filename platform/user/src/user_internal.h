@@ -68,6 +68,9 @@ struct Window {
   RECT rect{};                 // window rectangle in the parent's client coordinates
   RECT client{};               // client rectangle relative to the window's top-left
   std::vector<uint8_t> extra;
+  // Frees a standard control's state when the window goes with its thread,
+  // which sends no WM_NCDESTROY.
+  void (*releaseState)(HWND) = nullptr;
   std::vector<std::pair<std::u16string, HANDLE>> props;  // folded name
   HICON icons[2] = {nullptr, nullptr};
 

@@ -476,6 +476,9 @@ void FreeWindow(HWND hwnd, bool sendMessages)
   KillWindowTimers(hwnd);
   if (sendMessages)
     Send(hwnd, WM_NCDESTROY, 0, 0);
+  else if (w->releaseState)
+    w->releaseState(hwnd);
+  w->releaseState = nullptr;
   win::user::ReleaseWindowScrollBars(hwnd);
   Guard g(WindowLock());
   ForgetWindowDCs(hwnd);

@@ -272,7 +272,8 @@ int TRegistry::ReadBinaryData(const UnicodeString& name, void* buffer, int bufSi
     InvalidType(name);
   if (static_cast<int>(data.size()) > bufSize)
     throw ERegistryException(Format(u"Invalid data type for '%s'", name));
-  std::memcpy(buffer, data.data(), data.size());
+  if (!data.empty())
+    std::memcpy(buffer, data.data(), data.size());
   return static_cast<int>(data.size());
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
 
 #include "Kivra/IKivraShellExt.h"
 #include "Kivra/SorTraceCache.h"
@@ -69,7 +70,9 @@ const ColumnDefinition s_ColumnDefinitions[] = {
 static_assert(sizeof s_ColumnDefinitions / sizeof s_ColumnDefinitions[0] == 41);
 
 std::mutex s_ShownLock;
-std::vector<ColumnDefinition>* s_Shown = nullptr;  // lives for the process once made
+// Made on first use; an object of the module, so it goes when the module is
+// unloaded rather than being lost with it.
+std::optional<std::vector<ColumnDefinition>> s_Shown;
 
 void copyText(WCHAR* to, size_t capacity, const std::u16string& text)
 {
@@ -135,7 +138,7 @@ std::vector<ColumnDefinition> ColumnsImpl::getShownColumns()
 {
   std::lock_guard guard(s_ShownLock);
   if (!s_Shown)
-    s_Shown = new std::vector<ColumnDefinition>(std::begin(s_ColumnDefinitions), std::end(s_ColumnDefinitions));
+    s_Shown.emplace(std::begin(s_ColumnDefinitions), std::end(s_ColumnDefinitions));
   // The details view asks for every cell: a missing setting, the usual
   // case, is told apart without an exception per cell.
   std::vector<uint8_t> bytes;

@@ -2,9 +2,17 @@
 
 #include <algorithm>
 
+#include "user_internal.h"
 #include "win/codepage.h"
 
 namespace win::user::controls {
+
+void SetStateRelease(HWND hwnd, void (*release)(HWND))
+{
+  detail::Guard g(detail::WindowLock());
+  if (auto w = detail::Find(hwnd))
+    w->releaseState = release;
+}
 
 std::u16string WindowText(HWND hwnd)
 {

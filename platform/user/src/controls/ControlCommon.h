@@ -17,19 +17,25 @@ T* StateOf(HWND hwnd)
   return reinterpret_cast<T*>(GetWindowLongPtrW(hwnd, 0));
 }
 
-template <class T>
-T* AttachState(HWND hwnd)
-{
-  T* state = new T();
-  SetWindowLongPtrW(hwnd, 0, reinterpret_cast<LONG_PTR>(state));
-  return state;
-}
+// Sets what frees the control's state when its window goes without
+// WM_NCDESTROY (with its thread); null once the state is gone.
+void SetStateRelease(HWND hwnd, void (*release)(HWND));
 
 template <class T>
 void DetachState(HWND hwnd)
 {
   delete StateOf<T>(hwnd);
   SetWindowLongPtrW(hwnd, 0, 0);
+  SetStateRelease(hwnd, nullptr);
+}
+
+template <class T>
+T* AttachState(HWND hwnd)
+{
+  T* state = new T();
+  SetWindowLongPtrW(hwnd, 0, reinterpret_cast<LONG_PTR>(state));
+  SetStateRelease(hwnd, [](HWND h) { DetachState<T>(h); });
+  return state;
 }
 
 inline DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE)); }
