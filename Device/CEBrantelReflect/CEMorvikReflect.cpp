@@ -16,6 +16,7 @@
 #include "RemoteControl.h"
 #include "ReportResourceLibrary.h"
 #include "SchemePens.h"
+#include "TraceReportGenerator.h"
 #include "TraceViewDialog.h"
 #include "UnicodeUtils.h"
 #include "WindowsPathUtils.h"
@@ -119,6 +120,7 @@ BOOL CCEMorvikReflectApp::InitInstance()
   PumpWaitingMessages();
   ProcessingDialogHolder processing;
   CreateEmptyProcessingDialog(processing, CWnd::GetForegroundWindow());
+  CreateReportGenerator();
   InitializeDevice();
   CloseProcessingDialog(std::move(processing));
   PumpWaitingMessages();
@@ -175,6 +177,25 @@ void CCEMorvikReflectApp::CreateMainWindows()
                                  SWP_NOZORDER);
   initScreenDialog->ShowWindow(SW_SHOW);
   initScreenDialog->SetFocus();
+}
+
+void CCEMorvikReflectApp::CreateReportGenerator()
+{
+  const CString langCode = languageSettings.reportLanguage;
+  FATAL_ASSERT(langCode.GetLength() > 0);
+  const CString fontsFolderPath = config.GetFontsFolderPath();
+  const CString fontFile = config.GetReportFont(langCode);
+  FATAL_ASSERT(fontsFolderPath.GetLength() > 0);
+  FATAL_ASSERT(fontFile.GetLength() > 0);
+  const CString fontPath = CWindowsPathUtils::AppendRelativePath(fontsFolderPath, fontFile);
+  FATAL_ASSERT_TEXT(LenUnit, "LenUnit");
+  try {
+    traceReportGenerator = std::make_unique<TraceReportGenerator>(*LenUnit, fontPath);
+  } catch (const std::exception&) {
+    traceReportGenerator.reset();
+    LogMessage("Can't create trace report generator...", "");
+  }
+  SetApplicationReportGenerator(traceReportGenerator.get());
 }
 
 void CCEMorvikReflectApp::InitializeDevice()
@@ -306,6 +327,8 @@ void CCEMorvikReflectApp::Shutdown()
   }
   deviceManager.reset();
   SetApplicationDeviceManager(nullptr);
+  SetApplicationReportGenerator(nullptr);
+  traceReportGenerator.reset();
   traceViewDialog.reset();
   initScreenDialog.reset();
   SetApplicationDocument(nullptr);

@@ -9,6 +9,7 @@
 #include "ReflectDialog.h"
 #include "StringUtils.h"
 #include "ToolkitResources.h"
+#include "TraceFileManager.h"
 #include "TraceViewResources.h"
 #include "win/gdi.h"
 #include "win/user.h"
@@ -224,6 +225,8 @@ void CMainMenuDialog::OnMeasParamsKey(NMHDR*, LRESULT* result)
 void CMainMenuDialog::OnFileKey(NMHDR*, LRESULT* result)
 {
   CloseParentScreen();
+  ShowFileSystemDialog();
+  GetAppDocument().NotifyObservers(DocChangeContents);
   *result = 0;
 }
 
