@@ -296,7 +296,10 @@ void CCEMorvikReflectApp::StopThreads()
   if (!deviceManager)
     return;
   if (TMeasure* measure = deviceManager->GetMeasurer()) {
-    measure->RequestStop();
+    // A stop request while no run goes ends a run again (its messages and
+    // the auto-save once more): only a running one is stopped.
+    if (measure->IsRunning())
+      measure->RequestStop();
     measure->JoinThread();
   }
   if (LiveFBDetect* detector = deviceManager->GetLiveFiberDetector())

@@ -10,6 +10,8 @@
 #include "StringUtils.h"
 #include "ToolkitResources.h"
 #include "TraceFileManager.h"
+#include "TracePlotCtrl.h"
+#include "TraceViewDialog.h"
 #include "TraceViewResources.h"
 #include "win/gdi.h"
 #include "win/user.h"
@@ -225,8 +227,14 @@ void CMainMenuDialog::OnMeasParamsKey(NMHDR*, LRESULT* result)
 void CMainMenuDialog::OnFileKey(NMHDR*, LRESULT* result)
 {
   CloseParentScreen();
-  ShowFileSystemDialog();
+  ShowFileSystemDialog(screen);
   GetAppDocument().NotifyObservers(DocChangeContents);
+  // The keys go back to the screen the manager was opened over, when it is
+  // still shown: on the trace view to its plot, as after a measurement.
+  if (screen->IsMainTraceView() && screen->IsWindowVisible())
+    static_cast<CTraceViewDialog*>(screen)->GetPlot().SetFocus();
+  else
+    GiveKeysToScreen();
   *result = 0;
 }
 

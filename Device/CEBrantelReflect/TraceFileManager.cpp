@@ -106,7 +106,7 @@ void CReflectTracePreview::DrawTrace(const TSorData& trace)
 
 void CReflectTracePreview::DrawCornerIcon() { Thumbnail().DrawCornerIcon(); }
 
-void ShowFileSystemDialog()
+void ShowFileSystemDialog(CWnd* parent)
 {
   FATAL_ASSERT_TEXT(LenUnit, "LenUnit");
   CCEMorvikReflectDoc& document = GetAppDocument();
@@ -119,6 +119,8 @@ void ShowFileSystemDialog()
   CBrantelFileSystemDialog dialog(files, GetAppFileSystem(), GetAppConfiguration().GetStore(), *LenUnit,
                                   std::make_unique<CReflectTracePreview>(), &document.measuring, sources);
   dialog.fileExtensions = CCEMorvikReflectDoc::GetSupportedExtensions();
+  // Owned by the screen it was opened over, which is active again after it.
+  dialog.m_pParentWnd = parent;
   files.SetDialog(&dialog);
   document.AddObserver(&files);
   dialog.DoModal();

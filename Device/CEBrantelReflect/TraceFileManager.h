@@ -57,5 +57,6 @@ private:
   CSize thumbnailSize;
 };
 
-// The file manager over the application's document, modal.
-void ShowFileSystemDialog();
+// The file manager over the application's document, modal over parent
+// (which gets the keys back afterwards).
+void ShowFileSystemDialog(CWnd* parent);
