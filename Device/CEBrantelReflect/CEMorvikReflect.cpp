@@ -16,6 +16,7 @@
 #include "RemoteControl.h"
 #include "ReportResourceLibrary.h"
 #include "SchemePens.h"
+#include "TraceFileManager.h"
 #include "TraceReportGenerator.h"
 #include "TraceViewDialog.h"
 #include "UnicodeUtils.h"
@@ -177,6 +178,9 @@ void CCEMorvikReflectApp::CreateMainWindows()
                                  SWP_NOZORDER);
   initScreenDialog->ShowWindow(SW_SHOW);
   initScreenDialog->SetFocus();
+  for (CReflectDialog* screen :
+       {static_cast<CReflectDialog*>(traceViewDialog.get()), static_cast<CReflectDialog*>(initScreenDialog.get())})
+    screen->GetMainMenuDialog().SetFileManager(&ShowFileSystemDialog);
 }
 
 void CCEMorvikReflectApp::CreateReportGenerator()

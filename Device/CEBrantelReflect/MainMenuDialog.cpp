@@ -9,7 +9,6 @@
 #include "ReflectDialog.h"
 #include "StringUtils.h"
 #include "ToolkitResources.h"
-#include "TraceFileManager.h"
 #include "TracePlotCtrl.h"
 #include "TraceViewDialog.h"
 #include "TraceViewResources.h"
@@ -227,7 +226,11 @@ void CMainMenuDialog::OnMeasParamsKey(NMHDR*, LRESULT* result)
 void CMainMenuDialog::OnFileKey(NMHDR*, LRESULT* result)
 {
   CloseParentScreen();
-  ShowFileSystemDialog(screen);
+  if (!fileManager) {
+    *result = 0;
+    return;
+  }
+  fileManager(screen);
   GetAppDocument().NotifyObservers(DocChangeContents);
   // The keys go back to the screen the manager was opened over, when it is
   // still shown: on the trace view to its plot, as after a measurement.
