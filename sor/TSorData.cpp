@@ -76,7 +76,11 @@ void TSorData::DeleteBlocks()
   ReadChecksum = SorChecksumCheck();
 }
 
-void TSorData::Read(TSorFile& stream)
+void TSorData::Read(TSorFile& stream) { ReadBlocks(stream, false); }
+
+void TSorData::ReadBrief(TSorFile& stream) { ReadBlocks(stream, true); }
+
+void TSorData::ReadBlocks(TSorFile& stream, bool brief)
 {
   DeleteBlocks();
   CreateBlocks();
@@ -132,11 +136,18 @@ void TSorData::Read(TSorFile& stream)
         break;
       }
     if (block == nullptr) {
+      if (brief)
+        continue;
       auto* special = new TSorBlockSpecial(id, revision, entry->Size);
       UnknownBlocks.Add(special);
       special->Read(stream, revision);
       continue;
     }
+    // The brief reader leaves the blocks a preview does not show untouched.
+    const bool mainBlock = block != RFTSParameters.get() && block != RFTSEvents.get() && block != EmbData.get() &&
+                           block != ZRVEvents.get() && block != Checksum.get();
+    if (brief && !mainBlock)
+      continue;
     block->Read(stream, revision);
     if (block == ZRVParameters.get()) {
       makerParametersRead = revision / 100 <= ZRVParameters->GetMaxRevision() / 100;
@@ -150,7 +161,7 @@ void TSorData::Read(TSorFile& stream)
   FinishRead();
   // A trace nested in another one is covered by the enclosing file's
   // checksum; its own holds the enclosing stream's running CRC.
-  if (start == 0)
+  if (start == 0 && !brief)
     CheckReadChecksum(stream, start);
 }
 

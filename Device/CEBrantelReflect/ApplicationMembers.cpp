@@ -16,6 +16,7 @@ CFileSystem* appFileSystem = nullptr;
 CString appVersion;
 bool appPonMode = false;
 SchemePens* appSchemePens = nullptr;
+TraceReportGenerator* appReportGenerator = nullptr;
 
 }  // namespace
 
@@ -90,3 +91,7 @@ SchemePens& GetAppSchemePens()
 }
 
 void SetApplicationSchemePens(SchemePens* pens) { appSchemePens = pens; }
+
+TraceReportGenerator* GetAppReportGenerator() { return appReportGenerator; }
+
+void SetApplicationReportGenerator(TraceReportGenerator* generator) { appReportGenerator = generator; }

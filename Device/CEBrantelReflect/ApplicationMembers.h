@@ -15,6 +15,7 @@ class OtdrDeviceManager;
 class AnalysisThresholds;
 class CFileSystem;
 struct SchemePens;
+class TraceReportGenerator;
 
 // What the measurement needs of the trace view and its plot: the visible
 // distance window (1e-5 km), the saved view before a run and the autosaving
@@ -68,3 +69,8 @@ void SetApplicationPonMode(bool on);
 SchemePens& GetAppSchemePens();
 // Not owned; null clears.
 void SetApplicationSchemePens(SchemePens* pens);
+
+// The report generator of the application; null when it could not be made.
+TraceReportGenerator* GetAppReportGenerator();
+// Not owned; null clears.
+void SetApplicationReportGenerator(TraceReportGenerator* generator);

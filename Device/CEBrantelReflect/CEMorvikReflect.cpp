@@ -16,6 +16,8 @@
 #include "RemoteControl.h"
 #include "ReportResourceLibrary.h"
 #include "SchemePens.h"
+#include "TraceFileManager.h"
+#include "TraceReportGenerator.h"
 #include "TraceViewDialog.h"
 #include "UnicodeUtils.h"
 #include "WindowsPathUtils.h"
@@ -119,6 +121,7 @@ BOOL CCEMorvikReflectApp::InitInstance()
   PumpWaitingMessages();
   ProcessingDialogHolder processing;
   CreateEmptyProcessingDialog(processing, CWnd::GetForegroundWindow());
+  CreateReportGenerator();
   InitializeDevice();
   CloseProcessingDialog(std::move(processing));
   PumpWaitingMessages();
@@ -175,6 +178,28 @@ void CCEMorvikReflectApp::CreateMainWindows()
                                  SWP_NOZORDER);
   initScreenDialog->ShowWindow(SW_SHOW);
   initScreenDialog->SetFocus();
+  for (CReflectDialog* screen :
+       {static_cast<CReflectDialog*>(traceViewDialog.get()), static_cast<CReflectDialog*>(initScreenDialog.get())})
+    screen->GetMainMenuDialog().SetFileManager(&ShowFileSystemDialog);
+}
+
+void CCEMorvikReflectApp::CreateReportGenerator()
+{
+  const CString langCode = languageSettings.reportLanguage;
+  FATAL_ASSERT(langCode.GetLength() > 0);
+  const CString fontsFolderPath = config.GetFontsFolderPath();
+  const CString fontFile = config.GetReportFont(langCode);
+  FATAL_ASSERT(fontsFolderPath.GetLength() > 0);
+  FATAL_ASSERT(fontFile.GetLength() > 0);
+  const CString fontPath = CWindowsPathUtils::AppendRelativePath(fontsFolderPath, fontFile);
+  FATAL_ASSERT_TEXT(LenUnit, "LenUnit");
+  try {
+    traceReportGenerator = std::make_unique<TraceReportGenerator>(*LenUnit, fontPath);
+  } catch (const std::exception&) {
+    traceReportGenerator.reset();
+    LogMessage("Can't create trace report generator...", "");
+  }
+  SetApplicationReportGenerator(traceReportGenerator.get());
 }
 
 void CCEMorvikReflectApp::InitializeDevice()
@@ -275,7 +300,10 @@ void CCEMorvikReflectApp::StopThreads()
   if (!deviceManager)
     return;
   if (TMeasure* measure = deviceManager->GetMeasurer()) {
-    measure->RequestStop();
+    // A stop request while no run goes ends a run again (its messages and
+    // the auto-save once more): only a running one is stopped.
+    if (measure->IsRunning())
+      measure->RequestStop();
     measure->JoinThread();
   }
   if (LiveFBDetect* detector = deviceManager->GetLiveFiberDetector())
@@ -306,6 +334,8 @@ void CCEMorvikReflectApp::Shutdown()
   }
   deviceManager.reset();
   SetApplicationDeviceManager(nullptr);
+  SetApplicationReportGenerator(nullptr);
+  traceReportGenerator.reset();
   traceViewDialog.reset();
   initScreenDialog.reset();
   SetApplicationDocument(nullptr);

@@ -23,6 +23,7 @@ class OtdrDeviceManager;
 struct SchemePens;
 class TLenUnit;
 class TLogFile;
+class TraceReportGenerator;
 
 class CCEMorvikReflectApp : public CWinApp {
 public:
@@ -56,6 +57,7 @@ public:
 private:
   void LoadResourceLibraries();
   void CreateMainWindows();
+  void CreateReportGenerator();
   void InitializeDevice();
   void WireMeasurementMessages();
   void WireLiveFibreMessages();
@@ -77,6 +79,7 @@ private:
   std::unique_ptr<CTraceViewDialog> traceViewDialog;
   std::unique_ptr<CInitScreenDialog> initScreenDialog;
   std::unique_ptr<OtdrDeviceManager> deviceManager;
+  std::unique_ptr<TraceReportGenerator> traceReportGenerator;
   HMODULE m_resDll = nullptr;
   CString serialNumber;
   CString deviceType;

@@ -3,9 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "RefList.h"
+
+class CWnd;
 
 class CCEMorvikReflectDoc;
 
@@ -63,6 +66,32 @@ public:
   // The end of a move started by EditActiveEvent.
   void RefreshEventsPanel();
 
+  // Opening traces (UI thread): ".sor" traces with the rest of their group,
+  // ".sor.pdf" reports with every trace they carry.
+  static std::vector<CString> GetSupportedExtensions();
+  static bool IsSupportedFile(const CString& path);
+  bool OpenFile(const CString& path);
+  // The file's trace for the file manager's preview; never touches the list.
+  std::unique_ptr<CRef> LoadPreviewRef(const CString& path, bool& moreTraces);
+
+  // Saving the active group (UI thread): as ".sor" files, as one report
+  // (kind 0 full, 1 brief) with the traces inside, and, after a measurement,
+  // by template. False when nothing, or not everything, was saved.
+  bool SaveRefs(const CString& folder, const CString& initialName);
+  bool SaveTraces(int32_t reportKind, const CString& folder, const CString& initialName);
+  bool AutoSaveMeasuredTraces();
+  // Writes one trace under its file name; on failure it tells the user and
+  // the trace keeps the name it had.
+  bool SaveRef(CRef& ref, const CString& fileName);
+
+  struct TemplateFileName {
+    bool accepted = false;
+    bool typeByHand = false;
+    CString name;
+    CString folderPart;
+  };
+  TemplateFileName QueryTemplateFileName(CWnd* parent);
+
   bool measuring = false;
   bool stopRequested = false;
   bool redrawAll = true;
@@ -71,5 +100,16 @@ public:
   CRefList refsList;
 
 private:
+  bool OpenSorFile(const CString& path);
+  bool OpenReportFile(const CString& path);
+  // Room for one more trace: the oldest goes, after asking when it is unsaved.
+  bool MakeRoomForTrace();
+  bool IsSavedRef(const CRef& ref) const;
+  bool CheckSaveConditions(const CString& folder);
+  std::vector<CRef*> GetActiveGroup();
+  // The group's new file names (folder\stem.sor), numbered when asked.
+  std::vector<CString> NameGroup(const std::vector<CRef*>& group, const CString& folder, const CString& name,
+                                 const CString& extension, bool numbering);
+
   std::vector<CDocumentObserver*> observers_;
 };

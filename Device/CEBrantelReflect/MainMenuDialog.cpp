@@ -9,6 +9,8 @@
 #include "ReflectDialog.h"
 #include "StringUtils.h"
 #include "ToolkitResources.h"
+#include "TracePlotCtrl.h"
+#include "TraceViewDialog.h"
 #include "TraceViewResources.h"
 #include "win/gdi.h"
 #include "win/user.h"
@@ -224,6 +226,18 @@ void CMainMenuDialog::OnMeasParamsKey(NMHDR*, LRESULT* result)
 void CMainMenuDialog::OnFileKey(NMHDR*, LRESULT* result)
 {
   CloseParentScreen();
+  if (!fileManager) {
+    *result = 0;
+    return;
+  }
+  fileManager(screen);
+  GetAppDocument().NotifyObservers(DocChangeContents);
+  // The keys go back to the screen the manager was opened over, when it is
+  // still shown: on the trace view to its plot, as after a measurement.
+  if (screen->IsMainTraceView() && screen->IsWindowVisible())
+    static_cast<CTraceViewDialog*>(screen)->GetPlot().SetFocus();
+  else
+    GiveKeysToScreen();
   *result = 0;
 }
 

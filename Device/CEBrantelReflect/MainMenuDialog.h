@@ -43,6 +43,9 @@ public:
   // is set up.
   void SetVflSwitch(std::function<void()> toggle) { vflSwitch = std::move(toggle); }
   void ToggleVfl();
+  // The application's file manager, run over the screen by the File key;
+  // none until it is set up.
+  void SetFileManager(std::function<void(CWnd* parent)> run) { fileManager = std::move(run); }
 
   CMenuKey* GetStartKey() const { return startKey; }
   CMenuKey* GetStopKey() const { return stopKey; }
@@ -92,6 +95,7 @@ private:
   CMenuKey* deviceKey = nullptr;
   std::unique_ptr<CFastMenu> fastMenu;
   std::function<void()> vflSwitch;
+  std::function<void(CWnd* parent)> fileManager;
 };
 
 // The wavelengths part of the status texts: the first measuring wavelength,

@@ -93,6 +93,7 @@ ON_MESSAGE(WM_MEAS_RAW_DATA, &CTraceViewDialog::OnAnalysisStarted)
 ON_MESSAGE(WM_MEAS_LIVE_FIBER, &CTraceViewDialog::OnLiveFibreQuestion)
 ON_MESSAGE(CTraceViewDialog::kLiveFibreReadingMessage, &CTraceViewDialog::OnLiveFibreReading)
 ON_MESSAGE(CTraceViewDialog::kTableSelectionMessage, &CTraceViewDialog::OnTableSelection)
+ON_MESSAGE(CTraceViewDialog::kAutoSaveMessage, &CTraceViewDialog::OnAutoSave)
 END_MESSAGE_MAP()
 
 CTraceViewDialog::CTraceViewDialog() : CReflectDialog(IDD, nullptr)
@@ -108,6 +109,8 @@ CTraceViewDialog::CTraceViewDialog() : CReflectDialog(IDD, nullptr)
   markersActivityDialog = std::make_unique<CPopModeDialog>(this);
   m_PrevDlg = std::make_unique<CPrevDialog>(this);
   m_StilysMenuDlg = std::make_unique<CStilysMenuDlg>(this);
+  m_StilysMenuDlg->SetSaveRefs(
+      [](const CString& folder, const CString& name) { GetAppDocument().SaveRefs(folder, name); });
   tracePlotCtrl = std::make_unique<CTracePlotCtrl>(this, eventsTable.get(), m_moveEvDlg.get(), m_MeasStatusBar.get(),
                                                    markersActivityDialog.get(), markersInfoPanel.get(), m_PrevDlg.get(),
                                                    m_StilysMenuDlg.get(), &m_HScrollBar, &m_VScrollBar);
@@ -1126,10 +1129,13 @@ void CTraceViewDialog::SaveView() { GetPlot().SaveView(); }
 
 void CTraceViewDialog::AutoSaveMeasuredTraces()
 {
-  // The saving by template is the document's; until it is there the
-  // measured traces stay open unsaved.
-  LogMessage("Autosaving of measured traces is not available", "");
+  // Called by the measurement worker: the saving, with its questions, runs
+  // on the UI thread, which owns the trace list, while the worker waits.
+  if (m_hWnd != nullptr)
+    SendMessage(kAutoSaveMessage, 0, 0);
 }
+
+LRESULT CTraceViewDialog::OnAutoSave(WPARAM, LPARAM) { return GetAppDocument().AutoSaveMeasuredTraces() ? 1 : 0; }
 
 // ---- The plot's host ---------------------------------------------------------
 

@@ -54,6 +54,8 @@ public:
   static constexpr UINT kReinitPeriod = 500;
   static constexpr UINT kTableSelectionMessage = WM_USER + 38;
   static constexpr UINT kLiveFibreReadingMessage = WM_USER + 24;
+  // From the measurement worker: save the measured traces now.
+  static constexpr UINT kAutoSaveMessage = WM_USER + 45;
 
   CTraceViewDialog();
   ~CTraceViewDialog() override;
@@ -136,6 +138,7 @@ public:
   void GetVisibleDistanceWindow(int32_t& left, int32_t& right) override;
   void SaveView() override;
   void AutoSaveMeasuredTraces() override;
+  LRESULT OnAutoSave(WPARAM, LPARAM);
 
   CTracePlotCtrl& GetPlot() const;
   CEventsTable& GetEventsTable() const { return *eventsTable; }

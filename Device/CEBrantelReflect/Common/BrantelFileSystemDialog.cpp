@@ -247,21 +247,24 @@ void CBrantelFileSystemDialog::OnSaveAsKey()
   CSubmenuDialog column(saveAsKey, VK_F1);
   column.AddMenuKey(CreateStandardMenuKey(IDB_KEY_SAVE_AS_PDF, IDB_KEY_SAVE_AS_PDF), true);
   column.AddMenuKey(CreateStandardMenuKey(IDB_KEY_SAVE_AS_SOR, IDB_KEY_SAVE_AS_SOR), true);
+  column.AddMenuKey(CreateStandardMenuKey(IDB_KEY_SAVE_AS_BRIEF_PDF, IDB_KEY_SAVE_AS_BRIEF_PDF), true);
   if (column.DoModal() != IDOK)
     return;
-  if (column.GetChosenCommandId() == IDB_KEY_SAVE_AS_PDF)
+  const UINT chosen = column.GetChosenCommandId();
+  if (chosen == IDB_KEY_SAVE_AS_PDF)
     SaveAsPdf();
+  else if (chosen == IDB_KEY_SAVE_AS_BRIEF_PDF)
+    SaveAsPdf(CTraceFileDocument::BriefReport);
   else
     SaveAtSelection();
 }
 
-void CBrantelFileSystemDialog::SaveAsPdf()
+void CBrantelFileSystemDialog::SaveAsPdf(CTraceFileDocument::SaveMode mode)
 {
   if (CheckCodePageSupport())
     return;
   const CString path = fileSystemTreeCtrl->GetSelectedPath();
-  document.SaveTraces(CTraceFileDocument::FullReport, CWindowsPathUtils::GetNearestExistingDirectory(path),
-                      GetItemDisplayName(path));
+  document.SaveTraces(mode, CWindowsPathUtils::GetNearestExistingDirectory(path), GetItemDisplayName(path));
   EndDialog(IDOK);
 }
 

@@ -74,7 +74,7 @@ public:
   void UpdateMenuKeys() override;
   void OnSaveAsKey() override;
   virtual void ShowTraceInformation();
-  void SaveAsPdf();
+  void SaveAsPdf(CTraceFileDocument::SaveMode mode = CTraceFileDocument::FullReport);
   // The document's change notification, while the window exists.
   void OnDocumentChanged();
 

@@ -23,6 +23,7 @@
 #include "ControlVFL.h"
 #include "CoreTestSupport.h"
 #include "DisplayBrightness.h"
+#include "DocumentFilePrompts.h"
 #include "FbDetectMessage.h"
 #include "FileSystem.h"
 #include "InstrumentLock.h"
@@ -32,6 +33,7 @@
 #include "MeasurementPrompts.h"
 #include "OtdrDeviceManager.h"
 #include "SorServiceInfoFiller.h"
+#include "StringUtils.h"
 #include "TMeasure.h"
 #include "TMeasureMessagesData.h"
 #include "ToolkitTestSupport.h"
@@ -907,6 +909,73 @@ TEST_F(Measure, ServiceRecordOfANewTrace)
   EXPECT_EQ(data.ZRVParameters->Service.ChargerConnected, 0u);
   EXPECT_EQ(data.ZRVParameters->Service.TracesInBuffer, 0u);
   win::ClearMemoryStatus();
+}
+
+// ---- Saving the measured traces ---------------------------------------
+
+TEST_F(Measure, AutoSaveByTemplateIntoAMissingFolder)
+{
+  InitialiseQuietly();
+  script_.steps[0] = {0};
+  script_.steps[1] = {0};
+  recorder_.finishedAnswer = 1;
+  RunOnce();
+  ASSERT_EQ(recorder_.traces.size(), 2u);
+  // An older trace before the two measured ones: only the run's are saved.
+  auto older = std::make_unique<CRef>();
+  older->Data->CreateBlocks();
+  older->groupId = 1;
+  ASSERT_TRUE(document_.refsList.AppendRef(older));
+  for (std::unique_ptr<CRef>& ref : recorder_.traces)
+    ASSERT_TRUE(document_.refsList.AppendRef(ref));
+  appConfig_->SetTemplateNameEnabled(true);
+  appConfig_->SetAutoSavingEnabled(true);
+  appConfig_->SetAutoSavingPath(u"\\Hard Disk\\Auto\\Route");
+  appConfig_->SetTemplatePartProperties(tpFiberID, TemplatePartProperties{0, 1});
+  appConfig_->SetFiberCounter(4);
+  std::vector<CString> asked;
+  bool create = false;
+  struct Restore {
+    ~Restore() { ResetDocumentFilePrompts(); }
+  } restore;
+  GetDocumentFilePrompts().askWithButtons = [&](const CString& question, const CString& yes, const CString& no) {
+    asked.push_back(question + u"|" + yes + u"|" + no);
+    return create;
+  };
+  GetDocumentFilePrompts().showText = [this](const CString& text) { texts_.push_back(text); };
+
+  // Switched off: nothing is saved and auto-saving stays off.
+  EXPECT_FALSE(document_.AutoSaveMeasuredTraces());
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0], LoadResourceString(10) + u"|" + LoadResourceString(11) + u"|" + LoadResourceString(27));
+  EXPECT_FALSE(appConfig_->GetAutoSavingEnabled());
+  EXPECT_FALSE(document_.AutoSaveMeasuredTraces()) << "off: not even asked";
+  EXPECT_EQ(asked.size(), 1u);
+
+  // Created: the folder with its parents, the two traces by the template.
+  appConfig_->SetAutoSavingEnabled(true);
+  create = true;
+  ASSERT_TRUE(document_.AutoSaveMeasuredTraces());
+  EXPECT_TRUE(appConfig_->GetAutoSavingEnabled());
+  EXPECT_EQ(appConfig_->GetFiberCounter(), 5);
+  const CString first = u"\\Hard Disk\\Auto\\Route\\004_1310.sor";
+  const CString second = u"\\Hard Disk\\Auto\\Route\\004_1550.sor";
+  EXPECT_EQ(document_.refsList.GetRef(1).fileName, first);
+  EXPECT_EQ(document_.refsList.GetRef(2).fileName, second);
+  EXPECT_TRUE(document_.refsList.GetRef(0).fileName.IsEmpty());
+  CRef reread;
+  ASSERT_TRUE(reread.LoadFromDisk(second));
+  ASSERT_EQ(reread.Data->ZRVParameters->WideNames.size(), 1u);
+  EXPECT_EQ(CString(reread.Data->ZRVParameters->WideNames[0].c_str()), first);
+  EXPECT_TRUE(texts_.empty());
+  EXPECT_EQ(asked.size(), 2u) << "no overwrite question belongs to the auto-save";
+
+  // A file that cannot be written is told and not counted as saved.
+  fs::remove(machine_->Root() / "Hard Disk" / "Auto" / "Route" / "005_1550.sor");
+  fs::create_directories(machine_->Root() / "Hard Disk" / "Auto" / "Route" / "005_1550.sor");
+  EXPECT_FALSE(document_.AutoSaveMeasuredTraces());
+  ASSERT_EQ(texts_.size(), 1u);
+  EXPECT_EQ(document_.refsList.GetRef(2).fileName, second) << "the name of the file that is there";
 }
 
 }  // namespace

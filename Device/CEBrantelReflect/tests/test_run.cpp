@@ -6,6 +6,7 @@
 
 #include <sys/wait.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -29,6 +30,18 @@ std::string ReadText(const fs::path& file)
   return text.str();
 }
 
+std::string ReadCommand(const std::string& command)
+{
+  std::string output;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[256];
+    while (fgets(buffer, sizeof buffer, pipe) != nullptr)
+      output += buffer;
+    pclose(pipe);
+  }
+  return output;
+}
+
 class ReflectRun : public ::testing::Test {
 protected:
   void TearDown() override { win::SetRegistryHive({}); }
@@ -37,7 +50,8 @@ protected:
   // of the run.
   int Run(const std::string& script, const std::vector<std::string>& overlays = {})
   {
-    const std::string name = script.substr(0, script.find('.'));
+    const std::string file = script.substr(script.rfind('/') + 1);
+    const std::string name = file.substr(0, file.find('.'));
     out_ = fs::path(ARTIFACTS_DIR) / ("reflect_" + name);
     std::error_code error;
     fs::remove_all(out_, error);
@@ -45,9 +59,11 @@ protected:
     std::string command = "\"" + std::string(REFLECT_RUN) + "\"";
     for (const std::string& overlay : overlays)
       command += " --reg \"" + std::string(SCRIPTS_DIR) + "/" + overlay + "\"";
-    for (const std::string& argument :
-         {std::string(STAGE_INSTRUMENT_DIR), std::string(MAKE_HIVE), std::string(REGISTRY_TEXT), std::string(WINRUN),
-          std::string(SCRIPTS_DIR) + "/" + script, out_.string()})
+    // A script given with its folder is taken from there.
+    const std::string scriptPath =
+        script.find('/') != std::string::npos ? script : std::string(SCRIPTS_DIR) + "/" + script;
+    for (const std::string& argument : {std::string(STAGE_INSTRUMENT_DIR), std::string(MAKE_HIVE),
+                                        std::string(REGISTRY_TEXT), std::string(WINRUN), scriptPath, out_.string()})
       command += " \"" + argument + "\"";
     command += " > \"" + (out_ / "run.log").string() + "\" 2>&1";
     return WEXITSTATUS(std::system(command.c_str()));
@@ -135,5 +151,31 @@ TEST_F(ReflectRun, TraceListAndInformationPages) { ASSERT_EQ(Run("trace-list-inf
 // window offers c, then a for an end event), then a mark created at the
 // marker and deleted again.
 TEST_F(ReflectRun, EventsMovedCreatedAndDeleted) { ASSERT_EQ(Run("event-edit.winrun"), 0) << RunLog(); }
+
+// What make run does: the measurement saved as a trace file and as a full
+// report, named on the keyboard, and the report opened again: the trace in
+// the report is the one saved beside it.
+TEST_F(ReflectRun, SavesTheMeasurementAsTraceAndReportAndReopensTheReport)
+{
+  const std::string script = (fs::path(REFLECT_RUN).parent_path() / "reflect-measure.winrun").string();
+  ASSERT_EQ(Run(script), 0) << RunLog();
+  const fs::path data = out_ / "root" / "Hard Disk" / "Data";
+  ASSERT_TRUE(fs::exists(data / "route_1550.sor"));
+  ASSERT_TRUE(fs::exists(data / "route.sor.pdf"));
+  const std::string list = ReadCommand("pdfdetach -list '" + (data / "route.sor.pdf").string() + "'");
+  EXPECT_NE(list.find("1: route_1550.sor"), std::string::npos) << list;
+  EXPECT_EQ(ReadCommand("qpdf --check '" + (data / "route.sor.pdf").string() + "' > /dev/null; echo $?"), "0\n");
+  EXPECT_EQ(ProgramLog().find("Error during report generation"), std::string::npos) << ProgramLog();
+}
+
+// The auto-save after a run is done on the UI thread, with its question,
+// into the folder it creates.
+TEST_F(ReflectRun, AutoSavesTheMeasurementIntoTheFolderItCreates)
+{
+  ASSERT_EQ(Run("autosave-run.winrun", {"autosave-template.reg"}), 0) << RunLog();
+  EXPECT_TRUE(fs::exists(out_ / "root" / "Hard Disk" / "Data" / "Auto" / "003_1550.sor"));
+  EXPECT_EQ(Kept(u"AutoSavingEnabled"), CString(u"1"));
+  EXPECT_EQ(Kept(u"TNameFiberID"), CString(u"4"));
+}
 
 }  // namespace

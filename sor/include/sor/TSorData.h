@@ -45,6 +45,10 @@ public:
   // installed log gets a warning, and the value is kept by a rewrite of the
   // unchanged trace.
   void Read(TSorFile& stream);
+  // The same for the main blocks only (Map, GenParams, SupParams, FxdParams,
+  // KeyEvents, LnkParams, DataPts, ZRVParams), for previews: the others stay
+  // empty and the checksum is not checked.
+  void ReadBrief(TSorFile& stream);
   // Writes the whole trace with a new Map and a trailing checksum; the
   // stream status tells success.
   void Write(TSorFile& stream);
@@ -178,6 +182,7 @@ private:
   // The data points the writer stores: AltDataPoints when set.
   TSorBlockDataPoints* WrittenDataPoints() const { return AltDataPoints ? AltDataPoints.get() : DataPoints.get(); }
   void FinishRead();
+  void ReadBlocks(TSorFile& stream, bool brief);
   // ReadChecksum; on a mismatch the warning and what keeps the value.
   void CheckReadChecksum(TSorFile& stream, int64_t mapStart);
   // The CRC a write of the trace as it stands reaches before its checksum.

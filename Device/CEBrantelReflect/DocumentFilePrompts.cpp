@@ -1,0 +1,40 @@
+#include "DocumentFilePrompts.h"
+
+#include "ApplicationMembers.h"
+#include "BrantelVirtualKeyboard.h"
+#include "FileFolderNameDialog.h"
+#include "Message.h"
+#include "QuestionDialog.h"
+
+namespace {
+
+DocumentFilePrompts ToolkitPrompts()
+{
+  DocumentFilePrompts prompts;
+  prompts.askYesNo = [](const CString& question) {
+    CQuestionDialog dialog(question, CString(), CString(), CString(), CWnd::GetForegroundWindow());
+    return dialog.DoModal() == IDOK;
+  };
+  prompts.askWithButtons = [](const CString& question, const CString& yesText, const CString& noText) {
+    return AskQuestion(question, CString(), yesText, noText);
+  };
+  prompts.showText = [](const CString& text) { ShowMessageText(text, CWnd::GetFocus()); };
+  prompts.fileNameKeyboard = [](const FileNameParameters& parameters, const CString& title, const CString& text,
+                                CWnd* parent) { return ShowFileNameKeyboard(parameters, title, text, parent); };
+  prompts.templateName = [](CWnd* parent) {
+    CFileFolderNameDialog dialog(parent, &GetAppConfiguration(), false);
+    TemplateNameAnswer answer;
+    answer.accepted = dialog.DoModal() == IDOK;
+    answer.typeByHand = answer.accepted && dialog.EnterNameChosen();
+    return answer;
+  };
+  return prompts;
+}
+
+DocumentFilePrompts prompts = ToolkitPrompts();
+
+}  // namespace
+
+DocumentFilePrompts& GetDocumentFilePrompts() { return prompts; }
+
+void ResetDocumentFilePrompts() { prompts = ToolkitPrompts(); }

@@ -1,0 +1,34 @@
+// The boxes and dialogs through which opening and saving traces talk to the
+// user: yes/no questions, messages, the file-name keyboard and the template
+// name dialog. They run the toolkit's modal windows; tests put their own
+// answers in place.
+#pragma once
+
+#include <afxwin.h>
+
+#include <functional>
+
+#include "VirtualKeyboard.h"
+
+struct TemplateNameAnswer {
+  bool accepted = false;
+  bool typeByHand = false;
+};
+
+struct DocumentFilePrompts {
+  // A question box with the default button texts; true for yes.
+  std::function<bool(const CString& question)> askYesNo;
+  // The same with its own button texts.
+  std::function<bool(const CString& question, const CString& yesText, const CString& noText)> askWithButtons;
+  // A CMessage over the window with the focus.
+  std::function<void(const CString& text)> showText;
+  std::function<FileNameKeyboardResult(const FileNameParameters& parameters, const CString& title, const CString& text,
+                                       CWnd* parent)>
+      fileNameKeyboard;
+  // The file-name template dialog in its save mode over parent.
+  std::function<TemplateNameAnswer(CWnd* parent)> templateName;
+};
+
+DocumentFilePrompts& GetDocumentFilePrompts();
+// Back to the toolkit's windows.
+void ResetDocumentFilePrompts();

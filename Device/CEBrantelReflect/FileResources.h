@@ -1,0 +1,15 @@
+// Resource ids of opening and saving traces and of the trace report.
+#pragma once
+
+#define IDS_OPEN_DROPS_UNSAVED 61300
+#define IDS_OPEN_WHOLE_GROUP 34980
+#define IDS_SAVE_FILE_NAME_TITLE 34977
+#define IDS_SAVE_REPLACE_FILE 35143
+#define IDS_REPORT_ERROR 25
+#define IDS_AUTOSAVE_FOLDER_MISSING 10
+#define IDS_AUTOSAVE_CREATE 11
+#define IDS_AUTOSAVE_SWITCH_OFF 27
+#define IDS_AUTOSAVE_FOLDER_ERROR 28
+#define IDS_SAVE_WRITE_ERROR 61391
+
+#define IDB_REPORT_LOGO 561
