@@ -1,5 +1,6 @@
 #include "FileSystemDialog.h"
 
+#include "BluetoothDriver.h"
 #include "FatalAssertion.h"
 #include "FileSystem.h"
 #include "FileSystemUtils.h"
@@ -8,6 +9,7 @@
 #include "MenuKeyFactory.h"
 #include "Message.h"
 #include "QuestionDialog.h"
+#include "SendFileViaBlueTooth.h"
 #include "StringUtils.h"
 #include "SubmenuDialog.h"
 #include "ToolkitResources.h"
@@ -184,12 +186,17 @@ void CFileSystemDialog::OnOtherActionsKey(NMHDR*, LRESULT* result)
 {
   *result = 0;
   CSubmenuDialog column(otherActionsKey, VK_F4);
+  if (IsBluetoothAvailable() && CWindowsPathUtils::IsExistentFile(fileSystemTreeCtrl->GetSelectedPath()))
+    column.AddMenuKey(CreateStandardMenuKey(IDB_KEY_SEND, IDB_KEY_SEND), true);
   column.AddMenuKey(CreateStandardMenuKey(IDB_KEY_CREATE_FOLDER, IDB_KEY_CREATE_FOLDER), true);
   column.AddMenuKey(CreateStandardMenuKey(IDB_KEY_COPY, pasteArmed ? IDB_KEY_PASTE : IDB_KEY_COPY), true);
   column.AddMenuKey(CreateStandardMenuKey(IDB_KEY_DELETE_ITEM, IDB_KEY_DELETE_ITEM), true);
   if (column.DoModal() != IDOK)
     return;
   switch (column.GetChosenCommandId()) {
+  case IDB_KEY_SEND:
+    SendSelectedViaBluetooth();
+    break;
   case IDB_KEY_DELETE_ITEM:
     DeleteSelection();
     break;
@@ -208,6 +215,23 @@ void CFileSystemDialog::OnOtherActionsKey(NMHDR*, LRESULT* result)
 }
 
 void CFileSystemDialog::CreateNewFolder() { fileSystemTreeCtrl->CreateNewFolder(); }
+
+void CFileSystemDialog::SendSelectedViaBluetooth()
+{
+  // Only files are sent: ticked folders are passed over.
+  std::vector<CString> files;
+  for (const CString& path : CheckedPaths())
+    if (CWindowsPathUtils::IsExistentFile(path))
+      files.push_back(path);
+  if (!files.empty()) {
+    CSendFileViaBlueTooth sender(config, this, files);
+    sender.DoModal();
+  } else {
+    CSendFileViaBlueTooth sender(config, this, fileSystemTreeCtrl->GetSelectedPath());
+    sender.DoModal();
+  }
+  fileSystemTreeCtrl->UncheckAll();
+}
 
 std::vector<CString> CFileSystemDialog::CheckedPaths() const
 {

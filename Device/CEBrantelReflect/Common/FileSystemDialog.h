@@ -1,7 +1,7 @@
 // The instrument's file manager: the data folder and the card as a tree
 // with check boxes, an information and a preview area, the memory
-// indicator of the selected storage, and the file operations (new folder,
-// copy and paste, delete). Opening, saving and the preview are the derived
+// indicator of the selected storage, and the file operations (send over
+// Bluetooth, new folder, copy and paste, delete). Opening, saving and the preview are the derived
 // dialogs'.
 #pragma once
 
@@ -55,6 +55,8 @@ public:
   void CopySelection();
   void PasteSelection();
   void DeleteSelection();
+  // The ticked files (or the selected path) to the Bluetooth push.
+  void SendSelectedViaBluetooth();
 
 protected:
   void DoDataExchange(CDataExchange* pDX) override;
