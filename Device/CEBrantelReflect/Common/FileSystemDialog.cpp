@@ -231,6 +231,8 @@ void CFileSystemDialog::SendSelectedViaBluetooth()
     sender.DoModal();
   }
   fileSystemTreeCtrl->UncheckAll();
+  // The keys go on to the tree, as after the other actions.
+  fileSystemTreeCtrl->SetFocus();
 }
 
 std::vector<CString> CFileSystemDialog::CheckedPaths() const
