@@ -126,9 +126,10 @@ CSendFileViaBlueTooth::~CSendFileViaBlueTooth()
     CoUninitialize();
 }
 
-CListBox& CSendFileViaBlueTooth::DeviceList()
+void CSendFileViaBlueTooth::DoDataExchange(CDataExchange* pDX)
 {
-  return *static_cast<CListBox*>(CWnd::FromHandle(::GetDlgItem(m_hWnd, IDC_BT_DEVICE_LIST)));
+  CKeyboardControlledDialog::DoDataExchange(pDX);
+  DDX_Control(pDX, IDC_BT_DEVICE_LIST, deviceList);
 }
 
 void CSendFileViaBlueTooth::ShowFailure(const CString& text) { ShowMessageBoxEx(text, u"!", 5, this, false); }

@@ -40,6 +40,7 @@ public:
   BOOL OnF2Key() override;
 
 protected:
+  void DoDataExchange(CDataExchange* pDX) override;
   BOOL OnInitDialog() override;
   void OnDestroy();
   LRESULT OnObexNotification(WPARAM code, LPARAM device);
@@ -57,9 +58,11 @@ private:
   void StoreLastDevice(IPropertyBag* bag);
   void HandleNotification(UINT code, IUnknown* device);
   void ShowFailure(const CString& text);
-  CListBox& DeviceList();
+  CListBox& DeviceList() { return deviceList; }
 
   CFont font;
+  // Control 1126; each entry's item data is its device's bag.
+  CListBox deviceList;
   CString singlePath;
   const std::vector<CString>* paths = nullptr;
   win::com::Ptr<IObex> obex;
