@@ -186,11 +186,8 @@ void CFileSystemDialog::OnOtherActionsKey(NMHDR*, LRESULT* result)
 {
   *result = 0;
   CSubmenuDialog column(otherActionsKey, VK_F4);
-  if (IsBluetoothAvailable() && CWindowsPathUtils::IsExistentFile(fileSystemTreeCtrl->GetSelectedPath()))
-    column.AddMenuKey(CreateStandardMenuKey(IDB_KEY_SEND, IDB_KEY_SEND), true);
-  column.AddMenuKey(CreateStandardMenuKey(IDB_KEY_CREATE_FOLDER, IDB_KEY_CREATE_FOLDER), true);
-  column.AddMenuKey(CreateStandardMenuKey(IDB_KEY_COPY, pasteArmed ? IDB_KEY_PASTE : IDB_KEY_COPY), true);
-  column.AddMenuKey(CreateStandardMenuKey(IDB_KEY_DELETE_ITEM, IDB_KEY_DELETE_ITEM), true);
+  for (const OtherAction& action : OtherActions())
+    column.AddMenuKey(CreateStandardMenuKey(action.command, action.picture), true);
   if (column.DoModal() != IDOK)
     return;
   switch (column.GetChosenCommandId()) {
@@ -212,6 +209,17 @@ void CFileSystemDialog::OnOtherActionsKey(NMHDR*, LRESULT* result)
   default:
     break;
   }
+}
+
+std::vector<CFileSystemDialog::OtherAction> CFileSystemDialog::OtherActions() const
+{
+  std::vector<OtherAction> actions;
+  if (IsBluetoothAvailable() && CWindowsPathUtils::IsExistentFile(fileSystemTreeCtrl->GetSelectedPath()))
+    actions.push_back({IDB_KEY_SEND, IDB_KEY_SEND});
+  actions.push_back({IDB_KEY_CREATE_FOLDER, IDB_KEY_CREATE_FOLDER});
+  actions.push_back({IDB_KEY_COPY, pasteArmed ? static_cast<UINT>(IDB_KEY_PASTE) : static_cast<UINT>(IDB_KEY_COPY)});
+  actions.push_back({IDB_KEY_DELETE_ITEM, IDB_KEY_DELETE_ITEM});
+  return actions;
 }
 
 void CFileSystemDialog::CreateNewFolder() { fileSystemTreeCtrl->CreateNewFolder(); }

@@ -50,6 +50,13 @@ public:
   MenuKeys CreateMenuKeys() override;
   void SetupControls() override;
 
+  // The Other-actions column now, top to bottom.
+  struct OtherAction {
+    UINT command;
+    UINT picture;
+  };
+  std::vector<OtherAction> OtherActions() const;
+
   // The Other-actions entries, also for tests.
   void CreateNewFolder();
   void CopySelection();

@@ -426,6 +426,41 @@ void CALLBACK PilotSender(HWND, UINT, UINT_PTR, DWORD)
   ::PostMessageW(window, WM_COMMAND, IDCANCEL, 0);
 }
 
+TEST_F(BluetoothPushTest, SendIsOfferedForAFileWhileTheRadioIsReady)
+{
+  struct Case {
+    int mode;  // 0: no "mode.txt", the radio is on
+    const char* selected;
+    bool offered;
+  };
+  const Case cases[] = {
+      {0, "a.sor", true},  {3, "a.sor", true},  {1, "a.sor", false},
+      {4, "a.sor", false}, {5, "a.sor", false}, {3, "folder", false},
+  };
+  fs::create_directories(machine_->Root() / "Hard Disk" / "Data" / "folder");
+  CFileSystem roots(*store_);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.mode) + " " + c.selected);
+    fs::remove(machine_->Root() / "Windows" / "Bluetooth" / "mode.txt");
+    if (c.mode != 0)
+      SetRadioMode(c.mode);
+    std::vector<UINT> commands;
+    ScriptedDialog<CBluetoothFileDialog> manager(roots, *store_);
+    manager.fileExtensions = {CString(u"sor")};
+    manager.steps.push_back([&] {
+      manager.GetTree().SelectNearestExistingPath(DataPath(c.selected));
+      for (const auto& action : manager.OtherActions())
+        commands.push_back(action.command);
+      manager.EndDialog(IDCANCEL);
+    });
+    manager.DoModal();
+    std::vector<UINT> expected = {IDB_KEY_CREATE_FOLDER, IDB_KEY_COPY, IDB_KEY_DELETE_ITEM};
+    if (c.offered)
+      expected.insert(expected.begin(), IDB_KEY_SEND);
+    EXPECT_EQ(commands, expected);
+  }
+}
+
 TEST_F(BluetoothPushTest, TheFileManagerSendsTheTickedFiles)
 {
   ObexPushPeer& phone = StartPhone();
