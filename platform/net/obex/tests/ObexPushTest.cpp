@@ -153,16 +153,16 @@ protected:
     return headers;
   }
 
-  // A PUT of the bytes in writes of `piece` bytes; the first failure.
-  static HRESULT Push(IObexDevice* device, const char16_t* name, const std::vector<uint8_t>& bytes, size_t piece)
+  // A PUT of the bytes in writes of `chunk` bytes; the first failure.
+  static HRESULT Push(IObexDevice* device, const char16_t* name, const std::vector<uint8_t>& bytes, size_t chunk)
   {
     Ptr<IStream> stream;
     HRESULT hr = device->Put(Headers(name, static_cast<DWORD>(bytes.size())).Get(), stream.Out());
     if (FAILED(hr))
       return hr;
-    for (size_t at = 0; at < bytes.size() && SUCCEEDED(hr); at += piece) {
+    for (size_t at = 0; at < bytes.size() && SUCCEEDED(hr); at += chunk) {
       ULONG written = 0;
-      const size_t n = std::min(piece, bytes.size() - at);
+      const size_t n = std::min(chunk, bytes.size() - at);
       hr = stream->Write(bytes.data() + at, static_cast<ULONG>(n), &written);
     }
     return SUCCEEDED(hr) ? stream->Commit(0) : hr;
