@@ -1,5 +1,6 @@
 #include "FileSystemDialog.h"
 
+#include "BluetoothDriver.h"
 #include "FatalAssertion.h"
 #include "FileSystem.h"
 #include "FileSystemUtils.h"
@@ -8,6 +9,7 @@
 #include "MenuKeyFactory.h"
 #include "Message.h"
 #include "QuestionDialog.h"
+#include "SendFileViaBlueTooth.h"
 #include "StringUtils.h"
 #include "SubmenuDialog.h"
 #include "ToolkitResources.h"
@@ -184,12 +186,14 @@ void CFileSystemDialog::OnOtherActionsKey(NMHDR*, LRESULT* result)
 {
   *result = 0;
   CSubmenuDialog column(otherActionsKey, VK_F4);
-  column.AddMenuKey(CreateStandardMenuKey(IDB_KEY_CREATE_FOLDER, IDB_KEY_CREATE_FOLDER), true);
-  column.AddMenuKey(CreateStandardMenuKey(IDB_KEY_COPY, pasteArmed ? IDB_KEY_PASTE : IDB_KEY_COPY), true);
-  column.AddMenuKey(CreateStandardMenuKey(IDB_KEY_DELETE_ITEM, IDB_KEY_DELETE_ITEM), true);
+  for (const OtherAction& action : OtherActions())
+    column.AddMenuKey(CreateStandardMenuKey(action.command, action.picture), true);
   if (column.DoModal() != IDOK)
     return;
   switch (column.GetChosenCommandId()) {
+  case IDB_KEY_SEND:
+    SendSelectedViaBluetooth();
+    break;
   case IDB_KEY_DELETE_ITEM:
     DeleteSelection();
     break;
@@ -207,7 +211,37 @@ void CFileSystemDialog::OnOtherActionsKey(NMHDR*, LRESULT* result)
   }
 }
 
+std::vector<CFileSystemDialog::OtherAction> CFileSystemDialog::OtherActions() const
+{
+  std::vector<OtherAction> actions;
+  if (IsBluetoothAvailable() && CWindowsPathUtils::IsExistentFile(fileSystemTreeCtrl->GetSelectedPath()))
+    actions.push_back({IDB_KEY_SEND, IDB_KEY_SEND});
+  actions.push_back({IDB_KEY_CREATE_FOLDER, IDB_KEY_CREATE_FOLDER});
+  actions.push_back({IDB_KEY_COPY, pasteArmed ? static_cast<UINT>(IDB_KEY_PASTE) : static_cast<UINT>(IDB_KEY_COPY)});
+  actions.push_back({IDB_KEY_DELETE_ITEM, IDB_KEY_DELETE_ITEM});
+  return actions;
+}
+
 void CFileSystemDialog::CreateNewFolder() { fileSystemTreeCtrl->CreateNewFolder(); }
+
+void CFileSystemDialog::SendSelectedViaBluetooth()
+{
+  // Only files are sent: ticked folders are passed over.
+  std::vector<CString> files;
+  for (const CString& path : CheckedPaths())
+    if (CWindowsPathUtils::IsExistentFile(path))
+      files.push_back(path);
+  if (!files.empty()) {
+    CSendFileViaBlueTooth sender(config, this, files);
+    sender.DoModal();
+  } else {
+    CSendFileViaBlueTooth sender(config, this, fileSystemTreeCtrl->GetSelectedPath());
+    sender.DoModal();
+  }
+  fileSystemTreeCtrl->UncheckAll();
+  // The keys go on to the tree, as after the other actions.
+  fileSystemTreeCtrl->SetFocus();
+}
 
 std::vector<CString> CFileSystemDialog::CheckedPaths() const
 {

@@ -1,7 +1,7 @@
 // The instrument's file manager: the data folder and the card as a tree
 // with check boxes, an information and a preview area, the memory
-// indicator of the selected storage, and the file operations (new folder,
-// copy and paste, delete). Opening, saving and the preview are the derived
+// indicator of the selected storage, and the file operations (send over
+// Bluetooth, new folder, copy and paste, delete). Opening, saving and the preview are the derived
 // dialogs'.
 #pragma once
 
@@ -50,11 +50,20 @@ public:
   MenuKeys CreateMenuKeys() override;
   void SetupControls() override;
 
+  // The Other-actions column now, top to bottom.
+  struct OtherAction {
+    UINT command;
+    UINT picture;
+  };
+  std::vector<OtherAction> OtherActions() const;
+
   // The Other-actions entries, also for tests.
   void CreateNewFolder();
   void CopySelection();
   void PasteSelection();
   void DeleteSelection();
+  // The ticked files (or the selected path) to the Bluetooth push.
+  void SendSelectedViaBluetooth();
 
 protected:
   void DoDataExchange(CDataExchange* pDX) override;

@@ -155,3 +155,12 @@
 #define IDS_FS_COPY_FAILED 35180
 #define IDS_FS_NO_DISK 35171
 #define IDS_FS_NO_CODE_PAGE 49
+
+// Bluetooth file push.
+#define IDD_SEND_FILE_BT 589
+#define IDC_BT_DEVICE_LIST 1126
+#define IDC_BT_SEND 1127
+#define IDC_BT_REFRESH 1128
+#define IDS_BT_REFRESH 61358
+#define IDS_BT_SEND 61359
+#define IDS_BT_CLOSE 61360

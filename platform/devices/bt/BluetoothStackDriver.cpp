@@ -242,7 +242,16 @@ BOOL BluetoothStackDriver::Authenticate(uint8_t* block, DWORD& error)
 
 BOOL BluetoothStackDriver::GetMode(uint8_t* block, DWORD&)
 {
-  PutField<uint32_t>(block, 0, net::bt::ReadDeviceTable().local ? kModeOn : kModeNoRadio);
+  uint32_t mode = kModeNoRadio;
+  if (net::bt::ReadDeviceTable().local) {
+    // A radio is on unless its folder's "mode.txt" says otherwise.
+    mode = kModeOn;
+    std::ifstream in(net::bt::LocalFolder() / "mode.txt");
+    uint32_t stated = 0;
+    if (in >> stated)
+      mode = stated;
+  }
+  PutField<uint32_t>(block, 0, mode);
   return TRUE;
 }
 

@@ -11,7 +11,8 @@
 //   17    0: address                                         ERROR_NOT_FOUND when no PIN is held
 //   20    0: address                                         ERROR_NOT_FOUND when no link key is held
 //   21    0: address                                         pairs with the PIN held for the device
-//   44    -                                                  0: radio mode (1: no radio, 3: on)
+//   44    -                                                  0: radio mode (1: no radio, 3: on,
+//                                                            or the number in the folder's "mode.txt")
 //   49    0: address; 8: connection handle (2) back
 //   51    0: connection handle (2)
 //   81    0: query set (8), 8: flags; 16: look-up handle (8) back

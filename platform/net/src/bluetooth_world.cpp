@@ -224,7 +224,9 @@ uint16_t PortOfChannel(const fs::path& folder, uint32_t channel)
   return static_cast<uint16_t>(port);
 }
 
-uint32_t AddService(ServiceRecord record)
+uint32_t AddService(ServiceRecord record) { return AddServiceIn(LocalFolder(), std::move(record)); }
+
+uint32_t AddServiceIn(const fs::path& folder, ServiceRecord record)
 {
   const uint32_t handle = static_cast<uint32_t>(::getpid() & 0xffff) << 16 | (nextHandle++ & 0xffff);
   record.handle = handle;
@@ -236,7 +238,7 @@ uint32_t AddService(ServiceRecord record)
        << "name=" << record.name << "\n"
        << "comment=" << record.comment << "\n"
        << "record=" << Hex(record.record) << "\n";
-  if (!WriteWhole(LocalFolder() / "services" / (std::to_string(handle) + ".svc"), text.str()))
+  if (!WriteWhole(folder / "services" / (std::to_string(handle) + ".svc"), text.str()))
     return 0;
   return handle;
 }
@@ -314,6 +316,15 @@ bool RemoveServices(uint32_t handle, const std::string& name, const GUID* servic
       removed = true;
   }
   return removed;
+}
+
+bool RemoveServiceIn(const fs::path& folder, uint32_t handle)
+{
+  std::error_code error;
+  for (const StoredRecord& stored : ReadStored(folder))
+    if (stored.pid == ::getpid() && stored.record.handle == handle)
+      return fs::remove(stored.file, error);
+  return false;
 }
 
 std::vector<ServiceRecord> ReadServices(const fs::path& folder)

@@ -7,12 +7,16 @@
 
 #include "win/types.h"
 
+// The Bluetooth header declares the same structure under the same guard.
+#ifndef GUID_DEFINED
+#define GUID_DEFINED
 typedef struct _GUID {
   uint32_t Data1;
   uint16_t Data2;
   uint16_t Data3;
   uint8_t Data4[8];
 } GUID;
+#endif
 typedef GUID IID;
 typedef GUID CLSID;
 typedef GUID FMTID;

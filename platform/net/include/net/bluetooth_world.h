@@ -54,6 +54,10 @@ struct ServiceRecord {
 
 // Registers a record of this process; its handle.
 uint32_t AddService(ServiceRecord record);
+// The same in the Bluetooth folder of another machine that this process
+// plays (a test peer); RemoveServiceIn takes it away again.
+uint32_t AddServiceIn(const std::filesystem::path& folder, ServiceRecord record);
+bool RemoveServiceIn(const std::filesystem::path& folder, uint32_t handle);
 // Removes this process's records with the handle (when not 0), or else with
 // the name and class; false when none was removed.
 bool RemoveServices(uint32_t handle, const std::string& name, const GUID* serviceClass);
