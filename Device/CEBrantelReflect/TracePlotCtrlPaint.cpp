@@ -265,14 +265,14 @@ void CTracePlotCtrl::OnDocumentChanged(int32_t code)
     break;
   }
   if (!MeasurementRunning())
-    ComputeZoomLimit(false);
+    FollowZoomLimit();
 }
 
 LRESULT CTracePlotCtrl::OnMeasurementUpdate(WPARAM stepDone)
 {
   CCEMorvikReflectDoc& doc = Document();
   if (stepDone == 0) {
-    ComputeZoomLimit(false);
+    FollowZoomLimit();
   } else {
     if (regime == kLeastSquaresRegime || regime == kSpliceRegime)
       RedrawApproximationLines(MarkerA);
@@ -294,7 +294,7 @@ LRESULT CTracePlotCtrl::OnMeasurementUpdate(WPARAM stepDone)
     const RefListExtent& extent = doc.refsList.GetExtent();
     SetDataRange(extent.xBegin, extent.xEnd, extent.yBottom, extent.yTop, false);
     RestoreView();
-    if (GetAppConfiguration().GetZoomToEndEvent()) {
+    if (GetAppConfiguration().GetZoomToEndEvent() && !IsDistanceZoomed()) {
       view.windowRight = zoomLimit;
       ApplyXWindow();
     }

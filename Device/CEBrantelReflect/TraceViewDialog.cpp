@@ -1031,18 +1031,26 @@ LRESULT CTraceViewDialog::OnLiveFibreReading(WPARAM wParam, LPARAM)
   return 1;
 }
 
-double CTraceViewDialog::GetLiveFibreThreshold() const
+namespace {
+LiveFBDetect& AppDetector()
 {
   OtdrDeviceManager* manager = FindAppDeviceManager();
   LiveFBDetect* detector = manager != nullptr ? manager->GetLiveFiberDetector() : nullptr;
   FATAL_ASSERT(detector);
-  return detector->warningThreshold * 0.001;
+  return *detector;
 }
+}  // namespace
+
+double CTraceViewDialog::GetLiveFibreThreshold() const { return AppDetector().warningThreshold * 0.001; }
 
 LRESULT CTraceViewDialog::OnLiveFibreLevel(double level)
 {
-  const double threshold = GetLiveFibreThreshold();
+  LiveFBDetect& detector = AppDetector();
+  const double threshold = detector.warningThreshold * 0.001;
   if (level > threshold) {
+    // The warning's bar and buttons work on the detector; a new start-up of
+    // the instrument may have made a new one.
+    FBDetectMessage->SetDetector(&detector);
     if (!IsShown(FBDetectMessage.get())) {
       FBDetectMessage->SetFocusWindow(CWnd::GetFocus());
       CRect rect;
