@@ -144,6 +144,9 @@ public:
   CSize GetPreviewSize() const;
   CSize GetStylusMenuSize() const;
   void RedrawApproximationLines(int movedMarker);
+  // Every line of the regime fitted again to the active trace at the
+  // markers, without drawing (the next paint draws the overlays).
+  void RefitApproximationLines();
   void FitApproximationLine(ApproximationLine& line);
   void DrawApproximationLine(ApproximationLine& line, CDC* dc = nullptr);
   int GetActiveMarkerIndex() const { return activeMarkerIndex; }

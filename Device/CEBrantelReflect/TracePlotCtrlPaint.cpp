@@ -217,6 +217,7 @@ void CTracePlotCtrl::OnDocumentChanged(int32_t code)
   switch (code) {
   case DocChangeContents:
     SetRefList(refs, true);
+    RefitApproximationLines();
     previewTrace();
     UpdatePreviewCaption();
     OnMarkerMoved(kAllMarkersMoved);
@@ -254,6 +255,7 @@ void CTracePlotCtrl::OnDocumentChanged(int32_t code)
   case DocChangeTraceInfo:
     refs.UpdateExtent();
     SetRefList(refs, true);
+    RefitApproximationLines();
     previewTrace();
     UpdatePreviewCaption();
     OnMarkerMoved(kAllMarkersMoved);
@@ -274,8 +276,9 @@ LRESULT CTracePlotCtrl::OnMeasurementUpdate(WPARAM stepDone)
   if (stepDone == 0) {
     FollowZoomLimit();
   } else {
-    if (regime == kLeastSquaresRegime || regime == kSpliceRegime)
-      RedrawApproximationLines(MarkerA);
+    // New data: every line of the regime is fitted to them, not only those
+    // at marker A, or the values would mix two traces.
+    RefitApproximationLines();
     doc.NotifyObservers(DocChangeRedraw);
   }
   CProgressCtrl& progress = m_MeasStatusBar->Progress();

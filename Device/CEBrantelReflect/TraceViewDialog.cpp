@@ -643,6 +643,7 @@ void CTraceViewDialog::ApplyTraceChanges(uint32_t mask)
   if (mask & (ChangeTemplate | ChangeAnalysis))
     document.NotifyObservers(DocChangeEvents);
   if (mask & (ChangeModified | ChangeActive | ChangeNextTrace)) {
+    plot.RefitApproximationLines();
     if (document.refsList.HasVisibleRefs())
       plot.OnMarkerMoved(kAllMarkersMoved);
     plot.RebuildEventMarks();
