@@ -681,4 +681,65 @@ TEST_F(ViewRun, LevelAtTheAlarmThresholdCountsAsNoLight)
   }
 }
 
+// ---- The markers on the screen ---------------------------------------------
+
+// Rows of column x where the plot, as the screen shows it, differs from its
+// picture under the overlays.
+int OverlayRowsAt(CTracePlotCtrl& plot, int x)
+{
+  CClientDC window(&plot);
+  CDC* picture = plot.PictureDC();
+  if (picture == nullptr)
+    return 0;
+  CRect client;
+  plot.GetClientRect(&client);
+  int rows = 0;
+  for (int y = 0; y < client.Height(); ++y)
+    if (window.GetPixel(x, y) != picture->GetPixel(x, y))
+      ++rows;
+  return rows;
+}
+
+// Shows the trace view when the document has traces, before the view hears
+// of the change, as the start screen does.
+class StartScreenStandIn : public CDocumentObserver {
+public:
+  void OnDocumentChanged(CCEMorvikReflectDoc& document, int32_t) override
+  {
+    if (document.refsList.GetRefCount() > 0 && !view->IsWindowVisible())
+      view->ShowWindow(SW_SHOWNOACTIVATE);
+  }
+  CWnd* view = nullptr;
+};
+
+// Run after run, the first one into a hidden view, with the engine stepping
+// on its own: A and B stand over the plot's height each time.
+TEST_F(ViewRun, MarkersStandOnTheScreenAfterEveryRun)
+{
+  StartScreenStandIn startScreen;
+  startScreen.view = view_.get();
+  document_.RemoveObserver(view_.get());
+  document_.AddObserver(&startScreen);
+  document_.AddObserver(view_.get());
+  view_->ShowWindow(SW_HIDE);
+  engine_.dataSteps = {{0, 3}};
+  for (int run = 0; run < 6; ++run) {
+    SCOPED_TRACE(run);
+    RunToEnd();
+    ASSERT_TRUE(view_->IsWindowVisible());
+    Plot().UpdateWindow();
+    CRect client;
+    Plot().GetClientRect(&client);
+    ASSERT_GT(client.Height(), 40);
+    for (int marker : {CTracePlotCtrl::MarkerA, CTracePlotCtrl::MarkerB}) {
+      const CMarker& m = *Plot().Markers().GetMarker(marker);
+      ASSERT_TRUE(m.shown) << marker;
+      ASSERT_GE(m.x, 0) << marker;
+      // The label rows and the trace crossing aside, the line covers the column.
+      EXPECT_GE(OverlayRowsAt(Plot(), m.x), client.Height() - 40) << marker;
+    }
+  }
+  document_.RemoveObserver(&startScreen);
+}
+
 }  // namespace
