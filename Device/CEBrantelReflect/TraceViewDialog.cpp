@@ -685,7 +685,18 @@ void CTraceViewDialog::ShowMarkerActivity()
     markersActivityDialog->ShowWindow(SW_SHOWNOACTIVATE);
     popupTimer = SetTimer(kPopupTimer, kPopupPeriod, nullptr);
     SetFocus();
+    KeepFocusOutOfThePopup();
   }
+}
+
+void CTraceViewDialog::KeepFocusOutOfThePopup()
+{
+  // The dialog's focus handling may hand the focus on to the pop-up's text;
+  // the pop-up would then take the keys (the release of Space, the arrows)
+  // that are the view's. The plot passes them on to the view.
+  const HWND focus = ::GetFocus();
+  if (focus != nullptr && (focus == markersActivityDialog->m_hWnd || ::IsChild(markersActivityDialog->m_hWnd, focus)))
+    tracePlotCtrl->SetFocus();
 }
 
 void CTraceViewDialog::EnterZoomMode()
@@ -699,6 +710,7 @@ void CTraceViewDialog::EnterZoomMode()
   if (!IsMoveEventDialogShown()) {
     markersActivityDialog->ShowWindow(SW_SHOWNOACTIVATE);
     popupTimer = SetTimer(kPopupTimer, kPopupPeriod, nullptr);
+    KeepFocusOutOfThePopup();
   }
 }
 

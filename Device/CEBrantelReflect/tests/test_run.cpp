@@ -127,4 +127,22 @@ TEST_F(ReflectRun, SoftKeysReachTheTraceViewAfterARunFromTheMainMenu)
   ASSERT_EQ(Run("menu-then-table.winrun"), 0) << RunLog();
 }
 
+// One measured trace through the regimes, zoom mode, the table of marks and
+// the preview; and on the dark background. The pictures are for a person to
+// look at; the scripts fail when a panel does not come.
+TEST_F(ReflectRun, TraceViewRegimesZoomTableAndPreview)
+{
+  ASSERT_EQ(Run("trace-view.winrun"), 0) << RunLog();
+  for (const char* picture : {"regime1-two-points.png", "regime5-return-loss.png", "zoom-mode.png", "preview.png"})
+    EXPECT_TRUE(fs::exists(out_ / picture)) << picture;
+}
+
+TEST_F(ReflectRun, TraceViewOnTheDarkBackground)
+{
+  ASSERT_EQ(Run("trace-view-dark.winrun", {"invert.reg"}), 0) << RunLog();
+  const std::optional<CString> value = Kept(u"InvertBackground");
+  ASSERT_TRUE(value.has_value());
+  EXPECT_EQ(std::u16string(value->GetString()), u"1");
+}
+
 }  // namespace

@@ -742,4 +742,73 @@ TEST_F(ViewRun, MarkersStandOnTheScreenAfterEveryRun)
   document_.RemoveObserver(&startScreen);
 }
 
+// ---- Zoom mode ----------------------------------------------------------------
+
+// Space held for the hold timer's time in two-point loss with A active
+// enters zoom mode; there Right narrows the distances and Up the levels,
+// one axis each, and Escape goes back to the markers.
+TEST_F(ViewRun, HeldSpaceEntersZoomModeWhereArrowsZoomOneAxis)
+{
+  RunToEnd();
+  ASSERT_EQ(Plot().GetRegime(), 1);
+  ASSERT_EQ(Plot().GetActiveMarkerIndex(), CTracePlotCtrl::MarkerA);
+  view_->OnSpaceKey();
+  ASSERT_TRUE(view_->IsSpaceHeld());
+  view_->SendMessage(WM_TIMER, CTraceViewDialog::kSpaceHoldTimer, 0);
+  view_->OnKeyUp(VK_SPACE);
+  ASSERT_EQ(Plot().GetMarkersMode(), CTracePlotCtrl::ModeZoom);
+  const PlotView before = Plot().View();
+  view_->OnArrowKey(ArrowRight);
+  view_->OnKeyUp(VK_RIGHT);
+  const PlotView right = Plot().View();
+  EXPECT_LT(right.windowRight - right.windowLeft, before.windowRight - before.windowLeft);
+  EXPECT_EQ(right.windowBottom - right.windowTop, before.windowBottom - before.windowTop);
+  view_->OnArrowKey(ArrowUp);
+  view_->OnKeyUp(VK_UP);
+  const PlotView up = Plot().View();
+  EXPECT_EQ(up.windowRight - up.windowLeft, right.windowRight - right.windowLeft);
+  EXPECT_LT(up.windowBottom - up.windowTop, right.windowBottom - right.windowTop);
+  view_->OnEscapeKey();
+  EXPECT_EQ(Plot().GetMarkersMode(), CTracePlotCtrl::ModeMarkers);
+}
+
+// The same by the keys, as they come from the keyboard to the window that has
+// the focus: after Space shows the active-marker pop-up the arrows still
+// reach the view (the pop-up is only a display).
+TEST_F(ViewRun, ArrowsStillReachTheViewAfterSpace)
+{
+  RunToEnd();
+  view_->SetFocus();
+  PumpUntilIdle();
+  InputInjector input;
+  input.Key(VK_SPACE);
+  PumpUntilIdle();
+  ASSERT_EQ(Plot().GetActiveMarkerIndex(), CTracePlotCtrl::MarkerB);
+  HWND focus = ::GetFocus();
+  EXPECT_TRUE(focus == view_->m_hWnd || focus == Plot().m_hWnd) << "the focus is elsewhere";
+  const int32_t before = Plot().Markers().GetMarker(CTracePlotCtrl::MarkerB)->position;
+  input.Key(VK_RIGHT);
+  PumpUntilIdle();
+  EXPECT_GT(Plot().Markers().GetMarker(CTracePlotCtrl::MarkerB)->position, before);
+
+  // Held past the hold timer with A active (B, then A and B, then A):
+  // zoom mode, and Right zooms.
+  for (int press = 0; press < 2; ++press) {
+    input.Key(VK_SPACE);
+    PumpUntilIdle();
+  }
+  ASSERT_EQ(Plot().GetActiveMarkerIndex(), CTracePlotCtrl::MarkerA);
+  input.KeyDown(VK_SPACE);
+  PumpUntilIdle();
+  const ULONGLONG start = GetTickCount64();
+  ASSERT_TRUE(PumpUntil([&] { return Plot().GetMarkersMode() == CTracePlotCtrl::ModeZoom; }));
+  EXPECT_GE(GetTickCount64() - start, 1900u);
+  input.KeyUp(VK_SPACE);
+  PumpUntilIdle();
+  const int32_t width = Plot().View().windowRight - Plot().View().windowLeft;
+  input.Key(VK_RIGHT);
+  PumpUntilIdle();
+  EXPECT_LT(Plot().View().windowRight - Plot().View().windowLeft, width);
+}
+
 }  // namespace
