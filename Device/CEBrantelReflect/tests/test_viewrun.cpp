@@ -99,6 +99,10 @@ struct Engine {
   std::map<int, int> dataSteps = {{0, 2}};
   int32_t powerResult = 2;  // 726: 1 valid, 2 none
   int32_t powerMilli = -60000;
+  // Per run (in order), the data step that the engine answers with an
+  // error instead (0: none); later runs do not fail.
+  std::vector<int> failAtStep;
+  int runs = 0;
   int current = 0;
   int stepsDone = 0;
   std::string unitList;
@@ -162,6 +166,7 @@ int32_t EngineInit(int32_t, const char*, int32_t) { return 0; }
 int32_t EnginePrepare(int32_t)
 {
   engine->stepsDone = 0;
+  ++engine->runs;
   return 0;
 }
 
@@ -194,6 +199,9 @@ int32_t EngineStep(TSorData** trace)
   if (e.stepsDone >= e.dataSteps[e.current])
     return 10001;
   ++e.stepsDone;
+  const size_t run = static_cast<size_t>(e.runs - 1);
+  if (run < e.failAtStep.size() && e.failAtStep[run] == e.stepsDone)
+    return 817;
   MakeTrace();
   *trace = e.trace.get();
   return 0;
@@ -809,6 +817,54 @@ TEST_F(ViewRun, ArrowsStillReachTheViewAfterSpace)
   input.Key(VK_RIGHT);
   PumpUntilIdle();
   EXPECT_LT(Plot().View().windowRight - Plot().View().windowLeft, width);
+}
+
+// ---- Errors in live mode --------------------------------------------------
+
+// An engine error in live mode: the view initialises the instrument again
+// and measures again; the failed run's trace makes way for the new one, which
+// draws in its colour. Errors that keep coming end the repetition.
+TEST_F(ViewRun, LiveModeMeasuresAgainAfterAnErrorInTheFailedTracesColour)
+{
+  // The colour of each new trace as it arrives.
+  struct ColourRecorder : CDocumentObserver {
+    void OnDocumentChanged(CCEMorvikReflectDoc& document, int32_t change) override
+    {
+      if (change == DocChangeContents && document.refsList.GetRefCount() > 0)
+        colours.push_back(document.refsList.GetRef(document.refsList.GetRefCount() - 1).colour);
+    }
+    std::vector<COLORREF> colours;
+  } arrivals;
+  document_.AddObserver(&arrivals);
+  appConfig_->SetLiveModeMeasEnabled(true);
+  engine_.dataSteps = {{0, 3}};
+  engine_.failAtStep = {2};
+  document_.OnMeasureKey();
+  ASSERT_TRUE(
+      PumpUntil([this] { return engine_.runs == 2 && Measurer().HasThreadEnded() && !Measurer().IsRunning(); }));
+  Measurer().JoinThread();
+  PumpUntilIdle();
+  ASSERT_EQ(Refs().GetRefCount(), 1);
+  const COLORREF colour = Refs().GetRef(0).colour;
+  ASSERT_EQ(arrivals.colours.size(), 2u);
+  EXPECT_EQ(arrivals.colours[0], colour) << "the repeated run draws in the failed trace's colour";
+  EXPECT_EQ(arrivals.colours[1], colour);
+  document_.RemoveObserver(&arrivals);
+  EXPECT_EQ(Refs().GetRef(0).groupId, Measurer().GetMeasurementNumber());
+  EXPECT_FALSE(document_.measuring);
+  // A second failing series: after the first run three restarts, no more.
+  engine_.runs = 0;
+  engine_.failAtStep = {1, 1, 1, 1, 1, 1};
+  document_.OnMeasureKey();
+  ASSERT_TRUE(PumpUntil([this] {
+    return Log().find("Live mode stopped after repeated measurement errors") != std::string::npos;
+  })) << Log();
+  PumpUntilIdle();
+  EXPECT_EQ(engine_.runs, 1 + CLiveModeRestart::kMaxRestartsInRow);
+  EXPECT_FALSE(Measurer().IsRunning());
+  // The trace of the good run is kept; the failing runs brought none.
+  ASSERT_EQ(Refs().GetRefCount(), 1);
+  EXPECT_EQ(Refs().GetRef(0).colour, colour);
 }
 
 }  // namespace
