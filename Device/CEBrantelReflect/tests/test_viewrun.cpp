@@ -778,6 +778,34 @@ TEST_F(ViewRun, HeldSpaceEntersZoomModeWhereArrowsZoomOneAxis)
   EXPECT_LT(up.windowBottom - up.windowTop, right.windowBottom - right.windowTop);
   view_->OnEscapeKey();
   EXPECT_EQ(Plot().GetMarkersMode(), CTracePlotCtrl::ModeMarkers);
+
+  // In least squares the same hold only cycles the marker at the release.
+  Plot().SetRegime(2);
+  const int active = Plot().GetActiveMarkerIndex();
+  view_->OnSpaceKey();
+  view_->SendMessage(WM_TIMER, CTraceViewDialog::kSpaceHoldTimer, 0);
+  EXPECT_EQ(Plot().GetMarkersMode(), CTracePlotCtrl::ModeMarkers);
+  view_->OnKeyUp(VK_SPACE);
+  EXPECT_NE(Plot().GetActiveMarkerIndex(), active);
+  EXPECT_EQ(Plot().GetMarkersMode(), CTracePlotCtrl::ModeMarkers);
+}
+
+// With every trace hidden the keys that need a visible trace do nothing; the
+// traces key still works on the hidden ones.
+TEST_F(ViewRun, SoftKeysWithOnlyHiddenTraces)
+{
+  RunToEnd();
+  Refs().HideRef(0);
+  ASSERT_FALSE(Refs().HasVisibleRefs());
+  const int mode = Plot().GetMarkersMode();
+  for (UINT command : {ID_TV_NEXT_TRACE, ID_TV_TABLE, ID_TV_MARKER_TABLE}) {
+    view_->OnSoftKey(command);
+    EXPECT_EQ(Plot().GetMarkersMode(), mode) << command;
+    EXPECT_FALSE(view_->IsEventsTableShown()) << command;
+  }
+  view_->OnSoftKey(ID_TV_TRACES);
+  EXPECT_EQ(Refs().GetRefCount(), 1);
+  EXPECT_FALSE(Refs().HasVisibleRefs());
 }
 
 // The same by the keys, as they come from the keyboard to the window that has
