@@ -275,7 +275,11 @@ void CCEMorvikReflectApp::StopThreads()
   if (!deviceManager)
     return;
   if (TMeasure* measure = deviceManager->GetMeasurer()) {
-    measure->RequestStop();
+    // Only a running measurement is stopped: a stop request while nothing
+    // runs is the end-of-run handling, which would beep and ask about saving
+    // as the program closes.
+    if (measure->IsRunning())
+      measure->RequestStop();
     measure->JoinThread();
   }
   if (LiveFBDetect* detector = deviceManager->GetLiveFiberDetector())

@@ -145,4 +145,13 @@ TEST_F(ReflectRun, TraceViewOnTheDarkBackground)
   EXPECT_EQ(std::u16string(value->GetString()), u"1");
 }
 
+// With automatic saving kept and the question asked for, the end of the run
+// asks; the no leaves the trace unsaved and the program running.
+TEST_F(ReflectRun, AsksAboutSavingAfterTheRun)
+{
+  ASSERT_EQ(Run("save-question.winrun", {"autosave-on.reg", "query-save.reg"}), 0) << RunLog();
+  const std::string log = ProgramLog();
+  EXPECT_EQ(log.find("Autosaving of measured traces"), std::string::npos) << log;
+}
+
 }  // namespace

@@ -538,6 +538,7 @@ TEST_F(ViewRun, ThirteenthTraceTakesTheOldestPlaceAndTheQuestionDecidesTheSaving
     EXPECT_FALSE(document_.measuring);
     EXPECT_FALSE(document_.stopRequested);
     EXPECT_FALSE(view_->GetMeasStatusBar().IsWindowVisible());
+    EXPECT_TRUE(view_->IsWindowEnabled()) << "the question gives the view back";
   }
   // The measured traces of the earlier runs are still there, hidden.
   for (int i = 9; i < 11; ++i)
