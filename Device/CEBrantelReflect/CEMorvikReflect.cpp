@@ -300,8 +300,9 @@ void CCEMorvikReflectApp::StopThreads()
   if (!deviceManager)
     return;
   if (TMeasure* measure = deviceManager->GetMeasurer()) {
-    // A stop request while no run goes ends a run again (its messages and
-    // the auto-save once more): only a running one is stopped.
+    // Only a running measurement is stopped: a stop request while nothing
+    // runs is the end-of-run handling, which would beep and ask about saving
+    // as the program closes.
     if (measure->IsRunning())
       measure->RequestStop();
     measure->JoinThread();

@@ -73,6 +73,8 @@ void CLanguageSelect::OnOK()
     CString message;
     message.LoadString(IDS_NO_LANGUAGE_LIBRARY);
     ShowMessageBoxEx(message, CString(), 0, this, true);
+    // The keys must reach the list again, or the dialog could not be left.
+    list.SetFocus();
     return;
   }
   library = text;

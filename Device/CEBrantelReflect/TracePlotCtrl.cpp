@@ -432,6 +432,18 @@ void CTracePlotCtrl::ComputeZoomLimit(bool clampWindow)
   ApplyXWindow();
 }
 
+bool CTracePlotCtrl::IsDistanceZoomed() const
+{
+  return view.windowLeft > view.rangeLeft || view.windowRight < zoomLimit;
+}
+
+void CTracePlotCtrl::FollowZoomLimit()
+{
+  // A view that shows everything follows the end of the trace; one the user
+  // zoomed or scrolled keeps its distances, only held inside the new limit.
+  ComputeZoomLimit(IsDistanceZoomed());
+}
+
 void CTracePlotCtrl::SetRefList(CRefList& refList, bool resetMarkers)
 {
   const CRect client = Client();

@@ -113,6 +113,11 @@ public:
   void SetRefList(CRefList& refList, bool resetMarkers);
   void SetDataRange(int32_t left, int32_t right, int32_t top, int32_t bottom, bool keepWindow);
   void ComputeZoomLimit(bool clampWindow);
+  // The zoom limit again after new data or a change of the document: a
+  // window narrower than [data-range left, zoom limit] keeps its edges
+  // (clamped), a whole one follows the limit.
+  void FollowZoomLimit();
+  bool IsDistanceZoomed() const;
   void SaveView();
   void RestoreView();
   void ScrollTo(int position, bool horizontal);
@@ -139,6 +144,9 @@ public:
   CSize GetPreviewSize() const;
   CSize GetStylusMenuSize() const;
   void RedrawApproximationLines(int movedMarker);
+  // Every line of the regime fitted again to the active trace at the
+  // markers, without drawing (the next paint draws the overlays).
+  void RefitApproximationLines();
   void FitApproximationLine(ApproximationLine& line);
   void DrawApproximationLine(ApproximationLine& line, CDC* dc = nullptr);
   int GetActiveMarkerIndex() const { return activeMarkerIndex; }

@@ -247,6 +247,35 @@ void CTracePlotCtrl::RedrawApproximationLines(int movedMarker)
   }
 }
 
+void CTracePlotCtrl::RefitApproximationLines()
+{
+  const auto fit = [this](int line, int from, int to) {
+    lines[line].start = markersSet->GetMarker(from)->position;
+    lines[line].end = markersSet->GetMarker(to)->position;
+    FitApproximationLine(lines[line]);
+  };
+  switch (regime) {
+  case kRegimeLeastSquares:
+    fit(0, MarkerA, MarkerB);
+    break;
+  case kRegimeSplice:
+    fit(0, MarkerOuterLeft, MarkerA);
+    fit(1, MarkerB, MarkerOuterRight);
+    break;
+  case kRegimeDeadZone:
+    fit(0, MarkerA, MarkerB);
+    lines[2].start = markersSet->GetMarker(MarkerOuterLeft)->position;
+    lines[2].end = markersSet->GetMarker(MarkerA)->position;
+    lines[2].slope = lines[0].slope;
+    lines[2].intercept = lines[0].intercept;
+    lines[2].plotSlope = lines[0].plotSlope;
+    lines[2].plotOffset = lines[0].plotOffset;
+    break;
+  default:
+    break;
+  }
+}
+
 void CTracePlotCtrl::SetRegime(int newRegime)
 {
   CMarker* a = markersSet->GetMarker(MarkerOuterLeft);
@@ -326,6 +355,10 @@ void CTracePlotCtrl::SetRegime(int newRegime)
     }
   }
   regime = newRegime;
+  // The dead-zone value comes from line 3, which a marker move alone would
+  // fit: without this it would be read from the lines of another regime.
+  if (regime == kRegimeDeadZone)
+    RefitApproximationLines();
   if (AfxGetMainWnd() != nullptr)
     parent->SetRegimeKeyState(markersMode == ModeMarkers);
   OnMarkerMoved(kAllMarkersMoved);

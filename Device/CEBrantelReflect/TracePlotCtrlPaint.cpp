@@ -217,6 +217,7 @@ void CTracePlotCtrl::OnDocumentChanged(int32_t code)
   switch (code) {
   case DocChangeContents:
     SetRefList(refs, true);
+    RefitApproximationLines();
     previewTrace();
     UpdatePreviewCaption();
     OnMarkerMoved(kAllMarkersMoved);
@@ -254,6 +255,7 @@ void CTracePlotCtrl::OnDocumentChanged(int32_t code)
   case DocChangeTraceInfo:
     refs.UpdateExtent();
     SetRefList(refs, true);
+    RefitApproximationLines();
     previewTrace();
     UpdatePreviewCaption();
     OnMarkerMoved(kAllMarkersMoved);
@@ -265,17 +267,18 @@ void CTracePlotCtrl::OnDocumentChanged(int32_t code)
     break;
   }
   if (!MeasurementRunning())
-    ComputeZoomLimit(false);
+    FollowZoomLimit();
 }
 
 LRESULT CTracePlotCtrl::OnMeasurementUpdate(WPARAM stepDone)
 {
   CCEMorvikReflectDoc& doc = Document();
   if (stepDone == 0) {
-    ComputeZoomLimit(false);
+    FollowZoomLimit();
   } else {
-    if (regime == kLeastSquaresRegime || regime == kSpliceRegime)
-      RedrawApproximationLines(MarkerA);
+    // New data: every line of the regime is fitted to them, not only those
+    // at marker A, or the values would mix two traces.
+    RefitApproximationLines();
     doc.NotifyObservers(DocChangeRedraw);
   }
   CProgressCtrl& progress = m_MeasStatusBar->Progress();
@@ -294,7 +297,7 @@ LRESULT CTracePlotCtrl::OnMeasurementUpdate(WPARAM stepDone)
     const RefListExtent& extent = doc.refsList.GetExtent();
     SetDataRange(extent.xBegin, extent.xEnd, extent.yBottom, extent.yTop, false);
     RestoreView();
-    if (GetAppConfiguration().GetZoomToEndEvent()) {
+    if (GetAppConfiguration().GetZoomToEndEvent() && !IsDistanceZoomed()) {
       view.windowRight = zoomLimit;
       ApplyXWindow();
     }

@@ -671,6 +671,7 @@ void CTraceViewDialog::ApplyTraceChanges(uint32_t mask)
   if (mask & (ChangeTemplate | ChangeAnalysis))
     document.NotifyObservers(DocChangeEvents);
   if (mask & (ChangeModified | ChangeActive | ChangeNextTrace)) {
+    plot.RefitApproximationLines();
     if (document.refsList.HasVisibleRefs())
       plot.OnMarkerMoved(kAllMarkersMoved);
     plot.RebuildEventMarks();
@@ -712,7 +713,18 @@ void CTraceViewDialog::ShowMarkerActivity()
     markersActivityDialog->ShowWindow(SW_SHOWNOACTIVATE);
     popupTimer = SetTimer(kPopupTimer, kPopupPeriod, nullptr);
     SetFocus();
+    KeepFocusOutOfThePopup();
   }
+}
+
+void CTraceViewDialog::KeepFocusOutOfThePopup()
+{
+  // The dialog's focus handling may hand the focus on to the pop-up's text;
+  // the pop-up would then take the keys (the release of Space, the arrows)
+  // that are the view's. The plot passes them on to the view.
+  const HWND focus = ::GetFocus();
+  if (focus != nullptr && (focus == markersActivityDialog->m_hWnd || ::IsChild(markersActivityDialog->m_hWnd, focus)))
+    tracePlotCtrl->SetFocus();
 }
 
 void CTraceViewDialog::EnterZoomMode()
@@ -726,6 +738,7 @@ void CTraceViewDialog::EnterZoomMode()
   if (!IsMoveEventDialogShown()) {
     markersActivityDialog->ShowWindow(SW_SHOWNOACTIVATE);
     popupTimer = SetTimer(kPopupTimer, kPopupPeriod, nullptr);
+    KeepFocusOutOfThePopup();
   }
 }
 
@@ -1059,18 +1072,26 @@ LRESULT CTraceViewDialog::OnLiveFibreReading(WPARAM wParam, LPARAM)
   return 1;
 }
 
-double CTraceViewDialog::GetLiveFibreThreshold() const
+namespace {
+LiveFBDetect& AppDetector()
 {
   OtdrDeviceManager* manager = FindAppDeviceManager();
   LiveFBDetect* detector = manager != nullptr ? manager->GetLiveFiberDetector() : nullptr;
   FATAL_ASSERT(detector);
-  return detector->warningThreshold * 0.001;
+  return *detector;
 }
+}  // namespace
+
+double CTraceViewDialog::GetLiveFibreThreshold() const { return AppDetector().warningThreshold * 0.001; }
 
 LRESULT CTraceViewDialog::OnLiveFibreLevel(double level)
 {
-  const double threshold = GetLiveFibreThreshold();
+  LiveFBDetect& detector = AppDetector();
+  const double threshold = detector.warningThreshold * 0.001;
   if (level > threshold) {
+    // The warning's bar and buttons work on the detector; a new start-up of
+    // the instrument may have made a new one.
+    FBDetectMessage->SetDetector(&detector);
     if (!IsShown(FBDetectMessage.get())) {
       FBDetectMessage->SetFocusWindow(CWnd::GetFocus());
       CRect rect;

@@ -180,6 +180,7 @@ private:
   void CreateChildWindows();
   void CreateScrollBars();
   void ShowMarkerActivity();
+  void KeepFocusOutOfThePopup();
   void EnterZoomMode();
   void RunRegimeMenu();
   void RunOtherFunctionsMenu();

@@ -38,6 +38,7 @@
 #include "TracePlotCtrl.h"
 #include "TracePlotHost.h"
 #include "TraceViewResources.h"
+#include "UnicodeUtils.h"
 #include "analysis/EventParameters.h"
 #include "analysis/LinkTotals.h"
 #include "sor/TLenUnit.h"
@@ -708,6 +709,31 @@ TEST_F(TracePlot, RegimeValuesComeFromTheActiveTrace)
   EXPECT_EQ(infoBar_->value3, FormatDistanceText(lenUnit_, 0.5));
   EXPECT_FALSE(infoBar_->value2.IsEmpty());
   EXPECT_EQ(plot_->Line(2).slope, plot_->Line(0).slope);
+}
+
+// The fitted lines follow a change of regime and new data, not only marker
+// moves: the dead-zone value right after the switch is measured against the
+// A-B line, and the least-squares loss of a steeper trace is its own.
+TEST_F(TracePlot, ApproximationLinesFollowTheRegimeAndNewData)
+{
+  CRef& ref = ShowSlope();
+  plot_->SetRegime(1);
+  SetMarker(0, 50000);
+  SetMarker(1, 100000);
+  SetMarker(3, 300000);
+  plot_->SetRegime(6);
+  EXPECT_NE(plot_->Line(0).slope, 0.0);
+  EXPECT_EQ(plot_->Line(2).slope, plot_->Line(0).slope);
+  // a lies on the straight trace, so on the line carried back to it.
+  const std::string dz = WideToUtf8String(std::u16string(infoBar_->value2.GetString()));
+  EXPECT_LT(std::fabs(std::stod(dz)), 0.002) << dz;
+
+  plot_->SetRegime(2);
+  plot_->OnMarkerMoved(999);
+  EXPECT_EQ(infoBar_->value2, CString(u"0.700"));
+  ref.Data->Assign(ShapedTrace(10000, 1, [](double km) { return -10.0 - 0.7 * (km - 1.0); }).get());
+  plot_->OnDocumentChanged(DocChangeContents);
+  EXPECT_EQ(infoBar_->value2, CString(u"1.400"));
 }
 
 TEST_F(TracePlot, SpliceRegimeKeepsItsSpreadAcrossRegimes)

@@ -18,17 +18,22 @@
 #include "EventsViewFactory.h"
 #include "FontCreator.h"
 #include "InitScreenDialog.h"
+#include "LanguageSelect.h"
 #include "MainMenuDialog.h"
+#include "Message.h"
 #include "MoveEventDialog.h"
 #include "MoveEventPlot.h"
 #include "Ref.h"
 #include "SampleTrace.h"
 #include "ScreenTest.h"
+#include "ScriptedDialog.h"
+#include "ToolkitResources.h"
 #include "ToolkitTestSupport.h"
 #include "TraceViewRules.h"
 #include "UnicodeUtils.h"
 #include "sor/TLenUnit.h"
 #include "sor/TSorData.h"
+#include "standin/InputInjector.h"
 
 extern const char UI_LIBRARY_RU[];
 
@@ -408,6 +413,92 @@ TEST_F(AppScreens, SwappedColourGoesToTheNextTrace)
   EXPECT_NE(first.colour, colour);
   list.DeleteRef(0);
   EXPECT_EQ(AddSampleTrace().colour, colour);
+}
+
+// ---- language selection ------------------------------------------------------
+
+// Each box that comes up over the language list is read and closed with
+// Enter, as a person would.
+class BoxCloser {
+public:
+  BoxCloser()
+  {
+    current = this;
+    timer_ = SetTimer(nullptr, 0, 10, &BoxCloser::Tick);
+  }
+  ~BoxCloser()
+  {
+    KillTimer(nullptr, timer_);
+    current = nullptr;
+  }
+  BoxCloser(const BoxCloser&) = delete;
+  BoxCloser& operator=(const BoxCloser&) = delete;
+  std::vector<CString> shown;
+
+private:
+  static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD)
+  {
+    HWND active = ::GetActiveWindow();
+    auto* box = dynamic_cast<CMessageBoxEx*>(CWnd::FromHandlePermanent(active));
+    if (current == nullptr || box == nullptr || active == current->closed_ || !box->IsWindowVisible())
+      return;
+    current->closed_ = active;
+    CString text;
+    box->GetDlgItemText(IDC_MESSAGE_TEXT, text);
+    current->shown.push_back(text);
+    win::user::InputInjector().Key(VK_RETURN);
+  }
+  static inline BoxCloser* current = nullptr;
+  UINT_PTR timer_ = 0;
+  HWND closed_ = nullptr;
+};
+
+// With no library beside the program the choice cannot be confirmed: the
+// box says why and the dialog stays until it is cancelled. With two, the
+// second in sorted order is preselected and Space takes it.
+TEST_F(AppScreens, LanguageChoiceNeedsALibrary)
+{
+  struct Case {
+    const char* what;
+    std::vector<std::string> libraries;
+    INT_PTR result;
+    const char16_t* library;
+    size_t boxes;
+  };
+  const Case cases[] = {
+      {"none", {}, IDCANCEL, u"", 1},
+      {"two", {"uistrings_ru.dll", "uistrings_en.dll"}, IDOK, u"uistrings_ru.dll", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScriptedDialog<CLanguageSelect> dialog(nullptr);
+    dialog.libraries = c.libraries;
+    dialog.librariesGiven = true;
+    BoxCloser closer;
+    win::user::InputInjector input;
+    // Escape only once the box has come and gone, so that it reaches the list.
+    dialog.steps = {[&] { input.Key(VK_SPACE); },
+                    [&] {
+                      if (closer.shown.size() < c.boxes || !dialog.IsWindowEnabled())
+                        --dialog.nextStep;
+                      else
+                        input.Key(VK_ESCAPE);
+                    },
+                    // Still open after Escape: the keys no longer reach it.
+                    [&] {
+                      ADD_FAILURE() << "Escape did not reach the dialog";
+                      dialog.EndDialog(-1);
+                    }};
+    EXPECT_EQ(dialog.DoModal(), c.result);
+    EXPECT_EQ(dialog.GetLibrary(), CString(c.library));
+    ASSERT_EQ(closer.shown.size(), c.boxes);
+    if (c.boxes > 0) {
+      CString expected;
+      expected.LoadString(IDS_NO_LANGUAGE_LIBRARY);
+      EXPECT_FALSE(expected.IsEmpty());
+      EXPECT_EQ(closer.shown[0], expected);
+    }
+  }
 }
 
 }  // namespace

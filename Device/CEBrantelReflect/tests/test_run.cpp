@@ -176,6 +176,32 @@ TEST_F(ReflectRun, AutoSavesTheMeasurementIntoTheFolderItCreates)
   EXPECT_TRUE(fs::exists(out_ / "root" / "Hard Disk" / "Data" / "Auto" / "003_1550.sor"));
   EXPECT_EQ(Kept(u"AutoSavingEnabled"), CString(u"1"));
   EXPECT_EQ(Kept(u"TNameFiberID"), CString(u"4"));
+
+// One measured trace through the regimes, zoom mode, the table of marks and
+// the preview; and on the dark background. The pictures are for a person to
+// look at; the scripts fail when a panel does not come.
+TEST_F(ReflectRun, TraceViewRegimesZoomTableAndPreview)
+{
+  ASSERT_EQ(Run("trace-view.winrun"), 0) << RunLog();
+  for (const char* picture : {"regime1-two-points.png", "regime5-return-loss.png", "zoom-mode.png", "preview.png"})
+    EXPECT_TRUE(fs::exists(out_ / picture)) << picture;
+}
+
+TEST_F(ReflectRun, TraceViewOnTheDarkBackground)
+{
+  ASSERT_EQ(Run("trace-view-dark.winrun", {"invert.reg"}), 0) << RunLog();
+  const std::optional<CString> value = Kept(u"InvertBackground");
+  ASSERT_TRUE(value.has_value());
+  EXPECT_EQ(std::u16string(value->GetString()), u"1");
+}
+
+// With automatic saving kept and the question asked for, the end of the run
+// asks; the no leaves the trace unsaved and the program running.
+TEST_F(ReflectRun, AsksAboutSavingAfterTheRun)
+{
+  ASSERT_EQ(Run("save-question.winrun", {"autosave-on.reg", "query-save.reg"}), 0) << RunLog();
+  const std::string log = ProgramLog();
+  EXPECT_EQ(log.find("Autosaving of measured traces"), std::string::npos) << log;
 }
 
 }  // namespace

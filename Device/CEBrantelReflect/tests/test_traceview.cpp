@@ -992,7 +992,7 @@ TEST_F(TraceView, ModeIndicatorAndStylusMenuOverTheScreen)
   ASSERT_TRUE(mode.Create(CPopModeDialog::IDD, &screen));
   EXPECT_EQ(mode.GetStyle() & (WS_CHILD | WS_POPUP), static_cast<DWORD>(WS_CHILD));
   EXPECT_EQ(mode.GetParent(), &screen);
-  CRect expected(0, 0, 53, 24);
+  CRect expected(0, 0, 53, 31);
   mode.MapDialogRect(&expected);
   CRect rect;
   mode.GetClientRect(&rect);
@@ -1003,6 +1003,16 @@ TEST_F(TraceView, ModeIndicatorAndStylusMenuOverTheScreen)
   CWnd* label = mode.GetDlgItem(CPopModeDialog::kTextControl);
   ASSERT_NE(label, nullptr);
   EXPECT_EQ(label->GetStyle() & SS_TYPEMASK, static_cast<DWORD>(SS_CENTER));
+  // Three lines: "Active" / "marker - A" / "Zoom mode" or "Hold to zoom".
+  {
+    CClientDC dc(label);
+    CFont* old = dc.SelectObject(label->GetFont());
+    const int lineHeight = dc.GetTextExtent(CString(u"Ag")).cy;
+    dc.SelectObject(old);
+    CRect labelRect;
+    label->GetClientRect(&labelRect);
+    EXPECT_GE(labelRect.Height(), 3 * lineHeight);
+  }
   // The plot writes its texts into it.
   mode.SetDlgItemText(CPopModeDialog::kTextControl, LoadResourceString(IDS_ACTIVE_MARKER) + CString(u" A"));
   mode.GetDlgItemText(CPopModeDialog::kTextControl, text);

@@ -443,6 +443,14 @@ bool Runner::KeyStep(const Step& step)
     error_ = "no key named";
     return false;
   }
+  long long hold = 0;
+  if (auto value = step.Value("hold")) {
+    hold = ParseDuration(*value);
+    if (hold < 0) {
+      error_ = "hold takes a duration (250ms, 2s)";
+      return false;
+    }
+  }
   for (const auto& name : plain) {
     auto chord = ParseChord(name);
     if (!chord) {
@@ -452,7 +460,12 @@ bool Runner::KeyStep(const Step& step)
     for (uint8_t m : chord->modifiers)
       if (!Ask({"key", "down", std::to_string(m)}))
         return false;
-    if (!Ask({"key", "down", std::to_string(chord->key)}) || !Ask({"key", "up", std::to_string(chord->key)}))
+    if (!Ask({"key", "down", std::to_string(chord->key)}))
+      return false;
+    // Held: the program sees the key down and its time pass before the release.
+    if (hold > 0 && (!Settle() || !PassTime(hold)))
+      return false;
+    if (!Ask({"key", "up", std::to_string(chord->key)}))
       return false;
     for (auto it = chord->modifiers.rbegin(); it != chord->modifiers.rend(); ++it)
       if (!Ask({"key", "up", std::to_string(*it)}))
@@ -632,6 +645,11 @@ bool Runner::SleepStep(const Step& step)
     error_ = "sleep takes a duration (250ms, 2s)";
     return false;
   }
+  return PassTime(ms);
+}
+
+bool Runner::PassTime(long long ms)
+{
   if (!options_.virtualClock) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     return true;

@@ -77,6 +77,8 @@ private:
   bool ShotStep(const Step& step);
   bool DropStep(const Step& step);
   bool SleepStep(const Step& step);
+  // The program's time moves on by ms (real time without the virtual clock).
+  bool PassTime(long long ms);
   bool CloseStep(const Step& step);
   bool QuitStep(const Step& step);
 
