@@ -219,7 +219,7 @@ void CMainMenuDialog::OnStartKey(NMHDR*, LRESULT* result)
 void CMainMenuDialog::OnMeasParamsKey(NMHDR*, LRESULT* result)
 {
   CloseParentScreen();
-  RunMeasParamDialog();
+  RunMeasParamDialog(screen);
   *result = 0;
 }
 

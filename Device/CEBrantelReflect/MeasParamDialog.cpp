@@ -504,8 +504,10 @@ void CMeasParamDialog::OnStartKey(NMHDR*, LRESULT* result)
   }
   if (IsMeasurementRunning() || closed)
     return;
+  // The run starts once the screen is gone (RunMeasParamDialog), from the
+  // screen beneath, as the measure key starts it there.
   if (ApplyAndClose())
-    GetAppDocument().OnMeasureKey();
+    startRequested = true;
 }
 
 void CMeasParamDialog::OnDetermineKey(NMHDR*, LRESULT* result)
@@ -743,9 +745,17 @@ HTREEITEM CMeasParamDialog::LastTickedItem() const
   return last;
 }
 
-void RunMeasParamDialog()
+void RunMeasParamDialog(CWnd* screen)
 {
   FATAL_ASSERT_TEXT(LenUnit != nullptr, "LenUnit");
   CMeasParamDialog dialog(*LenUnit);
-  dialog.DoModal();
+  const bool start = dialog.DoModal() == IDOK && dialog.IsStartRequested();
+  // The window that was active before (the main menu or its fast menu) has
+  // hidden itself meanwhile: the keys go back to the screen beneath.
+  CWnd* active = CWnd::GetActiveWindow();
+  if (screen != nullptr && screen->m_hWnd != nullptr && screen->IsWindowVisible() &&
+      (active == nullptr || !active->IsWindowVisible()))
+    screen->SetForegroundWindow();
+  if (start)
+    GetAppDocument().OnMeasureKey();
 }

@@ -59,6 +59,9 @@ public:
   CComboBox& GetCombo(UINT controlId);
   CButton& GetDzRadio() { return dzRadio; }
 
+  // Start closed the screen: the measurement is to start now.
+  bool IsStartRequested() const { return startRequested; }
+
   // The change rule of a combo after its pop-up list closed (chosen or not).
   void OnComboChanged(UINT controlId);
   // Space on a unit: toggle it and keep only units that measure together.
@@ -129,6 +132,7 @@ private:
   // Applied and ended: a later Escape (every dialog gets one when a run
   // starts) writes nothing again.
   bool closed = false;
+  bool startRequested = false;
 
   CMenuKey* startKey = nullptr;
   CMenuKey* determineKey = nullptr;
@@ -142,5 +146,6 @@ private:
 };
 
 // The main menu's command: the screen over the program's length unit
-// (LenUnit, asserted), modally.
-void RunMeasParamDialog();
+// (LenUnit, asserted), modally; afterwards the keys return to the given
+// screen when the window that had them is gone, and Start measures.
+void RunMeasParamDialog(CWnd* screen);

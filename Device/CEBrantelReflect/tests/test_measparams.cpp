@@ -799,3 +799,113 @@ TEST_F(MeasParams, ASessionWithoutTheLockCallsNothing)
   EXPECT_TRUE(engine.IsAvailable());
   EXPECT_EQ(Narrow(engine.GetText(1)), EngineText(1));
 }
+
+// Up and Down walk the controls in their order, skipping disabled ones;
+// past the ends the unit tree takes the focus. Left goes to the tree,
+// Right from the tree to the mode.
+TEST_F(MeasParams, ArrowsMoveTheFocusInTheScreensOrder)
+{
+  struct Case {
+    const char* name;
+    bool autoMode;
+    UINT from;  // 0: the tree, on the given item
+    size_t item;
+    BYTE key;
+    UINT to;  // 0: the tree
+    size_t toItem;
+  } cases[] = {
+      {"mode down", false, IDC_MP_MODE, 0, VK_DOWN, IDC_MP_RANGE, 0},
+      {"time down", false, IDC_MP_TIME, 0, VK_DOWN, IDC_MP_DZ, 0},
+      {"DR down to the first unit", false, IDC_MP_DR, 0, VK_DOWN, 0, 0},
+      {"mode up to the last unit", false, IDC_MP_MODE, 0, VK_UP, 0, 2},
+      {"tree down", false, 0, 0, VK_DOWN, 0, 1},
+      {"past the last unit", false, 0, 2, VK_DOWN, IDC_MP_RANGE, 0},
+      {"before the first unit", false, 0, 0, VK_UP, IDC_MP_DR, 0},
+      {"right from the tree", false, 0, 1, VK_RIGHT, IDC_MP_MODE, 0},
+      {"left to the tree", false, IDC_MP_PULSE, 0, VK_LEFT, 0, 0},
+      // Auto mode: range to receiver mode are disabled.
+      {"auto: mode down", true, IDC_MP_MODE, 0, VK_DOWN, 0, 0},
+      {"auto: before the first unit", true, 0, 0, VK_UP, IDC_MP_MODE, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    appConfig_->SetAutoModeMeasEnabled(c.autoMode);
+    CScriptedParams dialog(lenUnit_);
+    dialog.steps = {[&] {
+                      if (c.from == 0) {
+                        dialog.GetUnitTree().SetFocus();
+                        SelectUnitItem(dialog, c.item);
+                      } else {
+                        dialog.GetDlgItem(c.from)->SetFocus();
+                      }
+                      InputInjector().Key(c.key);
+                    },
+                    [&] {
+                      CWnd* focus = dialog.GetFocus();
+                      if (c.to == 0) {
+                        EXPECT_EQ(focus, &dialog.GetUnitTree());
+                        CTreeCtrl& tree = dialog.GetUnitTree();
+                        HTREEITEM expected = tree.GetRootItem();
+                        for (size_t i = 0; i < c.toItem; ++i)
+                          expected = tree.GetNextSiblingItem(expected);
+                        EXPECT_EQ(tree.GetSelectedItem(), expected);
+                      } else {
+                        EXPECT_EQ(focus, dialog.GetDlgItem(c.to));
+                      }
+                      dialog.EndDialog(IDCANCEL);
+                    }};
+    Run(dialog);
+  }
+}
+
+// Choosing Auto in the mode's pop-up list stores it at once and takes the
+// manual lists and the receiver mode away; the measure key (F9) then ends
+// the screen with IDCANCEL.
+TEST_F(MeasParams, AutoChosenInTheModeListIsStoredAndTheMeasureKeyCancels)
+{
+  EnableUnit(0);
+  CScriptedParams dialog(lenUnit_);
+  dialog.steps = {[&] {
+                    dialog.GetCombo(IDC_MP_MODE).SetFocus();
+                    InputInjector input;
+                    input.Key(VK_SPACE);
+                    input.Key(VK_DOWN);
+                    input.Key(VK_SPACE);
+                  },
+                  [&] {
+                    EXPECT_EQ(ComboSelection(dialog.GetCombo(IDC_MP_MODE)), "Auto");
+                    EXPECT_TRUE(appConfig_->GetAutoModeMeasEnabled());
+                    EXPECT_FALSE(appConfig_->GetLiveModeMeasEnabled());
+                    for (UINT id : {IDC_MP_RANGE, IDC_MP_PULSE, IDC_MP_RESOLUTION, IDC_MP_TIME, IDC_MP_DZ, IDC_MP_DR})
+                      EXPECT_FALSE(dialog.GetDlgItem(id)->IsWindowEnabled()) << id;
+                    EXPECT_EQ(dialog.GetFocus(), &dialog.GetCombo(IDC_MP_MODE));
+                    InputInjector().Key(VK_F9);
+                  },
+                  [&] {
+                    ADD_FAILURE() << "still open";
+                    dialog.EndDialog(IDOK);
+                  }};
+  EXPECT_EQ(Run(dialog), IDCANCEL);
+}
+
+// A tap on a unit selects and toggles it as Space does.
+TEST_F(MeasParams, ATapOnAUnitTogglesIt)
+{
+  CScriptedParams dialog(lenUnit_);
+  dialog.steps = {[&] {
+                    dialog.GetCombo(IDC_MP_MODE).SetFocus();
+                    CTreeCtrl& tree = dialog.GetUnitTree();
+                    HTREEITEM second = tree.GetNextSiblingItem(tree.GetRootItem());
+                    CRect row;
+                    tree.GetItemRect(second, &row, TRUE);
+                    InputInjector().Click(InputInjector::ClientPoint(tree.m_hWnd, row.CenterPoint().x,
+                                                                     row.CenterPoint().y));
+                  },
+                  [&] {
+                    EXPECT_EQ(Ticks(dialog), (std::vector<bool>{false, true, false}));
+                    EXPECT_EQ(dialog.GetFocus(), &dialog.GetUnitTree());
+                    EXPECT_EQ(EngineNumber(20), 1);
+                    dialog.EndDialog(IDCANCEL);
+                  }};
+  Run(dialog);
+}
