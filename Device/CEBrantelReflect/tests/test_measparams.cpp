@@ -892,20 +892,20 @@ TEST_F(MeasParams, AutoChosenInTheModeListIsStoredAndTheMeasureKeyCancels)
 TEST_F(MeasParams, ATapOnAUnitTogglesIt)
 {
   CScriptedParams dialog(lenUnit_);
-  dialog.steps = {[&] {
-                    dialog.GetCombo(IDC_MP_MODE).SetFocus();
-                    CTreeCtrl& tree = dialog.GetUnitTree();
-                    HTREEITEM second = tree.GetNextSiblingItem(tree.GetRootItem());
-                    CRect row;
-                    tree.GetItemRect(second, &row, TRUE);
-                    InputInjector().Click(InputInjector::ClientPoint(tree.m_hWnd, row.CenterPoint().x,
-                                                                     row.CenterPoint().y));
-                  },
-                  [&] {
-                    EXPECT_EQ(Ticks(dialog), (std::vector<bool>{false, true, false}));
-                    EXPECT_EQ(dialog.GetFocus(), &dialog.GetUnitTree());
-                    EXPECT_EQ(EngineNumber(20), 1);
-                    dialog.EndDialog(IDCANCEL);
-                  }};
+  dialog.steps = {
+      [&] {
+        dialog.GetCombo(IDC_MP_MODE).SetFocus();
+        CTreeCtrl& tree = dialog.GetUnitTree();
+        HTREEITEM second = tree.GetNextSiblingItem(tree.GetRootItem());
+        CRect row;
+        tree.GetItemRect(second, &row, TRUE);
+        InputInjector().Click(InputInjector::ClientPoint(tree.m_hWnd, row.CenterPoint().x, row.CenterPoint().y));
+      },
+      [&] {
+        EXPECT_EQ(Ticks(dialog), (std::vector<bool>{false, true, false}));
+        EXPECT_EQ(dialog.GetFocus(), &dialog.GetUnitTree());
+        EXPECT_EQ(EngineNumber(20), 1);
+        dialog.EndDialog(IDCANCEL);
+      }};
   Run(dialog);
 }
