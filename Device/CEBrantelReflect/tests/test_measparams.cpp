@@ -35,6 +35,7 @@
 #include "OtdrDeviceManager.h"
 #include "ScriptedDialog.h"
 #include "SlashSeparatedList.h"
+#include "TMeasure.h"
 #include "ToolkitTestSupport.h"
 #include "UnicodeUtils.h"
 #include "sor/TLenUnit.h"
@@ -81,12 +82,17 @@ std::atomic<bool> recording{false};
 std::atomic<bool> lockedElsewhere{false};
 std::atomic<int> callsWhileLockedElsewhere{0};
 MeasurementModuleBinding::ServiceFunctionProc realService = nullptr;
+// Only the screen's calls count: those of the UI thread.
+std::thread::id uiThread;
+// When set, the parameter determination answers this instead of the engine.
+std::optional<int32_t> determineAnswer;
 
 int32_t RecordingService(int32_t code, void* in, void* out)
 {
-  if (lockedElsewhere)
+  const bool screen = std::this_thread::get_id() == uiThread;
+  if (screen && lockedElsewhere)
     ++callsWhileLockedElsewhere;
-  if (recording) {
+  if (screen && recording) {
     if (code == 705)
       recorded.push_back(std::to_string(*static_cast<int32_t*>(in)) + "=" +
                          std::to_string(*static_cast<int32_t*>(out)));
@@ -97,6 +103,8 @@ int32_t RecordingService(int32_t code, void* in, void* out)
     else if (code == 742)
       recorded.push_back("service " + std::to_string(*static_cast<int32_t*>(in)));
   }
+  if (screen && code == 723 && determineAnswer)
+    return *determineAnswer;
   return realService(code, in, out);
 }
 
@@ -156,6 +164,8 @@ protected:
     ModuleDll->ServiceFunction = &RecordingService;
     recorded.clear();
     recording = false;
+    determineAnswer.reset();
+    uiThread = std::this_thread::get_id();
     lockedElsewhere = false;
     callsWhileLockedElsewhere = 0;
   }
@@ -683,27 +693,50 @@ TEST_F(MeasParams, OtherParametersApplyFirstAndKeepTheUnitWithoutTicks)
 }
 
 // Determining the parameters: every unit applied, then the engine's
-// determination; without fibre on the simulated link the engine says so.
-TEST_F(MeasParams, DetermineParametersAppliesThenAsksTheEngine)
+// determination; what follows depends on its answer (the simulated link
+// has its fibre, and the engine chooses).
+TEST_F(MeasParams, DetermineParametersAppliesThenFollowsTheAnswer)
 {
-  EnableUnit(0);
-  CScriptedParams dialog(lenUnit_);
-  dialog.steps = {[&] {
-                    recording = true;
-                    InputInjector().Key(VK_F2);
-                  },
-                  [&] {
-                    recording = false;
-                    EXPECT_EQ(dialog.GetFocus(), &dialog.GetUnitTree());
-                    dialog.EndDialog(IDCANCEL);
-                  }};
-  Run(dialog);
-  const std::string calls = Joined(recorded);
-  const size_t determine = calls.find("determine");
-  ASSERT_NE(determine, std::string::npos) << calls;
-  EXPECT_NE(calls.rfind("store", determine), std::string::npos) << calls;
-  for (UINT id : messages_)
-    EXPECT_TRUE(id == IDS_MP_NO_FIBER || id == IDS_AUTO_MEASUREMENT_ERROR) << id;
+  struct Case {
+    const char* name;
+    std::optional<int32_t> answer;
+    std::vector<UINT> messages;
+    // The refill after a choice asks for averaging by time again.
+    const char* after;
+  } cases[] = {
+      {"the engine chooses", std::nullopt, {}, "determine 9=1"},
+      {"no fibre", 0, {IDS_MP_NO_FIBER}, "determine"},
+      {"failure", -1, {IDS_AUTO_MEASUREMENT_ERROR}, "determine"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EnableUnit(0);
+    recorded.clear();
+    messages_.clear();
+    determineAnswer = c.answer;
+    std::string manual;
+    int receiver = 0;
+    CScriptedParams dialog(lenUnit_);
+    dialog.steps = {[&] {
+                      dialog.GetCombo(IDC_MP_TIME).SetCurSel(0);
+                      manual = "2=" + std::to_string(dialog.GetCombo(IDC_MP_RANGE).GetCurSel()) +
+                               " 6=" + std::to_string(dialog.GetCombo(IDC_MP_PULSE).GetCurSel()) +
+                               " 5=" + std::to_string(dialog.GetCombo(IDC_MP_RESOLUTION).GetCurSel()) +
+                               " 9=1 14=2 9=0 7=0";
+                      receiver = dialog.GetDzRadio().GetCheck() == BST_CHECKED ? 1 : 0;
+                      recording = true;
+                      InputInjector().Key(VK_F2);
+                    },
+                    [&] {
+                      recording = false;
+                      EXPECT_EQ(dialog.GetFocus(), &dialog.GetUnitTree());
+                      EXPECT_TRUE(dialog.IsWindowVisible());
+                      dialog.EndDialog(IDCANCEL);
+                    }};
+    Run(dialog);
+    EXPECT_EQ(Joined(recorded), EveryUnitApply({true, false, false}, manual, receiver, 0) + " " + c.after);
+    EXPECT_EQ(messages_, c.messages);
+  }
 }
 
 // Another thread holds the instrument (as the measurement worker does for
@@ -908,4 +941,60 @@ TEST_F(MeasParams, ATapOnAUnitTogglesIt)
         dialog.EndDialog(IDCANCEL);
       }};
   Run(dialog);
+}
+
+// While a run holds the instrument (a live run, until stopped), the screen
+// cannot have the engine: after its bounded wait it opens without units or
+// lists, its four keys are off, and Escape closes it writing nothing.
+TEST_F(MeasParams, DuringARunTheScreenWaitsAndWritesNothing)
+{
+  class View : public CMeasurementView {
+  public:
+    void GetVisibleDistanceWindow(int32_t& left, int32_t& right) override
+    {
+      left = 0;
+      right = 1000000;
+    }
+    void SaveView() override {}
+    void AutoSaveMeasuredTraces() override {}
+  } view;
+  SetApplicationMeasurementView(&view);
+  GetMeasurementPrompts().askYesNo = [](const CString&) { return true; };
+  appConfig_->SetLiveModeMeasEnabled(true);
+  EnableUnit(0);
+  TMeasure& measure = *manager_->GetMeasurer();
+  measure.Start();
+  const ULONGLONG start = GetTickCount64();
+  while (!measure.IsRunning() && !measure.HasThreadEnded() && GetTickCount64() - start < 30000)
+    Sleep(5);
+  ASSERT_TRUE(measure.IsRunning());
+  recording = true;
+  CScriptedParams dialog(lenUnit_);
+  dialog.steps = {[&] {
+                    EXPECT_EQ(dialog.GetUnitTree().GetCount(), 0u);
+                    EXPECT_EQ(dialog.GetCombo(IDC_MP_RANGE).GetCount(), 0);
+                    dialog.UpdateCaption();
+                    for (size_t slot = 0; slot < 4; ++slot)
+                      EXPECT_FALSE(dialog.GetMenuCtrl().GetCurrentKey(slot)->IsWindowEnabled()) << slot;
+                    InputInjector().Key(VK_ESCAPE);
+                  },
+                  [&] {
+                    ADD_FAILURE() << "still open";
+                    dialog.EndDialog(IDCANCEL);
+                  }};
+  EXPECT_EQ(Run(dialog), IDOK);
+  recording = false;
+  EXPECT_TRUE(recorded.empty()) << Joined(recorded);
+  EXPECT_TRUE(messages_.empty());
+  measure.RequestStop();
+  const ULONGLONG stop = GetTickCount64();
+  while (!measure.HasThreadEnded() && GetTickCount64() - stop < 60000) {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+      DispatchMessageW(&msg);
+    Sleep(5);
+  }
+  EXPECT_TRUE(measure.HasThreadEnded());
+  measure.JoinThread();
+  SetApplicationMeasurementView(nullptr);
 }
