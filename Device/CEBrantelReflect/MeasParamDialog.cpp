@@ -240,7 +240,6 @@ void CMeasParamDialog::FillUnitTree(EngineParameterSession& engine)
     engine.Set(kParamUnit, static_cast<int32_t>(i));
     unitTree.SetCheck(item, engine.GetFlag(kParamUnitEnabled) ? TRUE : FALSE);
   }
-  unitsRead = engine.IsAvailable();
 }
 
 void CMeasParamDialog::SelectInitialUnit(EngineParameterSession& engine)
@@ -459,7 +458,7 @@ bool CMeasParamDialog::ApplyAndClose()
 {
   // Without the engine's units (no engine, or the instrument busy with a
   // run) there is nothing to choose and nothing to write.
-  if (unitsRead || unitTree.GetCount() > 0) {
+  if (unitTree.GetCount() > 0) {
     if (!CheckUnitTicked())
       return false;
     HCURSOR previous = ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));

@@ -127,8 +127,6 @@ private:
   CColorCombo timeCombo;
   CButton dzRadio;
   CButton drRadio;
-  // Units read from the engine when the screen opened.
-  bool unitsRead = false;
   // Applied and ended: a later Escape (every dialog gets one when a run
   // starts) writes nothing again.
   bool closed = false;
