@@ -998,3 +998,51 @@ TEST_F(MeasParams, DuringARunTheScreenWaitsAndWritesNothing)
   measure.JoinThread();
   SetApplicationMeasurementView(nullptr);
 }
+
+// With every unit cleared the first unit is current, whatever the engine
+// had before, and the lists are its own.
+TEST_F(MeasParams, WithNoUnitTickedTheFirstUnitIsCurrent)
+{
+  EngineSet(1, 2);
+  CScriptedParams dialog(lenUnit_);
+  dialog.steps = {[&] {
+    EXPECT_EQ(Ticks(dialog), (std::vector<bool>{false, false, false}));
+    EXPECT_EQ(EngineNumber(20), 0);
+    EXPECT_EQ(ComboSelection(dialog.GetCombo(IDC_MP_RANGE)), EngineText(21));
+    dialog.EndDialog(IDCANCEL);
+  }};
+  Run(dialog);
+}
+
+// A time chosen in its pop-up list: the current unit gets it at once
+// (averaging by time with the engine's index, one below the item), and the
+// time list itself is not filled again.
+TEST_F(MeasParams, ATimeChosenInItsListIsWrittenForTheCurrentUnit)
+{
+  EnableUnit(0);
+  CScriptedParams dialog(lenUnit_);
+  std::string manual;
+  dialog.steps = {[&] {
+                    CComboBox& time = dialog.GetCombo(IDC_MP_TIME);
+                    ASSERT_EQ(ComboItems(time), (std::vector<std::string>{"мин.", "00:02", "00:04", "00:06", "00:08"}));
+                    time.SetCurSel(0);
+                    manual = "2=" + std::to_string(dialog.GetCombo(IDC_MP_RANGE).GetCurSel()) +
+                             " 6=" + std::to_string(dialog.GetCombo(IDC_MP_PULSE).GetCurSel()) +
+                             " 5=" + std::to_string(dialog.GetCombo(IDC_MP_RESOLUTION).GetCurSel()) + " 9=1 14=2";
+                    time.SetFocus();
+                    recording = true;
+                    InputInjector input;
+                    input.Key(VK_SPACE);
+                    input.Key(VK_DOWN);
+                    input.Key(VK_DOWN);
+                    input.Key(VK_SPACE);
+                  },
+                  [&] {
+                    recording = false;
+                    EXPECT_EQ(ComboSelection(dialog.GetCombo(IDC_MP_TIME)), "00:04");
+                    dialog.EndDialog(IDCANCEL);
+                  }};
+  Run(dialog);
+  EXPECT_EQ(Joined(recorded), "15=1 " + manual + " 9=1 8=1");
+  EXPECT_EQ(EngineText(27), "00:04");
+}
