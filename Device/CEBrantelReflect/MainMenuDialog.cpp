@@ -5,6 +5,7 @@
 #include "FastMenu.h"
 #include "FatalAssertion.h"
 #include "FontCreator.h"
+#include "MeasParamDialog.h"
 #include "MenuKeyFactory.h"
 #include "ReflectDialog.h"
 #include "StringUtils.h"
@@ -220,6 +221,7 @@ void CMainMenuDialog::OnStartKey(NMHDR*, LRESULT* result)
 void CMainMenuDialog::OnMeasParamsKey(NMHDR*, LRESULT* result)
 {
   CloseParentScreen();
+  RunMeasParamDialog(screen);
   *result = 0;
 }
 

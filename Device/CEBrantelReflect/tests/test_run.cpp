@@ -205,3 +205,15 @@ TEST_F(ReflectRun, AsksAboutSavingAfterTheRun)
 }
 
 }  // namespace
+
+// The measurement parameters screen from the main menu over the start
+// screen and, after a run, over the trace view; Escape brings the screen
+// beneath back. The manual mode stays stored.
+TEST_F(ReflectRun, OpensTheMeasurementParameters)
+{
+  ASSERT_EQ(Run("meas-params.winrun"), 0) << RunLog();
+  const std::optional<CString> live = Kept(u"LiveModeMeasEnabled");
+  const std::optional<CString> automatic = Kept(u"AutoModeMeasEnabled");
+  EXPECT_EQ(std::u16string(live.value_or(CString(u"0")).GetString()), u"0");
+  EXPECT_EQ(std::u16string(automatic.value_or(CString(u"0")).GetString()), u"0");
+}
