@@ -176,6 +176,7 @@ TEST_F(ReflectRun, AutoSavesTheMeasurementIntoTheFolderItCreates)
   EXPECT_TRUE(fs::exists(out_ / "root" / "Hard Disk" / "Data" / "Auto" / "003_1550.sor"));
   EXPECT_EQ(Kept(u"AutoSavingEnabled"), CString(u"1"));
   EXPECT_EQ(Kept(u"TNameFiberID"), CString(u"4"));
+}
 
 // One measured trace through the regimes, zoom mode, the table of marks and
 // the preview; and on the dark background. The pictures are for a person to
@@ -204,8 +205,6 @@ TEST_F(ReflectRun, AsksAboutSavingAfterTheRun)
   EXPECT_EQ(log.find("Autosaving of measured traces"), std::string::npos) << log;
 }
 
-}  // namespace
-
 // The measurement parameters screen from the main menu over the start
 // screen and, after a run, over the trace view; Escape brings the screen
 // beneath back. The manual mode stays stored.
@@ -217,3 +216,5 @@ TEST_F(ReflectRun, OpensTheMeasurementParameters)
   EXPECT_EQ(std::u16string(live.value_or(CString(u"0")).GetString()), u"0");
   EXPECT_EQ(std::u16string(automatic.value_or(CString(u"0")).GetString()), u"0");
 }
+
+}  // namespace

@@ -804,7 +804,21 @@ TEST_F(ViewRun, SoftKeysWithOnlyHiddenTraces)
     EXPECT_EQ(Plot().GetMarkersMode(), mode) << command;
     EXPECT_FALSE(view_->IsEventsTableShown()) << command;
   }
+  // The trace list opens over the hidden trace; closed again at once.
+  static HWND listWindow = nullptr;
+  static HWND viewWindow = nullptr;
+  listWindow = nullptr;
+  viewWindow = view_->m_hWnd;
+  ::SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR id, DWORD) {
+    ::KillTimer(nullptr, id);
+    HWND active = ::GetActiveWindow();
+    if (active != nullptr && active != viewWindow) {
+      listWindow = active;
+      ::PostMessageW(active, WM_COMMAND, IDCANCEL, 0);
+    }
+  });
   view_->OnSoftKey(ID_TV_TRACES);
+  EXPECT_NE(listWindow, nullptr);
   EXPECT_EQ(Refs().GetRefCount(), 1);
   EXPECT_FALSE(Refs().HasVisibleRefs());
 }

@@ -266,7 +266,7 @@ bool Runner::Settle()
     }
     if (program_.Exited())
       return true;  // quit keys end the program
-    if (MsSince(start) >= std::max(options_.timeoutMs, 1000LL))
+    if (MsSince(start) >= std::max(options_.timeoutMs, 1000LL) * options_.timeScale)
       return Fail("the program did not become idle");
     std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
   }
@@ -277,9 +277,9 @@ long long Runner::TimeoutOf(const Step& step) const
   if (auto t = step.Value("timeout")) {
     long long ms = ParseDuration(*t);
     if (ms >= 0)
-      return ms;
+      return ms * options_.timeScale;
   }
-  return options_.timeoutMs;
+  return options_.timeoutMs * options_.timeScale;
 }
 
 std::vector<WindowInfo> Runner::TopWindows()

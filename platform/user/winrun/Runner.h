@@ -19,6 +19,7 @@ struct RunOptions {
   std::filesystem::path shellLog;  // documents the program opened
   long long timeoutMs = 10000;     // of waits without timeout=
   bool virtualClock = false;       // waits count the program's clock
+  long long timeScale = 1;         // every wait's time-out multiplied (slow builds)
 };
 
 // A window as the program describes it (screen rectangle).

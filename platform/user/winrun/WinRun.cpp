@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -34,7 +35,8 @@ constexpr const char* kUsage =
     "  --out DIR          folder of the shots and of failure.png (default: .)\n"
     "  --show             show the program in the presenter window (needs a display)\n"
     "  --virtual-clock    run the program on a virtual clock; waits count its time\n"
-    "  --timeout T        time-out of waits without their own (default 10s)\n";
+    "  --timeout T        time-out of waits without their own (default 10s)\n"
+    "The environment's WINRUN_TIME_SCALE (1 to 20) multiplies every time-out.\n";
 
 struct Options {
   fs::path script;
@@ -50,6 +52,18 @@ struct Options {
   bool virtualClock = false;
   long long timeoutMs = 10000;
 };
+
+// WINRUN_TIME_SCALE (a whole number, 1 to 20) stretches every wait for
+// builds whose programs run slower, such as the sanitized ones.
+long long TimeScale()
+{
+  const char* text = std::getenv("WINRUN_TIME_SCALE");
+  if (text == nullptr || *text == '\0')
+    return 1;
+  char* end = nullptr;
+  const long long scale = std::strtoll(text, &end, 10);
+  return *end == '\0' && scale >= 1 && scale <= 20 ? scale : 1;
+}
 
 bool ParseOptions(int argc, char** argv, Options& o, std::string& error)
 {
@@ -207,7 +221,7 @@ int main(int argc, char** argv)
       std::fprintf(stderr, "winrun: %s: %s\n", o.program.c_str(), error.c_str());
       status = 1;
     } else {
-      winrun::RunOptions run{o.out, shellLog, o.timeoutMs, o.virtualClock};
+      winrun::RunOptions run{o.out, shellLog, o.timeoutMs, o.virtualClock, TimeScale()};
       winrun::Runner runner(program, run);
       if (!runner.Run(*steps)) {
         std::fprintf(stderr, "winrun: %s: %s\n", o.script.c_str(), runner.Error().c_str());
