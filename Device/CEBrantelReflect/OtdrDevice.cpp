@@ -142,10 +142,15 @@ int32_t OtdrDevice::GetUnitWavelength(const CString& unitName)
 void OtdrDevice::SelectUnit(size_t index) const
 {
   FATAL_ASSERT_TEXT(GetUnitsNum() > index, "GetUnitsNum() > index");
+  StoreUnitParameters();
+  SetParam(kParamUnits, static_cast<int32_t>(index));
+}
+
+void OtdrDevice::StoreUnitParameters() const
+{
   int32_t zero = 0;
   int32_t zero2 = 0;
   Call(kServiceApply, &zero, &zero2);
-  SetParam(kParamUnits, static_cast<int32_t>(index));
 }
 
 std::vector<CString> OtdrDevice::GetSelectedUnits() const
@@ -175,6 +180,8 @@ double OtdrDevice::ParamDouble(int32_t parameter) const
 double OtdrDevice::GetRefractiveIndex() const { return ParamDouble(kParamRefractiveIndex); }
 
 double OtdrDevice::GetBackscatter() const { return ParamDouble(kParamBackscatter); }
+
+void OtdrDevice::SetBackscatter(double value) const { SetParam(kParamBackscatter, static_cast<int32_t>(value * 100)); }
 
 void OtdrDevice::SetRefractiveIndex(double value) const
 {

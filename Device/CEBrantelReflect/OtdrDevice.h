@@ -45,6 +45,10 @@ public:
   double GetRefractiveIndex() const;
   double GetBackscatter() const;
   void SetRefractiveIndex(double value) const;
+  // Parameter 11 in hundredths of a dB, cut toward zero.
+  void SetBackscatter(double value) const;
+  // Service 716: the engine keeps the current unit's parameters.
+  void StoreUnitParameters() const;
 
   static constexpr const char* kPowerFailure = "Can't retreive power value due to SERVICE_POWER_RET_FAIL";
 
