@@ -1,5 +1,6 @@
 #include "OtdrDevice.h"
 
+#include <cmath>
 #include <cstdio>
 #include <limits>
 
@@ -134,6 +135,12 @@ int32_t OtdrDevice::GetUnitWavelength(const CString& unitName)
   const std::string wavelengthPart = Narrow(CString(name.substr(2).c_str()));
   int32_t wavelength = 0;
   char rest = 0;
+  // A single-laser module names its laser by the module's identifier, the
+  // wavelength in micrometres after a dash (SM-1.55).
+  double micrometres = 0;
+  if (wavelengthPart.size() > 1 && wavelengthPart[0] == '-' &&
+      std::sscanf(wavelengthPart.c_str() + 1, "%lf%c", &micrometres, &rest) == 1 && micrometres > 0 && micrometres < 10)
+    return static_cast<int32_t>(std::lround(micrometres * 1000));
   FATAL_ASSERT_TEXT(!wavelengthPart.empty() && std::sscanf(wavelengthPart.c_str(), "%d%c", &wavelength, &rest) == 1,
                     "wavelengthPart parsed && \"Bad unit name\"");
   return wavelength;

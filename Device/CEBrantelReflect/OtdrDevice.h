@@ -37,7 +37,9 @@ public:
   std::vector<CString> GetUnits() const;
   size_t GetUnitsNum() const { return GetUnits().size(); }
   CString GetUnitName(size_t index) const;
-  // The number after the mode letters "SM" or "MM"; fatal for other names.
+  // The number after the mode letters "SM" or "MM", or a single-laser
+  // module's micrometres after a dash (SM-1.55: 1550); fatal for other
+  // names.
   static int32_t GetUnitWavelength(const CString& unitName);
   int32_t GetUnitWavelength(size_t index) const { return GetUnitWavelength(GetUnitName(index)); }
   void SelectUnit(size_t index) const;

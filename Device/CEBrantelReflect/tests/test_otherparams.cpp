@@ -694,6 +694,22 @@ TEST_F(OtherParams, PassFailWritesNothingAfterAFailedReadAndShowsAFailedWrite)
   Close(screen);
 }
 
+// The pass/fail rows name their units' wavelengths: a dual unit's lasers
+// are mode and nanometres, a single-laser module's its identifier.
+TEST(UnitWavelength, NanometresOrTheModulesMicrometres)
+{
+  struct Case {
+    const char16_t* name;
+    int32_t wavelength;
+  } cases[] = {{u"SM1310", 1310}, {u"MM850", 850}, {u"SM-1.55", 1550}, {u"MM-0.85", 850}, {u"SM-1.31", 1310}};
+  for (const Case& c : cases)
+    EXPECT_EQ(OtdrDevice::GetUnitWavelength(CString(c.name)), c.wavelength) << WideToUtf8String(c.name);
+  for (const char16_t* bad : {u"SM", u"XY1310", u"SM-", u"SM13x", u"SM-abc", u"SM-12.5"})
+    EXPECT_NE(ExpectFatal([&] { OtdrDevice::GetUnitWavelength(CString(bad)); }).expression.find("Bad unit name"),
+              std::string::npos)
+        << WideToUtf8String(bad);
+}
+
 // ---- the backscatter and refractive index page --------------------------------
 
 TEST_F(OtherParams, BcRiValuesAreWrittenCutTowardZero)
