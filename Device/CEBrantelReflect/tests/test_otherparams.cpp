@@ -378,6 +378,27 @@ TEST_F(OtherParams, EnterAndEscapeApplyEveryPageAndClose)
   }
 }
 
+// The measure key from inside a page ends the screen without applying it
+// (the measurement then starts from the trace view).
+TEST_F(OtherParams, MeasureKeyClosesWithoutApplying)
+{
+  StopDetector();
+  CScriptedScreen screen(nullptr, *appConfig_, true, 2);
+  bool onPage = false;
+  screen.steps = {[&] {
+                    screen.GetPassFailPage().GetLossEdit().SetWindowText(u"0.77");
+                    screen.GetPassFailPage().GetSetCombo().SetFocus();
+                    onPage = ::GetFocus() == screen.GetPassFailPage().GetSetCombo().GetSafeHwnd();
+                    InputInjector().Key(VK_F9);
+                  },
+                  // Still open: the key did not reach the screen.
+                  [&] { InputInjector().Key(VK_ESCAPE); }};
+  EXPECT_EQ(screen.DoModal(), IDCANCEL);
+  EXPECT_TRUE(onPage);
+  EXPECT_EQ(ReadText(ThresholdsFile()), kThresholds);
+  EXPECT_FALSE(Stored(u"OtherParametersDialogActiveTabIndex").has_value());
+}
+
 // ---- the autosave page -------------------------------------------------------
 
 TEST_F(OtherParams, AutoSaveUpAndDownFollowTheFocusTable)
@@ -438,6 +459,14 @@ TEST_F(OtherParams, AutoSaveUpAndDownFollowTheFocusTable)
   EXPECT_FALSE(page.GetDlgItem(IDC_AS_EDIT_TEMPLATE)->IsWindowEnabled());
   EXPECT_FALSE(page.GetAutoSaveCheckbox().IsWindowEnabled());
   check({{IDC_AS_DELIMITER, ArrowDown, IDC_AS_DELIMITER}});
+  // Space on the delimiter list offers its entries; Space there takes one.
+  page.GetDelimiterCombo().SetFocus();
+  QueueKeys({VK_DOWN, VK_SPACE});
+  EXPECT_TRUE(page.OnSpaceKey());
+  EXPECT_EQ(page.GetDelimiterCombo().GetCurSel(), 1);
+  EXPECT_EQ(::GetFocus(), page.GetDelimiterCombo().GetSafeHwnd());
+  page.Apply();
+  EXPECT_EQ(Stored(u"TemplateDelimeterNum"), CString(u"1"));
   Close(screen);
 }
 
