@@ -987,6 +987,9 @@ TEST_F(OtherParams, PonRatioAndTesting)
 TEST_F(OtherParams, PagesArePainted)
 {
   StopDetector();
+  appStore_->SetString(u"TemplateNameEnabled", u"1");
+  appStore_->SetString(u"AutoSavingEnabled", u"1");
+  appStore_->SetString(u"AutoSavingPath", fileSystem_->GetDataDirectoryPath());
   const char* names[] = {"other_params_bc_ri.png", "other_params_autosave.png", "other_params_pass_fail.png",
                          "other_params_pon.png"};
   for (size_t page = 0; page < COtherParametersDialog::kPagesNum; ++page) {
