@@ -1,5 +1,8 @@
 #include "BcRiParametersDialog.h"
 
+#include <utility>
+#include <vector>
+
 #include "FatalAssertion.h"
 #include "FontCreator.h"
 #include "InstrumentLock.h"

@@ -1,5 +1,9 @@
 #include "PassFailThresholdsDialog.h"
 
+#include <iterator>
+#include <string>
+#include <utility>
+
 #include "CEMorvikReflect.h"
 #include "CEMorvikReflectConfig.h"
 #include "FatalAssertion.h"

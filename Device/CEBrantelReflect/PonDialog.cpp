@@ -1,6 +1,8 @@
 #include "PonDialog.h"
 
 #include <charconv>
+#include <iterator>
+#include <optional>
 #include <string>
 
 #include "ApplicationMembers.h"

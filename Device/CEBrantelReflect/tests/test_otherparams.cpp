@@ -491,7 +491,6 @@ TEST_F(OtherParams, AutoSaveDownFromTheQuestionWithTheTreeOffGoesBack)
 TEST_F(OtherParams, AutoSaveApplyAsksForAnExistingFolderOnlyWhenSavingIsOn)
 {
   StopDetector();
-  const CString data = fileSystem_->GetDataDirectoryPath();
   const fs::path gone = machine_->Root() / "Hard Disk" / "Data" / "gone";
   const CString message = LoadResourceString(IDS_AS_BAD_PATH);
   struct Case {
@@ -543,7 +542,6 @@ TEST_F(OtherParams, AutoSaveApplyAsksForAnExistingFolderOnlyWhenSavingIsOn)
     EXPECT_EQ(Stored(u"TemplateDelimeterNum"), CString(c.delimiterKept));
     Close(screen);
   }
-  (void)data;
 }
 
 // A missing autosave folder at opening: created on "create", autosaving
