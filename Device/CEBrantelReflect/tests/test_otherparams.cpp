@@ -544,6 +544,27 @@ TEST_F(OtherParams, AutoSaveApplyAsksForAnExistingFolderOnlyWhenSavingIsOn)
   }
 }
 
+// The template button stores the page first, so the editor sees the
+// switch as shown, and the page reads the settings again afterwards.
+TEST_F(OtherParams, AutoSaveTemplateButtonAppliesThenRunsTheEditor)
+{
+  StopDetector();
+  appStore_->SetString(u"TemplateNameEnabled", u"0");
+  auto screen = OpenScreen(COtherParametersDialog::PageAutoSave);
+  CAutoSaveParametersDialog& page = screen->GetAutoSavePage();
+  page.GetTemplateCheckbox().SetCheck(1);
+  page.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_AS_TEMPLATE, BN_CLICKED), 0);
+  ASSERT_TRUE(page.GetDlgItem(IDC_AS_EDIT_TEMPLATE)->IsWindowEnabled());
+  // The editor keeps what it shows and closes on Escape.
+  QueueKeys({VK_ESCAPE});
+  page.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_AS_EDIT_TEMPLATE, BN_CLICKED), 0);
+  EXPECT_EQ(Stored(u"TemplateNameEnabled"), CString(u"1"));
+  EXPECT_TRUE(appConfig_->GetTemplatePart(tpFiberID).properties.has_value());
+  EXPECT_EQ(::GetDlgCtrlID(::GetFocus()), IDC_AS_TEMPLATE);
+  EXPECT_EQ(page.GetTemplateCheckbox().GetCheck(), 1);
+  Close(screen);
+}
+
 // A missing autosave folder at opening: created on "create", autosaving
 // switched off on "switch off".
 TEST_F(OtherParams, AutoSaveLoadOffersToCreateAMissingFolder)
