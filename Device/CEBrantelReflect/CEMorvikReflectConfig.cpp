@@ -164,6 +164,11 @@ uint32_t CCEMorvikReflectConfig::GetTemplateDelimeterNum() const
 }
 void CCEMorvikReflectConfig::SetTemplateDelimeterNum(uint32_t index) { store_.SetInt(u"TemplateDelimeterNum", index); }
 
+std::vector<CString> CCEMorvikReflectConfig::GetTemplateDelimiters()
+{
+  return std::vector<CString>(std::begin(kDelimiters), std::end(kDelimiters));
+}
+
 CString CCEMorvikReflectConfig::GetTemplateDelimeter() const
 {
   const uint32_t index = GetTemplateDelimeterNum();

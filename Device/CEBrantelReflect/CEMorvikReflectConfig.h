@@ -96,6 +96,8 @@ public:
   void SetTemplateDelimeterNum(uint32_t index);
   // "_", "-" or ""; an index outside the table gives "_".
   CString GetTemplateDelimeter() const;
+  // The delimiter table, by index.
+  static std::vector<CString> GetTemplateDelimiters();
   TemplatePart GetTemplatePart(int part) const;
   void SetTemplatePartText(int part, const CString& text);
   void SetTemplatePartProperties(int part, const TemplatePartProperties& properties);

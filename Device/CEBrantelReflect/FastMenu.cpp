@@ -5,6 +5,7 @@
 #include "FatalAssertion.h"
 #include "FontCreator.h"
 #include "MainMenuDialog.h"
+#include "OtherParametersDialog.h"
 #include "QuestionDialog.h"
 #include "StringUtils.h"
 #include "TraceViewResources.h"
@@ -309,6 +310,16 @@ BOOL CFastMenu::OnCommand(WPARAM wParam, LPARAM lParam)
   return TRUE;
 }
 
+// The tabbed parameters screen over this menu's screen, on the given page.
+void CFastMenu::RunOtherParameters(size_t page)
+{
+  HideAllLevels();
+  CMainMenuDialog* target = commandTarget;
+  RunOtherParametersDialog(screen, page);
+  if (target != nullptr && target->m_hWnd != nullptr)
+    target->PostMessage(WM_KEYDOWN, VK_ESCAPE, 0);
+}
+
 void CFastMenu::RunCommand(int command)
 {
   switch (command) {
@@ -324,12 +335,20 @@ void CFastMenu::RunCommand(int command)
   case ID_MM_FILE:
     PostToTarget(VK_F3);
     break;
+  case ID_FM_EXTRA_PARAMS:
+    RunOtherParameters(COtherParametersDialog::PageBcRi);
+    break;
+  case ID_FM_NAME_TEMPLATE:
+    RunOtherParameters(COtherParametersDialog::PageAutoSave);
+    break;
+  case ID_FM_PASS_FAIL:
+    RunOtherParameters(COtherParametersDialog::PagePassFail);
+    break;
+  case ID_FM_PON:
+    RunOtherParameters(COtherParametersDialog::PagePon);
+    break;
   // The dialogs and programs these open come with their own screens; the
   // menu already gets out of their way.
-  case ID_FM_EXTRA_PARAMS:
-  case ID_FM_NAME_TEMPLATE:
-  case ID_FM_PASS_FAIL:
-  case ID_FM_PON:
   case ID_FM_DEVICE_SETTINGS:
     HideAllLevels();
     PostToTarget(VK_ESCAPE);

@@ -63,6 +63,7 @@ private:
   BOOL HandOverKey(UINT key);
   void RunCommand(int command);
   void PostToTarget(UINT key);
+  void RunOtherParameters(size_t page);
 
   CWnd* screen;
   CMainMenuDialog* commandTarget;

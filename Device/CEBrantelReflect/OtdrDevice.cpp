@@ -1,5 +1,6 @@
 #include "OtdrDevice.h"
 
+#include <cmath>
 #include <cstdio>
 #include <limits>
 
@@ -136,6 +137,12 @@ int32_t OtdrDevice::GetUnitWavelength(const CString& unitName)
   const std::string wavelengthPart = Narrow(CString(name.substr(2).c_str()));
   int32_t wavelength = 0;
   char rest = 0;
+  // A single-laser module names its laser by the module's identifier, the
+  // wavelength in micrometres after a dash (SM-1.55).
+  double micrometres = 0;
+  if (wavelengthPart.size() > 1 && wavelengthPart[0] == '-' &&
+      std::sscanf(wavelengthPart.c_str() + 1, "%lf%c", &micrometres, &rest) == 1 && micrometres > 0 && micrometres < 10)
+    return static_cast<int32_t>(std::lround(micrometres * 1000));
   FATAL_ASSERT_TEXT(!wavelengthPart.empty() && std::sscanf(wavelengthPart.c_str(), "%d%c", &wavelength, &rest) == 1,
                     "wavelengthPart parsed && \"Bad unit name\"");
   return wavelength;
@@ -144,10 +151,15 @@ int32_t OtdrDevice::GetUnitWavelength(const CString& unitName)
 void OtdrDevice::SelectUnit(size_t index) const
 {
   FATAL_ASSERT_TEXT(GetUnitsNum() > index, "GetUnitsNum() > index");
+  StoreUnitParameters();
+  SetParam(kParamUnits, static_cast<int32_t>(index));
+}
+
+void OtdrDevice::StoreUnitParameters() const
+{
   int32_t zero = 0;
   int32_t zero2 = 0;
   Call(kServiceApply, &zero, &zero2);
-  SetParam(kParamUnits, static_cast<int32_t>(index));
 }
 
 std::vector<CString> OtdrDevice::GetSelectedUnits() const
@@ -177,6 +189,8 @@ double OtdrDevice::ParamDouble(int32_t parameter) const
 double OtdrDevice::GetRefractiveIndex() const { return ParamDouble(kParamRefractiveIndex); }
 
 double OtdrDevice::GetBackscatter() const { return ParamDouble(kParamBackscatter); }
+
+void OtdrDevice::SetBackscatter(double value) const { SetParam(kParamBackscatter, static_cast<int32_t>(value * 100)); }
 
 void OtdrDevice::SetRefractiveIndex(double value) const
 {

@@ -37,7 +37,9 @@ public:
   std::vector<CString> GetUnits() const;
   size_t GetUnitsNum() const { return GetUnits().size(); }
   CString GetUnitName(size_t index) const;
-  // The number after the mode letters "SM" or "MM"; fatal for other names.
+  // The number after the mode letters "SM" or "MM", or a single-laser
+  // module's micrometres after a dash (SM-1.55: 1550); fatal for other
+  // names.
   static int32_t GetUnitWavelength(const CString& unitName);
   int32_t GetUnitWavelength(size_t index) const { return GetUnitWavelength(GetUnitName(index)); }
   void SelectUnit(size_t index) const;
@@ -45,6 +47,10 @@ public:
   double GetRefractiveIndex() const;
   double GetBackscatter() const;
   void SetRefractiveIndex(double value) const;
+  // Parameter 11 in hundredths of a dB, cut toward zero.
+  void SetBackscatter(double value) const;
+  // Service 716: the engine keeps the current unit's parameters.
+  void StoreUnitParameters() const;
 
   static constexpr const char* kPowerFailure = "Can't retreive power value due to SERVICE_POWER_RET_FAIL";
 

@@ -217,4 +217,22 @@ TEST_F(ReflectRun, OpensTheMeasurementParameters)
   EXPECT_EQ(std::u16string(automatic.value_or(CString(u"0")).GetString()), u"0");
 }
 
+
+// The fast menu's F2 sub-menu opens the other-parameters screen on each of
+// its pages (backscatter and index, name template, pass/fail, PON), and
+// Escape applies it and goes back to the trace view: the page shown last is
+// remembered, the thresholds file is written again.
+TEST_F(ReflectRun, OpensEachPageOfTheOtherParametersFromTheFastMenu)
+{
+  ASSERT_EQ(Run("other-params.winrun"), 0) << RunLog();
+  const std::optional<CString> page = Kept(u"OtherParametersDialogActiveTabIndex");
+  ASSERT_TRUE(page.has_value());
+  EXPECT_EQ(std::u16string(page->GetString()), u"3");
+  const std::string thresholds =
+      ReadText(out_ / "root" / "Hard Disk" / "Software" / "reflect" / "etc_gui" / "pass_fail_thresholds.ini");
+  EXPECT_NE(thresholds.find("[default]"), std::string::npos) << thresholds;
+  for (const char* picture : {"page-bc-ri.png", "page-autosave.png", "page-pass-fail.png", "page-pon.png"})
+    EXPECT_TRUE(fs::exists(out_ / picture)) << picture;
+}
+
 }  // namespace
