@@ -10,6 +10,7 @@
 #include "EngineParameterSession.h"
 #include "FatalAssertion.h"
 #include "FontCreator.h"
+#include "OtherParametersDialog.h"
 #include "InstrumentLock.h"
 #include "MeasListDialog.h"
 #include "MeasParamResources.h"
@@ -96,7 +97,12 @@ void SelectExact(CComboBox& combo, const CString& text) { combo.SetCurSel(combo.
 int32_t CurrentUnit(EngineParameterSession& engine) { return engine.GetNumber(kParamCurrentUnit).value_or(-1); }
 }  // namespace
 
-CMeasParamDialog::OtherParametersRunner CMeasParamDialog::otherParametersRunner;
+CMeasParamDialog::OtherParametersRunner CMeasParamDialog::otherParametersRunner = [](CWnd* parent,
+                                                                                     std::optional<int> tab) {
+  COtherParametersDialog dialog(parent, GetAppConfiguration(), tab.has_value(),
+                                tab.has_value() ? static_cast<size_t>(*tab) : 0);
+  dialog.DoModal();
+};
 
 const std::vector<UINT>& CMeasParamDialog::ServiceSequence()
 {

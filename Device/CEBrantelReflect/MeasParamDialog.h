@@ -31,7 +31,7 @@ public:
   enum KeySetState { NormalKeys, ServiceKeys, MarkedServiceKeys };
 
   // The other-parameters dialog over this screen: on the tab stored in the
-  // registry (no tab given), or on the given tab. Set by the application.
+  // registry (no tab given), or on the given tab; tests put their own here.
   using OtherParametersRunner = std::function<void(CWnd* parent, std::optional<int> tab)>;
   static OtherParametersRunner otherParametersRunner;
 
