@@ -34,6 +34,7 @@ BEGIN_MESSAGE_MAP(CClockPanelDlg, CDialog)
 ON_WM_TIMER()
 ON_CBN_SELCHANGE(IDC_ZONE_LIST, &CClockPanelDlg::OnZoneChosen)
 ON_NOTIFY(DTN_DATETIMECHANGE, IDC_TIME_PICKER, &CClockPanelDlg::OnTimeChanged)
+ON_NOTIFY(DTN_DATETIMECHANGE, IDC_DATE_PICKER, &CClockPanelDlg::OnDateChanged)
 END_MESSAGE_MAP()
 
 CClockPanelDlg::CClockPanelDlg(CWnd* parent) : CDialog(IDD_CLOCK_PANEL, parent) {}
@@ -93,6 +94,11 @@ void CClockPanelDlg::RefreshClock()
   SYSTEMTIME now{};
   GetLocalTime(&now);
   SetPickerTime(*this, IDC_TIME_PICKER, now);
+  // The running clock keeps the date too: past midnight, or after a zone
+  // that moved the local time into another day, OK would otherwise set the
+  // new time on the old day. A date the user chose stays.
+  if (!dateEdited_)
+    SetPickerTime(*this, IDC_DATE_PICKER, now);
   zonePending = false;
 }
 
@@ -135,6 +141,12 @@ void CClockPanelDlg::OnTimeChanged(NMHDR*, LRESULT* result)
   // The edited time stays as entered: the clock no longer moves it.
   KillTimer(kClockTimer);
   clockRunning_ = false;
+  *result = 0;
+}
+
+void CClockPanelDlg::OnDateChanged(NMHDR*, LRESULT* result)
+{
+  dateEdited_ = true;
   *result = 0;
 }
 

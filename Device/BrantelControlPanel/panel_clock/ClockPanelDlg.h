@@ -19,6 +19,7 @@ protected:
   void OnTimer(UINT_PTR nIDEvent);
   void OnZoneChosen();
   void OnTimeChanged(NMHDR* header, LRESULT* result);
+  void OnDateChanged(NMHDR* header, LRESULT* result);
   DECLARE_MESSAGE_MAP()
 
 private:
@@ -33,4 +34,5 @@ private:
   TIME_ZONE_INFORMATION currentZone_{};
   TIME_ZONE_INFORMATION chosenZone_{};
   bool clockRunning_ = false;
+  bool dateEdited_ = false;
 };
