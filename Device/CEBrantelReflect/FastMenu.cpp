@@ -1,11 +1,14 @@
 #include "FastMenu.h"
 
+#include "AboutDialog.h"
 #include "ApplicationMembers.h"
 #include "CEMorvikReflectConfig.h"
+#include "DeviceOptionsDialog.h"
 #include "FatalAssertion.h"
 #include "FontCreator.h"
 #include "MainMenuDialog.h"
 #include "QuestionDialog.h"
+#include "StartedPrograms.h"
 #include "StringUtils.h"
 #include "TraceViewResources.h"
 #include "win/gdi.h"
@@ -295,10 +298,12 @@ BOOL CFastMenu::HandOverKey(UINT key)
   return TRUE;
 }
 
-void CFastMenu::PostToTarget(UINT key)
+void CFastMenu::PostToTarget(UINT key) { PostKeyTo(commandTarget, key); }
+
+void CFastMenu::PostKeyTo(CMainMenuDialog* target, UINT key)
 {
-  if (commandTarget != nullptr && commandTarget->m_hWnd != nullptr)
-    commandTarget->PostMessage(WM_KEYDOWN, key, 0);
+  if (target != nullptr && target->m_hWnd != nullptr)
+    target->PostMessage(WM_KEYDOWN, key, 0);
 }
 
 BOOL CFastMenu::OnCommand(WPARAM wParam, LPARAM lParam)
@@ -330,16 +335,47 @@ void CFastMenu::RunCommand(int command)
   case ID_FM_NAME_TEMPLATE:
   case ID_FM_PASS_FAIL:
   case ID_FM_PON:
-  case ID_FM_DEVICE_SETTINGS:
     HideAllLevels();
     PostToTarget(VK_ESCAPE);
     break;
-  case ID_FM_ABOUT:
-  case ID_FM_SCOPE:
-  case ID_FM_POWER_METER:
-  case ID_FM_REMOTE:
-    PostToTarget(VK_ESCAPE);
+  // The dialogs and programs below run modally: their end may close this
+  // level (the focus goes back to its parent), so nothing of it is touched
+  // afterwards but the command target, which outlives every level.
+  case ID_FM_DEVICE_SETTINGS: {
+    CMainMenuDialog* target = commandTarget;
+    HideAllLevels();
+    CDeviceOptionsDialog settings(screen);
+    settings.DoModal();
+    PostKeyTo(target, VK_ESCAPE);
     break;
+  }
+  case ID_FM_ABOUT: {
+    CMainMenuDialog* target = commandTarget;
+    // The topmost menu would cover the box.
+    HideAllLevels();
+    CAboutDialog about(screen);
+    about.DoModal();
+    PostKeyTo(target, VK_ESCAPE);
+    break;
+  }
+  case ID_FM_SCOPE: {
+    CMainMenuDialog* target = commandTarget;
+    RunScopeProgram(this, GetStartedProgramFolders(), [this] { HideAllLevels(); });
+    PostKeyTo(target, VK_ESCAPE);
+    break;
+  }
+  case ID_FM_POWER_METER: {
+    CMainMenuDialog* target = commandTarget;
+    RunPowerMeterProgram(this, GetStartedProgramFolders(), [this] { HideAllLevels(); });
+    PostKeyTo(target, VK_ESCAPE);
+    break;
+  }
+  case ID_FM_REMOTE: {
+    CMainMenuDialog* target = commandTarget;
+    RunBluetoothBridge(this, GetStartedProgramFolders(), GetAppConfiguration());
+    PostKeyTo(target, VK_ESCAPE);
+    break;
+  }
   case ID_FM_QUIT:
     if (AskQuestionById(IDS_QUIT_QUESTION, 0, 0, 0)) {
       HideAllLevels();

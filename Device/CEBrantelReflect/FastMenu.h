@@ -63,6 +63,7 @@ private:
   BOOL HandOverKey(UINT key);
   void RunCommand(int command);
   void PostToTarget(UINT key);
+  static void PostKeyTo(CMainMenuDialog* target, UINT key);
 
   CWnd* screen;
   CMainMenuDialog* commandTarget;

@@ -6,9 +6,11 @@
 #include "FatalAssertion.h"
 #include "FontCreator.h"
 #include "MenuKeyFactory.h"
+#include "OptionsDialog.h"
 #include "ReflectDialog.h"
 #include "StringUtils.h"
 #include "ToolkitResources.h"
+#include "TraceViewDialog.h"
 #include "TraceViewResources.h"
 #include "win/gdi.h"
 #include "win/user.h"
@@ -212,9 +214,9 @@ void CMainMenuDialog::OnStartKey(NMHDR*, LRESULT* result)
   *result = 0;
 }
 
-// The measurement parameters dialog, the file manager and the options
-// screen open over the main trace view once they exist; the bar already
-// leaves the current screen for them.
+// The measurement parameters dialog and the file manager open over the
+// main trace view once they exist; the bar already leaves the current
+// screen for them.
 void CMainMenuDialog::OnMeasParamsKey(NMHDR*, LRESULT* result)
 {
   CloseParentScreen();
@@ -229,8 +231,17 @@ void CMainMenuDialog::OnFileKey(NMHDR*, LRESULT* result)
 
 void CMainMenuDialog::OnDeviceKey(NMHDR*, LRESULT* result)
 {
-  CloseParentScreen();
   *result = 0;
+  CloseParentScreen();
+  {
+    COptionsDialog options;
+    options.DoModal();
+  }
+  GetAppDocument().NotifyObservers(DocChangeContents);
+  // The options may have changed the trace view's background.
+  if (CWnd* mainWindow = AfxGetMainWnd();
+      mainWindow != nullptr && mainWindow->IsKindOf(RUNTIME_CLASS(CTraceViewDialog)))
+    static_cast<CTraceViewDialog*>(mainWindow)->ApplyBackgroundSetting();
 }
 
 BOOL CMainMenuDialog::OnSpaceKey()

@@ -12,6 +12,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "AppConfig.h"
@@ -33,9 +34,11 @@ class ReflectRun : public ::testing::Test {
 protected:
   void TearDown() override { win::SetRegistryHive({}); }
 
-  // The script from tests/winrun with each overlay from there; the exit code
-  // of the run.
-  int Run(const std::string& script, const std::vector<std::string>& overlays = {})
+  // The script from tests/winrun with each overlay from there and each
+  // (host file, path below the machine root) copied in; the exit code of
+  // the run.
+  int Run(const std::string& script, const std::vector<std::string>& overlays = {},
+          const std::vector<std::pair<std::string, std::string>>& puts = {})
   {
     const std::string name = script.substr(0, script.find('.'));
     out_ = fs::path(ARTIFACTS_DIR) / ("reflect_" + name);
@@ -45,6 +48,8 @@ protected:
     std::string command = "\"" + std::string(REFLECT_RUN) + "\"";
     for (const std::string& overlay : overlays)
       command += " --reg \"" + std::string(SCRIPTS_DIR) + "/" + overlay + "\"";
+    for (const auto& [file, path] : puts)
+      command += " --put \"" + file + "=" + path + "\"";
     for (const std::string& argument :
          {std::string(STAGE_INSTRUMENT_DIR), std::string(MAKE_HIVE), std::string(REGISTRY_TEXT), std::string(WINRUN),
           std::string(SCRIPTS_DIR) + "/" + script, out_.string()})
@@ -128,3 +133,31 @@ TEST_F(ReflectRun, SoftKeysReachTheTraceViewAfterARunFromTheMainMenu)
 }
 
 }  // namespace
+
+// The Device key's options screen: the tools column (a power meter stand-in
+// that ends with code 2 lies beside the program, so the key is enabled and
+// its run is told), the about box, and back.
+TEST_F(ReflectRun, OptionsScreenRunsItsTools)
+{
+  const fs::path code = fs::path(ARTIFACTS_DIR) / "opticmeter.code";
+  fs::create_directories(code.parent_path());
+  std::ofstream(code) << 2;
+  ASSERT_EQ(Run("options.winrun", {},
+                {{STARTED_PROGRAM, "Hard Disk/Software/reflect/opticmeter"},
+                 {code.string(), "Hard Disk/Software/reflect/opticmeter.code"}}),
+            0)
+      << RunLog();
+  EXPECT_NE(ReadText(out_ / "root" / "started.log").find("opticmeter"), std::string::npos);
+}
+
+// Device settings from the options screen: units and trace display changed
+// by keys and kept for the next start.
+TEST_F(ReflectRun, DeviceSettingsKeepUnitsAndTraceDisplay)
+{
+  ASSERT_EQ(Run("device-settings.winrun"), 0) << RunLog();
+  EXPECT_EQ(Kept(u"UIDistanceUnit").value_or(CString()), CString(u"3"));
+  EXPECT_EQ(Kept(u"InvertBackground").value_or(CString()), CString(u"1"));
+}
+
+// The fast menu's device row: the about box and the settings list.
+TEST_F(ReflectRun, FastMenuOpensAboutAndDeviceSettings) { ASSERT_EQ(Run("fast-menu-device.winrun"), 0) << RunLog(); }
