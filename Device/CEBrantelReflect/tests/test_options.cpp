@@ -79,6 +79,8 @@ public:
   std::vector<Box> boxes;
   // Runs while a box is shown, before it is answered.
   std::function<void(const Box&)> whileShown;
+  // The button pressed: OK, or Cancel where a question offers it.
+  int answer = IDOK;
 
 private:
   static BOOL CALLBACK Visit(HWND window, LPARAM)
@@ -86,6 +88,7 @@ private:
     BoxAnswerer& self = *instance_;
     HWND text = ::GetDlgItem(window, IDC_MESSAGE_TEXT);
     HWND ok = ::GetDlgItem(window, IDOK);
+    HWND button = ::GetDlgItem(window, self.answer) != nullptr ? ::GetDlgItem(window, self.answer) : ok;
     if (!::IsWindowVisible(window) || !::IsWindowEnabled(window) || text == nullptr || ok == nullptr ||
         self.answered_.count(window) > 0)
       return TRUE;
@@ -93,7 +96,8 @@ private:
     self.boxes.push_back({TextOf(window), TextOf(text)});
     if (self.whileShown)
       self.whileShown(self.boxes.back());
-    ::PostMessageW(window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(ok));
+    ::PostMessageW(window, WM_COMMAND, MAKEWPARAM(::GetDlgCtrlID(button), BN_CLICKED),
+                   reinterpret_cast<LPARAM>(button));
     return TRUE;
   }
   static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD)
@@ -820,6 +824,31 @@ TEST_F(DeviceScreens, TheOptionsToolsRunTheirPrograms)
   EXPECT_EQ(boxes.boxes[0].text, String(IDS_SCOPE_NOT_CONNECTED));
   EXPECT_EQ(boxes.boxes[1].text, u"No power meter or light source was found");
   EXPECT_TRUE(options.IsWindowEnabled());
+  options.DestroyWindow();
+}
+
+// The service shortcut (Home, then Enter) asks whether to leave the program;
+// answered no, the screen stays and nothing is posted.
+TEST_F(DeviceScreens, TheServiceShortcutAsksBeforeQuitting)
+{
+  COptionsDialog options;
+  options.folders = folders_;
+  ASSERT_TRUE(options.Create(IDD_OPTIONS, nullptr));
+  BoxAnswerer boxes;
+  boxes.answer = IDCANCEL;
+  EXPECT_FALSE(options.OnKeyDownPreview(VK_HOME));
+  EXPECT_TRUE(boxes.boxes.empty());
+  EXPECT_TRUE(options.OnKeyDownPreview(VK_RETURN));
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text, String(IDS_QUIT_QUESTION));
+  EXPECT_TRUE(::IsWindow(options.m_hWnd));
+  MSG quit{};
+  EXPECT_FALSE(::PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE));
+  // Another key in between breaks the sequence.
+  EXPECT_FALSE(options.OnKeyDownPreview(VK_HOME));
+  EXPECT_FALSE(options.OnKeyDownPreview(VK_DOWN));
+  EXPECT_FALSE(options.OnKeyDownPreview(VK_RETURN));
+  EXPECT_EQ(boxes.boxes.size(), 1u);
   options.DestroyWindow();
 }
 

@@ -136,7 +136,8 @@ TEST_F(ReflectRun, SoftKeysReachTheTraceViewAfterARunFromTheMainMenu)
 
 // The Device key's options screen: the tools column (a power meter stand-in
 // that ends with code 2 lies beside the program, so the key is enabled and
-// its run is told), the about box, and back.
+// its run is told; the staged bridge runs for the remote-control box), the
+// about box, and back.
 TEST_F(ReflectRun, OptionsScreenRunsItsTools)
 {
   const fs::path code = fs::path(ARTIFACTS_DIR) / "opticmeter.code";
@@ -144,10 +145,14 @@ TEST_F(ReflectRun, OptionsScreenRunsItsTools)
   std::ofstream(code) << 2;
   ASSERT_EQ(Run("options.winrun", {},
                 {{STARTED_PROGRAM, "Hard Disk/Software/reflect/opticmeter"},
-                 {code.string(), "Hard Disk/Software/reflect/opticmeter.code"}}),
+                 {code.string(), "Hard Disk/Software/reflect/opticmeter.code"},
+                 {std::string(STAGE_INSTRUMENT_DIR) + "/Hard Disk/Software/reflect/otdrnetd",
+                  "Hard Disk/Software/reflect/otdrnetd"}}),
             0)
       << RunLog();
   EXPECT_NE(ReadText(out_ / "root" / "started.log").find("opticmeter"), std::string::npos);
+  // Remote connections were allowed only while the box was open.
+  EXPECT_EQ(Kept(u"AllowRemoteConnect").value_or(CString()), CString(u"0"));
 }
 
 // Device settings from the options screen: units and trace display changed
