@@ -437,33 +437,43 @@ protected:
   }
 };
 
-TEST_F(DeviceScreens, APowerMeterRunWaitsForTheMeasurementThatHoldsTheLock)
+TEST_F(DeviceScreens, ThePowerMeterAndTheBridgeWaitForTheMeasurementThatHoldsTheLock)
 {
   Install(kMeter);
-  CCountingWindow receiver;
-  ASSERT_TRUE(receiver.CreateEx(0, u"STATIC", u"receiver", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0));
-  HANDLE holding = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  bool delivered = false;
-  std::thread worker([&] {
-    InstrumentLock().Lock();
-    SetEvent(holding);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    DWORD_PTR answer = 0;
-    // Bounded here, so that a wait that serves nothing fails the test
-    // instead of hanging it.
-    delivered = SendMessageTimeoutW(receiver.m_hWnd, CCountingWindow::kStep, 0, 0, SMTO_BLOCK, 5000, &answer) != 0 &&
-                answer == 1;
-    Note("measurement-done");
-    InstrumentLock().Unlock();
-  });
-  ASSERT_EQ(WaitForSingleObject(holding, 5000), WAIT_OBJECT_0);
-  RunPowerMeterProgram(&window_, folders_);
-  worker.join();
-  CloseHandle(holding);
-  EXPECT_TRUE(delivered);
-  EXPECT_EQ(receiver.steps.load(), 1);
-  EXPECT_EQ(StartedNames(), (std::vector<std::string>{"measurement-done", "opticmeter"}));
-  receiver.DestroyWindow();
+  Install(kBridge, 0, true);
+  for (bool bridge : {false, true}) {
+    SCOPED_TRACE(bridge ? "bridge" : "power meter");
+    fs::remove(machine_->Root() / "started.log");
+    CCountingWindow receiver;
+    ASSERT_TRUE(receiver.CreateEx(0, u"STATIC", u"receiver", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0));
+    HANDLE holding = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    bool delivered = false;
+    std::thread worker([&] {
+      InstrumentLock().Lock();
+      SetEvent(holding);
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      DWORD_PTR answer = 0;
+      // Bounded here, so that a wait that serves nothing fails the test
+      // instead of hanging it.
+      delivered = SendMessageTimeoutW(receiver.m_hWnd, CCountingWindow::kStep, 0, 0, SMTO_BLOCK, 5000, &answer) != 0 &&
+                  answer == 1;
+      Note("measurement-done");
+      InstrumentLock().Unlock();
+    });
+    ASSERT_EQ(WaitForSingleObject(holding, 5000), WAIT_OBJECT_0);
+    BoxAnswerer boxes;
+    if (bridge)
+      RunBluetoothBridge(&window_, folders_, *appConfig_);
+    else
+      RunPowerMeterProgram(&window_, folders_);
+    worker.join();
+    CloseHandle(holding);
+    EXPECT_TRUE(delivered);
+    EXPECT_EQ(receiver.steps.load(), 1);
+    EXPECT_EQ(StartedNames(), (std::vector<std::string>{"measurement-done", bridge ? "otdrnetd" : "opticmeter"}));
+    EXPECT_TRUE(LockFreeForOthers());
+    receiver.DestroyWindow();
+  }
 }
 
 TEST_F(DeviceScreens, NoMeasurementTakesTheLockWhileThePowerMeterRuns)
@@ -677,6 +687,28 @@ TEST_F(DeviceScreens, UnitsAreChosenAndLeftWithEscape)
     dialog.DestroyWindow();
   }
   appStore_->RemoveObserver(&writes);
+}
+
+// A double tap on an entry runs it as Enter does; Enter and Space with no
+// entry selected are left to the dialog.
+TEST_F(DeviceScreens, ADoubleTapRunsTheEntryAndNoSelectionRunsNothing)
+{
+  CDeviceOptionsDialog dialog;
+  dialog.folders = folders_;
+  ASSERT_TRUE(dialog.Create(IDD_DEVICE_OPTIONS, nullptr));
+  CListCtrl& list = dialog.GetList();
+  list.SetItemState(0, 0, LVIS_SELECTED);
+  EXPECT_FALSE(dialog.OnEnterKey());
+  EXPECT_FALSE(dialog.OnSpaceKey());
+  list.SetItemState(CDeviceOptionsDialog::EntryUnits, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+  BoxAnswerer boxes;
+  TimedSteps steps({UntilShown(IDC_UNITS_LIST), Press(VK_ESCAPE)});
+  NMHDR tap{list.m_hWnd, static_cast<UINT_PTR>(IDC_DEVICE_OPTIONS_LIST), static_cast<UINT>(NM_DBLCLK)};
+  dialog.SendMessage(WM_NOTIFY, IDC_DEVICE_OPTIONS_LIST, reinterpret_cast<LPARAM>(&tap));
+  EXPECT_TRUE(steps.Done());
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text, String(IDS_UNITS_RESTART));
+  dialog.DestroyWindow();
 }
 
 TEST_F(DeviceScreens, TheUnitsListShowsMetresFirstAndKeepsAnUnlistedCode)
