@@ -164,5 +164,17 @@ TEST_F(ReflectRun, DeviceSettingsKeepUnitsAndTraceDisplay)
   EXPECT_EQ(Kept(u"InvertBackground").value_or(CString()), CString(u"1"));
 }
 
-// The fast menu's device row: the about box and the settings list.
-TEST_F(ReflectRun, FastMenuOpensAboutAndDeviceSettings) { ASSERT_EQ(Run("fast-menu-device.winrun"), 0) << RunLog(); }
+// The fast menu's device row: the about box and the settings list; its
+// tools row: a power meter stand-in that ends with code 1.
+TEST_F(ReflectRun, FastMenuOpensAboutDeviceSettingsAndTools)
+{
+  const fs::path code = fs::path(ARTIFACTS_DIR) / "opticmeter-1.code";
+  fs::create_directories(code.parent_path());
+  std::ofstream(code) << 1;
+  ASSERT_EQ(Run("fast-menu-device.winrun", {},
+                {{STARTED_PROGRAM, "Hard Disk/Software/reflect/opticmeter"},
+                 {code.string(), "Hard Disk/Software/reflect/opticmeter.code"}}),
+            0)
+      << RunLog();
+  EXPECT_NE(ReadText(out_ / "root" / "started.log").find("opticmeter"), std::string::npos);
+}
