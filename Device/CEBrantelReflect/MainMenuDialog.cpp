@@ -242,6 +242,15 @@ void CMainMenuDialog::OnDeviceKey(NMHDR*, LRESULT* result)
   if (CWnd* mainWindow = AfxGetMainWnd();
       mainWindow != nullptr && mainWindow->IsKindOf(RUNTIME_CLASS(CTraceViewDialog)))
     static_cast<CTraceViewDialog*>(mainWindow)->ApplyBackgroundSetting();
+  // The keys go back to the screen the options were opened over (the start
+  // screen shows its menus again when it gets them).
+  CWnd* plot = screen->IsMainTraceView() && screen->IsWindowVisible()
+                   ? static_cast<CTraceViewDialog*>(screen)->GetPlotWindow()
+                   : nullptr;
+  if (plot != nullptr)
+    plot->SetFocus();
+  else
+    GiveKeysToScreen();
 }
 
 BOOL CMainMenuDialog::OnSpaceKey()
