@@ -1,12 +1,15 @@
 #include "FastMenu.h"
 
+#include "AboutDialog.h"
 #include "ApplicationMembers.h"
 #include "CEMorvikReflectConfig.h"
+#include "DeviceOptionsDialog.h"
 #include "FatalAssertion.h"
 #include "FontCreator.h"
 #include "MainMenuDialog.h"
 #include "OtherParametersDialog.h"
 #include "QuestionDialog.h"
+#include "StartedPrograms.h"
 #include "StringUtils.h"
 #include "TraceViewResources.h"
 #include "win/gdi.h"
@@ -296,10 +299,12 @@ BOOL CFastMenu::HandOverKey(UINT key)
   return TRUE;
 }
 
-void CFastMenu::PostToTarget(UINT key)
+void CFastMenu::PostToTarget(UINT key) { PostKeyTo(commandTarget, key); }
+
+void CFastMenu::PostKeyTo(CMainMenuDialog* target, UINT key)
 {
-  if (commandTarget != nullptr && commandTarget->m_hWnd != nullptr)
-    commandTarget->PostMessage(WM_KEYDOWN, key, 0);
+  if (target != nullptr && target->m_hWnd != nullptr)
+    target->PostMessage(WM_KEYDOWN, key, 0);
 }
 
 BOOL CFastMenu::OnCommand(WPARAM wParam, LPARAM lParam)
@@ -347,18 +352,44 @@ void CFastMenu::RunCommand(int command)
   case ID_FM_PON:
     RunOtherParameters(COtherParametersDialog::PagePon);
     break;
-  // The dialogs and programs these open come with their own screens; the
-  // menu already gets out of their way.
-  case ID_FM_DEVICE_SETTINGS:
+  // The dialogs and programs below run modally: their end may close this
+  // level (the focus goes back to its parent), so nothing of it is touched
+  // afterwards but the command target, which outlives every level.
+  case ID_FM_DEVICE_SETTINGS: {
+    CMainMenuDialog* target = commandTarget;
     HideAllLevels();
-    PostToTarget(VK_ESCAPE);
+    CDeviceOptionsDialog settings(screen);
+    settings.DoModal();
+    PostKeyTo(target, VK_ESCAPE);
     break;
-  case ID_FM_ABOUT:
-  case ID_FM_SCOPE:
-  case ID_FM_POWER_METER:
-  case ID_FM_REMOTE:
-    PostToTarget(VK_ESCAPE);
+  }
+  case ID_FM_ABOUT: {
+    CMainMenuDialog* target = commandTarget;
+    // The topmost menu would cover the box.
+    HideAllLevels();
+    CAboutDialog about(screen);
+    about.DoModal();
+    PostKeyTo(target, VK_ESCAPE);
     break;
+  }
+  case ID_FM_SCOPE: {
+    CMainMenuDialog* target = commandTarget;
+    RunScopeProgram(this, GetStartedProgramFolders(), [this] { HideAllLevels(); });
+    PostKeyTo(target, VK_ESCAPE);
+    break;
+  }
+  case ID_FM_POWER_METER: {
+    CMainMenuDialog* target = commandTarget;
+    RunPowerMeterProgram(this, GetStartedProgramFolders(), [this] { HideAllLevels(); });
+    PostKeyTo(target, VK_ESCAPE);
+    break;
+  }
+  case ID_FM_REMOTE: {
+    CMainMenuDialog* target = commandTarget;
+    RunBluetoothBridge(this, GetStartedProgramFolders(), GetAppConfiguration());
+    PostKeyTo(target, VK_ESCAPE);
+    break;
+  }
   case ID_FM_QUIT:
     if (AskQuestionById(IDS_QUIT_QUESTION, 0, 0, 0)) {
       HideAllLevels();

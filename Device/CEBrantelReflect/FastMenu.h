@@ -64,6 +64,7 @@ private:
   void RunCommand(int command);
   void PostToTarget(UINT key);
   void RunOtherParameters(size_t page);
+  static void PostKeyTo(CMainMenuDialog* target, UINT key);
 
   CWnd* screen;
   CMainMenuDialog* commandTarget;

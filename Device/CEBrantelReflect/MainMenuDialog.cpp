@@ -7,6 +7,7 @@
 #include "FontCreator.h"
 #include "MeasParamDialog.h"
 #include "MenuKeyFactory.h"
+#include "OptionsDialog.h"
 #include "ReflectDialog.h"
 #include "StringUtils.h"
 #include "ToolkitResources.h"
@@ -215,9 +216,9 @@ void CMainMenuDialog::OnStartKey(NMHDR*, LRESULT* result)
   *result = 0;
 }
 
-// The measurement parameters dialog, the file manager and the options
-// screen open over the main trace view once they exist; the bar already
-// leaves the current screen for them.
+// The measurement parameters dialog and the file manager open over the
+// main trace view once they exist; the bar already leaves the current
+// screen for them.
 void CMainMenuDialog::OnMeasParamsKey(NMHDR*, LRESULT* result)
 {
   CloseParentScreen();
@@ -245,8 +246,26 @@ void CMainMenuDialog::OnFileKey(NMHDR*, LRESULT* result)
 
 void CMainMenuDialog::OnDeviceKey(NMHDR*, LRESULT* result)
 {
-  CloseParentScreen();
   *result = 0;
+  CloseParentScreen();
+  {
+    COptionsDialog options;
+    options.DoModal();
+  }
+  GetAppDocument().NotifyObservers(DocChangeContents);
+  // The options may have changed the trace view's background.
+  if (CWnd* mainWindow = AfxGetMainWnd();
+      mainWindow != nullptr && mainWindow->IsKindOf(RUNTIME_CLASS(CTraceViewDialog)))
+    static_cast<CTraceViewDialog*>(mainWindow)->ApplyBackgroundSetting();
+  // The keys go back to the screen the options were opened over (the start
+  // screen shows its menus again when it gets them).
+  CWnd* plot = screen->IsMainTraceView() && screen->IsWindowVisible()
+                   ? static_cast<CTraceViewDialog*>(screen)->GetPlotWindow()
+                   : nullptr;
+  if (plot != nullptr)
+    plot->SetFocus();
+  else
+    GiveKeysToScreen();
 }
 
 BOOL CMainMenuDialog::OnSpaceKey()

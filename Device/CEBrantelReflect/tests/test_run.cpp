@@ -13,6 +13,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "AppConfig.h"
@@ -46,9 +47,11 @@ class ReflectRun : public ::testing::Test {
 protected:
   void TearDown() override { win::SetRegistryHive({}); }
 
-  // The script from tests/winrun with each overlay from there; the exit code
-  // of the run.
-  int Run(const std::string& script, const std::vector<std::string>& overlays = {})
+  // The script from tests/winrun with each overlay from there and each
+  // (host file, path below the machine root) copied in; the exit code of
+  // the run.
+  int Run(const std::string& script, const std::vector<std::string>& overlays = {},
+          const std::vector<std::pair<std::string, std::string>>& puts = {})
   {
     const std::string file = script.substr(script.rfind('/') + 1);
     const std::string name = file.substr(0, file.find('.'));
@@ -59,6 +62,8 @@ protected:
     std::string command = "\"" + std::string(REFLECT_RUN) + "\"";
     for (const std::string& overlay : overlays)
       command += " --reg \"" + std::string(SCRIPTS_DIR) + "/" + overlay + "\"";
+    for (const auto& [file, path] : puts)
+      command += " --put \"" + file + "=" + path + "\"";
     // A script given with its folder is taken from there.
     const std::string scriptPath =
         script.find('/') != std::string::npos ? script : std::string(SCRIPTS_DIR) + "/" + script;
@@ -233,6 +238,52 @@ TEST_F(ReflectRun, OpensEachPageOfTheOtherParametersFromTheFastMenu)
   EXPECT_NE(thresholds.find("[default]"), std::string::npos) << thresholds;
   for (const char* picture : {"page-bc-ri.png", "page-autosave.png", "page-pass-fail.png", "page-pon.png"})
     EXPECT_TRUE(fs::exists(out_ / picture)) << picture;
+}
+
+
+// The Device key's options screen: the tools column (a power meter stand-in
+// that ends with code 2 lies beside the program, so the key is enabled and
+// its run is told; the staged bridge runs for the remote-control box), the
+// about box, and back.
+TEST_F(ReflectRun, OptionsScreenRunsItsTools)
+{
+  const fs::path code = fs::path(ARTIFACTS_DIR) / "opticmeter.code";
+  fs::create_directories(code.parent_path());
+  std::ofstream(code) << 2;
+  ASSERT_EQ(Run("options.winrun", {},
+                {{STARTED_PROGRAM, "Hard Disk/Software/reflect/opticmeter"},
+                 {code.string(), "Hard Disk/Software/reflect/opticmeter.code"},
+                 {std::string(STAGE_INSTRUMENT_DIR) + "/Hard Disk/Software/reflect/otdrnetd",
+                  "Hard Disk/Software/reflect/otdrnetd"}}),
+            0)
+      << RunLog();
+  EXPECT_NE(ReadText(out_ / "root" / "started.log").find("opticmeter"), std::string::npos);
+  // Remote connections were allowed only while the box was open.
+  EXPECT_EQ(Kept(u"AllowRemoteConnect").value_or(CString()), CString(u"0"));
+}
+
+// Device settings from the options screen: units and trace display changed
+// by keys and kept for the next start.
+TEST_F(ReflectRun, DeviceSettingsKeepUnitsAndTraceDisplay)
+{
+  ASSERT_EQ(Run("device-settings.winrun"), 0) << RunLog();
+  EXPECT_EQ(Kept(u"UIDistanceUnit").value_or(CString()), CString(u"3"));
+  EXPECT_EQ(Kept(u"InvertBackground").value_or(CString()), CString(u"1"));
+}
+
+// The fast menu's device row: the about box and the settings list; its
+// tools row: a power meter stand-in that ends with code 1.
+TEST_F(ReflectRun, FastMenuOpensAboutDeviceSettingsAndTools)
+{
+  const fs::path code = fs::path(ARTIFACTS_DIR) / "opticmeter-1.code";
+  fs::create_directories(code.parent_path());
+  std::ofstream(code) << 1;
+  ASSERT_EQ(Run("fast-menu-device.winrun", {},
+                {{STARTED_PROGRAM, "Hard Disk/Software/reflect/opticmeter"},
+                 {code.string(), "Hard Disk/Software/reflect/opticmeter.code"}}),
+            0)
+      << RunLog();
+  EXPECT_NE(ReadText(out_ / "root" / "started.log").find("opticmeter"), std::string::npos);
 }
 
 }  // namespace

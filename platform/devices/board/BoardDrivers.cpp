@@ -194,10 +194,21 @@ std::unique_ptr<win::DeviceOpen> AtmDriver::Open(DWORD, DWORD, DWORD& error)
   return std::make_unique<AtmOpen>(shared_from_this());
 }
 
+std::unique_ptr<win::DeviceOpen> LightSourceDriver::Open(DWORD, DWORD, DWORD& error)
+{
+  if (!state_.Exists()) {
+    error = ERROR_DEV_NOT_EXIST;
+    return nullptr;
+  }
+  // Present: the open itself is the answer; every control code is refused.
+  return std::make_unique<win::DeviceOpen>();
+}
+
 bool RegisterBoardDrivers()
 {
   bool all = win::RegisterStreamDriver(u"PMR1:", std::make_shared<BacklightDriver>());
   all = win::RegisterStreamDriver(u"BPR1:", std::make_shared<BeeperDriver>()) && all;
   all = win::RegisterStreamDriver(u"ATM1:", std::make_shared<AtmDriver>()) && all;
+  all = win::RegisterStreamDriver(u"SOT1:", std::make_shared<LightSourceDriver>()) && all;
   return all;
 }

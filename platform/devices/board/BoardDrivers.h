@@ -1,6 +1,7 @@
 // The small drivers of the instrument's board: the back-light "PMR1:", the
-// beeper "BPR1:" and the auxiliary controller "ATM1:" that some instruments
-// carry instead of the beeper's key click.
+// beeper "BPR1:", the auxiliary controller "ATM1:" that some instruments
+// carry instead of the beeper's key click, and the light source's presence
+// "SOT1:" of the instruments that carry a light source.
 //
 // Their state outlives a program, as the hardware's does: each driver keeps
 // it in a text file of the machine's "\Windows\Drivers" folder, one
@@ -9,6 +10,9 @@
 //   beeper.txt     keyclick=0|1, tone=<last tone>, beeps=<count>
 //   atm.txt        keyclick=0|1; the file's presence is the controller's:
 //                  without it "ATM1:" cannot be opened.
+//   lightsource.txt  the light source's presence, as atm.txt; "SOT1:" is
+//                  exclusive (one open at a time on the machine) and
+//                  answers no control code.
 //
 // Control codes:
 //   PMR1:  0x8007201F  out 4 bytes: the level;  0x80072013  in 4 bytes: the
@@ -84,5 +88,15 @@ private:
   DriverStateFile state_{u"atm.txt"};
 };
 
-// Registers the three under their names; false when one is taken.
+class LightSourceDriver : public win::StreamDriver, public std::enable_shared_from_this<LightSourceDriver> {
+public:
+  std::unique_ptr<win::DeviceOpen> Open(DWORD desiredAccess, DWORD shareMode, DWORD& error) override;
+  bool Exclusive() const override { return true; }
+  DriverStateFile& State() { return state_; }
+
+private:
+  DriverStateFile state_{u"lightsource.txt"};
+};
+
+// Registers the four under their names; false when one is taken.
 bool RegisterBoardDrivers();

@@ -872,6 +872,29 @@ extern "C" BOOL WINAPI SetFileTime(HANDLE hFile, const FILETIME*, const FILETIME
   return TRUE;
 }
 
+namespace {
+// The host program "x" that a missing "x.exe" stands for; empty when the
+// name has no ".exe" or no executable file "x" lies there.
+fs::path ProgramWithoutExe(std::u16string_view name)
+{
+  if (name.size() <= 4)
+    return {};
+  std::u16string tail(name.substr(name.size() - 4));
+  for (char16_t& c : tail)
+    c = c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
+  if (tail != u".exe")
+    return {};
+  const std::u16string program(name.substr(0, name.size() - 4));
+  ResolvedPath r;
+  if (!ResolveForCall(program.c_str(), r))
+    return {};
+  struct stat st {};
+  if (::stat(r.host.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || ::access(r.host.c_str(), X_OK) != 0)
+    return {};
+  return r.host;
+}
+}  // namespace
+
 extern "C" DWORD WINAPI GetFileAttributesW(LPCWSTR lpFileName)
 {
   WIN32_FILE_ATTRIBUTE_DATA data{};
@@ -892,8 +915,13 @@ extern "C" BOOL WINAPI GetFileAttributesExW(LPCWSTR lpFileName, GET_FILEEX_INFO_
     return FALSE;
   HostFileInfo info;
   if (!QueryHostFile(r.host, info)) {
-    SetErrorFor(r, errno);
-    return FALSE;
+    const int missing = errno;
+    // "x.exe" names the host program "x", as for CreateProcessW.
+    const fs::path program = ProgramWithoutExe(lpFileName);
+    if (program.empty() || !QueryHostFile(program, info)) {
+      SetErrorFor(r, missing);
+      return FALSE;
+    }
   }
   auto* data = static_cast<WIN32_FILE_ATTRIBUTE_DATA*>(lpFileInformation);
   data->dwFileAttributes = info.attributes;

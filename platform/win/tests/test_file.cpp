@@ -391,6 +391,22 @@ TEST_F(FileTest, AttributesRoundTrip)
   EXPECT_EQ(Read("C/dir/h.txt"), "x");
 }
 
+// Programs are host files without ".exe"; their Windows names have it, so a
+// look for "x.exe" finds the program "x" (not a plain file "x").
+TEST_F(FileTest, AProgramAnswersForItsExeName)
+{
+  Write("C/bin/tool", "#!/bin/sh\n");
+  fs::permissions(root_ / "C/bin/tool", fs::perms::owner_all);
+  Write("C/bin/notes", "text");
+  EXPECT_NE(GetFileAttributesW(u"C:\\bin\\tool"), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(GetFileAttributesW(u"C:\\bin\\tool.exe"), GetFileAttributesW(u"C:\\bin\\tool"));
+  EXPECT_EQ(GetFileAttributesW(u"C:\\BIN\\Tool.EXE"), GetFileAttributesW(u"C:\\bin\\tool"));
+  EXPECT_EQ(GetFileAttributesW(u"C:\\bin\\notes.exe"), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(GetFileAttributesW(u"C:\\bin\\other.exe"), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+}
+
 TEST_F(FileTest, TimesAndSizesOfFiles)
 {
   HANDLE h = Open(u"C:\\dir\\file.txt", GENERIC_WRITE, 0, OPEN_EXISTING);

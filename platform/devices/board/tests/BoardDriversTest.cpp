@@ -94,4 +94,23 @@ TEST_F(BoardDrivers, TheAuxiliaryControllerIsThereOnlyWhereTheMachineHasIt)
   EXPECT_EQ(StateFile(machine_, "atm.txt"), "keyclick=1\n");
 }
 
+// The light source's presence: absent without its file; present, one open at
+// a time, as the reflectometer probes it (read and write, no sharing).
+TEST_F(BoardDrivers, TheLightSourceOpensOnceWhereTheMachineHasIt)
+{
+  auto open = [] { return CreateFileW(u"SOT1:", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr); };
+  EXPECT_EQ(open(), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DEV_NOT_EXIST));
+  machine_.Write("Windows/Drivers/lightsource.txt", "");
+  HANDLE first = open();
+  ASSERT_NE(first, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(open(), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  EXPECT_FALSE(DeviceIoControl(first, 0x80000000, nullptr, 0, nullptr, 0, nullptr, nullptr));
+  CloseHandle(first);
+  HANDLE again = open();
+  EXPECT_NE(again, INVALID_HANDLE_VALUE);
+  CloseHandle(again);
+}
+
 }  // namespace
