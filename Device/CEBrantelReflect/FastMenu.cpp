@@ -303,8 +303,12 @@ void CFastMenu::PostToTarget(UINT key) { PostKeyTo(commandTarget, key); }
 
 void CFastMenu::PostKeyTo(CMainMenuDialog* target, UINT key)
 {
-  if (target != nullptr && target->m_hWnd != nullptr)
-    target->PostMessage(WM_KEYDOWN, key, 0);
+  if (target == nullptr || target->m_hWnd == nullptr)
+    return;
+  // The window that closed left the focus where it fell (the bar and this
+  // menu are hidden): the screen takes the keys again, or Tab is lost.
+  target->GiveKeysToScreen();
+  target->PostMessage(WM_KEYDOWN, key, 0);
 }
 
 BOOL CFastMenu::OnCommand(WPARAM wParam, LPARAM lParam)
@@ -321,8 +325,7 @@ void CFastMenu::RunOtherParameters(size_t page)
   HideAllLevels();
   CMainMenuDialog* target = commandTarget;
   RunOtherParametersDialog(screen, page);
-  if (target != nullptr && target->m_hWnd != nullptr)
-    target->PostMessage(WM_KEYDOWN, VK_ESCAPE, 0);
+  PostKeyTo(target, VK_ESCAPE);
 }
 
 void CFastMenu::RunCommand(int command)
@@ -386,6 +389,8 @@ void CFastMenu::RunCommand(int command)
   }
   case ID_FM_REMOTE: {
     CMainMenuDialog* target = commandTarget;
+    // The topmost menu would cover the bridge's waiting box.
+    HideAllLevels();
     RunBluetoothBridge(this, GetStartedProgramFolders(), GetAppConfiguration());
     PostKeyTo(target, VK_ESCAPE);
     break;

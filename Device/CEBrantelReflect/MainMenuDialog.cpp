@@ -223,6 +223,8 @@ void CMainMenuDialog::OnMeasParamsKey(NMHDR*, LRESULT* result)
 {
   CloseParentScreen();
   RunMeasParamDialog(screen);
+  // The keys back to the screen beneath, as after every command here.
+  GiveKeysToScreen();
   *result = 0;
 }
 
@@ -237,10 +239,7 @@ void CMainMenuDialog::OnFileKey(NMHDR*, LRESULT* result)
   GetAppDocument().NotifyObservers(DocChangeContents);
   // The keys go back to the screen the manager was opened over, when it is
   // still shown: on the trace view to its plot, as after a measurement.
-  if (screen->IsMainTraceView() && screen->IsWindowVisible())
-    static_cast<CTraceViewDialog*>(screen)->GetPlot().SetFocus();
-  else
-    GiveKeysToScreen();
+  GiveKeysToScreen();
   *result = 0;
 }
 
@@ -259,13 +258,7 @@ void CMainMenuDialog::OnDeviceKey(NMHDR*, LRESULT* result)
     static_cast<CTraceViewDialog*>(mainWindow)->ApplyBackgroundSetting();
   // The keys go back to the screen the options were opened over (the start
   // screen shows its menus again when it gets them).
-  CWnd* plot = screen->IsMainTraceView() && screen->IsWindowVisible()
-                   ? static_cast<CTraceViewDialog*>(screen)->GetPlotWindow()
-                   : nullptr;
-  if (plot != nullptr)
-    plot->SetFocus();
-  else
-    GiveKeysToScreen();
+  GiveKeysToScreen();
 }
 
 BOOL CMainMenuDialog::OnSpaceKey()
@@ -310,8 +303,14 @@ bool CMainMenuDialog::HasKeys() const
 
 void CMainMenuDialog::GiveKeysToScreen()
 {
-  if (screen != nullptr && screen->m_hWnd != nullptr && screen->IsWindowVisible())
-    screen->SetFocus();
+  if (screen == nullptr || screen->m_hWnd == nullptr || !screen->IsWindowVisible())
+    return;
+  if (screen->IsMainTraceView())
+    if (CWnd* plot = static_cast<CTraceViewDialog*>(screen)->GetPlotWindow()) {
+      plot->SetFocus();
+      return;
+    }
+  screen->SetFocus();
 }
 
 BOOL CMainMenuDialog::PreTranslateMessage(MSG* pMsg)

@@ -60,6 +60,10 @@ public:
   BOOL OnTabKey() override;
   BOOL OnKeyDownPreview(UINT) override { return FALSE; }
 
+  // The keys back to the screen the bar serves (on the trace view, to its
+  // plot), as after a command that opened another window.
+  void GiveKeysToScreen();
+
 protected:
   void DoDataExchange(CDataExchange* pDX) override;
   BOOL OnInitDialog() override;
@@ -81,7 +85,6 @@ private:
   void UpdateVflButton();
   bool IsFastMenuShown() const;
   bool HasKeys() const;
-  void GiveKeysToScreen();
 
   CReflectDialog* screen;
   CTransparentBitmapButton returnButton;

@@ -286,4 +286,8 @@ TEST_F(ReflectRun, FastMenuOpensAboutDeviceSettingsAndTools)
   EXPECT_NE(ReadText(out_ / "root" / "started.log").find("opticmeter"), std::string::npos);
 }
 
+// Every screen of the main and the fast menu in one run over the trace view,
+// each left again with its own key; the menus come back by Tab each time.
+TEST_F(ReflectRun, EveryMenuScreenOpensAndComesBack) { ASSERT_EQ(Run("menu-tour.winrun"), 0) << RunLog(); }
+
 }  // namespace
