@@ -458,6 +458,10 @@ void CTraceListDialog::ApplyAnalysis()
 {
   FATAL_ASSERT_TEXT(!IsMeasurementRunning(), "!IsMeasurementRunning()");
   TSorData& data = GetSelectedSorData();
+  // Without the engine's service nothing is analysed, and nothing is said to
+  // have been.
+  if (ModuleDll == nullptr || ModuleDll->ServiceFunction == nullptr)
+    return;
   {
     ProcessingDialogHolder progress;
     CreateEmptyProcessingDialog(progress, this);
@@ -472,8 +476,7 @@ void CTraceListDialog::ApplyAnalysis()
     request.thresholds = &thresholds;
     TAutoData* argument = &request;
     int32_t code = 0;
-    if (ModuleDll != nullptr && ModuleDll->ServiceFunction != nullptr)
-      ModuleDll->ServiceFunction(kServiceAnalyse, &code, &argument);
+    ModuleDll->ServiceFunction(kServiceAnalyse, &code, &argument);
     CloseProcessingDialog(std::move(progress));
   }
   GetTraceEditPrompts().showMessage(LoadResourceString(IDS_TL_ANALYSIS_DONE), CString(u"!"));

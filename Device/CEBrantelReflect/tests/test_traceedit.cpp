@@ -579,6 +579,37 @@ TEST_F(TraceList, ApplyingTheTemplateBeforeOneExistsDoesNothing)
   dialog.DestroyWindow();
 }
 
+// The analysis again: told only when it ran. Without the engine's service
+// nothing is said to have been analysed.
+TEST_F(TraceList, AnalysisIsToldOnlyWhenItRan)
+{
+  AddSample();
+  std::vector<CString> messages;
+  GetTraceEditPrompts().showMessage = [&](const CString& text, const CString&) { messages.push_back(text); };
+  CTestTraceList dialog(&document_, &lenUnit_, nullptr);
+  Open(dialog);
+  MeasurementModuleBinding* binding = ModuleDll;
+  ModuleDll = nullptr;
+  dialog.ApplyAnalysis();
+  EXPECT_TRUE(messages.empty());
+  EXPECT_FALSE(dialog.GetResults().analysisRerun);
+  // An engine that only counts the analyses asked of it.
+  ModuleDll = binding;
+  static int analyses = 0;
+  analyses = 0;
+  ModuleDll->ServiceFunction = [](int32_t code, void*, void*) -> int32_t {
+    if (code == 714)
+      ++analyses;
+    return 1;
+  };
+  dialog.ApplyAnalysis();
+  EXPECT_EQ(analyses, 1);
+  EXPECT_EQ(messages, (std::vector<CString>{CString(u"АВТОМАТИЧЕСКИЙ АНАЛИЗ ПРОИЗВЕДЕН!")}));
+  EXPECT_TRUE(dialog.GetResults().analysisRerun);
+  ModuleDll->ServiceFunction = nullptr;
+  dialog.DestroyWindow();
+}
+
 std::vector<std::string> Lines(const CString& text)
 {
   std::vector<std::string> lines;
