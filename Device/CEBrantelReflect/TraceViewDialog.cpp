@@ -647,6 +647,9 @@ void CTraceViewDialog::ShowTraceList()
     if (set)
       mask |= bit;
   ApplyTraceChanges(mask);
+  // The closed list leaves the focus where it fell: the keys are the plot's.
+  if (tracePlotCtrl && tracePlotCtrl->m_hWnd != nullptr && IsWindowVisible())
+    tracePlotCtrl->SetFocus();
 }
 
 void CTraceViewDialog::ApplyTraceChanges(uint32_t mask)

@@ -290,4 +290,12 @@ TEST_F(ReflectRun, FastMenuOpensAboutDeviceSettingsAndTools)
 // each left again with its own key; the menus come back by Tab each time.
 TEST_F(ReflectRun, EveryMenuScreenOpensAndComesBack) { ASSERT_EQ(Run("menu-tour.winrun"), 0) << RunLog(); }
 
+// Four runs, the three older traces shown again from the trace list: the
+// trace view draws four traces, and its keys work again after the list.
+TEST_F(ReflectRun, FourTracesFromTheTraceList)
+{
+  ASSERT_EQ(Run("trace-view-four.winrun"), 0) << RunLog();
+  EXPECT_TRUE(fs::exists(out_ / "four-traces.png"));
+}
+
 }  // namespace
