@@ -209,8 +209,9 @@ void CMainMenuDialog::OnStartKey(NMHDR*, LRESULT* result)
   CCEMorvikReflectDoc& doc = GetAppDocument();
   if (closeAfterCommand)
     CloseParentScreen();
-  // The document's measure-key action starts or stops the measurement
-  // once the measurement control is there; the key follows its flag.
+  // The document's measure-key action starts or stops the measurement; the
+  // key follows its flag.
+  doc.OnMeasureKey();
   if (doc.measuring && IsCurrentMenuKey(startKey))
     ReplaceMenuKey(startKey, stopKey);
   *result = 0;
