@@ -222,7 +222,6 @@ TEST_F(ReflectRun, OpensTheMeasurementParameters)
   EXPECT_EQ(std::u16string(automatic.value_or(CString(u"0")).GetString()), u"0");
 }
 
-
 // The fast menu's F2 sub-menu opens the other-parameters screen on each of
 // its pages (backscatter and index, name template, pass/fail, PON), and
 // Escape applies it and goes back to the trace view: the page shown last is
@@ -239,7 +238,6 @@ TEST_F(ReflectRun, OpensEachPageOfTheOtherParametersFromTheFastMenu)
   for (const char* picture : {"page-bc-ri.png", "page-autosave.png", "page-pass-fail.png", "page-pon.png"})
     EXPECT_TRUE(fs::exists(out_ / picture)) << picture;
 }
-
 
 // The Device key's options screen: the tools column (a power meter stand-in
 // that ends with code 2 lies beside the program, so the key is enabled and
