@@ -4,6 +4,7 @@
 
 #include "Kivra/KivraRegistration.h"
 #include "Kivra/KivraShellExt.h"
+#include "Kivra/impl/PreviewPane.h"
 #include "common/win/RegistryException.h"
 #include "win/actctx.h"
 #include "win/commctrl.h"
@@ -58,8 +59,10 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE hinstDLL, DWORD fdwReason, LPVOID)
     s_Module = reinterpret_cast<HMODULE>(hinstDLL);
     return AfxInitDllApp(&theApp, hinstDLL);
   }
-  if (fdwReason == DLL_PROCESS_DETACH)
+  if (fdwReason == DLL_PROCESS_DETACH) {
+    unregisterPreviewPaneClass();
     AfxTermDllApp(&theApp);
+  }
   return TRUE;
 }
 

@@ -70,6 +70,12 @@ SIZE measureText(HDC dc, const std::u16string& text, UINT flags, int width)
 
 }  // namespace
 
+void unregisterPreviewPaneClass()
+{
+  if (s_PaneClassAtom != 0 && UnregisterClassW(MAKEINTATOM(s_PaneClassAtom), kivraModuleHandle()))
+    s_PaneClassAtom = 0;
+}
+
 PreviewPane::PreviewPane() { m_Drawer.setDrawTexts(false); }
 
 PreviewPane::~PreviewPane() { destroy(); }

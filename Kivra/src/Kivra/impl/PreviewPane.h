@@ -9,6 +9,11 @@
 #include "common/sor/ZrvSorData.h"
 #include "win/user.h"
 
+// Gives the pane's window class back when the module is unloaded: a class
+// outlives the library that registered it, and a later load would find it
+// with the old library's procedure.
+void unregisterPreviewPaneClass();
+
 class PreviewPane {
 public:
   PreviewPane();
