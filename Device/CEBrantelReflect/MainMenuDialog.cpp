@@ -209,9 +209,11 @@ void CMainMenuDialog::OnStartKey(NMHDR*, LRESULT* result)
   CCEMorvikReflectDoc& doc = GetAppDocument();
   if (closeAfterCommand)
     CloseParentScreen();
-  // The document's measure-key action starts or stops the measurement; the
-  // key follows its flag.
-  doc.OnMeasureKey();
+  // The document's measure-key action starts or stops the measurement (as
+  // the measure key, not before the start-up has made the device manager);
+  // the key follows its flag.
+  if (FindAppDeviceManager() != nullptr)
+    doc.OnMeasureKey();
   if (doc.measuring && IsCurrentMenuKey(startKey))
     ReplaceMenuKey(startKey, stopKey);
   *result = 0;
