@@ -89,6 +89,7 @@ void CMainMenuDialog::DoDataExchange(CDataExchange* pDX)
 BOOL CMainMenuDialog::OnInitDialog()
 {
   CMenuDialog::OnInitDialog();
+  screenIsTraceView = screen != nullptr && screen->IsMainTraceView();
   FATAL_ASSERT(returnButton.LoadBitmaps(IDB_RETURN_ARROW));
   FATAL_ASSERT(vflButton.LoadBitmaps(IDB_VFL_SIGN));
   UpdateVflButton();
@@ -308,11 +309,14 @@ void CMainMenuDialog::GiveKeysToScreen()
 {
   if (screen == nullptr || screen->m_hWnd == nullptr || !screen->IsWindowVisible())
     return;
-  if (screen->IsMainTraceView())
-    if (CWnd* plot = static_cast<CTraceViewDialog*>(screen)->GetPlotWindow()) {
+  if (screenIsTraceView) {
+    // Named, not dispatched: the screen may be partly taken down.
+    CWnd* plot = static_cast<CTraceViewDialog*>(screen)->CTraceViewDialog::GetPlotWindow();
+    if (plot != nullptr && plot->m_hWnd != nullptr) {
       plot->SetFocus();
       return;
     }
+  }
   screen->SetFocus();
 }
 

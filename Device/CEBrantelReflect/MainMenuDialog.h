@@ -87,6 +87,9 @@ private:
   bool HasKeys() const;
 
   CReflectDialog* screen;
+  // Read once while the screen is whole: the keys may be handed back while
+  // it is being taken down.
+  bool screenIsTraceView = false;
   CTransparentBitmapButton returnButton;
   CTransparentBitmapButton vflButton;
   CBrush backgroundBrush;
