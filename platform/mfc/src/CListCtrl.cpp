@@ -256,7 +256,8 @@ CImageList* CListCtrl::GetImageList(int nImageList) const
 CImageList* CListCtrl::SetImageList(CImageList* pImageList, int nImageListType)
 {
   auto old = reinterpret_cast<HIMAGELIST>(
-      SendMessage(LVM_SETIMAGELIST, Index(nImageListType), reinterpret_cast<LPARAM>(pImageList != nullptr ? pImageList->GetSafeHandle() : nullptr)));
+      SendMessage(LVM_SETIMAGELIST, Index(nImageListType),
+                  reinterpret_cast<LPARAM>(pImageList != nullptr ? pImageList->GetSafeHandle() : nullptr)));
   return old != nullptr ? CImageList::FromHandle(old) : nullptr;
 }
 

@@ -80,8 +80,8 @@ CImageList* CTabCtrl::GetImageList() const
 
 CImageList* CTabCtrl::SetImageList(CImageList* pImageList)
 {
-  auto old = reinterpret_cast<HIMAGELIST>(
-      SendMessage(TCM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(pImageList != nullptr ? pImageList->GetSafeHandle() : nullptr)));
+  auto old = reinterpret_cast<HIMAGELIST>(SendMessage(
+      TCM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(pImageList != nullptr ? pImageList->GetSafeHandle() : nullptr)));
   return old != nullptr ? CImageList::FromHandle(old) : nullptr;
 }
 
