@@ -54,7 +54,7 @@ CPrevDialog::CPrevDialog(CWnd* parent) : CDialog(IDD_PREVIEW, parent) {}
 CPrevDialog::~CPrevDialog()
 {
   if (memoryDc.GetSafeHdc() != nullptr && originalBitmap != nullptr)
-    memoryDc.SelectObject(originalBitmap);
+    ::SelectObject(memoryDc.GetSafeHdc(), originalBitmap);
   canvasBitmap.DeleteObject();
   memoryDc.DeleteDC();
 }
@@ -86,10 +86,10 @@ void CPrevDialog::NewCanvasBitmap()
 {
   CClientDC windowDc(this);
   if (originalBitmap != nullptr)
-    memoryDc.SelectObject(originalBitmap);
+    ::SelectObject(memoryDc.GetSafeHdc(), originalBitmap);
   canvasBitmap.DeleteObject();
   canvasBitmap.CreateCompatibleBitmap(&windowDc, std::max(1, canvasRect.Width()), std::max(1, canvasRect.Height()));
-  CGdiObject* previous = memoryDc.SelectObject(&canvasBitmap);
+  HGDIOBJ previous = ::SelectObject(memoryDc.GetSafeHdc(), canvasBitmap.GetSafeHandle());
   if (originalBitmap == nullptr)
     originalBitmap = previous;
 }

@@ -69,7 +69,9 @@ private:
   CRect canvasRect{0, 0, 0, 0};
   CDC memoryDc;
   CBitmap canvasBitmap;
-  CGdiObject* originalBitmap = nullptr;
+  // The memory DC's own bitmap, by handle: the object the DC hands back is
+  // a temporary one, gone after the next idle time.
+  HGDIOBJ originalBitmap = nullptr;
   const TSorData* trace = nullptr;
   COLORREF traceColour = 0;
   double levelOffset = 0.0;

@@ -98,7 +98,7 @@ CTracePlotCtrl::CTracePlotCtrl(CTracePlotHost* parent, CEventsTable* eventsTable
 CTracePlotCtrl::~CTracePlotCtrl()
 {
   if (pictureDc.GetSafeHdc() != nullptr && pictureOldBitmap != nullptr)
-    pictureDc.SelectObject(pictureOldBitmap);
+    ::SelectObject(pictureDc.GetSafeHdc(), pictureOldBitmap);
   clientDc.reset();
   if (m_hWnd != nullptr)
     DestroyWindow();

@@ -287,7 +287,9 @@ private:
 
   CDC pictureDc;
   CBitmap pictureBitmap;
-  CGdiObject* pictureOldBitmap = nullptr;
+  // By handle: the object the DC hands back is a temporary one, gone after
+  // the next idle time.
+  HGDIOBJ pictureOldBitmap = nullptr;
   std::unique_ptr<CClientDC> clientDc;
   bool overlayToggle = false;
   bool initialised = false;

@@ -42,7 +42,7 @@ CDC* CTracePlotCtrl::GetPictureDC(CDC* dc)
     pictureDc.CreateCompatibleDC(reference);
     // One screen-sized picture: resizing never reallocates it.
     pictureBitmap.CreateCompatibleBitmap(reference, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
-    pictureOldBitmap = pictureDc.SelectObject(&pictureBitmap);
+    pictureOldBitmap = ::SelectObject(pictureDc.GetSafeHdc(), pictureBitmap.GetSafeHandle());
   }
   return &pictureDc;
 }
