@@ -11,7 +11,6 @@
 #include "ReflectDialog.h"
 #include "StringUtils.h"
 #include "ToolkitResources.h"
-#include "TracePlotCtrl.h"
 #include "TraceViewDialog.h"
 #include "TraceViewResources.h"
 #include "win/gdi.h"
