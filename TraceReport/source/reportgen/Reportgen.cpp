@@ -193,21 +193,24 @@ TracesListHandle MakeTracesList(void)
 int AddTraceToTracesList(TracesListHandle listHandle, const unsigned char* bytes, unsigned length, const char* utf8Name,
                          int attach, TraceRendererHandle rendererHandle)
 {
-  if (!listHandle || !bytes || !utf8Name || length == 0) {
-    return 0;
-  }
   std::unique_ptr<treport::TraceRenderer> renderer;
   try {
-    TracesList& list = *Obj(listHandle);
     treport::TraceRenderer* raw = Obj(rendererHandle);
-    if (raw) {
-      for (const TracesEntry& entry : list.entries) {
+    if (raw && listHandle) {
+      // One the list already holds is not taken twice.
+      for (const TracesEntry& entry : Obj(listHandle)->entries) {
         if (entry.renderer.get() == raw) {
           return 0;
         }
       }
-      renderer.reset(raw);
-    } else {
+    }
+    // Taken over also when the trace is refused, as the caller expects.
+    renderer.reset(raw);
+    if (!listHandle || !bytes || !utf8Name || length == 0) {
+      return 0;
+    }
+    TracesList& list = *Obj(listHandle);
+    if (!renderer) {
       renderer = std::make_unique<treport::NullTraceRenderer>();
     }
     std::unique_ptr<TSorData> trace = ReadSorBytes(bytes, length);

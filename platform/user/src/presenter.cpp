@@ -18,8 +18,10 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "standin/InputInjector.h"
 #include "standin/clock.h"
@@ -203,7 +205,9 @@ struct Presenter {
   bool tried = false;
   DWORD thread = 0;
   ScreenWindow* window = nullptr;
+  uint64_t nextFrame = 0;
   uint64_t lastFrame = 0;
+  std::string shown;  // what had run and painted when the last frame was made
 };
 
 Presenter& State()
@@ -291,13 +295,25 @@ void PumpPresenter()
   if (!p.running || p.thread != GetCurrentThreadId())
     return;
   QCoreApplication::processEvents();
-  // Frames at most every 30 ms of real time.
   win::RealClock real;
   uint64_t now = real.TickMs();
-  if (now - p.lastFrame < 30)
+  if (now < p.nextFrame)
     return;
+  // Nothing ran and nothing painted: the screen is the one shown (drawing
+  // from elsewhere is caught up within a second).
+  bool underWay = false;
+  std::string stamp = std::to_string(PaintEvents(&underWay)) + " " + ProcessRuns();
+  if (stamp == p.shown && now - p.lastFrame < 1000) {
+    p.nextFrame = now + 30;
+    return;
+  }
+  p.shown = stamp;
   p.lastFrame = now;
   p.window->SetImage(ScreenImage());
+  // Frames at most every 30 ms, and composing never takes more than a fifth
+  // of the program's time however slow the machine.
+  uint64_t cost = real.TickMs() - now;
+  p.nextFrame = now + std::max<uint64_t>(30, 5 * cost);
 }
 
 }  // namespace win::user::detail

@@ -32,6 +32,9 @@ constexpr long long kStillMs = 30;
 // A program whose short timers never leave it still for that long (an
 // animation) is settled once idle for this long after it first was.
 constexpr long long kStillGiveUpMs = 1000;
+// How long a program that stopped answering in the middle of an input has
+// to end.
+constexpr long long kEndingMs = 10000;
 
 long long MsSince(Clock::time_point start)
 {
@@ -204,6 +207,27 @@ bool Runner::Ask(const std::vector<std::string>& request)
 {
   runner::Reply reply;
   return Ask(request, reply);
+}
+
+bool Runner::AskRest(const std::vector<std::string>& request)
+{
+  runner::Reply reply;
+  if (program_.Ask(request, reply)) {
+    if (reply.ok)
+      return true;
+    error_ = reply.Error();
+    return false;
+  }
+  // The input before ended the program (a key or button that quits it): the
+  // rest finds it going, which is what the input did.
+  auto start = Clock::now();
+  while (MsSince(start) < kEndingMs) {
+    if (program_.Exited())
+      return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+  }
+  error_ = "the program is gone";
+  return false;
 }
 
 bool Runner::Idle(std::string* stamp)
@@ -465,10 +489,10 @@ bool Runner::KeyStep(const Step& step)
     // Held: the program sees the key down and its time pass before the release.
     if (hold > 0 && (!Settle() || !PassTime(hold)))
       return false;
-    if (!Ask({"key", "up", std::to_string(chord->key)}))
+    if (!AskRest({"key", "up", std::to_string(chord->key)}))
       return false;
     for (auto it = chord->modifiers.rbegin(); it != chord->modifiers.rend(); ++it)
-      if (!Ask({"key", "up", std::to_string(*it)}))
+      if (!AskRest({"key", "up", std::to_string(*it)}))
         return false;
     if (!Settle())
       return false;
@@ -500,7 +524,7 @@ bool Runner::ClickStep(const Step& step)
   if (!Ask({"move", std::to_string(x), std::to_string(y)}))
     return false;
   for (int i = 0; i < (has("double") ? 2 : 1); ++i)
-    if (!Ask({"button", "down", button}) || !Ask({"button", "up", button}))
+    if (!Ask({"button", "down", button}) || !AskRest({"button", "up", button}))
       return false;
   return Settle();
 }

@@ -46,6 +46,8 @@ private:
   bool Fail(const std::string& what);
   bool Ask(const std::vector<std::string>& request, win::user::runner::Reply& reply);
   bool Ask(const std::vector<std::string>& request);
+  // For the rest of an input whose first part may have ended the program.
+  bool AskRest(const std::vector<std::string>& request);
 
   // Waits until the condition holds; the time-out counts the program's
   // clock with a virtual clock (moving it on while the program is idle).

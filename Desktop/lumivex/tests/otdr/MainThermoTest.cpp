@@ -288,6 +288,9 @@ protected:
   // 14 December 2026, 09:30 UTC (the machine's local time is UTC).
   void FixClock()
   {
+    // The simulated unit's line reader waits on the process's clock, and
+    // each of its waits would move a held clock on: these tests need no unit.
+    instrument.reset();
     clock = std::make_shared<win::ManualClock>(134417142000000000ull);
     win::SetClock(clock);
   }

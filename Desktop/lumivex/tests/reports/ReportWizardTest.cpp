@@ -337,6 +337,8 @@ TEST_F(ReportWizard, TheFramesEndServesAWorkerWaitingInItsErrorBox)
   frame->btnSaveToPdfClick(nullptr);
   ASSERT_NE(frame->RunningWorker(), nullptr);
   HANDLE worker = KeepThreadHandle(frame->RunningWorker());
+  // A worker asked to end before it began would not run at all.
+  ASSERT_TRUE(WaitForHandOver());
   frame.reset();
   ASSERT_TRUE(WaitUntil([] {
     const auto boxes = win::user::MessageBoxScript::Asked();

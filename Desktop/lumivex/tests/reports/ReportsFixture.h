@@ -97,6 +97,27 @@ protected:
     return true;
   }
 
+  // Waits until a worker hands a method over to the main thread: each
+  // hand-over wakes the application's window with WM_NULL, taken here
+  // without serving the hand-over (the list is served by whoever looks).
+  static bool WaitForHandOver(int seconds = 120)
+  {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    const HWND app = vcl::Application->Handle();
+    MSG m;
+    while (true) {
+      if (PeekMessageW(&m, app, 0, 0, PM_REMOVE)) {
+        if (m.message == WM_NULL)
+          return true;
+        DispatchMessageW(&m);
+        continue;
+      }
+      if (std::chrono::steady_clock::now() > end)
+        return false;
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_POSTMESSAGE);
+    }
+  }
+
   // A handle of a thread that frees itself, to wait for the end of its
   // system thread (after its own deletion) before the test goes.
   static HANDLE KeepThreadHandle(vcl::TThread* thread)

@@ -187,6 +187,25 @@ TEST_F(RoundTrip, RussianCaptionsAndAPdfWithoutTheTraces)
   Images(path, "ru-landscape");
 }
 
+// A refused trace still hands its renderer over (the sanitized build sees
+// one that is left behind); the one the list already holds is not taken twice.
+TEST_F(RoundTrip, ARefusedTraceTakesItsRendererAlong)
+{
+  const std::vector<Input> inputs = Traces();
+  const Input& in = inputs[0];
+  const unsigned length = static_cast<unsigned>(in.bytes.size());
+  TracesListHandle list = MakeTracesList();
+  EXPECT_EQ(AddTraceToTracesList(list, nullptr, 0, "empty", 1, MakeMfcTraceRenderer()), 0);
+  EXPECT_EQ(AddTraceToTracesList(list, in.bytes.data(), length, nullptr, 1, MakeMfcTraceRenderer()), 0);
+  EXPECT_EQ(AddTraceToTracesList(nullptr, in.bytes.data(), length, "a", 1, MakeMfcTraceRenderer()), 0);
+  const unsigned char damaged[4] = {1, 2, 3, 4};
+  EXPECT_EQ(AddTraceToTracesList(list, damaged, sizeof damaged, "damaged", 1, MakeMfcTraceRenderer()), 0);
+  TraceRendererHandle kept = MakeMfcTraceRenderer();
+  ASSERT_EQ(AddTraceToTracesList(list, in.bytes.data(), length, "a", 1, kept), 1);
+  EXPECT_EQ(AddTraceToTracesList(list, in.bytes.data(), length, "again", 1, kept), 0);
+  FreeTracesList(list);
+}
+
 TEST_F(RoundTrip, FailuresLeaveTheBoundaryLine)
 {
   UnloadResourceDll();

@@ -99,6 +99,8 @@ struct RapiServer::State {
   std::atomic<int> readDelayMs{0};
   // Steady-clock milliseconds until which the device is switched off.
   std::atomic<int64_t> offlineUntilMs{0};
+  // Refuses peers while the device goes down, before it counts as off.
+  std::atomic<bool> goingDown{false};
   std::mutex restartLock;
   std::thread restart;
   void ScheduleOffline(int afterMs, int offlineMs, const std::u16string& clearedFolder);
@@ -110,6 +112,7 @@ struct RapiServer::State {
   }
   bool Offline() const { return NowMs() < offlineUntilMs.load(); }
   void GoOffline(int milliseconds, const std::u16string& clearedFolder);
+  void ClearFolder(const std::u16string& clearedFolder);
 
   DWORD FaultFor(DeviceCall call, const std::u16string& path)
   {
@@ -808,12 +811,20 @@ void RestartDevice(int afterMs, int offlineMs, std::u16string clearedFolder)
 
 void RapiServer::State::GoOffline(int milliseconds, const std::u16string& clearedFolder)
 {
-  offlineUntilMs = NowMs() + milliseconds;
+  // The RAM folder is gone by the time anyone sees the device off.
+  goingDown = true;
   {
     std::lock_guard<std::mutex> hold(lock);
     for (int fd : connectionFds)
       ::shutdown(fd, SHUT_RDWR);
   }
+  ClearFolder(clearedFolder);
+  offlineUntilMs = NowMs() + milliseconds;
+  goingDown = false;
+}
+
+void RapiServer::State::ClearFolder(const std::u16string& clearedFolder)
+{
   if (clearedFolder.empty())
     return;
   const DevicePath folder = ResolveDevicePath(canonicalRoot, clearedFolder);
@@ -849,7 +860,7 @@ void RapiServer::State::AcceptLoop()
         continue;
       break;
     }
-    if (stopping || Offline() || !wire::PeerIsSameUser(fd)) {
+    if (stopping || goingDown || Offline() || !wire::PeerIsSameUser(fd)) {
       ::close(fd);
       continue;
     }

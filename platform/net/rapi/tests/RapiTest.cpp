@@ -26,6 +26,14 @@ namespace fs = std::filesystem;
 std::atomic<bool> releaseBlocked{false};
 std::atomic<int> blockedCalls{0};
 
+template <typename Condition>
+void WaitUntil(Condition done)
+{
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!done() && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+
 class RapiTest : public ::testing::Test {
 protected:
   void SetUp() override
@@ -203,8 +211,7 @@ TEST_F(RapiTest, AStreamInvokeReturnsWhileTheExportRuns)
   EXPECT_EQ(output, nullptr);
   EXPECT_EQ(size, 0u);
   // The export is still running; other calls go on meanwhile.
-  for (int i = 0; i < 500 && blockedCalls == 0; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  WaitUntil([] { return blockedCalls != 0; });
   EXPECT_EQ(blockedCalls.load(), 1);
   HANDLE h = CeCreateFile(u"/Hard Disk/Data/A.sor", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   EXPECT_NE(h, INVALID_HANDLE_VALUE);
@@ -280,9 +287,9 @@ TEST_F(RapiTest, ARestartTakesTheDeviceAwayAndBack)
   fs::create_directories(base / "root" / "Temp" / "sub");
   std::ofstream(base / "root" / "Temp" / "Tarvex.dll") << "agent";
   ASSERT_EQ(Connect(), S_OK);
-  rapi::RestartDevice(0, 400, u"\\Temp");
-  for (int i = 0; i < 500 && !server->Offline(); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  // Off long enough for a loaded machine to see it off.
+  rapi::RestartDevice(0, 2500, u"\\Temp");
+  WaitUntil([&] { return server->Offline(); });
   ASSERT_TRUE(server->Offline());
   HANDLE h = CeCreateFile(u"/Hard Disk/Data/A.sor", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   EXPECT_EQ(h, INVALID_HANDLE_VALUE) << "the connection ended";
@@ -292,8 +299,7 @@ TEST_F(RapiTest, ARestartTakesTheDeviceAwayAndBack)
   EXPECT_TRUE(fs::exists(base / "root" / "Temp"));
   EXPECT_TRUE(fs::is_empty(base / "root" / "Temp")) << "the RAM folder is emptied";
   EXPECT_TRUE(fs::exists(base / "root" / "Hard Disk" / "Data" / "A.sor"));
-  for (int i = 0; i < 500 && server->Offline(); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  WaitUntil([&] { return !server->Offline(); });
   EXPECT_EQ(Connect(), S_OK) << "back";
 }
 
