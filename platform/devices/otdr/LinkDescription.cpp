@@ -315,6 +315,12 @@ bool Parser::Finish(std::string& error)
       out_.launchLevelDb = -10.0;
     a.pulsePower =
         PulsePowerForLaunchLevel(out_.launchLevelDb, out_.link.sections.front().backscatterDb, a.pulseWidthNs);
+    // A backscatter or launch level far out of any fibre's gives no power
+    // the simulation can use (10^(BC/10) is 0 below about -3000 dB).
+    if (!std::isfinite(a.pulsePower) || a.pulsePower <= 0.0) {
+      error = "the launch level and the first fibre's backscatter give no usable pulse power";
+      return false;
+    }
   }
   return true;
 }

@@ -119,6 +119,10 @@ TEST(LinkDescription, FaultsAreReportedWithTheirLine)
       {"acquisition spacing=0\nfibre length=100\nend\n",
        "acquisition needs pulse > 0, spacing > 0 and range >= spacing"},
       {"acquisition dark=1\nfibre length=100\nend\n", "acquisition values out of range"},
+      {"fibre length=3000 backscatter=-7800\nend\n",
+       "the launch level and the first fibre's backscatter give no usable pulse power"},
+      {"acquisition launch=3000\nfibre length=100\nend\n",
+       "the launch level and the first fibre's backscatter give no usable pulse power"},
   };
   for (const Case& c : cases) {
     LinkDescription d;
