@@ -77,8 +77,24 @@ int64_t DiskSorFileBackend::Available()
 void DiskSorFileBackend::Seek(int64_t position)
 {
   SetStatus(SorStatusOk);
-  if (file_ == nullptr || position < 0 || std::fseek(file_, static_cast<long>(position), SEEK_SET) != 0)
+  if (file_ == nullptr || position < 0) {
     SetStatus(SorStatusSeekFailed);
+    return;
+  }
+  // As in memory, the end itself is a valid position and beyond it is not:
+  // a block placed past a cut file's end fails here as it does there.
+  const long here = std::ftell(file_);
+  if (here < 0 || std::fseek(file_, 0, SEEK_END) != 0) {
+    std::clearerr(file_);
+    SetStatus(SorStatusSeekFailed);
+    return;
+  }
+  const long end = std::ftell(file_);
+  if (end < 0 || position > end || std::fseek(file_, static_cast<long>(position), SEEK_SET) != 0) {
+    std::clearerr(file_);
+    std::fseek(file_, here, SEEK_SET);
+    SetStatus(SorStatusSeekFailed);
+  }
 }
 
 void DiskSorFileBackend::WriteBytes(const void* data, int32_t n)

@@ -436,6 +436,33 @@ TEST(SorFileDisk, OpenFailureAndRoundTrip)
   EXPECT_STREQ(t.c_str(), "text");
 }
 
+// A position past the end fails on disk as in memory (the disk once took
+// it, so a block placed past a cut file's end read as another trace there).
+TEST(SorFileDisk, ASeekPastTheEndFailsAsInMemory)
+{
+  SorTestFolder folder;
+  const auto path = folder.Path() / "ten.bin";
+  const std::vector<uint8_t> bytes = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+  {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+  TSorFile disk("rb", path.c_str());
+  TSorFile memory("m");
+  memory.LoadBuffer(static_cast<int32_t>(bytes.size()), bytes.data());
+  for (TSorFile* f : {&disk, &memory}) {
+    SCOPED_TRACE(f == &disk ? "disk" : "memory");
+    f->Seek(3);
+    f->Seek(11);
+    EXPECT_EQ(f->GetStatus(), SorStatusSeekFailed);
+    EXPECT_EQ(f->Tell(), 3) << "the position before the refused seek stays";
+    f->Seek(10);
+    EXPECT_EQ(f->GetStatus(), SorStatusOk) << "the end itself is a place";
+    f->Seek(-1);
+    EXPECT_EQ(f->GetStatus(), SorStatusSeekFailed);
+  }
+}
+
 TEST(SorFileDisk, WriteToReadOnlyStreamSetsStatus7)
 {
   SorTestFolder folder;
