@@ -314,6 +314,9 @@ ParseResult ParseHive(const std::vector<uint8_t>& bytes, Tree& tree, std::string
     reason = "bytes after the last key";
     return ParseResult::Corrupt;
   }
+  // Roots the file leaves out keep the ids the tree gave them (1 to 4): no
+  // new key may be given one of those.
+  maxId = std::max<uint64_t>(maxId, RootId(kRootCount - 1));
   tree.SetNextId(std::max(nextId, maxId + 1));
   if (!tree.Reindex()) {
     reason = "two keys of one id";

@@ -888,6 +888,35 @@ uint32_t Crc32(const BYTE* data, size_t size)
   return crc ^ 0xFFFFFFFFu;
 }
 
+// A sound file that lists no roots and a small next id: the roots the tree
+// makes itself hold ids 1 to 4, so new keys must not be given those. They
+// once were, and the hive written next read back as damaged, losing them.
+TEST_F(Registry, AHiveWithoutRootsGivesNewKeysIdsOfTheirOwn)
+{
+  std::vector<BYTE> bytes = {'W', 'I', 'N', 'H', 'I', 'V', 'E', 0x1A};
+  auto put32 = [&bytes](uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+      bytes.push_back(static_cast<BYTE>(v >> (8 * i)));
+  };
+  put32(1);  // version
+  put32(1);  // next id, low and high words
+  put32(0);
+  put32(4);  // length of what follows: the root count
+  put32(0);
+  put32(Crc32(bytes.data(), bytes.size()));
+  WriteFile(hive_, bytes);
+
+  for (const char16_t* path : {u"A", u"B", u"C", u"D", u"E"}) {
+    HKEY h = Create(HKEY_LOCAL_MACHINE, path);
+    ASSERT_EQ(SetText(h, u"Kept", u"yes"), ERROR_SUCCESS);
+    RegCloseKey(h);
+  }
+  std::string out;
+  EXPECT_EQ(Run({"dump", "E"}, &out), 0) << out;
+  EXPECT_NE(out.find("Kept"), std::string::npos) << out;
+  EXPECT_FALSE(fs::exists(hive_.string() + ".corrupt"));
+}
+
 TEST_F(Registry, GarbledContentWithAMatchingChecksumIsReadSafely)
 {
   HKEY h = Create(HKEY_LOCAL_MACHINE, u"Software\\ZRV\\Ident");
