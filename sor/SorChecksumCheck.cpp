@@ -69,6 +69,10 @@ SorChecksumCheck CheckStreamChecksum(TSorFile& stream, int64_t mapStart, const T
   stream.SetStatus(SorStatusOk);
   stream.Seek(valueAt);
   stream.ReadU16(stored);
+  // A value cut by the file's end is no value (the seeks below would clear
+  // the failure): as from memory.
+  if (stream.GetStatus() != SorStatusOk)
+    return check;
   uint16_t fromFfff = 0xFFFF;
   uint16_t fromZero = 0;
   std::vector<uint8_t> chunk(16 * 1024);

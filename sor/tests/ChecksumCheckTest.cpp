@@ -15,6 +15,7 @@
 #include "SorTestTrace.h"
 #include "sor/SorLog.h"
 #include "sor/TSorData.h"
+#include "sor/TSorFile.h"
 
 namespace {
 
@@ -162,6 +163,19 @@ TEST_F(ChecksumLog, FilesWithoutAWholeChecksumBlockHaveNoVerdict)
   EXPECT_EQ(trace.ReadChecksum.Verdict(), SorChecksumVerdict::Absent);
   EXPECT_FALSE(trace.Checksum->KeepReadValue);
   EXPECT_TRUE(lines().empty()) << Logged();
+
+  // From disk alike (the half value once read as a stored 0 there, kept on
+  // writing).
+  SorTestFolder folder;
+  const auto path = folder.Path() / "cut.sor";
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(cut.data()), static_cast<std::streamsize>(cut.size()));
+  TSorData fromDisk;
+  TSorFile disk("rb", path.c_str());
+  fromDisk.Read(disk);
+  EXPECT_EQ(fromDisk.ReadChecksum.Verdict(), SorChecksumVerdict::Absent);
+  EXPECT_FALSE(fromDisk.Checksum->KeepReadValue);
+  EXPECT_EQ(SorTestWrite(fromDisk), SorTestWrite(trace));
 }
 
 // Other makers' files: two carry the CRC this reader computes, one the CRC
