@@ -76,6 +76,10 @@ const Token& Expression::Peek() const
   return pos_ < tokens_.size() ? tokens_[pos_] : end;
 }
 
+namespace {
+constexpr int kMostNesting = 256;
+}  // namespace
+
 ExprValue Expression::Parse() { return Binary(0); }
 
 ExprValue Expression::Binary(int level)
@@ -105,6 +109,15 @@ ExprValue Expression::Binary(int level)
 ExprValue Expression::Unary()
 {
   const Token& t = Peek();
+  // Each bracket and prefix operator recurses: a script of thousands of them
+  // would overflow the stack.
+  struct Nesting {
+    int& depth;
+    explicit Nesting(int& d) : depth(++d) {}
+    ~Nesting() { --depth; }
+  } nesting(depth_);
+  if (depth_ > kMostNesting)
+    throw CompileError(t.pos, "expression nested too deeply");
   if (t.kind == Token::Kind::End)
     throw CompileError(pos_ > 0 ? tokens_[pos_ - 1].pos : SourcePos{}, "expected a number");
   ExprValue v;

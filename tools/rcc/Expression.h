@@ -41,6 +41,7 @@ private:
   const std::vector<Token>& tokens_;
   size_t& pos_;
   std::function<bool(const Token&, uint32_t&)> identifierValue_;
+  int depth_ = 0;  // of brackets and unary operators, bounded
 };
 
 }  // namespace rcc

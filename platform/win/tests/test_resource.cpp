@@ -623,6 +623,11 @@ TEST_F(RccTest, MalformedScriptsAreReportedWithFileAndLine)
       {"1 DIALOG 0, 0, 10, 10\nBEGIN\n  SLIDER \"a\", 1, 0, 0, 5, 5\nEND\n", "t.rc:3",
        "unknown control statement 'SLIDER'"},
       {"STRINGTABLE\nBEGIN\n  70000 \"a\"\nEND\n", "t.rc:3", "does not fit in 16 bits"},
+      // Thousands of brackets once overflowed the compiler's stack.
+      {"1 DIALOG 0, 0, " + std::string(100000, '(') + "1, 10, 10\nBEGIN\nEND\n", "t.rc:1",
+       "expression nested too deeply"},
+      {"1 DIALOG 0, 0, " + std::string(100000, '-') + "1, 10, 10\nBEGIN\nEND\n", "t.rc:1",
+       "expression nested too deeply"},
   };
   Write("bad.h", "#define OK 1\n#define F(x) x\n");
   for (const Row& r : rows) {
