@@ -84,15 +84,9 @@ void DiskSorFileBackend::Seek(int64_t position)
   // As in memory, the end itself is a valid position and beyond it is not:
   // a block placed past a cut file's end fails here as it does there.
   const long here = std::ftell(file_);
-  if (here < 0 || std::fseek(file_, 0, SEEK_END) != 0) {
+  const int64_t left = Available();
+  if (here < 0 || left < 0 || position > here + left || std::fseek(file_, static_cast<long>(position), SEEK_SET) != 0) {
     std::clearerr(file_);
-    SetStatus(SorStatusSeekFailed);
-    return;
-  }
-  const long end = std::ftell(file_);
-  if (end < 0 || position > end || std::fseek(file_, static_cast<long>(position), SEEK_SET) != 0) {
-    std::clearerr(file_);
-    std::fseek(file_, here, SEEK_SET);
     SetStatus(SorStatusSeekFailed);
   }
 }

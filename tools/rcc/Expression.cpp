@@ -5,6 +5,9 @@
 namespace rcc {
 namespace {
 
+// Brackets and prefix operators deeper than this are refused (each recurses).
+constexpr int kMostNesting = 256;
+
 // Binary operators from the loosest to the tightest binding.
 const std::vector<std::vector<std::string>> kLevels = {
     {"||"},       {"&&"},     {"|"},           {"^"}, {"&"}, {"==", "!="}, {"<", "<=", ">", ">="},
@@ -75,10 +78,6 @@ const Token& Expression::Peek() const
   static const Token end;
   return pos_ < tokens_.size() ? tokens_[pos_] : end;
 }
-
-namespace {
-constexpr int kMostNesting = 256;
-}  // namespace
 
 ExprValue Expression::Parse() { return Binary(0); }
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "SafeHandle.h"
 #include "mfc/CHeaderCtrl.h"
 #include "mfc/CImageList.h"
 
@@ -256,8 +257,7 @@ CImageList* CListCtrl::GetImageList(int nImageList) const
 CImageList* CListCtrl::SetImageList(CImageList* pImageList, int nImageListType)
 {
   auto old = reinterpret_cast<HIMAGELIST>(
-      SendMessage(LVM_SETIMAGELIST, Index(nImageListType),
-                  reinterpret_cast<LPARAM>(pImageList != nullptr ? pImageList->GetSafeHandle() : nullptr)));
+      SendMessage(LVM_SETIMAGELIST, Index(nImageListType), reinterpret_cast<LPARAM>(SafeHandleOf(pImageList))));
   return old != nullptr ? CImageList::FromHandle(old) : nullptr;
 }
 

@@ -1,5 +1,6 @@
 #include "mfc/CTabCtrl.h"
 
+#include "SafeHandle.h"
 #include "mfc/CImageList.h"
 #include "mfc/CSize.h"
 
@@ -80,8 +81,8 @@ CImageList* CTabCtrl::GetImageList() const
 
 CImageList* CTabCtrl::SetImageList(CImageList* pImageList)
 {
-  auto old = reinterpret_cast<HIMAGELIST>(SendMessage(
-      TCM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(pImageList != nullptr ? pImageList->GetSafeHandle() : nullptr)));
+  auto old = reinterpret_cast<HIMAGELIST>(
+      SendMessage(TCM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(SafeHandleOf(pImageList))));
   return old != nullptr ? CImageList::FromHandle(old) : nullptr;
 }
 

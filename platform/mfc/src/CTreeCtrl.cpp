@@ -1,5 +1,6 @@
 #include "mfc/CTreeCtrl.h"
 
+#include "SafeHandle.h"
 #include "mfc/CImageList.h"
 
 #include <string>
@@ -228,9 +229,8 @@ CImageList* CTreeCtrl::GetImageList(int nImageList) const
 
 CImageList* CTreeCtrl::SetImageList(CImageList* pImageList, int nImageListType)
 {
-  auto old = reinterpret_cast<HIMAGELIST>(
-      SendMessage(TVM_SETIMAGELIST, static_cast<WPARAM>(nImageListType),
-                  reinterpret_cast<LPARAM>(pImageList != nullptr ? pImageList->GetSafeHandle() : nullptr)));
+  auto old = reinterpret_cast<HIMAGELIST>(SendMessage(TVM_SETIMAGELIST, static_cast<WPARAM>(nImageListType),
+                                                      reinterpret_cast<LPARAM>(SafeHandleOf(pImageList))));
   return old != nullptr ? CImageList::FromHandle(old) : nullptr;
 }
 

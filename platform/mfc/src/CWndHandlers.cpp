@@ -2,6 +2,7 @@
 // default processing after offering child notifications back to the child,
 // and the wrappers that hand out drawing objects.
 #include "AfxThreadState.h"
+#include "SafeHandle.h"
 #include "mfc/AfxTempMaps.h"
 #include "mfc/CDC.h"
 #include "mfc/CFont.h"
@@ -157,7 +158,7 @@ void CWnd::OnMeasureItem(int nIDCtl, LPMEASUREITEMSTRUCT lpMeasureItemStruct)
 // ------------------------------------------------------- drawing objects
 void CWnd::SetFont(CFont* pFont, BOOL bRedraw)
 {
-  SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(pFont != nullptr ? pFont->GetSafeHandle() : nullptr), bRedraw);
+  SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(SafeHandleOf(pFont)), bRedraw);
 }
 
 CFont* CWnd::GetFont() const

@@ -32,9 +32,6 @@ constexpr long long kStillMs = 30;
 // A program whose short timers never leave it still for that long (an
 // animation) is settled once idle for this long after it first was.
 constexpr long long kStillGiveUpMs = 1000;
-// How long a program that stopped answering in the middle of an input has
-// to end.
-constexpr long long kEndingMs = 10000;
 
 long long MsSince(Clock::time_point start)
 {
@@ -220,14 +217,8 @@ bool Runner::AskRest(const std::vector<std::string>& request)
   }
   // The input before ended the program (a key or button that quits it): the
   // rest finds it going, which is what the input did.
-  auto start = Clock::now();
-  while (MsSince(start) < kEndingMs) {
-    if (program_.Exited())
-      return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
-  }
-  error_ = "the program is gone";
-  return false;
+  return WaitFor([&] { return program_.Exited(); }, options_.timeoutMs * options_.timeScale, "the program to end",
+                 true);
 }
 
 bool Runner::Idle(std::string* stamp)
