@@ -168,9 +168,13 @@ void TSorData::ReadBlocks(TSorFile& stream, bool brief)
 void TSorData::CheckReadChecksum(TSorFile& stream, int64_t mapStart)
 {
   ReadChecksum = CheckStreamChecksum(stream, mapStart, *Map);
-  if (!ReadChecksum.Differs())
+  const SorChecksumVerdict verdict = ReadChecksum.Verdict();
+  if (verdict == SorChecksumVerdict::Absent || verdict == SorChecksumVerdict::Matches)
     return;
-  SorLogWarning('D', "Cksum", ReadChecksum.Warning().c_str());
+  if (verdict == SorChecksumVerdict::Differs)
+    SorLogWarning('D', "Cksum", ReadChecksum.Warning().c_str());
+  // A value this writer would not make (damage, or another maker's start
+  // value) stays as long as the trace is written as it was read.
   Checksum->KeepReadValue = true;
   Checksum->UnchangedCrc = CrcOfWrite();
 }

@@ -157,8 +157,9 @@ int32_t TSorData::MovePositionsOntoTimeAxis()
   PositionsFromOrigin = false;
   if (uo < 0) {
     // The maker's own convention: a negative offset, positions counted from
-    // its origin.
-    const int32_t shift = static_cast<int32_t>(-static_cast<int64_t>(uo));
+    // its origin. The most negative one has no positive counterpart and
+    // takes the largest, so that the offset read back stays positive.
+    const int32_t shift = uo == INT32_MIN ? INT32_MAX : -uo;
     GeneralParameters->UO = shift;
     ShiftPositions(shift);
     return shift;

@@ -151,6 +151,19 @@ TEST_F(ChecksumLog, ACrcStartedFromZeroIsAcceptedWithoutWarning)
   EXPECT_EQ(trace.ReadChecksum.computedFromZero, fromZero);
   EXPECT_TRUE(trace.ReadChecksum.Warning().empty());
   EXPECT_TRUE(lines().empty()) << Logged();
+  // Written back unchanged, the file keeps its maker's value, and so stays
+  // as it is however often it is read and written; changed, it gets this
+  // writer's own.
+  const std::vector<uint8_t> rewritten = SorTestWrite(trace);
+  EXPECT_EQ(StoredValue(rewritten), fromZero);
+  TSorData again;
+  ASSERT_EQ(SorTestRead(again, rewritten), SorStatusOk);
+  EXPECT_EQ(SorTestWrite(again), rewritten);
+  again.GeneralParameters->CMT = "edited";
+  const std::vector<uint8_t> edited = SorTestWrite(again);
+  TSorData third;
+  ASSERT_EQ(SorTestRead(third, edited), SorStatusOk);
+  EXPECT_EQ(third.ReadChecksum.Verdict(), SorChecksumVerdict::Matches);
 }
 
 TEST_F(ChecksumLog, FilesWithoutAWholeChecksumBlockHaveNoVerdict)

@@ -3,6 +3,7 @@
 // that the writer stores them counted from the user-offset origin.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -176,6 +177,27 @@ TEST(SorUserOffset, PositionsNearTheLimitsComeBack)
   ASSERT_EQ(SorTestRead(trace, file), SorStatusOk);
   trace.WriteMakerBlocks = 0;
   EXPECT_EQ(SorTestBlockBytes(SorTestWrite(trace), "KeyEvents"), SorTestBlockBytes(file, "KeyEvents"));
+}
+
+// The most negative offset cannot be negated: it becomes the largest one,
+// and the file written from it reads back to the same model.
+TEST(SorUserOffset, TheMostNegativeOffsetBecomesTheLargestAndStaysSo)
+{
+  TSorData trace;
+  ASSERT_EQ(SorTestRead(trace, FileWith(INT32_MIN, Maker::Unmarked)), SorStatusOk);
+  EXPECT_EQ(trace.GeneralParameters->UO, INT32_MAX);
+  EXPECT_EQ(trace.Adjusted.PositionShift, INT32_MAX);
+  EXPECT_EQ(trace.LinkParameters->Landmarks.At(0)->LML, INT32_MAX);
+  const auto written = SorTestWrite(trace);
+  TSorBlockLinkParameters link;
+  link.RevisionNo = 200;
+  ASSERT_EQ(makertest::ReadBlock(link, SorTestBlockBytes(written, "LnkParams"), 200), SorStatusOk);
+  EXPECT_EQ(link.Landmarks.At(0)->LML, 0);
+  TSorData back;
+  ASSERT_EQ(SorTestRead(back, written), SorStatusOk);
+  EXPECT_EQ(back.GeneralParameters->UO, INT32_MAX);
+  EXPECT_EQ(back.LinkParameters->Landmarks.At(0)->LML, INT32_MAX);
+  EXPECT_EQ(SorTestWrite(back), written);
 }
 
 // For showing a file as it is, the reader's changes can be undone.

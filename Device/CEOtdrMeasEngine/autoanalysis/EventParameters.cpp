@@ -253,7 +253,7 @@ void CalcEventLoss(TSorData& trace, TSorBlockKeyEvents1E& e)
   }
   double sa = 0, ba = 0, sb = 0, bb = 0;
   FitLine(trace, e.ML0, e.ML1, sa, ba);
-  const double tEnd = trace.GetEndTime();
+  const double tEnd = HeldEndTime(trace);
   const bool toFloor = IsEndEvent(e) && e.ML2 > tEnd - 10 && e.ML3 > tEnd - 10;
   if (toFloor) {
     sb = 0;
@@ -334,7 +334,7 @@ namespace {
 void RecalcEnd(TSorData& trace, TSorBlockKeyEvents1E& e)
 {
   e.ML4 = 0;
-  e.ML3 = e.ML2 = TruncHeld(trace.GetEndTime());
+  e.ML3 = e.ML2 = TruncHeld(HeldEndTime(trace));
   CalcEventReflectance(trace, e);
   CalcEventLoss(trace, e);
   trace.KeyEvents->ELMP2 = e.EPT;

@@ -22,6 +22,17 @@ double StoreFloor(TSorBlockFixedParameters& fp, double f)
   return f;
 }
 
+// Lowest and highest level of the points held between two times; a time
+// axis that runs back or wraps (a hostile block) must not send the window
+// across billions of points that are not there.
+void LevelRangeHeld(const TSorData& d, double t1, double t2, float& lowest, float& highest)
+{
+  const int32_t np = GetPointCount(d);
+  const auto held = [&d, np](double t) { return std::clamp(TruncHeld(d.TimeToPoint(t)), 0, np); };
+  int32_t lowestIndex = 0, highestIndex = 0;
+  d.DataPoints->RangeStatistics(held(t1), held(t2), lowest, lowestIndex, highest, highestIndex);
+}
+
 // Highest level of the points between two times.
 double HighestBetween(const TSorData& d, double t1, double t2)
 {
@@ -41,7 +52,8 @@ double EstimateFloorLevel(TSorData& d)
   const double grain = gi > 0 ? ds0 / gi * SorDistance::KmPerTimeUnit : 0.0;
   double fa = 3.0;
   double adj = 0;
-  const int32_t np = fp.GetPointsCount();
+  // The windows lie in the points held, whatever count the block declares.
+  const int32_t np = GetPointCount(d);
   const double tEnd = std::trunc(fp.PointToTime(np));
   // An inverted scale factor of an old writer; 1e6 / 17 .. 1e6 / 31 would
   // not fit the signed 16-bit field, so it is held at its end.
@@ -71,7 +83,7 @@ double EstimateFloorLevel(TSorData& d)
   }
 
   float loEnd = 0, hiEnd = 0;
-  d.LevelStatistics(0.98 * tEnd, tEnd, loEnd, hiEnd);
+  LevelRangeHeld(d, 0.98 * tEnd, tEnd, loEnd, hiEnd);
   r = hiEnd;
   double st = -1;  // the step measure exists only without a noise record
   if (!hasRecord) {

@@ -120,6 +120,8 @@ bool IsTemperatureTrace(const TSorBlockZRVParameters& z) { return z.GetTraceKind
 
 int32_t GetPointCount(const TSorData& d) { return GetPointCount(*d.DataPoints); }
 
+double HeldEndTime(const TSorData& d) { return d.PointToTime(GetPointCount(d)); }
+
 double LevelAtPoint(const TSorData& d, int32_t i) { return LevelAtPointF(d, i); }
 
 double LinearValueAtPoint(const TSorData& d, int32_t i)

@@ -163,15 +163,22 @@ TEST(EventParameters, EndEventMeasuresAgainstTheLowestLevel)
   std::vector<float> v(200, -10.0f);
   for (int32_t i = 150; i < 200; ++i)
     v[static_cast<size_t>(i)] = -30.0f;
-  auto t = MakeTrace(v);
-  t->ZRVParameters->MAX = 0;
-  t->ComputeLevelRange();
-  auto pe = Event(150, 10, 140, 0, 0, "0E9999");
-  TSorBlockKeyEvents1E& e = *pe;
-  RecalcEndEvent(*t, e);
-  EXPECT_EQ(e.ML2, static_cast<int32_t>(t->GetEndTime()));
-  EXPECT_NEAR(e.ReadLoss * 0.001, -10.0 - t->LowestLevel, 0.002);
-  EXPECT_EQ(t->KeyEvents->ELMP2, 150);
+  // The end markers go to the end of the points held, also where the block
+  // declares far more (the peak search would otherwise cross them all).
+  for (const int32_t declared : {200, 1 << 28}) {
+    SCOPED_TRACE(declared);
+    auto t = MakeTrace(v);
+    t->FixedParameters->NPPW[0] = declared;
+    t->ZRVParameters->MAX = 0;
+    t->ComputeLevelRange();
+    auto pe = Event(150, 10, 140, 0, 0, "0E9999");
+    TSorBlockKeyEvents1E& e = *pe;
+    RecalcEndEvent(*t, e);
+    EXPECT_EQ(e.ML2, 200);
+    EXPECT_EQ(e.ML3, 200);
+    EXPECT_NEAR(e.ReadLoss * 0.001, -10.0 - t->LowestLevel, 0.002);
+    EXPECT_EQ(t->KeyEvents->ELMP2, 150);
+  }
 }
 
 TEST(EventParameters, RecalcEventMovesMarkersOnlyInMode1)

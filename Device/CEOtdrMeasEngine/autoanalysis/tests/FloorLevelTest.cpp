@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "SyntheticLink.h"
@@ -92,4 +93,35 @@ TEST(FloorLevel, SyntheticTraceFloorLiesInTheNoise)
   // Far below the end of the fibre (about -22 dB here).
   EXPECT_LT(floor, LevelAtDistanceKm(t, 9.9) - 3.0);
   EXPECT_NEAR(GetNoiseFloor(*t.FixedParameters), floor, 0.01);
+}
+
+// A block that declares far more points than the file holds: the windows of
+// the estimate still lie in the last points held, not in the void past them
+// (there, no step at the end would be measured and the estimate would not be
+// lowered for the quiet noise of this trace).
+TEST(FloorLevel, WindowsLieInThePointsHeldWhateverTheDeclaredCount)
+{
+  std::vector<float> v = Line(2000, -5.0f, 0.01f);
+  for (size_t i = 1900; i < v.size(); ++i)
+    v[i] = (i % 2) ? -29.8f : -30.2f;
+  const auto make = [&v](int32_t declared) {
+    auto t = MakeTrace(v);
+    t->ZRVParameters->MAX = 32000;
+    t->FixedParameters->NFSF = 1000;
+    t->FixedParameters->NPPW[0] = declared;
+    t->ComputeLevelRange();
+    return t;
+  };
+  auto held = make(2000);
+  // The block's floor agrees with the last window's, so that the estimate
+  // goes on to measure the end of the trace.
+  float window = 0;
+  ASSERT_EQ(EstimateFloorInWindow(*held, 0.98f, 1.0f, window, 1), 1);
+  const auto floorWith = [window](TSorData& t) {
+    t.FixedParameters->NF = static_cast<uint16_t>(std::lround(-window * 1000));
+    return EstimateFloorLevel(t);
+  };
+  const double expected = floorWith(*held);
+  auto overstated = make(INT32_MAX);
+  EXPECT_EQ(floorWith(*overstated), expected);
 }

@@ -64,6 +64,8 @@ bool IsTemperatureTrace(const TSorBlockZRVParameters& z);
 
 // Trace. Points outside [0, point count of the first group) read -65.5 dB.
 int32_t GetPointCount(const TSorData& d);
+// Time after the last point held, whatever count the block declares.
+double HeldEndTime(const TSorData& d);
 double LevelAtPoint(const TSorData& d, int32_t i);
 // Inline: the analysis reads single levels in all its inner loops.
 inline float LevelAtPointF(const TSorData& d, int32_t i)
