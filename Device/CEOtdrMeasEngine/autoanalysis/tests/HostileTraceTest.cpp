@@ -31,7 +31,8 @@ TEST(HostileTrace, AnalysisEndsWithinThePointsHeld)
       {"soranalyse-clang-ubsan-GI-2e31.sor", "float to int overflow"},
       {"soranalyse-clang-ubsan-NPPW-2e28.sor", "INT_MIN negation"},
       {"analysis-slow-floor-window-NPPW-max.sor", "floor windows in the 2^31 points declared, not the 12k held"},
-      {"analysis-slow-floor-window-time-axis-backwards.sor", "1550 groups of wild spacing: a floor window of 2^31 points"},
+      {"analysis-slow-floor-window-time-axis-backwards.sor",
+       "1550 groups of wild spacing: a floor window of 2^31 points"},
   };
   for (const Hostile& c : cases) {
     SCOPED_TRACE(c.name);
