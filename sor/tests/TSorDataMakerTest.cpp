@@ -238,6 +238,44 @@ TEST(TSorDataMaker, LevelsAtTimes)
   EXPECT_DOUBLE_EQ(at, 100);
 }
 
+// The highest level between two times, against the plain walk over every
+// point asked for (points not held read -65.5 dB, times before the first
+// point give point -1); levels below that make the first point past either
+// end of the data the highest. The block declares a million points.
+TEST(TSorDataMaker, FindMaxLevelAsTheWalkOverEveryPoint)
+{
+  auto trace = Ramp(20);
+  trace->FixedParameters->NPPW[0] = 1000000;
+  auto& points = trace->DataPoints->FirstGroup()->Points;
+  for (const size_t i : {0u, 1u, 2u, 17u, 18u, 19u})
+    points[i] = 65535;  // -65.535 dB
+  trace->DataPoints->ComputeLevels();
+  const auto walk = [&trace](int32_t first, int32_t end, int32_t& best) {
+    best = first;
+    double level = trace->DataPoints->GetLevel(first);
+    for (int32_t i = first + 1; i < end; ++i)
+      if (trace->DataPoints->GetLevel(i) > level) {
+        level = trace->DataPoints->GetLevel(i);
+        best = i;
+      }
+    return level;
+  };
+  // Ten time units per point.
+  const struct {
+    double t1, t2;
+  } ranges[] = {{0, 30},    {-50, 30},  {-50, 100}, {170, 250}, {180, 190},   {190, 400},
+                {250, 300}, {100, 100}, {20, 180},  {-30, 0},   {-1e7, 1e7}, {0, 9999990}};
+  for (const auto& r : ranges) {
+    SCOPED_TRACE(testing::Message() << r.t1 << ".." << r.t2);
+    int32_t best = 0;
+    const double expected = walk(static_cast<int32_t>(trace->TimeToPoint(r.t1)),
+                                 static_cast<int32_t>(trace->TimeToPoint(r.t2)), best);
+    double at = 0;
+    EXPECT_EQ(trace->FindMaxLevel(r.t1, r.t2, at), expected);
+    EXPECT_EQ(at, static_cast<double>(static_cast<int64_t>(trace->PointToTime(best))));
+  }
+}
+
 TEST(TSorDataMaker, LevelRangeFromTheMakerScale)
 {
   auto trace = Ramp(8);

@@ -21,7 +21,9 @@ using namespace std::chrono_literals;
 
 std::optional<std::string> Allow() { return MachineValue(kZrvKey, u"AllowRemoteConnect"); }
 
-bool WaitForAllow(const std::optional<std::string>& value, int seconds = 20)
+// The value changes within half a second on an idle machine; the bound
+// leaves room for a loaded one (20 s were once not enough).
+bool WaitForAllow(const std::optional<std::string>& value, int seconds = 60)
 {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   while (std::chrono::steady_clock::now() < deadline) {
