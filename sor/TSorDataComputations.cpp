@@ -91,27 +91,7 @@ double TSorData::FindMaxLevel(double t1, double t2, double& tOut) const
   const int32_t first = static_cast<int32_t>(TimeToPoint(t1));
   const int32_t end = static_cast<int32_t>(TimeToPoint(t2));
   int32_t best = first;
-  double bestLevel = DataPoints->GetLevel(first);
-  // Points not held all read SorLevelOutside, so of a run of them only the
-  // first can be the highest: the search walks the points held, whatever
-  // range a hostile time axis asks for.
-  const int32_t held = static_cast<int32_t>(DataPoints->Levels.size());
-  const auto takeOutsideRun = [&](int32_t from, int32_t to) {
-    if (from < to && static_cast<double>(SorLevelOutside) > bestLevel) {
-      bestLevel = SorLevelOutside;
-      best = from;
-    }
-  };
-  const int32_t next = first == INT32_MAX ? end : first + 1;
-  takeOutsideRun(next, std::min(end, 0));
-  for (int32_t i = std::max(next, 0); i < std::min(end, held); ++i) {
-    const double level = DataPoints->Levels[static_cast<size_t>(i)];
-    if (level > bestLevel) {
-      bestLevel = level;
-      best = i;
-    }
-  }
-  takeOutsideRun(std::max(next, held), end);
+  const double bestLevel = DataPoints->FindHighest(first, end, best);
   tOut = static_cast<double>(static_cast<int64_t>(PointToTime(best)));
   return bestLevel;
 }

@@ -83,11 +83,7 @@ double TAutoAnalyzer::HighestIn(int32_t i, int32_t w, int32_t& index) const
   index = i;
   if (Trace == nullptr)
     return AnalysisLevelOutside;
-  float lo = 0, hi = 0;
-  int32_t iLo = i, iHi = i;
-  Trace->DataPoints->RangeStatistics(i, i + w + 1, lo, iLo, hi, iHi);
-  index = iHi;
-  return hi;
+  return Trace->DataPoints->FindHighest(i, static_cast<int64_t>(i) + w + 1, index);
 }
 
 double TAutoAnalyzer::HighestLevelIn(int32_t i, int32_t w) const

@@ -1,6 +1,7 @@
 #include "analysis/LevelSteps.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "analysis/TraceAccess.h"
 
@@ -8,13 +9,28 @@ float FindLargestDrop(const TSorData& d, int32_t from, int32_t to, int32_t lag, 
 {
   float best = 0;
   pos = from;
-  for (int32_t i = from; i <= to - lag; ++i) {
-    const float x = LevelAtPointF(d, i) - LevelAtPointF(d, i + lag);
-    if (x > best) {
-      best = x;
-      pos = i;
-      if (best >= stop)
-        break;
+  // Two points outside the data read alike and drop by nothing, so only the
+  // pairs with a point held are walked, in order: i held, or i + lag held
+  // (a block may declare billions of points more than the file holds).
+  const int64_t held = GetPointCount(d);
+  const int64_t first = from;
+  const int64_t last = std::min(static_cast<int64_t>(to) - lag, int64_t{INT32_MAX} - std::max(lag, 0));
+  const int64_t shift = -static_cast<int64_t>(lag);
+  std::pair<int64_t, int64_t> runs[2] = {{0, held - 1}, {shift, shift + held - 1}};
+  if (runs[1].first < runs[0].first)
+    std::swap(runs[0], runs[1]);
+  int64_t k = first;
+  for (const auto& [runFirst, runLast] : runs) {
+    k = std::max(k, runFirst);
+    for (; k <= std::min(runLast, last); ++k) {
+      const int32_t i = static_cast<int32_t>(k);
+      const float x = LevelAtPointF(d, i) - LevelAtPointF(d, i + lag);
+      if (x > best) {
+        best = x;
+        pos = i;
+        if (best >= stop)
+          return best;
+      }
     }
   }
   return best;

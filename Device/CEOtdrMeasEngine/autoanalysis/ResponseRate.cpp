@@ -27,24 +27,9 @@ double MeasureLaunchEdge(TSorData& d)
 
   const int32_t q = TruncHeld(d.TimeToPoint(pw + DistanceToTime(fp, 0.0075)));
   const int32_t q0 = TruncHeld(d.TimeToPoint(pw)) + 1;
-  // Highest level over [0, q + 2), first occurrence. Of the points past
-  // the data (a block declaring more than the file holds) only the first
-  // can be it, as they all read the same.
-  const int64_t end = static_cast<int64_t>(q) + 2;
-  const int32_t held = GetPointCount(d);
-  float hi = LevelAtPointF(d, 0);
+  // Highest level over [0, q + 2), first occurrence.
   int32_t ph = 0;
-  for (int32_t i = 1; i < std::min<int64_t>(end, held); ++i) {
-    const float v = LevelAtPointF(d, i);
-    if (v > hi) {
-      hi = v;
-      ph = i;
-    }
-  }
-  if (const int32_t past = std::max(held, 1); past < end && LevelAtPointF(d, past) > hi) {
-    hi = LevelAtPointF(d, past);
-    ph = past;
-  }
+  const float hi = d.DataPoints->FindHighest(0, static_cast<int64_t>(q) + 2, ph);
   int32_t pa = FindLevelBelowForward(d, ph, hi - 0.5f);
   const float y = hi - 1.0 < sw ? hi - 3.0f : static_cast<float>(sw);
   int32_t pc = FindLevelBelowForward(d, pa, y);

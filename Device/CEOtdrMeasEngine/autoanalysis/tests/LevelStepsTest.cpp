@@ -26,6 +26,37 @@ TEST(LevelSteps, LargestDrop)
   }
 }
 
+// Ranges reaching past either end of the data, with lags either way: the
+// same drop and position as the plain walk over every pair (points outside
+// read -65.5 dB; the data holds lower levels, so pairs with one point
+// outside can drop).
+TEST(LevelSteps, LargestDropPastTheDataAsTheWalkOverEveryPair)
+{
+  auto t = MakeTrace({-65.535f, -1, -2, -2, -65.535f, -1, -5, -65.535f});
+  const auto walk = [&t](int32_t from, int32_t to, int32_t lag, int32_t& pos) {
+    float best = 0;
+    pos = from;
+    for (int32_t i = from; i <= to - lag; ++i)
+      if (LevelAtPointF(*t, i) - LevelAtPointF(*t, i + lag) > best) {
+        best = LevelAtPointF(*t, i) - LevelAtPointF(*t, i + lag);
+        pos = i;
+      }
+    return best;
+  };
+  const struct {
+    int32_t from, to, lag;
+  } cases[] = {{-20, 30, 1}, {-20, 30, 3}, {-20, 30, -1}, {-20, 30, -4}, {5, 40, 2},      {-9, 2, 1},
+               {10, 40, -5}, {-30, -2, 1}, {20, 30, 0},   {-1000000, 1000000, 7},         {0, 7, 1},
+               {0, 40, -20}, {-40, 40, 20}, {-1000000, 1000000, -300000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.from << ".." << c.to << " lag " << c.lag);
+    int32_t expectedPos = 0, pos = -7;
+    const float expected = walk(c.from, c.to, c.lag, expectedPos);
+    EXPECT_EQ(FindLargestDrop(*t, c.from, c.to, c.lag, pos, 100.0f), expected);
+    EXPECT_EQ(pos, expectedPos);
+  }
+}
+
 TEST(LevelSteps, LargestDropPerKm)
 {
   auto t = MakeTrace({0, -1, -2, -2, -2, -1, -5, -6}, 100000);
