@@ -263,13 +263,13 @@ TEST(TSorDataMaker, FindMaxLevelAsTheWalkOverEveryPoint)
   // Ten time units per point.
   const struct {
     double t1, t2;
-  } ranges[] = {{0, 30},    {-50, 30},  {-50, 100}, {170, 250}, {180, 190},   {190, 400},
+  } ranges[] = {{0, 30},    {-50, 30},  {-50, 100}, {170, 250}, {180, 190},  {190, 400},
                 {250, 300}, {100, 100}, {20, 180},  {-30, 0},   {-1e7, 1e7}, {0, 9999990}};
   for (const auto& r : ranges) {
     SCOPED_TRACE(testing::Message() << r.t1 << ".." << r.t2);
     int32_t best = 0;
-    const double expected = walk(static_cast<int32_t>(trace->TimeToPoint(r.t1)),
-                                 static_cast<int32_t>(trace->TimeToPoint(r.t2)), best);
+    const double expected =
+        walk(static_cast<int32_t>(trace->TimeToPoint(r.t1)), static_cast<int32_t>(trace->TimeToPoint(r.t2)), best);
     double at = 0;
     EXPECT_EQ(trace->FindMaxLevel(r.t1, r.t2, at), expected);
     EXPECT_EQ(at, static_cast<double>(static_cast<int64_t>(trace->PointToTime(best))));
