@@ -190,27 +190,40 @@ float TSorBlockDataPoints::RangeStatistics(int32_t first, int32_t end, float& mi
   return sum / static_cast<float>(end - first);
 }
 
-float TSorBlockDataPoints::FindHighest(int32_t first, int64_t end, int32_t& index) const
+void TSorBlockDataPoints::FindExtremes(int32_t first, int64_t end, float& minLevel, int32_t& minIndex, float& maxLevel,
+                                       int32_t& maxIndex) const
 {
-  index = first;
-  float highest = GetLevel(first);
+  minLevel = maxLevel = GetLevel(first);
+  minIndex = maxIndex = first;
+  const auto take = [&](int64_t i, float level) {
+    if (level < minLevel) {
+      minLevel = level;
+      minIndex = static_cast<int32_t>(i);
+    }
+    if (level > maxLevel) {
+      maxLevel = level;
+      maxIndex = static_cast<int32_t>(i);
+    }
+  };
   // Points not held all read SorLevelOutside, so of a run of them only the
-  // first can be the highest: a hostile range of billions costs nothing.
+  // first can be an extreme: a hostile range of billions costs nothing.
   const int64_t held = static_cast<int64_t>(Levels.size());
   const auto takeOutsideRun = [&](int64_t from, int64_t to) {
-    if (from < to && SorLevelOutside > highest) {
-      highest = SorLevelOutside;
-      index = static_cast<int32_t>(from);
-    }
+    if (from < to)
+      take(from, SorLevelOutside);
   };
   const int64_t next = static_cast<int64_t>(first) + 1;
   takeOutsideRun(next, std::min<int64_t>(end, 0));
   for (int64_t i = std::max<int64_t>(next, 0); i < std::min(end, held); ++i)
-    if (Levels[static_cast<size_t>(i)] > highest) {
-      highest = Levels[static_cast<size_t>(i)];
-      index = static_cast<int32_t>(i);
-    }
+    take(i, Levels[static_cast<size_t>(i)]);
   takeOutsideRun(std::max(next, held), end);
+}
+
+float TSorBlockDataPoints::FindHighest(int32_t first, int64_t end, int32_t& index) const
+{
+  float lowest = 0, highest = 0;
+  int32_t lowestIndex = 0;
+  FindExtremes(first, end, lowest, lowestIndex, highest, index);
   return highest;
 }
 

@@ -238,11 +238,12 @@ TEST(TSorDataMaker, LevelsAtTimes)
   EXPECT_DOUBLE_EQ(at, 100);
 }
 
-// The highest level between two times, against the plain walk over every
-// point asked for (points not held read -65.5 dB, times before the first
-// point give point -1); levels below that make the first point past either
-// end of the data the highest. The block declares a million points.
-TEST(TSorDataMaker, FindMaxLevelAsTheWalkOverEveryPoint)
+// The highest and lowest level between two times, against the plain walk
+// over every point asked for (points not held read -65.5 dB, times before
+// the first point give point -1); levels below that make the first point
+// past either end of the data the highest, or the lowest when the range
+// holds none of them. The block declares a million points.
+TEST(TSorDataMaker, ExtremesOfARangeAsTheWalkOverEveryPoint)
 {
   auto trace = Ramp(20);
   trace->FixedParameters->NPPW[0] = 1000000;
@@ -273,6 +274,17 @@ TEST(TSorDataMaker, FindMaxLevelAsTheWalkOverEveryPoint)
     double at = 0;
     EXPECT_EQ(trace->FindMaxLevel(r.t1, r.t2, at), expected);
     EXPECT_EQ(at, static_cast<double>(static_cast<int64_t>(trace->PointToTime(best))));
+    // The lowest too, as the statistics over the range find it.
+    const int32_t first = static_cast<int32_t>(trace->TimeToPoint(r.t1));
+    const int32_t end = static_cast<int32_t>(trace->TimeToPoint(r.t2));
+    float walkLow = 0, walkHigh = 0, low = 0, high = 0;
+    int32_t walkLowAt = 0, walkHighAt = 0, lowAt = 0, highAt = 0;
+    trace->DataPoints->RangeStatistics(first, end, walkLow, walkLowAt, walkHigh, walkHighAt);
+    trace->DataPoints->FindExtremes(first, end, low, lowAt, high, highAt);
+    EXPECT_EQ(low, walkLow);
+    EXPECT_EQ(lowAt, walkLowAt);
+    EXPECT_EQ(high, walkHigh);
+    EXPECT_EQ(highAt, walkHighAt);
   }
 }
 

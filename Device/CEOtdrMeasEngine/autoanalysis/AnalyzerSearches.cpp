@@ -138,7 +138,7 @@ double TAutoAnalyzer::PeakWidthBetween(const TSorData& trace, double from, doubl
   float level = 0;
   int32_t index = a, iLo = a;
   float lo = 0;
-  trace.DataPoints->RangeStatistics(a, b + 1, lo, iLo, level, index);
+  trace.DataPoints->FindExtremes(a, static_cast<int64_t>(b) + 1, lo, iLo, level, index);
   const double points = MeasurePeakWidth(trace, index);
   const TSorBlockFixedParameters& fp = *trace.FixedParameters;
   return SorDistance::KmOfTimeFolded(points * GetPointSpacingOfGroup(fp, 0), SorDistance::GroupIndex(fp.GI));

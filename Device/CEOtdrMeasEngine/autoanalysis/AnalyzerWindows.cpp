@@ -73,7 +73,7 @@ double TAutoAnalyzer::LowestIn(int32_t i, int32_t w, int32_t& index) const
     return AnalysisLevelOutside;
   float lo = 0, hi = 0;
   int32_t iLo = i, iHi = i;
-  Trace->DataPoints->RangeStatistics(i, i + w + 1, lo, iLo, hi, iHi);
+  Trace->DataPoints->FindExtremes(i, static_cast<int64_t>(i) + w + 1, lo, iLo, hi, iHi);
   index = iLo;
   return lo;
 }

@@ -158,7 +158,7 @@ void TAutoAnalyzer::JoinSplitRises(FilterCandidate* cand, int32_t& n) const
     if (isRise(a) && isRise(b) && a.Event == a.End && b.Start <= a.End && b.Reference > a.Reference) {
       float low = 0, high = 0;
       int32_t lowAt = 0, highAt = 0;
-      d.DataPoints->RangeStatistics(a.Reference, b.Reference + 1, low, lowAt, high, highAt);
+      d.DataPoints->FindExtremes(a.Reference, static_cast<int64_t>(b.Reference) + 1, low, lowAt, high, highAt);
       joined = low >= LevelAtPointF(d, a.Reference) - Dip;
     }
     if (!joined) {

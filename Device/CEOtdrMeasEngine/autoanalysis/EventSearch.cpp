@@ -22,10 +22,10 @@ struct Range {
   int32_t iMax = 0;
 };
 
-Range RangeOf(const TSorData& d, int32_t a, int32_t b)
+Range RangeOf(const TSorData& d, int32_t a, int64_t b)
 {
   Range r;
-  d.DataPoints->RangeStatistics(a, b, r.min, r.iMin, r.max, r.iMax);
+  d.DataPoints->FindExtremes(a, b, r.min, r.iMin, r.max, r.iMax);
   return r;
 }
 
@@ -228,7 +228,7 @@ void TAutoAnalyzer::NextEventSearch::FrontRange()
 {
   spacing = GetPointSpacingOfGroup(fp, 0);
   ao = spacing > 0 ? TruncHeld(fp.AO / spacing) : 0;
-  r = RangeOf(d, s, s + W + (ao >= s ? ao : 0));
+  r = RangeOf(d, s, static_cast<int64_t>(s) + W + (ao >= s ? ao : 0));
   min1 = r.min;
   if (s == 0 && r.max <= zfloor + 5.0) {
     r = RangeOf(d, r.iMax, r.iMax + 2 * W);

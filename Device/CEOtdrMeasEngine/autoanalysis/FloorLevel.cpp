@@ -30,7 +30,7 @@ void LevelRangeHeld(const TSorData& d, double t1, double t2, float& lowest, floa
   const int32_t np = GetPointCount(d);
   const auto held = [&d, np](double t) { return std::clamp(TruncHeld(d.TimeToPoint(t)), 0, np); };
   int32_t lowestIndex = 0, highestIndex = 0;
-  d.DataPoints->RangeStatistics(held(t1), held(t2), lowest, lowestIndex, highest, highestIndex);
+  d.DataPoints->FindExtremes(held(t1), held(t2), lowest, lowestIndex, highest, highestIndex);
 }
 
 // Highest level of the points between two times.

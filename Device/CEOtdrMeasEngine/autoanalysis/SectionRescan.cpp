@@ -89,7 +89,7 @@ void TAutoAnalyzer::RescanSections()
         float hi = 0;
         int32_t loIndex = 0;
         int32_t hiIndex = 0;
-        d.DataPoints->RangeStatistics(pos, pos + w, lo, loIndex, hi, hiIndex);
+        d.DataPoints->FindExtremes(pos, static_cast<int64_t>(pos) + w, lo, loIndex, hi, hiIndex);
         const double height = hi + w * s * 0.5 - m1;
         if (ReflectanceAt(d, d.PointToTime(pos), height) < th.THRef)
           loss = static_cast<float>(m1 - m2);

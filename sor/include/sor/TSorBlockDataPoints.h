@@ -64,8 +64,11 @@ public:
   // result is the mean level (single precision).
   float RangeStatistics(int32_t first, int32_t end, float& minLevel, int32_t& minIndex, float& maxLevel,
                         int32_t& maxIndex) const;
-  // Highest level over first to end - 1 and its first index, as a walk over
-  // every point would find it; only the points held are walked.
+  // Lowest and highest level over first to end - 1 with their first
+  // indices, as a walk over every point would find them; only the points
+  // held are walked, however far the range reaches past them.
+  void FindExtremes(int32_t first, int64_t end, float& minLevel, int32_t& minIndex, float& maxLevel,
+                    int32_t& maxIndex) const;
   float FindHighest(int32_t first, int64_t end, int32_t& index) const;
   float GetMinLevel() const;
   // The lowest level ComputeLevels gives the first group's samples, found
