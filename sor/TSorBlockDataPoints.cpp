@@ -206,17 +206,15 @@ void TSorBlockDataPoints::FindExtremes(int32_t first, int64_t end, float& minLev
     }
   };
   // Points not held all read SorLevelOutside, so of a run of them only the
-  // first can be an extreme: a hostile range of billions costs nothing.
+  // first can be an extreme, and not even that one before the data, where
+  // the first point asked for reads the same: a hostile range of billions
+  // costs nothing.
   const int64_t held = static_cast<int64_t>(Levels.size());
-  const auto takeOutsideRun = [&](int64_t from, int64_t to) {
-    if (from < to)
-      take(from, SorLevelOutside);
-  };
   const int64_t next = static_cast<int64_t>(first) + 1;
-  takeOutsideRun(next, std::min<int64_t>(end, 0));
   for (int64_t i = std::max<int64_t>(next, 0); i < std::min(end, held); ++i)
     take(i, Levels[static_cast<size_t>(i)]);
-  takeOutsideRun(std::max(next, held), end);
+  if (const int64_t past = std::max(next, held); past < end)
+    take(past, SorLevelOutside);
 }
 
 float TSorBlockDataPoints::FindHighest(int32_t first, int64_t end, int32_t& index) const

@@ -286,6 +286,21 @@ TEST(TSorDataMaker, ExtremesOfARangeAsTheWalkOverEveryPoint)
     EXPECT_EQ(high, walkHigh);
     EXPECT_EQ(highAt, walkHighAt);
   }
+  // Point ranges as the analysis asks for them, before the first point too.
+  const struct {
+    int32_t first, end;
+  } pointRanges[] = {{-5, 3}, {-30, -2}, {-1, 25}, {-1000000, 30}, {3, 1000000}};
+  for (const auto& r : pointRanges) {
+    SCOPED_TRACE(testing::Message() << "points " << r.first << ".." << r.end);
+    float walkLow = 0, walkHigh = 0, low = 0, high = 0;
+    int32_t walkLowAt = 0, walkHighAt = 0, lowAt = 0, highAt = 0;
+    trace->DataPoints->RangeStatistics(r.first, r.end, walkLow, walkLowAt, walkHigh, walkHighAt);
+    trace->DataPoints->FindExtremes(r.first, r.end, low, lowAt, high, highAt);
+    EXPECT_EQ(low, walkLow);
+    EXPECT_EQ(lowAt, walkLowAt);
+    EXPECT_EQ(high, walkHigh);
+    EXPECT_EQ(highAt, walkHighAt);
+  }
 }
 
 TEST(TSorDataMaker, LevelRangeFromTheMakerScale)
