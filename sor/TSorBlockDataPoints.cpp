@@ -145,26 +145,7 @@ void TSorBlockDataPoints::ComputeLevels()
 void TSorBlockDataPoints::FindMinMax(int32_t count, float& minLevel, int32_t& minIndex, float& maxLevel,
                                      int32_t& maxIndex) const
 {
-  minLevel = maxLevel = GetLevel(0);
-  minIndex = maxIndex = 0;
-  // The levels held, then the outside level for any index beyond them.
-  const int32_t held =
-      static_cast<int32_t>(std::min<size_t>(Levels.size(), count > 0 ? static_cast<size_t>(count) : 0));
-  const float* levels = Levels.data();
-  auto take = [&](int32_t i, float level) {
-    if (level < minLevel) {
-      minLevel = level;
-      minIndex = i;
-    }
-    if (level > maxLevel) {
-      maxLevel = level;
-      maxIndex = i;
-    }
-  };
-  for (int32_t i = 1; i < held; ++i)
-    take(i, levels[i]);
-  for (int32_t i = std::max(held, 1); i < count; ++i)
-    take(i, SorLevelOutside);
+  FindExtremes(0, count, minLevel, minIndex, maxLevel, maxIndex);
 }
 
 float TSorBlockDataPoints::RangeStatistics(int32_t first, int32_t end, float& minLevel, int32_t& minIndex,

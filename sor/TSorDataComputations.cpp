@@ -90,7 +90,7 @@ double TSorData::FindMaxLevel(double t1, double t2, double& tOut) const
 {
   const int32_t first = static_cast<int32_t>(TimeToPoint(t1));
   const int32_t end = static_cast<int32_t>(TimeToPoint(t2));
-  int32_t best = first;
+  int32_t best = 0;
   const double bestLevel = DataPoints->FindHighest(first, end, best);
   tOut = static_cast<double>(static_cast<int64_t>(PointToTime(best)));
   return bestLevel;

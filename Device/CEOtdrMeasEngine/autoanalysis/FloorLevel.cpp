@@ -54,7 +54,7 @@ double EstimateFloorLevel(TSorData& d)
   double adj = 0;
   // The windows lie in the points held, whatever count the block declares.
   const int32_t np = GetPointCount(d);
-  const double tEnd = std::trunc(fp.PointToTime(np));
+  const double tEnd = std::trunc(HeldEndTime(d));
   // An inverted scale factor of an old writer; 1e6 / 17 .. 1e6 / 31 would
   // not fit the signed 16-bit field, so it is held at its end.
   if (fp.NFSF >= 17 && fp.NFSF <= 100)

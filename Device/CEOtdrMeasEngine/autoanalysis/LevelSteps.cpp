@@ -13,13 +13,12 @@ float FindLargestDrop(const TSorData& d, int32_t from, int32_t to, int32_t lag, 
   // pairs with a point held are walked, in order: i held, or i + lag held
   // (a block may declare billions of points more than the file holds).
   const int64_t held = GetPointCount(d);
-  const int64_t first = from;
   const int64_t last = std::min(static_cast<int64_t>(to) - lag, int64_t{INT32_MAX} - std::max(lag, 0));
   const int64_t shift = -static_cast<int64_t>(lag);
   std::pair<int64_t, int64_t> runs[2] = {{0, held - 1}, {shift, shift + held - 1}};
   if (runs[1].first < runs[0].first)
     std::swap(runs[0], runs[1]);
-  int64_t k = first;
+  int64_t k = from;
   for (const auto& [runFirst, runLast] : runs) {
     k = std::max(k, runFirst);
     for (; k <= std::min(runLast, last); ++k) {
