@@ -110,8 +110,8 @@ function(project_fuzzer name)
   target_link_libraries(${name} PRIVATE ${A_LIBS})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
   if(PROJECT_FUZZ)
-    target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
-    target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all)
     set_property(GLOBAL APPEND PROPERTY PROJECT_FUZZERS ${name})
     set(work ${CMAKE_BINARY_DIR}/fuzz/${name}.work)
     add_test(NAME ${name}_smoke
@@ -128,11 +128,12 @@ function(project_fuzzer name)
 endfunction()
 
 # The fuzz preset instruments a library that a fuzz target exercises, so
-# that libFuzzer sees its coverage and the sanitizers its faults.
+# that libFuzzer sees its coverage and the sanitizers its faults; any report
+# stops the run, so that undefined behaviour counts as a finding.
 function(project_fuzz_instrument name)
   if(PROJECT_FUZZ)
-    target_compile_options(${name} PRIVATE -fsanitize=fuzzer-no-link,address,undefined)
-    target_link_options(${name} INTERFACE -fsanitize=address,undefined)
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all)
+    target_link_options(${name} INTERFACE -fsanitize=address,undefined -fno-sanitize-recover=all)
   endif()
 endfunction()
 

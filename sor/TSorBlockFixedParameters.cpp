@@ -1,6 +1,7 @@
 #include "sor/TSorBlockFixedParameters.h"
 
 #include <algorithm>
+#include <cmath>
 #include <new>
 
 #include "sor/SorDateTime.h"
@@ -48,6 +49,39 @@ double TSorBlockFixedParameters::PointToTime(int32_t i) const
   return t;
 }
 
+void TSorBlockFixedParameters::SumPointTimes(int64_t first, int64_t end, double& sum, double& squares) const
+{
+  sum = squares = 0;
+  // Adds a <= i < b, where PointToTime gives t + ds x (i - s).
+  const auto stretch = [&](int64_t a, int64_t b, double t, double ds, int64_t s) {
+    a = std::max(a, first);
+    b = std::min(b, end);
+    if (b <= a)
+      return;
+    const double n = static_cast<double>(b - a);
+    const double r0 = static_cast<double>(a - s);
+    // Sums of r = i - s and of r squared, from r0 over n values.
+    const double sr = n * r0 + n * (n - 1) / 2;
+    const double srr = n * r0 * r0 + r0 * n * (n - 1) + (n - 1) * n * (2 * n - 1) / 6;
+    sum += n * t + ds * sr;
+    squares += n * t * t + 2 * t * ds * sr + ds * ds * srr;
+  };
+  // As PointToTime walks the groups: an index reaches group g once it lies
+  // past the running sums of every group before, and stays there below g's
+  // own end; past all of them the time stands still.
+  double t = StartTime();
+  int64_t start = 0;
+  int64_t reached = INT64_MIN;
+  for (size_t g = 0; g < NPPW.size(); ++g) {
+    const int64_t next = start + NPPW[g];
+    stretch(reached, next, t, DS[g] / 10000.0, start);
+    t = t + DS[g] / 10000.0 * NPPW[g];
+    reached = std::max(reached, next);
+    start = next;
+  }
+  stretch(reached, INT64_MAX, t, 0, 0);
+}
+
 double TSorBlockFixedParameters::TimeToPoint(double t) const
 {
   if (PointToTime(0) > t)
@@ -74,11 +108,19 @@ double TSorBlockFixedParameters::GetPointSpacing() const
   return SorDistance::KmOfTime(ds / 10000, SorDistance::GroupIndex(GI));
 }
 
+int64_t TSorBlockFixedParameters::WholePointAtTime(double t) const
+{
+  const double p = TimeToPoint(t);
+  if (std::isnan(p))
+    return 0;
+  return static_cast<int64_t>(std::clamp(p, -1e18, 1e18));
+}
+
 int16_t TSorBlockFixedParameters::GetPulseWidthAtTime(double t) const
 {
   if (TPW <= 0 || PWU.empty())
     return 0;
-  const int64_t p = static_cast<int64_t>(TimeToPoint(t));
+  const int64_t p = WholePointAtTime(t);
   int64_t sum = 0;
   for (size_t g = 0; g < NPPW.size(); ++g) {
     sum += NPPW[g];

@@ -2,10 +2,24 @@
 // distances, levels at a time, the display level range, the user offset,
 // the linear points, and defaults of named monitoring parameters.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "sor/SorDistance.h"
 #include "sor/TSorData.h"
+
+namespace {
+
+// A fractional point index truncated and held to int's range, NaN giving 0:
+// hostile time bases put times billions of points away.
+int32_t PointIndexOf(double p)
+{
+  if (std::isnan(p))
+    return 0;
+  return static_cast<int32_t>(std::clamp(p, -2147483648.0, 2147483647.0));
+}
+
+}  // namespace
 
 double TSorData::GroupIndex() const { return FixedParameters->GI * 0.00001; }
 
@@ -35,8 +49,10 @@ double TSorData::GetEndTime() const { return PointToTime(FixedParameters->GetPoi
 
 double TSorData::LevelAtTime(double t, bool interpolate) const
 {
-  const double p = TimeToPoint(t);
-  const int32_t i = static_cast<int32_t>(p);
+  // Two points before the data or one past it every level is the outside
+  // one, however far a hostile time base puts the time.
+  const double p = std::clamp(TimeToPoint(t), -2.0, static_cast<double>(DataPoints->Levels.size()) + 1);
+  const int32_t i = PointIndexOf(p);
   if (!interpolate)
     return DataPoints->GetLevel(i);
   return (i + 1 - p) * DataPoints->GetLevel(i) + (p - i) * DataPoints->GetLevel(i + 1);
@@ -44,8 +60,8 @@ double TSorData::LevelAtTime(double t, bool interpolate) const
 
 float TSorData::LevelStatistics(double t1, double t2, float& lowest, float& highest) const
 {
-  const int32_t p1 = static_cast<int32_t>(TimeToPoint(t1));
-  const int32_t p2 = static_cast<int32_t>(TimeToPoint(t2));
+  const int32_t p1 = PointIndexOf(TimeToPoint(t1));
+  const int32_t p2 = PointIndexOf(TimeToPoint(t2));
   int32_t lowestIndex = 0;
   int32_t highestIndex = 0;
   return DataPoints->RangeStatistics(p1, p2, lowest, lowestIndex, highest, highestIndex);
@@ -57,7 +73,7 @@ double TSorData::GetPulseWidthAtTime(double t) const
   // Without pulse widths there is no width to give.
   if (fixed.TPW <= 0 || fixed.PWU.empty())
     return 0;
-  const int64_t point = static_cast<int64_t>(TimeToPoint(t));
+  const int64_t point = fixed.WholePointAtTime(t);
   size_t group = fixed.PWU.size() - 1;
   int64_t sum = 0;
   for (size_t g = 0; g < fixed.NPPW.size() && g < fixed.PWU.size(); ++g) {
@@ -88,8 +104,8 @@ double TSorData::GetSmoothedLevel(int32_t i) const
 
 double TSorData::FindMaxLevel(double t1, double t2, double& tOut) const
 {
-  const int32_t first = static_cast<int32_t>(TimeToPoint(t1));
-  const int32_t end = static_cast<int32_t>(TimeToPoint(t2));
+  const int32_t first = PointIndexOf(TimeToPoint(t1));
+  const int32_t end = PointIndexOf(TimeToPoint(t2));
   int32_t best = 0;
   const double bestLevel = DataPoints->FindHighest(first, end, best);
   tOut = static_cast<double>(static_cast<int64_t>(PointToTime(best)));

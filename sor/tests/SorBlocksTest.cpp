@@ -204,6 +204,43 @@ TEST(SorFxdParams, TimeBase)
   EXPECT_EQ(f.GetPulseWidthAtTime(9999), 1000);
 }
 
+TEST(SorFxdParams, SumsOfPointTimesAsThePlainSums)
+{
+  // Layouts as files give them: two groups, a group of no points, a group
+  // that counts back, no groups; ranges before, across and past the groups.
+  const struct {
+    std::vector<int32_t> ds, nppw;
+    int32_t ao;
+  } layouts[] = {{{20000, 40000}, {1000, 500}, 0},
+                 {{20000, 30000, 40000}, {300, 0, 200}, 700},
+                 {{20000, 40000, 10000}, {400, -250, 300}, -50},
+                 {{-30000, 20000}, {200, 100}, 10},
+                 {{}, {}, 25}};
+  const struct {
+    int64_t first, end;
+  } ranges[] = {{0, 1}, {0, 1500}, {-40, 60}, {990, 1010}, {150, 900}, {1400, 4000}, {-300, -100}, {500, 500}, {7, 3}};
+  for (const auto& l : layouts) {
+    TSorBlockFixedParameters f;
+    f.SetPulseWidthsCount(static_cast<int32_t>(l.nppw.size()));
+    f.DS = l.ds;
+    f.NPPW = l.nppw;
+    f.AO = l.ao;
+    for (const auto& r : ranges) {
+      SCOPED_TRACE(testing::Message() << l.nppw.size() << " groups, " << r.first << ".." << r.end);
+      double sum = 0, squares = 0;
+      for (int64_t i = r.first; i < r.end; ++i) {
+        const double t = f.PointToTime(static_cast<int32_t>(i));
+        sum += t;
+        squares += t * t;
+      }
+      double wholeSum = -1, wholeSquares = -1;
+      f.SumPointTimes(r.first, r.end, wholeSum, wholeSquares);
+      EXPECT_NEAR(wholeSum, sum, 1e-9 * (1 + std::fabs(sum)));
+      EXPECT_NEAR(wholeSquares, squares, 1e-9 * (1 + squares));
+    }
+  }
+}
+
 TEST(SorFxdParams, StartTimeAndSpacing)
 {
   TSorBlockFixedParameters f;

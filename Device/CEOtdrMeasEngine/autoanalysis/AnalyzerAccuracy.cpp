@@ -36,7 +36,7 @@ int32_t TAutoAnalyzer::PointsForAccuracy(double d, double a)
 {
   double n = std::pow(10.0, 0.4 * (LevelForAccuracy(a) - d));
   n = std::min(n, 32767.0);
-  return static_cast<int32_t>(n + 0.999);
+  return TruncHeld(n + 0.999);
 }
 
 double TAutoAnalyzer::DetectionLevel(double level, int32_t n) const

@@ -121,10 +121,20 @@ int32_t TAutoAnalyzer::FindSlopeStretch(int32_t start, int32_t w, int32_t end, d
   const int32_t last = end - k - w;
   if (start >= last)
     return start;
+  const int64_t held = GetPointCount(*Trace);
   for (int32_t i = start; i < last; ++i) {
     const double drop = m1 - m2;
     if (low * d < drop && drop < high * d)
       return i;
+    // Windows wholly past the data, or wholly before it, read the outside
+    // level throughout: the means stand still, and so does the answer.
+    if (w >= 0) {
+      if (i >= held)
+        return last;
+      const int64_t before = -(static_cast<int64_t>(w) + k) - 1;
+      if (i < before)
+        i = static_cast<int32_t>(std::min<int64_t>(before, last - 1));
+    }
     m1 += (LevelAtPoint(*Trace, i + k) - LevelAtPoint(*Trace, i)) / k;
     m2 += (LevelAtPoint(*Trace, i + w + k) - LevelAtPoint(*Trace, i + w)) / k;
   }

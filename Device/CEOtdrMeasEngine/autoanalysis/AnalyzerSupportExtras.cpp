@@ -25,7 +25,7 @@ constexpr double DeviationHigh = 32500;
 uint16_t StoredDeviation(double value)
 {
   const double v = std::clamp(value + 0.5, DeviationLow, DeviationHigh);
-  return static_cast<uint16_t>(static_cast<int16_t>(static_cast<int32_t>(v)));
+  return static_cast<uint16_t>(static_cast<int16_t>(TruncHeld(v)));
 }
 
 }  // namespace

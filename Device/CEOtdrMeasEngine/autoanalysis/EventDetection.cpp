@@ -95,7 +95,9 @@ void TAutoAnalyzer::LaunchAndEndCandidates(FilterCandidate* cand, int32_t& n, in
   if (spacing <= 0 || n < 1)
     return;
   const int32_t pulse = TruncHeld(std::ceil(GetPulseDurationAt(fp, 0) / spacing));
-  const int32_t w = std::max(pulse, 16);
+  // No longer than the trace, which is all a window here can look at: a
+  // hostile pulse's multiples would pass int's range.
+  const int32_t w = std::max(std::min(pulse, PointCount), 16);
   const int32_t launch = std::max(TruncHeld(fp.TimeToPoint(0)), 0);
   // A launch that reflects strongly, or a strong reflection close behind
   // it, can hide the launch from the candidate search: its first candidate

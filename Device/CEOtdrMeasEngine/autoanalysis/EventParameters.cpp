@@ -149,7 +149,7 @@ double ReflectanceFromPulseExcess(TSorData& trace, int32_t p, double h, double a
   if (s <= 0)
     return 0;
   const double r = EstimateResponseRate(trace) * s;
-  const int32_t k0 = r > 0 ? static_cast<int32_t>(1.5 / r + 1) : 0;
+  const int32_t k0 = r > 0 ? TruncHeld(1.5 / r + 1) : 0;
   const double np = GetPulseDurationAt(*trace.FixedParameters, 0) / s;
   if (np <= k0 + 1 || GetPointCount(trace) <= p + k0 + np + 1)
     return 0;
@@ -162,7 +162,7 @@ double ReflectanceFromPulseExcess(TSorData& trace, int32_t p, double h, double a
   double sum = 0;
   int32_t count = 0;
   for (int32_t x = j; x <= np; ++x) {
-    const float m = CalcTransitionModel(static_cast<float>(g), s1, s2, static_cast<int32_t>(np), x);
+    const float m = CalcTransitionModel(static_cast<float>(g), s1, s2, TruncHeld(np), x);
     const double l = m > 0 ? 5 * std::log10(m) : 0;
     sum += std::pow(10.0, 0.2 * LevelAtPointD(trace, p + x)) - std::pow(10.0, 0.2 * (h + l));
     ++count;
@@ -204,7 +204,8 @@ bool IsReflectionHigherThan(TSorData& trace, TSorBlockKeyEvents1E& e, double x)
 
 double CalcEventSlope(TSorData& trace, TSorBlockKeyEvents1E& e)
 {
-  const int32_t delta = e.ML1 - e.ML0;
+  // Markers are the file's own: their difference can pass int's range.
+  const int64_t delta = static_cast<int64_t>(e.ML1) - e.ML0;
   if (delta <= 0) {
     e.ACI = 0;
     return 0;
@@ -212,7 +213,7 @@ double CalcEventSlope(TSorData& trace, TSorBlockKeyEvents1E& e)
   double s = 0, b = 0;
   FitLine(trace, e.ML0, e.ML1, s, b);
   // Fall per km of the lead-in line, held to the 16-bit field.
-  SetAci(e, -s * delta / TimeToDistance(*trace.FixedParameters, delta));
+  SetAci(e, -s * static_cast<double>(delta) / TimeToDistance(*trace.FixedParameters, static_cast<double>(delta)));
   return e.ACI;
 }
 
@@ -286,7 +287,7 @@ int32_t Reflectance(TSorData& trace, TSorBlockKeyEvents1E& e, bool withLoss, dou
   } else {
     double t = 0;
     a = trace.FindMaxLevel(e.EPT, e.ML2, t);
-    e.ML4 = static_cast<int32_t>(t);
+    e.ML4 = TruncHeld(t);
   }
   double s = 0, b = 0;
   // The reflection stands above the fibre's backscatter at the event: the
@@ -326,7 +327,7 @@ void MoveReflectionMarkers(TSorData& trace, TSorBlockKeyEvents1E& e)
   const int32_t p4 = TruncHeld(trace.TimeToPoint(e.ML4) + 0.5);
   const int32_t q = FindReflectionStart(trace, p1, p4);
   e.EPT = TruncHeld(trace.PointToTime(q));
-  e.ML2 = static_cast<int32_t>(e.ML4 + 1.5 * GetPulseDurationAt(*trace.FixedParameters, e.ML4) + 3 * Spacing(trace));
+  e.ML2 = TruncHeld(e.ML4 + 1.5 * GetPulseDurationAt(*trace.FixedParameters, e.ML4) + 3 * Spacing(trace));
 }
 
 namespace {

@@ -294,7 +294,7 @@ void TAutoAnalyzer::NextEventSearch::ShortReflection()
     if (s > 0)
       v += P / 2;
     if (q <= p + v) {
-      r = RangeOf(d, p + W, static_cast<int32_t>(2.5 * v + p + 1.0));
+      r = RangeOf(d, p + W, TruncHeld(2.5 * v + p + 1.0));
       min2 = r.min;
       max = r.max;
       const int32_t u = r.iMin;
@@ -345,8 +345,8 @@ bool TAutoAnalyzer::NextEventSearch::FallEnd()
   h = p;
   nFall = 0;
   for (;;) {
-    nFall = static_cast<int32_t>(std::min(std::ceil((max - min2 + 0.5) / k), static_cast<double>(n)));
-    end = static_cast<int32_t>((f + 10 + nFall) + 0.1 * P);
+    nFall = TruncHeld(std::min(std::ceil((max - min2 + 0.5) / k), static_cast<double>(n)));
+    end = TruncHeld((f + 10 + nFall) + 0.1 * P);
     const double old = min2;
     r = RangeOf(d, p, end);
     min2 = std::max<double>(r.min, floor);

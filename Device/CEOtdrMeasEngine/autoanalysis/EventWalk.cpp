@@ -112,7 +112,7 @@ int32_t TAutoAnalyzer::WalkLossSteps(TAutoEvent& endRecord, int32_t start, doubl
     if (k <= 0.2 * dx)
       k = 0.2 * dx;
     prevLev = lev;
-    const int32_t ext = k > 0 ? static_cast<int32_t>(th.THEnd / (10 * k)) : 0;
+    const int32_t ext = k > 0 ? TruncHeld(th.THEnd / (10 * k)) : 0;
     final = std::min(p, N - 1);
     if (lev - 0.05 < stop || p >= N - 1)
       break;
@@ -336,7 +336,7 @@ int32_t TAutoAnalyzer::RecheckSection(int32_t startPoint, int32_t endPoint, int3
     const double mm = AverageLevel(d, lin, std::max(p - w, 0), w, 1);
     w = WindowForLevel(mm, 0.05, Z / 2 + 4, std::max(th.MaxWindow, Z / 2 + 4));
     if (grain > 0 && w * grain < 0.004)
-      w = std::max(w, static_cast<int32_t>(0.004 / grain));
+      w = std::max(w, TruncHeld(0.004 / grain));
     double acc = 0, slope = 0;
     LocalAccuracy(p, 2 * w, startPoint, acc, slope);
     float tN = static_cast<float>(MeanAccuracy(mm - FloorLevel, 4) + acc);

@@ -112,7 +112,7 @@ void CorrectZero(TSorData* trace)
   double cv = 0;
   if (e > 5) {
     double best = -100;
-    for (int32_t g = static_cast<int32_t>(0.15 * e); g < 0.8 * e; ++g)
+    for (int32_t g = TruncHeld(0.15 * e); g < 0.8 * e; ++g)
       if (g > a) {
         const double v = (m[a] - m[g]) / (a - g);
         if (v > best) {

@@ -86,16 +86,20 @@ void TAutoAnalyzer::FindFibreEnd(double lossThreshold)
 
 void TAutoAnalyzer::SplitSections()
 {
-  // Every insertion shortens the examined line, so the passes end; the
-  // bound guards against a line that never shrinks.
+  // Every insertion shortens the examined line, so the passes end; a line
+  // that did not shrink (a hostile time base) would give the same event
+  // again and again, so its record is left as it is. The bound is a guard.
   for (int32_t i = 0, guard = 0; i < Events.Count() && guard < 100000; ++guard) {
     TAutoEvent& record = *Events.At(i);
+    const double start = record.StartDist;
     TAutoEvent candidate = record;
     const char k = FindHiddenEvent(candidate, record);
     if (k == '_') {
       RefitLeadInWindow(*Events.At(i), 1);
     } else {
       InsertAt(Events, new TAutoEvent(candidate), i);
+      if (!(record.StartDist > start))
+        ++i;
     }
     ++i;
   }
@@ -128,20 +132,20 @@ char TAutoAnalyzer::FindHiddenEvent(TAutoEvent& cand, TAutoEvent& r)
   const TSorBlockFixedParameters& fp = *d.FixedParameters;
   const double spacing = GetPointSpacingOfGroup(fp, fp.GetGroupOfPoint(q));
   const double u = spacing * ResponseRate > 0 ? 1 / (spacing * ResponseRate) : 0.0;
-  const double m1 = MeanLevelOfPoints(d, q + static_cast<int32_t>(u * s * 2 + 0.5), ZonePoints, 0);
-  const int32_t offset2 = static_cast<int32_t>((cand.PeakLevel - m1) * u * 2 + 0.5);
+  const double m1 = MeanLevelOfPoints(d, q + TruncHeld(u * s * 2 + 0.5), ZonePoints, 0);
+  const int32_t offset2 = TruncHeld((cand.PeakLevel - m1) * u * 2 + 0.5);
   q += offset2;
 
   double m = MeanLevelOfPoints(d, q + 2 * ZonePoints, ZonePoints, 0);
   double f = 2.15;
   int32_t n = 2;
   if (cand.PeakLevel - m > 4.3) {
-    n = static_cast<int32_t>(std::ceil((cand.PeakLevel - m) / 2.15));
+    n = TruncHeld(std::ceil((cand.PeakLevel - m) / 2.15));
     for (int32_t guard = 0; guard < 1000; ++guard) {
       m = MeanLevelOfPoints(d, q + n * ZonePoints, ZonePoints, 0);
       if (cand.LeadEndLevel - m > 2 * f)
         f = 1.5;
-      const int32_t n2 = static_cast<int32_t>(std::ceil((cand.PeakLevel - m) / f));
+      const int32_t n2 = TruncHeld(std::ceil((cand.PeakLevel - m) / f));
       if (n2 <= n)
         break;
       n = n2;

@@ -93,7 +93,7 @@ double EstimateFloorLevel(TSorData& d)
     rec = hiEnd;
     float low = 0, high = 0;
     int32_t lowPos = 0, highPos = 0;
-    st = MeasureLevelStep(d, static_cast<int32_t>(0.98 * np), np, np / 500 + 1, low, lowPos, high, highPos,
+    st = MeasureLevelStep(d, TruncHeld(0.98 * np), np, np / 500 + 1, low, lowPos, high, highPos,
                           static_cast<float>(grain * TypicalAttenuation(d)));
   }
   const int32_t refine = hasRecord ? 0 : 1;

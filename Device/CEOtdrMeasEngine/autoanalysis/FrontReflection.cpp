@@ -25,7 +25,7 @@ int32_t AnalyseFrontReflection(TSorData& trace, float& excess, float& launchLeve
   if (s <= 0 || !(r > 0))
     return 0;
   const int32_t p0 = TruncHeld(trace.TimeToPoint(trace.DistanceToTime(0)) + 0.5);
-  const int32_t n = static_cast<int32_t>((0.8 / r + d) / s + 2.0);
+  const int32_t n = TruncHeld((0.8 / r + d) / s + 2.0);
   if (trace.PointToTime(0) > TruncHeld(d / s + 0.5) / 2 + 1 || 2 * d < s || pw < 1.0)
     return 0;
   float lmax = 0;
@@ -54,10 +54,10 @@ int32_t AnalyseFrontReflection(TSorData& trace, float& excess, float& launchLeve
   // launch level stands for it, so that only the formula excess remains.
   double lc = launch;
   if (mode == 0) {
-    const int32_t k = static_cast<int32_t>(std::fabs(h) / r * 2.0 / s);
+    const int32_t k = TruncHeld(std::fabs(h) / r * 2.0 / s);
     const int32_t q = n + (h > 10 ? 2 * k : k);
     const int32_t a = p0 + q;
-    const int32_t b = static_cast<int32_t>(static_cast<float>(a) + 2 + 5000 / s);
+    const int32_t b = TruncHeld(static_cast<float>(a) + 2 + 5000 / s);
     float rms = 0;
     float ls = 0;
     float le = 0;

@@ -168,13 +168,13 @@ void TAutoAnalyzer::FillKeyEvents()
     const int32_t intFiber = d.ZRVParameters->IntFiber;
     const double t = intFiber != 0 ? -static_cast<double>(intFiber)
                                    : DistanceToTimeNoOffset(d, FrontDistance) + d.GeneralParameters->UO;
-    const int32_t ml0 = static_cast<int32_t>(static_cast<int32_t>(t) + tail);
+    const int32_t ml0 = TruncHeld(TruncHeld(t) + tail);
     start->ML0 = ml0 > 0 ? 0 : ml0;
   }
   start->ML1 = start->EPT;
   start->ML2 = TimeOf(d, first.StartDist);
   start->ML3 = TimeOf(d, first.LeadEndDist);
-  start->ML4 = static_cast<int32_t>(FrontEndTime);
+  start->ML4 = TruncHeld(FrontEndTime);
   const double pulseKm = TimeToDistance(fp, PulseAt(d, 0));
   const double corr = first.StartDist < pulseKm ? LeadInSlope(first) * pulseKm : 0.0;
   ClassifyEvent(*start, FrontPeakLevel, LaunchLevel - corr, FrontPeakLevel - LaunchLevel - corr > 0.1 ? 'R' : 'S');
@@ -204,13 +204,13 @@ void TAutoAnalyzer::FillKeyEvents()
       const double ee = next.StartLevel - next.LeadEndLevel;
       // A steep lead-out line is cut to the part that fits the fibre.
       if (ee > limit) {
-        e->ML3 = static_cast<int32_t>(e->ML3 - (1 - limit / ee) * (e->ML3 - e->ML2));
+        e->ML3 = TruncHeld(e->ML3 - (1 - limit / ee) * (static_cast<double>(e->ML3) - e->ML2));
         CalcEventLoss(d, *e);
       }
       base = r.LeadEndLevel;
     } else {
-      e->ML2 = static_cast<int32_t>(e->EPT + PulseAt(d, e->EPT));
-      e->ML3 = static_cast<int32_t>(e->ML2 + PulseAt(d, e->EPT));
+      e->ML2 = TruncHeld(e->EPT + PulseAt(d, e->EPT));
+      e->ML3 = TruncHeld(e->ML2 + PulseAt(d, e->EPT));
       base = LeadInLineAt(r, r.EventDist);
     }
     e->LMT = "LS";
@@ -241,12 +241,5 @@ void RecalcKeyEventLoss(TSorData& trace, TSorBlockKeyEvents1E& event)
     CalcEventReflectance(trace, event);
     CalcEventLoss(trace, event);
   }
-  const int32_t d = event.ML1 - event.ML0;
-  if (d <= 0) {
-    event.ACI = 0;
-    return;
-  }
-  double s = 0, b = 0;
-  FitLine(trace, event.ML0, event.ML1, s, b);
-  SetAci(event, -s * d / TimeToDistance(*trace.FixedParameters, d));
+  CalcEventSlope(trace, event);
 }

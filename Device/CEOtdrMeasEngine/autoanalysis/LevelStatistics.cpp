@@ -20,8 +20,8 @@ float LinearAt(const TSorData& trace, const float* linear, size_t linearCount, i
 void FractionRange(const TSorData& trace, float from, float to, int32_t& start, int32_t& end)
 {
   const float n = static_cast<float>(GetPointCount(trace));
-  start = static_cast<int32_t>(n * from);
-  end = static_cast<int32_t>(n * to);
+  start = TruncHeld(n * from);
+  end = TruncHeld(n * to);
 }
 
 }  // namespace
@@ -65,14 +65,22 @@ double MeanLevelOfPoints(const TSorData& trace, int32_t start, int32_t count, in
   if (count <= 0)
     return 0;
   const TSorBlockZRVParameters& z = *trace.ZRVParameters;
+  const auto value = [&](int64_t i) {
+    const double level = LevelAtPoint(trace, static_cast<int32_t>(i));
+    return linear == 0 ? z.ExpandBelowMax(level) : z.LinearValue(level, false);
+  };
+  // Far outside the data every point gives the same value.
+  const int64_t end = static_cast<int64_t>(start) + count;
+  const WalkedPoints walked = PointsWalked(trace, start, end);
   double sum = 0;
-  if (linear == 0) {
-    for (int32_t i = start; i < start + count; ++i)
-      sum += z.ExpandBelowMax(LevelAtPoint(trace, i));
+  if (start < walked.first)
+    sum += value(start) * static_cast<double>(walked.first - start);
+  for (int64_t i = walked.first; i < walked.end; ++i)
+    sum += value(i);
+  if (walked.end < end)
+    sum += value(walked.end) * static_cast<double>(end - walked.end);
+  if (linear == 0)
     return sum / count;
-  }
-  for (int32_t i = start; i < start + count; ++i)
-    sum += z.LinearValue(LevelAtPoint(trace, i), false);
   return z.ExpandBelowMax(z.LevelFromLinear(sum / count));
 }
 
@@ -80,7 +88,7 @@ double MeanLevelInWindow(const TSorData& trace, double t, double dt, int32_t lin
 {
   const int32_t i = TruncHeld(trace.TimeToPoint(t));
   const double e = trace.TimeToPoint(t + dt);
-  return MeanLevelOfPoints(trace, i, static_cast<int32_t>(e - i + 0.5), linear);
+  return MeanLevelOfPoints(trace, i, TruncHeld(e - i + 0.5), linear);
 }
 
 double MeanLevelBetween(const TSorData& trace, double t1, double t2, double factor)

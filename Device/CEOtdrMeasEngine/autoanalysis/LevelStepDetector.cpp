@@ -38,8 +38,8 @@ int32_t DetectLevelStep(TSorData& d, int32_t s, int32_t e, int32_t w, float tN, 
   const double sp = fp.DS.empty() ? 0.0 : fp.DS[0] * 1e-4;
   const double pw = GetPulseDurationAt(fp, d.PointToTime(s));
   const double rr = EstimateResponseRate(d) * sp;  // dB per point
-  const int32_t span = rr > 0 ? static_cast<int32_t>(std::min(2 * tN / rr, 1e9)) : 0;
-  const int32_t pp = sp > 0 ? static_cast<int32_t>(std::ceil(pw / sp)) : 0;
+  const int32_t span = rr > 0 ? TruncHeld(2 * tN / rr) : 0;
+  const int32_t pp = sp > 0 ? TruncHeld(std::ceil(pw / sp)) : 0;
   const int32_t fifth = w / 100;
   const int32_t half = (w + 1) / 2;
   const int32_t len = pp + w;

@@ -1,6 +1,8 @@
 #include "analysis/LineFits.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "analysis/LevelStatistics.h"
 #include "analysis/TraceAccess.h"
@@ -74,8 +76,8 @@ float FitSectionLevels(const TSorData& trace, int32_t start, int32_t end, float&
 float EstimateSectionLoss(const TSorData& trace, int32_t start, int32_t end)
 {
   const float t = static_cast<float>((end - start) / 3.0);
-  const int32_t i1 = start + static_cast<int32_t>(t);
-  const int32_t i2 = start + static_cast<int32_t>(2 * t + 0.5f);
+  const int32_t i1 = start + TruncHeld(t);
+  const int32_t i2 = start + TruncHeld(2 * t + 0.5f);
   const auto L = [&trace](int32_t p) { return LevelAtPointF(trace, p); };
   return 0.3f * (3 * (L(start) - L(end)) + L(i1) - L(i2));
 }
@@ -155,8 +157,8 @@ void FitLine(const TSorData& trace, double t1, double t2, double& slope, double&
   double sxx = 0;
   double sy = 0;
   double sxy = 0;
-  int32_t n = 0;
-  for (int32_t i = i1; i <= i2; ++i) {
+  int64_t n = 0;
+  const auto add = [&](int32_t i) {
     const double x = trace.FixedParameters->PointToTime(i);
     const double v = y(i);
     sx += x;
@@ -164,7 +166,25 @@ void FitLine(const TSorData& trace, double t1, double t2, double& slope, double&
     sy += v;
     sxy += x * v;
     ++n;
-  }
+  };
+  const auto addOutside = [&](int64_t a, int64_t b) {
+    double times = 0, squares = 0;
+    trace.FixedParameters->SumPointTimes(a, b, times, squares);
+    const double v = y(-1);
+    sx += times;
+    sxx += squares;
+    sy += v * static_cast<double>(b - a);
+    sxy += times * v;
+    n += b - a;
+  };
+  const int64_t end = static_cast<int64_t>(i2) + 1;
+  const WalkedPoints walked = PointsWalked(trace, i1, end);
+  if (i1 < walked.first)
+    addOutside(i1, walked.first);
+  for (int64_t i = walked.first; i < walked.end; ++i)
+    add(static_cast<int32_t>(i));
+  if (walked.end < end)
+    addOutside(walked.end, end);
   const double d = sx * sx - n * sxx;
   if (d == 0) {
     slope = 1.0;
@@ -192,8 +212,8 @@ void FitLineIntegral(const TSorData& trace, double t1, double t2, double& slope,
     p1 = 0;
   if (p2 < 0)
     p2 = 0;
-  const int32_t i1 = static_cast<int32_t>(p1);
-  const int32_t i2 = static_cast<int32_t>(p2);
+  const int32_t i1 = TruncHeld(p1);
+  const int32_t i2 = TruncHeld(p2);
   const double L = t2 - t1;
   const auto time = [&trace](int32_t i) { return trace.FixedParameters->PointToTime(i); };
   if (p2 - p1 < 1.0) {

@@ -97,11 +97,23 @@ double IntegrateBackscatter(const TSorData& trace, double t1, double t2)
   double s = 0;
   double tp = trace.PointToTime(p1);
   double tq = tp + 1.0;
-  for (int32_t i = p1; i < p2; ++i) {
-    tq = trace.PointToTime(i + 1);
-    s += (tq - tp) * LinearValueAtPoint(trace, i);
+  // Points far outside the data read one level: such a stretch adds its
+  // time span at that level.
+  const auto stretch = [&](int64_t a, int64_t b) {
+    tq = trace.PointToTime(static_cast<int32_t>(b));
+    s += (tq - tp) * LinearValueAtPoint(trace, static_cast<int32_t>(a));
+    tp = tq;
+  };
+  const WalkedPoints walked = PointsWalked(trace, p1, p2);
+  if (p1 < walked.first)
+    stretch(p1, walked.first);
+  for (int64_t i = walked.first; i < walked.end; ++i) {
+    tq = trace.PointToTime(static_cast<int32_t>(i + 1));
+    s += (tq - tp) * LinearValueAtPoint(trace, static_cast<int32_t>(i));
     tp = tq;
   }
+  if (walked.end < p2)
+    stretch(walked.end, p2);
   if (t2 > tq)
     s += (t2 - tq) * LinearValueAtPoint(trace, p2);
 
@@ -136,7 +148,7 @@ double CalcOrl(const TSorData& trace, double t1, double t2)
     ls = trace.LevelAtTime(e1.ML2, false);
   } else {
     const int32_t p = PointOfTime(trace, t1);
-    const int32_t n = static_cast<int32_t>(fp.DurationToPoints(p, 0.5 * d1)) + 1;
+    const int32_t n = TruncHeld(fp.DurationToPoints(p, 0.5 * d1)) + 1;
     ls = MeanLevelOfPoints(trace, p, n, 0);
   }
 

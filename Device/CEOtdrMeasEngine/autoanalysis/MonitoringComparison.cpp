@@ -105,8 +105,8 @@ int32_t TAutoAnalyzer::SetUpComparison(TSorData& base, TSorData& trace, TRFTSLev
 void TAutoAnalyzer::StoreMonitoringThresholds(TSorData& trace, TSorData& base) const
 {
   TSorBlockFixedParameters& f = *trace.FixedParameters;
-  f.LT = static_cast<uint16_t>(static_cast<int32_t>(AutoLT * 1000 + 0.5));
-  f.ET = static_cast<uint16_t>(static_cast<int32_t>(AutoET * 1000 + 0.5));
+  f.LT = static_cast<uint16_t>(TruncHeld(AutoLT * 1000 + 0.5));
+  f.ET = static_cast<uint16_t>(TruncHeld(AutoET * 1000 + 0.5));
   f.RT = base.FixedParameters->RT;
   if (trace.ZRVParameters && base.ZRVParameters)
     trace.ZRVParameters->CT = base.ZRVParameters->CT;
@@ -126,7 +126,7 @@ double TAutoAnalyzer::GetMonitoredEnd(TSorData& base) const
   double v = 0;
   if (!NamedValue(base, "EOFLMN", v))
     return end;
-  const int32_t number = static_cast<int32_t>(v);
+  const int32_t number = TruncHeld(v);
   if (number == -1 || !base.LinkParameters)
     return end;
   const auto& marks = base.LinkParameters->Landmarks;

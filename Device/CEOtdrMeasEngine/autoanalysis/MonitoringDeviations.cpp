@@ -5,6 +5,7 @@
 
 #include "analysis/EventParameters.h"
 #include "analysis/TAutoAnalyzer.h"
+#include "analysis/TraceAccess.h"
 #include "sor/TSorData.h"
 
 namespace {
@@ -13,7 +14,7 @@ namespace {
 uint16_t Stored(double value, int32_t lo, int32_t hi)
 {
   const double v = std::clamp(value + 0.5, static_cast<double>(lo), static_cast<double>(hi));
-  return static_cast<uint16_t>(static_cast<int32_t>(v));
+  return static_cast<uint16_t>(TruncHeld(v));
 }
 
 constexpr int32_t DiffLow = -32500;

@@ -93,11 +93,11 @@ bool IsSignificantEvent(const TSorData& trace, const TSorBlockKeyEvents1E* event
 void TAutoAnalyzer::StoreAutoThresholds(TSorData& trace) const
 {
   TSorBlockFixedParameters& f = *trace.FixedParameters;
-  f.LT = static_cast<uint16_t>(static_cast<int32_t>(AutoLT * 1000 + 0.5));
-  f.RT = static_cast<uint16_t>(static_cast<int32_t>(0.5 - AutoRT * 1000));
-  f.ET = static_cast<uint16_t>(static_cast<int32_t>(AutoET * 1000 + 0.5));
+  f.LT = static_cast<uint16_t>(TruncHeld(AutoLT * 1000 + 0.5));
+  f.RT = static_cast<uint16_t>(TruncHeld(0.5 - AutoRT * 1000));
+  f.ET = static_cast<uint16_t>(TruncHeld(AutoET * 1000 + 0.5));
   if (trace.ZRVParameters)
-    trace.ZRVParameters->CT = static_cast<uint16_t>(static_cast<int32_t>(AutoCT * 1000 + 0.5));
+    trace.ZRVParameters->CT = static_cast<uint16_t>(TruncHeld(AutoCT * 1000 + 0.5));
 }
 
 bool TAutoAnalyzer::EventChanged(TSorData& base, TSorData& trace, int32_t k) const
@@ -297,8 +297,8 @@ void TAutoAnalyzer::TrimEventsBeyond(TSorData& trace, double endTime)
     SetSecondCode(e, 'A');
     TSorBlockKeyEvents1E& before = *ev.At(i - 1);
     SetSecondCode(before, code);
-    before.ML2 = static_cast<int32_t>(traceEnd);
-    before.ML3 = static_cast<int32_t>(traceEnd);
+    before.ML2 = TruncHeld(traceEnd);
+    before.ML3 = TruncHeld(traceEnd);
     DeleteKeyEvent(trace, i);
     RecalcEvent(trace, before, 0);
   }

@@ -43,7 +43,7 @@ int32_t RemovePeriodicPattern(TSorData* trace)
   const double sKm = SpacingKm(*d.FixedParameters);
   if (!(sKm > 0))
     return -1;
-  const int32_t hp = static_cast<int32_t>(d.GetPulseWidthAtTime(0) / sKm * 1e-4 + 1.5) / 2;
+  const int32_t hp = TruncHeld(d.GetPulseWidthAtTime(0) / sKm * 1e-4 + 1.5) / 2;
   if (hp > p || p < 4)
     return -1;
   const double low = -(z.dM + z.Reserved218[0]) * 0.001 - 1.0;
@@ -104,7 +104,7 @@ int32_t RemovePeriodicPattern(TSorData* trace)
       if (x != nullptr && i < static_cast<int32_t>(x->size()))
         (*x)[static_cast<size_t>(i)] = z.LinearValue(static_cast<float>(corrected));
     }
-  return static_cast<int32_t>(rms * 1000);
+  return TruncHeld(rms * 1000);
 }
 
 void SuppressEchoes(TSorData* trace, int32_t k)
@@ -123,10 +123,10 @@ void SuppressEchoes(TSorData* trace, int32_t k)
     return;
   const auto L = [&d](int32_t i) { return static_cast<double>(LevelAtPointF(d, i)); };
   const double fl = z.GetFloorLevel() + 3;
-  const int32_t pp = static_cast<int32_t>(std::ceil((d.GetPulseWidthAtTime(0) + 5) / sKm * 1e-4));
+  const int32_t pp = TruncHeld(std::ceil((d.GetPulseWidthAtTime(0) + 5) / sKm * 1e-4));
   const int32_t kp = k * p;
   const int32_t n = GetPointCount(d);
-  int32_t q = static_cast<int32_t>(0.95 * n - kp - pp);
+  int32_t q = TruncHeld(0.95 * n - kp - pp);
   while (q >= kp && L(q) <= fl)
     --q;
   const int32_t e = q - pp - kp;

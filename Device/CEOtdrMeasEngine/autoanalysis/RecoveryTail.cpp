@@ -11,7 +11,7 @@ int32_t EstimateRecoveryTail(const TSorData& d, int32_t a, int32_t b, float slop
 {
   if (b - a < 16 || !d.ZRVParameters)
     return 0;
-  const int32_t w = static_cast<int32_t>(std::sqrt(1.2 * (b - a)));
+  const int32_t w = TruncHeld(std::sqrt(1.2 * (b - a)));
   float low = 0, high = 0;
   int32_t lp = 0, ph = 0;
   MeasureLevelStep(d, a, a + w + (b - a) / 2, w, low, lp, high, ph, 0.0f);

@@ -66,7 +66,7 @@ TAutoEvent* TAutoAnalyzer::BuildSectionEvent(TAutoEvent* prev, int32_t s, int32_
       int32_t y = FindReflectionStart(d, x - p / 5, x);
       if (L(y + 1) - L(y) + step < thr)
         ++y;
-      if (static_cast<int32_t>((L(x) - L(y) + (x - y) * static_cast<double>(step)) / thr) != 0) {
+      if (TruncHeld((L(x) - L(y) + (x - y) * static_cast<double>(step)) / thr) != 0) {
         e = y;
         reflection = true;
       }

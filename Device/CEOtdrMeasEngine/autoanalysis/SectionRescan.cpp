@@ -44,8 +44,7 @@ void TAutoAnalyzer::RescanSections()
     double acc = th.polar;
     double thr = th.Event;
 
-    int32_t w =
-        WindowForLevel(cur.StartLevel, th.Event, ZonePoints + static_cast<int32_t>(40 * th.polar), th.MaxWindow);
+    int32_t w = WindowForLevel(cur.StartLevel, th.Event, ZonePoints + TruncHeld(40 * th.polar), th.MaxWindow);
     int32_t p = sp;
     float loss = 0;
     int32_t E = sp;

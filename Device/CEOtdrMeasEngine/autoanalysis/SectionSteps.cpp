@@ -137,6 +137,10 @@ void TAutoAnalyzer::FindStepsInSections()
   if (PulsePointsAtStart(d) <= 0)
     return;
   const int32_t pulse = PulsePointsAtStart(d);
+  const int32_t n = GetPointCount(d);
+  // No section holds the windows of a pulse longer than the whole trace.
+  if (pulse > n)
+    return;
   const int32_t w = std::max(4 * pulse, 64);
   const auto point = [&](double km) { return PointOfKm(d, km); };
   const auto dist = [&](int32_t i) { return PointToDistanceNoOffset(d, i); };
@@ -149,7 +153,9 @@ void TAutoAnalyzer::FindStepsInSections()
   for (int32_t i = 0, guard = 0; i < Events.Count() && guard < 1000; ++guard) {
     TAutoEvent& r = *Events.At(i);
     const int32_t previous = i > 0 ? point(Events.At(i - 1)->EventDist) : launch;
-    const int32_t b = point(r.EventDist) - 2;
+    // Within the points held: an event that a hostile time base puts far past
+    // them would have the windows slid over nothing for billions of points.
+    const int32_t b = std::min(point(r.EventDist) - 2, n - 1);
     const int32_t a = SettledSectionStart(d, previous + pulse + 2, b, pulse);
     if (b - a < 4 * w || LevelAtPointF(d, b) < floor + 3.0) {
       ++i;

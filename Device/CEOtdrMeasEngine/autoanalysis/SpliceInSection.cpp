@@ -418,7 +418,7 @@ int32_t FindSpliceInSection(TSorData& d, int32_t s, int32_t e, float /*width*/, 
     // Spread of the level steps on both sides.
     int32_t hs = std::max(TruncHeld((2 * (Wn(wd.a1) + 1)) / 3 + pp / 4 + nt), 1);
     float spread = n;
-    if (spanA > 3 * hs || spanB > 3 * hs) {
+    if (spanA > 3 * static_cast<int64_t>(hs) || spanB > 3 * static_cast<int64_t>(hs)) {
       float sp2 =
           std::max(EstimateStepSpread(d, a, wd.a2, hs, slope), EstimateStepSpread(d, wd.b0, wd.b0 + spanB, hs, slope));
       if (Wn(wd.a2) > 60)

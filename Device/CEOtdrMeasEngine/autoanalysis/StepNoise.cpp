@@ -30,7 +30,7 @@ float EstimateStepNoise(const TSorData& d, int32_t a, int32_t b, int32_t w, floa
   const int32_t n = b - a;
   if (n < 16)
     return r0;
-  const int32_t cnt = std::min(static_cast<int32_t>(std::sqrt(static_cast<double>(n)) / 2), 20);
+  const int32_t cnt = std::min(TruncHeld(std::sqrt(static_cast<double>(n)) / 2), 20);
   const int32_t step = n / cnt;
   if (step < 3 * w)
     w = step / 3;

@@ -100,7 +100,7 @@ int32_t TSorFilter::SmoothRecoveryTail(TSorData* trace, int32_t start, int32_t e
   const int32_t r = EstimateRecoveryTail(*t, start, end, slope, m, tau);
   if (r == 0)
     return 0;
-  const int32_t last = end - start > 7.5 * tau ? static_cast<int32_t>(start + 7.5 * tau) : end;
+  const int32_t last = end - start > 7.5 * tau ? TruncHeld(start + 7.5 * tau) : end;
   SmoothRecursive(trace, static_cast<float>(m), static_cast<float>(tau), start, last);
   return r;
 }

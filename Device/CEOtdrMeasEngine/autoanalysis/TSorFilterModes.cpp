@@ -191,7 +191,7 @@ void TSorFilter::SmoothWithReference(TSorData* trace, TSorData* reference, float
   if (!(s > 0))
     return;
   const double w = fp.GetPulseWidthAtTime(0);
-  const int32_t p0 = static_cast<int32_t>(std::trunc(w / s * 1e-4 + 1.5)) / 2;
+  const int32_t p0 = TruncHeld(std::trunc(w / s * 1e-4 + 1.5)) / 2;
   const double g = z.GetFloorLevel();
   const double level = z.GetFilterLevel();
   const double k = 0.067 * strength * level;
@@ -227,7 +227,7 @@ double TSorFilter::KernelSizeForExponent(double x) const
   return std::pow(points + 10.5, x);
 }
 
-void TSorFilter::SetKernelExponent(double x) { SetSize(static_cast<int32_t>(KernelSizeForExponent(x) + 0.75)); }
+void TSorFilter::SetKernelExponent(double x) { SetSize(TruncHeld(KernelSizeForExponent(x) + 0.75)); }
 
 double TSorFilter::GetKernelExponent() const
 {

@@ -17,8 +17,12 @@ namespace {
 // Whole doublings of h over the noise; taken only when h > noise.
 int32_t OrderOver(float h, float noise)
 {
-  // A hostile trace's noise (zero, negative, infinite) gives no order.
-  return TruncHeld(std::log10(static_cast<double>(h) / noise + 1) / std::log10(2.0));
+  // A hostile trace's noise (zero, negative, infinite) or infinite height
+  // gives no order.
+  const double ratio = static_cast<double>(h) / noise;
+  if (!(noise > 0) || !std::isfinite(ratio))
+    return 0;
+  return TruncHeld(std::log10(ratio + 1) / std::log10(2.0));
 }
 
 int32_t Near(double v) { return TruncHeld(v + 0.5); }
@@ -97,7 +101,7 @@ int32_t TSorFilter::FindPeriodicPattern(int32_t start, int32_t end, float width,
   if (end - start < 4 * (width + margin))
     return 0;
   const LinearView lv{Linear, LinearCount};
-  const int32_t w = static_cast<int32_t>(std::ceil(width));
+  const int32_t w = TruncHeld(std::ceil(width));
   // Last point of the run of strictly falling values from j.
   const auto descend = [&](int32_t j) {
     while (j + 1 < end && X(j + 1) < X(j))
@@ -105,22 +109,22 @@ int32_t TSorFilter::FindPeriodicPattern(int32_t start, int32_t end, float width,
     return j;
   };
   float vr = 0, unused = 0;
-  const int32_t r = lv.MaxIndex(start, static_cast<int32_t>(start + margin + width), vr, 0);
+  const int32_t r = lv.MaxIndex(start, TruncHeld(start + margin + width), vr, 0);
   const int32_t j1 = descend(r);
   const int32_t d = j1 - r;
   if (4 * d + r > end)
     return 0;
-  const int32_t e = lv.MaxIndex(j1, static_cast<int32_t>(1.5 * d + j1 + 1), unused, 0);
-  const int32_t j2 = descend(static_cast<int32_t>(0.5 * d + e));
+  const int32_t e = lv.MaxIndex(j1, TruncHeld(1.5 * d + j1 + 1), unused, 0);
+  const int32_t j2 = descend(TruncHeld(0.5 * d + e));
   if (3 * d + j2 > end)
     return 0;
-  const int32_t g = lv.MaxIndex(j2, static_cast<int32_t>(0.6666667 * (e - r) + j2 + 1), unused, 0);
+  const int32_t g = lv.MaxIndex(j2, TruncHeld(0.6666667 * (e - r) + j2 + 1), unused, 0);
   const int32_t j3 = descend(g);
   double p = 0.5 * (g - r);
-  const int32_t o = lv.MaxIndex(j3, static_cast<int32_t>(j3 + p), unused, 0);
+  const int32_t o = lv.MaxIndex(j3, TruncHeld(j3 + p), unused, 0);
   if (g + p - 2 <= o && o <= g + p + 2)
     p = (o - r) / 3.0;
-  if (end < static_cast<int32_t>(4 * p + r))
+  if (end < TruncHeld(4 * p + r))
     return 0;
   const float s1 = X(Near(r + p));
   const float s2 = X(Near(r + 2 * p));
@@ -175,7 +179,7 @@ int32_t TSorFilter::FindPeriodicPattern(int32_t start, int32_t end, float width,
     if (!(X(i1) - X(i2) < 2 * X(i2) - X(Near(i2 - p / 2)) - X(Near(i1 + p / 2))))
       break;
   }
-  return static_cast<int32_t>((n + 0.25) * p + r);
+  return TruncHeld((n + 0.25) * p + r);
 }
 
 int32_t TSorFilter::RefineFall(TSorData* trace, FilterCandidate& candidate, int32_t from, float& slope) const
@@ -496,8 +500,8 @@ int32_t TSorFilter::FindTraceEnd(TSorData* trace, int32_t start, int32_t end, in
   const float wd = L(Q) - L(S) - static_cast<float>(S - Q) * v;
   if (wd <= noise)
     return S;
-  const int32_t e = static_cast<int32_t>((1 - TSorBlockZRVParameters::DbToPower(-wd)) * b);
+  const int32_t e = TruncHeld((1 - TSorBlockZRVParameters::DbToPower(-wd)) * b);
   if (W(Q) < 5 || X(Q) <= 0 || X(S) <= 0)
     return S - e;
-  return S - std::min(W(Q) + e, static_cast<int32_t>((1 - X(S) / X(Q)) * b));
+  return S - std::min(W(Q) + e, TruncHeld((1 - X(S) / X(Q)) * b));
 }

@@ -122,6 +122,15 @@ int32_t GetPointCount(const TSorData& d) { return GetPointCount(*d.DataPoints); 
 
 double HeldEndTime(const TSorData& d) { return d.PointToTime(GetPointCount(d)); }
 
+WalkedPoints PointsWalked(const TSorData& d, int64_t first, int64_t end)
+{
+  constexpr int64_t Margin = 65536;
+  WalkedPoints w;
+  w.first = std::clamp<int64_t>(-Margin, first, std::max(first, end));
+  w.end = std::clamp<int64_t>(static_cast<int64_t>(GetPointCount(d)) + Margin, w.first, std::max(w.first, end));
+  return w;
+}
+
 double LevelAtPoint(const TSorData& d, int32_t i) { return LevelAtPointF(d, i); }
 
 double LinearValueAtPoint(const TSorData& d, int32_t i)

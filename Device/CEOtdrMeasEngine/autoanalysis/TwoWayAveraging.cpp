@@ -37,7 +37,7 @@ double EventWidthInPoints(TSorData& trace, int32_t i)
   const double s = Spacing(trace);
   if (s <= 0)
     return 1;
-  const double m = MeanLevelInWindow(trace, e.ML0, e.ML1 - e.ML0, 0);
+  const double m = MeanLevelInWindow(trace, e.ML0, static_cast<double>(e.ML1) - e.ML0, 0);
   const double x = std::pow(10.0, (n - m) * 0.1);
   const double h = HeightFromReflectance(e.ER * 0.001, trace.GetPulseWidthAtTime(0), -trace.FixedParameters->BC * 0.1);
   // The height against the level step that the noise makes; a noise far
@@ -47,7 +47,7 @@ double EventWidthInPoints(TSorData& trace, int32_t i)
   if (r > 1.5)
     return 2 / r + 1;
   if (x >= 0.9)
-    return (e.ML1 - e.ML0) / s * 0.5;
+    return (static_cast<double>(e.ML1) - e.ML0) / s * 0.5;
   const double z = -10 * std::log10(1 - x);
   const double l = std::fabs(e.ReadLoss * 0.001);
   if (l < z || l <= 0 || d0 <= 0)
@@ -111,7 +111,7 @@ int32_t AverageTwoWay(TSorData& a, TSorData& b)
     return 3;
   const double v = std::trunc((lA * q + lB) / (q + 1));
   const double k = std::trunc((v - lA) / sA + (v > lA ? 0.5 : -0.5));
-  const int32_t e = static_cast<int32_t>(lA + std::trunc(k * sA));
+  const int32_t e = TruncHeld(lA + std::trunc(k * sA));
   aev.At(aev.Count() - 1)->EPT = e;
   bev.At(bev.Count() - 1)->EPT = e;
 
@@ -138,8 +138,8 @@ int32_t AverageTwoWay(TSorData& a, TSorData& b)
         continue;  // the same i against the inserted event
       }
       if (1 / tB + 1 / tA <= y && std::fabs(posA - posB) > 1.5 * sA) {
-        const int32_t d = static_cast<int32_t>(std::trunc((posB * tA + posA * tB) / (tA + tB) - posA));
-        am->EPT = static_cast<int32_t>(posA) + d;
+        const int32_t d = TruncHeld(std::trunc((posB * tA + posA * tB) / (tA + tB) - posA));
+        am->EPT = TruncHeld(posA) + d;
         EventAt(b, j)->EPT = e - am->EPT;
       }
       break;
@@ -153,7 +153,7 @@ int32_t AverageTwoWay(TSorData& a, TSorData& b)
     TSorBlockKeyEvents1E* ae = EventAt(a, k2);
     if (be == nullptr || ae == nullptr)
       continue;
-    const int32_t loss = static_cast<int32_t>(std::trunc((be->ReadLoss + ae->ReadLoss) * 0.001 * 0.5 * 1000));
+    const int32_t loss = TruncHeld(std::trunc((be->ReadLoss + ae->ReadLoss) * 0.001 * 0.5 * 1000));
     ae->ReadLoss = loss;
     ae->EL = static_cast<int16_t>(std::min(loss, 32767));
   }

@@ -2,6 +2,7 @@
 // point, point spacing per pulse-width group) and the group index.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "sor/TSorBlock.h"
@@ -25,9 +26,16 @@ public:
   // Time of point i, in 100 ps; indices beyond the end give the time just
   // after the last point.
   double PointToTime(int32_t i) const;
+  // Sum and sum of squares of PointToTime(i) over first <= i < end, each
+  // group's stretch taken whole, so that a range of a billion points costs
+  // the groups only; the plain sums up to rounding.
+  void SumPointTimes(int64_t first, int64_t end, double& sum, double& squares) const;
   // Fractional point index of time t: -1 before the first point, the point
   // count after the last.
   double TimeToPoint(double t) const;
+  // TimeToPoint truncated, held to +-1e18 (a hostile time base gives
+  // infinities) and 0 for NaN.
+  int64_t WholePointAtTime(double t) const;
   // Distance between two points of the first group, km.
   double GetPointSpacing() const;
   // Pulse width (ns) of the group that holds the point of time t; 0 without

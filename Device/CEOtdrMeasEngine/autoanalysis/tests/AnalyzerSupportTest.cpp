@@ -244,3 +244,52 @@ TEST(AnalyzerSupport, BridgeDoubledReflectionsCopiesNeighbourMarkers)
   EXPECT_EQ(ev.At(0)->ML2, 21);  // the lead-out of event 0 reaches past the doubled one
   EXPECT_EQ(ev.At(0)->ML3, 22);
 }
+
+TEST(AnalyzerSupport, SlopeStretchFromFarOutsideAsTheWalkOverEveryPoint)
+{
+  // A steep stretch from 120 inside a fibre line; the points outside the 200
+  // held read -65.5 dB.
+  std::vector<float> v = Line(200, -10, 0.01f);
+  for (size_t i = 120; i < 200; ++i)
+    v[i] -= 0.2f * static_cast<float>(i - 120);
+  auto trace = MakeTrace(v);
+  TAutoAnalyzer an;
+  an.Trace = trace.get();
+  const auto plain = [&](int32_t start, int32_t w, int32_t end, double high, double low) {
+    const double d = PointToDistanceNoOffset(*trace, start + w) - PointToDistanceNoOffset(*trace, start);
+    const int32_t k = w / 10 + 1;
+    double m1 = MeanLevelOfPoints(*trace, start, k, 0);
+    double m2 = MeanLevelOfPoints(*trace, start + w, k, 0);
+    const int32_t last = end - k - w;
+    if (start >= last)
+      return start;
+    for (int32_t i = start; i < last; ++i) {
+      const double drop = m1 - m2;
+      if (low * d < drop && drop < high * d)
+        return i;
+      m1 += (LevelAtPoint(*trace, i + k) - LevelAtPoint(*trace, i)) / k;
+      m2 += (LevelAtPoint(*trace, i + w + k) - LevelAtPoint(*trace, i + w)) / k;
+    }
+    return last;
+  };
+  const double perKm = 0.01 / (PointToDistanceNoOffset(*trace, 1) - PointToDistanceNoOffset(*trace, 0));
+  const struct {
+    int32_t start, w, end;
+    double high, low;
+  } cases[] = {
+      {0, 10, 200, 2 * perKm, 0.5 * perKm},
+      {0, 10, 200, 30 * perKm, 10 * perKm},
+      {-3000000, 10, 200, 30 * perKm, 10 * perKm},
+      {-3000000, 20, 150, 2 * perKm, 0.5 * perKm},
+      {-3000000, 10, 3000000, 1e9 * perKm, 1e8 * perKm},
+      {150, 10, 3000000, 1e9 * perKm, 1e8 * perKm},
+      {100, 30, 3000000, 30 * perKm, 10 * perKm},
+      {-40, 30, 60, 2 * perKm, 0.5 * perKm},
+      {-5, 3, 2, 2 * perKm, 0.5 * perKm},
+      {250, 10, 3000000, 2 * perKm, -2 * perKm},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.start << " w " << c.w << " to " << c.end << " high " << c.high);
+    EXPECT_EQ(an.FindSlopeStretch(c.start, c.w, c.end, c.high, c.low), plain(c.start, c.w, c.end, c.high, c.low));
+  }
+}

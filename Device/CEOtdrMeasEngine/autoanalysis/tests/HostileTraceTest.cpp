@@ -33,6 +33,37 @@ TEST(HostileTrace, AnalysisEndsWithinThePointsHeld)
       {"analysis-slow-floor-window-NPPW-max.sor", "floor windows in the 2^31 points declared, not the 12k held"},
       {"analysis-slow-floor-window-time-axis-backwards.sor",
        "1550 groups of wild spacing: a floor window of 2^31 points"},
+      // Undefined behaviour, found by the sanitizers: float to int of NaN or
+      // beyond int's range, int overflow, division by zero.
+      {"analysis-ubsan-accuracy-points-nan.sor", "points for an accuracy of NaN"},
+      {"analysis-ubsan-end-window-of-a-billion-points.sor", "end search window of a 5 x 10^8 point pulse"},
+      {"analysis-ubsan-marker-difference-overflow.sor", "lead-in markers further apart than int holds"},
+      {"analysis-ubsan-peak-time-past-int.sor", "reflection peak time of -2.7e10"},
+      {"analysis-ubsan-fall-length-nan.sor", "fall of a NaN length in the event search"},
+      {"analysis-ubsan-walk-extension-past-int.sor", "end walk extension of 6.4e9 points"},
+      {"analysis-ubsan-front-marker-nan.sor", "front event's first marker NaN"},
+      {"analysis-ubsan-front-end-time-past-int.sor", "front event's end time of 2^31"},
+      {"analysis-ubsan-step-span-nan.sor", "level step span of NaN points"},
+      {"analysis-ubsan-section-reflection-nan.sor", "section end reflection of NaN height"},
+      {"analysis-ubsan-splice-spread-window-overflow.sor", "splice spread window of 10^9 points, tripled"},
+      {"analysis-ubsan-pulse-group-of-infinite-time.sor", "pulse width group of an infinite point index"},
+      {"analysis-ubsan-level-at-time-past-int.sor", "level at a time 3.8e12 points away"},
+      {"analysis-ubsan-max-level-range-past-int.sor", "highest level over a range ending 2.9e11 points away"},
+      {"analysis-ubsan-filter-windows-divide-by-zero.sor", "negative filter windows: a step count divided by 0"},
+      {"analysis-ubsan-fall-extent-nan.sor", "fall extent of NaN points"},
+      {"analysis-ubsan-point-of-distance-past-int.sor", "point of a distance 2.4e9 points away"},
+      // Seconds to minutes, over points that are not there.
+      {"analysis-slow-section-steps-filter-order-overflow.sor",
+       "section step windows slid to an event 10^9 points past the data; an order of 10^9 from an infinite height"},
+      {"analysis-slow-line-fit-past-the-data.sor", "line fits over markers a million points past the data"},
+      {"analysis-slow-peak-search-past-the-data.sor", "peak and low searches over a billion points past the data"},
+      {"analysis-slow-split-sections-that-never-shrink.sor",
+       "hidden event search that inserted 100 000 events into a line that never shrank"},
+      {"analysis-slow-backscatter-integral-past-the-data.sor",
+       "return loss integral over a billion points past the data"},
+      {"analysis-slow-level-search-from-far-before.sor", "level search from a billion points before the data"},
+      {"analysis-slow-slope-stretch-windows-past-the-data.sor",
+       "slope stretch search and its window means slid over points past the data"},
   };
   for (const Hostile& c : cases) {
     SCOPED_TRACE(c.name);

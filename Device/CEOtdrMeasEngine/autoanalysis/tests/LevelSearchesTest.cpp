@@ -2,6 +2,7 @@
 
 #include "TestTrace.h"
 #include "analysis/LevelSearches.h"
+#include "analysis/TraceAccess.h"
 
 using analysis_test::MakeTrace;
 
@@ -15,9 +16,26 @@ TEST(LevelSearches, ForwardAndBackward)
     int32_t lower;
     int32_t result;
   } cases[] = {
-      {0, 7, -5.5f, 0, 7},  {0, 5, -3.0f, 0, -1}, {0, 2, -0.5f, 3, 2},    {0, 10, -3.0f, 0, 10}, {0, 5, -1.5f, 2, 4},
-      {0, 1, -1.5f, 0, -1}, {1, 0, -1.5f, 0, 2},  {1, 0, -10.0f, 0, 8},   {1, 6, -5.5f, 0, 7},   {2, 7, -1.5f, 0, 5},
-      {2, 4, 1.0f, 0, -1},  {2, -2, 0.0f, 0, -2}, {2, 12, -70.0f, 0, 12}, {3, 2, -1.5f, 0, 5},   {3, 6, 0.0f, 0, 8},
+      {0, 7, -5.5f, 0, 7},
+      {0, 5, -3.0f, 0, -1},
+      {0, 2, -0.5f, 3, 2},
+      {0, 10, -3.0f, 0, 10},
+      {0, 5, -1.5f, 2, 4},
+      {0, 1, -1.5f, 0, -1},
+      {1, 0, -1.5f, 0, 2},
+      {1, 0, -10.0f, 0, 8},
+      {1, 6, -5.5f, 0, 7},
+      {2, 7, -1.5f, 0, 5},
+      {2, 4, 1.0f, 0, -1},
+      {2, -2, 0.0f, 0, -2},
+      {2, 12, -70.0f, 0, 12},
+      {3, 2, -1.5f, 0, 5},
+      {3, 6, 0.0f, 0, 8},
+      // From far before the trace, whose points there read -65.5 dB.
+      {1, -2000000000, -1.5f, 0, -2000000000},
+      {1, -2000000000, -70.0f, 0, 8},
+      {3, -2000000000, -70.0f, 0, -2000000000},
+      {3, -2000000000, -1.5f, 0, 0},
   };
   for (const auto& c : cases) {
     int32_t r = 0;
@@ -71,5 +89,53 @@ TEST(LevelSearches, Extremes)
     float level = 0;
     EXPECT_EQ(FindMinLevelIndex(*t, c.from, c.to, level), c.index) << c.from << ".." << c.to;
     EXPECT_EQ(level, c.level);
+  }
+}
+
+TEST(LevelSearches, ExtremesPastTheDataAsTheWalkOverEveryPoint)
+{
+  // Points not held read -65.5 dB: here above some held levels, equal to others.
+  auto t = MakeTrace({-70, -65.5f, -66, -65.5f, -70, -80});
+  const auto walkMax = [&t](int32_t from, int32_t to, int32_t mode, float& level) {
+    level = LevelAtPointF(*t, from);
+    int32_t first = from, last = from;
+    for (int32_t i = from + 1; i <= to; ++i) {
+      const float x = LevelAtPointF(*t, i);
+      if (x > level) {
+        level = x;
+        first = last = i;
+      } else if (x == level) {
+        last = i;
+      }
+    }
+    return mode > 0 ? last : (first + last) / 2;
+  };
+  const auto walkMin = [&t](int32_t from, int32_t to, float& level) {
+    level = LevelAtPointF(*t, from);
+    int32_t at = from;
+    for (int32_t i = from + 1; i < to; ++i)
+      if (LevelAtPointF(*t, i) < level) {
+        level = LevelAtPointF(*t, i);
+        at = i;
+      }
+    return at;
+  };
+  const struct {
+    int32_t from, to;
+  } ranges[] = {{-5, 2},  {-10, -1}, {-1, 0}, {0, 5},       {4, 5},        {3, 10},
+                {5, 9},   {6, 9},    {8, 8},  {4, 2000000}, {-2000000, 3}, {-2000000, 2000000},
+                {-3, -3}, {0, 0},    {2, 7},  {-1, 6},      {7, 3},        {5, 6}};
+  for (const auto& r : ranges) {
+    SCOPED_TRACE(testing::Message() << r.from << ".." << r.to);
+    for (const int32_t mode : {0, 1}) {
+      float expected = 0, level = 0;
+      const int32_t at = walkMax(r.from, r.to, mode, expected);
+      EXPECT_EQ(FindMaxLevelIndex(*t, r.from, r.to, level, mode), at) << "mode " << mode;
+      EXPECT_EQ(level, expected);
+    }
+    float expected = 0, level = 0;
+    const int32_t at = walkMin(r.from, r.to, expected);
+    EXPECT_EQ(FindMinLevelIndex(*t, r.from, r.to, level), at);
+    EXPECT_EQ(level, expected);
   }
 }

@@ -80,6 +80,28 @@ TEST(LevelStatistics, MeanLevelOfPoints)
   const TSorBlockZRVParameters& z = *below->ZRVParameters;
   const double m = (z.LinearValue(-10.0, false) + z.LinearValue(-30.0, false)) / 2;
   EXPECT_DOUBLE_EQ(MeanLevelOfPoints(*below, 0, 2, 1), z.ExpandBelowMax(z.LevelFromLinear(m)));
+  // Windows reaching millions of points outside: as the plain sum, exactly
+  // while within 65536 points of the data.
+  for (const int32_t linear : {0, 1}) {
+    const struct {
+      int32_t start, count;
+      bool exact;
+    } windows[] = {{-3, 10, true},      {-60000, 60003, true}, {1, 65000, true},      {-3000000, 3000001, false},
+                   {1, 3000000, false}, {5000000, 10, false},  {-4000000, 100, false}};
+    for (const auto& w : windows) {
+      SCOPED_TRACE(testing::Message() << w.start << " + " << w.count << " linear " << linear);
+      double sum = 0;
+      for (int64_t i = w.start; i < static_cast<int64_t>(w.start) + w.count; ++i) {
+        const double level = LevelAtPoint(*below, static_cast<int32_t>(i));
+        sum += linear == 0 ? z.ExpandBelowMax(level) : z.LinearValue(level, false);
+      }
+      const double plain = linear == 0 ? sum / w.count : z.ExpandBelowMax(z.LevelFromLinear(sum / w.count));
+      if (w.exact)
+        EXPECT_EQ(MeanLevelOfPoints(*below, w.start, w.count, linear), plain);
+      else
+        EXPECT_NEAR(MeanLevelOfPoints(*below, w.start, w.count, linear), plain, 1e-9 * std::fabs(plain));
+    }
+  }
 }
 
 TEST(LevelStatistics, MeansByTime)

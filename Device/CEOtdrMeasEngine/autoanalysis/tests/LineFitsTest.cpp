@@ -140,6 +140,49 @@ TEST(LineFits, FitLineByTime)
   EXPECT_NEAR(l2, -2.4, 1e-6);
 }
 
+TEST(LineFits, FitLineFarPastTheDataAsThePlainFit)
+{
+  // 50 points held of 3 million declared: a fit from inside the data to far
+  // past it, each point there reading the outside level.
+  auto trace = MakeTrace(Line(50, -2.0f, 0.01f), 20000);
+  trace->FixedParameters->NPPW[0] = 3000000;
+  const auto plain = [&trace](double t1, double t2, double factor, double& slope, double& intercept) {
+    const int32_t i1 = static_cast<int32_t>(trace->TimeToPoint(t1));
+    const int32_t i2 = static_cast<int32_t>(trace->TimeToPoint(t2));
+    double sx = 0, sxx = 0, sy = 0, sxy = 0, n = 0;
+    for (int32_t i = i1; i <= i2; ++i) {
+      const double x = trace->FixedParameters->PointToTime(i);
+      const double v = factor * LevelAtPoint(*trace, i);
+      sx += x;
+      sxx += x * x;
+      sy += v;
+      sxy += x * v;
+      ++n;
+    }
+    const double d = sx * sx - n * sxx;
+    slope = (sx * sy - n * sxy) / d;
+    intercept = (sx * sxy - sxx * sy) / d;
+  };
+  const struct {
+    double t1, t2, factor;
+    bool exact;  // within the points past the data that are walked one by one
+  } cases[] = {{10, 120, 1, true},    {10, 40000, 2, true}, {10, 2e6, 1, false},
+               {90, 5.9e6, 1, false}, {200, 3e5, 1, false}, {2e6, 5e6, 1, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.t1 << ".." << c.t2);
+    double slope = 0, intercept = 0, plainSlope = 0, plainIntercept = 0;
+    FitLine(*trace, c.t1, c.t2, slope, intercept, c.factor);
+    plain(c.t1, c.t2, c.factor, plainSlope, plainIntercept);
+    if (c.exact) {
+      EXPECT_EQ(slope, plainSlope);
+      EXPECT_EQ(intercept, plainIntercept);
+    } else {
+      EXPECT_NEAR(slope, plainSlope, 1e-9 * std::fabs(plainSlope) + 1e-15);
+      EXPECT_NEAR(intercept, plainIntercept, 1e-9 * std::fabs(plainIntercept) + 1e-12);
+    }
+  }
+}
+
 TEST(LineFits, FitLineIntegral)
 {
   auto flat = MakeTrace(std::vector<float>(50, -7.0f));

@@ -66,6 +66,15 @@ bool IsTemperatureTrace(const TSorBlockZRVParameters& z);
 int32_t GetPointCount(const TSorData& d);
 // Time after the last point held, whatever count the block declares.
 double HeldEndTime(const TSorData& d);
+// The part of the point range [first, end) that a sum over it walks point
+// by point: the points held and the first 65536 on either side of them, as
+// far as any real trace's markers reach. The rest reads the outside level
+// throughout and is summed whole, so that hostile markers a billion points
+// away cost nothing.
+struct WalkedPoints {
+  int64_t first = 0, end = 0;
+};
+WalkedPoints PointsWalked(const TSorData& d, int64_t first, int64_t end);
 double LevelAtPoint(const TSorData& d, int32_t i);
 // Inline: the analysis reads single levels in all its inner loops.
 inline float LevelAtPointF(const TSorData& d, int32_t i)
@@ -82,7 +91,7 @@ double DistanceToTimeNoOffset(const TSorData& d, double km);
 double DistanceToPoint(const TSorData& d, double km);
 double DistanceToPointNoOffset(const TSorData& d, double km);
 // The point of a distance (no user offset), truncated.
-inline int32_t PointOfKm(const TSorData& d, double km) { return static_cast<int32_t>(DistanceToPointNoOffset(d, km)); }
+inline int32_t PointOfKm(const TSorData& d, double km) { return TruncHeld(DistanceToPointNoOffset(d, km)); }
 // Points that the pulse at time 0 spans, rounded up; 0 without a point
 // spacing.
 int32_t PulsePointsAtStart(const TSorData& d);
