@@ -49,5 +49,9 @@ extern "C" int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int)
   } catch (...) {
     vcl::Application->HandleException(nullptr);
   }
+  // The forms go now, the trace windows before the main window, which
+  // unloads the module libraries last; left to the application's static
+  // end they would run after the program's own statics are gone.
+  vcl::Application->DestroyComponents();
   return 0;
 }

@@ -135,7 +135,12 @@ TfrmMain::~TfrmMain()
   // Freed without FormClose: the window buttons still hold the hook, and the
   // program's objects are still there.
   ReleaseProcessObjects();
+  // Trace windows still open go before the modules (the application frees
+  // them before this window when the program ends).
+  while (MDIChildCount() > 0)
+    delete MDIChildren(MDIChildCount() - 1);
   DestroyTracePages();
+  ReleaseModules();
   if (frmMain == this)
     frmMain = nullptr;
 }
@@ -312,17 +317,24 @@ void TfrmMain::ReleaseProcessObjects()
   thresholds_.reset();
   delete LenUnit;
   LenUnit = nullptr;
+  traceBuffer_.reset();
+  template_.reset();
+  thermoTemplate_.reset();
+  delete StringResource;
+  StringResource = nullptr;
+}
+
+// Not in FormClose: the trace windows outlive it, and what a module made in
+// their traces (the analysis's events and items) calls that library's code
+// when it is freed, so the libraries are unloaded only after the windows.
+void TfrmMain::ReleaseModules()
+{
   // The modules hold the log they were given: they go first.
   delete Modules;
   Modules = nullptr;
   SetSorLogFile(nullptr);
   delete LogFile;
   LogFile = nullptr;
-  traceBuffer_.reset();
-  template_.reset();
-  thermoTemplate_.reset();
-  delete StringResource;
-  StringResource = nullptr;
 }
 
 void TfrmMain::FileOpenTimerTimer(TObject*)

@@ -312,7 +312,10 @@ private:
   void FormShow(vcl::TObject* Sender);
   void FormCloseQuery(vcl::TObject* Sender, bool& CanClose);
   void FormClose(vcl::TObject* Sender, vcl::TCloseAction& Action);
+  // What FormClose frees, all but the module manager and the log.
   void ReleaseProcessObjects();
+  // The module manager (which unloads the module libraries), then the log.
+  void ReleaseModules();
   void FileOpenTimerTimer(vcl::TObject* Sender);
   void ShowHint(vcl::TObject* Sender);
   void BrantelRibbonTabChange(vcl::TObject* Sender, int NewIndex, int OldIndex, bool& AllowChange);

@@ -133,6 +133,7 @@ bool Program::Exited()
   if (r == pid_) {
     exited_ = true;
     exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    crashSignal_ = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   }
   return exited_;
 }

@@ -36,6 +36,9 @@ public:
   // True once the program ended; its exit code (128 + signal for a signal).
   bool Exited();
   int ExitCode() const { return exitCode_; }
+  // The signal that ended the program by itself (a crash), 0 for an exit
+  // or an end by Kill.
+  int CrashSignal() const { return crashSignal_; }
 
 private:
   pid_t pid_ = -1;
@@ -44,6 +47,7 @@ private:
   std::string startError_;
   bool exited_ = false;
   int exitCode_ = 0;
+  int crashSignal_ = 0;
 };
 
 }  // namespace winrun

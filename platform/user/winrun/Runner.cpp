@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -138,6 +139,12 @@ bool Runner::Run(const std::vector<Step>& steps)
   if (!program_.Exited()) {
     error_ = "the script ended while the program still runs (end it with quit or wait exit)";
     Fail(error_);
+    return false;
+  }
+  // A crash on the way out (freeing its windows, its statics) is no end the
+  // steps can see: a wait for the end passes all the same.
+  if (int crash = program_.CrashSignal()) {
+    error_ = "the program was ended by signal " + std::to_string(crash) + " (" + strsignal(crash) + ")";
     return false;
   }
   return true;

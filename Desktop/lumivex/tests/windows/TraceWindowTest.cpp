@@ -1,7 +1,8 @@
 // The main window opening traces into trace windows in the test process:
 // quoted names, linked traces asked for once and remembered, reports with
 // their traces (eight at most), module hand-overs, recent files, dropped
-// files, the new empty trace, the close question, and the docked list.
+// files, the new empty trace, the close question, a trace analysed by the
+// module freed after the main window closed, and the docked list.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -18,6 +19,7 @@
 #include "TfrmMain.h"
 #include "TfrmRefListContainer.h"
 #include "WindowsFixture.h"
+#include "sor/TSorBlockKeyEvents.h"
 #include "standin/CommonDialogScript.h"
 #include "standin/MessageBoxScript.h"
 #include "vcl/TApplication.h"
@@ -320,6 +322,39 @@ TEST_F(TraceWindows, CloseQuestionKeepsAWindowWhoseSaveFailed)
   answerClose(mrCancel);
   Windows()[0]->FormCloseQuery(nullptr, canClose);
   EXPECT_FALSE(canClose);
+}
+
+// The events the analysis module adds to a trace opened without any are
+// made by that library's own code and freed through it. The trace window
+// outlives the main window's closing (the program frees it after), so the
+// module stays loaded until the main window itself goes.
+TEST_F(TraceWindows, TraceAnalysedByTheModuleIsFreedAfterTheMainWindowCloses)
+{
+  std::filesystem::copy_file(AUTO_MODULE, Host("lib/auto.so"));
+  Write("etc_gui/reflect.ini", "[modules]\nauto=auto.dll\n");
+  {
+    TSorData data;
+    MakeTrace(data);
+    data.KeyEvents->Events.Clear();
+    data.KeyEvents->TNKE = 0;
+    TSorFile out("wb", u"C:\\Lumivex\\share\\a.sor");
+    data.Write(out);
+    ASSERT_EQ(out.GetStatus(), 0);
+  }
+  Start();
+  main->OpenTraceFile(u"C:\\Lumivex\\share\\a.sor", 0);
+  TfrmChild* child = Only();
+  ASSERT_NE(child, nullptr);
+  ASSERT_GE(child->CurrentRef()->Data->KeyEvents->Events.Count(), 2);
+  child->SetModified(false);
+  main->Close();
+  PumpMessages();
+  EXPECT_TRUE(main->IsClosing());
+  ASSERT_EQ(Only(), child);
+  delete child;
+  delete main;
+  main = nullptr;
+  EXPECT_EQ(Modules, nullptr);
 }
 
 TEST_F(TraceWindows, TraceListDeletesHidesAndSelects)
