@@ -163,9 +163,9 @@ int32_t TAutoAnalyzer::WalkLossSteps(TAutoEvent& endRecord, int32_t start, doubl
       saturated = true;
       z = P + ext;
     } else {
-      z = saturated ? P + ext : 3 * TruncHeld(h / t1 * RiseTime * 2 / 3 + 1);
+      z = saturated ? P + ext : TruncHeld(3.0 * TruncHeld(h / t1 * RiseTime * 2 / 3 + 1));
     }
-    z += TruncHeld((endRecord.PeakLevel - lev) / t1 * RiseTime * 2 / 3 + 1);
+    z = TruncHeld(z + static_cast<double>(TruncHeld((endRecord.PeakLevel - lev) / t1 * RiseTime * 2 / 3 + 1)));
     if (!saturated) {
       const int32_t f = FindDip(e, x, Z, w / 2);
       if (f != 0) {
@@ -183,7 +183,7 @@ int32_t TAutoAnalyzer::WalkLossSteps(TAutoEvent& endRecord, int32_t start, doubl
       }
     }
     const int32_t a = endRecord.PeakLevel - lev <= 2 * tN && z < P ? P / 10 : P / 2;
-    if (q - e <= P + a + ext + z) {
+    if (static_cast<int64_t>(q) - e <= static_cast<int64_t>(P) + a + ext + z) {
       const double m1 = std::min(mean(q, w2, 1), mean(q + w2, w2, 1));
       if (lev - m1 >= th.THEnd || m1 < stop) {
         // The fibre end: its point refined back over the rise and the edge.
