@@ -660,7 +660,8 @@ void TSorFilter::CandidateSearch::WindowBand()
     hi = 1.3f * mm;
     lo = 0.75f * mm;
     float g = mm > 0 ? std::min(9.01f - std::log2(mm / M), 7.0f) : 7.0f;
-    g = std::max(g, 0.0f);
+    // A NaN noise gives no scale: the widest window, as without a mean.
+    g = std::isnan(g) ? 7.0f : std::max(g, 0.0f);
     const float whole = std::trunc(g);
     maxWindow = 1 << static_cast<int32_t>(whole);
     if (g - whole > 0.5f)

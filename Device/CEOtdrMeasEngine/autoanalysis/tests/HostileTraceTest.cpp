@@ -53,6 +53,7 @@ TEST(HostileTrace, AnalysisEndsWithinThePointsHeld)
       {"analysis-ubsan-fall-extent-nan.sor", "fall extent of NaN points"},
       {"analysis-ubsan-point-of-distance-past-int.sor", "point of a distance 2.4e9 points away"},
       {"analysis-ubsan-end-rise-window-tripled.sor", "end walk's rise window of 10^9 points, tripled"},
+      {"analysis-ubsan-filter-window-scale-nan.sor", "filter window scale of a NaN noise"},
       // Seconds to minutes, over points that are not there.
       {"analysis-slow-section-steps-filter-order-overflow.sor",
        "section step windows slid to an event 10^9 points past the data; an order of 10^9 from an infinite height"},
