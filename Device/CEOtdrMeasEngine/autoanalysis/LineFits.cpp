@@ -85,7 +85,9 @@ float EstimateSectionLoss(const TSorData& trace, int32_t start, int32_t end)
 int32_t FitSectionDeviation(const TSorData& trace, int32_t start, int32_t end, float& rms, float& startLevel,
                             float& endLevel)
 {
-  if (end - start < 3 || end > GetPointCount(trace))
+  // No fit of a section that ends past the data, nor of one that starts
+  // far before it (a hostile time base), which would walk points not there.
+  if (end - start < 3 || end > GetPointCount(trace) || PointsWalked(trace, start, end).first > start)
     return 0;
   FitSectionLevels(trace, start, end, startLevel, endLevel);
   // Fall of the fitted line per point.
@@ -266,7 +268,7 @@ void FitWindowedLine(const TSorData& trace, int32_t start, int32_t end, double& 
   double sxx = 0;
   double sy = 0;
   double sxy = 0;
-  int32_t cnt = 0;
+  int64_t cnt = 0;
   const auto add = [&](double x, double m) {
     sx += x;
     sxx += x * x;
@@ -274,10 +276,40 @@ void FitWindowedLine(const TSorData& trace, int32_t start, int32_t end, double& 
     sxy += x * m;
     ++cnt;
   };
+  // Windows wholly outside the points walked all have the outside mean:
+  // count of them from p on are summed whole.
+  const auto addOutside = [&](int64_t p, int64_t count) {
+    if (count <= 0)
+      return;
+    const double m = MeanLevelOfPoints(trace, static_cast<int32_t>(p), window, 1);
+    const double x0 = static_cast<double>(p - start) + (window - 1) * 0.5;
+    const double c = static_cast<double>(count);
+    const double w = window;
+    // Sums of j and j squared for j = 0 .. count - 1.
+    const double sj = c * (c - 1) / 2;
+    const double sjj = (c - 1) * c * (2 * c - 1) / 6;
+    const double xs = c * x0 + w * sj;
+    sx += xs;
+    sxx += c * x0 * x0 + 2 * x0 * w * sj + w * w * sjj;
+    sy += c * m;
+    sxy += xs * m;
+    cnt += count;
+  };
   if (r != 0)
     add((r - 1) * 0.5, MeanLevelOfPoints(trace, start, r, 1));
-  for (int32_t p = start + r; p <= end - window; p += window)
-    add((p - start) + (window - 1) * 0.5, MeanLevelOfPoints(trace, p, window, 1));
+  const WalkedPoints walked = PointsWalked(trace, start, end);
+  const int64_t last = static_cast<int64_t>(end) - window;
+  int64_t p = static_cast<int64_t>(start) + r;
+  if (const int64_t before = walked.first - window; before >= p) {
+    const int64_t count = (before - p) / window + 1;
+    addOutside(p, count);
+    p += count * window;
+  }
+  for (; p <= last && p < walked.end; p += window)
+    add(static_cast<double>(p - start) + (window - 1) * 0.5,
+        MeanLevelOfPoints(trace, static_cast<int32_t>(p), window, 1));
+  if (p <= last)
+    addOutside(p, (last - p) / window + 1);
   const double det = cnt * sxx - sx * sx;
   // One sample: a flat line through it.
   if (det == 0) {

@@ -40,6 +40,10 @@ int32_t FindSpliceInSection(TSorData& d, int32_t s, int32_t e, float /*width*/, 
   const int32_t np = GetPointCount(d);
   if (win == nullptr || np < 1)
     return 0;
+  // A splice lies where the trace has points: a hostile time base puts a
+  // section's start far before them, and the windows walked the void.
+  s = std::clamp(s, 0, np);
+  e = std::clamp(e, s, np);
   const TSorBlockFixedParameters& fp = *d.FixedParameters;
   const TSorBlockZRVParameters& z = *d.ZRVParameters;
   const double sp = fp.DS.empty() ? 0.0 : fp.DS[0] * 1e-4;
@@ -308,7 +312,10 @@ int32_t FindSpliceInSection(TSorData& d, int32_t s, int32_t e, float /*width*/, 
   int32_t bestK = 0;
   float meanA = 0, meanB = 0;
   while (wd.q + k < lastStart) {
-    const int32_t wA = Wn(wd.a0) + E;
+    // A window of at least one point: a hostile pulse or response makes E
+    // negative, and a negative window walked the search a hundred thousand
+    // points past the section's end.
+    const int32_t wA = std::max(Wn(wd.a0) + E, 1);
     if (wA != prevWA) {
       const int32_t shift = wd.a2 + wA - wd.b0;
       wd.b0 += shift, wd.b1 += shift, wd.b2 += shift;

@@ -54,6 +54,7 @@ TEST(HostileTrace, AnalysisEndsWithinThePointsHeld)
       {"analysis-ubsan-point-of-distance-past-int.sor", "point of a distance 2.4e9 points away"},
       {"analysis-ubsan-end-rise-window-tripled.sor", "end walk's rise window of 10^9 points, tripled"},
       {"analysis-ubsan-filter-window-scale-nan.sor", "filter window scale of a NaN noise"},
+      {"analysis-ubsan-start-zone-quadrupled.sor", "start zone of 6.5 x 10^8 points, quadrupled"},
       // Seconds to minutes, over points that are not there.
       {"analysis-slow-section-steps-filter-order-overflow.sor",
        "section step windows slid to an event 10^9 points past the data; an order of 10^9 from an infinite height"},
@@ -66,6 +67,10 @@ TEST(HostileTrace, AnalysisEndsWithinThePointsHeld)
       {"analysis-slow-level-search-from-far-before.sor", "level search from a billion points before the data"},
       {"analysis-slow-slope-stretch-windows-past-the-data.sor",
        "slope stretch search and its window means slid over points past the data"},
+      {"analysis-slow-windowed-line-far-before-the-data.sor",
+       "windowed line and section fits from a billion points before the data"},
+      {"analysis-slow-splice-windows-of-negative-width.sor",
+       "splice search with windows of negative width, from far before the data"},
   };
   for (const Hostile& c : cases) {
     SCOPED_TRACE(c.name);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "TestTrace.h"
+#include "analysis/LevelStatistics.h"
 #include "analysis/LineFits.h"
 #include "analysis/TraceAccess.h"
 
@@ -75,6 +76,9 @@ TEST(LineFits, FitSectionDeviation)
   EXPECT_EQ(rms, -1.0f);
   EXPECT_EQ(startLevel, -1.0f);
   EXPECT_EQ(FitSectionDeviation(*trace, 5, 51, rms, startLevel, endLevel), 0);
+  // A start a little before the trace is fitted, one far before it is not.
+  EXPECT_EQ(FitSectionDeviation(*trace, -200, 45, rms, startLevel, endLevel), 1);
+  EXPECT_EQ(FitSectionDeviation(*trace, -100000, 45, rms, startLevel, endLevel), 0);
   EXPECT_EQ(FitSectionDeviation(*trace, 5, 45, rms, startLevel, endLevel), 1);
   EXPECT_NEAR(rms, 0.0f, 1e-5);
   EXPECT_NEAR(startLevel, -2.1f, 1e-5);
@@ -179,6 +183,50 @@ TEST(LineFits, FitLineFarPastTheDataAsThePlainFit)
     } else {
       EXPECT_NEAR(slope, plainSlope, 1e-9 * std::fabs(plainSlope) + 1e-15);
       EXPECT_NEAR(intercept, plainIntercept, 1e-9 * std::fabs(plainIntercept) + 1e-12);
+    }
+  }
+}
+
+TEST(LineFits, FitWindowedLineFarOutsideTheDataAsThePlainFit)
+{
+  auto trace = MakeTrace(Line(50, -2.0f, 0.01f), 20000);
+  const auto plain = [&trace](int32_t start, int32_t end, int32_t window, double& startLevel, double& endLevel) {
+    const int32_t n = end - start;
+    if (n < 30 * window)
+      window = n / 30 + 1;
+    const int32_t r = n % window;
+    double sx = 0, sxx = 0, sy = 0, sxy = 0, cnt = 0;
+    const auto add = [&](double x, double m) {
+      sx += x;
+      sxx += x * x;
+      sy += m;
+      sxy += x * m;
+      ++cnt;
+    };
+    if (r != 0)
+      add((r - 1) * 0.5, MeanLevelOfPoints(*trace, start, r, 1));
+    for (int32_t p = start + r; p <= end - window; p += window)
+      add((p - start) + (window - 1) * 0.5, MeanLevelOfPoints(*trace, p, window, 1));
+    const double q = 1 / (cnt * sxx - sx * sx);
+    startLevel = (sxx * sy - sx * sxy) * q;
+    endLevel = (cnt * sxy - sx * sy) * q * n + startLevel;
+  };
+  const struct {
+    int32_t start, end, window;
+    bool exact;
+  } cases[] = {{0, 50, 2, true},         {-30, 60000, 7, true},         {10, 3000000, 5, false},
+               {-3000000, 40, 3, false}, {-2000000, 2000000, 1, false}, {-100000, 100000, 200000, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.start << ".." << c.end << " window " << c.window);
+    double a = 0, b = 0, plainA = 0, plainB = 0;
+    FitWindowedLine(*trace, c.start, c.end, a, b, c.window);
+    plain(c.start, c.end, c.window, plainA, plainB);
+    if (c.exact) {
+      EXPECT_EQ(a, plainA);
+      EXPECT_EQ(b, plainB);
+    } else {
+      EXPECT_NEAR(a, plainA, 1e-6 * std::fabs(plainA));
+      EXPECT_NEAR(b, plainB, 1e-6 * std::fabs(plainB));
     }
   }
 }

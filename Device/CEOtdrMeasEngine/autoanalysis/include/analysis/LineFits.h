@@ -15,8 +15,9 @@ void FitSection(const TSorData& trace, int32_t start, int32_t end, float& loss, 
 float FitSectionLevels(const TSorData& trace, int32_t start, int32_t end, float& startLevel, float& endLevel);
 // Loss over the section from four samples.
 float EstimateSectionLoss(const TSorData& trace, int32_t start, int32_t end);
-// 0 (outputs untouched) for fewer than three points or an end past the
-// trace; else 1 with the fitted levels and the rms scatter about the line.
+// 0 (outputs untouched) for fewer than three points, an end past the trace
+// or a start more than 65536 points before it; else 1 with the fitted
+// levels and the rms scatter about the line.
 int32_t FitSectionDeviation(const TSorData& trace, int32_t start, int32_t end, float& rms, float& startLevel,
                             float& endLevel);
 // The section start in [lower, start] whose fit's slope lies closest to the
