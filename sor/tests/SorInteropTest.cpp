@@ -181,6 +181,9 @@ TEST(SorInterop, ReadFromDiskLikeFromMemory)
     EXPECT_EQ(disk.GetStatus(), SorStatusOk);
     TSorData fromMemory;
     SorTestRead(fromMemory, Load(path));
+    // A file without the instrument's own block keeps the time each model
+    // was made, which may be a second apart.
+    fromMemory.ZRVParameters->LDTS = fromDisk.ZRVParameters->LDTS;
     EXPECT_EQ(SorTestDump(fromDisk), SorTestDump(fromMemory));
   }
 }
