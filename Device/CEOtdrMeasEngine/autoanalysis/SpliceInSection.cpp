@@ -192,8 +192,10 @@ int32_t FindSpliceInSection(TSorData& d, int32_t s, int32_t e, float /*width*/, 
         E = rp > 0 ? TruncHeld(st / rp + pwp + 0.5) : E;
         x = y + span3;
         lin2 = x - E;
+        // Before the trace every step reads alike, so from there the walk
+        // goes on to lin2, which a hostile response puts 10^9 points back.
         while (x >= lin2 && L(x - 1) > n / static_cast<float>(std::max(Wn(x), 1)) + slope + L(x))
-          --x;
+          x = x < 0 ? lin2 - 1 : x - 1;
         if (lin != nullptr && Lin(x - 1) > Lin(x))
           --x;
       }
@@ -216,6 +218,9 @@ int32_t FindSpliceInSection(TSorData& d, int32_t s, int32_t e, float /*width*/, 
       if (0 < lin2 && lin2 < pos)
         pos = lin2;
     }
+    // The walk starts where the trace has points: a hostile response put it
+    // a billion points before them.
+    pos = std::max(pos, 0);
     linOut = pos;
     if (lin1 < 0)
       lin1 = linOut + 2 * ww;

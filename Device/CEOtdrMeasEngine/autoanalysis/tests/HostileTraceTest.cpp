@@ -71,6 +71,8 @@ TEST(HostileTrace, AnalysisEndsWithinThePointsHeld)
        "windowed line and section fits from a billion points before the data"},
       {"analysis-slow-splice-windows-of-negative-width.sor",
        "splice search with windows of negative width, from far before the data"},
+      {"analysis-slow-splice-line-start-far-before.sor",
+       "splice search's line start walked back to 10^9 points before the data"},
   };
   for (const Hostile& c : cases) {
     SCOPED_TRACE(c.name);
