@@ -60,7 +60,9 @@ int32_t FindSpliceInSection(TSorData& d, int32_t s, int32_t e, float /*width*/, 
   const int32_t pp = TruncHeld(pwp) + 1;
   const double rp = sp * EstimateResponseRate(d);
   const double tr = rp > 0 ? 1 / rp : 0;
-  int32_t E = TruncHeld(3 * tr + pwp + 0.5) + 2;
+  // Never below none: a hostile negative pulse made steps over minus
+  // millions of points, walked from the section's end on.
+  int32_t E = std::max(TruncHeld(3 * tr + pwp + 0.5) + 2, 0);
   const int32_t G = TruncHeld(2000.0 / sp);
   const int32_t ww = std::max(TruncHeld(0.25 * pwp + 2.5 * tr + 2000.0 / sp + 8.0), 1);
   float band = 3.0f * static_cast<float>(ww + E) * slope;
@@ -189,7 +191,7 @@ int32_t FindSpliceInSection(TSorData& d, int32_t s, int32_t e, float /*width*/, 
       if (x > s + 3 * span3 && st > 3 * T) {
         int32_t y = 0;
         FindLargestDrop(d, x - 2 * span3, x + span3, span3, y, 3 * T);
-        E = rp > 0 ? TruncHeld(st / rp + pwp + 0.5) : E;
+        E = rp > 0 ? std::max(TruncHeld(st / rp + pwp + 0.5), 0) : E;
         x = y + span3;
         lin2 = x - E;
         // Before the trace every step reads alike, so from there the walk
