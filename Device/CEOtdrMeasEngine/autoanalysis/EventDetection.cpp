@@ -277,8 +277,10 @@ int32_t TAutoAnalyzer::DetectByFilter()
   work.Use(true);
   int32_t group = 0;
   for (int32_t k = 1; k < count; ++k) {
-    const int32_t start = sec[static_cast<size_t>(k - 1)].Event;
-    const int32_t end = sec[static_cast<size_t>(k)].Start;
+    // Within the points held: a hostile time base put sections millions of
+    // points outside them, and the event's step fits walked the void.
+    const int32_t start = std::clamp(sec[static_cast<size_t>(k - 1)].Event, 0, PointCount);
+    const int32_t end = std::clamp(sec[static_cast<size_t>(k)].Start, 0, PointCount);
     const int32_t hint = sec[static_cast<size_t>(k - 1)].End;
     const char kind = sec[static_cast<size_t>(k)].KindLetter();
     if (k == 1 && L((9 * end + start) / 10) < floor)

@@ -73,6 +73,8 @@ TEST(HostileTrace, AnalysisEndsWithinThePointsHeld)
        "splice search with windows of negative width, from far before the data"},
       {"analysis-slow-splice-line-start-far-before.sor",
        "splice search's line start walked back to 10^9 points before the data"},
+      {"analysis-slow-section-event-steps-past-the-data.sor",
+       "a negative pulse: splice steps over minus millions of points, section events 13.8 M points past the data"},
   };
   for (const Hostile& c : cases) {
     SCOPED_TRACE(c.name);
