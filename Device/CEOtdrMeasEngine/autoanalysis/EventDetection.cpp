@@ -385,13 +385,10 @@ int32_t TAutoAnalyzer::DetectEvents()
       pulse *= 1.4;
     }
     RiseTime = 1.5 / ResponseRate;
-    // A hostile pulse, spacing or response gives zones of a billion points
-    // or below none, whose multiples pass int's range; no trace needs one of
-    // more than a million points.
-    constexpr int32_t MaxZone = 1 << 20;
-    PulsePoints = std::clamp(TruncHeld(std::ceil(pulse / spacing + 1)), 0, MaxZone);
-    ZonePoints = std::clamp(TruncHeld(std::ceil((RiseTime + pulse) / spacing + 1)), 0, MaxZone);
-    LongZonePoints = std::clamp(TruncHeld(std::ceil((3 * RiseTime + pulse) / spacing + 1)), 0, MaxZone);
+    // Zones below none or past the longest window are a hostile trace's.
+    PulsePoints = std::clamp(TruncHeld(std::ceil(pulse / spacing + 1)), 0, AnalysisMaxWindow);
+    ZonePoints = std::clamp(TruncHeld(std::ceil((RiseTime + pulse) / spacing + 1)), 0, AnalysisMaxWindow);
+    LongZonePoints = std::clamp(TruncHeld(std::ceil((3 * RiseTime + pulse) / spacing + 1)), 0, AnalysisMaxWindow);
     Thresholds.MaxWindow = std::max(Thresholds.MaxWindow, PulsePoints);
     RefHeight = HeightFromReflectanceAt(d, 0, Thresholds.THRef);
     PolarLevel = Thresholds.polar;

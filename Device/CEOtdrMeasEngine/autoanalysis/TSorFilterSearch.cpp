@@ -24,8 +24,6 @@ namespace {
 
 constexpr int32_t WorkSize = 200;
 constexpr int32_t OutputSize = 100;
-// Longest window of the sweep, points.
-constexpr int32_t MaxWindow = 1 << 20;
 
 int32_t Rnd(double v) { return TruncHeld(v + 0.5); }
 
@@ -228,11 +226,10 @@ std::optional<int32_t> TSorFilter::CandidateSearch::SetUp()
   G = TruncHeld((2 * rt + 16) / s + 0.5) / 3 + 1;
   H = TruncHeld((3 * rt + 500) / s + 0.5) + 8;
   I = TruncHeld((5 * PW + rt) / s + 0.5);
-  // A hostile spacing or response gives windows of a billion points or
-  // below none, whose sums and multiples in the sweep would pass int's
-  // range or divide by zero; no trace needs a window of more than a million.
+  // Windows below none (which would divide by zero) or past the longest
+  // are a hostile trace's.
   for (int32_t* w : {&cg, &p18, &F, &G, &H, &I})
-    *w = std::clamp(*w, 0, MaxWindow);
+    *w = std::clamp(*w, 0, AnalysisMaxWindow);
   J = I + 2;
   if (I == 0)
     I = 1;

@@ -12,6 +12,11 @@
 // Level of a point outside the trace.
 constexpr double AnalysisLevelOutside = -65.5;
 
+// Longest window or zone of the detection, points: no trace needs more, and
+// a hostile pulse, spacing or response gives a billion, whose multiples
+// pass int's range.
+constexpr int32_t AnalysisMaxWindow = 1 << 20;
+
 // Truncation toward zero held to +-1e9, a range any point count or time
 // of a trace fits in; NaN gives 0. Hostile fields reach far beyond int.
 int32_t TruncHeld(double v);
