@@ -171,6 +171,10 @@ TEST_F(ReflectRun, SavesTheMeasurementAsTraceAndReportAndReopensTheReport)
   EXPECT_NE(list.find("1: route_1550.sor"), std::string::npos) << list;
   EXPECT_EQ(ReadCommand("qpdf --check '" + (data / "route.sor.pdf").string() + "' > /dev/null; echo $?"), "0\n");
   EXPECT_EQ(ProgramLog().find("Error during report generation"), std::string::npos) << ProgramLog();
+  // Every font of the report is embedded: it reads alike where the font is missing.
+  EXPECT_EQ(ReadCommand("pdffonts '" + (data / "route.sor.pdf").string() +
+                        "' | awk 'NR > 2 { n++; if ($(NF-4) != \"yes\") bad++ } END { print (n > 0 && bad == 0) }'"),
+            "1\n");
 }
 
 // The auto-save after a run is done on the UI thread, with its question,

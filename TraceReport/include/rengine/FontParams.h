@@ -6,8 +6,9 @@
 
 namespace treport {
 
-// 0: used by name, not embedded; 1: embedded whole; 2: embedded as a subset
-// of the glyphs used.
+// 0: named only (still embedded as a subset in what is written: a report
+// must read alike where the font is missing); 1: embedded whole; 2: embedded
+// as a subset of the glyphs used.
 enum FontKind : uint8_t {
   FontKindNotEmbedded = 0,
   FontKindEmbedded = 1,

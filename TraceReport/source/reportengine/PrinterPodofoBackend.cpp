@@ -8,6 +8,7 @@
 
 #include "EmbeddedFilesTree.h"
 #include "FontConstructionDataImpl.h"
+#include "FontFileResolver.h"
 #include "PodofoSupport.h"
 #include "rengine/ReportAssert.h"
 
@@ -16,12 +17,16 @@ namespace rengine {
 using namespace PoDoFo;
 using impl::FontConstructionDataImpl;
 using impl::PdfStringFromUtf8;
+using impl::ResolveFontFile;
 using impl::TranslateLibraryErrors;
+using impl::WhyFontFileUnusable;
 
 namespace {
 
 constexpr double PageLineWidth = 0.2;
 constexpr double DefaultFontSize = 8.0;
+// The family of a back-end made with neither a file nor a name.
+constexpr const char* DefaultFontFamily = "DejaVu Sans";
 // Wider than any page: a rectangle this wide means "do not wrap".
 constexpr double UnlimitedWidth = 1.0e6;
 
@@ -45,23 +50,6 @@ T Pick(const T (&table)[N], int index)
 bool IsValueInMap(const std::map<std::string, PdfFont*>& fonts, const PdfFont* font)
 {
   return std::any_of(fonts.begin(), fonts.end(), [font](const auto& entry) { return entry.second == font; });
-}
-
-// Makes a font with a new encoding, which the font owns once it exists;
-// when no font comes out (no font file, for one), the encoding is freed.
-template <class F>
-PdfFont* WithEncoding(PdfEncoding* encoding, F&& makeFont)
-{
-  PdfFont* font = nullptr;
-  try {
-    font = makeFont();
-  } catch (...) {
-    delete encoding;
-    throw;
-  }
-  if (!font)
-    delete encoding;
-  return font;
 }
 
 std::string EmbeddedFileName(std::string name)
@@ -88,6 +76,9 @@ struct PrinterPodofoBackend::Impl {
     device.reset();
   }
 
+  // The fonts' encodings: kept here, not by the library, which frees an
+  // encoding on some of its failure paths and not on others.
+  std::vector<std::unique_ptr<PdfIdentityEncoding>> encodings;
   PdfRefCountedBuffer buffer;
   std::unique_ptr<PdfOutputDevice> device;
   std::unique_ptr<PdfMemDocument> document;
@@ -130,25 +121,31 @@ void PrinterPodofoBackend::Impl::UsePage(PdfPage* page)
 
 PdfFont* PrinterPodofoBackend::Impl::CreateFont(const treport::FontParams& params, FontConstructionDataImpl& data)
 {
-  const char* path = params.path.empty() ? nullptr : params.path.c_str();
-  const bool embed = params.kind == treport::FontKindEmbedded;
-  const bool subset = params.kind == treport::FontKindSubset;
+  // A file named by the caller is used only when it is a TrueType font;
+  // a family is looked up among the project's fonts.
+  std::string file = params.path;
+  if (file.empty()) {
+    file = ResolveFontFile(params.name.empty() ? DefaultFontFamily : params.name);
+    if (file.empty())
+      throw RengineException("no TrueType font for \"" + params.name + "\"");
+  } else if (const std::string why = WhyFontFileUnusable(file); !why.empty()) {
+    throw RengineException("font file " + file + ": " + why);
+  }
+  // Every font is embedded, so that a report reads alike on any reader; a
+  // font asked for by name only is embedded as a subset.
+  const bool subset = params.kind != treport::FontKindEmbedded;
   if (subset) {
     // The subset's widths and character map cover only the glyphs used;
     // they are made when the document is written.
-    auto* encoding = new PdfIdentityEncoding(0, 0xFFFF, true);
-    return WithEncoding(
-        encoding, [&] { return document->CreateFontSubset(params.name.c_str(), false, false, false, encoding, path); });
+    encodings.push_back(std::make_unique<PdfIdentityEncoding>(0, 0xFFFF, false));
+    return document->CreateFontSubset(params.name.c_str(), false, false, false, encodings.back().get(), file.c_str());
   }
   // A prepared font needs no computed widths or map: a minimal code range
   // keeps the library from computing them, and the record supplies them.
   const bool reuse = !data.IsEmpty();
-  // The font owns its encoding; without a font nobody does.
-  auto* encoding = new PdfIdentityEncoding(0, reuse ? 1 : 0xFFFF, true);
-  PdfFont* font = WithEncoding(encoding, [&] {
-    return document->CreateFont(params.name.c_str(), false, false, false, encoding,
-                                PdfFontCache::eFontCreationFlags_None, embed, path);
-  });
+  encodings.push_back(std::make_unique<PdfIdentityEncoding>(0, reuse ? 1 : 0xFFFF, false));
+  PdfFont* font = document->CreateFont(params.name.c_str(), false, false, false, encodings.back().get(),
+                                       PdfFontCache::eFontCreationFlags_None, true, file.c_str());
   if (!font)
     return nullptr;
 

@@ -4,9 +4,21 @@
 #include "TBitmapToImageDataConverter.h"
 #include "TPdfReport.h"
 #include "TRefList.h"
+#include "standin/path.h"
 #include "win/user/Screen.h"
 
+#include <cstdlib>
+#include <memory>
+
 namespace {
+
+// Whether pdffonts lists fonts and every one of them embedded.
+bool AllFontsEmbedded(const std::string& pdf)
+{
+  const std::string command = "pdffonts '" + pdf + "' | awk 'NR > 2 { n++; if ($(NF-4) != \"yes\") bad++ } " +
+                              "END { exit !(n > 0 && bad == 0) }'";
+  return std::system(command.c_str()) == 0;
+}
 
 class PdfReport : public ReportsTest {
 protected:
@@ -80,6 +92,7 @@ TEST_F(PdfReport, WindowReportsHoldTheOwnTracesOrOnlyTheCurrentOne)
       report.SaveToFile("C:\\Lumivex\\share\\window.pdf");
     }
     const auto embedded = EmbeddedTraces(u"C:\\Lumivex\\share\\window.pdf");
+    EXPECT_TRUE(AllFontsEmbedded(win::ToHostPath(u"C:\\Lumivex\\share\\window.pdf").string()));
     ASSERT_EQ(embedded.size(), c.reported.size());
     for (size_t i = 0; i < c.reported.size(); ++i) {
       const TRef* ref = list.Items(c.reported[i]);

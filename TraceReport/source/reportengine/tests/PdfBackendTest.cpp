@@ -156,14 +156,16 @@ TEST(rengine_PdfBackend, TextMetricsFollowTheFontSize)
   EXPECT_DOUBLE_EQ(backend.GetTextWidth(""), 0.0);
 }
 
-TEST(rengine_PdfBackend, FontKindsAreEmbeddedAsAsked)
+// A font only named is embedded all the same, as a subset: a report must
+// read alike where the font is missing.
+TEST(rengine_PdfBackend, EveryFontKindIsEmbedded)
 {
   TempFolder folder;
   struct Case {
     uint8_t kind;
     const char* embedded;
     const char* subset;
-  } cases[] = {{0, "no", "no"}, {1, "yes", "no"}, {2, "yes", "yes"}};
+  } cases[] = {{0, "yes", "yes"}, {1, "yes", "no"}, {2, "yes", "yes"}};
   for (const Case& c : cases) {
     PrinterPodofoBackend backend(FileFont(c.kind), 0);
     backend.SetFontByDesc(treport::FontDesc("", 12));
@@ -183,16 +185,24 @@ TEST(rengine_PdfBackend, FontKindsAreEmbeddedAsAsked)
   }
 }
 
-TEST(rengine_PdfBackend, AFontByNameIsUsedWithoutEmbedding)
+TEST(rengine_PdfBackend, AFontByNameIsEmbeddedAsASubset)
 {
-  treport::FontParams params;
-  params.name = "DejaVu Sans";
-  PrinterPodofoBackend backend(params, 0);
-  EXPECT_FALSE(backend.GetDefaultFontName().empty());
-  backend.DrawText(Rect{50, 700, 500, 800}, "by name", Alignment{});
   TempFolder folder;
-  const auto pdf = folder.Write("name.pdf", Serialized(backend));
-  EXPECT_NE(PdfText(pdf).find("by name"), std::string::npos);
+  for (const char* family : {"DejaVu Sans", "Courier New", "Arial", "No Such Family"}) {
+    treport::FontParams params;
+    params.name = family;
+    PrinterPodofoBackend backend(params, 0);
+    EXPECT_FALSE(backend.GetDefaultFontName().empty());
+    backend.DrawText(Rect{50, 700, 500, 800}, "by name", Alignment{});
+    const auto pdf = folder.Write("name.pdf", Serialized(backend));
+    EXPECT_TRUE(QpdfCheck(pdf)) << family;
+    EXPECT_NE(PdfText(pdf).find("by name"), std::string::npos) << family;
+    const std::string fonts = testing::Run({"pdffonts", pdf.string()}).output;
+    const auto row = LineStartingWith(fonts, backend.GetDefaultFontName());
+    ASSERT_EQ(row.size(), 9u) << family << "\n" << fonts;
+    EXPECT_EQ(row[1] + " " + row[2], "CID TrueType") << family;
+    EXPECT_EQ(row[4] + " " + row[5], "yes yes") << family;
+  }
 }
 
 TEST(rengine_PdfBackend, AFontThatCannotBeMadeIsAnEngineError)

@@ -9,6 +9,8 @@ dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 for mode in --full --brief; do
   "$sor2pdf" $mode -o "$dir/report.sor.pdf" "$@"
+  # Every font of the report is embedded (pdffonts: the fifth column from the right).
+  pdffonts "$dir/report.sor.pdf" | awk 'NR > 2 { n++; if ($(NF-4) != "yes") bad++ } END { exit !(n > 0 && bad == 0) }'
   mkdir "$dir/out"
   "$pdf2sor" -d "$dir/out" "$dir/report.sor.pdf" > "$dir/names"
   for trace in "$@"; do
