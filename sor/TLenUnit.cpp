@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "sor/NumberText.h"
+
 namespace {
 
 constexpr double FeetPerKm = 3280.84;
@@ -34,7 +36,7 @@ std::string Fixed(double x, int32_t decimals)
 {
   char text[400];
   const auto result = std::to_chars(text, text + sizeof text, x, std::chars_format::fixed, decimals);
-  return std::string(text, result.ptr);
+  return WithoutNegativeZero(std::string(text, result.ptr));
 }
 
 // Rounds half up to a multiple of step, truncating toward zero as an int

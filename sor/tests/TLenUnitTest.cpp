@@ -7,6 +7,7 @@
 #include <limits>
 #include <string>
 
+#include "sor/NumberText.h"
 #include "sor/TLenUnit.h"
 
 namespace {
@@ -77,6 +78,29 @@ TEST(TLenUnit, FormatLengthTable)
   EXPECT_EQ(Length(unit, 1.5, 2, false), "4921");
   EXPECT_EQ(Length(unit, 1.5, 3, true), "4.9213 kf");
   EXPECT_EQ(Length(unit, 1.5, 9, true), "1.50000 km");
+  // What rounds to zero shows no minus sign; what does not keeps it.
+  EXPECT_EQ(Length(unit, -0.0, 0, true), "0.00000 km");
+  EXPECT_EQ(Length(unit, -0.000004, 0, true), "0.00000 km");
+  EXPECT_EQ(Length(unit, -0.00001, 0, true), "-0.00001 km");
+}
+
+TEST(TLenUnit, NoNegativeZeroIsShown)
+{
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {{"-0.000", "0.000"},
+               {"-0", "0"},
+               {"-0,00", "0,00"},
+               {"-0.001", "-0.001"},
+               {"-10.000", "-10.000"},
+               {"-inf", "-inf"},
+               {"-nan", "-nan"},
+               {"0.000", "0.000"},
+               {"", ""},
+               {"-", ""}};
+  for (const Case& c : cases)
+    EXPECT_EQ(WithoutNegativeZero(c.in), c.out) << c.in;
 }
 
 TEST(TLenUnit, AttenuationsAndFibreTypes)

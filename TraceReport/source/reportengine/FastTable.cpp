@@ -39,8 +39,11 @@ void FastTable::Print(PrintResult& result, BackendProxy& proxy, const PrintArea&
       RENGINE_ASSERT(colNum < widths.size());
       const double gap = widths[colNum] - sizes.textWidths[colNum][rowNum];
       std::string cellText = data.GetCell(rowNum, colNum).text;
-      if (gap > 0.0)
-        cellText.append(static_cast<size_t>(std::floor(gap / spaceWidth)), ' ');
+      size_t spaces = gap > 0.0 ? static_cast<size_t>(std::floor(gap / spaceWidth)) : 0;
+      // A text that fills its column still stands apart from the next one.
+      if (spaces == 0 && !cellText.empty() && colNum + 1 < data.GetColumnsCount())
+        spaces = 1;
+      cellText.append(spaces, ' ');
       // A padded cell is cut at its limit (counted in UTF-8 characters).
       size_t chars = 0, cut = 0;
       for (; cut < cellText.size(); ++cut) {

@@ -90,8 +90,8 @@ FcConfig* LookupConfig()
       made.reset(FcInitLoadConfigAndFonts());
     } else {
       made.reset(FcConfigCreate());
-      if (made && !FcConfigParseAndLoadFromMemory(made.get(), reinterpret_cast<const FcChar8*>(ProjectFontConfig),
-                                                  FcTrue))
+      if (made &&
+          !FcConfigParseAndLoadFromMemory(made.get(), reinterpret_cast<const FcChar8*>(ProjectFontConfig), FcTrue))
         made.reset();
       if (made)
         FcConfigBuildFonts(made.get());
@@ -112,8 +112,8 @@ void LogRefusedOnce(const std::string& family, const std::string& path, const st
   static std::set<std::string> logged;
   if (!logged.insert(path).second)
     return;
-  std::fprintf(stderr, "report font \"%s\": %s is not used (%s); trying the next font\n", family.c_str(),
-               path.c_str(), why.c_str());
+  std::fprintf(stderr, "report font \"%s\": %s is not used (%s); trying the next font\n", family.c_str(), path.c_str(),
+               why.c_str());
 }
 
 std::vector<std::string> FontconfigCandidates(const std::string& family)

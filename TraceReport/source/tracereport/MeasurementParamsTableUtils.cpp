@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "rengine/ReportAssert.h"
+#include "sor/NumberText.h"
 #include "sor/TLenUnit.h"
 #include "sor/TSorData.h"
 
@@ -50,7 +51,7 @@ std::string LevelText(double value)
 {
   char buffer[64];
   std::snprintf(buffer, sizeof buffer, "%.3lf", value);
-  return buffer;
+  return WithoutNegativeZero(buffer);
 }
 
 int32_t MakerPositionValue(const TSorData& trace)

@@ -73,7 +73,7 @@ TEST(rengine_FontFiles, TheProjectsConfigurationMapsTheCommonFacesOntoItsFonts)
     const char* family;
     const char* file;
   } cases[] = {
-      {"Courier New", "LiberationMono-Regular.ttf"},   {"Arial", "LiberationSans-Regular.ttf"},
+      {"Courier New", "LiberationMono-Regular.ttf"},      {"Arial", "LiberationSans-Regular.ttf"},
       {"Times New Roman", "LiberationSerif-Regular.ttf"}, {"DejaVu Sans", "DejaVuSans.ttf"},
       {"Liberation Mono", "LiberationMono-Regular.ttf"},
   };

@@ -235,6 +235,24 @@ TEST(rengine_FastTable, PadsCellsWithSpacesToTheirColumns)
   EXPECT_DOUBLE_EQ(backend.lines[0].to.x, 100.0);
 }
 
+// Headers as wide as their columns, or wider (a narrow band), must not run
+// together ("Distance, kmLoss, dB").
+TEST(rengine_FastTable, TextsThatFillTheirColumnsStayOneSpaceApart)
+{
+  for (double band : {100.0, 80.0}) {
+    RecordingBackend backend;
+    backend.widths[" "] = 2.5;
+    backend.widths["wide"] = 50.0;
+    FastTable table(Model({{Cell("wide"), Cell("wide")}, {Cell(""), Cell("wide")}}));
+    PrintTable(table, backend, 700.0, 0.0, band);
+    ASSERT_EQ(backend.texts.size(), 2u) << band;
+    EXPECT_EQ(backend.texts[0].text, "wide wide") << band;
+    // An empty cell adds nothing of its own.
+    EXPECT_EQ(backend.texts[1].text.substr(backend.texts[1].text.size() - 4), "wide") << band;
+    EXPECT_NE(backend.texts[1].text.substr(0, 1), "w") << band;
+  }
+}
+
 TEST(rengine_FastTable, APaddedCellStopsAt511Characters)
 {
   RecordingBackend backend;

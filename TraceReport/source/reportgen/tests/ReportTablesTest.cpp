@@ -71,6 +71,9 @@ TEST(MeasurementTexts, GeneralNotationAndFixedThresholds)
   EXPECT_EQ(LossThresholdText(*trace, units), "0.200 dB");
   EXPECT_EQ(ReflectanceThresholdText(*trace, units), "-40.000 dB");
   EXPECT_EQ(EndThresholdText(*trace, units), "3.000 dB");
+  // A threshold of zero is shown without a sign.
+  trace->FixedParameters->RT = 0;
+  EXPECT_EQ(ReflectanceThresholdText(*trace, units), "0.000 dB");
   trace->KeyEvents->ORL = 32500;
   EXPECT_EQ(OrlText(*trace, units), "32.500");
 }

@@ -146,6 +146,10 @@ const std::vector<uint8_t>& TraceBytes(const std::string& link)
   reporttest::AddEvent(*trace, 0.0, "1F9999", 0, -55000);
   reporttest::AddEvent(*trace, 0.5, "0F9999", 120, 0, 190);
   reporttest::AddEvent(*trace, 1.0, "2E9999", 3000, -42000, 190);
+  // The link's totals as an analysis would give them: two sections of
+  // 0.5 km at 0.190 dB/km and the splice.
+  trace->KeyEvents->EEL = 310;
+  trace->KeyEvents->ORL = 40500;
   return cache[link] = reporttest::WriteBytes(*trace);
 }
 
