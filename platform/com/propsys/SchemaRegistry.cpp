@@ -29,10 +29,29 @@ public:
   HKEY h = nullptr;
 };
 
+// A registered schema as the property system keeps it: the file's name in
+// "URI" and its full path as the key's default value.
 struct Record {
   std::u16string subkey;
   std::u16string uri;
 };
+
+std::u16string TextValue(HKEY key, const char16_t* name)
+{
+  WCHAR text[1024] = {};
+  DWORD size = sizeof text - sizeof(WCHAR);
+  DWORD type = 0;
+  if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<LPBYTE>(text), &size) != ERROR_SUCCESS ||
+      type != REG_SZ)
+    return std::u16string();
+  return std::u16string(text);
+}
+
+std::u16string FileNameOf(const std::u16string& path)
+{
+  const size_t cut = path.find_last_of(u"\\/");
+  return cut == std::u16string::npos ? path : path.substr(cut + 1);
+}
 
 std::vector<Record> Records()
 {
@@ -45,14 +64,15 @@ std::vector<Record> Records()
     DWORD n = 256;
     if (RegEnumKeyExW(root.h, i, name, &n, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
       break;
-    WCHAR uri[1024] = {};
-    DWORD size = sizeof uri - sizeof(WCHAR);
-    DWORD type = 0;
     Key sub;
-    if (RegOpenKeyExW(root.h, name, 0, KEY_READ, &sub.h) == ERROR_SUCCESS &&
-        RegQueryValueExW(sub.h, u"URI", nullptr, &type, reinterpret_cast<LPBYTE>(uri), &size) == ERROR_SUCCESS &&
-        type == REG_SZ)
-      records.push_back({std::u16string(name, n), std::u16string(uri)});
+    if (RegOpenKeyExW(root.h, name, 0, KEY_READ, &sub.h) != ERROR_SUCCESS)
+      continue;
+    // Records of older stand-ins held the full path in "URI" alone.
+    std::u16string path = TextValue(sub.h, nullptr);
+    if (path.empty())
+      path = TextValue(sub.h, u"URI");
+    if (!path.empty())
+      records.push_back({std::u16string(name, n), path});
   }
   return records;
 }
@@ -114,8 +134,12 @@ HRESULT RegisterSchema(const std::u16string& path)
   Key key;
   LSTATUS status =
       RegCreateKeyExW(HKEY_LOCAL_MACHINE, subkey.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key.h, nullptr);
+  const std::u16string fileName = FileNameOf(path);
   if (status == ERROR_SUCCESS)
-    status = RegSetValueExW(key.h, u"URI", 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
+    status = RegSetValueExW(key.h, u"URI", 0, REG_SZ, reinterpret_cast<const BYTE*>(fileName.c_str()),
+                            static_cast<DWORD>((fileName.size() + 1) * sizeof(char16_t)));
+  if (status == ERROR_SUCCESS)
+    status = RegSetValueExW(key.h, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
                             static_cast<DWORD>((path.size() + 1) * sizeof(char16_t)));
   return status == ERROR_SUCCESS ? S_OK : HRESULT_FROM_WIN32(status);
 }

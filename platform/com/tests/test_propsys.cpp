@@ -66,9 +66,15 @@ protected:
       DWORD size = sizeof uri - 2;
       HKEY sub = nullptr;
       RegOpenKeyExW(root, name, 0, KEY_READ, &sub);
-      RegQueryValueExW(sub, u"URI", nullptr, nullptr, reinterpret_cast<LPBYTE>(uri), &size);
+      // The full path as the default value, the file's name in "URI".
+      RegQueryValueExW(sub, nullptr, nullptr, nullptr, reinterpret_cast<LPBYTE>(uri), &size);
+      WCHAR fileName[512] = {};
+      size = sizeof fileName - 2;
+      RegQueryValueExW(sub, u"URI", nullptr, nullptr, reinterpret_cast<LPBYTE>(fileName), &size);
       RegCloseKey(sub);
-      uris.emplace_back(uri);
+      const std::u16string path(uri);
+      EXPECT_EQ(std::u16string(fileName), path.substr(path.find_last_of(u"\\/") + 1)) << "URI of " << i;
+      uris.emplace_back(path);
     }
     RegCloseKey(root);
     return uris;

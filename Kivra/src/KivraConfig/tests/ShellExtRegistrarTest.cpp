@@ -317,6 +317,24 @@ TEST_F(RegistrarTest, ReregisteringKeepsTheHiddenProperties)
   EXPECT_FALSE(std::filesystem::exists(file));
 }
 
+// The listing reads what the property system itself writes on registering,
+// so that "unregister all" removes the schemas it registered.
+TEST_F(RegistrarTest, SchemasRegisteredThroughThePropertySystemAreListedAndUnregistered)
+{
+  std::filesystem::create_directories(machine.Root() / "C" / "Kivra");
+  const std::u16string path = u"C:\\Kivra\\sor.propdesc";
+  ShellExtRegistrar r(6);
+  r.setSchemaPath(path);
+  ASSERT_NO_THROW(r.registerSchema());
+  EXPECT_EQ(r.registeredSchemas(), (std::vector<std::u16string>{path}));
+  EXPECT_EQ(r.unregisterAllSchemas(), 0);
+  EXPECT_TRUE(r.registeredSchemas().empty());
+  // Registered again and replaced: one record, not two.
+  ASSERT_NO_THROW(r.registerSchema());
+  ASSERT_NO_THROW(r.reregisterSchema());
+  EXPECT_EQ(r.registeredSchemas(), (std::vector<std::u16string>{path}));
+}
+
 TEST_F(RegistrarTest, SchemaOperationsDoNothingOnXpAndListBothSchemaNames)
 {
   std::filesystem::create_directories(machine.Root() / "C" / "Kivra");
