@@ -40,11 +40,15 @@ protected:
 
   // Closes the window, once it is shown, from another thread: by its Close
   // button or by its close box.
-  std::thread CloseLater(bool byButton)
+  // `seen`, when given, takes the application object in force while the
+  // window is shown.
+  std::thread CloseLater(bool byButton, std::atomic<vcl::TApplication*>* seen = nullptr)
   {
-    return std::thread([byButton] {
+    return std::thread([byButton, seen] {
       for (int i = 0; i < 500; ++i) {
         if (HWND form = FindWindowW(nullptr, u"Files in device memory"); form && IsWindowVisible(form)) {
+          if (seen)
+            *seen = vcl::Application;
           if (!byButton) {
             PostMessageW(form, WM_CLOSE, 0, 0);
             return;
@@ -120,7 +124,9 @@ TEST_F(ExportsTest, OnlyServiceOneRunsTheWindow)
 
   world.Server().Stop();
   win::user::MessageBoxScript::QueueAnswer(IDOK);
-  EXPECT_EQ(service(1, &app, &record), 0);
+  vcl::TApplication host(nullptr);
+  vcl::TApplication* hostApp = &host;
+  EXPECT_EQ(service(1, &hostApp, &record), 0);
   ASSERT_EQ(win::user::MessageBoxScript::Asked().size(), 1u);
   EXPECT_EQ(win::user::MessageBoxScript::Asked()[0].text,
             u"Connection to device is not established. Sync with device firstly.");
@@ -130,15 +136,22 @@ TEST_F(ExportsTest, OnlyServiceOneRunsTheWindow)
 
 TEST_F(ExportsTest, TheCloseButtonAnswersOneAndTheCloseBoxZero)
 {
-  vcl::TApplication* app = ui.App();
+  // The host's application object is not the plug-in's own: the window runs
+  // under the host's, and the plug-in's is back after the call.
+  vcl::TApplication* own = ui.App();
+  vcl::TApplication host(nullptr);
+  host.Initialize();
+  vcl::TApplication* hostApp = &host;
   auto init = reinterpret_cast<InitFn>(GetProcAddress(module, "_DllInit"));
   EXPECT_EQ(init(nullptr), nullptr);
   for (bool byButton : {true, false}) {
-    std::thread closer = CloseLater(byButton);
-    EXPECT_EQ(service(1, &app, &record), byButton ? 1 : 0);
+    std::atomic<vcl::TApplication*> during{nullptr};
+    std::thread closer = CloseLater(byButton, &during);
+    EXPECT_EQ(service(1, &hostApp, &record), byButton ? 1 : 0);
     closer.join();
+    EXPECT_EQ(during.load(), &host) << "the window ran under the host's application";
     EXPECT_EQ(*window, nullptr);
-    EXPECT_EQ(vcl::Application, app);
+    EXPECT_EQ(vcl::Application, own) << "the plug-in's application object is back";
   }
 }
 
