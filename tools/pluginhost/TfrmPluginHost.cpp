@@ -100,7 +100,9 @@ void TfrmPluginHost::LoadPlugins()
       Report(fileName + ": not a plug-in (" + why + ")");
       continue;
     }
-    Report(fileName + ": " + plugin->Name() + " " + plugin->ClassGuid() + " key " + std::to_string(plugin->ResKey()));
+    // Two lines: the identity does not fit the list's width in one.
+    Report(fileName + ": " + plugin->Name());
+    Report("    class " + plugin->ClassGuid() + ", text key " + std::to_string(plugin->ResKey()));
     auto* item = new TMenuItem(this);
     const UnicodeString caption = AnsiString(MenuCaption(*plugin).c_str()).ToUnicode();
     item->SetCaption(caption);
@@ -119,8 +121,11 @@ void TfrmPluginHost::LoadPlugins()
 void TfrmPluginHost::RunPlugin(size_t index)
 {
   TApplication* app = Application;
+  // The plug-in answers 1 when its window was closed with its OK button
+  // (for the file manager: Close) and 0 when it was cancelled or failed.
   const int result = plugins_[index]->Service(1, &app, &record_);
-  Report(plugins_[index]->Name() + " ended with " + std::to_string(result));
+  Report(plugins_[index]->Name() + (result == 1 ? ": closed with OK" : ": closed without OK") + " (answer " +
+         std::to_string(result) + ")");
 }
 
 void TfrmPluginHost::Notified(int32_t code, int32_t value, const std::string& name)
@@ -130,6 +135,8 @@ void TfrmPluginHost::Notified(int32_t code, int32_t value, const std::string& na
   const UnicodeString path = ProgramFolderPath() + u"share\\" + fixed;
   WIN32_FILE_ATTRIBUTE_DATA data{};
   const bool there = GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data) != 0;
-  Report("notify " + std::to_string(code) + " value " + std::to_string(value) + " name " + name + " share " +
-         AnsiString(path).str() + (there ? " (" + std::to_string(data.nFileSizeLow) + " bytes)" : " (missing)"));
+  // The share folder named from the program folder: its full path does not fit the list.
+  Report("notify " + std::to_string(code) + " value " + std::to_string(value) + " name " + name + ": share\\" +
+         AnsiString(UnicodeString(fixed)).str() +
+         (there ? " (" + std::to_string(data.nFileSizeLow) + " bytes)" : " (missing)"));
 }
