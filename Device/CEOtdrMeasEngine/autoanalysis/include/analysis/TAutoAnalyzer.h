@@ -200,6 +200,9 @@ public:
 
   // --- key-event table and driver (KeyEventTable.cpp, AnalyseTrace.cpp) ---
   void FillKeyEvents();
+  // The end's 'E' or 'O' from its loss once recomputed: the record's loss
+  // before it may lie far below what the end really loses.
+  void CodeEndOnFinalLoss();
   void ClassifyEvent(TSorBlockKeyEvents1E& keyEvent, double peakLevel, double baseLevel, char kind);
   void AnalyseTrace(TSorData* trace, const TTH* thresholds);
   void AnalyseWithTraceThresholds(TSorData* trace);
