@@ -127,10 +127,10 @@ void TAutoAnalyzer::LaunchAndEndCandidates(FilterCandidate* cand, int32_t& n, in
   // from the end's reflection falls far faster.
   const int32_t from = cand[last].End + w;
   const int32_t to = lit - w;
-  float rms = 0, l0 = 0, l1 = 0;
-  const bool fibre =
-      to - from > 2 * w && FitSectionDeviation(d, from, to, rms, l0, l1) != 0 &&
-      IsPlausibleAttenuation((l0 - l1) / (PointToDistanceNoOffset(d, to) - PointToDistanceNoOffset(d, from)));
+  // Backscatter, not noise: the fitted line stands above the floor (the
+  // mean level of noise lies far below it, and a strong echo in the noise
+  // lights the windows above).
+  const bool fibre = IsFibreStretch(from, to, w, floor);
   if (fibre && (standIn || n < capacity)) {
     FilterCandidate end{};
     end.Start = std::max(lit - pulse, cand[last].End + 1);
@@ -138,9 +138,47 @@ void TAutoAnalyzer::LaunchAndEndCandidates(FilterCandidate* cand, int32_t& n, in
     HighestIn(end.Start, lit - end.Start, end.Reference);
     end.End = std::min(lit + 2, PointCount - 1);
     end.Kind = 'E';
+    FibreEndBeforeRecoveryTail(from, lit, pulse, w, floor, end);
     cand[last + 1] = end;
     n = last + 2;
   }
+}
+
+bool TAutoAnalyzer::IsFibreStretch(int32_t from, int32_t to, int32_t w, double floor) const
+{
+  const TSorData& d = *Trace;
+  float rms = 0, l0 = 0, l1 = 0;
+  return to - from > 2 * w && FitSectionDeviation(d, from, to, rms, l0, l1) != 0 && l1 > floor &&
+         IsPlausibleAttenuation((l0 - l1) / (PointToDistanceNoOffset(d, to) - PointToDistanceNoOffset(d, from)));
+}
+
+void TAutoAnalyzer::FibreEndBeforeRecoveryTail(int32_t from, int32_t lit, int32_t pulse, int32_t w, double floor,
+                                               FilterCandidate& end) const
+{
+  // A strong end reflection can overload the receiver, whose tail then
+  // decays into the noise far faster than fibre but slower than the
+  // search sees: the backscatter stops at the reflection's foot, and what
+  // stays above the floor behind it is the tail.
+  const TSorData& d = *Trace;
+  const auto L = [&](int32_t i) { return static_cast<double>(LevelAtPointF(d, i)); };
+  if (lit - from < 8 * w)
+    return;
+  int32_t peak = from;
+  const double top = HighestIn(from, lit - from, peak);
+  const int32_t before = peak - 2 * pulse - w;
+  if (before <= from)
+    return;
+  const double base = MeanLevelOfPoints(d, before, w, 0);
+  constexpr double StrongReflection = 3.0;
+  if (top < base + StrongReflection || IsFibreStretch(peak + 2 * pulse, lit - w, w, floor))
+    return;
+  int32_t foot = peak;
+  while (foot > before + w && L(foot - 1) > base + 0.2)
+    --foot;
+  end.Start = foot;
+  end.Event = peak;
+  end.Reference = peak;
+  end.End = std::min(peak + 2, PointCount - 1);
 }
 
 void TAutoAnalyzer::JoinSplitRises(FilterCandidate* cand, int32_t& n) const

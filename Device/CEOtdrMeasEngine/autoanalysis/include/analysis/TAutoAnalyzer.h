@@ -175,6 +175,13 @@ public:
   // search missed them (the trace shows backscatter before the first or
   // behind the last).
   void LaunchAndEndCandidates(FilterCandidate* cand, int32_t& n, int32_t capacity, double floor) const;
+  // Whether points from to to carry backscatter: a line of a fibre's
+  // attenuation above the floor.
+  bool IsFibreStretch(int32_t from, int32_t to, int32_t w, double floor) const;
+  // Moves an end found where the trace reaches the floor back onto a strong
+  // reflection behind which no fibre follows (a receiver's recovery tail).
+  void FibreEndBeforeRecoveryTail(int32_t from, int32_t lit, int32_t pulse, int32_t w, double floor,
+                                  FilterCandidate& end) const;
   // A rise that the candidate search split in two (the first part without
   // a fall, the second starting where it stops, the level never falling in
   // between) is one reflection again.
