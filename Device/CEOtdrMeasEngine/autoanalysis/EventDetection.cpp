@@ -144,6 +144,33 @@ void TAutoAnalyzer::LaunchAndEndCandidates(FilterCandidate* cand, int32_t& n, in
   }
 }
 
+void TAutoAnalyzer::DropCandidatesBehindTheEnd(FilterCandidate* cand, int32_t& n, double floor) const
+{
+  // A weak rise behind the last strong one, with no fibre between them, is
+  // noise or a receiver's recovery tail: the fibre ended at the one before.
+  const TSorData& d = *Trace;
+  const double spacing = GetPointSpacingOfGroup(*d.FixedParameters, 0);
+  if (spacing <= 0)
+    return;
+  const int32_t pulse = TruncHeld(std::ceil(GetPulseDurationAt(*d.FixedParameters, 0) / spacing));
+  const int32_t w = std::max(std::min(pulse, PointCount), 16);
+  constexpr double WeakRise = 6.0;
+  while (n >= 3) {
+    const FilterCandidate& end = cand[n - 1];
+    const FilterCandidate& before = cand[n - 2];
+    const int32_t from = before.End + w;
+    const int32_t to = end.Start - w;
+    if (to - from <= 2 * w || end.End < end.Start)
+      return;
+    int32_t at = 0;
+    const double peak = HighestIn(end.Start, end.End - end.Start, at);
+    const double beforePeak = HighestIn(before.Start, before.End - before.Start, at);
+    if (peak >= floor + WeakRise || beforePeak < peak + WeakRise || IsFibreStretch(from, to, w, floor))
+      return;
+    --n;
+  }
+}
+
 bool TAutoAnalyzer::IsFibreStretch(int32_t from, int32_t to, int32_t w, double floor) const
 {
   const TSorData& d = *Trace;
@@ -253,6 +280,7 @@ int32_t TAutoAnalyzer::DetectByFilter()
   if (n < 2)
     return 0;
   LaunchAndEndCandidates(cand.data(), n, static_cast<int32_t>(cand.size()), floor);
+  DropCandidatesBehindTheEnd(cand.data(), n, floor);
 
   const int32_t gap = TruncHeld(2000 / spacing * 0.25 + 2.0);
   const int32_t pulsePts = TruncHeld((pulse + 100) / spacing + 2.0);

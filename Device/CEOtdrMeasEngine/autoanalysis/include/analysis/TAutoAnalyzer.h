@@ -175,6 +175,9 @@ public:
   // search missed them (the trace shows backscatter before the first or
   // behind the last).
   void LaunchAndEndCandidates(FilterCandidate* cand, int32_t& n, int32_t capacity, double floor) const;
+  // Drops closing candidates that are weak rises behind a strong one with
+  // no fibre in between.
+  void DropCandidatesBehindTheEnd(FilterCandidate* cand, int32_t& n, double floor) const;
   // Whether points from to to carry backscatter: a line of a fibre's
   // attenuation above the floor.
   bool IsFibreStretch(int32_t from, int32_t to, int32_t w, double floor) const;
