@@ -179,6 +179,8 @@ void ScoreTotals::Add(const TraceScore& s)
     ++tracesWithEnd;
     if (s.endFound)
       ++endsFound;
+    if (s.endCodedRight)
+      ++endsCodedRight;
     endErrorM.push_back(std::isnan(s.endErrorM) ? 1e9 : s.endErrorM);
   }
   if (!std::isnan(s.endToEndErrorDb)) {
@@ -223,6 +225,9 @@ std::vector<TargetCheck> CheckTargets(const ScoreTotals& t, bool maker)
       t.saturatedAsBound == t.saturated, t.saturated > 0);
   add("end found", Fraction(t.endsFound, t.tracesWithEnd), ">= 0.98", Fraction(t.endsFound, t.tracesWithEnd) >= 0.98,
       t.tracesWithEnd > 0);
+  // E at or above the end threshold in force, O below it.
+  add("found ends coded by their loss", Fraction(t.endsCodedRight, t.endsFound), "= 1", t.endsCodedRight == t.endsFound,
+      t.endsFound > 0);
   add("end-to-end loss within 0.3 dB", Fraction(t.totalsWithin, t.tracesWithTotal), ">= 0.95",
       Fraction(t.totalsWithin, t.tracesWithTotal) >= 0.95, t.tracesWithTotal > 0);
   add("front without loss (|loss| <= 0.05 dB)", Fraction(t.frontsWithoutLoss, t.fronts), "= 1",

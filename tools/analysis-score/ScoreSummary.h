@@ -39,7 +39,7 @@ struct ScoreTotals {
   std::vector<double> lossIsolatedDb, lossAllDb;
   std::vector<double> reflectanceIsolatedDb, reflectanceAllDb;
   int32_t saturated = 0, saturatedAsBound = 0;
-  int32_t tracesWithEnd = 0, endsFound = 0;
+  int32_t tracesWithEnd = 0, endsFound = 0, endsCodedRight = 0;
   std::vector<double> endErrorM;
   int32_t tracesWithTotal = 0, totalsWithin = 0;
   std::vector<double> endToEndDb;

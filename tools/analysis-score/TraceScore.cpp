@@ -58,6 +58,7 @@ std::vector<FoundEvent> FoundEvents(const TSorData& d)
     f.reflectanceDb = e.ER * 0.001;
     f.code = EventCodeChar(e, 0);
     f.end = IsEndEvent(e);
+    f.position = EventCodeChar(e, 1);
     f.markedDoubled = f.code == 'd' || f.code == 'D' || std::string(e.CMT.c_str()).find("doubled") != std::string::npos;
     f.aci = e.ACI;
     out.push_back(f);
@@ -92,6 +93,7 @@ TraceScore ScoreAnalysedTrace(const TSorData& d, const ReferenceSet& ref)
   s.toleranceM = std::max(2.0 * ref.spacingM, 10.0);
   s.lossThresholdDb = GetLossThreshold(*d.FixedParameters);
   s.reflectanceThresholdDb = GetReflectanceThreshold(*d.FixedParameters);
+  s.endThresholdDb = GetEndThreshold(*d.FixedParameters);
   s.found = FoundEvents(d);
   const double bc = -d.FixedParameters->BC * 0.1;
 
@@ -159,6 +161,8 @@ TraceScore ScoreAnalysedTrace(const TSorData& d, const ReferenceSet& ref)
     if (s.found.size() > 1) {
       s.endErrorM = s.found.back().positionM - end.positionM;
       s.endFound = std::fabs(s.endErrorM) <= s.toleranceM;
+      const FoundEvent& f = s.found.back();
+      s.endCodedRight = s.endFound && f.position == (f.lossDb >= s.endThresholdDb - 0.0005 ? 'E' : 'O');
     }
   }
   if (!std::isnan(ref.endToEndLossDb) && s.found.size() > 1)

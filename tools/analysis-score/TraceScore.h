@@ -28,6 +28,7 @@ struct FoundEvent {
   double reflectanceDb = 0;
   char code = '0';  // first character of the code: 0, 1, 2, d, D
   bool end = false;
+  char position = 'F';         // second character of the code: F, E, O
   bool markedDoubled = false;  // reported as a possible echo
   int16_t aci = 0;
 };
@@ -61,6 +62,10 @@ struct TraceScore {
   int32_t clampedSlopes = 0;   // attenuations at the 16-bit limit
   bool hasEnd = false;
   bool endFound = false;
+  double endThresholdDb = 0;
+  // The found end coded as its loss says: 'E' at or above the end
+  // threshold, 'O' (out of range) below it.
+  bool endCodedRight = false;
   double endErrorM = NoValue;
   double endToEndErrorDb = NoValue;
   bool frontReflective = false;

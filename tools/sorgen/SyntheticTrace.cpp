@@ -19,6 +19,9 @@ constexpr const char* ModuleSerial = "0042";
 constexpr const char* SoftwareRelease = "sorgen 1.0";
 constexpr const char* OtherText = "1.0 [720]";
 
+// An event this close to the user's origin is the one it was set on.
+constexpr double OriginToleranceM = 0.5;
+
 // One shot lasts the round trip of the range plus the converter's rest.
 constexpr double ShotRestNs = 2000.0;
 
@@ -70,7 +73,8 @@ void FillSorData(const SyntheticTrace& synthetic, uint32_t utcSeconds, int32_t l
   TSorBlockGeneralParameters& gen = *trace.GeneralParameters;
   gen.FT = 652;
   gen.NW = static_cast<int16_t>(std::lround(a.wavelengthNm));
-  gen.UO = 0;
+  // The user's origin, one-way 100 ps at the trace's group index.
+  gen.UO = static_cast<int32_t>(std::lround(d.userOffsetM * d.traceGroupIndex / OtdrSpeedOfLightMPerNs * 10.0));
   if (!d.link.name.empty())
     gen.FID = d.link.name.c_str();
 
@@ -167,6 +171,8 @@ void FillSorData(const SyntheticTrace& synthetic, uint32_t utcSeconds, int32_t l
     const float raw = level / static_cast<float>(group.SF) * -1000000.0f;
     group.Points[static_cast<size_t>(i)] = raw < 65535.0f ? static_cast<uint16_t>(raw) : 65535;
   }
+  const int32_t flat = std::min(d.flatFloorPoints, points);
+  std::fill(group.Points.end() - flat, group.Points.end(), static_cast<uint16_t>(d.flatFloorCode));
   trace.DataPoints->ComputeLevels();
 
   // The instrument's own trace: the writer keeps the fingerprint fresh.
@@ -192,14 +198,21 @@ std::string FormatTruth(const SyntheticTrace& synthetic)
          " averages=" + std::to_string(a.averages) + " seed=" + std::to_string(a.seed) +
          " launch-db=" + Format("%.3f", d.launchLevelDb) + " noise=" + Format("%.4g", synthetic.curve.noiseSigma) +
          " saturation=" + Format("%.4g", a.saturation) + "\n";
-  out += "front reflectance-db=" + Reflectance(d.link.frontReflectanceDb) + "\n";
+  // With a user offset the positions count from the origin, and the event
+  // at the origin stands as the front: the file's table starts there.
+  const double origin = d.userOffsetM;
+  double front = d.link.frontReflectanceDb;
+  for (const PlacedEvent& e : model.Events())
+    if (origin > 0.0 && !e.ghost && Distance(e.timeNs, n) - origin <= OriginToleranceM)
+      front = e.reflectanceDb;
+  out += "front reflectance-db=" + Reflectance(front) + "\n";
 
   double t = 0.0;
   for (const FibreSection& s : d.link.sections) {
     const double duration = s.lengthM * s.groupIndex / OtdrSpeedOfLightMPerNs;
-    if (duration > 0.0)
-      out += "section start-m=" + Format("%.3f", Distance(t, n)) +
-             " end-m=" + Format("%.3f", Distance(t + duration, n)) +
+    if (duration > 0.0 && Distance(t + duration, n) > origin)
+      out += "section start-m=" + Format("%.3f", std::max(Distance(t, n) - origin, 0.0)) +
+             " end-m=" + Format("%.3f", Distance(t + duration, n) - origin) +
              " attenuation-db-km=" + Format("%.4f", s.attenuationDbPerKm) +
              " backscatter-db=" + Format("%.2f", s.backscatterDb) + " index=" + Format("%.5f", s.groupIndex) + "\n";
     t += duration;
@@ -207,7 +220,9 @@ std::string FormatTruth(const SyntheticTrace& synthetic)
       break;
   }
   for (const PlacedEvent& e : model.Events()) {
-    const std::string where = " position-m=" + Format("%.3f", Distance(e.timeNs, n)) +
+    if (origin > 0.0 && Distance(e.timeNs, n) - origin <= OriginToleranceM)
+      continue;
+    const std::string where = " position-m=" + Format("%.3f", Distance(e.timeNs, n) - origin) +
                               " point=" + Format("%.3f", synthetic.curve.PointOfTime(e.timeNs));
     if (e.ghost) {
       out += "ghost" + where + " return-db=" + Format("%.3f", e.reflectanceDb) + "\n";

@@ -127,10 +127,10 @@ void TAutoAnalyzer::LaunchAndEndCandidates(FilterCandidate* cand, int32_t& n, in
   // from the end's reflection falls far faster.
   const int32_t from = cand[last].End + w;
   const int32_t to = lit - w;
-  float rms = 0, l0 = 0, l1 = 0;
-  const bool fibre =
-      to - from > 2 * w && FitSectionDeviation(d, from, to, rms, l0, l1) != 0 &&
-      IsPlausibleAttenuation((l0 - l1) / (PointToDistanceNoOffset(d, to) - PointToDistanceNoOffset(d, from)));
+  // Backscatter, not noise: the fitted line stands above the floor (the
+  // mean level of noise lies far below it, and a strong echo in the noise
+  // lights the windows above).
+  const bool fibre = IsFibreStretch(from, to, w, floor);
   if (fibre && (standIn || n < capacity)) {
     FilterCandidate end{};
     end.Start = std::max(lit - pulse, cand[last].End + 1);
@@ -138,9 +138,74 @@ void TAutoAnalyzer::LaunchAndEndCandidates(FilterCandidate* cand, int32_t& n, in
     HighestIn(end.Start, lit - end.Start, end.Reference);
     end.End = std::min(lit + 2, PointCount - 1);
     end.Kind = 'E';
+    FibreEndBeforeRecoveryTail(from, lit, pulse, w, floor, end);
     cand[last + 1] = end;
     n = last + 2;
   }
+}
+
+void TAutoAnalyzer::DropCandidatesBehindTheEnd(FilterCandidate* cand, int32_t& n, double floor) const
+{
+  // A weak rise behind the last strong one, with no fibre between them, is
+  // noise or a receiver's recovery tail: the fibre ended at the one before.
+  const TSorData& d = *Trace;
+  const double spacing = GetPointSpacingOfGroup(*d.FixedParameters, 0);
+  if (spacing <= 0)
+    return;
+  const int32_t pulse = TruncHeld(std::ceil(GetPulseDurationAt(*d.FixedParameters, 0) / spacing));
+  const int32_t w = std::max(std::min(pulse, PointCount), 16);
+  constexpr double WeakRise = 6.0;
+  while (n >= 3) {
+    const FilterCandidate& end = cand[n - 1];
+    const FilterCandidate& before = cand[n - 2];
+    const int32_t from = before.End + w;
+    const int32_t to = end.Start - w;
+    if (to - from <= 2 * w || end.End < end.Start)
+      return;
+    int32_t at = 0;
+    const double peak = HighestIn(end.Start, end.End - end.Start, at);
+    const double beforePeak = HighestIn(before.Start, before.End - before.Start, at);
+    if (peak >= floor + WeakRise || beforePeak < peak + WeakRise || IsFibreStretch(from, to, w, floor))
+      return;
+    --n;
+  }
+}
+
+bool TAutoAnalyzer::IsFibreStretch(int32_t from, int32_t to, int32_t w, double floor) const
+{
+  const TSorData& d = *Trace;
+  float rms = 0, l0 = 0, l1 = 0;
+  return to - from > 2 * w && FitSectionDeviation(d, from, to, rms, l0, l1) != 0 && l1 > floor &&
+         IsPlausibleAttenuation((l0 - l1) / (PointToDistanceNoOffset(d, to) - PointToDistanceNoOffset(d, from)));
+}
+
+void TAutoAnalyzer::FibreEndBeforeRecoveryTail(int32_t from, int32_t lit, int32_t pulse, int32_t w, double floor,
+                                               FilterCandidate& end) const
+{
+  // A strong end reflection can overload the receiver, whose tail then
+  // decays into the noise far faster than fibre but slower than the
+  // search sees: the backscatter stops at the reflection's foot, and what
+  // stays above the floor behind it is the tail.
+  const TSorData& d = *Trace;
+  const auto L = [&](int32_t i) { return static_cast<double>(LevelAtPointF(d, i)); };
+  if (lit - from < 8 * w)
+    return;
+  int32_t peak = from;
+  const double top = HighestIn(from, lit - from, peak);
+  const int32_t before = peak - 2 * pulse - w;
+  if (before <= from)
+    return;
+  const double base = MeanLevelOfPoints(d, before, w, 0);
+  constexpr double StrongReflection = 3.0;
+  if (top < base + StrongReflection || IsFibreStretch(peak + 2 * pulse, lit - w, w, floor))
+    return;
+  int32_t foot = peak;
+  while (foot > before + w && L(foot - 1) > base + 0.2)
+    --foot;
+  end.Start = foot;
+  end.Event = peak;
+  end.Reference = peak;
+  end.End = std::min(peak + 2, PointCount - 1);
 }
 
 void TAutoAnalyzer::JoinSplitRises(FilterCandidate* cand, int32_t& n) const
@@ -215,6 +280,7 @@ int32_t TAutoAnalyzer::DetectByFilter()
   if (n < 2)
     return 0;
   LaunchAndEndCandidates(cand.data(), n, static_cast<int32_t>(cand.size()), floor);
+  DropCandidatesBehindTheEnd(cand.data(), n, floor);
 
   const int32_t gap = TruncHeld(2000 / spacing * 0.25 + 2.0);
   const int32_t pulsePts = TruncHeld((pulse + 100) / spacing + 2.0);

@@ -23,7 +23,7 @@ void LevelRange(const TSorData& d, int32_t from, int32_t to, float& lo, float& h
 
 int32_t EstimateFloorInWindow(const TSorData& d, float a, float b, float& out, int32_t refine)
 {
-  const int32_t n = GetPointCount(d);
+  const int32_t n = VaryingPointCount(d);
   const int32_t m = TruncHeld(a * static_cast<float>(n));
   const int32_t o = TruncHeld(b * static_cast<float>(n));
   // An empty window or no linear scale holds no floor.

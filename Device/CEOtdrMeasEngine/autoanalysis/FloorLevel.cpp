@@ -53,8 +53,8 @@ double EstimateFloorLevel(TSorData& d)
   double fa = 3.0;
   double adj = 0;
   // The windows lie in the points held, whatever count the block declares.
-  const int32_t np = GetPointCount(d);
-  const double tEnd = std::trunc(HeldEndTime(d));
+  const int32_t np = VaryingPointCount(d);
+  const double tEnd = std::trunc(d.PointToTime(np));
   // An inverted scale factor of an old writer; 1e6 / 17 .. 1e6 / 31 would
   // not fit the signed 16-bit field, so it is held at its end.
   if (fp.NFSF >= 17 && fp.NFSF <= 100)

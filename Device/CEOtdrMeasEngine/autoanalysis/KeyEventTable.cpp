@@ -157,10 +157,29 @@ void TAutoAnalyzer::FillKeyEvents()
   k.TNKE = 0;
   k.Events.Clear();
 
-  const TAutoEvent& first = *Events.At(0);
+  // A file counted from the user's origin holds nothing before it: other
+  // readers take a time as unsigned. Its table starts at the origin, the
+  // event there standing as its front; the end is always kept.
+  const int32_t origin = std::max(d.GeneralParameters->UO, 0);
+  const double spacingTime = GetPointSpacingOfGroup(fp, 0);
+  const double atOrigin = origin + PulseAt(d, origin) + 2 * std::max(spacingTime, 0.0);
+  int32_t from = 0;
+  const TAutoEvent* originRecord = nullptr;
+  while (origin > 0 && from < n - 1 && TimeOf(d, Events.At(from)->EventDist) < atOrigin) {
+    originRecord = Events.At(from);
+    ++from;
+  }
+  if (originRecord != nullptr && TimeOf(d, originRecord->EventDist) < origin - PulseAt(d, origin))
+    originRecord = nullptr;
+  const auto timeOf = [&](double km) { return std::max(TimeOf(d, km), origin); };
+
+  const TAutoEvent& first = *Events.At(from);
   auto* start = new TSorBlockKeyEvents1E();
   start->EN = 1;
-  if (fp.AO >= 0) {
+  if (origin > 0) {
+    start->EPT = origin;
+    start->ML0 = origin;
+  } else if (fp.AO >= 0) {
     start->EPT = fp.AO;
     start->ML0 = fp.AO;
   } else {
@@ -172,33 +191,40 @@ void TAutoAnalyzer::FillKeyEvents()
     start->ML0 = ml0 > 0 ? 0 : ml0;
   }
   start->ML1 = start->EPT;
-  start->ML2 = TimeOf(d, first.StartDist);
-  start->ML3 = TimeOf(d, first.LeadEndDist);
-  start->ML4 = TruncHeld(FrontEndTime);
-  const double pulseKm = TimeToDistance(fp, PulseAt(d, 0));
-  const double corr = first.StartDist < pulseKm ? LeadInSlope(first) * pulseKm : 0.0;
-  ClassifyEvent(*start, FrontPeakLevel, LaunchLevel - corr, FrontPeakLevel - LaunchLevel - corr > 0.1 ? 'R' : 'S');
+  start->ML2 = timeOf(first.StartDist);
+  start->ML3 = timeOf(first.LeadEndDist);
+  start->ML4 = origin > 0 ? start->EPT : TruncHeld(FrontEndTime);
+  if (originRecord != nullptr) {
+    ClassifyEvent(*start, originRecord->PeakLevel, originRecord->StartLevel, originRecord->Kind);
+  } else if (origin > 0) {
+    const double level = LeadInLineAt(first, TimeToDistance(fp, origin));
+    ClassifyEvent(*start, level, level, 'N');
+  } else {
+    const double pulseKm = TimeToDistance(fp, PulseAt(d, 0));
+    const double corr = first.StartDist < pulseKm ? LeadInSlope(first) * pulseKm : 0.0;
+    ClassifyEvent(*start, FrontPeakLevel, LaunchLevel - corr, FrontPeakLevel - LaunchLevel - corr > 0.1 ? 'R' : 'S');
+  }
   SetCode(*start, 'F');
   start->LMT = "LS";
   k.Events.Add(start);
   k.TNKE = 1;
 
-  for (int32_t i = 0; i < n; ++i) {
+  for (int32_t i = from; i < n; ++i) {
     const TAutoEvent& r = *Events.At(i);
     auto* e = new TSorBlockKeyEvents1E();
-    e->EN = static_cast<int16_t>(std::min(i + 2, static_cast<int32_t>(INT16_MAX)));
-    e->ML0 = TimeOf(d, r.StartDist);
-    e->ML1 = TimeOf(d, r.LeadEndDist);
-    e->ML4 = TimeOf(d, r.EndDist);
-    e->EPT = TimeOf(d, r.EventDist);
+    e->EN = static_cast<int16_t>(std::min(k.Events.Count() + 1, static_cast<int32_t>(INT16_MAX)));
+    e->ML0 = timeOf(r.StartDist);
+    e->ML1 = timeOf(r.LeadEndDist);
+    e->ML4 = timeOf(r.EndDist);
+    e->EPT = timeOf(r.EventDist);
     SetAci(*e, LeadInSlope(r));
     SetLossLimited(*e, r.Loss);
     double base;
     const bool last = i == n - 1;
     if (!last) {
       const TAutoEvent& next = *Events.At(i + 1);
-      e->ML2 = TimeOf(d, next.StartDist);
-      e->ML3 = TimeOf(d, next.LeadEndDist);
+      e->ML2 = timeOf(next.StartDist);
+      e->ML3 = timeOf(next.LeadEndDist);
       const double dd = r.StartLevel - r.LeadEndLevel;
       const double limit = dd > 0.2 ? std::min(2 * dd, 2.0) : 0.5;
       const double ee = next.StartLevel - next.LeadEndLevel;
@@ -223,7 +249,7 @@ void TAutoAnalyzer::FillKeyEvents()
   HoldSectionMarkers(d, k, TailSteps);
   BridgeDoubledReflections();
   SetEndToEndLoss(k, TotalLoss);
-  k.ELMP1 = TruncHeld(fp.PointToTime(0));
+  k.ELMP1 = std::max(TruncHeld(fp.PointToTime(0)), origin);
   k.ELMP2 = TimeOf(d, EndDistance);
   if (!IsTemperatureTrace(*d.ZRVParameters))
     UpdateLinkOrl(d);
@@ -231,6 +257,18 @@ void TAutoAnalyzer::FillKeyEvents()
   SetReflectanceThreshold(fp, Thresholds.THRef);
   SetEndThreshold(fp, Thresholds.THEnd);
   SetCtThreshold(*d.ZRVParameters, Thresholds.dBkm);
+}
+
+void TAutoAnalyzer::CodeEndOnFinalLoss()
+{
+  TSorBlockKeyEvents& k = *Trace->KeyEvents;
+  if (k.Events.Count() < 2)
+    return;
+  TSorBlockKeyEvents1E& end = *k.Events.At(k.Events.Count() - 1);
+  const char second = EventCodeChar(end, 1);
+  if (second != 'E' && second != 'O')
+    return;
+  SetEventCodeChar(end, 1, end.ReadLoss >= std::lround(Thresholds.THEnd * 1000.0) ? 'E' : 'O');
 }
 
 void RecalcKeyEventLoss(TSorData& trace, TSorBlockKeyEvents1E& event)

@@ -19,7 +19,7 @@ float LinearAt(const TSorData& trace, const float* linear, size_t linearCount, i
 // Point range [start, end) of two fractions of the trace.
 void FractionRange(const TSorData& trace, float from, float to, int32_t& start, int32_t& end)
 {
-  const float n = static_cast<float>(GetPointCount(trace));
+  const float n = static_cast<float>(VaryingPointCount(trace));
   start = TruncHeld(n * from);
   end = TruncHeld(n * to);
 }

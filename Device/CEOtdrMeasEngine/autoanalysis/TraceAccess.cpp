@@ -122,6 +122,24 @@ int32_t GetPointCount(const TSorData& d) { return GetPointCount(*d.DataPoints); 
 
 double HeldEndTime(const TSorData& d) { return d.PointToTime(GetPointCount(d)); }
 
+int32_t VaryingPointCount(const TSorData& d)
+{
+  // Runs this long do not arise from noise, however coarse the converter.
+  constexpr int32_t FlatRun = 32;
+  const TSorBlockDataPoints1SF* group = GetFirstGroup(*d.DataPoints);
+  const int32_t n = GetPointCount(d);
+  if (group == nullptr || n <= FlatRun)
+    return n;
+  const std::vector<uint16_t>& p = group->Points;
+  const int32_t held = std::min(n, static_cast<int32_t>(p.size()));
+  int32_t k = held - 1;
+  while (k > 0 && p[static_cast<size_t>(k - 1)] == p[static_cast<size_t>(held - 1)])
+    --k;
+  // A run that is most of the trace is what the trace holds, not a stored
+  // region after it.
+  return held - k >= FlatRun && k >= held - k ? k : n;
+}
+
 WalkedPoints PointsWalked(const TSorData& d, int64_t first, int64_t end)
 {
   constexpr int64_t Margin = 65536;

@@ -54,6 +54,7 @@ constexpr WordKeys AllowedKeys[] = {
      false,
      {"wavelength", "pulse", "spacing", "range", "averages", "launch", "power", "noise", "dark", "bandwidth",
       "saturation", "recovery", "recovery-time", "codes", "seed"}},
+    {"file", false, {"user-offset", "floor-points", "floor-code"}},
     {"front", false, {"reflectance"}},
     {"fibre", true, {"length", "attenuation", "backscatter", "index"}},
     {"splice", true, {"loss"}},
@@ -94,6 +95,7 @@ private:
   bool Number(const DescriptionLine& line, const char* key, double& value, std::string& error);
   bool Reflectance(const DescriptionLine& line, double& value, std::string& error);
   bool Acquisition(const DescriptionLine& line, std::string& error);
+  bool File(const DescriptionLine& line, std::string& error);
   bool Event(const DescriptionLine& line, LinkEventKind kind, std::string& error);
 
   LinkDescription& out_;
@@ -171,6 +173,30 @@ bool Parser::Acquisition(const DescriptionLine& line, std::string& error)
   return true;
 }
 
+bool Parser::File(const DescriptionLine& line, std::string& error)
+{
+  double points = out_.flatFloorPoints;
+  double code = out_.flatFloorCode;
+  if (!Number(line, "user-offset", out_.userOffsetM, error) || !Number(line, "floor-points", points, error) ||
+      !Number(line, "floor-code", code, error))
+    return false;
+  if (out_.userOffsetM < 0.0 || out_.userOffsetM > 1e6) {
+    error = "user-offset is 0 to 1000000 m";
+    return false;
+  }
+  if (points < 0 || points > 1000000 || points != std::floor(points)) {
+    error = "floor-points must be a whole number from 0 to 1000000";
+    return false;
+  }
+  if (code < 0 || code > 65535 || code != std::floor(code)) {
+    error = "floor-code must be a whole number from 0 to 65535";
+    return false;
+  }
+  out_.flatFloorPoints = static_cast<int32_t>(points);
+  out_.flatFloorCode = static_cast<int32_t>(code);
+  return true;
+}
+
 bool Parser::Event(const DescriptionLine& line, LinkEventKind kind, std::string& error)
 {
   if (!haveSection_) {
@@ -229,6 +255,8 @@ bool Parser::Line(const DescriptionLine& line, std::string& error)
   }
   if (line.word == "acquisition")
     return Acquisition(line, error);
+  if (line.word == "file")
+    return File(line, error);
   if (line.word == "front")
     return Reflectance(line, out_.link.frontReflectanceDb, error);
   if (line.word == "fibre") {

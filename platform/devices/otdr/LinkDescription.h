@@ -30,6 +30,12 @@ struct LinkDescription {
   double spacingM = 0.0;         // point spacing at that index
   double rangeM = 0.0;           // distance covered by the points
   double launchLevelDb = 0.0;    // backscatter level at the start
+  // How the trace file is stored, not what the fibre does: the user's
+  // origin (GenParams UO) at this distance, and the last points held at
+  // one converter code, as some instruments store the region after the end.
+  double userOffsetM = 0.0;
+  int32_t flatFloorPoints = 0;
+  int32_t flatFloorCode = 65535;
 };
 
 // Parses a whole description; false with "line N: ..." on the first fault.

@@ -305,4 +305,56 @@ TEST(Sorgen, TraceInMemoryIsMarkedAuthentic)
   EXPECT_EQ(zrv->LDTS, 2);
 }
 
+// The file line: the user's origin and a flat run of one code after the
+// end. With the origin on a launch connector the truth counts from it, the
+// connector stands as the front and nothing before it is listed.
+TEST(Sorgen, FileLineSetsTheOriginAndAFlatFloor)
+{
+  const std::string body =
+      "acquisition wavelength=1550 pulse=30 spacing=0.25 range=3000 averages=1024 seed=1\n"
+      "front reflectance=-50\nfibre length=150\nconnector loss=0.3 reflectance=-45\n"
+      "fibre length=1000\nsplice loss=0.2\nfibre length=1000\nend reflectance=-14\n";
+  LinkDescription d;
+  std::string error;
+  ASSERT_TRUE(ParseLinkDescription("file user-offset=150 floor-points=300 floor-code=64000\n" + body, d, error))
+      << error;
+  const SyntheticTrace synthetic = AcquireSyntheticTrace(d);
+  TSorData trace;
+  FillSorData(synthetic, 1, 2, trace);
+  // 150 m at the first fibre's index, one-way 100 ps.
+  EXPECT_EQ(trace.GeneralParameters->UO, std::lround(150.0 * 1.4682 / 0.2997925 * 10.0));
+  const std::vector<uint16_t>& points = trace.DataPoints->FirstGroup()->Points;
+  ASSERT_EQ(points.size(), 12000u);
+  for (size_t i = points.size() - 300; i < points.size(); ++i)
+    ASSERT_EQ(points[i], 64000) << i;
+  EXPECT_NE(points[points.size() - 301], 64000);
+
+  std::istringstream truth(FormatTruth(synthetic));
+  std::string line;
+  std::vector<std::string> events;
+  while (std::getline(truth, line)) {
+    if (line.rfind("front ", 0) == 0) {
+      EXPECT_EQ(line, "front reflectance-db=-45.000");
+    }
+    if (line.rfind("event ", 0) == 0 || line.rfind("end ", 0) == 0)
+      events.push_back(line.substr(0, line.find(" point=")));
+    if (line.rfind("section ", 0) == 0) {
+      EXPECT_EQ(line.find("start-m=-"), std::string::npos) << line;
+    }
+  }
+  const std::vector<std::string> expected = {"event kind=splice position-m=1000.000",
+                                             "end kind=end position-m=2000.000"};
+  EXPECT_EQ(events, expected);
+
+  // Without the line nothing changes; bad values are refused.
+  ASSERT_TRUE(ParseLinkDescription(body, d, error)) << error;
+  FillSorData(AcquireSyntheticTrace(d), 1, 2, trace);
+  EXPECT_EQ(trace.GeneralParameters->UO, 0);
+  for (const char* bad :
+       {"file user-offset=-1\n", "file floor-points=2.5\n", "file floor-code=70000\n", "file colour=red\n"}) {
+    EXPECT_FALSE(ParseLinkDescription(bad + body, d, error)) << bad;
+    EXPECT_EQ(error.rfind("line 1: ", 0), 0u) << error;
+  }
+}
+
 }  // namespace

@@ -15,6 +15,7 @@
 #include "SyntheticTrace.h"
 #include "TraceScore.h"
 #include "sor/TSorData.h"
+#include "sor/TSorFile.h"
 
 namespace {
 
@@ -272,4 +273,72 @@ TEST(AnalysisQuality, ASlowReceiversEventsStartWhereTheirEdgesDo)
     }
   }
   EXPECT_EQ(checked, 2);
+}
+
+// Traces that once went wrong, at seeds 1 to 5 on both paths: every event
+// that stands out of the noise is found, nothing is invented, and the end
+// is where the fibre ends, coded as its loss says. A receiver's recovery
+// tail behind a saturated end put the end in the noise and the real end as
+// a gain; echoes beyond a strong end put it on the echo at twice the
+// length; a flat run of one code after the end made the floor -4.5 dB and
+// the fibre 7 m long; a user origin on a launch cable: nothing before it.
+TEST(AnalysisQuality, FormerFaultsStayMended)
+{
+  const char* const links[] = {
+      "r-end-saturated-tail",       "r-end-ghosts-after-end", "r-flat-floor-1310-10ns",
+      "r-user-offset-launch-cable", "r-measure-end-code",
+  };
+  for (const char* link : links) {
+    SCOPED_TRACE(link);
+    ScoreOptions options;
+    options.seeds = {1, 2, 3, 4, 5};
+    std::vector<TraceScore> scores;
+    std::string error;
+    ASSERT_TRUE(ScoreLink(OwnLink(link), options, scores, error)) << error;
+    ASSERT_EQ(scores.size(), 10u);
+    for (const TraceScore& s : scores) {
+      SCOPED_TRACE(std::string(PathName(s.path)) + " seed " + std::to_string(s.seed));
+      EXPECT_EQ(s.falsePositives, 0);
+      for (const EventScore& e : s.events)
+        if (e.counted) {
+          EXPECT_GE(e.found, 0) << e.ref.kind << " at " << e.ref.positionM;
+        }
+      EXPECT_TRUE(s.endFound) << s.endErrorM;
+      EXPECT_TRUE(s.endCodedRight);
+    }
+  }
+}
+
+// A user origin on a launch cable's connector: the stored table starts at
+// the origin, and no stored time (event, marker or landmark) is negative,
+// which other readers take as unsigned.
+TEST(AnalysisQuality, NothingIsStoredBeforeTheUserOrigin)
+{
+  LinkDescription link;
+  std::string error;
+  ASSERT_TRUE(LoadLinkDescription(OwnLink("r-user-offset-launch-cable"), link, error)) << error;
+  TSorData trace;
+  FillSorData(AcquireSyntheticTrace(link), 1, 2, trace);
+  trace.ComputeLevelRange();
+  ASSERT_GT(trace.GeneralParameters->UO, 7000);
+  RunAnalysis(trace, AnalysisPath::Desktop);
+  TSorFile out("m");
+  trace.Write(out);
+  TSorFile in("m");
+  in.LoadBuffer(out.GetBufferSize(), out.GetBuffer());
+  in.Seek(0);
+  TSorData read;
+  read.Read(in);
+  read.UndoReadAdjustments();  // the times as the file holds them
+  const TSorBlockKeyEvents& k = *read.KeyEvents;
+  ASSERT_EQ(k.TNKE, 3);
+  EXPECT_EQ(k.Events.At(0)->EPT, 0);
+  EXPECT_NE(k.Events.At(0)->EC.c_str()[0], '0');  // the launch connector at the origin
+  for (int32_t i = 0; i < k.TNKE; ++i) {
+    const TSorBlockKeyEvents1E& e = *k.Events.At(i);
+    for (int32_t t : {e.EPT, e.ML0, e.ML1, e.ML2, e.ML3, e.ML4})
+      EXPECT_GE(t, 0) << "event " << i + 1;
+  }
+  EXPECT_GE(k.ELMP1, 0);
+  EXPECT_GE(k.ELMP2, 0);
 }

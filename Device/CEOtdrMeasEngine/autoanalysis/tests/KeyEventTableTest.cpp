@@ -156,3 +156,72 @@ TEST_F(KeyEventTable, RecalcKeyEventLossRefitsTheSlope)
   EXPECT_NEAR(e.ACI * 0.001, 0.004 / TimeToDistance(*trace_->FixedParameters, 1000), 0.002);
   EXPECT_NEAR(e.ReadLoss, 0, 2);
 }
+
+// The end's letter follows its recomputed loss, not the record's: a record
+// that lost little before the end's recomputation is no 'O' when the end
+// then loses more than the threshold, and the other way round.
+TEST_F(KeyEventTable, EndCodeFollowsTheFinalLoss)
+{
+  Add(0.1, 10, 0.3, 'N');
+  Add(10.1, 20, 5.0, 'N');
+  an_.Thresholds.THEnd = 20.0;
+  an_.FillKeyEvents();
+  TSorBlockKeyEvents1E& end = *trace_->KeyEvents->Events.At(2);
+  ASSERT_EQ(end.EC.c_str()[1], 'O');
+  const struct {
+    int32_t loss;
+    char letter;
+  } cases[] = {{28000, 'E'}, {20000, 'E'}, {19999, 'O'}, {-500, 'O'}};
+  for (const auto& c : cases) {
+    end.ReadLoss = c.loss;
+    an_.CodeEndOnFinalLoss();
+    EXPECT_EQ(end.EC.c_str()[1], c.letter) << c.loss;
+    EXPECT_EQ(std::string(end.EC.c_str()).substr(2), "9999");
+  }
+  // An event that is no end keeps its letter.
+  end.ReadLoss = 28000;
+  end.EC = "0F9999";
+  an_.CodeEndOnFinalLoss();
+  EXPECT_STREQ(end.EC.c_str(), "0F9999");
+}
+
+// A file counted from the user's origin: its table starts there, the event
+// at the origin standing as the front, nothing before it; the end is kept
+// and no marker lies before the origin.
+TEST_F(KeyEventTable, NothingBeforeTheUserOrigin)
+{
+  const int32_t origin = TruncHeld(DistanceToTimeNoOffset(*trace_, 5.0));
+  trace_->GeneralParameters->UO = origin;
+  Add(0.1, 2, 0.3, 'N');
+  TAutoEvent* atOrigin = Add(2.1, 5, 0.4, 'R', -3);
+  Add(5.1, 12, 0.2, 'N');
+  Add(12.1, 20, 25.0, 'N');
+  an_.Thresholds.THEnd = 20.0;
+  an_.FillKeyEvents();
+  const TSorBlockKeyEvents& k = *trace_->KeyEvents;
+  ASSERT_EQ(k.TNKE, 3);
+  EXPECT_EQ(Key(0).EPT, origin);
+  EXPECT_EQ(Key(0).EC.c_str()[0], '1');  // the reflective connector at the origin
+  EXPECT_NEAR(trace_->TimeToDistance(Key(1).EPT), 7.0, 0.05);
+  EXPECT_EQ(Key(2).EC.c_str()[1], 'E');
+  for (int32_t i = 0; i < k.TNKE; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(Key(i).EN, i + 1);
+    for (int32_t t : {Key(i).EPT, Key(i).ML0, Key(i).ML1, Key(i).ML2, Key(i).ML3})
+      EXPECT_GE(t, origin);
+  }
+  EXPECT_GE(k.ELMP1, origin);
+
+  // With no event at the origin the front there is a plain one.
+  atOrigin->EventDist = atOrigin->LeadEndDist = atOrigin->EndDist = 3.0;
+  an_.FillKeyEvents();
+  ASSERT_EQ(k.TNKE, 3);
+  EXPECT_EQ(Key(0).EPT, origin);
+  EXPECT_EQ(Key(0).EC.c_str()[0], '0');
+
+  // Every record before the origin: the end still closes the table.
+  trace_->GeneralParameters->UO = TruncHeld(DistanceToTimeNoOffset(*trace_, 30.0));
+  an_.FillKeyEvents();
+  ASSERT_EQ(k.TNKE, 2);
+  EXPECT_GE(Key(1).EPT, Key(0).EPT);
+}

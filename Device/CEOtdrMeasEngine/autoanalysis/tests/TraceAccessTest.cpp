@@ -186,3 +186,29 @@ TEST(TraceAccess, LinearPointsOnlyWhenBuilt)
   ASSERT_EQ(linear->size(), 4u);
   EXPECT_FLOAT_EQ((*linear)[1], static_cast<float>(LinearValueAtPoint(*trace, 1)));
 }
+
+// A closing run of one code is left out of what varies once it is too long
+// for noise; a short run, a run that is most of the trace (a step to a
+// flat level), a trace of one code and a trace without points keep every
+// point.
+TEST(TraceAccess, VaryingPointsStopBeforeAFlatClosingRun)
+{
+  const auto noisy = [](int32_t n) {
+    std::vector<float> v;
+    for (int32_t i = 0; i < n; ++i)
+      v.push_back(-30.0f - 0.001f * static_cast<float>(i % 7));
+    return v;
+  };
+  const struct {
+    int32_t varying, flat, expected;
+  } cases[] = {{500, 0, 500}, {500, 30, 530}, {500, 32, 500},  {2000, 800, 2000},
+               {0, 200, 200}, {10, 20, 30},   {60, 940, 1000}, {400, 400, 400}};
+  for (const auto& c : cases) {
+    std::vector<float> levels = noisy(c.varying);
+    levels.insert(levels.end(), static_cast<size_t>(c.flat), -64.0f);
+    auto trace = MakeTrace(levels);
+    EXPECT_EQ(VaryingPointCount(*trace), c.expected) << c.varying << " + " << c.flat;
+  }
+  auto empty = MakeTrace({});
+  EXPECT_EQ(VaryingPointCount(*empty), 0);
+}

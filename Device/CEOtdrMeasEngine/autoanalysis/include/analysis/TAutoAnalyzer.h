@@ -175,6 +175,16 @@ public:
   // search missed them (the trace shows backscatter before the first or
   // behind the last).
   void LaunchAndEndCandidates(FilterCandidate* cand, int32_t& n, int32_t capacity, double floor) const;
+  // Drops closing candidates that are weak rises behind a strong one with
+  // no fibre in between.
+  void DropCandidatesBehindTheEnd(FilterCandidate* cand, int32_t& n, double floor) const;
+  // Whether points from to to carry backscatter: a line of a fibre's
+  // attenuation above the floor.
+  bool IsFibreStretch(int32_t from, int32_t to, int32_t w, double floor) const;
+  // Moves an end found where the trace reaches the floor back onto a strong
+  // reflection behind which no fibre follows (a receiver's recovery tail).
+  void FibreEndBeforeRecoveryTail(int32_t from, int32_t lit, int32_t pulse, int32_t w, double floor,
+                                  FilterCandidate& end) const;
   // A rise that the candidate search split in two (the first part without
   // a fall, the second starting where it stops, the level never falling in
   // between) is one reflection again.
@@ -200,6 +210,9 @@ public:
 
   // --- key-event table and driver (KeyEventTable.cpp, AnalyseTrace.cpp) ---
   void FillKeyEvents();
+  // The end's 'E' or 'O' from its loss once recomputed: the record's loss
+  // before it may lie far below what the end really loses.
+  void CodeEndOnFinalLoss();
   void ClassifyEvent(TSorBlockKeyEvents1E& keyEvent, double peakLevel, double baseLevel, char kind);
   void AnalyseTrace(TSorData* trace, const TTH* thresholds);
   void AnalyseWithTraceThresholds(TSorData* trace);

@@ -71,6 +71,9 @@ bool IsTemperatureTrace(const TSorBlockZRVParameters& z);
 int32_t GetPointCount(const TSorData& d);
 // Time after the last point held, whatever count the block declares.
 double HeldEndTime(const TSorData& d);
+// The points held less a closing run of one code: some instruments store
+// the region after the end so, and a floor or a noise taken there is none.
+int32_t VaryingPointCount(const TSorData& d);
 // The part of the point range [first, end) that a sum over it walks point
 // by point: the points held and the first 65536 on either side of them, as
 // far as any real trace's markers reach. The rest reads the outside level
