@@ -6,6 +6,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -41,6 +42,49 @@ std::string ReadCommand(const std::string& command)
     pclose(pipe);
   }
   return output;
+}
+
+// What the trace file of a run says, read by the independent reader beside
+// the scripts: points, spacing, averages, the key events and the total.
+struct TraceSummary {
+  int points = -1;
+  int declared = -2;
+  double spacingM = 0;
+  long averages = 0;
+  struct Event {
+    double km = 0;
+    std::string code;
+    double loss = 0;
+    double slope = 0;
+  };
+  std::vector<Event> events;
+  double total = 0;
+};
+
+TraceSummary ReadTraceSummary(const fs::path& file)
+{
+  TraceSummary s;
+  std::istringstream lines(
+      ReadCommand("python3 '" + std::string(SCRIPTS_DIR) + "/sor_summary.py' '" + file.string() + "'"));
+  std::string key;
+  while (lines >> key) {
+    if (key == "points")
+      lines >> s.points;
+    else if (key == "declared")
+      lines >> s.declared;
+    else if (key == "spacing_m")
+      lines >> s.spacingM;
+    else if (key == "averages")
+      lines >> s.averages;
+    else if (key == "total")
+      lines >> s.total;
+    else if (key == "event") {
+      TraceSummary::Event e;
+      lines >> e.km >> e.code >> e.loss >> e.slope;
+      s.events.push_back(e);
+    }
+  }
+  return s;
 }
 
 class ReflectRun : public ::testing::Test {
@@ -175,6 +219,62 @@ TEST_F(ReflectRun, SavesTheMeasurementAsTraceAndReportAndReopensTheReport)
   EXPECT_EQ(ReadCommand("pdffonts '" + (data / "route.sor.pdf").string() +
                         "' | awk 'NR > 2 { n++; if ($(NF-4) != \"yes\") bad++ } END { print (n > 0 && bad == 0) }'"),
             "1\n");
+
+  // The measurement as a technician judges it: the 8 km link of 0.19 dB/km
+  // ending on a -14 dB reflection, averaged, at a spacing of metres.
+  const TraceSummary trace = ReadTraceSummary(data / "route_1550.sor");
+  EXPECT_EQ(trace.points, trace.declared);
+  EXPECT_GT(trace.points, 0);
+  EXPECT_GT(trace.spacingM, 0.0);
+  EXPECT_LE(trace.spacingM, 8.0);
+  EXPECT_GT(trace.averages, 1);
+  ASSERT_GE(trace.events.size(), 2u);
+  const TraceSummary::Event& end = trace.events.back();
+  EXPECT_NEAR(end.km, 8.000, 0.010);
+  EXPECT_TRUE(end.code[0] == '1' || end.code[0] == '2') << end.code;
+  EXPECT_EQ(end.code[1], 'E') << end.code;
+  EXPECT_NEAR(end.slope, 0.19, 0.01);
+  // The report says the same.
+  const std::string report = ReadCommand("pdftotext -layout '" + (data / "route.sor.pdf").string() + "' -");
+  EXPECT_NE(report.find("8.000"), std::string::npos) << report;
+  EXPECT_NE(report.find("0.189"), std::string::npos) << report;
+}
+
+// Other links under the same unit, each measured by the measure key with the
+// automatic set-up and saved: the end where the link ends and the loss of its
+// fibre and events.
+TEST_F(ReflectRun, MeasuresOtherLinksWhereTheyEnd)
+{
+  struct Case {
+    const char* link;
+    double endKm;
+    double lossDb;
+  };
+  const Case cases[] = {
+      {"m50-1550-100ns-clean", 5.000, 5.0 * 0.19 + 0.1 + 0.4},
+      {"l12-1550-300ns-break", 7.000, 7.0 * 0.19 + 0.15},
+      {"m40-1550-100ns-bend", 4.000, 4.0 * 0.19 + 0.25 + 0.6},
+      {"s12-1550-30ns-conn", 1.200, 1.2 * 0.19 + 0.2 + 0.5 + 0.3},
+      {"m20-1550-30ns-saturated", 2.000, 2.0 * 0.19 + 0.4 + 0.2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.link);
+    const fs::path unit = fs::path(ARTIFACTS_DIR) / (std::string(c.link) + ".personality");
+    fs::create_directories(unit.parent_path());
+    std::ofstream(unit) << "linkfile=" << std::string(SCRIPTS_DIR) << "/links/" << c.link << ".link\n";
+    ASSERT_EQ(Run("measure-save.winrun", {}, {{unit.string(), "Windows/Drivers/otdr.txt"}}), 0) << RunLog();
+    const fs::path saved = out_.parent_path() / (std::string("reflect_") + c.link);
+    std::error_code error;
+    fs::remove_all(saved, error);
+    fs::rename(out_, saved);
+    const TraceSummary trace = ReadTraceSummary(saved / "root" / "Hard Disk" / "Data" / "route_1550.sor");
+    EXPECT_EQ(trace.points, trace.declared);
+    EXPECT_GT(trace.averages, 1);
+    EXPECT_LE(trace.spacingM, 8.0);
+    ASSERT_GE(trace.events.size(), 2u);
+    EXPECT_NEAR(trace.events.back().km, c.endKm, std::max(0.010, 2 * trace.spacingM * 0.001));
+    EXPECT_NEAR(trace.total, c.lossDb, 0.25);
+  }
 }
 
 // The auto-save after a run is done on the UI thread, with its question,

@@ -279,6 +279,12 @@ void TMeasDeviceBase::FillResultTrace(TAcqTrace* acquired, TSorData* trace)
                f.TPW > 0 ? f.GetPulseWidthAtTime(0.0) : 0.0};
   c.z.SetLinearityFactor(c.a.linCoeff);
   c.z.Flags &= static_cast<uint16_t>(~(resultnum::kFlagModeGainJoined | resultnum::kFlagGainStepJoined));
+  // The host analyses this same trace between steps, and its analysis keeps
+  // the points it saw as the unfiltered copy: left in place, that copy of an
+  // earlier, coarser step would come back over the fresh points at the next
+  // analysis.
+  trace->AltDataPoints.reset();
+  c.z.Flags &= static_cast<uint16_t>(~resultnum::kFlagFiltered);
   JoinReferences(c);
   StampResult(c);
   SetLevelWords(c);

@@ -86,7 +86,7 @@ OtdrPersonality DefaultOtdrPersonality()
   OtdrPersonality p;
   p.firmwareText = JoinLines({"MFID=OR-720", "SN=SIM0042", "SR=1.0", "TS=0", "OVL=2", "Dly=232"}) + "$";
   p.unitText = JoinLines({"MFID=OR-720", "MN=720", "[Unit]", "SN=SIM", "ID=SM-1.55", "OMSN=0042", "TL=1", "[SM-1.55]",
-                          "NW=1550", "AW=1550", "P1=2.0", "Tmax=20000"});
+                          "FB=SM", "NW=1550", "AW=1550", "P1=2.0", "Tmax=20000"});
   p.linkText = JoinLines({"link name=sim-8km", "front reflectance=-45",
                           "fibre length=8000 attenuation=0.19 index=1.4682", "end reflectance=-14"});
   return p;
