@@ -81,7 +81,10 @@ std::string HelpText(const ToolInfo& info)
   std::string out;
   const std::string usage = std::string("Usage: ") + info.name + " ";
   const std::string more = std::string("   or: ") + info.name + " ";
-  AppendLines(out, usage.c_str(), more.c_str(), info.synopsis);
+  if (*info.synopsis)
+    AppendLines(out, usage.c_str(), more.c_str(), info.synopsis);
+  else
+    out += std::string("Usage: ") + info.name + '\n';
   AppendLines(out, "", "", info.purpose);
   std::vector<const ToolOption*> all;
   for (const ToolOption& option : info.options)
