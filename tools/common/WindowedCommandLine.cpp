@@ -29,7 +29,6 @@ WindowedCommandLine::WindowedCommandLine(const ToolInfo& info, const char16_t* a
     : words_(Words(info.name, arguments)),
       argv_(Pointers(words_)),
       line_(info, static_cast<int>(argv_.size()), argv_.data())
-{
-}
+{}
 
 }  // namespace toolcli
