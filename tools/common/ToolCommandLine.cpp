@@ -10,6 +10,8 @@ namespace toolcli {
 namespace {
 
 const ToolOption kHelp{"-h, --help", nullptr, "print this help and exit"};
+// For a program whose own switches take -h.
+const ToolOption kLongHelp{"--help", nullptr, "print this help and exit"};
 const ToolOption kVersion{"--version", nullptr, "print the version and exit"};
 
 // The spellings of "-o, --out" one by one.
@@ -87,9 +89,12 @@ std::string HelpText(const ToolInfo& info)
     out += std::string("Usage: ") + info.name + '\n';
   AppendLines(out, "", "", info.purpose);
   std::vector<const ToolOption*> all;
-  for (const ToolOption& option : info.options)
+  bool shortHelpTaken = false;
+  for (const ToolOption& option : info.options) {
     all.push_back(&option);
-  all.push_back(&kHelp);
+    shortHelpTaken = shortHelpTaken || Spells(option, "-h");
+  }
+  all.push_back(shortHelpTaken ? &kLongHelp : &kHelp);
   all.push_back(&kVersion);
   size_t width = 0;
   for (const ToolOption* option : all)
@@ -123,10 +128,9 @@ const ToolOption* ToolCommandLine::Find(std::string_view spelling) const
   for (const ToolOption& option : info_.options)
     if (Spells(option, spelling))
       return &option;
-  for (const ToolOption* option : {&kHelp, &kVersion})
-    if (Spells(*option, spelling))
-      return option;
-  return nullptr;
+  if (spelling == "--help" || spelling == "-h")
+    return &kHelp;
+  return spelling == "--version" ? &kVersion : nullptr;
 }
 
 // False when the run ends here.
@@ -137,6 +141,15 @@ bool ToolCommandLine::Read(int argc, char** argv)
     const std::string word = argv[i];
     if (options && word == "--") {
       options = false;
+      continue;
+    }
+    if (options && info_.ownSwitches && word != "--help" && word != "--version") {
+      // Only an unknown long option is answered; the rest is the program's.
+      if (word.size() > 2 && word.rfind("--", 0) == 0) {
+        Wrong("unknown option '" + word.substr(0, word.find('=')) + "'");
+        return false;
+      }
+      operands_.push_back(word);
       continue;
     }
     const ToolOption* option = options ? Find(word) : nullptr;

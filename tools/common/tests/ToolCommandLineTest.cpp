@@ -174,3 +174,58 @@ TEST(ToolCommandLine, WholeNumbersWithinTheirRange)
 }
 
 }  // namespace
+
+// A program with switches of its own, -h among them: only --help, --version
+// and unknown long options are answered, the rest is left to it.
+const ToolInfo kOwnSwitches{"prog",
+                            "[-h CAPTION] [/AUTO] [FILE]...",
+                            "Opens the files.",
+                            {{"-h", "CAPTION", "the caption's end"}, {"/AUTO", nullptr, "run the automation"}},
+                            "prog -h site /AUTO a.sor",
+                            0,
+                            toolcli::kAnyCount,
+                            "FILE",
+                            nullptr,
+                            false,
+                            true};
+
+struct OwnAnswer {
+  std::string out, err;
+  std::optional<int> done;
+  std::vector<std::string> operands;
+};
+
+OwnAnswer ParseOwn(std::vector<std::string> words)
+{
+  words.insert(words.begin(), "prog");
+  std::vector<char*> argv;
+  for (std::string& w : words)
+    argv.push_back(w.data());
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  ToolCommandLine line(kOwnSwitches, static_cast<int>(argv.size()), argv.data());
+  OwnAnswer answer{testing::internal::GetCapturedStdout(), testing::internal::GetCapturedStderr(), line.Done(),
+                   line.Operands()};
+  return answer;
+}
+
+TEST(ToolCommandLine, SwitchesOfTheProgramsOwnAreLeftToIt)
+{
+  OwnAnswer run = ParseOwn({"-h", "site", "-N", "/auto", "-x", "a.sor"});
+  EXPECT_EQ(run.done, std::nullopt) << run.err;
+  EXPECT_EQ(run.operands, (std::vector<std::string>{"-h", "site", "-N", "/auto", "-x", "a.sor"}));
+
+  run = ParseOwn({"a.sor", "--help"});
+  EXPECT_EQ(run.done, 0);
+  // Its -h is not the help's.
+  EXPECT_NE(run.out.find("\n  -h CAPTION     the caption's end\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\n      --help     print this help and exit\n"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("-h, --help"), std::string::npos) << run.out;
+
+  run = ParseOwn({"--version"});
+  EXPECT_EQ(run.out, std::string("prog ") + toolcli::ProjectVersion() + "\n");
+
+  run = ParseOwn({"a.sor", "--bogus=1"});
+  EXPECT_EQ(run.done, 2);
+  EXPECT_EQ(run.err, "prog: unknown option '--bogus'\nTry 'prog --help'.\n");
+}

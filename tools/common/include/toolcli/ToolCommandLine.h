@@ -49,6 +49,10 @@ struct ToolInfo {
   // The first operand ends the options: the words behind it are handed on
   // as they are (a program and its arguments).
   bool operandEndsOptions = false;
+  // The program reads its switches itself, by rules of its own (its
+  // options are listed for the help only): here only --help, --version and
+  // an unknown "--word" are answered, every other word is an operand.
+  bool ownSwitches = false;
 };
 
 // The version of the tree this build was made from.
