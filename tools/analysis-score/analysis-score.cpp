@@ -18,17 +18,28 @@
 #include "ScoreRun.h"
 #include "ScoreSummary.h"
 #include "standin/replacing_file.h"
+#include "toolcli/ToolCommandLine.h"
 
 namespace {
 
-int Usage()
-{
-  std::fprintf(stderr,
-               "usage: analysis-score [--seeds 1,2,3] [--path desktop|fixed|both] [--otdrmeasure PROGRAM]\n"
-               "                      [--work DIR] [--json FILE] [--events] [--check] INPUT...\n"
-               "  INPUT: a .link file, a .sor file with another maker's events, or a folder of them\n");
-  return 2;
-}
+const toolcli::ToolInfo kTool{
+    "analysis-score",
+    "[--seeds 1,2,3] [--path desktop|fixed|both] [--otdrmeasure PROGRAM] [--work DIR]\n"
+    "[--json FILE] [--events] [--check] INPUT...",
+    "Scores the automatic analysis against the truth of link descriptions made into traces\n"
+    "at several seeds, or of trace files that carry another maker's events.",
+    {{"--seeds", "LIST", "the seeds each link is made at, comma-separated (default 1,2,3)"},
+     {"--path", "PATH", "the analysis path scored: desktop, fixed or both (default)"},
+     {"--otdrmeasure", "PROGRAM", "also measure each link through the simulated instrument with PROGRAM"},
+     {"--work", "DIR", "the folder of the traces made (default: analysis-score in the temporary folder)"},
+     {"--json", "FILE", "write the summary as JSON"},
+     {"--events", nullptr, "print every event"},
+     {"--check", nullptr, "exit with 3 when a quality target is missed"}},
+    "analysis-score --seeds 1,2,3 Device/CEOtdrMeasEngine/autoanalysis/tests/links --json score.json",
+    1,
+    toolcli::kAnyCount,
+    "INPUT",
+    "An INPUT is a .link file, a .sor file with another maker's events, or a folder of them."};
 
 bool ParseSeeds(const std::string& text, std::vector<uint64_t>& seeds)
 {
@@ -51,44 +62,28 @@ int main(int argc, char** argv)
 {
   ScoreOptions options;
   options.workDir = (std::filesystem::temp_directory_path() / "analysis-score").string();
-  std::string json;
-  bool details = false;
-  bool check = false;
-  std::vector<std::string> inputs;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    const bool hasValue = i + 1 < argc;
-    if (a == "--seeds" && hasValue) {
-      if (!ParseSeeds(argv[++i], options.seeds))
-        return Usage();
-    } else if (a == "--path" && hasValue) {
-      const std::string p = argv[++i];
-      if (p == "desktop")
-        options.paths = {AnalysisPath::Desktop};
-      else if (p == "fixed")
-        options.paths = {AnalysisPath::Fixed};
-      else if (p == "both")
-        options.paths = {AnalysisPath::Desktop, AnalysisPath::Fixed};
-      else
-        return Usage();
-    } else if (a == "--otdrmeasure" && hasValue) {
-      options.otdrmeasure = argv[++i];
-    } else if (a == "--work" && hasValue) {
-      options.workDir = argv[++i];
-    } else if (a == "--json" && hasValue) {
-      json = argv[++i];
-    } else if (a == "--events") {
-      details = true;
-    } else if (a == "--check") {
-      check = true;
-    } else if (!a.empty() && a[0] == '-') {
-      return Usage();
-    } else {
-      inputs.push_back(a);
-    }
+  toolcli::ToolCommandLine args(kTool, argc, argv);
+  if (args.Done())
+    return *args.Done();
+  if (args.Has("--seeds") && !ParseSeeds(args.Value("--seeds"), options.seeds))
+    return args.Wrong("option '--seeds' takes whole numbers separated by commas, not '" + args.Value("--seeds") + "'");
+  if (args.Has("--path")) {
+    const std::string p = args.Value("--path");
+    if (p == "desktop")
+      options.paths = {AnalysisPath::Desktop};
+    else if (p == "fixed")
+      options.paths = {AnalysisPath::Fixed};
+    else if (p == "both")
+      options.paths = {AnalysisPath::Desktop, AnalysisPath::Fixed};
+    else
+      return args.Wrong("option '--path' takes desktop, fixed or both, not '" + p + "'");
   }
-  if (inputs.empty())
-    return Usage();
+  options.otdrmeasure = args.Value("--otdrmeasure", options.otdrmeasure);
+  options.workDir = args.Value("--work", options.workDir);
+  const std::string json = args.Value("--json");
+  const bool details = args.Has("--events");
+  const bool check = args.Has("--check");
+  const std::vector<std::string>& inputs = args.Operands();
 
   std::vector<TraceScore> scores;
   for (const std::string& input : inputs)

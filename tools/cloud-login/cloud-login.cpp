@@ -7,7 +7,7 @@
 //
 // --forget removes the stored credentials instead. The trusted authorities
 // are the user's CloudCAFile setting. Exit code: 0 signed in (or forgotten),
-// 1 not signed in, 2 cancelled, 3 bad arguments or TLS set-up.
+// 1 not signed in or TLS set-up failed, 2 a wrong command line, 3 cancelled.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -17,16 +17,25 @@
 #include "LumivexGlobals.h"
 #include "Sd_authenticationdialog.h"
 #include "TStringResource.h"
+#include "toolcli/HostPort.h"
+#include "toolcli/ToolCommandLine.h"
 #include "vcl/AnsiString.h"
 #include "vcl/TApplication.h"
 
 namespace {
 
-int Usage()
-{
-  std::fprintf(stderr, "usage: cloud-login HOST[:PORT] [--forget]\n");
-  return 3;
-}
+const toolcli::ToolInfo kTool{"cloud-login",
+                              "HOST[:PORT] [--forget]",
+                              "Signs in to the cloud's authentication service as the upload client does (the stored\n"
+                              "credentials first, then the login dialog), then signs out again.",
+                              {{"--forget", nullptr, "remove the stored credentials instead"}},
+                              "cloud-login localhost:8443",
+                              1,
+                              1,
+                              "HOST[:PORT]",
+                              "The trusted authorities are the user's CloudCAFile setting.\n"
+                              "Exit status: 0 signed in (or forgotten), 1 not signed in, 2 a wrong command line,\n"
+                              "3 cancelled."};
 
 // The upload client's credentials handler: the dialog, modal, once per request.
 int AskCredentials(const std::string& server, std::string& userName, std::string& password, bool& remember)
@@ -41,17 +50,13 @@ int AskCredentials(const std::string& server, std::string& userName, std::string
 
 int main(int argc, char** argv)
 {
-  if (argc < 2 || argc > 3 || (argc == 3 && std::string(argv[2]) != "--forget"))
-    return Usage();
-  std::string server = argv[1];
-  int port = 443;
-  size_t colon = server.rfind(':');
-  if (colon != std::string::npos) {
-    port = std::atoi(server.c_str() + colon + 1);
-    server.erase(colon);
-  }
-  if (server.empty() || port <= 0 || port > 65535)
-    return Usage();
+  toolcli::ToolCommandLine args(kTool, argc, argv);
+  if (args.Done())
+    return *args.Done();
+  std::string server;
+  int port = 0;
+  if (!toolcli::SplitHostPort(args.Operands()[0], 443, server, port))
+    return args.Wrong("'" + args.Operands()[0] + "' is no HOST[:PORT]");
 
   vcl::Application->Initialize();
   vcl::Application->SetTitle(u"Lumivex");
@@ -63,7 +68,7 @@ int main(int argc, char** argv)
 
   try {
     TAuthenticationProvider provider(server, port);
-    if (argc == 3) {
+    if (args.Has("--forget")) {
       bool ok = provider.ForgetCredentials();
       std::printf(ok ? "Stored credentials forgotten.\n" : "Stored credentials could not be removed.\n");
       return ok ? 0 : 1;
@@ -74,7 +79,7 @@ int main(int argc, char** argv)
     int result = provider.LoginWithStoredCredentials(true);
     if (result == 2) {
       std::printf("Cancelled.\n");
-      return 2;
+      return 3;
     }
     if (result != 1) {
       std::printf("Not signed in: %s\n", provider.GetLastError() == "Success" ? "the service refused the credentials"
@@ -90,7 +95,6 @@ int main(int argc, char** argv)
     std::printf("Sign-in failed: %s\n", e.Message.ToUtf8().c_str());
     return 1;
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "cloud-login: %s\n", e.what());
-    return 3;
+    return args.Fail(e.what());
   }
 }

@@ -52,7 +52,7 @@ grep -q 'into the collection "survey 2026"' "$work/upload.out" || fail "second u
 cat "$work/upload.out"
 
 upload 'C:\traces\Span B.sor' --server "localhost:$port" --collection ""
-[ $rc -eq 3 ] || fail "an empty collection name was not refused (exit code $rc): $(cat "$work/upload.out")"
+[ $rc -eq 2 ] || fail "an empty collection name was not refused (exit code $rc): $(cat "$work/upload.out")"
 
 upload 'C:\traces\Span B.sor' --server "localhost:$port"
 [ $rc -eq 0 ] && grep -q "1 collection(s)" "$work/upload.out" || fail "list: $(cat "$work/upload.out")"

@@ -6,7 +6,8 @@
 // collections are listed and nothing is uploaded. With --form the trace is
 // opened as a trace window holds it and the upload window is shown, as the
 // main window's Upload to Cloud command shows it. Exit codes: 0 uploaded
-// (or listed, or the window closed), 1 failed, 2 cancelled, 3 usage.
+// (or listed, or the window closed), 1 failed, 2 a wrong command line,
+// 3 cancelled.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -23,16 +24,27 @@
 #include "sor/TSorData.h"
 #include "sor/TSorFile.h"
 #include "standin/path.h"
+#include "toolcli/HostPort.h"
+#include "toolcli/ToolCommandLine.h"
 #include "vcl/AnsiString.h"
 #include "vcl/TApplication.h"
 
 namespace {
 
-int Usage()
-{
-  std::fprintf(stderr, "usage: cloud-upload FILE --server HOST[:PORT] [--collection NAME | --form]\n");
-  return 3;
-}
+const toolcli::ToolInfo kTool{
+    "cloud-upload",
+    "FILE --server HOST[:PORT] [--collection NAME | --form]",
+    "Signs in, lists the user's collections and uploads the trace file into the named one\n"
+    "(made when the user has none of that name).",
+    {{"--server", "HOST[:PORT]", "the cloud's server (required)"},
+     {"--collection", "NAME", "the collection to upload into; without it the collections are only listed"},
+     {"--form", nullptr, "show the upload window over the trace instead"}},
+    "cloud-upload 'C:\\traces\\Span A.sor' --server localhost:8443 --collection \"Survey 2026\"",
+    1,
+    1,
+    "FILE",
+    "Exit status: 0 uploaded (or listed, or the window closed), 1 failed, 2 a wrong command\n"
+    "line, 3 cancelled."};
 
 std::string Narrow(const vcl::UnicodeString& text) { return text.ToUtf8(); }
 
@@ -60,34 +72,23 @@ int ShowUploadForm(const std::string& file, const std::string& server, int port)
 
 int main(int argc, char** argv)
 {
-  std::string file, server, collection;
-  bool listOnly = true, form = false;
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    if (a == "--form") {
-      form = true;
-    } else if ((a == "--server" || a == "--collection") && i + 1 < argc) {
-      (a == "--server" ? server : collection) = argv[++i];
-      if (a == "--collection")
-        listOnly = false;
-    } else if (file.empty() && a.rfind("--", 0) != 0) {
-      file = a;
-    } else {
-      return Usage();
-    }
-  }
-  int port = 443;
-  size_t colon = server.rfind(':');
-  if (colon != std::string::npos) {
-    port = std::atoi(server.c_str() + colon + 1);
-    server.erase(colon);
-  }
-  if (file.empty() || server.empty() || port <= 0 || port > 65535 || (form && !listOnly))
-    return Usage();
-  if (!listOnly && collection.empty()) {
-    std::fprintf(stderr, "cloud-upload: enter name for new collection\n");
-    return 3;
-  }
+  toolcli::ToolCommandLine args(kTool, argc, argv);
+  if (args.Done())
+    return *args.Done();
+  const std::string& file = args.Operands()[0];
+  const std::string collection = args.Value("--collection");
+  const bool listOnly = !args.Has("--collection");
+  const bool form = args.Has("--form");
+  std::string server;
+  int port = 0;
+  if (!args.Has("--server"))
+    return args.Wrong("no server given (--server HOST[:PORT])");
+  if (!toolcli::SplitHostPort(args.Value("--server"), 443, server, port))
+    return args.Wrong("'" + args.Value("--server") + "' is no HOST[:PORT]");
+  if (form && !listOnly)
+    return args.Wrong("--form and --collection exclude each other");
+  if (!listOnly && collection.empty())
+    return args.Wrong("enter name for new collection");
 
   // The file as the trace window holds it, read through the machine's paths.
   std::ifstream in(win::ToHostPath(vcl::UnicodeString(file).u16()), std::ios::binary);
@@ -112,7 +113,7 @@ int main(int argc, char** argv)
     int login = uploader.Provider.LoginWithStoredCredentials(true);
     if (login != 1) {
       std::printf(login == 2 ? "Cancelled.\n" : "Sign-in failed: %s\n", uploader.Provider.GetLastError().c_str());
-      return login == 2 ? 2 : 1;
+      return login == 2 ? 3 : 1;
     }
     std::printf("Signed in as %s\n", uploader.GetUserName().c_str());
     uploader.DownloadCollections();

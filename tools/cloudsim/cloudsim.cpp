@@ -30,18 +30,26 @@
 #include "net/FakeDataService.h"
 #include "net/TestCertificates.h"
 #include "net/TestHttpsServer.h"
+#include "toolcli/ToolCommandLine.h"
 
 using namespace net::testing;
 
 namespace {
 
-int Usage()
-{
-  std::fprintf(stderr,
-               "usage: cloudsim --folder DIR --users FILE [--port N] [--certificate good|wrong-name|expired|other-ca] "
-               "[--slow MS]\n");
-  return 2;
-}
+const toolcli::ToolInfo kTool{
+    "cloudsim",
+    "--folder DIR --users FILE [--port N] [--certificate KIND] [--slow MS]",
+    "The cloud's authentication and data services on the loopback over HTTPS with a test\n"
+    "authority, until SIGINT or SIGTERM.",
+    {{"--folder", "DIR", "where the authority (ca.pem), the certificates, the port and the uploads go (required)"},
+     {"--users", "FILE", "the users, one a line: name, a blank, password (required)"},
+     {"--port", "N", "the port to serve on (default 0: the system picks one, written to DIR/port)"},
+     {"--certificate", "KIND", "the certificate served: good (default), wrong-name, expired, other-ca"},
+     {"--slow", "MS", "hold every answer of the data service back MS milliseconds"}},
+    "cloudsim --folder /tmp/cloud --users users.txt --port 8443",
+    0,
+    0,
+    "no operand"};
 
 bool ParseCertificate(const std::string& name, ServerCertificate& which)
 {
@@ -87,27 +95,21 @@ std::string Operation(const HttpRequest& request)
 
 int main(int argc, char** argv)
 {
-  std::string folder, users;
-  int port = 0, slowMs = 0;
-  ServerCertificate certificate = ServerCertificate::Good;
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    if (i + 1 >= argc)
-      return Usage();
-    std::string v = argv[++i];
-    if (a == "--folder")
-      folder = v;
-    else if (a == "--users")
-      users = v;
-    else if (a == "--port")
-      port = std::atoi(v.c_str());
-    else if (a == "--slow")
-      slowMs = std::max(0, std::atoi(v.c_str()));
-    else if (a != "--certificate" || !ParseCertificate(v, certificate))
-      return Usage();
-  }
+  toolcli::ToolCommandLine args(kTool, argc, argv);
+  if (args.Done())
+    return *args.Done();
+  const std::string folder = args.Value("--folder");
+  const std::string users = args.Value("--users");
   if (folder.empty() || users.empty())
-    return Usage();
+    return args.Wrong(folder.empty() ? "no folder given (--folder DIR)" : "no users given (--users FILE)");
+  const auto port = args.Integer("--port", 0, 0, 65535);
+  const auto slowMs = args.Integer("--slow", 0, 0, 60000);
+  if (!port || !slowMs)
+    return *args.Done();
+  ServerCertificate certificate = ServerCertificate::Good;
+  if (args.Has("--certificate") && !ParseCertificate(args.Value("--certificate"), certificate))
+    return args.Wrong("unknown certificate '" + args.Value("--certificate") +
+                      "' (good, wrong-name, expired, other-ca)");
 
   sigset_t stop;
   sigemptyset(&stop);
@@ -116,16 +118,16 @@ int main(int argc, char** argv)
   pthread_sigmask(SIG_BLOCK, &stop, nullptr);  // before the server's threads start
 
   FakeAuthenticationService service;
-  int count = LoadUsers(users, service);
+  const int count = LoadUsers(users, service);
   if (count < 0) {
-    std::fprintf(stderr, "cloudsim: cannot read %s\n", users.c_str());
-    return 1;
+    return args.Fail("cannot read " + users);
   }
   try {
     TestCertificates certificates(folder);
-    TestHttpsServer server(certificates.CertificateFile(certificate), certificates.KeyFile(certificate), port);
+    TestHttpsServer server(certificates.CertificateFile(certificate), certificates.KeyFile(certificate),
+                           static_cast<int>(*port));
     FakeDataService data([&service](const std::string& cookie) { return service.HasSession(cookie); });
-    server.SetHandler([&service, &data, slowMs](const HttpRequest& request) {
+    server.SetHandler([&service, &data, slowMs = *slowMs](const HttpRequest& request) {
       if (FakeDataService::Serves(request)) {
         HttpResponse response = data.Handle(request);
         std::this_thread::sleep_for(std::chrono::milliseconds(slowMs));
@@ -163,8 +165,7 @@ int main(int argc, char** argv)
                   file.Name.c_str(), file.Body.size(), file.TagIds.size());
     }
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "cloudsim: %s\n", e.what());
-    return 1;
+    return args.Fail(e.what());
   }
   return 0;
 }

@@ -17,19 +17,28 @@
 #include "ScopeButton.h"
 #include "olt/OltDriver.h"
 #include "standin/path.h"
+#include "toolcli/ToolCommandLine.h"
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: devsim [--root DIR] olt show | power NM=DBM... | dark | noise COUNTS | seed N |\n"
-    "              missing on|off | fail read|switch|enable|none\n"
-    "       devsim [--root DIR] scope-button\n";
-
-int Usage()
-{
-  std::fputs(kUsage, stderr);
-  return 2;
-}
+const toolcli::ToolInfo kTool{"devsim",
+                              "[--root DIR] olt show | power NM=DBM... | dark | noise COUNTS | seed N\n"
+                              "[--root DIR] olt missing on|off | fail read|switch|enable|none\n"
+                              "[--root DIR] scope-button",
+                              "Sets what the simulated instrument's devices see, on the machine WIN_ROOT names.",
+                              {{"--root", "DIR", "the machine's root instead of WIN_ROOT"}},
+                              "devsim --root /tmp/machine olt power 1310=-12.5 1550=-14",
+                              1,
+                              toolcli::kAnyCount,
+                              "DEVICE",
+                              "olt show             print the power meter's input\n"
+                              "olt power NM=DBM...  light at the meter's input\n"
+                              "olt dark             no light at all\n"
+                              "olt noise COUNTS     the noise of the readings; olt seed N: its seed\n"
+                              "olt missing on|off   the driver is (not) there\n"
+                              "olt fail CALL        the call that fails: read, switch, enable or none\n"
+                              "scope-button         presses the inspection scope's button",
+                              true};
 
 void Show(const OltInput& input)
 {
@@ -50,10 +59,10 @@ bool ParseNumber(const std::string& text, double& value)
   return !text.empty() && end != nullptr && *end == '\0';
 }
 
-int Olt(const std::vector<std::string>& args)
+int Olt(const std::vector<std::string>& args, toolcli::ToolCommandLine& line)
 {
   if (args.empty())
-    return Usage();
+    return line.Wrong("olt needs what to set (show, power, dark, noise, seed, missing, fail)");
   OltInput input = OltStateFile::Read();
   const std::string& what = args[0];
   if (what == "show") {
@@ -62,14 +71,13 @@ int Olt(const std::vector<std::string>& args)
   }
   if (what == "power") {
     if (args.size() < 2)
-      return Usage();
+      return line.Wrong("olt power needs NM=DBM");
     for (size_t i = 1; i < args.size(); ++i) {
       const size_t equals = args[i].find('=');
       double nm = 0, dbm = 0;
       if (equals == std::string::npos || !ParseNumber(args[i].substr(0, equals), nm) ||
           !ParseNumber(args[i].substr(equals + 1), dbm) || nm <= 0) {
-        std::fprintf(stderr, "devsim: bad power %s (NM=DBM)\n", args[i].c_str());
-        return 2;
+        return line.Wrong("bad power '" + args[i] + "' (NM=DBM)");
       }
       input.powerDbm[static_cast<int>(nm)] = dbm;
     }
@@ -78,8 +86,7 @@ int Olt(const std::vector<std::string>& args)
   } else if ((what == "noise" || what == "seed") && args.size() == 2) {
     double value = 0;
     if (!ParseNumber(args[1], value) || value < 0) {
-      std::fprintf(stderr, "devsim: bad %s %s\n", what.c_str(), args[1].c_str());
-      return 2;
+      return line.Wrong("bad " + what + " '" + args[1] + "'");
     }
     if (what == "noise")
       input.noise = value;
@@ -91,12 +98,10 @@ int Olt(const std::vector<std::string>& args)
              (args[1] == "read" || args[1] == "switch" || args[1] == "enable" || args[1] == "none")) {
     input.fail = args[1] == "none" ? "" : args[1];
   } else {
-    return Usage();
+    return line.Wrong("unknown olt setting '" + what + "'" + (args.size() > 1 ? " or a wrong value" : ""));
   }
-  if (!OltStateFile::Write(input)) {
-    std::fprintf(stderr, "devsim: cannot write %s\n", OltStateFile::Path().string().c_str());
-    return 1;
-  }
+  if (!OltStateFile::Write(input))
+    return line.Fail("cannot write " + OltStateFile::Path().string());
   return 0;
 }
 
@@ -104,20 +109,19 @@ int Olt(const std::vector<std::string>& args)
 
 int main(int argc, char** argv)
 {
-  std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.size() >= 2 && args[0] == "--root") {
-    win::SetMachineRoot(args[1]);
-    args.erase(args.begin(), args.begin() + 2);
-  }
-  if (args.empty())
-    return Usage();
+  toolcli::ToolCommandLine line(kTool, argc, argv);
+  if (line.Done())
+    return *line.Done();
+  if (line.Has("--root"))
+    win::SetMachineRoot(line.Value("--root"));
+  std::vector<std::string> args = line.Operands();
   const std::string device = args[0];
   args.erase(args.begin());
   if (device == "olt")
-    return Olt(args);
+    return Olt(args, line);
   if (device == "scope-button" && args.empty()) {
     win::SetMachineKind(win::MachineKind::Instrument);
     return PressScopeButton();
   }
-  return Usage();
+  return line.Wrong(device == "scope-button" ? "scope-button takes no arguments" : "unknown device '" + device + "'");
 }

@@ -34,6 +34,7 @@
 #include "common/sor/propschema.h"
 #include "standin/path.h"
 #include "standin/text.h"
+#include "toolcli/ToolCommandLine.h"
 #include "win/error.h"
 #include "win/fileapi.h"
 #include "win/module.h"
@@ -255,19 +256,35 @@ int columns(const Options& options, const std::u16string& folder)
   return 0;
 }
 
-int usage()
+const toolcli::ToolInfo kTool{
+    "kivra-host",
+    "[--module LIB] register | unregister\n"
+    "[--module LIB] props | infotip FILE\n"
+    "[--module LIB] icon FILE [-o PICTURE.png]\n"
+    "[--module LIB] columns FOLDER\n"
+    "[--module LIB] thumbnail FILE [--size N] [-o PICTURE.png]\n"
+    "[--module LIB] extract-image FILE [--size WxH] [-o PICTURE.png]\n"
+    "[--module LIB] preview FILE [--size WxH] [-o PICTURE.png]\n"
+    "[--module LIB] propsheet FILE... [--set ID=TEXT]... [--pick ID=ITEM]... [--apply] [-o PAGES.png]",
+    "Plays the file manager for the trace-file shell extension: registers it, or shows what\n"
+    "a user of the file manager would see of a trace file or a folder.",
+    {{"--module", "LIB", "the extension's library, used without asking the registry"},
+     {"-o", "PICTURE.png", "the picture to write (icon, thumbnail, image, preview, property pages)"},
+     {"--size", "N|WxH", "the size of the thumbnail (N) or of the image or preview (WxH)"},
+     {"--set", "ID=TEXT", "propsheet: type TEXT into the control ID"},
+     {"--pick", "ID=ITEM", "propsheet: pick ITEM in the list of the control ID"},
+     {"--apply", nullptr, "propsheet: press Apply before the pages are closed"}},
+    "kivra-host thumbnail link.sor --size 96 -o link.png",
+    1,
+    toolcli::kAnyCount,
+    "COMMAND",
+    "Paths are host paths or Windows paths of the machine."};
+
+int usage(toolcli::ToolCommandLine& line, const std::string& command)
 {
-  std::fprintf(stderr,
-               "usage: kivra-host [--module LIB] register | unregister\n"
-               "       kivra-host [--module LIB] props | infotip FILE\n"
-               "       kivra-host [--module LIB] icon FILE [-o PICTURE.png]\n"
-               "       kivra-host [--module LIB] columns FOLDER\n"
-               "       kivra-host [--module LIB] thumbnail FILE [--size N] [-o PICTURE.png]\n"
-               "       kivra-host [--module LIB] extract-image FILE [--size WxH] [-o PICTURE.png]\n"
-               "       kivra-host [--module LIB] preview FILE [--size WxH] [-o PICTURE.png]\n"
-               "       kivra-host [--module LIB] propsheet FILE... [--set ID=TEXT]... [--pick ID=ITEM]...\n"
-               "                  [--apply] [-o PAGES.png]\n");
-  return 2;
+  return line.Wrong(command == "propsheet"                             ? "propsheet needs one FILE or more"
+                    : command == "register" || command == "unregister" ? command + " takes no FILE"
+                                                                       : command + " needs one FILE");
 }
 
 // "ID=TEXT" of --set and --pick.
@@ -288,33 +305,29 @@ bool parseEdit(const std::string& text, std::vector<std::pair<int, std::string>>
 
 int main(int argc, char** argv)
 {
+  toolcli::ToolCommandLine line(kTool, argc, argv);
+  if (line.Done())
+    return *line.Done();
   Options options;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--module" && i + 1 < argc)
-      options.module = windowsPath(argv[++i]);
-    else if (arg == "-o" && i + 1 < argc)
-      options.output = argv[++i];
-    else if (arg == "--size" && i + 1 < argc)
-      options.size = argv[++i];
-    else if (arg == "--set" && i + 1 < argc) {
-      if (!parseEdit(argv[++i], options.sets))
-        return usage();
-    } else if (arg == "--pick" && i + 1 < argc) {
-      if (!parseEdit(argv[++i], options.picks))
-        return usage();
-    } else if (arg == "--apply")
-      options.apply = true;
-    else if (options.command.empty())
-      options.command = arg;
-    else
-      options.arguments.push_back(arg);
-  }
+  if (line.Has("--module"))
+    options.module = windowsPath(line.Value("--module"));
+  options.output = line.Value("-o", options.output);
+  options.size = line.Value("--size", options.size);
+  for (const auto& [name, into] : {std::pair{"--set", &options.sets}, std::pair{"--pick", &options.picks}})
+    for (const std::string& edit : line.Values(name))
+      if (!parseEdit(edit, *into))
+        return line.Wrong(std::string("option '") + name + "' takes ID=TEXT, not '" + edit + "'");
+  options.apply = line.Has("--apply");
+  options.command = line.Operands()[0];
+  options.arguments.assign(line.Operands().begin() + 1, line.Operands().end());
+  static const char* const kCommands[] = {"register", "unregister", "props",         "infotip", "icon",
+                                          "columns",  "thumbnail",  "extract-image", "preview", "propsheet"};
+  if (std::find(std::begin(kCommands), std::end(kCommands), options.command) == std::end(kCommands))
+    return line.Wrong("unknown command '" + options.command + "'");
   const bool needsPath = options.command != "register" && options.command != "unregister";
   const bool manyPaths = options.command == "propsheet";
-  if (options.command.empty() ||
-      (manyPaths ? options.arguments.empty() : options.arguments.size() != (needsPath ? 1u : 0u)))
-    return usage();
+  if (manyPaths ? options.arguments.empty() : options.arguments.size() != (needsPath ? 1u : 0u))
+    return usage(line, options.command);
 
   if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)))
     return 1;
@@ -340,10 +353,8 @@ int main(int argc, char** argv)
       result = thumbnail(options, path);
     else if (options.command == "extract-image")
       result = extractImage(options, path);
-    else if (options.command == "preview")
-      result = preview(options, path);
     else
-      result = usage();
+      result = preview(options, path);
   }
   CoUninitialize();
   return result;

@@ -11,16 +11,31 @@
 #include "common/sor/ZrvSorData.h"
 #include "common/sor/sorproperties.h"
 #include "common/sor/sorpropertiesaccessor.h"
+#include "toolcli/ToolCommandLine.h"
 
 using namespace Quendor::Sor;
 
+namespace {
+
+const toolcli::ToolInfo kTool{"kivra-sordump",
+                              "FILE.sor",
+                              "Prints a trace file as the shell extension reads it: the Map, every block it lists\n"
+                              "and the properties the file manager shows.",
+                              {},
+                              "kivra-sordump link.sor",
+                              1,
+                              1,
+                              "FILE.sor"};
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: kivra-sordump FILE.sor\n");
-    return 2;
-  }
-  const std::filesystem::path path = argv[1];
+  toolcli::ToolCommandLine args(kTool, argc, argv);
+  if (args.Done())
+    return *args.Done();
+  const char* const name = args.Operands()[0].c_str();
+  const std::filesystem::path path = name;
   ZrvSorData trace;
   SorBlockMap map;
   try {
@@ -29,7 +44,7 @@ int main(int argc, char** argv)
     DiskSorFile file(path, false);
     trace.read(file);
   } catch (const SorFileException& error) {
-    std::fprintf(stderr, "kivra-sordump: %s: %s\n", argv[1], error.what());
+    std::fprintf(stderr, "kivra-sordump: %s: %s\n", name, error.what());
     return 1;
   }
 
@@ -49,8 +64,8 @@ int main(int argc, char** argv)
                   check.computed, check.computedFromZero, verdict);
     std::cout << std::endl << text << std::endl;
     if (check.differs())
-      std::fprintf(stderr, "kivra-sordump: %s: warning: checksum 0x%04X stored, 0x%04X computed\n", argv[1],
-                   check.stored, check.computed);
+      std::fprintf(stderr, "kivra-sordump: %s: warning: checksum 0x%04X stored, 0x%04X computed\n", name, check.stored,
+                   check.computed);
   }
   std::cout << std::dec << std::endl << "Properties" << std::endl;
   for (int32_t prop = 0; prop < kSorPropertyCount; ++prop)

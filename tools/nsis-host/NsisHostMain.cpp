@@ -20,13 +20,15 @@
 //   push-handle NAME               push a control's handle as a number
 //   wait-text NAME "text" [MS]     serve the page until the control shows the text
 //   shot FILE.png                  the page as a picture (a host path)
-// The exit code is 0 when every line passed, 1 when one failed, 2 for bad
-// arguments or a script that cannot be read.
+// The exit code is 0 when every line passed, 1 when one failed or the
+// script cannot be read, 2 for a wrong command line.
 #include <windows.h>
 #include "win/user.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -37,6 +39,7 @@
 #include "standin/MessageBoxScript.h"
 #include "standin/path.h"
 #include "standin/text.h"
+#include "toolcli/ToolCommandLine.h"
 #include "win/commctrl.h"
 #include "win/user/Screen.h"
 
@@ -75,28 +78,36 @@ std::vector<std::string> Words(const std::string& line)
   return words;
 }
 
+const toolcli::ToolInfo kTool{
+    "nsis-host",
+    "[--string-size N] [--plugin-dir DIR] SCRIPT",
+    "Plays the installer for its plug-ins: loads a plug-in library and runs a script against\n"
+    "its exports with the installer's string stack.",
+    {{"--string-size", "N", "the size of a stack string in characters, 2 or more (default 1024)"},
+     {"--plugin-dir", "DIR", "the folder of the plug-ins the script names without a folder"}},
+    "nsis-host --plugin-dir build/stage/installer/plugins dircheck.nsis",
+    1,
+    1,
+    "SCRIPT",
+    "Exit status: 0 every line passed, 1 a line failed or the script cannot be read,\n"
+    "2 a wrong command line. The script's lines are described at the head of NsisHostMain.cpp."};
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-  int stringSize = 1024;
-  std::string scriptPath;
-  std::filesystem::path pluginDir;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--string-size" && i + 1 < argc)
-      stringSize = std::atoi(argv[++i]);
-    else if (arg == "--plugin-dir" && i + 1 < argc)
-      pluginDir = argv[++i];
-    else
-      scriptPath = arg;
-  }
+  toolcli::ToolCommandLine args(kTool, argc, argv);
+  if (args.Done())
+    return *args.Done();
+  const auto stringSize = args.Integer("--string-size", 1024, 2, 1 << 20);
+  if (!stringSize)
+    return *args.Done();
+  const std::filesystem::path pluginDir = args.Value("--plugin-dir");
+  const std::string& scriptPath = args.Operands()[0];
   std::ifstream script(scriptPath);
-  if (scriptPath.empty() || !script || stringSize < 2) {
-    std::fprintf(stderr, "usage: nsis-host [--string-size N] [--plugin-dir DIR] SCRIPT\n");
-    return 2;
-  }
-  NsisStack stack(stringSize);
+  if (!script)
+    return args.Fail("cannot read " + scriptPath + ": " + std::strerror(errno));
+  NsisStack stack(static_cast<int>(*stringSize));
   HWND page = nullptr;
   std::map<std::string, HWND> controls;
   // The page's messages, also those a plug-in's worker sends to it.

@@ -9,6 +9,7 @@
 #include "Annotation.h"
 #include "SceneFile.h"
 #include "ofd/Ofd.h"
+#include "toolcli/ToolCommandLine.h"
 
 namespace {
 
@@ -51,28 +52,28 @@ void printResult(size_t index, size_t count, const OfdResult& r)
   }
 }
 
-int usage()
-{
-  std::fprintf(stderr, "usage: ofdtool scene.json [-o picture.png]\n");
-  return 2;
-}
+const toolcli::ToolInfo kTool{
+    "ofdtool",
+    "SCENE.json [-o PICTURE.png]",
+    "Runs the fibre end-face defect analysis on the synthetic frames of a scene file, prints\n"
+    "every frame's result and writes the last frame with the zones and defects drawn.",
+    {{"-o", "PICTURE.png", "the picture to write (default: the scene's name with .png, in the current folder)"}},
+    "ofdtool tools/ofdtool/scenes/01_scope1_clean.json -o clean.png",
+    1,
+    1,
+    "SCENE.json",
+    "Exit status: 0 the scene ran (and met its expected conclusion), 1 the conclusion differs\n"
+    "or the scene could not be run, 2 a wrong command line."};
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-  std::string scenePath;
-  std::string pngPath;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "-o") == 0 && i + 1 < argc)
-      pngPath = argv[++i];
-    else if (scenePath.empty() && argv[i][0] != '-')
-      scenePath = argv[i];
-    else
-      return usage();
-  }
-  if (scenePath.empty())
-    return usage();
+  toolcli::ToolCommandLine args(kTool, argc, argv);
+  if (args.Done())
+    return *args.Done();
+  const std::string& scenePath = args.Operands()[0];
+  std::string pngPath = args.Value("-o");
   if (pngPath.empty())
     pngPath = std::filesystem::path(scenePath).stem().string() + ".png";
 
@@ -81,14 +82,14 @@ int main(int argc, char** argv)
     scene = ofdtool::loadSceneFile(scenePath);
   } catch (const ofdtool::SceneError& e) {
     std::fprintf(stderr, "ofdtool: %s: %s\n", scenePath.c_str(), e.what());
-    return 2;
+    return 1;
   }
 
   OfdHandle handle = nullptr;
   if (ofd_create(&handle) != 0 || ofd_set_options(handle, &scene.options) != 0) {
     std::fprintf(stderr, "ofdtool: the analyser refused the scene's options\n");
     ofd_destroy(handle);
-    return 2;
+    return 1;
   }
 
   OfdResult result{};
@@ -106,7 +107,7 @@ int main(int argc, char** argv)
     if (rc != 0) {
       std::fprintf(stderr, "ofdtool: ofd_analyse failed with %d on frame %zu\n", rc, i + 1);
       ofd_destroy(handle);
-      return 2;
+      return 1;
     }
     printResult(i, scene.frames.size(), result);
   }
@@ -116,7 +117,7 @@ int main(int argc, char** argv)
   ofd_destroy(handle);  // the defect list belongs to the analyser
   if (!written) {
     std::fprintf(stderr, "ofdtool: %s\n", error.c_str());
-    return 2;
+    return 1;
   }
   std::printf("picture %s\n", pngPath.c_str());
   if (scene.expect) {

@@ -24,6 +24,7 @@
 #include "sor/SorBytes.h"
 #include "sor/TSorData.h"
 #include "standin/replacing_file.h"
+#include "toolcli/ToolCommandLine.h"
 
 namespace fs = std::filesystem;
 
@@ -37,11 +38,20 @@ struct Options {
   bool realClock = false;
 };
 
-int Usage()
-{
-  std::fprintf(stderr, "usage: otdrmeasure [--link FILE.link] [--seed N] [--full] [--real-clock] [--out DIR]\n");
-  return 2;
-}
+const toolcli::ToolInfo kTool{
+    "otdrmeasure",
+    "[--link FILE.link] [--seed N] [--full] [--real-clock] [--out DIR]",
+    "Measures a simulated link through the measurement engine as the instrument application\n"
+    "does, then writes the analysed trace and its PDF report and prints the event table.",
+    {{"--link", "FILE.link", "the link on the simulated port (default: 8 km of fibre ending in a reflection)"},
+     {"--seed", "N", "the simulated noise's seed (default 1)"},
+     {"--full", nullptr, "measure with MeasFull instead of MeasPrepare and MeasStep"},
+     {"--real-clock", nullptr, "take the time the instrument would instead of a virtual clock"},
+     {"--out", "DIR", "the folder of the trace, the report and the instrument (default: out)"}},
+    "otdrmeasure --link platform/devices/otdr/tests/data/short-1550-noisy.link --seed 3 --out out",
+    0,
+    0,
+    "no operand"};
 
 bool ReadText(const std::string& path, std::string& text)
 {
@@ -75,29 +85,18 @@ bool WriteReport(const std::vector<uint8_t>& bytes, const std::string& sorPath, 
 
 int main(int argc, char** argv)
 {
+  toolcli::ToolCommandLine args(kTool, argc, argv);
+  if (args.Done())
+    return *args.Done();
   Options o;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--full") {
-      o.full = true;
-    } else if (arg == "--real-clock") {
-      o.realClock = true;
-    } else if ((arg == "--link" || arg == "--out" || arg == "--seed") && i + 1 < argc) {
-      const std::string value = argv[++i];
-      if (arg == "--link") {
-        o.link = value;
-      } else if (arg == "--out") {
-        o.out = value;
-      } else {
-        char* end = nullptr;
-        o.seed = std::strtoull(value.c_str(), &end, 10);
-        if (end == value.c_str() || *end != '\0')
-          return Usage();
-      }
-    } else {
-      return Usage();
-    }
-  }
+  o.full = args.Has("--full");
+  o.realClock = args.Has("--real-clock");
+  o.link = args.Value("--link");
+  o.out = args.Value("--out", o.out);
+  const auto seed = args.Integer("--seed", 1, 0, INT64_MAX);
+  if (!seed)
+    return *args.Done();
+  o.seed = static_cast<uint64_t>(*seed);
 
   // The link on the simulated port.
   OtdrPersonality personality = DefaultOtdrPersonality();

@@ -22,6 +22,7 @@
 #include "sor/SorBytes.h"
 #include "sor/TSorData.h"
 #include "standin/replacing_file.h"
+#include "toolcli/ToolCommandLine.h"
 
 namespace fs = std::filesystem;
 
@@ -69,42 +70,38 @@ std::vector<std::string> ErrorLines(const fs::path& log)
   return errors;
 }
 
-bool ParseCount(const char* text, int64_t& value)
-{
-  char* end = nullptr;
-  value = std::strtoll(text, &end, 10);
-  return end != text && *end == '\0' && value >= 0;
-}
+const toolcli::ToolInfo kTool{"otdrsoak",
+                              "[--count N] [--warmup N] [--allow-kib N] [--seed N] [--out DIR]",
+                              "Runs many simulated measurements in one process and fails on any growth of descriptors\n"
+                              "or threads, on memory growth beyond the allowance and on an error in the engine's log.",
+                              {{"--count", "N", "the measurements (default 1000)"},
+                               {"--warmup", "N", "the measurements before the usage is taken (default 20)"},
+                               {"--allow-kib", "N", "the memory growth allowed in KiB (default 4096)"},
+                               {"--seed", "N", "the first measurement's noise seed (default 1)"},
+                               {"--out", "DIR", "the folder of the instrument and the traces (default: soak)"}},
+                              "otdrsoak --count 200 --warmup 10 --out soak",
+                              0,
+                              0,
+                              "no operand"};
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-  int64_t count = 1000;
-  int64_t warmup = 20;
-  int64_t allowKib = 4096;
-  int64_t seed = 1;
-  std::string outText = "soak";
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    bool ok = i + 1 < argc;
-    if (ok && arg == "--count")
-      ok = ParseCount(argv[++i], count) && count > 0;
-    else if (ok && arg == "--warmup")
-      ok = ParseCount(argv[++i], warmup);
-    else if (ok && arg == "--allow-kib")
-      ok = ParseCount(argv[++i], allowKib);
-    else if (ok && arg == "--seed")
-      ok = ParseCount(argv[++i], seed);
-    else if (ok && arg == "--out")
-      outText = argv[++i];
-    else
-      ok = false;
-    if (!ok) {
-      std::fprintf(stderr, "usage: otdrsoak [--count N] [--warmup N] [--allow-kib N] [--seed N] [--out DIR]\n");
-      return 2;
-    }
-  }
+  toolcli::ToolCommandLine args(kTool, argc, argv);
+  if (args.Done())
+    return *args.Done();
+  const auto countValue = args.Integer("--count", 1000, 1, INT64_MAX);
+  const auto warmupValue = args.Integer("--warmup", 20, 0, INT64_MAX);
+  const auto allowValue = args.Integer("--allow-kib", 4096, 0, INT64_MAX);
+  const auto seedValue = args.Integer("--seed", 1, 0, INT64_MAX);
+  if (!countValue || !warmupValue || !allowValue || !seedValue)
+    return *args.Done();
+  const int64_t count = *countValue;
+  int64_t warmup = *warmupValue;
+  const int64_t allowKib = *allowValue;
+  const int64_t seed = *seedValue;
+  const std::string outText = args.Value("--out", "soak");
   if (warmup >= count)
     warmup = count - 1;
 

@@ -3,7 +3,9 @@
 // folder) and lists their names. Names are reduced to their last part so a
 // report cannot write outside DIR. Every file is decoded before any is
 // written: a report with a file that cannot be extracted writes nothing.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -13,8 +15,19 @@
 #include "rengine/PdfFileExtractor.h"
 #include "rengine/RengineException.h"
 #include "standin/replacing_file.h"
+#include "toolcli/ToolCommandLine.h"
 
 namespace {
+
+const toolcli::ToolInfo kTool{"pdf2sor",
+                              "[-d DIR] REPORT.pdf",
+                              "Writes every file embedded in the report into DIR and lists their names; a report\n"
+                              "with a file that cannot be extracted writes nothing.",
+                              {{"-d", "DIR", "the folder to write into (default: the current folder)"}},
+                              "pdf2sor -d traces link.sor.pdf",
+                              1,
+                              1,
+                              "REPORT.pdf"};
 
 struct Extracted {
   std::string name;
@@ -68,27 +81,19 @@ bool ExtractAll(const rengine::PdfFileExtractor& extractor, std::vector<Extracte
 
 int main(int argc, char** argv)
 {
-  std::string dir = ".";
-  std::string input;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "-d" && i + 1 < argc) {
-      dir = argv[++i];
-    } else if (input.empty() && !arg.empty() && arg[0] != '-') {
-      input = arg;
-    } else {
-      std::fprintf(stderr, "usage: pdf2sor [-d DIR] REPORT.pdf\n");
-      return 2;
-    }
-  }
-  if (input.empty()) {
-    std::fprintf(stderr, "usage: pdf2sor [-d DIR] REPORT.pdf\n");
-    return 2;
-  }
+  toolcli::ToolCommandLine args(kTool, argc, argv);
+  if (args.Done())
+    return *args.Done();
+  const std::string dir = args.Value("-d", ".");
+  const std::string& input = args.Operands()[0];
   std::ifstream in(input, std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "pdf2sor: cannot read %s: %s\n", input.c_str(), std::strerror(errno));
+    return 1;
+  }
   const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (!in || bytes.empty()) {
-    std::fprintf(stderr, "pdf2sor: cannot read %s\n", input.c_str());
+  if (bytes.empty()) {
+    std::fprintf(stderr, "pdf2sor: cannot read %s: the file is empty\n", input.c_str());
     return 1;
   }
   std::vector<Extracted> files;

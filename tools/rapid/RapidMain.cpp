@@ -16,34 +16,36 @@
 #include "otdr/device/OtdrPersonality.h"
 #include "rapi/RapiServer.h"
 #include "standin/path.h"
+#include "toolcli/ToolCommandLine.h"
 #include "win/registry.h"
 
 namespace {
 
-void Usage()
-{
-  std::fprintf(stderr,
-               "usage: rapid [--root DIR] [--socket PATH] [--registry FILE]\n"
-               "  DIR: the instrument root (default: the staged instrument beside this program)\n"
-               "  PATH: the socket (default: $RAPI_SOCKET, else the user's private rapid folder)\n");
-}
+const toolcli::ToolInfo kTool{
+    "rapid",
+    "[--root DIR] [--socket PATH] [--registry FILE]",
+    "Serves an instrument root and its hive to the desktop side of the remote API over a\n"
+    "private UNIX-domain socket, until SIGINT or SIGTERM.",
+    {{"--root", "DIR", "the instrument root (default: the staged instrument beside this program)"},
+     {"--socket", "PATH", "the socket (default: $RAPI_SOCKET, else the user's private rapid folder)"},
+     {"--registry", "FILE", "the instrument's hive file (default: the one below its root)"}},
+    "rapid --root build/stage/instrument --socket /tmp/rapid.sock",
+    0,
+    0,
+    "no operand"};
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-  std::filesystem::path root = std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / "instrument";
-  std::filesystem::path socket;
-  std::filesystem::path registry;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if ((arg == "--root" || arg == "--socket" || arg == "--registry") && i + 1 < argc) {
-      (arg == "--root" ? root : arg == "--socket" ? socket : registry) = argv[++i];
-    } else {
-      Usage();
-      return 2;
-    }
-  }
+  toolcli::ToolCommandLine args(kTool, argc, argv);
+  if (args.Done())
+    return *args.Done();
+  const std::filesystem::path root =
+      args.Has("--root") ? std::filesystem::path(args.Value("--root"))
+                         : std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / "instrument";
+  std::filesystem::path socket = args.Value("--socket");
+  const std::filesystem::path registry = args.Value("--registry");
   if (socket.empty())
     if (const char* env = std::getenv("RAPI_SOCKET"); env && *env)
       socket = env;

@@ -5,7 +5,7 @@
 //       -o output.cpp script.rc
 //
 // Errors are printed as "file:line: error: text"; the exit status is then 1
-// (2 for a bad command line) and no output is written.
+// (2 for a wrong command line) and no output is written.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +19,7 @@
 #include "Preprocessor.h"
 #include "ResourceDirectory.h"
 #include "standin/replacing_file.h"
+#include "toolcli/ToolCommandLine.h"
 
 namespace fs = std::filesystem;
 
@@ -27,13 +28,21 @@ namespace {
 // Default language of resources before any LANGUAGE statement: English (US).
 constexpr uint16_t kDefaultLanguage = 0x0409;
 
-int Usage(const std::string& problem)
-{
-  std::cerr << "rcc: " << problem << "\n"
-            << "usage: rcc [-I dir]... [-D name[=value]]... [-l language] [--depfile file] "
-               "-o output.cpp script.rc\n";
-  return 2;
-}
+const toolcli::ToolInfo kTool{
+    "rcc",
+    "[-I DIR]... [-D NAME[=VALUE]]... [-l LANGUAGE] [--depfile FILE] -o OUTPUT.cpp SCRIPT.rc",
+    "Compiles a resource script into a C++ source that defines the module's resource directory.",
+    {{"-I", "DIR", "a folder to search for included files and resource data"},
+     {"-D", "NAME[=VALUE]", "define a preprocessor symbol (VALUE 1 unless given)"},
+     {"-l", "LANGUAGE", "the language of resources before any LANGUAGE statement (default 0x0409)"},
+     {"--depfile", "FILE", "write the files the script reads as a make-style dependency file"},
+     {"-o", "OUTPUT.cpp", "the source to write (required)"}},
+    "rcc -I include -D LANG_RU -o strings_ru.rc.cpp strings_ru.rc",
+    1,
+    1,
+    "SCRIPT.rc",
+    "Errors are printed as \"file:line: error: text\"; the exit status is then 1 and no\n"
+    "output is written."};
 
 // A path as a make-style dependency file writes it.
 std::string DepQuote(const std::string& path)
@@ -58,52 +67,34 @@ bool WriteFile(const fs::path& path, const std::string& content)
 
 int main(int argc, char** argv)
 {
+  toolcli::ToolCommandLine args(kTool, argc, argv);
+  if (args.Done())
+    return *args.Done();
   std::vector<fs::path> includeDirs;
-  std::vector<std::pair<std::string, std::string>> defines;
-  std::string output;
-  std::string depfile;
-  std::string script;
-  uint16_t language = kDefaultLanguage;
-
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    auto value = [&](const std::string& flag) -> std::string {
-      if (a.size() > flag.size())
-        return a.substr(flag.size());
-      if (i + 1 >= argc)
-        return std::string();
-      return argv[++i];
-    };
-    if (a.rfind("-I", 0) == 0) {
-      std::string v = value("-I");
-      if (v.empty())
-        return Usage("-I needs a folder");
-      includeDirs.emplace_back(v);
-    } else if (a.rfind("-D", 0) == 0) {
-      std::string v = value("-D");
-      size_t eq = v.find('=');
-      defines.emplace_back(v.substr(0, eq), eq == std::string::npos ? "1" : v.substr(eq + 1));
-    } else if (a == "-o") {
-      output = value("-o");
-    } else if (a == "--depfile") {
-      depfile = value("--depfile");
-    } else if (a == "-l") {
-      std::string v = value("-l");
-      char* end = nullptr;
-      unsigned long l = std::strtoul(v.c_str(), &end, 0);
-      if (v.empty() || *end || l > 0xFFFF)
-        return Usage("bad language '" + v + "'");
-      language = static_cast<uint16_t>(l);
-    } else if (!a.empty() && a[0] == '-') {
-      return Usage("unknown option '" + a + "'");
-    } else if (script.empty()) {
-      script = a;
-    } else {
-      return Usage("more than one script given");
-    }
+  for (const std::string& dir : args.Values("-I")) {
+    if (dir.empty())
+      return args.Wrong("-I needs a folder");
+    includeDirs.emplace_back(dir);
   }
-  if (script.empty() || output.empty())
-    return Usage(script.empty() ? "no script given" : "no output given (-o)");
+  std::vector<std::pair<std::string, std::string>> defines;
+  for (const std::string& v : args.Values("-D")) {
+    size_t eq = v.find('=');
+    defines.emplace_back(v.substr(0, eq), eq == std::string::npos ? "1" : v.substr(eq + 1));
+  }
+  const std::string output = args.Value("-o");
+  const std::string depfile = args.Value("--depfile");
+  const std::string script = args.Operands()[0];
+  uint16_t language = kDefaultLanguage;
+  if (args.Has("-l")) {
+    const std::string v = args.Value("-l");
+    char* end = nullptr;
+    unsigned long l = std::strtoul(v.c_str(), &end, 0);
+    if (v.empty() || *end || l > 0xFFFF)
+      return args.Wrong("bad language '" + v + "'");
+    language = static_cast<uint16_t>(l);
+  }
+  if (output.empty())
+    return args.Wrong("no output given (-o)");
 
   try {
     rcc::Preprocessor pp(includeDirs);

@@ -8,25 +8,32 @@
 #include <vcl.h>
 
 #include "TfrmRefView.h"
+#include "toolcli/WindowedCommandLine.h"
 
 namespace {
 
-// The one argument, without the quotes a start puts around it.
-UnicodeString FileArgument(LPWSTR commandLine)
-{
-  UnicodeString arg = Trim(UnicodeString(commandLine ? commandLine : u""));
-  if (arg.Length() >= 2 && arg[1] == u'"' && arg[arg.Length()] == u'"')
-    arg = arg.SubString(2, arg.Length() - 2);
-  return arg;
-}
+const toolcli::ToolInfo kTool{
+    "refview",
+    "FILE.sor",
+    "Shows one trace in a trace view box. I/O zoom in and out (with Shift vertically), A the\n"
+    "whole trace, H/L scroll, R the next marker regime, E the next event, M moves the middle\n"
+    "marker, arrows move markers.",
+    {},
+    "refview link.sor",
+    1,
+    1,
+    "FILE.sor"};
 
 }  // namespace
 
 extern "C" int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR commandLine, int)
 {
+  toolcli::WindowedCommandLine args(kTool, commandLine);
+  if (args.Line().Done())
+    return *args.Line().Done();
   Application->Initialize();
   Application->SetTitle(u"Trace view");
-  const UnicodeString file = FileArgument(commandLine);
+  const UnicodeString file(args.Line().Operands()[0].c_str());
   auto* form = new TfrmRefView(Application, file);
   form->Show();
   Application->Run();

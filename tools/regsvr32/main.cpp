@@ -4,31 +4,40 @@
 // success. Exit status 0 on success, 3 when the library cannot be loaded,
 // 4 when it has no such entry, 5 when the entry fails.
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "standin/path.h"
 #include "standin/text.h"
+#include "toolcli/ToolCommandLine.h"
 #include "win/error.h"
 #include "win/module.h"
 #include "win/objbase.h"
 
+namespace {
+
+const toolcli::ToolInfo kTool{
+    "regsvr32",
+    "[/u] [/s] SERVER",
+    "Registers an in-process server in the machine's registry (WIN_REGISTRY, WIN_ROOT)\n"
+    "by calling its DllRegisterServer, or unregisters it.",
+    {{"-u, /u", nullptr, "unregister: call DllUnregisterServer"}, {"-s, /s", nullptr, "print nothing on success"}},
+    "regsvr32 /s build/stage/system/msxml6.so",
+    1,
+    1,
+    "SERVER",
+    "Exit status: 0 done, 2 a wrong command line, 3 the library cannot be loaded,\n"
+    "4 it has no such entry, 5 the entry fails."};
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
-  bool unregister = false, silent = false;
-  const char* server = nullptr;
-  for (int i = 1; i < argc; ++i) {
-    if (!std::strcmp(argv[i], "/u") || !std::strcmp(argv[i], "-u"))
-      unregister = true;
-    else if (!std::strcmp(argv[i], "/s") || !std::strcmp(argv[i], "-s"))
-      silent = true;
-    else
-      server = argv[i];
-  }
-  if (!server) {
-    std::fprintf(stderr, "usage: regsvr32 [/u] [/s] <server library>\n");
-    return 2;
-  }
+  toolcli::ToolCommandLine args(kTool, argc, argv);
+  if (args.Done())
+    return *args.Done();
+  const bool unregister = args.Has("/u");
+  const bool silent = args.Has("/s");
+  const char* const server = args.Operands()[0].c_str();
   // A host path names the file as it is; LoadLibrary takes Windows paths.
   std::u16string path = win::ToWindowsPath(server);
   HMODULE module = LoadLibraryW(path.c_str());

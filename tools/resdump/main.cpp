@@ -9,8 +9,19 @@
 
 #include "standin/path.h"
 #include "standin/text.h"
+#include "toolcli/ToolCommandLine.h"
 
 namespace {
+
+const toolcli::ToolInfo kTool{"resdump",
+                              "MODULE",
+                              "Prints what a module's resources read back through the resource API: every type\n"
+                              "and name, the strings of its string tables and its version.",
+                              {},
+                              "resdump sample_res.so",
+                              1,
+                              1,
+                              "MODULE"};
 
 std::string Name(LPCWSTR name)
 {
@@ -80,17 +91,17 @@ void PrintVersion(const std::u16string& path)
 
 int main(int argc, char** argv)
 {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: resdump MODULE\n");
-    return 2;
-  }
-  std::u16string path = win::ToWindowsPath(std::filesystem::absolute(argv[1]));
+  toolcli::ToolCommandLine args(kTool, argc, argv);
+  if (args.Done())
+    return *args.Done();
+  const char* const name = args.Operands()[0].c_str();
+  std::u16string path = win::ToWindowsPath(std::filesystem::absolute(name));
   HMODULE module = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
   if (!module) {
-    std::fprintf(stderr, "resdump: cannot load %s (error %u)\n", argv[1], static_cast<unsigned>(GetLastError()));
+    std::fprintf(stderr, "resdump: cannot load %s (error %u)\n", name, static_cast<unsigned>(GetLastError()));
     return 1;
   }
-  std::printf("resources of %s:\n", argv[1]);
+  std::printf("resources of %s:\n", name);
   EnumResourceTypesW(module, PrintType, 0);
   PrintVersion(path);
   FreeLibrary(module);

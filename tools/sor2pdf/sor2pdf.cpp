@@ -12,6 +12,7 @@
 #include "PdfReportWriter.h"
 #include "sor/SorBytes.h"
 #include "sor/TSorData.h"
+#include "toolcli/ToolCommandLine.h"
 
 namespace {
 
@@ -31,38 +32,33 @@ std::string BaseName(const std::string& path)
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-int Usage()
-{
-  std::fprintf(stderr, "usage: sor2pdf [--brief|--full] [--captions LIB] [--font TTF] -o OUT.sor.pdf IN.sor...\n");
-  return 2;
-}
+const toolcli::ToolInfo kTool{"sor2pdf",
+                              "[--brief|--full] [--captions LIB] [--font TTF] -o OUT.sor.pdf IN.sor...",
+                              "Writes the PDF report of the traces, each trace embedded under its file name.",
+                              {{"-o", "OUT.sor.pdf", "the report to write (required)"},
+                               {"--brief", nullptr, "the brief report"},
+                               {"--full", nullptr, "the full report (default)"},
+                               {"--captions", "LIB", "the caption library of the report's texts"},
+                               {"--font", "TTF", "the font file of the report"}},
+                              "sor2pdf --brief -o link.sor.pdf link.sor",
+                              1,
+                              toolcli::kAnyCount,
+                              "IN.sor"};
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-  bool brief = false;
-  std::string output;
-  std::string captions = DEFAULT_CAPTIONS;
-  std::string font = DEFAULT_FONT;
-  std::vector<std::string> inputs;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--brief") {
-      brief = true;
-    } else if (arg == "--full") {
-      brief = false;
-    } else if ((arg == "-o" || arg == "--captions" || arg == "--font") && i + 1 < argc) {
-      (arg == "-o" ? output : arg == "--font" ? font : captions) = argv[++i];
-    } else if (!arg.empty() && arg[0] == '-') {
-      return Usage();
-    } else {
-      inputs.push_back(arg);
-    }
-  }
-  if (output.empty() || inputs.empty()) {
-    return Usage();
-  }
+  toolcli::ToolCommandLine args(kTool, argc, argv);
+  if (args.Done())
+    return *args.Done();
+  const bool brief = args.LastOf({"--brief", "--full"}, "--full") == "--brief";
+  const std::string output = args.Value("-o");
+  const std::string captions = args.Value("--captions", DEFAULT_CAPTIONS);
+  const std::string font = args.Value("--font", DEFAULT_FONT);
+  const std::vector<std::string>& inputs = args.Operands();
+  if (output.empty())
+    return args.Wrong("no report given (-o OUT.sor.pdf)");
   std::vector<TReportTrace> traces;
   for (const std::string& input : inputs) {
     TReportTrace t;

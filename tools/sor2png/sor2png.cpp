@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "reportscreen/reportscreen.h"
+#include "toolcli/ToolCommandLine.h"
 #include "win/gdi.h"
 
 namespace {
@@ -38,11 +39,18 @@ std::string BaseName(const std::string& path)
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-int Usage()
-{
-  std::fprintf(stderr, "usage: sor2png FILE.sor... [--brief|--full] [--out DIR] [--dpi N]\n");
-  return 2;
-}
+const toolcli::ToolInfo kTool{"sor2png",
+                              "FILE.sor... [--brief|--full] [--out DIR] [--dpi N]",
+                              "Lays out one report of the traces as the desktop program previews it and writes\n"
+                              "every page as DIR/page-NNN.png.",
+                              {{"--brief", nullptr, "the brief report"},
+                               {"--full", nullptr, "the full report (default)"},
+                               {"--out", "DIR", "the folder of the pages (default: the current folder)"},
+                               {"--dpi", "N", "dots per inch of the pages, 24 to 600 (default 96)"}},
+                              "sor2png --brief --out pages --dpi 150 link.sor",
+                              1,
+                              toolcli::kAnyCount,
+                              "FILE.sor"};
 
 // Copies every page through the library into a bitmap of the page's size
 // and writes it; false at the first page that cannot be written.
@@ -76,34 +84,16 @@ bool WritePages(void* preview, int dpi, const std::string& folder)
 
 int main(int argc, char** argv)
 {
-  bool brief = false;
-  std::string folder = ".";
-  int dpi = 96;
-  std::vector<std::string> inputs;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--brief") {
-      brief = true;
-    } else if (arg == "--full") {
-      brief = false;
-    } else if (arg == "--out" && i + 1 < argc) {
-      folder = argv[++i];
-    } else if (arg == "--dpi" && i + 1 < argc) {
-      char* end = nullptr;
-      const long value = std::strtol(argv[++i], &end, 10);
-      if (!end || *end || value < MinDpi || value > MaxDpi) {
-        std::fprintf(stderr, "sor2png: --dpi takes %d to %d\n", MinDpi, MaxDpi);
-        return 2;
-      }
-      dpi = static_cast<int>(value);
-    } else if (!arg.empty() && arg[0] == '-') {
-      return Usage();
-    } else {
-      inputs.push_back(arg);
-    }
-  }
-  if (inputs.empty())
-    return Usage();
+  toolcli::ToolCommandLine args(kTool, argc, argv);
+  if (args.Done())
+    return *args.Done();
+  const bool brief = args.LastOf({"--brief", "--full"}, "--full") == "--brief";
+  const std::string folder = args.Value("--out", ".");
+  const auto dpiValue = args.Integer("--dpi", 96, MinDpi, MaxDpi);
+  if (!dpiValue)
+    return *args.Done();
+  const int dpi = static_cast<int>(*dpiValue);
+  const std::vector<std::string>& inputs = args.Operands();
 
   // Host paths reach the library's Windows-style loader through drive Z:.
   const std::string captions = std::string("Z:") + DEFAULT_CAPTIONS;

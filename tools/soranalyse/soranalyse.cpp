@@ -9,39 +9,55 @@
 #include "analysis/TAutoAnalyzer.h"
 #include "sor/TSorData.h"
 #include "sor/TSorFile.h"
+#include "toolcli/ToolCommandLine.h"
+
+namespace {
+
+const toolcli::ToolInfo kTool{"soranalyse",
+                              "IN.sor OUT.sor",
+                              "Analyses a trace file as the desktop program does (thresholds from the trace),\n"
+                              "writes the analysed trace and prints its event table.",
+                              {},
+                              "soranalyse link.sor link.analysed.sor",
+                              2,
+                              2,
+                              "IN.sor and OUT.sor"};
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: soranalyse IN.sor OUT.sor\n");
-    return 2;
-  }
-  TSorFile stream("rb", argv[1]);
+  toolcli::ToolCommandLine args(kTool, argc, argv);
+  if (args.Done())
+    return *args.Done();
+  const char* const input = args.Operands()[0].c_str();
+  const char* const output = args.Operands()[1].c_str();
+  TSorFile stream("rb", input);
   if (stream.GetStatus() == SorStatusOpenFailed) {
-    std::fprintf(stderr, "soranalyse: cannot open %s\n", argv[1]);
+    std::fprintf(stderr, "soranalyse: cannot open %s\n", input);
     return 1;
   }
   TSorData trace;
   try {
     trace.Read(stream);
   } catch (...) {
-    std::fprintf(stderr, "soranalyse: %s: impossible count in the file, read aborted\n", argv[1]);
+    std::fprintf(stderr, "soranalyse: %s: impossible count in the file, read aborted\n", input);
     return 1;
   }
   if (stream.GetStatus() != SorStatusOk) {
-    std::fprintf(stderr, "soranalyse: %s: read ended with status %d\n", argv[1], stream.GetStatus());
+    std::fprintf(stderr, "soranalyse: %s: read ended with status %d\n", input, stream.GetStatus());
     return 1;
   }
   // Read as it is; the analysed trace gets a fresh checksum of its own.
   if (const std::string warning = trace.ReadChecksum.Warning(); !warning.empty())
-    std::fprintf(stderr, "soranalyse: %s: warning: %s\n", argv[1], warning.c_str());
+    std::fprintf(stderr, "soranalyse: %s: warning: %s\n", input, warning.c_str());
   if (trace.DataPoints->GetPointsCount() <= 0) {
-    std::fprintf(stderr, "soranalyse: %s: the trace holds no data points\n", argv[1]);
+    std::fprintf(stderr, "soranalyse: %s: the trace holds no data points\n", input);
     return 1;
   }
   // Without a group index every distance is infinite: no event table.
   if (!(trace.FixedParameters->GetGroupIndex() > 0)) {
-    std::fprintf(stderr, "soranalyse: %s: the trace has no group index, distances cannot be computed\n", argv[1]);
+    std::fprintf(stderr, "soranalyse: %s: the trace has no group index, distances cannot be computed\n", input);
     return 1;
   }
   trace.ComputeLevelRange();
@@ -49,9 +65,9 @@ int main(int argc, char** argv)
     TAutoAnalyzer analyzer;
     analyzer.AnalyseTrace(&trace, nullptr);
   }
-  const int32_t status = trace.WriteToFile(argv[2], "wb");
+  const int32_t status = trace.WriteToFile(output, "wb");
   if (status != SorStatusOk) {
-    std::fprintf(stderr, "soranalyse: cannot write %s (status %d)\n", argv[2], status);
+    std::fprintf(stderr, "soranalyse: cannot write %s (status %d)\n", output, status);
     return 1;
   }
   PrintEventTable(trace, stdout);

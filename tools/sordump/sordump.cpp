@@ -1,7 +1,9 @@
 // Prints a trace file as the text dump of the blocks it holds, with the
 // checksum verdict and what the reader changes on its way to the model.
 //   sordump FILE.sor
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <fstream>
 #include <iterator>
@@ -12,16 +14,30 @@
 #include "SorFileDump.h"
 #include "sor/TSorData.h"
 #include "sor/TSorFile.h"
+#include "toolcli/ToolCommandLine.h"
+
+namespace {
+
+const toolcli::ToolInfo kTool{"sordump",
+                              "FILE.sor",
+                              "Prints the blocks a trace file holds, its checksum verdict and what the reader changes.",
+                              {},
+                              "sordump link.sor",
+                              1,
+                              1,
+                              "FILE.sor"};
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: sordump FILE.sor\n");
-    return 2;
-  }
-  std::ifstream in(argv[1], std::ios::binary);
+  toolcli::ToolCommandLine args(kTool, argc, argv);
+  if (args.Done())
+    return *args.Done();
+  const char* const path = args.Operands()[0].c_str();
+  std::ifstream in(path, std::ios::binary);
   if (!in) {
-    std::fprintf(stderr, "sordump: cannot open %s\n", argv[1]);
+    std::fprintf(stderr, "sordump: cannot open %s: %s\n", path, std::strerror(errno));
     return 1;
   }
   const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -39,13 +55,13 @@ int main(int argc, char** argv)
   // What was read is shown even when the file is damaged.
   DumpFileAsHeld(trace, stdout);
   if (const std::string warning = trace.ReadChecksum.Warning(); !warning.empty())
-    std::fprintf(stderr, "sordump: %s: warning: %s\n", argv[1], warning.c_str());
+    std::fprintf(stderr, "sordump: %s: warning: %s\n", path, warning.c_str());
   if (aborted) {
-    std::fprintf(stderr, "sordump: %s: impossible count in the file, read aborted\n", argv[1]);
+    std::fprintf(stderr, "sordump: %s: impossible count in the file, read aborted\n", path);
     return 1;
   }
   if (status != SorStatusOk) {
-    std::fprintf(stderr, "sordump: %s: read ended with status %d\n", argv[1], status);
+    std::fprintf(stderr, "sordump: %s: read ended with status %d\n", path, status);
     return 1;
   }
   return 0;

@@ -16,24 +16,31 @@
 #include "sor/SorDateTime.h"
 #include "sor/TSorFile.h"
 #include "standin/replacing_file.h"
+#include "toolcli/ToolCommandLine.h"
 
 namespace {
 
-int Usage()
-{
-  std::fprintf(stderr,
-               "usage: sorgen [--seed N] [--date SECONDS] LINK OUT.sor\n"
-               "       sorgen [--date SECONDS] --antistokes|--multimode PROFILE LINK OUTBASE\n");
-  return 2;
-}
+const toolcli::ToolInfo kTool{
+    "sorgen",
+    "[--seed N] [--date SECONDS] LINK OUT.sor\n[--date SECONDS] --antistokes|--multimode PROFILE LINK OUTBASE",
+    "Writes a synthetic trace file from a link description, with the truth of the link in\n"
+    "OUT.truth beside it, or a set of anti-Stokes traces (see README.md).",
+    {{"--seed", "N", "the noise's seed (default: the link's acquisition seed)"},
+     {"--date", "SECONDS", "the trace's date in seconds since 1970 (default: now), for files alike run by run"},
+     {"--antistokes", "PROFILE", "a single-mode anti-Stokes set of the temperature profile"},
+     {"--multimode", "PROFILE", "a multimode anti-Stokes set of the temperature profile"}},
+    "sorgen --seed 7 --date 1700000000 platform/devices/otdr/tests/data/short-1550-noisy.link short.sor",
+    2,
+    2,
+    "LINK and OUT.sor"};
 
-bool ParseUnsigned(const char* text, unsigned long long limit, unsigned long long& value)
+bool ParseUnsigned(const std::string& text, unsigned long long limit, unsigned long long& value)
 {
-  if (text == nullptr || *text == '\0' || *text == '-')
+  if (text.empty() || text[0] == '-')
     return false;
   char* end = nullptr;
   errno = 0;
-  value = std::strtoull(text, &end, 10);
+  value = std::strtoull(text.c_str(), &end, 10);
   return errno == 0 && *end == '\0' && value <= limit;
 }
 
@@ -49,36 +56,25 @@ std::string TruthPath(const std::string& out)
 
 int main(int argc, char** argv)
 {
-  bool haveSeed = false;
+  toolcli::ToolCommandLine args(kTool, argc, argv);
+  if (args.Done())
+    return *args.Done();
+  const bool haveSeed = args.Has("--seed");
   unsigned long long seed = 0;
-  bool haveDate = false;
+  if (haveSeed && !ParseUnsigned(args.Value("--seed"), ~0ull, seed))
+    return args.Wrong("option '--seed' takes a whole number, not '" + args.Value("--seed") + "'");
+  const bool haveDate = args.Has("--date");
   unsigned long long date = 0;
-  std::string profile;
-  bool multimode = false;
-  int i = 1;
-  for (; i < argc && argv[i][0] == '-' && argv[i][1] == '-'; ++i) {
-    if (std::strcmp(argv[i], "--seed") == 0 && i + 1 < argc) {
-      if (!ParseUnsigned(argv[++i], ~0ull, seed))
-        return Usage();
-      haveSeed = true;
-    } else if (std::strcmp(argv[i], "--date") == 0 && i + 1 < argc) {
-      if (!ParseUnsigned(argv[++i], 0x7FFFFFFFull, date))
-        return Usage();
-      haveDate = true;
-    } else if ((std::strcmp(argv[i], "--antistokes") == 0 || std::strcmp(argv[i], "--multimode") == 0) &&
-               i + 1 < argc && profile.empty()) {
-      multimode = std::strcmp(argv[i], "--multimode") == 0;
-      profile = argv[++i];
-    } else {
-      return Usage();
-    }
-  }
-  if (argc - i != 2)
-    return Usage();
-  const std::string linkPath = argv[i];
-  const std::string outPath = argv[i + 1];
+  if (haveDate && !ParseUnsigned(args.Value("--date"), 0x7FFFFFFFull, date))
+    return args.Wrong("option '--date' takes seconds from 0 to 2147483647, not '" + args.Value("--date") + "'");
+  if (args.Values("--antistokes").size() + args.Values("--multimode").size() > 1)
+    return args.Wrong("one anti-Stokes set at a time (--antistokes or --multimode)");
+  const bool multimode = args.Has("--multimode");
+  const std::string profile = args.Value(multimode ? "--multimode" : "--antistokes");
+  const std::string& linkPath = args.Operands()[0];
+  const std::string& outPath = args.Operands()[1];
   if (!profile.empty())
-    return haveSeed ? Usage()
+    return haveSeed ? args.Wrong("an anti-Stokes set takes no --seed")
                     : WriteAntiStokesSet(multimode, profile, linkPath, outPath,
                                          haveDate ? static_cast<uint32_t>(date) : UtcTimeNow());
 

@@ -6,57 +6,50 @@
 #include <windows.h>
 
 #include <string>
-#include <vector>
 
 #include "TfrmThermoUi.h"
+#include "toolcli/WindowedCommandLine.h"
 #include "vcl/AnsiString.h"
 #include "vcl/FormatSettings.h"
 #include "vcl/TApplication.h"
 
 namespace {
 
-std::vector<std::string> SplitCommandLine(const char16_t* line)
-{
-  std::vector<std::string> out;
-  std::u16string cur;
-  bool quoted = false, any = false;
-  for (const char16_t* c = line; c && *c; ++c) {
-    if (*c == u'"') {
-      quoted = !quoted;
-      any = true;
-    } else if ((*c == u' ' || *c == u'\t') && !quoted) {
-      if (any || !cur.empty())
-        out.push_back(vcl::AnsiString(vcl::UnicodeString(cur)).c_str());
-      cur.clear();
-      any = false;
-    } else {
-      cur += *c;
-    }
-  }
-  if (any || !cur.empty())
-    out.push_back(vcl::AnsiString(vcl::UnicodeString(cur)).c_str());
-  return out;
-}
+const toolcli::ToolInfo kTool{
+    "thermo-ui",
+    "[--config FOLDER] [--thresholds | --automation | --statistics FOLDER] [TRACE.sor]",
+    "The desktop program's temperature monitoring on its own, on a temperature trace.",
+    {{"--config", "FOLDER", "keep Thermo.ini and ref_user.ini there (a Windows path) instead of etc_gui"},
+     {"--thresholds", nullptr, "start with the thresholds form"},
+     {"--automation", nullptr, "start with the set-up of the repeated measurement"},
+     {"--statistics", "FOLDER", "start with the statistics of the saved traces in FOLDER (a Windows path)"}},
+    "thermo-ui --config C:\\thermo link_thermo.sor",
+    0,
+    1,
+    "TRACE.sor"};
 
 }  // namespace
 
 extern "C" int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR commandLine, int)
 {
+  toolcli::WindowedCommandLine args(kTool, commandLine);
+  toolcli::ToolCommandLine& line = args.Line();
+  if (line.Done())
+    return *line.Done();
   ThermoUiOptions& options = TfrmThermoUi::StartOptions();
-  const std::vector<std::string> args = SplitCommandLine(commandLine);
-  for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--config" && i + 1 < args.size())
-      options.configFolder = args[++i];
-    else if (args[i] == "--thresholds")
+  options.configFolder = line.Value("--config", options.configFolder);
+  for (const auto& given : line.Options()) {
+    if (given.spelling == "--thresholds")
       options.start = ThermoUiOptions::Start::Thresholds;
-    else if (args[i] == "--automation")
+    else if (given.spelling == "--automation")
       options.start = ThermoUiOptions::Start::Automation;
-    else if (args[i] == "--statistics" && i + 1 < args.size()) {
+    else if (given.spelling == "--statistics") {
       options.start = ThermoUiOptions::Start::Statistics;
-      options.statisticsFolder = args[++i];
-    } else
-      options.trace = args[i];
+      options.statisticsFolder = given.value;
+    }
   }
+  if (!line.Operands().empty())
+    options.trace = line.Operands()[0];
   // The monitoring's numbers are printed with a point.
   vcl::DecimalSeparator = u'.';
   vcl::Application->Initialize();

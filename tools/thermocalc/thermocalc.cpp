@@ -16,16 +16,24 @@
 #include "sor/TSorData.h"
 #include "sor/TSorFile.h"
 #include "standin/path.h"
+#include "toolcli/ToolCommandLine.h"
 #include "utility/TString.h"
 #include "win/codepage.h"
 
 namespace {
 
-int Usage()
-{
-  std::fprintf(stderr, "usage: thermocalc [--ini THERMO.ini] TRACE.sor [REFERENCE.sor]\n");
-  return 2;
-}
+const toolcli::ToolInfo kTool{
+    "thermocalc",
+    "[--ini THERMO.ini] TRACE.sor [REFERENCE.sor]",
+    "Turns an anti-Stokes measurement into a temperature trace NAME_thermo.sor beside TRACE\n"
+    "and prints the maximum and its place.",
+    {{"--ini", "THERMO.ini", "the temperature settings (default: etc_gui/Thermo.ini of the program folder)"}},
+    "thermocalc --ini Thermo.ini link_as.sor link_1550.sor",
+    1,
+    2,
+    "TRACE.sor",
+    "Single mode: TRACE embeds the anti-Stokes trace, REFERENCE is the 1550 nm Rayleigh trace\n"
+    "(required). Multimode: REFERENCE is the optional template."};
 
 std::string NarrowWindowsPath(const std::filesystem::path& host)
 {
@@ -60,18 +68,12 @@ std::filesystem::path OutputPath(const std::filesystem::path& trace)
 
 int main(int argc, char** argv)
 {
-  std::string iniPath;
-  int i = 1;
-  for (; i < argc && std::strncmp(argv[i], "--", 2) == 0; ++i) {
-    if (std::strcmp(argv[i], "--ini") == 0 && i + 1 < argc)
-      iniPath = argv[++i];
-    else
-      return Usage();
-  }
-  const int rest = argc - i;
-  if (rest < 1 || rest > 2)
-    return Usage();
-  const std::filesystem::path tracePath = argv[i];
+  toolcli::ToolCommandLine args(kTool, argc, argv);
+  if (args.Done())
+    return *args.Done();
+  const std::string iniPath = args.Value("--ini");
+  const size_t rest = args.Operands().size();
+  const std::filesystem::path tracePath = args.Operands()[0];
   const std::string ini =
       iniPath.empty() ? NarrowWindowsPath(win::ProgramFolder() / "etc_gui" / "Thermo.ini") : NarrowWindowsPath(iniPath);
   const ThermoSettings settings = ThermoSettings::Load(ini.c_str());
@@ -84,8 +86,8 @@ int main(int argc, char** argv)
   std::unique_ptr<TSorData> reference;
   if (rest == 2) {
     reference = std::make_unique<TSorData>();
-    if (!ReadTrace(argv[i + 1], *reference)) {
-      std::fprintf(stderr, "thermocalc: cannot read %s\n", argv[i + 1]);
+    if (!ReadTrace(args.Operands()[1], *reference)) {
+      std::fprintf(stderr, "thermocalc: cannot read %s\n", args.Operands()[1].c_str());
       return 1;
     }
   }
@@ -93,8 +95,7 @@ int main(int argc, char** argv)
   if (IsMultimodeTrace(*trace)) {
     done = GetMultimodeThermoTrace(trace.get(), reference.get(), settings);
   } else if (reference == nullptr) {
-    std::fprintf(stderr, "thermocalc: a single-mode trace needs its 1550 nm reference\n");
-    return 2;
+    return args.Wrong("a single-mode trace needs its 1550 nm reference");
   } else {
     done = GetThermoSensorTrace(trace.get(), reference.get(), settings);
   }

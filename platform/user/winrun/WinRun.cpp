@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,24 +20,36 @@
 #include "Script.h"
 #include "standin/path.h"
 #include "standin/text.h"
+#include "toolcli/ToolCommandLine.h"
 #include "win/process.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: winrun [options] --script FILE PROGRAM [ARGUMENT...]\n"
-    "  --root DIR         the machine's root (default: a new temporary folder, removed after)\n"
-    "  --keep-root        leave the temporary root\n"
-    "  --machine KIND     desktop (default) or instrument\n"
-    "  --registry FILE    the hive file (default: the machine's own below its root)\n"
-    "  --screen WxH[xD]   screen size and depth (default: the machine's screen)\n"
-    "  --out DIR          folder of the shots and of failure.png (default: .)\n"
-    "  --show             show the program in the presenter window (needs a display)\n"
-    "  --virtual-clock    run the program on a virtual clock; waits count its time\n"
-    "  --timeout T        time-out of waits without their own (default 10s)\n"
-    "The environment's WINRUN_TIME_SCALE (1 to 20) multiplies every time-out.\n";
+const toolcli::ToolInfo kTool{
+    "winrun",
+    "[OPTION]... --script FILE PROGRAM [ARGUMENT...]",
+    "Runs a staged program on a machine of its own and acts out a script of steps against it.",
+    {{"--script", "FILE", "the script of steps (required)"},
+     {"--root", "DIR", "the machine's root (default: a new temporary folder, removed after)"},
+     {"--keep-root", nullptr, "leave the temporary root"},
+     {"--machine", "KIND", "desktop (default) or instrument"},
+     {"--registry", "FILE", "the hive file (default: the machine's own below its root)"},
+     {"--screen", "WxH[xD]", "screen size and depth (default: the machine's screen)"},
+     {"--out", "DIR", "folder of the shots and of failure.png (default: .)"},
+     {"--show", nullptr, "show the program in the presenter window (needs a display)"},
+     {"--virtual-clock", nullptr, "run the program on a virtual clock; waits count its time"},
+     {"--timeout", "T", "time-out of waits without their own (default 10s)"}},
+    "winrun --script platform/mfc/sample/notes.winrun build/stage/tools/mfc_sample",
+    1,
+    toolcli::kAnyCount,
+    "PROGRAM",
+    "The options end at PROGRAM; the words behind it are the program's arguments.\n"
+    "The environment's WINRUN_TIME_SCALE (1 to 20) multiplies every time-out.\n"
+    "Exit status: 0 every step passed and the program ended, 1 a step failed, the program\n"
+    "crashed or the script cannot be read, 2 a wrong command line.",
+    true};
 
 struct Options {
   fs::path script;
@@ -65,67 +78,32 @@ long long TimeScale()
   return *end == '\0' && scale >= 1 && scale <= 20 ? scale : 1;
 }
 
-bool ParseOptions(int argc, char** argv, Options& o, std::string& error)
+// The options of a run; false (with the reason) for a wrong command line.
+bool ReadOptions(const toolcli::ToolCommandLine& line, Options& o, std::string& error)
 {
-  int i = 1;
-  auto value = [&](const char* name) -> const char* {
-    if (i + 1 >= argc) {
-      error = std::string(name) + " needs a value";
-      return nullptr;
-    }
-    return argv[++i];
-  };
-  for (; i < argc; ++i) {
-    std::string a = argv[i];
-    const char* v = nullptr;
-    if (a == "--") {
-      ++i;
-      break;
-    }
-    if (a.rfind("--", 0) != 0)
-      break;
-    if (a == "--show") {
-      o.show = true;
-    } else if (a == "--virtual-clock") {
-      o.virtualClock = true;
-    } else if (a == "--keep-root") {
-      o.keepRoot = true;
-    } else if (a == "--script" || a == "--root" || a == "--machine" || a == "--registry" || a == "--screen" ||
-               a == "--out" || a == "--timeout") {
-      if (!(v = value(a.c_str())))
-        return false;
-      if (a == "--script")
-        o.script = v;
-      if (a == "--root")
-        o.root = v;
-      if (a == "--machine")
-        o.machine = v;
-      if (a == "--registry")
-        o.registry = v;
-      if (a == "--screen")
-        o.screen = v;
-      if (a == "--out")
-        o.out = v;
-      if (a == "--timeout" && (o.timeoutMs = winrun::ParseDuration(v)) < 0) {
-        error = "bad time-out " + std::string(v);
-        return false;
-      }
-    } else {
-      error = "unknown option " + a;
-      return false;
-    }
+  o.show = line.Has("--show");
+  o.virtualClock = line.Has("--virtual-clock");
+  o.keepRoot = line.Has("--keep-root");
+  o.script = line.Value("--script");
+  o.root = line.Value("--root");
+  o.machine = line.Value("--machine", o.machine);
+  o.registry = line.Value("--registry");
+  o.screen = line.Value("--screen");
+  o.out = line.Value("--out", ".");
+  if (line.Has("--timeout") && (o.timeoutMs = winrun::ParseDuration(line.Value("--timeout"))) < 0) {
+    error = "bad time-out " + line.Value("--timeout");
+    return false;
   }
-  if (i >= argc || o.script.empty()) {
-    error = "a script and a program are needed";
+  if (o.script.empty()) {
+    error = "no script given (--script FILE)";
     return false;
   }
   if (o.machine != "desktop" && o.machine != "instrument") {
     error = "--machine is desktop or instrument";
     return false;
   }
-  o.program = argv[i++];
-  for (; i < argc; ++i)
-    o.arguments.push_back(argv[i]);
+  o.program = line.Operands()[0];
+  o.arguments.assign(line.Operands().begin() + 1, line.Operands().end());
   return true;
 }
 
@@ -166,36 +144,30 @@ std::vector<std::string> Environment(const Options& o, const fs::path& shellLog)
 
 int main(int argc, char** argv)
 {
+  toolcli::ToolCommandLine line(kTool, argc, argv);
+  if (line.Done())
+    return *line.Done();
   Options o;
   std::string error;
-  if (!ParseOptions(argc, argv, o, error)) {
-    std::fprintf(stderr, "winrun: %s\n%s", error.c_str(), kUsage);
-    return 2;
-  }
-  if (o.show && !HaveDisplay()) {
-    std::fprintf(stderr, "winrun: --show needs a display (DISPLAY or WAYLAND_DISPLAY)\n");
-    return 2;
-  }
+  if (!ReadOptions(line, o, error))
+    return line.Wrong(error);
+  if (o.show && !HaveDisplay())
+    return line.Wrong("--show needs a display (DISPLAY or WAYLAND_DISPLAY)");
   std::ifstream scriptFile(o.script);
-  if (!scriptFile) {
-    std::fprintf(stderr, "winrun: cannot read %s\n", o.script.c_str());
-    return 2;
-  }
+  if (!scriptFile)
+    return line.Fail("cannot read " + o.script.string() + ": " + std::strerror(errno));
   std::string text((std::istreambuf_iterator<char>(scriptFile)), std::istreambuf_iterator<char>());
   auto steps = winrun::ParseScript(text, error);
-  if (!steps) {
-    std::fprintf(stderr, "winrun: %s: %s\n", o.script.c_str(), error.c_str());
-    return 2;
-  }
+  if (!steps)
+    return line.Fail(o.script.string() + ": " + error);
 
   std::error_code ec;
   bool temporaryRoot = o.root.empty();
   if (temporaryRoot) {
     std::string pattern = (fs::temp_directory_path() / "winrun_XXXXXX").string();
-    if (!mkdtemp(pattern.data())) {
-      std::fprintf(stderr, "winrun: cannot make a machine root\n");
-      return 2;
-    }
+    if (!mkdtemp(pattern.data()))
+      return line.Fail("cannot make a machine root in " + fs::temp_directory_path().string() + ": " +
+                       std::strerror(errno));
     o.root = pattern;
   }
   o.root = fs::absolute(o.root, ec);
@@ -216,7 +188,7 @@ int main(int argc, char** argv)
     winrun::Program program(o.program.string(), o.arguments, Environment(o, shellLog));
     if (!program.Started()) {
       std::fprintf(stderr, "winrun: cannot start %s: %s\n", o.program.c_str(), program.StartError().c_str());
-      status = 2;
+      status = 1;
     } else if (!program.Connect(std::max(o.timeoutMs, 10000LL), error)) {
       std::fprintf(stderr, "winrun: %s: %s\n", o.program.c_str(), error.c_str());
       status = 1;

@@ -2,10 +2,21 @@
 #include <windows.h>
 
 #include "TfrmFibre.h"
+#include "toolcli/WindowedCommandLine.h"
 #include "vcl/TApplication.h"
 
-extern "C" int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int)
+namespace {
+
+const toolcli::ToolInfo kTool{"vcl_sample", "", "A fibre form on the VCL-style class library.", {}, "vcl_sample", 0, 0,
+                              "no operand"};
+
+}  // namespace
+
+extern "C" int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR commandLine, int)
 {
+  toolcli::WindowedCommandLine args(kTool, commandLine);
+  if (args.Line().Done())
+    return *args.Line().Done();
   vcl::Application->Initialize();
   vcl::Application->SetTitle(u"Fibre");
   TfrmFibre* form = nullptr;

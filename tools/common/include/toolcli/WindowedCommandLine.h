@@ -1,0 +1,25 @@
+// The command line of a program with windows (the text after the program's
+// name that wWinMain receives), read as ToolCommandLine reads a tool's: a
+// program checks Line().Done() before any window opens.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "toolcli/ToolCommandLine.h"
+
+namespace toolcli {
+
+class WindowedCommandLine {
+public:
+  WindowedCommandLine(const ToolInfo& info, const char16_t* arguments);
+
+  ToolCommandLine& Line() { return line_; }
+
+private:
+  std::vector<std::string> words_;
+  std::vector<char*> argv_;
+  ToolCommandLine line_;
+};
+
+}  // namespace toolcli
