@@ -2,16 +2,9 @@
 
 #include <algorithm>
 
-namespace {
+#include "sor/SorLinearTable.h"
 
-// Level in dB of a sample: v x SF x 1e-6 dB below the reference; temperature
-// traces hold signed values above it, so a point below 0 °C reads negative.
-inline float LevelOfSample(uint16_t v, int32_t sf, bool temperature)
-{
-  if (temperature)
-    return static_cast<float>(static_cast<int16_t>(v) * sf * 1e-6);
-  return static_cast<float>(-static_cast<int32_t>(v) * sf * 1e-6);
-}
+namespace {
 
 // The lowest (or, with Highest, the highest) of n > 0 values taken as T,
 // in eight lanes so that the comparisons do not wait on each other.
@@ -133,10 +126,10 @@ void TSorBlockDataPoints::ComputeLevels()
     float* out = levels.data();
     if (TraceKind == SorTraceTemperature) {
       for (size_t i = 0; i < n; ++i)
-        out[i] = LevelOfSample(points[i], sf, true);
+        out[i] = SorLevelOfSample(points[i], sf, true);
     } else {
       for (size_t i = 0; i < n; ++i)
-        out[i] = LevelOfSample(points[i], sf, false);
+        out[i] = SorLevelOfSample(points[i], sf, false);
     }
   }
   Levels.swap(levels);
@@ -223,7 +216,7 @@ float TSorBlockDataPoints::GetMinLevelOfSamples() const
     sample = static_cast<uint16_t>(sf >= 0 ? Extreme<int16_t, false>(points, n) : Extreme<int16_t, true>(points, n));
   else
     sample = sf >= 0 ? Extreme<uint16_t, true>(points, n) : Extreme<uint16_t, false>(points, n);
-  return LevelOfSample(sample, sf, temperature);
+  return SorLevelOfSample(sample, sf, temperature);
 }
 
 float TSorBlockDataPoints::GetMinLevel() const
