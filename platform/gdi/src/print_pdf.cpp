@@ -101,8 +101,8 @@ bool PrintJobPdf::AddPage(int picture)
   StartObject(object);
   Write("<< /Type /Page /Parent " + std::to_string(PagesObject) + " 0 R /MediaBox [0 0 " + std::to_string(width_) +
         " " + std::to_string(height_) + "] /Resources << /XObject << /Sheet " +
-        std::to_string(pictures_[static_cast<size_t>(picture)]) + " 0 R >> >> /Contents " +
-        std::to_string(contents_) + " 0 R >>\nendobj\n");
+        std::to_string(pictures_[static_cast<size_t>(picture)]) + " 0 R >> >> /Contents " + std::to_string(contents_) +
+        " 0 R >>\nendobj\n");
   pages_.push_back(object);
   return ok_;
 }
