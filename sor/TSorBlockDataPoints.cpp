@@ -2,36 +2,52 @@
 
 #include <algorithm>
 
+#include "sor/SorLinearTable.h"
+
 namespace {
 
-// Level in dB of a sample: v x SF x 1e-6 dB below the reference; temperature
-// traces hold signed values above it, so a point below 0 °C reads negative.
-inline float LevelOfSample(uint16_t v, int32_t sf, bool temperature)
+// The lowest (or, with Highest, the highest) of n > 0 values taken as
+// int16_t, in eight lanes so that the comparisons do not wait on each other
+// and become one vector instruction.
+template <bool Highest>
+int16_t Extreme(const uint16_t* values, size_t n, uint16_t flip)
 {
-  if (temperature)
-    return static_cast<float>(static_cast<int16_t>(v) * sf * 1e-6);
-  return static_cast<float>(-static_cast<int32_t>(v) * sf * 1e-6);
-}
-
-// The lowest (or, with Highest, the highest) of n > 0 values taken as T,
-// in eight lanes so that the comparisons do not wait on each other.
-template <typename T, bool Highest>
-T Extreme(const uint16_t* values, size_t n)
-{
-  auto better = [](T a, T b) { return Highest ? (a > b ? a : b) : (a < b ? a : b); };
-  T lane[8];
-  for (T& value : lane)
-    value = static_cast<T>(values[0]);
+  auto better = [](int16_t a, int16_t b) { return Highest ? (a > b ? a : b) : (a < b ? a : b); };
+  auto value = [&](size_t i) { return static_cast<int16_t>(values[i] ^ flip); };
+  int16_t lane[8];
+  for (int16_t& v : lane)
+    v = value(0);
   size_t i = 0;
   for (; i + 8 <= n; i += 8)
     for (size_t k = 0; k < 8; ++k)
-      lane[k] = better(static_cast<T>(values[i + k]), lane[k]);
+      lane[k] = better(value(i + k), lane[k]);
   for (; i < n; ++i)
-    lane[0] = better(static_cast<T>(values[i]), lane[0]);
-  T result = lane[0];
-  for (T value : lane)
-    result = better(value, result);
+    lane[0] = better(value(i), lane[0]);
+  int16_t result = lane[0];
+  for (int16_t v : lane)
+    result = better(v, result);
   return result;
+}
+
+// The same over the values as unsigned: with the top bit flipped they
+// order as signed ones.
+template <bool Highest>
+uint16_t ExtremeUnsigned(const uint16_t* values, size_t n)
+{
+  return static_cast<uint16_t>(static_cast<uint16_t>(Extreme<Highest>(values, n, 0x8000)) ^ 0x8000);
+}
+
+// The levels of n samples, eight at a time: a block of fixed length is
+// turned into vector instructions, the same conversions as one by one.
+template <bool Temperature>
+void LevelsOfSamples(const uint16_t* points, size_t n, int32_t sf, float* out)
+{
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8)
+    for (size_t k = 0; k < 8; ++k)
+      out[i + k] = SorLevelOfSample(points[i + k], sf, Temperature);
+  for (; i < n; ++i)
+    out[i] = SorLevelOfSample(points[i], sf, Temperature);
 }
 
 }  // namespace
@@ -130,14 +146,10 @@ void TSorBlockDataPoints::ComputeLevels()
   if (n > 0) {
     const int32_t sf = first->SF;
     const uint16_t* points = first->Points.data();
-    float* out = levels.data();
-    if (TraceKind == SorTraceTemperature) {
-      for (size_t i = 0; i < n; ++i)
-        out[i] = LevelOfSample(points[i], sf, true);
-    } else {
-      for (size_t i = 0; i < n; ++i)
-        out[i] = LevelOfSample(points[i], sf, false);
-    }
+    if (TraceKind == SorTraceTemperature)
+      LevelsOfSamples<true>(points, n, sf, levels.data());
+    else
+      LevelsOfSamples<false>(points, n, sf, levels.data());
   }
   Levels.swap(levels);
 }
@@ -220,10 +232,10 @@ float TSorBlockDataPoints::GetMinLevelOfSamples() const
   const size_t n = first->Points.size();
   uint16_t sample = 0;
   if (temperature)
-    sample = static_cast<uint16_t>(sf >= 0 ? Extreme<int16_t, false>(points, n) : Extreme<int16_t, true>(points, n));
+    sample = static_cast<uint16_t>(sf >= 0 ? Extreme<false>(points, n, 0) : Extreme<true>(points, n, 0));
   else
-    sample = sf >= 0 ? Extreme<uint16_t, true>(points, n) : Extreme<uint16_t, false>(points, n);
-  return LevelOfSample(sample, sf, temperature);
+    sample = sf >= 0 ? ExtremeUnsigned<true>(points, n) : ExtremeUnsigned<false>(points, n);
+  return SorLevelOfSample(sample, sf, temperature);
 }
 
 float TSorBlockDataPoints::GetMinLevel() const

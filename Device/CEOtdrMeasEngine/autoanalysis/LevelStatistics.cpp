@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "analysis/TraceAccess.h"
+#include "sor/SorLinearTable.h"
 
 namespace {
 
@@ -65,9 +66,11 @@ double MeanLevelOfPoints(const TSorData& trace, int32_t start, int32_t count, in
   if (count <= 0)
     return 0;
   const TSorBlockZRVParameters& z = *trace.ZRVParameters;
+  // The linear values of the samples' own levels come from the shared table.
+  const SorPointLinearValues linearValues(*trace.DataPoints, z.GetFloor(), z.GetBelowFloorFactor());
   const auto value = [&](int64_t i) {
     const double level = LevelAtPoint(trace, static_cast<int32_t>(i));
-    return linear == 0 ? z.ExpandBelowMax(level) : z.LinearValue(level, false);
+    return linear == 0 ? z.ExpandBelowMax(level) : linearValues.At(static_cast<int32_t>(i), level);
   };
   // Far outside the data every point gives the same value.
   const int64_t end = static_cast<int64_t>(start) + count;

@@ -31,13 +31,6 @@ void TSorFilter::SetTrace(TSorData* trace)
   Linear = LinearOf(*trace, LinearCount);
 }
 
-float TSorFilter::X(int32_t i) const
-{
-  if (Linear == nullptr || LinearCount < 1)
-    return 0;
-  return Linear[std::clamp(i, 0, LinearCount - 1)];
-}
-
 void TSorFilter::DropSavedPoints()
 {
   if (Trace == nullptr)

@@ -114,6 +114,12 @@ bool StretchSurface(Dc& dst, int xd, int yd, int wd, int hd, const Surface* src,
   const int left = std::max(dx.start, clip.Box().left());
   const int right = std::min(dx.start + dx.count - 1, clip.Box().right());
   int madeRow = -1, madeFrom = -1;
+  // Such a copy from another colour surface picks the same source column
+  // for a destination column on every row: the columns are mapped once.
+  const bool columnsMapped = rowsRepeat && !copied && !src->mono && right >= left;
+  std::vector<int> columns(columnsMapped ? static_cast<size_t>(right - left + 1) : 0);
+  for (size_t k = 0; k < columns.size(); ++k)
+    columns[k] = sx.start + Map(left + static_cast<int>(k) - dx.start, dx.count, sw, mirrorX);
   for (int j = 0; j < dy.count; ++j) {
     int ty = dy.start + j;
     if (ty < clip.Box().top() || ty > clip.Box().bottom())
@@ -127,6 +133,13 @@ bool StretchSurface(Dc& dst, int xd, int yd, int wd, int hd, const Surface* src,
     }
     madeRow = ty;
     madeFrom = srow;
+    if (columnsMapped) {
+      const uint32_t* from = src->Row(sy.start + srow);
+      uint32_t* to = row + left;
+      for (size_t k = 0; k < columns.size(); ++k)
+        to[k] = from[columns[k]];
+      continue;
+    }
     for (int i = 0; i < dx.count; ++i) {
       int tx = dx.start + i;
       if (!clip.Contains(tx, ty))

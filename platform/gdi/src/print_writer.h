@@ -1,12 +1,11 @@
 // The files of one print job, written on a thread of their own while the
-// application draws the next page: each page as PNG and, at once, as the
-// next sheets of the job's PDF. The PDF takes its name only when the job
-// ends well, so a failed or aborted job leaves the pages and no document.
+// application draws the next page: each page compressed once (on every core)
+// and written as PNG and as the next sheets of the job's PDF. The PDF takes
+// its name only when the job ends well, so a failed or aborted job leaves
+// the pages and no document.
 #pragma once
 
-#include <QImage>
 #include <QPageLayout>
-#include <QPainter>
 
 #include <condition_variable>
 #include <cstdint>
@@ -17,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-class QPdfWriter;
+#include "print_pdf.h"
 
 namespace win::gdi {
 
@@ -59,7 +58,7 @@ private:
 
   void Run();
   bool WritePage(Page& page);
-  bool DrawSheet(const QImage& page);
+  bool PrintSheet(int picture);
   bool Complete();
   void Discard();
   bool Close(Closing how);
@@ -76,10 +75,8 @@ private:
   std::thread thread_;
 
   // The writer thread's own.
-  std::unique_ptr<QPdfWriter> pdf_;
-  QPainter painter_;
-  std::vector<std::string> pngs_;
-  int sheets_ = 0;
+  PrintJobPdf pdf_;
+  std::vector<int> pictures_;  // of the pages written, in order
 };
 
 }  // namespace win::gdi

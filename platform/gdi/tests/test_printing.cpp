@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "win/TempMachine.h"
 #include "win/gdi.h"
@@ -20,6 +21,18 @@ std::string PdfInfo(const std::filesystem::path& pdf)
   std::string command = "pdfinfo '" + pdf.string() + "' 2>&1";
   std::string out;
   if (FILE* p = popen(command.c_str(), "r")) {
+    char buffer[512];
+    while (fgets(buffer, sizeof buffer, p))
+      out += buffer;
+    pclose(p);
+  }
+  return out;
+}
+
+std::string Output(const std::string& command)
+{
+  std::string out;
+  if (FILE* p = popen((command + " 2>&1").c_str(), "r")) {
     char buffer[512];
     while (fgets(buffer, sizeof buffer, p))
       out += buffer;
@@ -166,6 +179,71 @@ TEST_F(PrintJobs, CopiesArePrintedCollatedOrNot)
   EXPECT_EQ(Line(PdfInfo(Job(grouped) / "document.pdf"), "Pages"), "6");
   // The pages are written once each, whatever the copies.
   EXPECT_FALSE(std::filesystem::exists(Job(grouped) / "page-3.png"));
+}
+
+// What the job's files hold is exactly what was drawn: a page where every
+// row differs from the one above and no two neighbours are alike comes back
+// pixel for pixel from the PNG and from the picture inside the PDF, and the
+// PDF itself is sound and keeps a title that holds PDF syntax as text.
+TEST_F(PrintJobs, PngAndPdfHoldTheDrawnPixelsExactly)
+{
+  ASSERT_TRUE(win::print::AddPrinter({u"Office", 100, u"", 0}));
+  HDC dc = CreateDC(u"WINSPOOL", u"Office", nullptr, nullptr);
+  ASSERT_NE(dc, nullptr);
+  const int w = GetDeviceCaps(dc, HORZRES);
+  const int h = GetDeviceCaps(dc, VERTRES);
+  std::vector<uint32_t> drawn(static_cast<size_t>(w) * static_cast<size_t>(h));
+  uint32_t seed = 12345;
+  for (size_t i = 0; i < drawn.size(); ++i) {
+    seed = seed * 1103515245u + 12345u;
+    // Half the rows repeat the row above, as a stretched page does.
+    const size_t y = i / static_cast<size_t>(w);
+    drawn[i] = y % 2 == 1 && y % 7 != 0 ? drawn[i - static_cast<size_t>(w)] : (seed >> 8) & 0xFFFFFF;
+  }
+  BITMAPINFO bmi{};
+  bmi.bmiHeader.biSize = sizeof bmi.bmiHeader;
+  bmi.bmiHeader.biWidth = w;
+  bmi.bmiHeader.biHeight = -h;
+  bmi.bmiHeader.biPlanes = 1;
+  bmi.bmiHeader.biBitCount = 32;
+  bmi.bmiHeader.biCompression = BI_RGB;
+  DOCINFO info{sizeof(DOCINFO), u"Report (draft) \\ 100% <ok>", nullptr, nullptr, 0};
+  const int job = StartDoc(dc, &info);
+  ASSERT_GT(job, 0);
+  ASSERT_GT(StartPage(dc), 0);
+  ASSERT_EQ(SetDIBitsToDevice(dc, 0, 0, w, h, 0, 0, 0, h, drawn.data(), &bmi, DIB_RGB_COLORS), h);
+  ASSERT_GT(EndPage(dc), 0);
+  ASSERT_GT(EndDoc(dc), 0);
+  DeleteDC(dc);
+
+  const auto same = [&](const std::string& png) {
+    HBITMAP b = win::gdi::LoadImageFromHost(png.c_str());
+    if (b == nullptr)
+      return std::string("unreadable");
+    BITMAP bm{};
+    GetObject(b, sizeof bm, &bm);
+    std::string verdict;
+    if (bm.bmWidth != w || bm.bmHeight != h) {
+      verdict = "size " + std::to_string(bm.bmWidth) + " x " + std::to_string(bm.bmHeight);
+    } else {
+      const auto* px = static_cast<const uint32_t*>(bm.bmBits);
+      size_t differing = 0;
+      for (size_t i = 0; i < drawn.size(); ++i)
+        differing += (px[i] & 0xFFFFFF) != drawn[i] ? 1 : 0;
+      verdict = std::to_string(differing) + " pixels differ";
+    }
+    DeleteObject(b);
+    return verdict;
+  };
+  EXPECT_EQ(same((Job(job) / "page-1.png").string()), "0 pixels differ");
+  const std::filesystem::path pdf = Job(job) / "document.pdf";
+  const std::filesystem::path extracted = machine_.Root() / "extracted";
+  Output("pdfimages -png '" + pdf.string() + "' '" + extracted.string() + "'");
+  EXPECT_EQ(same(extracted.string() + "-000.png"), "0 pixels differ");
+  EXPECT_FALSE(std::filesystem::exists(extracted.string() + "-001.png"));
+  const std::string check = Output("qpdf --check '" + pdf.string() + "'");
+  EXPECT_NE(check.find("No syntax or stream encoding errors"), std::string::npos) << check;
+  EXPECT_EQ(Line(PdfInfo(pdf), "Title"), "Report (draft) \\ 100% <ok>");
 }
 
 TEST_F(PrintJobs, InjectedFailuresStopTheJob)

@@ -98,7 +98,13 @@ public:
 private:
   struct CandidateSearch;
 
-  // Linear point i, the index held to the points (0 without any).
-  float X(int32_t i) const;
+  // Linear point i, the index held to the points (0 without any). Inline:
+  // the candidate sweep reads a dozen points per point.
+  float X(int32_t i) const
+  {
+    if (Linear == nullptr || LinearCount < 1)
+      return 0;
+    return Linear[i < 0 ? 0 : i >= LinearCount ? LinearCount - 1 : i];
+  }
   TSorData* Target(TSorData* trace) const { return trace != nullptr ? trace : Trace; }
 };

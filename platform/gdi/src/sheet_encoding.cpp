@@ -1,0 +1,199 @@
+#include "sheet_encoding.h"
+
+#include <sched.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <future>
+
+namespace win::gdi {
+
+namespace {
+
+// Bands below this many rows are not worth a thread.
+constexpr int MinBandRows = 256;
+constexpr int MaxBands = 8;
+
+// The cores this process may run on (not those of the machine).
+int Cores()
+{
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) != 0)
+    return 1;
+  return std::max(1, CPU_COUNT(&set));
+}
+
+// Row y as PNG "up" filtered RGB bytes behind the filter byte 2.
+void FilterRow(const uint32_t* pixels, int width, int y, uint8_t* out)
+{
+  const uint32_t* row = pixels + static_cast<size_t>(y) * static_cast<size_t>(width);
+  const uint32_t* above = y > 0 ? row - width : nullptr;
+  out[0] = 2;
+  uint8_t* rgb = out + 1;
+  for (int x = 0; x < width; ++x) {
+    const uint32_t p = row[x];
+    const uint32_t q = above ? above[x] : 0;
+    rgb[0] = static_cast<uint8_t>((p >> 16) - (q >> 16));
+    rgb[1] = static_cast<uint8_t>((p >> 8) - (q >> 8));
+    rgb[2] = static_cast<uint8_t>(p - q);
+    rgb += 3;
+  }
+}
+
+// A row like the one above: the filter byte and zeros, and its checksum
+// without a walk over them.
+bool RepeatsRowAbove(const uint32_t* pixels, int width, int y)
+{
+  const uint32_t* row = pixels + static_cast<size_t>(y) * static_cast<size_t>(width);
+  return y > 0 && std::memcmp(row, row - width, static_cast<size_t>(width) * sizeof *row) == 0;
+}
+
+uLong Adler32OfRepeatedRow(uLong adler, size_t zeros)
+{
+  constexpr uint64_t Base = 65521;
+  const uint64_t a = ((adler & 0xFFFF) + 2) % Base;
+  const uint64_t b = ((adler >> 16) + a + (zeros % Base) * a) % Base;
+  return static_cast<uLong>((b << 16) | a);
+}
+
+struct Band {
+  std::vector<uint8_t> deflated;
+  uLong adler = 1;
+  z_off_t length = 0;  // bytes before compression
+  bool ok = false;
+};
+
+// Rows [first, end) as raw deflate data; the last band ends the stream, the
+// others end on a byte boundary so that the next continues it.
+Band CompressBand(const uint32_t* pixels, int width, int first, int end, bool last)
+{
+  Band band;
+  z_stream z{};
+  // The fastest level: a sheet is mostly white.
+  if (deflateInit2(&z, 1, Z_DEFLATED, -15, 8, Z_RLE) != Z_OK)
+    return band;
+  const size_t rowBytes = 1 + 3 * static_cast<size_t>(width);
+  std::vector<uint8_t> row(rowBytes);
+  std::vector<uint8_t> repeated(rowBytes, 0);
+  repeated[0] = 2;
+  std::vector<uint8_t> out(1 << 16);
+  bool ok = true;
+  for (int y = first; y < end && ok; ++y) {
+    const uint8_t* filtered = repeated.data();
+    if (RepeatsRowAbove(pixels, width, y)) {
+      band.adler = Adler32OfRepeatedRow(band.adler, rowBytes - 1);
+    } else {
+      FilterRow(pixels, width, y, row.data());
+      band.adler = adler32(band.adler, row.data(), static_cast<uInt>(rowBytes));
+      filtered = row.data();
+    }
+    band.length += static_cast<z_off_t>(rowBytes);
+    z.next_in = const_cast<uint8_t*>(filtered);
+    z.avail_in = static_cast<uInt>(rowBytes);
+    const int flush = y + 1 < end ? Z_NO_FLUSH : last ? Z_FINISH : Z_SYNC_FLUSH;
+    do {
+      z.next_out = out.data();
+      z.avail_out = static_cast<uInt>(out.size());
+      const int r = deflate(&z, flush);
+      if (r == Z_STREAM_ERROR) {
+        ok = false;
+        break;
+      }
+      band.deflated.insert(band.deflated.end(), out.data(), out.data() + (out.size() - z.avail_out));
+    } while (z.avail_out == 0);
+  }
+  deflateEnd(&z);
+  band.ok = ok;
+  return band;
+}
+
+void PutU32(std::vector<uint8_t>& out, uint32_t v)
+{
+  for (int shift = 24; shift >= 0; shift -= 8)
+    out.push_back(static_cast<uint8_t>(v >> shift));
+}
+
+}  // namespace
+
+bool EncodeSheet(const uint32_t* pixels, int width, int height, EncodedSheet& sheet)
+{
+  sheet = EncodedSheet{};
+  sheet.width = width;
+  sheet.height = height;
+  if (width <= 0 || height <= 0)
+    return false;
+  const int bands = std::clamp(std::min(Cores(), height / MinBandRows), 1, MaxBands);
+  std::vector<std::future<Band>> work;
+  for (int b = 0; b < bands; ++b) {
+    const int first = static_cast<int>(static_cast<int64_t>(height) * b / bands);
+    const int end = static_cast<int>(static_cast<int64_t>(height) * (b + 1) / bands);
+    const bool last = b + 1 == bands;
+    work.push_back(std::async(b == 0 ? std::launch::deferred : std::launch::async,
+                              [=] { return CompressBand(pixels, width, first, end, last); }));
+  }
+  // The zlib header: deflate, 32k window, fastest level (check bits: 0x7801
+  // is a multiple of 31).
+  sheet.pieces.push_back({0x78, 0x01});
+  uLong adler = 1;
+  bool ok = true;
+  for (auto& w : work) {
+    Band band = w.get();
+    ok = ok && band.ok;
+    adler = adler32_combine(adler, band.adler, band.length);
+    sheet.pieces.push_back(std::move(band.deflated));
+  }
+  std::vector<uint8_t> trailer;
+  PutU32(trailer, static_cast<uint32_t>(adler));
+  sheet.pieces.push_back(std::move(trailer));
+  return ok;
+}
+
+namespace {
+
+bool WriteChunk(FILE* file, const char type[4], const std::vector<const std::vector<uint8_t>*>& parts)
+{
+  size_t size = 0;
+  for (const auto* part : parts)
+    size += part->size();
+  if (size > 0x7FFFFFFFu)
+    return false;
+  std::vector<uint8_t> head;
+  PutU32(head, static_cast<uint32_t>(size));
+  head.insert(head.end(), type, type + 4);
+  uLong crc = crc32(0, head.data() + 4, 4);
+  for (const auto* part : parts)
+    crc = crc32_z(crc, part->data(), part->size());
+  std::vector<uint8_t> tail;
+  PutU32(tail, static_cast<uint32_t>(crc));
+  bool ok = std::fwrite(head.data(), 1, head.size(), file) == head.size();
+  for (const auto* part : parts)
+    ok = ok && std::fwrite(part->data(), 1, part->size(), file) == part->size();
+  return ok && std::fwrite(tail.data(), 1, tail.size(), file) == tail.size();
+}
+
+}  // namespace
+
+bool WriteSheetPng(const std::string& path, const EncodedSheet& sheet)
+{
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file)
+    return false;
+  static const uint8_t Signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  bool ok = std::fwrite(Signature, 1, sizeof Signature, file) == sizeof Signature;
+  std::vector<uint8_t> header;
+  PutU32(header, static_cast<uint32_t>(sheet.width));
+  PutU32(header, static_cast<uint32_t>(sheet.height));
+  // 8 bits, RGB, deflate, adaptive filtering, not interlaced.
+  header.insert(header.end(), {8, 2, 0, 0, 0});
+  ok = ok && WriteChunk(file, "IHDR", {&header});
+  // One image-data chunk per piece of the stream.
+  for (const auto& piece : sheet.pieces)
+    if (!piece.empty())
+      ok = ok && WriteChunk(file, "IDAT", {&piece});
+  ok = ok && WriteChunk(file, "IEND", {});
+  return std::fclose(file) == 0 && ok;
+}
+
+}  // namespace win::gdi

@@ -1,0 +1,102 @@
+#include "sor/SorLinearTable.h"
+
+#include <mutex>
+#include <vector>
+
+#include "sor/TSorBlockDataPoints.h"
+#include "sor/TSorBlockZRVParameters.h"
+
+namespace {
+
+// The scales used last; a trace read without a stored scale brings one of
+// its own, so the list is bounded (half a megabyte a table).
+constexpr size_t KeptTables = 8;
+
+struct Registry {
+  std::mutex mutex;
+  std::vector<std::shared_ptr<const SorLinearTable>> tables;  // most recent last
+};
+
+Registry& registry()
+{
+  static Registry* r = new Registry;
+  return *r;
+}
+
+}  // namespace
+
+bool SorLinearTable::Scale::operator==(const Scale& other) const
+{
+  // The floor by its bits: -0.0 and 0.0 are different scales to the pow.
+  return sf == other.sf && temperature == other.temperature && belowFloorFactor == other.belowFloorFactor &&
+         std::memcmp(&floor, &other.floor, sizeof floor) == 0;
+}
+
+std::shared_ptr<const SorLinearTable> SorLinearTable::Of(const Scale& scale)
+{
+  // Callers ask per mean or per trace; the last table of each thread saves
+  // the lock.
+  thread_local std::shared_ptr<const SorLinearTable> last;
+  if (last && last->GetScale() == scale)
+    return last;
+  Registry& r = registry();
+  std::lock_guard lock(r.mutex);
+  for (auto it = r.tables.begin(); it != r.tables.end(); ++it)
+    if ((*it)->GetScale() == scale) {
+      last = *it;
+      r.tables.erase(it);
+      r.tables.push_back(last);
+      return last;
+    }
+  if (r.tables.size() >= KeptTables)
+    r.tables.erase(r.tables.begin());
+  last = std::make_shared<const SorLinearTable>(scale);
+  r.tables.push_back(last);
+  return last;
+}
+
+SorLinearTable::SorLinearTable(const Scale& scale) : scale_(scale)
+{
+  for (auto& entry : entries_)
+    entry.store(Unfilled, std::memory_order_relaxed);
+}
+
+double SorLinearTable::Fill(uint16_t v) const
+{
+  const double value =
+      TSorBlockZRVParameters::LinearValueOnScale(static_cast<double>(Level(v)), scale_.floor, scale_.belowFloorFactor);
+  uint64_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  entries_[v].store(bits, std::memory_order_relaxed);
+  return value;
+}
+
+SorPointLinearValues::SorPointLinearValues(const TSorBlockDataPoints& points, double floor, int32_t belowFloorFactor)
+{
+  const TSorBlockDataPoints1SF* first = points.FirstGroup();
+  const int32_t sf = first != nullptr ? first->SF : 0;
+  table_ = SorLinearTable::Of({sf, points.TraceKind == SorTraceTemperature, floor, belowFloorFactor});
+  if (first != nullptr) {
+    samples_ = first->Points.data();
+    count_ = first->Count();
+  }
+}
+
+double SorPointLinearValues::Compute(double level) const
+{
+  const SorLinearTable::Scale& s = table_->GetScale();
+  return TSorBlockZRVParameters::LinearValueOnScale(level, s.floor, s.belowFloorFactor);
+}
+
+void SorPointLinearValues::Fill(const float* levels, int32_t count, float* out) const
+{
+  const SorLinearTable& table = *table_;
+  for (int32_t i = 0; i < count; ++i) {
+    const uint16_t v = samples_[i];
+    const float fromSample = table.Level(v);
+    // Bits, not ==: -0.0 and 0.0 give different linear values.
+    out[i] = static_cast<float>(std::memcmp(&fromSample, &levels[i], sizeof fromSample) == 0
+                                    ? table.Value(v)
+                                    : Compute(static_cast<double>(levels[i])));
+  }
+}

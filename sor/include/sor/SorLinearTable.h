@@ -1,0 +1,98 @@
+// The linear value of every 16-bit sample of one level scale, shared by all
+// traces on that scale: a sample's level is one of 65,536 values, so its
+// linear value (one pow) is worked out once per process and then looked up.
+// Entries are filled the first time a sample is asked for, so a short trace
+// costs no more than before; every entry is exactly the value
+// TSorBlockZRVParameters::LinearValueOnScale gives the sample's level.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+class TSorBlockDataPoints;
+
+// Level in dB of a sample: v x SF x 1e-6 dB below the reference; temperature
+// traces hold signed values above it, so a point below 0 °C reads negative.
+inline float SorLevelOfSample(uint16_t v, int32_t sf, bool temperature)
+{
+  if (temperature)
+    return static_cast<float>(static_cast<int16_t>(v) * sf * 1e-6);
+  return static_cast<float>(-static_cast<int32_t>(v) * sf * 1e-6);
+}
+
+class SorLinearTable {
+public:
+  struct Scale {
+    int32_t sf = 1000;
+    bool temperature = false;
+    double floor = 0;
+    int32_t belowFloorFactor = 1;
+    bool operator==(const Scale& other) const;
+  };
+
+  // The table of scale; the same one for every caller while it is in use.
+  static std::shared_ptr<const SorLinearTable> Of(const Scale& scale);
+
+  explicit SorLinearTable(const Scale& scale);
+  SorLinearTable(const SorLinearTable&) = delete;
+  SorLinearTable& operator=(const SorLinearTable&) = delete;
+
+  const Scale& GetScale() const { return scale_; }
+  float Level(uint16_t v) const { return SorLevelOfSample(v, scale_.sf, scale_.temperature); }
+  // LinearValueOnScale of Level(v).
+  double Value(uint16_t v) const
+  {
+    const uint64_t bits = entries_[v].load(std::memory_order_relaxed);
+    if (bits != Unfilled) {
+      double value;
+      std::memcpy(&value, &bits, sizeof value);
+      return value;
+    }
+    return Fill(v);
+  }
+
+private:
+  // A NaN pattern: a finite level never gives a NaN linear value.
+  static constexpr uint64_t Unfilled = 0x7FF4'5A3C'0000'0001ull;
+
+  double Fill(uint16_t v) const;
+
+  Scale scale_;
+  // Relaxed atomics: two threads filling one entry store the same bits.
+  mutable std::array<std::atomic<uint64_t>, 65536> entries_;
+};
+
+// The linear values of one data-points block's levels on one scale: a
+// level that is the one its sample gives comes from the shared table, any
+// other (a level set by hand, an index outside the samples) is computed.
+// Either way the value is LinearValueOnScale of the level given.
+class SorPointLinearValues {
+public:
+  SorPointLinearValues(const TSorBlockDataPoints& points, double floor, int32_t belowFloorFactor);
+
+  // Linear value of level, the level of point i as the caller has it.
+  double At(int32_t i, double level) const
+  {
+    if (i >= 0 && i < count_) {
+      const uint16_t v = samples_[i];
+      const double fromSample = static_cast<double>(table_->Level(v));
+      if (std::memcmp(&fromSample, &level, sizeof level) == 0)
+        return table_->Value(v);
+    }
+    return Compute(level);
+  }
+
+  // The linear values of levels[0 .. count - 1] (count at most the block's
+  // samples), the levels of points 0 on, as floats into out.
+  void Fill(const float* levels, int32_t count, float* out) const;
+
+private:
+  double Compute(double level) const;
+
+  std::shared_ptr<const SorLinearTable> table_;
+  const uint16_t* samples_ = nullptr;
+  int32_t count_ = 0;
+};

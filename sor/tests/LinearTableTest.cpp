@@ -1,0 +1,118 @@
+// The shared table of linear values: every sample on every kind of scale
+// gives the very bits the pow gives its level, a level that is not its
+// sample's own is computed, and one table serves each scale.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "sor/SorLinearTable.h"
+#include "sor/TSorBlockDataPoints.h"
+#include "sor/TSorBlockZRVParameters.h"
+
+namespace {
+
+uint64_t Bits(double value)
+{
+  uint64_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
+
+uint32_t Bits(float value)
+{
+  uint32_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
+
+const SorLinearTable::Scale Scales[] = {
+    {1000, false, -30.0, 1},    {1000, false, 0.0, 1},    {1000, false, -0.0, 2}, {2000, false, -40.0, 4},
+    {-1000, false, -10.0, 3},   {500, false, -65.535, 2}, {10000, true, 0.0, 1},  {-300, true, -5.0, 1},
+    {32767, false, -2147.0, 4}, {1, false, -0.065535, 1}, {0, false, -1.0, 2},
+};
+
+// A block of n samples counting up from first on the scale's SF and kind.
+std::unique_ptr<TSorBlockDataPoints> BlockOf(const SorLinearTable::Scale& scale, uint32_t first, uint32_t n)
+{
+  auto owned = std::make_unique<TSorBlockDataPoints>();
+  TSorBlockDataPoints& block = *owned;
+  block.TraceKind = scale.temperature ? SorTraceTemperature : SorTraceReflectogram;
+  block.FirstGroup()->SF = static_cast<int16_t>(scale.sf);
+  for (uint32_t v = first; v < first + n; ++v)
+    block.FirstGroup()->Points.push_back(static_cast<uint16_t>(v));
+  block.ComputeLevels();
+  return owned;
+}
+
+}  // namespace
+
+TEST(SorLinearTable, EverySampleGivesThePowOfItsLevel)
+{
+  for (const SorLinearTable::Scale& scale : Scales) {
+    SCOPED_TRACE(testing::Message() << "SF " << scale.sf << " floor " << scale.floor << " factor "
+                                    << scale.belowFloorFactor << (scale.temperature ? " temperature" : ""));
+    const auto table = SorLinearTable::Of(scale);
+    const auto owned = BlockOf(scale, 0, 65536);
+    const TSorBlockDataPoints& block = *owned;
+    int32_t levelsDiffering = 0;
+    int32_t valuesDiffering = 0;
+    // Twice: once filling the entries, once reading them back.
+    for (int pass = 0; pass < 2; ++pass)
+      for (uint32_t v = 0; v < 65536; ++v) {
+        const float level = block.GetLevel(static_cast<int32_t>(v));
+        levelsDiffering += Bits(table->Level(static_cast<uint16_t>(v))) != Bits(level) ? 1 : 0;
+        const double expected =
+            TSorBlockZRVParameters::LinearValueOnScale(static_cast<double>(level), scale.floor, scale.belowFloorFactor);
+        valuesDiffering += Bits(table->Value(static_cast<uint16_t>(v))) != Bits(expected) ? 1 : 0;
+      }
+    EXPECT_EQ(levelsDiffering, 0);
+    EXPECT_EQ(valuesDiffering, 0);
+  }
+}
+
+TEST(SorLinearTable, LevelsNotTheSamplesOwnAreComputed)
+{
+  const SorLinearTable::Scale scale{1000, false, 0.0, 2};
+  const auto owned = BlockOf(scale, 0, 300);
+  TSorBlockDataPoints& block = *owned;
+  // A level set by hand beside its stored sample, and the -0.0 that the
+  // sample 0 level equals but does not share the sign of.
+  block.SetLevelF(10, -3.25f);
+  block.Levels[0] = -0.0f;
+  const SorPointLinearValues values(block, scale.floor, scale.belowFloorFactor);
+  const auto pow = [&](double level) {
+    return TSorBlockZRVParameters::LinearValueOnScale(level, scale.floor, scale.belowFloorFactor);
+  };
+  for (int32_t i : {0, 1, 10, 11, 299})
+    EXPECT_EQ(Bits(values.At(i, static_cast<double>(block.GetLevel(i)))), Bits(pow(block.GetLevel(i)))) << i;
+  // Outside the samples the level given is all there is.
+  for (int32_t i : {-1, 300, 1 << 30})
+    EXPECT_EQ(Bits(values.At(i, -12.5)), Bits(pow(-12.5))) << i;
+  EXPECT_NE(Bits(pow(-0.0)), Bits(pow(0.0)));
+
+  std::vector<float> filled(300);
+  values.Fill(block.Levels.data(), 300, filled.data());
+  for (int32_t i = 0; i < 300; ++i)
+    EXPECT_EQ(Bits(filled[static_cast<size_t>(i)]), Bits(static_cast<float>(pow(block.GetLevel(i))))) << i;
+}
+
+TEST(SorLinearTable, OneTablePerScale)
+{
+  const SorLinearTable::Scale a{1000, false, -30.0, 1};
+  SorLinearTable::Scale b = a;
+  EXPECT_EQ(SorLinearTable::Of(a).get(), SorLinearTable::Of(b).get());
+  b.belowFloorFactor = 2;
+  EXPECT_NE(SorLinearTable::Of(a).get(), SorLinearTable::Of(b).get());
+  // The floor by its bits, as the pow sees it.
+  const SorLinearTable::Scale plus{1000, false, 0.0, 1};
+  const SorLinearTable::Scale minus{1000, false, -0.0, 1};
+  const auto tablePlus = SorLinearTable::Of(plus);
+  const auto tableMinus = SorLinearTable::Of(minus);
+  EXPECT_NE(tablePlus.get(), tableMinus.get());
+  // A table in use stays valid however many scales come after it.
+  for (int32_t sf = 1; sf <= 20; ++sf)
+    SorLinearTable::Of({sf, false, -1.0, 1});
+  EXPECT_EQ(Bits(tablePlus->Value(0)), Bits(TSorBlockZRVParameters::LinearValueOnScale(0.0, 0.0, 1)));
+}
