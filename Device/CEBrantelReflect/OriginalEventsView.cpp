@@ -52,13 +52,16 @@ void COriginalEventsView::ModifyEvent(int viewIndex, const KeyEventRecord& recor
   TSorBlockKeyEvents1E& event = *data_.KeyEvents->Events.At(viewIndex);
   KeyEventRecord merged = ReadKeyEventRecord(data_, event);
   merged.position = record.position;
+  // The move dialog's code (0M, or 0D for an end) says the event was placed
+  // by hand; kept, a moved event would be saved with its old kind.
+  merged.code = record.code;
   std::copy(std::begin(record.ML), std::end(record.ML), std::begin(merged.ML));
   const int16_t aci = event.ACI;
   const int32_t er = event.ER;
   const int16_t el = event.EL;
   const int32_t loss = event.ReadLoss;
   WriteKeyEventRecord(data_, merged, event);
-  // Only the positions come from the record; the values stay as stored.
+  // The values stay as stored until the event is recomputed.
   event.ACI = aci;
   event.ER = er;
   event.EL = el;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "AppColors.h"
@@ -22,6 +23,7 @@
 #include "EventsViewFactory.h"
 #include "FileSystem.h"
 #include "FontCreator.h"
+#include "InstrumentLock.h"
 #include "Logging.h"
 #include "Marker.h"
 #include "MarkersInfoBar.h"
@@ -396,13 +398,16 @@ TEST_F(TraceEdit, MovingAnEventStartsOnItsMarkersAndWritesItBack)
   EXPECT_EQ(movePlot.selected, (std::vector<int>{3, 4, 3, 4}));
   view_.calls.clear();
   // The dialog hands the view its event as a moved one (0M, or 0D for an
-  // end); the editable view takes only the position and the markers from
-  // it, so the stored code keeps its kind.
+  // end), and that kind is the one stored: a moved event saved with its
+  // old kind would lose what the user did. The recomputation gives the
+  // first character (the reflection) again.
   const std::string firstCode = Events().GetEvent(0).code;
   dialog.OnEnterKey();
   EXPECT_FALSE(dialog.IsWindowVisible());
   EXPECT_EQ(view_.calls, (std::vector<std::string>{"keys on", "refill"}));
-  EXPECT_EQ(Events().GetEvent(0).code.substr(1), firstCode.substr(1));
+  ASSERT_NE(firstCode[1], 'M');
+  EXPECT_EQ(Events().GetEvent(0).code.substr(1), MovedEventCode(firstCode, false).substr(1));
+  EXPECT_EQ(Events().GetEvent(0).code[1], 'M');
   EXPECT_EQ(Events().GetEvent(0).ML[4], 0.0);
   EXPECT_EQ(Events().GetEventsNum(), count);
 
@@ -424,7 +429,9 @@ TEST_F(TraceEdit, MovingAnEventStartsOnItsMarkersAndWritesItBack)
   EXPECT_EQ(movePlot.selected, (std::vector<int>{2, 0, 1, 2}));
   const std::string endCode = Events().GetEvent(count - 1).code;
   dialog.OnEnterKey();
-  EXPECT_EQ(Events().GetEvent(count - 1).code.substr(1), endCode.substr(1));
+  ASSERT_NE(endCode[1], 'D');
+  EXPECT_EQ(Events().GetEvent(count - 1).code.substr(1), MovedEventCode(endCode, true).substr(1));
+  EXPECT_EQ(Events().GetEvent(count - 1).code[1], 'D');
   EXPECT_TRUE(Events().IsTerminalEvent(count - 1));
   EXPECT_EQ(Events().GetEventsNum(), count);
   view_.move = nullptr;
@@ -593,17 +600,31 @@ TEST_F(TraceList, AnalysisIsToldOnlyWhenItRan)
   dialog.ApplyAnalysis();
   EXPECT_TRUE(messages.empty());
   EXPECT_FALSE(dialog.GetResults().analysisRerun);
-  // An engine that only counts the analyses asked of it.
+  // An engine that only counts the analyses asked of it, and those made
+  // while another thread (the live-fibre detector) could reach the engine.
   ModuleDll = binding;
   static int analyses = 0;
+  static int unlockedAnalyses = 0;
   analyses = 0;
+  unlockedAnalyses = 0;
   ModuleDll->ServiceFunction = [](int32_t code, void*, void*) -> int32_t {
-    if (code == 714)
+    if (code == 714) {
       ++analyses;
+      bool takenElsewhere = false;
+      std::thread other([&] {
+        takenElsewhere = InstrumentLock().Lock(0) != FALSE;
+        if (takenElsewhere)
+          InstrumentLock().Unlock();
+      });
+      other.join();
+      if (takenElsewhere)
+        ++unlockedAnalyses;
+    }
     return 1;
   };
   dialog.ApplyAnalysis();
   EXPECT_EQ(analyses, 1);
+  EXPECT_EQ(unlockedAnalyses, 0);
   EXPECT_EQ(messages, (std::vector<CString>{CString(u"АВТОМАТИЧЕСКИЙ АНАЛИЗ ПРОИЗВЕДЕН!")}));
   EXPECT_TRUE(dialog.GetResults().analysisRerun);
   ModuleDll->ServiceFunction = nullptr;
