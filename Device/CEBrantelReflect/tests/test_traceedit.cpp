@@ -18,6 +18,7 @@
 #include "CoreTestSupport.h"
 #include "EventEditingView.h"
 #include "EventMarks.h"
+#include "EventRecalculate.h"
 #include "EventsTable.h"
 #include "EventsView.h"
 #include "EventsViewFactory.h"
@@ -47,6 +48,7 @@
 #include "TracePlotHost.h"
 #include "TraceThresholdSetters.h"
 #include "TraceViewResources.h"
+#include "UnicodeUtils.h"
 #include "sor/TLenUnit.h"
 #include "sor/TSorData.h"
 #include "utility/TLogFile.h"
@@ -339,6 +341,57 @@ TEST_F(TraceEdit, AddInTheTableSearchesOnlyInsideTheWindow)
   // The fit before the event starts no nearer the edge than 0.1 km.
   EXPECT_GE(added.ML[0], left + 0.1 - 1e-4);
   EXPECT_EQ(observer_.changes, (std::vector<int32_t>{DocChangeEvents}));
+}
+
+// A mark made in the table and deleted again leaves the table as the
+// instrument computes it: the mark's fits stay off its neighbours' events,
+// and when it goes the neighbours' sections grow back, so the next event's
+// attenuation, the losses and the totals come from the whole section again,
+// not from the piece the mark had cut off.
+TEST_F(TraceEdit, AMarkAddedAndDeletedLeavesTheTableAsItWas)
+{
+  AddSample();
+  MakePlot();
+  TSorData& data = *document_.refsList.GetActiveRef().Data;
+  ASSERT_EQ(RefEventRecalculate(&data, data.KeyEvents.get()), 0);
+  const int count = Events().GetEventsNum();
+  CEventsTableListCtrl& list = eventsTable_->List();
+  const auto rows = [&] {
+    eventsTable_->RefillEvents(Events(), data);
+    std::vector<std::string> texts;
+    for (int row = 0; row < list.GetItemCount(); ++row) {
+      std::string line;
+      for (int column = 1; column <= 6; ++column)
+        line += WideToUtf8String(std::u16string(list.GetItemText(row, column).GetString())) + "|";
+      texts.push_back(line);
+    }
+    return texts;
+  };
+  const std::vector<std::string> before = rows();
+  ASSERT_EQ(static_cast<int>(before.size()), count);
+  for (int section = 1; section < count; ++section) {
+    SCOPED_TRACE(section);
+    const KeyEventRecord prev = Events().GetEvent(section - 1);
+    const KeyEventRecord next = Events().GetEvent(section);
+    plot_->SetRegime(11);
+    const int active = plot_->GetActiveMarkerIndex();
+    ASSERT_NE(plot_->Markers().GetActiveMarker(), nullptr);
+    SetMarker(active, static_cast<int32_t>((prev.position + 0.7 * (next.position - prev.position)) * 100000));
+    const int index = document_.AddEvent();
+    ASSERT_EQ(index, section);
+    // The mark's fits lie between the neighbours' own fits, which keep
+    // their outer ends.
+    const KeyEventRecord mark = Events().GetEvent(index);
+    EXPECT_GE(mark.ML[0], prev.ML[2] - 1e-4);
+    EXPECT_LE(mark.ML[3], next.ML[1] + 1e-4);
+    EXPECT_NEAR(Events().GetEvent(section - 1).ML[2], prev.ML[2], 1e-4);
+    EXPECT_NEAR(Events().GetEvent(section + 1).ML[1], next.ML[1], 1e-4);
+    rows();
+    SelectRow(index);
+    document_.DeleteSelectedEvent();
+    ASSERT_EQ(Events().GetEventsNum(), count);
+    EXPECT_EQ(rows(), before);
+  }
 }
 
 TEST_F(TraceEdit, CommandsWithoutAVisibleTraceDoNothing)
