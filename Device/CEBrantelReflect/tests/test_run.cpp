@@ -284,6 +284,13 @@ TEST_F(ReflectRun, FastMenuOpensAboutDeviceSettingsAndTools)
   EXPECT_NE(ReadText(out_ / "root" / "started.log").find("opticmeter"), std::string::npos);
 }
 
+// A trace in the data folder opened from the file manager by keys alone,
+// then the trace view's table of marks and trace list by their keys.
+TEST_F(ReflectRun, FileManagerAndTraceViewByKeysAlone)
+{
+  ASSERT_EQ(Run("file-manager-keys.winrun", {}, {{KEYS_TRACE, "Hard Disk/Data/short.sor"}}), 0) << RunLog();
+}
+
 // Every screen of the main and the fast menu in one run over the trace view,
 // each left again with its own key; the menus come back by Tab each time.
 TEST_F(ReflectRun, EveryMenuScreenOpensAndComesBack) { ASSERT_EQ(Run("menu-tour.winrun"), 0) << RunLog(); }
