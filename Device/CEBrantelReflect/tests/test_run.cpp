@@ -135,6 +135,15 @@ TEST_F(ReflectRun, MeasuresAndShowsPanels)
 // program, whether the start-up still runs or not.
 TEST_F(ReflectRun, MeasureKeyDuringTheStartUp) { ASSERT_EQ(Run("early-key.winrun"), 0) << RunLog(); }
 
+// Keys pressed under the start-up's question open nothing and start no
+// measurement: the question keeps its answer (yes), and the measure key
+// works once it is answered.
+TEST_F(ReflectRun, KeysUnderTheStartUpQuestionActOnNothing)
+{
+  ASSERT_EQ(Run("startup-keys.winrun", {"autosave-on.reg"}), 0) << RunLog();
+  EXPECT_EQ(Kept(u"AutoSavingEnabled").value_or(CString()), CString(u"1"));
+}
+
 // After a measurement the table of marks, hidden at the start, comes back
 // at its own height.
 TEST_F(ReflectRun, ShowsTheTableOfMarks) { ASSERT_EQ(Run("events-table.winrun"), 0) << RunLog(); }
