@@ -136,6 +136,7 @@ BOOL CCEMorvikReflectApp::InitInstance()
   EnableRemoteControl(config, false);
   InstallNullLoggingCallback();
   AskAboutAutosave();
+  startUpDone = true;
   initScreenDialog->SetFocus();
   initScreenDialog->ShowMainMenu(document->refsList.GetRefCount() == 0);
   return TRUE;
@@ -255,8 +256,25 @@ void CCEMorvikReflectApp::AskAboutAutosave()
   config.SetAutoSavingEnabled(enabled && keep);
 }
 
+bool CCEMorvikReflectApp::IsScreenWindow(HWND window) const
+{
+  const HWND root = window != nullptr ? ::GetAncestor(window, GA_ROOT) : nullptr;
+  if (root == nullptr)
+    return false;
+  if ((traceViewDialog && root == traceViewDialog->m_hWnd) || (initScreenDialog && root == initScreenDialog->m_hWnd))
+    return true;
+  CWnd* wnd = CWnd::FromHandlePermanent(root);
+  return wnd != nullptr && wnd->IsKindOf(RUNTIME_CLASS(CMainMenuDialog));
+}
+
 BOOL CCEMorvikReflectApp::PreTranslateMessage(MSG* pMsg)
 {
+  // Until the start-up has asked its last question the keys act only in its
+  // boxes: the measure key would start a run under the question (and its
+  // escape answer it), the screens' keys would open screens beneath it.
+  const bool key = pMsg->message >= WM_KEYFIRST && pMsg->message <= WM_KEYLAST;
+  if (!startUpDone && key && ((pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_F9) || IsScreenWindow(pMsg->hwnd)))
+    return TRUE;
   const BOOL result = CWinApp::PreTranslateMessage(pMsg);
   // The measure key while the start-up still runs (its boxes pump messages)
   // waits for the device manager: before it there is nothing to measure with.

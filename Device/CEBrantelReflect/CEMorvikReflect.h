@@ -64,6 +64,8 @@ private:
   void ReadPassFailThresholds();
   void AskAboutAutosave();
   void StopThreads();
+  // The start screen, the trace view or a main menu holds the window.
+  bool IsScreenWindow(HWND window) const;
 
   CAppColors normalColors;
   CAppColors invertedColors;
@@ -78,6 +80,7 @@ private:
   std::unique_ptr<CCEMorvikReflectDoc> document;
   std::unique_ptr<CTraceViewDialog> traceViewDialog;
   std::unique_ptr<CInitScreenDialog> initScreenDialog;
+  bool startUpDone = false;
   std::unique_ptr<OtdrDeviceManager> deviceManager;
   std::unique_ptr<TraceReportGenerator> traceReportGenerator;
   HMODULE m_resDll = nullptr;

@@ -82,10 +82,15 @@ CString FileNameWithoutExtensions(const CString& path)
   return path.IsEmpty() ? CString() : CWindowsPathUtils::GetFileNameWithoutExtensions(path);
 }
 
-CString LastExtension(const CString& name)
+// Every extension of the name counts: a report "x.sor.pdf" is no trace
+// "x.sor", and "x.bak.sor" is not the trace "x".
+bool HasExtensions(const CString& name, const CString& wanted)
 {
-  const int dot = name.ReverseFind(u'.');
-  return dot < 0 ? CString() : name.Mid(dot);
+  CString extensions = wanted;
+  if (!extensions.IsEmpty() && extensions[0] == u'.')
+    extensions = extensions.Mid(1);
+  extensions.MakeLower();
+  return CWindowsPathUtils::GetFileExtensions(name).Compare(extensions) == 0;
 }
 
 }  // namespace
@@ -193,7 +198,7 @@ std::vector<FileNameFields> FileNameTemplate::NumberedEntries(const CString& fol
     return entries;
   do {
     const CString name = data.cFileName;
-    if (name.IsEmpty() || LastExtension(name).CompareNoCase(extension) != 0)
+    if (name.IsEmpty() || !HasExtensions(name, extension))
       continue;
     auto fields = Parse(FileNameWithoutExtensions(name));
     if (fields && fields->number && fields->text)

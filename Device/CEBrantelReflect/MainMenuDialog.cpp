@@ -2,6 +2,7 @@
 
 #include "ApplicationMembers.h"
 #include "CEMorvikReflectDoc.h"
+#include "EventEditingView.h"
 #include "FastMenu.h"
 #include "FatalAssertion.h"
 #include "FontCreator.h"
@@ -11,6 +12,7 @@
 #include "ReflectDialog.h"
 #include "StringUtils.h"
 #include "ToolkitResources.h"
+#include "TracePlotCtrl.h"
 #include "TraceViewDialog.h"
 #include "TraceViewResources.h"
 #include "win/gdi.h"
@@ -306,8 +308,16 @@ bool CMainMenuDialog::HasKeys() const
 
 void CMainMenuDialog::GiveKeysToScreen()
 {
-  if (screen == nullptr || screen->m_hWnd == nullptr || !screen->IsWindowVisible())
+  if (screen == nullptr || screen->m_hWnd == nullptr || !screen->IsWindowVisible()) {
+    // The command put the trace view in the screen's place (a trace opened
+    // from the start screen's file manager): the keys go to its plot, or
+    // they would reach no window at all.
+    CEventEditingView* view = FindAppEventEditingView();
+    CTracePlotCtrl* plot = view != nullptr ? view->FindTracePlot() : nullptr;
+    if (plot != nullptr && plot->m_hWnd != nullptr && plot->IsWindowVisible())
+      plot->SetFocus();
     return;
+  }
   if (screenIsTraceView) {
     // Named, not dispatched: the screen may be partly taken down.
     CWnd* plot = static_cast<CTraceViewDialog*>(screen)->CTraceViewDialog::GetPlotWindow();

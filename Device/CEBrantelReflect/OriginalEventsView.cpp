@@ -14,6 +14,14 @@ namespace {
 constexpr const char* kAssertSource = "EventsView";
 constexpr int32_t kKeepMarkers = 0;
 
+// Where the backscatter fits beside an event begin and end; an event
+// without such a window gives its own place.
+int32_t LeadOutStart(const TSorBlockKeyEvents1E& event) { return std::max(event.ML2, event.EPT); }
+int32_t LeadInEnd(const TSorBlockKeyEvents1E& event)
+{
+  return event.ML1 > event.ML0 ? std::min(event.ML1, event.EPT) : event.EPT;
+}
+
 }  // namespace
 
 bool IsTerminalEventCode(const char* code)
@@ -43,7 +51,21 @@ void COriginalEventsView::DeleteEvent(int viewIndex)
   FATAL_ASSERT_TEXT(IsValidEventIndex(viewIndex), "IsValidEventIndex( eventIndex )");
   if (viewIndex == 0 || IsTerminalEvent(viewIndex))
     return;
+  TSorBlockKeyEvents& events = *data_.KeyEvents;
+  TSorBlockKeyEvents1E& prev = *events.Events.At(viewIndex - 1);
+  const TSorBlockKeyEvents1E& gone = *events.Events.At(viewIndex);
+  TSorBlockKeyEvents1E* next = viewIndex + 1 < events.TNKE ? events.Events.At(viewIndex + 1) : nullptr;
+  // The two sections beside the event become one again: the neighbours'
+  // windows grow back over it, so that the next event's attenuation, both
+  // losses and with them the totals come from the whole section, not from
+  // the piece the event had cut off.
+  prev.ML3 = std::max(prev.ML3, next != nullptr ? LeadInEnd(*next) : gone.ML3);
+  if (next != nullptr)
+    next->ML0 = std::min(next->ML0, LeadOutStart(prev));
   DeleteKeyEvent(data_, viewIndex);
+  RecalcEvent(data_, *events.Events.At(viewIndex - 1), kKeepMarkers);
+  if (viewIndex < events.TNKE)
+    RecalcEvent(data_, *events.Events.At(viewIndex), kKeepMarkers);
 }
 
 void COriginalEventsView::ModifyEvent(int viewIndex, const KeyEventRecord& record)
@@ -52,13 +74,16 @@ void COriginalEventsView::ModifyEvent(int viewIndex, const KeyEventRecord& recor
   TSorBlockKeyEvents1E& event = *data_.KeyEvents->Events.At(viewIndex);
   KeyEventRecord merged = ReadKeyEventRecord(data_, event);
   merged.position = record.position;
+  // The move dialog's code (0M, or 0D for an end) says the event was placed
+  // by hand; kept, a moved event would be saved with its old kind.
+  merged.code = record.code;
   std::copy(std::begin(record.ML), std::end(record.ML), std::begin(merged.ML));
   const int16_t aci = event.ACI;
   const int32_t er = event.ER;
   const int16_t el = event.EL;
   const int32_t loss = event.ReadLoss;
   WriteKeyEventRecord(data_, merged, event);
-  // Only the positions come from the record; the values stay as stored.
+  // The values stay as stored until the event is recomputed.
   event.ACI = aci;
   event.ER = er;
   event.EL = el;
@@ -100,11 +125,16 @@ int COriginalEventsView::AddCalculatedEvent(const KeyEventRecord& record, double
   TSorBlockKeyEvents& events = *data_.KeyEvents;
   TSorBlockKeyEvents1E* prev = before >= 0 ? events.Events.At(before) : nullptr;
   TSorBlockKeyEvents1E* next = before + 1 < events.TNKE ? events.Events.At(before + 1) : nullptr;
-  const double l1 = prev != nullptr ? std::max(leftLimit, data_.TimeToDistance(prev->EPT)) : leftLimit;
+  // The new event's fits stay on the backscatter between its neighbours:
+  // from where the previous event's lead-out fit starts, to where the next
+  // one's lead-in fit ends. Taken from the events' own places, the fits
+  // would run over their reflections and cut the previous event's lead-out
+  // down to nothing.
+  const double l1 = prev != nullptr ? std::max(leftLimit, data_.TimeToDistance(LeadOutStart(*prev))) : leftLimit;
   const double ml0 = std::min(l1, p);
   const double pulse = data_.FixedParameters->GetPulseWidthAtTime(0);
   const double r0 = p + data_.TimeToDistance(5 * pulse);
-  const double r1 = next != nullptr ? std::min(rightLimit, data_.TimeToDistance(next->EPT)) : rightLimit;
+  const double r1 = next != nullptr ? std::min(rightLimit, data_.TimeToDistance(LeadInEnd(*next))) : rightLimit;
   const double ml3 = std::max(r0, r1);
   const double ml2 = r0;
   const auto time = [&](double km) { return static_cast<int32_t>(data_.DistanceToTime(km)); };

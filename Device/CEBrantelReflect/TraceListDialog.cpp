@@ -9,6 +9,8 @@
 #include "FatalAssertion.h"
 #include "FileSystem.h"
 #include "FontCreator.h"
+#include "InstrumentLock.h"
+#include "Logging.h"
 #include "MeasurementModuleBinding.h"
 #include "MenuKey.h"
 #include "MenuKeyFactory.h"
@@ -463,6 +465,12 @@ void CTraceListDialog::ApplyAnalysis()
   if (ModuleDll == nullptr || ModuleDll->ServiceFunction == nullptr)
     return;
   {
+    // The live-fibre detector polls the engine from its own thread.
+    CInstrumentAccess access;
+    if (!access.IsLocked()) {
+      LogMessage("The instrument is busy: the trace was not analysed", "");
+      return;
+    }
     ProcessingDialogHolder progress;
     CreateEmptyProcessingDialog(progress, this);
     results.analysisRerun = true;

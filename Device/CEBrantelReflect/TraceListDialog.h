@@ -112,10 +112,12 @@ private:
 
   CCEMorvikReflectDoc* document;
   TLenUnit* lenUnit;
+  // Released in the reverse order: the image list (with the squares it
+  // was made from), then the font, then the tree that used both.
   CTraceListTreeCtrl m_treeDir;
-  CImageList m_ImageList;
-  CBitmap squares;
   CFont treeFont;
+  CBitmap squares;
+  CImageList m_ImageList;
   std::unique_ptr<CPrevDialog> m_PrevDlg;
   CMenuKey* analysisKey = nullptr;
   CMenuKey* changeKey = nullptr;

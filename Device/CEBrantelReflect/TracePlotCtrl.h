@@ -32,6 +32,7 @@ class CRefList;
 class CSelectionFrame;
 class CStilysMenuDlg;
 class CTracePlotHost;
+struct MarkerSpan;
 struct SchemePens;
 
 // The plot's two rectangles, in the order the plot keeps them.
@@ -253,6 +254,7 @@ private:
   void ReleaseAt(CPoint point);
   void SelectEventAt(int index, bool highlightFirst);
   void FillMarkerValues();
+  MarkerSpan ActiveMarkerSpan() const;
   void RebuildPicture(CDC& dc);
   void ApplyModeKeys(int mode);
   double MarkerLevel(int marker) const;

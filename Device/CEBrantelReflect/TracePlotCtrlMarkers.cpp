@@ -7,6 +7,7 @@
 #include "DistanceText.h"
 #include "EventsView.h"
 #include "FatalAssertion.h"
+#include "MarkerSpan.h"
 #include "MarkersInfoBar.h"
 #include "OtdrDeviceManager.h"
 #include "PrevDialog.h"
@@ -37,6 +38,8 @@ constexpr int kRegimeEventEditing = 11;
 constexpr int kAllMarkersForDialog = 5;
 constexpr int kValueTextLimit = 8;
 constexpr WPARAM kAllMarkersMoved = 999;
+// A value the markers cannot measure where they stand.
+const CString kNotMeasurable(u"---");
 
 CString Decimals3(double value) { return FormatDecimals(value, 3); }
 
@@ -94,6 +97,12 @@ LRESULT CTracePlotCtrl::OnMarkerMoved(WPARAM index, LPARAM)
   return 1;
 }
 
+MarkerSpan CTracePlotCtrl::ActiveMarkerSpan() const
+{
+  CRef* ref = VisibleActiveRef();
+  return ref != nullptr ? MarkerSpan::Of(*ref->Data, ref->GetEventsView()) : MarkerSpan{};
+}
+
 void CTracePlotCtrl::FillMarkerValues()
 {
   CMarkersInfoBar& bar = *m_BottomPanel;
@@ -112,6 +121,8 @@ void CTracePlotCtrl::FillMarkerValues()
     parent->MoveEventDialogRefreshDistance(distances);
   }
   const double abUnits = LenUnit->FromKm(abKm);
+  const MarkerSpan span = ActiveMarkerSpan();
+  const auto at = [this](int marker) { return markersSet->GetMarker(marker)->position; };
   switch (regime) {
   case kRegimeTwoPoint:
   case kRegimeReturnLoss: {
@@ -133,20 +144,24 @@ void CTracePlotCtrl::FillMarkerValues()
   case kRegimeSplice: {
     const double splice =
         (lines[0].slope - lines[1].slope) * MarkerTime(MarkerCentre) + lines[0].intercept - lines[1].intercept;
-    bar.value2 = Decimals3(splice);
+    const bool measurable = span.HoldsFitWindow(at(MarkerOuterLeft), at(MarkerA)) &&
+                            span.HoldsFitWindow(at(MarkerB), at(MarkerOuterRight)) && span.Holds(at(MarkerCentre));
+    bar.value2 = measurable ? Decimals3(splice) : kNotMeasurable;
     bar.value3 = FormatDistanceText(*LenUnit, km(MarkerCentre)).Left(kValueTextLimit);
     break;
   }
   case kRegimeReflectance: {
     const double height = MarkerLevel(MarkerB) - MarkerLevel(MarkerA);
-    if (height > 0)
-      bar.value2 = Decimals3(ReflectanceAt(data, MarkerTime(MarkerB), height));
+    const bool measurable = height > 0 && span.Holds(at(MarkerA)) && span.Holds(at(MarkerB));
+    bar.value2 = measurable ? Decimals3(ReflectanceAt(data, MarkerTime(MarkerB), height)) : kNotMeasurable;
     bar.value3 = distanceA.Left(kValueTextLimit);
     break;
   }
   case kRegimeDeadZone: {
     const double fitted = lines[2].slope * MarkerTime(MarkerOuterLeft) + lines[2].intercept;
-    bar.value2 = Decimals3(MarkerLevel(MarkerOuterLeft) - fitted);
+    const bool measurable = span.HoldsFitWindow(at(MarkerA), at(MarkerB)) && span.Holds(at(MarkerOuterLeft)) &&
+                            at(MarkerOuterLeft) <= at(MarkerA);
+    bar.value2 = measurable ? Decimals3(MarkerLevel(MarkerOuterLeft) - fitted) : kNotMeasurable;
     bar.value3 = FormatDistanceText(*LenUnit, km(MarkerOuterLeft));
     break;
   }
@@ -306,10 +321,14 @@ void CTracePlotCtrl::SetRegime(int newRegime)
       spliceRight = kDefaultSpliceSpread;
     }
     // The spliced markers are placed while the regime is still 0, so that no
-    // line is redone on the way.
-    a->SetPosition(markerA->position - spliceLeft);
+    // line is redone on the way; the fit windows stay on the trace's
+    // backscatter.
+    const MarkerSpan span = ActiveMarkerSpan();
+    const int64_t left = static_cast<int64_t>(markerA->position) - spliceLeft;
+    const int64_t right = static_cast<int64_t>(markerB->position) + spliceRight;
+    a->SetPosition(std::min(markerA->position, static_cast<int32_t>(std::max<int64_t>(left, span.first))));
     c->SetPosition(static_cast<int32_t>((static_cast<int64_t>(markerA->position) + markerB->position) / 2));
-    b->SetPosition(markerB->position + spliceRight);
+    b->SetPosition(std::max(markerB->position, static_cast<int32_t>(std::min<int64_t>(right, span.backscatterEnd))));
     for (CMarker* m : {a, c, b})
       m->SetVisible(true);
     lines[0].start = a->position;
@@ -357,8 +376,13 @@ void CTracePlotCtrl::SetRegime(int newRegime)
   regime = newRegime;
   // The dead-zone value comes from line 3, which a marker move alone would
   // fit: without this it would be read from the lines of another regime.
-  if (regime == kRegimeDeadZone)
+  // Its hidden a is where another regime left it: brought onto the trace,
+  // not after A.
+  if (regime == kRegimeDeadZone) {
+    const MarkerSpan span = ActiveMarkerSpan();
+    a->SetPosition(std::max(span.first, std::min(a->position, markerA->position)));
     RefitApproximationLines();
+  }
   if (AfxGetMainWnd() != nullptr)
     parent->SetRegimeKeyState(markersMode == ModeMarkers);
   OnMarkerMoved(kAllMarkersMoved);

@@ -589,8 +589,14 @@ void CTraceViewDialog::ShowEventsTable(bool show)
     SetNextTraceKeyState(false);
     plot.SetMarkersMode(CTracePlotCtrl::ModeEvents);
   } else {
+    // The keys were the table's: hidden, it would keep them from every screen.
+    const HWND focus = ::GetFocus();
+    const bool tableHadKeys =
+        focus != nullptr && (focus == eventsTable->m_hWnd || ::IsChild(eventsTable->m_hWnd, focus));
     markersInfoPanel->ShowWindow(SW_SHOW);
     eventsTable->ShowWindow(SW_HIDE);
+    if (tableHadKeys)
+      plot.SetFocus();
     plot.SetRegime(1);
     plot.needsRebuild = true;
     ShowMainKeys();

@@ -166,7 +166,9 @@ BOOL CFileSystemDialog::OnArrowKey(ArrowDirection direction)
 
 BOOL CFileSystemDialog::OnEnterKey()
 {
-  OpenSelected();
+  // Gloves reach no "+": Enter opens and closes a folder as Right and Left do.
+  if (!fileSystemTreeCtrl->ToggleSelectedFolder())
+    OpenSelected();
   return TRUE;
 }
 

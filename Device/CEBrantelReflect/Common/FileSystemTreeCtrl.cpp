@@ -332,6 +332,15 @@ int CFileSystemTreeCtrl::ChildrenFlag(HTREEITEM item) const
   return query.cChildren;
 }
 
+bool CFileSystemTreeCtrl::ToggleSelectedFolder()
+{
+  HTREEITEM selected = GetSelectedItem();
+  if (selected == nullptr || ChildrenFlag(selected) != 1)
+    return false;
+  Expand(selected, (GetItemState(selected, TVIS_EXPANDED) & TVIS_EXPANDED) != 0 ? TVE_COLLAPSE : TVE_EXPAND);
+  return true;
+}
+
 BOOL CFileSystemTreeCtrl::PreTranslateMessage(MSG* pMsg)
 {
   if (pMsg->message != WM_KEYDOWN || (pMsg->wParam != VK_LEFT && pMsg->wParam != VK_RIGHT))

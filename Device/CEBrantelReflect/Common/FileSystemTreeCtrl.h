@@ -56,6 +56,9 @@ public:
   void RefreshNode(HTREEITEM item) { PopulateNode(item, true); }
   // Opens the tree down to the deepest existing part of the path.
   void SelectNearestExistingPath(const CString& path);
+  // A selected folder or root with something in it is opened, or closed
+  // when open; false for anything else.
+  bool ToggleSelectedFolder();
 
   void AddBoldPath(const CString& path);
   void ClearBoldPaths();

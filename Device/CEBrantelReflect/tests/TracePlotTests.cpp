@@ -662,7 +662,8 @@ TEST_F(TracePlot, RegimeValuesComeFromTheActiveTrace)
       {"two points in metres", 1, TLenUnit::Metre, 100000, 300000, u"0.700", u"0.000"},
       {"two points at one place", 1, TLenUnit::Kilometre, 200000, 200000, u"0.000", u""},
       {"least squares", 2, TLenUnit::Kilometre, 100000, 300000, u"0.700", u"0.350"},
-      {"reflectance of a fall", 4, TLenUnit::Kilometre, 100000, 300000, u"", FormatDistanceText(lenUnit_, 1.0).Left(8)},
+      {"reflectance of a fall", 4, TLenUnit::Kilometre, 100000, 300000, u"---",
+       FormatDistanceText(lenUnit_, 1.0).Left(8)},
   };
   for (const Row& row : rows) {
     lenUnit_.SetType(row.lengthUnit);
@@ -742,11 +743,13 @@ TEST_F(TracePlot, SpliceRegimeKeepsItsSpreadAcrossRegimes)
   plot_->SetRegime(0);
   SetMarker(1, 4000000 / 10);
   SetMarker(3, 6000000 / 10);
-  // First time: a and b 10 km out, c halfway.
+  // First time: a and b 10 km out, c halfway; on a 10 km trace that is
+  // its first and last points.
   plot_->SetRegime(3);
+  const TSorData& data = *document_.refsList.GetActiveRef().Data;
   EXPECT_EQ(MarkerAt(2), 500000);
-  EXPECT_EQ(MarkerAt(0), 400000 - 1000000);
-  EXPECT_EQ(MarkerAt(4), 600000 + 1000000);
+  EXPECT_EQ(MarkerAt(0), static_cast<int32_t>(data.PointToDistance(0) * 100000.0));
+  EXPECT_EQ(MarkerAt(4), static_cast<int32_t>(data.PointToDistance(data.DataPoints->GetPointsCount() - 1) * 100000.0));
   EXPECT_TRUE(plot_->Markers().GetMarker(0)->shown && plot_->Markers().GetMarker(4)->shown);
   EXPECT_EQ(plot_->Markers().GetMarker(1)->shortLength, 50);
   SetMarker(0, 350000);
@@ -763,6 +766,67 @@ TEST_F(TracePlot, SpliceRegimeKeepsItsSpreadAcrossRegimes)
   EXPECT_EQ(plot_->GetActiveMarkerIndex(), 1);
   EXPECT_FALSE(plot_->Markers().GetMarker(3)->shown);
   EXPECT_TRUE(plot_->Markers().GetMarker(1)->tracePointFlag);
+}
+
+// A fibre without a splice that ends at 8 km, noise after it. Where the
+// first entry of a regime puts markers off the trace or past the end, they
+// are brought back to the backscatter, and a value the markers cannot
+// measure reads "---" instead of a figure fitted into the noise.
+TEST_F(TracePlot, RegimeValuesStayOnTheBackscatter)
+{
+  CRef& ref = AddTrace(
+      ShapedTrace(12000, 1, [](double km) { return km < 8.0 ? Slope(km) : -48.0 + 6.0 * std::sin(km * 700.0); }));
+  AddKeyEvent(*ref.Data, 0.0, "1F9999", 0.0);
+  AddKeyEvent(*ref.Data, 8.0, "0E9999", 0.0);
+  MakePlot();
+  plot_->OnDocumentChanged(DocChangeContents);
+  const auto value = [this] { return WideToUtf8String(std::u16string(infoBar_->value2.GetString())); };
+  plot_->SetRegime(0);
+  SetMarker(1, 400000);
+  SetMarker(3, 600000);
+  plot_->SetRegime(3);
+  EXPECT_EQ(MarkerAt(0), static_cast<int32_t>(ref.Data->PointToDistance(0) * 100000.0));
+  EXPECT_NEAR(MarkerAt(4), 800000, 5);  // the end as stored, in time
+  ASSERT_NE(value(), "---");
+  EXPECT_LT(std::fabs(std::stod(value())), 0.01) << value();
+
+  struct Row {
+    const char* name;
+    int regime;
+    int32_t outerLeft, a, centre, b, outerRight;
+    bool measurable;
+  };
+  const Row rows[] = {
+      {"splice with b past the end", 3, 100000, 400000, 500000, 600000, 1100000, false},
+      {"splice with a before the trace", 3, -300000, 400000, 500000, 600000, 700000, false},
+      {"splice with its right line two points long", 3, 100000, 400000, 500000, 600000, 600150, true},
+      {"splice with its right line one point long", 3, 100000, 400000, 500000, 600000, 600050, false},
+      {"splice with c past the trace", 3, 100000, 400000, 1300000, 600000, 700000, false},
+      {"reflectance of a rise past the trace", 4, 0, 700000, 0, 1300000, 0, false},
+      {"dead zone with B past the end", 6, 100000, 400000, 0, 900000, 0, false},
+      {"dead zone on the fibre", 6, 100000, 400000, 0, 600000, 0, true},
+  };
+  for (const Row& row : rows) {
+    plot_->SetRegime(row.regime);
+    for (const auto& [marker, position] : {std::pair{0, row.outerLeft}, std::pair{1, row.a}, std::pair{2, row.centre},
+                                           std::pair{3, row.b}, std::pair{4, row.outerRight}})
+      SetMarker(marker, position);
+    plot_->RefitApproximationLines();
+    plot_->OnMarkerMoved(999);
+    EXPECT_EQ(value() != "---", row.measurable) << row.name << ": " << value();
+  }
+
+  // Dead zone after a splice whose a lay 10 km before A: a comes onto the
+  // trace, its distance is not negative and the value is measured.
+  plot_->SetRegime(0);
+  SetMarker(1, 400000);
+  SetMarker(3, 600000);
+  plot_->SetRegime(3);
+  SetMarker(0, 400000 - 1000000);
+  plot_->SetRegime(6);
+  EXPECT_GE(MarkerAt(0), static_cast<int32_t>(ref.Data->PointToDistance(0) * 100000.0));
+  EXPECT_NE(value(), "---");
+  EXPECT_EQ(infoBar_->value3.Find(u'-'), -1) << WideToUtf8String(std::u16string(infoBar_->value3.GetString()));
 }
 
 TEST_F(TracePlot, CaptionsNameTheActiveMarker)

@@ -179,6 +179,15 @@ TEST_F(ReflectRun, MeasuresAndShowsPanels)
 // program, whether the start-up still runs or not.
 TEST_F(ReflectRun, MeasureKeyDuringTheStartUp) { ASSERT_EQ(Run("early-key.winrun"), 0) << RunLog(); }
 
+// Keys pressed under the start-up's question open nothing and start no
+// measurement: the question keeps its answer (yes), and the measure key
+// works once it is answered.
+TEST_F(ReflectRun, KeysUnderTheStartUpQuestionActOnNothing)
+{
+  ASSERT_EQ(Run("startup-keys.winrun", {"autosave-on.reg"}), 0) << RunLog();
+  EXPECT_EQ(Kept(u"AutoSavingEnabled").value_or(CString()), CString(u"1"));
+}
+
 // After a measurement the table of marks, hidden at the start, comes back
 // at its own height.
 TEST_F(ReflectRun, ShowsTheTableOfMarks) { ASSERT_EQ(Run("events-table.winrun"), 0) << RunLog(); }
@@ -386,6 +395,13 @@ TEST_F(ReflectRun, FastMenuOpensAboutDeviceSettingsAndTools)
             0)
       << RunLog();
   EXPECT_NE(ReadText(out_ / "root" / "started.log").find("opticmeter"), std::string::npos);
+}
+
+// A trace in the data folder opened from the file manager by keys alone,
+// then the trace view's table of marks and trace list by their keys.
+TEST_F(ReflectRun, FileManagerAndTraceViewByKeysAlone)
+{
+  ASSERT_EQ(Run("file-manager-keys.winrun", {}, {{KEYS_TRACE, "Hard Disk/Data/short.sor"}}), 0) << RunLog();
 }
 
 // Every screen of the main and the fast menu in one run over the trace view,

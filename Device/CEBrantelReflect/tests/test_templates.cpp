@@ -102,13 +102,18 @@ TEST_F(Templates, NextFileNameOverFolders)
   Touch("Hard Disk/Data/01_Изм_1310.sor");
   Touch("Hard Disk/Data/03_Изм_1550.sor");
   Touch("Hard Disk/Data/09_Изм_1550.sor.pdf");  // another extension
+  Touch("Hard Disk/Data/12_Изм_1550.PDF");      // its own extensions in capitals
+  Touch("Hard Disk/Data/15_Изм_1550.bak.sor");  // the last extension alone fits
   Touch("Hard Disk/Data/07_Other_1550.sor");
   Touch("Hard Disk/Data/Изм_1625.sor");  // no number
   Touch("Hard Disk/Data/11_Изм.sor");    // no wavelength
   Touch("Hard Disk/Empty/readme.txt");
   EXPECT_EQ(names_->HighestNumber(u"Изм", u"\\Hard Disk\\Data", u".sor"), 3u);
   EXPECT_EQ(names_->MakeNextFileName(u"Изм", u"\\Hard Disk\\Data", u".sor"), CString(u"04_Изм"));
-  EXPECT_EQ(names_->MakeNextFileName(u"Изм", u"\\Hard Disk\\Data", u".pdf"), CString(u"10_Изм"));
+  // A report is named with both extensions; a ".pdf" alone is another file.
+  EXPECT_EQ(names_->MakeNextFileName(u"Изм", u"\\Hard Disk\\Data", u".sor.pdf"), CString(u"10_Изм"));
+  EXPECT_EQ(names_->MakeNextFileName(u"Изм", u"\\Hard Disk\\Data", u".pdf"), CString(u"13_Изм"));
+  EXPECT_EQ(names_->MakeNextFileName(u"Изм", u"\\Hard Disk\\Data", u".SOR"), CString(u"04_Изм"));
   EXPECT_EQ(names_->MakeNextFileName(u"Изм", u"\\Hard Disk\\Empty", u".sor"), CString(u"01_Изм"));
   auto existing = names_->FindExistingFiles(u"\\Hard Disk\\Data", u".sor");
   std::sort(existing.begin(), existing.end(), [](const CString& a, const CString& b) { return a.Compare(b) < 0; });

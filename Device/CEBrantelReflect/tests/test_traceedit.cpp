@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "AppColors.h"
@@ -17,11 +18,13 @@
 #include "CoreTestSupport.h"
 #include "EventEditingView.h"
 #include "EventMarks.h"
+#include "EventRecalculate.h"
 #include "EventsTable.h"
 #include "EventsView.h"
 #include "EventsViewFactory.h"
 #include "FileSystem.h"
 #include "FontCreator.h"
+#include "InstrumentLock.h"
 #include "Logging.h"
 #include "Marker.h"
 #include "MarkersInfoBar.h"
@@ -45,6 +48,7 @@
 #include "TracePlotHost.h"
 #include "TraceThresholdSetters.h"
 #include "TraceViewResources.h"
+#include "UnicodeUtils.h"
 #include "sor/TLenUnit.h"
 #include "sor/TSorData.h"
 #include "utility/TLogFile.h"
@@ -339,6 +343,57 @@ TEST_F(TraceEdit, AddInTheTableSearchesOnlyInsideTheWindow)
   EXPECT_EQ(observer_.changes, (std::vector<int32_t>{DocChangeEvents}));
 }
 
+// A mark made in the table and deleted again leaves the table as the
+// instrument computes it: the mark's fits stay off its neighbours' events,
+// and when it goes the neighbours' sections grow back, so the next event's
+// attenuation, the losses and the totals come from the whole section again,
+// not from the piece the mark had cut off.
+TEST_F(TraceEdit, AMarkAddedAndDeletedLeavesTheTableAsItWas)
+{
+  AddSample();
+  MakePlot();
+  TSorData& data = *document_.refsList.GetActiveRef().Data;
+  ASSERT_EQ(RefEventRecalculate(&data, data.KeyEvents.get()), 0);
+  const int count = Events().GetEventsNum();
+  CEventsTableListCtrl& list = eventsTable_->List();
+  const auto rows = [&] {
+    eventsTable_->RefillEvents(Events(), data);
+    std::vector<std::string> texts;
+    for (int row = 0; row < list.GetItemCount(); ++row) {
+      std::string line;
+      for (int column = 1; column <= 6; ++column)
+        line += WideToUtf8String(std::u16string(list.GetItemText(row, column).GetString())) + "|";
+      texts.push_back(line);
+    }
+    return texts;
+  };
+  const std::vector<std::string> before = rows();
+  ASSERT_EQ(static_cast<int>(before.size()), count);
+  for (int section = 1; section < count; ++section) {
+    SCOPED_TRACE(section);
+    const KeyEventRecord prev = Events().GetEvent(section - 1);
+    const KeyEventRecord next = Events().GetEvent(section);
+    plot_->SetRegime(11);
+    const int active = plot_->GetActiveMarkerIndex();
+    ASSERT_NE(plot_->Markers().GetActiveMarker(), nullptr);
+    SetMarker(active, static_cast<int32_t>((prev.position + 0.7 * (next.position - prev.position)) * 100000));
+    const int index = document_.AddEvent();
+    ASSERT_EQ(index, section);
+    // The mark's fits lie between the neighbours' own fits, which keep
+    // their outer ends.
+    const KeyEventRecord mark = Events().GetEvent(index);
+    EXPECT_GE(mark.ML[0], prev.ML[2] - 1e-4);
+    EXPECT_LE(mark.ML[3], next.ML[1] + 1e-4);
+    EXPECT_NEAR(Events().GetEvent(section - 1).ML[2], prev.ML[2], 1e-4);
+    EXPECT_NEAR(Events().GetEvent(section + 1).ML[1], next.ML[1], 1e-4);
+    rows();
+    SelectRow(index);
+    document_.DeleteSelectedEvent();
+    ASSERT_EQ(Events().GetEventsNum(), count);
+    EXPECT_EQ(rows(), before);
+  }
+}
+
 TEST_F(TraceEdit, CommandsWithoutAVisibleTraceDoNothing)
 {
   AddTrace(u"\\Hard Disk\\Data\\hidden.sor", MakeSampleTrace(), false);
@@ -396,13 +451,16 @@ TEST_F(TraceEdit, MovingAnEventStartsOnItsMarkersAndWritesItBack)
   EXPECT_EQ(movePlot.selected, (std::vector<int>{3, 4, 3, 4}));
   view_.calls.clear();
   // The dialog hands the view its event as a moved one (0M, or 0D for an
-  // end); the editable view takes only the position and the markers from
-  // it, so the stored code keeps its kind.
+  // end), and that kind is the one stored: a moved event saved with its
+  // old kind would lose what the user did. The recomputation gives the
+  // first character (the reflection) again.
   const std::string firstCode = Events().GetEvent(0).code;
   dialog.OnEnterKey();
   EXPECT_FALSE(dialog.IsWindowVisible());
   EXPECT_EQ(view_.calls, (std::vector<std::string>{"keys on", "refill"}));
-  EXPECT_EQ(Events().GetEvent(0).code.substr(1), firstCode.substr(1));
+  ASSERT_NE(firstCode[1], 'M');
+  EXPECT_EQ(Events().GetEvent(0).code.substr(1), MovedEventCode(firstCode, false).substr(1));
+  EXPECT_EQ(Events().GetEvent(0).code[1], 'M');
   EXPECT_EQ(Events().GetEvent(0).ML[4], 0.0);
   EXPECT_EQ(Events().GetEventsNum(), count);
 
@@ -424,7 +482,9 @@ TEST_F(TraceEdit, MovingAnEventStartsOnItsMarkersAndWritesItBack)
   EXPECT_EQ(movePlot.selected, (std::vector<int>{2, 0, 1, 2}));
   const std::string endCode = Events().GetEvent(count - 1).code;
   dialog.OnEnterKey();
-  EXPECT_EQ(Events().GetEvent(count - 1).code.substr(1), endCode.substr(1));
+  ASSERT_NE(endCode[1], 'D');
+  EXPECT_EQ(Events().GetEvent(count - 1).code.substr(1), MovedEventCode(endCode, true).substr(1));
+  EXPECT_EQ(Events().GetEvent(count - 1).code[1], 'D');
   EXPECT_TRUE(Events().IsTerminalEvent(count - 1));
   EXPECT_EQ(Events().GetEventsNum(), count);
   view_.move = nullptr;
@@ -593,17 +653,31 @@ TEST_F(TraceList, AnalysisIsToldOnlyWhenItRan)
   dialog.ApplyAnalysis();
   EXPECT_TRUE(messages.empty());
   EXPECT_FALSE(dialog.GetResults().analysisRerun);
-  // An engine that only counts the analyses asked of it.
+  // An engine that only counts the analyses asked of it, and those made
+  // while another thread (the live-fibre detector) could reach the engine.
   ModuleDll = binding;
   static int analyses = 0;
+  static int unlockedAnalyses = 0;
   analyses = 0;
+  unlockedAnalyses = 0;
   ModuleDll->ServiceFunction = [](int32_t code, void*, void*) -> int32_t {
-    if (code == 714)
+    if (code == 714) {
       ++analyses;
+      bool takenElsewhere = false;
+      std::thread other([&] {
+        takenElsewhere = InstrumentLock().Lock(0) != FALSE;
+        if (takenElsewhere)
+          InstrumentLock().Unlock();
+      });
+      other.join();
+      if (takenElsewhere)
+        ++unlockedAnalyses;
+    }
     return 1;
   };
   dialog.ApplyAnalysis();
   EXPECT_EQ(analyses, 1);
+  EXPECT_EQ(unlockedAnalyses, 0);
   EXPECT_EQ(messages, (std::vector<CString>{CString(u"АВТОМАТИЧЕСКИЙ АНАЛИЗ ПРОИЗВЕДЕН!")}));
   EXPECT_TRUE(dialog.GetResults().analysisRerun);
   ModuleDll->ServiceFunction = nullptr;
