@@ -18,6 +18,9 @@
 #include "TUnitOTDR.h"
 #include "ZRVDevInfo.h"
 #include "link/TPort.h"
+#include "sor/TSorFile.h"
+#include "standin/path.h"
+#include "standin/text.h"
 #include "utility/TIni.h"
 #include "utility/TString.h"
 
@@ -175,12 +178,44 @@ std::string WithChosenSettings(std::string text, TIniSection& meas)
   return text;
 }
 
+// The file of a trace measured before at this wavelength (key trace_NNNN
+// of [module]), beside the library; empty when none is named.
+std::string RecordedTrace(int wavelength)
+{
+  if (wavelength <= 0)
+    return {};
+  TIni ini(State().description.c_str());
+  ini.Load();
+  const std::string key = "trace_" + std::to_string(wavelength);
+  const std::string name = ini.AddSection("module")->GetString(key.c_str(), "");
+  // Only a plain name: the files lie beside the library.
+  if (name.empty() || name.find_first_of("\\/:") != std::string::npos || name.find("..") != std::string::npos)
+    return {};
+  return name;
+}
+
+// A file beside the library, named as the library's own path is (a
+// Windows path), as the host names it.
+std::string HostPathBeside(const std::string& name)
+{
+  const std::string& d = State().description;
+  return win::ToHostPath(win::Utf8ToUtf16(d.substr(0, d.find_last_of("\\/") + 1) + name)).string();
+}
+
+bool ReadRecordedTrace(const std::string& name, TSorData& trace)
+{
+  TSorFile file("rb", HostPathBeside(name).c_str());
+  if (file.GetStatus() != SorStatusOk)
+    return false;
+  trace.Read(file);
+  return file.GetStatus() == SorStatusOk && trace.DataPoints != nullptr && trace.DataPoints->GetPointsCount() > 0;
+}
+
 std::unique_ptr<TSorData> AcquireFull(const Switches& s)
 {
   std::string text = kBuiltInLink;
   if (!s.linkFile.empty()) {
-    const std::string& d = State().description;
-    std::ifstream in(d.substr(0, d.find_last_of("\\/") + 1) + s.linkFile, std::ios::binary);
+    std::ifstream in(HostPathBeside(s.linkFile), std::ios::binary);
     std::ostringstream all;
     all << in.rdbuf();
     text = all.str();
@@ -197,11 +232,16 @@ std::unique_ptr<TSorData> AcquireFull(const Switches& s)
         text = WithChosenSettings(text, meas);
     }
   }
+  auto trace = std::make_unique<TSorData>();
+  if (const std::string recorded = RecordedTrace(wavelength); !recorded.empty()) {
+    if (!ReadRecordedTrace(recorded, *trace))
+      return nullptr;
+    return trace;
+  }
   LinkDescription description;
   std::string error;
   if (!ParseLinkDescription(text, description, error))
     return nullptr;
-  auto trace = std::make_unique<TSorData>();
   FillSorData(AcquireSyntheticTrace(description), 0, 0, *trace);
   if (wavelength > 0)
     trace->GeneralParameters->NW = static_cast<decltype(trace->GeneralParameters->NW)>(wavelength);
