@@ -5,6 +5,7 @@
 // temperature switches.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -35,6 +36,7 @@
 #include "sor/TSorData.h"
 #include "sor/TSorFile.h"
 #include "standin/path.h"
+#include "vcl/RxCtrls.h"
 #include "vcl/TApplication.h"
 #include "vcl/TThread.h"
 #include "win/TempMachine.h"
@@ -381,10 +383,37 @@ TEST_F(MainMeasure, TheTraceHasTheRangeAndPulseThePageChose)
   }
 }
 
+TEST_F(MainMeasure, TheIndexAndBackscatterBoxesHoldTheirDecimalsAndSteps)
+{
+  ASSERT_TRUE(main->ConnectDevice());
+  auto* ri = dynamic_cast<TRxSpinEdit*>(main->ValueControl("EditGI"));
+  auto* bc = dynamic_cast<TRxSpinEdit*>(main->ValueControl("EditBC"));
+  ASSERT_NE(ri, nullptr);
+  ASSERT_NE(bc, nullptr);
+  EXPECT_EQ(ri->Text(), u"1.46800");
+  EXPECT_DOUBLE_EQ(ri->Value(), 1.468);
+  EXPECT_EQ(bc->Text(), u"-80.0");
+  ri->UpClick();
+  bc->DownClick();
+  EXPECT_EQ(ri->Text(), u"1.46801");
+  EXPECT_EQ(bc->Text(), u"-80.1");
+  // What the boxes show is what the measurement's parameter file gets.
+  Switches("steps=1\r\nstep_ms=5\r\n");
+  Execute("actMeasAverStart");
+  EXPECT_TRUE(Idle());
+  const std::string parameters = Read("etc/meas.ini");
+  EXPECT_NEAR(MeasKey(parameters, "GI"), 1.46801, 1e-9);
+  EXPECT_NEAR(MeasKey(parameters, "BC"), -80.1, 1e-9);
+}
+
 TEST_F(MainMeasure, TheStatusBarShowsTheMeasurementsBarWhileItRuns)
 {
   Switches("steps=400\r\nstep_ms=20\r\n");
   ASSERT_TRUE(main->ConnectDevice());
+  // The connection state, the picture, the bar and the hints.
+  ASSERT_EQ(main->StatusBar()->Panels()->Count(), 4);
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(main->StatusBar()->Panels()->Items(i)->Width(), (std::array<int, 4>{300, 21, 75, 50}[i])) << i;
   TQProgressBar* bar = main->StatusProgressBar();
   ASSERT_NE(bar, nullptr);
   EXPECT_FALSE(bar->Visible());
