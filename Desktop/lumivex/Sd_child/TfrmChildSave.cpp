@@ -144,7 +144,10 @@ bool TfrmChild::SaveAs()
   SetCaption(ExtractFileName(name));
   if (FRefList->OwnCount() > 1)
     files->SaveRefsAs(FRefList.get(), name, 1);
-  return Save(false);
+  const bool saved = Save(false);
+  // The main window's title names the file now saved.
+  UpdateRefListView(false);
+  return saved;
 }
 
 // The traces go into the report as files; they are renamed after the report

@@ -201,7 +201,10 @@ void TfrmChild::PlaceMaxTemperatureTip()
     TSorBlockKeyEvents1E* event = nullptr;
     double offset = 0;
     const int index = FTemperatureController->FindNearestEvent(point, &event, &offset);
-    if (event != nullptr) {
+    if (temperature <= TTemperatureController::NoTemperature) {
+      FMaxTemperatureTip->SetNoTemperature();
+      FMaxTemperatureTip->SetVisible(show);
+    } else if (event != nullptr) {
       FMaxTemperatureTip->SetReferenceNumber(index);
       FMaxTemperatureTip->SetReferenceName(AnsiString(event->CMT.c_str()).ToUnicode());
       FMaxTemperatureTip->SetTemperature(temperature);

@@ -19,6 +19,7 @@ public:
   void SetFinished(bool finished) override { Finished = finished; }
   void SetMeasuring(bool measuring) override;
   TMeasureProgressBar& ProgressBar() override { return Bar; }
+  void ProgressBarChanged() override;
   TfrmProgress* SetupWindow() override;
   TModules* Modules() override;
   bool CorrectZero() override;
@@ -36,12 +37,20 @@ public:
   void TemperatureHook() override;
   void TemperatureMeasured() override;
   void TemperaturePlusUpdate(TSorData* measured) override;
+  bool GetBoxView(TBoxView& view) override;
+  void SetBoxView(const TBoxView& view) override;
+  bool GetPreviousView(TBoxView& view) override;
+  void TakeOverPreviousView() override;
+  void SetAutomaticSetupFlag(TSorData* trace, int on) override;
   void ExportSpreadsheet(const char* path) override;
   void Beep() override;
   void ErrorBox(const char* text, const char* caption) override;
 
   TfrmMain* Main;
   TfrmChild* Window;
+  // The trace window that was second in the window order at the start:
+  // auto zoom takes over its view.
+  TfrmChild* Previous = nullptr;
   TMeasureProgressBar Bar;
   bool Finished = false;
 

@@ -28,6 +28,7 @@
 #include "TModules.h"
 #include "TOTDR.h"
 #include "TPowerMeasure.h"
+#include "TQProgressBar.h"
 #include "TRef.h"
 #include "TRefBox.h"
 #include "TStringResource.h"
@@ -181,8 +182,20 @@ void TfrmMain::CreateLayout()
 {
   statusBar_ = new TStatusBar(this);
   statusBar_->SetParent(this);
-  for (int width : {220, 40, 220, 300})
+  // The connection state, the measuring picture, the measurement's bar
+  // and the hints.
+  for (int width : {300, 21, 75, 50})
     statusBar_->Panels()->Add()->SetWidth(width);
+  statusBar_->Panels()->Items(2)->SetAlignment(taCenter);
+  statusProgress_ = new TQProgressBar(statusBar_);
+  statusProgress_->SetParent(statusBar_);
+  statusProgress_->SetBounds(300 + 21 + 2, 2, 75 - 4, statusBar_->Height() - 4);
+  statusProgress_->SetMin(0);
+  statusProgress_->SetMax(100);
+  statusProgress_->SetPosition(10);
+  statusProgress_->Font()->SetStyle(TFontStyles{fsBold});
+  statusProgress_->SetShowText(false);
+  statusProgress_->SetVisible(false);
 
   DockPanelLeft = new TPanel(this);
   DockPanelLeft->SetParent(this);

@@ -37,6 +37,7 @@ class TMeasPrmSetup;
 class TPowerMeasure;
 class TfrmPowerMeas;
 class TfrmProgress;
+class TQProgressBar;
 class TSorData;
 class TSpreadsheetExport;
 namespace lumivex {
@@ -97,6 +98,8 @@ public:
   vcl::TActionList* Actions() const { return actionList_; }
   vcl::TActionManager* RibbonActionManager() const { return ribbonActions_; }
   vcl::TStatusBar* StatusBar() const { return statusBar_; }
+  // The measurement's bar over the status bar's third panel.
+  TQProgressBar* StatusProgressBar() const { return statusProgress_; }
   TRefPreferences& Preferences() { return prefs_; }
   TViewColors& ViewColors() { return colors_; }
   const TCommandLineState& CommandLineState() const { return cmdState_; }
@@ -366,6 +369,7 @@ private:
   vcl::TActionManager* ribbonActions_ = nullptr;
   vcl::TRibbon* ribbon_ = nullptr;
   vcl::TStatusBar* statusBar_ = nullptr;
+  TQProgressBar* statusProgress_ = nullptr;
   std::map<std::string, vcl::TCustomAction*> actions_;
   std::map<std::string, vcl::TControl*> valueControls_;
   std::vector<vcl::TRibbonGroup*> groups_;

@@ -18,7 +18,9 @@
 #include "TOTDR.h"
 #include "TParametersMF.h"
 #include "TPowerMeasure.h"
+#include "TQProgressBar.h"
 #include "TRef.h"
+#include "TRefBox.h"
 #include "TRefList.h"
 #include "TStringResource.h"
 #include "TThermoMeasAutomation.h"
@@ -72,9 +74,83 @@ bool TMainMeasureHost::VisibleDistance(long& from, long& to)
   TfrmChild* window = OpenWindow();
   if (window == nullptr || window->RefBox == nullptr)
     return false;
-  from = window->RefBox->GetXValueMin();
-  to = window->RefBox->GetXValueMax();
+  from = window->RefBox->GetXBorderMin();
+  to = window->RefBox->GetXBorderMax();
   return to > from;
+}
+
+namespace {
+
+TBoxView ViewOf(const TRefBox& box)
+{
+  TBoxView view;
+  view.XBorderMin = box.GetXBorderMin();
+  view.XBorderMax = box.GetXBorderMax();
+  view.XValueMin = box.GetXValueMin();
+  view.XValueMax = box.GetXValueMax();
+  view.YBorderMin = box.GetYBorderMin();
+  view.YBorderMax = box.GetYBorderMax();
+  view.YValueMin = box.GetYValueMin();
+  view.YValueMax = box.GetYValueMax();
+  return view;
+}
+
+}  // namespace
+
+bool TMainMeasureHost::GetBoxView(TBoxView& view)
+{
+  TfrmChild* window = OpenWindow();
+  if (window == nullptr || window->RefBox == nullptr)
+    return false;
+  view = ViewOf(*window->RefBox);
+  return true;
+}
+
+void TMainMeasureHost::SetBoxView(const TBoxView& view)
+{
+  TfrmChild* window = OpenWindow();
+  if (window == nullptr || window->RefBox == nullptr)
+    return;
+  TRefBox& box = *window->RefBox;
+  box.SetXValueMin(view.XValueMin);
+  box.SetXValueMax(view.XValueMax);
+  box.SetYValueMin(view.YValueMin);
+  box.SetYValueMax(view.YValueMax);
+  box.SetXBorderMin(view.XBorderMin);
+  box.SetXBorderMax(view.XBorderMax);
+  box.SetYBorderMin(view.YBorderMin);
+  box.SetYBorderMax(view.YBorderMax);
+}
+
+bool TMainMeasureHost::GetPreviousView(TBoxView& view)
+{
+  if (Previous == Window || !Main->IsChildOpen(Previous) || Previous->RefBox == nullptr)
+    return false;
+  view = ViewOf(*Previous->RefBox);
+  return true;
+}
+
+void TMainMeasureHost::TakeOverPreviousView()
+{
+  TfrmChild* window = OpenWindow();
+  if (window == nullptr || Previous == Window || !Main->IsChildOpen(Previous))
+    return;
+  TRefBox& own = *window->RefBox;
+  const TRefBox& other = *Previous->RefBox;
+  own.AdjustBordersX();
+  own.AdjustBordersY();
+  own.SetRegime(other.GetRegime());
+  own.MarkersBox->SetMarkerPosition(1, 0, true);
+  own.MarkersBox->SetMarkerPosition(3, 0, true);
+  for (int i : {4, 3, 2, 1, 0})
+    own.MarkersBox->SetMarkerPosition(i, other.MarkersBox->GetMarker(i)->GetPosition(), true);
+  own.Invalidate();
+}
+
+void TMainMeasureHost::SetAutomaticSetupFlag(TSorData* trace, int on)
+{
+  if (trace != nullptr && trace->ZRVParameters != nullptr)
+    trace->ZRVParameters->SetFlagBit11(on != 0);
 }
 
 void TMainMeasureHost::RefreshRanges(bool fit)
@@ -90,6 +166,19 @@ void TMainMeasureHost::Repaint()
 }
 
 void TMainMeasureHost::SetMeasuring(bool measuring) { Main->SetMeasuring(measuring); }
+
+void TMainMeasureHost::ProgressBarChanged()
+{
+  TQProgressBar* shown = Main->StatusProgressBar();
+  if (shown == nullptr)
+    return;
+  shown->SetMin(Bar.Min);
+  shown->SetMax(Bar.Max);
+  shown->SetPosition(Bar.Position);
+  shown->SetclrForeground(static_cast<TColor>(Bar.Colour));
+  shown->SetShowText(Bar.TextShown);
+  shown->SetVisible(Bar.Visible);
+}
 TfrmProgress* TMainMeasureHost::SetupWindow() { return Main->ProgressWindow(); }
 TModules* TMainMeasureHost::Modules() { return ::Modules; }
 bool TMainMeasureHost::CorrectZero() { return Main->CorrectZeroSwitch; }
@@ -307,6 +396,12 @@ void TfrmMain::MeasStart(TObject* Sender)
     trace->Data->Assign(instrument_->Trace.get());
     // The measurement fills the points.
     trace->Data->DataPoints = std::make_unique<TSorBlockDataPoints>();
+    // Until its first update the trace is the laser's now chosen, not the
+    // one the instrument's trace was last measured with.
+    if (instrument_->Unit != nullptr)
+      if (const TLaserRecord* laser = instrument_->Unit->Laser(instrument_->Unit->ActiveLaser);
+          laser != nullptr && laser->NW != 0)
+        trace->Data->GeneralParameters->NW = static_cast<decltype(trace->Data->GeneralParameters->NW)>(laser->NW);
     trace->Modified = 1;
     bool created = false;
     if (wavelengthStep_ == 0 || measuringWindow_ == nullptr) {
@@ -332,6 +427,11 @@ void TfrmMain::MeasStart(TObject* Sender)
   }
   ReapMeasurements();
   auto host = std::make_unique<TMainMeasureHost>(this, measuringWindow_);
+  for (int i = 0; i < MDIChildCount(); ++i)
+    if (auto* other = dynamic_cast<TfrmChild*>(MDIChildren(i)); other != nullptr && other != measuringWindow_) {
+      host->Previous = other;
+      break;
+    }
   auto measure = std::make_unique<TMeasure>(true, host.get(), instrument_.get());
   measure->ShareFolder = ProgramFolderText() + "share\\";
   measure->FullAnalysis = prefs_.DoAuto != 0 || setup ? 1 : 0;

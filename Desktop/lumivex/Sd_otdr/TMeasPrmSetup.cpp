@@ -180,6 +180,11 @@ void TMeasPrmSetup::SetLaserCombo(vcl::TComboBox* box)
 void TMeasPrmSetup::SetBCEdit(vcl::TRxSpinEdit* edit)
 {
   EditBC = edit;
+  // dB with one decimal, stepped by 0.1.
+  if (edit != nullptr) {
+    edit->SetValueType(vcl::vtFloat);
+    edit->SetDecimal(1);
+  }
   if (edit != nullptr)
     edit->OnChange = [this](vcl::TObject*) {
       if (FillDepth == 0)
@@ -190,6 +195,11 @@ void TMeasPrmSetup::SetBCEdit(vcl::TRxSpinEdit* edit)
 void TMeasPrmSetup::SetGIEdit(vcl::TRxSpinEdit* edit)
 {
   EditGI = edit;
+  // The group index with five decimals, stepped by 0.00001.
+  if (edit != nullptr) {
+    edit->SetValueType(vcl::vtFloat);
+    edit->SetDecimal(5);
+  }
   if (edit != nullptr)
     edit->OnChange = [this](vcl::TObject*) {
       if (FillDepth == 0)

@@ -4,6 +4,7 @@
 #include "win/mmsystem.h"
 
 #include <cstdlib>
+#include <exception>
 #include <string>
 
 #include "LumivexGlobals.h"
@@ -159,6 +160,7 @@ void TMeasure::ShowProgress()
   Host->RefreshRibbon();
   Updates += 1;
   AdvanceProgress(target);
+  Host->ProgressBarChanged();
 }
 
 // An anti-Stokes trace embedded in the target takes the mean group index
@@ -284,9 +286,17 @@ void TMeasure::Finish()
   Host->RefreshRanges(false);
   Host->Repaint();
   Host->ProgressBar().Visible = false;
+  Host->ProgressBarChanged();
   if (FinalState != 6) {
     Host->RestartPowerPolling();
-    Host->OfferUpload();
+    // A failed upload must not end a laser sequence.
+    try {
+      Host->OfferUpload();
+    } catch (const std::exception& e) {
+      LogError('M', "upload after measurement failed:", e.what());
+    } catch (...) {
+      LogError('M', "upload after measurement failed.", "");
+    }
     if (!Host->NextLaser(TemperaturePlus != 0)) {
       TfrmProgress* setup = Host->SetupWindow();
       if (setup != nullptr && setup->Warning != 0) {

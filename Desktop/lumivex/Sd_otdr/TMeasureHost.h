@@ -38,6 +38,8 @@ public:
   // The main window.
   virtual void SetMeasuring(bool measuring) = 0;
   virtual TMeasureProgressBar& ProgressBar() = 0;
+  // The bar's fields changed: the main window draws them.
+  virtual void ProgressBarChanged() {}
   virtual TfrmProgress* SetupWindow() = 0;
   virtual TModules* Modules() = 0;
   virtual bool CorrectZero() = 0;

@@ -439,6 +439,8 @@ const TStringPair WindowStrings[] = {
     {50520, "Manual"},
     {50521, "Auto"},
     {50522, "Lasers"},
+    {50528, "Connect"},
+    {50529, "Disconnect"},
     {50530, "Device"},
     {50531, "Mode"},
     {50532, "Section"},

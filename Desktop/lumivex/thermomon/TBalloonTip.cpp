@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "TTemperatureController.h"
 #include "ThermoControls.h"
 #include "vcl/AnsiString.h"
 #include "vcl/Format.h"
@@ -54,6 +55,14 @@ void TBalloonTip::SetTemperature(double t)
   lblTemperature->SetCaption(UnicodeString().sprintf(u"%.1f °C", t));
 }
 
+void TBalloonTip::SetNoTemperature()
+{
+  temperature = TTemperatureController::NoTemperature;
+  lblTemperature->SetCaption(u"нет данных");
+  lblDistance->SetCaption(u"температура не вычислена");
+  lblNearestEvent->SetCaption(u"");
+}
+
 void TBalloonTip::SetDistance(double km)
 {
   distance = km;
@@ -74,7 +83,8 @@ void TBalloonTip::SetReferenceOffset(double km)
 
 void TBalloonTip::SetReferenceName(const UnicodeString& name)
 {
-  referenceName = name;
+  // An event named by blanks only (the file's empty comment) is known by its number.
+  referenceName = name.Trim();
   UpdateReferenceText();
 }
 

@@ -20,6 +20,8 @@ public:
   ~TBalloonTip() override;
 
   void SetTemperature(double t);
+  // No temperature could be computed for the part shown.
+  void SetNoTemperature();
   void SetDistance(double km);
   void SetReferenceNumber(int number);
   void SetReferenceOffset(double km);

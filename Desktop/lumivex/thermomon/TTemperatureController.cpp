@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr double NoTemperature = -100.0;
-
 // Length of the zone after an event, by pulse width band (ns): km, or a
 // multiple of tau (5 x PW time units) when km is 0.
 struct MarginBand {

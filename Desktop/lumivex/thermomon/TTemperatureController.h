@@ -30,6 +30,8 @@ public:
   void LoadThresholds();
   // Highest temperature of the points from + 1 .. to - 1 that lie outside
   // the excluded zones; -100 at point 0 when there is none.
+  // The hottest point outside the events' zones; NoTemperature when there is none.
+  static constexpr double NoTemperature = -100.0;
   double GetMaxTemperature(int from, int to, int* point);
   double GetTraceMaxTemperature();
   double GetTraceMaxDistance();

@@ -184,7 +184,8 @@ void TTemperatureExcessFrame::SetNearestEventDistance(double km)
 
 void TTemperatureExcessFrame::SetNearestEventName(const UnicodeString& name)
 {
-  nearestName = name;
+  // An event named by blanks only (the file's empty comment) is known by its number.
+  nearestName = name.Trim();
   UpdateNearestEventText();
 }
 

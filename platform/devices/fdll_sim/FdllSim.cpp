@@ -18,6 +18,9 @@
 #include "TUnitOTDR.h"
 #include "ZRVDevInfo.h"
 #include "link/TPort.h"
+#include "sor/TSorFile.h"
+#include "standin/path.h"
+#include "standin/text.h"
 #include "utility/TIni.h"
 #include "utility/TString.h"
 
@@ -62,6 +65,7 @@ struct Switches {
   bool noData = false;  // never reports new data
   int stepError = 0;    // the update whose call fails
   int analysisState = 0;
+  bool chosenSettings = true;  // the range and pulse of the parameter file
 };
 
 Switches ReadSwitches()
@@ -94,6 +98,7 @@ Switches ReadSwitches()
   s.noData = m.GetInt("no_data", 0) != 0;
   s.stepError = m.GetInt("step_error", 0);
   s.analysisState = m.GetInt("analysis_state", 0);
+  s.chosenSettings = m.GetInt("chosen_settings", 1) != 0;
   return s;
 }
 
@@ -127,32 +132,119 @@ constexpr const char* kBuiltInLink =
     "fibre length=1500\n"
     "end reflectance=-14\n";
 
+// The link's acquisition line with key set to value (replaced or added).
+std::string WithAcquisitionKey(const std::string& text, const std::string& key, const std::string& value)
+{
+  std::istringstream in(text);
+  std::string result;
+  for (std::string line; std::getline(in, line);) {
+    const size_t word = line.find_first_not_of(" \t");
+    if (word != std::string::npos && line.compare(word, 11, "acquisition") == 0) {
+      const std::string comment = line.find('#') != std::string::npos ? line.substr(line.find('#')) : "";
+      std::istringstream tokens(line.substr(0, line.find('#')));
+      std::string kept;
+      for (std::string token; tokens >> token;)
+        if (token.compare(0, key.size() + 1, key + "=") != 0)
+          kept += (kept.empty() ? "" : " ") + token;
+      line = kept + " " + key + "=" + value + (comment.empty() ? "" : " " + comment);
+    }
+    result += line + "\n";
+  }
+  return result;
+}
+
+// The range and pulse chosen in the parameter file in force, as the
+// instrument measures with them: a trace as long as the range asked, of no
+// more points than the instrument holds.
+std::string WithChosenSettings(std::string text, TIniSection& meas)
+{
+  constexpr double MostPoints = 64000;
+  const double rangeKm = meas.GetDouble("Lmax", 0);
+  if (rangeKm > 0 && rangeKm <= 400) {
+    LinkDescription given;
+    std::string ignored;
+    double spacing = 1.0;
+    if (ParseLinkDescription(text, given, ignored))
+      spacing = given.spacingM;
+    const double rangeM = rangeKm * 1000;
+    if (rangeM / spacing > MostPoints)
+      spacing = rangeM / MostPoints;
+    text = WithAcquisitionKey(text, "range", std::to_string(rangeM));
+    text = WithAcquisitionKey(text, "spacing", std::to_string(spacing));
+  }
+  const double pulse = meas.GetDouble("Pulse(nS)", 0);
+  if (pulse > 0 && pulse <= 20000)
+    text = WithAcquisitionKey(text, "pulse", std::to_string(pulse));
+  return text;
+}
+
+// The file of a trace measured before at this wavelength (key trace_NNNN
+// of [module]), beside the library; empty when none is named.
+std::string RecordedTrace(int wavelength)
+{
+  if (wavelength <= 0)
+    return {};
+  TIni ini(State().description.c_str());
+  ini.Load();
+  const std::string key = "trace_" + std::to_string(wavelength);
+  const std::string name = ini.AddSection("module")->GetString(key.c_str(), "");
+  // Only a plain name: the files lie beside the library.
+  if (name.empty() || name.find_first_of("\\/:") != std::string::npos || name.find("..") != std::string::npos)
+    return {};
+  return name;
+}
+
+// A file beside the library, named as the library's own path is (a
+// Windows path), as the host names it.
+std::string HostPathBeside(const std::string& name)
+{
+  const std::string& d = State().description;
+  return win::ToHostPath(win::Utf8ToUtf16(d.substr(0, d.find_last_of("\\/") + 1) + name)).string();
+}
+
+bool ReadRecordedTrace(const std::string& name, TSorData& trace)
+{
+  TSorFile file("rb", HostPathBeside(name).c_str());
+  if (file.GetStatus() != SorStatusOk)
+    return false;
+  trace.Read(file);
+  return file.GetStatus() == SorStatusOk && trace.DataPoints != nullptr && trace.DataPoints->GetPointsCount() > 0;
+}
+
 std::unique_ptr<TSorData> AcquireFull(const Switches& s)
 {
   std::string text = kBuiltInLink;
   if (!s.linkFile.empty()) {
-    const std::string& d = State().description;
-    std::ifstream in(d.substr(0, d.find_last_of("\\/") + 1) + s.linkFile, std::ios::binary);
+    std::ifstream in(HostPathBeside(s.linkFile), std::ios::binary);
     std::ostringstream all;
     all << in.rdbuf();
     text = all.str();
+  }
+  // The laser chosen in the parameter file in force names the trace's
+  // wavelength, as the instrument's own would.
+  int wavelength = 0;
+  if (State().record != nullptr && State().record->MeasFile[0] != '\0') {
+    TIni parameters(State().record->MeasFile);
+    if (parameters.Load() == 0) {
+      TIniSection& meas = *parameters.AddSection("MEAS");
+      wavelength = meas.GetInt("WL", 0);
+      if (s.chosenSettings)
+        text = WithChosenSettings(text, meas);
+    }
+  }
+  auto trace = std::make_unique<TSorData>();
+  if (const std::string recorded = RecordedTrace(wavelength); !recorded.empty()) {
+    if (!ReadRecordedTrace(recorded, *trace))
+      return nullptr;
+    return trace;
   }
   LinkDescription description;
   std::string error;
   if (!ParseLinkDescription(text, description, error))
     return nullptr;
-  auto trace = std::make_unique<TSorData>();
   FillSorData(AcquireSyntheticTrace(description), 0, 0, *trace);
-  // The laser chosen in the parameter file in force names the trace's
-  // wavelength, as the instrument's own would.
-  if (State().record != nullptr && State().record->MeasFile[0] != '\0') {
-    TIni parameters(State().record->MeasFile);
-    if (parameters.Load() == 0) {
-      const int wavelength = parameters.AddSection("MEAS")->GetInt("WL", 0);
-      if (wavelength > 0)
-        trace->GeneralParameters->NW = static_cast<decltype(trace->GeneralParameters->NW)>(wavelength);
-    }
-  }
+  if (wavelength > 0)
+    trace->GeneralParameters->NW = static_cast<decltype(trace->GeneralParameters->NW)>(wavelength);
   return trace;
 }
 

@@ -5,6 +5,7 @@
 // temperature switches.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -22,16 +23,20 @@
 #include "TModuleDll.h"
 #include "TModules.h"
 #include "TOTDR.h"
+#include "TQProgressBar.h"
 #include "TRef.h"
+#include "TRefBox.h"
 #include "TRefList.h"
 #include "TfrmChild.h"
 #include "TfrmConnection.h"
 #include "TfrmMain.h"
 #include "ThermoIni.h"
 #include "otdr_unit/TArrayParameters.h"
+#include "sor/SorDistance.h"
 #include "sor/TSorData.h"
 #include "sor/TSorFile.h"
 #include "standin/path.h"
+#include "vcl/RxCtrls.h"
 #include "vcl/TApplication.h"
 #include "vcl/TThread.h"
 #include "win/TempMachine.h"
@@ -332,6 +337,161 @@ TEST_F(MainMeasure, UploadIsOfferedForEachLaserOnlyWithThePreference)
   // Both sequences measured both lasers.
   ASSERT_EQ(main->MDIChildCount(), 2);
   EXPECT_EQ(TraceNames(main->MeasuringWindow()), (std::vector<std::string>{"meas02_1310.sor", "meas02_1550.sor"}));
+}
+
+// The trace's range (km) and pulse (ns) as its file states them.
+double RangeKm(const TSorData& trace)
+{
+  return SorDistance::KmOfTimeLightAfter(trace.FixedParameters->AR - trace.GeneralParameters->UO,
+                                         SorDistance::GroupIndex(trace.FixedParameters->GI));
+}
+
+double MeasKey(const std::string& ini, const std::string& key)
+{
+  const size_t at = ini.find("\n" + key + "=");
+  return at == std::string::npos ? -1 : std::atof(ini.c_str() + at + key.size() + 2);
+}
+
+TEST_F(MainMeasure, TheTraceHasTheRangeAndPulseThePageChose)
+{
+  Switches("steps=2\r\nstep_ms=5\r\n");
+  ASSERT_TRUE(main->ConnectDevice());
+  auto* lmax = dynamic_cast<TComboBox*>(main->ValueControl("cbxLmax"));
+  auto* pulse = dynamic_cast<TComboBox*>(main->ValueControl("cbxPulse"));
+  ASSERT_NE(lmax, nullptr);
+  ASSERT_NE(pulse, nullptr);
+  ASSERT_GE(lmax->Items()->Count(), 3);
+  ASSERT_GE(pulse->Items()->Count(), 3);
+  for (int i : {0, 2}) {
+    SCOPED_TRACE(i);
+    lmax->SetItemIndex(i);
+    if (lmax->OnChange)
+      lmax->OnChange(lmax);
+    pulse->SetItemIndex(i);
+    if (pulse->OnChange)
+      pulse->OnChange(pulse);
+    Execute("actMeasAverStart");
+    EXPECT_TRUE(Idle());
+    const std::string parameters = Read("etc/meas.ini");
+    const double km = MeasKey(parameters, "Lmax");
+    const double ns = MeasKey(parameters, "Pulse(nS)");
+    ASSERT_GT(km, 0);
+    ASSERT_GT(ns, 0);
+    const TSorData& measured = *main->MeasuringWindow()->RefList()->Items(0)->Data;
+    EXPECT_NEAR(RangeKm(measured), km, km * 0.01);
+    EXPECT_EQ(measured.FixedParameters->TPW > 0 ? measured.FixedParameters->PWU[0] : 0, static_cast<int>(ns));
+  }
+}
+
+TEST_F(MainMeasure, TheIndexAndBackscatterBoxesHoldTheirDecimalsAndSteps)
+{
+  ASSERT_TRUE(main->ConnectDevice());
+  auto* ri = dynamic_cast<TRxSpinEdit*>(main->ValueControl("EditGI"));
+  auto* bc = dynamic_cast<TRxSpinEdit*>(main->ValueControl("EditBC"));
+  ASSERT_NE(ri, nullptr);
+  ASSERT_NE(bc, nullptr);
+  EXPECT_EQ(ri->Text(), u"1.46800");
+  EXPECT_DOUBLE_EQ(ri->Value(), 1.468);
+  EXPECT_EQ(bc->Text(), u"-80.0");
+  ri->UpClick();
+  bc->DownClick();
+  EXPECT_EQ(ri->Text(), u"1.46801");
+  EXPECT_EQ(bc->Text(), u"-80.1");
+  // What the boxes show is what the measurement's parameter file gets.
+  Switches("steps=1\r\nstep_ms=5\r\n");
+  Execute("actMeasAverStart");
+  EXPECT_TRUE(Idle());
+  const std::string parameters = Read("etc/meas.ini");
+  EXPECT_NEAR(MeasKey(parameters, "GI"), 1.46801, 1e-9);
+  EXPECT_NEAR(MeasKey(parameters, "BC"), -80.1, 1e-9);
+}
+
+TEST_F(MainMeasure, TheStatusBarShowsTheMeasurementsBarWhileItRuns)
+{
+  Switches("steps=400\r\nstep_ms=20\r\n");
+  ASSERT_TRUE(main->ConnectDevice());
+  // The connection state, the picture, the bar and the hints.
+  ASSERT_EQ(main->StatusBar()->Panels()->Count(), 4);
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(main->StatusBar()->Panels()->Items(i)->Width(), (std::array<int, 4>{300, 21, 75, 50}[i])) << i;
+  TQProgressBar* bar = main->StatusProgressBar();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_FALSE(bar->Visible());
+  Execute("actMeasAverStart");
+  ASSERT_TRUE(WaitUntil([bar] { return bar->Visible() && bar->Position() >= 2; }));
+  // A counted measurement: its steps, the count written on the bar.
+  EXPECT_EQ(bar->Max(), 400);
+  EXPECT_TRUE(bar->ShowText());
+  // Over the third panel of the status bar.
+  const TRect panel = main->StatusBar()->PanelRect(2);
+  EXPECT_GE(bar->Left(), panel.Left);
+  EXPECT_LE(bar->Left() + bar->Width(), panel.Right);
+  Execute("actMeasStop");
+  EXPECT_TRUE(Idle());
+  EXPECT_FALSE(bar->Visible());
+}
+
+TEST_F(MainMeasure, ANewMeasurementTakesOverThePreviousWindowsViewAndAContinuedOneKeepsItsOwn)
+{
+  Switches("steps=3\r\nstep_ms=5\r\n");
+  ASSERT_TRUE(main->ConnectDevice());
+  Execute("actMeasAverStart");
+  EXPECT_TRUE(Idle());
+  TfrmChild* first = main->MeasuringWindow();
+  ASSERT_NE(first, nullptr);
+  TRefBox& before = *first->RefBox;
+  const long span = before.GetXValueMax() - before.GetXValueMin();
+  ASSERT_GT(span, 0);
+  before.SetXBorderMin(before.GetXValueMin() + span / 4);
+  before.SetXBorderMax(before.GetXValueMin() + span / 2);
+  const long from = before.GetXBorderMin();
+  const long to = before.GetXBorderMax();
+
+  Execute("actMeasAverStart");
+  EXPECT_TRUE(Idle());
+  TfrmChild* second = main->MeasuringWindow();
+  ASSERT_NE(second, first);
+  EXPECT_EQ(second->RefBox->GetXBorderMin(), from);
+  EXPECT_EQ(second->RefBox->GetXBorderMax(), to);
+
+  // Live, zoomed by the user, then switched to averaging: the view stays.
+  Switches("steps=400\r\nstep_ms=20\r\n");
+  Execute("actMeasFastStart");
+  ASSERT_TRUE(WaitUntil([this] {
+    TfrmChild* live = main->MeasuringWindow();
+    return live != nullptr && live->RefList()->Count() > 0 &&
+           live->RefList()->Items(0)->Data->DataPoints->GetPointsCount() > 0 && live->RefBox->GetXValueMax() > 0;
+  }));
+  TfrmChild* live = main->MeasuringWindow();
+  TRefBox& box = *live->RefBox;
+  const long liveSpan = box.GetXValueMax() - box.GetXValueMin();
+  box.SetXBorderMin(box.GetXValueMin() + liveSpan / 3);
+  box.SetXBorderMax(box.GetXValueMin() + liveSpan / 2);
+  const long liveFrom = box.GetXBorderMin();
+  const long liveTo = box.GetXBorderMax();
+  Execute("actMeasAverStart");
+  ASSERT_TRUE(WaitUntil([this] { return main->IsMeasuring() && main->Instrument()->Averaging == 1; }));
+  Execute("actMeasStop");
+  EXPECT_TRUE(Idle());
+  EXPECT_EQ(main->MeasuringWindow(), live);
+  EXPECT_EQ(box.GetXBorderMin(), liveFrom);
+  EXPECT_EQ(box.GetXBorderMax(), liveTo);
+}
+
+TEST_F(MainMeasure, AFurtherLasersTraceIsThatLasersFromItsStart)
+{
+  Switches("steps=2\r\nstep_ms=1500\r\n");
+  ASSERT_TRUE(main->ConnectDevice());
+  Execute("cbxLaser2");
+  Execute("actMeasAverStart");
+  // The second trace appears when its laser starts, before any update.
+  ASSERT_TRUE(WaitUntil([this] {
+    TfrmChild* w = main->MeasuringWindow();
+    return w != nullptr && w->RefList()->Count() == 2;
+  }));
+  const TSorData& second = *main->MeasuringWindow()->RefList()->Items(1)->Data;
+  EXPECT_EQ(second.GeneralParameters->NW, 1550);
+  EXPECT_TRUE(Idle());
 }
 
 class MainMeasureSpreadsheet : public MainMeasure {

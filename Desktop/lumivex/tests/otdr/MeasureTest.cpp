@@ -98,6 +98,17 @@ TEST_F(RemoteMeasurement, EachEndOfAPassAndWhatFollowsIt)
   }
 }
 
+TEST_F(RemoteMeasurement, AFailingUploadWindowDoesNotEndTheLaserSequence)
+{
+  Bind("steps=2\r\n");
+  host->UploadFails = true;
+  Measure();
+  EXPECT_TRUE(host->Called("Upload"));
+  for (const char* call : {"NextLaser", "TemperatureMeasured", "Beep"})
+    EXPECT_TRUE(host->Called(call)) << call;
+  EXPECT_TRUE(host->Finished);
+}
+
 TEST_F(RemoteMeasurement, NormalStopFinishesTheWholeTraceQuickStopKeepsWhatWasThere)
 {
   for (int request : {1, 3}) {

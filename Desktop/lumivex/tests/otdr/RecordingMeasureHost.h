@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -50,7 +51,12 @@ public:
   bool CheckFiberConnection(TSorData*) override { return GoodFibre; }
   void UnloadModulesAndTerminate() override { Record("Unload"); }
   void RestartPowerPolling() override { Record("PowerPolling"); }
-  void OfferUpload() override { Record("Upload"); }
+  void OfferUpload() override
+  {
+    Record("Upload");
+    if (UploadFails)
+      throw std::runtime_error("the upload window failed");
+  }
   bool NextLaser(bool) override
   {
     Record("NextLaser");
@@ -105,6 +111,7 @@ public:
   bool ZeroCorrection = false;
   bool Automatic = false;
   bool GoodFibre = true;
+  bool UploadFails = false;
   int Excel = 0;
   bool HasView = false;
   TBoxView View;

@@ -7,6 +7,7 @@
 #include "TRefList.h"
 #include "TraceDump.h"
 #include "sor/TSorBlockZRVParameters.h"
+#include "vcl/FileUtils.h"
 #include "win/objbase.h"
 #include "win/registry.h"
 
@@ -150,6 +151,11 @@ TEST_F(TraceSaving, SaveAsByTheChosenName)
     EXPECT_EQ(ShareFiles(), expected);
     EXPECT_EQ(child->Caption(), vcl::UnicodeString(c.caption));
     EXPECT_EQ(child->IsModified(), c.modified);
+    // The main window's title follows the name saved under.
+    if (!c.modified) {
+      EXPECT_EQ(main->Ribbon()->Caption().Pos(vcl::ExtractFileName(child->CurrentRef()->FileName) + u" - "), 1)
+          << main->Ribbon()->Caption().ToUtf8();
+    }
     const std::string file = c.files.empty() ? "" : c.files[0];
     if (file.ends_with(".pdf")) {
       const auto embedded = EmbeddedTraces((u"C:\\Lumivex\\share\\" + vcl::AnsiString(file).ToUnicode()).u16());

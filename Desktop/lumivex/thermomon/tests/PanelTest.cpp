@@ -45,7 +45,7 @@ TEST_F(PanelTest, NearestEventText)
   p->SetNearestEventDistance(-0.25);
   p->SetNearestEventName(u"M5");
   EXPECT_EQ(p->lblNearestEventDistValue->Caption(), u"\"M5\"; -0.2500 км");
-  p->SetNearestEventName(u"");
+  p->SetNearestEventName(u"  ");
   p->SetNearestEventNumber(3);
   EXPECT_EQ(p->lblNearestEventDistValue->Caption(), u"№ 3; -0.2500 км");
   p->SetNearestEventDistance(0);
@@ -136,9 +136,17 @@ TEST_F(PanelTest, BalloonTexts)
   EXPECT_EQ(b->lblNearestEvent->Caption(), u"№ 2: -0.2500 км");
   b->SetReferenceOffset(0);
   EXPECT_EQ(b->lblNearestEvent->Caption(), u"№ 2: +0.0000 км");
+  // A blank comment names no event: the number stands.
+  b->SetReferenceName(u" ");
+  EXPECT_EQ(b->lblNearestEvent->Caption(), u"№ 2: +0.0000 км");
   b->SetReferenceName(u"M5");
   b->SetReferenceOffset(1.00694);
   EXPECT_EQ(b->lblNearestEvent->Caption(), u"\"M5\": +1.0069 км");
+  // Nothing to compute from: said so, not a reading of -100 °C.
+  b->SetNoTemperature();
+  EXPECT_EQ(b->lblTemperature->Caption(), u"нет данных");
+  EXPECT_EQ(b->lblTemperature->Caption().Pos(u"°C"), 0);
+  EXPECT_EQ(b->lblNearestEvent->Caption(), u"");
   b->SetTemperature(62.06);
   b->SetDistance(4.0065);
   EXPECT_EQ(b->lblTemperature->Caption(), u"62.1 °C");
