@@ -180,6 +180,8 @@ void ShowSoFar(const TSorData& full, int step, int steps, TMeasTrace& trace)
 
 }  // namespace
 
+class TLogFile;
+
 extern "C" {
 
 BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID)
@@ -198,7 +200,8 @@ BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID)
   return TRUE;
 }
 
-__declspec(dllexport) void _DllInit(void*) {}
+// The type the host calls it through, though the log goes unused.
+__declspec(dllexport) void _DllInit(TLogFile*) {}
 
 __declspec(dllexport) int _ServiceFunction(int code, void* in, void* out)
 {
