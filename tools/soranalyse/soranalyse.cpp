@@ -49,9 +49,12 @@ int main(int argc, char** argv)
     TAutoAnalyzer analyzer;
     analyzer.AnalyseTrace(&trace, nullptr);
   }
-  const int32_t status = trace.WriteToFile(argv[2], "wb");
+  std::string why;
+  const int32_t status = trace.WriteToFile(argv[2], "wb", why);
   if (status != SorStatusOk) {
-    std::fprintf(stderr, "soranalyse: cannot write %s (status %d)\n", argv[2], status);
+    if (why.empty())
+      why = "status " + std::to_string(status);
+    std::fprintf(stderr, "soranalyse: cannot write %s: %s\n", argv[2], why.c_str());
     return 1;
   }
   PrintEventTable(trace, stdout);
