@@ -7,6 +7,7 @@
 
 #include "EventTablePrinter.h"
 #include "analysis/TAutoAnalyzer.h"
+#include "sor/SorTraceValidity.h"
 #include "sor/TSorData.h"
 #include "sor/TSorFile.h"
 
@@ -35,13 +36,8 @@ int main(int argc, char** argv)
   // Read as it is; the analysed trace gets a fresh checksum of its own.
   if (const std::string warning = trace.ReadChecksum.Warning(); !warning.empty())
     std::fprintf(stderr, "soranalyse: %s: warning: %s\n", argv[1], warning.c_str());
-  if (trace.DataPoints->GetPointsCount() <= 0) {
-    std::fprintf(stderr, "soranalyse: %s: the trace holds no data points\n", argv[1]);
-    return 1;
-  }
-  // Without a group index every distance is infinite: no event table.
-  if (!(trace.FixedParameters->GetGroupIndex() > 0)) {
-    std::fprintf(stderr, "soranalyse: %s: the trace has no group index, distances cannot be computed\n", argv[1]);
+  if (const std::string why = WhyTraceIsUnusable(trace); !why.empty()) {
+    std::fprintf(stderr, "soranalyse: %s: %s\n", argv[1], why.c_str());
     return 1;
   }
   trace.ComputeLevelRange();
