@@ -81,8 +81,11 @@ function(project_program name)
 endfunction()
 
 # A GoogleTest program registered with CTest under a module label.
+# SHARDS n runs the program as n tests, each a share of its cases (the
+# test framework's own sharding), so that a long program is not the suite's
+# critical path; the tests are named <name>_<i>of<n>.
 function(project_gtest name)
-  cmake_parse_arguments(A "" "LABEL" "SOURCES;LIBS;DEPENDS" ${ARGN})
+  cmake_parse_arguments(A "" "LABEL;SHARDS" "SOURCES;LIBS;DEPENDS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
@@ -93,11 +96,34 @@ function(project_gtest name)
   if(A_DEPENDS)
     add_dependencies(${name} ${A_DEPENDS})
   endif()
-  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1
-           WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-  set_tests_properties(${name} PROPERTIES
-    LABELS "${A_LABEL}"
-    ENVIRONMENT "PROJECT_SOURCE_DIR=${CMAKE_SOURCE_DIR};PROJECT_BINARY_DIR=${CMAKE_BINARY_DIR};PROJECT_SHARED_DIR=${CMAKE_SOURCE_DIR}/../shared")
+  set(environment
+    "PROJECT_SOURCE_DIR=${CMAKE_SOURCE_DIR};PROJECT_BINARY_DIR=${CMAKE_BINARY_DIR};PROJECT_SHARED_DIR=${CMAKE_SOURCE_DIR}/../shared")
+  if(NOT A_SHARDS OR A_SHARDS LESS 2)
+    add_test(NAME ${name} COMMAND ${name} --gtest_brief=1
+             WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    set_tests_properties(${name} PROPERTIES LABELS "${A_LABEL}" ENVIRONMENT "${environment}")
+    set_property(TARGET ${name} PROPERTY PROJECT_GTEST_TESTS ${name})
+    return()
+  endif()
+  set(tests)
+  math(EXPR last "${A_SHARDS} - 1")
+  foreach(index RANGE ${last})
+    math(EXPR number "${index} + 1")
+    set(test ${name}_${number}of${A_SHARDS})
+    add_test(NAME ${test} COMMAND ${name} --gtest_brief=1
+             WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    set_tests_properties(${test} PROPERTIES LABELS "${A_LABEL}"
+      ENVIRONMENT "${environment};GTEST_TOTAL_SHARDS=${A_SHARDS};GTEST_SHARD_INDEX=${index}")
+    list(APPEND tests ${test})
+  endforeach()
+  set_property(TARGET ${name} PROPERTY PROJECT_GTEST_TESTS ${tests})
+endfunction()
+
+# The tests of a project_gtest program (one, or one per shard) into out, for
+# set_tests_properties.
+function(project_gtest_tests out name)
+  get_property(tests TARGET ${name} PROPERTY PROJECT_GTEST_TESTS)
+  set(${out} ${tests} PARENT_SCOPE)
 endfunction()
 
 # A fuzz target: a libFuzzer program in the fuzz preset, with a smoke test

@@ -1,5 +1,6 @@
 #include "sor/DiskSorFileBackend.h"
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -14,7 +15,14 @@ DiskSorFileBackend::DiskSorFileBackend(TSorFile& owner, const char* path, const 
     file_ = std::fopen(path, mode);
   }
   if (file_ == nullptr)
-    SetStatus(SorStatusOpenFailed);
+    Fail(SorStatusOpenFailed, replacing_ ? replacing_->Reason() : std::strerror(errno));
+}
+
+void DiskSorFileBackend::Fail(int32_t status, const std::string& why)
+{
+  if (failure_.empty())
+    failure_ = why;
+  SetStatus(status);
 }
 
 DiskSorFileBackend::~DiskSorFileBackend()
@@ -36,13 +44,13 @@ void DiskSorFileBackend::Close()
   if (!replacing_) {
     // The last buffered bytes of an append or update go out here.
     if (std::fclose(file) != 0)
-      SetStatus(SorStatusWriteError);
+      Fail(SorStatusWriteError, std::strerror(errno));
     return;
   }
   if (Owner().GetStatus() != SorStatusOk)
     replacing_->Abandon();
   else if (!replacing_->Commit())
-    SetStatus(SorStatusWriteError);
+    Fail(SorStatusWriteError, replacing_->Reason());
 }
 
 int64_t DiskSorFileBackend::Tell()
@@ -101,8 +109,9 @@ void DiskSorFileBackend::WriteBytes(const void* data, int32_t n)
   }
   const size_t written = std::fwrite(data, 1, static_cast<size_t>(n), file_);
   if (written != static_cast<size_t>(n) || std::ferror(file_)) {
+    const int error = errno;
     std::clearerr(file_);
-    SetStatus(SorStatusWriteError);
+    Fail(SorStatusWriteError, std::strerror(error));
   }
 }
 

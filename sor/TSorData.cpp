@@ -175,8 +175,13 @@ void TSorData::CheckReadChecksum(TSorFile& stream, int64_t mapStart)
     SorLogWarning('D', "Cksum", ReadChecksum.Warning().c_str());
   // A value this writer would not make (damage, or another maker's start
   // value) stays as long as the trace is written as it was read.
+  const uint16_t rewritten = CrcOfWrite();
+  // Another maker's value fits only that maker's bytes: when this writer
+  // lays the trace out otherwise, the value would call a sound file damaged.
+  if (verdict == SorChecksumVerdict::MatchesFromZero && rewritten != ReadChecksum.computed)
+    return;
   Checksum->KeepReadValue = true;
-  Checksum->UnchangedCrc = CrcOfWrite();
+  Checksum->UnchangedCrc = rewritten;
 }
 
 uint16_t TSorData::CrcOfWrite() const

@@ -226,10 +226,19 @@ int32_t TSorData::GetWrittenSize()
 
 int32_t TSorData::WriteToFile(const char* path, const char* mode)
 {
+  std::string why;
+  return WriteToFile(path, mode, why);
+}
+
+int32_t TSorData::WriteToFile(const char* path, const char* mode, std::string& why)
+{
   TSorFile stream(mode, path);
   if (stream.GetStatus() == SorStatusOk)
     Write(stream);
-  return stream.Close();
+  const int32_t status = stream.Close();
+  if (status != SorStatusOk)
+    why = stream.GetFailureText();
+  return status;
 }
 
 bool GetDefaultUniversalParameter(double& out, const TString& name, const TSorData* trace)

@@ -97,6 +97,8 @@ int32_t TSorFile::Close()
   return status_;
 }
 
+std::string TSorFile::GetFailureText() const { return backend_ ? backend_->FailureText() : std::string(); }
+
 void TSorFile::FeedCrc(const void* data, size_t n)
 {
   if (kind_ != SorFileCounting)

@@ -212,6 +212,13 @@ TEST_F(ChecksumLog, OtherMakersFiles)
     TSorData trace;
     ASSERT_EQ(SorTestRead(trace, bytes), SorStatusOk) << c.file;
     EXPECT_EQ(trace.ReadChecksum.Verdict(), c.verdict) << c.file;
+    // Written by this writer (laid out otherwise, the maker blocks added),
+    // each is a sound file of its own, not one whose checksum differs.
+    const std::vector<uint8_t> rewritten = SorTestWrite(trace);
+    EXPECT_NE(rewritten, bytes) << c.file;
+    TSorData again;
+    ASSERT_EQ(SorTestRead(again, rewritten), SorStatusOk) << c.file;
+    EXPECT_FALSE(again.ReadChecksum.Differs()) << c.file << ": " << again.ReadChecksum.Warning();
   }
   EXPECT_TRUE(lines().empty()) << Logged();
 }

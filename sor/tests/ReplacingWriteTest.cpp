@@ -4,9 +4,11 @@
 
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -148,6 +150,112 @@ TEST_F(ReplacingFile, TraceWritesReplaceOrKeep)
   EXPECT_EQ(Contents(), written);
   ExpectOnlyTarget();
   EXPECT_EQ(trace->WriteToFile("/dev/full", "wb"), SorStatusWriteError);
+}
+
+TEST_F(ReplacingFile, AFailedTraceWriteSaysWhy)
+{
+  auto trace = SorTestFullTrace(4096);
+  const std::string missing = (dir_ / "no" / "x.sor").string();
+  const struct {
+    const char* path;
+    const char* why;
+  } cases[] = {
+      {"/dev/full", "No space left on device"},
+      {missing.c_str(), "No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    std::string why;
+    EXPECT_NE(trace->WriteToFile(c.path, "wb", why), SorStatusOk) << c.path;
+    EXPECT_EQ(why, c.why) << c.path;
+  }
+  // The file size limit of a full quota: the temporary file's flush fails.
+  std::string why;
+  WithFileSizeLimit(512, [&] { EXPECT_EQ(trace->WriteToFile(target_.c_str(), "wb", why), SorStatusWriteError); });
+  EXPECT_EQ(why, "File too large");
+  EXPECT_EQ(Contents(), "the old file");
+  // A write that succeeds has nothing to say.
+  why.clear();
+  EXPECT_EQ(trace->WriteToFile(target_.c_str(), "wb", why), SorStatusOk);
+  EXPECT_EQ(why, "");
+}
+
+TEST_F(ReplacingFile, AReplacedFileKeepsItsPermissions)
+{
+  for (const mode_t mode : {mode_t{0600}, mode_t{0640}, mode_t{0755}}) {
+    ASSERT_EQ(::chmod(target_.c_str(), mode), 0);
+    std::string error;
+    ASSERT_TRUE(WriteFileReplacing(target_, "secret", 6, &error)) << error;
+    struct stat info {};
+    ASSERT_EQ(::stat(target_.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, mode);
+    EXPECT_EQ(info.st_uid, ::getuid());
+    EXPECT_EQ(Contents(), "secret");
+  }
+}
+
+TEST_F(ReplacingFile, ALinkIsWrittenThroughToItsFile)
+{
+  const fs::path real = dir_ / "real" / "settings.ini";
+  fs::create_directories(real.parent_path());
+  std::ofstream(real) << "old";
+  ::chmod(real.c_str(), 0600);
+  const struct {
+    const char* name;
+    fs::path pointsTo;
+  } links[] = {
+      {"absolute.ini", real},
+      {"relative.ini", fs::path("real") / "settings.ini"},
+      // A link to a link.
+      {"second.ini", "absolute.ini"},
+  };
+  for (const auto& link : links) {
+    const fs::path path = dir_ / link.name;
+    fs::create_symlink(link.pointsTo, path);
+    const std::string text = std::string("via ") + link.name;
+    std::string error;
+    ASSERT_TRUE(WriteFileReplacing(path.string(), text.data(), text.size(), &error)) << error;
+    EXPECT_TRUE(fs::is_symlink(path)) << link.name;
+    EXPECT_EQ(fs::read_symlink(path), link.pointsTo) << link.name;
+    std::ifstream in(real);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), text);
+    EXPECT_EQ(fs::status(real).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  }
+  // A link to a file not made yet makes the file.
+  const fs::path later = dir_ / "real" / "later.ini";
+  fs::create_symlink(later, dir_ / "dangling.ini");
+  ASSERT_TRUE(WriteFileReplacing((dir_ / "dangling.ini").string(), "made", 4));
+  EXPECT_TRUE(fs::is_symlink(dir_ / "dangling.ini"));
+  EXPECT_TRUE(fs::is_regular_file(later));
+  // No temporary file stays in either folder.
+  std::vector<std::string> names;
+  for (const auto& entry : fs::recursive_directory_iterator(dir_))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"absolute.ini", "dangling.ini", "later.ini", "out.sor", "real",
+                                             "relative.ini", "second.ini", "settings.ini"}));
+}
+
+TEST_F(ReplacingFile, FilesFinishedTogetherAreCommittedOnlyWhenAllAreWhole)
+{
+  win::ReplacingFile first(target_);
+  win::ReplacingFile second((dir_ / "second.sor").string());
+  ASSERT_TRUE(first.Write("one", 3));
+  ASSERT_TRUE(second.Write("two", 3));
+  ASSERT_TRUE(first.Finish());
+  // Finished is not yet replaced.
+  EXPECT_EQ(Contents(), "the old file");
+  ASSERT_TRUE(second.Finish());
+  EXPECT_FALSE(fs::exists(dir_ / "second.sor"));
+  EXPECT_TRUE(first.Commit());
+  EXPECT_TRUE(second.Commit());
+  EXPECT_EQ(Contents(), "one");
+  // A finished file dropped before its commit leaves nothing.
+  {
+    win::ReplacingFile dropped((dir_ / "third.sor").string());
+    ASSERT_TRUE(dropped.Write("3", 1));
+    ASSERT_TRUE(dropped.Finish());
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "third.sor"));
 }
 
 }  // namespace

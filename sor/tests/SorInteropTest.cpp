@@ -133,9 +133,9 @@ TEST(SorInterop, ReadAndWrittenBackWithoutLoss)
 // find the same distances.
 TEST(SorInterop, EventsOfAFileWithAUserOffsetLandOnTheirReflections)
 {
+  // Needs ../shared/interop: without it the test fails, it does not pass.
   const auto path = InteropFolder() / "example1-noyes-ofl280.sor";
-  if (!std::filesystem::exists(path))
-    GTEST_SKIP() << "no " << path;
+  ASSERT_TRUE(std::filesystem::exists(path)) << "the other makers' traces are missing: no " << path;
   const auto file = Load(path);
   TSorData trace;
   ASSERT_EQ(SorTestRead(trace, file), SorStatusOk);

@@ -47,6 +47,12 @@ int main(int argc, char** argv)
     std::fprintf(stderr, "kivra-sordump: %s: %s\n", name, error.what());
     return 1;
   }
+  // Read with the tolerance the file manager's view has, but not a valid
+  // file, as sordump says too.
+  if (trace.getChecksumCheck().cutShort) {
+    std::fprintf(stderr, "kivra-sordump: %s: the file ends before its checksum\n", argv[1]);
+    return 1;
+  }
 
   map.dump(std::cout);
   for (size_t i = 1; i < map.getCount(); ++i) {

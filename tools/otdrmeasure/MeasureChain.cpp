@@ -14,14 +14,17 @@
 
 namespace fs = std::filesystem;
 
+class TLogFile;
+
 namespace {
 
-using EngineInitProc = void (*)(const char*, void*, TLenUnit*);
+// Each as the library defines it: a call through another type is undefined.
+using EngineInitProc = void (*)(const char*, TLogFile*, TLenUnit*);
 using InitOTDRProc = int32_t (*)(int32_t, const char*, int32_t);
 using MeasPrepareProc = int32_t (*)(int32_t);
 using MeasStepProc = int32_t (*)(TSorData**);
 using MeasFullProc = int32_t (*)(TSorData**);
-using AnalysisProc = int32_t (*)(int32_t, uint32_t*, void*);
+using AnalysisProc = int32_t (*)(uint32_t, uint32_t*, TAutoData*);
 
 constexpr const char* kProgramFolder = "\\Hard Disk\\Software\\reflect";
 constexpr int32_t kEndOfMeasurement = 10001;

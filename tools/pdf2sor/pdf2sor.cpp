@@ -1,13 +1,16 @@
 // pdf2sor [-d DIR] REPORT.pdf
 // Writes every file embedded in the report into DIR (default: the current
 // folder) and lists their names. Names are reduced to their last part so a
-// report cannot write outside DIR. Every file is decoded before any is
-// written: a report with a file that cannot be extracted writes nothing.
+// report cannot write outside DIR. Every file is decoded and written aside
+// before any replaces its target: a report with a file that cannot be
+// extracted or written writes nothing.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -34,6 +37,39 @@ struct Extracted {
   std::vector<uint8_t> bytes;
 };
 
+// A report holds a few dozen traces; thousands of entries are built to make
+// the reader work and to litter the folder.
+constexpr size_t kMaxEmbeddedFiles = 512;
+
+// The name as one line of the listing: a name with a control character, a
+// quote or a backslash is quoted with C escapes, so that no name reads as two.
+std::string ListedName(const std::string& name)
+{
+  bool plain = !name.empty();
+  for (const unsigned char c : name)
+    plain = plain && c >= 0x20 && c != 0x7f && c != '"' && c != '\\';
+  if (plain)
+    return name;
+  std::string quoted = "\"";
+  for (const unsigned char c : name) {
+    if (c == '"' || c == '\\') {
+      quoted += '\\';
+      quoted += static_cast<char>(c);
+    } else if (c == '\n') {
+      quoted += "\\n";
+    } else if (c == '\t') {
+      quoted += "\\t";
+    } else if (c < 0x20 || c == 0x7f) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+      quoted += escaped;
+    } else {
+      quoted += static_cast<char>(c);
+    }
+  }
+  return quoted + "\"";
+}
+
 std::string SafeName(const std::string& name, size_t index)
 {
   const size_t slash = name.find_last_of("/\\");
@@ -50,29 +86,67 @@ bool ExtractAll(const rengine::PdfFileExtractor& extractor, std::vector<Extracte
 {
   bool ok = true;
   std::set<std::string> used;
+  // The next number to try after each name, so that many files of one name
+  // do not each count up from 2.
+  std::map<std::string, int> nextNumber;
   const std::vector<std::string> names = extractor.GetEmbeddedFilesNames();
+  if (names.size() > kMaxEmbeddedFiles) {
+    std::fprintf(stderr, "pdf2sor: the report holds %zu embedded files, more than %zu\n", names.size(),
+                 kMaxEmbeddedFiles);
+    return false;
+  }
   for (size_t i = 0; i < names.size(); ++i) {
-    std::string name = SafeName(names[i], i);
+    const std::string base = SafeName(names[i], i);
+    std::string name = base;
     // Two files of one name both come out.
-    for (int n = 2; used.count(name); ++n) {
-      name = SafeName(names[i], i) + "." + std::to_string(n);
+    if (used.count(name)) {
+      int& n = nextNumber.try_emplace(base, 2).first->second;
+      do
+        name = base + "." + std::to_string(n++);
+      while (used.count(name));
     }
     used.insert(name);
+    const std::string listed = ListedName(name);
     try {
       std::vector<uint8_t> bytes = extractor.GetEmbeddedFileAt(i);
       if (bytes.empty()) {
-        std::fprintf(stderr, "pdf2sor: cannot extract %s: it holds no data\n", name.c_str());
+        std::fprintf(stderr, "pdf2sor: cannot extract %s: it holds no data\n", listed.c_str());
         ok = false;
         continue;
       }
       files.push_back(Extracted{name, std::move(bytes)});
     } catch (const rengine::RengineException& e) {
-      std::fprintf(stderr, "pdf2sor: cannot extract %s: %s\n", name.c_str(), e.GetMessage().c_str());
+      std::fprintf(stderr, "pdf2sor: cannot extract %s: %s\n", listed.c_str(), e.GetMessage().c_str());
       ok = false;
       // The budget is spent: the rest would fail the same way.
       if (e.GetMessage().find("in total") != std::string::npos)
         break;
     }
+  }
+  return ok;
+}
+
+// Writes every file aside, then puts them all in place: a file that cannot be
+// written leaves the folder as it was. Lists the names written.
+bool WriteAll(const std::string& dir, const std::vector<Extracted>& files)
+{
+  std::vector<std::unique_ptr<win::ReplacingFile>> outputs;
+  for (const Extracted& file : files) {
+    auto output = std::make_unique<win::ReplacingFile>(dir + "/" + file.name);
+    if (!output->Write(file.bytes.data(), file.bytes.size()) || !output->Finish()) {
+      std::fprintf(stderr, "pdf2sor: %s\n", output->Error().c_str());
+      return false;
+    }
+    outputs.push_back(std::move(output));
+  }
+  bool ok = true;
+  for (size_t i = 0; i < outputs.size(); ++i) {
+    if (!outputs[i]->Commit()) {
+      std::fprintf(stderr, "pdf2sor: %s\n", outputs[i]->Error().c_str());
+      ok = false;
+      continue;
+    }
+    std::printf("%s\n", ListedName(files[i].name).c_str());
   }
   return ok;
 }
@@ -111,15 +185,9 @@ int main(int argc, char** argv)
     std::fprintf(stderr, "pdf2sor: %s holds no embedded files\n", input.c_str());
     return 1;
   }
-  int status = 0;
-  for (const Extracted& file : files) {
-    std::string error;
-    if (!win::WriteFileReplacing(dir + "/" + file.name, file.bytes.data(), file.bytes.size(), &error)) {
-      std::fprintf(stderr, "pdf2sor: %s\n", error.c_str());
-      status = 1;
-      continue;
-    }
-    std::printf("%s\n", file.name.c_str());
+  if (!WriteAll(dir, files)) {
+    std::fprintf(stderr, "pdf2sor: %s: not every file written\n", input.c_str());
+    return 1;
   }
-  return status;
+  return 0;
 }

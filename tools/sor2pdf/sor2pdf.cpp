@@ -11,6 +11,7 @@
 
 #include "PdfReportWriter.h"
 #include "sor/SorBytes.h"
+#include "sor/SorTraceValidity.h"
 #include "sor/TSorData.h"
 #include "toolcli/ToolCommandLine.h"
 
@@ -66,9 +67,17 @@ int main(int argc, char** argv)
       std::fprintf(stderr, "sor2pdf: cannot read %s\n", input.c_str());
       return 1;
     }
-    // The report embeds the bytes as they are; a checksum that does not fit
-    // them is said, not hidden.
-    if (const auto trace = ReadSorBytes(t.bytes.data(), t.bytes.size()); trace && trace->ReadChecksum.Differs())
+    const auto trace = ReadSorBytes(t.bytes.data(), t.bytes.size());
+    if (!trace) {
+      std::fprintf(stderr, "sor2pdf: %s is not a readable trace file\n", input.c_str());
+      return 1;
+    }
+    if (const std::string why = WhyTraceIsUnusable(*trace); !why.empty()) {
+      std::fprintf(stderr, "sor2pdf: %s: %s\n", input.c_str(), why.c_str());
+      return 1;
+    }
+    // A checksum that does not fit the bytes read is said, not hidden.
+    if (trace->ReadChecksum.Differs())
       std::fprintf(stderr, "sor2pdf: %s: warning: %s\n", input.c_str(), trace->ReadChecksum.Warning().c_str());
     t.name = BaseName(input);
     traces.push_back(std::move(t));

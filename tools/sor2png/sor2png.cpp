@@ -10,10 +10,21 @@
 #include <vector>
 
 #include "reportscreen/reportscreen.h"
+#include "sor/SorBytes.h"
+#include "sor/SorTraceValidity.h"
+#include "sor/TSorData.h"
 #include "toolcli/ToolCommandLine.h"
 #include "win/gdi.h"
 
 namespace {
+
+// Why the trace in the bytes cannot be drawn; empty when it can, or when the
+// bytes are no trace (the library says so).
+std::string UnusableTraceReason(const std::vector<unsigned char>& bytes)
+{
+  const auto trace = ReadSorBytes(bytes.data(), bytes.size());
+  return trace ? WhyTraceIsUnusable(*trace) : std::string();
+}
 
 // As the desktop program makes its previews.
 constexpr const char* FontName = "Courier New";
@@ -115,6 +126,9 @@ int main(int argc, char** argv)
     std::vector<unsigned char> bytes;
     if (!ReadFile(inputs[i], bytes) || bytes.empty()) {
       std::fprintf(stderr, "sor2png: cannot read %s\n", inputs[i].c_str());
+      status = 1;
+    } else if (const std::string why = UnusableTraceReason(bytes); !why.empty()) {
+      std::fprintf(stderr, "sor2png: %s: %s\n", inputs[i].c_str(), why.c_str());
       status = 1;
     } else if (!RwAddTraceToTracesList(list, bytes.data(), static_cast<int>(bytes.size()),
                                        BaseName(inputs[i]).c_str())) {

@@ -7,6 +7,7 @@
 
 #include "EventTablePrinter.h"
 #include "analysis/TAutoAnalyzer.h"
+#include "sor/SorTraceValidity.h"
 #include "sor/TSorData.h"
 #include "sor/TSorFile.h"
 #include "toolcli/ToolCommandLine.h"
@@ -51,13 +52,8 @@ int main(int argc, char** argv)
   // Read as it is; the analysed trace gets a fresh checksum of its own.
   if (const std::string warning = trace.ReadChecksum.Warning(); !warning.empty())
     std::fprintf(stderr, "soranalyse: %s: warning: %s\n", input, warning.c_str());
-  if (trace.DataPoints->GetPointsCount() <= 0) {
-    std::fprintf(stderr, "soranalyse: %s: the trace holds no data points\n", input);
-    return 1;
-  }
-  // Without a group index every distance is infinite: no event table.
-  if (!(trace.FixedParameters->GetGroupIndex() > 0)) {
-    std::fprintf(stderr, "soranalyse: %s: the trace has no group index, distances cannot be computed\n", input);
+  if (const std::string why = WhyTraceIsUnusable(trace); !why.empty()) {
+    std::fprintf(stderr, "soranalyse: %s: %s\n", input, why.c_str());
     return 1;
   }
   trace.ComputeLevelRange();
@@ -65,9 +61,12 @@ int main(int argc, char** argv)
     TAutoAnalyzer analyzer;
     analyzer.AnalyseTrace(&trace, nullptr);
   }
-  const int32_t status = trace.WriteToFile(output, "wb");
+  std::string why;
+  const int32_t status = trace.WriteToFile(output, "wb", why);
   if (status != SorStatusOk) {
-    std::fprintf(stderr, "soranalyse: cannot write %s (status %d)\n", output, status);
+    if (why.empty())
+      why = "status " + std::to_string(status);
+    std::fprintf(stderr, "soranalyse: cannot write %s: %s\n", output, why.c_str());
     return 1;
   }
   PrintEventTable(trace, stdout);

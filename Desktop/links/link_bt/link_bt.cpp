@@ -29,6 +29,8 @@ void CopyDeviceText(int index, char* destination, std::string TBtDevice::*field)
 
 }  // namespace
 
+class TLogFile;
+
 extern "C" {
 
 BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID)
@@ -42,7 +44,8 @@ BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID)
   return TRUE;
 }
 
-__declspec(dllexport) void _DllInit(void*) {}
+// The type the host calls it through, though the log goes unused.
+__declspec(dllexport) void _DllInit(TLogFile*) {}
 
 __declspec(dllexport) int _GetModuleVersion(char* destination, int size)
 {

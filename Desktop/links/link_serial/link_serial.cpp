@@ -6,6 +6,8 @@
 #include "TCom.h"
 #include "link/ConnectPort.h"
 
+class TLogFile;
+
 extern "C" {
 
 BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID)
@@ -17,7 +19,8 @@ BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID)
   return TRUE;
 }
 
-__declspec(dllexport) void _DllInit(void*) {}
+// The type the host calls it through, though the log goes unused.
+__declspec(dllexport) void _DllInit(TLogFile*) {}
 
 __declspec(dllexport) int _GetModuleVersion(char* destination, int size)
 {

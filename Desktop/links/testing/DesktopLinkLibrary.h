@@ -10,9 +10,11 @@
 
 #include "link/TPort.h"
 
+class TLogFile;
+
 class DesktopLinkLibrary {
 public:
-  using DllInitFn = void (*)(void*);
+  using DllInitFn = void (*)(TLogFile*);
   using VersionFn = int (*)(char*, int);
   using ConnectFn = int (*)(TPort**, const char*, int, int);
   using GetDevInfoFn = int (*)(TPort*, uint8_t*);

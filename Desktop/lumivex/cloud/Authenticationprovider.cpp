@@ -43,6 +43,9 @@ std::string ToAnsi(const vcl::UnicodeString& text) { return vcl::AnsiString(text
 
 std::vector<unsigned char> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
 
+constexpr ULONG64 kMaxAnswerBytes = 64 * 1024;
+constexpr int kTimeoutSeconds = 30;
+
 }  // namespace
 
 TAuthenticationProvider::TAuthenticationProvider(const std::string& serverAddress, int port)
@@ -53,6 +56,15 @@ TAuthenticationProvider::TAuthenticationProvider(const std::string& serverAddres
   // TLS writes go through plain socket writes: a server that closes early
   // must give an error code, not end the program with SIGPIPE.
   ::signal(SIGPIPE, SIG_IGN);
+  // The answers of the service are a few hundred bytes: a larger one is
+  // refused before the engine's parser, whose work grows with the square of
+  // an element's attributes, is kept busy after the credentials went out.
+  // A peer that stalls ends the exchange too.
+  Proxy->recv_maxlength = kMaxAnswerBytes;
+  Proxy->connect_timeout = kTimeoutSeconds;
+  Proxy->send_timeout = kTimeoutSeconds;
+  Proxy->recv_timeout = kTimeoutSeconds;
+  Proxy->transfer_timeout = 2 * kTimeoutSeconds;
   if (!g_enginePostHeader)
     g_enginePostHeader = Proxy->fposthdr;
   Proxy->fposthdr = PostHeader;

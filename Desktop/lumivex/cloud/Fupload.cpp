@@ -86,7 +86,6 @@ const char kAtomNamespaces[] =
     "xmlns:m='http://schemas.microsoft.com/ado/2007/08/dataservices/metadata'";
 const char kUriNamespaces[] = "xmlns:a='http://schemas.microsoft.com/ado/2007/08/dataservices/metadata'";
 const char kServicePath[] = "/Services/LumivexWebDataService.svc";
-const char kZipError[] = "Zip compression error.";
 
 // printf with %s only, into a string that grows as needed: a long server
 // name or collection name must not be cut.

@@ -10,12 +10,11 @@ constexpr uint32_t kMaxRepeatCount = 65535;
 // Longest real wait between two looks at the process clock.
 constexpr uint64_t kClockSliceMs = 10;
 
-// Waits for the lock for `ms` of the process clock (which tests replace
-// with a manual one); true when the lock was taken.
-bool LockWithin(CMutex& lock, uint32_t ms)
+// Waits for the lock until `deadline` of the process clock (which tests
+// replace with a manual one); true when the lock was taken.
+bool LockUntil(CMutex& lock, uint64_t deadline)
 {
   const auto clock = win::GetClock();
-  const uint64_t deadline = clock->TickMs() + ms;
   for (;;) {
     const uint64_t now = clock->TickMs();
     const uint64_t left = deadline > now ? deadline - now : 0;
@@ -54,6 +53,8 @@ void AutoRepeat::Press()
   pressLock.Lock(INFINITE);
   ownsLock_ = true;
   pressed = true;
+  // The delay counts from the press, not from whenever the worker starts.
+  pressedAtMs_ = win::GetClock()->TickMs();
   worker_ = ::CreateThread(nullptr, 0, &AutoRepeat::Thread, this, 0, nullptr);
   if (worker_ != nullptr)
     ::SetThreadPriority(worker_, THREAD_PRIORITY_HIGHEST);
@@ -87,10 +88,13 @@ DWORD AutoRepeat::Run()
   HWND parent = ::GetParent(self);
   const int id = ::GetDlgCtrlID(self);
   DWORD waitTime = delay;
+  uint64_t deadline = pressedAtMs_ + waitTime;
   repeatCount = 0;
   bool first = true;
   for (;;) {
-    LockWithin(pressLock, waitTime);
+    LockUntil(pressLock, deadline);
+    // The next wait counts from this wake, however late this thread runs.
+    const uint64_t woke = std::max(deadline, win::GetClock()->TickMs());
     if (checkCursor_ && pressed && !IsCursorInside(self))
       pressed = false;
     if (!pressed)
@@ -104,6 +108,7 @@ DWORD AutoRepeat::Run()
     }
     if (repeatCount < kMaxRepeatCount)
       ++repeatCount;
+    deadline = woke + waitTime;
   }
   repeatCount = 0;
   return 0;

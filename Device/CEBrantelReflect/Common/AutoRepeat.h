@@ -41,6 +41,8 @@ private:
   std::atomic<uint32_t> repeatCount{0};
   CMutex pressLock;
   HANDLE worker_ = nullptr;
+  // The process clock at the press (set before the worker starts).
+  uint64_t pressedAtMs_ = 0;
   // Whether the user-interface thread holds pressLock (touched only there).
   bool ownsLock_ = false;
 };

@@ -9,6 +9,8 @@
 #include "link/ConnectPort.h"
 #include "link/TIdentDevCom.h"
 
+class TLogFile;
+
 namespace {
 std::unique_ptr<TIdentDevCom> identification;
 }
@@ -24,7 +26,9 @@ BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID)
   return TRUE;
 }
 
-__declspec(dllexport) void DllInit(int) {}
+// The engine calls every library's DllInit with its log; the bridge with
+// null. The argument goes unused, but the type must be the one called.
+__declspec(dllexport) void DllInit(TLogFile*) {}
 
 __declspec(dllexport) int Connect(TPort** out, const char* name, int speed, int param)
 {

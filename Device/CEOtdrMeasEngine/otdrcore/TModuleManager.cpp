@@ -147,7 +147,7 @@ int32_t TModuleManager::RunAnalysis(int32_t code, void* request)
   if (AnalysisService == nullptr)
     return 0;
   try {
-    return AnalysisService(code, &flags, request);
+    return AnalysisService(static_cast<uint32_t>(code), &flags, static_cast<TAutoData*>(request));
   } catch (...) {
     LogError('M', "error doing auto.", "");
     return 881;

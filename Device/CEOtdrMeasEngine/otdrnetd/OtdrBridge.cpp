@@ -12,6 +12,8 @@
 #include "win/sync.h"
 #include "win/thread.h"
 
+class TLogFile;
+
 void LogLine(int, const char*, ...) {}
 
 namespace {
@@ -110,7 +112,7 @@ bool OtdrBridge::BindCommLibrary()
   library_ = LoadLibraryA(libraryPath_.c_str());
   if (!library_)
     return false;
-  auto dllInit = reinterpret_cast<void (*)(int)>(GetProcAddress(library_, "DllInit"));
+  auto dllInit = reinterpret_cast<void (*)(TLogFile*)>(GetProcAddress(library_, "DllInit"));
   connect_ = reinterpret_cast<int (*)(TPort**, const char*, int, int)>(GetProcAddress(library_, "Connect"));
   if (!dllInit || !connect_) {
     FreeLibrary(library_);
@@ -118,7 +120,7 @@ bool OtdrBridge::BindCommLibrary()
     connect_ = nullptr;
     return false;
   }
-  dllInit(0);
+  dllInit(nullptr);
   return true;
 }
 

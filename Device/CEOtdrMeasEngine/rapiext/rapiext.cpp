@@ -125,13 +125,14 @@ HRESULT LoadCommLibrary()
 
 DWORD WINAPI SessionThread(LPVOID)
 {
-  HANDLE unload = CreateEventW(nullptr, TRUE, FALSE, kUnloadEventName);
-  if (!unload)
-    return 0;
-  // A signal left from before this session does not end it.
-  ResetEvent(unload);
-  WaitForSingleObject(unload, INFINITE);
-  CloseHandle(unload);
+  // Without its event the session cannot be ended from outside: it ends at
+  // once rather than never.
+  if (HANDLE unload = CreateEventW(nullptr, TRUE, FALSE, kUnloadEventName)) {
+    // A signal left from before this session does not end it.
+    ResetEvent(unload);
+    WaitForSingleObject(unload, INFINITE);
+    CloseHandle(unload);
+  }
   if (HANDLE wait = OpenEventW(EVENT_ALL_ACCESS, FALSE, kWaitEventName)) {
     ResetEvent(wait);
     CloseHandle(wait);
@@ -223,10 +224,18 @@ __declspec(dllexport) HRESULT RAPI_LoadCommDll(DWORD, BYTE*, DWORD* size, BYTE**
   if (session.sessionEvent) {
     InterlockedExchange(&session.running, 1);
     HANDLE thread = CreateThread(nullptr, 0, SessionThread, nullptr, 0, nullptr);
-    if (thread)
-      CloseHandle(thread);
+    if (!thread) {
+      InterlockedExchange(&session.running, 0);
+      r = kGeneralFailure;
+    }
     while (session.running == 1)
       WaitForSingleObject(session.sessionEvent, INFINITE);
+    // The session thread still runs this library's code after its signal:
+    // the library may be unloaded as soon as this call returns.
+    if (thread) {
+      WaitForSingleObject(thread, INFINITE);
+      CloseHandle(thread);
+    }
     CloseHandle(session.sessionEvent);
     session.sessionEvent = nullptr;
   } else {

@@ -79,9 +79,10 @@ public:
         return out;
       if (status != Z_OK && status != Z_BUF_ERROR)
         throw RengineException("Damaged deflated stream");
-      // Cut short: what came out so far is all there is.
+      // Cut short: the bytes stop before the stream's end, so what came out
+      // is only part of the data.
       if (got == 0 && _z.avail_in == 0 && offered == in.size())
-        return out;
+        throw RengineException("Deflated stream is cut short");
     }
   }
 

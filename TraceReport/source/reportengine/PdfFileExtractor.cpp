@@ -41,6 +41,9 @@ struct PdfFileExtractor::Impl {
   PdfMemDocument document;
   // Filespec dictionaries in document object order.
   std::vector<PdfObject*> fileSpecs;
+  // Those that have a name, with their names: found once, so that a report
+  // of thousands of entries is read in linear time.
+  std::vector<std::pair<PdfObject*, std::string>> named;
   // Bytes decoded so far, counted against MaxInflatedTotal.
   mutable size_t inflated = 0;
 
@@ -52,8 +55,7 @@ struct PdfFileExtractor::Impl {
     return object;
   }
   std::optional<std::string> NameOf(const PdfObject* spec) const;
-  // The Filespec dictionaries that have a name, with their names.
-  std::vector<std::pair<PdfObject*, std::string>> Named() const;
+  void FindNames();
   PdfObject* FindByName(const std::string& name) const;
   std::vector<uint8_t> ContentsOf(PdfObject* spec) const;
   bool Remove(PdfObject* spec);
@@ -73,6 +75,7 @@ void PdfFileExtractor::Impl::Load(const uint8_t* data, size_t dataLen)
       if (object && object->IsDictionary() && IsNamed(object, "Type", "Filespec"))
         fileSpecs.push_back(object);
     }
+    FindNames();
   } catch (const PdfError&) {
     throw RengineException(OpenError);
   } catch (const std::exception&) {
@@ -91,19 +94,18 @@ std::optional<std::string> PdfFileExtractor::Impl::NameOf(const PdfObject* spec)
   return entry->GetString().GetStringUtf8();
 }
 
-std::vector<std::pair<PdfObject*, std::string>> PdfFileExtractor::Impl::Named() const
+void PdfFileExtractor::Impl::FindNames()
 {
-  std::vector<std::pair<PdfObject*, std::string>> named;
+  named.clear();
   for (PdfObject* spec : fileSpecs) {
     if (std::optional<std::string> name = NameOf(spec))
       named.emplace_back(spec, *name);
   }
-  return named;
 }
 
 PdfObject* PdfFileExtractor::Impl::FindByName(const std::string& name) const
 {
-  for (const auto& [spec, specName] : Named()) {
+  for (const auto& [spec, specName] : named) {
     if (specName == name)
       return spec;
   }
@@ -131,6 +133,13 @@ std::vector<uint8_t> PdfFileExtractor::Impl::ContentsOf(PdfObject* spec) const
     throw RengineException("Embedded files are larger than " + std::to_string(MaxInflatedTotal) + " bytes in total");
   if (decoded.refused)
     throw RengineException("Embedded file is larger than " + std::to_string(MaxEmbeddedFileSize) + " bytes");
+  // A stream that decodes to another size than the one its file declares is
+  // not the file that was embedded.
+  PdfObject* params = Resolve(stream->GetDictionary().GetKey("Params"));
+  PdfObject* size = params && params->IsDictionary() ? Resolve(params->GetDictionary().GetKey("Size")) : nullptr;
+  if (size && size->IsNumber() && size->GetNumber() != static_cast<pdf_int64>(decoded.bytes.size()))
+    throw RengineException("Embedded file holds " + std::to_string(decoded.bytes.size()) + " bytes where " +
+                           std::to_string(size->GetNumber()) + " are declared");
   return std::move(decoded.bytes);
 }
 
@@ -149,6 +158,7 @@ bool PdfFileExtractor::Impl::Remove(PdfObject* spec)
 
     impl::RemoveEmbeddedFileEntries(document, specRef);
     fileSpecs.erase(std::remove(fileSpecs.begin(), fileSpecs.end(), spec), fileSpecs.end());
+    FindNames();
     delete objects.RemoveObject(specRef, true);
 
     // A stream goes with its file unless another file still names it.
@@ -192,8 +202,9 @@ std::vector<std::string> PdfFileExtractor::GetEmbeddedFilesNames() const
 {
   return TranslateLibraryErrors([&] {
     std::vector<std::string> names;
-    for (auto& entry : _impl->Named())
-      names.push_back(std::move(entry.second));
+    names.reserve(_impl->named.size());
+    for (const auto& entry : _impl->named)
+      names.push_back(entry.second);
     return names;
   });
 }
@@ -209,7 +220,7 @@ std::vector<uint8_t> PdfFileExtractor::GetEmbeddedFile(const std::string& name) 
 std::vector<uint8_t> PdfFileExtractor::GetEmbeddedFileAt(size_t index) const
 {
   return TranslateLibraryErrors([&]() -> std::vector<uint8_t> {
-    const auto named = _impl->Named();
+    const auto& named = _impl->named;
     return index < named.size() ? _impl->ContentsOf(named[index].first) : std::vector<uint8_t>();
   });
 }
@@ -222,8 +233,7 @@ bool PdfFileExtractor::RemoveEmbeddedFile(const std::string& name)
 
 bool PdfFileExtractor::RemoveEmbeddedFileAt(size_t index)
 {
-  const auto named = TranslateLibraryErrors([&] { return _impl->Named(); });
-  return index < named.size() && _impl->Remove(named[index].first);
+  return index < _impl->named.size() && _impl->Remove(_impl->named[index].first);
 }
 
 std::vector<uint8_t> PdfFileExtractor::Serialize() const

@@ -272,6 +272,8 @@ void ShowSoFar(const TSorData& full, int step, int steps, TMeasTrace& trace)
 
 }  // namespace
 
+class TLogFile;
+
 extern "C" {
 
 BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID)
@@ -290,7 +292,8 @@ BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID)
   return TRUE;
 }
 
-__declspec(dllexport) void _DllInit(void*) {}
+// The type the host calls it through, though the log goes unused.
+__declspec(dllexport) void _DllInit(TLogFile*) {}
 
 __declspec(dllexport) int _ServiceFunction(int code, void* in, void* out)
 {

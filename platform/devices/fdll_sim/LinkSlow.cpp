@@ -21,9 +21,12 @@ public:
 
 }  // namespace
 
+class TLogFile;
+
 extern "C" {
 
-__declspec(dllexport) void _DllInit(void*) {}
+// The type the host calls it through, though the log goes unused.
+__declspec(dllexport) void _DllInit(TLogFile*) {}
 
 __declspec(dllexport) int _Connect(TPort** out, const char* name, int speed, int param)
 {

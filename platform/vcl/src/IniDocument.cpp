@@ -1,5 +1,6 @@
 #include "IniDocument.h"
 
+#include "ReplacingSave.h"
 #include "vcl/Exception.h"
 #include "vcl/StringFunctions.h"
 #include "vcl/TStream.h"
@@ -66,12 +67,13 @@ bool IniDocument::Load(const UnicodeString& fileName, TEncoding* forced)
 bool IniDocument::Save(const UnicodeString& fileName) const
 {
   try {
-    TFileStream f(fileName, fmCreate);
-    std::vector<uint8_t> bytes = encoding->GetPreamble();
-    std::vector<uint8_t> body = encoding->GetBytes(Serialize());
-    bytes.insert(bytes.end(), body.begin(), body.end());
-    if (!bytes.empty())
-      f.WriteBuffer(bytes.data(), static_cast<int32_t>(bytes.size()));
+    SaveReplacing(fileName, [&](TStream* f) {
+      std::vector<uint8_t> bytes = encoding->GetPreamble();
+      std::vector<uint8_t> body = encoding->GetBytes(Serialize());
+      bytes.insert(bytes.end(), body.begin(), body.end());
+      if (!bytes.empty())
+        f->WriteBuffer(bytes.data(), static_cast<int32_t>(bytes.size()));
+    });
     return true;
   } catch (const EStreamError&) {
     return false;

@@ -1,5 +1,6 @@
 #include "vcl/TGraphic.h"
 
+#include "ReplacingSave.h"
 #include "vcl/Exception.h"
 #include "win/rsrc.h"
 
@@ -13,8 +14,7 @@ void TGraphic::LoadFromFile(const UnicodeString& fileName)
 
 void TGraphic::SaveToFile(const UnicodeString& fileName)
 {
-  TFileStream f(fileName, fmCreate);
-  SaveToStream(&f);
+  SaveReplacing(fileName, [&](TStream* f) { SaveToStream(f); });
 }
 
 void TGraphic::LoadFromResourceName(HINSTANCE instance, const UnicodeString& name)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "ReplacingSave.h"
 #include "vcl/Exception.h"
 #include "vcl/FloatConvert.h"
 #include "vcl/Format.h"
@@ -99,11 +100,7 @@ void TCustomMemoryStream::SaveToStream(TStream* stream)
     stream->WriteBuffer(data_, static_cast<int32_t>(size_));
 }
 
-void TCustomMemoryStream::SaveToFile(const UnicodeString& fileName)
-{
-  TFileStream f(fileName, fmCreate);
-  SaveToStream(&f);
-}
+void TCustomMemoryStream::SaveToFile(const UnicodeString& fileName) { SaveBytesReplacing(fileName, data_, size_); }
 
 int32_t TMemoryStream::Write(const void* buffer, int32_t count)
 {

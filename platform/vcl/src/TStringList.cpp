@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <numeric>
 
+#include "ReplacingSave.h"
 #include "vcl/Exception.h"
 #include "vcl/Format.h"
 #include "vcl/StringFunctions.h"
@@ -284,8 +285,7 @@ void TStrings::LoadFromStream(TStream* stream, TEncoding* encoding)
 
 void TStrings::SaveToFile(const UnicodeString& fileName, TEncoding* encoding) const
 {
-  TFileStream f(fileName, fmCreate);
-  SaveToStream(&f, encoding);
+  SaveReplacing(fileName, [&](TStream* f) { SaveToStream(f, encoding); });
 }
 
 void TStrings::SaveToStream(TStream* stream, TEncoding* encoding) const

@@ -1,7 +1,12 @@
 // File helpers, streams and ini files on a machine of their own.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 
 #include "vcl_print.h"
 
@@ -10,6 +15,7 @@
 
 #include "vcl/Classes.h"
 #include "vcl/SysUtils.h"
+#include "vcl/TBitmap.h"
 #include "win/TempMachine.h"
 
 using namespace vcl;
@@ -216,4 +222,103 @@ TEST(IniFiles, TMemIniFileWritesOnlyOnUpdate)
   TMemIniFile bad(u"C:\\no\\such\\dir\\x.ini");
   bad.WriteString(u"A", u"b", u"c");
   EXPECT_THROW(bad.UpdateFile(), EFCreateError);
+}
+
+namespace {
+
+// Runs f with writes past limit bytes failing, as on a full disk.
+template <class F>
+void WithFileSizeLimit(rlim_t limit, F f)
+{
+  rlimit old{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+  rlimit small = old;
+  small.rlim_cur = limit;
+  void (*previous)(int) = ::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  f();
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  ::signal(SIGXFSZ, previous);
+}
+
+std::vector<std::string> Names(const std::filesystem::path& folder)
+{
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace
+
+// Whole-file saves (ini files behind the preferences, string lists, memory
+// streams, images) replace the file only when all of it is written: a full
+// disk leaves the old file, and a saved file keeps its mode and its link.
+TEST(WholeFileSaves, AFailedSaveLeavesTheOldFile)
+{
+  win::testing::TempMachine machine(win::MachineKind::Desktop, "vcl");
+  std::filesystem::create_directories(machine.Root() / "C");
+  const std::string old = "[Old]\r\nkept=1\r\n";
+  const std::string big(64 * 1024, 'x');
+  const struct {
+    const char* what;
+    std::function<void(const UnicodeString&)> save;
+  } savers[] = {
+      {"memory ini",
+       [&](const UnicodeString& name) {
+         TMemIniFile ini(name);
+         ini.WriteString(u"New", u"big", UnicodeString(big.c_str()));
+         ini.UpdateFile();
+       }},
+      {"string list",
+       [&](const UnicodeString& name) {
+         TStringList list;
+         list.Add(UnicodeString(big.c_str()));
+         list.SaveToFile(name);
+       }},
+      {"memory stream",
+       [&](const UnicodeString& name) {
+         TMemoryStream stream;
+         stream.WriteBuffer(big.data(), static_cast<int32_t>(big.size()));
+         stream.SaveToFile(name);
+       }},
+      {"bitmap",
+       [&](const UnicodeString& name) {
+         TBitmap bitmap;
+         bitmap.SetSize(200, 200);
+         bitmap.SaveToFile(name);
+       }},
+  };
+  for (const auto& saver : savers) {
+    machine.Write("C/keep.ini", old);
+    WithFileSizeLimit(4096, [&] { EXPECT_THROW(saver.save(u"C:\\keep.ini"), EFCreateError) << saver.what; });
+    EXPECT_EQ(HostBytes(machine, "C/keep.ini"), old) << saver.what;
+    EXPECT_EQ(Names(machine.Root() / "C"), std::vector<std::string>{"keep.ini"}) << saver.what;
+    // Without the limit the same save goes through.
+    saver.save(u"C:\\keep.ini");
+    EXPECT_NE(HostBytes(machine, "C/keep.ini"), old) << saver.what;
+  }
+}
+
+TEST(WholeFileSaves, AnIniFileKeepsItsModeAndItsLink)
+{
+  win::testing::TempMachine machine(win::MachineKind::Desktop, "vcl");
+  const std::filesystem::path folder = machine.Root() / "C";
+  std::filesystem::create_directories(folder / "real");
+  machine.Write("C/real/Cloud.ini", "[Account]\r\nuser=a\r\n");
+  ::chmod((folder / "real" / "Cloud.ini").c_str(), 0600);
+  std::filesystem::create_symlink(std::filesystem::path("real") / "Cloud.ini", folder / "Cloud.ini");
+  {
+    TIniFile ini(u"C:\\Cloud.ini");
+    ini.WriteString(u"Account", u"user", u"b");
+  }
+  TMemIniFile mem(u"C:\\Cloud.ini");
+  mem.WriteString(u"Account", u"server", u"s");
+  mem.UpdateFile();
+  EXPECT_TRUE(std::filesystem::is_symlink(folder / "Cloud.ini"));
+  EXPECT_EQ(HostBytes(machine, "C/real/Cloud.ini"), "[Account]\r\nuser=b\r\nserver=s\r\n");
+  EXPECT_EQ(std::filesystem::status(folder / "real" / "Cloud.ini").permissions(),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  EXPECT_EQ(Names(folder / "real"), std::vector<std::string>{"Cloud.ini"});
 }

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 namespace win {
 
@@ -14,12 +15,35 @@ namespace {
 
 std::atomic<unsigned> counter{0};
 
+// The file a chain of symbolic links ends at (the path itself when it is no
+// link, or when the chain is too long to be followed).
+std::string FollowLinks(const std::string& path)
+{
+  std::string current = path;
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat info {};
+    if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+      return current;
+    std::vector<char> buffer(static_cast<size_t>(info.st_size > 0 ? info.st_size : 255) + 1);
+    const ssize_t length = ::readlink(current.c_str(), buffer.data(), buffer.size());
+    if (length < 0 || static_cast<size_t>(length) >= buffer.size())
+      return current;
+    std::string next(buffer.data(), static_cast<size_t>(length));
+    const size_t slash = current.find_last_of('/');
+    if (!next.empty() && next[0] != '/' && slash != std::string::npos)
+      next = current.substr(0, slash + 1) + next;
+    current = std::move(next);
+  }
+  return path;
+}
+
 }  // namespace
 
-ReplacingFile::ReplacingFile(std::string target) : target_(std::move(target))
+ReplacingFile::ReplacingFile(std::string target) : target_(FollowLinks(target))
 {
   struct stat info {};
-  if (::stat(target_.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+  const bool exists = ::stat(target_.c_str(), &info) == 0;
+  if (exists && !S_ISREG(info.st_mode)) {
     file_ = std::fopen(target_.c_str(), "wb");
     if (!file_)
       Fail("cannot open");
@@ -33,6 +57,17 @@ ReplacingFile::ReplacingFile(std::string target) : target_(std::move(target))
       continue;
     if (fd < 0)
       break;
+    // The replacement is the old file to everyone who could use it: a private
+    // file stays private. The owner is kept only where the process may.
+    if (exists) {
+      if (::fchown(fd, info.st_uid, info.st_gid) != 0)
+        (void)!::fchown(fd, static_cast<uid_t>(-1), info.st_gid);
+      if (::fchmod(fd, info.st_mode & 07777) != 0) {
+        ::close(fd);
+        ::unlink(name.c_str());
+        break;
+      }
+    }
     file_ = ::fdopen(fd, "wb");
     if (!file_) {
       ::close(fd);
@@ -49,8 +84,10 @@ ReplacingFile::~ReplacingFile() { Abandon(); }
 
 void ReplacingFile::Fail(const char* what)
 {
-  if (!failed_)
-    error_ = std::string(what) + " " + target_ + ": " + std::strerror(errno);
+  if (!failed_) {
+    reason_ = std::strerror(errno);
+    error_ = std::string(what) + " " + target_ + ": " + reason_;
+  }
   failed_ = true;
 }
 
@@ -65,10 +102,13 @@ bool ReplacingFile::Write(const void* data, size_t size)
   return true;
 }
 
-bool ReplacingFile::Commit()
+bool ReplacingFile::Finish()
 {
+  if (finished_)
+    return !failed_;
   if (!file_)
     return false;
+  finished_ = true;
   std::FILE* file = file_;
   file_ = nullptr;
   if (std::ferror(file) && !failed_)
@@ -80,10 +120,21 @@ bool ReplacingFile::Commit()
     Fail("cannot write");
   if (std::fclose(file) != 0)
     Fail("cannot close");
-  if (!failed_ && !temporary_.empty() && ::rename(temporary_.c_str(), target_.c_str()) != 0)
-    Fail("cannot replace");
-  if (failed_ && !temporary_.empty())
+  if (failed_ && !temporary_.empty()) {
     ::unlink(temporary_.c_str());
+    temporary_.clear();
+  }
+  return !failed_;
+}
+
+bool ReplacingFile::Commit()
+{
+  if (!Finish())
+    return false;
+  if (!temporary_.empty() && ::rename(temporary_.c_str(), target_.c_str()) != 0) {
+    Fail("cannot replace");
+    ::unlink(temporary_.c_str());
+  }
   temporary_.clear();
   return !failed_;
 }

@@ -22,6 +22,7 @@ public:
   void ReadString(TString& text) override;
   int64_t Available() override;
   void Close() override;
+  std::string FailureText() const override { return failure_; }
 
 protected:
   bool ReadValue(uint8_t* bytes, int32_t size) override;
@@ -30,7 +31,10 @@ private:
   // One byte or unit of a text: false at end of data or on a read error
   // (status set).
   bool ReadTextByte(uint8_t& byte);
+  // Status set, with the first failure's reason kept.
+  void Fail(int32_t status, const std::string& why);
 
   std::unique_ptr<win::ReplacingFile> replacing_;
   FILE* file_ = nullptr;
+  std::string failure_;
 };

@@ -64,6 +64,9 @@ public:
   // Bytes left from the position to the end, -1 when unknown; readers bound
   // what they allocate for a count by it.
   virtual int64_t Available() { return -1; }
+  // Why the storage failed, as the system said it ("No space left on
+  // device"); empty when it did not or cannot tell.
+  virtual std::string FailureText() const { return {}; }
 
   // Memory back-end only; the others ignore these.
   virtual void LoadBuffer(int32_t, const void*) {}

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "sor/SorChecksumCheck.h"
@@ -57,6 +58,8 @@ public:
   int32_t GetWrittenSize();
   // Opens path with mode and writes the trace; the stream status (0 done).
   int32_t WriteToFile(const char* path, const char* mode);
+  // The same; on failure why receives the reason, as the system said it.
+  int32_t WriteToFile(const char* path, const char* mode, std::string& why);
 
   // Deep copy of source (nothing for null or this trace); the copy has
   // both write flags set.

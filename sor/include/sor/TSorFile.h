@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class SorFileBackend;
 class TString;
@@ -54,6 +55,9 @@ public:
   // Ends a disk file: flushed, closed and (written anew) renamed over its
   // target; the status says whether all of it reached the disk.
   int32_t Close();
+  // Why the file could not be opened or written, as the system said it;
+  // empty when nothing failed or the storage cannot tell.
+  std::string GetFailureText() const;
 
   void ReadU32(uint32_t& value);
   void ReadI32(int32_t& value);

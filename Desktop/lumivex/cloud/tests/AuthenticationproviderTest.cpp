@@ -167,6 +167,14 @@ TEST_F(ProviderTest, LogoutSendsTheEmptyRequestWithTheSessionCookie)
   EXPECT_NE(r.Header("Cookie").find(".DOTNETNUKE="), std::string::npos);
 }
 
+std::string ManyAttributes(int count)
+{
+  std::string text;
+  for (int i = 0; i < count; ++i)
+    text += " a" + std::to_string(i) + "=\"\"";
+  return text;
+}
+
 struct AnswerCase {
   const char* name;
   HttpResponse response;
@@ -240,6 +248,10 @@ std::vector<AnswerCase> AnswerCases()
        AnswerCase::Accepted, ""},
       {"answer of another operation", soap(std::string("<LogoutResponse xmlns=\"") + kNs + "\"/>"), AnswerCase::Raises,
        ""},
+      // Half a million attributes on the result: once minutes of parsing
+      // after the password went out, then an acceptance.
+      {"answer far larger than any of the service's",
+       soap(LoginAnswer("<LoginResult" + ManyAttributes(500000) + ">true</LoginResult>")), AnswerCase::Raises, ""},
   };
 }
 

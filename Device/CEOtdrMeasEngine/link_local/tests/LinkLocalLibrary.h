@@ -16,9 +16,11 @@
 
 using Bytes = std::vector<uint8_t>;
 
+class TLogFile;
+
 class LinkLocalLibrary {
 public:
-  using DllInitFn = void (*)(int);
+  using DllInitFn = void (*)(TLogFile*);
   using ConnectFn = int (*)(TPort**, const char*, int, int);
   using GetDevInfoFn = int (*)(TPort*, uint8_t*);
   using ServiceFunctionFn = int (*)();

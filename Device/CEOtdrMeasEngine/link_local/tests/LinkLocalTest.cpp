@@ -34,7 +34,7 @@ TEST_F(LinkLocal, LoadsByNameWithTheInstrumentExports)
   ASSERT_TRUE(lib.Loaded());
   EXPECT_EQ(GetProcAddress(lib.Module(), "ConnectEx"), nullptr);
   EXPECT_EQ(GetProcAddress(lib.Module(), "_Connect"), nullptr);
-  lib.dllInit(0);
+  lib.dllInit(nullptr);
   EXPECT_EQ(lib.serviceFunction(), 0);
 }
 

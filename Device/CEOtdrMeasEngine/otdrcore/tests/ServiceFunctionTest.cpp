@@ -190,7 +190,7 @@ TEST_F(Services, AnalysisRequestsOfTheCaller)
   EXPECT_EQ(script.analyses[1].code, 1);
   EXPECT_EQ(script.analyses[0].trace, &trace);
   // The module's failure is not the service's.
-  Engine().Modules->AnalysisService = [](int32_t, uint32_t*, void*) -> int32_t { return 881; };
+  Engine().Modules->AnalysisService = [](uint32_t, uint32_t*, TAutoData*) -> int32_t { return 881; };
   EXPECT_EQ(Service(721, nullptr, &slot), 0);
   // No request: the analysis is not asked.
   TAutoData* none = nullptr;

@@ -68,10 +68,10 @@ inline int32_t ScriptMeasFull(DeviceHandle, TSorData* trace, int32_t, const char
   return script.measFull ? script.measFull(*trace) : 0;
 }
 
-inline int32_t ScriptAnalysis(int32_t code, uint32_t*, void* request)
+inline int32_t ScriptAnalysis(uint32_t code, uint32_t*, TAutoData* request)
 {
-  auto& r = *static_cast<TAutoData*>(request);
-  script.analyses.push_back({code, r.trace, r.thresholds, r.base});
+  auto& r = *request;
+  script.analyses.push_back({static_cast<int32_t>(code), r.trace, r.thresholds, r.base});
   if (script.analysis)
     script.analysis(r);
   return 0;

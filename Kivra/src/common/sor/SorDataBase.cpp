@@ -114,7 +114,8 @@ void SorDataBase::checkChecksum(SorFile& file, uint64_t mapStart, uint64_t value
     file.read(stored);
     m_Checksum = {true, stored, fromFfff, fromZero};
   } catch (const SorFileException&) {
-    return;  // the value lies beyond the data
+    m_Checksum.cutShort = true;  // the value lies beyond the data
+    return;
   }
   auto* block = dynamic_cast<SorBlockCrc*>(getBlock(SorBlockCrc::BlockID));
   if (block == nullptr || !m_Checksum.differs())

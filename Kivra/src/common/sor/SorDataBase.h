@@ -21,6 +21,10 @@ struct SorChecksumCheck {
   uint16_t stored = 0;
   uint16_t computed = 0;
   uint16_t computedFromZero = 0;
+  // The Map lists a checksum whose value lies past the end of the file: the
+  // file is cut short. The read tolerates it; tools refuse such a file as
+  // the trace model of the desktop does.
+  bool cutShort = false;
   bool differs() const { return present && stored != computed && stored != computedFromZero; }
 };
 

@@ -133,6 +133,41 @@ TEST(rengine_HostilePdf, WrongFiltersAreEngineErrors)
   }
 }
 
+// Part of a file is no file: a deflated stream that stops before its end,
+// or data of another size than the one the file declares, is refused rather
+// than handed out as the trace.
+TEST(rengine_HostilePdf, AnEmbeddedFileCutShortIsRefused)
+{
+  const std::string payload(5000, 'p');
+  const std::string packed = testing::Deflate(payload + "tail of the trace");
+  for (size_t keep : {packed.size() - 1, packed.size() - 4, packed.size() / 2, size_t(3)}) {
+    const auto pdf = PdfWithEmbeddedStream(StreamObject("/Filter /FlateDecode", packed.substr(0, keep)));
+    PdfFileExtractor extractor(pdf.data(), pdf.size());
+    EXPECT_THROW(extractor.GetEmbeddedFile("x.sor"), RengineException) << keep << " of " << packed.size();
+  }
+  const struct {
+    const char* params;
+    bool whole;
+  } sizes[] = {
+      {"/Params << /Size 7 >>", true},
+      {"/Params << /Size 99 >>", false},
+      {"/Params << /Size 6 >>", false},
+      {"", true},
+  };
+  for (const auto& s : sizes) {
+    const auto pdf = PdfWithEmbeddedStream(StreamObject(s.params, "payload"));
+    PdfFileExtractor extractor(pdf.data(), pdf.size());
+    if (s.whole)
+      EXPECT_EQ(extractor.GetEmbeddedFile("x.sor"), Bytes("payload")) << s.params;
+    else
+      EXPECT_THROW(extractor.GetEmbeddedFile("x.sor"), RengineException) << s.params;
+  }
+  // Whole and declared: it comes out.
+  const auto pdf = PdfWithEmbeddedStream(StreamObject("/Filter /FlateDecode /Params << /Size 5017 >>", packed));
+  PdfFileExtractor extractor(pdf.data(), pdf.size());
+  EXPECT_EQ(extractor.GetEmbeddedFile("x.sor"), Bytes(payload + "tail of the trace"));
+}
+
 TEST(rengine_HostilePdf, DecompressionBombIsRefused)
 {
   // 160 MiB of zeros in about 160 KiB.

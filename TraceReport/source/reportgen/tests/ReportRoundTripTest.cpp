@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "ReportTestTraces.h"
 #include "reportgen/reportgen.h"
@@ -189,6 +190,19 @@ TEST_F(RoundTrip, RussianCaptionsAndAPdfWithoutTheTraces)
 
 // A refused trace still hands its renderer over (the sanitized build sees
 // one that is left behind); the one the list already holds is not taken twice.
+// The tools refuse such a trace; the library, which only parses, still lays
+// out a report of zero spacing and group index 0 (every distance infinite)
+// without an overflow in the formatting.
+TEST_F(RoundTrip, InfiniteDistancesStillGiveAReport)
+{
+  const std::string path = std::string(HOSTILE_TRACES_DIR) + "/sor2pdf-ubsan-TLenUnit-FormatRounded.sor";
+  std::ifstream in(path, std::ios::binary);
+  ASSERT_TRUE(in) << path;
+  const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::vector<uint8_t> pdf = Report({Input{"infinite.sor", bytes}}, true);
+  EXPECT_GT(pdf.size(), 1000u);
+}
+
 TEST_F(RoundTrip, ARefusedTraceTakesItsRendererAlong)
 {
   const std::vector<Input> inputs = Traces();

@@ -992,6 +992,8 @@ void RapiServer::GoOffline(int milliseconds, std::u16string clearedFolder)
 }
 bool RapiServer::Offline() const { return state_->Offline(); }
 
+void RapiServer::EndOffline() { state_->offlineUntilMs = 0; }
+
 void RapiServer::FailLinkAfterBytes(int64_t bytes) { state_->linkBytesLeft = bytes < 0 ? -1 : bytes; }
 
 void RapiServer::InjectError(DeviceCall call, DWORD error, std::u16string pathContains)

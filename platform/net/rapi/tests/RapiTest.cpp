@@ -287,8 +287,8 @@ TEST_F(RapiTest, ARestartTakesTheDeviceAwayAndBack)
   fs::create_directories(base / "root" / "Temp" / "sub");
   std::ofstream(base / "root" / "Temp" / "Tarvex.dll") << "agent";
   ASSERT_EQ(Connect(), S_OK);
-  // Off long enough for a loaded machine to see it off.
-  rapi::RestartDevice(0, 2500, u"\\Temp");
+  // Off until the test has seen it off, however loaded the machine.
+  rapi::RestartDevice(0, 3600 * 1000, u"\\Temp");
   WaitUntil([&] { return server->Offline(); });
   ASSERT_TRUE(server->Offline());
   HANDLE h = CeCreateFile(u"/Hard Disk/Data/A.sor", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -299,6 +299,7 @@ TEST_F(RapiTest, ARestartTakesTheDeviceAwayAndBack)
   EXPECT_TRUE(fs::exists(base / "root" / "Temp"));
   EXPECT_TRUE(fs::is_empty(base / "root" / "Temp")) << "the RAM folder is emptied";
   EXPECT_TRUE(fs::exists(base / "root" / "Hard Disk" / "Data" / "A.sor"));
+  server->EndOffline();
   WaitUntil([&] { return !server->Offline(); });
   EXPECT_EQ(Connect(), S_OK) << "back";
 }

@@ -7,6 +7,7 @@
 class TLogFile;
 class TPort;
 class TSorData;
+struct TAutoData;
 struct TDevInfoBlock;
 struct TRangeView;
 
@@ -26,5 +27,5 @@ using MD_MeasStepProc = int32_t (*)(DeviceHandle device, TSorData* trace, TRange
 using MD_ServiceFunctionProc = int32_t (*)(DeviceHandle device, int32_t code, void* in, void* out);
 using MD_DeleteDeviceProc = int32_t (*)(DeviceHandle device);
 // Analysis module.
-using AnalysisServiceProc = int32_t (*)(int32_t code, uint32_t* flags, void* request);
+using AnalysisServiceProc = int32_t (*)(uint32_t code, uint32_t* flags, TAutoData* request);
 }

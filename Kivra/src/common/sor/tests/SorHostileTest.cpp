@@ -137,4 +137,41 @@ TEST(KivraSorHostile, ABlockLongerThanTheFileKeepsTheBytesItHolds)
   }
 }
 
+// Two reproducers (the same bytes, found twice): another maker's trace cut
+// before its checksum value. The read tolerates it, as the file manager's
+// view does, but says the file is cut short; the whole file is not.
+TEST(KivraSorHostile, AFileCutBeforeItsChecksumIsReadAsCutShort)
+{
+  for (const char* name : {"kivra-accepts-no-cksum-block.sor", "kivra-accepts-cut-before-cksum.sor"}) {
+    const std::string path = std::string(KIVRA_HOSTILE_DIR) + "/" + name;
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_GT(bytes.size(), 1000u) << name;
+    for (const bool fromDisk : {true, false}) {
+      ZrvSorData trace;
+      if (fromDisk) {
+        DiskSorFile file(path, false);
+        trace.read(file);
+      } else {
+        MemorySorFile file(bytes);
+        trace.read(file);
+      }
+      EXPECT_TRUE(trace.getChecksumCheck().cutShort) << name << " " << fromDisk;
+      EXPECT_FALSE(trace.getChecksumCheck().present) << name << " " << fromDisk;
+    }
+    // Written again, the trace is whole: a fresh checksum, nothing cut.
+    ZrvSorData trace;
+    MemorySorFile file(bytes);
+    trace.read(file);
+    MemorySorFile out;
+    trace.write(out, trace.getFileRevision());
+    ZrvSorData again;
+    MemorySorFile back(out.buffer());
+    again.read(back);
+    EXPECT_FALSE(again.getChecksumCheck().cutShort) << name;
+    EXPECT_TRUE(again.getChecksumCheck().present) << name;
+    EXPECT_FALSE(again.getChecksumCheck().differs()) << name;
+  }
+}
+
 }  // namespace

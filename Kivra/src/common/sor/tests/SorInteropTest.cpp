@@ -305,6 +305,8 @@ TEST(KivraSorInterop, BothReadersPlaceEventsAlike)
   std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
   for (const auto& path : interopFiles())
     files.emplace_back(path.filename().string(), KivraTestLoad(path));
+  // Needs ../shared/interop: fewer files would test less and still pass.
+  ASSERT_GE(files.size(), 3u) << "the other makers' traces are missing";
   for (int32_t uo : {0, 600, -600}) {
     ::TSorData trace;
     ::TSorFile in("m");
@@ -361,12 +363,11 @@ TEST(KivraSorInterop, BothReadersPlaceEventsAlike)
 // behind the origin, and the input level that of the launch cable's end.
 TEST(KivraSorInterop, LaunchCableFileShowsTheMakersDistances)
 {
+  // Needs ../shared/interop: without it the test fails, it does not pass.
   const char* shared = std::getenv("PROJECT_SHARED_DIR");
-  if (shared == nullptr)
-    GTEST_SKIP() << "no shared folder";
+  ASSERT_NE(shared, nullptr) << "PROJECT_SHARED_DIR is not set";
   const auto path = std::filesystem::path(shared) / "interop" / "example1-noyes-ofl280.sor";
-  if (!std::filesystem::exists(path))
-    GTEST_SKIP() << "no " << path;
+  ASSERT_TRUE(std::filesystem::exists(path)) << "the other makers' traces are missing: no " << path;
   ZrvSorData trace;
   KivraTestRead(trace, KivraTestLoad(path));
   EXPECT_NEAR(getPropertyNumber(35, trace), 3.73442, 1e-5);

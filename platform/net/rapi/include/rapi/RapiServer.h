@@ -96,6 +96,9 @@ public:
   // is switched off and on again).
   void GoOffline(int milliseconds, std::u16string clearedFolder = {});
   bool Offline() const;
+  // The device is back now, however long it was to stay off: a test that
+  // looks at the device while it is off keeps it off until it has looked.
+  void EndOffline();
 
   // Connections served so far (tests wait for the desktop side).
   int Connections() const { return connections_.load(); }
