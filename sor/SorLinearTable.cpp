@@ -34,25 +34,26 @@ bool SorLinearTable::Scale::operator==(const Scale& other) const
 
 std::shared_ptr<const SorLinearTable> SorLinearTable::Of(const Scale& scale)
 {
-  // Callers ask per mean or per trace; the last table of each thread saves
-  // the lock.
-  thread_local std::shared_ptr<const SorLinearTable> last;
-  if (last && last->GetScale() == scale)
-    return last;
+  // Callers ask per mean or per trace, so one lock a call is cheap. No
+  // thread-local cache: a thread-local object with a destructor in a module
+  // that is loaded and unloaded again (the analysis modules) leaves the
+  // loader's bookkeeping of the unloaded module behind, and a later load of
+  // the same module crashed in the symbol lookup.
   Registry& r = registry();
   std::lock_guard lock(r.mutex);
   for (auto it = r.tables.begin(); it != r.tables.end(); ++it)
     if ((*it)->GetScale() == scale) {
-      last = *it;
-      r.tables.erase(it);
-      r.tables.push_back(last);
-      return last;
+      std::shared_ptr<const SorLinearTable> found = *it;
+      if (it + 1 != r.tables.end()) {
+        r.tables.erase(it);
+        r.tables.push_back(found);
+      }
+      return found;
     }
   if (r.tables.size() >= KeptTables)
     r.tables.erase(r.tables.begin());
-  last = std::make_shared<const SorLinearTable>(scale);
-  r.tables.push_back(last);
-  return last;
+  r.tables.push_back(std::make_shared<const SorLinearTable>(scale));
+  return r.tables.back();
 }
 
 SorLinearTable::SorLinearTable(const Scale& scale) : scale_(scale)
