@@ -106,7 +106,7 @@ TEST_F(SimulatedUnit, StartUpReadsTheFirmwareTextAndTheDescriptionRecord)
   std::string unit(reinterpret_cast<const char*>(record.data() + 4));
   uint16_t crc = Crc16Xmodem(reinterpret_cast<const uint8_t*>(unit.data()), unit.size());
   EXPECT_EQ(crc, 256 * record[2] + record[3]);
-  EXPECT_NE(unit.find("[SM-1.55]\r\nNW=1550"), std::string::npos);
+  EXPECT_NE(unit.find("[SM-1.55]\r\nFB=SM\r\nNW=1550"), std::string::npos);
 }
 
 TEST_F(SimulatedUnit, DarkPassGivesTheZeroRatioAndALitPassTheBackscatter)
