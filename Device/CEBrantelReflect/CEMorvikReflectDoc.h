@@ -2,6 +2,7 @@
 // measurement control, and the observers told of every change by code.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -94,7 +95,8 @@ public:
 
   bool measuring = false;
   bool stopRequested = false;
-  bool redrawAll = true;
+  // Set by the measurement thread, read and cleared by the plot's paint.
+  std::atomic<bool> redrawAll{true};
   bool autoMode = false;
   int32_t storedRegime = 1;  // two-point loss
   CRefList refsList;

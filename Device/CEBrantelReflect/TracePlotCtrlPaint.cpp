@@ -122,8 +122,8 @@ void CTracePlotCtrl::OnPaint()
   CCEMorvikReflectDoc& doc = Document();
   if (!doc.refsList.HasVisibleRefs())
     return;
-  const bool rebuild = doc.redrawAll || needsRebuild || pictureDc.GetSafeHdc() == nullptr;
-  doc.redrawAll = false;
+  const bool redraw = doc.redrawAll.exchange(false);
+  const bool rebuild = redraw || needsRebuild || pictureDc.GetSafeHdc() == nullptr;
   needsRebuild = false;
   const CRect client = Client();
   if (client.Height() == 0)
