@@ -8,6 +8,7 @@
 #include "StringFormat.h"
 #include "Stringutils.h"
 #include "TStringResource.h"
+#include "sor/SorBytes.h"
 #include "sor/TSorData.h"
 #include "sor/TSorFile.h"
 #include "vcl/AnsiString.h"
@@ -71,13 +72,6 @@ vcl::UnicodeString ReplaceTitle(const vcl::UnicodeString& name, const vcl::Unico
   return vcl::UnicodeString(title.u16() + std::u16string(FindExtension(name.u16(), true)));
 }
 
-std::vector<uint8_t> TraceToSorBytes(TSorData& trace)
-{
-  TSorFile stream("m");
-  trace.Write(stream);
-  return std::vector<uint8_t>(stream.GetBuffer(), stream.GetBuffer() + stream.GetBufferSize());
-}
-
 std::unique_ptr<TFileUploader::TEntry> MakeUploadEntry(const TRwTraceData& trace, const vcl::UnicodeString& collection)
 {
   std::u16string name = vcl::AnsiString(trace.FileName).ToUnicode().u16();
@@ -92,8 +86,12 @@ std::unique_ptr<TFileUploader::TEntry> MakeUploadEntry(const TRwTraceData& trace
   std::u16string stem = name.substr(0, name.size() - ext.size());
   // A report entry carries the report: the client reads it from the path.
   // Only a trace-file entry carries the trace itself.
-  if (ext == u".sor" && trace.SorData != nullptr)
-    entry->Data = TraceToSorBytes(*trace.SorData);
+  if (ext == u".sor" && trace.SorData != nullptr) {
+    // A trace the writer cannot write whole is not uploaded at all.
+    entry->Data = WriteSorBytes(*trace.SorData);
+    if (entry->Data.empty())
+      return nullptr;
+  }
   entry->FileName = trace.FilePath;
   entry->Name = ToUtf8(stem);
   entry->CollectionName = ToUtf8(collection.u16());

@@ -38,12 +38,10 @@ vcl::UnicodeString GetKnownExtension(const vcl::UnicodeString& name);
 vcl::UnicodeString StripKnownExtension(const vcl::UnicodeString& name);
 vcl::UnicodeString ReplaceTitle(const vcl::UnicodeString& name, const vcl::UnicodeString& title);
 
-// The whole trace as a trace file.
-std::vector<uint8_t> TraceToSorBytes(TSorData& trace);
-
 // The entry for one trace, or none when its name has no known extension
-// (compared exactly, letter case included). A trace-file entry carries the
-// trace's bytes; a report entry reads the file at the trace's FilePath.
+// (compared exactly, letter case included) or its trace cannot be written
+// whole. A trace-file entry carries the trace's bytes; a report entry reads
+// the file at the trace's FilePath.
 std::unique_ptr<TFileUploader::TEntry> MakeUploadEntry(const TRwTraceData& trace, const vcl::UnicodeString& collection);
 
 class TUploadFrame : public vcl::TFrame {

@@ -19,6 +19,7 @@
 #include "net/FakeAuthenticationService.h"
 #include "net/FakeDataService.h"
 #include "net/TestHttpsServer.h"
+#include "sor/SorBytes.h"
 #include "sor/TSorData.h"
 #include "sor/TSorFile.h"
 #include "standin/MessageBoxScript.h"
@@ -105,7 +106,7 @@ TEST(UploadFrameEntries, KindAndNameByExactExtension)
 TEST(UploadFrameEntries, TraceEntryCarriesTheTraceReportEntryTheReportPath)
 {
   TSorData trace;
-  std::vector<uint8_t> bytes = TraceToSorBytes(trace);
+  std::vector<uint8_t> bytes = WriteSorBytes(trace);
   ASSERT_FALSE(bytes.empty());
   TSorData back;
   TSorFile in("m");
@@ -424,7 +425,7 @@ TEST_F(UploadFrameTest, ThreeTracesOneWithoutKnownExtension)
   auto files = data_.Files();
   ASSERT_EQ(files.size(), 2u);
   std::string bytes;
-  for (uint8_t b : TraceToSorBytes(trace_))
+  for (uint8_t b : WriteSorBytes(trace_))
     bytes.push_back(static_cast<char>(b));
   for (const auto& file : files) {
     SCOPED_TRACE(file.Name);
