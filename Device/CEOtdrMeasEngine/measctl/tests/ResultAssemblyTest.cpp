@@ -132,6 +132,27 @@ TEST_F(ResultAssembly, PassBecomesLevelsPointsAndLinearValues)
   EXPECT_EQ(f.NFSF, floor.NFSF);
 }
 
+// The host analyses the trace between steps; its analysis keeps the points
+// it saw as the unfiltered copy and marks the trace filtered. The next fill
+// is a fresh measurement: that copy of an earlier step must not come back
+// (the writer stores the copy when there is one).
+TEST_F(ResultAssembly, AFreshResultDropsThePointsAnEarlierAnalysisKept)
+{
+  dev.FillResultTrace(&pass, &trace);
+  auto earlier = std::make_unique<TSorBlockDataPoints>();
+  earlier->Assign(trace.DataPoints.get());
+  earlier->FirstGroup()->Points.resize(kPoints / 10);
+  trace.AltDataPoints = std::move(earlier);
+  trace.ZRVParameters->Flags |= 0x0002;
+
+  TAcqTrace next;
+  next.Assign(pass);
+  dev.FillResultTrace(&next, &trace);
+  EXPECT_EQ(trace.AltDataPoints, nullptr);
+  EXPECT_EQ(trace.ZRVParameters->Flags & 0x0002, 0);
+  EXPECT_EQ(trace.DataPoints->FirstGroup()->Count(), kPoints);
+}
+
 TEST_F(ResultAssembly, OffsetsOfTheWindowAndTheFirstPoint)
 {
   dev.FillResultTrace(&pass, &trace);
