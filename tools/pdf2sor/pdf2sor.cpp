@@ -2,7 +2,8 @@
 // Writes every file embedded in the report into DIR (default: the current
 // folder) and lists their names. Names are reduced to their last part so a
 // report cannot write outside DIR. Every file is decoded before any is
-// written: a report with a file that cannot be extracted writes nothing.
+// written, and they are written all or none: a report with a file that
+// cannot be extracted or written writes nothing.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -14,7 +15,7 @@
 
 #include "rengine/PdfFileExtractor.h"
 #include "rengine/RengineException.h"
-#include "standin/replacing_file.h"
+#include "toolcli/OutputFiles.h"
 #include "toolcli/ToolCommandLine.h"
 
 namespace {
@@ -111,15 +112,13 @@ int main(int argc, char** argv)
     std::fprintf(stderr, "pdf2sor: %s holds no embedded files\n", input.c_str());
     return 1;
   }
-  int status = 0;
-  for (const Extracted& file : files) {
-    std::string error;
-    if (!win::WriteFileReplacing(dir + "/" + file.name, file.bytes.data(), file.bytes.size(), &error)) {
-      std::fprintf(stderr, "pdf2sor: %s\n", error.c_str());
-      status = 1;
-      continue;
-    }
+  std::vector<toolcli::OutputFile> outputs;
+  for (const Extracted& file : files)
+    outputs.push_back({dir + "/" + file.name, std::string(file.bytes.begin(), file.bytes.end())});
+  std::string error;
+  if (!toolcli::WriteAllOrNone(outputs, error))
+    return args.Fail(error + "; nothing written");
+  for (const Extracted& file : files)
     std::printf("%s\n", file.name.c_str());
-  }
-  return status;
+  return 0;
 }
