@@ -1,6 +1,7 @@
 // sor2pdf [--brief|--full] [--captions LIB] [--font TTF] -o OUT.sor.pdf IN.sor...
 // Writes the report of the traces with each trace embedded under its file
 // name.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -62,10 +63,10 @@ int main(int argc, char** argv)
   std::vector<TReportTrace> traces;
   for (const std::string& input : inputs) {
     TReportTrace t;
-    if (!ReadFile(input, t.bytes) || t.bytes.empty()) {
-      std::fprintf(stderr, "sor2pdf: cannot read %s\n", input.c_str());
-      return 1;
-    }
+    if (!ReadFile(input, t.bytes))
+      return args.Fail("cannot read " + input + ": " + std::strerror(errno));
+    if (t.bytes.empty())
+      return args.Fail("cannot read " + input + ": the file is empty");
     // The report embeds the bytes as they are; a checksum that does not fit
     // them is said, not hidden.
     if (const auto trace = ReadSorBytes(t.bytes.data(), t.bytes.size()); trace && trace->ReadChecksum.Differs())
