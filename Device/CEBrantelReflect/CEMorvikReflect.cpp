@@ -22,6 +22,7 @@
 #include "UnicodeUtils.h"
 #include "WindowsPathUtils.h"
 #include "sor/TLenUnit.h"
+#include "toolcli/WindowedCommandLine.h"
 #include "utility/TLogFile.h"
 #include "win/module.h"
 
@@ -96,8 +97,17 @@ void CCEMorvikReflectApp::SetLanguage(const LanguageSettings& settings)
   config.SetLanguageSettings(settings);
 }
 
+namespace {
+
+const toolcli::ToolInfo kReflectTool{
+    "BrantelReflect", "", "The instrument's reflectometer program.", {}, "BrantelReflect", 0, 0, "no operand"};
+
+}  // namespace
+
 BOOL CCEMorvikReflectApp::InitInstance()
 {
+  // Help, the version and a wrong command line are answered before any window opens.
+  toolcli::EndWhenAnswered(kReflectTool, m_lpCmdLine);
   SetCursorPos(GetSystemMetrics(SM_CXSCREEN), 0);
   SetRegistryKey(kRegistryKey);
   LoadResourceLibraries();

@@ -19,11 +19,19 @@
 #include "OpticmeterDeviceManager.h"
 #include "PMDocument.h"
 #include "sor/TLenUnit.h"
+#include "toolcli/WindowedCommandLine.h"
 #include "utility/TLogFile.h"
 
 namespace {
 constexpr const char* kAssertSource = "opticmeter.cpp";
 }
+
+namespace {
+
+const toolcli::ToolInfo kTool{
+    "opticmeter", "", "The instrument's power meter and light source program.", {}, "opticmeter", 0, 0, "no operand"};
+
+}  // namespace
 
 class COpticmeterApp : public CWinApp {
 public:
@@ -95,6 +103,8 @@ void COpticmeterApp::LoadResourceLibrary()
 
 BOOL COpticmeterApp::InitInstance()
 {
+  // Help, the version and a wrong command line are answered before any window opens.
+  toolcli::EndWhenAnswered(kTool, m_lpCmdLine);
   SetRegistryKey(u"Local AppWizard-Generated Applications");
   LoadResourceLibrary();
   GetLenUnit().SetType(GetUIDistanceUnit());

@@ -12,6 +12,7 @@
 #include "Logging.h"
 #include "ScopeviewDlg.h"
 #include "StringUtils.h"
+#include "toolcli/WindowedCommandLine.h"
 #include "utility/TLogFile.h"
 #include "win/module.h"
 
@@ -30,6 +31,13 @@ CString ProgramFolder()
     at = full.ReverseFind(u'\\');
   return at < 0 ? full : full.Left(at + 1);
 }
+
+}  // namespace
+
+namespace {
+
+const toolcli::ToolInfo kTool{"scopeview", "", "The instrument's end-face inspection program.", {}, "scopeview", 0, 0,
+                              "no operand"};
 
 }  // namespace
 
@@ -54,6 +62,8 @@ public:
 
   BOOL InitInstance() override
   {
+    // Help, the version and a wrong command line are answered before any window opens.
+    toolcli::EndWhenAnswered(kTool, m_lpCmdLine);
     SetRegistryKey(u"Local AppWizard-Generated Applications");
     LoadResourceLibrary();
     // The on-screen file-name keyboard keeps its layout in the settings.

@@ -24,7 +24,7 @@ namespace {
 
 const toolcli::ToolInfo kTool{
     "analysis-score",
-    "[--seeds 1,2,3] [--path desktop|fixed|both] [--otdrmeasure PROGRAM] [--work DIR]\n"
+    "[--seeds 1,2,3] [--path desktop|fixed|both] [--otdrmeasure PROGRAM] [--work DIR] "
     "[--json FILE] [--events] [--check] INPUT...",
     "Scores the automatic analysis against the truth of link descriptions made into traces\n"
     "at several seeds, or of trace files that carry another maker's events.",

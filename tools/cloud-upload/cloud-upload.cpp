@@ -8,8 +8,10 @@
 // main window's Upload to Cloud command shows it. Exit codes: 0 uploaded
 // (or listed, or the window closed), 1 failed, 2 a wrong command line,
 // 3 cancelled.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -93,7 +95,7 @@ int main(int argc, char** argv)
   // The file as the trace window holds it, read through the machine's paths.
   std::ifstream in(win::ToHostPath(vcl::UnicodeString(file).u16()), std::ios::binary);
   if (!in) {
-    std::fprintf(stderr, "cloud-upload: cannot read %s\n", file.c_str());
+    std::fprintf(stderr, "cloud-upload: cannot read %s: %s\n", file.c_str(), std::strerror(errno));
     return 1;
   }
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

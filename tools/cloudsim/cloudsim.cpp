@@ -17,6 +17,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -120,7 +121,7 @@ int main(int argc, char** argv)
   FakeAuthenticationService service;
   const int count = LoadUsers(users, service);
   if (count < 0) {
-    return args.Fail("cannot read " + users);
+    return args.Fail("cannot read " + users + ": " + std::strerror(errno));
   }
   try {
     TestCertificates certificates(folder);

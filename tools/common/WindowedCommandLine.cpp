@@ -1,5 +1,8 @@
 #include "toolcli/WindowedCommandLine.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "standin/text.h"
 #include "win/process.h"
 
@@ -30,5 +33,18 @@ WindowedCommandLine::WindowedCommandLine(const ToolInfo& info, const char16_t* a
       argv_(Pointers(words_)),
       line_(info, static_cast<int>(argv_.size()), argv_.data())
 {}
+
+void WindowedCommandLine::EndWhenAnswered()
+{
+  if (const auto done = line_.Done()) {
+    std::fflush(stdout);
+    std::exit(*done);
+  }
+}
+
+void EndWhenAnswered(const ToolInfo& info, const char16_t* arguments)
+{
+  WindowedCommandLine(info, arguments).EndWhenAnswered();
+}
 
 }  // namespace toolcli

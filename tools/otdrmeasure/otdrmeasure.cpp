@@ -6,6 +6,7 @@
 //   otdrmeasure [--link FILE.link] [--seed N] [--full] [--real-clock] [--out DIR]
 #include <windows.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -101,7 +102,7 @@ int main(int argc, char** argv)
   // The link on the simulated port.
   OtdrPersonality personality = DefaultOtdrPersonality();
   if (!o.link.empty() && !ReadText(o.link, personality.linkText)) {
-    std::fprintf(stderr, "otdrmeasure: cannot read %s\n", o.link.c_str());
+    std::fprintf(stderr, "otdrmeasure: cannot read %s: %s\n", o.link.c_str(), std::strerror(errno));
     return 1;
   }
   personality.seed = o.seed;

@@ -18,7 +18,7 @@
 #include "Parser.h"
 #include "Preprocessor.h"
 #include "ResourceDirectory.h"
-#include "standin/replacing_file.h"
+#include "toolcli/OutputFiles.h"
 #include "toolcli/ToolCommandLine.h"
 
 namespace fs = std::filesystem;
@@ -56,11 +56,6 @@ std::string DepQuote(const std::string& path)
     out += c;
   }
   return out;
-}
-
-bool WriteFile(const fs::path& path, const std::string& content)
-{
-  return win::WriteFileReplacing(path.string(), content.data(), content.size());
 }
 
 }  // namespace
@@ -106,10 +101,8 @@ int main(int argc, char** argv)
     std::vector<uint8_t> directory = rcc::BuildDirectory(resources);
 
     std::string scriptName = fs::path(script).filename().string();
-    if (!WriteFile(output, rcc::DirectorySource(directory, scriptName))) {
-      std::cerr << "rcc: cannot write '" << output << "'\n";
-      return 1;
-    }
+    // The source and its dependency file together or neither.
+    std::vector<toolcli::OutputFile> outputs{{output, rcc::DirectorySource(directory, scriptName)}};
     if (!depfile.empty()) {
       std::vector<std::string> inputs;
       for (const auto* list : {&pp.Files(), &parser.DataFiles()})
@@ -122,11 +115,11 @@ int main(int argc, char** argv)
       for (const std::string& p : inputs)
         deps += " " + DepQuote(p);
       deps += "\n";
-      if (!WriteFile(depfile, deps)) {
-        std::cerr << "rcc: cannot write '" << depfile << "'\n";
-        return 1;
-      }
+      outputs.push_back({depfile, deps});
     }
+    std::string error;
+    if (!toolcli::WriteAllOrNone(outputs, error))
+      return args.Fail(error);
   } catch (const rcc::CompileError& e) {
     std::cerr << e.pos().Describe() << ": error: " << e.what() << "\n";
     return 1;

@@ -1,6 +1,7 @@
 // sor2pdf [--brief|--full] [--captions LIB] [--font TTF] -o OUT.sor.pdf IN.sor...
 // Writes the report of the traces with each trace embedded under its file
 // name.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -63,20 +64,17 @@ int main(int argc, char** argv)
   std::vector<TReportTrace> traces;
   for (const std::string& input : inputs) {
     TReportTrace t;
-    if (!ReadFile(input, t.bytes) || t.bytes.empty()) {
-      std::fprintf(stderr, "sor2pdf: cannot read %s\n", input.c_str());
-      return 1;
-    }
+    if (!ReadFile(input, t.bytes))
+      return args.Fail("cannot read " + input + ": " + std::strerror(errno));
+    if (t.bytes.empty())
+      return args.Fail("cannot read " + input + ": the file is empty");
     const auto trace = ReadSorBytes(t.bytes.data(), t.bytes.size());
-    if (!trace) {
-      std::fprintf(stderr, "sor2pdf: %s is not a readable trace file\n", input.c_str());
-      return 1;
-    }
-    if (const std::string why = WhyTraceIsUnusable(*trace); !why.empty()) {
-      std::fprintf(stderr, "sor2pdf: %s: %s\n", input.c_str(), why.c_str());
-      return 1;
-    }
-    // A checksum that does not fit the bytes read is said, not hidden.
+    if (!trace)
+      return args.Fail(input + " is not a readable trace file");
+    if (const std::string why = WhyTraceIsUnusable(*trace); !why.empty())
+      return args.Fail(input + ": " + why);
+    // The report embeds the bytes as they are; a checksum that does not fit
+    // them is said, not hidden.
     if (trace->ReadChecksum.Differs())
       std::fprintf(stderr, "sor2pdf: %s: warning: %s\n", input.c_str(), trace->ReadChecksum.Warning().c_str());
     t.name = BaseName(input);

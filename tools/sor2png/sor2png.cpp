@@ -2,8 +2,10 @@
 // Lays out one report of the traces, as the desktop program previews it,
 // and writes every page as DIR/page-NNN.png at N dots per inch (96 unless
 // given).
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -124,8 +126,11 @@ int main(int argc, char** argv)
   }
   for (size_t i = 0; status == 0 && i < inputs.size(); ++i) {
     std::vector<unsigned char> bytes;
-    if (!ReadFile(inputs[i], bytes) || bytes.empty()) {
-      std::fprintf(stderr, "sor2png: cannot read %s\n", inputs[i].c_str());
+    if (!ReadFile(inputs[i], bytes)) {
+      std::fprintf(stderr, "sor2png: cannot read %s: %s\n", inputs[i].c_str(), std::strerror(errno));
+      status = 1;
+    } else if (bytes.empty()) {
+      std::fprintf(stderr, "sor2png: cannot read %s: the file is empty\n", inputs[i].c_str());
       status = 1;
     } else if (const std::string why = UnusableTraceReason(bytes); !why.empty()) {
       std::fprintf(stderr, "sor2png: %s: %s\n", inputs[i].c_str(), why.c_str());

@@ -1,7 +1,9 @@
 // Analyses a trace file as the desktop program does (thresholds from the
 // trace itself), writes the analysed trace and prints its event table.
 //   soranalyse IN.sor OUT.sor
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <string>
 
@@ -35,7 +37,7 @@ int main(int argc, char** argv)
   const char* const output = args.Operands()[1].c_str();
   TSorFile stream("rb", input);
   if (stream.GetStatus() == SorStatusOpenFailed) {
-    std::fprintf(stderr, "soranalyse: cannot open %s\n", input);
+    std::fprintf(stderr, "soranalyse: cannot open %s: %s\n", input, std::strerror(errno));
     return 1;
   }
   TSorData trace;

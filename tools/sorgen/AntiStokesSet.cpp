@@ -18,7 +18,8 @@
 #include "TAtpCalibration.h"
 #include "ThermoTrace.h"
 #include "otdr/FibreModel.h"
-#include "standin/replacing_file.h"
+#include "sor/SorBytes.h"
+#include "toolcli/OutputFiles.h"
 #include "utility/TIni.h"
 
 namespace {
@@ -486,14 +487,12 @@ std::string FormatProfileTruth(const AntiStokesSet& set)
 
 namespace {
 
-bool WriteText(const std::string& path, const std::string& text)
+// The file of a trace; false when the trace cannot be made.
+bool AddTrace(TSorData& trace, const std::string& path, std::vector<toolcli::OutputFile>& files)
 {
-  return win::WriteFileReplacing(path, text.data(), text.size());
-}
-
-bool WriteTrace(TSorData& trace, const std::string& path)
-{
-  return trace.WriteToFile(path.c_str(), "wb") == SorStatusOk;
+  const std::vector<uint8_t> bytes = WriteSorBytes(trace);
+  files.push_back({path, std::string(bytes.begin(), bytes.end())});
+  return !bytes.empty();
 }
 
 }  // namespace
@@ -526,15 +525,19 @@ int WriteAntiStokesSet(bool multimode, const std::string& profilePath, const std
   }
   const std::string folder = std::filesystem::path(outBase).parent_path().string();
   const std::string patch = (folder.empty() ? std::string() : folder + "/") + "unit_patch.ini";
+  // The whole set or nothing of it.
+  std::vector<toolcli::OutputFile> files;
   bool ok = true;
   if (multimode) {
-    ok = WriteTrace(*set.thermo, outBase + "_mm.sor");
+    ok = AddTrace(*set.thermo, outBase + "_mm.sor", files);
   } else {
-    ok = WriteTrace(*set.rayleigh, outBase + "_1550.sor") && WriteTrace(*set.thermo, outBase + "_1625.sor");
+    ok = AddTrace(*set.rayleigh, outBase + "_1550.sor", files) && AddTrace(*set.thermo, outBase + "_1625.sor", files);
   }
-  ok = ok && WriteText(patch, set.unitPatch) && WriteText(outBase + ".profile", FormatProfileTruth(set));
-  if (!ok) {
-    std::fprintf(stderr, "sorgen: cannot write the set %s\n", outBase.c_str());
+  files.push_back({patch, set.unitPatch});
+  files.push_back({outBase + ".profile", FormatProfileTruth(set)});
+  if (!ok || !toolcli::WriteAllOrNone(files, error)) {
+    std::fprintf(stderr, "sorgen: cannot write the set %s: %s\n", outBase.c_str(),
+                 ok ? error.c_str() : "a trace cannot be made");
     return 1;
   }
   return 0;

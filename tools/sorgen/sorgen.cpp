@@ -10,12 +10,14 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "AntiStokesSet.h"
 #include "SyntheticTrace.h"
+#include "sor/SorBytes.h"
 #include "sor/SorDateTime.h"
 #include "sor/TSorFile.h"
-#include "standin/replacing_file.h"
+#include "toolcli/OutputFiles.h"
 #include "toolcli/ToolCommandLine.h"
 
 namespace {
@@ -94,23 +96,12 @@ int main(int argc, char** argv)
   TSorData trace;
   FillSorData(synthetic, utc, local, trace);
 
-  {
-    TSorFile stream("wb", outPath.c_str());
-    if (stream.GetStatus() != SorStatusOk) {
-      std::fprintf(stderr, "sorgen: cannot create %s\n", outPath.c_str());
-      return 1;
-    }
-    trace.Write(stream);
-    if (stream.GetStatus() != SorStatusOk) {
-      std::fprintf(stderr, "sorgen: writing %s failed (status %d)\n", outPath.c_str(), stream.GetStatus());
-      return 1;
-    }
-  }
-  const std::string truthPath = TruthPath(outPath);
-  const std::string truth = FormatTruth(synthetic);
-  if (!win::WriteFileReplacing(truthPath, truth.data(), truth.size())) {
-    std::fprintf(stderr, "sorgen: cannot write %s\n", truthPath.c_str());
-    return 1;
-  }
+  const std::vector<uint8_t> bytes = WriteSorBytes(trace);
+  if (bytes.empty())
+    return args.Fail("cannot make the trace of " + linkPath);
+  // The trace and its truth together or neither.
+  if (!toolcli::WriteAllOrNone(
+          {{outPath, std::string(bytes.begin(), bytes.end())}, {TruthPath(outPath), FormatTruth(synthetic)}}, error))
+    return args.Fail(error);
   return 0;
 }

@@ -8,10 +8,33 @@
 #include <cstdlib>
 #include "ForwardedCommandLine.h"
 #include "TfrmMain.h"
+#include "toolcli/WindowedCommandLine.h"
 #include "vcl/FormatSettings.h"
 #include "vcl/TApplication.h"
 
 namespace {
+
+// The switches are the main window's (HandleCommandLine), in any case; a
+// value is the next argument that is not a switch.
+const toolcli::ToolInfo kTool{
+    "lumivex",
+    "[-n PORT] [-p SPEED] [-s TEXT] [-h TEXT] [-m] [-t] [/AUTO] [FILE]...",
+    "The desktop trace viewer and analyser: opens the trace files (.sor) and reports (.pdf)\n"
+    "named; a later start hands its command line to the running one.",
+    {{"-n", "PORT", "the instrument's network port, kept in etc_gui/reflect.ini; the device is checked"},
+     {"-p", "SPEED", "the network port's speed, kept in etc_gui/reflect.ini"},
+     {"-s", "TEXT", "a text kept for the session"},
+     {"-h", "TEXT", "the main window's caption becomes \"OTDR TEXT\""},
+     {"-m", nullptr, "connect the instrument"},
+     {"-t", nullptr, "the files behind it are opened as module files"},
+     {"/AUTO", nullptr, "connect, measure once (minimised) and end"}},
+    "lumivex -m span-a.sor span-b.sor",
+    0,
+    toolcli::kAnyCount,
+    "FILE",
+    nullptr,
+    false,
+    true};
 
 const char16_t SingleInstanceMutexName[] = u"{CD542F65-D2EA-4541-B228-403BB55B6791}";
 
@@ -27,8 +50,11 @@ void MaskInvalidOperation() { fedisableexcept(FE_INVALID); }
 
 }  // namespace
 
-extern "C" int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int)
+extern "C" int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR commandLine, int)
 {
+  // Help, the version and an unknown long option are answered before any
+  // window opens or the line is handed to a running instance.
+  toolcli::EndWhenAnswered(kTool, commandLine);
   try {
     vcl::Application->Initialize();
     SeedRandomGenerator();

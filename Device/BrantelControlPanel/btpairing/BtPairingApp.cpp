@@ -3,6 +3,14 @@
 
 #include "PairingDlg.h"
 #include "PanelFrame.h"
+#include "toolcli/WindowedCommandLine.h"
+
+namespace {
+
+const toolcli::ToolInfo kTool{"btpairing", "", "Pairs the instrument with Bluetooth devices.", {}, "btpairing", 0, 0,
+                              "no operand"};
+
+}  // namespace
 
 class CBtPairingApp : public CWinApp {
 public:
@@ -10,6 +18,8 @@ public:
 
   BOOL InitInstance() override
   {
+    // Help, the version and a wrong command line are answered before any window opens.
+    toolcli::EndWhenAnswered(kTool, m_lpCmdLine);
     SetRegistryKey(u"BT_Pairing");
     CPairingDlg dialog;
     RequireResourceLibrary();

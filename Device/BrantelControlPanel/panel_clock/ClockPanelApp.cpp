@@ -4,7 +4,15 @@
 
 #include "ClockPanelDlg.h"
 #include "PanelFrame.h"
+#include "toolcli/WindowedCommandLine.h"
 #include "win/commctrl.h"
+
+namespace {
+
+const toolcli::ToolInfo kTool{"panel_clock", "", "The instrument's date, time and time zone.", {}, "panel_clock", 0, 0,
+                              "no operand"};
+
+}  // namespace
 
 class CClockPanelApp : public CWinApp {
 public:
@@ -12,6 +20,8 @@ public:
 
   BOOL InitInstance() override
   {
+    // Help, the version and a wrong command line are answered before any window opens.
+    toolcli::EndWhenAnswered(kTool, m_lpCmdLine);
     if (!instance_.TryAcquire())
       return FALSE;
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_DATE_CLASSES};

@@ -3,6 +3,15 @@
 
 #include "DisplayPanelDlg.h"
 #include "PanelFrame.h"
+#include "toolcli/WindowedCommandLine.h"
+
+namespace {
+
+const toolcli::ToolInfo kTool{
+    "panel_display", "", "When the display back-light switches off, and its level.", {}, "panel_display", 0, 0,
+    "no operand"};
+
+}  // namespace
 
 class CDisplayPanelApp : public CWinApp {
 public:
@@ -10,6 +19,8 @@ public:
 
   BOOL InitInstance() override
   {
+    // Help, the version and a wrong command line are answered before any window opens.
+    toolcli::EndWhenAnswered(kTool, m_lpCmdLine);
     CDisplayPanelDlg dialog;
     RequireResourceLibrary();
     m_pMainWnd = &dialog;

@@ -3,6 +3,14 @@
 
 #include "KeyboardPanelDlg.h"
 #include "PanelFrame.h"
+#include "toolcli/WindowedCommandLine.h"
+
+namespace {
+
+const toolcli::ToolInfo kTool{"panel_keys", "", "The keyboard's auto-repeat and key click.", {}, "panel_keys", 0, 0,
+                              "no operand"};
+
+}  // namespace
 
 class CKeyboardPanelApp : public CWinApp {
 public:
@@ -10,6 +18,8 @@ public:
 
   BOOL InitInstance() override
   {
+    // Help, the version and a wrong command line are answered before any window opens.
+    toolcli::EndWhenAnswered(kTool, m_lpCmdLine);
     CKeyboardPanelDlg dialog;
     RequireResourceLibrary();
     m_pMainWnd = &dialog;

@@ -4,6 +4,14 @@
 
 #include "PanelFrame.h"
 #include "StylusPanelDlg.h"
+#include "toolcli/WindowedCommandLine.h"
+
+namespace {
+
+const toolcli::ToolInfo kTool{
+    "panel_pen", "", "The stylus double tap and the touch-screen calibration.", {}, "panel_pen", 0, 0, "no operand"};
+
+}  // namespace
 
 class CStylusPanelApp : public CWinApp {
 public:
@@ -11,6 +19,8 @@ public:
 
   BOOL InitInstance() override
   {
+    // Help, the version and a wrong command line are answered before any window opens.
+    toolcli::EndWhenAnswered(kTool, m_lpCmdLine);
     if (!instance_.TryAcquire())
       return FALSE;
     RequireResourceLibrary();

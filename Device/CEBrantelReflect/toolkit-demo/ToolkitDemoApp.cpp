@@ -10,6 +10,7 @@
 #include "CEMorvikReflectDoc.h"
 #include "DemoDialog.h"
 #include "OtdrDevice.h"
+#include "toolcli/WindowedCommandLine.h"
 #include "win/module.h"
 
 namespace {
@@ -39,12 +40,22 @@ void CreateSettingsKey()
 
 }  // namespace
 
+namespace {
+
+const toolcli::ToolInfo kTool{
+    "toolkit-demo", "", "The instrument toolkit's demonstration dialog, full screen.", {}, "toolkit-demo", 0, 0,
+    "no operand"};
+
+}  // namespace
+
 class CToolkitDemoApp : public CWinApp {
 public:
   CToolkitDemoApp() : CWinApp(u"toolkit-demo") {}
 
   BOOL InitInstance() override
   {
+    // Help, the version and a wrong command line are answered before any window opens.
+    toolcli::EndWhenAnswered(kTool, m_lpCmdLine);
     HMODULE language = LoadLibraryW(u"uistrings_ru.dll");
     if (language == nullptr)
       return FALSE;

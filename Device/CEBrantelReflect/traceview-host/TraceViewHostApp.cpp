@@ -21,6 +21,7 @@
 #include "SampleTrace.h"
 #include "SchemePens.h"
 #include "sor/TLenUnit.h"
+#include "toolcli/WindowedCommandLine.h"
 #include "utility/TLogFile.h"
 #include "win/module.h"
 
@@ -55,12 +56,30 @@ bool WritePassFailSets()
 
 TLenUnit* HostLenUnit() { return &lenUnit; }
 
+namespace {
+
+const toolcli::ToolInfo kTool{"traceview-host",
+                              "[--invert] [--plot [--four]]",
+                              "Shows the trace view panels of one analysed trace of a simulated link full screen.",
+                              {{"--invert", nullptr, "the dark background"},
+                               {"--plot", nullptr, "the trace plot instead of the panels"},
+                               {"--four", nullptr, "four traces instead of one"}},
+                              "traceview-host --plot --four",
+                              0,
+                              0,
+                              "no operand"};
+
+}  // namespace
+
 class CTraceViewHostApp : public CWinApp {
 public:
   CTraceViewHostApp() : CWinApp(u"traceview-host") {}
 
   BOOL InitInstance() override
   {
+    toolcli::WindowedCommandLine args(kTool, m_lpCmdLine);
+    // Help, the version and a wrong command line are answered before any window opens.
+    args.EndWhenAnswered();
     HMODULE language = LoadLibraryW(u"uistrings_ru.dll");
     if (language == nullptr)
       return FALSE;
@@ -68,16 +87,15 @@ public:
     CreateSettingsKey();
     CAppConfig store(u"Software\\ZRV");
     CCEMorvikReflectConfig config(store);
-    config.SetInvertBackground(CString(m_lpCmdLine).Find(u"--invert") >= 0);
+    config.SetInvertBackground(args.Line().Has("--invert"));
     PassFailThresholdsContainer passFail;
     if (WritePassFailSets())
       passFail.ReadFromDisk(kPassFailPath);
     CCEMorvikReflectDoc document;
     SetApplicationMembers(&config, &passFail);
     SetApplicationDocument(&document);
-    const CString arguments(m_lpCmdLine);
-    const bool plotScreen = arguments.Find(u"--plot") >= 0;
-    const int traces = arguments.Find(u"--four") >= 0 ? 4 : 1;
+    const bool plotScreen = args.Line().Has("--plot");
+    const int traces = args.Line().Has("--four") ? 4 : 1;
     static const char16_t* const kNames[] = {u"\\Hard Disk\\Data\\panels-8km.sor", u"\\Hard Disk\\Data\\route-1310.sor",
                                              u"\\Hard Disk\\Data\\route-1625.sor",
                                              u"\\Hard Disk\\Data\\route-plain.sor"};

@@ -1,7 +1,5 @@
 #include "NotesApp.h"
 
-#include <cstdlib>
-
 #include "NotesDialog.h"
 #include "standin/text.h"
 #include "toolcli/WindowedCommandLine.h"
@@ -25,8 +23,7 @@ BOOL CNotesApp::InitInstance()
 {
   // Help, the version and a wrong command line are answered before any window opens.
   toolcli::WindowedCommandLine args(kTool, m_lpCmdLine);
-  if (args.Line().Done())
-    std::exit(*args.Line().Done());
+  args.EndWhenAnswered();
   CNotesDialog dialog;
   m_pMainWnd = &dialog;
   if (!args.Line().Operands().empty())

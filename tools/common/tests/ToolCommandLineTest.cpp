@@ -23,6 +23,22 @@ const ToolInfo kTool{"tool",
                      2,
                      "IN and OUT"};
 
+// A command line as main() receives it.
+class Argv {
+public:
+  explicit Argv(std::vector<std::string> words) : words_(std::move(words))
+  {
+    for (std::string& w : words_)
+      pointers_.push_back(w.data());
+  }
+  int Count() const { return static_cast<int>(pointers_.size()); }
+  char** Words() { return pointers_.data(); }
+
+private:
+  std::vector<std::string> words_;
+  std::vector<char*> pointers_;
+};
+
 // What a run of the tool on these words printed and answered.
 struct Answer {
   std::string out, err;
@@ -31,15 +47,13 @@ struct Answer {
   std::string outValue;
 };
 
-Answer Parse(std::vector<std::string> words)
+Answer Parse(std::vector<std::string> words, const ToolInfo& info = kTool)
 {
-  words.insert(words.begin(), "tool");
-  std::vector<char*> argv;
-  for (std::string& w : words)
-    argv.push_back(w.data());
+  words.insert(words.begin(), info.name);
+  Argv argv(words);
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  ToolCommandLine line(kTool, static_cast<int>(argv.size()), argv.data());
+  ToolCommandLine line(info, argv.Count(), argv.Words());
   Answer run;
   run.out = testing::internal::GetCapturedStdout();
   run.err = testing::internal::GetCapturedStderr();
@@ -129,11 +143,8 @@ TEST(ToolCommandLine, WordsThatAreNoOptions)
 
 TEST(ToolCommandLine, OptionsByAnySpellingInOrder)
 {
-  std::vector<std::string> words{"tool", "-I", "one", "/u", "a", "-Itwo", "b", "--brief"};
-  std::vector<char*> argv;
-  for (std::string& w : words)
-    argv.push_back(w.data());
-  ToolCommandLine line(kTool, static_cast<int>(argv.size()), argv.data());
+  Argv argv({"tool", "-I", "one", "/u", "a", "-Itwo", "b", "--brief"});
+  ToolCommandLine line(kTool, argv.Count(), argv.Words());
   ASSERT_EQ(line.Done(), std::nullopt);
   EXPECT_TRUE(line.Has("-u"));
   EXPECT_TRUE(line.Has("/u"));
@@ -154,12 +165,9 @@ TEST(ToolCommandLine, WholeNumbersWithinTheirRange)
   const Case cases[] = {{"96", 96},  {"24", 24}, {"600", 600}, {"23", {}},
                         {"601", {}}, {"9x", {}}, {"", {}},     {"99999999999999999999", {}}};
   for (const Case& c : cases) {
-    std::vector<std::string> words{"tool", std::string("--dpi=") + c.value, "a", "b"};
-    std::vector<char*> argv;
-    for (std::string& w : words)
-      argv.push_back(w.data());
+    Argv argv({"tool", std::string("--dpi=") + c.value, "a", "b"});
     testing::internal::CaptureStderr();
-    ToolCommandLine line(kTool, static_cast<int>(argv.size()), argv.data());
+    ToolCommandLine line(kTool, argv.Count(), argv.Words());
     const auto number = line.Integer("--dpi", 96, 24, 600);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(number, c.number) << c.value;
@@ -189,43 +197,23 @@ const ToolInfo kOwnSwitches{"prog",
                             false,
                             true};
 
-struct OwnAnswer {
-  std::string out, err;
-  std::optional<int> done;
-  std::vector<std::string> operands;
-};
-
-OwnAnswer ParseOwn(std::vector<std::string> words)
-{
-  words.insert(words.begin(), "prog");
-  std::vector<char*> argv;
-  for (std::string& w : words)
-    argv.push_back(w.data());
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
-  ToolCommandLine line(kOwnSwitches, static_cast<int>(argv.size()), argv.data());
-  OwnAnswer answer{testing::internal::GetCapturedStdout(), testing::internal::GetCapturedStderr(), line.Done(),
-                   line.Operands()};
-  return answer;
-}
-
 TEST(ToolCommandLine, SwitchesOfTheProgramsOwnAreLeftToIt)
 {
-  OwnAnswer run = ParseOwn({"-h", "site", "-N", "/auto", "-x", "a.sor"});
+  Answer run = Parse({"-h", "site", "-N", "/auto", "-x", "a.sor"}, kOwnSwitches);
   EXPECT_EQ(run.done, std::nullopt) << run.err;
   EXPECT_EQ(run.operands, (std::vector<std::string>{"-h", "site", "-N", "/auto", "-x", "a.sor"}));
 
-  run = ParseOwn({"a.sor", "--help"});
+  run = Parse({"a.sor", "--help"}, kOwnSwitches);
   EXPECT_EQ(run.done, 0);
   // Its -h is not the help's.
   EXPECT_NE(run.out.find("\n  -h CAPTION     the caption's end\n"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("\n      --help     print this help and exit\n"), std::string::npos) << run.out;
   EXPECT_EQ(run.out.find("-h, --help"), std::string::npos) << run.out;
 
-  run = ParseOwn({"--version"});
+  run = Parse({"--version"}, kOwnSwitches);
   EXPECT_EQ(run.out, std::string("prog ") + toolcli::ProjectVersion() + "\n");
 
-  run = ParseOwn({"a.sor", "--bogus=1"});
+  run = Parse({"a.sor", "--bogus=1"}, kOwnSwitches);
   EXPECT_EQ(run.done, 2);
   EXPECT_EQ(run.err, "prog: unknown option '--bogus'\nTry 'prog --help'.\n");
 }

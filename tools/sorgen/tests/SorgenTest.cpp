@@ -290,6 +290,19 @@ TEST(Sorgen, BadInputFailsClearlyAndWritesNothing)
   EXPECT_EQ(Sorgen(tmp, good + " " + Quote(tmp.Path() / "no/such/folder/o.sor")), 1);
 }
 
+TEST(Sorgen, AnOldTraceStaysWhenItsTruthCannotBeWritten)
+{
+  // A folder where the truth would go: the run fails, and neither the old
+  // trace is replaced nor a new one left beside the old truth's place.
+  TempFolder tmp;
+  std::ofstream(tmp.Path() / "o.sor") << "old trace";
+  fs::create_directories(tmp.Path() / "o.truth");
+  const std::string good = Quote(Library() / "gainer-1310.link");
+  EXPECT_EQ(Sorgen(tmp, good + " " + Quote(tmp.Path() / "o.sor")), 1);
+  EXPECT_NE(ReadText(tmp.Path() / "err.txt").find("o.truth"), std::string::npos) << ReadText(tmp.Path() / "err.txt");
+  EXPECT_EQ(ReadText(tmp.Path() / "o.sor"), "old trace");
+}
+
 TEST(Sorgen, TraceInMemoryIsMarkedAuthentic)
 {
   LinkDescription d;
