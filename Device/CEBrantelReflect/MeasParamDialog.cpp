@@ -140,6 +140,18 @@ void CMeasParamDialog::DoDataExchange(CDataExchange* pDX)
   DDX_Control(pDX, IDC_MP_DR, drRadio);
 }
 
+CString LabelWithUnit(const CString& label, const CString& unit)
+{
+  // A format gets the unit as its argument; the library's own texts end in
+  // the kilometre's unit after ", ", which gives way to the one in use.
+  if (label.Find(u"%s") >= 0)
+    return FormatString(label, unit.GetString());
+  const int comma = label.ReverseFind(u',');
+  if (comma < 0 || unit.IsEmpty())
+    return label;
+  return label.Left(comma) + u", " + unit;
+}
+
 void CMeasParamDialog::SetupControls()
 {
   if (labelFont.GetSafeHandle() == nullptr)
@@ -147,11 +159,10 @@ void CMeasParamDialog::SetupControls()
   ApplyFontToChildren(this, &labelFont);
   for (const LabelRow& row : kLabels)
     SetDlgItemText(row.control, LoadResourceString(row.string));
-  // Formats with the unit names as argument.
-  SetDlgItemText(IDC_MP_RANGE_LABEL,
-                 FormatString(LoadResourceString(IDS_MP_RANGE), GetLenUnitName(lenUnit).GetString()));
+  // The labels name the units in use.
+  SetDlgItemText(IDC_MP_RANGE_LABEL, LabelWithUnit(LoadResourceString(IDS_MP_RANGE), GetLenUnitName(lenUnit)));
   const CString smallUnit(Utf8ToWideString(lenUnit.GetSmallUnitName() ? lenUnit.GetSmallUnitName() : "").c_str());
-  SetDlgItemText(IDC_MP_RESOLUTION_LABEL, FormatString(LoadResourceString(IDS_MP_RESOLUTION), smallUnit.GetString()));
+  SetDlgItemText(IDC_MP_RESOLUTION_LABEL, LabelWithUnit(LoadResourceString(IDS_MP_RESOLUTION), smallUnit));
 }
 
 BOOL CMeasParamDialog::OnInitDialog()

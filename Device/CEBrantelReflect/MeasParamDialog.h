@@ -20,6 +20,11 @@
 class EngineParameterSession;
 class TLenUnit;
 
+// A label of the dialog with the unit named at its end: "Разрешение, m"
+// with "ft" gives "Разрешение, ft"; a format label takes the unit as its
+// argument.
+CString LabelWithUnit(const CString& label, const CString& unit);
+
 class CMeasParamDialog : public CReflectDialog {
   DECLARE_DYNAMIC(CMeasParamDialog)
 public:

@@ -160,6 +160,11 @@ void CPassFailThresholdsDialog::SetupTexts()
     CString text;
     text.Format(format, unit < unitWavelengths.size() ? static_cast<int>(unitWavelengths[unit]) : 0);
     label->SetWindowText(text);
+    // A row for a laser the unit does not have ("for 0 nm") is not shown.
+    const int show = unit < unitWavelengths.size() ? SW_SHOW : SW_HIDE;
+    for (const UINT id : {kAttenuationLabelIds[unit], kAttenuationEditIds[unit], kAttenuationUnitIds[unit]})
+      if (CWnd* control = GetDlgItem(static_cast<int>(id)))
+        control->ShowWindow(show);
   }
 }
 

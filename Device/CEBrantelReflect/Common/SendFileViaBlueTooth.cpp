@@ -362,6 +362,13 @@ BOOL CSendFileViaBlueTooth::OnF2Key()
 
 void CSendFileViaBlueTooth::SendToSelected()
 {
+  if (pushing)
+    return;
+  pushing = true;
+  struct PushEnd {
+    bool& flag;
+    ~PushEnd() { flag = false; }
+  } pushEnd{pushing};
   CListBox& list = DeviceList();
   const int selected = list.GetCurSel();
   ProcessingDialogHolder box;

@@ -74,6 +74,9 @@ private:
   DWORD adviseCookie = 0;
   bool searching = false;
   bool ready = false;
+  // A push is under way: its box keeps serving keys, and a second Send
+  // would start another push over the first one's connection.
+  bool pushing = false;
   bool comInitialized = false;
   CAppConfig& config;
 };

@@ -390,6 +390,38 @@ TEST_F(MeasParams, OpensWithTheEnginesUnitsAndLists)
   Run(dialog);
 }
 
+// The range and resolution labels name the unit in use, metric or feet.
+TEST_F(MeasParams, LabelsNameTheUnitInUse)
+{
+  struct Case {
+    const char16_t* label;
+    const char16_t* unit;
+    const char16_t* shown;
+  };
+  const Case cases[] = {
+      {u"Диапазон расстояний, km", u"km", u"Диапазон расстояний, km"},
+      {u"Диапазон расстояний, km", u"kft", u"Диапазон расстояний, kft"},
+      {u"Разрешение, m", u"ft", u"Разрешение, ft"},
+      {u"Range, %s", u"mi", u"Range, mi"},
+      {u"Без единиц", u"ft", u"Без единиц"},
+      {u"Разрешение, m", u"", u"Разрешение, m"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(LabelWithUnit(c.label, c.unit), CString(c.shown)) << Narrow(CString(c.label));
+  lenUnit_.SetType(TLenUnit::Foot);
+  CScriptedParams dialog(lenUnit_);
+  std::string range, resolution;
+  dialog.steps = {[&] {
+    range = Narrow(GetWindowTextAsString(dialog.GetDlgItem(IDC_MP_RANGE_LABEL)));
+    resolution = Narrow(GetWindowTextAsString(dialog.GetDlgItem(IDC_MP_RESOLUTION_LABEL)));
+    dialog.EndDialog(IDCANCEL);
+  }};
+  Run(dialog);
+  EXPECT_EQ(range, "Диапазон расстояний, " + Narrow(GetLenUnitName(lenUnit_)));
+  EXPECT_EQ(resolution, "Разрешение, ft");
+  EXPECT_EQ(range.find(", km"), std::string::npos) << range;
+}
+
 // Escape applies for every unit and closes; what is written follows the
 // mode, the time item and the receiver mode.
 TEST_F(MeasParams, EscapeAppliesEveryUnitAsTheChoicesSay)

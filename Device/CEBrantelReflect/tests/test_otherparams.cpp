@@ -630,6 +630,33 @@ TEST_F(OtherParams, PassFailEditsOfASetSurviveTheChoiceOfAnother)
   Close(screen);
 }
 
+// Only the lasers the unit has get an attenuation row: none reads "for 0 nm".
+TEST_F(OtherParams, PassFailShowsAttenuationRowsOfTheFittedLasersOnly)
+{
+  StopDetector();
+  auto screen = OpenScreen(COtherParametersDialog::PagePassFail);
+  CPassFailThresholdsDialog& page = screen->GetPassFailPage();
+  int shown = 0;
+  bool hiddenSeen = false;
+  for (const int id : {IDC_PF_CT0_LABEL, IDC_PF_CT1_LABEL, IDC_PF_CT2_LABEL, IDC_PF_CT3_LABEL}) {
+    CWnd* label = page.GetDlgItem(id);
+    ASSERT_NE(label, nullptr);
+    CString text;
+    label->GetWindowText(text);
+    if (!label->IsWindowVisible()) {
+      hiddenSeen = true;
+      continue;
+    }
+    // Rows of fitted lasers come first.
+    EXPECT_FALSE(hiddenSeen) << id;
+    ++shown;
+    EXPECT_EQ(text.Find(u" 0нм"), -1) << WideToUtf8String(std::u16string(text.GetString()));
+  }
+  EXPECT_GT(shown, 0);
+  EXPECT_TRUE(hiddenSeen);
+  Close(screen);
+}
+
 // An active name no set bears shows the first set; an immutable set shows
 // read-only edits and is stored back as shown.
 TEST_F(OtherParams, PassFailImmutableSetIsReadOnlyAndStoredAsShown)

@@ -265,6 +265,41 @@ TEST_F(BluetoothPushTest, AllFilesSentOnOneConnectionThenDisconnect)
   EXPECT_TRUE(messages_.empty());
 }
 
+// F2 pressed again while the files go (the push keeps the screen alive, so
+// keys come in during it) starts no second push over the first.
+CScriptedSender* pressedAgain = nullptr;
+int pressesDuringPush = 0;
+void CALLBACK PressSendAgain(HWND, UINT, UINT_PTR, DWORD)
+{
+  if (pressedAgain == nullptr)
+    return;
+  ++pressesDuringPush;
+  pressedAgain->OnF2Key();
+}
+
+TEST_F(BluetoothPushTest, ASecondSendDuringAPushStartsNoOther)
+{
+  ObexPushPeer& phone = StartPhone();
+  const std::vector<CString> paths = {DataPath("a.sor"), DataPath("b.sor")};
+  {
+    CScriptedSender sender(*store_, nullptr, paths);
+    std::vector<std::function<void(CScriptedSender&)>> steps = SearchAndSendToPhone();
+    steps.back() = [](CScriptedSender& d) {
+      pressedAgain = &d;
+      pressesDuringPush = 0;
+      const UINT_PTR timer = ::SetTimer(nullptr, 0, 5, &PressSendAgain);
+      d.OnF2Key();
+      ::KillTimer(nullptr, timer);
+      pressedAgain = nullptr;
+    };
+    Run(sender, steps);
+  }
+  ASSERT_TRUE(phone.WaitFor("CLOSED", 5000));
+  ASSERT_GT(pressesDuringPush, 0) << "no key came in during the push";
+  EXPECT_EQ(phone.Log(), (std::vector<std::string>{"CONNECT", "PUT a.sor 7000", "STORED a.sor 7000", "PUT b.sor 7000",
+                                                   "STORED b.sor 7000", "DISCONNECT", "CLOSED"}));
+}
+
 // A refused or failed transfer is not reported as sent: the user sees why
 // and the files after it are not tried.
 TEST_F(BluetoothPushTest, AFailedPutOrWriteEndsTheRun)
