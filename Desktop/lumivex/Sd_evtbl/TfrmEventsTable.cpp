@@ -127,6 +127,10 @@ void TfrmEventsTable::LoadStrings()
     FTexts[i] = StringResource != nullptr ? StringResource->GetString(TextIds[i]) : UnicodeString(TextDefaults[i]);
   SectionTitleBar->Invalidate();
   EventTitleBar->Invalidate();
+  // The caption and rows of a trace shown take the new texts.
+  if (FTrace != nullptr)
+    SetTrace(FTrace, FWindow);
+  EventsListBox->Invalidate();
 }
 
 int TfrmEventsTable::ShownCount() const

@@ -9,7 +9,12 @@
 #include "ProgramFolder.h"
 #include "TModules.h"
 #include "TStringResource.h"
+#include "TTracePages.h"
+#include "TfrmChild.h"
+#include "TfrmEventsTable.h"
 #include "TfrmMain.h"
+#include "TfrmPowerMeas.h"
+#include "TfrmProgress.h"
 #include "sor/TLenUnit.h"
 #include "vcl/TApplication.h"
 
@@ -149,6 +154,7 @@ void TfrmMain::LoadLanguage()
   Application->HelpFile = ProgramFolderPath() + table->GetString(5);
   measuredNameFormat_ = table->GetString(2520);
   Font()->SetCharset(static_cast<uint8_t>(CharsetFromCodePage(table->GetCharset())));
+  Font()->SetName(table->GetFontName());
 
   for (const ActionText& text : ActionTexts) {
     TCustomAction* action = FindAction(text.Action);
@@ -173,6 +179,16 @@ void TfrmMain::LoadLanguage()
   FindAction("actMeasFastStart")->SetHint(UnicodeString());
   if (Modules != nullptr)
     Modules->RefreshPluginCaptions();
+  // The windows already open take the new texts too.
+  for (int i = 0; i < MDIChildCount(); ++i)
+    if (auto* child = dynamic_cast<TfrmChild*>(MDIChildren(i)))
+      child->LoadLanguageStrings();
+  if (tracePages_ != nullptr && tracePages_->EventsTable != nullptr)
+    tracePages_->EventsTable->LoadStrings();
+  if (progressWindow_ != nullptr)
+    progressWindow_->LoadStrings();
+  if (powerWindow_ != nullptr)
+    powerWindow_->LoadStrings();
   LoadPageStrings();
   RegimeChanged(0);
   AlignRibbonGroupControls();
@@ -188,6 +204,12 @@ void TfrmMain::LoadPageStrings()
   const UnicodeString db = table->GetString(2000);
   for (size_t t = 0; t < tabs_.size(); ++t)
     tabs_[t]->SetCaption(table->GetString(RibbonTabs[t].StringId));
+  // The File button: the menu's caption without its accelerator mark.
+  UnicodeString file = table->GetString(4100);
+  for (int at = file.Pos(u"&"); at > 0; at = file.Pos(u"&"))
+    file.Delete(at, 1);
+  if (!file.IsEmpty())
+    ribbon_->SetApplicationMenuCaption(file);
   for (const auto& [group, id] : groupIds_)
     group->SetCaption(table->GetString(id));
   for (int g = 0; g < RibbonGroupCount; ++g) {

@@ -21,10 +21,13 @@
 #include "TOverviewPopupMenu.h"
 #include "TRef.h"
 #include "TRefList.h"
+#include "TTracePages.h"
 #include "TViewColors.h"
 #include "TfrmAbout.h"
 #include "TfrmChild.h"
+#include "TfrmEventsTable.h"
 #include "TfrmMain.h"
+#include "TfrmProgress.h"
 #include "TfrmRefListContainer.h"
 #include "TfrmSetupColors.h"
 #include "TfrmWndList.h"
@@ -242,6 +245,40 @@ TEST_F(MainCommands, SettingsPageListsLanguagesAndStoresTheChoice)
   main->ApplyPreferencesPage();
   EXPECT_EQ(main->Preferences().LanguageFile, u"Russian");
   EXPECT_NE(main->FindAction("actSetupColors")->Caption(), u"Colors");
+}
+
+TEST_F(MainCommands, ALanguageChangeReachesTheWindowsAlreadyOpen)
+{
+  Write("etc_gui/Test.lng",
+        "fontname=Tahoma\n[main]\n2511=Puffer:\n27000=Ereignisse - [%s]\n27032=Abschnitt\n2560=Einrichtung...\n"
+        "4100=&Datei\n");
+  Start("[preferences]\nDistanceUnit=km\n");
+  WriteTrace(u"C:\\Lumivex\\share\\a.sor");
+  TfrmChild* child = Open(u"C:\\Lumivex\\share\\a.sor");
+  ASSERT_NE(child, nullptr);
+  TfrmEventsTable* table = main->TracePages()->EventsTable;
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(child->lblBuffer->Caption(), u"Buffer:");
+  EXPECT_EQ(table->Text(27032), u"Section");
+  EXPECT_EQ(main->Ribbon()->ApplicationMenuCaption(), u"File");
+
+  main->Preferences().LanguageFile = u"Test";
+  main->LoadLanguage();
+  PumpMessages();
+  EXPECT_EQ(child->lblBuffer->Caption(), u"Puffer:");
+  EXPECT_EQ(table->Text(27032), u"Abschnitt");
+  EXPECT_EQ(table->Caption(), u"Ereignisse - [a.sor]");
+  EXPECT_EQ(main->ProgressWindow()->Caption(), u"Einrichtung...");
+  EXPECT_EQ(main->Ribbon()->ApplicationMenuCaption(), u"Datei");
+  EXPECT_EQ(main->Font()->Name(), u"Tahoma");
+
+  // Back to the built-in texts: nothing of the other language stays.
+  main->Preferences().LanguageFile = u"";
+  main->LoadLanguage();
+  EXPECT_EQ(child->lblBuffer->Caption(), u"Buffer:");
+  EXPECT_EQ(table->Text(27032), u"Section");
+  EXPECT_EQ(main->Ribbon()->ApplicationMenuCaption(), u"File");
+  EXPECT_EQ(main->Font()->Name(), u"MS Sans Serif");
 }
 
 TEST_F(MainCommands, ZoomFactorsCheckOneActionAndReachTheTraceBoxes)
