@@ -181,10 +181,6 @@ BOOL CMeasParamDialog::OnInitDialog()
   }
   FocusTreeItem(false);
   GetLayouter().FitToScreen();
-  // The layout gives the combos their dropped height; the field keeps its
-  // own (the list is the pop-up's, not the combo's).
-  for (CColorCombo* combo : {&modeCombo, &rangeCombo, &pulseCombo, &resolutionCombo, &timeCombo})
-    combo->SetItemHeight(-1, combo->GetItemHeight(-1));
   return FALSE;
 }
 

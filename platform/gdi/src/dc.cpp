@@ -1,6 +1,7 @@
 // Device contexts: creation, saved states, attributes, origins, device caps,
 // and the DCs the window system gives over its surfaces.
 #include "gdi_internal.h"
+#include "standin/SurfacePrepare.h"
 #include "win/codepage.h"
 #include "win/error.h"
 #include "win/winspool.h"
@@ -168,6 +169,18 @@ BOOL SetSurfaceDC(HDC hdc, POINT origin, HRGN systemClip)
   return TRUE;
 }
 
+BOOL SetSurfaceDCPrepare(HDC hdc, void (*prepare)(void* context), void* context)
+{
+  auto dc = FindDc(hdc);
+  if (!dc || !dc->surfaceDc) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  dc->prepare = prepare;
+  dc->prepareContext = context;
+  return TRUE;
+}
+
 }  // namespace win::gdi
 
 using namespace win::gdi;
@@ -284,9 +297,10 @@ int WINAPI GetDeviceCaps(HDC hdc, int index)
 {
   return WithDc(hdc, 0, [&](Dc& dc) {
     ScreenMetrics m = Screen();
-    bool mono = dc.Target() && dc.Target()->mono;
+    const Surface* shape = dc.Shape();
+    bool mono = shape && shape->mono;
     Surface empty;
-    const Surface& page = dc.Target() ? *dc.Target() : empty;
+    const Surface& page = shape ? *shape : empty;
     struct Row {
       int index;
       int value;

@@ -4,12 +4,16 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QRawFont>
 #include <QString>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "font_impl.h"
+#include "standin/FontFamily.h"
 #include "win/codepage.h"
 #include "win/error.h"
 
@@ -18,20 +22,21 @@ namespace win::gdi {
 namespace {
 
 // Face names of the originals and the installed fonts that stand in for
-// them (the test machines install fonts-dejavu-core and fonts-liberation).
+// them (the test machines install fonts-dejavu-core, fonts-liberation and
+// fonts-wine).
 struct FaceRow {
   const char16_t* face;
   const char* family;
 };
 const FaceRow kFaces[] = {
     {u"", "Liberation Sans"},
-    {u"Tahoma", "Liberation Sans"},
+    {u"Tahoma", "Tahoma"},
     {u"Arial", "Liberation Sans"},
     {u"Helvetica", "Liberation Sans"},
-    {u"MS Sans Serif", "Liberation Sans"},
-    {u"MS Shell Dlg", "Liberation Sans"},
-    {u"MS Shell Dlg 2", "Liberation Sans"},
-    {u"Microsoft Sans Serif", "Liberation Sans"},
+    {u"MS Sans Serif", "MS Sans Serif"},
+    {u"MS Shell Dlg", "MS Sans Serif"},
+    {u"MS Shell Dlg 2", "Tahoma"},
+    {u"Microsoft Sans Serif", "MS Sans Serif"},
     {u"Segoe UI", "Liberation Sans"},
     {u"System", "DejaVu Sans"},
     {u"Verdana", "DejaVu Sans"},
@@ -46,6 +51,60 @@ const FaceRow kFaces[] = {
     {u"MS Serif", "Liberation Serif"},
     {u"Georgia", "DejaVu Serif"},
 };
+
+// The dialogs and the 320x240 screens were laid out for these two faces;
+// the free faces of the same metrics (with Cyrillic) sit in a folder that
+// fontconfig does not list, so their files are added to the process's
+// fonts. Without them the wider Arial-metric face stands in.
+struct FileFace {
+  const char* family;
+  const char* files[2];
+  const char* fallback;
+};
+const FileFace kFileFaces[] = {
+    {"Tahoma", {"tahoma.ttf", "tahomabd.ttf"}, "Liberation Sans"},
+    {"MS Sans Serif", {"ms_sans_serif.ttf", nullptr}, "Liberation Sans"},
+};
+constexpr const char* kFileFaceFolder = "/usr/share/wine/fonts";
+
+// Which of the file faces could be had; the files are added once.
+const std::vector<bool>& FileFacesPresent()
+{
+  static const std::vector<bool> present = [] {
+    std::vector<bool> out;
+    for (const FileFace& row : kFileFaces) {
+      QString family = QString::fromUtf8(row.family);
+      if (!QFontDatabase::hasFamily(family))
+        for (const char* file : row.files)
+          if (file)
+            QFontDatabase::addApplicationFont(QString::fromUtf8(kFileFaceFolder) + u'/' + QString::fromUtf8(file));
+      bool found = QFontDatabase::hasFamily(family);
+      if (!found)
+        fprintf(stderr, "gdi: face \"%s\" not installed (%s), \"%s\" stands in\n", row.family, kFileFaceFolder,
+                row.fallback);
+      out.push_back(found);
+    }
+    return out;
+  }();
+  return present;
+}
+
+const FileFace* FileFaceOf(const std::string& family)
+{
+  for (const FileFace& row : kFileFaces)
+    if (family == row.family)
+      return &row;
+  return nullptr;
+}
+
+// A family of the table as it can be had on this machine.
+std::string Installed(const char* family)
+{
+  const FileFace* row = FileFaceOf(family);
+  if (!row)
+    return family;
+  return FileFacesPresent()[static_cast<size_t>(row - kFileFaces)] ? family : row->fallback;
+}
 
 constexpr int kDefaultCellHeight = 16;
 
@@ -64,13 +123,59 @@ QFont MakeFont(const char* family, int em, const LOGFONTW& lf)
   return font;
 }
 
+// Ascent and descent as GDI gives them: the font's Windows ascent and
+// descent (OS/2 table) scaled to the em, rounded. FreeType takes the
+// typographic ones where a font asks for them, a line or two shorter.
+struct Vertical {
+  int ascent = 0;
+  int descent = 0;
+};
+
+Vertical VerticalOf(const QFont& font)
+{
+  QFontMetrics m(font);
+  Vertical v{m.ascent(), m.descent()};
+  // A face of bitmaps has the metrics of its drawn size, whatever was asked.
+  if (!QFontDatabase::isScalable(font.family()))
+    return v;
+  QRawFont raw = QRawFont::fromFont(font);
+  QByteArray os2 = raw.isValid() ? raw.fontTable("OS/2") : QByteArray();
+  double upem = raw.isValid() ? raw.unitsPerEm() : 0;
+  if (os2.size() < 78 || upem <= 0)
+    return v;
+  auto u16 = [&](int at) {
+    return static_cast<unsigned>(static_cast<uint8_t>(os2[at]) << 8 | static_cast<uint8_t>(os2[at + 1]));
+  };
+  unsigned winAscent = u16(74), winDescent = u16(76);
+  if (winAscent + winDescent == 0)
+    return v;
+  double em = font.pixelSize();
+  v.ascent = static_cast<int>(std::lround(winAscent * em / upem));
+  v.descent = static_cast<int>(std::lround(winDescent * em / upem));
+  return v;
+}
+
+// A face of bitmaps serves the sizes it was drawn for: an em a line or two
+// below its cell, or a cell height of about its own. Other sizes take the
+// scalable face that stands in for it.
+bool Serves(const std::string& family, const LOGFONTW& lf)
+{
+  if (QFontDatabase::isScalable(QString::fromStdString(family)))
+    return true;
+  QFontMetrics m(MakeFont(family.c_str(), lf.lfHeight < 0 ? -lf.lfHeight : std::max<int>(lf.lfHeight, 1), lf));
+  int cell = m.ascent() + m.descent();
+  if (lf.lfHeight < 0)
+    return -lf.lfHeight >= cell - 3 && -lf.lfHeight <= cell - 1;
+  return lf.lfHeight > 0 && std::abs(lf.lfHeight - cell) <= 1;
+}
+
 }  // namespace
 
 std::string FamilyFor(std::u16string_view face)
 {
   for (const FaceRow& row : kFaces)
     if (EqualNoCase(face, row.face))
-      return row.family;
+      return Installed(row.family);
   QString name = QString::fromUtf16(face.data(), static_cast<qsizetype>(face.size()));
   if (QFontDatabase::hasFamily(name))
     return name.toStdString();
@@ -92,18 +197,21 @@ std::shared_ptr<FontImpl> ImplOf(Font& font)
   while (n < LF_FACESIZE && lf.lfFaceName[n])
     ++n;
   impl->family = FamilyFor(std::u16string_view(lf.lfFaceName, n));
+  if (!Serves(impl->family, lf))
+    if (const FileFace* row = FileFaceOf(impl->family))
+      impl->family = row->fallback;
   int em;
   if (lf.lfHeight < 0) {
     em = -lf.lfHeight;
   } else {
     // A positive height is the cell height: find the em size that fills it.
     int cell = lf.lfHeight == 0 ? kDefaultCellHeight : lf.lfHeight;
-    QFontMetrics probe(MakeFont(impl->family.c_str(), cell, lf));
-    int probeCell = probe.ascent() + probe.descent();
+    Vertical probe = VerticalOf(MakeFont(impl->family.c_str(), cell, lf));
+    int probeCell = probe.ascent + probe.descent;
     em = probeCell > 0 ? static_cast<int>(std::lround(static_cast<double>(cell) * cell / probeCell)) : cell;
     for (int tries = 0; tries < 4 && em > 1; ++tries) {
-      QFontMetrics m(MakeFont(impl->family.c_str(), em, lf));
-      if (m.ascent() + m.descent() > cell)
+      Vertical v = VerticalOf(MakeFont(impl->family.c_str(), em, lf));
+      if (v.ascent + v.descent > cell)
         --em;
       else
         break;
@@ -113,11 +221,16 @@ std::shared_ptr<FontImpl> ImplOf(Font& font)
   impl->em = em;
   impl->font = MakeFont(impl->family.c_str(), em, lf);
   QFontMetrics m(impl->font);
-  impl->ascent = m.ascent();
-  impl->descent = m.descent();
+  Vertical v = VerticalOf(impl->font);
+  impl->ascent = v.ascent;
+  impl->descent = v.descent;
   impl->externalLeading = std::max(0, m.leading());
-  impl->aveCharWidth = m.averageCharWidth();
   impl->maxCharWidth = m.maxWidth();
+  // A face of bitmaps only reports its average unscaled: then the width of
+  // an x stands for it.
+  impl->aveCharWidth = m.averageCharWidth();
+  if (impl->aveCharWidth <= 0 || impl->aveCharWidth > impl->maxCharWidth)
+    impl->aveCharWidth = m.horizontalAdvance(QChar(u'x'));
   impl->fixedPitch = QFontInfo(impl->font).fixedPitch();
   impl->angle = lf.lfEscapement / 10.0;
   font.impl = impl;
@@ -186,6 +299,14 @@ std::u16string WideOf(LPCWSTR text, int count)
   if (count < 0)
     return std::u16string(text);
   return std::u16string(text, static_cast<size_t>(count));
+}
+
+std::string RealisedFamily(HFONT handle)
+{
+  auto font = Find<Font>(handle, Kind::Font);
+  if (!font)
+    return {};
+  return ImplOf(*font)->font.family().toStdString();
 }
 
 }  // namespace win::gdi

@@ -164,8 +164,13 @@ struct Dc : Object {
   std::shared_ptr<Bitmap> surfaceBitmap;  // surface DCs draw here
   POINT origin{0, 0};                     // device (0,0) on the surface
   std::optional<QRegion> systemClip;      // surface coordinates
+  void (*prepare)(void*) = nullptr;       // before the surface is first used
+  void* prepareContext = nullptr;
 
+  // The surface drawn on or read (prepared first, see prepare).
   Surface* Target();
+  // The same for its size and kind only: not prepared.
+  const Surface* Shape() const;
   // Logical to surface coordinates.
   int SX(int x) const { return x - state.windowOrg.x + state.viewportOrg.x + origin.x; }
   int SY(int y) const { return y - state.windowOrg.y + state.viewportOrg.y + origin.y; }

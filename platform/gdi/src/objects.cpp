@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <unordered_map>
+#include <utility>
 
 #include "gdi_internal.h"
 #include "win/error.h"
@@ -254,6 +255,13 @@ Dc::~Dc()
 }
 
 Surface* Dc::Target()
+{
+  if (prepare)
+    std::exchange(prepare, nullptr)(prepareContext);
+  return const_cast<Surface*>(Shape());
+}
+
+const Surface* Dc::Shape() const
 {
   if (surfaceBitmap)
     return &surfaceBitmap->surface;

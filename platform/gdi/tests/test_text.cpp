@@ -4,6 +4,7 @@
 #include <string>
 
 #include "gdi_fixture.h"
+#include "standin/FontFamily.h"
 
 namespace {
 
@@ -57,9 +58,9 @@ TEST(Fonts, MetricsAndExtentsOfTheFixedFonts)
     LONG helloWidth;
   };
   const Case cases[] = {
-      {u"Tahoma", -11, 12, 10, 2, 57},           {u"Arial", -16, 17, 14, 3, 80},
-      {u"Courier New", -13, 15, 11, 4, 96},      {u"MS Sans Serif", 16, 16, 13, 3, 72},
-      {u"Times New Roman", -20, 22, 18, 4, 103},
+      {u"Tahoma", -11, 13, 11, 2, 56},        {u"Arial", -16, 17, 14, 3, 80},
+      {u"Courier New", -13, 15, 11, 4, 96},   {u"MS Sans Serif", 16, 16, 13, 3, 72},
+      {u"MS Sans Serif", -11, 13, 11, 2, 55}, {u"Times New Roman", -20, 22, 18, 4, 103},
   };
   Canvas canvas(8, 8);
   for (const Case& c : cases) {
@@ -84,6 +85,72 @@ TEST(Fonts, MetricsAndExtentsOfTheFixedFonts)
     SelectObject(canvas.dc, old);
     DeleteObject(font);
   }
+}
+
+// The dialogs and small screens were laid out for Tahoma and MS Sans Serif:
+// each face is drawn by the installed face of its metrics, Cyrillic
+// included; MS Sans Serif, drawn for one size only, hands other sizes to the
+// scalable face.
+TEST(Fonts, EachFaceIsDrawnByTheFaceChosenForIt)
+{
+  struct Case {
+    const char16_t* face;
+    LONG height;
+    LONG weight;
+    const char* family;
+  };
+  const Case cases[] = {
+      {u"Tahoma", -11, FW_NORMAL, "Tahoma"},
+      {u"tahoma", -13, FW_BOLD, "Tahoma"},
+      {u"MS Shell Dlg 2", -11, FW_NORMAL, "Tahoma"},
+      {u"MS Sans Serif", -11, FW_NORMAL, "MS Sans Serif"},
+      {u"MS Sans Serif", 13, FW_NORMAL, "MS Sans Serif"},
+      {u"MS Shell Dlg", -11, FW_NORMAL, "MS Sans Serif"},
+      {u"Microsoft Sans Serif", -11, FW_NORMAL, "MS Sans Serif"},
+      {u"MS Sans Serif", -16, FW_NORMAL, "Liberation Sans"},
+      {u"MS Sans Serif", 16, FW_NORMAL, "Liberation Sans"},
+      {u"Arial", -11, FW_NORMAL, "Liberation Sans"},
+      {u"", -11, FW_NORMAL, "Liberation Sans"},
+      {u"No Such Face", -11, FW_NORMAL, "Liberation Sans"},
+      {u"Courier New", -12, FW_NORMAL, "Liberation Mono"},
+      {u"Times New Roman", -12, FW_NORMAL, "Liberation Serif"},
+  };
+  for (const Case& c : cases) {
+    HFONT font = MakeFont(c.face, c.height, c.weight);
+    EXPECT_EQ(win::gdi::RealisedFamily(font), c.family)
+        << std::string(c.face, c.face + std::char_traits<char16_t>::length(c.face)) << " " << c.height;
+    DeleteObject(font);
+  }
+  EXPECT_EQ(win::gdi::RealisedFamily(static_cast<HFONT>(GetStockObject(BLACK_BRUSH))), "");
+}
+
+// The faces laid out for are narrower than the Arial-metric one in Russian
+// texts, drawn with their own Cyrillic letters.
+TEST(Fonts, RussianTextsAreNarrowerInTheDialogFaces)
+{
+  Canvas canvas(8, 8);
+  const std::u16string text = u"Параметры отображения";
+  auto widthIn = [&](const char16_t* face) {
+    HFONT font = MakeFont(face, -11);
+    HGDIOBJ old = SelectObject(canvas.dc, font);
+    LONG w = Extent(canvas.dc, text).cx;
+    SelectObject(canvas.dc, old);
+    DeleteObject(font);
+    return w;
+  };
+  LONG arial = widthIn(u"Arial");
+  EXPECT_LT(widthIn(u"Tahoma"), arial);
+  EXPECT_LT(widthIn(u"MS Sans Serif"), arial);
+  // Every letter comes from the face itself: each has ink.
+  HFONT font = MakeFont(u"Tahoma", -11);
+  for (char16_t letter : std::u16string(u"ЖщЯё")) {
+    Canvas c(20, 20);
+    SelectObject(c.dc, font);
+    TextOut(c.dc, 2, 2, &letter, 1);
+    EXPECT_GT(InkOf(c, c.at(0, 0)).count, 4) << static_cast<int>(letter);
+    SelectObject(c.dc, GetStockObject(SYSTEM_FONT));
+  }
+  DeleteObject(font);
 }
 
 TEST(Fonts, MonospacedFaceAndCharacterExtra)
@@ -333,7 +400,7 @@ TEST(DrawText, PinnedWordBreakLayouts)
     LONG right;
   };
   const Case cases[] = {
-      {u"Tahoma", -11, 120, u"Splice loss exceeds the threshold at 2.345 km of the route", 3 * 12, 116},
+      {u"Tahoma", -11, 120, u"Splice loss exceeds the threshold at 2.345 km of the route", 3 * 13, 118},
       {u"Arial", -13, 90, u"Reflectance of the connector, dB", 3 * 15, 83},
       {u"Courier New", -12, 100, u"Pulse width 1000 ns, range 80 km", 3 * 14, 98},
   };

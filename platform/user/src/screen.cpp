@@ -1,6 +1,7 @@
 // The screen: its size and metrics, the composition of the windows onto one
 // surface, PNG snapshots and the screen DC.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "standin/SurfacePrepare.h"
 #include "standin/path.h"
 #include "user_internal.h"
 #include "win/user/Screen.h"
@@ -168,9 +170,12 @@ void ReduceTo16Bits(HBITMAP surface, int width, int height)
   SetBitmapBits(surface, static_cast<DWORD>(bytes), pixels.data());
 }
 
+std::atomic<unsigned long long> g_compositions{0};
+
 void ComposeInto(HBITMAP surface, int width, int height)
 {
   Guard g(WindowLock());
+  ++g_compositions;
   HDC target = win::gdi::CreateSurfaceDC(surface, POINT{0, 0}, nullptr);
   RECT all{0, 0, width, height};
   FillRect(target, &all, GetSysColorBrush(COLOR_DESKTOP));
@@ -187,6 +192,15 @@ void ComposeInto(HBITMAP surface, int width, int height)
   DeleteDC(target);
   if (State().depth == 16)
     ReduceTo16Bits(surface, width, height);
+}
+
+// A screen DC's surface, unless the screen was resized since it was made.
+void ComposeScreenSurface(void* surface)
+{
+  Guard g(WindowLock());
+  auto& s = State();
+  if (s.surface && s.surface == static_cast<HBITMAP>(surface))
+    ComposeInto(s.surface, s.width, s.height);
 }
 
 }  // namespace
@@ -215,10 +229,13 @@ HDC ScreenDC()
   auto& s = State();
   if (!s.surface)
     s.surface = NewSurface(s.width, s.height);
-  ComposeInto(s.surface, s.width, s.height);
   HDC dc = win::gdi::CreateSurfaceDC(s.surface, POINT{0, 0}, nullptr);
-  if (dc)
-    RegisterScreenDC(dc);
+  if (!dc)
+    return nullptr;
+  // Most screen DCs only measure text: the windows are composed onto the
+  // surface only when the DC's pixels are first drawn on or read.
+  win::gdi::SetSurfaceDCPrepare(dc, ComposeScreenSurface, s.surface);
+  RegisterScreenDC(dc);
   return dc;
 }
 
@@ -268,6 +285,8 @@ SIZE GetScreenSize()
   Guard g(WindowLock());
   return SIZE{State().width, State().height};
 }
+
+unsigned long long ScreenCompositions() { return g_compositions.load(); }
 
 HBITMAP ComposeScreen()
 {

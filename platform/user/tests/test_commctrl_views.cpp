@@ -409,6 +409,105 @@ TEST_F(ViewsTest, TreeKeyboardWalk)
     EXPECT_EQ(n.action, static_cast<UINT>(TVC_BYKEYBOARD));
 }
 
+// A folder tree filled as it opens, as a file manager's, worked from the
+// keys alone inside a window the dialog manager runs: Right opens a folder
+// and goes in, Left comes back out and closes, `*` opens everything below,
+// Enter is the owner's default action (the dialog's default command, or
+// NM_RETURN where no dialog manager takes the key).
+TEST_F(ViewsTest, AFolderTreeIsWorkedFromTheKeys)
+{
+  HWND tree = Make(WC_TREEVIEWW, TVS_HASBUTTONS | TVS_LINESATROOT | WS_TABSTOP, {10, 10, 250, 300});
+  CreateWindowExW(0, u"Button", u"Open", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 300, 10, 80, 24, parent,
+                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDOK)), nullptr, nullptr);
+  auto folder = [&](HTREEITEM under, const char16_t* name) {
+    HTREEITEM item = Insert(tree, under, name);
+    Insert(tree, item, u"...");  // a placeholder until it is opened
+    return item;
+  };
+  HTREEITEM disk = folder(TVI_ROOT, u"Hard Disk");
+  HTREEITEM card = folder(TVI_ROOT, u"Removable Disk");
+  int fills = 0;
+  answer = [&](NMHDR* h) -> LRESULT {
+    if (h->code != TVN_ITEMEXPANDINGW)
+      return 0;
+    auto* tv = reinterpret_cast<NMTREEVIEWW*>(h);
+    HTREEITEM item = tv->itemNew.hItem;
+    HTREEITEM placeholder = Next(tree, TVGN_CHILD, item);
+    if (tv->action != TVE_EXPAND || !placeholder || TreeText(tree, placeholder) != u"...")
+      return 0;
+    ++fills;
+    SendMessageW(tree, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(placeholder));
+    std::u16string name = TreeText(tree, item);
+    if (name == u"Hard Disk") {
+      folder(item, u"Data");
+      Insert(tree, item, u"Software");
+    } else if (name == u"Removable Disk") {
+      folder(item, u"Traces");
+    } else {
+      Insert(tree, item, u"01_route7_1310.sor");
+    }
+    return 0;
+  };
+  SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(disk));
+  SetFocus(tree);
+  auto pumpDialog = [&] {
+    MSG m;
+    for (int guard = 0; guard < 10000 && PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE); ++guard)
+      if (!IsDialogMessageW(parent, &m)) {
+        TranslateMessage(&m);
+        DispatchMessageW(&m);
+      }
+  };
+  auto key = [&](BYTE vk) {
+    input.Key(vk);
+    pumpDialog();
+  };
+  auto expanded = [&](HTREEITEM item) {
+    return SendMessageW(tree, TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(item), TVIS_EXPANDED) != 0;
+  };
+  pumpDialog();
+
+  key(VK_RIGHT);  // opens the disk
+  EXPECT_TRUE(expanded(disk));
+  EXPECT_EQ(Selected(tree), disk);
+  key(VK_RIGHT);  // goes in
+  HTREEITEM data = Selected(tree);
+  ASSERT_EQ(TreeText(tree, data), u"Data");
+  key(VK_RIGHT);
+  key(VK_RIGHT);
+  EXPECT_EQ(TreeText(tree, Selected(tree)), u"01_route7_1310.sor");
+  key(VK_LEFT);  // a file goes to its folder
+  EXPECT_EQ(Selected(tree), data);
+  key(VK_LEFT);  // an open folder closes
+  EXPECT_FALSE(expanded(data));
+  key(VK_LEFT);
+  EXPECT_EQ(Selected(tree), disk);
+  key(VK_LEFT);
+  EXPECT_FALSE(expanded(disk));
+
+  // `*` on the card opens it and everything below it, filling as it goes.
+  key(VK_DOWN);
+  ASSERT_EQ(Selected(tree), card);
+  key(VK_MULTIPLY);
+  EXPECT_TRUE(expanded(card));
+  HTREEITEM traces = Next(tree, TVGN_CHILD, card);
+  ASSERT_EQ(TreeText(tree, traces), u"Traces");
+  EXPECT_TRUE(expanded(traces));
+  EXPECT_EQ(fills, 4);
+
+  // Enter: the default command of the window holding the tree.
+  usertest::ClearLog();
+  key(VK_RETURN);
+  auto commands = usertest::Entries(WM_COMMAND);
+  ASSERT_EQ(commands.size(), 1u);
+  EXPECT_EQ(LOWORD(commands[0].wParam), IDOK);
+  EXPECT_TRUE(Of(NM_RETURN).empty());
+  // Without a dialog manager the tree tells its parent itself.
+  input.Key(VK_RETURN);
+  Pump();
+  EXPECT_EQ(Of(NM_RETURN).size(), 1u);
+}
+
 TEST_F(ViewsTest, TreeMouseClicksButtonsLabelsAndCheckBoxes)
 {
   HWND tree = Make(WC_TREEVIEWW, TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | TVS_CHECKBOXES, {10, 10, 250, 300});

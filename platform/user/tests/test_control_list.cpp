@@ -8,6 +8,7 @@
 
 #include "standin/InputInjector.h"
 #include "user_fixture.h"
+#include "win/user/Screen.h"
 
 namespace {
 
@@ -313,6 +314,57 @@ TEST_F(ListTest, DropDownListOpensChoosesAndCloses)
   Pump();
   EXPECT_EQ(SendMessageW(combo, CB_GETCURSEL, 0, 0), 2);
   EXPECT_EQ(SendMessageW(combo, CB_GETEDITSEL, 0, 0), CB_ERR);
+}
+
+// A layout that moves a drop-down combo to its dropped height (field and
+// list, as templates give it) sets the list's height; the window stays as
+// high as its field, so nothing under the field is left unpainted.
+TEST_F(ListTest, AComboBoxMovedToItsDroppedHeightKeepsItsField)
+{
+  for (DWORD kind : {static_cast<DWORD>(CBS_DROPDOWNLIST), static_cast<DWORD>(CBS_DROPDOWN)}) {
+    HWND combo = Make(u"ComboBox", kind | WS_VSCROLL, {10, 10, 160, 60}, 22);
+    Add(combo, {u"1", u"2", u"3", u"4", u"5", u"6", u"7", u"8", u"9", u"10", u"11", u"12"}, CB_ADDSTRING);
+    RECT field;
+    GetWindowRect(combo, &field);
+    const LONG fieldHeight = field.bottom - field.top;
+    MoveWindow(combo, 20, 30, 150, fieldHeight + 120, TRUE);
+    Pump();
+    RECT moved;
+    GetWindowRect(combo, &moved);
+    EXPECT_EQ(moved.bottom - moved.top, fieldHeight);
+    EXPECT_EQ(moved.right - moved.left, 150);
+    RECT dropped;
+    SendMessageW(combo, CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&dropped));
+    EXPECT_EQ(dropped.bottom - dropped.top, fieldHeight + 120);
+    // Under the field the parent shows, not an unpainted block.
+    HBITMAP shot = win::user::ComposeWindow(parent);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, shot);
+    POINT below{40, 0};
+    ClientToScreen(combo, &below);
+    below.y = moved.bottom + 20;
+    RECT pr;
+    GetWindowRect(parent, &pr);
+    COLORREF under = GetPixel(dc, below.x - pr.left, below.y - pr.top);
+    POINT clear{300 + pr.left, below.y};
+    EXPECT_EQ(under, GetPixel(dc, clear.x - pr.left, clear.y - pr.top));
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(shot);
+    // Dropped, the list takes the height given (whole items).
+    SendMessageW(combo, CB_SHOWDROPDOWN, TRUE, 0);
+    Pump();
+    HWND list = WindowFromPoint(POINT{(moved.left + moved.right) / 2, moved.bottom + 4});
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(list, combo);
+    RECT lr;
+    GetWindowRect(list, &lr);
+    EXPECT_GT(lr.bottom - lr.top, 60);
+    EXPECT_LE(lr.bottom - lr.top, 120 + 4);
+    SendMessageW(combo, CB_SHOWDROPDOWN, FALSE, 0);
+    DestroyWindow(combo);
+    Pump();
+  }
 }
 
 TEST_F(ListTest, DropDownAndSimpleCombosHaveAnEdit)

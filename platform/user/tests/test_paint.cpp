@@ -173,6 +173,52 @@ TEST_F(PaintTest, DefaultErasingUsesTheClassBrushAndGetDCDrawsIntoTheWindow)
   ReleaseDC(nullptr, screen);
 }
 
+// Programs measure text on the screen DC (GetDC(NULL)) all the time: that
+// composes no windows; the first read or drawing of its pixels does, once.
+TEST_F(PaintTest, AScreenDCComposesTheWindowsOnlyWhenItsPixelsAreUsed)
+{
+  HWND top = MakeTop(u"t", WS_POPUP | WS_VISIBLE, {0, 0, 80, 80});
+  Painter green{RGB(0, 160, 0), {}, {}};
+  Paint(top, &green);
+  InvalidateRect(top, nullptr, TRUE);
+  Pump();
+  const unsigned long long before = win::user::ScreenCompositions();
+  for (int i = 0; i < 3; ++i) {
+    HDC screen = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(screen, GetStockObject(DEFAULT_GUI_FONT));
+    SIZE size{};
+    EXPECT_TRUE(GetTextExtentPoint32W(screen, u"Длина волны", 11, &size));
+    EXPECT_GT(size.cx, 0);
+    RECT r{0, 0, 60, 0};
+    EXPECT_GT(DrawTextW(screen, u"Режим измерения", -1, &r, DT_CALCRECT | DT_WORDBREAK), 0);
+    TEXTMETRICW tm{};
+    EXPECT_TRUE(GetTextMetricsW(screen, &tm));
+    EXPECT_GT(GetDeviceCaps(screen, HORZRES), 0);
+    SelectObject(screen, old);
+    ReleaseDC(nullptr, screen);
+  }
+  EXPECT_EQ(win::user::ScreenCompositions(), before);
+
+  // Read: the windows as shown, composed once for the DC.
+  HDC screen = GetDC(nullptr);
+  POINT p = ClientAt(top, 40, 40);
+  EXPECT_EQ(GetPixel(screen, p.x, p.y), RGB(0, 160, 0));
+  EXPECT_EQ(win::user::ScreenCompositions(), before + 1);
+  // What is drawn on it stays until it is released.
+  SetPixel(screen, p.x, p.y, RGB(1, 2, 3));
+  EXPECT_EQ(GetPixel(screen, p.x, p.y), RGB(1, 2, 3));
+  EXPECT_EQ(win::user::ScreenCompositions(), before + 1);
+  ReleaseDC(nullptr, screen);
+  // Drawing first (an XOR rubber band over the screen) also sees the windows.
+  screen = GetDC(nullptr);
+  SetROP2(screen, R2_NOT);
+  MoveToEx(screen, p.x, p.y, nullptr);
+  LineTo(screen, p.x + 2, p.y);
+  EXPECT_EQ(GetPixel(screen, p.x, p.y), RGB(255, 95, 255));
+  EXPECT_EQ(win::user::ScreenCompositions(), before + 2);
+  ReleaseDC(nullptr, screen);
+}
+
 TEST_F(PaintTest, ScrollingMovesThePixelsAndInvalidatesWhatItUncovers)
 {
   HWND top = MakeTop(u"t", WS_POPUP | WS_VISIBLE, {0, 0, 40, 40});

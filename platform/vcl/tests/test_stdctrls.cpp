@@ -16,6 +16,7 @@
 #include "vcl/StdCtrls.h"
 #include "vcl/TAction.h"
 #include "vcl/TForm.h"
+#include "win/user/Screen.h"
 
 using namespace vcl;
 using vclstdtest::HasInk;
@@ -52,6 +53,22 @@ TEST_F(StdCtrlsTest, LabelSizesToItsTextAndARightAlignedOneKeepsItsRightEdge)
   fixed->SetCaption(u"a much longer caption than the box");
   EXPECT_EQ(fixed->Width(), 100);
   EXPECT_EQ(fixed->Height(), 20);
+}
+
+// Labels made on a shown form size themselves by measuring their text;
+// that measures on a memory surface and composes no screen.
+TEST_F(StdCtrlsTest, LabelsThatSizeThemselvesComposeNoScreen)
+{
+  ShowForm();
+  const unsigned long long before = win::user::ScreenCompositions();
+  int widest = 0;
+  for (int i = 0; i < 20; ++i) {
+    auto* label = Make<TLabel>(10, 10 + 14 * i, 10, 10);
+    label->SetCaption(UnicodeString(u"Длина волны ") + UnicodeString(std::u16string(static_cast<size_t>(i), u'W')));
+    EXPECT_GT(label->Width(), widest);
+    widest = label->Width();
+  }
+  EXPECT_EQ(win::user::ScreenCompositions(), before);
 }
 
 TEST_F(StdCtrlsTest, LabelPaintsItsTextOnTheParentAndForgetsAFreedFocusControl)

@@ -2,6 +2,7 @@
 // placeholder, fitting to a taller screen; the drawing helpers' guards.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -83,8 +84,9 @@ TEST_F(DialogsTest, OnATallerScreenTheBarsKeepTheirHeights)
     win::user::SetScreenSize(screen.cx, screen.cy);
     CCaptionDialog dlg;
     CRect battery, keys, dialog;
-    CRect batteryBefore, keysBefore;
+    CRect batteryBefore, keysBefore, dialogBefore;
     dlg.steps = {[&] {
+      dialogBefore = ScreenRectOf(dlg);
       batteryBefore = ScreenRectOf(dlg.GetBatteryBar());
       keysBefore = ScreenRectOf(dlg.GetMenuCtrl());
       dlg.GetLayouter().FitToScreen();
@@ -98,10 +100,14 @@ TEST_F(DialogsTest, OnATallerScreenTheBarsKeepTheirHeights)
     dlg.DoModal();
     SCOPED_TRACE(screen.cx);
     EXPECT_EQ(dialog, CRect(0, 0, screen.cx, screen.cy));
-    EXPECT_EQ(battery.Height(), batteryBefore.Height());
+    // A template taller than the screen (214 x 148 units of Tahoma 8 are
+    // 241 pixels) is fitted down, its bars with it; a taller screen leaves
+    // them as they are.
+    const int shrunk = std::min(screen.cy, static_cast<LONG>(dialogBefore.Height()));
+    EXPECT_EQ(battery.Height(), batteryBefore.Height() * shrunk / dialogBefore.Height());
     EXPECT_EQ(battery.top, 0);
     EXPECT_EQ(battery.Width(), screen.cx);
-    EXPECT_EQ(keys.Height(), keysBefore.Height());
+    EXPECT_EQ(keys.Height(), keysBefore.Height() * shrunk / dialogBefore.Height());
     EXPECT_EQ(keys.bottom, screen.cy - 1);
     EXPECT_EQ(keys.Width(), screen.cx);
   }

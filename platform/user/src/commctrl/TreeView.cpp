@@ -602,6 +602,22 @@ LRESULT NotifySimple(HWND hwnd, UINT code)
   return SendNotify(hwnd, &hdr, code);
 }
 
+// The item and everything below it expanded, as far as the owner gives
+// children; the owner may fill or empty items while they expand.
+void ExpandAll(HWND hwnd, TreeState* s, Node* n)
+{
+  if (!s->live.count(n))
+    return;
+  Expand(hwnd, s, n, TVE_EXPAND, true);
+  if (!IsWindow(hwnd) || !s->live.count(n))
+    return;
+  std::vector<Node*> kids;
+  for (const auto& k : n->kids)
+    kids.push_back(k.get());
+  for (Node* k : kids)
+    ExpandAll(hwnd, s, k);
+}
+
 void OnKey(HWND hwnd, TreeState* s, WPARAM vk)
 {
   NMTVKEYDOWN kd{};
@@ -659,6 +675,10 @@ void OnKey(HWND hwnd, TreeState* s, WPARAM vk)
   case VK_SUBTRACT:
     if (cur)
       Expand(hwnd, s, cur, TVE_COLLAPSE, true);
+    break;
+  case VK_MULTIPLY:
+    if (cur)
+      ExpandAll(hwnd, s, cur);
     break;
   case VK_SPACE:
     if (cur && CheckBoxes(hwnd))

@@ -421,6 +421,18 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       code |= DLGC_WANTMESSAGE;
     return code;
   }
+  case WM_WINDOWPOSCHANGING: {
+    // A drop-down form stays as high as its field: a taller size is the
+    // dropped list's height (the field plus the list), as callers and
+    // templates give it.
+    auto* wp = reinterpret_cast<WINDOWPOS*>(lParam);
+    if (wp && !IsSimple(hwnd) && !(wp->flags & SWP_NOSIZE) && s->fieldHeight > 0 && wp->cy != s->fieldHeight) {
+      if (wp->cy > s->fieldHeight)
+        s->listHeight = std::max(s->fieldHeight, wp->cy - s->fieldHeight);
+      wp->cy = s->fieldHeight;
+    }
+    return DefWindowProcW(hwnd, msg, wParam, lParam);
+  }
   case WM_SIZE:
     Layout(hwnd, s);
     return 0;

@@ -34,6 +34,9 @@ HBITMAP ComposeWindow(HWND hwnd);
 // painted. Tried again until then, for at most timeoutMs of real time;
 // null with ERROR_TIMEOUT after that.
 HBITMAP ComposeSettled(HWND hwnd, DWORD timeoutMs);
+// How many times the windows were composed onto a surface so far (the
+// screen DC's, the pictures'), for tests and benchmarks of what costs it.
+unsigned long long ScreenCompositions();
 // PNG snapshots; FALSE with the last error on failure. Paths are host paths.
 BOOL SaveScreenToPng(const char* hostPath);
 BOOL SaveWindowToPng(HWND hwnd, const char* hostPath);
