@@ -23,6 +23,18 @@ using namespace Quendor::Sor;
 
 namespace {
 
+// The trace from its file on disk, or from the same bytes in memory.
+void ReadTrace(ZrvSorData& trace, bool fromDisk, const std::string& path, const std::vector<uint8_t>& bytes)
+{
+  if (fromDisk) {
+    DiskSorFile file(path, false);
+    trace.read(file);
+  } else {
+    MemorySorFile file(bytes);
+    trace.read(file);
+  }
+}
+
 TEST(KivraSorHostile, PointIndexSaturates)
 {
   constexpr int32_t Max = std::numeric_limits<int32_t>::max();
@@ -113,13 +125,7 @@ TEST(KivraSorHostile, ABlockLongerThanTheFileKeepsTheBytesItHolds)
 
   for (const bool fromDisk : {true, false}) {
     ZrvSorData trace;
-    if (fromDisk) {
-      DiskSorFile file(path, false);
-      trace.read(file);
-    } else {
-      MemorySorFile file(bytes);
-      trace.read(file);
-    }
+    ReadTrace(trace, fromDisk, path, bytes);
     const auto* block = dynamic_cast<const SorBlockSpecial*>(trace.getBlock(""));
     ASSERT_NE(block, nullptr) << fromDisk;
     EXPECT_EQ(block->m_Data, held) << fromDisk;
@@ -149,13 +155,7 @@ TEST(KivraSorHostile, AFileCutBeforeItsChecksumIsReadAsCutShort)
     ASSERT_GT(bytes.size(), 1000u) << name;
     for (const bool fromDisk : {true, false}) {
       ZrvSorData trace;
-      if (fromDisk) {
-        DiskSorFile file(path, false);
-        trace.read(file);
-      } else {
-        MemorySorFile file(bytes);
-        trace.read(file);
-      }
+      ReadTrace(trace, fromDisk, path, bytes);
       EXPECT_TRUE(trace.getChecksumCheck().cutShort) << name << " " << fromDisk;
       EXPECT_FALSE(trace.getChecksumCheck().present) << name << " " << fromDisk;
     }
