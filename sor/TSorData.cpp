@@ -47,6 +47,7 @@ void TSorData::CreateBlocks()
   WriteUnknownBlocks = 1;
   WriteMakerBlocks = 1;
   NotAuthentic = 1;
+  Analysed = 0;
   AveragingOverride = 0;
   LowestLevel = -1.0;
   HighestLevel = 0;

@@ -41,6 +41,7 @@ void TSorData::Assign(const TSorData* source)
   MeasuredWindowStart = source->MeasuredWindowStart;
   MeasuredWindowEnd = source->MeasuredWindowEnd;
   NotAuthentic = source->NotAuthentic;
+  Analysed = source->Analysed;
   PositionsFromOrigin = source->PositionsFromOrigin;
   Adjusted = source->Adjusted;
 }

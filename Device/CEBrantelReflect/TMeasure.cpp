@@ -413,14 +413,17 @@ bool TMeasure::MeasureUnit(int32_t initialUnit, const UnitChoice& choice, bool& 
 
 void TMeasure::HandleData(TSorData& trace, bool& firstData)
 {
-  // A trace fresh from the engine carries no analysis: the temporary files
-  // and the analysis are made on every step.
-  WriteTemporaryTrace(trace, kRawTraceFile);
-  rawDataSource.Send(0, 0);
+  // The engine fills fresh points on every step that brings new data, which
+  // clears the mark; data handed out again as it was is not analysed again.
   CCEMorvikReflectDoc& document = GetAppDocument();
-  PrepareTrace(trace, m_CurrentWavelengthIndex, document.autoMode);
-  AnalyseTrace(trace, 0);
-  WriteTemporaryTrace(trace, kAnalysedTraceFile);
+  if (trace.Analysed == 0) {
+    WriteTemporaryTrace(trace, kRawTraceFile);
+    rawDataSource.Send(0, 0);
+    PrepareTrace(trace, m_CurrentWavelengthIndex, document.autoMode);
+    AnalyseTrace(trace, 0);
+    trace.Analysed = 1;
+    WriteTemporaryTrace(trace, kAnalysedTraceFile);
+  }
   if (firstData) {
     SendNewTrace(trace);
     firstData = false;

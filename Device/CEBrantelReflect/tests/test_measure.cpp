@@ -53,8 +53,9 @@ namespace {
 struct Script {
   std::vector<std::string> units = {"SM1310", "SM1550"};
   std::vector<bool> enabled = {true, true};
-  // Per unit: the answers of MeasStep in order (0 data, 10001 done, other
-  // an error); after the list, 10001.
+  // Per unit: the answers of MeasStep in order (0 data, kSameData the trace
+  // of the step before handed out again unchanged, 10001 done, other an
+  // error); after the list, 10001.
   std::map<int, std::vector<int32_t>> steps;
   int32_t prepareResult = 0;
   int32_t stopResult = 0;
@@ -79,6 +80,8 @@ struct Script {
 };
 
 Script* script = nullptr;
+
+constexpr int32_t kSameData = -10;
 
 void MakeTrace(int unit)
 {
@@ -168,6 +171,10 @@ int32_t EngineStep(TSorData** trace)
   ++s.stepCalls;
   const std::vector<int32_t>& answers = s.steps[s.current];
   const int32_t answer = s.stepIndex < answers.size() ? answers[s.stepIndex++] : 10001;
+  if (answer == kSameData && s.trace) {
+    *trace = s.trace.get();
+    return 0;
+  }
   if (answer == 0) {
     MakeTrace(s.current);
     *trace = s.trace.get();
@@ -496,6 +503,12 @@ TEST_F(Measure, MessageSequences)
          s.steps[1] = {0, 0};
        },
        "live live started live raw new raw upd upd finished completed", 1},
+      {"data handed out again is not analysed again",
+       [](Script& s, Recorder&, bool&) {
+         s.enabled = {false, true};
+         s.steps[1] = {0, kSameData};
+       },
+       "live live started live raw new upd upd finished completed", 1},
       {"two units, listed in the engine's form",
        [](Script& s, Recorder&, bool&) {
          s.listPrefix = "/";

@@ -264,7 +264,7 @@ TEST_F(ReflectRun, MeasuresOtherLinksWhereTheyEnd)
       {"l12-1550-300ns-break", 7.000, 7.0 * 0.19 + 0.15},
       {"m40-1550-100ns-bend", 4.000, 4.0 * 0.19 + 0.25 + 0.6},
       {"s12-1550-30ns-conn", 1.200, 1.2 * 0.19 + 0.2 + 0.5 + 0.3},
-      {"m20-1550-30ns-saturated", 2.000, 2.0 * 0.19 + 0.4 + 0.2},
+      {"l20-1550-1us", 20.000, 20.0 * 0.19 + 0.1 + 0.05 + 0.5 + 0.2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.link);

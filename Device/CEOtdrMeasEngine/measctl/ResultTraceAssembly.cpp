@@ -284,6 +284,7 @@ void TMeasDeviceBase::FillResultTrace(TAcqTrace* acquired, TSorData* trace)
   // earlier, coarser step would come back over the fresh points at the next
   // analysis.
   trace->AltDataPoints.reset();
+  trace->Analysed = 0;
   c.z.Flags &= static_cast<uint16_t>(~resultnum::kFlagFiltered);
   JoinReferences(c);
   StampResult(c);

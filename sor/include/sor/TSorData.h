@@ -168,6 +168,9 @@ public:
   void UndoReadAdjustments();
 
   uint8_t NotAuthentic = 1;
+  // Set by a host once it has analysed the points held; cleared by a fill
+  // with fresh points (memory only, kept by a whole-trace copy).
+  uint8_t Analysed = 0;
   // The measurement record (never in files): AveragingOverride is the
   // acquisition mode (0 not measured, 1 single, 2 repeating); the averages
   // and the averaging time (0.1 s) follow it.
