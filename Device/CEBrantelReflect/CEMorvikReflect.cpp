@@ -145,10 +145,18 @@ BOOL CCEMorvikReflectApp::InitInstance()
   config.NotifyDeviceStateObservers();
   EnableRemoteControl(config, false);
   InstallNullLoggingCallback();
+  askingAtStartUp = true;
   AskAboutAutosave();
+  askingAtStartUp = false;
   startUpDone = true;
   initScreenDialog->SetFocus();
   initScreenDialog->ShowMainMenu(document->refsList.GetRefCount() == 0);
+  if (measureAfterStartUp && FindAppDeviceManager() != nullptr) {
+    CMainMenuDialog& menu = traceViewDialog->GetMainMenuDialog();
+    if (menu.m_hWnd != nullptr && menu.IsWindowVisible())
+      menu.ShowMenu(false);
+    document->StartMeasurementAfterCheck();
+  }
   return TRUE;
 }
 
@@ -279,12 +287,20 @@ bool CCEMorvikReflectApp::IsScreenWindow(HWND window) const
 
 BOOL CCEMorvikReflectApp::PreTranslateMessage(MSG* pMsg)
 {
-  // Until the start-up has asked its last question the keys act only in its
-  // boxes: the measure key would start a run under the question (and its
-  // escape answer it), the screens' keys would open screens beneath it.
+  // Until the start-up has asked its last question the screens take no keys:
+  // they would open screens inside the start-up and beneath its questions.
+  // The measure key waits for the end of the start-up; pressed while the
+  // start-up asks its question it is dropped, for the run would start beneath
+  // the question and its escape would answer it.
   const bool key = pMsg->message >= WM_KEYFIRST && pMsg->message <= WM_KEYLAST;
-  if (!startUpDone && key && ((pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_F9) || IsScreenWindow(pMsg->hwnd)))
-    return TRUE;
+  if (!startUpDone && key) {
+    if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_F9) {
+      measureAfterStartUp = measureAfterStartUp || !askingAtStartUp;
+      return TRUE;
+    }
+    if (IsScreenWindow(pMsg->hwnd))
+      return TRUE;
+  }
   const BOOL result = CWinApp::PreTranslateMessage(pMsg);
   // The measure key while the start-up still runs (its boxes pump messages)
   // waits for the device manager: before it there is nothing to measure with.

@@ -81,6 +81,8 @@ private:
   std::unique_ptr<CTraceViewDialog> traceViewDialog;
   std::unique_ptr<CInitScreenDialog> initScreenDialog;
   bool startUpDone = false;
+  bool measureAfterStartUp = false;
+  bool askingAtStartUp = false;
   std::unique_ptr<OtdrDeviceManager> deviceManager;
   std::unique_ptr<TraceReportGenerator> traceReportGenerator;
   HMODULE m_resDll = nullptr;
