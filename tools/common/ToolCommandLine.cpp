@@ -89,7 +89,8 @@ std::string HelpText(const ToolInfo& info)
     out += std::string("Usage: ") + info.name + '\n';
   AppendLines(out, "", "", info.purpose);
   std::vector<const ToolOption*> all;
-  bool shortHelpTaken = false;
+  // A program that reads its own switches leaves -h to them.
+  bool shortHelpTaken = info.ownSwitches;
   for (const ToolOption& option : info.options) {
     all.push_back(&option);
     shortHelpTaken = shortHelpTaken || Spells(option, "-h");

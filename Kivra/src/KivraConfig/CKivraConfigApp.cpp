@@ -10,11 +10,34 @@
 #include "mfc/CWinThread.h"
 #include "standin/path.h"
 #include "standin/text.h"
+#include "toolcli/WindowedCommandLine.h"
 #include "win/commctrl.h"
 #include "win/process.h"
 #include "win/user.h"
 
 namespace {
+
+// The switches are CKivraConfigCommandLineInfo's: "-" or "/" before them.
+const toolcli::ToolInfo kTool{
+    "KivraConfig",
+    "[-nogui] [-log FILE] [-enableall|-disableall] [-enableFEATURE|-disableFEATURE]...\n"
+    "[-nogui] [-registerdll|-unregisterdll DLL] [-registerschema|-unregisterschema|-reregisterschema]",
+    "Configures the trace-file shell extension: its features, registration and property schema;\n"
+    "without -nogui the configuration dialog follows.",
+    {{"-nogui", nullptr, "do the command line's work only, without the dialog"},
+     {"-log", "FILE", "log the work into FILE"},
+     {"-enableall", nullptr, "switch every feature on (-disableall: off)"},
+     {"-enableFEATURE", nullptr, "switch one feature on (-disableFEATURE: off)"},
+     {"-registerdll", "DLL", "register the extension's library (-unregisterdll: unregister it)"},
+     {"-registerschema", nullptr, "register the property schema (-unregisterschema, -reregisterschema)"}},
+    "KivraConfig -nogui -enableall -registerdll Kivra64.dll",
+    0,
+    toolcli::kAnyCount,
+    "SWITCH",
+    "FEATURE: tooltips, icons, thumbnails, preview, propsheets, columns, properties or updatecheck.\n"
+    "Exit status: 0 done, 1 a failure of the work, 2 an unknown long option.",
+    false,
+    true};
 
 std::u16string widen(const std::string& text)
 {
@@ -30,6 +53,8 @@ CKivraConfigApp::CKivraConfigApp() { KivraConfig::classIdString(); }
 
 BOOL CKivraConfigApp::InitInstance()
 {
+  // Help, the version and an unknown long option are answered before any window opens.
+  toolcli::EndWhenAnswered(kTool, m_lpCmdLine);
   INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_WIN95_CLASSES};
   InitCommonControlsEx(&controls);
   CWinApp::InitInstance();
