@@ -17,10 +17,12 @@ struct Registry {
   std::vector<std::shared_ptr<const SorLinearTable>> tables;  // most recent last
 };
 
+// Destroyed with the module that holds it, so that unloading one frees its
+// tables.
 Registry& registry()
 {
-  static Registry* r = new Registry;
-  return *r;
+  static Registry r;
+  return r;
 }
 
 }  // namespace
@@ -34,25 +36,23 @@ bool SorLinearTable::Scale::operator==(const Scale& other) const
 
 std::shared_ptr<const SorLinearTable> SorLinearTable::Of(const Scale& scale)
 {
-  // Callers ask per mean or per trace; the last table of each thread saves
-  // the lock.
-  thread_local std::shared_ptr<const SorLinearTable> last;
-  if (last && last->GetScale() == scale)
-    return last;
+  // No thread-local cache: one with a destructor would keep a module built
+  // with this from ever being unloaded.
   Registry& r = registry();
   std::lock_guard lock(r.mutex);
+  if (!r.tables.empty() && r.tables.back()->GetScale() == scale)
+    return r.tables.back();
   for (auto it = r.tables.begin(); it != r.tables.end(); ++it)
     if ((*it)->GetScale() == scale) {
-      last = *it;
+      std::shared_ptr<const SorLinearTable> found = *it;
       r.tables.erase(it);
-      r.tables.push_back(last);
-      return last;
+      r.tables.push_back(found);
+      return found;
     }
   if (r.tables.size() >= KeptTables)
     r.tables.erase(r.tables.begin());
-  last = std::make_shared<const SorLinearTable>(scale);
-  r.tables.push_back(last);
-  return last;
+  r.tables.push_back(std::make_shared<const SorLinearTable>(scale));
+  return r.tables.back();
 }
 
 SorLinearTable::SorLinearTable(const Scale& scale) : scale_(scale)
