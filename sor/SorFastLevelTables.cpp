@@ -1,6 +1,7 @@
 // Table-driven powers and logarithms of the linear ("LINF") levels: the
 // instrument has no floating-point hardware, so the conversions split off
 // whole decades and octaves and look the rest up.
+#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -91,14 +92,8 @@ float FastLog10Times5(float x)
   // The table covers whole numbers from 1 up; anything smaller (callers
   // pass values above 2) is held at 1 instead of indexing before the table.
   int32_t v = x >= 1 ? (x < 2147483520.0f ? static_cast<int32_t>(x) : 2147483520) : 1;
-  int32_t b = 0;
-  for (int32_t shift : {24, 16, 8})
-    if (v >= (1 << shift)) {
-      b = shift;
-      break;
-    }
-  while ((v >> (b + 1)) != 0)
-    ++b;
+  // The highest bit set (v is at least 1).
+  const int32_t b = std::bit_width(static_cast<uint32_t>(v)) - 1;
   const int32_t w = b < 14 ? v << (14 - b) : v >> (b - 14);
   const int32_t j = (w - 16384) >> 8;
   const int32_t f = w & 255;

@@ -17,10 +17,12 @@ struct Registry {
   std::vector<std::shared_ptr<const SorLinearTable>> tables;  // most recent last
 };
 
+// Destroyed with the module that holds it, so that unloading one frees its
+// tables.
 Registry& registry()
 {
-  static Registry* r = new Registry;
-  return *r;
+  static Registry r;
+  return r;
 }
 
 }  // namespace
@@ -34,20 +36,17 @@ bool SorLinearTable::Scale::operator==(const Scale& other) const
 
 std::shared_ptr<const SorLinearTable> SorLinearTable::Of(const Scale& scale)
 {
-  // Callers ask per mean or per trace, so one lock a call is cheap. No
-  // thread-local cache: a thread-local object with a destructor in a module
-  // that is loaded and unloaded again (the analysis modules) leaves the
-  // loader's bookkeeping of the unloaded module behind, and a later load of
-  // the same module crashed in the symbol lookup.
+  // No thread-local cache: one with a destructor would keep a module built
+  // with this from ever being unloaded.
   Registry& r = registry();
   std::lock_guard lock(r.mutex);
+  if (!r.tables.empty() && r.tables.back()->GetScale() == scale)
+    return r.tables.back();
   for (auto it = r.tables.begin(); it != r.tables.end(); ++it)
     if ((*it)->GetScale() == scale) {
       std::shared_ptr<const SorLinearTable> found = *it;
-      if (it + 1 != r.tables.end()) {
-        r.tables.erase(it);
-        r.tables.push_back(found);
-      }
+      r.tables.erase(it);
+      r.tables.push_back(found);
       return found;
     }
   if (r.tables.size() >= KeptTables)

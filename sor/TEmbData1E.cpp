@@ -186,7 +186,7 @@ float* TEmbData1E::SetLinearPoints(int32_t n)
   return linear_.empty() ? nullptr : linear_.data();
 }
 
-void TEmbData1E::Assign(const TEmbData1E* source)
+void TEmbData1E::Assign(const TEmbData1E* source, const TSorBlockDataPoints* copiedFrom, TSorBlockDataPoints* copiedTo)
 {
   FreeData();
   if (source == nullptr)
@@ -206,6 +206,12 @@ void TEmbData1E::Assign(const TEmbData1E* source)
     SetRFTSEvents(source->events_.get());
     break;
   case DataLinearPoints:
+    if (copiedTo != nullptr && source->linearSource_ && source->linearSource_->Reads(copiedFrom)) {
+      std::shared_ptr<SorLinearPointsSource> deferred = source->linearSource_->CopyFor(*this, *copiedTo);
+      SetLinearPointsSource(deferred);
+      copiedTo->AddDependent(std::move(deferred));
+      break;
+    }
     source->BuildPendingLinearPoints();
     linear_ = source->linear_;
     kind_ = DataLinearPoints;

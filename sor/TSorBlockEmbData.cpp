@@ -43,7 +43,8 @@ void TSorBlockEmbData::Dump(FILE* out)
   std::fprintf(out, "\n");
 }
 
-void TSorBlockEmbData::Assign(const TSorBlockEmbData* source)
+void TSorBlockEmbData::Assign(const TSorBlockEmbData* source, const TSorBlockDataPoints* copiedFrom,
+                              TSorBlockDataPoints* copiedTo)
 {
   if (source == this)
     return;
@@ -51,8 +52,11 @@ void TSorBlockEmbData::Assign(const TSorBlockEmbData* source)
   TNED = 0;
   if (source == nullptr)
     throw SorNullPointerException();
-  for (int32_t i = 0; i < source->Items.Count(); ++i)
-    Items.Add(new TEmbData1E(source->Items.At(i)));
+  for (int32_t i = 0; i < source->Items.Count(); ++i) {
+    auto* item = new TEmbData1E();
+    Items.Add(item);
+    item->Assign(source->Items.At(i), copiedFrom, copiedTo);
+  }
   TNED = static_cast<uint16_t>(Items.Count());
   BlockId = source->BlockId;
   RevisionNo = source->RevisionNo;

@@ -581,12 +581,6 @@ void TSorBlockZRVParameters::SetMaxLevel(double level)
   MAX = depth >= 65535 ? 65535 : depth <= 0 ? 0 : static_cast<uint16_t>(static_cast<int32_t>(depth));
 }
 
-double TSorBlockZRVParameters::GetFloor() const
-{
-  // MAX unsigned, Scale a signed 16-bit factor.
-  return -static_cast<int32_t>(MAX) * static_cast<int32_t>(static_cast<int16_t>(Scale)) * 1e-6;
-}
-
 double TSorBlockZRVParameters::LinearValue(double level, bool noExpand) const
 {
   return LinearValueOnScale(level, GetFloor(), noExpand ? 1 : GetBelowFloorFactor());
@@ -679,18 +673,6 @@ float TSorBlockZRVParameters::LevelFromLinear(float y) const
     d /= static_cast<float>(k);
   const float r = static_cast<float>(GetFloor()) + d;
   return r > 0 ? 0.0f : r;
-}
-
-double TSorBlockZRVParameters::ExpandBelowFloor(double level) const
-{
-  const double floor = GetFloor();
-  return level < floor ? floor + GetBelowFloorFactor() * (level - floor) : level;
-}
-
-float TSorBlockZRVParameters::ExpandBelowFloor(float level) const
-{
-  const float floor = static_cast<float>(GetFloor());
-  return level < floor ? floor + static_cast<float>(GetBelowFloorFactor()) * (level - floor) : level;
 }
 
 double TSorBlockZRVParameters::MirrorBelowFloor(double level) const

@@ -22,7 +22,8 @@ void TSorData::Assign(const TSorData* source)
   }
   RFTSParameters->Assign(source->RFTSParameters.get());
   RFTSEvents->Assign(source->RFTSEvents.get());
-  EmbData->Assign(source->EmbData.get());
+  // Linear points that wait on the levels wait on the copied levels.
+  EmbData->Assign(source->EmbData.get(), source->DataPoints.get(), DataPoints.get());
   ZRVParameters->Assign(source->ZRVParameters.get());
   ZRVEvents->Assign(source->ZRVEvents.get());
   Checksum->Assign(source->Checksum.get());

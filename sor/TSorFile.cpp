@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "sor/SorFileBackend.h"
 #include "standin/path.h"
 #include "utility/TString.h"
@@ -46,11 +50,94 @@ constexpr CrcTableSet MakeCrcTables()
 
 constexpr CrcTableSet CrcTables = MakeCrcTables();
 
+uint16_t TableCrc16(uint16_t crc, const uint8_t* bytes, size_t n);
+
+#if defined(__x86_64__)
+// Long runs with carry-less multiplication: the bytes as one polynomial
+// (first byte highest), folded sixteen bytes at a time onto four running
+// 128-bit remainders, x^k taken modulo the CRC polynomial; the last
+// remainder's sixteen bytes then go through the tables like any others.
+
+// x^k mod (x^16 + x^12 + x^5 + 1).
+constexpr uint64_t PowerModCrcPolynomial(int k)
+{
+  uint32_t r = 1;
+  for (int i = 0; i < k; ++i) {
+    r <<= 1;
+    if (r & 0x10000)
+      r ^= 0x11021;
+  }
+  return r;
+}
+
+// Below this many bytes the tables are as quick.
+constexpr size_t FoldedMinimum = 256;
+
+__attribute__((target("pclmul,ssse3"))) __m128i LoadHighFirst(const uint8_t* bytes)
+{
+  const __m128i reverse = _mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)), reverse);
+}
+
+// r x^d mod P, up to 80 bits, for k = {x^(d + 64) mod P, x^d mod P}.
+__attribute__((target("pclmul,ssse3"))) __m128i Fold(__m128i r, __m128i k)
+{
+  return _mm_xor_si128(_mm_clmulepi64_si128(r, k, 0x01), _mm_clmulepi64_si128(r, k, 0x10));
+}
+
+__attribute__((target("pclmul,ssse3"))) uint16_t FoldedCrc16(uint16_t crc, const uint8_t* bytes, size_t n)
+{
+  const __m128i by512 = _mm_set_epi64x(static_cast<int64_t>(PowerModCrcPolynomial(512)),
+                                       static_cast<int64_t>(PowerModCrcPolynomial(576)));
+  const __m128i by128 = _mm_set_epi64x(static_cast<int64_t>(PowerModCrcPolynomial(128)),
+                                       static_cast<int64_t>(PowerModCrcPolynomial(192)));
+  // The start value meets the first two bytes.
+  __m128i a0 = _mm_xor_si128(LoadHighFirst(bytes), _mm_set_epi64x(static_cast<int64_t>(uint64_t{crc} << 48), 0));
+  __m128i a1 = LoadHighFirst(bytes + 16);
+  __m128i a2 = LoadHighFirst(bytes + 32);
+  __m128i a3 = LoadHighFirst(bytes + 48);
+  size_t at = 64;
+  for (; n - at >= 64; at += 64) {
+    a0 = _mm_xor_si128(Fold(a0, by512), LoadHighFirst(bytes + at));
+    a1 = _mm_xor_si128(Fold(a1, by512), LoadHighFirst(bytes + at + 16));
+    a2 = _mm_xor_si128(Fold(a2, by512), LoadHighFirst(bytes + at + 32));
+    a3 = _mm_xor_si128(Fold(a3, by512), LoadHighFirst(bytes + at + 48));
+  }
+  __m128i r = _mm_xor_si128(Fold(a0, by128), a1);
+  r = _mm_xor_si128(Fold(r, by128), a2);
+  r = _mm_xor_si128(Fold(r, by128), a3);
+  for (; n - at >= 16; at += 16)
+    r = _mm_xor_si128(Fold(r, by128), LoadHighFirst(bytes + at));
+  // The remainder's bytes, first byte highest again, from a CRC of 0.
+  const __m128i reverse = _mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  alignas(16) uint8_t remainder[16];
+  _mm_store_si128(reinterpret_cast<__m128i*>(remainder), _mm_shuffle_epi8(r, reverse));
+  return TableCrc16(TableCrc16(0, remainder, 16), bytes + at, n - at);
+}
+
+bool HasCarrylessMultiply()
+{
+  static const bool has = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("ssse3");
+  return has;
+}
+#endif
+
 }  // namespace
 
 uint16_t SorCrc16(uint16_t crc, const void* data, size_t n)
 {
   const auto* bytes = static_cast<const uint8_t*>(data);
+#if defined(__x86_64__)
+  if (n >= FoldedMinimum && HasCarrylessMultiply())
+    return FoldedCrc16(crc, bytes, n);
+#endif
+  return TableCrc16(crc, bytes, n);
+}
+
+namespace {
+
+uint16_t TableCrc16(uint16_t crc, const uint8_t* bytes, size_t n)
+{
   const auto& t = CrcTables;
   while (n >= CrcSlices) {
     // The CRC meets the first two bytes; the other fourteen only shift. Four
@@ -68,6 +155,8 @@ uint16_t SorCrc16(uint16_t crc, const void* data, size_t n)
     crc = static_cast<uint16_t>((crc << 8) ^ t[0][((crc >> 8) ^ bytes[i]) & 0xFF]);
   return crc;
 }
+
+}  // namespace
 
 uint16_t UpdateCrc(TSorFile& stream, const void* data, size_t n)
 {

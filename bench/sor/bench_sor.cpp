@@ -1,12 +1,13 @@
 // Trace read (from memory, copied into the stream or read in place, and from
-// disk; and a read followed by the first use of the linear points) and
-// write, to memory and to disk, for 16k to 1M points, each
-// size cold and warm side by side (see HeapMeter.h; the disk file itself is
-// in the page cache either way). Counters: MB/s of file bytes
-// (bytes_per_second), time per point (per_point), minor page faults per
-// operation (faults), the peak heap of one operation over the file size
-// (peak_x_file) and, for reads, the heap the open trace keeps over the file
-// size (held_x_file); C allocations are counted too.
+// disk; and a read followed by the first use of the linear points), a copy
+// made of a trace just read (the read timed with it), and write, to memory
+// and to disk, for 16k to 1M points, each size cold and warm side by side
+// (see HeapMeter.h; the disk file itself is in the page cache either way).
+// Counters: MB/s of file bytes (bytes_per_second), time per point
+// (per_point), minor page faults per operation (faults), the peak heap of
+// one operation over the file size (peak_x_file) and, for reads and copies,
+// the heap the open trace (or the copy) keeps over the file size
+// (held_x_file); C allocations are counted too.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -163,6 +164,24 @@ void ReadFromDisk(benchmark::State& state)
   });
 }
 
+// A copy of a trace just read, as the desktop's print and report jobs make
+// them: held_x_file is what the copy keeps and the source gains.
+void CopyReadTrace(benchmark::State& state)
+{
+  const auto& bytes = TraceOf(Points(state));
+  Measure(state, bytes.size(), true, [&](PeakScope& scope) {
+    TSorData trace;
+    TSorFile in("m");
+    in.LoadView(static_cast<int32_t>(bytes.size()), bytes.data());
+    trace.Read(in);
+    const int64_t before = scope.Held();
+    TSorData copy;
+    copy.Assign(&trace);
+    benchmark::DoNotOptimize(copy.DataPoints->Levels.data());
+    return scope.Held() - before;
+  });
+}
+
 void WriteToMemory(benchmark::State& state)
 {
   const auto& bytes = TraceOf(Points(state));
@@ -213,6 +232,7 @@ BENCHMARK(ReadFromMemory<MemoryRead::Copied>)->Name("ReadFromMemory")->Apply(Col
 BENCHMARK(ReadFromMemory<MemoryRead::InPlace>)->Name("ReadFromMemoryInPlace")->Apply(ColdAndWarm);
 BENCHMARK(ReadFromMemory<MemoryRead::WithLinearUse>)->Name("ReadAndUseLinearPoints")->Apply(ColdAndWarm);
 BENCHMARK(ReadFromDisk)->Apply(ColdAndWarm);
+BENCHMARK(CopyReadTrace)->Apply(ColdAndWarm);
 BENCHMARK(WriteToMemory)->Apply(ColdAndWarm);
 BENCHMARK(WriteToDisk)->Apply(ColdAndWarm);
 

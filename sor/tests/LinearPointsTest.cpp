@@ -163,6 +163,49 @@ TEST(SorLinearPoints, CopiesAndExplicitBuildsHoldThePoints)
   EXPECT_TRUE(waiting.EmbData->FindItem("LINF")->HasPendingLinearPoints());
 }
 
+// A copy of a trace whose linear points wait keeps them waiting: neither
+// the copy nor the source builds them until asked, and the copy's are
+// built from its own levels as copied, whatever the source does meanwhile.
+TEST(SorLinearPoints, CopiesLeaveWaitingPointsWaiting)
+{
+  const auto file = SorTestStandardFile(200, 300);
+  TSorData reference;
+  ASSERT_EQ(SorTestRead(reference, file), SorStatusOk);
+  const std::vector<float> asRead = reference.EmbData->FindItem("LINF")->GetLinearPoints();
+
+  auto source = std::make_unique<TSorData>();
+  ASSERT_EQ(SorTestRead(*source, file), SorStatusOk);
+  TSorData copy;
+  copy.Assign(source.get());
+  TSorData second;
+  second.Assign(&copy);
+  for (TSorData* trace : {source.get(), &copy, &second})
+    EXPECT_TRUE(trace->EmbData->FindItem("LINF")->HasPendingLinearPoints());
+  EXPECT_EQ(copy.EmbData->FindItem("LINF")->GetDataSize(), 4 * 300);
+
+  // The source changes and goes away; the copy still has the levels read.
+  source->DataPoints->SetLevel(3, -1.0);
+  EXPECT_EQ(source->EmbData->FindItem("LINF")->GetLinearPoints(), asRead);
+  source.reset();
+  EXPECT_TRUE(copy.EmbData->FindItem("LINF")->HasPendingLinearPoints());
+  // A level of the copy changed first: built from the levels before it.
+  copy.DataPoints->SetLevel(7, -2.0);
+  EXPECT_FALSE(copy.EmbData->FindItem("LINF")->HasPendingLinearPoints());
+  EXPECT_EQ(copy.EmbData->FindItem("LINF")->GetLinearPoints(), asRead);
+  // The copy of the copy waits on its own levels.
+  EXPECT_TRUE(second.EmbData->FindItem("LINF")->HasPendingLinearPoints());
+  EXPECT_EQ(second.EmbData->FindItem("LINF")->GetLinearPoints(), asRead);
+
+  // Built points are copied as they are.
+  TSorData built;
+  ASSERT_EQ(SorTestRead(built, file), SorStatusOk);
+  built.BuildLinearPoints();
+  TSorData copyOfBuilt;
+  copyOfBuilt.Assign(&built);
+  EXPECT_FALSE(copyOfBuilt.EmbData->FindItem("LINF")->HasPendingLinearPoints());
+  EXPECT_EQ(copyOfBuilt.EmbData->FindItem("LINF")->GetLinearPoints(), asRead);
+}
+
 // The lowest level found from the samples is the lowest of the levels.
 TEST(SorLinearPoints, LowestLevelOfTheSamples)
 {

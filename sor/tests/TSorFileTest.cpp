@@ -1,6 +1,7 @@
 // The byte stream: encodings, CRC, status codes, the three back-ends.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -28,6 +29,17 @@ TSorFile* LoadMemory(TSorFile& f, const std::vector<uint8_t>& bytes)
   return &f;
 }
 
+// The CRC bit by bit, as the format defines it.
+uint16_t Bitwise(uint16_t crc, const uint8_t* data, size_t n)
+{
+  for (size_t i = 0; i < n; ++i) {
+    crc = static_cast<uint16_t>(crc ^ (data[i] << 8));
+    for (int k = 0; k < 8; ++k)
+      crc = static_cast<uint16_t>((crc & 0x8000) ? ((crc << 1) ^ 0x1021) : (crc << 1));
+  }
+  return crc;
+}
+
 }  // namespace
 
 TEST(SorCrc, CheckValues)
@@ -50,15 +62,8 @@ TEST(SorCrc, CheckValues)
 // a few steps, any start value and any split of the data.
 TEST(SorCrc, TablesMatchTheBitwiseDefinition)
 {
-  auto bitwise = [](uint16_t crc, const uint8_t* data, size_t n) {
-    for (size_t i = 0; i < n; ++i) {
-      crc = static_cast<uint16_t>(crc ^ (data[i] << 8));
-      for (int k = 0; k < 8; ++k)
-        crc = static_cast<uint16_t>((crc & 0x8000) ? ((crc << 1) ^ 0x1021) : (crc << 1));
-    }
-    return crc;
-  };
-  std::vector<uint8_t> data(80);
+  // Long enough for the folded runs of long data, with every tail after them.
+  std::vector<uint8_t> data(700);
   uint32_t seed = 12345;
   for (uint8_t& byte : data) {
     seed = seed * 1103515245u + 12345u;
@@ -66,11 +71,32 @@ TEST(SorCrc, TablesMatchTheBitwiseDefinition)
   }
   for (uint16_t start : {uint16_t{0xFFFF}, uint16_t{0}, uint16_t{0x1D0F}})
     for (size_t n = 0; n <= data.size(); ++n) {
-      EXPECT_EQ(SorCrc16(start, data.data(), n), bitwise(start, data.data(), n)) << n;
+      EXPECT_EQ(SorCrc16(start, data.data(), n), Bitwise(start, data.data(), n)) << n;
       const size_t split = n / 3;
       EXPECT_EQ(SorCrc16(SorCrc16(start, data.data(), split), data.data() + split, n - split),
-                bitwise(start, data.data(), n))
+                Bitwise(start, data.data(), n))
           << n;
+    }
+}
+
+// A file's worth of bytes, from every start offset of a few and with each
+// start value.
+TEST(SorCrc, LongRunsMatchTheBitwiseDefinition)
+{
+  std::vector<uint8_t> data(1 << 20);
+  uint32_t seed = 777;
+  for (uint8_t& byte : data) {
+    seed = seed * 1103515245u + 12345u;
+    byte = static_cast<uint8_t>(seed >> 16);
+  }
+  // Long runs of one value too, as in a trace's flat stretches.
+  std::fill(data.begin() + 1000, data.begin() + 300000, uint8_t{0xFF});
+  std::fill(data.begin() + 400000, data.begin() + 500000, uint8_t{0});
+  for (uint16_t start : {uint16_t{0xFFFF}, uint16_t{0}, uint16_t{0x8000}})
+    for (size_t offset : {0, 1, 7, 15}) {
+      const size_t n = data.size() - offset - 3;
+      EXPECT_EQ(SorCrc16(start, data.data() + offset, n), Bitwise(start, data.data() + offset, n))
+          << start << " " << offset;
     }
 }
 

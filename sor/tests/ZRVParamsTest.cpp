@@ -454,6 +454,11 @@ TEST(ZRVParams, FastPowersAndLogarithms)
   EXPECT_NEAR(FastLog10Times5(3.0f), 5 * std::log10(3.0f), 1e-3);
   for (float x : {2.5f, 17.0f, 999.0f, 4000.0f, 65535.0f, 3e9f})
     EXPECT_NEAR(FastLog10Times5(x), 5 * std::log10(x), 2e-3) << x;
+  // Either side of every octave, where the highest bit of the scaled value
+  // moves.
+  for (int k = 2; k < 31; ++k)
+    for (float x : {std::ldexp(1.0f, k) * 0.999f, std::ldexp(1.0f, k), std::ldexp(1.0f, k) * 1.001f})
+      EXPECT_NEAR(FastLog10Times5(x), 5 * std::log10(x), 2e-3) << x;
   // Values below the table's range are held at its bottom, not read
   // before it.
   EXPECT_TRUE(std::isfinite(FastLog10Times5(1e-9f)));

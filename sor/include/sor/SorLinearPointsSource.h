@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 class TEmbData1E;
 class TSorBlockDataPoints;
@@ -28,6 +29,14 @@ public:
   void Detach();
   bool IsWaiting() const { return item_ != nullptr; }
   int32_t Count() const { return count_; }
+  // Whether the points wait to be built from points.
+  bool Reads(const TSorBlockDataPoints* points) const { return IsWaiting() && points_ == points; }
+  // The same points on the same scale, built into item from points (a copy
+  // of the levels and samples these are built from).
+  std::shared_ptr<SorLinearPointsSource> CopyFor(TEmbData1E& item, const TSorBlockDataPoints& points) const
+  {
+    return std::make_shared<SorLinearPointsSource>(item, points, count_, floor_, belowFloorFactor_);
+  }
 
 private:
   TEmbData1E* item_;

@@ -39,8 +39,12 @@ public:
   void WriteBody(TSorFile& stream) override;
   void Dump(FILE* out) override;
 
-  // Deep copy; a null source throws "Null pointer exception".
-  void Assign(const TEmbData1E* source);
+  // Deep copy; a null source throws "Null pointer exception". Linear points
+  // that wait to be built from copiedFrom wait in the copy too, to be built
+  // from copiedTo (the copy of copiedFrom made just before); any others
+  // are built first and copied.
+  void Assign(const TEmbData1E* source, const TSorBlockDataPoints* copiedFrom = nullptr,
+              TSorBlockDataPoints* copiedTo = nullptr);
 
   TString GetDescription() const { return Description; }
   void SetDescription(const TString& text) { Description = text; }

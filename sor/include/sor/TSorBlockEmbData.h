@@ -23,7 +23,9 @@ public:
 
   // Deep copy; a null source throws "Null pointer exception" and leaves
   // the block empty.
-  void Assign(const TSorBlockEmbData* source);
+  // copiedFrom, copiedTo: as TEmbData1E::Assign.
+  void Assign(const TSorBlockEmbData* source, const TSorBlockDataPoints* copiedFrom = nullptr,
+              TSorBlockDataPoints* copiedTo = nullptr);
 
   int32_t GetCount() const { return TNED; }
   // Item i, the last one for i at or past the count, null without items.

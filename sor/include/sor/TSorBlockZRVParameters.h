@@ -96,8 +96,13 @@ public:
   int32_t GetTraceKind() const;
   // MAX (and Scale 2000 below -65.535 dB) for a lowest level in dB.
   void SetMaxLevel(double level);
-  // Lowest level of the scale, -MAX x Scale x 1e-6 dB.
-  double GetFloor() const;
+  // Lowest level of the scale, -MAX x Scale x 1e-6 dB (MAX unsigned, Scale
+  // a signed 16-bit factor). Inline, with the two below: the analysis asks
+  // for them per point.
+  double GetFloor() const
+  {
+    return -static_cast<int32_t>(MAX) * static_cast<int32_t>(static_cast<int16_t>(Scale)) * 1e-6;
+  }
   // k: below the floor, relative levels are multiplied by it (1 to 4).
   int32_t GetBelowFloorFactor() const { return ((Flags >> 12) & 3) + 1; }
 
@@ -125,8 +130,16 @@ public:
   float LinearToLevel(float y) const { return LevelFromLinear(y); }
   double RelativeLevelFromLinear(double v) const { return LinearToRelativeLevel(v); }
   // Below the floor: floor + k x (level - floor).
-  double ExpandBelowFloor(double level) const;
-  float ExpandBelowFloor(float level) const;
+  double ExpandBelowFloor(double level) const
+  {
+    const double floor = GetFloor();
+    return level < floor ? floor + GetBelowFloorFactor() * (level - floor) : level;
+  }
+  float ExpandBelowFloor(float level) const
+  {
+    const float floor = static_cast<float>(GetFloor());
+    return level < floor ? floor + static_cast<float>(GetBelowFloorFactor()) * (level - floor) : level;
+  }
   double ExpandBelowMax(double level) const { return ExpandBelowFloor(level); }
   float ExpandBelowMax(float level) const { return ExpandBelowFloor(level); }
   // Below the floor: reflected to the same expanded distance above it.
