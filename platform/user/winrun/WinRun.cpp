@@ -36,7 +36,9 @@ constexpr const char* kUsage =
     "  --show             show the program in the presenter window (needs a display)\n"
     "  --virtual-clock    run the program on a virtual clock; waits count its time\n"
     "  --timeout T        time-out of waits without their own (default 10s)\n"
-    "The environment's WINRUN_TIME_SCALE (1 to 20) multiplies every time-out.\n";
+    "  -h, --help         this text\n"
+    "The environment's WINRUN_TIME_SCALE (1 to 20) multiplies every time-out.\n"
+    "Example: winrun --machine instrument --out shots --script measure.winrun BrantelReflect\n";
 
 struct Options {
   fs::path script;
@@ -65,6 +67,12 @@ long long TimeScale()
   return *end == '\0' && scale >= 1 && scale <= 20 ? scale : 1;
 }
 
+bool TakesValue(const std::string& a)
+{
+  return a == "--script" || a == "--root" || a == "--machine" || a == "--registry" || a == "--screen" || a == "--out" ||
+         a == "--timeout";
+}
+
 bool ParseOptions(int argc, char** argv, Options& o, std::string& error)
 {
   int i = 1;
@@ -90,8 +98,7 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error)
       o.virtualClock = true;
     } else if (a == "--keep-root") {
       o.keepRoot = true;
-    } else if (a == "--script" || a == "--root" || a == "--machine" || a == "--registry" || a == "--screen" ||
-               a == "--out" || a == "--timeout") {
+    } else if (TakesValue(a)) {
       if (!(v = value(a.c_str())))
         return false;
       if (a == "--script")
@@ -166,10 +173,20 @@ std::vector<std::string> Environment(const Options& o, const fs::path& shellLog)
 
 int main(int argc, char** argv)
 {
+  // Asked for help before the program's own arguments: the usage, and done.
+  for (int i = 1; i < argc && std::string(argv[i]).rfind("-", 0) == 0 && std::string(argv[i]) != "--"; ++i) {
+    const std::string a = argv[i];
+    if (a == "-h" || a == "--help") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (TakesValue(a))
+      ++i;
+  }
   Options o;
   std::string error;
   if (!ParseOptions(argc, argv, o, error)) {
-    std::fprintf(stderr, "winrun: %s\n%s", error.c_str(), kUsage);
+    std::fprintf(stderr, "winrun: %s\nTry 'winrun --help'.\n", error.c_str());
     return 2;
   }
   if (o.show && !HaveDisplay()) {
