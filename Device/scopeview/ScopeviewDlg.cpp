@@ -323,9 +323,6 @@ void CScopeviewDlg::OnFilesKey(NMHDR*, LRESULT* result)
     manager.fileExtensions = extensions;
     manager.DoModal();
   }
-  // The keys come back to this dialog.
-  SetForegroundWindow();
-  SetFocus();
   liveView_.Invalidate();
   resultTable_.Invalidate();
   ShowMenu();

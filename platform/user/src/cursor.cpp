@@ -32,9 +32,23 @@ HICON MakePlainIcon(int size, COLORREF colour)
   return icon;
 }
 
-// The icons of the message kinds: a disc of the colour with the sign in
-// white on it, as message boxes draw them; outside the disc transparent.
-HICON MakeSignIcon(int size, COLORREF colour, const char16_t* sign)
+// The sign of a message kind: a disc (error, question, information) or a
+// warning triangle.
+enum class Sign { Disc, Triangle };
+
+void DrawSignShape(HDC dc, int size, Sign shape)
+{
+  if (shape == Sign::Disc) {
+    Ellipse(dc, 0, 0, size, size);
+    return;
+  }
+  POINT corners[3] = {{size / 2, 1}, {size - 1, size - 2}, {0, size - 2}};
+  Polygon(dc, corners, 3);
+}
+
+// The icons of the message kinds: the shape in its colour with the sign on
+// it, as message boxes draw them; outside the shape transparent.
+HICON MakeSignIcon(int size, COLORREF colour, const char16_t* sign, Sign shape, COLORREF ink)
 {
   HDC dc = CreateCompatibleDC(nullptr);
   HBITMAP bmp = CreateCompatibleBitmap(dc, size, size);
@@ -44,20 +58,24 @@ HICON MakeSignIcon(int size, COLORREF colour, const char16_t* sign)
   FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
   SelectObject(dc, GetStockObject(BLACK_BRUSH));
   SelectObject(dc, GetStockObject(BLACK_PEN));
-  Ellipse(dc, 0, 0, size, size);
+  DrawSignShape(dc, size, shape);
   SelectObject(dc, bmp);
   FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
   HBRUSH fill = CreateSolidBrush(colour);
-  HPEN pen = CreatePen(PS_SOLID, 1, colour);
+  HPEN pen = CreatePen(PS_SOLID, 1, shape == Sign::Triangle ? RGB(0x80, 0x60, 0x00) : colour);
   SelectObject(dc, fill);
   SelectObject(dc, pen);
-  Ellipse(dc, 0, 0, size, size);
+  DrawSignShape(dc, size, shape);
   HFONT font = CreateFontW(-(size * 11 / 16), 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                            OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, u"Arial");
   SelectObject(dc, font);
   SetBkMode(dc, TRANSPARENT);
-  SetTextColor(dc, RGB(0xFF, 0xFF, 0xFF));
-  DrawTextW(dc, sign, -1, &r, DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_NOPREFIX);
+  SetTextColor(dc, ink);
+  // The triangle's sign sits in its wider lower part.
+  RECT signBox = r;
+  if (shape == Sign::Triangle)
+    signBox.top += size / 6;
+  DrawTextW(dc, sign, -1, &signBox, DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_NOPREFIX);
   SelectObject(dc, old);
   DeleteObject(font);
   DeleteObject(pen);
@@ -75,6 +93,8 @@ struct SystemPicture {
   bool cursor;
   COLORREF colour;
   const char16_t* sign = nullptr;  // the message icons
+  Sign shape = Sign::Disc;
+  COLORREF ink = RGB(0xFF, 0xFF, 0xFF);
 };
 
 constexpr SystemPicture kSystemPictures[] = {
@@ -95,7 +115,7 @@ constexpr SystemPicture kSystemPictures[] = {
     {32512, false, RGB(0, 0, 255)},
     {32513, false, RGB(0xC4, 0x2B, 0x1C), u"X"},
     {32514, false, RGB(0x1F, 0x5F, 0xBF), u"?"},
-    {32515, false, RGB(0xE8, 0xB0, 0x10), u"!"},
+    {32515, false, RGB(0xF8, 0xD0, 0x20), u"!", Sign::Triangle, RGB(0, 0, 0)},
     {32516, false, RGB(0x1F, 0x5F, 0xBF), u"i"},
     {32517, false, RGB(0, 128, 0)},
 };
@@ -111,7 +131,7 @@ HICON SystemPictureOf(WORD id, bool cursor)
   for (const auto& p : kSystemPictures)
     if (p.id == id && p.cursor == cursor) {
       int size = GetSystemMetrics(cursor ? SM_CXCURSOR : SM_CXICON);
-      HICON h = p.sign ? MakeSignIcon(size, p.colour, p.sign) : MakePlainIcon(size, p.colour);
+      HICON h = p.sign ? MakeSignIcon(size, p.colour, p.sign, p.shape, p.ink) : MakePlainIcon(size, p.colour);
       cache.emplace(key, h);
       return h;
     }

@@ -121,6 +121,52 @@ TEST_F(CommonDialogTest, CancelAndMissingFileReturnFalse)
   EXPECT_NE(boxes[0].text.find(u"File not found."), std::u16string::npos);
 }
 
+// A save into a folder that is not there, or onto a device's name, is
+// answered as the dialog answers a person: a box, and the dialog stays (the
+// script's Cancel after it ends it) instead of returning a name that
+// cannot be written.
+TEST_F(CommonDialogTest, ASaveIntoAMissingFolderOrOntoADeviceIsRefusedAndTheDialogStays)
+{
+  struct Case {
+    const char16_t* name;
+    const char16_t* says;
+  };
+  const Case cases[] = {
+      {u"nowhere\\report.sor", u"Path does not exist."},
+      {u"C:\\gone\\deeper\\report.sor", u"Path does not exist."},
+      {u"OTD1:", u"The file name is not valid."},
+      {u"com3.sor", u"The file name is not valid."},
+  };
+  for (const Case& c : cases) {
+    CommonDialogScript::Reset();
+    MessageBoxScript::Reset();
+    CommonDialogScript::QueueFiles({c.name});
+    MessageBoxScript::QueueAnswer(IDOK);
+    OPENFILENAMEW o = Ofn(OFN_OVERWRITEPROMPT);
+    SetTimer(owner, 1, 50, [](HWND, UINT, UINT_PTR, DWORD) {
+      if (MessageBoxScript::Asked().empty())
+        return;
+      for (auto& req : CommonDialogScript::Asked())
+        if (req.open && req.dialog)
+          PostMessageW(GetDlgItem(req.dialog, IDCANCEL), BM_CLICK, 0, 0);
+    });
+    BOOL result = GetSaveFileNameW(&o);
+    KillTimer(owner, 1);
+    EXPECT_FALSE(result);
+    auto boxes = MessageBoxScript::Asked();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].text.find(c.says), std::u16string::npos);
+  }
+  // A folder that is there takes the file.
+  CommonDialogScript::Reset();
+  MessageBoxScript::Reset();
+  CommonDialogScript::QueueFiles({u"old\\d.sor"});
+  OPENFILENAMEW o = Ofn(OFN_OVERWRITEPROMPT);
+  ASSERT_TRUE(GetSaveFileNameW(&o));
+  EXPECT_EQ(std::u16string(buffer), u"C:\\traces\\old\\d.sor");
+  EXPECT_TRUE(MessageBoxScript::Asked().empty());
+}
+
 TEST_F(CommonDialogTest, MultiSelectionGivesTheFolderThenTheNames)
 {
   CommonDialogScript::QueueFiles({u"C:\\traces\\a.sor", u"C:\\traces\\b.sor"});

@@ -29,22 +29,44 @@ TEST_F(CursorTest, SystemCursorsAndIconsAreDistinctAndShared)
   EXPECT_EQ(LoadCursorW(nullptr, MAKEINTRESOURCEW(1)), nullptr);
 }
 
-TEST_F(CursorTest, TheMessageIconsAreDiscsWithTheirSign)
+// The warning is a yellow triangle with a black sign, the others discs with
+// a white one; outside the shape the background shows.
+TEST_F(CursorTest, TheMessageIconsAreTheirShapesWithTheirSign)
 {
+  struct Case {
+    LPCWSTR id;
+    COLORREF fill;
+    COLORREF ink;
+    bool triangle;
+  };
+  const Case cases[] = {
+      {IDI_WARNING, RGB(0xF8, 0xD0, 0x20), RGB(0, 0, 0), true},
+      {IDI_INFORMATION, RGB(0x1F, 0x5F, 0xBF), RGB(255, 255, 255), false},
+      {IDI_ERROR, RGB(0xC4, 0x2B, 0x1C), RGB(255, 255, 255), false},
+      {IDI_QUESTION, RGB(0x1F, 0x5F, 0xBF), RGB(255, 255, 255), false},
+  };
   const int size = GetSystemMetrics(SM_CXICON);
   HDC dc = CreateCompatibleDC(nullptr);
   HBITMAP canvas = CreateCompatibleBitmap(dc, size, size);
   HGDIOBJ old = SelectObject(dc, canvas);
   RECT all{0, 0, size, size};
-  HBRUSH green = CreateSolidBrush(RGB(0, 255, 0));
-  FillRect(dc, &all, green);
-  ASSERT_TRUE(DrawIconEx(dc, 0, 0, LoadIconW(nullptr, IDI_WARNING), 0, 0, 0, nullptr, DI_NORMAL));
-  EXPECT_EQ(GetPixel(dc, 0, 0), RGB(0, 255, 0)) << "outside the disc the background stays";
-  EXPECT_EQ(GetPixel(dc, size / 2, size - 3), RGB(0xE8, 0xB0, 0x10)) << "the disc";
-  int white = 0;
-  for (int y = 0; y < size; ++y)
-    white += GetPixel(dc, size / 2, y) == RGB(255, 255, 255) ? 1 : 0;
-  EXPECT_GT(white, size / 4) << "the sign down the middle";
+  const COLORREF background = RGB(0, 255, 0);
+  HBRUSH green = CreateSolidBrush(background);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(LOWORD(reinterpret_cast<ULONG_PTR>(c.id)));
+    FillRect(dc, &all, green);
+    ASSERT_TRUE(DrawIconEx(dc, 0, 0, LoadIconW(nullptr, c.id), 0, 0, 0, nullptr, DI_NORMAL));
+    EXPECT_EQ(GetPixel(dc, 0, 0), background) << "outside the shape the background stays";
+    EXPECT_EQ(GetPixel(dc, size / 2, size - 4), c.fill) << "the shape";
+    // A triangle fills its lower corners, a disc leaves them.
+    EXPECT_EQ(GetPixel(dc, 4, size - 4), c.triangle ? c.fill : background);
+    EXPECT_EQ(GetPixel(dc, 3, size / 3), c.triangle ? background : c.fill);
+    int ink = 0;
+    for (int y = 0; y < size; ++y)
+      for (int x = 0; x < size; ++x)
+        ink += GetPixel(dc, x, y) == c.ink ? 1 : 0;
+    EXPECT_GT(ink, size) << "the sign";
+  }
   SelectObject(dc, old);
   DeleteObject(canvas);
   DeleteObject(green);

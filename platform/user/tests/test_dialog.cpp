@@ -12,6 +12,7 @@
 
 #include "data/dialog_sample.h"
 #include "standin/InputInjector.h"
+#include "standin/MessageBoxScript.h"
 #include "user_fixture.h"
 #include "win/user/Screen.h"
 
@@ -422,6 +423,38 @@ INT_PTR CALLBACK OuterProc(HWND hwnd, UINT msg, WPARAM, LPARAM lParam)
     return TRUE;
   }
   return FALSE;
+}
+
+// A box over a dialog, answered by the script or by a key: the control
+// that had the focus has it again once the box is gone, and the first click
+// after it reaches its button.
+TEST_F(DialogTest, AfterABoxTheFocusAndTheNextClickGoToTheDialog)
+{
+  SampleDialog d;
+  HWND dlg = MakeSample(d);
+  for (bool scripted : {true, false}) {
+    SCOPED_TRACE(scripted);
+    HWND notes = Item(dlg, IDC_NOTES);
+    SetFocus(notes);
+    PumpDialog(dlg);
+    ASSERT_EQ(GetFocus(), notes);
+    if (scripted) {
+      win::user::MessageBoxScript::QueueAnswer(IDOK);
+    } else {
+      d.steps.clear();
+      PostMessageW(dlg, WM_APP, 0, 0);
+      d.steps.push_back([&](HWND) { input.Key(VK_RETURN); });
+    }
+    EXPECT_EQ(MessageBoxW(dlg, u"Файл сохранён", u"Сохранение", MB_OK | MB_ICONINFORMATION), IDOK);
+    PumpDialog(dlg);
+    EXPECT_EQ(GetActiveWindow(), dlg);
+    EXPECT_EQ(GetFocus(), notes);
+    d.commands.ids.clear();
+    input.Click(InputInjector::ClientCenter(Item(dlg, IDC_APPLY)));
+    PumpDialog(dlg);
+    EXPECT_EQ(d.commands.ids, std::vector<int>{IDC_APPLY});
+  }
+  win::user::MessageBoxScript::Reset();
 }
 
 TEST_F(DialogTest, NestedModalLoopsEndInTheRightOrder)

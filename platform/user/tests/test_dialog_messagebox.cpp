@@ -2,6 +2,8 @@
 // injected input; texts, buttons, default button, Escape, task-modal.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <future>
 #include <thread>
 #include <vector>
@@ -9,6 +11,7 @@
 #include "standin/InputInjector.h"
 #include "standin/MessageBoxScript.h"
 #include "user_fixture.h"
+#include "win/user/Screen.h"
 
 namespace {
 
@@ -125,6 +128,51 @@ TEST_F(MessageBoxTest, EscapeGivesCancelOrOkAndNothingForYesNo)
     EXPECT_EQ(MessageBoxW(owner, u"?", u"Escape", c.type), c.expected) << c.type;
     usertest::Pump();
   }
+}
+
+// A warning box as shown: its caption's text in the title bar, the warning
+// triangle beside the text (a picture is left to look at).
+TEST_F(MessageBoxTest, TheBoxShowsItsCaptionAndItsIcon)
+{
+  COLORREF iconFill = 0, iconCorner = 0;
+  int captionInk = 0;
+  During([&] {
+    HWND box = MessageBoxScript::Asked().back().box;
+    usertest::Pump();
+    HBITMAP shot = win::user::ComposeWindow(box);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, shot);
+    RECT wr;
+    GetWindowRect(box, &wr);
+    POINT client{0, 0};
+    ClientToScreen(box, &client);
+    const int top = client.y - wr.top;
+    // The title bar: its colour and its text's ink on it.
+    const COLORREF bar = GetSysColor(COLOR_ACTIVECAPTION);
+    for (int y = 2; y < top; ++y)
+      for (int x = 4; x < 60; ++x) {
+        COLORREF c = GetPixel(dc, x, y);
+        captionInk += c != bar && c != GetSysColor(COLOR_3DFACE) && c != CLR_INVALID ? 1 : 0;
+      }
+    HWND icon = GetDlgItem(box, 0x14);
+    RECT ir;
+    GetWindowRect(icon, &ir);
+    iconFill = GetPixel(dc, (ir.left + ir.right) / 2 - wr.left, ir.bottom - 4 - wr.top);
+    iconCorner = GetPixel(dc, ir.left + 4 - wr.left, ir.bottom - 4 - wr.top);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(shot);
+    const char* binary = std::getenv("PROJECT_BINARY_DIR");
+    std::filesystem::path dir = binary ? std::filesystem::path(binary) / "artifacts"
+                                       : std::filesystem::temp_directory_path() / "user_artifacts";
+    std::filesystem::create_directories(dir);
+    EXPECT_TRUE(win::user::SaveWindowToPng(box, (dir / "message_box_warning.png").string().c_str()));
+    input.Key(VK_RETURN);
+  });
+  EXPECT_EQ(MessageBoxW(owner, u"Невозможно инициализировать прибор!", u"Прибор", MB_OK | MB_ICONWARNING), IDOK);
+  EXPECT_GT(captionInk, 20) << "the caption's text";
+  EXPECT_EQ(iconFill, RGB(0xF8, 0xD0, 0x20));
+  EXPECT_EQ(iconCorner, RGB(0xF8, 0xD0, 0x20)) << "a triangle fills its lower corners";
 }
 
 TEST_F(MessageBoxTest, ClickOnAButtonAnswers)

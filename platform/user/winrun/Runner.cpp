@@ -706,8 +706,11 @@ bool Runner::CloseStep(const Step& step)
 
 // WM_CLOSE to the window at the bottom of the shown ones that takes input
 // (the main window, or the modal dialog above a disabled one), then the end.
+// A box just answered is gone first: the close is not taken by it.
 bool Runner::QuitStep(const Step& step)
 {
+  if (!program_.Exited() && !Settle())
+    return false;
   std::optional<WindowInfo> main;
   for (const auto& w : TopWindows())
     if (w.visible && w.enabled)

@@ -5,8 +5,10 @@
 #include "SyncWake.h"
 #include "vcl/AllocateHWnd.h"
 #include "vcl/FileUtils.h"
+#include "vcl/TForm.h"
 #include "vcl/TScreen.h"
 #include "vcl/TThread.h"
+#include "win/mdi.h"
 #include "win/module.h"
 #include "win/thread.h"
 
@@ -190,6 +192,10 @@ bool TApplication::ProcessMessage(MSG& Msg)
         break;
       }
   }
+  // The MDI keys (Ctrl+F6, Ctrl+Tab, Ctrl+F4) of the main form's children.
+  if (!handled && mainForm_ && mainForm_->FormStyle() == fsMDIForm && mainForm_->ClientHandle() &&
+      (Msg.message == WM_KEYDOWN || Msg.message == WM_SYSKEYDOWN))
+    handled = TranslateMDISysAccel(mainForm_->ClientHandle(), &Msg) != FALSE;
   if (!handled) {
     TranslateMessage(&Msg);
     DispatchMessageW(&Msg);

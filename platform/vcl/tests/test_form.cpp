@@ -350,6 +350,27 @@ TEST_F(MdiFormTest, ChildrenLiveInTheClientInZOrderWithTheActiveOneFirst)
   EXPECT_EQ(frame->ActiveMDIChild(), b);
 }
 
+// The MDI keys work the children from the main form's message loop:
+// Ctrl+F6 goes to the next child, Ctrl+Shift+F6 back.
+TEST_F(MdiFormTest, CtrlF6SwitchesTheChildren)
+{
+  TProbeForm* a = Child(u"A");
+  TProbeForm* b = Child(u"B");
+  TProbeForm* c = Child(u"C");
+  ASSERT_EQ(frame->ActiveMDIChild(), c);
+  SetFocus(c->Handle());
+  Pump();
+  const TProbeForm* order[] = {b, a, c};
+  for (const TProbeForm* expected : order) {
+    input.Chord({VK_CONTROL}, VK_F6);
+    Pump();
+    EXPECT_EQ(frame->ActiveMDIChild(), expected);
+  }
+  input.Chord({VK_CONTROL, VK_SHIFT}, VK_F6);
+  Pump();
+  EXPECT_EQ(frame->ActiveMDIChild(), a);
+}
+
 TEST_F(MdiFormTest, CascadeAndTileArrangeTheChildren)
 {
   TProbeForm* a = Child(u"A");

@@ -296,6 +296,25 @@ bool StoreResult(FileDialog& d, const std::vector<std::u16string>& paths)
   return true;
 }
 
+// A device's name (CON, COM1, OTD1: ...) is no file to open or save.
+bool IsDeviceName(std::u16string name)
+{
+  if (!name.empty() && name.back() == u':')
+    return true;
+  size_t dot = name.find(u'.');
+  if (dot != std::u16string::npos)
+    name.resize(dot);
+  for (char16_t& c : name)
+    if (c >= u'a' && c <= u'z')
+      c = static_cast<char16_t>(c - u'a' + u'A');
+  static const char16_t* const kDevices[] = {u"CON", u"PRN", u"AUX", u"NUL"};
+  for (const char16_t* device : kDevices)
+    if (name == device)
+      return true;
+  return name.size() == 4 && (name.starts_with(u"COM") || name.starts_with(u"LPT")) && name[3] >= u'1' &&
+         name[3] <= u'9';
+}
+
 // OK: a folder typed or chosen opens it, a wildcard filters the list,
 // names are checked as the flags ask and then returned.
 void Accept(FileDialog& d)
@@ -337,7 +356,12 @@ void Accept(FileDialog& d)
         full += u"." + ext;
     }
     std::u16string where = ParentFolder(full);
-    if ((flags & OFN_PATHMUSTEXIST) && !IsFolder(where)) {
+    if (IsDeviceName(FileNamePart(full))) {
+      Warn(d, FileNamePart(full) + u"\nThe file name is not valid.", MB_OK | MB_ICONWARNING);
+      return;
+    }
+    // Nothing can be saved into a folder that is not there.
+    if ((d.save || (flags & OFN_PATHMUSTEXIST)) && !IsFolder(where)) {
       Warn(d, FileNamePart(full) + u"\nPath does not exist.\nCheck the path and try again.", MB_OK | MB_ICONWARNING);
       return;
     }

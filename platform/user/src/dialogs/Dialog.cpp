@@ -65,8 +65,9 @@ void RestoreFocus(HWND dialog)
   DialogInfo* info = InfoOf(dialog);
   if (!info || IsIconic(dialog))
     return;
+  // A control hidden or disabled since cannot take the keys back.
   HWND focus = info->savedFocus;
-  if (!focus || !IsWindow(focus) || !IsChild(dialog, focus)) {
+  if (!focus || !IsWindow(focus) || !IsChild(dialog, focus) || !IsWindowVisible(focus) || !IsWindowEnabled(focus)) {
     focus = GetNextDlgTabItem(dialog, nullptr, FALSE);
     if (!focus)
       focus = GetNextDlgGroupItem(dialog, nullptr, FALSE);
@@ -440,16 +441,9 @@ INT_PTR RunModal(HINSTANCE instance, const DialogTemplateData& t, HWND parent, D
     owner = nullptr;
   ModalState state;
   state.owner = owner;
-  if (owner && IsWindowEnabled(owner)) {
-    EnableWindow(owner, FALSE);
-    state.reenableOwner = true;
-  }
   HWND dlg = CreateFromTemplate(instance, t, owner, proc, param, true);
-  if (!dlg) {
-    if (state.reenableOwner)
-      EnableWindow(owner, TRUE);
+  if (!dlg)
     return -1;
-  }
   DialogInfo* info = InfoOf(dlg);
   if (info) {
     info->modal = &state;
@@ -461,6 +455,13 @@ INT_PTR RunModal(HINSTANCE instance, const DialogTemplateData& t, HWND parent, D
   if (!state.ended) {
     ShowWindow(dlg, SW_SHOWNORMAL);
     UpdateWindow(dlg);
+  }
+  // The owner is disabled once the dialog has taken the activation from it,
+  // so that it has kept the control that had its focus for when it comes
+  // back (disabling takes the focus from a window).
+  if (!state.ended && IsWindow(dlg) && owner && IsWindowEnabled(owner)) {
+    EnableWindow(owner, FALSE);
+    state.reenableOwner = true;
   }
   MSG msg;
   while (!state.ended && IsWindow(dlg)) {

@@ -50,18 +50,17 @@ constexpr ButtonText kButtonTexts[] = {
     {IDNO, u"&No"},       {IDTRYAGAIN, u"&Try Again"}, {IDCONTINUE, u"&Continue"},
 };
 
-// The icon of each MB_ICON* kind: a disc of a colour with a sign on it.
+// The system icon of each MB_ICON* kind.
 struct IconLook {
   UINT icon;
-  COLORREF disc;
-  const char16_t* sign;
+  LPCWSTR id;
 };
 
-constexpr IconLook kIcons[] = {
-    {MB_ICONHAND, RGB(0xC4, 0x2B, 0x1C), u"X"},
-    {MB_ICONQUESTION, RGB(0x1F, 0x5F, 0xBF), u"?"},
-    {MB_ICONEXCLAMATION, RGB(0xE8, 0xB0, 0x10), u"!"},
-    {MB_ICONASTERISK, RGB(0x1F, 0x5F, 0xBF), u"i"},
+const IconLook kIcons[] = {
+    {MB_ICONHAND, IDI_HAND},
+    {MB_ICONQUESTION, IDI_QUESTION},
+    {MB_ICONEXCLAMATION, IDI_EXCLAMATION},
+    {MB_ICONASTERISK, IDI_ASTERISK},
 };
 
 const char16_t* ButtonTextOf(int id)
@@ -188,26 +187,10 @@ void DrawIconItem(const DRAWITEMSTRUCT* dis, const BoxData* box)
 {
   if (!box->icon)
     return;
-  HDC dc = dis->hDC;
   RECT rc = dis->rcItem;
-  FillRect(dc, &rc, GetSysColorBrush(COLOR_BTNFACE));
-  HBRUSH brush = CreateSolidBrush(box->icon->disc);
-  HPEN pen = CreatePen(PS_SOLID, 1, box->icon->disc);
-  HGDIOBJ oldBrush = SelectObject(dc, brush);
-  HGDIOBJ oldPen = SelectObject(dc, pen);
-  Ellipse(dc, rc.left, rc.top, rc.right, rc.bottom);
-  SelectObject(dc, oldPen);
-  SelectObject(dc, oldBrush);
-  DeleteObject(pen);
-  DeleteObject(brush);
-  HFONT font = CreateFontW(-22, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                           CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, u"Arial");
-  HGDIOBJ oldFont = SelectObject(dc, font);
-  SetBkMode(dc, TRANSPARENT);
-  SetTextColor(dc, RGB(0xFF, 0xFF, 0xFF));
-  DrawTextW(dc, box->icon->sign, -1, &rc, DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_NOPREFIX);
-  SelectObject(dc, oldFont);
-  DeleteObject(font);
+  FillRect(dis->hDC, &rc, GetSysColorBrush(COLOR_BTNFACE));
+  DrawIconEx(dis->hDC, rc.left, rc.top, LoadIconW(nullptr, box->icon->id), rc.right - rc.left, rc.bottom - rc.top, 0,
+             nullptr, DI_NORMAL);
 }
 
 INT_PTR CALLBACK MessageBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
