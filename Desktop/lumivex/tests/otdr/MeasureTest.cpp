@@ -166,7 +166,10 @@ TEST_F(RemoteMeasurement, SetupPassesGrowTheSetupBarThenOneMeasurementFollows)
   host->SetupProbes = 2;
   host->Setup->ProgressBar->SetMax(100);
   Measure(1);
-  // Two set-up passes of three updates, +2 each, then the measurement's three.
+  // A probe shows only its finished trace: one step of 2 each, so the bar
+  // grows probe by probe instead of filling during the first.
+  EXPECT_EQ(host->SetupPositions, (std::vector<int>{0, 2}));
+  // Then the measurement's three updates.
   EXPECT_EQ(host->Updates, 3);
   EXPECT_EQ(passes, 1);
   EXPECT_EQ(host->Setup->ProgressBar->Position(), 100);
