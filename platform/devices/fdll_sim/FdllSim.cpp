@@ -389,7 +389,10 @@ __declspec(dllexport) int _MeasStep(TMeasTrace* trace, TRangeView* view, int* st
   Module& m = State();
   const Switches s = ReadSwitches();
   std::unique_lock<std::mutex> hold(m.lock);
-  if (*state == 1 && m.step == 0) {
+  // A pass starts with state 1, or with 5 when a stop came before its first
+  // step: either way it measures with the settings now in force, never
+  // finishes the previous pass's trace.
+  if ((*state == 1 || *state == 5) && m.step == 0) {
     m.full = AcquireFull(s);
     if (m.full == nullptr)
       return 2;
