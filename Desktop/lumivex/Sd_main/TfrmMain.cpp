@@ -10,6 +10,7 @@
 
 #include <cstring>
 
+#include "DialogFolder.h"
 #include "ForwardedCommandLine.h"
 #include "LumivexGlobals.h"
 #include "ProgramFolder.h"
@@ -254,7 +255,9 @@ void TfrmMain::FormActivate(TObject*)
   if (prefs_.KeepWorkDir) {
     const UnicodeString dir = prefs_.WorkDir.Pos(u":") > 0 ? prefs_.WorkDir : ProgramFolderPath() + prefs_.WorkDir;
     const DWORD attributes = GetFileAttributesW(dir.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+    // A folder of the host's own file system is no working folder of the user's.
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+        !IsHostFileSystemPath(dir))
       SetCurrentDirectoryW(dir.c_str());
   }
   if (prefs_.EnableFilesDrop)
@@ -296,7 +299,7 @@ void TfrmMain::FormClose(TObject*, TCloseAction&)
   }
   if (prefs_.KeepWorkDir) {
     char16_t dir[MAX_PATH] = {};
-    if (GetCurrentDirectoryW(MAX_PATH, dir) > 0)
+    if (GetCurrentDirectoryW(MAX_PATH, dir) > 0 && !IsHostFileSystemPath(UnicodeString(dir)))
       prefs_.WorkDir = UnicodeString(dir);
   }
   prefs_.Write();

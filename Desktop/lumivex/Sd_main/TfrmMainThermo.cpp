@@ -33,6 +33,7 @@
 #include "utility/TIni.h"
 #include "vcl/AnsiString.h"
 #include "vcl/FileUtils.h"
+#include "vcl/TApplication.h"
 
 using namespace vcl;
 
@@ -80,6 +81,19 @@ void RunChildCommand(TfrmChild* window, int tag)
   command.Tag = tag;
   window->ChildActionExecute(&command);
 }
+
+// The application's message hook is off while a temperature dialog runs
+// and back on every way out.
+class TMessageHookDetached {
+public:
+  TMessageHookDetached() : saved_(std::move(Application->OnMessage)) { Application->OnMessage = nullptr; }
+  ~TMessageHookDetached() { Application->OnMessage = std::move(saved_); }
+  TMessageHookDetached(const TMessageHookDetached&) = delete;
+  TMessageHookDetached& operator=(const TMessageHookDetached&) = delete;
+
+private:
+  TMessageEvent saved_;
+};
 
 // The temperature trace of one window and the trace that names it.
 struct TThermoSeriesTraces {
@@ -248,6 +262,7 @@ void TfrmMain::WMThermoAutomationStep(TMessage& Message)
 void TfrmMain::actCmpTStatExecute(TObject*)
 {
   TRefFilePropertiesList request;
+  const TMessageHookDetached detached;
   EnableActiveRefBox(false);
   try {
     auto setup = std::make_unique<TTemperatureStatisticsSetupDlg>(this, &request, &prefs_);
@@ -271,6 +286,7 @@ void TfrmMain::actCmpTStatExecute(TObject*)
 
 void TfrmMain::actMeasThermoAutomationExecute(TObject*)
 {
+  const TMessageHookDetached detached;
   EnableActiveRefBox(false);
   try {
     auto setup = std::make_unique<TThermoMeasAutoSetup>(this, &prefs_);

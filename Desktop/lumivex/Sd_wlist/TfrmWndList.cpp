@@ -1,5 +1,8 @@
 #include "TfrmWndList.h"
 
+#include <map>
+#include <string>
+
 #include "LumivexGlobals.h"
 #include "MinimizeName.h"
 #include "TRef.h"
@@ -27,13 +30,19 @@ TfrmWndList::TfrmWndList(TComponent* AOwner, TForm* frame) : TForm(AOwner)
   lbxWindows->OnDblClick = [this](TObject* s) { lbxWindowsDblClick(s); };
   lbxWindows->OnKeyDown = [this](TObject* s, WORD& key, TShiftState shift) { lbxWindowsKeyDown(s, key, shift); };
   LoadStrings();
-  if (frame != nullptr)
-    for (int i = 0; i < frame->MDIChildCount(); ++i) {
-      auto* child = dynamic_cast<TfrmChild*>(frame->MDIChildren(i));
-      TRef* current = child != nullptr ? child->CurrentRef() : nullptr;
-      if (current != nullptr)
-        lbxWindows->Items()->AddObject(current->FileName, child);
-    }
+  if (frame == nullptr)
+    return;
+  // Windows of the same file are told apart by a number, as window
+  // captions are: the second "span.sor" is "span.sor:2".
+  std::map<std::u16string, int> seen;
+  for (int i = frame->MDIChildCount() - 1; i >= 0; --i) {
+    auto* child = dynamic_cast<TfrmChild*>(frame->MDIChildren(i));
+    TRef* current = child != nullptr ? child->CurrentRef() : nullptr;
+    if (current == nullptr)
+      continue;
+    const int n = ++seen[LowerCase(current->FileName).u16()];
+    lbxWindows->Items()->AddObject(n == 1 ? current->FileName : current->FileName + u":" + IntToStr(n), child);
+  }
 }
 
 void TfrmWndList::LoadStrings()

@@ -7,6 +7,7 @@
 
 #include <vcl.h>
 
+#include "DialogFolder.h"
 #include "LumivexGlobals.h"
 #include "TFileDialogUniversal.h"
 #include "TModules.h"
@@ -134,6 +135,11 @@ int TModuleFiles::ExecuteOpenDialog(UnicodeString& name)
   if (openDialog_ == nullptr)
     return 0;
   openDialog_->SetTypeIndex(3);
+  if (openDialog_->GetInitialDir().IsEmpty() || IsHostFileSystemPath(openDialog_->GetInitialDir())) {
+    TRefPreferences prefs;
+    prefs.Read();
+    openDialog_->SetInitialDir(DialogStartFolder(prefs.WorkDir));
+  }
   if (!openDialog_->Execute())
     return 0;
   name = openDialog_->GetFileName();
@@ -153,12 +159,16 @@ int TModuleFiles::ExecuteSaveDialog(UnicodeString& name, bool useForm, bool auto
   if (saveDialog_ == nullptr)
     return 0;
   const UnicodeString rememberedFolder = saveDialog_->GetInitialDir();
-  saveDialog_->SetInitialDir(ExtractFilePath(name));
   saveDialog_->SetFileName(ExtractFileName(name));
   TRefPreferences prefs;
   prefs.Read();
-  if (rememberedFolder.IsEmpty())
-    saveDialog_->SetInitialDir(prefs.WorkDir);
+  // The trace's own folder, else the one last saved in, else the user's.
+  UnicodeString folder = ExtractFilePath(name);
+  if (folder.IsEmpty() || IsHostFileSystemPath(folder))
+    folder = rememberedFolder;
+  if (folder.IsEmpty() || IsHostFileSystemPath(folder))
+    folder = DialogStartFolder(prefs.WorkDir);
+  saveDialog_->SetInitialDir(folder);
   if (!saveDialog_->Execute())
     return 0;
   const int type = saveDialog_->GetTypeIndex();
@@ -172,9 +182,9 @@ int TModuleFiles::ExecuteSaveDialog(UnicodeString& name, bool useForm, bool auto
       chosen += ext;
   }
   name = chosen;
-  const UnicodeString folder = ExcludeTrailingPathDelimiter(ExtractFilePath(chosen));
-  if (!SameText(folder, ExcludeTrailingPathDelimiter(prefs.WorkDir))) {
-    prefs.WorkDir = folder;
+  const UnicodeString chosenFolder = ExcludeTrailingPathDelimiter(ExtractFilePath(chosen));
+  if (!IsHostFileSystemPath(chosenFolder) && !SameText(chosenFolder, ExcludeTrailingPathDelimiter(prefs.WorkDir))) {
+    prefs.WorkDir = chosenFolder;
     prefs.Write();
   }
   return type;

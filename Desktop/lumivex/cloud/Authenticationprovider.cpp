@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include "CloudLog.h"
@@ -92,13 +93,41 @@ std::string TAuthenticationProvider::FaultText(const std::string& password) cons
 {
   std::ostringstream out;
   Proxy->soap_stream_fault(out);
-  std::string text = out.str();
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-    text.pop_back();
+  std::string raw = out.str();
+  while (!raw.empty() && (raw.back() == '\n' || raw.back() == '\r'))
+    raw.pop_back();
+  // The engine's own report goes to the log; the user reads what failed and
+  // what to do about it.
+  std::string text;
+  const int error = Proxy->error;
+  if (soap_ssl_error_check(error)) {
+    text = "The secure connection to the cloud server " + ServerAddress +
+           " could not be made: its certificate was not accepted. Check the server address and the "
+           "certificate settings, then try again.";
+  } else if (soap_tcp_error_check(error)) {
+    text = "The cloud server " + ServerAddress +
+           " cannot be reached. Check the network connection and the server address and port in the settings, "
+           "then try again.";
+  } else {
+    const char* const* reason = soap_faultstring(Proxy.get());
+    const char* const* code = soap_faultcode(Proxy.get());
+    std::string why = reason != nullptr && *reason != nullptr ? *reason : "";
+    if (why.empty() && code != nullptr && *code != nullptr)
+      why = *code;
+    if (why.empty() && error >= 100 && error < 600)
+      why = "HTTP error " + std::to_string(error);
+    if (why.empty())
+      why = "error " + std::to_string(error);
+    text = "The cloud server refused the request: " + why + ". Try again later.";
+  }
   // A service may echo what it was sent; the password never reaches an error text.
-  if (!password.empty())
+  if (!password.empty()) {
     for (size_t at; (at = text.find(password)) != std::string::npos;)
       text.replace(at, password.size(), "***");
+    for (size_t at; (at = raw.find(password)) != std::string::npos;)
+      raw.replace(at, password.size(), "***");
+  }
+  CloudLogError("cloud sign-in failed:", raw.c_str());
   return text;
 }
 

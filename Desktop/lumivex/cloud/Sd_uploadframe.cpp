@@ -552,7 +552,13 @@ void TUploadFrame::UploaderUploadFailed(TObject*, int, const UnicodeString& text
 {
   ShowErrorView();
   StopAnimation();
-  lblErrorMsg->SetCaption(TableText(60123) + u"\n" + text);
+  // A failure that left no reason still tells the user what to do.
+  const UnicodeString reason = text.IsEmpty()
+                                   ? UnicodeString(
+                                         u"The cloud server did not take the file. Check the network connection and "
+                                         u"try again.")
+                                   : text;
+  lblErrorMsg->SetCaption(TableText(60123) + u"\n" + reason);
 }
 
 // Views

@@ -25,6 +25,7 @@ const Folder kFolders[] = {
     {CSIDL_DESKTOPDIRECTORY, u"Desktop", u"\\Windows\\Desktop"},
     {CSIDL_PROGRAMS, u"AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs", u"\\Windows\\Programs"},
     {CSIDL_APPDATA, u"AppData\\Roaming", u"\\Application Data"},
+    {CSIDL_PERSONAL, u"Documents", u"\\My Documents"},
 };
 
 std::u16string UserName()

@@ -110,6 +110,7 @@ TEST_F(ComTest, SpecialFoldersBelowTheMachineRoot)
       {CSIDL_DESKTOPDIRECTORY | CSIDL_FLAG_CREATE, u"C:\\Users\\tester\\Desktop"},
       {CSIDL_PROGRAMS, u"C:\\Users\\tester\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs"},
       {CSIDL_APPDATA, u"C:\\Users\\tester\\AppData\\Roaming"},
+      {CSIDL_PERSONAL, u"C:\\Users\\tester\\Documents"},
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(SHGetSpecialFolderPathW(nullptr, path, c.csidl, TRUE)) << c.csidl;
@@ -119,7 +120,7 @@ TEST_F(ComTest, SpecialFoldersBelowTheMachineRoot)
   char ansi[MAX_PATH];
   ASSERT_TRUE(SHGetSpecialFolderPathA(nullptr, ansi, CSIDL_APPDATA, FALSE));
   EXPECT_EQ(std::string(ansi), "C:\\Users\\tester\\AppData\\Roaming");
-  EXPECT_FALSE(SHGetSpecialFolderPathW(nullptr, path, 0x0005 /* CSIDL_PERSONAL */, TRUE));
+  EXPECT_FALSE(SHGetSpecialFolderPathW(nullptr, path, 0x0027 /* CSIDL_MYPICTURES */, TRUE));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
 
   win::SetMachineKind(win::MachineKind::Instrument);

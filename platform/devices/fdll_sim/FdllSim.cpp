@@ -385,14 +385,17 @@ __declspec(dllexport) int _InitMeasure(void* trace, int averaging)
 
 // One step of a measurement pass. State 1 starts it, 5 finishes it at once,
 // 6 ends it where it stands; 3 reports new data and 7 the end.
-__declspec(dllexport) int _MeasStep(TMeasTrace* trace, TRangeView*, int* state)
+__declspec(dllexport) int _MeasStep(TMeasTrace* trace, TRangeView* view, int* state)
 {
   if (trace == nullptr || state == nullptr)
     return 1;
   Module& m = State();
   const Switches s = ReadSwitches();
   std::unique_lock<std::mutex> hold(m.lock);
-  if (*state == 1 && m.step == 0) {
+  // A pass starts with state 1, or with 5 when a stop came before its first
+  // step: either way it measures with the settings now in force, never
+  // finishes the previous pass's trace.
+  if ((*state == 1 || *state == 5) && m.step == 0) {
     m.full = AcquireFull(s);
     if (m.full == nullptr)
       return 2;
@@ -429,7 +432,10 @@ __declspec(dllexport) int _MeasStep(TMeasTrace* trace, TRangeView*, int* state)
     m.step = 0;
     return 3;
   }
-  if (!s.noData) {
+  // A set-up probe (live view mode -1) shows only its finished trace, as
+  // the instrument's own does: one update per probe.
+  const bool probe = view != nullptr && view->viewMode == -1;
+  if (!s.noData && (!probe || m.step == s.steps)) {
     ShowSoFar(*m.full, m.step, s.steps, *trace);
     *state = 3;
   }

@@ -224,7 +224,7 @@ std::vector<AnswerCase> AnswerCases()
        AnswerCase::Raises, "Directory is offline"},
       {"SOAP 1.2 fault", soap12, AnswerCase::Raises, "Service closed for maintenance"},
       {"mustUnderstand true", envelope("<x:Session xmlns:x=\"urn:x\" s:mustUnderstand=\"1\">a</x:Session>", accepted),
-       AnswerCase::Raises, "MustUnderstand"},
+       AnswerCase::Raises, "must be understood"},
       {"mustUnderstand false", envelope("<x:Session xmlns:x=\"urn:x\" s:mustUnderstand=\"0\">a</x:Session>", accepted),
        AnswerCase::Accepted, ""},
       {"mustUnderstand for another actor",
@@ -285,6 +285,26 @@ TEST_F(ProviderTest, AnswersOfTheService)
       break;
     }
   }
+}
+
+TEST(ProviderOffline, AServerThatCannotBeReachedIsToldInWordsWithWhatToDo)
+{
+  CloudTestWorld world;
+  // A port nobody listens on: the address of a server that is not there.
+  int port = 0;
+  {
+    TestHttpsServer gone(world.Certificates().CertificateFile(ServerCertificate::Good),
+                         world.Certificates().KeyFile(ServerCertificate::Good));
+    port = gone.Port();
+  }
+  TAuthenticationProvider provider("localhost", port);
+  EXPECT_THROW(provider.Login(kUser, kPassword, false), EAuthentication);
+  const std::string text = provider.GetLastError();
+  EXPECT_NE(text.find("cannot be reached"), std::string::npos) << text;
+  EXPECT_NE(text.find("Check the network connection"), std::string::npos) << text;
+  // No engine report: no fault codes, no function names.
+  for (const char* raw : {"SOAP", "[no subcode]", "tcp_connect", "Detail:"})
+    EXPECT_EQ(text.find(raw), std::string::npos) << raw << " in " << text;
 }
 
 TEST_F(ProviderTest, PasswordEchoedByAFaultIsBlanked)

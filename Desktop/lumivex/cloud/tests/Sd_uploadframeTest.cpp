@@ -417,6 +417,9 @@ TEST_F(UploadFrameTest, ThreeTracesOneWithoutKnownExtension)
   EXPECT_FALSE(frame.lblProgressMsg->Visible());
   EXPECT_TRUE(frame.lblErrorMsg->Visible());
   EXPECT_EQ(frame.lblErrorMsg->Caption().Pos(u"File uploading error\n"), 1);
+  // A reason follows the headline.
+  EXPECT_GT(frame.lblErrorMsg->Caption().Trim().Length(), UnicodeString(u"File uploading error").Length())
+      << frame.lblErrorMsg->Caption().ToUtf8();
   EXPECT_FALSE(frame.InProgressAnimation->Visible());
 
   ASSERT_TRUE(PumpUntil([&] { return auth_.Logouts() == 1; }));

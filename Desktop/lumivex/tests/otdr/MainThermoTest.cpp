@@ -189,6 +189,43 @@ TEST_F(MainThermo, MultimodePairWithoutTemplateEmbedsTheAntiStokesTraceAndUsesTh
   EXPECT_NE(result.DataPoints->FirstGroup()->Points, withDefault->DataPoints->FirstGroup()->Points);
 }
 
+TEST_F(MainThermo, TheTemperatureDialogsRunWithoutTheApplicationsMessageHookAndPutItBack)
+{
+  int hooked = 0;
+  Application->OnMessage = [&hooked](MSG&, bool&) { ++hooked; };
+  struct Case {
+    const char* action;
+    bool raises;
+  };
+  for (const Case c : {Case{"actCmpTStat", false}, Case{"actCmpTStat", true}, Case{"actMeasThermoAutomation", false},
+                       Case{"actMeasThermoAutomation", true}}) {
+    SCOPED_TRACE(std::string(c.action) + (c.raises ? " raising" : ""));
+    int shown = 0;
+    bool hookDuringDialog = true;
+    main->RunThermoDialog = [&](TForm&) {
+      ++shown;
+      hookDuringDialog = static_cast<bool>(Application->OnMessage);
+      if (c.raises)
+        throw Exception(u"dialog failed");
+      return static_cast<int>(mrCancel);
+    };
+    if (c.raises)
+      EXPECT_THROW(Execute(c.action), Exception);
+    else
+      Execute(c.action);
+    EXPECT_EQ(shown, 1);
+    EXPECT_FALSE(hookDuringDialog);
+    ASSERT_TRUE(static_cast<bool>(Application->OnMessage));
+    MSG msg{};
+    bool handled = false;
+    const int before = hooked;
+    Application->OnMessage(msg, handled);
+    EXPECT_EQ(hooked, before + 1) << "the hook put back is the one detached";
+  }
+  main->RunThermoDialog = nullptr;
+  Application->OnMessage = nullptr;
+}
+
 TEST_F(MainThermo, SingleModeWithoutTemplateCreatesNothing)
 {
   AntiStokesSet set;

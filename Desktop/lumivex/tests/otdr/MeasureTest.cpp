@@ -127,6 +127,24 @@ TEST_F(RemoteMeasurement, NormalStopFinishesTheWholeTraceQuickStopKeepsWhatWasTh
   }
 }
 
+TEST_F(RemoteMeasurement, AStopBeforeThePassesFirstStepMeasuresWithTheSettingsNowInForce)
+{
+  Bind("steps=4\r\n");
+  Measure();
+  ASSERT_EQ(host->Trace->GeneralParameters->NW, 1550);
+  // Other settings (here another link at 1310 nm), and a stop before the
+  // pass took a step: its trace is its own, not the last pass's again.
+  program.Write("lib/other.link",
+                "link name=other\nacquisition wavelength=1310 pulse=100 spacing=1 range=4000\n"
+                "fibre length=2000\nend reflectance=-14\n");
+  program.SetModuleSwitches("step_ms=1\r\nsteps=4\r\nlink=other.link\r\n");
+  NewHost();
+  otdr->StopRequest = 1;
+  Measure();
+  EXPECT_EQ(finalState, 5);
+  EXPECT_EQ(host->Trace->GeneralParameters->NW, 1310);
+}
+
 TEST_F(RemoteMeasurement, AModuleErrorIsShownAfterThePass)
 {
   Bind("steps=3\r\n");
@@ -166,7 +184,10 @@ TEST_F(RemoteMeasurement, SetupPassesGrowTheSetupBarThenOneMeasurementFollows)
   host->SetupProbes = 2;
   host->Setup->ProgressBar->SetMax(100);
   Measure(1);
-  // Two set-up passes of three updates, +2 each, then the measurement's three.
+  // A probe shows only its finished trace: one step of 2 each, so the bar
+  // grows probe by probe instead of filling during the first.
+  EXPECT_EQ(host->SetupPositions, (std::vector<int>{0, 2}));
+  // Then the measurement's three updates.
   EXPECT_EQ(host->Updates, 3);
   EXPECT_EQ(passes, 1);
   EXPECT_EQ(host->Setup->ProgressBar->Position(), 100);

@@ -31,6 +31,11 @@ public:
   void SetMeasuring(bool measuring) override { Measuring = measuring; }
   TMeasureProgressBar& ProgressBar() override { return Bar; }
   TfrmProgress* SetupWindow() override { return Setup.get(); }
+  void SetAutomaticSetupFlag(TSorData*, int on) override
+  {
+    if (on != 0)
+      SetupPositions.push_back(Setup->ProgressBar->Position());
+  }
   TModules* Modules() override { return ModuleManager; }
   bool CorrectZero() override { return ZeroCorrection; }
   bool AutomaticMode() override { return Automatic; }
@@ -122,6 +127,7 @@ public:
   std::vector<int> Positions;  // the bar's position after each update
   std::vector<std::string> Calls;
   std::function<void(int)> OnUpdate;  // after each shown update
+  std::vector<int> SetupPositions;    // the set-up bar before each set-up update moves it
 
 private:
   mutable std::mutex lock_;

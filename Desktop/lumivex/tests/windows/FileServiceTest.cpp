@@ -3,9 +3,12 @@
 // the preview text) and traces out of PDF reports, hostile ones included.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <windows.h>
 #include "win/user.h"
 
+#include "DialogFolder.h"
 #include "LumivexGlobals.h"
 #include "TFileDialogUniversal.h"
 #include "TModuleFiles.h"
@@ -60,6 +63,26 @@ protected:
     win::SetOsVersion(version);
   }
 };
+
+TEST_F(FileService, DialogsStartInAFolderOfTheUsersNeverOnTheHostsOwnFileSystem)
+{
+  const UnicodeString documents = DocumentsFolder();
+  ASSERT_FALSE(documents.IsEmpty());
+  EXPECT_EQ(documents.Pos(u"C:\\Users\\"), 1);
+  EXPECT_TRUE(std::filesystem::is_directory(win::ToHostPath(documents.u16())));
+  struct Case {
+    const char16_t* remembered;
+    bool kept;
+  };
+  for (const Case& c : {Case{u"", false}, Case{u"C:\\Lumivex\\share", true}, Case{u"C:\\Gone", false},
+                        Case{u"Z:\\tmp", false}, Case{u"z:\\", false}}) {
+    const UnicodeString start = DialogStartFolder(c.remembered);
+    EXPECT_EQ(start, c.kept ? UnicodeString(c.remembered) : documents) << UnicodeString(c.remembered).ToUtf8();
+  }
+  EXPECT_TRUE(IsHostFileSystemPath(u"Z:\\work"));
+  EXPECT_FALSE(IsHostFileSystemPath(u"C:\\Z:"));
+  EXPECT_FALSE(IsHostFileSystemPath(u"Z"));
+}
 
 TEST_F(FileService, DialogGenerationFollowsWindowsVersion)
 {

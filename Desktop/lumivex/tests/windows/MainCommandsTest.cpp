@@ -387,6 +387,27 @@ TEST_F(MainCommands, WindowListBringsTheChosenWindowToTheFront)
   EXPECT_EQ(shown, (std::vector<UnicodeString>{u"C:\\Lumivex\\share\\a.sor", u"C:\\Lumivex\\share\\b.sor"}));
   EXPECT_EQ(main->ActiveChild(), b);
 
+  // The same file in two windows: two entries told apart, the first opened first.
+  TfrmChild* again = Open(u"C:\\Lumivex\\share\\a.sor");
+  ASSERT_NE(again, nullptr);
+  ASSERT_NE(again, a);
+  shown.clear();
+  TForm* chosen = nullptr;
+  WhenShown<TfrmWndList> twice([&](TfrmWndList* d) {
+    for (int i = 0; i < d->lbxWindows->Items()->Count(); ++i)
+      shown.push_back(d->lbxWindows->Items()->Strings(i));
+    d->lbxWindows->SetItemIndex(0);
+    chosen = d->SelectedWindow();
+    d->SetModalResult(mrCancel);
+  });
+  windowList->Execute();
+  PumpMessages();
+  EXPECT_EQ(shown, (std::vector<UnicodeString>{u"C:\\Lumivex\\share\\a.sor", u"C:\\Lumivex\\share\\a.sor:2",
+                                               u"C:\\Lumivex\\share\\b.sor"}));
+  EXPECT_EQ(chosen, a);
+  again->Close();
+  PumpMessages();
+
   // Escape and a double click without a selection change nothing.
   WhenShown<TfrmWndList> cancel([](TfrmWndList* d) {
     d->lbxWindows->SetItemIndex(-1);

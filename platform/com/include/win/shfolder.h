@@ -5,6 +5,7 @@
 // | CSIDL_DESKTOP, CSIDL_DESKTOPDIRECTORY | C:\Users\<user>\Desktop | \Windows\Desktop |
 // | CSIDL_PROGRAMS | C:\Users\<user>\AppData\Roaming\Microsoft\Windows\Start Menu\Programs | \Windows\Programs |
 // | CSIDL_APPDATA | C:\Users\<user>\AppData\Roaming | \Application Data |
+// | CSIDL_PERSONAL | C:\Users\<user>\Documents | \My Documents |
 //
 // <user> is the environment's USER ("user" when unset). The path has no
 // separator at the end. A folder that does not exist is made when `fCreate`
@@ -16,6 +17,7 @@
 
 #define CSIDL_DESKTOP 0x0000
 #define CSIDL_PROGRAMS 0x0002
+#define CSIDL_PERSONAL 0x0005
 #define CSIDL_DESKTOPDIRECTORY 0x0010
 #define CSIDL_APPDATA 0x001a
 #define CSIDL_FLAG_CREATE 0x8000
