@@ -6,9 +6,10 @@ BUILD_DIR_default := build
 BUILD_DIR_asan := build-asan
 BUILD_DIR_fuzz := build-fuzz
 BUILD_DIR_clang := build-clang
+BUILD_DIR_tsan := build-tsan
 BUILD_DIR := $(BUILD_DIR_$(PRESET))
 
-.PHONY: all deps configure build test run run-engine bench headers format format-check asan clang fuzz fuzz-smoke soak clean
+.PHONY: all deps configure build test run run-engine bench headers format format-check asan clang clang-tools tsan fuzz fuzz-smoke soak clean
 
 all: build
 
@@ -56,6 +57,17 @@ asan:
 clang:
 	@$(MAKE) test PRESET=clang
 
+# The tools in clang's sanitized build, each started once: the subset CI
+# builds so that the clang preset cannot rot.
+clang-tools:
+	@$(MAKE) configure PRESET=clang
+	@cmake --build --preset clang -j $(JOBS) --target otdrmeasure otdrsoak soranalyse sor2pdf pdf2sor sordump
+	@scripts/clang-tools-start build-clang
+
+# ThreadSanitizer over the threaded parts: the whole suite in its own build.
+tsan:
+	@$(MAKE) test PRESET=tsan
+
 # The fuzz targets and the libraries they exercise, instrumented (clang).
 fuzz:
 	@$(MAKE) configure PRESET=fuzz
@@ -71,4 +83,4 @@ soak: build
 	@ctest --preset $(PRESET) -L soak
 
 clean:
-	rm -rf build build-asan build-clang build-fuzz
+	rm -rf build build-asan build-clang build-tsan build-fuzz

@@ -16,7 +16,7 @@
 #include "win/user.h"
 
 namespace {
-constexpr const char* kAssertSource = "OptionsDialog";
+[[maybe_unused]] constexpr const char* kAssertSource = "OptionsDialog";
 }  // namespace
 
 IMPLEMENT_DYNAMIC(COptionsDialog, CReflectDialog)

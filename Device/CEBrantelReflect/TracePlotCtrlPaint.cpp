@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr const char* kAssertSource = "TracePlotCtrl";
+[[maybe_unused]] constexpr const char* kAssertSource = "TracePlotCtrl";
 constexpr int kProgressTextControl = 1192;
 constexpr int kSpliceRegime = 3;
 constexpr int kLeastSquaresRegime = 2;

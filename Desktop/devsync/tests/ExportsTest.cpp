@@ -13,11 +13,13 @@
 #include "win/user.h"
 #include "win/userctl.h"
 
+class TLogFile;
+
 namespace {
 
 using TextFn = int (*)(char*, unsigned*);
 using KeyFn = int (*)();
-using InitFn = void* (*)(void*);
+using InitFn = TLogFile* (*)(TLogFile*);
 using ServiceFn = int (*)(int, vcl::TApplication**, PluginHostRecord*);
 
 class ExportsTest : public ::testing::Test {

@@ -42,7 +42,8 @@ void SelectExact(TComboBox* box, const TString& text)
 using TInitDevicesList = int (*)();
 using TGetConnectedDevicesCount = int (*)();
 using TGetDeviceText = void (*)(int index, char* buffer);
-using TFreeDevicesList = void (*)();
+// As the link libraries define it (its answer goes unused).
+using TFreeDevicesList = int (*)();
 
 // The library's device-list calls; each buffer is ended at its last byte,
 // whatever the library wrote into it.

@@ -34,7 +34,7 @@ public:
 
 private:
   void FormActivate(TObject* Sender);
-  void Repaint();
+  void Repaint() override;
   double LevelAt(const TRef* trace, long position) const;
 
   TRef* FRef = nullptr;

@@ -252,7 +252,10 @@ int TOTDR::Connect(const char* name, int speed, int param)
   return status;
 }
 
-int TOTDR::GetDevInfo() { return _GetDevInfo != nullptr ? _GetDevInfo(Port.get(), Record.get()) : ErrorNoModule; }
+int TOTDR::GetDevInfo()
+{
+  return _GetDevInfo != nullptr ? _GetDevInfo(Port.get(), reinterpret_cast<uint8_t*>(Record.get())) : ErrorNoModule;
+}
 
 int TOTDR::MeasStep(int& state)
 {

@@ -23,7 +23,8 @@ class TTH;
 class TOTDR {
 public:
   using TConnectFunction = int (*)(TPort** port, const char* name, int speed, int param);
-  using TGetDevInfoFunction = int (*)(TPort* port, TZRVDevInfo* record);
+  // The record as the link libraries take it: its bytes.
+  using TGetDevInfoFunction = int (*)(TPort* port, uint8_t* record);
   using TInitDeviceFunction = int (*)(TPort* port, TZRVDevInfo* record);
   using TInitMeasureFunction = int (*)(TMeasTrace* trace, int averaging);
   using TMeasStepFunction = int (*)(TMeasTrace* trace, TRangeView* view, int* state);

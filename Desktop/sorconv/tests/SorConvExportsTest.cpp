@@ -14,7 +14,8 @@ namespace {
 
 using namespace sorconv_test;
 
-const char* const ExportNames[] = {"_ConvertSorPointsToCsv", "_ConvertSorEventsToCsv", "_ConvertSorDataToCsvFull"};
+[[maybe_unused]] const char* const ExportNames[] = {"_ConvertSorPointsToCsv", "_ConvertSorEventsToCsv",
+                                                    "_ConvertSorDataToCsvFull"};
 
 std::string ReadFile(const std::string& path)
 {

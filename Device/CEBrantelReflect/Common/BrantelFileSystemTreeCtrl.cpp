@@ -12,7 +12,7 @@
 namespace {
 constexpr const char* kAssertSource = "BrantelFileSystemTreeCtrl";
 
-constexpr int kFolderImage = 0;
+[[maybe_unused]] constexpr int kFolderImage = 0;
 constexpr int kVolumeImage = 2;
 constexpr int kTraceImage = 3;
 constexpr int kVolumeOffImage = 4;

@@ -118,7 +118,8 @@ int32_t EngineInitOTDR(int32_t mode, const char* text, int32_t number)
     }
     if (status != 0)
       return ConnectFailed;
-    devInfoResult = in.GetDevInfo != nullptr ? in.GetDevInfo(in.Port, in.DevInfo.get()) : 24;
+    devInfoResult =
+        in.GetDevInfo != nullptr ? in.GetDevInfo(in.Port, reinterpret_cast<uint8_t*>(in.DevInfo.get())) : 24;
     if (devInfoResult != 0)
       return NoIdentification;
 

@@ -62,7 +62,7 @@ int32_t Forward(int32_t moduleCode, void* in, void* out)
   TInstrument* instrument = Instrument();
   if (instrument == nullptr || instrument->MD_ServiceFunction == nullptr)
     return 0;
-  return instrument->MD_ServiceFunction(instrument->Device, moduleCode, in, out);
+  return instrument->MD_ServiceFunction(instrument->Device, moduleCode, static_cast<int32_t*>(in), out);
 }
 
 TSorData* GivenTrace(void* out) { return out != nullptr ? *static_cast<TSorData**>(out) : nullptr; }
@@ -334,7 +334,8 @@ int32_t LengthDetectionWords(void* in, void* out)
   if (instrument == nullptr || instrument->MD_ServiceFunction == nullptr)
     return 0;
   TUnitOTDR* unit = nullptr;
-  if (instrument->MD_ServiceFunction(instrument->Device, kModuleUnit, in, &unit) == 0 || unit == nullptr)
+  if (instrument->MD_ServiceFunction(instrument->Device, kModuleUnit, static_cast<int32_t*>(in), &unit) == 0 ||
+      unit == nullptr)
     return 0;
   const TLaserRecord* laser = unit->Laser(unit->ActiveLaser);
   uint32_t* words = out != nullptr ? *static_cast<uint32_t**>(out) : nullptr;

@@ -225,7 +225,7 @@ bool TInstrument::InitModel()
     MD_ServiceFunction(Device, 18, &code, &settings);
   }
   if (MD_InitDevice != nullptr) {
-    ErrorCode = MD_InitDevice(Device, Port, DevInfo.get());
+    ErrorCode = MD_InitDevice(Device, Port, reinterpret_cast<uint8_t*>(DevInfo.get()));
     // The module now works on this port; an older one it held can go.
     HandPortToModule();
     if (ErrorCode != 0) {

@@ -376,7 +376,7 @@ __declspec(dllexport) int _InitDevice(TPort* port, TZRVDevInfo* record)
   return 0;
 }
 
-__declspec(dllexport) int _InitMeasure(void* trace, int averaging)
+__declspec(dllexport) int _InitMeasure(TMeasTrace* trace, int averaging)
 {
   std::lock_guard<std::mutex> hold(State().lock);
   State().averaging = averaging;

@@ -31,7 +31,7 @@ TEST(VariantValues, ConversionsAndTheirErrors)
   EXPECT_EQ(copy.Type(), VT_BSTR);
   EXPECT_NE(copy.Raw().bstrVal, text.Raw().bstrVal);
   try {
-    static_cast<int>(Variant(u"many"));
+    (void)static_cast<int>(Variant(u"many"));
     FAIL() << "no exception";
   } catch (const vcl::EVariantTypeCastError& e) {
     EXPECT_EQ(e.Message, u"Could not convert variant of type (OleStr) into type (Integer)");

@@ -18,6 +18,6 @@ __declspec(dllexport) void _GetDeviceUniqueId(int index, char* buffer)
     std::memset(buffer, 'X', 100);
 }
 
-__declspec(dllexport) void _FreeDevicesList() {}
+__declspec(dllexport) int _FreeDevicesList() { return 0; }
 
 }  // extern "C"

@@ -12,7 +12,11 @@ void* lenUnit = nullptr;
 int initCalls = 0;
 }  // namespace
 
-FAKE_EXPORT void DllInit(const char* folder, void* log, void* unit)
+class TLogFile;
+class TLenUnit;
+
+// The engine's own entry type: the binding calls it through that.
+FAKE_EXPORT void DllInit(const char* folder, TLogFile* log, TLenUnit* unit)
 {
   std::strncpy(baseFolder, folder ? folder : "", sizeof baseFolder - 1);
   logFile = log;

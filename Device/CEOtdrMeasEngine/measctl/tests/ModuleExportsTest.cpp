@@ -9,13 +9,15 @@
 
 #include "utility/TString.h"
 
+class TPort;
+
 namespace {
 
 class MeasctlLibrary : public ::testing::Test {
 protected:
   using AddFn = intptr_t (*)();
   using DeleteFn = int32_t (*)(intptr_t);
-  using InitFn = int32_t (*)(intptr_t, void*, uint8_t*);
+  using InitFn = int32_t (*)(intptr_t, TPort*, uint8_t*);
   using ServiceFn = int32_t (*)(intptr_t, int32_t, int32_t*, void*);
   using VersionFn = int32_t (*)(char*, int32_t);
   using CoolingFn = int32_t (*)(intptr_t, int32_t);

@@ -196,7 +196,9 @@ TEST_F(ResultAssembly, PulseGroupsFollowTheSegments)
   EXPECT_EQ(trace.ZRVParameters->Modes[0].NPMM, 9);
   // The head starts at the first segment, the tail ends with the last.
   const double t0 = dev.StartDelay();
-  EXPECT_EQ(trace.ZRVParameters->dOwt1, static_cast<int16_t>((10000.0 - (20 + 24) * pp - t0) * 5.0));
+  // The field keeps the low 16 bits of the whole value, as the module stores it.
+  EXPECT_EQ(trace.ZRVParameters->dOwt1,
+            static_cast<int16_t>(static_cast<int64_t>((10000.0 - (20 + 24) * pp - t0) * 5.0)));
 }
 
 TEST_F(ResultAssembly, AssembledTraceSurvivesTheFile)

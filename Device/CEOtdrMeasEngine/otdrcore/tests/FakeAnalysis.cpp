@@ -16,9 +16,12 @@ FAKE_EXPORT void FakeAnalysisControl(int32_t throwIt, int32_t* callCount)
     *callCount = calls;
 }
 
-FAKE_EXPORT void DllInit(void*) {}
+class TLogFile;
+struct TAutoData;
 
-FAKE_EXPORT int32_t ServiceFunction(int32_t, uint32_t*, void*)
+FAKE_EXPORT void DllInit(TLogFile*) {}
+
+FAKE_EXPORT int32_t ServiceFunction(uint32_t, uint32_t*, TAutoData*)
 {
   ++calls;
   if (throwOnCall)

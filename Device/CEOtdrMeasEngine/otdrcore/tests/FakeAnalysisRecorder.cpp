@@ -17,13 +17,15 @@ FAKE_EXPORT void FakeAnalysisReport(FakeAnalysisRecord* out)
     *out = record;
 }
 
-FAKE_EXPORT void DllInit(void*) {}
+class TLogFile;
 
-FAKE_EXPORT int32_t ServiceFunction(int32_t code, uint32_t*, void* request)
+FAKE_EXPORT void DllInit(TLogFile*) {}
+
+FAKE_EXPORT int32_t ServiceFunction(uint32_t code, uint32_t*, TAutoData* request)
 {
   ++record.calls;
-  record.code = code;
-  const auto* r = static_cast<const TAutoData*>(request);
+  record.code = static_cast<int32_t>(code);
+  const TAutoData* r = request;
   record.trace = r->trace;
   const TTH* th = r->thresholds;
   if (th == nullptr)

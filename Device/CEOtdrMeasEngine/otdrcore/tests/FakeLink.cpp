@@ -5,6 +5,8 @@
 #include "link/TPort.h"
 #include "otdrcore/TDevInfoBlock.h"
 
+class TLogFile;
+
 #define FAKE_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace {
@@ -34,7 +36,7 @@ FAKE_EXPORT void FakeLinkControl(const FakeLinkBehaviour* b, FakeLinkReport* r)
     *r = report;
 }
 
-FAKE_EXPORT void DllInit(int) { ++report.dllInitCalls; }
+FAKE_EXPORT void DllInit(TLogFile*) { ++report.dllInitCalls; }
 
 FAKE_EXPORT int32_t Connect(TPort** out, const char* name, int32_t speed, int32_t param)
 {
@@ -50,8 +52,9 @@ FAKE_EXPORT int32_t Connect(TPort** out, const char* name, int32_t speed, int32_
   return port->Status;
 }
 
-FAKE_EXPORT int32_t GetDevInfo(TPort* port, TDevInfoBlock* info)
+FAKE_EXPORT int32_t GetDevInfo(TPort* port, uint8_t* bytes)
 {
+  auto* info = reinterpret_cast<TDevInfoBlock*>(bytes);
   if (port == nullptr || info == nullptr)
     return 1;
   if (behaviour.devInfoResult != 0)

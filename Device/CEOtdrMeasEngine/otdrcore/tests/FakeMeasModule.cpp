@@ -37,11 +37,11 @@ FAKE_EXPORT void FakeMeasControl(const FakeMeasBehaviour* b, FakeMeasReport* r)
     *r = report;
 }
 
-FAKE_EXPORT void DllInit(void*) { ++report.dllInitCalls; }
+FAKE_EXPORT void DllInit(TLogFile*) { ++report.dllInitCalls; }
 
 FAKE_EXPORT DeviceHandle MD_AddDevice() { return 77; }
 
-FAKE_EXPORT int32_t MD_InitDevice(DeviceHandle, void* port, TDevInfoBlock*)
+FAKE_EXPORT int32_t MD_InitDevice(DeviceHandle, TPort* port, uint8_t*)
 {
   ++report.initDeviceCalls;
   report.lastPort = port;
@@ -63,7 +63,7 @@ FAKE_EXPORT int32_t MD_DeleteDevice(DeviceHandle)
 }
 
 #ifndef FAKE_NO_SERVICE
-FAKE_EXPORT int32_t MD_ServiceFunction(DeviceHandle, int32_t code, void* in, void* out)
+FAKE_EXPORT int32_t MD_ServiceFunction(DeviceHandle, int32_t code, int32_t* in, void* out)
 {
   Note(code);
   switch (code) {

@@ -50,7 +50,7 @@ struct ModuleScript {
 
 inline ModuleScript script;
 
-inline int32_t ScriptService(DeviceHandle device, int32_t code, void* in, void* out)
+inline int32_t ScriptService(DeviceHandle device, int32_t code, int32_t* in, void* out)
 {
   script.services.push_back({device, code, in, out});
   return script.service ? script.service(code, in, out) : 0;

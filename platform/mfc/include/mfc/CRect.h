@@ -130,6 +130,10 @@ public:
 
   bool operator==(const RECT& r) const { return EqualRect(&r); }
   bool operator!=(const RECT& r) const { return !EqualRect(&r); }
+  // Exact matches: two CRects would otherwise compare through RECT both ways
+  // round, which C++20 finds ambiguous.
+  bool operator==(const CRect& r) const { return EqualRect(&r); }
+  bool operator!=(const CRect& r) const { return !EqualRect(&r); }
   void operator+=(POINT p) { OffsetRect(p); }
   void operator+=(SIZE s) { OffsetRect(s); }
   void operator-=(POINT p) { OffsetRect(-p.x, -p.y); }

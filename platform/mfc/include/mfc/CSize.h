@@ -32,6 +32,9 @@ public:
 
   bool operator==(SIZE s) const { return cx == s.cx && cy == s.cy; }
   bool operator!=(SIZE s) const { return !(*this == s); }
+  // Exact matches (see CRect).
+  bool operator==(const CSize& s) const { return cx == s.cx && cy == s.cy; }
+  bool operator!=(const CSize& s) const { return !(*this == s); }
   void operator+=(SIZE s)
   {
     cx += s.cx;

@@ -608,19 +608,20 @@ struct RegistryReply {
   }
 };
 
-rapi::wire::Writer RegistryRequest(Op op, HKEY key)
+// Fills the request's start; no class is returned, as these functions have
+// C linkage.
+void StartRegistryRequest(rapi::wire::Writer& request, Op op, HKEY key)
 {
-  rapi::wire::Writer request;
   request.U8(static_cast<uint8_t>(op));
   request.U32(FromKey(key));
-  return request;
 }
 
 LONG OpenOrCreate(Op op, HKEY key, LPCWSTR sub, PHKEY result, LPDWORD disposition)
 {
   if (result)
     *result = nullptr;
-  rapi::wire::Writer request = RegistryRequest(op, key);
+  rapi::wire::Writer request;
+  StartRegistryRequest(request, op, key);
   request.Text(Text(sub));
   RegistryReply reply;
   if (!reply.Send(request))
@@ -651,7 +652,8 @@ LONG WINAPI CeRegCreateKeyEx(HKEY hKey, LPCWSTR lpszSubKey, DWORD, LPWSTR, DWORD
 
 LONG WINAPI CeRegCloseKey(HKEY hKey)
 {
-  rapi::wire::Writer request = RegistryRequest(Op::RegClose, hKey);
+  rapi::wire::Writer request;
+  StartRegistryRequest(request, Op::RegClose, hKey);
   RegistryReply reply;
   reply.Send(request);
   return reply.result;
@@ -659,7 +661,8 @@ LONG WINAPI CeRegCloseKey(HKEY hKey)
 
 LONG WINAPI CeRegDeleteKey(HKEY hKey, LPCWSTR lpszSubKey)
 {
-  rapi::wire::Writer request = RegistryRequest(Op::RegRemoveKey, hKey);
+  rapi::wire::Writer request;
+  StartRegistryRequest(request, Op::RegRemoveKey, hKey);
   request.Text(Text(lpszSubKey));
   RegistryReply reply;
   reply.Send(request);
@@ -677,7 +680,8 @@ LONG WINAPI CeRegQueryInfoKey(HKEY hKey, LPWSTR, LPDWORD lpcbClass, LPDWORD, LPD
       *zero = 0;
   if (lpftLastWriteTime)
     *lpftLastWriteTime = FILETIME{};
-  rapi::wire::Writer request = RegistryRequest(Op::RegQueryInfo, hKey);
+  rapi::wire::Writer request;
+  StartRegistryRequest(request, Op::RegQueryInfo, hKey);
   RegistryReply reply;
   if (!reply.Send(request))
     return reply.result;
@@ -700,7 +704,8 @@ LONG WINAPI CeRegEnumKeyEx(HKEY hKey, DWORD dwIndex, LPWSTR lpName, LPDWORD lpcb
 {
   if (!lpName || !lpcbName || *lpcbName == 0)
     return ERROR_INVALID_PARAMETER;
-  rapi::wire::Writer request = RegistryRequest(Op::RegEnumKey, hKey);
+  rapi::wire::Writer request;
+  StartRegistryRequest(request, Op::RegEnumKey, hKey);
   request.U32(dwIndex);
   request.U32(*lpcbName);
   RegistryReply reply;
@@ -720,7 +725,8 @@ LONG WINAPI CeRegEnumKeyEx(HKEY hKey, DWORD dwIndex, LPWSTR lpName, LPDWORD lpcb
 
 LONG WINAPI CeRegQueryValueEx(HKEY hKey, LPCWSTR lpValueName, LPDWORD, LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData)
 {
-  rapi::wire::Writer request = RegistryRequest(Op::RegQueryValue, hKey);
+  rapi::wire::Writer request;
+  StartRegistryRequest(request, Op::RegQueryValue, hKey);
   request.Text(Text(lpValueName));
   request.U32(lpData && lpcbData ? *lpcbData : 0);
   RegistryReply reply;
@@ -746,7 +752,8 @@ LONG WINAPI CeRegQueryValueEx(HKEY hKey, LPCWSTR lpValueName, LPDWORD, LPDWORD l
 
 LONG WINAPI CeRegSetValueEx(HKEY hKey, LPCWSTR lpValueName, DWORD, DWORD dwType, LPBYTE lpData, DWORD cbData)
 {
-  rapi::wire::Writer request = RegistryRequest(Op::RegSetValue, hKey);
+  rapi::wire::Writer request;
+  StartRegistryRequest(request, Op::RegSetValue, hKey);
   request.Text(Text(lpValueName));
   request.U32(dwType);
   request.Bytes(lpData, lpData ? cbData : 0);
