@@ -268,10 +268,20 @@ TEST_F(FileManagerWindowTest, CancelStopsAfterTheCurrentFile)
   Click("t1.sor");
   Click("t2.sor", true);
   Press(form->btnSave);
-  for (int i = 0; i < 200 && !form->btnStopCopy->Visible(); ++i) {
+  // The stop comes while the first file is under way: its copy has begun
+  // on the desktop (the file written aside), however loaded the machine.
+  const auto firstUnderWay = [&] {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(world.Desktop("Out"), error))
+      if (entry.path().filename().string().rfind("t1.sor", 0) == 0)
+        return true;
+    return false;
+  };
+  for (int i = 0; i < 6000 && !(form->btnStopCopy->Visible() && firstUnderWay()); ++i) {
     ui.App()->ProcessMessages();
     MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
   }
+  ASSERT_TRUE(firstUnderWay());
   Press(form->btnStopCopy);
   EXPECT_FALSE(form->Copying());
   Pump();

@@ -373,6 +373,11 @@ TEST_F(Process, ShellExecuteExStartsPrograms)
   info.lpParameters = params.c_str();
   ASSERT_TRUE(ShellExecuteExW(&info));
   EXPECT_EQ(info.hProcess, nullptr);
+  // Without a handle to wait on, the child is done once its report is whole;
+  // the machine's folder goes only after that.
+  for (int i = 0; i < 3000 && ReadText(report).find("fds=") == std::string::npos; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_NE(ReadText(report).find("[x]"), std::string::npos) << ReadText(report);
 
   HINSTANCE result = ShellExecuteW(nullptr, u"open", u"win_child.exe", u"exit 0", nullptr, 1);
   EXPECT_GT(reinterpret_cast<intptr_t>(result), 32);

@@ -49,9 +49,10 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID)
       moduleInstance = instance;
       ReadModuleVersion();
     } else if (reason == DLL_PROCESS_DETACH) {
+      // The texts are left alone: a library still loaded at the program's end
+      // is freed after its statics were destroyed, and goes with its memory
+      // anyway (an attach reads them anew).
       SetSorLog(nullptr, nullptr);
-      versionText.clear();
-      modulePath.clear();
     }
   } catch (...) {}
   return TRUE;
