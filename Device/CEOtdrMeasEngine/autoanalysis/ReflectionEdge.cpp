@@ -11,6 +11,7 @@
 #include "analysis/TAutoAnalyzer.h"
 #include "analysis/TAutoEventLine.h"
 #include "analysis/TraceAccess.h"
+#include "analysis/WorkingDataPoints.h"
 
 void TAutoAnalyzer::PlaceReflectionEdges()
 {
@@ -169,6 +170,63 @@ void TAutoAnalyzer::MarkEchoes()
   }
 }
 
+namespace {
+
+// The first point of a ramp of the given length from the line before to the
+// line after that leaves the least squared deviation from the points.
+template <typename Before, typename After, typename Points>
+int32_t BestRampStart(int32_t lo, int32_t hi, int32_t ramp, const Before& before, const After& after, const Points& at)
+{
+  int32_t best = lo;
+  double bestSum = -1;
+  for (int32_t j = lo; j < hi; ++j) {
+    double sum = 0;
+    for (int32_t q = lo - ramp; q < hi + ramp; ++q) {
+      const double f = std::clamp(static_cast<double>(q - j) / ramp, 0.0, 1.0);
+      const double e = at(q) - ((1 - f) * before(q) + f * after(q));
+      sum += e * e;
+    }
+    if (bestSum < 0 || sum < bestSum) {
+      bestSum = sum;
+      best = j;
+    }
+  }
+  return best;
+}
+
+}  // namespace
+
+int32_t TAutoAnalyzer::StepRampStart(WorkingDataPoints& measured, int32_t lo, int32_t hi, int32_t first,
+                                     int32_t last) const
+{
+  const TSorData& d = *Trace;
+  const double spacing = d.PointToTime(1) - d.PointToTime(0);
+  if (spacing <= 0 || hi - lo <= 2)
+    return -1;
+  const double span = (GetPulseDurationAt(*d.FixedParameters, 0) + GetRiseTime(*Trace)) / spacing;
+  const int32_t ramp = std::clamp(TruncHeld(span), 1, AnalysisMaxWindow);
+  // Lines of its own close to the step, within the records' lines: those
+  // are fitted for the losses.
+  const int32_t reach = std::min(40 * ramp, AnalysisMaxWindow);
+  const int32_t b0 = std::max(first, lo - ramp - reach), b1 = lo - ramp;
+  const int32_t a0 = hi + ramp, a1 = std::min(last, a0 + reach);
+  if (b1 - b0 < 2 * ramp || a1 - a0 < 2 * ramp || a1 > GetPointCount(d))
+    return -1;
+  measured.Use(true);
+  float s0 = 0, s1 = 0, t0 = 0, t1 = 0;
+  FitSectionLevels(d, b0, b1, s0, s1);
+  FitSectionLevels(d, a0, a1, t0, t1);
+  const auto power = [](double level) { return std::pow(10.0, 0.2 * level); };
+  const auto lineAt = [](int32_t q, int32_t q0, int32_t q1, float v0, float v1) {
+    return v0 + (v1 - v0) * static_cast<double>(q - q0) / (q1 - q0);
+  };
+  const auto before = [&](int32_t q) { return power(lineAt(q, b0, b1, s0, s1)); };
+  const auto after = [&](int32_t q) { return power(lineAt(q, a0, a1, t0, t1)); };
+  const int32_t at = BestRampStart(lo, hi, ramp, before, after, [&](int32_t q) { return power(LevelAtPointF(d, q)); });
+  measured.Use(false);
+  return at;
+}
+
 void TAutoAnalyzer::PlaceStepEdges()
 {
   if (Trace == nullptr)
@@ -194,6 +252,9 @@ void TAutoAnalyzer::PlaceStepEdges()
       m += power(LevelAtPointF(d, q));
     return m / k;
   };
+  // A small step is placed on the measured points: the smoothing that the
+  // detection reads widens a step the less the smaller it is.
+  WorkingDataPoints measured(*Trace);
   for (int32_t i = 0; i < Events.Count(); ++i) {
     TAutoEvent& r = *Events.At(i);
     const bool last = i + 1 == Events.Count();
@@ -221,13 +282,26 @@ void TAutoAnalyzer::PlaceStepEdges()
     if (FitSectionDeviation(d, a, b, rms, l0, l1) == 0)
       continue;
     const double noise = before(e) * (std::pow(10.0, 0.2 * rms) - 1) / std::sqrt(static_cast<double>(k));
-    if (!(std::fabs(before(e) - after(e)) > 6 * noise))
-      continue;
+    const double size = std::fabs(before(e) - after(e));
     // A rectangular pulse carries the step over one pulse length in linear
     // power, the receiver's rise over that time more: half way lies half of
     // both behind where it starts.
     const int32_t lo = std::max(e - 2 * pulse, b - pulse);
     const int32_t hi = std::min({e + 2 * pulse, n - 1, x != nullptr ? point(x->StartDist) + pulse : n - 1});
+    // Where the step's whole ramp fits the measured points best: the first
+    // crossing of its half-way level moves with noise and with the lines'
+    // last hundredths of a dB, by a tenth of the ramp for a 0.1 dB step.
+    if (x != nullptr && size > 2 * noise) {
+      const int32_t at = StepRampStart(measured, lo, hi, a, point(x->LeadEndDist));
+      if (at >= 0) {
+        r.EventDist = std::max(dist(at), r.StartDist);
+        if (r.LeadEndDist > r.EventDist)
+          r.LeadEndDist = r.EventDist;
+        continue;
+      }
+    }
+    if (!(size > 6 * noise))
+      continue;
     const bool falls = before(e) > after(e);
     int32_t j = lo;
     const auto past = [&](int32_t q) {

@@ -12,6 +12,7 @@
 #include "sor/TQdArray.h"
 
 class TSorData;
+class WorkingDataPoints;
 class TSorBlockKeyEvents1E;
 class TIni;
 class TRFTSLevel;
@@ -191,9 +192,14 @@ public:
   void JoinSplitRises(FilterCandidate* cand, int32_t& n) const;
   // Moves each reflective record's event to the leading edge of its rise.
   void PlaceReflectionEdges();
-  // Moves each plain step to where it starts: half a pulse before its
+  // Moves each plain step to where it starts: where a ramp of the pulse's
+  // length fits the measured points best, else half a pulse before its
   // half-way point in linear power.
   void PlaceStepEdges();
+  // The first point of that ramp searched from lo to hi, between lines
+  // fitted on the measured points from first and up to last; -1 when
+  // they cannot be fitted.
+  int32_t StepRampStart(WorkingDataPoints& measured, int32_t lo, int32_t hi, int32_t first, int32_t last) const;
   // Marks as possibly doubled the reflections without loss that lie where
   // an echo of a stronger reflection off the front or another reflection
   // comes back, and only those.
