@@ -172,6 +172,9 @@ void TAutoAnalyzer::MarkEchoes()
 
 namespace {
 
+// How far the fit of a step's ramp looks, in points.
+constexpr int32_t StepFitReach = 2048;
+
 // The first point of a ramp of the given length from the line before to the
 // line after that leaves the least squared deviation from the points.
 template <typename Before, typename After, typename Points>
@@ -204,10 +207,13 @@ int32_t TAutoAnalyzer::StepRampStart(WorkingDataPoints& measured, int32_t lo, in
   if (spacing <= 0 || hi - lo <= 2)
     return -1;
   const double span = (GetPulseDurationAt(*d.FixedParameters, 0) + GetRiseTime(*Trace)) / spacing;
-  const int32_t ramp = std::clamp(TruncHeld(span), 1, AnalysisMaxWindow);
+  const int32_t ramp = std::max(TruncHeld(span), 1);
+  // The fit's work grows with the square of its width.
+  if (ramp > StepFitReach || hi - lo > 2 * StepFitReach)
+    return -1;
   // Lines of its own close to the step, within the records' lines: those
   // are fitted for the losses.
-  const int32_t reach = std::min(40 * ramp, AnalysisMaxWindow);
+  const int32_t reach = 40 * ramp;
   const int32_t b0 = std::max(first, lo - ramp - reach), b1 = lo - ramp;
   const int32_t a0 = hi + ramp, a1 = std::min(last, a0 + reach);
   if (b1 - b0 < 2 * ramp || a1 - a0 < 2 * ramp || a1 > GetPointCount(d))
@@ -292,7 +298,12 @@ void TAutoAnalyzer::PlaceStepEdges()
     // crossing of its half-way level moves with noise and with the lines'
     // last hundredths of a dB, by a tenth of the ramp for a 0.1 dB step.
     if (x != nullptr && size > 2 * noise) {
-      const int32_t at = StepRampStart(measured, lo, hi, a, point(x->LeadEndDist));
+      // The detection may place a small step in noise well off: sixteen
+      // pulses either side, within the record's lines.
+      const int32_t reach = std::min(16 * std::min(pulse, StepFitReach), StepFitReach);
+      const int32_t from = std::min(std::max(e - reach, a + 2 * pulse), lo);
+      const int32_t to = std::max(std::min({e + reach, n - 1, point(x->StartDist) + pulse}), hi);
+      const int32_t at = StepRampStart(measured, from, to, a, point(x->LeadEndDist));
       if (at >= 0) {
         r.EventDist = std::max(dist(at), r.StartDist);
         if (r.LeadEndDist > r.EventDist)
