@@ -342,3 +342,27 @@ TEST(AnalysisQuality, NothingIsStoredBeforeTheUserOrigin)
   EXPECT_GE(k.ELMP1, 0);
   EXPECT_GE(k.ELMP2, 0);
 }
+
+// The echo of a strong connector inside the fibre: reported, if at all, as
+// the echo it is, with no loss of its own; it once lost the connector's
+// 0.5 dB a second time.
+TEST(AnalysisQuality, AnEchoInTheFibreLosesNothing)
+{
+  ScoreOptions options;
+  options.seeds = {1, 2, 3, 4, 5};
+  std::vector<TraceScore> scores;
+  std::string error;
+  ASSERT_TRUE(ScoreLink(SharedLink("g08-1550-100ns-ghost-in-fibre"), options, scores, error)) << error;
+  int32_t echoes = 0;
+  for (const TraceScore& s : scores) {
+    SCOPED_TRACE(std::string(PathName(s.path)) + " seed " + std::to_string(s.seed));
+    EXPECT_EQ(s.falsePositives, 0);
+    for (const FoundEvent& f : s.found)
+      if (std::fabs(f.positionM - 3000.0) < s.toleranceM) {
+        ++echoes;
+        EXPECT_TRUE(f.markedDoubled);
+        EXPECT_LT(std::fabs(f.lossDb), 0.05);
+      }
+  }
+  EXPECT_GT(echoes, 0);
+}
