@@ -265,8 +265,13 @@ void TAutoAnalyzer::PlaceStepEdges()
     TAutoEvent& r = *Events.At(i);
     const bool last = i + 1 == Events.Count();
     const int32_t e = point(r.EventDist);
-    const int32_t a = point(r.StartDist);
     const int32_t b = point(r.LeadEndDist);
+    // A lead-in cut short by the detection: the fibre before it reaches
+    // back to where the event before it has settled, and only the ramp's
+    // fit, on lines of its own, places the step.
+    const int32_t settled = std::max(i > 0 ? point(Events.At(i - 1)->EndDist) : point(DeadZone05), 0) + 2 * pulse;
+    const bool shortLine = point(r.StartDist) > b - 2 * pulse;
+    const int32_t a = shortLine ? std::min(settled, point(r.StartDist)) : point(r.StartDist);
     if (b - a < 2 * pulse)
       continue;
     // Reflections have their edges; a level above the lead-in line that
@@ -305,13 +310,13 @@ void TAutoAnalyzer::PlaceStepEdges()
       const int32_t to = std::max(std::min({e + reach, n - 1, point(x->StartDist) + pulse}), hi);
       const int32_t at = StepRampStart(measured, from, to, a, point(x->LeadEndDist));
       if (at >= 0) {
-        r.EventDist = std::max(dist(at), r.StartDist);
+        r.EventDist = std::max(dist(at), shortLine ? dist(a) : r.StartDist);
         if (r.LeadEndDist > r.EventDist)
           r.LeadEndDist = r.EventDist;
         continue;
       }
     }
-    if (!(size > 6 * noise))
+    if (!(size > 6 * noise) || shortLine)
       continue;
     const bool falls = before(e) > after(e);
     int32_t j = lo;
