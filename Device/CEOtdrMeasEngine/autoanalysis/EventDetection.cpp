@@ -166,10 +166,14 @@ void TAutoAnalyzer::AddMissedReflections(FilterCandidate* cand, int32_t& n, int3
       continue;
     }
     const int32_t before = peak - 2 * pulse - w;
+    if (before < from - w) {
+      ++i;
+      continue;
+    }
     const double base = std::max(MeanLevelOfPoints(d, before, w, 1), floor - Stands);
     // A point of noise is no reflection: the peak lasts a half pulse.
     const int32_t half = std::max(pulse / 2, 1);
-    if (before < from - w || MeanLevelOfPoints(d, peak, half, 1) < base + Stands) {
+    if (MeanLevelOfPoints(d, peak, half, 1) < base + Stands) {
       ++i;
       continue;
     }
@@ -236,6 +240,7 @@ void TAutoAnalyzer::FibreEndBeforeRecoveryTail(int32_t from, int32_t lit, int32_
   // stays above the floor behind it is the tail.
   const TSorData& d = *Trace;
   const auto L = [&](int32_t i) { return static_cast<double>(LevelAtPointF(d, i)); };
+  pulse = std::min(pulse, PointCount);
   if (lit - from < 8 * w)
     return;
   int32_t peak = from;

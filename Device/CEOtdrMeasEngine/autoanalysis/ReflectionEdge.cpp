@@ -247,6 +247,8 @@ void TAutoAnalyzer::PlaceStepEdges()
   const auto dist = [&](int32_t i) { return PointToDistanceNoOffset(d, i); };
   const auto power = [&](double level) { return std::pow(10.0, 0.2 * level); };
   const int32_t k = std::max(pulse / 4, 1);
+  // Within the points held, whatever pulse the block declares.
+  const int32_t heldPulse = std::min(pulse, std::max(n, 2));
   // The receiver's rise widens the step beyond the pulse's length: half of
   // both lies before the half-way point.
   const double pulseTime = GetPulseDurationAt(fp, 0);
@@ -269,7 +271,7 @@ void TAutoAnalyzer::PlaceStepEdges()
     // A lead-in cut short by the detection: the fibre before it reaches
     // back to where the event before it has settled, and only the ramp's
     // fit, on lines of its own, places the step.
-    const int32_t settled = std::max(i > 0 ? point(Events.At(i - 1)->EndDist) : point(DeadZone05), 0) + 2 * pulse;
+    const int32_t settled = std::max(i > 0 ? point(Events.At(i - 1)->EndDist) : point(DeadZone05), 0) + 2 * heldPulse;
     const bool shortLine = point(r.StartDist) > b - 2 * pulse;
     const int32_t a = shortLine ? std::min(settled, point(r.StartDist)) : point(r.StartDist);
     if (b - a < 2 * pulse)
@@ -306,7 +308,7 @@ void TAutoAnalyzer::PlaceStepEdges()
       // The detection may place a small step in noise well off: sixteen
       // pulses either side, within the record's lines.
       const int32_t reach = std::min(16 * std::min(pulse, StepFitReach), StepFitReach);
-      const int32_t from = std::min(std::max(e - reach, a + 2 * pulse), lo);
+      const int32_t from = std::min(std::max(e - reach, a + 2 * heldPulse), lo);
       const int32_t to = std::max(std::min({e + reach, n - 1, point(x->StartDist) + pulse}), hi);
       const int32_t at = StepRampStart(measured, from, to, a, point(x->LeadEndDist));
       if (at >= 0) {
