@@ -176,24 +176,50 @@ namespace {
 constexpr int32_t StepFitReach = 2048;
 
 // The first point of a ramp of the given length from the line before to the
-// line after that leaves the least squared deviation from the points.
+// line after that leaves the least squared deviation from the points. The
+// deviations before and after the ramp are running sums, so that a start
+// costs the ramp's points; the starts are tried a sixteenth of the ramp
+// apart, then point by point around the best.
 template <typename Before, typename After, typename Points>
 int32_t BestRampStart(int32_t lo, int32_t hi, int32_t ramp, const Before& before, const After& after, const Points& at)
 {
-  int32_t best = lo;
-  double bestSum = -1;
-  for (int32_t j = lo; j < hi; ++j) {
-    double sum = 0;
-    for (int32_t q = lo - ramp; q < hi + ramp; ++q) {
-      const double f = std::clamp(static_cast<double>(q - j) / ramp, 0.0, 1.0);
-      const double e = at(q) - ((1 - f) * before(q) + f * after(q));
+  const int32_t first = lo - ramp;
+  const size_t count = static_cast<size_t>(hi + ramp - first);
+  std::vector<double> v(count), b(count), a(count), sumBefore(count + 1, 0.0), sumAfter(count + 1, 0.0);
+  for (size_t k = 0; k < count; ++k) {
+    const int32_t q = first + static_cast<int32_t>(k);
+    v[k] = at(q);
+    b[k] = before(q);
+    a[k] = after(q);
+    sumBefore[k + 1] = sumBefore[k] + (v[k] - b[k]) * (v[k] - b[k]);
+    sumAfter[k + 1] = sumAfter[k] + (v[k] - a[k]) * (v[k] - a[k]);
+  }
+  const auto deviation = [&](int32_t j) {
+    const size_t k0 = static_cast<size_t>(j - first);
+    double sum = sumBefore[k0 + 1] + (sumAfter[count] - sumAfter[k0 + static_cast<size_t>(ramp)]);
+    for (int32_t r = 1; r < ramp; ++r) {
+      const size_t k = k0 + static_cast<size_t>(r);
+      const double f = static_cast<double>(r) / ramp;
+      const double e = v[k] - ((1 - f) * b[k] + f * a[k]);
       sum += e * e;
     }
-    if (bestSum < 0 || sum < bestSum) {
-      bestSum = sum;
-      best = j;
+    return sum;
+  };
+  const auto search = [&](int32_t from, int32_t to, int32_t step, int32_t& best) {
+    double bestSum = -1;
+    for (int32_t j = from; j < to; j += step) {
+      const double sum = deviation(j);
+      if (bestSum < 0 || sum < bestSum) {
+        bestSum = sum;
+        best = j;
+      }
     }
-  }
+  };
+  const int32_t step = std::max(ramp / 16, 1);
+  int32_t best = lo;
+  search(lo, hi, step, best);
+  if (step > 1)
+    search(std::max(best - step, lo), std::min(best + step + 1, hi), 1, best);
   return best;
 }
 
