@@ -100,6 +100,8 @@ bool ScoreMeasuredLink(const std::string& linkPath, const ScoreOptions& o, std::
       return false;
     LinkDescription scaled = link;
     scaled.acquisition.seed = seed;
+    // The instrument stores its own trace: no user origin set in the file.
+    scaled.userOffsetM = 0;
     const SyntheticTrace synthetic = AcquireSyntheticTrace(scaled);
     ReferenceSet ref;
     if (!ParseTruth(FormatTruth(synthetic), trace, ref, error))

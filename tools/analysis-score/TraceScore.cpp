@@ -90,7 +90,11 @@ TraceScore ScoreAnalysedTrace(const TSorData& d, const ReferenceSet& ref)
   s.fromMaker = ref.fromMaker;
   s.pulseNs = ref.pulseNs;
   s.spacingM = ref.spacingM;
+  // Another maker places an event by its own rule within the pulse's
+  // spread: half the pulse in the fibre counts as the same place.
   s.toleranceM = std::max(2.0 * ref.spacingM, 10.0);
+  if (ref.fromMaker)
+    s.toleranceM = std::max(s.toleranceM, ref.pulseM / 2);
   s.lossThresholdDb = GetLossThreshold(*d.FixedParameters);
   s.reflectanceThresholdDb = GetReflectanceThreshold(*d.FixedParameters);
   s.endThresholdDb = GetEndThreshold(*d.FixedParameters);

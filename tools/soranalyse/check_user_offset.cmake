@@ -1,6 +1,7 @@
 # Analyses TRACE into a fresh temporary folder and checks with sordump that
 # an event at the fibre end's reflection is stored counted from the
-# user-offset origin.
+# user-offset origin, and that no stored time is negative (other readers
+# take them as unsigned: an event before the origin showed at 87,700 km).
 include(${CMAKE_CURRENT_LIST_DIR}/../sordump/fresh_folder.cmake)
 fresh_folder(soranalyse-offset)
 execute_process(COMMAND ${SORANALYSE} ${TRACE} ${folder}/analysed.sor RESULT_VARIABLE analysed OUTPUT_QUIET)
@@ -8,6 +9,10 @@ execute_process(COMMAND ${SORDUMP} ${folder}/analysed.sor RESULT_VARIABLE dumped
 file(REMOVE_RECURSE ${folder})
 if(NOT analysed EQUAL 0 OR NOT dumped EQUAL 0)
   message(FATAL_ERROR "soranalyse or sordump failed on ${TRACE}")
+endif()
+string(REGEX MATCHALL "(EPT|ML[0-4]|ELMP[12]) *= *-[0-9]+" negative "${text}")
+if(negative)
+  message(FATAL_ERROR "negative stored times: ${negative}")
 endif()
 string(REGEX MATCHALL "EPT = -?[0-9]+" stored "${text}")
 set(found FALSE)

@@ -170,17 +170,12 @@ void TAutoAnalyzer::BridgeDoubledReflections()
   if (n < 2)
     return;
   const int32_t end = TruncHeld(Trace->GetEndTime());
-  TSorBlockKeyEvents1E* earlier = nullptr;
   for (int32_t i = 0; i < n; ++i) {
     TSorBlockKeyEvents1E& e = *k.Events.At(i);
     if (IsDoubled(e)) {
+      // An echo keeps its own lead-in: the one of the event before it made
+      // the echo lose what that event loses, counted twice.
       SetEventCodeChar(e, 0, '1');
-      if (earlier != nullptr) {
-        e.ML0 = earlier->ML0;
-        e.ML1 = earlier->ML1;
-      }
-    } else {
-      earlier = &e;
     }
     if (i + 1 < n && IsDoubled(*k.Events.At(i + 1))) {
       TSorBlockKeyEvents1E* later = nullptr;

@@ -144,6 +144,58 @@ void TAutoAnalyzer::LaunchAndEndCandidates(FilterCandidate* cand, int32_t& n, in
   }
 }
 
+void TAutoAnalyzer::AddMissedReflections(FilterCandidate* cand, int32_t& n, int32_t capacity, double floor) const
+{
+  // Backscatter deep in noise hides the fibre from the candidate search,
+  // and with it a reflection standing well out of that noise.
+  const TSorData& d = *Trace;
+  const double spacing = GetPointSpacingOfGroup(*d.FixedParameters, 0);
+  if (spacing <= 0)
+    return;
+  const int32_t pulse =
+      std::clamp(TruncHeld(std::ceil(GetPulseDurationAt(*d.FixedParameters, 0) / spacing)), 1, AnalysisMaxWindow);
+  const int32_t w = std::max(std::min(pulse, PointCount), 16);
+  const auto L = [&](int32_t i) { return static_cast<double>(LevelAtPointF(d, i)); };
+  constexpr double Stands = 6.0;
+  for (int32_t i = 0; i + 1 < n && n < capacity;) {
+    const int32_t from = cand[i].End + 2 * pulse + w;
+    const int32_t to = cand[i + 1].Start - 2 * pulse;
+    int32_t peak = from;
+    if (to - from < 2 * w || HighestIn(from, to - from, peak) < floor + Stands) {
+      ++i;
+      continue;
+    }
+    const int32_t before = peak - 2 * pulse - w;
+    if (before < from - w) {
+      ++i;
+      continue;
+    }
+    const double base = std::max(MeanLevelOfPoints(d, before, w, 1), floor - Stands);
+    // A point of noise is no reflection: the peak lasts a half pulse.
+    const int32_t half = std::max(pulse / 2, 1);
+    if (MeanLevelOfPoints(d, peak, half, 1) < base + Stands) {
+      ++i;
+      continue;
+    }
+    FilterCandidate r{};
+    r.Start = peak;
+    while (r.Start > before + w && L(r.Start - 1) > base + 0.5)
+      --r.Start;
+    r.Reference = peak;
+    r.Event = peak;
+    while (r.Event + 1 < to && L(r.Event + 1) > L(peak) - 0.5)
+      ++r.Event;
+    r.End = r.Event;
+    while (r.End + 1 < to && L(r.End + 1) > base + 0.5)
+      ++r.End;
+    r.Kind = L(peak) >= Thresholds.RefSat ? 'R' : 'r';
+    for (int32_t k = n; k > i + 1; --k)
+      cand[k] = cand[k - 1];
+    cand[i + 1] = r;
+    ++n;
+  }
+}
+
 void TAutoAnalyzer::DropCandidatesBehindTheEnd(FilterCandidate* cand, int32_t& n, double floor) const
 {
   // A weak rise behind the last strong one, with no fibre between them, is
@@ -188,6 +240,7 @@ void TAutoAnalyzer::FibreEndBeforeRecoveryTail(int32_t from, int32_t lit, int32_
   // stays above the floor behind it is the tail.
   const TSorData& d = *Trace;
   const auto L = [&](int32_t i) { return static_cast<double>(LevelAtPointF(d, i)); };
+  pulse = std::min(pulse, PointCount);
   if (lit - from < 8 * w)
     return;
   int32_t peak = from;
@@ -281,6 +334,7 @@ int32_t TAutoAnalyzer::DetectByFilter()
     return 0;
   LaunchAndEndCandidates(cand.data(), n, static_cast<int32_t>(cand.size()), floor);
   DropCandidatesBehindTheEnd(cand.data(), n, floor);
+  AddMissedReflections(cand.data(), n, static_cast<int32_t>(cand.size()), floor);
 
   const int32_t gap = TruncHeld(2000 / spacing * 0.25 + 2.0);
   const int32_t pulsePts = TruncHeld((pulse + 100) / spacing + 2.0);

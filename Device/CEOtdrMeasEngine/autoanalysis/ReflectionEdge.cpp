@@ -176,24 +176,50 @@ namespace {
 constexpr int32_t StepFitReach = 2048;
 
 // The first point of a ramp of the given length from the line before to the
-// line after that leaves the least squared deviation from the points.
+// line after that leaves the least squared deviation from the points. The
+// deviations before and after the ramp are running sums, so that a start
+// costs the ramp's points; the starts are tried a sixteenth of the ramp
+// apart, then point by point around the best.
 template <typename Before, typename After, typename Points>
 int32_t BestRampStart(int32_t lo, int32_t hi, int32_t ramp, const Before& before, const After& after, const Points& at)
 {
-  int32_t best = lo;
-  double bestSum = -1;
-  for (int32_t j = lo; j < hi; ++j) {
-    double sum = 0;
-    for (int32_t q = lo - ramp; q < hi + ramp; ++q) {
-      const double f = std::clamp(static_cast<double>(q - j) / ramp, 0.0, 1.0);
-      const double e = at(q) - ((1 - f) * before(q) + f * after(q));
+  const int32_t first = lo - ramp;
+  const size_t count = static_cast<size_t>(hi + ramp - first);
+  std::vector<double> v(count), b(count), a(count), sumBefore(count + 1, 0.0), sumAfter(count + 1, 0.0);
+  for (size_t k = 0; k < count; ++k) {
+    const int32_t q = first + static_cast<int32_t>(k);
+    v[k] = at(q);
+    b[k] = before(q);
+    a[k] = after(q);
+    sumBefore[k + 1] = sumBefore[k] + (v[k] - b[k]) * (v[k] - b[k]);
+    sumAfter[k + 1] = sumAfter[k] + (v[k] - a[k]) * (v[k] - a[k]);
+  }
+  const auto deviation = [&](int32_t j) {
+    const size_t k0 = static_cast<size_t>(j - first);
+    double sum = sumBefore[k0 + 1] + (sumAfter[count] - sumAfter[k0 + static_cast<size_t>(ramp)]);
+    for (int32_t r = 1; r < ramp; ++r) {
+      const size_t k = k0 + static_cast<size_t>(r);
+      const double f = static_cast<double>(r) / ramp;
+      const double e = v[k] - ((1 - f) * b[k] + f * a[k]);
       sum += e * e;
     }
-    if (bestSum < 0 || sum < bestSum) {
-      bestSum = sum;
-      best = j;
+    return sum;
+  };
+  const auto search = [&](int32_t from, int32_t to, int32_t step, int32_t& best) {
+    double bestSum = -1;
+    for (int32_t j = from; j < to; j += step) {
+      const double sum = deviation(j);
+      if (bestSum < 0 || sum < bestSum) {
+        bestSum = sum;
+        best = j;
+      }
     }
-  }
+  };
+  const int32_t step = std::max(ramp / 16, 1);
+  int32_t best = lo;
+  search(lo, hi, step, best);
+  if (step > 1)
+    search(std::max(best - step, lo), std::min(best + step + 1, hi), 1, best);
   return best;
 }
 
@@ -247,6 +273,8 @@ void TAutoAnalyzer::PlaceStepEdges()
   const auto dist = [&](int32_t i) { return PointToDistanceNoOffset(d, i); };
   const auto power = [&](double level) { return std::pow(10.0, 0.2 * level); };
   const int32_t k = std::max(pulse / 4, 1);
+  // Within the points held, whatever pulse the block declares.
+  const int32_t heldPulse = std::min(pulse, std::max(n, 2));
   // The receiver's rise widens the step beyond the pulse's length: half of
   // both lies before the half-way point.
   const double pulseTime = GetPulseDurationAt(fp, 0);
@@ -265,8 +293,13 @@ void TAutoAnalyzer::PlaceStepEdges()
     TAutoEvent& r = *Events.At(i);
     const bool last = i + 1 == Events.Count();
     const int32_t e = point(r.EventDist);
-    const int32_t a = point(r.StartDist);
     const int32_t b = point(r.LeadEndDist);
+    // A lead-in cut short by the detection: the fibre before it reaches
+    // back to where the event before it has settled, and only the ramp's
+    // fit, on lines of its own, places the step.
+    const int32_t settled = std::max(i > 0 ? point(Events.At(i - 1)->EndDist) : point(DeadZone05), 0) + 2 * heldPulse;
+    const bool shortLine = point(r.StartDist) > b - 2 * pulse;
+    const int32_t a = shortLine ? std::min(settled, point(r.StartDist)) : point(r.StartDist);
     if (b - a < 2 * pulse)
       continue;
     // Reflections have their edges; a level above the lead-in line that
@@ -301,17 +334,17 @@ void TAutoAnalyzer::PlaceStepEdges()
       // The detection may place a small step in noise well off: sixteen
       // pulses either side, within the record's lines.
       const int32_t reach = std::min(16 * std::min(pulse, StepFitReach), StepFitReach);
-      const int32_t from = std::min(std::max(e - reach, a + 2 * pulse), lo);
+      const int32_t from = std::min(std::max(e - reach, a + 2 * heldPulse), lo);
       const int32_t to = std::max(std::min({e + reach, n - 1, point(x->StartDist) + pulse}), hi);
       const int32_t at = StepRampStart(measured, from, to, a, point(x->LeadEndDist));
       if (at >= 0) {
-        r.EventDist = std::max(dist(at), r.StartDist);
+        r.EventDist = std::max(dist(at), shortLine ? dist(a) : r.StartDist);
         if (r.LeadEndDist > r.EventDist)
           r.LeadEndDist = r.EventDist;
         continue;
       }
     }
-    if (!(size > 6 * noise))
+    if (!(size > 6 * noise) || shortLine)
       continue;
     const bool falls = before(e) > after(e);
     int32_t j = lo;

@@ -281,7 +281,8 @@ TEST(AnalysisQuality, ASlowReceiversEventsStartWhereTheirEdgesDo)
 // tail behind a saturated end put the end in the noise and the real end as
 // a gain; echoes beyond a strong end put it on the echo at twice the
 // length; a flat run of one code after the end made the floor -4.5 dB and
-// the fibre 7 m long; a user origin on a launch cable: nothing before it.
+// the fibre 7 m long; a user origin on a launch cable: nothing before it;
+// a splice 25 m behind a connector at 10 ns.
 TEST(AnalysisQuality, FormerFaultsStayMended)
 {
   const char* const links[] = {
@@ -341,4 +342,97 @@ TEST(AnalysisQuality, NothingIsStoredBeforeTheUserOrigin)
   }
   EXPECT_GE(k.ELMP1, 0);
   EXPECT_GE(k.ELMP2, 0);
+}
+
+// The echo of a strong connector inside the fibre: reported, if at all, as
+// the echo it is, with no loss of its own; it once lost the connector's
+// 0.5 dB a second time.
+TEST(AnalysisQuality, AnEchoInTheFibreLosesNothing)
+{
+  ScoreOptions options;
+  options.seeds = {1, 2, 3, 4, 5};
+  std::vector<TraceScore> scores;
+  std::string error;
+  ASSERT_TRUE(ScoreLink(SharedLink("g08-1550-100ns-ghost-in-fibre"), options, scores, error)) << error;
+  int32_t echoes = 0;
+  for (const TraceScore& s : scores) {
+    SCOPED_TRACE(std::string(PathName(s.path)) + " seed " + std::to_string(s.seed));
+    EXPECT_EQ(s.falsePositives, 0);
+    for (const FoundEvent& f : s.found)
+      if (std::fabs(f.positionM - 3000.0) < s.toleranceM) {
+        ++echoes;
+        EXPECT_TRUE(f.markedDoubled);
+        EXPECT_LT(std::fabs(f.lossDb), 0.05);
+      }
+  }
+  EXPECT_GT(echoes, 0);
+}
+
+// Small and noisy events where they are, at seeds 1 to 5 on both paths.
+// Splices of 0.04-0.08 dB at 30 ns were placed 40-50 m off (nothing found
+// lies away from a true event now); a 0.2 dB splice at 1 us 12 m late; a
+// -45 dB connector deep in noise at 10 ns was reported as a plain event
+// 12-16 m behind its peak.
+TEST(AnalysisQuality, SmallAndNoisyEventsLieWhereTheyAre)
+{
+  const struct {
+    const char* link;
+    std::vector<double> mustFindM;  // true events that every run finds
+    bool reflective;                // those found as reflections
+    bool noFalseEvents;
+  } cases[] = {
+      {"r-small-splices-1310-30ns", {}, false, true},
+      {"r-long-pulse-splice-position", {12000}, false, false},
+      {"r-noisy-10ns-reflective-connector", {600}, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.link);
+    ScoreOptions options;
+    options.seeds = {1, 2, 3, 4, 5};
+    std::vector<TraceScore> scores;
+    std::string error;
+    ASSERT_TRUE(ScoreLink(OwnLink(c.link), options, scores, error)) << error;
+    for (const TraceScore& s : scores) {
+      SCOPED_TRACE(std::string(PathName(s.path)) + " seed " + std::to_string(s.seed));
+      if (c.noFalseEvents) {
+        EXPECT_EQ(s.falsePositives, 0);
+      }
+      EXPECT_TRUE(s.endFound);
+      for (double m : c.mustFindM) {
+        bool found = false;
+        for (size_t j = 1; j < s.found.size(); ++j)
+          found = found || (std::fabs(s.found[j].positionM - m) <= s.toleranceM &&
+                            (!c.reflective || s.found[j].code == '1' || s.found[j].code == '2'));
+        EXPECT_TRUE(found) << m;
+      }
+    }
+  }
+}
+
+// The three other makers' traces: every event their makers stored is
+// found, but one. Behind the launch connector at the user origin of the
+// 503 m launch cable, that maker split the connector in two: a gain of
+// 0.215 dB at the origin and a loss of 0.374 dB 10.9 m on, where the trace
+// shows the connector's reflection still falling back to the fibre (0.25 dB
+// above the level before it, then 0.13 dB below: the connector's loss).
+TEST(AnalysisQuality, OtherMakersEventsAreAllFound)
+{
+  for (const char* file : {"demo_ab.sor", "example1-noyes-ofl280.sor", "example3-anritsu-accessmastermt9085.sor"}) {
+    SCOPED_TRACE(file);
+    ScoreOptions options;
+    options.paths = {AnalysisPath::Desktop};
+    std::vector<TraceScore> scores;
+    std::string error;
+    ASSERT_TRUE(ScoreTraceFile(Env("PROJECT_SHARED_DIR", "../shared") + "/interop/" + file, options, scores, error))
+        << error;
+    ASSERT_EQ(scores.size(), 1u);
+    EXPECT_EQ(scores[0].falsePositives, 0);
+    EXPECT_TRUE(scores[0].endFound);
+    for (const EventScore& e : scores[0].events) {
+      const bool split = std::string(file) == "example1-noyes-ofl280.sor" && e.ref.positionM < 20;
+      if (!split) {
+        EXPECT_GE(e.found, 0) << e.ref.positionM;
+      }
+    }
+  }
 }

@@ -221,6 +221,9 @@ TEST(AnalyzerSupport, MergeTrailingEventsTouchesOnlyNewRecords)
   EXPECT_EQ(an.MergeTrailingEvents(0, 0.02f, -0.02f, false), 0);
 }
 
+// The event before an echo measures its loss across it; the echo keeps its
+// own lead-in, as the one of the event before it made the echo lose that
+// event's loss a second time.
 TEST(AnalyzerSupport, BridgeDoubledReflectionsCopiesNeighbourMarkers)
 {
   auto trace = MakeTrace(Line(100, -10, 0.01f));
@@ -239,8 +242,8 @@ TEST(AnalyzerSupport, BridgeDoubledReflectionsCopiesNeighbourMarkers)
   an.BridgeDoubledReflections();
   const auto& ev = trace->KeyEvents->Events;
   EXPECT_STREQ(ev.At(1)->EC.c_str(), "1F9999");
-  EXPECT_EQ(ev.At(1)->ML0, 1);  // from the event before it
-  EXPECT_EQ(ev.At(1)->ML1, 2);
+  EXPECT_EQ(ev.At(1)->ML0, 11);  // its own
+  EXPECT_EQ(ev.At(1)->ML1, 12);
   EXPECT_EQ(ev.At(0)->ML2, 21);  // the lead-out of event 0 reaches past the doubled one
   EXPECT_EQ(ev.At(0)->ML3, 22);
 }

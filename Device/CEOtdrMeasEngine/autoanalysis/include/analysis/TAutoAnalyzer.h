@@ -176,6 +176,9 @@ public:
   // search missed them (the trace shows backscatter before the first or
   // behind the last).
   void LaunchAndEndCandidates(FilterCandidate* cand, int32_t& n, int32_t capacity, double floor) const;
+  // Adds reflections standing well out of the noise between two candidates
+  // that the search did not see.
+  void AddMissedReflections(FilterCandidate* cand, int32_t& n, int32_t capacity, double floor) const;
   // Drops closing candidates that are weak rises behind a strong one with
   // no fibre in between.
   void DropCandidatesBehindTheEnd(FilterCandidate* cand, int32_t& n, double floor) const;
