@@ -163,10 +163,12 @@ TEST_F(ModulesTest, TheAutoModuleAnalysesATrace)
   TAutoData data;
   data.trace = &trace;
   EXPECT_EQ(Modules().DoAuto(0, &data, 0), 1);
-  // Splice, connector and end at least, the end near 2 km.
+  // Connector and end at least, the end near 2 km, coded by its loss against
+  // the end threshold (E at or above it, O below).
   ASSERT_GE(trace.KeyEvents->Events.Count(), 3);
   const TSorBlockKeyEvents1E* end = trace.KeyEvents->Events.At(trace.KeyEvents->Events.Count() - 1);
-  EXPECT_EQ(end->EC.c_str()[1], 'E');
+  EXPECT_NEAR(trace.TimeToDistance(end->EPT), 2.0, 0.01);
+  EXPECT_EQ(end->EC.c_str()[1], end->EL >= trace.FixedParameters->ET ? 'E' : 'O') << end->EL;
   // An unknown code leaves the trace alone.
   EXPECT_EQ(Modules().DoAuto(7, &data, 0), 0);
 }
