@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "standin/clock.h"
@@ -11,6 +13,35 @@
 #include "win/TempMachine.h"
 
 namespace {
+
+// A manual clock that holds every other thread's sleep until it is opened:
+// the player's thread stops after its first block, so that a Pause right
+// after Play finds the tone still playing however the threads are scheduled.
+class GatedClock : public win::ManualClock {
+public:
+  void Sleep(uint32_t ms) override
+  {
+    if (std::this_thread::get_id() != owner_) {
+      std::unique_lock lock(lock_);
+      opened_.wait(lock, [&] { return open_; });
+    }
+    win::ManualClock::Sleep(ms);
+  }
+  void Open()
+  {
+    {
+      std::lock_guard guard(lock_);
+      open_ = true;
+    }
+    opened_.notify_all();
+  }
+
+private:
+  const std::thread::id owner_ = std::this_thread::get_id();
+  std::mutex lock_;
+  std::condition_variable opened_;
+  bool open_ = false;
+};
 
 size_t Plays(const std::filesystem::path& root)
 {
@@ -27,7 +58,8 @@ TEST(MediaPlayer, PlaysPausesAndReplaysTheAlarmTone)
   win::testing::TempMachine machine;
   std::filesystem::create_directories(machine.Root() / "C" / "etc_gui");
   std::filesystem::copy_file(ALERT_TONE_MP3, machine.Root() / "C" / "etc_gui" / "alert2.mp3");
-  win::SetClock(std::make_shared<win::ManualClock>());
+  auto clock = std::make_shared<GatedClock>();
+  win::SetClock(clock);
   {
     vcl::TForm form(nullptr);
     auto* player = new vcl::TMediaPlayer(&form);
@@ -50,6 +82,7 @@ TEST(MediaPlayer, PlaysPausesAndReplaysTheAlarmTone)
     player->Play();
     player->Pause();
     EXPECT_EQ(player->Mode(), vcl::mpPaused);
+    clock->Open();
     player->Pause();  // a second Pause resumes
     for (int i = 0; i < 20000 && player->Mode() == vcl::mpPlaying; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
