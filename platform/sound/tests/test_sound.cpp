@@ -10,6 +10,7 @@
 
 #include "WavFile.h"
 #include "standin/clock.h"
+#include "win/GatedClock.h"
 #include "win/MediaDevice.h"
 #include "win/TempMachine.h"
 #include "win/error.h"
@@ -50,7 +51,12 @@ protected:
   }
 
   win::testing::TempMachine machine_;
-  std::shared_ptr<win::ManualClock> clock_ = std::make_shared<win::ManualClock>();
+  // Open but for the pause check, where the player is held after its first block.
+  std::shared_ptr<win::testing::GatedClock> clock_ = [] {
+    auto clock = std::make_shared<win::testing::GatedClock>();
+    clock->Open();
+    return clock;
+  }();
 };
 
 // Samples of the first channel, as -1..1, from `fromMs` for `ms`.
@@ -183,9 +189,11 @@ TEST_F(Sound, AlarmToneIsDecodedAndPlayedInFull)
 
   // Rewound and played again: a second WAV; paused and resumed within it.
   ASSERT_EQ(device.Seek(0), 0u);
+  clock_->Close();
   ASSERT_EQ(device.Play(), 0u);
   device.Pause();
   EXPECT_EQ(device.GetMode(), win::sound::MediaDevice::Mode::Paused);
+  clock_->Open();
   ASSERT_EQ(device.Resume(), 0u);
   WaitForEnd(device);
   EXPECT_EQ(Plays().size(), 2u);

@@ -3,45 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <thread>
 
 #include "standin/clock.h"
 #include "vcl/TForm.h"
 #include "vcl/TMediaPlayer.h"
+#include "win/GatedClock.h"
 #include "win/TempMachine.h"
 
 namespace {
-
-// A manual clock that holds every other thread's sleep until it is opened:
-// the player's thread stops after its first block, so that a Pause right
-// after Play finds the tone still playing however the threads are scheduled.
-class GatedClock : public win::ManualClock {
-public:
-  void Sleep(uint32_t ms) override
-  {
-    if (std::this_thread::get_id() != owner_) {
-      std::unique_lock lock(lock_);
-      opened_.wait(lock, [&] { return open_; });
-    }
-    win::ManualClock::Sleep(ms);
-  }
-  void Open()
-  {
-    {
-      std::lock_guard guard(lock_);
-      open_ = true;
-    }
-    opened_.notify_all();
-  }
-
-private:
-  const std::thread::id owner_ = std::this_thread::get_id();
-  std::mutex lock_;
-  std::condition_variable opened_;
-  bool open_ = false;
-};
 
 size_t Plays(const std::filesystem::path& root)
 {
@@ -58,7 +28,7 @@ TEST(MediaPlayer, PlaysPausesAndReplaysTheAlarmTone)
   win::testing::TempMachine machine;
   std::filesystem::create_directories(machine.Root() / "C" / "etc_gui");
   std::filesystem::copy_file(ALERT_TONE_MP3, machine.Root() / "C" / "etc_gui" / "alert2.mp3");
-  auto clock = std::make_shared<GatedClock>();
+  auto clock = std::make_shared<win::testing::GatedClock>();
   win::SetClock(clock);
   {
     vcl::TForm form(nullptr);
