@@ -71,6 +71,17 @@ protected:
   char16_t buffer[260] = {};
 };
 
+// A timer of the owner, served by the dialog's modal loop: once a box has
+// been shown, the open dialog is cancelled as a person would.
+void CALLBACK CancelTheDialogOnceABoxWasShown(HWND, UINT, UINT_PTR, DWORD)
+{
+  if (MessageBoxScript::Asked().empty())
+    return;
+  for (auto& req : CommonDialogScript::Asked())
+    if (req.open && req.dialog)
+      PostMessageW(GetDlgItem(req.dialog, IDCANCEL), BM_CLICK, 0, 0);
+}
+
 TEST_F(CommonDialogTest, OpenReturnsTheChosenFileWithItsOffsets)
 {
   CommonDialogScript::QueueFiles({u"b.sor"});
@@ -105,13 +116,7 @@ TEST_F(CommonDialogTest, CancelAndMissingFileReturnFalse)
   OPENFILENAMEW o2 = Ofn(OFN_FILEMUSTEXIST);
   // After the box the dialog waits for the person: a timer of the owner,
   // served by the dialog's modal loop, cancels it then.
-  SetTimer(owner, 1, 50, [](HWND, UINT, UINT_PTR, DWORD) {
-    if (MessageBoxScript::Asked().empty())
-      return;
-    for (auto& req : CommonDialogScript::Asked())
-      if (req.open && req.dialog)
-        PostMessageW(GetDlgItem(req.dialog, IDCANCEL), BM_CLICK, 0, 0);
-  });
+  SetTimer(owner, 1, 50, CancelTheDialogOnceABoxWasShown);
   BOOL result = GetOpenFileNameW(&o2);
   KillTimer(owner, 1);
   EXPECT_FALSE(result);
@@ -143,13 +148,7 @@ TEST_F(CommonDialogTest, ASaveIntoAMissingFolderOrOntoADeviceIsRefusedAndTheDial
     CommonDialogScript::QueueFiles({c.name});
     MessageBoxScript::QueueAnswer(IDOK);
     OPENFILENAMEW o = Ofn(OFN_OVERWRITEPROMPT);
-    SetTimer(owner, 1, 50, [](HWND, UINT, UINT_PTR, DWORD) {
-      if (MessageBoxScript::Asked().empty())
-        return;
-      for (auto& req : CommonDialogScript::Asked())
-        if (req.open && req.dialog)
-          PostMessageW(GetDlgItem(req.dialog, IDCANCEL), BM_CLICK, 0, 0);
-    });
+    SetTimer(owner, 1, 50, CancelTheDialogOnceABoxWasShown);
     BOOL result = GetSaveFileNameW(&o);
     KillTimer(owner, 1);
     EXPECT_FALSE(result);
