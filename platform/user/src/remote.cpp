@@ -246,6 +246,17 @@ void RemoveOwnFiles()
   std::error_code ec;
   std::filesystem::remove(ListFile(GetCurrentProcessId()), ec);
   std::filesystem::remove(SocketFile(GetCurrentProcessId()), ec);
+  // The last process of a machine leaves no folder behind; removing a folder still in use fails.
+  std::filesystem::remove(Folder(), ec);
+}
+
+void MakeFolder()
+{
+  std::error_code ec;
+  // Only processes of the same user may list or reach these windows.
+  if (std::filesystem::create_directories(Folder(), ec))
+    std::filesystem::permissions(Folder(), std::filesystem::perms::owner_all, std::filesystem::perm_options::replace,
+                                 ec);
 }
 
 }  // namespace
@@ -277,11 +288,7 @@ void PublishWindows()
   std::lock_guard lock(s.mutex);
   if (!s.enabled || data == s.published)
     return;
-  std::error_code ec;
-  // Only processes of the same user may list or reach these windows.
-  if (std::filesystem::create_directories(Folder(), ec))
-    std::filesystem::permissions(Folder(), std::filesystem::perms::owner_all, std::filesystem::perm_options::replace,
-                                 ec);
+  MakeFolder();
   if (!s.listening) {
     s.listening = true;
     Listen();
@@ -290,10 +297,17 @@ void PublishWindows()
   auto target = ListFile(GetCurrentProcessId());
   auto temp = target;
   temp += ".new";
-  {
+  auto write = [&] {
     std::ofstream f(temp, std::ios::binary | std::ios::trunc);
     f.write(data.data(), static_cast<std::streamsize>(data.size()));
+    return f.good();
+  };
+  // Another process of this machine may have just removed the folder as it ended.
+  if (!write()) {
+    MakeFolder();
+    write();
   }
+  std::error_code ec;
   std::filesystem::rename(temp, target, ec);
   s.published = data;
 }
