@@ -232,13 +232,13 @@ TEST_F(Parameters, MeasFileOfADescriptionFileCarriesItsFlags)
 
 // Each field of the module's record, the reserved bytes included, with a
 // value no fresh record has: a copy keeps them all.
-#define DESKTOP_MEAS_RECORD_FIELDS(F)                                                                                 \
-  F(Model, 7)                                                                                                         \
-  F(GI, 1.4682)                                                                                                       \
-  F(BC, -79.5) F(Lmax, 16.0) F(LmaxNs, 163000.5) F(L1, 10.25) F(L2, 20.5) F(ExtraLM, 4) F(flTime, 13) F(ScaleAVR, 14) \
-      F(AVR, 15) F(TimeS, 16) F(FastMs, 17) F(ScaleAVRDefault, 18) F(NumLaser, 21) F(WL, 1550)                        \
-          F(Resolution.Label, 2.5) F(Resolution.Serial, 5) F(Resolution.Takt, 6) F(Resolution.X, 9)                   \
-              F(Resolution.Sum, 11.5) F(Pulse.Label, 100.0) F(Pulse.Value, 101.0) F(Pulse.Extra, 12)
+// clang-format off
+#define DESKTOP_MEAS_RECORD_FIELDS(F) \
+  F(Model, 7) F(GI, 1.4682) F(BC, -79.5) F(Lmax, 16.0) F(LmaxNs, 163000.5) F(L1, 10.25) \
+  F(L2, 20.5) F(ExtraLM, 4) F(flTime, 13) F(ScaleAVR, 14) F(AVR, 15) F(TimeS, 16) \
+  F(FastMs, 17) F(ScaleAVRDefault, 18) F(NumLaser, 21) F(WL, 1550) F(Resolution.Label, 2.5) F(Resolution.Serial, 5) \
+  F(Resolution.Takt, 6) F(Resolution.X, 9) F(Resolution.Sum, 11.5) F(Pulse.Label, 100.0) F(Pulse.Value, 101.0) F(Pulse.Extra, 12)
+// clang-format on
 
 TEST(DesktopMeasRecord, ACopyKeepsEveryField)
 {

@@ -166,13 +166,14 @@ TEST(MeasRecord, CopiesOwnTheirFlagSection)
 }
 
 // Each field of the record with a value no fresh record has.
-#define MEAS_RECORD_FIELDS(F)                                                                                        \
-  F(Model, 7)                                                                                                        \
-  F(GI, 1.4682)                                                                                                      \
-  F(BC, -79.5) F(Lmax, 16.0) F(LmaxNs, 163000.5) F(L1, 10.25) F(L2, 20.5) F(ExtraWindow, 3.5) F(ExtraLM, 4)          \
-      F(dL, 0.75) F(Serial, 5) F(Takt, 6) F(X, 9) F(Sum, 11.5) F(Pulse, 100.0) F(PulseNs, 101.0) F(ExtraTP, 12)      \
-          F(flTime, 13) F(ScaleAVR, 14) F(AVR, 15) F(TimeS, 16) F(FastMs, 17) F(SavedScaleAVR, 18) F(RepeatMode, 19) \
-              F(HPointsFactor, 20) F(NumLaser, 21) F(WL, 1550)
+// clang-format off
+#define MEAS_RECORD_FIELDS(F) \
+  F(Model, 7) F(GI, 1.4682) F(BC, -79.5) F(Lmax, 16.0) F(LmaxNs, 163000.5) F(L1, 10.25) \
+  F(L2, 20.5) F(ExtraWindow, 3.5) F(ExtraLM, 4) F(dL, 0.75) F(Serial, 5) F(Takt, 6) \
+  F(X, 9) F(Sum, 11.5) F(Pulse, 100.0) F(PulseNs, 101.0) F(ExtraTP, 12) F(flTime, 13) \
+  F(ScaleAVR, 14) F(AVR, 15) F(TimeS, 16) F(FastMs, 17) F(SavedScaleAVR, 18) F(RepeatMode, 19) \
+  F(HPointsFactor, 20) F(NumLaser, 21) F(WL, 1550)
+// clang-format on
 
 TEST(MeasRecord, ACopyKeepsEveryField)
 {
