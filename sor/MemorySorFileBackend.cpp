@@ -1,12 +1,26 @@
 #include "sor/MemorySorFileBackend.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <limits>
+#include <new>
 #include <string>
 
 #include "utility/TString.h"
 
+namespace {
+std::atomic<size_t> writeLimit{static_cast<size_t>(std::numeric_limits<int32_t>::max())};
+}  // namespace
+
 MemorySorFileBackend::MemorySorFileBackend(TSorFile& owner) : SorFileBackend(owner) {}
+
+void MemorySorFileBackend::SetWriteLimit(size_t bytes)
+{
+  writeLimit = std::min(bytes, static_cast<size_t>(std::numeric_limits<int32_t>::max()));
+}
+
+size_t MemorySorFileBackend::WriteLimit() { return writeLimit; }
 
 int64_t MemorySorFileBackend::Tell() { return static_cast<int64_t>(position_); }
 
@@ -25,16 +39,25 @@ void MemorySorFileBackend::WriteBytes(const void* data, int32_t n)
 {
   if (n <= 0)
     return;
-  Own();
-  const auto* bytes = static_cast<const uint8_t*>(data);
   const size_t end = position_ + static_cast<size_t>(n);
-  if (position_ == buffer_.size()) {
-    // Appending, as a writer does: no zero fill first.
-    buffer_.insert(buffer_.end(), bytes, bytes + n);
-  } else {
-    if (end > buffer_.size())
-      buffer_.resize(end);
-    std::memcpy(buffer_.data() + position_, bytes, static_cast<size_t>(n));
+  if (end > WriteLimit()) {
+    SetStatus(SorStatusWriteError);
+    return;
+  }
+  try {
+    Own();
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    if (position_ == buffer_.size()) {
+      // Appending, as a writer does: no zero fill first.
+      buffer_.insert(buffer_.end(), bytes, bytes + n);
+    } else {
+      if (end > buffer_.size())
+        buffer_.resize(end);
+      std::memcpy(buffer_.data() + position_, bytes, static_cast<size_t>(n));
+    }
+  } catch (const std::bad_alloc&) {
+    SetStatus(SorStatusWriteError);
+    return;
   }
   position_ = end;
 }
@@ -155,6 +178,11 @@ void MemorySorFileBackend::LoadView(int32_t n, const void* bytes)
 void MemorySorFileBackend::Reserve(int64_t n)
 {
   Own();
-  if (n > 0 && static_cast<uint64_t>(n) > buffer_.capacity())
+  // Only a hint: more than a stream may hold is not reserved, and the writes
+  // themselves report memory that cannot be had.
+  if (n <= 0 || static_cast<uint64_t>(n) > WriteLimit() || static_cast<uint64_t>(n) <= buffer_.capacity())
+    return;
+  try {
     buffer_.reserve(static_cast<size_t>(n));
+  } catch (const std::bad_alloc&) {}
 }

@@ -5,16 +5,21 @@
 #include "sor/TSorData.h"
 #include "sor/TSorFile.h"
 
-std::unique_ptr<TSorData> ReadSorBytes(const uint8_t* bytes, size_t length)
+namespace {
+
+std::unique_ptr<TSorData> ReadTrace(const uint8_t* bytes, size_t length, bool brief)
 {
   if (!bytes || length == 0 || length > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
     return nullptr;
+  // Read in place: the caller's bytes outlive the stream.
   TSorFile stream("m");
-  stream.LoadBuffer(static_cast<int32_t>(length), bytes);
+  stream.LoadView(static_cast<int32_t>(length), bytes);
   auto trace = std::make_unique<TSorData>();
-  trace->CreateBlocks();
   try {
-    trace->Read(stream);
+    if (brief)
+      trace->ReadBrief(stream);
+    else
+      trace->Read(stream);
   } catch (...) {
     // The reader gives up on impossible counts by throwing: not a trace.
     return nullptr;
@@ -22,6 +27,15 @@ std::unique_ptr<TSorData> ReadSorBytes(const uint8_t* bytes, size_t length)
   if (stream.GetStatus() != 0)
     return nullptr;
   return trace;
+}
+
+}  // namespace
+
+std::unique_ptr<TSorData> ReadSorBytes(const uint8_t* bytes, size_t length) { return ReadTrace(bytes, length, false); }
+
+std::unique_ptr<TSorData> ReadSorBytesBrief(const uint8_t* bytes, size_t length)
+{
+  return ReadTrace(bytes, length, true);
 }
 
 std::vector<uint8_t> WriteSorBytes(TSorData& trace)

@@ -6,21 +6,18 @@
 #include "EventsTable.h"
 #include "HeaderTable.h"
 #include "PointsTable.h"
+#include "sor/SorBytes.h"
 #include "sor/TSorData.h"
-#include "sor/TSorFile.h"
 
 namespace {
 
 int32_t Convert(SorCsvContent content, const char* sor, int32_t sorLength, char* out, int32_t outSize)
 {
-  auto trace = std::make_unique<TSorData>();
-  {
-    TSorFile stream("m");
-    stream.LoadBuffer(sorLength, sor);
-    trace->Read(stream);
-    if (stream.GetStatus() != SorStatusOk)
-      return -1;
-  }
+  if (sor == nullptr || sorLength <= 0)
+    return -1;
+  std::unique_ptr<TSorData> trace = ReadSorBytes(reinterpret_cast<const uint8_t*>(sor), static_cast<size_t>(sorLength));
+  if (!trace)
+    return -1;
 
   CsvFile table;
   AddHeaderRows(table, *trace);

@@ -7,8 +7,8 @@
 #include "UnicodeUtils.h"
 #include "rengine/PdfFileExtractor.h"
 #include "rengine/RengineException.h"
+#include "sor/SorBytes.h"
 #include "sor/TSorData.h"
-#include "sor/TSorFile.h"
 
 namespace {
 constexpr const char* kAssertSource = "SorFromPdfExtractor";
@@ -60,18 +60,6 @@ ExtractedSorData SorFromPdfExtractor::Read(size_t sorDataNum, bool brief)
   if (bytes.empty())
     return result;
   result.name = CString(Utf8ToWideString(fileName).c_str());
-  TSorFile file("m", "");
-  file.LoadView(static_cast<int32_t>(bytes.size()), bytes.data());
-  auto data = std::make_unique<TSorData>();
-  try {
-    if (brief)
-      data->ReadBrief(file);
-    else
-      data->Read(file);
-  } catch (const std::exception&) {
-    return result;
-  }
-  if (file.GetStatus() == 0)
-    result.data = std::move(data);
+  result.data = brief ? ReadSorBytesBrief(bytes.data(), bytes.size()) : ReadSorBytes(bytes.data(), bytes.size());
   return result;
 }

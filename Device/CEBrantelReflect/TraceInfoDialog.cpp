@@ -17,6 +17,7 @@
 #include "UnicodeUtils.h"
 #include "sor/TLenUnit.h"
 #include "sor/TSorData.h"
+#include "standin/filetime.h"
 #include "win/timeapi.h"
 
 namespace {
@@ -178,8 +179,7 @@ int PulseWidthAtOffset(const TSorData& data)
 
 CString FormatTraceDateTime(uint32_t dts)
 {
-  // Seconds since 1970 to 100 ns ticks since 1601.
-  const uint64_t ticks = (static_cast<uint64_t>(dts) + 11644473600ULL) * 10000000ULL;
+  const uint64_t ticks = win::UnixSecondsToFileTime(dts);
   FILETIME utc{static_cast<DWORD>(ticks & 0xFFFFFFFFu), static_cast<DWORD>(ticks >> 32)};
   FILETIME local{};
   SYSTEMTIME t{};

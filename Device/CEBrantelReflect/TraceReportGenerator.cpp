@@ -9,9 +9,9 @@
 #include "FileResources.h"
 #include "MfcTraceRenderer/MfcTraceRenderer.h"
 #include "ReportFontConstructionData.h"
-#include "SorBytes.h"
 #include "UnicodeUtils.h"
 #include "rengine/FontParams.h"
+#include "sor/SorBytes.h"
 #include "standin/path.h"
 #include "standin/replacing_file.h"
 #include "tracereport/TraceItem.h"
@@ -74,7 +74,7 @@ void TraceReportGenerator::Generate(int32_t kind, const CString& path, const Tra
     items.push_back(treport::TraceItem{entry.data, Utf8(entry.name), renderers.back().get()});
   }
   for (size_t i = 0; i < traces.size(); ++i) {
-    const std::vector<uint8_t> buff = GetSorBytes(*traces[i].data);
+    const std::vector<uint8_t> buff = WriteSorBytes(*traces[i].data);
     // A trace the writer cannot write is no reason to end the program.
     if (buff.empty())
       throw treport::TreportException("Can't serialize trace " + items[i].name);

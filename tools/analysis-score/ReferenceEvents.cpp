@@ -8,6 +8,7 @@
 #include "analysis/EventCode.h"
 #include "analysis/TraceAccess.h"
 #include "otdr/LinkDescription.h"
+#include "sor/SorDistance.h"
 #include "sor/TSorData.h"
 
 namespace {
@@ -104,7 +105,7 @@ bool ParseTruth(const std::string& text, const TSorData& trace, ReferenceSet& ou
       out.spacingM = NumberOr(line, "spacing-m", 0);
       out.pulseNs = NumberOr(line, "pulse-ns", 0);
       const double index = NumberOr(line, "index", 1.4682);
-      out.pulseM = out.pulseNs / 2.0 * 0.2997925 / index;
+      out.pulseM = out.pulseNs / 2.0 * SorDistance::LightMPerNs / index;
       launch = NumberOr(line, "launch-db", 0);
       const double noise = NumberOr(line, "noise", 0);
       out.noiseDb = noise > 0 ? 5.0 * std::log10(noise) : -100.0;

@@ -1,4 +1,5 @@
 #include "ScoreSummary.h"
+#include "sor/SorDistance.h"
 
 #include <algorithm>
 #include <cmath>
@@ -135,7 +136,7 @@ ErrorStats MagnitudeStats(std::vector<double> values)
 void ScoreTotals::Add(const TraceScore& s)
 {
   ++traces;
-  const double pulseM = s.pulseNs / 2.0 * 0.2997925 / 1.468;
+  const double pulseM = s.pulseNs / 2.0 * SorDistance::LightMPerNs / 1.468;
   const double posLimit = std::max(2.0 * s.spacingM, 3.0);
   for (const EventScore& e : s.events) {
     const bool found = e.found >= 0;

@@ -2,14 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "analysis/EventCode.h"
 #include "analysis/TAutoAnalyzer.h"
 #include "analysis/TraceAccess.h"
+#include "sor/SorBytes.h"
 #include "sor/TSorData.h"
-#include "sor/TSorFile.h"
 
 namespace {
 
@@ -184,13 +187,11 @@ TraceScore ScoreAnalysedTrace(const TSorData& d, const ReferenceSet& ref)
 TraceScore AnalyseAndScore(const TSorData& trace, const ReferenceSet& ref, AnalysisPath path)
 {
   // The copy goes through the file bytes, as a trace opened from a file.
-  TSorFile out("m");
-  const_cast<TSorData&>(trace).Write(out);
-  TSorFile in("m");
-  in.LoadBuffer(out.GetBufferSize(), out.GetBuffer());
-  in.Seek(0);
-  TSorData copy;
-  copy.Read(in);
+  const std::vector<uint8_t> bytes = WriteSorBytes(const_cast<TSorData&>(trace));
+  std::unique_ptr<TSorData> read = ReadSorBytes(bytes.data(), bytes.size());
+  if (!read)
+    throw std::runtime_error("the trace does not read back from its own bytes");
+  TSorData& copy = *read;
   copy.ComputeLevelRange();
   RunAnalysis(copy, path);
   TraceScore s = ScoreAnalysedTrace(copy, ref);

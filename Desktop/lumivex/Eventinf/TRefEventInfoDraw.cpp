@@ -9,6 +9,7 @@
 #include "TEventFilter.h"
 #include "TRef.h"
 #include "TStringResource.h"
+#include "sor/SorDistance.h"
 #include "sor/TLenUnit.h"
 #include "sor/TSorBlockFixedParameters.h"
 #include "sor/TSorBlockGeneralParameters.h"
@@ -114,7 +115,7 @@ void TRefEventInfoDraw::Build(TRef* trace, double yScale)
       data.FixedParameters->GI <= 0)
     return;
   const double uo = data.GeneralParameters->UO;
-  const double k = 299792.5 / (data.FixedParameters->GI * 0.00001) * 1e-10;
+  const double k = SorDistance::KmPerTime(SorDistance::GroupIndex(data.FixedParameters->GI));
   auto km = [&](double t) { return (t - uo) * k; };
   auto valueAt = [&](double t) { return static_cast<int>(data.LevelAtTime(t, true) * yScale); };
   const bool tc = data.ZRVParameters && data.ZRVParameters->GetTraceKind() == TraceKindTC;

@@ -7,6 +7,7 @@
 #include "LumivexGlobals.h"
 #include "TExcel.h"
 #include "TStringResource.h"
+#include "sor/SorDistance.h"
 #include "sor/TSorData.h"
 #include "utility/HostFile.h"
 #include "vcl/AnsiString.h"
@@ -50,7 +51,7 @@ bool WriteSpreadsheetTable(TSorData* data, const vcl::UnicodeString& fileName)
     for (int32_t i = 0; i < points; ++i) {
       // Distance of the point in km: light speed over the group index, times
       // the time after the user offset (100 ps).
-      const double km = 299792.5 / (fixed.GI * 0.00001) * (fixed.PointToTime(i) - uo) * 1e-10;
+      const double km = SorDistance::KmOfTime(fixed.PointToTime(i) - uo, SorDistance::GroupIndex(fixed.GI));
       AppendLine(table, "%ld\t%lf\t%lf\n", static_cast<long>(i), km,
                  static_cast<double>(data->DataPoints->GetLevel(i)));
     }

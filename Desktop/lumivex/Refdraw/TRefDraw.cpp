@@ -5,6 +5,7 @@
 
 #include "TMarkersBox.h"
 #include "TRef.h"
+#include "sor/SorDistance.h"
 #include "sor/TEmbData1E.h"
 #include "sor/TSorBlockDataPoints.h"
 #include "sor/TSorBlockEmbData.h"
@@ -22,7 +23,7 @@ const TColor ThresholdColor = static_cast<TColor>(RGB(10, 230, 10));
 // The trace's axis: distance in km of one time unit and the user offset.
 struct TraceAxis {
   explicit TraceAxis(const TSorData& data)
-      : uo(data.GeneralParameters->UO), k(299792.5 / (data.FixedParameters->GI * 0.00001) * 1e-10)
+      : uo(data.GeneralParameters->UO), k(SorDistance::KmPerTime(SorDistance::GroupIndex(data.FixedParameters->GI)))
   {}
   double Distance(double t) const { return (t - uo) * k; }
   double Time(double km) const { return km / k + uo; }

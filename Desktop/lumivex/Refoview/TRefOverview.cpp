@@ -1,6 +1,7 @@
 #include "TRefOverview.h"
 
 #include "TRef.h"
+#include "sor/SorDistance.h"
 #include "sor/TSorBlockDataPoints.h"
 #include "sor/TSorBlockFixedParameters.h"
 #include "sor/TSorBlockGeneralParameters.h"
@@ -11,7 +12,9 @@ namespace {
 
 struct Axis {
   explicit Axis(const TSorData& d)
-      : fixed(*d.FixedParameters), uo(d.GeneralParameters->UO), k(299792.5 / (d.FixedParameters->GI * 0.00001) * 1e-10)
+      : fixed(*d.FixedParameters),
+        uo(d.GeneralParameters->UO),
+        k(SorDistance::KmPerTime(SorDistance::GroupIndex(d.FixedParameters->GI)))
   {}
   double Km(int i) const { return (fixed.PointToTime(i) - uo) * k; }
   double KmOfTime(double t) const { return (t - uo) * k; }

@@ -12,6 +12,7 @@
 #include "TModules.h"
 #include "TPdfReport.h"
 #include "analysis/TAutoData.h"
+#include "sor/SorDistance.h"
 #include "sor/TSorData.h"
 #include "sor/TSorFile.h"
 #include "win/user.h"
@@ -99,7 +100,7 @@ void TReportingThread::Prepare()
 int32_t TReportingThread::UserOffsetTime(const TSorData& trace, double distanceKm, bool bindToEvent)
 {
   // One-way travel time to the distance, in 100 ps.
-  const double perTime = 299792.5 / (trace.FixedParameters->GI * 0.00001) * 1.0 * 1e-10;
+  const double perTime = SorDistance::KmPerTime(SorDistance::GroupIndex(trace.FixedParameters->GI));
   // Cut towards zero; a distance beyond what the field holds keeps its end.
   const double time = std::trunc(distanceKm / perTime);
   auto t = std::isnan(time) ? 0 : static_cast<int32_t>(std::clamp(time, -2147483648.0, 2147483647.0));

@@ -10,10 +10,7 @@
 
 namespace PageTraceMath {
 
-double KmPerTime(const TSorData& d)
-{
-  return SorDistance::LightKmPerS / SorDistance::GroupIndex(d.FixedParameters->GI) * SorDistance::TimeUnitS;
-}
+double KmPerTime(const TSorData& d) { return SorDistance::KmPerTime(SorDistance::GroupIndex(d.FixedParameters->GI)); }
 
 double MarkerTime(const TSorData& d, long position) { return position * 1e-5 / KmPerTime(d) + d.GeneralParameters->UO; }
 

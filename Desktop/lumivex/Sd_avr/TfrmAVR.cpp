@@ -166,8 +166,8 @@ void TfrmAVR::ShowStatistics(TRef* trace, double x1, double x3)
   double tMax = 0;
   const double pMax = d.FindMaxLevel(std::trunc(tEnd * 0.5), tEnd, tMax);
   const double p0 = d.LevelAtTime(TimeOfKm(d, x1), true);
-  const double kmMax =
-      (tMax - d.GeneralParameters->UO) * 1e-10 * SorDistance::LightKmPerS / (d.FixedParameters->GI * 0.00001);
+  const double kmMax = (tMax - d.GeneralParameters->UO) * SorDistance::TimeUnitS * SorDistance::LightKmPerS /
+                       SorDistance::GroupIndex(d.FixedParameters->GI);
   std::snprintf(text, sizeof(text), "P0 = %.2lf dB, DRs = %.2lf dB, DRp(%.3f) = %.2lf dB", p0, YN * 0.001 + p0, kmMax,
                 p0 - pMax);
   lblDB->SetCaption(U(text));

@@ -22,10 +22,7 @@
 namespace {
 
 // Light speed per group index times the time unit: km per 100 ps.
-double KmPerTime(const TSorData& d)
-{
-  return SorDistance::LightKmPerS / SorDistance::GroupIndex(d.FixedParameters->GI) * 1 * SorDistance::TimeUnitS;
-}
+double KmPerTime(const TSorData& d) { return SorDistance::KmPerTime(SorDistance::GroupIndex(d.FixedParameters->GI)); }
 
 // Time (100 ps) of a marker position, truncated toward zero.
 int32_t MarkerTime(const TSorData& d, long position)

@@ -9,6 +9,7 @@
 #include "TParamList.h"
 #include "TParametersMF.h"
 #include "TUnitOTDR.h"
+#include "sor/SorDistance.h"
 #include "sor/TLenUnit.h"
 
 namespace MeasPrmRules {
@@ -77,7 +78,8 @@ double SmallUnit(double km) { return Unit().ToSmallUnit(km); }
 
 std::string SamplingText(const lumivex::TArrayParameters& set, int mode)
 {
-  const double km = set.SamplingInterval(mode) * 1e-9 * 299792.5 * 0.5 / (set.GroupIndex * 0.00001);
+  const double km =
+      set.SamplingInterval(mode) * 1e-9 * SorDistance::LightKmPerS * 0.5 / SorDistance::GroupIndex(set.GroupIndex);
   char text[64];
   Unit().FormatNumber(text, sizeof text, Unit().ToSmallUnit(km));
   return text;

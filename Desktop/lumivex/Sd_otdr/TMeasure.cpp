@@ -1,6 +1,7 @@
 #include "TMeasure.h"
 
 #include <windows.h>
+#include "sor/SorDistance.h"
 #include "win/mmsystem.h"
 
 #include <cstdlib>
@@ -41,7 +42,7 @@ double WindowValue(long distance, const TSorData& trace)
 {
   const double gi = trace.FixedParameters->GI * 0.00001;
   const double km = distance * 1e-5;
-  return (km / (299792.5 / gi * 1e-10) + trace.GeneralParameters->UO) * 0.2;
+  return (km / SorDistance::KmPerTime(gi) + trace.GeneralParameters->UO) * 0.2;
 }
 
 int ToThousandths(double value) { return static_cast<int>(value * 1000 + 0.5); }
@@ -201,7 +202,7 @@ void TMeasure::ContinueBox(TSorData* target)
     return;
   const double uo = target->GeneralParameters->UO;
   const double gi = target->FixedParameters->GI * 0.00001;
-  auto distance = [&](double t) { return static_cast<long>(299792.5 / gi * (t - uo) * 1e-10 * 100000); };
+  auto distance = [&](double t) { return static_cast<long>(SorDistance::KmOfTime(t - uo, gi) * 100000); };
   ContinueView(box, distance(target->PointToTime(0)), distance(target->PointToTime(points - 1)),
                static_cast<long>(target->LowestLevel * 1000), static_cast<long>(target->HighestLevel * 1000));
   Host->SetBoxView(box);

@@ -8,35 +8,6 @@
 
 namespace lumivex {
 
-TParametersMF& TParametersMF::operator=(const TParametersMF& o)
-{
-  if (this == &o)
-    return *this;
-  Model = o.Model;
-  Unit = o.Unit;
-  Name = o.Name;
-  GI = o.GI;
-  BC = o.BC;
-  Lmax = o.Lmax;
-  LmaxNs = o.LmaxNs;
-  L1 = o.L1;
-  L2 = o.L2;
-  ExtraLM = o.ExtraLM;
-  Resolution = o.Resolution;
-  Pulse = o.Pulse;
-  flTime = o.flTime;
-  ScaleAVR = o.ScaleAVR;
-  AVR = o.AVR;
-  TimeS = o.TimeS;
-  FastMs = o.FastMs;
-  ScaleAVRDefault = o.ScaleAVRDefault;
-  NumLaser = o.NumLaser;
-  WL = o.WL;
-  Switches = o.Switches;
-  FlagSection = o.FlagSection != nullptr ? std::make_unique<TIniSection>(*o.FlagSection) : nullptr;
-  return *this;
-}
-
 // The engine fills and writes its own form of the record; this one keeps
 // the module's field order.
 void TParametersMF::Assign(const TArrayParameters& set, const TUnitOTDR& unit)

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "TMeasSwitches.h"
+#include "utility/CopyingPtr.h"
 #include "utility/TIni.h"
 #include "utility/TString.h"
 
@@ -36,10 +37,6 @@ struct TPulseEntry {
 
 class TParametersMF {
 public:
-  TParametersMF() = default;
-  TParametersMF(const TParametersMF& other) { *this = other; }
-  TParametersMF& operator=(const TParametersMF& other);
-
   void Assign(const TArrayParameters& set, const TUnitOTDR& unit);
   void AssignForLaser(const TArrayParameters& set, const TUnitOTDR& unit, int wavelength);
   void WriteSection(TIni& ini, const char* suffix) const;
@@ -69,7 +66,7 @@ public:
   int16_t NumLaser = 0;
   int16_t WL = 0;
   TMeasSwitches Switches;
-  std::unique_ptr<TIniSection> FlagSection;
+  CopyingPtr<TIniSection> FlagSection;
 
 private:
   ::TParametersMF ToEngineRecord() const;
@@ -103,7 +100,7 @@ static_assert(offsetof(TParametersMF, NumLaser) == offsetof(TParametersMF, GI) +
 static_assert(offsetof(TParametersMF, WL) == offsetof(TParametersMF, GI) + 132);
 static_assert(offsetof(TParametersMF, Switches) == offsetof(TParametersMF, GI) + 136);
 static_assert(offsetof(TParametersMF, FlagSection) == offsetof(TParametersMF, Switches) + 120);
-static_assert(sizeof(std::unique_ptr<TIniSection>) == sizeof(void*));
+static_assert(sizeof(CopyingPtr<TIniSection>) == sizeof(void*));
 #pragma GCC diagnostic pop
 
 }  // namespace lumivex

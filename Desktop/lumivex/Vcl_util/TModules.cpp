@@ -195,7 +195,7 @@ constexpr int kProbeWavelength = 1550;
 double KmOfTime(const TSorData& trace, double time)
 {
   const double gi = trace.FixedParameters->GI;
-  return (time - trace.GeneralParameters->UO) * 299792.5 / (gi * 0.00001) * 1e-10;
+  return SorDistance::KmOfTimeLightAfter(time - trace.GeneralParameters->UO, SorDistance::GroupIndex(gi));
 }
 
 }  // namespace

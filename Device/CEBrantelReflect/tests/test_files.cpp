@@ -26,7 +26,6 @@
 #include "Logging.h"
 #include "OtdrDeviceManager.h"
 #include "ReportResourceLibrary.h"
-#include "SorBytes.h"
 #include "SorFromPdfExtractor.h"
 #include "StringUtils.h"
 #include "SyntheticTrace.h"
@@ -35,6 +34,8 @@
 #include "UnicodeUtils.h"
 #include "rengine/PdfFileExtractor.h"
 #include "rengine/PrinterPodofoBackend.h"
+#include "sor/MemorySorFileBackend.h"
+#include "sor/SorBytes.h"
 #include "sor/TLenUnit.h"
 #include "sor/TSorFile.h"
 #include "utility/TLogFile.h"
@@ -505,7 +506,7 @@ TEST_F(Files, AReportCarriesTheGroupAndOpensAsThreeUnsavedTraces)
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(document_.refsList.GetRef(i).fileName,
               TypedFileName(kData, document_.refsList.GetRef(i).GetWavelength()));
-    bytes.push_back(GetSorBytes(*document_.refsList.GetRef(i).Data));
+    bytes.push_back(WriteSorBytes(*document_.refsList.GetRef(i).Data));
   }
   EXPECT_FALSE(fs::exists(Host(u"\\Hard Disk\\Data\\x_1310.sor"))) << "the trace names stand for the report";
 
@@ -540,7 +541,7 @@ TEST_F(Files, AReportCarriesTheGroupAndOpensAsThreeUnsavedTraces)
   for (int i = 0; i < 3; ++i) {
     const CRef& ref = document_.refsList.GetRef(i);
     EXPECT_EQ(ref.groupId, group);
-    EXPECT_EQ(GetSorBytes(*ref.Data), bytes[static_cast<size_t>(i)]) << i;
+    EXPECT_EQ(WriteSorBytes(*ref.Data), bytes[static_cast<size_t>(i)]) << i;
   }
   EXPECT_EQ(document_.refsList.GetRef(2).fileName, CString(u"x_1625.sor"));
   bool more = false;
@@ -606,13 +607,36 @@ TEST_F(Files, AReportErrorIsToldTheOldReportStaysAndTheTracesStayUnsaved)
   SetApplicationReportGenerator(generator_.get());
 }
 
+// A trace the memory writer fails on part way is never embedded: the report
+// is not made, the old one stays and the user is told.
+TEST_F(Files, AReportWhoseTraceCannotBeWrittenWholeIsNotMade)
+{
+  AddMeasured(1550, 5001);
+  ASSERT_TRUE(document_.SaveTraces(0, kData, u""));
+  const fs::path pdf = Host(u"\\Hard Disk\\Data\\x.sor.pdf");
+  const auto before = fs::file_size(pdf);
+  const size_t whole = WriteSorBytes(*document_.refsList.GetRef(0).Data).size();
+  ASSERT_GT(whole, 1u);
+  messages_.clear();
+  document_.refsList.GetRef(0).fileName.Empty();
+  {
+    MemorySorFileBackend::ScopedWriteLimit tight(whole - 1);
+    EXPECT_FALSE(document_.SaveTraces(0, kData, u""));
+  }
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0], LoadResourceString(IDS_REPORT_ERROR));
+  EXPECT_NE(Log().find("Can't serialize trace"), std::string::npos) << Log();
+  EXPECT_EQ(fs::file_size(pdf), before);
+  EXPECT_TRUE(document_.refsList.GetRef(0).fileName.IsEmpty());
+}
+
 TEST_F(Files, ExtractorKeepsLowerCaseSorFilesInOrder)
 {
   treport::FontParams font;
   font.path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
   std::vector<uint8_t> pdf;
-  const std::vector<uint8_t> first = GetSorBytes(*FibreTrace(1310, 1));
-  const std::vector<uint8_t> second = GetSorBytes(*FibreTrace(1550, 2));
+  const std::vector<uint8_t> first = WriteSorBytes(*FibreTrace(1310, 1));
+  const std::vector<uint8_t> second = WriteSorBytes(*FibreTrace(1550, 2));
   {
     rengine::PrinterPodofoBackend backend(font, 0);
     backend.AttachFile(first.data(), first.size(), "one.sor");
@@ -631,7 +655,7 @@ TEST_F(Files, ExtractorKeepsLowerCaseSorFilesInOrder)
   ExtractedSorData two = extractor.ReadSorData(1);
   ASSERT_TRUE(two.data);
   EXPECT_EQ(two.name, CString(u"two.sor"));
-  EXPECT_EQ(GetSorBytes(*two.data), second);
+  EXPECT_EQ(WriteSorBytes(*two.data), second);
   // The brief reader leaves the blocks a preview does not need empty.
   ExtractedSorData brief = extractor.ReadSorDataBrief(0);
   ASSERT_TRUE(brief.data);

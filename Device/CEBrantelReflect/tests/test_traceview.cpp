@@ -32,7 +32,6 @@
 #include "SampleTrace.h"
 #include "ScreenTest.h"
 #include "ScriptedDialog.h"
-#include "SorBytes.h"
 #include "StilysMenuDlg.h"
 #include "StringUtils.h"
 #include "ToolkitTestSupport.h"
@@ -41,6 +40,7 @@
 #include "UnicodeUtils.h"
 #include "WindowsPathUtils.h"
 #include "resource.h"
+#include "sor/SorBytes.h"
 #include "sor/SorFileBackend.h"
 #include "sor/TLenUnit.h"
 #include "sor/TSorFile.h"
@@ -836,7 +836,7 @@ TEST_F(TraceView, TextsBrushesAndTraceBytes)
   EXPECT_EQ(other.GetSafeHandle(), nullptr);
 
   std::unique_ptr<TSorData> data = MakeSampleTrace();
-  const std::vector<uint8_t> bytes = GetSorBytes(*data);
+  const std::vector<uint8_t> bytes = WriteSorBytes(*data);
   ASSERT_EQ(bytes.size(), static_cast<size_t>(data->GetWrittenSize()));
   TSorFile memory("m", "");
   memory.GetBackend()->LoadBuffer(static_cast<int32_t>(bytes.size()), bytes.data());

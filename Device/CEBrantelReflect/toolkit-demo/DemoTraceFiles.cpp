@@ -11,6 +11,7 @@
 #include "otdr/LinkDescription.h"
 #include "rengine/PdfFileExtractor.h"
 #include "rengine/PrinterPodofoBackend.h"
+#include "sor/SorBytes.h"
 #include "sor/TSorFile.h"
 
 namespace {
@@ -280,11 +281,9 @@ void SeedDemoTraces(const CString& dataFolder)
     if (file.GetStatus() == SorStatusOk)
       trace.Write(file);
     if (i < 2) {
-      TSorFile memory("m");
-      trace.Write(memory);
-      const uint8_t* bytes = memory.GetBuffer();
-      reportTraces.emplace_back(WideToUtf8String(kNames[i]),
-                                std::vector<uint8_t>(bytes, bytes + memory.GetBufferSize()));
+      std::vector<uint8_t> bytes = WriteSorBytes(trace);
+      if (!bytes.empty())
+        reportTraces.emplace_back(WideToUtf8String(kNames[i]), std::move(bytes));
     }
   }
   WriteDemoReport(folder + u"\\05_route7.sor.pdf", reportTraces);

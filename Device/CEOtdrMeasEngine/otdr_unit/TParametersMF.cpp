@@ -7,46 +7,6 @@
 #include "TruncToInt.h"
 #include "sor/SorDistance.h"
 
-TParametersMF::TParametersMF(const TParametersMF& other) { *this = other; }
-
-TParametersMF& TParametersMF::operator=(const TParametersMF& o)
-{
-  if (this == &o)
-    return *this;
-  Model = o.Model;
-  Unit = o.Unit;
-  Name = o.Name;
-  GI = o.GI;
-  BC = o.BC;
-  Lmax = o.Lmax;
-  LmaxNs = o.LmaxNs;
-  L1 = o.L1;
-  L2 = o.L2;
-  ExtraWindow = o.ExtraWindow;
-  ExtraLM = o.ExtraLM;
-  dL = o.dL;
-  Serial = o.Serial;
-  Takt = o.Takt;
-  X = o.X;
-  Sum = o.Sum;
-  Pulse = o.Pulse;
-  PulseNs = o.PulseNs;
-  ExtraTP = o.ExtraTP;
-  flTime = o.flTime;
-  ScaleAVR = o.ScaleAVR;
-  AVR = o.AVR;
-  TimeS = o.TimeS;
-  FastMs = o.FastMs;
-  SavedScaleAVR = o.SavedScaleAVR;
-  RepeatMode = o.RepeatMode;
-  HPointsFactor = o.HPointsFactor;
-  NumLaser = o.NumLaser;
-  WL = o.WL;
-  Switches = o.Switches;
-  FlagSection = o.FlagSection ? std::make_unique<TIniSection>(*o.FlagSection) : nullptr;
-  return *this;
-}
-
 void TParametersMF::Assign(const TArrayParameters& t, const TUnitOTDR& unit)
 {
   const TRangeRecord& range = t.CurrentRange();

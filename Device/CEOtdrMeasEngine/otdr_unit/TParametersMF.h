@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "TMeasSwitches.h"
+#include "utility/CopyingPtr.h"
 #include "utility/TIni.h"
 #include "utility/TString.h"
 
@@ -15,13 +16,9 @@ class TUnitOTDR;
 
 class TParametersMF {
 public:
-  TParametersMF() = default;
-  TParametersMF(const TParametersMF& other);
-  TParametersMF& operator=(const TParametersMF& other);
-  // Every field of the source; the flag section is copied, not shared, so
-  // that each record deletes only its own.
+  // Every field is copied; the flag section is copied, not shared, so that
+  // each record deletes only its own.
   void CopyFrom(const TParametersMF& source) { *this = source; }
-  ~TParametersMF() = default;
 
   // Fills the record from the settings table of the active laser and the unit.
   void Assign(const TArrayParameters& table, const TUnitOTDR& unit);
@@ -58,5 +55,5 @@ public:
   int16_t NumLaser = 0;
   int16_t WL = 0;
   TMeasSwitches Switches;
-  std::unique_ptr<TIniSection> FlagSection;
+  CopyingPtr<TIniSection> FlagSection;
 };

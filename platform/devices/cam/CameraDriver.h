@@ -1,5 +1,5 @@
 // The inspection scope's camera "CAM1:": motion-JPEG frames of synthetic
-// fibre end faces (tools/endface), paced by the process clock at the frame
+// fibre end faces (platform/devices/endface), paced by the process clock at the frame
 // interval the stream was started with.
 //
 // The scope is described by "\Windows\Drivers\camera.txt" of the machine,

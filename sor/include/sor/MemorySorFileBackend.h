@@ -2,6 +2,7 @@
 // the caller's bytes in place (LoadView) until something is written.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "sor/SorFileBackend.h"
@@ -23,6 +24,23 @@ public:
   void Reserve(int64_t n) override;
   const uint8_t* GetBuffer() const override { return Data(); }
   int32_t GetBufferSize() const override { return static_cast<int32_t>(Size()); }
+
+  // The most bytes a memory stream holds (its size is an int32_t): a write
+  // past it, or one the memory cannot take, fails the stream and adds
+  // nothing. Tests lower it to make a writer fail part way.
+  static void SetWriteLimit(size_t bytes);
+  static size_t WriteLimit();
+  // The limit lowered for one scope.
+  class ScopedWriteLimit {
+  public:
+    explicit ScopedWriteLimit(size_t bytes) : before_(WriteLimit()) { SetWriteLimit(bytes); }
+    ~ScopedWriteLimit() { SetWriteLimit(before_); }
+    ScopedWriteLimit(const ScopedWriteLimit&) = delete;
+    ScopedWriteLimit& operator=(const ScopedWriteLimit&) = delete;
+
+  private:
+    size_t before_;
+  };
 
 protected:
   bool ReadValue(uint8_t* bytes, int32_t size) override;

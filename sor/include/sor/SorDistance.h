@@ -11,8 +11,14 @@ inline constexpr double TimeUnitS = 1e-10;
 // km per time unit at group index 1 as one literal (299792.5 x 1e-10).
 inline constexpr double KmPerTimeUnit = 2.99792500e-5;
 
+// The same light in metres per nanosecond, as one literal.
+inline constexpr double LightMPerNs = 0.2997925;
+
 // The group index of a stored GI field (index x 100000).
 constexpr double GroupIndex(double gi) { return gi * 0.00001; }
+
+// km per time unit: c / n x 1e-10
+constexpr double KmPerTime(double n) { return LightKmPerS / n * TimeUnitS; }
 
 // c / n x t x 1e-10
 constexpr double KmOfTime(double t, double n) { return LightKmPerS / n * t * TimeUnitS; }

@@ -19,6 +19,7 @@
 #include "net/FakeAuthenticationService.h"
 #include "net/FakeDataService.h"
 #include "net/TestHttpsServer.h"
+#include "sor/MemorySorFileBackend.h"
 #include "sor/SorBytes.h"
 #include "sor/TSorData.h"
 #include "sor/TSorFile.h"
@@ -130,6 +131,23 @@ TEST(UploadFrameEntries, TraceEntryCarriesTheTraceReportEntryTheReportPath)
     EXPECT_TRUE(entry->Data.empty());
     EXPECT_EQ(entry->FileName, "/reports/a.pdf");
   }
+}
+
+// A trace the memory writer fails on part way is no upload entry, not the
+// part of it that was written.
+TEST(UploadFrameEntries, ATraceThatCannotBeWrittenWholeIsNoEntry)
+{
+  TSorData trace;
+  const size_t whole = WriteSorBytes(trace).size();
+  ASSERT_GT(whole, 1u);
+  TRwTraceData sor{&trace, "a.sor", "/kept/as/is"};
+  {
+    MemorySorFileBackend::ScopedWriteLimit tight(whole - 1);
+    EXPECT_EQ(MakeUploadEntry(sor, u""), nullptr);
+  }
+  auto entry = MakeUploadEntry(sor, u"");
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->Data.size(), whole);
 }
 
 const char kUser[] = "ada@example.invalid";

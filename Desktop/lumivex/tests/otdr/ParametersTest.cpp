@@ -230,6 +230,48 @@ TEST_F(Parameters, MeasFileOfADescriptionFileCarriesItsFlags)
             "Fast(ms)=1000\r\nHW_Filter=1\r\nlowG=1\r\nvA=3\r\nFlags=3\r\n\r\n");
 }
 
+// Each field of the module's record, the reserved bytes included, with a
+// value no fresh record has: a copy keeps them all.
+// clang-format off
+#define DESKTOP_MEAS_RECORD_FIELDS(F) \
+  F(Model, 7) F(GI, 1.4682) F(BC, -79.5) F(Lmax, 16.0) F(LmaxNs, 163000.5) F(L1, 10.25) \
+  F(L2, 20.5) F(ExtraLM, 4) F(flTime, 13) F(ScaleAVR, 14) F(AVR, 15) F(TimeS, 16) \
+  F(FastMs, 17) F(ScaleAVRDefault, 18) F(NumLaser, 21) F(WL, 1550) F(Resolution.Label, 2.5) F(Resolution.Serial, 5) \
+  F(Resolution.Takt, 6) F(Resolution.X, 9) F(Resolution.Sum, 11.5) F(Pulse.Label, 100.0) F(Pulse.Value, 101.0) F(Pulse.Extra, 12)
+// clang-format on
+
+TEST(DesktopMeasRecord, ACopyKeepsEveryField)
+{
+  lumivex::TParametersMF a;
+#define SET(field, value) a.field = value;
+  DESKTOP_MEAS_RECORD_FIELDS(SET)
+#undef SET
+  a.Unit = "U-3";
+  a.Name = "N-4";
+  a.Zero[3] = 0x33;
+  a.Reserved[5] = 0x55;
+  a.Switches.vG = 1;
+  a.FlagSection = std::make_unique<TIniSection>("Flags");
+  a.FlagSection->SetString("k", "1");
+  lumivex::TParametersMF copied(a);
+  lumivex::TParametersMF assigned;
+  assigned = a;
+  for (const lumivex::TParametersMF* b : {&copied, &assigned}) {
+#define SAME(field, value) EXPECT_EQ(b->field, a.field) << #field;
+    DESKTOP_MEAS_RECORD_FIELDS(SAME)
+#undef SAME
+    EXPECT_STREQ(b->Unit.c_str(), "U-3");
+    EXPECT_STREQ(b->Name.c_str(), "N-4");
+    EXPECT_EQ(std::memcmp(b->Zero, a.Zero, sizeof a.Zero), 0);
+    EXPECT_EQ(std::memcmp(b->Reserved, a.Reserved, sizeof a.Reserved), 0);
+    EXPECT_EQ(b->Switches.vG, 1);
+    ASSERT_TRUE(b->FlagSection);
+    EXPECT_NE(b->FlagSection.get(), a.FlagSection.get());
+    EXPECT_STREQ(b->FlagSection->FindKey("k")->GetValue(), "1");
+  }
+}
+#undef DESKTOP_MEAS_RECORD_FIELDS
+
 TEST(MeasSwitches, KeysAreWrittenInOrderOnlyWhenSetAndReadBack)
 {
   TMeasSwitches two;

@@ -165,4 +165,44 @@ TEST(MeasRecord, CopiesOwnTheirFlagSection)
   EXPECT_STREQ(b.FlagSection->FindKey("k")->GetValue(), "1");
 }
 
+// Each field of the record with a value no fresh record has.
+// clang-format off
+#define MEAS_RECORD_FIELDS(F) \
+  F(Model, 7) F(GI, 1.4682) F(BC, -79.5) F(Lmax, 16.0) F(LmaxNs, 163000.5) F(L1, 10.25) \
+  F(L2, 20.5) F(ExtraWindow, 3.5) F(ExtraLM, 4) F(dL, 0.75) F(Serial, 5) F(Takt, 6) \
+  F(X, 9) F(Sum, 11.5) F(Pulse, 100.0) F(PulseNs, 101.0) F(ExtraTP, 12) F(flTime, 13) \
+  F(ScaleAVR, 14) F(AVR, 15) F(TimeS, 16) F(FastMs, 17) F(SavedScaleAVR, 18) F(RepeatMode, 19) \
+  F(HPointsFactor, 20) F(NumLaser, 21) F(WL, 1550)
+// clang-format on
+
+TEST(MeasRecord, ACopyKeepsEveryField)
+{
+  TParametersMF a;
+#define SET(field, value) a.field = value;
+  MEAS_RECORD_FIELDS(SET)
+#undef SET
+  a.Unit = "U-3";
+  a.Name = "N-4";
+  a.Switches.vG = 1;
+  a.Switches.sw12 = 2;
+  a.FlagSection = std::make_unique<TIniSection>("Flags");
+  a.FlagSection->SetString("k", "1");
+  TParametersMF copied(a);
+  TParametersMF assigned;
+  assigned = a;
+  for (const TParametersMF* b : {&copied, &assigned}) {
+#define SAME(field, value) EXPECT_EQ(b->field, a.field) << #field;
+    MEAS_RECORD_FIELDS(SAME)
+#undef SAME
+    EXPECT_STREQ(b->Unit.c_str(), "U-3");
+    EXPECT_STREQ(b->Name.c_str(), "N-4");
+    EXPECT_EQ(b->Switches.vG, 1);
+    EXPECT_EQ(b->Switches.sw12, 2);
+    ASSERT_TRUE(b->FlagSection);
+    EXPECT_NE(b->FlagSection.get(), a.FlagSection.get());
+    EXPECT_STREQ(b->FlagSection->FindKey("k")->GetValue(), "1");
+  }
+}
+#undef MEAS_RECORD_FIELDS
+
 }  // namespace

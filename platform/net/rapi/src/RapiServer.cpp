@@ -18,6 +18,7 @@
 
 #include "DevicePath.h"
 #include "RapiWire.h"
+#include "standin/filetime.h"
 #include "standin/text.h"
 #include "win/error.h"
 #include "win/fileapi.h"
@@ -63,7 +64,7 @@ uint64_t ToFileTime(std::filesystem::file_time_type t)
 {
   const auto since = std::chrono::file_clock::to_sys(t).time_since_epoch();
   const auto ticks = std::chrono::duration_cast<std::chrono::nanoseconds>(since).count() / 100;
-  return static_cast<uint64_t>(ticks + 116444736000000000LL);
+  return static_cast<uint64_t>(ticks + static_cast<int64_t>(win::kUnixEpochAsFileTime));
 }
 
 void Put32(std::vector<uint8_t>& record, size_t at, uint32_t v)
