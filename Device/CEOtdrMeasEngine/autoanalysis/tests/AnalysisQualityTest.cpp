@@ -133,6 +133,45 @@ TEST(AnalysisQuality, ShortPulseConnectorsKeepTheirEventsOnTheFixedPath)
   }
 }
 
+// Splices at the fixed path's 0.05 dB threshold. One read as 0.0497 dB,
+// which the table shows as 0.050, was dropped as under the threshold; a
+// 0.06 dB splice beside a 0.04 dB one was dropped once the smaller was
+// merged away, because its line then spanned that step too and read 0.036.
+TEST(AnalysisQuality, SplicesAtTheLossThresholdAreKeptOnTheFixedPath)
+{
+  const struct {
+    const char* link;
+    bool own;
+    uint64_t seed;
+    double atM;
+  } cases[] = {
+      {"m80-1310-300ns", false, 1, 2000},
+      {"m80-1310-300ns", false, 2, 2000},
+      {"l20-1550-1us", false, 1, 10000},
+      {"l20-1550-1us", false, 3, 10000},
+      {"r-small-splices-1310-30ns", true, 2, 1050},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.link) + " seed " + std::to_string(c.seed));
+    ScoreOptions options;
+    options.seeds = {c.seed};
+    options.paths = {AnalysisPath::Fixed};
+    std::vector<TraceScore> scores;
+    std::string error;
+    ASSERT_TRUE(ScoreLink(c.own ? OwnLink(c.link) : SharedLink(c.link), options, scores, error)) << error;
+    ASSERT_EQ(scores.size(), 1u);
+    bool seen = false;
+    for (const EventScore& e : scores[0].events)
+      if (e.ref.positionM == c.atM) {
+        seen = true;
+        ASSERT_GE(e.found, 0);
+        EXPECT_LT(std::fabs(e.lossErrorDb), 0.02);
+      }
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(scores[0].falsePositives, 0);
+  }
+}
+
 // Two events two pulses apart. Two splices: the second lies too close behind
 // the first for a whole window in front of it, and the end's line, which
 // once started at the end itself when no tail was known, stops at it. Two
