@@ -172,6 +172,48 @@ TEST(AnalysisQuality, SplicesAtTheLossThresholdAreKeptOnTheFixedPath)
   }
 }
 
+// A receiver that clips at half its span: its clipped peaks are runs of
+// one code below the fixed saturation level, and were reported as plain
+// reflections of -54 dB for a -45 dB connector. A clean 10 ns peak with a
+// flat top of equal codes below the trace's highest level stays a
+// reflection of its own measured height; the -14 dB end at the top of
+// that trace is saturated.
+TEST(AnalysisQuality, PeaksClippedBelowTheFixedSaturationLevelAreSaturated)
+{
+  const struct {
+    const char* link;
+    bool own;
+    bool saturated;
+  } cases[] = {
+      {"r-end-saturated-tail", true, true},
+      {"s05-1310-10ns", false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.link);
+    ScoreOptions options;
+    options.seeds = {1, 2, 3, 4, 5};
+    std::vector<TraceScore> scores;
+    std::string error;
+    ASSERT_TRUE(ScoreLink(c.own ? OwnLink(c.link) : SharedLink(c.link), options, scores, error)) << error;
+    int32_t reflections = 0;
+    for (const TraceScore& s : scores) {
+      SCOPED_TRACE(std::string(PathName(s.path)) + " seed " + std::to_string(s.seed));
+      for (const EventScore& e : s.events) {
+        if (!e.ref.Reflective() || e.found < 0)
+          continue;
+        const FoundEvent& f = s.found[static_cast<size_t>(e.found)];
+        if (e.ref.saturated) {
+          EXPECT_TRUE(e.saturatedAsBound) << e.ref.positionM << " coded " << f.code;
+        } else {
+          EXPECT_EQ(f.code, '1') << e.ref.positionM;
+        }
+        reflections += e.ref.saturated == c.saturated ? 1 : 0;
+      }
+    }
+    EXPECT_GE(reflections, 10);
+  }
+}
+
 // Two events two pulses apart. Two splices: the second lies too close behind
 // the first for a whole window in front of it, and the end's line, which
 // once started at the end itself when no tail was known, stops at it. Two
