@@ -7,6 +7,7 @@
 
 #include "analysis/EventParameters.h"
 #include "analysis/LevelStatistics.h"
+#include "analysis/LossThreshold.h"
 #include "analysis/TAutoAnalyzer.h"
 #include "analysis/TAutoEventLine.h"
 #include "analysis/TraceAccess.h"
@@ -14,13 +15,6 @@
 namespace {
 
 int32_t PointOf(const TSorData& d, double km) { return TruncHeld(DistanceToPointNoOffset(d, km)); }
-
-// Whether a loss stays under the threshold as the table shows both, in
-// thousandths of a dB: a loss the table shows at the threshold is not under it.
-bool UnderThreshold(double loss, double threshold)
-{
-  return std::lround(std::fabs(loss) * 1000.0) < std::lround(threshold * 1000.0);
-}
 
 }  // namespace
 
@@ -67,10 +61,10 @@ void TAutoAnalyzer::FindFibreEnd(double lossThreshold)
     if (sv) {
       drop = r < th.THRef && hE < 1.0;
     } else if (e.Kind == 'R') {
-      drop = r < th.THRef && (UnderThreshold(e.Loss, T) || !IsPlausibleAttenuation(sE));
+      drop = r < th.THRef && (LossUnderThreshold(e.Loss, T) || !IsPlausibleAttenuation(sE));
     } else {
       const auto first = measured.find(&e);
-      drop = UnderThreshold(e.Loss, T) && (first == measured.end() || UnderThreshold(first->second, T));
+      drop = LossUnderThreshold(e.Loss, T) && (first == measured.end() || LossUnderThreshold(first->second, T));
       if (!drop && !IsPlausibleAttenuation(sE) && e.Loss < (x.StartDist - e.EventDist) * sE)
         drop = true;
       if (!drop && !IsPlausibleAttenuation(sX) && x.Kind != 'V') {

@@ -134,7 +134,8 @@ TEST(AnalysisQuality, ShortPulseConnectorsKeepTheirEventsOnTheFixedPath)
 }
 
 // Splices at the fixed path's 0.05 dB threshold. One read as 0.0497 dB,
-// which the table shows as 0.050, was dropped as under the threshold; a
+// which the table shows as 0.050, was dropped as under the threshold (and
+// one of 0.0495 dB was not inserted from its section for the same); a
 // 0.06 dB splice beside a 0.04 dB one was dropped once the smaller was
 // merged away, because its line then spanned that step too and read 0.036.
 TEST(AnalysisQuality, SplicesAtTheLossThresholdAreKeptOnTheFixedPath)
@@ -145,11 +146,9 @@ TEST(AnalysisQuality, SplicesAtTheLossThresholdAreKeptOnTheFixedPath)
     uint64_t seed;
     double atM;
   } cases[] = {
-      {"m80-1310-300ns", false, 1, 2000},
-      {"m80-1310-300ns", false, 2, 2000},
-      {"l20-1550-1us", false, 1, 10000},
-      {"l20-1550-1us", false, 3, 10000},
-      {"r-small-splices-1310-30ns", true, 2, 1050},
+      {"m80-1310-300ns", false, 1, 2000}, {"m80-1310-300ns", false, 2, 2000},
+      {"m80-1310-300ns", false, 5, 2000}, {"l20-1550-1us", false, 1, 10000},
+      {"l20-1550-1us", false, 3, 10000},  {"r-small-splices-1310-30ns", true, 2, 1050},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.link) + " seed " + std::to_string(c.seed));
