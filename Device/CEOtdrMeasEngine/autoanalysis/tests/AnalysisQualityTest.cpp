@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ReferenceEvents.h"
@@ -33,6 +34,19 @@ std::string OwnLink(const std::string& name)
 std::string SharedLink(const std::string& name)
 {
   return Env("PROJECT_SHARED_DIR", "../shared") + "/analysis-links/" + name + ".link";
+}
+
+// One link, the tree's own or a shared one, scored at the seeds on the paths.
+std::vector<TraceScore> ScoreOneLink(const char* link, bool own, std::vector<uint64_t> seeds,
+                                     std::vector<AnalysisPath> paths = {AnalysisPath::Desktop, AnalysisPath::Fixed})
+{
+  ScoreOptions options;
+  options.seeds = std::move(seeds);
+  options.paths = std::move(paths);
+  std::vector<TraceScore> scores;
+  std::string error;
+  EXPECT_TRUE(ScoreLink(own ? OwnLink(link) : SharedLink(link), options, scores, error)) << error;
+  return scores;
 }
 
 // One of each: ghosts, a break, a bend and a mechanical splice, APC
@@ -115,12 +129,7 @@ TEST(AnalysisQuality, ShortPulseConnectorsKeepTheirEventsOnTheFixedPath)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.link);
-    ScoreOptions options;
-    options.seeds = {c.seed};
-    options.paths = {AnalysisPath::Fixed};
-    std::vector<TraceScore> scores;
-    std::string error;
-    ASSERT_TRUE(ScoreLink(c.own ? OwnLink(c.link) : SharedLink(c.link), options, scores, error)) << error;
+    const std::vector<TraceScore> scores = ScoreOneLink(c.link, c.own, {c.seed}, {AnalysisPath::Fixed});
     ASSERT_EQ(scores.size(), 1u);
     for (const EventScore& e : scores[0].events) {
       if (!e.counted)
@@ -152,12 +161,7 @@ TEST(AnalysisQuality, SplicesAtTheLossThresholdAreKeptOnTheFixedPath)
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.link) + " seed " + std::to_string(c.seed));
-    ScoreOptions options;
-    options.seeds = {c.seed};
-    options.paths = {AnalysisPath::Fixed};
-    std::vector<TraceScore> scores;
-    std::string error;
-    ASSERT_TRUE(ScoreLink(c.own ? OwnLink(c.link) : SharedLink(c.link), options, scores, error)) << error;
+    const std::vector<TraceScore> scores = ScoreOneLink(c.link, c.own, {c.seed}, {AnalysisPath::Fixed});
     ASSERT_EQ(scores.size(), 1u);
     bool seen = false;
     for (const EventScore& e : scores[0].events)
@@ -189,11 +193,7 @@ TEST(AnalysisQuality, PeaksClippedBelowTheFixedSaturationLevelAreSaturated)
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.link);
-    ScoreOptions options;
-    options.seeds = {1, 2, 3, 4, 5};
-    std::vector<TraceScore> scores;
-    std::string error;
-    ASSERT_TRUE(ScoreLink(c.own ? OwnLink(c.link) : SharedLink(c.link), options, scores, error)) << error;
+    const std::vector<TraceScore> scores = ScoreOneLink(c.link, c.own, {1, 2, 3, 4, 5});
     int32_t reflections = 0;
     for (const TraceScore& s : scores) {
       SCOPED_TRACE(std::string(PathName(s.path)) + " seed " + std::to_string(s.seed));
@@ -253,11 +253,7 @@ TEST(AnalysisQuality, ASpliceInsideARecoveryTailIsFound)
   } cases[] = {{"m20-1550-30ns-saturated", false}, {"f17-1310-10ns-saturated-conn", true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.link);
-    ScoreOptions options;
-    options.paths = {AnalysisPath::Fixed};
-    std::vector<TraceScore> scores;
-    std::string error;
-    ASSERT_TRUE(ScoreLink(c.own ? OwnLink(c.link) : SharedLink(c.link), options, scores, error)) << error;
+    const std::vector<TraceScore> scores = ScoreOneLink(c.link, c.own, {1, 2, 3}, {AnalysisPath::Fixed});
     ASSERT_EQ(scores.size(), 3u);
     for (const TraceScore& s : scores) {
       SCOPED_TRACE(s.seed);
