@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "analysis/ArrayStatistics.h"
@@ -297,15 +298,34 @@ void TAutoAnalyzer::JoinSplitRises(FilterCandidate* cand, int32_t& n) const
   }
 }
 
+// What the filter path carries from step to step: the filter's candidates
+// and per-point windows, the sections between them (each split at the
+// splices found inside it) and the thresholds and slope in use.
+struct FilterSections {
+  explicit FilterSections(TSorData& d) : filter(&d) {}
+
+  TSorFilter filter;
+  std::array<FilterCandidate, 100> cand{};
+  int32_t n = 0;
+  std::vector<int16_t> windows;
+  std::array<FilterCandidate, MaxSections> sec{};
+  int32_t count = 0;
+  float step = 0;
+  float tp = 0.02f;
+  float tn = -0.02f;
+  double floor = 0;
+  int32_t gap = 0;
+  int32_t pulsePts = 0;
+  // Held from the sections' split until the detection ends: the points a
+  // recovery tail's smoothing wrote over are put back only then.
+  std::optional<WorkingDataPoints> work;
+};
+
 int32_t TAutoAnalyzer::DetectByFilter()
 {
   TSorData& d = *Trace;
   TSorBlockFixedParameters& fp = *d.FixedParameters;
-  const auto L = [&](int32_t i) { return static_cast<double>(LevelAtPointF(d, i)); };
   const auto dist = [&](int32_t i) { return PointToDistanceNoOffset(d, i); };
-  float step = static_cast<float>((dist(1) - dist(0)) * FibreAttenuation);
-  float tp = 0.02f;
-  float tn = -0.02f;
   const TTH saved = Thresholds;
 
   if (fp.GetPulseWidthAtTime(0) > 31100 || Thresholds.SkipDetector > 0)
@@ -315,138 +335,29 @@ int32_t TAutoAnalyzer::DetectByFilter()
   if (spacing <= 0)
     return 0;
 
-  std::array<FilterCandidate, 100> cand{};
-  std::vector<int16_t> windows(static_cast<size_t>(std::max(PointCount, 1)));
-  TSorFilter filter(&d);
-  filter.CandidateOutput = cand.data();
-  filter.WindowOutput = windows.data();
-  filter.Analyse(7);
-  PolarLevel = filter.SearchLevel;
-  FrontDistance = dist(filter.FirstCandidatePoint);
-  if (filter.CandidateFlag != 0) {
-    tp = 0.1f;
-    tn = -0.1f;
-  }
-  double floor = static_cast<float>(GetNoiseFloor(fp));
-  int32_t n = std::min<int32_t>(filter.CandidateCount, static_cast<int32_t>(cand.size()));
-  JoinSplitRises(cand.data(), n);
-  if (n < 2)
+  FilterSections f(d);
+  f.step = static_cast<float>((dist(1) - dist(0)) * FibreAttenuation);
+  RunFilterForCandidates(f);
+  if (f.n < 2)
     return 0;
-  LaunchAndEndCandidates(cand.data(), n, static_cast<int32_t>(cand.size()), floor);
-  DropCandidatesBehindTheEnd(cand.data(), n, floor);
-  AddMissedReflections(cand.data(), n, static_cast<int32_t>(cand.size()), floor);
+  LaunchAndEndCandidates(f.cand.data(), f.n, static_cast<int32_t>(f.cand.size()), f.floor);
+  DropCandidatesBehindTheEnd(f.cand.data(), f.n, f.floor);
+  AddMissedReflections(f.cand.data(), f.n, static_cast<int32_t>(f.cand.size()), f.floor);
 
-  const int32_t gap = TruncHeld(2000 / spacing * 0.25 + 2.0);
-  const int32_t pulsePts = TruncHeld((pulse + 100) / spacing + 2.0);
-  LastLineLevel = 0;
-  std::array<FilterCandidate, MaxSections> sec{};
-  int32_t count = 1;
-  sec[0] = cand[0];
-  WorkingDataPoints work(d);
-  const bool multimode = d.GeneralParameters->FT == 651;
+  f.gap = TruncHeld(2000 / spacing * 0.25 + 2.0);
+  f.pulsePts = TruncHeld((pulse + 100) / spacing + 2.0);
+  SplitIntoSections(f);
+  BuildSectionEvents(f);
+  FloorBehindLastCandidate(f);
 
-  for (int32_t i = 1; i < n && count < MaxSections; ++i) {
-    const FilterCandidate& cur = cand[static_cast<size_t>(i - 1)];
-    const FilterCandidate& next = cand[static_cast<size_t>(i)];
-    int32_t s = next.Start <= cur.End ? cur.Event : cur.End;
-    const int32_t end = std::max(next.Start, s);
-    int32_t hint = cur.Start;
-    if (fp.PointToTime(end) - fp.PointToTime(s) > 20000 && L(end) > floor && end > s) {
-      const float drop = static_cast<float>((L(s) - L(end)) / (end - s));
-      if (drop < 1.1f * step && drop > (multimode ? 0.3f : 0.9f) * step)
-        step = drop;
-    }
-    work.KeepStored();
-    const int32_t tail = filter.SmoothRecoveryTail(&d, hint + pulsePts, end, step);
-    if (tail != 0 && work.HasSaved()) {
-      work.Use(true, true);
-      filter.SmoothRecoveryTail(&d, hint + pulsePts, end, step);
-      work.Use(false);
-    }
-    hint = tail;
-    const double offset = L(cur.Reference) < -0.2 ? 0.6 : 0.0;
-    while (L(s) > LastLineLevel + offset && s + pulsePts < end)
-      ++s;
-    while (end - s > pulsePts && count < MaxSections - n && next.KindLetter() != 'G') {
-      float slope = step;
-      float found = 0;
-      int32_t lin = 0;
-      int32_t h = hint;
-      const int32_t p = FindSpliceInSection(d, s, end, 2000.0f, tp, tn, slope, found, windows.data(), lin, h);
-      if (!(p + pulsePts + gap < end && p > s + 3))
-        break;
-      sec[static_cast<size_t>(count - 1)].Event = s;
-      sec[static_cast<size_t>(count - 1)].End = end;
-      FilterCandidate split{};
-      split.Start = p;
-      split.Kind = 'S';
-      sec[static_cast<size_t>(count++)] = split;
-      s = p + pulsePts + gap;
-    }
-    if (count >= MaxSections)
-      break;
-    sec[static_cast<size_t>(count - 1)].Event = s;
-    sec[static_cast<size_t>(count - 1)].End = hint != 0 ? hint : end;
-    FilterCandidate closing{};
-    closing.Start = end;
-    closing.Kind = next.Kind;
-    sec[static_cast<size_t>(count++)] = closing;
-  }
-
-  // Events are built on the measured points when the trace keeps them.
-  work.Use(true);
-  int32_t group = 0;
-  for (int32_t k = 1; k < count; ++k) {
-    // Within the points held: a hostile time base put sections millions of
-    // points outside them, and the event's step fits walked the void.
-    const int32_t start = std::clamp(sec[static_cast<size_t>(k - 1)].Event, 0, PointCount);
-    const int32_t end = std::clamp(sec[static_cast<size_t>(k)].Start, 0, PointCount);
-    const int32_t hint = sec[static_cast<size_t>(k - 1)].End;
-    const char kind = sec[static_cast<size_t>(k)].KindLetter();
-    if (k == 1 && L((9 * end + start) / 10) < floor)
-      work.Use(false);
-    TAutoEvent* prev = Events.Count() > 0 ? Events.At(Events.Count() - 1) : nullptr;
-    TAutoEvent* rec = BuildSectionEvent(prev, start, end, pulsePts, step, hint, kind);
-    if (kind == 'S')
-      rec->Kind = '_';
-    const char recKind = rec->Kind;
-    const double lineEnd = rec->LeadEndLevel;
-    AppendEvent(rec, prev);
-    MergeTrailingEvents(group, tp, tn, kind != 'S');
-    if (kind != 'S') {
-      if (recKind != 'S')
-        LastLineLevel = lineEnd;
-      group = Events.Count();
-    }
-  }
-  work.Use(false);
-
-  const FilterCandidate& lastCand = cand[static_cast<size_t>(n - 1)];
-  const double lv = L(lastCand.Reference);
-  if (lv < -0.1) {
-    const int32_t m = std::max(lastCand.RiseOrder, -lastCand.FallOrder);
-    const int32_t from = lastCand.End + ((m + 5) / 5) * gap + pulsePts;
-    const int32_t k = (PointCount - from) / 20;
-    if (k > 0) {
-      const double mean = AverageLevel(d, LinearData(d), from, k, 1);
-      if (mean < floor)
-        floor = std::max(mean, GetLowestLevel(d));
-    }
-  } else {
-    floor -= 2.4;
-  }
-  if (Events.Count() > 0) {
-    TAutoEvent& last = *Events.At(Events.Count() - 1);
-    last.Loss = last.LeadEndLevel - floor;
-  }
-  int32_t top = cand[0].Start;
-  FrontPeakLevel = HighestIn(cand[0].Start, cand[0].Event + 1 - cand[0].Start, top);
+  int32_t top = f.cand[0].Start;
+  FrontPeakLevel = HighestIn(f.cand[0].Start, f.cand[0].Event + 1 - f.cand[0].Start, top);
   FrontEndTime = fp.PointToTime(top);
 
   if (Thresholds.FixedThresholds == 0) {
     Thresholds.THRef = -100;
     Thresholds.THEnd = 25;
-    Thresholds.THLoss = Thresholds.Event = tp * 0.25;
+    Thresholds.THLoss = Thresholds.Event = f.tp * 0.25;
     FindFibreEnd(Thresholds.THLoss);
     Thresholds = saved;
   } else {
@@ -456,7 +367,153 @@ int32_t TAutoAnalyzer::DetectByFilter()
   // summary's fibre length is its position rather than 0.
   if (EndDistance == 0 && Events.Count() > 0)
     EndDistance = Events.At(Events.Count() - 1)->EventDist;
-  return n;
+  return f.n;
+}
+
+// The filter's candidates (launch, reflections, end) and the windows of
+// each point, the thresholds raised when the filter saw a noisy trace.
+void TAutoAnalyzer::RunFilterForCandidates(FilterSections& f)
+{
+  TSorData& d = *Trace;
+  TSorBlockFixedParameters& fp = *d.FixedParameters;
+  f.windows.assign(static_cast<size_t>(std::max(PointCount, 1)), 0);
+  f.filter.CandidateOutput = f.cand.data();
+  f.filter.WindowOutput = f.windows.data();
+  f.filter.Analyse(7);
+  PolarLevel = f.filter.SearchLevel;
+  FrontDistance = PointToDistanceNoOffset(d, f.filter.FirstCandidatePoint);
+  if (f.filter.CandidateFlag != 0) {
+    f.tp = 0.1f;
+    f.tn = -0.1f;
+  }
+  f.floor = static_cast<float>(GetNoiseFloor(fp));
+  f.n = std::min<int32_t>(f.filter.CandidateCount, static_cast<int32_t>(f.cand.size()));
+  JoinSplitRises(f.cand.data(), f.n);
+}
+
+// The stretch between each two candidates, split at every splice found
+// inside it: a section record per splice, then one closing on the next
+// candidate.
+void TAutoAnalyzer::SplitIntoSections(FilterSections& f)
+{
+  TSorData& d = *Trace;
+  TSorBlockFixedParameters& fp = *d.FixedParameters;
+  const auto L = [&](int32_t i) { return static_cast<double>(LevelAtPointF(d, i)); };
+  const int32_t n = f.n;
+  const int32_t pulsePts = f.pulsePts;
+  LastLineLevel = 0;
+  int32_t& count = f.count;
+  count = 1;
+  f.sec[0] = f.cand[0];
+  WorkingDataPoints& work = f.work.emplace(d);
+  const bool multimode = d.GeneralParameters->FT == 651;
+
+  for (int32_t i = 1; i < n && count < MaxSections; ++i) {
+    const FilterCandidate& cur = f.cand[static_cast<size_t>(i - 1)];
+    const FilterCandidate& next = f.cand[static_cast<size_t>(i)];
+    int32_t s = next.Start <= cur.End ? cur.Event : cur.End;
+    const int32_t end = std::max(next.Start, s);
+    int32_t hint = cur.Start;
+    if (fp.PointToTime(end) - fp.PointToTime(s) > 20000 && L(end) > f.floor && end > s) {
+      const float drop = static_cast<float>((L(s) - L(end)) / (end - s));
+      if (drop < 1.1f * f.step && drop > (multimode ? 0.3f : 0.9f) * f.step)
+        f.step = drop;
+    }
+    work.KeepStored();
+    const int32_t tail = f.filter.SmoothRecoveryTail(&d, hint + pulsePts, end, f.step);
+    if (tail != 0 && work.HasSaved()) {
+      work.Use(true, true);
+      f.filter.SmoothRecoveryTail(&d, hint + pulsePts, end, f.step);
+      work.Use(false);
+    }
+    hint = tail;
+    const double offset = L(cur.Reference) < -0.2 ? 0.6 : 0.0;
+    while (L(s) > LastLineLevel + offset && s + pulsePts < end)
+      ++s;
+    while (end - s > pulsePts && count < MaxSections - n && next.KindLetter() != 'G') {
+      float slope = f.step;
+      float found = 0;
+      int32_t lin = 0;
+      int32_t h = hint;
+      const int32_t p = FindSpliceInSection(d, s, end, 2000.0f, f.tp, f.tn, slope, found, f.windows.data(), lin, h);
+      if (!(p + pulsePts + f.gap < end && p > s + 3))
+        break;
+      f.sec[static_cast<size_t>(count - 1)].Event = s;
+      f.sec[static_cast<size_t>(count - 1)].End = end;
+      FilterCandidate split{};
+      split.Start = p;
+      split.Kind = 'S';
+      f.sec[static_cast<size_t>(count++)] = split;
+      s = p + pulsePts + f.gap;
+    }
+    if (count >= MaxSections)
+      break;
+    f.sec[static_cast<size_t>(count - 1)].Event = s;
+    f.sec[static_cast<size_t>(count - 1)].End = hint != 0 ? hint : end;
+    FilterCandidate closing{};
+    closing.Start = end;
+    closing.Kind = next.Kind;
+    f.sec[static_cast<size_t>(count++)] = closing;
+  }
+}
+
+// One event record per section, merged with the splices before it.
+void TAutoAnalyzer::BuildSectionEvents(FilterSections& f)
+{
+  TSorData& d = *Trace;
+  const auto L = [&](int32_t i) { return static_cast<double>(LevelAtPointF(d, i)); };
+  // Events are built on the measured points when the trace keeps them.
+  WorkingDataPoints& work = *f.work;
+  work.Use(true);
+  int32_t group = 0;
+  for (int32_t k = 1; k < f.count; ++k) {
+    // Within the points held: a hostile time base put sections millions of
+    // points outside them, and the event's step fits walked the void.
+    const int32_t start = std::clamp(f.sec[static_cast<size_t>(k - 1)].Event, 0, PointCount);
+    const int32_t end = std::clamp(f.sec[static_cast<size_t>(k)].Start, 0, PointCount);
+    const int32_t hint = f.sec[static_cast<size_t>(k - 1)].End;
+    const char kind = f.sec[static_cast<size_t>(k)].KindLetter();
+    if (k == 1 && L((9 * end + start) / 10) < f.floor)
+      work.Use(false);
+    TAutoEvent* prev = Events.Count() > 0 ? Events.At(Events.Count() - 1) : nullptr;
+    TAutoEvent* rec = BuildSectionEvent(prev, start, end, f.pulsePts, f.step, hint, kind);
+    if (kind == 'S')
+      rec->Kind = '_';
+    const char recKind = rec->Kind;
+    const double lineEnd = rec->LeadEndLevel;
+    AppendEvent(rec, prev);
+    MergeTrailingEvents(group, f.tp, f.tn, kind != 'S');
+    if (kind != 'S') {
+      if (recKind != 'S')
+        LastLineLevel = lineEnd;
+      group = Events.Count();
+    }
+  }
+  work.Use(false);
+}
+
+// The floor behind the last candidate, and the last record's loss down to it.
+void TAutoAnalyzer::FloorBehindLastCandidate(FilterSections& f)
+{
+  TSorData& d = *Trace;
+  const FilterCandidate& lastCand = f.cand[static_cast<size_t>(f.n - 1)];
+  const double lv = LevelAtPointF(d, lastCand.Reference);
+  if (lv < -0.1) {
+    const int32_t m = std::max(lastCand.RiseOrder, -lastCand.FallOrder);
+    const int32_t from = lastCand.End + ((m + 5) / 5) * f.gap + f.pulsePts;
+    const int32_t k = (PointCount - from) / 20;
+    if (k > 0) {
+      const double mean = AverageLevel(d, LinearData(d), from, k, 1);
+      if (mean < f.floor)
+        f.floor = std::max(mean, GetLowestLevel(d));
+    }
+  } else {
+    f.floor -= 2.4;
+  }
+  if (Events.Count() > 0) {
+    TAutoEvent& last = *Events.At(Events.Count() - 1);
+    last.Loss = last.LeadEndLevel - f.floor;
+  }
 }
 
 int32_t TAutoAnalyzer::DetectEvents()

@@ -28,6 +28,32 @@ double PeakLevel(const TSorData& trace, double t)
 
 double PulseWidthAt(const TSorData& trace, double t) { return trace.FixedParameters->GetPulseWidthAtTime(t); }
 
+// Whether the receiver clipped the peak at time t: a converter stores a
+// clipped input as one code, so the peak is a run of points of exactly
+// the trace's highest level, whatever level this instrument clips at. A
+// flat top below it is a clean peak, not a clipped one.
+bool ClippedPeak(const TSorData& trace, double t)
+{
+  constexpr int32_t LeastRun = 5;
+  const int32_t n = GetPointCount(trace);
+  const int32_t i = TruncHeld(std::floor(trace.TimeToPoint(t) + 0.5));
+  if (i < 0 || i >= n)
+    return false;
+  const double spacing = GetPointSpacingOfGroup(*trace.FixedParameters, 0);
+  const int32_t reach =
+      spacing > 0 ? std::clamp(TruncHeld(PulseWidthAt(trace, t) / spacing) + LeastRun, LeastRun, 4096) : LeastRun;
+  const float top = LevelAtPointF(trace, i);
+  int32_t a = i, b = i;
+  while (a > 0 && i - a < reach && LevelAtPointF(trace, a - 1) == top)
+    --a;
+  while (b + 1 < n && b - i < reach && LevelAtPointF(trace, b + 1) == top)
+    ++b;
+  if (b - a + 1 < LeastRun)
+    return false;
+  int32_t highestAt = 0;
+  return trace.DataPoints->FindHighest(0, n, highestAt) == top;
+}
+
 // First spacing in time units per point; 0 without groups.
 double Spacing(const TSorData& trace) { return GetPointSpacingOfGroup(*trace.FixedParameters, 0); }
 
@@ -306,7 +332,7 @@ int32_t Reflectance(TSorData& trace, TSorBlockKeyEvents1E& e, bool withLoss, dou
   if (a >= -0.2)
     c = '2';
   else if (a - raised > ReflectionHeightThreshold(trace, a))
-    c = '1';
+    c = ClippedPeak(trace, e.ML4) ? '2' : '1';
   SetEventCodeChar(e, 0, c);
   SetReflectance(e, r);
   return e.ER;

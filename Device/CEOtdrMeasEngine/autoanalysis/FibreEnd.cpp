@@ -3,9 +3,11 @@
 // and the list is cut at the fibre end.
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "analysis/EventParameters.h"
 #include "analysis/LevelStatistics.h"
+#include "analysis/LossThreshold.h"
 #include "analysis/TAutoAnalyzer.h"
 #include "analysis/TAutoEventLine.h"
 #include "analysis/TraceAccess.h"
@@ -24,6 +26,12 @@ void TAutoAnalyzer::FindFibreEnd(double lossThreshold)
   const double T = lossThreshold;
   const TTH& th = Thresholds;
   BlendSectionLevels();
+  // Each step's loss as measured between the neighbours it was found
+  // between: once a smaller step beside it is merged away, its line spans
+  // that step too and the loss it reads is off by a share of it.
+  std::unordered_map<const TAutoEvent*, double> measured;
+  for (int32_t i = 0; i < Events.Count(); ++i)
+    measured[Events.At(i)] = Events.At(i)->Loss;
   for (int32_t i = 0; i + 1 < Events.Count();) {
     TAutoEvent& e = *Events.At(i);
     TAutoEvent& x = *Events.At(i + 1);
@@ -53,9 +61,10 @@ void TAutoAnalyzer::FindFibreEnd(double lossThreshold)
     if (sv) {
       drop = r < th.THRef && hE < 1.0;
     } else if (e.Kind == 'R') {
-      drop = r < th.THRef && (std::fabs(e.Loss) < T || !IsPlausibleAttenuation(sE));
+      drop = r < th.THRef && (LossUnderThreshold(e.Loss, T) || !IsPlausibleAttenuation(sE));
     } else {
-      drop = std::fabs(e.Loss) < T;
+      const auto first = measured.find(&e);
+      drop = LossUnderThreshold(e.Loss, T) && (first == measured.end() || LossUnderThreshold(first->second, T));
       if (!drop && !IsPlausibleAttenuation(sE) && e.Loss < (x.StartDist - e.EventDist) * sE)
         drop = true;
       if (!drop && !IsPlausibleAttenuation(sX) && x.Kind != 'V') {

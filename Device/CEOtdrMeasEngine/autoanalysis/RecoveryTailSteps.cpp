@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "analysis/LineFits.h"
+#include "analysis/LossThreshold.h"
 #include "analysis/SectionSettle.h"
 #include "analysis/TAutoAnalyzer.h"
 #include "analysis/TAutoEventLine.h"
@@ -156,7 +157,7 @@ void TAutoAnalyzer::FindStepsInTails()
     // The spread of a parabola's end value is about three times that of a
     // mean over its points.
     const double sigma = std::min(x.rms, y.rms) * std::sqrt(9.0 / x.n + 9.0 / y.n);
-    if (!(std::fabs(step) >= least && std::fabs(drop) >= AboveNoise * sigma &&
+    if (!(!LossUnderThreshold(step, least) && std::fabs(drop) >= AboveNoise * sigma &&
           std::fabs(drop) >= AboveElsewhere * elsewhere)) {
       ++i;
       continue;

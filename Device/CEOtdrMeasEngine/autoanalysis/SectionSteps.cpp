@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "analysis/LineFits.h"
+#include "analysis/LossThreshold.h"
 #include "analysis/SectionSettle.h"
 #include "analysis/TAutoAnalyzer.h"
 #include "analysis/TAutoEventLine.h"
@@ -227,7 +228,9 @@ void TAutoAnalyzer::FindStepsInSections()
     // A trace that carries no loss threshold still gets none of the
     // hundredths of a dB that any fibre shows.
     const double least = std::max(Thresholds.THLoss, MinSectionStep);
-    const auto significant = [&](double x, double sd) { return std::fabs(x) >= least && std::fabs(x) >= 6 * sd; };
+    const auto significant = [&](double x, double sd) {
+      return !LossUnderThreshold(x, least) && std::fabs(x) >= 6 * sd;
+    };
     if (!significant(step, sigma) || !significant(local, localSigma) || (step > 0) != (local > 0) ||
         std::fabs(step - local) > 0.5 * std::fabs(step)) {
       ++i;

@@ -51,6 +51,188 @@ private:
 
 }  // namespace
 
+// What the start-level probe carries from step to step.
+struct TMeasDeviceBase::StartProbe {
+  TLaserRecord* laser = nullptr;
+  TParametersMF L;
+  int32_t d = 0;     // direction: 1 a short fibre, -1 a long one
+  float W = 100.0f;  // probe pulse, ns
+  // What the length detection's record shows.
+  double wT = 0.0;  // ns per sample of that record
+  float r = 0.0f;   // how much of the start level is left at the window's end
+  // Point geometry.
+  double dL = 0.0;  // ns per point
+  double k = 0.0;   // points per ns
+  int32_t z = 0, pw = 0, np = 0, fb = 0;
+  int32_t s0 = 0;
+  // The two reads: main mode (A) and low-M (B).
+  TAcqTrace A, B;
+  double level1 = 0.0;
+  int32_t nB = 0;
+  uint32_t noise = 0;
+  uint32_t sp = 0;  // low-M full scale
+  uint32_t e1 = 0;  // the backscatter level the calibration predicts
+  float front = 0.0f;
+  // The reflection at the fibre start and the backscatter behind it.
+  int32_t pk = 0, m = 0, j = 0, k0 = 0, i = 0;
+  uint32_t mx = 0;
+};
+
+namespace {
+
+// Top of the start reflection, the dip behind it, its recovery, where the
+// backscatter starts and where the level returns to the recovery's; false
+// when no reflection stands out of the noise.
+bool FindStartReflection(TMeasDeviceBase::StartProbe& p)
+{
+  const TAcqTrace& B = p.B;
+  const int32_t nB = p.nB, fb = p.fb, np = p.np, pw = p.pw;
+  const uint32_t noise = p.noise;
+  int32_t i0 = 3 * np + pw + 2;
+  if (i0 * p.dL < 45.0)
+    i0 = Trunc32(p.k * 45.0 + 1.0);
+  const int32_t e = fb + i0 + 1;
+  int32_t pk = 0;
+  uint32_t mx = 0;
+  if (e <= nB && HasSamples(B)) {
+    for (int32_t x = fb + np / 2; x < e; ++x)
+      if (At(B, x) > mx) {
+        mx = At(B, x);
+        pk = x;
+      }
+  }
+  if (mx < noise)
+    return false;
+  // Top of the peak.
+  while (pk + 1 < nB && At(B, pk + 1) >= At(B, pk))
+    ++pk;
+  // The dip behind it.
+  int32_t m = std::max(fb + pw + 1, pk);
+  while (m + 1 < nB && At(B, m + 1) <= At(B, m))
+    ++m;
+  // Recovery.
+  int32_t j = m + 1;
+  while (j < nB - 1 &&
+         (At(B, j) <= At(B, j + 1) || At(B, j) < static_cast<uint64_t>(At(B, m)) + (j < m + pw ? noise : 0)))
+    ++j;
+  if (m + 1 >= nB)
+    j = m;
+  // Start of the backscatter.
+  const uint32_t e15 = TruncU32(1.5 * p.e1);
+  const float f = static_cast<float>(p.dL * 0.00125 + 1.0);
+  const float fn = static_cast<float>(noise);
+  int32_t k0 = nB - 3;
+  if (j >= nB - 3) {
+    k0 = j;
+  } else {
+    for (int32_t x = j; x < nB - 3; ++x) {
+      const float b0 = static_cast<float>(At(B, x)), b1 = static_cast<float>(At(B, x + 1)),
+                  b2 = static_cast<float>(At(B, x + 2));
+      if (b2 <= b0 && b0 <= static_cast<float>(e15) && b0 <= f * b1 + fn && (b1 <= f * b2 + fn || b0 <= f * b2 + fn)) {
+        k0 = x;
+        break;
+      }
+    }
+  }
+  // Return to the recovery level.
+  int32_t i = k0;
+  if (k0 < nB - 1) {
+    i = nB - 1;
+    for (int32_t x = k0; x < nB - 1; ++x)
+      if (At(B, x) >= At(B, j)) {
+        i = x;
+        break;
+      }
+  }
+  // A straight fall is not yet backscatter.
+  if (i - k0 > 4) {
+    const int32_t h = (i + k0) / 2;
+    const int64_t bend = static_cast<int64_t>(static_cast<int32_t>(At(B, i) - At(B, h - 1) - At(B, h) + At(B, k0)));
+    if (std::llabs(bend) < 3 * static_cast<int64_t>(noise) && At(B, k0) > 3 * static_cast<uint64_t>(noise) + At(B, i) &&
+        i - k0 > pw)
+      k0 = i;
+  }
+  // The echo of the instrument's internal fibre.
+  if (p.s0 < fb && 5 * static_cast<uint64_t>(At(B, fb)) < mx && pk > fb + pw && 3 * fb < nB &&
+      2 * static_cast<uint64_t>(At(B, 2 * fb)) < At(B, 3 * fb))
+    k0 = 4 * fb + 1 < nB ? 4 * fb - 1 : nB - 3;
+  p.pk = pk, p.m = m, p.j = j, p.k0 = k0, p.i = i, p.mx = mx;
+  return true;
+}
+
+// Backscatter level behind the start reflection, in low-M units.
+float BackscatterLevel(const TUnitOTDR& u, const TMeasDeviceBase::StartProbe& p)
+{
+  const TAcqTrace& A = p.A;
+  const TAcqTrace& B = p.B;
+  const int32_t nB = p.nB, k0 = p.k0, m = p.m, j = p.j, fb = p.fb;
+  const float fn = static_cast<float>(p.noise);
+  float bl = 0.0f;
+  int32_t q0 = 0;
+  if (k0 < nB - 3) {
+    bl = (static_cast<float>(At(B, k0)) + static_cast<float>(At(B, k0 + 1))) * 0.5f;
+    if (k0 - m > 2) {
+      const uint32_t lo = bl <= 2 * fn ? 0 : TruncU32(bl - 2 * fn);
+      const uint32_t hi = std::min(TruncU32(bl + 2 * fn), At(B, j));
+      double sum = 2.0 * bl;
+      q0 = k0 - 1;
+      while (lo < At(B, q0) && At(B, q0) < hi && q0 > m) {
+        sum += At(B, q0);
+        --q0;
+      }
+      bl = static_cast<float>(TruncU32(sum / (k0 - q0 + 1)));
+    }
+    // A saturated start: the estimate cannot lie above the prediction.
+    if (bl > static_cast<float>(p.e1) && At(B, p.pk) == p.sp && bl > fn) {
+      bool below = false;
+      for (int32_t x = k0; x < nB && !below; ++x)
+        below = At(B, x) < p.noise;
+      bl = below ? fn : (static_cast<float>(At(B, p.i)) + static_cast<float>(At(B, k0 + 2))) * 0.5f;
+    }
+    if (bl < fn)
+      bl = fn;
+    // The main-mode level in low-M units, where the main read reaches.
+    if (HasSamples(A) && q0 < A.segMain.count && At(A, q0) != 0 && q0 > 3 * fb + p.s0 && A.fullScale != 0) {
+      const double gain = unitformulas::ModeGain(u, 0, 0, p.W);
+      if (gain != 0)
+        bl = static_cast<float>((static_cast<double>(At(A, q0)) - A.zeroLevel) / gain * B.fullScale / A.fullScale);
+    }
+  }
+  if (bl > static_cast<float>(p.e1) && At(B, m) < p.noise)
+    bl = static_cast<float>(p.e1);
+  return bl;
+}
+
+// Reflection energy above a baseline that ramps over one pulse.
+float ReflectionEnergy(const TMeasDeviceBase::StartProbe& p, float bl)
+{
+  const TAcqTrace& B = p.B;
+  const int32_t pw = p.pw, fb = p.fb;
+  const uint32_t sp = p.sp;
+  float front = p.front;
+  const float s = pw != 0 ? (bl - front) / static_cast<float>(pw) : 0.0f;
+  int32_t m = p.m;
+  if (At(B, m) < bl && m > pw)
+    --m;
+  float total = 0.0f;
+  for (int32_t x = fb; x <= m; ++x) {
+    const uint32_t v = At(B, x);
+    total += static_cast<float>(v) - front;
+    if (v == sp)
+      total += static_cast<float>(sp);
+    if (x - fb <= pw)
+      front += s;
+  }
+  if (pw != 0)
+    total /= static_cast<float>(pw);
+  const float over = sp != 0 ? total / static_cast<float>(sp) : 0.0f;
+  if (over > 1.0f)
+    total *= over;
+  return std::max(total, static_cast<float>(p.noise));
+}
+
+}  // namespace
+
 int32_t TMeasDeviceBase::RefineStartLevels(int32_t length, TParametersMF S, TAcqTrace& T, double& backscatterOut,
                                            double& startLossOut)
 {
@@ -58,16 +240,49 @@ int32_t TMeasDeviceBase::RefineStartLevels(int32_t length, TParametersMF S, TAcq
   // The shortest wavelength of the same kind.
   ActiveLaserGuard restore(u);
   unitformulas::ChooseShortestWavelength(u);
-  TLaserRecord* laser = u.Laser(u.ActiveLaser);
-  if (!laser)
+  StartProbe p;
+  p.laser = u.Laser(u.ActiveLaser);
+  if (!p.laser || !PlanStartProbe(length, S, T, p))
     return 0;
+  ReadStartMainMode(p);
+  ReadStartLowM(S, p);
+  CompareReceiverModes(p);
+  if (!FindStartReflection(p))
+    return 0;
+  const float bl = BackscatterLevel(u, p);
+  const float total = ReflectionEnergy(p, bl);
+
+  // 34-36. Results.
+  if (bl <= 0.0f)
+    return 0;
+  const float W = p.W;
+  const float lossRatio = static_cast<float>(p.e1) / bl;
+  StartLossDb = lossRatio > 0.0f ? static_cast<float>(5 * std::log10(lossRatio)) : 0.0f;
+  startLossOut = StartLossDb;
+  const float base = StartLossDb > 1.5f ? static_cast<float>(p.e1) : bl;
+  BackscatterRatio = base > 0.0f ? total / base * W : 0.0f;
+  backscatterOut =
+      (BackscatterRatio > 0.0f ? 10 * std::log10(BackscatterRatio) : 0.0) + unitformulas::DefaultBackscatter(u);
+  // The laser record in use.
+  p.laser->MeasuredBackscatter = static_cast<float>(backscatterOut);
+  p.laser->MeasuredStartLoss = StartLossDb;
+  return 3;
+}
+
+// Direction, pulse and settings of the probe from the fibre's length and
+// the length detection's record, and the probe's point geometry; false when
+// the fibre leaves no room before it.
+bool TMeasDeviceBase::PlanStartProbe(int32_t length, const TParametersMF& S, const TAcqTrace& T, StartProbe& p)
+{
+  TUnitOTDR& u = *Unit;
+  TLaserRecord* laser = p.laser;
   const double clock = ClockValue();
-  TParametersMF L;
+  TParametersMF& L = p.L;
   L.Unit = u.ID;
 
   // Direction and probe pulse.
-  int32_t d = 0;
-  float W = 100.0f;
+  int32_t& d = p.d;
+  float& W = p.W;
   if (length < 6000) {
     d = 1;
     W = 12.5f;
@@ -103,7 +318,7 @@ int32_t TMeasDeviceBase::RefineStartLevels(int32_t length, TParametersMF S, TAcq
   const int32_t F = dS > 0 ? Trunc32(laser->iFb / dS * 0.2) : 0;
   float q = 0.0f;
   uint32_t c1 = 0, c2 = 0;
-  double wT = 0.0;
+  double& wT = p.wT;
   if (HasSamples(T)) {
     const int32_t st = std::max<int32_t>(T.segMain.step, 1);
     const int32_t b = (F + st - 1) / st;
@@ -122,79 +337,95 @@ int32_t TMeasDeviceBase::RefineStartLevels(int32_t length, TParametersMF S, TAcq
     }
   }
   // How much of the start level is still there at the window's end.
-  float r = 0.0f;
   if (L.LmaxNs < DetectedLength && c1 != 0 && L.LmaxNs > 50000.0)
-    r = static_cast<float>(c2) / static_cast<float>(c1);
+    p.r = static_cast<float>(c2) / static_cast<float>(c1);
   // Strong lasers on a short start get the longer pulse.
   if (laser->P1 > 8.0 && q < 1.25f && d == 0)
     W = 2 * W;
   L.PulseNs = W;
 
   // Point geometry.
-  const double dL = (2000.0 / clock) * 2.0 / L.Serial;
-  const double k = 1.0 / dL;
-  const int32_t z = PointsBeforeZero(0.0, (static_cast<int32_t>(L.Takt) << 16) | L.Serial);
-  const int32_t pw = Trunc32(k * W + 0.99);
-  const int32_t np = u.BW != 0 ? Trunc32(k / u.BW * 15000.0 + 0.99) : 0;
-  const int32_t fb = Trunc32(laser->iFb * k * 0.2 + 0.5);
-  if (k * L.LmaxNs < ProbePointLimit - z)
-    L.LmaxNs = ProbePointLimit * dL - z;
+  p.dL = (2000.0 / clock) * 2.0 / L.Serial;
+  p.k = 1.0 / p.dL;
+  const double k = p.k;
+  p.z = PointsBeforeZero(0.0, (static_cast<int32_t>(L.Takt) << 16) | L.Serial);
+  p.pw = Trunc32(k * W + 0.99);
+  p.np = u.BW != 0 ? Trunc32(k / u.BW * 15000.0 + 0.99) : 0;
+  p.fb = Trunc32(laser->iFb * k * 0.2 + 0.5);
+  if (k * L.LmaxNs < ProbePointLimit - p.z)
+    L.LmaxNs = ProbePointLimit * p.dL - p.z;
   // No room before the fibre.
-  if (length < 2000.0 && fb <= 1)
-    return 0;
-  TAcqTrace A, B;
-  A.noiseStart = B.noiseStart = Trunc32(k * L.LmaxNs * 0.95);
-  int32_t s0 = Trunc32(2 * np + 1.5 * pw);
+  if (length < 2000.0 && p.fb <= 1)
+    return false;
+  p.A.noiseStart = p.B.noiseStart = Trunc32(k * L.LmaxNs * 0.95);
+  p.s0 = Trunc32(2 * p.np + 1.5 * p.pw);
+  return true;
+}
+
+// Main-mode read, where the fibre starts late enough for one.
+void TMeasDeviceBase::ReadStartMainMode(StartProbe& p)
+{
+  TUnitOTDR& u = *Unit;
+  TParametersMF& L = p.L;
+  TAcqTrace& A = p.A;
+  if (p.s0 >= p.fb)
+    return;
   uint32_t scratchFullScale = 0;
+  L.ScaleAVR = 60;
+  L.Switches.HWFilters = 0;
+  L.Switches.lowM = 0;
+  ProbeState = 1;
+  u.CheckZ = ProbeZeroRatio(L, A);
+  const int32_t nA = std::min(Trunc32(p.k * L.L2 + p.fb), 4 * p.fb);
+  A.segMain.start = p.z;
+  A.segMain.step = 1;
+  A.segMain.count = std::max(nA, 0);
+  A.segMain.Allocate();
+  if (A.segMain.count > 0)
+    LoadSegment(p.z, 1, A.segMain.count, A.segMain.samples.get(), &scratchFullScale, nullptr);
+  p.level1 = MeanLevel(A, p.s0, p.fb);
+}
 
-  // Main-mode read.
-  double level1 = 0.0;
-  if (s0 < fb) {
-    L.ScaleAVR = 60;
-    L.Switches.HWFilters = 0;
-    L.Switches.lowM = 0;
-    ProbeState = 1;
-    u.CheckZ = ProbeZeroRatio(L, A);
-    const int32_t nA = std::min(Trunc32(k * L.L2 + fb), 4 * fb);
-    A.segMain.start = z;
-    A.segMain.step = 1;
-    A.segMain.count = std::max(nA, 0);
-    A.segMain.Allocate();
-    if (A.segMain.count > 0)
-      LoadSegment(z, 1, A.segMain.count, A.segMain.samples.get(), &scratchFullScale, nullptr);
-    level1 = MeanLevel(A, s0, fb);
-  }
-
-  // Low-M read.
-  L.Switches.HWFilters = d == -1 ? 1 : 0;
+// Low-M read, its zero removed and its small rises smoothed, and the
+// levels the calibration predicts.
+void TMeasDeviceBase::ReadStartLowM(const TParametersMF& S, StartProbe& p)
+{
+  TUnitOTDR& u = *Unit;
+  TParametersMF& L = p.L;
+  TAcqTrace& B = p.B;
+  const double k = p.k;
+  uint32_t scratchFullScale = 0;
+  L.Switches.HWFilters = p.d == -1 ? 1 : 0;
   L.Switches.lowM = 1;
   const float perSerial = 200.0f / static_cast<float>(L.Serial);
   L.ScaleAVR = static_cast<uint16_t>(Trunc32(perSerial / L.LmaxNs * 1000000.0));
   // The level the calibration predicts.
-  double ref = UnitReferenceLevel(u, W);
+  double ref = UnitReferenceLevel(u, p.W);
   if (S.Switches.lowG != 0)
     ref -= u.swG_5dB;
-  const double pc = std::pow(10.0, -laser->Pcn * 0.2);
+  const double pc = std::pow(10.0, -p.laser->Pcn * 0.2);
   ProbeState = 1;
   u.TuneZ = ProbeZeroRatio(L, B);
-  const int32_t nB = std::max(Trunc32(k * L.L2 + fb), 0);
-  B.segMain.start = z;
+  const int32_t nB = std::max(Trunc32(k * L.L2 + p.fb), 0);
+  p.nB = nB;
+  B.segMain.start = p.z;
   B.segMain.step = 1;
   B.segMain.count = nB;
   B.segMain.Allocate();
   if (nB > 0)
-    LoadSegment(z, 1, nB, B.segMain.samples.get(), &scratchFullScale, nullptr);
+    LoadSegment(p.z, 1, nB, B.segMain.samples.get(), &scratchFullScale, nullptr);
 
   // The level still present where the zero is taken.
   const uint32_t zB = B.zeroLevel;
   uint32_t corr = 0;
-  if (r > 0.0f && r < 1.0f) {
-    const int32_t x = Trunc32((L.L2 - wT) * k);
+  if (p.r > 0.0f && p.r < 1.0f) {
+    const int32_t x = Trunc32((L.L2 - p.wT) * k);
     const uint32_t above = At(B, x) - zB;
-    corr = TruncU32(static_cast<float>(above) * r / (1.0f - r));
+    corr = TruncU32(static_cast<float>(above) * p.r / (1.0f - p.r));
   }
   // Zero removed; rises of less than three noise units are smoothed.
   const uint32_t noise = B.noiseRms;
+  p.noise = noise;
   for (int32_t i = 0; i < nB; ++i) {
     const uint32_t raw = At(B, i);
     const uint32_t v = raw > zB ? raw - zB + corr : 0;
@@ -206,172 +437,39 @@ int32_t TMeasDeviceBase::RefineStartLevels(int32_t length, TParametersMF S, TAcq
     }
   }
   const uint32_t sp = B.span + corr;
+  p.sp = sp;
   B.span = sp;
   B.zeroLevel = 0;
   // Expected levels.
-  const uint32_t e1 = TruncU32(sp * std::pow(10.0, 0.2 * ref));
-  const uint32_t e15 = TruncU32(1.5 * e1);
-  float front = fb == 0 ? 0.0f : static_cast<float>(e1 / pc);
+  p.e1 = TruncU32(sp * std::pow(10.0, 0.2 * ref));
+  p.front = p.fb == 0 ? 0.0f : static_cast<float>(p.e1 / pc);
+}
 
-  // 20-22. The two receiver modes compared.
-  if (level1 > 0 && s0 < fb) {
-    if (fb - s0 > 10 * pw)
-      s0 = fb - 10 * pw;
-    const double level2 = MeanLevel(B, s0, fb);
-    front = static_cast<float>(level2);
-    const double fsg = B.fullScale * B.gain;
-    const float g = fsg != 0 ? static_cast<float>(level2 / fsg) : 0.0f;
-    const double gm = unitformulas::ModeGain(u, 0, 0, 10000.0);
-    const float gPrime = gm != 0 ? static_cast<float>((laser->dLF + u.LF) / gm * g) : 0.0f;
-    u.DmPwm = -1;
-    if (B.fullScale != 0 && A.fullScale != 0) {
-      const float r2 = static_cast<float>((level2 / B.fullScale) / (level1 / A.fullScale));
-      if (r2 > gPrime) {
-        u.DmPwm = u.PwmStep;
-        const float offset = static_cast<float>(-5 * std::log10(r2 - gPrime));
-        unitformulas::CalibrateModeOffset(u, W, offset);
-      }
+// 20-22. The two receiver modes compared: the unit's mode offset.
+void TMeasDeviceBase::CompareReceiverModes(StartProbe& p)
+{
+  TUnitOTDR& u = *Unit;
+  const TAcqTrace& A = p.A;
+  const TAcqTrace& B = p.B;
+  if (!(p.level1 > 0 && p.s0 < p.fb))
+    return;
+  if (p.fb - p.s0 > 10 * p.pw)
+    p.s0 = p.fb - 10 * p.pw;
+  const double level2 = MeanLevel(B, p.s0, p.fb);
+  p.front = static_cast<float>(level2);
+  const double fsg = B.fullScale * B.gain;
+  const float g = fsg != 0 ? static_cast<float>(level2 / fsg) : 0.0f;
+  const double gm = unitformulas::ModeGain(u, 0, 0, 10000.0);
+  const float gPrime = gm != 0 ? static_cast<float>((p.laser->dLF + u.LF) / gm * g) : 0.0f;
+  u.DmPwm = -1;
+  if (B.fullScale != 0 && A.fullScale != 0) {
+    const float r2 = static_cast<float>((level2 / B.fullScale) / (p.level1 / A.fullScale));
+    if (r2 > gPrime) {
+      u.DmPwm = u.PwmStep;
+      const float offset = static_cast<float>(-5 * std::log10(r2 - gPrime));
+      unitformulas::CalibrateModeOffset(u, p.W, offset);
     }
   }
-
-  // 23-24. The reflection at the fibre start.
-  int32_t i0 = 3 * np + pw + 2;
-  if (i0 * dL < 45.0)
-    i0 = Trunc32(k * 45.0 + 1.0);
-  const int32_t e = fb + i0 + 1;
-  int32_t pk = 0;
-  uint32_t mx = 0;
-  if (e <= nB && HasSamples(B)) {
-    for (int32_t x = fb + np / 2; x < e; ++x)
-      if (At(B, x) > mx) {
-        mx = At(B, x);
-        pk = x;
-      }
-  }
-  if (mx < noise)
-    return 0;
-  // Top of the peak.
-  while (pk + 1 < nB && At(B, pk + 1) >= At(B, pk))
-    ++pk;
-  // The dip behind it.
-  int32_t m = std::max(fb + pw + 1, pk);
-  while (m + 1 < nB && At(B, m + 1) <= At(B, m))
-    ++m;
-  // Recovery.
-  int32_t j = m + 1;
-  while (j < nB - 1 &&
-         (At(B, j) <= At(B, j + 1) || At(B, j) < static_cast<uint64_t>(At(B, m)) + (j < m + pw ? noise : 0)))
-    ++j;
-  if (m + 1 >= nB)
-    j = m;
-  // Start of the backscatter.
-  const float f = static_cast<float>(dL * 0.00125 + 1.0);
-  const float fn = static_cast<float>(noise);
-  int32_t k0 = nB - 3;
-  if (j >= nB - 3) {
-    k0 = j;
-  } else {
-    for (int32_t x = j; x < nB - 3; ++x) {
-      const float b0 = static_cast<float>(At(B, x)), b1 = static_cast<float>(At(B, x + 1)),
-                  b2 = static_cast<float>(At(B, x + 2));
-      if (b2 <= b0 && b0 <= static_cast<float>(e15) && b0 <= f * b1 + fn && (b1 <= f * b2 + fn || b0 <= f * b2 + fn)) {
-        k0 = x;
-        break;
-      }
-    }
-  }
-  // Return to the recovery level.
-  int32_t i = k0;
-  if (k0 < nB - 1) {
-    i = nB - 1;
-    for (int32_t x = k0; x < nB - 1; ++x)
-      if (At(B, x) >= At(B, j)) {
-        i = x;
-        break;
-      }
-  }
-  // A straight fall is not yet backscatter.
-  if (i - k0 > 4) {
-    const int32_t h = (i + k0) / 2;
-    const int64_t bend = static_cast<int64_t>(static_cast<int32_t>(At(B, i) - At(B, h - 1) - At(B, h) + At(B, k0)));
-    if (std::llabs(bend) < 3 * static_cast<int64_t>(noise) && At(B, k0) > 3 * static_cast<uint64_t>(noise) + At(B, i) &&
-        i - k0 > pw)
-      k0 = i;
-  }
-  // The echo of the instrument's internal fibre.
-  if (s0 < fb && 5 * static_cast<uint64_t>(At(B, fb)) < mx && pk > fb + pw && 3 * fb < nB &&
-      2 * static_cast<uint64_t>(At(B, 2 * fb)) < At(B, 3 * fb))
-    k0 = 4 * fb + 1 < nB ? 4 * fb - 1 : nB - 3;
-
-  // Backscatter level.
-  float bl = 0.0f;
-  int32_t q0 = 0;
-  if (k0 < nB - 3) {
-    bl = (static_cast<float>(At(B, k0)) + static_cast<float>(At(B, k0 + 1))) * 0.5f;
-    if (k0 - m > 2) {
-      const uint32_t lo = bl <= 2 * fn ? 0 : TruncU32(bl - 2 * fn);
-      const uint32_t hi = std::min(TruncU32(bl + 2 * fn), At(B, j));
-      double sum = 2.0 * bl;
-      q0 = k0 - 1;
-      while (lo < At(B, q0) && At(B, q0) < hi && q0 > m) {
-        sum += At(B, q0);
-        --q0;
-      }
-      bl = static_cast<float>(TruncU32(sum / (k0 - q0 + 1)));
-    }
-    // A saturated start: the estimate cannot lie above the prediction.
-    if (bl > static_cast<float>(e1) && At(B, pk) == sp && bl > fn) {
-      bool below = false;
-      for (int32_t x = k0; x < nB && !below; ++x)
-        below = At(B, x) < noise;
-      bl = below ? fn : (static_cast<float>(At(B, i)) + static_cast<float>(At(B, k0 + 2))) * 0.5f;
-    }
-    if (bl < fn)
-      bl = fn;
-    // The main-mode level in low-M units, where the main read reaches.
-    if (HasSamples(A) && q0 < A.segMain.count && At(A, q0) != 0 && q0 > 3 * fb + s0 && A.fullScale != 0) {
-      const double gain = unitformulas::ModeGain(u, 0, 0, W);
-      if (gain != 0)
-        bl = static_cast<float>((static_cast<double>(At(A, q0)) - A.zeroLevel) / gain * B.fullScale / A.fullScale);
-    }
-  }
-  if (bl > static_cast<float>(e1) && At(B, m) < noise)
-    bl = static_cast<float>(e1);
-
-  // Reflection energy above a baseline that ramps over one pulse.
-  const float s = pw != 0 ? (bl - front) / static_cast<float>(pw) : 0.0f;
-  if (At(B, m) < bl && m > pw)
-    --m;
-  float total = 0.0f;
-  for (int32_t x = fb; x <= m; ++x) {
-    const uint32_t v = At(B, x);
-    total += static_cast<float>(v) - front;
-    if (v == sp)
-      total += static_cast<float>(sp);
-    if (x - fb <= pw)
-      front += s;
-  }
-  if (pw != 0)
-    total /= static_cast<float>(pw);
-  const float over = sp != 0 ? total / static_cast<float>(sp) : 0.0f;
-  if (over > 1.0f)
-    total *= over;
-  total = std::max(total, fn);
-
-  // 34-36. Results.
-  if (bl <= 0.0f)
-    return 0;
-  const float lossRatio = static_cast<float>(e1) / bl;
-  StartLossDb = lossRatio > 0.0f ? static_cast<float>(5 * std::log10(lossRatio)) : 0.0f;
-  startLossOut = StartLossDb;
-  const float base = StartLossDb > 1.5f ? static_cast<float>(e1) : bl;
-  BackscatterRatio = base > 0.0f ? total / base * W : 0.0f;
-  backscatterOut =
-      (BackscatterRatio > 0.0f ? 10 * std::log10(BackscatterRatio) : 0.0) + unitformulas::DefaultBackscatter(u);
-  // The laser record in use.
-  laser->MeasuredBackscatter = static_cast<float>(backscatterOut);
-  laser->MeasuredStartLoss = StartLossDb;
-  return 3;
 }
 
 double TMeasDeviceBase::PortLightLevel(int32_t mode)

@@ -142,6 +142,15 @@ public:
   // levels were measured, 0 when not. Takes its own copy of the settings.
   int32_t RefineStartLevels(int32_t length, TParametersMF settings, TAcqTrace& record, double& backscatter,
                             double& startLoss);
+  // Its steps: the probe's settings and point geometry (false when the
+  // fibre leaves no room before it), the main-mode and the low-M reads, and
+  // the two modes compared; the reflection and backscatter behind the start
+  // are then found on the low-M read.
+  struct StartProbe;
+  bool PlanStartProbe(int32_t length, const TParametersMF& settings, const TAcqTrace& record, StartProbe& probe);
+  void ReadStartMainMode(StartProbe& probe);
+  void ReadStartLowM(const TParametersMF& settings, StartProbe& probe);
+  void CompareReceiverModes(StartProbe& probe);
   // The steps of the detection: the probe laser and settings (false without
   // a laser), the coarse probe (true when it found the length), the fine
   // probe (the judged end) and the start levels stored in the laser record.

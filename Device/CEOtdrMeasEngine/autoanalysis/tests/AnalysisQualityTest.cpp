@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ReferenceEvents.h"
@@ -33,6 +34,19 @@ std::string OwnLink(const std::string& name)
 std::string SharedLink(const std::string& name)
 {
   return Env("PROJECT_SHARED_DIR", "../shared") + "/analysis-links/" + name + ".link";
+}
+
+// One link, the tree's own or a shared one, scored at the seeds on the paths.
+std::vector<TraceScore> ScoreOneLink(const char* link, bool own, std::vector<uint64_t> seeds,
+                                     std::vector<AnalysisPath> paths = {AnalysisPath::Desktop, AnalysisPath::Fixed})
+{
+  ScoreOptions options;
+  options.seeds = std::move(seeds);
+  options.paths = std::move(paths);
+  std::vector<TraceScore> scores;
+  std::string error;
+  EXPECT_TRUE(ScoreLink(own ? OwnLink(link) : SharedLink(link), options, scores, error)) << error;
+  return scores;
 }
 
 // One of each: ghosts, a break, a bend and a mechanical splice, APC
@@ -115,12 +129,7 @@ TEST(AnalysisQuality, ShortPulseConnectorsKeepTheirEventsOnTheFixedPath)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.link);
-    ScoreOptions options;
-    options.seeds = {c.seed};
-    options.paths = {AnalysisPath::Fixed};
-    std::vector<TraceScore> scores;
-    std::string error;
-    ASSERT_TRUE(ScoreLink(c.own ? OwnLink(c.link) : SharedLink(c.link), options, scores, error)) << error;
+    const std::vector<TraceScore> scores = ScoreOneLink(c.link, c.own, {c.seed}, {AnalysisPath::Fixed});
     ASSERT_EQ(scores.size(), 1u);
     for (const EventScore& e : scores[0].events) {
       if (!e.counted)
@@ -130,6 +139,77 @@ TEST(AnalysisQuality, ShortPulseConnectorsKeepTheirEventsOnTheFixedPath)
         EXPECT_LT(std::fabs(e.lossErrorDb), 0.1) << e.ref.kind << " at " << e.ref.positionM;
       }
     }
+  }
+}
+
+// Splices at the fixed path's 0.05 dB threshold. One read as 0.0497 dB,
+// which the table shows as 0.050, was dropped as under the threshold (and
+// one of 0.0495 dB was not inserted from its section for the same); a
+// 0.06 dB splice beside a 0.04 dB one was dropped once the smaller was
+// merged away, because its line then spanned that step too and read 0.036.
+TEST(AnalysisQuality, SplicesAtTheLossThresholdAreKeptOnTheFixedPath)
+{
+  const struct {
+    const char* link;
+    bool own;
+    uint64_t seed;
+    double atM;
+  } cases[] = {
+      {"m80-1310-300ns", false, 1, 2000}, {"m80-1310-300ns", false, 2, 2000},
+      {"m80-1310-300ns", false, 5, 2000}, {"l20-1550-1us", false, 1, 10000},
+      {"l20-1550-1us", false, 3, 10000},  {"r-small-splices-1310-30ns", true, 2, 1050},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.link) + " seed " + std::to_string(c.seed));
+    const std::vector<TraceScore> scores = ScoreOneLink(c.link, c.own, {c.seed}, {AnalysisPath::Fixed});
+    ASSERT_EQ(scores.size(), 1u);
+    bool seen = false;
+    for (const EventScore& e : scores[0].events)
+      if (e.ref.positionM == c.atM) {
+        seen = true;
+        ASSERT_GE(e.found, 0);
+        EXPECT_LT(std::fabs(e.lossErrorDb), 0.02);
+      }
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(scores[0].falsePositives, 0);
+  }
+}
+
+// A receiver that clips at half its span: its clipped peaks are runs of
+// one code below the fixed saturation level, and were reported as plain
+// reflections of -54 dB for a -45 dB connector. A clean 10 ns peak with a
+// flat top of equal codes below the trace's highest level stays a
+// reflection of its own measured height; the -14 dB end at the top of
+// that trace is saturated.
+TEST(AnalysisQuality, PeaksClippedBelowTheFixedSaturationLevelAreSaturated)
+{
+  const struct {
+    const char* link;
+    bool own;
+    bool saturated;
+  } cases[] = {
+      {"r-end-saturated-tail", true, true},
+      {"s05-1310-10ns", false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.link);
+    const std::vector<TraceScore> scores = ScoreOneLink(c.link, c.own, {1, 2, 3, 4, 5});
+    int32_t reflections = 0;
+    for (const TraceScore& s : scores) {
+      SCOPED_TRACE(std::string(PathName(s.path)) + " seed " + std::to_string(s.seed));
+      for (const EventScore& e : s.events) {
+        if (!e.ref.Reflective() || e.found < 0)
+          continue;
+        const FoundEvent& f = s.found[static_cast<size_t>(e.found)];
+        if (e.ref.saturated) {
+          EXPECT_TRUE(e.saturatedAsBound) << e.ref.positionM << " coded " << f.code;
+        } else {
+          EXPECT_EQ(f.code, '1') << e.ref.positionM;
+        }
+        reflections += e.ref.saturated == c.saturated ? 1 : 0;
+      }
+    }
+    EXPECT_GE(reflections, 10);
   }
 }
 
@@ -173,11 +253,7 @@ TEST(AnalysisQuality, ASpliceInsideARecoveryTailIsFound)
   } cases[] = {{"m20-1550-30ns-saturated", false}, {"f17-1310-10ns-saturated-conn", true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.link);
-    ScoreOptions options;
-    options.paths = {AnalysisPath::Fixed};
-    std::vector<TraceScore> scores;
-    std::string error;
-    ASSERT_TRUE(ScoreLink(c.own ? OwnLink(c.link) : SharedLink(c.link), options, scores, error)) << error;
+    const std::vector<TraceScore> scores = ScoreOneLink(c.link, c.own, {1, 2, 3}, {AnalysisPath::Fixed});
     ASSERT_EQ(scores.size(), 3u);
     for (const TraceScore& s : scores) {
       SCOPED_TRACE(s.seed);

@@ -19,6 +19,7 @@ class TRFTSLevel;
 class TSorBlockRFTSEvents1E;
 class TThresholdsRFTSSet;
 struct TAutoData;
+struct FilterSections;
 
 class TAutoAnalyzer {
 public:
@@ -172,6 +173,13 @@ public:
   char FindHiddenEvent(TAutoEvent& candidate, TAutoEvent& record);
   int32_t DetectEvents();
   int32_t DetectByFilter();
+  // The filter path's steps: the filter's candidates, the stretches between
+  // them split at the splices inside, a record per section, and the floor
+  // behind the last candidate with the last record's loss down to it.
+  void RunFilterForCandidates(FilterSections& f);
+  void SplitIntoSections(FilterSections& f);
+  void BuildSectionEvents(FilterSections& f);
+  void FloorBehindLastCandidate(FilterSections& f);
   // Adds the launch and the fibre end to the filter's candidates where its
   // search missed them (the trace shows backscatter before the first or
   // behind the last).
