@@ -157,9 +157,9 @@ TEST_F(PanelRun, BtpairingPairsWithThePeerAndKeepsThePinSealed)
 {
   Prepare("btpairing");
   SetPeers();
-  // The real clock: the pairing thread's ten seconds are not the idle time
-  // a virtual clock would skip.
-  ASSERT_EQ(Run("btpairing", "btpairing.winrun", false), 0) << Log();
+  // On the virtual clock: the pairing thread's ten seconds of waiting for
+  // the peer pass as program time, not as the test's.
+  ASSERT_EQ(Run("btpairing", "btpairing.winrun"), 0) << Log();
   EXPECT_EQ(Binary(HKEY_LOCAL_MACHINE, kStack, u"key0019abcdef01").size(), 16u);
   EXPECT_EQ(Binary(HKEY_LOCAL_MACHINE, kStack, u"pin0019abcdef01"), (std::vector<BYTE>{'5', '8', '0', '7'}));
   DWORD type = 0;
@@ -184,7 +184,7 @@ TEST_F(PanelRun, BtpairingFailsWithAWrongPinAndUnpairs)
   RegSetValueExW(key, u"key0019abcdef01", 0, REG_BINARY, linkKey, sizeof linkKey);
   RegCloseKey(key);
   win::SetRegistryHive({});
-  ASSERT_EQ(Run("btpairing", "btpairing_wrong_pin.winrun", false), 0) << Log();
+  ASSERT_EQ(Run("btpairing", "btpairing_wrong_pin.winrun"), 0) << Log();
   EXPECT_TRUE(Binary(HKEY_LOCAL_MACHINE, kStack, u"key0019abcdef01").empty());
   EXPECT_TRUE(Binary(HKEY_LOCAL_MACHINE, kStack, u"key00112233aabb").empty());
   EXPECT_FALSE(Binary(HKEY_LOCAL_MACHINE, kStack, u"pin00112233aabb").empty());
@@ -273,6 +273,18 @@ TEST_F(PanelRun, PanelPenTeachesTheDoubleTapAndCalibrates)
   ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"HARDWARE\\DEVICEMAP\\TOUCH", 0, KEY_READ, &key), ERROR_SUCCESS);
   EXPECT_EQ(RegQueryValueExW(key, u"CalibrationData", nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
   RegCloseKey(key);
+}
+
+// Escape with the calibrate button focused confirms the dialog: the program
+// ends with the taught time saved (a forwarded Enter pressed the button and
+// left the dialog open).
+TEST_F(PanelRun, PanelPenEscapeConfirmsWithoutPressingTheFocusedButton)
+{
+  Prepare("panel_pen_escape");
+  ASSERT_EQ(Run("panel_pen", "panel_pen_escape.winrun"), 0) << Log();
+  const DWORD time = Dword(HKEY_CURRENT_USER, u"ControlPanel\\Pen", u"DblTapTime");
+  EXPECT_GE(time, 400u);
+  EXPECT_LT(time, 500u);
 }
 
 TEST_F(PanelRun, WithoutTheLanguageSettingTheProgramStopsWithCodeOne)
