@@ -263,4 +263,36 @@ TEST_F(ProgramTest, DialogDrivenPerSystem)
   EXPECT_TRUE(keyExists(HKEY_CLASSES_ROOT, u".sor\\ShellEx\\{BB2E617C-0920-11d1-9A0B-00C04FC2D6C1}"));
 }
 
+// Started before the extension is registered, the dialog offers to
+// register it and registers the library the user picks; a library that
+// fails leaves the offer open.
+TEST_F(ProgramTest, TheDialogOffersToRegisterTheExtension)
+{
+  const fs::path folder = fs::path(Program()).parent_path();
+  fs::copy_file(KIVRA64_PATH, folder / "Kivra64.so");
+  fs::copy_file(FAILING_SERVER_PATH, folder / "failing.so");
+  const std::string out = std::string(KIVRACONFIG_ARTIFACTS) + "/kivraconfig-register";
+  const std::string command = "WIN_OS_VERSION=6.1.7601 '" + std::string(WINRUN_PATH) + "' --machine desktop --root '" +
+                              machine.Root().string() + "' --registry '" + Hive().string() + "' --out '" + out +
+                              "' --script '" + std::string(KIVRACONFIG_SCRIPTS) + "/kivraconfig-register.winrun' '" +
+                              Program() + "' 2>&1";
+  std::string output;
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+    output.append(buffer, n);
+  const int status = pclose(pipe);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+  // The extension's class now names the library picked, and OK applied the
+  // tooltips that were switched on in the dialog.
+  DWORD type = 0;
+  const std::vector<uint8_t> bytes =
+      getValue(HKEY_CLASSES_ROOT, u"CLSID\\{8309DE88-AA90-496D-A213-7E6967F50AAA}\\InprocServer32", u"", type);
+  const std::u16string server(reinterpret_cast<const char16_t*>(bytes.data()), bytes.size() / 2);
+  EXPECT_NE(win::Utf16ToUtf8(server).find("Kivra64"), std::string::npos) << win::Utf16ToUtf8(server);
+  EXPECT_TRUE(keyExists(HKEY_CLASSES_ROOT, u".sor\\ShellEx\\{00021500-0000-0000-C000-000000000046}"));
+}
+
 }  // namespace
