@@ -16,7 +16,29 @@ toolkit.GLYPHS.update({
     'W': ["10001", "10001", "10001", "10101", "10101", "11011", "10001"],
     'Z': ["11111", "00001", "00010", "00100", "01000", "10000", "11111"],
     '.': ["00000", "00000", "00000", "00000", "00000", "01100", "01100"],
+    'X': ["10001", "10001", "01010", "00100", "01010", "10001", "10001"],
 })
+
+# The captions are in the library's language: capitals of the Russian
+# alphabet, those shaped like Latin ones drawn by the same glyph.
+toolkit.GLYPHS.update({
+    'Б': ["11111", "10000", "10000", "11110", "10001", "10001", "11110"],
+    'Д': ["00110", "01010", "01010", "01010", "01010", "11111", "10001"],
+    'З': ["01110", "10001", "00001", "00110", "00001", "10001", "01110"],
+    'И': ["10001", "10001", "10011", "10101", "11001", "10001", "10001"],
+    'Й': ["01010", "00100", "10001", "10011", "10101", "11001", "10001"],
+    'Л': ["00111", "01001", "01001", "01001", "01001", "01001", "10001"],
+    'П': ["11111", "10001", "10001", "10001", "10001", "10001", "10001"],
+    'У': ["10001", "10001", "10001", "01111", "00001", "10001", "01110"],
+    'Ф': ["00100", "01110", "10101", "10101", "10101", "01110", "00100"],
+    'Ц': ["10010", "10010", "10010", "10010", "10010", "11111", "00001"],
+    'Ч': ["10001", "10001", "10001", "01111", "00001", "00001", "00001"],
+    'Ы': ["10001", "10001", "10001", "11101", "10011", "10011", "11101"],
+    'Ь': ["10000", "10000", "10000", "11110", "10001", "10001", "11110"],
+    'Я': ["01111", "10001", "10001", "01111", "00101", "01001", "10001"],
+})
+for cyrillic, latin in zip('АВЕКМНОРСТХ', 'ABEKMHOPCTX'):
+    toolkit.GLYPHS[cyrillic] = toolkit.GLYPHS[latin]
 
 
 def caption(lines):
@@ -28,7 +50,11 @@ def caption(lines):
         return px
     top = (25 - (len(lines) * 9 - 2)) // 2
     for i, line in enumerate(lines):
-        toolkit.text(px, line, (78 - toolkit.text_width(line)) // 2, top + 9 * i, (0, 0, 0, 255))
+        x0 = (78 - toolkit.text_width(line)) // 2
+        # The top line keeps clear of the key's F label in its corner.
+        if i == 0 and top < 10:
+            x0 = max(x0, 16)
+        toolkit.text(px, line, x0, top + 9 * i, (0, 0, 0, 255))
     return px
 
 
@@ -57,16 +83,16 @@ def small_button(colour):
 def main():
     out = lambda name: os.path.join(HERE, name)
     keys = {
-        'key_file.bmp': ['FILE'],
-        'key_light_source.bmp': ['LIGHT', 'SOURCE'],
-        'key_reference.bmp': ['REF.', 'LEVEL'],
-        'key_parameters.bmp': ['PARAMS'],
-        'key_wavelength.bmp': ['WAVE', 'LENGTH'],
-        'key_calibration.bmp': ['ZERO', 'CALIBR.'],
-        'key_table.bmp': ['TABLE'],
-        'key_start_autosave.bmp': ['START', 'AUTO SAVE'],
-        'key_stop_autosave.bmp': ['STOP', 'AUTO SAVE'],
-        'key_save_value.bmp': ['SAVE', 'VALUE'],
+        'key_file.bmp': ['ФАЙЛ'],
+        'key_light_source.bmp': ['ИСТОЧНИК', 'СВЕТА'],
+        'key_reference.bmp': ['ОПОРНЫЙ', 'УРОВЕНЬ'],
+        'key_parameters.bmp': ['ПАРАМЕТРЫ'],
+        'key_wavelength.bmp': ['ДЛИНА', 'ВОЛНЫ'],
+        'key_calibration.bmp': ['КАЛИБР.', 'НУЛЯ'],
+        'key_table.bmp': ['ТАБЛИЦА'],
+        'key_start_autosave.bmp': ['СТАРТ', 'АВТОСОХРАН.'],
+        'key_stop_autosave.bmp': ['СТОП', 'АВТОСОХРАН.'],
+        'key_save_value.bmp': ['СОХРАНИТЬ', 'ЗНАЧЕНИЕ'],
     }
     for name, lines in keys.items():
         toolkit.write_bmp(out(name), 78, 25, caption(lines), 32)
