@@ -3,6 +3,7 @@
 #include "BitmapDocument.h"
 #include "CaptureFiles.h"
 #include "FatalAssertion.h"
+#include "FontCreator.h"
 #include "MenuKeyFactory.h"
 #include "Message.h"
 #include "ScopeviewResources.h"
@@ -76,6 +77,14 @@ void CBitmapFileSystemDialog::DoDataExchange(CDataExchange* pDX)
 {
   CFileSystemDialog::DoDataExchange(pDX);
   DDX_Control(pDX, IDC_FS_PREVIEW, preview_);
+}
+
+BOOL CBitmapFileSystemDialog::OnInitDialog()
+{
+  const BOOL result = CFileSystemDialog::OnInitDialog();
+  if (CWnd* info = GetDlgItem(IDC_FS_INFO); info && CreateCommonFont(infoFont_, 11, 400))
+    info->SetFont(&infoFont_, FALSE);
+  return result;
 }
 
 void CBitmapFileSystemDialog::ClearPreview()

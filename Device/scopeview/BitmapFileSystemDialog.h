@@ -24,9 +24,13 @@ public:
 
 protected:
   void DoDataExchange(CDataExchange* pDX) override;
+  BOOL OnInitDialog() override;
 
 private:
   CBitmapPreview preview_;
+  // The stored result's columns are set by tabs; in this smaller font its
+  // seven lines fit the information area whole.
+  CFont infoFont_;
   CBitmapDocument& document_;
   bool captureAvailable_ = false;
 };

@@ -81,10 +81,10 @@ void CStaticResultCtrl::OnPaint()
   CPaintDC dc(this);
   CRect client;
   GetClientRect(&client);
+  // The whole area: a static erases nothing itself, so a lower part left
+  // unfilled showed whatever lay under it (black here) over the last zone.
   CBrush face(::GetSysColor(COLOR_BTNFACE));
-  CRect upper = client;
-  upper.bottom = static_cast<LONG>(client.Height() * 0.75);
-  dc.FillRect(upper, &face);
+  dc.FillRect(client, &face);
   InspectionSummary summary;
   bool haveImage = false;
   {

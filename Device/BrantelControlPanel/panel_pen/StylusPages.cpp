@@ -20,11 +20,13 @@ CSize SizeOf(CWnd* control)
 
 }  // namespace
 
-bool ForwardEscapeAsEnter(CWnd& page, const MSG* message)
+bool ForwardEscapeAsConfirm(CWnd& page, const MSG* message)
 {
   if (message->message != WM_KEYDOWN || message->wParam != VK_ESCAPE)
     return false;
-  page.GetParent()->PostMessage(WM_KEYDOWN, VK_RETURN, 0);
+  // A posted Enter would press whichever button holds the focus (the
+  // calibrate button calibrated again); the dialog's OK is what Enter means.
+  page.GetParent()->PostMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
   return true;
 }
 
@@ -67,7 +69,7 @@ void CDoubleTapPage::Show()
 
 BOOL CDoubleTapPage::PreTranslateMessage(MSG* pMsg)
 {
-  if (ForwardEscapeAsEnter(*this, pMsg))
+  if (ForwardEscapeAsConfirm(*this, pMsg))
     return TRUE;
   if ((pMsg->message == WM_LBUTTONDOWN || pMsg->message == WM_LBUTTONDBLCLK) && state_ != nullptr &&
       ::GetParent(pMsg->hwnd) == m_hWnd) {
@@ -150,7 +152,7 @@ BOOL CCalibrationPage::OnInitDialog()
 
 BOOL CCalibrationPage::PreTranslateMessage(MSG* pMsg)
 {
-  if (ForwardEscapeAsEnter(*this, pMsg))
+  if (ForwardEscapeAsConfirm(*this, pMsg))
     return TRUE;
   return CDialog::PreTranslateMessage(pMsg);
 }

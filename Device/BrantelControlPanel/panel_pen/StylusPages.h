@@ -42,5 +42,6 @@ protected:
   DECLARE_MESSAGE_MAP()
 };
 
-// Escape on a page confirms the dialog, as Enter would.
-bool ForwardEscapeAsEnter(CWnd& page, const MSG* message);
+// Escape on a page confirms the dialog, as Enter on it would, whatever
+// control of the page has the focus.
+bool ForwardEscapeAsConfirm(CWnd& page, const MSG* message);

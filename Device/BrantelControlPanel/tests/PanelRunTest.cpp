@@ -261,18 +261,25 @@ TEST_F(PanelRun, PanelClockSetsTheChosenZoneInTheInstrumentsHive)
   EXPECT_TRUE(std::abs(ahead - 3600) < 60 || std::abs(ahead + 82800) < 60) << ahead;
 }
 
-TEST_F(PanelRun, PanelPenTeachesTheDoubleTapAndCalibrates)
+// The double tap taught and the calibration run, then the dialog confirmed:
+// by Enter, and by Escape with the calibrate button still focused (a
+// forwarded Enter pressed that button again and left the dialog open).
+TEST_F(PanelRun, PanelPenTeachesTheDoubleTapCalibratesAndConfirms)
 {
-  Prepare("panel_pen");
-  ASSERT_EQ(Run("panel_pen", "panel_pen.winrun"), 0) << Log();
-  const DWORD time = Dword(HKEY_CURRENT_USER, u"ControlPanel\\Pen", u"DblTapTime");
-  EXPECT_GE(time, 400u);
-  EXPECT_LT(time, 500u);
-  EXPECT_EQ(Dword(HKEY_CURRENT_USER, u"ControlPanel\\Pen", u"DblTapDist"), 5u);
-  HKEY key = nullptr;
-  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"HARDWARE\\DEVICEMAP\\TOUCH", 0, KEY_READ, &key), ERROR_SUCCESS);
-  EXPECT_EQ(RegQueryValueExW(key, u"CalibrationData", nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
-  RegCloseKey(key);
+  for (const std::string script : {"panel_pen", "panel_pen_escape"}) {
+    SCOPED_TRACE(script);
+    win::SetRegistryHive({});
+    Prepare(script);
+    ASSERT_EQ(Run("panel_pen", script + ".winrun"), 0) << Log();
+    const DWORD time = Dword(HKEY_CURRENT_USER, u"ControlPanel\\Pen", u"DblTapTime");
+    EXPECT_GE(time, 400u);
+    EXPECT_LT(time, 500u);
+    EXPECT_EQ(Dword(HKEY_CURRENT_USER, u"ControlPanel\\Pen", u"DblTapDist"), 5u);
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"HARDWARE\\DEVICEMAP\\TOUCH", 0, KEY_READ, &key), ERROR_SUCCESS);
+    EXPECT_EQ(RegQueryValueExW(key, u"CalibrationData", nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
+    RegCloseKey(key);
+  }
 }
 
 TEST_F(PanelRun, WithoutTheLanguageSettingTheProgramStopsWithCodeOne)

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -244,6 +245,70 @@ TEST_F(CopyListTest, FilesReachNewDeviceFoldersAndSkippedOnesAreLeftOut)
   EXPECT_TRUE(std::filesystem::exists(instrument / "Hard Disk" / "New" / "empty.txt"));
   EXPECT_EQ(std::filesystem::file_size(instrument / "Hard Disk" / "New" / "empty.txt"), 0u);
   EXPECT_EQ(SendMessageW(bar, PBM_GETPOS, 0, 0), 100);
+}
+
+// The bar on the page moves while the files go over: every position the
+// worker sets is recorded on the page's thread, and the page is
+// photographed at the first one between the ends, while the worker waits.
+WNDPROC gBarProc = nullptr;
+std::vector<LRESULT>* gPositions = nullptr;
+std::function<void()>* gOnFirstMiddle = nullptr;
+
+LRESULT CALLBACK RecordingBarProc(HWND h, UINT message, WPARAM w, LPARAM l)
+{
+  const LRESULT result = CallWindowProcW(gBarProc, h, message, w, l);
+  if (message == PBM_SETPOS && gPositions) {
+    const bool firstMiddle =
+        std::none_of(gPositions->begin(), gPositions->end(), [](LRESULT p) { return p > 0 && p < 100; }) && w > 0 &&
+        w < 100;
+    gPositions->push_back(static_cast<LRESULT>(w));
+    if (firstMiddle && gOnFirstMiddle)
+      (*gOnFirstMiddle)();
+  }
+  return result;
+}
+
+TEST_F(CopyListTest, TheBarShowsHowFarTheCopyHasCome)
+{
+  Write("C/Setup/b.cab", std::string(150000, 'b'));
+  Add("C:\\Setup\\a.cab", "\\Hard Disk\\Apps", 0);
+  Add("C:\\Setup\\b.cab", "\\Hard Disk\\Apps", 0);
+  Args({Number(label), "Copying files to the instrument..."});
+  Call("SetControlText");
+  Args({Number(bar)});
+  Call("ShowProgressBar");
+  Copy();
+  std::vector<LRESULT> positions;
+  const char* binary = std::getenv("PROJECT_BINARY_DIR");
+  const std::filesystem::path folder = std::filesystem::path(binary ? binary : ".") / "artifacts" / "installer";
+  std::filesystem::create_directories(folder);
+  bool shot = false;
+  std::string labelDuringCopy;
+  std::function<void()> photograph = [&] {
+    labelDuringCopy = TextOf(label);
+    RedrawWindow(page, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    shot = win::user::SaveWindowToPng(page, (folder / "setup_devlink-copying.png").c_str());
+  };
+  gPositions = &positions;
+  gOnFirstMiddle = &photograph;
+  gBarProc =
+      reinterpret_cast<WNDPROC>(SetWindowLongPtrW(bar, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&RecordingBarProc)));
+  Run();
+  SetWindowLongPtrW(bar, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(gBarProc));
+  gPositions = nullptr;
+  gOnFirstMiddle = nullptr;
+  EXPECT_EQ(TextOf(label), "Copied.");
+  EXPECT_TRUE(shot);
+  EXPECT_EQ(labelDuringCopy, "Copying files to the instrument...");
+  // 300,000 bytes in reads of 65,536: the bar climbs through the second
+  // file's part as well and never goes back.
+  ASSERT_FALSE(positions.empty());
+  EXPECT_EQ(positions.front(), 0);
+  EXPECT_EQ(positions.back(), 100);
+  EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
+  const auto middle = std::count_if(positions.begin(), positions.end(), [](LRESULT p) { return p > 0 && p < 100; });
+  EXPECT_GE(middle, 3);
+  EXPECT_NE(std::find(positions.begin(), positions.end(), 50), positions.end()) << "the first file is half the total";
 }
 
 TEST_F(CopyListTest, AMissingFileRefusedFailsTheCopy)

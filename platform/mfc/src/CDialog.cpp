@@ -162,8 +162,31 @@ void CDialog::EndDialog(int nResult)
 
 LRESULT CDialog::HandleInitDialog(WPARAM, LPARAM)
 {
+  RECT before{};
+  ::GetWindowRect(m_hWnd, &before);
+  const DWORD styleBefore = GetStyle();
   PreInitDialog();
-  return OnInitDialog();
+  const LRESULT result = OnInitDialog();
+  CenterIfLeftInPlace(before, styleBefore);
+  return result;
+}
+
+// The class library centres a hidden top-level dialog that its own
+// initialisation left where the template put it, when it has no owner or
+// its owner is disabled (a modal dialog's).
+void CDialog::CenterIfLeftInPlace(const RECT& before, DWORD styleBefore)
+{
+  if (m_hWnd == nullptr || !::IsWindow(m_hWnd) || (styleBefore & WS_VISIBLE) != 0 ||
+      (GetStyle() & (WS_VISIBLE | WS_CHILD)) != 0)
+    return;
+  RECT after{};
+  ::GetWindowRect(m_hWnd, &after);
+  if (after.left != before.left || after.top != before.top)
+    return;
+  HWND owner = ::GetWindow(m_hWnd, GW_OWNER);
+  if (owner != nullptr && ::IsWindowEnabled(owner))
+    return;
+  CenterWindow();
 }
 
 BOOL CDialog::OnInitDialog()

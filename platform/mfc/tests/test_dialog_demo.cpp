@@ -509,6 +509,46 @@ TEST_F(DialogDemoTest, AFieldThatDoesNotParseKeepsTheDialogOpen)
   EXPECT_EQ(dlg.m_count, 7);
 }
 
+// A modal dialog that its initialisation leaves where the template put it
+// opens centred on the screen; one that places itself stays there.
+TEST_F(DialogDemoTest, AModalDialogLeftInPlaceIsCentred)
+{
+  struct Case {
+    const char* name;
+    bool placesItself;
+  };
+  for (const Case& c : {Case{"left in place", false}, Case{"placed by itself", true}}) {
+    SCOPED_TRACE(c.name);
+    class CPlaced : public CDemoDialog {
+    public:
+      bool placesItself = false;
+      BOOL OnInitDialog() override
+      {
+        CDemoDialog::OnInitDialog();
+        if (placesItself)
+          SetWindowPos(nullptr, 7, 9, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        return TRUE;
+      }
+    } dlg;
+    dlg.placesItself = c.placesItself;
+    RECT shown{};
+    dlg.steps = {[&](CDemoDialog& d) {
+      ::GetWindowRect(d.m_hWnd, &shown);
+      d.EndDialog(IDOK);
+    }};
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    if (c.placesItself) {
+      EXPECT_EQ(shown.left, 7);
+      EXPECT_EQ(shown.top, 9);
+    } else {
+      const int cx = GetSystemMetrics(SM_CXSCREEN), cy = GetSystemMetrics(SM_CYSCREEN);
+      EXPECT_LE(std::abs((shown.left + shown.right) / 2 - cx / 2), 1);
+      EXPECT_LE(std::abs((shown.top + shown.bottom) / 2 - cy / 2), 1);
+      EXPECT_GT(shown.left, 0);
+    }
+  }
+}
+
 TEST_F(DialogDemoTest, TemplateInMemoryAndEndingFromOnInitDialog)
 {
   LPCDLGTEMPLATE t = AfxLoadDialogTemplate(resources_, MAKEINTRESOURCEW(IDD_DEMO));

@@ -688,6 +688,13 @@ TEST_F(ReportTest, ColumnsItemsAndTexts)
   EXPECT_GT(fitted, 20);
   EXPECT_LT(fitted, 120);
 
+  // A list without rows fits its columns to their titles.
+  HWND empty = Make(WC_LISTVIEWW, LVS_REPORT, {10, 260, 410, 300});
+  AddColumn(empty, 0, u"Distance, km", 20);
+  AddColumn(empty, 1, u"#", 90);
+  ASSERT_TRUE(SendMessageW(empty, LVM_SETCOLUMNWIDTH, 0, LVSCW_AUTOSIZE_USEHEADER));
+  EXPECT_GT(SendMessageW(empty, LVM_GETCOLUMNWIDTH, 0, 0), 40);
+
   // Item data and texts through LVM_SETITEM / LVM_GETITEM.
   LVITEMW set{};
   set.mask = LVIF_TEXT;

@@ -131,6 +131,17 @@ TEST_F(StaticScrollTest, StaticImagesAndOwnerDraw)
   // An icon is not a bitmap static's image.
   EXPECT_EQ(SendMessageW(pic, STM_SETIMAGE, IMAGE_ICON, 0), 0);
   DestroyWindow(pic);
+  // Right-justified, the image grows up and to the left of the lower right corner.
+  HWND justified = Make(u"Static", SS_BITMAP | SS_RIGHTJUST, {100, 50, 130, 80});
+  SendMessageW(justified, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(first));
+  RECT placed{};
+  GetWindowRect(justified, &placed);
+  MapWindowPoints(HWND_DESKTOP, parent, reinterpret_cast<POINT*>(&placed), 2);
+  EXPECT_EQ(placed.left, 130 - 24);
+  EXPECT_EQ(placed.top, 80 - 12);
+  EXPECT_EQ(placed.right, 130);
+  EXPECT_EQ(placed.bottom, 80);
+  DestroyWindow(justified);
   DeleteObject(first);
   DeleteObject(second);
 

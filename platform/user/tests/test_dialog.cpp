@@ -317,6 +317,27 @@ TEST_F(DialogTest, ModalDialogDrivenByKeysDisablesItsOwner)
   EXPECT_EQ(FindWindowW(u"#32770", u"Sample dialog"), nullptr);
 }
 
+// A class library runs its own modal loop and disables the owner itself:
+// EndDialog still gives the owner back enabled and active, so the keys
+// reach it again.
+TEST_F(DialogTest, EndDialogGivesBackAnOwnerTheCallerDisabled)
+{
+  HWND owner = usertest::MakeTop(u"owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, {0, 0, 640, 480});
+  usertest::Pump();
+  EnableWindow(owner, FALSE);
+  SampleDialog d;
+  HWND dlg = MakeSample(d, owner);
+  ShowWindow(dlg, SW_SHOW);
+  SetActiveWindow(dlg);
+  usertest::Pump();
+  ASSERT_EQ(GetActiveWindow(), dlg);
+  EXPECT_TRUE(EndDialog(dlg, IDOK));
+  EXPECT_TRUE(IsWindowEnabled(owner));
+  EXPECT_EQ(GetActiveWindow(), owner);
+  DestroyWindow(dlg);
+  DestroyWindow(owner);
+}
+
 TEST_F(DialogTest, ModalDialogEndsFromWmInitDialogAndOnWmQuit)
 {
   struct Case {

@@ -7,6 +7,7 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, '..', '..', '..', 'CEBrantelReflect', '_resDLLs', 'pictures'))
+import cyrillic_glyphs  # noqa: E402
 import make_pictures as toolkit  # noqa: E402
 
 toolkit.GLYPHS.update({
@@ -18,6 +19,9 @@ toolkit.GLYPHS.update({
     '.': ["00000", "00000", "00000", "00000", "00000", "01100", "01100"],
 })
 
+# The captions are in the library's language.
+cyrillic_glyphs.add_to(toolkit.GLYPHS)
+
 
 def caption(lines):
     """One short line large, or up to two lines small, centred."""
@@ -28,7 +32,11 @@ def caption(lines):
         return px
     top = (25 - (len(lines) * 9 - 2)) // 2
     for i, line in enumerate(lines):
-        toolkit.text(px, line, (78 - toolkit.text_width(line)) // 2, top + 9 * i, (0, 0, 0, 255))
+        x0 = (78 - toolkit.text_width(line)) // 2
+        # The top line keeps clear of the key's F label in its corner.
+        if i == 0 and top < 10:
+            x0 = max(x0, 16)
+        toolkit.text(px, line, x0, top + 9 * i, (0, 0, 0, 255))
     return px
 
 
@@ -57,16 +65,16 @@ def small_button(colour):
 def main():
     out = lambda name: os.path.join(HERE, name)
     keys = {
-        'key_file.bmp': ['FILE'],
-        'key_light_source.bmp': ['LIGHT', 'SOURCE'],
-        'key_reference.bmp': ['REF.', 'LEVEL'],
-        'key_parameters.bmp': ['PARAMS'],
-        'key_wavelength.bmp': ['WAVE', 'LENGTH'],
-        'key_calibration.bmp': ['ZERO', 'CALIBR.'],
-        'key_table.bmp': ['TABLE'],
-        'key_start_autosave.bmp': ['START', 'AUTO SAVE'],
-        'key_stop_autosave.bmp': ['STOP', 'AUTO SAVE'],
-        'key_save_value.bmp': ['SAVE', 'VALUE'],
+        'key_file.bmp': ['ФАЙЛ'],
+        'key_light_source.bmp': ['ИСТОЧНИК', 'СВЕТА'],
+        'key_reference.bmp': ['ОПОРНЫЙ', 'УРОВЕНЬ'],
+        'key_parameters.bmp': ['ПАРАМЕТРЫ'],
+        'key_wavelength.bmp': ['ДЛИНА', 'ВОЛНЫ'],
+        'key_calibration.bmp': ['КАЛИБР.', 'НУЛЯ'],
+        'key_table.bmp': ['ТАБЛИЦА'],
+        'key_start_autosave.bmp': ['СТАРТ', 'АВТОСОХРАН.'],
+        'key_stop_autosave.bmp': ['СТОП', 'АВТОСОХРАН.'],
+        'key_save_value.bmp': ['СОХРАНИТЬ', 'ЗНАЧЕНИЕ'],
     }
     for name, lines in keys.items():
         toolkit.write_bmp(out(name), 78, 25, caption(lines), 32)

@@ -7,6 +7,7 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, '..', '..', '..', 'CEBrantelReflect', '_resDLLs', 'pictures'))
+import cyrillic_glyphs  # noqa: E402
 import make_pictures as toolkit  # noqa: E402
 
 toolkit.GLYPHS.update({
@@ -14,12 +15,16 @@ toolkit.GLYPHS.update({
     'H': ["10001", "10001", "10001", "11111", "10001", "10001", "10001"],
     'Z': ["11111", "00001", "00010", "00100", "01000", "10000", "11111"],
     '0': ["01110", "10001", "10011", "10101", "11001", "10001", "01110"],
+    '.': ["00000", "00000", "00000", "00000", "00000", "01100", "01100"],
 })
 
+cyrillic_glyphs.add_to(toolkit.GLYPHS)
+
+# The captions are in the library's language.
 KEYS = {
-    'start': 'START', 'stop': 'STOP', 'files': 'FILES', 'view': 'VIEW', 'setup': 'SETUP',
-    'mm': 'MM', 'sm': 'SM', 'hide': 'HIDE', 'show': 'SHOW', 'frz0': 'FRZ 0', 'frz2': 'FRZ 2',
-    'dots': 'DOTS', 'rect': 'RECT',
+    'start': 'ПУСК', 'stop': 'СТОП', 'files': 'ФАЙЛЫ', 'view': 'ВИД', 'setup': 'НАСТР.',
+    'mm': 'ММ', 'sm': 'ОМ', 'hide': 'СКРЫТЬ', 'show': 'ПОКАЗ', 'frz0': 'ФИКС 0', 'frz2': 'ФИКС 2',
+    'dots': 'ТОЧКИ', 'rect': 'РАМКИ',
 }
 
 

@@ -214,6 +214,23 @@ TEST_F(KivraHostTest, PicturesAndPagesOfAGeneratedTrace)
   before[3] = "CABLE-42";
   EXPECT_EQ(PropertyTexts(generated), before);
 
+  // The same trace analysed: its key events are listed on the events page.
+  ASSERT_EQ(std::system(("'" + std::string(SORANALYSE_PATH) + "' '" + (traces / "generated.sor").string() + "' '" +
+                         (traces / "analysed.sor").string() + "' > /dev/null")
+                            .c_str()),
+            0);
+  Run events = Host("propsheet-events", "propsheet 'C:\\traces\\analysed.sor' -o '" + art + "/propsheet-events.png'");
+  EXPECT_EQ(events.exitCode, 0) << events.output;
+  EXPECT_TRUE(std::filesystem::exists(art + "/propsheet-events-4.png"));
+  const size_t list = events.output.find("288 list of ");
+  ASSERT_NE(list, std::string::npos) << events.output;
+  EXPECT_EQ(events.output.substr(list, 20), "288 list of 4 rows\n ") << events.output;
+  // The front and the connector are reflective, the splice is not, the end
+  // is coded as an end (its loss is the threshold, its reflectance saturated).
+  for (const char* row : {"| 0 | R | 0.0000 | -49.922 |  | ", "| 1 | S | 0.6002 |  | 0.079 | 0.331",
+                          "| 2 | R | 1.3000 | -47.917 | 0.349 | 0.330", "| 3 | R | 2.0000 | >-40.170 | >"})
+    EXPECT_NE(events.output.find(row, list), std::string::npos) << row << "\n" << events.output;
+
   // A person at the window, through winrun: the field typed over, Apply, OK.
   const std::string script = art + "/propsheet-edit.winrun";
   std::ofstream(script) << "wait window caption~\"Properties\" timeout=20s\n"

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 
+#include "Kivra/KivraMakerText.h"
 #include "KivraServerFixture.h"
 #include "TestDropData.h"
 #include "common/sor/ZrvSorData.h"
@@ -187,6 +188,54 @@ TEST_F(PropertyPagesTest, OneFileShowsItsValuesAndItsKeyEvents)
   EXPECT_TRUE(IsWindowEnabled(GetDlgItem(frame_, IDOK)));
   SendMessageW(frame_, PSM_APPLY, 0, 0);
   EXPECT_EQ(Texts(file), before);
+}
+
+// On every page the logo stands above the slogan, both inside the page,
+// and the event list shows its columns whole.
+TEST_F(PropertyPagesTest, TheCornerAndTheEventListFitTheirPages)
+{
+  const std::u16string file = Trace("a.sor", [](ZrvSorData&) {});
+  ASSERT_EQ(Open({file}), 4u);
+  auto placed = [](HWND page, HWND child) {
+    RECT r{};
+    GetWindowRect(child, &r);
+    MapWindowPoints(HWND_DESKTOP, page, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+  };
+  for (size_t i = 0; i < pages_.size(); ++i) {
+    SCOPED_TRACE(i);
+    PropSheet_SetCurSel(frame_, nullptr, i);
+    HWND page = PropSheet_GetCurrentPageHwnd(frame_);
+    RECT area{};
+    GetClientRect(page, &area);
+    HWND logo = nullptr, slogan = nullptr;
+    for (HWND child = GetWindow(page, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+      WCHAR text[128] = {};
+      GetWindowTextW(child, text, 128);
+      if ((GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON)
+        logo = child;
+      else if (std::u16string(text) == u"" KIVRA_MAKER_SLOGAN)
+        slogan = child;
+    }
+    ASSERT_TRUE(logo && slogan);
+    const RECT l = placed(page, logo), t = placed(page, slogan);
+    EXPECT_LE(l.bottom, t.top) << "the logo covers the slogan";
+    EXPECT_GE(l.left, 0);
+    EXPECT_LE(l.right, area.right);
+    EXPECT_LE(t.right, area.right);
+    EXPECT_GT(l.right - l.left, 60) << "the logo at its own size";
+  }
+  HWND list = Field(288);
+  ASSERT_NE(list, nullptr);
+  HWND header = reinterpret_cast<HWND>(SendMessageW(list, LVM_GETHEADER, 0, 0));
+  const int columns = static_cast<int>(SendMessageW(header, HDM_GETITEMCOUNT, 0, 0));
+  ASSERT_EQ(columns, 6);
+  int total = 0;
+  for (int c = 0; c < columns; ++c)
+    total += static_cast<int>(SendMessageW(list, LVM_GETCOLUMNWIDTH, c, 0));
+  RECT client{};
+  GetClientRect(list, &client);
+  EXPECT_LE(total, client.right) << "the last column is cut at the list's edge";
 }
 
 TEST_F(PropertyPagesTest, TwoFilesShareCommonValuesAndApplyWritesOnlyTheUsersChange)

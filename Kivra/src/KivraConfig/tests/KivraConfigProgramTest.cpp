@@ -58,12 +58,10 @@ protected:
     return program.string();
   }
 
-  Outcome Start(const std::string& program, const std::string& arguments, const std::string& env = "")
+  static Outcome Capture(const std::string& command)
   {
-    const std::string command = "WIN_MACHINE=desktop WIN_ROOT='" + machine.Root().string() + "' WIN_REGISTRY='" +
-                                Hive().string() + "' " + env + " '" + program + "' " + arguments + " 2>&1";
     Outcome run;
-    FILE* pipe = popen(command.c_str(), "r");
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
     if (!pipe)
       return run;
     char buffer[4096];
@@ -73,6 +71,20 @@ protected:
     const int status = pclose(pipe);
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
+  }
+  Outcome Start(const std::string& program, const std::string& arguments, const std::string& env = "")
+  {
+    return Capture("WIN_MACHINE=desktop WIN_ROOT='" + machine.Root().string() + "' WIN_REGISTRY='" + Hive().string() +
+                   "' " + env + " '" + program + "' " + arguments);
+  }
+  // The dialog on the given system driven by a winrun script; its pictures
+  // go to artifacts/winrun/<script>.
+  Outcome Drive(const std::string& version, const std::string& script, const std::string& arguments = "")
+  {
+    return Capture("WIN_OS_VERSION=" + version + " '" + std::string(WINRUN_PATH) + "' --machine desktop --root '" +
+                   machine.Root().string() + "' --registry '" + Hive().string() + "' --out '" +
+                   std::string(KIVRACONFIG_ARTIFACTS) + "/" + script + "' --script '" +
+                   std::string(KIVRACONFIG_SCRIPTS) + "/" + script + ".winrun' '" + Program() + "' " + arguments);
   }
   Outcome Config(const std::string& arguments, const std::string& env = "") { return Start(Program(), arguments, env); }
   Outcome Host(const std::string& arguments, const std::string& env = "")
@@ -241,26 +253,34 @@ TEST_F(ProgramTest, DialogDrivenPerSystem)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
-    const std::string out = std::string(KIVRACONFIG_ARTIFACTS) + "/" + c.script;
-    const std::string command =
-        "WIN_OS_VERSION=" + c.version + " '" + std::string(WINRUN_PATH) + "' --machine desktop --root '" +
-        machine.Root().string() + "' --registry '" + Hive().string() + "' --out '" + out + "' --script '" +
-        std::string(KIVRACONFIG_SCRIPTS) + "/" + c.script + ".winrun' '" + Program() + "' " + c.arguments + " 2>&1";
-    std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-      output.append(buffer, n);
-    const int status = pclose(pipe);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+    const Outcome run = Drive(c.version, c.script, c.arguments);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
   }
   // What the dialogs applied: infotips on Windows 7, columns and thumbnails
   // on XP (the XP run came last).
   EXPECT_TRUE(keyExists(HKEY_CLASSES_ROOT, u".sor\\ShellEx\\{00021500-0000-0000-C000-000000000046}"));
   EXPECT_TRUE(keyExists(HKEY_CLASSES_ROOT, u"Folder\\Shellex\\ColumnHandlers\\{8309DE88-AA90-496D-A213-7E6967F50AAA}"));
   EXPECT_TRUE(keyExists(HKEY_CLASSES_ROOT, u".sor\\ShellEx\\{BB2E617C-0920-11d1-9A0B-00C04FC2D6C1}"));
+}
+
+// Started before the extension is registered, the dialog offers to
+// register it and registers the library the user picks; a library that
+// fails leaves the offer open.
+TEST_F(ProgramTest, TheDialogOffersToRegisterTheExtension)
+{
+  const fs::path folder = fs::path(Program()).parent_path();
+  fs::copy_file(KIVRA64_PATH, folder / "Kivra64.so");
+  fs::copy_file(FAILING_SERVER_PATH, folder / "failing.so");
+  const Outcome run = Drive("6.1.7601", "kivraconfig-register");
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  // The extension's class now names the library picked, and OK applied the
+  // tooltips that were switched on in the dialog.
+  DWORD type = 0;
+  const std::vector<uint8_t> bytes =
+      getValue(HKEY_CLASSES_ROOT, u"CLSID\\{8309DE88-AA90-496D-A213-7E6967F50AAA}\\InprocServer32", u"", type);
+  const std::u16string server(reinterpret_cast<const char16_t*>(bytes.data()), bytes.size() / 2);
+  EXPECT_NE(win::Utf16ToUtf8(server).find("Kivra64"), std::string::npos) << win::Utf16ToUtf8(server);
+  EXPECT_TRUE(keyExists(HKEY_CLASSES_ROOT, u".sor\\ShellEx\\{00021500-0000-0000-C000-000000000046}"));
 }
 
 }  // namespace

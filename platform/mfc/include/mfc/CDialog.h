@@ -49,6 +49,7 @@ protected:
   // Makes the window from the template (modal loop state set up).
   BOOL CreateDlgIndirect(LPCDLGTEMPLATE lpDialogTemplate, CWnd* pParentWnd, HINSTANCE hInst);
   LRESULT HandleInitDialog(WPARAM wParam, LPARAM lParam);
+  void CenterIfLeftInPlace(const RECT& before, DWORD styleBefore);
 
   DECLARE_MESSAGE_MAP()
 

@@ -865,7 +865,9 @@ bool SetColumnWidth(HWND hwnd, ListState* s, int i, int width)
     int w = 0;
     for (int k = 0; k < Count(s); ++k)
       w = std::max(w, TextWidth(s, TextOf(hwnd, s, k, i)) + 12);
-    if (i == 0)
+    // The first column's icon and indent, measured on its first row (a list
+    // without rows has none to measure).
+    if (i == 0 && Count(s) > 0)
       w += FirstColumnParts(hwnd, s, 0).label.left - SubItemBounds(hwnd, s, 0, 0).left;
     if (width == LVSCW_AUTOSIZE_USEHEADER) {
       w = std::max(w, TextWidth(s, s->cols[static_cast<size_t>(i)].text) + 12);

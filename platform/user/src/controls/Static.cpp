@@ -49,6 +49,14 @@ void FitToImage(HWND hwnd, const StaticState* s)
   SIZE size = ImageSize(s);
   if (size.cx <= 0 || size.cy <= 0)
     return;
+  if (StyleOf(hwnd) & SS_RIGHTJUST) {
+    // The lower right corner stays; the image grows up and to the left.
+    RECT r{};
+    GetWindowRect(hwnd, &r);
+    MapWindowPoints(HWND_DESKTOP, GetParent(hwnd), reinterpret_cast<POINT*>(&r), 2);
+    SetWindowPos(hwnd, nullptr, r.right - size.cx, r.bottom - size.cy, size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+    return;
+  }
   SetWindowPos(hwnd, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 

@@ -583,12 +583,13 @@ extern "C" BOOL WINAPI EndDialog(HWND hDlg, INT_PTR nResult)
   if (info->modal) {
     info->modal->ended = true;
     info->modal->result = nResult;
-    // The owner comes back before the dialog hides, so it can be activated.
-    if (info->modal->reenableOwner && owner) {
-      EnableWindow(owner, TRUE);
-      info->modal->reenableOwner = false;
-    }
+    info->modal->reenableOwner = false;
   }
+  // The owner comes back before the dialog hides, so it can be activated;
+  // the system enables it whoever disabled it (a class library's modal
+  // loop disables it itself).
+  if (owner)
+    EnableWindow(owner, TRUE);
   bool wasActive = GetActiveWindow() == hDlg;
   SetWindowPos(hDlg, nullptr, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   if (wasActive && owner && IsWindowVisible(owner) && IsWindowEnabled(owner))
