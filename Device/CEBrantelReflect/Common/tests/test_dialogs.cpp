@@ -86,6 +86,9 @@ TEST_F(DialogsTest, OnATallerScreenTheBarsKeepTheirHeights)
     CRect battery, keys, dialog;
     CRect batteryBefore, keysBefore, dialogBefore;
     dlg.steps = {[&] {
+      // The class library centres a dialog its initialisation left in place; a
+      // full-screen dialog fits itself during that initialisation, at the origin.
+      dlg.SetWindowPos(nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
       dialogBefore = ScreenRectOf(dlg);
       batteryBefore = ScreenRectOf(dlg.GetBatteryBar());
       keysBefore = ScreenRectOf(dlg.GetMenuCtrl());
