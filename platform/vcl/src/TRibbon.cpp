@@ -33,6 +33,11 @@ constexpr int kGroupBottom = kPanelTop + kPanelHeight - 3;
 constexpr int kLargeHeight = kRows * kRowHeight;
 constexpr int kGlyph = 13;  // check box and radio button marks
 constexpr int kLauncher = 14;
+// A tab's room beside its caption, as wide as it can be and at the least,
+// and the gap between tabs.
+constexpr int kTabPadding = 18;
+constexpr int kTabMinPadding = 8;
+constexpr int kTabGap = 2;
 
 // Colours of the ribbon's look.
 const TColor kFrameColor = static_cast<TColor>(RGB(191, 219, 255));
@@ -269,6 +274,43 @@ const TRibbon::Layout& TRibbon::CurrentLayout()
   return *layout_;
 }
 
+int TRibbon::TabRowRight()
+{
+  // Controls the program put into the tab row (the window buttons of a
+  // maximised child) end it.
+  int right = ClientWidth() - 2;
+  for (int i = 0; i < ControlCount(); ++i) {
+    const TControl* c = Controls(i);
+    if (c->Visible() && c->Top() < kPanelTop && c->Top() + c->Height() > kCaptionHeight)
+      right = std::min(right, c->Left() - 4);
+  }
+  return right;
+}
+
+std::vector<int> TRibbon::FitTabs(const std::vector<int>& captions, int room)
+{
+  int shown = 0, text = 0;
+  for (int c : captions)
+    if (c >= 0) {
+      ++shown;
+      text += c;
+    }
+  std::vector<int> widths(captions.size(), -1);
+  if (shown == 0)
+    return widths;
+  // First the padding shrinks, down to kTabMinPadding; then every caption
+  // gives up the same share of its width, to be cut when drawn.
+  const int spare = room - text - shown * kTabGap;
+  const int padding = std::clamp(spare / shown, kTabMinPadding, kTabPadding);
+  const double share = spare >= shown * kTabMinPadding
+                           ? 1.0
+                           : std::max(0.0, static_cast<double>(spare - shown * kTabMinPadding + text) / text);
+  for (size_t i = 0; i < captions.size(); ++i)
+    if (captions[i] >= 0)
+      widths[i] = static_cast<int>(captions[i] * share) + padding;
+  return widths;
+}
+
 void TRibbon::BuildLayout(Layout& layout)
 {
   TCanvas* canvas = MeasureCanvas();
@@ -284,16 +326,19 @@ void TRibbon::BuildLayout(Layout& layout)
 
   // The application button heads the tab row; the tabs follow it.
   layout.appButton = TRect(2, kCaptionHeight + 2, 2 + textWidth(appMenuCaption_) + 24, kPanelTop);
-  int x = layout.appButton.Right + 4;
-  for (int i = 0; i < tabs_.Count(); ++i) {
-    const TRibbonTabItem* tab = tabs_.Items(i);
-    if (!tab->Visible()) {
+  const int x = layout.appButton.Right + 4;
+  std::vector<int> captions;
+  for (int i = 0; i < tabs_.Count(); ++i)
+    captions.push_back(tabs_.Items(i)->Visible() ? textWidth(tabs_.Items(i)->Caption()) : -1);
+  const std::vector<int> widths = FitTabs(captions, TabRowRight() - x);
+  int tx = x;
+  for (size_t i = 0; i < widths.size(); ++i) {
+    if (widths[i] < 0) {
       layout.tabs.emplace_back();
       continue;
     }
-    const int w = textWidth(tab->Caption()) + 18;
-    layout.tabs.emplace_back(x, kCaptionHeight + 2, x + w, kPanelTop + 1);
-    x += w + 2;
+    layout.tabs.emplace_back(tx, kCaptionHeight + 2, tx + widths[i], kPanelTop + 1);
+    tx += widths[i] + kTabGap;
   }
 
   // The quick access toolbar: images only, in the caption row.
@@ -832,9 +877,10 @@ void TRibbon::Draw(TCanvas* canvas)
     canvas->Font()->Assign(Font());
     canvas->Font()->SetColor(clBlack);
     canvas->Brush()->SetStyle(bsClear);
-    const UnicodeString& text = tabs_.Items(i)->Caption();
-    const TSize size = canvas->TextExtent(text.IsEmpty() ? UnicodeString(u" ") : text);
-    canvas->TextOut((r.Left + r.Right - size.cx) / 2, (r.Top + kPanelTop - size.cy) / 2, text);
+    // A caption that lost room to a narrow row ends in an ellipsis.
+    UnicodeString text = tabs_.Items(i)->Caption();
+    TRect room(r.Left + kTabMinPadding / 2, r.Top, r.Right - kTabMinPadding / 2, kPanelTop);
+    canvas->TextRect(room, text, tfCenter | tfVerticalCenter | tfSingleLine | tfEndEllipsis);
   }
 
   // Groups: a frame, a caption band and the dialog launcher.

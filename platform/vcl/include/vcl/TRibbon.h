@@ -128,6 +128,11 @@ private:
   };
 
   const Layout& CurrentLayout();
+  // Right end of the room for the tabs.
+  int TabRowRight();
+  // Widths of tabs of these caption widths (-1: hidden, kept -1) in a row
+  // of room pixels.
+  static std::vector<int> FitTabs(const std::vector<int>& captions, int room);
   void BuildLayout(Layout& layout);
   void PlaceControls(const Layout& layout);
   Hit HitTest(const TPoint& pos);
