@@ -810,3 +810,22 @@ TEST_F(TraceCommands, AHotSectionOfATemperatureTraceStandsUpInTheBox)
   EXPECT_EQ(Str(child->lblViewAreaY->Caption()).rfind("Y: [140.00, -60.00] C", 0), 0u)
       << Str(child->lblViewAreaY->Caption());
 }
+
+TEST_F(TraceCommands, AMissingTraceOpenedFromTheMainWindowIsReportedInOneBox)
+{
+  WriteAnalysed(u"C:\\Lumivex\\share\\a.sor");
+  ASSERT_NE(Open(u"C:\\Lumivex\\share\\a.sor"), nullptr);
+  const int windows = main->MDIChildCount();
+  win::user::MessageBoxScript::Reset();
+  win::user::MessageBoxScript::QueueAnswer(IDOK);
+  main->OpenTraceFile(u"C:\\Lumivex\\share\\none.sor", 0);
+  PumpMessages();
+  const auto boxes = win::user::MessageBoxScript::Asked();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, u"C:\\Lumivex\\share\\none.sor");
+  EXPECT_EQ(boxes[0].text, u"Error reading file.");
+  EXPECT_NE(boxes[0].type & MB_ICONERROR, 0u);
+  EXPECT_NE(boxes[0].type & MB_TASKMODAL, 0u);
+  EXPECT_EQ(main->MDIChildCount(), windows);
+  win::user::MessageBoxScript::Reset();
+}
