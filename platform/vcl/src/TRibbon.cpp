@@ -38,6 +38,8 @@ constexpr int kLauncher = 14;
 constexpr int kTabPadding = 18;
 constexpr int kTabMinPadding = 8;
 constexpr int kTabGap = 2;
+// The buttons that scroll the groups of a tab wider than the ribbon.
+constexpr int kScrollButton = 14;
 
 // Colours of the ribbon's look.
 const TColor kFrameColor = static_cast<TColor>(RGB(191, 219, 255));
@@ -107,6 +109,9 @@ struct TRibbon::Layout {
   TRect appButton;
   std::vector<GroupBox> groups;
   std::vector<Entry> entries;
+  // Shown only while groups lie beyond that end of the ribbon.
+  TRect scrollLeft;
+  TRect scrollRight;
 };
 
 TRibbon::TRibbon(TComponent* AOwner) : TCustomControl(AOwner), tabs_(this), recentItems_(this)
@@ -206,6 +211,7 @@ void TRibbon::SetTabIndex(int index)
   if (!allow)
     return;
   tabIndex_ = index;
+  panelScroll_ = 0;
   Changed();
 }
 
@@ -430,6 +436,35 @@ void TRibbon::BuildLayout(Layout& layout)
     layout.groups.push_back(box);
     gx = right + 3;
   }
+  ScrollGroups(layout, gx);
+}
+
+void TRibbon::ScrollGroups(Layout& layout, int contentRight)
+{
+  // Groups wider than the ribbon scroll, so that each stays reachable.
+  const int width = ClientWidth();
+  if (contentRight <= width) {
+    panelScroll_ = 0;
+    return;
+  }
+  const int most = contentRight - width + 2 * kScrollButton;
+  panelScroll_ = std::clamp(panelScroll_, 0, most);
+  const auto move = [this](TRect& r) {
+    r.Left -= panelScroll_;
+    r.Right -= panelScroll_;
+  };
+  for (GroupBox& box : layout.groups) {
+    move(box.rect);
+    if (!box.launcher.IsEmpty())
+      move(box.launcher);
+  }
+  for (Entry& e : layout.entries)
+    if (e.group != nullptr)
+      move(e.rect);
+  if (panelScroll_ > 0)
+    layout.scrollLeft = TRect(0, kPanelTop + 2, kScrollButton, kGroupBottom);
+  if (panelScroll_ < most)
+    layout.scrollRight = TRect(width - kScrollButton, kPanelTop + 2, width, kGroupBottom);
 }
 
 void TRibbon::PlaceControls(const Layout& layout)
@@ -443,6 +478,10 @@ void TRibbon::PlaceControls(const Layout& layout)
       continue;
     TControl* control = e.item->ContainedControl();
     if (!control)
+      continue;
+    // A control would cover a scroll button: it waits until scrolled to.
+    const auto meets = [&e](const TRect& r) { return !r.IsEmpty() && e.rect.Left < r.Right && r.Left < e.rect.Right; };
+    if (meets(layout.scrollLeft) || meets(layout.scrollRight))
       continue;
     if (control->Parent() != this)
       control->SetParent(this);
@@ -487,6 +526,8 @@ TRect TRibbon::TabRect(int index)
 
 TRect TRibbon::ApplicationButtonRect() { return CurrentLayout().appButton; }
 
+TRect TRibbon::ScrollButtonRect(bool right) { return right ? CurrentLayout().scrollRight : CurrentLayout().scrollLeft; }
+
 TRect TRibbon::GroupRect(const TRibbonGroup* group)
 {
   for (const GroupBox& box : CurrentLayout().groups)
@@ -516,6 +557,10 @@ TRibbon::Hit TRibbon::HitTest(const TPoint& pos)
   const Layout& layout = CurrentLayout();
   if (layout.appButton.Contains(pos))
     return {hkAppButton, 0};
+  if (layout.scrollLeft.Contains(pos))
+    return {hkScrollLeft, 0};
+  if (layout.scrollRight.Contains(pos))
+    return {hkScrollRight, 0};
   for (size_t i = 0; i < layout.tabs.size(); ++i)
     if (layout.tabs[i].Contains(pos))
       return {hkTab, static_cast<int>(i)};
@@ -592,6 +637,11 @@ void TRibbon::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
       pressed_ = hit;
       Invalidate();
     }
+    break;
+  case hkScrollLeft:
+  case hkScrollRight:
+    panelScroll_ += (hit.kind == hkScrollLeft ? -1 : 1) * std::max(ClientWidth() / 2, 1);
+    Changed();
     break;
   case hkNone:
     break;
@@ -923,6 +973,25 @@ void TRibbon::Draw(TCanvas* canvas)
     const bool hot = hot_.kind == hkItem && hot_.index == static_cast<int>(i);
     const bool down = pressed_.kind == hkItem && pressed_.index == static_cast<int>(i);
     DrawEntry(canvas, layout.entries[i], hot, down);
+  }
+
+  // The scroll buttons over the groups' ends, each with its arrow.
+  for (const bool left : {true, false}) {
+    const TRect r = left ? layout.scrollLeft : layout.scrollRight;
+    if (r.IsEmpty())
+      continue;
+    const bool hot = hot_.kind == (left ? hkScrollLeft : hkScrollRight);
+    canvas->Brush()->SetStyle(bsSolid);
+    canvas->Brush()->SetColor(hot ? kHotFill : kGroupCaption);
+    canvas->Pen()->SetColor(kGroupBorder);
+    canvas->Rectangle(r);
+    canvas->Pen()->SetColor(static_cast<TColor>(RGB(21, 66, 139)));
+    canvas->Brush()->SetColor(static_cast<TColor>(RGB(21, 66, 139)));
+    const int cy = (r.Top + r.Bottom) / 2;
+    const int tip = left ? r.Left + 3 : r.Right - 4;
+    const int back = left ? r.Right - 5 : r.Left + 4;
+    const TPoint arrow[3] = {TPoint(tip, cy), TPoint(back, cy - 5), TPoint(back, cy + 5)};
+    canvas->Polygon(arrow, 2);
   }
 }
 

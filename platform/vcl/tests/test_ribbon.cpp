@@ -328,6 +328,44 @@ TEST(TRibbon, TabsShareANarrowRowAndEndBeforeAControlInIt)
   EXPECT_EQ(r->TabRect(0).Width(), roomy);
 }
 
+TEST(TRibbon, GroupsWiderThanTheRibbonScrollSoThatEachIsReached)
+{
+  Scene s;
+  TRibbon* r = s.ribbon;
+  EXPECT_TRUE(r->ScrollButtonRect(true).IsEmpty());  // room for all
+  EXPECT_TRUE(r->ScrollButtonRect(false).IsEmpty());
+  const int width = r->GroupRect(s.fileGroup).Right + 30;  // the Length group cut
+  r->SetBounds(0, 0, width, 145);
+  r->Changed();
+  const TRect right = r->ScrollButtonRect(true);
+  ASSERT_FALSE(right.IsEmpty());
+  EXPECT_TRUE(r->ScrollButtonRect(false).IsEmpty());
+  EXPECT_GT(r->GroupRect(s.lengthGroup).Right, width);
+  // The control standing under the button waits until it is scrolled to.
+  EXPECT_FALSE(s.boxOffset->Visible() && s.boxOffset->Left() + s.boxOffset->Width() > right.Left);
+  for (int i = 0; i < 10 && !r->ScrollButtonRect(true).IsEmpty(); ++i)
+    s.Click(r->ScrollButtonRect(true));
+  EXPECT_TRUE(r->ScrollButtonRect(true).IsEmpty());
+  const TRect length = r->GroupRect(s.lengthGroup);
+  const TRect back = r->ScrollButtonRect(false);
+  ASSERT_FALSE(back.IsEmpty());
+  EXPECT_LE(length.Right, width);
+  EXPECT_GE(length.Left, back.Right);
+  // Its entries are reached where they are drawn, its controls shown.
+  const TRect offset = r->ItemRect(s.ItemOf(s.offset));
+  EXPECT_EQ(r->ItemAtPos(TPoint((offset.Left + offset.Right) / 2, (offset.Top + offset.Bottom) / 2)),
+            s.ItemOf(s.offset));
+  EXPECT_TRUE(s.boxOffset->Visible());
+  // Back to the start; another tab starts unscrolled.
+  for (int i = 0; i < 10 && !r->ScrollButtonRect(false).IsEmpty(); ++i)
+    s.Click(r->ScrollButtonRect(false));
+  EXPECT_EQ(r->GroupRect(s.fileGroup).Left, 4);
+  s.Click(r->ScrollButtonRect(true));
+  r->SetTabIndex(1);
+  r->SetTabIndex(0);
+  EXPECT_EQ(r->GroupRect(s.fileGroup).Left, 4);
+}
+
 TEST(TRibbon, AClickRunsTheActionAndADisabledOneIsIgnored)
 {
   Scene s;
