@@ -174,6 +174,9 @@ void FillSorData(const SyntheticTrace& synthetic, uint32_t utcSeconds, int32_t l
   const int32_t flat = std::min(d.flatFloorPoints, points);
   std::fill(group.Points.end() - flat, group.Points.end(), static_cast<uint16_t>(d.flatFloorCode));
   trace.DataPoints->ComputeLevels();
+  // The level range a read or measured trace carries: the analysis takes its
+  // floor from it, and the default -1 dB stood above the whole trace.
+  trace.ComputeLevelRange();
 
   // The instrument's own trace: the writer keeps the fingerprint fresh.
   trace.NotAuthentic = 0;

@@ -223,17 +223,64 @@ void TRefEventInfoDraw::Draw(const TRect& clientRect, const TRect& valueRect, co
   canvas_->Brush()->Assign(&brush);
 }
 
-bool TRefEventInfoDraw::IsPlaceFree(int index) const
+int TRefEventInfoDraw::TextWidth(TFont* font, const char* text)
+{
+  canvas_->Font()->Assign(font);
+  return canvas_->TextWidth(UnicodeString(std::string(text)));
+}
+
+std::vector<TRect> TRefEventInfoDraw::DrawnBoxes(const TEventInfoItem& item)
+{
+  // The fixed box holds the mark; each text, measured, has a box of its own
+  // (a reflectance above the loss, a span's attenuation above the trace).
+  std::vector<TRect> boxes{LabelBox(item)};
+  canvas_->Font()->Assign(&eventsFont_);
+  const int h = canvas_->TextHeight(u"0");
+  const auto rightOf = [&](TFont* font, const std::string& text, int right, int bottom) {
+    boxes.push_back(Rect(right - TextWidth(font, text.c_str()), bottom - h, right, bottom));
+  };
+  const auto centredOn = [&](TFont* font, const std::string& text, int x, int top) {
+    const int width = TextWidth(font, text.c_str());
+    boxes.push_back(Rect(x - width / 2, top, x + width / 2 + 1, top + h));
+  };
+  switch (item.Kind) {
+  case eikEvent:
+    if (!item.IsEnd)
+      rightOf(&eventsFont_, Level(item.Attenuation), item.X - 3, item.Y - 13);
+    if (item.Reflectance != 0)
+      rightOf(&eventsFont_, std::string(item.IsSaturated ? ">" : "") + Level(item.Reflectance), item.X - 3,
+              item.Y - 13 - h);
+    break;
+  case eikEventSpan:
+    centredOn(&eventsFont_, AttenuationText(item.Attenuation), item.X, item.Y - 10 - h);
+    break;
+  case eikSectionAttenuation:
+    centredOn(&sectionsFont_, AttenuationText(item.Attenuation), item.X, item.Y + 10);
+    break;
+  default:
+    break;
+  }
+  return boxes;
+}
+
+bool TRefEventInfoDraw::IsPlaceFree(int index)
 {
   const TEventInfoItem& item = *items_[index];
-  const TRect box = LabelBox(item);
+  const std::vector<TRect> boxes = DrawnBoxes(item);
+  const auto meets = [&boxes](const std::vector<TRect>& others) {
+    for (const TRect& a : boxes)
+      for (const TRect& b : others)
+        if (Intersect(a, b))
+          return true;
+    return false;
+  };
   for (int j = 0; j < index; ++j) {
     const TEventInfoItem& other = *items_[j];
     if (!other.Shown)
       continue;
     const bool spanAndSection = (item.Kind == eikEventSpan && other.Kind == eikSectionAttenuation) ||
                                 (item.Kind == eikSectionAttenuation && other.Kind == eikEventSpan);
-    if (!spanAndSection && Intersect(box, LabelBox(other)))
+    if (!spanAndSection && meets(DrawnBoxes(other)))
       return false;
   }
   return true;

@@ -32,7 +32,10 @@ public:
   TColor SectionsInfoColor = 0;
 
 private:
-  bool IsPlaceFree(int index) const;
+  bool IsPlaceFree(int index);
+  // Where the item's mark and each of its labels are drawn.
+  std::vector<TRect> DrawnBoxes(const TEventInfoItem& item);
+  int TextWidth(TFont* font, const char* text);
   void DrawItem(const TEventInfoItem& item);
   void DrawEvent(const TEventInfoItem& item);
   void DrawEventSpan(const TEventInfoItem& item);

@@ -1,6 +1,7 @@
 #include "TGridLines.h"
 
 #include <cmath>
+#include <utility>
 
 TGridLines::TGridLines()
 {
@@ -196,5 +197,14 @@ void TGridLines::PaintHorizontalGradMarks(TCanvas* canvas, int top, int bottom, 
 void TGridLines::DrawTextA(TCanvas* canvas, int x, int y, const UnicodeString& text)
 {
   const TSize size = canvas->TextExtent(text);
+  if (LabelHalo != clNone) {
+    // A rim of the background keeps a label readable over a trace drawn
+    // before it (the noise at the foot of the box).
+    const TColor colour = canvas->Font()->Color();
+    canvas->Font()->SetColor(LabelHalo);
+    for (const auto& [dx, dy] : {std::pair{-1, 0}, std::pair{1, 0}, std::pair{0, -1}, std::pair{0, 1}})
+      canvas->TextRect(TRect(x + dx, y + dy, x + dx + size.cx, y + dy + size.cy), x + dx, y + dy, text);
+    canvas->Font()->SetColor(colour);
+  }
   canvas->TextRect(TRect(x, y, x + size.cx, y + size.cy), x, y, text);
 }

@@ -38,6 +38,8 @@ public:
   int MarksSize = 2;
   TPen Pen;
   TFont GradMarkFont;
+  // The rim drawn round each label; clNone: none.
+  TColor LabelHalo = clNone;
   bool Visible = true;
 
 private:

@@ -95,10 +95,13 @@ void TMDIRibbonSystemButtonGroup::SetLeft(int x)
   left_ = x;
   if (!HasButtons())
     return;
+  const bool moved = windowList_->Left() != x;
   windowList_->SetLeft(x);
   minimize_->SetLeft(windowList_->Left() + 2 * windowList_->Width());
   restore_->SetLeft(minimize_->Left() + minimize_->Width());
   close_->SetLeft(restore_->Left() + restore_->Width());
+  if (moved && ribbon_ != nullptr && visible_)
+    ribbon_->Changed();
 }
 
 int TMDIRibbonSystemButtonGroup::GetWidth() const
@@ -125,6 +128,9 @@ void TMDIRibbonSystemButtonGroup::SetVisible(bool visible)
   for (TControl* button : Buttons())
     button->SetVisible(visible);
   UpdateLayout();
+  // The tabs make room for the buttons, or take it back.
+  if (ribbon_ != nullptr)
+    ribbon_->Changed();
 }
 
 TForm* TMDIRibbonSystemButtonGroup::Frame() const

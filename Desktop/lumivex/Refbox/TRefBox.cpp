@@ -564,6 +564,7 @@ void TRefBox::DoPaint(TObject* Sender)
     OnPaint(Sender);
   TMarkersBox* mb = MarkersBox;
   const TRect client = mb->ClientRect();
+  Grid.HorLines.LabelHalo = Grid.VertLines.LabelHalo = mb->Color();
   if (GridMarks)
     Grid.Paint(mb->Canvas(), client, mb->GetXBorderMin() * GridMarksScaleX + GridMarksOffsetX,
                mb->GetXBorderMax() * GridMarksScaleX + GridMarksOffsetX,

@@ -14,6 +14,10 @@ class TMarkersBox;
 
 class TRefDraw {
 public:
+  // Box values per unit of level: 0.001 dB, or 0.001 deg C on a temperature
+  // trace, which goes up the box as it gets hotter, as a level does.
+  static constexpr double LevelScale = 1000;
+
   TRefDraw() { ResetThresholdLevels(); }
 
   void ResetThresholdLevels() { ThresholdLevel1 = ThresholdLevel2 = ThresholdLevel3 = -999.99; }

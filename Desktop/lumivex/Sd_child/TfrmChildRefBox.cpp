@@ -60,8 +60,8 @@ struct Fit {
   double Slope = 0, Intercept = 0;
 };
 
-// Least squares through sign x level of the points from t1 to t2.
-Fit FitLine(const TSorData& data, double t1, double t2, double sign)
+// Least squares through the levels of the points from t1 to t2.
+Fit FitLine(const TSorData& data, double t1, double t2)
 {
   const int n = data.DataPoints->GetPointsCount();
   if (n == 0)
@@ -71,13 +71,13 @@ Fit FitLine(const TSorData& data, double t1, double t2, double sign)
   from = std::clamp(from, 0, n - 1);
   to = std::clamp(to, 0, n - 1);
   if (from >= to) {
-    return {0, sign * data.DataPoints->GetLevel(from)};
+    return {0, data.DataPoints->GetLevel(from)};
   }
   double sx = 0, sy = 0, sxx = 0, sxy = 0;
   const int count = to - from + 1;
   for (int i = from; i <= to; ++i) {
     const double x = data.PointToTime(i);
-    const double y = sign * data.DataPoints->GetLevel(i);
+    const double y = data.DataPoints->GetLevel(i);
     sx += x;
     sy += y;
     sxx += x * x;
@@ -127,18 +127,17 @@ void TfrmChild::RefBoxApproxLineNeedData(TApproxLine* line)
   if (trace == nullptr || PointCount(trace) <= 0)
     return;
   const TSorData& d = *trace->Data;
-  const double sign = FTemperatureMode == 1 ? -1 : 1;
   const double t1 = PositionTime(trace, line->StartPos);
   const double t2 = PositionTime(trace, line->EndPos);
   Fit fit;
   if (FApproxMode == 12) {
     float lowest = 0, highest = 0;
-    const double mean = sign * d.LevelStatistics(std::min(t1, t2), std::max(t1, t2), lowest, highest);
+    const double mean = d.LevelStatistics(std::min(t1, t2), std::max(t1, t2), lowest, highest);
     const double k = SorDistance::KmOfTimeLightAfter(1.0, SorDistance::GroupIndex(d.FixedParameters->GI));
     fit.Slope = TypicalAttenuation(d.GeneralParameters->NW) * -k;
     fit.Intercept = mean - fit.Slope * (t1 + t2) * 0.5;
   } else {
-    fit = FitLine(d, t1, t2, sign);
+    fit = FitLine(d, t1, t2);
   }
   line->PointSlope = fit.Slope;
   line->PointIntercept = fit.Intercept;
@@ -237,9 +236,8 @@ int TfrmChild::RefBoxNeedValueForPosition(long position)
   TRef* trace = CurrentRef();
   if (trace == nullptr || PointCount(trace) <= 0)
     return 0;
-  const double sign = FTemperatureMode == 1 ? -1 : 1;
   const double level = trace->Data->LevelAtTime(PositionTime(trace, position), true);
-  return static_cast<int>(std::trunc(LevelToView(level * sign * 1000)));
+  return static_cast<int>(std::trunc(LevelToView(level * TRefDraw::LevelScale)));
 }
 
 void TfrmChild::RefBoxPaint(TObject*)
@@ -261,15 +259,14 @@ void TfrmChild::RefBoxPaint(TObject*)
     FTraceDraw.ThresholdLevel2 = frmMain->ThermoThresholds[1];
     FTraceDraw.ThresholdLevel3 = frmMain->ThermoThresholds[2];
   }
-  const double sign = FTemperatureMode == 1 ? -1 : 1;
   const int current = FRefList->CurrentIndex;
   for (int i = 0; i < FRefList->Count(); ++i)
     if (i != current)
-      FTraceDraw.Draw(FRefList->Items(i), box, 100000, sign * 1000, 0);
+      FTraceDraw.Draw(FRefList->Items(i), box, 100000, TRefDraw::LevelScale, 0);
   TRef* trace = CurrentRef();
   if (trace == nullptr)
     return;
-  FTraceDraw.Draw(trace, box, 100000, sign * 1000, 0);
+  FTraceDraw.Draw(trace, box, 100000, TRefDraw::LevelScale, 0);
   const bool showInfo = frmMain == nullptr || frmMain->Preferences().ShowEventInfo != 0;
   if (showInfo && trace->Hidden == 0)
     FEventInfoDraw.Draw(box->ClientRect(), box->GetValueRect(), box->GetBorderRect(),

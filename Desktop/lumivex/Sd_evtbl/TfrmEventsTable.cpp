@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "ColumnCaptions.h"
 #include "EventEditing.h"
 #include "LumivexGlobals.h"
 #include "TEventFilter.h"
@@ -460,17 +461,15 @@ void TfrmEventsTable::PaintTitleBar(TPaintBox* bar, const TColumn* columns, cons
   c->Font()->SetColor(static_cast<TColor>(RGB(0, 20, 110)));
   const int count = bar == SectionTitleBar ? 3 : 4;
   CalcColumns();
+  std::vector<TCaptionColumn> placing;
+  std::vector<UnicodeString> texts;
   for (int i = 0; i < count; ++i) {
-    // Right-aligned in its column, cut with an ellipsis when too wide.
-    UnicodeString caption = Text(ids[i]);
-    const int width = std::max(0, columns[i].Width);
-    if (c->TextWidth(caption) > width) {
-      while (caption.Length() > 1 && c->TextWidth(caption + u"...") > width)
-        caption = caption.SubString(1, caption.Length() - 1);
-      caption += u"...";
-    }
-    c->TextOut(columns[i].Left + width - c->TextWidth(caption), (h - c->TextHeight(caption)) / 2, caption);
+    placing.push_back({columns[i].Left, columns[i].Width});
+    texts.push_back(Text(ids[i]));
   }
+  for (const TColumnCaption& caption :
+       PlaceColumnCaptions(placing, texts, [c](const UnicodeString& t) { return c->TextWidth(t); }))
+    c->TextOut(caption.Left, (h - c->TextHeight(caption.Text)) / 2, caption.Text);
   bar->Canvas()->Draw(0, 0, &off);
 }
 

@@ -355,6 +355,9 @@ private:
   void CreateTraceWindowObjects();
   void WireTraceWindowActions();
   void CmpRefListUpDown(vcl::TObject* Sender);
+  // The trace loaded by the file service, and what went wrong shown to the
+  // user; true when it was loaded.
+  bool LoadShowingProblems(TRef* trace);
   // Steps shared by the trace and template opens: the trace read, entered
   // into the recent files and shown in a new window.
   TfrmChild* OpenTraceWindow(const vcl::UnicodeString& fileName, int notFromFile, TRef*& opened,

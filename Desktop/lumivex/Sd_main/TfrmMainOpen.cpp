@@ -208,6 +208,14 @@ TfrmChild* TfrmMain::CreateChild(const UnicodeString& name)
   return child;
 }
 
+bool TfrmMain::LoadShowingProblems(TRef* trace)
+{
+  const TModuleFiles::TLoadResult result = files_->LoadRef(trace);
+  if (!result.Problem.IsEmpty())
+    ShowFileError(result.Problem, result.Caption);
+  return result.Loaded;
+}
+
 TfrmChild* TfrmMain::OpenTraceWindow(const UnicodeString& fileName, int notFromFile, TRef*& opened, UnicodeString& name)
 {
   name = fileName;
@@ -215,7 +223,7 @@ TfrmChild* TfrmMain::OpenTraceWindow(const UnicodeString& fileName, int notFromF
     name = name.SubString(2, name.Length() - 2);
   auto trace = std::make_unique<TRef>(name);
   trace->NotFromFile = notFromFile;
-  if (files_ == nullptr || !files_->LoadRef(trace.get()))
+  if (files_ == nullptr || !LoadShowingProblems(trace.get()))
     return nullptr;
   prefs_.AddRecentFile(AnsiString(name).ToUnicode());
   UpdateRecentItems();
@@ -284,7 +292,7 @@ void TfrmMain::OpenLinkedTraces(TfrmChild* child, TRef* opened, const UnicodeStr
         return;
     }
     auto trace = std::make_unique<TRef>(candidate);
-    if (!files_->LoadRef(trace.get()))
+    if (!LoadShowingProblems(trace.get()))
       continue;
     if (loaded)
       loaded(trace.get());

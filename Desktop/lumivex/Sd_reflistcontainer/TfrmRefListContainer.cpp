@@ -3,6 +3,7 @@
 #include "TModuleFiles.h"
 #include "TRef.h"
 #include "TRefBox.h"
+#include "TRefDraw.h"
 #include "TRefList.h"
 #include "TRefOverview.h"
 
@@ -199,8 +200,7 @@ void TfrmRefListContainer::DrawRefAndMarkers()
   TMarkersBox* mb = refBox_->MarkersBox;
   const TRect data = mb->GetValueRect();
   const TRect frame = mb->GetBorderRect();
-  const double yScale = IsTemperatureTrace(trace->Data.get()) ? -1000 : 1000;
-  overview_->DrawRef(trace, &data, &frame, 100000, yScale, 0, true, true, true);
+  overview_->DrawRef(trace, &data, &frame, 100000, TRefDraw::LevelScale, 0, true, true, true);
   overview_->DrawMarkers(mb->GetMarker(1)->GetPosition(), mb->GetMarker(3)->GetPosition(), true);
 }
 

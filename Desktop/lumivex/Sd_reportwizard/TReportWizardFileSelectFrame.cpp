@@ -10,6 +10,7 @@
 #include "TFileDialogUniversal.h"
 #include "TModuleFiles.h"
 #include "TRef.h"
+#include "TRefDraw.h"
 #include "TRefList.h"
 #include "TRefOverview.h"
 #include "TStringResource.h"
@@ -479,6 +480,5 @@ void TReportWizardFileSelectFrame::TracePreviewPaint(TObject*)
   preview.Color = clBlack;
   if (previewTrace_)
     preview.Data->Assign(previewTrace_);
-  const double level = IsTemperatureTrace(previewTrace_) ? -1000 : 1000;
-  overview_->DrawRef(&preview, nullptr, nullptr, 100000, level, 0, true, false, true);
+  overview_->DrawRef(&preview, nullptr, nullptr, 100000, TRefDraw::LevelScale, 0, true, false, true);
 }

@@ -207,20 +207,24 @@ bool TModuleFiles::ReadSorFile(TRef* trace)
   }
 }
 
-bool TModuleFiles::LoadRef(TRef* trace)
+TModuleFiles::TLoadResult TModuleFiles::LoadRef(TRef* trace)
 {
+  TLoadResult result;
   if (!ReadSorFile(trace)) {
     LogError('D', "error loading data from file ", Narrow(trace->FileName).c_str());
-    ShowFileError(Text(3101), trace->FileName);
-    return false;
+    result.Problem = Text(3101);
+    result.Caption = trace->FileName;
+    return result;
   }
+  result.Loaded = true;
   TSorData* data = trace->Data.get();
   if (data->ZRVParameters != nullptr && data->ZRVParameters->IsFiltered()) {
     try {
       TSorFilter filter(data);
       filter.Analyse(IsTemperatureTrace(data) ? 6 : 7);
     } catch (...) {
-      ShowFileError(Text(3118), Application->Title());
+      result.Problem = Text(3118);
+      result.Caption = Application->Title();
     }
   }
   if (data->KeyEvents == nullptr || data->KeyEvents->Events.Count() <= 0) {
@@ -230,7 +234,7 @@ bool TModuleFiles::LoadRef(TRef* trace)
       Modules->DoAuto(1, &record, -1);
     }
   }
-  return true;
+  return result;
 }
 
 bool TModuleFiles::SaveRef(TRef* trace)

@@ -40,9 +40,19 @@ public:
   int ExecuteOpenDialog(vcl::UnicodeString& name);
   int ExecuteSaveDialog(vcl::UnicodeString& name, bool useForm, bool autonumbering);
 
+  // What a load gives back: whether the trace was loaded and what the user
+  // is to be told (empty when nothing), which the caller shows; a stored
+  // filter that could not be applied again leaves the trace loaded.
+  struct TLoadResult {
+    bool Loaded = false;
+    vcl::UnicodeString Problem;
+    vcl::UnicodeString Caption;
+    explicit operator bool() const { return Loaded; }
+  };
+
   // The trace file named by the trace, read as it stands (no analysis).
   static bool ReadSorFile(TRef* trace);
-  bool LoadRef(TRef* trace);
+  TLoadResult LoadRef(TRef* trace);
   bool SaveRef(TRef* trace);
   // True only when every trace asked for was written; a trace that was not
   // keeps its modified mark.

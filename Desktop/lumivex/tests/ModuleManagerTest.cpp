@@ -163,12 +163,29 @@ TEST_F(ModulesTest, TheAutoModuleAnalysesATrace)
   TAutoData data;
   data.trace = &trace;
   EXPECT_EQ(Modules().DoAuto(0, &data, 0), 1);
-  // Connector and end at least, the end near 2 km, coded by its loss against
-  // the end threshold (E at or above it, O below).
-  ASSERT_GE(trace.KeyEvents->Events.Count(), 3);
-  const TSorBlockKeyEvents1E* end = trace.KeyEvents->Events.At(trace.KeyEvents->Events.Count() - 1);
-  EXPECT_NEAR(trace.TimeToDistance(end->EPT), 2.0, 0.01);
-  EXPECT_EQ(end->EC.c_str()[1], end->EL >= trace.FixedParameters->ET ? 'E' : 'O') << end->EL;
+  // The link's splice, connector and end, each at its place with its loss;
+  // the end is a reflection well above the end threshold.
+  struct Expected {
+    double km;
+    double lossDb;
+    char kind;
+  };
+  const Expected placed[] = {{0.6, 0.08, '0'}, {1.3, 0.35, '1'}, {2.0, 3.0, '2'}};
+  auto& events = trace.KeyEvents->Events;
+  ASSERT_EQ(events.Count(), 4);  // the beginning first
+  for (int i = 0; i < 3; ++i) {
+    const TSorBlockKeyEvents1E& e = *events.At(i + 1);
+    SCOPED_TRACE(placed[i].km);
+    EXPECT_NEAR(trace.TimeToDistance(e.EPT), placed[i].km, 0.01);
+    EXPECT_EQ(e.EC.c_str()[0], placed[i].kind);
+    if (placed[i].kind == '2')
+      EXPECT_GE(e.EL * 0.001, placed[i].lossDb);
+    else
+      EXPECT_NEAR(e.EL * 0.001, placed[i].lossDb, 0.03);
+  }
+  const TSorBlockKeyEvents1E* end = events.At(3);
+  EXPECT_EQ(end->EC.c_str()[1], 'E') << end->EL;
+  EXPECT_NEAR(events.At(2)->ER * 0.001, -48.0, 1.0);  // the connector's
   // An unknown code leaves the trace alone.
   EXPECT_EQ(Modules().DoAuto(7, &data, 0), 0);
 }

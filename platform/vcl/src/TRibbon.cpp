@@ -33,6 +33,13 @@ constexpr int kGroupBottom = kPanelTop + kPanelHeight - 3;
 constexpr int kLargeHeight = kRows * kRowHeight;
 constexpr int kGlyph = 13;  // check box and radio button marks
 constexpr int kLauncher = 14;
+// A tab's room beside its caption, as wide as it can be and at the least,
+// and the gap between tabs.
+constexpr int kTabPadding = 18;
+constexpr int kTabMinPadding = 8;
+constexpr int kTabGap = 2;
+// The buttons that scroll the groups of a tab wider than the ribbon.
+constexpr int kScrollButton = 14;
 
 // Colours of the ribbon's look.
 const TColor kFrameColor = static_cast<TColor>(RGB(191, 219, 255));
@@ -102,6 +109,9 @@ struct TRibbon::Layout {
   TRect appButton;
   std::vector<GroupBox> groups;
   std::vector<Entry> entries;
+  // Shown only while groups lie beyond that end of the ribbon.
+  TRect scrollLeft;
+  TRect scrollRight;
 };
 
 TRibbon::TRibbon(TComponent* AOwner) : TCustomControl(AOwner), tabs_(this), recentItems_(this)
@@ -201,6 +211,7 @@ void TRibbon::SetTabIndex(int index)
   if (!allow)
     return;
   tabIndex_ = index;
+  panelScroll_ = 0;
   Changed();
 }
 
@@ -269,6 +280,43 @@ const TRibbon::Layout& TRibbon::CurrentLayout()
   return *layout_;
 }
 
+int TRibbon::TabRowRight()
+{
+  // Controls the program put into the tab row (the window buttons of a
+  // maximised child) end it.
+  int right = ClientWidth() - 2;
+  for (int i = 0; i < ControlCount(); ++i) {
+    const TControl* c = Controls(i);
+    if (c->Visible() && c->Top() < kPanelTop && c->Top() + c->Height() > kCaptionHeight)
+      right = std::min(right, c->Left() - 4);
+  }
+  return right;
+}
+
+std::vector<int> TRibbon::FitTabs(const std::vector<int>& captions, int room)
+{
+  int shown = 0, text = 0;
+  for (int c : captions)
+    if (c >= 0) {
+      ++shown;
+      text += c;
+    }
+  std::vector<int> widths(captions.size(), -1);
+  if (shown == 0)
+    return widths;
+  // First the padding shrinks, down to kTabMinPadding; then every caption
+  // gives up the same share of its width, to be cut when drawn.
+  const int spare = room - text - shown * kTabGap;
+  const int padding = std::clamp(spare / shown, kTabMinPadding, kTabPadding);
+  const double share = spare >= shown * kTabMinPadding
+                           ? 1.0
+                           : std::max(0.0, static_cast<double>(spare - shown * kTabMinPadding + text) / text);
+  for (size_t i = 0; i < captions.size(); ++i)
+    if (captions[i] >= 0)
+      widths[i] = static_cast<int>(captions[i] * share) + padding;
+  return widths;
+}
+
 void TRibbon::BuildLayout(Layout& layout)
 {
   TCanvas* canvas = MeasureCanvas();
@@ -284,16 +332,19 @@ void TRibbon::BuildLayout(Layout& layout)
 
   // The application button heads the tab row; the tabs follow it.
   layout.appButton = TRect(2, kCaptionHeight + 2, 2 + textWidth(appMenuCaption_) + 24, kPanelTop);
-  int x = layout.appButton.Right + 4;
-  for (int i = 0; i < tabs_.Count(); ++i) {
-    const TRibbonTabItem* tab = tabs_.Items(i);
-    if (!tab->Visible()) {
+  const int x = layout.appButton.Right + 4;
+  std::vector<int> captions;
+  for (int i = 0; i < tabs_.Count(); ++i)
+    captions.push_back(tabs_.Items(i)->Visible() ? textWidth(tabs_.Items(i)->Caption()) : -1);
+  const std::vector<int> widths = FitTabs(captions, TabRowRight() - x);
+  int tx = x;
+  for (size_t i = 0; i < widths.size(); ++i) {
+    if (widths[i] < 0) {
       layout.tabs.emplace_back();
       continue;
     }
-    const int w = textWidth(tab->Caption()) + 18;
-    layout.tabs.emplace_back(x, kCaptionHeight + 2, x + w, kPanelTop + 1);
-    x += w + 2;
+    layout.tabs.emplace_back(tx, kCaptionHeight + 2, tx + widths[i], kPanelTop + 1);
+    tx += widths[i] + kTabGap;
   }
 
   // The quick access toolbar: images only, in the caption row.
@@ -385,6 +436,35 @@ void TRibbon::BuildLayout(Layout& layout)
     layout.groups.push_back(box);
     gx = right + 3;
   }
+  ScrollGroups(layout, gx);
+}
+
+void TRibbon::ScrollGroups(Layout& layout, int contentRight)
+{
+  // Groups wider than the ribbon scroll, so that each stays reachable.
+  const int width = ClientWidth();
+  if (contentRight <= width) {
+    panelScroll_ = 0;
+    return;
+  }
+  const int most = contentRight - width + 2 * kScrollButton;
+  panelScroll_ = std::clamp(panelScroll_, 0, most);
+  const auto move = [this](TRect& r) {
+    r.Left -= panelScroll_;
+    r.Right -= panelScroll_;
+  };
+  for (GroupBox& box : layout.groups) {
+    move(box.rect);
+    if (!box.launcher.IsEmpty())
+      move(box.launcher);
+  }
+  for (Entry& e : layout.entries)
+    if (e.group != nullptr)
+      move(e.rect);
+  if (panelScroll_ > 0)
+    layout.scrollLeft = TRect(0, kPanelTop + 2, kScrollButton, kGroupBottom);
+  if (panelScroll_ < most)
+    layout.scrollRight = TRect(width - kScrollButton, kPanelTop + 2, width, kGroupBottom);
 }
 
 void TRibbon::PlaceControls(const Layout& layout)
@@ -398,6 +478,10 @@ void TRibbon::PlaceControls(const Layout& layout)
       continue;
     TControl* control = e.item->ContainedControl();
     if (!control)
+      continue;
+    // A control would cover a scroll button: it waits until scrolled to.
+    const auto meets = [&e](const TRect& r) { return !r.IsEmpty() && e.rect.Left < r.Right && r.Left < e.rect.Right; };
+    if (meets(layout.scrollLeft) || meets(layout.scrollRight))
       continue;
     if (control->Parent() != this)
       control->SetParent(this);
@@ -442,6 +526,8 @@ TRect TRibbon::TabRect(int index)
 
 TRect TRibbon::ApplicationButtonRect() { return CurrentLayout().appButton; }
 
+TRect TRibbon::ScrollButtonRect(bool right) { return right ? CurrentLayout().scrollRight : CurrentLayout().scrollLeft; }
+
 TRect TRibbon::GroupRect(const TRibbonGroup* group)
 {
   for (const GroupBox& box : CurrentLayout().groups)
@@ -471,6 +557,10 @@ TRibbon::Hit TRibbon::HitTest(const TPoint& pos)
   const Layout& layout = CurrentLayout();
   if (layout.appButton.Contains(pos))
     return {hkAppButton, 0};
+  if (layout.scrollLeft.Contains(pos))
+    return {hkScrollLeft, 0};
+  if (layout.scrollRight.Contains(pos))
+    return {hkScrollRight, 0};
   for (size_t i = 0; i < layout.tabs.size(); ++i)
     if (layout.tabs[i].Contains(pos))
       return {hkTab, static_cast<int>(i)};
@@ -547,6 +637,11 @@ void TRibbon::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
       pressed_ = hit;
       Invalidate();
     }
+    break;
+  case hkScrollLeft:
+  case hkScrollRight:
+    panelScroll_ += (hit.kind == hkScrollLeft ? -1 : 1) * std::max(ClientWidth() / 2, 1);
+    Changed();
     break;
   case hkNone:
     break;
@@ -832,9 +927,10 @@ void TRibbon::Draw(TCanvas* canvas)
     canvas->Font()->Assign(Font());
     canvas->Font()->SetColor(clBlack);
     canvas->Brush()->SetStyle(bsClear);
-    const UnicodeString& text = tabs_.Items(i)->Caption();
-    const TSize size = canvas->TextExtent(text.IsEmpty() ? UnicodeString(u" ") : text);
-    canvas->TextOut((r.Left + r.Right - size.cx) / 2, (r.Top + kPanelTop - size.cy) / 2, text);
+    // A caption that lost room to a narrow row ends in an ellipsis.
+    UnicodeString text = tabs_.Items(i)->Caption();
+    TRect room(r.Left + kTabMinPadding / 2, r.Top, r.Right - kTabMinPadding / 2, kPanelTop);
+    canvas->TextRect(room, text, tfCenter | tfVerticalCenter | tfSingleLine | tfEndEllipsis);
   }
 
   // Groups: a frame, a caption band and the dialog launcher.
@@ -877,6 +973,25 @@ void TRibbon::Draw(TCanvas* canvas)
     const bool hot = hot_.kind == hkItem && hot_.index == static_cast<int>(i);
     const bool down = pressed_.kind == hkItem && pressed_.index == static_cast<int>(i);
     DrawEntry(canvas, layout.entries[i], hot, down);
+  }
+
+  // The scroll buttons over the groups' ends, each with its arrow.
+  for (const bool left : {true, false}) {
+    const TRect r = left ? layout.scrollLeft : layout.scrollRight;
+    if (r.IsEmpty())
+      continue;
+    const bool hot = hot_.kind == (left ? hkScrollLeft : hkScrollRight);
+    canvas->Brush()->SetStyle(bsSolid);
+    canvas->Brush()->SetColor(hot ? kHotFill : kGroupCaption);
+    canvas->Pen()->SetColor(kGroupBorder);
+    canvas->Rectangle(r);
+    canvas->Pen()->SetColor(static_cast<TColor>(RGB(21, 66, 139)));
+    canvas->Brush()->SetColor(static_cast<TColor>(RGB(21, 66, 139)));
+    const int cy = (r.Top + r.Bottom) / 2;
+    const int tip = left ? r.Left + 3 : r.Right - 4;
+    const int back = left ? r.Right - 5 : r.Left + 4;
+    const TPoint arrow[3] = {TPoint(tip, cy), TPoint(back, cy - 5), TPoint(back, cy + 5)};
+    canvas->Polygon(arrow, 2);
   }
 }
 

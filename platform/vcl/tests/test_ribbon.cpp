@@ -286,6 +286,86 @@ TEST(TRibbon, TabsAndGroupsLieSideBySideAndHitTestToThemselves)
   EXPECT_LT(r->TabRect(1).Left, t1.Left);
 }
 
+TEST(TRibbon, TabsShareANarrowRowAndEndBeforeAControlInIt)
+{
+  Scene s;
+  TRibbon* r = s.ribbon;
+  const int roomy = r->TabRect(0).Width();
+  for (const char16_t* caption :
+       {u"Event Markers", u"2 Markers", u"Analysis", u"Measurement", u"Settings", u"Batch Processing"})
+    r->Tabs()->Add()->SetCaption(caption);
+  const int count = r->Tabs()->Count();
+  // The row's right end: the ribbon's edge, or a control the program put in
+  // the row (the window buttons of a maximised child).
+  TBox* buttons = new TBox(&s.owner);
+  buttons->SetParent(r);
+  buttons->SetVisible(false);
+  struct Case {
+    int width;
+    bool control;
+  };
+  for (const Case c : {Case{880, false}, Case{640, false}, Case{640, true}, Case{420, false}, Case{300, true}}) {
+    SCOPED_TRACE(std::to_string(c.width) + (c.control ? " with a control" : ""));
+    r->SetBounds(0, 0, c.width, 145);
+    buttons->SetBounds(c.width - 90, r->GetRibbonMetric(rmCaption) + 1, 86, 20);
+    buttons->SetVisible(c.control);
+    r->Changed();
+    const int end = c.control ? buttons->Left() - 4 : c.width - 2;
+    int left = r->ApplicationButtonRect().Right;
+    for (int i = 0; i < count; ++i) {
+      const TRect t = r->TabRect(i);
+      EXPECT_GT(t.Width(), 0) << i;
+      EXPECT_GE(t.Left, left) << i;
+      left = t.Right;
+    }
+    EXPECT_LE(left, end);
+    EXPECT_EQ(r->TabAtPos(TPoint(r->TabRect(count - 1).Left + 2, r->TabRect(count - 1).Top + 2)), count - 1);
+  }
+  // With room to spare a tab keeps its full padding.
+  r->SetBounds(0, 0, 1400, 145);
+  buttons->SetVisible(false);
+  r->Changed();
+  EXPECT_EQ(r->TabRect(0).Width(), roomy);
+}
+
+TEST(TRibbon, GroupsWiderThanTheRibbonScrollSoThatEachIsReached)
+{
+  Scene s;
+  TRibbon* r = s.ribbon;
+  EXPECT_TRUE(r->ScrollButtonRect(true).IsEmpty());  // room for all
+  EXPECT_TRUE(r->ScrollButtonRect(false).IsEmpty());
+  const int width = r->GroupRect(s.fileGroup).Right + 30;  // the Length group cut
+  r->SetBounds(0, 0, width, 145);
+  r->Changed();
+  const TRect right = r->ScrollButtonRect(true);
+  ASSERT_FALSE(right.IsEmpty());
+  EXPECT_TRUE(r->ScrollButtonRect(false).IsEmpty());
+  EXPECT_GT(r->GroupRect(s.lengthGroup).Right, width);
+  // The control standing under the button waits until it is scrolled to.
+  EXPECT_FALSE(s.boxOffset->Visible() && s.boxOffset->Left() + s.boxOffset->Width() > right.Left);
+  for (int i = 0; i < 10 && !r->ScrollButtonRect(true).IsEmpty(); ++i)
+    s.Click(r->ScrollButtonRect(true));
+  EXPECT_TRUE(r->ScrollButtonRect(true).IsEmpty());
+  const TRect length = r->GroupRect(s.lengthGroup);
+  const TRect back = r->ScrollButtonRect(false);
+  ASSERT_FALSE(back.IsEmpty());
+  EXPECT_LE(length.Right, width);
+  EXPECT_GE(length.Left, back.Right);
+  // Its entries are reached where they are drawn, its controls shown.
+  const TRect offset = r->ItemRect(s.ItemOf(s.offset));
+  EXPECT_EQ(r->ItemAtPos(TPoint((offset.Left + offset.Right) / 2, (offset.Top + offset.Bottom) / 2)),
+            s.ItemOf(s.offset));
+  EXPECT_TRUE(s.boxOffset->Visible());
+  // Back to the start; another tab starts unscrolled.
+  for (int i = 0; i < 10 && !r->ScrollButtonRect(false).IsEmpty(); ++i)
+    s.Click(r->ScrollButtonRect(false));
+  EXPECT_EQ(r->GroupRect(s.fileGroup).Left, 4);
+  s.Click(r->ScrollButtonRect(true));
+  r->SetTabIndex(1);
+  r->SetTabIndex(0);
+  EXPECT_EQ(r->GroupRect(s.fileGroup).Left, 4);
+}
+
 TEST(TRibbon, AClickRunsTheActionAndADisabledOneIsIgnored)
 {
   Scene s;

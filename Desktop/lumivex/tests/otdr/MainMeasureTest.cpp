@@ -15,6 +15,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "LumivexGlobals.h"
 #include "MainMeasureFixture.h"
@@ -213,6 +214,44 @@ TEST_F(MainMeasure, AutoModeProbesChoosesTheSettingsWritesThemAndThenMeasures)
 
   // The analysed traces hold the module's objects: they go before the
   // module does.
+  for (int i = main->MDIChildCount() - 1; i >= 0; --i) {
+    Window(i)->SetModified(false);
+    Window(i)->Close();
+  }
+  EXPECT_TRUE(WaitUntil([this] { return main->MDIChildCount() == 0; }));
+}
+
+TEST_F(MainMeasure, AManualMeasurementShowsTheLinkAndWithAnalysisOnItsEvents)
+{
+  // The simulated link: a connector at 2 km, a splice at 4.5 km, the end at 6 km.
+  std::filesystem::copy_file(AUTO_MODULE, program_ / "lib/auto.so");
+  ASSERT_TRUE(::Modules->Loader()->LoadAuto(u"auto.dll"));
+  Switches("steps=2\r\nstep_ms=5\r\n");
+  ASSERT_TRUE(main->ConnectDevice());
+  struct Case {
+    bool analysisToNew;  // Settings: "Apply analysis to new traces"
+    std::vector<double> km;
+  };
+  const Case cases[] = {
+      {false, {0.0, 6.0}},  // the link's start and end only
+      {true, {0.0, 2.0, 4.5, 6.0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.analysisToNew);
+    TCustomAction* check = main->FindAction("actApplyAnalysisToNew");
+    if (check->Checked() != c.analysisToNew)
+      check->Execute();
+    ASSERT_EQ(check->Checked(), c.analysisToNew);
+    Execute("actMeasAverStart");
+    EXPECT_TRUE(Idle());
+    const TSorData& measured = *main->MeasuringWindow()->RefList()->Items(0)->Data;
+    const auto& events = measured.KeyEvents->Events;
+    ASSERT_EQ(events.Count(), static_cast<int>(c.km.size()));
+    for (size_t i = 0; i < c.km.size(); ++i)
+      EXPECT_NEAR(measured.TimeToDistance(events.At(static_cast<int>(i))->EPT), c.km[i], 0.02) << i;
+  }
+  // The preference is the user's: it is kept for the next start.
+  EXPECT_NE(Read("etc_gui/ref_user.ini").find("DoAuto=1"), std::string::npos);
   for (int i = main->MDIChildCount() - 1; i >= 0; --i) {
     Window(i)->SetModified(false);
     Window(i)->Close();

@@ -285,3 +285,33 @@ TEST_F(EventInfoTest, EmptyVisibleRangeOrNoCanvasDrawsNothing)
 }
 
 }  // namespace
+
+TEST_F(EventInfoTest, ASpanLabelOnAReflectanceOfAFallingTraceGivesWay)
+{
+  // Zoomed in on levels, the trace falls steeply across the box: the label
+  // of the span before an event stands beside the event's reflectance,
+  // while the two marks lie well apart.
+  AddEvents({{0.0, "1F9999", 0, 0, 0}, {0.5, "1F9999", 342, -51514, 342}});
+  info.Init(bmp.Canvas(), clRed, clBlue);
+  info.Build(&ref, YScale);
+  ASSERT_EQ(info.Count(), 2);
+  const TEventInfoItem& event = info.Item(0);
+  const TEventInfoItem& span = info.Item(1);
+  ASSERT_EQ(span.Kind, eikEventSpan);
+  // The span's label one text line (less a little) above the event's
+  // reflectance line: its foot d pixels above the event, d >= 20 so that the
+  // marks' boxes do not meet.
+  const int h = bmp.Canvas()->TextHeight(u"0");
+  const int d = 2 * h - 5;
+  if (d < 20)
+    GTEST_SKIP() << "text lines of " << h << " pixels leave no such place";
+  const double perPixel = static_cast<double>(span.Value - event.Value) / d;
+  ASSERT_GT(perPixel, 0);
+  const long top = static_cast<long>(-event.Value - 100 * perPixel);
+  const TRect border(0, top, 200000, static_cast<long>(top + 200 * perPixel));
+  info.Draw(Rect(0, 0, W, H), ValueRect, border, ValueRect.Bottom);
+  ASSERT_EQ(event.Shown, 1);
+  ASSERT_NEAR(event.Y - span.Y, d, 1);
+  ASSERT_LT(event.X - span.X, 80);
+  EXPECT_EQ(span.Shown, 0);
+}

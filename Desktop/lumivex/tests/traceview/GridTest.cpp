@@ -201,3 +201,32 @@ TEST(GridTest, AssignKeepsTheSignOfTheLabels)
 }
 
 }  // namespace
+
+TEST(GridTest, ALabelOverATraceKeepsARimOfTheBackground)
+{
+  // Labels written over a dark stretch (the noise at the foot of the box).
+  for (const bool halo : {false, true}) {
+    SCOPED_TRACE(halo);
+    TGridLines lines;
+    lines.GradMarkFont.SetColor(clMaroon);
+    if (halo)
+      lines.LabelHalo = clWhite;
+    TBitmap bmp;
+    bmp.SetSize(500, 40);
+    bmp.Canvas()->Brush()->SetColor(clNavy);
+    bmp.Canvas()->FillRect(Rect(0, 0, 500, 40));
+    lines.PaintVerticalGradMarks(bmp.Canvas(), 0, 500, 10, 0, 10, 0, true);
+    int rim = 0, ink = 0;
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 500; ++x) {
+        const TColor c = bmp.Canvas()->Pixels(x, y);
+        rim += c == clWhite ? 1 : 0;
+        ink += c == clMaroon ? 1 : 0;
+      }
+    EXPECT_GT(ink, 0);
+    if (halo)
+      EXPECT_GT(rim, ink / 2);  // the rim round the glyphs
+    else
+      EXPECT_EQ(rim, 0);
+  }
+}

@@ -152,16 +152,20 @@ TEST_F(FileService, TypeChangeKeepsTheExtensionInStep)
 
 TEST_F(FileService, MissingTraceIsReportedAndNotLoaded)
 {
+  // The service says what failed; it shows nothing itself.
   TModuleFiles files(Folder());
   TRef trace(u"C:\\Lumivex\\share\\none.sor");
-  MessageBoxScript::QueueAnswer(IDOK);
-  EXPECT_FALSE(files.LoadRef(&trace));
-  const auto boxes = MessageBoxScript::Asked();
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].caption, u"C:\\Lumivex\\share\\none.sor");
-  EXPECT_EQ(boxes[0].text, u"Error reading file.");
-  EXPECT_NE(boxes[0].type & MB_ICONERROR, 0u);
-  EXPECT_NE(boxes[0].type & MB_TASKMODAL, 0u);
+  const TModuleFiles::TLoadResult result = files.LoadRef(&trace);
+  EXPECT_FALSE(result.Loaded);
+  EXPECT_EQ(result.Caption, u"C:\\Lumivex\\share\\none.sor");
+  EXPECT_EQ(result.Problem, u"Error reading file.");
+  EXPECT_TRUE(MessageBoxScript::Asked().empty());
+  // A trace that loads has nothing to tell.
+  WriteTrace(u"C:\\Lumivex\\share\\one.sor");
+  TRef one(u"C:\\Lumivex\\share\\one.sor");
+  const TModuleFiles::TLoadResult loaded = files.LoadRef(&one);
+  EXPECT_TRUE(loaded.Loaded);
+  EXPECT_TRUE(loaded.Problem.IsEmpty());
 
   // A trace whose data came from elsewhere is never read from disk.
   trace.NotFromFile = 1;

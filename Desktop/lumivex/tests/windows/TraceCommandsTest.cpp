@@ -751,3 +751,81 @@ TEST_F(TraceCommands, ReflectanceMarkTakesItsNeighboursEdgesAndCopyImageFillsThe
 }
 
 }  // namespace
+
+TEST_F(TraceCommands, AHotSectionOfATemperatureTraceStandsUpInTheBox)
+{
+  // 20 deg C along the fibre, 60 deg C from 0.9 to 1.1 km.
+  TSorData data;
+  MakeTrace(data);
+  data.ZRVParameters->TYP = "TC";
+  data.ZRVParameters->SetTemperatureTraceFlag(true);
+  data.KeyEvents->Events.Clear();
+  data.KeyEvents->TNKE = 0;
+  TSorBlockDataPoints1SF& points = *data.DataPoints->FirstGroup();
+  points.SF = 10000;
+  for (int32_t i = 0; i < points.Count(); ++i) {
+    const double km = data.PointToDistance(i);
+    const int16_t hundredths = km >= 0.9 && km <= 1.1 ? 6000 : 2000;
+    points.Points[static_cast<size_t>(i)] = static_cast<uint16_t>(hundredths);
+  }
+  {
+    TSorFile out("wb", u"C:\\Lumivex\\share\\hot.sor");
+    data.Write(out);
+    ASSERT_EQ(out.GetStatus(), 0);
+  }
+  TfrmChild* child = Open(u"C:\\Lumivex\\share\\hot.sor");
+  ASSERT_NE(child, nullptr);
+  ASSERT_TRUE(child->IsTemperatureMode());
+  TMarkersBox* box = child->RefBox->MarkersBox;
+  box->Repaint();
+  PumpMessages();
+
+  // What the axis reads at the box value of a place: the true level the
+  // labels and the view text show.
+  const auto reading = [&](double km) {
+    const long value = child->RefBoxNeedValueForPosition(static_cast<long>(km * 100000));
+    return (static_cast<double>(box->GetYValueMin()) + box->GetYValueMax() - value) * 0.001;
+  };
+  // The highest pixel of the trace's colour in the column of a place.
+  const COLORREF colour = ColorToRGB(child->RefList()->Items(0)->Color) & 0xFFFFFF;
+  const auto drawnRow = [&](double km) {
+    const int x = static_cast<int>(box->PositionToPixel(static_cast<long>(km * 100000)));
+    int row = -1;
+    for (int y = 0; y < box->Height() && row < 0; ++y)
+      if ((ColorToRGB(box->Canvas()->Pixels(x, y)) & 0xFFFFFF) == colour)
+        row = y;
+    return row;
+  };
+  EXPECT_NEAR(reading(1.0), 60.0, 0.01);
+  EXPECT_NEAR(reading(0.5), 20.0, 0.01);
+  EXPECT_NEAR(reading(1.5), 20.0, 0.01);
+  const int hot = drawnRow(1.0);
+  const int cool = drawnRow(0.5);
+  ASSERT_GE(hot, 0);
+  ASSERT_GE(cool, 0);
+  EXPECT_LT(hot, cool);  // hotter is higher up
+  // The drawn rows are where the axis puts 60 and 20 deg C.
+  EXPECT_NEAR(hot, box->ValueToPixel(child->RefBoxNeedValueForPosition(100000)), 1);
+  EXPECT_NEAR(cool, box->ValueToPixel(child->RefBoxNeedValueForPosition(50000)), 1);
+  EXPECT_EQ(Str(child->lblViewAreaY->Caption()).rfind("Y: [140.00, -60.00] C", 0), 0u)
+      << Str(child->lblViewAreaY->Caption());
+}
+
+TEST_F(TraceCommands, AMissingTraceOpenedFromTheMainWindowIsReportedInOneBox)
+{
+  WriteAnalysed(u"C:\\Lumivex\\share\\a.sor");
+  ASSERT_NE(Open(u"C:\\Lumivex\\share\\a.sor"), nullptr);
+  const int windows = main->MDIChildCount();
+  win::user::MessageBoxScript::Reset();
+  win::user::MessageBoxScript::QueueAnswer(IDOK);
+  main->OpenTraceFile(u"C:\\Lumivex\\share\\none.sor", 0);
+  PumpMessages();
+  const auto boxes = win::user::MessageBoxScript::Asked();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, u"C:\\Lumivex\\share\\none.sor");
+  EXPECT_EQ(boxes[0].text, u"Error reading file.");
+  EXPECT_NE(boxes[0].type & MB_ICONERROR, 0u);
+  EXPECT_NE(boxes[0].type & MB_TASKMODAL, 0u);
+  EXPECT_EQ(main->MDIChildCount(), windows);
+  win::user::MessageBoxScript::Reset();
+}

@@ -83,6 +83,9 @@ public:
   TRect ApplicationButtonRect();
   TRect GroupRect(const TRibbonGroup* group);
   TRect DialogLauncherRect(const TRibbonGroup* group);
+  // The button that scrolls the groups left or right; empty when there is
+  // nothing more that way.
+  TRect ScrollButtonRect(bool right);
   // An entry of a group of the chosen tab, or of the quick access toolbar.
   TRect ItemRect(const TActionClientItem* item);
   int TabAtPos(const TPoint& pos);
@@ -120,7 +123,7 @@ private:
   struct Entry;
   struct GroupBox;
   struct Layout;
-  enum HitKind { hkNone, hkTab, hkAppButton, hkItem, hkLauncher };
+  enum HitKind { hkNone, hkTab, hkAppButton, hkItem, hkLauncher, hkScrollLeft, hkScrollRight };
   struct Hit {
     HitKind kind = hkNone;
     int index = -1;  // tab, entry or group box
@@ -128,7 +131,14 @@ private:
   };
 
   const Layout& CurrentLayout();
+  // Right end of the room for the tabs.
+  int TabRowRight();
+  // Widths of tabs of these caption widths (-1: hidden, kept -1) in a row
+  // of room pixels.
+  static std::vector<int> FitTabs(const std::vector<int>& captions, int room);
   void BuildLayout(Layout& layout);
+  // Moves the groups by the panel's scroll and places the scroll buttons.
+  void ScrollGroups(Layout& layout, int contentRight);
   void PlaceControls(const Layout& layout);
   Hit HitTest(const TPoint& pos);
   bool EntryEnabled(const Entry& entry) const;
@@ -142,6 +152,7 @@ private:
   TActionManager* actionManager_ = nullptr;
   TRibbonTabs tabs_;
   int tabIndex_ = -1;
+  int panelScroll_ = 0;  // pixels the groups are moved to the left
   TRibbonApplicationMenuBar* appMenuBar_ = nullptr;
   UnicodeString appMenuCaption_ = u"File";
   TRibbonQuickAccessToolbar* quickAccess_ = nullptr;
