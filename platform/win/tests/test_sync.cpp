@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,7 @@
 
 #include <windows.h>
 
+#include "standin/clock.h"
 #include "standin/path.h"
 #include "standin/text.h"
 
@@ -325,6 +327,43 @@ TEST(WaitMultiple, BadArgumentsFail)
   CloseHandle(event);
 }
 
+// A wait's time-out is the process's clock's: on a manual clock the wait
+// stays blocked while that clock stands, however long it takes on the host,
+// and ends once the clock has moved past the time-out; a signal still ends
+// it at once.
+void ExpectTimeOutOnTheManualClock(HANDLE event)
+{
+  auto clock = std::make_shared<win::ManualClock>();
+  win::SetClock(clock);
+  std::atomic<bool> returned{false};
+  DWORD result = 0;
+  std::thread waiter([&] {
+    result = WaitForSingleObject(event, 200);
+    returned = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  EXPECT_FALSE(returned.load()) << "timed out on the host's time";
+  clock->Advance(199);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(returned.load()) << "timed out before its time";
+  clock->Advance(1);
+  waiter.join();
+  EXPECT_EQ(result, static_cast<DWORD>(WAIT_TIMEOUT));
+
+  std::thread signalled([&] { result = WaitForSingleObject(event, 200); });
+  SetEvent(event);
+  signalled.join();
+  EXPECT_EQ(result, static_cast<DWORD>(WAIT_OBJECT_0));
+  win::SetClock(nullptr);
+}
+
+TEST(Wait, TimeOutsRunOnTheProcesssClock)
+{
+  HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  ExpectTimeOutOnTheManualClock(event);
+  CloseHandle(event);
+}
+
 TEST(WaitMultiple, ExtraConditionEndsTheWait)
 {
   HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -462,6 +501,14 @@ protected:
   std::vector<pid_t> children_;
   static inline int counter_ = 0;
 };
+
+TEST_F(Named, TimeOutsRunOnTheProcesssClock)
+{
+  HANDLE event = CreateEventW(nullptr, TRUE, FALSE, u"Clocked");
+  ASSERT_NE(event, nullptr);
+  ExpectTimeOutOnTheManualClock(event);
+  CloseHandle(event);
+}
 
 TEST_F(Named, SecondCreateFindsTheFirstInTheSameProcess)
 {
