@@ -265,6 +265,7 @@ TEST_F(ReflectRun, MeasuresOtherLinksWhereTheyEnd)
       {"m40-1550-100ns-bend", 4.000, 4.0 * 0.19 + 0.25 + 0.6},
       {"s12-1550-30ns-conn", 1.200, 1.2 * 0.19 + 0.2 + 0.5 + 0.3},
       {"l20-1550-1us", 20.000, 20.0 * 0.19 + 0.1 + 0.05 + 0.5 + 0.2},
+      {"l40-1550-1us", 40.000, 40.0 * 0.19 + 0.2 + 0.5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.link);
@@ -284,6 +285,20 @@ TEST_F(ReflectRun, MeasuresOtherLinksWhereTheyEnd)
     EXPECT_NEAR(trace.events.back().km, c.endKm, std::max(0.010, 2 * trace.spacingM * 0.001));
     EXPECT_NEAR(trace.total, c.lossDb, 0.25);
   }
+}
+
+// A link longer than the unit's longest range: the measure key's set-up
+// refuses it with its message rather than measuring it on fixed settings
+// that show no end.
+TEST_F(ReflectRun, RefusesAFibreBeyondTheUnitsReach)
+{
+  const fs::path unit = fs::path(ARTIFACTS_DIR) / "x75-1550-1us.personality";
+  fs::create_directories(unit.parent_path());
+  std::ofstream(unit) << "linkfile=" << std::string(SCRIPTS_DIR) << "/links/x75-1550-1us.link\n";
+  ASSERT_EQ(Run("beyond-reach.winrun", {}, {{unit.string(), "Windows/Drivers/otdr.txt"}}), 0) << RunLog();
+  const std::string log = ProgramLog();
+  EXPECT_NE(log.find("Fibre end beyond the unit's reach"), std::string::npos) << log;
+  EXPECT_FALSE(fs::exists(out_ / "root" / "Hard Disk" / "Software" / "step1.sor"));
 }
 
 // The auto-save after a run is done on the UI thread, with its question,
