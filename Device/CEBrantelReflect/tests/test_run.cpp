@@ -95,7 +95,7 @@ protected:
   // (host file, path below the machine root) copied in; the exit code of
   // the run.
   int Run(const std::string& script, const std::vector<std::string>& overlays = {},
-          const std::vector<std::pair<std::string, std::string>>& puts = {})
+          const std::vector<std::pair<std::string, std::string>>& puts = {}, bool virtualClock = false)
   {
     const std::string file = script.substr(script.rfind('/') + 1);
     const std::string name = file.substr(0, file.find('.'));
@@ -104,6 +104,8 @@ protected:
     fs::remove_all(out_, error);
     fs::create_directories(out_);
     std::string command = "\"" + std::string(REFLECT_RUN) + "\"";
+    if (virtualClock)
+      command += " --virtual-clock";
     for (const std::string& overlay : overlays)
       command += " --reg \"" + std::string(SCRIPTS_DIR) + "/" + overlay + "\"";
     for (const auto& [file, path] : puts)
@@ -285,6 +287,22 @@ TEST_F(ReflectRun, MeasuresOtherLinksWhereTheyEnd)
     EXPECT_NEAR(trace.events.back().km, c.endKm, std::max(0.010, 2 * trace.spacingM * 0.001));
     EXPECT_NEAR(trace.total, c.lossDb, 0.25);
   }
+}
+
+// The default link measured and saved on the virtual clock: the same
+// measurement as on the real one, averaged over the unit's averaging time
+// of the program's clock, in a few seconds.
+TEST_F(ReflectRun, MeasuresOnTheVirtualClock)
+{
+  ASSERT_EQ(Run("measure-save.winrun", {}, {}, true), 0) << RunLog();
+  const TraceSummary trace = ReadTraceSummary(out_ / "root" / "Hard Disk" / "Data" / "route_1550.sor");
+  EXPECT_EQ(trace.points, trace.declared);
+  EXPECT_GT(trace.averages, 1);
+  EXPECT_LE(trace.spacingM, 8.0);
+  ASSERT_GE(trace.events.size(), 2u);
+  EXPECT_NEAR(trace.events.back().km, 8.000, 0.010);
+  EXPECT_EQ(trace.events.back().code[1], 'E') << trace.events.back().code;
+  EXPECT_NEAR(trace.total, 1.52, 0.25);
 }
 
 // A link longer than the unit's longest range: the measure key's set-up

@@ -57,7 +57,10 @@ namespace {
 // The time-out of a wait runs on the process's clock: on the real one a
 // blocked wait sleeps until its deadline; on another (a test's manual clock,
 // winrun's virtual one) nothing tells the wait that the time moved on, so
-// it looks at the clock again this often.
+// it looks at the clock again this often, and it ends at the latest when
+// the time-out has passed on the host, so that a wait never lasts longer
+// than on the real clock (a window thread waiting on its worker moves no
+// time on).
 constexpr int64_t kVirtualClockPollMs = 5;
 
 // How often a wait looks again at named objects it cannot sleep on: the
@@ -126,6 +129,7 @@ public:
     const std::shared_ptr<Clock> clock = GetClock();
     const bool realClock = dynamic_cast<RealClock*>(clock.get()) != nullptr;
     const uint64_t deadline = clock->TickMs() + ms;
+    const uint64_t realDeadline = RealClock().TickMs() + ms;
     for (;;) {
       uint64_t generation = sync.generation.load(std::memory_order_acquire);
       uint32_t seen = word_ ? word_->load(std::memory_order_acquire) : 0;
@@ -142,11 +146,13 @@ public:
         return WAIT_FAILED;
       }
       const uint64_t now = clock->TickMs();
-      if (ms != INFINITE && now >= deadline)
+      const uint64_t realNow = realClock ? now : RealClock().TickMs();
+      if (ms != INFINITE && (now >= deadline || realNow >= realDeadline))
         return WAIT_TIMEOUT;
       int64_t timeout = -1;
       if (ms != INFINITE)
-        timeout = realClock ? static_cast<int64_t>(deadline - now) : kVirtualClockPollMs;
+        timeout = realClock ? static_cast<int64_t>(deadline - now)
+                            : std::min<int64_t>(kVirtualClockPollMs, static_cast<int64_t>(realDeadline - realNow));
 
       if (!word_) {
         std::unique_lock lock(sync.lock);

@@ -328,29 +328,40 @@ TEST(WaitMultiple, BadArgumentsFail)
 }
 
 // A wait's time-out is the process's clock's: on a manual clock the wait
-// stays blocked while that clock stands, however long it takes on the host,
-// and ends once the clock has moved past the time-out; a signal still ends
-// it at once.
+// ends once that clock has moved past the time-out, long before the host's
+// time-out, and it stays while the clock stands short of it; a signal still
+// ends it at once.
 void ExpectTimeOutOnTheManualClock(HANDLE event)
 {
   auto clock = std::make_shared<win::ManualClock>();
   win::SetClock(clock);
   std::atomic<bool> returned{false};
   DWORD result = 0;
+  const auto start = std::chrono::steady_clock::now();
+  std::atomic<bool> started{false};
   std::thread waiter([&] {
-    result = WaitForSingleObject(event, 200);
+    started = true;
+    result = WaitForSingleObject(event, 60000);
     returned = true;
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
-  EXPECT_FALSE(returned.load()) << "timed out on the host's time";
-  clock->Advance(199);
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_FALSE(returned.load()) << "timed out before its time";
-  clock->Advance(1);
+  while (!started.load())
+    std::this_thread::yield();
+  // Half the time-out at a time, until the wait has ended.
+  uint64_t advanced = 0;
+  while (!returned.load() && advanced < 240000) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (advanced == 30000) {
+      EXPECT_FALSE(returned.load()) << "timed out before its time";
+    }
+    clock->Advance(30000);
+    advanced += 30000;
+  }
   waiter.join();
+  EXPECT_GE(advanced, 60000u);
   EXPECT_EQ(result, static_cast<DWORD>(WAIT_TIMEOUT));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
 
-  std::thread signalled([&] { result = WaitForSingleObject(event, 200); });
+  std::thread signalled([&] { result = WaitForSingleObject(event, 60000); });
   SetEvent(event);
   signalled.join();
   EXPECT_EQ(result, static_cast<DWORD>(WAIT_OBJECT_0));
