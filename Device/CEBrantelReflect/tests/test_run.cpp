@@ -99,7 +99,8 @@ protected:
   {
     const std::string file = script.substr(script.rfind('/') + 1);
     const std::string name = file.substr(0, file.find('.'));
-    out_ = fs::path(ARTIFACTS_DIR) / ("reflect_" + name);
+    // A script run on both clocks keeps each run's machine apart.
+    out_ = fs::path(ARTIFACTS_DIR) / ("reflect_" + name + (virtualClock ? "_virtual" : ""));
     std::error_code error;
     fs::remove_all(out_, error);
     fs::create_directories(out_);
