@@ -8,23 +8,26 @@ namespace {
 
 // Ranges (km) and the point period that keeps them within one bank of the
 // simulated hardware (15360 positions at 25 ns a tick): ticks per point and
-// interleaved pulses per shot. The simulated hardware samples every tick,
-// so longer ranges use fewer pulses per shot rather than more ticks.
+// interleaved pulses per shot: 0.64 m on 2 km, where close events of a short
+// pulse need it, up to 7.65 m on 80 km. The longest range averages twice as
+// many shots, as the auto set-up gives a fibre of 40 km or more.
 struct RangeRow {
   double km;
   int32_t takt;
   int32_t serial;
+  int32_t averages;
 };
 constexpr RangeRow kRanges[] = {
-    {2.0, 1, 2}, {5.0, 1, 2}, {10.0, 1, 2}, {20.0, 1, 1}, {35.0, 1, 1},
+    {2.0, 1, 4, 4}, {5.0, 1, 2, 4}, {10.0, 1, 2, 4}, {20.0, 1, 1, 4}, {40.0, 2, 1, 4}, {80.0, 3, 1, 8},
 };
 
 // The pulse widths of the table, ns; a pulse under 7/8 of a tick (25 ns)
 // would fire nothing.
 constexpr int32_t kPulses[] = {30, 100, 300, 1000, 3000, 10000};
 
-// The fibre must end before 0.95 of the range, so the noise window is dark.
-constexpr double kRangeMargin = 1.15;
+// The range next above half as much again as the fibre: the end well inside
+// the trace, with the noise after it, as the instrument's auto set-up chooses.
+constexpr double kRangeMargin = 1.5;
 
 }  // namespace
 
@@ -46,6 +49,7 @@ MeasureSettings SettingsForLink(const LinkDescription& link)
   s.rangeKm = chosen->km;
   s.takt = chosen->takt;
   s.serial = chosen->serial;
+  s.averages = chosen->averages;
   const double wanted = link.acquisition.pulseWidthNs;
   for (int32_t p : kPulses)
     if (std::fabs(std::log(p / wanted)) < std::fabs(std::log(s.pulseNs / wanted)))

@@ -17,8 +17,9 @@ struct MeasureSettings {
   double groupIndex = 1.4682;
 };
 
-// The shortest range of the table that holds the fibre with room for the
-// noise window, the link's pulse width, and a resolution that fits one bank.
+// The shortest range of the table at least one and a half times the fibre,
+// with its averaging, the link's pulse width, and a resolution that fits one
+// bank.
 MeasureSettings SettingsForLink(const LinkDescription& link);
 
 std::string ModelFileText();

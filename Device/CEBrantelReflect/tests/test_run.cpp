@@ -95,15 +95,18 @@ protected:
   // (host file, path below the machine root) copied in; the exit code of
   // the run.
   int Run(const std::string& script, const std::vector<std::string>& overlays = {},
-          const std::vector<std::pair<std::string, std::string>>& puts = {})
+          const std::vector<std::pair<std::string, std::string>>& puts = {}, bool virtualClock = false)
   {
     const std::string file = script.substr(script.rfind('/') + 1);
     const std::string name = file.substr(0, file.find('.'));
-    out_ = fs::path(ARTIFACTS_DIR) / ("reflect_" + name);
+    // A script run on both clocks keeps each run's machine apart.
+    out_ = fs::path(ARTIFACTS_DIR) / ("reflect_" + name + (virtualClock ? "_virtual" : ""));
     std::error_code error;
     fs::remove_all(out_, error);
     fs::create_directories(out_);
     std::string command = "\"" + std::string(REFLECT_RUN) + "\"";
+    if (virtualClock)
+      command += " --virtual-clock";
     for (const std::string& overlay : overlays)
       command += " --reg \"" + std::string(SCRIPTS_DIR) + "/" + overlay + "\"";
     for (const auto& [file, path] : puts)
@@ -265,6 +268,7 @@ TEST_F(ReflectRun, MeasuresOtherLinksWhereTheyEnd)
       {"m40-1550-100ns-bend", 4.000, 4.0 * 0.19 + 0.25 + 0.6},
       {"s12-1550-30ns-conn", 1.200, 1.2 * 0.19 + 0.2 + 0.5 + 0.3},
       {"l20-1550-1us", 20.000, 20.0 * 0.19 + 0.1 + 0.05 + 0.5 + 0.2},
+      {"l40-1550-1us", 40.000, 40.0 * 0.19 + 0.2 + 0.5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.link);
@@ -284,6 +288,36 @@ TEST_F(ReflectRun, MeasuresOtherLinksWhereTheyEnd)
     EXPECT_NEAR(trace.events.back().km, c.endKm, std::max(0.010, 2 * trace.spacingM * 0.001));
     EXPECT_NEAR(trace.total, c.lossDb, 0.25);
   }
+}
+
+// The default link measured and saved on the virtual clock: the same
+// measurement as on the real one, averaged over the unit's averaging time
+// of the program's clock, in a few seconds.
+TEST_F(ReflectRun, MeasuresOnTheVirtualClock)
+{
+  ASSERT_EQ(Run("measure-save.winrun", {}, {}, true), 0) << RunLog();
+  const TraceSummary trace = ReadTraceSummary(out_ / "root" / "Hard Disk" / "Data" / "route_1550.sor");
+  EXPECT_EQ(trace.points, trace.declared);
+  EXPECT_GT(trace.averages, 1);
+  EXPECT_LE(trace.spacingM, 8.0);
+  ASSERT_GE(trace.events.size(), 2u);
+  EXPECT_NEAR(trace.events.back().km, 8.000, 0.010);
+  EXPECT_EQ(trace.events.back().code[1], 'E') << trace.events.back().code;
+  EXPECT_NEAR(trace.total, 1.52, 0.25);
+}
+
+// A link longer than the unit's longest range: the measure key's set-up
+// refuses it with its message rather than measuring it on fixed settings
+// that show no end.
+TEST_F(ReflectRun, RefusesAFibreBeyondTheUnitsReach)
+{
+  const fs::path unit = fs::path(ARTIFACTS_DIR) / "x75-1550-1us.personality";
+  fs::create_directories(unit.parent_path());
+  std::ofstream(unit) << "linkfile=" << std::string(SCRIPTS_DIR) << "/links/x75-1550-1us.link\n";
+  ASSERT_EQ(Run("beyond-reach.winrun", {}, {{unit.string(), "Windows/Drivers/otdr.txt"}}), 0) << RunLog();
+  const std::string log = ProgramLog();
+  EXPECT_NE(log.find("Fibre end beyond the unit's reach"), std::string::npos) << log;
+  EXPECT_FALSE(fs::exists(out_ / "root" / "Hard Disk" / "Software" / "step1.sor"));
 }
 
 // The auto-save after a run is done on the UI thread, with its question,

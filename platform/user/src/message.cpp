@@ -246,11 +246,15 @@ int Fetch(MSG* out, HWND filter, UINT min, UINT max, UINT flags, bool wait)
       *out = MSG{nullptr, WM_QUIT, 0, 0, Now(), {}};
       return 0;
     }
-    DWORD next = std::min<DWORD>(NextTimerIn(q->thread), 10);
+    // A filtered loop does not take a due timer it does not match: it waits
+    // for the next one rather than spinning on that.
+    const bool filtered = filter != nullptr || min != 0 || max != 0;
+    DWORD next = std::min<DWORD>(NextTimerIn(q->thread, filtered), 10);
     std::unique_lock lock(q->mutex);
     if (q->generation == seen) {
       q->waiting = true;
-      q->waitingFiltered = filter != nullptr || min != 0 || max != 0;
+      q->waitingFiltered = filtered;
+      q->lastWaitFiltered = q->waitingFiltered;
       q->waitingGeneration = seen;
       q->changed.wait_for(lock, std::chrono::milliseconds(std::max<DWORD>(next, 1)));
       q->waiting = false;
@@ -369,8 +373,14 @@ DWORD NextTimerOfProcess()
       all.push_back(q);
   }
   DWORD best = INFINITE;
-  for (auto& q : all)
-    best = std::min(best, NextTimerIn(q->thread));
+  for (auto& q : all) {
+    bool filtered = false;
+    {
+      std::lock_guard lock(q->mutex);
+      filtered = q->lastWaitFiltered;
+    }
+    best = std::min(best, NextTimerIn(q->thread, filtered));
+  }
   return best;
 }
 
@@ -749,6 +759,7 @@ extern "C" BOOL WINAPI WaitMessage()
     std::unique_lock lock(q->mutex);
     if (q->generation == seen) {
       q->waiting = true;
+      q->lastWaitFiltered = false;
       q->changed.wait_for(lock, std::chrono::milliseconds(std::max<DWORD>(next, 1)));
       q->waiting = false;
     }
@@ -811,6 +822,7 @@ DWORD WaitForMessagesOrObjects(const QueuePtr& q, DWORD count, const HANDLE* han
     std::unique_lock lock(q->mutex);
     if (q->generation == seen) {
       q->waiting = !count;  // a wait for objects as well is not idle
+      q->lastWaitFiltered = false;
       q->changed.wait_for(lock, std::chrono::milliseconds(count ? 2 : 5));
       q->waiting = false;
     }

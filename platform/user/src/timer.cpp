@@ -43,13 +43,13 @@ bool TakeTimer(DWORD thread, HWND filter, MSG* msg, bool remove)
   return false;
 }
 
-DWORD NextTimerIn(DWORD thread)
+DWORD NextTimerIn(DWORD thread, bool futureOnly)
 {
   Guard g(WindowLock());
   uint64_t now = Ticks();
   uint64_t best = INFINITE;
   for (auto& t : Timers().timers)
-    if (t.thread == thread)
+    if (t.thread == thread && !(futureOnly && t.due <= now))
       best = std::min<uint64_t>(best, t.due <= now ? 0 : t.due - now);
   return static_cast<DWORD>(best);
 }

@@ -189,6 +189,9 @@ struct ThreadQueue {
   // waits for a later loop, so it does not keep the thread busy.
   bool waitingFiltered = false;
   uint64_t waitingGeneration = 0;
+  // Whether the thread's last wait was filtered (an own modal loop): kept
+  // between its waits, which end every few milliseconds.
+  bool lastWaitFiltered = false;
   // Counts the times the thread went from its waits to run code (a message,
   // a sent message, a return to its caller): two idle looks with the same
   // count saw a thread that stood still in between.
@@ -265,7 +268,10 @@ public:
 // Paints begun or ended so far in the process (paint.cpp); `underWay` tells
 // whether one has begun and not ended.
 uint64_t PaintEvents(bool* underWay);
-// Milliseconds until the next timer of any thread (INFINITE: none).
+// Milliseconds until the next timer of any thread (INFINITE: none). A timer
+// already due on a thread in a filtered loop does not count: the loop does
+// not take it (a menu column's loop under a dialog whose timer fell due),
+// so time must pass on to the next one.
 DWORD NextTimerOfProcess();
 // Starts the controller connection when winrun started this program
 // (runner/RunControl.cpp); once, from the first thread queue.
@@ -283,8 +289,9 @@ struct Timer {
 // A due timer of the thread matching the filter, as WM_TIMER; with remove
 // the timer's next time is set.
 bool TakeTimer(DWORD thread, HWND filter, MSG* msg, bool remove);
-// Milliseconds until the thread's next timer (INFINITE: none).
-DWORD NextTimerIn(DWORD thread);
+// Milliseconds until the thread's next timer (INFINITE: none); with
+// futureOnly a timer already due counts for nothing.
+DWORD NextTimerIn(DWORD thread, bool futureOnly = false);
 void KillWindowTimers(HWND hwnd);
 void KillThreadTimers(DWORD thread);
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "menus/MenuBar.h"
+#include "standin/clock.h"
 #include "standin/text.h"
 #include "user_internal.h"
 #include "win/ControlScrollBars.h"
@@ -303,6 +304,7 @@ HWND CreateInternal(CreateArgs a)
     w->handle = NewHandle();
     w->cls = cls;
     w->thread = GetCurrentThreadId();
+    win::SetThreadHasWindows();
     w->style = a.style;
     if (!child)
       w->style |= WS_CLIPSIBLINGS;

@@ -3,11 +3,15 @@
 // folder dialogs; all answered by the script.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "standin/CommonDialogScript.h"
 #include "standin/MessageBoxScript.h"
+#include "standin/path.h"
 #include "user_fixture.h"
 #include "win/TempMachine.h"
 #include "win/commdlg.h"
@@ -137,11 +141,13 @@ TEST_F(CommonDialogTest, ASaveIntoAMissingFolderOrOntoADeviceIsRefusedAndTheDial
     const char16_t* says;
   };
   const Case cases[] = {
-      {u"nowhere\\report.sor", u"Path does not exist."},
-      {u"C:\\gone\\deeper\\report.sor", u"Path does not exist."},
-      {u"OTD1:", u"The file name is not valid."},
-      {u"com3.sor", u"The file name is not valid."},
+      {u"nowhere\\report.sor", u"Path does not exist."}, {u"C:\\gone\\deeper\\report.sor", u"Path does not exist."},
+      {u"OTD1:", u"The file name is not valid."},        {u"com3.sor", u"The file name is not valid."},
+      {u"line.sor", u"The file name is not valid."},  // a link to a device
+      {u"pipe.sor", u"The file name is not valid."},  // a pipe node
   };
+  std::filesystem::create_symlink("/dev/null", win::ToHostPath(u"C:\\traces\\line.sor"));
+  ASSERT_EQ(mkfifo(win::ToHostPath(u"C:\\traces\\pipe.sor").c_str(), 0600), 0);
   for (const Case& c : cases) {
     CommonDialogScript::Reset();
     MessageBoxScript::Reset();

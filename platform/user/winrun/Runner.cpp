@@ -30,6 +30,10 @@ constexpr long long kPollMs = 3;
 // Idle and standing still this long is settled. Longer than the short
 // timers programs put work off with, far shorter than a caret's blink.
 constexpr long long kStillMs = 30;
+// A held key repeats as a keyboard at its default settings does: the first
+// repeat after half a second, then about thirty a second.
+constexpr long long kRepeatDelayMs = 500;
+constexpr long long kRepeatIntervalMs = 33;
 // A program whose short timers never leave it still for that long (an
 // animation) is settled once idle for this long after it first was.
 constexpr long long kStillGiveUpMs = 1000;
@@ -484,8 +488,7 @@ bool Runner::KeyStep(const Step& step)
         return false;
     if (!Ask({"key", "down", std::to_string(chord->key)}))
       return false;
-    // Held: the program sees the key down and its time pass before the release.
-    if (hold > 0 && (!Settle() || !PassTime(hold)))
+    if (hold > 0 && !HoldKey(chord->key, hold))
       return false;
     if (!AskRest({"key", "up", std::to_string(chord->key)}))
       return false;
@@ -496,6 +499,21 @@ bool Runner::KeyStep(const Step& step)
       return false;
   }
   return true;
+}
+
+// Held: the program sees the key down, its repeats and its time pass before
+// the release.
+bool Runner::HoldKey(uint8_t key, long long hold)
+{
+  if (!Settle())
+    return false;
+  long long held = 0;
+  for (long long next = kRepeatDelayMs; next <= hold; next += kRepeatIntervalMs) {
+    if (!PassTime(next - held) || !Ask({"key", "down", std::to_string(key)}))
+      return false;
+    held = next;
+  }
+  return PassTime(hold - held);
 }
 
 bool Runner::TypeStep(const Step& step)

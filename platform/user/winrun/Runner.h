@@ -3,6 +3,7 @@
 // program is idle again, so the next step sees what it caused.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -73,6 +74,7 @@ private:
 
   bool WaitStep(const Step& step);
   bool KeyStep(const Step& step);
+  bool HoldKey(uint8_t key, long long hold);
   bool TypeStep(const Step& step);
   bool ClickStep(const Step& step);
   bool AnswerStep(const Step& step);

@@ -1,12 +1,15 @@
 #include "standin/clock.h"
 #include "win/thread.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <thread>
 
 #include "standin/filetime.h"
+#include "sync_internal.h"
 #include "time_offset.h"
 
 namespace win {
@@ -19,13 +22,15 @@ timespec Now(clockid_t id)
   return ts;
 }
 
-// WIN_CLOCK=virtual starts the process on a manual clock at the real time
-// of day, which only sleeps and its controller (winrun) move on.
+thread_local bool threadHasWindows = false;
+
+// WIN_CLOCK=virtual starts the process on a virtual clock at the real time
+// of day, which its windows' sleeps and its controller (winrun) move on.
 std::shared_ptr<Clock> StartClock()
 {
   const char* kind = std::getenv("WIN_CLOCK");
   if (kind && std::strcmp(kind, "virtual") == 0)
-    return std::make_shared<ManualClock>(RealClock().UtcNow());
+    return std::make_shared<VirtualClock>(RealClock().UtcNow());
   return std::make_shared<RealClock>();
 }
 
@@ -92,6 +97,40 @@ void ManualClock::Sleep(uint32_t ms)
   Advance(ms);
   std::this_thread::yield();
 }
+
+void VirtualClock::Sleep(uint32_t ms)
+{
+  if (threadHasWindows || ms == 0) {
+    ManualClock::Sleep(ms);
+    return;
+  }
+  const uint64_t end = TickMs() + ms;
+  const auto realEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  std::stop_token stop = win::detail::CurrentThread().stop.get_token();
+  std::unique_lock guard(wakeLock_);
+  auto wake = wakes_.insert(end);
+  advanced_.wait_until(guard, stop, realEnd, [&] { return TickMs() >= end; });
+  wakes_.erase(wake);
+}
+
+void VirtualClock::Advance(uint64_t ms)
+{
+  ManualClock::Advance(ms);
+  std::lock_guard guard(wakeLock_);
+  advanced_.notify_all();
+}
+
+uint32_t VirtualClock::NextWakeIn()
+{
+  std::lock_guard guard(wakeLock_);
+  if (wakes_.empty())
+    return INFINITE;
+  const uint64_t now = TickMs();
+  const uint64_t first = *wakes_.begin();
+  return first <= now ? 0 : static_cast<uint32_t>(std::min<uint64_t>(first - now, INFINITE - 1));
+}
+
+void SetThreadHasWindows() { threadHasWindows = true; }
 
 void ManualClock::Advance(uint64_t ms)
 {

@@ -10,6 +10,7 @@
 #include <ctime>
 #include <optional>
 
+#include "standin/clock.h"
 #include "sync_internal.h"
 
 namespace win::detail {
@@ -53,7 +54,14 @@ void WakeWordWait(std::atomic<uint32_t>* word, uint32_t seen, int64_t timeoutMs)
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// The time-out of a wait runs on the process's clock: on the real one a
+// blocked wait sleeps until its deadline; on another (a test's manual clock,
+// winrun's virtual one) nothing tells the wait that the time moved on, so
+// it looks at the clock again this often, and it ends at the latest when
+// the time-out has passed on the host, so that a wait never lasts longer
+// than on the real clock (a window thread waiting on its worker moves no
+// time on).
+constexpr int64_t kVirtualClockPollMs = 5;
 
 // How often a wait looks again at named objects it cannot sleep on: the
 // others of a wait on several, and mutexes whose owner may end unannounced.
@@ -118,7 +126,10 @@ public:
         SignalChangeLocked();
       });
     }
-    const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+    const std::shared_ptr<Clock> clock = GetClock();
+    const bool realClock = dynamic_cast<RealClock*>(clock.get()) != nullptr;
+    const uint64_t deadline = clock->TickMs() + ms;
+    const uint64_t realDeadline = RealClock().TickMs() + ms;
     for (;;) {
       uint64_t generation = sync.generation.load(std::memory_order_acquire);
       uint32_t seen = word_ ? word_->load(std::memory_order_acquire) : 0;
@@ -134,23 +145,25 @@ public:
         SetLastError(ERROR_OPERATION_ABORTED);
         return WAIT_FAILED;
       }
-      auto now = Clock::now();
-      if (ms != INFINITE && now >= deadline)
+      const uint64_t now = clock->TickMs();
+      const uint64_t realNow = realClock ? now : RealClock().TickMs();
+      if (ms != INFINITE && (now >= deadline || realNow >= realDeadline))
         return WAIT_TIMEOUT;
+      int64_t timeout = -1;
+      if (ms != INFINITE)
+        timeout = realClock ? static_cast<int64_t>(deadline - now)
+                            : std::min<int64_t>(kVirtualClockPollMs, static_cast<int64_t>(realDeadline - realNow));
 
       if (!word_) {
         std::unique_lock lock(sync.lock);
         if (sync.generation.load(std::memory_order_relaxed) != generation)
           continue;
-        if (ms == INFINITE)
+        if (timeout < 0)
           sync.changed.wait(lock);
         else
-          sync.changed.wait_until(lock, deadline);
+          sync.changed.wait_for(lock, std::chrono::milliseconds(timeout));
         continue;
       }
-      int64_t timeout = -1;
-      if (ms != INFINITE)
-        timeout = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
       int64_t poll = -1;
       if (named_.size() > 1)
         poll = kSeveralNamedPollMs;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,7 @@
 
 #include <windows.h>
 
+#include "standin/clock.h"
 #include "standin/path.h"
 #include "standin/text.h"
 
@@ -325,6 +327,54 @@ TEST(WaitMultiple, BadArgumentsFail)
   CloseHandle(event);
 }
 
+// A wait's time-out is the process's clock's: on a manual clock the wait
+// ends once that clock has moved past the time-out, long before the host's
+// time-out, and it stays while the clock stands short of it; a signal still
+// ends it at once.
+void ExpectTimeOutOnTheManualClock(HANDLE event)
+{
+  auto clock = std::make_shared<win::ManualClock>();
+  win::SetClock(clock);
+  std::atomic<bool> returned{false};
+  DWORD result = 0;
+  const auto start = std::chrono::steady_clock::now();
+  std::atomic<bool> started{false};
+  std::thread waiter([&] {
+    started = true;
+    result = WaitForSingleObject(event, 60000);
+    returned = true;
+  });
+  while (!started.load())
+    std::this_thread::yield();
+  // Half the time-out at a time, until the wait has ended.
+  uint64_t advanced = 0;
+  while (!returned.load() && advanced < 240000) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (advanced == 30000) {
+      EXPECT_FALSE(returned.load()) << "timed out before its time";
+    }
+    clock->Advance(30000);
+    advanced += 30000;
+  }
+  waiter.join();
+  EXPECT_GE(advanced, 60000u);
+  EXPECT_EQ(result, static_cast<DWORD>(WAIT_TIMEOUT));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+
+  std::thread signalled([&] { result = WaitForSingleObject(event, 60000); });
+  SetEvent(event);
+  signalled.join();
+  EXPECT_EQ(result, static_cast<DWORD>(WAIT_OBJECT_0));
+  win::SetClock(nullptr);
+}
+
+TEST(Wait, TimeOutsRunOnTheProcesssClock)
+{
+  HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  ExpectTimeOutOnTheManualClock(event);
+  CloseHandle(event);
+}
+
 TEST(WaitMultiple, ExtraConditionEndsTheWait)
 {
   HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -462,6 +512,14 @@ protected:
   std::vector<pid_t> children_;
   static inline int counter_ = 0;
 };
+
+TEST_F(Named, TimeOutsRunOnTheProcesssClock)
+{
+  HANDLE event = CreateEventW(nullptr, TRUE, FALSE, u"Clocked");
+  ASSERT_NE(event, nullptr);
+  ExpectTimeOutOnTheManualClock(event);
+  CloseHandle(event);
+}
 
 TEST_F(Named, SecondCreateFindsTheFirstInTheSameProcess)
 {

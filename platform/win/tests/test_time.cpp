@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include <windows.h>
 #include "standin/clock.h"
@@ -198,6 +201,30 @@ TEST_F(TimeTest, ManualClockDrivesTicksAndSleep)
   FILETIME ft{};
   GetSystemTimeAsFileTime(&ft);
   EXPECT_EQ(Value(ft), k2021July1Noon + 290 * 10000ull);
+}
+
+// winrun's program time: a worker's sleep moves nothing on and ends once the
+// time has passed its end; a thread with windows moves the time on itself.
+TEST_F(TimeTest, VirtualClockLetsOnlyThreadsWithWindowsMoveTheTimeOn)
+{
+  auto clock = std::make_shared<win::VirtualClock>(k2021July1Noon, 1000);
+  win::SetClock(clock);
+  std::atomic<bool> woke{false};
+  std::thread worker([&] {
+    Sleep(60000);
+    woke = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(woke.load());
+  EXPECT_EQ(GetTickCount(), 1000u);
+  clock->Advance(60000);
+  worker.join();
+  EXPECT_EQ(GetTickCount(), 61000u);
+  std::thread([] {
+    win::SetThreadHasWindows();
+    Sleep(250);
+  }).join();
+  EXPECT_EQ(GetTickCount(), 61250u);
 }
 
 TEST_F(TimeTest, TickCountWrapsAfter49Days)

@@ -2,6 +2,7 @@
 // the standard control ids, a folder list, the name box and the type box;
 // the caller's hook runs as the procedure of a child dialog.
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -315,6 +316,16 @@ bool IsDeviceName(std::u16string name)
          name[3] <= u'9';
 }
 
+// A name that is a device on the machine, or a link to one (a device or a
+// pipe node), is no file either: writing it would reach the device.
+bool IsDeviceNode(const std::u16string& path)
+{
+  std::error_code ec;
+  const std::filesystem::file_status status = std::filesystem::status(win::ToHostPath(path), ec);
+  return !ec && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status) &&
+         !std::filesystem::is_directory(status);
+}
+
 // OK: a folder typed or chosen opens it, a wildcard filters the list,
 // names are checked as the flags ask and then returned.
 void Accept(FileDialog& d)
@@ -356,7 +367,7 @@ void Accept(FileDialog& d)
         full += u"." + ext;
     }
     std::u16string where = ParentFolder(full);
-    if (IsDeviceName(FileNamePart(full))) {
+    if (IsDeviceName(FileNamePart(full)) || IsDeviceNode(full)) {
       Warn(d, FileNamePart(full) + u"\nThe file name is not valid.", MB_OK | MB_ICONWARNING);
       return;
     }

@@ -217,7 +217,10 @@ Reply Tick(const std::vector<std::string>& f)
   if (!clock)
     return Fail("the program runs on the real clock");
   DWORD limit = static_cast<DWORD>(Number(f, 1));
+  // On to the next timer or the end of a worker's sleep, whichever comes first.
   DWORD next = NextTimerOfProcess();
+  if (auto program = std::dynamic_pointer_cast<win::VirtualClock>(clock))
+    next = std::min<DWORD>(next, program->NextWakeIn());
   DWORD step = std::min(next, limit);
   if (step)
     clock->Advance(step);

@@ -6,12 +6,14 @@
 // with time-outs (WaitForSingleObject and its kin) may ask it for the time as
 // well, so that a test that swaps in a ManualClock decides when time-outs
 // expire. The default is the host's real clock; WIN_CLOCK=virtual in the
-// environment starts the process on a ManualClock at the real time instead.
+// environment starts the process on a VirtualClock at the real time instead.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <set>
 
 namespace win {
 
@@ -49,7 +51,7 @@ public:
   void Sleep(uint32_t ms) override;
 
   // Moves both the UTC time and the tick count on.
-  void Advance(uint64_t ms);
+  virtual void Advance(uint64_t ms);
   // Sets the UTC time; the tick count is left alone, as when the host's
   // clock is set.
   void SetUtc(uint64_t utc);
@@ -62,6 +64,30 @@ private:
   uint64_t utc_;
   uint64_t ticks100ns_;
 };
+
+// The program time of a program winrun runs (WIN_CLOCK=virtual). A thread
+// with windows, whose waits for input let the runner move the time on,
+// moves it on itself when it sleeps, as on a ManualClock. Any other thread's
+// sleep lasts until the clock has passed its end, or as long as it would on
+// the host, whichever comes first: a worker cannot run the program's time
+// ahead of its windows, and never waits longer than on the real clock.
+class VirtualClock : public ManualClock {
+public:
+  using ManualClock::ManualClock;
+  void Sleep(uint32_t ms) override;
+  void Advance(uint64_t ms) override;
+  // Milliseconds until the first worker's sleep ends (INFINITE: none), so
+  // that the runner moves the time on to it and no further.
+  uint32_t NextWakeIn();
+
+private:
+  std::mutex wakeLock_;
+  std::condition_variable_any advanced_;
+  std::multiset<uint64_t> wakes_;  // tick counts the sleeping workers wait for
+};
+
+// Marks the calling thread as one with windows (see VirtualClock).
+void SetThreadHasWindows();
 
 // The clock in use; never null.
 std::shared_ptr<Clock> GetClock();

@@ -5,19 +5,25 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class TSorData;
 
 // The settings derived from a fibre length.
 struct AutoSettings {
-  int32_t RangeKm = 0;     // R
-  int32_t Averages = 0;    // A
-  int32_t PulseNs = 0;     // P
-  int32_t RangeValue = 0;  // V = R x factor, km
+  int32_t RangeKm = 0;       // R, the row that chose pulse and averages
+  int32_t Averages = 0;      // A
+  int32_t PulseNs = 0;       // P
+  double RangeWantedKm = 0;  // the shortest range wanted: 1.5 x the fibre
+  int32_t RangeLimitKm = 0;  // the longest range allowed; 0: any
 };
 
-// d: fibre length (km); endReflectanceDb: the last event's reflectance.
-AutoSettings DeriveAutoSettings(double d, double endReflectanceDb, bool multimode, bool lowGain);
+// d: fibre length (km).
+AutoSettings DeriveAutoSettings(double d, bool multimode, bool lowGain);
+
+// The shortest of the offered ranges at least wanted, among those up to
+// limit; the longest of them when none is long enough.
+double ShortestRangeHolding(const std::vector<double>& offered, double wanted, double limit);
 
 // The step trace of step n, a Windows path below the instrument's software
 // folder.
@@ -30,6 +36,7 @@ bool AnyMultimodeLaserInUse();
 int32_t StepWavelength();
 bool HasUsableEvents(const TSorData& trace);
 
-// 1 settings written; 0 no step found the fibre end (or too few events);
-// -1 the step file could not be read or a step measurement failed.
+// 1 settings written; 0 a step found no fibre (too few events); -1 the step
+// file could not be read, a step measurement failed, or the fibre end lies
+// beyond every step's reach.
 int32_t RunAutoSetup();
