@@ -149,8 +149,6 @@ WalkedPoints PointsWalked(const TSorData& d, int64_t first, int64_t end)
   return w;
 }
 
-double LevelAtPoint(const TSorData& d, int32_t i) { return LevelAtPointF(d, i); }
-
 double LinearValueAtPoint(const TSorData& d, int32_t i)
 {
   return d.ZRVParameters->LinearValue(LevelAtPoint(d, i), false);
