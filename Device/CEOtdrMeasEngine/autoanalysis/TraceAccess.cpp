@@ -182,7 +182,13 @@ const std::vector<float>* GetLinearPoints(const TSorData& d)
   TEmbData1E* item = d.EmbData->FindItem("LINF");
   if (item == nullptr || item->GetKind() != TEmbData1E::DataLinearPoints)
     return nullptr;
-  return &item->GetLinearPoints();
+  return &item->ReadLinearPoints();
+}
+
+void ReleaseLinearPoints(TSorData& d)
+{
+  if (d.EmbData && d.ZRVParameters)
+    d.ReleaseLinearPoints();
 }
 
 double LevelAtDistance(const TSorData& d, int32_t a, int32_t b)

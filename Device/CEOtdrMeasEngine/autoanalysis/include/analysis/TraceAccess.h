@@ -110,6 +110,9 @@ void SetLowestLevel(TSorData& d, double level);
 void SetHighestLevel(TSorData& d, double level);
 // The trace's in-memory "LINF" linear points, or null.
 const std::vector<float>* GetLinearPoints(const TSorData& d);
+// The linear points are not held once the analysis is done with them, where
+// they can be built again alike when next asked for.
+void ReleaseLinearPoints(TSorData& d);
 
 // Owning pointer array: insertion and removal by index.
 // i is cut to 0..count; the item then stands at that position.
