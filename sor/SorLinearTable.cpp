@@ -88,11 +88,12 @@ double SorPointLinearValues::Compute(double level) const
   return TSorBlockZRVParameters::LinearValueOnScale(level, s.floor, s.belowFloorFactor);
 }
 
-void SorPointLinearValues::Fill(const float* levels, int32_t count, float* out) const
+void SorPointLinearValues::Fill(int32_t first, const float* levels, int32_t count, float* out) const
 {
   const SorLinearTable& table = *table_;
+  const uint16_t* samples = samples_ + first;
   for (int32_t i = 0; i < count; ++i) {
-    const uint16_t v = samples_[i];
+    const uint16_t v = samples[i];
     const float fromSample = table.Level(v);
     // Bits, not ==: -0.0 and 0.0 give different linear values.
     out[i] = static_cast<float>(std::memcmp(&fromSample, &levels[i], sizeof fromSample) == 0

@@ -48,11 +48,8 @@ TEmbData1E::~TEmbData1E() { DropLinearPointsSource(); }
 
 void TEmbData1E::BuildPendingLinearPoints() const
 {
-  if (!linearSource_)
-    return;
-  // Built once; the source is done with afterwards.
-  const std::shared_ptr<SorLinearPointsSource> source = std::move(linearSource_);
-  source->Build();
+  if (linearSource_)
+    linearSource_->Build();
 }
 
 void TEmbData1E::DropLinearPointsSource()
@@ -119,7 +116,9 @@ void* TEmbData1E::GetData()
   case DataMonitoringEvents:
     return events_.get();
   case DataLinearPoints:
+    // Handed out to be written: the points are the item's own.
     BuildPendingLinearPoints();
+    DropLinearPointsSource();
     return linear_.data();
   case DataRaw:
     return raw_.data();

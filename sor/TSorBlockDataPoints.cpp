@@ -68,7 +68,7 @@ void TSorBlockDataPoints::BeforeLevelsChange()
   if (!dependent_)
     return;
   const std::shared_ptr<SorLinearPointsSource> dependent = std::move(dependent_);
-  dependent->Build();
+  dependent->BeforeLevelsChange();
 }
 
 int32_t TSorBlockDataPoints::GetPointsCount() const

@@ -36,17 +36,31 @@ int32_t TSorBlockFixedParameters::GetPointsCount() const
   return static_cast<int32_t>(count);
 }
 
-double TSorBlockFixedParameters::PointToTime(int32_t i) const
+double TSorBlockFixedParameters::PointToTime(int32_t i) const { return RunOfPoint(i).TimeOf(i); }
+
+TSorBlockFixedParameters::PointTimeRun TSorBlockFixedParameters::RunOfPoint(int32_t i) const
 {
-  double t = StartTime();
-  int64_t rest = i;
+  // Point i belongs to the first group g with i - start(g) < NPPW[g]; the
+  // indexes that do too lie past every earlier group's end and before g's.
+  PointTimeRun run;
+  run.time = StartTime();
+  run.first = INT64_MIN;
+  int64_t start = 0;
   for (size_t g = 0; g < NPPW.size(); ++g) {
-    if (rest < NPPW[g])
-      return t + DS[g] / 10000.0 * static_cast<double>(rest);
-    t = t + DS[g] / 10000.0 * NPPW[g];
-    rest = rest - NPPW[g];
+    const int64_t next = start + NPPW[g];
+    if (i - start < NPPW[g]) {
+      run.end = next;
+      run.step = DS[g] / 10000.0;
+      run.origin = start;
+      run.inGroup = true;
+      return run;
+    }
+    run.time = run.time + DS[g] / 10000.0 * NPPW[g];
+    run.first = std::max(run.first, next);
+    start = next;
   }
-  return t;
+  run.end = INT64_MAX;
+  return run;
 }
 
 void TSorBlockFixedParameters::SumPointTimes(int64_t first, int64_t end, double& sum, double& squares) const

@@ -185,8 +185,31 @@ int32_t TSorData::BuildLinearPoints()
 {
   const int32_t n = DeferLinearPoints();
   if (TEmbData1E* item = EmbData->FindItem("LINF"); item != nullptr && item->HasPendingLinearPoints())
-    item->GetLinearPoints();
+    item->ReadLinearPoints();
   return n;
+}
+
+bool TSorData::ReleaseLinearPoints()
+{
+  TEmbData1E* item = EmbData->FindItem("LINF");
+  if (item == nullptr || item->GetKind() != TEmbData1E::DataLinearPoints)
+    return false;
+  if (item->HasPendingLinearPoints() || item->ReleaseLinearPoints())
+    return true;
+  const std::vector<float>& held = item->ReadLinearPoints();
+  for (TSorBlockDataPoints* points : {AltDataPoints.get(), DataPoints.get()}) {
+    if (points == nullptr)
+      continue;
+    auto source =
+        std::make_shared<SorLinearPointsSource>(*item, *points, static_cast<int32_t>(held.size()),
+                                                ZRVParameters->GetFloor(), ZRVParameters->GetBelowFloorFactor());
+    if (!source->Gives(held))
+      continue;
+    item->SetLinearPointsSource(source);
+    points->AddDependent(std::move(source));
+    return true;
+  }
+  return false;
 }
 
 int32_t TSorData::DeferLinearPoints()

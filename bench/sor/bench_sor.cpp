@@ -115,7 +115,7 @@ void Measure(benchmark::State& state, size_t fileSize, bool keeps, Operation op)
 enum class MemoryRead {
   Copied,         // loaded into the stream, as the libraries that receive file bytes do
   InPlace,        // read where the caller holds them
-  WithLinearUse,  // in place, then the linear points asked for, as the analysis does
+  WithLinearUse,  // in place, then the linear points asked for and let go, as the analysis does
 };
 
 template <MemoryRead How>
@@ -140,7 +140,10 @@ void ReadFromMemory(benchmark::State& state)
       if (linear == nullptr)
         state.SkipWithError("no linear points");
       else
-        benchmark::DoNotOptimize(linear->GetLinearPoints().data());
+        benchmark::DoNotOptimize(linear->ReadLinearPoints().data());
+      // Done with them, as the analysis is at its end: peak_x_file is the
+      // trace with its points in use, held_x_file what it keeps after.
+      trace.ReleaseLinearPoints();
     }
     return scope.Held();
   });

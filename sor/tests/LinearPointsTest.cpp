@@ -206,6 +206,91 @@ TEST(SorLinearPoints, CopiesLeaveWaitingPointsWaiting)
   EXPECT_EQ(copyOfBuilt.EmbData->FindItem("LINF")->GetLinearPoints(), asRead);
 }
 
+// Points read and then released are not held, and when asked for again are
+// built alike from the same levels; points that became the item's own (the
+// levels changed after they were built, or they were handed out to be
+// written) stay as they are.
+TEST(SorLinearPoints, ReleasedPointsWaitAgainAndComeBackAlike)
+{
+  const auto file = SorTestStandardFile(200, 300);
+  TSorData reference;
+  ASSERT_EQ(SorTestRead(reference, file), SorStatusOk);
+  const std::vector<float> asRead = reference.EmbData->FindItem("LINF")->GetLinearPoints();
+
+  TSorData read;
+  ASSERT_EQ(SorTestRead(read, file), SorStatusOk);
+  TEmbData1E* item = read.EmbData->FindItem("LINF");
+  // Nothing built: nothing to release.
+  EXPECT_FALSE(item->ReleaseLinearPoints());
+  EXPECT_EQ(item->ReadLinearPoints(), asRead);
+  EXPECT_FALSE(item->HasPendingLinearPoints());
+  EXPECT_TRUE(item->ReleaseLinearPoints());
+  EXPECT_TRUE(item->HasPendingLinearPoints());
+  EXPECT_EQ(item->GetDataSize(), 4 * 300);
+  // Released twice, built by BuildLinearPoints in between.
+  EXPECT_EQ(read.BuildLinearPoints(), 300);
+  EXPECT_EQ(item->ReadLinearPoints(), asRead);
+  EXPECT_TRUE(item->ReleaseLinearPoints());
+  // A level changed while they wait: they are built from the levels before.
+  read.DataPoints->SetLevel(4, -1.5);
+  EXPECT_FALSE(item->HasPendingLinearPoints());
+  EXPECT_FALSE(item->ReleaseLinearPoints());
+  EXPECT_EQ(item->ReadLinearPoints(), asRead);
+
+  // Built, then a level changed: the points are the ones built and stay.
+  TSorData changed;
+  ASSERT_EQ(SorTestRead(changed, file), SorStatusOk);
+  TEmbData1E* changedItem = changed.EmbData->FindItem("LINF");
+  EXPECT_EQ(changedItem->ReadLinearPoints(), asRead);
+  changed.DataPoints->SetLevel(9, -2.5);
+  EXPECT_FALSE(changedItem->ReleaseLinearPoints());
+  EXPECT_EQ(changedItem->ReadLinearPoints(), asRead);
+  // The trace lets them go only to levels that give them bit for bit: not
+  // to the changed ones, but to a saved copy of the levels as read.
+  EXPECT_FALSE(changed.ReleaseLinearPoints());
+  EXPECT_FALSE(changedItem->HasPendingLinearPoints());
+  changed.AltDataPoints = std::make_unique<TSorBlockDataPoints>();
+  changed.AltDataPoints->Assign(reference.DataPoints.get());
+  EXPECT_TRUE(changed.ReleaseLinearPoints());
+  EXPECT_TRUE(changedItem->HasPendingLinearPoints());
+  EXPECT_EQ(changedItem->ReadLinearPoints(), asRead);
+  // Tied to the saved levels now: they wait again after use, and are built
+  // before those levels go.
+  EXPECT_TRUE(changed.ReleaseLinearPoints());
+  changed.AltDataPoints.reset();
+  EXPECT_FALSE(changedItem->HasPendingLinearPoints());
+  EXPECT_EQ(changedItem->ReadLinearPoints(), asRead);
+
+  // A level changed directly, past the block's operations: the check
+  // against the levels keeps the points built.
+  TSorData direct;
+  ASSERT_EQ(SorTestRead(direct, file), SorStatusOk);
+  TEmbData1E* directItem = direct.EmbData->FindItem("LINF");
+  EXPECT_EQ(directItem->ReadLinearPoints(), asRead);
+  direct.DataPoints->Levels[6] = -9.0f;
+  EXPECT_FALSE(directItem->ReleaseLinearPoints());
+  EXPECT_FALSE(direct.ReleaseLinearPoints());
+  EXPECT_EQ(directItem->ReadLinearPoints(), asRead);
+
+  // Written by the caller: its values stay.
+  TSorData written;
+  ASSERT_EQ(SorTestRead(written, file), SorStatusOk);
+  TEmbData1E* writtenItem = written.EmbData->FindItem("LINF");
+  writtenItem->GetLinearPoints()[2] = 123.0f;
+  EXPECT_FALSE(writtenItem->ReleaseLinearPoints());
+  EXPECT_EQ(writtenItem->ReadLinearPoints()[2], 123.0f);
+
+  // The block gone after a release: built from the levels it had.
+  TSorData swapped;
+  ASSERT_EQ(SorTestRead(swapped, file), SorStatusOk);
+  TEmbData1E* swappedItem = swapped.EmbData->FindItem("LINF");
+  swappedItem->ReadLinearPoints();
+  EXPECT_TRUE(swappedItem->ReleaseLinearPoints());
+  swapped.DataPoints = std::make_unique<TSorBlockDataPoints>();
+  EXPECT_FALSE(swappedItem->HasPendingLinearPoints());
+  EXPECT_EQ(swappedItem->ReadLinearPoints(), asRead);
+}
+
 // The lowest level found from the samples is the lowest of the levels.
 TEST(SorLinearPoints, LowestLevelOfTheSamples)
 {

@@ -93,7 +93,7 @@ TEST(SorLinearTable, LevelsNotTheSamplesOwnAreComputed)
   EXPECT_NE(Bits(pow(-0.0)), Bits(pow(0.0)));
 
   std::vector<float> filled(300);
-  values.Fill(block.Levels.data(), 300, filled.data());
+  values.Fill(0, block.Levels.data(), 300, filled.data());
   for (int32_t i = 0; i < 300; ++i)
     EXPECT_EQ(Bits(filled[static_cast<size_t>(i)]), Bits(static_cast<float>(pow(block.GetLevel(i))))) << i;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <new>
 #include <string>
@@ -12,6 +13,7 @@
 #include "SorTestTrace.h"
 #include "sor/SorDateTime.h"
 #include "sor/SorLog.h"
+#include "sor/SorPointTimes.h"
 #include "sor/TSorBlockCRC.h"
 #include "sor/TSorBlockDataPoints.h"
 #include "sor/TSorBlockFixedParameters.h"
@@ -204,27 +206,76 @@ TEST(SorFxdParams, TimeBase)
   EXPECT_EQ(f.GetPulseWidthAtTime(9999), 1000);
 }
 
+namespace {
+// Layouts as files give them: two groups, a group of no points, a group
+// that counts back, no groups.
+const struct {
+  std::vector<int32_t> ds, nppw;
+  int32_t ao;
+} TimeLayouts[] = {{{20000, 40000}, {1000, 500}, 0},
+                   {{20000, 30000, 40000}, {300, 0, 200}, 700},
+                   {{20000, 40000, 10000}, {400, -250, 300}, -50},
+                   {{-30000, 20000}, {200, 100}, 10},
+                   {{}, {}, 25}};
+
+void SetLayout(TSorBlockFixedParameters& f, const std::vector<int32_t>& ds, const std::vector<int32_t>& nppw,
+               int32_t ao)
+{
+  f.SetPulseWidthsCount(static_cast<int32_t>(nppw.size()));
+  f.DS = ds;
+  f.NPPW = nppw;
+  f.AO = ao;
+}
+
+// The time base as a walk over the groups for every point.
+double WalkedPointTime(const TSorBlockFixedParameters& f, int32_t i)
+{
+  double t = f.AO != 0 ? f.AO : -static_cast<double>(f.FPO);
+  int64_t rest = i;
+  for (size_t g = 0; g < f.NPPW.size(); ++g) {
+    if (rest < f.NPPW[g])
+      return t + f.DS[g] / 10000.0 * static_cast<double>(rest);
+    t = t + f.DS[g] / 10000.0 * f.NPPW[g];
+    rest = rest - f.NPPW[g];
+  }
+  return t;
+}
+
+bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+}  // namespace
+
+TEST(SorFxdParams, PointTimesInAnyOrderAreTheWalkedOnesBitForBit)
+{
+  // Upwards as the loops go, downwards, and jumping across groups.
+  std::vector<int32_t> order;
+  for (int32_t i = -60; i < 1600; ++i)
+    order.push_back(i);
+  for (int32_t i = 1600; i >= -60; --i)
+    order.push_back(i);
+  for (int32_t i : {5, 1499, -3, 350, 349, 300, 299, 700, 0, INT32_MAX, INT32_MIN, 150})
+    order.push_back(i);
+  for (const auto& l : TimeLayouts) {
+    TSorBlockFixedParameters f;
+    SetLayout(f, l.ds, l.nppw, l.ao);
+    SorPointTimes times(f);
+    for (int32_t i : order) {
+      SCOPED_TRACE(testing::Message() << l.nppw.size() << " groups, point " << i);
+      const double walked = WalkedPointTime(f, i);
+      EXPECT_TRUE(SameBits(f.PointToTime(i), walked)) << f.PointToTime(i) << " " << walked;
+      EXPECT_TRUE(SameBits(times.At(i), walked)) << times.At(i) << " " << walked;
+    }
+  }
+}
+
 TEST(SorFxdParams, SumsOfPointTimesAsThePlainSums)
 {
-  // Layouts as files give them: two groups, a group of no points, a group
-  // that counts back, no groups; ranges before, across and past the groups.
-  const struct {
-    std::vector<int32_t> ds, nppw;
-    int32_t ao;
-  } layouts[] = {{{20000, 40000}, {1000, 500}, 0},
-                 {{20000, 30000, 40000}, {300, 0, 200}, 700},
-                 {{20000, 40000, 10000}, {400, -250, 300}, -50},
-                 {{-30000, 20000}, {200, 100}, 10},
-                 {{}, {}, 25}};
+  // Ranges before, across and past the groups.
   const struct {
     int64_t first, end;
   } ranges[] = {{0, 1}, {0, 1500}, {-40, 60}, {990, 1010}, {150, 900}, {1400, 4000}, {-300, -100}, {500, 500}, {7, 3}};
-  for (const auto& l : layouts) {
+  for (const auto& l : TimeLayouts) {
     TSorBlockFixedParameters f;
-    f.SetPulseWidthsCount(static_cast<int32_t>(l.nppw.size()));
-    f.DS = l.ds;
-    f.NPPW = l.nppw;
-    f.AO = l.ao;
+    SetLayout(f, l.ds, l.nppw, l.ao);
     for (const auto& r : ranges) {
       SCOPED_TRACE(testing::Message() << l.nppw.size() << " groups, " << r.first << ".." << r.end);
       double sum = 0, squares = 0;

@@ -6,6 +6,7 @@
 
 #include "analysis/LevelStatistics.h"
 #include "analysis/TraceAccess.h"
+#include "sor/SorPointTimes.h"
 
 namespace {
 
@@ -160,8 +161,9 @@ void FitLine(const TSorData& trace, double t1, double t2, double& slope, double&
   double sy = 0;
   double sxy = 0;
   int64_t n = 0;
+  SorPointTimes times(*trace.FixedParameters);
   const auto add = [&](int32_t i) {
-    const double x = trace.FixedParameters->PointToTime(i);
+    const double x = times.At(i);
     const double v = y(i);
     sx += x;
     sxx += x * x;

@@ -7,6 +7,8 @@
 #include "analysis/LineFits.h"
 #include "analysis/TraceAccess.h"
 #include "sor/SorDistance.h"
+#include "sor/SorLinearTable.h"
+#include "sor/SorPointTimes.h"
 #include "sor/TSorData.h"
 
 namespace {
@@ -94,28 +96,36 @@ double IntegrateBackscatter(const TSorData& trace, double t1, double t2)
   const TSorBlockFixedParameters& fp = *trace.FixedParameters;
   const int32_t p1 = PointOfTime(trace, t1);
   const int32_t p2 = PointOfTime(trace, t2);
+  // The samples' own levels take their linear values from the shared table.
+  const TSorBlockZRVParameters& z = *trace.ZRVParameters;
+  const SorPointLinearValues linearValues(*trace.DataPoints, z.GetFloor(), z.GetBelowFloorFactor());
+  const auto linear = [&](int64_t i) {
+    const int32_t point = static_cast<int32_t>(i);
+    return linearValues.At(point, LevelAtPoint(trace, point));
+  };
+  SorPointTimes times(fp);
   double s = 0;
-  double tp = trace.PointToTime(p1);
+  double tp = times.At(p1);
   double tq = tp + 1.0;
   // Points far outside the data read one level: such a stretch adds its
   // time span at that level.
   const auto stretch = [&](int64_t a, int64_t b) {
-    tq = trace.PointToTime(static_cast<int32_t>(b));
-    s += (tq - tp) * LinearValueAtPoint(trace, static_cast<int32_t>(a));
+    tq = times.At(static_cast<int32_t>(b));
+    s += (tq - tp) * linear(a);
     tp = tq;
   };
   const WalkedPoints walked = PointsWalked(trace, p1, p2);
   if (p1 < walked.first)
     stretch(p1, walked.first);
   for (int64_t i = walked.first; i < walked.end; ++i) {
-    tq = trace.PointToTime(static_cast<int32_t>(i + 1));
-    s += (tq - tp) * LinearValueAtPoint(trace, static_cast<int32_t>(i));
+    tq = times.At(static_cast<int32_t>(i + 1));
+    s += (tq - tp) * linear(i);
     tp = tq;
   }
   if (walked.end < p2)
     stretch(walked.end, p2);
   if (t2 > tq)
-    s += (t2 - tq) * LinearValueAtPoint(trace, p2);
+    s += (t2 - tq) * linear(p2);
 
   // Without a pulse width there is no power per pulse to give.
   const int32_t g = fp.GetGroupOfPoint(p1);

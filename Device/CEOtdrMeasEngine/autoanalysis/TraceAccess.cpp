@@ -149,8 +149,6 @@ WalkedPoints PointsWalked(const TSorData& d, int64_t first, int64_t end)
   return w;
 }
 
-double LevelAtPoint(const TSorData& d, int32_t i) { return LevelAtPointF(d, i); }
-
 double LinearValueAtPoint(const TSorData& d, int32_t i)
 {
   return d.ZRVParameters->LinearValue(LevelAtPoint(d, i), false);
@@ -184,7 +182,13 @@ const std::vector<float>* GetLinearPoints(const TSorData& d)
   TEmbData1E* item = d.EmbData->FindItem("LINF");
   if (item == nullptr || item->GetKind() != TEmbData1E::DataLinearPoints)
     return nullptr;
-  return &item->GetLinearPoints();
+  return &item->ReadLinearPoints();
+}
+
+void ReleaseLinearPoints(TSorData& d)
+{
+  if (d.EmbData && d.ZRVParameters)
+    d.ReleaseLinearPoints();
 }
 
 double LevelAtDistance(const TSorData& d, int32_t a, int32_t b)

@@ -1,15 +1,19 @@
-// Linear ("LINF") points that wait to be built: the data-points block and
-// the level scale they are built from. The embedded item that will hold them
-// and the data-points block share this, so that the points are built from
-// the levels as they stood when they were asked for: when the item is first
-// asked for its points, or just before the block's levels change through its
-// operations or the block goes away, whichever comes first. Reading a trace
-// thus costs no linear conversion until someone uses the linear points.
+// Linear ("LINF") points tied to the data-points block and the level scale
+// they are built from. The embedded item that holds them and the data-points
+// block share this, so that the points are built from the levels as they
+// stood when they were asked for: when the item is first asked for its
+// points, or just before the block's levels change through its operations
+// or the block goes away, whichever comes first. Reading a trace thus costs
+// no linear conversion until someone uses the linear points, and while the
+// levels stay as they were, built points can be dropped again and rebuilt
+// alike, so that a trace need not hold them between uses.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
+class SorPointLinearValues;
 class TEmbData1E;
 class TSorBlockDataPoints;
 
@@ -23,11 +27,19 @@ public:
   SorLinearPointsSource(const SorLinearPointsSource&) = delete;
   SorLinearPointsSource& operator=(const SorLinearPointsSource&) = delete;
 
-  // Fills the item's points, once; nothing after Detach.
+  // Fills the item's points while they wait; nothing after Detach.
   void Build();
+  // The block's levels are about to change or go: points that wait are
+  // built first, and from then on the item's points are its own.
+  void BeforeLevelsChange();
   // Nothing is built any more: the item goes away or takes other data.
   void Detach();
-  bool IsWaiting() const { return item_ != nullptr; }
+  // Built points are dropped and wait again; false when there are none or
+  // they are the item's own (their levels changed since).
+  bool Release();
+  // Whether building would give exactly points, bit for bit.
+  bool Gives(const std::vector<float>& points) const;
+  bool IsWaiting() const { return item_ != nullptr && !built_; }
   int32_t Count() const { return count_; }
   // Whether the points wait to be built from points.
   bool Reads(const TSorBlockDataPoints* points) const { return IsWaiting() && points_ == points; }
@@ -39,9 +51,13 @@ public:
   }
 
 private:
+  // The points first .. first + n - 1 into out.
+  void ValuesOf(const SorPointLinearValues& values, int32_t first, int32_t n, float* out) const;
+
   TEmbData1E* item_;
   const TSorBlockDataPoints* points_;
   int32_t count_;
   double floor_;
   int32_t belowFloorFactor_;
+  bool built_ = false;
 };

@@ -85,9 +85,9 @@ public:
     return Compute(level);
   }
 
-  // The linear values of levels[0 .. count - 1] (count at most the block's
-  // samples), the levels of points 0 on, as floats into out.
-  void Fill(const float* levels, int32_t count, float* out) const;
+  // The linear values of levels[0 .. count - 1], the levels of points
+  // first on (all of them samples of the block), as floats into out.
+  void Fill(int32_t first, const float* levels, int32_t count, float* out) const;
 
 private:
   double Compute(double level) const;

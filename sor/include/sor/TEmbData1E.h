@@ -72,10 +72,23 @@ public:
   void SetLinearPointsSource(std::shared_ptr<SorLinearPointsSource> source);
   // Whether the linear points still wait to be built.
   bool HasPendingLinearPoints() const { return linearSource_ && linearSource_->IsWaiting(); }
+  // The linear points built from the levels they wait on are dropped and
+  // wait again, to be built alike when next asked for; points that are the
+  // item's own (set, handed out to be written, or whose levels changed)
+  // stay. True when they were dropped.
+  bool ReleaseLinearPoints() { return linearSource_ && linearSource_->Release(); }
 
   TSorData* GetNestedTrace() const { return nested_.get(); }
   TSorBlockRFTSEvents* GetRFTSEvents() const { return events_.get(); }
+  // The linear points to be written: from then on they are the item's own.
   std::vector<float>& GetLinearPoints()
+  {
+    BuildPendingLinearPoints();
+    DropLinearPointsSource();
+    return linear_;
+  }
+  // The linear points to be read.
+  const std::vector<float>& ReadLinearPoints() const
   {
     BuildPendingLinearPoints();
     return linear_;
@@ -96,11 +109,13 @@ private:
   void BuildPendingLinearPoints() const;
   void DropLinearPointsSource();
   void TakeBuiltLinearPoints(std::vector<float> points) const { linear_ = std::move(points); }
+  void DropBuiltLinearPoints() const { std::vector<float>().swap(linear_); }
 
   DataKind kind_ = DataNone;
   std::unique_ptr<TSorData> nested_;
   std::unique_ptr<TSorBlockRFTSEvents> events_;
-  // Built on first use while linearSource_ waits (so also from const copies).
+  // Built on first use while linearSource_ waits (so also from const copies);
+  // linearSource_ stays while they are tied to their levels.
   mutable std::vector<float> linear_;
   mutable std::shared_ptr<SorLinearPointsSource> linearSource_;
   std::vector<uint8_t> raw_;

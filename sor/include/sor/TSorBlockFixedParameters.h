@@ -26,6 +26,20 @@ public:
   // Time of point i, in 100 ps; indices beyond the end give the time just
   // after the last point.
   double PointToTime(int32_t i) const;
+  // The indexes first <= i < end that PointToTime reaches in the same
+  // group as point i, and the time it gives them: loops over many points
+  // take a run once instead of walking the groups for every point.
+  struct PointTimeRun {
+    int64_t first = 0;
+    int64_t end = 0;
+    double time = 0;
+    double step = 0;
+    int64_t origin = 0;
+    // False past every group, where the time stands still.
+    bool inGroup = false;
+    double TimeOf(int32_t i) const { return inGroup ? time + step * static_cast<double>(i - origin) : time; }
+  };
+  PointTimeRun RunOfPoint(int32_t i) const;
   // Sum and sum of squares of PointToTime(i) over first <= i < end, each
   // group's stretch taken whole, so that a range of a billion points costs
   // the groups only; the plain sums up to rounding.

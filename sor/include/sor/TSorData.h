@@ -104,6 +104,12 @@ public:
   // The in-memory "LINF" item of the linear levels, built now; the point
   // count.
   int32_t BuildLinearPoints();
+  // The "LINF" points are not held until next asked for: those tied to
+  // unchanged levels, and those that are bit for bit what the saved
+  // measured levels (or else the levels) give on the scale now, wait on
+  // those levels again. Points of other values stay. True when none are
+  // held now.
+  bool ReleaseLinearPoints();
 
   // The authenticity mark (constants in SorAuthenticityMark.h).
   bool IsKnownSupplier() const;

@@ -158,6 +158,29 @@ TEST(AnalyseTrace, ASyntheticLinkGetsItsEvents)
   EXPECT_TRUE(IsEndEvent(*k.Events.At(1)));
 }
 
+// The analysis does not leave its linear points held by the trace: they
+// wait again, to be built alike when next asked for (a second analysis of
+// the trace reads them so).
+TEST(AnalyseTrace, TheLinearPointsAreNotHeldAfterwards)
+{
+  TSorData t;
+  ASSERT_TRUE(MakeSyntheticTrace(Link, t));
+  t.ComputeLevelRange();
+  TAutoAnalyzer an;
+  an.AnalyseTrace(&t, nullptr);
+  TEmbData1E* item = t.EmbData->FindItem("LINF");
+  ASSERT_NE(item, nullptr);
+  EXPECT_TRUE(item->HasPendingLinearPoints());
+  EXPECT_EQ(item->GetDataSize(), 4 * GetPointCount(t));
+  const std::vector<float>* linear = GetLinearPoints(t);
+  ASSERT_NE(linear, nullptr);
+  EXPECT_EQ(static_cast<int32_t>(linear->size()), GetPointCount(t));
+  TAutoAnalyzer second;
+  second.AnalyseTrace(&t, nullptr);
+  EXPECT_EQ(t.KeyEvents->TNKE, 4);
+  EXPECT_TRUE(item->HasPendingLinearPoints());
+}
+
 TEST(AnalyseTrace, TheMeasuredCurveIsStoredUnchanged)
 {
   // A saturated connector close to the start: the receiver recovers slowly

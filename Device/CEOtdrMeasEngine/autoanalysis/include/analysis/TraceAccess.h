@@ -83,7 +83,6 @@ struct WalkedPoints {
   int64_t first = 0, end = 0;
 };
 WalkedPoints PointsWalked(const TSorData& d, int64_t first, int64_t end);
-double LevelAtPoint(const TSorData& d, int32_t i);
 // Inline: the analysis reads single levels in all its inner loops.
 inline float LevelAtPointF(const TSorData& d, int32_t i)
 {
@@ -92,6 +91,7 @@ inline float LevelAtPointF(const TSorData& d, int32_t i)
     return static_cast<float>(AnalysisLevelOutside);
   return points.GetLevel(i);
 }
+inline double LevelAtPoint(const TSorData& d, int32_t i) { return LevelAtPointF(d, i); }
 double LinearValueAtPoint(const TSorData& d, int32_t i);
 double PointToDistanceNoOffset(const TSorData& d, int32_t i);
 double TimeToDistanceNoOffset(const TSorData& d, double t);
@@ -110,6 +110,9 @@ void SetLowestLevel(TSorData& d, double level);
 void SetHighestLevel(TSorData& d, double level);
 // The trace's in-memory "LINF" linear points, or null.
 const std::vector<float>* GetLinearPoints(const TSorData& d);
+// The linear points are not held once the analysis is done with them, where
+// they can be built again alike when next asked for.
+void ReleaseLinearPoints(TSorData& d);
 
 // Owning pointer array: insertion and removal by index.
 // i is cut to 0..count; the item then stands at that position.
