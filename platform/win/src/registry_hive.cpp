@@ -151,8 +151,18 @@ bool Hive::LockFile(Lock mode, bool forWrite)
   int op = mode == Lock::Shared ? LOCK_SH : LOCK_EX;
   // The lock file may be replaced under us (its folder removed and made
   // again): lock, then check that the path still names what was locked.
+  // A forked child shares its parent's open lock file, and flock belongs to
+  // the open file: their locks would not exclude each other, and a read in
+  // one could take a tree the other is replacing as current.
+  if (lockFd_ >= 0 && lockPid_ != ::getpid()) {
+    ::close(lockFd_);
+    lockFd_ = -1;
+    locked_ = false;
+    UnmapChangeCount();
+  }
   for (int attempt = 0; attempt < 16; ++attempt) {
     if (lockFd_ < 0) {
+      lockPid_ = ::getpid();
       if (forWrite) {
         std::error_code ec;
         std::filesystem::create_directories(file_.parent_path(), ec);
