@@ -109,6 +109,15 @@ Hive::~Hive()
     ::close(lockFd_);
 }
 
+// The count lives in the lock file: a lock file given up takes its count
+// along, even when the next one opened gets the same descriptor number.
+void Hive::CloseLockFile()
+{
+  UnmapChangeCount();
+  ::close(lockFd_);
+  lockFd_ = -1;
+}
+
 void Hive::UnmapChangeCount()
 {
   if (countMap_)
@@ -155,10 +164,8 @@ bool Hive::LockFile(Lock mode, bool forWrite)
   // the open file: their locks would not exclude each other, and a read in
   // one could take a tree the other is replacing as current.
   if (lockFd_ >= 0 && lockPid_ != ::getpid()) {
-    ::close(lockFd_);
-    lockFd_ = -1;
+    CloseLockFile();
     locked_ = false;
-    UnmapChangeCount();
   }
   for (int attempt = 0; attempt < 16; ++attempt) {
     if (lockFd_ < 0) {
@@ -182,8 +189,7 @@ bool Hive::LockFile(Lock mode, bool forWrite)
       locked_ = true;
       return true;
     }
-    ::close(lockFd_);
-    lockFd_ = -1;
+    CloseLockFile();
   }
   return false;
 }

@@ -56,6 +56,7 @@ private:
   // file and mapped into each process; null when it cannot be mapped.
   std::atomic<uint64_t>* ChangeCount();
   void UnmapChangeCount();
+  void CloseLockFile();
 
   std::mutex mutex_;  // one call at a time in this process: flock is per open file
   std::filesystem::path file_;

@@ -823,6 +823,27 @@ TEST_F(Registry, ReadsWhileAnotherProcessWritesSeeEachWriteWhole)
   RegCloseKey(h);
 }
 
+// The machine's folder removed and made again while this process runs: its
+// next write takes the new lock file, and with it the change count that the
+// other processes raise (the old descriptor number comes back for it).
+TEST_F(Registry, ALockFileMadeAgainBringsItsOwnChangeCount)
+{
+  HKEY h = Create(HKEY_LOCAL_MACHINE, u"Software\\ZRV");
+  ASSERT_EQ(SetText(h, u"AllowRemoteConnect", u"1"), ERROR_SUCCESS);
+  RegCloseKey(h);
+  fs::remove(hive_);
+  fs::remove(hive_.string() + ".lock");
+  h = Create(HKEY_LOCAL_MACHINE, u"Software\\ZRV");
+  ASSERT_EQ(SetText(h, u"AllowRemoteConnect", u"1"), ERROR_SUCCESS);
+  std::string out;
+  ASSERT_EQ(Run({"set", "Software\\ZRV", "AllowRemoteConnect", "0"}, &out), 0) << out;
+  DWORD type;
+  std::vector<BYTE> data;
+  ASSERT_EQ(Query(h, u"AllowRemoteConnect", type, data), ERROR_SUCCESS);
+  EXPECT_EQ(data, Wide(u"0", true));
+  RegCloseKey(h);
+}
+
 // A child forked without exec shares its parent's open files; the two
 // must still lock each other out. The parent reads all the time on another
 // thread, so that reads meet the child's writes midway; each write the
