@@ -25,8 +25,11 @@ configure: deps
 build: configure
 	@cmake --build --preset $(PRESET) -j $(JOBS)
 
+# Most tests wait on a clock or on another process rather than compute:
+# twice as many as cores keeps the cores busy (and the suite holds at it).
+TEST_JOBS ?= $(shell echo $$(( 2 * $(JOBS) )))
 test: build
-	@ctest --preset $(PRESET) -j $(JOBS)
+	@ctest --preset $(PRESET) -j $(TEST_JOBS)
 
 # The reflectometer program measuring the simulated link by its measure key.
 run: build
