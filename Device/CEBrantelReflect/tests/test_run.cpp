@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "AppConfig.h"
+#include "CEMorvikReflect.h"
 #include "win/registry.h"
 
 namespace {
@@ -59,6 +60,7 @@ struct TraceSummary {
   };
   std::vector<Event> events;
   double total = 0;
+  std::string software;
 };
 
 TraceSummary ReadTraceSummary(const fs::path& file)
@@ -74,6 +76,8 @@ TraceSummary ReadTraceSummary(const fs::path& file)
       lines >> s.declared;
     else if (key == "spacing_m")
       lines >> s.spacingM;
+    else if (key == "software")
+      lines >> s.software;
     else if (key == "averages")
       lines >> s.averages;
     else if (key == "total")
@@ -243,6 +247,9 @@ TEST_F(ReflectRun, SavesTheMeasurementAsTraceAndReportAndReopensTheReport)
   EXPECT_TRUE(end.code[0] == '1' || end.code[0] == '2') << end.code;
   EXPECT_EQ(end.code[1], 'E') << end.code;
   EXPECT_NEAR(end.slope, 0.19, 0.01);
+  // The program's version (plain ASCII) opens the trace's software revision.
+  const std::u16string version = CCEMorvikReflectApp::kVersionText;
+  EXPECT_EQ(trace.software, std::string(version.begin(), version.end()));
   // The report says the same.
   const std::string report = ReadCommand("pdftotext -layout '" + (data / "route.sor.pdf").string() + "' -");
   EXPECT_NE(report.find("8.000"), std::string::npos) << report;
