@@ -102,7 +102,7 @@ protected:
           const std::vector<std::pair<std::string, std::string>>& puts = {})
   {
     const std::string file = script.substr(script.rfind('/') + 1);
-    const std::string name = file.substr(0, file.find('.'));
+    const std::string name = runName_.empty() ? file.substr(0, file.find('.')) : runName_;
     out_ = fs::path(ARTIFACTS_DIR) / ("reflect_" + name);
     std::error_code error;
     fs::remove_all(out_, error);
@@ -135,6 +135,7 @@ protected:
   }
 
   fs::path out_;
+  std::string runName_;  // the run's folder, when not the script's name
 };
 
 // The start-up question about automatic saving, by what was set and what is
@@ -258,40 +259,49 @@ TEST_F(ReflectRun, SavesTheMeasurementAsTraceAndReportAndReopensTheReport)
 
 // Other links under the same unit, each measured by the measure key with the
 // automatic set-up and saved: the end where the link ends and the loss of its
-// fibre and events.
-TEST_F(ReflectRun, MeasuresOtherLinksWhereTheyEnd)
+// fibre and events. One test per link, so that the shares of the suite run
+// them side by side.
+struct OtherLink {
+  const char* link;
+  double endKm;
+  double lossDb;
+};
+
+class ReflectRunOtherLink : public ReflectRun, public ::testing::WithParamInterface<OtherLink> {};
+
+TEST_P(ReflectRunOtherLink, MeasuresWhereItEnds)
 {
-  struct Case {
-    const char* link;
-    double endKm;
-    double lossDb;
-  };
-  const Case cases[] = {
-      {"m50-1550-100ns-clean", 5.000, 5.0 * 0.19 + 0.1 + 0.4},
-      {"l12-1550-300ns-break", 7.000, 7.0 * 0.19 + 0.15},
-      {"m40-1550-100ns-bend", 4.000, 4.0 * 0.19 + 0.25 + 0.6},
-      {"s12-1550-30ns-conn", 1.200, 1.2 * 0.19 + 0.2 + 0.5 + 0.3},
-      {"l20-1550-1us", 20.000, 20.0 * 0.19 + 0.1 + 0.05 + 0.5 + 0.2},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.link);
-    const fs::path unit = fs::path(ARTIFACTS_DIR) / (std::string(c.link) + ".personality");
-    fs::create_directories(unit.parent_path());
-    std::ofstream(unit) << "linkfile=" << std::string(SCRIPTS_DIR) << "/links/" << c.link << ".link\n";
-    ASSERT_EQ(Run("measure-save.winrun", {}, {{unit.string(), "Windows/Drivers/otdr.txt"}}), 0) << RunLog();
-    const fs::path saved = out_.parent_path() / (std::string("reflect_") + c.link);
-    std::error_code error;
-    fs::remove_all(saved, error);
-    fs::rename(out_, saved);
-    const TraceSummary trace = ReadTraceSummary(saved / "root" / "Hard Disk" / "Data" / "route_1550.sor");
-    EXPECT_EQ(trace.points, trace.declared);
-    EXPECT_GT(trace.averages, 1);
-    EXPECT_LE(trace.spacingM, 8.0);
-    ASSERT_GE(trace.events.size(), 2u);
-    EXPECT_NEAR(trace.events.back().km, c.endKm, std::max(0.010, 2 * trace.spacingM * 0.001));
-    EXPECT_NEAR(trace.total, c.lossDb, 0.25);
-  }
+  const OtherLink& c = GetParam();
+  // The links may run at once in shares of the suite: each in a folder of its own.
+  runName_ = std::string("measure-save_") + c.link;
+  const fs::path unit = fs::path(ARTIFACTS_DIR) / (std::string(c.link) + ".personality");
+  fs::create_directories(unit.parent_path());
+  std::ofstream(unit) << "linkfile=" << std::string(SCRIPTS_DIR) << "/links/" << c.link << ".link\n";
+  ASSERT_EQ(Run("measure-save.winrun", {}, {{unit.string(), "Windows/Drivers/otdr.txt"}}), 0) << RunLog();
+  const fs::path saved = out_.parent_path() / (std::string("reflect_") + c.link);
+  std::error_code error;
+  fs::remove_all(saved, error);
+  fs::rename(out_, saved);
+  const TraceSummary trace = ReadTraceSummary(saved / "root" / "Hard Disk" / "Data" / "route_1550.sor");
+  EXPECT_EQ(trace.points, trace.declared);
+  EXPECT_GT(trace.averages, 1);
+  EXPECT_LE(trace.spacingM, 8.0);
+  ASSERT_GE(trace.events.size(), 2u);
+  EXPECT_NEAR(trace.events.back().km, c.endKm, std::max(0.010, 2 * trace.spacingM * 0.001));
+  EXPECT_NEAR(trace.total, c.lossDb, 0.25);
 }
+
+INSTANTIATE_TEST_SUITE_P(Links, ReflectRunOtherLink,
+                         ::testing::Values(OtherLink{"m50-1550-100ns-clean", 5.000, 5.0 * 0.19 + 0.1 + 0.4},
+                                           OtherLink{"l12-1550-300ns-break", 7.000, 7.0 * 0.19 + 0.15},
+                                           OtherLink{"m40-1550-100ns-bend", 4.000, 4.0 * 0.19 + 0.25 + 0.6},
+                                           OtherLink{"s12-1550-30ns-conn", 1.200, 1.2 * 0.19 + 0.2 + 0.5 + 0.3},
+                                           OtherLink{"l20-1550-1us", 20.000, 20.0 * 0.19 + 0.1 + 0.05 + 0.5 + 0.2}),
+                         [](const ::testing::TestParamInfo<OtherLink>& info) {
+                           std::string name = info.param.link;
+                           std::replace(name.begin(), name.end(), '-', '_');
+                           return name;
+                         });
 
 // The auto-save after a run is done on the UI thread, with its question,
 // into the folder it creates.
