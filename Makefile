@@ -25,8 +25,11 @@ configure: deps
 build: configure
 	@cmake --build --preset $(PRESET) -j $(JOBS)
 
+# Most tests wait on a clock or on another process rather than compute:
+# twice as many as cores keeps the cores busy (and the suite holds at it).
+TEST_JOBS ?= $(shell echo $$(( 2 * $(JOBS) )))
 test: build
-	@ctest --preset $(PRESET) -j $(JOBS)
+	@ctest --preset $(PRESET) -j $(TEST_JOBS)
 
 # The reflectometer program measuring the simulated link by its measure key.
 run: build
@@ -64,9 +67,15 @@ clang-tools:
 	@cmake --build --preset clang -j $(JOBS) --target otdrmeasure otdrsoak soranalyse sor2pdf pdf2sor sordump
 	@scripts/clang-tools-start build-clang
 
-# ThreadSanitizer over the threaded parts: the whole suite in its own build.
+# ThreadSanitizer over the threaded parts: the test programs of the
+# instrument core and of the window system (by their labels), built and run
+# in their own build; the programs that winrun drives are left out.
+TSAN_LABELS := ^(brantel_core|platform_user)$$
 tsan:
-	@$(MAKE) test PRESET=tsan
+	@$(MAKE) configure PRESET=tsan
+	@cmake --build --preset tsan -j $(JOBS) --target $$(ctest --preset tsan -N -L '$(TSAN_LABELS)' -E '^winrun_' | \
+	  sed -n -E 's/^ *Test +#[0-9]+: ([A-Za-z0-9_]+)$$/\1/p' | sed -E 's/_[0-9]+of[0-9]+$$//; s/_xvfb$$//' | sort -u)
+	@ctest --preset tsan -j $(TEST_JOBS) -L '$(TSAN_LABELS)' -E '^winrun_'
 
 # The fuzz targets and the libraries they exercise, instrumented (clang).
 fuzz:

@@ -13,10 +13,18 @@ OtdrDevice* appOtdrDevice = nullptr;
 OtdrDeviceManager* appDeviceManager = nullptr;
 CMeasurementView* appMeasurementView = nullptr;
 CFileSystem* appFileSystem = nullptr;
-CString appVersion;
 bool appPonMode = false;
 SchemePens* appSchemePens = nullptr;
 TraceReportGenerator* appReportGenerator = nullptr;
+
+// Made on first use: the application object, a global of another file, sets
+// it while being constructed, which may come before this file's globals
+// (whose construction then emptied it again).
+CString& AppVersion()
+{
+  static CString version;
+  return version;
+}
 
 }  // namespace
 
@@ -76,9 +84,9 @@ CFileSystem& GetAppFileSystem()
 
 void SetApplicationFileSystem(CFileSystem* fileSystem) { appFileSystem = fileSystem; }
 
-CString GetAppVersionString() { return appVersion; }
+CString GetAppVersionString() { return AppVersion(); }
 
-void SetApplicationVersionString(const CString& version) { appVersion = version; }
+void SetApplicationVersionString(const CString& version) { AppVersion() = version; }
 
 bool IsAppPonMode() { return appPonMode; }
 

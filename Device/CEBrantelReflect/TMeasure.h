@@ -5,6 +5,7 @@
 // message sources.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -101,8 +102,9 @@ public:
   CString MakeTraceName(uint32_t wavelength) const;
 
   // Written by the document's stop request.
-  bool stopRequested = false;
-  bool stoppedByUser = false;
+  // Set by the UI thread, read by the worker.
+  std::atomic<bool> stopRequested{false};
+  std::atomic<bool> stoppedByUser{false};
   int32_t m_CurrentWavelengthIndex = MEASURE_WAVELENGTHSNUM;
 
 private:
@@ -130,7 +132,8 @@ private:
   void ReleaseLockForStop();
 
   int32_t measuringCount = 0;
-  bool running = false;
+  // Set by the worker, read by the UI thread.
+  std::atomic<bool> running{false};
   int32_t measurementNumber = -1;
   std::vector<bool> unitDone;
   // The thread of the current run, kept so that it can be joined.

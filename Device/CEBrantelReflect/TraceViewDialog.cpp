@@ -94,6 +94,7 @@ ON_MESSAGE(WM_MEAS_LIVE_FIBER, &CTraceViewDialog::OnLiveFibreQuestion)
 ON_MESSAGE(CTraceViewDialog::kLiveFibreReadingMessage, &CTraceViewDialog::OnLiveFibreReading)
 ON_MESSAGE(CTraceViewDialog::kTableSelectionMessage, &CTraceViewDialog::OnTableSelection)
 ON_MESSAGE(CTraceViewDialog::kAutoSaveMessage, &CTraceViewDialog::OnAutoSave)
+ON_MESSAGE(CTraceViewDialog::kVisibleWindowMessage, &CTraceViewDialog::OnVisibleWindow)
 END_MESSAGE_MAP()
 
 CTraceViewDialog::CTraceViewDialog() : CReflectDialog(IDD, nullptr)
@@ -1151,8 +1152,20 @@ void CTraceViewDialog::OnThresholdsChanged(PassFailThresholdsContainer&)
 
 void CTraceViewDialog::GetVisibleDistanceWindow(int32_t& left, int32_t& right)
 {
+  // The plot's view belongs to the UI thread, which changes it as it likes:
+  // the measurement worker asks for it there and waits.
+  if (m_hWnd != nullptr && ::GetWindowThreadProcessId(m_hWnd, nullptr) != ::GetCurrentThreadId()) {
+    SendMessage(kVisibleWindowMessage, reinterpret_cast<WPARAM>(&left), reinterpret_cast<LPARAM>(&right));
+    return;
+  }
   left = GetPlot().View().windowLeft;
   right = GetPlot().View().windowRight;
+}
+
+LRESULT CTraceViewDialog::OnVisibleWindow(WPARAM left, LPARAM right)
+{
+  GetVisibleDistanceWindow(*reinterpret_cast<int32_t*>(left), *reinterpret_cast<int32_t*>(right));
+  return 0;
 }
 
 void CTraceViewDialog::SaveView() { GetPlot().SaveView(); }

@@ -56,6 +56,8 @@ public:
   static constexpr UINT kLiveFibreReadingMessage = WM_USER + 24;
   // From the measurement worker: save the measured traces now.
   static constexpr UINT kAutoSaveMessage = WM_USER + 45;
+  // From the measurement worker: the plot's visible distance window.
+  static constexpr UINT kVisibleWindowMessage = WM_USER + 46;
 
   CTraceViewDialog();
   ~CTraceViewDialog() override;
@@ -139,6 +141,7 @@ public:
   void SaveView() override;
   void AutoSaveMeasuredTraces() override;
   LRESULT OnAutoSave(WPARAM, LPARAM);
+  LRESULT OnVisibleWindow(WPARAM left, LPARAM right);
 
   CTracePlotCtrl& GetPlot() const;
   CEventsTable& GetEventsTable() const { return *eventsTable; }

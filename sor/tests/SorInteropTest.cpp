@@ -14,6 +14,7 @@
 #include "SorDumpText.h"
 #include "SorTestTrace.h"
 #include "sor/TSorData.h"
+#include "standin/clock.h"
 
 namespace {
 
@@ -75,6 +76,12 @@ TEST(SorInterop, FilesArePresent) { EXPECT_GE(InteropFiles().size(), 3u) << "int
 
 TEST(SorInterop, ReadAndWrittenBackWithoutLoss)
 {
+  // A trace read without this program's blocks gets them made at the time of
+  // reading: one still clock, so that two reads a second apart compare.
+  win::SetClock(std::make_shared<win::ManualClock>());
+  struct RealClockAfter {
+    ~RealClockAfter() { win::SetClock(nullptr); }
+  } realClockAfter;
   for (const auto& path : InteropFiles()) {
     SCOPED_TRACE(path.filename().string());
     const auto file = Load(path);

@@ -71,6 +71,10 @@ std::string DirectorySource(const std::vector<uint8_t>& directory, const std::st
   out += "extern \"C\" {\n";
   std::string array = std::string(kDirectorySymbol) + "[" + std::to_string(directory.size()) + "]";
   out += "__attribute__((visibility(\"default\"))) extern const unsigned char " + array + ";\n";
+  // Every module exports the block under the one name, found by the
+  // loader in that module alone: not one object defined twice, which is
+  // what clang's address sanitizer takes each second module's block for.
+  out += "#if defined(__clang__)\n__attribute__((no_sanitize(\"address\")))\n#endif\n";
   out += "__attribute__((used, aligned(16), section(\"" + std::string(kDirectorySection) + "\")))\n";
   out += "const unsigned char " + array + " = {\n";
   char buf[8];

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "TRef.h"
 #include "sor/SorDistance.h"
@@ -84,15 +85,20 @@ void TRefList::UpdateExtent(bool full)
     const TSorData& data = *items_.front()->Data;
     const double uo = data.GeneralParameters->UO;
     const double gi = data.FixedParameters->GI;
+    // Truncated; a value beyond the int range (a trace with a wild offset)
+    // is held at its end rather than converted, which is undefined.
+    const auto whole = [](double v) {
+      return static_cast<int32_t>(
+          std::clamp(std::trunc(v), static_cast<double>(INT32_MIN), static_cast<double>(INT32_MAX)));
+    };
     // Times in 100 ps to distances in 1e-5 km.
     const auto distance = [&](double t) {
-      return static_cast<int32_t>(
-          std::trunc(SorDistance::KmOfTimeLightAfter(t - uo, SorDistance::GroupIndex(gi)) * 100000));
+      return whole(SorDistance::KmOfTimeLightAfter(t - uo, SorDistance::GroupIndex(gi)) * 100000);
     };
     XMin = distance(data.GetStartTime());
     XMax = distance(data.GetEndTime());
-    YMin = static_cast<int32_t>(std::trunc(data.LowestLevel * 1000));
-    YMax = static_cast<int32_t>(std::trunc(data.HighestLevel * 1000));
+    YMin = whole(data.LowestLevel * 1000);
+    YMax = whole(data.HighestLevel * 1000);
   }
   items_.back()->VerticalShift = 0;
 }

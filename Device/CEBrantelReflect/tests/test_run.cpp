@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "AppConfig.h"
+#include "CEMorvikReflect.h"
 #include "win/registry.h"
 
 namespace {
@@ -59,6 +60,7 @@ struct TraceSummary {
   };
   std::vector<Event> events;
   double total = 0;
+  std::string software;
 };
 
 TraceSummary ReadTraceSummary(const fs::path& file)
@@ -74,6 +76,8 @@ TraceSummary ReadTraceSummary(const fs::path& file)
       lines >> s.declared;
     else if (key == "spacing_m")
       lines >> s.spacingM;
+    else if (key == "software")
+      lines >> s.software;
     else if (key == "averages")
       lines >> s.averages;
     else if (key == "total")
@@ -98,7 +102,7 @@ protected:
           const std::vector<std::pair<std::string, std::string>>& puts = {}, bool virtualClock = false)
   {
     const std::string file = script.substr(script.rfind('/') + 1);
-    const std::string name = file.substr(0, file.find('.'));
+    const std::string name = runName_.empty() ? file.substr(0, file.find('.')) : runName_;
     // A script run on both clocks keeps each run's machine apart.
     out_ = fs::path(ARTIFACTS_DIR) / ("reflect_" + name + (virtualClock ? "_virtual" : ""));
     std::error_code error;
@@ -134,6 +138,7 @@ protected:
   }
 
   fs::path out_;
+  std::string runName_;  // the run's folder, when not the script's name
 };
 
 // The start-up question about automatic saving, by what was set and what is
@@ -246,6 +251,9 @@ TEST_F(ReflectRun, SavesTheMeasurementAsTraceAndReportAndReopensTheReport)
   EXPECT_TRUE(end.code[0] == '1' || end.code[0] == '2') << end.code;
   EXPECT_EQ(end.code[1], 'E') << end.code;
   EXPECT_NEAR(end.slope, 0.19, 0.01);
+  // The program's version (plain ASCII) opens the trace's software revision.
+  const std::u16string version = CCEMorvikReflectApp::kVersionText;
+  EXPECT_EQ(trace.software, std::string(version.begin(), version.end()));
   // The report says the same.
   const std::string report = ReadCommand("pdftotext -layout '" + (data / "route.sor.pdf").string() + "' -");
   EXPECT_NE(report.find("8.000"), std::string::npos) << report;
@@ -254,41 +262,50 @@ TEST_F(ReflectRun, SavesTheMeasurementAsTraceAndReportAndReopensTheReport)
 
 // Other links under the same unit, each measured by the measure key with the
 // automatic set-up and saved: the end where the link ends and the loss of its
-// fibre and events.
-TEST_F(ReflectRun, MeasuresOtherLinksWhereTheyEnd)
+// fibre and events. One test per link, so that the shares of the suite run
+// them side by side.
+struct OtherLink {
+  const char* link;
+  double endKm;
+  double lossDb;
+};
+
+class ReflectRunOtherLink : public ReflectRun, public ::testing::WithParamInterface<OtherLink> {};
+
+TEST_P(ReflectRunOtherLink, MeasuresWhereItEnds)
 {
-  struct Case {
-    const char* link;
-    double endKm;
-    double lossDb;
-  };
-  const Case cases[] = {
-      {"m50-1550-100ns-clean", 5.000, 5.0 * 0.19 + 0.1 + 0.4},
-      {"l12-1550-300ns-break", 7.000, 7.0 * 0.19 + 0.15},
-      {"m40-1550-100ns-bend", 4.000, 4.0 * 0.19 + 0.25 + 0.6},
-      {"s12-1550-30ns-conn", 1.200, 1.2 * 0.19 + 0.2 + 0.5 + 0.3},
-      {"l20-1550-1us", 20.000, 20.0 * 0.19 + 0.1 + 0.05 + 0.5 + 0.2},
-      {"l40-1550-1us", 40.000, 40.0 * 0.19 + 0.2 + 0.5},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.link);
-    const fs::path unit = fs::path(ARTIFACTS_DIR) / (std::string(c.link) + ".personality");
-    fs::create_directories(unit.parent_path());
-    std::ofstream(unit) << "linkfile=" << std::string(SCRIPTS_DIR) << "/links/" << c.link << ".link\n";
-    ASSERT_EQ(Run("measure-save.winrun", {}, {{unit.string(), "Windows/Drivers/otdr.txt"}}), 0) << RunLog();
-    const fs::path saved = out_.parent_path() / (std::string("reflect_") + c.link);
-    std::error_code error;
-    fs::remove_all(saved, error);
-    fs::rename(out_, saved);
-    const TraceSummary trace = ReadTraceSummary(saved / "root" / "Hard Disk" / "Data" / "route_1550.sor");
-    EXPECT_EQ(trace.points, trace.declared);
-    EXPECT_GT(trace.averages, 1);
-    EXPECT_LE(trace.spacingM, 8.0);
-    ASSERT_GE(trace.events.size(), 2u);
-    EXPECT_NEAR(trace.events.back().km, c.endKm, std::max(0.010, 2 * trace.spacingM * 0.001));
-    EXPECT_NEAR(trace.total, c.lossDb, 0.25);
-  }
+  const OtherLink& c = GetParam();
+  // The links may run at once in shares of the suite: each in a folder of its own.
+  runName_ = std::string("measure-save_") + c.link;
+  const fs::path unit = fs::path(ARTIFACTS_DIR) / (std::string(c.link) + ".personality");
+  fs::create_directories(unit.parent_path());
+  std::ofstream(unit) << "linkfile=" << std::string(SCRIPTS_DIR) << "/links/" << c.link << ".link\n";
+  ASSERT_EQ(Run("measure-save.winrun", {}, {{unit.string(), "Windows/Drivers/otdr.txt"}}), 0) << RunLog();
+  const fs::path saved = out_.parent_path() / (std::string("reflect_") + c.link);
+  std::error_code error;
+  fs::remove_all(saved, error);
+  fs::rename(out_, saved);
+  const TraceSummary trace = ReadTraceSummary(saved / "root" / "Hard Disk" / "Data" / "route_1550.sor");
+  EXPECT_EQ(trace.points, trace.declared);
+  EXPECT_GT(trace.averages, 1);
+  EXPECT_LE(trace.spacingM, 8.0);
+  ASSERT_GE(trace.events.size(), 2u);
+  EXPECT_NEAR(trace.events.back().km, c.endKm, std::max(0.010, 2 * trace.spacingM * 0.001));
+  EXPECT_NEAR(trace.total, c.lossDb, 0.25);
 }
+
+INSTANTIATE_TEST_SUITE_P(Links, ReflectRunOtherLink,
+                         ::testing::Values(OtherLink{"m50-1550-100ns-clean", 5.000, 5.0 * 0.19 + 0.1 + 0.4},
+                                           OtherLink{"l12-1550-300ns-break", 7.000, 7.0 * 0.19 + 0.15},
+                                           OtherLink{"m40-1550-100ns-bend", 4.000, 4.0 * 0.19 + 0.25 + 0.6},
+                                           OtherLink{"s12-1550-30ns-conn", 1.200, 1.2 * 0.19 + 0.2 + 0.5 + 0.3},
+                                           OtherLink{"l20-1550-1us", 20.000, 20.0 * 0.19 + 0.1 + 0.05 + 0.5 + 0.2},
+                                           OtherLink{"l40-1550-1us", 40.000, 40.0 * 0.19 + 0.2 + 0.5}),
+                         [](const ::testing::TestParamInfo<OtherLink>& info) {
+                           std::string name = info.param.link;
+                           std::replace(name.begin(), name.end(), '-', '_');
+                           return name;
+                         });
 
 // The default link measured and saved on the virtual clock: the same
 // measurement as on the real one, averaged over the unit's averaging time

@@ -378,8 +378,14 @@ void DrawLines(const Canvas& canvas, const LineScene& s)
     LineTo(dc, x, low + next(12) + 1);
   }
   for (int i = 0; i < 40; ++i) {
-    MoveToEx(dc, next(160) - 16, next(130) - 16, nullptr);
-    LineTo(dc, next(160) - 16, next(130) - 16);
+    // One draw a statement: a call's arguments come in no set order, and the
+    // pictures below were made taking the last one first.
+    const int fromY = next(130) - 16;
+    const int fromX = next(160) - 16;
+    MoveToEx(dc, fromX, fromY, nullptr);
+    const int toY = next(130) - 16;
+    const int toX = next(160) - 16;
+    LineTo(dc, toX, toY);
   }
   std::vector<POINT> points;
   for (int x = -4; x < 132; x += 1 + next(3))

@@ -137,6 +137,12 @@ bool HasSentOrReplies(ThreadQueue& q)
 bool FetchOnce(ThreadQueue& q, MSG* out, HWND filter, UINT min, UINT max, bool remove)
 {
   {
+    // A window filter looks up children under the window lock, which comes
+    // before a queue's lock (a window being made wakes its thread while
+    // holding it): taken first, so that the two cannot deadlock.
+    std::unique_lock windows(WindowLock(), std::defer_lock);
+    if (filter && filter != reinterpret_cast<HWND>(-1))
+      windows.lock();
     std::lock_guard lock(q.mutex);
     for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
       if (!RangeMatch(it->message, min, max) || !WindowMatch(it->hwnd, filter))

@@ -249,8 +249,11 @@ bool Runner::WaitFor(const std::function<bool()>& condition, long long timeoutMs
   while (true) {
     if (condition())
       return true;
+    // The program may have ended just after the condition was asked: its
+    // end may be what was waited for (quit), so the condition is asked again.
     if (program_.Exited())
-      return Fail("the program ended with code " + std::to_string(program_.ExitCode()) + " while waiting for " + what);
+      return condition() ||
+             Fail("the program ended with code " + std::to_string(program_.ExitCode()) + " while waiting for " + what);
     if (options_.virtualClock && !realClock) {
       if (virtualMs >= timeoutMs || MsSince(start) >= kRealGuardMs)
         return Fail("waited " + std::to_string(virtualMs) + " ms of the program's clock for " + what);

@@ -145,6 +145,9 @@ TEST_F(ApplicationTest, ActionUpdateDelayWaitsThatLongOnTheClockOncePerBatch)
   bool firstFired = false, secondFired = false;
   std::thread driver([&] {
     waitFor([&] { return idles.load() > 0; });
+    // The idle handler runs before the loop arms its timer; a message sent
+    // to its window is answered once it waits again, the timer armed.
+    SendMessageW(window, WM_NULL, 0, 0);
     clock->Advance(99);
     std::this_thread::sleep_for(std::chrono::milliseconds(40));
     atNinetyNine = updates.load();
@@ -154,11 +157,15 @@ TEST_F(ApplicationTest, ActionUpdateDelayWaitsThatLongOnTheClockOncePerBatch)
     clock->Advance(1000);
     std::this_thread::sleep_for(std::chrono::milliseconds(40));
     afterLongWait = updates.load();
-    // A new message starts a new round.
+    // A new message starts a new round. When the loop takes it is not
+    // known here, so the clock moves on in steps until the round fires.
     PostMessageW(window, WM_APP + 7, 0, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    clock->Advance(100);
-    secondFired = waitFor([&] { return updates.load() == 2; });
+    secondFired = waitFor([&] {
+      if (updates.load() == 2)
+        return true;
+      clock->Advance(10);
+      return false;
+    });
     app->Terminate();  // from another thread
   });
   app->Run();

@@ -109,6 +109,15 @@ Hive::~Hive()
     ::close(lockFd_);
 }
 
+// The count lives in the lock file: a lock file given up takes its count
+// along, even when the next one opened gets the same descriptor number.
+void Hive::CloseLockFile()
+{
+  UnmapChangeCount();
+  ::close(lockFd_);
+  lockFd_ = -1;
+}
+
 void Hive::UnmapChangeCount()
 {
   if (countMap_)
@@ -151,8 +160,16 @@ bool Hive::LockFile(Lock mode, bool forWrite)
   int op = mode == Lock::Shared ? LOCK_SH : LOCK_EX;
   // The lock file may be replaced under us (its folder removed and made
   // again): lock, then check that the path still names what was locked.
+  // A forked child shares its parent's open lock file, and flock belongs to
+  // the open file: their locks would not exclude each other, and a read in
+  // one could take a tree the other is replacing as current.
+  if (lockFd_ >= 0 && lockPid_ != ::getpid()) {
+    CloseLockFile();
+    locked_ = false;
+  }
   for (int attempt = 0; attempt < 16; ++attempt) {
     if (lockFd_ < 0) {
+      lockPid_ = ::getpid();
       if (forWrite) {
         std::error_code ec;
         std::filesystem::create_directories(file_.parent_path(), ec);
@@ -172,8 +189,7 @@ bool Hive::LockFile(Lock mode, bool forWrite)
       locked_ = true;
       return true;
     }
-    ::close(lockFd_);
-    lockFd_ = -1;
+    CloseLockFile();
   }
   return false;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <sys/stat.h>
+#include <sys/types.h>
 
 #include <atomic>
 #include <cstdint>
@@ -55,11 +56,13 @@ private:
   // file and mapped into each process; null when it cannot be mapped.
   std::atomic<uint64_t>* ChangeCount();
   void UnmapChangeCount();
+  void CloseLockFile();
 
   std::mutex mutex_;  // one call at a time in this process: flock is per open file
   std::filesystem::path file_;
   std::filesystem::path lockFile_;
   int lockFd_ = -1;
+  pid_t lockPid_ = 0;  // the process that opened lockFd_
   bool locked_ = false;
   // The file the tree was read from, kept open so that its inode cannot be
   // reused by a later file: a different inode at the path means a change.

@@ -823,6 +823,80 @@ TEST_F(Registry, ReadsWhileAnotherProcessWritesSeeEachWriteWhole)
   RegCloseKey(h);
 }
 
+// The machine's folder removed and made again while this process runs: its
+// next write takes the new lock file, and with it the change count that the
+// other processes raise (the old descriptor number comes back for it).
+TEST_F(Registry, ALockFileMadeAgainBringsItsOwnChangeCount)
+{
+  HKEY h = Create(HKEY_LOCAL_MACHINE, u"Software\\ZRV");
+  ASSERT_EQ(SetText(h, u"AllowRemoteConnect", u"1"), ERROR_SUCCESS);
+  RegCloseKey(h);
+  fs::remove(hive_);
+  fs::remove(hive_.string() + ".lock");
+  h = Create(HKEY_LOCAL_MACHINE, u"Software\\ZRV");
+  ASSERT_EQ(SetText(h, u"AllowRemoteConnect", u"1"), ERROR_SUCCESS);
+  std::string out;
+  ASSERT_EQ(Run({"set", "Software\\ZRV", "AllowRemoteConnect", "0"}, &out), 0) << out;
+  DWORD type;
+  std::vector<BYTE> data;
+  ASSERT_EQ(Query(h, u"AllowRemoteConnect", type, data), ERROR_SUCCESS);
+  EXPECT_EQ(data, Wide(u"0", true));
+  RegCloseKey(h);
+}
+
+// A child forked without exec shares its parent's open files; the two
+// must still lock each other out. The parent reads all the time on another
+// thread, so that reads meet the child's writes midway; each write the
+// child reports is what the parent reads next, never an older tree.
+TEST_F(Registry, AForkedChildsWritesAreSeenByItsParent)
+{
+  HKEY h = Create(HKEY_LOCAL_MACHINE, u"Forked");
+  ASSERT_EQ(SetDword(h, u"Step", 0), ERROR_SUCCESS);
+  constexpr DWORD kSteps = 400;
+  int go[2], done[2];
+  ASSERT_EQ(::pipe(go), 0);
+  ASSERT_EQ(::pipe(done), 0);
+  // Forked before any other thread runs: the child needs no lock of theirs.
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    char byte = 0;
+    if (::read(go[0], &byte, 1) != 1)
+      ::_exit(2);
+    for (DWORD step = 1; step <= kSteps; ++step) {
+      if (SetDword(h, u"Step", step) != ERROR_SUCCESS || ::write(done[1], &step, sizeof step) != sizeof step)
+        ::_exit(3);
+    }
+    ::_exit(0);
+  }
+  std::atomic<bool> stop{false};
+  std::thread reader([&] {
+    while (!stop) {
+      DWORD value = 0, size = 4;
+      RegQueryValueExW(h, u"Step", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size);
+    }
+  });
+  ASSERT_EQ(::write(go[1], "g", 1), 1);
+  DWORD stale = 0;
+  for (DWORD step = 1; step <= kSteps; ++step) {
+    DWORD reported = 0;
+    ASSERT_EQ(::read(done[0], &reported, sizeof reported), static_cast<ssize_t>(sizeof reported));
+    DWORD value = 0, size = 4;
+    ASSERT_EQ(RegQueryValueExW(h, u"Step", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size), ERROR_SUCCESS);
+    if (value < reported)
+      ++stale;
+  }
+  stop = true;
+  reader.join();
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(stale, 0u) << "of " << kSteps << " writes";
+  for (int fd : {go[0], go[1], done[0], done[1]})
+    ::close(fd);
+  RegCloseKey(h);
+}
+
 // --- damaged files -------------------------------------------------------
 
 TEST_F(Registry, DamagedHiveIsPutAsideNotOverwritten)

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Reads a trace file on its own (nothing of the tree's reader) and prints
 what a technician checks, one "key value" a line: points, point spacing in
-metres, averages, and per key event its distance (km), code, loss (dB) and
+metres, averages, the software revision's first word, and per key event its distance (km), code, loss (dB) and
 the attenuation before it (dB/km), and the end-to-end loss (dB)."""
 import struct
 import sys
@@ -33,6 +33,11 @@ def block_table(data):
 def main(path):
     data = open(path, 'rb').read()
     blocks = block_table(data)
+    _, at = text(data, blocks['SupParams'])
+    for _ in range(5):  # maker, module, serial, optical module and its serial
+        _, at = text(data, at)
+    revision, _ = text(data, at)
+    print('software', revision.split(' ')[0] or '(none)')
     _, at = text(data, blocks['FxdParams'])
     at += 4 + 2 + 2 + 4 + 4  # date, units, wavelength, offsets
     (groups,) = struct.unpack_from('<h', data, at)

@@ -14,6 +14,7 @@
 #include "BridgeWorld.h"
 #include "DesktopLinkLibrary.h"
 #include "RapiExtensionHost.h"
+#include "RapiSession.h"
 
 namespace {
 
@@ -132,25 +133,22 @@ TEST(OtdrnetdHandOver, StateTableAcrossProcesses)
     std::vector<uint8_t> record(552, 0);
     EXPECT_EQ(bt.getDevInfo(port.get(), record.data()), 0);
     EXPECT_EQ(Allow(), std::optional<std::string>("0"));
-    auto load = rapi.Invoke("RAPI_LoadCommDll", {});
-    for (int i = 0; i < 500 && !OpenEventW(SYNCHRONIZE, FALSE, u"rapiextUnloadEvent"); ++i)
-      std::this_thread::sleep_for(10ms);
+    // Refused by the switch: the session has its library loaded.
+    RapiSession session(rapi);
+    ASSERT_TRUE(session.Started());
     RapiInvokeResult refused = rapi.Call("RAPI_Connect", connectInput);
     EXPECT_EQ(refused.code, static_cast<HRESULT>(0xE0000003));
-    do
-      rapi.Call("RAPI_UnloadCommDll");
-    while (load.wait_for(100ms) != std::future_status::ready);
+    EXPECT_EQ(session.End().code, 0);
   }
   // The peer has gone: remote control is on again.
-  ASSERT_TRUE(WaitForAllow(std::string("1")));
+  ASSERT_TRUE(WaitForAllow(std::string("1"))) << Allow().value_or("(absent)");
   ASSERT_TRUE(world.WaitForService());
 
   // Remote-API session: rapiext holds the port; a Bluetooth peer is not
   // served.
   {
-    auto load = rapi.Invoke("RAPI_LoadCommDll", {});
-    for (int i = 0; i < 500 && !OpenEventW(SYNCHRONIZE, FALSE, u"rapiextUnloadEvent"); ++i)
-      std::this_thread::sleep_for(10ms);
+    RapiSession session(rapi);
+    ASSERT_TRUE(session.Started());
     RapiInvokeResult connected = rapi.Call("RAPI_Connect", connectInput);
     ASSERT_EQ(connected.code, 0);
     ASSERT_EQ(connected.output.size(), 4u);
@@ -165,10 +163,7 @@ TEST(OtdrnetdHandOver, StateTableAcrossProcesses)
     port.reset();
     EXPECT_EQ(Allow(), std::optional<std::string>("1"));
 
-    do
-      rapi.Call("RAPI_UnloadCommDll");
-    while (load.wait_for(100ms) != std::future_status::ready);
-    EXPECT_EQ(load.get().code, 0);
+    EXPECT_EQ(session.End().code, 0);
     EXPECT_EQ(WaitForSingleObject(wait, 0), WAIT_TIMEOUT);
     CloseHandle(wait);
   }

@@ -5,55 +5,19 @@
 #include <future>
 #include <thread>
 
+#include "RapiSession.h"
 #include "RapiWorld.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-// A running session: RAPI_LoadCommDll blocks on its own thread until
-// RAPI_UnloadCommDll.
-class Session {
-public:
-  explicit Session(RapiWorld& world) : world_(world), load_(world.host.Invoke("RAPI_LoadCommDll", {}))
-  {
-    // The session thread makes the unload event once the library is loaded.
-    for (int i = 0; i < 500; ++i) {
-      if (HANDLE e = OpenEventW(SYNCHRONIZE, FALSE, u"rapiextUnloadEvent")) {
-        CloseHandle(e);
-        break;
-      }
-      if (load_.wait_for(10ms) == std::future_status::ready)
-        break;
-    }
-  }
-  ~Session()
-  {
-    if (load_.valid())
-      End();
-  }
-  bool Running() { return load_.wait_for(50ms) == std::future_status::timeout; }
-  // An unload signal that comes before the session thread waits for it is
-  // reset by that thread (a signal left from before a session must not end
-  // it), so the peer repeats it until the session has ended.
-  RapiInvokeResult End()
-  {
-    do
-      EXPECT_EQ(world_.host.Call("RAPI_UnloadCommDll").code, 0);
-    while (load_.wait_for(100ms) != std::future_status::ready);
-    return load_.get();
-  }
-
-private:
-  RapiWorld& world_;
-  std::future<RapiInvokeResult> load_;
-};
-
 TEST(RapiExt, SessionDrivesTheSimulatedOtdrFromSeveralThreads)
 {
   RapiWorld world;
   ASSERT_TRUE(world.Load());
-  Session session(world);
+  RapiSession session(world.host);
+  ASSERT_TRUE(session.Started());
   ASSERT_TRUE(session.Running());
 
   RapiInvokeResult connect = world.host.Call("RAPI_Connect", ConnectInput("ignored", 800));
@@ -121,7 +85,8 @@ TEST(RapiExt, ConnectIsRefusedUnlessRemoteAccessIsAllowed)
       SetZrv(u"AllowRemoteConnect", *c.value);
     else
       DeleteZrv(u"AllowRemoteConnect");
-    Session session(world);
+    RapiSession session(world.host);
+    ASSERT_TRUE(session.Started());
     RapiInvokeResult r = world.host.Call("RAPI_Connect", ConnectInput("x", 0));
     EXPECT_EQ(r.code, c.code) << c.what;
     if (c.code == kRefused) {
@@ -152,7 +117,8 @@ TEST(RapiExt, InputChecks)
   // Before RAPI_LoadCommDll there is no library.
   EXPECT_EQ(world.host.Call("RAPI_Connect", ConnectInput("x", 0)).code, kRefused);
 
-  Session session(world);
+  RapiSession session(world.host);
+  ASSERT_TRUE(session.Started());
   Bytes shortConnect = ConnectInput("name", 0);
   shortConnect.pop_back();
   EXPECT_EQ(world.host.Call("RAPI_Connect", shortConnect).code, kBadInput);
@@ -209,7 +175,8 @@ TEST(RapiExt, AnUnloadSignalBeforeTheSessionDoesNotEndIt)
   ASSERT_TRUE(world.Load());
   HANDLE unload = CreateEventW(nullptr, TRUE, TRUE, u"rapiextUnloadEvent");
   ASSERT_TRUE(unload);
-  Session session(world);
+  RapiSession session(world.host);
+  ASSERT_TRUE(session.Started());
   std::this_thread::sleep_for(200ms);
   EXPECT_TRUE(session.Running());
   EXPECT_EQ(session.End().code, 0);
@@ -220,7 +187,8 @@ TEST(RapiExt, ConnectReplacesTheEarlierPort)
 {
   RapiWorld world;
   ASSERT_TRUE(world.Load());
-  Session session(world);
+  RapiSession session(world.host);
+  ASSERT_TRUE(session.Started());
   for (int i = 0; i < 3; ++i) {
     RapiInvokeResult r = world.host.Call("RAPI_Connect", ConnectInput("p", i));
     ASSERT_EQ(r.code, 0);

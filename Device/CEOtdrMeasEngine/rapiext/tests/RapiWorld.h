@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -56,8 +57,11 @@ inline Bytes ConnectInput(const std::string& name, int32_t param)
 
 inline Bytes WriteInput(const std::string& bytes)
 {
-  Bytes b = Int32(static_cast<int32_t>(bytes.size()));
-  b.insert(b.end(), bytes.begin(), bytes.end());
+  // Sized once: growing the 4-byte count in place trips gcc's bounds warning.
+  const Bytes count = Int32(static_cast<int32_t>(bytes.size()));
+  Bytes b(count.size() + bytes.size());
+  std::copy(count.begin(), count.end(), b.begin());
+  std::copy(bytes.begin(), bytes.end(), b.begin() + static_cast<std::ptrdiff_t>(count.size()));
   return b;
 }
 

@@ -452,6 +452,21 @@ void ActOut(FileDialog& d)
   PostMessageW(GetDlgItem(d.dialog, IDOK), BM_CLICK, 0, 0);
 }
 
+// The child dialog's procedure: calls the caller's hook, whose type returns
+// UINT_PTR, through its own type. The child keeps the dialog's state, which
+// its parent drops before the child's last messages.
+INT_PTR CALLBACK ChildDialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+  FileDialog* d = StateOf(hwnd);
+  if (!d && (d = StateOf(GetParent(hwnd))) != nullptr)
+    SetPropW(hwnd, kStateProp, d);
+  const LPOFNHOOKPROC hook = d && (d->ofn->Flags & OFN_ENABLEHOOK) ? d->ofn->lpfnHook : nullptr;
+  const INT_PTR result = hook ? static_cast<INT_PTR>(hook(hwnd, msg, wParam, lParam)) : FALSE;
+  if (msg == WM_NCDESTROY)
+    RemovePropW(hwnd, kStateProp);
+  return result;
+}
+
 // The child dialog of the hook: the caller's template, or an empty one.
 bool MakeChild(FileDialog& d)
 {
@@ -481,9 +496,7 @@ bool MakeChild(FileDialog& d)
     d.childTemplate = std::move(w.bytes());
     tmpl = reinterpret_cast<LPCDLGTEMPLATEW>(d.childTemplate.data());
   }
-  DLGPROC proc = (o.Flags & OFN_ENABLEHOOK) && o.lpfnHook ? reinterpret_cast<DLGPROC>(o.lpfnHook)
-                                                          : [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return FALSE; };
-  d.child = CreateDialogIndirectParamW(instance, tmpl, d.dialog, proc, reinterpret_cast<LPARAM>(d.ofn));
+  d.child = CreateDialogIndirectParamW(instance, tmpl, d.dialog, ChildDialogProc, reinterpret_cast<LPARAM>(d.ofn));
   if (!d.child) {
     d.error = CDERR_DIALOGFAILURE;
     return false;

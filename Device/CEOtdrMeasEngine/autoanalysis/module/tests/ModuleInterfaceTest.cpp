@@ -16,9 +16,12 @@
 #include "analysis/TTH.h"
 #include "sor/TSorData.h"
 
+class TLogFile;
+
 namespace {
 
-using DllInitFn = void (*)(void*);
+// The exports' own types: a call through another type is undefined.
+using DllInitFn = void (*)(TLogFile*);
 using GetModuleVersionFn = int32_t (*)(char*, int32_t);
 using ServiceFunctionFn = int32_t (*)(uint32_t, uint32_t*, TAutoData*);
 
