@@ -1,38 +1,16 @@
 // sor2pdf [--brief|--full] [--captions LIB] [--font TTF] -o OUT.sor.pdf IN.sor...
 // Writes the report of the traces with each trace embedded under its file
 // name.
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "PdfReportWriter.h"
-#include "sor/SorBytes.h"
-#include "sor/SorTraceValidity.h"
-#include "sor/TSorData.h"
+#include "ReportTraceFile.h"
 #include "toolcli/ToolCommandLine.h"
 
 namespace {
-
-bool ReadFile(const std::string& path, std::vector<unsigned char>& bytes)
-{
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    return false;
-  }
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return true;
-}
-
-std::string BaseName(const std::string& path)
-{
-  const size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 const toolcli::ToolInfo kTool{"sor2pdf",
                               "[--brief|--full] [--captions LIB] [--font TTF] -o OUT.sor.pdf IN.sor...",
@@ -63,21 +41,17 @@ int main(int argc, char** argv)
     return args.Wrong("no report given (-o OUT.sor.pdf)");
   std::vector<TReportTrace> traces;
   for (const std::string& input : inputs) {
-    TReportTrace t;
-    if (!ReadFile(input, t.bytes))
-      return args.Fail("cannot read " + input + ": " + std::strerror(errno));
-    if (t.bytes.empty())
-      return args.Fail("cannot read " + input + ": the file is empty");
-    const auto trace = ReadSorBytes(t.bytes.data(), t.bytes.size());
-    if (!trace)
-      return args.Fail(input + " is not a readable trace file");
-    if (const std::string why = WhyTraceIsUnusable(*trace); !why.empty())
-      return args.Fail(input + ": " + why);
+    std::string why;
+    auto file = ReadReportTraceFile(input, why);
+    if (!file)
+      return args.Fail(why);
     // The report embeds the bytes as they are; a checksum that does not fit
     // them is said, not hidden.
-    if (trace->ReadChecksum.Differs())
-      std::fprintf(stderr, "sor2pdf: %s: warning: %s\n", input.c_str(), trace->ReadChecksum.Warning().c_str());
-    t.name = BaseName(input);
+    if (!file->checksumWarning.empty())
+      std::fprintf(stderr, "sor2pdf: %s: warning: %s\n", input.c_str(), file->checksumWarning.c_str());
+    TReportTrace t;
+    t.name = std::move(file->name);
+    t.bytes = std::move(file->bytes);
     traces.push_back(std::move(t));
   }
   // Host paths reach the library's Windows-style loader through drive Z:.

@@ -2,31 +2,16 @@
 // Lays out one report of the traces, as the desktop program previews it,
 // and writes every page as DIR/page-NNN.png at N dots per inch (96 unless
 // given).
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "ReportTraceFile.h"
 #include "reportscreen/reportscreen.h"
-#include "sor/SorBytes.h"
-#include "sor/SorTraceValidity.h"
-#include "sor/TSorData.h"
 #include "toolcli/ToolCommandLine.h"
 #include "win/gdi.h"
 
 namespace {
-
-// Why the trace in the bytes cannot be drawn; empty when it can, or when the
-// bytes are no trace (the library says so).
-std::string UnusableTraceReason(const std::vector<unsigned char>& bytes)
-{
-  const auto trace = ReadSorBytes(bytes.data(), bytes.size());
-  return trace ? WhyTraceIsUnusable(*trace) : std::string();
-}
 
 // As the desktop program makes its previews.
 constexpr const char* FontName = "Courier New";
@@ -36,21 +21,6 @@ constexpr int PageWidthPoints = 595;
 constexpr int PageHeightPoints = 842;
 constexpr int MinDpi = 24;
 constexpr int MaxDpi = 600;
-
-bool ReadFile(const std::string& path, std::vector<unsigned char>& bytes)
-{
-  std::ifstream in(path, std::ios::binary);
-  if (!in)
-    return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return true;
-}
-
-std::string BaseName(const std::string& path)
-{
-  const size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 const toolcli::ToolInfo kTool{"sor2png",
                               "FILE.sor... [--brief|--full] [--out DIR] [--dpi N]",
@@ -125,20 +95,13 @@ int main(int argc, char** argv)
     status = 1;
   }
   for (size_t i = 0; status == 0 && i < inputs.size(); ++i) {
-    std::vector<unsigned char> bytes;
-    if (!ReadFile(inputs[i], bytes)) {
-      std::fprintf(stderr, "sor2png: cannot read %s: %s\n", inputs[i].c_str(), std::strerror(errno));
-      status = 1;
-    } else if (bytes.empty()) {
-      std::fprintf(stderr, "sor2png: cannot read %s: the file is empty\n", inputs[i].c_str());
-      status = 1;
-    } else if (const std::string why = UnusableTraceReason(bytes); !why.empty()) {
-      std::fprintf(stderr, "sor2png: %s: %s\n", inputs[i].c_str(), why.c_str());
-      status = 1;
-    } else if (!RwAddTraceToTracesList(list, bytes.data(), static_cast<int>(bytes.size()),
-                                       BaseName(inputs[i]).c_str())) {
-      std::fprintf(stderr, "sor2png: %s is not a readable trace file\n", inputs[i].c_str());
-      status = 1;
+    std::string why;
+    const auto file = ReadReportTraceFile(inputs[i], why);
+    if (!file) {
+      status = args.Fail(why);
+    } else if (!RwAddTraceToTracesList(list, file->bytes.data(), static_cast<int>(file->bytes.size()),
+                                       file->name.c_str())) {
+      status = args.Fail(inputs[i] + " is not a readable trace file");
     }
   }
   if (status == 0 && !(brief ? RwGenerateBriefReport(preview, list) : RwGenerateFullReport(preview, list))) {

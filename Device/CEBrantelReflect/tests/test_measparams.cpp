@@ -25,6 +25,7 @@
 #include "FileSystem.h"
 #include "FontCreator.h"
 #include "InstrumentLock.h"
+#include "InstrumentTest.h"
 #include "LiveFBDetect.h"
 #include "Logging.h"
 #include "MeasParamDialog.h"
@@ -118,39 +119,21 @@ std::string Joined(const std::vector<std::string>& items)
 
 using CScriptedParams = ScriptedDialog<CMeasParamDialog>;
 
-class MeasParams : public CoreMachineTest {
+class MeasParams : public InstrumentTest {
 protected:
   void SetUp() override
   {
-    CoreMachineTest::SetUp();
-    program_ = machine_->Root() / "Hard Disk" / "Software" / "reflect";
-    const fs::path staged = fs::path(STAGE_INSTRUMENT_DIR) / "Hard Disk" / "Software" / "reflect";
-    fs::create_directories(program_);
-    for (const char* item : {"otdrcore.so", "lib", "etc", "etc_gui"})
-      fs::copy(staged / item, program_ / item, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-    std::ofstream(program_ / "etc" / "settings.ini") << kSettings;
-    fs::copy_file(SIMULATED_OTDR_MODULE, program_ / "simulated_otdr.so", fs::copy_options::overwrite_existing);
-    simulator_ = LoadLibraryW(u"\\Hard Disk\\Software\\reflect\\simulated_otdr.dll");
-    ASSERT_NE(simulator_, nullptr);
-    using Register = int32_t (*)(const char*);
-    auto registerDevice = reinterpret_cast<Register>(GetProcAddress(simulator_, "SimulatedOtdrRegister"));
-    ASSERT_NE(registerDevice, nullptr);
-    ASSERT_EQ(registerDevice(kThreeLaserUnit), 1);
+    InstrumentTest::SetUp();
+    StageEngine();
+    WriteProgramFile("etc/settings.ini", kSettings);
+    ASSERT_NO_FATAL_FAILURE(LoadSimulator(SIMULATED_OTDR_MODULE, kThreeLaserUnit));
 
-    fs::copy_file(UI_LIBRARY_RU, machine_->Root() / "uistrings_ru.so", fs::copy_options::overwrite_existing);
-    language_ = LoadLibraryW(u"\\uistrings_ru.dll");
-    ASSERT_NE(language_, nullptr);
-    AfxSetResourceHandle(language_);
+    ASSERT_NO_FATAL_FAILURE(LoadLanguage(UI_LIBRARY_RU));
     ResetFontSettings();
     appStore_->SetString(u"ID_DLL", u"link_local.dll");
-    log_ = std::make_unique<TLogFile>("\\Hard Disk\\Software\\reflect\\reflect.log", true, 0);
-    LogFile = log_.get();
-    LenUnit = &lenUnit_;
-    fileSystem_.emplace(*appStore_);
-    SetApplicationFileSystem(&*fileSystem_);
-    SetApplicationDocument(&document_);
-    manager_ = std::make_unique<OtdrDeviceManager>("\\Hard Disk\\Software\\reflect\\");
-    SetApplicationDeviceManager(manager_.get());
+    OpenLog();
+    ShareDocument();
+    CreateManager();
     GetMeasurementPrompts().showMessage = [this](UINT id) { messages_.push_back(id); };
     GetMeasurementPrompts().showText = [this](const CString& text) { texts_.push_back(text); };
     win::SetVolumeSpace(u"\\Hard Disk", 8ull << 30, 5ull << 30);
@@ -177,27 +160,8 @@ protected:
     realService = nullptr;
     CMeasParamDialog::otherParametersRunner = nullptr;
     catcher_.reset();
-    if (manager_ && manager_->GetLiveFiberDetector())
-      manager_->GetLiveFiberDetector()->StopAndJoin();
-    manager_.reset();
-    SetApplicationDeviceManager(nullptr);
-    SetApplicationDocument(nullptr);
-    SetApplicationFileSystem(nullptr);
-    ResetMeasurementPrompts();
-    LenUnit = nullptr;
-    LogFile = nullptr;
-    log_.reset();
-    win::ClearVolumeSpace();
     ResetFontSettings();
-    AfxSetResourceHandle(nullptr);
-    if (language_ != nullptr)
-      FreeLibrary(language_);
-    if (simulator_ != nullptr) {
-      if (auto unregister = reinterpret_cast<void (*)()>(GetProcAddress(simulator_, "SimulatedOtdrUnregister")))
-        unregister();
-      FreeLibrary(simulator_);
-    }
-    CoreMachineTest::TearDown();
+    InstrumentTest::TearDown();
   }
 
   // The engine's answers, straight from the engine.
@@ -288,14 +252,6 @@ protected:
     return Joined(calls);
   }
 
-  fs::path program_;
-  HMODULE simulator_ = nullptr;
-  HMODULE language_ = nullptr;
-  std::unique_ptr<TLogFile> log_;
-  TLenUnit lenUnit_;
-  std::optional<CFileSystem> fileSystem_;
-  CCEMorvikReflectDoc document_;
-  std::unique_ptr<OtdrDeviceManager> manager_;
   std::vector<UINT> messages_;
   std::vector<CString> texts_;
   std::optional<ScopedFatalAssertionCatcher> catcher_;

@@ -27,6 +27,7 @@
 #include "FbDetectMessage.h"
 #include "FileSystem.h"
 #include "InstrumentLock.h"
+#include "InstrumentTest.h"
 #include "LiveFBDetect.h"
 #include "Logging.h"
 #include "MeasurementModuleBinding.h"
@@ -305,28 +306,21 @@ public:
 
 // ---- The fixture ------------------------------------------------------
 
-class Measure : public CoreMachineTest {
+class Measure : public InstrumentTest {
 protected:
   void SetUp() override
   {
-    CoreMachineTest::SetUp();
+    InstrumentTest::SetUp();
     script = &script_;
-    program_ = machine_->Root() / "Hard Disk" / "Software" / "reflect";
-    fs::create_directories(program_ / "etc");
-    fs::create_directories(program_ / "etc_gui");
-    WriteFile(program_ / "etc" / "ThresH.ini",
-              "[MINIMAL]\nTHLoss=0.2\nTHRef=-60\nTHEnd=20\nTHEndPON=30\ndBkm=0.25\n[Power]\nTHP=-40000\nTHE=-10000\n"
-              "[ConQuality]\nMaxLoss=1000\nMaxRef=-38000\n");
-    WriteFile(program_ / "etc_gui" / "opm.ini",
-              "[LightSource]\nLsLasersNum=2\nLsLaserId0=1\nLsLaserWaveLength0=1310\nLsLaserId1=5\n"
-              "LsLaserWaveLength1=650\n");
-    fs::copy_file(UI_LIBRARY_RU, machine_->Root() / "uistrings_ru.so", fs::copy_options::overwrite_existing);
-    language_ = LoadLibraryW(u"\\uistrings_ru.dll");
-    ASSERT_NE(language_, nullptr);
-    AfxSetResourceHandle(language_);
-    log_ = std::make_unique<TLogFile>("\\Hard Disk\\Software\\reflect\\reflect.log", true, 0);
-    LogFile = log_.get();
-    LenUnit = &lenUnit_;
+    WriteProgramFile(
+        "etc/ThresH.ini",
+        "[MINIMAL]\nTHLoss=0.2\nTHRef=-60\nTHEnd=20\nTHEndPON=30\ndBkm=0.25\n[Power]\nTHP=-40000\nTHE=-10000\n"
+        "[ConQuality]\nMaxLoss=1000\nMaxRef=-38000\n");
+    WriteProgramFile("etc_gui/opm.ini",
+                     "[LightSource]\nLsLasersNum=2\nLsLaserId0=1\nLsLaserWaveLength0=1310\nLsLaserId1=5\n"
+                     "LsLaserWaveLength1=650\n");
+    ASSERT_NO_FATAL_FAILURE(LoadLanguage(UI_LIBRARY_RU));
+    OpenLog();
 
     binding_ = std::make_unique<MeasurementModuleBinding>("\\Hard Disk\\Software\\reflect\\");
     binding_->ServiceFunction = &EngineService;
@@ -336,19 +330,11 @@ protected:
     binding_->MeasStop = &EngineStop;
     ModuleDll = binding_.get();
 
-    fileSystem_.emplace(*appStore_);
-    SetApplicationFileSystem(&*fileSystem_);
-    SetApplicationDocument(&document_);
+    ShareDocument();
     SetApplicationMeasurementView(&view_);
     SetApplicationVersionString(u"2.0.1");
-    manager_ = std::make_unique<OtdrDeviceManager>("\\Hard Disk\\Software\\reflect\\");
-    SetApplicationDeviceManager(manager_.get());
-    manager_->wireMeasurer = [this](TMeasure& measure) {
-      for (MessageSource* source : {&measure.startedSource, &measure.errorSource, &measure.stepStateSource,
-                                    &measure.rawDataSource, &measure.finishedSource, &measure.newTraceSource,
-                                    &measure.traceUpdateSource, &measure.completedSource, &measure.liveFiberSource})
-        source->AddReceiver(recorder_.window);
-    };
+    CreateManager();
+    WireMeasurer(recorder_.window);
     manager_->wireDetector = [this](LiveFBDetect& detector) { detector.readingSource.AddReceiver(recorder_.window); };
     GetMeasurementPrompts().askYesNo = [this](const CString& question) {
       questions_.push_back(question);
@@ -362,34 +348,15 @@ protected:
   void TearDown() override
   {
     catcher_.reset();
-    if (manager_ && manager_->GetLiveFiberDetector())
-      manager_->GetLiveFiberDetector()->StopAndJoin();
+    StopDetector();
     manager_.reset();
     SetApplicationDeviceManager(nullptr);
-    SetApplicationMeasurementView(nullptr);
-    SetApplicationDocument(nullptr);
-    SetApplicationFileSystem(nullptr);
-    ResetMeasurementPrompts();
     ModuleDll = nullptr;
     binding_.reset();
-    LenUnit = nullptr;
-    LogFile = nullptr;
-    log_.reset();
-    win::ClearVolumeSpace();
-    AfxSetResourceHandle(nullptr);
-    if (language_ != nullptr)
-      FreeLibrary(language_);
+    InstrumentTest::TearDown();
     script = nullptr;
-    CoreMachineTest::TearDown();
   }
   static void WriteFile(const fs::path& path, const std::string& text) { std::ofstream(path) << text; }
-  std::string Log() const
-  {
-    std::ifstream in(program_ / "reflect.log");
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
   // Initialises with the detector stopped at once (its readings are tested
   // on their own), then runs one measurement to its end.
   void InitialiseQuietly()
@@ -409,15 +376,8 @@ protected:
   }
 
   Script script_;
-  fs::path program_;
-  HMODULE language_ = nullptr;
-  std::unique_ptr<TLogFile> log_;
-  TLenUnit lenUnit_;
   std::unique_ptr<MeasurementModuleBinding> binding_;
-  std::optional<CFileSystem> fileSystem_;
-  CCEMorvikReflectDoc document_;
   FixtureView view_;
-  std::unique_ptr<OtdrDeviceManager> manager_;
   Recorder recorder_;
   std::vector<CString> questions_;
   std::vector<UINT> messages_;

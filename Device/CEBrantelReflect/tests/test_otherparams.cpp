@@ -26,6 +26,7 @@
 #include "CoreTestSupport.h"
 #include "FileSystem.h"
 #include "InstrumentLock.h"
+#include "InstrumentTest.h"
 #include "LiveFBDetect.h"
 #include "Logging.h"
 #include "MeasurementModuleBinding.h"
@@ -122,39 +123,21 @@ private:
 
 using CScriptedScreen = ScriptedDialog<COtherParametersDialog>;
 
-class OtherParams : public CoreMachineTest {
+class OtherParams : public InstrumentTest {
 protected:
   void SetUp() override
   {
-    CoreMachineTest::SetUp();
-    program_ = machine_->Root() / "Hard Disk" / "Software" / "reflect";
-    const fs::path staged = fs::path(STAGE_INSTRUMENT_DIR) / "Hard Disk" / "Software" / "reflect";
-    fs::create_directories(program_);
-    for (const char* item : {"otdrcore.so", "lib", "etc", "etc_gui"})
-      fs::copy(staged / item, program_ / item, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-    fs::copy_file(SIMULATED_OTDR_MODULE, program_ / "simulated_otdr.so", fs::copy_options::overwrite_existing);
-    simulator_ = LoadLibraryW(u"\\Hard Disk\\Software\\reflect\\simulated_otdr.dll");
-    ASSERT_NE(simulator_, nullptr);
-    auto registerDevice =
-        reinterpret_cast<int32_t (*)(const char*)>(GetProcAddress(simulator_, "SimulatedOtdrRegister"));
-    ASSERT_NE(registerDevice, nullptr);
-    ASSERT_EQ(registerDevice(kTwoLaserUnit), 1);
-    fs::copy_file(UI_LIBRARY_RU, machine_->Root() / "uistrings_ru.so", fs::copy_options::overwrite_existing);
-    language_ = LoadLibraryW(u"\\uistrings_ru.dll");
-    ASSERT_NE(language_, nullptr);
-    AfxSetResourceHandle(language_);
+    InstrumentTest::SetUp();
+    StageEngine();
+    ASSERT_NO_FATAL_FAILURE(LoadSimulator(SIMULATED_OTDR_MODULE, kTwoLaserUnit));
+    ASSERT_NO_FATAL_FAILURE(LoadLanguage(UI_LIBRARY_RU));
     appStore_->SetString(u"ID_DLL", u"link_local.dll");
-    log_ = std::make_unique<TLogFile>("\\Hard Disk\\Software\\reflect\\reflect.log", true, 0);
-    LogFile = log_.get();
-    LenUnit = &lenUnit_;
-    fileSystem_.emplace(*appStore_);
-    SetApplicationFileSystem(&*fileSystem_);
-    SetApplicationDocument(&document_);
+    OpenLog();
+    ShareDocument();
     GetMeasurementPrompts().showMessage = [](UINT) {};
     GetMeasurementPrompts().showText = [](const CString&) {};
     win::SetVolumeSpace(u"\\Hard Disk", 8ull << 30, 5ull << 30);
-    manager_ = std::make_unique<OtdrDeviceManager>("\\Hard Disk\\Software\\reflect\\");
-    SetApplicationDeviceManager(manager_.get());
+    CreateManager();
     manager_->Initialize();
     ASSERT_TRUE(manager_->initialized);
     ASSERT_NE(GetAppOtdrDevice(), nullptr);
@@ -169,31 +152,9 @@ protected:
     StopDetector();
     CPassFailThresholdsDialog::SetProgramFolder(CString());
     SetApplicationPonMode(false);
-    manager_.reset();
-    SetApplicationDeviceManager(nullptr);
-    SetApplicationDocument(nullptr);
-    SetApplicationFileSystem(nullptr);
-    ResetMeasurementPrompts();
-    LenUnit = nullptr;
-    LogFile = nullptr;
-    log_.reset();
-    win::ClearVolumeSpace();
-    AfxSetResourceHandle(nullptr);
-    if (language_ != nullptr)
-      FreeLibrary(language_);
-    if (simulator_ != nullptr) {
-      if (auto unregister = reinterpret_cast<void (*)()>(GetProcAddress(simulator_, "SimulatedOtdrUnregister")))
-        unregister();
-      FreeLibrary(simulator_);
-    }
-    CoreMachineTest::TearDown();
+    InstrumentTest::TearDown();
   }
 
-  void StopDetector()
-  {
-    if (manager_ && manager_->GetLiveFiberDetector())
-      manager_->GetLiveFiberDetector()->StopAndJoin();
-  }
   fs::path ThresholdsFile() const { return program_ / "etc_gui" / "pass_fail_thresholds.ini"; }
   void WriteThresholds(const char* text) { std::ofstream(ThresholdsFile(), std::ios::binary) << text; }
   std::optional<CString> Stored(const char16_t* name) const { return appStore_->QueryString(name); }
@@ -246,14 +207,6 @@ protected:
       input.Key(key);
   }
 
-  fs::path program_;
-  HMODULE simulator_ = nullptr;
-  HMODULE language_ = nullptr;
-  std::unique_ptr<TLogFile> log_;
-  TLenUnit lenUnit_;
-  std::optional<CFileSystem> fileSystem_;
-  CCEMorvikReflectDoc document_;
-  std::unique_ptr<OtdrDeviceManager> manager_;
   std::optional<ScopedFatalAssertionCatcher> catcher_;
 };
 

@@ -24,6 +24,7 @@
 #include "CoreTestSupport.h"
 #include "FbDetectMessage.h"
 #include "FileSystem.h"
+#include "InstrumentTest.h"
 #include "LiveFBDetect.h"
 #include "Logging.h"
 #include "MeasurementModuleBinding.h"
@@ -150,54 +151,32 @@ public:
   int autoSaved = 0;
 };
 
-class SimulatedRun : public CoreMachineTest {
+class SimulatedRun : public InstrumentTest {
 protected:
   void SetUp() override
   {
-    CoreMachineTest::SetUp();
-    program_ = machine_->Root() / "Hard Disk" / "Software" / "reflect";
-    const fs::path staged = fs::path(STAGE_INSTRUMENT_DIR) / "Hard Disk" / "Software" / "reflect";
-    fs::create_directories(program_);
-    for (const char* item : {"otdrcore.so", "lib", "etc", "etc_gui"})
-      fs::copy(staged / item, program_ / item, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-    std::ofstream(program_ / "etc_gui" / "opm.ini") << "[LightSource]\nLsLasersNum=2\nLsLaserId0=1\nLsLaserWaveLength0="
-                                                       "1310\nLsLaserId1=5\nLsLaserWaveLength1=650\n";
-    fs::copy_file(SIMULATED_OTDR_MODULE, program_ / "simulated_otdr.so", fs::copy_options::overwrite_existing);
-    simulator_ = LoadLibraryW(u"\\Hard Disk\\Software\\reflect\\simulated_otdr.dll");
-    ASSERT_NE(simulator_, nullptr);
-    using Register = int32_t (*)(const char*);
-    auto registerDevice = reinterpret_cast<Register>(GetProcAddress(simulator_, "SimulatedOtdrRegister"));
-    ASSERT_NE(registerDevice, nullptr);
-    ASSERT_EQ(registerDevice(kTwoLaserUnit), 1);
-    registerDevice_ = registerDevice;
+    InstrumentTest::SetUp();
+    StageEngine();
+    WriteProgramFile("etc_gui/opm.ini",
+                     "[LightSource]\nLsLasersNum=2\nLsLaserId0=1\nLsLaserWaveLength0="
+                     "1310\nLsLaserId1=5\nLsLaserWaveLength1=650\n");
+    ASSERT_NO_FATAL_FAILURE(LoadSimulator(SIMULATED_OTDR_MODULE, kTwoLaserUnit));
+    registerDevice_ = reinterpret_cast<int32_t (*)(const char*)>(GetProcAddress(simulator_, "SimulatedOtdrRegister"));
     setForeignLight_ =
         reinterpret_cast<int32_t (*)(double)>(GetProcAddress(simulator_, "SimulatedOtdrSetForeignLight"));
     clearForeignLight_ = reinterpret_cast<void (*)()>(GetProcAddress(simulator_, "SimulatedOtdrClearForeignLight"));
     lightSource_ = reinterpret_cast<int32_t (*)()>(GetProcAddress(simulator_, "SimulatedOtdrLightSource"));
     vflOn_ = reinterpret_cast<int32_t (*)()>(GetProcAddress(simulator_, "SimulatedOtdrVflOn"));
 
-    fs::copy_file(UI_LIBRARY_RU, machine_->Root() / "uistrings_ru.so", fs::copy_options::overwrite_existing);
-    language_ = LoadLibraryW(u"\\uistrings_ru.dll");
-    ASSERT_NE(language_, nullptr);
-    AfxSetResourceHandle(language_);
+    ASSERT_NO_FATAL_FAILURE(LoadLanguage(UI_LIBRARY_RU));
     // The engine reaches the port through the local link library.
     appStore_->SetString(u"ID_DLL", u"link_local.dll");
-    log_ = std::make_unique<TLogFile>("\\Hard Disk\\Software\\reflect\\reflect.log", true, 0);
-    LogFile = log_.get();
-    LenUnit = &lenUnit_;
-    fileSystem_.emplace(*appStore_);
-    SetApplicationFileSystem(&*fileSystem_);
-    SetApplicationDocument(&document_);
+    OpenLog();
+    ShareDocument();
     SetApplicationMeasurementView(&view_);
     SetApplicationVersionString(u"2.0.1");
-    manager_ = std::make_unique<OtdrDeviceManager>("\\Hard Disk\\Software\\reflect\\");
-    SetApplicationDeviceManager(manager_.get());
-    manager_->wireMeasurer = [this](TMeasure& measure) {
-      for (MessageSource* source : {&measure.startedSource, &measure.errorSource, &measure.stepStateSource,
-                                    &measure.rawDataSource, &measure.finishedSource, &measure.newTraceSource,
-                                    &measure.traceUpdateSource, &measure.completedSource, &measure.liveFiberSource})
-        source->AddReceiver(recorder_.window);
-    };
+    CreateManager();
+    WireMeasurer(recorder_.window);
     GetMeasurementPrompts().askYesNo = [](const CString&) { return true; };
     GetMeasurementPrompts().showMessage = [this](UINT id) { messages_.push_back(id); };
     GetMeasurementPrompts().showText = [this](const CString& text) { texts_.push_back(text); };
@@ -207,34 +186,7 @@ protected:
   void TearDown() override
   {
     catcher_.reset();
-    if (manager_ && manager_->GetLiveFiberDetector())
-      manager_->GetLiveFiberDetector()->StopAndJoin();
-    manager_.reset();
-    SetApplicationDeviceManager(nullptr);
-    SetApplicationMeasurementView(nullptr);
-    SetApplicationDocument(nullptr);
-    SetApplicationFileSystem(nullptr);
-    ResetMeasurementPrompts();
-    LenUnit = nullptr;
-    LogFile = nullptr;
-    log_.reset();
-    win::ClearVolumeSpace();
-    AfxSetResourceHandle(nullptr);
-    if (language_ != nullptr)
-      FreeLibrary(language_);
-    if (simulator_ != nullptr) {
-      if (auto unregister = reinterpret_cast<void (*)()>(GetProcAddress(simulator_, "SimulatedOtdrUnregister")))
-        unregister();
-      FreeLibrary(simulator_);
-    }
-    CoreMachineTest::TearDown();
-  }
-  std::string Log() const
-  {
-    std::ifstream in(program_ / "reflect.log");
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    InstrumentTest::TearDown();
   }
   bool PumpUntilEnd(TMeasure& measure)
   {
@@ -265,20 +217,12 @@ protected:
           << update->GeneralParameters->UO << "\n";
   }
 
-  fs::path program_;
-  HMODULE simulator_ = nullptr;
-  HMODULE language_ = nullptr;
   int32_t (*lightSource_)() = nullptr;
   int32_t (*vflOn_)() = nullptr;
   int32_t (*registerDevice_)(const char*) = nullptr;
   int32_t (*setForeignLight_)(double) = nullptr;
   void (*clearForeignLight_)() = nullptr;
-  std::unique_ptr<TLogFile> log_;
-  TLenUnit lenUnit_;
-  std::optional<CFileSystem> fileSystem_;
-  CCEMorvikReflectDoc document_;
   FixtureView view_;
-  std::unique_ptr<OtdrDeviceManager> manager_;
   RunRecorder recorder_;
   std::vector<UINT> messages_;
   std::vector<CString> texts_;

@@ -29,6 +29,7 @@
 #include "FbDetectMessage.h"
 #include "FileSystem.h"
 #include "FontCreator.h"
+#include "InstrumentTest.h"
 #include "KeyEventRecord.h"
 #include "LiveFBDetect.h"
 #include "Logging.h"
@@ -277,27 +278,20 @@ public:
 
 // ---- The fixture ------------------------------------------------------
 
-class ViewRun : public CoreMachineTest {
+class ViewRun : public InstrumentTest {
 protected:
   void SetUp() override
   {
-    CoreMachineTest::SetUp();
+    InstrumentTest::SetUp();
     engine = &engine_;
-    program_ = machine_->Root() / "Hard Disk" / "Software" / "reflect";
-    fs::create_directories(program_ / "etc");
-    fs::create_directories(program_ / "etc_gui");
-    std::ofstream(program_ / "etc" / "ThresH.ini")
-        << "[MINIMAL]\nTHLoss=0.2\nTHRef=-60\nTHEnd=20\nTHEndPON=30\ndBkm=0.25\n[Power]\nTHP=-40000\nTHE=-10000\n"
-           "[ConQuality]\nMaxLoss=1000\nMaxRef=-38000\n";
-    std::ofstream(program_ / "etc_gui" / "opm.ini") << "[LightSource]\nLsLasersNum=0\n";
-    fs::copy_file(UI_LIBRARY_RU, machine_->Root() / "uistrings_ru.so", fs::copy_options::overwrite_existing);
-    language_ = LoadLibraryW(u"\\uistrings_ru.dll");
-    ASSERT_NE(language_, nullptr);
-    AfxSetResourceHandle(language_);
+    WriteProgramFile(
+        "etc/ThresH.ini",
+        "[MINIMAL]\nTHLoss=0.2\nTHRef=-60\nTHEnd=20\nTHEndPON=30\ndBkm=0.25\n[Power]\nTHP=-40000\nTHE=-10000\n"
+        "[ConQuality]\nMaxLoss=1000\nMaxRef=-38000\n");
+    WriteProgramFile("etc_gui/opm.ini", "[LightSource]\nLsLasersNum=0\n");
+    ASSERT_NO_FATAL_FAILURE(LoadLanguage(UI_LIBRARY_RU));
     ResetFontSettings();
-    log_ = std::make_unique<TLogFile>("\\Hard Disk\\Software\\reflect\\reflect.log", true, 0);
-    LogFile = log_.get();
-    LenUnit = &lenUnit_;
+    OpenLog();
     CAppColors colours(nullptr);
     colours.Load(false);
     pens_ = std::make_unique<SchemePens>(colours);
@@ -311,17 +305,14 @@ protected:
     binding_->MeasStop = &EngineStop;
     ModuleDll = binding_.get();
 
-    fileSystem_.emplace(*appStore_);
-    SetApplicationFileSystem(&*fileSystem_);
-    SetApplicationDocument(&document_);
+    ShareDocument();
     SetApplicationVersionString(u"2.0.1");
     win::SetVolumeSpace(u"\\Hard Disk", 8ull << 30, 5ull << 30);
     GetMeasurementPrompts().askYesNo = [](const CString&) { return true; };
     GetMeasurementPrompts().showMessage = [this](UINT id) { messages_.push_back(id); };
     catcher_.emplace();
 
-    manager_ = std::make_unique<OtdrDeviceManager>("\\Hard Disk\\Software\\reflect\\");
-    SetApplicationDeviceManager(manager_.get());
+    CreateManager();
     view_ = std::make_unique<CTraceViewDialog>();
     ASSERT_TRUE(view_->Create(CTraceViewDialog::IDD, nullptr));
     view_->SetWindowPos(nullptr, 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
@@ -330,12 +321,7 @@ protected:
     measurementView_.view = view_.get();
     SetApplicationMeasurementView(&measurementView_);
     document_.AddObserver(view_.get());
-    manager_->wireMeasurer = [this](TMeasure& measure) {
-      for (MessageSource* source : {&measure.startedSource, &measure.errorSource, &measure.stepStateSource,
-                                    &measure.rawDataSource, &measure.finishedSource, &measure.newTraceSource,
-                                    &measure.traceUpdateSource, &measure.completedSource, &measure.liveFiberSource})
-        source->AddReceiver(view_->m_hWnd);
-    };
+    WireMeasurer(view_->m_hWnd);
     manager_->Initialize();
     ASSERT_TRUE(manager_->initialized);
     // The detector's own readings are not part of these runs.
@@ -360,22 +346,12 @@ protected:
     SetApplicationMeasurementView(nullptr);
     manager_.reset();
     SetApplicationDeviceManager(nullptr);
-    SetApplicationDocument(nullptr);
-    SetApplicationFileSystem(nullptr);
-    ResetMeasurementPrompts();
     ModuleDll = nullptr;
     binding_.reset();
     SetApplicationSchemePens(nullptr);
-    LenUnit = nullptr;
-    LogFile = nullptr;
-    log_.reset();
-    win::ClearVolumeSpace();
     ResetFontSettings();
-    AfxSetResourceHandle(nullptr);
-    if (language_ != nullptr)
-      FreeLibrary(language_);
+    InstrumentTest::TearDown();
     engine = nullptr;
-    CoreMachineTest::TearDown();
   }
 
   TMeasure& Measurer() { return *manager_->GetMeasurer(); }
@@ -461,24 +437,9 @@ protected:
         visible.push_back(i);
     return visible;
   }
-  std::string Log() const
-  {
-    std::ifstream in(program_ / "reflect.log");
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-
   Engine engine_;
-  fs::path program_;
-  HMODULE language_ = nullptr;
-  std::unique_ptr<TLogFile> log_;
-  TLenUnit lenUnit_;
   std::unique_ptr<SchemePens> pens_;
   std::unique_ptr<MeasurementModuleBinding> binding_;
-  std::optional<CFileSystem> fileSystem_;
-  CCEMorvikReflectDoc document_;
-  std::unique_ptr<OtdrDeviceManager> manager_;
   std::unique_ptr<CTraceViewDialog> view_;
   CountingMeasurementView measurementView_;
   std::vector<UINT> messages_;

@@ -4,14 +4,11 @@
 
 #include <optional>
 
-#include "AppConfig.h"
 #include "ApplicationMembers.h"
-#include "CEMorvikReflectConfig.h"
-#include "CEMorvikReflectDoc.h"
 #include "DemoDialog.h"
+#include "DemoProgramStart.h"
 #include "OtdrDevice.h"
 #include "toolcli/WindowedCommandLine.h"
-#include "win/module.h"
 
 namespace {
 
@@ -28,14 +25,6 @@ int32_t DemoService(int32_t code, void*, void* out)
   else
     return -1;
   return 0;
-}
-
-void CreateSettingsKey()
-{
-  HKEY key = nullptr;
-  if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\ZRV", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) ==
-      ERROR_SUCCESS)
-    RegCloseKey(key);
 }
 
 }  // namespace
@@ -56,40 +45,27 @@ public:
   {
     // Help, the version and a wrong command line are answered before any window opens.
     toolcli::EndWhenAnswered(kTool, m_lpCmdLine);
-    HMODULE language = LoadLibraryW(u"uistrings_ru.dll");
-    if (language == nullptr)
+    CDemoProgramStart start;
+    if (!start.Ready())
       return FALSE;
-    AfxSetResourceHandle(language);
-    CreateSettingsKey();
-    CAppConfig store(u"Software\\ZRV");
-    CCEMorvikReflectConfig config(store);
-    CCEMorvikReflectDoc document;
     OtdrDevice device(&DemoService);
-    SetApplicationMembers(&config, nullptr);
-    SetApplicationDocument(&document);
     SetApplicationOtdrDevice(&device);
     {
       CDemoDialog dialog;
-      m_pMainWnd = &dialog;
-      exitCode_ = static_cast<int>(dialog.DoModal());
-      m_pMainWnd = nullptr;
+      exitCode_ = CDemoProgramStart::RunMainDialog(*this, dialog);
     }
     SetApplicationOtdrDevice(nullptr);
-    SetApplicationDocument(nullptr);
-    SetApplicationMembers(nullptr, nullptr);
-    AfxSetResourceHandle(nullptr);
-    FreeLibrary(language);
     return FALSE;
   }
 
   int ExitInstance() override
   {
     CWinApp::ExitInstance();
-    return exitCode_ == IDOK ? 0 : 2;
+    return exitCode_;
   }
 
 private:
-  int exitCode_ = 0;
+  int exitCode_ = 2;
 };
 
 CToolkitDemoApp theApp;

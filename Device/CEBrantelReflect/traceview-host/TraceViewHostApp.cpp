@@ -12,6 +12,7 @@
 #include "ApplicationMembers.h"
 #include "CEMorvikReflectConfig.h"
 #include "CEMorvikReflectDoc.h"
+#include "DemoProgramStart.h"
 #include "Logging.h"
 #include "MeasurementModuleBinding.h"
 #include "OtdrDeviceManager.h"
@@ -32,14 +33,6 @@ TLenUnit lenUnit;
 // Limits that let the splices pass and fail the connectors.
 constexpr const char kPassFailSets[] = "[default]\nloss=0.5\nreflectance=-45\nattenuation_1550=0.3\n";
 constexpr const char16_t kPassFailPath[] = u"\\panels_pass_fail.ini";
-
-void CreateSettingsKey()
-{
-  HKEY key = nullptr;
-  if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\ZRV", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) ==
-      ERROR_SUCCESS)
-    RegCloseKey(key);
-}
 
 bool WritePassFailSets()
 {
@@ -80,20 +73,16 @@ public:
     toolcli::WindowedCommandLine args(kTool, m_lpCmdLine);
     // Help, the version and a wrong command line are answered before any window opens.
     args.EndWhenAnswered();
-    HMODULE language = LoadLibraryW(u"uistrings_ru.dll");
-    if (language == nullptr)
+    CDemoProgramStart start;
+    if (!start.Ready())
       return FALSE;
-    AfxSetResourceHandle(language);
-    CreateSettingsKey();
-    CAppConfig store(u"Software\\ZRV");
-    CCEMorvikReflectConfig config(store);
+    CCEMorvikReflectConfig& config = start.Config();
+    CCEMorvikReflectDoc& document = start.Document();
     config.SetInvertBackground(args.Line().Has("--invert"));
     PassFailThresholdsContainer passFail;
     if (WritePassFailSets())
       passFail.ReadFromDisk(kPassFailPath);
-    CCEMorvikReflectDoc document;
-    SetApplicationMembers(&config, &passFail);
-    SetApplicationDocument(&document);
+    start.SetPassFail(&passFail);
     const bool plotScreen = args.Line().Has("--plot");
     const int traces = args.Line().Has("--four") ? 4 : 1;
     static const char16_t* const kNames[] = {u"\\Hard Disk\\Data\\panels-8km.sor", u"\\Hard Disk\\Data\\route-1310.sor",
@@ -109,23 +98,18 @@ public:
       RunPlotScreen(config.GetInvertBackground());
     } else {
       CPanelsHostDialog dialog;
-      m_pMainWnd = &dialog;
-      exitCode_ = static_cast<int>(dialog.DoModal());
-      m_pMainWnd = nullptr;
+      exitCode_ = CDemoProgramStart::RunMainDialog(*this, dialog);
     }
     while (document.refsList.GetRefCount() > 0)
       document.refsList.DeleteRef(0);
-    SetApplicationDocument(nullptr);
-    SetApplicationMembers(nullptr, nullptr);
-    AfxSetResourceHandle(nullptr);
-    FreeLibrary(language);
+    start.SetPassFail(nullptr);
     return FALSE;
   }
 
   int ExitInstance() override
   {
     CWinApp::ExitInstance();
-    return exitCode_ == IDOK ? 0 : 2;
+    return exitCode_;
   }
 
 private:
@@ -147,9 +131,7 @@ private:
     SetApplicationDeviceManager(&manager);
     {
       CPlotHostDialog dialog;
-      m_pMainWnd = &dialog;
-      exitCode_ = static_cast<int>(dialog.DoModal());
-      m_pMainWnd = nullptr;
+      exitCode_ = CDemoProgramStart::RunMainDialog(*this, dialog);
     }
     SetApplicationDeviceManager(nullptr);
     ModuleDll = nullptr;
@@ -158,7 +140,7 @@ private:
     SetApplicationSchemePens(nullptr);
   }
 
-  int exitCode_ = 0;
+  int exitCode_ = 2;
 };
 
 CTraceViewHostApp theApp;

@@ -2,7 +2,10 @@
 // the full-read defaults, in a fixed order.
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <variant>
+#include <vector>
 
 #include "TUnitOTDR.h"
 
@@ -32,101 +35,178 @@ void SetIndexed(TIniSection& s, const char* stem, int32_t i, double value, bool 
   }
 }
 
+// When a key is written, from its value v.
+struct Rule {
+  enum Test : uint8_t { Always, Above, Differs, AtLeast, NotEmpty };
+  Test test = Always;
+  double ref = 0.0;
+  double eps = 0.0;
+  // Written only beside this earlier key of the same section.
+  const char* beside = nullptr;
+
+  bool Holds(double v) const
+  {
+    switch (test) {
+    case Above:
+      return v > ref;
+    case Differs:
+      return eps == 0.0 ? v != ref : std::fabs(v - ref) > eps;
+    case AtLeast:
+      return std::fabs(v - ref) >= eps;
+    case Always:
+    case NotEmpty:
+      break;
+    }
+    return true;
+  }
+};
+
+constexpr Rule kAlways{};
+constexpr Rule Above(double ref) { return {Rule::Above, ref, 0.0, nullptr}; }
+constexpr Rule Differs(double ref, double eps = 0.0) { return {Rule::Differs, ref, eps, nullptr}; }
+constexpr Rule AtLeast(double eps) { return {Rule::AtLeast, 0.0, eps, nullptr}; }
+constexpr Rule kNotEmpty{Rule::NotEmpty, 0.0, 0.0, nullptr};
+constexpr Rule Beside(const char* key, Rule rule = kAlways)
+{
+  rule.beside = key;
+  return rule;
+}
+
+using Member = std::variant<TString TUnitOTDR::*, double TUnitOTDR::*, int16_t TUnitOTDR::*, int32_t TUnitOTDR::*>;
+
+// One key of the head, Unit or PhD section, in the order of the file.
+struct KeyRow {
+  enum Section : uint8_t { Head, Unit, PhD };
+  Section section;
+  const char* key;
+  Member member;
+  Rule rule = kAlways;
+  bool asInt = false;  // a double written as a whole number
+};
+
+using U = TUnitOTDR;
+constexpr double kTiny = 0.000001;
+
+// The keys before the attenuation pairs.
+const KeyRow kKeysBeforePairs[] = {
+    {KeyRow::Head, "MFID", &U::MFID},
+    {KeyRow::Head, "MN", &U::MN},
+    {KeyRow::Unit, "SN", &U::SN},
+    {KeyRow::Unit, "ID", &U::ID},
+    {KeyRow::Unit, "OMSN", &U::OMSN},
+    {KeyRow::Unit, "Date", &U::Date},
+    {KeyRow::Unit, "SC", &U::SC},
+    {KeyRow::Unit, "U25", &U::U25, Above(0)},
+    {KeyRow::Unit, "U25A", &U::U25A, Above(0)},
+    {KeyRow::Unit, "kPW", &U::kPW},
+    {KeyRow::Unit, "oPW", &U::oPW},
+    {KeyRow::Unit, "A25", &U::A25, Differs(0)},
+    {KeyRow::Unit, "dAdT", &U::dAdT, Differs(0, 0.001)},
+    {KeyRow::Unit, "G23", &U::G23, Differs(20, 0.001)},
+    {KeyRow::Unit, "CMT", &U::CMT, kNotEmpty},
+    {KeyRow::Unit, "VL", &U::VL},
+    {KeyRow::Unit, "VH", &U::VH},
+    {KeyRow::Unit, "Rkom", &U::Rkom},
+    {KeyRow::Unit, "BW", &U::BW},
+    {KeyRow::Unit, "dM", &U::dM, Above(kTiny)},
+    {KeyRow::Unit, "dM2", &U::dM2, Above(kTiny)},
+    {KeyRow::Unit, "Tm2", &U::Tm2, Beside("dM2", Above(0))},
+    {KeyRow::Unit, "pM", &U::pM, Above(kTiny)},
+    {KeyRow::Unit, "dMdT", &U::dMdT, Differs(0, kTiny)},
+    {KeyRow::Unit, "tLF", &U::tLF, Beside("dMdT", Differs(1, kTiny))},
+    {KeyRow::Unit, "dMdT2", &U::dMdT2, Differs(0, kTiny)},
+    {KeyRow::PhD, "Rt", &U::Rt, Above(0)},
+    {KeyRow::Unit, "PWFix", &U::PWFix, Above(-1)},
+    {KeyRow::Unit, "PWMax", &U::PWMax, Above(4)},
+    {KeyRow::Unit, "kAPD", &U::kAPD, Beside("PWMax")},
+    {KeyRow::Unit, "sqo0", &U::sqo0, Beside("PWMax", Above(0))},
+    {KeyRow::Unit, "PWMin", &U::PWMin, Differs(0)},
+    {KeyRow::Unit, "PWM25", &U::PWM25, Differs(0)},
+    {KeyRow::Unit, "PWTm", &U::PWTm, Differs(25)},
+    {KeyRow::Unit, "PWdW", &U::PWdW, Differs(1)},
+    {KeyRow::Unit, "swG_5dB", &U::swG_5dB, Differs(0, kTiny)},
+    {KeyRow::Unit, "swG2", &U::swG2, Differs(0, kTiny)},
+    {KeyRow::Unit, "NF", &U::NF},
+    {KeyRow::Unit, "LF", &U::LF},
+    {KeyRow::Unit, "LF2", &U::LF2},
+};
+
+// The keys after the attenuation pairs.
+const KeyRow kKeysAfterPairs[] = {
+    {KeyRow::Unit, "Tfrc", &U::Tfrc, Differs(0)},     {KeyRow::Unit, "Twk", &U::Twk},
+    {KeyRow::Unit, "Wk", &U::Wk, Above(0.001), true}, {KeyRow::Unit, "tBE", &U::tBE},
+    {KeyRow::Unit, "VVV", &U::VVV, AtLeast(0.001)},   {KeyRow::Unit, "kVcc", &U::kVcc, AtLeast(0.001)},
+    {KeyRow::Unit, "PDn", &U::PDn, Above(0)},         {KeyRow::Unit, "TL", &U::TL},
+};
+
+// The three sections the key rows write into, and the keys written so far.
+struct KeyWriter {
+  const TUnitOTDR& unit;
+  TIniSection* sections[3];
+  std::vector<const char*> written;
+
+  bool Written(const char* key) const
+  {
+    for (const char* k : written)
+      if (std::strcmp(k, key) == 0)
+        return true;
+    return false;
+  }
+
+  void Write(const KeyRow& row)
+  {
+    if (row.rule.beside != nullptr && !Written(row.rule.beside))
+      return;
+    TIniSection& s = *sections[row.section];
+    if (const auto* text = std::get_if<TString TUnitOTDR::*>(&row.member)) {
+      const TString& v = unit.*(*text);
+      if (row.rule.test == Rule::NotEmpty && v.IsEmpty())
+        return;
+      s.SetString(row.key, v.c_str());
+    } else if (const auto* num = std::get_if<double TUnitOTDR::*>(&row.member)) {
+      const double v = unit.*(*num);
+      if (!row.rule.Holds(v))
+        return;
+      if (row.asInt) {
+        s.SetInt(row.key, static_cast<int32_t>(v));
+      } else {
+        s.SetDouble(row.key, v);
+      }
+    } else {
+      const int32_t v = std::holds_alternative<int16_t TUnitOTDR::*>(row.member)
+                            ? unit.*std::get<int16_t TUnitOTDR::*>(row.member)
+                            : unit.*std::get<int32_t TUnitOTDR::*>(row.member);
+      if (!row.rule.Holds(v))
+        return;
+      s.SetInt(row.key, v);
+    }
+    written.push_back(row.key);
+  }
+
+  template <size_t N>
+  void Write(const KeyRow (&rows)[N])
+  {
+    for (const KeyRow& row : rows)
+      Write(row);
+  }
+};
+
 }  // namespace
 
 int TUnitOTDR::WriteToIni(const char* path) const
 {
   TIni ini(path);
-  TIniSection* head = ini.AddSection("");
-  head->SetString("MFID", MFID.c_str());
-  head->SetString("MN", MN.c_str());
-
-  TIniSection& u = *ini.AddSection("Unit");
-  TIniSection& phd = *ini.AddSection("PhD");
-  u.SetString("SN", SN.c_str());
-  u.SetString("ID", ID.c_str());
-  u.SetString("OMSN", OMSN.c_str());
-  u.SetString("Date", Date.c_str());
-  u.SetDouble("SC", SC);
-  if (U25 > 0)
-    u.SetInt("U25", U25);
-  if (U25A > 0)
-    u.SetInt("U25A", U25A);
-  u.SetDouble("kPW", kPW);
-  u.SetInt("oPW", oPW);
-  if (A25 != 0)
-    u.SetInt("A25", A25);
-  if (std::fabs(dAdT) > 0.001)
-    u.SetDouble("dAdT", dAdT);
-  if (std::fabs(G23 - 20) > 0.001)
-    u.SetDouble("G23", G23);
-  if (!CMT.IsEmpty())
-    u.SetString("CMT", CMT.c_str());
-  u.SetInt("VL", VL);
-  u.SetInt("VH", VH);
-  u.SetInt("Rkom", Rkom);
-  u.SetInt("BW", BW);
-  if (dM > 0.000001)
-    u.SetDouble("dM", dM);
-  const bool dM2Written = dM2 > 0.000001;
-  if (dM2Written)
-    u.SetDouble("dM2", dM2);
-  if (dM2Written && Tm2 > 0)
-    u.SetDouble("Tm2", Tm2);
-  if (pM > 0.000001)
-    u.SetDouble("pM", pM);
-  const bool dMdTWritten = std::fabs(dMdT) > 0.000001;
-  if (dMdTWritten)
-    u.SetDouble("dMdT", dMdT);
-  if (dMdTWritten && std::fabs(tLF - 1) > 0.000001)
-    u.SetDouble("tLF", tLF);
-  if (std::fabs(dMdT2) > 0.000001)
-    u.SetDouble("dMdT2", dMdT2);
-  if (Rt > 0)
-    phd.SetDouble("Rt", Rt);
-  if (PWFix >= 0)
-    u.SetInt("PWFix", PWFix);
-  const bool pwMaxWritten = PWMax > 4;
-  if (pwMaxWritten) {
-    u.SetInt("PWMax", PWMax);
-    u.SetDouble("kAPD", kAPD);
-    if (sqo0 > 0)
-      u.SetDouble("sqo0", sqo0);
-  }
-  if (PWMin != 0)
-    u.SetInt("PWMin", PWMin);
-  if (PWM25 != 0)
-    u.SetInt("PWM25", PWM25);
-  if (PWTm != 25)
-    u.SetInt("PWTm", PWTm);
-  if (PWdW != 1.0)
-    u.SetDouble("PWdW", PWdW);
-  if (std::fabs(swG_5dB) > 0.000001)
-    u.SetDouble("swG_5dB", swG_5dB);
-  if (std::fabs(swG2) > 0.000001)
-    u.SetDouble("swG2", swG2);
-  u.SetDouble("NF", NF);
-  u.SetDouble("LF", LF);
-  u.SetDouble("LF2", LF2);
+  KeyWriter keys{*this, {ini.AddSection(""), ini.AddSection("Unit"), ini.AddSection("PhD")}, {}};
+  TIniSection& u = *keys.sections[KeyRow::Unit];
+  TIniSection& phd = *keys.sections[KeyRow::PhD];
+  keys.Write(kKeysBeforePairs);
   for (int32_t i = 0; i < PairCount; ++i) {
     if (std::fabs(Pairs[i].AF) > 0.000001) {
       SetIndexed(u, "AF", i, Pairs[i].AF, false);
       SetIndexed(u, "TF", i, Pairs[i].TF, false);
     }
   }
-  if (Tfrc != 0)
-    u.SetInt("Tfrc", Tfrc);
-  u.SetInt("Twk", Twk);
-  if (Wk > 0.001)
-    u.SetInt("Wk", static_cast<int32_t>(Wk));
-  u.SetInt("tBE", tBE);
-  if (std::fabs(VVV) >= 0.001)
-    u.SetDouble("VVV", VVV);
-  if (std::fabs(kVcc) >= 0.001)
-    u.SetDouble("kVcc", kVcc);
-  if (PDn > 0)
-    u.SetInt("PDn", PDn);
-  u.SetInt("TL", TL);
+  keys.Write(kKeysAfterPairs);
 
   const int32_t count = LaserTableSize();
   for (int32_t i = 0; i < count; ++i) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -348,6 +349,122 @@ TEST(UnitFileWrite, ReadWriteReadKeepsTheDescription)
   EXPECT_EQ(y.dTdT, x.dTdT);
   EXPECT_EQ(y.LbegT0, x.LbegT0);
   EXPECT_EQ(y.LendT0, x.LendT0);
+}
+
+// A unit where every key that is written only past its threshold is past it.
+void SetEveryKey(TUnitOTDR& u)
+{
+  u.MFID = "Frame";
+  u.MN = "501";
+  u.ID = "SM/1310/1550";
+  u.CMT = "every key";
+  u.U25 = 3;
+  u.U25A = 4;
+  u.A25 = -2;
+  u.dAdT = 0.25;
+  u.G23 = 21.5;
+  u.dM = 3.5;
+  u.dM2 = 1.25;
+  u.Tm2 = 30;
+  u.pM = 0.5;
+  u.dMdT = 0.02;
+  u.tLF = 1.25;
+  u.dMdT2 = -0.01;
+  u.Rt = 1.75;
+  u.PWFix = 0;
+  u.PWMax = 12;
+  u.kAPD = 1.3;
+  u.sqo0 = 0.75;
+  u.PWMin = 1;
+  u.PWM25 = 0;
+  u.PWTm = 30;
+  u.PWdW = 1.5;
+  u.swG_5dB = 5.5;
+  u.swG2 = 0.5;
+  u.Pairs[0] = {0.5, 0.75};
+  u.Pairs[3] = {-0.25, 2.0};
+  u.Tfrc = 3;
+  u.Wk = 70000.9;
+  u.VVV = 1.5;
+  u.kVcc = -0.002;
+  u.PDn = 2;
+  u.ALV = -18.5;
+  u.TW = 6;
+  u.PhdWeights[0] = {3, 0.125};
+  u.PhdWeights[3] = {-5, 0.5};
+  u.TL = 2;
+  u.SetLaserCount(2);
+  u.SetDefaultLasers();
+  TLaserRecord& l = u.Lasers[1];
+  l.AW = 15505;
+  l.dT = 295;
+  l.swP = 1.5;
+  l.P1 = 4;
+  l.FPl = 2;
+  l.ddM = -0.05;
+  l.dLF = 0.002;
+  l.Ladd = 0.125;
+  l.CN = "1550 nm";
+  l.PLC = 7;
+  l.Tfrc = 5;
+  l.Twk = 41;
+  l.Src = 1;
+  l.iFb = -4;
+  std::memcpy(l.N, "Laser1550lng", 12);
+  u.Sources.resize(2);
+  u.Sources[1] = {655, 9, {'V', 'L', 0}, {'V', 'i', 's', 'i', 'b', 'l', 'e'}};
+  u.SourcesUsed = 2;
+}
+
+// Values past their thresholds whose keys still stay out: each is written
+// only beside another key, or only when it differs from the unit's value.
+void SetGatedKeys(TUnitOTDR& u)
+{
+  u.dM2 = 0;
+  u.Tm2 = 30;
+  u.dMdT = 0;
+  u.tLF = 2;
+  u.PWMax = 4;
+  u.kAPD = 2;
+  u.sqo0 = 0.5;
+  u.Pairs[1] = {0.0, 3.0};
+  u.TW = 0;
+  u.PhdWeights[0] = {3, 0.125};
+  u.Tfrc = 2;
+  u.Twk = 40;
+  u.TL = 1;
+  u.SetLaserCount(1);
+  u.SetDefaultLasers();
+  u.Lasers[0].PLC = 1;
+  u.Lasers[0].Tfrc = 2;
+  u.Lasers[0].Twk = 40;
+  u.Sources.resize(1);
+  u.SourcesUsed = 2;
+}
+
+// The written bytes are pinned: a stored unit.ini must not change.
+TEST(UnitFileWrite, WritesTheBytesOfTheStoredFixtures)
+{
+  struct Case {
+    const char* fixture;
+    void (*set)(TUnitOTDR&);
+  };
+  const Case cases[] = {{"unit_written_every.ini", SetEveryKey},
+                        {"unit_written_gated.ini", SetGatedKeys},
+                        {"unit_written_basic.ini", nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    EngineMachine m;
+    TUnitOTDR unit;
+    if (c.set == nullptr) {
+      m.EtcFixture("unit_basic.ini", "unit.ini");
+      ASSERT_EQ(unit.LoadFile(kUnitIni.c_str()), 1);
+    } else {
+      c.set(unit);
+    }
+    ASSERT_EQ(unit.WriteToIni(kUnitIni.c_str()), 0);
+    EXPECT_EQ(m.EtcFile("unit.ini"), otdrcore_test::Fixture(c.fixture));
+  }
 }
 
 TEST(UnitFileWrite, TemperatureRecordRules)

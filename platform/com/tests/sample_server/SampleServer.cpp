@@ -3,19 +3,13 @@
 #include <atomic>
 
 #include "SampleServer.h"
-#include "win/ComRegistration.h"
 #include "win/ConnectionPoints.h"
 #include "win/DispatchNames.h"
-#include "win/ServerFactory.h"
-#include "win/module.h"
+#include "win/ServerModule.h"
 
 namespace {
 
 std::atomic<long> g_objects{0};
-HMODULE g_module = nullptr;
-
-const win::com::ServerRegistration kRegistration = {CLSID_SampleCounter, u"Sample counter", u"Sample.Counter.1",
-                                                    u"Sample.Counter", u"Apartment"};
 
 const win::com::DispatchName kNames[] = {
     {u"Value", kDispValue},       {u"Increment", kDispIncrement}, {u"Scale", kDispScale},
@@ -168,31 +162,10 @@ private:
 
 win::com::ServerFactory g_factory([]() -> IUnknown* { return static_cast<ICounter*>(new Counter); });
 
+win::com::ServerModule g_server(
+    {{{CLSID_SampleCounter, u"Sample counter", u"Sample.Counter.1", u"Sample.Counter", u"Apartment"}, &g_factory}},
+    []() -> long { return g_objects; });
+
 }  // namespace
 
-extern "C" {
-
-BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID)
-{
-  if (reason == DLL_PROCESS_ATTACH)
-    g_module = instance;
-  return TRUE;
-}
-
-HRESULT STDAPICALLTYPE DllGetClassObject(REFCLSID rclsid, REFIID riid, LPVOID* ppv)
-{
-  if (!ppv)
-    return E_POINTER;
-  *ppv = nullptr;
-  if (!IsEqualCLSID(rclsid, CLSID_SampleCounter))
-    return CLASS_E_CLASSNOTAVAILABLE;
-  return g_factory.QueryInterface(riid, ppv);
-}
-
-HRESULT STDAPICALLTYPE DllCanUnloadNow() { return g_objects == 0 && g_factory.Locks() == 0 ? S_OK : S_FALSE; }
-
-HRESULT STDAPICALLTYPE DllRegisterServer() { return win::com::RegisterInprocServer(kRegistration, g_module); }
-
-HRESULT STDAPICALLTYPE DllUnregisterServer() { return win::com::UnregisterInprocServer(kRegistration); }
-
-}  // extern "C"
+WIN_COM_SERVER_EXPORTS(g_server)
