@@ -103,7 +103,7 @@ double PulseResponseFactor(TSorData& trace, double t)
 {
   const TSorBlockFixedParameters& fp = *trace.FixedParameters;
   const double pw = fp.GetPulseWidthAtTime(t);
-  const double x = 5 * EstimateResponseRate(trace);
+  const double x = 5 * EstimateReflectionResponseRate(trace);
   const int32_t g = fp.GetGroupOfPoint(TruncHeld(fp.TimeToPoint(t)));
   const double s = GetPointSpacingOfGroup(fp, g) * 0.2;
   return PulseResponse(pw, x, s);

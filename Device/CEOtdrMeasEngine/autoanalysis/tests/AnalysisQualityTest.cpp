@@ -246,6 +246,25 @@ TEST(AnalysisQuality, AClippedReflectionsBoundLiesAtOrBelowItsReflectance)
   }
 }
 
+// A noisy 10 ns trace whose launch edge lies within 5 dB of the floor: the
+// receiver's rate fell back to the slow one and the -45 dB connector read
+// -40.4 dB. Its edge's first points give the rate that its height is
+// corrected by. (Seed 1's edge still gives no rate.)
+TEST(AnalysisQuality, AReflectionOnANoisyShortPulseTraceReadsItsReflectance)
+{
+  int32_t checked = 0;
+  for (const TraceScore& s : ScoreOneLink("r-noisy-10ns-reflective-connector", true, {2, 3, 4, 5})) {
+    SCOPED_TRACE(std::string(PathName(s.path)) + " seed " + std::to_string(s.seed));
+    for (const EventScore& e : s.events) {
+      if (!e.ref.Reflective() || e.ref.saturated || e.ref.kind == "end" || e.found < 0)
+        continue;
+      EXPECT_LT(std::fabs(e.reflectanceErrorDb), 1.0) << e.ref.positionM;
+      ++checked;
+    }
+  }
+  EXPECT_EQ(checked, 8);
+}
+
 // Two events two pulses apart. Two splices: the second lies too close behind
 // the first for a whole window in front of it, and the end's line, which
 // once started at the end itself when no tail was known, stops at it. Two
