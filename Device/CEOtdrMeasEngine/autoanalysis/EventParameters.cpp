@@ -328,16 +328,15 @@ int32_t Reflectance(TSorData& trace, TSorBlockKeyEvents1E& e, bool withLoss, dou
   const double h = PeakLevel(trace, e.ML4) - base + (withLoss ? loss : 0.0);
   const double raised = withLoss ? base - loss : base;
   char c = '0';
-  bool clipped = false;
-  if (a >= -0.2 || a - raised > ReflectionHeightThreshold(trace, a)) {
-    clipped = ClippedPeak(trace, e.ML4);
-    c = a >= -0.2 || clipped ? '2' : '1';
-  }
-  // A clipped peak's height is a bound. The receiver's bandwidth lowers a
+  if (a >= -0.2)
+    c = '2';
+  else if (a - raised > ReflectionHeightThreshold(trace, a))
+    c = ClippedPeak(trace, e.ML4) ? '2' : '1';
+  // A saturated peak's height is a bound. The receiver's bandwidth lowers a
   // whole peak, not the clip level: raised as a whole peak is, the bound
   // lay above the true reflectance.
-  const double r = c == '2' && clipped ? ReflectanceFromHeight(h, PulseWidthAt(trace, e.ML4), Bc(trace))
-                                       : ReflectanceAt(trace, e.ML4, h);
+  const double r =
+      c == '2' ? ReflectanceFromHeight(h, PulseWidthAt(trace, e.ML4), Bc(trace)) : ReflectanceAt(trace, e.ML4, h);
   SetEventCodeChar(e, 0, c);
   SetReflectance(e, r);
   return e.ER;
