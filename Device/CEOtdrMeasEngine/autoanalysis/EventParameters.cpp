@@ -103,7 +103,7 @@ double PulseResponseFactor(TSorData& trace, double t)
 {
   const TSorBlockFixedParameters& fp = *trace.FixedParameters;
   const double pw = fp.GetPulseWidthAtTime(t);
-  const double x = 5 * EstimateResponseRate(trace);
+  const double x = 5 * EstimateReflectionResponseRate(trace);
   const int32_t g = fp.GetGroupOfPoint(TruncHeld(fp.TimeToPoint(t)));
   const double s = GetPointSpacingOfGroup(fp, g) * 0.2;
   return PulseResponse(pw, x, s);
@@ -326,13 +326,17 @@ int32_t Reflectance(TSorData& trace, TSorBlockKeyEvents1E& e, bool withLoss, dou
   if (!withLoss && base < GetLowestLevel(trace))
     base = GetLowestLevel(trace);
   const double h = PeakLevel(trace, e.ML4) - base + (withLoss ? loss : 0.0);
-  const double r = ReflectanceAt(trace, e.ML4, h);
   const double raised = withLoss ? base - loss : base;
   char c = '0';
   if (a >= -0.2)
     c = '2';
   else if (a - raised > ReflectionHeightThreshold(trace, a))
     c = ClippedPeak(trace, e.ML4) ? '2' : '1';
+  // A saturated peak's height is a bound. The receiver's bandwidth lowers a
+  // whole peak, not the clip level: raised as a whole peak is, the bound
+  // lay above the true reflectance.
+  const double r =
+      c == '2' ? ReflectanceFromHeight(h, PulseWidthAt(trace, e.ML4), Bc(trace)) : ReflectanceAt(trace, e.ML4, h);
   SetEventCodeChar(e, 0, c);
   SetReflectance(e, r);
   return e.ER;

@@ -13,8 +13,13 @@ namespace {
 
 using SorDistance::KmPerTimeUnit;
 
-// Rate (dB/km) measured on the falling edge of the launch pulse.
-double MeasureLaunchEdge(TSorData& d)
+// The rate (dB/km) given when the launch edge cannot be measured.
+constexpr double UnmeasuredRate = 1000.0;
+
+// Rate (dB/km) measured on the falling edge of the launch pulse. Where the
+// backscatter lies within 5 dB of the floor, the edge is not measured
+// unless overFirstPoints: then it is walked over its first points.
+double MeasureLaunchEdge(TSorData& d, bool overFirstPoints)
 {
   const TSorBlockFixedParameters& fp = *d.FixedParameters;
   const TSorBlockZRVParameters& z = *d.ZRVParameters;
@@ -23,7 +28,7 @@ double MeasureLaunchEdge(TSorData& d)
   // The swing that the pulse can show, dB.
   const double sw = -z.LevelFromLinear(10000.0 / (p + 100));
   if (d.PointToTime(0) > pw || sw < 3.0)
-    return 1000.0;
+    return UnmeasuredRate;
 
   const int32_t q = TruncHeld(d.TimeToPoint(pw + DistanceToTime(fp, 0.0075)));
   const int32_t q0 = TruncHeld(d.TimeToPoint(pw)) + 1;
@@ -35,7 +40,7 @@ double MeasureLaunchEdge(TSorData& d)
   int32_t pc = FindLevelBelowForward(d, pa, y);
   const double floor = EstimateFloorLevel(d);
 
-  double r = 1000.0;
+  double r = UnmeasuredRate;
   if (pc - pa > 2) {
     const int32_t pd = FindLevelBelowForward(d, pa, y - 1.5f);
     const int32_t lag = std::min(q0 / 3, pd - pc > 2 ? (pd - pc - 1) / 2 : (pc - pa - 2) / 3);
@@ -56,11 +61,22 @@ double MeasureLaunchEdge(TSorData& d)
     }
   } else {
     const int32_t k = TruncHeld(d.TimeToPoint(pw)) + 1;
-    const int32_t g = FindLevelBelowForward(d, k, static_cast<float>(floor + 5.0));
+    int32_t g = FindLevelBelowForward(d, k, static_cast<float>(floor + 5.0));
+    if (overFirstPoints)
+      g = std::max(g, std::min(k + 3, GetPointCount(d) - 1));
     int32_t x = 0;
-    r = g - k > 2 ? FindLargestDropPerKm(d, k, g, 1, x) : 1000.0;
+    r = g - k > 2 ? FindLargestDropPerKm(d, k, g, 1, x) : UnmeasuredRate;
   }
   return r;
+}
+
+// Two bandwidth limits in series (dB/km); without a first one there is none.
+double InSeries(double b1, double b2) { return b2 > 0 && b1 != 0 ? 1 / (1 / b2 + 1 / b1) : b1; }
+
+double PerTimeUnit(const TSorData& d, double perKm)
+{
+  const double gi = d.FixedParameters->GetGroupIndex();
+  return gi > 0 ? perKm * (KmPerTimeUnit / gi) : perKm * KmPerTimeUnit;
 }
 
 }  // namespace
@@ -68,22 +84,35 @@ double MeasureLaunchEdge(TSorData& d)
 double EstimateResponseRate(TSorData& d)
 {
   TSorBlockZRVParameters& z = *d.ZRVParameters;
-  double b1 = z.Modes.empty() ? 0 : z.Modes[0].BWU1;
+  const double b1 = z.Modes.empty() ? 0 : z.Modes[0].BWU1;
   const double b2 = z.Modes.empty() ? 0 : z.Modes[0].BWU2;
-  // Two bandwidth limits in series; without a first one there is none.
-  if (b2 > 0 && b1 != 0)
-    b1 = 1 / (1 / b2 + 1 / b1);
-  double r = b1;
-  if (!(b1 > 0)) {
-    r = MeasureLaunchEdge(d);
+  double r = InSeries(b1, b2);
+  if (!(r > 0)) {
+    r = MeasureLaunchEdge(d, false);
     if (!z.Modes.empty()) {
       // dB/km in a signed 16-bit field: held to its range.
       const double held = std::clamp(r, -32768.0, 32767.0);
       z.Modes[0].BWU1 = static_cast<int16_t>(std::isnan(held) ? 0 : held);
     }
   }
-  const double gi = d.FixedParameters->GetGroupIndex();
-  return gi > 0 ? r * (KmPerTimeUnit / gi) : r * KmPerTimeUnit;
+  return PerTimeUnit(d, r);
+}
+
+double EstimateReflectionResponseRate(TSorData& d)
+{
+  const double rate = EstimateResponseRate(d);
+  const TSorBlockZRVParameters& z = *d.ZRVParameters;
+  if (!z.Modes.empty() && z.Modes[0].BWU1 != UnmeasuredRate)
+    return rate;
+  // A launch edge in the noise left the slow fallback, with which every
+  // reflection read some 4.5 dB too strong. Its first points give the rate
+  // here; the event windows keep the fallback they were tuned on.
+  if (MeasureLaunchEdge(d, false) != UnmeasuredRate)
+    return rate;
+  const double edge = MeasureLaunchEdge(d, true);
+  if (edge == UnmeasuredRate)
+    return rate;
+  return PerTimeUnit(d, InSeries(edge, z.Modes.empty() ? 0 : z.Modes[0].BWU2));
 }
 
 double GetRiseTime(TSorData& d)

@@ -213,6 +213,58 @@ TEST(AnalysisQuality, PeaksClippedBelowTheFixedSaturationLevelAreSaturated)
   }
 }
 
+// A clipped reflection is shown as a bound: the true reflectance is at least
+// the value shown. Raised for the receiver's bandwidth as a whole peak is,
+// the clipped -45 dB connector at 10 ns read -44.9 dB.
+TEST(AnalysisQuality, AClippedReflectionsBoundLiesAtOrBelowItsReflectance)
+{
+  const struct {
+    const char* link;
+    bool own;
+  } cases[] = {
+      {"r-flat-floor-1310-10ns", true},
+      {"f17-1310-10ns-saturated-conn", true},
+      {"r-end-saturated-tail", true},
+      {"m20-1550-30ns-saturated", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.link);
+    int32_t clipped = 0;
+    for (const TraceScore& s : ScoreOneLink(c.link, c.own, {1, 2, 3, 4, 5})) {
+      SCOPED_TRACE(std::string(PathName(s.path)) + " seed " + std::to_string(s.seed));
+      for (const EventScore& e : s.events) {
+        if (!e.ref.Reflective() || !e.ref.saturated || e.found < 0)
+          continue;
+        const FoundEvent& f = s.found[static_cast<size_t>(e.found)];
+        EXPECT_EQ(f.code, '2') << e.ref.positionM;
+        // The table holds thousandths of a dB.
+        EXPECT_LE(f.reflectanceDb, e.ref.reflectanceDb + 0.0005) << e.ref.kind << " at " << e.ref.positionM;
+        ++clipped;
+      }
+    }
+    EXPECT_GE(clipped, 10);
+  }
+}
+
+// A noisy 10 ns trace whose launch edge lies within 5 dB of the floor: the
+// receiver's rate fell back to the slow one and the -45 dB connector read
+// -40.4 dB. Its edge's first points give the rate that its height is
+// corrected by. (Seed 1's edge still gives no rate.)
+TEST(AnalysisQuality, AReflectionOnANoisyShortPulseTraceReadsItsReflectance)
+{
+  int32_t checked = 0;
+  for (const TraceScore& s : ScoreOneLink("r-noisy-10ns-reflective-connector", true, {2, 3, 4, 5})) {
+    SCOPED_TRACE(std::string(PathName(s.path)) + " seed " + std::to_string(s.seed));
+    for (const EventScore& e : s.events) {
+      if (!e.ref.Reflective() || e.ref.saturated || e.ref.kind == "end" || e.found < 0)
+        continue;
+      EXPECT_LT(std::fabs(e.reflectanceErrorDb), 1.0) << e.ref.positionM;
+      ++checked;
+    }
+  }
+  EXPECT_EQ(checked, 8);
+}
+
 // Two events two pulses apart. Two splices: the second lies too close behind
 // the first for a whole window in front of it, and the end's line, which
 // once started at the end itself when no tail was known, stops at it. Two

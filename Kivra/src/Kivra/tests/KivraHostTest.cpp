@@ -228,7 +228,7 @@ TEST_F(KivraHostTest, PicturesAndPagesOfAGeneratedTrace)
   // The front and the connector are reflective, the splice is not, the end
   // is coded as an end (its loss is the threshold, its reflectance saturated).
   for (const char* row : {"| 0 | R | 0.0000 | -49.922 |  | ", "| 1 | S | 0.6002 |  | 0.079 | 0.331",
-                          "| 2 | R | 1.3000 | -47.917 | 0.349 | 0.330", "| 3 | R | 2.0000 | >-40.170 | >"})
+                          "| 2 | R | 1.3000 | -47.917 | 0.349 | 0.330", "| 3 | R | 2.0000 | >-40.258 | >"})
     EXPECT_NE(events.output.find(row, list), std::string::npos) << row << "\n" << events.output;
 
   // A person at the window, through winrun: the field typed over, Apply, OK.

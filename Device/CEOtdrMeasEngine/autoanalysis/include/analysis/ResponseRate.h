@@ -8,5 +8,8 @@
 // record (held to the 16-bit range). 1000 dB/km when the launch pulse
 // cannot be measured, at least 10 dB/km when it can.
 double EstimateResponseRate(TSorData& d);
+// The rate that a reflection's height is corrected by: EstimateResponseRate,
+// but where the launch edge was unmeasured, measured over its first points.
+double EstimateReflectionResponseRate(TSorData& d);
 // 1.5 / EstimateResponseRate: the receiver's rise time in time units.
 double GetRiseTime(TSorData& d);
