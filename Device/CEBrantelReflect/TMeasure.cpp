@@ -161,6 +161,10 @@ void TMeasure::JoinThread()
 {
   if (thread_ == nullptr)
     return;
+  // The worker that ends the program (a fatal check on its own thread)
+  // cannot wait for itself.
+  if (thread_->m_nThreadID == GetCurrentThreadId())
+    return;
   WaitServingSentMessages(thread_->m_hThread, INFINITE);
   delete thread_;
   thread_ = nullptr;

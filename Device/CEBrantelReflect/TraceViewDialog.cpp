@@ -871,6 +871,7 @@ void CTraceViewDialog::ClearMeasurementFlags()
 {
   CCEMorvikReflectDoc& document = GetAppDocument();
   document.measuring = false;
+  document.startingRun = false;
   document.stopRequested = false;
   document.autoMode = false;
 }
@@ -878,6 +879,7 @@ void CTraceViewDialog::ClearMeasurementFlags()
 LRESULT CTraceViewDialog::OnMeasurementStarted(WPARAM wParam, LPARAM)
 {
   FATAL_ASSERT(wParam);
+  GetAppDocument().startingRun = false;
   liveModeRestart.RunStarted(reinterpret_cast<TMeasure*>(wParam)->GetMeasurementNumber());
   if (!startingBox)
     CreateProcessingDialogFromResource(startingBox, IDS_MEAS_STARTING, this);

@@ -191,6 +191,12 @@ TEST_F(ReflectRun, KeysUnderTheStartUpQuestionActOnNothing)
   EXPECT_EQ(Kept(u"AutoSavingEnabled").value_or(CString()), CString(u"1"));
 }
 
+// Keys as a run starts and while it runs open nothing beneath the start's
+// box or over the run beyond what the run allows, start no second run, and
+// the trace list opened during a run follows the traces the run brings; it
+// used to end the program on a fatal check.
+TEST_F(ReflectRun, KeysDuringARunOpenNothingBeneathIt) { ASSERT_EQ(Run("keys-during-run.winrun"), 0) << RunLog(); }
+
 // After a measurement the table of marks, hidden at the start, comes back
 // at its own height.
 TEST_F(ReflectRun, ShowsTheTableOfMarks) { ASSERT_EQ(Run("events-table.winrun"), 0) << RunLog(); }
