@@ -15,7 +15,6 @@
 #include "CEMorvikReflectDoc.h"
 #include "CoreResources.h"
 #include "FatalAssertion.h"
-#include "FileFolderNameDialog.h"
 #include "FileNameTemplate.h"
 #include "InstrumentLock.h"
 #include "LiveFBDetect.h"
