@@ -240,6 +240,8 @@ TEST_F(TextFit, EveryRunTimeTextFitsItsControl)
       {IDD_POP_MODE, IDC_POP_MODE_TEXT, marker + u" - A\n" + zoom},
       {IDD_POP_MODE, IDC_POP_MODE_TEXT, marker + u" - B\n" + zoom},
       {IDD_POP_MODE, IDC_POP_MODE_TEXT, marker + u" - c"},
+      // The battery bar's charge at its widest.
+      {IDD_BATTARY_BAR, IDC_PERCENTAGE_TEXT, u"100%"},
       // The numeric keypad's texts, with the keypad fitted to the screen.
       {IDD_NUM_KEYPAD, IDC_KEYPAD_TITLE, keypadTitle},
       {IDD_NUM_KEYPAD, IDC_KEYPAD_HINT, keypadHint},
