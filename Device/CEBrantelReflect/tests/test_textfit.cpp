@@ -242,6 +242,7 @@ TEST_F(TextFit, EveryRunTimeTextFitsItsControl)
       {IDD_POP_MODE, IDC_POP_MODE_TEXT, marker + u" - c"},
       // The battery bar's charge at its widest.
       {IDD_BATTARY_BAR, IDC_PERCENTAGE_TEXT, u"100%"},
+      {IDD_BATTARY_BAR, IDC_STATIC_TIME, u"23:59"},
       // The numeric keypad's texts, with the keypad fitted to the screen.
       {IDD_NUM_KEYPAD, IDC_KEYPAD_TITLE, keypadTitle},
       {IDD_NUM_KEYPAD, IDC_KEYPAD_HINT, keypadHint},
