@@ -197,6 +197,40 @@ TEST_F(BoxesTest, WithoutTheOkButtonOnlyEscapeClosesTheBox)
   EXPECT_FALSE(okVisible);
 }
 
+// A text of two lines (the remote control's waiting text) shows both lines
+// whole: the text control holds the text as it draws it.
+TEST_F(BoxesTest, ATextOfTwoLinesShowsWhole)
+{
+  const CString text(u"Нажмите ok для отключения\n внешнего управления");
+  CScriptedBoxEx box(text, CString(_T("Waiting")), 0, nullptr, true);
+  InputInjector input;
+  CSize need, room;
+  LONG style = 0;
+  box.steps = {
+      [&] {
+        CWnd* control = box.GetDlgItem(IDC_MESSAGE_TEXT);
+        style = control->GetStyle();
+        CRect client;
+        control->GetClientRect(&client);
+        room = client.Size();
+        CClientDC dc(control);
+        CFont* font = control->GetFont();
+        CFont* old = font != nullptr ? dc.SelectObject(font) : nullptr;
+        CRect measured(0, 0, room.cx, 0);
+        dc.DrawText(text, &measured, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+        if (old != nullptr)
+          dc.SelectObject(old);
+        need = measured.Size();
+      },
+      [&] { input.Key(VK_ESCAPE); },
+  };
+  box.DoModal();
+  EXPECT_EQ(style & SS_CENTERIMAGE, 0) << "a centred static draws one line";
+  EXPECT_LE(need.cx, room.cx);
+  EXPECT_LE(need.cy, room.cy);
+  EXPECT_GT(need.cy, 0);
+}
+
 TEST_F(BoxesTest, TheBoxIsCentredOnItsParentUnlessThatPutsItOffTheScreen)
 {
   struct Case {
