@@ -68,3 +68,5 @@
 #define IDS_INIT_HINT 61284
 #define IDS_SAVE_MEASUREMENT 61302
 #define IDS_NO_LANGUAGE_LIBRARY 61390
+// The language of a UI library, in that language, for the language list.
+#define IDS_LANGUAGE_TITLE 61397

@@ -1,5 +1,6 @@
 #include "CEMorvikReflect.h"
 
+#include <cstdlib>
 #include <exception>
 
 #include "AppResources.h"
@@ -8,6 +9,7 @@
 #include "ConfigError.h"
 #include "FatalAssertion.h"
 #include "InitScreenDialog.h"
+#include "KeyboardControlledDialog.h"
 #include "Logging.h"
 #include "MainMenuDialog.h"
 #include "OtdrDeviceManager.h"
@@ -32,6 +34,15 @@ constexpr const char16_t* kRegistryKey = u"Morvik Reflect Quendor";
 constexpr uint32_t kAllLogLines = 7;
 
 CCEMorvikReflectApp* theReflectApp = nullptr;
+
+// An end through exit() (a fatal assertion) runs the engine module's
+// destructors before the application's: the run's thread must be gone by
+// then. Registered after the module was loaded, this runs before them.
+void StopThreadsAtExit()
+{
+  if (theReflectApp != nullptr)
+    theReflectApp->StopThreads();
+}
 }  // namespace
 
 CCEMorvikReflectApp& GetReflectApp()
@@ -246,6 +257,8 @@ void CCEMorvikReflectApp::InitializeDevice()
   };
   deviceManager->Initialize();
   FATAL_ASSERT_TEXT(deviceManager->GetMeasurer() != nullptr, "measure");
+  static const bool stopsAtExit = std::atexit(&StopThreadsAtExit) == 0;
+  (void)stopsAtExit;
 }
 
 void CCEMorvikReflectApp::WireLiveFibreMessages()
@@ -285,6 +298,15 @@ bool CCEMorvikReflectApp::IsScreenWindow(HWND window) const
   return wnd != nullptr && wnd->IsKindOf(RUNTIME_CLASS(CMainMenuDialog));
 }
 
+bool CCEMorvikReflectApp::IsAnyScreenWindow(HWND window) const
+{
+  if (IsScreenWindow(window))
+    return true;
+  const HWND root = window != nullptr ? ::GetAncestor(window, GA_ROOT) : nullptr;
+  CWnd* wnd = root != nullptr ? CWnd::FromHandlePermanent(root) : nullptr;
+  return dynamic_cast<CKeyboardControlledDialog*>(wnd) != nullptr && dynamic_cast<CQuestionDialog*>(wnd) == nullptr;
+}
+
 BOOL CCEMorvikReflectApp::PreTranslateMessage(MSG* pMsg)
 {
   // Until the start-up has asked its last question the screens take no keys:
@@ -299,6 +321,15 @@ BOOL CCEMorvikReflectApp::PreTranslateMessage(MSG* pMsg)
       return TRUE;
     }
     if (IsScreenWindow(pMsg->hwnd))
+      return TRUE;
+  }
+  // While a run starts (the engine's auto setup, the worker's checks) the
+  // screens take no keys and the measure key does not start a second run;
+  // the start's own questions still take theirs.
+  if (key && document && document->startingRun) {
+    if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_F9)
+      return TRUE;
+    if (IsAnyScreenWindow(pMsg->hwnd))
       return TRUE;
   }
   const BOOL result = CWinApp::PreTranslateMessage(pMsg);

@@ -53,6 +53,8 @@ public:
   // The end of the program's objects: the worker and the detector stopped
   // and joined before anything they use goes, the globals cleared.
   void Shutdown();
+  // The worker and the detector stopped and joined; the objects stay.
+  void StopThreads();
 
 private:
   void LoadResourceLibraries();
@@ -63,9 +65,11 @@ private:
   void WireLiveFibreMessages();
   void ReadPassFailThresholds();
   void AskAboutAutosave();
-  void StopThreads();
   // The start screen, the trace view or a main menu holds the window.
   bool IsScreenWindow(HWND window) const;
+  // A screen of the program or of its toolkit, not one of the boxes that
+  // ask or tell something.
+  bool IsAnyScreenWindow(HWND window) const;
 
   CAppColors normalColors;
   CAppColors invertedColors;

@@ -112,9 +112,11 @@ void CCEMorvikReflectDoc::StartMeasurementAfterCheck()
     return;
   }
   CKeyboardControlledDialog::EscapeAllDialogs();
+  startingRun = true;
   ProcessingDialogHolder progress;
   CreateEmptyProcessingDialog(progress, CWnd::GetForegroundWindow());
   if (measure.IsRunning() || measure.RunAutoSetup() == 0) {
+    startingRun = false;
     GetMeasurementPrompts().showMessage(IDS_AUTO_MEASUREMENT_ERROR);
     CloseProcessingDialog(std::move(progress));
     return;
@@ -141,7 +143,7 @@ void CCEMorvikReflectDoc::StartMeasurement()
     measure.Reset();
     measure.stopRequested = false;
     measure.stoppedByUser = false;
-    measure.StartThread();
+    startingRun = measure.StartThread();
   }
 }
 

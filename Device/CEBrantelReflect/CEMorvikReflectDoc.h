@@ -94,6 +94,10 @@ public:
   TemplateFileName QueryTemplateFileName(CWnd* parent);
 
   bool measuring = false;
+  // From the measure key until the worker says the run began (or refused
+  // it): the screens take no keys meanwhile, for they would open beneath the
+  // start's boxes and the run.
+  bool startingRun = false;
   bool stopRequested = false;
   // Set by the measurement thread, read and cleared by the plot's paint.
   std::atomic<bool> redrawAll{true};

@@ -11,7 +11,6 @@
 #include "CoreResources.h"
 #include "DocumentFilePrompts.h"
 #include "FatalAssertion.h"
-#include "FileFolderNameDialog.h"
 #include "FileNameTemplate.h"
 #include "FileResources.h"
 #include "FileSystem.h"

@@ -103,14 +103,20 @@ void CFastMenu::BuildRows()
     }
     CRect measured(0, 0, 0, 0);
     dc.DrawText(text, &measured, DT_CALCRECT);
-    width = std::max(width, static_cast<int>(measured.Width() + measured.Height()));
+    // The row draws its text inside a 3-pixel margin and keeps the room of
+    // one text height for the sub-menu's mark.
+    width = std::max(width, static_cast<int>(measured.Width() + measured.Height() + 2 * CFastMenuItem::kTextMargin));
     auto row = std::make_unique<CFastMenuItem>(text, command, sub != nullptr ? sub->m_hMenu : nullptr, &font);
     const UINT id = command >= 0 && sub == nullptr ? static_cast<UINT>(command) : kNoCommandId;
     row->Create(this, CRect(0, kRowHeight * i, width, kRowHeight * (i + 1)), id);
     rows.push_back(std::move(row));
   }
   dc.SelectObject(oldFont);
-  MoveWindow(x, y, width, kRowHeight * count, TRUE);
+  // The border is outside the rows.
+  CRect outer, client;
+  GetWindowRect(&outer);
+  GetClientRect(&client);
+  MoveWindow(x, y, width + outer.Width() - client.Width(), kRowHeight * count + outer.Height() - client.Height(), TRUE);
   if (width != kMinWidth)
     for (size_t i = 0; i < rows.size(); ++i)
       rows[i]->MoveWindow(0, kRowHeight * static_cast<int>(i), width, kRowHeight, TRUE);

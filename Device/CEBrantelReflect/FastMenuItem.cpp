@@ -83,7 +83,7 @@ void CFastMenuItem::DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct)
   dc->SetTextColor(textColour);
   dc->SetBkMode(TRANSPARENT);
   CRect inner = rect;
-  inner.DeflateRect(3, 3);
+  inner.DeflateRect(kTextMargin, kTextMargin);
   CRect measured = inner;
   dc->DrawText(text, &measured, textFormat | DT_CALCRECT);
   CRect target(inner.left + (inner.Width() - measured.Width()) / 2,

@@ -8,6 +8,8 @@ class CFastMenuItem : public CButton {
   DECLARE_DYNAMIC(CFastMenuItem)
 public:
   static constexpr UINT kFocusMessage = WM_USER + 1;
+  // Room between the row's edge and its text.
+  static constexpr int kTextMargin = 3;
 
   CFastMenuItem(const CString& text, int command, HMENU subMenu, CFont* font);
 

@@ -1,6 +1,6 @@
 // Trace file names of the form number, text, wavelength: parsing them,
 // building them with the configured delimiter, and finding the next free
-// number in a folder.
+// number in a folder; and the names the settings' file-name template makes.
 #pragma once
 
 #include <cstdint>
@@ -41,3 +41,14 @@ private:
 
   const CCEMorvikReflectConfig& config_;
 };
+
+// Folder parts (up to the first file part) joined by backslashes, file parts
+// joined by the delimiter; then the stored fibre number moves on by one.
+void BuildFileNameFromTemplate(CCEMorvikReflectConfig& config, CString& folder, CString& file);
+// The file parts, each followed by the delimiter, then the wavelength; the
+// fibre number stays. A template never stored is stored first as the
+// initial one (every part in its own row, only the fibre used).
+CString BuildTemplateFileName(CCEMorvikReflectConfig& config, unsigned wavelength);
+// Names built later carry the pulse width; nothing when the part was never
+// stored.
+void StoreTemplatePulseWidth(CCEMorvikReflectConfig& config, int pulseWidth);

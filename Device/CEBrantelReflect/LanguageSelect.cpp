@@ -1,5 +1,9 @@
 #include "LanguageSelect.h"
 
+#include <windows.h>
+
+#include <string>
+
 #include "CEMorvikReflect.h"
 #include "FatalAssertion.h"
 #include "FontCreator.h"
@@ -8,6 +12,18 @@
 
 namespace {
 constexpr const char* kAssertSource = "LanguageSelect";
+}
+
+CString LanguageNameOfLibrary(const CString& folder, const CString& file)
+{
+  HMODULE module = LoadLibraryW(folder + file);
+  if (module == nullptr)
+    return file;
+  const char16_t* text = nullptr;
+  const int length = LoadStringW(module, IDS_LANGUAGE_TITLE, reinterpret_cast<LPWSTR>(&text), 0);
+  const CString name = length > 0 ? CString(std::u16string(text, static_cast<size_t>(length)).c_str()) : file;
+  FreeLibrary(module);
+  return name;
 }
 
 CString ReportLanguageOfLibrary(const CString& library)
@@ -35,8 +51,13 @@ BOOL CLanguageSelect::OnInitDialog()
   list.SubclassDlgItem(IDC_LANGUAGE_LIST, this);
   if (!librariesGiven)
     libraries = CCEMorvikReflectApp::GetLanguageLibraries();
-  for (const std::string& name : libraries)
-    list.AddString(CString(Utf8ToWideString(name).c_str()));
+  const CString folder = CCEMorvikReflectApp::GetAppPath();
+  for (const std::string& name : libraries) {
+    const CString file(Utf8ToWideString(name).c_str());
+    const int index = list.AddString(LanguageNameOfLibrary(folder, file));
+    list.SetItemData(index, static_cast<DWORD_PTR>(listed.size()));
+    listed.push_back(file);
+  }
   list.SendMessage(WM_LBUTTONDOWN, 0, 0);
   list.SendMessage(WM_LBUTTONUP, 0, 0);
   list.SetCurSel(1);
@@ -66,8 +87,11 @@ void CLanguageSelect::OnOK()
 {
   const int selected = list.GetCurSel();
   CString text;
-  if (selected >= 0)
-    list.GetText(selected, text);
+  if (selected >= 0) {
+    const size_t at = static_cast<size_t>(list.GetItemData(selected));
+    if (at < listed.size())
+      text = listed[at];
+  }
   // Without a library the next start could not load its texts.
   if (text.IsEmpty()) {
     CString message;

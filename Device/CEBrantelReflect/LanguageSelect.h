@@ -1,5 +1,6 @@
 // The choice of the UI language library for the next start: the libraries
-// beside the program in a sorted list, Space or OK confirms, Escape cancels.
+// beside the program in a sorted list, each by the name of its language,
+// Space or OK confirms, Escape cancels.
 // An empty list cannot be confirmed (the next start needs a library name).
 #pragma once
 
@@ -33,10 +34,16 @@ protected:
 
 private:
   CString library;
+  // The listed libraries' file names, by the item data of their entries.
+  std::vector<CString> listed;
   bool keysActive = false;
   CListBox list;
   CFont font;
 };
+
+// The name a UI library gives its language (in that language), read from
+// the library in folder; the file name when it gives none.
+CString LanguageNameOfLibrary(const CString& folder, const CString& file);
 
 // The report language of a library file name: the text between its first
 // '_' and the following '.'.

@@ -251,6 +251,10 @@ void CMainMenuDialog::OnFileKey(NMHDR*, LRESULT* result)
 void CMainMenuDialog::OnDeviceKey(NMHDR*, LRESULT* result)
 {
   *result = 0;
+  // The device's settings (language, units, clock) stay as they are while a
+  // run uses them.
+  if (GetAppDocument().measuring)
+    return;
   CloseParentScreen();
   {
     COptionsDialog options;

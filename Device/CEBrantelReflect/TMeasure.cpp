@@ -15,7 +15,6 @@
 #include "CEMorvikReflectDoc.h"
 #include "CoreResources.h"
 #include "FatalAssertion.h"
-#include "FileFolderNameDialog.h"
 #include "FileNameTemplate.h"
 #include "InstrumentLock.h"
 #include "LiveFBDetect.h"
@@ -160,6 +159,10 @@ bool TMeasure::StartThread()
 void TMeasure::JoinThread()
 {
   if (thread_ == nullptr)
+    return;
+  // The worker that ends the program (a fatal check on its own thread)
+  // cannot wait for itself.
+  if (thread_->m_nThreadID == GetCurrentThreadId())
     return;
   WaitServingSentMessages(thread_->m_hThread, INFINITE);
   delete thread_;

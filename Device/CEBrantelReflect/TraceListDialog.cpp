@@ -147,6 +147,7 @@ CTraceListDialog::CTraceListDialog(CCEMorvikReflectDoc* document, TLenUnit* lenU
 
 CTraceListDialog::~CTraceListDialog()
 {
+  document->RemoveObserver(this);
   analysisKey = changeKey = deleteKey = informationKey = nullptr;
   if (m_PrevDlg && m_PrevDlg->m_hWnd != nullptr)
     m_PrevDlg->DestroyWindow();
@@ -226,7 +227,25 @@ BOOL CTraceListDialog::OnInitDialog()
   m_treeDir.SendMessage(WM_HSCROLL, MAKEWPARAM(SB_LEFT, 0), 0);
   GetLayouter().FitToScreen();
   PlacePreview();
+  document->AddObserver(this);
   return FALSE;
+}
+
+void CTraceListDialog::OnDocumentChanged(CCEMorvikReflectDoc&, int32_t change)
+{
+  if (m_hWnd == nullptr || (change != DocChangeContents && change != DocChangeTraceDeleted))
+    return;
+  // The tree is made again over the list as it is now; the focus stays where
+  // it is (a box over the list keeps it).
+  const HWND focus = ::GetFocus();
+  const int selected = GetSelectedIndex();
+  indexToSelect = selected >= 0 && selected < List().GetRefCount() ? selected : List().GetActiveIndex();
+  FillTree();
+  UpdateMenuKeys();
+  if (focus != nullptr && ::IsWindow(focus))
+    ::SetFocus(focus);
+  if (GetSelectedIndex() >= 0)
+    ShowSelectedTrace();
 }
 
 HTREEITEM CTraceListDialog::ItemOf(int index) const

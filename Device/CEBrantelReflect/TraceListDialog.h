@@ -9,12 +9,12 @@
 #include <memory>
 #include <vector>
 
+#include "CEMorvikReflectDoc.h"
 #include "PrevDialog.h"
 #include "ReflectDialog.h"
 #include "TraceInfoResources.h"
 #include "TraceListTreeCtrl.h"
 
-class CCEMorvikReflectDoc;
 class CMenuKey;
 class CRef;
 class CRefList;
@@ -29,7 +29,9 @@ CString TraceSummaryText(const TSorData& data, TLenUnit& rangeUnit, TLenUnit& po
 // in the module identifier, or the wavelength alone.
 CString TraceModeLine(const TSorData& data);
 
-class CTraceListDialog : public CReflectDialog {
+// It watches the document while it is open: a run may add a trace or
+// hide the others under it.
+class CTraceListDialog : public CReflectDialog, private CDocumentObserver {
   DECLARE_DYNAMIC(CTraceListDialog)
 public:
   enum { IDD = IDD_TRACE_LIST };
@@ -98,6 +100,7 @@ protected:
   DECLARE_MESSAGE_MAP()
 
 private:
+  void OnDocumentChanged(CCEMorvikReflectDoc& changed, int32_t change) override;
   CRefList& List() const;
   void InitControls();
   void PlacePreview();

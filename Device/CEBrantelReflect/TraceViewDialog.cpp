@@ -872,6 +872,7 @@ void CTraceViewDialog::ClearMeasurementFlags()
 {
   CCEMorvikReflectDoc& document = GetAppDocument();
   document.measuring = false;
+  document.startingRun = false;
   document.stopRequested = false;
   document.autoMode = false;
 }
@@ -879,6 +880,7 @@ void CTraceViewDialog::ClearMeasurementFlags()
 LRESULT CTraceViewDialog::OnMeasurementStarted(WPARAM wParam, LPARAM)
 {
   FATAL_ASSERT(wParam);
+  GetAppDocument().startingRun = false;
   liveModeRestart.RunStarted(reinterpret_cast<TMeasure*>(wParam)->GetMeasurementNumber());
   if (!startingBox)
     CreateProcessingDialogFromResource(startingBox, IDS_MEAS_STARTING, this);

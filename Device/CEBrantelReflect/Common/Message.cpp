@@ -189,9 +189,13 @@ void CMessageBoxEx::LayOut()
 
   if (ok)
     ok->SetWindowPos(nullptr, box.Width() / 2 - okRect.Width() / 2, textSize.cy + 20, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
-  if (CWnd* textCtrl = GetDlgItem(IDC_MESSAGE_TEXT))
+  if (CWnd* textCtrl = GetDlgItem(IDC_MESSAGE_TEXT)) {
     textCtrl->SetWindowPos(nullptr, box.Width() / 2 - textSize.cx / 2, 10, textSize.cx / 2 * 2, textSize.cy,
                            SWP_NOZORDER);
+    // The text is sized to its lines: a vertically centred static would
+    // draw a wrapped text on one line, cut at both ends.
+    textCtrl->ModifyStyle(SS_CENTERIMAGE, 0);
+  }
 }
 
 void CMessageBoxEx::StopTimer()

@@ -93,7 +93,20 @@ BOOL CNumKeypad::OnInitDialog()
   ShowValue(value);
   SetDlgItemText(IDC_KEYPAD_PROMPT, prompt);
   SetMode(true);
+  FitToScreenHeight();
   return FALSE;
+}
+
+void CNumKeypad::FitToScreenHeight()
+{
+  CRect window;
+  GetWindowRect(&window);
+  const int screenHeight = ::GetSystemMetrics(SM_CYSCREEN);
+  if (window.Height() <= screenHeight)
+    return;
+  layouter.Init(this);
+  const int left = (::GetSystemMetrics(SM_CXSCREEN) - window.Width()) / 2;
+  layouter.SetRect(CRect(left, 0, left + window.Width(), screenHeight));
 }
 
 CString CNumKeypad::ValueText() const

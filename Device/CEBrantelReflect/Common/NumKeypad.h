@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 
+#include "BrantelLayouter.h"
 #include "ColorControls.h"
 #include "KeyboardControlledDialog.h"
 
@@ -51,6 +52,9 @@ private:
   void Step(bool up);
   void SelectWholeValue();
   bool FocusOnValue() const;
+  // The template is taller than the instrument's screen in its font: the
+  // keypad is fitted to the screen's height, its controls scaled with it.
+  void FitToScreenHeight();
 
   double upper = 0;
   double lower = 0;
@@ -62,4 +66,5 @@ private:
   std::array<CColorSetButton, 13> keys;
   CColorStatic hint;
   bool valueMode = true;
+  BrantelLayouter layouter;
 };

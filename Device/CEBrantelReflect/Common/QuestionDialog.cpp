@@ -1,5 +1,7 @@
 #include "QuestionDialog.h"
 
+#include <algorithm>
+
 #include "FatalAssertion.h"
 #include "FontCreator.h"
 #include "Message.h"
@@ -8,6 +10,8 @@
 
 namespace {
 constexpr const char* kAssertSource = "QuestionDialog";
+// Room right of the Cancel hint: the box's frame and a gap.
+constexpr int kHintMargin = 8;
 
 CString TextOrDefault(const CString& text, UINT defaultId)
 {
@@ -94,6 +98,13 @@ void CQuestionDialog::LayOut()
 
   CRect box(0, 0, w, h + ok.Height());
   box.InflateRect(30, 30);
+  // A short question still gets a box that holds both buttons and the hint
+  // beside Cancel, as far as the screen allows.
+  const int hintWidth = ChildRect(*this, IDC_QUESTION_CANCEL_HINT).Width();
+  const int buttonsRoom =
+      std::min(ok.Width() + cancel.Width() + hintWidth + 4 * kHintMargin, ::GetSystemMetrics(SM_CXSCREEN));
+  if (box.Width() < buttonsRoom)
+    box.InflateRect((buttonsRoom - box.Width() + 1) / 2, 0);
   box.OffsetRect(::GetSystemMetrics(SM_CXSCREEN) / 2 - (box.left + box.right) / 2,
                  ::GetSystemMetrics(SM_CYSCREEN) / 2 - (box.top + box.bottom) / 2);
   SetWindowPos(nullptr, box.left, box.top, box.Width(), box.Height(), SWP_NOZORDER);
@@ -106,9 +117,19 @@ void CQuestionDialog::LayOut()
   PlaceChild(*this, IDC_QUESTION_OK_HINT, okHint);
 
   cancel.OffsetRect((3 * boxWidth) / 4 - cancel.Width() / 2 - cancel.left, h + 20 - cancel.top);
-  PlaceChild(*this, IDCANCEL, cancel);
   CRect cancelHint = cancel;
   cancelHint.OffsetRect(cancel.Width() + 4, 2);
+  cancelHint.right = cancelHint.left + hintWidth;
+  // Where the hint would leave the box, Cancel and its hint move left
+  // together, never onto OK.
+  CRect client;
+  GetClientRect(&client);
+  const int overflow = std::min(cancelHint.right - (client.right - kHintMargin), cancel.left - (ok.right + 4));
+  if (overflow > 0) {
+    cancel.OffsetRect(-overflow, 0);
+    cancelHint.OffsetRect(-overflow, 0);
+  }
+  PlaceChild(*this, IDCANCEL, cancel);
   PlaceChild(*this, IDC_QUESTION_CANCEL_HINT, cancelHint);
 
   PlaceChild(*this, IDC_MESSAGE_TEXT, CRect(boxWidth / 2 - w / 2, 10, boxWidth / 2 + w / 2, 10 + h));

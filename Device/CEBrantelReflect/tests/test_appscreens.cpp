@@ -501,4 +501,13 @@ TEST_F(AppScreens, LanguageChoiceNeedsALibrary)
   }
 }
 
+// The language list names each library by its language, as the library
+// gives it; a library that gives none, or cannot be read, keeps its file
+// name.
+TEST_F(AppScreens, LanguageListNamesTheLanguages)
+{
+  EXPECT_EQ(LanguageNameOfLibrary(u"\\", u"uistrings_ru.dll"), CString(u"Русский"));
+  EXPECT_EQ(LanguageNameOfLibrary(u"\\", u"uistrings_xx.dll"), CString(u"uistrings_xx.dll"));
+}
+
 }  // namespace

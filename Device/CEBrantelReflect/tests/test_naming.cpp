@@ -13,6 +13,7 @@
 #include "CEMorvikReflectDoc.h"
 #include "CoreTestSupport.h"
 #include "FileFolderNameDialog.h"
+#include "FileNameTemplate.h"
 #include "FontCreator.h"
 #include "OtdrDevice.h"
 #include "ScriptedDialog.h"

@@ -19,6 +19,7 @@
 
 #include "AppConfig.h"
 #include "CEMorvikReflect.h"
+#include "net/obex/ObexPushPeer.h"
 #include "win/registry.h"
 
 namespace {
@@ -115,6 +116,8 @@ protected:
       command += " --reg \"" + std::string(SCRIPTS_DIR) + "/" + overlay + "\"";
     for (const auto& [file, path] : puts)
       command += " --put \"" + file + "=" + path + "\"";
+    for (const std::string& server : servers_)
+      command += " --register \"" + server + "\"";
     // A script given with its folder is taken from there.
     const std::string scriptPath =
         script.find('/') != std::string::npos ? script : std::string(SCRIPTS_DIR) + "/" + script;
@@ -139,6 +142,8 @@ protected:
 
   fs::path out_;
   std::string runName_;  // the run's folder, when not the script's name
+  // COM servers registered in the run's hive.
+  std::vector<std::string> servers_;
 };
 
 // The start-up question about automatic saving, by what was set and what is
@@ -195,6 +200,12 @@ TEST_F(ReflectRun, KeysUnderTheStartUpQuestionActOnNothing)
   ASSERT_EQ(Run("startup-keys.winrun", {"autosave-on.reg"}), 0) << RunLog();
   EXPECT_EQ(Kept(u"AutoSavingEnabled").value_or(CString()), CString(u"1"));
 }
+
+// Keys as a run starts and while it runs open nothing beneath the start's
+// box or over the run beyond what the run allows, start no second run, and
+// the trace list opened during a run follows the traces the run brings; it
+// used to end the program on a fatal check.
+TEST_F(ReflectRun, KeysDuringARunOpenNothingBeneathIt) { ASSERT_EQ(Run("keys-during-run.winrun"), 0) << RunLog(); }
 
 // After a measurement the table of marks, hidden at the start, comes back
 // at its own height.
@@ -465,6 +476,39 @@ TEST_F(ReflectRun, FourTracesFromTheTraceList)
 {
   ASSERT_EQ(Run("trace-view-four.winrun"), 0) << RunLog();
   EXPECT_TRUE(fs::exists(out_ / "four-traces.png"));
+}
+
+// A trace pushed to a phone from the program's own file manager, by keys:
+// the phone sees one connection and the trace once, whole.
+TEST_F(ReflectRun, PushesATraceToAPhoneFromTheFileManager)
+{
+  // The peers live beside the run's folder, which the run makes anew.
+  const fs::path peers = fs::path(ARTIFACTS_DIR) / "reflect_bluetooth-push-peers";
+  std::error_code error;
+  fs::remove_all(peers, error);
+  const fs::path phoneFolder = peers / "phone";
+  fs::create_directories(phoneFolder);
+  fs::create_directories(peers / "laptop");
+  const fs::path devices = peers / "devices.txt";
+  std::ofstream(devices) << "local 00:80:98:00:00:01 \"OTDR\"\n"
+                         << "device 00:19:AB:CD:EF:01 \"Phone\" \"" << phoneFolder.string() << "\"\n"
+                         << "device 00:11:22:33:44:55 \"Laptop\" \"" << (peers / "laptop").string() << "\"\n"
+                         << "device 0A:0B:0C:0D:0E:0F \"Far away\"\n";
+  net::obex::PushPeerOptions options;
+  options.bluetoothFolder = phoneFolder;
+  options.inbox = peers / "phone-inbox";
+  net::obex::ObexPushPeer phone(options);
+  ASSERT_TRUE(phone.Running());
+  servers_ = {OBEX_MODULE};
+  ASSERT_EQ(Run("bluetooth-push.winrun", {},
+                {{KEYS_TRACE, "Hard Disk/Data/short.sor"}, {devices.string(), "Windows/Bluetooth/devices.txt"}}),
+            0)
+      << RunLog();
+  ASSERT_TRUE(phone.WaitFor("CLOSED", 5000)) << RunLog();
+  const std::string size = std::to_string(fs::file_size(KEYS_TRACE));
+  EXPECT_EQ(phone.Log(), (std::vector<std::string>{"CONNECT", "PUT short.sor " + size, "STORED short.sor " + size,
+                                                   "DISCONNECT", "CLOSED"}));
+  EXPECT_EQ(fs::file_size(peers / "phone-inbox" / "short.sor"), fs::file_size(KEYS_TRACE));
 }
 
 }  // namespace

@@ -8,9 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "AppResources.h"
 #include "CoreTestSupport.h"
+#include "FontCreator.h"
+#include "ToolkitResources.h"
 #include "TraceViewResources.h"
 #include "UnicodeUtils.h"
+#include "mfc/AfxResource.h"
 #include "win/commctrl.h"
 #include "win/gdi.h"
 #include "win/rsrc.h"
@@ -124,6 +128,32 @@ protected:
   HMODULE language_ = nullptr;
 };
 
+// A screen taller or wider than the display is fitted to it by the
+// screens' layouter, which scales every control by the same factors
+// (truncated): the texts must fit the controls as they are then.
+void FitToScreenAsTheLayouter(HWND dialog)
+{
+  RECT window{};
+  GetWindowRect(dialog, &window);
+  const int w = window.right - window.left;
+  const int h = window.bottom - window.top;
+  const int screenW = GetSystemMetrics(SM_CXSCREEN);
+  const int screenH = GetSystemMetrics(SM_CYSCREEN);
+  if (w <= screenW && h <= screenH)
+    return;
+  const double scaleX = static_cast<double>(screenW) / w;
+  const double scaleY = static_cast<double>(screenH) / h;
+  SetWindowPos(dialog, nullptr, 0, 0, screenW, screenH, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  for (HWND child = GetWindow(dialog, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+    RECT rect{};
+    GetWindowRect(child, &rect);
+    MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&rect), 2);
+    SetWindowPos(child, nullptr, static_cast<int>(rect.left * scaleX), static_cast<int>(rect.top * scaleY),
+                 static_cast<int>((rect.right - rect.left) * scaleX),
+                 static_cast<int>((rect.bottom - rect.top) * scaleY), SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+}
+
 BOOL CALLBACK CollectDialog(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR list)
 {
   if (IS_INTRESOURCE(name))
@@ -153,6 +183,7 @@ TEST_F(TextFit, EveryTemplateTextFitsItsControl)
       ADD_FAILURE() << "dialog " << id << " cannot be made from its template (error " << GetLastError() << ")";
       continue;
     }
+    FitToScreenAsTheLayouter(dialog);
     for (HWND child = GetWindow(dialog, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
       const std::u16string text = TextOf(child);
       SIZE need{}, room{};
@@ -192,6 +223,10 @@ TEST_F(TextFit, EveryRunTimeTextFitsItsControl)
   const std::u16string hold = LoadText(language_, IDS_HOLD_TO_ZOOM);
   const std::u16string zoom = LoadText(language_, IDS_ZOOM_MODE);
   ASSERT_FALSE(marker.empty() || hold.empty() || zoom.empty());
+  const std::u16string keypadTitle = LoadText(language_, IDS_KEYPAD_TITLE);
+  const std::u16string keypadHint = LoadText(language_, IDS_KEYPAD_VALUE_HINT);
+  const std::u16string keypadKeyHint = LoadText(language_, IDS_KEYPAD_KEY_HINT);
+  ASSERT_FALSE(keypadTitle.empty() || keypadHint.empty() || keypadKeyHint.empty());
   struct Row {
     int dialog;
     int control;
@@ -205,11 +240,22 @@ TEST_F(TextFit, EveryRunTimeTextFitsItsControl)
       {IDD_POP_MODE, IDC_POP_MODE_TEXT, marker + u" - A\n" + zoom},
       {IDD_POP_MODE, IDC_POP_MODE_TEXT, marker + u" - B\n" + zoom},
       {IDD_POP_MODE, IDC_POP_MODE_TEXT, marker + u" - c"},
+      // The battery bar's charge at its widest.
+      {IDD_BATTARY_BAR, IDC_PERCENTAGE_TEXT, u"100%"},
+      {IDD_BATTARY_BAR, IDC_STATIC_TIME, u"23:59"},
+      // The numeric keypad's texts, with the keypad fitted to the screen.
+      {IDD_NUM_KEYPAD, IDC_KEYPAD_TITLE, keypadTitle},
+      {IDD_NUM_KEYPAD, IDC_KEYPAD_HINT, keypadHint},
+      {IDD_NUM_KEYPAD, IDC_KEYPAD_KEY_HINT, keypadKeyHint},
   };
   for (const Row& row : rows) {
     const std::string text = WideToUtf8String(row.text);
     HWND dialog = CreateDialogParamW(language_, MAKEINTRESOURCEW(row.dialog), screen, &Quiet, 0);
     ASSERT_NE(dialog, nullptr) << row.dialog;
+    FitToScreenAsTheLayouter(dialog);
+    RECT window{};
+    GetWindowRect(dialog, &window);
+    EXPECT_LE(window.bottom - window.top, 240) << "dialog " << row.dialog << " is taller than the screen";
     HWND control = GetDlgItem(dialog, row.control);
     ASSERT_NE(control, nullptr) << row.dialog << " " << row.control;
     SetWindowTextW(control, row.text.c_str());
@@ -220,6 +266,46 @@ TEST_F(TextFit, EveryRunTimeTextFitsItsControl)
         << need.cy << " px, has " << room.cx << "x" << room.cy;
     DestroyWindow(dialog);
   }
+  DestroyWindow(screen);
+}
+
+// The start screen's identity line, in its own font, stays above the main
+// menu that the screen docks at the bottom of the display: it used to be
+// cut by the menu.
+TEST_F(TextFit, StartScreenIdentityStaysAboveItsMenu)
+{
+  ASSERT_NE(language_, nullptr);
+  ReleaseDC(nullptr, GetDC(nullptr));
+  const int screenHeight = GetSystemMetrics(SM_CYSCREEN);
+  ASSERT_EQ(screenHeight, 240);
+  HWND screen = CreateWindowExW(0, u"Static", u"screen", WS_POPUP, 0, 0, 320, 240, nullptr, nullptr, nullptr, nullptr);
+  HWND start = CreateDialogParamW(language_, MAKEINTRESOURCEW(IDD_INIT_SCREEN), screen, &Quiet, 0);
+  HWND menu = CreateDialogParamW(language_, MAKEINTRESOURCEW(IDD_MAIN_MENU), screen, &Quiet, 0);
+  ASSERT_TRUE(start != nullptr && menu != nullptr);
+  FitToScreenAsTheLayouter(start);
+  RECT bar{};
+  GetWindowRect(menu, &bar);
+  const int menuTop = screenHeight - (bar.bottom - bar.top);
+  HWND identity = GetDlgItem(start, IDC_INIT_IDENTITY);
+  ASSERT_NE(identity, nullptr);
+  // The screen's font is named by the language library.
+  AfxSetResourceHandle(language_);
+  CFont font;
+  const bool made = CreateCommonFont(font, 14, 700);
+  AfxSetResourceHandle(nullptr);
+  ASSERT_TRUE(made);
+  SendMessageW(identity, WM_SETFONT, reinterpret_cast<WPARAM>(font.GetSafeHandle()), FALSE);
+  const std::u16string text = u"RFL-7 # 0042 (SM-1.55)";
+  SetWindowTextW(identity, text.c_str());
+  SIZE need{}, room{};
+  ASSERT_TRUE(RoomFor(identity, text, need, room));
+  EXPECT_TRUE(need.cx <= room.cx && need.cy <= room.cy)
+      << "needs " << need.cx << "x" << need.cy << " px, has " << room.cx << "x" << room.cy;
+  RECT line{};
+  GetWindowRect(identity, &line);
+  EXPECT_LE(line.bottom, menuTop) << "the menu covers the identity line";
+  DestroyWindow(menu);
+  DestroyWindow(start);
   DestroyWindow(screen);
 }
 

@@ -519,7 +519,7 @@ TEST_F(TraceView, ScreenCaptionMainMenuAndMeasureKey)
                          bar.Width() == ::GetSystemMetrics(SM_CXSCREEN);
         startFirst = menu.IsCurrentMenuKey(menu.GetStartKey()) && !menu.IsCurrentMenuKey(menu.GetStopKey());
         EXPECT_EQ(menu.GetStatusText(), CString(u"Автоизмерение   "));
-        ASSERT_TRUE(SaveWindowPicture(screen.m_hWnd, "traceview_screen_menu.png"));
+        ASSERT_TRUE(SaveScreenPicture("traceview_screen_menu.png"));
         document_.measuring = true;
         menu.ShowMenu(true);
         stopWhileMeasuring = menu.IsCurrentMenuKey(menu.GetStopKey()) && !menu.IsCurrentMenuKey(menu.GetStartKey());
@@ -644,7 +644,7 @@ TEST_F(TraceView, FastMenuKeys)
   ASSERT_EQ(fast.GetOpenSubMenu(), sub);
   EXPECT_EQ(::GetFocus(), sub->GetRow(0).m_hWnd) << "Right moves into the sub-menu";
   EXPECT_EQ(menu.GetStatusText(), CString(u"Параметры измерения"));
-  ASSERT_TRUE(SaveWindowPicture(screen.m_hWnd, "traceview_fast_menu.png"));
+  ASSERT_TRUE(SaveScreenPicture("traceview_fast_menu.png"));
   input.Key(VK_LEFT);
   PumpUntilIdle();
   EXPECT_EQ(::GetFocus(), fast.GetRow(2).m_hWnd) << "Left returns to the row of the sub-menu";
@@ -1027,7 +1027,7 @@ TEST_F(TraceView, ModeIndicatorAndStylusMenuOverTheScreen)
   stylus.MoveWindow(60, 100, 200, 34, TRUE);
   stylus.ShowWindow(SW_SHOW);
   PumpUntilIdle();
-  ASSERT_TRUE(SaveWindowPicture(screen.m_hWnd, "traceview_stylus_menu.png"));
+  ASSERT_TRUE(SaveScreenPicture("traceview_stylus_menu.png"));
   stylus.DestroyWindow();
   mode.DestroyWindow();
   screen.DestroyWindow();

@@ -12,6 +12,7 @@
 #include "CEMorvikReflectConfig.h"
 #include "ChangeValueDialog.h"
 #include "FileFolderNameDialog.h"
+#include "FileNameTemplate.h"
 #include "FileSystem.h"
 #include "NumKeypad.h"
 #include "StringUtils.h"

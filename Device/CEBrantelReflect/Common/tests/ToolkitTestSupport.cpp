@@ -72,6 +72,12 @@ void PumpUntilIdle()
   }
 }
 
+bool SaveScreenPicture(const char* name)
+{
+  ::RedrawWindow(nullptr, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  return win::user::SaveScreenToPng((ArtifactsDir() / name).string().c_str());
+}
+
 bool SaveWindowPicture(HWND window, const char* name)
 {
   ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);

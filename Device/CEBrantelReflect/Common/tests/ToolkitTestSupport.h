@@ -59,5 +59,8 @@ protected:
 std::filesystem::path ArtifactsDir();
 // Paints the window and its children now and saves it as artifacts/toolkit/<name>.
 bool SaveWindowPicture(HWND window, const char* name);
+// The whole screen as the user sees it: the pop-ups over a window (menus,
+// the fast menu, the stylus menu) included.
+bool SaveScreenPicture(const char* name);
 // Lets every thread with windows handle what it has waiting.
 void PumpUntilIdle();

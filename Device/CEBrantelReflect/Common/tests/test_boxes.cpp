@@ -18,6 +18,7 @@
 #include "SubmenuDialog.h"
 #include "ToolkitResources.h"
 #include "ToolkitTestSupport.h"
+#include "UnicodeUtils.h"
 #include "data/test_resources.h"
 #include "standin/InputInjector.h"
 #include "standin/clock.h"
@@ -196,6 +197,40 @@ TEST_F(BoxesTest, WithoutTheOkButtonOnlyEscapeClosesTheBox)
   EXPECT_FALSE(okVisible);
 }
 
+// A text of two lines (the remote control's waiting text) shows both lines
+// whole: the text control holds the text as it draws it.
+TEST_F(BoxesTest, ATextOfTwoLinesShowsWhole)
+{
+  const CString text(u"Нажмите ok для отключения\n внешнего управления");
+  CScriptedBoxEx box(text, CString(_T("Waiting")), 0, nullptr, true);
+  InputInjector input;
+  CSize need, room;
+  LONG style = 0;
+  box.steps = {
+      [&] {
+        CWnd* control = box.GetDlgItem(IDC_MESSAGE_TEXT);
+        style = control->GetStyle();
+        CRect client;
+        control->GetClientRect(&client);
+        room = client.Size();
+        CClientDC dc(control);
+        CFont* font = control->GetFont();
+        CFont* old = font != nullptr ? dc.SelectObject(font) : nullptr;
+        CRect measured(0, 0, room.cx, 0);
+        dc.DrawText(text, &measured, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+        if (old != nullptr)
+          dc.SelectObject(old);
+        need = measured.Size();
+      },
+      [&] { input.Key(VK_ESCAPE); },
+  };
+  box.DoModal();
+  EXPECT_EQ(style & SS_CENTERIMAGE, 0) << "a centred static draws one line";
+  EXPECT_LE(need.cx, room.cx);
+  EXPECT_LE(need.cy, room.cy);
+  EXPECT_GT(need.cy, 0);
+}
+
 TEST_F(BoxesTest, TheBoxIsCentredOnItsParentUnlessThatPutsItOffTheScreen)
 {
   struct Case {
@@ -312,12 +347,36 @@ TEST_F(BoxesTest, TheQuestionsDefaultButtonsAndLayout)
   EXPECT_NEAR(box.CenterPoint().x, 160, 1);
   EXPECT_NEAR(box.CenterPoint().y, 120, 1);
   EXPECT_EQ(okRect.left, box.Width() / 4 - okRect.Width() / 2);
-  EXPECT_EQ(cancelRect.left, (3 * box.Width()) / 4 - cancelRect.Width() / 2);
+  // Cancel stands at three quarters, or left of it where its hint would
+  // leave the box (a short question).
+  EXPECT_LE(cancelRect.left, (3 * box.Width()) / 4 - cancelRect.Width() / 2);
   EXPECT_EQ(cancelRect.top, okRect.top);
   EXPECT_EQ(okHint.left, okRect.right + 4);
   EXPECT_EQ(okHint.top, okRect.top + 2);
   EXPECT_EQ(cancelHint.left, cancelRect.right + 4);
   EXPECT_EQ(cancelHint.top, cancelRect.top + 2);
+}
+
+// A short question still holds the hint beside its Cancel button: the box
+// grows to it instead of leaving it outside.
+TEST_F(BoxesTest, AShortQuestionHoldsTheCancelHint)
+{
+  for (const char16_t* question : {u"Quit?", u"?", u"Сохранить 000 измерение?",
+                                   u"Оптическое волокно отсутствует или плохо присоединено!!! Продолжить измерение?"}) {
+    ScriptedDialog<CQuestionDialog> dialog(CString(question), CString(), CString(), CString(), nullptr);
+    CRect client, cancelRect, cancelHint, okRect;
+    dialog.steps = {[&] {
+      dialog.GetClientRect(&client);
+      okRect = ClientRectIn(dialog, IDOK);
+      cancelRect = ClientRectIn(dialog, IDCANCEL);
+      cancelHint = ClientRectIn(dialog, IDC_QUESTION_CANCEL_HINT);
+      dialog.EndDialog(IDOK);
+    }};
+    dialog.DoModal();
+    EXPECT_EQ(cancelHint.left, cancelRect.right + 4);
+    EXPECT_LE(cancelHint.right, client.right) << WideToUtf8String(question);
+    EXPECT_GT(cancelRect.left, okRect.right) << WideToUtf8String(question);
+  }
 }
 
 TEST_F(BoxesTest, AnEmptyCancelTextTakesTheDefault)

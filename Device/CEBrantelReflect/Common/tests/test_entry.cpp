@@ -263,6 +263,8 @@ struct KeypadRun {
   bool valueMode = false;
   int focusId = 0;
   bool stayedOpen = false;
+  CRect window;
+  CRect hint;
 };
 
 KeypadRun RunKeypad(double lower, double upper, int digits, double value, const std::vector<BYTE>& keys)
@@ -283,6 +285,8 @@ KeypadRun RunKeypad(double lower, double upper, int digits, double value, const 
     run.valueMode = keypad.IsValueMode();
     run.focusId = ::GetDlgCtrlID(::GetFocus());
     run.stayedOpen = true;
+    keypad.GetWindowRect(&run.window);
+    keypad.GetDlgItem(IDC_KEYPAD_HINT)->GetWindowRect(&run.hint);
     input.Key(VK_ESCAPE);
   });
   run.result = keypad.DoModal();
@@ -358,6 +362,19 @@ TEST_F(EntryTest, KeypadKeySequences)
     EXPECT_EQ(run.result, IDCANCEL);
     EXPECT_EQ(run.value, c.value) << "Escape keeps the value";
   }
+}
+
+// The template is taller than the instrument's screen in its font: the
+// keypad is fitted to the screen, its controls inside it.
+TEST_F(EntryTest, KeypadFitsTheScreen)
+{
+  ASSERT_EQ(::GetSystemMetrics(SM_CYSCREEN), 240);
+  const KeypadRun run = RunKeypad(0, 10, 1, 5, {});
+  ASSERT_TRUE(run.stayedOpen);
+  EXPECT_GE(run.window.top, 0);
+  EXPECT_LE(run.window.bottom, 240);
+  EXPECT_GT(run.hint.Height(), 0);
+  EXPECT_TRUE(run.window.PtInRect(run.hint.TopLeft()) && run.hint.bottom <= run.window.bottom);
 }
 
 TEST_F(EntryTest, KeypadAcceptsAtTheLimitsAndRefusesOutside)
