@@ -235,6 +235,39 @@ bool LoadTemperatureProfile(const std::string& path, TemperatureProfile& out, st
   return ParseTemperatureProfile(text.str(), out, error);
 }
 
+namespace {
+
+// A copy of a trace that stands as its anti-Stokes partner.
+std::unique_ptr<TSorData> AntiStokesCopyOf(const TSorData& trace)
+{
+  auto copy = std::make_unique<TSorData>();
+  copy->Assign(&trace);
+  copy->ZRVParameters->TYP = "AS";
+  copy->DataPoints->TraceKind = SorTraceAntiStokes;
+  return copy;
+}
+
+// The multimode trace of a link with its events, at the unit's temperature,
+// and its time base.
+bool AcquireMultimode(const std::string& linkText, const TemperatureProfile& profile, uint32_t date, TSorData& trace,
+                      ThermoGeometry& geometry, AntiStokesSet& out, std::string& error)
+{
+  SyntheticTrace synthetic;
+  if (!Acquire(linkText, date, trace, synthetic, error))
+    return false;
+  AddLinkEvents(synthetic, trace, out.eventPoints);
+  trace.GeneralParameters->FT = 651;
+  SetUnitTemperature(trace, profile.unitC);
+  if (!geometry.Read(trace)) {
+    error = "the trace has no time base";
+    return false;
+  }
+  out.halfPulsePoints = geometry.npw;
+  return true;
+}
+
+}  // namespace
+
 bool MakeAntiStokesSet(const std::string& linkText, const TemperatureProfile& profile, double degDb, uint32_t date,
                        AntiStokesSet& out, std::string& error, const AntiStokesNoise& noise)
 {
@@ -263,10 +296,7 @@ bool MakeAntiStokesSet(const std::string& linkText, const TemperatureProfile& pr
   out.unitPatch = RoundTripPatch(cal);
 
   // The events the computation will use: prepared on copies.
-  auto a = std::make_unique<TSorData>();
-  a->Assign(p.get());
-  a->ZRVParameters->TYP = "AS";
-  a->DataPoints->TraceKind = SorTraceAntiStokes;
+  auto a = AntiStokesCopyOf(*p);
   auto pc = std::make_unique<TSorData>();
   pc->Assign(p.get());
   Embed(*pc, "SOR", a.get(), nullptr, 0);
@@ -321,23 +351,11 @@ bool MakeAntiStokesSet(const std::string& linkText, const TemperatureProfile& pr
 bool MakeMultimodePair(const std::string& linkText, const TemperatureProfile& profile, double degDb, double deltaDbKm,
                        uint32_t date, AntiStokesSet& out, std::string& error, const AntiStokesNoise& noise)
 {
-  SyntheticTrace syn;
   auto r = std::make_unique<TSorData>();
-  if (!Acquire(linkText, date, *r, syn, error))
-    return false;
-  AddLinkEvents(syn, *r, out.eventPoints);
-  r->GeneralParameters->FT = 651;
-  SetUnitTemperature(*r, profile.unitC);
   ThermoGeometry g;
-  if (!g.Read(*r)) {
-    error = "the trace has no time base";
+  if (!AcquireMultimode(linkText, profile, date, *r, g, out, error))
     return false;
-  }
-  out.halfPulsePoints = g.npw;
-  auto a = std::make_unique<TSorData>();
-  a->Assign(r.get());
-  a->ZRVParameters->TYP = "AS";
-  a->DataPoints->TraceKind = SorTraceAntiStokes;
+  auto a = AntiStokesCopyOf(*r);
   // The level window of the pair at the start of the fibre.
   const double windowKm = 0.2;
   const double startKm = 0.5 * g.X(*r, r->KeyEvents->Events.At(1)->EPT) - 0.5 * windowKm;
@@ -384,30 +402,18 @@ bool MakeMultimodeReferenceSet(const std::string& linkText, const TemperaturePro
                                double templDeltaDbKm, uint32_t date, AntiStokesSet& out, std::string& error,
                                const AntiStokesNoise& noise)
 {
-  SyntheticTrace syn;
   auto r = std::make_unique<TSorData>();
-  if (!Acquire(linkText, date, *r, syn, error))
+  ThermoGeometry g;
+  if (!AcquireMultimode(linkText, profile, date, *r, g, out, error))
     return false;
-  AddLinkEvents(syn, *r, out.eventPoints);
   if (out.eventPoints.size() < 3) {
     error = "the link needs at least one event and an end";
     return false;
   }
-  r->GeneralParameters->FT = 651;
-  SetUnitTemperature(*r, profile.unitC);
-  ThermoGeometry g;
-  if (!g.Read(*r)) {
-    error = "the trace has no time base";
-    return false;
-  }
-  out.halfPulsePoints = g.npw;
 
   // The template: its own events against those of its embedded trace. The
   // first fibre holds the level window, so its slope is the same in both.
-  auto s = std::make_unique<TSorData>();
-  s->Assign(r.get());
-  s->ZRVParameters->TYP = "AS";
-  s->DataPoints->TraceKind = SorTraceAntiStokes;
+  auto s = AntiStokesCopyOf(*r);
   TSorBlockKeyEvents& sk = *s->KeyEvents;
   for (int32_t i = 2; i < sk.Events.Count(); ++i)
     sk.Events.At(i)->ACI = ToMilli16(sk.Events.At(i)->ACI * 0.001 - templDeltaDbKm);
