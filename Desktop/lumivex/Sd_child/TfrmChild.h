@@ -8,7 +8,7 @@
 
 #include <vcl.h>
 
-#include "TChildActionTarget.h"
+#include "Sd_main/TChildActionTarget.h"
 #include "TRefBox.h"
 #include "TRefDraw.h"
 #include "TRefEventInfoDraw.h"

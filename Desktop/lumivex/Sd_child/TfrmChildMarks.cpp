@@ -3,13 +3,13 @@
 #include <cmath>
 
 #include "EventEditing.h"
-#include "TEventFilter.h"
+#include "Eventfilter/TEventFilter.h"
+#include "Sd_main/TRef.h"
+#include "Sd_main/TRefList.h"
+#include "Sd_main/TfrmMain.h"
 #include "TEventMarkersPageHandler.h"
-#include "TRef.h"
-#include "TRefList.h"
 #include "TfrmChild.h"
 #include "TfrmEventsTable.h"
-#include "TfrmMain.h"
 #include "analysis/EventEnd.h"
 #include "analysis/EventTable.h"
 #include "sor/SorDistance.h"

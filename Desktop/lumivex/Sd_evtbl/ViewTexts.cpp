@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "LumivexGlobals.h"
-#include "TfrmMain.h"
+#include "Sd_main/TfrmMain.h"
+#include "Vcl_util/LumivexGlobals.h"
 #include "sor/TLenUnit.h"
 
 namespace ViewTexts {

@@ -9,9 +9,8 @@
 
 #include "CalcThermoSensorTrace.h"
 #include "EventEditing.h"
+#include "Eventfilter/TEventFilter.h"
 #include "PrepareThermoTraces.h"
-#include "TEventFilter.h"
-#include "TModuleFiles.h"
 #include "TRef.h"
 #include "TRefBox.h"
 #include "TRefList.h"
@@ -27,6 +26,7 @@
 #include "ThermoSettings.h"
 #include "ThermoTrace.h"
 #include "TruncateAfterFibreEnd.h"
+#include "Vcl_util/TModuleFiles.h"
 #include "sor/TEmbData1E.h"
 #include "sor/TSorBlockEmbData.h"
 #include "sor/TSorData.h"

@@ -2,15 +2,15 @@
 
 #include <memory>
 
-#include "LumivexGlobals.h"
 #include "MinimizeName.h"
-#include "TChildActionTarget.h"
-#include "TRef.h"
-#include "TRefList.h"
-#include "TStringResource.h"
+#include "Sd_main/TChildActionTarget.h"
+#include "Sd_main/TRef.h"
+#include "Sd_main/TRefList.h"
+#include "Sd_main/TfrmMain.h"
 #include "TfrmChild.h"
-#include "TfrmMain.h"
 #include "TfrmRefListContainer.h"
+#include "Vcl_util/LumivexGlobals.h"
+#include "Vcl_util/TStringResource.h"
 
 const char16_t QuickPasteIndent[] = u"     ";
 

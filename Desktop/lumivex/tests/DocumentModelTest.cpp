@@ -4,9 +4,9 @@
 
 #include <memory>
 
-#include "TEventFilter.h"
-#include "TRef.h"
-#include "TRefList.h"
+#include "Eventfilter/TEventFilter.h"
+#include "Sd_main/TRef.h"
+#include "Sd_main/TRefList.h"
 #include "sor/TSorData.h"
 #include "vcl/Exception.h"
 

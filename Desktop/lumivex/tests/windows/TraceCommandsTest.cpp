@@ -6,17 +6,17 @@
 
 #include <cmath>
 
-#include "LumivexGlobals.h"
-#include "TEventFilter.h"
-#include "TRef.h"
-#include "TRefList.h"
-#include "TTracePages.h"
+#include "Eventfilter/TEventFilter.h"
+#include "Sd_main/TRef.h"
+#include "Sd_main/TRefList.h"
+#include "Sd_main/TTracePages.h"
+#include "Sd_main/TfrmMain.h"
 #include "TfrmAVR.h"
 #include "TfrmChild.h"
 #include "TfrmEventsTable.h"
-#include "TfrmMain.h"
 #include "TfrmRefShift.h"
 #include "TfrmTH.h"
+#include "Vcl_util/LumivexGlobals.h"
 #include "WindowsFixture.h"
 #include "analysis/EventTable.h"
 #include "analysis/TAutoAnalyzer.h"
