@@ -811,6 +811,86 @@ TEST_F(TraceCommands, AHotSectionOfATemperatureTraceStandsUpInTheBox)
       << Str(child->lblViewAreaY->Caption());
 }
 
+TEST_F(TraceCommands, TheEventsTableOfATemperatureTraceShowsPlacesAndSectionTemperatures)
+{
+  // 20 deg C along the fibre, 60 deg C from 0.9 to 1.1 km; events at 0,
+  // 0.6 (splice), 0.7 (connector) and the end at 2.0 km.
+  TSorData data;
+  MakeTrace(data);
+  data.ZRVParameters->TYP = "TC";
+  data.ZRVParameters->SetTemperatureTraceFlag(true);
+  TSorBlockDataPoints1SF& points = *data.DataPoints->FirstGroup();
+  points.SF = 10000;
+  for (int32_t i = 0; i < points.Count(); ++i) {
+    const double km = data.PointToDistance(i);
+    points.Points[static_cast<size_t>(i)] = static_cast<uint16_t>(km >= 0.9 && km <= 1.1 ? 6000 : 2000);
+  }
+  const double places[4] = {0.0, 0.6, 0.7, 2.0};
+  const char* codes[4] = {"1F9999", "0F9999", "1F9999", "1E9999"};
+  data.KeyEvents->Events.Clear();
+  for (int i = 0; i < 4; ++i) {
+    auto* e = new TSorBlockKeyEvents1E();
+    e->EPT = e->ML0 = e->ML1 = static_cast<int32_t>(data.DistanceToTime(places[i]));
+    e->EC = codes[i];
+    e->EN = static_cast<int16_t>(i + 1);
+    // What the levels of an anti-Stokes trace leave behind.
+    e->ER = -205611;
+    e->EL = 1234;
+    data.KeyEvents->Events.Add(e);
+  }
+  data.KeyEvents->TNKE = 4;
+  {
+    TSorFile out("wb", u"C:\\Lumivex\\share\\hot-events.sor");
+    data.Write(out);
+    ASSERT_EQ(out.GetStatus(), 0);
+  }
+  TfrmChild* child = Open(u"C:\\Lumivex\\share\\hot-events.sor");
+  ASSERT_NE(child, nullptr);
+  ASSERT_TRUE(child->IsTemperatureMode());
+  ASSERT_NE(child->TemperatureController(), nullptr);
+  TfrmEventsTable* table = frmEventsTable;
+  TRef* trace = child->RefList()->Items(0);
+  table->SetTrace(trace, child);
+  ASSERT_EQ(table->EventsListBox->Items()->Count(), 7);
+
+  struct Row {
+    int item;
+    TEventRowTexts::TKind kind;
+    double km;                // the place or the section's length
+    const char* temperature;  // the section's value column
+  };
+  // Section 2 lies wholly in the zone the pulse blurs after event 1.
+  const Row rows[] = {{0, TEventRowTexts::Start, 0.0, ""},
+                      {1, TEventRowTexts::Section, 0.6,
+                       "20.0 \xB0"
+                       "C"},
+                      {2, TEventRowTexts::Event, 0.6, ""},
+                      {3, TEventRowTexts::Section, 0.1, "not computed"},
+                      {4, TEventRowTexts::Event, 0.7, ""},
+                      {5, TEventRowTexts::Section, 1.3,
+                       "60.0 \xB0"
+                       "C"},
+                      {6, TEventRowTexts::Event, 2.0, ""}};
+  for (const Row& expected : rows) {
+    SCOPED_TRACE(expected.item);
+    TEventRowTexts row;
+    ASSERT_TRUE(table->RowTexts(expected.item, row));
+    EXPECT_EQ(row.Kind, expected.kind);
+    char place[64];
+    LenUnit->FormatLength(place, sizeof(place), expected.km, false);
+    EXPECT_EQ(row.Values[0].substr(0, std::string(place).size()), place) << row.Values[0];
+    EXPECT_EQ(row.Values[1], expected.temperature);
+    // No reflectance, loss or cumulative loss of temperatures.
+    EXPECT_EQ(row.Values[2], "");
+    if (expected.kind != TEventRowTexts::Section) {
+      EXPECT_EQ(row.Values[1], "");
+    }
+  }
+  TEventRowTexts reflective;
+  ASSERT_TRUE(table->RowTexts(4, reflective));
+  EXPECT_EQ(reflective.LabelId, 27036);
+}
+
 TEST_F(TraceCommands, AMissingTraceOpenedFromTheMainWindowIsReportedInOneBox)
 {
   WriteAnalysed(u"C:\\Lumivex\\share\\a.sor");
