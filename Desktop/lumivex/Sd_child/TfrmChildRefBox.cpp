@@ -270,7 +270,7 @@ void TfrmChild::RefBoxPaint(TObject*)
   const bool showInfo = frmMain == nullptr || frmMain->Preferences().ShowEventInfo != 0;
   if (showInfo && trace->Hidden == 0)
     FEventInfoDraw.Draw(box->ClientRect(), box->GetValueRect(), box->GetBorderRect(),
-                        static_cast<int>(box->GetYValueMax() + trace->VerticalShift));
+                        static_cast<int>(box->GetYValueMax() + trace->VerticalShift), RefBox->GridMarkRects());
 }
 
 void TfrmChild::RefBoxEventMarkSelected(int mark, bool& CanDraw)
