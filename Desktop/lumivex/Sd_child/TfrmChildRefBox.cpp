@@ -227,6 +227,7 @@ void TfrmChild::RefBoxViewAreaChanged(long XBorderMin, long XBorderMax, long, lo
                 Level((sum - YBorderMax) * 0.001).c_str(), levelName.c_str(), Level(yDivision).c_str(),
                 levelName.c_str(), FDivText.c_str());
   lblViewAreaY->SetCaption(AnsiString(text).ToUnicode());
+  FitViewTexts();
   if (RefBox->GetReadyForDrawing() && IsActiveChild() && FRefListContainer != nullptr)
     FRefListContainer->UpdateOverviewFrame();
 }

@@ -891,6 +891,45 @@ TEST_F(TraceCommands, TheEventsTableOfATemperatureTraceShowsPlacesAndSectionTemp
   EXPECT_EQ(reflective.LabelId, 27036);
 }
 
+TEST_F(TraceCommands, ANarrowWindowsInfoLinesShowWholeTexts)
+{
+  WriteTrace(u"C:\\Lumivex\\share\\narrow.sor");
+  TfrmChild* child = Open(u"C:\\Lumivex\\share\\narrow.sor");
+  ASSERT_NE(child, nullptr);
+  TBitmap measure;
+  measure.SetSize(1, 1);
+  measure.Canvas()->Font()->Assign(child->StatusBar->Font());
+  // Wide enough for the designed panels; the width of a trace window on a
+  // screen of 800 x 600; narrower still.
+  for (const int width : {900, 545, 300}) {
+    SCOPED_TRACE(width);
+    child->SetWidth(width);
+    PumpMessages();
+    TStatusPanels* panels = child->StatusBar->Panels();
+    int total = 0, shown = 0;
+    for (int i = 0; i < panels->Count(); ++i) {
+      TStatusPanel* panel = panels->Items(i);
+      total += panel->Width();
+      if (panel->Text().IsEmpty())
+        continue;
+      ++shown;
+      EXPECT_LE(measure.Canvas()->TextWidth(panel->Text()) + 4, panel->Width()) << panel->Text().ToUtf8();
+    }
+    EXPECT_LE(total, std::max(child->StatusBar->ClientWidth(), 645));
+    EXPECT_GE(shown, width >= 545 ? 7 : 3);
+    if (width == 900) {
+      EXPECT_EQ(panels->Items(0)->Width(), 55);  // as designed
+    }
+    // The view texts end before the names beside them.
+    const int texts =
+        child->lblViewAreaX->Left() + std::max(measure.Canvas()->TextWidth(child->lblViewAreaX->Caption()),
+                                               measure.Canvas()->TextWidth(child->lblViewAreaY->Caption()));
+    if (width >= 545) {
+      EXPECT_LE(texts, child->panLblsName->Left()) << child->lblViewAreaY->Caption().ToUtf8();
+    }
+  }
+}
+
 TEST_F(TraceCommands, AMissingTraceOpenedFromTheMainWindowIsReportedInOneBox)
 {
   WriteAnalysed(u"C:\\Lumivex\\share\\a.sor");
