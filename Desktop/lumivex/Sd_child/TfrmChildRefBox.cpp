@@ -221,7 +221,7 @@ void TfrmChild::RefBoxViewAreaChanged(long XBorderMin, long XBorderMax, long, lo
                 FDivText.c_str());
   lblViewAreaX->SetCaption(AnsiString(text).ToUnicode());
   const double sum = static_cast<double>(YValueMin) + YValueMax;
-  const std::string levelName = FTemperatureMode == 1 ? "C" : unit.GetLevelUnitName();
+  const std::string levelName = FTemperatureMode == 1 ? ViewTexts::TemperatureUnitName() : unit.GetLevelUnitName();
   const double yDivision = (YBorderMax - YBorderMin) * 0.001 / (RefBox->Grid.HorLines.LinesCount + 1);
   std::snprintf(text, sizeof(text), "Y: [%s, %s] %s; %s %s/%s", Level((sum - YBorderMin) * 0.001).c_str(),
                 Level((sum - YBorderMax) * 0.001).c_str(), levelName.c_str(), Level(yDivision).c_str(),

@@ -49,11 +49,6 @@ bool IsEndCode(const TSorBlockKeyEvents1E& e)
 
 char FirstCode(const TSorBlockKeyEvents1E& e) { return e.EC.Length() > 0 ? e.EC.c_str()[0] : '0'; }
 
-UnicodeString TemperatureUnitName()
-{
-  return StringResource != nullptr ? StringResource->GetString(2013) : UnicodeString(u"\u00B0C");
-}
-
 std::string LevelText(double db) { return ViewTexts::Level(db) + " " + ViewTexts::Unit().GetLevelUnitName(); }
 
 std::string ReflectanceText(const TSorBlockKeyEvents1E& e)
@@ -440,7 +435,7 @@ void TfrmEventsTable::TemperatureRowTexts(int item, int r, const TSorBlockKeyEve
     return;
   }
   char text[64];
-  std::snprintf(text, sizeof(text), "%.1f %s", t, AnsiString(TemperatureUnitName()).c_str());
+  std::snprintf(text, sizeof(text), "%.1f %s", t, ViewTexts::TemperatureUnitName().c_str());
   row.Values[1] = text;
 }
 

@@ -807,7 +807,12 @@ TEST_F(TraceCommands, AHotSectionOfATemperatureTraceStandsUpInTheBox)
   // The drawn rows are where the axis puts 60 and 20 deg C.
   EXPECT_NEAR(hot, box->ValueToPixel(child->RefBoxNeedValueForPosition(100000)), 1);
   EXPECT_NEAR(cool, box->ValueToPixel(child->RefBoxNeedValueForPosition(50000)), 1);
-  EXPECT_EQ(Str(child->lblViewAreaY->Caption()).rfind("Y: [140.00, -60.00] C", 0), 0u)
+  EXPECT_EQ(Str(child->lblViewAreaY->Caption())
+                .rfind("Y: [140.00, -60.00] \xB0"
+                       "C; 20.00 \xB0"
+                       "C/",
+                       0),
+            0u)
       << Str(child->lblViewAreaY->Caption());
 }
 
