@@ -83,6 +83,27 @@ protected:
     TSorFile out("wb", path.c_str());
     data.Write(out);
   }
+  // A temperature trace: 20 deg C along the fibre, 60 deg C from 0.9 to
+  // 1.1 km.
+  static void MakeHotTrace(TSorData& data)
+  {
+    MakeTrace(data);
+    data.ZRVParameters->TYP = "TC";
+    data.ZRVParameters->SetTemperatureTraceFlag(true);
+    TSorBlockDataPoints1SF& points = *data.DataPoints->FirstGroup();
+    points.SF = 10000;
+    for (int32_t i = 0; i < points.Count(); ++i) {
+      const double km = data.PointToDistance(i);
+      const int16_t hundredths = km >= 0.9 && km <= 1.1 ? 6000 : 2000;
+      points.Points[static_cast<size_t>(i)] = static_cast<uint16_t>(hundredths);
+    }
+  }
+  static void WriteData(TSorData& data, const char16_t* path)
+  {
+    TSorFile out("wb", path);
+    data.Write(out);
+    ASSERT_EQ(out.GetStatus(), 0);
+  }
   TfrmChild* Open(const std::u16string& path)
   {
     if (main == nullptr) {
@@ -754,25 +775,11 @@ TEST_F(TraceCommands, ReflectanceMarkTakesItsNeighboursEdgesAndCopyImageFillsThe
 
 TEST_F(TraceCommands, AHotSectionOfATemperatureTraceStandsUpInTheBox)
 {
-  // 20 deg C along the fibre, 60 deg C from 0.9 to 1.1 km.
   TSorData data;
-  MakeTrace(data);
-  data.ZRVParameters->TYP = "TC";
-  data.ZRVParameters->SetTemperatureTraceFlag(true);
+  MakeHotTrace(data);
   data.KeyEvents->Events.Clear();
   data.KeyEvents->TNKE = 0;
-  TSorBlockDataPoints1SF& points = *data.DataPoints->FirstGroup();
-  points.SF = 10000;
-  for (int32_t i = 0; i < points.Count(); ++i) {
-    const double km = data.PointToDistance(i);
-    const int16_t hundredths = km >= 0.9 && km <= 1.1 ? 6000 : 2000;
-    points.Points[static_cast<size_t>(i)] = static_cast<uint16_t>(hundredths);
-  }
-  {
-    TSorFile out("wb", u"C:\\Lumivex\\share\\hot.sor");
-    data.Write(out);
-    ASSERT_EQ(out.GetStatus(), 0);
-  }
+  WriteData(data, u"C:\\Lumivex\\share\\hot.sor");
   TfrmChild* child = Open(u"C:\\Lumivex\\share\\hot.sor");
   ASSERT_NE(child, nullptr);
   ASSERT_TRUE(child->IsTemperatureMode());
@@ -818,18 +825,9 @@ TEST_F(TraceCommands, AHotSectionOfATemperatureTraceStandsUpInTheBox)
 
 TEST_F(TraceCommands, TheEventsTableOfATemperatureTraceShowsPlacesAndSectionTemperatures)
 {
-  // 20 deg C along the fibre, 60 deg C from 0.9 to 1.1 km; events at 0,
-  // 0.6 (splice), 0.7 (connector) and the end at 2.0 km.
+  // Events at 0, 0.6 (splice), 0.7 (connector) and the end at 2.0 km.
   TSorData data;
-  MakeTrace(data);
-  data.ZRVParameters->TYP = "TC";
-  data.ZRVParameters->SetTemperatureTraceFlag(true);
-  TSorBlockDataPoints1SF& points = *data.DataPoints->FirstGroup();
-  points.SF = 10000;
-  for (int32_t i = 0; i < points.Count(); ++i) {
-    const double km = data.PointToDistance(i);
-    points.Points[static_cast<size_t>(i)] = static_cast<uint16_t>(km >= 0.9 && km <= 1.1 ? 6000 : 2000);
-  }
+  MakeHotTrace(data);
   const double places[4] = {0.0, 0.6, 0.7, 2.0};
   const char* codes[4] = {"1F9999", "0F9999", "1F9999", "1E9999"};
   data.KeyEvents->Events.Clear();
@@ -844,11 +842,7 @@ TEST_F(TraceCommands, TheEventsTableOfATemperatureTraceShowsPlacesAndSectionTemp
     data.KeyEvents->Events.Add(e);
   }
   data.KeyEvents->TNKE = 4;
-  {
-    TSorFile out("wb", u"C:\\Lumivex\\share\\hot-events.sor");
-    data.Write(out);
-    ASSERT_EQ(out.GetStatus(), 0);
-  }
+  WriteData(data, u"C:\\Lumivex\\share\\hot-events.sor");
   TfrmChild* child = Open(u"C:\\Lumivex\\share\\hot-events.sor");
   ASSERT_NE(child, nullptr);
   ASSERT_TRUE(child->IsTemperatureMode());
