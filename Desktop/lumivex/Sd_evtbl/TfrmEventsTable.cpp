@@ -155,6 +155,9 @@ int TfrmEventsTable::CurrentShown()
 
 void TfrmEventsTable::SetTrace(TRef* trace, TfrmChild* window)
 {
+  // A temperature trace heads its columns otherwise.
+  SectionTitleBar->Invalidate();
+  EventTitleBar->Invalidate();
   if (trace == nullptr) {
     FTrace = nullptr;
     FData = nullptr;
