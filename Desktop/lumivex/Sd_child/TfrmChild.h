@@ -100,6 +100,10 @@ public:
   bool HasTemperatureExcess();
   void ReloadTemperatureThresholds();
   void FormResize(TObject* Sender);
+  // The view texts under the box keep their width in a narrow window.
+  void FitViewTexts();
+  // The names panel beside them, as designed.
+  static constexpr int NamesPanelWidth = 302;
 
   // Commands forwarded by the main window, told apart by the tag.
   void ChildActionExecute(TBasicAction* action) override;

@@ -11,6 +11,7 @@
 class TRef;
 class TSorData;
 class TfrmChild;
+class TSorBlockKeyEvents1E;
 
 // What one row shows, as the drawing puts it on the screen.
 struct TEventRowTexts {
@@ -68,6 +69,9 @@ private:
   int ShownCount() const;
   int CurrentShown();
   double EventKm(int traceEvent) const;
+  // The bound trace is a temperature trace.
+  bool ShowsTemperatures() const;
+  void TemperatureRowTexts(int item, int traceEvent, const TSorBlockKeyEvents1E& event, TEventRowTexts& row);
   void FrameResize(TObject* Sender);
   void EventsListBoxMeasureItem(TWinControl* Control, int Index, int& Height);
   void EventsListBoxDrawItem(TWinControl* Control, int Index, TRect Rect, TOwnerDrawState State);
@@ -85,7 +89,7 @@ private:
   TColumn FSection[3];
   TColumn FEvent[4];
   double FStartLoss = 0;
-  UnicodeString FTexts[12];
+  UnicodeString FTexts[14];
 };
 
 extern TfrmEventsTable* frmEventsTable;

@@ -4,6 +4,7 @@
 
 #include "Sd_main/TfrmMain.h"
 #include "Vcl_util/LumivexGlobals.h"
+#include "Vcl_util/TStringResource.h"
 #include "sor/TLenUnit.h"
 
 namespace ViewTexts {
@@ -35,6 +36,13 @@ std::string Level(double value)
   char text[64];
   std::snprintf(text, sizeof(text), "%.*f", LevelPrecision(), value);
   return text;
+}
+
+std::string TemperatureUnitName()
+{
+  const vcl::UnicodeString name =
+      StringResource != nullptr ? StringResource->GetString(2013) : vcl::UnicodeString(u"\u00B0C");
+  return vcl::AnsiString(name).c_str();
 }
 
 }  // namespace ViewTexts

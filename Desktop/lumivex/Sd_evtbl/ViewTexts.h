@@ -16,5 +16,7 @@ std::string DistanceWithUnit(double km);
 // value with the level precision (the Precision preference, 3 without one).
 std::string Level(double value);
 int LevelPrecision();
+// The temperature unit's caption (the ANSI code page's degree sign).
+std::string TemperatureUnitName();
 
 }  // namespace ViewTexts
