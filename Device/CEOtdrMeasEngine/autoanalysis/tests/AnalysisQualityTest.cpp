@@ -175,6 +175,34 @@ TEST(AnalysisQuality, SplicesAtTheLossThresholdAreKeptOnTheFixedPath)
   }
 }
 
+// A splice at the loss threshold with a smaller one 200 m off, under the
+// threshold: the section's line fitted across the smaller one read the
+// splice about 0.01 dB low, and it was dropped. A plain step that the
+// detection had placed 55 m off a splice it did not resolve goes once the
+// splice is found in front of it.
+TEST(AnalysisQuality, ASpliceBesideASmallerStepIsFoundOnTheFixedPath)
+{
+  const struct {
+    uint64_t seed;
+    double atM;
+  } cases[] = {{2, 400}, {5, 400}, {4, 1050}, {4, 1500}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("seed " + std::to_string(c.seed) + " at " + std::to_string(c.atM));
+    const std::vector<TraceScore> scores =
+        ScoreOneLink("r-small-splices-1310-30ns", true, {c.seed}, {AnalysisPath::Fixed});
+    ASSERT_EQ(scores.size(), 1u);
+    bool seen = false;
+    for (const EventScore& e : scores[0].events)
+      if (e.ref.positionM == c.atM) {
+        seen = true;
+        ASSERT_GE(e.found, 0);
+        EXPECT_LT(std::fabs(e.positionErrorM), 1.0);
+      }
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(scores[0].falsePositives, 0);
+  }
+}
+
 // A receiver that clips at half its span: its clipped peaks are runs of
 // one code below the fixed saturation level, and were reported as plain
 // reflections of -54 dB for a -45 dB connector. A clean 10 ns peak with a
