@@ -277,11 +277,14 @@ TEST(AnalysisQuality, AClippedReflectionsBoundLiesAtOrBelowItsReflectance)
 // A noisy 10 ns trace whose launch edge lies within 5 dB of the floor: the
 // receiver's rate fell back to the slow one and the -45 dB connector read
 // -40.4 dB. Its edge's first points give the rate that its height is
-// corrected by. (Seed 1's edge still gives no rate.)
+// corrected by, read on the measured points: at seed 1 the detection's
+// smoothing had spread the edge over ten points, which gave no rate, and
+// the connector and the front read 4.6 and 4.3 dB too strong.
 TEST(AnalysisQuality, AReflectionOnANoisyShortPulseTraceReadsItsReflectance)
 {
   int32_t checked = 0;
-  for (const TraceScore& s : ScoreOneLink("r-noisy-10ns-reflective-connector", true, {2, 3, 4, 5})) {
+  int32_t fronts = 0;
+  for (const TraceScore& s : ScoreOneLink("r-noisy-10ns-reflective-connector", true, {1, 2, 3, 4, 5})) {
     SCOPED_TRACE(std::string(PathName(s.path)) + " seed " + std::to_string(s.seed));
     for (const EventScore& e : s.events) {
       if (!e.ref.Reflective() || e.ref.saturated || e.ref.kind == "end" || e.found < 0)
@@ -289,8 +292,13 @@ TEST(AnalysisQuality, AReflectionOnANoisyShortPulseTraceReadsItsReflectance)
       EXPECT_LT(std::fabs(e.reflectanceErrorDb), 1.0) << e.ref.positionM;
       ++checked;
     }
+    if (s.frontReflective && !s.frontSaturated) {
+      EXPECT_LT(std::fabs(s.frontReflectanceErrorDb), 1.0);
+      ++fronts;
+    }
   }
-  EXPECT_EQ(checked, 8);
+  EXPECT_EQ(checked, 10);
+  EXPECT_EQ(fronts, 10);
 }
 
 // Two events two pulses apart. Two splices: the second lies too close behind
