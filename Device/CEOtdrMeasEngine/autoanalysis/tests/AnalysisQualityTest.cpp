@@ -95,6 +95,28 @@ void AnalysedTrace(TSorData& trace, ReferenceSet& truth)
   RunAnalysis(trace, AnalysisPath::Fixed);
 }
 
+// The fixed path's score of a link at one seed: no false event, and the
+// true event at atM found; that event's score (found -1 when it is not).
+EventScore FoundOnTheFixedPath(const char* link, bool own, uint64_t seed, double atM)
+{
+  SCOPED_TRACE(std::string(link) + " seed " + std::to_string(seed) + " at " + std::to_string(atM));
+  EventScore found;
+  const std::vector<TraceScore> scores = ScoreOneLink(link, own, {seed}, {AnalysisPath::Fixed});
+  EXPECT_EQ(scores.size(), 1u);
+  if (scores.size() != 1)
+    return found;
+  bool seen = false;
+  for (const EventScore& e : scores[0].events)
+    if (e.ref.positionM == atM) {
+      seen = true;
+      found = e;
+      EXPECT_GE(e.found, 0);
+    }
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(scores[0].falsePositives, 0);
+  return found;
+}
+
 }  // namespace
 
 TEST(AnalysisQuality, SubsetMeetsTheTargetsOnBothPaths)
@@ -160,18 +182,10 @@ TEST(AnalysisQuality, SplicesAtTheLossThresholdAreKeptOnTheFixedPath)
       {"l20-1550-1us", false, 3, 10000},  {"r-small-splices-1310-30ns", true, 2, 1050},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.link) + " seed " + std::to_string(c.seed));
-    const std::vector<TraceScore> scores = ScoreOneLink(c.link, c.own, {c.seed}, {AnalysisPath::Fixed});
-    ASSERT_EQ(scores.size(), 1u);
-    bool seen = false;
-    for (const EventScore& e : scores[0].events)
-      if (e.ref.positionM == c.atM) {
-        seen = true;
-        ASSERT_GE(e.found, 0);
-        EXPECT_LT(std::fabs(e.lossErrorDb), 0.02);
-      }
-    EXPECT_TRUE(seen);
-    EXPECT_EQ(scores[0].falsePositives, 0);
+    const EventScore e = FoundOnTheFixedPath(c.link, c.own, c.seed, c.atM);
+    if (e.found >= 0) {
+      EXPECT_LT(std::fabs(e.lossErrorDb), 0.02) << c.link << " seed " << c.seed;
+    }
   }
 }
 
@@ -187,19 +201,10 @@ TEST(AnalysisQuality, ASpliceBesideASmallerStepIsFoundOnTheFixedPath)
     double atM;
   } cases[] = {{2, 400}, {5, 400}, {4, 1050}, {4, 1500}};
   for (const auto& c : cases) {
-    SCOPED_TRACE("seed " + std::to_string(c.seed) + " at " + std::to_string(c.atM));
-    const std::vector<TraceScore> scores =
-        ScoreOneLink("r-small-splices-1310-30ns", true, {c.seed}, {AnalysisPath::Fixed});
-    ASSERT_EQ(scores.size(), 1u);
-    bool seen = false;
-    for (const EventScore& e : scores[0].events)
-      if (e.ref.positionM == c.atM) {
-        seen = true;
-        ASSERT_GE(e.found, 0);
-        EXPECT_LT(std::fabs(e.positionErrorM), 1.0);
-      }
-    EXPECT_TRUE(seen);
-    EXPECT_EQ(scores[0].falsePositives, 0);
+    const EventScore e = FoundOnTheFixedPath("r-small-splices-1310-30ns", true, c.seed, c.atM);
+    if (e.found >= 0) {
+      EXPECT_LT(std::fabs(e.positionErrorM), 1.0) << "seed " << c.seed << " at " << c.atM;
+    }
   }
 }
 
