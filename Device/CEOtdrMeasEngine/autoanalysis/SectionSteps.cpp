@@ -202,16 +202,30 @@ int32_t SmallerStepIn(const TSorData& d, int32_t a, int32_t b, int32_t w, int32_
                                                                                                                  : 0;
 }
 
+// The smaller steps are cut off one at a time, the largest first, until
+// the stretch holds none; each cut shortens it by at least a window.
+constexpr int32_t MaxSmallerSteps = 8;
+
 int32_t CleanSectionEnd(const TSorData& d, int32_t a, int32_t b, int32_t w, int32_t pulse, int32_t stride)
 {
-  const int32_t x = SmallerStepIn(d, a, b, w, pulse, stride);
-  return x != 0 ? x : b;
+  for (int32_t k = 0; k < MaxSmallerSteps; ++k) {
+    const int32_t x = SmallerStepIn(d, a, b, w, pulse, stride);
+    if (x == 0)
+      break;
+    b = x;
+  }
+  return b;
 }
 
 int32_t CleanSectionStart(const TSorData& d, int32_t a, int32_t b, int32_t w, int32_t pulse, int32_t stride)
 {
-  const int32_t x = SmallerStepIn(d, a, b, w, pulse, stride);
-  return x != 0 ? x + pulse : a;
+  for (int32_t k = 0; k < MaxSmallerSteps; ++k) {
+    const int32_t x = SmallerStepIn(d, a, b, w, pulse, stride);
+    if (x == 0)
+      break;
+    a = x + pulse;
+  }
+  return a;
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "ScoreSummary.h"
 #include "SyntheticTrace.h"
 #include "TraceScore.h"
+#include "analysis/TAutoAnalyzer.h"
 #include "sor/TSorData.h"
 #include "sor/TSorFile.h"
 
@@ -206,6 +207,31 @@ TEST(AnalysisQuality, ASpliceBesideASmallerStepIsFoundOnTheFixedPath)
       EXPECT_LT(std::fabs(e.positionErrorM), 1.0) << "seed " << c.seed << " at " << c.atM;
     }
   }
+}
+
+// The section search reads a splice's loss between lines that stop at
+// every smaller step on each side, not only at the largest: the 0.08 dB
+// splice at 850 m, with a 0.05 and a 0.04 dB splice in front of it, read
+// 0.064 dB when only the 0.05 dB one was cut off.
+TEST(AnalysisQuality, TheSectionSearchReadsALossBetweenTheSmallerStepsBesideIt)
+{
+  LinkDescription link;
+  std::string error;
+  ASSERT_TRUE(LoadLinkDescription(OwnLink("r-small-splices-1310-30ns"), link, error)) << error;
+  link.acquisition.seed = 5;
+  TSorData trace;
+  FillSorData(AcquireSyntheticTrace(link), 1, 2, trace);
+  trace.ComputeLevelRange();
+  TTH th;
+  th.SetFreshMeasurement();
+  TAutoAnalyzer analyzer;
+  analyzer.AnalyseTrace(&trace, &th);
+  const TAutoEvent* splice = nullptr;
+  for (int32_t i = 0; i < analyzer.Events.Count(); ++i)
+    if (std::fabs(analyzer.Events.At(i)->EventDist - 0.850) < 0.005)
+      splice = analyzer.Events.At(i);
+  ASSERT_NE(splice, nullptr);
+  EXPECT_NEAR(splice->Loss, 0.08, 0.006);
 }
 
 // A receiver that clips at half its span: its clipped peaks are runs of
