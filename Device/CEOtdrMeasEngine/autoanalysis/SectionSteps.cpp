@@ -8,6 +8,7 @@
 #include "analysis/LineFits.h"
 #include "analysis/LossThreshold.h"
 #include "analysis/SectionSettle.h"
+#include "analysis/SmallerStep.h"
 #include "analysis/TAutoAnalyzer.h"
 #include "analysis/TAutoEventLine.h"
 #include "analysis/TraceAccess.h"
@@ -228,7 +229,27 @@ int32_t CleanSectionStart(const TSorData& d, int32_t a, int32_t b, int32_t w, in
   return a;
 }
 
+// The windows of the section search: four pulses, at least 64 points, and
+// a quarter pulse between two looks, no finer than a sixteenth of them.
+int32_t SectionWindow(int32_t pulse) { return std::max(4 * pulse, 64); }
+int32_t SectionStride(int32_t pulse) { return std::max({pulse / 4, SectionWindow(pulse) / 16, 1}); }
+
 }  // namespace
+
+void CleanSectionBetween(const TSorData& trace, int32_t& a, int32_t& b)
+{
+  const int32_t pulse = PulsePointsAtStart(trace);
+  if (pulse <= 0 || pulse > GetPointCount(trace))
+    return;
+  const int32_t w = SectionWindow(pulse), stride = SectionStride(pulse);
+  const int32_t first = SmallerStepIn(trace, a, b, w, pulse, stride);
+  if (first == 0)
+    return;
+  // The first step found splits the section; each part is cleaned on.
+  const int32_t end = CleanSectionEnd(trace, a, first, w, pulse, stride);
+  a = CleanSectionStart(trace, first + pulse, b, w, pulse, stride);
+  b = end;
+}
 
 TAutoEvent& TAutoAnalyzer::InsertStepBefore(int32_t i, int32_t from, int32_t at, double step, int32_t restart)
 {
@@ -329,7 +350,7 @@ void TAutoAnalyzer::FindStepsInSections()
   // No section holds the windows of a pulse longer than the whole trace.
   if (pulse > n)
     return;
-  const int32_t w = std::max(4 * pulse, 64);
+  const int32_t w = SectionWindow(pulse);
   const auto point = [&](double km) { return PointOfKm(d, km); };
   const auto dist = [&](int32_t i) { return PointToDistanceNoOffset(d, i); };
   const double floor = GetNoiseFloor(fp);
@@ -349,9 +370,8 @@ void TAutoAnalyzer::FindStepsInSections()
       ++i;
       continue;
     }
-    // A quarter pulse between two looks, and no finer than a sixteenth of
-    // the window: the start of the step is searched for around the best.
-    const int32_t stride = std::max({pulse / 4, w / 16, 1});
+    // The start of the step is searched for around the best look.
+    const int32_t stride = SectionStride(pulse);
     const WindowScan scan = ScanWindowSteps(d, a, b, w, pulse, stride, false);
     double best = scan.step;
     int32_t at = scan.at;

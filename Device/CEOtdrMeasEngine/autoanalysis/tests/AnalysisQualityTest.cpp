@@ -192,9 +192,10 @@ TEST(AnalysisQuality, SplicesAtTheLossThresholdAreKeptOnTheFixedPath)
 
 // A splice at the loss threshold with a smaller one 200 m off, under the
 // threshold: the section's line fitted across the smaller one read the
-// splice about 0.01 dB low, and it was dropped. A plain step that the
-// detection had placed 55 m off a splice it did not resolve goes once the
-// splice is found in front of it.
+// splice about 0.01 dB low, and it was dropped; found, the table's lines
+// crossed it still and showed 0.039 dB. A plain step that the detection
+// had placed 55 m off a splice it did not resolve goes once the splice is
+// found in front of it.
 TEST(AnalysisQuality, ASpliceBesideASmallerStepIsFoundOnTheFixedPath)
 {
   const struct {
@@ -205,6 +206,7 @@ TEST(AnalysisQuality, ASpliceBesideASmallerStepIsFoundOnTheFixedPath)
     const EventScore e = FoundOnTheFixedPath("r-small-splices-1310-30ns", true, c.seed, c.atM);
     if (e.found >= 0) {
       EXPECT_LT(std::fabs(e.positionErrorM), 1.0) << "seed " << c.seed << " at " << c.atM;
+      EXPECT_LT(std::fabs(e.lossErrorDb), 0.006) << "seed " << c.seed << " at " << c.atM;
     }
   }
 }
