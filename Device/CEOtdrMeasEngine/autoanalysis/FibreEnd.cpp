@@ -37,7 +37,13 @@ void TAutoAnalyzer::FindFibreEnd(double lossThreshold)
     TAutoEvent& x = *Events.At(i + 1);
     const bool sv = e.Kind == 'S' || e.Kind == 'V';
     const bool spaced = e.EventDist - e.StartDist >= th.MinSpacing;
-    if (spaced && e.Loss > th.THEnd && !sv) {
+    // The last record lost nothing and its line falls far faster than any
+    // fibre: it lies on the receiver's tail behind a reflection, and that
+    // reflection is the end, though its loss to that tail stays under the
+    // end threshold.
+    const bool onTail =
+        i + 2 == Events.Count() && e.Kind == 'R' && x.Loss <= T && !IsPlausibleAttenuation(LeadInSlope(x));
+    if (spaced && (e.Loss > th.THEnd || onTail) && !sv) {
       while (Events.Count() > i + 1)
         RemoveAt(Events, Events.Count() - 1);
       EndDistance = e.EventDist;

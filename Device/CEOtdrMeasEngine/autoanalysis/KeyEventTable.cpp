@@ -9,6 +9,7 @@
 #include "analysis/LineFits.h"
 #include "analysis/LinkTotals.h"
 #include "analysis/SectionSettle.h"
+#include "analysis/SmallerStep.h"
 #include "analysis/TAutoAnalyzer.h"
 #include "analysis/TAutoEventLine.h"
 #include "analysis/TraceAccess.h"
@@ -89,6 +90,17 @@ void HoldSectionMarkers(TSorData& d, TSorBlockKeyEvents& k, const std::vector<do
     e.ML3 = time(b);
     x.ML0 = e.ML2;
     x.ML1 = e.ML3;
+    // Steps under the threshold between two inner events: each line stops
+    // short of them, as the section search read both losses. The front's
+    // line gives the launch level and the front's reflection, and a line
+    // to the end runs where a noisy trace nears its floor and shows steps
+    // that are none: those run whole.
+    if (i > 0 && i + 2 < k.Events.Count()) {
+      int32_t from = settled, to = b;
+      CleanSectionBetween(d, from, to);
+      e.ML3 = time(to);
+      x.ML0 = time(from);
+    }
     // A step found inside the first event's recovery tail: the trace
     // settles onto the fibre only behind it. The first event's line after
     // it is the fibre's behind the step (the two measure together), the

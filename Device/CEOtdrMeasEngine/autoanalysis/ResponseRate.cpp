@@ -7,6 +7,7 @@
 #include "analysis/LevelSearches.h"
 #include "analysis/LevelSteps.h"
 #include "analysis/TraceAccess.h"
+#include "analysis/WorkingDataPoints.h"
 #include "sor/SorDistance.h"
 
 namespace {
@@ -106,7 +107,12 @@ double EstimateReflectionResponseRate(TSorData& d)
     return rate;
   // A launch edge in the noise left the slow fallback, with which every
   // reflection read some 4.5 dB too strong. Its first points give the rate
-  // here; the event windows keep the fallback they were tuned on.
+  // here; the event windows keep the fallback they were tuned on. They are
+  // the measured points: the detection's smoothing, left in the trace's
+  // points, spreads the edge over several points and reads as a receiver
+  // far slower than the fallback's.
+  WorkingDataPoints measured(d);
+  measured.Use(true);
   if (MeasureLaunchEdge(d, false) != UnmeasuredRate)
     return rate;
   const double edge = MeasureLaunchEdge(d, true);

@@ -8,6 +8,7 @@
 #include "analysis/LineFits.h"
 #include "analysis/LossThreshold.h"
 #include "analysis/SectionSettle.h"
+#include "analysis/SmallerStep.h"
 #include "analysis/TAutoAnalyzer.h"
 #include "analysis/TAutoEventLine.h"
 #include "analysis/TraceAccess.h"
@@ -105,7 +106,150 @@ private:
   double y0_ = 0, sy_ = 0, sxy_ = 0;
 };
 
+// A step between the lines of the windows before and after a point, both
+// carried to it, a pulse left out for the step itself.
+double StepBetween(const PointLine& before, int32_t at, const PointLine& after, int32_t pulse)
+{
+  return before.At(at) - after.At(at + pulse) + (before.s + after.s) / 2 * pulse;
+}
+
+// The largest step of the w-point windows around the points of [a, b],
+// looked at every stride points.
+struct WindowScan {
+  int32_t at = 0;  // the largest step's point; 0 when none
+  double step = 0;
+  // 1.4826 times the steps' median absolute deviation, when asked for:
+  // where the noise of neighbouring points is not independent, the
+  // windows' own scatter makes their difference look far surer than it is.
+  double spread = 0;
+};
+
+WindowScan ScanWindowSteps(const TSorData& d, int32_t a, int32_t b, int32_t w, int32_t pulse, int32_t stride,
+                           bool withSpread)
+{
+  WindowScan scan;
+  std::vector<double> steps;
+  SlidingLine left(d, a), right(d, a);
+  for (int32_t j = a + w; j + pulse + w <= b; j += stride) {
+    left.MoveTo(j - w, j);
+    right.MoveTo(j + pulse, j + pulse + w);
+    const double step = StepBetween(left.Line(), j, right.Line(), pulse);
+    if (withSpread)
+      steps.push_back(step);
+    if (std::fabs(step) > std::fabs(scan.step)) {
+      scan.step = step;
+      scan.at = j;
+    }
+  }
+  if (steps.size() >= 8) {
+    const auto middle = steps.begin() + static_cast<std::ptrdiff_t>(steps.size() / 2);
+    std::nth_element(steps.begin(), middle, steps.end());
+    const double median = *middle;
+    for (double& x : steps)
+      x = std::fabs(x - median);
+    std::nth_element(steps.begin(), middle, steps.end());
+    scan.spread = 1.4826 * *middle;
+  }
+  return scan;
+}
+
+// A step inside a section [a, b) at a point, measured twice: between the
+// lines of the whole stretches before and after it, and between the w
+// points on each side. Both must agree: a long section of falling
+// signal-to-noise bends away from a straight line, which two long lines
+// would take for a step.
+struct SectionStep {
+  double whole = 0, wholeSigma = 0, local = 0, localSigma = 0;
+
+  // Six standard errors of both differences, which agree.
+  bool Significant() const
+  {
+    return std::fabs(whole) >= 6 * wholeSigma && std::fabs(local) >= 6 * localSigma && (whole > 0) == (local > 0) &&
+           std::fabs(whole - local) <= 0.5 * std::fabs(whole);
+  }
+};
+
+double StepSigma(const PointLine& before, const PointLine& after)
+{
+  return std::min(before.rms, after.rms) * std::sqrt(4.0 / std::max(before.n, 1) + 4.0 / std::max(after.n, 1));
+}
+
+SectionStep MeasureStep(const TSorData& d, int32_t a, int32_t b, int32_t at, int32_t w, int32_t pulse)
+{
+  SectionStep s;
+  const PointLine before = Fit(d, a, at);
+  const PointLine after = Fit(d, at + pulse, b);
+  s.whole = StepBetween(before, at, after, pulse);
+  s.wholeSigma = StepSigma(before, after);
+  const PointLine near = Fit(d, std::max(a, at - w), at);
+  const PointLine far = Fit(d, at + pulse, at + pulse + w);
+  s.local = StepBetween(near, at, far, pulse);
+  s.localSigma = StepSigma(near, far);
+  return s;
+}
+
+// The stretch [a, b) beside a step, cut at the largest step inside it when
+// that one is a step of the fibre too, though under the threshold: where
+// the clean backscatter ends, or starts a pulse behind that step. It must
+// stand out of the scatter of the windows' steps along the stretch as well.
+int32_t SmallerStepIn(const TSorData& d, int32_t a, int32_t b, int32_t w, int32_t pulse, int32_t stride)
+{
+  constexpr double AboveSpread = 3.0;
+  const WindowScan x = ScanWindowSteps(d, a, b, w, pulse, stride, true);
+  if (x.at == 0)
+    return 0;
+  const SectionStep m = MeasureStep(d, a, b, x.at, w, pulse);
+  return m.Significant() && std::fabs(m.whole) >= MinSectionStep && std::fabs(m.local) >= AboveSpread * x.spread ? x.at
+                                                                                                                 : 0;
+}
+
+// The smaller steps are cut off one at a time, the largest first, until
+// the stretch holds none; each cut shortens it by at least a window.
+constexpr int32_t MaxSmallerSteps = 8;
+
+int32_t CleanSectionEnd(const TSorData& d, int32_t a, int32_t b, int32_t w, int32_t pulse, int32_t stride)
+{
+  for (int32_t k = 0; k < MaxSmallerSteps; ++k) {
+    const int32_t x = SmallerStepIn(d, a, b, w, pulse, stride);
+    if (x == 0)
+      break;
+    b = x;
+  }
+  return b;
+}
+
+int32_t CleanSectionStart(const TSorData& d, int32_t a, int32_t b, int32_t w, int32_t pulse, int32_t stride)
+{
+  for (int32_t k = 0; k < MaxSmallerSteps; ++k) {
+    const int32_t x = SmallerStepIn(d, a, b, w, pulse, stride);
+    if (x == 0)
+      break;
+    a = x + pulse;
+  }
+  return a;
+}
+
+// The windows of the section search: four pulses, at least 64 points, and
+// a quarter pulse between two looks, no finer than a sixteenth of them.
+int32_t SectionWindow(int32_t pulse) { return std::max(4 * pulse, 64); }
+int32_t SectionStride(int32_t pulse) { return std::max({pulse / 4, SectionWindow(pulse) / 16, 1}); }
+
 }  // namespace
+
+void CleanSectionBetween(const TSorData& trace, int32_t& a, int32_t& b)
+{
+  const int32_t pulse = PulsePointsAtStart(trace);
+  if (pulse <= 0 || pulse > GetPointCount(trace))
+    return;
+  const int32_t w = SectionWindow(pulse), stride = SectionStride(pulse);
+  const int32_t first = SmallerStepIn(trace, a, b, w, pulse, stride);
+  if (first == 0)
+    return;
+  // The first step found splits the section; each part is cleaned on.
+  const int32_t end = CleanSectionEnd(trace, a, first, w, pulse, stride);
+  a = CleanSectionStart(trace, first + pulse, b, w, pulse, stride);
+  b = end;
+}
 
 TAutoEvent& TAutoAnalyzer::InsertStepBefore(int32_t i, int32_t from, int32_t at, double step, int32_t restart)
 {
@@ -129,6 +273,70 @@ TAutoEvent& TAutoAnalyzer::InsertStepBefore(int32_t i, int32_t from, int32_t at,
   return *found;
 }
 
+bool TAutoAnalyzer::TryStepInSection(int32_t i, int32_t a, int32_t b, int32_t at, int32_t w, int32_t pulse,
+                                     int32_t stride)
+{
+  const TSorData& d = *Trace;
+  // The whole sections and the windows next to the step agree on a step
+  // well out of their noise. Its loss is read between lines over the
+  // clean backscatter beside it: a smaller step further off, one the
+  // search passes over as under the threshold, tilts a line fitted across
+  // it by a quarter of its size. A trace that carries no loss threshold
+  // still gets none of the hundredths of a dB that any fibre shows.
+  const SectionStep measured = MeasureStep(d, a, b, at, w, pulse);
+  const PointLine before = Fit(d, CleanSectionStart(d, a, at, w, pulse, stride), at);
+  const PointLine after = Fit(d, at + pulse, CleanSectionEnd(d, at + pulse, b, w, pulse, stride));
+  const double step = StepBetween(before, at, after, pulse);
+  const double least = std::max(Thresholds.THLoss, MinSectionStep);
+  if (!measured.Significant() || (step > 0) != (measured.whole > 0) || LossUnderThreshold(step, least))
+    return false;
+  // The step starts where the line before it ends.
+  int32_t e = at;
+  // A short window: it reaches the limit once its last points lie on the
+  // step, so that it starts at most a few points before the step does.
+  const int32_t k = std::max(pulse / 8, 3);
+  const double limit = 3 * before.rms / std::sqrt(static_cast<double>(k));
+  // Sum of the k points from j off the line, slid one point at a time.
+  const int32_t around = std::max(pulse, stride);
+  double m = 0;
+  const int32_t from = std::max(a, at - around);
+  for (int32_t q = 0; q < k; ++q)
+    m += LevelAtPointF(d, from + q) - before.At(from + q);
+  for (int32_t j = from; j <= at + around; ++j) {
+    if (std::fabs(m / k) > limit) {
+      e = j;
+      break;
+    }
+    m += (LevelAtPointF(d, j + k) - before.At(j + k)) - (LevelAtPointF(d, j) - before.At(j));
+  }
+  // The new event's line is the section's start up to the step.
+  InsertStepBefore(i, std::min(PointOfKm(d, Events.At(i)->StartDist), a), e, step, e + pulse + 2);
+  DropStepExplainedBefore(i + 1, pulse);
+  return true;
+}
+
+void TAutoAnalyzer::DropStepExplainedBefore(int32_t i, int32_t pulse)
+{
+  // A plain step the detection placed off a step it did not resolve: with
+  // the step found in front of it, its own lines no longer differ.
+  if (i + 1 >= Events.Count())
+    return;
+  const TSorData& d = *Trace;
+  TAutoEvent& r = *Events.At(i);
+  TAutoEvent& next = *Events.At(i + 1);
+  if (r.Kind != 'P' && r.Kind != 'N')
+    return;
+  const int32_t at = PointOfKm(d, r.EventDist);
+  const PointLine before = Fit(d, PointOfKm(d, r.StartDist), std::min(PointOfKm(d, r.LeadEndDist), at));
+  const PointLine after = Fit(d, std::max(PointOfKm(d, next.StartDist), at + pulse), PointOfKm(d, next.LeadEndDist));
+  if (before.n < 3 || after.n < 3 ||
+      !LossUnderThreshold(StepBetween(before, at, after, pulse), std::max(Thresholds.THLoss, MinSectionStep)))
+    return;
+  next.StartDist = r.StartDist;
+  RefitLeadIn(d, next);
+  RemoveAt(Events, i);
+}
+
 void TAutoAnalyzer::FindStepsInSections()
 {
   if (Trace == nullptr || Events.Count() == 0)
@@ -142,7 +350,7 @@ void TAutoAnalyzer::FindStepsInSections()
   // No section holds the windows of a pulse longer than the whole trace.
   if (pulse > n)
     return;
-  const int32_t w = std::max(4 * pulse, 64);
+  const int32_t w = SectionWindow(pulse);
   const auto point = [&](double km) { return PointOfKm(d, km); };
   const auto dist = [&](int32_t i) { return PointToDistanceNoOffset(d, i); };
   const double floor = GetNoiseFloor(fp);
@@ -162,25 +370,11 @@ void TAutoAnalyzer::FindStepsInSections()
       ++i;
       continue;
     }
-    // The largest difference of the lines of the w points before and after
-    // a point, both carried to it, a pulse left out for the step itself.
-    double best = 0;
-    int32_t at = 0;
-    // A quarter pulse between two looks, and no finer than a sixteenth of
-    // the window: the start of the step is searched for around the best.
-    const int32_t stride = std::max({pulse / 4, w / 16, 1});
-    SlidingLine left(d, a), right(d, a);
-    for (int32_t j = a + w; j + pulse + w <= b; j += stride) {
-      left.MoveTo(j - w, j);
-      right.MoveTo(j + pulse, j + pulse + w);
-      const PointLine before = left.Line();
-      const PointLine after = right.Line();
-      const double step = before.At(j) - after.At(j + pulse) + (before.s + after.s) / 2 * pulse;
-      if (std::fabs(step) > std::fabs(best)) {
-        best = step;
-        at = j;
-      }
-    }
+    // The start of the step is searched for around the best look.
+    const int32_t stride = SectionStride(pulse);
+    const WindowScan scan = ScanWindowSteps(d, a, b, w, pulse, stride, false);
+    double best = scan.step;
+    int32_t at = scan.at;
     // The record's own line may start well behind where the trace settled:
     // its fit stopped at a step there, one or two pulses behind the event
     // before, too close for a whole window in front of it. There the line
@@ -197,7 +391,7 @@ void TAutoAnalyzer::FindStepsInSections()
         const PointLine after = far.Line();
         if (!IsPlausibleAttenuation(-before.s / kmPerPoint))
           continue;
-        const double step = before.At(j) - after.At(j + pulse) + (before.s + after.s) / 2 * pulse;
+        const double step = StepBetween(before, j, after, pulse);
         const double score = std::fabs(step) / std::sqrt(1.0 / before.n + 1.0 / after.n);
         if (score > bestScore) {
           bestScore = score;
@@ -206,57 +400,8 @@ void TAutoAnalyzer::FindStepsInSections()
         }
       }
     }
-    if (at == 0) {
+    if (at == 0 || !TryStepInSection(i, a, b, at, w, pulse, stride))
       ++i;
-      continue;
-    }
-    // Significant: above the loss threshold and six standard errors of the
-    // two lines' difference.
-    const PointLine before = Fit(d, a, at);
-    const PointLine after = Fit(d, at + pulse, b);
-    const double step = before.At(at) - after.At(at + pulse) + (before.s + after.s) / 2 * pulse;
-    const double sigma =
-        std::min(before.rms, after.rms) * std::sqrt(4.0 / std::max(before.n, 1) + 4.0 / std::max(after.n, 1));
-    // The whole sections and the windows next to the step must agree: a
-    // long section of falling signal-to-noise bends away from a straight
-    // line, which two long lines would take for a step.
-    const PointLine near = Fit(d, std::max(a, at - w), at);
-    const PointLine far = Fit(d, at + pulse, at + pulse + w);
-    const double local = near.At(at) - far.At(at + pulse) + (near.s + far.s) / 2 * pulse;
-    const double localSigma =
-        std::min(near.rms, far.rms) * std::sqrt(4.0 / std::max(near.n, 1) + 4.0 / std::max(far.n, 1));
-    // A trace that carries no loss threshold still gets none of the
-    // hundredths of a dB that any fibre shows.
-    const double least = std::max(Thresholds.THLoss, MinSectionStep);
-    const auto significant = [&](double x, double sd) {
-      return !LossUnderThreshold(x, least) && std::fabs(x) >= 6 * sd;
-    };
-    if (!significant(step, sigma) || !significant(local, localSigma) || (step > 0) != (local > 0) ||
-        std::fabs(step - local) > 0.5 * std::fabs(step)) {
-      ++i;
-      continue;
-    }
-    // The step starts where the line before it ends.
-    int32_t e = at;
-    // A short window: it reaches the limit once its last points lie on the
-    // step, so that it starts at most a few points before the step does.
-    const int32_t k = std::max(pulse / 8, 3);
-    const double limit = 3 * before.rms / std::sqrt(static_cast<double>(k));
-    // Sum of the k points from j off the line, slid one point at a time.
-    const int32_t around = std::max(pulse, stride);
-    double m = 0;
-    const int32_t from = std::max(a, at - around);
-    for (int32_t q = 0; q < k; ++q)
-      m += LevelAtPointF(d, from + q) - before.At(from + q);
-    for (int32_t j = from; j <= at + around; ++j) {
-      if (std::fabs(m / k) > limit) {
-        e = j;
-        break;
-      }
-      m += (LevelAtPointF(d, j + k) - before.At(j + k)) - (LevelAtPointF(d, j) - before.At(j));
-    }
-    // The new event's line is the section's start up to the step.
-    InsertStepBefore(i, std::min(point(r.StartDist), a), e, step, e + pulse + 2);
-    // The section before the new event is looked at again.
+    // Else the section before the new event is looked at again.
   }
 }

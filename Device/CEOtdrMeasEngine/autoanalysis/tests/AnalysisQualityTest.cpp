@@ -15,6 +15,7 @@
 #include "ScoreSummary.h"
 #include "SyntheticTrace.h"
 #include "TraceScore.h"
+#include "analysis/TAutoAnalyzer.h"
 #include "sor/TSorData.h"
 #include "sor/TSorFile.h"
 
@@ -95,6 +96,28 @@ void AnalysedTrace(TSorData& trace, ReferenceSet& truth)
   RunAnalysis(trace, AnalysisPath::Fixed);
 }
 
+// The fixed path's score of a link at one seed: no false event, and the
+// true event at atM found; that event's score (found -1 when it is not).
+EventScore FoundOnTheFixedPath(const char* link, bool own, uint64_t seed, double atM)
+{
+  SCOPED_TRACE(std::string(link) + " seed " + std::to_string(seed) + " at " + std::to_string(atM));
+  EventScore found;
+  const std::vector<TraceScore> scores = ScoreOneLink(link, own, {seed}, {AnalysisPath::Fixed});
+  EXPECT_EQ(scores.size(), 1u);
+  if (scores.size() != 1)
+    return found;
+  bool seen = false;
+  for (const EventScore& e : scores[0].events)
+    if (e.ref.positionM == atM) {
+      seen = true;
+      found = e;
+      EXPECT_GE(e.found, 0);
+    }
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(scores[0].falsePositives, 0);
+  return found;
+}
+
 }  // namespace
 
 TEST(AnalysisQuality, SubsetMeetsTheTargetsOnBothPaths)
@@ -160,19 +183,57 @@ TEST(AnalysisQuality, SplicesAtTheLossThresholdAreKeptOnTheFixedPath)
       {"l20-1550-1us", false, 3, 10000},  {"r-small-splices-1310-30ns", true, 2, 1050},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.link) + " seed " + std::to_string(c.seed));
-    const std::vector<TraceScore> scores = ScoreOneLink(c.link, c.own, {c.seed}, {AnalysisPath::Fixed});
-    ASSERT_EQ(scores.size(), 1u);
-    bool seen = false;
-    for (const EventScore& e : scores[0].events)
-      if (e.ref.positionM == c.atM) {
-        seen = true;
-        ASSERT_GE(e.found, 0);
-        EXPECT_LT(std::fabs(e.lossErrorDb), 0.02);
-      }
-    EXPECT_TRUE(seen);
-    EXPECT_EQ(scores[0].falsePositives, 0);
+    const EventScore e = FoundOnTheFixedPath(c.link, c.own, c.seed, c.atM);
+    if (e.found >= 0) {
+      EXPECT_LT(std::fabs(e.lossErrorDb), 0.02) << c.link << " seed " << c.seed;
+    }
   }
+}
+
+// A splice at the loss threshold with a smaller one 200 m off, under the
+// threshold: the section's line fitted across the smaller one read the
+// splice about 0.01 dB low, and it was dropped; found, the table's lines
+// crossed it still and showed 0.039 dB. A plain step that the detection
+// had placed 55 m off a splice it did not resolve goes once the splice is
+// found in front of it.
+TEST(AnalysisQuality, ASpliceBesideASmallerStepIsFoundOnTheFixedPath)
+{
+  const struct {
+    uint64_t seed;
+    double atM;
+  } cases[] = {{2, 400}, {5, 400}, {4, 1050}, {4, 1500}};
+  for (const auto& c : cases) {
+    const EventScore e = FoundOnTheFixedPath("r-small-splices-1310-30ns", true, c.seed, c.atM);
+    if (e.found >= 0) {
+      EXPECT_LT(std::fabs(e.positionErrorM), 1.0) << "seed " << c.seed << " at " << c.atM;
+      EXPECT_LT(std::fabs(e.lossErrorDb), 0.006) << "seed " << c.seed << " at " << c.atM;
+    }
+  }
+}
+
+// The section search reads a splice's loss between lines that stop at
+// every smaller step on each side, not only at the largest: the 0.08 dB
+// splice at 850 m, with a 0.05 and a 0.04 dB splice in front of it, read
+// 0.064 dB when only the 0.05 dB one was cut off.
+TEST(AnalysisQuality, TheSectionSearchReadsALossBetweenTheSmallerStepsBesideIt)
+{
+  LinkDescription link;
+  std::string error;
+  ASSERT_TRUE(LoadLinkDescription(OwnLink("r-small-splices-1310-30ns"), link, error)) << error;
+  link.acquisition.seed = 5;
+  TSorData trace;
+  FillSorData(AcquireSyntheticTrace(link), 1, 2, trace);
+  trace.ComputeLevelRange();
+  TTH th;
+  th.SetFreshMeasurement();
+  TAutoAnalyzer analyzer;
+  analyzer.AnalyseTrace(&trace, &th);
+  const TAutoEvent* splice = nullptr;
+  for (int32_t i = 0; i < analyzer.Events.Count(); ++i)
+    if (std::fabs(analyzer.Events.At(i)->EventDist - 0.850) < 0.005)
+      splice = analyzer.Events.At(i);
+  ASSERT_NE(splice, nullptr);
+  EXPECT_NEAR(splice->Loss, 0.08, 0.006);
 }
 
 // A receiver that clips at half its span: its clipped peaks are runs of
@@ -249,11 +310,14 @@ TEST(AnalysisQuality, AClippedReflectionsBoundLiesAtOrBelowItsReflectance)
 // A noisy 10 ns trace whose launch edge lies within 5 dB of the floor: the
 // receiver's rate fell back to the slow one and the -45 dB connector read
 // -40.4 dB. Its edge's first points give the rate that its height is
-// corrected by. (Seed 1's edge still gives no rate.)
+// corrected by, read on the measured points: at seed 1 the detection's
+// smoothing had spread the edge over ten points, which gave no rate, and
+// the connector and the front read 4.6 and 4.3 dB too strong.
 TEST(AnalysisQuality, AReflectionOnANoisyShortPulseTraceReadsItsReflectance)
 {
   int32_t checked = 0;
-  for (const TraceScore& s : ScoreOneLink("r-noisy-10ns-reflective-connector", true, {2, 3, 4, 5})) {
+  int32_t fronts = 0;
+  for (const TraceScore& s : ScoreOneLink("r-noisy-10ns-reflective-connector", true, {1, 2, 3, 4, 5})) {
     SCOPED_TRACE(std::string(PathName(s.path)) + " seed " + std::to_string(s.seed));
     for (const EventScore& e : s.events) {
       if (!e.ref.Reflective() || e.ref.saturated || e.ref.kind == "end" || e.found < 0)
@@ -261,8 +325,13 @@ TEST(AnalysisQuality, AReflectionOnANoisyShortPulseTraceReadsItsReflectance)
       EXPECT_LT(std::fabs(e.reflectanceErrorDb), 1.0) << e.ref.positionM;
       ++checked;
     }
+    if (s.frontReflective && !s.frontSaturated) {
+      EXPECT_LT(std::fabs(s.frontReflectanceErrorDb), 1.0);
+      ++fronts;
+    }
   }
-  EXPECT_EQ(checked, 8);
+  EXPECT_EQ(checked, 10);
+  EXPECT_EQ(fronts, 10);
 }
 
 // Two events two pulses apart. Two splices: the second lies too close behind
