@@ -11,6 +11,7 @@
 #include "SyntheticLink.h"
 #include "TestTrace.h"
 #include "analysis/EventTable.h"
+#include "analysis/LinkTotals.h"
 #include "analysis/TAutoAnalyzer.h"
 #include "analysis/TraceAccess.h"
 
@@ -156,6 +157,25 @@ TEST(AnalyseTrace, ASyntheticLinkGetsItsEvents)
   ASSERT_EQ(k.TNKE, 2);
   EXPECT_EQ(k.Events.At(1)->EN, 2);
   EXPECT_TRUE(IsEndEvent(*k.Events.At(1)));
+}
+
+// The link's ORL is worked out once, by the end event's recomputation:
+// what the trace holds is the ORL of its final table and end markers.
+TEST(AnalyseTrace, TheLinkReturnLossIsThatOfTheFinalTable)
+{
+  TSorData t;
+  ASSERT_TRUE(MakeSyntheticTrace(Link, t));
+  t.ComputeLevelRange();
+  TAutoAnalyzer an;
+  an.AnalyseTrace(&t, nullptr);
+  TSorBlockKeyEvents& k = *t.KeyEvents;
+  ASSERT_TRUE(IsEndEvent(*k.Events.At(k.Events.Count() - 1)));
+  const uint16_t orl = k.ORL;
+  EXPECT_GT(orl, 0);
+  EXPECT_EQ(k.RLMP1, k.ELMP1);
+  EXPECT_EQ(k.RLMP2, k.ELMP2);
+  k.ORL = 0;
+  EXPECT_EQ(UpdateLinkOrl(t), orl);
 }
 
 // The analysis does not leave its linear points held by the trace: they
