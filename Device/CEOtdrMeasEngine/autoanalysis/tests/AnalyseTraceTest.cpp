@@ -49,6 +49,18 @@ const char* const Link =
     "fibre length=2000\n"
     "end reflectance=-20\n";
 
+// The four-event link made into a trace and analysed.
+::testing::AssertionResult AnalyseLink(TSorData& t)
+{
+  ::testing::AssertionResult made = MakeSyntheticTrace(Link, t);
+  if (!made)
+    return made;
+  t.ComputeLevelRange();
+  TAutoAnalyzer an;
+  an.AnalyseTrace(&t, nullptr);
+  return ::testing::AssertionSuccess();
+}
+
 }  // namespace
 
 TEST(AnalyseTrace, OneVersionStampPerTrace)
@@ -133,10 +145,7 @@ TEST(AnalyseTrace, FilteredFlagWithoutSavedPointsIsKept)
 TEST(AnalyseTrace, ASyntheticLinkGetsItsEvents)
 {
   TSorData t;
-  ASSERT_TRUE(MakeSyntheticTrace(Link, t));
-  t.ComputeLevelRange();
-  TAutoAnalyzer an;
-  an.AnalyseTrace(&t, nullptr);
+  ASSERT_TRUE(AnalyseLink(t));
   const TSorBlockKeyEvents& k = *t.KeyEvents;
   ASSERT_EQ(k.TNKE, 4);
   const double at[] = {0.0, 1.5, 3.0, 5.0};
@@ -164,10 +173,7 @@ TEST(AnalyseTrace, ASyntheticLinkGetsItsEvents)
 TEST(AnalyseTrace, TheLinkReturnLossIsThatOfTheFinalTable)
 {
   TSorData t;
-  ASSERT_TRUE(MakeSyntheticTrace(Link, t));
-  t.ComputeLevelRange();
-  TAutoAnalyzer an;
-  an.AnalyseTrace(&t, nullptr);
+  ASSERT_TRUE(AnalyseLink(t));
   TSorBlockKeyEvents& k = *t.KeyEvents;
   ASSERT_TRUE(IsEndEvent(*k.Events.At(k.Events.Count() - 1)));
   const uint16_t orl = k.ORL;
@@ -184,10 +190,7 @@ TEST(AnalyseTrace, TheLinkReturnLossIsThatOfTheFinalTable)
 TEST(AnalyseTrace, TheLinearPointsAreNotHeldAfterwards)
 {
   TSorData t;
-  ASSERT_TRUE(MakeSyntheticTrace(Link, t));
-  t.ComputeLevelRange();
-  TAutoAnalyzer an;
-  an.AnalyseTrace(&t, nullptr);
+  ASSERT_TRUE(AnalyseLink(t));
   TEmbData1E* item = t.EmbData->FindItem("LINF");
   ASSERT_NE(item, nullptr);
   EXPECT_TRUE(item->HasPendingLinearPoints());
