@@ -50,7 +50,7 @@ void TAutoAnalyzer::AnalyseTrace(TSorData* trace, const TTH* thresholds)
   }
   Trace = trace;
   DetectEvents();
-  FillKeyEvents();
+  FillKeyEvents(true);
   StampVersion(*trace->SupplierParameters);
   RebuildEventLinks(*trace);
   trace->KeyEvents->Renumber();

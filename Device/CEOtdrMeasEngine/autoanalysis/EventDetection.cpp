@@ -37,11 +37,49 @@ double PowerMeanBefore(const TSorData& d, int32_t p, int32_t w)
   return MeanLevelOfPoints(d, std::max(p - w, 0), w, 1);
 }
 
+// The linear values of points, each worked out once while it is among the
+// last span asked for: the two windows of LastLitPoint pass over every point
+// of the tail, each point entering and leaving both.
+class PointPowers {
+public:
+  PointPowers(const TSorData& d, int32_t span) : d_(d), z_(*d.ZRVParameters)
+  {
+    // A hostile pulse's span is worked out point by point, as it comes.
+    if (span > 0 && span <= MaxKept) {
+      values_.resize(static_cast<size_t>(span));
+      points_.assign(static_cast<size_t>(span), -1);
+    }
+  }
+
+  // Linear value of point i (i >= 0).
+  double At(int32_t i)
+  {
+    if (values_.empty())
+      return Compute(i);
+    const size_t slot = static_cast<size_t>(i) % values_.size();
+    if (points_[slot] != i) {
+      points_[slot] = i;
+      values_[slot] = Compute(i);
+    }
+    return values_[slot];
+  }
+
+private:
+  static constexpr int32_t MaxKept = 1 << 14;
+
+  double Compute(int32_t i) const { return z_.LinearValue(LevelAtPoint(d_, i), false); }
+
+  const TSorData& d_;
+  const TSorBlockZRVParameters& z_;
+  std::vector<double> values_;
+  std::vector<int32_t> points_;
+};
+
 // The sum of the linear values of n points from a, moved along the trace
 // by adding the points that enter and dropping those that leave.
 class PowerWindow {
 public:
-  PowerWindow(const TSorData& d, int32_t n) : d_(d), z_(*d.ZRVParameters), n_(n) {}
+  PowerWindow(const TSorData& d, PointPowers& powers, int32_t n) : z_(*d.ZRVParameters), powers_(powers), n_(n) {}
 
   // Level of the mean power of the n points from a (a clamped at 0).
   double LevelFrom(int32_t a)
@@ -63,10 +101,10 @@ public:
   }
 
 private:
-  double Power(int32_t i) const { return z_.LinearValue(LevelAtPoint(d_, i), false); }
+  double Power(int32_t i) const { return powers_.At(i); }
 
-  const TSorData& d_;
   const TSorBlockZRVParameters& z_;
+  PointPowers& powers_;
   int32_t n_ = 1, a_ = 0;
   bool valid_ = false;
   double sum_ = 0;
@@ -76,11 +114,15 @@ private:
 // mean power of the w points before it, and of the 4 w points before
 // those, stands above the floor by 3 dB (a lone reflection or echo does
 // not). 0 when there is none. The two windows slide back from the trace's
-// end, so that every point is converted a few times at most.
+// end and share the points' linear values, so that every point is
+// converted once.
 int32_t LastLitPoint(const TSorData& d, int32_t from, int32_t count, int32_t w, double floor)
 {
-  PowerWindow near(d, w), far(d, 4 * w);
-  for (int32_t p = count - 1; p > from + 5 * w; p -= std::max(w / 4, 1))
+  const int32_t step = std::max(w / 4, 1);
+  // The points of both windows and of the steps either may lag behind.
+  PointPowers powers(d, static_cast<int32_t>(std::min<int64_t>(5 * int64_t{w} + 2 * step + 2, INT32_MAX)));
+  PowerWindow near(d, powers, w), far(d, powers, 4 * w);
+  for (int32_t p = count - 1; p > from + 5 * w; p -= step)
     if (near.LevelFrom(p - w) > floor + 3.0 && far.LevelFrom(p - 5 * w) > floor + 3.0)
       return p;
   return 0;

@@ -3,6 +3,7 @@
 // and loss-step searches it shares with the event walk; the model trace.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "analysis/EdgeSearch.h"
 #include "analysis/EventParameters.h"
@@ -34,6 +35,47 @@ const float* LinearData(const TSorData& d)
   const std::vector<float>* v = GetLinearPoints(d);
   return v != nullptr && !v->empty() ? v->data() : nullptr;
 }
+
+// The means of w points that one loss-step search takes, each worked out
+// once: every start asks for the mean at each lag behind it, and the next
+// start asks again for most of those, and later for its own.
+class WindowMeans {
+public:
+  WindowMeans(const TSorData& d, const float* lin, int32_t w, int64_t span) : d_(d), lin_(lin), w_(w)
+  {
+    // Spans a hostile marker stretches are worked out as asked.
+    if (span > 0 && span <= MaxKept)
+      slots_.resize(static_cast<size_t>(span));
+  }
+
+  // AverageLevel of the w points from j in mode.
+  float At(int32_t j, int32_t mode)
+  {
+    if (slots_.empty())
+      return AverageLevel(d_, lin_, j, w_, mode);
+    const int64_t n = static_cast<int64_t>(slots_.size());
+    Slot& slot = slots_[static_cast<size_t>((j % n + n) % n)];
+    if (!slot.held || slot.point != j || slot.mode != mode) {
+      slot = {j, mode, true, AverageLevel(d_, lin_, j, w_, mode)};
+    }
+    return slot.mean;
+  }
+
+private:
+  static constexpr int64_t MaxKept = 1 << 12;
+
+  struct Slot {
+    int32_t point = 0;
+    int32_t mode = 0;
+    bool held = false;
+    float mean = 0;
+  };
+
+  const TSorData& d_;
+  const float* lin_;
+  int32_t w_;
+  std::vector<Slot> slots_;
+};
 
 }  // namespace
 
@@ -95,6 +137,8 @@ int32_t TAutoAnalyzer::FindLossStep(double tH, double tL, int32_t s, int32_t e, 
   float prevB = 0;
   float a = 0;
   float d0 = 0;
+  // A start's own window lies w + m1 points behind the first that reads it.
+  WindowMeans means(d, lin, w, int64_t{w} + m1 + 2 * int64_t{di} + 2);
   int32_t i = s;
   for (; i < last; i += di) {
     const bool high = prevB > FloorLevel + 1.5;
@@ -102,14 +146,14 @@ int32_t TAutoAnalyzer::FindLossStep(double tH, double tL, int32_t s, int32_t e, 
     if (i != s && w >= 4 && high && di == 1)
       a = SlideMeanFloat(lin, i, w, 0, a);
     else
-      a = AverageLevel(d, lin, i, w, mode);
+      a = means.At(i, mode);
     float bm = 0;
     for (int32_t lag = m0; lag <= m1; lag += dl) {
       const int32_t j = i + w + lag;
       if (lag != m0 && w >= 4 && high && dl == 1)
         bm = SlideMeanFloat(lin, j, w, 0, bm);
       else
-        bm = AverageLevel(d, lin, j, w, mode);
+        bm = means.At(j, mode);
       prevB = bm;
       const float step = static_cast<float>((a - bm) - (lag + w) * fs);
       d0 = step;

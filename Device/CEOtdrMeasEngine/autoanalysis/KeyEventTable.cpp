@@ -155,7 +155,7 @@ void TAutoAnalyzer::ClassifyEvent(TSorBlockKeyEvents1E& keyEvent, double p, doub
   }
 }
 
-void TAutoAnalyzer::FillKeyEvents()
+void TAutoAnalyzer::FillKeyEvents(bool orlFromEnd)
 {
   if (Trace == nullptr)
     return;
@@ -263,7 +263,10 @@ void TAutoAnalyzer::FillKeyEvents()
   SetEndToEndLoss(k, TotalLoss);
   k.ELMP1 = std::max(TruncHeld(fp.PointToTime(0)), origin);
   k.ELMP2 = TimeOf(d, EndDistance);
-  if (!IsTemperatureTrace(*d.ZRVParameters))
+  // The ORL integrates the backscatter over the whole link: a tenth of the
+  // analysis, not to be done twice.
+  const bool endWorksOutOrl = orlFromEnd && k.Events.Count() > 0 && IsEndEvent(*k.Events.At(k.Events.Count() - 1));
+  if (!IsTemperatureTrace(*d.ZRVParameters) && !endWorksOutOrl)
     UpdateLinkOrl(d);
   SetLossThreshold(fp, Thresholds.THLoss);
   SetReflectanceThreshold(fp, Thresholds.THRef);

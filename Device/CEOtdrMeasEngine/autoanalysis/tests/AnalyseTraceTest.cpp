@@ -11,6 +11,7 @@
 #include "SyntheticLink.h"
 #include "TestTrace.h"
 #include "analysis/EventTable.h"
+#include "analysis/LinkTotals.h"
 #include "analysis/TAutoAnalyzer.h"
 #include "analysis/TraceAccess.h"
 
@@ -47,6 +48,18 @@ const char* const Link =
     "splice loss=0.3\n"
     "fibre length=2000\n"
     "end reflectance=-20\n";
+
+// The four-event link made into a trace and analysed.
+::testing::AssertionResult AnalyseLink(TSorData& t)
+{
+  ::testing::AssertionResult made = MakeSyntheticTrace(Link, t);
+  if (!made)
+    return made;
+  t.ComputeLevelRange();
+  TAutoAnalyzer an;
+  an.AnalyseTrace(&t, nullptr);
+  return ::testing::AssertionSuccess();
+}
 
 }  // namespace
 
@@ -132,10 +145,7 @@ TEST(AnalyseTrace, FilteredFlagWithoutSavedPointsIsKept)
 TEST(AnalyseTrace, ASyntheticLinkGetsItsEvents)
 {
   TSorData t;
-  ASSERT_TRUE(MakeSyntheticTrace(Link, t));
-  t.ComputeLevelRange();
-  TAutoAnalyzer an;
-  an.AnalyseTrace(&t, nullptr);
+  ASSERT_TRUE(AnalyseLink(t));
   const TSorBlockKeyEvents& k = *t.KeyEvents;
   ASSERT_EQ(k.TNKE, 4);
   const double at[] = {0.0, 1.5, 3.0, 5.0};
@@ -158,16 +168,29 @@ TEST(AnalyseTrace, ASyntheticLinkGetsItsEvents)
   EXPECT_TRUE(IsEndEvent(*k.Events.At(1)));
 }
 
+// The link's ORL is worked out once, by the end event's recomputation:
+// what the trace holds is the ORL of its final table and end markers.
+TEST(AnalyseTrace, TheLinkReturnLossIsThatOfTheFinalTable)
+{
+  TSorData t;
+  ASSERT_TRUE(AnalyseLink(t));
+  TSorBlockKeyEvents& k = *t.KeyEvents;
+  ASSERT_TRUE(IsEndEvent(*k.Events.At(k.Events.Count() - 1)));
+  const uint16_t orl = k.ORL;
+  EXPECT_GT(orl, 0);
+  EXPECT_EQ(k.RLMP1, k.ELMP1);
+  EXPECT_EQ(k.RLMP2, k.ELMP2);
+  k.ORL = 0;
+  EXPECT_EQ(UpdateLinkOrl(t), orl);
+}
+
 // The analysis does not leave its linear points held by the trace: they
 // wait again, to be built alike when next asked for (a second analysis of
 // the trace reads them so).
 TEST(AnalyseTrace, TheLinearPointsAreNotHeldAfterwards)
 {
   TSorData t;
-  ASSERT_TRUE(MakeSyntheticTrace(Link, t));
-  t.ComputeLevelRange();
-  TAutoAnalyzer an;
-  an.AnalyseTrace(&t, nullptr);
+  ASSERT_TRUE(AnalyseLink(t));
   TEmbData1E* item = t.EmbData->FindItem("LINF");
   ASSERT_NE(item, nullptr);
   EXPECT_TRUE(item->HasPendingLinearPoints());

@@ -232,7 +232,9 @@ public:
   void FindStepsInTails();
 
   // --- key-event table and driver (KeyEventTable.cpp, AnalyseTrace.cpp) ---
-  void FillKeyEvents();
+  // With orlFromEnd the link's ORL is left to the recomputation of the end
+  // event that closes the table (CalcAllEvents), which works it out again.
+  void FillKeyEvents(bool orlFromEnd = false);
   // The end's 'E' or 'O' from its loss once recomputed: the record's loss
   // before it may lie far below what the end really loses.
   void CodeEndOnFinalLoss();
