@@ -1066,6 +1066,55 @@ TEST_F(ViewsTest, IconViewLaysOutCellsAndHitTests)
   EXPECT_EQ(SendMessageW(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED), 3);
 }
 
+// An icon label longer than its cell: two lines while the item is not
+// focused; the focused item of the focused list shows its label whole, over
+// the cell below (a settings screen cut "Display parameters of the trace"
+// to two lines).
+TEST_F(ViewsTest, TheFocusedIconLabelShowsWhole)
+{
+  HWND list = Make(WC_LISTVIEWW, LVS_ICON | LVS_SHOWSELALWAYS, {10, 10, 330, 250});
+  AddRow(list, 100, {u"one"});
+  AddRow(list, 101, {u"Display parameters of the trace in the view"});
+  auto label = [&](int i) {
+    RECT rc{};
+    rc.left = LVIR_LABEL;
+    SendMessageW(list, LVM_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&rc));
+    return rc;
+  };
+  RECT cell{};
+  SendMessageW(list, LVM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&cell));
+  const RECT shortLabel = label(0);
+  const RECT cutLabel = label(1);
+  EXPECT_LE(cutLabel.bottom, cell.bottom);
+  EXPECT_EQ(cutLabel.bottom - cutLabel.top, shortLabel.bottom - shortLabel.top);
+  SetItemState(list, 1, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+  // Whether the label's highlight covers a pixel row (beside its text).
+  auto highlighted = [&](const Canvas& canvas, int y) {
+    int count = 0;
+    for (int x = cell.left; x < cell.right; ++x)
+      count += canvas.At(x, y) == GetSysColor(COLOR_HIGHLIGHT) ? 1 : 0;
+    return 4 * count > cell.right - cell.left;
+  };
+  {
+    // Not focused: the label stays in its cell.
+    Canvas canvas(list);
+    EXPECT_TRUE(highlighted(canvas, cell.bottom - 3));
+    EXPECT_FALSE(highlighted(canvas, cell.bottom + 3));
+  }
+  SetFocus(list);
+  Pump();
+  const RECT whole = label(1);
+  // Two lines held by the cell, at least three for the whole text.
+  EXPECT_GE(whole.bottom - whole.top, 3 * ((cutLabel.bottom - cutLabel.top) / 2));
+  EXPECT_GT(whole.bottom, cell.bottom);
+  Canvas canvas(list);
+  EXPECT_TRUE(highlighted(canvas, cell.bottom + 3));
+  EXPECT_TRUE(highlighted(canvas, whole.bottom - 3));
+  EXPECT_FALSE(highlighted(canvas, whole.bottom + 2));
+  // The short label is one the cell holds.
+  EXPECT_EQ(label(0).bottom, shortLabel.bottom);
+}
+
 // -------------------------------------------------------------- tab control
 
 int AddTab(HWND tab, int at, const char16_t* text, LPARAM param)
