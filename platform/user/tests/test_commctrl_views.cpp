@@ -1224,6 +1224,49 @@ TEST_F(ViewsTest, TabsChangeByClickAndKeysWithVeto)
   EXPECT_EQ(SendMessageW(tab, TCM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)), -1);
 }
 
+// One row of tabs wider than the control scrolls: the selected tab is
+// brought whole into view beside the two arrows at the right end, which
+// move the row by a tab (a fourth tab of an info screen was cut at the
+// screen's edge while selected).
+TEST_F(ViewsTest, ARowOfTabsWiderThanTheControlScrollsToTheSelectedTab)
+{
+  INITCOMMONCONTROLSEX icc{sizeof(INITCOMMONCONTROLSEX), ICC_TAB_CLASSES};
+  ASSERT_TRUE(InitCommonControlsEx(&icc));
+  HWND tab = Make(WC_TABCONTROLW, TCS_BOTTOM, {10, 10, 210, 150});
+  for (int i = 0; i < 4; ++i)
+    AddTab(tab, i, (std::u16string(u"Measurement page ") + char16_t(u'1' + i)).c_str(), i);
+  RECT client{};
+  GetClientRect(tab, &client);
+  auto rectOf = [&](int i) {
+    RECT r{};
+    SendMessageW(tab, TCM_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&r));
+    return r;
+  };
+  ASSERT_GT(rectOf(3).right, client.right);
+  EXPECT_GE(rectOf(0).left, 0);
+  // Selected, the last tab is whole and left of the arrows.
+  SendMessageW(tab, TCM_SETCURSEL, 3, 0);
+  const RECT last = rectOf(3);
+  EXPECT_GE(last.left, 0);
+  EXPECT_LE(last.right, client.right - 20);
+  EXPECT_LT(rectOf(0).right, 0);
+  // The arrows take no tab; the left one moves the row back by a tab.
+  TCHITTESTINFO hit{};
+  hit.pt = {client.right - 3, (last.top + last.bottom) / 2};
+  EXPECT_EQ(SendMessageW(tab, TCM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)), -1);
+  const int before = rectOf(3).left;
+  input.Click(InputInjector::ClientPoint(tab, client.right - 20, (last.top + last.bottom) / 2));
+  Pump();
+  EXPECT_GT(rectOf(3).left, before);
+  EXPECT_EQ(SendMessageW(tab, TCM_GETCURSEL, 0, 0), 3);
+  // Keys bring the first tab back into view.
+  SetFocus(tab);
+  input.Key(VK_HOME);
+  Pump();
+  EXPECT_EQ(SendMessageW(tab, TCM_GETCURSEL, 0, 0), 0);
+  EXPECT_GE(rectOf(0).left, 0);
+}
+
 TEST_F(ViewsTest, OwnerDrawnTabsAskTheParent)
 {
   INITCOMMONCONTROLSEX icc{sizeof(INITCOMMONCONTROLSEX), ICC_TAB_CLASSES};
