@@ -11,7 +11,6 @@
 #include "KeyboardControlledDialog.h"
 #include "MeasurementPrompts.h"
 #include "OtdrDeviceManager.h"
-#include "ProcessingDialog.h"
 #include "StringUtils.h"
 
 namespace {
@@ -113,15 +112,13 @@ void CCEMorvikReflectDoc::StartMeasurementAfterCheck()
   }
   CKeyboardControlledDialog::EscapeAllDialogs();
   startingRun = true;
-  ProcessingDialogHolder progress;
-  CreateEmptyProcessingDialog(progress, CWnd::GetForegroundWindow());
+  std::shared_ptr<void> waiting = GetMeasurementPrompts().showWaiting();
   if (measure.IsRunning() || measure.RunAutoSetup() == 0) {
     startingRun = false;
     GetMeasurementPrompts().showMessage(IDS_AUTO_MEASUREMENT_ERROR);
-    CloseProcessingDialog(std::move(progress));
     return;
   }
-  CloseProcessingDialog(std::move(progress));
+  waiting.reset();
   autoMode = true;
   StartMeasurement();
 }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "KeyEventRecord.h"
 #include "RefList.h"
 
 class CWnd;
@@ -59,13 +60,13 @@ public:
   // Free space, no stop pending, instrument initialised.
   bool CheckStartConditions();
 
-  // Event commands on the active trace's events view (UI thread); nothing
-  // while no trace is visible. AddEvent gives the new event's index or -1.
-  int AddEvent();
-  void DeleteSelectedEvent();
-  void EditActiveEvent();
-  // The end of a move started by EditActiveEvent.
-  void RefreshEventsPanel();
+  // Changes to the active trace's events (UI thread), each told as
+  // DocChangeEvents; nothing while no trace is visible. The adds give the
+  // new event's index or -1; the delete keeps the first event and the end.
+  int AddEvent(const KeyEventRecord& record);
+  // Placed by the events view's own search between fromKm and toKm.
+  int AddCalculatedEvent(const KeyEventRecord& record, double fromKm, double toKm);
+  bool DeleteEvent(int index);
 
   // Opening traces (UI thread): ".sor" traces with the rest of their group,
   // ".sor.pdf" reports with every trace they carry.

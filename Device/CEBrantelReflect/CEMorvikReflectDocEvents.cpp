@@ -1,41 +1,12 @@
-// The document's commands on the events of the active trace: create,
-// delete, and move with the move-event dialog.
-#include <algorithm>
-
+// The document's changes to the events of the active trace: each is made
+// on the trace's events view and told to the observers.
 #include "CEMorvikReflectDoc.h"
-#include "EventEditingView.h"
-#include "EventMarks.h"
-#include "EventsTable.h"
 #include "EventsView.h"
 #include "FatalAssertion.h"
-#include "Marker.h"
-#include "MarkersSet.h"
-#include "MoveEventDialog.h"
-#include "TracePlotCtrl.h"
-#include "sor/TSorData.h"
 
 namespace {
 
 constexpr const char* kAssertSource = "CEMorvikReflectDoc";
-constexpr int kRegimeSplice = 3;
-constexpr int kRegimeTable = 11;
-constexpr int kRegimeLsa = 2;
-// The calculated event keeps this far inside the visible window (km).
-constexpr double kWindowMargin = 0.1;
-
-CEventEditingView& View()
-{
-  CEventEditingView* view = FindAppEventEditingView();
-  FATAL_ASSERT_TEXT(view, "traceViewDialog");
-  return *view;
-}
-
-CTracePlotCtrl& Plot(CEventEditingView& view)
-{
-  CTracePlotCtrl* plot = view.FindTracePlot();
-  FATAL_ASSERT_TEXT(plot, "tracePlotCtrl");
-  return *plot;
-}
 
 CEventsView& ActiveEventsView(CRefList& list)
 {
@@ -44,148 +15,36 @@ CEventsView& ActiveEventsView(CRefList& list)
   return ref.eventsViewFactory->GetEventsView();
 }
 
-// A new event as the user marks it: no attenuation yet, no loss, code to be
-// set by the recalculation.
-KeyEventRecord NewEventRecord(double position, const double (&locations)[4])
-{
-  KeyEventRecord record;
-  record.position = position;
-  std::copy(std::begin(locations), std::end(locations), record.ML);
-  record.ML[4] = 0.0;
-  record.attenuation = -999.0;
-  record.loss = 0.0;
-  record.reflectance = 0.0;
-  record.code = "0A9999";
-  record.technique = "??";
-  record.comment = " ";
-  return record;
-}
-
-double MarkerKm(CTracePlotCtrl& plot, int marker) { return plot.Markers().GetMarker(marker)->position * 1e-5; }
-
-int FirstSelectedRow(CEventsTable& table) { return table.List().GetNextItem(-1, LVNI_SELECTED); }
-
-// Distance (km) of the time just after the trace's last point.
-double TraceEndDistance(const TSorData& data)
-{
-  const TSorBlockFixedParameters& fixed = *data.FixedParameters;
-  return data.TimeToDistance(fixed.PointToTime(fixed.GetPointsCount()));
-}
-
 }  // namespace
 
-int CCEMorvikReflectDoc::AddEvent()
+int CCEMorvikReflectDoc::AddEvent(const KeyEventRecord& record)
 {
   if (!refsList.HasVisibleRefs())
     return -1;
-  CEventEditingView& view = View();
-  CTracePlotCtrl& plot = Plot(view);
-  CEventsView& events = ActiveEventsView(refsList);
-  int index = -1;
-  switch (plot.GetRegime()) {
-  case kRegimeSplice: {
-    const double locations[4] = {MarkerKm(plot, CTracePlotCtrl::MarkerOuterLeft),
-                                 MarkerKm(plot, CTracePlotCtrl::MarkerA), MarkerKm(plot, CTracePlotCtrl::MarkerB),
-                                 MarkerKm(plot, CTracePlotCtrl::MarkerOuterRight)};
-    index = events.AddEvent(NewEventRecord(MarkerKm(plot, CTracePlotCtrl::MarkerCentre), locations));
-    break;
-  }
-  case kRegimeTable: {
-    // With every marker moving together there is no one place to mark.
-    const CMarker* active = plot.Markers().GetActiveMarker();
-    if (active == nullptr)
-      return -1;
-    const double at = active->position * 1e-5;
-    const double locations[4] = {at, at, at, at};
-    const double from = plot.View().windowLeft * 1e-5 + kWindowMargin;
-    const double to = plot.View().windowRight * 1e-5 - kWindowMargin;
-    index = events.AddCalculatedEvent(NewEventRecord(at, locations), from, to);
-    break;
-  }
-  default:
-    FATAL_ASSERT_TEXT(false, "false && \"Unrecheable code\"");
-  }
+  const int index = ActiveEventsView(refsList).AddEvent(record);
   NotifyObservers(DocChangeEvents);
   return index;
 }
 
-void CCEMorvikReflectDoc::DeleteSelectedEvent()
+int CCEMorvikReflectDoc::AddCalculatedEvent(const KeyEventRecord& record, double fromKm, double toKm)
 {
   if (!refsList.HasVisibleRefs())
-    return;
-  CEventEditingView& view = View();
-  CEventsTable* table = view.FindEventsPanel();
-  FATAL_ASSERT_TEXT(table, "eventsTable");
-  CTracePlotCtrl& plot = Plot(view);
-  const int pos = FirstSelectedRow(*table);
-  CEventsView& events = ActiveEventsView(refsList);
-  FATAL_ASSERT_TEXT(pos < events.GetEventsNum(), "pos < eventsView.GetEventsNum()");
-  // The first event and the fibre's end stay.
-  if (pos <= 0 || events.IsTerminalEvent(pos))
-    return;
-  events.DeleteEvent(pos);
+    return -1;
+  const int index = ActiveEventsView(refsList).AddCalculatedEvent(record, fromKm, toKm);
   NotifyObservers(DocChangeEvents);
-  plot.EventMarks().SetActiveEvent(pos - 1);
+  return index;
 }
 
-void CCEMorvikReflectDoc::EditActiveEvent()
+bool CCEMorvikReflectDoc::DeleteEvent(int index)
 {
   if (!refsList.HasVisibleRefs())
-    return;
-  CEventEditingView* view = FindAppEventEditingView();
-  if (view == nullptr)
-    return;
-  CEventsTable* table = view->FindEventsPanel();
-  if (table == nullptr || FirstSelectedRow(*table) < 0)
-    return;
-  CTracePlotCtrl& plot = Plot(*view);
-  CRef& ref = refsList.GetActiveRef();
-  FATAL_ASSERT_TEXT(ref.eventsViewFactory.get(), "eventsView");
-  CEventsView& events = ref.eventsViewFactory->GetEventsView();
-
-  view->UpdateModeKeys();
-  plot.SetRegime(kRegimeLsa);
-  plot.SetMarkersMode(CTracePlotCtrl::ModeMarkers);
-
-  const int index = FirstSelectedRow(*table);
+    return false;
+  CEventsView& events = ActiveEventsView(refsList);
   FATAL_ASSERT_TEXT(index < events.GetEventsNum(), "pos < eventsView.GetEventsNum()");
-  plot.SetMarkersToEvent(index);
-  const bool terminal = events.IsTerminalEvent(index);
-  const TSorData& data = *ref.Data;
-  const double endKm = TraceEndDistance(data);
-  if (terminal) {
-    plot.Markers().GetMarker(CTracePlotCtrl::MarkerB)->SetPosition(CTracePlotCtrl::ToPlotUnits(endKm * 100000.0));
-    plot.Markers()
-        .GetMarker(CTracePlotCtrl::MarkerOuterRight)
-        ->SetPosition(CTracePlotCtrl::ToPlotUnits(endKm * 100000.0 - 1.0));
-  }
-  view->EnableEventMoveLockedKeys(false);
-
-  // An event may move up to the next event, the last one up to the end of
-  // the trace.
-  const double rightLimit =
-      index + 1 < events.GetEventsNum() && !terminal ? events.GetEvent(index + 1).position : endKm;
-  CMoveEventDialog::MarkerRecords records;
-  for (int m = 0; m < 5; ++m) {
-    CMoveEventDialog::MarkerRecord& record = records[static_cast<size_t>(m)];
-    record.distance = MarkerKm(plot, m);
-    record.lowerLimit = m > 0 ? MarkerKm(plot, m - 1) : 0.0;
-    record.upperLimit = m < 4 ? MarkerKm(plot, m + 1) : rightLimit;
-    record.extra = rightLimit;
-  }
-  CMoveEventDialog* dialog = view->FindMoveEventDialog();
-  FATAL_ASSERT_TEXT(dialog, "m_moveEvDlg");
-  dialog->Setup(records, terminal, index == 0, index);
-  dialog->ShowWindow(SW_SHOW);
-  dialog->SetFocus();
-  dialog->UpdateActiveMarker();
-}
-
-void CCEMorvikReflectDoc::RefreshEventsPanel()
-{
-  CEventEditingView& view = View();
-  view.EnableEventMoveLockedKeys(true);
-  Plot(view).SetMarkersMode(CTracePlotCtrl::ModeEvents);
-  FATAL_ASSERT_TEXT(view.FindEventsPanel(), "eventsPanel");
-  view.RefillEventsPanel();
+  // The first event and the fibre's end stay.
+  if (index <= 0 || events.IsTerminalEvent(index))
+    return false;
+  events.DeleteEvent(index);
+  NotifyObservers(DocChangeEvents);
+  return true;
 }

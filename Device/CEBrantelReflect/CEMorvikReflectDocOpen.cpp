@@ -11,7 +11,7 @@
 #include "FileResources.h"
 #include "FileSystem.h"
 #include "Logging.h"
-#include "ProcessingDialog.h"
+#include "ProcessingDialog.h"  // the queue pumped between the group's files
 #include "SorFromPdfExtractor.h"
 #include "StringUtils.h"
 #include "UnicodeUtils.h"
@@ -26,22 +26,6 @@ constexpr uint16_t kAnalysisRequested = 0x0002;  // maker block flags
 constexpr int32_t kOpenedFileAnalysis = 7;
 const char16_t* const kSorExtension = u"sor";
 const char16_t* const kReportExtension = u"sor.pdf";
-
-// The progress box of an open, closed on every way out.
-class OpenProgress {
-public:
-  OpenProgress() { CreateEmptyProcessingDialog(box_, CWnd::GetForegroundWindow()); }
-  ~OpenProgress()
-  {
-    if (box_)
-      CloseProcessingDialog(std::move(box_));
-  }
-  OpenProgress(const OpenProgress&) = delete;
-  OpenProgress& operator=(const OpenProgress&) = delete;
-
-private:
-  ProcessingDialogHolder box_;
-};
 
 void AnalyseWhenAsked(TSorData& data)
 {
@@ -152,7 +136,8 @@ bool CCEMorvikReflectDoc::MakeRoomForTrace()
 
 bool CCEMorvikReflectDoc::OpenSorFile(const CString& path)
 {
-  OpenProgress progress;
+  // The waiting box of an open, closed on every way out.
+  const std::shared_ptr<void> waiting = GetDocumentFilePrompts().showWaiting();
   GetAppConfiguration().SetLastOpenedPath(path);
   const int32_t group = TakeOpenedGroupNumber();
   auto ref = std::make_unique<CRef>();
@@ -193,7 +178,8 @@ bool CCEMorvikReflectDoc::OpenSorFile(const CString& path)
 
 bool CCEMorvikReflectDoc::OpenReportFile(const CString& path)
 {
-  OpenProgress progress;
+  // The waiting box of an open, closed on every way out.
+  const std::shared_ptr<void> waiting = GetDocumentFilePrompts().showWaiting();
   GetAppConfiguration().SetLastOpenedPath(path);
   const int32_t group = TakeOpenedGroupNumber();
   std::unique_ptr<SorFromPdfExtractor> extractor;

@@ -5,7 +5,6 @@
 #include <exception>
 
 #include "ApplicationMembers.h"
-#include "BrantelVirtualKeyboard.h"
 #include "CEMorvikReflectConfig.h"
 #include "CEMorvikReflectDoc.h"
 #include "CoreResources.h"
@@ -16,7 +15,6 @@
 #include "FileSystem.h"
 #include "Logging.h"
 #include "OtdrDeviceManager.h"
-#include "ProcessingDialog.h"
 #include "StringUtils.h"
 #include "TMeasure.h"
 #include "ToolkitResources.h"
@@ -296,8 +294,7 @@ bool CCEMorvikReflectDoc::SaveTraces(int32_t reportKind, const CString& folder, 
   for (size_t i = 0; i < group.size(); ++i)
     traces.push_back({group[i]->Data.get(), CWindowsPathUtils::GetFileName(paths[i])});
 
-  ProcessingDialogHolder progress;
-  CreateEmptyProcessingDialog(progress, CWnd::GetForegroundWindow());
+  std::shared_ptr<void> waiting = prompts.showWaiting();
   GetAppConfiguration().SetLastSavedPath(reportPath);
   TraceReportGenerator* traceReportGenerator = GetAppReportGenerator();
   FATAL_ASSERT_TEXT(traceReportGenerator != nullptr,
@@ -313,12 +310,12 @@ bool CCEMorvikReflectDoc::SaveTraces(int32_t reportKind, const CString& folder, 
     }
   } catch (const treport::TreportException& e) {
     // Also a report engine that cannot start: the traces stay open unsaved.
-    CloseProcessingDialog(std::move(progress));
+    waiting.reset();
     LogMessage(("Error during report generation: " + e.GetMessage()).c_str(), "");
     prompts.showText(LoadResourceString(IDS_REPORT_ERROR));
     return false;
   }
-  CloseProcessingDialog(std::move(progress));
+  waiting.reset();
   if (!written)
     return false;
   for (size_t i = 0; i < group.size(); ++i)

@@ -29,6 +29,9 @@ struct EntryRow {
   const char16_t* program;
 };
 
+// The screen shows its entries four a row.
+constexpr int kEntriesPerRow = 4;
+
 const EntryRow kEntries[] = {
     {IDI_KEYBOARD, "IDI_KEYBOARD", IDS_KEYBOARD_SETTINGS, u"..\\ControlPanel\\panel_keys.exe"},
     {IDI_DISPLAY, "IDI_DISPLAY", IDS_DISPLAY_SETTINGS, u"..\\ControlPanel\\panel_display.exe"},
@@ -94,6 +97,11 @@ BOOL CDeviceOptionsDialog::OnInitDialog()
 
   SetWindowPos(nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
   layouter.FitToScreen();
+  // Four entries a row share the fitted list's width: the list view's own
+  // cell is narrower and cut the longest word of a label.
+  CRect listArea;
+  list.GetClientRect(&listArea);
+  list.SetIconSpacing(listArea.Width() / kEntriesPerRow, 0);
   exitButton.ModifyStyle(0, SS_BITMAP | SS_NOTIFY | SS_CENTERIMAGE);
   exitButton.SetBitmapId(IDB_CLOSE_CROSS);
   if (!touch)

@@ -4,6 +4,7 @@
 #include "BrantelVirtualKeyboard.h"
 #include "FileFolderNameDialog.h"
 #include "Message.h"
+#include "ProcessingDialog.h"
 #include "QuestionDialog.h"
 
 namespace {
@@ -28,6 +29,7 @@ DocumentFilePrompts ToolkitPrompts()
     answer.typeByHand = answer.accepted && dialog.EnterNameChosen();
     return answer;
   };
+  prompts.showWaiting = [] { return HoldEmptyProcessingDialog(CWnd::GetForegroundWindow()); };
   return prompts;
 }
 

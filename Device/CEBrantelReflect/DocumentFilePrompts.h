@@ -7,6 +7,7 @@
 #include <afxwin.h>
 
 #include <functional>
+#include <memory>
 
 #include "VirtualKeyboard.h"
 
@@ -27,6 +28,9 @@ struct DocumentFilePrompts {
       fileNameKeyboard;
   // The file-name template dialog in its save mode over parent.
   std::function<TemplateNameAnswer(CWnd* parent)> templateName;
+  // The waiting box over the foreground window while long work runs on
+  // this thread; it closes when the handle is reset or goes.
+  std::function<std::shared_ptr<void>()> showWaiting;
 };
 
 DocumentFilePrompts& GetDocumentFilePrompts();

@@ -1,7 +1,7 @@
-// What the document's event commands need of the main trace view: its
-// plot, events panel and move-event dialog, its mode keys, and the two soft
-// keys that stay off while an event is moved. The trace view registers
-// itself while it exists.
+// What the event commands need of the main trace view: its plot, events
+// panel and move-event dialog, its mode keys, and the two soft keys that
+// stay off while an event is moved. The trace view registers itself while
+// it exists, for the main menu that hands the keys to its plot.
 #pragma once
 
 class CEventsTable;

@@ -1,6 +1,7 @@
 #include "MeasurementPrompts.h"
 
 #include "Message.h"
+#include "ProcessingDialog.h"
 #include "QuestionDialog.h"
 
 namespace {
@@ -11,6 +12,7 @@ MeasurementPrompts ToolkitPrompts()
   prompts.askYesNo = [](const CString& question) { return AskQuestion(question, CString(), CString(), CString()); };
   prompts.showMessage = [](UINT stringId) { ShowMessageById(stringId, CWnd::GetForegroundWindow()); };
   prompts.showText = [](const CString& text) { ShowMessageText(text, CWnd::GetForegroundWindow()); };
+  prompts.showWaiting = [] { return HoldEmptyProcessingDialog(CWnd::GetForegroundWindow()); };
   return prompts;
 }
 

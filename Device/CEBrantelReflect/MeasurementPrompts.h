@@ -6,12 +6,16 @@
 #include <afxwin.h>
 
 #include <functional>
+#include <memory>
 
 struct MeasurementPrompts {
   std::function<bool(const CString& question)> askYesNo;
   // The text from the string table in a CMessage without a parent.
   std::function<void(UINT stringId)> showMessage;
   std::function<void(const CString& text)> showText;
+  // The waiting box over the foreground window while long work runs on
+  // this thread; it closes when the handle is reset or goes.
+  std::function<std::shared_ptr<void>()> showWaiting;
 };
 
 MeasurementPrompts& GetMeasurementPrompts();

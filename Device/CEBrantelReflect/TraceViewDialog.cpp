@@ -440,7 +440,7 @@ void CTraceViewDialog::RunRegimeMenu()
   if (regime != plot.GetRegime())
     plot.SetRegime(regime);
   else if (regime == 3)
-    GetAppDocument().AddEvent();
+    EventCommands().AddEvent();
 }
 
 void CTraceViewDialog::RunOtherFunctionsMenu()
@@ -463,15 +463,15 @@ void CTraceViewDialog::RunOtherFunctionsMenu()
   // Editing works on the complete, editable view.
   case ID_TV_MOVE_EVENT:
     SetHidePassedEvents(false);
-    GetAppDocument().EditActiveEvent();
+    EventCommands().EditActiveEvent();
     break;
   case ID_TV_DELETE_EVENT:
     SetHidePassedEvents(false);
-    GetAppDocument().DeleteSelectedEvent();
+    EventCommands().DeleteSelectedEvent();
     break;
   case ID_TV_CREATE_EVENT: {
     SetHidePassedEvents(false);
-    const int index = GetAppDocument().AddEvent();
+    const int index = EventCommands().AddEvent();
     GetPlot().EventMarks().SetActiveEvent(index);
     break;
   }
@@ -1256,7 +1256,9 @@ int32_t CTraceViewDialog::GetMarkerPosition(int marker) const
   return found != nullptr ? found->position : 0;
 }
 
-void CTraceViewDialog::RefreshEventsPanel() { GetAppDocument().RefreshEventsPanel(); }
+void CTraceViewDialog::RefreshEventsPanel() { EventCommands().RefreshEventsPanel(); }
+
+CEventCommands CTraceViewDialog::EventCommands() { return CEventCommands(GetAppDocument(), *this); }
 
 void CTraceViewDialog::RefillEventsPanel() { GetPlot().RefreshEventsTable(); }
 

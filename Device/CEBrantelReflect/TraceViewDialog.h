@@ -14,6 +14,7 @@
 #include "ApplicationMembers.h"
 #include "CEMorvikReflectConfig.h"
 #include "CEMorvikReflectDoc.h"
+#include "EventCommands.h"
 #include "EventEditingView.h"
 #include "MoveEventPlot.h"
 #include "PassFailThresholdsContainer.h"
@@ -180,6 +181,8 @@ protected:
   DECLARE_MESSAGE_MAP()
 
 private:
+  // The event commands over this view and the document.
+  CEventCommands EventCommands();
   void CreateChildWindows();
   void CreateScrollBars();
   void ShowMarkerActivity();

@@ -66,6 +66,13 @@ void CreateEmptyProcessingDialog(ProcessingDialogHolder& holder, CWnd* parent)
   CreateProcessingDialog(holder, CString(), true, parent);
 }
 
+std::shared_ptr<void> HoldEmptyProcessingDialog(CWnd* parent)
+{
+  auto holder = std::make_shared<ProcessingDialogHolder>();
+  CreateEmptyProcessingDialog(*holder, parent);
+  return std::shared_ptr<void>(holder->get(), [holder](void*) { CloseProcessingDialog(std::move(*holder)); });
+}
+
 void ShowProcessingDialog(ProcessingDialogHolder& holder)
 {
   FATAL_ASSERT(holder);

@@ -32,5 +32,8 @@ void CreateEmptyProcessingDialog(ProcessingDialogHolder& holder, CWnd* parent);
 // Shown without taking the activation, painted at once.
 void ShowProcessingDialog(ProcessingDialogHolder& holder);
 void CloseProcessingDialog(ProcessingDialogHolder holder);
+// The empty box over parent, shown while the handle is held: it closes when
+// the handle is reset or goes.
+std::shared_ptr<void> HoldEmptyProcessingDialog(CWnd* parent);
 // Handles everything waiting in this thread's queue, then returns.
 void PumpWaitingMessages();

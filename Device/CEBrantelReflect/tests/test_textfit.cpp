@@ -9,7 +9,10 @@
 #include <vector>
 
 #include "AppResources.h"
+#include "ApplicationMembers.h"
 #include "CoreTestSupport.h"
+#include "DeviceOptionsDialog.h"
+#include "FileSystem.h"
 #include "FontCreator.h"
 #include "ToolkitResources.h"
 #include "TraceViewResources.h"
@@ -310,3 +313,52 @@ TEST_F(TextFit, StartScreenIdentityStaysAboveItsMenu)
 }
 
 }  // namespace
+
+// The device settings' entries, laid out by the screen's list: the focused
+// entry shows its label whole inside the list, and no word is wider than the
+// label (a word cut to the label's width read "отображени").
+TEST_F(TextFit, EveryDeviceSettingShowsItsWholeTextWhenFocused)
+{
+  ASSERT_NE(language_, nullptr);
+  ReleaseDC(nullptr, GetDC(nullptr));
+  ASSERT_EQ(GetSystemMetrics(SM_CXSCREEN), 320);
+  WriteRaw(u"SOFTWARE\\Quendor", u"isTouchPresent", u"1");
+  SetApplicationMembers(nullptr, nullptr);
+  appConfig_.emplace(*appStore_);
+  SetApplicationMembers(&*appConfig_, &appPassFail_);
+  CFileSystem fileSystem(*appStore_);
+  SetApplicationFileSystem(&fileSystem);
+  AfxSetResourceHandle(language_);
+  CDeviceOptionsDialog dialog;
+  ASSERT_TRUE(dialog.Create(IDD_DEVICE_OPTIONS, nullptr));
+  dialog.ShowWindow(SW_SHOW);
+  CListCtrl& list = dialog.GetList();
+  list.SetFocus();
+  CRect client;
+  list.GetClientRect(&client);
+  CClientDC dc(&list);
+  CFont* old = dc.SelectObject(list.GetFont());
+  ASSERT_EQ(list.GetItemCount(), 8);
+  for (int i = 0; i < list.GetItemCount(); ++i) {
+    const CString text = list.GetItemText(i, 0);
+    SCOPED_TRACE(WideToUtf8String(std::u16string(text.GetString())));
+    list.SetItemState(i, LVIS_FOCUSED | LVIS_SELECTED, LVIS_FOCUSED | LVIS_SELECTED);
+    CRect label;
+    ASSERT_TRUE(list.GetItemRect(i, &label, LVIR_LABEL));
+    EXPECT_LE(label.bottom, client.bottom);
+    CRect need(0, 0, label.Width(), 0);
+    dc.DrawText(text, &need, DT_CALCRECT | DT_WORDBREAK | DT_CENTER | DT_NOPREFIX);
+    EXPECT_GE(label.Height(), need.Height());
+    const std::u16string words(text.GetString());
+    for (size_t at = 0; at < words.size();) {
+      const size_t end = std::min(words.find(u' ', at), words.size());
+      const CString word(words.substr(at, end - at).c_str());
+      EXPECT_LE(dc.GetTextExtent(word).cx, label.Width()) << WideToUtf8String(std::u16string(word.GetString()));
+      at = end + 1;
+    }
+  }
+  dc.SelectObject(old);
+  dialog.DestroyWindow();
+  AfxSetResourceHandle(nullptr);
+  SetApplicationFileSystem(nullptr);
+}

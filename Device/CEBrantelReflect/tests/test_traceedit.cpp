@@ -16,6 +16,7 @@
 #include "ApplicationMembers.h"
 #include "CEMorvikReflectDoc.h"
 #include "CoreTestSupport.h"
+#include "EventCommands.h"
 #include "EventEditingView.h"
 #include "EventMarks.h"
 #include "EventRecalculate.h"
@@ -101,7 +102,7 @@ public:
 // plot as the trace view does.
 class ForwardingMovePlot : public CMoveEventPlot {
 public:
-  explicit ForwardingMovePlot(CCEMorvikReflectDoc& document) : document(document) {}
+  ForwardingMovePlot(CCEMorvikReflectDoc& document, CEventEditingView& view) : document(document), view(view) {}
   int OnArrowLeft() override { return 1; }
   int OnArrowUp() override { return 1; }
   int OnArrowRight() override { return 1; }
@@ -112,9 +113,10 @@ public:
   bool HasActiveMarker() const override { return false; }
   void MoveActiveMarkerTo(int32_t) override {}
   int32_t GetMarkerPosition(int marker) const override { return plot->Markers().GetMarker(marker)->position; }
-  void RefreshEventsPanel() override { document.RefreshEventsPanel(); }
+  void RefreshEventsPanel() override { CEventCommands(document, view).RefreshEventsPanel(); }
   CWnd* GetPlotWindow() override { return plot; }
   CCEMorvikReflectDoc& document;
+  CEventEditingView& view;
   CTracePlotCtrl* plot = nullptr;
   std::vector<int> selected;
 };
@@ -166,7 +168,6 @@ protected:
 
   void TearDown() override
   {
-    SetApplicationEventEditingView(nullptr);
     plot_.reset();
     eventsTable_.reset();
     preview_.reset();
@@ -215,7 +216,7 @@ protected:
   }
 
   // The plot and the events table on a frame of the instrument's screen,
-  // registered as the trace view of the event commands.
+  // seen by the event commands as the trace view.
   void MakePlot()
   {
     ASSERT_TRUE(
@@ -238,8 +239,10 @@ protected:
     plot_->OnDocumentChanged(DocChangeContents);
     view_.plot = plot_.get();
     view_.table = eventsTable_.get();
-    SetApplicationEventEditingView(&view_);
   }
+
+  // The trace view's event commands, over the test's view.
+  CEventCommands Commands() { return CEventCommands(document_, view_); }
 
   CEventsView& Events() { return document_.refsList.GetActiveRef().GetEventsView(); }
   void SelectRow(int row)
@@ -285,7 +288,7 @@ TEST_F(TraceEdit, DeleteKeepsTheFirstEventTheEndAndANoSelection)
   ASSERT_EQ(eventsTable_->List().GetItemCount(), count);
   for (int row : {0, -1, count - 1}) {
     SelectRow(row);
-    document_.DeleteSelectedEvent();
+    Commands().DeleteSelectedEvent();
     EXPECT_EQ(Events().GetEventsNum(), count) << row;
   }
   EXPECT_TRUE(observer_.changes.empty());
@@ -293,7 +296,7 @@ TEST_F(TraceEdit, DeleteKeepsTheFirstEventTheEndAndANoSelection)
   // Event 3 goes, and the mark before it is the highlighted one.
   const double fourth = Events().GetEvent(4).position;
   SelectRow(3);
-  document_.DeleteSelectedEvent();
+  Commands().DeleteSelectedEvent();
   EXPECT_EQ(Events().GetEventsNum(), count - 1);
   EXPECT_DOUBLE_EQ(Events().GetEvent(3).position, fourth);
   EXPECT_EQ(observer_.changes, (std::vector<int32_t>{DocChangeEvents}));
@@ -312,7 +315,7 @@ TEST_F(TraceEdit, AddMarksTheSpliceFromTheFiveMarkers)
   const int32_t positions[5] = {c - 30000, c - 10000, c, c + 10000, c + 30000};
   for (int i : {4, 3, 2, 1, 0})
     SetMarker(i, positions[i]);
-  const int index = document_.AddEvent();
+  const int index = Commands().AddEvent();
   ASSERT_EQ(index, 1);
   EXPECT_EQ(Events().GetEventsNum(), count + 1);
   const KeyEventRecord added = Events().GetEvent(index);
@@ -334,7 +337,7 @@ TEST_F(TraceEdit, AddInTheTableSearchesOnlyInsideTheWindow)
   const int active = plot_->GetActiveMarkerIndex();
   ASSERT_NE(plot_->Markers().GetActiveMarker(), nullptr);
   SetMarker(active, static_cast<int32_t>((left + 0.15) * 100000));
-  const int index = document_.AddEvent();
+  const int index = Commands().AddEvent();
   ASSERT_GE(index, 0);
   const KeyEventRecord added = Events().GetEvent(index);
   EXPECT_NEAR(added.position, left + 0.15, 1e-4);
@@ -377,7 +380,7 @@ TEST_F(TraceEdit, AMarkAddedAndDeletedLeavesTheTableAsItWas)
     const int active = plot_->GetActiveMarkerIndex();
     ASSERT_NE(plot_->Markers().GetActiveMarker(), nullptr);
     SetMarker(active, static_cast<int32_t>((prev.position + 0.7 * (next.position - prev.position)) * 100000));
-    const int index = document_.AddEvent();
+    const int index = Commands().AddEvent();
     ASSERT_EQ(index, section);
     // The mark's fits lie between the neighbours' own fits, which keep
     // their outer ends.
@@ -388,7 +391,7 @@ TEST_F(TraceEdit, AMarkAddedAndDeletedLeavesTheTableAsItWas)
     EXPECT_NEAR(Events().GetEvent(section + 1).ML[1], next.ML[1], 1e-4);
     rows();
     SelectRow(index);
-    document_.DeleteSelectedEvent();
+    Commands().DeleteSelectedEvent();
     ASSERT_EQ(Events().GetEventsNum(), count);
     EXPECT_EQ(rows(), before);
   }
@@ -399,9 +402,9 @@ TEST_F(TraceEdit, CommandsWithoutAVisibleTraceDoNothing)
   AddTrace(u"\\Hard Disk\\Data\\hidden.sor", MakeSampleTrace(), false);
   MakePlot();
   plot_->SetRegime(3);
-  EXPECT_EQ(document_.AddEvent(), -1);
-  document_.DeleteSelectedEvent();
-  document_.EditActiveEvent();
+  EXPECT_EQ(Commands().AddEvent(), -1);
+  Commands().DeleteSelectedEvent();
+  Commands().EditActiveEvent();
   EXPECT_TRUE(observer_.changes.empty());
   EXPECT_TRUE(view_.calls.empty());
 }
@@ -410,7 +413,7 @@ TEST_F(TraceEdit, TheEndOfAMoveGivesTheKeysBackAndShowsTheTable)
 {
   AddSample();
   MakePlot();
-  document_.RefreshEventsPanel();
+  Commands().RefreshEventsPanel();
   EXPECT_EQ(view_.calls, (std::vector<std::string>{"keys on", "refill"}));
   EXPECT_EQ(plot_->GetMarkersMode(), CTracePlotCtrl::ModeEvents);
 }
@@ -419,7 +422,7 @@ TEST_F(TraceEdit, MovingAnEventStartsOnItsMarkersAndWritesItBack)
 {
   AddSample();
   MakePlot();
-  ForwardingMovePlot movePlot(document_);
+  ForwardingMovePlot movePlot(document_, view_);
   movePlot.plot = plot_.get();
   CMoveEventDialog dialog(nullptr, &document_, &lenUnit_);
   ASSERT_TRUE(dialog.Create(&movePlot, &frame_));
@@ -429,14 +432,14 @@ TEST_F(TraceEdit, MovingAnEventStartsOnItsMarkersAndWritesItBack)
 
   // Nothing without a selected row.
   SelectRow(-1);
-  document_.EditActiveEvent();
+  Commands().EditActiveEvent();
   EXPECT_FALSE(dialog.IsWindowVisible());
   EXPECT_TRUE(view_.calls.empty());
 
   // The first event: the markers go to it, the dialog starts on B and only
   // B and b take turns; the two keys stay off until the move ends.
   SelectRow(0);
-  document_.EditActiveEvent();
+  Commands().EditActiveEvent();
   EXPECT_TRUE(dialog.IsWindowVisible());
   EXPECT_EQ(view_.calls, (std::vector<std::string>{"mode keys", "keys off"}));
   EXPECT_EQ(plot_->GetRegime(), 3);
@@ -471,7 +474,7 @@ TEST_F(TraceEdit, MovingAnEventStartsOnItsMarkersAndWritesItBack)
   movePlot.selected.clear();
   view_.calls.clear();
   SelectRow(count - 1);
-  document_.EditActiveEvent();
+  Commands().EditActiveEvent();
   EXPECT_EQ(view_.calls, (std::vector<std::string>{"mode keys", "keys off"}));
   EXPECT_EQ(plot_->Markers().GetMarker(3)->position, static_cast<int32_t>(endKm * 100000.0));
   EXPECT_EQ(plot_->Markers().GetMarker(4)->position, static_cast<int32_t>(endKm * 100000.0 - 1.0));

@@ -662,6 +662,50 @@ TEST_F(TraceView, FastMenuKeys)
   screen.DestroyWindow();
 }
 
+// Escape at each level of each sub-menu, once or twice before the queue is
+// handled: a sub-menu is never left shown without the menu it belongs to.
+TEST_F(TraceView, EscapeNeverLeavesASubMenuWithoutItsMenu)
+{
+  struct Case {
+    int row;      // the row of the sub-menu
+    bool enter;   // into the sub-menu with Right first
+    int escapes;  // pressed at once
+  };
+  const Case cases[] = {{2, false, 1}, {2, true, 1},  {2, true, 2}, {4, false, 2}, {4, true, 1},
+                        {4, true, 2},  {5, false, 1}, {5, true, 2}, {5, true, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "row " << c.row << (c.enter ? " entered" : "") << ", " << c.escapes
+                                    << " escape(s)");
+    CTestScreen screen;
+    ASSERT_TRUE(screen.CreateModeless());
+    screen.ShowWindow(SW_SHOW);
+    CMainMenuDialog& menu = screen.GetMainMenuDialog();
+    menu.AttachFastMenu(std::make_unique<CFastMenu>(&screen, &menu, IDR_FAST_MENU));
+    menu.ShowMenu(true);
+    PumpUntilIdle();
+    CFastMenu& fast = *menu.GetFastMenu();
+    InputInjector input;
+    for (int i = 0; i < c.row; ++i)
+      input.Key(VK_DOWN);
+    PumpUntilIdle();
+    CFastMenu* sub = fast.GetOpenSubMenu();
+    ASSERT_NE(sub, nullptr);
+    if (c.enter) {
+      input.Key(VK_RIGHT);
+      PumpUntilIdle();
+      ASSERT_EQ(::GetFocus(), sub->GetRow(0).m_hWnd);
+    }
+    for (int i = 0; i < c.escapes; ++i)
+      input.Key(VK_ESCAPE);
+    PumpUntilIdle();
+    const bool subShown = sub->m_hWnd != nullptr && sub->IsWindowVisible();
+    const bool fastShown = fast.m_hWnd != nullptr && fast.IsWindowVisible();
+    EXPECT_TRUE(!subShown || fastShown);
+    EXPECT_TRUE(!fastShown || menu.IsWindowVisible());
+    screen.DestroyWindow();
+  }
+}
+
 TEST_F(TraceView, MeasurementTexts)
 {
   EXPECT_EQ(WavelengthSummary(false, {u"1310", u"1550"}, u"    "), CString());

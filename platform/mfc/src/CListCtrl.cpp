@@ -261,6 +261,12 @@ CImageList* CListCtrl::SetImageList(CImageList* pImageList, int nImageListType)
   return old != nullptr ? CImageList::FromHandle(old) : nullptr;
 }
 
+CSize CListCtrl::SetIconSpacing(int cx, int cy)
+{
+  const auto old = static_cast<DWORD>(SendMessage(LVM_SETICONSPACING, 0, MAKELPARAM(cx, cy)));
+  return CSize(LOWORD(old), HIWORD(old));
+}
+
 COLORREF CListCtrl::GetBkColor() const { return static_cast<COLORREF>(SendMessage(LVM_GETBKCOLOR)); }
 BOOL CListCtrl::SetBkColor(COLORREF cr) { return static_cast<BOOL>(SendMessage(LVM_SETBKCOLOR, 0, cr)); }
 COLORREF CListCtrl::GetTextColor() const { return static_cast<COLORREF>(SendMessage(LVM_GETTEXTCOLOR)); }

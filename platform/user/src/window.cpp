@@ -181,11 +181,15 @@ void LinkAt(Window& parent, Window& w, HWND insertAfter)
   auto& c = parent.children;
   c.erase(std::remove(c.begin(), c.end(), w.handle), c.end());
   bool topLevel = IsDesktop(parent.handle);
+  // A window owned by a topmost window is topmost too: an owned window
+  // always stands over its owner.
   auto isTopmost = [&](HWND h) {
-    auto x = Find(h);
-    return x && (x->exStyle & WS_EX_TOPMOST);
+    for (auto x = Find(h); x; x = Find(x->owner))
+      if (x->exStyle & WS_EX_TOPMOST)
+        return true;
+    return false;
   };
-  bool topmost = topLevel && (w.exStyle & WS_EX_TOPMOST);
+  bool topmost = topLevel && isTopmost(w.handle);
   // The band of the window: topmost windows stay over the others.
   size_t bandStart = 0, bandEnd = c.size();
   if (topLevel) {

@@ -1066,6 +1066,55 @@ TEST_F(ViewsTest, IconViewLaysOutCellsAndHitTests)
   EXPECT_EQ(SendMessageW(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED), 3);
 }
 
+// An icon label longer than its cell: two lines while the item is not
+// focused; the focused item of the focused list shows its label whole, over
+// the cell below (a settings screen cut "Display parameters of the trace"
+// to two lines).
+TEST_F(ViewsTest, TheFocusedIconLabelShowsWhole)
+{
+  HWND list = Make(WC_LISTVIEWW, LVS_ICON | LVS_SHOWSELALWAYS, {10, 10, 330, 250});
+  AddRow(list, 100, {u"one"});
+  AddRow(list, 101, {u"Display parameters of the trace in the view"});
+  auto label = [&](int i) {
+    RECT rc{};
+    rc.left = LVIR_LABEL;
+    SendMessageW(list, LVM_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&rc));
+    return rc;
+  };
+  RECT cell{};
+  SendMessageW(list, LVM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&cell));
+  const RECT shortLabel = label(0);
+  const RECT cutLabel = label(1);
+  EXPECT_LE(cutLabel.bottom, cell.bottom);
+  EXPECT_EQ(cutLabel.bottom - cutLabel.top, shortLabel.bottom - shortLabel.top);
+  SetItemState(list, 1, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+  // Whether the label's highlight covers a pixel row (beside its text).
+  auto highlighted = [&](const Canvas& canvas, int y) {
+    int count = 0;
+    for (int x = cell.left; x < cell.right; ++x)
+      count += canvas.At(x, y) == GetSysColor(COLOR_HIGHLIGHT) ? 1 : 0;
+    return 4 * count > cell.right - cell.left;
+  };
+  {
+    // Not focused: the label stays in its cell.
+    Canvas canvas(list);
+    EXPECT_TRUE(highlighted(canvas, cell.bottom - 3));
+    EXPECT_FALSE(highlighted(canvas, cell.bottom + 3));
+  }
+  SetFocus(list);
+  Pump();
+  const RECT whole = label(1);
+  // Two lines held by the cell, at least three for the whole text.
+  EXPECT_GE(whole.bottom - whole.top, 3 * ((cutLabel.bottom - cutLabel.top) / 2));
+  EXPECT_GT(whole.bottom, cell.bottom);
+  Canvas canvas(list);
+  EXPECT_TRUE(highlighted(canvas, cell.bottom + 3));
+  EXPECT_TRUE(highlighted(canvas, whole.bottom - 3));
+  EXPECT_FALSE(highlighted(canvas, whole.bottom + 2));
+  // The short label is one the cell holds.
+  EXPECT_EQ(label(0).bottom, shortLabel.bottom);
+}
+
 // -------------------------------------------------------------- tab control
 
 int AddTab(HWND tab, int at, const char16_t* text, LPARAM param)
@@ -1173,6 +1222,49 @@ TEST_F(ViewsTest, TabsChangeByClickAndKeysWithVeto)
   EXPECT_TRUE(hit.flags & TCHT_ONITEM);
   hit.pt = {200, 200};
   EXPECT_EQ(SendMessageW(tab, TCM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)), -1);
+}
+
+// One row of tabs wider than the control scrolls: the selected tab is
+// brought whole into view beside the two arrows at the right end, which
+// move the row by a tab (a fourth tab of an info screen was cut at the
+// screen's edge while selected).
+TEST_F(ViewsTest, ARowOfTabsWiderThanTheControlScrollsToTheSelectedTab)
+{
+  INITCOMMONCONTROLSEX icc{sizeof(INITCOMMONCONTROLSEX), ICC_TAB_CLASSES};
+  ASSERT_TRUE(InitCommonControlsEx(&icc));
+  HWND tab = Make(WC_TABCONTROLW, TCS_BOTTOM, {10, 10, 210, 150});
+  for (int i = 0; i < 4; ++i)
+    AddTab(tab, i, (std::u16string(u"Measurement page ") + char16_t(u'1' + i)).c_str(), i);
+  RECT client{};
+  GetClientRect(tab, &client);
+  auto rectOf = [&](int i) {
+    RECT r{};
+    SendMessageW(tab, TCM_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&r));
+    return r;
+  };
+  ASSERT_GT(rectOf(3).right, client.right);
+  EXPECT_GE(rectOf(0).left, 0);
+  // Selected, the last tab is whole and left of the arrows.
+  SendMessageW(tab, TCM_SETCURSEL, 3, 0);
+  const RECT last = rectOf(3);
+  EXPECT_GE(last.left, 0);
+  EXPECT_LE(last.right, client.right - 20);
+  EXPECT_LT(rectOf(0).right, 0);
+  // The arrows take no tab; the left one moves the row back by a tab.
+  TCHITTESTINFO hit{};
+  hit.pt = {client.right - 3, (last.top + last.bottom) / 2};
+  EXPECT_EQ(SendMessageW(tab, TCM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)), -1);
+  const int before = rectOf(3).left;
+  input.Click(InputInjector::ClientPoint(tab, client.right - 20, (last.top + last.bottom) / 2));
+  Pump();
+  EXPECT_GT(rectOf(3).left, before);
+  EXPECT_EQ(SendMessageW(tab, TCM_GETCURSEL, 0, 0), 3);
+  // Keys bring the first tab back into view.
+  SetFocus(tab);
+  input.Key(VK_HOME);
+  Pump();
+  EXPECT_EQ(SendMessageW(tab, TCM_GETCURSEL, 0, 0), 0);
+  EXPECT_GE(rectOf(0).left, 0);
 }
 
 TEST_F(ViewsTest, OwnerDrawnTabsAskTheParent)

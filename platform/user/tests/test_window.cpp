@@ -395,6 +395,29 @@ TEST_F(WindowTest, TopmostWindowsStayOverActivatedOnes)
   EXPECT_EQ(GetTopWindow(nullptr), later);
 }
 
+// A box owned by a topmost window (a menu column) stands over it, also when
+// another window is activated or the owner is raised again; it used to go
+// below the topmost band, under its own owner.
+TEST_F(WindowTest, AWindowOwnedByATopmostOneStaysOverIt)
+{
+  HWND normal = MakeTop(u"normal");
+  HWND menu = CreateWindowExW(WS_EX_TOPMOST, kClass, u"menu", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10, normal, nullptr,
+                              nullptr, nullptr);
+  HWND box = CreateWindowExW(0, kClass, u"box", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10, menu, nullptr, nullptr, nullptr);
+  EXPECT_EQ(GetTopWindow(nullptr), box);
+  EXPECT_EQ(GetWindow(box, GW_HWNDNEXT), menu);
+  SetActiveWindow(normal);
+  EXPECT_EQ(GetTopWindow(nullptr), box);
+  SetWindowPos(menu, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  EXPECT_EQ(GetTopWindow(nullptr), box);
+  EXPECT_EQ(GetWindow(box, GW_HWNDNEXT), menu);
+  // Another topmost window raised after them goes over both.
+  HWND other = CreateWindowExW(WS_EX_TOPMOST, kClass, u"other", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10, nullptr, nullptr,
+                               nullptr, nullptr);
+  EXPECT_EQ(GetTopWindow(nullptr), other);
+  EXPECT_EQ(GetWindow(other, GW_HWNDNEXT), box);
+}
+
 TEST_F(WindowTest, WindowsOfAnEndedThreadAreGone)
 {
   HWND made = nullptr;

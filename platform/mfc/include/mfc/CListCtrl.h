@@ -4,6 +4,7 @@
 #pragma once
 
 #include "mfc/AfxPosition.h"
+#include "mfc/CSize.h"
 #include "mfc/CWnd.h"
 #include "win/commctrl.h"
 
@@ -70,6 +71,7 @@ public:
   BOOL RedrawItems(int nFirst, int nLast);
   CImageList* GetImageList(int nImageList) const;
   CImageList* SetImageList(CImageList* pImageList, int nImageListType);
+  CSize SetIconSpacing(int cx, int cy);
   COLORREF GetBkColor() const;
   BOOL SetBkColor(COLORREF cr);
   COLORREF GetTextColor() const;

@@ -10,6 +10,7 @@
 #include "commctrl/ListView.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "controls/ControlCommon.h"
@@ -55,6 +56,7 @@ struct ListState {
   HFONT font = nullptr;
   bool focused = false;
   int mark = -1;  // selection mark (anchor of shift ranges)
+  SIZE spacing{0, 0};  // icon view's cell, 0 for the default
 };
 
 constexpr int kCheckSize = 13;
@@ -98,8 +100,12 @@ RECT Client(HWND hwnd)
 }
 
 // Icon view: cells left to right, then down.
+int IconCellWidth(const ListState* s) { return s->spacing.cx > 0 ? s->spacing.cx : kIconCellWidth; }
+
 int IconCellHeight(const ListState* s)
 {
+  if (s->spacing.cy > 0)
+    return s->spacing.cy;
   int cy = 32;
   if (s->normal) {
     int cx = 0;
@@ -108,7 +114,10 @@ int IconCellHeight(const ListState* s)
   return cy + 6 + 2 * LineHeight(s->font);
 }
 
-int IconColumns(HWND hwnd) { return std::max(1, static_cast<int>((Client(hwnd).right) / kIconCellWidth)); }
+int IconColumns(HWND hwnd, const ListState* s)
+{
+  return std::max(1, static_cast<int>(Client(hwnd).right / IconCellWidth(s)));
+}
 
 int RowsTop(const ListState* s) { return s->headerHeight; }
 
@@ -117,13 +126,13 @@ int PerPage(HWND hwnd, const ListState* s)
   RECT rc = Client(hwnd);
   if (Report(hwnd))
     return std::max(1, (rc.bottom - RowsTop(s)) / std::max(1, s->itemHeight));
-  return std::max(1, rc.bottom / std::max(1, IconCellHeight(s))) * IconColumns(hwnd);
+  return std::max(1, rc.bottom / std::max(1, IconCellHeight(s))) * IconColumns(hwnd, s);
 }
 
 void UpdateScrollBar(HWND hwnd, ListState* s)
 {
   int page = PerPage(hwnd, s);
-  int step = Report(hwnd) ? 1 : IconColumns(hwnd);
+  int step = Report(hwnd) ? 1 : IconColumns(hwnd, s);
   int maxTop = std::max(0, Count(s) - page);
   maxTop = (maxTop + step - 1) / step * step;
   s->top = std::clamp(s->top, 0, maxTop);
@@ -183,11 +192,11 @@ RECT ItemBounds(HWND hwnd, const ListState* s, int i)
     int y = RowsTop(s) + (i - s->top) * s->itemHeight;
     return RECT{0, y, ColumnsWidth(s), y + s->itemHeight};
   }
-  int cols = IconColumns(hwnd);
+  int cols = IconColumns(hwnd, s);
   int k = i - s->top;
-  int x = (k % cols) * kIconCellWidth;
+  int x = (k % cols) * IconCellWidth(s);
   int y = (k / cols) * IconCellHeight(s);
-  return RECT{x, y, x + kIconCellWidth, y + IconCellHeight(s)};
+  return RECT{x, y, x + IconCellWidth(s), y + IconCellHeight(s)};
 }
 
 RECT SubItemBounds(HWND hwnd, const ListState* s, int i, int sub)
@@ -314,7 +323,7 @@ void EnsureVisible(HWND hwnd, ListState* s, int i)
   if (!Valid(s, i))
     return;
   int page = PerPage(hwnd, s);
-  int step = Report(hwnd) ? 1 : IconColumns(hwnd);
+  int step = Report(hwnd) ? 1 : IconColumns(hwnd, s);
   if (i < s->top)
     s->top = i / step * step;
   else if (i >= s->top + page)
@@ -396,8 +405,8 @@ void HitTest(HWND hwnd, ListState* s, LVHITTESTINFO* hit, bool subItems)
       hit->flags = LVHT_ONITEMLABEL;
     return;
   }
-  int cols = IconColumns(hwnd);
-  int col = pt.x / kIconCellWidth;
+  int cols = IconColumns(hwnd, s);
+  int col = pt.x / IconCellWidth(s);
   if (col >= cols)
     return;
   int i = s->top + (pt.y / IconCellHeight(s)) * cols + col;
@@ -482,7 +491,7 @@ void OnKey(HWND hwnd, ListState* s, WPARAM vk)
   int cur = Focused(s);
   int last = Count(s) - 1;
   int page = PerPage(hwnd, s);
-  int step = Report(hwnd) ? 1 : IconColumns(hwnd);
+  int step = Report(hwnd) ? 1 : IconColumns(hwnd, s);
   int to = -2;
   switch (vk) {
   case VK_DOWN:
@@ -546,6 +555,112 @@ void DrawCheck(HDC dc, const RECT& box, bool checked)
     LineTo(dc, r.left + 10, r.top + 3);
   }
   DeleteObject(pen);
+}
+
+// Icon view: the label under the icon, wrapped between words into the
+// cell's width. It shows as many lines as the cell holds, the last one
+// ending in "..." when the text goes on; the focused item of a focused list
+// shows its label whole, over the cells below.
+struct IconLabel {
+  RECT rect{};
+  std::vector<std::u16string> lines;
+  bool whole = false;  // grown past the cell
+};
+
+int TextWidth(HFONT font, const std::u16string& text) { return TextExtent(font, text).cx; }
+
+std::u16string WithEllipsis(HFONT font, std::u16string text, int width)
+{
+  while (!text.empty() && TextWidth(font, text + u"...") > width)
+    text.pop_back();
+  while (!text.empty() && text.back() == u' ')
+    text.pop_back();
+  return text + u"...";
+}
+
+std::vector<std::u16string> WrapBetweenWords(HFONT font, const std::u16string& text, int width)
+{
+  std::vector<std::u16string> lines;
+  std::u16string line;
+  size_t at = 0;
+  while (at <= text.size()) {
+    size_t end = text.find_first_of(u" \n", at);
+    if (end == std::u16string::npos)
+      end = text.size();
+    std::u16string word = text.substr(at, end - at);
+    if (!word.empty()) {
+      std::u16string longer = line.empty() ? word : line + u" " + word;
+      if (line.empty() || TextWidth(font, longer) <= width) {
+        line = longer;
+      } else {
+        lines.push_back(line);
+        line = word;
+      }
+    }
+    if (end < text.size() && text[end] == u'\n') {
+      lines.push_back(line);
+      line.clear();
+    }
+    at = end + 1;
+  }
+  if (!line.empty() || lines.empty())
+    lines.push_back(line);
+  return lines;
+}
+
+IconLabel IconLabelOf(HWND hwnd, ListState* s, int i, int iconHeight)
+{
+  RECT b = ItemBounds(hwnd, s, i);
+  IconLabel label;
+  label.rect = RECT{b.left + 1, b.top + iconHeight + 4, b.right - 1, b.bottom};
+  const int width = label.rect.right - label.rect.left;
+  const int lineHeight = std::max(1, LineHeight(s->font));
+  HFONT font = s->font;
+  label.lines = WrapBetweenWords(font, TextOf(hwnd, s, i, 0), width);
+  if (!Valid(s, i))
+    return label;
+  const bool focused = s->focused && (s->rows[static_cast<size_t>(i)].state & LVIS_FOCUSED);
+  const size_t room = static_cast<size_t>(std::max(1, (label.rect.bottom - label.rect.top) / lineHeight));
+  if (!focused && label.lines.size() > room) {
+    std::u16string rest;
+    for (size_t k = room - 1; k < label.lines.size(); ++k)
+      rest += (rest.empty() ? u"" : u" ") + label.lines[k];
+    label.lines.resize(room);
+    label.lines.back() = WithEllipsis(font, rest, width);
+  }
+  for (std::u16string& line : label.lines)
+    if (TextWidth(font, line) > width)
+      line = WithEllipsis(font, line, width);
+  const int height = lineHeight * static_cast<int>(label.lines.size());
+  label.whole = height > label.rect.bottom - label.rect.top;
+  if (label.whole)
+    label.rect.bottom = label.rect.top + height;
+  return label;
+}
+
+int IconHeight(const ListState* s)
+{
+  int cx = 32, cy = 32;
+  if (s->normal)
+    ImageList_GetIconSize(s->normal, &cx, &cy);
+  return cy;
+}
+
+void DrawIconLabel(HDC dc, const IconLabel& label, int lineHeight, bool selected, COLORREF fg, COLORREF bk)
+{
+  if (selected)
+    FillSolid(dc, label.rect, GetSysColor(COLOR_HIGHLIGHT));
+  else if (label.whole)
+    FillSolid(dc, label.rect, bk);
+  SetTextColor(dc, selected ? GetSysColor(COLOR_HIGHLIGHTTEXT) : fg);
+  SetBkMode(dc, TRANSPARENT);
+  RECT line = label.rect;
+  for (const std::u16string& text : label.lines) {
+    line.bottom = line.top + lineHeight;
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &line,
+              DT_CENTER | DT_SINGLELINE | DT_NOPREFIX | (label.whole ? DT_NOCLIP : 0));
+    line.top = line.bottom;
+  }
 }
 
 UINT ItemStateBits(HWND hwnd, const ListState* s, const Row& row)
@@ -714,6 +829,14 @@ void PaintIcons(HWND hwnd, HDC dc, ListState* s, Custom custom)
 {
   RECT rc = Client(hwnd);
   COLORREF defaultFg = Or(s->text, GetSysColor(COLOR_WINDOWTEXT));
+  COLORREF bk = Or(s->bk, GetSysColor(COLOR_WINDOW));
+  struct Grown {
+    IconLabel label;
+    bool selected, focus;
+    COLORREF fg;
+  };
+  std::optional<Grown> grown;
+  const int lineHeight = std::max(1, LineHeight(s->font));
   for (int i = s->top; i < Count(s); ++i) {
     RECT b = ItemBounds(hwnd, s, i);
     if (b.top >= rc.bottom)
@@ -731,25 +854,34 @@ void PaintIcons(HWND hwnd, HDC dc, ListState* s, Custom custom)
       return;
     if (answer & CDRF_SKIPDEFAULT)
       continue;
-    int cx = 32, cy = 32;
+    int cx = 32, cy = IconHeight(s);
     if (s->normal)
       ImageList_GetIconSize(s->normal, &cx, &cy);
     int image = ImageOf(hwnd, s, i);
     if (s->normal && image >= 0)
       ImageList_Draw(s->normal, image, dc, (b.left + b.right - cx) / 2, b.top + 2, ILD_TRANSPARENT);
-    RECT tr{b.left + 2, b.top + cy + 4, b.right - 2, b.bottom};
+    IconLabel label = IconLabelOf(hwnd, s, i, cy);
+    if (!Valid(s, i))
+      return;
     bool selected = (cd.nmcd.uItemState & CDIS_SELECTED) != 0;
-    if (selected)
-      FillSolid(dc, tr, GetSysColor(COLOR_HIGHLIGHT));
-    SetTextColor(dc, selected ? GetSysColor(COLOR_HIGHLIGHTTEXT) : Or(cd.clrText, defaultFg));
-    SetBkMode(dc, TRANSPARENT);
-    std::u16string text = TextOf(hwnd, s, i, 0);
-    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &tr,
-              DT_CENTER | DT_WORDBREAK | DT_NOPREFIX | DT_END_ELLIPSIS);
-    if ((cd.nmcd.uItemState & CDIS_FOCUS))
-      DrawFocusRect(dc, &tr);
+    bool focus = (cd.nmcd.uItemState & CDIS_FOCUS) != 0;
+    COLORREF fg = Or(cd.clrText, defaultFg);
+    // A label grown past its cell goes over the cells below: it is drawn
+    // after them.
+    if (label.whole) {
+      grown = Grown{label, selected, focus, fg};
+    } else {
+      DrawIconLabel(dc, label, lineHeight, selected, fg, bk);
+      if (focus)
+        DrawFocusRect(dc, &label.rect);
+    }
     if (custom.items && (answer & CDRF_NOTIFYPOSTPAINT))
       CustomDraw(hwnd, cd, CDDS_ITEMPOSTPAINT);
+  }
+  if (grown) {
+    DrawIconLabel(dc, grown->label, lineHeight, grown->selected, grown->fg, bk);
+    if (grown->focus)
+      DrawFocusRect(dc, &grown->label.rect);
   }
 }
 
@@ -1070,9 +1202,9 @@ LRESULT NextItem(HWND hwnd, const ListState* s, int start, UINT flags)
   };
   int step = 1;
   if (flags & LVNI_ABOVE)
-    step = Report(hwnd) ? -1 : -IconColumns(hwnd);
+    step = Report(hwnd) ? -1 : -IconColumns(hwnd, s);
   else if (flags & LVNI_BELOW)
-    step = Report(hwnd) ? 1 : IconColumns(hwnd);
+    step = Report(hwnd) ? 1 : IconColumns(hwnd, s);
   else if (flags & LVNI_TOLEFT)
     step = -1;
   if ((flags & (LVNI_ABOVE | LVNI_BELOW | LVNI_TOLEFT | LVNI_TORIGHT))) {
@@ -1101,7 +1233,17 @@ LRESULT GetItemRect(HWND hwnd, ListState* s, int i, RECT* rc, int sub)
     return TRUE;
   }
   if (!Report(hwnd)) {
-    *rc = ItemBounds(hwnd, s, i);
+    if (code != LVIR_LABEL && code != LVIR_ICON) {
+      *rc = ItemBounds(hwnd, s, i);
+      return TRUE;
+    }
+    const int iconHeight = IconHeight(s);
+    if (code == LVIR_ICON) {
+      RECT b = ItemBounds(hwnd, s, i);
+      *rc = RECT{b.left, b.top, b.right, b.top + iconHeight + 4};
+      return TRUE;
+    }
+    *rc = IconLabelOf(hwnd, s, i, iconHeight).rect;
     return TRUE;
   }
   FirstColumn f = FirstColumnParts(hwnd, s, i);
@@ -1226,7 +1368,7 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     OnButton(hwnd, s, msg, wParam, lParam);
     return 0;
   case WM_VSCROLL: {
-    int step = Report(hwnd) ? 1 : IconColumns(hwnd);
+    int step = Report(hwnd) ? 1 : IconColumns(hwnd, s);
     int page = PerPage(hwnd, s);
     switch (LOWORD(wParam)) {
     case SB_LINEUP:
@@ -1258,7 +1400,7 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     return 0;
   }
   case WM_MOUSEWHEEL:
-    s->top -= 3 * (Report(hwnd) ? 1 : IconColumns(hwnd)) * static_cast<int16_t>(HIWORD(wParam)) / WHEEL_DELTA;
+    s->top -= 3 * (Report(hwnd) ? 1 : IconColumns(hwnd, s)) * static_cast<int16_t>(HIWORD(wParam)) / WHEEL_DELTA;
     Changed(hwnd, s);
     return 0;
   case WM_NOTIFY: {
@@ -1288,7 +1430,16 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     return TRUE;
   }
   case LVM_GETCOLUMNWIDTH:
-    return Report(hwnd) ? ColumnWidth(s, static_cast<int>(wParam)) : kIconCellWidth;
+    return Report(hwnd) ? ColumnWidth(s, static_cast<int>(wParam)) : IconCellWidth(s);
+  case LVM_SETICONSPACING: {
+    // -1 (or 0) in a half restores that half's default.
+    const LRESULT old = MAKELONG(IconCellWidth(s), IconCellHeight(s));
+    const auto half = [](WORD value) { return value == 0xFFFF ? 0 : static_cast<int>(value); };
+    s->spacing = lParam == -1 ? SIZE{0, 0} : SIZE{half(LOWORD(lParam)), half(HIWORD(lParam))};
+    UpdateScrollBar(hwnd, s);
+    Redraw(hwnd);
+    return old;
+  }
   case LVM_SETCOLUMNWIDTH:
     return SetColumnWidth(hwnd, s, static_cast<int>(wParam), static_cast<int>(static_cast<int16_t>(LOWORD(lParam))));
   case LVM_GETHEADER:

@@ -3,7 +3,9 @@
 // by the user goes through TCN_SELCHANGING (a non-zero answer keeps the
 // current tab) and TCN_SELCHANGE; TCM_SETCURSEL changes it silently.
 // TCS_OWNERDRAWFIXED tabs are drawn by the parent on WM_DRAWITEM; TCS_BOTTOM
-// puts the row of tabs under the display area.
+// puts the row of tabs under the display area. One row of tabs wider than
+// the control scrolls: two arrows at its right end move it by a tab, and
+// the selected tab is scrolled into view.
 #include "commctrl/TabControl.h"
 
 #include <algorithm>
@@ -32,10 +34,12 @@ struct TabState {
   int fixedWidth = 0;
   int fixedHeight = 0;
   bool focused = false;
+  int first = 0;  // the first tab shown of a scrolled row
 };
 
 constexpr int kPadding = 8;  // either side of a tab's text
 constexpr int kRaise = 2;    // the selected tab stands this much higher
+constexpr int kArrowWidth = 14;  // each of the two scroll arrows
 
 int Count(const TabState* s) { return static_cast<int>(s->tabs.size()); }
 bool Valid(const TabState* s, int i) { return i >= 0 && i < Count(s); }
@@ -90,6 +94,19 @@ struct TabRows {
   int count = 1;
 };
 
+// One row whose tabs are wider than the control.
+bool Scrolls(HWND hwnd, const TabState* s)
+{
+  if (StyleOf(hwnd) & TCS_MULTILINE)
+    return false;
+  RECT rc;
+  GetClientRect(hwnd, &rc);
+  int x = kRaise;
+  for (int i = 0; i < Count(s); ++i)
+    x += TabWidth(hwnd, s, i);
+  return x > rc.right - kRaise;
+}
+
 TabRows LayoutRows(HWND hwnd, const TabState* s)
 {
   TabRows rows;
@@ -97,6 +114,10 @@ TabRows LayoutRows(HWND hwnd, const TabState* s)
   GetClientRect(hwnd, &rc);
   const bool wrap = (StyleOf(hwnd) & TCS_MULTILINE) != 0;
   int x = kRaise, row = 0;
+  // A scrolled row starts left of the control by the tabs before the first.
+  if (!wrap)
+    for (int i = 0; i < std::min(s->first, Count(s)); ++i)
+      x -= TabWidth(hwnd, s, i);
   for (int i = 0; i < Count(s); ++i) {
     const int w = TabWidth(hwnd, s, i);
     if (wrap && x > kRaise && x + w > rc.right - kRaise) {
@@ -132,8 +153,55 @@ RECT TabRect(HWND hwnd, const TabState* s, int i)
   return RECT{x, top, x + TabWidth(hwnd, s, i), top + TabHeight(s)};
 }
 
+// The two arrows of a scrolled row, at its right end: left, right.
+RECT ArrowsRect(HWND hwnd, const TabState* s)
+{
+  RECT rc;
+  GetClientRect(hwnd, &rc);
+  const int top = AtBottom(hwnd) ? rc.bottom - kRaise - TabHeight(s) : kRaise;
+  return RECT{rc.right - 2 * kArrowWidth, top, rc.right, top + TabHeight(s)};
+}
+
+// The right end of the tabs shown: the arrows take the rest.
+int TabsRight(HWND hwnd, const TabState* s)
+{
+  RECT rc;
+  GetClientRect(hwnd, &rc);
+  return Scrolls(hwnd, s) ? ArrowsRect(hwnd, s).left : rc.right;
+}
+
+// The row scrolled so that tab i is whole, as far as it can be.
+void ScrollIntoView(HWND hwnd, TabState* s, int i)
+{
+  if (!Scrolls(hwnd, s)) {
+    s->first = 0;
+    return;
+  }
+  s->first = std::clamp(s->first, 0, std::max(0, Count(s) - 1));
+  if (!Valid(s, i))
+    return;
+  if (i < s->first)
+    s->first = i;
+  while (s->first < i && TabRect(hwnd, s, i).right > TabsRight(hwnd, s))
+    ++s->first;
+}
+
+// Whether the last tab is shown whole: the row scrolls no further.
+bool ShowsTheLastTab(HWND hwnd, const TabState* s)
+{
+  return Count(s) == 0 || TabRect(hwnd, s, Count(s) - 1).right <= TabsRight(hwnd, s);
+}
+
 int HitTest(HWND hwnd, const TabState* s, POINT pt, UINT* flags)
 {
+  if (Scrolls(hwnd, s)) {
+    RECT arrows = ArrowsRect(hwnd, s);
+    if (PtInRect(&arrows, pt) || pt.x >= arrows.left) {
+      if (flags)
+        *flags = TCHT_NOWHERE;
+      return -1;
+    }
+  }
   for (int i = 0; i < Count(s); ++i) {
     RECT r = TabRect(hwnd, s, i);
     if (i == s->current)
@@ -167,8 +235,29 @@ void UserSelect(HWND hwnd, TabState* s, int i)
     return;
   s->current = i;
   s->focus = i;
+  ScrollIntoView(hwnd, s, i);
   InvalidateRect(hwnd, nullptr, TRUE);
   Notify(hwnd, TCN_SELCHANGE);
+}
+
+void DrawArrows(HWND hwnd, HDC dc, const TabState* s)
+{
+  const RECT arrows = ArrowsRect(hwnd, s);
+  const bool canLeft = s->first > 0, canRight = !ShowsTheLastTab(hwnd, s);
+  for (int k = 0; k < 2; ++k) {
+    RECT box{arrows.left + k * kArrowWidth, arrows.top, arrows.left + (k + 1) * kArrowWidth, arrows.bottom};
+    FillSolid(dc, box, GetSysColor(COLOR_BTNFACE));
+    DrawEdge(dc, &box, EDGE_RAISED, BF_RECT);
+    // A small solid triangle, grey when the row goes no further that way.
+    const bool enabled = k == 0 ? canLeft : canRight;
+    HBRUSH brush = GetSysColorBrush(enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT);
+    const int cx = (box.left + box.right) / 2, cy = (box.top + box.bottom) / 2;
+    for (int d = 0; d < 4; ++d) {
+      const int x = k == 0 ? cx - 2 + d : cx + 1 - d;
+      RECT line{x, cy - d, x + 1, cy + d + 1};
+      FillRect(dc, &line, brush);
+    }
+  }
 }
 
 void Paint(HWND hwnd, HDC dc, TabState* s)
@@ -185,7 +274,13 @@ void Paint(HWND hwnd, HDC dc, TabState* s)
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
   bool ownerDraw = (StyleOf(hwnd) & TCS_OWNERDRAWFIXED) != 0;
-  for (int i = 0; i < Count(s); ++i) {
+  const bool scrolls = Scrolls(hwnd, s);
+  if (scrolls) {
+    // The tabs stop at the arrows.
+    RECT shown{rc.left, rc.top, TabsRight(hwnd, s), rc.bottom};
+    IntersectClipRect(dc, shown.left, shown.top, shown.right, shown.bottom);
+  }
+  for (int i = scrolls ? s->first : 0; i < Count(s); ++i) {
     const Tab& t = s->tabs[static_cast<size_t>(i)];
     RECT r = TabRect(hwnd, s, i);
     bool selected = i == s->current;
@@ -229,6 +324,10 @@ void Paint(HWND hwnd, HDC dc, TabState* s)
       RECT f{inner.left + 1, inner.top + 1, inner.right - 1, inner.bottom - 2};
       DrawFocusRect(dc, &f);
     }
+  }
+  if (scrolls) {
+    SelectClipRgn(dc, nullptr);
+    DrawArrows(hwnd, dc, s);
   }
 }
 
@@ -283,6 +382,15 @@ LRESULT CALLBACK TabControlProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
     return 0;
   case WM_LBUTTONDOWN: {
     POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    const RECT arrows = ArrowsRect(hwnd, s);
+    if (Scrolls(hwnd, s) && PtInRect(&arrows, pt)) {
+      if (pt.x < arrows.left + kArrowWidth)
+        s->first = std::max(0, s->first - 1);
+      else if (!ShowsTheLastTab(hwnd, s))
+        ++s->first;
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return 0;
+    }
     int i = HitTest(hwnd, s, pt, nullptr);
     if (i >= 0 && !(StyleOf(hwnd) & TCS_FOCUSNEVER) && GetFocus() != hwnd)
       SetFocus(hwnd);
@@ -385,6 +493,7 @@ LRESULT CALLBACK TabControlProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
     int old = s->current;
     s->current = i;
     s->focus = i;
+    ScrollIntoView(hwnd, s, i);
     InvalidateRect(hwnd, nullptr, TRUE);
     return old;
   }
