@@ -8,8 +8,8 @@
 #include "TRefList.h"
 #include "TRefPreferences.h"
 #include "TTraceInfoPageHandler.h"
+#include "TTraceWindowHost.h"
 #include "TfrmChild.h"
-#include "TfrmMain.h"
 #include "TfrmRefListContainer.h"
 #include "analysis/TAutoData.h"
 #include "sor/TEmbData1E.h"
@@ -21,7 +21,7 @@
 
 void TfrmChild::PasteRef()
 {
-  TRef* buffer = frmMain != nullptr ? frmMain->TraceBuffer() : nullptr;
+  TRef* buffer = FHost != nullptr ? FHost->OpenTraces().Buffer() : nullptr;
   if (buffer == nullptr || buffer->Empty != 0 || !FRefList->CanAdd())
     return;
   if (FRefList->Count() == 1) {
@@ -69,7 +69,7 @@ void TfrmChild::ApplyTemplate(TRef* templateRef)
   if (current == nullptr || templateRef == nullptr || templateRef->Empty != 0)
     return;
   CopyEvents(current->Data.get(), templateRef->Data.get());
-  if (frmMain != nullptr && frmMain->Preferences().CopyDescript != 0)
+  if (FHost != nullptr && FHost->Preferences().CopyDescript != 0)
     current->Data->AssignTraceInfo(templateRef->Data.get(), false);
   current->EventFilter->Update();
   RebuildEventMarks(true);

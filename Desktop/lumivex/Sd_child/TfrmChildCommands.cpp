@@ -13,10 +13,9 @@
 #include "TRefList.h"
 #include "TStringResource.h"
 #include "TTracePages.h"
+#include "TTraceWindowHost.h"
 #include "TfrmAVR.h"
 #include "TfrmChild.h"
-#include "TfrmEventsTable.h"
-#include "TfrmMain.h"
 #include "TfrmRefListContainer.h"
 #include "TfrmRefShift.h"
 #include "TfrmTH.h"
@@ -112,9 +111,10 @@ void TfrmChild::ChildActionUpdate(TBasicAction* Sender)
   const TRefRegime regime = RefBox->GetRegime();
   const bool thermo = FTemperatureMode == 1;
   TRef* current = CurrentRef();
-  TRef* buffer = frmMain != nullptr ? frmMain->TraceBuffer() : nullptr;
-  TRef* templ = frmMain != nullptr ? frmMain->TemplateRef() : nullptr;
-  TRef* thermoTempl = frmMain != nullptr ? frmMain->ThermoTemplate() : nullptr;
+  TOpenTraces* traces = OpenTraces();
+  TRef* buffer = traces != nullptr ? traces->Buffer() : nullptr;
+  TRef* templ = traces != nullptr ? traces->Template() : nullptr;
+  TRef* thermoTempl = traces != nullptr ? traces->ThermoTemplate() : nullptr;
   const bool copyDeletable = FRefList->CurrentIndex != 0 && current != nullptr && current->IsCopy != 0;
   bool enabled = false;
 
@@ -208,7 +208,7 @@ void TfrmChild::ChildActionUpdate(TBasicAction* Sender)
       break;
     case 410:
       enabled = !thermo;
-      action->SetChecked(frmEventsTable != nullptr && frmEventsTable->Visible());
+      action->SetChecked(traces != nullptr && traces->TableShown());
       break;
     case 413:
       enabled = !thermo;
@@ -280,6 +280,7 @@ void TfrmChild::ChildActionExecute(TBasicAction* Sender)
   }
   RefBox->Activate(false);
   TRef* current = CurrentRef();
+  TOpenTraces* traces = OpenTraces();
   const auto regimeCommand = [this](TRefRegime regime) {
     RefBox->SetRegime(regime);
     RefreshView(true);
@@ -337,15 +338,15 @@ void TfrmChild::ChildActionExecute(TBasicAction* Sender)
         current->EventFilter->Disable();
         BindAnalysisPage();
         RebuildEventMarks(true);
-        if (IsActiveChild() && frmEventsTable != nullptr)
-          frmEventsTable->SetTrace(current, this);
+        if (IsActiveChild())
+          ShowInEventTable(current);
       }
     }
     break;
   case 410:
-    if (frmEventsTable != nullptr) {
-      frmEventsTable->SetVisible(!frmEventsTable->Visible());
-      if (frmEventsTable->Visible()) {
+    if (traces != nullptr) {
+      traces->SetTableShown(!traces->TableShown());
+      if (traces->TableShown()) {
         RefreshEvents();
         return;
       }
@@ -384,10 +385,10 @@ void TfrmChild::ChildActionExecute(TBasicAction* Sender)
     }
     break;
   case 425:
-    if (frmMain != nullptr) {
-      frmMain->CorrectZeroSwitch = !frmMain->CorrectZeroSwitch;
-      MessageBoxW(Handle(), frmMain->CorrectZeroSwitch ? u"CorrectZero = ON" : u"CorrectZero = OFF", u"!", MB_OK);
-      if (frmMain->CorrectZeroSwitch && current != nullptr) {
+    if (traces != nullptr) {
+      traces->CorrectZero = !traces->CorrectZero;
+      MessageBoxW(Handle(), traces->CorrectZero ? u"CorrectZero = ON" : u"CorrectZero = OFF", u"!", MB_OK);
+      if (traces->CorrectZero && current != nullptr) {
         CorrectZero(current->Data.get());
         CorrectZero(current->Data.get());
         UpdateRefBoxRanges(true);
@@ -404,10 +405,10 @@ void TfrmChild::ChildActionExecute(TBasicAction* Sender)
   case 501:
   case 514:
   case 516:
-    if (frmMain != nullptr) {
-      const int index = tag == 501 ? FRefList->CurrentIndex : (tag == 514 ? 0 : frmMain->QuickPasteIndex);
+    if (traces != nullptr) {
+      const int index = tag == 501 ? FRefList->CurrentIndex : (tag == 514 ? 0 : traces->IndexedCopyIndex);
       if (index >= 0 && index < FRefList->Count())
-        frmMain->TraceBuffer()->Assign(FRefList->Items(index));
+        traces->Buffer()->Assign(FRefList->Items(index));
     }
     break;
   case 502:
@@ -418,18 +419,18 @@ void TfrmChild::ChildActionExecute(TBasicAction* Sender)
     break;
   case 504:
   case 517:
-    if (frmMain != nullptr && current != nullptr)
-      (tag == 504 ? frmMain->TemplateRef() : frmMain->ThermoTemplate())->Assign(current);
+    if (traces != nullptr && current != nullptr)
+      (tag == 504 ? traces->Template() : traces->ThermoTemplate())->Assign(current);
     break;
   case 505:
   case 518:
-    if (frmMain != nullptr)
-      ApplyTemplate(tag == 505 ? frmMain->TemplateRef() : frmMain->ThermoTemplate());
+    if (traces != nullptr)
+      ApplyTemplate(tag == 505 ? traces->Template() : traces->ThermoTemplate());
     break;
   case 506:
   case 519:
-    if (frmMain != nullptr)
-      (tag == 506 ? frmMain->TemplateRef() : frmMain->ThermoTemplate())->Empty = 1;
+    if (traces != nullptr)
+      (tag == 506 ? traces->Template() : traces->ThermoTemplate())->Empty = 1;
     break;
   case 507:
     if (frmRefShift != nullptr)
@@ -483,9 +484,8 @@ void TfrmChild::FilterCurrent(int tag)
 void TfrmChild::FaultQuery(bool alwaysShow)
 {
   int32_t words[2] = {0, 0};
-  const int value = frmMain != nullptr && frmMain->Instrument() != nullptr
-                        ? frmMain->Instrument()->CallService(11, nullptr, words)
-                        : 0;
+  TOTDR* instrument = FHost != nullptr ? FHost->Instrument() : nullptr;
+  const int value = instrument != nullptr ? instrument->CallService(11, nullptr, words) : 0;
   if (!alwaysShow && value <= 0)
     return;
   char text[32];

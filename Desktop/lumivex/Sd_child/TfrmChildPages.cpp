@@ -6,8 +6,8 @@
 #include "TRef.h"
 #include "TRefList.h"
 #include "TTraceInfoPageHandler.h"
+#include "TTraceWindowHost.h"
 #include "TfrmChild.h"
-#include "TfrmEventsTable.h"
 #include "sor/TSorData.h"
 
 void TfrmChild::BindEventMarkersPage()
@@ -17,7 +17,7 @@ void TfrmChild::BindEventMarkersPage()
   TRef* current = CurrentRef();
   FEventMarkersPage->SetSorData(current != nullptr ? current->Data.get() : nullptr);
   FEventMarkersPage->SetRefBox(RefBox);
-  FEventMarkersPage->SetCurrentEvent(frmEventsTable != nullptr ? frmEventsTable->GetSelectedTraceEvent() : -1);
+  FEventMarkersPage->SetCurrentEvent(SelectedTableEvent());
   FEventMarkersPage->SetupEdits();
   FEventMarkersPage->UpdateEdits();
 }

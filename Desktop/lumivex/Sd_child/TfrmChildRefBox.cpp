@@ -15,9 +15,8 @@
 #include "TRefList.h"
 #include "TRefPreferences.h"
 #include "TTraceInfoPageHandler.h"
+#include "TTraceWindowHost.h"
 #include "TfrmChild.h"
-#include "TfrmEventsTable.h"
-#include "TfrmMain.h"
 #include "TfrmRefListContainer.h"
 #include "ViewTexts.h"
 #include "sor/SorDistance.h"
@@ -254,10 +253,11 @@ void TfrmChild::RefBoxPaint(TObject*)
   }
   if (FRefList->Count() == 0)
     return;
-  if (frmMain != nullptr) {
-    FTraceDraw.ThresholdLevel1 = frmMain->ThermoThresholds[0];
-    FTraceDraw.ThresholdLevel2 = frmMain->ThermoThresholds[1];
-    FTraceDraw.ThresholdLevel3 = frmMain->ThermoThresholds[2];
+  if (FHost != nullptr) {
+    const std::array<double, 3>& levels = FHost->TemperatureThresholds();
+    FTraceDraw.ThresholdLevel1 = levels[0];
+    FTraceDraw.ThresholdLevel2 = levels[1];
+    FTraceDraw.ThresholdLevel3 = levels[2];
   }
   const int current = FRefList->CurrentIndex;
   for (int i = 0; i < FRefList->Count(); ++i)
@@ -267,7 +267,7 @@ void TfrmChild::RefBoxPaint(TObject*)
   if (trace == nullptr)
     return;
   FTraceDraw.Draw(trace, box, 100000, TRefDraw::LevelScale, 0);
-  const bool showInfo = frmMain == nullptr || frmMain->Preferences().ShowEventInfo != 0;
+  const bool showInfo = FHost == nullptr || FHost->Preferences().ShowEventInfo != 0;
   if (showInfo && trace->Hidden == 0)
     FEventInfoDraw.Draw(box->ClientRect(), box->GetValueRect(), box->GetBorderRect(),
                         static_cast<int>(box->GetYValueMax() + trace->VerticalShift));
@@ -278,10 +278,11 @@ void TfrmChild::RefBoxEventMarkSelected(int mark, bool& CanDraw)
   if (FSelectingEvent)
     return;
   CanDraw = true;
-  if (mark < 0 || mark >= RefBox->EventBar.GetMarksCount() || frmEventsTable == nullptr)
+  if (mark < 0 || mark >= RefBox->EventBar.GetMarksCount() || FHost == nullptr)
     return;
   const TRefEventMark* selected = RefBox->EventBar.GetMark(mark);
   // Section ends have partners; only key-event marks select a row.
-  if (selected->LinkedMark == -1 && frmEventsTable->Visible() && IsActiveChild())
-    frmEventsTable->SelectTraceEvent(selected->EventNumber);
+  TOpenTraces& traces = FHost->OpenTraces();
+  if (selected->LinkedMark == -1 && traces.TableShown() && IsActiveChild())
+    traces.RequestEvent(selected->EventNumber);
 }

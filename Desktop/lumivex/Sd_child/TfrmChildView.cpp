@@ -11,9 +11,9 @@
 #include "TRefPreferences.h"
 #include "TStringResource.h"
 #include "TTemperatureController.h"
+#include "TTraceWindowHost.h"
 #include "TViewColors.h"
 #include "TfrmChild.h"
-#include "TfrmMain.h"
 #include "TfrmRefListContainer.h"
 #include "sor/SorDistance.h"
 #include "sor/TSorBlockDataPoints.h"
@@ -55,14 +55,14 @@ void TfrmChild::RefreshView(bool withRegime)
                           RefBox->GetYValueMin(), RefBox->GetYValueMax());
   RefBoxMarkerPositionChanged(nullptr, 0);
   ShowTraceInfo();
-  if (withRegime && frmMain != nullptr)
-    frmMain->RegimeChanged(RefBox->GetRegime());
+  if (withRegime && FHost != nullptr)
+    FHost->RegimeChanged(RefBox->GetRegime());
 }
 
 void TfrmChild::ApplyColors()
 {
   const TViewColors fallback;
-  const TViewColors& colours = frmMain != nullptr ? frmMain->ViewColors() : fallback;
+  const TViewColors& colours = FHost != nullptr ? FHost->ViewColors() : fallback;
   long values[TViewColors::Count];
   for (int i = 0; i < TViewColors::Count; ++i)
     values[i] = static_cast<long>(colours.Colors[static_cast<size_t>(i)]);
@@ -78,7 +78,7 @@ void TfrmChild::ApplyColors()
 void TfrmChild::ApplyPreferences()
 {
   const TRefPreferences fallback;
-  const TRefPreferences& p = frmMain != nullptr ? frmMain->Preferences() : fallback;
+  const TRefPreferences& p = FHost != nullptr ? FHost->Preferences() : fallback;
   RefBox->AutoScrollV = FTemperatureMode == 1 ? false : p.AutoScrollV != 0;
   RefBox->EventBar.Visible = p.ShowEventBar != 0;
   RefBox->Grid.HorLines.Visible = p.ShowGrid != 0;
@@ -136,7 +136,7 @@ void TfrmChild::ShowRefProperties(int index)
 
 void TfrmChild::RefBoxZoom(TObject*)
 {
-  if (FTemperatureMode == 1 && frmMain != nullptr && frmMain->Preferences().ShowMaxTemperatureTip)
+  if (FTemperatureMode == 1 && FHost != nullptr && FHost->Preferences().ShowMaxTemperatureTip)
     PlaceMaxTemperatureTip();
 }
 
@@ -148,14 +148,14 @@ void TfrmChild::InitTemperatureMonitor()
     return;
   FTemperatureController = std::make_unique<TTemperatureController>(CurrentRef()->Data.get());
   FTemperatureController->CreateExcessFrame(this);
-  if (frmMain != nullptr)
-    FTemperatureController->SetAlertPlayer(frmMain->GetAlertPlayer());
+  if (FHost != nullptr)
+    FTemperatureController->SetAlertPlayer(FHost->AlertPlayer());
   FMaxTemperatureTip = new TBalloonTip(RefBox);
   FMaxTemperatureTip->SetVisible(false);
   FMaxTemperatureTip->SetLeft(20);
   FMaxTemperatureTip->SetTop(20);
   FMaxTemperatureTip->SetAnchorRect(RefBox->ClientRect());
-  if (frmMain == nullptr || frmMain->Preferences().ShowMaxTemperatureTip) {
+  if (FHost == nullptr || FHost->Preferences().ShowMaxTemperatureTip) {
     PlaceMaxTemperatureTip();
   }
   if (FTemperatureController->CheckThresholds())
@@ -231,8 +231,8 @@ void TfrmChild::ShowTemperatureExcess()
 
 void TfrmChild::UpdateMaxTemperatureTip()
 {
-  if (FMaxTemperatureTip != nullptr && frmMain != nullptr)
-    FMaxTemperatureTip->SetVisible(frmMain->Preferences().ShowMaxTemperatureTip != 0);
+  if (FMaxTemperatureTip != nullptr && FHost != nullptr)
+    FMaxTemperatureTip->SetVisible(FHost->Preferences().ShowMaxTemperatureTip != 0);
 }
 
 void TfrmChild::ShowExcessFrame()

@@ -9,7 +9,6 @@
 #include "TEventFilter.h"
 #include "TRef.h"
 #include "TStringResource.h"
-#include "TfrmChild.h"
 #include "ViewTexts.h"
 #include "sor/SorDistance.h"
 #include "sor/TLenUnit.h"
@@ -18,8 +17,6 @@
 #include "sor/TSorBlockKeyEvents.h"
 #include "sor/TSorBlockZRVParameters.h"
 #include "sor/TSorData.h"
-
-TfrmEventsTable* frmEventsTable = nullptr;
 
 namespace {
 
@@ -65,7 +62,7 @@ int EventIcon(const TSorBlockKeyEvents1E& e, bool temperature)
 
 }  // namespace
 
-TfrmEventsTable::TfrmEventsTable(TComponent* AOwner) : TFrame(AOwner)
+TfrmEventsTable::TfrmEventsTable(TComponent* AOwner, TOpenTraces& traces) : TFrame(AOwner), FTraces(traces)
 {
   SetName(u"frmEventsTable");
   SetBounds(0, 0, 268, 336);
@@ -104,6 +101,7 @@ TfrmEventsTable::TfrmEventsTable(TComponent* AOwner) : TFrame(AOwner)
   EventsListBox->OnMouseDown = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
     EventsListBoxMouseDown(s, b, sh, x, y);
   };
+  EventsListBox->OnClick = [this](TObject*) { PublishSelection(); };
   OnResize = [this](TObject* s) { FrameResize(s); };
   TBitmap measure;
   measure.SetSize(1, 1);
@@ -112,6 +110,19 @@ TfrmEventsTable::TfrmEventsTable(TComponent* AOwner) : TFrame(AOwner)
   FLineGap = 3;
   LoadStrings();
   CalcColumns();
+  if (Visible() != FTraces.TableShown())
+    SetVisible(FTraces.TableShown());
+  FTraces.Subscribe(this);
+  if (FTraces.ShownTrace() != nullptr)
+    TraceShown(FTraces.ShownTrace());
+}
+
+TfrmEventsTable::~TfrmEventsTable() { FTraces.Unsubscribe(this); }
+
+void TfrmEventsTable::PublishSelection()
+{
+  const int item = EventsListBox->ItemIndex();
+  FTraces.SetSelectedRow(item < 0 ? -1 : ItemToEvent(item));
 }
 
 UnicodeString TfrmEventsTable::Text(int id) const
@@ -130,7 +141,7 @@ void TfrmEventsTable::LoadStrings()
   EventTitleBar->Invalidate();
   // The caption and rows of a trace shown take the new texts.
   if (FTrace != nullptr)
-    SetTrace(FTrace, FWindow);
+    TraceShown(FTrace);
   EventsListBox->Invalidate();
 }
 
@@ -145,25 +156,25 @@ int TfrmEventsTable::CurrentShown()
   return item < 0 ? 0 : ItemToEvent(item);
 }
 
-void TfrmEventsTable::SetTrace(TRef* trace, TfrmChild* window)
+void TfrmEventsTable::TraceShown(TRef* trace)
 {
   if (trace == nullptr) {
     FTrace = nullptr;
     FData = nullptr;
-    FWindow = nullptr;
     EventsListBox->Clear();
+    PublishSelection();
     SetCaption(UnicodeString());
     return;
   }
   FTrace = trace;
   FData = trace->Data.get();
-  FWindow = window;
   const int remembered = ItemToEvent(EventsListBox->ItemIndex());
   const bool hadSelection = EventsListBox->ItemIndex() >= 0;
   trace->EventFilter->Update();
   Rebuild();
   if (hadSelection && remembered < ShownCount())
     EventsListBox->SetItemIndex(EventToItem(remembered));
+  PublishSelection();
   const AnsiString format(Text(27000));
   const AnsiString name(ExtractFileName(trace->FileName));
   char caption[512];
@@ -186,6 +197,7 @@ void TfrmEventsTable::Rebuild()
   for (int i = 0; i < (n > 0 ? 2 * n - 1 : 0); ++i)
     items->Add(UnicodeString());
   items->EndUpdate();
+  PublishSelection();
 }
 
 void TfrmEventsTable::SelectEvent(int shownIndex, bool markersMode)
@@ -194,10 +206,11 @@ void TfrmEventsTable::SelectEvent(int shownIndex, bool markersMode)
   const int item = shownIndex >= 0 && shownIndex < count ? EventToItem(shownIndex) : -1;
   if (EventsListBox->ItemIndex() != item)
     EventsListBox->SetItemIndex(item);
-  if (FWindow == nullptr || FTrace == nullptr)
+  PublishSelection();
+  if (FTrace == nullptr)
     return;
   const int traceIndex = shownIndex >= 0 && shownIndex < count ? FTrace->EventFilter->GetEventIndex(shownIndex) : -1;
-  FWindow->SelectEvent(traceIndex, markersMode);
+  FTraces.ChooseEvent(traceIndex, markersMode);
 }
 
 bool TfrmEventsTable::AskMarkersMode()
@@ -217,13 +230,8 @@ void TfrmEventsTable::SelectTraceEvent(int traceIndex)
 
 int TfrmEventsTable::GetSelectedTraceEvent()
 {
-  if (FTrace == nullptr)
-    return -1;
-  const int item = EventsListBox->ItemIndex();
-  if (item < 0)
-    return -1;
-  const int shown = ItemToEvent(item);
-  return shown < ShownCount() ? FTrace->EventFilter->GetEventIndex(shown) : -1;
+  PublishSelection();
+  return FTraces.SelectedEvent();
 }
 
 void TfrmEventsTable::SelectPrevEvent(bool markersMode)
@@ -246,8 +254,7 @@ void TfrmEventsTable::ReloadEvents()
     return;
   const int traceEvent = GetSelectedTraceEvent();
   FTrace->EventFilter->Update();
-  if (FWindow != nullptr)
-    FWindow->MarkModified();
+  FTraces.EventsEdited();
   Rebuild();
   SelectTraceEvent(traceEvent);
 }
@@ -270,11 +277,7 @@ void TfrmEventsTable::EventDel(TObject*)
   SelectTraceEvent(t);
 }
 
-void TfrmEventsTable::NotifyModified()
-{
-  if (FWindow != nullptr)
-    FWindow->MarkModified();
-}
+void TfrmEventsTable::NotifyModified() { FTraces.EventsEdited(); }
 
 void TfrmEventsTable::CalcColumns()
 {
@@ -475,8 +478,8 @@ void TfrmEventsTable::PaintTitleBar(TPaintBox* bar, const TColumn* columns, cons
 
 void TfrmEventsTable::EventsListBoxMouseDown(TObject*, TMouseButton, TShiftState, int, int)
 {
+  PublishSelection();
   const int traceIndex = GetSelectedTraceEvent();
   const bool mode = AskMarkersMode();
-  if (FWindow != nullptr && FTrace != nullptr)
-    FWindow->SelectEvent(traceIndex, mode);
+  FTraces.ChooseEvent(traceIndex, mode);
 }

@@ -21,6 +21,7 @@
 #include "TFileDialogUniversal.h"
 #include "TMDIRibbonSystemButtonGroup.h"
 #include "TMainMeasureHost.h"
+#include "TMainTraceWindowHost.h"
 #include "TMeasPrmSetup.h"
 #include "TMeasure.h"
 #include "TModuleDll.h"
@@ -28,6 +29,7 @@
 #include "TModuleUtil.h"
 #include "TModules.h"
 #include "TOTDR.h"
+#include "TOpenTraces.h"
 #include "TPowerMeasure.h"
 #include "TQProgressBar.h"
 #include "TRef.h"
@@ -101,11 +103,8 @@ TfrmMain::TfrmMain(TComponent* AOwner) : TForm(AOwner)
   Application->OnHint = [this](TObject* s) { ShowHint(s); };
 
   StringResource = new TStringResource();
-  traceBuffer_ = std::make_unique<TRef>();
-  template_ = std::make_unique<TRef>();
-  thermoTemplate_ = std::make_unique<TRef>();
-  for (TRef* store : {traceBuffer_.get(), template_.get(), thermoTemplate_.get()})
-    store->Empty = 1;
+  openTraces_ = std::make_unique<TOpenTraces>();
+  windowHost_ = std::make_unique<TMainTraceWindowHost>(*this);
 
   CreateProcessObjects();
   colors_.Load();
@@ -146,6 +145,10 @@ TfrmMain::~TfrmMain()
   if (frmMain == this)
     frmMain = nullptr;
 }
+
+TRef* TfrmMain::TraceBuffer() const { return openTraces_->Buffer(); }
+TRef* TfrmMain::TemplateRef() const { return openTraces_->Template(); }
+TRef* TfrmMain::ThermoTemplate() const { return openTraces_->ThermoTemplate(); }
 
 void TfrmMain::CreateProcessObjects()
 {
@@ -333,9 +336,7 @@ void TfrmMain::ReleaseProcessObjects()
   thresholds_.reset();
   delete LenUnit;
   LenUnit = nullptr;
-  traceBuffer_.reset();
-  template_.reset();
-  thermoTemplate_.reset();
+  openTraces_->ReleaseStores();
   delete StringResource;
   StringResource = nullptr;
 }

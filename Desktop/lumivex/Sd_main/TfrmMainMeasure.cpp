@@ -16,6 +16,7 @@
 #include "TModuleFiles.h"
 #include "TModules.h"
 #include "TOTDR.h"
+#include "TOpenTraces.h"
 #include "TParametersMF.h"
 #include "TPowerMeasure.h"
 #include "TQProgressBar.h"
@@ -181,7 +182,7 @@ void TMainMeasureHost::ProgressBarChanged()
 }
 TfrmProgress* TMainMeasureHost::SetupWindow() { return Main->ProgressWindow(); }
 TModules* TMainMeasureHost::Modules() { return ::Modules; }
-bool TMainMeasureHost::CorrectZero() { return Main->CorrectZeroSwitch; }
+bool TMainMeasureHost::CorrectZero() { return Main->OpenTraces().CorrectZero; }
 bool TMainMeasureHost::AutomaticMode() { return Main->AutoRunMark(); }
 int TMainMeasureHost::SpreadsheetExport() { return Main->SpreadsheetExportAllowed() ? 1 : 0; }
 TTH* TMainMeasureHost::LaserThresholds() { return Main->AnalysisThresholds(); }

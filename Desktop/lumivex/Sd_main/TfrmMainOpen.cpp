@@ -7,6 +7,7 @@
 #include "ProgramFolder.h"
 #include "TAlertPlayer.h"
 #include "TFileDialogUniversal.h"
+#include "TMainTraceWindowHost.h"
 #include "TModuleFiles.h"
 #include "TMsgBoxCheck.h"
 #include "TPdfSorExtractor.h"
@@ -193,7 +194,7 @@ TfrmChild* TfrmMain::CreateChild(const UnicodeString& name)
 {
   // The page handlers of the ribbon do not ask for a regime yet.
   const TRefRegime regime = static_cast<TRefRegime>(lastRegime_);
-  auto* child = new TfrmChild(Application, regime);
+  auto* child = new TfrmChild(Application, regime, windowHost_.get());
   child->SetCaption(ExtractFileName(name));
   child->SetRefListContainer(refListContainer_);
   BindChildPages(child);

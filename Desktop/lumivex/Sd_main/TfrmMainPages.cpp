@@ -2,6 +2,7 @@
 // handlers with their controls and actions, the docked event table and the
 // trace shift form.
 #include "LumivexGlobals.h"
+#include "TOpenTraces.h"
 #include "TStringResource.h"
 #include "TTracePages.h"
 #include "TfrmChild.h"
@@ -153,12 +154,11 @@ void TfrmMain::CreateTracePages()
   ti.TraceInfoResolution = ValueControl("TraceInfoResolution");
 
   // The one event table, docked at the top of the right panel.
-  p.EventsTable = new TfrmEventsTable(this);
+  p.EventsTable = new TfrmEventsTable(this, *openTraces_);
   p.EventsTable->SetParent(EventsTablePanel);
   p.EventsTable->SetAlign(alClient);
   p.EventsTable->SetImageList(EventImageList);
   p.EventsTable->OnGetEventMarkersMode = [this](bool& mode) { mode = IsEventMarkersPageActive(); };
-  frmEventsTable = p.EventsTable;
 
   p.RefShift = new TfrmRefShift(this);
   frmRefShift = p.RefShift;
@@ -187,15 +187,13 @@ void TfrmMain::ForgetChildPages(TfrmChild* child)
     if (TRibbonPageHandler* page = tracePages_->ForTab(tab))
       page->Reset();
   tracePages_->EventMarkers.SetSorData(nullptr);
-  if (tracePages_->EventsTable != nullptr && tracePages_->EventsTable->Window() == child)
-    tracePages_->EventsTable->SetTrace(nullptr, nullptr);
+  openTraces_->ForgetWindow(child);
 }
 
 void TfrmMain::DestroyTracePages()
 {
   if (refListContainer_ != nullptr)
     refListContainer_->SetObserver(nullptr);
-  frmEventsTable = nullptr;
   frmRefShift = nullptr;
   tracePages_.reset();
 }

@@ -5,11 +5,11 @@
 #include "LumivexGlobals.h"
 #include "MinimizeName.h"
 #include "TChildActionTarget.h"
+#include "TOpenTraces.h"
 #include "TRef.h"
 #include "TRefList.h"
 #include "TStringResource.h"
 #include "TfrmChild.h"
-#include "TfrmMain.h"
 #include "TfrmRefListContainer.h"
 
 const char16_t QuickPasteIndent[] = u"     ";
@@ -124,8 +124,8 @@ void TfrmWndPast::ItemChecked(int index)
       // A trace no longer in its window copies nothing: the buffer's old
       // trace must not be pasted instead.
       const int found = window->RefList()->IndexOfFileName(AnsiString(StripIndent(text)).c_str());
-      if (found >= 0 && frmMain != nullptr) {
-        frmMain->IndexedCopyIndex = found;
+      if (found >= 0 && window->OpenTraces() != nullptr) {
+        window->OpenTraces()->IndexedCopyIndex = found;
         pasted = PasteInto(window, TagIndexedCopy);
       }
     } else {

@@ -555,23 +555,54 @@ TEST_F(MainCommands, QuickPasteListsOtherWindowsAndForgetsTracesThatAreGone)
 
   // A trace gone from its window copies nothing and loses its tick; one
   // still there is chosen for the indexed copy.
-  main->IndexedCopyIndex = 0;
+  main->OpenTraces().IndexedCopyIndex = 0;
   second->DeleteRef(1);
   dialog.lbxWindows->SetChecked(1, true);
   dialog.ItemChecked(1);
   EXPECT_FALSE(dialog.lbxWindows->Checked(1));
-  EXPECT_EQ(main->IndexedCopyIndex, 0);
+  EXPECT_EQ(main->OpenTraces().IndexedCopyIndex, 0);
   auto* again = new TRef(u"C:\\Lumivex\\share\\three.sor");
   ASSERT_TRUE(main->Files()->LoadRef(again));
   second->AddRef(again, true);
   dialog.lbxWindows->SetChecked(1, true);
   dialog.ItemChecked(1);
-  EXPECT_EQ(main->IndexedCopyIndex, 1);
+  EXPECT_EQ(main->OpenTraces().IndexedCopyIndex, 1);
 
   // The space bar does not tick.
   WCHAR key = u' ';
   dialog.lbxWindowsKeyPress(nullptr, key);
   EXPECT_EQ(key, u'+');
+}
+
+TEST_F(MainCommands, QuickPasteOfAWindowsSecondTracePastesThatTrace)
+{
+  WriteTrace(u"C:\\Lumivex\\share\\one.sor");
+  WriteTrace(u"C:\\Lumivex\\share\\two.sor");
+  WriteTrace(u"C:\\Lumivex\\share\\three.sor");
+  Start();
+  TfrmChild* receiver = Open(u"C:\\Lumivex\\share\\one.sor");
+  TfrmChild* second = Open(u"C:\\Lumivex\\share\\two.sor");
+  ASSERT_NE(receiver, nullptr);
+  ASSERT_NE(second, nullptr);
+  auto* extra = new TRef(u"C:\\Lumivex\\share\\three.sor");
+  ASSERT_TRUE(main->Files()->LoadRef(extra));
+  second->AddRef(extra, true);
+
+  TfrmWndPast dialog(receiver, main);
+  TStrings* items = dialog.lbxWindows->Items();
+  ASSERT_EQ(items->Count(), 2);
+  ASSERT_EQ(StripIndent(items->Strings(1)), u"C:\\Lumivex\\share\\three.sor");
+  // The ticked trace is what the receiver gets, not its window's first.
+  dialog.lbxWindows->SetChecked(1, true);
+  dialog.ItemChecked(1);
+  ASSERT_EQ(receiver->GetRefCount(), 2);
+  EXPECT_EQ(receiver->RefList()->Items(1)->FileName, u"C:\\Lumivex\\share\\three.sor");
+  EXPECT_EQ(main->TraceBuffer()->FileName, u"C:\\Lumivex\\share\\three.sor");
+  // A ticked window gives its first trace.
+  dialog.lbxWindows->SetChecked(0, true);
+  dialog.ItemChecked(0);
+  ASSERT_EQ(receiver->GetRefCount(), 3);
+  EXPECT_EQ(receiver->RefList()->Items(2)->FileName, u"C:\\Lumivex\\share\\two.sor");
 }
 
 TEST_F(MainCommands, TemplateTracesOpenWithTheirLinkedTraceWithoutAsking)

@@ -8,6 +8,7 @@
 
 #include "LumivexGlobals.h"
 #include "TEventFilter.h"
+#include "TOpenTraces.h"
 #include "TRef.h"
 #include "TRefList.h"
 #include "TTracePages.h"
@@ -393,7 +394,7 @@ TEST_F(TraceCommands, EventTableRowsAndSelectionBothWays)
   WriteAnalysed(u"C:\\Lumivex\\share\\a.sor", "short-1310-clean.link", "RL", {0.3, 0.9});
   TfrmChild* child = Open(u"C:\\Lumivex\\share\\a.sor");
   ASSERT_NE(child, nullptr);
-  TfrmEventsTable* table = frmEventsTable;
+  TfrmEventsTable* table = main->TracePages()->EventsTable;
   ASSERT_NE(table, nullptr);
   TSorData& d = Data(child);
   TRef* trace = child->RefList()->Items(0);
@@ -410,7 +411,7 @@ TEST_F(TraceCommands, EventTableRowsAndSelectionBothWays)
   d.ZRVParameters->CT = 390;
   d.FixedParameters->LT = 50;
   trace->EventFilter->Enable();
-  table->SetTrace(trace, child);
+  main->OpenTraces().ShowTrace(trace, child);
   const int shown = trace->EventFilter->GetCount();
   ASSERT_EQ(shown, d.KeyEvents->Events.Count() - 1);
   EXPECT_EQ(table->EventsListBox->Items()->Count(), 2 * shown - 1);
@@ -664,7 +665,7 @@ TEST_F(TraceCommands, EventMarkersPageStepsSavesAndTypesEvents)
   ASSERT_NE(child, nullptr);
   TTracePages& pages = *main->TracePages();
   TEventMarkersPageHandler& page = pages.EventMarkers;
-  TfrmEventsTable* table = frmEventsTable;
+  TfrmEventsTable* table = main->TracePages()->EventsTable;
   TSorData& d = Data(child);
   const int last = d.KeyEvents->Events.Count() - 1;
   ASSERT_GE(last, 2);
