@@ -109,6 +109,8 @@ public:
   void ChildActionExecute(TBasicAction* action) override;
   void ChildActionUpdate(TBasicAction* action) override;
   void ExecuteZoom(int tag);
+  // The window carries out the command of this tag.
+  static bool HasCommand(int tag);
   // Event selection, marks, the event table.
   void SelectEvent(int index, bool moveMarkers) override;
   void InsertMark();
@@ -162,6 +164,7 @@ public:
   TStatusBar* StatusBar;
 
 private:
+  friend struct TChildCommands;
   bool SavePdfReport(const vcl::UnicodeString& chosen);
   bool SaveCsvTable(const vcl::UnicodeString& chosen);
   bool SaveTextDump(const vcl::UnicodeString& chosen);

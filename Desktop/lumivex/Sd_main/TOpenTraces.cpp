@@ -6,8 +6,7 @@
 #include "TRef.h"
 
 TOpenTraces::TOpenTraces()
-    : buffer_(std::make_unique<TRef>()), template_(std::make_unique<TRef>()),
-      thermoTemplate_(std::make_unique<TRef>())
+    : buffer_(std::make_unique<TRef>()), template_(std::make_unique<TRef>()), thermoTemplate_(std::make_unique<TRef>())
 {
   for (TRef* store : {buffer_.get(), template_.get(), thermoTemplate_.get()})
     store->Empty = 1;
@@ -33,7 +32,8 @@ void TOpenTraces::Unsubscribe(TListener* listener)
   listeners_.erase(std::remove(listeners_.begin(), listeners_.end(), listener), listeners_.end());
 }
 
-template <typename Call> void TOpenTraces::Tell(Call call)
+template <typename Call>
+void TOpenTraces::Tell(Call call)
 {
   // A listener may unsubscribe while it is told.
   const std::vector<TListener*> listeners = listeners_;

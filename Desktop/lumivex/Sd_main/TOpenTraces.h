@@ -79,7 +79,8 @@ public:
   void SetTableShown(bool shown);
 
 private:
-  template <typename Call> void Tell(Call call);
+  template <typename Call>
+  void Tell(Call call);
 
   std::unique_ptr<TRef> buffer_;
   std::unique_ptr<TRef> template_;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "CalcThermoSensorTrace.h"
+#include "ChildCommand.h"
 #include "EventEditing.h"
 #include "PrepareThermoTraces.h"
 #include "TEventFilter.h"
@@ -38,9 +39,6 @@
 using namespace vcl;
 
 namespace {
-
-constexpr int TagTemplatePaste = 518;
-constexpr int TagFilter = 414;
 
 bool IsAntiStokes(const TSorData& trace)
 {
@@ -148,7 +146,7 @@ void TfrmMain::ThermoSensorTrace(TObject* Sender)
       CopyEvents(P.get(), templ);
       if (cur->Data->KeyEvents != nullptr && templ->KeyEvents != nullptr &&
           cur->Data->KeyEvents->TNKE != templ->KeyEvents->TNKE)
-        RunChildCommand(source, TagTemplatePaste);
+        RunChildCommand(source, ccCmpTTemplatePaste);
     }
     nameTrace = list.Items(0);
   } else {
@@ -219,7 +217,7 @@ void TfrmMain::ThermoSensorTrace(TObject* Sender)
   window->AddRef(ref.release(), true);
   window->SetModified(true);
   if (settings.filter != 0)
-    RunChildCommand(window, TagFilter);
+    RunChildCommand(window, ccModeFilter);
   window->InitTemperatureMonitor();
 }
 

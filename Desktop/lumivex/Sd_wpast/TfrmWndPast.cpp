@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "ChildCommand.h"
 #include "LumivexGlobals.h"
 #include "MinimizeName.h"
 #include "TChildActionTarget.h"
@@ -17,9 +18,6 @@ const char16_t QuickPasteIndent[] = u"     ";
 namespace {
 
 constexpr int IndentLength = 5;
-constexpr int TagPaste = 502;
-constexpr int TagMainCopy = 514;
-constexpr int TagIndexedCopy = 516;
 
 bool IsTraceItem(const UnicodeString& text) { return text.u16().compare(0, IndentLength, QuickPasteIndent) == 0; }
 
@@ -104,7 +102,7 @@ bool TfrmWndPast::PasteInto(TfrmChild* window, int copyTag)
     return false;
   action->Tag = copyTag;
   source->ChildActionExecute(action.get());
-  action->Tag = TagPaste;
+  action->Tag = ccCmpRefPaste;
   // A window that does not answer leaves the paste off.
   action->SetEnabled(false);
   target->ChildActionUpdate(action.get());
@@ -126,10 +124,10 @@ void TfrmWndPast::ItemChecked(int index)
       const int found = window->RefList()->IndexOfFileName(AnsiString(StripIndent(text)).c_str());
       if (found >= 0 && window->OpenTraces() != nullptr) {
         window->OpenTraces()->IndexedCopyIndex = found;
-        pasted = PasteInto(window, TagIndexedCopy);
+        pasted = PasteInto(window, ccCmpRefIndexedCopy);
       }
     } else {
-      pasted = PasteInto(window, TagMainCopy);
+      pasted = PasteInto(window, ccCmpRefMainCopy);
     }
   }
   if (!pasted)

@@ -6,7 +6,9 @@
 
 #include <cmath>
 
+#include "ChildCommand.h"
 #include "LumivexGlobals.h"
+#include "MainActionTable.h"
 #include "TEventFilter.h"
 #include "TOpenTraces.h"
 #include "TRef.h"
@@ -191,6 +193,24 @@ TEST_F(TraceCommands, EnablingByTagAlone)
   EXPECT_FALSE(Enabled(child, 502));
   // The buffer's name shows in the window's bottom panel.
   EXPECT_EQ(Str(child->lblRefBufferName->Caption()), "a.sor");
+}
+
+// A forwarded action whose command the window does not know would stay off
+// without a word.
+TEST(TraceCommandTable, EveryForwardedActionIsACommandOfTheTraceWindow)
+{
+  int forwarded = 0;
+  for (int i = 0; i < MainActionCount; ++i) {
+    const MainActionDef& def = MainActionTable[i];
+    if (def.Handler != TActionHandler::ChildProxy && def.Handler != TActionHandler::ChildProxyExecuteOnly)
+      continue;
+    ++forwarded;
+    // Saving as a metafile has no command: its action stays off.
+    EXPECT_EQ(TfrmChild::HasCommand(def.Tag), def.Tag != ccFileSaveEmf) << def.Name;
+  }
+  EXPECT_EQ(forwarded, 54);
+  EXPECT_FALSE(TfrmChild::HasCommand(ccZoomLast));
+  EXPECT_FALSE(TfrmChild::HasCommand(0));
 }
 
 TEST_F(TraceCommands, RegimesZoomAndTheLowestLevelToggle)
