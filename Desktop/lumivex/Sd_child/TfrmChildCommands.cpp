@@ -552,7 +552,7 @@ void TfrmChild::FaultQuery(bool alwaysShow)
 {
   int32_t words[2] = {0, 0};
   TOTDR* instrument = FHost != nullptr ? FHost->Instrument() : nullptr;
-  const int value = instrument != nullptr ? instrument->CallService(11, nullptr, words) : 0;
+  const int value = instrument != nullptr ? instrument->CallService(MeasService::TransmitFault, nullptr, words) : 0;
   if (!alwaysShow && value <= 0)
     return;
   char text[32];

@@ -476,7 +476,8 @@ void TfrmMain::OnAdvancedSetupShow(TObject*)
   // hold a whole pointer.
   void* in = nullptr;
   void* out = nullptr;
-  if (instrument_ == nullptr || instrument_->CallService(14, &in, &out) == 0 || out == nullptr)
+  if (instrument_ == nullptr || instrument_->CallService(MeasService::AdvancedSetupText, &in, &out) == 0 ||
+      out == nullptr)
     return;
   const char* text = *static_cast<const char* const*>(out);
   if (text == nullptr)

@@ -665,7 +665,7 @@ void TfrmMain::StartPowerMeasure()
     return;
   int value = 0;
   int mode = 0;
-  if (instrument_->CallService(15, &value, &mode) == 0)
+  if (instrument_->CallService(MeasService::OpticalPower, &value, &mode) == 0)
     return;
   powerThread_ = std::make_unique<TPowerMeasure>(true, powerWindow_.get(), instrument_.get(), &linkFlags_);
   powerThread_->SetPriority(tpNormal);

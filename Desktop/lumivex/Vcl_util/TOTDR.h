@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "MeasService.h"
 #include "TMeasTrace.h"
 #include "TRangeView.h"
 #include "TUnitOTDR.h"
