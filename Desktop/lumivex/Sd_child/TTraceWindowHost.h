@@ -55,6 +55,8 @@ public:
   virtual void SetTitle(const vcl::UnicodeString& fileName) = 0;
   virtual void RegimeChanged(int regime) = 0;
   virtual void ResetActiveControl() = 0;
+  // The one trace shift window, not modal.
+  virtual void ShowShiftWindow() = 0;
   // Closing: the save question, the "no to all" answer that spares the
   // other windows the question, the window closed, the window gone.
   virtual TfrmCloseConfirm* CloseConfirm() = 0;

@@ -18,7 +18,6 @@
 #include "TfrmAVR.h"
 #include "TfrmChild.h"
 #include "TfrmRefListContainer.h"
-#include "TfrmRefShift.h"
 #include "TfrmTH.h"
 #include "analysis/FarEndZeroCorrection.h"
 #include "analysis/TAutoData.h"
@@ -351,9 +350,9 @@ const TChildCommands::TRow TChildCommands::Rows[] = {
        return true;
      }},
     {ccCmpRefShift, Off, Always,
-     [](TCall&) {
-       if (frmRefShift != nullptr)
-         frmRefShift->Show();
+     [](TCall& c) {
+       if (c.W.FHost != nullptr)
+         c.W.FHost->ShowShiftWindow();
        return true;
      }},
     {ccCmpRefSelect, Kept, [](TState& s) { return s.Regime != rgDeadZone; },

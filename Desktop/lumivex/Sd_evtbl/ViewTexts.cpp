@@ -3,10 +3,17 @@
 #include <cstdio>
 
 #include "LumivexGlobals.h"
-#include "TfrmMain.h"
+#include "TRefPreferences.h"
 #include "sor/TLenUnit.h"
 
 namespace ViewTexts {
+
+namespace {
+const TRefPreferences* preferences = nullptr;
+}
+
+void UsePreferences(const TRefPreferences* p) { preferences = p; }
+const TRefPreferences* UsedPreferences() { return preferences; }
 
 TLenUnit& Unit()
 {
@@ -26,7 +33,7 @@ std::string DistanceWithUnit(double km) { return Distance(km) + " " + Unit().Get
 int LevelPrecision()
 {
   // Out-of-range precisions would print nothing useful.
-  const int p = frmMain != nullptr ? frmMain->Preferences().Precision : 3;
+  const int p = preferences != nullptr ? preferences->Precision : 3;
   return p < 0 ? 0 : (p > 9 ? 9 : p);
 }
 

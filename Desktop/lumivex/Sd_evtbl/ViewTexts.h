@@ -5,6 +5,7 @@
 #include <string>
 
 class TLenUnit;
+class TRefPreferences;
 
 namespace ViewTexts {
 
@@ -16,5 +17,9 @@ std::string DistanceWithUnit(double km);
 // value with the level precision (the Precision preference, 3 without one).
 std::string Level(double value);
 int LevelPrecision();
+// The preferences the level precision is read from (the main window's
+// while it exists); null for none.
+void UsePreferences(const TRefPreferences* preferences);
+const TRefPreferences* UsedPreferences();
 
 }  // namespace ViewTexts

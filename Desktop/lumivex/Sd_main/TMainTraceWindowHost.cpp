@@ -1,7 +1,9 @@
 #include "TMainTraceWindowHost.h"
 
+#include "TTracePages.h"
 #include "TfrmChild.h"
 #include "TfrmMain.h"
+#include "TfrmRefShift.h"
 
 using namespace vcl;
 
@@ -36,6 +38,12 @@ bool TMainTraceWindowHost::IsClosing() { return Main.IsClosing(); }
 void TMainTraceWindowHost::SetTitle(const UnicodeString& fileName) { Main.SetTitle(fileName); }
 void TMainTraceWindowHost::RegimeChanged(int regime) { Main.RegimeChanged(regime); }
 void TMainTraceWindowHost::ResetActiveControl() { Main.ResetActiveControl(); }
+void TMainTraceWindowHost::ShowShiftWindow()
+{
+  if (Main.TracePages() != nullptr && Main.TracePages()->RefShift != nullptr)
+    Main.TracePages()->RefShift->Show();
+}
+
 TfrmCloseConfirm* TMainTraceWindowHost::CloseConfirm() { return Main.CloseConfirm(); }
 bool TMainTraceWindowHost::NoToAllGiven() { return Main.NoToAll; }
 void TMainTraceWindowHost::GiveNoToAll() { Main.NoToAll = true; }

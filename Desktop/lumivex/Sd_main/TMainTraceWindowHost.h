@@ -28,6 +28,7 @@ public:
   void SetTitle(const vcl::UnicodeString& fileName) override;
   void RegimeChanged(int regime) override;
   void ResetActiveControl() override;
+  void ShowShiftWindow() override;
   TfrmCloseConfirm* CloseConfirm() override;
   bool NoToAllGiven() override;
   void GiveNoToAll() override;

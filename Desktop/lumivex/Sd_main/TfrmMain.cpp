@@ -39,6 +39,7 @@
 #include "TfrmPowerMeas.h"
 #include "TfrmPreferences.h"
 #include "TfrmProgress.h"
+#include "ViewTexts.h"
 #include "analysis/TTH.h"
 #include "sor/SorLog.h"
 #include "sor/TLenUnit.h"
@@ -50,8 +51,6 @@
 #include "win/shellapi.h"
 
 using namespace vcl;
-
-TfrmMain* frmMain = nullptr;
 
 namespace {
 
@@ -76,7 +75,7 @@ bool FolderHasEntries(const UnicodeString& folder)
 
 TfrmMain::TfrmMain(TComponent* AOwner) : TForm(AOwner)
 {
-  frmMain = this;
+  ViewTexts::UsePreferences(&prefs_);
   SetCaption(u"Lumivex");
   SetPosition(poDesigned);
   SetBounds(0, 0, 1024, 740);
@@ -142,8 +141,8 @@ TfrmMain::~TfrmMain()
     delete MDIChildren(MDIChildCount() - 1);
   DestroyTracePages();
   ReleaseModules();
-  if (frmMain == this)
-    frmMain = nullptr;
+  if (ViewTexts::UsedPreferences() == &prefs_)
+    ViewTexts::UsePreferences(nullptr);
 }
 
 TRef* TfrmMain::TraceBuffer() const { return openTraces_->Buffer(); }

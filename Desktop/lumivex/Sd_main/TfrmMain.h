@@ -424,5 +424,3 @@ private:
   std::mutex spreadsheetsLock_;
   std::map<std::thread::id, std::unique_ptr<TSpreadsheetExport>> spreadsheets_;
 };
-
-extern TfrmMain* frmMain;

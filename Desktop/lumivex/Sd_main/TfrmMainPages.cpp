@@ -161,7 +161,6 @@ void TfrmMain::CreateTracePages()
   p.EventsTable->OnGetEventMarkersMode = [this](bool& mode) { mode = IsEventMarkersPageActive(); };
 
   p.RefShift = new TfrmRefShift(this);
-  frmRefShift = p.RefShift;
   if (refListContainer_ != nullptr)
     refListContainer_->SetObserver(p.RefShift);
 }
@@ -194,6 +193,5 @@ void TfrmMain::DestroyTracePages()
 {
   if (refListContainer_ != nullptr)
     refListContainer_->SetObserver(nullptr);
-  frmRefShift = nullptr;
   tracePages_.reset();
 }

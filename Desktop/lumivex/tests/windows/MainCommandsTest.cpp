@@ -32,6 +32,7 @@
 #include "TfrmSetupColors.h"
 #include "TfrmWndList.h"
 #include "TfrmWndPast.h"
+#include "ViewTexts.h"
 #include "WindowsFixture.h"
 #include "standin/CommonDialogScript.h"
 #include "standin/MessageBoxScript.h"
@@ -572,6 +573,19 @@ TEST_F(MainCommands, QuickPasteListsOtherWindowsAndForgetsTracesThatAreGone)
   WCHAR key = u' ';
   dialog.lbxWindowsKeyPress(nullptr, key);
   EXPECT_EQ(key, u'+');
+}
+
+TEST_F(MainCommands, LevelsAreWrittenWithTheMainWindowsPrecisionWhileItLives)
+{
+  Start();
+  main->Preferences().Precision = 1;
+  EXPECT_EQ(ViewTexts::Level(-12.345), "-12.3");
+  // Beyond 9 places nothing more is written.
+  main->Preferences().Precision = 12;
+  EXPECT_EQ(ViewTexts::Level(-12.345), "-12.345000000");
+  delete main;
+  main = nullptr;
+  EXPECT_EQ(ViewTexts::Level(-12.345), "-12.345");
 }
 
 TEST_F(MainCommands, QuickPasteOfAWindowsSecondTracePastesThatTrace)

@@ -574,8 +574,12 @@ TEST_F(TraceCommands, ShiftAcceleratesAlignsAndForgetsAClosedWindow)
   Run(child, 502);
   Run(child, 502);
   child->FormActivate(child);
-  TfrmRefShift* shift = frmRefShift;
+  TfrmRefShift* shift = main->TracePages()->RefShift;
   ASSERT_NE(shift, nullptr);
+  // The window's command shows the one shift window.
+  shift->Hide();
+  Run(child, ccCmpRefShift);
+  EXPECT_TRUE(shift->Visible());
   ASSERT_TRUE(shift->btnAlign->Enabled());
   TRef* current = child->RefList()->Items(0);
   const double one = std::trunc(static_cast<double>(child->RefBox->MarkersBox->ValuesInPixels(1)));
