@@ -142,9 +142,29 @@ struct TChildCommands {
       c.Traces->Buffer()->Assign(c.W.FRefList->Items(index));
     return true;
   }
+  // The template or the temperature template: filled from the current
+  // trace, applied to it, emptied.
   static TRef* TemplateOf(TCall& c, bool thermo)
   {
     return c.Traces == nullptr ? nullptr : (thermo ? c.Traces->ThermoTemplate() : c.Traces->Template());
+  }
+  static bool FillTemplate(TCall& c, bool thermo)
+  {
+    if (TRef* store = TemplateOf(c, thermo); store != nullptr && c.Current != nullptr)
+      store->Assign(c.Current);
+    return true;
+  }
+  static bool ApplyTemplate(TCall& c, bool thermo)
+  {
+    if (c.Traces != nullptr)
+      c.W.ApplyTemplate(TemplateOf(c, thermo));
+    return true;
+  }
+  static bool EmptyTemplate(TCall& c, bool thermo)
+  {
+    if (TRef* store = TemplateOf(c, thermo))
+      store->Empty = 1;
+    return true;
   }
   static bool Analyse(TCall& c);
   static bool SwitchCorrectZero(TCall& c);
@@ -332,23 +352,11 @@ const TChildCommands::TRow TChildCommands::Rows[] = {
        return true;
      }},
     {ccCmpTemplateCopy, Off, [](TState& s) { return Labelled(s, s.W.lblRefTemplateName, s.Template); },
-     [](TCall& c) {
-       if (TRef* store = TemplateOf(c, false); store != nullptr && c.Current != nullptr)
-         store->Assign(c.Current);
-       return true;
-     }},
+     [](TCall& c) { return FillTemplate(c, false); }},
     {ccCmpTemplateApply, Off, [](TState& s) { return NotEmpty(s.Template); },
-     [](TCall& c) {
-       if (c.Traces != nullptr)
-         c.W.ApplyTemplate(TemplateOf(c, false));
-       return true;
-     }},
+     [](TCall& c) { return ApplyTemplate(c, false); }},
     {ccCmpTemplateClear, Kept, [](TState& s) { return NotEmpty(s.Template); },
-     [](TCall& c) {
-       if (TRef* store = TemplateOf(c, false))
-         store->Empty = 1;
-       return true;
-     }},
+     [](TCall& c) { return EmptyTemplate(c, false); }},
     {ccCmpRefShift, Off, Always,
      [](TCall& c) {
        if (c.W.FHost != nullptr)
@@ -380,23 +388,11 @@ const TChildCommands::TRow TChildCommands::Rows[] = {
     {ccCmpRefIndexedCopy, Off, [](TState& s) { return Labelled(s, s.W.lblRefBufferName, s.Buffer); },
      [](TCall& c) { return CopyIntoBuffer(c, c.Traces != nullptr ? c.Traces->IndexedCopyIndex : -1); }},
     {ccCmpTTemplateCopy, Off, [](TState& s) { return Labelled(s, s.W.lblRefTemplateTName, s.ThermoTemplate); },
-     [](TCall& c) {
-       if (TRef* store = TemplateOf(c, true); store != nullptr && c.Current != nullptr)
-         store->Assign(c.Current);
-       return true;
-     }},
+     [](TCall& c) { return FillTemplate(c, true); }},
     {ccCmpTTemplatePaste, Off, [](TState& s) { return NotEmpty(s.ThermoTemplate); },
-     [](TCall& c) {
-       if (c.Traces != nullptr)
-         c.W.ApplyTemplate(TemplateOf(c, true));
-       return true;
-     }},
+     [](TCall& c) { return ApplyTemplate(c, true); }},
     {ccCmpTTemplateClear, Kept, [](TState& s) { return NotEmpty(s.ThermoTemplate); },
-     [](TCall& c) {
-       if (TRef* store = TemplateOf(c, true))
-         store->Empty = 1;
-       return true;
-     }},
+     [](TCall& c) { return EmptyTemplate(c, true); }},
 };
 
 const TChildCommands::TRow* TChildCommands::Find(int tag)

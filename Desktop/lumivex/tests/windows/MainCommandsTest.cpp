@@ -96,6 +96,21 @@ protected:
     const auto now = Windows();
     return now.size() > before ? main->ActiveChild() : nullptr;
   }
+  // one.sor's window receives the quick paste; two.sor's window holds
+  // three.sor as well.
+  void OpenQuickPasteWindows(TfrmChild*& receiver, TfrmChild*& second)
+  {
+    for (const char16_t* name : {u"one", u"two", u"three"})
+      WriteTrace(u"C:\\Lumivex\\share\\" + std::u16string(name) + u".sor");
+    Start();
+    receiver = Open(u"C:\\Lumivex\\share\\one.sor");
+    second = Open(u"C:\\Lumivex\\share\\two.sor");
+    ASSERT_NE(receiver, nullptr);
+    ASSERT_NE(second, nullptr);
+    auto* extra = new TRef(u"C:\\Lumivex\\share\\three.sor");
+    ASSERT_TRUE(main->Files()->LoadRef(extra));
+    second->AddRef(extra, true);
+  }
   TComboBox* Combo(const char* name) const
   {
     // The ribbon's value controls carry their name and a number.
@@ -518,19 +533,10 @@ TEST_F(MainCommands, WindowMenuListsEveryTraceWindowWithItsThumbnail)
 
 TEST_F(MainCommands, QuickPasteListsOtherWindowsAndForgetsTracesThatAreGone)
 {
-  WriteTrace(u"C:\\Lumivex\\share\\one.sor");
-  WriteTrace(u"C:\\Lumivex\\share\\two.sor");
-  WriteTrace(u"C:\\Lumivex\\share\\three.sor");
-  Start();
-  TfrmChild* receiver = Open(u"C:\\Lumivex\\share\\one.sor");
-  TfrmChild* second = Open(u"C:\\Lumivex\\share\\two.sor");
-  ASSERT_NE(receiver, nullptr);
-  ASSERT_NE(second, nullptr);
-  // The second window holds one more trace of its own; the receiver a copy
-  // of it.
-  auto* extra = new TRef(u"C:\\Lumivex\\share\\three.sor");
-  ASSERT_TRUE(main->Files()->LoadRef(extra));
-  second->AddRef(extra, true);
+  TfrmChild* receiver = nullptr;
+  TfrmChild* second = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenQuickPasteWindows(receiver, second));
+  // The receiver holds a copy of the second window's own second trace.
   auto* copy = new TRef(u"C:\\Lumivex\\share\\three.sor");
   ASSERT_TRUE(main->Files()->LoadRef(copy));
   copy->IsCopy = 1;
@@ -590,17 +596,9 @@ TEST_F(MainCommands, LevelsAreWrittenWithTheMainWindowsPrecisionWhileItLives)
 
 TEST_F(MainCommands, QuickPasteOfAWindowsSecondTracePastesThatTrace)
 {
-  WriteTrace(u"C:\\Lumivex\\share\\one.sor");
-  WriteTrace(u"C:\\Lumivex\\share\\two.sor");
-  WriteTrace(u"C:\\Lumivex\\share\\three.sor");
-  Start();
-  TfrmChild* receiver = Open(u"C:\\Lumivex\\share\\one.sor");
-  TfrmChild* second = Open(u"C:\\Lumivex\\share\\two.sor");
-  ASSERT_NE(receiver, nullptr);
-  ASSERT_NE(second, nullptr);
-  auto* extra = new TRef(u"C:\\Lumivex\\share\\three.sor");
-  ASSERT_TRUE(main->Files()->LoadRef(extra));
-  second->AddRef(extra, true);
+  TfrmChild* receiver = nullptr;
+  TfrmChild* second = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenQuickPasteWindows(receiver, second));
 
   TfrmWndPast dialog(receiver, main);
   TStrings* items = dialog.lbxWindows->Items();
