@@ -4,9 +4,9 @@
 
 #include <cstring>
 
-#include "LumivexGlobals.h"
 #include "PluginHostRecord.h"
 #include "TfrmFilesRapi.h"
+#include "Vcl_util/LumivexGlobals.h"
 #include "vcl/TApplication.h"
 
 namespace {

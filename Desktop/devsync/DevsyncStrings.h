@@ -2,7 +2,7 @@
 // table (a language file may replace any of them).
 #pragma once
 
-#include "TStringResource.h"
+#include "Vcl_util/TStringResource.h"
 
 extern const TStringPair DevsyncStrings[];
 extern const int DevsyncStringCount;

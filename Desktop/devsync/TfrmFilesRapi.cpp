@@ -2,14 +2,14 @@
 
 #include <windows.h>
 
-#include "ControlCaptions.h"
 #include "DevsyncPictures.h"
 #include "DevsyncStrings.h"
-#include "LumivexGlobals.h"
 #include "PluginHostRecord.h"
-#include "ProgramFolder.h"
-#include "TStringResource.h"
-#include "UserIniFile.h"
+#include "Vcl_util/ControlCaptions.h"
+#include "Vcl_util/LumivexGlobals.h"
+#include "Vcl_util/ProgramFolder.h"
+#include "Vcl_util/TStringResource.h"
+#include "Vcl_util/UserIniFile.h"
 #include "sor/TLenUnit.h"
 #include "utility/TIni.h"
 #include "utility/TLogFile.h"

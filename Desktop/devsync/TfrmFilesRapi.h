@@ -8,7 +8,7 @@
 #include <string>
 
 #include "RemoteFileSystem.h"
-#include "TRefPreferences.h"
+#include "Sd_prefs/TRefPreferences.h"
 #include "U_filesprocessthread.h"
 #include "vcl/TBitBtn.h"
 #include "vcl/TEdit.h"

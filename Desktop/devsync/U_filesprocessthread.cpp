@@ -1,8 +1,8 @@
 #include "U_filesprocessthread.h"
 
-#include "LumivexGlobals.h"
-#include "StringFormat.h"
-#include "TStringResource.h"
+#include "Vcl_util/LumivexGlobals.h"
+#include "Vcl_util/StringFormat.h"
+#include "Vcl_util/TStringResource.h"
 #include "vcl/TControl.h"
 #include "vcl/TProgressBar.h"
 #include "vcl/TStatusBar.h"

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "HeapMeter.h"
-#include "TArrayParameters.h"
-#include "TParametersMF.h"
-#include "TUnitOTDR.h"
+#include "Sd_otdr/TArrayParameters.h"
+#include "Sd_otdr/TParametersMF.h"
+#include "otdr_unit/TUnitOTDR.h"
 #include "standin/path.h"
 
 namespace {

@@ -8,11 +8,11 @@
 #include <string>
 
 #include "HeapMeter.h"
+#include "Sd_otdr/TMeasure.h"
+#include "Sd_otdr/TMeasureHost.h"
+#include "Sd_otdr/TfrmProgress.h"
 #include "SyntheticTrace.h"
-#include "TMeasure.h"
-#include "TMeasureHost.h"
-#include "TOTDR.h"
-#include "TfrmProgress.h"
+#include "Vcl_util/TOTDR.h"
 
 namespace {
 

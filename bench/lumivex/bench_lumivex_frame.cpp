@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "HeapMeter.h"
-#include "TCommandLine.h"
-#include "TStringResource.h"
+#include "Sd_main/TCommandLine.h"
+#include "Vcl_util/TStringResource.h"
 #include "utility/TIni.h"
 
 namespace {

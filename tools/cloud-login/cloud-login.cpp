@@ -14,9 +14,9 @@
 
 #include "Authenticationprovider.h"
 #include "Cryptutils.h"
-#include "LumivexGlobals.h"
 #include "Sd_authenticationdialog.h"
-#include "TStringResource.h"
+#include "Vcl_util/LumivexGlobals.h"
+#include "Vcl_util/TStringResource.h"
 #include "toolcli/HostPort.h"
 #include "toolcli/ToolCommandLine.h"
 #include "vcl/AnsiString.h"

@@ -19,10 +19,10 @@
 
 #include "Cryptutils.h"
 #include "Fupload.h"
-#include "LumivexGlobals.h"
+#include "Sd_main/TRef.h"
 #include "Sd_singlefileupload.h"
-#include "TRef.h"
-#include "TStringResource.h"
+#include "Vcl_util/LumivexGlobals.h"
+#include "Vcl_util/TStringResource.h"
 #include "sor/TSorData.h"
 #include "sor/TSorFile.h"
 #include "standin/path.h"

@@ -4,10 +4,10 @@
 
 #include <cstdio>
 
-#include "LumivexGlobals.h"
-#include "ProgramFolder.h"
-#include "TRefPreferences.h"
-#include "TStringResource.h"
+#include "Sd_prefs/TRefPreferences.h"
+#include "Vcl_util/LumivexGlobals.h"
+#include "Vcl_util/ProgramFolder.h"
+#include "Vcl_util/TStringResource.h"
 #include "utility/TLogFile.h"
 #include "vcl/AnsiString.h"
 #include "vcl/TApplication.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "TEventFilter.h"
-#include "TViewColors.h"
+#include "Eventfilter/TEventFilter.h"
+#include "Sd_main/TViewColors.h"
 #include "sor/TSorBlockDataPoints.h"
 #include "sor/TSorBlockKeyEvents.h"
 #include "sor/TSorData.h"

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "TModuleFiles.h"
 #include "TTemperatureExcessFrame.h"
 #include "TTemperatureStatisticsSeries.h"
 #include "TTemperatureStatisticsSetupDlg.h"
@@ -10,6 +9,7 @@
 #include "TfrmThermoTH.h"
 #include "ThermoIni.h"
 #include "ThermoTrace.h"
+#include "Vcl_util/TModuleFiles.h"
 #include "utility/TIni.h"
 #include "vcl/FileUtils.h"
 #include "vcl/Format.h"

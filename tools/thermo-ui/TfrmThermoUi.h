@@ -7,10 +7,10 @@
 #include <memory>
 #include <string>
 
+#include "Sd_main/TRef.h"
+#include "Sd_prefs/TRefPreferences.h"
 #include "TAlertPlayer.h"
 #include "TBalloonTip.h"
-#include "TRef.h"
-#include "TRefPreferences.h"
 #include "TTemperatureController.h"
 #include "vcl/TChart.h"
 #include "vcl/TFastLineSeries.h"

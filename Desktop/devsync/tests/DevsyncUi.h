@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "DevsyncStrings.h"
-#include "LumivexGlobals.h"
-#include "TStringResource.h"
+#include "Vcl_util/LumivexGlobals.h"
+#include "Vcl_util/TStringResource.h"
 #include "standin/MessageBoxScript.h"
 #include "vcl/TApplication.h"
 #include "win/user/Screen.h"

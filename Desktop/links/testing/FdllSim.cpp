@@ -12,13 +12,13 @@
 #include <string>
 
 #include "MeasService.h"
+#include "Sd_otdr/TMeasTrace.h"
+#include "Sd_otdr/TParametersMF.h"
 #include "SyntheticTrace.h"
-#include "TMeasTrace.h"
-#include "TParametersMF.h"
-#include "TRangeView.h"
-#include "TUnitOTDR.h"
 #include "ZRVDevInfo.h"
 #include "link/TPort.h"
+#include "otdr_unit/TRangeView.h"
+#include "otdr_unit/TUnitOTDR.h"
 #include "sor/TSorFile.h"
 #include "standin/path.h"
 #include "standin/text.h"

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <string>
 
-#include "LumivexGlobals.h"
-#include "TEventFilter.h"
-#include "TRef.h"
-#include "TStringResource.h"
+#include "Eventfilter/TEventFilter.h"
+#include "Sd_main/TRef.h"
+#include "Vcl_util/LumivexGlobals.h"
+#include "Vcl_util/TStringResource.h"
 #include "sor/SorDistance.h"
 #include "sor/TLenUnit.h"
 #include "sor/TSorBlockFixedParameters.h"

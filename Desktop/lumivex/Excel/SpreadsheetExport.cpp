@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <string>
 
-#include "LumivexGlobals.h"
 #include "TExcel.h"
-#include "TStringResource.h"
+#include "Vcl_util/LumivexGlobals.h"
+#include "Vcl_util/TStringResource.h"
 #include "sor/SorDistance.h"
 #include "sor/TSorData.h"
 #include "utility/HostFile.h"

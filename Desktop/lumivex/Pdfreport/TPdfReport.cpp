@@ -3,9 +3,9 @@
 #include <cstring>
 #include <string>
 
+#include "Sd_main/TRef.h"
+#include "Sd_main/TRefList.h"
 #include "SerializeTrace.h"
-#include "TRef.h"
-#include "TRefList.h"
 #include "rengine/ImageData.h"
 #include "standin/path.h"
 #include "utility/HostFile.h"

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "TRef.h"
+#include "Sd_main/TRef.h"
 #include "reportgen/reportgen.h"
 #include "sor/TSorData.h"
 #include "sor/TSorFile.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Sd_main/TRef.h"
 #include "TMarkersBox.h"
-#include "TRef.h"
 #include "sor/SorDistance.h"
 #include "sor/TEmbData1E.h"
 #include "sor/TSorBlockDataPoints.h"

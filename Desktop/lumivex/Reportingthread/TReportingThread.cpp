@@ -7,10 +7,10 @@
 #include <string_view>
 #include <thread>
 
-#include "LumivexGlobals.h"
 #include "TBitmapToImageDataConverter.h"
-#include "TModules.h"
 #include "TPdfReport.h"
+#include "Vcl_util/LumivexGlobals.h"
+#include "Vcl_util/TModules.h"
 #include "analysis/TAutoData.h"
 #include "sor/SorDistance.h"
 #include "sor/TSorData.h"

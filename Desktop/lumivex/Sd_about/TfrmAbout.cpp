@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "LumivexGlobals.h"
-#include "TStringResource.h"
+#include "Vcl_util/LumivexGlobals.h"
+#include "Vcl_util/TStringResource.h"
 #include "utility/TProjectRCVersion.h"
 #include "win/shellapi.h"
 

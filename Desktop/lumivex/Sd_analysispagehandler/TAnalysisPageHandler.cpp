@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "TEventFilter.h"
-#include "TRef.h"
+#include "Eventfilter/TEventFilter.h"
+#include "Sd_main/TRef.h"
 #include "TRefBox.h"
 #include "sor/TSorBlockFixedParameters.h"
 #include "sor/TSorData.h"

@@ -8,8 +8,8 @@
 
 #include <vcl.h>
 
-#include "TChildActionTarget.h"
-#include "TOpenTraces.h"
+#include "Sd_main/TChildActionTarget.h"
+#include "Sd_main/TOpenTraces.h"
 #include "TRefBox.h"
 #include "TRefDraw.h"
 #include "TRefEventInfoDraw.h"

@@ -3,10 +3,10 @@
 #include <cmath>
 
 #include "EventEditing.h"
-#include "TEventFilter.h"
+#include "Eventfilter/TEventFilter.h"
+#include "Sd_main/TRef.h"
+#include "Sd_main/TRefList.h"
 #include "TEventMarkersPageHandler.h"
-#include "TRef.h"
-#include "TRefList.h"
 #include "TTraceWindowHost.h"
 #include "TfrmChild.h"
 #include "analysis/EventEnd.h"

@@ -1,10 +1,10 @@
 // The ribbon pages bound to the trace window's current trace.
+#include "Sd_main/TRef.h"
+#include "Sd_main/TRefList.h"
 #include "TAnalysisPageHandler.h"
 #include "TEventMarkersPageHandler.h"
 #include "TMode2MarkersPageHandler.h"
 #include "TModeORLPageHandler.h"
-#include "TRef.h"
-#include "TRefList.h"
 #include "TTraceInfoPageHandler.h"
 #include "TTraceWindowHost.h"
 #include "TfrmChild.h"

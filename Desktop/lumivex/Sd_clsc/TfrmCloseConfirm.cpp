@@ -1,7 +1,7 @@
 #include "TfrmCloseConfirm.h"
 
-#include "LumivexGlobals.h"
-#include "TStringResource.h"
+#include "Vcl_util/LumivexGlobals.h"
+#include "Vcl_util/TStringResource.h"
 
 TfrmCloseConfirm::TfrmCloseConfirm(TComponent* AOwner) : TForm(AOwner)
 {

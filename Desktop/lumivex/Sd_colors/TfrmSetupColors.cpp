@@ -1,8 +1,8 @@
 #include "TfrmSetupColors.h"
 
-#include "ControlCaptions.h"
-#include "LumivexGlobals.h"
-#include "TStringResource.h"
+#include "Vcl_util/ControlCaptions.h"
+#include "Vcl_util/LumivexGlobals.h"
+#include "Vcl_util/TStringResource.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <vcl.h>
 
-#include "TViewColors.h"
+#include "Sd_main/TViewColors.h"
 
 class TfrmSetupColors : public TForm {
 public:

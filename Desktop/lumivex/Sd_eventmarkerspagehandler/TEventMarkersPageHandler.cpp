@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "PageTraceMath.h"
+#include "Ribbonpagehandler/PageTraceMath.h"
 #include "TRefBox.h"
 #include "ViewTexts.h"
 #include "analysis/EventParameters.h"

@@ -5,7 +5,7 @@
 
 #include <vcl.h>
 
-#include "TRibbonPageHandler.h"
+#include "Ribbonpagehandler/TRibbonPageHandler.h"
 
 class TRefBox;
 class TSorData;

@@ -9,7 +9,7 @@
 
 #include <vcl.h>
 
-#include "TOpenTraces.h"
+#include "Sd_main/TOpenTraces.h"
 
 class TRef;
 class TSorData;

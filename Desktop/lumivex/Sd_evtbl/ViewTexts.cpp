@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "LumivexGlobals.h"
-#include "TRefPreferences.h"
+#include "Sd_prefs/TRefPreferences.h"
+#include "Vcl_util/LumivexGlobals.h"
 #include "sor/TLenUnit.h"
 
 namespace ViewTexts {

@@ -1,6 +1,6 @@
 #include "MainActionTable.h"
 
-#include "ChildCommand.h"
+#include "Sd_main/ChildCommand.h"
 
 using H = TActionHandler;
 

@@ -3,10 +3,10 @@
 #include <windows.h>
 #include "win/user.h"
 
-#include "LumivexGlobals.h"
 #include "TCommandLine.h"
-#include "TStringResource.h"
-#include "UserIniFile.h"
+#include "Vcl_util/LumivexGlobals.h"
+#include "Vcl_util/TStringResource.h"
+#include "Vcl_util/UserIniFile.h"
 #include "utility/TIni.h"
 #include "vcl/StringFunctions.h"
 

@@ -3,7 +3,7 @@
 // asked for nothing: its traces are gone.
 #pragma once
 
-#include "TMeasureHost.h"
+#include "Sd_otdr/TMeasureHost.h"
 
 class TfrmChild;
 class TfrmMain;

@@ -1,8 +1,8 @@
 #include "TMainTraceWindowHost.h"
 
-#include "TTracePages.h"
+#include "Sd_main/TTracePages.h"
+#include "Sd_main/TfrmMain.h"
 #include "TfrmChild.h"
-#include "TfrmMain.h"
 #include "TfrmRefShift.h"
 
 using namespace vcl;

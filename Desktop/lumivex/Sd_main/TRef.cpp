@@ -1,6 +1,6 @@
 #include "TRef.h"
 
-#include "TEventFilter.h"
+#include "Eventfilter/TEventFilter.h"
 #include "sor/TSorData.h"
 
 TRef::TRef() { Clear(); }

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <string>
 
-#include "LumivexGlobals.h"
-#include "ProgramFolder.h"
-#include "UserIniFile.h"
+#include "Vcl_util/LumivexGlobals.h"
+#include "Vcl_util/ProgramFolder.h"
+#include "Vcl_util/UserIniFile.h"
 #include "utility/TIni.h"
 #include "vcl/AnsiString.h"
 

@@ -13,9 +13,9 @@
 #include <thread>
 #include <vector>
 
+#include "Sd_otdr/TInstrumentLinkFlags.h"
+#include "Sd_prefs/TRefPreferences.h"
 #include "TCommandLineHandler.h"
-#include "TInstrumentLinkFlags.h"
-#include "TRefPreferences.h"
 #include "TRwDocumentItem.h"
 #include "TRwTraceData.h"
 #include "TViewColors.h"

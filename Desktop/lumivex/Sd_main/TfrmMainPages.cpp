@@ -1,15 +1,15 @@
 // The main window's share of the trace windows: the ribbon's trace page
 // handlers with their controls and actions, the docked event table and the
 // trace shift form.
-#include "LumivexGlobals.h"
-#include "TOpenTraces.h"
-#include "TStringResource.h"
+#include "Sd_main/TOpenTraces.h"
 #include "TTracePages.h"
 #include "TfrmChild.h"
 #include "TfrmEventsTable.h"
 #include "TfrmMain.h"
 #include "TfrmRefListContainer.h"
 #include "TfrmRefShift.h"
+#include "Vcl_util/LumivexGlobals.h"
+#include "Vcl_util/TStringResource.h"
 #include "vcl/RxCtrls.h"
 
 using namespace vcl;

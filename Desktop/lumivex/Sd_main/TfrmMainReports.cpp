@@ -1,6 +1,5 @@
 // The main window's report wizard, print and upload commands and the two
 // report settings of the user's ini file.
-#include "ProgramFolder.h"
 #include "ReportSettings.h"
 #include "Sd_singlefileupload.h"
 #include "SpreadsheetExport.h"
@@ -10,6 +9,7 @@
 #include "TfrmChild.h"
 #include "TfrmMain.h"
 #include "TfrmReportWizard.h"
+#include "Vcl_util/ProgramFolder.h"
 #include "vcl/FileUtils.h"
 
 using namespace vcl;

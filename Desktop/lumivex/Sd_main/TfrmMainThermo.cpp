@@ -8,11 +8,10 @@
 #include <string>
 
 #include "CalcThermoSensorTrace.h"
-#include "ChildCommand.h"
 #include "EventEditing.h"
+#include "Eventfilter/TEventFilter.h"
 #include "PrepareThermoTraces.h"
-#include "TEventFilter.h"
-#include "TModuleFiles.h"
+#include "Sd_main/ChildCommand.h"
 #include "TRef.h"
 #include "TRefBox.h"
 #include "TRefList.h"
@@ -28,6 +27,7 @@
 #include "ThermoSettings.h"
 #include "ThermoTrace.h"
 #include "TruncateAfterFibreEnd.h"
+#include "Vcl_util/TModuleFiles.h"
 #include "sor/TEmbData1E.h"
 #include "sor/TSorBlockEmbData.h"
 #include "sor/TSorData.h"

@@ -4,7 +4,7 @@
 
 #include <vcl.h>
 
-#include "TRibbonPageHandler.h"
+#include "Ribbonpagehandler/TRibbonPageHandler.h"
 
 class TRef;
 class TRefBox;

@@ -1,9 +1,9 @@
 #include "TMsgBoxCheck.h"
 
-#include "LumivexGlobals.h"
-#include "ProgramFolder.h"
-#include "TStringResource.h"
-#include "UserIniFile.h"
+#include "Vcl_util/LumivexGlobals.h"
+#include "Vcl_util/ProgramFolder.h"
+#include "Vcl_util/TStringResource.h"
+#include "Vcl_util/UserIniFile.h"
 #include "utility/TIni.h"
 
 namespace {

@@ -1,9 +1,9 @@
 #include "TDeviceConnectionThread.h"
 
-#include "LumivexGlobals.h"
-#include "TModuleDll.h"
-#include "TModules.h"
-#include "TOTDR.h"
+#include "Vcl_util/LumivexGlobals.h"
+#include "Vcl_util/TModuleDll.h"
+#include "Vcl_util/TModules.h"
+#include "Vcl_util/TOTDR.h"
 #include "utility/TIni.h"
 #include "vcl/AnsiString.h"
 

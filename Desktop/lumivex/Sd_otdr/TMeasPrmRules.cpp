@@ -4,11 +4,11 @@
 #include <cmath>
 #include <cstdio>
 
-#include "LumivexGlobals.h"
-#include "TOTDR.h"
 #include "TParamList.h"
 #include "TParametersMF.h"
-#include "TUnitOTDR.h"
+#include "Vcl_util/LumivexGlobals.h"
+#include "Vcl_util/TOTDR.h"
+#include "otdr_unit/TUnitOTDR.h"
 #include "sor/SorDistance.h"
 #include "sor/TLenUnit.h"
 

@@ -4,13 +4,13 @@
 
 #include <cstring>
 
-#include "LumivexGlobals.h"
-#include "StringFormat.h"
 #include "TMeasPrmRules.h"
-#include "TOTDR.h"
 #include "TParametersMF.h"
-#include "TStringResource.h"
-#include "TUnitOTDR.h"
+#include "Vcl_util/LumivexGlobals.h"
+#include "Vcl_util/StringFormat.h"
+#include "Vcl_util/TOTDR.h"
+#include "Vcl_util/TStringResource.h"
+#include "otdr_unit/TUnitOTDR.h"
 #include "vcl/AnsiString.h"
 #include "vcl/TStringList.h"
 

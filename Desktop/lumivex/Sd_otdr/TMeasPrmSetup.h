@@ -9,9 +9,9 @@
 #include <memory>
 #include <vector>
 
+#include "Ribbonpagehandler/TRibbonPageHandler.h"
 #include "TArrayParameters.h"
 #include "TParamList.h"
-#include "TRibbonPageHandler.h"
 #include "vcl/TComboBox.h"
 #include "vcl/TCustomAction.h"
 #include "vcl/TRibbonGroup.h"

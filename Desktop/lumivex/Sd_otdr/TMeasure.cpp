@@ -8,11 +8,11 @@
 #include <exception>
 #include <string>
 
-#include "LumivexGlobals.h"
 #include "TMeasureHost.h"
-#include "TModules.h"
-#include "TOTDR.h"
 #include "TfrmProgress.h"
+#include "Vcl_util/LumivexGlobals.h"
+#include "Vcl_util/TModules.h"
+#include "Vcl_util/TOTDR.h"
 #include "analysis/FarEndZeroCorrection.h"
 #include "analysis/TAutoData.h"
 #include "analysis/TTH.h"

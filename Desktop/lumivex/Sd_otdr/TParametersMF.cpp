@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "TArrayParameters.h"
-#include "TUnitOTDR.h"
 #include "otdr_unit/TParametersMF.h"
+#include "otdr_unit/TUnitOTDR.h"
 
 namespace lumivex {
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "TMeasSwitches.h"
+#include "otdr_unit/TMeasSwitches.h"
 #include "utility/CopyingPtr.h"
 #include "utility/TIni.h"
 #include "utility/TString.h"

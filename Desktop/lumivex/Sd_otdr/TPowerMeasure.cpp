@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "TInstrumentLinkFlags.h"
-#include "TOTDR.h"
 #include "TfrmPowerMeas.h"
+#include "Vcl_util/TOTDR.h"
 #include "utility/TIni.h"
 
 TPowerMeasure::TPowerMeasure(bool CreateSuspended, TfrmPowerMeas* window, TOTDR* instrument,

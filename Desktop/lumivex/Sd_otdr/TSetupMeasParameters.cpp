@@ -4,13 +4,13 @@
 #include <cstdio>
 #include <string>
 
-#include "LumivexGlobals.h"
 #include "TMeasPrmRules.h"
 #include "TMeasTrace.h"
-#include "TOTDR.h"
 #include "TParametersMF.h"
-#include "TUnitOTDR.h"
+#include "Vcl_util/LumivexGlobals.h"
+#include "Vcl_util/TOTDR.h"
 #include "analysis/TTH.h"
+#include "otdr_unit/TUnitOTDR.h"
 #include "sor/TSorData.h"
 
 namespace {

@@ -5,10 +5,10 @@
 #include "win/user.h"
 
 #include "ConnectionPictures.h"
-#include "ControlCaptions.h"
-#include "LumivexGlobals.h"
-#include "PlaceControl.h"
-#include "TOTDR.h"
+#include "Vcl_util/ControlCaptions.h"
+#include "Vcl_util/LumivexGlobals.h"
+#include "Vcl_util/PlaceControl.h"
+#include "Vcl_util/TOTDR.h"
 
 using namespace vcl;
 

@@ -6,11 +6,11 @@
 #include <cstring>
 #include <string>
 
-#include "ControlCaptions.h"
-#include "LumivexGlobals.h"
-#include "PlaceControl.h"
 #include "TInstrumentLinkFlags.h"
-#include "TStringResource.h"
+#include "Vcl_util/ControlCaptions.h"
+#include "Vcl_util/LumivexGlobals.h"
+#include "Vcl_util/PlaceControl.h"
+#include "Vcl_util/TStringResource.h"
 #include "utility/TIni.h"
 #include "vcl/AnsiString.h"
 

@@ -3,11 +3,11 @@
 #include <cmath>
 #include <cstdio>
 
-#include "ControlCaptions.h"
-#include "LumivexGlobals.h"
-#include "PlaceControl.h"
-#include "TStringResource.h"
-#include "TUnitOTDR.h"
+#include "Vcl_util/ControlCaptions.h"
+#include "Vcl_util/LumivexGlobals.h"
+#include "Vcl_util/PlaceControl.h"
+#include "Vcl_util/TStringResource.h"
+#include "otdr_unit/TUnitOTDR.h"
 #include "vcl/AnsiString.h"
 
 using namespace vcl;

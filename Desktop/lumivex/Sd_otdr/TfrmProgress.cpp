@@ -1,7 +1,7 @@
 #include "TfrmProgress.h"
 
-#include "ControlCaptions.h"
-#include "LumivexGlobals.h"
+#include "Vcl_util/ControlCaptions.h"
+#include "Vcl_util/LumivexGlobals.h"
 
 using namespace vcl;
 

@@ -1,6 +1,6 @@
 #include "TOverviewMenuItem.h"
 
-#include "TRef.h"
+#include "Sd_main/TRef.h"
 #include "TRefBox.h"
 #include "TRefDraw.h"
 #include "sor/TSorBlockZRVParameters.h"

@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <string>
 
-#include "LumivexGlobals.h"
-#include "ProgramFolder.h"
-#include "TStringResource.h"
-#include "UserIniFile.h"
+#include "Vcl_util/LumivexGlobals.h"
+#include "Vcl_util/ProgramFolder.h"
+#include "Vcl_util/TStringResource.h"
+#include "Vcl_util/UserIniFile.h"
 #include "sor/TLenUnit.h"
 #include "utility/TIni.h"
 #include "vcl/AnsiString.h"

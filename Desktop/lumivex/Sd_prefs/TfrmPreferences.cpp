@@ -3,11 +3,11 @@
 #include <cstdio>
 
 #include "Authenticationprovider.h"
-#include "ControlCaptions.h"
-#include "FileAssociations.h"
-#include "LumivexGlobals.h"
-#include "TModules.h"
-#include "TStringResource.h"
+#include "Vcl_util/ControlCaptions.h"
+#include "Vcl_util/FileAssociations.h"
+#include "Vcl_util/LumivexGlobals.h"
+#include "Vcl_util/TModules.h"
+#include "Vcl_util/TStringResource.h"
 #include "sor/TLenUnit.h"
 #include "vcl/AnsiString.h"
 #include "vcl/FileUtils.h"

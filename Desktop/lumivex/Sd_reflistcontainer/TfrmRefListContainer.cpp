@@ -1,11 +1,11 @@
 #include "TfrmRefListContainer.h"
 
-#include "TModuleFiles.h"
-#include "TRef.h"
+#include "Sd_main/TRef.h"
+#include "Sd_main/TRefList.h"
 #include "TRefBox.h"
 #include "TRefDraw.h"
-#include "TRefList.h"
 #include "TRefOverview.h"
+#include "Vcl_util/TModuleFiles.h"
 
 namespace {
 

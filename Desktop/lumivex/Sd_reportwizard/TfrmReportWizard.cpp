@@ -1,10 +1,10 @@
 #include "TfrmReportWizard.h"
 
-#include "ControlCaptions.h"
-#include "LumivexGlobals.h"
 #include "TReportWizardFileSelectFrame.h"
 #include "TReportWizardPreviewFrame.h"
-#include "TStringResource.h"
+#include "Vcl_util/ControlCaptions.h"
+#include "Vcl_util/LumivexGlobals.h"
+#include "Vcl_util/TStringResource.h"
 #include "vcl/TApplication.h"
 
 using namespace vcl;

@@ -3,16 +3,16 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "ControlCaptions.h"
-#include "LumivexGlobals.h"
-#include "PlaceControl.h"
-#include "ProgramFolder.h"
 #include "TFileDialogUniversal.h"
-#include "TModuleFiles.h"
 #include "TReportPreview.h"
 #include "TReportPrinter.h"
 #include "TReportingThread.h"
-#include "TStringResource.h"
+#include "Vcl_util/ControlCaptions.h"
+#include "Vcl_util/LumivexGlobals.h"
+#include "Vcl_util/PlaceControl.h"
+#include "Vcl_util/ProgramFolder.h"
+#include "Vcl_util/TModuleFiles.h"
+#include "Vcl_util/TStringResource.h"
 #include "sor/TLenUnit.h"
 #include "vcl/TApplication.h"
 #include "vcl/TCanvas.h"

@@ -2,12 +2,12 @@
 
 #include <cmath>
 
-#include "LumivexGlobals.h"
-#include "PageTraceMath.h"
-#include "TRef.h"
+#include "Ribbonpagehandler/PageTraceMath.h"
+#include "Sd_main/TRef.h"
+#include "Sd_main/TRefList.h"
 #include "TRefBox.h"
-#include "TRefList.h"
-#include "TStringResource.h"
+#include "Vcl_util/LumivexGlobals.h"
+#include "Vcl_util/TStringResource.h"
 #include "sor/TSorData.h"
 
 namespace {

@@ -2,11 +2,11 @@
 
 #include <cmath>
 
-#include "LumivexGlobals.h"
-#include "TRef.h"
-#include "TRefList.h"
-#include "TStringResource.h"
+#include "Sd_main/TRef.h"
+#include "Sd_main/TRefList.h"
 #include "TfrmChild.h"
+#include "Vcl_util/LumivexGlobals.h"
+#include "Vcl_util/TStringResource.h"
 #include "ViewTexts.h"
 #include "sor/TLenUnit.h"
 #include "sor/TSorBlockFixedParameters.h"

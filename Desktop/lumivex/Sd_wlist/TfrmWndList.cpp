@@ -3,11 +3,11 @@
 #include <map>
 #include <string>
 
-#include "LumivexGlobals.h"
 #include "MinimizeName.h"
-#include "TRef.h"
-#include "TStringResource.h"
+#include "Sd_main/TRef.h"
 #include "TfrmChild.h"
+#include "Vcl_util/LumivexGlobals.h"
+#include "Vcl_util/TStringResource.h"
 
 TfrmWndList::TfrmWndList(TComponent* AOwner, TForm* frame) : TForm(AOwner)
 {

@@ -2,16 +2,16 @@
 
 #include <memory>
 
-#include "ChildCommand.h"
-#include "LumivexGlobals.h"
 #include "MinimizeName.h"
-#include "TChildActionTarget.h"
-#include "TOpenTraces.h"
-#include "TRef.h"
-#include "TRefList.h"
-#include "TStringResource.h"
+#include "Sd_main/ChildCommand.h"
+#include "Sd_main/TChildActionTarget.h"
+#include "Sd_main/TOpenTraces.h"
+#include "Sd_main/TRef.h"
+#include "Sd_main/TRefList.h"
 #include "TfrmChild.h"
 #include "TfrmRefListContainer.h"
+#include "Vcl_util/LumivexGlobals.h"
+#include "Vcl_util/TStringResource.h"
 
 const char16_t QuickPasteIndent[] = u"     ";
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "TParametersMF.h"
+#include "Sd_otdr/TParametersMF.h"
 #include "vcl/UnicodeString.h"
 #include "win/types.h"
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "LumivexGlobals.h"
-#include "TDeviceConnectionThread.h"
+#include "Sd_otdr/TDeviceConnectionThread.h"
 #include "TModuleDll.h"
 #include "TModuleUtil.h"
 #include "TModules.h"

@@ -10,10 +10,10 @@
 #include <memory>
 
 #include "MeasService.h"
-#include "TMeasTrace.h"
-#include "TRangeView.h"
-#include "TUnitOTDR.h"
+#include "Sd_otdr/TMeasTrace.h"
 #include "ZRVDevInfo.h"
+#include "otdr_unit/TRangeView.h"
+#include "otdr_unit/TUnitOTDR.h"
 #include "utility/TString.h"
 #include "vcl/UnicodeString.h"
 

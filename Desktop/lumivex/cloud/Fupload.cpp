@@ -8,10 +8,10 @@
 #include <iterator>
 
 #include "Cryptutils.h"
-#include "LumivexGlobals.h"
 #include "Sd_authenticationdialog.h"
 #include "Stringutils.h"
-#include "TStringResource.h"
+#include "Vcl_util/LumivexGlobals.h"
+#include "Vcl_util/TStringResource.h"
 #include "Xmlutils.h"
 #include "standin/path.h"
 #include "vcl/AnsiString.h"

@@ -2,9 +2,9 @@
 
 #include <thread>
 
-#include "ControlCaptions.h"
-#include "LumivexGlobals.h"
-#include "TStringResource.h"
+#include "Vcl_util/ControlCaptions.h"
+#include "Vcl_util/LumivexGlobals.h"
+#include "Vcl_util/TStringResource.h"
 #include "vcl/AnsiString.h"
 #include "vcl/Registry.h"
 #include "vcl/TApplication.h"

@@ -1,9 +1,9 @@
 #include "Sd_singlefileupload.h"
 
-#include "ControlCaptions.h"
-#include "LumivexGlobals.h"
+#include "Sd_main/TRef.h"
 #include "Sd_uploadframe.h"
-#include "TRef.h"
+#include "Vcl_util/ControlCaptions.h"
+#include "Vcl_util/LumivexGlobals.h"
 #include "vcl/AnsiString.h"
 #include "vcl/TApplication.h"
 

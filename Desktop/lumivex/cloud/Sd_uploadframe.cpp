@@ -3,11 +3,11 @@
 #include <array>
 #include <string_view>
 
-#include "ControlCaptions.h"
-#include "LumivexGlobals.h"
-#include "StringFormat.h"
 #include "Stringutils.h"
-#include "TStringResource.h"
+#include "Vcl_util/ControlCaptions.h"
+#include "Vcl_util/LumivexGlobals.h"
+#include "Vcl_util/StringFormat.h"
+#include "Vcl_util/TStringResource.h"
 #include "sor/SorBytes.h"
 #include "sor/TSorData.h"
 #include "sor/TSorFile.h"

@@ -2,9 +2,9 @@
 // without the shell extension's icon handler, and the desktop shortcut.
 #include <gtest/gtest.h>
 
-#include "FileAssociations.h"
 #include "FrameFixture.h"
-#include "TModules.h"
+#include "Vcl_util/FileAssociations.h"
+#include "Vcl_util/TModules.h"
 #include "vcl/Registry.h"
 #include "win/ComPtr.h"
 #include "win/module.h"

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "ForwardedCommandLine.h"
 #include "FrameFixture.h"
-#include "TCommandLine.h"
-#include "TCommandLineHandler.h"
+#include "Sd_main/ForwardedCommandLine.h"
+#include "Sd_main/TCommandLine.h"
+#include "Sd_main/TCommandLineHandler.h"
 
 using vcl::UnicodeString;
 

@@ -7,10 +7,10 @@
 #include <memory>
 #include <vector>
 
-#include "TEventFilter.h"
-#include "TOpenTraces.h"
-#include "TRef.h"
-#include "TRefList.h"
+#include "Eventfilter/TEventFilter.h"
+#include "Sd_main/TOpenTraces.h"
+#include "Sd_main/TRef.h"
+#include "Sd_main/TRefList.h"
 #include "sor/TSorData.h"
 #include "vcl/Exception.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "ForwardedCommandLine.h"
+#include "Sd_main/ForwardedCommandLine.h"
 
 namespace {
 

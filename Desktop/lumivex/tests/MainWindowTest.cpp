@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "FrameFixture.h"
-#include "LumivexGlobals.h"
-#include "MainActionTable.h"
-#include "TChildActionTarget.h"
-#include "TModuleDll.h"
-#include "TModules.h"
-#include "TfrmMain.h"
+#include "Sd_main/MainActionTable.h"
+#include "Sd_main/TChildActionTarget.h"
+#include "Sd_main/TfrmMain.h"
+#include "Vcl_util/LumivexGlobals.h"
+#include "Vcl_util/TModuleDll.h"
+#include "Vcl_util/TModules.h"
 #include "standin/InputInjector.h"
 #include "standin/MessageBoxScript.h"
 #include "vcl/ShortCuts.h"

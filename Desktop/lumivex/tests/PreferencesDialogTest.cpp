@@ -5,10 +5,10 @@
 #include <memory>
 
 #include "FrameFixture.h"
-#include "LumivexGlobals.h"
-#include "TRefPreferences.h"
-#include "TStringResource.h"
-#include "TfrmPreferences.h"
+#include "Sd_prefs/TRefPreferences.h"
+#include "Sd_prefs/TfrmPreferences.h"
+#include "Vcl_util/LumivexGlobals.h"
+#include "Vcl_util/TStringResource.h"
 #include "vcl/TApplication.h"
 #include "win/registry.h"
 

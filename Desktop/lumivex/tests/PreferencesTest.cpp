@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "FrameFixture.h"
-#include "TRefPreferences.h"
-#include "TViewColors.h"
+#include "Sd_main/TViewColors.h"
+#include "Sd_prefs/TRefPreferences.h"
 
 using vcl::UnicodeString;
 

@@ -2,10 +2,10 @@
 // the header keys, charsets, and texts that carry a conversion.
 #include <gtest/gtest.h>
 
-#include "ControlCaptions.h"
 #include "FrameFixture.h"
-#include "StringFormat.h"
-#include "TStringResource.h"
+#include "Vcl_util/ControlCaptions.h"
+#include "Vcl_util/StringFormat.h"
+#include "Vcl_util/TStringResource.h"
 #include "vcl/TStringList.h"
 #include "win/rsrc.h"
 

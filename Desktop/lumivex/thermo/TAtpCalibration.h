@@ -2,7 +2,7 @@
 // "ATP", and its correction from the desktop program's etc/unit_patch.ini.
 #pragma once
 
-#include "TAtpRecord.h"
+#include "otdr_unit/TAtpRecord.h"
 #include "sor/TEmbData1E.h"
 #include "utility/TString.h"
 

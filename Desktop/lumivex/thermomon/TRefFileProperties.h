@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "TRef.h"
+#include "Sd_main/TRef.h"
 #include "vcl/TObject.h"
 
 class TRefFileProperties : public vcl::TObject {

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "TModuleFiles.h"
 #include "TTemperatureController.h"
 #include "ThermoControls.h"
+#include "Vcl_util/TModuleFiles.h"
 #include "vcl/AnsiString.h"
 #include "vcl/FileUtils.h"
 #include "vcl/TScreen.h"

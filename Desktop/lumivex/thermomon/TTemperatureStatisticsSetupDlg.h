@@ -6,8 +6,8 @@
 
 #include <vector>
 
+#include "Sd_prefs/TRefPreferences.h"
 #include "TRefFileProperties.h"
-#include "TRefPreferences.h"
 #include "vcl/TButton.h"
 #include "vcl/TEdit.h"
 #include "vcl/TForm.h"

@@ -3,7 +3,7 @@
 // automatic saving. Edits the preference record on OK only.
 #pragma once
 
-#include "TRefPreferences.h"
+#include "Sd_prefs/TRefPreferences.h"
 #include "vcl/TButton.h"
 #include "vcl/TCheckBox.h"
 #include "vcl/TEdit.h"

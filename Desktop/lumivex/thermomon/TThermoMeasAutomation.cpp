@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "LumivexGlobals.h"
-#include "TSetupMeasParameters.h"
+#include "Sd_otdr/TSetupMeasParameters.h"
 #include "TfrmChild.h"
+#include "Vcl_util/LumivexGlobals.h"
 #include "sor/TSorData.h"
 #include "vcl/AnsiString.h"
 #include "vcl/DateTime.h"

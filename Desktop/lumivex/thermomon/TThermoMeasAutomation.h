@@ -8,8 +8,8 @@
 #include <functional>
 #include <memory>
 
-#include "TRef.h"
-#include "TRefPreferences.h"
+#include "Sd_main/TRef.h"
+#include "Sd_prefs/TRefPreferences.h"
 #include "vcl/TTimer.h"
 #include "vcl/Types.h"
 #include "vcl/UnicodeString.h"

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "TUnitOTDR.h"
+#include "otdr_unit/TUnitOTDR.h"
 
 // The unit's level term (none: levels are relative to the reference level).
 constexpr double kUnitLevelTerm = 0.0;

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "TParametersMF.h"
+#include "otdr_unit/TParametersMF.h"
 #include "utility/TIni.h"
 
 // Reads the keys of the record from the section, creating missing ones.

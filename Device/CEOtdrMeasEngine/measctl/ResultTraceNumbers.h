@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #include "AcqNumbers.h"
-#include "TLaserRecord.h"
-#include "TUnitOTDR.h"
+#include "otdr_unit/TLaserRecord.h"
+#include "otdr_unit/TUnitOTDR.h"
 #include "sor/SorDistance.h"
 
 namespace resultnum {

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "TAcqTrace.h"
-#include "TUnitOTDR.h"
+#include "otdr_unit/TUnitOTDR.h"
 
 // Applies pairCount consecutive pairs from pairs, one after the other (the
 // first alone for a count of 1 or less). D is the sampling interval in the

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "TParametersMF.h"
+#include "otdr_unit/TParametersMF.h"
 
 struct TCycleRecord {
   int32_t count = 0;     // the settings' Serial

@@ -5,7 +5,7 @@
 #include "MeasServiceCode.h"
 #include "TCycleRecord.h"
 #include "TMeasDeviceRoot.h"
-#include "TRangeView.h"
+#include "otdr_unit/TRangeView.h"
 
 class TMeasDeviceBase : public TMeasDeviceRoot {
 public:

@@ -11,10 +11,10 @@
 #include "MeasOp.h"
 #include "ProtocolFeatures.h"
 #include "TAcqTrace.h"
-#include "TParametersMF.h"
-#include "TUnitOTDR.h"
 #include "link/DevInfoBlock.h"
 #include "link/TPort.h"
+#include "otdr_unit/TParametersMF.h"
+#include "otdr_unit/TUnitOTDR.h"
 #include "utility/TString.h"
 
 class TLogFile;

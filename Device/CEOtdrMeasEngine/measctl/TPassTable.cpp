@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "TMeasDeviceRoot.h"
-#include "TParametersMF.h"
+#include "otdr_unit/TParametersMF.h"
 
 TPassTable::TPassTable(int32_t rows, int32_t columns)
     : Rows(std::clamp(rows, 1, kMaxRows)), Columns(std::max(columns, 1))

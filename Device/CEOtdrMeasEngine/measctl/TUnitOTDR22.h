@@ -1,7 +1,7 @@
 // The unit description of the kind the module reads from the hardware.
 #pragma once
 
-#include "TUnitOTDR.h"
+#include "otdr_unit/TUnitOTDR.h"
 
 class TUnitOTDR22 : public TUnitOTDR {
 public:

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "TUnitOTDR.h"
+#include "otdr_unit/TUnitOTDR.h"
 
 class TMeasDeviceRoot;
 

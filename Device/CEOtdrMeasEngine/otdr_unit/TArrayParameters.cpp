@@ -1,9 +1,9 @@
-#include "TArrayParameters.h"
+#include "otdr_unit/TArrayParameters.h"
 
 #include <cmath>
 #include <cstring>
 
-#include "TruncToInt.h"
+#include "otdr_unit/TruncToInt.h"
 #include "sor/TSorData.h"
 
 namespace {

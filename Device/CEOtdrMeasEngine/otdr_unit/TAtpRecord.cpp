@@ -1,4 +1,4 @@
-#include "TAtpRecord.h"
+#include "otdr_unit/TAtpRecord.h"
 
 #include <cmath>
 #include <string>

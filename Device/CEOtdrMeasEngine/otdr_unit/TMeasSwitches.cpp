@@ -1,4 +1,4 @@
-#include "TMeasSwitches.h"
+#include "otdr_unit/TMeasSwitches.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "TParamList.h"
+#include "otdr_unit/TParamList.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,10 +1,10 @@
-#include "TParametersMF.h"
+#include "otdr_unit/TParametersMF.h"
 
 #include <cmath>
 
-#include "TArrayParameters.h"
-#include "TUnitOTDR.h"
-#include "TruncToInt.h"
+#include "otdr_unit/TArrayParameters.h"
+#include "otdr_unit/TUnitOTDR.h"
+#include "otdr_unit/TruncToInt.h"
 #include "sor/SorDistance.h"
 
 void TParametersMF::Assign(const TArrayParameters& t, const TUnitOTDR& unit)

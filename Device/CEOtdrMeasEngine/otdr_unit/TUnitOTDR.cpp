@@ -1,4 +1,4 @@
-#include "TUnitOTDR.h"
+#include "otdr_unit/TUnitOTDR.h"
 
 #include <cstdio>
 #include <cstring>

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "TUnitOTDR.h"
-#include "TruncToInt.h"
+#include "otdr_unit/TUnitOTDR.h"
+#include "otdr_unit/TruncToInt.h"
 
 namespace {
 

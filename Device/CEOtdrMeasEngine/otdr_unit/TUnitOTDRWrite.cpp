@@ -7,7 +7,7 @@
 #include <variant>
 #include <vector>
 
-#include "TUnitOTDR.h"
+#include "otdr_unit/TUnitOTDR.h"
 
 namespace {
 

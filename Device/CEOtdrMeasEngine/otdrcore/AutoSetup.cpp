@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "TUnitOTDR.h"
-#include "TruncToInt.h"
+#include "otdr_unit/TUnitOTDR.h"
+#include "otdr_unit/TruncToInt.h"
 #include "otdrcore/EngineLog.h"
 #include "otdrcore/MeasControl.h"
 #include "otdrcore/OtdrEngine.h"

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <string>
 
-#include "TUnitOTDR.h"
 #include "link/TPort.h"
+#include "otdr_unit/TUnitOTDR.h"
 #include "otdrcore/EngineLog.h"
 #include "otdrcore/OtdrEngine.h"
 #include "otdrcore/TInstrument.h"

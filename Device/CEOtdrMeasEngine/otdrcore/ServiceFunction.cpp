@@ -7,9 +7,9 @@
 #include <new>
 #include <string>
 
-#include "TUnitOTDR.h"
-#include "TruncToInt.h"
 #include "analysis/TAutoData.h"
+#include "otdr_unit/TUnitOTDR.h"
+#include "otdr_unit/TruncToInt.h"
 #include "otdrcore/AutoSetup.h"
 #include "otdrcore/OtdrEngine.h"
 #include "otdrcore/TInstrument.h"

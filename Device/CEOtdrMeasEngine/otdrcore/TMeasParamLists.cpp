@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "TParametersMF.h"
-#include "TUnitOTDR.h"
-#include "TruncToInt.h"
+#include "otdr_unit/TParametersMF.h"
+#include "otdr_unit/TUnitOTDR.h"
+#include "otdr_unit/TruncToInt.h"
 #include "otdrcore/EngineLog.h"
 #include "otdrcore/TInstrument.h"
 #include "otdrcore/ThresholdSection.h"

@@ -16,7 +16,7 @@
 
 #include "InstrumentLinkHost.h"
 #include "LinkWorld.h"
-#include "TModuleDll.h"
+#include "Vcl_util/TModuleDll.h"
 #include "link/TPort.h"
 #include "otdr/device/OtdrFaults.h"
 

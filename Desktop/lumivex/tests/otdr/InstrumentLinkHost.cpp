@@ -1,6 +1,6 @@
 #include "InstrumentLinkHost.h"
 
-#include "TParametersMF.h"
+#include "Sd_otdr/TParametersMF.h"
 #include "vcl/Controls.h"
 #include "vcl/TScreen.h"
 

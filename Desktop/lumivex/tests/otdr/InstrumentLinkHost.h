@@ -6,13 +6,13 @@
 
 #include <memory>
 
-#include "TArrayParameters.h"
-#include "TInstrumentLinkFlags.h"
-#include "TOTDR.h"
-#include "TPowerMeasure.h"
-#include "TfrmConnection.h"
-#include "TfrmPowerMeas.h"
-#include "TfrmProgress.h"
+#include "Sd_otdr/TArrayParameters.h"
+#include "Sd_otdr/TInstrumentLinkFlags.h"
+#include "Sd_otdr/TPowerMeasure.h"
+#include "Sd_otdr/TfrmConnection.h"
+#include "Sd_otdr/TfrmPowerMeas.h"
+#include "Sd_otdr/TfrmProgress.h"
+#include "Vcl_util/TOTDR.h"
 
 class InstrumentLinkHost {
 public:

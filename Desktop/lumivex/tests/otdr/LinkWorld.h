@@ -14,12 +14,12 @@
 #include <string>
 #include <thread>
 
-#include "LumivexGlobals.h"
-#include "ProgramFolder.h"
 #include "SerialInstrument.h"
-#include "TModules.h"
-#include "TOTDR.h"
-#include "TStringResource.h"
+#include "Vcl_util/LumivexGlobals.h"
+#include "Vcl_util/ProgramFolder.h"
+#include "Vcl_util/TModules.h"
+#include "Vcl_util/TOTDR.h"
+#include "Vcl_util/TStringResource.h"
 #include "standin/path.h"
 #include "utility/TLogFile.h"
 #include "vcl/AnsiString.h"

@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "Sd_main/TRef.h"
+#include "Sd_main/TRefList.h"
+#include "Sd_main/TfrmMain.h"
+#include "Sd_otdr/TfrmConnection.h"
 #include "SerialInstrument.h"
-#include "TOTDR.h"
-#include "TRef.h"
-#include "TRefList.h"
 #include "TfrmChild.h"
-#include "TfrmConnection.h"
-#include "TfrmMain.h"
+#include "Vcl_util/TOTDR.h"
 #include "standin/path.h"
 #include "vcl/TApplication.h"
 #include "vcl/TThread.h"

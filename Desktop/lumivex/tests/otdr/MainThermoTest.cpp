@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "AntiStokesSet.h"
+#include "Eventfilter/TEventFilter.h"
 #include "MainMeasureFixture.h"
+#include "Sd_otdr/TMeasPrmSetup.h"
+#include "Sd_otdr/TSetupMeasParameters.h"
 #include "SyntheticTrace.h"
-#include "TEventFilter.h"
-#include "TMeasPrmSetup.h"
-#include "TSetupMeasParameters.h"
 #include "TThermoMeasAutomation.h"
 #include "ThermoIni.h"
 #include "ThermoSensorTrace.h"

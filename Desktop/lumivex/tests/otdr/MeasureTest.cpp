@@ -7,9 +7,9 @@
 
 #include "LinkWorld.h"
 #include "RecordingMeasureHost.h"
-#include "TBoxView.h"
-#include "TMeasure.h"
-#include "TModuleDll.h"
+#include "Sd_otdr/TBoxView.h"
+#include "Sd_otdr/TMeasure.h"
+#include "Vcl_util/TModuleDll.h"
 #include "sor/TSorFile.h"
 
 namespace {

@@ -7,10 +7,10 @@
 #include <string>
 
 #include "LinkWorld.h"
-#include "TArrayParameters.h"
-#include "TMeasSwitches.h"
-#include "TParametersMF.h"
-#include "TUnitOTDR.h"
+#include "Sd_otdr/TArrayParameters.h"
+#include "Sd_otdr/TParametersMF.h"
+#include "otdr_unit/TMeasSwitches.h"
+#include "otdr_unit/TUnitOTDR.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <filesystem>
 
 #include "LinkWorld.h"
-#include "TInstrumentLinkFlags.h"
-#include "TfrmPort.h"
+#include "Sd_otdr/TInstrumentLinkFlags.h"
+#include "Sd_otdr/TfrmPort.h"
 
 namespace {
 

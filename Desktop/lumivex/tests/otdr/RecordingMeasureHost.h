@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "TMeasureHost.h"
-#include "TfrmProgress.h"
+#include "Sd_otdr/TMeasureHost.h"
+#include "Sd_otdr/TfrmProgress.h"
 #include "sor/TSorData.h"
 
 class RecordingMeasureHost : public TMeasureHost {

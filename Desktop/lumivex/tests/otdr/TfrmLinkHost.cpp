@@ -4,10 +4,10 @@
 
 #include <fstream>
 
-#include "LumivexGlobals.h"
-#include "ProgramFolder.h"
-#include "TModules.h"
-#include "TfrmPort.h"
+#include "Sd_otdr/TfrmPort.h"
+#include "Vcl_util/LumivexGlobals.h"
+#include "Vcl_util/ProgramFolder.h"
+#include "Vcl_util/TModules.h"
 #include "standin/path.h"
 #include "vcl/AnsiString.h"
 

@@ -4,14 +4,14 @@
 // the setup progress window.
 #pragma once
 
-#include "TMeasure.h"
+#include "Sd_otdr/TMeasure.h"
 #include "TfrmTraceView.h"
 
 #include <memory>
 
 #include "InstrumentLinkHost.h"
 #include "SerialInstrument.h"
-#include "TStringResource.h"
+#include "Vcl_util/TStringResource.h"
 #include "utility/TLogFile.h"
 #include "vcl/TButton.h"
 #include "vcl/TForm.h"

@@ -3,13 +3,13 @@
 // frame's end while its worker is still busy, and the main window's report
 // settings and File > Print.
 #include "ReportsFixture.h"
-#include "TRef.h"
-#include "TRefList.h"
+#include "Sd_main/TRef.h"
+#include "Sd_main/TRefList.h"
+#include "Sd_main/TfrmMain.h"
 #include "TReportWizardFileSelectFrame.h"
 #include "TReportWizardPreviewFrame.h"
 #include "TReportingThread.h"
 #include "TfrmChild.h"
-#include "TfrmMain.h"
 #include "TfrmReportWizard.h"
 #include "reportgen/reportgen.h"
 #include "vcl/FileUtils.h"

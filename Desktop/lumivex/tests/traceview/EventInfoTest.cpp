@@ -9,9 +9,9 @@
 
 #include <vcl.h>
 
+#include "Eventfilter/TEventFilter.h"
+#include "Sd_main/TRef.h"
 #include "SyntheticTrace.h"
-#include "TEventFilter.h"
-#include "TRef.h"
 #include "TRefEventInfoDraw.h"
 #include "otdr/LinkDescription.h"
 #include "sor/TSorBlockFixedParameters.h"

@@ -8,8 +8,8 @@
 
 #include <vcl.h>
 
+#include "Sd_main/TRef.h"
 #include "SyntheticTrace.h"
-#include "TRef.h"
 #include "TRefOverview.h"
 #include "otdr/LinkDescription.h"
 #include "sor/TSorData.h"

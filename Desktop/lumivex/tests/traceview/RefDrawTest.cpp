@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <map>
 
+#include "Sd_main/TRef.h"
 #include "SyntheticTrace.h"
 #include "TMarkersBox.h"
-#include "TRef.h"
 #include "TRefDraw.h"
 #include "TraceViewFixture.h"
 #include "otdr/LinkDescription.h"

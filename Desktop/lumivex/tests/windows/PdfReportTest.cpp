@@ -1,9 +1,9 @@
 // The PDF report of a trace window or a trace list, and its logo: which
 // traces go in, the failures it reports, and the file it writes.
 #include "ReportsFixture.h"
+#include "Sd_main/TRefList.h"
 #include "TBitmapToImageDataConverter.h"
 #include "TPdfReport.h"
-#include "TRefList.h"
 #include "standin/path.h"
 #include "win/user/Screen.h"
 

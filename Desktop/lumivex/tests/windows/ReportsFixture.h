@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "Sd_main/TRef.h"
 #include "TPdfSorExtractor.h"
-#include "TRef.h"
 #include "WindowsFixture.h"
 #include "win/module.h"
 #include "win/user.h"

@@ -2,10 +2,10 @@
 // by the chosen extension (trace files, PDF reports, CSV tables, text
 // dumps), cancelling, and the automatic save of the thermo measurement.
 #include "ReportsFixture.h"
+#include "Sd_main/TRefList.h"
 #include "TFileDialogUniversal.h"
-#include "TModuleFiles.h"
-#include "TRefList.h"
 #include "TraceDump.h"
+#include "Vcl_util/TModuleFiles.h"
 #include "sor/TSorBlockZRVParameters.h"
 #include "vcl/FileUtils.h"
 #include "win/objbase.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "TRef.h"
+#include "Sd_main/TRef.h"
 #include "ThermoTrace.h"
 #include "sor/TSorData.h"
 #include "standin/clock.h"

@@ -5,9 +5,9 @@
 #include <sstream>
 
 #include "MonitorFixtures.h"
-#include "TModuleFiles.h"
 #include "TTemperatureStatisticsSeries.h"
 #include "TTemperatureStatisticsSetupDlg.h"
+#include "Vcl_util/TModuleFiles.h"
 #include "sor/TSorFile.h"
 #include "standin/MessageBoxScript.h"
 #include "vcl/DateTime.h"

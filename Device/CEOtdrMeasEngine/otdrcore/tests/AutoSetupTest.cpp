@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "ServiceTestSupport.h"
-#include "TUnitOTDR.h"
+#include "otdr_unit/TUnitOTDR.h"
 #include "otdrcore/AutoSetup.h"
 #include "otdrcore/ServiceFunction.h"
 #include "utility/TIni.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "FakeCycleControl.h"
-#include "TRangeView.h"
+#include "otdr_unit/TRangeView.h"
 #include "otdrcore/ModuleEntries.h"
 #include "sor/TSorData.h"
 

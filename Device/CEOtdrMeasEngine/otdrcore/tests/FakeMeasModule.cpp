@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "FakeControl.h"
-#include "TUnitOTDR.h"
+#include "otdr_unit/TUnitOTDR.h"
 #include "otdrcore/ModuleEntries.h"
 #include "otdrcore/TDevInfoBlock.h"
 #include "utility/TIni.h"

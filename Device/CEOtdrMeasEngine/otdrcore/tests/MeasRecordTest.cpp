@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "TArrayParameters.h"
-#include "TMeasSwitches.h"
-#include "TParametersMF.h"
-#include "TUnitOTDR.h"
+#include "otdr_unit/TArrayParameters.h"
+#include "otdr_unit/TMeasSwitches.h"
+#include "otdr_unit/TParametersMF.h"
+#include "otdr_unit/TUnitOTDR.h"
 #include "utility/TIni.h"
 
 namespace {

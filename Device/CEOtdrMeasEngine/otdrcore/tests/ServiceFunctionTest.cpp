@@ -9,7 +9,7 @@
 #include <string>
 
 #include "ServiceTestSupport.h"
-#include "TUnitOTDR.h"
+#include "otdr_unit/TUnitOTDR.h"
 #include "otdrcore/ServiceFunction.h"
 #include "utility/TIni.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "ServiceSimulatedSupport.h"
-#include "TUnitOTDR.h"
+#include "otdr_unit/TUnitOTDR.h"
 #include "otdrcore/ServiceFunction.h"
 #include "utility/TIni.h"
 

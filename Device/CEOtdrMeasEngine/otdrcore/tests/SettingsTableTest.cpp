@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "TArrayParameters.h"
 #include "TestSupport.h"
+#include "otdr_unit/TArrayParameters.h"
 
 using otdrcore_test::EngineMachine;
 

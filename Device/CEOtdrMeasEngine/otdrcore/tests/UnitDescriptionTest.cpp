@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "TUnitOTDR.h"
 #include "TestSupport.h"
+#include "otdr_unit/TUnitOTDR.h"
 
 using otdrcore_test::EngineMachine;
 

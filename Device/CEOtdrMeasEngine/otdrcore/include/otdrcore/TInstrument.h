@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "TRangeView.h"
-#include "TUnitOTDR.h"
+#include "otdr_unit/TRangeView.h"
+#include "otdr_unit/TUnitOTDR.h"
 #include "otdrcore/ModuleEntries.h"
 #include "otdrcore/TDevInfoBlock.h"
 #include "otdrcore/TFileWorkCopy.h"

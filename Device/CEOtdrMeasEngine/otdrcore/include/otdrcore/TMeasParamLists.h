@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "TArrayParameters.h"
-#include "TParamList.h"
+#include "otdr_unit/TArrayParameters.h"
+#include "otdr_unit/TParamList.h"
 
 class TInstrument;
 class TLenUnit;

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "TAtpRecord.h"
-#include "TLaserRecord.h"
-#include "TLightSource.h"
+#include "otdr_unit/TAtpRecord.h"
+#include "otdr_unit/TLaserRecord.h"
+#include "otdr_unit/TLightSource.h"
 #include "utility/TIni.h"
 #include "utility/TString.h"
 
