@@ -1,12 +1,12 @@
 // The ribbon pages bound to the trace window's current trace.
 #include "Sd_main/TRef.h"
 #include "Sd_main/TRefList.h"
+#include "Sd_main/TTraceWindowHost.h"
 #include "TAnalysisPageHandler.h"
 #include "TEventMarkersPageHandler.h"
 #include "TMode2MarkersPageHandler.h"
 #include "TModeORLPageHandler.h"
 #include "TTraceInfoPageHandler.h"
-#include "TTraceWindowHost.h"
 #include "TfrmChild.h"
 #include "sor/TSorData.h"
 

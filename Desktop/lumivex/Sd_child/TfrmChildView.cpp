@@ -5,11 +5,11 @@
 
 #include "Sd_main/TRef.h"
 #include "Sd_main/TRefList.h"
+#include "Sd_main/TTraceWindowHost.h"
 #include "Sd_main/TViewColors.h"
 #include "Sd_prefs/TRefPreferences.h"
 #include "TBalloonTip.h"
 #include "TTemperatureController.h"
-#include "TTraceWindowHost.h"
 #include "TfrmChild.h"
 #include "TfrmRefListContainer.h"
 #include "Vcl_util/LumivexGlobals.h"
