@@ -35,6 +35,8 @@ int EventInfoHalfWidth(int kind)
 namespace {
 
 constexpr int HalfHeight = 10;
+// Of the upright distance fonts.
+constexpr int VerticalFontHeight = 12;
 constexpr int TraceKindTC = 2;
 
 TRect LabelBox(const TEventInfoItem& item)
@@ -86,7 +88,7 @@ void TRefEventInfoDraw::Init(TCanvas* canvas, TColor eventsInfoColor, TColor sec
 
   LOGFONTW lf{};
   GetObjectW(canvas_->Font()->Handle(), sizeof(lf), &lf);
-  lf.lfHeight = 12;
+  lf.lfHeight = VerticalFontHeight;
   lf.lfWidth = 5;
   lf.lfEscapement = 900;  // reads upward
   lf.lfOrientation = 0;
@@ -182,7 +184,8 @@ void TRefEventInfoDraw::Build(TRef* trace, double yScale)
     items_.push_back(std::move(s));
 }
 
-void TRefEventInfoDraw::Draw(const TRect& clientRect, const TRect& valueRect, const TRect& borderRect, int yTop)
+void TRefEventInfoDraw::Draw(const TRect& clientRect, const TRect& valueRect, const TRect& borderRect, int yTop,
+                             const std::vector<TRect>& reserved)
 {
   if (!canvas_)
     return;
@@ -212,7 +215,7 @@ void TRefEventInfoDraw::Draw(const TRect& clientRect, const TRect& valueRect, co
     const bool anchorInside = clientRect.Left <= item.X && item.X <= clientRect.Right && clientRect.Top <= item.Y &&
                               item.Y <= clientRect.Bottom;
     const bool fits = item.X - w >= clientRect.Left && item.X + w <= clientRect.Right && anchorInside;
-    item.Shown = fits ? IsPlaceFree(i) : 0;
+    item.Shown = fits ? IsPlaceFree(i, reserved) : 0;
     if (fits || anchorInside)
       DrawItem(item);
   }
@@ -263,24 +266,41 @@ std::vector<TRect> TRefEventInfoDraw::DrawnBoxes(const TEventInfoItem& item)
   return boxes;
 }
 
-bool TRefEventInfoDraw::IsPlaceFree(int index)
+std::vector<TRect> TRefEventInfoDraw::TextBoxes(const TEventInfoItem& item)
+{
+  std::vector<TRect> boxes = DrawnBoxes(item);
+  boxes.erase(boxes.begin());
+  if (item.Kind == eikEvent || item.Kind == eikSectionBoundary) {
+    // The distance reads upward with its end at (X - 5, Y + 16): it hangs
+    // below that point, left of it.
+    TFont* font = item.Kind == eikEvent ? &eventsVerticalFont_ : &sectionsVerticalFont_;
+    const int length = TextWidth(font, Distance(item.DistanceKm));
+    boxes.push_back(Rect(item.X - 5 - VerticalFontHeight, item.Y + 16, item.X - 5, item.Y + 16 + length));
+  }
+  return boxes;
+}
+
+bool TRefEventInfoDraw::IsPlaceFree(int index, const std::vector<TRect>& reserved)
 {
   const TEventInfoItem& item = *items_[index];
   const std::vector<TRect> boxes = DrawnBoxes(item);
-  const auto meets = [&boxes](const std::vector<TRect>& others) {
-    for (const TRect& a : boxes)
+  const auto meets = [](const std::vector<TRect>& mine, const std::vector<TRect>& others) {
+    for (const TRect& a : mine)
       for (const TRect& b : others)
         if (Intersect(a, b))
           return true;
     return false;
   };
+  // The mark may cross the grid's numbers; the texts make way for them.
+  if (!reserved.empty() && meets(TextBoxes(item), reserved))
+    return false;
   for (int j = 0; j < index; ++j) {
     const TEventInfoItem& other = *items_[j];
     if (!other.Shown)
       continue;
     const bool spanAndSection = (item.Kind == eikEventSpan && other.Kind == eikSectionAttenuation) ||
                                 (item.Kind == eikSectionAttenuation && other.Kind == eikEventSpan);
-    if (!spanAndSection && meets(DrawnBoxes(other)))
+    if (!spanAndSection && meets(boxes, DrawnBoxes(other)))
       return false;
   }
   return true;

@@ -22,7 +22,10 @@ public:
 
   void Init(TCanvas* canvas, TColor eventsInfoColor, TColor sectionsInfoColor);
   void Build(TRef* trace, double yScale);
-  void Draw(const TRect& clientRect, const TRect& valueRect, const TRect& borderRect, int yTop);
+  // reserved: what the box writes there itself (the grid's numbers); no
+  // label is drawn over it.
+  void Draw(const TRect& clientRect, const TRect& valueRect, const TRect& borderRect, int yTop,
+            const std::vector<TRect>& reserved = {});
   void Clear() { items_.clear(); }
 
   int Count() const { return static_cast<int>(items_.size()); }
@@ -32,9 +35,11 @@ public:
   TColor SectionsInfoColor = 0;
 
 private:
-  bool IsPlaceFree(int index);
+  bool IsPlaceFree(int index, const std::vector<TRect>& reserved);
   // Where the item's mark and each of its labels are drawn.
   std::vector<TRect> DrawnBoxes(const TEventInfoItem& item);
+  // Where its texts alone are written, the upright distance included.
+  std::vector<TRect> TextBoxes(const TEventInfoItem& item);
   int TextWidth(TFont* font, const char* text);
   void DrawItem(const TEventInfoItem& item);
   void DrawEvent(const TEventInfoItem& item);

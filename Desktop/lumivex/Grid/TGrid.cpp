@@ -21,9 +21,24 @@ void TGrid::Paint(TCanvas* canvas, TRect rect, double xFirst, double xLast, doub
                   int yOffset)
 {
   Paint(canvas, rect, xOffset, yOffset);
-  const long double o = HorLines.CalculateInterval(rect.Bottom - rect.Top);
+  VertLines.PaintVerticalGradMarks(canvas, rect.Left, rect.Right, MarksRow(rect), xFirst, xLast, 0, true);
+  HorLines.PaintHorizontalGradMarks(canvas, rect.Top, rect.Bottom, MarksColumn, yFirst, yLast, 0, true);
+}
+
+int TGrid::MarksRow(const TRect& rect)
+{
   // Two thirds of a horizontal cell above the bottom edge.
-  const int row = rect.Bottom - (2 * static_cast<int>(o)) / 3;
-  VertLines.PaintVerticalGradMarks(canvas, rect.Left, rect.Right, row, xFirst, xLast, 0, true);
-  HorLines.PaintHorizontalGradMarks(canvas, rect.Top, rect.Bottom, 5, yFirst, yLast, 0, true);
+  const long double o = HorLines.CalculateInterval(rect.Bottom - rect.Top);
+  return rect.Bottom - (2 * static_cast<int>(o)) / 3;
+}
+
+std::vector<TRect> TGrid::MarkRects(TCanvas* canvas, TRect rect, double xFirst, double xLast, double yFirst,
+                                    double yLast)
+{
+  std::vector<TRect> rects =
+      VertLines.GradMarkRects(canvas, rect.Left, rect.Right, MarksRow(rect), xFirst, xLast, 0, true);
+  const std::vector<TRect> levels =
+      HorLines.GradMarkRects(canvas, rect.Top, rect.Bottom, MarksColumn, yFirst, yLast, 0, false);
+  rects.insert(rects.end(), levels.begin(), levels.end());
+  return rects;
 }

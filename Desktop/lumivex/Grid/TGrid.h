@@ -12,9 +12,16 @@ public:
   void Paint(TCanvas* canvas, TRect rect, int xOffset, int yOffset);
   void Paint(TCanvas* canvas, TRect rect, double xFirst, double xLast, double yFirst, double yLast, int xOffset,
              int yOffset);
+  // Where the second Paint writes its numbers, with the same arguments.
+  std::vector<TRect> MarkRects(TCanvas* canvas, TRect rect, double xFirst, double xLast, double yFirst, double yLast);
   void SetHorLines(TGridLines* lines) { HorLines.Assign(lines); }
   void SetVertLines(TGridLines* lines) { VertLines.Assign(lines); }
 
   TGridLines HorLines;
   TGridLines VertLines;
+
+private:
+  // The level numbers' left edge.
+  static constexpr int MarksColumn = 5;
+  int MarksRow(const TRect& rect);
 };

@@ -1,5 +1,7 @@
 #include "TGridLines.h"
 
+#include <functional>
+
 #include <cmath>
 #include <utility>
 
@@ -147,6 +149,25 @@ UnicodeString TGridLines::LabelText(double value, int decimals)
   return FloatToStrF(value, ffFixed, 15, decimals, point);
 }
 
+void TGridLines::ForEachGradMark(int from, int to, int at, double first, double last, int offset, bool alongX,
+                                 const std::function<void(int x, int y, const UnicodeString& text)>& mark)
+{
+  const int span = to - from;
+  if (span == 0)
+    return;
+  const long double interval = CalculateInterval(span);
+  const int shift = FixedInterval ? offset : 0;
+  const double step = static_cast<double>((last - first) * interval / span);
+  const int decimals = LabelDecimals(step);
+  double value = first + shift * (last - first) / span;
+  for (long double a = from + shift; a < to; a += interval, value += step) {
+    if (alongX)
+      mark(static_cast<int>(a) + 1, at, LabelText(value, decimals));
+    else
+      mark(at, static_cast<int>(a + 1), LabelText(NegativeMarks ? -value : value, decimals));
+  }
+}
+
 void TGridLines::PaintGradMarks(TCanvas* canvas, int from, int to, int at, double first, double last, int offset,
                                 bool alongX)
 {
@@ -161,25 +182,30 @@ void TGridLines::PaintGradMarks(TCanvas* canvas, int from, int to, int at, doubl
   HDC dc = canvas->Handle();
   const UINT oldAlign = SetTextAlign(dc, TA_LEFT | TA_TOP);
   const int oldMode = SetBkMode(dc, TRANSPARENT);
-
-  const int span = to - from;
-  const long double interval = CalculateInterval(span);
-  const int shift = FixedInterval ? offset : 0;
-  if (span != 0) {
-    const double step = static_cast<double>((last - first) * interval / span);
-    const int decimals = LabelDecimals(step);
-    double value = first + shift * (last - first) / span;
-    for (long double a = from + shift; a < to; a += interval, value += step) {
-      if (alongX)
-        DrawTextA(canvas, static_cast<int>(a) + 1, at, LabelText(value, decimals));
-      else
-        DrawTextA(canvas, at, static_cast<int>(a + 1), LabelText(NegativeMarks ? -value : value, decimals));
-    }
-  }
+  ForEachGradMark(from, to, at, first, last, offset, alongX,
+                  [&](int x, int y, const UnicodeString& text) { DrawTextA(canvas, x, y, text); });
   SetBkMode(dc, oldMode);
   SetTextAlign(dc, oldAlign);
   canvas->Brush()->SetStyle(oldBrush);
   canvas->Font()->Assign(&saved);
+}
+
+std::vector<TRect> TGridLines::GradMarkRects(TCanvas* canvas, int from, int to, int at, double first, double last,
+                                             int offset, bool alongX)
+{
+  std::vector<TRect> rects;
+  if (!Visible)
+    return rects;
+  TFont saved;
+  saved.Assign(canvas->Font());
+  canvas->Font()->Assign(&GradMarkFont);
+  ForEachGradMark(from, to, at, first, last, offset, alongX, [&](int x, int y, const UnicodeString& text) {
+    const TSize size = canvas->TextExtent(text);
+    // With the rim round the label.
+    rects.push_back(TRect(x - 1, y - 1, x + size.cx + 1, y + size.cy + 1));
+  });
+  canvas->Font()->Assign(&saved);
+  return rects;
 }
 
 void TGridLines::PaintVerticalGradMarks(TCanvas* canvas, int left, int right, int y, double first, double last,

@@ -2,6 +2,9 @@
 // the numbers written beside them.
 #pragma once
 
+#include <functional>
+#include <vector>
+
 #include <vcl.h>
 
 class TGridLines : public TPersistent {
@@ -20,6 +23,10 @@ public:
   void PaintVerticalGradMarks(TCanvas* canvas, int left, int right, int y, double first, double last, int offset,
                               bool save);
   virtual void DrawTextA(TCanvas* canvas, int x, int y, const UnicodeString& text);
+  // Where the numbers of PaintVerticalGradMarks (alongX) or
+  // PaintHorizontalGradMarks with the same arguments are written.
+  std::vector<TRect> GradMarkRects(TCanvas* canvas, int from, int to, int at, double first, double last, int offset,
+                                   bool alongX);
 
   void SetPen(TPen* pen) { Pen.Assign(pen); }
   void SetGradMarkFont(TFont* font) { GradMarkFont.Assign(font); }
@@ -50,4 +57,7 @@ private:
   void PaintLines(TCanvas* canvas, TRect rect, int offset, bool savePen, bool horizontal);
   // alongX: labels beside vertical lines, written on row `at`.
   void PaintGradMarks(TCanvas* canvas, int from, int to, int at, double first, double last, int offset, bool alongX);
+  // Each number's top-left corner and text.
+  void ForEachGradMark(int from, int to, int at, double first, double last, int offset, bool alongX,
+                       const std::function<void(int x, int y, const UnicodeString& text)>& mark);
 };

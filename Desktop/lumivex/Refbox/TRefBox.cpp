@@ -554,6 +554,15 @@ void TRefBox::UpdateMarkersColors(int count, const long* colors)
   Invalidate();
 }
 
+std::vector<TRect> TRefBox::GridMarkRects()
+{
+  if (!GridMarks)
+    return {};
+  TMarkersBox* mb = MarkersBox;
+  return Grid.MarkRects(mb->Canvas(), mb->ClientRect(), GridMarkX(mb->GetXBorderMin()), GridMarkX(mb->GetXBorderMax()),
+                        GridMarkY(mb->GetYBorderMin()), GridMarkY(mb->GetYBorderMax()));
+}
+
 void TRefBox::DoPaint(TObject* Sender)
 {
   if (!ReadyForDrawing)
@@ -566,10 +575,8 @@ void TRefBox::DoPaint(TObject* Sender)
   const TRect client = mb->ClientRect();
   Grid.HorLines.LabelHalo = Grid.VertLines.LabelHalo = mb->Color();
   if (GridMarks)
-    Grid.Paint(mb->Canvas(), client, mb->GetXBorderMin() * GridMarksScaleX + GridMarksOffsetX,
-               mb->GetXBorderMax() * GridMarksScaleX + GridMarksOffsetX,
-               mb->GetYBorderMin() * GridMarksScaleY + GridMarksOffsetY,
-               mb->GetYBorderMax() * GridMarksScaleY + GridMarksOffsetY, 0, 0);
+    Grid.Paint(mb->Canvas(), client, GridMarkX(mb->GetXBorderMin()), GridMarkX(mb->GetXBorderMax()),
+               GridMarkY(mb->GetYBorderMin()), GridMarkY(mb->GetYBorderMax()), 0, 0);
   else
     Grid.Paint(mb->Canvas(), client, 0, 0);
   EventBar.SetVisiblePos(mb->GetXBorderMin(), mb->GetXBorderMax());

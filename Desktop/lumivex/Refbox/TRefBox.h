@@ -112,6 +112,9 @@ public:
   void SetGridMarksOffsetX(double v) { GridMarksOffsetX = v; }
   void SetGridMarksOffsetY(double v) { GridMarksOffsetY = v; }
   bool GetGridMarks() const { return GridMarks; }
+  // Where the grid writes its numbers on the next paint (none without
+  // grid marks): what the event labels make way for.
+  std::vector<TRect> GridMarkRects();
   void SetGridMarks(bool v) { GridMarks = v; }
   void SetOnNeedValueForPosition(TNeedValueForPositionEvent e)
   {
@@ -141,6 +144,8 @@ public:
   int ZoomScaleLargeVert = 500;
   int ZoomScaleSmallHorz = 130;
   int ZoomScaleSmallVert = 130;
+  double GridMarkX(double border) const { return border * GridMarksScaleX + GridMarksOffsetX; }
+  double GridMarkY(double border) const { return border * GridMarksScaleY + GridMarksOffsetY; }
   double GridMarksScaleX = 1.0;
   double GridMarksScaleY = 1.0;
   double GridMarksOffsetX = 0.0;

@@ -4,8 +4,11 @@
 
 #include <cmath>
 #include <cstdio>
+#include <iterator>
+#include <vector>
 
 #include "Eventfilter/TEventFilter.h"
+#include "InfoLineFit.h"
 #include "Sd_main/TRef.h"
 #include "Sd_main/TRefList.h"
 #include "Sd_main/TTraceWindowHost.h"
@@ -64,6 +67,12 @@ TfrmChild::TfrmChild(TComponent* AOwner, TRefRegime regime, TTraceWindowHost* ho
   OnResize = [this](TObject* s) { FormResize(s); };
 }
 
+namespace {
+constexpr int StatusPanelWidths[9] = {55, 60, 90, 70, 70, 80, 80, 70, 70};
+// The bar's borders and the gap around a panel's text.
+constexpr int StatusPanelMargins = 8;
+}  // namespace
+
 TfrmChild::~TfrmChild()
 {
   // No measurement or temperature series goes into a closed window.
@@ -77,7 +86,7 @@ void TfrmChild::CreateControls()
 {
   StatusBar = new TStatusBar(this);
   StatusBar->SetParent(this);
-  for (int width : {55, 60, 90, 70, 70, 80, 80, 70, 70})
+  for (int width : StatusPanelWidths)
     StatusBar->Panels()->Add()->SetWidth(width);
 
   panBottom = new TPanel(this);
@@ -95,7 +104,7 @@ void TfrmChild::CreateControls()
   panLbls = new TPanel(this);
   panLbls->SetParent(panBottom);
   panLbls->SetAlign(alRight);
-  panLbls->SetWidth(302);
+  panLbls->SetWidth(NamesPanelWidth);
   panLbls->SetBevelOuter(bvNone);
   panLbls->SetCaption(u"");
   panLblsName = new TPanel(this);
@@ -380,8 +389,21 @@ void TfrmChild::ShowTraceInfo()
   panels[7] = text;
   std::snprintf(text, sizeof(text), "OMSN: %s", d.SupplierParameters->OMSN.c_str());
   panels[8] = text;
-  for (int i = 0; i < 9; ++i)
-    StatusBar->Panels()->Items(i)->SetText(AnsiString(panels[i].c_str()).ToUnicode());
+  // A narrow window keeps whole texts: tighter panels, then fewer of them.
+  TBitmap measure;
+  measure.SetSize(1, 1);
+  measure.Canvas()->Font()->Assign(StatusBar->Font());
+  std::vector<int> needed;
+  for (const std::string& panel : panels)
+    needed.push_back(measure.Canvas()->TextWidth(AnsiString(panel.c_str()).ToUnicode()) + StatusPanelMargins);
+  const std::vector<int> widths = FitStatusPanels(
+      std::vector<int>(std::begin(StatusPanelWidths), std::end(StatusPanelWidths)), needed, StatusBar->ClientWidth());
+  for (int i = 0; i < 9; ++i) {
+    TStatusPanel* panel = StatusBar->Panels()->Items(i);
+    if (panel->Width() != widths[static_cast<size_t>(i)])
+      panel->SetWidth(widths[static_cast<size_t>(i)]);
+    panel->SetText(widths[static_cast<size_t>(i)] > 0 ? AnsiString(panels[i].c_str()).ToUnicode() : UnicodeString());
+  }
 }
 
 void TfrmChild::MarkModified()

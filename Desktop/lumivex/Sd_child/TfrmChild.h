@@ -104,6 +104,10 @@ public:
   bool HasTemperatureExcess();
   void ReloadTemperatureThresholds();
   void FormResize(TObject* Sender);
+  // The view texts under the box keep their width in a narrow window.
+  void FitViewTexts();
+  // The names panel beside them, as designed.
+  static constexpr int NamesPanelWidth = 302;
 
   // Commands forwarded by the main window, told apart by the tag.
   void ChildActionExecute(TBasicAction* action) override;
@@ -145,7 +149,7 @@ public:
   bool IsModified() const { return FModified; }
   void SetModified(bool modified) { FModified = modified; }
   bool GradientBackground() const { return FGradientBackground; }
-  TTemperatureController* TemperatureController() const { return FTemperatureController.get(); }
+  TTemperatureController* TemperatureController() const override { return FTemperatureController.get(); }
   TBalloonTip* MaxTemperatureTip() const { return FMaxTemperatureTip; }
   int PointCount(const TRef* trace) const;
 

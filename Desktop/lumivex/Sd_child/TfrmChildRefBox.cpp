@@ -220,12 +220,13 @@ void TfrmChild::RefBoxViewAreaChanged(long XBorderMin, long XBorderMax, long, lo
                 FDivText.c_str());
   lblViewAreaX->SetCaption(AnsiString(text).ToUnicode());
   const double sum = static_cast<double>(YValueMin) + YValueMax;
-  const std::string levelName = FTemperatureMode == 1 ? "C" : unit.GetLevelUnitName();
+  const std::string levelName = FTemperatureMode == 1 ? ViewTexts::TemperatureUnitName() : unit.GetLevelUnitName();
   const double yDivision = (YBorderMax - YBorderMin) * 0.001 / (RefBox->Grid.HorLines.LinesCount + 1);
   std::snprintf(text, sizeof(text), "Y: [%s, %s] %s; %s %s/%s", Level((sum - YBorderMin) * 0.001).c_str(),
                 Level((sum - YBorderMax) * 0.001).c_str(), levelName.c_str(), Level(yDivision).c_str(),
                 levelName.c_str(), FDivText.c_str());
   lblViewAreaY->SetCaption(AnsiString(text).ToUnicode());
+  FitViewTexts();
   if (RefBox->GetReadyForDrawing() && IsActiveChild() && FRefListContainer != nullptr)
     FRefListContainer->UpdateOverviewFrame();
 }
@@ -270,7 +271,7 @@ void TfrmChild::RefBoxPaint(TObject*)
   const bool showInfo = FHost == nullptr || FHost->Preferences().ShowEventInfo != 0;
   if (showInfo && trace->Hidden == 0)
     FEventInfoDraw.Draw(box->ClientRect(), box->GetValueRect(), box->GetBorderRect(),
-                        static_cast<int>(box->GetYValueMax() + trace->VerticalShift));
+                        static_cast<int>(box->GetYValueMax() + trace->VerticalShift), RefBox->GridMarkRects());
 }
 
 void TfrmChild::RefBoxEventMarkSelected(int mark, bool& CanDraw)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "InfoLineFit.h"
 #include "Sd_main/TRef.h"
 #include "Sd_main/TRefList.h"
 #include "Sd_main/TTraceWindowHost.h"
@@ -256,4 +257,23 @@ void TfrmChild::FormResize(TObject*)
 {
   if (FTemperatureMode == 1 && FTemperatureController != nullptr)
     FTemperatureController->CenterExcessFrame();
+  // The info lines fit the new width.
+  ShowTraceInfo();
+  FitViewTexts();
+}
+
+void TfrmChild::FitViewTexts()
+{
+  // The view texts keep their whole width; the names beside them take
+  // what is left.
+  TBitmap measure;
+  measure.SetSize(1, 1);
+  measure.Canvas()->Font()->Assign(lblViewAreaX->Font());
+  const int texts = lblViewAreaX->Left() +
+                    std::max(measure.Canvas()->TextWidth(lblViewAreaX->Caption()),
+                             measure.Canvas()->TextWidth(lblViewAreaY->Caption())) +
+                    8;
+  const int width = FitNamesPanel(NamesPanelWidth, 80, panBottom->ClientWidth(), panLblsName->Width(), texts);
+  if (panLbls->Width() != width)
+    panLbls->SetWidth(width);
 }

@@ -7,6 +7,7 @@
 #include "EventEditing.h"
 #include "Eventfilter/TEventFilter.h"
 #include "Sd_main/TRef.h"
+#include "TTemperatureController.h"
 #include "Vcl_util/LumivexGlobals.h"
 #include "Vcl_util/TStringResource.h"
 #include "ViewTexts.h"
@@ -20,11 +21,22 @@
 
 namespace {
 
-// The eleven texts and the caption format, in the order of FTexts.
-constexpr int TextIds[12] = {27000, 27002, 27003, 27004, 27007, 27010, 27032, 27033, 27034, 27035, 27036, 27037};
-const char16_t* const TextDefaults[12] = {u"Event Table - [%s]", u"Splice loss",   u"Reflectance", u"OF loss",
-                                          u"Cumulative loss",    u"Loss",          u"Section",     u"Type",
-                                          u"Beginning of fiber", u"Fiber section", u"Reflective",  u"Distance"};
+// The texts and the caption format, in the order of FTexts; the last two
+// head and fill the section column of a temperature trace.
+constexpr int TextCount = 14;
+constexpr int TextIds[TextCount] = {27000, 27002, 27003, 27004, 27007, 27010, 27032,
+                                    27033, 27034, 27035, 27036, 27037, 27038, 27039};
+const char16_t* const TextDefaults[TextCount] = {u"Event Table - [%s]", u"Splice loss",   u"Reflectance", u"OF loss",
+                                                 u"Cumulative loss",    u"Loss",          u"Section",     u"Type",
+                                                 u"Beginning of fiber", u"Fiber section", u"Reflective",  u"Distance",
+                                                 u"Max. temperature",   u"not computed"};
+
+// The title bars' captions; a temperature trace has no losses or
+// reflectances to head (0: no caption).
+constexpr int SectionTitleIds[3] = {27032, 27004, 27007};
+constexpr int EventTitleIds[4] = {27033, 27037, 27010, 27003};
+constexpr int TemperatureSectionTitleIds[3] = {27032, 27038, 0};
+constexpr int TemperatureEventTitleIds[4] = {27033, 27037, 0, 0};
 
 bool IsEndCode(const TSorBlockKeyEvents1E& e)
 {
@@ -33,8 +45,6 @@ bool IsEndCode(const TSorBlockKeyEvents1E& e)
 }
 
 char FirstCode(const TSorBlockKeyEvents1E& e) { return e.EC.Length() > 0 ? e.EC.c_str()[0] : '0'; }
-
-bool IsTemperatureTrace(const TSorData& d) { return d.ZRVParameters && d.ZRVParameters->GetTraceKind() == 2; }
 
 std::string LevelText(double db) { return ViewTexts::Level(db) + " " + ViewTexts::Unit().GetLevelUnitName(); }
 
@@ -73,8 +83,7 @@ TfrmEventsTable::TfrmEventsTable(TComponent* AOwner, TOpenTraces& traces) : TFra
   SectionTitleBar->SetHeight(24);
   SectionTitleBar->SetColor(clBtnFace);
   SectionTitleBar->OnPaint = [this](TObject*) {
-    static const int ids[3] = {27032, 27004, 27007};
-    PaintTitleBar(SectionTitleBar, FSection, ids);
+    PaintTitleBar(SectionTitleBar, FSection, ShowsTemperatures() ? TemperatureSectionTitleIds : SectionTitleIds);
   };
   EventTitleBar = new TPaintBox(this);
   EventTitleBar->SetParent(this);
@@ -85,8 +94,7 @@ TfrmEventsTable::TfrmEventsTable(TComponent* AOwner, TOpenTraces& traces) : TFra
   EventTitleBar->Font()->SetHeight(-11);
   EventTitleBar->Font()->SetName(u"MS Sans Serif");
   EventTitleBar->OnPaint = [this](TObject*) {
-    static const int ids[4] = {27033, 27037, 27010, 27003};
-    PaintTitleBar(EventTitleBar, FEvent, ids);
+    PaintTitleBar(EventTitleBar, FEvent, ShowsTemperatures() ? TemperatureEventTitleIds : EventTitleIds);
   };
   EventsListBox = new TListBox(this);
   EventsListBox->SetParent(this);
@@ -127,7 +135,7 @@ void TfrmEventsTable::PublishSelection()
 
 UnicodeString TfrmEventsTable::Text(int id) const
 {
-  for (int i = 0; i < 12; ++i)
+  for (int i = 0; i < TextCount; ++i)
     if (TextIds[i] == id)
       return FTexts[i];
   return UnicodeString();
@@ -135,7 +143,7 @@ UnicodeString TfrmEventsTable::Text(int id) const
 
 void TfrmEventsTable::LoadStrings()
 {
-  for (int i = 0; i < 12; ++i)
+  for (int i = 0; i < TextCount; ++i)
     FTexts[i] = StringResource != nullptr ? StringResource->GetString(TextIds[i]) : UnicodeString(TextDefaults[i]);
   SectionTitleBar->Invalidate();
   EventTitleBar->Invalidate();
@@ -158,6 +166,9 @@ int TfrmEventsTable::CurrentShown()
 
 void TfrmEventsTable::TraceShown(TRef* trace)
 {
+  // A temperature trace heads its columns otherwise.
+  SectionTitleBar->Invalidate();
+  EventTitleBar->Invalidate();
   if (trace == nullptr) {
     FTrace = nullptr;
     FData = nullptr;
@@ -346,6 +357,10 @@ bool TfrmEventsTable::RowTexts(int item, TEventRowTexts& row)
     return false;
   const int r = filter.GetEventIndex(shown);
   row = TEventRowTexts();
+  if (ShowsTemperatures()) {
+    TemperatureRowTexts(item, r, *event, row);
+    return true;
+  }
   if (item == 0) {
     row.Kind = TEventRowTexts::Start;
     row.Icon = 10;
@@ -378,12 +393,57 @@ bool TfrmEventsTable::RowTexts(int item, TEventRowTexts& row)
     return true;
   }
   row.Kind = TEventRowTexts::Event;
-  row.Icon = EventIcon(*event, IsTemperatureTrace(*FData));
+  row.Icon = EventIcon(*event, false);
   row.LabelId = FirstCode(*event) == '0' ? 27002 : 27036;
   row.Values[0] = ViewTexts::DistanceWithUnit(EventKm(r));
   row.Values[1] = LevelText(event->EL / 1000.0);
   row.Values[2] = ReflectanceText(*event);
   return true;
+}
+
+bool TfrmEventsTable::ShowsTemperatures() const
+{
+  return FData != nullptr && FData->ZRVParameters && FData->ZRVParameters->GetTraceKind() == 2;
+}
+
+void TfrmEventsTable::TemperatureRowTexts(int item, int r, const TSorBlockKeyEvents1E& event, TEventRowTexts& row)
+{
+  // The levels are temperatures: losses, slopes and reflectances worked
+  // out on them mean nothing. Events give their places, sections their
+  // highest temperature outside the zones the pulse blurs after an event.
+  if (item == 0) {
+    row.Values[0] = ViewTexts::DistanceWithUnit(EventKm(r));
+    return;
+  }
+  if (item % 2 == 0) {
+    row.Kind = TEventRowTexts::Event;
+    row.Icon = EventIcon(event, true);
+    row.LabelId = FirstCode(event) == '0' ? 27002 : 27036;
+    row.Values[0] = ViewTexts::DistanceWithUnit(EventKm(r));
+    return;
+  }
+  row.Kind = TEventRowTexts::Section;
+  row.Icon = 11;
+  row.LabelId = 27035;
+  row.Number = std::to_string(ItemToEvent(item)) + ".";
+  row.Values[0] = ViewTexts::DistanceWithUnit(EventKm(r) - EventKm(r - 1));
+  TShownTraceWindow* window = FTraces.ShownWindow();
+  TTemperatureController* judge = window != nullptr ? window->TemperatureController() : nullptr;
+  if (judge == nullptr || !FData->DataPoints)
+    return;
+  judge->SetTrace(FData);
+  const auto point = [this](int e) {
+    return static_cast<int>(FData->FixedParameters->TimeToPoint(FData->KeyEvents->Events.At(e)->EPT));
+  };
+  int hottest = 0;
+  const double t = judge->GetMaxTemperature(point(r - 1), point(r), &hottest);
+  if (t <= TTemperatureController::NoTemperature) {
+    row.Values[1] = AnsiString(Text(27039)).c_str();
+    return;
+  }
+  char text[64];
+  std::snprintf(text, sizeof(text), "%.1f %s", t, ViewTexts::TemperatureUnitName().c_str());
+  row.Values[1] = text;
 }
 
 void TfrmEventsTable::EventsListBoxDrawItem(TWinControl*, int Index, TRect Rect, TOwnerDrawState State)

@@ -4,7 +4,9 @@
 
 #include "Sd_prefs/TRefPreferences.h"
 #include "Vcl_util/LumivexGlobals.h"
+#include "Vcl_util/TStringResource.h"
 #include "sor/TLenUnit.h"
+#include "vcl/AnsiString.h"
 
 namespace ViewTexts {
 
@@ -42,6 +44,13 @@ std::string Level(double value)
   char text[64];
   std::snprintf(text, sizeof(text), "%.*f", LevelPrecision(), value);
   return text;
+}
+
+std::string TemperatureUnitName()
+{
+  const vcl::UnicodeString name =
+      StringResource != nullptr ? StringResource->GetString(2013) : vcl::UnicodeString(u"\u00B0C");
+  return vcl::AnsiString(name).c_str();
 }
 
 }  // namespace ViewTexts

@@ -21,5 +21,7 @@ int LevelPrecision();
 // while it exists); null for none.
 void UsePreferences(const TRefPreferences* preferences);
 const TRefPreferences* UsedPreferences();
+// The temperature unit's caption (the ANSI code page's degree sign).
+std::string TemperatureUnitName();
 
 }  // namespace ViewTexts

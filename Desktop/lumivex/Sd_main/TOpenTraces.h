@@ -9,14 +9,17 @@
 #include <vector>
 
 class TRef;
+class TTemperatureController;
 
 // The window whose trace the table lists: it hears the event chosen in the
-// table and edits made there.
+// table and edits made there, and judges the temperatures of a temperature
+// trace (null when it does not).
 class TShownTraceWindow {
 public:
   virtual ~TShownTraceWindow() = default;
   virtual void SelectEvent(int traceEvent, bool moveMarkers) = 0;
   virtual void MarkModified() = 0;
+  virtual TTemperatureController* TemperatureController() const = 0;
 };
 
 class TOpenTraces {

@@ -16,6 +16,7 @@
 #include "TfrmCloseConfirm.h"
 #include "TfrmMain.h"
 #include "TfrmRefListContainer.h"
+#include "Vcl_util/DialogFolder.h"
 #include "Vcl_util/LumivexGlobals.h"
 #include "Vcl_util/ProgramFolder.h"
 #include "Vcl_util/TModuleFiles.h"
@@ -415,7 +416,7 @@ void TfrmMain::UpdateRecentItems()
   }
   TRibbonRecentItems* items = ribbon_->RecentItems();
   for (int i = 0; i < items->Count(); ++i)
-    items->SetCaption(i, ShortenRecentCaption(items->Items(i).Caption));
+    items->SetCaption(i, ShortenRecentCaption(ShownPath(items->Items(i).Caption)));
 }
 
 UnicodeString TfrmMain::ShortenRecentCaption(const UnicodeString& caption)

@@ -80,6 +80,20 @@ void RunChildCommand(TfrmChild* window, int tag)
   window->ChildActionExecute(&command);
 }
 
+// The active trace box gives up its keys while a dialog runs and takes
+// them back on every way out. It goes first and comes back last: its hook
+// is the one in force after the dialog, whatever hook was detached.
+class TRefBoxInactive {
+public:
+  explicit TRefBoxInactive(TfrmMain& main) : main_(main) { main_.EnableActiveRefBox(false); }
+  ~TRefBoxInactive() { main_.EnableActiveRefBox(true); }
+  TRefBoxInactive(const TRefBoxInactive&) = delete;
+  TRefBoxInactive& operator=(const TRefBoxInactive&) = delete;
+
+private:
+  TfrmMain& main_;
+};
+
 // The application's message hook is off while a temperature dialog runs
 // and back on every way out.
 class TMessageHookDetached {
@@ -261,8 +275,8 @@ void TfrmMain::WMThermoAutomationStep(TMessage& Message)
 void TfrmMain::actCmpTStatExecute(TObject*)
 {
   TRefFilePropertiesList request;
+  const TRefBoxInactive inactive(*this);
   const TMessageHookDetached detached;
-  EnableActiveRefBox(false);
   try {
     auto setup = std::make_unique<TTemperatureStatisticsSetupDlg>(this, &request, &prefs_);
     if ((RunThermoDialog ? RunThermoDialog(*setup) : setup->ShowModal()) == mrOk) {
@@ -275,27 +289,19 @@ void TfrmMain::actCmpTStatExecute(TObject*)
   } catch (...) {
     for (TRefFileProperties* record : request)
       delete record;
-    EnableActiveRefBox(true);
     throw;
   }
   for (TRefFileProperties* record : request)
     delete record;
-  EnableActiveRefBox(true);
 }
 
 void TfrmMain::actMeasThermoAutomationExecute(TObject*)
 {
+  const TRefBoxInactive inactive(*this);
   const TMessageHookDetached detached;
-  EnableActiveRefBox(false);
-  try {
-    auto setup = std::make_unique<TThermoMeasAutoSetup>(this, &prefs_);
-    if ((RunThermoDialog ? RunThermoDialog(*setup) : setup->ShowModal()) == mrOk && thermoAutomation_ != nullptr)
-      thermoAutomation_->UpdateInterval();
-  } catch (...) {
-    EnableActiveRefBox(true);
-    throw;
-  }
-  EnableActiveRefBox(true);
+  auto setup = std::make_unique<TThermoMeasAutoSetup>(this, &prefs_);
+  if ((RunThermoDialog ? RunThermoDialog(*setup) : setup->ShowModal()) == mrOk && thermoAutomation_ != nullptr)
+    thermoAutomation_->UpdateInterval();
 }
 
 void TfrmMain::ReadThermoThresholds()

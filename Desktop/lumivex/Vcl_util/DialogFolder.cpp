@@ -1,11 +1,19 @@
 #include "DialogFolder.h"
 
 #include <windows.h>
+#include "standin/path.h"
 #include "win/shfolder.h"
 
 bool IsHostFileSystemPath(const vcl::UnicodeString& path)
 {
   return path.Length() >= 2 && (path[1] == u'Z' || path[1] == u'z') && path[2] == u':';
+}
+
+vcl::UnicodeString ShownPath(const vcl::UnicodeString& path)
+{
+  if (!IsHostFileSystemPath(path))
+    return path;
+  return vcl::UnicodeString(win::ToHostPath(path.u16()).generic_u16string());
 }
 
 vcl::UnicodeString DocumentsFolder()

@@ -7,5 +7,8 @@
 #include "vcl/UnicodeString.h"
 
 bool IsHostFileSystemPath(const vcl::UnicodeString& path);
+// A path as the user is shown it: one of the host's own file system in the
+// host's form, never as a drive Z: path; any other as it is.
+vcl::UnicodeString ShownPath(const vcl::UnicodeString& path);
 vcl::UnicodeString DocumentsFolder();
 vcl::UnicodeString DialogStartFolder(const vcl::UnicodeString& remembered);

@@ -225,6 +225,7 @@ struct TWindow : TShownTraceWindow {
   int Edited = 0;
   void SelectEvent(int e, bool moveMarkers) override { Chosen.emplace_back(e, moveMarkers); }
   void MarkModified() override { ++Edited; }
+  TTemperatureController* TemperatureController() const override { return nullptr; }
 };
 
 }  // namespace

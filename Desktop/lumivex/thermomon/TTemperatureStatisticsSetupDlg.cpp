@@ -4,6 +4,7 @@
 
 #include "TTemperatureController.h"
 #include "ThermoControls.h"
+#include "Vcl_util/DialogFolder.h"
 #include "Vcl_util/TModuleFiles.h"
 #include "vcl/AnsiString.h"
 #include "vcl/FileUtils.h"
@@ -82,7 +83,7 @@ TTemperatureStatisticsSetupDlg::TTemperatureStatisticsSetupDlg(TComponent* owner
   OnActivate = [this](TObject* s) { FormActivate(s); };
 
   folder = preferences->ThermoStatisticsDir;
-  EditRefFolder->SetText(folder);
+  EditRefFolder->SetText(ShownPath(folder));
 }
 
 TTemperatureStatisticsSetupDlg::~TTemperatureStatisticsSetupDlg()
@@ -96,7 +97,7 @@ TTemperatureStatisticsSetupDlg::~TTemperatureStatisticsSetupDlg()
 void TTemperatureStatisticsSetupDlg::SetFolder(const UnicodeString& f)
 {
   folder = f;
-  EditRefFolder->SetText(f);
+  EditRefFolder->SetText(ShownPath(f));
 }
 
 void TTemperatureStatisticsSetupDlg::FormActivate(TObject*)
@@ -108,10 +109,10 @@ void TTemperatureStatisticsSetupDlg::FormActivate(TObject*)
 
 void TTemperatureStatisticsSetupDlg::btnBrowseClick(TObject*)
 {
-  UnicodeString chosen = EditRefFolder->Text();
+  UnicodeString chosen = folder;
   if (!SelectFolder(u"Папка\u00A0с\u00A0графиками\u00A0температуры:", chosen))
     return;
-  EditRefFolder->SetText(chosen);
+  EditRefFolder->SetText(ShownPath(chosen));
   preferences->ThermoStatisticsDir = chosen;
   folder = chosen;
   LoadFolder();

@@ -129,6 +129,10 @@ void CPairingDlg::Handle(PairingEvent& event)
     break;
   case PairingEvent::Kind::Message:
     ::MessageBoxW(m_hWnd, event.text, event.caption, MB_OK | MB_TOPMOST);
+    if (event.endsWork) {
+      FillDeviceList(false);
+      EndWorker();
+    }
     break;
   case PairingEvent::Kind::WorkEnded:
     FillDeviceList(false);

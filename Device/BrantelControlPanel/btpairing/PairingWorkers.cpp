@@ -120,11 +120,12 @@ void RunPair(BtAddress address, const CString& pin, const std::atomic<bool>& sto
     result = BtAuthenticate(address);
     BtCloseConnection(connection);
   }
-  if (result == ERROR_SUCCESS)
-    post(Message(u"Pairing succeeded!", u"Success"));
-  else
-    post(Message(u"Pairing failed!", u"Error"));
-  post(Event(PairingEvent::Kind::WorkEnded));
+  // The list is read again once the outcome's box is answered, as one event:
+  // a refill coming later would take the selection made meanwhile.
+  PairingEvent outcome =
+      result == ERROR_SUCCESS ? Message(u"Pairing succeeded!", u"Success") : Message(u"Pairing failed!", u"Error");
+  outcome.endsWork = true;
+  post(std::move(outcome));
 }
 
 void RunUnpair(BtAddress address, const PairingPoster& post)

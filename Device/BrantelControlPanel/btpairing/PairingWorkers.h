@@ -17,7 +17,8 @@ struct PairingEvent {
     Found,        // the first pass of a search: `found` replaces the list
     Names,        // the names pass: `names` for the devices found
     SearchEnded,  // the search is over
-    Message,      // a box to show: `text` with `caption`
+    Message,      // a box to show: `text` with `caption`; with `endsWork` set,
+                  // the work is over once it is answered
     WorkEnded,    // pairing or un-pairing is over: the list is read again
   };
   Kind kind = Kind::SearchEnded;
@@ -25,6 +26,7 @@ struct PairingEvent {
   std::vector<std::pair<BtAddress, CString>> names;
   CString text;
   CString caption;
+  bool endsWork = false;
 };
 
 using PairingPoster = std::function<void(PairingEvent)>;

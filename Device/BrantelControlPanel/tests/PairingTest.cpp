@@ -184,7 +184,8 @@ TEST_F(Pairing, PairingSucceedsOnlyWithThePeersPin)
   const uint64_t start = clock_->TickMs();
   auto events = Collect([&](const PairingPoster& post) { RunPair(kPhone, u"1234", closing, post); });
   EXPECT_EQ(Messages(events), std::vector<std::string>{"Success: Pairing succeeded!"});
-  EXPECT_EQ(events.back().kind, PairingEvent::Kind::WorkEnded);
+  ASSERT_EQ(events.size(), 1u) << "the outcome's box ends the work";
+  EXPECT_TRUE(events.back().endsWork);
   EXPECT_GE(clock_->TickMs() - start, 10000u) << "the peer gets ten seconds";
   EXPECT_EQ(ReadValue(kStackKey, u"key0019abcdef01").size(), 16u);
   EXPECT_EQ(ReadValue(kStackKey, u"pin0019abcdef01"), (std::vector<uint8_t>{'1', '2', '3', '4'}));
@@ -195,6 +196,9 @@ TEST_F(Pairing, PairingSucceedsOnlyWithThePeersPin)
 
   events = Collect([&](const PairingPoster& post) { RunPair(kFar, u"1234", closing, post); });
   EXPECT_EQ(Messages(events), (std::vector<std::string>{"Error: Connection failed", "Error: Pairing failed!"}));
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_FALSE(events.front().endsWork) << "the list is read again after the last box only";
+  EXPECT_TRUE(events.back().endsWork);
 
   CPairedDeviceList list;
   list.Add(kPhone, u"Phone");

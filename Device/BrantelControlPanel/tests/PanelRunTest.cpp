@@ -157,9 +157,7 @@ TEST_F(PanelRun, BtpairingPairsWithThePeerAndKeepsThePinSealed)
 {
   Prepare("btpairing");
   SetPeers();
-  // The real clock: the pairing thread's ten seconds are not the idle time
-  // a virtual clock would skip.
-  ASSERT_EQ(Run("btpairing", "btpairing.winrun", false), 0) << Log();
+  ASSERT_EQ(Run("btpairing", "btpairing.winrun"), 0) << Log();
   EXPECT_EQ(Binary(HKEY_LOCAL_MACHINE, kStack, u"key0019abcdef01").size(), 16u);
   EXPECT_EQ(Binary(HKEY_LOCAL_MACHINE, kStack, u"pin0019abcdef01"), (std::vector<BYTE>{'5', '8', '0', '7'}));
   DWORD type = 0;
@@ -184,7 +182,7 @@ TEST_F(PanelRun, BtpairingFailsWithAWrongPinAndUnpairs)
   RegSetValueExW(key, u"key0019abcdef01", 0, REG_BINARY, linkKey, sizeof linkKey);
   RegCloseKey(key);
   win::SetRegistryHive({});
-  ASSERT_EQ(Run("btpairing", "btpairing_wrong_pin.winrun", false), 0) << Log();
+  ASSERT_EQ(Run("btpairing", "btpairing_wrong_pin.winrun"), 0) << Log();
   EXPECT_TRUE(Binary(HKEY_LOCAL_MACHINE, kStack, u"key0019abcdef01").empty());
   EXPECT_TRUE(Binary(HKEY_LOCAL_MACHINE, kStack, u"key00112233aabb").empty());
   EXPECT_FALSE(Binary(HKEY_LOCAL_MACHINE, kStack, u"pin00112233aabb").empty());

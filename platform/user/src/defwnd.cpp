@@ -257,7 +257,10 @@ void PaintFrame(HWND hwnd, const Window& snapshot, bool active)
   RECT r{0, 0, width, height};
   DWORD style = snapshot.style, ex = snapshot.exStyle;
   if (style & (WS_THICKFRAME | WS_DLGFRAME) || (ex & WS_EX_DLGMODALFRAME)) {
-    RECT in = FrameInsets(style & ~WS_CAPTION & ~WS_BORDER, ex & ~(WS_EX_CLIENTEDGE | WS_EX_STATICEDGE));
+    // The frame alone: without the border bit a caption adds no height, and
+    // WS_CAPTION's own frame bit is kept, so that a captioned dialog's frame
+    // is filled and its caption drawn inside it.
+    RECT in = FrameInsets(style & ~WS_BORDER, ex & ~(WS_EX_CLIENTEDGE | WS_EX_STATICEDGE));
     HBRUSH face = GetSysColorBrush(COLOR_3DFACE);
     RECT band[4] = {{0, 0, width, in.top},
                     {0, height - in.bottom, width, height},

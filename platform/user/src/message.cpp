@@ -288,8 +288,6 @@ QueuePtr CurrentQueue()
   return q;
 }
 
-namespace {
-// The threads that own windows, in a stable order.
 std::vector<DWORD> WindowThreads()
 {
   std::vector<DWORD> threads;
@@ -300,6 +298,7 @@ std::vector<DWORD> WindowThreads()
   return threads;
 }
 
+namespace {
 void AppendRuns(std::string& stamp, DWORD thread, const ThreadQueue& q)
 {
   stamp += std::to_string(thread) + ":" + std::to_string(q.runs) + " ";

@@ -246,6 +246,8 @@ void MaybeStartPresenter();
 // Called when a thread ends: its windows go (without messages), its sends
 // are answered with 0.
 void ThreadEnded(DWORD thread);
+// The threads that own windows, in a stable order.
+std::vector<DWORD> WindowThreads();
 // True while every thread with windows waits for messages with none ready
 // (no posted, sent or input message, no paint, no due timer); false while
 // the process has no windows. `stamp` gets those threads and their run

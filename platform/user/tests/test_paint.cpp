@@ -173,6 +173,38 @@ TEST_F(PaintTest, DefaultErasingUsesTheClassBrushAndGetDCDrawsIntoTheWindow)
   ReleaseDC(nullptr, screen);
 }
 
+// A dialog frame is three pixels of face colour with a raised edge, and the
+// caption lies inside it, right above the client area: also for a captioned
+// window without WS_EX_DLGMODALFRAME, whose frame comes from WS_CAPTION's own
+// frame bit (its caption once covered the frame and left black rows under it).
+TEST_F(PaintTest, ACaptionedFrameIsFilledAndItsCaptionLiesInsideIt)
+{
+  struct Case {
+    const char* name;
+    DWORD exStyle;
+  };
+  for (const Case c : {Case{"caption alone", 0u}, Case{"modal frame", static_cast<DWORD>(WS_EX_DLGMODALFRAME)}}) {
+    SCOPED_TRACE(c.name);
+    HWND top = CreateWindowExW(c.exStyle, u"Static", u"", WS_POPUP | WS_CAPTION | WS_VISIBLE, 10, 10, 100, 80, nullptr,
+                               nullptr, nullptr, nullptr);
+    ASSERT_NE(top, nullptr);
+    Pump();
+    const int frame = GetSystemMetrics(SM_CXDLGFRAME);
+    const POINT client = ClientAt(top, 0, 0);
+    EXPECT_EQ(client.x, 10 + frame);
+    HBITMAP screen = win::user::ComposeScreen();
+    // The row just above the client area is caption, the frame's inner
+    // column beside it face colour.
+    EXPECT_EQ(ScreenPixel(screen, client.x + 20, client.y - 1), GetSysColor(COLOR_ACTIVECAPTION));
+    EXPECT_EQ(ScreenPixel(screen, client.x - 1, client.y + 20), GetSysColor(COLOR_3DFACE));
+    EXPECT_EQ(ScreenPixel(screen, client.x - 1, client.y - 1), GetSysColor(COLOR_3DFACE));
+    EXPECT_EQ(ScreenPixel(screen, 10 + 1, client.y + 20), GetSysColor(COLOR_3DHILIGHT));
+    DeleteObject(screen);
+    DestroyWindow(top);
+    Pump();
+  }
+}
+
 // Programs measure text on the screen DC (GetDC(NULL)) all the time: that
 // composes no windows; the first read or drawing of its pixels does, once.
 TEST_F(PaintTest, AScreenDCComposesTheWindowsOnlyWhenItsPixelsAreUsed)

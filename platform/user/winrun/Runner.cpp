@@ -261,9 +261,14 @@ bool Runner::WaitFor(const std::function<bool()>& condition, long long timeoutMs
         runner::Reply reply;
         long long limit = std::min<long long>(timeoutMs - virtualMs, 1000);
         // A program that is ending no longer answers: the loop sees it end.
-        if (program_.Ask({"tick", std::to_string(limit)}, reply) && reply.ok)
-          virtualMs += reply.fields.empty() ? limit : std::atoll(reply.fields[0].c_str());
-        continue;
+        if (!program_.Ask({"tick", std::to_string(limit)}, reply) || !reply.ok)
+          continue;
+        const long long step = reply.fields.empty() ? limit : std::atoll(reply.fields[0].c_str());
+        virtualMs += step;
+        // A time that stands (a worker's sleep has ended and the worker has
+        // not yet run) is asked for again after a moment of the host's time.
+        if (step > 0)
+          continue;
       }
     } else if (MsSince(start) >= timeoutMs) {
       return Fail("waited " + std::to_string(timeoutMs) + " ms for " + what);
@@ -712,7 +717,10 @@ bool Runner::PassTime(long long ms)
     runner::Reply reply;
     if (!Ask({"tick", std::to_string(ms - passed)}, reply))
       return false;
-    passed += reply.fields.empty() ? ms - passed : std::atoll(reply.fields[0].c_str());
+    const long long step = reply.fields.empty() ? ms - passed : std::atoll(reply.fields[0].c_str());
+    passed += step;
+    if (step == 0)
+      std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
   }
   return Settle();
 }

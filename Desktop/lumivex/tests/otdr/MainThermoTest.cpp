@@ -226,6 +226,31 @@ TEST_F(MainThermo, TheTemperatureDialogsRunWithoutTheApplicationsMessageHookAndP
   Application->OnMessage = nullptr;
 }
 
+TEST_F(MainThermo, AfterATemperatureDialogTheActiveTraceBoxHasItsKeysBack)
+{
+  AntiStokesSet set;
+  std::string error;
+  ASSERT_TRUE(MakeMultimodePair(ThermoData("multimode.link"), Profile("multimode.profile"), 0.0135, -0.2, 1700000000,
+                                set, error))
+      << error;
+  std::vector<std::unique_ptr<TRef>> traces;
+  traces.push_back(RefOf(*set.thermo, u"C:\\mm\\keys.sor"));
+  TfrmChild* window = WindowOf(std::move(traces), 0);
+  ASSERT_EQ(main->GetActiveRefBox(), window->RefBox);
+  main->RunThermoDialog = [](TForm&) { return static_cast<int>(mrCancel); };
+  for (const char* action : {"actCmpTStat", "actMeasThermoAutomation"}) {
+    SCOPED_TRACE(action);
+    // A ribbon command left the box without its keys.
+    window->RefBox->Activate(false);
+    ASSERT_FALSE(static_cast<bool>(Application->OnMessage));
+    Execute(action);
+    // Reactivated after every modal dialog, the box hooks the keys again.
+    EXPECT_TRUE(static_cast<bool>(Application->OnMessage));
+  }
+  main->RunThermoDialog = nullptr;
+  window->RefBox->Activate(false);
+}
+
 TEST_F(MainThermo, SingleModeWithoutTemplateCreatesNothing)
 {
   AntiStokesSet set;

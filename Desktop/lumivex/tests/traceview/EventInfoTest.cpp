@@ -12,6 +12,7 @@
 #include "Eventfilter/TEventFilter.h"
 #include "Sd_main/TRef.h"
 #include "SyntheticTrace.h"
+#include "TGrid.h"
 #include "TRefEventInfoDraw.h"
 #include "otdr/LinkDescription.h"
 #include "sor/TSorBlockFixedParameters.h"
@@ -207,6 +208,28 @@ TEST_F(EventInfoTest, LaterLabelInTheWayShowsItsMarkOnly)
   EXPECT_EQ(info.Item(6).Shown, 1);  // span and section labels may overlap
   // The hidden event still draws its mark.
   EXPECT_GE(CountColumn(info.Item(1).X, clRed), 20);
+}
+
+TEST_F(EventInfoTest, LabelsMakeWayForTheGridsNumbers)
+{
+  // 0.4 km is 40 pixels in: the labels end 3 pixels left of the mark and
+  // reach over the level numbers written from x = 5.
+  AddEvents({{0.0, "1F9999", 0, 0, 0}, {0.4, "1F9999", 300, -45000, 350}, {2.5, "1F9999", 300, -45000, 350}});
+  info.Init(bmp.Canvas(), clRed, clBlue);
+  info.Build(&ref, YScale);
+  TGrid grid;
+  const std::vector<TRect> numbers = grid.MarkRects(bmp.Canvas(), Rect(0, 0, W, H), 0.0, 5.0, 100.0, -100.0);
+  ASSERT_FALSE(numbers.empty());
+  info.Draw(Rect(0, 0, W, H), ValueRect, ValueRect, ValueRect.Bottom, numbers);
+  ASSERT_EQ(info.Item(0).Kind, eikEvent);
+  EXPECT_NEAR(info.Item(0).X, 40, 1);
+  EXPECT_EQ(info.Item(0).Shown, 0);
+  EXPECT_GE(CountColumn(info.Item(0).X, clRed), 20);  // its mark stays
+  EXPECT_EQ(info.Item(1).Kind, eikEvent);
+  EXPECT_EQ(info.Item(1).Shown, 1);  // far from the numbers
+  // The same place without numbers keeps its labels.
+  info.Draw(Rect(0, 0, W, H), ValueRect, ValueRect, ValueRect.Bottom);
+  EXPECT_EQ(info.Item(0).Shown, 1);
 }
 
 TEST_F(EventInfoTest, NearTheEdgeMarkOnlyOutsideNothing)

@@ -149,6 +149,41 @@ TEST(GridTest, LevelLabelsReadUpwardWithNegativeMarks)
   }
 }
 
+TEST(GridTest, TheNumbersAreWrittenWhereTheGridSaysTheyAre)
+{
+  // Lines in the background's colour: every other pixel is a number's.
+  TGrid grid;
+  for (TGridLines* lines : {&grid.HorLines, &grid.VertLines}) {
+    lines->Pen.SetColor(clWhite);
+    lines->GradMarkFont.SetColor(clBlack);
+  }
+  auto bmp = White(400, 300);
+  const TRect box(0, 0, 400, 300);
+  grid.Paint(bmp->Canvas(), box, 0.0, 40.0, 0.0, 36.0, 0, 0);
+  const std::vector<TRect> rects = grid.MarkRects(bmp->Canvas(), box, 0.0, 40.0, 0.0, 36.0);
+  ASSERT_EQ(rects.size(), 20u);  // ten along each axis
+  std::vector<int> inkIn(rects.size(), 0);
+  int stray = 0;
+  for (int y = 0; y < 300; ++y)
+    for (int x = 0; x < 400; ++x) {
+      if (bmp->Canvas()->Pixels(x, y) == clWhite)
+        continue;
+      bool inside = false;
+      for (size_t i = 0; i < rects.size(); ++i)
+        if (x >= rects[i].Left && x < rects[i].Right && y >= rects[i].Top && y < rects[i].Bottom) {
+          ++inkIn[i];
+          inside = true;
+        }
+      stray += inside ? 0 : 1;
+    }
+  EXPECT_EQ(stray, 0);
+  for (size_t i = 0; i < rects.size(); ++i)
+    EXPECT_GT(inkIn[i], 0) << "number " << i << " has no ink";
+  // Hidden lines write no numbers.
+  grid.HorLines.Visible = false;
+  EXPECT_EQ(grid.MarkRects(bmp->Canvas(), box, 0.0, 40.0, 0.0, 36.0).size(), 10u);
+}
+
 TEST(GridTest, InvisibleLinesDrawNothingAndTheCanvasIsLeftAsFound)
 {
   TGrid grid;

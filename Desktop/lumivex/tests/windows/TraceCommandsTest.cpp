@@ -86,6 +86,27 @@ protected:
     TSorFile out("wb", path.c_str());
     data.Write(out);
   }
+  // A temperature trace: 20 deg C along the fibre, 60 deg C from 0.9 to
+  // 1.1 km.
+  static void MakeHotTrace(TSorData& data)
+  {
+    MakeTrace(data);
+    data.ZRVParameters->TYP = "TC";
+    data.ZRVParameters->SetTemperatureTraceFlag(true);
+    TSorBlockDataPoints1SF& points = *data.DataPoints->FirstGroup();
+    points.SF = 10000;
+    for (int32_t i = 0; i < points.Count(); ++i) {
+      const double km = data.PointToDistance(i);
+      const int16_t hundredths = km >= 0.9 && km <= 1.1 ? 6000 : 2000;
+      points.Points[static_cast<size_t>(i)] = static_cast<uint16_t>(hundredths);
+    }
+  }
+  static void WriteData(TSorData& data, const char16_t* path)
+  {
+    TSorFile out("wb", path);
+    data.Write(out);
+    ASSERT_EQ(out.GetStatus(), 0);
+  }
   TfrmChild* Open(const std::u16string& path)
   {
     if (main == nullptr) {
@@ -779,25 +800,11 @@ TEST_F(TraceCommands, ReflectanceMarkTakesItsNeighboursEdgesAndCopyImageFillsThe
 
 TEST_F(TraceCommands, AHotSectionOfATemperatureTraceStandsUpInTheBox)
 {
-  // 20 deg C along the fibre, 60 deg C from 0.9 to 1.1 km.
   TSorData data;
-  MakeTrace(data);
-  data.ZRVParameters->TYP = "TC";
-  data.ZRVParameters->SetTemperatureTraceFlag(true);
+  MakeHotTrace(data);
   data.KeyEvents->Events.Clear();
   data.KeyEvents->TNKE = 0;
-  TSorBlockDataPoints1SF& points = *data.DataPoints->FirstGroup();
-  points.SF = 10000;
-  for (int32_t i = 0; i < points.Count(); ++i) {
-    const double km = data.PointToDistance(i);
-    const int16_t hundredths = km >= 0.9 && km <= 1.1 ? 6000 : 2000;
-    points.Points[static_cast<size_t>(i)] = static_cast<uint16_t>(hundredths);
-  }
-  {
-    TSorFile out("wb", u"C:\\Lumivex\\share\\hot.sor");
-    data.Write(out);
-    ASSERT_EQ(out.GetStatus(), 0);
-  }
+  WriteData(data, u"C:\\Lumivex\\share\\hot.sor");
   TfrmChild* child = Open(u"C:\\Lumivex\\share\\hot.sor");
   ASSERT_NE(child, nullptr);
   ASSERT_TRUE(child->IsTemperatureMode());
@@ -832,8 +839,119 @@ TEST_F(TraceCommands, AHotSectionOfATemperatureTraceStandsUpInTheBox)
   // The drawn rows are where the axis puts 60 and 20 deg C.
   EXPECT_NEAR(hot, box->ValueToPixel(child->RefBoxNeedValueForPosition(100000)), 1);
   EXPECT_NEAR(cool, box->ValueToPixel(child->RefBoxNeedValueForPosition(50000)), 1);
-  EXPECT_EQ(Str(child->lblViewAreaY->Caption()).rfind("Y: [140.00, -60.00] C", 0), 0u)
+  EXPECT_EQ(Str(child->lblViewAreaY->Caption())
+                .rfind("Y: [140.00, -60.00] \xB0"
+                       "C; 20.00 \xB0"
+                       "C/",
+                       0),
+            0u)
       << Str(child->lblViewAreaY->Caption());
+}
+
+TEST_F(TraceCommands, TheEventsTableOfATemperatureTraceShowsPlacesAndSectionTemperatures)
+{
+  // Events at 0, 0.6 (splice), 0.7 (connector) and the end at 2.0 km.
+  TSorData data;
+  MakeHotTrace(data);
+  const double places[4] = {0.0, 0.6, 0.7, 2.0};
+  const char* codes[4] = {"1F9999", "0F9999", "1F9999", "1E9999"};
+  data.KeyEvents->Events.Clear();
+  for (int i = 0; i < 4; ++i) {
+    auto* e = new TSorBlockKeyEvents1E();
+    e->EPT = e->ML0 = e->ML1 = static_cast<int32_t>(data.DistanceToTime(places[i]));
+    e->EC = codes[i];
+    e->EN = static_cast<int16_t>(i + 1);
+    // What the levels of an anti-Stokes trace leave behind.
+    e->ER = -205611;
+    e->EL = 1234;
+    data.KeyEvents->Events.Add(e);
+  }
+  data.KeyEvents->TNKE = 4;
+  WriteData(data, u"C:\\Lumivex\\share\\hot-events.sor");
+  TfrmChild* child = Open(u"C:\\Lumivex\\share\\hot-events.sor");
+  ASSERT_NE(child, nullptr);
+  ASSERT_TRUE(child->IsTemperatureMode());
+  ASSERT_NE(child->TemperatureController(), nullptr);
+  TfrmEventsTable* table = main->TracePages()->EventsTable;
+  TRef* trace = child->RefList()->Items(0);
+  main->OpenTraces().ShowTrace(trace, child);
+  ASSERT_EQ(table->EventsListBox->Items()->Count(), 7);
+
+  struct Row {
+    int item;
+    TEventRowTexts::TKind kind;
+    double km;                // the place or the section's length
+    const char* temperature;  // the section's value column
+  };
+  // Section 2 lies wholly in the zone the pulse blurs after event 1.
+  const Row rows[] = {{0, TEventRowTexts::Start, 0.0, ""},
+                      {1, TEventRowTexts::Section, 0.6,
+                       "20.0 \xB0"
+                       "C"},
+                      {2, TEventRowTexts::Event, 0.6, ""},
+                      {3, TEventRowTexts::Section, 0.1, "not computed"},
+                      {4, TEventRowTexts::Event, 0.7, ""},
+                      {5, TEventRowTexts::Section, 1.3,
+                       "60.0 \xB0"
+                       "C"},
+                      {6, TEventRowTexts::Event, 2.0, ""}};
+  for (const Row& expected : rows) {
+    SCOPED_TRACE(expected.item);
+    TEventRowTexts row;
+    ASSERT_TRUE(table->RowTexts(expected.item, row));
+    EXPECT_EQ(row.Kind, expected.kind);
+    char place[64];
+    LenUnit->FormatLength(place, sizeof(place), expected.km, false);
+    EXPECT_EQ(row.Values[0].substr(0, std::string(place).size()), place) << row.Values[0];
+    EXPECT_EQ(row.Values[1], expected.temperature);
+    // No reflectance, loss or cumulative loss of temperatures.
+    EXPECT_EQ(row.Values[2], "");
+    if (expected.kind != TEventRowTexts::Section) {
+      EXPECT_EQ(row.Values[1], "");
+    }
+  }
+  TEventRowTexts reflective;
+  ASSERT_TRUE(table->RowTexts(4, reflective));
+  EXPECT_EQ(reflective.LabelId, 27036);
+}
+
+TEST_F(TraceCommands, ANarrowWindowsInfoLinesShowWholeTexts)
+{
+  WriteTrace(u"C:\\Lumivex\\share\\narrow.sor");
+  TfrmChild* child = Open(u"C:\\Lumivex\\share\\narrow.sor");
+  ASSERT_NE(child, nullptr);
+  TBitmap measure;
+  measure.SetSize(1, 1);
+  measure.Canvas()->Font()->Assign(child->StatusBar->Font());
+  // Wide enough for the designed panels; the width of a trace window on a
+  // screen of 800 x 600; narrower still.
+  for (const int width : {900, 545, 300}) {
+    SCOPED_TRACE(width);
+    child->SetWidth(width);
+    PumpMessages();
+    TStatusPanels* panels = child->StatusBar->Panels();
+    int total = 0, shown = 0;
+    for (int i = 0; i < panels->Count(); ++i) {
+      TStatusPanel* panel = panels->Items(i);
+      total += panel->Width();
+      if (panel->Text().IsEmpty())
+        continue;
+      ++shown;
+      EXPECT_LE(measure.Canvas()->TextWidth(panel->Text()) + 4, panel->Width()) << panel->Text().ToUtf8();
+    }
+    EXPECT_LE(total, std::max(child->StatusBar->ClientWidth(), 645));
+    EXPECT_GE(shown, width >= 545 ? 7 : 3);
+    if (width == 900) {
+      EXPECT_EQ(panels->Items(0)->Width(), 55);  // as designed
+    }
+    // The view texts end before the names beside them.
+    const int texts =
+        child->lblViewAreaX->Left() + std::max(measure.Canvas()->TextWidth(child->lblViewAreaX->Caption()),
+                                               measure.Canvas()->TextWidth(child->lblViewAreaY->Caption()));
+    if (width >= 545) {
+      EXPECT_LE(texts, child->panLblsName->Left()) << child->lblViewAreaY->Caption().ToUtf8();
+    }
+  }
 }
 
 TEST_F(TraceCommands, AMissingTraceOpenedFromTheMainWindowIsReportedInOneBox)

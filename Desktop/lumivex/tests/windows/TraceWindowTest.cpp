@@ -5,6 +5,12 @@
 // module freed after the main window closed, and the docked list.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "standin/path.h"
+
 #include <windows.h>
 #include "win/user.h"
 
@@ -252,6 +258,31 @@ TEST_F(TraceWindows, DialogsDropsAndRecentEntriesOpenTracesAndReports)
   main->BrantelRibbonRecentItemClick(main, u"", 0);
   ASSERT_EQ(Windows().size(), 1u);
   EXPECT_EQ(Windows()[0]->RefList()->Items(0)->FileName, u"C:\\Lumivex\\share\\a.sor");
+  CloseAll();
+
+  // A file of the host's own file system is listed in the host's form,
+  // never as a drive Z: path, and still opens from the list.
+  const std::filesystem::path outside =
+      win::MachineRoot().parent_path() / ("host-file-" + std::to_string(::getpid()) + "-a.sor");
+  std::filesystem::copy_file(Host("share/a.sor"), outside, std::filesystem::copy_options::overwrite_existing);
+  struct Removed {
+    std::filesystem::path path;
+    ~Removed() { std::filesystem::remove(path); }
+  } removed{outside};
+  for (UnicodeString& entry : main->Preferences().RecentFiles)
+    entry = UnicodeString();
+  main->Preferences().RecentFiles[0] = UnicodeString(win::ToWindowsPath(outside));
+  ASSERT_EQ(main->Preferences().RecentFiles[0].u16().substr(0, 2), u"Z:");
+  main->UpdateRecentItems();
+  ASSERT_EQ(main->Ribbon()->RecentItems()->Count(), 1);
+  const std::u16string shown = main->Ribbon()->RecentItems()->Items(0).Caption.u16();
+  EXPECT_EQ(shown.find(u"Z:"), std::u16string::npos) << AnsiString(shown).c_str();
+  EXPECT_EQ(shown.substr(0, 1), u"/");
+  EXPECT_EQ(shown.substr(shown.size() - 5), u"a.sor");
+  EXPECT_EQ(std::filesystem::path(shown), outside);
+  const size_t before = Windows().size();
+  main->BrantelRibbonRecentItemClick(main, u"", 0);
+  EXPECT_EQ(Windows().size(), before + 1);
 }
 
 TEST_F(TraceWindows, NewEmptyTrace)

@@ -10,6 +10,7 @@
 #include "Vcl_util/TModuleFiles.h"
 #include "sor/TSorFile.h"
 #include "standin/MessageBoxScript.h"
+#include "standin/path.h"
 #include "vcl/DateTime.h"
 #include "vcl/TPngImage.h"
 #include "win/TempMachine.h"
@@ -120,6 +121,33 @@ TEST_F(StatisticsTest, RescanEmptiesTheChosenList)
   EXPECT_EQ(d.SrcList->Items()->Count(), 1);
   d.OKBtnClick(d.OKBtn);
   EXPECT_TRUE(result.empty());
+}
+
+TEST_F(StatisticsTest, AFolderOfTheHostsOwnFileSystemIsShownInItsOwnForm)
+{
+  // Beside the machine, not in it: its Windows path is a drive Z: path.
+  const std::filesystem::path host = machine.Root().parent_path() / (machine.Root().filename().string() + "-series");
+  std::filesystem::create_directories(host);
+  struct Removed {
+    std::filesystem::path path;
+    ~Removed() { std::filesystem::remove_all(path); }
+  } removed{host};
+  TRef r(u"");
+  r.Data->Assign(MakeTemperatureTrace(1000, 20, {{400, 410, 41}}).get());
+  r.Data->ZRVParameters->TYP = "TC";
+  r.FileName = UnicodeString(win::ToWindowsPath(host / "a.sor"));
+  {
+    TSorFile stream("wb", r.FileName.c_str());
+    r.Data->Write(stream);
+    ASSERT_EQ(stream.GetStatus(), SorStatusOk);
+  }
+  prefs.ThermoStatisticsDir = UnicodeString(win::ToWindowsPath(host));
+  ASSERT_EQ(prefs.ThermoStatisticsDir.SubString(1, 2), u"Z:");
+  TRefFilePropertiesList result;
+  TTemperatureStatisticsSetupDlg d(nullptr, &result, &prefs);
+  EXPECT_EQ(std::filesystem::path(d.EditRefFolder->Text().u16()), host);
+  d.LoadFolder();
+  EXPECT_EQ(d.Available().size(), 1u);  // the folder kept to scan is unchanged
 }
 
 TEST_F(StatisticsTest, UnlistableFolderGivesNothing)

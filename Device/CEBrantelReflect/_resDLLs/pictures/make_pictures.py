@@ -10,6 +10,9 @@ import os
 import struct
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import cyrillic_glyphs  # noqa: E402
+
 MAGENTA = (255, 0, 255)
 
 # A 5 x 7 pixel font for the few labels the pictures carry.
@@ -37,6 +40,34 @@ GLYPHS = {
     'Y': ["10001", "10001", "01010", "00100", "00100", "00100", "00100"],
     'I': ["01110", "00100", "00100", "00100", "00100", "00100", "01110"],
     ' ': ["00000"] * 7,
+    '.': ["00000", "00000", "00000", "00000", "00000", "01100", "01100"],
+}
+cyrillic_glyphs.add_to(GLYPHS)
+
+# The text keys' captions in the Russian library (pictures/ru/), by the
+# English label; OK and ESC read alike in both and have no twin.
+RUSSIAN_TEXT = {
+    'DELETE': ['УДАЛИТЬ'],
+    'NORMAL': ['ОБЫЧНЫЙ'],
+    'AUTO': ['АВТО'],
+    'CANCEL': ['ОТМЕНА'],
+    'SAVE': ['СОХРАНИТЬ'],
+    'APPLY': ['ПРИМЕНИТЬ'],
+    'RESET': ['СБРОС'],
+    'NAME': ['ИМЯ'],
+    'TPL 1': ['ШАБЛОН 1'],
+    'TPL 2': ['ШАБЛОН 2'],
+    'TPL 3': ['ШАБЛОН 3'],
+    'SAVEAS': ['СОХРАНИТЬ', 'КАК'],
+    'OPEN': ['ОТКРЫТЬ'],
+    'INFO': ['ИНФО'],
+    'MORE': ['ДЕЙСТВИЯ'],
+    'SEND': ['ОТПРАВИТЬ'],
+    'FOLDER': ['НОВАЯ', 'ПАПКА'],
+    'COPY': ['КОПИРОВАТЬ'],
+    'PASTE': ['ВСТАВИТЬ'],
+    'AS PDF': ['КАК PDF'],
+    'AS SOR': ['КАК SOR'],
 }
 
 
@@ -113,6 +144,23 @@ def text_picture(label):
     px = canvas(78, 25, (0, 0, 0, 0))
     x0 = (78 - text_width(label, 2)) // 2
     text(px, label, x0, (25 - 14) // 2 + 1, (0, 0, 0, 255), 2)
+    return px
+
+
+def caption_picture(lines):
+    """One short line large, or up to two lines small, centred."""
+    px = canvas(78, 25, (0, 0, 0, 0))
+    if len(lines) == 1 and len(lines[0]) <= 6:
+        x0 = (78 - text_width(lines[0], 2)) // 2
+        text(px, lines[0], x0, 6, (0, 0, 0, 255), 2)
+        return px
+    top = (25 - (len(lines) * 9 - 2)) // 2
+    for i, line in enumerate(lines):
+        x0 = (78 - text_width(line)) // 2
+        # The top line keeps clear of the key's F label in its corner.
+        if i == 0 and top < 10:
+            x0 = max(x0, 16)
+        text(px, line, x0, top + 9 * i, (0, 0, 0, 255))
     return px
 
 
@@ -202,10 +250,14 @@ def main(folder):
     write_bmp(out('plug.bmp'), 6, 14, plug(), 24)
     write_bmp(out('empty_hint.bmp'), 30, 14, empty_hint(), 24)
     write_bmp(out('close_cross.bmp'), 10, 10, close_cross(), 24)
+    os.makedirs(out('ru'), exist_ok=True)
     for label in ('OK', 'ESC', 'DELETE', 'NORMAL', 'AUTO', 'CANCEL', 'SAVE', 'APPLY', 'RESET', 'NAME',
                   'TPL 1', 'TPL 2', 'TPL 3', 'SAVEAS', 'OPEN', 'INFO', 'MORE', 'SEND', 'FOLDER', 'COPY',
                   'PASTE', 'AS PDF', 'AS SOR'):
-        write_bmp(out('text_%s.bmp' % label.lower().replace(' ', '')), 78, 25, text_picture(label), 32)
+        name = 'text_%s.bmp' % label.lower().replace(' ', '')
+        write_bmp(out(name), 78, 25, text_picture(label), 32)
+        if label in RUSSIAN_TEXT:
+            write_bmp(out(os.path.join('ru', name)), 78, 25, caption_picture(RUSSIAN_TEXT[label]), 32)
     write_bmp(out('c_key.bmp'), 14, 11, c_key(), 24)
     write_bmp(out('tree_folder.bmp'), 16, 16, folder_icon(), 24)
     write_bmp(out('tree_volume.bmp'), 16, 16, volume_icon(False), 24)

@@ -13,7 +13,7 @@ import struct
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from make_pictures import MAGENTA, canvas, text, text_picture, text_width, write_bmp  # noqa: E402
+from make_pictures import MAGENTA, canvas, caption_picture, text, text_picture, text_width, write_bmp  # noqa: E402
 
 CLEAR = (0, 0, 0, 0)
 
@@ -193,8 +193,11 @@ def stylus_save():
 def main(folder):
     os.makedirs(folder, exist_ok=True)
     out = lambda name: os.path.join(folder, name)
-    for command, label in ((532, 'START'), (539, 'STOP'), (538, 'PARAMS'), (502, 'FILE'), (497, 'DEVICE')):
+    os.makedirs(out('ru'), exist_ok=True)
+    for command, label, russian in ((532, 'START', 'СТАРТ'), (539, 'STOP', 'СТОП'), (538, 'PARAMS', 'ПАРАМ.'),
+                                    (502, 'FILE', 'ФАЙЛ'), (497, 'DEVICE', 'ПРИБОР')):
         write_bmp(out('key_%d.bmp' % command), 78, 25, text_picture(label), 32)
+        write_bmp(out(os.path.join('ru', 'key_%d.bmp' % command)), 78, 25, caption_picture([russian]), 32)
     write_bmp(out('separator.bmp'), 2, 26, separator(), 24)
     write_bmp(out('return_arrow.bmp'), 20, 14, return_arrow(), 24)
     write_bmp(out('vfl_sign.bmp'), 30, 14, vfl_sign(), 24)

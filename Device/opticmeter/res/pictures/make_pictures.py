@@ -23,23 +23,6 @@ toolkit.GLYPHS.update({
 cyrillic_glyphs.add_to(toolkit.GLYPHS)
 
 
-def caption(lines):
-    """One short line large, or up to two lines small, centred."""
-    px = toolkit.canvas(78, 25, (0, 0, 0, 0))
-    if len(lines) == 1 and len(lines[0]) <= 6:
-        x0 = (78 - toolkit.text_width(lines[0], 2)) // 2
-        toolkit.text(px, lines[0], x0, 6, (0, 0, 0, 255), 2)
-        return px
-    top = (25 - (len(lines) * 9 - 2)) // 2
-    for i, line in enumerate(lines):
-        x0 = (78 - toolkit.text_width(line)) // 2
-        # The top line keeps clear of the key's F label in its corner.
-        if i == 0 and top < 10:
-            x0 = max(x0, 16)
-        toolkit.text(px, line, x0, top + 9 * i, (0, 0, 0, 255))
-    return px
-
-
 def laser_sign():
     """A yellow warning triangle with a black rim and a laser burst."""
     px = toolkit.canvas(16, 16, (212, 208, 200))
@@ -65,10 +48,8 @@ def small_button(colour):
 def main():
     out = lambda name: os.path.join(HERE, name)
     keys = {
-        'key_file.bmp': ['ФАЙЛ'],
         'key_light_source.bmp': ['ИСТОЧНИК', 'СВЕТА'],
         'key_reference.bmp': ['ОПОРНЫЙ', 'УРОВЕНЬ'],
-        'key_parameters.bmp': ['ПАРАМЕТРЫ'],
         'key_wavelength.bmp': ['ДЛИНА', 'ВОЛНЫ'],
         'key_calibration.bmp': ['КАЛИБР.', 'НУЛЯ'],
         'key_table.bmp': ['ТАБЛИЦА'],
@@ -77,7 +58,7 @@ def main():
         'key_save_value.bmp': ['СОХРАНИТЬ', 'ЗНАЧЕНИЕ'],
     }
     for name, lines in keys.items():
-        toolkit.write_bmp(out(name), 78, 25, caption(lines), 32)
+        toolkit.write_bmp(out(name), 78, 25, toolkit.caption_picture(lines), 32)
     toolkit.write_bmp(out('laser_sign.bmp'), 16, 16, laser_sign(), 24)
     toolkit.write_bmp(out('button_autotest.bmp'), 16, 16, small_button((0, 160, 0)), 24)
     toolkit.write_bmp(out('button_autotest_off.bmp'), 16, 16, small_button((160, 160, 160)), 24)

@@ -22,7 +22,7 @@ cyrillic_glyphs.add_to(toolkit.GLYPHS)
 
 # The captions are in the library's language.
 KEYS = {
-    'start': 'ПУСК', 'stop': 'СТОП', 'files': 'ФАЙЛЫ', 'view': 'ВИД', 'setup': 'НАСТР.',
+    'start': 'ПУСК', 'stop': 'СТОП', 'view': 'ВИД', 'setup': 'НАСТР.',
     'mm': 'ММ', 'sm': 'ОМ', 'hide': 'СКРЫТЬ', 'show': 'ПОКАЗ', 'frz0': 'ФИКС 0', 'frz2': 'ФИКС 2',
     'dots': 'ТОЧКИ', 'rect': 'РАМКИ',
 }

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include <thread>
 
 #include "runner/RunProtocol.h"
+#include "runner/ThreadActivity.h"
 #include "standin/CommonDialogScript.h"
 #include "standin/InputInjector.h"
 #include "standin/MessageBoxScript.h"
@@ -213,6 +215,10 @@ Reply Drop(const std::vector<std::string>& f)
 // Moves a virtual clock on to the next timer, at most by the limit.
 Reply Tick(const std::vector<std::string>& f)
 {
+  static std::chrono::steady_clock::time_point lastTick = std::chrono::steady_clock::now();
+  const auto now = std::chrono::steady_clock::now();
+  const auto sinceLast = std::chrono::duration_cast<std::chrono::milliseconds>(now - lastTick).count();
+  lastTick = now;
   auto clock = std::dynamic_pointer_cast<win::ManualClock>(win::GetClock());
   if (!clock)
     return Fail("the program runs on the real clock");
@@ -222,6 +228,11 @@ Reply Tick(const std::vector<std::string>& f)
   if (auto program = std::dynamic_pointer_cast<win::VirtualClock>(clock))
     next = std::min<DWORD>(next, program->NextWakeIn());
   DWORD step = std::min(next, limit);
+  // A worker still at work while the windows wait: the program's time passes
+  // no faster than the host's, so that a wait of the script does not run out
+  // before the worker's own time has passed.
+  if (step && OtherThreadRuns(WindowThreads()))
+    step = static_cast<DWORD>(std::min<long long>(step, sinceLast));
   if (step)
     clock->Advance(step);
   WakeAll();

@@ -1,10 +1,14 @@
 // A program for winrun's own clock and key tests. Its window "Clocked" has a
 // timer of half a second and a line of text (control 100) that counts what
-// came: "downs=N repeats=M column=C". F2 opens a column "Column" above it
-// with a loop of its own that takes only the column's messages (as a
-// program's sub-menu column does) while the window's timer falls due below;
-// the column closes itself after twenty of its own 100 ms ticks.
+// came: "downs=N repeats=M column=C worked=W". F2 opens a column "Column"
+// above it with a loop of its own that takes only the column's messages (as
+// a program's sub-menu column does) while the window's timer falls due below;
+// the column closes itself after twenty of its own 100 ms ticks. F3 starts a
+// worker that computes for 300 ms of the host's time, without sleeping, and
+// then tells the window ("worked=1").
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 #include "win/user.h"
 
@@ -14,18 +18,22 @@ constexpr UINT_PTR kWindowTimer = 1;
 constexpr UINT_PTR kColumnTimer = 2;
 constexpr int kColumnTicks = 20;
 constexpr int kText = 100;
+constexpr UINT kWorked = WM_APP + 1;
+constexpr auto kWork = std::chrono::milliseconds(300);
 
 HWND window = nullptr;
 HWND text = nullptr;
 int downs = 0;
 int repeats = 0;
 int columnTicks = 0;
+int worked = 0;
+std::thread worker;
 
 void Show()
 {
   char16_t line[64];
   char narrow[64];
-  std::snprintf(narrow, sizeof narrow, "downs=%d repeats=%d column=%d", downs, repeats, columnTicks);
+  std::snprintf(narrow, sizeof narrow, "downs=%d repeats=%d column=%d worked=%d", downs, repeats, columnTicks, worked);
   int i = 0;
   for (; narrow[i] != '\0'; ++i)
     line[i] = static_cast<char16_t>(narrow[i]);
@@ -71,7 +79,20 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       Show();
     } else if (wParam == VK_F2) {
       RunColumn();
+    } else if (wParam == VK_F3 && !worker.joinable()) {
+      worker = std::thread([] {
+        const auto end = std::chrono::steady_clock::now() + kWork;
+        volatile unsigned sum = 0;
+        while (std::chrono::steady_clock::now() < end)
+          sum = sum + 1;
+        PostMessageW(window, kWorked, 0, 0);
+      });
     }
+    return 0;
+  case kWorked:
+    worker.join();
+    worked = 1;
+    Show();
     return 0;
   case WM_TIMER:
     return 0;
@@ -108,5 +129,7 @@ int main()
     TranslateMessage(&m);
     DispatchMessageW(&m);
   }
+  if (worker.joinable())
+    worker.join();
   return 0;
 }
