@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "MeasService.h"
 #include "Sd_otdr/TMeasTrace.h"
 #include "Sd_otdr/TParametersMF.h"
 #include "SyntheticTrace.h"
@@ -303,14 +304,14 @@ __declspec(dllexport) int _ServiceFunction(int code, void* in, void* out)
     return 0;
   std::lock_guard<std::mutex> hold(m.lock);
   switch (code) {
-  case 1:
+  case MeasService::ModuleName:
     m.name = s.name;
     *static_cast<TString**>(out) = &m.name;
     return 1;
-  case 2:
+  case MeasService::ModuleValue:
     *static_cast<void**>(out) = &m.service2;
     return 1;
-  case 3:
+  case MeasService::UnitDescription:
     if (s.noUnit)
       return 0;
     if (m.unit == nullptr)
@@ -319,14 +320,14 @@ __declspec(dllexport) int _ServiceFunction(int code, void* in, void* out)
       return 0;
     *static_cast<TUnitOTDR**>(out) = m.unit.get();
     return 1;
-  case 8: {
+  case MeasService::TimeOfAverages: {
     auto* p = static_cast<lumivex::TParametersMF*>(out);
     const int count = in != nullptr ? *static_cast<int*>(in) : 0;
     p->AVR = static_cast<int16_t>(count);
     p->TimeS = static_cast<int16_t>(count * PassSeconds(*p));
     return 1;
   }
-  case 16: {
+  case MeasService::AveragesInTime: {
     auto* p = static_cast<lumivex::TParametersMF*>(out);
     const int seconds = in != nullptr ? *static_cast<int*>(in) : 0;
     const double pass = PassSeconds(*p);
@@ -334,7 +335,7 @@ __declspec(dllexport) int _ServiceFunction(int code, void* in, void* out)
     p->AVR = static_cast<int16_t>(pass > 0 ? seconds / pass : 0);
     return 1;
   }
-  case 15: {
+  case MeasService::OpticalPower: {
     if (in == nullptr)
       return 0;
     const int mode = *static_cast<int*>(out);
@@ -347,13 +348,13 @@ __declspec(dllexport) int _ServiceFunction(int code, void* in, void* out)
     *static_cast<int*>(in) = static_cast<int>(dbm * 1000.0);
     return 1;
   }
-  case 18: {
+  case MeasService::ModelText: {
     const int codeByte = in != nullptr ? *static_cast<int*>(in) : 0;
     m.parameterText = "[Model]\r\nNomTakt=30\r\n; protocol " + std::to_string(codeByte) + "\r\n";
     *static_cast<const char**>(out) = m.parameterText.c_str();
     return 1;
   }
-  case 29:
+  case MeasService::IdentityRecord:
     m.record = *static_cast<TZRVDevInfo**>(out);
     return 1;
   default:

@@ -11,12 +11,11 @@
 #include "InfoLineFit.h"
 #include "Sd_main/TRef.h"
 #include "Sd_main/TRefList.h"
-#include "Sd_main/TfrmMain.h"
+#include "Sd_main/TTraceWindowHost.h"
 #include "Sd_prefs/TRefPreferences.h"
 #include "TBalloonTip.h"
 #include "TTemperatureController.h"
 #include "TfrmCloseConfirm.h"
-#include "TfrmEventsTable.h"
 #include "TfrmRefListContainer.h"
 #include "Vcl_util/LumivexGlobals.h"
 #include "Vcl_util/TModuleFiles.h"
@@ -43,7 +42,7 @@ double LimitOrOne(double ratio) { return std::isfinite(ratio) && ratio != 0 ? ra
 
 }  // namespace
 
-TfrmChild::TfrmChild(TComponent* AOwner, TRefRegime regime) : TForm(AOwner)
+TfrmChild::TfrmChild(TComponent* AOwner, TRefRegime regime, TTraceWindowHost* host) : TForm(AOwner), FHost(host)
 {
   SetFormStyle(fsMDIChild);
   SetPosition(poDefault);
@@ -77,8 +76,8 @@ constexpr int StatusPanelMargins = 8;
 TfrmChild::~TfrmChild()
 {
   // No measurement or temperature series goes into a closed window.
-  if (frmMain != nullptr)
-    frmMain->ForgetChild(this);
+  if (FHost != nullptr)
+    FHost->WindowDestroyed(this);
   // The temperature frame and tip live on the box: they go before it.
   FTemperatureController.reset();
 }
@@ -157,8 +156,8 @@ void TfrmChild::CreateControls()
   RefBox->EventBar.MarkColor = clNone;
   RefBox->EventBar.MarkAlign = emaCenter;
   RefBox->EventBar.Height = 48;
-  if (frmMain != nullptr)
-    RefBox->EventBar.ImageList = frmMain->EventImageList;
+  if (FHost != nullptr)
+    RefBox->EventBar.ImageList = FHost->EventImages();
   RefBox->SetExtRegime(erTouchScr);
   RefBox->ApproxLineWidth = 3;
   RefBox->AutoMarkerJamp = true;
@@ -201,7 +200,17 @@ int TfrmChild::PointCount(const TRef* trace) const
   return data.DataPoints != nullptr ? data.DataPoints->GetPointsCount() : 0;
 }
 
-bool TfrmChild::IsActiveChild() const { return frmMain != nullptr && frmMain->ActiveMDIChild() == this; }
+bool TfrmChild::IsActiveChild() const { return FHost != nullptr && FHost->IsActiveWindow(this); }
+
+TOpenTraces* TfrmChild::OpenTraces() const { return FHost != nullptr ? &FHost->OpenTraces() : nullptr; }
+
+int TfrmChild::SelectedTableEvent() const { return FHost != nullptr ? FHost->OpenTraces().SelectedEvent() : -1; }
+
+void TfrmChild::ShowInEventTable(TRef* trace)
+{
+  if (FHost != nullptr)
+    FHost->OpenTraces().ShowTrace(trace, this);
+}
 
 long TfrmChild::DistancePosition(const TRef* trace, double time) const
 {
@@ -248,7 +257,7 @@ void TfrmChild::AddRef(TRef* trace, bool append)
     }
     const bool added =
         append ? FRefList->Add(trace)
-               : FRefList->Insert(trace, frmMain != nullptr ? frmMain->WavelengthStepIndex() : FRefList->Count());
+               : FRefList->Insert(trace, FHost != nullptr ? FHost->WavelengthStepIndex() : FRefList->Count());
     if (!added) {
       delete trace;
       return;
@@ -272,8 +281,7 @@ void TfrmChild::AddRef(TRef* trace, bool append)
   if (IsActiveChild()) {
     RebuildEventMarks(true);
     RefBoxMarkerPositionChanged(nullptr, 0);
-    if (frmEventsTable != nullptr)
-      frmEventsTable->SetTrace(CurrentRef(), this);
+    ShowInEventTable(CurrentRef());
     BindPages();
   }
 }
@@ -325,9 +333,9 @@ void TfrmChild::UpdateRefListView(bool)
     FRefListContainer->SetRefBox(RefBox);
     FRefListContainer->SetRefList(FRefList.get());
   }
-  if (frmMain != nullptr) {
+  if (FHost != nullptr) {
     const TRef* current = CurrentRef();
-    frmMain->SetTitle(current != nullptr ? ExtractFileName(current->FileName) : UnicodeString());
+    FHost->SetTitle(current != nullptr ? ExtractFileName(current->FileName) : UnicodeString());
   }
   ShowTraceInfo();
 }
@@ -411,8 +419,8 @@ void TfrmChild::RebuildEventMarks(bool refreshTable)
   if (trace == nullptr || PointCount(trace) <= 0)
     return;
   // The event table shows the active window's trace as it now stands.
-  if (refreshTable && frmEventsTable != nullptr && IsActiveChild())
-    frmEventsTable->SetTrace(trace, this);
+  if (refreshTable && IsActiveChild())
+    ShowInEventTable(trace);
   FEventInfoDraw.Build(trace, TRefDraw::LevelScale);
   // A temperature that falls across an event reads as a loss.
   const double lossSign = FTemperatureMode == 1 ? -1 : 1;
@@ -464,22 +472,21 @@ void TfrmChild::RebuildEventMarks(bool refreshTable)
 
 void TfrmChild::FormActivate(TObject*)
 {
-  if (frmMain != nullptr && frmMain->MDIChildCount() > 1)
-    if (auto* behind = dynamic_cast<TfrmChild*>(frmMain->MDIChildren(1)))
+  if (FHost != nullptr)
+    if (TfrmChild* behind = FHost->WindowBehind())
       behind->RefBox->EventBar.SetActiveMark(-1);
   FActivating = true;
-  if (FRefList->Count() > 0 && (frmMain == nullptr || !frmMain->IsClosing())) {
+  if (FRefList->Count() > 0 && (FHost == nullptr || !FHost->IsClosing())) {
     UpdateRefListView();
     RebuildEventMarks(true);
     RefBoxMarkerPositionChanged(nullptr, 0);
-    if (frmMain != nullptr && CurrentRef() != nullptr)
-      frmMain->SetTitle(ExtractFileName(CurrentRef()->FileName));
-    if (frmEventsTable != nullptr)
-      frmEventsTable->SetTrace(CurrentRef(), this);
+    if (FHost != nullptr && CurrentRef() != nullptr)
+      FHost->SetTitle(ExtractFileName(CurrentRef()->FileName));
+    ShowInEventTable(CurrentRef());
     BindPages();
   }
-  if (frmMain != nullptr)
-    frmMain->RegimeChanged(RefBox->GetRegime());
+  if (FHost != nullptr)
+    FHost->RegimeChanged(RefBox->GetRegime());
   RefBox->Activate(true);
   FActivating = false;
 }
@@ -489,10 +496,10 @@ void TfrmChild::FormDeactivate(TObject*) { RefBox->Activate(false); }
 void TfrmChild::FormCloseQuery(TObject*, bool& CanClose)
 {
   CanClose = true;
-  if (frmMain == nullptr || !frmMain->Preferences().RemindSave || frmMain->NoToAll || !FModified)
+  if (FHost == nullptr || !FHost->Preferences().RemindSave || FHost->NoToAllGiven() || !FModified)
     return;
   RefBox->Activate(false);
-  TfrmCloseConfirm* confirm = frmMain->CloseConfirm();
+  TfrmCloseConfirm* confirm = FHost->CloseConfirm();
   const UnicodeString text = StringResource != nullptr ? StringResource->GetString(3502) : UnicodeString();
   confirm->SetText(Caption(), text);
   const int answer = confirm->ShowModal();
@@ -511,7 +518,7 @@ void TfrmChild::FormCloseQuery(TObject*, bool& CanClose)
   case mrNo:
     break;
   case mrNoToAll:
-    frmMain->NoToAll = true;
+    FHost->GiveNoToAll();
     break;
   default:
     CanClose = false;
@@ -523,18 +530,12 @@ void TfrmChild::FormClose(TObject*, TCloseAction& Action)
 {
   Action = caFree;
   RefBox->Activate(false);
-  if (frmMain != nullptr) {
-    if (frmMain->MDIChildCount() <= 1) {
-      frmMain->EnableTraceControls(false);
-      frmMain->SetTitle(UnicodeString());
-    }
-    frmMain->ForgetChildPages(this);
-    frmMain->NoToAll = false;
-  }
+  if (FHost != nullptr)
+    FHost->WindowClosed(this);
   if (FRefListContainer != nullptr)
     FRefListContainer->Clear();
-  if (frmEventsTable != nullptr && frmEventsTable->Window() == this)
-    frmEventsTable->SetTrace(nullptr, nullptr);
+  if (FHost != nullptr)
+    FHost->OpenTraces().ForgetWindow(this);
   FTemperatureController.reset();
   // The traces go with the window; an empty list stays for late paints.
   FRefList = std::make_unique<TRefList>();

@@ -9,6 +9,7 @@
 #include <vcl.h>
 
 #include "Sd_main/TChildActionTarget.h"
+#include "Sd_main/TOpenTraces.h"
 #include "TRefBox.h"
 #include "TRefDraw.h"
 #include "TRefEventInfoDraw.h"
@@ -24,14 +25,17 @@ class TMode2MarkersPageHandler;
 class TModeORLPageHandler;
 class TAnalysisPageHandler;
 class TfrmAVR;
+class TTraceWindowHost;
 
 class TString;
 // A narrow copy of a trace model's text.
 AnsiString ToAnsiString(const TString& text);
 
-class TfrmChild : public TForm, public TChildActionTarget {
+class TfrmChild : public TForm, public TChildActionTarget, public TShownTraceWindow {
 public:
-  TfrmChild(TComponent* AOwner, TRefRegime regime);
+  // Without a host the window shows its traces on its own: no shared
+  // traces, no event table, default settings.
+  TfrmChild(TComponent* AOwner, TRefRegime regime, TTraceWindowHost* host = nullptr);
   ~TfrmChild() override;
 
   // Construction, traces, activation and closing.
@@ -40,7 +44,7 @@ public:
   void UpdateRefListView(bool unused = false);
   void ApplyRefListRanges();
   void ShowTraceInfo();
-  void MarkModified();
+  void MarkModified() override;
   double LevelToView(double value) const;
   void RebuildEventMarks(bool refreshTable);
   void PlaceMaxTemperatureTip();
@@ -109,8 +113,10 @@ public:
   void ChildActionExecute(TBasicAction* action) override;
   void ChildActionUpdate(TBasicAction* action) override;
   void ExecuteZoom(int tag);
+  // The window carries out the command of this tag.
+  static bool HasCommand(int tag);
   // Event selection, marks, the event table.
-  void SelectEvent(int index, bool moveMarkers);
+  void SelectEvent(int index, bool moveMarkers) override;
   void InsertMark();
   void DeleteMarks();
   void RefreshEvents();
@@ -138,11 +144,12 @@ public:
   int ApproxMode() const { return FApproxMode; }
 
   TRefList* RefList() const { return FRefList.get(); }
+  TOpenTraces* OpenTraces() const;
   TRef* CurrentRef() const;
   bool IsModified() const { return FModified; }
   void SetModified(bool modified) { FModified = modified; }
   bool GradientBackground() const { return FGradientBackground; }
-  TTemperatureController* TemperatureController() const { return FTemperatureController.get(); }
+  TTemperatureController* TemperatureController() const override { return FTemperatureController.get(); }
   TBalloonTip* MaxTemperatureTip() const { return FMaxTemperatureTip; }
   int PointCount(const TRef* trace) const;
 
@@ -161,12 +168,18 @@ public:
   TStatusBar* StatusBar;
 
 private:
+  friend struct TChildCommands;
   bool SavePdfReport(const vcl::UnicodeString& chosen);
   bool SaveCsvTable(const vcl::UnicodeString& chosen);
   bool SaveTextDump(const vcl::UnicodeString& chosen);
   void CreateControls();
   void SetZoomLimits(const TRef* trace, bool fallback);
   bool IsActiveChild() const;
+  // The open traces' event table shows trace (null: none) of this window.
+  void ShowInEventTable(TRef* trace);
+  // The event selected in the event table (an index into the shown
+  // trace's events), -1 without one.
+  int SelectedTableEvent() const;
   bool AnyTraceMeasured() const;
   void UpdateStoreLabel(TLabel* label, const TRef* store);
   void FaultQuery(bool alwaysShow);
@@ -177,6 +190,7 @@ private:
   long DistancePosition(const TRef* trace, double time) const;
   double PositionTime(const TRef* trace, long position) const;
 
+  TTraceWindowHost* FHost = nullptr;
   TRefDraw FTraceDraw;
   TRefEventInfoDraw FEventInfoDraw;
   std::unique_ptr<TRefList> FRefList;

@@ -3,7 +3,7 @@
 #include "Eventfilter/TEventFilter.h"
 #include "Sd_main/TRef.h"
 #include "Sd_main/TRefList.h"
-#include "Sd_main/TfrmMain.h"
+#include "Sd_main/TTraceWindowHost.h"
 #include "Sd_prefs/TRefPreferences.h"
 #include "TEventMarkersPageHandler.h"
 #include "TTraceInfoPageHandler.h"
@@ -21,7 +21,7 @@
 
 void TfrmChild::PasteRef()
 {
-  TRef* buffer = frmMain != nullptr ? frmMain->TraceBuffer() : nullptr;
+  TRef* buffer = FHost != nullptr ? FHost->OpenTraces().Buffer() : nullptr;
   if (buffer == nullptr || buffer->Empty != 0 || !FRefList->CanAdd())
     return;
   if (FRefList->Count() == 1) {
@@ -69,7 +69,7 @@ void TfrmChild::ApplyTemplate(TRef* templateRef)
   if (current == nullptr || templateRef == nullptr || templateRef->Empty != 0)
     return;
   CopyEvents(current->Data.get(), templateRef->Data.get());
-  if (frmMain != nullptr && frmMain->Preferences().CopyDescript != 0)
+  if (FHost != nullptr && FHost->Preferences().CopyDescript != 0)
     current->Data->AssignTraceInfo(templateRef->Data.get(), false);
   current->EventFilter->Update();
   RebuildEventMarks(true);

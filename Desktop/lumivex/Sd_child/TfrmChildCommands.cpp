@@ -4,16 +4,15 @@
 #include <cstdio>
 
 #include "Eventfilter/TEventFilter.h"
+#include "Sd_main/ChildCommand.h"
 #include "Sd_main/TRef.h"
 #include "Sd_main/TRefList.h"
 #include "Sd_main/TTracePages.h"
-#include "Sd_main/TfrmMain.h"
+#include "Sd_main/TTraceWindowHost.h"
 #include "TAnalysisPageHandler.h"
 #include "TfrmAVR.h"
 #include "TfrmChild.h"
-#include "TfrmEventsTable.h"
 #include "TfrmRefListContainer.h"
-#include "TfrmRefShift.h"
 #include "TfrmTH.h"
 #include "Vcl_util/LumivexGlobals.h"
 #include "Vcl_util/TModuleDll.h"
@@ -50,17 +49,17 @@ struct TZoomPair {
 };
 
 constexpr TZoomPair ZoomTable[] = {
-    {601, zcInLarge, zcNone, zcInSmall, zcNone},
-    {602, zcInSmall, zcNone, zcInSmall, zcNone},
-    {603, zcOutSmall, zcNone, zcOutLarge, zcNone},
-    {604, zcOutLarge, zcNone, zcOutLarge, zcNone},
-    {605, zcAll, zcNone, zcAll, zcNone},
-    {606, zcNone, zcInLarge, zcNone, zcInSmall},
-    {607, zcNone, zcInSmall, zcNone, zcInSmall},
-    {608, zcNone, zcOutSmall, zcNone, zcOutLarge},
-    {609, zcNone, zcOutLarge, zcNone, zcOutLarge},
-    {610, zcNone, zcAll, zcNone, zcAll},
-    {611, zcAll, zcAll, zcAll, zcAll},
+    {ccZoomXInLarge, zcInLarge, zcNone, zcInSmall, zcNone},
+    {ccZoomXInSmall, zcInSmall, zcNone, zcInSmall, zcNone},
+    {ccZoomXOutSmall, zcOutSmall, zcNone, zcOutLarge, zcNone},
+    {ccZoomXOutLarge, zcOutLarge, zcNone, zcOutLarge, zcNone},
+    {ccZoomXOff, zcAll, zcNone, zcAll, zcNone},
+    {ccZoomYInLarge, zcNone, zcInLarge, zcNone, zcInSmall},
+    {ccZoomYInSmall, zcNone, zcInSmall, zcNone, zcInSmall},
+    {ccZoomYOutSmall, zcNone, zcOutSmall, zcNone, zcOutLarge},
+    {ccZoomYOutLarge, zcNone, zcOutLarge, zcNone, zcOutLarge},
+    {ccZoomYOff, zcNone, zcAll, zcNone, zcAll},
+    {ccZoomOff, zcAll, zcAll, zcAll, zcAll},
 };
 
 const TZoomPair* FindZoom(int tag)
@@ -71,7 +70,385 @@ const TZoomPair* FindZoom(int tag)
   return nullptr;
 }
 
+bool NotEmpty(const TRef* store) { return store != nullptr && store->Empty == 0; }
+
 }  // namespace
+
+// The trace window's commands, one row each: whether its enabling rule
+// still holds while a trace of the window is measured, the rule (none:
+// always off), and what it does (none: only the trace box's deactivation and
+// repaint; false: no repaint after it).
+struct TChildCommands {
+  // What an enabling rule looks at.
+  struct TState {
+    TfrmChild& W;
+    TCustomAction& Action;
+    TRefRegime Regime;
+    bool Thermo;
+    TRef* Current;
+    TOpenTraces* Traces;
+    TRef* Buffer;
+    TRef* Template;
+    TRef* ThermoTemplate;
+  };
+  struct TCall {
+    TfrmChild& W;
+    TBasicAction* Sender;
+    int Tag;
+    TRef* Current;
+    TOpenTraces* Traces;
+  };
+  enum TWhileMeasuring { Kept, Off };
+  struct TRow {
+    int Tag;
+    TWhileMeasuring Measuring;
+    bool (*Enabled)(TState& s);
+    bool (*Execute)(TCall& c);
+  };
+
+  static const TRow Rows[];
+  static const TRow* Find(int tag);
+
+  static bool Always(TState&) { return true; }
+  static bool NotThermo(TState& s) { return !s.Thermo; }
+  static bool Regime(TState& s, TRefRegime regime, bool enabled)
+  {
+    s.Action.SetChecked(s.Regime == regime);
+    return enabled;
+  }
+  static bool Labelled(TState& s, TLabel* label, const TRef* store)
+  {
+    s.W.UpdateStoreLabel(label, store);
+    return true;
+  }
+  static bool CopyDeletable(TState& s)
+  {
+    return s.W.FRefList->CurrentIndex != 0 && s.Current != nullptr && s.Current->IsCopy != 0;
+  }
+  static bool OwnTraceSavable(TState& s)
+  {
+    return s.W.FRefList->CurrentIndex == 0 || (s.Current != nullptr && s.Current->IsCopy == 0);
+  }
+
+  static bool SetRegime(TCall& c, TRefRegime regime)
+  {
+    c.W.RefBox->SetRegime(regime);
+    c.W.RefreshView(true);
+    return true;
+  }
+  static bool CopyIntoBuffer(TCall& c, int index)
+  {
+    if (c.Traces != nullptr && index >= 0 && index < c.W.FRefList->Count())
+      c.Traces->Buffer()->Assign(c.W.FRefList->Items(index));
+    return true;
+  }
+  // The template or the temperature template: filled from the current
+  // trace, applied to it, emptied.
+  static TRef* TemplateOf(TCall& c, bool thermo)
+  {
+    return c.Traces == nullptr ? nullptr : (thermo ? c.Traces->ThermoTemplate() : c.Traces->Template());
+  }
+  static bool FillTemplate(TCall& c, bool thermo)
+  {
+    if (TRef* store = TemplateOf(c, thermo); store != nullptr && c.Current != nullptr)
+      store->Assign(c.Current);
+    return true;
+  }
+  static bool ApplyTemplate(TCall& c, bool thermo)
+  {
+    if (c.Traces != nullptr)
+      c.W.ApplyTemplate(TemplateOf(c, thermo));
+    return true;
+  }
+  static bool EmptyTemplate(TCall& c, bool thermo)
+  {
+    if (TRef* store = TemplateOf(c, thermo))
+      store->Empty = 1;
+    return true;
+  }
+  static bool Analyse(TCall& c);
+  static bool SwitchCorrectZero(TCall& c);
+  static bool CopyImage(TCall& c);
+};
+
+const TChildCommands::TRow TChildCommands::Rows[] = {
+    {ccFileClose, Off, Always,
+     [](TCall& c) {
+       c.W.Close();
+       return false;
+     }},
+    {ccFileSave, Off, OwnTraceSavable,
+     [](TCall& c) {
+       const TRef* base = c.W.FRefList->Count() > 0 ? c.W.FRefList->Items(0) : nullptr;
+       if (base != nullptr && (base->Modified != 0 || base->NotFromFile != 0))
+         c.W.SaveAs();
+       else
+         c.W.Save();
+       return true;
+     }},
+    {ccFileSaveAs, Off, OwnTraceSavable,
+     [](TCall& c) {
+       c.W.SaveAs();
+       return true;
+     }},
+    // Printing is the main window's own.
+    {ccFilePreview, Off, Always, nullptr},
+    {ccFilePrint, Off, Always, nullptr},
+    {ccFileReport2PDF, Off, Always, nullptr},
+
+    // The check marks follow a regime command at once.
+    {ccModeP, Kept, [](TState& s) { return Regime(s, rgLength, true); },
+     [](TCall& c) {
+       SetRegime(c, rgLength);
+       c.W.ChildActionUpdate(c.Sender);
+       return true;
+     }},
+    {ccModeD, Kept, [](TState& s) { return Regime(s, rgApprox, true); },
+     [](TCall& c) {
+       SetRegime(c, rgApprox);
+       c.W.ChildActionUpdate(c.Sender);
+       return true;
+     }},
+    {ccModeS, Kept, [](TState& s) { return Regime(s, rgDamping, true); },
+     [](TCall& c) { return SetRegime(c, rgDamping); }},
+    {ccModeR, Kept, [](TState& s) { return Regime(s, rgReflection, !s.Thermo); },
+     [](TCall& c) { return SetRegime(c, rgReflection); }},
+    {ccModeRI, Off, Always, nullptr},
+    {ccModeInfo, Kept, Always,
+     [](TCall& c) {
+       if (c.Current != nullptr && Modules != nullptr && Modules->DoInfo(c.Current, Application, false)) {
+         c.W.FModified = true;
+         c.W.BindTraceInfoPage();
+       }
+       return true;
+     }},
+    {ccModeFix, Off, [](TState& s) { return s.Regime != rgDeadZone && s.Regime != rgORL; },
+     [](TCall& c) {
+       c.W.InsertMark();
+       return true;
+     }},
+    {ccModeDel, Off, Always,
+     [](TCall& c) {
+       c.W.DeleteMarks();
+       return true;
+     }},
+    {ccModeAuto, Off,
+     [](TState& s) { return Modules != nullptr && Modules->Loader()->AutoService() != nullptr && !s.Thermo; },
+     Analyse},
+    // Shown, the table is filled and the box is not repainted.
+    {ccModeTable, Off,
+     [](TState& s) {
+       s.Action.SetChecked(s.Traces != nullptr && s.Traces->TableShown());
+       return !s.Thermo;
+     },
+     [](TCall& c) {
+       if (c.Traces == nullptr)
+         return true;
+       c.Traces->SetTableShown(!c.Traces->TableShown());
+       if (!c.Traces->TableShown())
+         return true;
+       c.W.RefreshEvents();
+       return false;
+     }},
+    {ccModeTH, Off, Always,
+     [](TCall& c) {
+       TfrmTH dialog(&c.W);
+       if (dialog.ShowModal() == mrOk)
+         c.W.FModified = true;
+       return true;
+     }},
+    {ccModeBC, Off, Always, nullptr},
+    {ccModeORL, Off, [](TState& s) { return Regime(s, rgORL, !s.Thermo); },
+     [](TCall& c) { return SetRegime(c, rgORL); }},
+    {ccModeFilter, Kept,
+     [](TState& s) {
+       s.Action.SetChecked(s.Current != nullptr && IsFiltered(*s.Current->Data));
+       return s.Current != nullptr && s.Current->Data->AveragingOverride == 0;
+     },
+     [](TCall& c) {
+       c.W.FilterCurrent(c.Tag);
+       return true;
+     }},
+    {ccModeAVR, Kept, NotThermo,
+     [](TCall& c) {
+       c.W.FaultQuery(false);
+       c.W.ShowStatistics();
+       return true;
+     }},
+    {ccModeDZ, Kept, NotThermo, [](TCall& c) { return SetRegime(c, rgDeadZone); }},
+    {ccModeZL, Kept, NotThermo,
+     [](TCall& c) {
+       c.W.FormActivate(&c.W);
+       if (c.W.FRefListContainer != nullptr)
+         c.W.FRefListContainer->UpdateOverviewFrame();
+       return true;
+     }},
+    {ccModeER, Kept, NotThermo,
+     [](TCall& c) {
+       c.W.FaultQuery(true);
+       return true;
+     }},
+    // Toggles: applied twice the base trace has its computed range again.
+    {ccMaxDb, Kept, NotThermo,
+     [](TCall& c) {
+       if (c.W.FRefList->Count() > 0) {
+         TSorData& base = *c.W.FRefList->Items(0)->Data;
+         if (base.LowestLevel != -65.535)
+           base.LowestLevel = -65.535;
+         else
+           base.ComputeLevelRange();
+         c.W.UpdateRefBoxRanges(true);
+       }
+       return true;
+     }},
+    {ccCorrectZOff, Kept, NotThermo, SwitchCorrectZero},
+    {ccModeBaseRef, Off, Always, nullptr},
+    // Carried out by the main window.
+    {ccModeTSensor, Kept,
+     [](TState& s) {
+       const TRef* c = s.Current;
+       return (!s.Thermo && NotEmpty(s.ThermoTemplate)) ||
+              (c != nullptr && c->Data->GeneralParameters->FT == 651 && c->Data->EmbData &&
+               c->Data->EmbData->GetCount() > 0);
+     },
+     nullptr},
+    {ccModeFilterFTT, Kept, Always,
+     [](TCall& c) {
+       c.W.FilterCurrent(c.Tag);
+       return true;
+     }},
+    {ccModeDampAver, Kept,
+     [](TState& s) {
+       s.Action.SetChecked(s.W.FApproxMode == 12);
+       return true;
+     },
+     [](TCall& c) {
+       c.W.FApproxMode = c.W.FApproxMode == 12 ? 0 : 12;
+       c.W.RefreshView(true);
+       return true;
+     }},
+    {ccModeTempExceeded, Kept, [](TState& s) { return s.Thermo && s.W.HasTemperatureExcess(); },
+     [](TCall& c) {
+       c.W.ShowExcessFrame();
+       return true;
+     }},
+
+    {ccCmpRefCopy, Off, [](TState& s) { return Labelled(s, s.W.lblRefBufferName, s.Buffer); },
+     [](TCall& c) { return CopyIntoBuffer(c, c.W.FRefList->CurrentIndex); }},
+    // A "TC" buffer only into a temperature window, any other only into
+    // another window.
+    {ccCmpRefPaste, Kept,
+     [](TState& s) {
+       Labelled(s, s.W.lblRefBufferName, s.Buffer);
+       return NotEmpty(s.Buffer) && s.W.FRefList->CanAdd() && IsThermoKind(s.Buffer) == s.Thermo;
+     },
+     [](TCall& c) {
+       c.W.PasteRef();
+       return true;
+     }},
+    {ccCmpRefDelete, Kept, CopyDeletable,
+     [](TCall& c) {
+       c.W.DeleteCurrentRef();
+       return true;
+     }},
+    {ccCmpTemplateCopy, Off, [](TState& s) { return Labelled(s, s.W.lblRefTemplateName, s.Template); },
+     [](TCall& c) { return FillTemplate(c, false); }},
+    {ccCmpTemplateApply, Off, [](TState& s) { return NotEmpty(s.Template); },
+     [](TCall& c) { return ApplyTemplate(c, false); }},
+    {ccCmpTemplateClear, Kept, [](TState& s) { return NotEmpty(s.Template); },
+     [](TCall& c) { return EmptyTemplate(c, false); }},
+    {ccCmpRefShift, Off, Always,
+     [](TCall& c) {
+       if (c.W.FHost != nullptr)
+         c.W.FHost->ShowShiftWindow();
+       return true;
+     }},
+    {ccCmpRefSelect, Kept, [](TState& s) { return s.Regime != rgDeadZone; },
+     [](TCall& c) {
+       c.W.SelectListedRef();
+       c.W.RebuildEventMarks(true);
+       c.W.FormActivate(&c.W);
+       return true;
+     }},
+    {ccCmpClipboardCopy, Kept, nullptr, CopyImage},
+    {ccCmpWndPaste, Off, Always, nullptr},
+    {ccCmpSeparateEmbData, Off, [](TState& s) { return HasSorItem(s.Current); },
+     [](TCall& c) {
+       c.W.SeparateEmbeddedTrace(true);
+       return true;
+     }},
+    {ccCmpRefMainCopy, Off, [](TState& s) { return Labelled(s, s.W.lblRefBufferName, s.Buffer); },
+     [](TCall& c) { return CopyIntoBuffer(c, 0); }},
+    {ccCmpDelEmbData, Off, [](TState& s) { return HasSorItem(s.Current); },
+     [](TCall& c) {
+       c.W.DeleteEmbeddedTrace();
+       return true;
+     }},
+    // The trace chosen in the quick paste dialog.
+    {ccCmpRefIndexedCopy, Off, [](TState& s) { return Labelled(s, s.W.lblRefBufferName, s.Buffer); },
+     [](TCall& c) { return CopyIntoBuffer(c, c.Traces != nullptr ? c.Traces->IndexedCopyIndex : -1); }},
+    {ccCmpTTemplateCopy, Off, [](TState& s) { return Labelled(s, s.W.lblRefTemplateTName, s.ThermoTemplate); },
+     [](TCall& c) { return FillTemplate(c, true); }},
+    {ccCmpTTemplatePaste, Off, [](TState& s) { return NotEmpty(s.ThermoTemplate); },
+     [](TCall& c) { return ApplyTemplate(c, true); }},
+    {ccCmpTTemplateClear, Kept, [](TState& s) { return NotEmpty(s.ThermoTemplate); },
+     [](TCall& c) { return EmptyTemplate(c, true); }},
+};
+
+const TChildCommands::TRow* TChildCommands::Find(int tag)
+{
+  for (const TRow& row : Rows)
+    if (row.Tag == tag)
+      return &row;
+  return nullptr;
+}
+
+bool TChildCommands::Analyse(TCall& c)
+{
+  if (c.Current == nullptr || Modules == nullptr)
+    return true;
+  TAutoData request;
+  request.trace = c.Current->Data.get();
+  if (Modules->DoAuto(0, &request, 0) != 0) {
+    c.W.FModified = true;
+    c.Current->EventFilter->Disable();
+    c.W.BindAnalysisPage();
+    c.W.RebuildEventMarks(true);
+    if (c.W.IsActiveChild())
+      c.W.ShowInEventTable(c.Current);
+  }
+  return true;
+}
+
+bool TChildCommands::SwitchCorrectZero(TCall& c)
+{
+  if (c.Traces == nullptr)
+    return true;
+  c.Traces->CorrectZero = !c.Traces->CorrectZero;
+  MessageBoxW(c.W.Handle(), c.Traces->CorrectZero ? u"CorrectZero = ON" : u"CorrectZero = OFF", u"!", MB_OK);
+  if (c.Traces->CorrectZero && c.Current != nullptr) {
+    CorrectZero(c.Current->Data.get());
+    CorrectZero(c.Current->Data.get());
+    c.W.UpdateRefBoxRanges(true);
+  }
+  return true;
+}
+
+bool TChildCommands::CopyImage(TCall& c)
+{
+  TMarkersBox* box = c.W.RefBox->MarkersBox;
+  TImage image(&c.W);
+  image.SetWidth(box->ClientWidth());
+  image.SetHeight(box->ClientHeight());
+  TBitmap* bitmap = image.Picture()->Bitmap();
+  bitmap->SetSize(box->ClientWidth(), box->ClientHeight());
+  const TRect r(0, 0, box->ClientWidth(), box->ClientHeight());
+  bitmap->Canvas()->CopyRect(r, box->Canvas(), r);
+  Clipboard()->Assign(image.Picture());
+  return true;
+}
+
+bool TfrmChild::HasCommand(int tag) { return FindZoom(tag) != nullptr || TChildCommands::Find(tag) != nullptr; }
 
 bool TfrmChild::AnyTraceMeasured() const
 {
@@ -108,161 +485,23 @@ void TfrmChild::ChildActionUpdate(TBasicAction* Sender)
     action->SetEnabled(false);
     return;
   }
-  const int tag = action->Tag;
-  const TRefRegime regime = RefBox->GetRegime();
-  const bool thermo = FTemperatureMode == 1;
-  TRef* current = CurrentRef();
-  TRef* buffer = frmMain != nullptr ? frmMain->TraceBuffer() : nullptr;
-  TRef* templ = frmMain != nullptr ? frmMain->TemplateRef() : nullptr;
-  TRef* thermoTempl = frmMain != nullptr ? frmMain->ThermoTemplate() : nullptr;
-  const bool copyDeletable = FRefList->CurrentIndex != 0 && current != nullptr && current->IsCopy != 0;
   bool enabled = false;
-
-  // Group A: kept while a measurement runs.
-  if (const TZoomPair* z = FindZoom(tag)) {
+  // The zoom commands stay while a measurement runs.
+  if (const TZoomPair* z = FindZoom(action->Tag)) {
     enabled = RefBox->CanDoZoom(z->EnableX, z->EnableY);
-  } else {
-    switch (tag) {
-    case 401:
-      enabled = true;
-      action->SetChecked(regime == rgLength);
-      break;
-    case 402:
-      enabled = true;
-      action->SetChecked(regime == rgApprox);
-      break;
-    case 403:
-      enabled = true;
-      action->SetChecked(regime == rgDamping);
-      break;
-    case 404:
-      enabled = !thermo;
-      action->SetChecked(regime == rgReflection);
-      break;
-    case 406:
-    case 428:
-      enabled = true;
-      break;
-    case 414:
-      enabled = current != nullptr && current->Data->AveragingOverride == 0;
-      action->SetChecked(current != nullptr && IsFiltered(*current->Data));
-      break;
-    case 420:
-    case 421:
-    case 422:
-    case 423:
-    case 424:
-    case 425:
-      enabled = !thermo;
-      break;
-    case 427:
-      enabled = (!thermo && thermoTempl != nullptr && thermoTempl->Empty == 0) ||
-                (current != nullptr && current->Data->GeneralParameters->FT == 651 && current->Data->EmbData &&
-                 current->Data->EmbData->GetCount() > 0);
-      break;
-    case 431:
-      enabled = true;
-      action->SetChecked(FApproxMode == 12);
-      break;
-    case 432:
-      enabled = thermo && HasTemperatureExcess();
-      break;
-    case 502:
-      enabled = buffer != nullptr && buffer->Empty == 0 && FRefList->CanAdd() && IsThermoKind(buffer) == thermo;
-      UpdateStoreLabel(lblRefBufferName, buffer);
-      break;
-    case 503:
-      enabled = copyDeletable;
-      break;
-    case 506:
-      enabled = templ != nullptr && templ->Empty == 0;
-      break;
-    case 508:
-      enabled = regime != rgDeadZone;
-      break;
-    case 519:
-      enabled = thermoTempl != nullptr && thermoTempl->Empty == 0;
-      break;
-    default:
-      break;
-    }
-  }
-
-  if (!AnyTraceMeasured()) {
-    // Group B.
-    switch (tag) {
-    case 102:
-    case 107:
-    case 108:
-    case 110:
-    case 405:
-    case 412:
-    case 426:
-    case 507:
-    case 512:
-      enabled = true;
-      break;
-    case 103:
-    case 105:
-      enabled = FRefList->CurrentIndex == 0 || (current != nullptr && current->IsCopy == 0);
-      break;
-    case 410:
-      enabled = !thermo;
-      action->SetChecked(frmEventsTable != nullptr && frmEventsTable->Visible());
-      break;
-    case 413:
-      enabled = !thermo;
-      action->SetChecked(regime == rgORL);
-      break;
-    case 501:
-    case 514:
-    case 516:
-      enabled = true;
-      UpdateStoreLabel(lblRefBufferName, buffer);
-      break;
-    case 503:
-      enabled = copyDeletable;
-      break;
-    case 504:
-      enabled = true;
-      UpdateStoreLabel(lblRefTemplateName, templ);
-      break;
-    case 505:
-    case 506:
-      enabled = templ != nullptr && templ->Empty == 0;
-      break;
-    case 508:
-      enabled = regime != rgDeadZone;
-      break;
-    case 513:
-    case 515:
-      enabled = HasSorItem(current);
-      break;
-    case 517:
-      enabled = true;
-      UpdateStoreLabel(lblRefTemplateTName, thermoTempl);
-      break;
-    case 518:
-    case 519:
-      enabled = thermoTempl != nullptr && thermoTempl->Empty == 0;
-      break;
-    default:
-      break;
-    }
-    // Group C.
-    switch (tag) {
-    case 407:
-      enabled = regime != rgDeadZone && regime != rgORL;
-      break;
-    case 408:
-    case 411:
-      enabled = true;
-      break;
-    case 409:
-      enabled = Modules != nullptr && Modules->Loader()->AutoService() != nullptr && !thermo;
-      break;
-    default:
-      break;
+  } else if (const TChildCommands::TRow* row = TChildCommands::Find(action->Tag)) {
+    if (row->Enabled != nullptr && (row->Measuring == TChildCommands::Kept || !AnyTraceMeasured())) {
+      TOpenTraces* traces = OpenTraces();
+      TChildCommands::TState state{*this,
+                                   *action,
+                                   RefBox->GetRegime(),
+                                   FTemperatureMode == 1,
+                                   CurrentRef(),
+                                   traces,
+                                   traces != nullptr ? traces->Buffer() : nullptr,
+                                   traces != nullptr ? traces->Template() : nullptr,
+                                   traces != nullptr ? traces->ThermoTemplate() : nullptr};
+      enabled = row->Enabled(state);
     }
   }
   action->SetEnabled(enabled);
@@ -274,192 +513,16 @@ void TfrmChild::ChildActionExecute(TBasicAction* Sender)
   if (component == nullptr)
     return;
   const int tag = component->Tag;
-  if (tag >= 601 && tag <= 699) {
+  if (tag >= ccZoomFirst && tag <= ccZoomLast) {
     ExecuteZoom(tag);
     return;
   }
   RefBox->Activate(false);
-  TRef* current = CurrentRef();
-  const auto regimeCommand = [this](TRefRegime regime) {
-    RefBox->SetRegime(regime);
-    RefreshView(true);
-  };
-  switch (tag) {
-  case 102:
-    Close();
-    return;
-  case 103: {
-    const TRef* base = FRefList->Count() > 0 ? FRefList->Items(0) : nullptr;
-    if (base != nullptr && (base->Modified != 0 || base->NotFromFile != 0))
-      SaveAs();
-    else
-      Save();
-    break;
-  }
-  case 105:
-    SaveAs();
-    break;
-  case 401:
-  case 402:
-    regimeCommand(tag == 401 ? rgLength : rgApprox);
-    ChildActionUpdate(Sender);
-    break;
-  case 403:
-    regimeCommand(rgDamping);
-    break;
-  case 404:
-    regimeCommand(rgReflection);
-    break;
-  case 413:
-    regimeCommand(rgORL);
-    break;
-  case 421:
-    regimeCommand(rgDeadZone);
-    break;
-  case 406:
-    if (current != nullptr && Modules != nullptr && Modules->DoInfo(current, Application, false)) {
-      FModified = true;
-      BindTraceInfoPage();
-    }
-    break;
-  case 407:
-    InsertMark();
-    break;
-  case 408:
-    DeleteMarks();
-    break;
-  case 409:
-    if (current != nullptr && Modules != nullptr) {
-      TAutoData request;
-      request.trace = current->Data.get();
-      if (Modules->DoAuto(0, &request, 0) != 0) {
-        FModified = true;
-        current->EventFilter->Disable();
-        BindAnalysisPage();
-        RebuildEventMarks(true);
-        if (IsActiveChild() && frmEventsTable != nullptr)
-          frmEventsTable->SetTrace(current, this);
-      }
-    }
-    break;
-  case 410:
-    if (frmEventsTable != nullptr) {
-      frmEventsTable->SetVisible(!frmEventsTable->Visible());
-      if (frmEventsTable->Visible()) {
-        RefreshEvents();
-        return;
-      }
-    }
-    break;
-  case 411: {
-    TfrmTH dialog(this);
-    if (dialog.ShowModal() == mrOk)
-      FModified = true;
-    break;
-  }
-  case 414:
-  case 428:
-    FilterCurrent(tag);
-    break;
-  case 420:
-    FaultQuery(false);
-    ShowStatistics();
-    break;
-  case 422:
-    FormActivate(this);
-    if (FRefListContainer != nullptr)
-      FRefListContainer->UpdateOverviewFrame();
-    break;
-  case 423:
-    FaultQuery(true);
-    break;
-  case 424:
-    if (FRefList->Count() > 0) {
-      TSorData& base = *FRefList->Items(0)->Data;
-      if (base.LowestLevel != -65.535)
-        base.LowestLevel = -65.535;
-      else
-        base.ComputeLevelRange();
-      UpdateRefBoxRanges(true);
-    }
-    break;
-  case 425:
-    if (frmMain != nullptr) {
-      frmMain->CorrectZeroSwitch = !frmMain->CorrectZeroSwitch;
-      MessageBoxW(Handle(), frmMain->CorrectZeroSwitch ? u"CorrectZero = ON" : u"CorrectZero = OFF", u"!", MB_OK);
-      if (frmMain->CorrectZeroSwitch && current != nullptr) {
-        CorrectZero(current->Data.get());
-        CorrectZero(current->Data.get());
-        UpdateRefBoxRanges(true);
-      }
-    }
-    break;
-  case 431:
-    FApproxMode = FApproxMode == 12 ? 0 : 12;
-    RefreshView(true);
-    break;
-  case 432:
-    ShowExcessFrame();
-    break;
-  case 501:
-  case 514:
-  case 516:
-    if (frmMain != nullptr) {
-      const int index = tag == 501 ? FRefList->CurrentIndex : (tag == 514 ? 0 : frmMain->QuickPasteIndex);
-      if (index >= 0 && index < FRefList->Count())
-        frmMain->TraceBuffer()->Assign(FRefList->Items(index));
-    }
-    break;
-  case 502:
-    PasteRef();
-    break;
-  case 503:
-    DeleteCurrentRef();
-    break;
-  case 504:
-  case 517:
-    if (frmMain != nullptr && current != nullptr)
-      (tag == 504 ? frmMain->TemplateRef() : frmMain->ThermoTemplate())->Assign(current);
-    break;
-  case 505:
-  case 518:
-    if (frmMain != nullptr)
-      ApplyTemplate(tag == 505 ? frmMain->TemplateRef() : frmMain->ThermoTemplate());
-    break;
-  case 506:
-  case 519:
-    if (frmMain != nullptr)
-      (tag == 506 ? frmMain->TemplateRef() : frmMain->ThermoTemplate())->Empty = 1;
-    break;
-  case 507:
-    if (frmRefShift != nullptr)
-      frmRefShift->Show();
-    break;
-  case 508:
-    SelectListedRef();
-    RebuildEventMarks(true);
-    FormActivate(this);
-    break;
-  case 509: {
-    TMarkersBox* box = RefBox->MarkersBox;
-    TImage image(this);
-    image.SetWidth(box->ClientWidth());
-    image.SetHeight(box->ClientHeight());
-    TBitmap* bitmap = image.Picture()->Bitmap();
-    bitmap->SetSize(box->ClientWidth(), box->ClientHeight());
-    const TRect r(0, 0, box->ClientWidth(), box->ClientHeight());
-    bitmap->Canvas()->CopyRect(r, box->Canvas(), r);
-    Clipboard()->Assign(image.Picture());
-    break;
-  }
-  case 513:
-    SeparateEmbeddedTrace(true);
-    break;
-  case 515:
-    DeleteEmbeddedTrace();
-    break;
-  default:
-    break;
+  const TChildCommands::TRow* row = TChildCommands::Find(tag);
+  if (row != nullptr && row->Execute != nullptr) {
+    TChildCommands::TCall call{*this, Sender, tag, CurrentRef(), OpenTraces()};
+    if (!row->Execute(call))
+      return;
   }
   RefBox->Invalidate();
 }
@@ -483,9 +546,8 @@ void TfrmChild::FilterCurrent(int tag)
 void TfrmChild::FaultQuery(bool alwaysShow)
 {
   int32_t words[2] = {0, 0};
-  const int value = frmMain != nullptr && frmMain->Instrument() != nullptr
-                        ? frmMain->Instrument()->CallService(11, nullptr, words)
-                        : 0;
+  TOTDR* instrument = FHost != nullptr ? FHost->Instrument() : nullptr;
+  const int value = instrument != nullptr ? instrument->CallService(MeasService::TransmitFault, nullptr, words) : 0;
   if (!alwaysShow && value <= 0)
     return;
   char text[32];

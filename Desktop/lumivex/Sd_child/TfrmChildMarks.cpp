@@ -6,10 +6,9 @@
 #include "Eventfilter/TEventFilter.h"
 #include "Sd_main/TRef.h"
 #include "Sd_main/TRefList.h"
-#include "Sd_main/TfrmMain.h"
+#include "Sd_main/TTraceWindowHost.h"
 #include "TEventMarkersPageHandler.h"
 #include "TfrmChild.h"
-#include "TfrmEventsTable.h"
 #include "analysis/EventEnd.h"
 #include "analysis/EventTable.h"
 #include "sor/SorDistance.h"
@@ -167,14 +166,14 @@ void TfrmChild::InsertMark()
     if (InsertKeyEvent(d, raw) >= 0) {
       event.release();
       trace->EventFilter->Update();
-      if (frmEventsTable != nullptr)
-        frmEventsTable->SelectTraceEvent(raw->EN - 1);
+      if (FHost != nullptr)
+        FHost->OpenTraces().RequestEvent(raw->EN - 1);
       SelectEvent(raw->EN - 1, false);
     }
   }
   RebuildEventMarks(true);
   if (FEventMarkersPage != nullptr)
-    FEventMarkersPage->SetCurrentEvent(frmEventsTable != nullptr ? frmEventsTable->GetSelectedTraceEvent() : -1);
+    FEventMarkersPage->SetCurrentEvent(SelectedTableEvent());
   RefBoxMarkerPositionChanged(nullptr, 0);
   FModified = true;
 }
@@ -214,8 +213,7 @@ void TfrmChild::DeleteMarks()
 
 void TfrmChild::RefreshEvents()
 {
-  if (frmEventsTable != nullptr)
-    frmEventsTable->SetTrace(CurrentRef(), this);
+  ShowInEventTable(CurrentRef());
   RebuildEventMarks(true);
   ApplyRefListRanges();
   UpdateRefListView(false);
@@ -223,7 +221,7 @@ void TfrmChild::RefreshEvents()
 
 void TfrmChild::RefBoxMouseDown(TObject*, TMouseButton, TShiftState, int, int)
 {
-  if (frmMain != nullptr)
-    frmMain->ResetActiveControl();
+  if (FHost != nullptr)
+    FHost->ResetActiveControl();
   RefBox->Activate(true);
 }

@@ -1,13 +1,13 @@
 // The ribbon pages bound to the trace window's current trace.
 #include "Sd_main/TRef.h"
 #include "Sd_main/TRefList.h"
+#include "Sd_main/TTraceWindowHost.h"
 #include "TAnalysisPageHandler.h"
 #include "TEventMarkersPageHandler.h"
 #include "TMode2MarkersPageHandler.h"
 #include "TModeORLPageHandler.h"
 #include "TTraceInfoPageHandler.h"
 #include "TfrmChild.h"
-#include "TfrmEventsTable.h"
 #include "sor/TSorData.h"
 
 void TfrmChild::BindEventMarkersPage()
@@ -17,7 +17,7 @@ void TfrmChild::BindEventMarkersPage()
   TRef* current = CurrentRef();
   FEventMarkersPage->SetSorData(current != nullptr ? current->Data.get() : nullptr);
   FEventMarkersPage->SetRefBox(RefBox);
-  FEventMarkersPage->SetCurrentEvent(frmEventsTable != nullptr ? frmEventsTable->GetSelectedTraceEvent() : -1);
+  FEventMarkersPage->SetCurrentEvent(SelectedTableEvent());
   FEventMarkersPage->SetupEdits();
   FEventMarkersPage->UpdateEdits();
 }

@@ -7,7 +7,7 @@
 #include "DrawBackground.h"
 #include "Sd_main/TRef.h"
 #include "Sd_main/TRefList.h"
-#include "Sd_main/TfrmMain.h"
+#include "Sd_main/TTraceWindowHost.h"
 #include "Sd_prefs/TRefPreferences.h"
 #include "TEventMarkersPageHandler.h"
 #include "TMode2MarkersPageHandler.h"
@@ -15,7 +15,6 @@
 #include "TRefEventMark.h"
 #include "TTraceInfoPageHandler.h"
 #include "TfrmChild.h"
-#include "TfrmEventsTable.h"
 #include "TfrmRefListContainer.h"
 #include "Vcl_util/LumivexGlobals.h"
 #include "Vcl_util/TModuleFiles.h"
@@ -255,10 +254,11 @@ void TfrmChild::RefBoxPaint(TObject*)
   }
   if (FRefList->Count() == 0)
     return;
-  if (frmMain != nullptr) {
-    FTraceDraw.ThresholdLevel1 = frmMain->ThermoThresholds[0];
-    FTraceDraw.ThresholdLevel2 = frmMain->ThermoThresholds[1];
-    FTraceDraw.ThresholdLevel3 = frmMain->ThermoThresholds[2];
+  if (FHost != nullptr) {
+    const std::array<double, 3>& levels = FHost->TemperatureThresholds();
+    FTraceDraw.ThresholdLevel1 = levels[0];
+    FTraceDraw.ThresholdLevel2 = levels[1];
+    FTraceDraw.ThresholdLevel3 = levels[2];
   }
   const int current = FRefList->CurrentIndex;
   for (int i = 0; i < FRefList->Count(); ++i)
@@ -268,7 +268,7 @@ void TfrmChild::RefBoxPaint(TObject*)
   if (trace == nullptr)
     return;
   FTraceDraw.Draw(trace, box, 100000, TRefDraw::LevelScale, 0);
-  const bool showInfo = frmMain == nullptr || frmMain->Preferences().ShowEventInfo != 0;
+  const bool showInfo = FHost == nullptr || FHost->Preferences().ShowEventInfo != 0;
   if (showInfo && trace->Hidden == 0)
     FEventInfoDraw.Draw(box->ClientRect(), box->GetValueRect(), box->GetBorderRect(),
                         static_cast<int>(box->GetYValueMax() + trace->VerticalShift), RefBox->GridMarkRects());
@@ -279,10 +279,11 @@ void TfrmChild::RefBoxEventMarkSelected(int mark, bool& CanDraw)
   if (FSelectingEvent)
     return;
   CanDraw = true;
-  if (mark < 0 || mark >= RefBox->EventBar.GetMarksCount() || frmEventsTable == nullptr)
+  if (mark < 0 || mark >= RefBox->EventBar.GetMarksCount() || FHost == nullptr)
     return;
   const TRefEventMark* selected = RefBox->EventBar.GetMark(mark);
   // Section ends have partners; only key-event marks select a row.
-  if (selected->LinkedMark == -1 && frmEventsTable->Visible() && IsActiveChild())
-    frmEventsTable->SelectTraceEvent(selected->EventNumber);
+  TOpenTraces& traces = FHost->OpenTraces();
+  if (selected->LinkedMark == -1 && traces.TableShown() && IsActiveChild())
+    traces.RequestEvent(selected->EventNumber);
 }

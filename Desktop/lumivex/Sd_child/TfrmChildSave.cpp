@@ -8,7 +8,8 @@
 #include "ReportSettings.h"
 #include "Sd_main/TRef.h"
 #include "Sd_main/TRefList.h"
-#include "Sd_main/TfrmMain.h"
+#include "Sd_main/TTraceWindowHost.h"
+#include "Sd_prefs/TRefPreferences.h"
 #include "TBitmapToImageDataConverter.h"
 #include "TPdfReport.h"
 #include "TSor2CsvConverter.h"
@@ -63,21 +64,21 @@ AnsiString ToAnsiString(const TString& text) { return AnsiString(text.c_str(), t
 
 AnsiString TfrmChild::GetReportResourceDll() const
 {
-  const UnicodeString language = frmMain != nullptr ? frmMain->Preferences().LanguageFile : UnicodeString();
+  const UnicodeString language = FHost != nullptr ? FHost->Preferences().LanguageFile : UnicodeString();
   return AnsiString(ReadReportResourceDll(ProgramFolderPath(), language));
 }
 
 AnsiString TfrmChild::GetReportFontsFile() const
 {
-  const UnicodeString language = frmMain != nullptr ? frmMain->Preferences().LanguageFile : UnicodeString();
+  const UnicodeString language = FHost != nullptr ? FHost->Preferences().LanguageFile : UnicodeString();
   return AnsiString(ReadReportFontsFile(ProgramFolderPath(), language));
 }
 
 bool TfrmChild::Save(bool ask)
 {
-  if (frmMain == nullptr || frmMain->Files() == nullptr || FRefList->Count() == 0)
+  if (FHost == nullptr || FHost->Files() == nullptr || FRefList->Count() == 0)
     return false;
-  TModuleFiles* files = frmMain->Files();
+  TModuleFiles* files = FHost->Files();
   TRef* base = FRefList->Items(0);
   if (ask && base->Data->Revision < 200) {
     const int answer = MessageBoxW(Handle(), StringText(3503).c_str(), Caption().c_str(),
@@ -101,20 +102,17 @@ bool TfrmChild::Save(bool ask)
   }
   UpdateRefListView(false);
   // Also after a failed write, as the measurement's export does.
-  if (frmMain->SpreadsheetExportEnabled()) {
-    frmMain->StartExcel();
-    frmMain->ExportToExcel(base->Data.get(), WithExtension(base->FileName, u".xls"));
-    frmMain->StopExcel();
-  }
+  if (FHost->SpreadsheetExportEnabled())
+    FHost->ExportToSpreadsheet(base->Data.get(), WithExtension(base->FileName, u".xls"));
   return written;
 }
 
 bool TfrmChild::SaveAs()
 {
-  if (frmMain == nullptr || frmMain->Files() == nullptr || FRefList->Count() == 0)
+  if (FHost == nullptr || FHost->Files() == nullptr || FRefList->Count() == 0)
     return false;
-  TModuleFiles* files = frmMain->Files();
-  const TRefPreferences& prefs = frmMain->Preferences();
+  TModuleFiles* files = FHost->Files();
+  const TRefPreferences& prefs = FHost->Preferences();
   TRef* base = FRefList->Items(0);
   UnicodeString name = base->FileName;
   UnicodeString remembered = name;
@@ -122,7 +120,7 @@ bool TfrmChild::SaveAs()
     TModuleFiles::StripNumberSuffix(name);
     TModuleFiles::StripNumberSuffix(remembered);
   }
-  if (prefs.FileAutonumbering != 0 && frmMain->NameSaved) {
+  if (prefs.FileAutonumbering != 0 && FHost->NameWasSaved()) {
     files->NextNumberedName(remembered, -2);
     files->NextNumberedName(name, 1);
   }
@@ -138,7 +136,7 @@ bool TfrmChild::SaveAs()
     return SaveCsvTable(name);
   if (extension == u".txt")
     return SaveTextDump(name);
-  frmMain->NameSaved = true;
+  FHost->NoteNameSaved();
   base->FileName = name;
   base->NotFromFile = 0;
   SetCaption(ExtractFileName(name));
@@ -166,7 +164,7 @@ bool TfrmChild::SavePdfReport(const UnicodeString& chosen)
     kept.push_back({FRefList->Items(i), FRefList->Items(i)->FileName, FRefList->Items(i)->Modified});
   try {
     if (base->Modified != 0)
-      frmMain->Files()->SaveRefsAs(FRefList.get(), working, 2);
+      FHost->Files()->SaveRefsAs(FRefList.get(), working, 2);
     TPdfReport report(GetReportResourceDll(), GetReportFontsFile());
     TBitmapToImageDataConverter logo(ReportLogo);
     report.Generate(FRefList.get(), logo.GetImageData(), 1, true);
@@ -212,16 +210,16 @@ bool TfrmChild::SaveTextDump(const UnicodeString& chosen)
 
 void TfrmChild::SaveAutomationTrace(const UnicodeString& automationName)
 {
-  if (frmMain == nullptr || frmMain->Files() == nullptr || FRefList->Count() == 0)
+  if (FHost == nullptr || FHost->Files() == nullptr || FRefList->Count() == 0)
     return;
   TRef* base = FRefList->Items(0);
   UnicodeString name = automationName;
   if (IsTemperatureTrace(base->Data.get()))
     name += u"_T";
-  frmMain->NameSaved = true;
+  FHost->NoteNameSaved();
   base->FileName = name;
   SetCaption(ExtractFileName(name));
-  frmMain->Files()->SaveRefsAs(FRefList.get(), name, 1);
+  FHost->Files()->SaveRefsAs(FRefList.get(), name, 1);
   Save(false);
   UpdateRefListView(false);
 }

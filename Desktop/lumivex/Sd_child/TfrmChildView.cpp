@@ -6,8 +6,8 @@
 #include "InfoLineFit.h"
 #include "Sd_main/TRef.h"
 #include "Sd_main/TRefList.h"
+#include "Sd_main/TTraceWindowHost.h"
 #include "Sd_main/TViewColors.h"
-#include "Sd_main/TfrmMain.h"
 #include "Sd_prefs/TRefPreferences.h"
 #include "TBalloonTip.h"
 #include "TTemperatureController.h"
@@ -56,14 +56,14 @@ void TfrmChild::RefreshView(bool withRegime)
                           RefBox->GetYValueMin(), RefBox->GetYValueMax());
   RefBoxMarkerPositionChanged(nullptr, 0);
   ShowTraceInfo();
-  if (withRegime && frmMain != nullptr)
-    frmMain->RegimeChanged(RefBox->GetRegime());
+  if (withRegime && FHost != nullptr)
+    FHost->RegimeChanged(RefBox->GetRegime());
 }
 
 void TfrmChild::ApplyColors()
 {
   const TViewColors fallback;
-  const TViewColors& colours = frmMain != nullptr ? frmMain->ViewColors() : fallback;
+  const TViewColors& colours = FHost != nullptr ? FHost->ViewColors() : fallback;
   long values[TViewColors::Count];
   for (int i = 0; i < TViewColors::Count; ++i)
     values[i] = static_cast<long>(colours.Colors[static_cast<size_t>(i)]);
@@ -79,7 +79,7 @@ void TfrmChild::ApplyColors()
 void TfrmChild::ApplyPreferences()
 {
   const TRefPreferences fallback;
-  const TRefPreferences& p = frmMain != nullptr ? frmMain->Preferences() : fallback;
+  const TRefPreferences& p = FHost != nullptr ? FHost->Preferences() : fallback;
   RefBox->AutoScrollV = FTemperatureMode == 1 ? false : p.AutoScrollV != 0;
   RefBox->EventBar.Visible = p.ShowEventBar != 0;
   RefBox->Grid.HorLines.Visible = p.ShowGrid != 0;
@@ -137,7 +137,7 @@ void TfrmChild::ShowRefProperties(int index)
 
 void TfrmChild::RefBoxZoom(TObject*)
 {
-  if (FTemperatureMode == 1 && frmMain != nullptr && frmMain->Preferences().ShowMaxTemperatureTip)
+  if (FTemperatureMode == 1 && FHost != nullptr && FHost->Preferences().ShowMaxTemperatureTip)
     PlaceMaxTemperatureTip();
 }
 
@@ -149,14 +149,14 @@ void TfrmChild::InitTemperatureMonitor()
     return;
   FTemperatureController = std::make_unique<TTemperatureController>(CurrentRef()->Data.get());
   FTemperatureController->CreateExcessFrame(this);
-  if (frmMain != nullptr)
-    FTemperatureController->SetAlertPlayer(frmMain->GetAlertPlayer());
+  if (FHost != nullptr)
+    FTemperatureController->SetAlertPlayer(FHost->AlertPlayer());
   FMaxTemperatureTip = new TBalloonTip(RefBox);
   FMaxTemperatureTip->SetVisible(false);
   FMaxTemperatureTip->SetLeft(20);
   FMaxTemperatureTip->SetTop(20);
   FMaxTemperatureTip->SetAnchorRect(RefBox->ClientRect());
-  if (frmMain == nullptr || frmMain->Preferences().ShowMaxTemperatureTip) {
+  if (FHost == nullptr || FHost->Preferences().ShowMaxTemperatureTip) {
     PlaceMaxTemperatureTip();
   }
   if (FTemperatureController->CheckThresholds())
@@ -232,8 +232,8 @@ void TfrmChild::ShowTemperatureExcess()
 
 void TfrmChild::UpdateMaxTemperatureTip()
 {
-  if (FMaxTemperatureTip != nullptr && frmMain != nullptr)
-    FMaxTemperatureTip->SetVisible(frmMain->Preferences().ShowMaxTemperatureTip != 0);
+  if (FMaxTemperatureTip != nullptr && FHost != nullptr)
+    FMaxTemperatureTip->SetVisible(FHost->Preferences().ShowMaxTemperatureTip != 0);
 }
 
 void TfrmChild::ShowExcessFrame()

@@ -8,7 +8,6 @@
 #include "Eventfilter/TEventFilter.h"
 #include "Sd_main/TRef.h"
 #include "TTemperatureController.h"
-#include "TfrmChild.h"
 #include "Vcl_util/LumivexGlobals.h"
 #include "Vcl_util/TStringResource.h"
 #include "ViewTexts.h"
@@ -19,8 +18,6 @@
 #include "sor/TSorBlockKeyEvents.h"
 #include "sor/TSorBlockZRVParameters.h"
 #include "sor/TSorData.h"
-
-TfrmEventsTable* frmEventsTable = nullptr;
 
 namespace {
 
@@ -75,7 +72,7 @@ int EventIcon(const TSorBlockKeyEvents1E& e, bool temperature)
 
 }  // namespace
 
-TfrmEventsTable::TfrmEventsTable(TComponent* AOwner) : TFrame(AOwner)
+TfrmEventsTable::TfrmEventsTable(TComponent* AOwner, TOpenTraces& traces) : TFrame(AOwner), FTraces(traces)
 {
   SetName(u"frmEventsTable");
   SetBounds(0, 0, 268, 336);
@@ -112,6 +109,7 @@ TfrmEventsTable::TfrmEventsTable(TComponent* AOwner) : TFrame(AOwner)
   EventsListBox->OnMouseDown = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
     EventsListBoxMouseDown(s, b, sh, x, y);
   };
+  EventsListBox->OnClick = [this](TObject*) { PublishSelection(); };
   OnResize = [this](TObject* s) { FrameResize(s); };
   TBitmap measure;
   measure.SetSize(1, 1);
@@ -120,6 +118,19 @@ TfrmEventsTable::TfrmEventsTable(TComponent* AOwner) : TFrame(AOwner)
   FLineGap = 3;
   LoadStrings();
   CalcColumns();
+  if (Visible() != FTraces.TableShown())
+    SetVisible(FTraces.TableShown());
+  FTraces.Subscribe(this);
+  if (FTraces.ShownTrace() != nullptr)
+    TraceShown(FTraces.ShownTrace());
+}
+
+TfrmEventsTable::~TfrmEventsTable() { FTraces.Unsubscribe(this); }
+
+void TfrmEventsTable::PublishSelection()
+{
+  const int item = EventsListBox->ItemIndex();
+  FTraces.SetSelectedRow(item < 0 ? -1 : ItemToEvent(item));
 }
 
 UnicodeString TfrmEventsTable::Text(int id) const
@@ -138,7 +149,7 @@ void TfrmEventsTable::LoadStrings()
   EventTitleBar->Invalidate();
   // The caption and rows of a trace shown take the new texts.
   if (FTrace != nullptr)
-    SetTrace(FTrace, FWindow);
+    TraceShown(FTrace);
   EventsListBox->Invalidate();
 }
 
@@ -153,7 +164,7 @@ int TfrmEventsTable::CurrentShown()
   return item < 0 ? 0 : ItemToEvent(item);
 }
 
-void TfrmEventsTable::SetTrace(TRef* trace, TfrmChild* window)
+void TfrmEventsTable::TraceShown(TRef* trace)
 {
   // A temperature trace heads its columns otherwise.
   SectionTitleBar->Invalidate();
@@ -161,20 +172,20 @@ void TfrmEventsTable::SetTrace(TRef* trace, TfrmChild* window)
   if (trace == nullptr) {
     FTrace = nullptr;
     FData = nullptr;
-    FWindow = nullptr;
     EventsListBox->Clear();
+    PublishSelection();
     SetCaption(UnicodeString());
     return;
   }
   FTrace = trace;
   FData = trace->Data.get();
-  FWindow = window;
   const int remembered = ItemToEvent(EventsListBox->ItemIndex());
   const bool hadSelection = EventsListBox->ItemIndex() >= 0;
   trace->EventFilter->Update();
   Rebuild();
   if (hadSelection && remembered < ShownCount())
     EventsListBox->SetItemIndex(EventToItem(remembered));
+  PublishSelection();
   const AnsiString format(Text(27000));
   const AnsiString name(ExtractFileName(trace->FileName));
   char caption[512];
@@ -197,6 +208,7 @@ void TfrmEventsTable::Rebuild()
   for (int i = 0; i < (n > 0 ? 2 * n - 1 : 0); ++i)
     items->Add(UnicodeString());
   items->EndUpdate();
+  PublishSelection();
 }
 
 void TfrmEventsTable::SelectEvent(int shownIndex, bool markersMode)
@@ -205,10 +217,11 @@ void TfrmEventsTable::SelectEvent(int shownIndex, bool markersMode)
   const int item = shownIndex >= 0 && shownIndex < count ? EventToItem(shownIndex) : -1;
   if (EventsListBox->ItemIndex() != item)
     EventsListBox->SetItemIndex(item);
-  if (FWindow == nullptr || FTrace == nullptr)
+  PublishSelection();
+  if (FTrace == nullptr)
     return;
   const int traceIndex = shownIndex >= 0 && shownIndex < count ? FTrace->EventFilter->GetEventIndex(shownIndex) : -1;
-  FWindow->SelectEvent(traceIndex, markersMode);
+  FTraces.ChooseEvent(traceIndex, markersMode);
 }
 
 bool TfrmEventsTable::AskMarkersMode()
@@ -228,13 +241,8 @@ void TfrmEventsTable::SelectTraceEvent(int traceIndex)
 
 int TfrmEventsTable::GetSelectedTraceEvent()
 {
-  if (FTrace == nullptr)
-    return -1;
-  const int item = EventsListBox->ItemIndex();
-  if (item < 0)
-    return -1;
-  const int shown = ItemToEvent(item);
-  return shown < ShownCount() ? FTrace->EventFilter->GetEventIndex(shown) : -1;
+  PublishSelection();
+  return FTraces.SelectedEvent();
 }
 
 void TfrmEventsTable::SelectPrevEvent(bool markersMode)
@@ -257,8 +265,7 @@ void TfrmEventsTable::ReloadEvents()
     return;
   const int traceEvent = GetSelectedTraceEvent();
   FTrace->EventFilter->Update();
-  if (FWindow != nullptr)
-    FWindow->MarkModified();
+  FTraces.EventsEdited();
   Rebuild();
   SelectTraceEvent(traceEvent);
 }
@@ -281,11 +288,7 @@ void TfrmEventsTable::EventDel(TObject*)
   SelectTraceEvent(t);
 }
 
-void TfrmEventsTable::NotifyModified()
-{
-  if (FWindow != nullptr)
-    FWindow->MarkModified();
-}
+void TfrmEventsTable::NotifyModified() { FTraces.EventsEdited(); }
 
 void TfrmEventsTable::CalcColumns()
 {
@@ -424,7 +427,8 @@ void TfrmEventsTable::TemperatureRowTexts(int item, int r, const TSorBlockKeyEve
   row.LabelId = 27035;
   row.Number = std::to_string(ItemToEvent(item)) + ".";
   row.Values[0] = ViewTexts::DistanceWithUnit(EventKm(r) - EventKm(r - 1));
-  TTemperatureController* judge = FWindow != nullptr ? FWindow->TemperatureController() : nullptr;
+  TShownTraceWindow* window = FTraces.ShownWindow();
+  TTemperatureController* judge = window != nullptr ? window->TemperatureController() : nullptr;
   if (judge == nullptr || !FData->DataPoints)
     return;
   judge->SetTrace(FData);
@@ -534,8 +538,8 @@ void TfrmEventsTable::PaintTitleBar(TPaintBox* bar, const TColumn* columns, cons
 
 void TfrmEventsTable::EventsListBoxMouseDown(TObject*, TMouseButton, TShiftState, int, int)
 {
+  PublishSelection();
   const int traceIndex = GetSelectedTraceEvent();
   const bool mode = AskMarkersMode();
-  if (FWindow != nullptr && FTrace != nullptr)
-    FWindow->SelectEvent(traceIndex, mode);
+  FTraces.ChooseEvent(traceIndex, mode);
 }

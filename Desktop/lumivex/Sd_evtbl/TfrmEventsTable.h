@@ -1,6 +1,7 @@
-// The one event table: the shown key events of the active trace window's
-// current trace as alternating event and fibre-section rows under two
-// painted title bars, its selection kept in step with the trace window.
+// The one event table: the shown key events of the trace the open traces
+// show (the active trace window's current trace) as alternating event and
+// fibre-section rows under two painted title bars; its selection goes to
+// the open traces, and from there to the trace's window.
 #pragma once
 
 #include <functional>
@@ -8,9 +9,10 @@
 
 #include <vcl.h>
 
+#include "Sd_main/TOpenTraces.h"
+
 class TRef;
 class TSorData;
-class TfrmChild;
 class TSorBlockKeyEvents1E;
 
 // What one row shows, as the drawing puts it on the screen.
@@ -23,11 +25,11 @@ struct TEventRowTexts {
   std::string Values[3];  // the row's three value columns, left to right
 };
 
-class TfrmEventsTable : public TFrame {
+class TfrmEventsTable : public TFrame, private TOpenTraces::TListener {
 public:
-  explicit TfrmEventsTable(TComponent* AOwner);
+  TfrmEventsTable(TComponent* AOwner, TOpenTraces& traces);
+  ~TfrmEventsTable() override;
 
-  void SetTrace(TRef* trace, TfrmChild* window);
   void Rebuild();
   void LoadStrings();
   void SetImageList(TCustomImageList* images) { FImages = images; }
@@ -50,7 +52,6 @@ public:
   // outside the list.
   bool RowTexts(int item, TEventRowTexts& row);
   TRef* Trace() const { return FTrace; }
-  TfrmChild* Window() const { return FWindow; }
   UnicodeString Text(int id) const;
 
   // Whether the ribbon's event-markers page is shown.
@@ -61,6 +62,13 @@ public:
   TListBox* EventsListBox;
 
 private:
+  // What the open traces tell the table.
+  void TraceShown(TRef* trace) override;
+  void EventRequested(int traceEvent) override { SelectTraceEvent(traceEvent); }
+  void TableShownChanged(bool shown) override { SetVisible(shown); }
+  // The list's selection as the open traces hold it.
+  void PublishSelection();
+
   struct TColumn {
     int Left = 0;
     int Width = 0;
@@ -78,9 +86,9 @@ private:
   void EventsListBoxMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
   void PaintTitleBar(TPaintBox* bar, const TColumn* columns, const int* ids);
 
+  TOpenTraces& FTraces;
   TRef* FTrace = nullptr;
   TSorData* FData = nullptr;
-  TfrmChild* FWindow = nullptr;
   TCustomImageList* FImages = nullptr;
   int FTitleHeight = 13;
   int FValueHeight = 13;
@@ -91,5 +99,3 @@ private:
   double FStartLoss = 0;
   UnicodeString FTexts[14];
 };
-
-extern TfrmEventsTable* frmEventsTable;

@@ -2,12 +2,20 @@
 
 #include <cstdio>
 
-#include "Sd_main/TfrmMain.h"
+#include "Sd_prefs/TRefPreferences.h"
 #include "Vcl_util/LumivexGlobals.h"
 #include "Vcl_util/TStringResource.h"
 #include "sor/TLenUnit.h"
+#include "vcl/AnsiString.h"
 
 namespace ViewTexts {
+
+namespace {
+const TRefPreferences* preferences = nullptr;
+}
+
+void UsePreferences(const TRefPreferences* p) { preferences = p; }
+const TRefPreferences* UsedPreferences() { return preferences; }
 
 TLenUnit& Unit()
 {
@@ -27,7 +35,7 @@ std::string DistanceWithUnit(double km) { return Distance(km) + " " + Unit().Get
 int LevelPrecision()
 {
   // Out-of-range precisions would print nothing useful.
-  const int p = frmMain != nullptr ? frmMain->Preferences().Precision : 3;
+  const int p = preferences != nullptr ? preferences->Precision : 3;
   return p < 0 ? 0 : (p > 9 ? 9 : p);
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 class TLenUnit;
+class TRefPreferences;
 
 namespace ViewTexts {
 
@@ -16,6 +17,10 @@ std::string DistanceWithUnit(double km);
 // value with the level precision (the Precision preference, 3 without one).
 std::string Level(double value);
 int LevelPrecision();
+// The preferences the level precision is read from (the main window's
+// while it exists); null for none.
+void UsePreferences(const TRefPreferences* preferences);
+const TRefPreferences* UsedPreferences();
 // The temperature unit's caption (the ANSI code page's degree sign).
 std::string TemperatureUnitName();
 

@@ -11,6 +11,8 @@
 #include <cstring>
 
 #include "ForwardedCommandLine.h"
+#include "Sd_main/TMainTraceWindowHost.h"
+#include "Sd_main/TOpenTraces.h"
 #include "Sd_otdr/TArrayParameters.h"
 #include "Sd_otdr/TMeasPrmSetup.h"
 #include "Sd_otdr/TMeasure.h"
@@ -37,6 +39,7 @@
 #include "Vcl_util/TModules.h"
 #include "Vcl_util/TOTDR.h"
 #include "Vcl_util/TStringResource.h"
+#include "ViewTexts.h"
 #include "analysis/TTH.h"
 #include "sor/SorLog.h"
 #include "sor/TLenUnit.h"
@@ -48,8 +51,6 @@
 #include "win/shellapi.h"
 
 using namespace vcl;
-
-TfrmMain* frmMain = nullptr;
 
 namespace {
 
@@ -74,7 +75,7 @@ bool FolderHasEntries(const UnicodeString& folder)
 
 TfrmMain::TfrmMain(TComponent* AOwner) : TForm(AOwner)
 {
-  frmMain = this;
+  ViewTexts::UsePreferences(&prefs_);
   SetCaption(u"Lumivex");
   SetPosition(poDesigned);
   SetBounds(0, 0, 1024, 740);
@@ -101,11 +102,8 @@ TfrmMain::TfrmMain(TComponent* AOwner) : TForm(AOwner)
   Application->OnHint = [this](TObject* s) { ShowHint(s); };
 
   StringResource = new TStringResource();
-  traceBuffer_ = std::make_unique<TRef>();
-  template_ = std::make_unique<TRef>();
-  thermoTemplate_ = std::make_unique<TRef>();
-  for (TRef* store : {traceBuffer_.get(), template_.get(), thermoTemplate_.get()})
-    store->Empty = 1;
+  openTraces_ = std::make_unique<TOpenTraces>();
+  windowHost_ = std::make_unique<TMainTraceWindowHost>(*this);
 
   CreateProcessObjects();
   colors_.Load();
@@ -143,9 +141,13 @@ TfrmMain::~TfrmMain()
     delete MDIChildren(MDIChildCount() - 1);
   DestroyTracePages();
   ReleaseModules();
-  if (frmMain == this)
-    frmMain = nullptr;
+  if (ViewTexts::UsedPreferences() == &prefs_)
+    ViewTexts::UsePreferences(nullptr);
 }
+
+TRef* TfrmMain::TraceBuffer() const { return openTraces_->Buffer(); }
+TRef* TfrmMain::TemplateRef() const { return openTraces_->Template(); }
+TRef* TfrmMain::ThermoTemplate() const { return openTraces_->ThermoTemplate(); }
 
 void TfrmMain::CreateProcessObjects()
 {
@@ -333,9 +335,7 @@ void TfrmMain::ReleaseProcessObjects()
   thresholds_.reset();
   delete LenUnit;
   LenUnit = nullptr;
-  traceBuffer_.reset();
-  template_.reset();
-  thermoTemplate_.reset();
+  openTraces_->ReleaseStores();
   delete StringResource;
   StringResource = nullptr;
 }
@@ -475,7 +475,8 @@ void TfrmMain::OnAdvancedSetupShow(TObject*)
   // hold a whole pointer.
   void* in = nullptr;
   void* out = nullptr;
-  if (instrument_ == nullptr || instrument_->CallService(14, &in, &out) == 0 || out == nullptr)
+  if (instrument_ == nullptr || instrument_->CallService(MeasService::AdvancedSetupText, &in, &out) == 0 ||
+      out == nullptr)
     return;
   const char* text = *static_cast<const char* const*>(out);
   if (text == nullptr)

@@ -30,6 +30,8 @@
 #include "vcl/StdCtrls.h"
 
 class TOTDR;
+class TOpenTraces;
+class TMainTraceWindowHost;
 class TMeasure;
 class TfrmConnection;
 class TMainMeasureHost;
@@ -238,9 +240,6 @@ public:
   void ActivateWindowFromMenu(vcl::TObject* Sender);
   TMDIRibbonSystemButtonGroup* MDIButtons() const { return mdiButtons_; }
   TOverviewPopupMenu* OverviewMenu() const { return overviewMenu_; }
-  // The trace a quick paste copies from a window's list.
-  int IndexedCopyIndex = 0;
-
   // Reports, printing and upload. The report settings are read from the
   // user's ini file, keyed by the language file.
   vcl::UnicodeString GetReportResourceDll();
@@ -262,13 +261,13 @@ public:
   // current index lies outside the list).
   static TRwTraceDataList CurrentTraceList(TfrmChild* child);
 
-  // The trace windows' commands: the shared trace stores, the switch of
-  // the zero correction, the quick paste choice and the ribbon's pages.
-  TRef* TraceBuffer() const { return traceBuffer_.get(); }
-  TRef* TemplateRef() const { return template_.get(); }
-  TRef* ThermoTemplate() const { return thermoTemplate_.get(); }
-  bool CorrectZeroSwitch = false;
-  int QuickPasteIndex = 0;
+  // The open traces the trace windows and the event table share (the
+  // trace stores among them), and what the windows reach of this one.
+  TOpenTraces& OpenTraces() const { return *openTraces_; }
+  TRef* TraceBuffer() const;
+  TRef* TemplateRef() const;
+  TRef* ThermoTemplate() const;
+  TMainTraceWindowHost* WindowHost() const { return windowHost_.get(); }
   void CreateTracePages();
   void BindChildPages(TfrmChild* child);
   void ExecuteAttenuationMode();
@@ -383,9 +382,8 @@ private:
   TRefPreferences prefs_;
   TCommandLineState cmdState_;
   TCommandLineTarget cmdTarget_;
-  std::unique_ptr<TRef> traceBuffer_;
-  std::unique_ptr<TRef> template_;
-  std::unique_ptr<TRef> thermoTemplate_;
+  std::unique_ptr<TOpenTraces> openTraces_;
+  std::unique_ptr<TMainTraceWindowHost> windowHost_;
   std::unique_ptr<TTH> thresholds_;
   std::unique_ptr<TOTDR> instrument_;
   std::unique_ptr<TFileOpenDlgAllWinOS> openDialog_;
@@ -426,5 +424,3 @@ private:
   std::mutex spreadsheetsLock_;
   std::map<std::thread::id, std::unique_ptr<TSpreadsheetExport>> spreadsheets_;
 };
-
-extern TfrmMain* frmMain;

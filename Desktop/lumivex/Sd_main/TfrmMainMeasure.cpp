@@ -6,6 +6,7 @@
 #include "win/mmsystem.h"
 
 #include "Eventfilter/TEventFilter.h"
+#include "Sd_main/TOpenTraces.h"
 #include "Sd_otdr/TArrayParameters.h"
 #include "Sd_otdr/TMeasPrmSetup.h"
 #include "Sd_otdr/TMeasure.h"
@@ -181,7 +182,7 @@ void TMainMeasureHost::ProgressBarChanged()
 }
 TfrmProgress* TMainMeasureHost::SetupWindow() { return Main->ProgressWindow(); }
 TModules* TMainMeasureHost::Modules() { return ::Modules; }
-bool TMainMeasureHost::CorrectZero() { return Main->CorrectZeroSwitch; }
+bool TMainMeasureHost::CorrectZero() { return Main->OpenTraces().CorrectZero; }
 bool TMainMeasureHost::AutomaticMode() { return Main->AutoRunMark(); }
 int TMainMeasureHost::SpreadsheetExport() { return Main->SpreadsheetExportAllowed() ? 1 : 0; }
 TTH* TMainMeasureHost::LaserThresholds() { return Main->AnalysisThresholds(); }
@@ -664,7 +665,7 @@ void TfrmMain::StartPowerMeasure()
     return;
   int value = 0;
   int mode = 0;
-  if (instrument_->CallService(15, &value, &mode) == 0)
+  if (instrument_->CallService(MeasService::OpticalPower, &value, &mode) == 0)
     return;
   powerThread_ = std::make_unique<TPowerMeasure>(true, powerWindow_.get(), instrument_.get(), &linkFlags_);
   powerThread_->SetPriority(tpNormal);

@@ -3,6 +3,7 @@
 #include <windows.h>
 #include "win/user.h"
 
+#include "Sd_main/TMainTraceWindowHost.h"
 #include "TAlertPlayer.h"
 #include "TFileDialogUniversal.h"
 #include "TMsgBoxCheck.h"
@@ -194,7 +195,7 @@ TfrmChild* TfrmMain::CreateChild(const UnicodeString& name)
 {
   // The page handlers of the ribbon do not ask for a regime yet.
   const TRefRegime regime = static_cast<TRefRegime>(lastRegime_);
-  auto* child = new TfrmChild(Application, regime);
+  auto* child = new TfrmChild(Application, regime, windowHost_.get());
   child->SetCaption(ExtractFileName(name));
   child->SetRefListContainer(refListContainer_);
   BindChildPages(child);

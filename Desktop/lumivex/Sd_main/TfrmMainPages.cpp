@@ -1,6 +1,7 @@
 // The main window's share of the trace windows: the ribbon's trace page
 // handlers with their controls and actions, the docked event table and the
 // trace shift form.
+#include "Sd_main/TOpenTraces.h"
 #include "TTracePages.h"
 #include "TfrmChild.h"
 #include "TfrmEventsTable.h"
@@ -153,15 +154,13 @@ void TfrmMain::CreateTracePages()
   ti.TraceInfoResolution = ValueControl("TraceInfoResolution");
 
   // The one event table, docked at the top of the right panel.
-  p.EventsTable = new TfrmEventsTable(this);
+  p.EventsTable = new TfrmEventsTable(this, *openTraces_);
   p.EventsTable->SetParent(EventsTablePanel);
   p.EventsTable->SetAlign(alClient);
   p.EventsTable->SetImageList(EventImageList);
   p.EventsTable->OnGetEventMarkersMode = [this](bool& mode) { mode = IsEventMarkersPageActive(); };
-  frmEventsTable = p.EventsTable;
 
   p.RefShift = new TfrmRefShift(this);
-  frmRefShift = p.RefShift;
   if (refListContainer_ != nullptr)
     refListContainer_->SetObserver(p.RefShift);
 }
@@ -187,15 +186,12 @@ void TfrmMain::ForgetChildPages(TfrmChild* child)
     if (TRibbonPageHandler* page = tracePages_->ForTab(tab))
       page->Reset();
   tracePages_->EventMarkers.SetSorData(nullptr);
-  if (tracePages_->EventsTable != nullptr && tracePages_->EventsTable->Window() == child)
-    tracePages_->EventsTable->SetTrace(nullptr, nullptr);
+  openTraces_->ForgetWindow(child);
 }
 
 void TfrmMain::DestroyTracePages()
 {
   if (refListContainer_ != nullptr)
     refListContainer_->SetObserver(nullptr);
-  frmEventsTable = nullptr;
-  frmRefShift = nullptr;
   tracePages_.reset();
 }

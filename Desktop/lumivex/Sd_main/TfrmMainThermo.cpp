@@ -11,6 +11,7 @@
 #include "EventEditing.h"
 #include "Eventfilter/TEventFilter.h"
 #include "PrepareThermoTraces.h"
+#include "Sd_main/ChildCommand.h"
 #include "TRef.h"
 #include "TRefBox.h"
 #include "TRefList.h"
@@ -38,9 +39,6 @@
 using namespace vcl;
 
 namespace {
-
-constexpr int TagTemplatePaste = 518;
-constexpr int TagFilter = 414;
 
 bool IsAntiStokes(const TSorData& trace)
 {
@@ -139,7 +137,8 @@ void TfrmMain::ThermoSensorTrace(TObject* Sender)
   if (source == nullptr || source->CurrentRef() == nullptr)
     return;
   TRef* cur = source->CurrentRef();
-  TSorData* templ = thermoTemplate_ != nullptr && thermoTemplate_->Empty == 0 ? thermoTemplate_->Data.get() : nullptr;
+  TSorData* templ =
+      ThermoTemplate() != nullptr && ThermoTemplate()->Empty == 0 ? ThermoTemplate()->Data.get() : nullptr;
   const bool multimode = IsMultimodeTrace(*cur->Data);
   if (!multimode && templ == nullptr)
     return;
@@ -161,7 +160,7 @@ void TfrmMain::ThermoSensorTrace(TObject* Sender)
       CopyEvents(P.get(), templ);
       if (cur->Data->KeyEvents != nullptr && templ->KeyEvents != nullptr &&
           cur->Data->KeyEvents->TNKE != templ->KeyEvents->TNKE)
-        RunChildCommand(source, TagTemplatePaste);
+        RunChildCommand(source, ccCmpTTemplatePaste);
     }
     nameTrace = list.Items(0);
   } else {
@@ -206,7 +205,7 @@ void TfrmMain::ThermoSensorTrace(TObject* Sender)
     PrepareThermoTraces(P.get(), S.get(), settings.as2el);
     CalcThermoSensorTrace(P.get(), nullptr, 0.2, settings.degDb);
     CopyEvents(P.get(), templ);
-    P->GeneralParameters->CMT = AnsiString(ExtractFileName(thermoTemplate_->FileName)).c_str();
+    P->GeneralParameters->CMT = AnsiString(ExtractFileName(ThermoTemplate()->FileName)).c_str();
     const double g = (P->FixedParameters->GI * 0.00001 + S->FixedParameters->GI * 0.00001) * 0.5;
     const auto gi = static_cast<int32_t>(std::trunc(g * 99999.99999999999 + 0.5));
     if (A != nullptr && antiStokesIndex > 0)
@@ -232,19 +231,19 @@ void TfrmMain::ThermoSensorTrace(TObject* Sender)
   window->AddRef(ref.release(), true);
   window->SetModified(true);
   if (settings.filter != 0)
-    RunChildCommand(window, TagFilter);
+    RunChildCommand(window, ccModeFilter);
   window->InitTemperatureMonitor();
 }
 
 int TfrmMain::GetThermoSensorTrace(TSorData* trace, TSorData* reference)
 {
-  if (trace == nullptr || thermoTemplate_ == nullptr || thermoTemplate_->Empty != 0)
+  if (trace == nullptr || ThermoTemplate() == nullptr || ThermoTemplate()->Empty != 0)
     return 0;
   const TSorData* nested = EmbeddedTrace(*trace);
   if (nested == nullptr || !IsAntiStokes(*nested))
     return 0;
   const ThermoSettings settings = ThermoSettings::Load(ThermoIniPath().c_str());
-  return ::GetThermoSensorTrace(trace, reference != nullptr ? reference : thermoTemplate_->Data.get(), settings);
+  return ::GetThermoSensorTrace(trace, reference != nullptr ? reference : ThermoTemplate()->Data.get(), settings);
 }
 
 void TfrmMain::ThermoMeasurementDone()
@@ -269,7 +268,7 @@ void TfrmMain::WMThermoAutomationStep(TMessage& Message)
     return;
   OpenTemplateFile(thermoAutomation_->GetTemplatePath());
   if (TRef* first = thermoAutomation_->GetTemplate1())
-    thermoTemplate_->Assign(first);
+    ThermoTemplate()->Assign(first);
   thermoAutomation_->ApplyTemplates();
 }
 

@@ -68,7 +68,8 @@ void TDeviceConnectionThread::Execute()
   if (Terminated())
     return;
   int scratch = 0;
-  if (otdr.CallService(1, &scratch, &otdr.NameText) == 0 || otdr.CallService(2, &scratch, &otdr.Service2Value) == 0) {
+  if (otdr.CallService(MeasService::ModuleName, &scratch, &otdr.NameText) == 0 ||
+      otdr.CallService(MeasService::ModuleValue, &scratch, &otdr.Service2Value) == 0) {
     Finish(2, 7);
     return;
   }

@@ -217,7 +217,7 @@ void FillAveraging(const TAveragingLists& lists, lumivex::TArrayParameters& set,
       const int seconds = offered.empty() ? 0 : offered[static_cast<size_t>(set.Time)];
       int in = seconds;
       int n = 0;
-      if (instrument != nullptr && instrument->CallService(16, &in, &record) != 0)
+      if (instrument != nullptr && instrument->CallService(MeasService::AveragesInTime, &in, &record) != 0)
         n = record.AVR;
       else
         n = b > 0 ? static_cast<int>(std::trunc(seconds / b + 0.5)) : largest;
@@ -238,7 +238,7 @@ void FillAveraging(const TAveragingLists& lists, lumivex::TArrayParameters& set,
   int in = count;
   double ms = 0;
   // The module answers with the record's time field, in seconds.
-  if (instrument != nullptr && instrument->CallService(8, &in, &record) != 0)
+  if (instrument != nullptr && instrument->CallService(MeasService::TimeOfAverages, &in, &record) != 0)
     ms = record.TimeS * 1000.0;
   else
     ms = b * 1000 * count;

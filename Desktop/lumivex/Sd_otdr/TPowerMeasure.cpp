@@ -47,7 +47,7 @@ void TPowerMeasure::Execute()
     }
     if (Window->ServiceMode.load(std::memory_order_acquire)) {
       ModeWord = -1;
-      if (Instrument->CallService(15, &Value, &ModeWord) == 0)
+      if (Instrument->CallService(MeasService::OpticalPower, &Value, &ModeWord) == 0)
         return;
       TUnitOTDR* moduleUnit = Instrument->ModuleUnit;
       if (Window->CalibrateRequest.load(std::memory_order_acquire) && moduleUnit != nullptr) {
@@ -62,7 +62,7 @@ void TPowerMeasure::Execute()
     }
     int reading = 0;
     ModeWord = 1;
-    if (Instrument->CallService(15, &reading, &ModeWord) == 0)
+    if (Instrument->CallService(MeasService::OpticalPower, &reading, &ModeWord) == 0)
       return;
     const int count = wavelengths > 0 ? wavelengths : 1;
     for (int i = 0; i < count && !Terminated(); ++i) {

@@ -10,8 +10,6 @@
 #include "Vcl_util/TStringResource.h"
 #include "sor/TSorData.h"
 
-TfrmRefShift* frmRefShift = nullptr;
-
 namespace {
 
 UnicodeString TableText(int id, const char16_t* fallback)

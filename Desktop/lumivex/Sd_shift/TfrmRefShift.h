@@ -43,5 +43,3 @@ private:
   int FStep = 0;
   unsigned FClicks = 0;
 };
-
-extern TfrmRefShift* frmRefShift;

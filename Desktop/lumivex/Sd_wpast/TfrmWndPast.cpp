@@ -3,10 +3,11 @@
 #include <memory>
 
 #include "MinimizeName.h"
+#include "Sd_main/ChildCommand.h"
 #include "Sd_main/TChildActionTarget.h"
+#include "Sd_main/TOpenTraces.h"
 #include "Sd_main/TRef.h"
 #include "Sd_main/TRefList.h"
-#include "Sd_main/TfrmMain.h"
 #include "TfrmChild.h"
 #include "TfrmRefListContainer.h"
 #include "Vcl_util/LumivexGlobals.h"
@@ -17,9 +18,6 @@ const char16_t QuickPasteIndent[] = u"     ";
 namespace {
 
 constexpr int IndentLength = 5;
-constexpr int TagPaste = 502;
-constexpr int TagMainCopy = 514;
-constexpr int TagIndexedCopy = 516;
 
 bool IsTraceItem(const UnicodeString& text) { return text.u16().compare(0, IndentLength, QuickPasteIndent) == 0; }
 
@@ -104,7 +102,7 @@ bool TfrmWndPast::PasteInto(TfrmChild* window, int copyTag)
     return false;
   action->Tag = copyTag;
   source->ChildActionExecute(action.get());
-  action->Tag = TagPaste;
+  action->Tag = ccCmpRefPaste;
   // A window that does not answer leaves the paste off.
   action->SetEnabled(false);
   target->ChildActionUpdate(action.get());
@@ -124,12 +122,12 @@ void TfrmWndPast::ItemChecked(int index)
       // A trace no longer in its window copies nothing: the buffer's old
       // trace must not be pasted instead.
       const int found = window->RefList()->IndexOfFileName(AnsiString(StripIndent(text)).c_str());
-      if (found >= 0 && frmMain != nullptr) {
-        frmMain->IndexedCopyIndex = found;
-        pasted = PasteInto(window, TagIndexedCopy);
+      if (found >= 0 && window->OpenTraces() != nullptr) {
+        window->OpenTraces()->IndexedCopyIndex = found;
+        pasted = PasteInto(window, ccCmpRefIndexedCopy);
       }
     } else {
-      pasted = PasteInto(window, TagMainCopy);
+      pasted = PasteInto(window, ccCmpRefMainCopy);
     }
   }
   if (!pasted)

@@ -206,7 +206,7 @@ int TOTDR::InitDevice()
     }
     int in = 0;
     TZRVDevInfo* record = Record.get();
-    CallService(29, &in, &record);
+    CallService(MeasService::IdentityRecord, &in, &record);
   }
   WriteActualModel(ModelFile, Model);
   // Without the module's description the unit file of an earlier
@@ -224,7 +224,7 @@ TUnitOTDR* TOTDR::GetModuleUnit()
 {
   int in = 0;
   TUnitOTDR* out = nullptr;
-  if (CallService(3, &in, &out) == 0)
+  if (CallService(MeasService::UnitDescription, &in, &out) == 0)
     return nullptr;
   return out;
 }

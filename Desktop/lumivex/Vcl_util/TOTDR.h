@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "MeasService.h"
 #include "Sd_otdr/TMeasTrace.h"
 #include "ZRVDevInfo.h"
 #include "otdr_unit/TRangeView.h"

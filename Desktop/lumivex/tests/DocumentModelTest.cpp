@@ -1,10 +1,14 @@
 // Open traces: the colours and current index of a window's list, its
-// limits, the own-trace lookups, copies, and the event filter.
+// limits, the own-trace lookups, copies, the event filter, and the open
+// traces the windows and the event table share (who hears what, the
+// selected event through the filter).
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "Eventfilter/TEventFilter.h"
+#include "Sd_main/TOpenTraces.h"
 #include "Sd_main/TRef.h"
 #include "Sd_main/TRefList.h"
 #include "sor/TSorData.h"
@@ -203,4 +207,134 @@ TEST(Ref, AssignIntoAStoreCopiesDeeplyAndShowsTheEventsAtOnce)
   EXPECT_EQ(store.FileName, u"C:\\a.sor");
   EXPECT_EQ(store.Color, 0u);
   EXPECT_EQ(store.Description, u"");
+}
+
+namespace {
+
+struct TTable : TOpenTraces::TListener {
+  std::vector<TRef*> Shown;
+  std::vector<int> Requested;
+  std::vector<bool> TableShown;
+  void TraceShown(TRef* trace) override { Shown.push_back(trace); }
+  void EventRequested(int e) override { Requested.push_back(e); }
+  void TableShownChanged(bool shown) override { TableShown.push_back(shown); }
+};
+
+struct TWindow : TShownTraceWindow {
+  std::vector<std::pair<int, bool>> Chosen;
+  int Edited = 0;
+  void SelectEvent(int e, bool moveMarkers) override { Chosen.emplace_back(e, moveMarkers); }
+  void MarkModified() override { ++Edited; }
+  TTemperatureController* TemperatureController() const override { return nullptr; }
+};
+
+}  // namespace
+
+TEST(OpenTraces, EveryShowIsToldAndOnlyTheShownWindowIsForgotten)
+{
+  TOpenTraces traces;
+  TTable table, other;
+  traces.Subscribe(&table);
+  traces.Subscribe(&table);
+  traces.Subscribe(&other);
+  TRef a, b;
+  TWindow first, second;
+  traces.ShowTrace(&a, &first);
+  // The same trace again: the table rebuilds its rows from the events.
+  traces.ShowTrace(&a, &first);
+  EXPECT_EQ(table.Shown, (std::vector<TRef*>{&a, &a}));
+  EXPECT_EQ(other.Shown.size(), 2u);
+
+  traces.ForgetWindow(&second);
+  EXPECT_EQ(traces.ShownTrace(), &a);
+  traces.ForgetWindow(&first);
+  EXPECT_EQ(traces.ShownTrace(), nullptr);
+  EXPECT_EQ(traces.ShownWindow(), nullptr);
+  EXPECT_EQ(table.Shown.back(), nullptr);
+
+  traces.Unsubscribe(&other);
+  traces.ShowTrace(&b, &second);
+  EXPECT_EQ(table.Shown.size(), 4u);
+  EXPECT_EQ(other.Shown.size(), 3u);
+
+  traces.SetTableShown(false);
+  EXPECT_FALSE(traces.TableShown());
+  EXPECT_EQ(table.TableShown, (std::vector<bool>{false}));
+}
+
+TEST(OpenTraces, ChosenEventsAndEditsReachOnlyTheShownTracesWindow)
+{
+  TOpenTraces traces;
+  TWindow window;
+  TRef trace;
+  // Nothing shown: nobody hears.
+  traces.ChooseEvent(2, true);
+  traces.EventsEdited();
+  traces.ShowTrace(&trace, &window);
+  traces.ChooseEvent(2, true);
+  traces.EventsEdited();
+  EXPECT_EQ(window.Chosen, (std::vector<std::pair<int, bool>>{{2, true}}));
+  EXPECT_EQ(window.Edited, 1);
+  // A window given with no trace is not kept.
+  traces.ShowTrace(nullptr, &window);
+  traces.ChooseEvent(3, false);
+  EXPECT_EQ(window.Chosen.size(), 1u);
+
+  TTable table;
+  traces.Subscribe(&table);
+  traces.RequestEvent(4);
+  EXPECT_EQ(table.Requested, (std::vector<int>{4}));
+}
+
+TEST(OpenTraces, AListenerThatLeavesWhileToldIsToldNoMore)
+{
+  TOpenTraces traces;
+  struct TLeaving : TOpenTraces::TListener {
+    TOpenTraces* Traces = nullptr;
+    TOpenTraces::TListener* Other = nullptr;
+    void TraceShown(TRef*) override { Traces->Unsubscribe(Other); }
+  } leaving;
+  TTable later;
+  leaving.Traces = &traces;
+  leaving.Other = &later;
+  traces.Subscribe(&leaving);
+  traces.Subscribe(&later);
+  traces.ShowTrace(nullptr, nullptr);
+  EXPECT_TRUE(later.Shown.empty());
+}
+
+TEST(OpenTraces, TheSelectedRowIsAnEventOfTheShownTrace)
+{
+  TOpenTraces traces;
+  traces.SetSelectedRow(0);
+  EXPECT_EQ(traces.SelectedEvent(), -1);
+  TRef trace;
+  SetEvents(*trace.Data, {{"0F9999", 0, 0}, {"0F9999", 200, 0}, {"0F9999", 201, 0}, {"2E9999", 0, 0}});
+  trace.GetEventFilter()->Enable();
+  TWindow window;
+  traces.ShowTrace(&trace, &window);
+  // Row 1 is the third event: the second is below the loss threshold.
+  const int expected[] = {0, 2, 3, -1};
+  for (int row = 0; row < 4; ++row) {
+    traces.SetSelectedRow(row);
+    EXPECT_EQ(traces.SelectedEvent(), expected[row]) << row;
+  }
+  // The filter off, the same row is the second event.
+  trace.GetEventFilter()->Disable();
+  traces.SetSelectedRow(1);
+  EXPECT_EQ(traces.SelectedEvent(), 1);
+  traces.SetSelectedRow(-1);
+  EXPECT_EQ(traces.SelectedEvent(), -1);
+}
+
+TEST(OpenTraces, TheStoresStartEmptyAndGoBeforeTheModules)
+{
+  TOpenTraces traces;
+  for (TRef* store : {traces.Buffer(), traces.Template(), traces.ThermoTemplate()}) {
+    ASSERT_NE(store, nullptr);
+    EXPECT_EQ(store->Empty, 1);
+  }
+  traces.ReleaseStores();
+  EXPECT_EQ(traces.Buffer(), nullptr);
+  EXPECT_EQ(traces.ThermoTemplate(), nullptr);
 }

@@ -32,6 +32,7 @@
 #include "Vcl_util/FileAssociations.h"
 #include "Vcl_util/LumivexGlobals.h"
 #include "Vcl_util/TModuleFiles.h"
+#include "ViewTexts.h"
 #include "WindowsFixture.h"
 #include "standin/CommonDialogScript.h"
 #include "standin/MessageBoxScript.h"
@@ -94,6 +95,21 @@ protected:
     PumpMessages();
     const auto now = Windows();
     return now.size() > before ? main->ActiveChild() : nullptr;
+  }
+  // one.sor's window receives the quick paste; two.sor's window holds
+  // three.sor as well.
+  void OpenQuickPasteWindows(TfrmChild*& receiver, TfrmChild*& second)
+  {
+    for (const char16_t* name : {u"one", u"two", u"three"})
+      WriteTrace(u"C:\\Lumivex\\share\\" + std::u16string(name) + u".sor");
+    Start();
+    receiver = Open(u"C:\\Lumivex\\share\\one.sor");
+    second = Open(u"C:\\Lumivex\\share\\two.sor");
+    ASSERT_NE(receiver, nullptr);
+    ASSERT_NE(second, nullptr);
+    auto* extra = new TRef(u"C:\\Lumivex\\share\\three.sor");
+    ASSERT_TRUE(main->Files()->LoadRef(extra));
+    second->AddRef(extra, true);
   }
   TComboBox* Combo(const char* name) const
   {
@@ -517,19 +533,10 @@ TEST_F(MainCommands, WindowMenuListsEveryTraceWindowWithItsThumbnail)
 
 TEST_F(MainCommands, QuickPasteListsOtherWindowsAndForgetsTracesThatAreGone)
 {
-  WriteTrace(u"C:\\Lumivex\\share\\one.sor");
-  WriteTrace(u"C:\\Lumivex\\share\\two.sor");
-  WriteTrace(u"C:\\Lumivex\\share\\three.sor");
-  Start();
-  TfrmChild* receiver = Open(u"C:\\Lumivex\\share\\one.sor");
-  TfrmChild* second = Open(u"C:\\Lumivex\\share\\two.sor");
-  ASSERT_NE(receiver, nullptr);
-  ASSERT_NE(second, nullptr);
-  // The second window holds one more trace of its own; the receiver a copy
-  // of it.
-  auto* extra = new TRef(u"C:\\Lumivex\\share\\three.sor");
-  ASSERT_TRUE(main->Files()->LoadRef(extra));
-  second->AddRef(extra, true);
+  TfrmChild* receiver = nullptr;
+  TfrmChild* second = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenQuickPasteWindows(receiver, second));
+  // The receiver holds a copy of the second window's own second trace.
   auto* copy = new TRef(u"C:\\Lumivex\\share\\three.sor");
   ASSERT_TRUE(main->Files()->LoadRef(copy));
   copy->IsCopy = 1;
@@ -555,23 +562,59 @@ TEST_F(MainCommands, QuickPasteListsOtherWindowsAndForgetsTracesThatAreGone)
 
   // A trace gone from its window copies nothing and loses its tick; one
   // still there is chosen for the indexed copy.
-  main->IndexedCopyIndex = 0;
+  main->OpenTraces().IndexedCopyIndex = 0;
   second->DeleteRef(1);
   dialog.lbxWindows->SetChecked(1, true);
   dialog.ItemChecked(1);
   EXPECT_FALSE(dialog.lbxWindows->Checked(1));
-  EXPECT_EQ(main->IndexedCopyIndex, 0);
+  EXPECT_EQ(main->OpenTraces().IndexedCopyIndex, 0);
   auto* again = new TRef(u"C:\\Lumivex\\share\\three.sor");
   ASSERT_TRUE(main->Files()->LoadRef(again));
   second->AddRef(again, true);
   dialog.lbxWindows->SetChecked(1, true);
   dialog.ItemChecked(1);
-  EXPECT_EQ(main->IndexedCopyIndex, 1);
+  EXPECT_EQ(main->OpenTraces().IndexedCopyIndex, 1);
 
   // The space bar does not tick.
   WCHAR key = u' ';
   dialog.lbxWindowsKeyPress(nullptr, key);
   EXPECT_EQ(key, u'+');
+}
+
+TEST_F(MainCommands, LevelsAreWrittenWithTheMainWindowsPrecisionWhileItLives)
+{
+  Start();
+  main->Preferences().Precision = 1;
+  EXPECT_EQ(ViewTexts::Level(-12.345), "-12.3");
+  // Beyond 9 places nothing more is written.
+  main->Preferences().Precision = 12;
+  EXPECT_EQ(ViewTexts::Level(-12.345), "-12.345000000");
+  delete main;
+  main = nullptr;
+  EXPECT_EQ(ViewTexts::Level(-12.345), "-12.345");
+}
+
+TEST_F(MainCommands, QuickPasteOfAWindowsSecondTracePastesThatTrace)
+{
+  TfrmChild* receiver = nullptr;
+  TfrmChild* second = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenQuickPasteWindows(receiver, second));
+
+  TfrmWndPast dialog(receiver, main);
+  TStrings* items = dialog.lbxWindows->Items();
+  ASSERT_EQ(items->Count(), 2);
+  ASSERT_EQ(StripIndent(items->Strings(1)), u"C:\\Lumivex\\share\\three.sor");
+  // The ticked trace is what the receiver gets, not its window's first.
+  dialog.lbxWindows->SetChecked(1, true);
+  dialog.ItemChecked(1);
+  ASSERT_EQ(receiver->GetRefCount(), 2);
+  EXPECT_EQ(receiver->RefList()->Items(1)->FileName, u"C:\\Lumivex\\share\\three.sor");
+  EXPECT_EQ(main->TraceBuffer()->FileName, u"C:\\Lumivex\\share\\three.sor");
+  // A ticked window gives its first trace.
+  dialog.lbxWindows->SetChecked(0, true);
+  dialog.ItemChecked(0);
+  ASSERT_EQ(receiver->GetRefCount(), 3);
+  EXPECT_EQ(receiver->RefList()->Items(2)->FileName, u"C:\\Lumivex\\share\\two.sor");
 }
 
 TEST_F(MainCommands, TemplateTracesOpenWithTheirLinkedTraceWithoutAsking)

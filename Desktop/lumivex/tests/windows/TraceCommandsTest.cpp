@@ -7,6 +7,9 @@
 #include <cmath>
 
 #include "Eventfilter/TEventFilter.h"
+#include "Sd_main/ChildCommand.h"
+#include "Sd_main/MainActionTable.h"
+#include "Sd_main/TOpenTraces.h"
 #include "Sd_main/TRef.h"
 #include "Sd_main/TRefList.h"
 #include "Sd_main/TTracePages.h"
@@ -213,6 +216,24 @@ TEST_F(TraceCommands, EnablingByTagAlone)
   EXPECT_EQ(Str(child->lblRefBufferName->Caption()), "a.sor");
 }
 
+// A forwarded action whose command the window does not know would stay off
+// without a word.
+TEST(TraceCommandTable, EveryForwardedActionIsACommandOfTheTraceWindow)
+{
+  int forwarded = 0;
+  for (int i = 0; i < MainActionCount; ++i) {
+    const MainActionDef& def = MainActionTable[i];
+    if (def.Handler != TActionHandler::ChildProxy && def.Handler != TActionHandler::ChildProxyExecuteOnly)
+      continue;
+    ++forwarded;
+    // Saving as a metafile has no command: its action stays off.
+    EXPECT_EQ(TfrmChild::HasCommand(def.Tag), def.Tag != ccFileSaveEmf) << def.Name;
+  }
+  EXPECT_EQ(forwarded, 54);
+  EXPECT_FALSE(TfrmChild::HasCommand(ccZoomLast));
+  EXPECT_FALSE(TfrmChild::HasCommand(0));
+}
+
 TEST_F(TraceCommands, RegimesZoomAndTheLowestLevelToggle)
 {
   WriteAnalysed(u"C:\\Lumivex\\share\\a.sor");
@@ -414,7 +435,7 @@ TEST_F(TraceCommands, EventTableRowsAndSelectionBothWays)
   WriteAnalysed(u"C:\\Lumivex\\share\\a.sor", "short-1310-clean.link", "RL", {0.3, 0.9});
   TfrmChild* child = Open(u"C:\\Lumivex\\share\\a.sor");
   ASSERT_NE(child, nullptr);
-  TfrmEventsTable* table = frmEventsTable;
+  TfrmEventsTable* table = main->TracePages()->EventsTable;
   ASSERT_NE(table, nullptr);
   TSorData& d = Data(child);
   TRef* trace = child->RefList()->Items(0);
@@ -431,7 +452,7 @@ TEST_F(TraceCommands, EventTableRowsAndSelectionBothWays)
   d.ZRVParameters->CT = 390;
   d.FixedParameters->LT = 50;
   trace->EventFilter->Enable();
-  table->SetTrace(trace, child);
+  main->OpenTraces().ShowTrace(trace, child);
   const int shown = trace->EventFilter->GetCount();
   ASSERT_EQ(shown, d.KeyEvents->Events.Count() - 1);
   EXPECT_EQ(table->EventsListBox->Items()->Count(), 2 * shown - 1);
@@ -574,8 +595,12 @@ TEST_F(TraceCommands, ShiftAcceleratesAlignsAndForgetsAClosedWindow)
   Run(child, 502);
   Run(child, 502);
   child->FormActivate(child);
-  TfrmRefShift* shift = frmRefShift;
+  TfrmRefShift* shift = main->TracePages()->RefShift;
   ASSERT_NE(shift, nullptr);
+  // The window's command shows the one shift window.
+  shift->Hide();
+  Run(child, ccCmpRefShift);
+  EXPECT_TRUE(shift->Visible());
   ASSERT_TRUE(shift->btnAlign->Enabled());
   TRef* current = child->RefList()->Items(0);
   const double one = std::trunc(static_cast<double>(child->RefBox->MarkersBox->ValuesInPixels(1)));
@@ -685,7 +710,7 @@ TEST_F(TraceCommands, EventMarkersPageStepsSavesAndTypesEvents)
   ASSERT_NE(child, nullptr);
   TTracePages& pages = *main->TracePages();
   TEventMarkersPageHandler& page = pages.EventMarkers;
-  TfrmEventsTable* table = frmEventsTable;
+  TfrmEventsTable* table = main->TracePages()->EventsTable;
   TSorData& d = Data(child);
   const int last = d.KeyEvents->Events.Count() - 1;
   ASSERT_GE(last, 2);
@@ -847,9 +872,9 @@ TEST_F(TraceCommands, TheEventsTableOfATemperatureTraceShowsPlacesAndSectionTemp
   ASSERT_NE(child, nullptr);
   ASSERT_TRUE(child->IsTemperatureMode());
   ASSERT_NE(child->TemperatureController(), nullptr);
-  TfrmEventsTable* table = frmEventsTable;
+  TfrmEventsTable* table = main->TracePages()->EventsTable;
   TRef* trace = child->RefList()->Items(0);
-  table->SetTrace(trace, child);
+  main->OpenTraces().ShowTrace(trace, child);
   ASSERT_EQ(table->EventsListBox->Items()->Count(), 7);
 
   struct Row {
