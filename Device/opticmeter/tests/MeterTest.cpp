@@ -9,8 +9,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "../OPMMeter.h"
 #include "olt/OltDriver.h"
-#include "opticmeter/OPMMeter.h"
 #include "standin/clock.h"
 #include "standin/path.h"
 #include "win/TempMachine.h"
