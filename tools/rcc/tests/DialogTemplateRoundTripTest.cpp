@@ -124,10 +124,10 @@ DialogTemplate WithFontAndNames()
   d.typeface = u"Liberation Sans";
   // Texts of odd and even lengths move the controls off and on the 4-byte
   // boundary.
-  d.controls.push_back(Control(0x111, 0x222, 0x50010001, 7, -8, 50, 14, 0x00012345, SzOrOrd::Ord(0x80),
-                               SzOrOrd::Str(u"OK")));
-  d.controls.push_back(Control(0x333, 0x444, 0x50800000, -300, 20, 200, 100, 1001, SzOrOrd::Str(u"SysListView32"),
-                               SzOrOrd::Ord(460)));
+  d.controls.push_back(
+      Control(0x111, 0x222, 0x50010001, 7, -8, 50, 14, 0x00012345, SzOrOrd::Ord(0x80), SzOrOrd::Str(u"OK")));
+  d.controls.push_back(
+      Control(0x333, 0x444, 0x50800000, -300, 20, 200, 100, 1001, SzOrOrd::Str(u"SysListView32"), SzOrOrd::Ord(460)));
   d.controls.push_back(Control(0, 0, 0x50000000, 1, 2, 3, 4, 0xFFFFFFFF, SzOrOrd::Ord(0x82), SzOrOrd{}));
   return d;
 }

@@ -56,14 +56,22 @@ inline constexpr uint32_t kFontStyle = 0x40;
 inline constexpr size_t kItemAlignment = 4;
 
 inline constexpr Field kExtendedHeader[] = {
-    {Role::Version, Storage::Word},        {Role::Signature, Storage::Word},   {Role::HelpId, Storage::Dword},
-    {Role::ExStyle, Storage::Dword},       {Role::Style, Storage::Dword},      {Role::ItemCount, Storage::Word},
-    {Role::X, Storage::Word},              {Role::Y, Storage::Word},           {Role::Cx, Storage::Word},
-    {Role::Cy, Storage::Word},             {Role::Menu, Storage::NameOrOrdinal}, {Role::WindowClass, Storage::NameOrOrdinal},
+    {Role::Version, Storage::Word},
+    {Role::Signature, Storage::Word},
+    {Role::HelpId, Storage::Dword},
+    {Role::ExStyle, Storage::Dword},
+    {Role::Style, Storage::Dword},
+    {Role::ItemCount, Storage::Word},
+    {Role::X, Storage::Word},
+    {Role::Y, Storage::Word},
+    {Role::Cx, Storage::Word},
+    {Role::Cy, Storage::Word},
+    {Role::Menu, Storage::NameOrOrdinal},
+    {Role::WindowClass, Storage::NameOrOrdinal},
     {Role::Title, Storage::Text},
 };
 inline constexpr Field kExtendedFont[] = {
-    {Role::PointSize, Storage::Word}, {Role::Weight, Storage::Word},  {Role::Italic, Storage::Byte},
+    {Role::PointSize, Storage::Word}, {Role::Weight, Storage::Word},   {Role::Italic, Storage::Byte},
     {Role::Charset, Storage::Byte},   {Role::Typeface, Storage::Text},
 };
 inline constexpr Field kExtendedItem[] = {
@@ -83,11 +91,16 @@ inline constexpr Field kExtendedItem[] = {
 // The classic form: no version, help ids, weight, italic or charset; a
 // control's id is a word and its creation data size counts the size word.
 inline constexpr Field kClassicHeader[] = {
-    {Role::Style, Storage::Dword},         {Role::ExStyle, Storage::Dword},
-    {Role::ItemCount, Storage::Word},      {Role::X, Storage::Word},
-    {Role::Y, Storage::Word},              {Role::Cx, Storage::Word},
-    {Role::Cy, Storage::Word},             {Role::Menu, Storage::NameOrOrdinal},
-    {Role::WindowClass, Storage::NameOrOrdinal}, {Role::Title, Storage::Text},
+    {Role::Style, Storage::Dword},
+    {Role::ExStyle, Storage::Dword},
+    {Role::ItemCount, Storage::Word},
+    {Role::X, Storage::Word},
+    {Role::Y, Storage::Word},
+    {Role::Cx, Storage::Word},
+    {Role::Cy, Storage::Word},
+    {Role::Menu, Storage::NameOrOrdinal},
+    {Role::WindowClass, Storage::NameOrOrdinal},
+    {Role::Title, Storage::Text},
 };
 inline constexpr Field kClassicFont[] = {{Role::PointSize, Storage::Word}, {Role::Typeface, Storage::Text}};
 inline constexpr Field kClassicItem[] = {
