@@ -130,8 +130,9 @@ bool ReadDialogTemplate(const void* data, size_t size, DialogTemplateData& out)
   out = DialogTemplateData{};
   layout::FieldReader probe(data, size);
   uint32_t version = 0, signature = 0;
-  const layout::Field kStart[] = {{Role::Version, layout::Storage::Word}, {Role::Signature, layout::Storage::Word}};
-  if (!probe.Read(kStart, [&](Role r, const Value& v) { (r == Role::Version ? version : signature) = v.number; }))
+  // The extended form starts with its version and signature.
+  const auto start = layout::kExtended.header.first(2);
+  if (!probe.Read(start, [&](Role r, const Value& v) { (r == Role::Version ? version : signature) = v.number; }))
     return false;
   out.extended = version == layout::kExtendedVersion && signature == layout::kExtendedSignature;
   const layout::Form& form = out.extended ? layout::kExtended : layout::kClassic;
