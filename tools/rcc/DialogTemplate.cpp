@@ -25,29 +25,49 @@ Value NameOrOrdinal(const SzOrOrd& s)
 // A coordinate as its 16 bits.
 uint32_t Bits(int16_t v) { return static_cast<uint16_t>(v); }
 
+// The fields a dialog and each of its controls have: false for another role.
+template <typename T>
+bool PlaceValue(const T& t, Role role, Value& v)
+{
+  switch (role) {
+  case Role::HelpId:
+    v = Value::Number(t.helpId);
+    return true;
+  case Role::ExStyle:
+    v = Value::Number(t.exStyle);
+    return true;
+  case Role::Style:
+    v = Value::Number(t.style);
+    return true;
+  case Role::X:
+    v = Value::Number(Bits(t.x));
+    return true;
+  case Role::Y:
+    v = Value::Number(Bits(t.y));
+    return true;
+  case Role::Cx:
+    v = Value::Number(Bits(t.cx));
+    return true;
+  case Role::Cy:
+    v = Value::Number(Bits(t.cy));
+    return true;
+  default:
+    return false;
+  }
+}
+
 Value HeaderValue(const DialogTemplate& d, Role role)
 {
+  Value v;
+  if (PlaceValue(d, role, v))
+    return v;
   switch (role) {
   case Role::Version:
     return Value::Number(layout::kExtendedVersion);
   case Role::Signature:
     return Value::Number(layout::kExtendedSignature);
-  case Role::HelpId:
-    return Value::Number(d.helpId);
-  case Role::ExStyle:
-    return Value::Number(d.exStyle);
-  case Role::Style:
-    return Value::Number(d.style);
   case Role::ItemCount:
     return Value::Number(static_cast<uint16_t>(d.controls.size()));
-  case Role::X:
-    return Value::Number(Bits(d.x));
-  case Role::Y:
-    return Value::Number(Bits(d.y));
-  case Role::Cx:
-    return Value::Number(Bits(d.cx));
-  case Role::Cy:
-    return Value::Number(Bits(d.cy));
   case Role::Menu:
     return NameOrOrdinal(d.menu);
   case Role::WindowClass:
@@ -64,30 +84,17 @@ Value HeaderValue(const DialogTemplate& d, Role role)
     return Value::Number(d.charset);
   case Role::Typeface:
     return Value::Text(d.typeface);
-  case Role::Id:
-  case Role::ExtraCount:
-    break;
+  default:
+    return v;
   }
-  return Value{};
 }
 
 Value ControlValue(const DialogControl& c, Role role)
 {
+  Value v;
+  if (PlaceValue(c, role, v))
+    return v;
   switch (role) {
-  case Role::HelpId:
-    return Value::Number(c.helpId);
-  case Role::ExStyle:
-    return Value::Number(c.exStyle);
-  case Role::Style:
-    return Value::Number(c.style);
-  case Role::X:
-    return Value::Number(Bits(c.x));
-  case Role::Y:
-    return Value::Number(Bits(c.y));
-  case Role::Cx:
-    return Value::Number(Bits(c.cx));
-  case Role::Cy:
-    return Value::Number(Bits(c.cy));
   case Role::Id:
     return Value::Number(c.id);
   case Role::WindowClass:
@@ -95,9 +102,8 @@ Value ControlValue(const DialogControl& c, Role role)
   case Role::Title:
     return NameOrOrdinal(c.title);
   default:
-    break;
+    return v;  // no creation data
   }
-  return Value{};  // no creation data
 }
 
 }  // namespace

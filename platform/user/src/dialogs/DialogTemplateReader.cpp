@@ -21,33 +21,45 @@ NameOrOrdinal NameOrOrd(const Value& v)
 
 int16_t Coordinate(const Value& v) { return static_cast<int16_t>(static_cast<uint16_t>(v.number)); }
 
-// A header or font field into the template.
-void TakeHeader(DialogTemplateData& out, WORD& count, Role role, const Value& v)
+// The fields a dialog and each of its controls have: false for another role.
+template <typename T>
+bool TakePlace(T& t, Role role, const Value& v)
 {
   switch (role) {
   case Role::HelpId:
-    out.helpId = v.number;
-    break;
+    t.helpId = v.number;
+    return true;
   case Role::ExStyle:
-    out.exStyle = v.number;
-    break;
+    t.exStyle = v.number;
+    return true;
   case Role::Style:
-    out.style = v.number;
-    break;
+    t.style = v.number;
+    return true;
+  case Role::X:
+    t.x = Coordinate(v);
+    return true;
+  case Role::Y:
+    t.y = Coordinate(v);
+    return true;
+  case Role::Cx:
+    t.cx = Coordinate(v);
+    return true;
+  case Role::Cy:
+    t.cy = Coordinate(v);
+    return true;
+  default:
+    return false;
+  }
+}
+
+// A header or font field into the template.
+void TakeHeader(DialogTemplateData& out, WORD& count, Role role, const Value& v)
+{
+  if (TakePlace(out, role, v))
+    return;
+  switch (role) {
   case Role::ItemCount:
     count = static_cast<WORD>(v.number);
-    break;
-  case Role::X:
-    out.x = Coordinate(v);
-    break;
-  case Role::Y:
-    out.y = Coordinate(v);
-    break;
-  case Role::Cx:
-    out.cx = Coordinate(v);
-    break;
-  case Role::Cy:
-    out.cy = Coordinate(v);
     break;
   case Role::Menu:
     out.menu = NameOrOrd(v);
@@ -82,28 +94,9 @@ void TakeHeader(DialogTemplateData& out, WORD& count, Role role, const Value& v)
 // A control's field into its item; the creation data's size into `extra`.
 void TakeItem(DialogItem& item, size_t& extra, Role role, const Value& v)
 {
+  if (TakePlace(item, role, v))
+    return;
   switch (role) {
-  case Role::HelpId:
-    item.helpId = v.number;
-    break;
-  case Role::ExStyle:
-    item.exStyle = v.number;
-    break;
-  case Role::Style:
-    item.style = v.number;
-    break;
-  case Role::X:
-    item.x = Coordinate(v);
-    break;
-  case Role::Y:
-    item.y = Coordinate(v);
-    break;
-  case Role::Cx:
-    item.cx = Coordinate(v);
-    break;
-  case Role::Cy:
-    item.cy = Coordinate(v);
-    break;
   case Role::Id:
     item.id = v.number;
     break;
