@@ -80,12 +80,27 @@ function(project_program name)
   project_defer_header_check(${name})
 endfunction()
 
+# The folders beside the tree that some tests read (other makers' traces, the
+# analysis links): the tree does not hold them.
+set(PROJECT_SHARED_DIR "${CMAKE_SOURCE_DIR}/../shared" CACHE PATH "The shared test folders beside the tree")
+
+# A test that reads the shared folders is labelled "shared"; given the
+# files it reads, it is not run when one is absent, which fails the suite with
+# the missing file named (a test program's own cases say what they miss).
+function(project_needs_shared test)
+  set_property(TEST ${test} APPEND PROPERTY LABELS shared)
+  if(ARGN)
+    set_property(TEST ${test} APPEND PROPERTY REQUIRED_FILES ${ARGN})
+  endif()
+endfunction()
+
 # A GoogleTest program registered with CTest under a module label.
 # SHARDS n runs the program as n tests, each a share of its cases (the
 # test framework's own sharding), so that a long program is not the suite's
-# critical path; the tests are named <name>_<i>of<n>.
+# critical path; the tests are named <name>_<i>of<n>. SHARED: some of its
+# cases read the shared folders.
 function(project_gtest name)
-  cmake_parse_arguments(A "" "LABEL;SHARDS" "SOURCES;LIBS;DEPENDS" ${ARGN})
+  cmake_parse_arguments(A "SHARED" "LABEL;SHARDS" "SOURCES;LIBS;DEPENDS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
@@ -97,12 +112,15 @@ function(project_gtest name)
     add_dependencies(${name} ${A_DEPENDS})
   endif()
   set(environment
-    "PROJECT_SOURCE_DIR=${CMAKE_SOURCE_DIR};PROJECT_BINARY_DIR=${CMAKE_BINARY_DIR};PROJECT_SHARED_DIR=${CMAKE_SOURCE_DIR}/../shared")
+    "PROJECT_SOURCE_DIR=${CMAKE_SOURCE_DIR};PROJECT_BINARY_DIR=${CMAKE_BINARY_DIR};PROJECT_SHARED_DIR=${PROJECT_SHARED_DIR}")
   if(NOT A_SHARDS OR A_SHARDS LESS 2)
     add_test(NAME ${name} COMMAND ${name} --gtest_brief=1
              WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
     set_tests_properties(${name} PROPERTIES LABELS "${A_LABEL}" ENVIRONMENT "${environment}")
     set_property(TARGET ${name} PROPERTY PROJECT_GTEST_TESTS ${name})
+    if(A_SHARED)
+      project_needs_shared(${name})
+    endif()
     return()
   endif()
   set(tests)
@@ -115,6 +133,9 @@ function(project_gtest name)
     set_tests_properties(${test} PROPERTIES LABELS "${A_LABEL}"
       ENVIRONMENT "${environment};GTEST_TOTAL_SHARDS=${A_SHARDS};GTEST_SHARD_INDEX=${index}")
     list(APPEND tests ${test})
+    if(A_SHARED)
+      project_needs_shared(${test})
+    endif()
   endforeach()
   set_property(TARGET ${name} PROPERTY PROJECT_GTEST_TESTS ${tests})
 endfunction()
@@ -151,6 +172,16 @@ function(project_fuzzer name)
     add_test(NAME ${name} COMMAND ${name} ${A_CORPUS})
     set_tests_properties(${name} PROPERTIES LABELS "${A_LABEL};fuzz")
   endif()
+  foreach(input ${A_CORPUS})
+    cmake_path(IS_PREFIX PROJECT_SHARED_DIR "${input}" NORMALIZE shared)
+    if(shared)
+      if(PROJECT_FUZZ)
+        project_needs_shared(${name}_smoke ${input})
+      else()
+        project_needs_shared(${name} ${input})
+      endif()
+    endif()
+  endforeach()
 endfunction()
 
 # The fuzz preset instruments a library that a fuzz target exercises, so

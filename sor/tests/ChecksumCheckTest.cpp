@@ -16,6 +16,7 @@
 #include "sor/SorLog.h"
 #include "sor/TSorData.h"
 #include "sor/TSorFile.h"
+#include "win/SharedFolder.h"
 
 namespace {
 
@@ -195,8 +196,6 @@ TEST_F(ChecksumLog, FilesWithoutAWholeChecksumBlockHaveNoVerdict)
 // started from 0; none is warned of.
 TEST_F(ChecksumLog, OtherMakersFiles)
 {
-  const char* shared = std::getenv("PROJECT_SHARED_DIR");
-  ASSERT_NE(shared, nullptr) << "PROJECT_SHARED_DIR is not set";
   const struct {
     const char* file;
     SorChecksumVerdict verdict;
@@ -206,7 +205,7 @@ TEST_F(ChecksumLog, OtherMakersFiles)
       {"example3-anritsu-accessmastermt9085.sor", SorChecksumVerdict::MatchesFromZero},
   };
   for (const auto& c : cases) {
-    std::ifstream in(std::filesystem::path(shared) / "interop" / c.file, std::ios::binary);
+    std::ifstream in(win::testing::SharedFile("interop", c.file), std::ios::binary);
     ASSERT_TRUE(in) << c.file;
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     TSorData trace;

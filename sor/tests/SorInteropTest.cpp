@@ -15,28 +15,15 @@
 #include "SorTestTrace.h"
 #include "sor/TSorData.h"
 #include "standin/clock.h"
+#include "win/SharedFolder.h"
 
 namespace {
 
-std::filesystem::path InteropFolder()
-{
-  const char* shared = std::getenv("PROJECT_SHARED_DIR");
-  return shared != nullptr ? std::filesystem::path(shared) / "interop" : std::filesystem::path();
-}
+// Other makers' traces, in ../shared/interop: a test that reads them fails
+// when they are absent.
+std::filesystem::path InteropFolder() { return win::testing::SharedFolder("interop"); }
 
-std::vector<std::filesystem::path> InteropFiles()
-{
-  std::vector<std::filesystem::path> files;
-  const auto folder = InteropFolder();
-  std::error_code error;
-  if (folder.empty() || !std::filesystem::is_directory(folder, error))
-    return files;
-  for (const auto& entry : std::filesystem::directory_iterator(folder))
-    if (entry.path().extension() == ".sor")
-      files.push_back(entry.path());
-  std::sort(files.begin(), files.end());
-  return files;
-}
+std::vector<std::filesystem::path> InteropFiles() { return win::testing::SharedFiles("interop", ".sor"); }
 
 std::vector<uint8_t> Load(const std::filesystem::path& path)
 {
@@ -140,8 +127,7 @@ TEST(SorInterop, ReadAndWrittenBackWithoutLoss)
 // find the same distances.
 TEST(SorInterop, EventsOfAFileWithAUserOffsetLandOnTheirReflections)
 {
-  // Needs ../shared/interop: without it the test fails, it does not pass.
-  const auto path = InteropFolder() / "example1-noyes-ofl280.sor";
+  const auto path = win::testing::SharedFile("interop", "example1-noyes-ofl280.sor");
   ASSERT_TRUE(std::filesystem::exists(path)) << "the other makers' traces are missing: no " << path;
   const auto file = Load(path);
   TSorData trace;

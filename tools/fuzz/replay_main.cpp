@@ -32,6 +32,10 @@ int main(int argc, char** argv)
     } else if (std::filesystem::exists(arg)) {
       RunOne(arg);
       ++count;
+    } else {
+      // A missing corpus folder would replay fewer inputs and still pass.
+      std::fprintf(stderr, "replay: %s is missing\n", argv[i]);
+      return 1;
     }
   }
   std::printf("replayed %zu inputs\n", count);

@@ -1,25 +1,108 @@
 #include "DialogTemplate.h"
 
-#include "ByteWriter.h"
+#include "standin/DialogTemplateLayout.h"
 
 namespace rcc {
 namespace {
 
-constexpr uint32_t kDsSetFont = 0x40;
+namespace layout = win::dialog_template;
+using layout::Role;
+using layout::Value;
 
-void WriteSzOrOrd(ByteWriter& w, const SzOrOrd& s)
+Value NameOrOrdinal(const SzOrOrd& s)
 {
   switch (s.kind) {
-  case SzOrOrd::Kind::None:
-    w.U16(0);
-    break;
   case SzOrOrd::Kind::Ordinal:
-    w.U16(0xFFFF);
-    w.U16(s.ordinal);
-    break;
+    return Value::Ordinal(s.ordinal);
   case SzOrOrd::Kind::String:
-    w.WideZ(s.text);
+    return Value::Text(s.text);
+  case SzOrOrd::Kind::None:
     break;
+  }
+  return Value{};
+}
+
+// A coordinate as its 16 bits.
+uint32_t Bits(int16_t v) { return static_cast<uint16_t>(v); }
+
+// The fields a dialog and each of its controls have: false for another role.
+template <typename T>
+bool PlaceValue(const T& t, Role role, Value& v)
+{
+  switch (role) {
+  case Role::HelpId:
+    v = Value::Number(t.helpId);
+    return true;
+  case Role::ExStyle:
+    v = Value::Number(t.exStyle);
+    return true;
+  case Role::Style:
+    v = Value::Number(t.style);
+    return true;
+  case Role::X:
+    v = Value::Number(Bits(t.x));
+    return true;
+  case Role::Y:
+    v = Value::Number(Bits(t.y));
+    return true;
+  case Role::Cx:
+    v = Value::Number(Bits(t.cx));
+    return true;
+  case Role::Cy:
+    v = Value::Number(Bits(t.cy));
+    return true;
+  default:
+    return false;
+  }
+}
+
+Value HeaderValue(const DialogTemplate& d, Role role)
+{
+  Value v;
+  if (PlaceValue(d, role, v))
+    return v;
+  switch (role) {
+  case Role::Version:
+    return Value::Number(layout::kExtendedVersion);
+  case Role::Signature:
+    return Value::Number(layout::kExtendedSignature);
+  case Role::ItemCount:
+    return Value::Number(static_cast<uint16_t>(d.controls.size()));
+  case Role::Menu:
+    return NameOrOrdinal(d.menu);
+  case Role::WindowClass:
+    return NameOrOrdinal(d.windowClass);
+  case Role::Title:
+    return Value::Text(d.caption);
+  case Role::PointSize:
+    return Value::Number(d.pointSize);
+  case Role::Weight:
+    return Value::Number(d.weight);
+  case Role::Italic:
+    return Value::Number(d.italic);
+  case Role::Charset:
+    return Value::Number(d.charset);
+  case Role::Typeface:
+    return Value::Text(d.typeface);
+  default:
+    return v;
+  }
+}
+
+Value ControlValue(const DialogControl& c, Role role)
+{
+  Value v;
+  if (PlaceValue(c, role, v))
+    return v;
+  switch (role) {
+  case Role::Id:
+    return Value::Number(c.id);
+  case Role::WindowClass:
+    return NameOrOrdinal(c.windowClass);
+  case Role::Title:
+    return NameOrOrdinal(c.title);
+  default:
+    return v;  // no creation data
   }
 }
 
@@ -27,42 +110,18 @@ void WriteSzOrOrd(ByteWriter& w, const SzOrOrd& s)
 
 std::vector<uint8_t> DialogTemplate::Serialize() const
 {
-  ByteWriter w;
-  w.U16(1);       // dlgVer
-  w.U16(0xFFFF);  // signature of the extended form
-  w.U32(helpId);
-  w.U32(exStyle);
-  w.U32(style);
-  w.U16(static_cast<uint16_t>(controls.size()));
-  w.I16(x);
-  w.I16(y);
-  w.I16(cx);
-  w.I16(cy);
-  WriteSzOrOrd(w, menu);
-  WriteSzOrOrd(w, windowClass);
-  w.WideZ(caption);
-  if (style & kDsSetFont) {
-    w.U16(pointSize);
-    w.U16(weight);
-    w.U8(italic);
-    w.U8(charset);
-    w.WideZ(typeface);
-  }
+  std::vector<uint8_t> out;
+  layout::WriteFields(
+      layout::kExtended.header, [this](Role r) { return HeaderValue(*this, r); }, out);
+  if (style & layout::kFontStyle)
+    layout::WriteFields(
+        layout::kExtended.font, [this](Role r) { return HeaderValue(*this, r); }, out);
   for (const DialogControl& c : controls) {
-    w.Align(4);
-    w.U32(c.helpId);
-    w.U32(c.exStyle);
-    w.U32(c.style);
-    w.I16(c.x);
-    w.I16(c.y);
-    w.I16(c.cx);
-    w.I16(c.cy);
-    w.U32(c.id);
-    WriteSzOrOrd(w, c.windowClass);
-    WriteSzOrOrd(w, c.title);
-    w.U16(0);  // no creation data
+    layout::AlignItem(out);
+    layout::WriteFields(
+        layout::kExtended.item, [&c](Role r) { return ControlValue(c, r); }, out);
   }
-  return w.Take();
+  return out;
 }
 
 }  // namespace rcc

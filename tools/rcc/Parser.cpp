@@ -8,6 +8,7 @@
 
 #include "ByteWriter.h"
 #include "CodePage.h"
+#include "standin/DialogTemplateLayout.h"
 
 namespace rcc {
 namespace fs = std::filesystem;
@@ -22,7 +23,6 @@ constexpr uint32_t kWsSysMenu = 0x00080000;
 constexpr uint32_t kWsCaption = 0x00C00000;
 constexpr uint32_t kWsGroup = 0x00020000;
 constexpr uint32_t kWsTabStop = 0x00010000;
-constexpr uint32_t kDsSetFont = 0x40;
 
 constexpr uint16_t kClassButton = 0x80;
 constexpr uint16_t kClassEdit = 0x81;
@@ -386,7 +386,7 @@ void Parser::DialogStatement(const ResourceId& name, bool extended, const Source
   if (hasCaption)
     style |= kWsCaption;
   if (d.hasFont)
-    style |= kDsSetFont;
+    style |= win::dialog_template::kFontStyle;
   d.style = style;
   Next();  // BEGIN
   while (!PeekEnd()) {

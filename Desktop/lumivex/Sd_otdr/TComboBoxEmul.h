@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <string>
 
-#include "TParamList.h"
+#include "TChoiceList.h"
 #include "utility/TString.h"
 
-class TComboBoxEmul : public TParamList {
+class TComboBoxEmul : public TChoiceList {
 public:
   // How SelectNearest compares.
   static constexpr int Numbers = 2;

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "TParamList.h"
+#include "TChoiceList.h"
 #include "TParametersMF.h"
 #include "Vcl_util/LumivexGlobals.h"
 #include "Vcl_util/TOTDR.h"
@@ -36,7 +36,7 @@ std::string Count(int n)
   return text;
 }
 
-void Refill(TParamList& list, const std::vector<std::string>& items)
+void Refill(TChoiceList& list, const std::vector<std::string>& items)
 {
   list.ClearItems();
   for (const std::string& item : items)
@@ -85,7 +85,7 @@ std::string SamplingText(const lumivex::TArrayParameters& set, int mode)
   return text;
 }
 
-void FillRanges(TParamList& list, const lumivex::TArrayParameters& set, const TLaserRecord& laser)
+void FillRanges(TChoiceList& list, const lumivex::TArrayParameters& set, const TLaserRecord& laser)
 {
   list.ClearItems();
   for (const TRangeRecord& range : set.Ranges)
@@ -94,7 +94,7 @@ void FillRanges(TParamList& list, const lumivex::TArrayParameters& set, const TL
   list.SelectIndex(set.Range);
 }
 
-void FillCursors(TParamList& l1, TParamList& l2, lumivex::TArrayParameters& set, TCursorChange change)
+void FillCursors(TChoiceList& l1, TChoiceList& l2, lumivex::TArrayParameters& set, TCursorChange change)
 {
   const TRangeRecord& range = set.CurrentRange();
   const double label = range.Label;
@@ -127,7 +127,7 @@ void FillCursors(TParamList& l1, TParamList& l2, lumivex::TArrayParameters& set,
   }
 }
 
-void FillResolutions(TParamList& list, const lumivex::TArrayParameters& set, std::vector<int>& map)
+void FillResolutions(TChoiceList& list, const lumivex::TArrayParameters& set, std::vector<int>& map)
 {
   const double v = set.CurrentRange().Value;
   list.ClearItems();
@@ -150,7 +150,7 @@ void FillResolutions(TParamList& list, const lumivex::TArrayParameters& set, std
     list.SelectIndex(selected);
 }
 
-void FillPulses(TParamList& list, lumivex::TArrayParameters& set, const TLaserRecord& laser)
+void FillPulses(TChoiceList& list, lumivex::TArrayParameters& set, const TLaserRecord& laser)
 {
   const int count = set.CountAllowedPulses(laser.Tmax, laser.Qmin, false);
   list.ClearItems();
@@ -163,7 +163,7 @@ void FillPulses(TParamList& list, lumivex::TArrayParameters& set, const TLaserRe
   list.SelectIndex(set.Pulse);
 }
 
-void FillRefresh(TParamList& list, lumivex::TArrayParameters& set)
+void FillRefresh(TChoiceList& list, lumivex::TArrayParameters& set)
 {
   list.ClearItems();
   for (int16_t ms : set.FastValues)
@@ -180,8 +180,8 @@ double SweepSeconds(const lumivex::TArrayParameters& set)
 void FillAveraging(const TAveragingLists& lists, lumivex::TArrayParameters& set, const TUnitOTDR& unit,
                    const TOTDR* instrument)
 {
-  TParamList& counts = *lists.Counts;
-  TParamList& times = *lists.Times;
+  TChoiceList& counts = *lists.Counts;
+  TChoiceList& times = *lists.Times;
   set.ScaleAVR = set.CalcDefaultSAVR();
   set.TimeMode = lists.TimeMode ? 1 : 0;
   const double b = SweepSeconds(set);

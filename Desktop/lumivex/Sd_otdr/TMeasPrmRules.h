@@ -11,7 +11,7 @@
 #include "TArrayParameters.h"
 
 class TOTDR;
-class TParamList;
+class TChoiceList;
 class TUnitOTDR;
 struct TLaserRecord;
 
@@ -27,17 +27,17 @@ std::string TimeText(long seconds);
 double SmallUnit(double km);
 std::string SamplingText(const lumivex::TArrayParameters& set, int mode);
 
-void FillRanges(TParamList& list, const lumivex::TArrayParameters& set, const TLaserRecord& laser);
-void FillCursors(TParamList& l1, TParamList& l2, lumivex::TArrayParameters& set, TCursorChange change);
+void FillRanges(TChoiceList& list, const lumivex::TArrayParameters& set, const TLaserRecord& laser);
+void FillCursors(TChoiceList& l1, TChoiceList& l2, lumivex::TArrayParameters& set, TCursorChange change);
 // map receives the resolution entry of every list position.
-void FillResolutions(TParamList& list, const lumivex::TArrayParameters& set, std::vector<int>& map);
-void FillPulses(TParamList& list, lumivex::TArrayParameters& set, const TLaserRecord& laser);
-void FillRefresh(TParamList& list, lumivex::TArrayParameters& set);
+void FillResolutions(TChoiceList& list, const lumivex::TArrayParameters& set, std::vector<int>& map);
+void FillPulses(TChoiceList& list, lumivex::TArrayParameters& set, const TLaserRecord& laser);
+void FillRefresh(TChoiceList& list, lumivex::TArrayParameters& set);
 
 // The averaging of the current laser; live only on the page (flFast).
 struct TAveragingLists {
-  TParamList* Counts = nullptr;
-  TParamList* Times = nullptr;
+  TChoiceList* Counts = nullptr;
+  TChoiceList* Times = nullptr;
   bool TimeMode = true;
   bool AllowLive = false;
 };

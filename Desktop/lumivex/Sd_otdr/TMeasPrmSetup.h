@@ -11,7 +11,7 @@
 
 #include "Ribbonpagehandler/TRibbonPageHandler.h"
 #include "TArrayParameters.h"
-#include "TParamList.h"
+#include "TChoiceList.h"
 #include "vcl/TComboBox.h"
 #include "vcl/TCustomAction.h"
 #include "vcl/TRibbonGroup.h"
@@ -22,7 +22,7 @@ class TUnitOTDR;
 struct TLaserRecord;
 
 // A ribbon combo box as a list of the parameter rules.
-class TComboParamList : public TParamList {
+class TComboParamList : public TChoiceList {
 public:
   explicit TComboParamList(vcl::TComboBox* box = nullptr) : Box(box) {}
 

@@ -12,7 +12,6 @@
 #include "ApplicationMembers.h"
 #include "CEMorvikReflectConfig.h"
 #include "CEMorvikReflectDoc.h"
-#include "DemoProgramStart.h"
 #include "Logging.h"
 #include "MeasurementModuleBinding.h"
 #include "OtdrDeviceManager.h"
@@ -23,6 +22,7 @@
 #include "SchemePens.h"
 #include "sor/TLenUnit.h"
 #include "toolcli/WindowedCommandLine.h"
+#include "toolkit-demo/DemoProgramStart.h"
 #include "utility/TLogFile.h"
 #include "win/module.h"
 

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "OPMMeter.h"
+#include "../OPMMeter.h"
 #include "olt/OltDriver.h"
 #include "standin/clock.h"
 #include "standin/path.h"

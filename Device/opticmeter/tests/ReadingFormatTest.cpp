@@ -1,7 +1,7 @@
 // The texts of one reading on the power meter screen.
 #include <gtest/gtest.h>
 
-#include "PowerReadingFormat.h"
+#include "../PowerReadingFormat.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "../OpticmeterContext.h"
+#include "../PMDocument.h"
+#include "../ResultFile.h"
+#include "../ResultStatistics.h"
 #include "AppConfig.h"
-#include "OpticmeterContext.h"
-#include "PMDocument.h"
-#include "ResultFile.h"
-#include "ResultStatistics.h"
 #include "standin/path.h"
 #include "win/TempMachine.h"
 #include "win/registry.h"

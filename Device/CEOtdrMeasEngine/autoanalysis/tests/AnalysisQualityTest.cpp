@@ -18,6 +18,7 @@
 #include "analysis/TAutoAnalyzer.h"
 #include "sor/TSorData.h"
 #include "sor/TSorFile.h"
+#include "win/SharedFolder.h"
 
 namespace {
 
@@ -32,10 +33,14 @@ std::string OwnLink(const std::string& name)
   return Env("PROJECT_SOURCE_DIR", "..") + "/Device/CEOtdrMeasEngine/autoanalysis/tests/links/" + name + ".link";
 }
 
+// A link of ../shared/analysis-links; a test that reads one fails when it is absent.
 std::string SharedLink(const std::string& name)
 {
-  return Env("PROJECT_SHARED_DIR", "../shared") + "/analysis-links/" + name + ".link";
+  return win::testing::SharedFile("analysis-links", name + ".link").string();
 }
+
+// Another maker's trace, in ../shared/interop.
+std::string InteropTrace(const std::string& name) { return win::testing::SharedFile("interop", name).string(); }
 
 // One link, the tree's own or a shared one, scored at the seeds on the paths.
 std::vector<TraceScore> ScoreOneLink(const char* link, bool own, std::vector<uint64_t> seeds,
@@ -432,10 +437,7 @@ TEST(AnalysisQuality, OtherMakersTracesAreScoredAgainstTheirEvents)
   options.paths = {AnalysisPath::Desktop};
   std::vector<TraceScore> scores;
   std::string error;
-  ASSERT_TRUE(
-      ScoreTraceFile(Env("PROJECT_SHARED_DIR", "../shared") + "/interop/example3-anritsu-accessmastermt9085.sor",
-                     options, scores, error))
-      << error;
+  ASSERT_TRUE(ScoreTraceFile(InteropTrace("example3-anritsu-accessmastermt9085.sor"), options, scores, error)) << error;
   ASSERT_EQ(scores.size(), 1u);
   EXPECT_TRUE(scores[0].fromMaker);
   EXPECT_GE(scores[0].events.size(), 2u);
@@ -455,8 +457,7 @@ TEST(AnalysisQuality, ASlowReceiversEventsStartWhereTheirEdgesDo)
   options.paths = {AnalysisPath::Desktop};
   std::vector<TraceScore> scores;
   std::string error;
-  ASSERT_TRUE(ScoreTraceFile(Env("PROJECT_SHARED_DIR", "../shared") + "/interop/demo_ab.sor", options, scores, error))
-      << error;
+  ASSERT_TRUE(ScoreTraceFile(InteropTrace("demo_ab.sor"), options, scores, error)) << error;
   ASSERT_EQ(scores.size(), 1u);
   int32_t checked = 0;
   for (const EventScore& e : scores[0].events) {
@@ -620,8 +621,7 @@ TEST(AnalysisQuality, OtherMakersEventsAreAllFound)
     options.paths = {AnalysisPath::Desktop};
     std::vector<TraceScore> scores;
     std::string error;
-    ASSERT_TRUE(ScoreTraceFile(Env("PROJECT_SHARED_DIR", "../shared") + "/interop/" + file, options, scores, error))
-        << error;
+    ASSERT_TRUE(ScoreTraceFile(InteropTrace(file), options, scores, error)) << error;
     ASSERT_EQ(scores.size(), 1u);
     EXPECT_EQ(scores[0].falsePositives, 0);
     EXPECT_TRUE(scores[0].endFound);

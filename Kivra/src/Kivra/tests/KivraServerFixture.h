@@ -14,6 +14,7 @@
 #include "common/win/registryutils.h"
 #include "standin/path.h"
 #include "standin/text.h"
+#include "win/SharedFolder.h"
 #include "win/TempMachine.h"
 #include "win/module.h"
 #include "win/objbase.h"
@@ -39,8 +40,7 @@ protected:
   // One of the shared interop traces, copied to C:\traces under its name.
   std::u16string InteropTrace(const std::string& name, const std::string& as = "")
   {
-    const char* shared = std::getenv("PROJECT_SHARED_DIR");
-    const std::filesystem::path from = std::filesystem::path(shared ? shared : "../shared") / "interop" / name;
+    const std::filesystem::path from = win::testing::SharedFile("interop", name);
     const std::filesystem::path to = machine_.Root() / "C" / "traces" / (as.empty() ? name : as);
     std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
     return win::ToWindowsPath(to);

@@ -14,6 +14,7 @@
 #include "Kivra/impl/ShellExtInitImpl.h"
 #include "TestDropData.h"
 #include "standin/path.h"
+#include "win/SharedFolder.h"
 #include "win/TempMachine.h"
 
 namespace {
@@ -23,8 +24,7 @@ protected:
   void SetUp() override
   {
     std::filesystem::create_directories(machine_.Root() / "C" / "t");
-    const char* shared = std::getenv("PROJECT_SHARED_DIR");
-    interop_ = std::filesystem::path(shared ? shared : "../shared") / "interop";
+    interop_ = win::testing::SharedFolder("interop");
   }
   // The interop trace copied to C:\t\<name>.
   std::u16string Copy(const std::string& interop, const std::string& name)

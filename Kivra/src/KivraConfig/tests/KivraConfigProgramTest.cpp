@@ -16,6 +16,7 @@
 #include "common/win/registryutils.h"
 #include "standin/path.h"
 #include "standin/text.h"
+#include "win/SharedFolder.h"
 #include "win/TempMachine.h"
 #include "win/registry.h"
 
@@ -94,8 +95,7 @@ protected:
 
   std::string Trace()
   {
-    const char* shared = std::getenv("PROJECT_SHARED_DIR");
-    const fs::path from = fs::path(shared ? shared : "../shared") / "interop" / "demo_ab.sor";
+    const fs::path from = win::testing::SharedFile("interop", "demo_ab.sor");
     const fs::path to = machine.Root() / "C" / "traces" / "demo.sor";
     fs::copy_file(from, to, fs::copy_options::overwrite_existing);
     return "'C:\\traces\\demo.sor'";

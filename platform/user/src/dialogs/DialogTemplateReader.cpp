@@ -1,104 +1,117 @@
 #include "dialogs/DialogTemplateReader.h"
 
+#include "standin/DialogTemplateLayout.h"
+
 namespace win::user::dialogs {
 namespace {
 
-// Little-endian reads that never pass the end of the data.
-class Reader {
-public:
-  Reader(const void* data, size_t size) : p_(static_cast<const uint8_t*>(data)), size_(size) {}
+namespace layout = win::dialog_template;
+using layout::Role;
+using layout::Value;
 
-  bool ok() const { return ok_; }
-  size_t offset() const { return off_; }
-
-  uint8_t U8()
-  {
-    if (!Need(1))
-      return 0;
-    return p_[off_++];
-  }
-  uint16_t U16()
-  {
-    if (!Need(2))
-      return 0;
-    uint16_t v = static_cast<uint16_t>(p_[off_] | (p_[off_ + 1] << 8));
-    off_ += 2;
-    return v;
-  }
-  uint32_t U32()
-  {
-    uint32_t lo = U16();
-    uint32_t hi = U16();
-    return lo | (hi << 16);
-  }
-  int16_t I16() { return static_cast<int16_t>(U16()); }
-
-  std::u16string WideZ()
-  {
-    std::u16string s;
-    for (;;) {
-      uint16_t c = U16();
-      if (!ok_ || c == 0)
-        break;
-      s.push_back(static_cast<char16_t>(c));
-    }
-    return s;
-  }
-  NameOrOrdinal NameOrOrd()
-  {
-    NameOrOrdinal v;
-    uint16_t first = U16();
-    if (!ok_ || first == 0)
-      return v;
-    if (first == 0xFFFF) {
-      v.ordinal = U16();
-      return v;
-    }
-    v.name.push_back(static_cast<char16_t>(first));
-    v.name += WideZ();
-    return v;
-  }
-  void Align4()
-  {
-    size_t next = (off_ + 3) & ~static_cast<size_t>(3);
-    if (next > size_) {
-      ok_ = false;
-      return;
-    }
-    off_ = next;
-  }
-  void Bytes(size_t n, std::vector<BYTE>& out)
-  {
-    if (!Need(n))
-      return;
-    out.assign(p_ + off_, p_ + off_ + n);
-    off_ += n;
-  }
-
-private:
-  bool Need(size_t n)
-  {
-    if (!ok_ || n > size_ - off_ || off_ > size_) {
-      ok_ = false;
-      return false;
-    }
-    return true;
-  }
-
-  const uint8_t* p_;
-  size_t size_;
-  size_t off_ = 0;
-  bool ok_ = true;
-};
-
-void ReadCreationData(Reader& r, DialogItem& item, bool extended)
+NameOrOrdinal NameOrOrd(const Value& v)
 {
-  uint16_t extra = r.U16();
-  if (!r.ok() || extra == 0)
+  NameOrOrdinal n;
+  if (v.ordinal)
+    n.ordinal = static_cast<WORD>(v.number);
+  else
+    n.name = v.text;
+  return n;
+}
+
+int16_t Coordinate(const Value& v) { return static_cast<int16_t>(static_cast<uint16_t>(v.number)); }
+
+// The fields a dialog and each of its controls have: false for another role.
+template <typename T>
+bool TakePlace(T& t, Role role, const Value& v)
+{
+  switch (role) {
+  case Role::HelpId:
+    t.helpId = v.number;
+    return true;
+  case Role::ExStyle:
+    t.exStyle = v.number;
+    return true;
+  case Role::Style:
+    t.style = v.number;
+    return true;
+  case Role::X:
+    t.x = Coordinate(v);
+    return true;
+  case Role::Y:
+    t.y = Coordinate(v);
+    return true;
+  case Role::Cx:
+    t.cx = Coordinate(v);
+    return true;
+  case Role::Cy:
+    t.cy = Coordinate(v);
+    return true;
+  default:
+    return false;
+  }
+}
+
+// A header or font field into the template.
+void TakeHeader(DialogTemplateData& out, WORD& count, Role role, const Value& v)
+{
+  if (TakePlace(out, role, v))
     return;
-  // The classic form counts the size word itself.
-  size_t n = extended ? extra : (extra >= 2 ? extra - 2u : 0u);
-  r.Bytes(n, item.creationData);
+  switch (role) {
+  case Role::ItemCount:
+    count = static_cast<WORD>(v.number);
+    break;
+  case Role::Menu:
+    out.menu = NameOrOrd(v);
+    break;
+  case Role::WindowClass:
+    out.windowClass = NameOrOrd(v);
+    break;
+  case Role::Title:
+    out.caption = v.text;
+    break;
+  case Role::PointSize:
+    out.hasFont = true;
+    out.pointSize = static_cast<WORD>(v.number);
+    break;
+  case Role::Weight:
+    out.weight = static_cast<WORD>(v.number);
+    break;
+  case Role::Italic:
+    out.italic = static_cast<BYTE>(v.number);
+    break;
+  case Role::Charset:
+    out.charset = static_cast<BYTE>(v.number);
+    break;
+  case Role::Typeface:
+    out.typeface = v.text;
+    break;
+  default:
+    break;  // version and signature, already checked
+  }
+}
+
+// A control's field into its item; the creation data's size into `extra`.
+void TakeItem(DialogItem& item, size_t& extra, Role role, const Value& v)
+{
+  if (TakePlace(item, role, v))
+    return;
+  switch (role) {
+  case Role::Id:
+    item.id = v.number;
+    break;
+  case Role::WindowClass:
+    item.windowClass = NameOrOrd(v);
+    break;
+  case Role::Title:
+    item.title = NameOrOrd(v);
+    break;
+  case Role::ExtraCount:
+    extra = v.number;
+    break;
+  default:
+    break;
+  }
 }
 
 }  // namespace
@@ -107,63 +120,31 @@ bool ReadDialogTemplate(const void* data, size_t size, DialogTemplateData& out)
 {
   if (!data)
     return false;
-  Reader r(data, size);
   out = DialogTemplateData{};
-  uint16_t first = r.U16();
-  uint16_t second = r.U16();
-  if (!r.ok())
+  layout::FieldReader probe(data, size);
+  uint32_t version = 0, signature = 0;
+  // The extended form starts with its version and signature.
+  const auto start = layout::kExtended.header.first(2);
+  if (!probe.Read(start, [&](Role r, const Value& v) { (r == Role::Version ? version : signature) = v.number; }))
     return false;
+  out.extended = version == layout::kExtendedVersion && signature == layout::kExtendedSignature;
+  const layout::Form& form = out.extended ? layout::kExtended : layout::kClassic;
+  layout::FieldReader r(data, size);
   WORD count = 0;
-  if (first == 1 && second == 0xFFFF) {
-    out.extended = true;
-    out.helpId = r.U32();
-    out.exStyle = r.U32();
-    out.style = r.U32();
-  } else {
-    out.style = static_cast<DWORD>(first) | (static_cast<DWORD>(second) << 16);
-    out.exStyle = r.U32();
-  }
-  count = r.U16();
-  out.x = r.I16();
-  out.y = r.I16();
-  out.cx = r.I16();
-  out.cy = r.I16();
-  out.menu = r.NameOrOrd();
-  out.windowClass = r.NameOrOrd();
-  out.caption = r.WideZ();
-  if (out.style & DS_SETFONT) {
-    out.hasFont = true;
-    out.pointSize = r.U16();
-    if (out.extended) {
-      out.weight = r.U16();
-      out.italic = r.U8();
-      out.charset = r.U8();
-    }
-    out.typeface = r.WideZ();
-  }
-  if (!r.ok())
+  auto takeHeader = [&](Role role, const Value& v) { TakeHeader(out, count, role, v); };
+  if (!r.Read(form.header, takeHeader))
+    return false;
+  if ((out.style & layout::kFontStyle) && !r.Read(form.font, takeHeader))
     return false;
   out.items.reserve(count);
   for (WORD i = 0; i < count; ++i) {
-    r.Align4();
     DialogItem item;
-    if (out.extended) {
-      item.helpId = r.U32();
-      item.exStyle = r.U32();
-      item.style = r.U32();
-    } else {
-      item.style = r.U32();
-      item.exStyle = r.U32();
-    }
-    item.x = r.I16();
-    item.y = r.I16();
-    item.cx = r.I16();
-    item.cy = r.I16();
-    item.id = out.extended ? r.U32() : r.U16();
-    item.windowClass = r.NameOrOrd();
-    item.title = r.NameOrOrd();
-    ReadCreationData(r, item, out.extended);
-    if (!r.ok())
+    size_t extra = 0;
+    if (!r.AlignItem() || !r.Read(form.item, [&](Role role, const Value& v) { TakeItem(item, extra, role, v); }))
+      return false;
+    // The classic form counts the size word itself.
+    const size_t n = out.extended ? extra : (extra >= 2 ? extra - 2u : 0u);
+    if (n && !r.Bytes(n, item.creationData))
       return false;
     out.items.push_back(std::move(item));
   }

@@ -16,28 +16,16 @@
 #ifdef KIVRA_TEST_HAVE_SORGEN
 #include "SyntheticTrace.h"
 #include "otdr/LinkDescription.h"
+#include "win/SharedFolder.h"
 #endif
 
 using namespace Quendor::Sor;
 
 namespace {
 
-std::vector<std::filesystem::path> interopFiles()
-{
-  std::vector<std::filesystem::path> files;
-  const char* shared = std::getenv("PROJECT_SHARED_DIR");
-  if (shared == nullptr)
-    return files;
-  const auto folder = std::filesystem::path(shared) / "interop";
-  std::error_code error;
-  if (!std::filesystem::is_directory(folder, error))
-    return files;
-  for (const auto& entry : std::filesystem::directory_iterator(folder))
-    if (entry.path().extension() == ".sor")
-      files.push_back(entry.path());
-  std::sort(files.begin(), files.end());
-  return files;
-}
+// Other makers' traces, in ../shared/interop: a test that reads them fails
+// when they are absent.
+std::vector<std::filesystem::path> interopFiles() { return win::testing::SharedFiles("interop", ".sor"); }
 
 // The bytes of every listed block, by id, as the file's own Map places them.
 std::map<std::string, std::vector<uint8_t>> blocksOf(const std::vector<uint8_t>& file)
@@ -305,7 +293,7 @@ TEST(KivraSorInterop, BothReadersPlaceEventsAlike)
   std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
   for (const auto& path : interopFiles())
     files.emplace_back(path.filename().string(), KivraTestLoad(path));
-  // Needs ../shared/interop: fewer files would test less and still pass.
+  // Fewer files would test less and still pass.
   ASSERT_GE(files.size(), 3u) << "the other makers' traces are missing";
   for (int32_t uo : {0, 600, -600}) {
     ::TSorData trace;
@@ -363,10 +351,7 @@ TEST(KivraSorInterop, BothReadersPlaceEventsAlike)
 // behind the origin, and the input level that of the launch cable's end.
 TEST(KivraSorInterop, LaunchCableFileShowsTheMakersDistances)
 {
-  // Needs ../shared/interop: without it the test fails, it does not pass.
-  const char* shared = std::getenv("PROJECT_SHARED_DIR");
-  ASSERT_NE(shared, nullptr) << "PROJECT_SHARED_DIR is not set";
-  const auto path = std::filesystem::path(shared) / "interop" / "example1-noyes-ofl280.sor";
+  const auto path = win::testing::SharedFile("interop", "example1-noyes-ofl280.sor");
   ASSERT_TRUE(std::filesystem::exists(path)) << "the other makers' traces are missing: no " << path;
   ZrvSorData trace;
   KivraTestRead(trace, KivraTestLoad(path));

@@ -5,9 +5,9 @@
 
 #include <string>
 
-class TParamList {
+class TChoiceList {
 public:
-  virtual ~TParamList() = default;
+  virtual ~TChoiceList() = default;
 
   virtual void ClearItems() = 0;
   virtual void AddItem(const std::string& text) = 0;
