@@ -84,8 +84,14 @@ endfunction()
 # optimisation. Optimising the test bodies' expanded assertions was most of a
 # test file's compile time, and the product libraries a test calls keep
 # both. The debug build (asan preset) has debug information everywhere.
+# They link with lld where it is installed: a test program pulls in most of
+# the tree's libraries, and the default linker took four times as long.
+find_program(PROJECT_LLD ld.lld)
 function(project_test_code_options name)
   target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo>:-g0 -O0>)
+  if(PROJECT_LLD)
+    target_link_options(${name} PRIVATE -fuse-ld=lld)
+  endif()
 endfunction()
 
 # The test framework's header, precompiled once and reused by every test
