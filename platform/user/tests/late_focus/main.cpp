@@ -1,0 +1,58 @@
+// A program for winrun's input test. Its window "Late" is shown without
+// being activated, and activated and focused only after a busy half second,
+// as a program that does its start-up work between the two. Characters it
+// receives are appended to its line of text (control 100).
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "win/user.h"
+
+namespace {
+
+constexpr int kText = 100;
+
+HWND text = nullptr;
+std::u16string typed;
+
+LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+  switch (msg) {
+  case WM_CHAR:
+    typed += static_cast<char16_t>(wParam);
+    SetWindowTextW(text, typed.c_str());
+    return 0;
+  case WM_DESTROY:
+    PostQuitMessage(0);
+    return 0;
+  }
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+}  // namespace
+
+int main()
+{
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof(wc);
+  wc.lpfnWndProc = WindowProc;
+  wc.lpszClassName = u"LateMain";
+  RegisterClassExW(&wc);
+  HWND window = CreateWindowExW(0, u"LateMain", u"Late", WS_OVERLAPPEDWINDOW, 0, 0, 300, 120, nullptr, nullptr,
+                                nullptr, nullptr);
+  if (!window)
+    return 3;
+  text = CreateWindowExW(0, u"STATIC", u"", WS_CHILD | WS_VISIBLE, 4, 4, 280, 20, window,
+                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(kText)), nullptr, nullptr);
+  ShowWindow(window, SW_SHOWNA);
+  // Start-up work, the window shown and not yet active.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  SetActiveWindow(window);
+  SetFocus(window);
+  MSG m;
+  while (GetMessageW(&m, nullptr, 0, 0) > 0) {
+    TranslateMessage(&m);
+    DispatchMessageW(&m);
+  }
+  return 0;
+}
