@@ -38,8 +38,8 @@ int main()
   wc.lpfnWndProc = WindowProc;
   wc.lpszClassName = u"LateMain";
   RegisterClassExW(&wc);
-  HWND window = CreateWindowExW(0, u"LateMain", u"Late", WS_OVERLAPPEDWINDOW, 0, 0, 300, 120, nullptr, nullptr,
-                                nullptr, nullptr);
+  HWND window =
+      CreateWindowExW(0, u"LateMain", u"Late", WS_OVERLAPPEDWINDOW, 0, 0, 300, 120, nullptr, nullptr, nullptr, nullptr);
   if (!window)
     return 3;
   text = CreateWindowExW(0, u"STATIC", u"", WS_CHILD | WS_VISIBLE, 4, 4, 280, 20, window,
