@@ -20,13 +20,16 @@ file(MAKE_DIRECTORY ${STAGE_DESKTOP} "${STAGE_INSTRUMENT_PROGRAM}"
      ${STAGE_TOOLS})
 
 # A shared library of the platform stand-ins: these play the system's own
-# libraries, so their API keeps default visibility.
+# libraries, so their API keeps default visibility. Like those they stay
+# loaded to the end of the process (nodelete): their process-wide state (the
+# socket table, window lists) is made once and kept, and went lost with a
+# library unloaded along with the COM server or module that brought it in.
 function(project_platform_library name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS;PUBLIC_INCLUDES" ${ARGN})
   add_library(${name} SHARED ${A_SOURCES})
   target_include_directories(${name} PUBLIC ${A_PUBLIC_INCLUDES})
   target_link_libraries(${name} PUBLIC ${A_LIBS})
-  target_link_options(${name} PRIVATE ${PROJECT_NO_UNDEFINED})
+  target_link_options(${name} PRIVATE ${PROJECT_NO_UNDEFINED} -Wl,-z,nodelete)
   set_target_properties(${name} PROPERTIES
     LIBRARY_OUTPUT_DIRECTORY ${PROJECT_PLATFORM_LIB_DIR})
   project_defer_header_check(${name})
