@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 
+#include "../fixture_program.h"
 #include "win/user.h"
 
 namespace {
@@ -33,26 +34,15 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 
 int main()
 {
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof(wc);
-  wc.lpfnWndProc = WindowProc;
-  wc.lpszClassName = u"LateMain";
-  RegisterClassExW(&wc);
-  HWND window =
-      CreateWindowExW(0, u"LateMain", u"Late", WS_OVERLAPPEDWINDOW, 0, 0, 300, 120, nullptr, nullptr, nullptr, nullptr);
-  if (!window)
+  fixture::RegisterWindowClass(u"LateMain", WindowProc);
+  HWND window = nullptr;
+  text = fixture::MakeMainWindow(u"LateMain", u"Late", 0, kText, &window);
+  if (!text)
     return 3;
-  text = CreateWindowExW(0, u"STATIC", u"", WS_CHILD | WS_VISIBLE, 4, 4, 280, 20, window,
-                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(kText)), nullptr, nullptr);
   ShowWindow(window, SW_SHOWNA);
   // Start-up work, the window shown and not yet active.
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   SetActiveWindow(window);
   SetFocus(window);
-  MSG m;
-  while (GetMessageW(&m, nullptr, 0, 0) > 0) {
-    TranslateMessage(&m);
-    DispatchMessageW(&m);
-  }
-  return 0;
+  return fixture::RunMessageLoop();
 }
