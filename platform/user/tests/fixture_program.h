@@ -17,8 +17,7 @@ inline void RegisterWindowClass(const char16_t* name, WNDPROC proc)
 
 // The main window, 300×120 at the screen's corner, with its line of text
 // (a static control) that a script reads; the line is returned.
-inline HWND MakeMainWindow(const char16_t* className, const char16_t* caption, DWORD style, int textId,
-                           HWND* window)
+inline HWND MakeMainWindow(const char16_t* className, const char16_t* caption, DWORD style, int textId, HWND* window)
 {
   *window = CreateWindowExW(0, className, caption, WS_OVERLAPPEDWINDOW | style, 0, 0, 300, 120, nullptr, nullptr,
                             nullptr, nullptr);
