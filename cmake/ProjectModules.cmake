@@ -20,13 +20,16 @@ file(MAKE_DIRECTORY ${STAGE_DESKTOP} "${STAGE_INSTRUMENT_PROGRAM}"
      ${STAGE_TOOLS})
 
 # A shared library of the platform stand-ins: these play the system's own
-# libraries, so their API keeps default visibility.
+# libraries, so their API keeps default visibility. Like those they stay
+# loaded to the end of the process (nodelete): their process-wide state (the
+# socket table, window lists) is made once and kept, and went lost with a
+# library unloaded along with the COM server or module that brought it in.
 function(project_platform_library name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS;PUBLIC_INCLUDES" ${ARGN})
   add_library(${name} SHARED ${A_SOURCES})
   target_include_directories(${name} PUBLIC ${A_PUBLIC_INCLUDES})
   target_link_libraries(${name} PUBLIC ${A_LIBS})
-  target_link_options(${name} PRIVATE ${PROJECT_NO_UNDEFINED})
+  target_link_options(${name} PRIVATE ${PROJECT_NO_UNDEFINED} -Wl,-z,nodelete)
   set_target_properties(${name} PROPERTIES
     LIBRARY_OUTPUT_DIRECTORY ${PROJECT_PLATFORM_LIB_DIR})
   project_defer_header_check(${name})
@@ -94,6 +97,45 @@ function(project_needs_shared test)
   endif()
 endfunction()
 
+# Test code is built lean in the optimised build: no debug information and no
+# optimisation. Optimising the test bodies' expanded assertions was most of a
+# test file's compile time, and the product libraries a test calls keep
+# both. The debug build (asan preset) has debug information everywhere.
+# They link with lld where it is installed: a test program pulls in most of
+# the tree's libraries, and the default linker took four times as long.
+find_program(PROJECT_LLD ld.lld)
+function(project_test_code_options name)
+  target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo>:-g0 -O0>)
+  if(PROJECT_LLD)
+    target_link_options(${name} PRIVATE -fuse-ld=lld)
+  endif()
+endfunction()
+
+# The test framework's header, precompiled once and reused by every test
+# program: parsing it was a second of every test file's compile. The reusing
+# programs must be built with the same options, so the header's own program
+# is made by the same helpers as they are. gcc only: clang refuses a
+# precompiled header whose macros differ from the command line's, and the
+# test programs' macros do. A program whose options still differ (a warning
+# that the header was not used) builds, only slower.
+function(project_test_framework_pch name)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    return()
+  endif()
+  if(NOT TARGET project_test_pch)
+    set(source ${CMAKE_BINARY_DIR}/test_pch/TestPch.cpp)
+    file(WRITE ${source}.in "// The program that owns the test framework's precompiled header.\n")
+    configure_file(${source}.in ${source} COPYONLY)
+    add_executable(project_test_pch ${source})
+    target_link_libraries(project_test_pch PRIVATE GTest::gtest GTest::gtest_main Threads::Threads)
+    set_target_properties(project_test_pch PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/test_pch)
+    project_test_code_options(project_test_pch)
+    target_precompile_headers(project_test_pch PRIVATE $<$<COMPILE_LANGUAGE:CXX>:<gtest/gtest.h$<ANGLE-R>>)
+  endif()
+  target_precompile_headers(${name} REUSE_FROM project_test_pch)
+  target_compile_options(${name} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Wno-error=invalid-pch>)
+endfunction()
+
 # A GoogleTest program registered with CTest under a module label.
 # SHARDS n runs the program as n tests, each a share of its cases (the
 # test framework's own sharding), so that a long program is not the suite's
@@ -104,10 +146,8 @@ function(project_gtest name)
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  # Test code carries no debug information in the optimised build: it is a
-  # third of a test's compile time, and the product libraries it calls keep
-  # theirs. The debug build (asan preset) has it everywhere.
-  target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo>:-g0>)
+  project_test_code_options(${name})
+  project_test_framework_pch(${name})
   if(A_DEPENDS)
     add_dependencies(${name} ${A_DEPENDS})
   endif()

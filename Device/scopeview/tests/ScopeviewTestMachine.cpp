@@ -61,15 +61,25 @@ bool ScopeviewTest::StreamUntil(CBitmapDocument& document, const std::function<b
   const DWORD interval = type == 1 ? 1333333 : type == 2 ? 1000000 : 0;
   if (StartStreaming(document, type, context, 1, 3, interval ? interval : 1000000, 0, 0, 320, 240) != 0)
     return false;
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  // The stream is given up after two minutes of the camera's time, or when
+  // it stalls: the camera's time stands still for 20 s of real time. How
+  // long its frames take to make and decode on the host (a sanitized build,
+  // a loaded machine) is not what is tested.
+  auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  const uint64_t cameraStart = clock_->TickMs();
+  uint64_t cameraTime = cameraStart;
   bool met = false;
-  while (std::chrono::steady_clock::now() < limit) {
+  while (std::chrono::steady_clock::now() < limit && cameraTime - cameraStart < 120000) {
     {
       CSingleLock guard(&document.lock, TRUE);
       met = done();
     }
     if (met)
       break;
+    if (const uint64_t now = clock_->TickMs(); now != cameraTime) {
+      cameraTime = now;
+      limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   StopStreaming(document);

@@ -157,6 +157,8 @@ bool Runner::Run(const std::vector<Step>& steps)
 bool Runner::Do(const Step& step)
 {
   const std::string& v = step.verb;
+  if ((v == "key" || v == "type" || v == "click" || v == "drop") && !ReadyForInput())
+    return false;
   if (v == "wait")
     return WaitStep(step);
   if (v == "key")
@@ -217,6 +219,14 @@ bool Runner::Ask(const std::vector<std::string>& request)
   return Ask(request, reply);
 }
 
+bool Runner::AskInput(const std::vector<std::string>& request)
+{
+  // A program already gone before the input cannot have been ended by it.
+  if (program_.Exited())
+    return Ask(request);
+  return AskRest(request);
+}
+
 bool Runner::AskRest(const std::vector<std::string>& request)
 {
   runner::Reply reply;
@@ -226,8 +236,9 @@ bool Runner::AskRest(const std::vector<std::string>& request)
     error_ = reply.Error();
     return false;
   }
-  // The input before ended the program (a key or button that quits it): the
-  // rest finds it going, which is what the input did.
+  // This input or the one before ended the program (a key or button that
+  // quits it): it is going, which is what the input did. A crash is still
+  // reported at the end of the run.
   return WaitFor([&] { return program_.Exited(); }, options_.timeoutMs * options_.timeScale, "the program to end",
                  true);
 }
@@ -304,6 +315,20 @@ bool Runner::Settle()
       return Fail("the program did not become idle");
     std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
   }
+}
+
+bool Runner::ReadyForInput()
+{
+  auto start = Clock::now();
+  while (!Idle()) {
+    // The input step finds the program gone and says so.
+    if (program_.Exited())
+      return true;
+    if (MsSince(start) >= std::max(options_.timeoutMs, 1000LL) * options_.timeScale)
+      return Fail("the program did not become idle");
+    std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+  }
+  return true;
 }
 
 long long Runner::TimeoutOf(const Step& step) const
@@ -492,9 +517,9 @@ bool Runner::KeyStep(const Step& step)
       return false;
     }
     for (uint8_t m : chord->modifiers)
-      if (!Ask({"key", "down", std::to_string(m)}))
+      if (!AskInput({"key", "down", std::to_string(m)}))
         return false;
-    if (!Ask({"key", "down", std::to_string(chord->key)}))
+    if (!AskInput({"key", "down", std::to_string(chord->key)}))
       return false;
     if (hold > 0 && !HoldKey(chord->key, hold))
       return false;
@@ -517,7 +542,7 @@ bool Runner::HoldKey(uint8_t key, long long hold)
     return false;
   long long held = 0;
   for (long long next = kRepeatDelayMs; next <= hold; next += kRepeatIntervalMs) {
-    if (!PassTime(next - held) || !Ask({"key", "down", std::to_string(key)}))
+    if (!PassTime(next - held) || !AskInput({"key", "down", std::to_string(key)}))
       return false;
     held = next;
   }
@@ -532,7 +557,7 @@ bool Runner::TypeStep(const Step& step)
     return false;
   }
   for (char16_t unit : win::Utf8ToUtf16(plain[0]))
-    if (!Ask({"char", std::to_string(static_cast<unsigned>(unit))}))
+    if (!AskInput({"char", std::to_string(static_cast<unsigned>(unit))}))
       return false;
   return Settle();
 }
@@ -548,7 +573,7 @@ bool Runner::ClickStep(const Step& step)
   if (!Ask({"move", std::to_string(x), std::to_string(y)}))
     return false;
   for (int i = 0; i < (has("double") ? 2 : 1); ++i)
-    if (!Ask({"button", "down", button}) || !AskRest({"button", "up", button}))
+    if (!AskInput({"button", "down", button}) || !AskRest({"button", "up", button}))
       return false;
   return Settle();
 }
@@ -563,7 +588,7 @@ bool Runner::AnswerStep(const Step& step)
       error_ = "answer box takes ok, cancel, yes, no, abort, retry, ignore or a number";
       return false;
     }
-    return Ask({"box", std::to_string(*id)}) && Settle();
+    return AskInput({"box", std::to_string(*id)}) && Settle();
   }
   if (what == "open" || what == "save") {
     if (plain.size() < 2) {
@@ -730,7 +755,7 @@ bool Runner::CloseStep(const Step& step)
   auto top = MatchTop(step);
   if (!top)
     return Fail("no window to close");
-  return Ask({"close", top->handle}) && Settle();
+  return AskInput({"close", top->handle}) && Settle();
 }
 
 // WM_CLOSE to the window at the bottom of the shown ones that takes input
@@ -744,7 +769,7 @@ bool Runner::QuitStep(const Step& step)
   for (const auto& w : TopWindows())
     if (w.visible && w.enabled)
       main = w;
-  if (main && !Ask({"close", main->handle}))
+  if (main && !AskInput({"close", main->handle}))
     return false;
   if (!WaitFor([&] { return program_.Exited(); }, TimeoutOf(step), "the program to end", true))
     return false;

@@ -47,6 +47,10 @@ private:
   bool Fail(const std::string& what);
   bool Ask(const std::vector<std::string>& request, win::user::runner::Reply& reply);
   bool Ask(const std::vector<std::string>& request);
+  // For an input that may end the program (a key, click, answer or close
+  // that quits it): the program acts on it before its answer is written, so
+  // an end after the request went out is what the input did.
+  bool AskInput(const std::vector<std::string>& request);
   // For the rest of an input whose first part may have ended the program.
   bool AskRest(const std::vector<std::string>& request);
 
@@ -59,6 +63,10 @@ private:
   // Until the program is idle and stays so, nothing of it running, for a
   // while: work it put off by a short timer (the idle updates) is done.
   bool Settle();
+  // Until the program waits for input, before input is given: a window just
+  // shown is activated and focused by then (input that finds no active
+  // window is lost, as on the system).
+  bool ReadyForInput();
   // stamp: what the program's threads had run by then (equal stamps of two
   // idle looks: nothing ran in between).
   bool Idle(std::string* stamp = nullptr);

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "../fixture_program.h"
 #include "win/user.h"
 
 namespace {
@@ -107,29 +108,16 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 
 int main()
 {
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof(wc);
-  wc.lpfnWndProc = WindowProc;
-  wc.lpszClassName = u"ClockedMain";
-  RegisterClassExW(&wc);
-  wc.lpfnWndProc = ColumnProc;
-  wc.lpszClassName = u"ClockedColumn";
-  RegisterClassExW(&wc);
-  window = CreateWindowExW(0, u"ClockedMain", u"Clocked", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 120, nullptr,
-                           nullptr, nullptr, nullptr);
-  if (!window)
+  fixture::RegisterWindowClass(u"ClockedMain", WindowProc);
+  fixture::RegisterWindowClass(u"ClockedColumn", ColumnProc);
+  text = fixture::MakeMainWindow(u"ClockedMain", u"Clocked", WS_VISIBLE, kText, &window);
+  if (!text)
     return 3;
-  text = CreateWindowExW(0, u"STATIC", u"", WS_CHILD | WS_VISIBLE, 4, 4, 280, 20, window,
-                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(kText)), nullptr, nullptr);
   Show();
   SetTimer(window, kWindowTimer, 500, nullptr);
   SetFocus(window);
-  MSG m;
-  while (GetMessageW(&m, nullptr, 0, 0) > 0) {
-    TranslateMessage(&m);
-    DispatchMessageW(&m);
-  }
+  const int code = fixture::RunMessageLoop();
   if (worker.joinable())
     worker.join();
-  return 0;
+  return code;
 }
