@@ -27,7 +27,8 @@ struct PointLine {
   double At(int32_t i) const { return c + s * (i - a); }
 };
 
-PointLine Fit(const TSorData& d, int32_t a, int32_t b)
+template <class Level>
+PointLine FitLevels(const Level& level, int32_t a, int32_t b)
 {
   PointLine f;
   f.a = a;
@@ -36,7 +37,7 @@ PointLine Fit(const TSorData& d, int32_t a, int32_t b)
     return f;
   double sx = 0, sy = 0, sxx = 0, sxy = 0;
   for (int32_t i = a; i < b; ++i) {
-    const double x = i - a, y = LevelAtPointF(d, i);
+    const double x = i - a, y = level(i);
     sx += x;
     sy += y;
     sxx += x * x;
@@ -47,11 +48,18 @@ PointLine Fit(const TSorData& d, int32_t a, int32_t b)
   f.c = (sy - f.s * sx) / f.n;
   double e = 0;
   for (int32_t i = a; i < b; ++i) {
-    const double r = LevelAtPointF(d, i) - f.At(i);
+    const double r = level(i) - f.At(i);
     e += r * r;
   }
   f.rms = std::sqrt(e / f.n);
   return f;
+}
+
+PointLine Fit(const TSorData& d, int32_t a, int32_t b)
+{
+  if (const float* held = HeldLevels(d, a, b))
+    return FitLevels([held](int32_t i) { return held[i]; }, a, b);
+  return FitLevels([&d](int32_t i) { return LevelAtPointF(d, i); }, a, b);
 }
 
 // A window of points slid along a section, with the sums that give its
@@ -69,10 +77,10 @@ public:
       sy_ = sxy_ = 0;
       lo_ = hi_ = lo;
     }
-    for (; hi_ < hi; ++hi_)
-      Add(hi_, 1);
-    for (; lo_ < lo; ++lo_)
-      Add(lo_, -1);
+    if (const float* held = HeldLevels(d_, lo_, hi))
+      Slide([held](int32_t i) { return held[i]; }, lo, hi);
+    else
+      Slide([this](int32_t i) { return LevelAtPointF(d_, i); }, lo, hi);
   }
 
   // The least-squares line of the window (no scatter).
@@ -95,9 +103,18 @@ public:
   }
 
 private:
-  void Add(int32_t i, int sign)
+  template <class Level>
+  void Slide(const Level& level, int32_t lo, int32_t hi)
   {
-    const double y = LevelAtPointF(d_, i) - y0_;
+    for (; hi_ < hi; ++hi_)
+      Add(hi_, level(hi_), 1);
+    for (; lo_ < lo; ++lo_)
+      Add(lo_, level(lo_), -1);
+  }
+
+  void Add(int32_t i, float level, int sign)
+  {
+    const double y = level - y0_;
     sy_ += sign * y;
     sxy_ += sign * static_cast<double>(i - a_) * y;
   }

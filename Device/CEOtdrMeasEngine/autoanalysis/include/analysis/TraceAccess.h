@@ -92,6 +92,17 @@ inline float LevelAtPointF(const TSorData& d, int32_t i)
   return points.GetLevel(i);
 }
 inline double LevelAtPoint(const TSorData& d, int32_t i) { return LevelAtPointF(d, i); }
+// The held levels, indexed by point, when every point of [first, end) is
+// held (LevelAtPointF gives them there); nullptr when some are not: a loop
+// over a stretch checks it once instead of at every point.
+inline const float* HeldLevels(const TSorData& d, int32_t first, int32_t end)
+{
+  const TSorBlockDataPoints& points = *d.DataPoints;
+  if (first < 0 || first > end || points.Groups.Count() == 0 || end > points.Groups.At(0)->Count() ||
+      static_cast<size_t>(end) > points.Levels.size())
+    return nullptr;
+  return points.Levels.data();
+}
 double LinearValueAtPoint(const TSorData& d, int32_t i);
 double PointToDistanceNoOffset(const TSorData& d, int32_t i);
 double TimeToDistanceNoOffset(const TSorData& d, double t);
