@@ -57,9 +57,7 @@ PointLine FitLevels(const Level& level, int32_t a, int32_t b)
 
 PointLine Fit(const TSorData& d, int32_t a, int32_t b)
 {
-  if (const float* held = HeldLevels(d, a, b))
-    return FitLevels([held](int32_t i) { return held[i]; }, a, b);
-  return FitLevels([&d](int32_t i) { return LevelAtPointF(d, i); }, a, b);
+  return ReadLevels(d, a, b, [&](const auto& level) { return FitLevels(level, a, b); });
 }
 
 // A window of points slid along a section, with the sums that give its
@@ -77,10 +75,7 @@ public:
       sy_ = sxy_ = 0;
       lo_ = hi_ = lo;
     }
-    if (const float* held = HeldLevels(d_, lo_, hi))
-      Slide([held](int32_t i) { return held[i]; }, lo, hi);
-    else
-      Slide([this](int32_t i) { return LevelAtPointF(d_, i); }, lo, hi);
+    ReadLevels(d_, lo_, hi, [&](const auto& level) { Slide(level, lo, hi); });
   }
 
   // The least-squares line of the window (no scatter).

@@ -103,6 +103,15 @@ inline const float* HeldLevels(const TSorData& d, int32_t first, int32_t end)
     return nullptr;
   return points.Levels.data();
 }
+// Calls body with a reader of the levels of [first, end): straight from
+// the held levels when they hold every such point, else point by point.
+template <class Body>
+decltype(auto) ReadLevels(const TSorData& d, int32_t first, int32_t end, Body&& body)
+{
+  if (const float* held = HeldLevels(d, first, end))
+    return body([held](int32_t i) { return held[i]; });
+  return body([&d](int32_t i) { return LevelAtPointF(d, i); });
+}
 double LinearValueAtPoint(const TSorData& d, int32_t i);
 double PointToDistanceNoOffset(const TSorData& d, int32_t i);
 double TimeToDistanceNoOffset(const TSorData& d, double t);
