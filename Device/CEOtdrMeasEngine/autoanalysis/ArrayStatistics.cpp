@@ -157,38 +157,43 @@ float CorrectStepForSlope(const TSorData& trace, int32_t p1, int32_t p2, int32_t
 
 float FindLargestStep(const TSorData& trace, int32_t a, int32_t b, int32_t n, int32_t& index, float s, float thr)
 {
-  const auto L = [&trace](int32_t p) { return LevelAtPointF(trace, p); };
-  const float ns = static_cast<float>(n) * s;
-  float best = 0;
-  index = a;
-  bool restarted = false;
-  for (int32_t i = a; i <= b - n; ++i) {
-    // Fall over n points, and the part of it beyond the fibre slope.
-    const float d = L(i) - L(i + n);
-    const float e = d - ns;
-    if (std::fabs(e) <= std::fabs(best))
-      continue;
-    const int32_t j = i + 2 * n < b ? i + 2 * n : b;
-    const int32_t k = i - n > a ? i - n : a;
-    float x;
-    if (i - a < n)
-      x = (d - (L(j - n) - L(j)) + e) * 0.5f;
-    else
-      x = ((L(k) - static_cast<float>(i - k) * s) - (L(j) + static_cast<float>(j - i - n) * s) + d) * 0.5f - ns;
-    if (std::fabs(x) > std::fabs(best) + 1e-5f) {
-      index = i;
-      best = x;
-      if (std::fabs(x) >= thr && !restarted) {
-        // Once, over the narrowed range around the step.
-        restarted = true;
-        a = k;
-        b = j + n < b ? j + n : b;
-        best = 0;
-        index = k;
-        thr = 100.0f;
-        i = a - 1;
+  // With a positive n every level read lies in [a, b], and a restart only
+  // narrows the range; any other n is read point by point.
+  const int32_t first = n > 0 ? a : -1;
+  const int32_t held = b < INT32_MAX ? b + 1 : b;
+  return ReadLevels(trace, first, held, [&](const auto& L) {
+    const float ns = static_cast<float>(n) * s;
+    float best = 0;
+    index = a;
+    bool restarted = false;
+    for (int32_t i = a; i <= b - n; ++i) {
+      // Fall over n points, and the part of it beyond the fibre slope.
+      const float d = L(i) - L(i + n);
+      const float e = d - ns;
+      if (std::fabs(e) <= std::fabs(best))
+        continue;
+      const int32_t j = i + 2 * n < b ? i + 2 * n : b;
+      const int32_t k = i - n > a ? i - n : a;
+      float x;
+      if (i - a < n)
+        x = (d - (L(j - n) - L(j)) + e) * 0.5f;
+      else
+        x = ((L(k) - static_cast<float>(i - k) * s) - (L(j) + static_cast<float>(j - i - n) * s) + d) * 0.5f - ns;
+      if (std::fabs(x) > std::fabs(best) + 1e-5f) {
+        index = i;
+        best = x;
+        if (std::fabs(x) >= thr && !restarted) {
+          // Once, over the narrowed range around the step.
+          restarted = true;
+          a = k;
+          b = j + n < b ? j + n : b;
+          best = 0;
+          index = k;
+          thr = 100.0f;
+          i = a - 1;
+        }
       }
     }
-  }
-  return best;
+    return best;
+  });
 }

@@ -53,8 +53,10 @@ void FitSection(const TSorData& trace, int32_t start, int32_t end, float& loss, 
   }
   const int32_t step = end - start > 30000 ? 2 : 1;
   SectionSums sums;
-  for (int32_t i = end; i >= start; i -= step)
-    sums.Add(LevelAtPointF(trace, i));
+  ReadLevels(trace, start, end + 1, [&](const auto& level) {
+    for (int32_t i = end; i >= start; i -= step)
+      sums.Add(level(i));
+  });
   float slope = 0;
   float intercept = 0;
   if (!sums.Solve(slope, intercept)) {
@@ -94,10 +96,12 @@ int32_t FitSectionDeviation(const TSorData& trace, int32_t start, int32_t end, f
   // Fall of the fitted line per point.
   const double d = (static_cast<double>(startLevel) - endLevel) / (end - start);
   double sum = 0;
-  for (int32_t i = start; i < end; ++i) {
-    const double e = LevelAtPointF(trace, i) - (startLevel - (i - start) * d);
-    sum += e * e;
-  }
+  ReadLevels(trace, start, end, [&](const auto& level) {
+    for (int32_t i = start; i < end; ++i) {
+      const double e = level(i) - (startLevel - (i - start) * d);
+      sum += e * e;
+    }
+  });
   rms = static_cast<float>(std::sqrt(sum / (end - start)));
   return 1;
 }
@@ -162,9 +166,9 @@ void FitLine(const TSorData& trace, double t1, double t2, double& slope, double&
   double sxy = 0;
   int64_t n = 0;
   SorPointTimes times(*trace.FixedParameters);
-  const auto add = [&](int32_t i) {
+  const auto add = [&](int32_t i, double level) {
     const double x = times.At(i);
-    const double v = y(i);
+    const double v = scaled ? factor * level : level;
     sx += x;
     sxx += x * x;
     sy += v;
@@ -185,8 +189,12 @@ void FitLine(const TSorData& trace, double t1, double t2, double& slope, double&
   const WalkedPoints walked = PointsWalked(trace, i1, end);
   if (i1 < walked.first)
     addOutside(i1, walked.first);
-  for (int64_t i = walked.first; i < walked.end; ++i)
-    add(static_cast<int32_t>(i));
+  // Past the int32 range nothing is held: read point by point.
+  const auto walkedEnd = static_cast<int32_t>(std::min<int64_t>(walked.end, INT32_MAX));
+  ReadLevels(trace, static_cast<int32_t>(walked.first), walkedEnd, [&](const auto& level) {
+    for (int64_t i = walked.first; i < walked.end; ++i)
+      add(static_cast<int32_t>(i), level(static_cast<int32_t>(i)));
+  });
   if (walked.end < end)
     addOutside(walked.end, end);
   const double d = sx * sx - n * sxx;

@@ -19,24 +19,27 @@ int32_t SettledSectionStart(const TSorData& trace, int32_t a, int32_t b, int32_t
   const auto line = [&](int32_t j) { return l0 + (j - mid) * slope; };
   const int32_t w = std::max(3, pulsePoints / 2);
   const double limit = std::max(3.0 * rms / std::sqrt(static_cast<double>(w)), 0.005);
-  // Mean distance of the w points from s above the line.
-  const auto above = [&](int32_t s) {
-    double m = 0;
-    for (int32_t q = 0; q < w; ++q)
-      m += LevelAtPointF(trace, s + q) - line(s + q);
-    return m / w;
-  };
-  // The same mean slid one point at a time.
-  int32_t s = a;
-  double sum = above(a) * w;
-  while (s < mid && std::fabs(sum / w) > limit) {
-    sum += (LevelAtPointF(trace, s + w) - line(s + w)) - (LevelAtPointF(trace, s) - line(s));
-    ++s;
-  }
-  // A response dies away above the line; a level that stays off it is an
-  // event inside the section, not the end of a response.
-  if (s == a || s >= mid)
-    return a;
-  const double first = above(a);
-  return first > 0 && first >= 2 * std::fabs(above((a + s) / 2)) ? s : a;
+  // Every level read lies in [a, mid + w).
+  return ReadLevels(trace, a, mid + w, [&](const auto& level) {
+    // Mean distance of the w points from s above the line.
+    const auto above = [&](int32_t s) {
+      double m = 0;
+      for (int32_t q = 0; q < w; ++q)
+        m += level(s + q) - line(s + q);
+      return m / w;
+    };
+    // The same mean slid one point at a time.
+    int32_t s = a;
+    double sum = above(a) * w;
+    while (s < mid && std::fabs(sum / w) > limit) {
+      sum += (level(s + w) - line(s + w)) - (level(s) - line(s));
+      ++s;
+    }
+    // A response dies away above the line; a level that stays off it is an
+    // event inside the section, not the end of a response.
+    if (s == a || s >= mid)
+      return a;
+    const double first = above(a);
+    return first > 0 && first >= 2 * std::fabs(above((a + s) / 2)) ? s : a;
+  });
 }

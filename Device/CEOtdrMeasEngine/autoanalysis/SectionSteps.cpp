@@ -3,6 +3,7 @@
 // than the loss threshold and by far more than their noise.
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <vector>
 
 #include "analysis/LineFits.h"
@@ -26,7 +27,8 @@ struct PointLine {
   double At(int32_t i) const { return c + s * (i - a); }
 };
 
-PointLine Fit(const TSorData& d, int32_t a, int32_t b)
+template <class Level>
+PointLine FitLevels(const Level& level, int32_t a, int32_t b)
 {
   PointLine f;
   f.a = a;
@@ -35,7 +37,7 @@ PointLine Fit(const TSorData& d, int32_t a, int32_t b)
     return f;
   double sx = 0, sy = 0, sxx = 0, sxy = 0;
   for (int32_t i = a; i < b; ++i) {
-    const double x = i - a, y = LevelAtPointF(d, i);
+    const double x = i - a, y = level(i);
     sx += x;
     sy += y;
     sxx += x * x;
@@ -46,11 +48,16 @@ PointLine Fit(const TSorData& d, int32_t a, int32_t b)
   f.c = (sy - f.s * sx) / f.n;
   double e = 0;
   for (int32_t i = a; i < b; ++i) {
-    const double r = LevelAtPointF(d, i) - f.At(i);
+    const double r = level(i) - f.At(i);
     e += r * r;
   }
   f.rms = std::sqrt(e / f.n);
   return f;
+}
+
+PointLine Fit(const TSorData& d, int32_t a, int32_t b)
+{
+  return ReadLevels(d, a, b, [&](const auto& level) { return FitLevels(level, a, b); });
 }
 
 // A window of points slid along a section, with the sums that give its
@@ -68,10 +75,7 @@ public:
       sy_ = sxy_ = 0;
       lo_ = hi_ = lo;
     }
-    for (; hi_ < hi; ++hi_)
-      Add(hi_, 1);
-    for (; lo_ < lo; ++lo_)
-      Add(lo_, -1);
+    ReadLevels(d_, lo_, hi, [&](const auto& level) { Slide(level, lo, hi); });
   }
 
   // The least-squares line of the window (no scatter).
@@ -94,9 +98,18 @@ public:
   }
 
 private:
-  void Add(int32_t i, int sign)
+  template <class Level>
+  void Slide(const Level& level, int32_t lo, int32_t hi)
   {
-    const double y = LevelAtPointF(d_, i) - y0_;
+    for (; hi_ < hi; ++hi_)
+      Add(hi_, level(hi_), 1);
+    for (; lo_ < lo; ++lo_)
+      Add(lo_, level(lo_), -1);
+  }
+
+  void Add(int32_t i, float level, int sign)
+  {
+    const double y = level - y0_;
     sy_ += sign * y;
     sxy_ += sign * static_cast<double>(i - a_) * y;
   }
@@ -113,6 +126,85 @@ double StepBetween(const PointLine& before, int32_t at, const PointLine& after, 
   return before.At(at) - after.At(at + pulse) + (before.s + after.s) / 2 * pulse;
 }
 
+// The steps of the w-point windows around the looks from one start, every
+// stride points. The windows' sums slide on from the start, so the looks
+// of a shorter stretch from the same start are the first looks of a longer
+// one, bit for bit: a stretch cut shorter, or a section looked at again up
+// to a new event, reads them instead of sliding the windows again.
+class StepLooks {
+public:
+  StepLooks(const TSorData& d, int32_t a, int32_t w, int32_t pulse, int32_t stride)
+      : left_(d, a), right_(d, a), a_(a), w_(w), pulse_(pulse), stride_(stride)
+  {}
+
+  int32_t Start() const { return a_; }
+  // The point of look k.
+  int32_t At(size_t k) const { return a_ + w_ + static_cast<int32_t>(k) * stride_; }
+  const std::vector<double>& Steps() const { return steps_; }
+
+  // The number of looks whose windows end by b, taking the ones not yet taken.
+  size_t Upto(int32_t b)
+  {
+    const int64_t room = static_cast<int64_t>(b) - At(0) - pulse_ - w_;
+    const size_t n = room < 0 ? 0 : static_cast<size_t>(room / stride_ + 1);
+    for (size_t k = steps_.size(); k < n; ++k) {
+      const int32_t j = At(k);
+      left_.MoveTo(j - w_, j);
+      right_.MoveTo(j + pulse_, j + pulse_ + w_);
+      steps_.push_back(StepBetween(left_.Line(), j, right_.Line(), pulse_));
+    }
+    return n;
+  }
+
+private:
+  SlidingLine left_, right_;
+  int32_t a_, w_, pulse_, stride_;
+  std::vector<double> steps_;
+};
+
+}  // namespace
+
+// The looks of one search over a trace (its window, pulse and stride), by
+// start. Only for as long as the trace's levels stay as they are.
+class SectionStepScans {
+public:
+  SectionStepScans(const TSorData& d, int32_t w, int32_t pulse, int32_t stride)
+      : Trace(d), Window(w), Pulse(pulse), Stride(stride)
+  {}
+
+  StepLooks& From(int32_t a)
+  {
+    for (StepLooks& l : looks_)
+      if (l.Start() == a)
+        return l;
+    return looks_.emplace_back(Trace, a, Window, Pulse, Stride);
+  }
+
+  // The line of the points [a, b): the search measures a step between the
+  // same stretches more than once.
+  PointLine Line(int32_t a, int32_t b)
+  {
+    for (const FittedLine& f : lines_)
+      if (f.a == a && f.b == b)
+        return f.line;
+    lines_.push_back({a, b, Fit(Trace, a, b)});
+    return lines_.back().line;
+  }
+
+  const TSorData& Trace;
+  const int32_t Window, Pulse, Stride;
+
+private:
+  struct FittedLine {
+    int32_t a, b;
+    PointLine line;
+  };
+  std::deque<StepLooks> looks_;
+  std::vector<FittedLine> lines_;
+};
+
+namespace {
+
 // The largest step of the w-point windows around the points of [a, b],
 // looked at every stride points.
 struct WindowScan {
@@ -124,24 +216,19 @@ struct WindowScan {
   double spread = 0;
 };
 
-WindowScan ScanWindowSteps(const TSorData& d, int32_t a, int32_t b, int32_t w, int32_t pulse, int32_t stride,
-                           bool withSpread)
+WindowScan ScanWindowSteps(SectionStepScans& scans, int32_t a, int32_t b, bool withSpread)
 {
   WindowScan scan;
-  std::vector<double> steps;
-  SlidingLine left(d, a), right(d, a);
-  for (int32_t j = a + w; j + pulse + w <= b; j += stride) {
-    left.MoveTo(j - w, j);
-    right.MoveTo(j + pulse, j + pulse + w);
-    const double step = StepBetween(left.Line(), j, right.Line(), pulse);
-    if (withSpread)
-      steps.push_back(step);
-    if (std::fabs(step) > std::fabs(scan.step)) {
-      scan.step = step;
-      scan.at = j;
+  StepLooks& looks = scans.From(a);
+  const size_t n = looks.Upto(b);
+  const std::vector<double>& all = looks.Steps();
+  for (size_t k = 0; k < n; ++k)
+    if (std::fabs(all[k]) > std::fabs(scan.step)) {
+      scan.step = all[k];
+      scan.at = looks.At(k);
     }
-  }
-  if (steps.size() >= 8) {
+  if (withSpread && n >= 8) {
+    std::vector<double> steps(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(n));
     const auto middle = steps.begin() + static_cast<std::ptrdiff_t>(steps.size() / 2);
     std::nth_element(steps.begin(), middle, steps.end());
     const double median = *middle;
@@ -174,15 +261,16 @@ double StepSigma(const PointLine& before, const PointLine& after)
   return std::min(before.rms, after.rms) * std::sqrt(4.0 / std::max(before.n, 1) + 4.0 / std::max(after.n, 1));
 }
 
-SectionStep MeasureStep(const TSorData& d, int32_t a, int32_t b, int32_t at, int32_t w, int32_t pulse)
+SectionStep MeasureStep(SectionStepScans& scans, int32_t a, int32_t b, int32_t at)
 {
+  const int32_t w = scans.Window, pulse = scans.Pulse;
   SectionStep s;
-  const PointLine before = Fit(d, a, at);
-  const PointLine after = Fit(d, at + pulse, b);
+  const PointLine before = scans.Line(a, at);
+  const PointLine after = scans.Line(at + pulse, b);
   s.whole = StepBetween(before, at, after, pulse);
   s.wholeSigma = StepSigma(before, after);
-  const PointLine near = Fit(d, std::max(a, at - w), at);
-  const PointLine far = Fit(d, at + pulse, at + pulse + w);
+  const PointLine near = scans.Line(std::max(a, at - w), at);
+  const PointLine far = scans.Line(at + pulse, at + pulse + w);
   s.local = StepBetween(near, at, far, pulse);
   s.localSigma = StepSigma(near, far);
   return s;
@@ -192,13 +280,13 @@ SectionStep MeasureStep(const TSorData& d, int32_t a, int32_t b, int32_t at, int
 // that one is a step of the fibre too, though under the threshold: where
 // the clean backscatter ends, or starts a pulse behind that step. It must
 // stand out of the scatter of the windows' steps along the stretch as well.
-int32_t SmallerStepIn(const TSorData& d, int32_t a, int32_t b, int32_t w, int32_t pulse, int32_t stride)
+int32_t SmallerStepIn(SectionStepScans& scans, int32_t a, int32_t b)
 {
   constexpr double AboveSpread = 3.0;
-  const WindowScan x = ScanWindowSteps(d, a, b, w, pulse, stride, true);
+  const WindowScan x = ScanWindowSteps(scans, a, b, true);
   if (x.at == 0)
     return 0;
-  const SectionStep m = MeasureStep(d, a, b, x.at, w, pulse);
+  const SectionStep m = MeasureStep(scans, a, b, x.at);
   return m.Significant() && std::fabs(m.whole) >= MinSectionStep && std::fabs(m.local) >= AboveSpread * x.spread ? x.at
                                                                                                                  : 0;
 }
@@ -207,10 +295,10 @@ int32_t SmallerStepIn(const TSorData& d, int32_t a, int32_t b, int32_t w, int32_
 // the stretch holds none; each cut shortens it by at least a window.
 constexpr int32_t MaxSmallerSteps = 8;
 
-int32_t CleanSectionEnd(const TSorData& d, int32_t a, int32_t b, int32_t w, int32_t pulse, int32_t stride)
+int32_t CleanSectionEnd(SectionStepScans& scans, int32_t a, int32_t b)
 {
   for (int32_t k = 0; k < MaxSmallerSteps; ++k) {
-    const int32_t x = SmallerStepIn(d, a, b, w, pulse, stride);
+    const int32_t x = SmallerStepIn(scans, a, b);
     if (x == 0)
       break;
     b = x;
@@ -218,13 +306,13 @@ int32_t CleanSectionEnd(const TSorData& d, int32_t a, int32_t b, int32_t w, int3
   return b;
 }
 
-int32_t CleanSectionStart(const TSorData& d, int32_t a, int32_t b, int32_t w, int32_t pulse, int32_t stride)
+int32_t CleanSectionStart(SectionStepScans& scans, int32_t a, int32_t b)
 {
   for (int32_t k = 0; k < MaxSmallerSteps; ++k) {
-    const int32_t x = SmallerStepIn(d, a, b, w, pulse, stride);
+    const int32_t x = SmallerStepIn(scans, a, b);
     if (x == 0)
       break;
-    a = x + pulse;
+    a = x + scans.Pulse;
   }
   return a;
 }
@@ -241,13 +329,13 @@ void CleanSectionBetween(const TSorData& trace, int32_t& a, int32_t& b)
   const int32_t pulse = PulsePointsAtStart(trace);
   if (pulse <= 0 || pulse > GetPointCount(trace))
     return;
-  const int32_t w = SectionWindow(pulse), stride = SectionStride(pulse);
-  const int32_t first = SmallerStepIn(trace, a, b, w, pulse, stride);
+  SectionStepScans scans(trace, SectionWindow(pulse), pulse, SectionStride(pulse));
+  const int32_t first = SmallerStepIn(scans, a, b);
   if (first == 0)
     return;
   // The first step found splits the section; each part is cleaned on.
-  const int32_t end = CleanSectionEnd(trace, a, first, w, pulse, stride);
-  a = CleanSectionStart(trace, first + pulse, b, w, pulse, stride);
+  const int32_t end = CleanSectionEnd(scans, a, first);
+  a = CleanSectionStart(scans, first + pulse, b);
   b = end;
 }
 
@@ -273,19 +361,19 @@ TAutoEvent& TAutoAnalyzer::InsertStepBefore(int32_t i, int32_t from, int32_t at,
   return *found;
 }
 
-bool TAutoAnalyzer::TryStepInSection(int32_t i, int32_t a, int32_t b, int32_t at, int32_t w, int32_t pulse,
-                                     int32_t stride)
+bool TAutoAnalyzer::TryStepInSection(int32_t i, int32_t a, int32_t b, int32_t at, SectionStepScans& scans)
 {
   const TSorData& d = *Trace;
+  const int32_t pulse = scans.Pulse, stride = scans.Stride;
   // The whole sections and the windows next to the step agree on a step
   // well out of their noise. Its loss is read between lines over the
   // clean backscatter beside it: a smaller step further off, one the
   // search passes over as under the threshold, tilts a line fitted across
   // it by a quarter of its size. A trace that carries no loss threshold
   // still gets none of the hundredths of a dB that any fibre shows.
-  const SectionStep measured = MeasureStep(d, a, b, at, w, pulse);
-  const PointLine before = Fit(d, CleanSectionStart(d, a, at, w, pulse, stride), at);
-  const PointLine after = Fit(d, at + pulse, CleanSectionEnd(d, at + pulse, b, w, pulse, stride));
+  const SectionStep measured = MeasureStep(scans, a, b, at);
+  const PointLine before = scans.Line(CleanSectionStart(scans, a, at), at);
+  const PointLine after = scans.Line(at + pulse, CleanSectionEnd(scans, at + pulse, b));
   const double step = StepBetween(before, at, after, pulse);
   const double least = std::max(Thresholds.THLoss, MinSectionStep);
   if (!measured.Significant() || (step > 0) != (measured.whole > 0) || LossUnderThreshold(step, least))
@@ -358,6 +446,7 @@ void TAutoAnalyzer::FindStepsInSections()
   const double kmPerPoint = dist(1) - dist(0);
   if (kmPerPoint <= 0)
     return;
+  SectionStepScans scans(d, w, pulse, SectionStride(pulse));
 
   for (int32_t i = 0, guard = 0; i < Events.Count() && guard < 1000; ++guard) {
     TAutoEvent& r = *Events.At(i);
@@ -372,7 +461,7 @@ void TAutoAnalyzer::FindStepsInSections()
     }
     // The start of the step is searched for around the best look.
     const int32_t stride = SectionStride(pulse);
-    const WindowScan scan = ScanWindowSteps(d, a, b, w, pulse, stride, false);
+    const WindowScan scan = ScanWindowSteps(scans, a, b, false);
     double best = scan.step;
     int32_t at = scan.at;
     // The record's own line may start well behind where the trace settled:
@@ -400,7 +489,7 @@ void TAutoAnalyzer::FindStepsInSections()
         }
       }
     }
-    if (at == 0 || !TryStepInSection(i, a, b, at, w, pulse, stride))
+    if (at == 0 || !TryStepInSection(i, a, b, at, scans))
       ++i;
     // Else the section before the new event is looked at again.
   }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "TestTrace.h"
 #include "analysis/TraceAccess.h"
@@ -154,6 +155,43 @@ TEST(TraceAccess, LevelsOutsideTheTraceRead655)
   EXPECT_EQ(GetPointCount(*trace), 0);
   EXPECT_EQ(GetFirstGroup(*trace->DataPoints), nullptr);
   EXPECT_EQ(LevelAtPoint(*trace, 0), -65.5);
+}
+
+// A stretch read as a whole reads what single reads give, wherever it lies:
+// inside the points, across either end, and where the levels and the
+// group's samples differ in count (the shorter of the two is held).
+TEST(TraceAccess, AStretchReadWholeReadsAsSinglePoints)
+{
+  auto trace = MakeTrace({-1.0f, -2.0f, -3.0f, -4.0f});
+  auto longer = MakeTrace({-1.0f, -2.0f, -3.0f, -4.0f});
+  longer->DataPoints->Levels.push_back(-5.0f);
+  auto shorter = MakeTrace({-1.0f, -2.0f, -3.0f, -4.0f});
+  shorter->DataPoints->Levels.pop_back();
+  struct Case {
+    const TSorData* trace;
+    int32_t first, end;
+    bool held;
+  };
+  const Case cases[] = {
+      {trace.get(), 0, 4, true},    {trace.get(), 1, 3, true},   {trace.get(), 2, 2, true},
+      {trace.get(), -1, 3, false},  {trace.get(), 2, 5, false},  {trace.get(), 3, 1, false},
+      {longer.get(), 0, 4, true},   {longer.get(), 0, 5, false}, {shorter.get(), 0, 3, true},
+      {shorter.get(), 0, 4, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.first << ".." << c.end << " of " << c.trace->DataPoints->Levels.size());
+    EXPECT_EQ(HeldLevels(*c.trace, c.first, c.end) != nullptr, c.held);
+    const std::vector<float> whole = ReadLevels(*c.trace, c.first, c.end, [&](const auto& level) {
+      std::vector<float> read;
+      for (int32_t i = c.first; i < c.end; ++i)
+        read.push_back(level(i));
+      return read;
+    });
+    std::vector<float> single;
+    for (int32_t i = c.first; i < c.end; ++i)
+      single.push_back(LevelAtPointF(*c.trace, i));
+    EXPECT_EQ(whole, single);
+  }
 }
 
 TEST(TraceAccess, DistancesWithAndWithoutUserOffset)

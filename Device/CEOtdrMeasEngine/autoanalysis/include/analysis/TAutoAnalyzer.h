@@ -12,6 +12,7 @@
 #include "sor/TQdArray.h"
 
 class TSorData;
+class SectionStepScans;
 class WorkingDataPoints;
 class TSorBlockKeyEvents1E;
 class TIni;
@@ -222,8 +223,9 @@ public:
   // record i, whose line then starts at point restart at the earliest.
   TAutoEvent& InsertStepBefore(int32_t i, int32_t from, int32_t at, double step, int32_t restart);
   // Inserts before record i the step at point at of its section [a, b)
-  // when it stands out there; false when it does not.
-  bool TryStepInSection(int32_t i, int32_t a, int32_t b, int32_t at, int32_t w, int32_t pulse, int32_t stride);
+  // when it stands out there; false when it does not. The scans hold the
+  // window steps the search took along the trace.
+  bool TryStepInSection(int32_t i, int32_t a, int32_t b, int32_t at, SectionStepScans& scans);
   // Merges plain step record i into the next one when, measured between
   // the step found in front of it and the next record, it is no step.
   void DropStepExplainedBefore(int32_t i, int32_t pulse);

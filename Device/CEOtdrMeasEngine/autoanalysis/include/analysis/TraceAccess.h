@@ -92,6 +92,26 @@ inline float LevelAtPointF(const TSorData& d, int32_t i)
   return points.GetLevel(i);
 }
 inline double LevelAtPoint(const TSorData& d, int32_t i) { return LevelAtPointF(d, i); }
+// The held levels, indexed by point, when every point of [first, end) is
+// held (LevelAtPointF gives them there); nullptr when some are not: a loop
+// over a stretch checks it once instead of at every point.
+inline const float* HeldLevels(const TSorData& d, int32_t first, int32_t end)
+{
+  const TSorBlockDataPoints& points = *d.DataPoints;
+  if (first < 0 || first > end || points.Groups.Count() == 0 || end > points.Groups.At(0)->Count() ||
+      static_cast<size_t>(end) > points.Levels.size())
+    return nullptr;
+  return points.Levels.data();
+}
+// Calls body with a reader of the levels of [first, end): straight from
+// the held levels when they hold every such point, else point by point.
+template <class Body>
+decltype(auto) ReadLevels(const TSorData& d, int32_t first, int32_t end, Body&& body)
+{
+  if (const float* held = HeldLevels(d, first, end))
+    return body([held](int32_t i) { return held[i]; });
+  return body([&d](int32_t i) { return LevelAtPointF(d, i); });
+}
 double LinearValueAtPoint(const TSorData& d, int32_t i);
 double PointToDistanceNoOffset(const TSorData& d, int32_t i);
 double TimeToDistanceNoOffset(const TSorData& d, double t);
