@@ -495,8 +495,8 @@ void CTracePlotCtrl::SetDataRange(int32_t left, int32_t right, int32_t top, int3
 
 void CTracePlotCtrl::SaveView()
 {
-  savedView = {view.rangeLeft, view.rangeRight,  view.windowLeft, view.windowRight,
-               view.rangeTop,  view.rangeBottom, view.windowTop,  view.windowBottom};
+  savedView = {view.rangeLeft,   view.rangeRight, view.windowLeft,   view.windowRight, view.rangeTop,
+               view.rangeBottom, view.windowTop,  view.windowBottom, zoomLimit};
 }
 
 void CTracePlotCtrl::RestoreView()
@@ -524,6 +524,11 @@ void CTracePlotCtrl::RestoreView()
     if (saved.windowLeft == saved.rangeLeft && saved.windowRight == saved.rangeRight) {
       left = newLeft;
       right = newRight;
+    } else if (saved.windowLeft == saved.rangeLeft && saved.windowRight == saved.zoomLimit) {
+      // Everything up to the limit beyond the old end: the view follows
+      // the end the new data found.
+      left = newLeft;
+      right = zoomLimit;
     }
     top += delta;
     bottom += delta;

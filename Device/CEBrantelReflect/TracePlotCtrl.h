@@ -57,6 +57,7 @@ struct PlotSavedView {
   int32_t rangeBottom = 0;
   int32_t windowTop = 0;
   int32_t windowBottom = 0;
+  int32_t zoomLimit = 0;
 };
 
 class CTracePlotCtrl : public CWnd {

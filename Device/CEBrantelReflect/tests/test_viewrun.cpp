@@ -63,33 +63,43 @@ using win::user::InputInjector;
 
 // ---- The scripted engine ----------------------------------------------
 
-// A measured trace of 10 km with a start and an end event, made once.
+// A measured trace of 10 km with a start and an event where the analysis
+// found the end (10 km, or short of it as on a first noisy step), made once.
+std::unique_ptr<TSorData> MakeTraceTemplate(double endKm)
+{
+  const std::string link =
+      "link name=run\nacquisition wavelength=1550 pulse=100 spacing=2 range=12000 averages=16 launch=-4 "
+      "noise=0.001 seed=5\nfibre length=10000\nend reflectance=-14\n";
+  LinkDescription description;
+  std::string error;
+  EXPECT_TRUE(ParseLinkDescription(link, description, error)) << error;
+  auto data = std::make_unique<TSorData>();
+  FillSorData(AcquireSyntheticTrace(description), 1700000000u, 0, *data);
+  data->ComputeLevelRange();
+  for (const double km : {0.0, endKm}) {
+    KeyEventRecord record;
+    record.position = km;
+    record.code = km == 0.0 ? "1F9999" : "1E9999";
+    record.loss = 0.2;
+    for (int i = 0; i < 5; ++i)
+      record.ML[i] = std::max(0.0, km + (i - 2) * 0.2);
+    auto* event = new TSorBlockKeyEvents1E();
+    WriteKeyEventRecord(*data, record, *event);
+    data->KeyEvents->Events.Add(event);
+  }
+  data->KeyEvents->TNKE = static_cast<int16_t>(data->KeyEvents->Events.Count());
+  return data;
+}
+
 const TSorData& TraceTemplate()
 {
-  static const std::unique_ptr<TSorData> trace = [] {
-    const std::string link =
-        "link name=run\nacquisition wavelength=1550 pulse=100 spacing=2 range=12000 averages=16 launch=-4 "
-        "noise=0.001 seed=5\nfibre length=10000\nend reflectance=-14\n";
-    LinkDescription description;
-    std::string error;
-    EXPECT_TRUE(ParseLinkDescription(link, description, error)) << error;
-    auto data = std::make_unique<TSorData>();
-    FillSorData(AcquireSyntheticTrace(description), 1700000000u, 0, *data);
-    data->ComputeLevelRange();
-    for (const double km : {0.0, 10.0}) {
-      KeyEventRecord record;
-      record.position = km;
-      record.code = km == 0.0 ? "1F9999" : "1E9999";
-      record.loss = 0.2;
-      for (int i = 0; i < 5; ++i)
-        record.ML[i] = std::max(0.0, km + (i - 2) * 0.2);
-      auto* event = new TSorBlockKeyEvents1E();
-      WriteKeyEventRecord(*data, record, *event);
-      data->KeyEvents->Events.Add(event);
-    }
-    data->KeyEvents->TNKE = static_cast<int16_t>(data->KeyEvents->Events.Count());
-    return data;
-  }();
+  static const std::unique_ptr<TSorData> trace = MakeTraceTemplate(10.0);
+  return *trace;
+}
+
+const TSorData& ShortEndTraceTemplate()
+{
+  static const std::unique_ptr<TSorData> trace = MakeTraceTemplate(1.0);
   return *trace;
 }
 
@@ -98,6 +108,8 @@ struct Engine {
   std::vector<bool> enabled = {true};
   // Data steps per unit before the engine reports the end.
   std::map<int, int> dataSteps = {{0, 2}};
+  // The first data step of a run finds the end short of the fibre's.
+  bool shortFirstStep = false;
   int32_t powerResult = 2;  // 726: 1 valid, 2 none
   int32_t powerMilli = -60000;
   // Per run (in order), the data step that the engine answers with an
@@ -189,7 +201,7 @@ void MakeTrace()
 {
   Engine& e = *engine;
   e.trace = std::make_unique<TSorData>();
-  e.trace->Assign(&TraceTemplate());
+  e.trace->Assign(e.shortFirstStep && e.stepsDone == 1 ? &ShortEndTraceTemplate() : &TraceTemplate());
   e.trace->GeneralParameters->NW = static_cast<int16_t>(std::stoi(e.units[static_cast<size_t>(e.current)].substr(2)));
 }
 
@@ -623,6 +635,33 @@ TEST_F(ViewRun, AWholeViewFollowsTheData)
   EXPECT_EQ(second.windowRight, Plot().GetZoomLimit());
   EXPECT_EQ(second.windowTop, second.rangeTop);
   EXPECT_EQ(second.windowBottom, second.rangeBottom);
+}
+
+// A view that showed everything of a first step that found the end short
+// of the fibre shows the whole fibre once the later steps find its end.
+TEST_F(ViewRun, AWholeViewFollowsTheEndFoundByLaterSteps)
+{
+  engine_.shortFirstStep = true;
+  engine_.dataSteps = {{0, 3}};
+  CloseGate();
+  document_.OnMeasureKey();
+  ASSERT_TRUE(PumpUntil([this] { return EngineWaiting(); }));
+  OneStep();  // the new trace, ending at 1 km
+  ASSERT_EQ(Refs().GetRefCount(), 1);
+  const int32_t shortLimit = Plot().GetZoomLimit();
+  EXPECT_EQ(Plot().View().windowRight, shortLimit);
+  OneStep();  // the end at 10 km
+  const PlotView& running = Plot().View();
+  EXPECT_GT(Plot().GetZoomLimit(), shortLimit * 9);
+  EXPECT_EQ(running.windowLeft, running.rangeLeft);
+  EXPECT_EQ(running.windowRight, Plot().GetZoomLimit());
+  OpenGate();
+  ASSERT_TRUE(PumpUntilEnd());
+  const PlotView& ended = Plot().View();
+  EXPECT_EQ(ended.windowLeft, ended.rangeLeft);
+  EXPECT_EQ(ended.windowRight, Plot().GetZoomLimit());
+  // About 1.18 times the 10 km end, inside the range.
+  EXPECT_NEAR(ended.windowRight, std::min(ended.rangeRight, 1180000), 5);
 }
 
 // ---- Light on the fibre ------------------------------------------------
