@@ -135,6 +135,15 @@ protected:
     EXPECT_TRUE(document_.refsList.AppendRef(ref));
     return document_.refsList.GetActiveRef();
   }
+  // The screen's menu bar with its fast menu attached and shown.
+  static CFastMenu& ShowFastMenu(CTestScreen& screen)
+  {
+    CMainMenuDialog& menu = screen.GetMainMenuDialog();
+    menu.AttachFastMenu(std::make_unique<CFastMenu>(&screen, &menu, IDR_FAST_MENU));
+    menu.ShowMenu(true);
+    PumpUntilIdle();
+    return *menu.GetFastMenu();
+  }
 };
 
 // ---- markers info bar -------------------------------------------------------
@@ -607,11 +616,8 @@ TEST_F(TraceView, FastMenuKeys)
   CTestScreen screen;
   ASSERT_TRUE(screen.CreateModeless());
   screen.ShowWindow(SW_SHOW);
+  CFastMenu& fast = ShowFastMenu(screen);
   CMainMenuDialog& menu = screen.GetMainMenuDialog();
-  menu.AttachFastMenu(std::make_unique<CFastMenu>(&screen, &menu, IDR_FAST_MENU));
-  menu.ShowMenu(true);
-  PumpUntilIdle();
-  CFastMenu& fast = *menu.GetFastMenu();
   ASSERT_EQ(fast.GetRowCount(), 6u);
   EXPECT_EQ(fast.GetRow(0).GetText(), CString(u"Автом. изм.  ")) << "no instrument: the text and two spaces";
   EXPECT_EQ(fast.GetRow(1).GetText(), CString(u"F1 Manual измерение"));
@@ -679,11 +685,8 @@ TEST_F(TraceView, EscapeNeverLeavesASubMenuWithoutItsMenu)
     CTestScreen screen;
     ASSERT_TRUE(screen.CreateModeless());
     screen.ShowWindow(SW_SHOW);
+    CFastMenu& fast = ShowFastMenu(screen);
     CMainMenuDialog& menu = screen.GetMainMenuDialog();
-    menu.AttachFastMenu(std::make_unique<CFastMenu>(&screen, &menu, IDR_FAST_MENU));
-    menu.ShowMenu(true);
-    PumpUntilIdle();
-    CFastMenu& fast = *menu.GetFastMenu();
     InputInjector input;
     for (int i = 0; i < c.row; ++i)
       input.Key(VK_DOWN);
