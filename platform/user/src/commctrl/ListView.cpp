@@ -102,16 +102,19 @@ RECT Client(HWND hwnd)
 // Icon view: cells left to right, then down.
 int IconCellWidth(const ListState* s) { return s->spacing.cx > 0 ? s->spacing.cx : kIconCellWidth; }
 
+int IconHeight(const ListState* s)
+{
+  int cx = 32, cy = 32;
+  if (s->normal)
+    ImageList_GetIconSize(s->normal, &cx, &cy);
+  return cy;
+}
+
 int IconCellHeight(const ListState* s)
 {
   if (s->spacing.cy > 0)
     return s->spacing.cy;
-  int cy = 32;
-  if (s->normal) {
-    int cx = 0;
-    ImageList_GetIconSize(s->normal, &cx, &cy);
-  }
-  return cy + 6 + 2 * LineHeight(s->font);
+  return IconHeight(s) + 6 + 2 * LineHeight(s->font);
 }
 
 int IconColumns(HWND hwnd, const ListState* s)
@@ -414,12 +417,7 @@ void HitTest(HWND hwnd, ListState* s, LVHITTESTINFO* hit, bool subItems)
     return;
   hit->iItem = i;
   RECT b = ItemBounds(hwnd, s, i);
-  int cy = 32;
-  if (s->normal) {
-    int cx = 0;
-    ImageList_GetIconSize(s->normal, &cx, &cy);
-  }
-  hit->flags = pt.y < b.top + cy + 4 ? LVHT_ONITEMICON : LVHT_ONITEMLABEL;
+  hit->flags = pt.y < b.top + IconHeight(s) + 4 ? LVHT_ONITEMICON : LVHT_ONITEMLABEL;
 }
 
 LRESULT NotifyActivate(HWND hwnd, UINT code, const LVHITTESTINFO& hit, POINT pt)
@@ -638,14 +636,6 @@ IconLabel IconLabelOf(HWND hwnd, ListState* s, int i, int iconHeight)
   return label;
 }
 
-int IconHeight(const ListState* s)
-{
-  int cx = 32, cy = 32;
-  if (s->normal)
-    ImageList_GetIconSize(s->normal, &cx, &cy);
-  return cy;
-}
-
 void DrawIconLabel(HDC dc, const IconLabel& label, int lineHeight, bool selected, COLORREF fg, COLORREF bk)
 {
   if (selected)
@@ -854,7 +844,7 @@ void PaintIcons(HWND hwnd, HDC dc, ListState* s, Custom custom)
       return;
     if (answer & CDRF_SKIPDEFAULT)
       continue;
-    int cx = 32, cy = IconHeight(s);
+    int cx = 32, cy = 32;
     if (s->normal)
       ImageList_GetIconSize(s->normal, &cx, &cy);
     int image = ImageOf(hwnd, s, i);
