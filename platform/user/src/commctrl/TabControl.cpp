@@ -195,8 +195,8 @@ bool ShowsTheLastTab(HWND hwnd, const TabState* s)
 int HitTest(HWND hwnd, const TabState* s, POINT pt, UINT* flags)
 {
   if (Scrolls(hwnd, s)) {
-    RECT arrows = ArrowsRect(hwnd, s);
-    if (PtInRect(&arrows, pt) || pt.x >= arrows.left) {
+    // Nothing at or right of the arrows is a tab.
+    if (pt.x >= ArrowsRect(hwnd, s).left) {
       if (flags)
         *flags = TCHT_NOWHERE;
       return -1;
