@@ -41,23 +41,34 @@ function(project_target_headers target out)
 endfunction()
 
 # Each header is checked once, with the flags of the target that owns it best:
-# one with the header beside its own sources, else the one whose folder lies
-# nearest the header (a library over the include folder of its own part of
-# the tree, not a tool that merely uses it).
+# the one that builds the header's own source file, else one with the header
+# beside its own sources (several libraries may share a folder), else the one
+# whose folder lies nearest the header (a library over the include folder of
+# its own part of the tree, not a tool that merely uses it).
 function(project_header_owner_score target header out)
   get_target_property(source_dir ${target} SOURCE_DIR)
   cmake_path(GET header PARENT_PATH header_dir)
+  cmake_path(GET header STEM header_stem)
   get_target_property(sources ${target} SOURCES)
+  set(beside FALSE)
   foreach(src ${sources})
     if(NOT src MATCHES "^\\$<")
       cmake_path(ABSOLUTE_PATH src BASE_DIRECTORY ${source_dir} NORMALIZE OUTPUT_VARIABLE abs)
       cmake_path(GET abs PARENT_PATH d)
       if(d STREQUAL header_dir)
-        set(${out} 100000 PARENT_SCOPE)
-        return()
+        cmake_path(GET abs STEM stem)
+        if(stem STREQUAL header_stem)
+          set(${out} 100001 PARENT_SCOPE)
+          return()
+        endif()
+        set(beside TRUE)
       endif()
     endif()
   endforeach()
+  if(beside)
+    set(${out} 100000 PARENT_SCOPE)
+    return()
+  endif()
   # How many leading folders the target's folder and the header share.
   string(REPLACE "/" ";" target_parts "${source_dir}")
   string(REPLACE "/" ";" header_parts "${header_dir}")

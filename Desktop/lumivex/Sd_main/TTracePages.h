@@ -4,11 +4,11 @@
 
 #include <memory>
 
-#include "TAnalysisPageHandler.h"
-#include "TEventMarkersPageHandler.h"
-#include "TMode2MarkersPageHandler.h"
-#include "TModeORLPageHandler.h"
-#include "TTraceInfoPageHandler.h"
+#include "Sd_analysispagehandler/TAnalysisPageHandler.h"
+#include "Sd_eventmarkerspagehandler/TEventMarkersPageHandler.h"
+#include "Sd_mode2markerspagehandler/TMode2MarkersPageHandler.h"
+#include "Sd_modeorlpagehandler/TModeORLPageHandler.h"
+#include "Sd_tracepagehandler/TTraceInfoPageHandler.h"
 
 class TfrmEventsTable;
 class TfrmRefShift;

@@ -3,6 +3,8 @@
 
 #include <cstddef>
 
+#include "TreeCtrlUtils.h"
+
 template <typename T>
 void OwnedPtrArray<T>::Resize(int newCount)
 {
