@@ -30,6 +30,7 @@ DocumentFilePrompts ToolkitPrompts()
     return answer;
   };
   prompts.showWaiting = [] { return HoldEmptyProcessingDialog(CWnd::GetForegroundWindow()); };
+  prompts.pumpWaiting = [] { PumpWaitingMessages(); };
   return prompts;
 }
 

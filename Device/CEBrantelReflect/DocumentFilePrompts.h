@@ -9,7 +9,7 @@
 #include <functional>
 #include <memory>
 
-#include "VirtualKeyboard.h"
+#include "FileNameParameters.h"
 
 struct TemplateNameAnswer {
   bool accepted = false;
@@ -31,6 +31,8 @@ struct DocumentFilePrompts {
   // The waiting box over the foreground window while long work runs on
   // this thread; it closes when the handle is reset or goes.
   std::function<std::shared_ptr<void>()> showWaiting;
+  // Lets the waiting box and the screens paint between long steps.
+  std::function<void()> pumpWaiting;
 };
 
 DocumentFilePrompts& GetDocumentFilePrompts();
