@@ -11,6 +11,8 @@
 
 #include "FileNameParameters.h"
 
+class CCEMorvikReflectDoc;
+
 struct TemplateNameAnswer {
   bool accepted = false;
   bool typeByHand = false;
@@ -27,7 +29,7 @@ struct DocumentFilePrompts {
                                        CWnd* parent)>
       fileNameKeyboard;
   // The file-name template dialog in its save mode over parent.
-  std::function<TemplateNameAnswer(CWnd* parent)> templateName;
+  std::function<TemplateNameAnswer(CCEMorvikReflectDoc& document, CWnd* parent)> templateName;
   // The waiting box over the foreground window while long work runs on
   // this thread; it closes when the handle is reset or goes.
   std::function<std::shared_ptr<void>()> showWaiting;
