@@ -8,7 +8,6 @@ constexpr const char* kAssertSource = "ApplicationMembers";
 
 CCEMorvikReflectConfig* appConfiguration = nullptr;
 PassFailThresholdsContainer* appPassFailThresholds = nullptr;
-CCEMorvikReflectDoc* appDocument = nullptr;
 OtdrDevice* appOtdrDevice = nullptr;
 OtdrDeviceManager* appDeviceManager = nullptr;
 CMeasurementView* appMeasurementView = nullptr;
@@ -46,15 +45,7 @@ void SetApplicationMembers(CCEMorvikReflectConfig* configuration, PassFailThresh
   appPassFailThresholds = passFailThresholds;
 }
 
-CCEMorvikReflectDoc& GetAppDocument()
-{
-  FATAL_ASSERT_TEXT(appDocument, "document");
-  return *appDocument;
-}
-
 OtdrDevice* GetAppOtdrDevice() { return appOtdrDevice; }
-
-void SetApplicationDocument(CCEMorvikReflectDoc* document) { appDocument = document; }
 
 void SetApplicationOtdrDevice(OtdrDevice* device) { appOtdrDevice = device; }
 

@@ -9,7 +9,6 @@
 
 class CCEMorvikReflectConfig;
 class PassFailThresholdsContainer;
-class CCEMorvikReflectDoc;
 class OtdrDevice;
 class OtdrDeviceManager;
 class AnalysisThresholds;
@@ -37,12 +36,9 @@ PassFailThresholdsContainer& GetAppPassFailThresholds();
 // Not owned; null clears.
 void SetApplicationMembers(CCEMorvikReflectConfig* configuration, PassFailThresholdsContainer* passFailThresholds);
 
-// The document; fatal when none is set.
-CCEMorvikReflectDoc& GetAppDocument();
 // The device manager's device; null while the instrument is not set up.
 OtdrDevice* GetAppOtdrDevice();
 // Not owned; null clears.
-void SetApplicationDocument(CCEMorvikReflectDoc* document);
 void SetApplicationOtdrDevice(OtdrDevice* device);
 
 // The device manager; fatal when none is set.

@@ -173,7 +173,7 @@ void CAutoSaveParametersDialog::OnAutoSaveClicked() { UpdateAutoSaveControls(); 
 void CAutoSaveParametersDialog::OnEditTemplateClicked()
 {
   Apply();
-  RunTemplateSettings(this);
+  RunTemplateSettings(this, document);
   SetFocus();
 }
 

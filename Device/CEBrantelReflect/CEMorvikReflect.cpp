@@ -129,7 +129,6 @@ BOOL CCEMorvikReflectApp::InitInstance()
   deviceType = appConfig.GetString(u"Device Type", u"");
   linkLibraryName = appConfig.GetString(u"ID_DLL", u"");
   document = std::make_unique<CCEMorvikReflectDoc>();
-  SetApplicationDocument(document.get());
   RecreateSchemePens(*pens, config.GetInvertBackground() ? invertedColors : normalColors);
   SetApplicationSchemePens(pens.get());
   lenUnit->SetType(static_cast<int32_t>(config.GetUIDistanceUnit()));
@@ -192,7 +191,8 @@ void CCEMorvikReflectApp::LoadResourceLibraries()
 
 void CCEMorvikReflectApp::CreateMainWindows()
 {
-  traceViewDialog = std::make_unique<CTraceViewDialog>();
+  FATAL_ASSERT(document);
+  traceViewDialog = std::make_unique<CTraceViewDialog>(*document);
   FATAL_ASSERT_TEXT(traceViewDialog->Create(CTraceViewDialog::IDD, nullptr),
                     "traceViewDialog->Create(CTraceViewDialog::IDD, 0)");
   traceViewDialog->SetWindowPos(nullptr, 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
@@ -200,8 +200,7 @@ void CCEMorvikReflectApp::CreateMainWindows()
   traceViewDialog->ShowWindow(SW_HIDE);
   m_pMainWnd = traceViewDialog.get();
   SetApplicationMeasurementView(traceViewDialog.get());
-  FATAL_ASSERT(document);
-  initScreenDialog = std::make_unique<CInitScreenDialog>(document.get(), traceViewDialog.get());
+  initScreenDialog = std::make_unique<CInitScreenDialog>(*document, traceViewDialog.get());
   FATAL_ASSERT_TEXT(initScreenDialog->Create(CInitScreenDialog::IDD, nullptr),
                     "initScreenDialog->Create(CInitScreenDialog::IDD, 0)");
   initScreenDialog->SetWindowPos(nullptr, 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
@@ -210,7 +209,7 @@ void CCEMorvikReflectApp::CreateMainWindows()
   initScreenDialog->SetFocus();
   for (CReflectDialog* screen :
        {static_cast<CReflectDialog*>(traceViewDialog.get()), static_cast<CReflectDialog*>(initScreenDialog.get())})
-    screen->GetMainMenuDialog().SetFileManager(&ShowFileSystemDialog);
+    screen->GetMainMenuDialog().SetFileManager([this](CWnd* parent) { ShowFileSystemDialog(*document, parent); });
 }
 
 void CCEMorvikReflectApp::CreateReportGenerator()
@@ -234,7 +233,8 @@ void CCEMorvikReflectApp::CreateReportGenerator()
 
 void CCEMorvikReflectApp::InitializeDevice()
 {
-  deviceManager = std::make_unique<OtdrDeviceManager>(WideToUtf8String(std::u16string(GetAppPath().GetString())));
+  deviceManager =
+      std::make_unique<OtdrDeviceManager>(WideToUtf8String(std::u16string(GetAppPath().GetString())), *document);
   SetApplicationDeviceManager(deviceManager.get());
   // The measurer is made during the start-up; its windows are registered as
   // it is made, before any run can send.
@@ -414,7 +414,6 @@ void CCEMorvikReflectApp::Shutdown()
   traceReportGenerator.reset();
   traceViewDialog.reset();
   initScreenDialog.reset();
-  SetApplicationDocument(nullptr);
   document.reset();
   SetApplicationSchemePens(nullptr);
   pens.reset();

@@ -8,7 +8,6 @@
 #include "CoreResources.h"
 #include "FatalAssertion.h"
 #include "FileSystem.h"
-#include "KeyboardControlledDialog.h"
 #include "MeasurementPrompts.h"
 #include "OtdrDeviceManager.h"
 #include "StringUtils.h"
@@ -110,7 +109,7 @@ void CCEMorvikReflectDoc::StartMeasurementAfterCheck()
     StartMeasurement();
     return;
   }
-  CKeyboardControlledDialog::EscapeAllDialogs();
+  GetMeasurementPrompts().escapeOpenDialogs();
   startingRun = true;
   std::shared_ptr<void> waiting = GetMeasurementPrompts().showWaiting();
   if (measure.IsRunning() || measure.RunAutoSetup() == 0) {
@@ -128,7 +127,7 @@ void CCEMorvikReflectDoc::StartMeasurement()
   OtdrDeviceManager& manager = GetAppDeviceManager();
   if (ControlVFL* vfl = manager.GetLightSourceControl(); vfl != nullptr && vfl->IsVflOn())
     vfl->VflOff();
-  CKeyboardControlledDialog::EscapeAllDialogs();
+  GetMeasurementPrompts().escapeOpenDialogs();
   measuring = true;
   TMeasure& measure = Measurer();
   if (measure.IsRunning()) {

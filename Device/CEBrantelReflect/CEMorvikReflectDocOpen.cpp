@@ -11,7 +11,6 @@
 #include "FileResources.h"
 #include "FileSystem.h"
 #include "Logging.h"
-#include "ProcessingDialog.h"  // the queue pumped between the group's files
 #include "SorFromPdfExtractor.h"
 #include "StringUtils.h"
 #include "UnicodeUtils.h"
@@ -163,7 +162,7 @@ bool CCEMorvikReflectDoc::OpenSorFile(const CString& path)
       continue;
     if (!refsList.CanAddRef() && !MakeRoomForTrace())
       return false;
-    PumpWaitingMessages();
+    GetDocumentFilePrompts().pumpWaiting();
     auto member = std::make_unique<CRef>();
     member->groupId = group;
     if (!member->LoadFromDisk(candidate))

@@ -194,7 +194,7 @@ bool CCEMorvikReflectDoc::SaveRef(CRef& ref, const CString& fileName)
 CCEMorvikReflectDoc::TemplateFileName CCEMorvikReflectDoc::QueryTemplateFileName(CWnd* parent)
 {
   TemplateFileName result;
-  const TemplateNameAnswer answer = GetDocumentFilePrompts().templateName(parent);
+  const TemplateNameAnswer answer = GetDocumentFilePrompts().templateName(*this, parent);
   if (!answer.accepted)
     return result;
   result.accepted = true;

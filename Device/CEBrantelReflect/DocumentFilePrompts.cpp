@@ -22,14 +22,15 @@ DocumentFilePrompts ToolkitPrompts()
   prompts.showText = [](const CString& text) { ShowMessageText(text, CWnd::GetFocus()); };
   prompts.fileNameKeyboard = [](const FileNameParameters& parameters, const CString& title, const CString& text,
                                 CWnd* parent) { return ShowFileNameKeyboard(parameters, title, text, parent); };
-  prompts.templateName = [](CWnd* parent) {
-    CFileFolderNameDialog dialog(parent, &GetAppConfiguration(), false);
+  prompts.templateName = [](CCEMorvikReflectDoc& document, CWnd* parent) {
+    CFileFolderNameDialog dialog(parent, document, &GetAppConfiguration(), false);
     TemplateNameAnswer answer;
     answer.accepted = dialog.DoModal() == IDOK;
     answer.typeByHand = answer.accepted && dialog.EnterNameChosen();
     return answer;
   };
   prompts.showWaiting = [] { return HoldEmptyProcessingDialog(CWnd::GetForegroundWindow()); };
+  prompts.pumpWaiting = [] { PumpWaitingMessages(); };
   return prompts;
 }
 

@@ -9,7 +9,9 @@
 #include <functional>
 #include <memory>
 
-#include "VirtualKeyboard.h"
+#include "FileNameParameters.h"
+
+class CCEMorvikReflectDoc;
 
 struct TemplateNameAnswer {
   bool accepted = false;
@@ -27,10 +29,12 @@ struct DocumentFilePrompts {
                                        CWnd* parent)>
       fileNameKeyboard;
   // The file-name template dialog in its save mode over parent.
-  std::function<TemplateNameAnswer(CWnd* parent)> templateName;
+  std::function<TemplateNameAnswer(CCEMorvikReflectDoc& document, CWnd* parent)> templateName;
   // The waiting box over the foreground window while long work runs on
   // this thread; it closes when the handle is reset or goes.
   std::function<std::shared_ptr<void>()> showWaiting;
+  // Lets the waiting box and the screens paint between long steps.
+  std::function<void()> pumpWaiting;
 };
 
 DocumentFilePrompts& GetDocumentFilePrompts();

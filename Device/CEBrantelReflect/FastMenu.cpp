@@ -330,7 +330,8 @@ void CFastMenu::RunOtherParameters(size_t page)
 {
   HideAllLevels();
   CMainMenuDialog* target = commandTarget;
-  RunOtherParametersDialog(screen, page);
+  FATAL_ASSERT_TEXT(target, "commandTarget");
+  RunOtherParametersDialog(screen, target->Document(), page);
   PostKeyTo(target, VK_ESCAPE);
 }
 

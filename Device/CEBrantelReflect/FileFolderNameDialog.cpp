@@ -90,8 +90,9 @@ ON_BN_CLICKED(IDC_FFN_ROLE_BOX, &CFileFolderNameDialog::OnRoleBoxClicked)
 ON_WM_SETFOCUS()
 END_MESSAGE_MAP()
 
-CFileFolderNameDialog::CFileFolderNameDialog(CWnd* parent, CCEMorvikReflectConfig* config, bool settingsMode)
-    : CReflectDialog(IDD_FILE_FOLDER_NAME, parent), config(config), settingsMode(settingsMode)
+CFileFolderNameDialog::CFileFolderNameDialog(CWnd* parent, CCEMorvikReflectDoc& document,
+                                             CCEMorvikReflectConfig* config, bool settingsMode)
+    : CReflectDialog(IDD_FILE_FOLDER_NAME, parent, document), config(config), settingsMode(settingsMode)
 {}
 
 CWnd& CFileFolderNameDialog::PartEdit(int part)
@@ -257,7 +258,7 @@ void CFileFolderNameDialog::FillSampleValues()
     if (device != nullptr)
       pulseWidthEdit.SetWindowText(device->GetPulseWidthText());
   } else {
-    const CRefList& refs = GetAppDocument().refsList;
+    const CRefList& refs = Document().refsList;
     CString text(u"300 ns");
     if (refs.GetRefCount() > 0 && refs.GetActiveRef().Data)
       text.Format(u"%d", static_cast<int>(refs.GetActiveRef().Data->GetPulseWidthAtTime(0)));
@@ -645,8 +646,8 @@ void CFileFolderNameDialog::OnTemplate3Key(NMHDR*, LRESULT* result)
   *result = 0;
 }
 
-void RunTemplateSettings(CWnd* parent)
+void RunTemplateSettings(CWnd* parent, CCEMorvikReflectDoc& document)
 {
-  CFileFolderNameDialog dialog(parent, &GetAppConfiguration(), true);
+  CFileFolderNameDialog dialog(parent, document, &GetAppConfiguration(), true);
   dialog.DoModal();
 }

@@ -27,7 +27,8 @@ public:
   static constexpr int kRoleFolder = 2;
 
   // settingsMode: Reset and three presets; otherwise the save flow's keys.
-  CFileFolderNameDialog(CWnd* parent, CCEMorvikReflectConfig* config, bool settingsMode);
+  // The document gives the sample pulse width of the save flow.
+  CFileFolderNameDialog(CWnd* parent, CCEMorvikReflectDoc& document, CCEMorvikReflectConfig* config, bool settingsMode);
 
   bool EnterNameChosen() const { return enterName; }
   int GetPartRow(int part) const { return partRow[part]; }
@@ -113,4 +114,4 @@ private:
 };
 
 // Runs the editor from the settings over the application's configuration.
-void RunTemplateSettings(CWnd* parent);
+void RunTemplateSettings(CWnd* parent, CCEMorvikReflectDoc& document);

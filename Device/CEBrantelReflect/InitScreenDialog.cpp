@@ -60,8 +60,8 @@ ON_MESSAGE(WM_MEAS_ERROR, &CInitScreenDialog::OnMeasurementError)
 ON_WM_CLOSE()
 END_MESSAGE_MAP()
 
-CInitScreenDialog::CInitScreenDialog(CCEMorvikReflectDoc* document, CWnd* traceViewDialog)
-    : CReflectDialog(IDD, nullptr), document(document), traceViewDialog(traceViewDialog)
+CInitScreenDialog::CInitScreenDialog(CCEMorvikReflectDoc& document, CWnd* traceViewDialog)
+    : CReflectDialog(IDD, nullptr, document), traceViewDialog(traceViewDialog)
 {
   FATAL_ASSERT(this->traceViewDialog);
   // Long-lived: the Escape sent to every transient dialog when a run starts
@@ -166,7 +166,7 @@ void CInitScreenDialog::OnDocumentChanged(CCEMorvikReflectDoc& changed, int32_t 
 void CInitScreenDialog::OnSetFocus(CWnd* pOldWnd)
 {
   CReflectDialog::OnSetFocus(pOldWnd);
-  if (document != nullptr && document->refsList.GetRefCount() > 0) {
+  if (Document().refsList.GetRefCount() > 0) {
     ShowMainMenu(false);
     ShowWindow(SW_HIDE);
   } else {

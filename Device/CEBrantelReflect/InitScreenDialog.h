@@ -17,7 +17,7 @@ public:
   static constexpr COLORREF kIdentityColour = RGB(246, 143, 41);
 
   // Fatal without a trace view ("this->traceViewDialog").
-  CInitScreenDialog(CCEMorvikReflectDoc* document, CWnd* traceViewDialog);
+  CInitScreenDialog(CCEMorvikReflectDoc& document, CWnd* traceViewDialog);
   ~CInitScreenDialog() override;
 
   // The identity line from the device type and the engine's identity text.
@@ -39,7 +39,6 @@ protected:
   DECLARE_MESSAGE_MAP()
 
 private:
-  CCEMorvikReflectDoc* document;
   CWnd* traceViewDialog;
   CString identityText;
   CFont identityFont;

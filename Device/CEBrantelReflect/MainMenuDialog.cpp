@@ -54,7 +54,8 @@ ON_WM_CTLCOLOR()
 ON_MESSAGE(CMainMenuDialog::kStatusTextMessage, &CMainMenuDialog::OnStatusText)
 END_MESSAGE_MAP()
 
-CMainMenuDialog::CMainMenuDialog(CReflectDialog* screen) : CMenuDialog(IDD_MAIN_MENU, screen), screen(screen)
+CMainMenuDialog::CMainMenuDialog(CReflectDialog* screen, CCEMorvikReflectDoc& document)
+    : CMenuDialog(IDD_MAIN_MENU, screen), screen(screen), document(document)
 {
   // Long-lived: its Escape hands the keys to its screen, so the Escape sent
   // to every transient dialog when a run starts would move the keys to a
@@ -192,7 +193,7 @@ CString CMainMenuDialog::GetStatusText() const
 
 void CMainMenuDialog::SwapStartStop()
 {
-  const bool measuring = GetAppDocument().measuring;
+  const bool measuring = document.measuring;
   if (measuring && IsCurrentMenuKey(startKey))
     ReplaceMenuKey(startKey, stopKey);
   else if (!measuring && IsCurrentMenuKey(stopKey))
@@ -208,15 +209,14 @@ void CMainMenuDialog::OnWindowPosChanged(WINDOWPOS* lpwndpos)
 
 void CMainMenuDialog::OnStartKey(NMHDR*, LRESULT* result)
 {
-  CCEMorvikReflectDoc& doc = GetAppDocument();
   if (closeAfterCommand)
     CloseParentScreen();
   // The document's measure-key action starts or stops the measurement (as
   // the measure key, not before the start-up has made the device manager);
   // the key follows its flag.
   if (FindAppDeviceManager() != nullptr)
-    doc.OnMeasureKey();
-  if (doc.measuring && IsCurrentMenuKey(startKey))
+    document.OnMeasureKey();
+  if (document.measuring && IsCurrentMenuKey(startKey))
     ReplaceMenuKey(startKey, stopKey);
   *result = 0;
 }
@@ -227,7 +227,7 @@ void CMainMenuDialog::OnStartKey(NMHDR*, LRESULT* result)
 void CMainMenuDialog::OnMeasParamsKey(NMHDR*, LRESULT* result)
 {
   CloseParentScreen();
-  RunMeasParamDialog(screen);
+  RunMeasParamDialog(document, screen);
   // The keys back to the screen beneath, as after every command here.
   GiveKeysToScreen();
   *result = 0;
@@ -241,7 +241,7 @@ void CMainMenuDialog::OnFileKey(NMHDR*, LRESULT* result)
     return;
   }
   fileManager(screen);
-  GetAppDocument().NotifyObservers(DocChangeContents);
+  document.NotifyObservers(DocChangeContents);
   // The keys go back to the screen the manager was opened over, when it is
   // still shown: on the trace view to its plot, as after a measurement.
   GiveKeysToScreen();
@@ -253,14 +253,14 @@ void CMainMenuDialog::OnDeviceKey(NMHDR*, LRESULT* result)
   *result = 0;
   // The device's settings (language, units, clock) stay as they are while a
   // run uses them.
-  if (GetAppDocument().measuring)
+  if (document.measuring)
     return;
   CloseParentScreen();
   {
-    COptionsDialog options;
+    COptionsDialog options(document);
     options.DoModal();
   }
-  GetAppDocument().NotifyObservers(DocChangeContents);
+  document.NotifyObservers(DocChangeContents);
   // The options may have changed the trace view's background.
   if (CWnd* mainWindow = AfxGetMainWnd();
       mainWindow != nullptr && mainWindow->IsKindOf(RUNTIME_CLASS(CTraceViewDialog)))
@@ -360,7 +360,7 @@ void CMainMenuDialog::ToggleVfl()
   if (!vflSwitch)
     return;
   // During a measurement the button does nothing.
-  if (GetAppDocument().measuring)
+  if (document.measuring)
     return;
   vflSwitch();
 }

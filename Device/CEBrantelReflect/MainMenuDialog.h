@@ -12,6 +12,7 @@
 #include "MenuDialog.h"
 #include "TransparentBitmapButton.h"
 
+class CCEMorvikReflectDoc;
 class CFastMenu;
 class CReflectDialog;
 
@@ -20,8 +21,10 @@ class CMainMenuDialog : public CMenuDialog, public CConfigObserver {
 public:
   static constexpr UINT kStatusTextMessage = WM_USER + 2;
 
-  explicit CMainMenuDialog(CReflectDialog* screen);
+  CMainMenuDialog(CReflectDialog* screen, CCEMorvikReflectDoc& document);
   ~CMainMenuDialog() override;
+
+  CCEMorvikReflectDoc& Document() const { return document; }
 
   INT_PTR DoModal() override;
   BOOL PreTranslateMessage(MSG* pMsg) override;
@@ -87,6 +90,7 @@ private:
   bool HasKeys() const;
 
   CReflectDialog* screen;
+  CCEMorvikReflectDoc& document;
   // Read once while the screen is whole: the keys may be handed back while
   // it is being taken down.
   bool screenIsTraceView = false;

@@ -97,12 +97,12 @@ void SelectExact(CComboBox& combo, const CString& text) { combo.SetCurSel(combo.
 int32_t CurrentUnit(EngineParameterSession& engine) { return engine.GetNumber(kParamCurrentUnit).value_or(-1); }
 }  // namespace
 
-CMeasParamDialog::OtherParametersRunner CMeasParamDialog::otherParametersRunner = [](CWnd* parent,
-                                                                                     std::optional<int> tab) {
-  COtherParametersDialog dialog(parent, GetAppConfiguration(), tab.has_value(),
-                                tab.has_value() ? static_cast<size_t>(*tab) : 0);
-  dialog.DoModal();
-};
+CMeasParamDialog::OtherParametersRunner CMeasParamDialog::otherParametersRunner =
+    [](CWnd* parent, CCEMorvikReflectDoc& document, std::optional<int> tab) {
+      COtherParametersDialog dialog(parent, document, GetAppConfiguration(), tab.has_value(),
+                                    tab.has_value() ? static_cast<size_t>(*tab) : 0);
+      dialog.DoModal();
+    };
 
 const std::vector<UINT>& CMeasParamDialog::ServiceSequence()
 {
@@ -120,7 +120,8 @@ ON_NOTIFY_REFLECT(ID_MP_PON, &CMeasParamDialog::OnPonKey)
 ON_NOTIFY_REFLECT(ID_MP_REINIT, &CMeasParamDialog::OnReinitKey)
 END_MESSAGE_MAP()
 
-CMeasParamDialog::CMeasParamDialog(TLenUnit& lenUnit) : CReflectDialog(IDD_MEAS_PARAMS, nullptr), lenUnit(lenUnit)
+CMeasParamDialog::CMeasParamDialog(CCEMorvikReflectDoc& document, TLenUnit& lenUnit)
+    : CReflectDialog(IDD_MEAS_PARAMS, nullptr, document), lenUnit(lenUnit)
 {
   serviceCatcher.SetCombination(ServiceSequence());
 }
@@ -364,7 +365,7 @@ void CMeasParamDialog::ApplyUnit(EngineParameterSession& engine, HTREEITEM item,
 void CMeasParamDialog::ApplyCurrentUnit(EngineParameterSession& engine)
 {
   // A run started by the auto-mode start owns the parameters until it ends.
-  if (GetAppDocument().autoMode)
+  if (Document().autoMode)
     return;
   StoreMode();
   const int32_t current = CurrentUnit(engine);
@@ -375,7 +376,7 @@ void CMeasParamDialog::ApplyCurrentUnit(EngineParameterSession& engine)
 
 void CMeasParamDialog::ApplyEveryUnit(EngineParameterSession& engine)
 {
-  if (GetAppDocument().autoMode)
+  if (Document().autoMode)
     return;
   StoreMode();
   // With no unit ticked the engine keeps the unit it has.
@@ -571,7 +572,7 @@ void CMeasParamDialog::RunOtherParameters(std::optional<int> tab)
   }
   // The other dialog takes the lock for its own calls.
   if (otherParametersRunner)
-    otherParametersRunner(this, tab);
+    otherParametersRunner(this, Document(), tab);
   unitTree.SetFocus();
 }
 
@@ -757,10 +758,10 @@ HTREEITEM CMeasParamDialog::LastTickedItem() const
   return last;
 }
 
-void RunMeasParamDialog(CWnd* screen)
+void RunMeasParamDialog(CCEMorvikReflectDoc& document, CWnd* screen)
 {
   FATAL_ASSERT_TEXT(LenUnit != nullptr, "LenUnit");
-  CMeasParamDialog dialog(*LenUnit);
+  CMeasParamDialog dialog(document, *LenUnit);
   const bool start = dialog.DoModal() == IDOK && dialog.IsStartRequested();
   // The window that was active before (the main menu or its fast menu) has
   // hidden itself meanwhile: the keys go back to the screen beneath.
@@ -769,5 +770,5 @@ void RunMeasParamDialog(CWnd* screen)
       (active == nullptr || !active->IsWindowVisible()))
     screen->SetForegroundWindow();
   if (start)
-    GetAppDocument().OnMeasureKey();
+    document.OnMeasureKey();
 }

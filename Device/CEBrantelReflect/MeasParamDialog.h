@@ -37,7 +37,8 @@ public:
 
   // The other-parameters dialog over this screen: on the tab stored in the
   // registry (no tab given), or on the given tab; tests put their own here.
-  using OtherParametersRunner = std::function<void(CWnd* parent, std::optional<int> tab)>;
+  using OtherParametersRunner =
+      std::function<void(CWnd* parent, CCEMorvikReflectDoc& document, std::optional<int> tab)>;
   static OtherParametersRunner otherParametersRunner;
 
   static constexpr int kPonTab = 3;
@@ -46,7 +47,7 @@ public:
   // The hidden key sequence that offers the re-initialisation.
   static const std::vector<UINT>& ServiceSequence();
 
-  explicit CMeasParamDialog(TLenUnit& lenUnit);
+  CMeasParamDialog(CCEMorvikReflectDoc& document, TLenUnit& lenUnit);
   ~CMeasParamDialog() override;
 
   BOOL OnArrowKey(ArrowDirection direction) override;
@@ -151,4 +152,4 @@ private:
 // The main menu's command: the screen over the program's length unit
 // (LenUnit, asserted), modally; afterwards the keys return to the given
 // screen when the window that had them is gone, and Start measures.
-void RunMeasParamDialog(CWnd* screen);
+void RunMeasParamDialog(CCEMorvikReflectDoc& document, CWnd* screen);

@@ -1,5 +1,6 @@
 #include "MeasurementPrompts.h"
 
+#include "KeyboardControlledDialog.h"
 #include "Message.h"
 #include "ProcessingDialog.h"
 #include "QuestionDialog.h"
@@ -13,6 +14,7 @@ MeasurementPrompts ToolkitPrompts()
   prompts.showMessage = [](UINT stringId) { ShowMessageById(stringId, CWnd::GetForegroundWindow()); };
   prompts.showText = [](const CString& text) { ShowMessageText(text, CWnd::GetForegroundWindow()); };
   prompts.showWaiting = [] { return HoldEmptyProcessingDialog(CWnd::GetForegroundWindow()); };
+  prompts.escapeOpenDialogs = [] { CKeyboardControlledDialog::EscapeAllDialogs(); };
   return prompts;
 }
 

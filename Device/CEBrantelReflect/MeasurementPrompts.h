@@ -16,6 +16,8 @@ struct MeasurementPrompts {
   // The waiting box over the foreground window while long work runs on
   // this thread; it closes when the handle is reset or goes.
   std::function<std::shared_ptr<void>()> showWaiting;
+  // Closes every open dialog as by Escape: a run starts on the trace view.
+  std::function<void()> escapeOpenDialogs;
 };
 
 MeasurementPrompts& GetMeasurementPrompts();

@@ -28,7 +28,9 @@ ON_NOTIFY_REFLECT(ID_FM_ABOUT, &COptionsDialog::OnAboutKey)
 ON_NOTIFY_REFLECT(ID_OPT_TOOLS, &COptionsDialog::OnToolsKey)
 END_MESSAGE_MAP()
 
-COptionsDialog::COptionsDialog(CWnd* parent) : CReflectDialog(IDD, parent), folders(GetStartedProgramFolders()) {}
+COptionsDialog::COptionsDialog(CCEMorvikReflectDoc& document, CWnd* parent)
+    : CReflectDialog(IDD, parent, document), folders(GetStartedProgramFolders())
+{}
 
 COptionsDialog::~COptionsDialog() = default;
 
@@ -88,7 +90,7 @@ void COptionsDialog::OnOtdrSettingsKey(NMHDR*, LRESULT* result)
   *result = 0;
   // The tabbed OTDR settings (other parameters) open here on the tab used
   // last; the screen closes after them.
-  COtherParametersDialog settings(this, GetAppConfiguration(), false, 0);
+  COtherParametersDialog settings(this, Document(), GetAppConfiguration(), false, 0);
   settings.DoModal();
   OnCancel();
 }

@@ -17,7 +17,7 @@ class COptionsDialog : public CReflectDialog {
 public:
   enum { IDD = IDD_OPTIONS };
 
-  explicit COptionsDialog(CWnd* parent = nullptr);
+  explicit COptionsDialog(CCEMorvikReflectDoc& document, CWnd* parent = nullptr);
   ~COptionsDialog() override;
 
   MenuKeys CreateMenuKeys() override;

@@ -19,7 +19,9 @@ namespace {
 constexpr const char* kAssertSource = "OtdrDeviceManager.cpp";
 }
 
-OtdrDeviceManager::OtdrDeviceManager(std::string programFolder) : programFolder_(std::move(programFolder)) {}
+OtdrDeviceManager::OtdrDeviceManager(std::string programFolder, CCEMorvikReflectDoc& document)
+    : programFolder_(std::move(programFolder)), document_(document)
+{}
 
 OtdrDeviceManager::~OtdrDeviceManager()
 {
@@ -36,7 +38,6 @@ OtdrDeviceManager::~OtdrDeviceManager()
 
 bool OtdrDeviceManager::Initialize()
 {
-  GetAppDocument();  // fatal without one
   initialized = false;
   LogMessage("Starting device initializations...", "");
   try {
@@ -47,7 +48,7 @@ bool OtdrDeviceManager::Initialize()
       // The unit list is the engine's only now: the thresholds follow it.
       analysisThresholds = std::make_unique<AnalysisThresholds>();
       CreateMeasurer();
-      GetAppDocument().NotifyObservers(DocChangeContents);
+      document_.NotifyObservers(DocChangeContents);
       StartLiveFiberDetector();
     } else {
       GetMeasurementPrompts().showMessage(IDS_CANNOT_INITIALISE);
@@ -107,7 +108,7 @@ void OtdrDeviceManager::CreateMeasurer()
   // One measurer for the program's life: its windows stay registered.
   if (measurer)
     return;
-  measurer = std::make_unique<TMeasure>();
+  measurer = std::make_unique<TMeasure>(document_);
   if (wireMeasurer)
     wireMeasurer(*measurer);
 }

@@ -19,6 +19,7 @@
 #include "OtdrDevice.h"
 #include "TMeasure.h"
 
+class CCEMorvikReflectDoc;
 class TLenUnit;
 
 // The display length unit, handed to the engine when it is bound.
@@ -29,8 +30,9 @@ public:
   static constexpr int32_t kInitMode = 109;
 
   // programFolder: the folder of the engine and its etc/, ending with a
-  // separator.
-  explicit OtdrDeviceManager(std::string programFolder);
+  // separator; the document is told of the initialised instrument and
+  // measured for, and outlives the manager.
+  OtdrDeviceManager(std::string programFolder, CCEMorvikReflectDoc& document);
   OtdrDeviceManager(const OtdrDeviceManager&) = delete;
   OtdrDeviceManager& operator=(const OtdrDeviceManager&) = delete;
   ~OtdrDeviceManager();
@@ -61,6 +63,7 @@ private:
   void MakeDevice();
 
   std::string programFolder_;
+  CCEMorvikReflectDoc& document_;
   std::unique_ptr<TMeasure> measurer;
   std::unique_ptr<LiveFBDetect> liveFiberDetector;
   std::unique_ptr<OtdrDevice> otdrDevice;

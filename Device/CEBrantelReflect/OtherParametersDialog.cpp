@@ -36,9 +36,12 @@ ON_NOTIFY_REFLECT(IDB_OP_KEY_PASS_FAIL, &COtherParametersDialog::OnPassFailKey)
 ON_NOTIFY_REFLECT(IDB_OP_KEY_PON, &COtherParametersDialog::OnPonKey)
 END_MESSAGE_MAP()
 
-COtherParametersDialog::COtherParametersDialog(CWnd* parent, CCEMorvikReflectConfig& config, bool tabGiven,
-                                               size_t initialPage)
-    : CReflectDialog(IDD_OTHER_PARAMETERS, parent), config(config), tabGiven(tabGiven), initialPage(initialPage)
+COtherParametersDialog::COtherParametersDialog(CWnd* parent, CCEMorvikReflectDoc& document,
+                                               CCEMorvikReflectConfig& config, bool tabGiven, size_t initialPage)
+    : CReflectDialog(IDD_OTHER_PARAMETERS, parent, document),
+      config(config),
+      tabGiven(tabGiven),
+      initialPage(initialPage)
 {}
 
 // The pages go before the screen's own parts.
@@ -80,7 +83,7 @@ void COtherParametersDialog::CreatePages()
   FATAL_ASSERT_TEXT(device, "otdrDevice");
   FATAL_ASSERT_TEXT(LenUnit, "LenUnit");
   pages[PageBcRi] = std::make_unique<CBcRiParametersDialog>(this, *device);
-  pages[PageAutoSave] = std::make_unique<CAutoSaveParametersDialog>(this, config, GetAppDocument(), GetAppFileSystem());
+  pages[PageAutoSave] = std::make_unique<CAutoSaveParametersDialog>(this, config, Document(), GetAppFileSystem());
   pages[PagePassFail] =
       std::make_unique<CPassFailThresholdsDialog>(this, GetAppPassFailThresholds(), *device, *LenUnit, config);
   pages[PagePon] = std::make_unique<CPonDialog>(this, config);
@@ -192,8 +195,8 @@ void COtherParametersDialog::OnPonKey(NMHDR*, LRESULT* result)
   *result = 0;
 }
 
-INT_PTR RunOtherParametersDialog(CWnd* parent, size_t page)
+INT_PTR RunOtherParametersDialog(CWnd* parent, CCEMorvikReflectDoc& document, size_t page)
 {
-  COtherParametersDialog dialog(parent, GetAppConfiguration(), true, page);
+  COtherParametersDialog dialog(parent, document, GetAppConfiguration(), true, page);
   return dialog.DoModal();
 }

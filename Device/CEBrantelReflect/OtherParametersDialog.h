@@ -25,7 +25,8 @@ public:
 
   // tabGiven: open on initialPage; otherwise on the page remembered in the
   // settings.
-  COtherParametersDialog(CWnd* parent, CCEMorvikReflectConfig& config, bool tabGiven, size_t initialPage);
+  COtherParametersDialog(CWnd* parent, CCEMorvikReflectDoc& document, CCEMorvikReflectConfig& config, bool tabGiven,
+                         size_t initialPage);
   ~COtherParametersDialog() override;
 
   // Applies the four pages in order, remembers the current page, ends
@@ -69,4 +70,4 @@ private:
 };
 
 // Runs the screen modally over the parent on the given page.
-INT_PTR RunOtherParametersDialog(CWnd* parent, size_t page);
+INT_PTR RunOtherParametersDialog(CWnd* parent, CCEMorvikReflectDoc& document, size_t page);

@@ -19,7 +19,8 @@ ON_MESSAGE(CReflectDialog::kLiveFiberStartedMessage, &CReflectDialog::OnLiveFibe
 ON_MESSAGE(CReflectDialog::kLiveFiberStoppedMessage, &CReflectDialog::OnLiveFiberStopped)
 END_MESSAGE_MAP()
 
-CReflectDialog::CReflectDialog(UINT templateId, CWnd* parent) : CBaseDialog(templateId, parent)
+CReflectDialog::CReflectDialog(UINT templateId, CWnd* parent, CCEMorvikReflectDoc& document)
+    : CBaseDialog(templateId, parent), document(document)
 {
   // Without a touch screen nobody can tap the exit cross.
   if (!GetAppConfiguration().IsTouchPresent())
@@ -48,7 +49,7 @@ BOOL CReflectDialog::OnInitDialog()
 
 void CReflectDialog::CreateMainMenu()
 {
-  mainMenuDialog = std::make_unique<CMainMenuDialog>(this);
+  mainMenuDialog = std::make_unique<CMainMenuDialog>(this, document);
   FATAL_ASSERT(mainMenuDialog->Create(IDD_MAIN_MENU, this));
   CRect bar;
   mainMenuDialog->GetWindowRect(&bar);
@@ -79,8 +80,7 @@ BOOL CReflectDialog::OnTabKey()
 
 void CReflectDialog::UpdateCaption()
 {
-  CCEMorvikReflectDoc& doc = GetAppDocument();
-  const CRefList& refs = doc.refsList;
+  const CRefList& refs = document.refsList;
   const CString caption = refs.HasVisibleRefs() ? refs.GetActiveRef().GetName() : CString(u"No files");
   if (GetBatteryBar().m_hWnd != nullptr)
     SetBatteryBarFileName(caption);

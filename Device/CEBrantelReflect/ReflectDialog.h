@@ -9,6 +9,7 @@
 #include "BaseDialog.h"
 #include "MessageSource.h"
 
+class CCEMorvikReflectDoc;
 class CMainMenuDialog;
 
 class CReflectDialog : public CBaseDialog {
@@ -17,7 +18,8 @@ public:
   static constexpr UINT kLiveFiberStartedMessage = WM_USER + 25;
   static constexpr UINT kLiveFiberStoppedMessage = WM_USER + 26;
 
-  CReflectDialog(UINT templateId, CWnd* parent);
+  // The document is the screen's creator's; it outlives the screen.
+  CReflectDialog(UINT templateId, CWnd* parent, CCEMorvikReflectDoc& document);
   ~CReflectDialog() override;
 
   void UpdateCaption() override;
@@ -25,6 +27,7 @@ public:
   BOOL OnTabKey() override;
 
   CMainMenuDialog& GetMainMenuDialog() const;
+  CCEMorvikReflectDoc& Document() const { return document; }
   // Menu commands end every screen's modal loop but the main trace view's,
   // which stays under the screens the commands open.
   virtual bool IsMainTraceView() const { return false; }
@@ -39,6 +42,7 @@ private:
   void CreateMainMenu();
   void SetLiveFiberMark(bool on);
 
+  CCEMorvikReflectDoc& document;
   std::unique_ptr<CMainMenuDialog> mainMenuDialog;
   MessageSubscriptionList registrations;
 };

@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include "ApplicationMembers.h"
-#include "CEMorvikReflectDoc.h"
 #include "DisplayBrightness.h"
 #include "FatalAssertion.h"
 #include "FileSystem.h"
@@ -21,7 +20,7 @@ SYSTEM_POWER_STATUS_EX2 ReadPowerStatus()
 }
 }  // namespace
 
-void SorServiceInfoFiller::Fill(TSorData& data)
+void SorServiceInfoFiller::Fill(TSorData& data, int tracesInBuffer)
 {
   FATAL_ASSERT_TEXT(data.ZRVParameters != nullptr, "data.zrvParameters");
   TSorBlockZRVParameters::ServiceInfo& info = data.ZRVParameters->Service;
@@ -36,5 +35,5 @@ void SorServiceInfoFiller::Fill(TSorData& data)
   info.DisplayBrightness = static_cast<uint32_t>(GetDisplayBrightness() * 100);
   const uint64_t freeBytes = CFileSystemUtils::QueryDiskSpace(GetAppFileSystem().GetDataDirectoryPath()).totalFreeBytes;
   info.FreeFlashSpace = (freeBytes >> 32) == 0 ? static_cast<uint32_t>(freeBytes) : 0xFFFFFFFFu;
-  info.TracesInBuffer = static_cast<uint32_t>(GetAppDocument().refsList.GetRefCount());
+  info.TracesInBuffer = static_cast<uint32_t>(tracesInBuffer);
 }

@@ -7,6 +7,7 @@ class TSorData;
 
 class SorServiceInfoFiller {
 public:
-  // The trace must have its maker parameters block ("data.zrvParameters").
-  static void Fill(TSorData& data);
+  // The trace must have its maker parameters block ("data.zrvParameters");
+  // tracesInBuffer is the count of open traces.
+  static void Fill(TSorData& data, int tracesInBuffer);
 };

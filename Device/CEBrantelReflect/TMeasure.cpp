@@ -109,7 +109,7 @@ uint16_t ThresholdWord(double value)
   return static_cast<uint16_t>(scaled);
 }
 
-TMeasure::TMeasure() : unitDone(MEASURE_WAVELENGTHSNUM, false)
+TMeasure::TMeasure(CCEMorvikReflectDoc& document) : document(document), unitDone(MEASURE_WAVELENGTHSNUM, false)
 {
   FATAL_ASSERT_TEXT(ModuleDll != nullptr, "ModuleDll != NULL");
 }
@@ -312,7 +312,7 @@ void TMeasure::Run()
   startedSource.Send(reinterpret_cast<WPARAM>(this), 0);
   measuringCount = 0;
   bool stoppedUnit = false;
-  if (GetAppDocument().autoMode)
+  if (document.autoMode)
     Config().SetLiveModeMeasEnabled(false);
 
   while (m_CurrentWavelengthIndex < MEASURE_WAVELENGTHSNUM) {
@@ -418,7 +418,6 @@ void TMeasure::HandleData(TSorData& trace, bool& firstData)
 {
   // The engine fills fresh points on every step that brings new data, which
   // clears the mark; data handed out again as it was is not analysed again.
-  CCEMorvikReflectDoc& document = GetAppDocument();
   if (trace.Analysed == 0) {
     WriteTemporaryTrace(trace, kRawTraceFile);
     rawDataSource.Send(0, 0);
@@ -599,7 +598,7 @@ void TMeasure::PrepareTrace(TSorData& trace, int32_t unitIndex, bool autoMode) c
   fixed.ET = ThresholdWord(pon ? set.THEndPON : set.THEnd);
   zrv.CT = ThresholdWord(set.dBkm);
 
-  SorServiceInfoFiller::Fill(trace);
+  SorServiceInfoFiller::Fill(trace, document.refsList.GetRefCount());
   zrv.PonEnabled = pon ? 1 : 0;
   zrv.SplitterType = pon ? static_cast<uint32_t>(Config().GetSplitterType()) : 1;
 }

@@ -13,6 +13,7 @@
 #include "MessageSource.h"
 #include "mfc/CString.h"
 
+class CCEMorvikReflectDoc;
 class TSorData;
 class CRef;
 
@@ -40,8 +41,9 @@ public:
   // MeasStop entry).
   static constexpr int32_t kNoStepEntries = 1;
 
-  // The engine binding must exist ("ModuleDll != NULL").
-  TMeasure();
+  // The engine binding must exist ("ModuleDll != NULL"). The document is
+  // the one the run measures for; it outlives the measurer.
+  explicit TMeasure(CCEMorvikReflectDoc& document);
   TMeasure(const TMeasure&) = delete;
   TMeasure& operator=(const TMeasure&) = delete;
   virtual ~TMeasure();
@@ -131,6 +133,7 @@ private:
   std::vector<CString> UnitNames() const;
   void ReleaseLockForStop();
 
+  CCEMorvikReflectDoc& document;
   int32_t measuringCount = 0;
   // Set by the worker, read by the UI thread.
   std::atomic<bool> running{false};

@@ -106,10 +106,9 @@ void CReflectTracePreview::DrawTrace(const TSorData& trace)
 
 void CReflectTracePreview::DrawCornerIcon() { Thumbnail().DrawCornerIcon(); }
 
-void ShowFileSystemDialog(CWnd* parent)
+void ShowFileSystemDialog(CCEMorvikReflectDoc& document, CWnd* parent)
 {
   FATAL_ASSERT_TEXT(LenUnit, "LenUnit");
-  CCEMorvikReflectDoc& document = GetAppDocument();
   CReflectTraceFiles files(document);
   std::vector<MessageSource*> sources;
   if (OtdrDeviceManager* manager = FindAppDeviceManager(); manager != nullptr && manager->GetMeasurer() != nullptr) {

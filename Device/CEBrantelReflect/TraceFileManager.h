@@ -59,4 +59,4 @@ private:
 
 // The file manager over the application's document, modal over parent
 // (which gets the keys back afterwards).
-void ShowFileSystemDialog(CWnd* parent);
+void ShowFileSystemDialog(CCEMorvikReflectDoc& document, CWnd* parent);

@@ -227,8 +227,9 @@ ON_NOTIFY_REFLECT(ID_TI_TAB_MEASUREMENT, &CTraceInfoDialog::OnTab2Key)
 ON_NOTIFY_REFLECT(ID_TI_TAB_ANALYSIS, &CTraceInfoDialog::OnTab3Key)
 END_MESSAGE_MAP()
 
-CTraceInfoDialog::CTraceInfoDialog(CWnd* parent, bool readOnly, std::vector<TSorData*> traces)
-    : CReflectDialog(IDD, parent), RefList(std::move(traces)), m_ReadOnly(readOnly)
+CTraceInfoDialog::CTraceInfoDialog(CWnd* parent, CCEMorvikReflectDoc& document, bool readOnly,
+                                   std::vector<TSorData*> traces)
+    : CReflectDialog(IDD, parent, document), RefList(std::move(traces)), m_ReadOnly(readOnly)
 {
   FATAL_ASSERT_TEXT(!RefList.empty(), "RefList->GetSize() > 0");
 }
@@ -697,8 +698,7 @@ void CTraceInfoDialog::OnChangeLc()
     target->ZRVParameters->SpanBegin.Type = kSpanStartMode;
     target->ZRVParameters->SpanBegin.Value = e;
   }
-  if (document != nullptr)
-    document->NotifyObservers(DocChangeTraceInfo);
+  Document().NotifyObservers(DocChangeTraceInfo);
 }
 
 void CTraceInfoDialog::StoreDescription()

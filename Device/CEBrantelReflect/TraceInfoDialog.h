@@ -52,11 +52,9 @@ public:
   };
 
   // The first trace is the one shown; the others were measured with it.
-  CTraceInfoDialog(CWnd* parent, bool readOnly, std::vector<TSorData*> traces);
+  // Change code 16 goes to the document's observers.
+  CTraceInfoDialog(CWnd* parent, CCEMorvikReflectDoc& document, bool readOnly, std::vector<TSorData*> traces);
   ~CTraceInfoDialog() override;
-
-  // Change code 16 goes to this document's observers; none without one.
-  void SetDocument(CCEMorvikReflectDoc* document) { this->document = document; }
 
   bool AnalysisParamsChanged() const { return m_AnalysisParamsChanged; }
   bool MeasParamsChanged() const { return m_MeasParamsChanged; }
@@ -141,7 +139,6 @@ private:
   CMenuKey* m_SpareKey = nullptr;
   CMenuKey* m_ChangeLcKey = nullptr;
   CMenuKey* m_TabKeys[4] = {nullptr, nullptr, nullptr, nullptr};
-  CCEMorvikReflectDoc* document = nullptr;
   // What each list showed at the start (fibre type, condition, trace type)
   // and whether that stood for the stored value.
   struct ShownCombo {

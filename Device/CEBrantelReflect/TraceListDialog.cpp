@@ -138,16 +138,15 @@ ON_NOTIFY_REFLECT(ID_TL_DELETE, &CTraceListDialog::OnDeleteKey)
 ON_NOTIFY_REFLECT(ID_TL_INFORMATION, &CTraceListDialog::OnInformationKey)
 END_MESSAGE_MAP()
 
-CTraceListDialog::CTraceListDialog(CCEMorvikReflectDoc* document, TLenUnit* lenUnit, CWnd* parent)
-    : CReflectDialog(IDD, parent), document(document), lenUnit(lenUnit)
+CTraceListDialog::CTraceListDialog(CCEMorvikReflectDoc& document, TLenUnit* lenUnit, CWnd* parent)
+    : CReflectDialog(IDD, parent, document), lenUnit(lenUnit)
 {
-  FATAL_ASSERT_TEXT(document, "doc");
   m_PrevDlg = std::make_unique<CPrevDialog>(this);
 }
 
 CTraceListDialog::~CTraceListDialog()
 {
-  document->RemoveObserver(this);
+  Document().RemoveObserver(this);
   analysisKey = changeKey = deleteKey = informationKey = nullptr;
   if (m_PrevDlg && m_PrevDlg->m_hWnd != nullptr)
     m_PrevDlg->DestroyWindow();
@@ -157,7 +156,7 @@ TSorData* CTraceListDialog::GetTraceTemplate() { return TraceTemplate().get(); }
 
 void CTraceListDialog::ResetTraceTemplate() { TraceTemplate().reset(); }
 
-CRefList& CTraceListDialog::List() const { return document->refsList; }
+CRefList& CTraceListDialog::List() const { return Document().refsList; }
 
 bool CTraceListDialog::IsMeasurementRunning() const
 {
@@ -227,7 +226,7 @@ BOOL CTraceListDialog::OnInitDialog()
   m_treeDir.SendMessage(WM_HSCROLL, MAKEWPARAM(SB_LEFT, 0), 0);
   GetLayouter().FitToScreen();
   PlacePreview();
-  document->AddObserver(this);
+  Document().AddObserver(this);
   return FALSE;
 }
 
@@ -587,8 +586,7 @@ void CTraceListDialog::ShowTraceInformation()
   for (int i = 0; i < list.GetRefCount(); ++i)
     if (i != selected && list.GetRef(i).groupId == first.groupId)
       traces.push_back(list.GetRef(i).Data.get());
-  CTraceInfoDialog dialog(this, IsMeasurementRunning(), traces);
-  dialog.SetDocument(document);
+  CTraceInfoDialog dialog(this, Document(), IsMeasurementRunning(), traces);
   dialog.DoModal();
   if (dialog.AnalysisParamsChanged() && GetTraceEditPrompts().askYesNo(IDS_TL_ANALYSE_NOW))
     ApplyAnalysis();

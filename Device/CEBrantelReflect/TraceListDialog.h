@@ -48,7 +48,7 @@ public:
     bool traceDeleted = false;
   };
 
-  CTraceListDialog(CCEMorvikReflectDoc* document, TLenUnit* lenUnit, CWnd* parent);
+  CTraceListDialog(CCEMorvikReflectDoc& document, TLenUnit* lenUnit, CWnd* parent);
   ~CTraceListDialog() override;
 
   const Results& GetResults() const { return results; }
@@ -113,7 +113,6 @@ private:
   void RunCommand(UINT command);
   void HandleTreeTap(const MSG& msg, bool doubleTap);
 
-  CCEMorvikReflectDoc* document;
   TLenUnit* lenUnit;
   // Released in the reverse order: the image list (with the squares it
   // was made from), then the font, then the tree that used both.

@@ -46,11 +46,13 @@ ON_WM_HSCROLL()
 ON_WM_VSCROLL()
 END_MESSAGE_MAP()
 
-CTracePlotCtrl::CTracePlotCtrl(CTracePlotHost* parent, CEventsTable* eventsTable, CMoveEventDialog* moveEvDlg,
-                               CMeasStatusBar* measStatusBar, CPopModeDialog* markersActivityDialog,
-                               CMarkersInfoBar* bottomPanel, CPrevDialog* prevDlg, CStilysMenuDlg* stilysMenuDlg,
-                               CScrollBar* hScrollBar, CScrollBar* vScrollBar)
+CTracePlotCtrl::CTracePlotCtrl(CCEMorvikReflectDoc& document, CTracePlotHost* parent, CEventsTable* eventsTable,
+                               CMoveEventDialog* moveEvDlg, CMeasStatusBar* measStatusBar,
+                               CPopModeDialog* markersActivityDialog, CMarkersInfoBar* bottomPanel,
+                               CPrevDialog* prevDlg, CStilysMenuDlg* stilysMenuDlg, CScrollBar* hScrollBar,
+                               CScrollBar* vScrollBar)
     : pens(&GetAppSchemePens()),
+      document(document),
       parent(parent),
       eventsTable(eventsTable),
       m_moveEvDlg(moveEvDlg),
@@ -127,8 +129,6 @@ CRect CTracePlotCtrl::Client() const
     GetClientRect(&client);
   return client;
 }
-
-CCEMorvikReflectDoc& CTracePlotCtrl::Document() const { return GetAppDocument(); }
 
 CRef* CTracePlotCtrl::VisibleActiveRef() const
 {

@@ -74,10 +74,12 @@ public:
   static constexpr int32_t kDefaultSpliceSpread = 1000000;
 
   // Every collaborator but the stylus menu must be given (fatal otherwise);
-  // all are owned by the trace view window and outlive the plot.
-  CTracePlotCtrl(CTracePlotHost* parent, CEventsTable* eventsTable, CMoveEventDialog* moveEvDlg,
-                 CMeasStatusBar* measStatusBar, CPopModeDialog* markersActivityDialog, CMarkersInfoBar* bottomPanel,
-                 CPrevDialog* prevDlg, CStilysMenuDlg* stilysMenuDlg, CScrollBar* hScrollBar, CScrollBar* vScrollBar);
+  // all are owned by the trace view window (the document by its creator) and
+  // outlive the plot.
+  CTracePlotCtrl(CCEMorvikReflectDoc& document, CTracePlotHost* parent, CEventsTable* eventsTable,
+                 CMoveEventDialog* moveEvDlg, CMeasStatusBar* measStatusBar, CPopModeDialog* markersActivityDialog,
+                 CMarkersInfoBar* bottomPanel, CPrevDialog* prevDlg, CStilysMenuDlg* stilysMenuDlg,
+                 CScrollBar* hScrollBar, CScrollBar* vScrollBar);
   CTracePlotCtrl(const CTracePlotCtrl&) = delete;
   CTracePlotCtrl& operator=(const CTracePlotCtrl&) = delete;
   ~CTracePlotCtrl() override;
@@ -242,7 +244,7 @@ protected:
 
 private:
   CRef* VisibleActiveRef() const;
-  CCEMorvikReflectDoc& Document() const;
+  CCEMorvikReflectDoc& Document() const { return document; }
   bool MeasurementRunning() const;
   CRect Client() const;
   int32_t ZoomAxis(bool horizontal, int32_t& lo, int32_t& hi, int kind);
@@ -300,6 +302,7 @@ private:
   std::unique_ptr<CEventTicks> eventTicks;
   std::unique_ptr<CSelectionFrame> selectionFrame;
 
+  CCEMorvikReflectDoc& document;
   CTracePlotHost* parent;
   CEventsTable* eventsTable;
   CMoveEventDialog* m_moveEvDlg;

@@ -97,7 +97,7 @@ ON_MESSAGE(CTraceViewDialog::kAutoSaveMessage, &CTraceViewDialog::OnAutoSave)
 ON_MESSAGE(CTraceViewDialog::kVisibleWindowMessage, &CTraceViewDialog::OnVisibleWindow)
 END_MESSAGE_MAP()
 
-CTraceViewDialog::CTraceViewDialog() : CReflectDialog(IDD, nullptr)
+CTraceViewDialog::CTraceViewDialog(CCEMorvikReflectDoc& document) : CReflectDialog(IDD, nullptr, document)
 {
   // The application puts the view back into the list when it shows it.
   StopKeyboardControl();
@@ -105,16 +105,16 @@ CTraceViewDialog::CTraceViewDialog() : CReflectDialog(IDD, nullptr)
   eventsTable = std::make_unique<CEventsTable>(LenUnit, &GetAppPassFailThresholds(), &GetAppConfiguration());
   m_MeasStatusBar = std::make_unique<CMeasStatusBar>(this);
   FBDetectMessage = std::make_unique<GFBDetectMessage>(this);
-  m_moveEvDlg = std::make_unique<CMoveEventDialog>(this, &GetAppDocument(), LenUnit);
+  m_moveEvDlg = std::make_unique<CMoveEventDialog>(this, &document, LenUnit);
   markersInfoPanel = std::make_unique<CMarkersInfoBar>(LenUnit);
   markersActivityDialog = std::make_unique<CPopModeDialog>(this);
   m_PrevDlg = std::make_unique<CPrevDialog>(this);
   m_StilysMenuDlg = std::make_unique<CStilysMenuDlg>(this);
   m_StilysMenuDlg->SetSaveRefs(
-      [](const CString& folder, const CString& name) { GetAppDocument().SaveRefs(folder, name); });
-  tracePlotCtrl = std::make_unique<CTracePlotCtrl>(this, eventsTable.get(), m_moveEvDlg.get(), m_MeasStatusBar.get(),
-                                                   markersActivityDialog.get(), markersInfoPanel.get(), m_PrevDlg.get(),
-                                                   m_StilysMenuDlg.get(), &m_HScrollBar, &m_VScrollBar);
+      [&document](const CString& folder, const CString& name) { document.SaveRefs(folder, name); });
+  tracePlotCtrl = std::make_unique<CTracePlotCtrl>(
+      document, this, eventsTable.get(), m_moveEvDlg.get(), m_MeasStatusBar.get(), markersActivityDialog.get(),
+      markersInfoPanel.get(), m_PrevDlg.get(), m_StilysMenuDlg.get(), &m_HScrollBar, &m_VScrollBar);
   SetApplicationEventEditingView(this);
 }
 
@@ -370,7 +370,7 @@ BOOL CTraceViewDialog::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
   return CReflectDialog::OnNotify(wParam, lParam, pResult);
 }
 
-bool CTraceViewDialog::HasVisibleTrace() const { return GetAppDocument().refsList.HasVisibleRefs(); }
+bool CTraceViewDialog::HasVisibleTrace() const { return Document().refsList.HasVisibleRefs(); }
 
 void CTraceViewDialog::OnSoftKey(UINT command)
 {
@@ -397,7 +397,7 @@ void CTraceViewDialog::OnSoftKey(UINT command)
       ShowEventsTable(true);
     break;
   case ID_TV_TRACES:
-    if (GetAppDocument().refsList.GetRefCount() > 0)
+    if (Document().refsList.GetRefCount() > 0)
       ShowTraceList();
     break;
   case ID_TV_MARKER_TRACE:
@@ -630,7 +630,7 @@ void CTraceViewDialog::ShowMeasStatusBar(bool show)
 
 void CTraceViewDialog::ShowNextTrace()
 {
-  CRefList& list = GetAppDocument().refsList;
+  CRefList& list = Document().refsList;
   const int next = NextVisibleTrace(list);
   if (next < 0)
     return;
@@ -642,7 +642,7 @@ void CTraceViewDialog::ShowNextTrace()
 void CTraceViewDialog::ShowTraceList()
 {
   FATAL_ASSERT_TEXT(LenUnit != nullptr, "LenUnit");
-  CTraceListDialog dialog(&GetAppDocument(), LenUnit, this);
+  CTraceListDialog dialog(Document(), LenUnit, this);
   dialog.DoModal();
   const CTraceListDialog::Results& results = dialog.GetResults();
   uint32_t mask = 0;
@@ -661,7 +661,7 @@ void CTraceViewDialog::ShowTraceList()
 
 void CTraceViewDialog::ApplyTraceChanges(uint32_t mask)
 {
-  CCEMorvikReflectDoc& document = GetAppDocument();
+  CCEMorvikReflectDoc& document = Document();
   CTracePlotCtrl& plot = GetPlot();
   if (mask & ChangeTraceDeleted)
     document.NotifyObservers(DocChangeTraceDeleted);
@@ -754,7 +754,7 @@ void CTraceViewDialog::EnterZoomMode()
 
 BOOL CTraceViewDialog::OnSpaceKey()
 {
-  if (GetAppDocument().refsList.GetRefCount() == 0)
+  if (Document().refsList.GetRefCount() == 0)
     return TRUE;
   CTracePlotCtrl& plot = GetPlot();
   switch (plot.GetMarkersMode()) {
@@ -870,7 +870,7 @@ void CTraceViewDialog::HideBoxes()
 
 void CTraceViewDialog::ClearMeasurementFlags()
 {
-  CCEMorvikReflectDoc& document = GetAppDocument();
+  CCEMorvikReflectDoc& document = Document();
   document.measuring = false;
   document.startingRun = false;
   document.stopRequested = false;
@@ -880,7 +880,7 @@ void CTraceViewDialog::ClearMeasurementFlags()
 LRESULT CTraceViewDialog::OnMeasurementStarted(WPARAM wParam, LPARAM)
 {
   FATAL_ASSERT(wParam);
-  GetAppDocument().startingRun = false;
+  Document().startingRun = false;
   liveModeRestart.RunStarted(reinterpret_cast<TMeasure*>(wParam)->GetMeasurementNumber());
   if (!startingBox)
     CreateProcessingDialogFromResource(startingBox, IDS_MEAS_STARTING, this);
@@ -926,13 +926,13 @@ void CTraceViewDialog::ReinitialiseAfterError()
     LogMessage("Live mode stopped after repeated measurement errors", "");
     return;
   }
-  CRefList& list = GetAppDocument().refsList;
+  CRefList& list = Document().refsList;
   const int replaced = liveModeRestart.TraceToReplace(list);
   if (replaced >= 0) {
     list.SwapColourWithQueueFront(replaced);
     list.DeleteRef(replaced);
   }
-  GetAppDocument().OnMeasureKey();
+  Document().OnMeasureKey();
 }
 
 LRESULT CTraceViewDialog::OnMeasurementStepState(WPARAM wParam, LPARAM)
@@ -958,7 +958,7 @@ LRESULT CTraceViewDialog::OnMeasurementFinished(WPARAM wParam, LPARAM)
   bool measured = false;
   for (int unit = 0; unit < TMeasure::MEASURE_WAVELENGTHSNUM && !measured; ++unit)
     measured = measure.IsUnitDone(unit);
-  CRefList& list = GetAppDocument().refsList;
+  CRefList& list = Document().refsList;
   if (!measured) {
     if (list.GetRefCount() > 0) {
       list.ShowRef(0);
@@ -991,7 +991,7 @@ LRESULT CTraceViewDialog::OnMeasurementFinished(WPARAM wParam, LPARAM)
 
 void CTraceViewDialog::HideShownTraces()
 {
-  CRefList& list = GetAppDocument().refsList;
+  CRefList& list = Document().refsList;
   for (int i = 0; i < list.GetRefCount(); ++i) {
     if (!list.GetRef(i).IsVisible())
       continue;
@@ -1010,7 +1010,7 @@ LRESULT CTraceViewDialog::OnNewTrace(WPARAM wParam, LPARAM)
 {
   std::unique_ptr<TMeasureMessagesData> data(reinterpret_cast<TMeasureMessagesData*>(wParam));
   HideBoxes();
-  CCEMorvikReflectDoc& document = GetAppDocument();
+  CCEMorvikReflectDoc& document = Document();
   FATAL_ASSERT(data.get() && data->GetRef());
   CRefList& refsList = document.refsList;
   if (!refsList.CanAddRef())
@@ -1031,7 +1031,7 @@ LRESULT CTraceViewDialog::OnNewTrace(WPARAM wParam, LPARAM)
 LRESULT CTraceViewDialog::OnTraceUpdate(WPARAM wParam, LPARAM)
 {
   std::unique_ptr<TMeasureMessagesData> data(reinterpret_cast<TMeasureMessagesData*>(wParam));
-  CCEMorvikReflectDoc& document = GetAppDocument();
+  CCEMorvikReflectDoc& document = Document();
   FATAL_ASSERT(data.get() && data->GetSorData());
   CTracePlotCtrl& plot = GetPlot();
   CRefList& list = document.refsList;
@@ -1051,7 +1051,7 @@ LRESULT CTraceViewDialog::OnTraceUpdate(WPARAM wParam, LPARAM)
 
 LRESULT CTraceViewDialog::OnMeasurementCompleted(WPARAM, LPARAM)
 {
-  CRefList& list = GetAppDocument().refsList;
+  CRefList& list = Document().refsList;
   if (list.GetRefCount() == 0)
     return 0;
   const TSorData* data = list.GetActiveRef().Data.get();
@@ -1142,12 +1142,12 @@ void CTraceViewDialog::OnConfigChanged(CCEMorvikReflectConfig& config)
     return;
   shownHidePassed = hidePassed;
   shownThresholdsName = thresholdsName;
-  GetAppDocument().NotifyObservers(DocChangeEvents);
+  Document().NotifyObservers(DocChangeEvents);
 }
 
 void CTraceViewDialog::OnThresholdsChanged(PassFailThresholdsContainer&)
 {
-  GetAppDocument().NotifyObservers(DocChangeEvents);
+  Document().NotifyObservers(DocChangeEvents);
 }
 
 // ---- The measurement's view of the plot --------------------------------------
@@ -1180,7 +1180,7 @@ void CTraceViewDialog::AutoSaveMeasuredTraces()
     SendMessage(kAutoSaveMessage, 0, 0);
 }
 
-LRESULT CTraceViewDialog::OnAutoSave(WPARAM, LPARAM) { return GetAppDocument().AutoSaveMeasuredTraces() ? 1 : 0; }
+LRESULT CTraceViewDialog::OnAutoSave(WPARAM, LPARAM) { return Document().AutoSaveMeasuredTraces() ? 1 : 0; }
 
 // ---- The plot's host ---------------------------------------------------------
 
@@ -1258,7 +1258,7 @@ int32_t CTraceViewDialog::GetMarkerPosition(int marker) const
 
 void CTraceViewDialog::RefreshEventsPanel() { EventCommands().RefreshEventsPanel(); }
 
-CEventCommands CTraceViewDialog::EventCommands() { return CEventCommands(GetAppDocument(), *this); }
+CEventCommands CTraceViewDialog::EventCommands() { return CEventCommands(Document(), *this); }
 
 void CTraceViewDialog::RefillEventsPanel() { GetPlot().RefreshEventsTable(); }
 

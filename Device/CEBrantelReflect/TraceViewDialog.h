@@ -60,7 +60,7 @@ public:
   // From the measurement worker: the plot's visible distance window.
   static constexpr UINT kVisibleWindowMessage = WM_USER + 46;
 
-  CTraceViewDialog();
+  explicit CTraceViewDialog(CCEMorvikReflectDoc& document);
   ~CTraceViewDialog() override;
 
   bool IsMainTraceView() const override { return true; }

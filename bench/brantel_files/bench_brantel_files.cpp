@@ -72,7 +72,6 @@ struct Instrument {
     fileSystem.emplace(*store);
     SetApplicationMembers(&*config, &passFail);
     SetApplicationFileSystem(&*fileSystem);
-    SetApplicationDocument(&document);
     for (int i = 0; i < 4; ++i)
       traces.push_back(LongTrace(1310 + 100 * i, 20 + i));
     for (int i = 0; i < 4; ++i)

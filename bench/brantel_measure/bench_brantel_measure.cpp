@@ -220,7 +220,6 @@ struct Instrument {
     LenUnit = &lenUnit;
     fileSystem.emplace(*store);
     SetApplicationFileSystem(&*fileSystem);
-    SetApplicationDocument(&document);
     SetApplicationMeasurementView(&view);
     SetApplicationVersionString(u"2.0.1");
     win::SetVolumeSpace(u"\\Hard Disk", 8ull << 30, 5ull << 30);
@@ -243,7 +242,7 @@ struct Instrument {
     wc.lpszClassName = u"BenchMeasureReceiver";
     RegisterClassW(&wc);
     window = CreateWindowExW(0, u"BenchMeasureReceiver", u"", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-    manager = std::make_unique<OtdrDeviceManager>("\\Hard Disk\\Software\\reflect\\");
+    manager = std::make_unique<OtdrDeviceManager>("\\Hard Disk\\Software\\reflect\\", document);
     SetApplicationDeviceManager(manager.get());
     manager->wireMeasurer = [this](TMeasure& measure) {
       for (MessageSource* source :

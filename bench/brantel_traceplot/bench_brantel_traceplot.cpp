@@ -100,7 +100,6 @@ struct PlotWorld {
     config.emplace(*store);
     config->SetShowScale(true);
     SetApplicationMembers(&*config, &passFail);
-    SetApplicationDocument(&document);
     LenUnit = &lenUnit;
     CAppColors colours(nullptr);
     colours.Load(false);
@@ -110,7 +109,7 @@ struct PlotWorld {
     LogFile = &*log;
     binding.emplace("\\Hard Disk\\Software\\reflect\\");
     ModuleDll = &*binding;
-    manager.emplace("\\Hard Disk\\Software\\reflect\\");
+    manager.emplace("\\Hard Disk\\Software\\reflect\\", document);
     manager->CreateMeasurer();
     SetApplicationDeviceManager(&*manager);
     for (int i = 0; i < kTraces; ++i) {
@@ -131,7 +130,7 @@ struct PlotWorld {
     vBar.Create(WS_CHILD | WS_VISIBLE | SBS_VERT, CRect(300, 0, 310, 200), &frame, 101);
     hBar.SetScrollRange(0, 1000, FALSE);
     vBar.SetScrollRange(0, 1000, FALSE);
-    plot.emplace(&host, &*eventsTable, reinterpret_cast<CMoveEventDialog*>(&absent), &*statusBar,
+    plot.emplace(document, &host, &*eventsTable, reinterpret_cast<CMoveEventDialog*>(&absent), &*statusBar,
                  reinterpret_cast<CPopModeDialog*>(&absent), &*infoBar, &*preview, nullptr, &hBar, &vBar);
     plot->Create(CRect(0, 12, 300, 190), &frame, 1072);
     plot->OnDocumentChanged(DocChangeContents);

@@ -12,26 +12,11 @@
 
 #include "BaseDialog.h"
 #include "ControlsFocusGraph.h"
+#include "FileNameParameters.h"
 #include "FixedCaretEdit.h"
 #include "IndirectInputEdit.h"
 #include "TransparentBitmapButton.h"
 #include "VirtualKeyboardButton.h"
-
-// A file name that is to be typed. The folder and extension (without its
-// dot) must not be empty.
-struct FileNameParameters {
-  FileNameParameters() = default;
-  FileNameParameters(const CString& targetDirectory, const CString& extension, const std::vector<CString>& names,
-                     bool addWavelengthPlaceholder);
-
-  CString targetDirectory;
-  CString extension;
-  // The caller's; the keyboard carries them unchanged.
-  std::vector<CString> names;
-  bool addWavelengthPlaceholder = false;
-  bool initialized = false;
-  std::vector<CString> presetNames;
-};
 
 struct OptionalString {
   bool present = false;
@@ -41,12 +26,6 @@ struct OptionalString {
     value = text;
     present = true;
   }
-};
-
-struct FileNameKeyboardResult {
-  bool accepted = false;
-  CString text;
-  bool autoNumbering = false;
 };
 
 class CVirtualKeyboard : public CBaseDialog {

@@ -25,7 +25,6 @@ void InstrumentTest::TearDown()
   manager_.reset();
   SetApplicationDeviceManager(nullptr);
   SetApplicationMeasurementView(nullptr);
-  SetApplicationDocument(nullptr);
   SetApplicationFileSystem(nullptr);
   ResetMeasurementPrompts();
   LenUnit = nullptr;
@@ -83,16 +82,15 @@ void InstrumentTest::OpenLog()
   LenUnit = &lenUnit_;
 }
 
-void InstrumentTest::ShareDocument()
+void InstrumentTest::ShareFileSystem()
 {
   fileSystem_.emplace(*appStore_);
   SetApplicationFileSystem(&*fileSystem_);
-  SetApplicationDocument(&document_);
 }
 
 void InstrumentTest::CreateManager()
 {
-  manager_ = std::make_unique<OtdrDeviceManager>("\\Hard Disk\\Software\\reflect\\");
+  manager_ = std::make_unique<OtdrDeviceManager>("\\Hard Disk\\Software\\reflect\\", document_);
   SetApplicationDeviceManager(manager_.get());
 }
 

@@ -34,8 +34,8 @@ protected:
   void LoadLanguage(const char* library);
   // The program's log and length unit behind the application's globals.
   void OpenLog();
-  // The document on the file system of the program's settings.
-  void ShareDocument();
+  // The file system of the program's settings behind its accessor.
+  void ShareFileSystem();
   void CreateManager();
   // The measurer's messages to `receiver`.
   void WireMeasurer(HWND receiver);

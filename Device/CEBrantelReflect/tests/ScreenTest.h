@@ -26,7 +26,6 @@ protected:
     ASSERT_NE(language_, nullptr);
     AfxSetResourceHandle(language_);
     ResetFontSettings();
-    SetApplicationDocument(&document_);
     catcher_.emplace();
   }
   void TearDown() override
@@ -34,7 +33,6 @@ protected:
     catcher_.reset();
     while (document_.refsList.GetRefCount() > 0)
       document_.refsList.DeleteRef(0);
-    SetApplicationDocument(nullptr);
     ResetFontSettings();
     AfxSetResourceHandle(nullptr);
     if (language_ != nullptr)

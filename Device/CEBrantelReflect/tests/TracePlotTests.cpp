@@ -139,7 +139,6 @@ protected:
     ASSERT_NE(language_, nullptr);
     AfxSetResourceHandle(language_);
     ResetFontSettings();
-    SetApplicationDocument(&document_);
     LenUnit = &lenUnit_;
     CAppColors colours(nullptr);
     colours.Load(false);
@@ -149,7 +148,7 @@ protected:
     LogFile = log_.get();
     binding_ = std::make_unique<MeasurementModuleBinding>("\\Hard Disk\\Software\\reflect\\");
     ModuleDll = binding_.get();
-    manager_ = std::make_unique<OtdrDeviceManager>("\\Hard Disk\\Software\\reflect\\");
+    manager_ = std::make_unique<OtdrDeviceManager>("\\Hard Disk\\Software\\reflect\\", document_);
     manager_->CreateMeasurer();
     SetApplicationDeviceManager(manager_.get());
     catcher_.emplace();
@@ -175,7 +174,6 @@ protected:
     log_.reset();
     SetApplicationSchemePens(nullptr);
     LenUnit = nullptr;
-    SetApplicationDocument(nullptr);
     ResetFontSettings();
     AfxSetResourceHandle(nullptr);
     if (language_ != nullptr)
@@ -205,7 +203,7 @@ protected:
     // The move dialog and the pop-up are reached through the host only:
     // the plot keeps their pointers and never follows them.
     plot_ = std::make_unique<CTracePlotCtrl>(
-        &host_, eventsTable_.get(), reinterpret_cast<CMoveEventDialog*>(&placeholder_), statusBar_.get(),
+        document_, &host_, eventsTable_.get(), reinterpret_cast<CMoveEventDialog*>(&placeholder_), statusBar_.get(),
         reinterpret_cast<CPopModeDialog*>(&placeholder_), infoBar_.get(), preview_.get(), nullptr, &hBar_, &vBar_);
     ASSERT_TRUE(plot_->Create(CRect(0, 0, kPlotWidth, kPlotHeight), &frame_, 1072));
   }
@@ -264,7 +262,7 @@ TEST_F(TracePlot, EveryCollaboratorButTheStylusMenuMustBeGiven)
 {
   MakePlot();
   const FatalAssertionFailure failure = ExpectFatal([&] {
-    CTracePlotCtrl broken(&host_, eventsTable_.get(), reinterpret_cast<CMoveEventDialog*>(&placeholder_),
+    CTracePlotCtrl broken(document_, &host_, eventsTable_.get(), reinterpret_cast<CMoveEventDialog*>(&placeholder_),
                           statusBar_.get(), reinterpret_cast<CPopModeDialog*>(&placeholder_), infoBar_.get(),
                           preview_.get(), nullptr, &hBar_, nullptr);
   });

@@ -269,7 +269,7 @@ TEST_F(AppScreens, StartScreenStepsAsideWhileTracesAreOpen)
 {
   CWnd traceView;
   ASSERT_TRUE(traceView.CreateEx(0, u"STATIC", u"", WS_POPUP, CRect(0, 0, 320, 240), nullptr, 0));
-  CInitScreenDialog screen(&document_, &traceView);
+  CInitScreenDialog screen(document_, &traceView);
   ASSERT_TRUE(screen.Create(CInitScreenDialog::IDD, nullptr));
   screen.ShowWindow(SW_SHOW);
   document_.AddObserver(&screen);

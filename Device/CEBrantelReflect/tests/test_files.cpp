@@ -110,7 +110,6 @@ protected:
     LenUnit = &lenUnit_;
     fileSystem_.emplace(*appStore_);
     SetApplicationFileSystem(&*fileSystem_);
-    SetApplicationDocument(&document_);
     generator_ = std::make_unique<TraceReportGenerator>(
         lenUnit_, u"\\Hard Disk\\Software\\reflect\\share\\fonts\\DejaVuSans.ttf");
     SetApplicationReportGenerator(generator_.get());
@@ -134,7 +133,7 @@ protected:
       keyboardInitial_ = text;
       return typed_;
     };
-    prompts.templateName = [this](CWnd*) { return templateAnswer_; };
+    prompts.templateName = [this](CCEMorvikReflectDoc&, CWnd*) { return templateAnswer_; };
     win::SetVolumeSpace(u"\\Hard Disk", 8ull << 30, 5ull << 30);
     typed_.accepted = true;
     typed_.text = u"x";
@@ -147,7 +146,6 @@ protected:
     win::ClearVolumeSpace();
     SetApplicationReportGenerator(nullptr);
     generator_.reset();
-    SetApplicationDocument(nullptr);
     SetApplicationFileSystem(nullptr);
     LenUnit = nullptr;
     LogFile = nullptr;

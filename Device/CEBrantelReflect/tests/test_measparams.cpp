@@ -132,7 +132,7 @@ protected:
     ResetFontSettings();
     appStore_->SetString(u"ID_DLL", u"link_local.dll");
     OpenLog();
-    ShareDocument();
+    ShareFileSystem();
     CreateManager();
     GetMeasurementPrompts().showMessage = [this](UINT id) { messages_.push_back(id); };
     GetMeasurementPrompts().showText = [this](const CString& text) { texts_.push_back(text); };
@@ -318,7 +318,7 @@ TEST_F(MeasParams, OpensWithTheEnginesUnitsAndLists)
 {
   EnableUnit(1);
   EngineSet(1, 0);
-  CScriptedParams dialog(lenUnit_);
+  CScriptedParams dialog(document_, lenUnit_);
   dialog.steps = {[&] {
     CTreeCtrl& tree = dialog.GetUnitTree();
     std::vector<std::string> names;
@@ -365,7 +365,7 @@ TEST_F(MeasParams, LabelsNameTheUnitInUse)
   for (const Case& c : cases)
     EXPECT_EQ(LabelWithUnit(c.label, c.unit), CString(c.shown)) << Narrow(CString(c.label));
   lenUnit_.SetType(TLenUnit::Foot);
-  CScriptedParams dialog(lenUnit_);
+  CScriptedParams dialog(document_, lenUnit_);
   std::string range, resolution;
   dialog.steps = {[&] {
     range = Narrow(GetWindowTextAsString(dialog.GetDlgItem(IDC_MP_RANGE_LABEL)));
@@ -401,7 +401,7 @@ TEST_F(MeasParams, EscapeAppliesEveryUnitAsTheChoicesSay)
     SCOPED_TRACE(c.name);
     recorded.clear();
     std::string ranges;
-    CScriptedParams dialog(lenUnit_);
+    CScriptedParams dialog(document_, lenUnit_);
     dialog.steps = {
         [&] {
           Tick(dialog, c.ticks);
@@ -454,7 +454,7 @@ TEST_F(MeasParams, TheStoredModeDecidesWhatCanBeChosen)
     SCOPED_TRACE(c.shown);
     appConfig_->SetLiveModeMeasEnabled(c.live);
     appConfig_->SetAutoModeMeasEnabled(c.autoMode);
-    CScriptedParams dialog(lenUnit_);
+    CScriptedParams dialog(document_, lenUnit_);
     dialog.steps = {[&] {
       EXPECT_EQ(ComboSelection(dialog.GetCombo(IDC_MP_MODE)), c.shown);
       for (UINT id : {IDC_MP_RANGE, IDC_MP_PULSE, IDC_MP_RESOLUTION, IDC_MP_DZ, IDC_MP_DR})
@@ -470,7 +470,7 @@ TEST_F(MeasParams, TheStoredModeDecidesWhatCanBeChosen)
 // ones and becomes current; one of the same connector joins them.
 TEST_F(MeasParams, UnitsOfAnotherGroupAreCleared)
 {
-  CScriptedParams dialog(lenUnit_);
+  CScriptedParams dialog(document_, lenUnit_);
   std::vector<std::string> afterFirst, afterSecond, afterThird;
   dialog.steps = {[&] {
                     recording = true;
@@ -516,7 +516,7 @@ TEST_F(MeasParams, UnitsOfAnotherGroupAreCleared)
 TEST_F(MeasParams, ACancelledRangeListStillAppliesAndRefills)
 {
   EnableUnit(0);
-  CScriptedParams dialog(lenUnit_);
+  CScriptedParams dialog(document_, lenUnit_);
   int before = -1;
   dialog.steps = {[&] {
                     CComboBox& range = dialog.GetCombo(IDC_MP_RANGE);
@@ -552,7 +552,7 @@ TEST_F(MeasParams, ACancelledRangeListStillAppliesAndRefills)
 // Escape without a ticked unit says so and keeps the screen open.
 TEST_F(MeasParams, EscapeWithoutAUnitKeepsTheScreen)
 {
-  CScriptedParams dialog(lenUnit_);
+  CScriptedParams dialog(document_, lenUnit_);
   dialog.steps = {[&] {
                     Tick(dialog, {false, false, false});
                     recording = true;
@@ -586,7 +586,7 @@ TEST_F(MeasParams, TheServiceSequenceSwapsPonAndReinit)
     for (UINT key : CMeasParamDialog::ServiceSequence())
       input.Key(static_cast<BYTE>(key));
   };
-  CScriptedParams dialog(lenUnit_);
+  CScriptedParams dialog(document_, lenUnit_);
   std::vector<CMeasParamDialog::KeySetState> states;
   std::vector<UINT> f4;
   auto note = [&] {
@@ -645,12 +645,12 @@ TEST_F(MeasParams, OtherParametersApplyFirstAndKeepTheUnitWithoutTicks)
 {
   std::vector<std::optional<int>> tabs;
   std::vector<std::string> seenAtRun;
-  CMeasParamDialog::otherParametersRunner = [&](CWnd* parent, std::optional<int> tab) {
+  CMeasParamDialog::otherParametersRunner = [&](CWnd* parent, CCEMorvikReflectDoc&, std::optional<int> tab) {
     EXPECT_NE(parent, nullptr);
     tabs.push_back(tab);
     seenAtRun.push_back(Joined(recorded));
   };
-  CScriptedParams dialog(lenUnit_);
+  CScriptedParams dialog(document_, lenUnit_);
   std::string manual;
   int receiver = 0;
   dialog.steps = {[&] {
@@ -704,7 +704,7 @@ TEST_F(MeasParams, DetermineParametersAppliesThenFollowsTheAnswer)
     determineAnswer = c.answer;
     std::string manual;
     int receiver = 0;
-    CScriptedParams dialog(lenUnit_);
+    CScriptedParams dialog(document_, lenUnit_);
     dialog.steps = {[&] {
                       dialog.GetCombo(IDC_MP_TIME).SetCurSel(0);
                       manual = "2=" + std::to_string(dialog.GetCombo(IDC_MP_RANGE).GetCurSel()) +
@@ -752,7 +752,7 @@ TEST_F(MeasParams, EngineCallsWaitForTheInstrumentLockServingSentMessages)
   std::thread worker;
   std::string recordedManual;
   int recordedReceiver = 0;
-  CScriptedParams dialog(lenUnit_);
+  CScriptedParams dialog(document_, lenUnit_);
   dialog.steps = {[&] {
                     worker = std::thread([&] {
                       InstrumentLock().Lock();
@@ -851,7 +851,7 @@ TEST_F(MeasParams, ArrowsMoveTheFocusInTheScreensOrder)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     appConfig_->SetAutoModeMeasEnabled(c.autoMode);
-    CScriptedParams dialog(lenUnit_);
+    CScriptedParams dialog(document_, lenUnit_);
     dialog.steps = {[&] {
                       if (c.from == 0) {
                         dialog.GetUnitTree().SetFocus();
@@ -885,7 +885,7 @@ TEST_F(MeasParams, ArrowsMoveTheFocusInTheScreensOrder)
 TEST_F(MeasParams, AutoChosenInTheModeListIsStoredAndTheMeasureKeyCancels)
 {
   EnableUnit(0);
-  CScriptedParams dialog(lenUnit_);
+  CScriptedParams dialog(document_, lenUnit_);
   dialog.steps = {[&] {
                     dialog.GetCombo(IDC_MP_MODE).SetFocus();
                     InputInjector input;
@@ -912,7 +912,7 @@ TEST_F(MeasParams, AutoChosenInTheModeListIsStoredAndTheMeasureKeyCancels)
 // A tap on a unit selects and toggles it as Space does.
 TEST_F(MeasParams, ATapOnAUnitTogglesIt)
 {
-  CScriptedParams dialog(lenUnit_);
+  CScriptedParams dialog(document_, lenUnit_);
   dialog.steps = {
       [&] {
         dialog.GetCombo(IDC_MP_MODE).SetFocus();
@@ -957,7 +957,7 @@ TEST_F(MeasParams, DuringARunTheScreenWaitsAndWritesNothing)
     Sleep(5);
   ASSERT_TRUE(measure.IsRunning());
   recording = true;
-  CScriptedParams dialog(lenUnit_);
+  CScriptedParams dialog(document_, lenUnit_);
   dialog.steps = {[&] {
                     EXPECT_EQ(dialog.GetUnitTree().GetCount(), 0u);
                     EXPECT_EQ(dialog.GetCombo(IDC_MP_RANGE).GetCount(), 0);
@@ -992,7 +992,7 @@ TEST_F(MeasParams, DuringARunTheScreenWaitsAndWritesNothing)
 TEST_F(MeasParams, WithNoUnitTickedTheFirstUnitIsCurrent)
 {
   EngineSet(1, 2);
-  CScriptedParams dialog(lenUnit_);
+  CScriptedParams dialog(document_, lenUnit_);
   dialog.steps = {[&] {
     EXPECT_EQ(Ticks(dialog), (std::vector<bool>{false, false, false}));
     EXPECT_EQ(EngineNumber(20), 0);
@@ -1008,7 +1008,7 @@ TEST_F(MeasParams, WithNoUnitTickedTheFirstUnitIsCurrent)
 TEST_F(MeasParams, ATimeChosenInItsListIsWrittenForTheCurrentUnit)
 {
   EnableUnit(0);
-  CScriptedParams dialog(lenUnit_);
+  CScriptedParams dialog(document_, lenUnit_);
   std::string manual;
   dialog.steps = {[&] {
                     CComboBox& time = dialog.GetCombo(IDC_MP_TIME);

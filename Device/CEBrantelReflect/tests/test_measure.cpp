@@ -330,7 +330,7 @@ protected:
     binding_->MeasStop = &EngineStop;
     ModuleDll = binding_.get();
 
-    ShareDocument();
+    ShareFileSystem();
     SetApplicationMeasurementView(&view_);
     SetApplicationVersionString(u"2.0.1");
     CreateManager();
@@ -866,7 +866,7 @@ TEST_F(Measure, ServiceRecordOfANewTrace)
   };
   for (const Case& c : {Case{0, 25}, Case{1, 50}, Case{2, 75}, Case{3, 100}, Case{7, 0}}) {
     probe.State().Set("level", c.level);
-    SorServiceInfoFiller::Fill(data);
+    SorServiceInfoFiller::Fill(data, 0);
     EXPECT_EQ(data.ZRVParameters->Service.DisplayBrightness, c.percent) << c.level;
   }
   EXPECT_EQ(data.ZRVParameters->Service.ChargerConnected, 1u);
@@ -877,10 +877,10 @@ TEST_F(Measure, ServiceRecordOfANewTrace)
   win::SetVolumeSpace(u"\\Hard Disk", 8ull << 30, 3ull << 30);
   status.ACLineStatus = AC_LINE_UNKNOWN;
   win::SetPowerStatus(status);
-  SorServiceInfoFiller::Fill(data);
+  SorServiceInfoFiller::Fill(data, 3);
   EXPECT_EQ(data.ZRVParameters->Service.FreeFlashSpace, 3ull << 30);
   EXPECT_EQ(data.ZRVParameters->Service.ChargerConnected, 0u);
-  EXPECT_EQ(data.ZRVParameters->Service.TracesInBuffer, 0u);
+  EXPECT_EQ(data.ZRVParameters->Service.TracesInBuffer, 3u);
   win::ClearMemoryStatus();
 }
 

@@ -51,7 +51,6 @@ protected:
     fs::copy_file(UI_LIBRARY_EN, program / "uistrings_en.so");
     fs::copy_file(UI_LIBRARY_RU, program / "uistrings_ru.so");
     UseLibrary(u"uistrings_en.dll");
-    SetApplicationDocument(&document_);
     SetApplicationOtdrDevice(&device_);
     catcher_.emplace();
   }
@@ -59,7 +58,6 @@ protected:
   {
     catcher_.reset();
     SetApplicationOtdrDevice(nullptr);
-    SetApplicationDocument(nullptr);
     UseLibrary(nullptr);
     CoreMachineTest::TearDown();
   }
@@ -283,7 +281,7 @@ TEST_F(TemplateEditor, RoleRulesKeepFolderPartsBeforeTheFileParts)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    CScriptedNameDialog dialog(nullptr, &*appConfig_, false);
+    CScriptedNameDialog dialog(nullptr, document_, &*appConfig_, false);
     std::array<int, 8> roles{};
     Run(dialog, {[&] { c.act(dialog, input); },
                  [&] {
@@ -300,7 +298,7 @@ TEST_F(TemplateEditor, RoleRulesKeepFolderPartsBeforeTheFileParts)
 
 TEST_F(TemplateEditor, TheSpinMovesTheCurrentRowWithinTheEightRows)
 {
-  CScriptedNameDialog dialog(nullptr, &*appConfig_, false);
+  CScriptedNameDialog dialog(nullptr, document_, &*appConfig_, false);
   std::array<int, 8> rows{};
   std::array<CString, 2> labels;
   Run(dialog, {[&] {
@@ -333,7 +331,7 @@ TEST_F(TemplateEditor, TheSpinMovesTheCurrentRowWithinTheEightRows)
 
 TEST_F(TemplateEditor, ArrowsWalkEditsBoxesAndTheSpin)
 {
-  CScriptedNameDialog dialog(nullptr, &*appConfig_, false);
+  CScriptedNameDialog dialog(nullptr, document_, &*appConfig_, false);
   std::vector<HWND> focus;
   std::vector<HWND> expected;
   const auto step = [&](BYTE key) {
@@ -369,7 +367,7 @@ TEST_F(TemplateEditor, PresetsSetEveryRowAndRole)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
-    CScriptedNameDialog dialog(nullptr, &*appConfig_, true);
+    CScriptedNameDialog dialog(nullptr, document_, &*appConfig_, true);
     std::array<int, 8> rows{};
     std::array<int, 8> roles{};
     CString emptied;
@@ -394,7 +392,7 @@ TEST_F(TemplateEditor, PresetsSetEveryRowAndRole)
 TEST_F(TemplateEditor, ResetPutsEveryPartInItsOwnRowUnused)
 {
   Store({{tpJobID, 1, 2}, {tpCableID, 0, 2}});
-  CScriptedNameDialog dialog(nullptr, &*appConfig_, true);
+  CScriptedNameDialog dialog(nullptr, document_, &*appConfig_, true);
   std::array<int, 8> rows{};
   std::array<int, 8> roles{};
   Run(dialog, {[&] {
@@ -433,7 +431,7 @@ TEST_F(TemplateEditor, AcceptingSavesAndLeavingKeepsTheStoredTemplate)
     Store({{tpJobID, 0, 0}, {tpCableID, 1, 0}});
     appConfig_->SetTemplatePartText(tpCableID, u"c01");
     appConfig_->SetFiberCounter(7);
-    CScriptedNameDialog dialog(nullptr, &*appConfig_, false);
+    CScriptedNameDialog dialog(nullptr, document_, &*appConfig_, false);
     const INT_PTR result = Run(dialog, {[&] {
                                           dialog.PartEdit(tpCableID).SetWindowText(u"c99");
                                           dialog.FileBox(1).SetFocus();
@@ -457,7 +455,7 @@ TEST_F(TemplateEditor, SampleValuesComeFromTheEngineOrTheTrace)
   CString pulse;
   CString device;
   for (bool settings : {true, false}) {
-    CScriptedNameDialog dialog(nullptr, &*appConfig_, settings);
+    CScriptedNameDialog dialog(nullptr, document_, &*appConfig_, settings);
     Run(dialog, {[&] {
           dialog.PartEdit(tpPulsewidth).GetWindowText(pulse);
           dialog.PartEdit(tpDeviceNum).GetWindowText(device);
@@ -468,7 +466,7 @@ TEST_F(TemplateEditor, SampleValuesComeFromTheEngineOrTheTrace)
     EXPECT_EQ(device, CString(u"0042"));
   }
   SetApplicationOtdrDevice(nullptr);
-  CScriptedNameDialog dialog(nullptr, &*appConfig_, true);
+  CScriptedNameDialog dialog(nullptr, document_, &*appConfig_, true);
   dialog.steps.push_back([&] { dialog.EndDialog(IDCANCEL); });
   EXPECT_DEATH(
       {

@@ -831,7 +831,7 @@ TEST_F(DeviceScreens, TheToolsKeyIsEnabledByTheProgramFiles)
     fs::remove_all(machine_->Root() / "Hard Disk" / "Software");
     for (const char* program : c.installed)
       Install(program);
-    COptionsDialog options;
+    COptionsDialog options(document_);
     options.folders = folders_;
     ASSERT_TRUE(options.Create(IDD_OPTIONS, nullptr));
     ASSERT_NE(options.GetToolsKey(), nullptr);
@@ -845,7 +845,7 @@ TEST_F(DeviceScreens, TheOptionsToolsRunTheirPrograms)
 {
   Install(kScope, 1);
   Install(kMeter, 2);
-  COptionsDialog options;
+  COptionsDialog options(document_);
   options.folders = folders_;
   ASSERT_TRUE(options.Create(IDD_OPTIONS, nullptr));
   BoxAnswerer boxes;
@@ -863,7 +863,7 @@ TEST_F(DeviceScreens, TheOptionsToolsRunTheirPrograms)
 // answered no, the screen stays and nothing is posted.
 TEST_F(DeviceScreens, TheServiceShortcutAsksBeforeQuitting)
 {
-  COptionsDialog options;
+  COptionsDialog options(document_);
   options.folders = folders_;
   ASSERT_TRUE(options.Create(IDD_OPTIONS, nullptr));
   BoxAnswerer boxes;

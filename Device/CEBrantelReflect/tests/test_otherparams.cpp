@@ -133,7 +133,7 @@ protected:
     ASSERT_NO_FATAL_FAILURE(LoadLanguage(UI_LIBRARY_RU));
     appStore_->SetString(u"ID_DLL", u"link_local.dll");
     OpenLog();
-    ShareDocument();
+    ShareFileSystem();
     GetMeasurementPrompts().showMessage = [](UINT) {};
     GetMeasurementPrompts().showText = [](const CString&) {};
     win::SetVolumeSpace(u"\\Hard Disk", 8ull << 30, 5ull << 30);
@@ -187,7 +187,7 @@ protected:
   // A screen shown without its modal loop, on the given page.
   std::unique_ptr<COtherParametersDialog> OpenScreen(size_t page)
   {
-    auto screen = std::make_unique<COtherParametersDialog>(nullptr, *appConfig_, true, page);
+    auto screen = std::make_unique<COtherParametersDialog>(nullptr, document_, *appConfig_, true, page);
     EXPECT_TRUE(screen->Create(IDD_OTHER_PARAMETERS, nullptr));
     screen->ShowWindow(SW_SHOW);
     screen->ShowPage(page);
@@ -234,7 +234,7 @@ TEST_F(OtherParams, OpensOnTheGivenOrTheRememberedPage)
       appStore_->SetString(u"OtherParametersDialogActiveTabIndex", c.stored);
     else
       DeleteStored(u"OtherParametersDialogActiveTabIndex");
-    COtherParametersDialog screen(nullptr, *appConfig_, c.given, c.page);
+    COtherParametersDialog screen(nullptr, document_, *appConfig_, c.given, c.page);
     ASSERT_TRUE(screen.Create(IDD_OTHER_PARAMETERS, nullptr));
     EXPECT_EQ(screen.GetCurrentPage(), c.opened);
     for (size_t page = 0; page < COtherParametersDialog::kPagesNum; ++page)
@@ -248,7 +248,7 @@ TEST_F(OtherParams, ClosingRemembersThePageShownLast)
 {
   StopDetector();
   {
-    CScriptedScreen screen(nullptr, *appConfig_, false, 0);
+    CScriptedScreen screen(nullptr, document_, *appConfig_, false, 0);
     InputInjector input;
     std::vector<size_t> seen;
     screen.steps = {[&] {
@@ -263,7 +263,7 @@ TEST_F(OtherParams, ClosingRemembersThePageShownLast)
     EXPECT_EQ(seen, (std::vector<size_t>{0, 2}));
   }
   EXPECT_EQ(Stored(u"OtherParametersDialogActiveTabIndex"), CString(u"2"));
-  CScriptedScreen again(nullptr, *appConfig_, false, 0);
+  CScriptedScreen again(nullptr, document_, *appConfig_, false, 0);
   size_t opened = 99;
   again.steps = {[&] {
     opened = again.GetCurrentPage();
@@ -282,7 +282,7 @@ TEST_F(OtherParams, NameTemplateKeyTwiceShowsThePageThenMakesAFolder)
   appStore_->SetString(u"TemplateNameEnabled", u"1");
   appStore_->SetString(u"AutoSavingEnabled", u"1");
   appStore_->SetString(u"AutoSavingPath", data);
-  CScriptedScreen screen(nullptr, *appConfig_, true, 0);
+  CScriptedScreen screen(nullptr, document_, *appConfig_, true, 0);
   InputInjector input;
   size_t afterFirst = 99;
   bool treeFocused = false;
@@ -313,7 +313,7 @@ TEST_F(OtherParams, EnterAndEscapeApplyEveryPageAndClose)
     appStore_->SetString(u"SplitterType", u"1");
     SetEngineUnit(0, -80, 1.47);
     WriteThresholds(kThresholds);
-    CScriptedScreen screen(nullptr, *appConfig_, true, 3);
+    CScriptedScreen screen(nullptr, document_, *appConfig_, true, 3);
     screen.steps = {[&] {
       screen.GetBcRiPage().GetBackscatterEdit().SetWindowText(u"-77.5");
       screen.GetPassFailPage().GetLossEdit().SetWindowText(u"0.45");
@@ -336,7 +336,7 @@ TEST_F(OtherParams, EnterAndEscapeApplyEveryPageAndClose)
 TEST_F(OtherParams, MeasureKeyClosesWithoutApplying)
 {
   StopDetector();
-  CScriptedScreen screen(nullptr, *appConfig_, true, 2);
+  CScriptedScreen screen(nullptr, document_, *appConfig_, true, 2);
   bool onPage = false;
   screen.steps = {[&] {
                     screen.GetPassFailPage().GetLossEdit().SetWindowText(u"0.77");

@@ -172,7 +172,7 @@ protected:
     // The engine reaches the port through the local link library.
     appStore_->SetString(u"ID_DLL", u"link_local.dll");
     OpenLog();
-    ShareDocument();
+    ShareFileSystem();
     SetApplicationMeasurementView(&view_);
     SetApplicationVersionString(u"2.0.1");
     CreateManager();

@@ -147,7 +147,6 @@ protected:
     ASSERT_NE(language_, nullptr);
     AfxSetResourceHandle(language_);
     ResetFontSettings();
-    SetApplicationDocument(&document_);
     LenUnit = &lenUnit_;
     CAppColors colours(nullptr);
     colours.Load(false);
@@ -157,7 +156,7 @@ protected:
     LogFile = log_.get();
     binding_ = std::make_unique<MeasurementModuleBinding>("\\Hard Disk\\Software\\reflect\\");
     ModuleDll = binding_.get();
-    manager_ = std::make_unique<OtdrDeviceManager>("\\Hard Disk\\Software\\reflect\\");
+    manager_ = std::make_unique<OtdrDeviceManager>("\\Hard Disk\\Software\\reflect\\", document_);
     manager_->CreateMeasurer();
     SetApplicationDeviceManager(manager_.get());
     fileSystem_.emplace(*appStore_);
@@ -191,7 +190,6 @@ protected:
     log_.reset();
     SetApplicationSchemePens(nullptr);
     LenUnit = nullptr;
-    SetApplicationDocument(nullptr);
     ResetFontSettings();
     AfxSetResourceHandle(nullptr);
     if (language_ != nullptr)
@@ -233,7 +231,7 @@ protected:
     ASSERT_TRUE(hBar_.Create(WS_CHILD | WS_VISIBLE | SBS_HORZ, CRect(0, 200, 300, 210), &frame_, 100));
     ASSERT_TRUE(vBar_.Create(WS_CHILD | WS_VISIBLE | SBS_VERT, CRect(300, 0, 310, 200), &frame_, 101));
     plot_ = std::make_unique<CTracePlotCtrl>(
-        &host_, eventsTable_.get(), reinterpret_cast<CMoveEventDialog*>(&placeholder_), statusBar_.get(),
+        document_, &host_, eventsTable_.get(), reinterpret_cast<CMoveEventDialog*>(&placeholder_), statusBar_.get(),
         reinterpret_cast<CPopModeDialog*>(&placeholder_), infoBar_.get(), preview_.get(), nullptr, &hBar_, &vBar_);
     ASSERT_TRUE(plot_->Create(CRect(0, 0, 300, 200), &frame_, 1072));
     plot_->OnDocumentChanged(DocChangeContents);
@@ -513,7 +511,7 @@ TEST_F(TraceList, UpAndDownWrapAndSkipTheTopItemWhileMeasuring)
 {
   for (const char16_t* name : {u"\\Hard Disk\\Data\\a.sor", u"\\Hard Disk\\Data\\b.sor", u"\\Hard Disk\\Data\\c.sor"})
     AddSample(name);
-  CTestTraceList dialog(&document_, &lenUnit_, nullptr);
+  CTestTraceList dialog(document_, &lenUnit_, nullptr);
   Open(dialog);
   struct Step {
     bool measuring;
@@ -545,7 +543,7 @@ TEST_F(TraceList, FourShownAtMostOneAtLeast)
     AddSample((u"\\Hard Disk\\Data\\t" + std::u16string(1, static_cast<char16_t>(u'0' + i)) + u".sor").c_str());
   // Five added, the first hidden again by the fifth.
   ASSERT_FALSE(document_.refsList.GetRef(0).IsVisible());
-  CTestTraceList dialog(&document_, &lenUnit_, nullptr);
+  CTestTraceList dialog(document_, &lenUnit_, nullptr);
   Open(dialog);
   dialog.SelectIndex(0);
   dialog.OnSpaceKey();
@@ -589,7 +587,7 @@ TEST_F(TraceList, DeletingAsksOnlyForUnsavedTracesAndTheLastLeavesAnEmptyTree)
     asked.push_back(id);
     return answer;
   };
-  CTestTraceList dialog(&document_, &lenUnit_, nullptr);
+  CTestTraceList dialog(document_, &lenUnit_, nullptr);
   Open(dialog);
   // The measured one, refused.
   dialog.SelectIndex(1);
@@ -623,7 +621,7 @@ TEST_F(TraceList, ApplyingTheTemplateBeforeOneExistsDoesNothing)
   AddSample();
   std::vector<CString> messages;
   GetTraceEditPrompts().showMessage = [&](const CString& text, const CString&) { messages.push_back(text); };
-  CTestTraceList dialog(&document_, &lenUnit_, nullptr);
+  CTestTraceList dialog(document_, &lenUnit_, nullptr);
   Open(dialog);
   dialog.ApplyTemplate();
   EXPECT_FALSE(dialog.GetResults().templateApplied);
@@ -649,7 +647,7 @@ TEST_F(TraceList, AnalysisIsToldOnlyWhenItRan)
   AddSample();
   std::vector<CString> messages;
   GetTraceEditPrompts().showMessage = [&](const CString& text, const CString&) { messages.push_back(text); };
-  CTestTraceList dialog(&document_, &lenUnit_, nullptr);
+  CTestTraceList dialog(document_, &lenUnit_, nullptr);
   Open(dialog);
   MeasurementModuleBinding* binding = ModuleDll;
   ModuleDll = nullptr;
@@ -748,8 +746,7 @@ class TraceInfo : public TraceEdit {
 protected:
   std::unique_ptr<CTraceInfoDialog> Open(std::vector<TSorData*> traces, bool readOnly = false)
   {
-    auto dialog = std::make_unique<CTraceInfoDialog>(nullptr, readOnly, std::move(traces));
-    dialog->SetDocument(&document_);
+    auto dialog = std::make_unique<CTraceInfoDialog>(nullptr, document_, readOnly, std::move(traces));
     EXPECT_TRUE(dialog->Create(IDD_TRACE_INFO, nullptr));
     return dialog;
   }

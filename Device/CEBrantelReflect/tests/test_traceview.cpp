@@ -58,7 +58,8 @@ using win::user::InputInjector;
 // A full-screen reflectometer screen over the host's template.
 class CTestScreen : public ScriptedDialog<CReflectDialog> {
 public:
-  CTestScreen() : ScriptedDialog<CReflectDialog>(IDD_PANELS_HOST, nullptr)
+  explicit CTestScreen(CCEMorvikReflectDoc& document)
+      : ScriptedDialog<CReflectDialog>(IDD_PANELS_HOST, nullptr, document)
   {
     m_lpszTemplateName = nullptr;
     m_lpDialogTemplate = AfxLoadDialogTemplate(AfxGetInstanceHandle(), MAKEINTRESOURCEW(IDD_PANELS_HOST));
@@ -237,7 +238,7 @@ TEST(EventsTableAutoStep, StaysInsideTheRows)
 TEST_F(TraceView, EventsTableRowsAndPassFail)
 {
   ReadSets("[default]\nloss=0.5\nreflectance=-45\nattenuation_1550=0.3\n");
-  CTestScreen screen;
+  CTestScreen screen(document_);
   ASSERT_TRUE(screen.CreateModeless());
   CEventsTable table(&lenUnit_, &appPassFail_, &*appConfig_);
   ASSERT_TRUE(table.Create(&screen, CEventsTable::IDD, CBRS_NOALIGN, CEventsTable::IDD));
@@ -372,7 +373,7 @@ TEST(EventMarkKinds, ByCodeAndLoss)
 
 TEST_F(TraceView, EventMarksTellTheOwnerAndFramesErase)
 {
-  CTestScreen screen;
+  CTestScreen screen(document_);
   ASSERT_TRUE(screen.CreateModeless());
   CRecordingWindow owner;
   ASSERT_TRUE(owner.Create(nullptr, u"", WS_CHILD | WS_VISIBLE, CRect(0, 20, 200, 120), &screen, 4000));
@@ -502,7 +503,7 @@ TEST_F(TraceView, TickLabelsAndTotalLoss)
 
 TEST_F(TraceView, ScreenCaptionMainMenuAndMeasureKey)
 {
-  CTestScreen screen;
+  CTestScreen screen(document_);
   InputInjector input;
   CString emptyCaption, namedCaption, hiddenCaption;
   bool menuShownByTab = false, dockedAtBottom = false, startFirst = false, stopWhileMeasuring = false,
@@ -556,10 +557,51 @@ TEST_F(TraceView, ScreenCaptionMainMenuAndMeasureKey)
   EXPECT_FALSE(screen.GetBatteryBar().IsCloseButtonShown()) << "no touch screen, no exit cross";
 }
 
+TEST_F(TraceView, EachScreenFollowsTheDocumentItWasGiven)
+{
+  // Two documents side by side: a screen's caption and its menu's Start or
+  // Stop key follow the document its creator gave it, never the other one.
+  CCEMorvikReflectDoc other;
+  AddSampleTrace();
+  auto spare = std::make_unique<CRef>(CString(u"\\Hard Disk\\Data\\spare-2.sor"));
+  spare->Data = MakeSampleTrace();
+  spare->eventsViewFactory = std::make_unique<CEventsViewFactory>(*spare->Data, *appConfig_, appPassFail_);
+  ASSERT_TRUE(other.refsList.AppendRef(spare));
+  other.measuring = true;
+  CTestScreen first(document_);
+  CTestScreen second(other);
+  struct Seen {
+    CString caption;
+    bool start = false;
+    bool stop = false;
+  };
+  std::vector<Seen> seen;
+  for (CTestScreen* screen : {&first, &second}) {
+    ASSERT_TRUE(screen->CreateModeless());
+    screen->ShowWindow(SW_SHOW);
+    screen->UpdateCaption();
+    Seen s;
+    screen->GetBatteryBar().FileNameStatic().GetWindowText(s.caption);
+    CMainMenuDialog& menu = screen->GetMainMenuDialog();
+    menu.ShowMenu(true);
+    PumpUntilIdle();
+    s.start = menu.IsCurrentMenuKey(menu.GetStartKey());
+    s.stop = menu.IsCurrentMenuKey(menu.GetStopKey());
+    menu.ShowMenu(false);
+    screen->DestroyWindow();
+    seen.push_back(s);
+  }
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].caption, CString(u"route-7"));
+  EXPECT_TRUE(seen[0].start && !seen[0].stop) << "its document measures nothing";
+  EXPECT_EQ(seen[1].caption, CString(u"spare-2"));
+  EXPECT_TRUE(seen[1].stop && !seen[1].start) << "its document measures";
+}
+
 TEST_F(TraceView, MenuCommandsLeaveModalScreensOnly)
 {
   for (bool mainTraceView : {false, true}) {
-    CTestScreen screen;
+    CTestScreen screen(document_);
     screen.mainTraceView = mainTraceView;
     bool stillOpen = false;
     screen.steps = {
@@ -582,7 +624,7 @@ TEST_F(TraceView, MenuCommandsLeaveModalScreensOnly)
 
 TEST_F(TraceView, VflTogglesOncePerTap)
 {
-  CTestScreen screen;
+  CTestScreen screen(document_);
   ASSERT_TRUE(screen.CreateModeless());
   screen.ShowWindow(SW_SHOW);
   CMainMenuDialog& menu = screen.GetMainMenuDialog();
@@ -613,7 +655,7 @@ TEST_F(TraceView, VflTogglesOncePerTap)
 
 TEST_F(TraceView, FastMenuKeys)
 {
-  CTestScreen screen;
+  CTestScreen screen(document_);
   ASSERT_TRUE(screen.CreateModeless());
   screen.ShowWindow(SW_SHOW);
   CFastMenu& fast = ShowFastMenu(screen);
@@ -682,7 +724,7 @@ TEST_F(TraceView, EscapeNeverLeavesASubMenuWithoutItsMenu)
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "row " << c.row << (c.enter ? " entered" : "") << ", " << c.escapes
                                     << " escape(s)");
-    CTestScreen screen;
+    CTestScreen screen(document_);
     ASSERT_TRUE(screen.CreateModeless());
     screen.ShowWindow(SW_SHOW);
     CFastMenu& fast = ShowFastMenu(screen);
@@ -727,7 +769,7 @@ TEST_F(TraceView, PreviewDrawsMarkersSelectionAndCaption)
 {
   CRef& ref = AddSampleTrace();
   ref.colour = RGB(255, 0, 0);
-  CTestScreen screen;
+  CTestScreen screen(document_);
   ASSERT_TRUE(screen.CreateModeless());
   CRecordingWindow owner;
   ASSERT_TRUE(owner.Create(nullptr, u"", WS_CHILD | WS_VISIBLE, CRect(0, 20, 300, 140), &screen, 4001));
@@ -821,7 +863,7 @@ TEST_F(TraceView, PreviewOfAZoomedTraceJoinsItsPoints)
 {
   CRef& ref = AddSampleTrace();
   ref.colour = RGB(0, 0, 255);
-  CTestScreen screen;
+  CTestScreen screen(document_);
   ASSERT_TRUE(screen.CreateModeless());
   CPrevDialog preview(&screen);
   ASSERT_TRUE(preview.Create(IDD_PREVIEW, &screen));
@@ -898,6 +940,7 @@ TEST_F(TraceView, TextsBrushesAndTraceBytes)
 // A screen that keeps the keys posted to it.
 class CKeyRecordingScreen : public CTestScreen {
 public:
+  using CTestScreen::CTestScreen;
   std::vector<std::pair<UINT, WPARAM>> keys;
 
 protected:
@@ -911,7 +954,7 @@ protected:
 
 TEST_F(TraceView, StylusMenuButtonsShareTheWidthFromLeftToRight)
 {
-  CTestScreen screen;
+  CTestScreen screen(document_);
   ASSERT_TRUE(screen.CreateModeless());
   CStilysMenuDlg menu(&screen);
   ASSERT_TRUE(menu.Create(IDD_STYLUS_MENU, &screen));
@@ -949,7 +992,7 @@ TEST_F(TraceView, StylusMenuCommands)
 {
   CFileSystem fileSystem(*appStore_);
   SetApplicationFileSystem(&fileSystem);
-  CKeyRecordingScreen screen;
+  CKeyRecordingScreen screen(document_);
   ASSERT_TRUE(screen.CreateModeless());
   screen.ShowWindow(SW_SHOW);
   CStilysMenuDlg stylus(&screen);
@@ -1032,7 +1075,7 @@ TEST_F(TraceView, StylusSaveTargetFromTheLastSavePath)
 
 TEST_F(TraceView, ModeIndicatorAndStylusMenuOverTheScreen)
 {
-  CTestScreen screen;
+  CTestScreen screen(document_);
   ASSERT_TRUE(screen.CreateModeless());
   screen.ShowWindow(SW_SHOW);
   CPopModeDialog mode(&screen);

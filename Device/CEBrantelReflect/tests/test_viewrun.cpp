@@ -317,7 +317,7 @@ protected:
     binding_->MeasStop = &EngineStop;
     ModuleDll = binding_.get();
 
-    ShareDocument();
+    ShareFileSystem();
     SetApplicationVersionString(u"2.0.1");
     win::SetVolumeSpace(u"\\Hard Disk", 8ull << 30, 5ull << 30);
     GetMeasurementPrompts().askYesNo = [](const CString&) { return true; };
@@ -325,7 +325,7 @@ protected:
     catcher_.emplace();
 
     CreateManager();
-    view_ = std::make_unique<CTraceViewDialog>();
+    view_ = std::make_unique<CTraceViewDialog>(document_);
     ASSERT_TRUE(view_->Create(CTraceViewDialog::IDD, nullptr));
     view_->SetWindowPos(nullptr, 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
                         SWP_NOZORDER | SWP_NOACTIVATE);

@@ -75,7 +75,7 @@ ON_NOTIFY_REFLECT(ID_KEY_EXIT, &CDemoDialog::OnKeyExit)
 ON_WM_TIMER()
 END_MESSAGE_MAP()
 
-CDemoDialog::CDemoDialog() : CBaseDialog(IDD_TOOLKIT_DEMO, nullptr)
+CDemoDialog::CDemoDialog(CCEMorvikReflectDoc& document) : CBaseDialog(IDD_TOOLKIT_DEMO, nullptr), document_(document)
 {
   InitModalIndirect(AfxLoadDialogTemplate(AfxGetInstanceHandle(), MAKEINTRESOURCE(IDD_TOOLKIT_DEMO)), nullptr);
 }
@@ -249,7 +249,7 @@ void CDemoDialog::OpenBox(UINT commandId)
     break;
   }
   case ID_BOX_TEMPLATE: {
-    CFileFolderNameDialog editor(this, &GetAppConfiguration(), false);
+    CFileFolderNameDialog editor(this, document_, &GetAppConfiguration(), false);
     if (editor.DoModal() == IDOK)
       GetBatteryBar().SetHint(0, BuildTemplateFileName(GetAppConfiguration(), 1550));
     break;
@@ -285,7 +285,7 @@ void CDemoDialog::OpenBox(UINT commandId)
     break;
   }
   case ID_BOX_NAMING:
-    RunTemplateSettings(this);
+    RunTemplateSettings(this, document_);
     GetBatteryBar().SetHint(0, BuildTemplateFileName(GetAppConfiguration(), 1550));
     break;
   case ID_BOX_WAITING:

@@ -7,6 +7,8 @@
 #include "IndirectInputEdit.h"
 #include "ProcessingDialog.h"
 
+class CCEMorvikReflectDoc;
+
 // Opens the value dialog on Space or a tap.
 class CDemoValueEdit : public CIndirectInputEdit {
 public:
@@ -15,7 +17,8 @@ public:
 
 class CDemoDialog : public CBaseDialog {
 public:
-  CDemoDialog();
+  // The document is the program start's; the template editor reads it.
+  explicit CDemoDialog(CCEMorvikReflectDoc& document);
 
   MenuKeys CreateMenuKeys() override;
   void UpdateCaption() override;
@@ -42,6 +45,7 @@ private:
   void SetLocked(bool locked);
   void OpenBox(UINT commandId);
 
+  CCEMorvikReflectDoc& document_;
   ProcessingDialogHolder waiting_;
 
   CDemoValueEdit valueEdit_;

@@ -27,14 +27,12 @@ CDemoProgramStart::CDemoProgramStart()
   store_.emplace(kSettingsKey);
   config_.emplace(*store_);
   SetApplicationMembers(&*config_, nullptr);
-  SetApplicationDocument(&document_);
 }
 
 CDemoProgramStart::~CDemoProgramStart()
 {
   if (language_ == nullptr)
     return;
-  SetApplicationDocument(nullptr);
   SetApplicationMembers(nullptr, nullptr);
   config_.reset();
   store_.reset();

@@ -51,7 +51,7 @@ public:
     OtdrDevice device(&DemoService);
     SetApplicationOtdrDevice(&device);
     {
-      CDemoDialog dialog;
+      CDemoDialog dialog(start.Document());
       exitCode_ = CDemoProgramStart::RunMainDialog(*this, dialog);
     }
     SetApplicationOtdrDevice(nullptr);

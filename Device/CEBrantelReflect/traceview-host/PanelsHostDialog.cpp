@@ -30,9 +30,9 @@ CString HostString(UINT id)
   return text;
 }
 
-CRef* ActiveRef()
+CRef* ActiveRef(CCEMorvikReflectDoc& document)
 {
-  CRefList& refs = GetAppDocument().refsList;
+  CRefList& refs = document.refsList;
   return refs.HasVisibleRefs() ? &refs.GetActiveRef() : nullptr;
 }
 
@@ -60,10 +60,12 @@ void CHostPlot::OnPaint()
   GetClientRect(&client);
   const bool inverted = GetAppConfiguration().GetInvertBackground();
   dc.FillSolidRect(&client, inverted ? RGB(0, 0, 0) : RGB(255, 255, 255));
-  CRef* ref = ActiveRef();
+  if (document == nullptr)
+    return;
+  CRef* ref = ActiveRef(*document);
   if (ref == nullptr || !ticks)
     return;
-  const RefListExtent& extent = GetAppDocument().refsList.GetExtent();
+  const RefListExtent& extent = document->refsList.GetExtent();
   const TickWindow window{extent.xBegin, extent.xEnd, extent.yBottom, extent.yTop};
   // The curve: lowest and highest level per pixel column.
   const TSorData& data = *ref->Data;
@@ -120,7 +122,7 @@ ON_MESSAGE(CEventsTable::kSelectionMessage, &CPanelsHostDialog::OnTableSelection
 ON_MESSAGE(WM_LIVE_FIBER_READING, &CPanelsHostDialog::OnLiveFiberReading)
 END_MESSAGE_MAP()
 
-CPanelsHostDialog::CPanelsHostDialog() : CReflectDialog(IDD_PANELS_HOST, nullptr)
+CPanelsHostDialog::CPanelsHostDialog(CCEMorvikReflectDoc& document) : CReflectDialog(IDD_PANELS_HOST, nullptr, document)
 {
   // The host's screen is the program's own; the panels come from the
   // language library.
@@ -145,6 +147,7 @@ BOOL CPanelsHostDialog::OnInitDialog()
   plot.SubclassDlgItem(IDC_HOST_PLOT, this);
   plot.ModifyStyle(0, SS_NOTIFY);
   plot.host = this;
+  plot.document = &Document();
   plot.ticks = std::make_unique<CEventTicks>(HostLenUnit(), TickColour());
   plot.marks.shown = true;
   plot.marks.markAlign = 2;
@@ -212,7 +215,7 @@ void CPanelsHostDialog::PlacePanels()
 
 void CPanelsHostDialog::FillPanels()
 {
-  CRef* ref = ActiveRef();
+  CRef* ref = ActiveRef(Document());
   if (ref == nullptr)
     return;
   CEventsView& view = ref->GetEventsView();
@@ -241,7 +244,7 @@ void CPanelsHostDialog::FillPanels()
 
 void CPanelsHostDialog::DrawPreview()
 {
-  CRef* ref = ActiveRef();
+  CRef* ref = ActiveRef(Document());
   if (ref == nullptr)
     return;
   preview->DrawTrace(ref, nullptr, nullptr);
@@ -263,7 +266,7 @@ void CPanelsHostDialog::OnActiveEventChanged(int index)
     return;
   activeEvent = index;
   eventsTable->SelectEvent(index);
-  CRef* ref = ActiveRef();
+  CRef* ref = ActiveRef(Document());
   if (ref == nullptr)
     return;
   CEventsView& view = ref->GetEventsView();
@@ -314,7 +317,7 @@ BOOL CPanelsHostDialog::OnArrowKey(ArrowDirection direction)
 {
   if (direction == ArrowUp) {
     // Stands for a measurement starting and ending: the bar swaps Start and Stop.
-    CCEMorvikReflectDoc& doc = GetAppDocument();
+    CCEMorvikReflectDoc& doc = Document();
     doc.measuring = !doc.measuring;
     return TRUE;
   }

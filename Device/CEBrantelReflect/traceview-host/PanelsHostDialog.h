@@ -26,6 +26,8 @@ public:
   CEventMarks marks;
   std::unique_ptr<CEventTicks> ticks;
   CWnd* host = nullptr;
+  // The host's; nothing is drawn without one.
+  CCEMorvikReflectDoc* document = nullptr;
 
 protected:
   void OnPaint();
@@ -36,7 +38,7 @@ protected:
 
 class CPanelsHostDialog : public CReflectDialog {
 public:
-  CPanelsHostDialog();
+  explicit CPanelsHostDialog(CCEMorvikReflectDoc& document);
 
   bool IsMainTraceView() const override { return true; }
   void OnActiveEventChanged(int index);

@@ -37,7 +37,7 @@ ON_WM_HSCROLL()
 ON_WM_VSCROLL()
 END_MESSAGE_MAP()
 
-CPlotHostDialog::CPlotHostDialog() : CReflectDialog(IDD_PLOT_HOST, nullptr)
+CPlotHostDialog::CPlotHostDialog(CCEMorvikReflectDoc& document) : CReflectDialog(IDD_PLOT_HOST, nullptr, document)
 {
   m_lpszTemplateName = nullptr;
   m_lpDialogTemplate = AfxLoadDialogTemplate(AfxGetInstanceHandle(), MAKEINTRESOURCEW(IDD_PLOT_HOST));
@@ -79,9 +79,10 @@ BOOL CPlotHostDialog::OnInitDialog()
   preview = std::make_unique<CPrevDialog>(this);
   preview->Create(IDD_PREVIEW, this);
   preview->ShowWindow(SW_HIDE);
-  plot = std::make_unique<CTracePlotCtrl>(this, eventsTable.get(), reinterpret_cast<CMoveEventDialog*>(&absentWindow),
-                                          statusBar.get(), reinterpret_cast<CPopModeDialog*>(&absentWindow),
-                                          infoBar.get(), preview.get(), nullptr, &hScrollBar, &vScrollBar);
+  plot = std::make_unique<CTracePlotCtrl>(Document(), this, eventsTable.get(),
+                                          reinterpret_cast<CMoveEventDialog*>(&absentWindow), statusBar.get(),
+                                          reinterpret_cast<CPopModeDialog*>(&absentWindow), infoBar.get(),
+                                          preview.get(), nullptr, &hScrollBar, &vScrollBar);
   CRect placeholder;
   GetDlgItem(IDC_HOST_PLOT)->GetWindowRect(&placeholder);
   ScreenToClient(&placeholder);

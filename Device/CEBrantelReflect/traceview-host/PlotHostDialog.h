@@ -16,7 +16,7 @@
 
 class CPlotHostDialog : public CReflectDialog, public CTracePlotHost {
 public:
-  CPlotHostDialog();
+  explicit CPlotHostDialog(CCEMorvikReflectDoc& document);
   ~CPlotHostDialog() override;
 
   bool IsMainTraceView() const override { return true; }

@@ -95,9 +95,9 @@ public:
       document.refsList.AppendRef(ref);
     }
     if (plotScreen) {
-      RunPlotScreen(config.GetInvertBackground());
+      RunPlotScreen(document, config.GetInvertBackground());
     } else {
-      CPanelsHostDialog dialog;
+      CPanelsHostDialog dialog(document);
       exitCode_ = CDemoProgramStart::RunMainDialog(*this, dialog);
     }
     while (document.refsList.GetRefCount() > 0)
@@ -115,7 +115,7 @@ public:
 private:
   // The plot needs what the application gives it: pens, the length unit,
   // the log and a measurer (idle) to ask whether a run is on.
-  void RunPlotScreen(bool inverted)
+  void RunPlotScreen(CCEMorvikReflectDoc& document, bool inverted)
   {
     CAppColors colours(this);
     colours.Load(inverted);
@@ -126,11 +126,11 @@ private:
     LogFile = &log;
     MeasurementModuleBinding binding("\\Hard Disk\\Software\\reflect\\");
     ModuleDll = &binding;
-    OtdrDeviceManager manager("\\Hard Disk\\Software\\reflect\\");
+    OtdrDeviceManager manager("\\Hard Disk\\Software\\reflect\\", document);
     manager.CreateMeasurer();
     SetApplicationDeviceManager(&manager);
     {
-      CPlotHostDialog dialog;
+      CPlotHostDialog dialog(document);
       exitCode_ = CDemoProgramStart::RunMainDialog(*this, dialog);
     }
     SetApplicationDeviceManager(nullptr);
