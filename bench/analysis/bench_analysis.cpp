@@ -1,7 +1,13 @@
 // AnalyseTrace on synthetic traces of 16k to 1M points with a short and a
 // long pulse, and the mode 1 smoothing at a long pulse: traces/s
 // (items_per_second) and the peak heap use of one run per point
-// (peak_bytes_per_point).
+// (peak_bytes_per_point). For the analysis also what the trace keeps after
+// it (held_bytes_per_point), and the trace's heap with the peak and with
+// what it keeps over the size of the trace's file (peak_x_file,
+// held_x_file). At the peak a trace read and analysed holds its working
+// (smoothed) points and the saved measured points, 16-bit samples and
+// float levels each, the linear points of the measured curve and the
+// filter's window of every point: 18 bytes a point, 9x the file.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -65,6 +71,14 @@ const TSorData* TraceOf(int32_t n, int32_t pulseNs)
   return slot.get();
 }
 
+// Bytes of the trace's file as written.
+int64_t FileSizeOf(const TSorData& trace)
+{
+  TSorData copy;
+  copy.Assign(&trace);
+  return copy.GetWrittenSize();
+}
+
 void Finish(benchmark::State& state, int64_t peak)
 {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
@@ -81,18 +95,32 @@ void AnalyseTrace(benchmark::State& state, int32_t pulseNs)
     return;
   }
   int64_t peak = 0;
+  int64_t held = 0;
+  int64_t traceHeap = 0;
   for (auto _ : state) {
     state.PauseTiming();
     TSorData trace;
-    trace.Assign(source);
+    {
+      PeakScope copy;
+      trace.Assign(source);
+      traceHeap = copy.Held();
+    }
     state.ResumeTiming();
     PeakScope scope;
-    TAutoAnalyzer analyzer;
-    analyzer.AnalyseTrace(&trace, nullptr);
+    {
+      TAutoAnalyzer analyzer;
+      analyzer.AnalyseTrace(&trace, nullptr);
+    }
     benchmark::DoNotOptimize(trace.KeyEvents->TNKE);
     peak = std::max(peak, scope.Peak());
+    held = std::max(held, scope.Held());
   }
   Finish(state, peak);
+  const double points = static_cast<double>(n);
+  const double fileSize = static_cast<double>(FileSizeOf(*source));
+  state.counters["held_bytes_per_point"] = static_cast<double>(held) / points;
+  state.counters["peak_x_file"] = static_cast<double>(traceHeap + peak) / fileSize;
+  state.counters["held_x_file"] = static_cast<double>(traceHeap + held) / fileSize;
 }
 
 void BM_AnalyseTraceShortPulse(benchmark::State& state) { AnalyseTrace(state, 10); }
