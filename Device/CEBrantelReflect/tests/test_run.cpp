@@ -1,7 +1,9 @@
 // BrantelReflect run from a copy of the staged instrument (app/reflect-run)
 // through winrun, with registry text laid over the staged registry; the
-// run's hive and log show afterwards what the program did. The pictures stay
-// in artifacts/winrun/reflect_<script>/.
+// run's hive and log show afterwards what the program did. The runs are on
+// winrun's virtual clock: the scripts' sleeps and waits and the simulated
+// OTDR's averaging pass on the program's time, which moves on while the
+// program waits. The pictures stay in artifacts/winrun/reflect_<script>/.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -96,21 +98,25 @@ class ReflectRun : public ::testing::Test {
 protected:
   void TearDown() override { win::SetRegistryHive({}); }
 
+  // The program's clock: the virtual one unless the run is about the time
+  // the instrument takes, where the script's waits and sleeps cost no host
+  // time while the program waits for them.
+  enum class ProgramClock { Virtual, Real };
+
   // The script from tests/winrun with each overlay from there and each
   // (host file, path below the machine root) copied in; the exit code of
   // the run.
   int Run(const std::string& script, const std::vector<std::string>& overlays = {},
-          const std::vector<std::pair<std::string, std::string>>& puts = {}, bool virtualClock = false)
+          const std::vector<std::pair<std::string, std::string>>& puts = {}, ProgramClock clock = ProgramClock::Virtual)
   {
     const std::string file = script.substr(script.rfind('/') + 1);
     const std::string name = runName_.empty() ? file.substr(0, file.find('.')) : runName_;
-    // A script run on both clocks keeps each run's machine apart.
-    out_ = fs::path(ARTIFACTS_DIR) / ("reflect_" + name + (virtualClock ? "_virtual" : ""));
+    out_ = fs::path(ARTIFACTS_DIR) / ("reflect_" + name);
     std::error_code error;
     fs::remove_all(out_, error);
     fs::create_directories(out_);
     std::string command = "\"" + std::string(REFLECT_RUN) + "\"";
-    if (virtualClock)
+    if (clock == ProgramClock::Virtual)
       command += " --virtual-clock";
     for (const std::string& overlay : overlays)
       command += " --reg \"" + std::string(SCRIPTS_DIR) + "/" + overlay + "\"";
@@ -231,11 +237,12 @@ TEST_F(ReflectRun, EventsMovedCreatedAndDeleted) { ASSERT_EQ(Run("event-edit.win
 
 // What make run does: the measurement saved as a trace file and as a full
 // report, named on the keyboard, and the report opened again: the trace in
-// the report is the one saved beside it.
+// the report is the one saved beside it. On the real clock, as make run
+// measures: the one run that takes the instrument's own time.
 TEST_F(ReflectRun, SavesTheMeasurementAsTraceAndReportAndReopensTheReport)
 {
   const std::string script = (fs::path(REFLECT_RUN).parent_path() / "reflect-measure.winrun").string();
-  ASSERT_EQ(Run(script), 0) << RunLog();
+  ASSERT_EQ(Run(script, {}, {}, ProgramClock::Real), 0) << RunLog();
   const fs::path data = out_ / "root" / "Hard Disk" / "Data";
   ASSERT_TRUE(fs::exists(data / "route_1550.sor"));
   ASSERT_TRUE(fs::exists(data / "route.sor.pdf"));
@@ -323,7 +330,8 @@ INSTANTIATE_TEST_SUITE_P(Links, ReflectRunOtherLink,
 // of the program's clock, in a few seconds.
 TEST_F(ReflectRun, MeasuresOnTheVirtualClock)
 {
-  ASSERT_EQ(Run("measure-save.winrun", {}, {}, true), 0) << RunLog();
+  runName_ = "measure-save_virtual";
+  ASSERT_EQ(Run("measure-save.winrun"), 0) << RunLog();
   const TraceSummary trace = ReadTraceSummary(out_ / "root" / "Hard Disk" / "Data" / "route_1550.sor");
   EXPECT_EQ(trace.points, trace.declared);
   EXPECT_GT(trace.averages, 1);

@@ -62,8 +62,8 @@ protected:
 
   int Run(const std::string& script)
   {
-    const std::string command = "\"" + std::string(WINRUN) + "\" --machine instrument --out \"" + out_.string() +
-                                "\" --root \"" + root_.string() + "\" --timeout 30s --script \"" +
+    const std::string command = "\"" + std::string(WINRUN) + "\" --virtual-clock --machine instrument --out \"" +
+                                out_.string() + "\" --root \"" + root_.string() + "\" --timeout 30s --script \"" +
                                 std::string(SCRIPTS_DIR) + "/" + script + "\" \"" +
                                 (Program() / "opticmeter").string() + "\" > \"" + out_.string() + "/winrun.log\" 2>&1";
     return WEXITSTATUS(std::system(command.c_str()));

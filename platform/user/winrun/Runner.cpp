@@ -268,24 +268,35 @@ bool Runner::WaitFor(const std::function<bool()>& condition, long long timeoutMs
     if (options_.virtualClock && !realClock) {
       if (virtualMs >= timeoutMs || MsSince(start) >= kRealGuardMs)
         return Fail("waited " + std::to_string(virtualMs) + " ms of the program's clock for " + what);
-      if (Idle()) {
-        runner::Reply reply;
-        long long limit = std::min<long long>(timeoutMs - virtualMs, 1000);
-        // A program that is ending no longer answers: the loop sees it end.
-        if (!program_.Ask({"tick", std::to_string(limit)}, reply) || !reply.ok)
-          continue;
-        const long long step = reply.fields.empty() ? limit : std::atoll(reply.fields[0].c_str());
-        virtualMs += step;
-        // A time that stands (a worker's sleep has ended and the worker has
-        // not yet run) is asked for again after a moment of the host's time.
-        if (step > 0)
-          continue;
-      }
-    } else if (MsSince(start) >= timeoutMs) {
-      return Fail("waited " + std::to_string(timeoutMs) + " ms for " + what);
+      const long long step = PassIdleTime(std::min<long long>(timeoutMs - virtualMs, 1000));
+      virtualMs += step;
+      // A time that stands (a worker's sleep has ended and the worker has
+      // not yet run) is asked for again after a moment of the host's time.
+      if (step > 0)
+        continue;
+    } else {
+      if (MsSince(start) >= timeoutMs)
+        return Fail("waited " + std::to_string(timeoutMs) + " ms for " + what);
+      if (options_.virtualClock)
+        PassIdleTime(1000, true);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
   }
+}
+
+long long Runner::PassIdleTime(long long limitMs, bool blocked)
+{
+  std::vector<std::string> request{"tick", std::to_string(limitMs)};
+  if (!Idle()) {
+    if (!blocked)
+      return 0;
+    request.push_back("blocked");
+  }
+  runner::Reply reply;
+  // A program that is ending no longer answers: the caller sees it end.
+  if (!program_.Ask(request, reply) || !reply.ok)
+    return 0;
+  return reply.fields.empty() ? limitMs : std::atoll(reply.fields[0].c_str());
 }
 
 bool Runner::Settle()

@@ -54,12 +54,17 @@ private:
   // For the rest of an input whose first part may have ended the program.
   bool AskRest(const std::vector<std::string>& request);
 
-  // Waits until the condition holds; the time-out counts the program's
-  // clock with a virtual clock (moving it on while the program is idle).
-  // realClock: the wait counts real time even with a virtual clock (the
-  // end of a program is work, not waiting).
+  // Waits until the condition holds; with a virtual clock the program's
+  // time moves on while it is idle, and the time-out counts that time.
+  // realClock: the time-out counts real time even with a virtual clock (the
+  // end of a program is work, not waiting); its time still moves on while it
+  // is idle, since its end may wait for a timer or for a worker's sleep.
   bool WaitFor(const std::function<bool()>& condition, long long timeoutMs, const std::string& what,
                bool realClock = false);
+  // The program's time moved on by at most limitMs while it is idle (to its
+  // next timer or worker's wake); the time that passed, 0 when none did.
+  // blocked: also while it is not idle but none of its threads runs.
+  long long PassIdleTime(long long limitMs, bool blocked = false);
   // Until the program is idle and stays so, nothing of it running, for a
   // while: work it put off by a short timer (the idle updates) is done.
   bool Settle();

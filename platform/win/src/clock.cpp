@@ -2,6 +2,7 @@
 #include "win/thread.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -22,7 +23,21 @@ timespec Now(clockid_t id)
   return ts;
 }
 
-thread_local bool threadHasWindows = false;
+// The threads with windows now living: a sleep of a program that has none
+// (its start-up before its first window) moves its time on itself, since
+// nothing else would.
+std::atomic<int> windowThreads{0};
+
+struct WindowThreadMark {
+  bool on = false;
+  ~WindowThreadMark()
+  {
+    if (on)
+      --windowThreads;
+  }
+};
+
+thread_local WindowThreadMark threadHasWindows;
 
 // WIN_CLOCK=virtual starts the process on a virtual clock at the real time
 // of day, which its windows' sleeps and its controller (winrun) move on.
@@ -100,7 +115,7 @@ void ManualClock::Sleep(uint32_t ms)
 
 void VirtualClock::Sleep(uint32_t ms)
 {
-  if (threadHasWindows || ms == 0) {
+  if (threadHasWindows.on || ms == 0 || windowThreads.load() == 0) {
     ManualClock::Sleep(ms);
     return;
   }
@@ -130,7 +145,13 @@ uint32_t VirtualClock::NextWakeIn()
   return first <= now ? 0 : static_cast<uint32_t>(std::min<uint64_t>(first - now, INFINITE - 1));
 }
 
-void SetThreadHasWindows() { threadHasWindows = true; }
+void SetThreadHasWindows()
+{
+  if (!threadHasWindows.on) {
+    threadHasWindows.on = true;
+    ++windowThreads;
+  }
+}
 
 void ManualClock::Advance(uint64_t ms)
 {

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -209,6 +210,15 @@ TEST_F(TimeTest, VirtualClockLetsOnlyThreadsWithWindowsMoveTheTimeOn)
 {
   auto clock = std::make_shared<win::VirtualClock>(k2021July1Noon, 1000);
   win::SetClock(clock);
+  // The program's windows, on a thread of their own for as long as the test.
+  std::promise<void> windowsEnd;
+  std::promise<void> windowsShown;
+  std::thread windows([&] {
+    win::SetThreadHasWindows();
+    windowsShown.set_value();
+    windowsEnd.get_future().wait();
+  });
+  windowsShown.get_future().wait();
   std::atomic<bool> woke{false};
   std::thread worker([&] {
     Sleep(60000);
@@ -225,6 +235,19 @@ TEST_F(TimeTest, VirtualClockLetsOnlyThreadsWithWindowsMoveTheTimeOn)
     Sleep(250);
   }).join();
   EXPECT_EQ(GetTickCount(), 61250u);
+  windowsEnd.set_value();
+  windows.join();
+}
+
+// Before the program's first window (or after its last) nothing else moves
+// the time on: a sleep moves it on itself, as a start-up that waits for the
+// device's answers in sleeps.
+TEST_F(TimeTest, VirtualClockWithoutWindowsLetsEverySleepMoveTheTimeOn)
+{
+  auto clock = std::make_shared<win::VirtualClock>(k2021July1Noon, 1000);
+  win::SetClock(clock);
+  std::thread([] { Sleep(60000); }).join();
+  EXPECT_EQ(GetTickCount(), 61000u);
 }
 
 TEST_F(TimeTest, TickCountWrapsAfter49Days)

@@ -213,6 +213,9 @@ Reply Drop(const std::vector<std::string>& f)
 }
 
 // Moves a virtual clock on to the next timer, at most by the limit.
+// "tick LIMIT blocked" is asked of a program that is not idle, by a wait for
+// its end: the time moves on only while none of its threads runs (its windows
+// wait on a worker that sleeps on the clock, as a run stopped on closing).
 Reply Tick(const std::vector<std::string>& f)
 {
   static std::chrono::steady_clock::time_point lastTick = std::chrono::steady_clock::now();
@@ -223,9 +226,21 @@ Reply Tick(const std::vector<std::string>& f)
   if (!clock)
     return Fail("the program runs on the real clock");
   DWORD limit = static_cast<DWORD>(Number(f, 1));
+  auto program = std::dynamic_pointer_cast<win::VirtualClock>(clock);
+  if (f.size() > 2 && f[2] == "blocked") {
+    // Only a sleeping worker's end moves it on: the blocked windows take no
+    // timer, and without a sleeper nothing waits for the time.
+    DWORD wake = program ? program->NextWakeIn() : INFINITE;
+    if (wake == INFINITE || OtherThreadRuns({}))
+      return Ok({"0"});
+    DWORD step = std::min(wake, limit);
+    if (step)
+      clock->Advance(step);
+    return Ok({std::to_string(step)});
+  }
   // On to the next timer or the end of a worker's sleep, whichever comes first.
   DWORD next = NextTimerOfProcess();
-  if (auto program = std::dynamic_pointer_cast<win::VirtualClock>(clock))
+  if (program)
     next = std::min<DWORD>(next, program->NextWakeIn());
   DWORD step = std::min(next, limit);
   // A worker still at work while the windows wait: the program's time passes

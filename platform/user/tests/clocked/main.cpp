@@ -5,12 +5,16 @@
 // a program's sub-menu column does) while the window's timer falls due below;
 // the column closes itself after twenty of its own 100 ms ticks. F3 starts a
 // worker that computes for 300 ms of the host's time, without sleeping, and
-// then tells the window ("worked=1").
+// then tells the window ("worked=1"). F4 starts an acquisition: a worker
+// that reads in sleeps of 100 ms until a minute of the program's time has
+// passed; closing the window waits for it to end, as a measuring program's
+// close waits for its run.
 #include <chrono>
 #include <cstdio>
 #include <thread>
 
 #include "../fixture_program.h"
+#include "win/timeapi.h"
 #include "win/user.h"
 
 namespace {
@@ -29,6 +33,8 @@ int repeats = 0;
 int columnTicks = 0;
 int worked = 0;
 std::thread worker;
+std::thread acquisition;
+constexpr ULONGLONG kAcquisitionMs = 60000;
 
 void Show()
 {
@@ -88,7 +94,18 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
           sum = sum + 1;
         PostMessageW(window, kWorked, 0, 0);
       });
+    } else if (wParam == VK_F4 && !acquisition.joinable()) {
+      acquisition = std::thread([] {
+        const ULONGLONG end = GetTickCount64() + kAcquisitionMs;
+        while (GetTickCount64() < end)
+          Sleep(100);
+      });
     }
+    return 0;
+  case WM_CLOSE:
+    if (acquisition.joinable())
+      acquisition.join();
+    DestroyWindow(hwnd);
     return 0;
   case kWorked:
     worker.join();

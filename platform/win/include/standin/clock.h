@@ -71,6 +71,8 @@ private:
 // sleep lasts until the clock has passed its end, or as long as it would on
 // the host, whichever comes first: a worker cannot run the program's time
 // ahead of its windows, and never waits longer than on the real clock.
+// While no thread of the program has windows (its start-up before the
+// first one), every sleep moves the time on, as nothing else could.
 class VirtualClock : public ManualClock {
 public:
   using ManualClock::ManualClock;
