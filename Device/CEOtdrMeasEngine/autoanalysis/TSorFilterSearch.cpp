@@ -35,25 +35,9 @@ double PointSpacing(const TSorData& t)
   return fp.DS.empty() ? 0.0 : fp.DS[0] * 1e-4;
 }
 
-}  // namespace
-
-double TSorFilter::FilteredResponseRate(TSorData* trace)
-{
-  TSorData* tp = Target(trace);
-  if (tp == nullptr)
-    return 0;
-  const double r = EstimateResponseRate(*tp);
-  const double s = PointSpacing(*tp);
-  const double ratio = SlopeRatio(std::pow(10.0, -0.2 * r * s));
-  // Without a kernel (or a spacing) the rate is not changed by filtering.
-  if (!(ratio > 0) || !(s > 0))
-    return r;
-  return -5 * std::log10(ratio) / s;
-}
-
 // The state of one candidate search: the set-up numbers, the sweep over the
 // points and the candidates found. The names are the search's own.
-struct TSorFilter::CandidateSearch {
+struct CandidateSearch {
   CandidateSearch(TSorFilter& filter, TSorData& trace, int16_t* windowOut)
       : f(filter), t(trace), fp(*trace.FixedParameters), z(*trace.ZRVParameters), windows(windowOut)
   {}
@@ -92,7 +76,9 @@ struct TSorFilter::CandidateSearch {
   int32_t Collect(FilterCandidate* candidates);
 
   void Append(const FilterCandidate& c);
-  float x(int32_t i) const { return f.X(i); }
+  // The filter's linear point i, the index held to the points: the set-up
+  // has checked that there are points, so the sweep reads them directly.
+  float x(int32_t i) const { return xs[i < 0 ? 0 : i >= xn ? xn - 1 : i]; }
   float level(int32_t i) const { return LevelAtPointF(t, i); }
   FilterCandidate& cur() { return work[static_cast<size_t>(std::min(o / 2, WorkSize - 1))]; }
   const FilterCandidate* previous() const
@@ -106,6 +92,8 @@ struct TSorFilter::CandidateSearch {
   TSorBlockFixedParameters& fp;
   const TSorBlockZRVParameters& z;
   int16_t* windows;
+  const float* xs = nullptr;
+  int32_t xn = 0;
 
   // Set-up.
   double nf = 0, s = 0, rr = 0, rt = 0, PW = 0;
@@ -144,6 +132,22 @@ struct TSorFilter::CandidateSearch {
   int32_t nc = 0;
 };
 
+}  // namespace
+
+double TSorFilter::FilteredResponseRate(TSorData* trace)
+{
+  TSorData* tp = Target(trace);
+  if (tp == nullptr)
+    return 0;
+  const double r = EstimateResponseRate(*tp);
+  const double s = PointSpacing(*tp);
+  const double ratio = SlopeRatio(std::pow(10.0, -0.2 * r * s));
+  // Without a kernel (or a spacing) the rate is not changed by filtering.
+  if (!(ratio > 0) || !(s > 0))
+    return r;
+  return -5 * std::log10(ratio) / s;
+}
+
 int32_t TSorFilter::SearchCandidates(TSorData* trace, FilterCandidate* candidates, int16_t* windows)
 {
   if (trace != nullptr && trace != Trace)
@@ -160,7 +164,7 @@ int32_t TSorFilter::SearchCandidates(TSorData* trace, FilterCandidate* candidate
   return search.Collect(candidates);
 }
 
-void TSorFilter::CandidateSearch::Sweep()
+void CandidateSearch::Sweep()
 {
   for (n = n0; n <= O; ++n)
     SweepPoint();
@@ -169,7 +173,7 @@ void TSorFilter::CandidateSearch::Sweep()
   nc = std::min(o / 2, WorkSize - 3);
 }
 
-void TSorFilter::CandidateSearch::SweepPoint()
+void CandidateSearch::SweepPoint()
 {
   RecordWindow();
   Thresholds();
@@ -186,7 +190,7 @@ void TSorFilter::CandidateSearch::SweepPoint()
   WindowBand();
 }
 
-void TSorFilter::CandidateSearch::PhaseChange()
+void CandidateSearch::PhaseChange()
 {
   if (Ls != 0 && (Ls > 0) != (ph > 0)) {
     if (ph > 0)
@@ -196,7 +200,7 @@ void TSorFilter::CandidateSearch::PhaseChange()
   }
 }
 
-std::optional<int32_t> TSorFilter::CandidateSearch::SetUp()
+std::optional<int32_t> CandidateSearch::SetUp()
 {
   nf = GetNoiseFloor(fp);
   if (std::fabs(nf - z.GetFloorLevel()) > 0.1) {
@@ -212,6 +216,8 @@ std::optional<int32_t> TSorFilter::CandidateSearch::SetUp()
     f.CandidateFlag = 0;
     return 0;
   }
+  xs = f.Linear;
+  xn = f.LinearCount;
 
   rr = EstimateResponseRate(t);
   cg = TruncHeld(2.5 / (rr + 0.01) / s + 1);
@@ -279,14 +285,14 @@ std::optional<int32_t> TSorFilter::CandidateSearch::SetUp()
   return std::nullopt;
 }
 
-void TSorFilter::CandidateSearch::RecordWindow()
+void CandidateSearch::RecordWindow()
 {
   // The last H + 3 entries keep the 1 of the set-up.
   if (windows != nullptr && n < N - H - 3)
     windows[n] = static_cast<int16_t>(std::min(K, 32767));
 }
 
-void TSorFilter::CandidateSearch::Thresholds()
+void CandidateSearch::Thresholds()
 {
   if (recompute && Ls < 1) {
     X = sl / 2.2f * x(std::max(n, D0));
@@ -308,7 +314,7 @@ void TSorFilter::CandidateSearch::Thresholds()
   }
 }
 
-void TSorFilter::CandidateSearch::Differences()
+void CandidateSearch::Differences()
 {
   protectedRange = pa <= n && n <= pb;
 
@@ -329,7 +335,7 @@ void TSorFilter::CandidateSearch::Differences()
     vmax = n;
 }
 
-void TSorFilter::CandidateSearch::StepInsideEvent()
+void CandidateSearch::StepInsideEvent()
 {
   if ((n < we && ph < 0) || n < rp) {
     const float dx = x(n) - x(n - 1);
@@ -359,7 +365,7 @@ void TSorFilter::CandidateSearch::StepInsideEvent()
   }
 }
 
-void TSorFilter::CandidateSearch::NearPreviousCandidate()
+void CandidateSearch::NearPreviousCandidate()
 {
   if (o > 0 && Ls < 1 && S > U) {
     const FilterCandidate* pc = previous();
@@ -373,7 +379,7 @@ void TSorFilter::CandidateSearch::NearPreviousCandidate()
   }
 }
 
-void TSorFilter::CandidateSearch::LookAhead()
+void CandidateSearch::LookAhead()
 {
   i2 = std::min(n + 2 * F, N - 1);
   i4 = std::min(n + G, N - 1);
@@ -381,7 +387,7 @@ void TSorFilter::CandidateSearch::LookAhead()
   i2G = std::min(n + 2 * G, N - 1);
 }
 
-void TSorFilter::CandidateSearch::StateTest()
+void CandidateSearch::StateTest()
 {
   if (Ls != 2) {
     const int32_t start = cur().Start;
@@ -406,7 +412,7 @@ void TSorFilter::CandidateSearch::StateTest()
   }
 }
 
-void TSorFilter::CandidateSearch::StrongFall()
+void CandidateSearch::StrongFall()
 {
   {
     const FilterCandidate& c = cur();
@@ -416,7 +422,7 @@ void TSorFilter::CandidateSearch::StrongFall()
   }
 }
 
-void TSorFilter::CandidateSearch::ExpectedEnd()
+void CandidateSearch::ExpectedEnd()
 {
   if (tp != 0 && longTail == 0 && tp < n && !protectedRange) {
     const FilterCandidate& c = cur();
@@ -434,7 +440,7 @@ void TSorFilter::CandidateSearch::ExpectedEnd()
   }
 }
 
-void TSorFilter::CandidateSearch::SplitLongRise()
+void CandidateSearch::SplitLongRise()
 {
   // Split of a long rise.
   FilterCandidate& c = cur();
@@ -463,7 +469,7 @@ void TSorFilter::CandidateSearch::SplitLongRise()
   }
 }
 
-void TSorFilter::CandidateSearch::MarkCandidate()
+void CandidateSearch::MarkCandidate()
 {
   FilterCandidate& c = cur();
   if (ph < 0) {
@@ -544,7 +550,7 @@ void TSorFilter::CandidateSearch::MarkCandidate()
   }
 }
 
-void TSorFilter::CandidateSearch::CloseCandidate()
+void CandidateSearch::CloseCandidate()
 {
   const int32_t ci = o / 2 - 1;
   FilterCandidate& cc = work[static_cast<size_t>(ci)];
@@ -584,7 +590,7 @@ void TSorFilter::CandidateSearch::CloseCandidate()
   }
 }
 
-void TSorFilter::CandidateSearch::WindowControl()
+void CandidateSearch::WindowControl()
 {
   const auto slide = [&]() { sum += x(n) - x(n - K); };
   const auto setOne = [&]() {
@@ -626,11 +632,13 @@ void TSorFilter::CandidateSearch::WindowControl()
   }
 }
 
-void TSorFilter::CandidateSearch::Smooth()
+void CandidateSearch::Smooth()
 {
-  float lv = level(n);
+  // A window of one point leaves the point's level as it is.
+  float lv = 0;
   if (K < 2) {
     m = x(n);
+    lv = level(n);
   } else {
     m = sum / static_cast<float>(K);
     const float d = m - prevMean;
@@ -649,7 +657,7 @@ void TSorFilter::CandidateSearch::Smooth()
   prevLevel = lv;
 }
 
-void TSorFilter::CandidateSearch::WindowBand()
+void CandidateSearch::WindowBand()
 {
   const float mm = K < 2 ? x(n) : std::max(m, 1.0f);
   if (mm < lo || mm > hi) {
@@ -670,7 +678,7 @@ void TSorFilter::CandidateSearch::WindowBand()
     recompute = false;
 }
 
-void TSorFilter::CandidateSearch::Tail()
+void CandidateSearch::Tail()
 {
   for (int32_t n = std::max(O + 1, n0); n < N; ++n) {
     sum += x(n) - x(n - K);
@@ -678,13 +686,13 @@ void TSorFilter::CandidateSearch::Tail()
   }
 }
 
-void TSorFilter::CandidateSearch::Append(const FilterCandidate& c)
+void CandidateSearch::Append(const FilterCandidate& c)
 {
   if (nc < WorkSize)
     work[static_cast<size_t>(nc++)] = c;
 }
 
-void TSorFilter::CandidateSearch::CloseCutTrace()
+void CandidateSearch::CloseCutTrace()
 {
   if (nc > 0 && fp.AR > 1.02 * fp.PointToTime(N) && work[static_cast<size_t>(nc - 1)].Event < N - H - 3 && x(O) > M) {
     int32_t best = 0;
@@ -702,7 +710,7 @@ void TSorFilter::CandidateSearch::CloseCutTrace()
   }
 }
 
-void TSorFilter::CandidateSearch::FibreEnd()
+void CandidateSearch::FibreEnd()
 {
   if (nc > 0 && nc < WorkSize && work[static_cast<size_t>(nc - 1)].End + J < O) {
     const FilterCandidate last = work[static_cast<size_t>(nc - 1)];
@@ -727,7 +735,7 @@ void TSorFilter::CandidateSearch::FibreEnd()
   }
 }
 
-void TSorFilter::CandidateSearch::EndAnalysis()
+void CandidateSearch::EndAnalysis()
 {
   if (nc > 0) {
     const FilterCandidate last = work[static_cast<size_t>(nc - 1)];
@@ -788,7 +796,7 @@ void TSorFilter::CandidateSearch::EndAnalysis()
   }
 }
 
-int32_t TSorFilter::CandidateSearch::Collect(FilterCandidate* candidates)
+int32_t CandidateSearch::Collect(FilterCandidate* candidates)
 {
   if (candidates != nullptr && nc > 0) {
     f.CollectCandidates(&t, nc, work.data(), candidates);
