@@ -78,7 +78,13 @@ struct CandidateSearch {
   void Append(const FilterCandidate& c);
   // The filter's linear point i, the index held to the points: the set-up
   // has checked that there are points, so the sweep reads them directly.
-  float x(int32_t i) const { return xs[i < 0 ? 0 : i >= xn ? xn - 1 : i]; }
+  // One unsigned comparison tells an index inside the points.
+  float x(int32_t i) const
+  {
+    if (static_cast<uint32_t>(i) < static_cast<uint32_t>(xn))
+      return xs[i];
+    return xs[i < 0 ? 0 : xn - 1];
+  }
   float level(int32_t i) const { return LevelAtPointF(t, i); }
   FilterCandidate& cur() { return work[static_cast<size_t>(std::min(o / 2, WorkSize - 1))]; }
   const FilterCandidate* previous() const
