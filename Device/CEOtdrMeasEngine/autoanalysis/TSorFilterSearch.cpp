@@ -81,9 +81,9 @@ struct CandidateSearch {
   // One unsigned comparison tells an index inside the points.
   float x(int32_t i) const
   {
-    if (static_cast<uint32_t>(i) < static_cast<uint32_t>(xn))
+    if (static_cast<uint32_t>(i) < static_cast<uint32_t>(xCount))
       return xs[i];
-    return xs[i < 0 ? 0 : xn - 1];
+    return xs[i < 0 ? 0 : xCount - 1];
   }
   float level(int32_t i) const { return LevelAtPointF(t, i); }
   FilterCandidate& cur() { return work[static_cast<size_t>(std::min(o / 2, WorkSize - 1))]; }
@@ -99,7 +99,7 @@ struct CandidateSearch {
   const TSorBlockZRVParameters& z;
   int16_t* windows;
   const float* xs = nullptr;
-  int32_t xn = 0;
+  int32_t xCount = 0;
 
   // Set-up.
   double nf = 0, s = 0, rr = 0, rt = 0, PW = 0;
@@ -128,8 +128,9 @@ struct CandidateSearch {
   float fallSlope = 0;
   const float log10e5 = static_cast<float>(5 * std::log10(std::exp(1.0)));
 
-  // The point in the sweep and what its steps share.
+  // The point in the sweep, its linear value x(n) and what its steps share.
   int32_t n = 0;
+  float xn = 0;
   float S = 0, Y = 0;
   bool protectedRange = false;
   int32_t i2 = 0, i4 = 0, iH = 0, i2G = 0;
@@ -172,8 +173,10 @@ int32_t TSorFilter::SearchCandidates(TSorData* trace, FilterCandidate* candidate
 
 void CandidateSearch::Sweep()
 {
-  for (n = n0; n <= O; ++n)
+  for (n = n0; n <= O; ++n) {
+    xn = x(n);
     SweepPoint();
+  }
   Tail();
   f.CandidateFlag = longTail;
   nc = std::min(o / 2, WorkSize - 3);
@@ -201,7 +204,7 @@ void CandidateSearch::PhaseChange()
   if (Ls != 0 && (Ls > 0) != (ph > 0)) {
     if (ph > 0)
       SplitLongRise();
-    if (x(n) > 0 && o < 199)
+    if (xn > 0 && o < 199)
       MarkCandidate();
   }
 }
@@ -223,7 +226,7 @@ std::optional<int32_t> CandidateSearch::SetUp()
     return 0;
   }
   xs = f.Linear;
-  xn = f.LinearCount;
+  xCount = f.LinearCount;
 
   rr = EstimateResponseRate(t);
   cg = TruncHeld(2.5 / (rr + 0.01) / s + 1);
@@ -303,9 +306,9 @@ void CandidateSearch::Thresholds()
   if (recompute && Ls < 1) {
     X = sl / 2.2f * x(std::max(n, D0));
     if (longTail != 0 && sl < 0.1f)
-      X = x(n) / 22;
-    if (x(n) != 0 && A + x(n) > 1)
-      X -= M * x(n) / (A + x(n));
+      X = xn / 22;
+    if (xn != 0 && A + xn > 1)
+      X -= M * xn / (A + xn);
     X = std::max(X, 0.0f);
   }
   if (recompute) {
@@ -324,9 +327,9 @@ void CandidateSearch::Differences()
 {
   protectedRange = pa <= n && n <= pb;
 
-  S = x(n) - m;
+  S = xn - m;
   Y = S > 0 ? x(n + 1) - m : x(std::min(n + F, N - 1)) - m;
-  if ((M > x(n) && (n < we || x(n) <= 0)) || (n < b + I && fr != 0 && S < W)) {
+  if ((M > xn && (n < we || xn <= 0)) || (n < b + I && fr != 0 && S < W)) {
     S = -1;
     Y = -1;
   }
@@ -337,16 +340,16 @@ void CandidateSearch::Differences()
     Y = x(pb + 1) - m;
   if (Ls == 2)
     Ls = 1;
-  if (ph > 0 && x(n) > x(vmax))
+  if (ph > 0 && xn > x(vmax))
     vmax = n;
 }
 
 void CandidateSearch::StepInsideEvent()
 {
   if ((n < we && ph < 0) || n < rp) {
-    const float dx = x(n) - x(n - 1);
+    const float dx = xn - x(n - 1);
     if ((dx > 0 || S > 0) && x(n - 1) > 0) {
-      const float p = x(n) - z.LinearValue(level(n) - fallSlope, false);
+      const float p = xn - z.LinearValue(level(n) - fallSlope, false);
       S = std::max(S, dx);
       Y = std::max(Y, x(n + 1) - x(n - 1));
       S += p;
@@ -357,7 +360,7 @@ void CandidateSearch::StepInsideEvent()
         if (rp > n)
           S = 0;
       }
-      if (x(n + 2) < x(n))
+      if (x(n + 2) < xn)
         S /= 2;
       if (n < we)
         S /= 2;
@@ -401,8 +404,8 @@ void CandidateSearch::StateTest()
       if (level(n - I / 2) - I * lp < level(n + I / 2) || o == 0 || H < I || (Ls != 1 && I > 4 && S > 3 * U))
         Ls = 1;
     } else if (ph > 0 && Y < W2 && I / 2 + W2 * I * 0.5f / Y <= n - start &&
-               (S < W || (x(n) - x(vmax) < W && x(n) - x(start) > 1.5f * W2))) {
-      if (Ls == 0 && M * 1.5f > x(n) && n - start < I - 1)
+               (S < W || (xn - x(vmax) < W && xn - x(start) > 1.5f * W2))) {
+      if (Ls == 0 && M * 1.5f > xn && n - start < I - 1)
         W2 *= 2;
       const auto away = [&](int32_t i) { return x(i) - m < W2 || x(i) - m > V; };
       if (n == re)
@@ -436,9 +439,9 @@ void CandidateSearch::ExpectedEnd()
       Ls = -1;
       if (fr == 0)
         fr = 1;
-    } else if (c.RiseOrder > 0 && 3 * V > x(n) + x(c.Start)) {
+    } else if (c.RiseOrder > 0 && 3 * V > xn + x(c.Start)) {
       Ls = -2;
-    } else if (3 * V > x(n) - x(c.Start)) {
+    } else if (3 * V > xn - x(c.Start)) {
       --o;
       ph = -ph;
     }
@@ -482,7 +485,7 @@ void CandidateSearch::MarkCandidate()
     c = FilterCandidate{};
     c.Start = n;
     vmax = n;
-    if (x(n) > x(n - 1) && x(n - 1) > x(n - 2)) {
+    if (xn > x(n - 1) && x(n - 1) > x(n - 2)) {
       for (int32_t j = 1; j <= J / 2 + F && n >= j + 3 && m < x(n - j) && x(n - j) > U / 2 + x(n - j - 1) &&
                           x(n - j) > x(n - j - 2) && (j < K || x(n - j) > x(n - j - 3));
            ++j)
@@ -499,8 +502,8 @@ void CandidateSearch::MarkCandidate()
     if (Ls != 2)
       S = x(r) - m;
   }
-  if (o % 2 == 0 && x(n) >= x(n + 1) && n < we &&
-      (n - lp0 < cs || (x(n - 1) - x(n + 1) > 3 * (x(n) - x(n - 1)) && J > 5))) {
+  if (o % 2 == 0 && xn >= x(n + 1) && n < we &&
+      (n - lp0 < cs || (x(n - 1) - x(n + 1) > 3 * (xn - x(n - 1)) && J > 5))) {
     // Rejected: the previous candidate's rise goes on.
     --o;
     ph = -ph;
@@ -514,7 +517,7 @@ void CandidateSearch::MarkCandidate()
       c.FallOrder = order;
     } else {
       if (K < J && S / M < 10 && n + K < O)
-        S = (x(n) + x(n + K)) / 2 - m;
+        S = (xn + x(n + K)) / 2 - m;
       const int32_t s0 = x(c.Start - 1) > x(c.Start) ? c.Start : c.Start - 1;
       order = f.MeasureReflection(s0, O, I, cg, G, U + M, re);
       if (n == 1 && order < 1)
@@ -598,10 +601,10 @@ void CandidateSearch::CloseCandidate()
 
 void CandidateSearch::WindowControl()
 {
-  const auto slide = [&]() { sum += x(n) - x(n - K); };
+  const auto slide = [&]() { sum += xn - x(n - K); };
   const auto setOne = [&]() {
     K = 1;
-    sum = x(n);
+    sum = xn;
   };
   if (Ls != 0) {
     if (ph < 0 && Ls < 0 && S > 2.5f * W) {
@@ -620,11 +623,11 @@ void CandidateSearch::WindowControl()
     } else {
       setOne();
     }
-  } else if (o % 2 == 1 || x(n) > Mx) {
+  } else if (o % 2 == 1 || xn > Mx) {
     setOne();
   } else if (K < maxWindow) {
     if (W < S && S < 0 && W < Y && x(n + 2) - x(n - K + 2) > W2) {
-      sum += x(n);
+      sum += xn;
       ++K;
     } else {
       slide();
@@ -643,12 +646,12 @@ void CandidateSearch::Smooth()
   // A window of one point leaves the point's level as it is.
   float lv = 0;
   if (K < 2) {
-    m = x(n);
+    m = xn;
     lv = level(n);
   } else {
     m = sum / static_cast<float>(K);
     const float d = m - prevMean;
-    if (20 * std::fabs(d) > prevMean || runs > 10 || x(n) == 0 || prevMean == 0) {
+    if (20 * std::fabs(d) > prevMean || runs > 10 || xn == 0 || prevMean == 0) {
       lv = z.LevelFromLinear(m);
       runs = 0;
     } else {
@@ -665,7 +668,7 @@ void CandidateSearch::Smooth()
 
 void CandidateSearch::WindowBand()
 {
-  const float mm = K < 2 ? x(n) : std::max(m, 1.0f);
+  const float mm = K < 2 ? xn : std::max(m, 1.0f);
   if (mm < lo || mm > hi) {
     recompute = true;
     hi = 1.3f * mm;
