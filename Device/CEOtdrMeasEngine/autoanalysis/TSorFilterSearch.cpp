@@ -53,7 +53,6 @@ struct CandidateSearch {
   void Differences();
   void StepInsideEvent();
   void NearPreviousCandidate();
-  void LookAhead();
   void StateTest();
   void StrongFall();
   void ExpectedEnd();
@@ -86,6 +85,9 @@ struct CandidateSearch {
     return xs[i < 0 ? 0 : xCount - 1];
   }
   float level(int32_t i) const { return LevelAtPointF(t, i); }
+  // The point k ahead of the sweep's, held to the last point; taken where
+  // a test reaches it.
+  int32_t ahead(int32_t k) const { return std::min(n + k, N - 1); }
   FilterCandidate& cur() { return work[static_cast<size_t>(std::min(o / 2, WorkSize - 1))]; }
   const FilterCandidate* previous() const
   {
@@ -133,7 +135,6 @@ struct CandidateSearch {
   float xn = 0;
   float S = 0, Y = 0;
   bool protectedRange = false;
-  int32_t i2 = 0, i4 = 0, iH = 0, i2G = 0;
 
   // Candidates found.
   int32_t nc = 0;
@@ -189,7 +190,6 @@ void CandidateSearch::SweepPoint()
   Differences();
   StepInsideEvent();
   NearPreviousCandidate();
-  LookAhead();
   StateTest();
   StrongFall();
   ExpectedEnd();
@@ -388,19 +388,12 @@ void CandidateSearch::NearPreviousCandidate()
   }
 }
 
-void CandidateSearch::LookAhead()
-{
-  i2 = std::min(n + 2 * F, N - 1);
-  i4 = std::min(n + G, N - 1);
-  iH = std::min(n + H, N - 1);
-  i2G = std::min(n + 2 * G, N - 1);
-}
-
 void CandidateSearch::StateTest()
 {
   if (Ls != 2) {
     const int32_t start = cur().Start;
-    if ((S > 2 * U && Y > 5 * V) || (S > U && Y > V && x(i2) - m > V && x(i4) - m > U) || (S > V && I <= 1)) {
+    if ((S > 2 * U && Y > 5 * V) || (S > U && Y > V && x(ahead(2 * F)) - m > V && x(ahead(G)) - m > U) ||
+        (S > V && I <= 1)) {
       if (level(n - I / 2) - I * lp < level(n + I / 2) || o == 0 || H < I || (Ls != 1 && I > 4 && S > 3 * U))
         Ls = 1;
     } else if (ph > 0 && Y < W2 && I / 2 + W2 * I * 0.5f / Y <= n - start &&
@@ -410,7 +403,7 @@ void CandidateSearch::StateTest()
       const auto away = [&](int32_t i) { return x(i) - m < W2 || x(i) - m > V; };
       if (n == re)
         Ls = -1;
-      else if (S < 0 && x(i4) - m < W2 && away(i2) && away(i2G) && away(iH))
+      else if (S < 0 && x(ahead(G)) - m < W2 && away(ahead(2 * F)) && away(ahead(2 * G)) && away(ahead(H)))
         Ls = Ls < 0 && ph > 0 ? Ls - 1 : -1;
     } else if (Ls < -1) {
       cur().Event = n;
@@ -425,7 +418,7 @@ void CandidateSearch::StrongFall()
 {
   {
     const FilterCandidate& c = cur();
-    if (ph > 0 && c.RiseOrder == 0 && 0.25f * W > S && we >= n && x(i4) - m < 0.5f * W && c.Start + J < O &&
+    if (ph > 0 && c.RiseOrder == 0 && 0.25f * W > S && we >= n && x(ahead(G)) - m < 0.5f * W && c.Start + J < O &&
         x(c.Start + J) - x(c.Start) < 2 * W)
       Ls = -2;
   }
