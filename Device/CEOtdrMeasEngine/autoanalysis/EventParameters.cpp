@@ -255,11 +255,16 @@ double CoveredLevelRange(const TSorData& trace, const TSorBlockKeyEvents1E& e, c
   const int32_t b = std::clamp(TruncHeld(trace.TimeToPoint(e.ML3)), 0, std::max(n - 1, 0));
   double lo = leadOut != nullptr ? *leadOut : LevelAtPointF(trace, a);
   double hi = lo;
-  for (int32_t i = a; i <= b && i < n; ++i) {
-    const double v = LevelAtPointF(trace, i);
-    lo = std::min(lo, v);
-    hi = std::max(hi, v);
-  }
+  // The end event's stretch is most of the trace: its levels are read as
+  // held where they all are.
+  const int32_t end = std::max(a, std::min(b + 1, n));
+  ReadLevels(trace, a, end, [&](const auto& level) {
+    for (int32_t i = a; i < end; ++i) {
+      const double v = level(i);
+      lo = std::min(lo, v);
+      hi = std::max(hi, v);
+    }
+  });
   return hi - lo;
 }
 

@@ -1,5 +1,7 @@
 #include "analysis/FloorInWindow.h"
 
+#include <algorithm>
+
 #include "analysis/LevelStatistics.h"
 #include "analysis/TraceAccess.h"
 
@@ -9,14 +11,18 @@ constexpr int32_t LinearMean = 2;
 
 void LevelRange(const TSorData& d, int32_t from, int32_t to, float& lo, float& hi)
 {
-  lo = hi = LevelAtPointF(d, from);
-  for (int32_t i = from + 1; i < to; ++i) {
-    const float v = LevelAtPointF(d, i);
-    if (v < lo)
-      lo = v;
-    if (v > hi)
-      hi = v;
-  }
+  // The window is a few percent of the trace or more: its levels are read
+  // as held where they all are.
+  ReadLevels(d, from, std::max(to, from + 1), [&](const auto& level) {
+    lo = hi = level(from);
+    for (int32_t i = from + 1; i < to; ++i) {
+      const float v = level(i);
+      if (v < lo)
+        lo = v;
+      if (v > hi)
+        hi = v;
+    }
+  });
 }
 
 }  // namespace

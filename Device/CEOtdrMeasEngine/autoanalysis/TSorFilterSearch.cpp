@@ -35,25 +35,9 @@ double PointSpacing(const TSorData& t)
   return fp.DS.empty() ? 0.0 : fp.DS[0] * 1e-4;
 }
 
-}  // namespace
-
-double TSorFilter::FilteredResponseRate(TSorData* trace)
-{
-  TSorData* tp = Target(trace);
-  if (tp == nullptr)
-    return 0;
-  const double r = EstimateResponseRate(*tp);
-  const double s = PointSpacing(*tp);
-  const double ratio = SlopeRatio(std::pow(10.0, -0.2 * r * s));
-  // Without a kernel (or a spacing) the rate is not changed by filtering.
-  if (!(ratio > 0) || !(s > 0))
-    return r;
-  return -5 * std::log10(ratio) / s;
-}
-
 // The state of one candidate search: the set-up numbers, the sweep over the
 // points and the candidates found. The names are the search's own.
-struct TSorFilter::CandidateSearch {
+struct CandidateSearch {
   CandidateSearch(TSorFilter& filter, TSorData& trace, int16_t* windowOut)
       : f(filter), t(trace), fp(*trace.FixedParameters), z(*trace.ZRVParameters), windows(windowOut)
   {}
@@ -69,7 +53,6 @@ struct TSorFilter::CandidateSearch {
   void Differences();
   void StepInsideEvent();
   void NearPreviousCandidate();
-  void LookAhead();
   void StateTest();
   void StrongFall();
   void ExpectedEnd();
@@ -92,8 +75,19 @@ struct TSorFilter::CandidateSearch {
   int32_t Collect(FilterCandidate* candidates);
 
   void Append(const FilterCandidate& c);
-  float x(int32_t i) const { return f.X(i); }
+  // The filter's linear point i, the index held to the points: the set-up
+  // has checked that there are points, so the sweep reads them directly.
+  // One unsigned comparison tells an index inside the points.
+  float x(int32_t i) const
+  {
+    if (static_cast<uint32_t>(i) < static_cast<uint32_t>(xCount))
+      return xs[i];
+    return xs[i < 0 ? 0 : xCount - 1];
+  }
   float level(int32_t i) const { return LevelAtPointF(t, i); }
+  // The point k ahead of the sweep's, held to the last point; taken where
+  // a test reaches it.
+  int32_t ahead(int32_t k) const { return std::min(n + k, N - 1); }
   FilterCandidate& cur() { return work[static_cast<size_t>(std::min(o / 2, WorkSize - 1))]; }
   const FilterCandidate* previous() const
   {
@@ -106,6 +100,8 @@ struct TSorFilter::CandidateSearch {
   TSorBlockFixedParameters& fp;
   const TSorBlockZRVParameters& z;
   int16_t* windows;
+  const float* xs = nullptr;
+  int32_t xCount = 0;
 
   // Set-up.
   double nf = 0, s = 0, rr = 0, rt = 0, PW = 0;
@@ -134,15 +130,31 @@ struct TSorFilter::CandidateSearch {
   float fallSlope = 0;
   const float log10e5 = static_cast<float>(5 * std::log10(std::exp(1.0)));
 
-  // The point in the sweep and what its steps share.
+  // The point in the sweep, its linear value x(n) and what its steps share.
   int32_t n = 0;
+  float xn = 0;
   float S = 0, Y = 0;
   bool protectedRange = false;
-  int32_t i2 = 0, i4 = 0, iH = 0, i2G = 0;
 
   // Candidates found.
   int32_t nc = 0;
 };
+
+}  // namespace
+
+double TSorFilter::FilteredResponseRate(TSorData* trace)
+{
+  TSorData* tp = Target(trace);
+  if (tp == nullptr)
+    return 0;
+  const double r = EstimateResponseRate(*tp);
+  const double s = PointSpacing(*tp);
+  const double ratio = SlopeRatio(std::pow(10.0, -0.2 * r * s));
+  // Without a kernel (or a spacing) the rate is not changed by filtering.
+  if (!(ratio > 0) || !(s > 0))
+    return r;
+  return -5 * std::log10(ratio) / s;
+}
 
 int32_t TSorFilter::SearchCandidates(TSorData* trace, FilterCandidate* candidates, int16_t* windows)
 {
@@ -160,23 +172,24 @@ int32_t TSorFilter::SearchCandidates(TSorData* trace, FilterCandidate* candidate
   return search.Collect(candidates);
 }
 
-void TSorFilter::CandidateSearch::Sweep()
+void CandidateSearch::Sweep()
 {
-  for (n = n0; n <= O; ++n)
+  for (n = n0; n <= O; ++n) {
+    xn = x(n);
     SweepPoint();
+  }
   Tail();
   f.CandidateFlag = longTail;
   nc = std::min(o / 2, WorkSize - 3);
 }
 
-void TSorFilter::CandidateSearch::SweepPoint()
+void CandidateSearch::SweepPoint()
 {
   RecordWindow();
   Thresholds();
   Differences();
   StepInsideEvent();
   NearPreviousCandidate();
-  LookAhead();
   StateTest();
   StrongFall();
   ExpectedEnd();
@@ -186,17 +199,17 @@ void TSorFilter::CandidateSearch::SweepPoint()
   WindowBand();
 }
 
-void TSorFilter::CandidateSearch::PhaseChange()
+void CandidateSearch::PhaseChange()
 {
   if (Ls != 0 && (Ls > 0) != (ph > 0)) {
     if (ph > 0)
       SplitLongRise();
-    if (x(n) > 0 && o < 199)
+    if (xn > 0 && o < 199)
       MarkCandidate();
   }
 }
 
-std::optional<int32_t> TSorFilter::CandidateSearch::SetUp()
+std::optional<int32_t> CandidateSearch::SetUp()
 {
   nf = GetNoiseFloor(fp);
   if (std::fabs(nf - z.GetFloorLevel()) > 0.1) {
@@ -212,6 +225,8 @@ std::optional<int32_t> TSorFilter::CandidateSearch::SetUp()
     f.CandidateFlag = 0;
     return 0;
   }
+  xs = f.Linear;
+  xCount = f.LinearCount;
 
   rr = EstimateResponseRate(t);
   cg = TruncHeld(2.5 / (rr + 0.01) / s + 1);
@@ -279,21 +294,21 @@ std::optional<int32_t> TSorFilter::CandidateSearch::SetUp()
   return std::nullopt;
 }
 
-void TSorFilter::CandidateSearch::RecordWindow()
+void CandidateSearch::RecordWindow()
 {
   // The last H + 3 entries keep the 1 of the set-up.
   if (windows != nullptr && n < N - H - 3)
     windows[n] = static_cast<int16_t>(std::min(K, 32767));
 }
 
-void TSorFilter::CandidateSearch::Thresholds()
+void CandidateSearch::Thresholds()
 {
   if (recompute && Ls < 1) {
     X = sl / 2.2f * x(std::max(n, D0));
     if (longTail != 0 && sl < 0.1f)
-      X = x(n) / 22;
-    if (x(n) != 0 && A + x(n) > 1)
-      X -= M * x(n) / (A + x(n));
+      X = xn / 22;
+    if (xn != 0 && A + xn > 1)
+      X -= M * xn / (A + xn);
     X = std::max(X, 0.0f);
   }
   if (recompute) {
@@ -308,13 +323,13 @@ void TSorFilter::CandidateSearch::Thresholds()
   }
 }
 
-void TSorFilter::CandidateSearch::Differences()
+void CandidateSearch::Differences()
 {
   protectedRange = pa <= n && n <= pb;
 
-  S = x(n) - m;
+  S = xn - m;
   Y = S > 0 ? x(n + 1) - m : x(std::min(n + F, N - 1)) - m;
-  if ((M > x(n) && (n < we || x(n) <= 0)) || (n < b + I && fr != 0 && S < W)) {
+  if ((M > xn && (n < we || xn <= 0)) || (n < b + I && fr != 0 && S < W)) {
     S = -1;
     Y = -1;
   }
@@ -325,16 +340,16 @@ void TSorFilter::CandidateSearch::Differences()
     Y = x(pb + 1) - m;
   if (Ls == 2)
     Ls = 1;
-  if (ph > 0 && x(n) > x(vmax))
+  if (ph > 0 && xn > x(vmax))
     vmax = n;
 }
 
-void TSorFilter::CandidateSearch::StepInsideEvent()
+void CandidateSearch::StepInsideEvent()
 {
   if ((n < we && ph < 0) || n < rp) {
-    const float dx = x(n) - x(n - 1);
+    const float dx = xn - x(n - 1);
     if ((dx > 0 || S > 0) && x(n - 1) > 0) {
-      const float p = x(n) - z.LinearValue(level(n) - fallSlope, false);
+      const float p = xn - z.LinearValue(level(n) - fallSlope, false);
       S = std::max(S, dx);
       Y = std::max(Y, x(n + 1) - x(n - 1));
       S += p;
@@ -345,7 +360,7 @@ void TSorFilter::CandidateSearch::StepInsideEvent()
         if (rp > n)
           S = 0;
       }
-      if (x(n + 2) < x(n))
+      if (x(n + 2) < xn)
         S /= 2;
       if (n < we)
         S /= 2;
@@ -359,7 +374,7 @@ void TSorFilter::CandidateSearch::StepInsideEvent()
   }
 }
 
-void TSorFilter::CandidateSearch::NearPreviousCandidate()
+void CandidateSearch::NearPreviousCandidate()
 {
   if (o > 0 && Ls < 1 && S > U) {
     const FilterCandidate* pc = previous();
@@ -373,29 +388,22 @@ void TSorFilter::CandidateSearch::NearPreviousCandidate()
   }
 }
 
-void TSorFilter::CandidateSearch::LookAhead()
-{
-  i2 = std::min(n + 2 * F, N - 1);
-  i4 = std::min(n + G, N - 1);
-  iH = std::min(n + H, N - 1);
-  i2G = std::min(n + 2 * G, N - 1);
-}
-
-void TSorFilter::CandidateSearch::StateTest()
+void CandidateSearch::StateTest()
 {
   if (Ls != 2) {
     const int32_t start = cur().Start;
-    if ((S > 2 * U && Y > 5 * V) || (S > U && Y > V && x(i2) - m > V && x(i4) - m > U) || (S > V && I <= 1)) {
+    if ((S > 2 * U && Y > 5 * V) || (S > U && Y > V && x(ahead(2 * F)) - m > V && x(ahead(G)) - m > U) ||
+        (S > V && I <= 1)) {
       if (level(n - I / 2) - I * lp < level(n + I / 2) || o == 0 || H < I || (Ls != 1 && I > 4 && S > 3 * U))
         Ls = 1;
     } else if (ph > 0 && Y < W2 && I / 2 + W2 * I * 0.5f / Y <= n - start &&
-               (S < W || (x(n) - x(vmax) < W && x(n) - x(start) > 1.5f * W2))) {
-      if (Ls == 0 && M * 1.5f > x(n) && n - start < I - 1)
+               (S < W || (xn - x(vmax) < W && xn - x(start) > 1.5f * W2))) {
+      if (Ls == 0 && M * 1.5f > xn && n - start < I - 1)
         W2 *= 2;
       const auto away = [&](int32_t i) { return x(i) - m < W2 || x(i) - m > V; };
       if (n == re)
         Ls = -1;
-      else if (S < 0 && x(i4) - m < W2 && away(i2) && away(i2G) && away(iH))
+      else if (S < 0 && x(ahead(G)) - m < W2 && away(ahead(2 * F)) && away(ahead(2 * G)) && away(ahead(H)))
         Ls = Ls < 0 && ph > 0 ? Ls - 1 : -1;
     } else if (Ls < -1) {
       cur().Event = n;
@@ -406,17 +414,17 @@ void TSorFilter::CandidateSearch::StateTest()
   }
 }
 
-void TSorFilter::CandidateSearch::StrongFall()
+void CandidateSearch::StrongFall()
 {
   {
     const FilterCandidate& c = cur();
-    if (ph > 0 && c.RiseOrder == 0 && 0.25f * W > S && we >= n && x(i4) - m < 0.5f * W && c.Start + J < O &&
+    if (ph > 0 && c.RiseOrder == 0 && 0.25f * W > S && we >= n && x(ahead(G)) - m < 0.5f * W && c.Start + J < O &&
         x(c.Start + J) - x(c.Start) < 2 * W)
       Ls = -2;
   }
 }
 
-void TSorFilter::CandidateSearch::ExpectedEnd()
+void CandidateSearch::ExpectedEnd()
 {
   if (tp != 0 && longTail == 0 && tp < n && !protectedRange) {
     const FilterCandidate& c = cur();
@@ -424,9 +432,9 @@ void TSorFilter::CandidateSearch::ExpectedEnd()
       Ls = -1;
       if (fr == 0)
         fr = 1;
-    } else if (c.RiseOrder > 0 && 3 * V > x(n) + x(c.Start)) {
+    } else if (c.RiseOrder > 0 && 3 * V > xn + x(c.Start)) {
       Ls = -2;
-    } else if (3 * V > x(n) - x(c.Start)) {
+    } else if (3 * V > xn - x(c.Start)) {
       --o;
       ph = -ph;
     }
@@ -434,7 +442,7 @@ void TSorFilter::CandidateSearch::ExpectedEnd()
   }
 }
 
-void TSorFilter::CandidateSearch::SplitLongRise()
+void CandidateSearch::SplitLongRise()
 {
   // Split of a long rise.
   FilterCandidate& c = cur();
@@ -463,14 +471,14 @@ void TSorFilter::CandidateSearch::SplitLongRise()
   }
 }
 
-void TSorFilter::CandidateSearch::MarkCandidate()
+void CandidateSearch::MarkCandidate()
 {
   FilterCandidate& c = cur();
   if (ph < 0) {
     c = FilterCandidate{};
     c.Start = n;
     vmax = n;
-    if (x(n) > x(n - 1) && x(n - 1) > x(n - 2)) {
+    if (xn > x(n - 1) && x(n - 1) > x(n - 2)) {
       for (int32_t j = 1; j <= J / 2 + F && n >= j + 3 && m < x(n - j) && x(n - j) > U / 2 + x(n - j - 1) &&
                           x(n - j) > x(n - j - 2) && (j < K || x(n - j) > x(n - j - 3));
            ++j)
@@ -487,8 +495,8 @@ void TSorFilter::CandidateSearch::MarkCandidate()
     if (Ls != 2)
       S = x(r) - m;
   }
-  if (o % 2 == 0 && x(n) >= x(n + 1) && n < we &&
-      (n - lp0 < cs || (x(n - 1) - x(n + 1) > 3 * (x(n) - x(n - 1)) && J > 5))) {
+  if (o % 2 == 0 && xn >= x(n + 1) && n < we &&
+      (n - lp0 < cs || (x(n - 1) - x(n + 1) > 3 * (xn - x(n - 1)) && J > 5))) {
     // Rejected: the previous candidate's rise goes on.
     --o;
     ph = -ph;
@@ -502,7 +510,7 @@ void TSorFilter::CandidateSearch::MarkCandidate()
       c.FallOrder = order;
     } else {
       if (K < J && S / M < 10 && n + K < O)
-        S = (x(n) + x(n + K)) / 2 - m;
+        S = (xn + x(n + K)) / 2 - m;
       const int32_t s0 = x(c.Start - 1) > x(c.Start) ? c.Start : c.Start - 1;
       order = f.MeasureReflection(s0, O, I, cg, G, U + M, re);
       if (n == 1 && order < 1)
@@ -544,7 +552,7 @@ void TSorFilter::CandidateSearch::MarkCandidate()
   }
 }
 
-void TSorFilter::CandidateSearch::CloseCandidate()
+void CandidateSearch::CloseCandidate()
 {
   const int32_t ci = o / 2 - 1;
   FilterCandidate& cc = work[static_cast<size_t>(ci)];
@@ -584,12 +592,12 @@ void TSorFilter::CandidateSearch::CloseCandidate()
   }
 }
 
-void TSorFilter::CandidateSearch::WindowControl()
+void CandidateSearch::WindowControl()
 {
-  const auto slide = [&]() { sum += x(n) - x(n - K); };
+  const auto slide = [&]() { sum += xn - x(n - K); };
   const auto setOne = [&]() {
     K = 1;
-    sum = x(n);
+    sum = xn;
   };
   if (Ls != 0) {
     if (ph < 0 && Ls < 0 && S > 2.5f * W) {
@@ -608,11 +616,11 @@ void TSorFilter::CandidateSearch::WindowControl()
     } else {
       setOne();
     }
-  } else if (o % 2 == 1 || x(n) > Mx) {
+  } else if (o % 2 == 1 || xn > Mx) {
     setOne();
   } else if (K < maxWindow) {
     if (W < S && S < 0 && W < Y && x(n + 2) - x(n - K + 2) > W2) {
-      sum += x(n);
+      sum += xn;
       ++K;
     } else {
       slide();
@@ -626,15 +634,17 @@ void TSorFilter::CandidateSearch::WindowControl()
   }
 }
 
-void TSorFilter::CandidateSearch::Smooth()
+void CandidateSearch::Smooth()
 {
-  float lv = level(n);
+  // A window of one point leaves the point's level as it is.
+  float lv = 0;
   if (K < 2) {
-    m = x(n);
+    m = xn;
+    lv = level(n);
   } else {
     m = sum / static_cast<float>(K);
     const float d = m - prevMean;
-    if (20 * std::fabs(d) > prevMean || runs > 10 || x(n) == 0 || prevMean == 0) {
+    if (20 * std::fabs(d) > prevMean || runs > 10 || xn == 0 || prevMean == 0) {
       lv = z.LevelFromLinear(m);
       runs = 0;
     } else {
@@ -649,9 +659,9 @@ void TSorFilter::CandidateSearch::Smooth()
   prevLevel = lv;
 }
 
-void TSorFilter::CandidateSearch::WindowBand()
+void CandidateSearch::WindowBand()
 {
-  const float mm = K < 2 ? x(n) : std::max(m, 1.0f);
+  const float mm = K < 2 ? xn : std::max(m, 1.0f);
   if (mm < lo || mm > hi) {
     recompute = true;
     hi = 1.3f * mm;
@@ -670,7 +680,7 @@ void TSorFilter::CandidateSearch::WindowBand()
     recompute = false;
 }
 
-void TSorFilter::CandidateSearch::Tail()
+void CandidateSearch::Tail()
 {
   for (int32_t n = std::max(O + 1, n0); n < N; ++n) {
     sum += x(n) - x(n - K);
@@ -678,13 +688,13 @@ void TSorFilter::CandidateSearch::Tail()
   }
 }
 
-void TSorFilter::CandidateSearch::Append(const FilterCandidate& c)
+void CandidateSearch::Append(const FilterCandidate& c)
 {
   if (nc < WorkSize)
     work[static_cast<size_t>(nc++)] = c;
 }
 
-void TSorFilter::CandidateSearch::CloseCutTrace()
+void CandidateSearch::CloseCutTrace()
 {
   if (nc > 0 && fp.AR > 1.02 * fp.PointToTime(N) && work[static_cast<size_t>(nc - 1)].Event < N - H - 3 && x(O) > M) {
     int32_t best = 0;
@@ -702,7 +712,7 @@ void TSorFilter::CandidateSearch::CloseCutTrace()
   }
 }
 
-void TSorFilter::CandidateSearch::FibreEnd()
+void CandidateSearch::FibreEnd()
 {
   if (nc > 0 && nc < WorkSize && work[static_cast<size_t>(nc - 1)].End + J < O) {
     const FilterCandidate last = work[static_cast<size_t>(nc - 1)];
@@ -727,7 +737,7 @@ void TSorFilter::CandidateSearch::FibreEnd()
   }
 }
 
-void TSorFilter::CandidateSearch::EndAnalysis()
+void CandidateSearch::EndAnalysis()
 {
   if (nc > 0) {
     const FilterCandidate last = work[static_cast<size_t>(nc - 1)];
@@ -788,7 +798,7 @@ void TSorFilter::CandidateSearch::EndAnalysis()
   }
 }
 
-int32_t TSorFilter::CandidateSearch::Collect(FilterCandidate* candidates)
+int32_t CandidateSearch::Collect(FilterCandidate* candidates)
 {
   if (candidates != nullptr && nc > 0) {
     f.CollectCandidates(&t, nc, work.data(), candidates);

@@ -96,10 +96,7 @@ public:
   float SearchLevel = 0;
 
 private:
-  struct CandidateSearch;
-
-  // Linear point i, the index held to the points (0 without any). Inline:
-  // the candidate sweep reads a dozen points per point.
+  // Linear point i, the index held to the points (0 without any).
   float X(int32_t i) const
   {
     if (Linear == nullptr || LinearCount < 1)
