@@ -169,7 +169,15 @@ public:
   void DropEndEcho(TAutoEvent& endRecord, double stop, double dx);
   void EndAtFloorCrossing(TAutoEvent& endRecord, int32_t start, int32_t final, int32_t w);
   int32_t RecheckSection(int32_t startPoint, int32_t endPoint, int32_t& eventPoint, double& step);
-  void FindFibreEnd(double lossThreshold);
+  // Merges the records that lose too little into the next one and cuts the
+  // list at the end; a plain step under the shown threshold (when the
+  // detection keeps smaller ones) also goes when it lies in the noise of
+  // the two lines it stands between.
+  void FindFibreEnd(double lossThreshold, double shownThreshold = 0);
+  // Standard deviation of the step between a record's lead-in line and the
+  // next record's, at the event, from the measured points' scatter about
+  // each line; 0 when a line is too short or too long to fit.
+  double StepNoiseBetweenLines(const TAutoEvent& e, const TAutoEvent& x) const;
   void SplitSections();
   char FindHiddenEvent(TAutoEvent& candidate, TAutoEvent& record);
   int32_t DetectEvents();
