@@ -400,7 +400,7 @@ int32_t TAutoAnalyzer::DetectByFilter()
     Thresholds.THRef = -100;
     Thresholds.THEnd = 25;
     Thresholds.THLoss = Thresholds.Event = f.tp * 0.25;
-    FindFibreEnd(Thresholds.THLoss, saved.THLoss);
+    FindFibreEnd(Thresholds.THLoss);
     Thresholds = saved;
   } else {
     FindFibreEnd(Thresholds.THLoss);

@@ -42,7 +42,7 @@ double TAutoAnalyzer::StepNoiseBetweenLines(const TAutoEvent& e, const TAutoEven
   return std::sqrt(variance);
 }
 
-void TAutoAnalyzer::FindFibreEnd(double lossThreshold, double shownThreshold)
+void TAutoAnalyzer::FindFibreEnd(double lossThreshold)
 {
   if (Trace == nullptr)
     return;
@@ -97,9 +97,10 @@ void TAutoAnalyzer::FindFibreEnd(double lossThreshold, double shownThreshold)
       drop = LossUnderThreshold(e.Loss, T) && (first == measured.end() || LossUnderThreshold(first->second, T));
       if (!drop && !IsPlausibleAttenuation(sE) && e.Loss < (x.StartDist - e.EventDist) * sE)
         drop = true;
-      // The detection keeps steps far under the shown threshold to place
-      // the lines; one that the lines' own noise explains is no event.
-      if (!drop && shownThreshold > T && LossUnderThreshold(e.Loss, shownThreshold)) {
+      // A step that the noise of the lines it stands between explains is no
+      // event, whatever its size: near the floor a line's end scatters by
+      // more than the threshold.
+      if (!drop) {
         const double noise = StepNoiseBetweenLines(e, x);
         drop = noise > 0 && std::fabs(e.Loss) < StepAboveLineNoise * noise;
       }

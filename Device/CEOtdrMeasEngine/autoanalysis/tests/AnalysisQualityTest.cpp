@@ -339,15 +339,14 @@ TEST(AnalysisQuality, AReflectionOnANoisyShortPulseTraceReadsItsReflectance)
   EXPECT_EQ(fronts, 10);
 }
 
-// A noisy 10 ns trace, 2-3 dB over the noise at its events: the desktop
-// path keeps steps far under the shown threshold to place its lines, and
-// kept gains of 0.03-0.04 dB and a 0.16 dB step 17 m before the end that
-// lay inside the noise of the lines they stood between (seeds 1-3).
-TEST(AnalysisQuality, StepsInsideTheirLinesNoiseAreNoEventsOnTheDesktopPath)
+// A noisy 10 ns trace, 2-3 dB over the noise at its events: gains of
+// 0.03-0.04 dB and a 0.16 dB step 17 m before the end, which lay inside the
+// noise of the lines they stood between, were kept as events (seeds 1-3,
+// the last two on both paths).
+TEST(AnalysisQuality, StepsInsideTheirLinesNoiseAreNoEvents)
 {
-  for (const TraceScore& s :
-       ScoreOneLink("r-noisy-10ns-reflective-connector", true, {1, 2, 3, 4, 5}, {AnalysisPath::Desktop})) {
-    SCOPED_TRACE("seed " + std::to_string(s.seed));
+  for (const TraceScore& s : ScoreOneLink("r-noisy-10ns-reflective-connector", true, {1, 2, 3, 4, 5})) {
+    SCOPED_TRACE(std::string(PathName(s.path)) + " seed " + std::to_string(s.seed));
     EXPECT_EQ(s.falsePositives, 0);
     bool connector = false;
     for (size_t j = 1; j < s.found.size(); ++j)

@@ -169,11 +169,10 @@ public:
   void DropEndEcho(TAutoEvent& endRecord, double stop, double dx);
   void EndAtFloorCrossing(TAutoEvent& endRecord, int32_t start, int32_t final, int32_t w);
   int32_t RecheckSection(int32_t startPoint, int32_t endPoint, int32_t& eventPoint, double& step);
-  // Merges the records that lose too little into the next one and cuts the
-  // list at the end; a plain step under the shown threshold (when the
-  // detection keeps smaller ones) also goes when it lies in the noise of
-  // the two lines it stands between.
-  void FindFibreEnd(double lossThreshold, double shownThreshold = 0);
+  // Merges the records that lose too little into the next one, or whose
+  // plain step lies inside the noise of the two lines it stands between,
+  // and cuts the list at the end.
+  void FindFibreEnd(double lossThreshold);
   // Standard deviation of the step between a record's lead-in line and the
   // next record's, at the event, from the measured points' scatter about
   // each line; 0 when a line is too short or too long to fit.
