@@ -355,6 +355,45 @@ TEST(AnalysisQuality, StepsInsideTheirLinesNoiseAreNoEvents)
   }
 }
 
+// A step's ramp is fitted with its two lines over all the points around it:
+// lines fitted apart, kilometres off, and carried over to the step tilted
+// with their own noise and pulled a 1 us splice along, the 0.1 dB one at
+// 24 km 12 m late at seed 4 and the 0.05 dB one at 30 km 12 m early at
+// seed 1. In dB the pulse's ramp bows by the step's size: fitted straight,
+// every 1 us splice of the clean link lay one point late.
+TEST(AnalysisQuality, ALongPulseStepIsPlacedWithTheLinesBesideIt)
+{
+  const struct {
+    const char* link;
+    bool own;
+    uint64_t seed;
+    AnalysisPath path;
+    double atM;
+  } cases[] = {
+      {"r-long-pulse-splice-position", true, 4, AnalysisPath::Fixed, 24000},
+      {"r-long-pulse-splice-position", true, 4, AnalysisPath::Desktop, 24000},
+      {"r-long-pulse-splice-position", true, 1, AnalysisPath::Desktop, 30000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.link) + " seed " + std::to_string(c.seed) + " " + PathName(c.path));
+    const std::vector<TraceScore> scores = ScoreOneLink(c.link, c.own, {c.seed}, {c.path});
+    ASSERT_EQ(scores.size(), 1u);
+    EXPECT_EQ(scores[0].falsePositives, 0);
+    bool placed = false;
+    for (size_t j = 1; j < scores[0].found.size(); ++j)
+      placed = placed || std::fabs(scores[0].found[j].positionM - c.atM) <= scores[0].toleranceM;
+    EXPECT_TRUE(placed) << c.atM;
+  }
+  for (const TraceScore& s : ScoreOneLink("l20-1550-1us", false, {1, 2, 3, 4, 5})) {
+    SCOPED_TRACE(std::string(PathName(s.path)) + " seed " + std::to_string(s.seed));
+    for (const EventScore& e : s.events)
+      if (e.ref.kind == "splice") {
+        EXPECT_GE(e.found, 0) << e.ref.positionM;
+        EXPECT_LT(std::fabs(e.positionErrorM), s.spacingM / 2) << e.ref.positionM;
+      }
+  }
+}
+
 // Two events two pulses apart. Two splices: the second lies too close behind
 // the first for a whole window in front of it, and the end's line, which
 // once started at the end itself when no tail was known, stops at it. Two

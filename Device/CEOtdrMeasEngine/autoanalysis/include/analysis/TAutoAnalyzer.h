@@ -216,8 +216,8 @@ public:
   // half-way point in linear power.
   void PlaceStepEdges();
   // The first point of that ramp searched from lo to hi, between lines
-  // fitted on the measured points from first and up to last; -1 when
-  // they cannot be fitted.
+  // fitted with it on the measured points from first and up to last; -1
+  // when they cannot be fitted.
   int32_t StepRampStart(WorkingDataPoints& measured, int32_t lo, int32_t hi, int32_t first, int32_t last) const;
   // Marks as possibly doubled the reflections without loss that lie where
   // an echo of a stronger reflection off the front or another reflection
