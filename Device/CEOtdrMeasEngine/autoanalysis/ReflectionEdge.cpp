@@ -220,13 +220,13 @@ int32_t BestRampStart(int32_t lo, int32_t hi, int32_t ramp, int32_t first, int32
   const size_t count = static_cast<size_t>(last - first + 1);
   // Positions scaled to the stretch keep the sums of squares in range.
   const double scale = 1.0 / static_cast<double>(count);
-  // Running sums of 1, x, x^2, v, x v and v^2, held only where a ramp can
-  // start or end, with the points there.
+  // Running sums of v, x v and v^2, held only where a ramp can start or
+  // end, with the points there; those of 1, x and x^2 are sums of powers.
   const size_t w0 = static_cast<size_t>(lo - first) + 1;
   const size_t w1 = static_cast<size_t>(hi - first + ramp);
-  std::vector<std::array<double, 6>> sums(w1 - w0 + 1);
+  std::vector<std::array<double, 3>> sums(w1 - w0 + 1);
   std::vector<double> v(w1 - w0);
-  std::array<double, 6> running{}, total{};
+  std::array<double, 3> running{};
   for (size_t k = 0; k < count; ++k) {
     if (k >= w0 && k <= w1)
       sums[k - w0] = running;
@@ -234,13 +234,24 @@ int32_t BestRampStart(int32_t lo, int32_t hi, int32_t ramp, int32_t first, int32
     if (k >= w0 && k < w1)
       v[k - w0] = y;
     const double xk = static_cast<double>(k) * scale;
-    const std::array<double, 6> add{1.0, xk, xk * xk, y, xk * y, y * y};
-    for (size_t m = 0; m < 6; ++m)
-      running[m] += add[m];
+    running[0] += y;
+    running[1] += xk * y;
+    running[2] += y * y;
   }
   if (count <= w1)
     sums[w1 - w0] = running;
-  total = running;
+  // Sums of 1, x, x^2, v, x v and v^2 over the first k points.
+  const auto head = [&](size_t k) {
+    const double n = static_cast<double>(k);
+    const std::array<double, 3>& r = sums[k - w0];
+    return std::array<double, 6>{
+        n, scale * n * (n - 1) / 2, scale * scale * (n - 1) * n * (2 * n - 1) / 6, r[0], r[1], r[2]};
+  };
+  const std::array<double, 6> total = [&] {
+    const double n = static_cast<double>(count);
+    return std::array<double, 6>{
+        n, scale * n * (n - 1) / 2, scale * scale * (n - 1) * n * (2 * n - 1) / 6, running[0], running[1], running[2]};
+  }();
   // The ramp's bow at each of its points.
   std::vector<double> bow(static_cast<size_t>(ramp), 0.0);
   const double g = std::pow(10.0, -step / 5);
@@ -248,8 +259,6 @@ int32_t BestRampStart(int32_t lo, int32_t hi, int32_t ramp, int32_t first, int32
     const double f = static_cast<double>(r) / ramp;
     bow[static_cast<size_t>(r)] = 5 * std::log10(1 - f + f * g) + f * step;
   }
-  const auto before = [&](size_t k, size_t m) { return sums[k - w0][m]; };
-  const auto after = [&](size_t k, size_t m) { return total[m] - sums[k - w0][m]; };
   // What the best two lines leave with the ramp starting at j: the weights of
   // the line before and the line after on each point make the model linear
   // in the lines' four coefficients.
@@ -263,9 +272,13 @@ int32_t BestRampStart(int32_t lo, int32_t hi, int32_t ramp, int32_t first, int32
       m[2][2] += wa * wa * n, m[2][3] += wa * wa * xs, m[3][3] += wa * wa * xx;
       m[0][4] += wb * vs, m[1][4] += wb * xv, m[2][4] += wa * vs, m[3][4] += wa * xv;
     };
-    put(1, 0, before(k0, 1), before(k0, 2), before(k0, 3), before(k0, 4), before(k0, 0));
-    put(0, 1, after(k1, 1), after(k1, 2), after(k1, 3), after(k1, 4), after(k1, 0));
-    double squares = before(k0, 5) + after(k1, 5);
+    const std::array<double, 6> b = head(k0);
+    std::array<double, 6> a = head(k1);
+    for (size_t i = 0; i < 6; ++i)
+      a[i] = total[i] - a[i];
+    put(1, 0, b[1], b[2], b[3], b[4], b[0]);
+    put(0, 1, a[1], a[2], a[3], a[4], a[0]);
+    double squares = b[5] + a[5];
     for (size_t k = k0; k < k1; ++k) {
       const double f = static_cast<double>(k + 1 - k0) / ramp;
       const double xk = static_cast<double>(k) * scale;
