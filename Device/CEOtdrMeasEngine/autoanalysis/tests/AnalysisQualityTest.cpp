@@ -394,6 +394,32 @@ TEST(AnalysisQuality, ALongPulseStepIsPlacedWithTheLinesBesideIt)
   }
 }
 
+// The floor read over the last points, after the end: with more of them
+// below zero than above, the window is carried back until the signs
+// balance, which in plain noise may wander thousands of points, up to the
+// end's reflection. The point that stopped it was taken in and read the
+// floor 12 dB high: at seeds 18 and 20 of this link the fixed path lost the
+// -45 dB connector and the 0.2 dB splice and showed a gain at 1.1 km.
+TEST(AnalysisQuality, TheFloorAfterTheEndIsReadOnNoiseOnly)
+{
+  ScoreOptions options;
+  options.seeds = {18, 20};
+  std::vector<TraceScore> scores;
+  std::string error;
+  ASSERT_TRUE(ScoreLink(win::testing::SharedFile("analysis-repro", "r-flat-floor-1310-10ns.link").string(), options,
+                        scores, error))
+      << error;
+  ASSERT_EQ(scores.size(), 4u);
+  for (const TraceScore& s : scores) {
+    SCOPED_TRACE(std::string(PathName(s.path)) + " seed " + std::to_string(s.seed));
+    EXPECT_EQ(s.falsePositives, 0);
+    for (const EventScore& e : s.events)
+      if (e.counted) {
+        EXPECT_GE(e.found, 0) << e.ref.positionM;
+      }
+  }
+}
+
 // Two events two pulses apart. Two splices: the second lies too close behind
 // the first for a whole window in front of it, and the end's line, which
 // once started at the end itself when no tail was known, stops at it. Two
