@@ -7,16 +7,40 @@
 
 #include "analysis/EventParameters.h"
 #include "analysis/LevelStatistics.h"
+#include "analysis/LineFits.h"
 #include "analysis/LossThreshold.h"
 #include "analysis/TAutoAnalyzer.h"
 #include "analysis/TAutoEventLine.h"
 #include "analysis/TraceAccess.h"
+#include "analysis/WorkingDataPoints.h"
 
 namespace {
 
 int32_t PointOf(const TSorData& d, double km) { return TruncHeld(DistanceToPointNoOffset(d, km)); }
 
+// A step smaller than this many standard deviations of the lines' noise at
+// the event is no step the trace shows.
+constexpr double StepAboveLineNoise = 3.0;
+
 }  // namespace
+
+double TAutoAnalyzer::StepNoiseBetweenLines(const TAutoEvent& e, const TAutoEvent& x) const
+{
+  TSorData& d = *Trace;
+  WorkingDataPoints measured(d);
+  measured.Use(true);
+  double variance = 0;
+  for (const TAutoEvent* r : {&e, &x}) {
+    const int32_t a = PointOf(d, r->StartDist), b = PointOf(d, r->LeadEndDist);
+    float rms = 0, l0 = 0, l1 = 0;
+    if (b - a < 8 || FitSectionDeviation(d, a, b, rms, l0, l1) == 0)
+      return 0;
+    // A fitted line's end scatters by twice its points' scatter over the
+    // root of their count.
+    variance += 4.0 * rms * rms / (b - a + 1);
+  }
+  return std::sqrt(variance);
+}
 
 void TAutoAnalyzer::FindFibreEnd(double lossThreshold)
 {
@@ -73,6 +97,13 @@ void TAutoAnalyzer::FindFibreEnd(double lossThreshold)
       drop = LossUnderThreshold(e.Loss, T) && (first == measured.end() || LossUnderThreshold(first->second, T));
       if (!drop && !IsPlausibleAttenuation(sE) && e.Loss < (x.StartDist - e.EventDist) * sE)
         drop = true;
+      // A step that the noise of the lines it stands between explains is no
+      // event, whatever its size: near the floor a line's end scatters by
+      // more than the threshold.
+      if (!drop) {
+        const double noise = StepNoiseBetweenLines(e, x);
+        drop = noise > 0 && std::fabs(e.Loss) < StepAboveLineNoise * noise;
+      }
       if (!drop && !IsPlausibleAttenuation(sX) && x.Kind != 'V') {
         const double dx = std::fabs(x.StartLevel - x.LeadEndLevel);
         drop = std::fabs(e.Loss) < dx || e.LeadEndLevel - x.LeadEndLevel < dx;

@@ -55,6 +55,11 @@ int32_t EstimateFloorInWindow(const TSorData& d, float a, float b, float& out, i
       --k;
       (lin[k] > 0 ? pos : neg) += 1;
     }
+    // The point that stopped the walk stands out of the noise: the count of
+    // signs can wander back thousands of points to an end's reflection, and
+    // that one point read the floor 12 dB high.
+    if (lin[k] >= limit)
+      ++k;
     if (k < m) {
       LevelRange(d, k, o, lo, hi);
       B = AverageLevel(d, lin, k, o - k, LinearMean);

@@ -1,7 +1,9 @@
 // A reflection is located where its light starts to come back: the leading
 // edge of its rise above the fibre's line, not somewhere on its flat top.
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "analysis/EventParameters.h"
@@ -175,51 +177,140 @@ namespace {
 // How far the fit of a step's ramp looks, in points.
 constexpr int32_t StepFitReach = 2048;
 
-// The first point of a ramp of the given length from the line before to the
-// line after that leaves the least squared deviation from the points. The
-// deviations before and after the ramp are running sums, so that a start
-// costs the ramp's points; the starts are tried a sixteenth of the ramp
-// apart, then point by point around the best.
-template <typename Before, typename After, typename Points>
-int32_t BestRampStart(int32_t lo, int32_t hi, int32_t ramp, const Before& before, const After& after, const Points& at)
+// Solves the 4 x 4 system held with its right side as a fifth column;
+// false when it is singular.
+bool SolveFour(double m[4][5], double theta[4])
 {
-  const int32_t first = lo - ramp;
-  const size_t count = static_cast<size_t>(hi + ramp - first);
-  std::vector<double> v(count), b(count), a(count), sumBefore(count + 1, 0.0), sumAfter(count + 1, 0.0);
-  for (size_t k = 0; k < count; ++k) {
-    const int32_t q = first + static_cast<int32_t>(k);
-    v[k] = at(q);
-    b[k] = before(q);
-    a[k] = after(q);
-    sumBefore[k + 1] = sumBefore[k] + (v[k] - b[k]) * (v[k] - b[k]);
-    sumAfter[k + 1] = sumAfter[k] + (v[k] - a[k]) * (v[k] - a[k]);
-  }
-  const auto deviation = [&](int32_t j) {
-    const size_t k0 = static_cast<size_t>(j - first);
-    double sum = sumBefore[k0 + 1] + (sumAfter[count] - sumAfter[k0 + static_cast<size_t>(ramp)]);
-    for (int32_t r = 1; r < ramp; ++r) {
-      const size_t k = k0 + static_cast<size_t>(r);
-      const double f = static_cast<double>(r) / ramp;
-      const double e = v[k] - ((1 - f) * b[k] + f * a[k]);
-      sum += e * e;
+  for (int c = 0; c < 4; ++c) {
+    int p = c;
+    for (int r = c + 1; r < 4; ++r)
+      if (std::fabs(m[r][c]) > std::fabs(m[p][c]))
+        p = r;
+    if (m[p][c] == 0)
+      return false;
+    for (int k = 0; k < 5; ++k)
+      std::swap(m[c][k], m[p][k]);
+    for (int r = c + 1; r < 4; ++r) {
+      const double g = m[r][c] / m[c][c];
+      for (int k = c; k < 5; ++k)
+        m[r][k] -= g * m[c][k];
     }
-    return sum;
+  }
+  for (int r = 3; r >= 0; --r) {
+    double t = m[r][4];
+    for (int k = r + 1; k < 4; ++k)
+      t -= m[r][k] * theta[k];
+    theta[r] = t / m[r][r];
+  }
+  return true;
+}
+
+// The first point of a ramp of the given length, on levels in dB, between a
+// line before and a line after it fitted together with it over the points
+// from first to last: lines fitted apart, away from the step, and carried
+// over to it tilt with their own noise and pull a small step along. The
+// pulse carries the step over the ramp in linear power, which in dB bows
+// off the straight ramp by what the step's size gives. The sums over the
+// points before and after the ramp are running sums, so that a start costs
+// the ramp's points; the starts are tried a sixteenth of the ramp apart,
+// then point by point around the best.
+template <typename Points>
+int32_t BestRampStart(int32_t lo, int32_t hi, int32_t ramp, int32_t first, int32_t last, double step, const Points& at)
+{
+  const size_t count = static_cast<size_t>(last - first + 1);
+  // Positions scaled to the stretch keep the sums of squares in range.
+  const double scale = 1.0 / static_cast<double>(count);
+  // Running sums of v, x v and v^2, held only where a ramp can start or
+  // end, with the points there; those of 1, x and x^2 are sums of powers.
+  const size_t w0 = static_cast<size_t>(lo - first) + 1;
+  const size_t w1 = static_cast<size_t>(hi - first + ramp);
+  std::vector<std::array<double, 3>> sums(w1 - w0 + 1);
+  std::vector<double> v(w1 - w0);
+  std::array<double, 3> running{};
+  for (size_t k = 0; k < count; ++k) {
+    if (k >= w0 && k <= w1)
+      sums[k - w0] = running;
+    const double y = at(first + static_cast<int32_t>(k));
+    if (k >= w0 && k < w1)
+      v[k - w0] = y;
+    const double xk = static_cast<double>(k) * scale;
+    running[0] += y;
+    running[1] += xk * y;
+    running[2] += y * y;
+  }
+  if (count <= w1)
+    sums[w1 - w0] = running;
+  // Sums of 1, x, x^2, v, x v and v^2 over the first k points.
+  const auto head = [&](size_t k) {
+    const double n = static_cast<double>(k);
+    const std::array<double, 3>& r = sums[k - w0];
+    return std::array<double, 6>{
+        n, scale * n * (n - 1) / 2, scale * scale * (n - 1) * n * (2 * n - 1) / 6, r[0], r[1], r[2]};
   };
-  const auto search = [&](int32_t from, int32_t to, int32_t step, int32_t& best) {
-    double bestSum = -1;
-    for (int32_t j = from; j < to; j += step) {
+  const std::array<double, 6> total = [&] {
+    const double n = static_cast<double>(count);
+    return std::array<double, 6>{
+        n, scale * n * (n - 1) / 2, scale * scale * (n - 1) * n * (2 * n - 1) / 6, running[0], running[1], running[2]};
+  }();
+  // The ramp's bow at each of its points.
+  std::vector<double> bow(static_cast<size_t>(ramp), 0.0);
+  const double g = std::pow(10.0, -step / 5);
+  for (int32_t r = 1; r < ramp; ++r) {
+    const double f = static_cast<double>(r) / ramp;
+    bow[static_cast<size_t>(r)] = 5 * std::log10(1 - f + f * g) + f * step;
+  }
+  // What the best two lines leave with the ramp starting at j: the weights of
+  // the line before and the line after on each point make the model linear
+  // in the lines' four coefficients.
+  const auto deviation = [&](int32_t j) {
+    const size_t k0 = static_cast<size_t>(j - first) + 1;
+    const size_t k1 = static_cast<size_t>(j - first + ramp);
+    double m[4][5] = {};
+    const auto put = [&](double wb, double wa, double xs, double xx, double vs, double xv, double n) {
+      m[0][0] += wb * wb * n, m[0][1] += wb * wb * xs, m[1][1] += wb * wb * xx;
+      m[0][2] += wb * wa * n, m[0][3] += wb * wa * xs, m[1][2] += wb * wa * xs, m[1][3] += wb * wa * xx;
+      m[2][2] += wa * wa * n, m[2][3] += wa * wa * xs, m[3][3] += wa * wa * xx;
+      m[0][4] += wb * vs, m[1][4] += wb * xv, m[2][4] += wa * vs, m[3][4] += wa * xv;
+    };
+    const std::array<double, 6> b = head(k0);
+    std::array<double, 6> a = head(k1);
+    for (size_t i = 0; i < 6; ++i)
+      a[i] = total[i] - a[i];
+    put(1, 0, b[1], b[2], b[3], b[4], b[0]);
+    put(0, 1, a[1], a[2], a[3], a[4], a[0]);
+    double squares = b[5] + a[5];
+    for (size_t k = k0; k < k1; ++k) {
+      const double f = static_cast<double>(k + 1 - k0) / ramp;
+      const double xk = static_cast<double>(k) * scale;
+      const double y = v[k - w0] - bow[k + 1 - k0];
+      put(1 - f, f, xk, xk * xk, y, xk * y, 1);
+      squares += y * y;
+    }
+    for (int r = 0; r < 4; ++r)
+      for (int c = 0; c < r; ++c)
+        m[r][c] = m[c][r];
+    const double rhs[4] = {m[0][4], m[1][4], m[2][4], m[3][4]};
+    double theta[4] = {};
+    if (!SolveFour(m, theta))
+      return std::numeric_limits<double>::infinity();
+    return squares - (theta[0] * rhs[0] + theta[1] * rhs[1] + theta[2] * rhs[2] + theta[3] * rhs[3]);
+  };
+  const auto search = [&](int32_t from, int32_t to, int32_t stride, int32_t& best) {
+    double bestSum = std::numeric_limits<double>::infinity();
+    for (int32_t j = from; j < to; j += stride) {
       const double sum = deviation(j);
-      if (bestSum < 0 || sum < bestSum) {
+      if (sum < bestSum) {
         bestSum = sum;
         best = j;
       }
     }
   };
-  const int32_t step = std::max(ramp / 16, 1);
-  int32_t best = lo;
-  search(lo, hi, step, best);
-  if (step > 1)
-    search(std::max(best - step, lo), std::min(best + step + 1, hi), 1, best);
+  // No start whose lines can be fitted: -1.
+  const int32_t stride = std::max(ramp / 16, 1);
+  int32_t best = -1;
+  search(lo, hi, stride, best);
+  if (stride > 1 && best >= 0)
+    search(std::max(best - stride, lo), std::min(best + stride + 1, hi), 1, best);
   return best;
 }
 
@@ -237,7 +328,7 @@ int32_t TAutoAnalyzer::StepRampStart(WorkingDataPoints& measured, int32_t lo, in
   // The fit's work grows with the square of its width.
   if (ramp > StepFitReach || hi - lo > 2 * StepFitReach)
     return -1;
-  // Lines of its own close to the step, within the records' lines: those
+  // Lines of its own around the step, within the records' lines: those
   // are fitted for the losses.
   const int32_t reach = 40 * ramp;
   const int32_t b0 = std::max(first, lo - ramp - reach), b1 = lo - ramp;
@@ -245,16 +336,13 @@ int32_t TAutoAnalyzer::StepRampStart(WorkingDataPoints& measured, int32_t lo, in
   if (b1 - b0 < 2 * ramp || a1 - a0 < 2 * ramp || a1 > GetPointCount(d))
     return -1;
   measured.Use(true);
+  // The step's size from lines of its own away from it, for the ramp's bow.
   float s0 = 0, s1 = 0, t0 = 0, t1 = 0;
   FitSectionLevels(d, b0, b1, s0, s1);
   FitSectionLevels(d, a0, a1, t0, t1);
-  const auto power = [](double level) { return std::pow(10.0, 0.2 * level); };
-  const auto lineAt = [](int32_t q, int32_t q0, int32_t q1, float v0, float v1) {
-    return v0 + (v1 - v0) * static_cast<double>(q - q0) / (q1 - q0);
-  };
-  const auto before = [&](int32_t q) { return power(lineAt(q, b0, b1, s0, s1)); };
-  const auto after = [&](int32_t q) { return power(lineAt(q, a0, a1, t0, t1)); };
-  const int32_t at = BestRampStart(lo, hi, ramp, before, after, [&](int32_t q) { return power(LevelAtPointF(d, q)); });
+  const double mid = 0.5 * (lo + hi);
+  const double step = (s0 + (s1 - s0) * (mid - b0) / (b1 - b0)) - (t0 + (t1 - t0) * (mid - a0) / (a1 - a0));
+  const int32_t at = BestRampStart(lo, hi, ramp, b0, a1, step, [&](int32_t q) { return LevelAtPointF(d, q); });
   measured.Use(false);
   return at;
 }

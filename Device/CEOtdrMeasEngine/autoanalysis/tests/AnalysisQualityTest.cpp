@@ -339,6 +339,87 @@ TEST(AnalysisQuality, AReflectionOnANoisyShortPulseTraceReadsItsReflectance)
   EXPECT_EQ(fronts, 10);
 }
 
+// A noisy 10 ns trace, 2-3 dB over the noise at its events: gains of
+// 0.03-0.04 dB and a 0.16 dB step 17 m before the end, which lay inside the
+// noise of the lines they stood between, were kept as events (seeds 1-3,
+// the last two on both paths).
+TEST(AnalysisQuality, StepsInsideTheirLinesNoiseAreNoEvents)
+{
+  for (const TraceScore& s : ScoreOneLink("r-noisy-10ns-reflective-connector", true, {1, 2, 3, 4, 5})) {
+    SCOPED_TRACE(std::string(PathName(s.path)) + " seed " + std::to_string(s.seed));
+    EXPECT_EQ(s.falsePositives, 0);
+    bool connector = false;
+    for (size_t j = 1; j < s.found.size(); ++j)
+      connector = connector || std::fabs(s.found[j].positionM - 600) <= s.toleranceM;
+    EXPECT_TRUE(connector);
+  }
+}
+
+// A step's ramp is fitted with its two lines over all the points around it:
+// lines fitted apart, kilometres off, and carried over to the step tilted
+// with their own noise and pulled a 1 us splice along, the 0.1 dB one at
+// 24 km 12 m late at seed 4 and the 0.05 dB one at 30 km 12 m early at
+// seed 1. In dB the pulse's ramp bows by the step's size: fitted straight,
+// every 1 us splice of the clean link lay one point late.
+TEST(AnalysisQuality, ALongPulseStepIsPlacedWithTheLinesBesideIt)
+{
+  const struct {
+    const char* link;
+    bool own;
+    uint64_t seed;
+    AnalysisPath path;
+    double atM;
+  } cases[] = {
+      {"r-long-pulse-splice-position", true, 4, AnalysisPath::Fixed, 24000},
+      {"r-long-pulse-splice-position", true, 4, AnalysisPath::Desktop, 24000},
+      {"r-long-pulse-splice-position", true, 1, AnalysisPath::Desktop, 30000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.link) + " seed " + std::to_string(c.seed) + " " + PathName(c.path));
+    const std::vector<TraceScore> scores = ScoreOneLink(c.link, c.own, {c.seed}, {c.path});
+    ASSERT_EQ(scores.size(), 1u);
+    EXPECT_EQ(scores[0].falsePositives, 0);
+    bool placed = false;
+    for (size_t j = 1; j < scores[0].found.size(); ++j)
+      placed = placed || std::fabs(scores[0].found[j].positionM - c.atM) <= scores[0].toleranceM;
+    EXPECT_TRUE(placed) << c.atM;
+  }
+  for (const TraceScore& s : ScoreOneLink("l20-1550-1us", false, {1, 2, 3, 4, 5})) {
+    SCOPED_TRACE(std::string(PathName(s.path)) + " seed " + std::to_string(s.seed));
+    for (const EventScore& e : s.events)
+      if (e.ref.kind == "splice") {
+        EXPECT_GE(e.found, 0) << e.ref.positionM;
+        EXPECT_LT(std::fabs(e.positionErrorM), s.spacingM / 2) << e.ref.positionM;
+      }
+  }
+}
+
+// The floor read over the last points, after the end: with more of them
+// below zero than above, the window is carried back until the signs
+// balance, which in plain noise may wander thousands of points, up to the
+// end's reflection. The point that stopped it was taken in and read the
+// floor 12 dB high: at seeds 18 and 20 of this link the fixed path lost the
+// -45 dB connector and the 0.2 dB splice and showed a gain at 1.1 km.
+TEST(AnalysisQuality, TheFloorAfterTheEndIsReadOnNoiseOnly)
+{
+  ScoreOptions options;
+  options.seeds = {18, 20};
+  std::vector<TraceScore> scores;
+  std::string error;
+  ASSERT_TRUE(ScoreLink(win::testing::SharedFile("analysis-repro", "r-flat-floor-1310-10ns.link").string(), options,
+                        scores, error))
+      << error;
+  ASSERT_EQ(scores.size(), 4u);
+  for (const TraceScore& s : scores) {
+    SCOPED_TRACE(std::string(PathName(s.path)) + " seed " + std::to_string(s.seed));
+    EXPECT_EQ(s.falsePositives, 0);
+    for (const EventScore& e : s.events)
+      if (e.counted) {
+        EXPECT_GE(e.found, 0) << e.ref.positionM;
+      }
+  }
+}
+
 // Two events two pulses apart. Two splices: the second lies too close behind
 // the first for a whole window in front of it, and the end's line, which
 // once started at the end itself when no tail was known, stops at it. Two

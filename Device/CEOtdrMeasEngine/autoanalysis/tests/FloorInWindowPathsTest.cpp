@@ -78,8 +78,8 @@ TEST(FloorInWindowPaths, RefineWidensOverNoiseToHalfTheWindowEnd)
 
 TEST(FloorInWindowPaths, RefineStopsAtSignal)
 {
-  // A point far above the noise stops the walk; the point that stopped it is
-  // already counted, so the widened window starts at it.
+  // A point far above the noise stops the walk, and the widened window
+  // starts behind it: taken in, it raised the floor read over plain noise.
   std::vector<float> v(100);
   for (int32_t i = 0; i < 100; ++i)
     v[i] = (i % 3 == 0) ? -29.8f : -30.6f;
@@ -88,8 +88,10 @@ TEST(FloorInWindowPaths, RefineStopsAtSignal)
   t->ZRVParameters->MAX = 30000;
   t->ZRVParameters->Scale = 1000;
   t->BuildLinearPoints();
-  float refined = 0, narrow = 0;
+  float refined = 0, behind = 0, with = 0;
   const int32_t r = EstimateFloorInWindow(*t, 0.9f, 1.0f, refined, 1);
-  EXPECT_EQ(r, EstimateFloorInWindow(*t, 0.8f, 1.0f, narrow, 0));
-  EXPECT_FLOAT_EQ(refined, narrow);
+  EXPECT_EQ(r, EstimateFloorInWindow(*t, 0.81f, 1.0f, behind, 0));
+  EXPECT_FLOAT_EQ(refined, behind);
+  EstimateFloorInWindow(*t, 0.8f, 1.0f, with, 0);
+  EXPECT_LT(refined, with);
 }

@@ -169,7 +169,14 @@ public:
   void DropEndEcho(TAutoEvent& endRecord, double stop, double dx);
   void EndAtFloorCrossing(TAutoEvent& endRecord, int32_t start, int32_t final, int32_t w);
   int32_t RecheckSection(int32_t startPoint, int32_t endPoint, int32_t& eventPoint, double& step);
+  // Merges the records that lose too little into the next one, or whose
+  // plain step lies inside the noise of the two lines it stands between,
+  // and cuts the list at the end.
   void FindFibreEnd(double lossThreshold);
+  // Standard deviation of the step between a record's lead-in line and the
+  // next record's, at the event, from the measured points' scatter about
+  // each line; 0 when a line is too short or too long to fit.
+  double StepNoiseBetweenLines(const TAutoEvent& e, const TAutoEvent& x) const;
   void SplitSections();
   char FindHiddenEvent(TAutoEvent& candidate, TAutoEvent& record);
   int32_t DetectEvents();
@@ -209,8 +216,8 @@ public:
   // half-way point in linear power.
   void PlaceStepEdges();
   // The first point of that ramp searched from lo to hi, between lines
-  // fitted on the measured points from first and up to last; -1 when
-  // they cannot be fitted.
+  // fitted with it on the measured points from first and up to last; -1
+  // when they cannot be fitted.
   int32_t StepRampStart(WorkingDataPoints& measured, int32_t lo, int32_t hi, int32_t first, int32_t last) const;
   // Marks as possibly doubled the reflections without loss that lie where
   // an echo of a stronger reflection off the front or another reflection
