@@ -33,6 +33,7 @@ function(project_platform_library name)
   set_target_properties(${name} PROPERTIES
     LIBRARY_OUTPUT_DIRECTORY ${PROJECT_PLATFORM_LIB_DIR})
   project_defer_header_check(${name})
+  project_defer_unity(${name})
 endfunction()
 
 # A static library of product code compiled into deliverables.
@@ -44,6 +45,7 @@ function(project_static_library name)
   set_target_properties(${name} PROPERTIES
     CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
   project_defer_header_check(${name})
+  project_defer_unity(${name})
 endfunction()
 
 # A loadable module ("x.dll" on the original platform, x.so here): hidden
@@ -65,6 +67,7 @@ function(project_module name)
     set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY "${A_STAGE}")
   endif()
   project_defer_header_check(${name})
+  project_defer_unity(${name})
 endfunction()
 
 # A program; STAGE names the folder of the installed layout it goes to.
@@ -81,6 +84,7 @@ function(project_program name)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${A_STAGE}")
   endif()
   project_defer_header_check(${name})
+  project_defer_unity(${name})
 endfunction()
 
 # The folders beside the tree that some tests read (other makers' traces, the
@@ -148,6 +152,7 @@ function(project_gtest name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   project_test_code_options(${name})
   project_test_framework_pch(${name})
+  project_defer_unity(${name})
   if(A_DEPENDS)
     add_dependencies(${name} ${A_DEPENDS})
   endif()
