@@ -84,12 +84,7 @@ function(project_defer_header_check target)
   if(source_dir MATCHES "/tests(/|$)|/fuzz(/|$)")
     return()
   endif()
-  set_property(GLOBAL APPEND PROPERTY PROJECT_HEADER_CHECK_TARGETS ${target})
-  get_property(armed GLOBAL PROPERTY PROJECT_HEADER_CHECK_ARMED)
-  if(NOT armed)
-    set_property(GLOBAL PROPERTY PROJECT_HEADER_CHECK_ARMED ON)
-    cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL project_header_check)
-  endif()
+  project_collect_at_end(PROJECT_HEADER_CHECK_TARGETS ${target} project_header_check)
 endfunction()
 
 # At the end of the top-level directory, when every target is complete: the

@@ -19,6 +19,18 @@ file(MAKE_DIRECTORY ${STAGE_DESKTOP} "${STAGE_INSTRUMENT_PROGRAM}"
      "${STAGE_INSTRUMENT}/Hard Disk/Data" "${STAGE_INSTRUMENT}/Removable Disk"
      ${STAGE_TOOLS})
 
+# Collects a target into the global list LIST and, with the first one, has
+# FUNCTION called once at the end of the top-level directory, when every
+# target is complete.
+function(project_collect_at_end list target function)
+  set_property(GLOBAL APPEND PROPERTY ${list} ${target})
+  get_property(armed GLOBAL PROPERTY ${list}_ARMED)
+  if(NOT armed)
+    set_property(GLOBAL PROPERTY ${list}_ARMED ON)
+    cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL ${function})
+  endif()
+endfunction()
+
 # A shared library of the platform stand-ins: these play the system's own
 # libraries, so their API keeps default visibility. Like those they stay
 # loaded to the end of the process (nodelete): their process-wide state (the

@@ -31,12 +31,7 @@ function(project_defer_unity target)
   if(NOT PROJECT_UNITY)
     return()
   endif()
-  set_property(GLOBAL APPEND PROPERTY PROJECT_UNITY_TARGETS ${target})
-  get_property(armed GLOBAL PROPERTY PROJECT_UNITY_ARMED)
-  if(NOT armed)
-    set_property(GLOBAL PROPERTY PROJECT_UNITY_ARMED ON)
-    cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL project_unity_all)
-  endif()
+  project_collect_at_end(PROJECT_UNITY_TARGETS ${target} project_unity_all)
 endfunction()
 
 # The sources a target was given, before any were batched (the header check
