@@ -117,7 +117,8 @@ function(project_unity target)
   file(RELATIVE_PATH up ${unity_dir} ${CMAKE_SOURCE_DIR})
   string(REGEX REPLACE "/$" "" up "${up}")
   set(units)
-  set(text "")
+  set(banner "// Generated: sources of ${target} compiled together.\n")
+  set(text "${banner}")
   set(in_batch 0)
   set(index 0)
   foreach(abs ${batched})
@@ -135,7 +136,7 @@ function(project_unity target)
       math(EXPR index "${index} + 1")
       file(CONFIGURE OUTPUT ${unity_dir}/unity_${index}.cpp CONTENT "${text}")
       list(APPEND units ${unity_dir}/unity_${index}.cpp)
-      set(text "")
+      set(text "${banner}")
       set(in_batch 0)
     endif()
   endforeach()
@@ -146,9 +147,15 @@ function(project_unity target)
   endif()
   set_property(TARGET ${target} PROPERTY PROJECT_UNITY_ORIGINAL_SOURCES ${sources})
   set_property(TARGET ${target} PROPERTY SOURCES ${kept} ${units})
-  # The batch folder's way back to the root maps to nothing (the later map
-  # wins), so a batched source is named from the root like any other.
-  target_compile_options(${target} PRIVATE -ffile-prefix-map=${unity_dir}/${up}/=)
+  # The batch folder's way back to the root maps to what a source outside a
+  # batch is named by (the later map wins): from the root for an absolute
+  # path, from the build folder for the relative one the compiler cache
+  # hands the compiler.
+  file(RELATIVE_PATH from_build ${CMAKE_BINARY_DIR} ${unity_dir})
+  file(RELATIVE_PATH root_from_build ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR})
+  string(REGEX REPLACE "/$" "" root_from_build "${root_from_build}")
+  target_compile_options(${target} PRIVATE -ffile-prefix-map=${unity_dir}/${up}/=
+                                           -ffile-prefix-map=${from_build}/${up}/=${root_from_build}/)
   # gcc takes a class of a batched source for one of a header, where a base
   # or member from an anonymous namespace draws a warning.
   target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
