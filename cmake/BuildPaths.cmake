@@ -40,5 +40,8 @@ $<JOIN:${entries},$<SEMICOLON>\n>$<SEMICOLON>
 $<JOIN:${entries},$<SEMICOLON>\n>$<SEMICOLON>
 ")
   target_sources(${target} PRIVATE ${dir}/BuildPaths.cpp)
+  # It defines strings only: loading a test program's precompiled header
+  # would be most of its compile.
+  set_source_files_properties(${dir}/BuildPaths.cpp PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
   target_compile_options(${target} PRIVATE "SHELL:-include ${dir}/BuildPaths.h")
 endfunction()

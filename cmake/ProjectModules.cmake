@@ -19,6 +19,18 @@ file(MAKE_DIRECTORY ${STAGE_DESKTOP} "${STAGE_INSTRUMENT_PROGRAM}"
      "${STAGE_INSTRUMENT}/Hard Disk/Data" "${STAGE_INSTRUMENT}/Removable Disk"
      ${STAGE_TOOLS})
 
+# Collects a target into the global list LIST and, with the first one, has
+# FUNCTION called once at the end of the top-level directory, when every
+# target is complete.
+function(project_collect_at_end list target function)
+  set_property(GLOBAL APPEND PROPERTY ${list} ${target})
+  get_property(armed GLOBAL PROPERTY ${list}_ARMED)
+  if(NOT armed)
+    set_property(GLOBAL PROPERTY ${list}_ARMED ON)
+    cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL ${function})
+  endif()
+endfunction()
+
 # A shared library of the platform stand-ins: these play the system's own
 # libraries, so their API keeps default visibility. Like those they stay
 # loaded to the end of the process (nodelete): their process-wide state (the
@@ -33,6 +45,7 @@ function(project_platform_library name)
   set_target_properties(${name} PROPERTIES
     LIBRARY_OUTPUT_DIRECTORY ${PROJECT_PLATFORM_LIB_DIR})
   project_defer_header_check(${name})
+  project_defer_unity(${name})
 endfunction()
 
 # A static library of product code compiled into deliverables.
@@ -44,6 +57,7 @@ function(project_static_library name)
   set_target_properties(${name} PROPERTIES
     CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
   project_defer_header_check(${name})
+  project_defer_unity(${name})
 endfunction()
 
 # A loadable module ("x.dll" on the original platform, x.so here): hidden
@@ -65,6 +79,7 @@ function(project_module name)
     set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY "${A_STAGE}")
   endif()
   project_defer_header_check(${name})
+  project_defer_unity(${name})
 endfunction()
 
 # A program; STAGE names the folder of the installed layout it goes to.
@@ -81,6 +96,7 @@ function(project_program name)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${A_STAGE}")
   endif()
   project_defer_header_check(${name})
+  project_defer_unity(${name})
 endfunction()
 
 # The folders beside the tree that some tests read (other makers' traces, the
@@ -148,6 +164,7 @@ function(project_gtest name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   project_test_code_options(${name})
   project_test_framework_pch(${name})
+  project_defer_unity(${name})
   if(A_DEPENDS)
     add_dependencies(${name} ${A_DEPENDS})
   endif()
