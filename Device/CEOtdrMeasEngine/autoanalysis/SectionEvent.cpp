@@ -171,10 +171,13 @@ TAutoEvent* TAutoAnalyzer::BuildSectionEvent(TAutoEvent* prev, int32_t s, int32_
     }
   }
   const float perPoint = b > start ? (la - lb) / static_cast<float>(b - start) : 0.0f;
-  if (perPoint < 0 && L(b) > lb)
+  // The line ends a point earlier when its last point already leaves it;
+  // its end level moves back along it: left at the old end's level, the
+  // line ended one point's fibre loss low and the event's loss read so.
+  if ((perPoint < 0 && L(b) > lb) || (perPoint > 0 && L(b) < lb)) {
     --b;
-  else if (perPoint > 0 && L(b) < lb)
-    --b;
+    lb += perPoint;
+  }
   if ((b - j) * (std::fabs(dev) - 0.25) * step > PolarLevel / 3 && w <= hint - s)
     start = FitSectionToSlope(d, s, s, b, step, la, lb, dev);
   start = std::min(start, b - 1);

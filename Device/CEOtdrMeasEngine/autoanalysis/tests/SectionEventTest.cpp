@@ -2,6 +2,7 @@
 // correction of the previous record.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -113,4 +114,27 @@ TEST_F(SectionEvent, AShortStretchGoesStraightToTheRecord)
   std::unique_ptr<TAutoEvent> r(an_.BuildSectionEvent(nullptr, 100, 110, 5, 0.004f, -1, 'r'));
   EXPECT_NEAR(r->StartDist, PointToDistanceNoOffset(*trace_, 100), 1e-12);
   EXPECT_NEAR(r->EventDist, PointToDistanceNoOffset(*trace_, 110), 1e-12);
+}
+
+// A line whose last point already lies below it ends a point earlier, and
+// its end level is the line's level there: left at the old end's level, the
+// line fell a point's fibre loss too far and every loss read behind it came
+// out that much low.
+TEST_F(SectionEvent, ALineMovedBackEndsOnItsOwnLevel)
+{
+  const float slope = 0.004f;
+  std::vector<float> v = Line(3000, -10, slope);
+  // A splice's fall of 0.5 dB over the pulse's 10 points from point 1500 on.
+  for (size_t i = 1500; i < v.size(); ++i)
+    v[i] -= 0.05f * static_cast<float>(std::min<size_t>(i - 1499, 10));
+  // The receiver's response: the fall shows a little on the point before.
+  v[1499] -= 0.002f;
+  Bind(v);
+  std::unique_ptr<TAutoEvent> r(an_.BuildSectionEvent(nullptr, 100, 1500, 10, slope, -1, 'S'));
+  const double endPoint = DistanceToPointNoOffset(*trace_, r->LeadEndDist);
+  const double startPoint = DistanceToPointNoOffset(*trace_, r->StartDist);
+  ASSERT_GT(endPoint - startPoint, 500);
+  // Every level on the fibre lies on the line -10 - slope x i.
+  EXPECT_NEAR(r->LeadEndLevel, -10 - slope * endPoint, 2e-4) << endPoint;
+  EXPECT_NEAR(r->StartLevel, -10 - slope * startPoint, 2e-4) << startPoint;
 }
