@@ -55,6 +55,7 @@ void TAutoAnalyzer::AnalyseTrace(TSorData* trace, const TTH* thresholds)
   RebuildEventLinks(*trace);
   trace->KeyEvents->Renumber();
   CalcAllEvents(*trace, *trace->KeyEvents);
+  ShareTailStepLosses();
   CodeEndOnFinalLoss();
   ReleaseLinearPoints(*trace);
 }

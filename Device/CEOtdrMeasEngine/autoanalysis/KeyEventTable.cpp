@@ -63,14 +63,32 @@ constexpr int32_t SectionPoints = 8;
 // response (its step, its reflection and any recovery of the receiver)
 // has settled onto the fibre, and ends before the next event's leading
 // edge, so that neither line crosses an event.
-void HoldSectionMarkers(TSorData& d, TSorBlockKeyEvents& k, const std::vector<double>& tailSteps)
+// The pulse in points, 0 without a point spacing.
+int32_t PulsePointsOf(const TSorData& d)
+{
+  const double spacing = GetPointSpacingOfGroup(*d.FixedParameters, 0);
+  return spacing > 0 ? TruncHeld(std::ceil(PulseAt(d, 0) / spacing)) : 0;
+}
+
+// The step found in a tail at the key event on point xp, or none.
+const TAutoAnalyzer::TailStep* TailStepAt(const TSorData& d, const std::vector<TAutoAnalyzer::TailStep>& tailSteps,
+                                          int32_t xp, int32_t pulse)
+{
+  const auto at = std::find_if(tailSteps.begin(), tailSteps.end(), [&](const TAutoAnalyzer::TailStep& step) {
+    const int32_t p = TruncHeld(d.TimeToPoint(DistanceToTimeNoOffset(d, step.Dist)));
+    return std::abs(std::clamp(p, 0, std::max(GetPointCount(d) - 1, 0)) - xp) <= 2 * pulse + 1;
+  });
+  return at != tailSteps.end() ? &*at : nullptr;
+}
+
+void HoldSectionMarkers(TSorData& d, TSorBlockKeyEvents& k, const std::vector<TAutoAnalyzer::TailStep>& tailSteps)
 {
   const TSorBlockFixedParameters& fp = *d.FixedParameters;
   const double spacing = GetPointSpacingOfGroup(fp, 0);
   const int32_t points = GetPointCount(d);
   if (spacing <= 0 || points < 2)
     return;
-  const int32_t pulse = TruncHeld(std::ceil(PulseAt(d, 0) / spacing));
+  const int32_t pulse = PulsePointsOf(d);
   const auto point = [&](double t) { return std::clamp(TruncHeld(d.TimeToPoint(t)), 0, points - 1); };
   const auto time = [&](int32_t i) { return TruncHeld(d.PointToTime(i)); };
   for (int32_t i = 0; i + 1 < k.Events.Count(); ++i) {
@@ -106,9 +124,7 @@ void HoldSectionMarkers(TSorData& d, TSorBlockKeyEvents& k, const std::vector<do
     // it is the fibre's behind the step (the two measure together), the
     // step's line before it the stretch of tail just in front of it.
     const int32_t xp = point(x.EPT);
-    const bool inTail = std::any_of(tailSteps.begin(), tailSteps.end(), [&](double km) {
-      return std::abs(point(DistanceToTimeNoOffset(d, km)) - xp) <= 2 * pulse + 1;
-    });
+    const bool inTail = TailStepAt(d, tailSteps, xp, pulse) != nullptr;
     if (inTail && i + 2 < k.Events.Count()) {
       const int32_t a2 = xp + pulse + 2;
       const int32_t b2 = point(k.Events.At(i + 2)->EPT) - 2;
@@ -284,6 +300,27 @@ void TAutoAnalyzer::CodeEndOnFinalLoss()
   if (second != 'E' && second != 'O')
     return;
   SetEventCodeChar(end, 1, end.ReadLoss >= std::lround(Thresholds.THEnd * 1000.0) ? 'E' : 'O');
+}
+
+void TAutoAnalyzer::ShareTailStepLosses()
+{
+  if (Trace == nullptr || TailSteps.empty())
+    return;
+  const TSorData& d = *Trace;
+  TSorBlockKeyEvents& k = *Trace->KeyEvents;
+  const int32_t pulse = PulsePointsOf(d);
+  const int32_t points = GetPointCount(d);
+  for (int32_t i = 0; i + 2 < k.Events.Count(); ++i) {
+    TSorBlockKeyEvents1E& e = *k.Events.At(i);
+    TSorBlockKeyEvents1E& x = *k.Events.At(i + 1);
+    const int32_t xp = std::clamp(TruncHeld(d.TimeToPoint(x.EPT)), 0, std::max(points - 1, 0));
+    const TailStep* step = TailStepAt(d, TailSteps, xp, pulse);
+    // Only where the event before was measured behind the step.
+    if (step == nullptr || e.ML2 <= x.EPT)
+      continue;
+    SetLoss(e, GetLoss(e) - step->Loss);
+    SetLoss(x, step->Loss);
+  }
 }
 
 void RecalcKeyEventLoss(TSorData& trace, TSorBlockKeyEvents1E& event)

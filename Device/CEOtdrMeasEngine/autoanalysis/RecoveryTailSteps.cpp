@@ -162,7 +162,7 @@ void TAutoAnalyzer::FindStepsInTails()
       ++i;
       continue;
     }
-    TailSteps.push_back(InsertStepBefore(i, std::max(from, at - w), at, step, at + pulse + 2).EventDist);
+    TailSteps.push_back({InsertStepBefore(i, std::max(from, at - w), at, step, at + pulse + 2).EventDist, step});
     // The tail before the new event is looked at again.
   }
 }

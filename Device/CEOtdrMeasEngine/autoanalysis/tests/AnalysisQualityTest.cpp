@@ -394,6 +394,37 @@ TEST(AnalysisQuality, ALongPulseStepIsPlacedWithTheLinesBesideIt)
   }
 }
 
+// A splice inside the recovery tail of a saturated connector: the trace
+// settles onto the fibre only behind it, so the connector is measured with
+// the splice, and the splice against the tail before it. The table showed
+// the connector with both losses and the splice with the tail's fall on
+// top (0.6 and 0.5 dB for 0.4 and 0.2; 0.7 and 0.22 for 0.5 and 0.2); the
+// splice now keeps its loss measured under the tail and the connector the
+// rest.
+TEST(AnalysisQuality, ASpliceInARecoveryTailAndTheConnectorBeforeItEachShowTheirOwnLoss)
+{
+  const struct {
+    const char* link;
+    bool own;
+    std::vector<uint64_t> seeds;
+  } cases[] = {
+      {"m20-1550-30ns-saturated", false, {1, 2, 3, 4, 5}},
+      {"f17-1310-10ns-saturated-conn", true, {1, 2, 3, 4, 5}},
+  };
+  // The fixed path's 0.05 dB threshold shows the splice at every seed.
+  for (const auto& c : cases)
+    for (const TraceScore& s : ScoreOneLink(c.link, c.own, c.seeds, {AnalysisPath::Fixed})) {
+      SCOPED_TRACE(std::string(c.link) + " " + PathName(s.path) + " seed " + std::to_string(s.seed));
+      int32_t measured = 0;
+      for (const EventScore& e : s.events)
+        if ((e.ref.kind == "connector" || e.ref.kind == "splice") && e.found >= 0) {
+          EXPECT_LT(std::fabs(e.lossErrorDb), 0.05) << e.ref.kind << " at " << e.ref.positionM;
+          ++measured;
+        }
+      EXPECT_EQ(measured, 2);
+    }
+}
+
 // The floor read over the last points, after the end: with more of them
 // below zero than above, the window is carried back until the signs
 // balance, which in plain noise may wander thousands of points, up to the

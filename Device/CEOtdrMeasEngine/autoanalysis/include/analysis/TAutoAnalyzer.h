@@ -32,9 +32,14 @@ public:
   TSorData* Trace = nullptr;  // not owned
   TTH Thresholds;
   TQdArray<TAutoEvent> Events;  // owned candidates, one per event
-  // Where the detection found steps inside an event's recovery tail (km):
-  // the key-event table measures them against the tail before them.
-  std::vector<double> TailSteps;
+  // A step the detection found inside an event's recovery tail: where (km)
+  // and its loss, measured on the backscatter under the tail. The key-event
+  // table measures the event before it and the step together.
+  struct TailStep {
+    double Dist = 0;
+    double Loss = 0;
+  };
+  std::vector<TailStep> TailSteps;
 
   // Summary values and working values set by the detection.
   int32_t PointCount = 0;
@@ -247,6 +252,10 @@ public:
   // The end's 'E' or 'O' from its loss once recomputed: the record's loss
   // before it may lie far below what the end really loses.
   void CodeEndOnFinalLoss();
+  // A step inside the tail of the event before it has no line of fibre
+  // between the two: the event before was measured with the step, so the
+  // step takes its own loss from the detection and the event before the rest.
+  void ShareTailStepLosses();
   void ClassifyEvent(TSorBlockKeyEvents1E& keyEvent, double peakLevel, double baseLevel, char kind);
   void AnalyseTrace(TSorData* trace, const TTH* thresholds);
   void AnalyseWithTraceThresholds(TSorData* trace);
