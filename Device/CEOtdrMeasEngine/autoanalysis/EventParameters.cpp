@@ -298,7 +298,13 @@ void CalcEventLoss(TSorData& trace, TSorBlockKeyEvents1E& e)
   // A drop beyond the level range of the points that the lines and the event
   // cover is no step of the trace: a line fitted inside an event's own
   // response and carried far out to the event. Such a loss is not measured.
-  if (!(std::fabs(l) <= CoveredLevelRange(trace, e, toFloor ? &bb : nullptr)))
+  // A gainer's two lines meet that range's bottom and top at the event, so
+  // its drop passes the range by what the lines fall over the gap to the
+  // event; that much is allowed while it stays within the range itself.
+  const double range = CoveredLevelRange(trace, e, toFloor ? &bb : nullptr);
+  const double carried =
+      std::fabs(sa * (e.EPT - static_cast<double>(e.ML1)) - sb * (e.EPT - static_cast<double>(e.ML2)));
+  if (!(std::fabs(l) <= range || (carried <= range && std::fabs(l) <= range + carried)))
     l = 0;
   SetLoss(e, l);
   if (e.ReadLoss >= 32767)

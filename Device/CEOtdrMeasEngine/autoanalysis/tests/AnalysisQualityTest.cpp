@@ -425,6 +425,24 @@ TEST(AnalysisQuality, ASpliceInARecoveryTailAndTheConnectorBeforeItEachShowTheir
     }
 }
 
+// A gainer's two lines meet the top and the bottom of the points around it
+// at the event, so its drop passes their level range by what the lines
+// fall over the gap: the guard against lines carried far out took it for
+// no step, and at seeds 2, 3 and 5 the -0.55 dB gainer was shown as a
+// reflection of -65 dB losing nothing.
+TEST(AnalysisQuality, AGainerKeepsItsGain)
+{
+  for (const TraceScore& s : ScoreOneLink("m30-1310-100ns-gainer", false, {1, 2, 3, 4, 5})) {
+    SCOPED_TRACE(std::string(PathName(s.path)) + " seed " + std::to_string(s.seed));
+    for (const EventScore& e : s.events)
+      if (e.ref.stepDb < 0) {
+        ASSERT_GE(e.found, 0);
+        EXPECT_LT(std::fabs(e.lossErrorDb), 0.05);
+        EXPECT_EQ(s.found[static_cast<size_t>(e.found)].code, '0');
+      }
+  }
+}
+
 // The floor read over the last points, after the end: with more of them
 // below zero than above, the window is carried back until the signs
 // balance, which in plain noise may wander thousands of points, up to the
