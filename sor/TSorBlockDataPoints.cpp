@@ -54,7 +54,7 @@ void LevelsOfSamples(const uint16_t* points, size_t n, int32_t sf, float* out)
 
 TSorBlockDataPoints::TSorBlockDataPoints() : TSorBlock("DataPts", 200) { Groups.Add(new TSorBlockDataPoints1SF()); }
 
-TSorBlockDataPoints::~TSorBlockDataPoints() { BeforeLevelsChange(); }
+TSorBlockDataPoints::~TSorBlockDataPoints() { BeforeLevelsChange(false); }
 
 void TSorBlockDataPoints::AddDependent(std::shared_ptr<SorLinearPointsSource> source)
 {
@@ -63,12 +63,13 @@ void TSorBlockDataPoints::AddDependent(std::shared_ptr<SorLinearPointsSource> so
   dependent_ = std::move(source);
 }
 
-void TSorBlockDataPoints::BeforeLevelsChange()
+void TSorBlockDataPoints::BeforeLevelsChange(bool samplesStay)
 {
   if (!dependent_)
     return;
   const std::shared_ptr<SorLinearPointsSource> dependent = std::move(dependent_);
-  dependent->BeforeLevelsChange();
+  TSorBlockDataPoints1SF* first = FirstGroup();
+  dependent->BeforeLevelsChange(first != nullptr ? &first->Points : nullptr, samplesStay);
 }
 
 int32_t TSorBlockDataPoints::GetPointsCount() const
@@ -81,7 +82,7 @@ void TSorBlockDataPoints::ReadBody(TSorFile& stream)
 {
   if (!ReadHeader(stream))
     return;
-  BeforeLevelsChange();
+  BeforeLevelsChange(false);
   int32_t tndp = 0;
   int16_t tsf = 0;
   stream.ReadI32(tndp);
@@ -251,6 +252,7 @@ uint16_t TSorBlockDataPoints::SetRawLevel(int32_t i, double level)
   TSorBlockDataPoints1SF* first = FirstGroup();
   if (first == nullptr || i < 0 || i >= first->Count())
     return 0;
+  BeforeLevelsChange();
   // A sample v stands for -v x SF x 1e-6 dB.
   const double raw = -level / first->SF * 1000000;
   uint16_t value = 0;
@@ -292,7 +294,7 @@ void TSorBlockDataPoints::Assign(const TSorBlockDataPoints* source)
 {
   if (source == nullptr || source == this)
     return;
-  BeforeLevelsChange();
+  BeforeLevelsChange(false);
   RevisionNo = source->RevisionNo;
   TraceKind = source->TraceKind;
   Groups.Clear();

@@ -135,12 +135,15 @@ TEST(SorLinearPoints, CopiesAndExplicitBuildsHoldThePoints)
   for (int32_t i = 0; i < 300; ++i)
     EXPECT_EQ(Bits(copied[static_cast<size_t>(i)]), Bits(ExpectedLinear(trace, i))) << i;
 
-  // BuildLinearPoints builds at once, from the levels as they stand.
+  // BuildLinearPoints makes them at once, from the levels as they stand:
+  // a later change of those levels does not reach them.
   trace.DataPoints->SetLevel(5, -2.0);
   EXPECT_EQ(trace.BuildLinearPoints(), 300);
   TEmbData1E* item = trace.EmbData->FindItem("LINF");
+  const float atBuild = ExpectedLinear(trace, 5);
+  trace.DataPoints->SetLevel(5, -4.0);
   EXPECT_FALSE(item->HasPendingLinearPoints());
-  EXPECT_EQ(Bits(item->GetLinearPoints()[5]), Bits(ExpectedLinear(trace, 5)));
+  EXPECT_EQ(Bits(item->GetLinearPoints()[5]), Bits(atBuild));
 
   // Filling the points by hand drops what waited.
   TSorData filled;
@@ -199,7 +202,7 @@ TEST(SorLinearPoints, CopiesLeaveWaitingPointsWaiting)
   // Built points are copied as they are.
   TSorData built;
   ASSERT_EQ(SorTestRead(built, file), SorStatusOk);
-  built.BuildLinearPoints();
+  built.EmbData->FindItem("LINF")->ReadLinearPoints();
   TSorData copyOfBuilt;
   copyOfBuilt.Assign(&built);
   EXPECT_FALSE(copyOfBuilt.EmbData->FindItem("LINF")->HasPendingLinearPoints());
