@@ -185,7 +185,7 @@ int32_t TSorData::BuildLinearPoints()
 {
   const int32_t n = DeferLinearPoints();
   if (TEmbData1E* item = EmbData->FindItem("LINF"); item != nullptr && item->HasPendingLinearPoints())
-    item->LinearPointsView();
+    item->ReadLinearPoints();
   return n;
 }
 

@@ -79,9 +79,9 @@ TEST(SorLinearPointsView, SamplesReadThroughTheTableGiveTheBuiltPoints)
   }
 }
 
-// Levels that are not their samples', or fewer levels than samples: the
-// view reads an array built as before, the points beyond the levels the
-// level outside the curve.
+// Levels that are not their samples' (set past the block), or fewer levels
+// than samples: the view reads an array built as before, the points beyond
+// the levels the level outside the curve.
 TEST(SorLinearPointsView, OtherLevelsAreReadFromBuiltPoints)
 {
   const auto file = SorTestStandardFile(200, 300);
@@ -90,7 +90,6 @@ TEST(SorLinearPointsView, OtherLevelsAreReadFromBuiltPoints)
   TSorData byHand;
   ASSERT_EQ(SorTestRead(byHand, file), SorStatusOk);
   byHand.DataPoints->Levels[7] = -1.2345f;
-  byHand.BuildLinearPoints();
   const TEmbData1E* item = byHand.EmbData->FindItem("LINF");
   const SorLinearPointsView view = item->LinearPointsView();
   EXPECT_FALSE(view.ReadsSamples());
@@ -101,7 +100,6 @@ TEST(SorLinearPointsView, OtherLevelsAreReadFromBuiltPoints)
   TSorData shortLevels;
   ASSERT_EQ(SorTestRead(shortLevels, file), SorStatusOk);
   shortLevels.DataPoints->Levels.resize(250);
-  shortLevels.BuildLinearPoints();
   const SorLinearPointsView cut = shortLevels.EmbData->FindItem("LINF")->LinearPointsView();
   EXPECT_FALSE(cut.ReadsSamples());
   expected = asRead;

@@ -101,8 +101,8 @@ public:
   void ApplyUserOffset();
   // Adds shift to every event, marker and landmark position.
   void ShiftPositions(int32_t shift);
-  // The in-memory "LINF" item of the linear levels, ready to be read now
-  // (built, unless read from the samples); the point count.
+  // The in-memory "LINF" item of the linear levels, built now; the point
+  // count.
   int32_t BuildLinearPoints();
   // The "LINF" points are not held until next asked for: those tied to
   // unchanged levels, and those that are bit for bit what the saved
