@@ -71,8 +71,14 @@ bool SorLinearPointsSource::Gives(const SorLinearPointsView& points) const
   for (int32_t first = 0; first < count_; first += Piece) {
     const int32_t n = std::min(Piece, count_ - first);
     ValuesOf(values, first, n, piece);
-    points.CopyTo(first, n, given);
-    if (std::memcmp(piece, given, static_cast<size_t>(n) * sizeof(float)) != 0)
+    const float* array = points.Array();
+    if (array != nullptr) {
+      array += first;
+    } else {
+      points.CopyTo(first, n, given);
+      array = given;
+    }
+    if (std::memcmp(piece, array, static_cast<size_t>(n) * sizeof(float)) != 0)
       return false;
   }
   return true;

@@ -25,6 +25,8 @@ public:
   float operator[](size_t i) const { return samples_ != nullptr ? values_[samples_[i]] : values_[i]; }
   // Whether the points are read from samples (no array of their own).
   bool ReadsSamples() const { return samples_ != nullptr; }
+  // The array of the points; null when they are read from samples.
+  const float* Array() const { return samples_ != nullptr ? nullptr : values_; }
   // Points first .. first + n - 1 into out.
   void CopyTo(int32_t first, int32_t n, float* out) const
   {

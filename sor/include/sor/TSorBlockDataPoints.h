@@ -90,8 +90,14 @@ public:
 private:
   void StoreLevel(int32_t i, float level);
   // Builds what waits on the levels as they stand now, or leaves it the
-  // samples; samplesStay is false when the groups are about to go.
-  void BeforeLevelsChange(bool samplesStay = true);
+  // samples; samplesStay is false when the groups are about to go. Inline:
+  // every point set asks, and mostly nothing waits.
+  void BeforeLevelsChange(bool samplesStay = true)
+  {
+    if (dependent_)
+      LeaveLevels(samplesStay);
+  }
+  void LeaveLevels(bool samplesStay);
 
   std::shared_ptr<SorLinearPointsSource> dependent_;
 };
