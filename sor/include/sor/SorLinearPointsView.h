@@ -3,7 +3,10 @@
 // themselves. A view holds no copy; it stays valid while the item that
 // handed it out keeps its points, that is until they are set, handed out
 // to be written, freed or released. The samples a view reads are never
-// changed under it: a change of the trace's levels leaves them to the item.
+// changed under it by the data-points block's operations: a change of the
+// trace's levels leaves them to the item. Samples written or resized past
+// those operations are not seen, as for built points; a resize leaves the
+// view dangling.
 #pragma once
 
 #include <cstddef>
