@@ -18,24 +18,67 @@ void SorLinearPointsSource::Build()
   if (item_ == nullptr || built_)
     return;
   std::vector<float> linear(static_cast<size_t>(count_ > 0 ? count_ : 0));
-  const SorPointLinearValues values(*points_, floor_, belowFloorFactor_);
-  ValuesOf(values, 0, static_cast<int32_t>(linear.size()), linear.data());
+  if (KeepsSamples()) {
+    SorLinearPointsView(kept_.data(), values_, count_).CopyTo(0, count_, linear.data());
+  } else {
+    const SorPointLinearValues values(*points_, floor_, belowFloorFactor_);
+    ValuesOf(values, 0, static_cast<int32_t>(linear.size()), linear.data());
+  }
   item_->TakeBuiltLinearPoints(std::move(linear));
   built_ = true;
 }
 
-bool SorLinearPointsSource::Gives(const std::vector<float>& points) const
+bool SorLinearPointsSource::ReadsSamples()
 {
-  if (points_ == nullptr || points.size() != static_cast<size_t>(count_ > 0 ? count_ : 0))
+  if (check_ == SampleCheck::Unchecked && points_ != nullptr) {
+    check_ = SampleCheck::Unusable;
+    const TSorBlockDataPoints1SF* group = points_->FirstGroup();
+    const size_t n = static_cast<size_t>(count_);
+    if (group != nullptr && group->Points.size() == n && points_->Levels.size() >= n) {
+      auto table =
+          SorLinearTable::Of({group->SF, points_->TraceKind == SorTraceTemperature, floor_, belowFloorFactor_});
+      values_ = table->FloatValuesIfLevels(group->Points.data(), points_->Levels.data(), n);
+      if (values_ != nullptr) {
+        table_ = std::move(table);
+        check_ = SampleCheck::Usable;
+      }
+    }
+  }
+  return check_ == SampleCheck::Usable;
+}
+
+const uint16_t* SorLinearPointsSource::Samples() const
+{
+  return points_ != nullptr ? points_->FirstGroup()->Points.data() : kept_.data();
+}
+
+SorLinearPointsView SorLinearPointsSource::View()
+{
+  if (item_ == nullptr || built_ || !ReadsSamples())
+    return {};
+  return {Samples(), values_, count_};
+}
+
+bool SorLinearPointsSource::Gives(const SorLinearPointsView& points) const
+{
+  if (points_ == nullptr || points.size() != (count_ > 0 ? count_ : 0))
     return false;
   // In pieces, so that the check holds no second copy.
   const SorPointLinearValues values(*points_, floor_, belowFloorFactor_);
   constexpr int32_t Piece = 4096;
   float piece[Piece];
+  float given[Piece];
   for (int32_t first = 0; first < count_; first += Piece) {
     const int32_t n = std::min(Piece, count_ - first);
     ValuesOf(values, first, n, piece);
-    if (std::memcmp(piece, points.data() + first, static_cast<size_t>(n) * sizeof(float)) != 0)
+    const float* array = points.Array();
+    if (array != nullptr) {
+      array += first;
+    } else {
+      points.CopyTo(first, n, given);
+      array = given;
+    }
+    if (std::memcmp(piece, array, static_cast<size_t>(n) * sizeof(float)) != 0)
       return false;
   }
   return true;
@@ -55,8 +98,19 @@ void SorLinearPointsSource::ValuesOf(const SorPointLinearValues& values, int32_t
     out[k] = static_cast<float>(values.At(first + k, static_cast<double>(points_->GetLevel(first + k))));
 }
 
-void SorLinearPointsSource::BeforeLevelsChange()
+void SorLinearPointsSource::BeforeLevelsChange(std::vector<uint16_t>* samples, bool samplesStay)
 {
+  if (item_ != nullptr && !built_ && points_ != nullptr && samples != nullptr && ReadsSamples()) {
+    // Views handed out read this buffer: it stays as it is, with the item.
+    if (samplesStay) {
+      kept_ = *samples;
+      kept_.swap(*samples);
+    } else {
+      kept_ = std::move(*samples);
+    }
+    points_ = nullptr;
+    return;
+  }
   Build();
   Detach();
 }
@@ -65,13 +119,16 @@ void SorLinearPointsSource::Detach()
 {
   item_ = nullptr;
   points_ = nullptr;
+  std::vector<uint16_t>().swap(kept_);
 }
 
 bool SorLinearPointsSource::Release()
 {
+  if (item_ == nullptr || points_ == nullptr || !built_)
+    return false;
   // Levels changed without the block's operations are not seen: the
   // points go only when building them again gives them bit for bit.
-  if (item_ == nullptr || !built_ || !Gives(item_->linear_))
+  if (!Gives({item_->linear_.data(), static_cast<int32_t>(item_->linear_.size())}))
     return false;
   item_->DropBuiltLinearPoints();
   built_ = false;

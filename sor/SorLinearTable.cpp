@@ -71,6 +71,26 @@ double SorLinearTable::Fill(uint16_t v) const
   return value;
 }
 
+void SorLinearTable::FillFloats(uint32_t run) const
+{
+  std::lock_guard lock(floatsMutex_);
+  if (floatsReady_[run].load(std::memory_order_relaxed))
+    return;
+  for (uint32_t v = run * FloatRun; v < (run + 1) * FloatRun; ++v)
+    floats_[v] = static_cast<float>(Value(static_cast<uint16_t>(v)));
+  floatsReady_[run].store(true, std::memory_order_release);
+}
+
+const float* SorLinearTable::FloatValuesIfLevels(const uint16_t* samples, const float* levels, size_t n) const
+{
+  for (size_t i = 0; i < n; ++i) {
+    const float fromSample = Level(samples[i]);
+    if (std::memcmp(&fromSample, &levels[i], sizeof fromSample) != 0)
+      return nullptr;
+  }
+  return FloatValuesFor(samples, n);
+}
+
 SorPointLinearValues::SorPointLinearValues(const TSorBlockDataPoints& points, double floor, int32_t belowFloorFactor)
 {
   const TSorBlockDataPoints1SF* first = points.FirstGroup();

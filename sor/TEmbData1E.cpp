@@ -52,6 +52,15 @@ void TEmbData1E::BuildPendingLinearPoints() const
     linearSource_->Build();
 }
 
+SorLinearPointsView TEmbData1E::LinearPointsView() const
+{
+  if (linearSource_)
+    if (const SorLinearPointsView view = linearSource_->View(); !view.empty())
+      return view;
+  BuildPendingLinearPoints();
+  return {linear_.data(), static_cast<int32_t>(linear_.size())};
+}
+
 void TEmbData1E::DropLinearPointsSource()
 {
   if (linearSource_)
@@ -211,8 +220,13 @@ void TEmbData1E::Assign(const TEmbData1E* source, const TSorBlockDataPoints* cop
       copiedTo->AddDependent(std::move(deferred));
       break;
     }
-    source->BuildPendingLinearPoints();
-    linear_ = source->linear_;
+    if (const SorLinearPointsView view = source->LinearPointsView(); view.ReadsSamples()) {
+      // Built here only: the source goes on reading its samples.
+      linear_.resize(static_cast<size_t>(view.size()));
+      view.CopyTo(0, view.size(), linear_.data());
+    } else {
+      linear_ = source->linear_;
+    }
     kind_ = DataLinearPoints;
     DataSize = source->DataSize;
     break;

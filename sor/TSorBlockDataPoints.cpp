@@ -50,11 +50,26 @@ void LevelsOfSamples(const uint16_t* points, size_t n, int32_t sf, float* out)
     out[i] = SorLevelOfSample(points[i], sf, Temperature);
 }
 
+// The sample of a level into point i of group: trunc(-level / SF x 1e6),
+// held to 0..65535.
+uint16_t WriteSample(TSorBlockDataPoints1SF& group, int32_t i, double level)
+{
+  // A sample v stands for -v x SF x 1e-6 dB.
+  const double raw = -level / group.SF * 1000000;
+  uint16_t value = 0;
+  if (raw >= 65535.0)
+    value = 65535;
+  else if (raw > 0)
+    value = static_cast<uint16_t>(raw);
+  group.Points[static_cast<size_t>(i)] = value;
+  return value;
+}
+
 }  // namespace
 
 TSorBlockDataPoints::TSorBlockDataPoints() : TSorBlock("DataPts", 200) { Groups.Add(new TSorBlockDataPoints1SF()); }
 
-TSorBlockDataPoints::~TSorBlockDataPoints() { BeforeLevelsChange(); }
+TSorBlockDataPoints::~TSorBlockDataPoints() { BeforeLevelsChange(false); }
 
 void TSorBlockDataPoints::AddDependent(std::shared_ptr<SorLinearPointsSource> source)
 {
@@ -63,12 +78,11 @@ void TSorBlockDataPoints::AddDependent(std::shared_ptr<SorLinearPointsSource> so
   dependent_ = std::move(source);
 }
 
-void TSorBlockDataPoints::BeforeLevelsChange()
+void TSorBlockDataPoints::LeaveLevels(bool samplesStay)
 {
-  if (!dependent_)
-    return;
   const std::shared_ptr<SorLinearPointsSource> dependent = std::move(dependent_);
-  dependent->BeforeLevelsChange();
+  TSorBlockDataPoints1SF* first = FirstGroup();
+  dependent->BeforeLevelsChange(first != nullptr ? &first->Points : nullptr, samplesStay);
 }
 
 int32_t TSorBlockDataPoints::GetPointsCount() const
@@ -81,7 +95,7 @@ void TSorBlockDataPoints::ReadBody(TSorFile& stream)
 {
   if (!ReadHeader(stream))
     return;
-  BeforeLevelsChange();
+  BeforeLevelsChange(false);
   int32_t tndp = 0;
   int16_t tsf = 0;
   stream.ReadI32(tndp);
@@ -251,28 +265,29 @@ uint16_t TSorBlockDataPoints::SetRawLevel(int32_t i, double level)
   TSorBlockDataPoints1SF* first = FirstGroup();
   if (first == nullptr || i < 0 || i >= first->Count())
     return 0;
-  // A sample v stands for -v x SF x 1e-6 dB.
-  const double raw = -level / first->SF * 1000000;
-  uint16_t value = 0;
-  if (raw >= 65535.0)
-    value = 65535;
-  else if (raw > 0)
-    value = static_cast<uint16_t>(raw);
-  first->Points[static_cast<size_t>(i)] = value;
-  return value;
+  BeforeLevelsChange();
+  return WriteSample(*first, i, level);
 }
 
 uint16_t TSorBlockDataPoints::SetLevel(int32_t i, double level)
 {
   // The sample from the double level, the float vector from its rounding.
-  const uint16_t raw = SetRawLevel(i, level);
+  TSorBlockDataPoints1SF* first = FirstGroup();
+  if (first == nullptr || i < 0 || i >= first->Count())
+    return 0;
+  BeforeLevelsChange();
+  const uint16_t raw = WriteSample(*first, i, level);
   StoreLevel(i, static_cast<float>(level));
   return raw;
 }
 
 uint16_t TSorBlockDataPoints::SetLevelF(int32_t i, float level)
 {
-  const uint16_t raw = SetRawLevel(i, level);
+  TSorBlockDataPoints1SF* first = FirstGroup();
+  if (first == nullptr || i < 0 || i >= first->Count())
+    return 0;
+  BeforeLevelsChange();
+  const uint16_t raw = WriteSample(*first, i, level);
   StoreLevel(i, level);
   return raw;
 }
@@ -292,7 +307,7 @@ void TSorBlockDataPoints::Assign(const TSorBlockDataPoints* source)
 {
   if (source == nullptr || source == this)
     return;
-  BeforeLevelsChange();
+  BeforeLevelsChange(false);
   RevisionNo = source->RevisionNo;
   TraceKind = source->TraceKind;
   Groups.Clear();

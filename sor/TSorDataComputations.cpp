@@ -196,7 +196,9 @@ bool TSorData::ReleaseLinearPoints()
     return false;
   if (item->HasPendingLinearPoints() || item->ReleaseLinearPoints())
     return true;
-  const std::vector<float>& held = item->ReadLinearPoints();
+  // Points of the item's own (built, or samples kept when their levels
+  // changed) go when a block's levels give them alike.
+  const SorLinearPointsView held = item->LinearPointsView();
   for (TSorBlockDataPoints* points : {AltDataPoints.get(), DataPoints.get()}) {
     if (points == nullptr)
       continue;

@@ -111,11 +111,20 @@ void Measure(benchmark::State& state, size_t fileSize, bool keeps, Operation op)
     state.counters["held_x_file"] = static_cast<double>(held) / static_cast<double>(fileSize);
 }
 
+// Every point read once, as a use of them does.
+float SumOf(const SorLinearPointsView& points)
+{
+  float sum = 0;
+  for (int32_t i = 0; i < points.size(); ++i)
+    sum += points[static_cast<size_t>(i)];
+  return sum;
+}
+
 // How a read from memory gets the bytes, and what follows it.
 enum class MemoryRead {
   Copied,         // loaded into the stream, as the libraries that receive file bytes do
   InPlace,        // read where the caller holds them
-  WithLinearUse,  // in place, then the linear points asked for and let go, as the analysis does
+  WithLinearUse,  // in place, then every linear point read and let go, as the analysis does
 };
 
 template <MemoryRead How>
@@ -140,7 +149,7 @@ void ReadFromMemory(benchmark::State& state)
       if (linear == nullptr)
         state.SkipWithError("no linear points");
       else
-        benchmark::DoNotOptimize(linear->ReadLinearPoints().data());
+        benchmark::DoNotOptimize(SumOf(linear->LinearPointsView()));
       // Done with them, as the analysis is at its end: peak_x_file is the
       // trace with its points in use, held_x_file what it keeps after.
       trace.ReleaseLinearPoints();

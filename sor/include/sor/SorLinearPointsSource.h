@@ -6,13 +6,19 @@
 // or the block goes away, whichever comes first. Reading a trace thus costs
 // no linear conversion until someone uses the linear points, and while the
 // levels stay as they were, built points can be dropped again and rebuilt
-// alike, so that a trace need not hold them between uses.
+// alike, so that a trace need not hold them between uses. Where every level
+// is the one its sample gives, the points are read from the samples through
+// the scale's table (View) and never built: when such levels then change,
+// the samples as they stood are kept instead (half the size of the points).
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "sor/SorLinearPointsView.h"
+
+class SorLinearTable;
 class SorPointLinearValues;
 class TEmbData1E;
 class TSorBlockDataPoints;
@@ -29,17 +35,25 @@ public:
 
   // Fills the item's points while they wait; nothing after Detach.
   void Build();
-  // The block's levels are about to change or go: points that wait are
-  // built first, and from then on the item's points are its own.
-  void BeforeLevelsChange();
+  // The points read from the samples while they wait and every level is its
+  // sample's; empty otherwise (then they are built to be read).
+  SorLinearPointsView View();
+  // The block's levels are about to change or go: points read from its
+  // samples keep those samples (taken out of samples, the block's, when
+  // samplesStay is false, copied for the block otherwise); other points
+  // that wait are built first. From then on the item's points are its own.
+  void BeforeLevelsChange(std::vector<uint16_t>* samples, bool samplesStay);
   // Nothing is built any more: the item goes away or takes other data.
   void Detach();
   // Built points are dropped and wait again; false when there are none or
   // they are the item's own (their levels changed since).
   bool Release();
   // Whether building would give exactly points, bit for bit.
-  bool Gives(const std::vector<float>& points) const;
-  bool IsWaiting() const { return item_ != nullptr && !built_; }
+  bool Gives(const SorLinearPointsView& points) const;
+  // Whether the points wait to be built from the block's levels.
+  bool IsWaiting() const { return item_ != nullptr && points_ != nullptr && !built_; }
+  // Whether the points wait on kept samples, not the block's.
+  bool KeepsSamples() const { return item_ != nullptr && points_ == nullptr && table_ != nullptr; }
   int32_t Count() const { return count_; }
   // Whether the points wait to be built from points.
   bool Reads(const TSorBlockDataPoints* points) const { return IsWaiting() && points_ == points; }
@@ -53,6 +67,9 @@ public:
 private:
   // The points first .. first + n - 1 into out.
   void ValuesOf(const SorPointLinearValues& values, int32_t first, int32_t n, float* out) const;
+  // Whether the points can be read from the samples (checked once).
+  bool ReadsSamples();
+  const uint16_t* Samples() const;
 
   TEmbData1E* item_;
   const TSorBlockDataPoints* points_;
@@ -60,4 +77,11 @@ private:
   double floor_;
   int32_t belowFloorFactor_;
   bool built_ = false;
+  // Once checked: whether every level is its sample's.
+  enum class SampleCheck { Unchecked, Usable, Unusable } check_ = SampleCheck::Unchecked;
+  // The table the samples are read through, once usable.
+  std::shared_ptr<const SorLinearTable> table_;
+  const float* values_ = nullptr;
+  // The block's samples as they stood when its levels changed.
+  std::vector<uint16_t> kept_;
 };

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
 
 class TSorBlockDataPoints;
 
@@ -53,16 +54,39 @@ public:
     }
     return Fill(v);
   }
+  // Value(v) as a float for every v in samples[0 .. n - 1], in an array
+  // indexed by the sample: a point's value is then one load.
+  const float* FloatValuesFor(const uint16_t* samples, size_t n) const
+  {
+    for (size_t i = 0; i < n; ++i)
+      if (!floatsReady_[samples[i] / FloatRun].load(std::memory_order_acquire))
+        FillFloats(samples[i] / FloatRun);
+    return floats_.data();
+  }
+  // As FloatValuesFor for the samples whose levels are levels[0 .. n - 1];
+  // null when a level is not its sample's (bits compared, so -0.0 is not
+  // 0.0).
+  const float* FloatValuesIfLevels(const uint16_t* samples, const float* levels, size_t n) const;
 
 private:
   // A NaN pattern: a finite level never gives a NaN linear value.
   static constexpr uint64_t Unfilled = 0x7FF4'5A3C'0000'0001ull;
 
   double Fill(uint16_t v) const;
+  void FillFloats(uint32_t run) const;
+
+  // The float values are filled a run of samples at a time, so that a
+  // short trace costs a few runs rather than all 65,536 values.
+  static constexpr uint32_t FloatRun = 256;
 
   Scale scale_;
   // Relaxed atomics: two threads filling one entry store the same bits.
   mutable std::array<std::atomic<uint64_t>, 65536> entries_;
+  // Written under floatsMutex_ before their run is marked ready, read only
+  // after: plain floats, so a read is one load.
+  mutable std::array<float, 65536> floats_{};
+  mutable std::array<std::atomic<bool>, 65536 / FloatRun> floatsReady_{};
+  mutable std::mutex floatsMutex_;
 };
 
 // The linear values of one data-points block's levels on one scale: a

@@ -87,12 +87,16 @@ public:
     DropLinearPointsSource();
     return linear_;
   }
-  // The linear points to be read.
+  // The linear points to be read, built into the item's array.
   const std::vector<float>& ReadLinearPoints() const
   {
     BuildPendingLinearPoints();
     return linear_;
   }
+  // The linear points to be read, without an array of their own where they
+  // are the values of the trace's samples; valid until the points are next
+  // set, handed out to be written, freed or released.
+  SorLinearPointsView LinearPointsView() const;
   const std::vector<uint8_t>& GetRawData() const { return raw_; }
 
   TString ID;

@@ -77,8 +77,9 @@ public:
   float GetMinLevelOfSamples() const;
 
   // Linear points that wait to be built from these levels: they are built
-  // before the levels change through this block's operations (reading,
-  // ComputeLevels, SetLevel, StoreLevel, Assign) or the block goes away.
+  // (or keep the samples they read) before the levels change through this
+  // block's operations (reading, ComputeLevels, SetRawLevel, SetLevel,
+  // StoreLevel, Assign) or the block goes away.
   // Levels or samples changed directly are not seen.
   void AddDependent(std::shared_ptr<SorLinearPointsSource> source);
 
@@ -88,8 +89,15 @@ public:
 
 private:
   void StoreLevel(int32_t i, float level);
-  // Builds what waits on the levels as they stand now.
-  void BeforeLevelsChange();
+  // Builds what waits on the levels as they stand now, or leaves it the
+  // samples; samplesStay is false when the groups are about to go. Inline:
+  // every point set asks, and mostly nothing waits.
+  void BeforeLevelsChange(bool samplesStay = true)
+  {
+    if (dependent_)
+      LeaveLevels(samplesStay);
+  }
+  void LeaveLevels(bool samplesStay);
 
   std::shared_ptr<SorLinearPointsSource> dependent_;
 };
