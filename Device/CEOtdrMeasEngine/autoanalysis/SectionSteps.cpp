@@ -378,6 +378,12 @@ bool TAutoAnalyzer::TryStepInSection(int32_t i, int32_t a, int32_t b, int32_t at
   const double least = std::max(Thresholds.THLoss, MinSectionStep);
   if (!measured.Significant() || (step > 0) != (measured.whole > 0) || LossUnderThreshold(step, least))
     return false;
+  // The line before the step runs like a fibre: close behind an event
+  // placed early, a short one starts on that event's own fall, and tilted
+  // so it shows a gain that is none.
+  const double kmPerPoint = PointToDistanceNoOffset(d, 1) - PointToDistanceNoOffset(d, 0);
+  if (kmPerPoint > 0 && !IsPlausibleAttenuation(-before.s / kmPerPoint))
+    return false;
   // The step starts where the line before it ends.
   int32_t e = at;
   // A short window: it reaches the limit once its last points lie on the

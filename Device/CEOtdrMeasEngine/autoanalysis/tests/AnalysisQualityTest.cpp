@@ -443,6 +443,23 @@ TEST(AnalysisQuality, AGainerKeepsItsGain)
   }
 }
 
+// The section search behind an event placed a pulse early started its line
+// on that event's own fall: tilted, it showed a gain of 0.05 dB 7 m behind
+// the 0.15 dB splice of this link (seeds 3, 4, 9, 11, 19 on the fixed path),
+// and the splice read -0.009 dB at seed 3.
+TEST(AnalysisQuality, NoStepOnTheFallOfTheEventBeforeIt)
+{
+  for (const TraceScore& s : ScoreOneLink("f03-1550-10ns-patch", true, {3, 4, 9}, {AnalysisPath::Fixed})) {
+    SCOPED_TRACE("seed " + std::to_string(s.seed));
+    EXPECT_EQ(s.found.size(), s.events.size() + 1) << "one event found for each, and the front";
+    for (const EventScore& e : s.events)
+      if (e.ref.kind == "splice") {
+        ASSERT_GE(e.found, 0);
+        EXPECT_LT(std::fabs(e.lossErrorDb), 0.03);
+      }
+  }
+}
+
 // The floor read over the last points, after the end: with more of them
 // below zero than above, the window is carried back until the signs
 // balance, which in plain noise may wander thousands of points, up to the
