@@ -54,11 +54,7 @@ void TAutoAnalyzer::RefitLeadInWindow(TAutoEvent& event, int32_t w) const
   FitWindowedLine(*Trace, p1, p2, event.StartLevel, event.LeadEndLevel, w);
 }
 
-bool TAutoAnalyzer::IsPlausibleAttenuation(double x) const
-{
-  const bool shortWave = Trace != nullptr && Trace->GeneralParameters->NW < 1000;
-  return x > -0.5 && x < (shortWave ? 5.0 : 2.0);
-}
+bool TAutoAnalyzer::IsPlausibleAttenuation(double x) const { return IsPlausibleFibreAttenuation(Trace, x); }
 
 void TAutoAnalyzer::LowerEdgeSlope(double x)
 {

@@ -247,6 +247,7 @@ WindowScan ScanWindowSteps(SectionStepScans& scans, int32_t a, int32_t b, bool w
 // would take for a step.
 struct SectionStep {
   double whole = 0, wholeSigma = 0, local = 0, localSigma = 0;
+  double nearSlope = 0;  // of the w points before the step, dB a point
 
   // Six standard errors of both differences, which agree.
   bool Significant() const
@@ -255,6 +256,15 @@ struct SectionStep {
            std::fabs(whole - local) <= 0.5 * std::fabs(whole);
   }
 };
+
+// A line before a step falls as a fibre does: one that starts on the fall
+// of the event before it, close behind an event placed early, is tilted
+// and reads a step that is none.
+bool RunsLikeFibre(const TSorData& d, double perPoint)
+{
+  const double kmPerPoint = PointToDistanceNoOffset(d, 1) - PointToDistanceNoOffset(d, 0);
+  return !(kmPerPoint > 0) || IsPlausibleFibreAttenuation(&d, -perPoint / kmPerPoint);
+}
 
 double StepSigma(const PointLine& before, const PointLine& after)
 {
@@ -273,6 +283,7 @@ SectionStep MeasureStep(SectionStepScans& scans, int32_t a, int32_t b, int32_t a
   const PointLine far = scans.Line(at + pulse, at + pulse + w);
   s.local = StepBetween(near, at, far, pulse);
   s.localSigma = StepSigma(near, far);
+  s.nearSlope = near.s;
   return s;
 }
 
@@ -287,8 +298,10 @@ int32_t SmallerStepIn(SectionStepScans& scans, int32_t a, int32_t b)
   if (x.at == 0)
     return 0;
   const SectionStep m = MeasureStep(scans, a, b, x.at);
-  return m.Significant() && std::fabs(m.whole) >= MinSectionStep && std::fabs(m.local) >= AboveSpread * x.spread ? x.at
-                                                                                                                 : 0;
+  return m.Significant() && std::fabs(m.whole) >= MinSectionStep && std::fabs(m.local) >= AboveSpread * x.spread &&
+                 RunsLikeFibre(scans.Trace, m.nearSlope)
+             ? x.at
+             : 0;
 }
 
 // The smaller steps are cut off one at a time, the largest first, until
@@ -378,11 +391,7 @@ bool TAutoAnalyzer::TryStepInSection(int32_t i, int32_t a, int32_t b, int32_t at
   const double least = std::max(Thresholds.THLoss, MinSectionStep);
   if (!measured.Significant() || (step > 0) != (measured.whole > 0) || LossUnderThreshold(step, least))
     return false;
-  // The line before the step runs like a fibre: close behind an event
-  // placed early, a short one starts on that event's own fall, and tilted
-  // so it shows a gain that is none.
-  const double kmPerPoint = PointToDistanceNoOffset(d, 1) - PointToDistanceNoOffset(d, 0);
-  if (kmPerPoint > 0 && !IsPlausibleAttenuation(-before.s / kmPerPoint))
+  if (!RunsLikeFibre(d, before.s))
     return false;
   // The step starts where the line before it ends.
   int32_t e = at;

@@ -164,6 +164,12 @@ double DistanceToTimeNoOffset(const TSorData& d, double km) { return km / (KmPer
 double DistanceToPoint(const TSorData& d, double km) { return d.TimeToPoint(d.DistanceToTime(km)); }
 double DistanceToPointNoOffset(const TSorData& d, double km) { return d.TimeToPoint(DistanceToTimeNoOffset(d, km)); }
 
+bool IsPlausibleFibreAttenuation(const TSorData* d, double dbPerKm)
+{
+  const bool shortWave = d != nullptr && d->GeneralParameters->NW < 1000;
+  return dbPerKm > -0.5 && dbPerKm < (shortWave ? 5.0 : 2.0);
+}
+
 int32_t PulsePointsAtStart(const TSorData& d)
 {
   const double spacing = GetPointSpacingOfGroup(*d.FixedParameters, 0);

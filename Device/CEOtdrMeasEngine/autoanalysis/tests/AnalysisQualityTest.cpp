@@ -443,20 +443,25 @@ TEST(AnalysisQuality, AGainerKeepsItsGain)
   }
 }
 
-// The section search behind an event placed a pulse early started its line
-// on that event's own fall: tilted, it showed a gain of 0.05 dB 7 m behind
-// the 0.15 dB splice of this link (seeds 3, 4, 9, 11, 19 on the fixed path),
-// and the splice read -0.009 dB at seed 3.
+// The section searches behind an event placed a pulse early, or close
+// behind a reflection, started their line on that event's own fall:
+// tilted, it showed a gain of 0.05 dB 7 m behind the 0.15 dB splice of this
+// link (seeds 3, 4, 9, 11, 19 on the fixed path; the splice read -0.009 dB
+// at seed 3), or cut the line after a connector to its first 6 m, which
+// read the 0.2 dB connector as a gain of 0.38 dB (seed 9, both paths).
 TEST(AnalysisQuality, NoStepOnTheFallOfTheEventBeforeIt)
 {
-  for (const TraceScore& s : ScoreOneLink("f03-1550-10ns-patch", true, {3, 4, 9}, {AnalysisPath::Fixed})) {
-    SCOPED_TRACE("seed " + std::to_string(s.seed));
-    EXPECT_EQ(s.found.size(), s.events.size() + 1) << "one event found for each, and the front";
-    for (const EventScore& e : s.events)
-      if (e.ref.kind == "splice") {
-        ASSERT_GE(e.found, 0);
-        EXPECT_LT(std::fabs(e.lossErrorDb), 0.03);
+  for (const TraceScore& s : ScoreOneLink("f03-1550-10ns-patch", true, {3, 4, 9})) {
+    SCOPED_TRACE(std::string(PathName(s.path)) + " seed " + std::to_string(s.seed));
+    if (s.path == AnalysisPath::Fixed) {
+      EXPECT_EQ(s.found.size(), s.events.size() + 1) << "one event found for each, and the front";
+    }
+    for (const EventScore& e : s.events) {
+      ASSERT_GE(e.found, 0) << e.ref.positionM;
+      if (e.ref.kind != "end") {
+        EXPECT_LT(std::fabs(e.lossErrorDb), e.ref.kind == "splice" ? 0.03 : 0.1) << e.ref.positionM;
       }
+    }
   }
 }
 

@@ -123,6 +123,9 @@ inline int32_t PointOfKm(const TSorData& d, double km) { return TruncHeld(Distan
 // Points that the pulse at time 0 spans, rounded up; 0 without a point
 // spacing.
 int32_t PulsePointsAtStart(const TSorData& d);
+// Whether a line's fall (dB/km) is one a fibre of the trace's wavelength
+// shows (a long wavelength's without a trace).
+bool IsPlausibleFibreAttenuation(const TSorData* d, double dbPerKm);
 double LevelAtDistanceKm(const TSorData& d, double km);
 double GetLowestLevel(const TSorData& d);
 double GetHighestLevel(const TSorData& d);
