@@ -18,22 +18,13 @@ namespace {
 // Every raw value once, on the scale of the maker parameters given.
 std::vector<uint8_t> EveryRawValue(int16_t sf, uint16_t max, uint16_t scale, uint16_t flags, const char* kind)
 {
-  TSorData trace;
-  trace.FixedParameters->SetPulseWidthsCount(1);
-  trace.FixedParameters->PWU[0] = 100;
-  trace.FixedParameters->DS[0] = 20000;
-  trace.FixedParameters->NPPW[0] = 65536;
-  trace.FixedParameters->GI = 146800;
-  auto& points = trace.DataPoints->FirstGroup()->Points;
-  points.resize(65536);
-  for (uint32_t v = 0; v < 65536; ++v)
-    points[v] = static_cast<uint16_t>(v);
-  trace.DataPoints->FirstGroup()->SF = sf;
-  trace.ZRVParameters->MAX = max;
-  trace.ZRVParameters->Scale = scale;
-  trace.ZRVParameters->Flags = flags;
-  trace.ZRVParameters->TYP = kind;
-  return SorTestWrite(trace);
+  return SorTestEveryRawValue([&](TSorBlockZRVParameters& z, TSorBlockDataPoints1SF& group) {
+    group.SF = sf;
+    z.MAX = max;
+    z.Scale = scale;
+    z.Flags = flags;
+    z.TYP = kind;
+  });
 }
 
 uint32_t Bits(float value)

@@ -37,19 +37,10 @@ int32_t Differing(const SorLinearPointsView& view, const std::vector<float>& exp
 // Every raw value once, on a scale whose floor some levels lie below.
 std::vector<uint8_t> AllRawValuesOnAFloorScale(uint16_t flags)
 {
-  TSorData trace;
-  trace.FixedParameters->SetPulseWidthsCount(1);
-  trace.FixedParameters->PWU[0] = 100;
-  trace.FixedParameters->DS[0] = 20000;
-  trace.FixedParameters->NPPW[0] = 65536;
-  trace.FixedParameters->GI = 146800;
-  auto& points = trace.DataPoints->FirstGroup()->Points;
-  points.resize(65536);
-  for (uint32_t v = 0; v < 65536; ++v)
-    points[v] = static_cast<uint16_t>(v);
-  trace.ZRVParameters->MAX = 30000;
-  trace.ZRVParameters->Flags = flags;
-  return SorTestWrite(trace);
+  return SorTestEveryRawValue([&](TSorBlockZRVParameters& z, TSorBlockDataPoints1SF&) {
+    z.MAX = 30000;
+    z.Flags = flags;
+  });
 }
 
 std::vector<float> BuiltPoints(const std::vector<uint8_t>& file)

@@ -59,3 +59,22 @@ public:
 private:
   std::filesystem::path path_;
 };
+
+// A trace file holding every raw value once, a point each, on the level
+// scale setScale gives the maker parameters and the data points.
+template <class SetScale>
+std::vector<uint8_t> SorTestEveryRawValue(SetScale setScale)
+{
+  TSorData trace;
+  trace.FixedParameters->SetPulseWidthsCount(1);
+  trace.FixedParameters->PWU[0] = 100;
+  trace.FixedParameters->DS[0] = 20000;
+  trace.FixedParameters->NPPW[0] = 65536;
+  trace.FixedParameters->GI = 146800;
+  auto& points = trace.DataPoints->FirstGroup()->Points;
+  points.resize(65536);
+  for (uint32_t v = 0; v < 65536; ++v)
+    points[v] = static_cast<uint16_t>(v);
+  setScale(*trace.ZRVParameters, *trace.DataPoints->FirstGroup());
+  return SorTestWrite(trace);
+}
