@@ -7,6 +7,7 @@
 #include "analysis/EdgeSearch.h"
 #include "analysis/EventParameters.h"
 #include "analysis/LevelSearches.h"
+#include "analysis/LevelStatistics.h"
 #include "analysis/LevelSteps.h"
 #include "analysis/LineFits.h"
 #include "analysis/SectionSettle.h"
@@ -122,8 +123,12 @@ TAutoEvent* TAutoAnalyzer::BuildSectionEvent(TAutoEvent* prev, int32_t s, int32_
     f2 = FitSteps(d, mid - w / 2, b - 1, w, step);
   }
 
-  // A noisy tail: the line is fitted close to the event.
-  if (f2.r > 1.5f * f1.r || kind == '_') {
+  // A noisy tail: the line is fitted close to the event. Noise that grows
+  // only as the backscatter nears the floor is no tail: in dB it grows by
+  // the power the fibre loses from one half to the other.
+  const double fall = (MeanLevelOfPoints(d, s, w, 0) - MeanLevelOfPoints(d, b - w, w, 0)) / 2;
+  const double growth = fall > 0 ? TSorBlockZRVParameters::DbToPower(fall) : 1.0;
+  if (f2.r > 1.5f * f1.r * static_cast<float>(growth) || kind == '_') {
     // A reflection's rise starts at the stretch end: the line stays before
     // it, or its levels would take part of the peak.
     const bool rise = kind == 'r' || kind == 'R';
