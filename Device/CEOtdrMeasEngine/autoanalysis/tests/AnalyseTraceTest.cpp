@@ -195,9 +195,9 @@ TEST(AnalyseTrace, TheLinearPointsAreNotHeldAfterwards)
   ASSERT_NE(item, nullptr);
   EXPECT_TRUE(item->HasPendingLinearPoints());
   EXPECT_EQ(item->GetDataSize(), 4 * GetPointCount(t));
-  const std::vector<float>* linear = GetLinearPoints(t);
-  ASSERT_NE(linear, nullptr);
-  EXPECT_EQ(static_cast<int32_t>(linear->size()), GetPointCount(t));
+  const SorLinearPointsView linear = GetLinearPoints(t);
+  ASSERT_FALSE(linear.empty());
+  EXPECT_EQ(linear.size(), GetPointCount(t));
   TAutoAnalyzer second;
   second.AnalyseTrace(&t, nullptr);
   EXPECT_EQ(t.KeyEvents->TNKE, 4);
