@@ -204,6 +204,33 @@ TEST(AnalyseTrace, TheLinearPointsAreNotHeldAfterwards)
   EXPECT_TRUE(item->HasPendingLinearPoints());
 }
 
+// A trace without linear points gets the same events as one that brought
+// them: the points the analysis adds for itself read alike, and wait
+// afterwards, not held.
+TEST(AnalyseTrace, LinearPointsItAddsGiveTheSameEvents)
+{
+  TSorData with;
+  ASSERT_TRUE(AnalyseLink(with));
+  TSorData t;
+  ASSERT_TRUE(MakeSyntheticTrace(Link, t));
+  for (int32_t i = t.EmbData->Items.Count() - 1; i >= 0; --i)
+    if (t.EmbData->Items.At(i)->IsDescribed("LINF"))
+      t.EmbData->Items.Delete(i);
+  ASSERT_FALSE(HasLinearPointsItem(t));
+  t.ComputeLevelRange();
+  TAutoAnalyzer an;
+  an.AnalyseTrace(&t, nullptr);
+  TEmbData1E* item = t.EmbData->FindItem("LINF");
+  ASSERT_NE(item, nullptr);
+  EXPECT_TRUE(item->HasPendingLinearPoints());
+  ASSERT_EQ(t.KeyEvents->TNKE, with.KeyEvents->TNKE);
+  for (int32_t e = 0; e < t.KeyEvents->TNKE; ++e) {
+    EXPECT_EQ(t.KeyEvents->Events.At(e)->EPT, with.KeyEvents->Events.At(e)->EPT) << e;
+    EXPECT_EQ(t.KeyEvents->Events.At(e)->EL, with.KeyEvents->Events.At(e)->EL) << e;
+    EXPECT_EQ(t.KeyEvents->Events.At(e)->ER, with.KeyEvents->Events.At(e)->ER) << e;
+  }
+}
+
 TEST(AnalyseTrace, TheMeasuredCurveIsStoredUnchanged)
 {
   // A saturated connector close to the start: the receiver recovers slowly
