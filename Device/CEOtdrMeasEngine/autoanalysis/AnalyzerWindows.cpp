@@ -12,11 +12,10 @@ namespace {
 
 // Linear value i of the caller's array; points beyond it take their
 // computed value instead of a read past the end.
-float LinearOf(const TSorData& d, const float* values, int32_t i)
+float LinearOf(const TSorData& d, const SorLinearPointsView& values, int32_t i)
 {
-  const std::vector<float>* stored = GetLinearPoints(d);
-  const int32_t n = stored != nullptr ? static_cast<int32_t>(stored->size()) : GetPointCount(d);
-  if (values != nullptr && i >= 0 && i < n && i < GetPointCount(d))
+  const int32_t n = HasLinearPointsItem(d) ? GetLinearPoints(d).size() : GetPointCount(d);
+  if (!values.empty() && i >= 0 && i < n && i < GetPointCount(d))
     return values[i];
   return d.ZRVParameters->LinearValue(LevelAtPointF(d, i), false);
 }
@@ -48,7 +47,7 @@ double TAutoAnalyzer::SlideMean(int32_t i, int32_t k, int32_t linear, double pre
   return z.ExpandBelowMax(z.LevelFromLinear(m));
 }
 
-float TAutoAnalyzer::SlideMeanFloat(const float* linearValues, int32_t i, int32_t k, int32_t linear,
+float TAutoAnalyzer::SlideMeanFloat(const SorLinearPointsView& linearValues, int32_t i, int32_t k, int32_t linear,
                                     float previous) const
 {
   if (Trace == nullptr || k <= 0)
@@ -58,7 +57,7 @@ float TAutoAnalyzer::SlideMeanFloat(const float* linearValues, int32_t i, int32_
     return previous +
            (z.ExpandBelowMax(LevelAtPointF(*Trace, i + k - 1)) - z.ExpandBelowMax(LevelAtPointF(*Trace, i - 1))) /
                static_cast<float>(k);
-  if (linearValues == nullptr)
+  if (linearValues.empty())
     return static_cast<float>(SlideMean(i, k, linear, previous));
   const float prev = z.LinearValue(previous, false);
   const float m = prev + (LinearOf(*Trace, linearValues, i + k - 1) - LinearOf(*Trace, linearValues, i - 1)) /

@@ -21,36 +21,14 @@ constexpr WavelengthFactor SingleModeTable[] = {
 
 constexpr int32_t MultimodeFibre = 651;
 
-}  // namespace
-
-float TypicalAttenuation(const TSorData& trace)
-{
-  const int32_t nw = trace.GeneralParameters->NW;
-  const int32_t ft = trace.GeneralParameters->FT;
-  const int32_t aw = trace.FixedParameters->AW;
-  // Offset of the actual from the nominal wavelength, nm.
-  float d = aw != 0 ? static_cast<float>(aw * 0.1 - nw) : 0.0f;
-  if (std::fabs(d) > 500)
-    d = 0;
-  const float base = nw == 850 ? 3.0f : (nw == 1300 ? 0.6f : 0.2f);
-  if (ft == MultimodeFibre) {
-    if (nw == 0)
-      return base;
-    return (1 - 4 * d / static_cast<float>(nw)) * base;
-  }
-  for (const WavelengthFactor& row : SingleModeTable)
-    if (row.nw == nw)
-      return (1 + d * row.slope) * row.base;
-  return base;
-}
-
-float MeanOfRange(const float* a, int32_t start, int32_t n)
+template <typename Points>
+float MeanOf(const Points& a, int32_t start, int32_t n)
 {
   if (start < 0) {
     n += start;
     start = 0;
   }
-  if (n < 1 || a == nullptr)
+  if (n < 1 || NoPoints(a))
     return 0;
   float sum = 0;
   for (int32_t i = start; i < start + n; ++i)
@@ -58,9 +36,10 @@ float MeanOfRange(const float* a, int32_t start, int32_t n)
   return sum / static_cast<float>(n);
 }
 
-int32_t BestWeightedWindow(const float* a, int32_t start, int32_t end, float& mean, int32_t n, float x)
+template <typename Points>
+int32_t BestWeightedWindowOf(const Points& a, int32_t start, int32_t end, float& mean, int32_t n, float x)
 {
-  if (a == nullptr)
+  if (NoPoints(a))
     return -1;
   // An empty window or one reaching past end has no mean to compare: the
   // mean of the values that exist, 0 when none does.
@@ -93,12 +72,8 @@ int32_t BestWeightedWindow(const float* a, int32_t start, int32_t end, float& me
   return result;
 }
 
-int32_t BestWindow(const float* a, int32_t start, int32_t end, float& mean, int32_t n)
-{
-  return BestWeightedWindow(a, start, end, mean, n, 0.0f);
-}
-
-int32_t FindMaxIndex(const float* a, int32_t first, int32_t last, float& maximum, int32_t mode)
+template <typename Points>
+int32_t MaxIndexOf(const Points& a, int32_t first, int32_t last, float& maximum, int32_t mode)
 {
   float m = a[first];
   int32_t firstIndex = first;
@@ -117,12 +92,13 @@ int32_t FindMaxIndex(const float* a, int32_t first, int32_t last, float& maximum
   return (firstIndex + lastIndex) / 2;
 }
 
-int32_t FindSumAboveBackward(const float* a, int32_t e, int32_t n, float t)
+template <typename Points>
+int32_t SumAboveBackwardOf(const Points& a, int32_t e, int32_t n, float t)
 {
   // An empty window, or one starting before the array, is no window.
-  if (n <= 0 || a == nullptr || e - n < 0)
+  if (n <= 0 || NoPoints(a) || e - n < 0)
     return -1;
-  float sum = static_cast<float>(n) * MeanOfRange(a, e - n, n);
+  float sum = static_cast<float>(n) * MeanOf(a, e - n, n);
   const float limit = static_cast<float>(n) * t;
   if (sum > limit)
     return e - n;
@@ -132,6 +108,61 @@ int32_t FindSumAboveBackward(const float* a, int32_t e, int32_t n, float t)
       return k;
   }
   return -1;
+}
+
+}  // namespace
+
+float TypicalAttenuation(const TSorData& trace)
+{
+  const int32_t nw = trace.GeneralParameters->NW;
+  const int32_t ft = trace.GeneralParameters->FT;
+  const int32_t aw = trace.FixedParameters->AW;
+  // Offset of the actual from the nominal wavelength, nm.
+  float d = aw != 0 ? static_cast<float>(aw * 0.1 - nw) : 0.0f;
+  if (std::fabs(d) > 500)
+    d = 0;
+  const float base = nw == 850 ? 3.0f : (nw == 1300 ? 0.6f : 0.2f);
+  if (ft == MultimodeFibre) {
+    if (nw == 0)
+      return base;
+    return (1 - 4 * d / static_cast<float>(nw)) * base;
+  }
+  for (const WavelengthFactor& row : SingleModeTable)
+    if (row.nw == nw)
+      return (1 + d * row.slope) * row.base;
+  return base;
+}
+
+float MeanOfRange(const float* a, int32_t start, int32_t n) { return MeanOf(a, start, n); }
+float MeanOfRange(SorLinearPointsView a, int32_t start, int32_t n) { return MeanOf(a, start, n); }
+int32_t BestWeightedWindow(const float* a, int32_t start, int32_t end, float& mean, int32_t n, float x)
+{
+  return BestWeightedWindowOf(a, start, end, mean, n, x);
+}
+int32_t BestWindow(const float* a, int32_t start, int32_t end, float& mean, int32_t n)
+{
+  return BestWeightedWindowOf(a, start, end, mean, n, 0.0f);
+}
+int32_t FindMaxIndex(const float* a, int32_t first, int32_t last, float& maximum, int32_t mode)
+{
+  return MaxIndexOf(a, first, last, maximum, mode);
+}
+int32_t FindSumAboveBackward(const float* a, int32_t e, int32_t n, float t) { return SumAboveBackwardOf(a, e, n, t); }
+int32_t BestWeightedWindow(SorLinearPointsView a, int32_t start, int32_t end, float& mean, int32_t n, float x)
+{
+  return BestWeightedWindowOf(a, start, end, mean, n, x);
+}
+int32_t BestWindow(SorLinearPointsView a, int32_t start, int32_t end, float& mean, int32_t n)
+{
+  return BestWeightedWindowOf(a, start, end, mean, n, 0.0f);
+}
+int32_t FindMaxIndex(SorLinearPointsView a, int32_t first, int32_t last, float& maximum, int32_t mode)
+{
+  return MaxIndexOf(a, first, last, maximum, mode);
+}
+int32_t FindSumAboveBackward(SorLinearPointsView a, int32_t e, int32_t n, float t)
+{
+  return SumAboveBackwardOf(a, e, n, t);
 }
 
 float CorrectStepForSlope(const TSorData& trace, int32_t p1, int32_t p2, int32_t p3, int32_t p4, float h, float s0,

@@ -25,12 +25,6 @@ namespace {
 
 constexpr int32_t MaxSections = 200;
 
-const float* LinearData(const TSorData& d)
-{
-  const std::vector<float>* v = GetLinearPoints(d);
-  return v != nullptr && !v->empty() ? v->data() : nullptr;
-}
-
 // Level of the mean power of the w points before p.
 double PowerMeanBefore(const TSorData& d, int32_t p, int32_t w)
 {
@@ -545,7 +539,7 @@ void TAutoAnalyzer::FloorBehindLastCandidate(FilterSections& f)
     const int32_t from = lastCand.End + ((m + 5) / 5) * f.gap + f.pulsePts;
     const int32_t k = (PointCount - from) / 20;
     if (k > 0) {
-      const double mean = AverageLevel(d, LinearData(d), from, k, 1);
+      const double mean = AverageLevel(d, GetLinearPoints(d), from, k, 1);
       if (mean < f.floor)
         f.floor = std::max(mean, GetLowestLevel(d));
     }
@@ -571,8 +565,8 @@ int32_t TAutoAnalyzer::DetectEvents()
   Events.Clear();
   TailSteps.clear();
   FloorLevel = EstimateFloorLevel(d);
-  if (GetLinearPoints(d) == nullptr)
-    d.BuildLinearPoints();
+  if (!HasLinearPointsItem(d))
+    d.DeferLinearPoints();
   // What the data block holds, not what FxdParams declares: a hostile
   // declaration sized the window array apart from the points it indexes.
   PointCount = GetPointCount(d);

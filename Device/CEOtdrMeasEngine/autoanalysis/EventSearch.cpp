@@ -30,18 +30,12 @@ Range RangeOf(const TSorData& d, int32_t a, int64_t b)
   return r;
 }
 
-const float* LinearData(const TSorData& d)
-{
-  const std::vector<float>* v = GetLinearPoints(d);
-  return v != nullptr && !v->empty() ? v->data() : nullptr;
-}
-
 // The means of w points that one loss-step search takes, each worked out
 // once: every start asks for the mean at each lag behind it, and the next
 // start asks again for most of those, and later for its own.
 class WindowMeans {
 public:
-  WindowMeans(const TSorData& d, const float* lin, int32_t w, int64_t span) : d_(d), lin_(lin), w_(w)
+  WindowMeans(const TSorData& d, const SorLinearPointsView& lin, int32_t w, int64_t span) : d_(d), lin_(lin), w_(w)
   {
     // Spans a hostile marker stretches are worked out as asked.
     if (span > 0 && span <= MaxKept)
@@ -72,7 +66,7 @@ private:
   };
 
   const TSorData& d_;
-  const float* lin_;
+  const SorLinearPointsView lin_;
   int32_t w_;
   std::vector<Slot> slots_;
 };
@@ -82,7 +76,7 @@ private:
 int32_t TAutoAnalyzer::FindLevelBelow(int32_t s, float y, int32_t w, float f) const
 {
   const TSorData& d = *Trace;
-  const float* lin = LinearData(d);
+  const SorLinearPointsView lin = GetLinearPoints(d);
   const int32_t n = PointCount;
   if (f >= 0)
     f = static_cast<float>(FloorLevel - 2.4);
@@ -122,7 +116,7 @@ int32_t TAutoAnalyzer::FindLossStep(double tH, double tL, int32_t s, int32_t e, 
                                     double fs, float& out) const
 {
   const TSorData& d = *Trace;
-  const float* lin = LinearData(d);
+  const SorLinearPointsView lin = GetLinearPoints(d);
   if (m1 < m0)
     m1 = m0;
   if (fs < 0)

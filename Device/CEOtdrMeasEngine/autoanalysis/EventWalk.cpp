@@ -31,12 +31,6 @@ int32_t Compress(int32_t w) { return w > 20 ? (w - 20) / 2 + 20 : w; }
 
 int32_t Clamp(int32_t w, int32_t lo, int32_t hi) { return std::min(std::max(w, lo), std::max(hi, 1)); }
 
-const float* LinearData(const TSorData& d)
-{
-  const std::vector<float>* v = GetLinearPoints(d);
-  return v != nullptr && !v->empty() ? v->data() : nullptr;
-}
-
 }  // namespace
 
 void TAutoAnalyzer::WalkEvents(TAutoEvent& endRecord, int32_t start, double deadTime)
@@ -81,7 +75,7 @@ int32_t TAutoAnalyzer::WalkLossSteps(TAutoEvent& endRecord, int32_t start, doubl
   const int32_t N = PointCount;
   const auto dist = [&](int32_t i) { return PointToDistanceNoOffset(d, i); };
   const auto mean = [&](int32_t i, int32_t k, int32_t lin) { return MeanLevelOfPoints(d, i, k, lin); };
-  const float* lin = LinearData(d);
+  const SorLinearPointsView lin = GetLinearPoints(d);
   int32_t final = start;
   double m = mean(start - Z, Z, 0);
   int32_t c = start;
@@ -320,7 +314,7 @@ int32_t TAutoAnalyzer::RecheckSection(int32_t startPoint, int32_t endPoint, int3
   const double grain = RiseTime > 0 ? spacing / RiseTime * 1.5 * 0.125 : 0.0;
   const int32_t w0 = std::min(Z, th.MaxWindow);
   const double stop = FloorLevel + th.LevelOffset;
-  const float* lin = LinearData(d);
+  const SorLinearPointsView lin = GetLinearPoints(d);
   step = 0;
   eventPoint = startPoint;
   const double m = MeanLevelOfPoints(d, startPoint, w0, 0);

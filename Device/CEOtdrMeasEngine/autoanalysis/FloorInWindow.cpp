@@ -37,15 +37,14 @@ int32_t EstimateFloorInWindow(const TSorData& d, float a, float b, float& out, i
     return 0;
   const TSorBlockZRVParameters& z = *d.ZRVParameters;
   const double lim = GetMaxLevel(z);
-  const std::vector<float>* linf = GetLinearPoints(d);
-  const float* lin = linf ? linf->data() : nullptr;
+  const SorLinearPointsView lin = GetLinearPoints(d);
   float lo = 0, hi = 0;
   LevelRange(d, m, o, lo, hi);
   float B = AverageLevel(d, lin, m, o - m, LinearMean);
   if (lo > lim + 3.0)
     return 0;
   float rms = NoiseRms(d, a, b, B);
-  if (refine == 1 && linf && static_cast<int32_t>(linf->size()) >= o) {
+  if (refine == 1 && !lin.empty() && lin.size() >= o) {
     int32_t pos = 0, neg = 0;
     for (int32_t i = m; i < o; ++i)
       (lin[i] > 0 ? pos : neg) += 1;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "analysis/ArrayStatistics.h"
 #include "analysis/TraceAccess.h"
 #include "sor/SorLinearTable.h"
 
@@ -10,9 +11,10 @@ namespace {
 
 // Linear value of point i: from the given array inside the trace (and the
 // array), else computed from the point's level, -65.5 dB outside.
-float LinearAt(const TSorData& trace, const float* linear, size_t linearCount, int32_t i)
+template <typename Points>
+float LinearAt(const TSorData& trace, const Points& linear, size_t linearCount, int32_t i)
 {
-  if (linear != nullptr && i >= 0 && static_cast<size_t>(i) < linearCount && i < GetPointCount(trace))
+  if (!NoPoints(linear) && i >= 0 && static_cast<size_t>(i) < linearCount && i < GetPointCount(trace))
     return linear[i];
   return trace.ZRVParameters->LinearValue(LevelAtPointF(trace, i), false);
 }
@@ -25,11 +27,10 @@ void FractionRange(const TSorData& trace, float from, float to, int32_t& start, 
   end = TruncHeld(n * to);
 }
 
-}  // namespace
-
-float CalcRms(const float* values, int32_t start, int32_t end)
+template <typename Points>
+float RmsOf(const Points& values, int32_t start, int32_t end)
 {
-  if (values == nullptr || end - start < 4)
+  if (NoPoints(values) || end - start < 4)
     return 0;
   float sum = 0;
   for (int32_t i = start; i < end; ++i)
@@ -37,7 +38,8 @@ float CalcRms(const float* values, int32_t start, int32_t end)
   return std::sqrt(sum / static_cast<float>(end - start));
 }
 
-float AverageLevel(const TSorData& trace, const float* linear, int32_t start, int32_t count, int32_t mode)
+template <typename Points>
+float AverageOf(const TSorData& trace, const Points& linear, int32_t start, int32_t count, int32_t mode)
 {
   const int32_t n = GetPointCount(trace);
   if (start + count > n)
@@ -51,7 +53,7 @@ float AverageLevel(const TSorData& trace, const float* linear, int32_t start, in
       sum += z.ExpandBelowMax(LevelAtPointF(trace, i));
     return sum / static_cast<float>(count);
   }
-  const size_t linearCount = linear != nullptr ? static_cast<size_t>(n) : 0;
+  const size_t linearCount = !NoPoints(linear) ? static_cast<size_t>(n) : 0;
   float sum = 0;
   for (int32_t i = start; i < start + count; ++i)
     sum += LinearAt(trace, linear, linearCount, i);
@@ -59,6 +61,20 @@ float AverageLevel(const TSorData& trace, const float* linear, int32_t start, in
   if (mode == 2)
     return m;
   return z.ExpandBelowMax(z.LevelFromLinear(m));
+}
+
+}  // namespace
+
+float CalcRms(const float* values, int32_t start, int32_t end) { return RmsOf(values, start, end); }
+float CalcRms(SorLinearPointsView values, int32_t start, int32_t end) { return RmsOf(values, start, end); }
+
+float AverageLevel(const TSorData& trace, const float* linear, int32_t start, int32_t count, int32_t mode)
+{
+  return AverageOf(trace, linear, start, count, mode);
+}
+float AverageLevel(const TSorData& trace, SorLinearPointsView linear, int32_t start, int32_t count, int32_t mode)
+{
+  return AverageOf(trace, linear, start, count, mode);
 }
 
 double MeanLevelOfPoints(const TSorData& trace, int32_t start, int32_t count, int32_t linear)
@@ -118,17 +134,17 @@ float NoiseRms(const TSorData& trace, float from, float to, float reference)
   if (n < 4)
     return 0;
   const TSorBlockZRVParameters& z = *trace.ZRVParameters;
-  const std::vector<float>* linear = GetLinearPoints(trace);
+  const SorLinearPointsView linear = GetLinearPoints(trace);
   float rms;
-  if (linear != nullptr) {
+  if (HasLinearPointsItem(trace)) {
     // Points beyond the stored array count with their computed value.
-    const int32_t stored = static_cast<int32_t>(linear->size());
+    const int32_t stored = linear.size();
     if (start >= 0 && end <= stored && end <= GetPointCount(trace)) {
-      rms = CalcRms(linear->data(), start, end);
+      rms = CalcRms(linear, start, end);
     } else {
       float sum = 0;
       for (int32_t i = start; i < end; ++i) {
-        const float v = LinearAt(trace, linear->data(), linear->size(), i);
+        const float v = LinearAt(trace, linear, static_cast<size_t>(linear.size()), i);
         sum += v * v;
       }
       rms = std::sqrt(sum / static_cast<float>(n));
@@ -152,12 +168,11 @@ float RmsDeviation(const TSorData& trace, float from, float to, float reference)
   const int32_t n = end - start;
   if (n <= 3)
     return 0;
-  const std::vector<float>* linear = GetLinearPoints(trace);
-  const float* values = linear != nullptr ? linear->data() : nullptr;
-  const size_t stored = linear != nullptr ? linear->size() : 0;
+  const SorLinearPointsView linear = GetLinearPoints(trace);
+  const size_t stored = static_cast<size_t>(linear.size());
   float sum = 0;
   for (int32_t i = start; i < end; ++i) {
-    const float v = LinearAt(trace, values, stored, i) - reference;
+    const float v = LinearAt(trace, linear, stored, i) - reference;
     sum += v * v;
   }
   return trace.ZRVParameters->LevelFromLinear(std::sqrt(sum / static_cast<float>(n)));

@@ -15,7 +15,7 @@ constexpr int32_t LinearMean = 1;  // linear-domain mean as a level
 
 struct Walk {
   TSorData& d;
-  const float* lin;
+  SorLinearPointsView lin;
   int32_t w;
 
   float L(int32_t i) const { return LevelAtPointF(d, i); }
@@ -46,8 +46,7 @@ int32_t DetectLevelStep(TSorData& d, int32_t s, int32_t e, int32_t w, float tN, 
   float slope = slope0;
   float hs = static_cast<float>(len) * slope / 2;
 
-  const std::vector<float>* linf = GetLinearPoints(d);
-  const Walk walk{d, linf != nullptr ? linf->data() : nullptr, w};
+  const Walk walk{d, GetLinearPoints(d), w};
   const auto L = [&](int32_t i) { return walk.L(i); };
 
   float a = walk.Mean(s, w, false);

@@ -23,7 +23,7 @@ TEmbData1E* FindItem(const TSorData& trace, const char* description)
 }
 
 // |sum of x[i] e^(j phase)| / count over [from, to), the phase growing by w.
-double Magnitude(const float* x, int32_t from, int32_t to, float w)
+double Magnitude(const SorLinearPointsView& x, int32_t from, int32_t to, float w)
 {
   double cs = 0;
   double sn = 0;
@@ -43,10 +43,10 @@ int32_t StoreNoiseSpectrum(TSorFilter& filter)
   TSorData* trace = filter.Trace;
   if (trace == nullptr || !trace->KeyEvents || trace->KeyEvents->Events.Count() == 0 || !trace->EmbData)
     return 0;
-  const std::vector<float>* linear = GetLinearPoints(*trace);
-  if (linear == nullptr || linear->empty())
+  const SorLinearPointsView linear = GetLinearPoints(*trace);
+  if (linear.empty())
     return 0;
-  const int32_t n = static_cast<int32_t>(linear->size());
+  const int32_t n = linear.size();
   const auto& ev = trace->KeyEvents->Events;
   const int32_t e = TruncHeld(trace->TimeToPoint(ev.At(ev.Count() - 1)->EPT));
   const TSorBlockFixedParameters& f = *trace->FixedParameters;
@@ -60,8 +60,8 @@ int32_t StoreNoiseSpectrum(TSorFilter& filter)
   std::vector<float> spectrum(static_cast<size_t>(k));
   for (int32_t j = 1; j <= k; ++j) {
     const float w = static_cast<float>(j) * 6.28318f / static_cast<float>(n);
-    const double fibre = Magnitude(linear->data(), 0, e, w);
-    const double noise = Magnitude(linear->data(), g, n, w);
+    const double fibre = Magnitude(linear, 0, e, w);
+    const double noise = Magnitude(linear, g, n, w);
     // A frequency at which either part has no content compares as equal.
     spectrum[static_cast<size_t>(j - 1)] =
         fibre > 0 && noise > 0 ? 5 * std::log10(static_cast<float>(noise / fibre)) : 0.0f;
@@ -92,6 +92,9 @@ void SmoothBelowFloor(TSorFilter& filter, TSorData* trace)
   if (item == nullptr || item->GetLinearPoints().empty())
     return;
   std::vector<float>& x = item->GetLinearPoints();
+  // The points are the item's own array from now on: the filter reads them
+  // there, with the smoothing below.
+  filter.SetTrace(filter.Trace);
   const TSorBlockZRVParameters& z = *trace->ZRVParameters;
   const TSorBlockFixedParameters& f = *trace->FixedParameters;
   const double th = z.GetFloorLevel() + 12;

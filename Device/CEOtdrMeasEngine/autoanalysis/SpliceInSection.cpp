@@ -101,7 +101,7 @@ private:
   int32_t& hint_;
 
   int32_t np_ = 0;
-  const float* lin_ = nullptr;
+  SorLinearPointsView lin_;
   double pwp_ = 0;
   int32_t pp_ = 0;
   double rp_ = 0, tr_ = 0;
@@ -139,8 +139,8 @@ bool SpliceSearch::Prepare()
   const double sp = fp.DS.empty() ? 0.0 : fp.DS[0] * 1e-4;
   if (!(sp > 0))
     return false;
-  const std::vector<float>* linf = GetLinearPoints(d_);
-  lin_ = linf != nullptr && static_cast<int32_t>(linf->size()) >= np_ ? linf->data() : nullptr;
+  const SorLinearPointsView lin = GetLinearPoints(d_);
+  lin_ = lin.size() >= np_ ? lin : SorLinearPointsView();
 
   pwp_ = GetPulseDurationAt(fp, d_.PointToTime(s_)) / sp;
   pp_ = TruncHeld(pwp_) + 1;
@@ -300,7 +300,7 @@ std::optional<int32_t> SpliceSearch::StepBehindFront()
       // goes on to lin2, which a hostile response puts 10^9 points back.
       while (x >= lin2_ && L(x - 1) > n_ / static_cast<float>(std::max(Wn(x), 1)) + slope_ + L(x))
         x = x < 0 ? lin2_ - 1 : x - 1;
-      if (lin_ != nullptr && Lin(x - 1) > Lin(x))
+      if (!lin_.empty() && Lin(x - 1) > Lin(x))
         --x;
     }
     if (x + span3 >= e)
@@ -394,7 +394,7 @@ void SpliceSearch::PlaceClearStep()
   int32_t v = std::min(x + hw2 + 1, e - 1);
   while (v < e && L(v - 1) > L(v) + n / 12 + slope && v <= x + hw2 + h)
     ++v;
-  if (lin_ == nullptr)
+  if (lin_.empty())
     return;
   const float a = x - h <= pos ? Lin(x) : (Lin(x - h) + Lin(x)) / 2;
   const float bb = v + h >= e ? Lin(v) : (Lin(v + h) + Lin(v)) / 2;

@@ -12,11 +12,11 @@ namespace {
 
 constexpr uint16_t FilteredFlag = 0x0002;
 
-const float* LinearOf(const TSorData& d, int32_t& count)
+SorLinearPointsView LinearOf(const TSorData& d, int32_t& count)
 {
-  const std::vector<float>* linf = GetLinearPoints(d);
-  count = linf != nullptr ? static_cast<int32_t>(linf->size()) : 0;
-  return linf != nullptr && !linf->empty() ? linf->data() : nullptr;
+  const SorLinearPointsView linear = GetLinearPoints(d);
+  count = linear.size();
+  return linear;
 }
 
 }  // namespace
@@ -52,8 +52,8 @@ void TSorFilter::SmoothRecursive(TSorData* trace, float mix, float tau, int32_t 
   if (t == nullptr)
     return;
   int32_t count = LinearCount;
-  const float* x = t == Trace ? Linear : LinearOf(*t, count);
-  if (x == nullptr)
+  const SorLinearPointsView x = t == Trace ? Linear : LinearOf(*t, count);
+  if (x.empty())
     return;
   // Only points that have a linear value and a level are smoothed.
   end = std::min({end, count, GetPointCount(*t)});

@@ -46,9 +46,9 @@ void TSorFilter::Analyse(int32_t mode)
     SmoothWithReference(&t, nullptr, 0.5f);
     break;
   case 7:
-    if (Linear == nullptr) {
+    if (Linear.empty()) {
       EstimateFloorLevel(t);
-      t.BuildLinearPoints();
+      t.DeferLinearPoints();
       SetTrace(&t);
     }
     CandidateCount = SearchCandidates(&t, CandidateOutput, WindowOutput);
@@ -113,15 +113,14 @@ void TSorFilter::SmoothAdaptive(TSorData* trace)
   if (tp == nullptr)
     return;
   TSorData& t = *tp;
-  const std::vector<float>* linf = GetLinearPoints(t);
-  if (linf == nullptr || linf->empty())
+  const SorLinearPointsView lin = GetLinearPoints(t);
+  if (lin.empty())
     return;
   if (tp == Trace)
     SetTrace(tp);
-  const std::vector<float>& lin = *linf;
   const TSorBlockFixedParameters& fp = *t.FixedParameters;
   const TSorBlockZRVParameters& z = *t.ZRVParameters;
-  const int32_t np = std::min(GetPointCount(t), static_cast<int32_t>(lin.size()));
+  const int32_t np = std::min(GetPointCount(t), lin.size());
 
   const double s = fp.GetPointSpacing();
   const double level = z.GetFilterLevel();

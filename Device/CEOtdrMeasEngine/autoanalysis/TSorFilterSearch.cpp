@@ -81,8 +81,8 @@ struct CandidateSearch {
   float x(int32_t i) const
   {
     if (static_cast<uint32_t>(i) < static_cast<uint32_t>(xCount))
-      return xs[i];
-    return xs[i < 0 ? 0 : xCount - 1];
+      return xs[static_cast<size_t>(i)];
+    return xs[static_cast<size_t>(i < 0 ? 0 : xCount - 1)];
   }
   float level(int32_t i) const { return LevelAtPointF(t, i); }
   // The point k ahead of the sweep's, held to the last point; taken where
@@ -100,7 +100,7 @@ struct CandidateSearch {
   TSorBlockFixedParameters& fp;
   const TSorBlockZRVParameters& z;
   int16_t* windows;
-  const float* xs = nullptr;
+  SorLinearPointsView xs;
   int32_t xCount = 0;
 
   // Set-up.
@@ -220,7 +220,7 @@ std::optional<int32_t> CandidateSearch::SetUp()
   s = PointSpacing(t);
   if (N < 1 || s < 1e-6)
     return -1;
-  if (f.Linear == nullptr || f.LinearCount < N) {
+  if (f.Linear.empty() || f.LinearCount < N) {
     f.SearchLevel = 0;
     f.CandidateFlag = 0;
     return 0;

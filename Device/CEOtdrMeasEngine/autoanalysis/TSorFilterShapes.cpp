@@ -30,12 +30,12 @@ int32_t Near(double v) { return TruncHeld(v + 0.5); }
 // Bounded forms of the array statistics: the linear points are read only
 // inside [0, count).
 struct LinearView {
-  const float* x;
+  SorLinearPointsView x;
   int32_t count;
 
   float Mean(int32_t start, int32_t n) const
   {
-    if (x == nullptr)
+    if (x.empty())
       return 0;
     if (start < 0) {
       n += start;
@@ -96,7 +96,7 @@ int32_t TSorFilter::DropOrder(int32_t index, int32_t count, int32_t before, int3
 
 int32_t TSorFilter::FindPeriodicPattern(int32_t start, int32_t end, float width, int32_t margin, float threshold) const
 {
-  if (Linear == nullptr || Trace == nullptr)
+  if (Linear.empty() || Trace == nullptr)
     return 0;
   if (end - start < 4 * (width + margin))
     return 0;

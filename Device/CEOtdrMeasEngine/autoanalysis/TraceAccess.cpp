@@ -181,15 +181,25 @@ double GetHighestLevel(const TSorData& d) { return d.HighestLevel; }
 void SetLowestLevel(TSorData& d, double level) { d.LowestLevel = level; }
 void SetHighestLevel(TSorData& d, double level) { d.HighestLevel = level; }
 
-const std::vector<float>* GetLinearPoints(const TSorData& d)
+namespace {
+
+const TEmbData1E* LinearPointsItem(const TSorData& d)
 {
   if (!d.EmbData)
     return nullptr;
-  TEmbData1E* item = d.EmbData->FindItem("LINF");
-  if (item == nullptr || item->GetKind() != TEmbData1E::DataLinearPoints)
-    return nullptr;
-  return &item->ReadLinearPoints();
+  const TEmbData1E* item = d.EmbData->FindItem("LINF");
+  return item != nullptr && item->GetKind() == TEmbData1E::DataLinearPoints ? item : nullptr;
 }
+
+}  // namespace
+
+SorLinearPointsView GetLinearPoints(const TSorData& d)
+{
+  const TEmbData1E* item = LinearPointsItem(d);
+  return item != nullptr ? item->LinearPointsView() : SorLinearPointsView();
+}
+
+bool HasLinearPointsItem(const TSorData& d) { return LinearPointsItem(d) != nullptr; }
 
 void ReleaseLinearPoints(TSorData& d)
 {

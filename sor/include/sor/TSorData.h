@@ -104,6 +104,8 @@ public:
   // The in-memory "LINF" item of the linear levels, built now; the point
   // count.
   int32_t BuildLinearPoints();
+  // The "LINF" item, built when first asked for; the point count.
+  int32_t DeferLinearPoints();
   // The "LINF" points are not held until next asked for: those tied to
   // unchanged levels, and those that are bit for bit what the saved
   // measured levels (or else the levels) give on the scale now, wait on
@@ -201,8 +203,6 @@ private:
   uint16_t CrcOfWrite() const;
   // LowestLevel and HighestLevel; lowest counts only without a level scale.
   int32_t SetLevelRange(float lowest);
-  // The "LINF" item, built when first asked for; the point count.
-  int32_t DeferLinearPoints();
   // ApplyUserOffset; what it added to every position.
   int32_t MovePositionsOntoTimeAxis();
 };

@@ -195,13 +195,40 @@ TEST(AnalyseTrace, TheLinearPointsAreNotHeldAfterwards)
   ASSERT_NE(item, nullptr);
   EXPECT_TRUE(item->HasPendingLinearPoints());
   EXPECT_EQ(item->GetDataSize(), 4 * GetPointCount(t));
-  const std::vector<float>* linear = GetLinearPoints(t);
-  ASSERT_NE(linear, nullptr);
-  EXPECT_EQ(static_cast<int32_t>(linear->size()), GetPointCount(t));
+  const SorLinearPointsView linear = GetLinearPoints(t);
+  ASSERT_FALSE(linear.empty());
+  EXPECT_EQ(linear.size(), GetPointCount(t));
   TAutoAnalyzer second;
   second.AnalyseTrace(&t, nullptr);
   EXPECT_EQ(t.KeyEvents->TNKE, 4);
   EXPECT_TRUE(item->HasPendingLinearPoints());
+}
+
+// A trace without linear points gets the same events as one that brought
+// them: the points the analysis adds for itself read alike, and wait
+// afterwards, not held.
+TEST(AnalyseTrace, LinearPointsItAddsGiveTheSameEvents)
+{
+  TSorData with;
+  ASSERT_TRUE(AnalyseLink(with));
+  TSorData t;
+  ASSERT_TRUE(MakeSyntheticTrace(Link, t));
+  for (int32_t i = t.EmbData->Items.Count() - 1; i >= 0; --i)
+    if (t.EmbData->Items.At(i)->IsDescribed("LINF"))
+      t.EmbData->Items.Delete(i);
+  ASSERT_FALSE(HasLinearPointsItem(t));
+  t.ComputeLevelRange();
+  TAutoAnalyzer an;
+  an.AnalyseTrace(&t, nullptr);
+  TEmbData1E* item = t.EmbData->FindItem("LINF");
+  ASSERT_NE(item, nullptr);
+  EXPECT_TRUE(item->HasPendingLinearPoints());
+  ASSERT_EQ(t.KeyEvents->TNKE, with.KeyEvents->TNKE);
+  for (int32_t e = 0; e < t.KeyEvents->TNKE; ++e) {
+    EXPECT_EQ(t.KeyEvents->Events.At(e)->EPT, with.KeyEvents->Events.At(e)->EPT) << e;
+    EXPECT_EQ(t.KeyEvents->Events.At(e)->EL, with.KeyEvents->Events.At(e)->EL) << e;
+    EXPECT_EQ(t.KeyEvents->Events.At(e)->ER, with.KeyEvents->Events.At(e)->ER) << e;
+  }
 }
 
 TEST(AnalyseTrace, TheMeasuredCurveIsStoredUnchanged)

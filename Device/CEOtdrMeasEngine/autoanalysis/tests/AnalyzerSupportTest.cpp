@@ -103,7 +103,7 @@ TEST(AnalyzerSupport, SlideMeanFollowsTheWholeMean)
     const int32_t last = linear == 0 ? 150 : 19;
     for (int32_t i = 11; i < last; ++i) {
       m = an.SlideMean(i, 16, linear, m);
-      mf = an.SlideMeanFloat(GetLinearPoints(*trace)->data(), i, 16, linear, mf);
+      mf = an.SlideMeanFloat(GetLinearPoints(*trace), i, 16, linear, mf);
       const double whole = MeanLevelOfPoints(*trace, i, 16, linear);
       ASSERT_NEAR(m, whole, linear == 0 ? 1e-6 : 2e-3) << linear << " " << i;
       ASSERT_NEAR(mf, whole, 2e-3) << linear << " " << i;

@@ -67,7 +67,7 @@ TEST(FloorInWindowPaths, RefineWidensOverNoiseToHalfTheWindowEnd)
   t->ZRVParameters->MAX = 30000;
   t->ZRVParameters->Scale = 1000;
   t->BuildLinearPoints();
-  ASSERT_NE(GetLinearPoints(*t), nullptr);
+  ASSERT_FALSE(GetLinearPoints(*t).empty());
   float refined = 0, wide = 0, plain = 0;
   const int32_t r = EstimateFloorInWindow(*t, 0.9f, 1.0f, refined, 1);
   EXPECT_EQ(r, EstimateFloorInWindow(*t, 0.5f, 1.0f, wide, 0));

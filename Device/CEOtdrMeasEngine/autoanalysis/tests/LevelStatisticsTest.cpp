@@ -142,8 +142,8 @@ TEST(LevelStatistics, NoiseRms)
   trace->BuildLinearPoints();
   // With linear points the analysis form ignores the reference ...
   EXPECT_FLOAT_EQ(NoiseRms(*trace, 0.5f, 1.0f, mean), NoiseRms(*trace, 0.5f, 1.0f, 0.0f));
-  const std::vector<float>& linear = *GetLinearPoints(*trace);
-  EXPECT_FLOAT_EQ(NoiseRms(*trace, 0.5f, 1.0f, 0.0f), z.LevelFromLinear(CalcRms(linear.data(), 20, 40)));
+  const SorLinearPointsView linear = GetLinearPoints(*trace);
+  EXPECT_FLOAT_EQ(NoiseRms(*trace, 0.5f, 1.0f, 0.0f), z.LevelFromLinear(CalcRms(linear, 20, 40)));
   // ... the desktop form keeps it, with the same result as without them.
   EXPECT_FLOAT_EQ(RmsDeviation(*trace, 0.5f, 1.0f, mean), expected);
   // A range running past the trace reads no stored value beyond it.

@@ -40,12 +40,12 @@ TEST(NoiseSpectrum, StoredOnceAsRawFloats)
   TAutoAnalyzer a;
   a.AnalyseTrace(&t, nullptr);
   ASSERT_GE(t.KeyEvents->TNKE, 2);
-  ASSERT_NE(GetLinearPoints(t), nullptr);
+  ASSERT_FALSE(GetLinearPoints(t).empty());
   TSorFilter filter(&t);
   EXPECT_EQ(StoreNoiseSpectrum(filter), 1);
   EXPECT_EQ(StoreNoiseSpectrum(filter), 1);
   ASSERT_EQ(CountItems(t, "AFC"), 1);
-  const int32_t n = static_cast<int32_t>(GetLinearPoints(t)->size());
+  const int32_t n = GetLinearPoints(t).size();
   for (int32_t i = 0; i < t.EmbData->Items.Count(); ++i)
     if (t.EmbData->Items.At(i)->IsDescribed("AFC")) {
       EXPECT_EQ(t.EmbData->Items.At(i)->DataSize, 4 * (n / 10));
@@ -78,7 +78,7 @@ TEST(SmoothBelowFloor, OnlyNearTheFloor)
   TSorData t;
   ASSERT_TRUE(MakeSyntheticTrace(Link, t));
   t.BuildLinearPoints();
-  ASSERT_NE(GetLinearPoints(t), nullptr);
+  ASSERT_FALSE(GetLinearPoints(t).empty());
   const auto before = t.DataPoints->Levels;
   const double th = t.ZRVParameters->GetFloorLevel() + 12;
   TSorFilter filter(&t);

@@ -22,7 +22,7 @@ struct Bound {
         x(std::move(values)),
         filter(trace.get())
   {
-    filter.Linear = x.data();
+    filter.Linear = SorLinearPointsView(x.data(), static_cast<int32_t>(x.size()));
     filter.LinearCount = static_cast<int32_t>(x.size());
   }
 };

@@ -24,13 +24,21 @@ std::unique_ptr<TSorData> NoisyLine(int32_t n)
   return t;
 }
 
+std::vector<float> LinearPointsOf(const TSorData& t)
+{
+  const SorLinearPointsView view = GetLinearPoints(t);
+  std::vector<float> points(static_cast<size_t>(view.size()));
+  view.CopyTo(0, view.size(), points.data());
+  return points;
+}
+
 }  // namespace
 
 TEST(TSorFilterSavedPoints, SwapAndDrop)
 {
   auto t = NoisyLine(20);
   TSorFilter f(t.get());
-  ASSERT_NE(f.Linear, nullptr);
+  ASSERT_FALSE(f.Linear.empty());
   EXPECT_EQ(f.LinearCount, 20);
 
   // Nothing to swap: nothing changes.
@@ -66,7 +74,7 @@ TEST(TSorFilterSmoothing, RecursiveSmoother)
 {
   auto t = NoisyLine(40);
   const std::vector<float> measured = t->DataPoints->Levels;
-  const std::vector<float> linear = *GetLinearPoints(*t);
+  const std::vector<float> linear = LinearPointsOf(*t);
   TSorFilter f(t.get());
 
   // Empty ranges change nothing.
@@ -93,7 +101,7 @@ TEST(TSorFilterSmoothing, RecursiveSmoother)
     EXPECT_EQ(t->DataPoints->Levels[k], z.LevelFromLinear(out)) << i;
   }
   // The linear points are left as they were: a second run starts afresh.
-  EXPECT_EQ(*GetLinearPoints(*t), linear);
+  EXPECT_EQ(LinearPointsOf(*t), linear);
 
   // Mix 0 rewrites every level from its own linear value; an end past the
   // trace is cut to it.
@@ -108,7 +116,7 @@ TEST(TSorFilterSmoothing, NothingWithoutLinearPoints)
   auto t = MakeTrace(Line(20, -5.0f, 0.01f));
   const std::vector<float> measured = t->DataPoints->Levels;
   TSorFilter f(t.get());
-  EXPECT_EQ(f.Linear, nullptr);
+  EXPECT_TRUE(f.Linear.empty());
   f.SmoothRecursive(nullptr, 0.5f, 2.0f, 0, 20);
   f.SmoothOverDistance(t.get(), 0.5f, 0.01f);
   TSorFilter unbound;

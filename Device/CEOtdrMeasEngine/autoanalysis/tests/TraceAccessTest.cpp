@@ -216,13 +216,14 @@ TEST(TraceAccess, DistancesWithAndWithoutUserOffset)
 TEST(TraceAccess, LinearPointsOnlyWhenBuilt)
 {
   auto trace = MakeTrace({-1.0f, -2.0f, -3.0f, -4.0f});
-  EXPECT_EQ(GetLinearPoints(*trace), nullptr);
+  EXPECT_TRUE(GetLinearPoints(*trace).empty());
+  EXPECT_FALSE(HasLinearPointsItem(*trace));
   trace->ZRVParameters->MAX = 10000;
   trace->BuildLinearPoints();
-  const std::vector<float>* linear = GetLinearPoints(*trace);
-  ASSERT_NE(linear, nullptr);
-  ASSERT_EQ(linear->size(), 4u);
-  EXPECT_FLOAT_EQ((*linear)[1], static_cast<float>(LinearValueAtPoint(*trace, 1)));
+  EXPECT_TRUE(HasLinearPointsItem(*trace));
+  const SorLinearPointsView linear = GetLinearPoints(*trace);
+  ASSERT_EQ(linear.size(), 4);
+  EXPECT_FLOAT_EQ(linear[1], static_cast<float>(LinearValueAtPoint(*trace, 1)));
 }
 
 // A closing run of one code is left out of what varies once it is too long

@@ -6,16 +6,20 @@
 
 #include <cstdint>
 
+#include "sor/SorLinearPointsView.h"
+
 class TSorData;
 
 // Root mean square of values[start .. end-1]; 0 for fewer than four values.
 float CalcRms(const float* values, int32_t start, int32_t end);
+float CalcRms(SorLinearPointsView values, int32_t start, int32_t end);
 inline float RootMeanSquare(const float* values, int32_t start, int32_t end) { return CalcRms(values, start, end); }
 
 // Single-precision mean of count points from start, count cut to the trace.
 // mode 0: mean of the expanded levels; 2: mean of the linear values (taken
 // from linear when given); any other: that linear mean as an expanded level.
 float AverageLevel(const TSorData& trace, const float* linear, int32_t start, int32_t count, int32_t mode);
+float AverageLevel(const TSorData& trace, SorLinearPointsView linear, int32_t start, int32_t count, int32_t mode);
 inline float MeanLevelOfRange(const TSorData& trace, const float* linear, int32_t start, int32_t count, int32_t mode)
 {
   return AverageLevel(trace, linear, start, count, mode);

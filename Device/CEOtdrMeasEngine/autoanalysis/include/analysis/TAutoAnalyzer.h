@@ -9,6 +9,7 @@
 #include "analysis/FilterCandidate.h"
 #include "analysis/TAutoEvent.h"
 #include "analysis/TTH.h"
+#include "sor/SorLinearPointsView.h"
 #include "sor/TQdArray.h"
 
 class TSorData;
@@ -101,7 +102,8 @@ public:
   static double MeanLevelBetween(const TSorData& trace, double t, double dt, int32_t linear);
   // Mean of the k points from i from the mean of the k points from i - 1.
   double SlideMean(int32_t i, int32_t k, int32_t linear, double previous) const;
-  float SlideMeanFloat(const float* linearValues, int32_t i, int32_t k, int32_t linear, float previous) const;
+  float SlideMeanFloat(const SorLinearPointsView& linearValues, int32_t i, int32_t k, int32_t linear,
+                       float previous) const;
   double LowestIn(int32_t i, int32_t w, int32_t& index) const;
   double HighestIn(int32_t i, int32_t w, int32_t& index) const;
   double HighestLevelIn(int32_t i, int32_t w) const;

@@ -9,6 +9,7 @@
 
 #include "analysis/FilterCandidate.h"
 #include "analysis/TFilter.h"
+#include "sor/SorLinearPointsView.h"
 #include "sor/TSorData.h"
 
 class TSorFilter : public TFilter {
@@ -85,7 +86,7 @@ public:
 
   // Bound trace and its linear points (not owned).
   TSorData* Trace = nullptr;
-  const float* Linear = nullptr;
+  SorLinearPointsView Linear;
   int32_t LinearCount = 0;
   // Mode 7: caller-owned outputs and the results of the last run.
   FilterCandidate* CandidateOutput = nullptr;  // 100 entries
@@ -99,9 +100,9 @@ private:
   // Linear point i, the index held to the points (0 without any).
   float X(int32_t i) const
   {
-    if (Linear == nullptr || LinearCount < 1)
+    if (Linear.empty() || LinearCount < 1)
       return 0;
-    return Linear[i < 0 ? 0 : i >= LinearCount ? LinearCount - 1 : i];
+    return Linear[static_cast<size_t>(i < 0 ? 0 : i >= LinearCount ? LinearCount - 1 : i)];
   }
   TSorData* Target(TSorData* trace) const { return trace != nullptr ? trace : Trace; }
 };

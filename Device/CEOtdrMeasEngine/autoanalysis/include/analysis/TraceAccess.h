@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "sor/SorLinearPointsView.h"
 #include "sor/TQdArray.h"
 #include "sor/TSorData.h"
 
@@ -131,8 +132,11 @@ double GetLowestLevel(const TSorData& d);
 double GetHighestLevel(const TSorData& d);
 void SetLowestLevel(TSorData& d, double level);
 void SetHighestLevel(TSorData& d, double level);
-// The trace's in-memory "LINF" linear points, or null.
-const std::vector<float>* GetLinearPoints(const TSorData& d);
+// The trace's in-memory "LINF" linear points, read without a copy where
+// they are the values of its samples; empty without any.
+SorLinearPointsView GetLinearPoints(const TSorData& d);
+// Whether the trace holds a "LINF" linear-points item, even an empty one.
+bool HasLinearPointsItem(const TSorData& d);
 // The linear points are not held once the analysis is done with them, where
 // they can be built again alike when next asked for.
 void ReleaseLinearPoints(TSorData& d);
