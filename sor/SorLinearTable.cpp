@@ -87,8 +87,10 @@ const float* SorLinearTable::FloatValuesIfLevels(const uint16_t* samples, const 
     const float fromSample = Level(samples[i]);
     if (std::memcmp(&fromSample, &levels[i], sizeof fromSample) != 0)
       return nullptr;
+    if (!floatsReady_[samples[i] / FloatRun].load(std::memory_order_acquire))
+      FillFloats(samples[i] / FloatRun);
   }
-  return FloatValuesFor(samples, n);
+  return floats_.data();
 }
 
 SorPointLinearValues::SorPointLinearValues(const TSorBlockDataPoints& points, double floor, int32_t belowFloorFactor)

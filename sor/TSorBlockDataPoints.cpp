@@ -50,21 +50,6 @@ void LevelsOfSamples(const uint16_t* points, size_t n, int32_t sf, float* out)
     out[i] = SorLevelOfSample(points[i], sf, Temperature);
 }
 
-// The sample of a level into point i of group: trunc(-level / SF x 1e6),
-// held to 0..65535.
-uint16_t WriteSample(TSorBlockDataPoints1SF& group, int32_t i, double level)
-{
-  // A sample v stands for -v x SF x 1e-6 dB.
-  const double raw = -level / group.SF * 1000000;
-  uint16_t value = 0;
-  if (raw >= 65535.0)
-    value = 65535;
-  else if (raw > 0)
-    value = static_cast<uint16_t>(raw);
-  group.Points[static_cast<size_t>(i)] = value;
-  return value;
-}
-
 }  // namespace
 
 TSorBlockDataPoints::TSorBlockDataPoints() : TSorBlock("DataPts", 200) { Groups.Add(new TSorBlockDataPoints1SF()); }
@@ -266,28 +251,28 @@ uint16_t TSorBlockDataPoints::SetRawLevel(int32_t i, double level)
   if (first == nullptr || i < 0 || i >= first->Count())
     return 0;
   BeforeLevelsChange();
-  return WriteSample(*first, i, level);
+  // A sample v stands for -v x SF x 1e-6 dB.
+  const double raw = -level / first->SF * 1000000;
+  uint16_t value = 0;
+  if (raw >= 65535.0)
+    value = 65535;
+  else if (raw > 0)
+    value = static_cast<uint16_t>(raw);
+  first->Points[static_cast<size_t>(i)] = value;
+  return value;
 }
 
 uint16_t TSorBlockDataPoints::SetLevel(int32_t i, double level)
 {
   // The sample from the double level, the float vector from its rounding.
-  TSorBlockDataPoints1SF* first = FirstGroup();
-  if (first == nullptr || i < 0 || i >= first->Count())
-    return 0;
-  BeforeLevelsChange();
-  const uint16_t raw = WriteSample(*first, i, level);
+  const uint16_t raw = SetRawLevel(i, level);
   StoreLevel(i, static_cast<float>(level));
   return raw;
 }
 
 uint16_t TSorBlockDataPoints::SetLevelF(int32_t i, float level)
 {
-  TSorBlockDataPoints1SF* first = FirstGroup();
-  if (first == nullptr || i < 0 || i >= first->Count())
-    return 0;
-  BeforeLevelsChange();
-  const uint16_t raw = WriteSample(*first, i, level);
+  const uint16_t raw = SetRawLevel(i, level);
   StoreLevel(i, level);
   return raw;
 }

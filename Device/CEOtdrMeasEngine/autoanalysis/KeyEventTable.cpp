@@ -58,11 +58,6 @@ void SetLossLimited(TSorBlockKeyEvents1E& e, double loss)
 // Points of fibre a section needs to fit its line.
 constexpr int32_t SectionPoints = 8;
 
-// The section between two key events, which is the lead-out of the first
-// and the lead-in of the second: it starts where the first event's
-// response (its step, its reflection and any recovery of the receiver)
-// has settled onto the fibre, and ends before the next event's leading
-// edge, so that neither line crosses an event.
 // The pulse in points, 0 without a point spacing.
 int32_t PulsePointsOf(const TSorData& d)
 {
@@ -81,6 +76,11 @@ const TAutoAnalyzer::TailStep* TailStepAt(const TSorData& d, const std::vector<T
   return at != tailSteps.end() ? &*at : nullptr;
 }
 
+// The section between two key events, which is the lead-out of the first
+// and the lead-in of the second: it starts where the first event's
+// response (its step, its reflection and any recovery of the receiver)
+// has settled onto the fibre, and ends before the next event's leading
+// edge, so that neither line crosses an event.
 void HoldSectionMarkers(TSorData& d, TSorBlockKeyEvents& k, const std::vector<TAutoAnalyzer::TailStep>& tailSteps)
 {
   const TSorBlockFixedParameters& fp = *d.FixedParameters;

@@ -493,7 +493,7 @@ void TAutoAnalyzer::FindStepsInSections()
         far.MoveTo(j + pulse, j + pulse + w);
         const PointLine before = near.Line();
         const PointLine after = far.Line();
-        if (!IsPlausibleAttenuation(-before.s / kmPerPoint))
+        if (!RunsLikeFibre(d, before.s))
           continue;
         const double step = StepBetween(before, j, after, pulse);
         const double score = std::fabs(step) / std::sqrt(1.0 / before.n + 1.0 / after.n);

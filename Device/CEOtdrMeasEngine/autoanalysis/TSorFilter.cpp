@@ -12,13 +12,6 @@ namespace {
 
 constexpr uint16_t FilteredFlag = 0x0002;
 
-SorLinearPointsView LinearOf(const TSorData& d, int32_t& count)
-{
-  const SorLinearPointsView linear = GetLinearPoints(d);
-  count = linear.size();
-  return linear;
-}
-
 }  // namespace
 
 TSorFilter::TSorFilter(TSorData* trace) : TFilter(0) { SetTrace(trace); }
@@ -28,7 +21,7 @@ void TSorFilter::SetTrace(TSorData* trace)
   if (trace == nullptr)
     return;
   Trace = trace;
-  Linear = LinearOf(*trace, LinearCount);
+  Linear = GetLinearPoints(*trace);
 }
 
 void TSorFilter::DropSavedPoints()
@@ -51,10 +44,10 @@ void TSorFilter::SmoothRecursive(TSorData* trace, float mix, float tau, int32_t 
   TSorData* t = Target(trace);
   if (t == nullptr)
     return;
-  int32_t count = LinearCount;
-  const SorLinearPointsView x = t == Trace ? Linear : LinearOf(*t, count);
+  const SorLinearPointsView x = t == Trace ? Linear : GetLinearPoints(*t);
   if (x.empty())
     return;
+  const int32_t count = x.size();
   // Only points that have a linear value and a level are smoothed.
   end = std::min({end, count, GetPointCount(*t)});
   if (start < 0 || start + 1 >= end)

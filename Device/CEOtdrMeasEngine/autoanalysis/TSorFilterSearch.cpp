@@ -220,13 +220,13 @@ std::optional<int32_t> CandidateSearch::SetUp()
   s = PointSpacing(t);
   if (N < 1 || s < 1e-6)
     return -1;
-  if (f.Linear.empty() || f.LinearCount < N) {
+  if (f.Linear.empty() || f.Linear.size() < N) {
     f.SearchLevel = 0;
     f.CandidateFlag = 0;
     return 0;
   }
   xs = f.Linear;
-  xCount = f.LinearCount;
+  xCount = f.Linear.size();
 
   rr = EstimateResponseRate(t);
   cg = TruncHeld(2.5 / (rr + 0.01) / s + 1);
@@ -729,7 +729,7 @@ void CandidateSearch::FibreEnd()
         c.Event = w + J + windows[w] / 2;
         c.End = std::min(w + J + windows[w], O);
         float xm = 0;
-        c.Reference = FindMaxIndex(f.Linear, w, std::min(w + windows[w] + J / 4, f.LinearCount - 1), xm, 0);
+        c.Reference = FindMaxIndex(f.Linear, w, std::min(w + windows[w] + J / 4, f.Linear.size() - 1), xm, 0);
         c.Kind = x(w) + 0.7f * (sl / 2.2f * x(w) + M) < xm ? 'r' : 'E';
         Append(c);
       }

@@ -80,7 +80,7 @@ int32_t TSorFilter::DropOrder(int32_t index, int32_t count, int32_t before, int3
 {
   if (count - index <= 4)
     return 0;
-  const LinearView v{Linear, LinearCount};
+  const LinearView v{Linear, Linear.size()};
   const bool narrow = before + after < 6;
   const float a = narrow ? X(index) : (X(index) + X(index - 1)) / 2;
   float b = 0;
@@ -100,7 +100,7 @@ int32_t TSorFilter::FindPeriodicPattern(int32_t start, int32_t end, float width,
     return 0;
   if (end - start < 4 * (width + margin))
     return 0;
-  const LinearView lv{Linear, LinearCount};
+  const LinearView lv{Linear, Linear.size()};
   const int32_t w = TruncHeld(std::ceil(width));
   // Last point of the run of strictly falling values from j.
   const auto descend = [&](int32_t j) {
@@ -242,7 +242,7 @@ int32_t TSorFilter::MeasureReflection(int32_t index, int32_t count, int32_t puls
                                       float noise, int32_t& end) const
 {
   end = 0;
-  const LinearView lv{Linear, LinearCount};
+  const LinearView lv{Linear, Linear.size()};
   float s = index < 1 ? X(index) : (X(index) + X(index - 1)) / 2;
   int32_t e = pulse / 10;
   lead = std::max(lead, 1);
@@ -251,7 +251,7 @@ int32_t TSorFilter::MeasureReflection(int32_t index, int32_t count, int32_t puls
   float v = 0;
   int32_t i = lv.MaxIndex(index, f, v, 1);
   int32_t j = f;
-  while (X(j + 1) > X(j) && j < pulse / 3 + f && j + 1 < LinearCount) {
+  while (X(j + 1) > X(j) && j < pulse / 3 + f && j + 1 < Linear.size()) {
     ++j;
     ++i;
   }
@@ -377,7 +377,7 @@ int32_t TSorFilter::FindTraceEnd(TSorData* trace, int32_t start, int32_t end, in
     return -4;
   const TSorData& t = *tp;
   const TSorBlockZRVParameters& z = *t.ZRVParameters;
-  const LinearView lv{Linear, LinearCount};
+  const LinearView lv{Linear, Linear.size()};
   const int32_t np = GetPointCount(t);
   const auto L = [&](int32_t i) { return LevelAtPointF(t, i); };
   // The window array has one entry per point.

@@ -55,17 +55,9 @@ public:
     return Fill(v);
   }
   // Value(v) as a float for every v in samples[0 .. n - 1], in an array
-  // indexed by the sample: a point's value is then one load.
-  const float* FloatValuesFor(const uint16_t* samples, size_t n) const
-  {
-    for (size_t i = 0; i < n; ++i)
-      if (!floatsReady_[samples[i] / FloatRun].load(std::memory_order_acquire))
-        FillFloats(samples[i] / FloatRun);
-    return floats_.data();
-  }
-  // As FloatValuesFor for the samples whose levels are levels[0 .. n - 1];
-  // null when a level is not its sample's (bits compared, so -0.0 is not
-  // 0.0).
+  // indexed by the sample (a point's value is then one load), when
+  // levels[0 .. n - 1] are the samples' levels; null when a level is not
+  // its sample's (bits compared, so -0.0 is not 0.0).
   const float* FloatValuesIfLevels(const uint16_t* samples, const float* levels, size_t n) const;
 
 private:

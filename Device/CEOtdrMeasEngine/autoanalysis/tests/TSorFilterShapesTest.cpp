@@ -23,7 +23,6 @@ struct Bound {
         filter(trace.get())
   {
     filter.Linear = SorLinearPointsView(x.data(), static_cast<int32_t>(x.size()));
-    filter.LinearCount = static_cast<int32_t>(x.size());
   }
 };
 

@@ -39,7 +39,7 @@ TEST(TSorFilterSavedPoints, SwapAndDrop)
   auto t = NoisyLine(20);
   TSorFilter f(t.get());
   ASSERT_FALSE(f.Linear.empty());
-  EXPECT_EQ(f.LinearCount, 20);
+  EXPECT_EQ(f.Linear.size(), 20);
 
   // Nothing to swap: nothing changes.
   TSorBlockDataPoints* before = t->DataPoints.get();

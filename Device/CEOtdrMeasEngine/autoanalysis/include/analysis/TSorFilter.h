@@ -87,7 +87,6 @@ public:
   // Bound trace and its linear points (not owned).
   TSorData* Trace = nullptr;
   SorLinearPointsView Linear;
-  int32_t LinearCount = 0;
   // Mode 7: caller-owned outputs and the results of the last run.
   FilterCandidate* CandidateOutput = nullptr;  // 100 entries
   int16_t* WindowOutput = nullptr;             // one per data point
@@ -100,9 +99,10 @@ private:
   // Linear point i, the index held to the points (0 without any).
   float X(int32_t i) const
   {
-    if (Linear.empty() || LinearCount < 1)
+    const int32_t n = Linear.size();
+    if (n < 1)
       return 0;
-    return Linear[static_cast<size_t>(i < 0 ? 0 : i >= LinearCount ? LinearCount - 1 : i)];
+    return Linear[static_cast<size_t>(i < 0 ? 0 : i >= n ? n - 1 : i)];
   }
   TSorData* Target(TSorData* trace) const { return trace != nullptr ? trace : Trace; }
 };
