@@ -254,7 +254,10 @@ void TAutoAnalyzer::DropCandidatesBehindTheEnd(FilterCandidate* cand, int32_t& n
     int32_t at = 0;
     const double peak = HighestIn(end.Start, end.End - end.Start, at);
     const double beforePeak = HighestIn(before.Start, before.End - before.Start, at);
-    if (peak >= floor + WeakRise || beforePeak < peak + WeakRise || IsFibreStretch(from, to, w, floor))
+    // Fibre right behind the strong one: the fibre goes on and ends
+    // further, between them, though the whole stretch is no fibre's line.
+    if (peak >= floor + WeakRise || beforePeak < peak + WeakRise || IsFibreStretch(from, to, w, floor) ||
+        IsFibreStretch(from, std::min(to, from + 8 * w), w, floor))
       return;
     --n;
   }

@@ -22,6 +22,11 @@ int32_t PointOf(const TSorData& d, double km) { return TruncHeld(DistanceToPoint
 // the event is no step the trace shows.
 constexpr double StepAboveLineNoise = 3.0;
 
+// A line this far below the floor is noise's mean, and a peak this far
+// above it a reflection standing out of the noise (dB).
+constexpr double LineBelowFloor = 3.0;
+constexpr double ReflectionOutOfNoise = 6.0;
+
 }  // namespace
 
 double TAutoAnalyzer::StepNoiseBetweenLines(const TAutoEvent& e, const TAutoEvent& x) const
@@ -42,6 +47,14 @@ double TAutoAnalyzer::StepNoiseBetweenLines(const TAutoEvent& e, const TAutoEven
   return std::sqrt(variance);
 }
 
+bool TAutoAnalyzer::NoiseFrom(int32_t i, double floor) const
+{
+  for (int32_t k = i; k < Events.Count(); ++k)
+    if (Events.At(k)->PeakLevel >= floor + ReflectionOutOfNoise)
+      return false;
+  return true;
+}
+
 void TAutoAnalyzer::FindFibreEnd(double lossThreshold)
 {
   if (Trace == nullptr)
@@ -50,6 +63,7 @@ void TAutoAnalyzer::FindFibreEnd(double lossThreshold)
   const double T = lossThreshold;
   const TTH& th = Thresholds;
   BlendSectionLevels();
+  const double floor = std::min(FloorLevel, GetNoiseFloor(*d.FixedParameters));
   // Each step's loss as measured between the neighbours it was found
   // between: once a smaller step beside it is merged away, its line spans
   // that step too and the loss it reads is off by a share of it.
@@ -67,7 +81,15 @@ void TAutoAnalyzer::FindFibreEnd(double lossThreshold)
     // end threshold.
     const bool onTail =
         i + 2 == Events.Count() && e.Kind == 'R' && x.Loss <= T && !IsPlausibleAttenuation(LeadInSlope(x));
-    if (spaced && (e.Loss > th.THEnd || onTail) && !sv) {
+    // The next record's line lies well below the floor (the lower of the
+    // trace's estimate and the one its noise gives: a run of one code after
+    // the end can lift the first far above the fibre): it is the mean of
+    // noise, not fibre (a fibre deep in noise stays close to the floor).
+    // Where no record from there on stands out of that noise as a
+    // reflection does, this record is the end, though its loss down to
+    // the noise stays under the end threshold.
+    const bool inNoise = std::max(x.StartLevel, x.LeadEndLevel) < floor - LineBelowFloor && NoiseFrom(i + 1, floor);
+    if (spaced && (e.Loss > th.THEnd || onTail || inNoise) && !sv) {
       while (Events.Count() > i + 1)
         RemoveAt(Events, Events.Count() - 1);
       EndDistance = e.EventDist;

@@ -215,7 +215,8 @@ bool SolveFour(double m[4][5], double theta[4])
 // the ramp's points; the starts are tried a sixteenth of the ramp apart,
 // then point by point around the best.
 template <typename Points>
-int32_t BestRampStart(int32_t lo, int32_t hi, int32_t ramp, int32_t first, int32_t last, double step, const Points& at)
+int32_t BestRampStart(int32_t lo, int32_t hi, int32_t ramp, int32_t first, int32_t last, double step, const Points& at,
+                      double& left)
 {
   const size_t count = static_cast<size_t>(last - first + 1);
   // Positions scaled to the stretch keep the sums of squares in range.
@@ -295,12 +296,12 @@ int32_t BestRampStart(int32_t lo, int32_t hi, int32_t ramp, int32_t first, int32
       return std::numeric_limits<double>::infinity();
     return squares - (theta[0] * rhs[0] + theta[1] * rhs[1] + theta[2] * rhs[2] + theta[3] * rhs[3]);
   };
+  left = std::numeric_limits<double>::infinity();
   const auto search = [&](int32_t from, int32_t to, int32_t stride, int32_t& best) {
-    double bestSum = std::numeric_limits<double>::infinity();
     for (int32_t j = from; j < to; j += stride) {
       const double sum = deviation(j);
-      if (sum < bestSum) {
-        bestSum = sum;
+      if (sum < left) {
+        left = sum;
         best = j;
       }
     }
@@ -323,8 +324,16 @@ int32_t TAutoAnalyzer::StepRampStart(WorkingDataPoints& measured, int32_t lo, in
   const double spacing = d.PointToTime(1) - d.PointToTime(0);
   if (spacing <= 0 || hi - lo <= 2)
     return -1;
-  const double span = (GetPulseDurationAt(*d.FixedParameters, 0) + GetRiseTime(*Trace)) / spacing;
-  const int32_t ramp = std::max(TruncHeld(span), 1);
+  // The ramp lasts the pulse and the receiver's rise. The rise is read off
+  // the launch edge, which a weak front reflection, a plateau only a few
+  // dB above the backscatter, lets run on into the fibre: a rise longer
+  // than half the pulse is suspect, and the ramp is then also fitted over
+  // the pulse alone, the two lengths' better fit holding. A shorter rise
+  // changes the fit too little for the fit to tell.
+  const double pulse = GetPulseDurationAt(*d.FixedParameters, 0) / spacing;
+  const double rise = GetRiseTime(*Trace) / spacing;
+  const int32_t ramp = std::max(TruncHeld(pulse + rise), 1);
+  const int32_t pulseRamp = rise > 0.5 * pulse ? std::max(TruncHeld(pulse), 1) : ramp;
   // The fit's work grows with the square of its width.
   if (ramp > StepFitReach || hi - lo > 2 * StepFitReach)
     return -1;
@@ -342,7 +351,15 @@ int32_t TAutoAnalyzer::StepRampStart(WorkingDataPoints& measured, int32_t lo, in
   FitSectionLevels(d, a0, a1, t0, t1);
   const double mid = 0.5 * (lo + hi);
   const double step = (s0 + (s1 - s0) * (mid - b0) / (b1 - b0)) - (t0 + (t1 - t0) * (mid - a0) / (a1 - a0));
-  const int32_t at = BestRampStart(lo, hi, ramp, b0, a1, step, [&](int32_t q) { return LevelAtPointF(d, q); });
+  const auto level = [&](int32_t q) { return LevelAtPointF(d, q); };
+  double left = 0;
+  int32_t at = BestRampStart(lo, hi, ramp, b0, a1, step, level, left);
+  if (pulseRamp < ramp) {
+    double pulseLeft = 0;
+    const int32_t pulseAt = BestRampStart(lo, hi, pulseRamp, b0, a1, step, level, pulseLeft);
+    if (pulseAt >= 0 && pulseLeft < left)
+      at = pulseAt;
+  }
   measured.Use(false);
   return at;
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <utility>
 #include <vector>
 
 #include "analysis/LineFits.h"
@@ -247,7 +248,8 @@ WindowScan ScanWindowSteps(SectionStepScans& scans, int32_t a, int32_t b, bool w
 // would take for a step.
 struct SectionStep {
   double whole = 0, wholeSigma = 0, local = 0, localSigma = 0;
-  double nearSlope = 0;  // of the w points before the step, dB a point
+  double nearSlope = 0;            // of the w points before the step, dB a point
+  double nearRms = 0, farRms = 0;  // the w points' scatter about their lines
 
   // Six standard errors of both differences, which agree.
   bool Significant() const
@@ -264,6 +266,43 @@ bool RunsLikeFibre(const TSorData& d, double perPoint)
 {
   const double kmPerPoint = PointToDistanceNoOffset(d, 1) - PointToDistanceNoOffset(d, 0);
   return !(kmPerPoint > 0) || IsPlausibleFibreAttenuation(&d, -perPoint / kmPerPoint);
+}
+
+// The key-event table measures a step between the line before it and the
+// line of the points from ps up to the foot, carried back over the fall.
+// A line of a few points tilts with their noise: the step is split off
+// only where the table reads it alike on each stretch its markers may take
+// (a point less at either end), and where such a line, carried back as
+// far over the fibre before the step, scatters by a sixth of it at most.
+bool TableReadsFootStep(const TSorData& d, int32_t from, int32_t at, int32_t ps, int32_t foot, const PointLine& before,
+                        double step)
+{
+  const TSorBlockFixedParameters& fp = *d.FixedParameters;
+  // Markers hold whole time units: a marker a hair before a point's time
+  // takes the point before it.
+  const auto time = [&](int32_t i) { return static_cast<double>(TruncHeld(fp.PointToTime(i))); };
+  double sa = 0, ba = 0;
+  FitLine(d, time(from), time(at), sa, ba);
+  for (const auto& [first, last] : {std::pair{ps, foot - 1}, std::pair{ps + 1, foot - 1}, std::pair{ps, foot - 2}}) {
+    if (last < first)
+      continue;
+    double sb = 0, bb = 0;
+    FitLine(d, time(first), time(last), sb, bb);
+    const double read = (sa - sb) * time(at) + ba - bb;
+    if (std::fabs(read - step) > 0.25 * step)
+      return false;
+    const int32_t n = last - first + 1, carry = first - at;
+    double scatter = 0;
+    int32_t looks = 0;
+    for (int32_t q = before.a + before.n - carry - n; q >= before.a && looks < 64; q -= std::max(n, 4), ++looks) {
+      FitLine(d, time(q + carry), time(q + carry + n - 1), sb, bb);
+      const double off = before.At(q) - (sb * time(q) + bb);
+      scatter += off * off;
+    }
+    if (looks > 0 && step < 6 * std::sqrt(scatter / looks))
+      return false;
+  }
+  return true;
 }
 
 double StepSigma(const PointLine& before, const PointLine& after)
@@ -284,6 +323,8 @@ SectionStep MeasureStep(SectionStepScans& scans, int32_t a, int32_t b, int32_t a
   s.local = StepBetween(near, at, far, pulse);
   s.localSigma = StepSigma(near, far);
   s.nearSlope = near.s;
+  s.nearRms = near.rms;
+  s.farRms = far.rms;
   return s;
 }
 
@@ -391,7 +432,11 @@ bool TAutoAnalyzer::TryStepInSection(int32_t i, int32_t a, int32_t b, int32_t at
   const double least = std::max(Thresholds.THLoss, MinSectionStep);
   if (!measured.Significant() || (step > 0) != (measured.whole > 0) || LossUnderThreshold(step, least))
     return false;
-  if (!RunsLikeFibre(d, before.s))
+  // Both lines run like a fibre, and the points after the look lie on a
+  // line as closely as those before it: the windows of a look close before
+  // an event reach onto its fall, tilted by it they read a gain.
+  constexpr double FarScatter = 6.0;
+  if (!RunsLikeFibre(d, before.s) || !RunsLikeFibre(d, after.s) || measured.farRms > FarScatter * measured.nearRms)
     return false;
   // The step starts where the line before it ends.
   int32_t e = at;
@@ -415,6 +460,83 @@ bool TAutoAnalyzer::TryStepInSection(int32_t i, int32_t a, int32_t b, int32_t at
   // The new event's line is the section's start up to the step.
   InsertStepBefore(i, std::min(PointOfKm(d, Events.At(i)->StartDist), a), e, step, e + pulse + 2);
   DropStepExplainedBefore(i + 1, pulse);
+  return true;
+}
+
+bool TAutoAnalyzer::TryStepAtFoot(int32_t i, int32_t a, int32_t b, SectionStepScans& scans)
+{
+  const TSorData& d = *Trace;
+  TAutoEvent& r = *Events.At(i);
+  if (r.Kind != 'R')
+    return false;
+  const int32_t pulse = scans.Pulse, w = scans.Window;
+  const int32_t foot = std::min(PointOfKm(d, r.EventDist), b + 2);
+  // The looks the section search cannot take: less than a window after
+  // the step's fall before the rise. The line before them is the fibre's.
+  const int32_t lo = std::max(a + w, foot - 2 - pulse - w);
+  // The whole fall and a point after it lie before the foot; closer, the
+  // step lies in the reflection's dead zone and is part of it.
+  const int32_t last = foot - pulse;
+  if (last <= lo || pulse < 2)
+    return false;
+  const PointLine before = Fit(d, a, lo);
+  if (!RunsLikeFibre(d, before.s))
+    return false;
+  // A step falls over a pulse and keeps its level up to the foot: the
+  // points' drop below the line carried on, matched to that ramp. Running
+  // sums of the drop and of its point-weighted drop give each start's
+  // match in constant time.
+  const int32_t n = foot - lo;
+  std::vector<double> s0(static_cast<size_t>(n) + 1, 0.0), s1(static_cast<size_t>(n) + 1, 0.0);
+  ReadLevels(d, lo, foot, [&](const auto& level) {
+    for (int32_t k = 0; k < n; ++k) {
+      const double y = before.At(lo + k) - level(lo + k);
+      s0[static_cast<size_t>(k) + 1] = s0[static_cast<size_t>(k)] + y;
+      s1[static_cast<size_t>(k) + 1] = s1[static_cast<size_t>(k)] + k * y;
+    }
+  });
+  const auto sum = [](const std::vector<double>& v, int32_t from, int32_t to) {
+    return v[static_cast<size_t>(to)] - v[static_cast<size_t>(from)];
+  };
+  // The ramp's weights g = min(1, k / pulse) for the k-th point from start
+  // j on, up to the foot (a fall that close is cut short there).
+  const auto match = [&](int32_t j, double& gy, double& gg) {
+    const int32_t k0 = j - lo, k1 = std::min(j + pulse, foot) - lo, m = k1 - k0;
+    gy = (sum(s1, k0, k1) - k0 * sum(s0, k0, k1)) / pulse + sum(s0, k1, n);
+    gg = (m - 1.0) * m * (2.0 * m - 1.0) / 6.0 / (static_cast<double>(pulse) * pulse) + (n - k1);
+  };
+  // Looked for up to the foot: a step that starts that close is found
+  // there, and not a few points early with the whole fall in front of it.
+  double best = 0, bestFit = 0, gg = 0;
+  int32_t bestAt = 0;
+  for (int32_t j = lo; j < foot - 1; ++j) {
+    double gyj = 0, ggj = 0;
+    match(j, gyj, ggj);
+    if (ggj > 0 && gyj > 0 && gyj * gyj / ggj > bestFit) {
+      bestFit = gyj * gyj / ggj;
+      best = gyj / ggj;
+      gg = ggj;
+      bestAt = j;
+    }
+  }
+  if (bestAt == 0 || bestAt > last)
+    return false;
+  const double sigma = before.rms * std::sqrt(1.0 / gg + 4.0 / std::max(before.n, 1));
+  if (best < 6 * sigma || LossUnderThreshold(best, std::max(Thresholds.THLoss, MinSectionStep)))
+    return false;
+  const int32_t from = std::min(PointOfKm(d, r.StartDist), a);
+  const int32_t ps = std::min(bestAt + pulse, foot - 1);
+  if (!TableReadsFootStep(d, from, bestAt, ps, foot, before, best))
+    return false;
+  InsertStepBefore(i, from, bestAt, best, foot);
+  // The reflection's line is the level between the fall and its foot, and
+  // it loses that much less.
+  r.StartDist = PointToDistanceNoOffset(d, ps);
+  r.LeadEndDist = PointToDistanceNoOffset(d, foot);
+  r.StartLevel = before.At(ps) - best;
+  r.LeadEndLevel = before.At(foot) - best;
+  r.EventLineLevel = LeadInLineAt(r, r.EventDist);
+  r.Loss -= best;
   return true;
 }
 
@@ -474,6 +596,11 @@ void TAutoAnalyzer::FindStepsInSections()
       ++i;
       continue;
     }
+    // A step close before a reflection first: the looks the search takes
+    // nearest to it reach its fall with their windows after them and read
+    // a gain there.
+    if (TryStepAtFoot(i, a, b, scans))
+      continue;
     // The start of the step is searched for around the best look.
     const int32_t stride = SectionStride(pulse);
     const WindowScan scan = ScanWindowSteps(scans, a, b, false);

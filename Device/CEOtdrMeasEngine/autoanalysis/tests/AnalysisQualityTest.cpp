@@ -469,16 +469,74 @@ TEST(AnalysisQuality, NoStepOnTheFallOfTheEventBeforeIt)
 // taken for one, the section between the 30 km connector and the 0.4 dB
 // splice 10 km before the end got a line over its last pulse only, the
 // connector read up to 0.73 dB at the detection and the splice, read
-// 0.09 dB, went as noise (seeds 3, 11, 16, 19 of this link, both paths;
-// at seed 11 the fixed path still splits it in two, 0.1 km apart).
+// 0.09 dB, went as noise (seeds 3, 11, 16, 19 of this link, both paths).
+// At seed 11 the fixed path then split it into a gain and a loss 0.1 km
+// apart: the look before it had the splice's fall in its windows after it.
 TEST(AnalysisQuality, FallingSignalToNoiseIsNoNoisyTail)
 {
-  for (const TraceScore& s : ScoreOneLink("f18-1550-1us-snr-low", true, {3, 16, 19})) {
+  for (const TraceScore& s : ScoreOneLink("f18-1550-1us-snr-low", true, {3, 11, 16, 19})) {
     SCOPED_TRACE(std::string(PathName(s.path)) + " seed " + std::to_string(s.seed));
     for (const EventScore& e : s.events)
       if (e.ref.kind == "splice" || e.ref.kind == "connector") {
         ASSERT_GE(e.found, 0) << e.ref.positionM;
         EXPECT_LT(std::fabs(e.lossErrorDb), 0.05) << e.ref.positionM;
+      }
+  }
+}
+
+// A splice a pulse or a little more before a reflection: its fall ends at
+// the reflection's foot, too close for the windows of the section search.
+// It was lumped into the connector (0.6 dB), and on the fixed path the look
+// before it, its windows reaching onto the fall, showed a gain of 0.18 dB
+// 23 m before it. Where the few points between the fall and the foot give
+// the table no line to read the step on (a 10 ns pulse 2 m before the
+// connector), the two stay one event rather than show a wrong loss.
+TEST(AnalysisQuality, ASpliceClosePastAReflectionsFootIsItsOwnEvent)
+{
+  const struct {
+    const char* link;
+    bool split;
+  } cases[] = {{"f06-1550-100ns-pair-1pulse", true}, {"f27-1550-10ns-pair-tight", false}};
+  for (const auto& c : cases)
+    for (const TraceScore& s : ScoreOneLink(c.link, true, {1, 2, 3, 4, 5})) {
+      SCOPED_TRACE(std::string(c.link) + " " + PathName(s.path) + " seed " + std::to_string(s.seed));
+      EXPECT_EQ(s.falsePositives, 0);
+      ASSERT_GE(s.events.size(), 2u);
+      const EventScore& splice = s.events[0];
+      const EventScore& connector = s.events[1];
+      ASSERT_EQ(splice.ref.kind, "splice");
+      ASSERT_GE(connector.found, 0);
+      if (c.split) {
+        ASSERT_GE(splice.found, 0);
+        EXPECT_LT(std::fabs(splice.lossErrorDb), 0.03);
+        EXPECT_LT(std::fabs(connector.lossErrorDb), 0.03);
+      } else if (splice.found >= 0) {
+        EXPECT_LT(std::fabs(splice.lossErrorDb), 0.05) << "a split, then with the splice's own loss";
+      }
+    }
+}
+
+// Behind a weak front reflection, a plateau 2 dB over the backscatter, the
+// launch edge runs on into the fibre and the receiver's rise read off it
+// is 735 ns: the ramps fitted to place the steps were twice the pulse and
+// put the 0.2 dB splice 74 m early. Behind the -50 dB connector the end
+// candidate the filter put in the noise past the end was dropped with the
+// fibre that runs on to the real end, which was lost with everything after
+// the connector; the desktop path then kept an end in that noise. The
+// splice 110 m before the connector lies in its dead zone and stays part
+// of it, without the gain the fixed path showed before it.
+TEST(AnalysisQuality, ALongPulseLinkBehindAWeakFrontKeepsItsFarEvents)
+{
+  for (const TraceScore& s : ScoreOneLink("f26-1550-1us-weak-front", true, {1, 2, 3, 4, 5})) {
+    SCOPED_TRACE(std::string(PathName(s.path)) + " seed " + std::to_string(s.seed));
+    EXPECT_EQ(s.falsePositives, 0);
+    EXPECT_TRUE(s.endFound) << s.endErrorM;
+    EXPECT_TRUE(s.endCodedRight);
+    for (const EventScore& e : s.events)
+      if (e.ref.positionM > 9000 && e.ref.kind == "splice") {
+        ASSERT_GE(e.found, 0);
+        EXPECT_LE(std::fabs(e.positionErrorM), 4.0);
+        EXPECT_LT(std::fabs(e.lossErrorDb), 0.02);
       }
   }
 }

@@ -180,6 +180,9 @@ public:
   // plain step lies inside the noise of the two lines it stands between,
   // and cuts the list at the end.
   void FindFibreEnd(double lossThreshold);
+  // True when no record from i on has a peak standing out of the noise
+  // above the floor.
+  bool NoiseFrom(int32_t i, double floor) const;
   // Standard deviation of the step between a record's lead-in line and the
   // next record's, at the event, from the measured points' scatter about
   // each line; 0 when a line is too short or too long to fit.
@@ -240,6 +243,10 @@ public:
   // when it stands out there; false when it does not. The scans hold the
   // window steps the search took along the trace.
   bool TryStepInSection(int32_t i, int32_t a, int32_t b, int32_t at, SectionStepScans& scans);
+  // Inserts before reflection record i a step that falls in the last
+  // pulses before its rise, too close to it for the windows of the section
+  // search, in its section [a, b); false when none stands out there.
+  bool TryStepAtFoot(int32_t i, int32_t a, int32_t b, SectionStepScans& scans);
   // Merges plain step record i into the next one when, measured between
   // the step found in front of it and the next record, it is no step.
   void DropStepExplainedBefore(int32_t i, int32_t pulse);
