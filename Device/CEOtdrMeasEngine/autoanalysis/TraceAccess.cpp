@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "sor/SorDistance.h"
 
@@ -122,6 +123,28 @@ int32_t GetPointCount(const TSorData& d) { return GetPointCount(*d.DataPoints); 
 
 double HeldEndTime(const TSorData& d) { return d.PointToTime(GetPointCount(d)); }
 
+namespace {
+
+// The points before k change by hundredths of a dB from one to the next,
+// most of them: a signal, not noise.
+bool SmoothBefore(const TSorData& d, int32_t k)
+{
+  constexpr int32_t Span = 256;
+  constexpr double Smooth = 0.01;
+  const int32_t a = std::max(k - Span, 1);
+  if (k - a < 16)
+    return false;
+  std::vector<double> steps;
+  steps.reserve(static_cast<size_t>(k - a));
+  for (int32_t i = a; i < k; ++i)
+    steps.push_back(std::fabs(LevelAtPointF(d, i) - LevelAtPointF(d, i - 1)));
+  const auto middle = steps.begin() + static_cast<std::ptrdiff_t>(steps.size() / 2);
+  std::nth_element(steps.begin(), middle, steps.end());
+  return *middle < Smooth;
+}
+
+}  // namespace
+
 int32_t VaryingPointCount(const TSorData& d)
 {
   // Runs this long do not arise from noise, however coarse the converter.
@@ -137,7 +160,11 @@ int32_t VaryingPointCount(const TSorData& d)
     --k;
   // A run that is most of the trace is what the trace holds, not a stored
   // region after it.
-  return held - k >= FlatRun && k >= held - k ? k : n;
+  if (held - k < FlatRun || k < held - k)
+    return n;
+  // A trace without noise falls from the fibre straight into its floor:
+  // the run is that floor, not a region stored after the noise.
+  return SmoothBefore(d, k) ? n : k;
 }
 
 WalkedPoints PointsWalked(const TSorData& d, int64_t first, int64_t end)

@@ -541,6 +541,25 @@ TEST(AnalysisQuality, ALongPulseLinkBehindAWeakFrontKeepsItsFarEvents)
   }
 }
 
+// A trace without noise falls from the fibre straight into a run of one
+// code after its end. That run was taken for a region stored after the
+// noise and left out, and the floor was read on the fibre before the end:
+// the fibre "ended" at 33 m with 28.7 dB and nothing else was found.
+TEST(AnalysisQuality, ATraceWithoutNoiseFindsItsEvents)
+{
+  for (const TraceScore& s : ScoreOneLink("f28-1550-100ns-noiseless", true, {1}, {AnalysisPath::Fixed})) {
+    EXPECT_EQ(s.falsePositives, 0);
+    EXPECT_TRUE(s.endFound) << s.endErrorM;
+    for (const EventScore& e : s.events) {
+      ASSERT_GE(e.found, 0) << e.ref.positionM;
+      EXPECT_LE(std::fabs(e.positionErrorM), 1.0) << e.ref.positionM;
+      if (e.ref.kind != "end") {
+        EXPECT_LT(std::fabs(e.lossErrorDb), 0.01) << e.ref.positionM;
+      }
+    }
+  }
+}
+
 // The floor read over the last points, after the end: with more of them
 // below zero than above, the window is carried back until the signs
 // balance, which in plain noise may wander thousands of points, up to the

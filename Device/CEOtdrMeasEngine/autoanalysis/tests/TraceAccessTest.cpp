@@ -226,16 +226,17 @@ TEST(TraceAccess, LinearPointsOnlyWhenBuilt)
   EXPECT_FLOAT_EQ(linear[1], static_cast<float>(LinearValueAtPoint(*trace, 1)));
 }
 
-// A closing run of one code is left out of what varies once it is too long
-// for noise; a short run, a run that is most of the trace (a step to a
-// flat level), a trace of one code and a trace without points keep every
+// A closing run of one code after noise is left out of what varies once it
+// is too long for noise; a short run, a run that is most of the trace (a
+// step to a flat level), a trace of one code, a trace without points and a
+// trace without noise, whose fibre falls straight into the run, keep every
 // point.
 TEST(TraceAccess, VaryingPointsStopBeforeAFlatClosingRun)
 {
   const auto noisy = [](int32_t n) {
     std::vector<float> v;
     for (int32_t i = 0; i < n; ++i)
-      v.push_back(-30.0f - 0.001f * static_cast<float>(i % 7));
+      v.push_back(-30.0f - 0.3f * static_cast<float>(i % 7));
     return v;
   };
   const struct {
@@ -250,4 +251,9 @@ TEST(TraceAccess, VaryingPointsStopBeforeAFlatClosingRun)
   }
   auto empty = MakeTrace({});
   EXPECT_EQ(VaryingPointCount(*empty), 0);
+  std::vector<float> fibre;
+  for (int32_t i = 0; i < 2000; ++i)
+    fibre.push_back(-8.0f - 0.0001f * static_cast<float>(i));
+  fibre.insert(fibre.end(), 800, -64.0f);
+  EXPECT_EQ(VaryingPointCount(*MakeTrace(fibre)), 2800);
 }
