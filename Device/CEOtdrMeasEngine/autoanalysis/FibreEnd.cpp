@@ -89,7 +89,9 @@ void TAutoAnalyzer::FindFibreEnd(double lossThreshold)
     // reflection does, this record is the end, though its loss down to
     // the noise stays under the end threshold.
     const bool inNoise = std::max(x.StartLevel, x.LeadEndLevel) < floor - LineBelowFloor && NoiseFrom(i + 1, floor);
-    if (spaced && (e.Loss > th.THEnd || onTail || inNoise) && !sv) {
+    // A reflection with no line of its own before it ends the fibre too
+    // when only noise follows it.
+    if ((spaced && (e.Loss > th.THEnd || onTail || inNoise) && !sv) || (inNoise && e.Kind == 'V')) {
       while (Events.Count() > i + 1)
         RemoveAt(Events, Events.Count() - 1);
       EndDistance = e.EventDist;

@@ -248,8 +248,10 @@ WindowScan ScanWindowSteps(SectionStepScans& scans, int32_t a, int32_t b, bool w
 // would take for a step.
 struct SectionStep {
   double whole = 0, wholeSigma = 0, local = 0, localSigma = 0;
-  double nearSlope = 0;            // of the w points before the step, dB a point
-  double nearRms = 0, farRms = 0;  // the w points' scatter about their lines
+  double nearSlope = 0;  // of the w points before the step, dB a point
+  // The w points' median distance from their lines: one point left on an
+  // event's edge moves it little, a fall inside the window a lot.
+  double nearScatter = 0, farScatter = 0;
 
   // Six standard errors of both differences, which agree.
   bool Significant() const
@@ -310,6 +312,20 @@ double StepSigma(const PointLine& before, const PointLine& after)
   return std::min(before.rms, after.rms) * std::sqrt(4.0 / std::max(before.n, 1) + 4.0 / std::max(after.n, 1));
 }
 
+double MedianOffLine(const TSorData& d, const PointLine& line)
+{
+  if (line.n < 3)
+    return 0;
+  std::vector<double> off(static_cast<size_t>(line.n));
+  ReadLevels(d, line.a, line.a + line.n, [&](const auto& level) {
+    for (int32_t i = 0; i < line.n; ++i)
+      off[static_cast<size_t>(i)] = std::fabs(level(line.a + i) - line.At(line.a + i));
+  });
+  const auto middle = off.begin() + static_cast<std::ptrdiff_t>(off.size() / 2);
+  std::nth_element(off.begin(), middle, off.end());
+  return *middle;
+}
+
 SectionStep MeasureStep(SectionStepScans& scans, int32_t a, int32_t b, int32_t at)
 {
   const int32_t w = scans.Window, pulse = scans.Pulse;
@@ -323,8 +339,8 @@ SectionStep MeasureStep(SectionStepScans& scans, int32_t a, int32_t b, int32_t a
   s.local = StepBetween(near, at, far, pulse);
   s.localSigma = StepSigma(near, far);
   s.nearSlope = near.s;
-  s.nearRms = near.rms;
-  s.farRms = far.rms;
+  s.nearScatter = MedianOffLine(scans.Trace, near);
+  s.farScatter = MedianOffLine(scans.Trace, far);
   return s;
 }
 
@@ -436,7 +452,8 @@ bool TAutoAnalyzer::TryStepInSection(int32_t i, int32_t a, int32_t b, int32_t at
   // line as closely as those before it: the windows of a look close before
   // an event reach onto its fall, tilted by it they read a gain.
   constexpr double FarScatter = 6.0;
-  if (!RunsLikeFibre(d, before.s) || !RunsLikeFibre(d, after.s) || measured.farRms > FarScatter * measured.nearRms)
+  if (!RunsLikeFibre(d, before.s) || !RunsLikeFibre(d, after.s) ||
+      measured.farScatter > FarScatter * measured.nearScatter)
     return false;
   // The step starts where the line before it ends.
   int32_t e = at;
