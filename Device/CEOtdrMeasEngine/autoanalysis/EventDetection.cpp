@@ -257,7 +257,7 @@ void TAutoAnalyzer::DropCandidatesBehindTheEnd(FilterCandidate* cand, int32_t& n
     // Fibre right behind the strong one: the fibre goes on and ends
     // further, between them, though the whole stretch is no fibre's line.
     if (peak >= floor + WeakRise || beforePeak < peak + WeakRise || IsFibreStretch(from, to, w, floor) ||
-        IsFibreStretch(from, std::min(to, from + 8 * w), w, floor))
+        IsFibreStretch(from, std::min(to, from + 4 * w), w, floor))
       return;
     --n;
   }
