@@ -402,7 +402,9 @@ void TAutoAnalyzer::PlaceStepEdges()
     // A lead-in cut short by the detection: the fibre before it reaches
     // back to where the event before it has settled, and only the ramp's
     // fit, on lines of its own, places the step.
-    const int32_t settled = std::max(i > 0 ? point(Events.At(i - 1)->EndDist) : point(DeadZone05), 0) + 2 * heldPulse;
+    const int32_t settled =
+        ClearOfClipping(d, std::max(i > 0 ? point(Events.At(i - 1)->EndDist) : point(DeadZone05), 0) + 2 * heldPulse, b,
+                        Thresholds.RefSat, heldPulse);
     const bool shortLine = point(r.StartDist) > b - 2 * pulse;
     const int32_t a = shortLine ? std::min(settled, point(r.StartDist)) : point(r.StartDist);
     if (b - a < 2 * pulse)

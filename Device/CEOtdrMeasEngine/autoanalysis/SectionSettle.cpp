@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "analysis/LevelSearches.h"
 #include "analysis/LineFits.h"
 #include "analysis/TraceAccess.h"
 
@@ -42,4 +43,11 @@ int32_t SettledSectionStart(const TSorData& trace, int32_t a, int32_t b, int32_t
     const double first = above(a);
     return first > 0 && first >= 2 * std::fabs(above((a + s) / 2)) ? s : a;
   });
+}
+
+int32_t ClearOfClipping(const TSorData& trace, int32_t a, int32_t b, double clip, int32_t pulsePoints)
+{
+  if (a >= b || LevelAtPointF(trace, a) < clip)
+    return a;
+  return std::min(FindLevelBelowForward(trace, a, static_cast<float>(clip)) + pulsePoints, b);
 }

@@ -608,7 +608,9 @@ void TAutoAnalyzer::FindStepsInSections()
     // Within the points held: an event that a hostile time base puts far past
     // them would have the windows slid over nothing for billions of points.
     const int32_t b = std::min(point(r.EventDist) - 2, n - 1);
-    const int32_t a = SettledSectionStart(d, previous + pulse + 2, b, pulse);
+    // The fall off a clipped stretch would read as a step.
+    const int32_t from = ClearOfClipping(d, previous + pulse + 2, b, Thresholds.RefSat, pulse);
+    const int32_t a = SettledSectionStart(d, from, b, pulse);
     if (b - a < 4 * w || LevelAtPointF(d, b) < floor + 3.0) {
       ++i;
       continue;

@@ -11,3 +11,9 @@ class TSorData;
 // errors of the line. An event's step, its reflection and the receiver's
 // recovery after it end there. a when the section is too short to tell.
 int32_t SettledSectionStart(const TSorData& trace, int32_t a, int32_t b, int32_t pulsePoints);
+
+// The first point from a on, up to b, a pulse clear of a run held at the
+// receiver's clip level (at or above clip, dB) that starts at a; a when the
+// level at a lies below it. Such points are no fibre: a long pulse's
+// backscatter can hold the clip level for kilometres behind the front.
+int32_t ClearOfClipping(const TSorData& trace, int32_t a, int32_t b, double clip, int32_t pulsePoints);
