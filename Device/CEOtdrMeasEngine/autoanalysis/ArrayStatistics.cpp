@@ -1,5 +1,6 @@
 #include "analysis/ArrayStatistics.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -227,4 +228,11 @@ float FindLargestStep(const TSorData& trace, int32_t a, int32_t b, int32_t n, in
     }
     return best;
   });
+}
+
+double MedianInPlace(std::vector<double>& v)
+{
+  const auto middle = v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2);
+  std::nth_element(v.begin(), middle, v.end());
+  return *middle;
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "analysis/ArrayStatistics.h"
 #include "analysis/LineFits.h"
 #include "analysis/LossThreshold.h"
 #include "analysis/SectionSettle.h"
@@ -110,8 +111,7 @@ void TAutoAnalyzer::FindStepsInTails()
     // Where the tail bends faster than a parabola follows (close behind the
     // event) the windows misfit it; a step is looked for where both fit.
     std::vector<double> sorted = misfits;
-    std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2), sorted.end());
-    const double typical = sorted[sorted.size() / 2];
+    const double typical = MedianInPlace(sorted);
     size_t top = steps.size();
     for (size_t k = 0; k < steps.size(); ++k)
       if (misfits[k] <= 2 * typical && (top == steps.size() || std::fabs(steps[k]) > std::fabs(steps[top])))

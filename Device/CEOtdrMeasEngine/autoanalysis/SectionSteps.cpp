@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "analysis/ArrayStatistics.h"
 #include "analysis/LineFits.h"
 #include "analysis/LossThreshold.h"
 #include "analysis/SectionSettle.h"
@@ -230,13 +231,10 @@ WindowScan ScanWindowSteps(SectionStepScans& scans, int32_t a, int32_t b, bool w
     }
   if (withSpread && n >= 8) {
     std::vector<double> steps(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(n));
-    const auto middle = steps.begin() + static_cast<std::ptrdiff_t>(steps.size() / 2);
-    std::nth_element(steps.begin(), middle, steps.end());
-    const double median = *middle;
+    const double median = MedianInPlace(steps);
     for (double& x : steps)
       x = std::fabs(x - median);
-    std::nth_element(steps.begin(), middle, steps.end());
-    scan.spread = 1.4826 * *middle;
+    scan.spread = 1.4826 * MedianInPlace(steps);
   }
   return scan;
 }
@@ -321,9 +319,7 @@ double MedianOffLine(const TSorData& d, const PointLine& line)
     for (int32_t i = 0; i < line.n; ++i)
       off[static_cast<size_t>(i)] = std::fabs(level(line.a + i) - line.At(line.a + i));
   });
-  const auto middle = off.begin() + static_cast<std::ptrdiff_t>(off.size() / 2);
-  std::nth_element(off.begin(), middle, off.end());
-  return *middle;
+  return MedianInPlace(off);
 }
 
 SectionStep MeasureStep(SectionStepScans& scans, int32_t a, int32_t b, int32_t at)

@@ -5,6 +5,7 @@
 #include <limits>
 #include <vector>
 
+#include "analysis/ArrayStatistics.h"
 #include "sor/SorDistance.h"
 
 namespace {
@@ -138,9 +139,7 @@ bool SmoothBefore(const TSorData& d, int32_t k)
   steps.reserve(static_cast<size_t>(k - a));
   for (int32_t i = a; i < k; ++i)
     steps.push_back(std::fabs(LevelAtPointF(d, i) - LevelAtPointF(d, i - 1)));
-  const auto middle = steps.begin() + static_cast<std::ptrdiff_t>(steps.size() / 2);
-  std::nth_element(steps.begin(), middle, steps.end());
-  return *middle < Smooth;
+  return MedianInPlace(steps) < Smooth;
 }
 
 }  // namespace

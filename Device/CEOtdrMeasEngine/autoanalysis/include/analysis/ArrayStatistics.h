@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "sor/SorLinearPointsView.h"
 
@@ -14,6 +15,10 @@ class TSorData;
 // Whether an array of points is missing: null, or an empty view.
 inline bool NoPoints(const float* a) { return a == nullptr; }
 inline bool NoPoints(const SorLinearPointsView& a) { return a.empty(); }
+
+// The value at the middle of v once sorted (the upper one of an even
+// count); v is reordered. v must not be empty.
+double MedianInPlace(std::vector<double>& v);
 
 // dB/km at the trace's wavelength and fibre type.
 float TypicalAttenuation(const TSorData& trace);
