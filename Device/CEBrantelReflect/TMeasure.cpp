@@ -186,6 +186,13 @@ void TMeasure::RequestStop()
   }
 }
 
+void TMeasure::RequestStopIfRunning()
+{
+  ReleaseLockForStop();
+  if (running)
+    stopRequested = true;
+}
+
 void TMeasure::ReleaseLockForStop()
 {
   // On the UI thread the lock is the VFL's while it is on; a stop request

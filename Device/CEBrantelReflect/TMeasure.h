@@ -62,6 +62,10 @@ public:
   void Start();
   void Reset();
   void RequestStop();
+  // Releases the instrument lock and, while a run goes on, asks its thread
+  // to stop; unlike RequestStop the run does not count as stopped by the
+  // user, and nothing is done when nothing runs.
+  void RequestStopIfRunning();
   // Starts the worker thread on this object (the document's start does the
   // same after its own steps). False when the thread could not start.
   bool StartThread();

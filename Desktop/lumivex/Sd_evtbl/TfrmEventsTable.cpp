@@ -7,7 +7,6 @@
 #include "EventEditing.h"
 #include "Eventfilter/TEventFilter.h"
 #include "Sd_main/TRef.h"
-#include "TTemperatureController.h"
 #include "Vcl_util/LumivexGlobals.h"
 #include "Vcl_util/TStringResource.h"
 #include "ViewTexts.h"
@@ -21,22 +20,16 @@
 
 namespace {
 
-// The texts and the caption format, in the order of FTexts; the last two
-// head and fill the section column of a temperature trace.
-constexpr int TextCount = 14;
-constexpr int TextIds[TextCount] = {27000, 27002, 27003, 27004, 27007, 27010, 27032,
-                                    27033, 27034, 27035, 27036, 27037, 27038, 27039};
+// The eleven texts and the caption format, in the order of FTexts.
+constexpr int TextCount = 12;
+constexpr int TextIds[TextCount] = {27000, 27002, 27003, 27004, 27007, 27010, 27032, 27033, 27034, 27035, 27036, 27037};
 const char16_t* const TextDefaults[TextCount] = {u"Event Table - [%s]", u"Splice loss",   u"Reflectance", u"OF loss",
                                                  u"Cumulative loss",    u"Loss",          u"Section",     u"Type",
-                                                 u"Beginning of fiber", u"Fiber section", u"Reflective",  u"Distance",
-                                                 u"Max. temperature",   u"not computed"};
+                                                 u"Beginning of fiber", u"Fiber section", u"Reflective",  u"Distance"};
 
-// The title bars' captions; a temperature trace has no losses or
-// reflectances to head (0: no caption).
+// The title bars' captions.
 constexpr int SectionTitleIds[3] = {27032, 27004, 27007};
 constexpr int EventTitleIds[4] = {27033, 27037, 27010, 27003};
-constexpr int TemperatureSectionTitleIds[3] = {27032, 27038, 0};
-constexpr int TemperatureEventTitleIds[4] = {27033, 27037, 0, 0};
 
 bool IsEndCode(const TSorBlockKeyEvents1E& e)
 {
@@ -56,6 +49,18 @@ std::string ReflectanceText(const TSorBlockKeyEvents1E& e)
   return (first == '2' ? ">" : "") + LevelText(e.ER / 1000.0);
 }
 
+// A temperature trace by its kind text: "TC", and neither "RL" nor "AS".
+bool IsTemperatureKindText(const TSorData& d)
+{
+  if (!d.ZRVParameters)
+    return false;
+  const std::string kind = d.ZRVParameters->TYP.c_str();
+  const auto has = [&kind](const char* part) { return kind.find(part) != std::string::npos; };
+  return has("TC") && !has("RL") && !has("AS");
+}
+
+// A temperature that falls across an event reads as a loss: the sign of a
+// non-reflective event's loss is inverted on a temperature trace.
 int EventIcon(const TSorBlockKeyEvents1E& e, bool temperature)
 {
   const char first = FirstCode(e);
@@ -82,9 +87,7 @@ TfrmEventsTable::TfrmEventsTable(TComponent* AOwner, TOpenTraces& traces) : TFra
   SectionTitleBar->SetAlign(alTop);
   SectionTitleBar->SetHeight(24);
   SectionTitleBar->SetColor(clBtnFace);
-  SectionTitleBar->OnPaint = [this](TObject*) {
-    PaintTitleBar(SectionTitleBar, FSection, ShowsTemperatures() ? TemperatureSectionTitleIds : SectionTitleIds);
-  };
+  SectionTitleBar->OnPaint = [this](TObject*) { PaintTitleBar(SectionTitleBar, FSection, SectionTitleIds); };
   EventTitleBar = new TPaintBox(this);
   EventTitleBar->SetParent(this);
   EventTitleBar->SetAlign(alTop);
@@ -93,9 +96,7 @@ TfrmEventsTable::TfrmEventsTable(TComponent* AOwner, TOpenTraces& traces) : TFra
   EventTitleBar->SetColor(clBtnFace);
   EventTitleBar->Font()->SetHeight(-11);
   EventTitleBar->Font()->SetName(u"MS Sans Serif");
-  EventTitleBar->OnPaint = [this](TObject*) {
-    PaintTitleBar(EventTitleBar, FEvent, ShowsTemperatures() ? TemperatureEventTitleIds : EventTitleIds);
-  };
+  EventTitleBar->OnPaint = [this](TObject*) { PaintTitleBar(EventTitleBar, FEvent, EventTitleIds); };
   EventsListBox = new TListBox(this);
   EventsListBox->SetParent(this);
   EventsListBox->SetStyle(lbOwnerDrawVariable);
@@ -357,10 +358,6 @@ bool TfrmEventsTable::RowTexts(int item, TEventRowTexts& row)
     return false;
   const int r = filter.GetEventIndex(shown);
   row = TEventRowTexts();
-  if (ShowsTemperatures()) {
-    TemperatureRowTexts(item, r, *event, row);
-    return true;
-  }
   if (item == 0) {
     row.Kind = TEventRowTexts::Start;
     row.Icon = 10;
@@ -393,57 +390,12 @@ bool TfrmEventsTable::RowTexts(int item, TEventRowTexts& row)
     return true;
   }
   row.Kind = TEventRowTexts::Event;
-  row.Icon = EventIcon(*event, false);
+  row.Icon = EventIcon(*event, IsTemperatureKindText(*FData));
   row.LabelId = FirstCode(*event) == '0' ? 27002 : 27036;
   row.Values[0] = ViewTexts::DistanceWithUnit(EventKm(r));
   row.Values[1] = LevelText(event->EL / 1000.0);
   row.Values[2] = ReflectanceText(*event);
   return true;
-}
-
-bool TfrmEventsTable::ShowsTemperatures() const
-{
-  return FData != nullptr && FData->ZRVParameters && FData->ZRVParameters->GetTraceKind() == 2;
-}
-
-void TfrmEventsTable::TemperatureRowTexts(int item, int r, const TSorBlockKeyEvents1E& event, TEventRowTexts& row)
-{
-  // The levels are temperatures: losses, slopes and reflectances worked
-  // out on them mean nothing. Events give their places, sections their
-  // highest temperature outside the zones the pulse blurs after an event.
-  if (item == 0) {
-    row.Values[0] = ViewTexts::DistanceWithUnit(EventKm(r));
-    return;
-  }
-  if (item % 2 == 0) {
-    row.Kind = TEventRowTexts::Event;
-    row.Icon = EventIcon(event, true);
-    row.LabelId = FirstCode(event) == '0' ? 27002 : 27036;
-    row.Values[0] = ViewTexts::DistanceWithUnit(EventKm(r));
-    return;
-  }
-  row.Kind = TEventRowTexts::Section;
-  row.Icon = 11;
-  row.LabelId = 27035;
-  row.Number = std::to_string(ItemToEvent(item)) + ".";
-  row.Values[0] = ViewTexts::DistanceWithUnit(EventKm(r) - EventKm(r - 1));
-  TShownTraceWindow* window = FTraces.ShownWindow();
-  TTemperatureController* judge = window != nullptr ? window->TemperatureController() : nullptr;
-  if (judge == nullptr || !FData->DataPoints)
-    return;
-  judge->SetTrace(FData);
-  const auto point = [this](int e) {
-    return static_cast<int>(FData->FixedParameters->TimeToPoint(FData->KeyEvents->Events.At(e)->EPT));
-  };
-  int hottest = 0;
-  const double t = judge->GetMaxTemperature(point(r - 1), point(r), &hottest);
-  if (t <= TTemperatureController::NoTemperature) {
-    row.Values[1] = AnsiString(Text(27039)).c_str();
-    return;
-  }
-  char text[64];
-  std::snprintf(text, sizeof(text), "%.1f %s", t, ViewTexts::TemperatureUnitName().c_str());
-  row.Values[1] = text;
 }
 
 void TfrmEventsTable::EventsListBoxDrawItem(TWinControl*, int Index, TRect Rect, TOwnerDrawState State)

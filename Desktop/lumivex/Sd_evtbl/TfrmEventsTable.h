@@ -77,9 +77,6 @@ private:
   int ShownCount() const;
   int CurrentShown();
   double EventKm(int traceEvent) const;
-  // The bound trace is a temperature trace.
-  bool ShowsTemperatures() const;
-  void TemperatureRowTexts(int item, int traceEvent, const TSorBlockKeyEvents1E& event, TEventRowTexts& row);
   void FrameResize(TObject* Sender);
   void EventsListBoxMeasureItem(TWinControl* Control, int Index, int& Height);
   void EventsListBoxDrawItem(TWinControl* Control, int Index, TRect Rect, TOwnerDrawState State);
@@ -97,5 +94,5 @@ private:
   TColumn FSection[3];
   TColumn FEvent[4];
   double FStartLoss = 0;
-  UnicodeString FTexts[14];
+  UnicodeString FTexts[12];
 };

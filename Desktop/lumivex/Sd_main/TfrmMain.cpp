@@ -181,6 +181,38 @@ void TfrmMain::ReadProgramSettings()
   excelAllowed_ = common->GetInt("excel", 0) != 0;
 }
 
+namespace {
+
+// The form's image list. This program draws only the measuring picture
+// (37), a trace falling behind its launch pulse; the places before it stay
+// empty (transparent).
+TImageList* MakeFormImages(TComponent* owner)
+{
+  auto* images = new TImageList(owner);
+  images->SetWidth(16);
+  images->SetHeight(16);
+  const int count = TfrmMain::MeasuringImageIndex + 1;
+  TBitmap strip;
+  strip.SetSize(16 * count, 16);
+  TCanvas* c = strip.Canvas();
+  c->Brush()->SetColor(clFuchsia);
+  c->FillRect(Rect(0, 0, 16 * count, 16));
+  const int x = 16 * TfrmMain::MeasuringImageIndex;
+  c->Pen()->SetColor(clNavy);
+  c->Pen()->SetWidth(2);
+  c->MoveTo(x + 1, 14);
+  c->LineTo(x + 2, 2);
+  c->LineTo(x + 4, 6);
+  c->LineTo(x + 10, 9);
+  c->LineTo(x + 11, 5);
+  c->LineTo(x + 12, 11);
+  c->LineTo(x + 15, 13);
+  images->AddMasked(&strip, clFuchsia);
+  return images;
+}
+
+}  // namespace
+
 void TfrmMain::CreateLayout()
 {
   statusBar_ = new TStatusBar(this);
@@ -190,6 +222,15 @@ void TfrmMain::CreateLayout()
   for (int width : {300, 21, 75, 50})
     statusBar_->Panels()->Add()->SetWidth(width);
   statusBar_->Panels()->Items(2)->SetAlignment(taCenter);
+  // The status bar has no border of its own in this class library.
+  constexpr int statusBorder = 0;
+  ImageList = MakeFormImages(this);
+  statusImage_ = new TImage(statusBar_);
+  statusImage_->SetParent(statusBar_);
+  statusImage_->SetBounds(300 + statusBorder + 2, statusBorder + 2, 21 - 4, statusBar_->ClientHeight());
+  ImageList->GetBitmap(MeasuringImageIndex, statusImage_->Picture()->Bitmap());
+  statusImage_->SetTransparent(true);
+  statusImage_->SetVisible(false);
   statusProgress_ = new TQProgressBar(statusBar_);
   statusProgress_->SetParent(statusBar_);
   statusProgress_->SetBounds(300 + 21 + 2, 2, 75 - 4, statusBar_->Height() - 4);

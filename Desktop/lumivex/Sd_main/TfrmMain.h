@@ -102,6 +102,12 @@ public:
   vcl::TStatusBar* StatusBar() const { return statusBar_; }
   // The measurement's bar over the status bar's third panel.
   TQProgressBar* StatusProgressBar() const { return statusProgress_; }
+  // The measuring picture over the status bar's second panel, shown with
+  // the bar.
+  vcl::TImage* StatusImage() const { return statusImage_; }
+  // The form's image list; image 37 is the measuring picture.
+  static constexpr int MeasuringImageIndex = 37;
+  vcl::TImageList* ImageList = nullptr;
   TRefPreferences& Preferences() { return prefs_; }
   TViewColors& ViewColors() { return colors_; }
   const TCommandLineState& CommandLineState() const { return cmdState_; }
@@ -372,6 +378,7 @@ private:
   vcl::TRibbon* ribbon_ = nullptr;
   vcl::TStatusBar* statusBar_ = nullptr;
   TQProgressBar* statusProgress_ = nullptr;
+  vcl::TImage* statusImage_ = nullptr;
   std::map<std::string, vcl::TCustomAction*> actions_;
   std::map<std::string, vcl::TControl*> valueControls_;
   std::vector<vcl::TRibbonGroup*> groups_;

@@ -179,6 +179,8 @@ void TMainMeasureHost::ProgressBarChanged()
   shown->SetclrForeground(static_cast<TColor>(Bar.Colour));
   shown->SetShowText(Bar.TextShown);
   shown->SetVisible(Bar.Visible);
+  if (vcl::TImage* picture = Main->StatusImage())
+    picture->SetVisible(Bar.Visible);
 }
 TfrmProgress* TMainMeasureHost::SetupWindow() { return Main->ProgressWindow(); }
 TModules* TMainMeasureHost::Modules() { return ::Modules; }

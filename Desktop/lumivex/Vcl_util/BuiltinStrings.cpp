@@ -112,8 +112,6 @@ const TStringPair CommonStrings[] = {
     {27035, "Fiber section"},
     {27036, "Reflective"},
     {27037, "Distance"},
-    {27038, "Max. temperature"},
-    {27039, "not computed"},
     {29001, "Analysis thresholds"},
     {29002, "Event loss - LT:"},
     {29003, "Reflectance - RT:"},

@@ -67,6 +67,10 @@ void SetTemperatureScale(TSorData& trace)
 
 void FinishTemperatureTrace(TSorData& trace, double lowest, double highest)
 {
+  // The measured points a filtered trace keeps are written in place of its
+  // points: left here, the file would hold the measurement, not these
+  // temperatures.
+  trace.AltDataPoints.reset();
   SetTemperatureScale(trace);
   trace.ZRVParameters->TYP = "TC";
   trace.DataPoints->TraceKind = trace.ZRVParameters->GetTraceKind();

@@ -22,7 +22,7 @@ void WriteTemperature(TSorData& trace, int32_t i, double t, double fallback);
 
 // Makes the trace a temperature trace: TYP "TC", flag bit 14, scale factor
 // 10000, DataPts kind 2 with the levels read from the raw points, display
-// range lowest .. highest.
+// range lowest .. highest; measured points kept for writing are dropped.
 void SetTemperatureScale(TSorData& trace);
 void FinishTemperatureTrace(TSorData& trace, double lowest, double highest);
 

@@ -6,6 +6,7 @@
 
 #include <afxwin.h>
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <filesystem>
@@ -566,6 +567,34 @@ TEST_F(Measure, StopInTheSecondOfThreeUnits)
   EXPECT_FALSE(measure.IsUnitDone(2));
   EXPECT_EQ(view_.autoSaved, 0) << "a stopped run is not saved automatically";
   EXPECT_EQ(measure.GetMeasuringCount(), 2);
+}
+
+// The conditional stop asks the running thread to stop, as the full stop
+// does, but the run is not counted as stopped by the user: it ends as a
+// complete one. With nothing running it does nothing at all (the full stop
+// runs the end of a run, with its beep).
+TEST_F(Measure, TheConditionalStopLeavesTheUserStopAloneAndIgnoresAnIdleMeasurer)
+{
+  InitialiseQuietly();
+  script_.enabled = {false, true};
+  script_.steps[1] = {0, 0, 0, 0, 0, 0};
+  recorder_.finishedAnswer = 1;
+  TMeasure& measure = *manager_->GetMeasurer();
+  recorder_.onNewTrace = [&] { measure.RequestStopIfRunning(); };
+  EXPECT_EQ(RunOnce(), "started raw new raw upd upd finished completed");
+  EXPECT_EQ(script_.log.back(), "stop");
+  EXPECT_FALSE(measure.IsStoppedByUser());
+  EXPECT_TRUE(measure.IsUnitDone(1));
+  EXPECT_EQ(view_.autoSaved, 1) << "a run not stopped by the user keeps its result handling";
+
+  ASSERT_TRUE(RegisterBoardDrivers() || true);
+  appConfig_->SetBeepAfterMeas(true);
+  BeeperDriver probe;
+  const int before = probe.State().Get("beeps", 0);
+  measure.stopRequested = false;
+  measure.RequestStopIfRunning();
+  EXPECT_FALSE(measure.stopRequested);
+  EXPECT_EQ(probe.State().Get("beeps", 0), before);
 }
 
 TEST_F(Measure, TraceFieldsNamesAndTemporaryFiles)

@@ -1,9 +1,7 @@
 #include "otdrcore/AutoSetup.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <vector>
 
 #include "otdr_unit/TUnitOTDR.h"
 #include "otdr_unit/TruncToInt.h"
@@ -28,7 +26,6 @@ constexpr int32_t kPulseNearest = 73 - 1;
 constexpr int32_t kAveragesNearest = 74 - 1;
 constexpr int32_t kTimeNearest = 77 - 1;
 // Parameters read as text.
-constexpr int32_t kRangeList = 2;
 constexpr int32_t kLaserChosen = 15;
 constexpr int32_t kAveragingTime = 27;
 
@@ -63,11 +60,10 @@ constexpr PulseRow kPulseBeyond{0, 20000, 20000};
 constexpr int32_t kMultimodePulseLimit = 1000;
 constexpr int32_t kMultimodeRangeLimit = 80;
 
-// The range chosen is the shortest offered one of at least half as much again
-// as the fibre: the end well inside the trace with noise behind it, at the
-// finest spacing resolution AUTO gives. A factor on the range row instead
-// chose two to ten times the fibre and so a coarser spacing.
-constexpr double kRangeOverFibre = 1.5;
+// A reflective fibre end needs more room behind it.
+constexpr float kRangeFactor = 1.6f;
+constexpr float kRangeFactorReflective = 2.1f;
+constexpr double kReflectiveEndDb = -40.0;
 
 bool ChosenLaser(TMeasParamLists& services, int32_t laser)
 {
@@ -83,36 +79,6 @@ TString Decimal(int32_t value)
   return TString(text);
 }
 
-// The offered range list ("/2/5/10") read as numbers.
-std::vector<double> OfferedRanges(const std::string& list)
-{
-  std::vector<double> ranges;
-  for (const char* c = list.c_str(); *c != '\0'; ++c) {
-    double value = 0;
-    if (*c == '/' && std::sscanf(c + 1, "%lf", &value) == 1)
-      ranges.push_back(value);
-  }
-  return ranges;
-}
-
-}  // namespace
-
-double ShortestRangeHolding(const std::vector<double>& offered, double wanted, double limit)
-{
-  double chosen = 0;
-  double longest = 0;
-  for (double r : offered) {
-    if (r > limit)
-      continue;
-    longest = std::max(longest, r);
-    if (r >= wanted && (chosen == 0 || r < chosen))
-      chosen = r;
-  }
-  return chosen != 0 ? chosen : longest;
-}
-
-namespace {
-
 // The step measured last, kept as a trace file; a file that cannot be
 // written does not stop the set-up.
 void WriteStepTrace(TSorData& trace, int32_t n)
@@ -125,13 +91,12 @@ void WriteStepTrace(TSorData& trace, int32_t n)
     LogError('T', "Write step file error ", Decimal(n).c_str());
 }
 
-void WriteSettingsForEveryLaser(TMeasParamLists& services, const TUnitOTDR& unit, double wanted, double limit,
-                                const AutoSettings& a, bool byCount)
+void WriteSettingsForEveryLaser(TMeasParamLists& services, const TUnitOTDR& unit, int32_t range, const AutoSettings& a,
+                                bool byCount)
 {
   for (int32_t i = 0; i < unit.LaserTableSize(); ++i) {
     services.SetParam(kLaser, i);
-    const double range = ShortestRangeHolding(OfferedRanges(services.GetParamText(kRangeList).Text), wanted, limit);
-    services.SetParam(kRangeNearest, TruncToInt(range));
+    services.SetParam(kRangeNearest, range);
     services.SetParam(kPulseNearest, a.PulseNs);
     services.SetParam(kTimeMode, 0);
     services.SetParam(kAveragesNearest, a.Averages);
@@ -151,7 +116,7 @@ void WriteSettingsForEveryLaser(TMeasParamLists& services, const TUnitOTDR& unit
 
 }  // namespace
 
-AutoSettings DeriveAutoSettings(double d, bool multimode, bool lowGain)
+AutoSettings DeriveAutoSettings(double d, double endReflectanceDb, bool multimode, bool lowGain)
 {
   AutoSettings a;
   const RangeRow* range = &kRangeBeyond;
@@ -175,15 +140,16 @@ AutoSettings DeriveAutoSettings(double d, bool multimode, bool lowGain)
     }
   }
   a.PulseNs = multimode || lowGain ? pulse->pulseWeak : pulse->pulse;
-  a.RangeLimitKm = 0;
   if (multimode) {
     if (a.PulseNs > kMultimodePulseLimit)
       a.PulseNs = kMultimodePulseLimit;
     if (a.RangeKm > kMultimodeRangeLimit)
       a.RangeKm = kMultimodeRangeLimit;
-    a.RangeLimitKm = kMultimodeRangeLimit;
   }
-  a.RangeWantedKm = d * kRangeOverFibre;
+  // In single precision, as the range is offered.
+  const float f = endReflectanceDb > kReflectiveEndDb ? kRangeFactorReflective : kRangeFactor;
+  const float v = static_cast<float>(a.RangeKm) * f;
+  a.RangeValue = TruncToInt(v);
   return a;
 }
 
@@ -297,11 +263,13 @@ int32_t RunAutoSetup()
 
     const double d = FibreLengthAtLastEvent(*trace);
     if (d < steps.GetDouble(section, "MaxRange", kDefaultMaxRange)) {
-      const AutoSettings a = DeriveAutoSettings(d, multimode, lowGain);
+      const TSorBlockKeyEvents& events = *trace->KeyEvents;
+      const double reflectance = events.Events.At(events.Events.Count() - 1)->ER * 0.001;
+      const AutoSettings a = DeriveAutoSettings(d, reflectance, multimode, lowGain);
       TLenUnit km;
       TLenUnit& units = e.LenUnit != nullptr ? *e.LenUnit : km;
-      const double limit = a.RangeLimitKm > 0 ? units.FromKm(a.RangeLimitKm) : 1e30;
-      WriteSettingsForEveryLaser(services, *in.Unit, units.FromKm(a.RangeWantedKm), limit, a, e.AutoSetupOption != 0);
+      const int32_t range = TruncToInt(units.FromKm(a.RangeValue));
+      WriteSettingsForEveryLaser(services, *in.Unit, range, a, e.AutoSetupOption != 0);
       return 1;
     }
   }

@@ -952,6 +952,12 @@ void TWinControl::PaintHandler(TMessage& Message)
     EndPaint(handle_, &ps);
 }
 
+bool TWinControl::HasGraphicControls() const
+{
+  return std::any_of(controls_.begin(), controls_.end(),
+                     [](TControl* c) { return dynamic_cast<TWinControl*>(c) == nullptr; });
+}
+
 void TWinControl::PaintControls(HDC DC, TControl* First)
 {
   auto it = First ? std::find(controls_.begin(), controls_.end(), First) : controls_.begin();
@@ -1137,7 +1143,9 @@ void TWinControl::WndProc(TMessage& Message)
       DoExit();
     return;
   case WM_PAINT:
-    if (defWndProc_ == DefWindowProcW || Message.WParam) {
+    // A system control paints itself; with controls of no window on it
+    // (pictures, shapes) it paints into the handler's DC and they follow.
+    if (defWndProc_ == DefWindowProcW || Message.WParam || HasGraphicControls()) {
       PaintHandler(Message);
       return;
     }

@@ -121,6 +121,7 @@ TEST(TImageList, DisabledImagesAreGreyAndKeepTheirHoles)
 #include "vcl_control_fixture.h"
 
 #include "vcl/ComCtrls.h"
+#include "vcl/TImage.h"
 
 using vcltest::FormTest;
 using vcltest::Pump;
@@ -175,6 +176,28 @@ TEST_F(ComCtrlsTest, StatusBarPanelsGiveTheWindowItsPartsAndTexts)
   EXPECT_EQ(SendMessageW(h, SB_GETPARTS, 4, reinterpret_cast<LPARAM>(edges)), 2);
   EXPECT_EQ(PartText(h, 1), u"\t\tright");
   EXPECT_THROW(bar->Panels()->Items(2), EListError);
+}
+
+// A picture laid on the status bar (a control of no window) is painted over
+// the bar's own panels, as on any windowed control.
+TEST_F(ComCtrlsTest, APictureOnTheStatusBarIsPaintedOverItsPanel)
+{
+  auto* bar = new TStatusBar(form.get());
+  bar->SetParent(form.get());
+  bar->Panels()->Add()->SetWidth(80);
+  bar->Panels()->Add()->SetWidth(30);
+  auto* picture = new TImage(bar);
+  picture->SetParent(bar);
+  picture->SetBounds(82, 2, 16, 16);
+  TBitmap* glyph = picture->Picture()->Bitmap();
+  glyph->SetSize(16, 16);
+  glyph->Canvas()->Brush()->SetColor(clRed);
+  glyph->Canvas()->FillRect(Rect(0, 0, 16, 16));
+  ShowForm();
+  EXPECT_EQ(vcltest::PixelAt(bar->Handle(), 90, 10), static_cast<COLORREF>(clRed));
+  picture->SetVisible(false);
+  UpdateWindow(bar->Handle());
+  EXPECT_NE(vcltest::PixelAt(bar->Handle(), 90, 10), static_cast<COLORREF>(clRed));
 }
 
 TEST_F(ComCtrlsTest, StatusBarSimpleTextAndOwnerDrawnPanels)

@@ -456,8 +456,34 @@ TEST_F(MainMeasure, TheStatusBarShowsTheMeasurementsBarWhileItRuns)
   TQProgressBar* bar = main->StatusProgressBar();
   ASSERT_NE(bar, nullptr);
   EXPECT_FALSE(bar->Visible());
+  // The measuring picture: image 37 of the form's list, over the second
+  // panel, hidden until a measurement runs.
+  TImage* picture = main->StatusImage();
+  ASSERT_NE(picture, nullptr);
+  EXPECT_FALSE(picture->Visible());
+  EXPECT_TRUE(picture->Transparent());
+  ASSERT_NE(main->ImageList, nullptr);
+  ASSERT_EQ(main->ImageList->Count(), 38);
+  TBitmap expected;
+  ASSERT_TRUE(main->ImageList->GetBitmap(37, &expected));
+  TBitmap* shown = picture->Picture()->Bitmap();
+  ASSERT_EQ(shown->Width(), 16);
+  int drawn = 0;
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) {
+      EXPECT_EQ(shown->Canvas()->Pixels(x, y), expected.Canvas()->Pixels(x, y)) << x << "," << y;
+      drawn += expected.Canvas()->Pixels(x, y) == clNavy ? 1 : 0;
+    }
+  EXPECT_GT(drawn, 10);
+  const TRect picturePanel = main->StatusBar()->PanelRect(1);
+  EXPECT_EQ(picture->Left(), 302);
+  EXPECT_EQ(picture->Top(), 2);
+  EXPECT_EQ(picture->Width(), 17);
+  EXPECT_EQ(picture->Height(), main->StatusBar()->ClientHeight());
+  EXPECT_LE(picture->Left() + picture->Width(), picturePanel.Right);
   Execute("actMeasAverStart");
   ASSERT_TRUE(WaitUntil([bar] { return bar->Visible() && bar->Position() >= 2; }));
+  EXPECT_TRUE(picture->Visible());
   // A counted measurement: its steps, the count written on the bar.
   EXPECT_EQ(bar->Max(), 400);
   EXPECT_TRUE(bar->ShowText());
@@ -468,6 +494,7 @@ TEST_F(MainMeasure, TheStatusBarShowsTheMeasurementsBarWhileItRuns)
   Execute("actMeasStop");
   EXPECT_TRUE(Idle());
   EXPECT_FALSE(bar->Visible());
+  EXPECT_FALSE(picture->Visible());
 }
 
 TEST_F(MainMeasure, ANewMeasurementTakesOverThePreviousWindowsViewAndAContinuedOneKeepsItsOwn)

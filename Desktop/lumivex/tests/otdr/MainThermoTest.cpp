@@ -14,11 +14,13 @@
 #include "Sd_otdr/TMeasPrmSetup.h"
 #include "Sd_otdr/TSetupMeasParameters.h"
 #include "SyntheticTrace.h"
+#include "TBalloonTip.h"
 #include "TThermoMeasAutomation.h"
 #include "ThermoIni.h"
 #include "ThermoSensorTrace.h"
 #include "ThermoSettings.h"
 #include "ThermoTrace.h"
+#include "Vcl_util/TModuleFiles.h"
 #include "sor/TEmbData1E.h"
 #include "sor/TSorBlockEmbData.h"
 #include "sor/TSorFile.h"
@@ -319,6 +321,53 @@ TEST_F(MainThermo, SingleModeGroupIndexAveragedOnlyWhenTheAntiStokesTraceIsNotTh
         << antiStokesFirst;
     EXPECT_TRUE(source->IsModified());
   }
+}
+
+// A temperature trace made from a filtered measurement (its measured points
+// kept for writing), saved and opened again: the same curve and the same
+// hottest point in the tip.
+TEST_F(MainThermo, ATemperatureTraceSavedAndOpenedAgainKeepsItsCurveAndTip)
+{
+  AntiStokesSet set;
+  std::string error;
+  ASSERT_TRUE(
+      MakeAntiStokesSet(ThermoData("single-mode.link"), Profile("hot-section.profile"), 0.0135, 1700000000, set, error))
+      << error;
+  set.thermo->AltDataPoints = std::make_unique<TSorBlockDataPoints>();
+  set.thermo->AltDataPoints->Assign(set.thermo->DataPoints.get());
+  set.thermo->ZRVParameters->Flags |= 0x0002;
+  main->ThermoTemplate()->Assign(RefOf(*set.rayleigh, u"C:\\templates\\line_tpl.sor").get());
+  std::vector<std::unique_ptr<TRef>> traces;
+  traces.push_back(RefOf(*set.rayleigh, u"C:\\sm\\line_1550.sor"));
+  traces.push_back(RefOf(*set.thermo, u"C:\\sm\\line_1625.sor"));
+  WindowOf(std::move(traces), 1);
+  const int before = main->MDIChildCount();
+  main->ThermoSensorTrace(main->FindAction("actModeTSensor"));
+  ASSERT_EQ(main->MDIChildCount(), before + 1);
+  TfrmChild* made = NewestWindow(before);
+  ASSERT_NE(made, nullptr);
+  ASSERT_NE(made->MaxTemperatureTip(), nullptr);
+  TRef* computed = made->RefList()->Items(0);
+  const UnicodeString tip = made->MaxTemperatureTip()->lblTemperature->Caption();
+  EXPECT_EQ(tip, u"60.1 \u00B0C");
+  std::filesystem::create_directories(machine.Root() / "C" / "sm");
+  computed->FileName = u"C:\\sm\\saved_thermo.sor";
+  ASSERT_TRUE(main->Files()->SaveRef(computed));
+
+  main->OpenTraceFile(u"C:\\sm\\saved_thermo.sor");
+  Application->ProcessMessages();
+  ASSERT_EQ(main->MDIChildCount(), before + 2);
+  TfrmChild* opened = NewestWindow(before + 1);
+  ASSERT_NE(opened, nullptr);
+  ASSERT_NE(opened, made);
+  ASSERT_TRUE(opened->IsTemperatureMode());
+  const TSorData& c = *computed->Data;
+  const TSorData& o = *opened->RefList()->Items(0)->Data;
+  ASSERT_EQ(o.DataPoints->GetPointsCount(), c.DataPoints->GetPointsCount());
+  for (int32_t i = 0; i < c.DataPoints->GetPointsCount(); ++i)
+    ASSERT_FLOAT_EQ(o.DataPoints->GetLevel(i), c.DataPoints->GetLevel(i)) << i;
+  ASSERT_NE(opened->MaxTemperatureTip(), nullptr);
+  EXPECT_EQ(opened->MaxTemperatureTip()->lblTemperature->Caption(), tip);
 }
 
 // The repeated measurement on the program's windows ------------------------------

@@ -848,71 +848,76 @@ TEST_F(TraceCommands, AHotSectionOfATemperatureTraceStandsUpInTheBox)
       << Str(child->lblViewAreaY->Caption());
 }
 
-TEST_F(TraceCommands, TheEventsTableOfATemperatureTraceShowsPlacesAndSectionTemperatures)
+TEST_F(TraceCommands, TheEventsTableOfATemperatureTraceHasTheRowsOfAnyTraceWithTheLossSignInverted)
 {
-  // Events at 0, 0.6 (splice), 0.7 (connector) and the end at 2.0 km.
-  TSorData data;
-  MakeHotTrace(data);
-  const double places[4] = {0.0, 0.6, 0.7, 2.0};
-  const char* codes[4] = {"1F9999", "0F9999", "1F9999", "1E9999"};
-  data.KeyEvents->Events.Clear();
-  for (int i = 0; i < 4; ++i) {
-    auto* e = new TSorBlockKeyEvents1E();
-    e->EPT = e->ML0 = e->ML1 = static_cast<int32_t>(data.DistanceToTime(places[i]));
-    e->EC = codes[i];
-    e->EN = static_cast<int16_t>(i + 1);
-    // What the levels of an anti-Stokes trace leave behind.
-    e->ER = -205611;
-    e->EL = 1234;
-    data.KeyEvents->Events.Add(e);
-  }
-  data.KeyEvents->TNKE = 4;
-  WriteData(data, u"C:\\Lumivex\\share\\hot-events.sor");
-  TfrmChild* child = Open(u"C:\\Lumivex\\share\\hot-events.sor");
-  ASSERT_NE(child, nullptr);
-  ASSERT_TRUE(child->IsTemperatureMode());
-  ASSERT_NE(child->TemperatureController(), nullptr);
-  TfrmEventsTable* table = main->TracePages()->EventsTable;
-  TRef* trace = child->RefList()->Items(0);
-  main->OpenTraces().ShowTrace(trace, child);
-  ASSERT_EQ(table->EventsListBox->Items()->Count(), 7);
-
-  struct Row {
-    int item;
-    TEventRowTexts::TKind kind;
-    double km;                // the place or the section's length
-    const char* temperature;  // the section's value column
+  // Events at 0, 0.6 and 0.8 (splices, one with a gain), 0.7 (connector)
+  // and the end at 2.0 km; the same trace once as a temperature trace and
+  // once as a reflectogram, and once as a temperature trace whose kind text
+  // also names anti-Stokes data.
+  struct Kind {
+    const char* typ;
+    const char16_t* path;
+    bool inverted;
   };
-  // Section 2 lies wholly in the zone the pulse blurs after event 1.
-  const Row rows[] = {{0, TEventRowTexts::Start, 0.0, ""},
-                      {1, TEventRowTexts::Section, 0.6,
-                       "20.0 \xB0"
-                       "C"},
-                      {2, TEventRowTexts::Event, 0.6, ""},
-                      {3, TEventRowTexts::Section, 0.1, "not computed"},
-                      {4, TEventRowTexts::Event, 0.7, ""},
-                      {5, TEventRowTexts::Section, 1.3,
-                       "60.0 \xB0"
-                       "C"},
-                      {6, TEventRowTexts::Event, 2.0, ""}};
-  for (const Row& expected : rows) {
-    SCOPED_TRACE(expected.item);
-    TEventRowTexts row;
-    ASSERT_TRUE(table->RowTexts(expected.item, row));
-    EXPECT_EQ(row.Kind, expected.kind);
-    char place[64];
-    LenUnit->FormatLength(place, sizeof(place), expected.km, false);
-    EXPECT_EQ(row.Values[0].substr(0, std::string(place).size()), place) << row.Values[0];
-    EXPECT_EQ(row.Values[1], expected.temperature);
-    // No reflectance, loss or cumulative loss of temperatures.
-    EXPECT_EQ(row.Values[2], "");
-    if (expected.kind != TEventRowTexts::Section) {
-      EXPECT_EQ(row.Values[1], "");
+  const Kind kinds[] = {{"RL", u"C:\\Lumivex\\share\\plain-events.sor", false},
+                        {"TC", u"C:\\Lumivex\\share\\hot-events.sor", true},
+                        {"TCAS", u"C:\\Lumivex\\share\\pair-events.sor", false}};
+  const double places[5] = {0.0, 0.6, 0.7, 0.8, 2.0};
+  const char* codes[5] = {"1F9999", "0F9999", "1F9999", "0F9999", "1E9999"};
+  const int16_t losses[5] = {0, 1234, 500, -300, 0};
+  std::vector<std::vector<TEventRowTexts>> tables;
+  for (const Kind& kind : kinds) {
+    SCOPED_TRACE(kind.typ);
+    TSorData data;
+    MakeHotTrace(data);
+    data.ZRVParameters->TYP = kind.typ;
+    data.ZRVParameters->CT = 1000;  // 1 dB/km: no slope marked
+    data.KeyEvents->Events.Clear();
+    for (int i = 0; i < 5; ++i) {
+      auto* e = new TSorBlockKeyEvents1E();
+      e->EPT = e->ML0 = e->ML1 = static_cast<int32_t>(data.DistanceToTime(places[i]));
+      e->EC = codes[i];
+      e->EN = static_cast<int16_t>(i + 1);
+      e->ER = -45000;
+      e->EL = losses[i];
+      e->ACI = 350;
+      data.KeyEvents->Events.Add(e);
     }
+    data.KeyEvents->TNKE = 5;
+    WriteData(data, kind.path);
+    TfrmChild* child = Open(kind.path);
+    ASSERT_NE(child, nullptr);
+    TfrmEventsTable* table = main->TracePages()->EventsTable;
+    main->OpenTraces().ShowTrace(child->RefList()->Items(0), child);
+    ASSERT_EQ(table->EventsListBox->Items()->Count(), 9);
+    std::vector<TEventRowTexts> rows(9);
+    for (int item = 0; item < 9; ++item)
+      ASSERT_TRUE(table->RowTexts(item, rows[static_cast<size_t>(item)])) << item;
+    // The splice with a loss and the one with a gain swap their icons.
+    EXPECT_EQ(rows[2].Icon, kind.inverted ? 1 : 2);
+    EXPECT_EQ(rows[6].Icon, kind.inverted ? 2 : 1);
+    EXPECT_EQ(rows[4].Icon, 0);
+    tables.push_back(rows);
   }
-  TEventRowTexts reflective;
-  ASSERT_TRUE(table->RowTexts(4, reflective));
-  EXPECT_EQ(reflective.LabelId, 27036);
+  ASSERT_EQ(tables.size(), 3u);
+  // Every row holds what the reflectogram's holds: places, losses,
+  // slopes, cumulative losses and reflectances.
+  EXPECT_EQ(tables[0][1].Values[1], "0.350 dB/km");
+  EXPECT_NE(tables[0][4].Values[2], "");
+  for (size_t t = 1; t < tables.size(); ++t)
+    for (size_t item = 0; item < 9; ++item) {
+      SCOPED_TRACE(testing::Message() << kinds[t].typ << " row " << item);
+      const TEventRowTexts& plain = tables[0][item];
+      const TEventRowTexts& row = tables[t][item];
+      EXPECT_EQ(row.Kind, plain.Kind);
+      EXPECT_EQ(row.LabelId, plain.LabelId);
+      EXPECT_EQ(row.Number, plain.Number);
+      for (int v = 0; v < 3; ++v)
+        EXPECT_EQ(row.Values[v], plain.Values[v]) << v;
+      if (item != 2 && item != 6) {
+        EXPECT_EQ(row.Icon, plain.Icon);
+      }
+    }
 }
 
 TEST_F(TraceCommands, ANarrowWindowsInfoLinesShowWholeTexts)

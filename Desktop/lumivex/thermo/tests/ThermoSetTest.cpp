@@ -129,24 +129,36 @@ TEST(ThermoSet, CalibrationFromTheUnitPatchGivesTheSameProfile)
   EXPECT_NEAR(25.0, set.thermo->DataPoints->GetLevel(6000), 0.5);
 }
 
+// Written and read again, the temperatures come back. A filtered measured
+// trace keeps its measured points to be written in place of the filtered
+// ones; turned into a temperature trace, those points must not take the
+// temperatures' place in the file.
 TEST(ThermoSet, TemperatureTraceReadBackKeepsPlusT)
 {
-  win::testing::TempMachine machine;
-  win::SetProgramFolder(machine.Root());
-  AntiStokesSet set = SingleModeSet("hot-section.profile");
-  ASSERT_EQ(1, GetThermoSensorTrace(set.thermo.get(), set.rayleigh.get(), ThermoSettings()));
-  const std::string path = (machine.Root() / "t_thermo.sor").string();
-  ASSERT_EQ(0, set.thermo->WriteToFile(path.c_str(), "wb"));
-  TSorData back;
-  TSorFile stream("rb", path.c_str());
-  back.Read(stream);
-  EXPECT_EQ(SorTraceTemperature, back.DataPoints->TraceKind);
-  EXPECT_EQ(10000, back.DataPoints->FirstGroup()->SF);
-  ASSERT_EQ(set.thermo->DataPoints->GetPointsCount(), back.DataPoints->GetPointsCount());
-  for (int32_t i : {100, 2000, 4250, 6000, 7800})
-    EXPECT_FLOAT_EQ(set.thermo->DataPoints->GetLevel(i), back.DataPoints->GetLevel(i)) << i;
-  EXPECT_NEAR(60.0, back.DataPoints->GetLevel(4250), 0.5);
-  EXPECT_EQ(6007, back.DataPoints->FirstGroup()->Points[4250]);
+  for (const bool filtered : {false, true}) {
+    SCOPED_TRACE(filtered ? "filtered" : "plain");
+    win::testing::TempMachine machine;
+    win::SetProgramFolder(machine.Root());
+    AntiStokesSet set = SingleModeSet("hot-section.profile");
+    if (filtered) {
+      set.thermo->AltDataPoints = std::make_unique<TSorBlockDataPoints>();
+      set.thermo->AltDataPoints->Assign(set.thermo->DataPoints.get());
+      set.thermo->ZRVParameters->Flags |= 0x0002;
+    }
+    ASSERT_EQ(1, GetThermoSensorTrace(set.thermo.get(), set.rayleigh.get(), ThermoSettings()));
+    const std::string path = (machine.Root() / "t_thermo.sor").string();
+    ASSERT_EQ(0, set.thermo->WriteToFile(path.c_str(), "wb"));
+    TSorData back;
+    TSorFile stream("rb", path.c_str());
+    back.Read(stream);
+    EXPECT_EQ(SorTraceTemperature, back.DataPoints->TraceKind);
+    EXPECT_EQ(10000, back.DataPoints->FirstGroup()->SF);
+    ASSERT_EQ(set.thermo->DataPoints->GetPointsCount(), back.DataPoints->GetPointsCount());
+    for (int32_t i : {100, 2000, 4250, 6000, 7800})
+      EXPECT_FLOAT_EQ(set.thermo->DataPoints->GetLevel(i), back.DataPoints->GetLevel(i)) << i;
+    EXPECT_NEAR(60.0, back.DataPoints->GetLevel(4250), 0.5);
+    EXPECT_EQ(6007, back.DataPoints->FirstGroup()->Points[4250]);
+  }
 }
 
 TEST(ThermoSet, MultimodePairComesBackToItsProfile)

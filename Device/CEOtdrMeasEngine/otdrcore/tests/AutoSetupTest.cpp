@@ -22,50 +22,52 @@ TEST(AutoSettings, DerivedFromTheFibreLength)
 {
   struct Case {
     double d;
+    double reflectance;
     bool multimode;
     bool lowGain;
-    AutoSettings expected;  // R, A, P, wanted range, range limit
+    AutoSettings expected;  // R, A, P, V
   } cases[] = {
-      {1.99, false, false, {2, 4, 30, 2.985, 0}},
-      {2.0, false, false, {5, 4, 30, 3.0, 0}},  // strict comparisons
-      {19.0, false, true, {20, 8, 300, 28.5, 0}},
-      {60.0, false, false, {80, 8, 1000, 90.0, 0}},
-      {100.0, false, true, {120, 16, 3000, 150.0, 0}},
-      {150.0, false, false, {160, 16, 10000, 225.0, 0}},
-      {150.0, false, true, {160, 32, 10000, 225.0, 0}},
-      {200.0, false, false, {240, 16, 20000, 300.0, 0}},
-      {300.0, false, false, {240, 32, 20000, 450.0, 0}},
-      {100.0, true, false, {80, 8, 1000, 150.0, 80}},  // clamped for multimode
-      {0.5, true, true, {2, 8, 100, 0.75, 80}},
-      {30.0, true, false, {40, 4, 1000, 45.0, 80}},
+      {1.99, -50, false, false, {2, 4, 30, 3}},
+      {2.0, -50, false, false, {5, 4, 30, 8}},  // strict comparisons
+      {4.9, -39.9, false, false, {5, 4, 30, 10}},
+      {4.9, -40.0, false, false, {5, 4, 30, 8}},  // not above -40 dB
+      {19.0, -50, false, true, {20, 8, 300, 32}},
+      {60.0, -14, false, false, {80, 8, 1000, 168}},
+      {100.0, -50, false, true, {120, 16, 3000, 192}},
+      {150.0, -50, false, false, {160, 16, 10000, 256}},
+      {150.0, -50, false, true, {160, 32, 10000, 256}},
+      {200.0, -14, false, false, {240, 16, 20000, 503}},
+      {300.0, -14, false, false, {240, 32, 20000, 503}},
+      {100.0, -50, true, false, {80, 8, 1000, 128}},  // clamped for multimode
+      {0.5, -50, true, true, {2, 8, 100, 3}},
+      {30.0, -50, true, false, {40, 4, 1000, 64}},
   };
   for (const Case& c : cases) {
-    const AutoSettings a = DeriveAutoSettings(c.d, c.multimode, c.lowGain);
-    SCOPED_TRACE(testing::Message() << c.d << " km mm " << c.multimode << " lg " << c.lowGain);
+    const AutoSettings a = DeriveAutoSettings(c.d, c.reflectance, c.multimode, c.lowGain);
+    SCOPED_TRACE(testing::Message() << c.d << " km " << c.reflectance << " dB mm " << c.multimode << " lg "
+                                    << c.lowGain);
     EXPECT_EQ(a.RangeKm, c.expected.RangeKm);
     EXPECT_EQ(a.Averages, c.expected.Averages);
     EXPECT_EQ(a.PulseNs, c.expected.PulseNs);
-    EXPECT_DOUBLE_EQ(a.RangeWantedKm, c.expected.RangeWantedKm);
-    EXPECT_EQ(a.RangeLimitKm, c.expected.RangeLimitKm);
+    EXPECT_EQ(a.RangeValue, c.expected.RangeValue);
   }
 }
 
-TEST(AutoSettings, TheRangeIsTheShortestOfferedThatHoldsHalfAsMuchAgainAsTheFibre)
+TEST(AutoSettings, RangeValuesInSinglePrecision)
 {
-  // The staged unit's ranges and the fibres of the links it is tried on.
-  const std::vector<double> offered = {2, 5, 10, 20, 40, 80};
-  const struct {
-    double fibreKm;
-    double limit;
-    double range;
-  } cases[] = {
-      {0.5, 1e30, 2},   {1.2, 1e30, 2},   {2.0, 1e30, 5},   {4.0, 1e30, 10},  {8.0, 1e30, 20},   {12.0, 1e30, 20},
-      {16.0, 1e30, 40}, {25.0, 1e30, 40}, {40.0, 1e30, 80}, {60.0, 1e30, 80}, {100.0, 1e30, 80},  // the longest
-      {40.0, 40, 40},  // none above the limit
-  };
-  for (const auto& c : cases)
-    EXPECT_EQ(ShortestRangeHolding(offered, c.fibreKm * 1.5, c.limit), c.range) << c.fibreKm << " km";
-  EXPECT_EQ(ShortestRangeHolding({}, 3.0, 1e30), 0.0);
+  // One length per range row; the products of the range and the factor
+  // truncated as single-precision values.
+  const double lengths[] = {1, 3, 7, 15, 30, 60, 100, 140, 200};
+  const int32_t ranges[] = {2, 5, 10, 20, 40, 80, 120, 160, 240};
+  const int32_t plain[] = {3, 8, 16, 32, 64, 128, 192, 256, 384};
+  const int32_t reflective[] = {4, 10, 21, 42, 84, 168, 251, 336, 503};
+  for (size_t i = 0; i < std::size(lengths); ++i) {
+    const AutoSettings a = DeriveAutoSettings(lengths[i], -60.0, false, false);
+    const AutoSettings b = DeriveAutoSettings(lengths[i], -20.0, false, false);
+    EXPECT_EQ(a.RangeKm, ranges[i]);
+    EXPECT_EQ(a.RangeValue, plain[i]) << ranges[i];
+    EXPECT_EQ(b.RangeValue, reflective[i]) << ranges[i];
+  }
 }
 
 TSorBlockKeyEvents1E* Event(int32_t ept, std::initializer_list<int32_t> markers, int32_t er = -50000)
@@ -218,11 +220,11 @@ TEST_F(AutoSetup, TheFirstStepThatReachesTheEndSetsEveryLaser)
   StepFile(
       "[MAIN]\nNumberOfSteps=3\n[MEAS_S0]\nIniLm=1\nMaxRange=20\n[MEAS_S1]\nIniLm=3\nMaxRange=100\n"
       "[MEAS_S2]\nIniLm=4\n");
-  steps = {Step{25.0}, Step{25.0}};
+  steps = {Step{30.0}, Step{30.0}};
   Engine().AutoSetupOption = 1;
   EXPECT_EQ(RunAutoSetup(), 1);
   EXPECT_EQ(measuredRanges, (std::vector<double>{5, 40}));
-  // 25 km with the unit's low gain: range 40 km (37.5 wanted), pulse
+  // 30 km with the unit's low gain: range 40 km (64 offered as 40), pulse
   // 1000 ns, 8 averages (4 is the nearest offered), by count, "AUTO".
   for (const char* laser : {"SM1310", "SM1550"}) {
     SCOPED_TRACE(laser);
@@ -236,10 +238,10 @@ TEST_F(AutoSetup, TheFirstStepThatReachesTheEndSetsEveryLaser)
 
 TEST_F(AutoSetup, TheRangeIsOfferedInTheHostsUnit)
 {
-  // 37.5 km wanted as 37500 m: the 40 km range.
+  // 64 km as 64000 m: still the 40 km range.
   lenUnit.SetType(TLenUnit::Metre);
   StepFile("[MAIN]\nNumberOfSteps=1\n");
-  steps = {Step{25.0}};
+  steps = {Step{30.0}};
   Engine().AutoSetupOption = 1;
   EXPECT_EQ(RunAutoSetup(), 1);
   EXPECT_EQ(Param(21), "40000");
@@ -249,7 +251,7 @@ TEST_F(AutoSetup, TheRangeIsOfferedInTheHostsUnit)
 TEST_F(AutoSetup, AveragingByTimeTakesTheTimeOfTheChosenAverages)
 {
   StepFile("[MAIN]\nNumberOfSteps=1\n[MEAS_S0]\nIniLm=4\n");
-  steps = {Step{25.0}};
+  steps = {Step{30.0}};
   Engine().AutoSetupOption = 0;
   EXPECT_EQ(RunAutoSetup(), 1);
   for (const char* laser : {"SM1310", "SM1550"}) {
@@ -298,10 +300,10 @@ TEST_F(AutoSetup, AChosenMultimodeLaserUsesItsOwnSteps)
   Engine().AutoSetupOption = 1;
   EXPECT_EQ(RunAutoSetup(), 1);
   EXPECT_EQ(measuredRanges, (std::vector<double>{5, 10}));
-  // The longest range within multimode's 80 km (40 km), pulse 1000 ns.
+  // Range 80 km (128 offered as 120), pulse 1000 ns.
   for (const char* laser : {"SM1310", "SM1550"}) {
     SCOPED_TRACE(laser);
-    EXPECT_EQ(Laser(laser, "IniLm"), 3);
+    EXPECT_EQ(Laser(laser, "IniLm"), 4);
     EXPECT_EQ(Laser(laser, "IniTP"), 3);
   }
 }
@@ -377,7 +379,7 @@ TEST_F(AutoSetup, TheServiceAnswersTheSetUpsOwnResult)
   StepFile("[MAIN]\nNumberOfSteps=1\n");
   steps = {Step{3.0}};
   EXPECT_EQ(EngineServiceFunction(723, &option, nullptr), 1);
-  EXPECT_EQ(Laser("SM1550", "IniLm"), 1);  // 4.5 km wanted: 5 km
+  EXPECT_EQ(Laser("SM1550", "IniLm"), 2);  // 5 km: 8 offered as 10
   EXPECT_EQ(EngineServiceFunction(723, nullptr, nullptr), 0);
 }
 

@@ -28,20 +28,6 @@ void Table::init(HWND page)
       SendMessageW(control, j == 0 ? LVM_INSERTITEMW : LVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&item));
     }
   }
-  fitColumnsToTheirTitles(control);
   // The template's list is enabled: a list of several files is shown off.
   EnableWindow(control, isEnabled());
-}
-
-void Table::fitColumnsToTheirTitles(HWND control) const
-{
-  // The given widths are the least a column gets: a title or a cell wider
-  // than its column widens it rather than being cut.
-  for (size_t k = 0; k < m_Columns.size(); ++k) {
-    const int given = k < m_Widths.size() ? m_Widths[k] : 0;
-    SendMessageW(control, LVM_SETCOLUMNWIDTH, k, LVSCW_AUTOSIZE_USEHEADER);
-    const LRESULT fitted = SendMessageW(control, LVM_GETCOLUMNWIDTH, k, 0);
-    if (fitted < given)
-      SendMessageW(control, LVM_SETCOLUMNWIDTH, k, given);
-  }
 }

@@ -20,8 +20,6 @@ public:
   void init(HWND page) override;
 
 private:
-  void fitColumnsToTheirTitles(HWND control) const;
-
   std::vector<std::u16string> m_Columns;
   std::vector<int32_t> m_Widths;
   std::vector<std::vector<std::u16string>> m_Rows;

@@ -249,20 +249,7 @@ TEST_F(PageControlsTest, ReadOnlyComboIsShownDisabledAndTableFillsItsCells)
     info.pszText = title;
     info.cchTextMax = 32;
     ASSERT_TRUE(SendMessageW(list, LVM_GETCOLUMNW, static_cast<WPARAM>(column), reinterpret_cast<LPARAM>(&info)));
-    // The given width is the least; a title wider than it widens its
-    // column so that the title is shown whole, with the header's margins.
-    EXPECT_GE(info.cx, widths[column]) << column;
-    HDC dc = GetDC(list);
-    HFONT font = reinterpret_cast<HFONT>(SendMessageW(list, WM_GETFONT, 0, 0));
-    HGDIOBJ old = SelectObject(dc, font ? font : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)));
-    SIZE extent{};
-    GetTextExtentPoint32W(dc, title, static_cast<int>(std::char_traits<char16_t>::length(title)), &extent);
-    SelectObject(dc, old);
-    ReleaseDC(list, dc);
-    EXPECT_GE(info.cx, extent.cx + 12) << column;
-    if (extent.cx + 12 <= widths[column]) {
-      EXPECT_EQ(info.cx, widths[column]) << column;
-    }
+    EXPECT_EQ(info.cx, widths[column]) << column;
   }
 }
 

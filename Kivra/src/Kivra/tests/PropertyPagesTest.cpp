@@ -208,6 +208,11 @@ TEST_F(PropertyPagesTest, TheCornerAndTheEventListFitTheirPages)
     HWND page = PropSheet_GetCurrentPageHwnd(frame_);
     RECT area{};
     GetClientRect(page, &area);
+    // The page keeps its designed size of 244 x 240 dialog units.
+    RECT designed{0, 0, 244, 240};
+    MapDialogRect(page, &designed);
+    EXPECT_EQ(area.right, designed.right);
+    EXPECT_EQ(area.bottom, designed.bottom);
     HWND logo = nullptr, slogan = nullptr;
     for (HWND child = GetWindow(page, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
       WCHAR text[128] = {};

@@ -149,6 +149,8 @@ protected:
   virtual void PaintWindow(HDC DC);
   void PaintHandler(TMessage& Message);
   void PaintControls(HDC DC, TControl* First);
+  // True when a control of no window of its own lies on this one.
+  bool HasGraphicControls() const;
 
   virtual void KeyDown(WORD& Key, TShiftState Shift);
   virtual void KeyUp(WORD& Key, TShiftState Shift);

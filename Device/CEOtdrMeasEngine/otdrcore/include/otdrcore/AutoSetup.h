@@ -5,25 +5,19 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 class TSorData;
 
 // The settings derived from a fibre length.
 struct AutoSettings {
-  int32_t RangeKm = 0;       // R, the row that chose pulse and averages
-  int32_t Averages = 0;      // A
-  int32_t PulseNs = 0;       // P
-  double RangeWantedKm = 0;  // the shortest range wanted: 1.5 x the fibre
-  int32_t RangeLimitKm = 0;  // the longest range allowed; 0: any
+  int32_t RangeKm = 0;     // R
+  int32_t Averages = 0;    // A
+  int32_t PulseNs = 0;     // P
+  int32_t RangeValue = 0;  // V = R x 1.6, or x 2.1 behind a reflective end, km
 };
 
-// d: fibre length (km).
-AutoSettings DeriveAutoSettings(double d, bool multimode, bool lowGain);
-
-// The shortest of the offered ranges at least wanted, among those up to
-// limit; the longest of them when none is long enough.
-double ShortestRangeHolding(const std::vector<double>& offered, double wanted, double limit);
+// d: fibre length (km); endReflectanceDb: the last event's reflectance.
+AutoSettings DeriveAutoSettings(double d, double endReflectanceDb, bool multimode, bool lowGain);
 
 // The step trace of step n, a Windows path below the instrument's software
 // folder.
