@@ -727,12 +727,20 @@ TEST(AnalysisQuality, ASlowReceiversEventsStartWhereTheirEdgesDo)
 // a gain; echoes beyond a strong end put it on the echo at twice the
 // length; a flat run of one code after the end made the floor -4.5 dB and
 // the fibre 7 m long; a user origin on a launch cable: nothing before it;
-// a splice 25 m behind a connector at 10 ns.
+// a splice 25 m behind a connector at 10 ns; splices closer together than
+// a 350 m user offset on rippled backscatter, each of whose section lines
+// started one offset too late behind the event before it (and the same
+// link without the offset).
 TEST(AnalysisQuality, FormerFaultsStayMended)
 {
   const char* const links[] = {
-      "r-end-saturated-tail",       "r-end-ghosts-after-end", "r-flat-floor-1310-10ns",
-      "r-user-offset-launch-cable", "r-measure-end-code",
+      "r-end-saturated-tail",
+      "r-end-ghosts-after-end",
+      "r-flat-floor-1310-10ns",
+      "r-user-offset-launch-cable",
+      "r-measure-end-code",
+      "r-user-offset-close-splices",
+      "r-user-offset-close-splices-control",
   };
   for (const char* link : links) {
     SCOPED_TRACE(link);
