@@ -65,7 +65,4 @@ double BackscatterRipple::LevelAt(double t) const
   return levels_[i] + f * (levels_[i + 1] - levels_[i]);
 }
 
-double BackscatterRipple::FactorAt(double t) const
-{
-  return levels_.empty() ? 1.0 : std::pow(10.0, LevelAt(t) / 5.0);
-}
+double BackscatterRipple::FactorAt(double t) const { return levels_.empty() ? 1.0 : std::pow(10.0, LevelAt(t) / 5.0); }
