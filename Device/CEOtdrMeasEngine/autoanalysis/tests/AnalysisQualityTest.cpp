@@ -730,7 +730,8 @@ TEST(AnalysisQuality, ASlowReceiversEventsStartWhereTheirEdgesDo)
 // a splice 25 m behind a connector at 10 ns; splices closer together than
 // a 350 m user offset on rippled backscatter, each of whose section lines
 // started one offset too late behind the event before it (and the same
-// link without the offset).
+// link without the offset); an end on a receiver's recovery tail with a
+// connector's echo on that tail, which put the end on the echo.
 TEST(AnalysisQuality, FormerFaultsStayMended)
 {
   const char* const links[] = {
@@ -741,6 +742,7 @@ TEST(AnalysisQuality, FormerFaultsStayMended)
       "r-measure-end-code",
       "r-user-offset-close-splices",
       "r-user-offset-close-splices-control",
+      "r-end-echo-on-tail",
   };
   for (const char* link : links) {
     SCOPED_TRACE(link);
