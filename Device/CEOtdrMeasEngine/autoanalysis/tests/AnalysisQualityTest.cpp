@@ -765,6 +765,29 @@ TEST(AnalysisQuality, FormerFaultsStayMended)
   }
 }
 
+// Small splices on rippled backscatter: the section search tried only the
+// largest look of a section, a ripple's or the splice's own inflated by the
+// ripple, and gave up when it was no step; the true step ranked lower.
+TEST(AnalysisQuality, TheSectionSearchTriesTheSmallerLooksOnRippledBackscatter)
+{
+  const struct {
+    uint64_t seed;
+    double atM;
+  } cases[] = {{2, 1940}, {4, 1660}, {5, 1940}};
+  for (const auto& c : cases)
+    for (const TraceScore& s : ScoreOneLink("r-rippled-small-splices", true, {c.seed})) {
+      SCOPED_TRACE(std::string(PathName(s.path)) + " seed " + std::to_string(s.seed));
+      EXPECT_EQ(s.falsePositives, 0);
+      bool seen = false;
+      for (const EventScore& e : s.events)
+        if (e.ref.positionM == c.atM) {
+          seen = true;
+          EXPECT_GE(e.found, 0) << c.atM;
+        }
+      EXPECT_TRUE(seen) << c.atM;
+    }
+}
+
 // A user origin on a launch cable's connector: the stored table starts at
 // the origin, and no stored time (event, marker or landmark) is negative,
 // which other readers take as unsigned.
