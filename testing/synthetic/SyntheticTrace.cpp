@@ -109,6 +109,8 @@ void FillSorData(const SyntheticTrace& synthetic, uint32_t utcSeconds, int32_t l
   fxd.AT = static_cast<uint16_t>(std::min(a.averages * shotNs * 1e-8 + 0.5, 65535.0));
   // The range in one-way 100 ps units.
   fxd.AR = static_cast<int32_t>(rangeNs * 10.0);
+  if (d.lossThresholdDb >= 0.0)
+    fxd.LT = static_cast<uint16_t>(std::lround(d.lossThresholdDb * 1000.0));
 
   // The maker block, as the measurement module fills it.
   auto* zrv = dynamic_cast<TSorBlockZRVParameters*>(trace.ZRVParameters.get());

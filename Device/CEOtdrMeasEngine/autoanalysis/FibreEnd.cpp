@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
+#include <vector>
 
 #include "analysis/EventParameters.h"
 #include "analysis/LevelStatistics.h"
@@ -55,6 +56,34 @@ bool TAutoAnalyzer::NoiseFrom(int32_t i, double floor) const
   return true;
 }
 
+bool TAutoAnalyzer::EchoesOrNothingFrom(int32_t i, double lossThreshold) const
+{
+  const TSorData& d = *Trace;
+  const TSorBlockFixedParameters& fp = *d.FixedParameters;
+  const double tolerance =
+      4 * TimeToDistance(fp, GetPointSpacingOfGroup(fp, 0)) + 0.2 * TimeToDistance(fp, GetPulseDurationAt(fp, 0));
+  // The reflections an echo can come from: the front (no record of its
+  // own here), then every 'R'.
+  std::vector<double> at = {0.0};
+  for (int32_t k = 0; k < i; ++k)
+    if (Events.At(k)->Kind == 'R')
+      at.push_back(Events.At(k)->EventDist);
+  const auto echo = [&](double x) {
+    for (size_t b = 0; b < at.size(); ++b)
+      for (size_t a = b + 1; a < at.size(); ++a)
+        for (size_t c = a; c < at.size(); ++c)
+          if (std::fabs(x - (at[a] + at[c] - at[b])) <= tolerance)
+            return true;
+    return false;
+  };
+  for (int32_t k = i; k < Events.Count(); ++k) {
+    const TAutoEvent& r = *Events.At(k);
+    if (!echo(r.EventDist) && !(k + 1 == Events.Count() && r.Loss <= lossThreshold))
+      return false;
+  }
+  return i < Events.Count();
+}
+
 void TAutoAnalyzer::FindFibreEnd(double lossThreshold)
 {
   if (Trace == nullptr)
@@ -79,8 +108,9 @@ void TAutoAnalyzer::FindFibreEnd(double lossThreshold)
     // fibre: it lies on the receiver's tail behind a reflection, and that
     // reflection is the end, though its loss to that tail stays under the
     // end threshold.
-    const bool onTail =
-        i + 2 == Events.Count() && e.Kind == 'R' && x.Loss <= T && !IsPlausibleAttenuation(LeadInSlope(x));
+    // Echoes of earlier reflections that come back on that tail keep no
+    // fibre going.
+    const bool onTail = e.Kind == 'R' && !IsPlausibleAttenuation(LeadInSlope(x)) && EchoesOrNothingFrom(i + 1, T);
     // The next record's line lies well below the floor (the lower of the
     // trace's estimate and the one its noise gives: a run of one code after
     // the end can lift the first far above the fibre): it is the mean of

@@ -201,7 +201,8 @@ TAutoEvent* TAutoAnalyzer::MakeEvent(TAutoEvent* prev, int32_t fitStart, int32_t
   if (prev != nullptr) {
     // The line starts clear of the previous event's peak: 1 m per dB.
     const double km = prev->EventDist + shift + (prev->PeakLevel - std::max(L(fitStart), FloorLevel)) * 0.001;
-    const int32_t moved = TruncHeld(d.TimeToPoint(DistanceToTimeNoOffset(d, km) + d.GeneralParameters->UO));
+    // EventDist is on the trace's own axis: no user offset to add.
+    const int32_t moved = TruncHeld(DistanceToPointNoOffset(d, km));
     // A reflection a pulse or two behind one that did not saturate the
     // receiver keeps its line's start before the line's end: pushed beyond,
     // the line runs backwards and the reflection is taken for nothing. A

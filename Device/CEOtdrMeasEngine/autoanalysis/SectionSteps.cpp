@@ -20,6 +20,10 @@ namespace {
 
 // Smallest step looked for, dB.
 constexpr double MinSectionStep = 0.02;
+// Looks of a section tried for a step, largest first, and how far a step
+// at one that is not the largest stands out of the spread of the looks.
+constexpr size_t MostLooksTried = 16;
+constexpr double LookAboveSpread = 3.0;
 
 // Least squares of the levels of points [a, b): level = c + s (i - a); the
 // scatter about it.
@@ -237,6 +241,31 @@ WindowScan ScanWindowSteps(SectionStepScans& scans, int32_t a, int32_t b, bool w
     scan.spread = 1.4826 * MedianInPlace(steps);
   }
   return scan;
+}
+
+// The looks of [a, b] by the size of their step, largest first, each at
+// least `apart` points from every larger one (the looks beside a step read
+// it too), at most `most` of them. On rippled backscatter a true step often
+// reads smaller than a ripple's or than its own look inflated by the ripple.
+std::vector<int32_t> RankedLooks(SectionStepScans& scans, int32_t a, int32_t b, int32_t apart, size_t most)
+{
+  StepLooks& looks = scans.From(a);
+  const size_t n = looks.Upto(b);
+  const std::vector<double>& all = looks.Steps();
+  std::vector<size_t> order(n);
+  for (size_t k = 0; k < n; ++k)
+    order[k] = k;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t x, size_t y) { return std::fabs(all[x]) > std::fabs(all[y]); });
+  std::vector<int32_t> ranked;
+  for (size_t k : order) {
+    if (ranked.size() >= most || all[k] == 0)
+      break;
+    const int32_t at = looks.At(k);
+    if (std::none_of(ranked.begin(), ranked.end(), [&](int32_t r) { return std::abs(r - at) < apart; }))
+      ranked.push_back(at);
+  }
+  return ranked;
 }
 
 // A step inside a section [a, b) at a point, measured twice: between the
@@ -646,7 +675,21 @@ void TAutoAnalyzer::FindStepsInSections()
         }
       }
     }
-    if (at == 0 || !TryStepInSection(i, a, b, at, scans))
+    // The best look first, then the next largest ones apart from it; those
+    // must stand out of the scatter of all the section's looks as well,
+    // which a ripple correlated over a pulse raises far above the noise the
+    // lines' fits assume.
+    bool inserted = at != 0 && TryStepInSection(i, a, b, at, scans);
+    if (!inserted) {
+      const double spread = ScanWindowSteps(scans, a, b, true).spread;
+      for (const int32_t look : RankedLooks(scans, a, b, w, MostLooksTried))
+        if (look != at && std::fabs(MeasureStep(scans, a, b, look).local) >= LookAboveSpread * spread &&
+            TryStepInSection(i, a, b, look, scans)) {
+          inserted = true;
+          break;
+        }
+    }
+    if (!inserted)
       ++i;
     // Else the section before the new event is looked at again.
   }

@@ -47,6 +47,8 @@ struct FibreLink {
   double frontReflectanceDb = NoReflection;
   // Echo of the strongest reflection bounced off the front connector.
   bool ghosts = false;
+  // Echoes between every pair of reflectors instead (the front among them).
+  bool allGhosts = false;
   // Sections in order; the model stops at the first End or Break event.
   std::vector<FibreSection> sections;
 };

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "otdr/BackscatterRipple.h"
 #include "otdr/GaussianNoise.h"
 
 namespace {
@@ -21,6 +22,15 @@ double RoundTrip(double lossDb) { return std::pow(10.0, -2.0 * lossDb / 10.0); }
 
 // Finest step of the receiver simulation per point.
 constexpr int32_t MaxSubsteps = 256;
+
+// Echoes weaker than this fraction of the pulse lie far below any
+// backscatter and are not placed.
+constexpr double FaintestEcho = 1e-11;
+
+// The ripple and the wander draw their own numbers: the receiver noise of a
+// seed stays what it is without them.
+constexpr uint64_t RippleStream = 0x52697070ull;
+constexpr uint64_t WanderStream = 0x57616e64ull;
 
 }  // namespace
 
@@ -77,7 +87,9 @@ FibreModel::FibreModel(const FibreLink& link) : link_(link)
   }
   endNs_ = t;
 
-  if (link.ghosts && frontReturn_ > 0.0) {
+  if (link.allGhosts) {
+    PlaceAllGhosts();
+  } else if (link.ghosts && frontReturn_ > 0.0) {
     // The strongest return bounces off the front connector and comes back
     // once more: an echo at twice its time.
     const PlacedEvent* strongest = nullptr;
@@ -94,6 +106,47 @@ FibreModel::FibreModel(const FibreLink& link) : link_(link)
       events_.push_back(ghost);
     }
   }
+}
+
+void FibreModel::PlaceAllGhosts()
+{
+  // Light reflected at a runs back to an earlier reflector b, forward again
+  // to c and home: one-way time a + c - b, power Ra Rb Rc T2(a) T2(c) /
+  // T2(just behind b). The front (no loss) is a reflector too. a and c
+  // apart are two paths (a first or c first) of the same time and power.
+  struct Reflector {
+    double timeNs, reflected, returned, t2Behind;
+  };
+  std::vector<Reflector> reflectors;
+  if (frontReturn_ > 0.0)
+    reflectors.push_back({0.0, frontReturn_, frontReturn_, 1.0});
+  for (const PlacedEvent& e : events_)
+    if (e.returnFraction > 0.0) {
+      const double fraction = ReflectedFraction(e.reflectanceDb);
+      reflectors.push_back({e.timeNs, fraction, e.returnFraction, e.returnFraction / fraction * RoundTrip(e.lossDb)});
+    }
+  std::vector<PlacedEvent> echoes;
+  for (size_t b = 0; b < reflectors.size(); ++b)
+    for (size_t a = b + 1; a < reflectors.size(); ++a)
+      for (size_t c = a; c < reflectors.size(); ++c) {
+        const Reflector& rb = reflectors[b];
+        if (!(reflectors[a].timeNs > rb.timeNs))
+          continue;
+        const double paths = a == c ? 1.0 : 2.0;
+        const double power = paths * reflectors[a].returned * reflectors[c].returned * rb.reflected / rb.t2Behind;
+        if (power < FaintestEcho)
+          continue;
+        PlacedEvent ghost;
+        ghost.kind = LinkEventKind::Connector;
+        ghost.ghost = true;
+        ghost.timeNs = reflectors[a].timeNs + reflectors[c].timeNs - rb.timeNs;
+        ghost.returnFraction = power;
+        ghost.reflectanceDb = 10.0 * std::log10(power);
+        echoes.push_back(ghost);
+      }
+  std::sort(echoes.begin(), echoes.end(),
+            [](const PlacedEvent& x, const PlacedEvent& y) { return x.timeNs < y.timeNs; });
+  events_.insert(events_.end(), echoes.begin(), echoes.end());
 }
 
 const FibreModel::Segment* FibreModel::SegmentAt(double t) const
@@ -136,29 +189,48 @@ double FibreModel::LossAt(double t) const
   return loss;
 }
 
-double FibreModel::OpticalPower(double t, double pulseWidthNs, double pulsePower) const
+double FibreModel::BackscatterPower(double t, double pulseWidthNs) const
 {
   // The pulse covers W/2 of one-way time: backscatter from (t - W/2, t].
+  return Cumulative(t) - Cumulative(t - pulseWidthNs / 2.0);
+}
+
+double FibreModel::AddReflections(double t, double pulseWidthNs, double power) const
+{
   const double window = pulseWidthNs / 2.0;
-  double power = Cumulative(t) - Cumulative(t - window);
   if (t >= 0.0 && t < window)
     power += frontReturn_;
   for (const PlacedEvent& e : events_)
     if (e.returnFraction > 0.0 && e.timeNs <= t && t < e.timeNs + window)
       power += e.returnFraction;
-  return pulsePower * power;
+  return power;
+}
+
+double FibreModel::OpticalPower(double t, double pulseWidthNs, double pulsePower) const
+{
+  return pulsePower * AddReflections(t, pulseWidthNs, BackscatterPower(t, pulseWidthNs));
 }
 
 std::vector<double> FibreModel::ReceiverSignal(const OtdrAcquisition& a) const
 {
   std::vector<double> out(static_cast<size_t>(std::max(a.points, 0)));
+  // The ripple covers the lit fibre seen through the pulse; reflections
+  // and the dark fibre after the end carry none.
+  const double from = std::min(a.startNs, 0.0);
+  const double to = std::min(a.startNs + static_cast<double>(out.size()) * a.sampleSpacingNs, endNs_ + a.pulseWidthNs);
+  const BackscatterRipple ripple(a.rippleDb, a.rippleLengthNs, from, to, a.seed ^ RippleStream);
+  const BackscatterRipple wander(a.wanderDb, a.wanderLengthNs, from, to, a.seed ^ WanderStream);
+  const auto light = [&](double t) {
+    double backscatter = BackscatterPower(t, a.pulseWidthNs);
+    if (!ripple.Empty() || !wander.Empty())
+      backscatter *= ripple.FactorAt(t) * wander.FactorAt(t);
+    return a.pulsePower * AddReflections(t, a.pulseWidthNs, backscatter);
+  };
   const bool filtered = a.bandwidthMHz > 0.0;
   const bool recovers = a.recoveryAmplitude > 0.0 && a.recoveryTimeNs > 0.0;
   if (!filtered && !recovers) {
     for (size_t i = 0; i < out.size(); ++i)
-      out[i] =
-          std::min(OpticalPower(a.startNs + static_cast<double>(i) * a.sampleSpacingNs, a.pulseWidthNs, a.pulsePower),
-                   a.saturation);
+      out[i] = std::min(light(a.startNs + static_cast<double>(i) * a.sampleSpacingNs), a.saturation);
     return out;
   }
 
@@ -182,7 +254,7 @@ std::vector<double> FibreModel::ReceiverSignal(const OtdrAcquisition& a) const
   double tail = 0.0;
   for (; j <= last && !out.empty(); ++j) {
     const double t = a.startNs + static_cast<double>(j) * h;
-    y += follow * (OpticalPower(t, a.pulseWidthNs, a.pulsePower) - y);
+    y += follow * (light(t) - y);
     const double overdrive = std::max(y - a.saturation, 0.0);
     tail = tail * keep + a.recoveryAmplitude * overdrive * (1.0 - keep);
     if (j >= 0 && j % sub == 0)

@@ -66,6 +66,12 @@ private:
     double cumulative;   // backscatter integral up to the start
     double backscatterDb;
   };
+  // Echoes between every pair of reflectors (ghosts=all).
+  void PlaceAllGhosts();
+  // Per unit of pulse power: the fibre's backscatter at t, and power with
+  // the returns of the reflections at t added (front, events, echoes).
+  double BackscatterPower(double t, double pulseWidthNs) const;
+  double AddReflections(double t, double pulseWidthNs, double power) const;
   // Integral of density x T^2 from 0 to t.
   double Cumulative(double t) const;
   const Segment* SegmentAt(double t) const;

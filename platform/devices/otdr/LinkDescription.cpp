@@ -45,7 +45,7 @@ bool ParseNumber(const std::string& text, double& value)
 struct WordKeys {
   const char* word;
   bool linkItem;
-  const char* keys[16];
+  const char* keys[20];
 };
 
 constexpr WordKeys AllowedKeys[] = {
@@ -53,8 +53,9 @@ constexpr WordKeys AllowedKeys[] = {
     {"acquisition",
      false,
      {"wavelength", "pulse", "spacing", "range", "averages", "launch", "power", "noise", "dark", "bandwidth",
-      "saturation", "recovery", "recovery-time", "codes", "seed"}},
-    {"file", false, {"user-offset", "floor-points", "floor-code"}},
+      "saturation", "recovery", "recovery-time", "codes", "seed", "ripple", "ripple-length", "wander",
+      "wander-length"}},
+    {"file", false, {"user-offset", "floor-points", "floor-code", "loss-threshold"}},
     {"front", false, {"reflectance"}},
     {"fibre", true, {"length", "attenuation", "backscatter", "index"}},
     {"splice", true, {"loss"}},
@@ -146,8 +147,18 @@ bool Parser::Acquisition(const DescriptionLine& line, std::string& error)
       !Number(line, "power", a.pulsePower, error) || !Number(line, "noise", a.noiseSigma, error) ||
       !Number(line, "dark", a.darkLevel, error) || !Number(line, "bandwidth", a.bandwidthMHz, error) ||
       !Number(line, "saturation", a.saturation, error) || !Number(line, "recovery", a.recoveryAmplitude, error) ||
-      !Number(line, "recovery-time", a.recoveryTimeNs, error) || !Number(line, "codes", codes, error))
+      !Number(line, "recovery-time", a.recoveryTimeNs, error) || !Number(line, "codes", codes, error) ||
+      !Number(line, "ripple", out_.rippleDb, error) || !Number(line, "ripple-length", out_.rippleLengthM, error) ||
+      !Number(line, "wander", out_.wanderDb, error) || !Number(line, "wander-length", out_.wanderLengthM, error))
     return false;
+  if (out_.rippleDb < 0.0 || out_.rippleDb > 3.0 || out_.wanderDb < 0.0 || out_.wanderDb > 3.0) {
+    error = "ripple and wander are 0 to 3 dB";
+    return false;
+  }
+  if (out_.rippleLengthM < 0.0 || out_.rippleLengthM > 1e5 || out_.wanderLengthM < 0.0 || out_.wanderLengthM > 1e5) {
+    error = "ripple-length and wander-length are 0 to 100000 m";
+    return false;
+  }
   haveLaunch_ = haveLaunch_ || line.Find("launch") != nullptr;
   havePower_ = havePower_ || line.Find("power") != nullptr;
   if (averages < 1 || averages > 16777216 || averages != std::floor(averages)) {
@@ -178,8 +189,12 @@ bool Parser::File(const DescriptionLine& line, std::string& error)
   double points = out_.flatFloorPoints;
   double code = out_.flatFloorCode;
   if (!Number(line, "user-offset", out_.userOffsetM, error) || !Number(line, "floor-points", points, error) ||
-      !Number(line, "floor-code", code, error))
+      !Number(line, "floor-code", code, error) || !Number(line, "loss-threshold", out_.lossThresholdDb, error))
     return false;
+  if (line.Find("loss-threshold") != nullptr && !(out_.lossThresholdDb >= 0.0 && out_.lossThresholdDb <= 65.535)) {
+    error = "loss-threshold is 0 to 65.535 dB";
+    return false;
+  }
   if (out_.userOffsetM < 0.0 || out_.userOffsetM > 1e6) {
     error = "user-offset is 0 to 1000000 m";
     return false;
@@ -245,11 +260,12 @@ bool Parser::Line(const DescriptionLine& line, std::string& error)
     if (const std::string* name = line.Find("name"))
       out_.link.name = *name;
     if (const std::string* ghosts = line.Find("ghosts")) {
-      if (*ghosts != "on" && *ghosts != "off") {
-        error = "ghosts is 'on' or 'off'";
+      if (*ghosts != "on" && *ghosts != "off" && *ghosts != "all") {
+        error = "ghosts is 'on', 'off' or 'all'";
         return false;
       }
       out_.link.ghosts = *ghosts == "on";
+      out_.link.allGhosts = *ghosts == "all";
     }
     return Number(line, "index", out_.traceGroupIndex, error);
   }
@@ -334,6 +350,14 @@ bool Parser::Finish(std::string& error)
   }
   a.points = static_cast<int32_t>(points);
   a.sampleSpacingNs = out_.spacingM * out_.traceGroupIndex / OtdrSpeedOfLightMPerNs;
+  a.rippleDb = out_.rippleDb;
+  a.rippleLengthNs = out_.rippleLengthM * out_.traceGroupIndex / OtdrSpeedOfLightMPerNs;
+  a.wanderDb = out_.wanderDb;
+  a.wanderLengthNs = out_.wanderLengthM * out_.traceGroupIndex / OtdrSpeedOfLightMPerNs;
+  if ((a.rippleDb > 0.0 && !(a.rippleLengthNs > 0.0)) || (a.wanderDb > 0.0 && !(a.wanderLengthNs > 0.0))) {
+    error = "ripple needs ripple-length and wander needs wander-length";
+    return false;
+  }
   if (havePower_ && haveLaunch_) {
     error = "give either launch or power, not both";
     return false;

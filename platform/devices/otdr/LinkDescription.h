@@ -30,12 +30,21 @@ struct LinkDescription {
   double spacingM = 0.0;         // point spacing at that index
   double rangeM = 0.0;           // distance covered by the points
   double launchLevelDb = 0.0;    // backscatter level at the start
+  // The backscatter's ripple and wander (rms dB) and their correlation
+  // lengths in metres, as given; the acquisition holds them in time.
+  double rippleDb = 0.0;
+  double rippleLengthM = 0.0;
+  double wanderDb = 0.0;
+  double wanderLengthM = 0.0;
   // How the trace file is stored, not what the fibre does: the user's
   // origin (GenParams UO) at this distance, and the last points held at
   // one converter code, as some instruments store the region after the end.
   double userOffsetM = 0.0;
   int32_t flatFloorPoints = 0;
   int32_t flatFloorCode = 65535;
+  // The loss threshold the file stores (FxdParams LT), dB; below 0 the
+  // instrument's default.
+  double lossThresholdDb = -1.0;
 };
 
 // Parses a whole description; false with "line N: ..." on the first fault.

@@ -27,6 +27,14 @@ struct OtdrAcquisition {
   double recoveryTimeNs = 0.0;     // its decay time (real time)
   int32_t converterCodes = 4095;   // converter full scale, codes per shot
   uint64_t seed = 1;
+  // A fixed pattern on the backscatter power, the same in every shot (so
+  // averaging leaves it): the coherent-fading ripple of real fibre, rms dB
+  // on the 5 x log10 scale correlated over rippleLengthNs of one-way time,
+  // and a slow wander of the fibre's scattering, likewise. 0: none.
+  double rippleDb = 0.0;
+  double rippleLengthNs = 0.0;
+  double wanderDb = 0.0;
+  double wanderLengthNs = 0.0;
 };
 
 // Pulse power for which the backscatter at the start of a fibre of

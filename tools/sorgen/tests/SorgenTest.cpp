@@ -318,8 +318,8 @@ TEST(Sorgen, TraceInMemoryIsMarkedAuthentic)
   EXPECT_EQ(zrv->LDTS, 2);
 }
 
-// The file line: the user's origin and a flat run of one code after the
-// end. With the origin on a launch connector the truth counts from it, the
+// The file line: the user's origin, a flat run of one code after the end
+// and the loss threshold stored. With the origin on a launch connector the truth counts from it, the
 // connector stands as the front and nothing before it is listed.
 TEST(Sorgen, FileLineSetsTheOriginAndAFlatFloor)
 {
@@ -329,13 +329,15 @@ TEST(Sorgen, FileLineSetsTheOriginAndAFlatFloor)
       "fibre length=1000\nsplice loss=0.2\nfibre length=1000\nend reflectance=-14\n";
   LinkDescription d;
   std::string error;
-  ASSERT_TRUE(ParseLinkDescription("file user-offset=150 floor-points=300 floor-code=64000\n" + body, d, error))
+  ASSERT_TRUE(ParseLinkDescription(
+      "file user-offset=150 floor-points=300 floor-code=64000 loss-threshold=0.03\n" + body, d, error))
       << error;
   const SyntheticTrace synthetic = AcquireSyntheticTrace(d);
   TSorData trace;
   FillSorData(synthetic, 1, 2, trace);
   // 150 m at the first fibre's index, one-way 100 ps.
   EXPECT_EQ(trace.GeneralParameters->UO, std::lround(150.0 * 1.4682 / 0.2997925 * 10.0));
+  EXPECT_EQ(trace.FixedParameters->LT, 30);  // 0.001 dB
   const std::vector<uint16_t>& points = trace.DataPoints->FirstGroup()->Points;
   ASSERT_EQ(points.size(), 12000u);
   for (size_t i = points.size() - 300; i < points.size(); ++i)
@@ -363,6 +365,7 @@ TEST(Sorgen, FileLineSetsTheOriginAndAFlatFloor)
   ASSERT_TRUE(ParseLinkDescription(body, d, error)) << error;
   FillSorData(AcquireSyntheticTrace(d), 1, 2, trace);
   EXPECT_EQ(trace.GeneralParameters->UO, 0);
+  EXPECT_EQ(trace.FixedParameters->LT, 200);
   for (const char* bad :
        {"file user-offset=-1\n", "file floor-points=2.5\n", "file floor-code=70000\n", "file colour=red\n"}) {
     EXPECT_FALSE(ParseLinkDescription(bad + body, d, error)) << bad;

@@ -727,12 +727,22 @@ TEST(AnalysisQuality, ASlowReceiversEventsStartWhereTheirEdgesDo)
 // a gain; echoes beyond a strong end put it on the echo at twice the
 // length; a flat run of one code after the end made the floor -4.5 dB and
 // the fibre 7 m long; a user origin on a launch cable: nothing before it;
-// a splice 25 m behind a connector at 10 ns.
+// a splice 25 m behind a connector at 10 ns; splices closer together than
+// a 350 m user offset on rippled backscatter, each of whose section lines
+// started one offset too late behind the event before it (and the same
+// link without the offset); an end on a receiver's recovery tail with a
+// connector's echo on that tail, which put the end on the echo.
 TEST(AnalysisQuality, FormerFaultsStayMended)
 {
   const char* const links[] = {
-      "r-end-saturated-tail",       "r-end-ghosts-after-end", "r-flat-floor-1310-10ns",
-      "r-user-offset-launch-cable", "r-measure-end-code",
+      "r-end-saturated-tail",
+      "r-end-ghosts-after-end",
+      "r-flat-floor-1310-10ns",
+      "r-user-offset-launch-cable",
+      "r-measure-end-code",
+      "r-user-offset-close-splices",
+      "r-user-offset-close-splices-control",
+      "r-end-echo-on-tail",
   };
   for (const char* link : links) {
     SCOPED_TRACE(link);
@@ -753,6 +763,29 @@ TEST(AnalysisQuality, FormerFaultsStayMended)
       EXPECT_TRUE(s.endCodedRight);
     }
   }
+}
+
+// Small splices on rippled backscatter: the section search tried only the
+// largest look of a section, a ripple's or the splice's own inflated by the
+// ripple, and gave up when it was no step; the true step ranked lower.
+TEST(AnalysisQuality, TheSectionSearchTriesTheSmallerLooksOnRippledBackscatter)
+{
+  const struct {
+    uint64_t seed;
+    double atM;
+  } cases[] = {{2, 1940}, {4, 1660}, {5, 1940}};
+  for (const auto& c : cases)
+    for (const TraceScore& s : ScoreOneLink("r-rippled-small-splices", true, {c.seed})) {
+      SCOPED_TRACE(std::string(PathName(s.path)) + " seed " + std::to_string(s.seed));
+      EXPECT_EQ(s.falsePositives, 0);
+      bool seen = false;
+      for (const EventScore& e : s.events)
+        if (e.ref.positionM == c.atM) {
+          seen = true;
+          EXPECT_GE(e.found, 0) << c.atM;
+        }
+      EXPECT_TRUE(seen) << c.atM;
+    }
 }
 
 // A user origin on a launch cable's connector: the stored table starts at

@@ -305,3 +305,154 @@ TEST(FibreModel, LinkShorterThanTheDeadZoneHidesInTheFrontReflection)
 }
 
 }  // namespace
+
+namespace {
+
+// Level ratio 5 log10(x / y) over points [first, last].
+std::vector<double> LevelDifference(const std::vector<double>& x, const std::vector<double>& y, int64_t first,
+                                    int64_t last)
+{
+  std::vector<double> d;
+  for (int64_t i = first; i <= last; ++i)
+    d.push_back(5.0 * std::log10(x[static_cast<size_t>(i)] / y[static_cast<size_t>(i)]));
+  return d;
+}
+
+double CrossCorrelation(const std::vector<double>& x, const std::vector<double>& y)
+{
+  double xy = 0, xx = 0, yy = 0;
+  for (size_t i = 0; i < x.size() && i < y.size(); ++i) {
+    xy += x[i] * y[i];
+    xx += x[i] * x[i];
+    yy += y[i] * y[i];
+  }
+  return xy / std::sqrt(xx * yy);
+}
+
+double Rms(const std::vector<double>& v)
+{
+  double s = 0;
+  for (double x : v)
+    s += x * x;
+  return std::sqrt(s / static_cast<double>(v.size()));
+}
+
+// Correlation of v with itself lag points on.
+double LagCorrelation(const std::vector<double>& v, size_t lag)
+{
+  const double m = Mean(v, 0, static_cast<int64_t>(v.size()) - 1);
+  double num = 0, den = 0;
+  for (size_t i = 0; i < v.size(); ++i) {
+    den += (v[i] - m) * (v[i] - m);
+    if (i + lag < v.size())
+      num += (v[i] - m) * (v[i + lag] - m);
+  }
+  return num / den;
+}
+
+}  // namespace
+
+// Coherent-fading ripple and slow wander: a pattern of the asked rms and
+// correlation length on the fibre's backscatter, fixed for a seed.
+TEST(FibreModel, RippleAndWanderFollowTheirRmsAndLength)
+{
+  FibreLink link;
+  link.sections = {Section(3000, LinkEventKind::Connector, 0.3, -30), Section(2000, LinkEventKind::End, 0, -14)};
+  OtdrAcquisition a = Acquisition(10, 1, 26000);
+  const FibreModel model(link);
+  const std::vector<double> clean = model.ReceiverSignal(a);
+  const int64_t connector = static_cast<int64_t>(Ns(3000));
+  const struct {
+    double rippleDb, rippleNs, wanderDb, wanderNs;
+    double rms;        // expected rms in dB
+    size_t nearLag;    // points over which the pattern holds...
+    double nearAbove;  // ...correlated above this
+    size_t farLag;     // points beyond which it is...
+    double farBelow;   // ...correlated below this
+    double tolerance;  // of the rms, relative
+  } cases[] = {
+      {0.05, 2.0, 0, 0, 0.05, 1, 0.85, 20, 0.2, 0.15},
+      {0, 0, 0.02, 100.0, 0.02, 10, 0.95, 1000, 0.3, 0.25},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rippleDb > 0 ? "ripple" : "wander");
+    a.rippleDb = c.rippleDb;
+    a.rippleLengthNs = c.rippleNs;
+    a.wanderDb = c.wanderDb;
+    a.wanderLengthNs = c.wanderNs;
+    const std::vector<double> rippled = model.ReceiverSignal(a);
+    const std::vector<double> d = LevelDifference(rippled, clean, 100, connector - 20);
+    EXPECT_NEAR(Rms(d), c.rms, c.tolerance * c.rms);
+    EXPECT_GT(LagCorrelation(d, c.nearLag), c.nearAbove);
+    EXPECT_LT(std::fabs(LagCorrelation(d, c.farLag)), c.farBelow);
+    // The connector's reflection, 40 dB over the backscatter, carries none.
+    EXPECT_LT(std::fabs(5.0 * std::log10(rippled[static_cast<size_t>(connector + 2)] /
+                                         clean[static_cast<size_t>(connector + 2)])),
+              c.rms * 0.01);
+    // A seed's pattern; another seed's is another.
+    EXPECT_EQ(model.ReceiverSignal(a), rippled);
+    OtdrAcquisition other = a;
+    other.seed = a.seed + 1;
+    const std::vector<double> o = LevelDifference(model.ReceiverSignal(other), clean, 100, connector - 20);
+    EXPECT_LT(std::fabs(CrossCorrelation(d, o)), 0.3);
+  }
+}
+
+// The ripple is the fibre's, not the receiver's: a million averages leave
+// it whole, where they take the noise down to nearly nothing.
+TEST(FibreModel, AveragingLeavesTheRipple)
+{
+  FibreLink link;
+  link.sections = {Section(2000, LinkEventKind::End, 0, -14)};
+  OtdrAcquisition a = Acquisition(10, 1, 12000);
+  a.averages = 1 << 20;
+  const FibreModel model(link);
+  const BackscatterCurve clean = model.Acquire(a);
+  a.rippleDb = 0.04;
+  a.rippleLengthNs = 2.0;
+  const BackscatterCurve rippled = model.Acquire(a);
+  const int64_t end = static_cast<int64_t>(Ns(2000)) - 20;
+  OtdrAcquisition plain = a;
+  plain.rippleDb = 0.0;
+  EXPECT_LT(Rms(LevelDifference(clean.samples, model.ReceiverSignal(plain), 100, end)), 0.004);
+  EXPECT_NEAR(Rms(LevelDifference(rippled.samples, model.ReceiverSignal(plain), 100, end)), 0.04, 0.008);
+}
+
+// ghosts=all: light reflected at a runs back to an earlier reflector b and
+// out again to c, so an echo shows at a + c - b with Ra Rb Rc T2(a) T2(c)
+// over T2 behind b (twice that where a and c differ: two paths).
+TEST(FibreModel, AllGhostsEchoBetweenEveryPairOfReflectors)
+{
+  FibreLink link;
+  link.frontReflectanceDb = -30;
+  link.allGhosts = true;
+  link.sections = {Section(1000, LinkEventKind::Connector, 0.5, -20), Section(1500, LinkEventKind::End, 0, -14)};
+  const FibreModel model(link);
+  const double t2c = std::pow(10.0, -2.0 * 0.2 / 10.0);                // round trip to the connector
+  const double t2e = t2c * std::pow(10.0, -2.0 * (0.5 + 0.3) / 10.0);  // to the end
+  const double rc = 0.01 * t2c, re = std::pow(10.0, -1.4) * t2e, rf = 0.001;
+  const struct {
+    double atM, fraction;
+  } expected[] = {
+      {2000, rf * rc * rc},                                   // connector, front, connector
+      {3500, 2 * rf * rc * re},                               // connector and end, front
+      {4000, 0.01 * re * re / (t2c * std::pow(10.0, -0.1))},  // end, connector, end
+      {5000, rf * re * re},                                   // end, front, end
+  };
+  std::vector<const PlacedEvent*> ghosts;
+  for (const PlacedEvent& e : model.Events())
+    if (e.ghost)
+      ghosts.push_back(&e);
+  ASSERT_EQ(ghosts.size(), std::size(expected));
+  for (size_t k = 0; k < ghosts.size(); ++k) {
+    SCOPED_TRACE(expected[k].atM);
+    EXPECT_NEAR(ghosts[k]->timeNs, Ns(expected[k].atM), 1e-9);
+    EXPECT_NEAR(ghosts[k]->returnFraction / expected[k].fraction, 1.0, 1e-9);
+  }
+  // Without a front reflection the echoes between the connector and the
+  // end remain; ghosts=on would leave none.
+  link.frontReflectanceDb = NoReflection;
+  const FibreModel dark(link);
+  ASSERT_EQ(dark.Events().size(), 3u);
+  EXPECT_NEAR(dark.Events()[2].timeNs, Ns(4000), 1e-9);
+}

@@ -90,6 +90,34 @@ TEST(LinkDescription, PowerMayBeGivenInsteadOfTheLaunchLevel)
   EXPECT_NEAR(d.acquisition.pulsePower, PulsePowerForLaunchLevel(-10, -81.7, 100), 1e-9);
 }
 
+// The backscatter's ripple and wander are given in metres and held in time
+// at the trace's index; ghosts=all asks for every echo; the file's loss
+// threshold is kept for the trace.
+TEST(LinkDescription, RippleWanderEchoesAndTheLossThreshold)
+{
+  const std::string text =
+      "link ghosts=all\n"
+      "acquisition spacing=0.5 range=2000 ripple=0.035 ripple-length=0.25 wander=0.01 wander-length=300\n"
+      "file loss-threshold=0.03\n"
+      "fibre length=1000 index=1.47\nend reflectance=-14\n";
+  LinkDescription d;
+  std::string error;
+  ASSERT_TRUE(ParseLinkDescription(text, d, error)) << error;
+  EXPECT_TRUE(d.link.allGhosts);
+  EXPECT_FALSE(d.link.ghosts);
+  EXPECT_EQ(d.acquisition.rippleDb, 0.035);
+  EXPECT_NEAR(d.acquisition.rippleLengthNs, 0.25 * 1.47 / OtdrSpeedOfLightMPerNs, 1e-12);
+  EXPECT_EQ(d.acquisition.wanderDb, 0.01);
+  EXPECT_NEAR(d.acquisition.wanderLengthNs, 300 * 1.47 / OtdrSpeedOfLightMPerNs, 1e-9);
+  EXPECT_EQ(d.lossThresholdDb, 0.03);
+  // Without them: no ripple, the instrument's threshold.
+  ASSERT_TRUE(ParseLinkDescription("fibre length=1000\nend\n", d, error)) << error;
+  EXPECT_EQ(d.acquisition.rippleDb, 0.0);
+  EXPECT_EQ(d.acquisition.wanderDb, 0.0);
+  EXPECT_LT(d.lossThresholdDb, 0.0);
+  EXPECT_FALSE(d.link.allGhosts);
+}
+
 TEST(LinkDescription, FaultsAreReportedWithTheirLine)
 {
   struct Case {
@@ -109,7 +137,13 @@ TEST(LinkDescription, FaultsAreReportedWithTheirLine)
        "line 1: fibre values out of range (attenuation >= 0, index 1 to 2, backscatter <= 0)"},
       {"fibre length=100\nconnector reflectance=3\n", "line 2: a reflectance is at most 0 dB"},
       {"fibre length=100\n", "the link has no 'end' or 'break'"},
-      {"link ghosts=yes\n", "line 1: ghosts is 'on' or 'off'"},
+      {"link ghosts=yes\n", "line 1: ghosts is 'on', 'off' or 'all'"},
+      {"acquisition ripple=-0.1\n", "line 1: ripple and wander are 0 to 3 dB"},
+      {"acquisition wander=0.02 wander-length=-5\n", "line 1: ripple-length and wander-length are 0 to 100000 m"},
+      {"acquisition ripple=0.03\nfibre length=100\nend\n", "ripple needs ripple-length and wander needs wander-length"},
+      {"acquisition wander=0.03\nfibre length=100\nend\n", "ripple needs ripple-length and wander needs wander-length"},
+      {"file loss-threshold=-0.01\n", "line 1: loss-threshold is 0 to 65.535 dB"},
+      {"file loss-threshold=70\n", "line 1: loss-threshold is 0 to 65.535 dB"},
       {"acquisition averages=0\n", "line 1: averages must be a whole number from 1 to 16777216"},
       {"acquisition averages=2.5\n", "line 1: averages must be a whole number from 1 to 16777216"},
       {"acquisition seed=-1\n", "line 1: seed must be a whole number"},

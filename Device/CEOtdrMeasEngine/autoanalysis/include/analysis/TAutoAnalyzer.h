@@ -183,6 +183,10 @@ public:
   // True when no record from i on has a peak standing out of the noise
   // above the floor.
   bool NoiseFrom(int32_t i, double floor) const;
+  // True when every record from i on is an echo of the reflections before
+  // record i (at a + c - b for reflections b < a <= c, the front among the
+  // b) or, the last one, loses no more than lossThreshold.
+  bool EchoesOrNothingFrom(int32_t i, double lossThreshold) const;
   // Standard deviation of the step between a record's lead-in line and the
   // next record's, at the event, from the measured points' scatter about
   // each line; 0 when a line is too short or too long to fit.
