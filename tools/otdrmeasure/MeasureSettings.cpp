@@ -37,8 +37,10 @@ MeasureSettings SettingsForLink(const LinkDescription& link)
   double metres = 0.0;
   for (const FibreSection& f : link.link.sections)
     metres += f.lengthM;
-  if (!link.link.sections.empty())
+  if (!link.link.sections.empty()) {
     s.groupIndex = link.link.sections.front().groupIndex;
+    s.backscatterDb = link.link.sections.front().backscatterDb;
+  }
   const RangeRow* chosen = &kRanges[sizeof kRanges / sizeof kRanges[0] - 1];
   for (const RangeRow& r : kRanges) {
     if (r.km * 1000.0 >= metres * kRangeMargin) {
@@ -76,9 +78,9 @@ std::string SettingsTableText(const MeasureSettings& s)
                 "Lmax0=100000000\nOffsBeg0=0\nOffsEnd0=0\n\n"
                 "[Pulse]\nIniTP=0\nNTP=1\nLabel0=%d\nValue0=%d\n\n"
                 "[Average]\nIniFlag=0\nIniAVR=0\nScaleAVR=%d\nNAVR=1\nAVR0=%d\nIniTime=0\nNTime=1\nTime0=15\n\n"
-                "[Index]\nIndex=%.4f\nBC=-80\n",
+                "[Index]\nIndex=%.4f\nBC=%.1f\n",
                 s.rangeKm, s.rangeKm * 10000.0, s.rangeKm, s.takt, s.serial, s.pulseNs, s.pulseNs, s.scaleAvr,
-                s.averages, s.groupIndex);
+                s.averages, s.groupIndex, s.backscatterDb);
   return text;
 }
 
@@ -120,7 +122,7 @@ std::string LaserFileText(const MeasureSettings& s, const std::string& unitText)
   std::snprintf(text, sizeof text,
                 "[MAIN]\nOMID=%s\nLaserName=%s\n\n"
                 "[%s]\nIniLm=0\nLbeg=0\nLend=%g\nIniCM=0\nIniTP=0\nIniFlag=0\nIniAVR=0\nScaleAVR=%d\nIniTime=0\n"
-                "Index=%.4f\nBC=-80\n",
-                unit.c_str(), laser.c_str(), laser.c_str(), s.rangeKm, s.scaleAvr, s.groupIndex);
+                "Index=%.4f\nBC=%.1f\n",
+                unit.c_str(), laser.c_str(), laser.c_str(), s.rangeKm, s.scaleAvr, s.groupIndex, s.backscatterDb);
   return text;
 }

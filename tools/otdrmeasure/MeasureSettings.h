@@ -15,6 +15,9 @@ struct MeasureSettings {
   int32_t scaleAvr = 1024;
   int32_t averages = 4;
   double groupIndex = 1.4682;
+  // The fibre's backscatter coefficient (dB at 1 ns), which the user states
+  // with the group index and the trace keeps for its reflectances.
+  double backscatterDb = -80.0;
 };
 
 // The shortest range of the table at least one and a half times the fibre,

@@ -60,6 +60,7 @@ struct TraceSummary {
     std::string code;
     double loss = 0;
     double slope = 0;
+    double reflectance = 0;
   };
   std::vector<Event> events;
   double total = 0;
@@ -87,7 +88,7 @@ TraceSummary ReadTraceSummary(const fs::path& file)
       lines >> s.total;
     else if (key == "event") {
       TraceSummary::Event e;
-      lines >> e.km >> e.code >> e.loss >> e.slope;
+      lines >> e.km >> e.code >> e.loss >> e.slope >> e.reflectance;
       s.events.push_back(e);
     }
   }
@@ -276,6 +277,13 @@ TEST_F(ReflectRun, SavesTheMeasurementAsTraceAndReportAndReopensTheReport)
   const std::string report = ReadCommand("pdftotext -layout '" + (data / "route.sor.pdf").string() + "' -");
   EXPECT_NE(report.find("8.000"), std::string::npos) << report;
   EXPECT_NE(report.find("0.189"), std::string::npos) << report;
+  // The unit's receiver clips the end's -14 dB: its reflectance is a bound
+  // below the true one, in the file's code and in the report alike.
+  EXPECT_EQ(end.code[0], '2') << end.code;
+  EXPECT_LT(end.reflectance, -14.0);
+  char bound[32];
+  std::snprintf(bound, sizeof bound, ">%.3f", end.reflectance);
+  EXPECT_NE(report.find(bound), std::string::npos) << bound << "\n" << report;
 }
 
 // Other links under the same unit, each measured by the measure key with the

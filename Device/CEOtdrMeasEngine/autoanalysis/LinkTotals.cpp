@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "analysis/LevelStatistics.h"
 #include "analysis/LineFits.h"
@@ -89,10 +90,14 @@ void CalcEndToEndLoss(TSorData& trace)
   k.EEL = TruncClamp<int32_t>((ls - le) * 1000);
 }
 
-double IntegrateBackscatter(const TSorData& trace, double t1, double t2)
+namespace {
+
+// The backscattered power between two times per pulse duration, on the
+// trace's linear scale; none without a pulse width.
+std::optional<double> IntegratedPower(const TSorData& trace, double t1, double t2)
 {
   if (t1 >= t2)
-    return 0;
+    return 0.0;
   const TSorBlockFixedParameters& fp = *trace.FixedParameters;
   const int32_t p1 = PointOfTime(trace, t1);
   const int32_t p2 = PointOfTime(trace, t2);
@@ -130,8 +135,28 @@ double IntegrateBackscatter(const TSorData& trace, double t1, double t2)
   // Without a pulse width there is no power per pulse to give.
   const int32_t g = fp.GetGroupOfPoint(p1);
   if (g < 0 || static_cast<size_t>(g) >= fp.PWU.size() || fp.PWU[static_cast<size_t>(g)] == 0)
+    return std::nullopt;
+  return s / (5 * fp.PWU[static_cast<size_t>(g)]);
+}
+
+// The level of a power on the trace's scale, above its top as well: the
+// light a whole link returns may exceed what one point of it can show.
+double LevelOfPower(const TSorBlockZRVParameters& z, double power)
+{
+  double d = z.LinearToRelativeLevel(power);
+  if (d < 0 && z.GetBelowFloorFactor() > 1)
+    d /= z.GetBelowFloorFactor();
+  return z.GetFloor() + d;
+}
+
+}  // namespace
+
+double IntegrateBackscatter(const TSorData& trace, double t1, double t2)
+{
+  if (t1 >= t2)
     return 0;
-  return trace.ZRVParameters->LevelFromLinear(s / (5 * fp.PWU[static_cast<size_t>(g)]));
+  const std::optional<double> power = IntegratedPower(trace, t1, t2);
+  return power ? trace.ZRVParameters->LevelFromLinear(*power) : 0;
 }
 
 double CalcOrl(const TSorData& trace, double t1, double t2)
@@ -169,11 +194,13 @@ double CalcOrl(const TSorData& trace, double t1, double t2)
       t2 = eN.EPT;
       end = t2 + d2;
     }
-    power = z.LinearValue(IntegrateBackscatter(trace, t1, end)) + pf;
+    // Summed as powers: a level held at the trace's top would cap the
+    // light of every long link and read its return loss far too high.
+    power = IntegratedPower(trace, t1, end).value_or(0.0) + pf;
     ls += k.Events.At(1)->ACI * 0.001 * DistanceFromOffset(trace, e1.ML2);
   }
 
-  const double lp = z.LevelFromLinear(power);
+  const double lp = LevelOfPower(z, power);
   const double lw = z.RelativeLevelFromLinear(trace.GetPulseWidthAtTime(0));
   const double bc = -fp.BC * 0.1;
   return 2 * (ls - (0.5 * bc + lw) - lp);

@@ -60,10 +60,13 @@ std::string EventLossText(const EventGroups& groups, int group, TLenUnit&)
 
 std::string EventReflectanceText(const TSorBlockKeyEvents1E& event, TLenUnit&)
 {
-  if (CodeChar(event, 0) == '0') {
+  const char kind = CodeChar(event, 0);
+  if (kind == '0') {
     return "";
   }
-  return LevelText(event.ER / 1000.0);
+  // A saturated peak's reflectance is a lower bound, as the instrument's
+  // and the desktop's event tables show it.
+  return (kind == '2' ? ">" : "") + LevelText(event.ER / 1000.0);
 }
 
 std::string SectionAttenuationText(const EventGroups& groups, int group, TLenUnit& units)

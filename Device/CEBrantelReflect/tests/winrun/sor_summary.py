@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Reads a trace file on its own (nothing of the tree's reader) and prints
 what a technician checks, one "key value" a line: points, point spacing in
-metres, averages, the software revision's first word, and per key event its distance (km), code, loss (dB) and
-the attenuation before it (dB/km), and the end-to-end loss (dB)."""
+metres, averages, the software revision's first word, and per key event its distance (km), code, loss (dB),
+the attenuation before it (dB/km) and its reflectance (dB), the end-to-end loss and the optical return loss
+(dB)."""
 import struct
 import sys
 
@@ -60,14 +61,17 @@ def main(path):
     (events,) = struct.unpack_from('<h', data, at)
     at += 2
     for _ in range(events):
-        _, time, slope, loss, _ = struct.unpack_from('<hihhi', data, at)
+        _, time, slope, loss, reflectance = struct.unpack_from('<hihhi', data, at)
         at += 14
         code = data[at:at + 6].decode('latin-1')
         at += 6 + 2 + 4 * 5
         _, at = text(data, at)
-        print('event %.4f %s %.3f %.3f' % (time * km_per_100ps, code, loss / 1000.0, slope / 1000.0))
-    (total,) = struct.unpack_from('<i', data, at)
+        print('event %.4f %s %.3f %.3f %.3f' % (time * km_per_100ps, code, loss / 1000.0, slope / 1000.0,
+                                              reflectance / 1000.0))
+    # End-to-end loss, its two markers, the return loss (unsigned, 0.001 dB).
+    total, _, _, orl = struct.unpack_from('<iiiH', data, at)
     print('total', total / 1000.0)
+    print('orl', orl / 1000.0)
 
 
 if __name__ == '__main__':

@@ -263,6 +263,21 @@ TEST(LinkTotals, ReturnLossOfBackscatterAlone)
   }
 }
 
+TEST(LinkTotals, ReturnLossSumsPowerAboveTheTraceTop)
+{
+  // Flat backscatter over 130 time units of a 10 ns pulse (50 units), BC
+  // 70.0 dB: ORL = 2 x (L - (-35 + 5) - Lp), Lp = L + 5 log10 (130 / 50).
+  // At -1 dB the summed power lies above the trace's top (0 dB); held there,
+  // the return loss read 58.000 dB, whatever light the link sent back.
+  for (const float level : {-20.0f, -1.0f}) {
+    auto trace = MakeLinkTrace(std::vector<float>(200, level));
+    trace->FixedParameters->BC = 700;
+    AddEvent(*trace, 10)->ML2 = 12;
+    AddEvent(*trace, 100);
+    EXPECT_NEAR(CalcOrl(*trace, 20, 150), 2 * (30 - 5 * std::log10(130.0 / 50)), 2e-3) << level;
+  }
+}
+
 TEST(LinkTotals, ZeroGroupIndexGivesNoDistance)
 {
   // Without a group index the attenuation terms vanish instead of dividing

@@ -244,6 +244,28 @@ TEST_F(Captions, FurtherEventsAndMiles)
   EXPECT_EQ(model.GetHeaderRow()[5].text, "Atten. coef., dB/mi");
 }
 
+TEST_F(Captions, SaturatedReflectancesReadAsBoundsInBothTables)
+{
+  // A clipped front and a clipped end beside a reflection below the clip.
+  auto trace = SyntheticTrace("short-1550-noisy");
+  trace->FixedParameters->ET = 3000;
+  AddEvent(*trace, 0.0, "2F9999", 500, -46178, 0);
+  AddEvent(*trace, 1.2, "1F9999", 300, -52000, 350);
+  AddEvent(*trace, 5.0, "2E9999", 900, -43231, 350);
+  const auto full = Rows(EventsTableModel(*trace, units, captions));
+  ASSERT_EQ(full.size(), 3u);
+  const auto brief = Rows(BriefEventsTableModel(*trace, units, captions));
+  ASSERT_EQ(brief.size(), 5u);  // three groups and the two sections between them
+  const struct {
+    size_t fullRow, briefRow;
+    const char* text;
+  } cases[] = {{0, 0, ">-46.178"}, {1, 2, "-52.000"}, {2, 4, ">-43.231"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(full[c.fullRow][4], c.text);
+    EXPECT_EQ(brief[c.briefRow][4], c.text);
+  }
+}
+
 TEST_F(Captions, BriefTableHasSectionRowsBetweenGroups)
 {
   auto trace = ThreeEvents();
