@@ -13,7 +13,10 @@ void TSorBlockCRC::WriteBody(TSorFile& stream)
   if (stream.GetKind() != SorFileCounting) {
     const uint16_t fresh = stream.GetCRC();
     if (!KeepReadValue || fresh != UnchangedCrc) {
-      Value = fresh;
+      if (!KeepDifference)
+        Value = fresh;
+      else if (Value == fresh)
+        Value = static_cast<uint16_t>(~fresh);
       KeepReadValue = false;
     }
   }
@@ -35,4 +38,5 @@ void TSorBlockCRC::Assign(const TSorBlockCRC* source)
   Value = source->Value;
   KeepReadValue = source->KeepReadValue;
   UnchangedCrc = source->UnchangedCrc;
+  KeepDifference = source->KeepDifference;
 }

@@ -7,11 +7,14 @@
 #include "ApplicationMembers.h"
 #include "CEMorvikReflectDoc.h"
 #include "ConfigError.h"
+#include "CoreResources.h"
+#include "FactorySettings.h"
 #include "FatalAssertion.h"
 #include "InitScreenDialog.h"
 #include "KeyboardControlledDialog.h"
 #include "Logging.h"
 #include "MainMenuDialog.h"
+#include "Message.h"
 #include "OtdrDeviceManager.h"
 #include "ProcessingDialog.h"
 #include "QuestionDialog.h"
@@ -121,6 +124,8 @@ BOOL CCEMorvikReflectApp::InitInstance()
   toolcli::EndWhenAnswered(kReflectTool, m_lpCmdLine);
   SetCursorPos(GetSystemMetrics(SM_CXSCREEN), 0);
   SetRegistryKey(kRegistryKey);
+  // A lost or damaged hive: the start-up settings get their factory values.
+  const bool factorySettings = CFactorySettings(GetAppPath(), GetLanguageLibraries()).FillMissing(appConfig);
   LoadResourceLibraries();
   normalColors.Load(false);
   invertedColors.Load(true);
@@ -156,6 +161,8 @@ BOOL CCEMorvikReflectApp::InitInstance()
   EnableRemoteControl(config, false);
   InstallNullLoggingCallback();
   askingAtStartUp = true;
+  if (factorySettings)
+    ShowMessageById(IDS_FACTORY_SETTINGS, initScreenDialog.get());
   AskAboutAutosave();
   askingAtStartUp = false;
   startUpDone = true;

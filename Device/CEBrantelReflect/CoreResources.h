@@ -16,3 +16,5 @@
 #define IDS_CONNECTION_QUESTION 61272
 #define IDS_REMOTE_WAITING 61361
 #define IDS_MEASUREMENT_NAME 32922
+// Told once when the start-up gave missing settings their factory values.
+#define IDS_FACTORY_SETTINGS 61398

@@ -69,7 +69,8 @@ bool CRef::SaveToDisk(const CString& name)
   if (file.GetStatus() != 0)
     return false;
   Data->Write(file);
-  return file.GetStatus() == 0;
+  // The file takes its name only when closed: that is the save's outcome.
+  return file.Close() == SorStatusOk;
 }
 
 int CRef::GetWavelength() const

@@ -139,6 +139,36 @@ TEST_F(ChecksumLog, ADamagedTraceThatIsChangedGetsAFreshValue)
   EXPECT_EQ(SorTestWrite(trace), written) << "the fresh value stays";
 }
 
+// A writer that changes a damaged trace and must not certify it: the value
+// written still differs from the CRC, also in a copy, and also when the
+// read value happens to be the changed trace's CRC.
+TEST_F(ChecksumLog, AChangedDamagedTraceCanKeepAValueThatDiffers)
+{
+  const Fixture f = MakeFixture();
+  for (const bool valueFitsTheChange : {false, true}) {
+    SCOPED_TRACE(valueFitsTheChange);
+    TSorData trace;
+    ASSERT_EQ(SorTestRead(trace, f.damaged), SorStatusOk);
+    trace.GeneralParameters->CMT = "analysed";
+    if (valueFitsTheChange) {
+      TSorData fresh;
+      fresh.Assign(&trace);
+      fresh.Checksum->KeepReadValue = false;
+      SorTestWrite(fresh);
+      trace.Checksum->Value = fresh.Checksum->Value;
+    }
+    trace.Checksum->KeepDifference = true;
+    TSorData copy;
+    copy.Assign(&trace);
+    for (TSorData* written : {&trace, &copy}) {
+      TSorData again;
+      ASSERT_EQ(SorTestRead(again, SorTestWrite(*written)), SorStatusOk);
+      EXPECT_EQ(again.ReadChecksum.Verdict(), SorChecksumVerdict::Differs);
+      EXPECT_STREQ(again.GeneralParameters->CMT.c_str(), "analysed");
+    }
+  }
+}
+
 TEST_F(ChecksumLog, ACrcStartedFromZeroIsAcceptedWithoutWarning)
 {
   const Fixture f = MakeFixture();

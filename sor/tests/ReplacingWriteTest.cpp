@@ -103,6 +103,41 @@ TEST_F(ReplacingFile, FailuresLeaveTheOldFile)
   EXPECT_NE(error.find("no/x.sor"), std::string::npos) << error;
 }
 
+// Every name the host takes (up to 255 bytes) can be written and replaced;
+// the temporary file beside it never needs a longer one.
+TEST_F(ReplacingFile, NamesUpToTheHostsLimitAreWritten)
+{
+  std::string cyrillic;
+  for (int i = 0; i < 127; ++i)
+    cyrillic += "\xd0\xb6";  // two bytes a letter: 254 bytes
+  const std::string names[] = {"a.sor",
+                               std::string(239, 'n') + ".sor",
+                               std::string(240, 'n') + ".sor",
+                               std::string(246, 'n') + ".sor",
+                               std::string(251, 'n') + ".sor",
+                               cyrillic,
+                               cyrillic + "x"};
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name.size());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    target_ = (dir_ / name).string();
+    std::string error;
+    ASSERT_TRUE(WriteFileReplacing(target_, "first", 5, &error)) << error;
+    ASSERT_TRUE(WriteFileReplacing(target_, "second", 6, &error)) << error;
+    EXPECT_EQ(Contents(), "second");
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(dir_))
+      left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{name});
+  }
+  // One byte more than the host takes is refused, and says so.
+  target_ = (dir_ / std::string(256, 'n')).string();
+  std::string error;
+  EXPECT_FALSE(WriteFileReplacing(target_, "x", 1, &error));
+  EXPECT_NE(error.find("File name too long"), std::string::npos) << error;
+}
+
 TEST_F(ReplacingFile, DevicesAreWrittenInPlaceWithErrorsChecked)
 {
   std::string error;

@@ -3,8 +3,12 @@
 //   kivra-sordump FILE.sor
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <iterator>
+#include <vector>
 
+#include "SorBlockPlacement.h"
 #include "common/sor/DiskSorFile.h"
 #include "common/sor/SorBlockMap.h"
 #include "common/sor/SorFileException.h"
@@ -52,6 +56,18 @@ int main(int argc, char** argv)
   if (trace.getChecksumCheck().cutShort) {
     std::fprintf(stderr, "kivra-sordump: %s: the file ends before its checksum\n", argv[1]);
     return 1;
+  }
+  {
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<SorListedBlock> listed;
+    for (size_t i = 1; i < map.getCount(); ++i)
+      listed.push_back({map.getElement(i).id, map.getElement(i).size});
+    const std::string misplaced = FirstMisplacedBlock(bytes, map.getElement(0).revision, map.getMapSize(), listed);
+    if (!misplaced.empty()) {
+      std::fprintf(stderr, "kivra-sordump: %s: the block %s is not where the Map places it\n", name, misplaced.c_str());
+      return 1;
+    }
   }
 
   map.dump(std::cout);

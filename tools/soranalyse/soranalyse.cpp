@@ -51,9 +51,13 @@ int main(int argc, char** argv)
     std::fprintf(stderr, "soranalyse: %s: read ended with status %d\n", input, stream.GetStatus());
     return 1;
   }
-  // Read as it is; the analysed trace gets a fresh checksum of its own.
-  if (const std::string warning = trace.ReadChecksum.Warning(); !warning.empty())
-    std::fprintf(stderr, "soranalyse: %s: warning: %s\n", input, warning.c_str());
+  // Read as it is; a damaged file's analysed trace keeps a checksum that
+  // differs, so that no reader takes it for sound.
+  if (const std::string warning = trace.ReadChecksum.Warning(); !warning.empty()) {
+    std::fprintf(stderr, "soranalyse: %s: warning: %s; the written trace keeps a checksum that differs\n", input,
+                 warning.c_str());
+    trace.Checksum->KeepDifference = true;
+  }
   if (const std::string why = WhyTraceIsUnusable(trace); !why.empty()) {
     std::fprintf(stderr, "soranalyse: %s: %s\n", input, why.c_str());
     return 1;

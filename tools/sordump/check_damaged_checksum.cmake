@@ -1,6 +1,7 @@
 # A trace whose data points were damaged after writing: sordump shows the
 # mismatch and warns but still reads it (exit 0); soranalyse and sor2pdf
-# read it too and say so in their message.
+# read it too and say so in their message, and soranalyse's output keeps a
+# checksum that differs.
 include(${CMAKE_CURRENT_LIST_DIR}/fresh_folder.cmake)
 fresh_folder(sordump-damaged)
 set(trace ${folder}/damaged.sor)
@@ -8,6 +9,7 @@ execute_process(COMMAND ${MAKER} --damaged ${trace} RESULT_VARIABLE made)
 execute_process(COMMAND ${SORDUMP} ${trace} RESULT_VARIABLE dumped OUTPUT_VARIABLE text ERROR_VARIABLE message)
 execute_process(COMMAND ${SORANALYSE} ${trace} ${folder}/analysed.sor RESULT_VARIABLE analysed
                 OUTPUT_QUIET ERROR_VARIABLE analyseMessage)
+execute_process(COMMAND ${SORDUMP} ${folder}/analysed.sor OUTPUT_VARIABLE analysedText ERROR_QUIET)
 execute_process(COMMAND ${SOR2PDF} -o ${folder}/damaged.sor.pdf ${trace} RESULT_VARIABLE reported
                 OUTPUT_QUIET ERROR_VARIABLE reportMessage)
 file(REMOVE_RECURSE ${folder})
@@ -19,6 +21,11 @@ if(NOT dumped EQUAL 0 OR NOT analysed EQUAL 0 OR NOT reported EQUAL 0)
 endif()
 if(NOT text MATCHES "CRC verdict  = DOES NOT MATCH")
   message(FATAL_ERROR "the dump does not show the mismatch:\n${text}")
+endif()
+# The analysed trace is written with a checksum that still differs: the
+# damage is carried on, never certified by a fresh value.
+if(NOT analysedText MATCHES "CRC verdict  = DOES NOT MATCH")
+  message(FATAL_ERROR "the analysed trace of a damaged file has a checksum that fits:\n${analysedText}")
 endif()
 foreach(tool sordump soranalyse sor2pdf)
   set(said ${message})

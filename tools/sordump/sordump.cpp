@@ -1,6 +1,7 @@
 // Prints a trace file as the text dump of the blocks it holds, with the
 // checksum verdict and what the reader changes on its way to the model.
 //   sordump FILE.sor
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "SorBlockPlacement.h"
 #include "SorFileDump.h"
 #include "sor/TSorData.h"
 #include "sor/TSorFile.h"
@@ -62,6 +64,17 @@ int main(int argc, char** argv)
   }
   if (status != SorStatusOk) {
     std::fprintf(stderr, "sordump: %s: read ended with status %d\n", path, status);
+    return 1;
+  }
+  std::vector<SorListedBlock> listed;
+  for (int32_t i = 0; i < trace.Map->Entries.Count(); ++i) {
+    const TSorBlockMapBlockInfo* entry = trace.Map->Entries.At(i);
+    listed.push_back({entry->BlockId.c_str(), entry->Size < 0 ? 0u : static_cast<uint64_t>(entry->Size)});
+  }
+  const std::string misplaced =
+      FirstMisplacedBlock(bytes, trace.Map->RevisionNo, static_cast<uint64_t>(std::max(trace.Map->MapSize, 0)), listed);
+  if (!misplaced.empty()) {
+    std::fprintf(stderr, "sordump: %s: the block %s is not where the Map places it\n", path, misplaced.c_str());
     return 1;
   }
   return 0;

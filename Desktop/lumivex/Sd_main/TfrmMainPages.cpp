@@ -193,5 +193,11 @@ void TfrmMain::DestroyTracePages()
 {
   if (refListContainer_ != nullptr)
     refListContainer_->SetObserver(nullptr);
+  // The table listens to the open traces, which go with this window's
+  // members, before the window frees the components it owns.
+  if (tracePages_ != nullptr) {
+    delete tracePages_->EventsTable;
+    tracePages_->EventsTable = nullptr;
+  }
   tracePages_.reset();
 }

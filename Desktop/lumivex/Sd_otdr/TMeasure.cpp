@@ -361,7 +361,7 @@ void TMeasure::Analyse(TSorData* target)
     TSorFile file("wb", (share + u"meas.sor").c_str());
     if (file.GetStatus() == SorStatusOk)
       target->Write(file);
-    if (file.GetStatus() != SorStatusOk)
+    if (file.Close() != SorStatusOk)
       LogError('M', "trace not written:", (ShareFolder + "meas.sor").c_str());
   }
   // Like the trace, the dump replaces the previous one only when whole.

@@ -249,7 +249,8 @@ bool TModuleFiles::SaveRef(TRef* trace)
     TSorFile stream("wb", trace->FileName.c_str());
     if (stream.GetStatus() == SorStatusOk) {
       trace->Data->Write(stream);
-      ok = stream.GetStatus() == SorStatusOk;
+      // Written only once closed: a failed close is a failed save.
+      ok = stream.Close() == SorStatusOk;
     }
   } catch (...) {
     ok = false;

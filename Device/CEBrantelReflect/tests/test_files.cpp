@@ -4,6 +4,9 @@
 // failures that must leave the traces unsaved.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <afxwin.h>
 
 #include <array>
@@ -45,13 +48,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::unique_ptr<TSorData> FibreTrace(int wavelength, int seed)
+std::unique_ptr<TSorData> FibreTrace(int wavelength, int seed, int range = 10000)
 {
-  const std::string link =
-      "link name=files\nacquisition wavelength=" + std::to_string(wavelength) +
-      " pulse=100 spacing=1 range=10000 averages=1024 launch=-4 noise=0.002 bandwidth=50 seed=" + std::to_string(seed) +
-      "\nfront reflectance=-45\nfibre length=3000\nsplice loss=0.2\nfibre length=2000\n"
-      "end reflectance=-14\n";
+  const std::string link = "link name=files\nacquisition wavelength=" + std::to_string(wavelength) +
+                           " pulse=100 spacing=1 range=" + std::to_string(range) +
+                           " averages=1024 launch=-4 noise=0.002 bandwidth=50 seed=" + std::to_string(seed) +
+                           "\nfront reflectance=-45\nfibre length=3000\nsplice loss=0.2\nfibre length=2000\n"
+                           "end reflectance=-14\n";
   LinkDescription description;
   std::string error;
   EXPECT_TRUE(ParseLinkDescription(link, description, error)) << error;
@@ -166,10 +169,10 @@ protected:
   }
 
   // A measured, never saved trace (or a group of them) appended to the list.
-  CRef& AddMeasured(int wavelength, int32_t group, const CString& name = CString())
+  CRef& AddMeasured(int wavelength, int32_t group, const CString& name = CString(), int range = 10000)
   {
     auto ref = std::make_unique<CRef>(name);
-    ref->Data = FibreTrace(wavelength, wavelength + group);
+    ref->Data = FibreTrace(wavelength, wavelength + group, range);
     ref->eventsViewFactory = std::make_unique<CEventsViewFactory>(*ref->Data, *appConfig_, appPassFail_);
     ref->groupId = group;
     CRef& added = *ref;
@@ -385,6 +388,54 @@ TEST_F(Files, AFailedWriteIsToldAndTheTraceKeepsItsName)
   EXPECT_EQ(document_.refsList.GetRef(0).fileName, TypedFileName(kData, 1310));
   EXPECT_TRUE(document_.refsList.GetRef(1).fileName.IsEmpty()) << "the unwritten trace is still unsaved";
   EXPECT_NE(Log().find("Can't write trace file"), std::string::npos);
+}
+
+// Writes past limit bytes of a file fail while it lives, as on a full disk.
+class FileSizeLimit {
+public:
+  explicit FileSizeLimit(rlim_t limit)
+  {
+    ::getrlimit(RLIMIT_FSIZE, &old_);
+    rlimit small = old_;
+    small.rlim_cur = limit;
+    previous_ = ::signal(SIGXFSZ, SIG_IGN);
+    ::setrlimit(RLIMIT_FSIZE, &small);
+  }
+  ~FileSizeLimit()
+  {
+    ::setrlimit(RLIMIT_FSIZE, &old_);
+    ::signal(SIGXFSZ, previous_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+  rlimit old_{};
+  void (*previous_)(int) = nullptr;
+};
+
+// A short trace waits whole in the file's buffer and fails only when the
+// file is closed, as on a disk that fills at the last moment: that is told
+// as any failed write, no file is left and the trace stays unsaved.
+TEST_F(Files, AWriteThatFailsAtItsCloseIsTold)
+{
+  CRef& ref = AddMeasured(1550, 5002, CString(), 300);
+  ASSERT_LT(WriteSorBytes(*ref.Data).size(), 4096u);
+  // The settings already hold the path, so that the save writes the trace alone.
+  GetAppConfiguration().SetLastSavedPath(TypedFileName(kData, 1550));
+  bool saved = true;
+  try {
+    FileSizeLimit limit(256);
+    saved = document_.SaveRefs(kData, u"");
+  } catch (const FatalAssertionFailure& failure) {
+    FAIL() << failure.expression;
+  }
+  EXPECT_FALSE(saved);
+  EXPECT_FALSE(fs::exists(Host(TypedFileName(kData, 1550).GetString())));
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0],
+            FormatString(LoadResourceString(IDS_SAVE_WRITE_ERROR), TypedFileName(kData, 1550).GetString()));
+  EXPECT_TRUE(ref.fileName.IsEmpty()) << "the unwritten trace is still unsaved";
 }
 
 TEST_F(Files, OpensAGroupFoundByNameAfterAMove)

@@ -125,6 +125,8 @@ protected:
       command += " --put \"" + file + "=" + path + "\"";
     for (const std::string& server : servers_)
       command += " --register \"" + server + "\"";
+    if (!hive_.empty())
+      command += " --hive \"" + hive_ + "\"";
     // A script given with its folder is taken from there.
     const std::string scriptPath =
         script.find('/') != std::string::npos ? script : std::string(SCRIPTS_DIR) + "/" + script;
@@ -151,6 +153,8 @@ protected:
   std::string runName_;  // the run's folder, when not the script's name
   // COM servers registered in the run's hive.
   std::vector<std::string> servers_;
+  // A file in the place of the run's hive ("none": no hive).
+  std::string hive_;
 };
 
 // The start-up question about automatic saving, by what was set and what is
@@ -184,6 +188,28 @@ TEST_F(ReflectRun, StartsWithoutDevice)
   const std::string log = ProgramLog();
   EXPECT_NE(log.find("OTDR initialization failure"), std::string::npos) << log;
   EXPECT_EQ(log.find("OTDR initialization sucessfull"), std::string::npos) << log;
+}
+
+// A damaged or missing hive: the start-up gives the settings it cannot do
+// without their factory values, says so in a box over the start screen,
+// reaches the device and keeps the values for the next start.
+TEST_F(ReflectRun, StartsWithFactorySettingsWhenTheHiveIsLost)
+{
+  const fs::path damaged = fs::temp_directory_path() / ("damaged-" + std::to_string(::getpid()) + ".hive");
+  std::ofstream(damaged, std::ios::binary) << "not a hive at all";
+  for (const std::string& hive : {damaged.string(), std::string("none")}) {
+    SCOPED_TRACE(hive);
+    hive_ = hive;
+    runName_ = hive == "none" ? "factory-settings-none" : "factory-settings-damaged";
+    ASSERT_EQ(Run("factory-settings.winrun"), 0) << RunLog();
+    const std::string log = ProgramLog();
+    EXPECT_NE(log.find("Missing setting given its factory value: DefaultLanguageDLL"), std::string::npos) << log;
+    EXPECT_NE(log.find("OTDR initialization sucessfull"), std::string::npos) << log;
+    const std::optional<CString> language = Kept(u"DefaultLanguageDLL");
+    ASSERT_TRUE(language.has_value());
+    EXPECT_EQ(std::u16string(language->GetString()), u"uistrings_ru.dll");
+  }
+  fs::remove(damaged);
 }
 
 // Measured by the measure key, then the trace view's panels one after the

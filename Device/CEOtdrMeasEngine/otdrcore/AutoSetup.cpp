@@ -87,7 +87,7 @@ void WriteStepTrace(TSorData& trace, int32_t n)
   TSorFile file("wb", path.c_str());
   if (file.GetStatus() == SorStatusOk)
     trace.Write(file);
-  if (file.GetStatus() != SorStatusOk)
+  if (file.Close() != SorStatusOk)
     LogError('T', "Write step file error ", Decimal(n).c_str());
 }
 

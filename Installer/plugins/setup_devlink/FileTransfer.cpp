@@ -56,10 +56,33 @@ struct WriteFileRemote {
   static BOOL Write(HANDLE h, const void* b, DWORD n, DWORD* w) { return CeWriteFile(h, b, n, w, nullptr); }
 };
 struct CloseFileLocal {
-  static void Close(HANDLE h) { CloseHandle(h); }
+  static bool Close(HANDLE h) { return CloseHandle(h) != FALSE; }
 };
 struct CloseFileRemote {
-  static void Close(HANDLE h) { CeCloseHandle(h); }
+  static bool Close(HANDLE h) { return CeCloseHandle(h) != FALSE; }
+};
+// A whole copy takes the target's name; the instrument's rename refuses an
+// existing name, so the old file goes first.
+struct ReplaceFileLocal {
+  static bool Replace(const std::u16string& from, const std::u16string& to)
+  {
+    return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE;
+  }
+  static void Remove(const std::u16string& path) { DeleteFileW(path.c_str()); }
+};
+struct ReplaceFileRemote {
+  static bool Replace(const std::u16string& from, const std::u16string& to)
+  {
+    CE_FIND_DATA data{};
+    HANDLE h = CeFindFirstFile(to.c_str(), &data);
+    if (h != INVALID_HANDLE_VALUE) {
+      CeFindClose(h);
+      if (!CeDeleteFile(to.c_str()))
+        return false;
+    }
+    return CeMoveFile(from.c_str(), to.c_str()) != FALSE;
+  }
+  static void Remove(const std::u16string& path) { CeDeleteFile(path.c_str()); }
 };
 
 template <class Open, class Transfer, class Close>
@@ -94,7 +117,19 @@ public:
     if (handle_ == INVALID_HANDLE_VALUE)
       throw TransferError("Could not open the file for writing: " + Quoted(path));
   }
-  virtual ~AbstractWriter() { Close::Close(handle_); }
+  virtual ~AbstractWriter()
+  {
+    if (handle_ != INVALID_HANDLE_VALUE)
+      Close::Close(handle_);
+  }
+  // The last bytes reach the file here: a failed close is a failed copy.
+  void Finish()
+  {
+    const HANDLE handle = handle_;
+    handle_ = INVALID_HANDLE_VALUE;
+    if (!Close::Close(handle))
+      throw TransferError("Could not write to the file " + Quoted(path_));
+  }
   AbstractWriter(const AbstractWriter&) = delete;
   AbstractWriter& operator=(const AbstractWriter&) = delete;
   virtual void Write(const uint8_t* buffer, DWORD count)
@@ -123,13 +158,21 @@ public:
   virtual ~AbstractFileCopier() = default;
   // The bytes read into the buffer and written.
   virtual DWORD CopyNextChunk(DWORD count) = 0;
+  // Closes the copy and gives it the target's name.
+  virtual void Commit() = 0;
+  // Drops the unfinished copy; the target stays as it was.
+  virtual void Abandon() = 0;
 };
 
-template <class Reader, class Writer>
+// The copy is written under this name beside its target, so that a copy
+// cut on the way never leaves the target truncated or gone.
+std::u16string PartialName(const std::u16string& target) { return target + u".part"; }
+
+template <class Reader, class Writer, class Replace>
 class FileCopier : public AbstractFileCopier {
 public:
   FileCopier(const std::u16string& source, const std::u16string& target)
-      : reader_(source), writer_(target), buffer_(kBlock)
+      : target_(target), partial_(PartialName(target)), reader_(source), writer_(partial_), buffer_(kBlock)
   {}
   DWORD CopyNextChunk(DWORD count) override
   {
@@ -137,8 +180,28 @@ public:
     writer_.Write(buffer_.data(), read);
     return read;
   }
+  void Commit() override
+  {
+    try {
+      writer_.Finish();
+    } catch (const TransferError&) {
+      Replace::Remove(partial_);
+      throw;
+    }
+    if (!Replace::Replace(partial_, target_))
+      throw TransferError("Could not replace the file " + Quoted(target_));
+  }
+  void Abandon() override
+  {
+    try {
+      writer_.Finish();
+    } catch (const TransferError&) {}
+    Replace::Remove(partial_);
+  }
 
 private:
+  std::u16string target_;
+  std::u16string partial_;
   Reader reader_;
   Writer writer_;
   std::vector<uint8_t> buffer_;
@@ -241,21 +304,27 @@ void CopyOneFile(const std::u16string& source, const std::u16string& target, con
   const uint32_t size = FileSize(source);
   std::unique_ptr<AbstractFileCopier> copier;
   if (IsDevicePath(target))
-    copier = std::make_unique<FileCopier<LocalReader, RemoteWriter>>(source, target);
+    copier = std::make_unique<FileCopier<LocalReader, RemoteWriter, ReplaceFileRemote>>(source, target);
   else
-    copier = std::make_unique<FileCopier<RemoteReader, LocalWriter>>(source, target);
-  if (progress)
-    progress(0, size);
-  uint32_t copied = 0;
-  while (copied < size) {
-    const DWORD read = copier->CopyNextChunk(std::min<uint32_t>(size - copied, kBlock));
-    // A file that shrank since it was measured ends the copy, never loops.
-    if (read == 0)
-      throw TransferError("The file " + Quoted(source) + " became shorter while it was copied");
-    copied += read;
+    copier = std::make_unique<FileCopier<RemoteReader, LocalWriter, ReplaceFileLocal>>(source, target);
+  try {
     if (progress)
-      progress(copied, size);
+      progress(0, size);
+    uint32_t copied = 0;
+    while (copied < size) {
+      const DWORD read = copier->CopyNextChunk(std::min<uint32_t>(size - copied, kBlock));
+      // A file that shrank since it was measured ends the copy, never loops.
+      if (read == 0)
+        throw TransferError("The file " + Quoted(source) + " became shorter while it was copied");
+      copied += read;
+      if (progress)
+        progress(copied, size);
+    }
+  } catch (const TransferError&) {
+    copier->Abandon();
+    throw;
   }
+  copier->Commit();
 }
 
 void CreateFolderWithParents(const std::u16string& path)

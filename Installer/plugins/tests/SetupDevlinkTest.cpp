@@ -374,4 +374,51 @@ TEST(CopyTaskTest, ACancelFailsTheCopyWithItsText)
   rapi::SetDesktopSocketPath({});
 }
 
+// A copy over an instrument file that does not end leaves the old file
+// whole and no second file beside it; a whole copy replaces it.
+TEST(CopyTaskTest, AnUnfinishedCopyKeepsTheOldTarget)
+{
+  enum class End { Whole, CancelledAtOnce, LinkCut };
+  for (const End end : {End::Whole, End::CancelledAtOnce, End::LinkCut}) {
+    SCOPED_TRACE(static_cast<int>(end));
+    win::testing::TempMachine machine{win::MachineKind::Desktop, "replace"};
+    std::filesystem::create_directories(machine.Root() / "C");
+    const std::filesystem::path folder = machine.Root() / "instrument" / "Hard Disk" / "Software";
+    std::filesystem::create_directories(folder);
+    std::ofstream(machine.Root() / "C" / "core.so", std::ios::binary) << std::string(200000, 'n');
+    std::ofstream(folder / "core.so", std::ios::binary) << std::string(120000, 'o');
+    rapi::RapiServer::Options options;
+    options.root = machine.Root() / "instrument";
+    options.socketPath = machine.Root() / "sock" / "rapi.sock";
+    auto server = std::make_unique<rapi::RapiServer>(options);
+    ASSERT_TRUE(server->Start());
+    rapi::SetDesktopSocketPath(server->SocketPath());
+    TaskRunner runner;
+    ASSERT_TRUE(ConnectionAttempt(runner));
+    const CopyProgress progress = [&](uint32_t copied, uint32_t) {
+      if (end == End::CancelledAtOnce)
+        throw TransferError("Cancelled");
+      if (end == End::LinkCut && copied > 0 && server)
+        server.reset();
+    };
+    bool failed = false;
+    try {
+      CopyOneFile(u"C:\\core.so", u"\\Hard Disk\\Software\\core.so", progress);
+    } catch (const TransferError&) {
+      failed = true;
+    }
+    EXPECT_EQ(failed, end != End::Whole);
+    const std::string expected = end == End::Whole ? std::string(200000, 'n') : std::string(120000, 'o');
+    std::ifstream in(folder / "core.so", std::ios::binary);
+    const std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(kept.size(), expected.size());
+    EXPECT_TRUE(kept == expected);
+    if (end != End::LinkCut) {
+      EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
+    }
+    CeRapiUninit();
+    rapi::SetDesktopSocketPath({});
+  }
+}
+
 }  // namespace

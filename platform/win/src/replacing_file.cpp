@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -37,6 +38,23 @@ std::string FollowLinks(const std::string& path)
   return path;
 }
 
+// The temporary file's name beside the target: the target's name with a
+// suffix, cut (at a character's start) where the two would pass the host's
+// limit for one name, so that names up to that limit can be written too.
+std::string TemporaryName(const std::string& target, unsigned number)
+{
+  const std::string suffix = ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(number);
+  const size_t slash = target.find_last_of('/');
+  const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+  size_t nameLength = target.size() - nameStart;
+  if (nameLength + suffix.size() > NAME_MAX) {
+    nameLength = NAME_MAX - suffix.size();
+    while (nameLength > 0 && (static_cast<unsigned char>(target[nameStart + nameLength]) & 0xC0) == 0x80)
+      --nameLength;
+  }
+  return target.substr(0, nameStart + nameLength) + suffix;
+}
+
 }  // namespace
 
 ReplacingFile::ReplacingFile(std::string target) : target_(FollowLinks(target))
@@ -51,7 +69,7 @@ ReplacingFile::ReplacingFile(std::string target) : target_(FollowLinks(target))
   }
   // A fresh name each try; the umask applies as to any new file.
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string name = target_ + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+    std::string name = TemporaryName(target_, counter++);
     const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno == EEXIST)
       continue;

@@ -27,4 +27,9 @@ public:
   // a fresh value that would hide it.
   bool KeepReadValue = false;
   uint16_t UnchangedCrc = 0;
+  // Set by a writer that changes a trace read with a value that differs:
+  // the changed trace keeps a value that differs from its CRC too (the read
+  // one, or its complement should that happen to fit), so that the damage
+  // is never certified by a fresh value.
+  bool KeepDifference = false;
 };
