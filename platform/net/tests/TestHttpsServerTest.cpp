@@ -68,8 +68,8 @@ public:
         continue;
       }
       const int error = SSL_get_error(ssl_, n);
-      timedOut = error == SSL_ERROR_WANT_READ ||
-                 (error == SSL_ERROR_SYSCALL && (errno == EAGAIN || errno == EWOULDBLOCK));
+      timedOut =
+          error == SSL_ERROR_WANT_READ || (error == SSL_ERROR_SYSCALL && (errno == EAGAIN || errno == EWOULDBLOCK));
       return got;
     }
   }
@@ -123,8 +123,7 @@ TEST_F(TestHttpsServerHeads, HeadsInAnyPiecesAreRead)
   const std::string small = "GET /a HTTP/1.1\r\nHost: x\r\n\r\n";
   for (char c : small)
     ASSERT_TRUE(client.Send(std::string(1, c)));
-  const std::string big =
-      "GET /b HTTP/1.1\r\nX-B: " + std::string(60000, 'b') + "\r\nConnection: close\r\n\r\n";
+  const std::string big = "GET /b HTTP/1.1\r\nX-B: " + std::string(60000, 'b') + "\r\nConnection: close\r\n\r\n";
   ASSERT_TRUE(client.Send(big));
   bool timedOut = false;
   const std::string answer = client.ReadAll(timedOut);
