@@ -75,8 +75,8 @@ TEST(RapidProgram, AClientThatKeepsComingBackDoesNotEndTheHost)
     // Few descriptors, so that keeping them shows soon.
     const rlimit limit{64, 64};
     ::setrlimit(RLIMIT_NOFILE, &limit);
-    ::execl(RAPID_PROGRAM, "rapid", "--root", (base / "root").c_str(), "--socket", socket.c_str(),
-            "--registry", (base / "device.hive").c_str(), static_cast<char*>(nullptr));
+    ::execl(RAPID_PROGRAM, "rapid", "--root", (base / "root").c_str(), "--socket", socket.c_str(), "--registry",
+            (base / "device.hive").c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
   }
   bool up = false;
