@@ -27,9 +27,11 @@ const toolcli::ToolInfo kTool{
     "Serves an instrument root and its hive to the desktop side of the remote API over a\n"
     "private UNIX-domain socket, until SIGINT or SIGTERM.",
     {{"--root", "DIR", "the instrument root (default: the staged instrument beside this program)"},
-     {"--socket", "PATH", "the socket (default: $RAPI_SOCKET, else the user's private rapid folder)"},
+     {"--socket", "PATH",
+      "the socket (default: $RAPI_SOCKET, else the user's private rapid folder); its folder is made private, "
+      "or must be this user's and closed to others"},
      {"--registry", "FILE", "the instrument's hive file (default: the one below its root)"}},
-    "rapid --root build/stage/instrument --socket /tmp/rapid.sock",
+    "rapid --root build/stage/instrument --socket /tmp/rapid-work/rapi.sock",
     0,
     0,
     "no operand"};

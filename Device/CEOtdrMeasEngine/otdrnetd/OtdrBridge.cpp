@@ -271,12 +271,12 @@ SOCKET OtdrBridge::OpenPortAndAcceptPeer()
   return peer;
 }
 
-void OtdrBridge::ServePass()
+bool OtdrBridge::ServePass()
 {
   const SOCKET peer = OpenPortAndAcceptPeer();
   if (peer == INVALID_SOCKET) {
     DeletePort();
-    return;
+    return false;
   }
   peer_ = peer;
   if (!stop_ && !RemoteSessionWaiting()) {
@@ -295,12 +295,17 @@ void OtdrBridge::ServePass()
     closesocket(s);
   LogLine(1, "\nConnection Closed.\n\n");
   DeletePort();
+  return true;
 }
 
 void OtdrBridge::ServeOtdrPort()
 {
-  while (!stop_)
-    ServePass();
+  while (!stop_) {
+    if (ServePass())
+      continue;
+    for (DWORD waited = 0; waited < kRetryPauseMs && !stop_; waited += 20)
+      ::Sleep(20);
+  }
 }
 
 void OtdrBridge::Stop()

@@ -24,6 +24,10 @@ public:
   static constexpr int kBaseInfoSize = 255;
   static constexpr uint8_t kReply = 0x10;
   static constexpr DWORD kWaitEventMs = 100;
+  // A pass that could not open the port or the service waits this long
+  // before the next one, so a port another party holds is not polled
+  // without pause.
+  static constexpr DWORD kRetryPauseMs = 500;
 
   OtdrBridge() = default;
   ~OtdrBridge();
@@ -43,8 +47,8 @@ public:
   // The accepted peer, or INVALID_SOCKET for a pass without one.
   SOCKET OpenPortAndAcceptPeer();
   SOCKET OpenBtServiceSocket();
-  // One pass of the serving loop.
-  void ServePass();
+  // One pass of the serving loop; false when it found no peer to serve.
+  bool ServePass();
   void ServeOtdrPort();
   void RunBridgeSession(SOCKET peer);
   // One chunk from the peer: the bytes for the port and, when it ends in a

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -58,12 +59,29 @@ std::string Hex(const std::vector<uint8_t>& bytes)
   return text;
 }
 
-std::vector<uint8_t> Unhex(const std::string& text)
+// The bytes of a hex text; false when it is no whole hex text.
+bool Unhex(const std::string& text, std::vector<uint8_t>& bytes)
 {
-  std::vector<uint8_t> bytes;
-  for (size_t i = 0; i + 1 < text.size(); i += 2)
-    bytes.push_back(static_cast<uint8_t>(std::stoul(text.substr(i, 2), nullptr, 16)));
-  return bytes;
+  bytes.clear();
+  if (text.size() % 2 != 0)
+    return false;
+  for (size_t i = 0; i < text.size(); i += 2) {
+    uint8_t byte = 0;
+    const auto [end, error] = std::from_chars(text.data() + i, text.data() + i + 2, byte, 16);
+    if (error != std::errc() || end != text.data() + i + 2)
+      return false;
+    bytes.push_back(byte);
+  }
+  return true;
+}
+
+// A whole decimal number of the record's files; false for an empty or
+// broken one (the files are anyone's to write, so no reader trusts them).
+template <class Number>
+bool ParseNumber(const std::string& text, Number& value)
+{
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return error == std::errc() && end == text.data() + text.size() && !text.empty();
 }
 
 std::string GuidText(const GUID& g)
@@ -263,29 +281,31 @@ std::vector<StoredRecord> ReadStored(const fs::path& folder)
     stored.file = entry.path();
     std::string line;
     bool complete = false;
+    bool broken = false;
     while (std::getline(in, line)) {
       const size_t eq = line.find('=');
       if (eq == std::string::npos)
         continue;
       const std::string key = line.substr(0, eq), value = line.substr(eq + 1);
       if (key == "handle")
-        stored.record.handle = static_cast<uint32_t>(std::stoul(value));
+        broken |= !ParseNumber(value, stored.record.handle);
       else if (key == "pid")
-        stored.pid = std::stol(value);
+        broken |= !ParseNumber(value, stored.pid);
       else if (key == "class")
         ParseGuid(value, stored.record.serviceClass);
       else if (key == "channel")
-        stored.record.channel = static_cast<uint32_t>(std::stoul(value));
+        broken |= !ParseNumber(value, stored.record.channel);
       else if (key == "name")
         stored.record.name = value;
       else if (key == "comment")
         stored.record.comment = value;
       else if (key == "record") {
-        stored.record.record = Unhex(value);
+        broken |= !Unhex(value, stored.record.record);
         complete = true;
       }
     }
-    if (!complete)
+    // A record that cannot be read is no service; it is left where it is.
+    if (!complete || broken)
       continue;
     // Records of ended processes are gone.
     if (!ProcessAlive(stored.pid)) {

@@ -8,10 +8,13 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "net/bluetooth_world.h"
 #include "win/TempMachine.h"
 #include "win/bluetooth.h"
 #include "win/error.h"
@@ -355,6 +358,40 @@ TEST(PlatformNetBluetooth, ServiceRecordsAreFoundAndDeleted)
   lying.lpBlob = &bad;
   EXPECT_EQ(WSASetServiceW(&lying, RNRSERVICE_REGISTER, 0), SOCKET_ERROR);
   EXPECT_EQ(WSAGetLastError(), WSAEINVAL);
+  closesocket(server);
+}
+
+// The record files are anyone's to write: one that cannot be read is no
+// service, and every reader still gets the good ones.
+TEST(PlatformNetBluetooth, BrokenServiceRecordsAreSkipped)
+{
+  BluetoothMachine machine;
+  ULONG channel = 0;
+  SOCKET server = ListenRfcomm(channel);
+  const ULONG handle = RegisterSerialService(channel, SampleRecord);
+  const std::filesystem::path services = net::bt::LocalFolder() / "services";
+  const std::string pid = std::to_string(::getpid());
+  const struct {
+    const char* what;
+    std::string text;
+  } broken[] = {
+      {"empty handle", "handle=\npid=1\nrecord=00\n"},
+      {"handle no number", "handle=x1\npid=" + pid + "\nrecord=00\n"},
+      {"handle too large", "handle=99999999999\npid=" + pid + "\nrecord=00\n"},
+      {"empty pid", "handle=7\npid=\nrecord=00\n"},
+      {"negative channel", "handle=8\npid=" + pid + "\nchannel=-1\nrecord=00\n"},
+      {"record no hex", "handle=9\npid=" + pid + "\nrecord=zz\n"},
+      {"record odd length", "handle=10\npid=" + pid + "\nrecord=0\n"},
+  };
+  int n = 0;
+  for (const auto& b : broken)
+    std::ofstream(services / ("broken" + std::to_string(n++) + ".svc")) << b.text;
+  std::vector<net::bt::ServiceRecord> records;
+  ASSERT_NO_THROW(records = net::bt::ReadServices(net::bt::LocalFolder()));
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].handle, handle);
+  EXPECT_EQ(records[0].record, SampleRecord);
+  EXPECT_EQ(records[0].channel, channel);
   closesocket(server);
 }
 

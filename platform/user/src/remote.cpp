@@ -6,6 +6,13 @@
 // A window of another process has the handle (pid << 32) | its handle there.
 // WM_COPYDATA is taken only from processes of the same user; its wParam is
 // the sending window in that form, so the receiver can tell who sent it.
+//
+// The folder is the user's own (below the user's runtime folder, made 0700,
+// or refused when it is anyone else's), so no other user can list windows
+// there or take the messages meant for them; a sender also checks that the
+// socket it reached is served by its own user. Each request is read on a
+// thread of its own within a time, so a connection that sends nothing holds
+// no one up.
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -21,6 +28,7 @@
 #include <thread>
 
 #include "standin/path.h"
+#include "standin/private_folder.h"
 #include "user_internal.h"
 #include "win/process.h"
 #include "win/user/Screen.h"
@@ -52,8 +60,8 @@ std::filesystem::path Folder()
     std::string root = win::MachineRoot().string();
     size_t h = std::hash<std::string>{}(root);
     std::ostringstream name;
-    name << "winsys-" << std::hex << h;
-    s.folder = std::filesystem::temp_directory_path() / name.str();
+    name << "winsys-" << std::dec << getuid() << "-" << std::hex << h;
+    s.folder = win::UserRuntimeFolder() / name.str();
   }
   return s.folder;
 }
@@ -159,6 +167,31 @@ bool WriteAll(int fd, const void* buffer, size_t n)
 
 // The largest WM_COPYDATA payload taken from another process.
 constexpr uint32_t kMaxPayload = 64u << 20;
+// A request must arrive within this time; requests served at once.
+constexpr int kRequestSeconds = 5;
+constexpr int kMaxServing = 16;
+// How long a sender waits for the window's answer.
+constexpr int kAnswerSeconds = 60;
+
+void SetTimeouts(int fd, int receiveSeconds, int sendSeconds)
+{
+  timeval receive{receiveSeconds, 0};
+  timeval send{sendSeconds, 0};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &receive, sizeof receive);
+  setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &send, sizeof send);
+}
+
+// The process at the other end of a UNIX-domain socket runs as this user.
+bool PeerIsThisUser(int fd, ucred* out = nullptr)
+{
+  ucred peer{};
+  socklen_t length = sizeof peer;
+  if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || peer.uid != getuid())
+    return false;
+  if (out)
+    *out = peer;
+  return true;
+}
 
 // Requests being served. A window may end its program in answer to the
 // message (a second start handing over its command line, say): the program's
@@ -180,8 +213,7 @@ void Serve(int fd)
   // are served, and the window in wParam is the sender's, as a handle of
   // that process (whatever the sender claims its pid is).
   ucred peer{};
-  socklen_t length = sizeof peer;
-  if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || peer.uid != getuid())
+  if (!PeerIsThisUser(fd, &peer))
     return;
   HWND target = reinterpret_cast<HWND>(static_cast<uintptr_t>(fields[0]));
   int64_t result = 0;
@@ -225,14 +257,25 @@ void Listen()
     while (true) {
       int c = accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
       if (c < 0) {
-        if (errno == EINTR)
+        if (errno == EINTR || errno == ECONNABORTED)
           continue;
+        if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(50));
+          continue;
+        }
         return;
       }
+      if (g_serving.load() >= kMaxServing) {
+        close(c);
+        continue;
+      }
       ++g_serving;
-      Serve(c);
-      close(c);
-      --g_serving;
+      SetTimeouts(c, kRequestSeconds, kRequestSeconds);
+      std::thread([c] {
+        Serve(c);
+        close(c);
+        --g_serving;
+      }).detach();
     }
   }).detach();
 }
@@ -250,14 +293,9 @@ void RemoveOwnFiles()
   std::filesystem::remove(Folder(), ec);
 }
 
-void MakeFolder()
-{
-  std::error_code ec;
-  // Only processes of the same user may list or reach these windows.
-  if (std::filesystem::create_directories(Folder(), ec))
-    std::filesystem::permissions(Folder(), std::filesystem::perms::owner_all, std::filesystem::perm_options::replace,
-                                 ec);
-}
+// Only processes of the same user may list or reach these windows: false
+// when the folder is not (or cannot be made) this user's private one.
+bool MakeFolder() { return win::MakePrivateFolder(Folder()); }
 
 }  // namespace
 
@@ -288,7 +326,8 @@ void PublishWindows()
   std::lock_guard lock(s.mutex);
   if (!s.enabled || data == s.published)
     return;
-  MakeFolder();
+  if (!MakeFolder())
+    return;
   if (!s.listening) {
     s.listening = true;
     Listen();
@@ -320,6 +359,9 @@ std::vector<HWND> RemoteTopLevels()
     if (!State().enabled)
       return out;
   }
+  // Windows listed in a folder that is not this user's own are no one's.
+  if (!MakeFolder())
+    return out;
   std::error_code ec;
   for (auto& entry : std::filesystem::directory_iterator(Folder(), ec)) {
     auto name = entry.path().filename().string();
@@ -342,7 +384,7 @@ std::vector<HWND> RemoteTopLevels()
 
 bool RemoteInfo(HWND hwnd, std::u16string* className, std::u16string* title)
 {
-  if (!IsRemote(hwnd))
+  if (!IsRemote(hwnd) || !MakeFolder())
     return false;
   for (auto& w : ReadList(PidOf(hwnd)))
     if (w.handle == hwnd) {
@@ -382,7 +424,9 @@ LRESULT SendRemote(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool* ok)
   std::memcpy(addr.sun_path, p.c_str(), std::min(p.size() + 1, sizeof(addr.sun_path) - 1));
   int64_t result = 0;
   uint32_t answered = 0;
-  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0) {
+  SetTimeouts(fd, kAnswerSeconds, kRequestSeconds);
+  // The message goes only to a window of this user's processes.
+  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0 && PeerIsThisUser(fd)) {
     uint32_t head[2] = {kMagic, msg};
     uint64_t fields[3] = {LocalOf(hwnd), static_cast<uint64_t>(wParam), cds ? static_cast<uint64_t>(cds->dwData) : 0};
     uint32_t size = cds ? cds->cbData : 0;

@@ -2,6 +2,7 @@
 // codes.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,15 +12,25 @@
 
 namespace {
 
-int RunProgram(const std::filesystem::path& root)
+// The staged program on the machine, with the hive this process settled on
+// at its first registry call.
+pid_t StartProgram(const std::filesystem::path& root)
 {
+  const std::string hive = win::RegistryHive().string();
   const pid_t child = ::fork();
   if (child == 0) {
+    ::setenv("WIN_REGISTRY", hive.c_str(), 1);
     ::setenv("WIN_ROOT", root.c_str(), 1);
     ::setenv("WIN_MACHINE", "instrument", 1);
     ::execl(OTDRNETD_PROGRAM, "otdrnetd", static_cast<char*>(nullptr));
     ::_exit(127);
   }
+  return child;
+}
+
+int RunProgram(const std::filesystem::path& root)
+{
+  const pid_t child = StartProgram(root);
   int status = 0;
   ::waitpid(child, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -47,6 +58,21 @@ TEST(OtdrnetdProgram, EndsWhenItCannotServe)
       DeleteMachineValue(kZrvKey, c.value);
     EXPECT_EQ(RunProgram(world.machine.Root()), 1) << c.what;
   }
+}
+
+// Started as the instrument starts it, the program finds the OTDR port of
+// its own process and publishes its service for peers.
+TEST(OtdrnetdProgram, PublishesItsServiceWithTheInstrumentsPort)
+{
+  BridgeWorld world;
+  win::UnregisterStreamDriver(u"OTD1:");  // only the program's own driver counts
+  const pid_t child = StartProgram(world.machine.Root());
+  const bool published = world.WaitForService(20);
+  ::kill(child, SIGTERM);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(published) << "no service record of the bridge";
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "the program ended by itself: " << status;
 }
 
 TEST(OtdrnetdProgram, SettingsAsRead)

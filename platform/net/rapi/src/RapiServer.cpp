@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <list>
 #include <map>
 #include <mutex>
 #include <set>
@@ -19,6 +20,7 @@
 #include "DevicePath.h"
 #include "RapiWire.h"
 #include "standin/filetime.h"
+#include "standin/private_folder.h"
 #include "standin/text.h"
 #include "win/error.h"
 #include "win/fileapi.h"
@@ -40,6 +42,10 @@ constexpr DWORD kInvalidParameter = 87;
 constexpr DWORD kFileExists = 80;
 constexpr DWORD kAlreadyExists = 183;
 constexpr uint32_t kFirstHandle = 0x100;
+// Connections served at once; more are refused until one ends.
+constexpr size_t kMaxConnections = 32;
+// A peer names the protocol within this time or is dropped.
+constexpr int kHandshakeMs = 10000;
 
 struct OpenFile {
   int fd = -1;
@@ -90,8 +96,16 @@ struct RapiServer::State {
   std::atomic<bool> stopping{false};
   std::thread acceptor;
   std::mutex lock;
-  std::vector<std::thread> workers;
-  std::vector<int> connectionFds;
+  // One served connection: its socket stays open until its worker has been
+  // joined, so no other open can take the number while it is shut down.
+  struct Connection {
+    int fd = -1;
+    std::thread worker;
+    std::atomic<bool> finished{false};
+  };
+  std::list<std::unique_ptr<Connection>> connections;
+  // Joins the workers that have ended and closes their sockets (lock held).
+  void ReapFinished();
   std::vector<Fault> faults;
   std::atomic<int64_t> linkBytesLeft{-1};
   std::atomic<int> handshakeDelayMs{0};
@@ -816,8 +830,8 @@ void RapiServer::State::GoOffline(int milliseconds, const std::u16string& cleare
   goingDown = true;
   {
     std::lock_guard<std::mutex> hold(lock);
-    for (int fd : connectionFds)
-      ::shutdown(fd, SHUT_RDWR);
+    for (const auto& c : connections)
+      ::shutdown(c->fd, SHUT_RDWR);
   }
   ClearFolder(clearedFolder);
   offlineUntilMs = NowMs() + milliseconds;
@@ -852,22 +866,51 @@ void RapiServer::State::ScheduleOffline(int afterMs, int offlineMs, const std::u
   });
 }
 
+void RapiServer::State::ReapFinished()
+{
+  for (auto it = connections.begin(); it != connections.end();) {
+    if (!(*it)->finished) {
+      ++it;
+      continue;
+    }
+    (*it)->worker.join();
+    ::close((*it)->fd);
+    it = connections.erase(it);
+  }
+}
+
 void RapiServer::State::AcceptLoop()
 {
   while (!stopping) {
     const int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) {
-      if (errno == EINTR)
+      if (errno == EINTR || errno == ECONNABORTED)
         continue;
-      break;
-    }
-    if (stopping || goingDown || Offline() || !wire::PeerIsSameUser(fd)) {
-      ::close(fd);
+      if (stopping || errno == EINVAL || errno == EBADF)
+        break;
+      // Out of descriptors or memory for a moment: the ended connections
+      // give theirs back, and the host goes on listening.
+      {
+        std::lock_guard<std::mutex> hold(lock);
+        ReapFinished();
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
       continue;
     }
     std::lock_guard<std::mutex> hold(lock);
-    connectionFds.push_back(fd);
-    workers.emplace_back([this, fd] { Serve(fd); });
+    ReapFinished();
+    if (stopping || goingDown || Offline() || !wire::PeerIsSameUser(fd) || connections.size() >= kMaxConnections) {
+      ::close(fd);
+      continue;
+    }
+    auto connection = std::make_unique<Connection>();
+    connection->fd = fd;
+    Connection* c = connection.get();
+    connections.push_back(std::move(connection));
+    c->worker = std::thread([this, c] {
+      Serve(c->fd);
+      c->finished = true;
+    });
   }
 }
 
@@ -876,7 +919,7 @@ void RapiServer::State::Serve(int fd)
   std::vector<uint8_t> body;
   // The handshake: the desktop side names the protocol and waits for the
   // device to answer.
-  bool ok = wire::ReceiveFrame(fd, body);
+  bool ok = wire::ReceiveFrame(fd, body, kHandshakeMs, wire::kFrameStallMs);
   if (ok) {
     wire::Reader in(body);
     ok = static_cast<Op>(in.U8()) == Op::Hello && in.U32() == wire::kMagic && in.U32() == wire::kVersion;
@@ -893,7 +936,9 @@ void RapiServer::State::Serve(int fd)
   if (ok)
     ++owner->connections_;
   Session session(*this);
-  while (ok && !stopping && wire::ReceiveFrame(fd, body)) {
+  // Between calls a link may rest as long as it likes; a call once begun
+  // keeps coming.
+  while (ok && !stopping && wire::ReceiveFrame(fd, body, -1, wire::kFrameStallMs)) {
     wire::Reader in(body);
     wire::Writer out;
     if (!session.Handle(in, out) || !wire::SendFrame(fd, out.Data()))
@@ -922,13 +967,12 @@ bool RapiServer::Start(std::string* error)
   state_->canonicalRoot = std::filesystem::canonical(state_->options.root, ec);
   if (ec || !std::filesystem::is_directory(state_->canonicalRoot))
     return failed("the instrument root is not a folder: " + state_->options.root.string());
-  // The private folder: made here, only this user may enter it.
-  const std::filesystem::path folder = socketPath_.parent_path();
-  std::filesystem::create_directories(folder, ec);
-  struct stat info {};
-  if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid())
-    return failed("the socket folder is not this user's: " + folder.string());
-  ::chmod(folder.c_str(), 0700);
+  // The private folder: made here 0700, or one of this user's that nobody
+  // else can write (a shared folder such as the temporary one is refused,
+  // never changed).
+  std::string why;
+  if (!win::MakePrivateFolder(socketPath_.parent_path(), &why))
+    return failed("the socket needs a private folder: " + why);
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   if (socketPath_.native().size() >= sizeof address.sun_path)
@@ -971,19 +1015,17 @@ void RapiServer::Stop()
     state_->acceptor.join();
   ::close(state_->listenFd);
   state_->listenFd = -1;
-  std::vector<std::thread> workers;
+  std::list<std::unique_ptr<State::Connection>> connections;
   {
     std::lock_guard<std::mutex> hold(state_->lock);
-    for (int fd : state_->connectionFds)
-      ::shutdown(fd, SHUT_RDWR);
-    workers.swap(state_->workers);
+    for (const auto& c : state_->connections)
+      ::shutdown(c->fd, SHUT_RDWR);
+    connections.swap(state_->connections);
   }
-  for (auto& t : workers)
-    t.join();
-  std::lock_guard<std::mutex> hold(state_->lock);
-  for (int fd : state_->connectionFds)
-    ::close(fd);
-  state_->connectionFds.clear();
+  for (const auto& c : connections) {
+    c->worker.join();
+    ::close(c->fd);
+  }
   ::unlink(socketPath_.c_str());
 }
 

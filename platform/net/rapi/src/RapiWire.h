@@ -135,9 +135,16 @@ private:
   bool ok_ = true;
 };
 
+// A frame that has begun must go on arriving: a pause longer than this
+// within it is a broken peer.
+inline constexpr int kFrameStallMs = 10000;
+
 // Whole frames over a connected stream socket; false when the link failed.
 bool SendFrame(int fd, const std::vector<uint8_t>& body);
-bool ReceiveFrame(int fd, std::vector<uint8_t>& body);
+// The body grows with the bytes that arrive, never to the length announced
+// ahead of them. firstByteMs bounds the wait for the frame to begin, stallMs
+// every later pause (negative: no bound).
+bool ReceiveFrame(int fd, std::vector<uint8_t>& body, int firstByteMs = -1, int stallMs = -1);
 // The peer of a connected UNIX-domain socket runs as this process's user.
 bool PeerIsSameUser(int fd);
 

@@ -1,15 +1,21 @@
 // The remote API against a connection host served in this process.
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 
+#include "RapiWire.h"
 #include "rapi/RapiServer.h"
 #include "standin/text.h"
 #include "win/error.h"
@@ -305,3 +311,137 @@ TEST_F(RapiTest, ARestartTakesTheDeviceAwayAndBack)
 }
 
 }  // namespace
+
+namespace {
+
+// A bare connection to the host: the Hello frame when asked, then its answer.
+int RawConnection(const fs::path& socketPath)
+{
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strcpy(address.sun_path, socketPath.c_str());
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+bool Hello(int fd)
+{
+  rapi::wire::Writer hello;
+  hello.U8(static_cast<uint8_t>(rapi::wire::Op::Hello));
+  hello.U32(rapi::wire::kMagic);
+  hello.U32(rapi::wire::kVersion);
+  std::vector<uint8_t> reply;
+  return rapi::wire::SendFrame(fd, hello.Data()) && rapi::wire::ReceiveFrame(fd, reply, 5000, 5000) &&
+         reply.size() >= 8;
+}
+
+size_t OpenDescriptors() { return static_cast<size_t>(std::distance(fs::directory_iterator("/proc/self/fd"), {})); }
+
+}  // namespace
+
+// Every connection the host has served gives its descriptor back when it
+// ends: a client that keeps coming and going leaves nothing behind.
+TEST_F(RapiTest, EndedConnectionsLeaveNoDescriptors)
+{
+  const int probe = RawConnection(server->SocketPath());
+  ASSERT_GE(probe, 0);
+  ASSERT_TRUE(Hello(probe));
+  ::close(probe);
+  WaitUntil([&] { return OpenDescriptors() <= 64; });
+  const size_t before = OpenDescriptors();
+  for (int i = 0; i < 200; ++i) {
+    const int fd = RawConnection(server->SocketPath());
+    ASSERT_GE(fd, 0) << i;
+    if (i % 2 == 0) {
+      EXPECT_TRUE(Hello(fd)) << i;
+    }
+    ::close(fd);
+  }
+  // The last ones are reaped at the next connection.
+  const int last = RawConnection(server->SocketPath());
+  ASSERT_GE(last, 0);
+  EXPECT_TRUE(Hello(last));
+  EXPECT_LT(OpenDescriptors(), before + 10);
+  ::close(last);
+}
+
+// A frame's body grows with what arrives: announcing the largest frame and
+// sending one byte of it holds no more than a small step.
+TEST(RapiWire, AnAnnouncedFrameHoldsOnlyWhatCame)
+{
+  int pair[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  const uint32_t size = rapi::wire::kMaxFrame;
+  const uint8_t head[5] = {static_cast<uint8_t>(size), static_cast<uint8_t>(size >> 8),
+                           static_cast<uint8_t>(size >> 16), static_cast<uint8_t>(size >> 24), 1};
+  ASSERT_EQ(::write(pair[1], head, sizeof head), 5);
+  std::vector<uint8_t> body;
+  size_t held = 0;
+  std::thread reader([&] {
+    rapi::wire::ReceiveFrame(pair[0], body, -1, -1);
+    held = body.capacity();
+  });
+  // The reader sits in the frame; what it took for the body shows in the
+  // body's room when the link ends.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ::shutdown(pair[1], SHUT_WR);
+  reader.join();
+  EXPECT_TRUE(body.empty());
+  EXPECT_LT(held, size_t{1} << 20);
+  ::close(pair[0]);
+  ::close(pair[1]);
+
+  // A frame that stops coming ends at the stall bound; a whole one arrives.
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  ASSERT_EQ(::write(pair[1], head, sizeof head), 5);
+  EXPECT_FALSE(rapi::wire::ReceiveFrame(pair[0], body, 200, 200));
+  std::vector<uint8_t> whole(3 << 20, 0x5A);
+  std::thread writer([&] { rapi::wire::SendFrame(pair[1], whole); });
+  std::vector<uint8_t> got;
+  EXPECT_TRUE(rapi::wire::ReceiveFrame(pair[0], got, 2000, 2000));
+  writer.join();
+  EXPECT_EQ(got, whole);
+  ::close(pair[0]);
+  ::close(pair[1]);
+}
+
+// The socket's folder is made private or must already be: a folder that
+// others can write (the temporary folder, say) is refused and keeps its mode.
+TEST(RapiServerFolder, ASharedFolderIsRefusedAndLeftAsItWas)
+{
+  const fs::path base = fs::temp_directory_path() / ("rapi_folder_" + std::to_string(::getpid()));
+  fs::create_directories(base / "root");
+  fs::create_directories(base / "shared");
+  ASSERT_EQ(::chmod((base / "shared").c_str(), 01777), 0);
+  fs::create_directories(base / "open");
+  ASSERT_EQ(::chmod((base / "open").c_str(), 0755), 0);
+  fs::create_directories(base / "closed");
+  ASSERT_EQ(::chmod((base / "closed").c_str(), 0700), 0);
+  struct Case {
+    const char* what;
+    fs::path socket;
+    bool starts;
+    mode_t modeAfter;
+  } cases[] = {
+      {"shared folder", base / "shared" / "rapi.sock", false, 01777},
+      {"own folder open to others", base / "open" / "rapi.sock", false, 0755},
+      {"own private folder", base / "closed" / "rapi.sock", true, 0700},
+      {"new folder", base / "own" / "rapi.sock", true, 0700},
+  };
+  for (const Case& c : cases) {
+    rapi::RapiServer::Options options;
+    options.root = base / "root";
+    options.socketPath = c.socket;
+    rapi::RapiServer host(options);
+    std::string why;
+    EXPECT_EQ(host.Start(&why), c.starts) << c.what << ": " << why;
+    struct stat info {};
+    ASSERT_EQ(::lstat(c.socket.parent_path().c_str(), &info), 0) << c.what;
+    EXPECT_EQ(info.st_mode & 07777, c.modeAfter) << c.what;
+  }
+  fs::remove_all(base);
+}

@@ -29,15 +29,18 @@ using net::SameHeaderName;
 // Bytes of one TLS connection, read as far as a request needs.
 class Connection {
 public:
+  // The longest request head (or chunk-size line) taken; longer ones end
+  // the connection.
+  static constexpr size_t kMaxHead = 64 * 1024;
+
   explicit Connection(SSL* ssl) : ssl_(ssl) {}
 
   // False at the end of the connection or on a broken request.
   bool ReadRequest(HttpRequest& request)
   {
     size_t end;
-    while ((end = buffer_.find("\r\n\r\n")) == std::string::npos)
-      if (!Fill())
-        return false;
+    if (!FindWithin("\r\n\r\n", kMaxHead, end))
+      return false;
     std::string head = buffer_.substr(0, end);
     buffer_.erase(0, end + 4);
     size_t lineEnd = head.find("\r\n");
@@ -92,12 +95,28 @@ private:
     return true;
   }
 
+  // Finds the text within the first `limit` bytes, reading as needed; each
+  // read searches only what is new (and the few bytes before it that a text
+  // across two reads needs). False at the end of the connection or when the
+  // limit passes without it: a head that never ends is no request.
+  bool FindWithin(std::string_view text, size_t limit, size_t& at)
+  {
+    size_t from = 0;
+    while ((at = buffer_.find(text, from)) == std::string::npos) {
+      if (buffer_.size() >= limit)
+        return false;
+      from = buffer_.size() < text.size() ? 0 : buffer_.size() - (text.size() - 1);
+      if (!Fill())
+        return false;
+    }
+    return at + text.size() <= limit;
+  }
+
   bool ReadLine(std::string& line)
   {
     size_t end;
-    while ((end = buffer_.find("\r\n")) == std::string::npos)
-      if (!Fill())
-        return false;
+    if (!FindWithin("\r\n", kMaxHead, end))
+      return false;
     line = buffer_.substr(0, end);
     buffer_.erase(0, end + 2);
     return true;
