@@ -467,6 +467,14 @@ TEST_F(ReflectRun, FastMenuOpensAboutDeviceSettingsAndTools)
   EXPECT_NE(ReadText(out_ / "root" / "started.log").find("opticmeter"), std::string::npos);
 }
 
+// The fast menu's first row, highlighted when the menu opens: Space on it
+// starts the automatic measurement from the start screen and again over the
+// trace view, whose menus Tab brings back after each run.
+TEST_F(ReflectRun, FastMenuAutoRowStartsTheAutomaticMeasurement)
+{
+  ASSERT_EQ(Run("fast-menu-auto.winrun"), 0) << RunLog();
+}
+
 // A trace in the data folder opened from the file manager by keys alone,
 // then the trace view's table of marks and trace list by their keys.
 TEST_F(ReflectRun, FileManagerAndTraceViewByKeysAlone)
