@@ -452,6 +452,16 @@ TEST_F(ReflectRun, DeviceSettingsKeepUnitsAndTraceDisplay)
   EXPECT_EQ(Kept(u"InvertBackground").value_or(CString()), CString(u"1"));
 }
 
+// The language of the device settings: the one library staged is listed
+// chosen, Enter takes it with the restart notice, and the next start reads
+// it and its report language.
+TEST_F(ReflectRun, LanguageChoiceTakesTheOnlyLibrary)
+{
+  ASSERT_EQ(Run("language.winrun", {"report-english.reg"}), 0) << RunLog();
+  EXPECT_EQ(Kept(u"DefaultLanguageDLL").value_or(CString()), CString(u"uistrings_ru.dll"));
+  EXPECT_EQ(Kept(u"ReportLang").value_or(CString()), CString(u"ru"));
+}
+
 // The fast menu's device row: the about box and the settings list; its
 // tools row: a power meter stand-in that ends with code 1.
 TEST_F(ReflectRun, FastMenuOpensAboutDeviceSettingsAndTools)
