@@ -403,6 +403,7 @@ void CTraceListDialog::MakeSelectedActive()
   const bool oldVisible = list.GetRef(oldActive).IsVisible();
   const bool newVisible = list.GetRef(selected).IsVisible();
   list.SetActiveRef(selected);
+  UpdateCaption();
   MarkActiveItem();
   m_treeDir.SetCheck(ItemOf(selected), TRUE);
   // Showing the new one may have hidden the lowest visible trace.
@@ -569,6 +570,7 @@ void CTraceListDialog::DeleteSelectedTrace()
     indexToSelect = list.GetRefCount() - 1;
   FillTree();
   UpdateMenuKeys();
+  UpdateCaption();
   results.tracesModified = true;
   results.traceDeleted = true;
   if (wasActive)

@@ -462,6 +462,10 @@ TEST_F(ReflectRun, LanguageChoiceTakesTheOnlyLibrary)
   EXPECT_EQ(Kept(u"ReportLang").value_or(CString()), CString(u"ru"));
 }
 
+// The status bar names the active trace at once: after the next-trace key
+// and after the active trace is deleted from the trace list.
+TEST_F(ReflectRun, StatusBarNamesTheActiveTrace) { ASSERT_EQ(Run("caption-follows-trace.winrun"), 0) << RunLog(); }
+
 // The fast menu's device row: the about box and the settings list; its
 // tools row: a power meter stand-in that ends with code 1.
 TEST_F(ReflectRun, FastMenuOpensAboutDeviceSettingsAndTools)
