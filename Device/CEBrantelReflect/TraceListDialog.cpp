@@ -232,7 +232,15 @@ BOOL CTraceListDialog::OnInitDialog()
 
 void CTraceListDialog::OnDocumentChanged(CCEMorvikReflectDoc&, int32_t change)
 {
-  if (m_hWnd == nullptr || (change != DocChangeContents && change != DocChangeTraceDeleted))
+  if (m_hWnd == nullptr)
+    return;
+  // A run's later pass replaces its trace's data: the preview and the
+  // summary show the data as it is now.
+  if (change == DocChangeRedraw) {
+    ShowSelectedTrace();
+    return;
+  }
+  if (change != DocChangeContents && change != DocChangeTraceDeleted)
     return;
   // The tree is made again over the list as it is now; the focus stays where
   // it is (a box over the list keeps it).

@@ -466,6 +466,13 @@ TEST_F(ReflectRun, LanguageChoiceTakesTheOnlyLibrary)
 // and after the active trace is deleted from the trace list.
 TEST_F(ReflectRun, StatusBarNamesTheActiveTrace) { ASSERT_EQ(Run("caption-follows-trace.winrun"), 0) << RunLog(); }
 
+// The trace list opened during a run follows the run's later passes: its
+// summary ends with the final trace's spacing, not the first coarse pass's.
+TEST_F(ReflectRun, TraceListOpenedDuringARunShowsTheFinalTrace)
+{
+  ASSERT_EQ(Run("trace-list-during-run.winrun"), 0) << RunLog();
+}
+
 // The fast menu's device row: the about box and the settings list; its
 // tools row: a power meter stand-in that ends with code 1.
 TEST_F(ReflectRun, FastMenuOpensAboutDeviceSettingsAndTools)
