@@ -473,6 +473,10 @@ TEST_F(ReflectRun, TraceListOpenedDuringARunShowsTheFinalTrace)
   ASSERT_EQ(Run("trace-list-during-run.winrun"), 0) << RunLog();
 }
 
+// A mark asked with the marker held left past the trace's first point is
+// refused with its message.
+TEST_F(ReflectRun, MarkBeforeTheFibreStartIsRefused) { ASSERT_EQ(Run("mark-before-start.winrun"), 0) << RunLog(); }
+
 // The fast menu's device row: the about box and the settings list; its
 // tools row: a power meter stand-in that ends with code 1.
 TEST_F(ReflectRun, FastMenuOpensAboutDeviceSettingsAndTools)
