@@ -1,6 +1,7 @@
 #include "EventCommands.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "CEMorvikReflectDoc.h"
 #include "EventEditingView.h"
@@ -11,7 +12,10 @@
 #include "Marker.h"
 #include "MarkersSet.h"
 #include "MoveEventDialog.h"
+#include "StringUtils.h"
+#include "TraceEditPrompts.h"
 #include "TracePlotCtrl.h"
+#include "TraceViewResources.h"
 #include "sor/TSorData.h"
 
 namespace {
@@ -59,7 +63,39 @@ double TraceEndDistance(const TSorData& data)
   return data.TimeToDistance(fixed.PointToTime(fixed.GetPointsCount()));
 }
 
+// Distance (km) between two neighbouring points of the trace.
+double PointSpacing(const TSorData& data)
+{
+  const TSorBlockFixedParameters& fixed = *data.FixedParameters;
+  return data.TimeToDistance(fixed.PointToTime(1)) - data.TimeToDistance(fixed.PointToTime(0));
+}
+
 }  // namespace
+
+std::optional<UINT> CEventCommands::RefusalOfMark(double km) const
+{
+  CRef& ref = document.refsList.GetActiveRef();
+  const TSorData& data = *ref.Data;
+  // A mark before the fibre's start or past the trace's end has no points
+  // to be measured on, and would be saved at a time outside the trace.
+  if (km < 0.0 || km > TraceEndDistance(data))
+    return IDS_MARK_OUTSIDE_TRACE;
+  FATAL_ASSERT_TEXT(ref.eventsViewFactory.get(), "eventsViewFactory.get()");
+  const CEventsView& events = ref.eventsViewFactory->GetEventsView();
+  const double closest = PointSpacing(data) / 2;
+  for (int i = 0; i < events.GetEventsNum(); ++i)
+    if (std::fabs(events.GetEvent(i).position - km) < closest)
+      return IDS_MARK_ALREADY_THERE;
+  return std::nullopt;
+}
+
+bool CEventCommands::AcceptsMarkAt(double km) const
+{
+  const std::optional<UINT> refusal = RefusalOfMark(km);
+  if (refusal)
+    GetTraceEditPrompts().showMessage(LoadResourceString(*refusal), CString());
+  return !refusal;
+}
 
 int CEventCommands::AddEvent()
 {
@@ -71,7 +107,10 @@ int CEventCommands::AddEvent()
     const double locations[4] = {MarkerKm(plot, CTracePlotCtrl::MarkerOuterLeft),
                                  MarkerKm(plot, CTracePlotCtrl::MarkerA), MarkerKm(plot, CTracePlotCtrl::MarkerB),
                                  MarkerKm(plot, CTracePlotCtrl::MarkerOuterRight)};
-    return document.AddEvent(NewEventRecord(MarkerKm(plot, CTracePlotCtrl::MarkerCentre), locations));
+    const double at = MarkerKm(plot, CTracePlotCtrl::MarkerCentre);
+    if (!AcceptsMarkAt(at))
+      return -1;
+    return document.AddEvent(NewEventRecord(at, locations));
   }
   case kRegimeTable: {
     // With every marker moving together there is no one place to mark.
@@ -79,6 +118,8 @@ int CEventCommands::AddEvent()
     if (active == nullptr)
       return -1;
     const double at = active->position * 1e-5;
+    if (!AcceptsMarkAt(at))
+      return -1;
     const double locations[4] = {at, at, at, at};
     const double from = plot.View().windowLeft * 1e-5 + kWindowMargin;
     const double to = plot.View().windowRight * 1e-5 - kWindowMargin;

@@ -183,6 +183,10 @@ CFastMenuItem* CFastMenu::RowWithFocus() const
 
 void CFastMenu::OnSetFocus(CWnd*)
 {
+  // A focus request posted while the menu was shown may arrive after a
+  // command hid it: a hidden menu would take the keys from every screen.
+  if (!IsWindowVisible())
+    return;
   CFastMenuItem* target = focusedRow != nullptr ? focusedRow : (rows.empty() ? nullptr : rows.front().get());
   if (target != nullptr && target->m_hWnd != nullptr)
     target->SetFocus();

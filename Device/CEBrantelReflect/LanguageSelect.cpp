@@ -60,7 +60,10 @@ BOOL CLanguageSelect::OnInitDialog()
   }
   list.SendMessage(WM_LBUTTONDOWN, 0, 0);
   list.SendMessage(WM_LBUTTONUP, 0, 0);
-  list.SetCurSel(1);
+  // The second entry is preselected; with one entry an index past the end
+  // would take the click's choice away and leave nothing to confirm.
+  if (list.GetCount() > 1)
+    list.SetCurSel(1);
   CString title;
   FATAL_ASSERT(title.LoadString(IDS_LANG_DIALOG_TITLE));
   SetWindowText(title);

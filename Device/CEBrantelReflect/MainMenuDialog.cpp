@@ -9,8 +9,10 @@
 #include "MeasParamDialog.h"
 #include "MenuKeyFactory.h"
 #include "OptionsDialog.h"
+#include "OtdrDeviceManager.h"
 #include "ReflectDialog.h"
 #include "StringUtils.h"
+#include "TMeasure.h"
 #include "ToolkitResources.h"
 #include "TracePlotCtrl.h"
 #include "TraceViewDialog.h"
@@ -278,8 +280,15 @@ BOOL CMainMenuDialog::OnSpaceKey()
   }
   if (closeAfterCommand)
     CloseParentScreen();
-  // Starting the measurement belongs to the measurement worker, which the
-  // device manager creates.
+  // Before the start-up has made the device manager there is nothing to
+  // measure with; after it, its measurer is always there.
+  OtdrDeviceManager* manager = FindAppDeviceManager();
+  if (manager == nullptr)
+    return TRUE;
+  TMeasure* measure = manager->GetMeasurer();
+  FATAL_ASSERT_TEXT(measure, "measure");
+  if (!measure->IsRunning())
+    document.StartMeasurementAfterCheck();
   return TRUE;
 }
 

@@ -232,7 +232,15 @@ BOOL CTraceListDialog::OnInitDialog()
 
 void CTraceListDialog::OnDocumentChanged(CCEMorvikReflectDoc&, int32_t change)
 {
-  if (m_hWnd == nullptr || (change != DocChangeContents && change != DocChangeTraceDeleted))
+  if (m_hWnd == nullptr)
+    return;
+  // A run's later pass replaces its trace's data: the preview and the
+  // summary show the data as it is now.
+  if (change == DocChangeRedraw) {
+    ShowSelectedTrace();
+    return;
+  }
+  if (change != DocChangeContents && change != DocChangeTraceDeleted)
     return;
   // The tree is made again over the list as it is now; the focus stays where
   // it is (a box over the list keeps it).
@@ -403,6 +411,7 @@ void CTraceListDialog::MakeSelectedActive()
   const bool oldVisible = list.GetRef(oldActive).IsVisible();
   const bool newVisible = list.GetRef(selected).IsVisible();
   list.SetActiveRef(selected);
+  UpdateCaption();
   MarkActiveItem();
   m_treeDir.SetCheck(ItemOf(selected), TRUE);
   // Showing the new one may have hidden the lowest visible trace.
@@ -569,6 +578,7 @@ void CTraceListDialog::DeleteSelectedTrace()
     indexToSelect = list.GetRefCount() - 1;
   FillTree();
   UpdateMenuKeys();
+  UpdateCaption();
   results.tracesModified = true;
   results.traceDeleted = true;
   if (wasActive)

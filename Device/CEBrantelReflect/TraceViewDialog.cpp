@@ -1132,7 +1132,13 @@ LRESULT CTraceViewDialog::OnTableSelection(WPARAM, LPARAM)
 
 // ---- Observers ---------------------------------------------------------------
 
-void CTraceViewDialog::OnDocumentChanged(CCEMorvikReflectDoc&, int32_t change) { GetPlot().OnDocumentChanged(change); }
+void CTraceViewDialog::OnDocumentChanged(CCEMorvikReflectDoc&, int32_t change)
+{
+  GetPlot().OnDocumentChanged(change);
+  // The status bar names the active trace at once, not at the next tick of
+  // its timer: a new, deleted or next trace changes which one that is.
+  UpdateCaption();
+}
 
 void CTraceViewDialog::OnConfigChanged(CCEMorvikReflectConfig& config)
 {

@@ -2,9 +2,22 @@
 
 #include <cmath>
 
+#include "StringUtils.h"
+
+namespace {
+bool HasReference(const PMResult& result) { return std::fabs(result.reference) >= 0.0001f; }
+}  // namespace
+
 float ResultValue(const PMResult& result)
 {
-  return std::fabs(result.reference) < 0.0001f ? result.power : result.power - result.reference;
+  return HasReference(result) ? result.power - result.reference : result.power;
+}
+
+CString ResultReadingText(const PMResult& result)
+{
+  return FormatString(HasReference(result) ? u" %d nm %.3f dB %.3f dBm" : u" %d nm %.3f dBm %.3f dBm",
+                      result.wavelength, static_cast<double>(ResultValue(result)),
+                      static_cast<double>(result.reference));
 }
 
 ResultStatistics ComputeStatistics(const std::vector<PMResult>& results)

@@ -4,9 +4,14 @@
 #include <vector>
 
 #include "PMResult.h"
+#include "mfc/CString.h"
 
 // The power, relative to the reference when one was in force.
 float ResultValue(const PMResult& result);
+
+// The wavelength, the shown value and the reference, as the list's row
+// gives them: a value relative to a reference is in dB.
+CString ResultReadingText(const PMResult& result);
 
 struct ResultStatistics {
   float minimum = 0;

@@ -232,10 +232,7 @@ void CStaticResultCtrl::DrawRow(CDC& dc, const PMResult& result, const CRect& re
   const int y = rect.top + 1;
   x = DrawAt(dc, FormatString(u"%d-%d-%d", result.time.year, result.time.month, result.time.day), x, y);
   x = DrawAt(dc, FormatString(u" %02d:%02d", result.time.hour, result.time.minute), x, y);
-  DrawAt(dc,
-         FormatString(u" %d nm %.3f dBm %.3f dBm", result.wavelength, static_cast<double>(ResultValue(result)),
-                      static_cast<double>(result.reference)),
-         x, y);
+  DrawAt(dc, ResultReadingText(result), x, y);
   const int lineHeight = dc.GetTextExtent(u"0").cy;
   DrawAt(dc, FormatString(u"%s", result.description.GetString()), rect.left + kTextGap, y + lineHeight);
   dc.SelectObject(old);

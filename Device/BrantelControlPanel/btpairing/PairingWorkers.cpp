@@ -106,9 +106,12 @@ void RunPair(BtAddress address, const CString& pin, const std::atomic<bool>& sto
   for (int i = 0; i < length; ++i)
     bytes[i] = static_cast<uint8_t>(pin[i] & 0xff);
   BtSetPin(address, bytes, static_cast<DWORD>(length));
+  // Only a device without key or PIN is paired: an attempt that ends in no
+  // pairing takes its PIN back, or the list would mark the device paired.
   for (int step = 0; step < kPairWaitSteps && !stop; ++step)
     Sleep(kWaitStepMs);
   if (stop) {
+    BtRevokePin(address);
     post(Event(PairingEvent::Kind::WorkEnded));
     return;
   }
@@ -120,6 +123,8 @@ void RunPair(BtAddress address, const CString& pin, const std::atomic<bool>& sto
     result = BtAuthenticate(address);
     BtCloseConnection(connection);
   }
+  if (result != ERROR_SUCCESS)
+    BtRevokePin(address);
   // The list is read again once the outcome's box is answered, as one event:
   // a refill coming later would take the selection made meanwhile.
   PairingEvent outcome =

@@ -206,7 +206,9 @@ TEST_F(Pairing, PairingSucceedsOnlyWithThePeersPin)
   list.MarkPaired(false);
   EXPECT_TRUE(list.Devices()[0].hasKey);
   EXPECT_FALSE(list.Devices()[1].hasKey);
-  EXPECT_TRUE(list.Devices()[1].hasPin) << "the PIN set for the attempt stays with the stack";
+  EXPECT_FALSE(list.Devices()[1].hasPin) << "a failed attempt takes its PIN back";
+  EXPECT_EQ(FormatDeviceRow(list.Devices()[1]), CString(u"(      )Meter (00112233aabb)"));
+  EXPECT_FALSE(HasValue(kStackKey, u"pin0000feedbeef")) << "also after a connection that failed";
 }
 
 TEST_F(Pairing, OnlyTheFirstSixteenPinCharactersGoToTheStack)
@@ -230,6 +232,7 @@ TEST_F(Pairing, AConnectionThatFailsWithoutASystemErrorIsAFailure)
   const auto events = Collect([&](const PairingPoster& post) { RunPair(kPhone, u"1234", closing, post); });
   EXPECT_EQ(Messages(events), (std::vector<std::string>{"Error: Connection failed", "Error: Pairing failed!"}));
   EXPECT_FALSE(HasValue(kStackKey, u"key0019abcdef01"));
+  EXPECT_FALSE(HasValue(kStackKey, u"pin0019abcdef01"));
 }
 
 TEST_F(Pairing, ClosingDuringTheWaitEndsThePairing)
@@ -239,6 +242,7 @@ TEST_F(Pairing, ClosingDuringTheWaitEndsThePairing)
   const auto events = Collect([&](const PairingPoster& post) { RunPair(kPhone, u"1234", closing, post); });
   EXPECT_TRUE(Messages(events).empty());
   EXPECT_FALSE(HasValue(kStackKey, u"key0019abcdef01"));
+  EXPECT_FALSE(HasValue(kStackKey, u"pin0019abcdef01")) << "the attempt ended unpaired";
 }
 
 TEST_F(Pairing, UnpairingRemovesKeyAndPin)

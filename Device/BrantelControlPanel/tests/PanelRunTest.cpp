@@ -185,7 +185,7 @@ TEST_F(PanelRun, BtpairingFailsWithAWrongPinAndUnpairs)
   ASSERT_EQ(Run("btpairing", "btpairing_wrong_pin.winrun"), 0) << Log();
   EXPECT_TRUE(Binary(HKEY_LOCAL_MACHINE, kStack, u"key0019abcdef01").empty());
   EXPECT_TRUE(Binary(HKEY_LOCAL_MACHINE, kStack, u"key00112233aabb").empty());
-  EXPECT_FALSE(Binary(HKEY_LOCAL_MACHINE, kStack, u"pin00112233aabb").empty());
+  EXPECT_TRUE(Binary(HKEY_LOCAL_MACHINE, kStack, u"pin00112233aabb").empty()) << "the failed attempt's PIN is gone";
 }
 
 TEST_F(PanelRun, PanelDisplaySavesTheTimesAndSetsTheLevel)

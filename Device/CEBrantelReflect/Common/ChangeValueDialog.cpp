@@ -41,7 +41,12 @@ CString FormatFixedWidthValue(double value, int digits, double minimum, double m
 bool ReadDouble(const CString& text, double& number)
 {
   const auto narrow = CStringToStdString(text);
-  return narrow && std::sscanf(narrow->c_str(), "%lf", &number) == 1;
+  // The whole text, or typing after the shown value would go unseen: the
+  // number read from its beginning would be taken.
+  int used = 0;
+  if (!narrow || std::sscanf(narrow->c_str(), "%lf%n", &number, &used) != 1)
+    return false;
+  return narrow->find_first_not_of(" ", static_cast<size_t>(used)) == std::string::npos;
 }
 
 CChangeValueDialog::CChangeValueDialog(CWnd* parent) : CKeyboardControlledDialog(IDD_CHANGE_VALUE, parent) {}

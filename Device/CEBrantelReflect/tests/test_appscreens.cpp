@@ -454,8 +454,8 @@ private:
 };
 
 // With no library beside the program the choice cannot be confirmed: the
-// box says why and the dialog stays until it is cancelled. With two, the
-// second in sorted order is preselected and Space takes it.
+// box says why and the dialog stays until it is cancelled. With one, Space
+// takes it; with two, the second in sorted order is preselected.
 TEST_F(AppScreens, LanguageChoiceNeedsALibrary)
 {
   struct Case {
@@ -467,6 +467,8 @@ TEST_F(AppScreens, LanguageChoiceNeedsALibrary)
   };
   const Case cases[] = {
       {"none", {}, IDCANCEL, u"", 1},
+      // The only entry stays chosen: there is no second to preselect.
+      {"one", {"uistrings_ru.dll"}, IDOK, u"uistrings_ru.dll", 0},
       {"two", {"uistrings_ru.dll", "uistrings_en.dll"}, IDOK, u"uistrings_ru.dll", 0},
   };
   for (const Case& c : cases) {

@@ -486,6 +486,31 @@ TEST_F(ReflectRun, DeviceSettingsKeepUnitsAndTraceDisplay)
   EXPECT_EQ(Kept(u"InvertBackground").value_or(CString()), CString(u"1"));
 }
 
+// The language of the device settings: the one library staged is listed
+// chosen, Enter takes it with the restart notice, and the next start reads
+// it and its report language.
+TEST_F(ReflectRun, LanguageChoiceTakesTheOnlyLibrary)
+{
+  ASSERT_EQ(Run("language.winrun", {"report-english.reg"}), 0) << RunLog();
+  EXPECT_EQ(Kept(u"DefaultLanguageDLL").value_or(CString()), CString(u"uistrings_ru.dll"));
+  EXPECT_EQ(Kept(u"ReportLang").value_or(CString()), CString(u"ru"));
+}
+
+// The status bar names the active trace at once: after the next-trace key
+// and after the active trace is deleted from the trace list.
+TEST_F(ReflectRun, StatusBarNamesTheActiveTrace) { ASSERT_EQ(Run("caption-follows-trace.winrun"), 0) << RunLog(); }
+
+// The trace list opened during a run follows the run's later passes: its
+// summary ends with the final trace's spacing, not the first coarse pass's.
+TEST_F(ReflectRun, TraceListOpenedDuringARunShowsTheFinalTrace)
+{
+  ASSERT_EQ(Run("trace-list-during-run.winrun"), 0) << RunLog();
+}
+
+// A mark asked with the marker held left past the trace's first point is
+// refused with its message.
+TEST_F(ReflectRun, MarkBeforeTheFibreStartIsRefused) { ASSERT_EQ(Run("mark-before-start.winrun"), 0) << RunLog(); }
+
 // The fast menu's device row: the about box and the settings list; its
 // tools row: a power meter stand-in that ends with code 1.
 TEST_F(ReflectRun, FastMenuOpensAboutDeviceSettingsAndTools)
@@ -499,6 +524,14 @@ TEST_F(ReflectRun, FastMenuOpensAboutDeviceSettingsAndTools)
             0)
       << RunLog();
   EXPECT_NE(ReadText(out_ / "root" / "started.log").find("opticmeter"), std::string::npos);
+}
+
+// The fast menu's first row, highlighted when the menu opens: Space on it
+// starts the automatic measurement from the start screen and again over the
+// trace view, whose menus Tab brings back after each run.
+TEST_F(ReflectRun, FastMenuAutoRowStartsTheAutomaticMeasurement)
+{
+  ASSERT_EQ(Run("fast-menu-auto.winrun"), 0) << RunLog();
 }
 
 // A trace in the data folder opened from the file manager by keys alone,

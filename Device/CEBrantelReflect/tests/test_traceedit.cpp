@@ -4,6 +4,7 @@
 // pages, and the thresholds list.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -40,6 +41,7 @@
 #include "SampleTrace.h"
 #include "SchemePens.h"
 #include "ScriptedDialog.h"
+#include "StringUtils.h"
 #include "THDialog.h"
 #include "ToolkitTestSupport.h"
 #include "TraceEditPrompts.h"
@@ -393,6 +395,67 @@ TEST_F(TraceEdit, AMarkAddedAndDeletedLeavesTheTableAsItWas)
     ASSERT_EQ(Events().GetEventsNum(), count);
     EXPECT_EQ(rows(), before);
   }
+}
+
+// A mark is made only on the trace: before the fibre's start, past the
+// trace's end or on an event the trace has already, the command says why
+// and adds nothing, in both regimes that make marks.
+TEST_F(TraceEdit, MarksOutsideTheTraceOrOnAnEventAreRefused)
+{
+  AddSample();
+  MakePlot();
+  std::vector<CString> messages;
+  GetTraceEditPrompts().showMessage = [&](const CString& text, const CString&) { messages.push_back(text); };
+  const TSorData& data = *document_.refsList.GetActiveRef().Data;
+  const TSorBlockFixedParameters& fixed = *data.FixedParameters;
+  const double end = data.TimeToDistance(fixed.PointToTime(fixed.GetPointsCount()));
+  const double second = Events().GetEvent(1).position;
+  const CString outside = LoadResourceString(IDS_MARK_OUTSIDE_TRACE);
+  const CString there = LoadResourceString(IDS_MARK_ALREADY_THERE);
+  ASSERT_FALSE(outside.IsEmpty());
+  ASSERT_FALSE(there.IsEmpty());
+  struct Case {
+    const char* what;
+    int regime;
+    double km;
+    const CString* message;
+  };
+  const Case cases[] = {
+      {"before the start, table", 11, -0.0049, &outside}, {"before the start, splice", 3, -0.0049, &outside},
+      {"past the end, table", 11, end + 0.01, &outside},  {"past the end, splice", 3, end + 0.01, &outside},
+      {"on an event, table", 11, second, &there},         {"on an event, splice", 3, second, &there},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    messages.clear();
+    observer_.changes.clear();
+    const int count = Events().GetEventsNum();
+    plot_->SetRegime(c.regime);
+    const int32_t at = static_cast<int32_t>(std::lround(c.km * 100000));
+    if (c.regime == 3) {
+      for (int i : {4, 3, 2, 1, 0})
+        SetMarker(i, at + (i - 2) * 1000);
+    } else {
+      ASSERT_NE(plot_->Markers().GetActiveMarker(), nullptr);
+      SetMarker(plot_->GetActiveMarkerIndex(), at);
+    }
+    EXPECT_EQ(Commands().AddEvent(), -1);
+    EXPECT_EQ(Events().GetEventsNum(), count);
+    EXPECT_EQ(messages, std::vector<CString>{*c.message});
+    EXPECT_TRUE(observer_.changes.empty());
+  }
+  // Inside the trace the same command marks; pressed again there it is
+  // refused, so no second mark lies on the first.
+  plot_->SetRegime(11);
+  const double between = (Events().GetEvent(0).position + second) / 2;
+  SetMarker(plot_->GetActiveMarkerIndex(), static_cast<int32_t>(between * 100000));
+  messages.clear();
+  const int count = Events().GetEventsNum();
+  EXPECT_GE(Commands().AddEvent(), 0);
+  EXPECT_TRUE(messages.empty());
+  EXPECT_EQ(Commands().AddEvent(), -1);
+  EXPECT_EQ(Events().GetEventsNum(), count + 1);
+  EXPECT_EQ(messages, std::vector<CString>{there});
 }
 
 TEST_F(TraceEdit, CommandsWithoutAVisibleTraceDoNothing)

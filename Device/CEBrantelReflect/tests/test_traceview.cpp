@@ -710,6 +710,38 @@ TEST_F(TraceView, FastMenuKeys)
   screen.DestroyWindow();
 }
 
+// The first row's Space leaves the screen's menus and its run to the bar;
+// the keys stay with the screen, so Tab brings the menus back.
+TEST_F(TraceView, FastMenuAutoRowLeavesTheKeysWithTheScreen)
+{
+  for (const bool mainTraceView : {true, false}) {
+    SCOPED_TRACE(mainTraceView ? "main trace view" : "other screen");
+    CTestScreen screen(document_);
+    screen.mainTraceView = mainTraceView;
+    ASSERT_TRUE(screen.CreateModeless());
+    screen.ShowWindow(SW_SHOW);
+    CFastMenu& fast = ShowFastMenu(screen);
+    CMainMenuDialog& menu = screen.GetMainMenuDialog();
+    ASSERT_EQ(::GetFocus(), fast.GetRow(0).m_hWnd);
+    InputInjector input;
+    input.Key(VK_SPACE);
+    PumpUntilIdle();
+    EXPECT_FALSE(menu.IsWindowVisible());
+    EXPECT_FALSE(fast.IsWindowVisible());
+    const HWND focus = ::GetFocus();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_TRUE(::IsWindowVisible(focus)) << "no hidden window keeps the keys";
+    EXPECT_TRUE(focus == screen.m_hWnd || ::IsChild(screen.m_hWnd, focus));
+    if (mainTraceView) {
+      input.Key(VK_TAB);
+      PumpUntilIdle();
+      EXPECT_TRUE(menu.IsWindowVisible()) << "Tab shows the menus again";
+      EXPECT_TRUE(fast.IsWindowVisible());
+    }
+    screen.DestroyWindow();
+  }
+}
+
 // Escape at each level of each sub-menu, once or twice before the queue is
 // handled: a sub-menu is never left shown without the menu it belongs to.
 TEST_F(TraceView, EscapeNeverLeavesASubMenuWithoutItsMenu)

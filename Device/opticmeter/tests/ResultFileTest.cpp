@@ -146,6 +146,9 @@ TEST(ResultStatistics, ShownValuesAndStatistics)
 {
   EXPECT_FLOAT_EQ(ResultValue(Reading(1, 1310, -12.345f, 0.0f)), -12.345f);
   EXPECT_FLOAT_EQ(ResultValue(Reading(1, 1310, -12.345f, -10.0f)), -2.345f);
+  // A value relative to the reference is no power: dB, beside the reference in dBm.
+  EXPECT_EQ(ResultReadingText(Reading(1, 1310, -12.345f, 0.0f)), CString(u" 1310 nm -12.345 dBm 0.000 dBm"));
+  EXPECT_EQ(ResultReadingText(Reading(1, 1310, -20.067f, -10.0f)), CString(u" 1310 nm -10.067 dB -10.000 dBm"));
   const ResultStatistics s =
       ComputeStatistics({Reading(1, 1310, -10, 0), Reading(1, 1310, -12, 0), Reading(1, 1310, -14, 0)});
   EXPECT_FLOAT_EQ(s.minimum, -14.0f);

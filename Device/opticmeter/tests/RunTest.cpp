@@ -96,6 +96,17 @@ TEST_F(OpticmeterRun, MeterScreen)
   EXPECT_NE(ReadText(Program() / "opticmeter.log").find("OTDR initialization sucessfull"), std::string::npos);
 }
 
+// The reference level typed in: a text that is a number only in its
+// beginning is refused, the one typed anew is kept.
+TEST_F(OpticmeterRun, ReferenceLevelTypedIn)
+{
+  Prepare("reference-entry");
+  Light({{1310, -10.0}});
+  ASSERT_EQ(Run("reference-entry.winrun"), 0) << Log();
+  const std::string ini = Ini();
+  EXPECT_NE(ini.find("ReferenceLevel1=-10.5"), std::string::npos) << ini;
+}
+
 TEST_F(OpticmeterRun, LightSource)
 {
   Prepare("light");

@@ -9,6 +9,7 @@
 #include "NumKeypad.h"
 #include "NumericalValueEdit.h"
 #include "ScriptedDialog.h"
+#include "StringUtils.h"
 #include "ToolkitResources.h"
 #include "ToolkitTestSupport.h"
 #include "standin/InputInjector.h"
@@ -201,6 +202,46 @@ TEST_F(EntryTest, ValueDialogAcceptsWithinTheLimitsAndExplainsOutside)
   EXPECT_EQ(lastMessage, CString(u"The value must lie within: \n0.0...100.0."));
   EXPECT_EQ(outside.result, IDCANCEL);
   EXPECT_EQ(outside.value, 5);
+}
+
+// Typed characters replace the selected one and go on after it: a text
+// that is a number only in its beginning is no number, and Enter explains
+// the range instead of taking the beginning.
+TEST_F(EntryTest, ValueDialogTakesOnlyAWholeNumber)
+{
+  struct Case {
+    const char* name;
+    std::vector<BYTE> keys;
+    const char16_t* text;  // before Enter
+    bool accepted;
+    double value;
+  };
+  const Case cases[] = {
+      {"typed after the pre-filled value", {VK_OEM_MINUS, '1', '0', VK_OEM_PERIOD, '5'}, u"+01.2-10.5", false, 0},
+      {"a trailing point and digit", {VK_OEM_PERIOD, '5'}, u"+01.2.5", false, 0},
+      {"the last digit typed over", {'7'}, u"+01.27", true, 1.27},
+      {"erased and typed anew",
+       {VK_BACK, VK_BACK, VK_BACK, VK_BACK, VK_BACK, VK_BACK, VK_OEM_MINUS, '1', '0', VK_OEM_PERIOD, '5'},
+       u"-10.5",
+       true,
+       -10.5},
+  };
+  ownerTextId = IDC_CHANGE_VALUE_EDIT;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<BYTE> keys = c.keys;
+    keys.push_back(kEnterPastMessage);
+    const ValueRun run = RunValueDialog(-99, 99, 2, 1.25, keys);
+    ASSERT_GT(run.texts.size(), c.keys.size());
+    EXPECT_EQ(run.texts.front(), CString(u"+01.25"));
+    EXPECT_EQ(run.texts[c.keys.size()], CString(c.text)) << "after the last typed key";
+    EXPECT_EQ(run.result, c.accepted ? IDOK : IDCANCEL);
+    EXPECT_EQ(run.stayedOpen, !c.accepted);
+    EXPECT_EQ(run.value, c.accepted ? c.value : 1.25) << "a refused text keeps the initial value";
+    if (!c.accepted) {
+      EXPECT_EQ(lastMessage, CString(u"The value must lie within: \n-99.00...99.00."));
+    }
+  }
 }
 
 TEST_F(EntryTest, ATapOnTheValueDialogAccepts)
