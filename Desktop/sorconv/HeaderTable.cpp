@@ -42,7 +42,8 @@ void AddHeaderRows(CsvFile& table, const TSorData& trace)
   table.AddPair("Distance Range", DoubleToText(TraceDistance(trace, fixed.AR) + 0.5, " km", 0));
   table.AddPair("Pulse Width", hasGroup ? ShortToText(fixed.PWU[0], " ns") : "");
   table.AddPair("Attenuation", "");
-  table.AddPair("Avg Duration", IntToText(fixed.AT, " sec"));
+  // AT is held in tenths of a second; a whole number of seconds shows no decimal.
+  table.AddPair("Avg Duration", DoubleToText(fixed.AT / 10.0, " sec", fixed.AT % 10 == 0 ? 0 : 1));
   table.AddPair("IOR", DoubleToText(fixed.GI * 0.00001, "", 5));
   table.AddPair("Data Size", IntToText(CountNonNegativePoints(trace), ""));
   std::string spacing;

@@ -54,7 +54,15 @@ TSorBlockKeyEvents1E* TEventFilter::GetEvent(int position) const
 {
   if (position < 0 || position >= GetCount())
     return nullptr;
-  return shown_[static_cast<size_t>(position)].Record;
+  // The trace's events may have been replaced since the last Update: a
+  // record no longer in its list is not handed out.
+  const TEventEntry& entry = shown_[static_cast<size_t>(position)];
+  if (data_ == nullptr || !data_->KeyEvents)
+    return nullptr;
+  const auto& events = data_->KeyEvents->Events;
+  if (entry.Event >= events.Count() || events.At(entry.Event) != entry.Record)
+    return nullptr;
+  return entry.Record;
 }
 
 int TEventFilter::GetShownIndex(int event) const

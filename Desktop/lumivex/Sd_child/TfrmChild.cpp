@@ -7,6 +7,7 @@
 #include <iterator>
 #include <vector>
 
+#include "EventEditing.h"
 #include "Eventfilter/TEventFilter.h"
 #include "InfoLineFit.h"
 #include "Sd_main/TRef.h"
@@ -263,6 +264,7 @@ void TfrmChild::AddRef(TRef* trace, bool append)
       return;
     }
     trace->Data->ComputeLevelRange();
+    FillMissingMarkerLocations(*trace->Data);
     trace->EventFilter->Update();
     if (append) {
       FRefList->UpdateExtent(FRefList->Count() == 1);

@@ -1,6 +1,7 @@
 #include "EventEditing.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "analysis/EventParameters.h"
 #include "analysis/EventTable.h"
@@ -47,4 +48,46 @@ double CalcPeakReflectance(TSorData* trace, double time1, double time2)
   if (trace == nullptr || !trace->DataPoints)
     return 0;
   return ::CalcPeakReflectance(*trace, time1, time2);
+}
+
+namespace {
+
+bool LacksMarkerLocations(const TSorBlockKeyEvents1E& e)
+{
+  return !e.HasIdentifier() && e.ML0 == 0 && e.ML1 == 0 && e.ML2 == 0 && e.ML3 == 0;
+}
+
+}  // namespace
+
+bool FillMissingMarkerLocations(TSorData& trace)
+{
+  if (!trace.KeyEvents || !trace.DataPoints || trace.DataPoints->GetPointsCount() < 2)
+    return false;
+  TQdArray<TSorBlockKeyEvents1E>& events = trace.KeyEvents->Events;
+  const int n = events.Count();
+  if (n == 0)
+    return false;
+  for (int i = 0; i < n; ++i)
+    if (!LacksMarkerLocations(*events.At(i)))
+      return false;
+  const double spacing = trace.PointToTime(1) - trace.PointToTime(0);
+  // A pulse of w ns reaches w x 5 one-way time units (100 ps) behind its event.
+  const double lead = trace.GetPulseWidthAtTime(0) * 5 + 2 * spacing;
+  const double end = trace.GetEndTime();
+  TSorBlockKeyEvents1E& first = *events.At(0);
+  first.ML0 = first.ML1 = first.EPT;
+  TSorBlockKeyEvents1E& last = *events.At(n - 1);
+  last.ML2 = last.ML3 = last.EPT;
+  for (int i = 0; i + 1 < n; ++i) {
+    TSorBlockKeyEvents1E& e = *events.At(i);
+    TSorBlockKeyEvents1E& next = *events.At(i + 1);
+    double from = std::min(e.EPT + lead, end);
+    double to = std::max(next.EPT - 2 * spacing, static_cast<double>(e.EPT));
+    // Events closer than a pulse share the point between them.
+    if (to <= from)
+      from = to = (static_cast<double>(e.EPT) + next.EPT) / 2;
+    e.ML2 = next.ML0 = static_cast<int32_t>(std::trunc(from));
+    e.ML3 = next.ML1 = static_cast<int32_t>(std::trunc(to));
+  }
+  return true;
 }

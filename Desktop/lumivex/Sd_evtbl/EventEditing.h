@@ -15,3 +15,9 @@ void CopyEvents(TSorData* target, TSorData* source);
 // Reflectance (dB) of the highest level between the two times against the
 // level at the earlier one; the backscatter coefficient when nothing rises.
 double CalcPeakReflectance(TSorData* trace, double time1, double time2);
+// A file of the first issue keeps no marker locations: each of its events
+// gets the sections to its neighbours, from a pulse and two points after
+// one event to two points before the next, so that choosing, editing or
+// deleting it measures the fibre and not the trace's start. Events that
+// hold marker locations are left alone. True when any were given.
+bool FillMissingMarkerLocations(TSorData& trace);

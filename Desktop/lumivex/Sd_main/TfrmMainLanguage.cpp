@@ -202,6 +202,7 @@ void TfrmMain::LoadPageStrings()
   const UnicodeString km = LenUnit != nullptr ? UnicodeString(LenUnit->GetCurrentName()) : UnicodeString(u"km");
   const UnicodeString small = LenUnit != nullptr ? UnicodeString(LenUnit->GetSmallUnitName()) : UnicodeString(u"m");
   const UnicodeString db = table->GetString(2000);
+  const UnicodeString perKm = LenUnit != nullptr ? UnicodeString(LenUnit->GetName(0)) : UnicodeString(u"km");
   for (size_t t = 0; t < tabs_.size(); ++t)
     tabs_[t]->SetCaption(table->GetString(RibbonTabs[t].StringId));
   // The File button: the menu's caption without its accelerator mark.
@@ -230,7 +231,8 @@ void TfrmMain::LoadPageStrings()
         SetLabelWithUnit(action, table, item.StringId, db);
         break;
       case TLabelUnit::DbKm:
-        SetLabelWithUnit(action, table, item.StringId, db + u"/" + km);
+        // The values are per km in every distance unit.
+        SetLabelWithUnit(action, table, item.StringId, db + u"/" + perKm);
         break;
       case TLabelUnit::Nm:
         SetLabelWithUnit(action, table, item.StringId, table->GetString(2011));

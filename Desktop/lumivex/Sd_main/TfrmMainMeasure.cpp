@@ -55,6 +55,20 @@ int TagOf(TObject* sender)
 
 TString ProgramFolderText() { return TString(AnsiString(ProgramFolderPath()).c_str()); }
 
+// A measurement replaces the events of the window's traces: the filters,
+// the event marks and the table (when it lists one of them) follow.
+void RefreshMeasuredEvents(TOpenTraces& traces, TfrmChild& window)
+{
+  TRefList& list = *window.RefList();
+  for (int i = 0; i < list.Count(); ++i) {
+    TRef* trace = list.Items(i);
+    trace->EventFilter->Update();
+    if (traces.ShownTrace() == trace)
+      traces.ShowTrace(trace, traces.ShownWindow());
+  }
+  window.RebuildEventMarks(false);
+}
+
 }  // namespace
 
 // The measurement host ------------------------------------------------------
@@ -192,6 +206,7 @@ TTH* TMainMeasureHost::LaserThresholds() { return Main->AnalysisThresholds(); }
 void TMainMeasureHost::RefreshRibbon()
 {
   if (TfrmChild* window = OpenWindow()) {
+    RefreshMeasuredEvents(Main->OpenTraces(), *window);
     window->UpdateRefListView();
     window->RefBox->Invalidate();
   }
@@ -375,6 +390,7 @@ void TfrmMain::MeasStart(TObject* Sender)
     if (measuringWindow_ != nullptr && measuringWindow_->RefList()->Count() > 0) {
       TSorData* first = measuringWindow_->RefList()->Items(0)->Data.get();
       first->KeyEvents = std::make_unique<TSorBlockKeyEvents>();
+      RefreshMeasuredEvents(*openTraces_, *measuringWindow_);
     }
   }
   instrument_->Averaging = tag != TagFastStart ? 1 : 0;

@@ -187,6 +187,27 @@ TEST(EventFilter, TheFirstEventIsShownBelowBothThresholdsAndNoEventsGiveEmptyLis
   EXPECT_EQ(none.GetEventFilter()->GetShownIndex(0), -1);
 }
 
+// A measurement replaces a trace's events between two updates of its
+// filter: what the filter held before is never handed out (the table
+// painted then would read freed records).
+TEST(EventFilter, EventsReplacedSinceTheUpdateAreNotHandedOut)
+{
+  TRef ref;
+  SetEvents(*ref.Data, {{"0F9999", 0, 0}, {"1F9999", 500, -30000}, {"2E9999", 0, 0}});
+  TEventFilter& filter = *ref.GetEventFilter();
+  filter.Update();
+  ASSERT_EQ(filter.GetCount(), 3);
+  ref.Data->KeyEvents = std::make_unique<TSorBlockKeyEvents>();
+  for (int p = 0; p < 3; ++p)
+    EXPECT_EQ(filter.GetEvent(p), nullptr) << p;
+  // New records in the old list's place are no more the filter's.
+  SetEvents(*ref.Data, {{"0F9999", 0, 0}});
+  EXPECT_EQ(filter.GetEvent(1), nullptr);
+  filter.Update();
+  ASSERT_EQ(filter.GetCount(), 1);
+  EXPECT_EQ(filter.GetEvent(0), ref.Data->KeyEvents->Events.At(0));
+}
+
 TEST(Ref, AssignIntoAStoreCopiesDeeplyAndShowsTheEventsAtOnce)
 {
   TRef source(u"C:\\a.sor");

@@ -108,11 +108,15 @@ TEST(SorconvHeader, ValuesFromTheTrace)
   // A range a little above 5 km reads as 6 km.
   EXPECT_EQ(HeaderValue(trace, "Distance Range"), "6 km");
   EXPECT_EQ(HeaderValue(trace, "Pulse Width"), "1000 ns");
-  EXPECT_EQ(HeaderValue(trace, "Avg Duration"), "30 sec");
   EXPECT_EQ(HeaderValue(trace, "IOR"), "1.46800");
   EXPECT_EQ(HeaderValue(trace, "Sample Interval"), "1.0 m");
-  trace.FixedParameters->AT = 65535;
-  EXPECT_EQ(HeaderValue(trace, "Avg Duration"), "65535 sec");
+  // The averaging time is stored in tenths of a second.
+  const std::pair<uint16_t, const char*> durations[] = {
+      {30, "3 sec"}, {3000, "300 sec"}, {305, "30.5 sec"}, {0, "0 sec"}, {65535, "6553.5 sec"}};
+  for (const auto& [tenths, text] : durations) {
+    trace.FixedParameters->AT = tenths;
+    EXPECT_EQ(HeaderValue(trace, "Avg Duration"), text) << tenths;
+  }
 }
 
 TEST(SorconvHeader, ModuleTextThatCouldBreakTheTableIsQuoted)

@@ -84,13 +84,18 @@ NSIS_EXPORT(Check)
   nsis::StoreFrame(hwndParent, string_size, variables, stacktop);
   (void)extra;
   const std::string path = ExistingPart(nsis::PopString());
-  HANDLE h = CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_ATTRIBUTE_NORMAL, nullptr);
+  // A file is no place for a folder: neither the chosen folder nor one
+  // below it can be made there, however writable the file is.
+  const DWORD attributes = GetFileAttributesW(Wide(path).c_str());
+  const bool file = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  HANDLE h = file ? INVALID_HANDLE_VALUE
+                  : CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_ATTRIBUTE_NORMAL, nullptr);
   DWORD result = 0;
   if (h != INVALID_HANDLE_VALUE) {
     CloseHandle(h);
   } else {
-    result = GetLastError();
+    result = file ? ERROR_PATH_NOT_FOUND : GetLastError();
     const std::string text = "'" + path + "': " + SystemMessage(result);
     MessageBoxA(nsis::ParentWindow(), text.c_str(), nullptr, MB_OK | MB_ICONWARNING);
   }

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <string>
 
 #include "NsisStack.h"
 #include "standin/MessageBoxScript.h"
@@ -72,6 +73,23 @@ TEST_F(SetupDircheckTest, CheckTestsTheNearestExistingFolder)
   EXPECT_GT(box.text.size(), 6u) << "with the system's text";
   EXPECT_NE(box.type & MB_ICONWARNING, 0u);
   EXPECT_TRUE(stack.Texts().empty());
+}
+
+// A writable file where a folder should be: no folder can be made there or
+// below it, so the check refuses with "path not found" and says where.
+TEST_F(SetupDircheckTest, CheckRefusesAFolderAtOrBelowAFile)
+{
+  std::filesystem::create_directories(machine.Root() / "C" / "Programs");
+  machine.Write("C/Programs/notes.txt", "a file");
+  for (const char* chosen : {"C:\\Programs\\notes.txt\\Lumivex", "C:\\Programs\\notes.txt"}) {
+    SCOPED_TRACE(chosen);
+    MessageBoxScript::Reset();
+    MessageBoxScript::QueueAnswer(IDOK);
+    EXPECT_EQ(Call("Check", chosen), std::to_string(ERROR_PATH_NOT_FOUND));
+    ASSERT_EQ(MessageBoxScript::Asked().size(), 1u);
+    EXPECT_EQ(MessageBoxScript::Asked()[0].text.substr(0, 25), u"'C:\\Programs\\notes.txt': ");
+    EXPECT_TRUE(stack.Texts().empty());
+  }
 }
 
 TEST_F(SetupDircheckTest, TerminateEndsTheFirstCopyOfTheProgram)

@@ -65,7 +65,7 @@ UINT_PTR CALLBACK Hook(HWND child, UINT msg, WPARAM wParam, LPARAM lParam)
     if (code == CDN_FILEOK) {
       bool ok = true;
       if (h.canClose)
-        Guarded([&] { ok = h.canClose(SplitFileResult(n->lpOFN->lpstrFile)); });
+        Guarded([&] { ok = h.canClose(SplitFileResult(n->lpOFN->lpstrFile, n->lpOFN->nFileOffset)); });
       SetWindowLongPtrW(child, DWLP_MSGRESULT, ok ? 0 : 1);
       return TRUE;
     }
@@ -90,11 +90,13 @@ UINT_PTR CALLBACK Hook(HWND child, UINT msg, WPARAM wParam, LPARAM lParam)
 
 }  // namespace
 
-std::vector<std::u16string> SplitFileResult(const char16_t* buffer)
+std::vector<std::u16string> SplitFileResult(const char16_t* buffer, WORD fileOffset)
 {
   std::vector<std::u16string> parts;
-  if (!buffer)
+  if (!buffer || !*buffer)
     return parts;
+  if (fileOffset == 0 || buffer[fileOffset - 1] != u'\0')
+    return {std::u16string(buffer)};
   const char16_t* p = buffer;
   while (*p) {
     parts.emplace_back(p);
@@ -151,7 +153,7 @@ FileDialogResult RunFileDialog(const FileDialogSetup& setup, const FileDialogHoo
   result.filterIndex = ofn.nFilterIndex;
   result.flags = ofn.Flags;
   if (result.accepted)
-    result.files = SplitFileResult(buffer.data());
+    result.files = SplitFileResult(buffer.data(), ofn.nFileOffset);
   return result;
 }
 

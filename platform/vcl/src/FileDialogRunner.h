@@ -74,7 +74,9 @@ std::optional<DWORD> ExecuteFileDialog(const FileDialogSetup& setup, const FileD
 std::u16string DialogFilePath(HWND child);
 std::u16string DialogFolder(HWND child);
 
-// "folder\0a\0b\0\0" or one path, as the window system returns them.
-std::vector<std::u16string> SplitFileResult(const char16_t* buffer);
+// "folder\0a\0b\0\0" or one path, as the window system returns them. Only
+// a NUL just before the first name (at fileOffset) marks a list: after a
+// single name the buffer may still hold the tail of the name it started with.
+std::vector<std::u16string> SplitFileResult(const char16_t* buffer, WORD fileOffset);
 
 }  // namespace vcl::detail

@@ -210,6 +210,11 @@ bool TCustomActionList::HandleKeyMessage(const MSG& Msg)
     return false;
   if (ComponentState().Contains(csDestroying) || !TakesKeysOf(Msg.hwnd))
     return false;
+  // Enter and Esc that the focused control asks for (a dropped-down list
+  // choosing or closing, a multi-line edit's new line) are its own.
+  if ((key == VK_RETURN || key == VK_ESCAPE) && Msg.hwnd &&
+      (SendMessageW(Msg.hwnd, WM_GETDLGCODE, Msg.wParam, reinterpret_cast<LPARAM>(&Msg)) & DLGC_WANTMESSAGE))
+    return false;
   TShiftState shift = KeyboardStateToShiftState() * TShiftState{ssShift, ssCtrl, ssAlt};
   if (Msg.lParam & (LPARAM{1} << 29))
     shift << ssAlt;

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -120,6 +121,40 @@ TEST_F(DialogsTest, RefusedCloseKeepsTheDialogAndCancelReturnsFalse)
   EXPECT_EQ(save.FileName(), u"C:\\traces\\draft.sor");
   EXPECT_EQ(CommonDialogScript::Asked().back().kind, CommonDialogKind::Save);
   EXPECT_EQ(CommonDialogScript::Asked().back().fileName, u"draft.sor");
+}
+
+// A name shorter than the one the dialog started with: the buffer still
+// holds the old name's tail after the chosen one, which is no second file.
+TEST_F(DialogsTest, ShorterChosenNameIsOneFileWhateverFollowsInTheBuffer)
+{
+  struct Case {
+    const char* what;
+    bool save;
+    bool multi;
+    std::u16string start;
+    std::u16string chosen;
+    std::u16string expected;
+  };
+  const Case cases[] = {
+      {"save, old name longer", true, false, u"C:\\traces\\example3-long-trace-name.sor", u"short.sor",
+       u"C:\\traces\\short.sor"},
+      {"save, old name with digits", true, false, u"C:\\traces\\trace-0085.sor", u"copy.sor", u"C:\\traces\\copy.sor"},
+      {"open, multi-select, one file", false, true, u"C:\\traces\\a-much-longer-start-name.sor", u"a.sor",
+       u"C:\\traces\\a.sor"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::unique_ptr<TOpenDialog> dialog =
+        c.save ? std::make_unique<TSaveDialog>(nullptr) : std::make_unique<TOpenDialog>(nullptr);
+    dialog->SetInitialDir(u"C:\\traces");
+    if (c.multi)
+      dialog->SetOptions(dialog->Options() << ofAllowMultiSelect);
+    dialog->SetFileName(c.start);
+    CommonDialogScript::QueueFiles({c.chosen});
+    ASSERT_TRUE(dialog->Execute());
+    EXPECT_EQ(dialog->FileName(), c.expected);
+    EXPECT_EQ(Lines(dialog->Files()), std::vector<std::u16string>{c.expected});
+  }
 }
 
 TEST_F(DialogsTest, NewStyleSaveDialogUsesFileTypesAndAsksBeforeReplacing)

@@ -15,6 +15,7 @@
 #include "vcl/RxCtrls.h"
 #include "vcl/StdCtrls.h"
 #include "vcl/TAction.h"
+#include "vcl/TActionList.h"
 #include "vcl/TForm.h"
 #include "win/user/Screen.h"
 
@@ -481,6 +482,48 @@ TEST_F(StdCtrlsTest, ComboReportsTheUsersChoicesAndTypingButNotTheProgramsChange
   EXPECT_EQ(typed->Text(), u"center");
   EXPECT_EQ(typedSelects, 1);
   EXPECT_EQ(typedChanges, 2);
+}
+
+// Enter is a form's short cut (a start command), yet a dropped-down list
+// takes Enter and Esc for itself: the choice is kept or dropped and no
+// command runs; with the list closed the short cut works again.
+TEST_F(StdCtrlsTest, DroppedDownListTakesEnterAndEscBeforeTheFormsShortCuts)
+{
+  auto* combo = Make<TComboBox>(10, 10, 150, 21);
+  combo->SetStyle(csDropDownList);
+  for (const char16_t* item : {u"10 ns", u"30 ns", u"100 ns"})
+    combo->Items()->Add(item);
+  auto* list = new TActionList(form.get());
+  std::vector<WORD> ran;
+  for (WORD key : {WORD(VK_RETURN), WORD(VK_ESCAPE)}) {
+    auto* start = new TAction(form.get());
+    start->SetActionList(list);
+    start->SetShortCut(key);
+    start->OnExecute = [&ran, key](TObject*) { ran.push_back(key); };
+  }
+  ShowForm();
+  combo->SetItemIndex(0);
+  combo->SetFocus();
+  struct Step {
+    WORD key;
+    int expectedIndex;
+  };
+  // Enter keeps the highlighted item, Esc the one chosen before the list opened.
+  for (Step step : {Step{VK_RETURN, 1}, Step{VK_ESCAPE, 1}}) {
+    SCOPED_TRACE(step.key);
+    combo->SetDroppedDown(true);
+    Pump();
+    ASSERT_TRUE(combo->DroppedDown());
+    input.Key(VK_DOWN);
+    input.Key(step.key);
+    Pump();
+    EXPECT_FALSE(combo->DroppedDown());
+    EXPECT_EQ(combo->ItemIndex(), step.expectedIndex);
+    EXPECT_TRUE(ran.empty());
+  }
+  input.Key(VK_RETURN);
+  Pump();
+  EXPECT_EQ(ran, std::vector<WORD>{VK_RETURN});
 }
 
 TEST_F(StdCtrlsTest, SortedItemsGoInOrderInTheListAndInTheWindow)

@@ -263,6 +263,26 @@ TEST_F(MainCommands, SettingsPageListsLanguagesAndStoresTheChoice)
   EXPECT_NE(main->FindAction("actSetupColors")->Caption(), u"Colors");
 }
 
+// The attenuation values are per km whatever the distance unit: their
+// labels say so, while the distance labels take the chosen unit.
+TEST_F(MainCommands, AttenuationLabelsStayPerKmWhileDistanceLabelsTakeTheUnit)
+{
+  Start("[preferences]\nDistanceUnit=km\n");
+  main->ShowPreferencesPage();
+  TComboBox* units = Combo("cbxDistanceUnit");
+  ASSERT_NE(units, nullptr);
+  for (int unit = 0; unit < units->Items()->Count(); ++unit) {
+    const UnicodeString name = units->Items()->Strings(unit);
+    SCOPED_TRACE(name.ToUtf8());
+    main->ShowPreferencesPage();
+    units->SetItemIndex(unit);
+    main->ApplyPreferencesPage();
+    EXPECT_EQ(main->FindAction("actEventDistance")->Caption(), u"Distance, " + name + u":");
+    for (const char* perKm : {"actLeftFLDisplay", "actRightFLDisplay", "actTwoMarkersLsaDbKm"})
+      EXPECT_EQ(main->FindAction(perKm)->Caption(), u"dB/km:") << perKm;
+  }
+}
+
 TEST_F(MainCommands, ALanguageChangeReachesTheWindowsAlreadyOpen)
 {
   Write("etc_gui/Test.lng",

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <string>
 
 #include "Eventfilter/TEventFilter.h"
 #include "Sd_main/ChildCommand.h"
@@ -36,6 +38,7 @@
 #include "standin/MessageBoxScript.h"
 #include "vcl/Clipbrd.h"
 #include "vcl/TApplication.h"
+#include "win/SharedFolder.h"
 
 using namespace vcl;
 using win::user::MessageBoxScript;
@@ -762,6 +765,51 @@ TEST_F(TraceCommands, EventMarkersPageStepsSavesAndTypesEvents)
   // Held at the trace's end (less the markers' spacing from marker 3).
   EXPECT_LE(centre->GetPosition(), endPosition);
   EXPECT_GT(centre->GetPosition(), endPosition - 3000);
+}
+
+// Another maker's file of the first issue (demo_ab) holds no marker
+// locations. Its events get the sections to their neighbours when the
+// window opens it: choosing one puts the markers around it (not at the
+// trace's start), its loss is near the file's own, and deleting a splice
+// leaves the section across it an attenuation.
+TEST_F(TraceCommands, EventsOfAFirstIssueFileGetMarkersAroundThemselves)
+{
+  std::filesystem::copy_file(win::testing::SharedFile("interop", "demo_ab.sor"), Host("share/demo_ab.sor"));
+  TfrmChild* child = Open(u"C:\\Lumivex\\share\\demo_ab.sor");
+  ASSERT_NE(child, nullptr);
+  TSorData& d = Data(child);
+  const auto& events = d.KeyEvents->Events;
+  ASSERT_GE(events.Count(), 3);
+  for (int i = 1; i + 1 < events.Count(); ++i) {
+    SCOPED_TRACE(i);
+    const TSorBlockKeyEvents1E& e = *events.At(i);
+    EXPECT_GE(e.ML0, events.At(i - 1)->EPT);
+    EXPECT_LT(e.ML0, e.ML1);
+    EXPECT_LT(e.ML1, e.EPT);
+    EXPECT_GT(e.ML2, e.EPT);
+    EXPECT_LT(e.ML2, e.ML3);
+    EXPECT_LE(e.ML3, events.At(i + 1)->EPT);
+  }
+
+  TfrmEventsTable* table = main->TracePages()->EventsTable;
+  ASSERT_EQ(events.At(1)->EC.c_str()[0], '0');
+  const double fileLoss = events.At(1)->EL * 0.001;
+  table->SelectEvent(1, true);
+  TMarkersBox* box = child->RefBox->MarkersBox;
+  for (int m = 0; m < 4; ++m)
+    EXPECT_LT(box->GetMarker(m)->GetPosition(), box->GetMarker(m + 1)->GetPosition()) << m;
+  EXPECT_GT(box->GetMarker(0)->GetPosition(), 0);
+  const std::string splice = Str(main->ValueControl("EventMarkersSpliceDbValue")->Caption());
+  ASSERT_FALSE(splice.empty());
+  EXPECT_NEAR(std::stod(splice), fileLoss, 0.3) << splice;
+
+  // Deleting that splice: the section across it keeps an attenuation.
+  const int before = events.Count();
+  table->SelectEvent(1, false);
+  table->DeleteSelectedEvent();
+  ASSERT_EQ(events.Count(), before - 1);
+  EXPECT_GT(events.At(1)->ACI, 100);
+  EXPECT_LT(events.At(1)->ACI, 1000);
 }
 
 TEST_F(TraceCommands, ReflectanceMarkTakesItsNeighboursEdgesAndCopyImageFillsTheClipboard)
