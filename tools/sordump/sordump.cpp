@@ -6,7 +6,6 @@
 #include <cstring>
 #include <exception>
 #include <fstream>
-#include <iterator>
 #include <new>
 #include <string>
 #include <vector>
@@ -35,12 +34,19 @@ int main(int argc, char** argv)
   if (args.Done())
     return *args.Done();
   const char* const path = args.Operands()[0].c_str();
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) {
     std::fprintf(stderr, "sordump: cannot open %s: %s\n", path, std::strerror(errno));
     return 1;
   }
-  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // The file in one read.
+  const std::streamoff length = in.tellg();
+  std::vector<uint8_t> bytes(length > 0 ? static_cast<size_t>(length) : 0);
+  in.seekg(0);
+  if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
+    std::fprintf(stderr, "sordump: cannot read %s: %s\n", path, std::strerror(errno));
+    return 1;
+  }
   TSorData trace;
   int32_t status = SorStatusOk;
   bool aborted = false;
