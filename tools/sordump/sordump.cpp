@@ -1,11 +1,10 @@
 // Prints a trace file as the text dump of the blocks it holds, with the
 // checksum verdict and what the reader changes on its way to the model.
 //   sordump FILE.sor
-#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <fstream>
 #include <new>
 #include <string>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "SorFileDump.h"
 #include "sor/TSorData.h"
 #include "sor/TSorFile.h"
+#include "toolcli/InputFile.h"
 #include "toolcli/ToolCommandLine.h"
 
 namespace {
@@ -34,17 +34,9 @@ int main(int argc, char** argv)
   if (args.Done())
     return *args.Done();
   const char* const path = args.Operands()[0].c_str();
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) {
-    std::fprintf(stderr, "sordump: cannot open %s: %s\n", path, std::strerror(errno));
-    return 1;
-  }
-  // The file in one read.
-  const std::streamoff length = in.tellg();
-  std::vector<uint8_t> bytes(length > 0 ? static_cast<size_t>(length) : 0);
-  in.seekg(0);
-  if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
-    std::fprintf(stderr, "sordump: cannot read %s: %s\n", path, std::strerror(errno));
+  std::vector<uint8_t> bytes;
+  if (int error = 0; !toolcli::ReadInputFile(path, bytes, error, INT32_MAX)) {
+    std::fprintf(stderr, "sordump: cannot open %s: %s\n", path, std::strerror(error));
     return 1;
   }
   TSorData trace;
