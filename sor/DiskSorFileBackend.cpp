@@ -1,5 +1,7 @@
 #include "sor/DiskSorFileBackend.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -14,8 +16,15 @@ DiskSorFileBackend::DiskSorFileBackend(TSorFile& owner, const char* path, const 
   } else if (path != nullptr && mode != nullptr) {
     file_ = std::fopen(path, mode);
   }
-  if (file_ == nullptr)
+  if (file_ == nullptr) {
     Fail(SorStatusOpenFailed, replacing_ ? replacing_->Reason() : std::strerror(errno));
+    return;
+  }
+  // A file only read keeps its size while open: known once, so that asking
+  // what is left does not seek to the end and throw the read buffer away.
+  struct stat info {};
+  if (mode != nullptr && !std::strpbrk(mode, "wa+") && fstat(fileno(file_), &info) == 0 && S_ISREG(info.st_mode))
+    readSize_ = static_cast<int64_t>(info.st_size);
 }
 
 void DiskSorFileBackend::Fail(int32_t status, const std::string& why)
@@ -73,6 +82,13 @@ int64_t DiskSorFileBackend::Available()
   if (file_ == nullptr)
     return -1;
   const long position = std::ftell(file_);
+  if (readSize_ >= 0) {
+    if (position < 0) {
+      std::clearerr(file_);
+      return -1;
+    }
+    return readSize_ > position ? readSize_ - position : 0;
+  }
   if (position < 0 || std::fseek(file_, 0, SEEK_END) != 0) {
     std::clearerr(file_);
     return -1;

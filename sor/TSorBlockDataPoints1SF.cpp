@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdio>
+#include <cstring>
 
 void TSorBlockDataPoints1SF::ReadBody(TSorFile& stream)
 {
@@ -49,14 +51,65 @@ void TSorBlockDataPoints1SF::WriteBody(TSorFile& stream)
     stream.WriteBytes(Points.data(), 2 * Count());
 }
 
+namespace {
+
+// Every number below 10000 as four digits, leading zeros included.
+struct FourDigits {
+  char text[10000][4];
+  constexpr FourDigits() : text()
+  {
+    for (int v = 0; v < 10000; ++v) {
+      text[v][0] = static_cast<char>('0' + v / 1000);
+      text[v][1] = static_cast<char>('0' + v / 100 % 10);
+      text[v][2] = static_cast<char>('0' + v / 10 % 10);
+      text[v][3] = static_cast<char>('0' + v % 10);
+    }
+  }
+};
+constexpr FourDigits Digits;
+
+// The decimal digits of v at to, which has room for five; returns the end.
+char* PutDecimal(char* to, uint16_t v)
+{
+  if (v >= 10000) {
+    *to++ = static_cast<char>('0' + v / 10000);
+    std::memcpy(to, Digits.text[v % 10000], 4);
+    return to + 4;
+  }
+  const int skip = v < 10 ? 3 : v < 100 ? 2 : v < 1000 ? 1 : 0;
+  // Four bytes from the skipped digits on: those past v's run into the
+  // next entry and are overwritten or past the end.
+  std::memcpy(to, &Digits.text[v][0] + skip, 4);
+  return to + 4 - skip;
+}
+
+}  // namespace
+
 void TSorBlockDataPoints1SF::Dump(FILE* out)
 {
   std::fprintf(out, "%s", SorDumpRecordRule);
   std::fprintf(out, "TPS = %ld\n", static_cast<long>(Count()));
   std::fprintf(out, "SF  = %hd\n", SF);
-  for (size_t i = 0; i < Points.size(); ++i)
-    std::fprintf(out, i % 10 == 0 ? "\n%hu\t" : "%hu\t", Points[i]);
-  std::fprintf(out, "\n");
+  // Ten samples a line, each behind a tab, formatted a stretch at a time
+  // rather than through one formatted print per sample.
+  constexpr size_t LineRoom = 1 + 10 * 6;
+  char text[65536];
+  char* to = text;
+  const size_t count = Points.size();
+  for (size_t i = 0; i < count; i += 10) {
+    if (static_cast<size_t>(text + sizeof text - to) < LineRoom + 1) {
+      std::fwrite(text, 1, static_cast<size_t>(to - text), out);
+      to = text;
+    }
+    *to++ = '\n';
+    const size_t end = std::min(i + 10, count);
+    for (size_t j = i; j < end; ++j) {
+      to = PutDecimal(to, Points[j]);
+      *to++ = '\t';
+    }
+  }
+  *to++ = '\n';
+  std::fwrite(text, 1, static_cast<size_t>(to - text), out);
 }
 
 void TSorBlockDataPoints1SF::Assign(const TSorBlockDataPoints1SF* source)

@@ -42,8 +42,10 @@ void LiveFBDetect::Start()
 
 void LiveFBDetect::RequestStop()
 {
-  if (threadRunning)
+  if (threadRunning) {
     stopRequest = true;
+    wake_.SetEvent();
+  }
 }
 
 void LiveFBDetect::StopAndJoin()
@@ -97,12 +99,13 @@ void LiveFBDetect::Run()
       }
       if (held)
         InstrumentLock().Unlock();
-      Sleep(kReadingPeriodMs);
+      ::WaitForSingleObject(wake_.m_hObject, kReadingPeriodMs);
     }
   } catch (const CDeviceException&) {
     // A device that cannot answer ends the detector.
   }
   threadRunning = false;
   stopRequest = false;
+  wake_.ResetEvent();
   stoppedSource.Send(reinterpret_cast<WPARAM>(this), 0);
 }

@@ -1,11 +1,13 @@
 // The live-fibre detector: a thread of the lowest priority that reads the
 // optical power at the port every 2000 ms under the instrument lock and
-// reports each valid reading to the windows.
+// reports each valid reading to the windows. A stop wakes it from its wait
+// between readings, so a program that ends does not wait out the period.
 #pragma once
 
 #include <atomic>
 
 #include "MessageSource.h"
+#include "mfc/CEvent.h"
 
 enum LiveFiberMessage : UINT {
   WM_LIVE_FIBER_READING = WM_USER + 24,
@@ -51,4 +53,6 @@ private:
   void Run();
 
   CWinThread* thread_ = nullptr;
+  // Set by a stop; the thread waits on it between readings.
+  CEvent wake_{FALSE, TRUE};
 };

@@ -8,6 +8,9 @@
 // (smoothed) points and the saved measured points, 16-bit samples and
 // float levels each, the linear points of the measured curve and the
 // filter's window of every point: 18 bytes a point, 9x the file.
+// Beside each time, the floor of the same run (floor_ms) and the ratio to
+// it (x_floor): a streaming pass over the same points that any analysis of
+// them makes, three sliding-window smoothings, a difference and a scan.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -16,7 +19,9 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "FloorRatio.h"
 #include "HeapMeter.h"
 #include "SyntheticTrace.h"
 #include "analysis/TAutoAnalyzer.h"
@@ -25,6 +30,41 @@
 namespace {
 
 using bench::PeakScope;
+
+// One sliding mean of width w over in, into out (the first w - 1 points
+// over the points so far).
+void SlidingMean(const std::vector<float>& in, int32_t w, std::vector<float>& out)
+{
+  float sum = 0;
+  for (size_t i = 0; i < in.size(); ++i) {
+    sum += in[i];
+    if (i >= static_cast<size_t>(w))
+      sum -= in[i - static_cast<size_t>(w)];
+    out[i] = sum / static_cast<float>(std::min<size_t>(i + 1, static_cast<size_t>(w)));
+  }
+}
+
+// The streaming floor over the trace's levels: three smoothings, their
+// difference point to point and a scan for the largest fall.
+double StreamingFloorSeconds(const TSorData& trace)
+{
+  const std::vector<float>& levels = trace.DataPoints->Levels;
+  std::vector<float> a(levels.size()), b(levels.size()), c(levels.size()), d(levels.size());
+  return bench::MedianSeconds([&] {
+    SlidingMean(levels, 8, a);
+    SlidingMean(a, 16, b);
+    SlidingMean(b, 32, c);
+    d[0] = 0;
+    for (size_t i = 1; i < c.size(); ++i)
+      d[i] = c[i] - c[i - 1];
+    size_t fall = 0;
+    for (size_t i = 1; i < d.size(); ++i)
+      if (d[i] < d[fall])
+        fall = i;
+    benchmark::DoNotOptimize(fall);
+    benchmark::ClobberMemory();
+  });
+}
 
 // A link of splices, a connector and an end over 80 % of n points of 1 m.
 std::unique_ptr<TSorData> MakeTrace(int32_t n, int32_t pulseNs)
@@ -97,6 +137,7 @@ void AnalyseTrace(benchmark::State& state, int32_t pulseNs)
   int64_t peak = 0;
   int64_t held = 0;
   int64_t traceHeap = 0;
+  bench::OperationClock clock;
   for (auto _ : state) {
     state.PauseTiming();
     TSorData trace;
@@ -107,10 +148,12 @@ void AnalyseTrace(benchmark::State& state, int32_t pulseNs)
     }
     state.ResumeTiming();
     PeakScope scope;
+    clock.Start();
     {
       TAutoAnalyzer analyzer;
       analyzer.AnalyseTrace(&trace, nullptr);
     }
+    clock.Stop();
     benchmark::DoNotOptimize(trace.KeyEvents->TNKE);
     peak = std::max(peak, scope.Peak());
     held = std::max(held, scope.Held());
@@ -121,6 +164,7 @@ void AnalyseTrace(benchmark::State& state, int32_t pulseNs)
   state.counters["held_bytes_per_point"] = static_cast<double>(held) / points;
   state.counters["peak_x_file"] = static_cast<double>(traceHeap + peak) / fileSize;
   state.counters["held_x_file"] = static_cast<double>(traceHeap + held) / fileSize;
+  clock.Report(state, "floor", StreamingFloorSeconds(*source));
 }
 
 void BM_AnalyseTraceShortPulse(benchmark::State& state) { AnalyseTrace(state, 10); }

@@ -1,14 +1,20 @@
 // Previews as the desktop program makes them: "Courier New", the plot
 // resolution of the desktop report, a 96 dpi screen as reference. Counters:
 // pages, the bytes of their bitmaps, points per trace and the peak of the
-// heap (operator new) during one report.
+// heap (operator new) during one report. Beside the times the floor of
+// the same run (floor_ms) and the ratio to it (x_floor): drawing alone,
+// every page's bitmap cleared and each trace's points drawn once as a line
+// across a plot of the page for the report, and every page blitted once
+// for the copy.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "FloorRatio.h"
 #include "HeapMeter.h"
 #include "SyntheticTrace.h"
 #include "reportscreen/reportscreen.h"
@@ -57,6 +63,62 @@ const Trace& LongTrace()
   return trace;
 }
 
+// The points of the trace as read, for the floor's lines.
+std::vector<uint16_t> TraceSamples()
+{
+  TSorData sor;
+  TSorFile stream("m");
+  stream.LoadView(static_cast<int32_t>(LongTrace().bytes.size()), LongTrace().bytes.data());
+  sor.Read(stream);
+  return sor.DataPoints->FirstGroup()->Points;
+}
+
+// Drawing alone for pages of the report: each page cleared, and the
+// traces' points drawn as lines across a plot half the page high, each
+// trace once.
+double DrawingFloorSeconds(HDC screen, int pages)
+{
+  const std::vector<uint16_t> samples = TraceSamples();
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, 793, 1123);
+  HGDIOBJ previous = SelectObject(dc, bitmap);
+  std::vector<POINT> line(samples.size());
+  for (size_t i = 0; i < samples.size(); ++i)
+    line[i] =
+        POINT{static_cast<LONG>(40 + i * 713 / samples.size()), static_cast<LONG>(100 + samples[i] * 500 / 65536)};
+  const double seconds = bench::MedianSeconds(
+      [&] {
+        for (int page = 0; page < pages; ++page) {
+          PatBlt(dc, 0, 0, 793, 1123, WHITENESS);
+          for (int t = page; t < Traces; t += std::max(pages, 1))
+            Polyline(dc, line.data(), static_cast<int>(line.size()));
+        }
+      },
+      5);
+  SelectObject(dc, previous);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  return seconds;
+}
+
+// Drawing alone for a copy of pages: one blit of a page each.
+double BlitFloorSeconds(HDC screen, HDC target, int pages, double scale)
+{
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, 793, 1123);
+  HGDIOBJ previous = SelectObject(dc, bitmap);
+  PatBlt(dc, 0, 0, 793, 1123, WHITENESS);
+  const double seconds = bench::MedianSeconds([&] {
+    for (int page = 0; page < pages; ++page)
+      StretchBlt(target, 0, 0, static_cast<int>(793 * scale), static_cast<int>(1123 * scale), dc, 0, 0, 793, 1123,
+                 SRCCOPY);
+  });
+  SelectObject(dc, previous);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  return seconds;
+}
+
 bool Captions() { return RwIsResourceDllLoaded() || RwLoadResourceDll((std::string("Z:") + CAPTIONS_EN).c_str()); }
 
 // A full report of the traces in a new preview; the caller frees it.
@@ -88,13 +150,17 @@ void GenerateFullReport(benchmark::State& state)
   LongTrace();
   int pages = 0;
   int64_t peak = 0;
+  bench::OperationClock clock;
   for (auto _ : state) {
     bench::PeakScope scope;
+    clock.Start();
     void* preview = FullReport(screen);
+    clock.Stop();
     pages = RwGetPreviewPagesCount(preview);
     peak = std::max(peak, scope.Peak());
     RwFreeReportPreview(preview);
   }
+  clock.Report(state, "floor", DrawingFloorSeconds(screen, pages));
   DeleteDC(screen);
   state.counters["pages"] = pages;
   state.counters["page_bitmaps_MB"] = pages * 793.0 * 1123.0 * 4.0 / (1024.0 * 1024.0);
@@ -116,9 +182,14 @@ void CopyAllPages(benchmark::State& state)
   HDC target = CreateCompatibleDC(screen);
   HBITMAP bitmap = CreateCompatibleBitmap(screen, static_cast<int>(793 * scale), static_cast<int>(1123 * scale));
   HGDIOBJ previous = SelectObject(target, bitmap);
-  for (auto _ : state)
+  bench::OperationClock clock;
+  for (auto _ : state) {
+    clock.Start();
     for (int page = 0; page < pages; ++page)
       benchmark::DoNotOptimize(RwCopyPageBitmap(preview, page, target, scale));
+    clock.Stop();
+  }
+  clock.Report(state, "floor", BlitFloorSeconds(screen, target, pages, scale));
   SelectObject(target, previous);
   DeleteObject(bitmap);
   DeleteDC(target);

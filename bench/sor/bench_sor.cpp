@@ -7,18 +7,24 @@
 // (per_point), minor page faults per operation (faults), the peak heap of
 // one operation over the file size (peak_x_file) and, for reads and copies,
 // the heap the open trace (or the copy) keeps over the file size
-// (held_x_file); C allocations are counted too.
+// (held_x_file); C allocations are counted too. Beside them the floor of
+// the same run (floor_ms) and the operation's ratio to it (x_floor): a
+// memcpy of the file and a write of three times the file onto fresh pages,
+// what any read of the file into a model of its points must do.
 #include <benchmark/benchmark.h>
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "FloorRatio.h"
 #include "HeapMeter.h"
 #include "sor/TSorData.h"
 #include "sor/TSorFile.h"
@@ -86,19 +92,41 @@ void WriteTraceFile(int32_t n)
 int32_t Points(const benchmark::State& state) { return static_cast<int32_t>(state.range(0)); }
 HeapMode ModeOf(const benchmark::State& state) { return state.range(1) != 0 ? HeapMode::Cold : HeapMode::Warm; }
 
+// The floor of an operation on a file of size bytes: the file copied and
+// three times the file written onto pages fresh from the system.
+double FloorSeconds(const std::vector<uint8_t>& file)
+{
+  std::vector<uint8_t> copy(file.size());
+  const size_t size = std::max<size_t>(3 * file.size(), 1);
+  return bench::MedianSeconds([&] {
+    std::memcpy(copy.data(), file.data(), file.size());
+    void* pages = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (pages == MAP_FAILED)
+      return;
+    std::memset(pages, 1, size);
+    benchmark::DoNotOptimize(pages);
+    benchmark::ClobberMemory();
+    munmap(pages, size);
+  });
+}
+
 // Runs op once per iteration, cold or warm; op returns the heap the result
 // keeps (0 when nothing is kept).
 template <typename Operation>
-void Measure(benchmark::State& state, size_t fileSize, bool keeps, Operation op)
+void Measure(benchmark::State& state, const std::vector<uint8_t>& file, bool keeps, Operation op)
 {
+  const size_t fileSize = file.size();
   const HeapMode mode = ModeOf(state);
   int64_t peak = 0;
   int64_t held = 0;
+  bench::OperationClock clock;
   const int64_t faults = bench::MinorFaults();
   for (auto _ : state) {
     bench::PrepareOperation(state, mode);
     PeakScope scope;
+    clock.Start();
     held = std::max(held, op(scope));
+    clock.Stop();
     peak = std::max(peak, scope.Peak());
   }
   const double iterations = static_cast<double>(state.iterations());
@@ -109,6 +137,7 @@ void Measure(benchmark::State& state, size_t fileSize, bool keeps, Operation op)
   state.counters["peak_x_file"] = static_cast<double>(peak) / static_cast<double>(fileSize);
   if (keeps)
     state.counters["held_x_file"] = static_cast<double>(held) / static_cast<double>(fileSize);
+  clock.Report(state, "floor", FloorSeconds(file));
 }
 
 // Every point read once, as a use of them does.
@@ -131,7 +160,7 @@ template <MemoryRead How>
 void ReadFromMemory(benchmark::State& state)
 {
   const auto& bytes = TraceOf(Points(state));
-  Measure(state, bytes.size(), true, [&](PeakScope& scope) {
+  Measure(state, bytes, true, [&](PeakScope& scope) {
     TSorData trace;
     {
       TSorFile in("m");
@@ -163,7 +192,7 @@ void ReadFromDisk(benchmark::State& state)
   const auto& bytes = TraceOf(Points(state));
   WriteTraceFile(Points(state));
   const auto path = TraceFile(Points(state));
-  Measure(state, bytes.size(), true, [&](PeakScope& scope) {
+  Measure(state, bytes, true, [&](PeakScope& scope) {
     TSorData trace;
     {
       TSorFile in("rb", path.c_str());
@@ -181,7 +210,7 @@ void ReadFromDisk(benchmark::State& state)
 void CopyReadTrace(benchmark::State& state)
 {
   const auto& bytes = TraceOf(Points(state));
-  Measure(state, bytes.size(), true, [&](PeakScope& scope) {
+  Measure(state, bytes, true, [&](PeakScope& scope) {
     TSorData trace;
     TSorFile in("m");
     in.LoadView(static_cast<int32_t>(bytes.size()), bytes.data());
@@ -201,7 +230,7 @@ void WriteToMemory(benchmark::State& state)
   TSorFile in("m");
   in.LoadBuffer(static_cast<int32_t>(bytes.size()), bytes.data());
   trace.Read(in);
-  Measure(state, bytes.size(), false, [&](PeakScope&) {
+  Measure(state, bytes, false, [&](PeakScope&) {
     TSorFile out("mw");
     trace.Write(out);
     if (out.GetBufferSize() != static_cast<int32_t>(bytes.size()))
@@ -219,7 +248,7 @@ void WriteToDisk(benchmark::State& state)
   TSorFile in("m");
   in.LoadBuffer(static_cast<int32_t>(bytes.size()), bytes.data());
   trace.Read(in);
-  Measure(state, bytes.size(), false, [&](PeakScope&) {
+  Measure(state, bytes, false, [&](PeakScope&) {
     TSorFile out("wb", path.c_str());
     trace.Write(out);
     if (out.GetStatus() != SorStatusOk)

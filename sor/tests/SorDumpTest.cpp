@@ -1,7 +1,9 @@
 // The text dump: block framing, field lines, record numbering.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "SorDumpText.h"
 #include "SorTestBytes.h"
@@ -111,4 +113,39 @@ TEST(SorDump, EmptyDataPointsShowNoGroups)
   EXPECT_EQ(SorTestDump(d),
             "//===========================================\n// DataPoints \n"
             "//===========================================\nBID  = 'DataPts'\nTNDP = 0\nTSF  = 1\n");
+}
+
+// The samples of a group, ten a line behind tabs, at every count of digits
+// and a last line that is not full; what a formatted print of each sample
+// makes.
+TEST(SorDump, GroupSamplesTenALine)
+{
+  struct Case {
+    std::vector<uint16_t> points;
+    const char* samples;
+  };
+  const Case cases[] = {
+      {{}, "\n"},
+      {{7}, "\n7\t\n"},
+      {{0, 9, 10, 99, 100, 999, 1000, 9999, 10000, 65535}, "\n0\t9\t10\t99\t100\t999\t1000\t9999\t10000\t65535\t\n"},
+      {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12000, 40960}, "\n1\t2\t3\t4\t5\t6\t7\t8\t9\t10\t\n11\t12000\t40960\t\n"},
+  };
+  for (const Case& c : cases) {
+    TSorBlockDataPoints1SF group;
+    group.SF = 1000;
+    group.Points = c.points;
+    const std::string head = std::string("//-------------------------------------------\nTPS = ") +
+                             std::to_string(c.points.size()) + "\nSF  = 1000\n";
+    EXPECT_EQ(SorTestDump(group), head + c.samples) << c.points.size();
+  }
+  // A group longer than one stretch of the text keeps every sample.
+  TSorBlockDataPoints1SF group;
+  group.SF = 1000;
+  std::string expected = "//-------------------------------------------\nTPS = 25000\nSF  = 1000\n";
+  for (int32_t i = 0; i < 25000; ++i) {
+    group.Points.push_back(static_cast<uint16_t>(i * 37 % 65536));
+    expected += (i % 10 == 0 ? "\n" : "") + std::to_string(i * 37 % 65536) + "\t";
+  }
+  expected += "\n";
+  EXPECT_EQ(SorTestDump(group), expected);
 }

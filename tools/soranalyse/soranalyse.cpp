@@ -1,17 +1,19 @@
 // Analyses a trace file as the desktop program does (thresholds from the
 // trace itself), writes the analysed trace and prints its event table.
 //   soranalyse IN.sor OUT.sor
-#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "EventTablePrinter.h"
 #include "analysis/TAutoAnalyzer.h"
 #include "sor/SorTraceValidity.h"
 #include "sor/TSorData.h"
 #include "sor/TSorFile.h"
+#include "toolcli/InputFile.h"
 #include "toolcli/ToolCommandLine.h"
 
 namespace {
@@ -35,11 +37,14 @@ int main(int argc, char** argv)
     return *args.Done();
   const char* const input = args.Operands()[0].c_str();
   const char* const output = args.Operands()[1].c_str();
-  TSorFile stream("rb", input);
-  if (stream.GetStatus() == SorStatusOpenFailed) {
-    std::fprintf(stderr, "soranalyse: cannot open %s: %s\n", input, std::strerror(errno));
+  // The file in one read; the trace is read from memory.
+  std::vector<uint8_t> bytes;
+  if (int error = 0; !toolcli::ReadInputFile(input, bytes, error, INT32_MAX)) {
+    std::fprintf(stderr, "soranalyse: cannot open %s: %s\n", input, std::strerror(error));
     return 1;
   }
+  TSorFile stream("m");
+  stream.LoadView(static_cast<int32_t>(bytes.size()), bytes.data());
   TSorData trace;
   try {
     trace.Read(stream);

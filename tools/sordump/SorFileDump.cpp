@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "sor/TSorData.h"
 
@@ -84,42 +86,94 @@ ListedBlock Listed(const TSorData& trace, const char* id)
   return found;
 }
 
-// The block's dump with every line of a field its revision lacks marked.
+// The fields of the table that the block's revision lacks.
+std::vector<const FieldSince*> LackedFields(const char* id, uint16_t revision)
+{
+  std::vector<const FieldSince*> lacked;
+  for (const FieldSince& field : FieldsSince)
+    if ((std::strcmp(field.block, "*") == 0 || std::strcmp(field.block, id) == 0) && revision < field.revision)
+      lacked.push_back(&field);
+  return lacked;
+}
+
+// Marks the lines of lacked fields as the block's dump is written through
+// it, line by line, so the block's text is never held whole.
+class MarkingStream {
+public:
+  MarkingStream(const char* id, uint16_t revision, std::vector<const FieldSince*> lacked, FILE* out)
+      : id_(id), revision_(revision), lacked_(std::move(lacked)), out_(out)
+  {}
+
+  // A stream to dump into; null when none can be made.
+  FILE* Open()
+  {
+    cookie_io_functions_t io{};
+    io.write = &MarkingStream::Write;
+    return fopencookie(this, "w", io);
+  }
+  // The last line when it has no line end.
+  void Finish()
+  {
+    if (!line_.empty())
+      Line(false);
+  }
+
+private:
+  static ssize_t Write(void* cookie, const char* data, size_t size)
+  {
+    auto& self = *static_cast<MarkingStream*>(cookie);
+    for (size_t start = 0; start < size;) {
+      const char* end = static_cast<const char*>(std::memchr(data + start, '\n', size - start));
+      const size_t stop = end != nullptr ? static_cast<size_t>(end - data) : size;
+      self.line_.append(data + start, stop - start);
+      if (end == nullptr)
+        break;
+      self.Line(true);
+      start = stop + 1;
+    }
+    return static_cast<ssize_t>(size);
+  }
+  void Line(bool complete)
+  {
+    const FieldSince* absent = nullptr;
+    for (const FieldSince* field : lacked_)
+      if (line_.compare(0, std::strlen(field->label), field->label) == 0) {
+        absent = field;
+        break;
+      }
+    std::fputs(line_.c_str(), out_);
+    if (absent != nullptr)
+      std::fprintf(out_, "\t<- not in the file (%s revision %hu): the model's default", id_, revision_);
+    if (complete)
+      std::fputc('\n', out_);
+    line_.clear();
+  }
+
+  const char* id_;
+  uint16_t revision_;
+  std::vector<const FieldSince*> lacked_;
+  FILE* out_;
+  std::string line_;
+};
+
+// The block's dump with every line of a field its revision lacks marked. A
+// block that lacks none is printed straight out.
 void DumpMarked(TSorBlock& block, const char* id, uint16_t revision, FILE* out)
 {
-  char* text = nullptr;
-  size_t size = 0;
-  FILE* memory = open_memstream(&text, &size);
-  if (memory == nullptr) {
+  std::vector<const FieldSince*> lacked = LackedFields(id, revision);
+  if (lacked.empty()) {
     block.Dump(out);
     return;
   }
-  block.Dump(memory);
-  std::fclose(memory);
-  const std::string dump(text, size);
-  std::free(text);
-
-  size_t start = 0;
-  while (start < dump.size()) {
-    size_t end = dump.find('\n', start);
-    const bool complete = end != std::string::npos;
-    if (!complete)
-      end = dump.size();
-    const std::string line = dump.substr(start, end - start);
-    const FieldSince* absent = nullptr;
-    for (const FieldSince& field : FieldsSince)
-      if ((std::strcmp(field.block, "*") == 0 || std::strcmp(field.block, id) == 0) && revision < field.revision &&
-          line.compare(0, std::strlen(field.label), field.label) == 0) {
-        absent = &field;
-        break;
-      }
-    std::fputs(line.c_str(), out);
-    if (absent != nullptr)
-      std::fprintf(out, "\t<- not in the file (%s revision %hu): the model's default", id, revision);
-    if (complete)
-      std::fputc('\n', out);
-    start = end + 1;
+  MarkingStream marking(id, revision, std::move(lacked), out);
+  FILE* stream = marking.Open();
+  if (stream == nullptr) {
+    block.Dump(out);
+    return;
   }
+  block.Dump(stream);
+  std::fclose(stream);
+  marking.Finish();
 }
 
 // Items the model adds in memory (the linear points) are not in the file.

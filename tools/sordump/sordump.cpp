@@ -3,11 +3,10 @@
 //   sordump FILE.sor
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <fstream>
-#include <iterator>
 #include <new>
 #include <string>
 #include <vector>
@@ -16,6 +15,7 @@
 #include "SorFileDump.h"
 #include "sor/TSorData.h"
 #include "sor/TSorFile.h"
+#include "toolcli/InputFile.h"
 #include "toolcli/ToolCommandLine.h"
 
 namespace {
@@ -37,12 +37,11 @@ int main(int argc, char** argv)
   if (args.Done())
     return *args.Done();
   const char* const path = args.Operands()[0].c_str();
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "sordump: cannot open %s: %s\n", path, std::strerror(errno));
+  std::vector<uint8_t> bytes;
+  if (int error = 0; !toolcli::ReadInputFile(path, bytes, error, INT32_MAX)) {
+    std::fprintf(stderr, "sordump: cannot open %s: %s\n", path, std::strerror(error));
     return 1;
   }
-  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   TSorData trace;
   int32_t status = SorStatusOk;
   bool aborted = false;

@@ -14,6 +14,7 @@
 #include <iterator>
 
 #include "gdi_internal.h"
+#include "sheet_encoding.h"
 #include "standin/jpeg_encoder.h"
 #include "standin/path.h"
 #include "standin/text.h"
@@ -278,6 +279,21 @@ BOOL SaveSurface(const Surface& s, const std::filesystem::path& path, ImageForma
     }
     break;
   case ImageFormat::Png: {
+    // Top-down pixels go out as the printed sheets do: rows filtered and
+    // compressed at the fastest level in bands, written straight to the
+    // file, without a copy of the picture on the way.
+    EncodedSheet sheet;
+    if (!s.bottomUp && s.width > 0 && s.height > 0) {
+      if (!EncodeSheet(s.bits, s.width, s.height, sheet)) {
+        SetLastError(ERROR_INVALID_DATA);
+        return FALSE;
+      }
+      if (!WriteSheetPng(path.string(), sheet)) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return FALSE;
+      }
+      return TRUE;
+    }
     EnsureQt();
     QByteArray bytes;
     QBuffer buffer(&bytes);

@@ -54,6 +54,32 @@ TEST(Images, BmpPngAndJpegRoundTrip)
   std::filesystem::remove_all(dir);
 }
 
+// A picture tall enough to be compressed in several bands, with runs of
+// rows like the one above and rows of their own, read back pixel for pixel.
+TEST(Images, LargePngKeepsEveryPixel)
+{
+  auto dir = TempDir();
+  ASSERT_FALSE(dir.empty());
+  constexpr int w = 301, h = 1100;
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP b = CreateCompatibleBitmap(dc, w, h);
+  std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      pixels[static_cast<size_t>(y) * w + x] =
+          (y / 7) % 3 == 0 ? static_cast<uint32_t>((x * 2654435761u + (y / 7) * 40503u) & 0x00FFFFFFu) : 0x00FFFFFFu;
+  SetBitmapBits(b, w * h * 4, pixels.data());
+  const auto path = (dir / "large.png").string();
+  ASSERT_TRUE(win::gdi::SaveBitmapToHost(b, path.c_str(), win::gdi::ImageFormat::Png));
+  HBITMAP loaded = win::gdi::LoadImageFromHost(path.c_str());
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(PixelsOf(loaded, w, h), pixels);
+  DeleteObject(loaded);
+  DeleteObject(b);
+  DeleteDC(dc);
+  std::filesystem::remove_all(dir);
+}
+
 // Every cut of a valid file is refused or read, never read past its end.
 TEST(Images, TruncatedFilesAreRefusedSafely)
 {

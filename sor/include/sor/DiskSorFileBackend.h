@@ -37,4 +37,6 @@ private:
   std::unique_ptr<win::ReplacingFile> replacing_;
   FILE* file_ = nullptr;
   std::string failure_;
+  // The size of a file opened only for reading; -1 otherwise.
+  int64_t readSize_ = -1;
 };

@@ -1,0 +1,49 @@
+#include "FloorRatio.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <ctime>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+double ThreadSeconds()
+{
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+double MedianSeconds(const std::function<void()>& floor, int runs)
+{
+  std::vector<double> times;
+  for (int i = 0; i < std::max(runs, 1); ++i) {
+    const double start = ThreadSeconds();
+    floor();
+    times.push_back(ThreadSeconds() - start);
+  }
+  std::nth_element(times.begin(), times.begin() + static_cast<long>(times.size() / 2), times.end());
+  return times[times.size() / 2];
+}
+
+void OperationClock::Start() { started_ = ThreadSeconds(); }
+
+void OperationClock::Stop()
+{
+  total_ += ThreadSeconds() - started_;
+  ++count_;
+}
+
+void OperationClock::Report(benchmark::State& state, const char* name, double floorSeconds) const
+{
+  if (count_ == 0 || !(floorSeconds > 0))
+    return;
+  const double mean = total_ / static_cast<double>(count_);
+  state.counters[std::string(name) + "_ms"] = floorSeconds * 1e3;
+  state.counters["op_ms"] = mean * 1e3;
+  state.counters[std::string("x_") + name] = mean / floorSeconds;
+}
+
+}  // namespace bench
