@@ -136,6 +136,10 @@ TEST_F(ReplacingFile, NamesUpToTheHostsLimitAreWritten)
   std::string error;
   EXPECT_FALSE(WriteFileReplacing(target_, "x", 1, &error));
   EXPECT_NE(error.find("File name too long"), std::string::npos) << error;
+  // ... before anything is written, so a run of several files can still fail
+  // as a whole before its first one is in place.
+  win::ReplacingFile file(target_);
+  EXPECT_NE(file.Error().find("File name too long"), std::string::npos) << file.Error();
 }
 
 TEST_F(ReplacingFile, DevicesAreWrittenInPlaceWithErrorsChecked)

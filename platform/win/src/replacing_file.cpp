@@ -67,6 +67,14 @@ ReplacingFile::ReplacingFile(std::string target) : target_(FollowLinks(target))
       Fail("cannot open");
     return;
   }
+  // A name the host cannot hold fails here, before anything is written, so
+  // that a run writing several files can still leave none of them.
+  const size_t slash = target_.find_last_of('/');
+  if (target_.size() - (slash == std::string::npos ? 0 : slash + 1) > NAME_MAX) {
+    errno = ENAMETOOLONG;
+    Fail("cannot create a temporary file for");
+    return;
+  }
   // A fresh name each try; the umask applies as to any new file.
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string name = TemporaryName(target_, counter++);
