@@ -352,7 +352,8 @@ INSTANTIATE_TEST_SUITE_P(Links, ReflectRunOtherLink,
                                            OtherLink{"m40-1550-100ns-bend", 4.000, 4.0 * 0.19 + 0.25 + 0.6},
                                            OtherLink{"s12-1550-30ns-conn", 1.200, 1.2 * 0.19 + 0.2 + 0.5 + 0.3},
                                            OtherLink{"l20-1550-1us", 20.000, 20.0 * 0.19 + 0.1 + 0.05 + 0.5 + 0.2},
-                                           OtherLink{"l40-1550-1us", 40.000, 40.0 * 0.19 + 0.2 + 0.5}),
+                                           OtherLink{"l40-1550-1us", 40.000, 40.0 * 0.19 + 0.2 + 0.5},
+                                           OtherLink{"s19-1550-30ns-dim", 1.900, 1.9 * 0.19 + 0.2}),
                          [](const ::testing::TestParamInfo<OtherLink>& info) {
                            std::string name = info.param.link;
                            std::replace(name.begin(), name.end(), '-', '_');

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "otdr_unit/TUnitOTDR.h"
 #include "otdr_unit/TruncToInt.h"
@@ -26,6 +27,8 @@ constexpr int32_t kPulseNearest = 73 - 1;
 constexpr int32_t kAveragesNearest = 74 - 1;
 constexpr int32_t kTimeNearest = 77 - 1;
 // Parameters read as text.
+constexpr int32_t kRangeList = 2;
+constexpr int32_t kCurrentRange = 21;
 constexpr int32_t kLaserChosen = 15;
 constexpr int32_t kAveragingTime = 27;
 
@@ -64,6 +67,9 @@ constexpr int32_t kMultimodeRangeLimit = 80;
 constexpr float kRangeFactor = 1.6f;
 constexpr float kRangeFactorReflective = 2.1f;
 constexpr double kReflectiveEndDb = -40.0;
+// An end within nine tenths of a range is seen with fibre noise behind it,
+// as the step file's reach counts.
+constexpr double kEndRoom = 0.9;
 
 bool ChosenLaser(TMeasParamLists& services, int32_t laser)
 {
@@ -79,6 +85,31 @@ TString Decimal(int32_t value)
   return TString(text);
 }
 
+// The offered range list ("/2/5/10") read as numbers.
+std::vector<double> OfferedRanges(const std::string& list)
+{
+  std::vector<double> ranges;
+  for (const char* c = list.c_str(); *c != '\0'; ++c) {
+    double value = 0;
+    if (*c == '/' && std::sscanf(c + 1, "%lf", &value) == 1)
+      ranges.push_back(value);
+  }
+  return ranges;
+}
+
+// The offered range nearest to V can be too short for the fibre (1.9 km:
+// V 3 km, the nearest 2 km, and the end lost at the trace's edge); the
+// shortest offered range that holds the end then takes its place.
+void HoldTheFibreEnd(TMeasParamLists& services, double fibre)
+{
+  double chosen = 0;
+  if (std::sscanf(services.GetParamText(kCurrentRange).Text.c_str(), "%lf", &chosen) != 1 || chosen * kEndRoom > fibre)
+    return;
+  const double holding = ShortestRangeHolding(OfferedRanges(services.GetParamText(kRangeList).Text), fibre / kEndRoom);
+  if (holding > 0)
+    services.SetParam(kRangeNearest, TruncToInt(holding));
+}
+
 // The step measured last, kept as a trace file; a file that cannot be
 // written does not stop the set-up.
 void WriteStepTrace(TSorData& trace, int32_t n)
@@ -91,12 +122,13 @@ void WriteStepTrace(TSorData& trace, int32_t n)
     LogError('T', "Write step file error ", Decimal(n).c_str());
 }
 
-void WriteSettingsForEveryLaser(TMeasParamLists& services, const TUnitOTDR& unit, int32_t range, const AutoSettings& a,
-                                bool byCount)
+void WriteSettingsForEveryLaser(TMeasParamLists& services, const TUnitOTDR& unit, int32_t range, double fibre,
+                                const AutoSettings& a, bool byCount)
 {
   for (int32_t i = 0; i < unit.LaserTableSize(); ++i) {
     services.SetParam(kLaser, i);
     services.SetParam(kRangeNearest, range);
+    HoldTheFibreEnd(services, fibre);
     services.SetParam(kPulseNearest, a.PulseNs);
     services.SetParam(kTimeMode, 0);
     services.SetParam(kAveragesNearest, a.Averages);
@@ -115,6 +147,15 @@ void WriteSettingsForEveryLaser(TMeasParamLists& services, const TUnitOTDR& unit
 }
 
 }  // namespace
+
+double ShortestRangeHolding(const std::vector<double>& offered, double longerThan)
+{
+  double chosen = 0;
+  for (double r : offered)
+    if (r > longerThan && (chosen == 0 || r < chosen))
+      chosen = r;
+  return chosen;
+}
 
 AutoSettings DeriveAutoSettings(double d, double endReflectanceDb, bool multimode, bool lowGain)
 {
@@ -269,7 +310,7 @@ int32_t RunAutoSetup()
       TLenUnit km;
       TLenUnit& units = e.LenUnit != nullptr ? *e.LenUnit : km;
       const int32_t range = TruncToInt(units.FromKm(a.RangeValue));
-      WriteSettingsForEveryLaser(services, *in.Unit, range, a, e.AutoSetupOption != 0);
+      WriteSettingsForEveryLaser(services, *in.Unit, range, units.FromKm(d), a, e.AutoSetupOption != 0);
       return 1;
     }
   }

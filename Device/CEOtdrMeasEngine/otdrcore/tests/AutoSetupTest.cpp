@@ -236,6 +236,34 @@ TEST_F(AutoSetup, TheFirstStepThatReachesTheEndSetsEveryLaser)
   }
 }
 
+// The range nearest to V must hold the fibre's end within nine tenths of
+// it; when it does not (V 3 km for 1.9 km, nearest 2 km) the shortest
+// offered range that does takes its place.
+TEST_F(AutoSetup, TheRangeChosenHoldsTheFibreEnd)
+{
+  const struct {
+    double km;
+    int32_t reflectance;
+    int32_t range;  // IniLm: 0 is 2 km, 1 is 5 km
+  } cases[] = {
+      {1.2, -50000, 0},  // V 3, nearest 2: room enough
+      {1.9, -50000, 1},  // V 3, nearest 2: the end at its edge, 5 instead
+      {1.9, -14000, 1},  // V 4, nearest 5
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.km << " km " << c.reflectance);
+    StepFile("[MAIN]\nNumberOfSteps=1\n");
+    steps = {Step{c.km, c.reflectance}};
+    measuredRanges.clear();
+    Engine().AutoSetupOption = 1;
+    EXPECT_EQ(RunAutoSetup(), 1);
+    for (const char* laser : {"SM1310", "SM1550"})
+      EXPECT_EQ(Laser(laser, "IniLm"), c.range) << laser;
+  }
+  EXPECT_EQ(ShortestRangeHolding({2, 5, 10}, 2.1), 5.0);
+  EXPECT_EQ(ShortestRangeHolding({2, 5, 10}, 10.0), 0.0);
+}
+
 TEST_F(AutoSetup, TheRangeIsOfferedInTheHostsUnit)
 {
   // 64 km as 64000 m: still the 40 km range.

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class TSorData;
 
@@ -18,6 +19,9 @@ struct AutoSettings {
 
 // d: fibre length (km); endReflectanceDb: the last event's reflectance.
 AutoSettings DeriveAutoSettings(double d, double endReflectanceDb, bool multimode, bool lowGain);
+
+// The shortest of the offered ranges longer than longerThan; 0 when none is.
+double ShortestRangeHolding(const std::vector<double>& offered, double longerThan);
 
 // The step trace of step n, a Windows path below the instrument's software
 // folder.
