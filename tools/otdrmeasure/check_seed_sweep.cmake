@@ -25,8 +25,9 @@ foreach(seed RANGE ${FIRST} ${LAST})
   if(off LESS -300 OR off GREATER 300)
     list(APPEND failures "seed ${seed}: end-to-end loss ${loss} dB")
   endif()
-  # Event lines end in their code: a second letter E or O marks the end.
-  string(REGEX MATCHALL "\n +[0-9]+ +[-0-9.]+ +[-0-9.]+ +[-0-9.]+ +[-0-9.]+ [0-9][EO][0-9A-Z]+" ends "${text}")
+  # Event lines end in their code: a second letter E or O marks the end (a
+  # clipped reflectance reads ">" and its bound).
+  string(REGEX MATCHALL "\n +[0-9]+ +[-0-9.]+ +[-0-9.]+ +>?[-0-9.]+ +[-0-9.]+ [0-9][EO][0-9A-Z]+" ends "${text}")
   list(LENGTH ends endCount)
   if(NOT endCount EQUAL 1)
     list(APPEND failures "seed ${seed}: ${endCount} end events")

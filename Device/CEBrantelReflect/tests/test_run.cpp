@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -320,6 +321,9 @@ struct OtherLink {
   const char* link;
   double endKm;
   double lossDb;
+  // Reflections below the receiver's clip: where (km) and the link's
+  // reflectance (dB), which the unit's backscatter coefficient makes right.
+  std::vector<std::pair<double, double>> reflections = {};
 };
 
 class ReflectRunOtherLink : public ReflectRun, public ::testing::WithParamInterface<OtherLink> {};
@@ -344,21 +348,30 @@ TEST_P(ReflectRunOtherLink, MeasuresWhereItEnds)
   ASSERT_GE(trace.events.size(), 2u);
   EXPECT_NEAR(trace.events.back().km, c.endKm, std::max(0.010, 2 * trace.spacingM * 0.001));
   EXPECT_NEAR(trace.total, c.lossDb, 0.25);
+  for (const auto& [km, reflectance] : c.reflections) {
+    const auto at = std::find_if(trace.events.begin(), trace.events.end(),
+                                 [&](const TraceSummary::Event& e) { return std::fabs(e.km - km) < 0.02; });
+    ASSERT_NE(at, trace.events.end()) << km;
+    EXPECT_EQ(at->code[0], '1') << km << " " << at->code;
+    EXPECT_NEAR(at->reflectance, reflectance, 0.75) << km;
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(Links, ReflectRunOtherLink,
-                         ::testing::Values(OtherLink{"m50-1550-100ns-clean", 5.000, 5.0 * 0.19 + 0.1 + 0.4},
-                                           OtherLink{"l12-1550-300ns-break", 7.000, 7.0 * 0.19 + 0.15},
-                                           OtherLink{"m40-1550-100ns-bend", 4.000, 4.0 * 0.19 + 0.25 + 0.6},
-                                           OtherLink{"s12-1550-30ns-conn", 1.200, 1.2 * 0.19 + 0.2 + 0.5 + 0.3},
-                                           OtherLink{"l20-1550-1us", 20.000, 20.0 * 0.19 + 0.1 + 0.05 + 0.5 + 0.2},
-                                           OtherLink{"l40-1550-1us", 40.000, 40.0 * 0.19 + 0.2 + 0.5},
-                                           OtherLink{"s19-1550-30ns-dim", 1.900, 1.9 * 0.19 + 0.2}),
-                         [](const ::testing::TestParamInfo<OtherLink>& info) {
-                           std::string name = info.param.link;
-                           std::replace(name.begin(), name.end(), '-', '_');
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Links, ReflectRunOtherLink,
+    ::testing::Values(OtherLink{"m50-1550-100ns-clean", 5.000, 5.0 * 0.19 + 0.1 + 0.4, {{0.0, -50.0}}},
+                      OtherLink{"l12-1550-300ns-break", 7.000, 7.0 * 0.19 + 0.15},
+                      OtherLink{"m40-1550-100ns-bend", 4.000, 4.0 * 0.19 + 0.25 + 0.6, {{1.0, -50.0}}},
+                      OtherLink{
+                          "s12-1550-30ns-conn", 1.200, 1.2 * 0.19 + 0.2 + 0.5 + 0.3, {{0.6, -50.0}, {0.9, -60.0}}},
+                      OtherLink{"l20-1550-1us", 20.000, 20.0 * 0.19 + 0.1 + 0.05 + 0.5 + 0.2},
+                      OtherLink{"l40-1550-1us", 40.000, 40.0 * 0.19 + 0.2 + 0.5},
+                      OtherLink{"s19-1550-30ns-dim", 1.900, 1.9 * 0.19 + 0.2}),
+    [](const ::testing::TestParamInfo<OtherLink>& info) {
+      std::string name = info.param.link;
+      std::replace(name.begin(), name.end(), '-', '_');
+      return name;
+    });
 
 // The default link measured and saved on the virtual clock: the same
 // measurement as on the real one, averaged over the unit's averaging time
