@@ -362,6 +362,22 @@ TEST(PlatformNetBluetooth, ServiceRecordsAreFoundAndDeleted)
   closesocket(server);
 }
 
+// A plain loopback connection to a channel's port, as any local process can
+// make one, without the radio address a Bluetooth client sends.
+SOCKET ConnectToPort(uint16_t port)
+{
+  SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(port);
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(s, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+    closesocket(s);
+    return INVALID_SOCKET;
+  }
+  return s;
+}
+
 // Clients that connect to a channel and never name their radio wait beside
 // each other: the peer that names its radio behind them is accepted while
 // they are all still waiting, not after each has used up its time.
@@ -375,12 +391,8 @@ TEST(PlatformNetBluetooth, SilentClientsDoNotHoldUpANamedPeer)
   ASSERT_NE(port, 0);
   std::vector<SOCKET> silent;
   for (int i = 0; i < 6; ++i) {
-    SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(port);
-    to.sin_addr.s_addr = htonl(0x7F000001u);
-    ASSERT_EQ(connect(s, reinterpret_cast<sockaddr*>(&to), sizeof to), 0) << WSAGetLastError();
+    SOCKET s = ConnectToPort(port);
+    ASSERT_NE(s, INVALID_SOCKET) << WSAGetLastError();
     silent.push_back(s);
   }
   SOCKET accepted = INVALID_SOCKET;
@@ -429,12 +441,8 @@ TEST(PlatformNetBluetooth, AnotherUserNamingADeviceIsRefused)
   if (other == 0) {
     if (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0)
       _exit(120);
-    SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(port);
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(s, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0)
+    SOCKET s = ConnectToPort(port);
+    if (s == INVALID_SOCKET)
       _exit(121);
     uint8_t preamble[8];
     for (int i = 0; i < 8; ++i)
