@@ -13,6 +13,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
 
 namespace net::host {
 
@@ -84,6 +88,34 @@ int BindLoopback(int fd, uint16_t& port)
 }
 
 int Listen(int fd, int backlog) { return ::listen(fd, backlog); }
+
+long LoopbackPeerUser(int fd)
+{
+  sockaddr_in local{}, peer{};
+  socklen_t length = sizeof local;
+  if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) != 0 || local.sin_family != AF_INET)
+    return -1;
+  length = sizeof peer;
+  if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0 || peer.sin_family != AF_INET)
+    return -1;
+  // The peer's own row: its address is our remote one and the other way round.
+  char wanted[64];
+  std::snprintf(wanted, sizeof wanted, "%08X:%04X %08X:%04X", peer.sin_addr.s_addr, ntohs(peer.sin_port),
+                local.sin_addr.s_addr, ntohs(local.sin_port));
+  std::ifstream table("/proc/net/tcp");
+  std::string line;
+  std::getline(table, line);  // the heading
+  while (std::getline(table, line)) {
+    std::istringstream fields(line);
+    std::string slot, from, to, state, queues, timer, retransmits;
+    long uid = -1;
+    if (!(fields >> slot >> from >> to >> state >> queues >> timer >> retransmits >> uid))
+      continue;
+    if (from + " " + to == wanted)
+      return uid;
+  }
+  return -1;
+}
 
 int Accept(int fd, void* address, uint32_t* length)
 {

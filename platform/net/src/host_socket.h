@@ -34,6 +34,9 @@ int GetOption(int fd, int hostLevel, int hostName, void* value, uint32_t* length
 int GetName(int fd, void* address, uint32_t* length);
 int GetPeer(int fd, void* address, uint32_t* length);
 int BytesReadable(int fd, int& count);
+// The user running the other end of a connected loopback TCP socket, as the
+// host's connection table shows it; -1 when it cannot be told.
+long LoopbackPeerUser(int fd);
 
 // An event descriptor that wakes a wait.
 int NewWake();

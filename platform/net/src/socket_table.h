@@ -3,11 +3,13 @@
 // block on a socket, so that closesocket can wake them.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <mutex>
 #include <set>
+#include <vector>
 
 #include "win/winsock.h"
 
@@ -35,6 +37,17 @@ struct SocketEntry {
   std::mutex lock;
   bool closed = false;
   std::set<int> waiters;
+
+  // A Bluetooth listener: the connections accepted from the host whose
+  // radio address has not come yet, each with its time to come.
+  struct PendingPeer {
+    std::shared_ptr<SocketEntry> client;
+    uint8_t preamble[8] = {};
+    int got = 0;
+    std::chrono::steady_clock::time_point deadline;
+  };
+  std::mutex acceptLock;
+  std::vector<PendingPeer> pendingPeers;
 };
 
 bool WinsockStarted();

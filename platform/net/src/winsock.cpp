@@ -1,9 +1,13 @@
 // The Winsock calls: AF_INET straight onto host sockets, AF_BTH (RFCOMM)
 // onto loopback ones.
+#include <sys/stat.h>
+
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <memory>
+#include <mutex>
 
 #include "host_socket.h"
 #include "net/bluetooth_world.h"
@@ -20,6 +24,67 @@ std::atomic<int> startups{0};
 
 // How long accept waits for a Bluetooth client to name its radio.
 constexpr DWORD PreambleTimeoutMs = 5000;
+// How often accept looks at the clients still naming theirs, and how many
+// it keeps waiting.
+constexpr DWORD PendingPollMs = 20;
+constexpr size_t MaxPendingPeers = 64;
+
+bool HasPendingPeers(const std::shared_ptr<SocketEntry>& listener)
+{
+  std::lock_guard<std::mutex> hold(listener->acceptLock);
+  return !listener->pendingPeers.empty();
+}
+
+// A client is the device whose radio address it names when that device's
+// Bluetooth folder (in the machine's device table) belongs to the user who
+// runs the client: a device is the machine that owns its folder, and no
+// other user of the host can claim to be it. A device the table does not
+// know has nothing to be checked against.
+bool IsWhoItNames(int fd, uint64_t address)
+{
+  const std::filesystem::path folder = bt::FolderOf(bt::ReadDeviceTable(), address);
+  struct stat info {};
+  if (folder.empty() || ::stat(folder.c_str(), &info) != 0)
+    return true;
+  const long user = host::LoopbackPeerUser(fd);
+  return user >= 0 && static_cast<uid_t>(user) == info.st_uid;
+}
+
+// The first pending client of a Bluetooth listener whose address has come
+// in full (blocking again, as an accepted socket is); those that closed,
+// failed or let their time pass are dropped on the way.
+std::shared_ptr<SocketEntry> TakeNamedPeer(const std::shared_ptr<SocketEntry>& listener)
+{
+  std::lock_guard<std::mutex> hold(listener->acceptLock);
+  const auto now = std::chrono::steady_clock::now();
+  auto& pending = listener->pendingPeers;
+  for (auto it = pending.begin(); it != pending.end();) {
+    const long n = host::Recv(it->client->fd, reinterpret_cast<char*>(it->preamble) + it->got,
+                              static_cast<size_t>(8 - it->got), false, false);
+    if (n > 0)
+      it->got += static_cast<int>(n);
+    const bool waiting = n < 0 && (errno == EAGAIN || errno == EINTR);
+    if (it->got == 8) {
+      std::shared_ptr<SocketEntry> client = std::move(it->client);
+      uint64_t address = 0;
+      for (int i = 0; i < 8; ++i)
+        address |= static_cast<uint64_t>(it->preamble[i]) << (8 * i);
+      it = pending.erase(it);
+      if (!IsWhoItNames(client->fd, address))
+        continue;
+      host::SetNonBlocking(client->fd, false);
+      client->btPeer = address;
+      client->btLocal = listener->btLocal;
+      client->channel = listener->channel;
+      return client;
+    }
+    if ((n == 0 || (n < 0 && !waiting)) || now >= it->deadline)
+      it = pending.erase(it);
+    else
+      ++it;
+  }
+  return nullptr;
+}
 
 bool IsBluetooth(const SocketEntry& entry) { return entry.family == AF_BTH; }
 
@@ -318,6 +383,13 @@ SOCKET WINAPI accept(SOCKET s, struct sockaddr* addr, int* addrlen)
     return INVALID_SOCKET;
   }
   for (;;) {
+    if (IsBluetooth(*entry)) {
+      if (auto named = TakeNamedPeer(entry)) {
+        if (addr != nullptr)
+          StoreBluetoothAddress(named->btPeer, 0, addr, addrlen);
+        return AddSocket(std::move(named));
+      }
+    }
     sockaddr_in peer{};
     uint32_t peerLength = sizeof peer;
     const int fd = host::Accept(entry->fd, &peer, &peerLength);
@@ -330,8 +402,11 @@ SOCKET WINAPI accept(SOCKET s, struct sockaddr* addr, int* addrlen)
         Fail(WSAEWOULDBLOCK);
         return INVALID_SOCKET;
       }
+      // With clients still to name themselves, their bytes are looked for
+      // every few milliseconds.
       BlockingWait wait(entry);
-      if (const int code = wait.Until(false, 0)) {
+      const int code = wait.Until(false, HasPendingPeers(entry) ? PendingPollMs : 0);
+      if (code != 0 && code != WSAETIMEDOUT) {
         Fail(code);
         return INVALID_SOCKET;
       }
@@ -350,26 +425,19 @@ SOCKET WINAPI accept(SOCKET s, struct sockaddr* addr, int* addrlen)
       }
       return AddSocket(std::move(client));
     }
-    // A Bluetooth client names its radio first; one that does not is dropped.
-    uint8_t preamble[8];
-    int got = 0;
-    int error = 0;
-    while (got < 8) {
-      const int n =
-          ReceiveSome(client, reinterpret_cast<char*>(preamble) + got, 8 - got, false, false, PreambleTimeoutMs, error);
-      if (n <= 0)
-        break;
-      got += n;
-    }
-    if (got < 8)
-      continue;
-    for (int i = 0; i < 8; ++i)
-      client->btPeer |= static_cast<uint64_t>(preamble[i]) << (8 * i);
-    client->btLocal = entry->btLocal;
-    client->channel = entry->channel;
-    if (addr != nullptr)
-      StoreBluetoothAddress(client->btPeer, 0, addr, addrlen);
-    return AddSocket(std::move(client));
+    // A Bluetooth client names its radio first; one that does not within
+    // the time is dropped. Clients that keep silent wait beside each other,
+    // so none of them holds up the ones that speak.
+    host::SetNonBlocking(fd, true);
+    SocketEntry::PendingPeer pending;
+    pending.client = std::move(client);
+    pending.deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(PreambleTimeoutMs);
+    std::lock_guard<std::mutex> hold(entry->acceptLock);
+    // A crowd of silent clients: the oldest makes room (a real peer names
+    // its radio as it connects, and is taken at the next look).
+    if (entry->pendingPeers.size() >= MaxPendingPeers)
+      entry->pendingPeers.erase(entry->pendingPeers.begin());
+    entry->pendingPeers.push_back(std::move(pending));
   }
 }
 

@@ -3,6 +3,7 @@
 // and the address texts.
 #include <gtest/gtest.h>
 
+#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -358,6 +359,122 @@ TEST(PlatformNetBluetooth, ServiceRecordsAreFoundAndDeleted)
   lying.lpBlob = &bad;
   EXPECT_EQ(WSASetServiceW(&lying, RNRSERVICE_REGISTER, 0), SOCKET_ERROR);
   EXPECT_EQ(WSAGetLastError(), WSAEINVAL);
+  closesocket(server);
+}
+
+// A plain loopback connection to a channel's port, as any local process can
+// make one, without the radio address a Bluetooth client sends.
+SOCKET ConnectToPort(uint16_t port)
+{
+  SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(port);
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(s, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+    closesocket(s);
+    return INVALID_SOCKET;
+  }
+  return s;
+}
+
+// Clients that connect to a channel and never name their radio wait beside
+// each other: the peer that names its radio behind them is accepted while
+// they are all still waiting, not after each has used up its time.
+TEST(PlatformNetBluetooth, SilentClientsDoNotHoldUpANamedPeer)
+{
+  BluetoothMachine machine;
+  ULONG channel = 0;
+  SOCKET server = ListenRfcomm(channel);
+  RegisterSerialService(channel, SampleRecord);
+  const uint16_t port = net::bt::PortOfChannel(net::bt::LocalFolder(), channel);
+  ASSERT_NE(port, 0);
+  std::vector<SOCKET> silent;
+  for (int i = 0; i < 6; ++i) {
+    SOCKET s = ConnectToPort(port);
+    ASSERT_NE(s, INVALID_SOCKET) << WSAGetLastError();
+    silent.push_back(s);
+  }
+  SOCKET accepted = INVALID_SOCKET;
+  SOCKADDR_BTH peer{};
+  std::thread acceptor([&] {
+    int length = sizeof peer;
+    accepted = accept(server, reinterpret_cast<sockaddr*>(&peer), &length);
+  });
+  int error = 0;
+  SOCKET client = ConnectBySerialClass(InstrumentRadio, error);
+  acceptor.join();
+  ASSERT_NE(client, INVALID_SOCKET) << error;
+  ASSERT_NE(accepted, INVALID_SOCKET);
+  EXPECT_EQ(BTH_ADDR{peer.btAddr}, InstrumentRadio);
+  // None of the silent ones has been dropped yet: each still waits.
+  for (SOCKET s : silent) {
+    u_long on = 1;
+    ASSERT_EQ(ioctlsocket(s, FIONBIO, &on), 0);
+    char byte = 0;
+    EXPECT_EQ(recv(s, &byte, 1, 0), SOCKET_ERROR) << "a silent client was dropped before the peer was taken";
+    EXPECT_EQ(WSAGetLastError(), WSAEWOULDBLOCK);
+    closesocket(s);
+  }
+  closesocket(client);
+  closesocket(accepted);
+  closesocket(server);
+}
+
+// Another user of the host who names the radio of a device in the table
+// (one whose folder is this user's) is not taken for it; the device itself
+// is.
+TEST(PlatformNetBluetooth, AnotherUserNamingADeviceIsRefused)
+{
+  if (geteuid() != 0)
+    GTEST_SKIP() << "needs root to play another user";
+  BluetoothMachine machine;
+  ULONG channel = 0;
+  SOCKET server = ListenRfcomm(channel);
+  RegisterSerialService(channel, SampleRecord);
+  const uint16_t port = net::bt::PortOfChannel(net::bt::LocalFolder(), channel);
+  ASSERT_NE(port, 0);
+  // The other user (forked before any thread starts): connects to the
+  // channel's port and names the radio (the address, little-endian), then
+  // sees whether it is dropped.
+  const pid_t other = fork();
+  if (other == 0) {
+    if (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0)
+      _exit(120);
+    SOCKET s = ConnectToPort(port);
+    if (s == INVALID_SOCKET)
+      _exit(121);
+    uint8_t preamble[8];
+    for (int i = 0; i < 8; ++i)
+      preamble[i] = static_cast<uint8_t>(InstrumentRadio >> (8 * i));
+    if (send(s, reinterpret_cast<const char*>(preamble), 8, 0) != 8)
+      _exit(122);
+    DWORD wait = 8000;
+    setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&wait), sizeof wait);
+    char byte = 0;
+    _exit(recv(s, &byte, 1, 0) == 0 ? 0 : 1);  // 0: dropped
+  }
+  SOCKET accepted = INVALID_SOCKET;
+  SOCKADDR_BTH peer{};
+  std::thread acceptor([&] {
+    int length = sizeof peer;
+    accepted = accept(server, reinterpret_cast<sockaddr*>(&peer), &length);
+  });
+  int status = -1;
+  ASSERT_EQ(waitpid(other, &status, 0), other);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other user was accepted: " << status;
+  int error = 0;
+  SOCKET client = ConnectBySerialClass(InstrumentRadio, error);
+  acceptor.join();
+  ASSERT_NE(client, INVALID_SOCKET) << error;
+  ASSERT_NE(accepted, INVALID_SOCKET);
+  // The socket accepted is the device's own.
+  EXPECT_EQ(send(client, "d", 1, 0), 1);
+  char byte = 0;
+  EXPECT_EQ(recv(accepted, &byte, 1, 0), 1);
+  EXPECT_EQ(byte, 'd');
+  closesocket(client);
+  closesocket(accepted);
   closesocket(server);
 }
 

@@ -111,7 +111,7 @@ TEST_F(TestHttpsServerHeads, AHeadThatNeverEndsEndsTheConnection)
   EXPECT_TRUE(server.Requests().empty());
 }
 
-TEST_F(TestHttpsServerHeads, HeadsInAnyPiecesAreRead)
+TEST_F(TestHttpsServerHeads, HeadsSplitAnyWayAreRead)
 {
   TestHttpsServer server(certificates_.CertificateFile(ServerCertificate::Good),
                          certificates_.KeyFile(ServerCertificate::Good));
@@ -119,7 +119,7 @@ TEST_F(TestHttpsServerHeads, HeadsInAnyPiecesAreRead)
   TlsClient client(server.Port());
   ASSERT_TRUE(client.Connected());
   // Byte by byte, so the end of the head lies across many reads; then a head
-  // close to the limit in one piece.
+  // close to the limit all at once.
   const std::string small = "GET /a HTTP/1.1\r\nHost: x\r\n\r\n";
   for (char c : small)
     ASSERT_TRUE(client.Send(std::string(1, c)));

@@ -2,8 +2,8 @@
 // DeviceIoControl.
 #include "win/device.h"
 
-#include <sys/socket.h>
-#include <sys/un.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -15,6 +15,7 @@
 #include <string>
 
 #include "standin/path.h"
+#include "standin/private_folder.h"
 #include "standin/text.h"
 #include "win/error.h"
 #include "win/fileapi.h"
@@ -70,9 +71,12 @@ DriverTable& Drivers()
   return *table;
 }
 
-// The machine-wide hold of an exclusive driver: a name in the abstract
-// socket namespace, which only one socket can bind and which the host
-// frees with the socket, also when the process dies.
+// The machine-wide hold of an exclusive driver: a lock on a file in the
+// user's private folder of the machine, which only one open can take and
+// which the system gives back with the descriptor, also when the process
+// dies. The folder is this user's alone, so no other user of the host can
+// take a device of the user's machine (an abstract socket name, which
+// anyone may bind, could).
 class MachineHold {
 public:
   MachineHold() = default;
@@ -84,19 +88,19 @@ public:
   MachineHold(const MachineHold&) = delete;
   MachineHold& operator=(const MachineHold&) = delete;
 
-  // False when another holder has it (or no socket could be made).
+  // False when another holder has it (or no lock could be made).
   bool Take(const std::u16string& key)
   {
-    fd_ = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    const std::filesystem::path folder =
+        UserRuntimeFolder() / ("win-device-" + std::to_string(::geteuid()) + "-" + RootTag());
+    if (!MakePrivateFolder(folder))
+      return false;
+    const std::filesystem::path file = folder / (Utf16ToUtf8(key) + ".lock");
+    fd_ = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd_ < 0)
       return false;
-    std::string name = "win-device/" + RootTag() + "/" + Utf16ToUtf8(key);
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    name = name.substr(0, sizeof(addr.sun_path) - 1);
-    std::memcpy(addr.sun_path + 1, name.data(), name.size());  // leading NUL: abstract
-    socklen_t length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
-    if (bind(fd_, reinterpret_cast<sockaddr*>(&addr), length) != 0) {
+    // Each open is a holder of its own, in this process as in another.
+    if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
       close(fd_);
       fd_ = -1;
       return false;

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <grp.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -454,6 +458,40 @@ TEST_F(Device, AnotherProcessHoldsAnExclusiveDriverUntilItEnds)
   HANDLE h = Open(u"TSP1:");
   EXPECT_NE(h, INVALID_HANDLE_VALUE);
   CloseHandle(h);
+}
+
+// Another user of the host holding the same device name of the same machine
+// root keeps no measurement of this user from opening it.
+TEST_F(Device, AnotherUserCannotHoldThisUsersDevice)
+{
+  if (geteuid() != 0)
+    GTEST_SKIP() << "needs root to play another user";
+  Register(u"TSU1:", std::make_shared<EchoDriver>(20, true));
+  const fs::path marks = root_ / "marks";
+  fs::create_directories(marks);
+  ASSERT_EQ(chmod(marks.c_str(), 0777), 0);
+  const fs::path held = marks / "held";
+  const pid_t child = fork();
+  if (child == 0) {
+    if (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0)
+      _exit(120);
+    setenv("WIN_ROOT", root_.c_str(), 1);
+    unsetenv("XDG_RUNTIME_DIR");
+    execl(WIN_CHILD_PATH, "win_child", "holddevice", "TSU1:", held.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  for (int i = 0; i < 500 && !fs::exists(held); ++i) {
+    ASSERT_EQ(waitpid(child, &status, WNOHANG), 0) << "the other user's holder ended: " << status;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(fs::exists(held));
+  HANDLE h = Open(u"TSU1:");
+  EXPECT_NE(h, INVALID_HANDLE_VALUE) << GetLastError();
+  if (h != INVALID_HANDLE_VALUE)
+    CloseHandle(h);
+  kill(child, SIGKILL);
+  waitpid(child, &status, 0);
 }
 
 }  // namespace

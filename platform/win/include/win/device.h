@@ -9,7 +9,8 @@
 // same machine root, standin/path.h): a second open, in this process or in
 // another, fails with ERROR_SHARING_VIOLATION unless the driver names
 // another error. The hold goes with the handle (and with a process that
-// ends).
+// ends). Holds are the user's own: another user of the host cannot take a
+// device of this user's machine.
 //
 // As on the instrument's system, the driver decides what the access and
 // share mode of an open mean (besides exclusivity); ReadFile needs an open
