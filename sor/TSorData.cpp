@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -252,6 +253,15 @@ void TSorData::UndoReadAdjustments()
 
 void TSorData::Write(TSorFile& stream)
 {
+  // A group the reader would refuse is not written: nothing of the file is.
+  if (const TSorBlockDataPoints* written = WrittenDataPoints(); written != nullptr)
+    for (int32_t g = 0; g < written->Groups.Count(); ++g)
+      if (const int32_t count = written->Groups.At(g)->Count(); count > SorMaxGroupPoints) {
+        stream.Fail(SorStatusWriteError, "the trace has " + std::to_string(count) +
+                                             " points in a group, more than the " + std::to_string(SorMaxGroupPoints) +
+                                             " a trace file holds");
+        return;
+      }
   // Standard blocks take the file revision, the maker blocks their fixed
   // ones, unknown blocks keep what they were read with.
   std::vector<PlannedBlock> plan;

@@ -186,7 +186,12 @@ int32_t TSorFile::Close()
   return status_;
 }
 
-std::string TSorFile::GetFailureText() const { return backend_ ? backend_->FailureText() : std::string(); }
+std::string TSorFile::GetFailureText() const
+{
+  if (!reason_.empty())
+    return reason_;
+  return backend_ ? backend_->FailureText() : std::string();
+}
 
 void TSorFile::FeedCrc(const void* data, size_t n)
 {

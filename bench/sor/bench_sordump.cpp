@@ -18,28 +18,11 @@
 #include "../../tools/sordump/SorFileDump.h"
 #include "FloorRatio.h"
 #include "HeapMeter.h"
+#include "MeasuredTraceBytes.h"
 #include "sor/TSorData.h"
 #include "sor/TSorFile.h"
 
 namespace {
-
-// A trace of n points as the instrument writes it.
-std::vector<uint8_t> MakeTrace(int32_t n)
-{
-  TSorData trace;
-  trace.FixedParameters->SetPulseWidthsCount(1);
-  trace.FixedParameters->PWU[0] = 1000;
-  trace.FixedParameters->DS[0] = 50000;
-  trace.FixedParameters->NPPW[0] = n;
-  trace.FixedParameters->GI = 146800;
-  auto& points = trace.DataPoints->FirstGroup()->Points;
-  points.resize(static_cast<size_t>(n));
-  for (int32_t i = 0; i < n; ++i)
-    points[static_cast<size_t>(i)] = static_cast<uint16_t>(2000 + (i / 4) % 30000 + (i * 7919) % 97);
-  TSorFile out("mw");
-  trace.Write(out);
-  return std::vector<uint8_t>(out.GetBuffer(), out.GetBuffer() + out.GetBufferSize());
-}
 
 void ReadInPlace(const std::vector<uint8_t>& bytes, TSorData& trace)
 {
@@ -50,7 +33,7 @@ void ReadInPlace(const std::vector<uint8_t>& bytes, TSorData& trace)
 
 void Dump(benchmark::State& state)
 {
-  const std::vector<uint8_t> bytes = MakeTrace(static_cast<int32_t>(state.range(0)));
+  const std::vector<uint8_t> bytes = bench::MeasuredTraceBytes(static_cast<int32_t>(state.range(0)));
   const auto path = std::filesystem::temp_directory_path() / ("bench-sordump-" + std::to_string(getpid()) + ".txt");
   bench::OperationClock clock;
   int64_t peak = 0;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <new>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "sor/TSorBlockLinkParameters.h"
 #include "sor/TSorBlockSpecial.h"
 #include "sor/TSorBlockSupplierParameters.h"
+#include "sor/TSorData.h"
 
 namespace {
 
@@ -484,6 +486,44 @@ TEST(SorDataPts, PointCountLimit)
     b.Str("DataPts").I32(1).I16(1).I32(bad).I16(1000);
     TSorBlockDataPoints e;
     EXPECT_THROW(ReadBlock(e, b.bytes, 200), int) << bad;
+  }
+}
+
+// The writer holds to the reader's limit: a trace of exactly the limit is
+// written and read back; one point more is refused with its reason, in
+// memory and on disk, where the file it would have replaced stays.
+TEST(SorDataPts, WriterKeepsToTheReadersPointLimit)
+{
+  for (int32_t points : {SorMaxGroupPoints, SorMaxGroupPoints + 1}) {
+    TSorData trace;
+    trace.FixedParameters->SetPulseWidthsCount(1);
+    trace.FixedParameters->NPPW[0] = points;
+    trace.DataPoints->FirstGroup()->Points.assign(static_cast<size_t>(points), 1234);
+    TSorFile out("mw");
+    trace.Write(out);
+    if (points <= SorMaxGroupPoints) {
+      ASSERT_EQ(out.GetStatus(), SorStatusOk);
+      TSorFile in("m");
+      in.LoadView(out.GetBufferSize(), out.GetBuffer());
+      TSorData back;
+      back.Read(in);
+      EXPECT_EQ(in.GetStatus(), SorStatusOk);
+      EXPECT_EQ(back.DataPoints->GetPointsCount(), points);
+      continue;
+    }
+    EXPECT_EQ(out.GetStatus(), SorStatusWriteError);
+    EXPECT_EQ(out.GetBufferSize(), 0);
+    EXPECT_NE(out.GetFailureText().find("1000001 points in a group, more than the 1000000"), std::string::npos)
+        << out.GetFailureText();
+
+    SorTestFolder folder;
+    const auto path = folder.Path() / "kept.sor";
+    std::ofstream(path, std::ios::binary) << "old";
+    std::string why;
+    EXPECT_EQ(trace.WriteToFile(path.c_str(), "wb", why), SorStatusWriteError);
+    EXPECT_NE(why.find("more than the 1000000"), std::string::npos) << why;
+    std::ifstream kept(path, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "old");
   }
 }
 

@@ -818,7 +818,11 @@ TEST_F(Measure, DetectorReportsReadingsAndTheWarningBar)
   ASSERT_FALSE(recorder_.received.empty());
   EXPECT_EQ(recorder_.received[0].message, static_cast<UINT>(WM_LIVE_FIBER_READING));
   EXPECT_DOUBLE_EQ(*reinterpret_cast<double*>(recorder_.received[0].wParam), -25.0);
+  // A stop wakes the detector from its wait between readings: stopping
+  // after a reading does not wait out (most of) the reading period.
+  const uint64_t stopAsked = GetTickCount64();
   detector.StopAndJoin();
+  EXPECT_LT(GetTickCount64() - stopAsked, uint64_t{LiveFBDetect::kReadingPeriodMs / 2});
   EXPECT_FALSE(detector.IsThreadRunning());
 
   struct BarCase {
@@ -836,27 +840,6 @@ TEST_F(Measure, DetectorReportsReadingsAndTheWarningBar)
   LiveFBDetect reread;
   EXPECT_DOUBLE_EQ(reread.warningThreshold, -27000);
   EXPECT_DOUBLE_EQ(GFBDetectMessage::ThresholdAbove(2) * 1000, 2200);
-}
-
-// A stop wakes the detector from its wait between readings: stopping after
-// a reading does not wait out (most of) the reading period.
-TEST_F(Measure, DetectorStopWakesItsWaitBetweenReadings)
-{
-  script_.powerMilli = -25000;
-  manager_->Initialize();
-  LiveFBDetect& detector = *manager_->GetLiveFiberDetector();
-  for (int i = 0; i < 200000 && recorder_.received.empty(); ++i) {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
-      DispatchMessageW(&msg);
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
-  }
-  ASSERT_FALSE(recorder_.received.empty());
-  const uint64_t stopAsked = GetTickCount64();
-  detector.StopAndJoin();
-  const uint64_t stopped = GetTickCount64();
-  EXPECT_FALSE(detector.IsThreadRunning());
-  EXPECT_LT(stopped - stopAsked, uint64_t{LiveFBDetect::kReadingPeriodMs / 2});
 }
 
 TEST_F(Measure, WarningWindowPicture)

@@ -48,6 +48,12 @@ public:
 
   int32_t GetStatus() const { return status_; }
   void SetStatus(int32_t status) { status_ = status; }
+  // Sets the status with the reason GetFailureText gives for it.
+  void Fail(int32_t status, const std::string& why)
+  {
+    status_ = status;
+    reason_ = why;
+  }
   uint16_t GetCRC() const { return crc_; }
   void SetCRC(uint16_t crc) { crc_ = crc; }
   uint8_t GetKind() const { return kind_; }
@@ -112,6 +118,7 @@ public:
 private:
   uint16_t crc_ = 0xFFFF;
   int32_t status_ = SorStatusOk;
+  std::string reason_;
   uint8_t kind_ = 0;
   std::unique_ptr<SorFileBackend> backend_;
 };
