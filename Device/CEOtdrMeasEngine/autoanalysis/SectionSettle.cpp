@@ -7,7 +7,7 @@
 #include "analysis/LineFits.h"
 #include "analysis/TraceAccess.h"
 
-int32_t SettledSectionStart(const TSorData& trace, int32_t a, int32_t b, int32_t pulsePoints)
+int32_t SettledSectionStart(const TSorData& trace, int32_t a, int32_t b, int32_t pulsePoints, bool stopAtStep)
 {
   constexpr int32_t MinPoints = 8;
   if (b - a < 2 * MinPoints)
@@ -41,7 +41,23 @@ int32_t SettledSectionStart(const TSorData& trace, int32_t a, int32_t b, int32_t
     if (s == a || s >= mid)
       return a;
     const double first = above(a);
-    return first > 0 && first >= 2 * std::fabs(above((a + s) / 2)) ? s : a;
+    if (!(first > 0 && first >= 2 * std::fabs(above((a + s) / 2))))
+      return a;
+    // A short cord of other backscatter behind the event that ends on a
+    // splice: a pulse before the settling point (off the step's own fall)
+    // the level stands as far off the line as halfway there, and has stood
+    // there for a pulse.
+    const double plateau = above(std::max(s - w - pulsePoints, a));
+    if (stopAtStep && plateau > 2 * limit && plateau >= 0.5 * above((a + s) / 2)) {
+      int32_t q = a;
+      while (q < s - w - pulsePoints && above(q) > plateau + 2 * limit)
+        ++q;
+      // Level for a pulse at least; a response that dies away slowly only
+      // comes down to that level where the walk stopped.
+      if (s - w - pulsePoints - q >= pulsePoints)
+        return q;
+    }
+    return s;
   });
 }
 

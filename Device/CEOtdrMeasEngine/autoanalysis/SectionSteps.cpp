@@ -635,7 +635,8 @@ void TAutoAnalyzer::FindStepsInSections()
     const int32_t b = std::min(point(r.EventDist) - 2, n - 1);
     // The fall off a clipped stretch would read as a step.
     const int32_t from = ClearOfClipping(d, previous + pulse + 2, b, Thresholds.RefSat, pulse);
-    const int32_t a = SettledSectionStart(d, from, b, pulse);
+    // A step close behind the event before stays in front of the start.
+    const int32_t a = SettledSectionStart(d, from, b, pulse, true);
     if (b - a < 4 * w || LevelAtPointF(d, b) < floor + 3.0) {
       ++i;
       continue;

@@ -788,6 +788,24 @@ TEST(AnalysisQuality, TheSectionSearchTriesTheSmallerLooksOnRippledBackscatter)
     }
 }
 
+// A 0.5 dB step four pulses behind a connector, at the end of a short cord
+// of higher backscatter: the section search's start settled behind the
+// step, the step was missed and the connector carried the sum. Both now
+// read their own steps.
+TEST(AnalysisQuality, AStepInAConnectorsShoulderIsItsOwnEvent)
+{
+  for (const TraceScore& s : ScoreOneLink("r-step-in-connector-shoulder", true, {1, 2, 3, 5})) {
+    SCOPED_TRACE(std::string(PathName(s.path)) + " seed " + std::to_string(s.seed));
+    EXPECT_EQ(s.falsePositives, 0);
+    for (const EventScore& e : s.events) {
+      EXPECT_GE(e.found, 0) << e.ref.kind << " at " << e.ref.positionM;
+      if (e.found >= 0 && !e.ref.terminal) {
+        EXPECT_LT(std::fabs(e.lossErrorDb), 0.05) << e.ref.kind << " at " << e.ref.positionM;
+      }
+    }
+  }
+}
+
 // A user origin on a launch cable's connector: the stored table starts at
 // the origin, and no stored time (event, marker or landmark) is negative,
 // which other readers take as unsigned.

@@ -10,7 +10,11 @@ class TSorData;
 // the next w points (w from the pulse length) lies within three standard
 // errors of the line. An event's step, its reflection and the receiver's
 // recovery after it end there. a when the section is too short to tell.
-int32_t SettledSectionStart(const TSorData& trace, int32_t a, int32_t b, int32_t pulsePoints);
+// With stopAtStep, a level that leaves the line by a step rather than by a
+// dying response (as far off the line a pulse before the settling point as
+// halfway there) keeps the start where the response reached that level, in
+// front of the step.
+int32_t SettledSectionStart(const TSorData& trace, int32_t a, int32_t b, int32_t pulsePoints, bool stopAtStep = false);
 
 // The first point from a on, up to b, a pulse clear of a run held at the
 // receiver's clip level (at or above clip, dB) that starts at a; a when the
