@@ -47,6 +47,8 @@ public:
   // trace's offset, truncated.
   void Draw(CDC& dc, const CRect& clientRect, const TickWindow& window, int32_t extentBottom, int32_t levelOffset);
   const std::vector<EventTick>& Ticks() const { return ticks; }
+  COLORREF GetTickColour() const { return tickColour; }
+  void SetTickColour(COLORREF colour) { tickColour = colour; }
 
 private:
   void DrawTick(const EventTick& tick);

@@ -91,10 +91,16 @@ CTracePlotCtrl::CTracePlotCtrl(CCEMorvikReflectDoc& document, CTracePlotHost* pa
   selectionFrame = std::make_unique<CSelectionFrame>(*this);
   selectionFrame->active = true;
 
-  CAppColors colours(AfxGetApp());
-  colours.Load(GetAppConfiguration().GetInvertBackground());
-  eventTicks = std::make_unique<CEventTicks>(LenUnit, colours.Get(acWeldSplice));
+  ticksInverted = GetAppConfiguration().GetInvertBackground();
+  eventTicks = std::make_unique<CEventTicks>(LenUnit, TickColour(ticksInverted));
   hitTolerance = GetSystemMetrics(SM_CXSCREEN) > 700 ? 14 : 9;
+}
+
+COLORREF CTracePlotCtrl::TickColour(bool inverted)
+{
+  CAppColors colours(AfxGetApp());
+  colours.Load(inverted);
+  return colours.Get(acWeldSplice);
 }
 
 CTracePlotCtrl::~CTracePlotCtrl()

@@ -198,6 +198,7 @@ public:
   // The picture buffer (tests, pictures).
   CDC* PictureDC() { return pictureDc.GetSafeHdc() ? &pictureDc : nullptr; }
   int GetRebuildCount() const { return rebuildCount; }
+  const CEventTicks& GetEventTicks() const { return *eventTicks; }
 
   // State read by the trace view window and the tests.
   const PlotView& View() const { return view; }
@@ -300,6 +301,10 @@ private:
   bool initialised = false;
   int rebuildCount = 0;
   std::unique_ptr<CEventTicks> eventTicks;
+  // The background the ticks' colour was taken for: the settings may
+  // invert it while the plot lives.
+  bool ticksInverted = false;
+  static COLORREF TickColour(bool inverted);
   std::unique_ptr<CSelectionFrame> selectionFrame;
 
   CCEMorvikReflectDoc& document;

@@ -108,6 +108,10 @@ void CTracePlotCtrl::RebuildPicture(CDC& dc)
   }
   if (view.windowRight != view.windowLeft && view.windowBottom != view.windowTop) {
     const TickWindow window{view.windowLeft, view.windowRight, view.windowTop, view.windowBottom};
+    if (const bool inverted = config.GetInvertBackground(); inverted != ticksInverted) {
+      ticksInverted = inverted;
+      eventTicks->SetTickColour(TickColour(inverted));
+    }
     eventTicks->Draw(dc, client, window, ToPlotUnits(static_cast<double>(view.rangeTop) + view.rangeBottom),
                      ToPlotUnits(active.levelOffset));
   }

@@ -186,12 +186,19 @@ void CBrantelFileSystemDialog::UpdateMenuKeys()
     informationKey->EnableWindow(previewable);
 }
 
-void CBrantelFileSystemDialog::ClearPreview() { previewWindow->PrepareCanvas(); }
+// The information area goes with the thumbnail: it would describe a file
+// that is no longer the selected one (or no longer there).
+void CBrantelFileSystemDialog::ClearPreview()
+{
+  previewWindow->PrepareCanvas();
+  SetDlgItemText(IDC_FS_INFO, u"");
+}
 
 void CBrantelFileSystemDialog::ShowPreview()
 {
   KillTimer(kPreviewTimerId);
   previewWindow->ShowMessage(LoadResourceString(IDS_PREVIEW_LOADING));
+  SetDlgItemText(IDC_FS_INFO, u"");
   const CString path = GetSelectedPath();
   if (!IsPreviewable(path)) {
     previewWindow->ShowMessage(LoadResourceString(IDS_PREVIEW_LOAD_ERROR));

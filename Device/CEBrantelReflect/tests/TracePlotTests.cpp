@@ -1127,6 +1127,14 @@ TEST_F(TracePlot, PictureIsRebuiltOnlyWhenTheWindowChanges)
   plot_->UpdateWindow();
   EXPECT_EQ(picture.GetPixel(290, 5), RGB(0, 0, 0));
   EXPECT_GE(ColumnsWithColour(picture, RGB(55, 255, 255)), kPlotWidth - 2);
+  // The event labels follow the switched background, both ways: light on
+  // the dark one, dark on the light one.
+  EXPECT_EQ(plot_->GetEventTicks().GetTickColour(), RGB(255, 255, 255));
+  appConfig_->SetInvertBackground(false);
+  plot_->needsRebuild = true;
+  plot_->Invalidate(FALSE);
+  plot_->UpdateWindow();
+  EXPECT_EQ(plot_->GetEventTicks().GetTickColour(), RGB(0, 0, 0));
 }
 
 TEST_F(TracePlot, ATraceWithoutPointsShowsAnEmptyRangeWithoutFailing)

@@ -17,8 +17,10 @@ void CDemoFileDialog::ShowPreview()
   KillTimer(kPreviewTimerId);
   const CString path = GetSelectedPath();
   WIN32_FILE_ATTRIBUTE_DATA data{};
-  if (!GetFileAttributesExW(path, GetFileExInfoStandard, &data))
+  if (!GetFileAttributesExW(path, GetFileExInfoStandard, &data)) {
+    ClearPreview();
     return;
+  }
   CString text;
   text.Format(u"%s\n%u bytes", GetItemDisplayName(path).GetString(), static_cast<unsigned>(data.nFileSizeLow));
   SetDlgItemText(IDC_FS_PREVIEW, text);

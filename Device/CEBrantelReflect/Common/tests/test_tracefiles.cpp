@@ -319,7 +319,7 @@ TEST_F(TraceDialogTest, TheSoftKeysFollowTheSelectionTheDocumentAndTheMeasuremen
 TEST_F(TraceDialogTest, ThePreviewComesAfterTheTimerWithTheMarkOrTheLoadingError)
 {
   std::vector<std::string> afterTrace, afterSet, afterBad;
-  CString infoAfterBad;
+  CString infoAfterBad, infoOfTrace, infoOfFolder;
   Run({[&](CBrantelFileSystemDialog& d) {
     Select(d, u"\\Hard Disk\\Data\\route\\a.sor");
     previewLog_.clear();
@@ -335,11 +335,19 @@ TEST_F(TraceDialogTest, ThePreviewComesAfterTheTimerWithTheMarkOrTheLoadingError
     d.ShowPreview();
     afterBad = previewLog_;
     d.GetDlgItemText(IDC_FS_INFO, infoAfterBad);
+    // A folder chosen after a trace: neither thumbnail nor the trace's text.
+    Select(d, u"\\Hard Disk\\Data\\route\\a.sor");
+    d.ShowPreview();
+    d.GetDlgItemText(IDC_FS_INFO, infoOfTrace);
+    Select(d, u"\\Hard Disk\\Data\\route");
+    d.GetDlgItemText(IDC_FS_INFO, infoOfFolder);
   }});
   EXPECT_EQ(afterTrace, (std::vector<std::string>{"message Загрузка...", "canvas", "trace"}));
   EXPECT_EQ(afterSet, (std::vector<std::string>{"message Загрузка...", "canvas", "trace", "corner"}));
   EXPECT_EQ(afterBad, (std::vector<std::string>{"message Загрузка...", "message Ошибка загрузки..."}));
-  EXPECT_EQ(Lines(infoAfterBad)[0], "SM 1310 nm") << "the information area keeps its last text";
+  EXPECT_EQ(infoAfterBad, CString()) << "no text of the file before stays beside the error";
+  EXPECT_EQ(Lines(infoOfTrace)[0], "SM 1310 nm");
+  EXPECT_EQ(infoOfFolder, CString()) << "a folder has no trace's text";
 }
 
 TEST_F(TraceDialogTest, OpenAndSaveEndTheDialogUnlessAMeasurementRuns)
