@@ -54,7 +54,8 @@ bool CFactorySettings::FillMissing(CAppConfig& store) const
     const auto value = store.QueryString(s.name);
     return !value || value->IsEmpty();
   };
-  if (std::none_of(std::begin(settings), std::end(settings), [&](const Setting& s) { return s.required && missing(s); }))
+  if (std::none_of(std::begin(settings), std::end(settings),
+                   [&](const Setting& s) { return s.required && missing(s); }))
     return false;
   // The keys the start-up writes into: the settings and the device name.
   for (const CString& name : {store.GetApplicationKey(), CString(u"Ident")}) {

@@ -67,6 +67,13 @@ ReplacingFile::ReplacingFile(std::string target) : target_(FollowLinks(target))
       Fail("cannot open");
     return;
   }
+  // A name the host cannot take fails here, before anything is written.
+  const size_t slash = target_.find_last_of('/');
+  if (target_.size() - (slash == std::string::npos ? 0 : slash + 1) > NAME_MAX) {
+    errno = ENAMETOOLONG;
+    Fail("cannot create a temporary file for");
+    return;
+  }
   // A fresh name each try; the umask applies as to any new file.
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string name = TemporaryName(target_, counter++);
