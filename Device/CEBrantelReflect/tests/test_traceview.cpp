@@ -775,7 +775,10 @@ TEST_F(TraceView, EscapeNeverLeavesASubMenuWithoutItsMenu)
     for (int i = 0; i < c.escapes; ++i)
       input.Key(VK_ESCAPE);
     PumpUntilIdle();
-    const bool subShown = sub->m_hWnd != nullptr && sub->IsWindowVisible();
+    // A sub-menu that was closed is gone with its object: only the one still
+    // open is looked at.
+    sub = fast.GetOpenSubMenu();
+    const bool subShown = sub != nullptr && sub->m_hWnd != nullptr && sub->IsWindowVisible();
     const bool fastShown = fast.m_hWnd != nullptr && fast.IsWindowVisible();
     EXPECT_TRUE(!subShown || fastShown);
     EXPECT_TRUE(!fastShown || menu.IsWindowVisible());

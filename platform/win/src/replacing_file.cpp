@@ -67,8 +67,7 @@ ReplacingFile::ReplacingFile(std::string target) : target_(FollowLinks(target))
       Fail("cannot open");
     return;
   }
-  // A name the host cannot hold fails here, before anything is written, so
-  // that a run writing several files can still leave none of them.
+  // A name the host cannot take fails here, before anything is written.
   const size_t slash = target_.find_last_of('/');
   if (target_.size() - (slash == std::string::npos ? 0 : slash + 1) > NAME_MAX) {
     errno = ENAMETOOLONG;
