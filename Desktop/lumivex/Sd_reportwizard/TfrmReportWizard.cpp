@@ -47,6 +47,8 @@ TfrmReportWizard::TfrmReportWizard(TComponent* Owner, const AnsiString& resource
   btnNext = PlaceButton(this, 422, u"Next >");
   btnNext->OnClick = [this](TObject* s) { btnNextClick(s); };
   btnFinish = PlaceButton(this, 518, u"Cancel");
+  // Esc leaves the wizard as its Cancel does.
+  btnFinish->SetCancel(true);
   btnFinish->OnClick = [this](TObject* s) { btnFinishClick(s); };
 
   steps_.push_back({[this] { LeaveSelection(); }, [this] { EnterSelection(); }});

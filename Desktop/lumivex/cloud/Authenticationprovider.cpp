@@ -28,6 +28,9 @@ constexpr size_t kSessionCookieMinLength = 101;  // the real session's value is 
 constexpr int kStoredPasswordMax = 100;
 const char kUserAgent[] = "Lumivex Desktop/2.9";
 const char kSuccess[] = "Success";
+const char kNoServer[] = "No cloud server is set. Enter the cloud server's address in the settings, then try again.";
+
+bool Blank(const std::string& text) { return text.find_first_not_of(" \t") == std::string::npos; }
 
 // The engine writes its own User-Agent; the service sees the program's.
 int (*g_enginePostHeader)(struct soap*, const char*, const char*) = nullptr;
@@ -133,6 +136,11 @@ std::string TAuthenticationProvider::FaultText(const std::string& password) cons
 
 bool TAuthenticationProvider::Login(const std::string& userName, const std::string& password, bool remember)
 {
+  // Without an address there is no server to ask, and nothing to blame.
+  if (Blank(ServerAddress)) {
+    LastError = kNoServer;
+    throw EAuthentication(FromAnsi(LastError));
+  }
   std::string user = userName;
   std::string secret = password;
   _ns1__Login request;
@@ -177,6 +185,11 @@ int TAuthenticationProvider::LoginWithStoredCredentials(bool useStoredCredential
 {
   int result = 0;
   bool signedIn = false;
+  // No sign-in is asked for a server that is not set.
+  if (Blank(ServerAddress)) {
+    LastError = kNoServer;
+    return 0;
+  }
 
   if (useStoredCredentials) {
     vcl::TRegistry registry(KEY_ALL_ACCESS);

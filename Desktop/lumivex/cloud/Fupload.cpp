@@ -803,7 +803,13 @@ bool TFileUploader::UploadEntries()
     CurrentIndex = static_cast<int>(i);
     if (Cancelled)
       break;
-    if (!entry || (entry->Data.empty() && !ReadEntryFile(entry))) {
+    if (!entry) {
+      Raise(UploadFailedNotifier);
+      continue;
+    }
+    if (entry->Data.empty() && !ReadEntryFile(entry)) {
+      // Said as it is: this is no fault of the network or the server.
+      LastError = u"The file " + vcl::AnsiString(entry->FileName).ToUnicode() + u" cannot be read.";
       Raise(UploadFailedNotifier);
       continue;
     }

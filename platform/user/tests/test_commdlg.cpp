@@ -206,6 +206,23 @@ TEST_F(CommonDialogTest, SaveAddsTheTypeExtensionAndAsksBeforeReplacing)
   EXPECT_EQ(MessageBoxScript::Asked()[0].result, IDYES);
 }
 
+// A relative start folder counts from the current folder when the dialog
+// opens: the name returned is a full path, which still names the file after
+// the current folder moved to the one chosen.
+TEST_F(CommonDialogTest, RelativeInitialFolderGivesFullPaths)
+{
+  SetCurrentDirectoryW(u"C:\\");
+  CommonDialogScript::QueueFiles({u"short.sor"});
+  OPENFILENAMEW o = Ofn(0);
+  o.lpstrInitialDir = u"traces\\";
+  ASSERT_TRUE(GetSaveFileNameW(&o));
+  EXPECT_EQ(std::u16string(buffer), u"C:\\traces\\short.sor");
+  EXPECT_EQ(std::u16string(buffer + o.nFileOffset), u"short.sor");
+  ASSERT_EQ(CommonDialogScript::Asked().size(), 1u);
+  EXPECT_EQ(CommonDialogScript::Asked()[0].folder, u"C:\\traces");
+  EXPECT_EQ(win::CurrentDirectory(), u"C:\\traces");
+}
+
 TEST_F(CommonDialogTest, TooSmallBufferFailsWithTheNeededSize)
 {
   CommonDialogScript::QueueFiles({u"a.sor"});

@@ -307,6 +307,29 @@ TEST(ProviderOffline, AServerThatCannotBeReachedIsToldInWordsWithWhatToDo)
     EXPECT_EQ(text.find(raw), std::string::npos) << raw << " in " << text;
 }
 
+// With no server address set there is nobody to ask: no sign-in dialog,
+// and the text says what is missing instead of blaming the network.
+TEST(ProviderOffline, NoServerSetIsToldAsSuchWithoutAskingForCredentials)
+{
+  CloudTestWorld world;
+  for (const char* address : {"", "  "}) {
+    SCOPED_TRACE(std::string("'") + address + "'");
+    TAuthenticationProvider provider(address, 443);
+    int asked = 0;
+    provider.OnCredentialsNeeded = [&](std::string&, std::string&, bool&) {
+      ++asked;
+      return 2;
+    };
+    EXPECT_EQ(provider.LoginWithStoredCredentials(true), 0);
+    EXPECT_EQ(asked, 0);
+    const std::string text = provider.GetLastError();
+    EXPECT_NE(text.find("No cloud server is set"), std::string::npos) << text;
+    EXPECT_EQ(text.find("cannot be reached"), std::string::npos) << text;
+    EXPECT_THROW(provider.Login(kUser, kPassword, false), EAuthentication);
+    EXPECT_EQ(provider.GetLastError(), text);
+  }
+}
+
 TEST_F(ProviderTest, PasswordEchoedByAFaultIsBlanked)
 {
   auto provider = NewProvider();

@@ -238,10 +238,18 @@ TEST_F(UploadServiceTest, FailedFilesAreReportedAndTheRestGoesOn)
   missing->FileName = "C:\\nowhere\\gone.sor";
   uploader_->Entries = {nullptr, missing, Trace("ok.sor", "Route 7 & <North>", 10)};
   std::vector<int> failed, uploaded;
-  uploader_->UploadFailedNotifier = [&] { failed.push_back(uploader_->CurrentIndex); };
+  std::vector<std::u16string> reasons;
+  uploader_->LastError = u"Bad Request";  // left by an earlier file
+  uploader_->UploadFailedNotifier = [&] {
+    failed.push_back(uploader_->CurrentIndex);
+    reasons.push_back(uploader_->LastError.u16());
+  };
   uploader_->FileUploadedNotifier = [&] { uploaded.push_back(uploader_->CurrentIndex); };
   EXPECT_TRUE(uploader_->UploadEntries());
   EXPECT_EQ(failed, (std::vector<int>{0, 1}));
+  // A file that cannot be read is told as such, not as a network or server fault.
+  ASSERT_EQ(reasons.size(), 2u);
+  EXPECT_EQ(reasons[1], u"The file C:\\nowhere\\gone.sor cannot be read.");
   EXPECT_EQ(uploaded, (std::vector<int>{2}));
   EXPECT_EQ(auth_.Logouts(), 1);
 }

@@ -732,14 +732,16 @@ BOOL RunFileDialog(LPOPENFILENAMEW ofn, bool save)
   if (!d->defExt.empty() && d->defExt.front() == u'.')
     d->defExt.erase(d->defExt.begin());
   // The first folder: the one of the file given, else the initial folder,
-  // else the current one.
+  // else the current one. A relative initial folder is taken from the current
+  // one now, so that the names returned stay full paths even after the
+  // current folder moves to the one chosen.
   std::u16string initial(ofn->lpstrFile, std::find(ofn->lpstrFile, ofn->lpstrFile + ofn->nMaxFile, u'\0'));
   std::u16string name = initial;
   if (IsAbsolutePath(initial) && IsFolder(ParentFolder(NormalisePath(initial)))) {
     d->folder = ParentFolder(NormalisePath(initial));
     name = FileNamePart(initial);
-  } else if (ofn->lpstrInitialDir && IsFolder(ofn->lpstrInitialDir)) {
-    d->folder = NormalisePath(ofn->lpstrInitialDir);
+  } else if (ofn->lpstrInitialDir && *ofn->lpstrInitialDir && IsFolder(ofn->lpstrInitialDir)) {
+    d->folder = NormalisePath(win::FullWindowsPath(ofn->lpstrInitialDir));
   } else {
     d->folder = NormalisePath(win::CurrentDirectory());
   }
