@@ -194,7 +194,7 @@ void TfrmThermoUi::PlotTrace()
   const int step = n > 8000 ? n / 4000 : 1;
   TTemperatureController geometry(t);
   for (int i = 0; i < n; i += step)
-    curve->AddXY(geometry.PointDistance(i), t->DataPoints->GetLevel(i));
+    curve->AddXY(geometry.PointDistance(i), TemperatureAt(*t, i));
   traceBox->LeftAxis()->SetAutomatic(false);
   traceBox->LeftAxis()->SetMinMax(0, 80);
 }

@@ -113,9 +113,9 @@ int main(int argc, char** argv)
   int32_t at = 0;
   const TSorBlockDataPoints& dp = *trace->DataPoints;
   for (int32_t k = 1; k < dp.GetPointsCount(); ++k)
-    if (dp.GetLevel(k) > dp.GetLevel(at))
+    if (TemperatureAt(*trace, k) > TemperatureAt(*trace, at))
       at = k;
-  std::printf("%s\nmaximum %.2f C at %.4f km (point %d)\n", out.string().c_str(), dp.GetLevel(at),
+  std::printf("%s\nmaximum %.2f C at %.4f km (point %d)\n", out.string().c_str(), TemperatureAt(*trace, at),
               g.X(*trace, trace->FixedParameters->PointToTime(at)), at);
   return 0;
 }

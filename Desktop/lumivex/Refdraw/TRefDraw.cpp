@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr double NotSetLevel = -900;
 const TColor NestedColor = static_cast<TColor>(RGB(230, 10, 10));
 const TColor ThresholdColor = static_cast<TColor>(RGB(10, 230, 10));
 
@@ -144,7 +143,7 @@ void TRefDraw::Draw(TRef* trace, TMarkersBox* box, double xScale, double yScale,
       c->MoveTo(line.back().X, line.back().Y);
     if (data->ZRVParameters && data->ZRVParameters->GetTraceKind() == SorTraceTemperature) {
       for (double t : {ThresholdLevel1, ThresholdLevel2, ThresholdLevel3})
-        if (t > NotSetLevel)
+        if (t > TRefDraw::NotSetLevel)
           DrawLevelLine(data, box, xScale, yScale, D, t);
       break;
     }

@@ -14,10 +14,6 @@ class TMarkersBox;
 
 class TRefDraw {
 public:
-  // Box values per unit of level: 0.001 dB, or 0.001 deg C on a temperature
-  // trace, which goes up the box as it gets hotter, as a level does.
-  static constexpr double LevelScale = 1000;
-
   TRefDraw() { ResetThresholdLevels(); }
 
   void ResetThresholdLevels() { ThresholdLevel1 = ThresholdLevel2 = ThresholdLevel3 = -999.99; }
@@ -30,7 +26,8 @@ public:
   // A box pixel kept within the 16 bits the graphics system takes.
   static int ClampedPixel(long double p);
 
-  // Levels of the trace's data points; -900 or below is not set.
+  // Levels of the trace's data points; NotSetLevel or below is not set.
+  static constexpr double NotSetLevel = -900;
   double ThresholdLevel1;
   double ThresholdLevel2;
   double ThresholdLevel3;

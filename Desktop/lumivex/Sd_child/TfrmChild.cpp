@@ -423,9 +423,8 @@ void TfrmChild::RebuildEventMarks(bool refreshTable)
   // The event table shows the active window's trace as it now stands.
   if (refreshTable && IsActiveChild())
     ShowInEventTable(trace);
-  FEventInfoDraw.Build(trace, TRefDraw::LevelScale);
-  // A temperature that falls across an event reads as a loss.
-  const double lossSign = FTemperatureMode == 1 ? -1 : 1;
+  const double sign = FTemperatureMode == 1 ? -1 : 1;
+  FEventInfoDraw.Build(trace, sign * 1000);
   TRefEventBar& bar = RefBox->EventBar;
   bar.ClearEventList();
   const TEventFilter& filter = *trace->EventFilter;
@@ -445,7 +444,7 @@ void TfrmChild::RebuildEventMarks(bool refreshTable)
       mark->ImageIndex = 10;
     } else {
       if (first == '0') {
-        mark->ImageIndex = mark->Value1 * lossSign < 0 ? 1 : 2;
+        mark->ImageIndex = mark->Value1 * sign < 0 ? 1 : 2;
       } else {
         mark->ImageIndex = 0;
         mark->Value2 = event->ER * 0.001;

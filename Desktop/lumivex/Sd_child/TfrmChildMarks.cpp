@@ -73,9 +73,10 @@ void TfrmChild::SelectEvent(int index, bool moveMarkers)
   const TSorBlockKeyEvents1E& e = *d.KeyEvents->Events.At(index);
   const double k = KmPerTime(d);
   const auto pos = [&](double t) { return static_cast<long>(std::trunc((t - d.GeneralParameters->UO) * k * 100000)); };
+  const double sign = FTemperatureMode == 1 ? -1 : 1;
   const double target = index == 0 ? e.ML2 : e.EPT;
   const long m = pos(target);
-  const long l = static_cast<long>(std::trunc(d.LevelAtTime(target, true) * TRefDraw::LevelScale));
+  const long l = static_cast<long>(std::trunc(d.LevelAtTime(target, true) * sign * 1000));
   if (move) {
     RefBox->SetRegime(rgDamping);
     for (int i = 0; i < 4; ++i)

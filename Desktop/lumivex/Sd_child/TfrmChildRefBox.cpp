@@ -59,8 +59,8 @@ struct Fit {
   double Slope = 0, Intercept = 0;
 };
 
-// Least squares through the levels of the points from t1 to t2.
-Fit FitLine(const TSorData& data, double t1, double t2)
+// Least squares through sign x level of the points from t1 to t2.
+Fit FitLine(const TSorData& data, double t1, double t2, double sign)
 {
   const int n = data.DataPoints->GetPointsCount();
   if (n == 0)
@@ -70,13 +70,13 @@ Fit FitLine(const TSorData& data, double t1, double t2)
   from = std::clamp(from, 0, n - 1);
   to = std::clamp(to, 0, n - 1);
   if (from >= to) {
-    return {0, data.DataPoints->GetLevel(from)};
+    return {0, sign * data.DataPoints->GetLevel(from)};
   }
   double sx = 0, sy = 0, sxx = 0, sxy = 0;
   const int count = to - from + 1;
   for (int i = from; i <= to; ++i) {
     const double x = data.PointToTime(i);
-    const double y = data.DataPoints->GetLevel(i);
+    const double y = sign * data.DataPoints->GetLevel(i);
     sx += x;
     sy += y;
     sxx += x * x;
@@ -126,17 +126,18 @@ void TfrmChild::RefBoxApproxLineNeedData(TApproxLine* line)
   if (trace == nullptr || PointCount(trace) <= 0)
     return;
   const TSorData& d = *trace->Data;
+  const double sign = FTemperatureMode == 1 ? -1 : 1;
   const double t1 = PositionTime(trace, line->StartPos);
   const double t2 = PositionTime(trace, line->EndPos);
   Fit fit;
   if (FApproxMode == 12) {
     float lowest = 0, highest = 0;
-    const double mean = d.LevelStatistics(std::min(t1, t2), std::max(t1, t2), lowest, highest);
+    const double mean = sign * d.LevelStatistics(std::min(t1, t2), std::max(t1, t2), lowest, highest);
     const double k = SorDistance::KmOfTimeLightAfter(1.0, SorDistance::GroupIndex(d.FixedParameters->GI));
     fit.Slope = TypicalAttenuation(d.GeneralParameters->NW) * -k;
     fit.Intercept = mean - fit.Slope * (t1 + t2) * 0.5;
   } else {
-    fit = FitLine(d, t1, t2);
+    fit = FitLine(d, t1, t2, sign);
   }
   line->PointSlope = fit.Slope;
   line->PointIntercept = fit.Intercept;
@@ -236,8 +237,9 @@ int TfrmChild::RefBoxNeedValueForPosition(long position)
   TRef* trace = CurrentRef();
   if (trace == nullptr || PointCount(trace) <= 0)
     return 0;
+  const double sign = FTemperatureMode == 1 ? -1 : 1;
   const double level = trace->Data->LevelAtTime(PositionTime(trace, position), true);
-  return static_cast<int>(std::trunc(LevelToView(level * TRefDraw::LevelScale)));
+  return static_cast<int>(std::trunc(LevelToView(level * sign * 1000)));
 }
 
 void TfrmChild::RefBoxPaint(TObject*)
@@ -255,19 +257,23 @@ void TfrmChild::RefBoxPaint(TObject*)
   if (FRefList->Count() == 0)
     return;
   if (FHost != nullptr) {
+    // The drawer takes the thresholds as levels, and a temperature is stored
+    // as the level -T; a threshold not set stays not set.
     const std::array<double, 3>& levels = FHost->TemperatureThresholds();
-    FTraceDraw.ThresholdLevel1 = levels[0];
-    FTraceDraw.ThresholdLevel2 = levels[1];
-    FTraceDraw.ThresholdLevel3 = levels[2];
+    const auto asLevel = [](double t) { return t > TRefDraw::NotSetLevel ? -t : t; };
+    FTraceDraw.ThresholdLevel1 = asLevel(levels[0]);
+    FTraceDraw.ThresholdLevel2 = asLevel(levels[1]);
+    FTraceDraw.ThresholdLevel3 = asLevel(levels[2]);
   }
+  const double sign = FTemperatureMode == 1 ? -1 : 1;
   const int current = FRefList->CurrentIndex;
   for (int i = 0; i < FRefList->Count(); ++i)
     if (i != current)
-      FTraceDraw.Draw(FRefList->Items(i), box, 100000, TRefDraw::LevelScale, 0);
+      FTraceDraw.Draw(FRefList->Items(i), box, 100000, sign * 1000, 0);
   TRef* trace = CurrentRef();
   if (trace == nullptr)
     return;
-  FTraceDraw.Draw(trace, box, 100000, TRefDraw::LevelScale, 0);
+  FTraceDraw.Draw(trace, box, 100000, sign * 1000, 0);
   const bool showInfo = FHost == nullptr || FHost->Preferences().ShowEventInfo != 0;
   if (showInfo && trace->Hidden == 0)
     FEventInfoDraw.Draw(box->ClientRect(), box->GetValueRect(), box->GetBorderRect(),

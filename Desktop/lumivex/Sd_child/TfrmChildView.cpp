@@ -193,8 +193,8 @@ void TfrmChild::PlaceMaxTemperatureTip()
   TMarkersBox* box = RefBox->MarkersBox;
   const int px =
       static_cast<int>(box->PositionToPixel(static_cast<long>(std::trunc(d.PointToDistance(point) * 100000))));
-  const double value = static_cast<double>(RefBox->GetYValueMin()) + RefBox->GetYValueMax() + trace->VerticalShift -
-                       TRefDraw::LevelScale * d.DataPoints->GetLevel(point);
+  const double value = static_cast<double>(RefBox->GetYValueMin()) + RefBox->GetYValueMax() + trace->VerticalShift +
+                       1000 * d.DataPoints->GetLevel(point);
   const int py = static_cast<int>(box->ValueToPixel(static_cast<int>(value)));
   if (px == FTipPixelX && py == FTipPixelY)
     return;

@@ -2,7 +2,6 @@
 
 #include "Sd_main/TRef.h"
 #include "TRefBox.h"
-#include "TRefDraw.h"
 #include "sor/TSorBlockZRVParameters.h"
 #include "sor/TSorData.h"
 
@@ -29,9 +28,11 @@ void TOverviewMenuItem::DrawOverview()
 {
   if (trace_ == nullptr || trace_->Data == nullptr || box_ == nullptr)
     return;
+  const TSorBlockZRVParameters* zrv = trace_->Data->ZRVParameters.get();
+  const bool temperature = zrv != nullptr && std::string(zrv->TYP.c_str()) == "TC";
   const TRect valueRect = box_->MarkersBox->GetValueRect();
   const TRect borderRect = box_->MarkersBox->GetBorderRect();
-  overview_.DrawRef(trace_, &valueRect, &borderRect, 100000, TRefDraw::LevelScale, 0, true, true, true);
+  overview_.DrawRef(trace_, &valueRect, &borderRect, 100000, temperature ? -1000 : 1000, 0, true, true, true);
 }
 
 void TOverviewMenuItem::DrawItem(TObject*, TCanvas* ACanvas, TRect ARect, TOwnerDrawState)

@@ -3,7 +3,6 @@
 #include "Sd_main/TRef.h"
 #include "Sd_main/TRefList.h"
 #include "TRefBox.h"
-#include "TRefDraw.h"
 #include "TRefOverview.h"
 #include "Vcl_util/TModuleFiles.h"
 
@@ -200,7 +199,8 @@ void TfrmRefListContainer::DrawRefAndMarkers()
   TMarkersBox* mb = refBox_->MarkersBox;
   const TRect data = mb->GetValueRect();
   const TRect frame = mb->GetBorderRect();
-  overview_->DrawRef(trace, &data, &frame, 100000, TRefDraw::LevelScale, 0, true, true, true);
+  const double yScale = IsTemperatureTrace(trace->Data.get()) ? -1000 : 1000;
+  overview_->DrawRef(trace, &data, &frame, 100000, yScale, 0, true, true, true);
   overview_->DrawMarkers(mb->GetMarker(1)->GetPosition(), mb->GetMarker(3)->GetPosition(), true);
 }
 

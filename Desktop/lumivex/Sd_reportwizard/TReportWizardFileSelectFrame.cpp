@@ -6,7 +6,6 @@
 #include "Sd_main/TRef.h"
 #include "Sd_main/TRefList.h"
 #include "TFileDialogUniversal.h"
-#include "TRefDraw.h"
 #include "TRefOverview.h"
 #include "Vcl_util/ControlCaptions.h"
 #include "Vcl_util/LumivexGlobals.h"
@@ -480,5 +479,6 @@ void TReportWizardFileSelectFrame::TracePreviewPaint(TObject*)
   preview.Color = clBlack;
   if (previewTrace_)
     preview.Data->Assign(previewTrace_);
-  overview_->DrawRef(&preview, nullptr, nullptr, 100000, TRefDraw::LevelScale, 0, true, false, true);
+  const double level = IsTemperatureTrace(previewTrace_) ? -1000 : 1000;
+  overview_->DrawRef(&preview, nullptr, nullptr, 100000, level, 0, true, false, true);
 }

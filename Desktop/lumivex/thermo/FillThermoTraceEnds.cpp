@@ -22,7 +22,8 @@ void FillThermoTraceEnds(TSorData* trace)
   const TSorBlockKeyEvents& k = *trace->KeyEvents;
   const TSorBlockKeyEvents1E& e = *EventAt(k, FirstThermoEvent(*trace, cal));
   double slope = 0, intercept = 0;
-  FitLine(*trace, e.ML0, e.ML1, slope, intercept, 1.0);
+  // The line through the temperatures, the negated levels.
+  FitLine(*trace, e.ML0, e.ML1, slope, intercept, -1.0);
   const TSorBlockFixedParameters& fp = *trace->FixedParameters;
   const double headEnd = std::floor(fp.TimeToPoint(e.ML0));
   for (int32_t i = 0; i < n && i <= headEnd; ++i)

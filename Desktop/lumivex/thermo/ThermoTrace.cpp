@@ -51,7 +51,9 @@ void WriteTemperature(TSorData& trace, int32_t i, double t, double fallback)
     return;
   if (!std::isfinite(t))
     t = fallback;
-  const int16_t raw = Held<int16_t>(t * 100);
+  // Stored as the level -T, as every trace's level falls with its signal;
+  // readers take the temperature as the negated level.
+  const int16_t raw = Held<int16_t>(-t * 100);
   g->Points[static_cast<size_t>(i)] = static_cast<uint16_t>(raw);
   if (static_cast<size_t>(i) < dp.Levels.size())
     dp.Levels[static_cast<size_t>(i)] = static_cast<float>(raw * g->SF * 0.000001);

@@ -13,9 +13,10 @@ double InstrumentTemperature(const TSorData& trace);
 // km per time unit (100 ps) in the trace's fibre; 0 for a group index <= 0.
 double SpeedFactor(const TSorData& trace);
 
-// Writes temperature T (deg C) into point i of the first group: the raw
-// value is the signed 16-bit trunc(T x 100) (held to that range) and the
-// level is that raw value read back at the group's scale factor; a
+// Writes temperature T (deg C) into point i of the first group as the level
+// -T: the raw value is the signed 16-bit trunc(-T x 100) (held to that
+// range) and the level is that raw value read back at the group's scale
+// factor; a
 // temperature that is not finite is stored as fallback. Points outside the
 // group are not written.
 void WriteTemperature(TSorData& trace, int32_t i, double t, double fallback);
@@ -29,6 +30,9 @@ void FinishTemperatureTrace(TSorData& trace, double lowest, double highest);
 // The level vector from the raw points; a temperature trace (kind 2) reads
 // them as signed 16-bit values, so that temperatures below 0 keep their sign.
 void ComputeThermoLevels(TSorData& trace);
+
+// Temperature (deg C) of point i of a temperature trace: the negated level.
+inline double TemperatureAt(const TSorData& trace, int32_t i) { return -trace.DataPoints->GetLevel(i); }
 
 // Event loss in dB stored as the 32-bit loss (0.001 dB toward zero) and the
 // 16-bit EL, both held to their ranges.

@@ -145,8 +145,8 @@ double TTemperatureController::GetMaxTemperature(int from, int to, int* point)
         zoneEnd = std::max(zoneEnd, zones[z++].end);
       if (i < zoneEnd)
         continue;
-      // Temperature traces hold +T in their levels.
-      const double t = levels[static_cast<size_t>(i)];
+      // Temperature traces hold -T in their levels.
+      const double t = -levels[static_cast<size_t>(i)];
       if (t > best) {
         best = t;
         bestPoint = i;

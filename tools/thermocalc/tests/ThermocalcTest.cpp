@@ -82,7 +82,7 @@ TEST(Thermocalc, TurnsSingleModeSetIntoItsProfile)
   EXPECT_STREQ("TC", t.ZRVParameters->TYP.c_str());
   const auto truth = Truth(base + ".profile");
   for (int32_t i : {1500, 2500, 4250, 6000, 7800, 8600})
-    EXPECT_NEAR(truth.at(i), t.DataPoints->GetLevel(i), 0.5) << i;
+    EXPECT_NEAR(truth.at(i), -t.DataPoints->GetLevel(i), 0.5) << i;  // stored as -T
 }
 
 TEST(Thermocalc, TurnsMultimodePairIntoItsProfile)
@@ -100,7 +100,7 @@ TEST(Thermocalc, TurnsMultimodePairIntoItsProfile)
   t.Read(stream);
   const auto truth = Truth(base + ".profile");
   for (int32_t i : {1000, 2000, 3200, 3800})
-    EXPECT_NEAR(truth.at(i), t.DataPoints->GetLevel(i), 0.5) << i;
+    EXPECT_NEAR(truth.at(i), -t.DataPoints->GetLevel(i), 0.5) << i;  // stored as -T
 }
 
 TEST(Thermocalc, RefusesWhatItCannotConvert)

@@ -370,6 +370,45 @@ TEST_F(MainThermo, ATemperatureTraceSavedAndOpenedAgainKeepsItsCurveAndTip)
   EXPECT_EQ(opened->MaxTemperatureTip()->lblTemperature->Caption(), tip);
 }
 
+// A temperature file made by hand the way temperature traces are stored,
+// each point the level -T (its raw value -T in hundredths, signed 16 bits):
+// 25 deg C along the fibre of the set's measurement, 60 deg C from 4.0 to
+// 4.5 km. Opened, it reads 60 deg C in the tip, and the hot zone stands up
+// in the box: its view value lies above the cool fibre's.
+TEST_F(MainThermo, AHandMadeTemperatureFileReadsItsHotZoneRightSideUp)
+{
+  AntiStokesSet set;
+  std::string error;
+  ASSERT_TRUE(
+      MakeAntiStokesSet(ThermoData("single-mode.link"), Profile("hot-section.profile"), 0.0135, 1700000000, set, error))
+      << error;
+  TSorData hand;
+  hand.Assign(set.rayleigh.get());
+  hand.ZRVParameters->TYP = "TC";
+  hand.ZRVParameters->SetTemperatureTraceFlag(true);
+  TSorBlockDataPoints1SF& g = *hand.DataPoints->FirstGroup();
+  g.SF = 10000;
+  for (int32_t i = 0; i < g.Count(); ++i) {
+    const double km = hand.PointToDistance(i);
+    const int16_t raw = km >= 4.0 && km <= 4.5 ? -6000 : -2500;
+    g.Points[static_cast<size_t>(i)] = static_cast<uint16_t>(raw);
+  }
+  WriteTrace(hand, "share/hand_thermo.sor");
+  const int before = main->MDIChildCount();
+  main->OpenTraceFile(u"C:\\Lumivex\\share\\hand_thermo.sor");
+  Application->ProcessMessages();
+  ASSERT_EQ(main->MDIChildCount(), before + 1);
+  TfrmChild* opened = NewestWindow(before);
+  ASSERT_NE(opened, nullptr);
+  ASSERT_TRUE(opened->IsTemperatureMode());
+  ASSERT_NE(opened->MaxTemperatureTip(), nullptr);
+  EXPECT_EQ(opened->MaxTemperatureTip()->lblTemperature->Caption(), u"60.0 \u00B0C");
+  // The box shows view values upside down: a higher reading is a lower value.
+  const int hot = opened->RefBoxNeedValueForPosition(425000);
+  const int cool = opened->RefBoxNeedValueForPosition(200000);
+  EXPECT_EQ(cool - hot, 35000);
+}
+
 // The repeated measurement on the program's windows ------------------------------
 
 const char16_t* const EnglishMonths[12] = {u"Jan", u"Feb", u"Mar", u"Apr", u"May", u"Jun",

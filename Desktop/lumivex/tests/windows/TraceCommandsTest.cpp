@@ -100,7 +100,9 @@ protected:
     points.SF = 10000;
     for (int32_t i = 0; i < points.Count(); ++i) {
       const double km = data.PointToDistance(i);
-      const int16_t hundredths = km >= 0.9 && km <= 1.1 ? 6000 : 2000;
+      // 20 deg C with a 60 deg C zone, each point the level -T in
+      // hundredths as a signed 16-bit value.
+      const int16_t hundredths = km >= 0.9 && km <= 1.1 ? -6000 : -2000;
       points.Points[static_cast<size_t>(i)] = static_cast<uint16_t>(hundredths);
     }
   }

@@ -65,8 +65,8 @@ TEST(ThermoEdgeCases, TemperatureIsStoredAsSigned16BitHundredths)
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
   const Case cases[] = {
-      {25.379, 2537, 25.37f},     {-12.5, -1250, -12.5f}, {0.004, 0, 0.0f},   {400.0, 32767, 327.67f},
-      {-400.0, -32768, -327.68f}, {nan, 2200, 22.0f},     {inf, 2200, 22.0f}, {-inf, 2200, 22.0f},
+      {25.379, -2537, -25.37f}, {-12.5, 1250, 12.5f}, {0.004, 0, 0.0f},     {400.0, -32768, -327.68f},
+      {-400.0, 32767, 327.67f}, {nan, -2200, -22.0f}, {inf, -2200, -22.0f}, {-inf, -2200, -22.0f},
   };
   auto t = MakeFlatTrace(4, -10);
   SetTemperatureScale(*t);
@@ -146,7 +146,7 @@ TEST(ThermoEdgeCases, TraceWithoutEventsCarriesUnitTemperature)
   EXPECT_EQ(140, t->HighestLevel);
   EXPECT_EQ(-60, t->LowestLevel);
   for (int32_t i = 0; i < 300; ++i)
-    ASSERT_NEAR(25.0, t->DataPoints->GetLevel(i), 1e-4) << i;
+    ASSERT_NEAR(25.0, TemperatureOf(*t, i), 1e-4) << i;
 }
 
 TEST(ThermoEdgeCases, ZeroExcessGivesBackscatterNotInfinity)
@@ -254,7 +254,7 @@ TEST(ThermoEdgeCases, PairPointsBeyondTheShiftCarryUnitTemperature)
   // colder than the unit; the window sees the same difference, so D0 cancels it.
   ASSERT_EQ(1, CalcTemperatureTrace(a.get(), r.get(), 0.0, 0.0, 0.2, 0.0135, 0.0135, 100));
   for (int32_t i = 0; i < 400; ++i)
-    ASSERT_NEAR(25.0, a->DataPoints->GetLevel(i), 0.02) << i;
+    ASSERT_NEAR(25.0, TemperatureOf(*a, i), 0.02) << i;
   EXPECT_EQ(SorTraceTemperature, a->DataPoints->TraceKind);
   EXPECT_EQ(100, a->HighestLevel);
   EXPECT_EQ(-50, a->LowestLevel);
@@ -334,7 +334,7 @@ TEST(ThermoEdgeCases, FlatteningReadsLevelsAtTheirOwnScaleFactor)
     AddEvent(*t, static_cast<int32_t>(t->FixedParameters->PointToTime(1800)), 1100, 1700, "0E9999");
     CalcThermoSensorTrace(t.get(), nullptr, 0.2, 0.0135);
     for (int32_t i : {50, 500, 1500})
-      EXPECT_NEAR(25.0, t->DataPoints->GetLevel(i), 0.05) << "SF " << sf << " point " << i;
+      EXPECT_NEAR(25.0, TemperatureOf(*t, i), 0.05) << "SF " << sf << " point " << i;
   }
 }
 

@@ -27,6 +27,10 @@ inline std::unique_ptr<TSorData> MakeFlatTrace(int32_t n, double level)
   return t;
 }
 
+// Temperature (deg C) of point i of a temperature trace, which holds the
+// level -T.
+inline double TemperatureOf(const TSorData& t, int32_t i) { return -t.DataPoints->GetLevel(i); }
+
 inline TSorBlockKeyEvents1E* AddEvent(TSorData& t, int32_t ept, int32_t ml0, int32_t ml1, const char* code)
 {
   auto* e = new TSorBlockKeyEvents1E();

@@ -96,7 +96,7 @@ std::vector<Bin> Bins(const AntiStokesSet& set, int32_t from)
     if (bin.points > 0 && truth != bin.truth)
       mixed = true;
     bin.truth = truth;
-    bin.temp += t.DataPoints->GetLevel(i);
+    bin.temp += -t.DataPoints->GetLevel(i);  // a temperature trace holds -T
     ++bin.points;
   }
   close();

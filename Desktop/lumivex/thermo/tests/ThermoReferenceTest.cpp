@@ -41,7 +41,7 @@ TEST(ThermoReference, CleanSetComesBackToItsProfile)
     for (int32_t i = 20; i < set.eventPoints.back() && i < n; ++i) {
       if (NearEventOrEdge(set, i, 2))
         continue;
-      const double d = std::fabs(t.DataPoints->GetLevel(i) - set.truth[static_cast<size_t>(i)]);
+      const double d = std::fabs(-t.DataPoints->GetLevel(i) - set.truth[static_cast<size_t>(i)]);
       if (d > worst) {
         worst = d;
         worstAt = i;
@@ -50,7 +50,7 @@ TEST(ThermoReference, CleanSetComesBackToItsProfile)
     }
     EXPECT_GT(checked, set.eventPoints.back() / 2);
     EXPECT_LT(worst, 0.5) << "at point " << worstAt << " truth " << set.truth[static_cast<size_t>(worstAt)];
-    EXPECT_NEAR(45.0, t.DataPoints->GetLevel(3200), 0.5);
+    EXPECT_NEAR(45.0, -t.DataPoints->GetLevel(3200), 0.5);
   }
 }
 

@@ -48,7 +48,7 @@ double Crossing(const TSorData& t, int32_t from, double a, double b)
   g.Read(t);
   const double mid = 0.5 * (a + b);
   for (int32_t i = from; i + 1 < t.DataPoints->GetPointsCount(); ++i) {
-    const double l0 = t.DataPoints->GetLevel(i), l1 = t.DataPoints->GetLevel(i + 1);
+    const double l0 = -t.DataPoints->GetLevel(i), l1 = -t.DataPoints->GetLevel(i + 1);
     if ((l0 - mid) * (l1 - mid) <= 0 && l0 != l1)
       return g.X(t, t.FixedParameters->PointToTime(i)) + g.dx * (mid - l0) / (l1 - l0);
   }
@@ -91,7 +91,7 @@ TEST(ThermoSet, SingleModeCleanSetComesBackToItsProfile)
   for (int32_t i = set.eventPoints[1] / 4; i < last && i < n; ++i) {
     if (InZone(set, i, 2))
       continue;
-    const double d = std::fabs(t.DataPoints->GetLevel(i) - set.truth[static_cast<size_t>(i)]);
+    const double d = std::fabs(-t.DataPoints->GetLevel(i) - set.truth[static_cast<size_t>(i)]);
     if (d > worst) {
       worst = d;
       worstAt = i;
@@ -100,7 +100,7 @@ TEST(ThermoSet, SingleModeCleanSetComesBackToItsProfile)
   }
   EXPECT_GT(checked, n / 2);
   EXPECT_LT(worst, 0.5) << "at point " << worstAt << " truth " << set.truth[static_cast<size_t>(worstAt)] << " got "
-                        << t.DataPoints->GetLevel(worstAt);
+                        << -t.DataPoints->GetLevel(worstAt);
 }
 
 TEST(ThermoSet, HotSectionLiesWithinOnePulseLengthOfItsPlace)
@@ -125,15 +125,15 @@ TEST(ThermoSet, CalibrationFromTheUnitPatchGivesTheSameProfile)
   machine.Write("prog/etc/unit_patch.ini", set.unitPatch);
   win::SetProgramFolder(machine.Root() / "prog");
   ASSERT_EQ(1, GetThermoSensorTrace(set.thermo.get(), set.rayleigh.get(), ThermoSettings()));
-  EXPECT_NEAR(60.0, set.thermo->DataPoints->GetLevel(4250), 0.5);
-  EXPECT_NEAR(25.0, set.thermo->DataPoints->GetLevel(6000), 0.5);
+  EXPECT_NEAR(60.0, -set.thermo->DataPoints->GetLevel(4250), 0.5);
+  EXPECT_NEAR(25.0, -set.thermo->DataPoints->GetLevel(6000), 0.5);
 }
 
 // Written and read again, the temperatures come back. A filtered measured
 // trace keeps its measured points to be written in place of the filtered
 // ones; turned into a temperature trace, those points must not take the
 // temperatures' place in the file.
-TEST(ThermoSet, TemperatureTraceReadBackKeepsPlusT)
+TEST(ThermoSet, TemperatureTraceReadBackKeepsItsTemperatures)
 {
   for (const bool filtered : {false, true}) {
     SCOPED_TRACE(filtered ? "filtered" : "plain");
@@ -156,8 +156,8 @@ TEST(ThermoSet, TemperatureTraceReadBackKeepsPlusT)
     ASSERT_EQ(set.thermo->DataPoints->GetPointsCount(), back.DataPoints->GetPointsCount());
     for (int32_t i : {100, 2000, 4250, 6000, 7800})
       EXPECT_FLOAT_EQ(set.thermo->DataPoints->GetLevel(i), back.DataPoints->GetLevel(i)) << i;
-    EXPECT_NEAR(60.0, back.DataPoints->GetLevel(4250), 0.5);
-    EXPECT_EQ(6007, back.DataPoints->FirstGroup()->Points[4250]);
+    EXPECT_NEAR(-60.0, back.DataPoints->GetLevel(4250), 0.5);
+    EXPECT_EQ(-6007, static_cast<int16_t>(back.DataPoints->FirstGroup()->Points[4250]));
   }
 }
 
@@ -177,12 +177,12 @@ TEST(ThermoSet, MultimodePairComesBackToItsProfile)
   for (int32_t i = 20; i < set.eventPoints.back() && i < t.DataPoints->GetPointsCount(); ++i) {
     if (InZone(set, i, 2))
       continue;
-    const double d = std::fabs(t.DataPoints->GetLevel(i) - set.truth[static_cast<size_t>(i)]);
+    const double d = std::fabs(-t.DataPoints->GetLevel(i) - set.truth[static_cast<size_t>(i)]);
     if (d > worst) {
       worst = d;
       worstAt = i;
     }
   }
   EXPECT_LT(worst, 0.5) << "at point " << worstAt;
-  EXPECT_NEAR(45.0, t.DataPoints->GetLevel(3200), 0.5);
+  EXPECT_NEAR(45.0, -t.DataPoints->GetLevel(3200), 0.5);
 }

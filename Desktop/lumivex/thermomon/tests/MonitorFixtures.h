@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <memory>
@@ -46,7 +47,11 @@ inline std::unique_ptr<TSorData> MakeTemperatureTrace(int n, double base, const 
     for (const HotSection& h : hot)
       if (i >= h.first && i <= h.last)
         v = h.t;
-    WriteTemperature(*t, i, v, base);
+    // A temperature trace holds the level -T: the raw point is -T in
+    // hundredths as a signed 16-bit value.
+    const auto raw = static_cast<int16_t>(std::trunc(-v * 100));
+    g.Points[static_cast<size_t>(i)] = static_cast<uint16_t>(raw);
+    t->DataPoints->Levels[static_cast<size_t>(i)] = static_cast<float>(raw * 0.01);
   }
   t->ZRVParameters->TYP = "TC";
   return t;
