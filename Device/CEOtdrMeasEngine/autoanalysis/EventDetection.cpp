@@ -163,8 +163,10 @@ void TAutoAnalyzer::LaunchAndEndCandidates(FilterCandidate* cand, int32_t& n, in
   // A launch that reflects strongly, or a strong reflection close behind
   // it, can hide the launch from the candidate search: its first candidate
   // is then an event down the fibre, with backscatter before it.
-  if (cand[0].Start > launch + 3 * w &&
-      PowerMeanBefore(d, cand[0].Start - pulse, cand[0].Start - launch - pulse - w) > floor + 3.0 && n < capacity) {
+  const bool launchPutIn =
+      cand[0].Start > launch + 3 * w &&
+      PowerMeanBefore(d, cand[0].Start - pulse, cand[0].Start - launch - pulse - w) > floor + 3.0 && n < capacity;
+  if (launchPutIn) {
     for (int32_t i = n; i > 0; --i)
       cand[i] = cand[i - 1];
     ++n;
@@ -204,6 +206,11 @@ void TAutoAnalyzer::LaunchAndEndCandidates(FilterCandidate* cand, int32_t& n, in
     FibreEndBeforeRecoveryTail(from, lit, pulse, w, floor, end);
     cand[last + 1] = end;
     n = last + 2;
+  } else if (standIn && launchPutIn) {
+    // The single candidate stands behind the launch put in before it and
+    // no fibre follows it: it is the end, and its stand-in would be a
+    // second event on the same reflection.
+    n = last + 1;
   }
 }
 

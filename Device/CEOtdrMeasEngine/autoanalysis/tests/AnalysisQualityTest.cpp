@@ -733,7 +733,8 @@ TEST(AnalysisQuality, ASlowReceiversEventsStartWhereTheirEdgesDo)
 // link without the offset); an end on a receiver's recovery tail with a
 // connector's echo on that tail, which put the end on the echo; a trace
 // that starts clipped on a front connector's recovery tail, whose fall was
-// read as a 7 dB event 8 m behind the front.
+// read as a 7 dB event 8 m behind the front; a clipped end that was the
+// search's only candidate, reported twice at the same place.
 TEST(AnalysisQuality, FormerFaultsStayMended)
 {
   const char* const links[] = {
@@ -746,6 +747,7 @@ TEST(AnalysisQuality, FormerFaultsStayMended)
       "r-user-offset-close-splices-control",
       "r-end-echo-on-tail",
       "r-front-recovery-tail",
+      "r-end-only-candidate",
   };
   for (const char* link : links) {
     SCOPED_TRACE(link);
