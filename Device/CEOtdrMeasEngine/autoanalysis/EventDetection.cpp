@@ -122,6 +122,30 @@ int32_t LastLitPoint(const TSorData& d, int32_t from, int32_t count, int32_t w, 
   return 0;
 }
 
+// Where a launch's reflection has come down to the backscatter: past its
+// top (a clipped front stays flat there) and its fall, which a receiver
+// recovering from a clipped front draws out over many pulse lengths. From
+// there the level falls by less than Settled dB plus the fibre's own loss
+// across a window of w points. Never before from + pulse nor at or behind
+// limit.
+int32_t FrontFallEnd(const TSorData& d, int32_t from, int32_t pulse, int32_t w, int32_t limit, double slope)
+{
+  constexpr double Top = 0.05;
+  constexpr double Settled = 0.1;
+  const auto L = [&](int32_t i) { return static_cast<double>(LevelAtPointF(d, i)); };
+  const int32_t first = from + pulse;
+  if (first >= limit)
+    return first;
+  const double top = L(from);
+  int32_t i = from;
+  while (i + 1 < limit && L(i + 1) >= top - Top)
+    ++i;
+  const double settled = Settled + slope * w;
+  while (i + w < limit && L(i) - L(i + w) > settled)
+    ++i;
+  return std::max(i, first);
+}
+
 }  // namespace
 
 void TAutoAnalyzer::LaunchAndEndCandidates(FilterCandidate* cand, int32_t& n, int32_t capacity, double floor) const
@@ -139,15 +163,19 @@ void TAutoAnalyzer::LaunchAndEndCandidates(FilterCandidate* cand, int32_t& n, in
   // A launch that reflects strongly, or a strong reflection close behind
   // it, can hide the launch from the candidate search: its first candidate
   // is then an event down the fibre, with backscatter before it.
-  if (cand[0].Start > launch + 3 * w &&
-      PowerMeanBefore(d, cand[0].Start - pulse, cand[0].Start - launch - pulse - w) > floor + 3.0 && n < capacity) {
+  const bool launchPutIn =
+      cand[0].Start > launch + 3 * w &&
+      PowerMeanBefore(d, cand[0].Start - pulse, cand[0].Start - launch - pulse - w) > floor + 3.0 && n < capacity;
+  if (launchPutIn) {
     for (int32_t i = n; i > 0; --i)
       cand[i] = cand[i - 1];
     ++n;
     FilterCandidate front{};
     front.Start = launch;
-    front.Event = front.End = launch + pulse;
     HighestIn(launch, pulse, front.Reference);
+    const double slope = (PointToDistanceNoOffset(d, 1) - PointToDistanceNoOffset(d, 0)) * FibreAttenuation;
+    front.Event = front.End = FrontFallEnd(d, front.Reference, launch + pulse - front.Reference, w,
+                                           cand[1].Start - pulse, std::max(slope, 0.0));
     front.Kind = 's';
     cand[0] = front;
   }
@@ -178,6 +206,11 @@ void TAutoAnalyzer::LaunchAndEndCandidates(FilterCandidate* cand, int32_t& n, in
     FibreEndBeforeRecoveryTail(from, lit, pulse, w, floor, end);
     cand[last + 1] = end;
     n = last + 2;
+  } else if (standIn && launchPutIn) {
+    // The single candidate stands behind the launch put in before it and
+    // no fibre follows it: it is the end, and its stand-in would be a
+    // second event on the same reflection.
+    n = last + 1;
   }
 }
 

@@ -731,7 +731,10 @@ TEST(AnalysisQuality, ASlowReceiversEventsStartWhereTheirEdgesDo)
 // a 350 m user offset on rippled backscatter, each of whose section lines
 // started one offset too late behind the event before it (and the same
 // link without the offset); an end on a receiver's recovery tail with a
-// connector's echo on that tail, which put the end on the echo.
+// connector's echo on that tail, which put the end on the echo; a trace
+// that starts clipped on a front connector's recovery tail, whose fall was
+// read as a 7 dB event 8 m behind the front; a clipped end that was the
+// search's only candidate, reported twice at the same place.
 TEST(AnalysisQuality, FormerFaultsStayMended)
 {
   const char* const links[] = {
@@ -743,6 +746,8 @@ TEST(AnalysisQuality, FormerFaultsStayMended)
       "r-user-offset-close-splices",
       "r-user-offset-close-splices-control",
       "r-end-echo-on-tail",
+      "r-front-recovery-tail",
+      "r-end-only-candidate",
   };
   for (const char* link : links) {
     SCOPED_TRACE(link);
@@ -762,6 +767,19 @@ TEST(AnalysisQuality, FormerFaultsStayMended)
       EXPECT_TRUE(s.endFound) << s.endErrorM;
       EXPECT_TRUE(s.endCodedRight);
     }
+  }
+}
+
+// A launch the candidate search did not see because the trace starts
+// clipped: its record reaches over the receiver's recovery tail, so the
+// tail's fall is no loss of the link.
+TEST(AnalysisQuality, AFrontsRecoveryTailIsNoLossOfTheLink)
+{
+  for (const TraceScore& s : ScoreOneLink("r-front-recovery-tail", true, {1, 2, 3, 4, 5})) {
+    SCOPED_TRACE(std::string(PathName(s.path)) + " seed " + std::to_string(s.seed));
+    ASSERT_GE(s.found.size(), 2u);
+    EXPECT_GT(s.found[1].positionM, 100.0);
+    EXPECT_LT(std::fabs(s.endToEndErrorDb), 0.3);
   }
 }
 
