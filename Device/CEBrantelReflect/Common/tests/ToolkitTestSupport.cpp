@@ -60,7 +60,9 @@ void PumpUntilIdle()
   MSG msg;
   for (int round = 0; round < 50; ++round) {
     bool any = false;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    // Bounded: threads that post again for every message answered would
+    // otherwise keep the queue from ever running dry.
+    for (int n = 0; n < 1000 && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); ++n) {
       any = true;
       if (!AfxPreTranslateMessage(&msg)) {
         TranslateMessage(&msg);
