@@ -7,7 +7,7 @@
 
 namespace {
 
-std::unique_ptr<TSorData> ReadTrace(const uint8_t* bytes, size_t length, bool brief)
+std::unique_ptr<TSorData> ReadTrace(const uint8_t* bytes, size_t length, bool brief, std::string* why)
 {
   if (!bytes || length == 0 || length > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
     return nullptr;
@@ -22,20 +22,33 @@ std::unique_ptr<TSorData> ReadTrace(const uint8_t* bytes, size_t length, bool br
       trace->Read(stream);
   } catch (...) {
     // The reader gives up on impossible counts by throwing: not a trace.
+    if (why)
+      *why = stream.GetFailureText();
     return nullptr;
   }
-  if (stream.GetStatus() != 0)
+  if (stream.GetStatus() != 0) {
+    if (why)
+      *why = stream.GetFailureText();
     return nullptr;
+  }
   return trace;
 }
 
 }  // namespace
 
-std::unique_ptr<TSorData> ReadSorBytes(const uint8_t* bytes, size_t length) { return ReadTrace(bytes, length, false); }
+std::unique_ptr<TSorData> ReadSorBytes(const uint8_t* bytes, size_t length)
+{
+  return ReadTrace(bytes, length, false, nullptr);
+}
+
+std::unique_ptr<TSorData> ReadSorBytes(const uint8_t* bytes, size_t length, std::string& why)
+{
+  return ReadTrace(bytes, length, false, &why);
+}
 
 std::unique_ptr<TSorData> ReadSorBytesBrief(const uint8_t* bytes, size_t length)
 {
-  return ReadTrace(bytes, length, true);
+  return ReadTrace(bytes, length, true, nullptr);
 }
 
 std::vector<uint8_t> WriteSorBytes(TSorData& trace)

@@ -5,12 +5,23 @@
 #include <cstdio>
 #include <cstring>
 
+std::string SorTooManyPointsText(int32_t count)
+{
+  return "the trace has " + std::to_string(count) + " points in a group, more than the " +
+         std::to_string(SorMaxGroupPoints) + " a trace file holds";
+}
+
 void TSorBlockDataPoints1SF::ReadBody(TSorFile& stream)
 {
   int32_t tps = static_cast<int32_t>(Points.size());
   stream.ReadI32(tps);
   stream.ReadI16(SF);
-  if (tps > SorMaxGroupPoints || tps < 0)
+  if (tps > SorMaxGroupPoints) {
+    // The status stays; the reason tells the caller why the read stops.
+    stream.Fail(stream.GetStatus(), SorTooManyPointsText(tps));
+    throw 0;
+  }
+  if (tps < 0)
     throw 0;
   // The count is only a claim: the group holds the samples the data
   // really has. Where the storage cannot tell how much is left, steps keep

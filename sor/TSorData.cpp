@@ -257,9 +257,7 @@ void TSorData::Write(TSorFile& stream)
   if (const TSorBlockDataPoints* written = WrittenDataPoints(); written != nullptr)
     for (int32_t g = 0; g < written->Groups.Count(); ++g)
       if (const int32_t count = written->Groups.At(g)->Count(); count > SorMaxGroupPoints) {
-        stream.Fail(SorStatusWriteError, "the trace has " + std::to_string(count) +
-                                             " points in a group, more than the " + std::to_string(SorMaxGroupPoints) +
-                                             " a trace file holds");
+        stream.Fail(SorStatusWriteError, SorTooManyPointsText(count));
         return;
       }
   // Standard blocks take the file revision, the maker blocks their fixed

@@ -1,17 +1,25 @@
 // Reports through the flat interface, as the desktop program makes them:
 // a subset font, every trace embedded, the plot resolution of the desktop
 // report. Counters: PDF bytes, trace bytes embedded, points per trace and
-// the peak of the heap (operator new) during one report.
+// the peak of the heap (operator new) during one report. Beside the times
+// the floor of the same run (floor_ms) and the ratio to it (x_floor):
+// drawing alone, a plot bitmap of the report's resolution cleared for each
+// trace and the trace drawn once across it as a line through each pixel
+// column's lowest and highest point.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "FloorRatio.h"
 #include "HeapMeter.h"
 #include "SyntheticTrace.h"
 #include "reportgen/reportgen.h"
+#include "win/gdi.h"
 
 namespace {
 
@@ -56,6 +64,55 @@ const std::vector<uint8_t>& LongTrace(int32_t& points)
   return bytes;
 }
 
+// The points of the trace as read, for the floor's line.
+std::vector<uint16_t> TraceSamples(const std::vector<uint8_t>& bytes)
+{
+  TSorData sor;
+  TSorFile stream("m");
+  stream.LoadView(static_cast<int32_t>(bytes.size()), bytes.data());
+  sor.Read(stream);
+  return sor.DataPoints->FirstGroup()->Points;
+}
+
+// Drawing alone: for each trace a plot bitmap of the report's resolution
+// (1024 x 768) cleared and the trace drawn once as a line through each
+// column's lowest and highest point (found before the timing).
+double DrawingFloorSeconds(const std::vector<uint8_t>& trace, int traces)
+{
+  constexpr int Width = 1024;
+  constexpr int Height = 768;
+  static_assert(Width * Height == PlotResolution);
+  const std::vector<uint16_t> samples = TraceSamples(trace);
+  HDC screen = CreateDCW(u"DISPLAY", nullptr, nullptr, nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, Width, Height);
+  HGDIOBJ previous = SelectObject(dc, bitmap);
+  std::vector<uint16_t> low(Width, 65535), high(Width, 0);
+  for (size_t i = 0; i < samples.size(); ++i) {
+    const size_t column = i * Width / samples.size();
+    low[column] = std::min(low[column], samples[i]);
+    high[column] = std::max(high[column], samples[i]);
+  }
+  std::vector<POINT> line;
+  for (int x = 0; x < Width; ++x) {
+    line.push_back(POINT{x, static_cast<LONG>(low[x] * Height / 65536)});
+    line.push_back(POINT{x, static_cast<LONG>(high[x] * Height / 65536)});
+  }
+  const double seconds = bench::MedianSeconds(
+      [&] {
+        for (int t = 0; t < traces; ++t) {
+          PatBlt(dc, 0, 0, Width, Height, WHITENESS);
+          Polyline(dc, line.data(), static_cast<int>(line.size()));
+        }
+      },
+      5);
+  SelectObject(dc, previous);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  DeleteDC(screen);
+  return seconds;
+}
+
 size_t MakeReport(const std::vector<uint8_t>& trace, int traces, bool full)
 {
   TraceReporterHandle reporter = MakeTraceReporter(REPORT_FONT, 2, PlotResolution, 0);
@@ -88,11 +145,15 @@ void Report(benchmark::State& state, bool full)
   const int traces = static_cast<int>(state.range(0));
   size_t size = 0;
   int64_t peak = 0;
+  bench::OperationClock clock;
   for (auto _ : state) {
     bench::PeakScope scope;
+    clock.Start();
     size = MakeReport(trace, traces, full);
+    clock.Stop();
     peak = std::max(peak, scope.Peak());
   }
+  clock.Report(state, "floor", DrawingFloorSeconds(trace, traces));
   state.counters["pdf_bytes"] = static_cast<double>(size);
   state.counters["embedded_bytes"] = static_cast<double>(trace.size()) * traces;
   state.counters["points"] = points;

@@ -3,15 +3,20 @@
 // size cold and warm side by side (HeapMeter.h). Reports text MB/s
 // (bytes_per_second), traces/s, time per point (per_point), minor page
 // faults per call (faults) and the peak heap of one call, C allocations
-// included, as a multiple of the text size (peak_x_text).
+// included, as a multiple of the text size (peak_x_text). Beside the time
+// the floor of the same run (floor_ms) and the ratio to it (x_floor): the
+// trace's bytes copied once and the text's bytes written once into a fresh
+// buffer.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "FloorRatio.h"
 #include "HeapMeter.h"
 #include "SorConvert.h"
 #include "sor/TSorData.h"
@@ -64,21 +69,39 @@ int32_t Points(const benchmark::State& state) { return static_cast<int32_t>(stat
 
 // Runs export once per iteration, cold or warm (HeapMeter.h); export
 // returns the text size.
+// The least work of an export: the trace read once (a copy of its bytes)
+// and size bytes of text written once onto fresh memory.
+double ExportFloorSeconds(const std::vector<char>& sor, int32_t size)
+{
+  std::vector<char> read(sor.size());
+  return bench::MedianSeconds([&] {
+    std::memcpy(read.data(), sor.data(), sor.size());
+    std::vector<char> text(static_cast<size_t>(std::max(size, 1)));
+    std::memset(text.data(), '0', text.size());
+    benchmark::DoNotOptimize(read.data());
+    benchmark::DoNotOptimize(text.data());
+  });
+}
+
 template <typename Export>
-void Measure(benchmark::State& state, Export exportText)
+void Measure(benchmark::State& state, const std::vector<char>& sor, Export exportText)
 {
   const bench::HeapMode mode = state.range(1) != 0 ? bench::HeapMode::Cold : bench::HeapMode::Warm;
   int32_t size = 0;
   int64_t peak = 0;
   const int64_t faults = bench::MinorFaults();
+  bench::OperationClock clock;
   for (auto _ : state) {
     bench::PrepareOperation(state, mode);
     PeakScope scope;
+    clock.Start();
     size = exportText();
+    clock.Stop();
     if (size < 1)
       state.SkipWithError("conversion failed");
     peak = std::max(peak, scope.Peak());
   }
+  clock.Report(state, "floor", ExportFloorSeconds(sor, size));
   const double iterations = static_cast<double>(state.iterations());
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * size);
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
@@ -93,14 +116,14 @@ void SizeRequest(benchmark::State& state)
 {
   const auto& sor = TraceOf(Points(state));
   const int32_t length = static_cast<int32_t>(sor.size());
-  Measure(state, [&] { return ConvertSorToCsv(SorCsvContent::Full, sor.data(), length, nullptr, 0); });
+  Measure(state, sor, [&] { return ConvertSorToCsv(SorCsvContent::Full, sor.data(), length, nullptr, 0); });
 }
 
 void TwoCallExport(benchmark::State& state)
 {
   const auto& sor = TraceOf(Points(state));
   const int32_t length = static_cast<int32_t>(sor.size());
-  Measure(state, [&] {
+  Measure(state, sor, [&] {
     const int32_t size = ConvertSorToCsv(SorCsvContent::Full, sor.data(), length, nullptr, 0);
     std::vector<char> out(static_cast<size_t>(size > 0 ? size : 1));
     if (ConvertSorToCsv(SorCsvContent::Full, sor.data(), length, out.data(), size) != size)

@@ -32,9 +32,10 @@ std::optional<ReportTraceFile> ReadReportTraceFile(const std::string& path, std:
     why = "cannot read " + path + ": the file is empty";
     return std::nullopt;
   }
-  const auto trace = ReadSorBytes(file.bytes.data(), file.bytes.size());
+  std::string reason;
+  const auto trace = ReadSorBytes(file.bytes.data(), file.bytes.size(), reason);
   if (!trace) {
-    why = path + " is not a readable trace file";
+    why = path + (reason.empty() ? std::string(" is not a readable trace file") : ": " + reason);
     return std::nullopt;
   }
   if (const std::string unusable = WhyTraceIsUnusable(*trace); !unusable.empty()) {

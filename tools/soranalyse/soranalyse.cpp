@@ -49,7 +49,9 @@ int main(int argc, char** argv)
   try {
     trace.Read(stream);
   } catch (...) {
-    std::fprintf(stderr, "soranalyse: %s: impossible count in the file, read aborted\n", input);
+    const std::string why = stream.GetFailureText();
+    std::fprintf(stderr, "soranalyse: %s: %s, read aborted\n", input,
+                 why.empty() ? "impossible count in the file" : why.c_str());
     return 1;
   }
   if (stream.GetStatus() != SorStatusOk) {

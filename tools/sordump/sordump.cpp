@@ -45,8 +45,8 @@ int main(int argc, char** argv)
   TSorData trace;
   int32_t status = SorStatusOk;
   bool aborted = false;
+  TSorFile stream("m");
   try {
-    TSorFile stream("m");
     stream.LoadView(static_cast<int32_t>(bytes.size()), bytes.data());
     trace.Read(stream);
     status = stream.GetStatus();
@@ -58,7 +58,9 @@ int main(int argc, char** argv)
   if (const std::string warning = trace.ReadChecksum.Warning(); !warning.empty())
     std::fprintf(stderr, "sordump: %s: warning: %s\n", path, warning.c_str());
   if (aborted) {
-    std::fprintf(stderr, "sordump: %s: impossible count in the file, read aborted\n", path);
+    const std::string why = stream.GetFailureText();
+    std::fprintf(stderr, "sordump: %s: %s, read aborted\n", path,
+                 why.empty() ? "impossible count in the file" : why.c_str());
     return 1;
   }
   if (status != SorStatusOk) {

@@ -2,6 +2,7 @@
 // scale factor.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "sor/TSorBlock.h"
@@ -28,3 +29,6 @@ public:
 };
 
 constexpr int32_t SorMaxGroupPoints = 1000000;
+
+// Why a group of count points (more than SorMaxGroupPoints) is refused.
+std::string SorTooManyPointsText(int32_t count);

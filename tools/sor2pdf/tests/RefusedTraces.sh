@@ -1,6 +1,7 @@
 #!/bin/sh
 # The tools that draw or analyse a trace refuse the traces the trace model
-# calls unusable, each with the model's reason, and write nothing.
+# calls unusable or the reader refuses, each with the reason, and write
+# nothing.
 # Arguments: sor2pdf soranalyse sor2png hostile-folder
 set -e
 sor2pdf=$1
@@ -20,7 +21,8 @@ refused() {
 mkdir "$dir/out"
 for case in "sor2pdf-slow-NPPW-max.sor:declares 2147483647 points but holds 11776" \
             "sor2pdf-nan-report-GI0.sor:no group index" \
-            "sor2pdf-ubsan-TLenUnit-FormatRounded.sor:no group index"; do
+            "sor2pdf-ubsan-TLenUnit-FormatRounded.sor:no group index" \
+            "points-over-limit.sor:1000001 points in a group, more than the 1000000"; do
   trace=$hostile/${case%%:*}
   text=${case#*:}
   refused "$text" "$sor2pdf" -o "$dir/out/r.pdf" "$trace"

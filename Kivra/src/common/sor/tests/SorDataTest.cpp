@@ -494,3 +494,35 @@ TEST(KivraSorData, BlocksNeverWrittenAboveTheFileMajorRevision)
   trace.GenParams.setRevision(150);
   EXPECT_EQ(trace.buildMap(209).getElement(1).revision, 150);
 }
+
+// The instrument's reader takes at most 1000000 points a group: a file of
+// exactly that many reads, one point more is refused with the reason
+// (though every point is there), and such a trace is not written.
+TEST(KivraSorData, GroupPointLimit)
+{
+  for (size_t points : {size_t{1000000}, size_t{1000001}}) {
+    ZrvSorData trace;
+    const std::string error = readError(trace, KivraTestStandardFile(200, points));
+    if (points == 1000000) {
+      EXPECT_EQ(error, "");
+      EXPECT_EQ(trace.DataPts.getTndp(), 1000000);
+    } else {
+      EXPECT_EQ(error, "The trace has more than the 1000000 points a group of a trace file holds");
+    }
+  }
+
+  KivraTestFolder folder;
+  const auto path = folder.path() / "trace.sor";
+  ZrvSorData trace;
+  KivraTestRead(trace, KivraTestStandardFile(200));
+  trace.write(win::ToWindowsPath(path));
+  const auto first = KivraTestLoad(path);
+  trace.DataPts.groups[0].points.assign(1000001, 7);
+  try {
+    trace.write(win::ToWindowsPath(path));
+    ADD_FAILURE() << "written";
+  } catch (const SorFileException& e) {
+    EXPECT_STREQ(e.what(), "The trace has more than the 1000000 points a group of a trace file holds");
+  }
+  EXPECT_EQ(KivraTestLoad(path), first);
+}
