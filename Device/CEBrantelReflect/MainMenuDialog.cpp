@@ -331,9 +331,11 @@ void CMainMenuDialog::GiveKeysToScreen()
       plot->SetFocus();
     return;
   }
-  if (screenIsTraceView) {
-    // Named, not dispatched: the screen may be partly taken down.
-    CWnd* plot = static_cast<CTraceViewDialog*>(screen)->CTraceViewDialog::GetPlotWindow();
+  // Named, not dispatched: the screen may be partly taken down; and only a
+  // screen that is a trace view has its plot (another may still say it is).
+  auto* traceView = screenIsTraceView ? dynamic_cast<CTraceViewDialog*>(screen) : nullptr;
+  if (traceView != nullptr) {
+    CWnd* plot = traceView->CTraceViewDialog::GetPlotWindow();
     if (plot != nullptr && plot->m_hWnd != nullptr) {
       plot->SetFocus();
       return;
