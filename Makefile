@@ -9,7 +9,7 @@ BUILD_DIR_clang := build-clang
 BUILD_DIR_tsan := build-tsan
 BUILD_DIR := $(BUILD_DIR_$(PRESET))
 
-.PHONY: all deps configure build test run run-engine bench headers format format-check asan clang clang-tools tsan fuzz fuzz-smoke soak clean
+.PHONY: all deps configure build test run run-engine bench headers format format-check asan asan-share labelled-tests clang clang-tools tsan fuzz fuzz-smoke soak clean
 
 all: build
 
@@ -72,10 +72,21 @@ clang-tools:
 # in their own build; the programs that winrun drives are left out.
 TSAN_LABELS := ^(brantel_core|platform_user)$$
 tsan:
-	@$(MAKE) configure PRESET=tsan
-	@cmake --build --preset tsan -j $(JOBS) --target $$(ctest --preset tsan -N -L '$(TSAN_LABELS)' -E '^winrun_' | \
+	@$(MAKE) labelled-tests PRESET=tsan LABELS='$(TSAN_LABELS)'
+
+# AddressSanitizer over the program tests of both programs and the window
+# system, in the asan build: the share CI can afford.
+ASAN_SHARE_LABELS := ^(lumivex|brantel_core|platform_user)$$
+asan-share:
+	@$(MAKE) labelled-tests PRESET=asan LABELS='$(ASAN_SHARE_LABELS)'
+
+# Builds only the test programs of the tests with the given labels, then
+# runs those tests (the programs winrun drives are left out).
+labelled-tests:
+	@$(MAKE) configure PRESET=$(PRESET)
+	@cmake --build --preset $(PRESET) -j $(JOBS) --target $$(ctest --preset $(PRESET) -N -L '$(LABELS)' -E '^winrun_' | \
 	  sed -n -E 's/^ *Test +#[0-9]+: ([A-Za-z0-9_]+)$$/\1/p' | sed -E 's/_[0-9]+of[0-9]+$$//; s/_xvfb$$//' | sort -u)
-	@ctest --preset tsan -j $(TEST_JOBS) -L '$(TSAN_LABELS)' -E '^winrun_'
+	@ctest --preset $(PRESET) -j $(TEST_JOBS) -L '$(LABELS)' -E '^winrun_'
 
 # The fuzz targets and the libraries they exercise, instrumented (clang).
 fuzz:
