@@ -18,3 +18,4 @@
 #define IDS_MEASUREMENT_NAME 32922
 // Told once when the start-up gave missing settings their factory values.
 #define IDS_FACTORY_SETTINGS 61398
+#define IDS_NO_LASER_CHOSEN 61399

@@ -5,11 +5,13 @@
 #include "ApplicationMembers.h"
 #include "BrantelLayouter.h"
 #include "CEMorvikReflectConfig.h"
+#include "CoreResources.h"
 #include "FastMenu.h"
 #include "FatalAssertion.h"
 #include "FontCreator.h"
 #include "MainMenuDialog.h"
 #include "MeasurementModuleBinding.h"
+#include "Message.h"
 #include "TMeasure.h"
 #include "ToolkitResources.h"
 #include "TraceViewResources.h"
@@ -174,11 +176,14 @@ void CInitScreenDialog::OnSetFocus(CWnd* pOldWnd)
   }
 }
 
-LRESULT CInitScreenDialog::OnMeasurementError(WPARAM, LPARAM)
+LRESULT CInitScreenDialog::OnMeasurementError(WPARAM, LPARAM code)
 {
   CMainMenuDialog& menu = GetMainMenuDialog();
   if (IsWindowVisible() && menu.m_hWnd != nullptr) {
     menu.ShowMenu(false);
+    // Told with the menu closed: open, it would keep the keys from the box.
+    if (code == TMeasure::kNoUnitChosen)
+      ShowMessageById(IDS_NO_LASER_CHOSEN, this);
     menu.ShowMenu(true);
   }
   return 0;

@@ -313,8 +313,16 @@ void TMeasure::Run()
     return;
   if (!FindFirstEnabledUnit(initialUnit, choice))
     return;
-  if (choice.found && !CheckConnectionQuality(choice.reflectance, choice.loss) &&
-      !AskAboutConnection(initialUnit, choice))
+  if (!choice.found) {
+    // A laser file that is lost or damaged leaves every laser unchosen: the
+    // run would end having measured nothing, as if it had succeeded.
+    LogMessage("Measurement refused: no laser is chosen for measurement", "");
+    SelectUnit(initialUnit);
+    running = false;
+    errorSource.Send(0, kNoUnitChosen);
+    return;
+  }
+  if (!CheckConnectionQuality(choice.reflectance, choice.loss) && !AskAboutConnection(initialUnit, choice))
     return;
   startedSource.Send(reinterpret_cast<WPARAM>(this), 0);
   measuringCount = 0;

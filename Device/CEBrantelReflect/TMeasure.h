@@ -40,6 +40,9 @@ public:
   // Sent as the error of a run the binding cannot drive (no MeasStep or
   // MeasStop entry).
   static constexpr int32_t kNoStepEntries = 1;
+  // Sent as the error of a run in which no unit is chosen for measurement
+  // (outside the engine's codes, which are positive).
+  static constexpr int32_t kNoUnitChosen = -100;
 
   // The engine binding must exist ("ModuleDll != NULL"). The document is
   // the one the run measures for; it outlives the measurer.

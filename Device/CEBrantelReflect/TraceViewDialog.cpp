@@ -23,6 +23,7 @@
 #include "MarkersInfoBar.h"
 #include "MeasStatusBar.h"
 #include "MenuKeyFactory.h"
+#include "Message.h"
 #include "MoveEventDialog.h"
 #include "OtdrDeviceManager.h"
 #include "PopModeDialog.h"
@@ -899,13 +900,21 @@ LRESULT CTraceViewDialog::OnMeasurementStarted(WPARAM wParam, LPARAM)
   return 0;
 }
 
-LRESULT CTraceViewDialog::OnMeasurementError(WPARAM, LPARAM)
+LRESULT CTraceViewDialog::OnMeasurementError(WPARAM, LPARAM code)
 {
   HideBoxes();
   ClearMeasurementFlags();
   GetPlot().needsRebuild = true;
   GetPlot().firstData = true;
   ShowMeasStatusBar(false);
+  if (code == TMeasure::kNoUnitChosen) {
+    // The engine is sound: nothing to initialise again, and a live run
+    // must not retry into the same refusal. The start screen tells it when
+    // it is the one shown.
+    if (IsWindowVisible())
+      ShowMessageById(IDS_NO_LASER_CHOSEN, this);
+    return 0;
+  }
   liveModeRestart.RunFailed();
   reinitTimer = SetTimer(kReinitTimer, kReinitPeriod, nullptr);
   return 0;

@@ -453,11 +453,13 @@ struct FlowCase {
 TEST_F(Measure, MessageSequences)
 {
   const FlowCase cases[] = {
+      // Refused as an error, not reported as a completed run that measured
+      // nothing.
       {"no enabled unit",
        [](Script& s, Recorder&, bool&) {
          s.enabled = {false, false};
        },
-       "live started finished completed", 0},
+       "live error(-100)", 0},
       {"one unit",
        [](Script& s, Recorder&, bool&) {
          s.enabled = {false, true};

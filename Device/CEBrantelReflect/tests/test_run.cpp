@@ -213,6 +213,30 @@ TEST_F(ReflectRun, StartsWithFactorySettingsWhenTheHiveIsLost)
   fs::remove(damaged);
 }
 
+// A laser file that is damaged or lost leaves no laser chosen: the measure
+// key tells so instead of ending a run that measured nothing, and the
+// program stays usable. Each kind of damage alike.
+TEST_F(ReflectRun, TheMeasureKeySaysSoWhenNoLaserIsChosen)
+{
+  const fs::path folder = fs::temp_directory_path() / ("lasers-" + std::to_string(::getpid()));
+  fs::create_directories(folder);
+  const std::vector<std::pair<std::string, std::string>> files = {
+      {"garbage", std::string("\x00\xff\x13garbage[[[\n=\n", 16)},
+      {"empty", ""},
+      {"other-laser", "[MAIN]\nOMID=SM-1.31\nLaserName=SM-1.31\n"},
+  };
+  for (const auto& [kind, text] : files) {
+    SCOPED_TRACE(kind);
+    const fs::path file = folder / (kind + ".ini");
+    std::ofstream(file, std::ios::binary) << text;
+    runName_ = "no-laser-" + kind;
+    ASSERT_EQ(Run("no-laser-chosen.winrun", {}, {{file.string(), "Hard Disk/Software/reflect/etc/lasers.ini"}}), 0)
+        << RunLog();
+    EXPECT_NE(ProgramLog().find("Measurement refused: no laser is chosen for measurement"), std::string::npos);
+  }
+  fs::remove_all(folder);
+}
+
 // Measured by the measure key, then the trace view's panels one after the
 // other and a second run from the main menu.
 TEST_F(ReflectRun, MeasuresAndShowsPanels)
