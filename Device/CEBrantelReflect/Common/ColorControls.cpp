@@ -39,12 +39,15 @@ COLORREF WashOutColor(COLORREF color, COLORREF background)
 
 void DrawCentredText(CDC& dc, const CString& text, CRect rect)
 {
+  // A caption with line breaks (the multi-line buttons) is measured and
+  // drawn as its lines, each centred; drawn as one line it ran out at both
+  // ends of its button.
   CRect measured = rect;
-  dc.DrawText(text, &measured, DT_CALCRECT | DT_SINGLELINE);
+  dc.DrawText(text, &measured, DT_CALCRECT);
   const int surplusX = rect.Width() - measured.Width();
   const int surplusY = rect.Height() - measured.Height();
   rect.DeflateRect(surplusX / 2, surplusY / 2);
-  dc.DrawText(text, &rect, DT_CENTER | DT_SINGLELINE);
+  dc.DrawText(text, &rect, DT_CENTER);
 }
 
 // --- edit, static, combo: colours answered to the reflected request ---
@@ -106,6 +109,18 @@ void CColorButton::DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct)
   const CString text = WindowText(*this);
   if (text.IsEmpty())
     return;
+  // Lines taller than the room inside the frames ("Активный\nмаркер - c")
+  // stand on the button's face: the frames give way behind them instead of
+  // striking them through.
+  CRect measured = rect;
+  dc.DrawText(text, &measured, DT_CALCRECT);
+  if (measured.Height() > rect.Height()) {
+    const CPoint centre = rect.CenterPoint();
+    const CRect behind(centre.x - measured.Width() / 2, centre.y - measured.Height() / 2,
+                       centre.x - measured.Width() / 2 + measured.Width(),
+                       centre.y - measured.Height() / 2 + measured.Height());
+    dc.FillSolidRect(&behind, ::GetSysColor(COLOR_BTNFACE));
+  }
   const int oldMode = dc.SetBkMode(TRANSPARENT);
   const COLORREF oldColour = dc.SetTextColor(textColor);
   DrawCentredText(dc, text, rect);

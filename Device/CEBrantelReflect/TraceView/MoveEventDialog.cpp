@@ -57,6 +57,7 @@ IMPLEMENT_DYNAMIC(CMoveEventDialog, CKeyboardControlledDialog)
 
 BEGIN_MESSAGE_MAP(CMoveEventDialog, CKeyboardControlledDialog)
 ON_BN_CLICKED(IDC_MOVE_CAPTION, &CMoveEventDialog::OnCaptionClicked)
+ON_WM_SETFOCUS()
 END_MESSAGE_MAP()
 
 CMoveEventDialog::CMoveEventDialog(CKeyboardControlledDialog* owner, CCEMorvikReflectDoc* document, TLenUnit* lenUnit)
@@ -163,6 +164,8 @@ void CMoveEventDialog::SelectNextMarker()
 }
 
 void CMoveEventDialog::OnCaptionClicked() { SelectNextMarker(); }
+
+void CMoveEventDialog::OnSetFocus(CWnd* /*oldWindow*/) {}
 
 BOOL CMoveEventDialog::OnF1Key() { return owner != nullptr ? owner->OnF1Key() : TRUE; }
 

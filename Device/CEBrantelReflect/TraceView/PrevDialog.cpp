@@ -21,6 +21,11 @@
 #include "win/user.h"
 
 namespace {
+
+// The message font (bold) and the smallest size a long message may take.
+constexpr int kMessageFontHeight = 22;
+constexpr int kMessageFontWeight = 900;
+constexpr int kSmallestMessageFontHeight = 8;
 constexpr const char* kAssertSource = "PrevDialog";
 constexpr int kDecimation = 5;
 constexpr int kCornerDrop = 11;
@@ -62,7 +67,7 @@ CPrevDialog::~CPrevDialog()
 BOOL CPrevDialog::OnInitDialog()
 {
   CDialog::OnInitDialog();
-  CreateCommonFont(messageFont, 22, 900);
+  CreateCommonFont(messageFont, kMessageFontHeight, kMessageFontWeight);
   return TRUE;
 }
 
@@ -198,6 +203,7 @@ void CPrevDialog::DrawCurve(const TSorData& data, int32_t left, int32_t right, i
 
 void CPrevDialog::ShowMessage(const CString& message)
 {
+  CFont smallerFonts[2];  // outlive the guard that deselects them
   CClientDC windowDc(this);
   CDC* dc = &windowDc;
   DcStateGuard guard(windowDc);
@@ -207,6 +213,18 @@ void CPrevDialog::ShowMessage(const CString& message)
   GetClientRect(&clientRect);
   CRect textRect = clientRect;
   FATAL_ASSERT(dc->DrawText(message, textRect, DT_CALCRECT));
+  // The window is a thumbnail: a message wider than it gets the same font a
+  // size smaller until it fits, or it would be cut at both ends.
+  // The two fonts take turns, so that the one deleted is never selected.
+  for (int heightDelta = kMessageFontHeight - 1;
+       textRect.Width() > clientRect.Width() && heightDelta >= kSmallestMessageFontHeight; --heightDelta) {
+    CFont& smaller = smallerFonts[heightDelta % 2];
+    smaller.DeleteObject();
+    CreateCommonFont(smaller, heightDelta, kMessageFontWeight);
+    dc->SelectObject(&smaller);
+    textRect = clientRect;
+    FATAL_ASSERT(dc->DrawText(message, textRect, DT_CALCRECT));
+  }
   CRect targetRect(clientRect.left + (clientRect.Width() - textRect.Width()) / 2,
                    clientRect.top + (clientRect.Height() - textRect.Height()) / 2, clientRect.right, clientRect.bottom);
   dc->FillSolidRect(&clientRect, 0xFFFFFF);

@@ -502,6 +502,11 @@ TEST_F(TraceEdit, MovingAnEventStartsOnItsMarkersAndWritesItBack)
   SelectRow(0);
   Commands().EditActiveEvent();
   EXPECT_TRUE(dialog.IsWindowVisible());
+  // The keys stay with the dialog: the read-only distance takes no focus,
+  // so no caret stands over its first digit.
+  EXPECT_EQ(::GetFocus(), dialog.m_hWnd);
+  POINT caret{};
+  EXPECT_FALSE(::GetCaretPos(&caret)) << "a caret at " << caret.x << "," << caret.y;
   EXPECT_EQ(view_.calls, (std::vector<std::string>{"mode keys", "keys off"}));
   EXPECT_EQ(plot_->GetRegime(), 3);
   EXPECT_EQ(dialog.GetActiveMarker(), 3);

@@ -5,6 +5,7 @@
 // menu and the mode indicator.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <filesystem>
 #include <memory>
@@ -891,6 +892,40 @@ TEST_F(TraceView, PreviewDrawsMarkersSelectionAndCaption)
   preview.DrawCornerIcon();
   preview.DestroyWindow();
   owner.DestroyWindow();
+  screen.DestroyWindow();
+}
+
+TEST_F(TraceView, PreviewMessagesFitTheThumbnail)
+{
+  CTestScreen screen(document_);
+  ASSERT_TRUE(screen.CreateModeless());
+  CPrevDialog preview(&screen);
+  ASSERT_TRUE(preview.Create(IDD_PREVIEW, &screen));
+  preview.ShowWindow(SW_SHOW);
+  CRect client;
+  preview.GetClientRect(&client);
+  ASSERT_GT(client.Width(), 0);
+  // At the template's own size (the trace view's overview) the bold message
+  // font is wider than the window: "Загрузка..." read "агрузка".
+  for (const bool loadError : {false, true}) {
+    if (loadError)
+      preview.ShowLoadError();
+    else
+      preview.ShowLoading();
+    CClientDC dc(&preview);
+    int inkLeft = client.Width();
+    int inkRight = -1;
+    for (int x = 0; x < client.Width(); ++x)
+      for (int y = 0; y < client.Height(); ++y)
+        if (dc.GetPixel(x, y) != RGB(255, 255, 255)) {
+          inkLeft = std::min(inkLeft, x);
+          inkRight = std::max(inkRight, x);
+        }
+    ASSERT_GE(inkRight, inkLeft) << "a message is drawn";
+    EXPECT_GT(inkLeft, 0) << "cut at the left, load error " << loadError;
+    EXPECT_LT(inkRight, client.Width() - 1) << "cut at the right, load error " << loadError;
+  }
+  preview.DestroyWindow();
   screen.DestroyWindow();
 }
 

@@ -199,6 +199,10 @@ BOOL CDemoDialog::OnTabKey()
   return TRUE;
 }
 
+// What a box gave back: on its own line of the screen, not in the status
+// strip's hint, whose few characters end at the clock ("Opened: 01 12:06").
+void CDemoDialog::ShowResult(const CString& text) { SetDlgItemText(IDC_DEMO_RESULT, text); }
+
 void CDemoDialog::OpenBox(UINT commandId)
 {
   switch (commandId) {
@@ -210,7 +214,7 @@ void CDemoDialog::OpenBox(UINT commandId)
     break;
   case ID_BOX_QUESTION: {
     const bool yes = AskQuestion(ProgramString(IDS_TEXT_OVERWRITE), CString(), CString(), CString());
-    GetBatteryBar().SetHint(0, ProgramString(yes ? IDS_HINT_YES : IDS_HINT_NO));
+    ShowResult(ProgramString(yes ? IDS_HINT_YES : IDS_HINT_NO));
     break;
   }
   case ID_BOX_FOCUS: {
@@ -225,33 +229,33 @@ void CDemoDialog::OpenBox(UINT commandId)
   }
   case ID_BOX_NUMBER: {
     const double length = ChangeValue(this, ProgramString(IDS_PROMPT_NUMBER), 5.0, 1, 0, 100);
-    GetBatteryBar().SetHint(0, FormatString(u"%.1f", length));
+    ShowResult(FormatString(u"%.1f", length));
     break;
   }
   case ID_BOX_KEYPAD: {
     CNumKeypad keypad(this);
     keypad.Setup(ProgramString(IDS_PROMPT_BC), -81.0, 2, -90.0, -70.0);
     if (keypad.DoModal() == IDOK)
-      GetBatteryBar().SetHint(0, FormatString(u"%.2f", keypad.GetValue()));
+      ShowResult(FormatString(u"%.2f", keypad.GetValue()));
     break;
   }
   case ID_BOX_KEYBOARD: {
     const OptionalString text = ShowVirtualKeyboard(CString(), CString(u"Route 7"), this);
     if (text.present)
-      GetBatteryBar().SetHint(0, text.value);
+      ShowResult(text.value);
     break;
   }
   case ID_BOX_FILE_NAME: {
     const FileNameParameters parameters(u"\\My Documents\\Data", u"sor", {}, true);
     const FileNameKeyboardResult name = ShowFileNameKeyboard(parameters, CString(), CString(u"trace"), this);
     if (name.accepted)
-      GetBatteryBar().SetHint(0, name.text);
+      ShowResult(name.text);
     break;
   }
   case ID_BOX_TEMPLATE: {
     CFileFolderNameDialog editor(this, document_, &GetAppConfiguration(), false);
     if (editor.DoModal() == IDOK)
-      GetBatteryBar().SetHint(0, BuildTemplateFileName(GetAppConfiguration(), 1550));
+      ShowResult(BuildTemplateFileName(GetAppConfiguration(), 1550));
     break;
   }
   case ID_BOX_FILES: {
@@ -275,7 +279,7 @@ void CDemoDialog::OpenBox(UINT commandId)
                                     {});
     traces.InitModalIndirect(AfxLoadDialogTemplate(AfxGetResourceHandle(), MAKEINTRESOURCE(IDD_FILE_SYSTEM)), nullptr);
     traces.DoModal();
-    GetBatteryBar().SetHint(0, document.lastAction);
+    ShowResult(document.lastAction);
     break;
   }
   case ID_BOX_PLOT: {
@@ -286,7 +290,7 @@ void CDemoDialog::OpenBox(UINT commandId)
   }
   case ID_BOX_NAMING:
     RunTemplateSettings(this, document_);
-    GetBatteryBar().SetHint(0, BuildTemplateFileName(GetAppConfiguration(), 1550));
+    ShowResult(BuildTemplateFileName(GetAppConfiguration(), 1550));
     break;
   case ID_BOX_WAITING:
     CreateProcessingDialog(waiting_, ProgramString(IDS_TEXT_WORKING), true, this);

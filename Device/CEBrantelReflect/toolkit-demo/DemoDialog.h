@@ -44,6 +44,7 @@ private:
   void ChangeCount(int delta);
   void SetLocked(bool locked);
   void OpenBox(UINT commandId);
+  void ShowResult(const CString& text);
 
   CCEMorvikReflectDoc& document_;
   ProcessingDialogHolder waiting_;

@@ -13,6 +13,44 @@ namespace {
 // Longest padded text of one cell, in characters.
 constexpr size_t MaxPaddedCellLength = 511;
 
+// Whether a wrapped cell of the row takes more lines in its column than on
+// one line: the row's height was measured so, and drawn as one line such a
+// row runs past the band (a header wider than its column: "Отражение, d").
+bool WrapsInItsColumns(const TableData& data, const TableSizes& sizes, size_t row, BackendProxy& proxy,
+                       const treport::Stylesheet& stylesheet)
+{
+  for (size_t col = 0; col < data.GetColumnsCount(); ++col) {
+    const TableCell& cell = data.GetCell(row, col);
+    if (!cell.wrap || sizes.textWidths[col][row] <= sizes.widths[col])
+      continue;
+    proxy.SetFontIfChanged(stylesheet.GetFont(cell.style));
+    const char* text = cell.text.c_str();
+    if (proxy.GetTextHeight(text, sizes.widths[col]) > proxy.GetTextHeight(text, std::numeric_limits<double>::max()))
+      return true;
+  }
+  return false;
+}
+
+// Each cell in its own column, wrapped there; the row's borders around the
+// whole row as for a row of one line.
+void DrawWrappedRow(const TableData& data, const TableSizes& sizes, size_t row, BackendProxy& proxy,
+                    const PrintArea& area, double y, const treport::Stylesheet& stylesheet)
+{
+  const double h = sizes.heights[row];
+  DrawCellBorders(data.GetCell(row, 0).borders, proxy, Rect{area.left, y - h, area.right, y});
+  double x = area.left;
+  for (size_t col = 0; col < data.GetColumnsCount(); ++col) {
+    TableCell cell = data.GetCell(row, col);
+    cell.borders = 0;
+    cell.style = 1;
+    Rect textRect{x, y - h, x + sizes.widths[col], y};
+    if (!cell.wrap)
+      textRect.x1 = std::numeric_limits<double>::max();
+    DrawTableCell(cell, proxy, textRect, textRect, stylesheet);
+    x += sizes.widths[col];
+  }
+}
+
 }  // namespace
 
 FastTable::FastTable(TableModelPtr model) : _model(std::move(model)) { RENGINE_ASSERT(_model.get()); }
@@ -33,6 +71,11 @@ void FastTable::Print(PrintResult& result, BackendProxy& proxy, const PrintArea&
     RENGINE_ASSERT(rowNum < heights.size());
     const double h = heights[rowNum];
     BreakPageIfNeeded(proxy, context, h, y);
+    if (WrapsInItsColumns(data, sizes, rowNum, proxy, context.stylesheet)) {
+      DrawWrappedRow(data, sizes, rowNum, proxy, area, y, context.stylesheet);
+      y -= h;
+      continue;
+    }
 
     std::string line;
     for (size_t colNum = 0; colNum < data.GetColumnsCount(); ++colNum) {

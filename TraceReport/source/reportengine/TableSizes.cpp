@@ -70,18 +70,23 @@ TableSizes ComputeTableSizes(double bandWidth, BackendProxy& proxy, const trepor
   return sizes;
 }
 
+void DrawCellBorders(uint32_t borders, BackendProxy& proxy, const Rect& borderRect)
+{
+  const double x0 = borderRect.x0, y0 = borderRect.y0, x1 = borderRect.x1, y1 = borderRect.y1;
+  if (borders & BorderLeft)
+    proxy.DrawLine(Point{x0, y1}, Point{x0, y0});
+  if (borders & BorderBottom)
+    proxy.DrawLine(Point{x0, y0}, Point{x1, y0});
+  if (borders & BorderRight)
+    proxy.DrawLine(Point{x1, y0}, Point{x1, y1});
+  if (borders & BorderTop)
+    proxy.DrawLine(Point{x1, y1}, Point{x0, y1});
+}
+
 void DrawTableCell(const TableCell& cell, BackendProxy& proxy, const Rect& textRect, const Rect& borderRect,
                    const treport::Stylesheet& stylesheet)
 {
-  const double x0 = borderRect.x0, y0 = borderRect.y0, x1 = borderRect.x1, y1 = borderRect.y1;
-  if (cell.borders & BorderLeft)
-    proxy.DrawLine(Point{x0, y1}, Point{x0, y0});
-  if (cell.borders & BorderBottom)
-    proxy.DrawLine(Point{x0, y0}, Point{x1, y0});
-  if (cell.borders & BorderRight)
-    proxy.DrawLine(Point{x1, y0}, Point{x1, y1});
-  if (cell.borders & BorderTop)
-    proxy.DrawLine(Point{x1, y1}, Point{x0, y1});
+  DrawCellBorders(cell.borders, proxy, borderRect);
   proxy.SetFontIfChanged(stylesheet.GetFont(cell.style));
   proxy.DrawText(textRect, cell.text, cell.alignment);
 }

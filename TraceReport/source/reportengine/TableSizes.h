@@ -1,6 +1,7 @@
 // Sizing and drawing shared by Table and FastTable.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,9 @@ struct TableSizes {
 // fill the band width; row heights from the tallest cell.
 TableSizes ComputeTableSizes(double bandWidth, BackendProxy& proxy, const treport::Stylesheet& stylesheet,
                              const TableData& data);
+
+// The edges of the rectangle that the border bits name.
+void DrawCellBorders(uint32_t borders, BackendProxy& proxy, const Rect& borderRect);
 
 // Borders around the border rectangle, then the text in the text rectangle.
 void DrawTableCell(const TableCell& cell, BackendProxy& proxy, const Rect& textRect, const Rect& borderRect,

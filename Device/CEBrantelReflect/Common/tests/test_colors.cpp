@@ -3,9 +3,11 @@
 // the combo that never drops its list on a tap.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "ColorControls.h"
+#include "FontCreator.h"
 #include "PopupMenu.h"
 #include "ScriptedDialog.h"
 #include "ToolkitTestSupport.h"
@@ -46,7 +48,11 @@ public:
     dc_.FillSolidRect(0, 0, w, h, background);
     dc_.SetBkColor(background);
   }
-  ~Canvas() { dc_.SelectObject(old_); }
+  ~Canvas()
+  {
+    dc_.SelectObject(old_);
+    dc_.SelectStockObject(SYSTEM_FONT);
+  }
   void Draw(CWnd& control, UINT type, UINT state, const std::function<void(DRAWITEMSTRUCT*)>& draw)
   {
     DRAWITEMSTRUCT item{};
@@ -58,6 +64,19 @@ public:
     draw(&item);
   }
   COLORREF At(int x, int y) { return dc_.GetPixel(x, y); }
+  void SelectFont(CFont& font) { dc_.SelectObject(&font); }
+  // The smallest rectangle that holds every pixel of the colour; empty when
+  // there is none.
+  CRect Bounds(COLORREF colour)
+  {
+    CRect bounds(w_, h_, -1, -1);
+    for (int y = 0; y < h_; ++y)
+      for (int x = 0; x < w_; ++x)
+        if (dc_.GetPixel(x, y) == colour)
+          bounds = CRect(std::min<int>(bounds.left, x), std::min<int>(bounds.top, y),
+                         std::max<int>(bounds.right, x + 1), std::max<int>(bounds.bottom, y + 1));
+    return bounds;
+  }
   int Count(COLORREF colour)
   {
     int n = 0;
@@ -173,6 +192,40 @@ TEST_F(ColorControlsTest, ButtonsWithoutTextDrawFramesOnly)
     for (int xi = 6; xi < 54; ++xi)
       ASSERT_NE(plain.At(xi, y), RGB(0, 0, 0)) << xi << "," << y;
   setButton.DestroyWindow();
+}
+
+TEST_F(ColorControlsTest, FramedButtonDrawsEachLineOfItsCaptionWhole)
+{
+  // The move-event window's caption: two lines on a button of 81 x 34
+  // pixels with the bold common font.
+  CColorButton button;
+  ASSERT_TRUE(button.Create(u"Активный\nмаркер - c", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW | BS_MULTILINE,
+                            CRect(0, 0, 81, 34), &parent_, 10));
+  button.frameColor = RGB(0, 128, 0);
+  button.textColor = kBlue;
+  CFont font;
+  CreateCommonFont(font, 14, 700);
+  Canvas canvas(81, 34, kWhite);
+  canvas.SelectFont(font);
+  canvas.Draw(button, ODT_BUTTON, 0, [&](DRAWITEMSTRUCT* item) { button.DrawItem(item); });
+  const CRect text = canvas.Bounds(kBlue);
+  ASSERT_FALSE(text.IsRectEmpty());
+  TEXTMETRIC metrics{};
+  {
+    CClientDC screen(nullptr);
+    CFont* old = screen.SelectObject(&font);
+    screen.GetTextMetrics(&metrics);
+    screen.SelectObject(old);
+  }
+  EXPECT_GT(text.Height(), metrics.tmHeight) << "two lines, not one";
+  // Drawn as one line the caption ran out at both sides of the button.
+  EXPECT_GT(text.left, EdgeX()) << text.left;
+  EXPECT_LT(text.right, 81 - EdgeX()) << text.right;
+  // The frames give way behind the lines.
+  for (int y = text.top; y < text.bottom; ++y)
+    for (int x = text.left; x < text.right; ++x)
+      ASSERT_NE(canvas.At(x, y), RGB(0, 128, 0)) << x << "," << y;
+  button.DestroyWindow();
 }
 
 TEST_F(ColorControlsTest, ProgressBarSplitsAtThePercentage)

@@ -253,6 +253,38 @@ TEST(rengine_FastTable, TextsThatFillTheirColumnsStayOneSpaceApart)
   }
 }
 
+// A header wider than its band (the brief report's events table in a
+// language with longer captions) wraps in its columns as its height was
+// measured, instead of one line running off the page ("Отражение, d").
+TEST(rengine_FastTable, AHeaderWiderThanItsBandWrapsInItsColumns)
+{
+  RecordingBackend backend;
+  // Captions of 12, 13 and 13 characters: 190 points at 5 a character.
+  const TableRow header = {Cell("Distance, km"), Cell("Loss, dB abcd"), Cell("Reflection dB")};
+  const TableRow body = {Cell("1.000", false), Cell("0.100", false), Cell("-40.0", false)};
+  FastTable table(Model({header, body}));
+  PrintTable(table, backend, 700.0, 0.0, 120.0);
+  // The header: one text a column, each inside the band and its column.
+  ASSERT_EQ(backend.texts.size(), 4u);
+  double left = 0.0;
+  for (size_t i = 0; i < 3; ++i) {
+    const auto& text = backend.texts[i];
+    EXPECT_EQ(text.text, header[i].text);
+    EXPECT_NEAR(text.rect.x0, left, 1e-9) << i;
+    EXPECT_LE(text.rect.x1, 120.0 + 1e-9) << i;
+    // Two lines of 10: the row's height holds them.
+    EXPECT_DOUBLE_EQ(text.rect.y1 - text.rect.y0, 20.0) << i;
+    left = text.rect.x1;
+  }
+  // Its lines still go round the whole row: top and bottom across the band.
+  ASSERT_GE(backend.lines.size(), 2u);
+  EXPECT_DOUBLE_EQ(backend.lines[1].from.x, 0.0);
+  EXPECT_DOUBLE_EQ(backend.lines[1].to.x, 120.0);
+  // A row that fits stays one padded line.
+  EXPECT_EQ(backend.texts[3].text.substr(0, 5), "1.000");
+  EXPECT_GT(backend.texts[3].rect.x1, 1e300);
+}
+
 TEST(rengine_FastTable, APaddedCellStopsAt511Characters)
 {
   RecordingBackend backend;

@@ -67,6 +67,10 @@ public:
 protected:
   void DoDataExchange(CDataExchange* pDX) override;
   void OnCaptionClicked();
+  // The dialog keeps the keyboard focus itself: the distance is a read-only
+  // display, and an edit with the focus put its caret over the first digit
+  // ("8.00053" read "3.00053").
+  void OnSetFocus(CWnd* oldWindow);
   DECLARE_MESSAGE_MAP()
 
 private:
