@@ -74,6 +74,8 @@ BOOL CDisplayPanelDlg::OnInitDialog()
     GetDlgItem(IDC_ADVANCED)->ShowWindow(SW_HIDE);
     GetDlgItem(IDC_LEVEL_SLIDER)->ShowWindow(SW_HIDE);
     GetDlgItem(IDC_LEVEL_LABEL)->ShowWindow(SW_HIDE);
+    // The level's caption goes with the level control it names.
+    GetDlgItem(IDC_DISPLAY_LABEL5)->ShowWindow(SW_HIDE);
   } else {
     OfferAdvancedPage(key);
     SendDlgItemMessage(IDC_LEVEL_SLIDER, TBM_SETPOS, TRUE, static_cast<LPARAM>(ReadBacklightLevel()));

@@ -5,11 +5,13 @@
 // restarts after errors).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "BitmapUtils.h"
 #include "CoreTestSupport.h"
 #include "FontCreator.h"
 #include "Message.h"
@@ -27,6 +29,7 @@
 #include "appcore/InitScreenDialog.h"
 #include "appcore/LanguageSelect.h"
 #include "appcore/MainMenuDialog.h"
+#include "appcore/MeasParamResources.h"
 #include "appcore/Ref.h"
 #include "sor/TLenUnit.h"
 #include "sor/TSorData.h"
@@ -370,6 +373,81 @@ TEST_F(AppScreens, RegimeKeyPictures)
     EXPECT_EQ(ExpectFatal([&] { RegimeKeyBitmap(regime); }).expression,
               "map.find(tracePlotCtrl->GetRegime() ) != map.end()")
         << regime;
+}
+
+// The alpha of a 32-bit picture of the language library, row by row from
+// the top; empty for a picture of another kind.
+std::vector<std::vector<BYTE>> PictureAlpha(HMODULE module, UINT id, CSize size)
+{
+  HBITMAP bitmap = LoadBitmapW(module, MAKEINTRESOURCEW(id));
+  BITMAP info{};
+  std::vector<std::vector<BYTE>> alpha;
+  if (bitmap != nullptr && GetObjectW(bitmap, sizeof(info), &info) == sizeof(info) && info.bmBitsPixel == 32 &&
+      info.bmWidth == size.cx && info.bmHeight == size.cy) {
+    BITMAPINFO header{};
+    header.bmiHeader = {sizeof(BITMAPINFOHEADER), size.cx, -size.cy, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    std::vector<uint32_t> pixels(static_cast<size_t>(size.cx * size.cy));
+    HDC dc = CreateCompatibleDC(nullptr);
+    if (GetDIBits(dc, bitmap, 0, static_cast<UINT>(size.cy), pixels.data(), &header, DIB_RGB_COLORS) == size.cy)
+      for (int y = 0; y < size.cy; ++y) {
+        alpha.emplace_back();
+        for (int x = 0; x < size.cx; ++x)
+          alpha.back().push_back(static_cast<BYTE>(pixels[static_cast<size_t>(y * size.cx + x)] >> 24));
+      }
+    DeleteDC(dc);
+  }
+  if (bitmap != nullptr)
+    DeleteObject(bitmap);
+  return alpha;
+}
+
+// Every soft key's caption picture of the language library leaves the
+// slot's F label free: no caption pixel lies on the label or next to it.
+TEST_F(AppScreens, KeyCaptionsLeaveTheSlotLabelFree)
+{
+  HBITMAP overlayF1 = LoadBitmapW(language_, MAKEINTRESOURCEW(IDB_SLOT_OVERLAY_F1));
+  ASSERT_NE(overlayF1, nullptr);
+  const CSize picture = GetBitmapSize(overlayF1);
+  DeleteObject(overlayF1);
+  // The labels' pixels and their neighbours, over all four slots.
+  std::vector<std::vector<bool>> label(static_cast<size_t>(picture.cy), std::vector<bool>(picture.cx, false));
+  for (const UINT overlay : {IDB_SLOT_OVERLAY_F1, IDB_SLOT_OVERLAY_F2, IDB_SLOT_OVERLAY_F3, IDB_SLOT_OVERLAY_F4}) {
+    const auto alpha = PictureAlpha(language_, overlay, picture);
+    ASSERT_EQ(alpha.size(), static_cast<size_t>(picture.cy)) << overlay;
+    for (int y = 0; y < picture.cy; ++y)
+      for (int x = 0; x < picture.cx; ++x)
+        if (alpha[y][x] != 0)
+          for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+              if (y + dy >= 0 && y + dy < picture.cy && x + dx >= 0 && x + dx < picture.cx)
+                label[y + dy][x + dx] = true;
+  }
+  std::vector<UINT> ids;
+  EnumResourceNamesW(
+      language_, RT_BITMAP,
+      [](HMODULE, LPCWSTR, LPWSTR name, LONG_PTR list) -> BOOL {
+        if (IS_INTRESOURCE(name))
+          reinterpret_cast<std::vector<UINT>*>(list)->push_back(static_cast<UINT>(reinterpret_cast<uintptr_t>(name)));
+        return TRUE;
+      },
+      reinterpret_cast<LONG_PTR>(&ids));
+  std::vector<UINT> captions;
+  for (const UINT id : ids) {
+    if (id >= IDB_SLOT_OVERLAY_F1 && id <= IDB_SLOT_OVERLAY_F4)
+      continue;
+    const auto alpha = PictureAlpha(language_, id, picture);
+    if (alpha.empty())
+      continue;
+    captions.push_back(id);
+    int covered = 0;
+    for (int y = 0; y < picture.cy; ++y)
+      for (int x = 0; x < picture.cx; ++x)
+        covered += (alpha[y][x] != 0 && label[y][x]) ? 1 : 0;
+    EXPECT_EQ(covered, 0) << "picture " << id << " covers its F label";
+  }
+  // The captions of the toolkit's and the screens' keys are among them.
+  for (const UINT key : {static_cast<UINT>(IDB_KEY_DELETE), static_cast<UINT>(ID_MP_DETERMINE)})
+    EXPECT_NE(std::find(captions.begin(), captions.end(), key), captions.end()) << key;
 }
 
 TEST_F(AppScreens, LiveModeReplacesOnlyTheFailedRunsTraceAndGivesUp)

@@ -113,6 +113,45 @@ TEST_F(StaticScrollTest, SunkenStaticWritesInsideItsEdge)
   EXPECT_LE(b.bottom, 20 - 1);
 }
 
+// An ellipsis style keeps a static's text on one line, cut with "..."
+// where it does not fit; without one a long name wraps onto the next lines.
+TEST_F(StaticScrollTest, EllipsisStylesKeepTheTextOnOneLine)
+{
+  const char16_t* name = u"route7_north_section12_fibre07_splicebox03_1550";
+  struct Case {
+    const char* name;
+    DWORD style;
+    bool oneLine;
+  };
+  const Case cases[] = {
+      {"left, end ellipsis", SS_LEFT | SS_ENDELLIPSIS, true},
+      {"right, end ellipsis", SS_RIGHT | SS_ENDELLIPSIS, true},
+      {"centred, path ellipsis", SS_CENTER | SS_PATHELLIPSIS, true},
+      {"left, word ellipsis", SS_LEFT | SS_WORDELLIPSIS, true},
+      {"left, wrapping", SS_LEFT, false},
+      {"right, wrapping", SS_RIGHT, false},
+  };
+  HDC dc = GetDC(parent);
+  HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+  TEXTMETRICW metrics{};
+  GetTextMetricsW(dc, &metrics);
+  SelectObject(dc, old);
+  ReleaseDC(parent, dc);
+  const COLORREF ink = GetSysColor(COLOR_BTNTEXT);
+  int id = 10;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HWND label = Make(u"Static", c.style, {10, 10, 130, 70}, name, id++);
+    SendMessageW(label, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), TRUE);
+    usertest::Pump();
+    const RECT box = InkBox(label, ink);
+    ASSERT_GE(box.right, 0);
+    EXPECT_EQ(box.bottom - box.top <= metrics.tmHeight, c.oneLine);
+    EXPECT_LE(box.right, 120);
+    DestroyWindow(label);
+  }
+}
+
 TEST_F(StaticScrollTest, StaticImagesAndOwnerDraw)
 {
   HWND pic = Make(u"Static", SS_BITMAP, {10, 10, 200, 200});

@@ -376,9 +376,9 @@ struct Nested {
   bool outerDisabledWhileInner = false;
 };
 
-std::vector<uint8_t> SmallTemplate()
+std::vector<uint8_t> SmallTemplate(DWORD style = WS_POPUP | WS_CAPTION | DS_MODALFRAME)
 {
-  // DLGTEMPLATEEX, no controls, no font: WS_POPUP | WS_CAPTION | DS_MODALFRAME.
+  // DLGTEMPLATEEX, no controls, no font, the style given.
   std::vector<uint8_t> t;
   auto u16 = [&](uint16_t v) {
     t.push_back(static_cast<uint8_t>(v));
@@ -392,7 +392,7 @@ std::vector<uint8_t> SmallTemplate()
   u16(0xFFFF);
   u32(0);
   u32(0);
-  u32(WS_POPUP | WS_CAPTION | DS_MODALFRAME);
+  u32(style);
   u16(0);
   u16(10);
   u16(10);
@@ -572,6 +572,66 @@ TEST_F(DialogTest, DwlpMsgResultAnswersForTheDialogProcedure)
   // WM_CLOSE becomes IDCANCEL, posted.
   EXPECT_EQ(GetWindowLongPtrW(dlg, DWLP_DLGPROC), reinterpret_cast<LONG_PTR>(&Local::Proc));
   DestroyWindow(dlg);
+}
+
+// A modal frame is drawn round a dialog also without a caption (a value
+// editor over a form's labels stands apart from them); a plain popup has
+// none and a bordered one its line.
+TEST_F(DialogTest, ModalFrameIsDrawnAlsoWithoutCaption)
+{
+  struct Case {
+    const char* name;
+    DWORD style;
+    bool modalFrame;
+    int inset;
+  };
+  const int dlgFrame = GetSystemMetrics(SM_CXDLGFRAME);
+  const Case cases[] = {
+      {"modal frame", WS_POPUP | DS_MODALFRAME, true, dlgFrame},
+      {"modal frame and caption", WS_POPUP | WS_CAPTION | DS_MODALFRAME, true, dlgFrame},
+      {"plain popup", WS_POPUP, false, 0},
+      {"border", WS_POPUP | WS_BORDER, false, GetSystemMetrics(SM_CXBORDER)},
+  };
+  struct Local {
+    static INT_PTR CALLBACK Proc(HWND, UINT msg, WPARAM, LPARAM)
+    {
+      if (msg == WM_CTLCOLORDLG)
+        return reinterpret_cast<INT_PTR>(GetStockObject(WHITE_BRUSH));
+      return msg == WM_INITDIALOG;
+    }
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> t = SmallTemplate(c.style);
+    HWND dlg =
+        CreateDialogIndirectParamW(nullptr, reinterpret_cast<LPCDLGTEMPLATEW>(t.data()), nullptr, Local::Proc, 0);
+    ASSERT_NE(dlg, nullptr);
+    ShowWindow(dlg, SW_SHOW);
+    PumpDialog(dlg);
+    const LONG_PTR ex = GetWindowLongPtrW(dlg, GWL_EXSTYLE);
+    EXPECT_EQ((ex & WS_EX_DLGMODALFRAME) != 0, c.modalFrame);
+    RECT wr, cr;
+    GetWindowRect(dlg, &wr);
+    POINT client{0, 0};
+    ClientToScreen(dlg, &client);
+    GetClientRect(dlg, &cr);
+    EXPECT_EQ(client.x - wr.left, c.inset);
+    EXPECT_EQ(wr.right - wr.left, cr.right + 2 * c.inset);
+    HBITMAP shot = win::user::ComposeWindow(dlg);
+    ASSERT_NE(shot, nullptr);
+    HDC mem = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(mem, shot);
+    const int midY = (wr.bottom - wr.top) / 2;
+    // The frame's inner band is the face colour; inside it the white client.
+    if (c.modalFrame) {
+      EXPECT_EQ(GetPixel(mem, c.inset - 1, midY), GetSysColor(COLOR_3DFACE));
+    }
+    EXPECT_EQ(GetPixel(mem, c.inset + 1, midY), RGB(255, 255, 255));
+    SelectObject(mem, old);
+    DeleteDC(mem);
+    DeleteObject(shot);
+    DestroyWindow(dlg);
+  }
 }
 
 TEST_F(DialogTest, SampleDialogPicture)

@@ -28,15 +28,10 @@ make_pictures.GLYPHS.update({
 
 def key_text(label):
     """One or two lines of text, centred, on a transparent 78 x 25 picture."""
-    px = canvas(78, 25, (0, 0, 0, 0))
     lines = label.split('\n')
     if len(lines) == 1 and text_width(label, 2) <= 74:
-        text(px, label, (78 - text_width(label, 2)) // 2, 6, (0, 0, 0, 255), 2)
-        return px
-    top = (25 - (len(lines) * 9 - 2)) // 2
-    for i, line in enumerate(lines):
-        text(px, line, (78 - text_width(line)) // 2, top + 9 * i, (0, 0, 0, 255))
-    return px
+        return make_pictures.key_caption(lines, 6, 2)
+    return make_pictures.key_caption(lines, (25 - (len(lines) * 9 - 2)) // 2)
 
 
 def arrow(px, cx, cy, dx, dy, colour):

@@ -10,7 +10,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import make_app_pictures  # noqa: E402,F401  (its extra letters)
-from make_pictures import canvas, caption_picture, text, text_width, write_bmp  # noqa: E402
+from make_pictures import canvas, caption_picture, text, write_bmp  # noqa: E402
 
 
 def report_logo():
@@ -40,10 +40,7 @@ def main(folder):
     os.makedirs(folder, exist_ok=True)
     out = lambda name: os.path.join(folder, name)
     write_bmp(out('report_logo.bmp'), 516, 32, report_logo(), 24)
-    label = 'BRIEF PDF'
-    px = canvas(78, 25, (0, 0, 0, 0))
-    text(px, label, (78 - text_width(label)) // 2, 9, (0, 0, 0, 255))
-    write_bmp(out('text_asbrief.bmp'), 78, 25, px, 32)
+    write_bmp(out('text_asbrief.bmp'), 78, 25, caption_picture(['BRIEF PDF']), 32)
     os.makedirs(out('ru'), exist_ok=True)
     write_bmp(out(os.path.join('ru', 'text_asbrief.bmp')), 78, 25, caption_picture(['КРАТКИЙ', 'PDF']), 32)
 

@@ -133,35 +133,60 @@ def text_width(label, scale=1):
     return len(label) * 6 * scale - scale
 
 
+# The slot's F label lies in the picture's top-left corner (drawn at 3, 2,
+# 11 x 7 pixels); a caption keeps this corner, with a pixel of margin, free.
+LABEL_CORNER = (15, 10)  # first free column, first free row
+PICTURE = (78, 25)
+
+
 def overlay(slot):
     """The slot's F-key label in the key's top-left corner, over nothing."""
-    px = canvas(78, 25, (0, 0, 0, 0))
+    px = canvas(PICTURE[0], PICTURE[1], (0, 0, 0, 0))
     text(px, 'F%d' % (slot + 1), 3, 2, (40, 40, 120, 200))
     return px
 
 
-def text_picture(label):
-    px = canvas(78, 25, (0, 0, 0, 0))
-    x0 = (78 - text_width(label, 2)) // 2
-    text(px, label, x0, (25 - 14) // 2 + 1, (0, 0, 0, 255), 2)
+def caption_lines(lines, scale, top, step):
+    """The left column of each line, centred but clear of the F label's
+    corner, or None when a line fits neither beside nor below it."""
+    columns = []
+    for i, line in enumerate(lines):
+        width = text_width(line, scale)
+        x0 = (PICTURE[0] - width) // 2
+        if top + step * i < LABEL_CORNER[1]:
+            x0 = max(x0, LABEL_CORNER[0] + 1)
+        if x0 < 0 or x0 + width > PICTURE[0] - 2 or top + step * i + 7 * scale > PICTURE[1]:
+            return None
+        columns.append(x0)
+    return columns
+
+
+def key_caption(lines, top, scale=1):
+    """Lines centred on a transparent key picture from row top, moved right
+    of the F label where they are beside it, or else all below it, a pixel
+    closer together."""
+    px = canvas(PICTURE[0], PICTURE[1], (0, 0, 0, 0))
+    step = 9 * scale
+    columns = caption_lines(lines, scale, top, step)
+    if columns is None:
+        top, step = max(top, LABEL_CORNER[1]), 8 * scale
+        columns = caption_lines(lines, scale, top, step)
+    if columns is None:
+        raise ValueError('caption %r does not fit beside the F label' % (lines,))
+    for i, line in enumerate(lines):
+        text(px, line, columns[i], top + step * i, (0, 0, 0, 255), scale)
     return px
+
+
+def text_picture(label):
+    return key_caption([label], (25 - 14) // 2 + 1, 2)
 
 
 def caption_picture(lines):
     """One short line large, or up to two lines small, centred."""
-    px = canvas(78, 25, (0, 0, 0, 0))
     if len(lines) == 1 and len(lines[0]) <= 6:
-        x0 = (78 - text_width(lines[0], 2)) // 2
-        text(px, lines[0], x0, 6, (0, 0, 0, 255), 2)
-        return px
-    top = (25 - (len(lines) * 9 - 2)) // 2
-    for i, line in enumerate(lines):
-        x0 = (78 - text_width(line)) // 2
-        # The top line keeps clear of the key's F label in its corner.
-        if i == 0 and top < 10:
-            x0 = max(x0, 16)
-        text(px, line, x0, top + 9 * i, (0, 0, 0, 255))
-    return px
+        return key_caption(lines, 6, 2)
+    return key_caption(lines, (25 - (len(lines) * 9 - 2)) // 2)
 
 
 def c_key():

@@ -97,6 +97,9 @@ UINT TextFormat(DWORD style)
     format |= DT_NOPREFIX;
   if (style & SS_CENTERIMAGE)
     format = (format & ~static_cast<UINT>(DT_WORDBREAK)) | DT_SINGLELINE | DT_VCENTER;
+  // An ellipsis style puts the text on one line, without word wrap.
+  if (style & SS_ELLIPSISMASK)
+    format = (format & ~static_cast<UINT>(DT_WORDBREAK)) | DT_SINGLELINE;
   switch (style & SS_ELLIPSISMASK) {
   case SS_ENDELLIPSIS:
     format |= DT_END_ELLIPSIS;

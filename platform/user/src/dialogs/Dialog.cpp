@@ -322,8 +322,12 @@ HWND CreateFromTemplate(HINSTANCE instance, const DialogTemplateData& t, HWND ow
   DWORD style = t.style;
   if (modal)
     style &= ~static_cast<DWORD>(WS_CHILD | WS_DISABLED);
+  // A modal frame is the dialog's own frame, drawn also without a caption.
+  DWORD exStyle = t.exStyle;
+  if (style & DS_MODALFRAME)
+    exStyle |= WS_EX_DLGMODALFRAME;
   RECT rc = ToPixels(0, 0, t.cx, t.cy, base);
-  AdjustWindowRectEx(&rc, style & ~static_cast<DWORD>(WS_VISIBLE), FALSE, t.exStyle);
+  AdjustWindowRectEx(&rc, style & ~static_cast<DWORD>(WS_VISIBLE), FALSE, exStyle);
   int width = rc.right - rc.left;
   int height = rc.bottom - rc.top;
   POINT pos{MulDiv(t.x, base.cx, 4), MulDiv(t.y, base.cy, 8)};
@@ -348,7 +352,7 @@ HWND CreateFromTemplate(HINSTANCE instance, const DialogTemplateData& t, HWND ow
   std::u16string className = ClassNameOf(t.windowClass);
   if (className.empty())
     className = WC_DIALOG;
-  HWND dlg = CreateWindowExW(t.exStyle, className.c_str(), t.caption.c_str(), style & ~static_cast<DWORD>(WS_VISIBLE),
+  HWND dlg = CreateWindowExW(exStyle, className.c_str(), t.caption.c_str(), style & ~static_cast<DWORD>(WS_VISIBLE),
                              pos.x, pos.y, width, height, owner, nullptr, instance, nullptr);
   if (!dlg) {
     if (font.owned)
