@@ -213,6 +213,12 @@ void TfrmMain::LoadPageStrings()
     ribbon_->SetApplicationMenuCaption(file);
   for (const auto& [group, id] : groupIds_)
     group->SetCaption(table->GetString(id));
+  // The index group's caption is the handler's text and the index: it
+  // takes the new text, not the one of the language at start.
+  if (tracePages_ != nullptr) {
+    tracePages_->EventMarkers.IndexText = table->GetString(50022);
+    tracePages_->EventMarkers.ShowEventIndex();
+  }
   for (int g = 0; g < RibbonGroupCount; ++g) {
     const RibbonGroupDef& def = RibbonGroups[g];
     for (int i = 0; i < def.Count; ++i) {

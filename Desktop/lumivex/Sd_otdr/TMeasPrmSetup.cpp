@@ -90,8 +90,23 @@ std::string TComboParamList::ShownText() const { return Box != nullptr ? Narrow(
 
 void TComboParamList::ShowText(const std::string& text)
 {
-  if (Box != nullptr)
-    Box->SetText(Wide(text));
+  if (Box == nullptr)
+    return;
+  const vcl::UnicodeString shown = Wide(text);
+  // A list without an edit shows only its items: a text none of them holds
+  // (AUTO) takes the place of the chosen item, or is the only one; filling
+  // the list again brings the values back.
+  if (Box->Style() == vcl::csDropDownList && Box->Items()->IndexOf(shown) < 0) {
+    const int at = Box->ItemIndex();
+    if (at >= 0) {
+      Box->Items()->SetStrings(at, shown);
+      Box->SetItemIndex(at);
+    } else {
+      Box->SetItemIndex(Box->Items()->Add(shown));
+    }
+    return;
+  }
+  Box->SetText(shown);
 }
 
 void TComboParamList::EnableList(bool enabled)

@@ -340,6 +340,44 @@ TEST_F(ParametersPage, ASingleLaserUnit)
   EXPECT_FALSE(page.CountCombo()->Visible());
 }
 
+// Auto leaves the choice to the instrument: the lists the ribbon shows
+// without an edit say AUTO instead of the values chosen before, and Manual
+// brings the values back.
+TEST_F(ParametersPage, AutoShowsAutoInTheListsAndManualTheValuesAgain)
+{
+  MakeInstrument({{"SM15", 1550, 180, "A"}});
+  vcl::TComboBox* lists[] = {&lmax, &l1, &l2, &lres, &pulse, &time};
+  for (vcl::TComboBox* list : lists)
+    list->SetStyle(vcl::csDropDownList);
+  TMeasPrmSetup page(otdr.get());
+  Bind(page);
+  page.Load();
+  std::vector<std::string> manual;
+  for (vcl::TComboBox* list : lists) {
+    manual.push_back(vcl::AnsiString(list->Text()).c_str());
+    EXPECT_NE(manual.back(), "") << manual.size();
+  }
+
+  autoAction.Execute();
+  ASSERT_TRUE(autoAction.Checked());
+  for (size_t i = 0; i < std::size(lists); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_STREQ(vcl::AnsiString(lists[i]->Text()).c_str(), "AUTO");
+    EXPECT_FALSE(lists[i]->Enabled());
+  }
+  EXPECT_EQ(page.Laser(0)->flAuto, 1);
+
+  autoAction.Execute();
+  ASSERT_FALSE(autoAction.Checked());
+  EXPECT_EQ(page.Laser(0)->flAuto, 0);
+  for (size_t i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_STREQ(vcl::AnsiString(lists[i]->Text()).c_str(), manual[i].c_str());
+    EXPECT_TRUE(lists[i]->Enabled());
+    EXPECT_EQ(lists[i]->Items()->IndexOf(u"AUTO"), -1);
+  }
+}
+
 TEST_F(ParametersPage, CursorsTooCloseRefuseToSave)
 {
   MakeInstrument({{"SM15", 1550, 180, "A"}});

@@ -263,6 +263,35 @@ TEST_F(MainCommands, SettingsPageListsLanguagesAndStoresTheChoice)
   EXPECT_NE(main->FindAction("actSetupColors")->Caption(), u"Colors");
 }
 
+// A language chosen while the program runs reaches the event index group,
+// whose caption the event markers page rewrites at every idle update.
+TEST_F(MainCommands, AChosenLanguageReachesTheEventIndexCaption)
+{
+  Write("etc_gui/Pirate.lng", "[main]\n50022=Event number, arr\n");
+  Start("[preferences]\nDistanceUnit=km\n");
+  auto* group = dynamic_cast<TRibbonGroup*>(main->FindComponent(u"EventTableIndex"));
+  ASSERT_NE(group, nullptr);
+  TCustomAction* previous = main->FindAction("actEventIndexPrev");
+  ASSERT_NE(previous, nullptr);
+  // The caption as the idle update of the page's actions leaves it.
+  const auto caption = [&] {
+    previous->Update();
+    return std::string(AnsiString(group->Caption()).c_str());
+  };
+  EXPECT_EQ(caption(), "Event Index: N/A");
+
+  main->ShowPreferencesPage();
+  TComboBox* languages = Combo("cbxLanguageFile");
+  ASSERT_NE(languages, nullptr);
+  languages->SetItemIndex(languages->Items()->IndexOf(u"Pirate"));
+  main->ApplyPreferencesPage();
+  EXPECT_EQ(caption(), "Event number, arr: N/A");
+
+  languages->SetItemIndex(0);
+  main->ApplyPreferencesPage();
+  EXPECT_EQ(caption(), "Event Index: N/A");
+}
+
 // The attenuation values are per km whatever the distance unit: their
 // labels say so, while the distance labels take the chosen unit.
 TEST_F(MainCommands, AttenuationLabelsStayPerKmWhileDistanceLabelsTakeTheUnit)
