@@ -3,7 +3,10 @@
 #   includes product code, a tool or a testing model;
 # - a product target links no tool and no test library, except the demo
 #   programs named below, which show the product on made-up data;
-# - no target reaches two headers by one name through its include folders.
+# - no target reaches two headers by one name through its include folders;
+# - the product's floors: a product target links and includes only its own
+#   floor and those below it, and a program and its core link another
+#   program's core only where that core is shared with them.
 # common/ (the command line and files every program shares) sits beside
 # platform/ and may be linked from every side.
 
@@ -11,6 +14,138 @@
 set(PROJECT_PRODUCT_FOLDERS sor Device Desktop TraceReport Kivra Installer)
 # Product programs that may link a testing model or a tool's library.
 set(PROJECT_DEMO_PROGRAMS toolkit-demo traceview-host)
+
+# The product's floors from the bottom, each "name:folder,folder…" (first
+# match of a target's folder wins; every other product folder is a program's:
+# its libraries the program's core, its executables the program). The
+# device utilities live inside the analysis folder but sit below sor/: the
+# one arrow that points into a higher floor's folder. The language resources
+# of the instrument stand with the toolkit that loads them.
+set(PROJECT_FLOORS
+  "device utilities:Device/CEOtdrMeasEngine/autoanalysis/utility"
+  "sor:sor"
+  "analysis:Device/CEOtdrMeasEngine/autoanalysis"
+  "unit records:Device/CEOtdrMeasEngine/otdr_unit"
+  "engine and report engine:Device/CEOtdrMeasEngine,TraceReport"
+  "device UI toolkit:Device/CEBrantelReflect/Common,Device/BrantelControlPanel/Common,Device/CEBrantelReflect/_resDLLs,Device/BrantelControlPanel/_resDLLs"
+  "program core"
+  "program")
+# Program cores shared with another program ("core:program folder,…"), as
+# the deliverables' sharing table gives them.
+set(PROJECT_SHARED_CORES
+  "brantel_core:Device/opticmeter"
+  "lumivex_frame:Desktop/devsync"
+  "link_desktop_frame:Desktop/lumivex")
+# Links to another program's core on their way out, each "core:program
+# folder"; checked like the rest once they are gone.
+set(PROJECT_CORE_LINKS_GOING
+  "brantel_core:Device/scopeview"
+  "brantel_core:Device/BrantelControlPanel/btpairing")
+
+# The floor of a product folder (its index in PROJECT_FLOORS) and its name;
+# an executable of a program's folder is the program.
+function(project_floor_of dir type out_index out_name)
+  cmake_path(RELATIVE_PATH dir BASE_DIRECTORY ${CMAKE_SOURCE_DIR} OUTPUT_VARIABLE rel)
+  list(LENGTH PROJECT_FLOORS count)
+  math(EXPR core "${count} - 2")
+  set(found ${core})
+  set(index 0)
+  foreach(floor ${PROJECT_FLOORS})
+    string(REPLACE ":" ";" parts "${floor}")
+    list(POP_FRONT parts name)
+    string(REPLACE "," ";" parts "${parts}")
+    foreach(folder ${parts})
+      if(found EQUAL core AND (rel STREQUAL folder OR rel MATCHES "^${folder}/"))
+        set(found ${index})
+      endif()
+    endforeach()
+    math(EXPR index "${index} + 1")
+  endforeach()
+  if(found EQUAL core AND type STREQUAL "EXECUTABLE")
+    math(EXPR found "${core} + 1")
+  endif()
+  list(GET PROJECT_FLOORS ${found} name)
+  string(REGEX REPLACE ":.*" "" name "${name}")
+  set(${out_index} ${found} PARENT_SCOPE)
+  set(${out_name} "${name}" PARENT_SCOPE)
+endfunction()
+
+# The program a folder of a program belongs to: its first two folders, three
+# under the control panels (each panel is a program of its own).
+function(project_program_of dir out)
+  cmake_path(RELATIVE_PATH dir BASE_DIRECTORY ${CMAKE_SOURCE_DIR} OUTPUT_VARIABLE rel)
+  if(rel MATCHES "^(Device/BrantelControlPanel/[^/]+)")
+    set(rel ${CMAKE_MATCH_1})
+  elseif(rel MATCHES "^([^/]+/[^/]+)")
+    set(rel ${CMAKE_MATCH_1})
+  endif()
+  set(${out} ${rel} PARENT_SCOPE)
+endfunction()
+
+# Whether `user` (a target's folder) may link the core `core` of another
+# program.
+function(project_core_shared core user out)
+  project_program_of(${user} program)
+  set(shared FALSE)
+  foreach(entry ${PROJECT_SHARED_CORES})
+    string(REPLACE ":" ";" parts "${entry}")
+    list(POP_FRONT parts name)
+    if(name STREQUAL core)
+      string(REPLACE "," ";" parts "${parts}")
+      if(program IN_LIST parts)
+        set(shared TRUE)
+      endif()
+    endif()
+  endforeach()
+  set(${out} ${shared} PARENT_SCOPE)
+endfunction()
+
+# The floor faults of a product target: what it links or includes above its
+# floor, and the cores of other programs it is not given.
+function(project_floor_faults target dir uses out)
+  get_target_property(type ${target} TYPE)
+  project_floor_of(${dir} ${type} floor floor_name)
+  project_program_of(${dir} program)
+  cmake_path(RELATIVE_PATH dir BASE_DIRECTORY ${CMAKE_SOURCE_DIR} OUTPUT_VARIABLE here)
+  list(LENGTH PROJECT_FLOORS count)
+  math(EXPR core "${count} - 2")
+  set(faults)
+  foreach(use ${uses})
+    if(use MATCHES "^([^=/]+)=(.*)$")
+      set(used_target ${CMAKE_MATCH_1})
+      get_target_property(where ${used_target} SOURCE_DIR)
+      get_target_property(used_type ${used_target} TYPE)
+      set(what "links ${used_target}")
+    else()
+      set(used_target "")
+      set(where ${use})
+      set(used_type "")
+      set(what "includes")
+    endif()
+    project_layer_of(${where} used_layer)
+    if(NOT used_layer STREQUAL "product")
+      continue()
+    endif()
+    project_floor_of(${where} "${used_type}" used_floor used_name)
+    project_program_of(${where} used_program)
+    cmake_path(RELATIVE_PATH where BASE_DIRECTORY ${CMAKE_SOURCE_DIR})
+    if(used_floor GREATER floor)
+      list(APPEND faults "${target} (${here}, ${floor_name}) ${what} (${where}, ${used_name}): a floor takes only from its own and those below it")
+    elseif(used_floor EQUAL core AND NOT used_program STREQUAL program)
+      set(shared FALSE)
+      if(used_target)
+        project_core_shared(${used_target} ${dir} shared)
+        if("${used_target}:${program}" IN_LIST PROJECT_CORE_LINKS_GOING)
+          set(shared TRUE)
+        endif()
+      endif()
+      if(NOT shared)
+        list(APPEND faults "${target} (${here}) ${what} (${where}): the core of another program, not shared with ${program} (PROJECT_SHARED_CORES)")
+      endif()
+    endif()
+  endforeach()
+  set(${out} ${faults} PARENT_SCOPE)
+endfunction()
 
 # Where a folder belongs: platform, common, product, tools, testing (a
 # testing model, a test's own folder or a test service), bench or other.
@@ -152,6 +287,10 @@ function(project_check_layers)
         list(APPEND faults "${target} (${here}) ${what} (${where}): a deliverable links no tool or test library (demo programs: PROJECT_DEMO_PROGRAMS)")
       endif()
     endforeach()
+    if(layer STREQUAL "product")
+      project_floor_faults(${target} ${dir} "${uses}" floor_faults)
+      list(APPEND faults ${floor_faults})
+    endif()
   endforeach()
   if(faults)
     list(JOIN faults "\n  " text)

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "FiberDefectAnalyserException.h"
+#include "ofd/StandardZones.h"
 
 namespace {
 
@@ -127,15 +128,7 @@ void DefectAnalysisBinding::WriteOptions(int32_t fibreMode)
   if (ofd_get_options(handle_, &options) != 0)
     throw FiberDefectAnalyserException("ofd_get_options FAILED");
   options.blurLimit = 1.0;
-  options.fiberDiameter = 125.0;
-  options.zoneADiameter = fibreMode == 1 ? 65.0 : 25.0;
-  options.zoneBDiameter = 120.0;
-  options.zoneCDiameter = 130.0;
-  options.zoneDDiameter = 250.0;
-  options.zoneA = {0.0, 0, 0, 0.0};
-  options.zoneB = {2.0, 5, 0, 5.0};
-  options.zoneC = {9999.0, 9999, 0, 9999.0};
-  options.zoneD = {10.0, 0, 0, 10.0};
+  Ofd::setStandardZones(options, fibreMode == 1);
   options.pyramidFactor = 1;
   options.framesAveraged = 4;
   options.minFiberRadius = scopeType_ == 1 ? 42.0 : 17.0;

@@ -3,32 +3,44 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <random>
 #include <sstream>
 
-#include "BuildEventModelTrace.h"
-#include "CalcTemperatureTrace.h"
-#include "CalcThermoSensorTrace.h"
-#include "DiffEvents.h"
-#include "FlattenThermoTrace.h"
-#include "PrepareThermoTraces.h"
 #include "SyntheticTrace.h"
-#include "TAtpCalibration.h"
-#include "ThermoTrace.h"
 #include "otdr/FibreModel.h"
 #include "sor/SorBytes.h"
+#include "sor/SorDistance.h"
 #include "toolcli/OutputFiles.h"
-#include "utility/TIni.h"
 
 namespace {
 
 constexpr char ModuleSerial[] = "0042";
-// Level of the flattened anti-Stokes trace at the unit temperature, dB.
-constexpr double AntiStokesBaseLevel = -12.0;
+// Anti-Stokes light below the Rayleigh backscatter of the same fibre, dB
+// (one-way levels).
+constexpr double AntiStokesBelowRayleighDb = 10.0;
 // Level difference of the multimode pair at the unit temperature, dB.
 constexpr double PairLevelOffset = 3.0;
+constexpr double KelvinOfCelsius = 273.15;
+
+// The anti-Stokes law: the light scattered at a point grows with the
+// phonons' occupation 1 / (exp(theta / T) - 1); theta (K) is set by the
+// sensitivity degDb (dB per kelvin at 298 K) through
+// d(5 log10 n)/dT = 5 log10(e) theta / T^2 at high theta / T.
+double Theta(double degDb) { return degDb * 298.0 * 298.0 / (5.0 * std::log10(std::exp(1.0))); }
+double Occupation(double tempC, double theta) { return 1.0 / (std::exp(theta / (tempC + KelvinOfCelsius)) - 1.0); }
+
+// The level difference of a multimode pair: its sensitivity k at 300 K
+// falls with the square of the absolute temperature, K(T) = k (300 / T)^2,
+// and the difference is (T - T0) K(T).
+double PairDifferenceDb(double tempC, double unitC, double k)
+{
+  const double kelvin = tempC + KelvinOfCelsius;
+  return (tempC - unitC) * k * 300.0 * 300.0 / (kelvin * kelvin);
+}
 
 std::string WithWavelength(const std::string& text, int nm)
 {
@@ -50,6 +62,29 @@ std::string WithWavelength(const std::string& text, int nm)
   return out;
 }
 
+// The link as the anti-Stokes channel sees its reflections: its filter
+// passes only a fraction of the reflected pump, ReflectionLeakDb less on
+// the way out and again on the way back.
+constexpr double ReflectionLeakDb = 11.0;
+std::string WithLeakedReflections(const std::string& text)
+{
+  std::istringstream in(text);
+  std::string out, line;
+  while (std::getline(in, line)) {
+    const size_t at = line.find("reflectance=");
+    if (at != std::string::npos && line.find('#') > at) {
+      const size_t from = at + 12;
+      const size_t end = line.find_first_of(" \t#", from);
+      const double db = std::strtod(line.substr(from, end - from).c_str(), nullptr);
+      char value[32];
+      std::snprintf(value, sizeof value, "%.3f", db - 2 * ReflectionLeakDb);
+      line.replace(from, end == std::string::npos ? std::string::npos : end - from, value);
+    }
+    out += line + "\n";
+  }
+  return out;
+}
+
 bool Acquire(const std::string& text, uint32_t date, TSorData& trace, SyntheticTrace& synthetic, std::string& error)
 {
   LinkDescription d;
@@ -60,13 +95,65 @@ bool Acquire(const std::string& text, uint32_t date, TSorData& trace, SyntheticT
   return true;
 }
 
+// A value in 0.001 units toward zero, held to the field's range.
+template <class T>
+T Milli(double value)
+{
+  const double v = std::trunc(value * 1000);
+  return static_cast<T>(std::clamp(v, static_cast<double>(std::numeric_limits<T>::min()),
+                                   static_cast<double>(std::numeric_limits<T>::max())));
+}
+
+// An event's loss (dB) as the record keeps it: the 32-bit loss and the
+// 16-bit EL held to its range.
+void StoreLoss(TSorBlockKeyEvents1E& e, double lossDb)
+{
+  e.ReadLoss = Milli<int32_t>(lossDb);
+  e.EL = static_cast<int16_t>(
+      std::clamp<int32_t>(e.ReadLoss, std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max()));
+}
+
 int32_t TimeOfPoint(const TSorData& trace, double p)
 {
   return static_cast<int32_t>(std::lround(p * trace.FixedParameters->DS[0] * 0.0001));
 }
 
+// Distance (km) of a point of a trace at the group index gi (x 100000).
+double KmOfPoint(const TSorData& trace, double gi, int32_t i)
+{
+  const double t = trace.FixedParameters->PointToTime(i) - trace.GeneralParameters->UO;
+  return SorDistance::KmPerTime(SorDistance::GroupIndex(gi)) * t;
+}
+
+// Half the pulse length in points: 5 x pulse (ns) / point duration.
+double HalfPulsePoints(const TSorData& trace)
+{
+  const TSorBlockFixedParameters& f = *trace.FixedParameters;
+  const double dt = f.DS.empty() ? 0 : f.DS[0] * 0.0001;
+  return dt > 0 ? 5.0 * f.GetPulseWidthAtTime(0) / dt : 0;
+}
+
+// Levels seen through the pulse: each point receives the light of the
+// fibre its pulse covers, the W/2 of one-way time behind it (the fibre
+// model's rule), so power is averaged over that stretch.
+std::vector<double> SeenThroughPulse(const std::vector<double>& db, double pulsePoints)
+{
+  const int32_t span = std::max<int32_t>(1, static_cast<int32_t>(std::lround(pulsePoints)));
+  const int32_t n = static_cast<int32_t>(db.size());
+  std::vector<double> out(db.size());
+  for (int32_t i = 0; i < n; ++i) {
+    double sum = 0;
+    int32_t count = 0;
+    for (int32_t j = std::max(0, i - span + 1); j <= i; ++j, ++count)
+      sum += std::pow(10.0, 0.2 * db[static_cast<size_t>(j)]);
+    out[static_cast<size_t>(i)] = 5 * std::log10(sum / count);
+  }
+  return out;
+}
+
 // Key events of the link as an analysis would place them: the front, then
-// each event with its lead-in section between the markers.
+// each event with its lead-in section between the first two markers and its
+// lead-out section between the next two.
 void AddLinkEvents(const SyntheticTrace& synthetic, TSorData& trace, std::vector<int32_t>& points)
 {
   const LinkDescription& d = synthetic.description;
@@ -80,8 +167,8 @@ void AddLinkEvents(const SyntheticTrace& synthetic, TSorData& trace, std::vector
   front->ML0 = 0;
   front->ML1 = TimeOfPoint(trace, margin);
   front->EC = d.link.frontReflectanceDb > NoReflection ? "1F9999" : "0F9999";
-  front->ER = d.link.frontReflectanceDb > NoReflection ? ToMilli32(d.link.frontReflectanceDb) : 0;
-  front->ACI = ToMilli16(d.link.sections.empty() ? 0 : d.link.sections[0].attenuationDbPerKm);
+  front->ER = d.link.frontReflectanceDb > NoReflection ? Milli<int32_t>(d.link.frontReflectanceDb) : 0;
+  front->ACI = Milli<int16_t>(d.link.sections.empty() ? 0 : d.link.sections[0].attenuationDbPerKm);
   k.Events.Add(front);
   points.assign(1, 0);
   double previous = 0;
@@ -97,16 +184,24 @@ void AddLinkEvents(const SyntheticTrace& synthetic, TSorData& trace, std::vector
     const bool end = e.kind == LinkEventKind::End || e.kind == LinkEventKind::Break;
     const bool reflective = e.reflectanceDb > NoReflection;
     ev->EC = (std::string(reflective ? "1" : "0") + (end ? "E" : "F") + "9999").c_str();
-    ev->ER = reflective ? ToMilli32(e.reflectanceDb) : 0;
-    StoreEventLoss(*ev, end ? 0.0 : e.lossDb);
+    ev->ER = reflective ? Milli<int32_t>(e.reflectanceDb) : 0;
+    StoreLoss(*ev, end ? 0.0 : e.lossDb);
     if (section < d.link.sections.size())
-      ev->ACI = ToMilli16(d.link.sections[section].attenuationDbPerKm);
+      ev->ACI = Milli<int16_t>(d.link.sections[section].attenuationDbPerKm);
     ++section;
     k.Events.Add(ev);
     points.push_back(static_cast<int32_t>(std::lround(p)));
     previous = p;
     if (end)
       break;
+  }
+  // Each event's lead-out section is the next one's lead-in; the end has
+  // none.
+  for (int32_t i = 0; i < k.Events.Count(); ++i) {
+    TSorBlockKeyEvents1E& e = *k.Events.At(i);
+    const TSorBlockKeyEvents1E* next = i + 1 < k.Events.Count() ? k.Events.At(i + 1) : nullptr;
+    e.ML2 = next != nullptr ? next->ML0 : e.EPT;
+    e.ML3 = next != nullptr ? next->ML1 : e.EPT;
   }
   k.TNKE = static_cast<int16_t>(k.Events.Count());
   k.Renumber();
@@ -123,32 +218,47 @@ void Embed(TSorData& trace, const char* name, const TSorData* nested, const uint
   trace.EmbData->Add(item);
 }
 
-void EmbedCalibration(TSorData& trace, const TAtpCalibration& cal)
-{
-  uint8_t bytes[TAtpCalibration::ByteSize];
-  cal.ToBytes(bytes);
-  Embed(trace, "ATP", nullptr, bytes, TAtpCalibration::ByteSize);
-}
+// The unit's calibration of its anti-Stokes module: the "ATP" record (28
+// bytes, little-endian) and the same values as etc/unit_patch.ini gives
+// them. Fields the sets leave alone stay 0.
+struct Calibration {
+  uint16_t aci0 = 0;    // first section's slope, 0.0001 dB/km
+  int32_t begTime = 0;  // reference section, trace times
+  int32_t endTime = 0;
 
-// The record as the unit patch carries it, read back through the patch so
-// that the embedded record and the patched one are the same.
-std::string RoundTripPatch(TAtpCalibration& cal)
+  static constexpr int32_t ByteSize = 28;
+  void ToBytes(uint8_t* out) const
+  {
+    std::fill(out, out + ByteSize, 0);
+    const auto put = [&](int32_t at, uint32_t value, int32_t bytes) {
+      for (int32_t b = 0; b < bytes; ++b)
+        out[at + b] = static_cast<uint8_t>(value >> (8 * b));
+    };
+    put(4, aci0, 2);
+    put(16, static_cast<uint32_t>(begTime), 4);
+    put(20, static_cast<uint32_t>(endTime), 4);
+  }
+  std::string Patch() const
+  {
+    char text[512];
+    std::snprintf(text, sizeof text,
+                  "[Unit_%s]\nEnabled=1\n[ATP_%s]\nL0=0\nR2AS=0\nL1=0\nACI0=%.10g\ndEL0=0\ndACI=0\ndTdT=0\n"
+                  "LendT0=%.10g\nLbegT0=%.10g\n",
+                  ModuleSerial, ModuleSerial, aci0 * 0.0001, endTime * 0.00002, begTime * 0.00002);
+    return text;
+  }
+};
+
+void EmbedCalibration(TSorData& trace, const Calibration& cal)
 {
-  char text[1024];
-  std::snprintf(text, sizeof text,
-                "[Unit_%s]\nEnabled=1\n[ATP_%s]\nL0=%.10g\nR2AS=%.10g\nL1=%.10g\nACI0=%.10g\ndEL0=%.10g\n"
-                "dACI=%.10g\ndTdT=%.10g\nLendT0=%.10g\nLbegT0=%.10g\n",
-                ModuleSerial, ModuleSerial, cal.L0 * 0.02, cal.R2AS * 0.001, cal.L1 * 0.00002, cal.ACI0 * 0.0001,
-                cal.dEL0 * 0.1, cal.dACI * 0.00001, cal.dTdT * 0.1, cal.LendT0 * 0.00002, cal.LbegT0 * 0.00002);
-  TIni ini;
-  ini.LoadFromText(text);
-  cal.ApplyPatch(ini, ModuleSerial);
-  return text;
+  uint8_t bytes[Calibration::ByteSize];
+  cal.ToBytes(bytes);
+  Embed(trace, "ATP", nullptr, bytes, Calibration::ByteSize);
 }
 
 void SetUnitTemperature(TSorData& trace, double c)
 {
-  trace.ZRVParameters->TEMP = static_cast<uint16_t>(std::lround((c + 273.15) * 100));
+  trace.ZRVParameters->TEMP = static_cast<uint16_t>(std::lround((c + KelvinOfCelsius) * 100));
 }
 
 // Gaussian samples from the engine's fixed sequence by Box-Muller (the
@@ -247,23 +357,39 @@ std::unique_ptr<TSorData> AntiStokesCopyOf(const TSorData& trace)
   return copy;
 }
 
-// The multimode trace of a link with its events, at the unit's temperature,
-// and its time base.
+int32_t PointsOf(const TSorData& trace) { return trace.DataPoints->GetPointsCount(); }
+
+// The multimode trace of a link with its events, at the unit's temperature.
 bool AcquireMultimode(const std::string& linkText, const TemperatureProfile& profile, uint32_t date, TSorData& trace,
-                      ThermoGeometry& geometry, AntiStokesSet& out, std::string& error)
+                      SyntheticTrace& synthetic, AntiStokesSet& out, std::string& error)
 {
-  SyntheticTrace synthetic;
   if (!Acquire(linkText, date, trace, synthetic, error))
     return false;
   AddLinkEvents(synthetic, trace, out.eventPoints);
   trace.GeneralParameters->FT = 651;
   SetUnitTemperature(trace, profile.unitC);
-  if (!geometry.Read(trace)) {
+  out.halfPulsePoints = HalfPulsePoints(trace);
+  if (PointsOf(trace) <= 0 || out.halfPulsePoints <= 0) {
     error = "the trace has no time base";
     return false;
   }
-  out.halfPulsePoints = geometry.npw;
   return true;
+}
+
+// The true temperature of every point of a trace whose distances follow the
+// group index gi.
+void FillTruth(const TSorData& trace, double gi, const TemperatureProfile& profile, AntiStokesSet& out)
+{
+  out.truth.assign(static_cast<size_t>(PointsOf(trace)), profile.unitC);
+  for (int32_t i = 0; i < PointsOf(trace); ++i)
+    out.truth[static_cast<size_t>(i)] = profile.At(1000 * KmOfPoint(trace, gi, i));
+}
+
+// The points of a trace's data from levels (dB), with noise, never above 0.
+void SetLevels(TSorData& trace, const std::vector<double>& levels, NoiseSource& source)
+{
+  for (int32_t i = 0; i < PointsOf(trace) && i < static_cast<int32_t>(levels.size()); ++i)
+    trace.DataPoints->SetLevel(i, std::min(0.0, levels[static_cast<size_t>(i)] + source.Next()));
 }
 
 }  // namespace
@@ -283,63 +409,53 @@ bool MakeAntiStokesSet(const std::string& linkText, const TemperatureProfile& pr
     return false;
   }
   SetUnitTemperature(*p, profile.unitC);
-
-  // Calibration: the first section's mean slope, the reference section in
-  // the middle of the first fibre (times of the mixed group index).
-  TAtpCalibration cal = NeutralAtpCalibration();
-  const auto& sections = s1550.description.link.sections;
-  const double a0 = 0.5 * (sections[0].attenuationDbPerKm + s1625.description.link.sections[0].attenuationDbPerKm);
-  cal.ACI0 = static_cast<uint16_t>(std::lround(a0 * 10000));
-  const int32_t e1 = out.eventPoints[1];
-  cal.LbegT0 = TimeOfPoint(*p, e1 * 0.35);
-  cal.LendT0 = TimeOfPoint(*p, e1 * 0.65);
-  out.unitPatch = RoundTripPatch(cal);
-
-  // The events the computation will use: prepared on copies.
-  auto a = AntiStokesCopyOf(*p);
-  auto pc = std::make_unique<TSorData>();
-  pc->Assign(p.get());
-  Embed(*pc, "SOR", a.get(), nullptr, 0);
-  EmbedCalibration(*pc, cal);
-  auto rc = std::make_unique<TSorData>();
-  rc->Assign(r.get());
-  PrepareThermoTraces(pc.get(), rc.get(), 0);
-  ThermoGeometry g;
-  if (!g.Read(*pc)) {
+  out.halfPulsePoints = HalfPulsePoints(*p);
+  const int32_t n = std::min(PointsOf(*p), PointsOf(*r));
+  if (n <= 0 || out.halfPulsePoints <= 0) {
     error = "the trace has no time base";
     return false;
   }
-  out.halfPulsePoints = g.npw;
 
-  // What the flattening adds to each point, from a trace of one level.
-  auto flat = std::make_unique<TSorData>();
-  flat->Assign(pc.get());
-  for (int32_t i = 0; i < g.n; ++i)
-    flat->DataPoints->SetLevel(i, AntiStokesBaseLevel);
-  TSorBlockKeyEvents events;
-  events.Assign(pc->KeyEvents.get());
-  FlattenThermoTrace(*flat, events, g);
+  // The pump goes out at 1550 nm and the anti-Stokes light comes back near
+  // 1625 nm: its round trip decays with the mean of the two one-way
+  // attenuations and losses and takes the mean of their group indexes.
+  // The calibration: that mean slope of the first section, the reference
+  // section in the middle of the first fibre (at the unit's temperature).
+  Calibration cal;
+  const auto& sections = s1550.description.link.sections;
+  const double a0 = 0.5 * (sections[0].attenuationDbPerKm + s1625.description.link.sections[0].attenuationDbPerKm);
+  cal.aci0 = static_cast<uint16_t>(std::lround(a0 * 10000));
+  const int32_t e1 = out.eventPoints[1];
+  cal.begTime = TimeOfPoint(*p, e1 * 0.35);
+  cal.endTime = TimeOfPoint(*p, e1 * 0.65);
+  out.unitPatch = cal.Patch();
+  const double gi = 0.5 * (static_cast<double>(r->FixedParameters->GI) + p->FixedParameters->GI);
+  FillTruth(*p, gi, profile, out);
+  out.truth.resize(static_cast<size_t>(n));
 
-  // The anti-Stokes power of each point, seen through the pulse.
-  std::vector<double> power(static_cast<size_t>(g.n));
-  out.truth.assign(static_cast<size_t>(g.n), profile.unitC);
-  for (int32_t i = 0; i < g.n; ++i) {
-    const double t = profile.At(1000 * g.X(*pc, pc->FixedParameters->PointToTime(i)));
-    out.truth[static_cast<size_t>(i)] = t;
-    const double d = AntiStokesLevelDifference(t, degDb, profile.unitC);
-    power[static_cast<size_t>(i)] = std::pow(10.0, 0.2 * (AntiStokesBaseLevel - d));
-  }
-  const int32_t half = static_cast<int32_t>(g.npw / 2);
+  // Each point's light: the fibre's decay, times the occupation at the
+  // fibre's temperature against that at the unit's, seen through the pulse.
+  const double theta = Theta(degDb);
+  const double unit = Occupation(profile.unitC, theta);
+  std::vector<double> thermal(static_cast<size_t>(n));
+  for (int32_t i = 0; i < n; ++i)
+    thermal[static_cast<size_t>(i)] = 5 * std::log10(Occupation(out.truth[static_cast<size_t>(i)], theta) / unit);
+  const double pulsePoints = s1625.description.acquisition.pulseWidthNs * 0.5 / s1625.curve.spacingNs;
+  const std::vector<double> seen = SeenThroughPulse(thermal, pulsePoints);
+  // The decay of the round trip from the link's traces as the channel
+  // sees them, its reflections leaked.
+  SyntheticTrace d1550, d1625;
+  TSorData r2, p2;
+  if (!Acquire(WithLeakedReflections(WithWavelength(linkText, 1550)), date, r2, d1550, error) ||
+      !Acquire(WithLeakedReflections(WithWavelength(linkText, 1625)), date, p2, d1625, error))
+    return false;
+  std::vector<double> levels(static_cast<size_t>(n));
+  for (int32_t i = 0; i < n; ++i)
+    levels[static_cast<size_t>(i)] = 0.5 * (r2.DataPoints->GetLevel(i) + p2.DataPoints->GetLevel(i)) -
+                                     AntiStokesBelowRayleighDb + seen[static_cast<size_t>(i)];
+  auto a = AntiStokesCopyOf(*p);
   NoiseSource source(noise);
-  for (int32_t i = 0; i < g.n; ++i) {
-    double sum = 0;
-    int32_t n = 0;
-    for (int32_t j = std::max(0, i - half); j <= std::min(g.n - 1, i + half); ++j, ++n)
-      sum += power[static_cast<size_t>(j)];
-    const double level = 5 * std::log10(sum / n);
-    const double added = flat->DataPoints->GetLevel(i) - AntiStokesBaseLevel;
-    a->DataPoints->SetLevel(i, std::min(0.0, level - added + source.Next()));
-  }
+  SetLevels(*a, levels, source);
   Embed(*p, "SOR", a.get(), nullptr, 0);
   EmbedCalibration(*p, cal);
   p->GeneralParameters->CMT = "anti-Stokes set";
@@ -352,45 +468,35 @@ bool MakeMultimodePair(const std::string& linkText, const TemperatureProfile& pr
                        uint32_t date, AntiStokesSet& out, std::string& error, const AntiStokesNoise& noise)
 {
   auto r = std::make_unique<TSorData>();
-  ThermoGeometry g;
-  if (!AcquireMultimode(linkText, profile, date, *r, g, out, error))
+  SyntheticTrace synthetic;
+  if (!AcquireMultimode(linkText, profile, date, *r, synthetic, out, error))
     return false;
   auto a = AntiStokesCopyOf(*r);
   // The level window of the pair at the start of the fibre.
   const double windowKm = 0.2;
-  const double startKm = 0.5 * g.X(*r, r->KeyEvents->Events.At(1)->EPT) - 0.5 * windowKm;
-  TAtpCalibration cal = NeutralAtpCalibration();
-  cal.LbegT0 = static_cast<int32_t>(std::lround(startKm / 0.00002));
-  out.unitPatch = RoundTripPatch(cal);
-  const double start = cal.LbegT0 * 0.00002;
+  const double gi = r->FixedParameters->GI;
+  const double v = SorDistance::KmPerTime(SorDistance::GroupIndex(gi));
+  const double startKm = 0.5 * v * (r->KeyEvents->Events.At(1)->EPT - r->GeneralParameters->UO) - 0.5 * windowKm;
+  Calibration cal;
+  cal.begTime = static_cast<int32_t>(std::lround(startKm / 0.00002));
+  out.unitPatch = cal.Patch();
+  FillTruth(*r, gi, profile, out);
 
-  // The pair computation accepts a temperature jump with the factor it
-  // then keeps: the levels follow that rule so that it returns the profile.
-  const double t0 = profile.unitC;
-  const int64_t z0 = static_cast<int64_t>(r->FixedParameters->TimeToPoint(r->GeneralParameters->UO));
-  double k = degDb;
-  double tPrev = t0;
+  // The anti-Stokes trace of the pair: the Rayleigh trace less the pair's
+  // offset, with deltaDbKm more attenuation, and lower by the pair's
+  // difference at each point's temperature, seen through the pulse.
+  const int32_t n = PointsOf(*r);
+  std::vector<double> thermal(static_cast<size_t>(n));
+  for (int32_t i = 0; i < n; ++i)
+    thermal[static_cast<size_t>(i)] = -PairDifferenceDb(out.truth[static_cast<size_t>(i)], profile.unitC, degDb);
+  const std::vector<double> seen =
+      SeenThroughPulse(thermal, synthetic.description.acquisition.pulseWidthNs * 0.5 / synthetic.curve.spacingNs);
+  std::vector<double> levels(static_cast<size_t>(n));
+  for (int32_t i = 0; i < n; ++i)
+    levels[static_cast<size_t>(i)] =
+        r->DataPoints->GetLevel(i) - PairLevelOffset - KmOfPoint(*r, gi, i) * deltaDbKm + seen[static_cast<size_t>(i)];
   NoiseSource source(noise);
-  out.truth.assign(static_cast<size_t>(g.n), t0);
-  for (int32_t i = 0; i < g.n; ++i) {
-    const double x = g.X(*r, r->FixedParameters->PointToTime(i));
-    const double t = profile.At(1000 * x);
-    out.truth[static_cast<size_t>(i)] = t;
-    double u = -(t - t0) * k;
-    if (i > z0 && std::fabs(t - tPrev) > 1.0) {
-      // T = t0 - u / K(t0 - u / k): solved by iteration.
-      double kNew = k;
-      for (int it = 0; it < 50; ++it) {
-        u = -(t - t0) * kNew;
-        kNew = TemperatureScaledFactor(degDb, t0 - u / k);
-      }
-      k = kNew;
-      tPrev = t;
-    }
-    const double corr = (x - start - windowKm * 0.5) * deltaDbKm;
-    const double level = r->DataPoints->GetLevel(i) - PairLevelOffset - corr + u;
-    a->DataPoints->SetLevel(i, std::min(0.0, level + source.Next()));
-  }
+  SetLevels(*a, levels, source);
   a->GeneralParameters->FT = 651;
   Embed(*a, "SOR", r.get(), nullptr, 0);
   EmbedCalibration(*a, cal);
@@ -403,72 +509,52 @@ bool MakeMultimodeReferenceSet(const std::string& linkText, const TemperaturePro
                                const AntiStokesNoise& noise)
 {
   auto r = std::make_unique<TSorData>();
-  ThermoGeometry g;
-  if (!AcquireMultimode(linkText, profile, date, *r, g, out, error))
+  SyntheticTrace synthetic;
+  if (!AcquireMultimode(linkText, profile, date, *r, synthetic, out, error))
     return false;
   if (out.eventPoints.size() < 3) {
     error = "the link needs at least one event and an end";
     return false;
   }
 
-  // The template: its own events against those of its embedded trace. The
-  // first fibre holds the level window, so its slope is the same in both.
+  // How the anti-Stokes light of this link differs from its Rayleigh light
+  // at one temperature: templDeltaDbKm less attenuation after the first
+  // fibre and 0.05 dB more loss at the first event. The template is a
+  // measurement of the link at the unit's temperature that records it: its
+  // events against those of its embedded Rayleigh trace.
+  const double spliceMore = 0.05;
   auto s = AntiStokesCopyOf(*r);
   TSorBlockKeyEvents& sk = *s->KeyEvents;
   for (int32_t i = 2; i < sk.Events.Count(); ++i)
-    sk.Events.At(i)->ACI = ToMilli16(sk.Events.At(i)->ACI * 0.001 - templDeltaDbKm);
+    sk.Events.At(i)->ACI = Milli<int16_t>(sk.Events.At(i)->ACI * 0.001 - templDeltaDbKm);
   if (sk.Events.Count() > 2)
-    StoreEventLoss(*sk.Events.At(1), EventLossDb(*sk.Events.At(1)) + 0.05);
+    StoreLoss(*sk.Events.At(1), sk.Events.At(1)->ReadLoss * 0.001 + spliceMore);
   auto se = std::make_unique<TSorData>();
   se->Assign(r.get());
-  SetUnitTemperature(*se, profile.unitC - 2);
   Embed(*s, "SOR", se.get(), nullptr, 0);
 
-  // The event model the computation will build, on copies, as it builds it.
-  auto sc = std::make_unique<TSorData>();
-  sc->Assign(s.get());
-  TSorData* e = EmbeddedTrace(*sc);
-  e->ZRVParameters->TEMP =
-      static_cast<uint16_t>(std::trunc((InstrumentTemperature(*sc) - InstrumentTemperature(*e) + 273.15) * 100 + 0.5));
-  auto m = std::make_unique<TSorData>();
-  m->Assign(e);
-  DiffEventsWithEmbeddedTrace(sc.get(), m->KeyEvents.get());
-  BuildEventModelTrace(m.get(), 5000, -5.0, degDb, 0);
-
-  auto a = std::make_unique<TSorData>();
-  a->Assign(r.get());
-  a->ZRVParameters->TYP = "AS";
-  a->DataPoints->TraceKind = SorTraceAntiStokes;
-  // T = u / K + T0 with u the level difference to the Rayleigh trace past
-  // the model; at a jump the computation takes K(T) from the first guess
-  // u / K_old + T0 and keeps it: solved by iteration.
-  const double t0 = InstrumentTemperature(*a);
-  const double startIdx = std::trunc(m->FixedParameters->TimeToPoint(0));
-  const double endIdx = std::ceil(m->FixedParameters->TimeToPoint(m->KeyEvents->ELMP2));
-  double k = TemperatureScaledFactor(degDb, t0);
-  double tPrev = t0;
-  NoiseSource source(noise);
-  out.truth.assign(static_cast<size_t>(g.n), t0);
-  for (int32_t i = 0; i < g.n; ++i) {
-    const double t = profile.At(1000 * g.X(*r, r->FixedParameters->PointToTime(i)));
-    out.truth[static_cast<size_t>(i)] = t;
-    double u = 0;
-    if (i < endIdx) {
-      u = (t - t0) * k;
-      if (i > startIdx && std::fabs(t - tPrev) > 1.0) {
-        double kNew = k;
-        for (int it = 0; it < 50; ++it) {
-          u = (t - t0) * kNew;
-          kNew = TemperatureScaledFactor(degDb, t0 + u / k);
-        }
-        k = kNew;
-        tPrev = t;
-      }
-    }
-    const double model = i < endIdx ? m->DataPoints->GetLevel(i) + 5 : 0.0;
-    const double level = r->DataPoints->GetLevel(i) - PairLevelOffset - model - u;
-    a->DataPoints->SetLevel(i, std::min(0.0, level + source.Next()));
+  // The anti-Stokes trace: the Rayleigh trace less the pair's offset and
+  // those differences, lower by the pair's difference at each point's
+  // temperature, all seen through the pulse.
+  const double gi = r->FixedParameters->GI;
+  FillTruth(*r, gi, profile, out);
+  const int32_t n = PointsOf(*r);
+  const double firstEventKm = KmOfPoint(*r, gi, out.eventPoints[1]);
+  std::vector<double> excess(static_cast<size_t>(n));
+  for (int32_t i = 0; i < n; ++i) {
+    const double x = KmOfPoint(*r, gi, i);
+    const double beyond = x > firstEventKm ? spliceMore - templDeltaDbKm * (x - firstEventKm) : 0.0;
+    excess[static_cast<size_t>(i)] =
+        -beyond - PairDifferenceDb(out.truth[static_cast<size_t>(i)], profile.unitC, degDb);
   }
+  const std::vector<double> seen =
+      SeenThroughPulse(excess, synthetic.description.acquisition.pulseWidthNs * 0.5 / synthetic.curve.spacingNs);
+  std::vector<double> levels(static_cast<size_t>(n));
+  for (int32_t i = 0; i < n; ++i)
+    levels[static_cast<size_t>(i)] = r->DataPoints->GetLevel(i) - PairLevelOffset + seen[static_cast<size_t>(i)];
+  auto a = AntiStokesCopyOf(*r);
+  NoiseSource source(noise);
+  SetLevels(*a, levels, source);
   a->GeneralParameters->FT = 651;
   Embed(*a, "SOR", r.get(), nullptr, 0);
   out.thermo = std::move(a);
@@ -480,12 +566,10 @@ std::string FormatProfileTruth(const AntiStokesSet& set)
 {
   std::string out = "# point km temp-c\n";
   const TSorData& t = *set.thermo;
-  ThermoGeometry g;
-  g.Read(t);
   char line[96];
   for (size_t i = 0; i < set.truth.size(); ++i) {
-    std::snprintf(line, sizeof line, "%zu %.5f %.3f\n", i,
-                  g.X(t, t.FixedParameters->PointToTime(static_cast<int32_t>(i))), set.truth[i]);
+    std::snprintf(line, sizeof line, "%zu %.5f %.3f\n", i, KmOfPoint(t, t.FixedParameters->GI, static_cast<int32_t>(i)),
+                  set.truth[i]);
     out += line;
   }
   return out;

@@ -1,7 +1,8 @@
 // Synthetic anti-Stokes measurement sets for the temperature computations:
 // Rayleigh traces of a described link from the fibre model, and anti-Stokes
-// traces made by inverting the anti-Stokes law on a temperature profile, so
-// that a clean set comes back to its profile.
+// traces made from them by the physics alone (the round trip's decay, the
+// anti-Stokes law at each point's temperature, the pulse), never by the
+// computations they test.
 #pragma once
 
 #include <memory>
@@ -53,12 +54,13 @@ bool MakeAntiStokesSet(const std::string& linkText, const TemperatureProfile& pr
 bool MakeMultimodePair(const std::string& linkText, const TemperatureProfile& profile, double degDb, double deltaDbKm,
                        uint32_t date, AntiStokesSet& out, std::string& error, const AntiStokesNoise& noise = {});
 
-// Multimode with a template (FT 651): out.templ is a template trace of the
-// link whose events differ from those of its embedded "SOR" trace (slope
-// difference templDeltaDbKm after the first fibre, 0.05 dB more splice
-// loss, the embedded trace 2 deg C colder), out.thermo the anti-Stokes
-// trace embedding its Rayleigh trace, for the computation against the
-// template's event model.
+// Multimode with a template (FT 651): the link's anti-Stokes light has
+// templDeltaDbKm less attenuation than its Rayleigh light after the first
+// fibre and 0.05 dB more loss at the first event; out.templ is a template
+// trace of the link, taken at the unit's temperature, whose events record
+// those differences against its embedded "SOR" trace; out.thermo the
+// anti-Stokes trace embedding its Rayleigh trace, for the computation
+// against the template's event model.
 bool MakeMultimodeReferenceSet(const std::string& linkText, const TemperatureProfile& profile, double degDb,
                                double templDeltaDbKm, uint32_t date, AntiStokesSet& out, std::string& error,
                                const AntiStokesNoise& noise = {});

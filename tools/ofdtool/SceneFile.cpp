@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "ofd/FiberDefectAnalyser.h"
+#include "ofd/StandardZones.h"
 
 namespace ofdtool {
 
@@ -119,15 +120,7 @@ OfdOptions scopeOptions(const OfdOptions& analyserOptions, int32_t scopeType, bo
     if (row.type != scopeType)
       continue;
     o.blurLimit = 1.0;
-    o.fiberDiameter = 125.0;
-    o.zoneADiameter = multimode ? 65.0 : 25.0;
-    o.zoneBDiameter = 120.0;
-    o.zoneCDiameter = 130.0;
-    o.zoneDDiameter = 250.0;
-    o.zoneA = ZoneCriteria{0.0, 0, 0, 0.0};
-    o.zoneB = ZoneCriteria{2.0, 5, 0, 5.0};
-    o.zoneC = ZoneCriteria{9999.0, 9999, 0, 9999.0};
-    o.zoneD = ZoneCriteria{10.0, 0, 0, 10.0};
+    Ofd::setStandardZones(o, multimode);
     o.pyramidFactor = 1;
     o.framesAveraged = row.framesAveraged;
     o.minFiberRadius = row.minRadius;

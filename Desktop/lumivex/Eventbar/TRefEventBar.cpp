@@ -2,16 +2,6 @@
 
 #include "TMarkersBox.h"
 
-namespace {
-
-// Shared by every bar: all of them live on the one interface thread. A
-// selection made from inside the selection handler only replaces the
-// pending index.
-int PendingMark = -1;
-bool SelectionBusy = false;
-
-}  // namespace
-
 TRefEventBar::~TRefEventBar() { EventList.clear(); }
 
 void TRefEventBar::Assign(TPersistent* Source)

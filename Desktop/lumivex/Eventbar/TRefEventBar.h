@@ -58,6 +58,10 @@ private:
   int ClientHeight() const;
 
   int ActiveMark = -1;
+  // A selection made from inside this bar's selection handler only replaces
+  // the pending index.
+  int PendingMark = -1;
+  bool SelectionBusy = false;
   int VisiblePosMin = 0;
   int VisiblePosMax = 0;
   std::vector<std::unique_ptr<TRefEventMark>> EventList;

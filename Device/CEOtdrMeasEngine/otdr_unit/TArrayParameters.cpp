@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "otdr_unit/TruncToInt.h"
+#include "sor/SorDistance.h"
 #include "sor/TSorData.h"
 
 namespace {
@@ -108,7 +109,7 @@ double TraceTimeToKm(const TSorData& trace, double t)
   if (gi == 0)
     return 0.0;
   // One-way time in 100 ps over the group velocity, in km.
-  return (t - uo) / (gi * 1e-5) * 2.9979250000000003e-5;
+  return SorDistance::KmOfTimeFoldedProduct(t - uo, SorDistance::GroupIndex(gi));
 }
 
 TArrayParameters::TArrayParameters(int32_t modelCode) : ModelCode(static_cast<int16_t>(modelCode))

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "ofd/LabelImage.h"
+#include "ofd/StandardZones.h"
 #include "ofd/Whole.h"
 
 namespace Ofd {
@@ -27,15 +28,7 @@ OfdOptions defaultOptions()
 {
   OfdOptions o{};
   o.blurLimit = 4.0;
-  o.fiberDiameter = 125.0;
-  o.zoneADiameter = 25.0;
-  o.zoneBDiameter = 120.0;
-  o.zoneCDiameter = 130.0;
-  o.zoneDDiameter = 250.0;
-  o.zoneA = ZoneCriteria{0.0, 0, 0, 0.0};
-  o.zoneB = ZoneCriteria{2.0, 5, 0, 5.0};
-  o.zoneC = ZoneCriteria{9999.0, 9999, 0, 9999.0};
-  o.zoneD = ZoneCriteria{10.0, 0, 0, 10.0};
+  setStandardZones(o, false);
   o.pyramidFactor = 1;
   o.framesAveraged = 1;
   o.minFiberRadius = 40.0;

@@ -1,8 +1,6 @@
 #include "tracereport/TraceInfoTable.h"
 
-#include <array>
 #include <cctype>
-#include <optional>
 #include <utility>
 
 #include "rengine/ReportAssert.h"
@@ -22,9 +20,6 @@ std::string Upper(const char* text)
   }
   return s;
 }
-
-// Filled by the first table that needs them, kept for the process.
-std::optional<std::array<std::string, 3>> buildConditionCache;
 
 }  // namespace
 
@@ -46,16 +41,16 @@ std::string FibreTypeText(int16_t code, const ResourcesLoader& captions)
 
 std::string BuildConditionText(const char* cdf, const ResourcesLoader& captions)
 {
-  if (!buildConditionCache) {
-    buildConditionCache =
-        std::array<std::string, 3>{captions.GetString(125), captions.GetString(124), captions.GetString(123)};
-  }
-  const char* codes[] = {"BC", "RC", "OT"};
+  // Read from the captions each time: a report may change its language.
+  const std::pair<const char*, unsigned> table[] = {
+      {"BC", 125},
+      {"RC", 124},
+      {"OT", 123},
+  };
   const std::string code = Upper(cdf);
-  for (int index = 0; index < 3; ++index) {
-    if (code == codes[index]) {
-      RENGINE_ASSERT(index >= 0);
-      return (*buildConditionCache)[static_cast<size_t>(index)];
+  for (const auto& row : table) {
+    if (code == row.first) {
+      return captions.GetString(row.second);
     }
   }
   return "";

@@ -10,6 +10,8 @@ inline constexpr double LightKmPerS = 299792.5;
 inline constexpr double TimeUnitS = 1e-10;
 // km per time unit at group index 1 as one literal (299792.5 x 1e-10).
 inline constexpr double KmPerTimeUnit = 2.99792500e-5;
+// The same product as multiplied out, one bit above the literal.
+inline constexpr double KmPerTimeUnitProduct = LightKmPerS * TimeUnitS;
 
 // The same light in metres per nanosecond, as one literal.
 inline constexpr double LightMPerNs = 0.2997925;
@@ -26,6 +28,8 @@ constexpr double KmOfTime(double t, double n) { return LightKmPerS / n * t * Tim
 constexpr double KmOfTimeLightAfter(double t, double n) { return t * LightKmPerS / n * TimeUnitS; }
 // t / n x 2.997925e-5
 constexpr double KmOfTimeFolded(double t, double n) { return t / n * KmPerTimeUnit; }
+// t / n x (c x 1e-10)
+constexpr double KmOfTimeFoldedProduct(double t, double n) { return t / n * KmPerTimeUnitProduct; }
 
 // d / (1e-10 / n x c)
 constexpr double TimeOfKm(double d, double n) { return d / (TimeUnitS / n * LightKmPerS); }

@@ -64,6 +64,13 @@ std::map<int32_t, double> Truth(const std::filesystem::path& profile)
   return out;
 }
 
+// The temperature of thermocalc's "maximum T C at …" line; NaN without one.
+double Maximum(const std::string& out)
+{
+  const size_t at = out.find("maximum ");
+  return at == std::string::npos ? std::nan("") : std::strtod(out.c_str() + at + 8, nullptr);
+}
+
 }  // namespace
 
 TEST(Thermocalc, TurnsSingleModeSetIntoItsProfile)
@@ -75,7 +82,7 @@ TEST(Thermocalc, TurnsSingleModeSetIntoItsProfile)
                               " " + Data("single-mode.link") + " " + base,
                           out));
   ASSERT_EQ(0, RunCommand(std::string(THERMOCALC_PATH) + " " + base + "_1625.sor " + base + "_1550.sor", out)) << out;
-  EXPECT_NE(std::string::npos, out.find("maximum 60.")) << out;
+  EXPECT_NEAR(60.0, Maximum(out), 0.5) << out;
   TSorData t;
   TSorFile stream("rb", (base + "_thermo.sor").c_str());
   t.Read(stream);
@@ -94,7 +101,7 @@ TEST(Thermocalc, TurnsMultimodePairIntoItsProfile)
                               " " + Data("multimode.link") + " " + base,
                           out));
   ASSERT_EQ(0, RunCommand(std::string(THERMOCALC_PATH) + " " + base + "_mm.sor", out)) << out;
-  EXPECT_NE(std::string::npos, out.find("maximum 45.")) << out;
+  EXPECT_NEAR(45.0, Maximum(out), 0.5) << out;
   TSorData t;
   TSorFile stream("rb", (base + "_thermo.sor").c_str());
   t.Read(stream);

@@ -349,7 +349,7 @@ TEST_F(MainThermo, ATemperatureTraceSavedAndOpenedAgainKeepsItsCurveAndTip)
   ASSERT_NE(made->MaxTemperatureTip(), nullptr);
   TRef* computed = made->RefList()->Items(0);
   const UnicodeString tip = made->MaxTemperatureTip()->lblTemperature->Caption();
-  EXPECT_EQ(tip, u"60.1 \u00B0C");
+  EXPECT_EQ(tip, u"60.2 \u00B0C");
   std::filesystem::create_directories(machine.Root() / "C" / "sm");
   computed->FileName = u"C:\\sm\\saved_thermo.sor";
   ASSERT_TRUE(main->Files()->SaveRef(computed));

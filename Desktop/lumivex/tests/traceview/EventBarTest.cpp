@@ -133,6 +133,29 @@ TEST_F(EventBarTest, TheSelectionHandlerDecides)
   EXPECT_EQ(bar.GetMarksCount(), 0);
 }
 
+// Each bar keeps its own selection in progress: a handler of one bar that
+// selects on another (the linked views of two traces) selects there and
+// leaves its own choice alone.
+TEST_F(EventBarTest, ASelectionOnAnotherBarFromTheHandlerIsItsOwn)
+{
+  TRefEventBar other;
+  for (int p : {100, 300}) {
+    auto mark = std::make_unique<TRefEventMark>();
+    mark->Position = p;
+    other.AddMark(std::move(mark));
+  }
+  std::vector<int> otherAsked;
+  other.OnEventMarkSelected = [&](int mark, bool&) { otherAsked.push_back(mark); };
+  bar.OnEventMarkSelected = [&](int mark, bool&) {
+    if (mark == 2)
+      other.SetActiveMark(1);
+  };
+  bar.SetActiveMark(2);
+  EXPECT_EQ(bar.GetActiveMark(), 2);
+  EXPECT_EQ(other.GetActiveMark(), 1);
+  EXPECT_EQ(otherAsked, (std::vector<int>{1}));
+}
+
 TEST_F(EventBarTest, ClicksCountOnTheIconsOfTheStripOnly)
 {
   const TRect r = bar.GetEventMarkRect(1);

@@ -157,7 +157,7 @@ TEST(ThermoSet, TemperatureTraceReadBackKeepsItsTemperatures)
     for (int32_t i : {100, 2000, 4250, 6000, 7800})
       EXPECT_FLOAT_EQ(set.thermo->DataPoints->GetLevel(i), back.DataPoints->GetLevel(i)) << i;
     EXPECT_NEAR(-60.0, back.DataPoints->GetLevel(4250), 0.5);
-    EXPECT_EQ(-6007, static_cast<int16_t>(back.DataPoints->FirstGroup()->Points[4250]));
+    EXPECT_EQ(-6009, static_cast<int16_t>(back.DataPoints->FirstGroup()->Points[4250]));
   }
 }
 

@@ -8,6 +8,7 @@
 #include "otdr_unit/TMeasSwitches.h"
 #include "otdr_unit/TParametersMF.h"
 #include "otdr_unit/TUnitOTDR.h"
+#include "sor/TSorData.h"
 #include "utility/TIni.h"
 
 namespace {
@@ -82,6 +83,32 @@ TEST(MeasSwitches, OnlyNonZeroSwitchesAreWrittenInTheirOrder)
   for (const auto& key : section.GetKeys())
     keys += std::string(key->GetName()) + "=" + key->GetValue() + ";";
   EXPECT_EQ(keys, "vG=9;vA=3;SW_Filter2=1;HW_Filter=1;K2=4;twoK=1;PwrCtlRestrict=1;");
+}
+
+// Trace times to km to the last bit the stored lists were made with; no
+// group index gives 0 rather than a division by zero.
+TEST(MeasRecord, TraceTimeToKmKeepsItsRounding)
+{
+  const struct {
+    double t;
+    int32_t uo;
+    int32_t gi;
+    double km;
+  } cases[] = {
+      {195869.0, 0, 146800, 0x1.0000105682794p+2},
+      {1000000.5, -1234, 146825, 0x1.4718d4183ae93p+4},
+      {123456789.0, 2500, 150000, 0x1.346c188a5f757p+11},
+      {37.25, 0, 146750, 0x1.8ef7fe1a55d7cp-11},
+      {5000.0, 0, 0, 0.0},
+  };
+  for (const auto& c : cases) {
+    TSorData trace;
+    trace.GeneralParameters = std::make_unique<TSorBlockGeneralParameters>();
+    trace.FixedParameters = std::make_unique<TSorBlockFixedParameters>();
+    trace.GeneralParameters->UO = c.uo;
+    trace.FixedParameters->GI = c.gi;
+    EXPECT_EQ(TraceTimeToKm(trace, c.t), c.km) << c.t << " " << c.gi;
+  }
 }
 
 TEST(MeasRecord, SectionOfAFreshRecordInKeyOrder)

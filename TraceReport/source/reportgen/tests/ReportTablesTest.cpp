@@ -158,6 +158,29 @@ TEST_F(Captions, TraceInformationCodesInWords)
   EXPECT_EQ(table.Model().GetBodyRow(0)[1].alignment.horizontal, 2);
 }
 
+// The build condition follows the captions it is given: a report in a second
+// language after a first gets the second one's words.
+TEST(TraceInformation, BuildConditionFollowsTheCaptionsLanguage)
+{
+  const struct {
+    const char* library;
+    const char* built;
+    const char* repaired;
+    const char* other;
+  } languages[] = {
+      {CAPTIONS_RU, "при прокладке", "при ремонте", "другое"},
+      {CAPTIONS_EN, "as built", "as repaired", "other"},
+      {CAPTIONS_RU, "при прокладке", "при ремонте", "другое"},
+  };
+  for (const auto& l : languages) {
+    ResourcesLoader captions;
+    ASSERT_TRUE(captions.LoadResourceDll((std::string("Z:") + l.library).c_str()));
+    EXPECT_EQ(BuildConditionText("BC", captions), l.built) << l.library;
+    EXPECT_EQ(BuildConditionText("rc", captions), l.repaired) << l.library;
+    EXPECT_EQ(BuildConditionText("OT", captions), l.other) << l.library;
+  }
+}
+
 TEST(IntroTable, SerialFibreKindAndDate)
 {
   auto trace = SyntheticTrace("short-1550-noisy");
