@@ -1,7 +1,10 @@
 // ofd_analyse on synthetic end faces: 320 x 240 with four frames averaged,
 // clean and with 50 defects, and 640 x 480. Reports the time per frame,
 // pixels per second (items_per_second) and the heap allocations per frame
-// after the first (allocs_per_frame), which should be 0.
+// after the first (allocs_per_frame), which should be 0. Beside each time,
+// the floor of the same run (floor_ms) and the ratio to it (x_floor): the
+// least work of the analysis's shape, each frame's pixels read once and a
+// grey plane of them written once.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -11,6 +14,7 @@
 #include "ofd/FiberDefectAnalyser.h"
 #include "ofd/Ofd.h"
 
+#include "FloorRatio.h"
 #include "HeapMeter.h"
 
 namespace {
@@ -49,6 +53,26 @@ std::vector<endface::EndFaceImage> makeFrames(const Setup& s)
   return frames;
 }
 
+// One frame's pass: each BGR pixel read and its grey value written.
+double StreamingFloorSeconds(const std::vector<endface::EndFaceImage>& frames)
+{
+  const endface::EndFaceImage& f = frames.front();
+  std::vector<uint8_t> grey(static_cast<size_t>(f.width()) * f.height());
+  size_t next = 0;
+  return bench::MedianSeconds([&] {
+    const endface::EndFaceImage& frame = frames[next];
+    next = (next + 1) % frames.size();
+    for (uint32_t y = 0; y < frame.height(); ++y) {
+      const uint8_t* row = frame.data() + static_cast<size_t>(y) * frame.stride();
+      uint8_t* out = grey.data() + static_cast<size_t>(y) * frame.width();
+      for (uint32_t x = 0; x < frame.width(); ++x)
+        out[x] = static_cast<uint8_t>((row[3 * x] + 2 * row[3 * x + 1] + row[3 * x + 2]) / 4);
+    }
+    benchmark::DoNotOptimize(grey.data());
+    benchmark::ClobberMemory();
+  });
+}
+
 void analyseFrames(benchmark::State& state, const Setup& s)
 {
   const std::vector<endface::EndFaceImage> frames = makeFrames(s);
@@ -72,9 +96,12 @@ void analyseFrames(benchmark::State& state, const Setup& s)
     ofd_analyse(handle, &image, &result, nullptr, nullptr);
 
   size_t next = 0;
+  bench::OperationClock clock;
   const int64_t before = bench::AllocationCount();
   for (auto _ : state) {
+    clock.Start();
     const int32_t rc = ofd_analyse(handle, &images[next], &result, nullptr, nullptr);
+    clock.Stop();
     benchmark::DoNotOptimize(rc);
     next = (next + 1) % images.size();
   }
@@ -84,6 +111,7 @@ void analyseFrames(benchmark::State& state, const Setup& s)
   state.counters["conclusion"] = result.conclusion;
   state.SetItemsProcessed(state.iterations() * int64_t{s.width} * s.height);
   ofd_destroy(handle);
+  clock.Report(state, "floor", StreamingFloorSeconds(frames));
 }
 
 void BM_Analyse320x240Clean(benchmark::State& state) { analyseFrames(state, Setup{320, 240, 45, 0}); }

@@ -1,8 +1,14 @@
 // CalcThermoSensorTrace over traces of 16k, 64k and 256k points with a
-// fibre section every eighth of the trace.
+// fibre section every eighth of the trace. Beside each time, the floor of
+// the same run (floor_ms) and the ratio to it (x_floor): the least work of
+// the conversion's shape, every level read once and a level made of it
+// written back once.
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <vector>
+
+#include "FloorRatio.h"
 
 #include "CalcThermoSensorTrace.h"
 #include "sor/TSorData.h"
@@ -44,18 +50,36 @@ std::unique_ptr<TSorData> MakeAntiStokesTrace(int32_t n)
   return t;
 }
 
+// One pass over the trace's levels: each read and a level of it written.
+double StreamingFloorSeconds(const TSorData& source)
+{
+  TSorData trace;
+  trace.Assign(&source);
+  std::vector<float>& levels = trace.DataPoints->Levels;
+  return bench::MedianSeconds([&] {
+    for (float& level : levels)
+      level = 0.5f * level - 1.0f;
+    benchmark::DoNotOptimize(levels.data());
+    benchmark::ClobberMemory();
+  });
+}
+
 void BM_CalcThermoSensorTrace(benchmark::State& state)
 {
   const auto source = MakeAntiStokesTrace(static_cast<int32_t>(state.range(0)));
   TSorData trace;
+  bench::OperationClock clock;
   for (auto _ : state) {
     state.PauseTiming();
     trace.Assign(source.get());
     state.ResumeTiming();
+    clock.Start();
     CalcThermoSensorTrace(&trace, nullptr, 0.2, 0.0135);
+    clock.Stop();
     benchmark::DoNotOptimize(trace.DataPoints->Levels.data());
   }
   state.SetComplexityN(state.range(0));
+  clock.Report(state, "floor", StreamingFloorSeconds(*source));
 }
 
 }  // namespace

@@ -17,6 +17,8 @@
 
 #include "rengine/PdfFileExtractor.h"
 #include "rengine/RengineException.h"
+#include "sor/SorBytes.h"
+#include "sor/TSorData.h"
 #include "standin/replacing_file.h"
 #include "toolcli/ToolCommandLine.h"
 
@@ -70,6 +72,21 @@ std::string ListedName(const std::string& name)
   return quoted + "\"";
 }
 
+// Why the trace reader refuses the file, when it is a trace file (its first
+// block the map) that it refuses with a stated reason, as for more points
+// in a group than a trace file holds; empty otherwise. A trace written out
+// that every other tool refuses would be a failure reported as success.
+std::string TraceRefusal(const std::vector<uint8_t>& bytes)
+{
+  static constexpr char kMap[] = "Map";
+  if (bytes.size() < sizeof kMap || std::memcmp(bytes.data(), kMap, sizeof kMap) != 0)
+    return {};
+  std::string why;
+  if (ReadSorBytes(bytes.data(), bytes.size(), why) != nullptr)
+    return {};
+  return why;
+}
+
 std::string SafeName(const std::string& name, size_t index)
 {
   const size_t slash = name.find_last_of("/\\");
@@ -111,6 +128,11 @@ bool ExtractAll(const rengine::PdfFileExtractor& extractor, std::vector<Extracte
       std::vector<uint8_t> bytes = extractor.GetEmbeddedFileAt(i);
       if (bytes.empty()) {
         std::fprintf(stderr, "pdf2sor: cannot extract %s: it holds no data\n", listed.c_str());
+        ok = false;
+        continue;
+      }
+      if (const std::string why = TraceRefusal(bytes); !why.empty()) {
+        std::fprintf(stderr, "pdf2sor: cannot extract %s: %s\n", listed.c_str(), why.c_str());
         ok = false;
         continue;
       }

@@ -34,10 +34,16 @@ void StampVersion(TSorBlockSupplierParameters& sp)
 
 }  // namespace
 
-void TAutoAnalyzer::AnalyseTrace(TSorData* trace, const TTH* thresholds)
+bool TAutoAnalyzer::AnalyseTrace(TSorData* trace, const TTH* thresholds)
 {
+  Refusal.clear();
   if (trace == nullptr)
-    return;
+    return false;
+  if (const int32_t points = GetPointCount(*trace); points > AnalysisMaxPoints) {
+    Refusal = "the trace has " + std::to_string(points) + " points, more than the " +
+              std::to_string(AnalysisMaxPoints) + " the analysis takes";
+    return false;
+  }
   if (thresholds != nullptr) {
     Thresholds = *thresholds;
   } else {
@@ -58,6 +64,7 @@ void TAutoAnalyzer::AnalyseTrace(TSorData* trace, const TTH* thresholds)
   ShareTailStepLosses();
   CodeEndOnFinalLoss();
   ReleaseLinearPoints(*trace);
+  return true;
 }
 
 void TAutoAnalyzer::AnalyseWithTraceThresholds(TSorData* trace)

@@ -27,6 +27,9 @@ refused "$hostile/pdf2sor-truncated-flate-accepted.pdf" "cut short"
 refused "$hostile/pdf2sor-5000-same-name-17s.pdf" "more than"
 # Six names, one too long to be a file name: none of the five others stays.
 refused "$hostile/pdf2sor-names-odd.pdf" "File name too long"
+# A trace of more points in a group than a trace file holds, which every
+# tool that reads traces refuses.
+refused "$hostile/pdf2sor-trace-over-point-limit.pdf" "big.sor: the trace has 1000001 points in a group, more than the 1000000"
 # A PDF without embedded files, and a file that is not there.
 printf '%%PDF-1.4\n1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n2 0 obj\n<< /Type /Pages /Kids [] /Count 0 >>\nendobj\ntrailer\n<< /Root 1 0 R /Size 3 >>\n%%%%EOF\n' > "$dir/empty.pdf"
 if "$pdf2sor" -d "$dir/out" "$dir/empty.pdf" 2> "$dir/err"; then echo "accepted empty.pdf"; exit 1; fi

@@ -87,6 +87,34 @@ TEST(AnalyseTrace, OneVersionStampPerTrace)
   EXPECT_STREQ(t->SupplierParameters->SR.c_str(), " VA=141103");
 }
 
+TEST(AnalyseTrace, RefusesMorePointsThanATraceFileHolds)
+{
+  struct Case {
+    int32_t points;
+    bool analysed;
+  };
+  for (const Case c :
+       {Case{TAutoAnalyzer::AnalysisMaxPoints, true}, Case{TAutoAnalyzer::AnalysisMaxPoints + 1, false}}) {
+    auto t = MakeTrace(Line(c.points, -10, 0.00002f), 100000);
+    t->ZRVParameters->MAX = 65535;
+    t->ComputeLevelRange();
+    t->SupplierParameters->SR = "1.2.3";
+    const std::vector<float> levels = t->DataPoints->Levels;
+    TAutoAnalyzer an;
+    EXPECT_EQ(an.AnalyseTrace(t.get(), nullptr), c.analysed) << c.points;
+    if (c.analysed) {
+      EXPECT_TRUE(an.Refusal.empty());
+      EXPECT_STREQ(t->SupplierParameters->SR.c_str(), "1.2.3 VA=141103");
+      continue;
+    }
+    EXPECT_EQ(an.Refusal, "the trace has 1000001 points, more than the 1000000 the analysis takes");
+    // Nothing of the trace is touched.
+    EXPECT_STREQ(t->SupplierParameters->SR.c_str(), "1.2.3");
+    EXPECT_EQ(t->KeyEvents->Events.Count(), 0);
+    EXPECT_EQ(t->DataPoints->Levels, levels);
+  }
+}
+
 TEST(AnalyseTrace, ThresholdsFromTheTrace)
 {
   auto t = Fibre();

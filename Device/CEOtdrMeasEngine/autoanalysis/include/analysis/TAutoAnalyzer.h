@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "analysis/FilterCandidate.h"
@@ -11,6 +12,7 @@
 #include "analysis/TTH.h"
 #include "sor/SorLinearPointsView.h"
 #include "sor/TQdArray.h"
+#include "sor/TSorBlockDataPoints1SF.h"
 
 class TSorData;
 class SectionStepScans;
@@ -270,7 +272,14 @@ public:
   // step takes its own loss from the detection and the event before the rest.
   void ShareTailStepLosses();
   void ClassifyEvent(TSorBlockKeyEvents1E& keyEvent, double peakLevel, double baseLevel, char kind);
-  void AnalyseTrace(TSorData* trace, const TTH* thresholds);
+  // False, the trace left as it was and Refusal saying why, for a trace of
+  // more points than AnalysisMaxPoints.
+  bool AnalyseTrace(TSorData* trace, const TTH* thresholds);
+  // The most points analysed: as many as a trace file holds in a group.
+  // Past them the results drift (at 2,000,000 points the end's reflection
+  // is lost, events move by metres and more with the points).
+  static constexpr int32_t AnalysisMaxPoints = SorMaxGroupPoints;
+  std::string Refusal;
   void AnalyseWithTraceThresholds(TSorData* trace);
   // The summary values and every record in "Main" and "Line<i>" sections.
   int WriteSummary(TIni& ini) const;
