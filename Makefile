@@ -80,12 +80,11 @@ ASAN_SHARE_LABELS := ^(lumivex|brantel_core|platform_user)$$
 asan-share:
 	@$(MAKE) labelled-tests PRESET=asan LABELS='$(ASAN_SHARE_LABELS)'
 
-# Builds only the test programs of the tests with the given labels, then
-# runs those tests (the programs winrun drives are left out).
+# Builds only the programs the tests with the given labels start, then runs
+# those tests (the programs winrun drives are left out).
 labelled-tests:
 	@$(MAKE) configure PRESET=$(PRESET)
-	@cmake --build --preset $(PRESET) -j $(JOBS) --target $$(ctest --preset $(PRESET) -N -L '$(LABELS)' -E '^winrun_' | \
-	  sed -n -E 's/^ *Test +#[0-9]+: ([A-Za-z0-9_]+)$$/\1/p' | sed -E 's/_[0-9]+of[0-9]+$$//; s/_xvfb$$//' | sort -u)
+	@cmake --build --preset $(PRESET) -j $(JOBS) --target $$(scripts/test-targets $(BUILD_DIR) $(PRESET) '$(LABELS)')
 	@ctest --preset $(PRESET) -j $(TEST_JOBS) -L '$(LABELS)' -E '^winrun_'
 
 # The fuzz targets and the libraries they exercise, instrumented (clang).
