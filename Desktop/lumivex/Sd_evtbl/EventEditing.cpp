@@ -62,8 +62,6 @@ bool LacksMarkerLocations(const TSorBlockKeyEvents1E& e)
 
 bool LacksSectionAfter(const TSorBlockKeyEvents1E& e) { return e.ML2 == 0 && e.ML3 == 0; }
 
-bool HasSectionBefore(const TSorBlockKeyEvents1E& e) { return e.ML0 < e.ML1; }
-
 // The section between two events: from a pulse and two points behind the
 // first to two points before the second; events closer than that share
 // the point between them.
@@ -128,17 +126,16 @@ bool FillMissingMarkerLocations(TSorData& trace)
   if (n == 0)
     return false;
   bool allMissing = true;
-  bool onlyBefore = true;
+  bool afterMissing = true;
   for (int i = 0; i < n; ++i) {
-    const TSorBlockKeyEvents1E& e = *events.At(i);
-    allMissing = allMissing && LacksMarkerLocations(e);
-    onlyBefore = onlyBefore && LacksSectionAfter(e) && (i == 0 || HasSectionBefore(e));
+    allMissing = allMissing && LacksMarkerLocations(*events.At(i));
+    afterMissing = afterMissing && LacksSectionAfter(*events.At(i));
   }
   if (allMissing) {
     FillAllMarkerLocations(trace, events);
     return true;
   }
-  if (onlyBefore && n >= 2) {
+  if (afterMissing && n >= 2) {
     FillSectionsAfter(trace, events);
     return true;
   }
