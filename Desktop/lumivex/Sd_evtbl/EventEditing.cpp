@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <tuple>
+#include <utility>
 
 #include "analysis/EventParameters.h"
 #include "analysis/EventTable.h"
@@ -57,6 +60,61 @@ bool LacksMarkerLocations(const TSorBlockKeyEvents1E& e)
   return !e.HasIdentifier() && e.ML0 == 0 && e.ML1 == 0 && e.ML2 == 0 && e.ML3 == 0;
 }
 
+bool LacksSectionAfter(const TSorBlockKeyEvents1E& e) { return e.ML2 == 0 && e.ML3 == 0; }
+
+// The section between two events: from a pulse and two points behind the
+// first to two points before the second; events closer than that share
+// the point between them.
+std::pair<int32_t, int32_t> SectionBetween(const TSorData& trace, const TSorBlockKeyEvents1E& e,
+                                           const TSorBlockKeyEvents1E& next)
+{
+  const double spacing = trace.PointToTime(1) - trace.PointToTime(0);
+  // A pulse of w ns reaches w x 5 one-way time units (100 ps) behind its event.
+  const double lead = trace.GetPulseWidthAtTime(0) * 5 + 2 * spacing;
+  double from = std::min(e.EPT + lead, trace.GetEndTime());
+  double to = std::max(next.EPT - 2 * spacing, static_cast<double>(e.EPT));
+  if (to <= from)
+    from = to = (static_cast<double>(e.EPT) + next.EPT) / 2;
+  return {static_cast<int32_t>(std::trunc(from)), static_cast<int32_t>(std::trunc(to))};
+}
+
+// No marker anywhere: every event gets the sections to its neighbours.
+void FillAllMarkerLocations(const TSorData& trace, TQdArray<TSorBlockKeyEvents1E>& events)
+{
+  const int n = events.Count();
+  TSorBlockKeyEvents1E& first = *events.At(0);
+  first.ML0 = first.ML1 = first.EPT;
+  TSorBlockKeyEvents1E& last = *events.At(n - 1);
+  last.ML2 = last.ML3 = last.EPT;
+  for (int i = 0; i + 1 < n; ++i) {
+    TSorBlockKeyEvents1E& e = *events.At(i);
+    TSorBlockKeyEvents1E& next = *events.At(i + 1);
+    const auto [from, to] = SectionBetween(trace, e, next);
+    e.ML2 = next.ML0 = from;
+    e.ML3 = next.ML1 = to;
+  }
+}
+
+// The sections before the events are given, those after them not (a
+// link's design written without them): the section after an event is the
+// one before the next, and the end has none behind it.
+void FillSectionsAfter(const TSorData& trace, TQdArray<TSorBlockKeyEvents1E>& events)
+{
+  const int n = events.Count();
+  for (int i = 0; i + 1 < n; ++i) {
+    TSorBlockKeyEvents1E& e = *events.At(i);
+    const TSorBlockKeyEvents1E& next = *events.At(i + 1);
+    if (next.ML0 >= e.EPT && next.ML1 > next.ML0 && next.ML1 <= next.EPT) {
+      e.ML2 = next.ML0;
+      e.ML3 = next.ML1;
+    } else {
+      std::tie(e.ML2, e.ML3) = SectionBetween(trace, e, next);
+    }
+  }
+  TSorBlockKeyEvents1E& last = *events.At(n - 1);
+  last.ML2 = last.ML3 = last.EPT;
+}
+
 }  // namespace
 
 bool FillMissingMarkerLocations(TSorData& trace)
@@ -67,27 +125,19 @@ bool FillMissingMarkerLocations(TSorData& trace)
   const int n = events.Count();
   if (n == 0)
     return false;
-  for (int i = 0; i < n; ++i)
-    if (!LacksMarkerLocations(*events.At(i)))
-      return false;
-  const double spacing = trace.PointToTime(1) - trace.PointToTime(0);
-  // A pulse of w ns reaches w x 5 one-way time units (100 ps) behind its event.
-  const double lead = trace.GetPulseWidthAtTime(0) * 5 + 2 * spacing;
-  const double end = trace.GetEndTime();
-  TSorBlockKeyEvents1E& first = *events.At(0);
-  first.ML0 = first.ML1 = first.EPT;
-  TSorBlockKeyEvents1E& last = *events.At(n - 1);
-  last.ML2 = last.ML3 = last.EPT;
-  for (int i = 0; i + 1 < n; ++i) {
-    TSorBlockKeyEvents1E& e = *events.At(i);
-    TSorBlockKeyEvents1E& next = *events.At(i + 1);
-    double from = std::min(e.EPT + lead, end);
-    double to = std::max(next.EPT - 2 * spacing, static_cast<double>(e.EPT));
-    // Events closer than a pulse share the point between them.
-    if (to <= from)
-      from = to = (static_cast<double>(e.EPT) + next.EPT) / 2;
-    e.ML2 = next.ML0 = static_cast<int32_t>(std::trunc(from));
-    e.ML3 = next.ML1 = static_cast<int32_t>(std::trunc(to));
+  bool allMissing = true;
+  bool afterMissing = true;
+  for (int i = 0; i < n; ++i) {
+    allMissing = allMissing && LacksMarkerLocations(*events.At(i));
+    afterMissing = afterMissing && LacksSectionAfter(*events.At(i));
   }
-  return true;
+  if (allMissing) {
+    FillAllMarkerLocations(trace, events);
+    return true;
+  }
+  if (afterMissing && n >= 2) {
+    FillSectionsAfter(trace, events);
+    return true;
+  }
+  return false;
 }

@@ -19,5 +19,7 @@ double CalcPeakReflectance(TSorData* trace, double time1, double time2);
 // gets the sections to its neighbours, from a pulse and two points after
 // one event to two points before the next, so that choosing, editing or
 // deleting it measures the fibre and not the trace's start. Events that
-// hold marker locations are left alone. True when any were given.
+// hold marker locations are left alone. A file that gives the sections
+// before its events but none after them gets each event's after section
+// from the next event's before section. True when any were given.
 bool FillMissingMarkerLocations(TSorData& trace);

@@ -814,6 +814,52 @@ TEST_F(TraceCommands, EventsOfAFirstIssueFileGetMarkersAroundThemselves)
   EXPECT_LT(events.At(1)->ACI, 1000);
 }
 
+// A link's design trace (as the tools write it, and as a temperature series
+// uses it as its template) gives each event the section before it but none
+// after it. Applied to a trace measured on that link, the template's
+// splices and connectors keep their losses and reflectances, measured on
+// the trace; they do not turn into splices of 0 dB.
+TEST_F(TraceCommands, ATemplateWithoutSectionsAfterItsEventsMeasuresThemOnTheTrace)
+{
+  for (const char* link : {"short-1310-clean.link", "long-1550-clean.link"}) {
+    SCOPED_TRACE(link);
+    TSorData design;
+    MakeTrace(design, link);
+    TAutoAnalyzer().AnalyseWithTraceThresholds(&design);
+    const auto& planned = design.KeyEvents->Events;
+    ASSERT_GE(planned.Count(), 3);
+    for (int i = 0; i < planned.Count(); ++i)
+      planned.At(i)->ML2 = planned.At(i)->ML3 = 0;
+    WriteData(design, u"C:\\Lumivex\\share\\design.sor");
+    WriteAnalysed(u"C:\\Lumivex\\share\\measured.sor", link);
+
+    TfrmChild* templ = Open(u"C:\\Lumivex\\share\\design.sor");
+    ASSERT_NE(templ, nullptr);
+    Run(templ, 504);
+    TfrmChild* measured = Open(u"C:\\Lumivex\\share\\measured.sor");
+    ASSERT_NE(measured, templ);
+    Run(measured, 505);
+
+    const auto& events = Data(measured).KeyEvents->Events;
+    ASSERT_EQ(events.Count(), planned.Count());
+    for (int i = 1; i + 1 < events.Count(); ++i) {
+      SCOPED_TRACE(i);
+      const TSorBlockKeyEvents1E& e = *events.At(i);
+      const TSorBlockKeyEvents1E& p = *planned.At(i);
+      EXPECT_EQ(e.EC.c_str()[0], p.EC.c_str()[0]) << "the event keeps its kind";
+      EXPECT_NEAR(e.EL * 0.001, p.EL * 0.001, 0.05);
+      if (p.EC.c_str()[0] != '0') {
+        EXPECT_NEAR(e.ER * 0.001, p.ER * 0.001, 3.0);
+      }
+    }
+    templ->SetModified(false);
+    templ->Close();
+    measured->SetModified(false);
+    measured->Close();
+    PumpMessages();
+  }
+}
+
 TEST_F(TraceCommands, ReflectanceMarkTakesItsNeighboursEdgesAndCopyImageFillsTheClipboard)
 {
   WriteAnalysed(u"C:\\Lumivex\\share\\a.sor");
