@@ -62,6 +62,8 @@ bool LacksMarkerLocations(const TSorBlockKeyEvents1E& e)
 
 bool LacksSectionAfter(const TSorBlockKeyEvents1E& e) { return e.ML2 == 0 && e.ML3 == 0; }
 
+bool HasSectionBefore(const TSorBlockKeyEvents1E& e) { return e.ML0 < e.ML1; }
+
 // The section between two events: from a pulse and two points behind the
 // first to two points before the second; events closer than that share
 // the point between them.
@@ -126,16 +128,17 @@ bool FillMissingMarkerLocations(TSorData& trace)
   if (n == 0)
     return false;
   bool allMissing = true;
-  bool afterMissing = true;
+  bool onlyBefore = true;
   for (int i = 0; i < n; ++i) {
-    allMissing = allMissing && LacksMarkerLocations(*events.At(i));
-    afterMissing = afterMissing && LacksSectionAfter(*events.At(i));
+    const TSorBlockKeyEvents1E& e = *events.At(i);
+    allMissing = allMissing && LacksMarkerLocations(e);
+    onlyBefore = onlyBefore && LacksSectionAfter(e) && (i == 0 || HasSectionBefore(e));
   }
   if (allMissing) {
     FillAllMarkerLocations(trace, events);
     return true;
   }
-  if (afterMissing && n >= 2) {
+  if (onlyBefore && n >= 2) {
     FillSectionsAfter(trace, events);
     return true;
   }

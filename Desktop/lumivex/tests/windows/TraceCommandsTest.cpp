@@ -821,6 +821,21 @@ TEST_F(TraceCommands, EventsOfAFirstIssueFileGetMarkersAroundThemselves)
 // the trace; they do not turn into splices of 0 dB.
 TEST_F(TraceCommands, ATemplateWithoutSectionsAfterItsEventsMeasuresThemOnTheTrace)
 {
+  // A file of the second issue that gives no sections at all gets none.
+  std::filesystem::copy_file(win::testing::SharedFile("interop", "example1-noyes-ofl280.sor"), Host("share/noyes.sor"));
+  TfrmChild* other = Open(u"C:\\Lumivex\\share\\noyes.sor");
+  ASSERT_NE(other, nullptr);
+  const auto& kept = Data(other).KeyEvents->Events;
+  ASSERT_GE(kept.Count(), 2);
+  for (int i = 0; i < kept.Count(); ++i) {
+    SCOPED_TRACE(i);
+    const TSorBlockKeyEvents1E& e = *kept.At(i);
+    EXPECT_EQ(e.ML0, e.ML1) << "no section made up before the event";
+    EXPECT_EQ(e.ML2, e.ML3) << "no section made up after the event";
+  }
+  other->Close();
+  PumpMessages();
+
   for (const char* link : {"short-1310-clean.link", "long-1550-clean.link"}) {
     SCOPED_TRACE(link);
     TSorData design;
