@@ -1,5 +1,7 @@
 #include "traceview/EventTicks.h"
 
+#include <algorithm>
+
 #include "DcStateGuard.h"
 #include "FontCreator.h"
 #include "appcore/ApplicationMembers.h"
@@ -47,7 +49,7 @@ void CEventTicks::Build(const CEventsView& eventsView, const TSorData& data)
 }
 
 void CEventTicks::Draw(CDC& paintDc, const CRect& clientRect, const TickWindow& window, int32_t extentBottom,
-                       int32_t levelOffset)
+                       int32_t levelOffset, const CRect& covered)
 {
   DcStateGuard guard(paintDc);
   dc = &paintDc;
@@ -86,14 +88,14 @@ void CEventTicks::Draw(CDC& paintDc, const CRect& clientRect, const TickWindow& 
       drawn = clientRect.PtInRect(CPoint(tick.clientX, tick.clientY)) != FALSE;
     }
     if (drawn)
-      DrawTick(tick);
+      DrawTick(tick, covered);
   }
   dc = nullptr;
   paintDc.SelectStockObject(SYSTEM_FONT);
   tickFont.DeleteObject();
 }
 
-void CEventTicks::DrawTick(const EventTick& tick)
+void CEventTicks::DrawTick(const EventTick& tick, const CRect& covered)
 {
   CPen pen(PS_SOLID, 1, tickColour);
   CPen* oldPen = dc->SelectObject(&pen);
@@ -108,8 +110,12 @@ void CEventTicks::DrawTick(const EventTick& tick)
   CString number;
   number.Format(u"%d", tick.index);
   {
+    const CSize size = dc->GetTextExtent(number);
+    const int bottom = tick.clientY + 23;
+    const CRect box(tick.clientX + 4 - size.cx, bottom - size.cy, tick.clientX + 4, bottom);
     const UINT oldAlign = dc->SetTextAlign(TA_RIGHT | TA_BOTTOM);
-    dc->ExtTextOut(tick.clientX + 4, tick.clientY + 23, ETO_OPAQUE, nullptr, number, number.GetLength(), nullptr);
+    dc->ExtTextOut(tick.clientX + 4, bottom + BelowCovered(box, covered), ETO_OPAQUE, nullptr, number,
+                   number.GetLength(), nullptr);
     dc->SetTextAlign(oldAlign);
   }
   if (!tick.isLast || lenUnit == nullptr)
@@ -119,10 +125,24 @@ void CEventTicks::DrawTick(const EventTick& tick)
   CFont* oldFont = dc->SelectObject(&commonFont);
   CRect measured(0, 0, 0, 0);
   dc->DrawText(distance, &measured, DT_CALCRECT);
+  TEXTMETRIC metrics{};
+  dc->GetTextMetrics(&metrics);
+  const int left = tick.clientX + 5;
+  const int baseline = tick.clientY + 16;
+  const int width = std::max(measured.Width(), static_cast<int>(dc->GetTextExtent(loss).cx));
+  const CRect box(left, baseline - metrics.tmAscent, left + width, baseline + measured.Height() + metrics.tmDescent);
+  const int down = BelowCovered(box, covered);
   const UINT oldAlign = dc->SetTextAlign(TA_LEFT | TA_BASELINE);
-  dc->ExtTextOut(tick.clientX + 5, tick.clientY + 16, ETO_OPAQUE, nullptr, distance, distance.GetLength(), nullptr);
-  dc->ExtTextOut(tick.clientX + 5, tick.clientY + 16 + measured.Height(), ETO_OPAQUE, nullptr, loss, loss.GetLength(),
-                 nullptr);
+  dc->ExtTextOut(left, baseline + down, ETO_OPAQUE, nullptr, distance, distance.GetLength(), nullptr);
+  dc->ExtTextOut(left, baseline + down + measured.Height(), ETO_OPAQUE, nullptr, loss, loss.GetLength(), nullptr);
   dc->SetTextAlign(oldAlign);
   dc->SelectObject(oldFont);
+}
+
+int CEventTicks::BelowCovered(const CRect& box, const CRect& covered)
+{
+  CRect overlap;
+  if (covered.IsRectEmpty() || !overlap.IntersectRect(&box, &covered))
+    return 0;
+  return covered.bottom + 1 - box.top;
 }

@@ -112,8 +112,11 @@ void CTracePlotCtrl::RebuildPicture(CDC& dc)
       ticksInverted = inverted;
       eventTicks->SetTickColour(TickColour(inverted));
     }
+    // The preview or the tool icons stand over the plot's top right corner.
+    const CSize panel = IsPreviewShown() ? GetPreviewSize() : GetStylusPanelSize();
+    const CRect covered(client.right - panel.cx, client.top, client.right, client.top + panel.cy);
     eventTicks->Draw(dc, client, window, ToPlotUnits(static_cast<double>(view.rangeTop) + view.rangeBottom),
-                     ToPlotUnits(active.levelOffset));
+                     ToPlotUnits(active.levelOffset), covered);
   }
   if (markersMode == ModeScroll)
     DrawOverlays(&dc);

@@ -402,14 +402,15 @@ std::vector<std::vector<BYTE>> PictureAlpha(HMODULE module, UINT id, CSize size)
 }
 
 // Every soft key's caption picture of the language library leaves the
-// slot's F label free: no caption pixel lies on the label or next to it.
+// slot's F label free: no caption pixel lies on the label, in the row
+// above or below it, or within two columns beside it.
 TEST_F(AppScreens, KeyCaptionsLeaveTheSlotLabelFree)
 {
   HBITMAP overlayF1 = LoadBitmapW(language_, MAKEINTRESOURCEW(IDB_SLOT_OVERLAY_F1));
   ASSERT_NE(overlayF1, nullptr);
   const CSize picture = GetBitmapSize(overlayF1);
   DeleteObject(overlayF1);
-  // The labels' pixels and their neighbours, over all four slots.
+  // The labels' pixels and their margin, over all four slots.
   std::vector<std::vector<bool>> label(static_cast<size_t>(picture.cy), std::vector<bool>(picture.cx, false));
   for (const UINT overlay : {IDB_SLOT_OVERLAY_F1, IDB_SLOT_OVERLAY_F2, IDB_SLOT_OVERLAY_F3, IDB_SLOT_OVERLAY_F4}) {
     const auto alpha = PictureAlpha(language_, overlay, picture);
@@ -418,7 +419,7 @@ TEST_F(AppScreens, KeyCaptionsLeaveTheSlotLabelFree)
       for (int x = 0; x < picture.cx; ++x)
         if (alpha[y][x] != 0)
           for (int dy = -1; dy <= 1; ++dy)
-            for (int dx = -1; dx <= 1; ++dx)
+            for (int dx = -2; dx <= 2; ++dx)
               if (y + dy >= 0 && y + dy < picture.cy && x + dx >= 0 && x + dx < picture.cx)
                 label[y + dy][x + dx] = true;
   }

@@ -500,6 +500,47 @@ TEST_F(TraceView, TickLabelsAndTotalLoss)
   EXPECT_EQ(memory.GetPixel(drawn[3].clientX, drawn[3].clientY), RGB(0, 0, 0)) << "the tick's line";
 }
 
+// The end event's length and loss stand beside its tick; where a panel
+// over the plot (the tool icons, the preview) covers that place, they are
+// drawn below the panel instead of under it.
+TEST_F(TraceView, TickLabelUnderAPanelMovesBelowIt)
+{
+  std::unique_ptr<TSorData> data = MakeSampleTrace();
+  CEventTicks ticks(&lenUnit_, RGB(0, 0, 0));
+  FakeEventsView view({Event(0.0, "1F", 0.1, -40.0, 0.0), Event(6.0, "1E", 0.9, -14.0, 0.2)});
+  ticks.Build(view, *data);
+  const TickWindow window{0, 900000, -30000, 0};
+  const int32_t offset = static_cast<int32_t>(data->HighestLevel * 1000);
+  const CRect client(0, 0, 320, 120);
+  CDC memory;
+  memory.CreateCompatibleDC(nullptr);
+  CBitmap bitmap;
+  bitmap.CreateBitmap(client.Width(), client.Height(), 1, 32, nullptr);
+  memory.SelectObject(&bitmap);
+  const auto inkIn = [&memory](const CRect& area) {
+    int ink = 0;
+    for (int y = std::max(0L, static_cast<long>(area.top)); y < area.bottom && y < 120; ++y)
+      for (int x = area.left; x < area.right && x < 320; ++x)
+        ink += memory.GetPixel(x, y) == RGB(0, 0, 0) ? 1 : 0;
+    return ink;
+  };
+  const auto draw = [&](const CRect& covered) {
+    memory.FillSolidRect(client, RGB(255, 255, 255));
+    ticks.Draw(memory, client, window, -30000, offset, covered);
+    return ticks.Ticks()[1];
+  };
+  const EventTick end = draw(CRect(0, 0, 0, 0));
+  ASSERT_TRUE(end.labelled);
+  // The panel: from just right of the tick's foot to the right edge, down
+  // to below the label's first line.
+  const CRect panel(end.clientX + 6, 0, client.right, end.clientY + 20);
+  const CRect below(end.clientX + 5, panel.bottom, client.right, client.bottom);
+  ASSERT_GT(inkIn(panel), 0) << "the label lies where the panel will be";
+  draw(panel);
+  EXPECT_EQ(inkIn(panel), 0) << "nothing of the label under the panel";
+  EXPECT_GT(inkIn(below), 0) << "the label below the panel";
+}
+
 // ---- the screen base, main menu and fast menu -------------------------------
 
 TEST_F(TraceView, ScreenCaptionMainMenuAndMeasureKey)

@@ -11,10 +11,10 @@
 #include "OpticmeterResources.h"
 #include "ToolkitResources.h"
 #include "standin/path.h"
+#include "win/gdi.h"
 #include "win/module.h"
 #include "win/user.h"
 #include "win/userctl.h"
-#include "win/gdi.h"
 
 extern const char UI_LIBRARY_RU[];
 
@@ -40,16 +40,11 @@ TEST(MeterScreenLayout, RowsShownTogetherDoNotOverlap)
     const char* name;
     int id;
   } rows[] = {
-      {"wavelength", IDC_OPM_WAVELENGTH},
-      {"dBm", IDC_OPM_DBM},
-      {"watts", IDC_OPM_WATTS},
-      {"relative label", IDC_OPM_RELATIVE_LABEL},
-      {"relative", IDC_OPM_RELATIVE},
-      {"reference label", IDC_OPM_REFERENCE_LABEL},
-      {"reference", IDC_OPM_REFERENCE},
-      {"laser sign", IDC_OPM_LASER_SIGN},
-      {"laser on", IDC_OPM_LASER_ON},
-      {"soft keys", IDC_MENU_CTRL_PLACEHOLDER},
+      {"wavelength", IDC_OPM_WAVELENGTH}, {"dBm", IDC_OPM_DBM},
+      {"watts", IDC_OPM_WATTS},           {"relative label", IDC_OPM_RELATIVE_LABEL},
+      {"relative", IDC_OPM_RELATIVE},     {"reference label", IDC_OPM_REFERENCE_LABEL},
+      {"reference", IDC_OPM_REFERENCE},   {"laser sign", IDC_OPM_LASER_SIGN},
+      {"laser on", IDC_OPM_LASER_ON},     {"soft keys", IDC_MENU_CTRL_PLACEHOLDER},
   };
   for (size_t i = 0; i < std::size(rows); ++i)
     for (size_t j = i + 1; j < std::size(rows); ++j) {

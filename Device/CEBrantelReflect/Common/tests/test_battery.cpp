@@ -2,6 +2,7 @@
 // the close cross and its Escape, the file-name field's right edge, timers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "data/test_resources.h"
 #include "standin/InputInjector.h"
 #include "win/sysinfo.h"
+#include "win/user/Screen.h"
 
 namespace {
 
@@ -170,6 +172,50 @@ TEST_F(BatteryTest, TheCloseCrossPostsEscapeAndTheFileNameEndsWhereItBegins)
   EXPECT_FALSE(plain.CloseButton().IsWindowVisible());
   plain.GetClientRect(&client);
   EXPECT_EQ(RectIn(plain.FileNameStatic(), plain).right, client.right - 1);
+}
+
+// A file name longer than its field stays on the field's one line and ends
+// in "..." where it is cut: the last inked columns hold only the dots at
+// the foot of the line, no letter; the field begins right of the clock, so
+// the clock hides none of the name's beginning.
+TEST_F(BatteryTest, ALongFileNameEndsInDotsOnItsLine)
+{
+  CBattaryBar bar;
+  ASSERT_TRUE(bar.Create(&parent_, IDD_BATTARY_BAR, CBRS_NOALIGN, IDD_BATTARY_BAR));
+  bar.MoveWindow(0, 0, 320, 15);
+  bar.SetFileName(u"route7northsection12fibre07splicebox03km1550abc");
+  ::RedrawWindow(bar.m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  const CRect field = RectIn(bar.FileNameStatic(), bar);
+  EXPECT_GE(field.left, RectIn(bar.ClockStatic(), bar).right);
+  PumpUntilIdle();
+  HBITMAP picture = win::user::ComposeWindow(bar.m_hWnd);
+  ASSERT_NE(picture, nullptr);
+  HDC dc = ::CreateCompatibleDC(nullptr);
+  HGDIOBJ old = ::SelectObject(dc, picture);
+  const auto inked = [&](int x, int y) {
+    const COLORREF c = ::GetPixel(dc, x, y);
+    return GetRValue(c) + GetGValue(c) + GetBValue(c) < 3 * 96;
+  };
+  CRect ink(field.right, field.bottom, field.left - 1, field.top - 1);
+  for (int y = field.top; y < field.bottom; ++y)
+    for (int x = field.left; x < field.right; ++x)
+      if (inked(x, y)) {
+        ink.left = std::min<LONG>(ink.left, x);
+        ink.top = std::min<LONG>(ink.top, y);
+        ink.right = std::max<LONG>(ink.right, x + 1);
+        ink.bottom = std::max<LONG>(ink.bottom, y + 1);
+      }
+  ASSERT_GT(ink.Width(), field.Width() / 2) << "the name fills its field";
+  int highest = ink.bottom;
+  for (int x = ink.right - 8; x < ink.right; ++x)
+    for (int y = ink.top; y < ink.bottom; ++y)
+      if (inked(x, y))
+        highest = std::min(highest, y);
+  ::SelectObject(dc, old);
+  ::DeleteDC(dc);
+  ::DeleteObject(picture);
+  EXPECT_GE(highest, ink.bottom - 3) << "a letter where the dots belong";
+  EXPECT_TRUE(SaveWindowPicture(bar.m_hWnd, "battery_bar_long_name.png"));
 }
 
 TEST_F(BatteryTest, OnlyTheRefreshTimerRefreshes)

@@ -145,22 +145,19 @@ def stylus_icon():
 
 
 def small_logo():
-    """The program's mark for the options screen's corner: a short trace
-    with a reflection on white."""
+    """The program's mark for the options screen's corner: its initials
+    over a short trace with a reflection, on the white of the picture area
+    and without a frame, so it reads as a mark and not as a small copy of
+    the picture beside it."""
     w, h = 40, 24
     px = canvas(w, h, (255, 255, 255))
     orange = (246, 143, 41)
     blue = (20, 60, 140)
-    for x in range(w):
-        px[0][x] = px[h - 1][x] = blue
-    for y in range(h):
-        px[y][0] = px[y][w - 1] = blue
-    y = 5.0
-    for x in range(3, 37):
-        y += 0.35
-        level = int(y)
-        if 24 <= x < 27:
-            level -= 8
+    text(px, 'BR', (w - text_width('BR', 2)) // 2, 1, blue, 2)
+    for x in range(4, 36):
+        level = 19 + (x - 4) // 12
+        if 26 <= x < 28:
+            level -= 4
         px[level][x] = orange
         px[level + 1][x] = orange
     return px

@@ -134,8 +134,8 @@ def text_width(label, scale=1):
 
 
 # The slot's F label lies in the picture's top-left corner (drawn at 3, 2,
-# 11 x 7 pixels); a caption keeps this corner, with a pixel of margin, free.
-LABEL_CORNER = (15, 10)  # first free column, first free row
+# 11 x 7 pixels); a caption keeps this corner, with a margin, free.
+LABEL_CORNER = (16, 10)  # first free column, first free row
 PICTURE = (78, 25)
 
 

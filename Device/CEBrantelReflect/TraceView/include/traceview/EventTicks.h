@@ -44,14 +44,20 @@ public:
 
   void Build(const CEventsView& eventsView, const TSorData& data);
   // extentBottom: the plot's full range bottom; levelOffset: the active
-  // trace's offset, truncated.
-  void Draw(CDC& dc, const CRect& clientRect, const TickWindow& window, int32_t extentBottom, int32_t levelOffset);
+  // trace's offset, truncated; covered: the part of the client area under a
+  // panel over the plot (the preview or the tool icons), where a label would
+  // not be seen: a label there is drawn below it.
+  void Draw(CDC& dc, const CRect& clientRect, const TickWindow& window, int32_t extentBottom, int32_t levelOffset,
+            const CRect& covered = CRect(0, 0, 0, 0));
   const std::vector<EventTick>& Ticks() const { return ticks; }
   COLORREF GetTickColour() const { return tickColour; }
   void SetTickColour(COLORREF colour) { tickColour = colour; }
 
 private:
-  void DrawTick(const EventTick& tick);
+  void DrawTick(const EventTick& tick, const CRect& covered);
+  // How far a label's box moves down to clear the covered part (0 when it
+  // lies elsewhere).
+  static int BelowCovered(const CRect& box, const CRect& covered);
 
   CFont tickFont;
   std::vector<EventTick> ticks;
