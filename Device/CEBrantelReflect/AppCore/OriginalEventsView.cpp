@@ -6,6 +6,7 @@
 #include "FatalAssertion.h"
 #include "analysis/EventParameters.h"
 #include "analysis/EventTable.h"
+#include "analysis/LinkTotals.h"
 #include "appcore/EventRecalculate.h"
 #include "sor/TSorData.h"
 
@@ -20,6 +21,15 @@ int32_t LeadOutStart(const TSorBlockKeyEvents1E& event) { return std::max(event.
 int32_t LeadInEnd(const TSorBlockKeyEvents1E& event)
 {
   return event.ML1 > event.ML0 ? std::min(event.ML1, event.EPT) : event.EPT;
+}
+
+// The link's end-to-end and return losses of the events as they are now:
+// an edit that does not reach the end event would otherwise leave the
+// totals of the events before it in the file.
+void UpdateLinkTotals(TSorData& data)
+{
+  CalcEndToEndLoss(data);
+  UpdateLinkOrl(data);
 }
 
 }  // namespace
@@ -66,6 +76,7 @@ void COriginalEventsView::DeleteEvent(int viewIndex)
   RecalcEvent(data_, *events.Events.At(viewIndex - 1), kKeepMarkers);
   if (viewIndex < events.TNKE)
     RecalcEvent(data_, *events.Events.At(viewIndex), kKeepMarkers);
+  UpdateLinkTotals(data_);
 }
 
 void COriginalEventsView::ModifyEvent(int viewIndex, const KeyEventRecord& record)
@@ -89,6 +100,7 @@ void COriginalEventsView::ModifyEvent(int viewIndex, const KeyEventRecord& recor
   event.EL = el;
   event.ReadLoss = loss;
   RecalcEvent(data_, event, kKeepMarkers);
+  UpdateLinkTotals(data_);
 }
 
 void COriginalEventsView::ReplaceEvent(int viewIndex, const KeyEventRecord& record)
@@ -97,6 +109,7 @@ void COriginalEventsView::ReplaceEvent(int viewIndex, const KeyEventRecord& reco
   TSorBlockKeyEvents1E& event = *data_.KeyEvents->Events.At(viewIndex);
   WriteKeyEventRecord(data_, record, event);
   RecalcEvent(data_, event, kKeepMarkers);
+  UpdateLinkTotals(data_);
 }
 
 int COriginalEventsView::AddEvent(const KeyEventRecord& record)
@@ -155,6 +168,7 @@ int COriginalEventsView::AddCalculatedEvent(const KeyEventRecord& record, double
   const int index = AddEvent(calculated);
   FATAL_ASSERT_TEXT(RefEventRecalculate(&data_, data_.KeyEvents.get()) == 0,
                     "RefEventRecalculate( &data, data.KeyEvents ) == 0");
+  UpdateLinkTotals(data_);
   return index;
 }
 

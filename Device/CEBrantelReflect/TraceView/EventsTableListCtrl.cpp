@@ -56,11 +56,14 @@ END_MESSAGE_MAP()
 CEventsTableListCtrl::CEventsTableListCtrl(TLenUnit* lenUnit) : lenUnit(lenUnit)
 {
   const CString unit = lenUnit != nullptr ? CString(Utf8ToWideString(lenUnit->GetCurrentName()).c_str()) : CString();
+  // The reflectance takes two hundredths from the type's column: at 0.15
+  // of the screen's width a saturated one (">-48.259") was always cut,
+  // while "S" or "R" needs far less than 0.08.
   columnsData = {
       {LoadResourceString(IDS_COLUMN_INDEX), 0.08},
-      {CString(u" "), 0.08},
+      {CString(u" "), 0.06},
       {unit, 0.18},
-      {LoadResourceString(IDS_COLUMN_REFLECTANCE), 0.15},
+      {LoadResourceString(IDS_COLUMN_REFLECTANCE), 0.17},
       {LoadResourceString(IDS_COLUMN_LOSS), 0.14},
       {LoadResourceString(IDS_COLUMN_ATTENUATION) + unit, 0.15},
       {LoadResourceString(IDS_COLUMN_SUM), 0.17},

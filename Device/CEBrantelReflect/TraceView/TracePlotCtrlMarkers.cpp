@@ -54,7 +54,10 @@ double CTracePlotCtrl::MarkerTime(int marker) const
 double CTracePlotCtrl::MarkerLevel(int marker) const
 {
   CRef* ref = VisibleActiveRef();
-  return ref->Data->LevelAtTime(MarkerTime(marker), true);
+  // The level of the data point of the marker's distance. A marker taken to
+  // an event stands just before the event's point; interpolated, one on a
+  // reflection's start read the edge instead of the fibre before it.
+  return ref->Data->LevelAtTime(MarkerTime(marker), false);
 }
 
 void CTracePlotCtrl::SetActiveMarkerIndex(int index)

@@ -710,6 +710,48 @@ TEST_F(TracePlot, RegimeValuesComeFromTheActiveTrace)
   EXPECT_EQ(plot_->Line(2).slope, plot_->Line(0).slope);
 }
 
+// A marker taken to an event stands just before the event's point (its
+// position is the event's distance truncated): the level there is that of
+// the data point of its distance. Interpolated, a marker on a reflection's
+// start read the edge, and the loss to a marker 1 km away came out as a
+// fraction of the fibre's (0.127 for 0.189 dB/km on the 8 km link).
+TEST_F(TracePlot, AMarkerOnAReflectionsStartReadsTheFibreBeforeIt)
+{
+  // 0.35 dB/km up to the point at 8 km, then a reflection 3 dB above it.
+  auto data = ShapedTrace(12000, 2.6, Slope);
+  int32_t edge = 0;
+  while (data->PointToDistance(edge) < 8.0)
+    ++edge;
+  for (int32_t i = edge; i < edge + 8; ++i)
+    data->DataPoints->SetLevel(i, Slope(8.0) + 3.0);
+  for (int32_t i = edge + 8; i < data->DataPoints->GetPointsCount(); ++i)
+    data->DataPoints->SetLevel(i, -48.0);
+  data->ComputeLevelRange();
+  const int32_t onEvent = static_cast<int32_t>(data->PointToDistance(edge) * 100000.0);
+  AddTrace(std::move(data));
+  MakePlot();
+  plot_->OnDocumentChanged(DocChangeContents);
+  plot_->SetRegime(1);
+  struct Row {
+    const char* name;
+    int32_t a, b;
+    double loss;
+  };
+  const Row rows[] = {
+      {"B on the event", onEvent - 100000, onEvent, 0.35},
+      {"A on the event", onEvent, onEvent - 100000, -0.35},
+  };
+  const auto number = [](const CString& text) { return std::stod(WideToUtf8String(std::u16string(text.GetString()))); };
+  // Within a point's step of the fibre (2.6 m at 0.35 dB/km).
+  for (const Row& row : rows) {
+    SetMarker(1, row.a);
+    SetMarker(3, row.b);
+    plot_->OnMarkerMoved(999);
+    EXPECT_NEAR(number(infoBar_->value2), row.loss, 0.002) << row.name;
+    EXPECT_NEAR(number(infoBar_->value3), 0.35, 0.002) << row.name;
+  }
+}
+
 // The fitted lines follow a change of regime and new data, not only marker
 // moves: the dead-zone value right after the switch is measured against the
 // A-B line, and the least-squares loss of a steeper trace is its own.

@@ -549,6 +549,8 @@ TEST_F(ReflectRun, TraceListOpenedDuringARunShowsTheFinalTrace)
 // refused with its message.
 TEST_F(ReflectRun, MarkBeforeTheFibreStartIsRefused) { ASSERT_EQ(Run("mark-before-start.winrun"), 0) << RunLog(); }
 
+TEST_F(ReflectRun, AMarkerOnTheFibresEndMeasuresTheFibre) { ASSERT_EQ(Run("marker-on-end.winrun"), 0) << RunLog(); }
+
 // The fast menu's device row: the about box and the settings list; its
 // tools row: a power meter stand-in that ends with code 1.
 TEST_F(ReflectRun, FastMenuOpensAboutDeviceSettingsAndTools)

@@ -21,6 +21,7 @@
 #include "StringUtils.h"
 #include "ToolkitTestSupport.h"
 #include "UnicodeUtils.h"
+#include "analysis/LinkTotals.h"
 #include "appcore/AppColors.h"
 #include "appcore/AppResources.h"
 #include "appcore/ApplicationMembers.h"
@@ -395,6 +396,43 @@ TEST_F(TraceEdit, AMarkAddedAndDeletedLeavesTheTableAsItWas)
     ASSERT_EQ(Events().GetEventsNum(), count);
     EXPECT_EQ(rows(), before);
   }
+}
+
+// The file's link totals are those of the events it holds after every edit:
+// deleting the first splice left the end-to-end loss of the events before
+// (2.870 dB saved where the table's sum read 2.960).
+TEST_F(TraceEdit, EveryEditLeavesTheLinkTotalsOfTheEditedEvents)
+{
+  AddSample();
+  MakePlot();
+  TSorData& data = *document_.refsList.GetActiveRef().Data;
+  const auto expectTotalsOfTheEvents = [&](const char* edit) {
+    TSorData recomputed;
+    recomputed.Assign(&data);
+    CalcEndToEndLoss(recomputed);
+    UpdateLinkOrl(recomputed);
+    EXPECT_EQ(data.KeyEvents->EEL, recomputed.KeyEvents->EEL) << edit;
+    EXPECT_EQ(data.KeyEvents->ORL, recomputed.KeyEvents->ORL) << edit;
+  };
+  ASSERT_GE(Events().GetEventsNum(), 4);
+  const KeyEventRecord prev = Events().GetEvent(1);
+  const KeyEventRecord next = Events().GetEvent(2);
+  plot_->SetRegime(11);
+  SetMarker(plot_->GetActiveMarkerIndex(),
+            static_cast<int32_t>((prev.position + 0.5 * (next.position - prev.position)) * 100000));
+  const int index = Commands().AddEvent();
+  ASSERT_EQ(index, 2);
+  expectTotalsOfTheEvents("mark added");
+  SelectRow(index);
+  Commands().DeleteSelectedEvent();
+  expectTotalsOfTheEvents("mark deleted");
+  KeyEventRecord moved = Events().GetEvent(2);
+  moved.position += 0.01;
+  Events().ModifyEvent(2, moved);
+  expectTotalsOfTheEvents("splice moved");
+  SelectRow(1);
+  Commands().DeleteSelectedEvent();
+  expectTotalsOfTheEvents("first splice deleted");
 }
 
 // A mark is made only on the trace: before the fibre's start, past the

@@ -324,6 +324,78 @@ TEST_F(TraceView, EventsTableRowsAndPassFail)
   screen.DestroyWindow();
 }
 
+// The ink of a text as a bitmap of dark pixels, cut to its bounds.
+std::vector<std::vector<bool>> InkOf(CDC& dc, const CRect& area)
+{
+  CRect bounds(area.right, area.bottom, area.left - 1, area.top - 1);
+  for (int y = area.top; y < area.bottom; ++y)
+    for (int x = area.left; x < area.right; ++x)
+      if (GetRValue(dc.GetPixel(x, y)) < 128)
+        bounds = CRect(std::min<int>(bounds.left, x), std::min<int>(bounds.top, y), std::max<int>(bounds.right, x),
+                       std::max<int>(bounds.bottom, y));
+  std::vector<std::vector<bool>> ink;
+  for (int y = bounds.top; y <= bounds.bottom; ++y) {
+    ink.emplace_back();
+    for (int x = bounds.left; x <= bounds.right; ++x)
+      ink.back().push_back(GetRValue(dc.GetPixel(x, y)) < 128);
+  }
+  return ink;
+}
+
+TEST_F(TraceView, EventsTableShowsWholeReflectancesAtTheScreenWidth)
+{
+  CTestScreen screen(document_);
+  ASSERT_TRUE(screen.CreateModeless());
+  CEventsTable table(&lenUnit_, &appPassFail_, &*appConfig_);
+  ASSERT_TRUE(table.Create(&screen, CEventsTable::IDD, CBRS_NOALIGN, CEventsTable::IDD));
+  ASSERT_TRUE(table.Init(&screen));
+  // The panel as wide as the instrument's screen, tall enough for the rows.
+  table.MoveWindow(0, 0, 320, 120);
+  std::unique_ptr<TSorData> data = MakeSampleTrace();
+  // The widest reflectances are the saturated ones (">").
+  FakeEventsView view({
+      Event(0.0, "2F9999LS", 0.1, -48.259, 0.0),
+      Event(2.0, "1F9999LS", 0.3, -44.931, 0.3),
+      Event(8.0, "2E9999LS", 0.9, -14.806, 0.2),
+  });
+  table.FillEvents(view, *data);
+  CEventsTableListCtrl& list = table.List();
+  list.SetItemState(0, 0, LVIS_SELECTED | LVIS_FOCUSED);
+  CRect client;
+  list.GetClientRect(&client);
+  CClientDC screenDc(nullptr);
+  CDC picture;
+  picture.CreateCompatibleDC(&screenDc);
+  CBitmap bitmap;
+  bitmap.CreateCompatibleBitmap(&screenDc, client.Width(), client.Height());
+  CBitmap* oldBitmap = picture.SelectObject(&bitmap);
+  list.SendMessage(WM_PRINTCLIENT, reinterpret_cast<WPARAM>(picture.GetSafeHdc()), 0);
+  for (int row = 0; row < 3; ++row) {
+    CRect cell;
+    ASSERT_TRUE(list.GetSubItemRect(row, 3, LVIR_LABEL, cell));
+    const CString text = list.GetItemText(row, 3);
+    // The same text drawn whole in the list's font, on its own.
+    CDC alone;
+    alone.CreateCompatibleDC(&screenDc);
+    CBitmap aloneBitmap;
+    aloneBitmap.CreateCompatibleBitmap(&screenDc, 200, cell.Height());
+    CBitmap* oldAlone = alone.SelectObject(&aloneBitmap);
+    alone.FillSolidRect(0, 0, 200, cell.Height(), RGB(255, 255, 255));
+    CFont* oldFont = alone.SelectObject(list.GetFont());
+    alone.SetTextColor(RGB(0, 0, 0));
+    alone.SetBkMode(TRANSPARENT);
+    CRect whole(0, 0, 200, cell.Height());
+    alone.DrawText(text, &whole, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+    EXPECT_EQ(InkOf(picture, cell), InkOf(alone, CRect(0, 0, 200, cell.Height())))
+        << "row " << row << " shows " << WideToUtf8String(text.GetString()) << " cut";
+    alone.SelectObject(oldFont);
+    alone.SelectObject(oldAlone);
+  }
+  picture.SelectObject(oldBitmap);
+  table.DestroyWindow();
+  screen.DestroyWindow();
+}
+
 TEST_F(TraceView, PassFailTestHasOneRuleForAMissingSet)
 {
   std::unique_ptr<TSorData> data = MakeSampleTrace();
