@@ -23,6 +23,7 @@
 
 #include "FloorRatio.h"
 #include "HeapMeter.h"
+#include "LevelsFloor.h"
 #include "SyntheticTrace.h"
 #include "analysis/TAutoAnalyzer.h"
 #include "analysis/TSorFilter.h"
@@ -30,41 +31,6 @@
 namespace {
 
 using bench::PeakScope;
-
-// One sliding mean of width w over in, into out (the first w - 1 points
-// over the points so far).
-void SlidingMean(const std::vector<float>& in, int32_t w, std::vector<float>& out)
-{
-  float sum = 0;
-  for (size_t i = 0; i < in.size(); ++i) {
-    sum += in[i];
-    if (i >= static_cast<size_t>(w))
-      sum -= in[i - static_cast<size_t>(w)];
-    out[i] = sum / static_cast<float>(std::min<size_t>(i + 1, static_cast<size_t>(w)));
-  }
-}
-
-// The streaming floor over the trace's levels: three smoothings, their
-// difference point to point and a scan for the largest fall.
-double StreamingFloorSeconds(const TSorData& trace)
-{
-  const std::vector<float>& levels = trace.DataPoints->Levels;
-  std::vector<float> a(levels.size()), b(levels.size()), c(levels.size()), d(levels.size());
-  return bench::MedianSeconds([&] {
-    SlidingMean(levels, 8, a);
-    SlidingMean(a, 16, b);
-    SlidingMean(b, 32, c);
-    d[0] = 0;
-    for (size_t i = 1; i < c.size(); ++i)
-      d[i] = c[i] - c[i - 1];
-    size_t fall = 0;
-    for (size_t i = 1; i < d.size(); ++i)
-      if (d[i] < d[fall])
-        fall = i;
-    benchmark::DoNotOptimize(fall);
-    benchmark::ClobberMemory();
-  });
-}
 
 // A link of splices, a connector and an end over 80 % of n points of 1 m.
 std::unique_ptr<TSorData> MakeTrace(int32_t n, int32_t pulseNs)
@@ -164,7 +130,7 @@ void AnalyseTrace(benchmark::State& state, int32_t pulseNs)
   state.counters["held_bytes_per_point"] = static_cast<double>(held) / points;
   state.counters["peak_x_file"] = static_cast<double>(traceHeap + peak) / fileSize;
   state.counters["held_x_file"] = static_cast<double>(traceHeap + held) / fileSize;
-  clock.Report(state, "floor", StreamingFloorSeconds(*source));
+  clock.Report(state, "floor", bench::LevelsStreamingFloorSeconds(source->DataPoints->Levels));
 }
 
 void BM_AnalyseTraceShortPulse(benchmark::State& state) { AnalyseTrace(state, 10); }

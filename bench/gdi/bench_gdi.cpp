@@ -2,18 +2,42 @@
 // min-max strokes a trace view draws per pixel column (solid and XOR), and
 // Polyline per point. items_per_second counts lines (LineTo) or points
 // (Polyline); the time per item is its inverse. One repaint of 8 traces x
-// 1200 columns is the last case.
+// 1200 columns is the last case. Beside each time, the floor of the same
+// run (floor_ms) and the ratio to it (x_floor): the same pixels set (or
+// XORed) straight in a 32-bpp buffer, one run of a column each.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
+#include "FloorRatio.h"
 #include "win/gdi.h"
 
 namespace {
 
 constexpr int kWidth = 1200;
 constexpr int kHeight = 600;
+
+// The floor: the column runs [low, high] of x set in a buffer of the
+// canvas's size, XORed for xorPen.
+struct Run {
+  int x, low, high;
+};
+
+double PlotFloorSeconds(const std::vector<Run>& runs, bool xorPen)
+{
+  std::vector<uint32_t> pixels(static_cast<size_t>(kWidth) * kHeight, 0xFFFFFFu);
+  return bench::MedianSeconds([&] {
+    for (const Run& r : runs)
+      for (int y = std::max(r.low, 0); y <= std::min(r.high, kHeight - 1); ++y) {
+        uint32_t& p = pixels[static_cast<size_t>(y) * kWidth + static_cast<size_t>(r.x)];
+        p = xorPen ? p ^ 0x1E1EC8u : 0x1E1EC8u;
+      }
+    benchmark::DoNotOptimize(pixels.data());
+    benchmark::ClobberMemory();
+  });
+}
 
 // A memory DC over a white DIB section, freed with the object.
 class Canvas {
@@ -72,19 +96,32 @@ std::vector<Column> TraceColumns(int trace)
   return columns;
 }
 
+std::vector<Run> ColumnRuns(const std::vector<std::vector<Column>>& traces)
+{
+  std::vector<Run> runs;
+  for (const auto& columns : traces)
+    for (int x = 0; x < kWidth; ++x)
+      runs.push_back({x, columns[static_cast<size_t>(x)].low, columns[static_cast<size_t>(x)].high});
+  return runs;
+}
+
 void MinMaxLines(benchmark::State& state, int rop2)
 {
   Canvas canvas;
   SetROP2(canvas.dc(), rop2);
   const auto columns = TraceColumns(0);
+  bench::OperationClock clock;
   for (auto _ : state) {
+    clock.Start();
     for (int x = 0; x < kWidth; ++x) {
       const Column& c = columns[static_cast<size_t>(x)];
       MoveToEx(canvas.dc(), x, c.low, nullptr);
       LineTo(canvas.dc(), x, c.high + 1);
     }
+    clock.Stop();
   }
   state.SetItemsProcessed(state.iterations() * kWidth);
+  clock.Report(state, "floor", PlotFloorSeconds(ColumnRuns({columns}), rop2 != R2_COPYPEN));
 }
 
 void BM_LineToSolid(benchmark::State& state) { MinMaxLines(state, R2_COPYPEN); }
@@ -100,9 +137,20 @@ void BM_Polyline(benchmark::State& state)
   std::vector<POINT> points;
   for (int x = 0; x < kWidth; ++x)
     points.push_back(POINT{x, columns[static_cast<size_t>(x)].low});
-  for (auto _ : state)
+  bench::OperationClock clock;
+  for (auto _ : state) {
+    clock.Start();
     Polyline(canvas.dc(), points.data(), static_cast<int>(points.size()));
+    clock.Stop();
+  }
   state.SetItemsProcessed(state.iterations() * kWidth);
+  // Each step of one column spans the rows between its two points.
+  std::vector<Run> runs;
+  for (size_t i = 0; i < points.size(); ++i) {
+    const int y0 = points[i > 0 ? i - 1 : 0].y, y1 = points[i].y;
+    runs.push_back({static_cast<int>(points[i].x), std::min(y0, y1), std::max(y0, y1)});
+  }
+  clock.Report(state, "floor", PlotFloorSeconds(runs, state.range(0) != R2_COPYPEN));
 }
 BENCHMARK(BM_Polyline)->Arg(R2_COPYPEN)->Arg(R2_NOTXORPEN);
 
@@ -113,14 +161,18 @@ void BM_RepaintEightTraces(benchmark::State& state)
   std::vector<std::vector<Column>> traces;
   for (int t = 0; t < 8; ++t)
     traces.push_back(TraceColumns(t));
+  bench::OperationClock clock;
   for (auto _ : state) {
+    clock.Start();
     for (const auto& columns : traces)
       for (int x = 0; x < kWidth; ++x) {
         MoveToEx(canvas.dc(), x, columns[static_cast<size_t>(x)].low, nullptr);
         LineTo(canvas.dc(), x, columns[static_cast<size_t>(x)].high + 1);
       }
+    clock.Stop();
   }
   state.SetItemsProcessed(state.iterations() * 8 * kWidth);
+  clock.Report(state, "floor", PlotFloorSeconds(ColumnRuns(traces), false));
 }
 BENCHMARK(BM_RepaintEightTraces)->Unit(benchmark::kMillisecond);
 

@@ -1,14 +1,20 @@
-// The shell extension's trace model for 16k to 1M points: read from disk
+// The shell extension's trace model for 16k to 1,000,000 points: read from disk
 // and from memory, write, and the 43 property texts of a read trace.
 // Counters: MB/s, traces/s and the peak heap use of one operation as a
-// multiple of the file size (peak_x_file).
+// multiple of the file size (peak_x_file). Beside each time, the floor of
+// the same run (floor_ms) and the ratio to it (x_floor): for reads and the
+// write, the file copied and three times it written onto fresh pages; for
+// the texts, as many numbers formatted into short texts.
 #include <benchmark/benchmark.h>
 
+#include "FileFloor.h"
+#include "FloorRatio.h"
 #include "HeapMeter.h"
 
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -91,9 +97,13 @@ void finish(benchmark::State& state, size_t fileSize, int64_t peak)
   state.counters["file_bytes"] = static_cast<double>(fileSize);
 }
 
+// A group of a trace file holds at most 1,000,000 points (the writer
+// refuses more).
+constexpr int32_t kSizes[] = {16 * 1024, 64 * 1024, 256 * 1024, 1000000};
+
 void sizes(benchmark::internal::Benchmark* b)
 {
-  for (int32_t n : {16 * 1024, 64 * 1024, 256 * 1024, 1024 * 1024})
+  for (int32_t n : kSizes)
     b->Arg(n);
   b->Unit(benchmark::kMicrosecond);
 }
@@ -102,30 +112,38 @@ void ReadFromDisk(benchmark::State& state)
 {
   const auto path = traceFile(static_cast<int32_t>(state.range(0)));
   int64_t peak = 0;
+  bench::OperationClock clock;
   for (auto _ : state) {
     PeakScope scope;
+    clock.Start();
     ZrvSorData trace;
     DiskSorFile file(path, false);
     trace.read(file);
+    clock.Stop();
     benchmark::DoNotOptimize(trace.getLowestLevel());
     peak = std::max(peak, scope.Peak());
   }
   finish(state, traceOf(static_cast<int32_t>(state.range(0))).size(), peak);
+  clock.Report(state, "floor", bench::FileFloorSeconds(traceOf(static_cast<int32_t>(state.range(0)))));
 }
 
 void ReadFromMemory(benchmark::State& state)
 {
   const auto& bytes = traceOf(static_cast<int32_t>(state.range(0)));
   int64_t peak = 0;
+  bench::OperationClock clock;
   for (auto _ : state) {
     PeakScope scope;  // the stream's own copy of the file counts
+    clock.Start();
     MemorySorFile file(bytes);
     ZrvSorData trace;
     trace.read(file);
+    clock.Stop();
     benchmark::DoNotOptimize(trace.getLowestLevel());
     peak = std::max(peak, scope.Peak());
   }
   finish(state, bytes.size(), peak);
+  clock.Report(state, "floor", bench::FileFloorSeconds(bytes));
 }
 
 void WriteToMemory(benchmark::State& state)
@@ -135,14 +153,18 @@ void WriteToMemory(benchmark::State& state)
   MemorySorFile in(bytes);
   trace.read(in);
   int64_t peak = 0;
+  bench::OperationClock clock;
   for (auto _ : state) {
     PeakScope scope;
+    clock.Start();
     MemorySorFile out;
     trace.write(out, trace.getFileRevision());
+    clock.Stop();
     benchmark::DoNotOptimize(out.buffer().data());
     peak = std::max(peak, scope.Peak());
   }
   finish(state, bytes.size(), peak);
+  clock.Report(state, "floor", bench::FileFloorSeconds(bytes));
 }
 
 void PropertyTexts(benchmark::State& state)
@@ -152,13 +174,23 @@ void PropertyTexts(benchmark::State& state)
   MemorySorFile in(bytes);
   trace.read(in);
   int64_t peak = 0;
+  bench::OperationClock clock;
   for (auto _ : state) {
     PeakScope scope;
+    clock.Start();
     for (int32_t prop = 0; prop < kSorPropertyCount; ++prop)
       benchmark::DoNotOptimize(getPropertyTextWithUnitW(prop, trace));
+    clock.Stop();
     peak = std::max(peak, scope.Peak());
   }
   finish(state, bytes.size(), peak);
+  clock.Report(state, "floor", bench::MedianSeconds([] {
+                 char text[32];
+                 for (int32_t prop = 0; prop < kSorPropertyCount; ++prop) {
+                   std::snprintf(text, sizeof text, "%.3f km", prop * 1.25);
+                   benchmark::DoNotOptimize(text);
+                 }
+               }));
 }
 
 BENCHMARK(ReadFromDisk)->Apply(sizes);
@@ -173,7 +205,7 @@ int main(int argc, char** argv)
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  for (int32_t n : {16 * 1024, 64 * 1024, 256 * 1024, 1024 * 1024}) {
+  for (int32_t n : kSizes) {
     std::error_code ignored;
     std::filesystem::remove(std::filesystem::temp_directory_path() /
                                 ("bench-kivra-" + std::to_string(getpid()) + "-" + std::to_string(n) + ".sor"),

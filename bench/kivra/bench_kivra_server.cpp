@@ -4,7 +4,7 @@
 //   points with all 41 columns (every file and column through GetItemData;
 //   the folder is larger than the trace cache, so every file is parsed).
 //   Target: the folder in 1 s or less.
-// - StoreValues: the 41 property-store values of one trace of 1M points
+// - StoreValues: the 41 property-store values of one trace of 1,000,000 points
 //   (object, stream initialisation, 41 GetValue calls). Target: 10 ms or
 //   less.
 // - Thumbnails: the thumbnails of a folder of 200 traces of 64k points at
@@ -107,7 +107,8 @@ struct Machine {
     for (int i = 0; i < kThumbnailTraces; ++i)
       std::ofstream(machine.Root() / "C" / "thumbs" / ("trace" + std::to_string(i) + ".sor"), std::ios::binary)
           .write(reinterpret_cast<const char*>(medium.data()), static_cast<std::streamsize>(medium.size()));
-    const std::vector<uint8_t> large = makeTrace(1024 * 1024);
+    // As many points as a group of a trace file holds.
+    const std::vector<uint8_t> large = makeTrace(1000000);
     std::ofstream(machine.Root() / "C" / "large.sor", std::ios::binary)
         .write(reinterpret_cast<const char*>(large.data()), static_cast<std::streamsize>(large.size()));
   }

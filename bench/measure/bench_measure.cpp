@@ -2,6 +2,9 @@
 // runs it: the module's set-up and its complete acquisition (MeasFull), or
 // the acquisition cycle stepped by the caller (MeasStep) until it ends.
 // Reported per measurement: CPU time, bytes through the port, peak heap.
+// Beside each time, the floor of the same run (floor_ms) and the ratio to
+// it (x_floor): the least work of a measurement's shape, the bytes it moves
+// through the port copied once.
 #include <benchmark/benchmark.h>
 
 #include <windows.h>
@@ -15,7 +18,9 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "FloorRatio.h"
 #include "HeapMeter.h"
 #include "TLocalPort.h"
 #include "TMeasDevice.h"
@@ -111,12 +116,19 @@ struct Bench {
 
 // Bytes through the port per measurement, the peak heap of one and the
 // points of its trace.
-void Report(benchmark::State& state, int64_t bytes, int64_t peak, int32_t points)
+void Report(benchmark::State& state, int64_t bytes, int64_t peak, int32_t points, const bench::OperationClock& clock)
 {
   const double n = static_cast<double>(state.iterations());
   state.counters["port_bytes"] = static_cast<double>(bytes) / n;
   state.counters["peak_heap"] = static_cast<double>(peak);
   state.counters["points"] = points;
+  const std::vector<char> from(static_cast<size_t>(static_cast<double>(bytes) / n), 1);
+  std::vector<char> to(from.size());
+  clock.Report(state, "floor", bench::MedianSeconds([&] {
+                 std::memcpy(to.data(), from.data(), from.size());
+                 benchmark::DoNotOptimize(to.data());
+                 benchmark::ClobberMemory();
+               }));
 }
 
 void MeasFull(benchmark::State& state)
@@ -129,17 +141,21 @@ void MeasFull(benchmark::State& state)
   const int64_t before = b.port.bytes;
   int64_t peak = 0;
   int32_t points = 0;
+  bench::OperationClock clock;
   for (auto _ : state) {
     TSorData trace;
     bench::PeakScope scope;
-    if (b.device.MeasFull(&trace, 1, "zrv.sor") != 0) {
+    clock.Start();
+    const int failed = b.device.MeasFull(&trace, 1, "zrv.sor");
+    clock.Stop();
+    if (failed != 0) {
       state.SkipWithError("the measurement failed");
       return;
     }
     peak = std::max(peak, scope.Peak());
     points = trace.DataPoints->GetPointsCount();
   }
-  Report(state, b.port.bytes - before, peak, points);
+  Report(state, b.port.bytes - before, peak, points, clock);
 }
 
 void MeasStepLoop(benchmark::State& state)
@@ -152,9 +168,11 @@ void MeasStepLoop(benchmark::State& state)
   const int64_t before = b.port.bytes;
   int64_t peak = 0;
   int32_t points = 0;
+  bench::OperationClock clock;
   for (auto _ : state) {
     TSorData trace;
     bench::PeakScope scope;
+    clock.Start();
     b.device.MeasureFlag = 1;
     b.device.LastState = 1;
     b.device.StopRequest = 0;
@@ -173,10 +191,11 @@ void MeasStepLoop(benchmark::State& state)
         return;
       }
     }
+    clock.Stop();
     peak = std::max(peak, scope.Peak());
     points = trace.DataPoints->GetPointsCount();
   }
-  Report(state, b.port.bytes - before, peak, points);
+  Report(state, b.port.bytes - before, peak, points, clock);
 }
 
 }  // namespace

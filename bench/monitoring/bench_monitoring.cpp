@@ -1,13 +1,18 @@
 // CompareWithBase of a trace whose every base section changed its
 // attenuation (each section re-analysed), for 4 to 32 sections:
 // comparisons/s (items_per_second) and the peak heap use of one comparison.
+// Beside each time, the floor of the same run (floor_ms) and the ratio to
+// it (x_floor): the streaming pass over the measured trace's levels that
+// any analysis of them makes (three smoothings, a difference and a scan).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "FloorRatio.h"
 #include "HeapMeter.h"
+#include "LevelsFloor.h"
 #include "SyntheticTrace.h"
 #include "analysis/EventTable.h"
 #include "analysis/TAutoAnalyzer.h"
@@ -73,6 +78,7 @@ void BM_CompareWithBase(benchmark::State& state)
   const auto base = MakeBase(static_cast<int32_t>(state.range(0)));
   const auto measured = Measure(0.26);  // every section steeper
   int64_t peak = 0;
+  bench::OperationClock clock;
   for (auto _ : state) {
     state.PauseTiming();
     TSorData trace;
@@ -81,12 +87,17 @@ void BM_CompareWithBase(benchmark::State& state)
     work.Assign(base.get());
     state.ResumeTiming();
     PeakScope scope;
-    TAutoAnalyzer analyzer;
-    benchmark::DoNotOptimize(analyzer.CompareWithBase(&work, &trace, false));
+    clock.Start();
+    {
+      TAutoAnalyzer analyzer;
+      benchmark::DoNotOptimize(analyzer.CompareWithBase(&work, &trace, false));
+    }
+    clock.Stop();
     peak = scope.Peak();
   }
   state.SetItemsProcessed(state.iterations());
   state.counters["peak_bytes"] = static_cast<double>(peak);
+  clock.Report(state, "floor", bench::LevelsStreamingFloorSeconds(measured->DataPoints->Levels));
 }
 
 }  // namespace

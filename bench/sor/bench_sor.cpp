@@ -13,7 +13,6 @@
 // what any read of the file into a model of its points must do.
 #include <benchmark/benchmark.h>
 
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "FileFloor.h"
 #include "FloorRatio.h"
 #include "HeapMeter.h"
 #include "MeasuredTraceBytes.h"
@@ -66,24 +66,6 @@ void WriteTraceFile(int32_t n)
 int32_t Points(const benchmark::State& state) { return static_cast<int32_t>(state.range(0)); }
 HeapMode ModeOf(const benchmark::State& state) { return state.range(1) != 0 ? HeapMode::Cold : HeapMode::Warm; }
 
-// The floor of an operation on a file of size bytes: the file copied and
-// three times the file written onto pages fresh from the system.
-double FloorSeconds(const std::vector<uint8_t>& file)
-{
-  std::vector<uint8_t> copy(file.size());
-  const size_t size = std::max<size_t>(3 * file.size(), 1);
-  return bench::MedianSeconds([&] {
-    std::memcpy(copy.data(), file.data(), file.size());
-    void* pages = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (pages == MAP_FAILED)
-      return;
-    std::memset(pages, 1, size);
-    benchmark::DoNotOptimize(pages);
-    benchmark::ClobberMemory();
-    munmap(pages, size);
-  });
-}
-
 // Runs op once per iteration, cold or warm; op returns the heap the result
 // keeps (0 when nothing is kept).
 template <typename Operation>
@@ -111,7 +93,7 @@ void Measure(benchmark::State& state, const std::vector<uint8_t>& file, bool kee
   state.counters["peak_x_file"] = static_cast<double>(peak) / static_cast<double>(fileSize);
   if (keeps)
     state.counters["held_x_file"] = static_cast<double>(held) / static_cast<double>(fileSize);
-  clock.Report(state, "floor", FloorSeconds(file));
+  clock.Report(state, "floor", bench::FileFloorSeconds(file));
 }
 
 // Every point read once, as a use of them does.

@@ -1,8 +1,16 @@
 // The threshold check of a 256k-point temperature trace with 20 events
 // (target 10 ms), and the statistics scan of 500 temperature traces of 32k
-// points (target 2 s).
+// points (target 2 s). Beside each time, the floor of the same run
+// (floor_ms) and the ratio to it (x_floor): for the check, one scan of the
+// trace's levels against a threshold; for the scan, every file of the
+// folder read once.
 #include <benchmark/benchmark.h>
 
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "FloorRatio.h"
 #include "MonitorFixtures.h"
 #include "Opentraces/TRef.h"
 #include "TTemperatureController.h"
@@ -32,10 +40,20 @@ void BM_CheckThresholds(benchmark::State& state)
   TTemperatureController k(t.get());
   k.SetIniPath("C:\\Thermo.ini");
   k.LoadThresholds();
+  bench::OperationClock clock;
   for (auto _ : state) {
+    clock.Start();
     k.SetTrace(t.get());  // no remembered maximum
     benchmark::DoNotOptimize(k.CheckThresholds());
+    clock.Stop();
   }
+  const std::vector<float>& levels = t->DataPoints->Levels;
+  clock.Report(state, "floor", bench::MedianSeconds([&] {
+                 size_t above = 0;
+                 for (const float level : levels)
+                   above += level > 45.0f ? 1 : 0;
+                 benchmark::DoNotOptimize(above);
+               }));
 }
 BENCHMARK(BM_CheckThresholds)->Arg(256 * 1024)->Unit(benchmark::kMillisecond);
 
@@ -55,9 +73,26 @@ void BM_StatisticsScan(benchmark::State& state)
   prefs.ThermoStatisticsDir = u"C:\\stat";
   TRefFilePropertiesList result;
   TTemperatureStatisticsSetupDlg dialog(nullptr, &result, &prefs);
-  for (auto _ : state)
+  bench::OperationClock clock;
+  for (auto _ : state) {
+    clock.Start();
     dialog.LoadFolder();
+    clock.Stop();
+  }
   state.counters["traces"] = static_cast<double>(dialog.Available().size());
+  const std::filesystem::path folder = machine.Root() / "C" / "stat";
+  clock.Report(state, "floor",
+               bench::MedianSeconds(
+                   [&] {
+                     size_t bytes = 0;
+                     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+                       std::ifstream in(entry.path(), std::ios::binary);
+                       const std::vector<char> file{std::istreambuf_iterator<char>(in), {}};
+                       bytes += file.size();
+                     }
+                     benchmark::DoNotOptimize(bytes);
+                   },
+                   3));
 }
 BENCHMARK(BM_StatisticsScan)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(3);
 
