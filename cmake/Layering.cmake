@@ -40,11 +40,6 @@ set(PROJECT_SHARED_CORES
   "brantel_core:Device/opticmeter"
   "lumivex_frame:Desktop/devsync"
   "link_desktop_frame:Desktop/lumivex")
-# Links to another program's core on their way out, each "core:program
-# folder"; checked like the rest once they are gone.
-set(PROJECT_CORE_LINKS_GOING
-  "brantel_core:Device/scopeview"
-  "brantel_core:Device/BrantelControlPanel/btpairing")
 
 # The floor of a product target or folder (its index in PROJECT_FLOORS)
 # and its name; an executable of a program's folder is the program.
@@ -146,9 +141,6 @@ function(project_floor_faults target dir uses out)
       set(shared FALSE)
       if(used_target)
         project_core_shared(${used_target} ${dir} shared)
-        if("${used_target}:${program}" IN_LIST PROJECT_CORE_LINKS_GOING)
-          set(shared TRUE)
-        endif()
       endif()
       if(NOT shared)
         list(APPEND faults "${target} (${here}) ${what} (${where}): the core of another program, not shared with ${program} (PROJECT_SHARED_CORES)")
