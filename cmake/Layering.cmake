@@ -28,23 +28,22 @@ set(PROJECT_FLOORS
   "unit records:Device/CEOtdrMeasEngine/otdr_unit"
   "engine and report engine:Device/CEOtdrMeasEngine,TraceReport"
   "device UI toolkit:Device/CEBrantelReflect/Common,Device/BrantelControlPanel/Common,Device/CEBrantelReflect/_resDLLs,Device/BrantelControlPanel/_resDLLs"
+  "program model"
   "program core"
   "program")
+# A program's model below its windows: the libraries of the program model
+# floor, by name (their program's folder defines several libraries).
+set(PROJECT_PROGRAM_MODELS lumivex_util lumivex_traces)
 # Program cores shared with another program ("core:program folder,…"), as
 # the deliverables' sharing table gives them.
 set(PROJECT_SHARED_CORES
   "brantel_core:Device/opticmeter"
   "lumivex_frame:Desktop/devsync"
   "link_desktop_frame:Desktop/lumivex")
-# Links to another program's core on their way out, each "core:program
-# folder"; checked like the rest once they are gone.
-set(PROJECT_CORE_LINKS_GOING
-  "brantel_core:Device/scopeview"
-  "brantel_core:Device/BrantelControlPanel/btpairing")
 
-# The floor of a product folder (its index in PROJECT_FLOORS) and its name;
-# an executable of a program's folder is the program.
-function(project_floor_of dir type out_index out_name)
+# The floor of a product target or folder (its index in PROJECT_FLOORS)
+# and its name; an executable of a program's folder is the program.
+function(project_floor_of dir type target out_index out_name)
   cmake_path(RELATIVE_PATH dir BASE_DIRECTORY ${CMAKE_SOURCE_DIR} OUTPUT_VARIABLE rel)
   list(LENGTH PROJECT_FLOORS count)
   math(EXPR core "${count} - 2")
@@ -63,6 +62,8 @@ function(project_floor_of dir type out_index out_name)
   endforeach()
   if(found EQUAL core AND type STREQUAL "EXECUTABLE")
     math(EXPR found "${core} + 1")
+  elseif(found EQUAL core AND target AND target IN_LIST PROJECT_PROGRAM_MODELS)
+    math(EXPR found "${core} - 1")
   endif()
   list(GET PROJECT_FLOORS ${found} name)
   string(REGEX REPLACE ":.*" "" name "${name}")
@@ -104,11 +105,11 @@ endfunction()
 # floor, and the cores of other programs it is not given.
 function(project_floor_faults target dir uses out)
   get_target_property(type ${target} TYPE)
-  project_floor_of(${dir} ${type} floor floor_name)
+  project_floor_of(${dir} ${type} ${target} floor floor_name)
   project_program_of(${dir} program)
   cmake_path(RELATIVE_PATH dir BASE_DIRECTORY ${CMAKE_SOURCE_DIR} OUTPUT_VARIABLE here)
   list(LENGTH PROJECT_FLOORS count)
-  math(EXPR core "${count} - 2")
+  math(EXPR model "${count} - 3")
   set(faults)
   foreach(use ${uses})
     if(use MATCHES "^([^=/]+)=(.*)$")
@@ -126,18 +127,20 @@ function(project_floor_faults target dir uses out)
     if(NOT used_layer STREQUAL "product")
       continue()
     endif()
-    project_floor_of(${where} "${used_type}" used_floor used_name)
+    project_floor_of(${where} "${used_type}" "${used_target}" used_floor used_name)
     project_program_of(${where} used_program)
     cmake_path(RELATIVE_PATH where BASE_DIRECTORY ${CMAKE_SOURCE_DIR})
+    # A folder of its own program tells no floor: its libraries are told
+    # apart by name.
+    if(NOT used_target AND used_program STREQUAL program AND used_floor GREATER_EQUAL model)
+      continue()
+    endif()
     if(used_floor GREATER floor)
       list(APPEND faults "${target} (${here}, ${floor_name}) ${what} (${where}, ${used_name}): a floor takes only from its own and those below it")
-    elseif(used_floor EQUAL core AND NOT used_program STREQUAL program)
+    elseif(used_floor GREATER_EQUAL model AND NOT used_program STREQUAL program)
       set(shared FALSE)
       if(used_target)
         project_core_shared(${used_target} ${dir} shared)
-        if("${used_target}:${program}" IN_LIST PROJECT_CORE_LINKS_GOING)
-          set(shared TRUE)
-        endif()
       endif()
       if(NOT shared)
         list(APPEND faults "${target} (${here}) ${what} (${where}): the core of another program, not shared with ${program} (PROJECT_SHARED_CORES)")

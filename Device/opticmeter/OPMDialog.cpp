@@ -6,10 +6,10 @@
 #include "ChangeValueDialog.h"
 #include "FatalAssertion.h"
 #include "FontCreator.h"
-#include "MainMenuDialog.h"
 #include "MenuKeyFactory.h"
 #include "Message.h"
 #include "OPMMeter.h"
+#include "OpmMainMenuDialog.h"
 #include "OpticmeterApp.h"
 #include "OpticmeterContext.h"
 #include "OpticmeterDeviceManager.h"
@@ -398,7 +398,7 @@ void COPMDialog::StopDevices()
   }
   if (lightSource != nullptr)
     lightSource->SwitchOff();
-  CMainMenuDialog::StopAutoSave();
+  COpmMainMenuDialog::StopAutoSave();
 }
 
 void COPMDialog::OnOK()

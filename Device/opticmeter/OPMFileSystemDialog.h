@@ -4,7 +4,7 @@
 #pragma once
 
 #include "FileSystemDialog.h"
-#include "PrevDialog.h"
+#include "OpmPrevDialog.h"
 
 class CPMDocument;
 
@@ -32,7 +32,7 @@ protected:
   BOOL OnInitDialog() override;
 
 private:
-  CPrevDialog preview;
+  COpmPrevDialog preview;
   CPMDocument* document;
   bool hasReadings;
 };

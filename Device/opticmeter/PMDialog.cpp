@@ -1,7 +1,7 @@
 #include "PMDialog.h"
 
 #include "FatalAssertion.h"
-#include "MainMenuDialog.h"
+#include "OpmMainMenuDialog.h"
 #include "OpticmeterContext.h"
 #include "OpticmeterDeviceManager.h"
 #include "OpticmeterResources.h"
@@ -24,7 +24,7 @@ CPMDialog::~CPMDialog()
 BOOL CPMDialog::OnInitDialog()
 {
   CBaseDialog::OnInitDialog();
-  mainMenuDialog = std::make_unique<CMainMenuDialog>(this);
+  mainMenuDialog = std::make_unique<COpmMainMenuDialog>(this);
   mainMenuDialog->Create(IDD_OPM_MAIN_MENU, this);
   PlaceMainMenu();
   return FALSE;

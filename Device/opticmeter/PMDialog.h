@@ -6,7 +6,7 @@
 
 #include "BaseDialog.h"
 
-class CMainMenuDialog;
+class COpmMainMenuDialog;
 
 class CPMDialog : public CBaseDialog {
 public:
@@ -16,7 +16,7 @@ public:
   void UpdateCaption() override;
   BOOL OnTabKey() override;
   void PlaceMainMenu();
-  CMainMenuDialog* GetMainMenu() const { return mainMenuDialog.get(); }
+  COpmMainMenuDialog* GetMainMenu() const { return mainMenuDialog.get(); }
   static CString CaptionText();
 
 protected:
@@ -24,5 +24,5 @@ protected:
   bool mainMenuKeyEnabled = true;
 
 private:
-  std::unique_ptr<CMainMenuDialog> mainMenuDialog;
+  std::unique_ptr<COpmMainMenuDialog> mainMenuDialog;
 };

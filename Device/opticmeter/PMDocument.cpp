@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "AppConfig.h"
+#include "BrantelVirtualKeyboard.h"
 #include "FatalAssertion.h"
 #include "Message.h"
 #include "OPMMeter.h"
@@ -14,7 +15,6 @@
 #include "QuestionDialog.h"
 #include "ResultFile.h"
 #include "StringUtils.h"
-#include "appcore/BrantelVirtualKeyboard.h"
 #include "win/timeapi.h"
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "BrantelVirtualKeyboard.h"
 #include "CameraStreaming.h"
 #include "FatalAssertion.h"
 #include "HandleGuard.h"
@@ -13,7 +14,6 @@
 #include "SummaryText.h"
 #include "VirtualKeyboard.h"
 #include "WindowsPathUtils.h"
-#include "appcore/BrantelVirtualKeyboard.h"
 #include "utility/TLogFile.h"
 #include "win/error.h"
 #include "win/fileapi.h"

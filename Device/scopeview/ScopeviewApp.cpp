@@ -7,11 +7,10 @@
 #include "AppConfig.h"
 #include "BitmapDocument.h"
 #include "FatalAssertion.h"
+#include "KeyboardSettings.h"
 #include "Logging.h"
 #include "ScopeviewDlg.h"
 #include "StringUtils.h"
-#include "appcore/ApplicationMembers.h"
-#include "appcore/CEMorvikReflectConfig.h"
 #include "toolcli/WindowedCommandLine.h"
 #include "utility/TLogFile.h"
 #include "win/module.h"
@@ -67,15 +66,15 @@ public:
     SetRegistryKey(u"Local AppWizard-Generated Applications");
     LoadResourceLibrary();
     // The on-screen file-name keyboard keeps its layout in the settings.
-    CCEMorvikReflectConfig keyboardSettings(config_);
-    SetApplicationMembers(&keyboardSettings, nullptr);
+    CKeyboardSettings keyboardSettings(config_);
+    SetKeyboardSettings(&keyboardSettings);
     {
       CScopeviewDlg dialog(*document_, config_);
       m_pMainWnd = &dialog;
       dialog.DoModal();
       m_pMainWnd = nullptr;
     }
-    SetApplicationMembers(nullptr, nullptr);
+    SetKeyboardSettings(nullptr);
     return FALSE;
   }
 

@@ -22,8 +22,8 @@
 
 #include "FloorRatio.h"
 #include "HeapMeter.h"
-#include "TLocalPort.h"
 #include "TMeasDevice.h"
+#include "link_local/TLocalPort.h"
 #include "otdr/device/OtdrDriver.h"
 #include "sor/TSorData.h"
 #include "standin/clock.h"

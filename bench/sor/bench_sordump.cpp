@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "../../tools/sordump/SorFileDump.h"
 #include "FloorRatio.h"
 #include "HeapMeter.h"
 #include "MeasuredTraceBytes.h"
+#include "SorFileDump.h"
 #include "sor/TSorData.h"
 #include "sor/TSorFile.h"
 

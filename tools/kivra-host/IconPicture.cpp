@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "standin/TopDownDib.h"
 #include "win/gdi.h"
 #include "win/module.h"
 #include "win/rsrc.h"
@@ -63,13 +64,7 @@ bool saveIconPicture(const std::u16string& location, int index, const std::strin
     width += s + gap;
   const int height = 192 + 2 * gap;
   HDC dc = CreateCompatibleDC(nullptr);
-  BITMAPINFO info = {};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
+  const BITMAPINFO info = win::gdi::TopDownDibInfo(width, height);
   void* bits = nullptr;
   HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
   HGDIOBJ old = SelectObject(dc, bitmap);

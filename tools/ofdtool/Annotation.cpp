@@ -2,6 +2,7 @@
 
 #include <win/gdi.h>
 #include <windows.h>
+#include "standin/TopDownDib.h"
 #include "win/gdi.h"
 
 #include <string>
@@ -97,13 +98,7 @@ RgbImage annotate(const endface::EndFaceImage& frame, const OfdResult& result)
 bool writePng(const RgbImage& image, const std::string& path, std::string& error)
 {
   // A 32-bpp top-down DIB section of the drawing stand-in, saved as PNG.
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = static_cast<LONG>(image.width);
-  info.bmiHeader.biHeight = -static_cast<LONG>(image.height);
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
+  const BITMAPINFO info = win::gdi::TopDownDibInfo(static_cast<LONG>(image.width), static_cast<LONG>(image.height));
   void* bits = nullptr;
   HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
   if (bitmap == nullptr || bits == nullptr) {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "../../sor/tests/SorFullTrace.h"
+#include "SorFullTrace.h"
 #include "standin/replacing_file.h"
 
 namespace {

@@ -1,6 +1,8 @@
 #include "appcore/ApplicationMembers.h"
 
 #include "FatalAssertion.h"
+#include "KeyboardSettings.h"
+#include "appcore/CEMorvikReflectConfig.h"
 
 namespace {
 
@@ -43,6 +45,7 @@ void SetApplicationMembers(CCEMorvikReflectConfig* configuration, PassFailThresh
 {
   appConfiguration = configuration;
   appPassFailThresholds = passFailThresholds;
+  SetKeyboardSettings(configuration);
 }
 
 OtdrDevice* GetAppOtdrDevice() { return appOtdrDevice; }

@@ -16,8 +16,6 @@ const char16_t* const kTemplatePartNames[tpPartsNum] = {
     u"TNameJobID",          u"TNameCableID",      u"TNameFiberID",        u"TNameDescriptionText",
     u"TNameStartPlaceText", u"TNameEndPlaceText", u"TNamePulsewidthText", u"TNameDeviceNumText"};
 
-const char16_t* const kDelimiters[] = {u"_", u"-", u""};
-
 // "position_state"; anything else counts as not stored.
 std::optional<TemplatePartProperties> ParseTemplateProperties(const CString& text)
 {
@@ -38,7 +36,7 @@ std::optional<TemplatePartProperties> ParseTemplateProperties(const CString& tex
 
 }  // namespace
 
-CCEMorvikReflectConfig::CCEMorvikReflectConfig(CAppConfig& store) : store_(store)
+CCEMorvikReflectConfig::CCEMorvikReflectConfig(CAppConfig& store) : CKeyboardSettings(store), store_(store)
 {
   store_.AddObserver(this);
   auto touch = CAppConfig::ReadRegistryValue(u"SOFTWARE\\Quendor", u"isTouchPresent");
@@ -158,23 +156,6 @@ CString CCEMorvikReflectConfig::GetAutoSavingPath() const
 }
 
 void CCEMorvikReflectConfig::SetAutoSavingPath(const CString& path) { store_.SetString(u"AutoSavingPath", path); }
-uint32_t CCEMorvikReflectConfig::GetTemplateDelimeterNum() const
-{
-  return store_.QueryUInt(u"TemplateDelimeterNum").value_or(0);
-}
-void CCEMorvikReflectConfig::SetTemplateDelimeterNum(uint32_t index) { store_.SetInt(u"TemplateDelimeterNum", index); }
-
-std::vector<CString> CCEMorvikReflectConfig::GetTemplateDelimiters()
-{
-  return std::vector<CString>(std::begin(kDelimiters), std::end(kDelimiters));
-}
-
-CString CCEMorvikReflectConfig::GetTemplateDelimeter() const
-{
-  const uint32_t index = GetTemplateDelimeterNum();
-  return kDelimiters[index < std::size(kDelimiters) ? index : 0];
-}
-
 CString CCEMorvikReflectConfig::GetTemplatePartValueName(int part)
 {
   FATAL_ASSERT(part >= 0 && part < tpPartsNum);
@@ -254,8 +235,6 @@ void CCEMorvikReflectConfig::SetOtherParametersDialogActiveTabIndex(uint32_t ind
 {
   store_.SetInt(u"OtherParametersDialogActiveTabIndex", index);
 }
-uint32_t CCEMorvikReflectConfig::GetKeybLang() const { return store_.QueryUInt(u"KeybLang").value_or(0); }
-void CCEMorvikReflectConfig::SetKeybLang(uint32_t lang) { store_.SetInt(u"KeybLang", lang); }
 CString CCEMorvikReflectConfig::GetFlashFolder() const { return store_.GetString(u"FlashFolder", u"Hard Disk"); }
 CString CCEMorvikReflectConfig::GetRemovableFolder() const
 {

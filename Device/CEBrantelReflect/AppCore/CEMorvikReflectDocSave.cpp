@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "FatalAssertion.h"
+#include "FileNameTemplate.h"
 #include "FileSystem.h"
 #include "Logging.h"
 #include "StringUtils.h"
@@ -16,7 +17,7 @@
 #include "appcore/CEMorvikReflectDoc.h"
 #include "appcore/CoreResources.h"
 #include "appcore/DocumentFilePrompts.h"
-#include "appcore/FileNameTemplate.h"
+#include "appcore/FileNameFromTemplate.h"
 #include "appcore/FileResources.h"
 #include "appcore/OtdrDeviceManager.h"
 #include "appcore/TMeasure.h"

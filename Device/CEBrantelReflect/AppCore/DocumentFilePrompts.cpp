@@ -1,10 +1,10 @@
 #include "appcore/DocumentFilePrompts.h"
 
+#include "BrantelVirtualKeyboard.h"
 #include "Message.h"
 #include "ProcessingDialog.h"
 #include "QuestionDialog.h"
 #include "appcore/ApplicationMembers.h"
-#include "appcore/BrantelVirtualKeyboard.h"
 #include "appcore/FileFolderNameDialog.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "FatalAssertion.h"
+#include "FileNameTemplate.h"
 #include "Logging.h"
 #include "StringUtils.h"
 #include "analysis/TAutoData.h"
@@ -18,7 +19,7 @@
 #include "appcore/CEMorvikReflectConfig.h"
 #include "appcore/CEMorvikReflectDoc.h"
 #include "appcore/CoreResources.h"
-#include "appcore/FileNameTemplate.h"
+#include "appcore/FileNameFromTemplate.h"
 #include "appcore/InstrumentLock.h"
 #include "appcore/LiveFBDetect.h"
 #include "appcore/MeasurementModuleBinding.h"

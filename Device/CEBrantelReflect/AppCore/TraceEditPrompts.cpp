@@ -1,9 +1,9 @@
 #include "appcore/TraceEditPrompts.h"
 
+#include "BrantelVirtualKeyboard.h"
 #include "ChangeValueDialog.h"
 #include "Message.h"
 #include "QuestionDialog.h"
-#include "appcore/BrantelVirtualKeyboard.h"
 #include "appcore/THDialog.h"
 
 namespace {

@@ -1,6 +1,7 @@
 #include "BitmapUtils.h"
 
 #include "FatalAssertion.h"
+#include "standin/TopDownDib.h"
 
 namespace {
 constexpr const char* kAssertSource = "BitmapUtils";
@@ -8,18 +9,7 @@ constexpr const char* kAssertSource = "BitmapUtils";
 
 DibBitmap CreateDibBitmap(CDC* dc, int width, int height)
 {
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = 40;
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;  // rows run top-down
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  info.bmiHeader.biSizeImage = 0;
-  info.bmiHeader.biXPelsPerMeter = 1;
-  info.bmiHeader.biYPelsPerMeter = 1;
-  info.bmiHeader.biClrUsed = 0;
-  info.bmiHeader.biClrImportant = 0;
+  const BITMAPINFO info = win::gdi::TopDownDibInfo(width, height);
   void* dataPtr = nullptr;
   HDC screen = nullptr;
   HDC target = dc ? dc->GetSafeHdc() : (screen = ::GetDC(nullptr));

@@ -7,18 +7,19 @@
 #include <functional>
 #include <optional>
 
+#include "BrantelVirtualKeyboard.h"
 #include "CoreTestSupport.h"
+#include "FileNameTemplate.h"
 #include "FontCreator.h"
 #include "ScriptedDialog.h"
 #include "StringUtils.h"
 #include "ToolkitResources.h"
 #include "ToolkitTestSupport.h"
 #include "appcore/ApplicationMembers.h"
-#include "appcore/BrantelVirtualKeyboard.h"
 #include "appcore/CEMorvikReflectConfig.h"
 #include "appcore/CEMorvikReflectDoc.h"
 #include "appcore/FileFolderNameDialog.h"
-#include "appcore/FileNameTemplate.h"
+#include "appcore/FileNameFromTemplate.h"
 #include "appcore/OtdrDevice.h"
 #include "standin/InputInjector.h"
 

@@ -8,10 +8,11 @@
 
 #include "AppConfig.h"
 #include "CoreTestSupport.h"
+#include "FileNameTemplate.h"
 #include "ToolkitTestSupport.h"
 #include "appcore/CEMorvikReflectConfig.h"
 #include "appcore/FileFolderNameDialog.h"
-#include "appcore/FileNameTemplate.h"
+#include "appcore/FileNameFromTemplate.h"
 
 namespace {
 

@@ -7,15 +7,16 @@
 #include "PlotDemoDialog.h"
 
 #include "AppConfig.h"
+#include "BrantelVirtualKeyboard.h"
 #include "ChangeValueDialog.h"
+#include "FileNameTemplate.h"
 #include "FileSystem.h"
 #include "NumKeypad.h"
 #include "StringUtils.h"
 #include "appcore/ApplicationMembers.h"
-#include "appcore/BrantelVirtualKeyboard.h"
 #include "appcore/CEMorvikReflectConfig.h"
 #include "appcore/FileFolderNameDialog.h"
-#include "appcore/FileNameTemplate.h"
+#include "appcore/FileNameFromTemplate.h"
 
 #include "MenuKeyFactory.h"
 #include "Message.h"

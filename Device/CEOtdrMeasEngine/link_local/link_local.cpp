@@ -5,9 +5,9 @@
 #include <memory>
 #include <new>
 
-#include "TLocalPort.h"
 #include "link/ConnectPort.h"
 #include "link/TIdentDevCom.h"
+#include "link_local/TLocalPort.h"
 
 class TLogFile;
 

@@ -9,6 +9,7 @@
 #include "CSorDataPlot.h"
 #include "DcStateGuard.h"
 #include "PlotAssert.h"
+#include "standin/TopDownDib.h"
 
 namespace treport {
 
@@ -16,15 +17,7 @@ namespace {
 
 std::pair<HBITMAP, uint32_t*> MakeDibSection(HDC dc, int width, int height)
 {
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = 40;
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;  // top row first
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  info.bmiHeader.biXPelsPerMeter = 1;
-  info.bmiHeader.biYPelsPerMeter = 1;
+  const BITMAPINFO info = win::gdi::TopDownDibInfo(width, height);
   void* dataPtr = nullptr;
   HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &dataPtr, nullptr, 0);
   PLOT_ASSERT(bitmap);

@@ -8,6 +8,7 @@
 
 #include "rengine/ReportAssert.h"
 #include "rengine/Utf8.h"
+#include "standin/TopDownDib.h"
 
 #undef DrawText
 
@@ -131,18 +132,7 @@ void PrinterScreenBackend::DrawImage(const Rect& rect, const treport::ImageData&
   for (size_t i = 0; i < count; ++i)
     pixels[i] =
         (static_cast<uint32_t>(rgb[3 * i]) << 16) | (static_cast<uint32_t>(rgb[3 * i + 1]) << 8) | rgb[3 * i + 2];
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = static_cast<LONG>(width);
-  info.bmiHeader.biHeight = -static_cast<LONG>(height);
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  info.bmiHeader.biSizeImage = 0;
-  info.bmiHeader.biXPelsPerMeter = 1;
-  info.bmiHeader.biYPelsPerMeter = 1;
-  info.bmiHeader.biClrUsed = 0;
-  info.bmiHeader.biClrImportant = 0;
+  const BITMAPINFO info = win::gdi::TopDownDibInfo(static_cast<LONG>(width), static_cast<LONG>(height));
 
   HDC pageDc = _pages.Active().dc;
   HBITMAP bitmap = CreateDIBitmap(pageDc, &info.bmiHeader, CBM_INIT, pixels.data(), &info, DIB_RGB_COLORS);

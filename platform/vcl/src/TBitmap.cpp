@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "ImageData.h"
+#include "standin/TopDownDib.h"
 #include "vcl/Exception.h"
 #include "vcl/FloatConvert.h"
 #include "vcl/TPicture.h"
@@ -14,13 +15,7 @@ namespace {
 
 HBITMAP NewDib(int width, int height, uint32_t** bits)
 {
-  BITMAPINFO bi{};
-  bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  bi.bmiHeader.biWidth = width;
-  bi.bmiHeader.biHeight = -height;  // top-down
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  bi.bmiHeader.biCompression = BI_RGB;
+  const BITMAPINFO bi = win::gdi::TopDownDibInfo(width, height);
   void* p = nullptr;
   HBITMAP h = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &p, nullptr, 0);
   if (!h)

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "TLocalPort.h"
 #include "TMeasDevice.h"
+#include "link_local/TLocalPort.h"
 #include "otdr/device/OtdrDriver.h"
 #include "otdr/device/TranscriptDriver.h"
 #include "standin/clock.h"

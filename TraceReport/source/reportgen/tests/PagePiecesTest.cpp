@@ -2,7 +2,7 @@
 // and the footer, on a back-end that records what it draws.
 #include <gtest/gtest.h>
 
-#include "../../reportengine/tests/RecordingBackend.h"
+#include "RecordingBackend.h"
 #include "ReportTestTraces.h"
 #include "rengine/BackendProxy.h"
 #include "sor/TLenUnit.h"

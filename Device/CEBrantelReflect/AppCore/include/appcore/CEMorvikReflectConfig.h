@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "AppConfig.h"
+#include "KeyboardSettings.h"
 #include "mfc/CString.h"
 
 class CCEMorvikReflectConfig;
@@ -51,7 +52,7 @@ enum TemplatePartIndex {
   tpPartsNum
 };
 
-class CCEMorvikReflectConfig : public CAppConfigObserver {
+class CCEMorvikReflectConfig : public CAppConfigObserver, public CKeyboardSettings {
 public:
   explicit CCEMorvikReflectConfig(CAppConfig& store);
   ~CCEMorvikReflectConfig() override;
@@ -92,12 +93,6 @@ public:
   void SetQuerySave(bool on);
   CString GetAutoSavingPath() const;
   void SetAutoSavingPath(const CString& path);
-  uint32_t GetTemplateDelimeterNum() const;
-  void SetTemplateDelimeterNum(uint32_t index);
-  // "_", "-" or ""; an index outside the table gives "_".
-  CString GetTemplateDelimeter() const;
-  // The delimiter table, by index.
-  static std::vector<CString> GetTemplateDelimiters();
   TemplatePart GetTemplatePart(int part) const;
   void SetTemplatePartText(int part, const CString& text);
   void SetTemplatePartProperties(int part, const TemplatePartProperties& properties);
@@ -131,8 +126,6 @@ public:
   void SetSpanBegin(int32_t span);
   uint32_t GetOtherParametersDialogActiveTabIndex() const;
   void SetOtherParametersDialogActiveTabIndex(uint32_t index);
-  uint32_t GetKeybLang() const;
-  void SetKeybLang(uint32_t lang);
   CString GetFlashFolder() const;
   CString GetRemovableFolder() const;
   void SetAllowRemoteConnect(bool on);

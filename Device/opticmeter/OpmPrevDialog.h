@@ -4,9 +4,9 @@
 
 #include <afxwin.h>
 
-class CPrevDialog : public CStatic {
+class COpmPrevDialog : public CStatic {
 public:
-  explicit CPrevDialog(CWnd* parent) : owner(parent) {}
+  explicit COpmPrevDialog(CWnd* parent) : owner(parent) {}
 
   CFont font;
   CBitmap bitmap;

@@ -1,18 +1,18 @@
-#include "PrevDialog.h"
+#include "OpmPrevDialog.h"
 
 #include "FontCreator.h"
 
-BEGIN_MESSAGE_MAP(CPrevDialog, CStatic)
+BEGIN_MESSAGE_MAP(COpmPrevDialog, CStatic)
 ON_WM_PAINT()
 END_MESSAGE_MAP()
 
-void CPrevDialog::PreSubclassWindow()
+void COpmPrevDialog::PreSubclassWindow()
 {
   CStatic::PreSubclassWindow();
   CreateCommonFont(font, 22, 900);
 }
 
-void CPrevDialog::OnPaint()
+void COpmPrevDialog::OnPaint()
 {
   CPaintDC dc(this);
   if (memoryDc.GetSafeHdc() != nullptr) {

@@ -10,7 +10,7 @@
 
 class CPMDialog;
 
-class CMainMenuDialog : public CMenuDialog {
+class COpmMainMenuDialog : public CMenuDialog {
 public:
   static constexpr UINT kTableCommand = 606;
   static constexpr UINT kSaveCommand = 611;
@@ -19,8 +19,8 @@ public:
   static constexpr int kAutoSavePeriodsNum = 6;
   static constexpr UINT kAutoSavePeriods[kAutoSavePeriodsNum] = {10000, 20000, 30000, 60000, 120000, 300000};
 
-  explicit CMainMenuDialog(CPMDialog* parent);
-  ~CMainMenuDialog() override;
+  explicit COpmMainMenuDialog(CPMDialog* parent);
+  ~COpmMainMenuDialog() override;
 
   BOOL Create(UINT templateId, CWnd* parent);
   INT_PTR DoModal() override;

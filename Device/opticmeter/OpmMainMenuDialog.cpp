@@ -1,4 +1,4 @@
-#include "MainMenuDialog.h"
+#include "OpmMainMenuDialog.h"
 
 #include "AppConfig.h"
 #include "FatalAssertion.h"
@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr const char* kAssertSource = "MainMenuDialog.cpp";
+constexpr const char* kAssertSource = "OpmMainMenuDialog.cpp";
 constexpr const char16_t* kAutoSaveValue = u"Opticmeter_AutoSave";
 constexpr const char16_t* kAutoSaveIndexValue = u"Opticmeter_AutoSaveIndex";
 constexpr COLORREF kBackground = RGB(50, 138, 127);
@@ -27,37 +27,37 @@ bool autoSaveRunning = false;
 
 }  // namespace
 
-BEGIN_MESSAGE_MAP(CMainMenuDialog, CMenuDialog)
+BEGIN_MESSAGE_MAP(COpmMainMenuDialog, CMenuDialog)
 ON_WM_CTLCOLOR()
-ON_NOTIFY_REFLECT(CMainMenuDialog::kTableCommand, &CMainMenuDialog::OnTableKey)
-ON_NOTIFY_REFLECT(CMainMenuDialog::kSaveCommand, &CMainMenuDialog::OnSaveKey)
-ON_NOTIFY_REFLECT(CMainMenuDialog::kParametersCommand, &CMainMenuDialog::OnParametersKey)
-ON_NOTIFY_REFLECT(CMainMenuDialog::kFileCommand, &CMainMenuDialog::OnFileKey)
+ON_NOTIFY_REFLECT(COpmMainMenuDialog::kTableCommand, &COpmMainMenuDialog::OnTableKey)
+ON_NOTIFY_REFLECT(COpmMainMenuDialog::kSaveCommand, &COpmMainMenuDialog::OnSaveKey)
+ON_NOTIFY_REFLECT(COpmMainMenuDialog::kParametersCommand, &COpmMainMenuDialog::OnParametersKey)
+ON_NOTIFY_REFLECT(COpmMainMenuDialog::kFileCommand, &COpmMainMenuDialog::OnFileKey)
 END_MESSAGE_MAP()
 
-CMainMenuDialog::CMainMenuDialog(CPMDialog* parent) : CMenuDialog(IDD_OPM_MAIN_MENU, parent), parent(parent)
+COpmMainMenuDialog::COpmMainMenuDialog(CPMDialog* parent) : CMenuDialog(IDD_OPM_MAIN_MENU, parent), parent(parent)
 {
   backgroundBrush.CreateSolidBrush(kBackground);
 }
 
-CMainMenuDialog::~CMainMenuDialog()
+COpmMainMenuDialog::~COpmMainMenuDialog()
 {
   tableKey = saveValueKey = parametersKey = fileKey = startAutoSaveKey = stopAutoSaveKey = nullptr;
 }
 
-BOOL CMainMenuDialog::Create(UINT templateId, CWnd* parentWindow)
+BOOL COpmMainMenuDialog::Create(UINT templateId, CWnd* parentWindow)
 {
   FATAL_ASSERT(parentWindow);
   return CDialog::Create(templateId, parentWindow);
 }
 
-INT_PTR CMainMenuDialog::DoModal()
+INT_PTR COpmMainMenuDialog::DoModal()
 {
   FATAL_ASSERT_TEXT(false, "false && \"This dialog shouldn't be used in modal state\"");
   return IDCANCEL;
 }
 
-BOOL CMainMenuDialog::OnInitDialog()
+BOOL COpmMainMenuDialog::OnInitDialog()
 {
   CMenuDialog::OnInitDialog();
   button1005.SubclassDlgItem(IDC_OPM_BUTTON_1005, this);
@@ -83,7 +83,7 @@ BOOL CMainMenuDialog::OnInitDialog()
   return FALSE;
 }
 
-HBRUSH CMainMenuDialog::OnCtlColor(CDC* pDC, CWnd*, UINT nCtlColor)
+HBRUSH COpmMainMenuDialog::OnCtlColor(CDC* pDC, CWnd*, UINT nCtlColor)
 {
   if (nCtlColor == CTLCOLOR_EDIT || nCtlColor == CTLCOLOR_STATIC) {
     pDC->SetTextColor(kTextColour);
@@ -92,7 +92,7 @@ HBRUSH CMainMenuDialog::OnCtlColor(CDC* pDC, CWnd*, UINT nCtlColor)
   return static_cast<HBRUSH>(backgroundBrush.GetSafeHandle());
 }
 
-MenuKeys CMainMenuDialog::CreateMenuKeys()
+MenuKeys COpmMainMenuDialog::CreateMenuKeys()
 {
   CMenuCtrl& bar = GetMenuCtrl();
   tableKey = bar.AddKey(CreateMainMenuKey(kTableCommand, IDB_OPM_KEY_TABLE));
@@ -104,14 +104,14 @@ MenuKeys CMainMenuDialog::CreateMenuKeys()
   return {WantedF1Key(), tableKey, fileKey, parametersKey};
 }
 
-CMenuKey* CMainMenuDialog::WantedF1Key() const
+CMenuKey* COpmMainMenuDialog::WantedF1Key() const
 {
   if (!GetAutoSave())
     return saveValueKey;
   return autoSaveRunning ? stopAutoSaveKey : startAutoSaveKey;
 }
 
-void CMainMenuDialog::ShowMenu(bool show)
+void COpmMainMenuDialog::ShowMenu(bool show)
 {
   ShowWindow(show ? SW_SHOW : SW_HIDE);
   CMenuKey* wanted = WantedF1Key();
@@ -124,36 +124,36 @@ void CMainMenuDialog::ShowMenu(bool show)
   }
 }
 
-void CMainMenuDialog::HideAndFocusParent()
+void COpmMainMenuDialog::HideAndFocusParent()
 {
   ShowMenu(false);
   if (parent != nullptr)
     parent->SetFocus();
 }
 
-BOOL CMainMenuDialog::OnTabKey()
+BOOL COpmMainMenuDialog::OnTabKey()
 {
   HideAndFocusParent();
   return TRUE;
 }
 
-BOOL CMainMenuDialog::OnEscapeKey()
+BOOL COpmMainMenuDialog::OnEscapeKey()
 {
   HideAndFocusParent();
   return TRUE;
 }
 
-bool CMainMenuDialog::GetAutoSave() { return GetOpticmeterSettings().QueryBool(kAutoSaveValue).value_or(false); }
+bool COpmMainMenuDialog::GetAutoSave() { return GetOpticmeterSettings().QueryBool(kAutoSaveValue).value_or(false); }
 
-UINT CMainMenuDialog::GetAutoSavePeriod()
+UINT COpmMainMenuDialog::GetAutoSavePeriod()
 {
   const int index = GetOpticmeterSettings().QueryInt(kAutoSaveIndexValue).value_or(0);
   return kAutoSavePeriods[index >= 0 && index < kAutoSavePeriodsNum ? index : 0];
 }
 
-bool CMainMenuDialog::IsAutoSaveRunning() { return autoSaveRunning; }
+bool COpmMainMenuDialog::IsAutoSaveRunning() { return autoSaveRunning; }
 
-void CMainMenuDialog::StopAutoSave()
+void COpmMainMenuDialog::StopAutoSave()
 {
   if (autoSaveTimer != 0)
     ::KillTimer(nullptr, autoSaveTimer);
@@ -161,7 +161,7 @@ void CMainMenuDialog::StopAutoSave()
   autoSaveRunning = false;
 }
 
-void CALLBACK CMainMenuDialog::AutoSaveTimerProc(HWND, UINT, UINT_PTR, DWORD)
+void CALLBACK COpmMainMenuDialog::AutoSaveTimerProc(HWND, UINT, UINT_PTR, DWORD)
 {
   if (!GetAutoSave())
     StopAutoSave();
@@ -170,7 +170,7 @@ void CALLBACK CMainMenuDialog::AutoSaveTimerProc(HWND, UINT, UINT_PTR, DWORD)
   GetOpticmeterDocument().AddCurrentResult();
 }
 
-void CMainMenuDialog::RunCommand(UINT command)
+void COpmMainMenuDialog::RunCommand(UINT command)
 {
   HideAndFocusParent();
   COPMDialog* screen = dynamic_cast<COPMDialog*>(parent);
@@ -187,7 +187,7 @@ void CMainMenuDialog::RunCommand(UINT command)
   case kSaveCommand:
     if (GetAutoSave() && !autoSaveRunning) {
       autoSaveRunning = true;
-      autoSaveTimer = ::SetTimer(nullptr, 0, GetAutoSavePeriod(), &CMainMenuDialog::AutoSaveTimerProc);
+      autoSaveTimer = ::SetTimer(nullptr, 0, GetAutoSavePeriod(), &COpmMainMenuDialog::AutoSaveTimerProc);
     } else if (!GetAutoSave()) {
       GetOpticmeterDocument().AddCurrentResult();
     } else {
@@ -219,25 +219,25 @@ void CMainMenuDialog::RunCommand(UINT command)
   }
 }
 
-void CMainMenuDialog::OnTableKey(NMHDR*, LRESULT* result)
+void COpmMainMenuDialog::OnTableKey(NMHDR*, LRESULT* result)
 {
   *result = 0;
   RunCommand(kTableCommand);
 }
 
-void CMainMenuDialog::OnSaveKey(NMHDR*, LRESULT* result)
+void COpmMainMenuDialog::OnSaveKey(NMHDR*, LRESULT* result)
 {
   *result = 0;
   RunCommand(kSaveCommand);
 }
 
-void CMainMenuDialog::OnParametersKey(NMHDR*, LRESULT* result)
+void COpmMainMenuDialog::OnParametersKey(NMHDR*, LRESULT* result)
 {
   *result = 0;
   RunCommand(kParametersCommand);
 }
 
-void CMainMenuDialog::OnFileKey(NMHDR*, LRESULT* result)
+void COpmMainMenuDialog::OnFileKey(NMHDR*, LRESULT* result)
 {
   *result = 0;
   RunCommand(kFileCommand);

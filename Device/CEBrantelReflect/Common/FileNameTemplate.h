@@ -1,6 +1,6 @@
 // Trace file names of the form number, text, wavelength: parsing them,
 // building them with the configured delimiter, and finding the next free
-// number in a folder; and the names the settings' file-name template makes.
+// number in a folder.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +9,7 @@
 
 #include "mfc/CString.h"
 
-class CCEMorvikReflectConfig;
+class CKeyboardSettings;
 
 struct FileNameFields {
   std::optional<uint32_t> number;
@@ -19,7 +19,7 @@ struct FileNameFields {
 
 class FileNameTemplate {
 public:
-  explicit FileNameTemplate(const CCEMorvikReflectConfig& config) : config_(config) {}
+  explicit FileNameTemplate(const CKeyboardSettings& settings) : settings_(settings) {}
 
   CString Format(const FileNameFields& fields) const;
   CString FormatNumber(const CString& text, uint32_t number) const;
@@ -39,16 +39,5 @@ private:
   // The numbered names of the folder with the extension, in directory order.
   static std::vector<FileNameFields> NumberedEntries(const CString& folder, const CString& extension);
 
-  const CCEMorvikReflectConfig& config_;
+  const CKeyboardSettings& settings_;
 };
-
-// Folder parts (up to the first file part) joined by backslashes, file parts
-// joined by the delimiter; then the stored fibre number moves on by one.
-void BuildFileNameFromTemplate(CCEMorvikReflectConfig& config, CString& folder, CString& file);
-// The file parts, each followed by the delimiter, then the wavelength; the
-// fibre number stays. A template never stored is stored first as the
-// initial one (every part in its own row, only the fibre used).
-CString BuildTemplateFileName(CCEMorvikReflectConfig& config, unsigned wavelength);
-// Names built later carry the pulse width; nothing when the part was never
-// stored.
-void StoreTemplatePulseWidth(CCEMorvikReflectConfig& config, int pulseWidth);

@@ -1,15 +1,14 @@
-#include "appcore/BrantelVirtualKeyboard.h"
+#include "BrantelVirtualKeyboard.h"
 
 #include "FatalAssertion.h"
+#include "FileNameTemplate.h"
+#include "KeyboardSettings.h"
 #include "WindowsPathUtils.h"
-#include "appcore/ApplicationMembers.h"
-#include "appcore/CEMorvikReflectConfig.h"
-#include "appcore/FileNameTemplate.h"
 
 namespace {
 constexpr const char* kAssertSource = "BrantelVirtualKeyboard";
 
-int StoredLayout() { return GetAppConfiguration().GetKeybLang() != 0 ? 1 : 0; }
+int StoredLayout() { return GetKeyboardSettings().GetKeybLang() != 0 ? 1 : 0; }
 }  // namespace
 
 CString NormalizeInitialName(const CString& name)
@@ -20,7 +19,7 @@ CString NormalizeInitialName(const CString& name)
   FileNameFields kept;
   kept.number = parsed->number;
   kept.text = parsed->text;
-  return FileNameTemplate(GetAppConfiguration()).Format(kept);
+  return FileNameTemplate(GetKeyboardSettings()).Format(kept);
 }
 
 BOOL CBrantelVirtualKeyboard::OnInitDialog()
@@ -34,7 +33,7 @@ BOOL CBrantelVirtualKeyboard::OnInitDialog()
 
 void CBrantelVirtualKeyboard::OnOK()
 {
-  GetAppConfiguration().SetKeybLang(IsLocalLayout() ? 1 : 0);
+  GetKeyboardSettings().SetKeybLang(IsLocalLayout() ? 1 : 0);
   CVirtualKeyboard::OnOK();
 }
 
@@ -43,7 +42,7 @@ CString CBrantelVirtualKeyboard::BuildFileName(const CString& text, bool autoNum
   FATAL_ASSERT(IsFileMode());
   const FileNameParameters& parameters = GetFileNameParameters();
   FATAL_ASSERT(parameters.initialized);
-  const CCEMorvikReflectConfig& config = GetAppConfiguration();
+  const CKeyboardSettings& config = GetKeyboardSettings();
   const CString delimiterText = config.GetTemplateDelimeter();
   const TCHAR delimiter = delimiterText.IsEmpty() ? 0 : delimiterText[0];
   CString name = text;

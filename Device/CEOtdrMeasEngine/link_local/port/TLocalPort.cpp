@@ -1,4 +1,4 @@
-#include "TLocalPort.h"
+#include "link_local/TLocalPort.h"
 
 #include <cstdlib>
 
