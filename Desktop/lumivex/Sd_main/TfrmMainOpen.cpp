@@ -17,6 +17,7 @@
 #include "TfrmMain.h"
 #include "TfrmRefListContainer.h"
 #include "Vcl_util/DialogFolder.h"
+#include "Vcl_util/FileErrorBox.h"
 #include "Vcl_util/LumivexGlobals.h"
 #include "Vcl_util/ProgramFolder.h"
 #include "Vcl_util/TModuleFiles.h"

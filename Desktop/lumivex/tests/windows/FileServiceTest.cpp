@@ -210,13 +210,55 @@ TEST_F(FileService, SaveRefsReportsATraceNotWrittenAndKeepsItModified)
   good->Modified = bad->Modified = 1;
   ASSERT_TRUE(list.Add(good));
   ASSERT_TRUE(list.Add(bad));
-  MessageBoxScript::QueueAnswer(IDOK);
-  EXPECT_FALSE(files.SaveRefs(&list, true));
+  const TModuleFiles::TSaveResult result = files.SaveRefs(&list, true);
+  EXPECT_FALSE(result);
   EXPECT_EQ(good->Modified, 0);
   EXPECT_EQ(bad->Modified, 1);
   EXPECT_TRUE(Exists("share/good.sor"));
-  ASSERT_EQ(MessageBoxScript::Asked().size(), 1u);
-  EXPECT_EQ(MessageBoxScript::Asked()[0].text, u"Error writing file.");
+  // The service tells nobody: the caller shows what it answers.
+  EXPECT_TRUE(MessageBoxScript::Asked().empty());
+  ASSERT_EQ(result.Problems.size(), 1u);
+  EXPECT_EQ(result.Problems[0].Text, u"Error writing file.");
+  EXPECT_EQ(result.Problems[0].Caption, u"C:\\Lumivex\\share\\blocked.sor");
+}
+
+TEST_F(FileService, SavesAnswerOneProblemForEachTraceNotWritten)
+{
+  std::filesystem::create_directories(Host("share/one.sor"));
+  std::filesystem::create_directories(Host("share/many_1550.sor"));
+  TModuleFiles files(Folder());
+  TRef one(u"C:\\Lumivex\\share\\one.sor");
+  MakeTrace(*one.Data);
+  TRefList list;
+  for (int nm : {1310, 1550}) {
+    auto* trace = new TRef(u"whatever.sor");
+    MakeTrace(*trace->Data, "short-1310-clean.link", nm);
+    trace->Modified = 1;
+    ASSERT_TRUE(list.Add(trace));
+  }
+  struct Case {
+    const char* what;
+    TModuleFiles::TSaveResult result;
+    std::vector<std::u16string> captions;
+  };
+  const Case cases[] = {
+      {"one trace", files.SaveRef(&one), {u"C:\\Lumivex\\share\\one.sor"}},
+      {"under one name",
+       files.SaveRefsAs(&list, u"C:\\Lumivex\\share\\many.sor", 1),
+       {u"C:\\Lumivex\\share\\many_1550.sor"}},
+      // Mode 2 writes nothing, so nothing fails.
+      {"renamed only", files.SaveRefsAs(&list, u"C:\\Lumivex\\share\\many.sor", 2), {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.result.Saved, c.captions.empty()) << c.what;
+    ASSERT_EQ(c.result.Problems.size(), c.captions.size()) << c.what;
+    for (size_t i = 0; i < c.captions.size(); ++i) {
+      EXPECT_EQ(c.result.Problems[i].Text, u"Error writing file.") << c.what;
+      EXPECT_EQ(c.result.Problems[i].Caption, vcl::UnicodeString(c.captions[i])) << c.what;
+    }
+  }
+  EXPECT_TRUE(Exists("share/many_1310.sor"));
+  EXPECT_TRUE(MessageBoxScript::Asked().empty());
 }
 
 TEST_F(FileService, SaveRefsAsNamesByWavelengthAndLinksTheOthers)
