@@ -196,7 +196,7 @@ void TMainMeasureHost::ProgressBarChanged()
   if (vcl::TImage* picture = Main->StatusImage())
     picture->SetVisible(Bar.Visible);
 }
-TfrmProgress* TMainMeasureHost::SetupWindow() { return Main->ProgressWindow(); }
+TSetupProgress* TMainMeasureHost::SetupWindow() { return Main->ProgressWindow(); }
 TModules* TMainMeasureHost::Modules() { return ::Modules; }
 bool TMainMeasureHost::CorrectZero() { return Main->OpenTraces().CorrectZero; }
 bool TMainMeasureHost::AutomaticMode() { return Main->AutoRunMark(); }
