@@ -12,8 +12,8 @@
 #include <filesystem>
 #include <string>
 
-#include "Fupload.h"
 #include "HeapMeter.h"
+#include "cloud/Fupload.h"
 #include "standin/path.h"
 #include "win/TempMachine.h"
 #include "win/module.h"

@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "CalcThermoSensorTrace.h"
 #include "sor/TSorData.h"
+#include "thermo/CalcThermoSensorTrace.h"
 
 namespace {
 

@@ -8,17 +8,17 @@
 #include <random>
 #include <sstream>
 
-#include "BuildEventModelTrace.h"
-#include "CalcTemperatureTrace.h"
-#include "CalcThermoSensorTrace.h"
-#include "DiffEvents.h"
-#include "FlattenThermoTrace.h"
-#include "PrepareThermoTraces.h"
 #include "SyntheticTrace.h"
-#include "TAtpCalibration.h"
-#include "ThermoTrace.h"
 #include "otdr/FibreModel.h"
 #include "sor/SorBytes.h"
+#include "thermo/BuildEventModelTrace.h"
+#include "thermo/CalcTemperatureTrace.h"
+#include "thermo/CalcThermoSensorTrace.h"
+#include "thermo/DiffEvents.h"
+#include "thermo/FlattenThermoTrace.h"
+#include "thermo/PrepareThermoTraces.h"
+#include "thermo/TAtpCalibration.h"
+#include "thermo/ThermoTrace.h"
 #include "toolcli/OutputFiles.h"
 #include "utility/TIni.h"
 

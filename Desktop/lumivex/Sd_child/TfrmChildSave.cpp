@@ -5,14 +5,14 @@
 #include <cstdio>
 #include <vector>
 
+#include "Bitmap2imagedataconverter/TBitmapToImageDataConverter.h"
 #include "Opentraces/TRef.h"
 #include "Opentraces/TRefList.h"
 #include "Opentraces/TTraceWindowHost.h"
-#include "ReportSettings.h"
+#include "Pdfreport/ReportSettings.h"
+#include "Pdfreport/TPdfReport.h"
 #include "Sd_prefs/TRefPreferences.h"
-#include "TBitmapToImageDataConverter.h"
-#include "TPdfReport.h"
-#include "TSor2CsvConverter.h"
+#include "Sor2csv/TSor2CsvConverter.h"
 #include "TfrmChild.h"
 #include "TraceDump.h"
 #include "Vcl_util/FileErrorBox.h"

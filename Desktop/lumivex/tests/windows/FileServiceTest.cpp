@@ -10,9 +10,9 @@
 
 #include "Opentraces/TRef.h"
 #include "Opentraces/TRefList.h"
-#include "TFileDialogUniversal.h"
-#include "TPdfSorExtractor.h"
-#include "TfrmSaveAsEx.h"
+#include "Pdfsorextractor/TPdfSorExtractor.h"
+#include "Sd_save/TfrmSaveAsEx.h"
+#include "Sd_tfiledlgs/TFileDialogUniversal.h"
 #include "Vcl_util/DialogFolder.h"
 #include "Vcl_util/LumivexGlobals.h"
 #include "Vcl_util/TModuleFiles.h"

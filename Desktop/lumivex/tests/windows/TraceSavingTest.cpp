@@ -3,8 +3,8 @@
 // dumps), cancelling, and the automatic save of the thermo measurement.
 #include "Opentraces/TRefList.h"
 #include "ReportsFixture.h"
-#include "TFileDialogUniversal.h"
-#include "TraceDump.h"
+#include "Sd_child/TraceDump.h"
+#include "Sd_tfiledlgs/TFileDialogUniversal.h"
 #include "Vcl_util/TModuleFiles.h"
 #include "sor/TSorBlockZRVParameters.h"
 #include "vcl/FileUtils.h"
