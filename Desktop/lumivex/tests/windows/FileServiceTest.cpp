@@ -55,6 +55,16 @@ protected:
     CommonDialogScript::Reset();
     WindowsTest::TearDown();
   }
+  // A trace at 1310 and one at 1550 nm, both modified, not yet named.
+  static void AddModifiedWavelengths(TRefList& list)
+  {
+    for (int nm : {1310, 1550}) {
+      auto* trace = new TRef(u"whatever.sor");
+      MakeTrace(*trace->Data, "short-1310-clean.link", nm);
+      trace->Modified = 1;
+      ASSERT_TRUE(list.Add(trace));
+    }
+  }
   static void SetMajorVersion(DWORD major)
   {
     win::OsVersion version;
@@ -230,12 +240,7 @@ TEST_F(FileService, SavesAnswerOneProblemForEachTraceNotWritten)
   TRef one(u"C:\\Lumivex\\share\\one.sor");
   MakeTrace(*one.Data);
   TRefList list;
-  for (int nm : {1310, 1550}) {
-    auto* trace = new TRef(u"whatever.sor");
-    MakeTrace(*trace->Data, "short-1310-clean.link", nm);
-    trace->Modified = 1;
-    ASSERT_TRUE(list.Add(trace));
-  }
+  ASSERT_NO_FATAL_FAILURE(AddModifiedWavelengths(list));
   struct Case {
     const char* what;
     TModuleFiles::TSaveResult result;
@@ -265,12 +270,7 @@ TEST_F(FileService, SaveRefsAsNamesByWavelengthAndLinksTheOthers)
 {
   TModuleFiles files(Folder());
   TRefList list;
-  for (int nm : {1310, 1550}) {
-    auto* trace = new TRef(u"whatever.sor");
-    MakeTrace(*trace->Data, "short-1310-clean.link", nm);
-    trace->Modified = 1;
-    ASSERT_TRUE(list.Add(trace));
-  }
+  ASSERT_NO_FATAL_FAILURE(AddModifiedWavelengths(list));
   ASSERT_TRUE(files.SaveRefsAs(&list, u"C:\\Lumivex\\share\\link.sor", 1));
   ASSERT_TRUE(Exists("share/link_1310.sor"));
   ASSERT_TRUE(Exists("share/link_1550.sor"));
