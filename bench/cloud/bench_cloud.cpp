@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "Authenticationprovider.h"
-#include "Cryptutils.h"
 #include "HeapMeter.h"
-#include "TCloudSettings.h"
+#include "cloud/Authenticationprovider.h"
+#include "cloud/Cryptutils.h"
+#include "cloud/TCloudSettings.h"
 #include "net/FakeAuthenticationService.h"
 #include "net/TestCertificates.h"
 #include "net/TestHttpsServer.h"

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "FloorRatio.h"
-#include "Fupload.h"
 #include "HeapMeter.h"
+#include "cloud/Fupload.h"
 #include "standin/path.h"
 #include "win/TempMachine.h"
 #include "win/module.h"

@@ -10,7 +10,7 @@
 #include "HeapMeter.h"
 #include "Sd_otdr/TMeasure.h"
 #include "Sd_otdr/TMeasureHost.h"
-#include "Sd_otdr/TfrmProgress.h"
+#include "Sd_otdr/TSetupProgress.h"
 #include "SyntheticTrace.h"
 #include "Vcl_util/TOTDR.h"
 
@@ -25,7 +25,7 @@ public:
   void SetFinished(bool) override {}
   void SetMeasuring(bool) override {}
   TMeasureProgressBar& ProgressBar() override { return Bar; }
-  TfrmProgress* SetupWindow() override { return nullptr; }
+  TSetupProgress* SetupWindow() override { return nullptr; }
   TModules* Modules() override { return nullptr; }
   bool CorrectZero() override { return true; }
   bool AutomaticMode() override { return false; }

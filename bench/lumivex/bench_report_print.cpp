@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "HeapMeter.h"
+#include "Reportprinter/TReportPreview.h"
+#include "Reportprinter/TReportPrinter.h"
 #include "SyntheticTrace.h"
-#include "TReportPreview.h"
-#include "TReportPrinter.h"
 #include "sor/TSorData.h"
 #include "standin/CommonDialogScript.h"
 #include "standin/path.h"

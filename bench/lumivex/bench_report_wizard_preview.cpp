@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "HeapMeter.h"
+#include "Sd_reportwizardpreviewframe/TReportWizardPreviewFrame.h"
 #include "SyntheticTrace.h"
-#include "TReportWizardPreviewFrame.h"
 #include "sor/TSorData.h"
 #include "standin/path.h"
 #include "vcl/TApplication.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "HeapMeter.h"
-#include "TReportingThread.h"
+#include "Reportingthread/TReportingThread.h"
 #include "sor/TSorBlockDataPoints.h"
 #include "sor/TSorBlockFixedParameters.h"
 #include "sor/TSorData.h"

@@ -12,8 +12,8 @@
 #include <sstream>
 
 #include "PdfReportWriter.h"
+#include "Sd_child/TfrmChild.h"
 #include "Sd_main/TfrmMain.h"
-#include "TfrmChild.h"
 #include "sor/TSorBlockDataPoints.h"
 #include "sor/TSorBlockFixedParameters.h"
 #include "sor/TSorBlockZRVParameters.h"

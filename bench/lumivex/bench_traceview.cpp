@@ -11,8 +11,8 @@
 #include <vcl.h>
 
 #include "Opentraces/TRef.h"
-#include "TRefBox.h"
-#include "TRefDraw.h"
+#include "Refbox/TRefBox.h"
+#include "Refdraw/TRefDraw.h"
 #include "sor/TSorBlockDataPoints.h"
 #include "sor/TSorBlockFixedParameters.h"
 #include "sor/TSorData.h"

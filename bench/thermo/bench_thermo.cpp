@@ -10,8 +10,8 @@
 
 #include "FloorRatio.h"
 
-#include "CalcThermoSensorTrace.h"
 #include "sor/TSorData.h"
+#include "thermo/CalcThermoSensorTrace.h"
 
 namespace {
 

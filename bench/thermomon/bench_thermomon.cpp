@@ -13,9 +13,9 @@
 #include "FloorRatio.h"
 #include "MonitorFixtures.h"
 #include "Opentraces/TRef.h"
-#include "TTemperatureController.h"
-#include "TTemperatureStatisticsSetupDlg.h"
 #include "sor/TSorFile.h"
+#include "thermomon/TTemperatureController.h"
+#include "thermomon/TTemperatureStatisticsSetupDlg.h"
 #include "win/TempMachine.h"
 
 namespace {

@@ -12,11 +12,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "Authenticationprovider.h"
-#include "Cryptutils.h"
-#include "Sd_authenticationdialog.h"
 #include "Vcl_util/LumivexGlobals.h"
 #include "Vcl_util/TStringResource.h"
+#include "cloud/Authenticationprovider.h"
+#include "cloud/Cryptutils.h"
+#include "cloud/Sd_authenticationdialog.h"
 #include "toolcli/HostPort.h"
 #include "toolcli/ToolCommandLine.h"
 #include "vcl/AnsiString.h"

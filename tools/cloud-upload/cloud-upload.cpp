@@ -17,12 +17,12 @@
 #include <iterator>
 #include <string>
 
-#include "Cryptutils.h"
-#include "Fupload.h"
 #include "Opentraces/TRef.h"
-#include "Sd_singlefileupload.h"
 #include "Vcl_util/LumivexGlobals.h"
 #include "Vcl_util/TStringResource.h"
+#include "cloud/Cryptutils.h"
+#include "cloud/Fupload.h"
+#include "cloud/Sd_singlefileupload.h"
 #include "sor/TSorData.h"
 #include "sor/TSorFile.h"
 #include "standin/path.h"

@@ -5,11 +5,11 @@
 
 #include <vcl.h>
 
+#include "Eventinf/TRefEventInfoDraw.h"
 #include "Opentraces/TRef.h"
-#include "TRefBox.h"
-#include "TRefDraw.h"
-#include "TRefEventInfoDraw.h"
-#include "TRefOverview.h"
+#include "Refbox/TRefBox.h"
+#include "Refdraw/TRefDraw.h"
+#include "Refoview/TRefOverview.h"
 
 class TfrmRefView : public TForm {
 public:

@@ -2,14 +2,14 @@
 
 #include <cstdio>
 
-#include "TTemperatureExcessFrame.h"
-#include "TTemperatureStatisticsSeries.h"
-#include "TTemperatureStatisticsSetupDlg.h"
-#include "TThermoMeasAutoSetup.h"
-#include "TfrmThermoTH.h"
-#include "ThermoIni.h"
-#include "ThermoTrace.h"
 #include "Vcl_util/TModuleFiles.h"
+#include "thermo/ThermoTrace.h"
+#include "thermomon/TTemperatureExcessFrame.h"
+#include "thermomon/TTemperatureStatisticsSeries.h"
+#include "thermomon/TTemperatureStatisticsSetupDlg.h"
+#include "thermomon/TThermoMeasAutoSetup.h"
+#include "thermomon/TfrmThermoTH.h"
+#include "thermomon/ThermoIni.h"
 #include "utility/TIni.h"
 #include "vcl/FileUtils.h"
 #include "vcl/Format.h"

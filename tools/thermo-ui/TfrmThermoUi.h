@@ -9,9 +9,9 @@
 
 #include "Opentraces/TRef.h"
 #include "Sd_prefs/TRefPreferences.h"
-#include "TAlertPlayer.h"
-#include "TBalloonTip.h"
-#include "TTemperatureController.h"
+#include "thermomon/TAlertPlayer.h"
+#include "thermomon/TBalloonTip.h"
+#include "thermomon/TTemperatureController.h"
 #include "vcl/TChart.h"
 #include "vcl/TFastLineSeries.h"
 #include "vcl/TForm.h"

@@ -10,12 +10,12 @@
 #include <memory>
 #include <string>
 
-#include "ThermoGeometry.h"
-#include "ThermoSensorTrace.h"
-#include "ThermoTrace.h"
 #include "sor/TSorData.h"
 #include "sor/TSorFile.h"
 #include "standin/path.h"
+#include "thermo/ThermoGeometry.h"
+#include "thermo/ThermoSensorTrace.h"
+#include "thermo/ThermoTrace.h"
 #include "toolcli/ToolCommandLine.h"
 #include "utility/TString.h"
 #include "win/codepage.h"

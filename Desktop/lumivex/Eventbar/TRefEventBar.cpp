@@ -1,6 +1,6 @@
 #include "TRefEventBar.h"
 
-#include "TMarkersBox.h"
+#include "Mrkrsbox/TMarkersBox.h"
 
 TRefEventBar::~TRefEventBar() { EventList.clear(); }
 

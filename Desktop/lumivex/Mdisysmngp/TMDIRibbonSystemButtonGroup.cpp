@@ -1,6 +1,6 @@
 #include "TMDIRibbonSystemButtonGroup.h"
 
-#include "TMDIRibbonSystemButton.h"
+#include "Mdisysmnbtn/TMDIRibbonSystemButton.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include <vcl.h>
 
-#include "TMarkersSet.h"
+#include "Mrkrsset/TMarkersSet.h"
 
 using TNeedValueForPositionEvent = std::function<int(long Position)>;
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "TMarker.h"
+#include "Marker/TMarker.h"
 
 class TMarkersSet : public TPersistent {
 public:

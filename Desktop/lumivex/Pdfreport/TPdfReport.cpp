@@ -5,7 +5,7 @@
 
 #include "Opentraces/TRef.h"
 #include "Opentraces/TRefList.h"
-#include "SerializeTrace.h"
+#include "Sor2csv/SerializeTrace.h"
 #include "rengine/ImageData.h"
 #include "standin/path.h"
 #include "utility/HostFile.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "TRwTraceData.h"
+#include "cloud/TRwTraceData.h"
 #include "reportgen/reportgen.h"
 #include "vcl/AnsiString.h"
 

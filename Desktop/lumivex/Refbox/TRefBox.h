@@ -9,12 +9,12 @@
 
 #include <vcl.h>
 
+#include "Eventbar/TRefEventBar.h"
+#include "Grid/TGrid.h"
+#include "Mrkrsbox/TMarkersBox.h"
+#include "Rband/TRubberBand.h"
 #include "TApproxLine.h"
-#include "TGrid.h"
-#include "TMarkersBox.h"
 #include "TRefBoxTypes.h"
-#include "TRefEventBar.h"
-#include "TRubberBand.h"
 
 using TViewAreaChangedEvent = std::function<void(long XBorderMin, long XBorderMax, long XValueMin, long XValueMax,
                                                  long YBorderMin, long YBorderMax, long YValueMin, long YValueMax)>;

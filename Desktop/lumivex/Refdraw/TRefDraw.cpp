@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Mrkrsbox/TMarkersBox.h"
 #include "Opentraces/TRef.h"
-#include "TMarkersBox.h"
 #include "sor/SorDistance.h"
 #include "sor/TEmbData1E.h"
 #include "sor/TSorBlockDataPoints.h"

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <thread>
 
-#include "TBitmapToImageDataConverter.h"
-#include "TPdfReport.h"
+#include "Bitmap2imagedataconverter/TBitmapToImageDataConverter.h"
+#include "Pdfreport/TPdfReport.h"
 #include "Vcl_util/LumivexGlobals.h"
 #include "Vcl_util/TModules.h"
 #include "analysis/TAutoData.h"

@@ -8,7 +8,7 @@
 #include <atomic>
 #include <string>
 
-#include "TRwTraceData.h"
+#include "cloud/TRwTraceData.h"
 #include "vcl/AnsiString.h"
 #include "vcl/TThread.h"
 #include "vcl/UnicodeString.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "TRwTraceData.h"
+#include "cloud/TRwTraceData.h"
 #include "vcl/AnsiString.h"
 #include "win/types.h"
 

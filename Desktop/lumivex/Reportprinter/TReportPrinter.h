@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "TRwTraceData.h"
+#include "cloud/TRwTraceData.h"
 #include "vcl/AnsiString.h"
 #include "vcl/Classes.h"
 #include "vcl/TBitmap.h"

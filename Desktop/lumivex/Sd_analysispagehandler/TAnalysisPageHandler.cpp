@@ -4,7 +4,7 @@
 
 #include "Opentraces/TEventFilter.h"
 #include "Opentraces/TRef.h"
-#include "TRefBox.h"
+#include "Refbox/TRefBox.h"
 #include "sor/TSorBlockFixedParameters.h"
 #include "sor/TSorData.h"
 

@@ -7,21 +7,19 @@
 #include <iterator>
 #include <vector>
 
-#include "EventEditing.h"
 #include "InfoLineFit.h"
 #include "Opentraces/TEventFilter.h"
 #include "Opentraces/TRef.h"
 #include "Opentraces/TRefList.h"
 #include "Opentraces/TTraceWindowHost.h"
+#include "Sd_clsc/TfrmCloseConfirm.h"
+#include "Sd_evtbl/EventEditing.h"
+#include "Sd_evtbl/ViewTexts.h"
 #include "Sd_prefs/TRefPreferences.h"
-#include "TBalloonTip.h"
-#include "TTemperatureController.h"
-#include "TfrmCloseConfirm.h"
-#include "TfrmRefListContainer.h"
+#include "Sd_reflistcontainer/TfrmRefListContainer.h"
 #include "Vcl_util/LumivexGlobals.h"
 #include "Vcl_util/TModuleFiles.h"
 #include "Vcl_util/TStringResource.h"
-#include "ViewTexts.h"
 #include "sor/SorDistance.h"
 #include "sor/TLenUnit.h"
 #include "sor/TSorBlockDataPoints.h"
@@ -32,6 +30,8 @@
 #include "sor/TSorBlockZRVEvents.h"
 #include "sor/TSorBlockZRVParameters.h"
 #include "sor/TSorData.h"
+#include "thermomon/TBalloonTip.h"
+#include "thermomon/TTemperatureController.h"
 
 namespace {
 

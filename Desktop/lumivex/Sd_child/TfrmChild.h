@@ -8,11 +8,11 @@
 
 #include <vcl.h>
 
+#include "Eventinf/TRefEventInfoDraw.h"
 #include "Opentraces/TChildActionTarget.h"
 #include "Opentraces/TOpenTraces.h"
-#include "TRefBox.h"
-#include "TRefDraw.h"
-#include "TRefEventInfoDraw.h"
+#include "Refbox/TRefBox.h"
+#include "Refdraw/TRefDraw.h"
 
 class TRef;
 class TRefList;

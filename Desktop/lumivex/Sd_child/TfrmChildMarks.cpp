@@ -2,12 +2,12 @@
 // at the markers, and the binding of the event table.
 #include <cmath>
 
-#include "EventEditing.h"
 #include "Opentraces/TEventFilter.h"
 #include "Opentraces/TRef.h"
 #include "Opentraces/TRefList.h"
 #include "Opentraces/TTraceWindowHost.h"
-#include "TEventMarkersPageHandler.h"
+#include "Sd_eventmarkerspagehandler/TEventMarkersPageHandler.h"
+#include "Sd_evtbl/EventEditing.h"
 #include "TfrmChild.h"
 #include "analysis/EventEnd.h"
 #include "analysis/EventTable.h"

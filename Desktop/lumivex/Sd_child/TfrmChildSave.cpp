@@ -5,16 +5,17 @@
 #include <cstdio>
 #include <vector>
 
+#include "Bitmap2imagedataconverter/TBitmapToImageDataConverter.h"
 #include "Opentraces/TRef.h"
 #include "Opentraces/TRefList.h"
 #include "Opentraces/TTraceWindowHost.h"
-#include "ReportSettings.h"
+#include "Pdfreport/ReportSettings.h"
+#include "Pdfreport/TPdfReport.h"
 #include "Sd_prefs/TRefPreferences.h"
-#include "TBitmapToImageDataConverter.h"
-#include "TPdfReport.h"
-#include "TSor2CsvConverter.h"
+#include "Sor2csv/TSor2CsvConverter.h"
 #include "TfrmChild.h"
 #include "TraceDump.h"
+#include "Vcl_util/FileErrorBox.h"
 #include "Vcl_util/LumivexGlobals.h"
 #include "Vcl_util/ProgramFolder.h"
 #include "Vcl_util/TModuleFiles.h"
@@ -90,13 +91,17 @@ bool TfrmChild::Save(bool ask)
   }
   bool written;
   if (FRefList->OwnCount() < 2) {
-    written = files->SaveRef(base);
+    const TModuleFiles::TSaveResult result = files->SaveRef(base);
+    ShowSaveProblems(result);
+    written = result.Saved;
     if (written) {
       FModified = false;
       base->Modified = 0;
     }
   } else {
-    written = files->SaveRefs(FRefList.get(), true);
+    const TModuleFiles::TSaveResult result = files->SaveRefs(FRefList.get(), true);
+    ShowSaveProblems(result);
+    written = result.Saved;
     if (written)
       FModified = false;
   }
@@ -141,7 +146,7 @@ bool TfrmChild::SaveAs()
   base->NotFromFile = 0;
   SetCaption(ExtractFileName(name));
   if (FRefList->OwnCount() > 1)
-    files->SaveRefsAs(FRefList.get(), name, 1);
+    ShowSaveProblems(files->SaveRefsAs(FRefList.get(), name, 1));
   const bool saved = Save(false);
   // The main window's title names the file now saved.
   UpdateRefListView(false);
@@ -164,7 +169,7 @@ bool TfrmChild::SavePdfReport(const UnicodeString& chosen)
     kept.push_back({FRefList->Items(i), FRefList->Items(i)->FileName, FRefList->Items(i)->Modified});
   try {
     if (base->Modified != 0)
-      FHost->Files()->SaveRefsAs(FRefList.get(), working, 2);
+      ShowSaveProblems(FHost->Files()->SaveRefsAs(FRefList.get(), working, 2));
     TPdfReport report(GetReportResourceDll(), GetReportFontsFile());
     TBitmapToImageDataConverter logo(ReportLogo);
     report.Generate(FRefList.get(), logo.GetImageData(), 1, true);
@@ -219,7 +224,7 @@ void TfrmChild::SaveAutomationTrace(const UnicodeString& automationName)
   FHost->NoteNameSaved();
   base->FileName = name;
   SetCaption(ExtractFileName(name));
-  FHost->Files()->SaveRefsAs(FRefList.get(), name, 1);
+  ShowSaveProblems(FHost->Files()->SaveRefsAs(FRefList.get(), name, 1));
   Save(false);
   UpdateRefListView(false);
 }

@@ -9,10 +9,8 @@
 #include "Opentraces/TTraceWindowHost.h"
 #include "Opentraces/TViewColors.h"
 #include "Sd_prefs/TRefPreferences.h"
-#include "TBalloonTip.h"
-#include "TTemperatureController.h"
+#include "Sd_reflistcontainer/TfrmRefListContainer.h"
 #include "TfrmChild.h"
-#include "TfrmRefListContainer.h"
 #include "Vcl_util/LumivexGlobals.h"
 #include "Vcl_util/TModules.h"
 #include "Vcl_util/TStringResource.h"
@@ -22,6 +20,8 @@
 #include "sor/TSorBlockGeneralParameters.h"
 #include "sor/TSorBlockKeyEvents.h"
 #include "sor/TSorData.h"
+#include "thermomon/TBalloonTip.h"
+#include "thermomon/TTemperatureController.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include "Refbox/TRefBox.h"
 #include "Ribbonpagehandler/PageTraceMath.h"
-#include "TRefBox.h"
-#include "ViewTexts.h"
+#include "Sd_evtbl/ViewTexts.h"
 #include "analysis/EventParameters.h"
 #include "sor/TLenUnit.h"
 #include "sor/TSorBlockGeneralParameters.h"

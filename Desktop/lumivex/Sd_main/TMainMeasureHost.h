@@ -20,7 +20,7 @@ public:
   void SetMeasuring(bool measuring) override;
   TMeasureProgressBar& ProgressBar() override { return Bar; }
   void ProgressBarChanged() override;
-  TfrmProgress* SetupWindow() override;
+  TSetupProgress* SetupWindow() override;
   TModules* Modules() override;
   bool CorrectZero() override;
   bool AutomaticMode() override;

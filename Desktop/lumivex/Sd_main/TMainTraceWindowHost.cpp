@@ -1,9 +1,9 @@
 #include "TMainTraceWindowHost.h"
 
 #include "Ribbonpagehandler/TTracePages.h"
+#include "Sd_child/TfrmChild.h"
 #include "Sd_main/TfrmMain.h"
-#include "TfrmChild.h"
-#include "TfrmRefShift.h"
+#include "Sd_shift/TfrmRefShift.h"
 
 using namespace vcl;
 

@@ -5,10 +5,10 @@
 
 #include "MainRibbonLayout.h"
 #include "Ribbonpagehandler/TTracePages.h"
+#include "Sd_child/TfrmChild.h"
+#include "Sd_evtbl/TfrmEventsTable.h"
 #include "Sd_otdr/TfrmPowerMeas.h"
 #include "Sd_otdr/TfrmProgress.h"
-#include "TfrmChild.h"
-#include "TfrmEventsTable.h"
 #include "TfrmMain.h"
 #include "Vcl_util/ControlCaptions.h"
 #include "Vcl_util/LumivexGlobals.h"

@@ -9,6 +9,9 @@
 #include "Opentraces/TOpenTraces.h"
 #include "Opentraces/TRef.h"
 #include "Opentraces/TRefList.h"
+#include "Prgrsbar/TQProgressBar.h"
+#include "Refbox/TRefBox.h"
+#include "Sd_child/TfrmChild.h"
 #include "Sd_otdr/TArrayParameters.h"
 #include "Sd_otdr/TMeasPrmSetup.h"
 #include "Sd_otdr/TMeasure.h"
@@ -19,10 +22,6 @@
 #include "Sd_otdr/TfrmPowerMeas.h"
 #include "Sd_otdr/TfrmProgress.h"
 #include "TMainMeasureHost.h"
-#include "TQProgressBar.h"
-#include "TRefBox.h"
-#include "TThermoMeasAutomation.h"
-#include "TfrmChild.h"
 #include "TfrmMain.h"
 #include "Vcl_util/LumivexGlobals.h"
 #include "Vcl_util/ProgramFolder.h"
@@ -33,6 +32,7 @@
 #include "Vcl_util/TStringResource.h"
 #include "analysis/TTH.h"
 #include "sor/TSorData.h"
+#include "thermomon/TThermoMeasAutomation.h"
 #include "vcl/AnsiString.h"
 #include "vcl/RxCtrls.h"
 #include "vcl/ShortCuts.h"
@@ -196,7 +196,7 @@ void TMainMeasureHost::ProgressBarChanged()
   if (vcl::TImage* picture = Main->StatusImage())
     picture->SetVisible(Bar.Visible);
 }
-TfrmProgress* TMainMeasureHost::SetupWindow() { return Main->ProgressWindow(); }
+TSetupProgress* TMainMeasureHost::SetupWindow() { return Main->ProgressWindow(); }
 TModules* TMainMeasureHost::Modules() { return ::Modules; }
 bool TMainMeasureHost::CorrectZero() { return Main->OpenTraces().CorrectZero; }
 bool TMainMeasureHost::AutomaticMode() { return Main->AutoRunMark(); }

@@ -1,15 +1,15 @@
 // The main window's report wizard, print and upload commands and the two
 // report settings of the user's ini file.
+#include "Excel/SpreadsheetExport.h"
 #include "Opentraces/TRef.h"
 #include "Opentraces/TRefList.h"
-#include "ReportSettings.h"
-#include "Sd_singlefileupload.h"
-#include "SpreadsheetExport.h"
-#include "TReportPrinter.h"
-#include "TfrmChild.h"
+#include "Pdfreport/ReportSettings.h"
+#include "Reportprinter/TReportPrinter.h"
+#include "Sd_child/TfrmChild.h"
+#include "Sd_reportwizard/TfrmReportWizard.h"
 #include "TfrmMain.h"
-#include "TfrmReportWizard.h"
 #include "Vcl_util/ProgramFolder.h"
+#include "cloud/Sd_singlefileupload.h"
 #include "vcl/FileUtils.h"
 
 using namespace vcl;

@@ -1,9 +1,9 @@
 #include "TMode2MarkersPageHandler.h"
 
 #include "Opentraces/TRef.h"
+#include "Refbox/TRefBox.h"
 #include "Ribbonpagehandler/PageTraceMath.h"
-#include "TRefBox.h"
-#include "ViewTexts.h"
+#include "Sd_evtbl/ViewTexts.h"
 #include "sor/TSorData.h"
 
 using namespace PageTraceMath;

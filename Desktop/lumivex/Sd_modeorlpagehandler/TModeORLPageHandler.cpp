@@ -1,10 +1,10 @@
 #include "TModeORLPageHandler.h"
 
-#include "EventEditing.h"
 #include "Opentraces/TRef.h"
+#include "Refbox/TRefBox.h"
 #include "Ribbonpagehandler/PageTraceMath.h"
-#include "TRefBox.h"
-#include "ViewTexts.h"
+#include "Sd_evtbl/EventEditing.h"
+#include "Sd_evtbl/ViewTexts.h"
 #include "analysis/LinkTotals.h"
 #include "sor/TSorData.h"
 

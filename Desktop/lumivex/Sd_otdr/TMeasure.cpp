@@ -9,7 +9,7 @@
 #include <string>
 
 #include "TMeasureHost.h"
-#include "TfrmProgress.h"
+#include "TSetupProgress.h"
 #include "Vcl_util/LumivexGlobals.h"
 #include "Vcl_util/TModules.h"
 #include "Vcl_util/TOTDR.h"
@@ -133,12 +133,12 @@ void TMeasure::ShowProgress()
     Host->TemperaturePlusUpdate(target);
   Host->SetAutomaticSetupFlag(target, AutomaticSetup);
   if (AutomaticSetup != 0) {
-    if (TfrmProgress* setup = Host->SetupWindow())
-      setup->ProgressBar->SetPosition(setup->ProgressBar->Position() + 2);
+    if (TSetupProgress* setup = Host->SetupWindow())
+      setup->AdvanceSetup(2);
     return;
   }
-  if (TfrmProgress* setup = Host->SetupWindow())
-    setup->Hide();
+  if (TSetupProgress* setup = Host->SetupWindow())
+    setup->HideSetup();
   if (Updates == 0)
     FirstUpdate(target);
   if (Host->CorrectZero()) {
@@ -299,11 +299,8 @@ void TMeasure::Finish()
       LogError('M', "upload after measurement failed.", "");
     }
     if (!Host->NextLaser(TemperaturePlus != 0)) {
-      TfrmProgress* setup = Host->SetupWindow();
-      if (setup != nullptr && setup->Warning != 0) {
-        setup->Show();
-        setup->Warning = 0;
-      }
+      if (TSetupProgress* setup = Host->SetupWindow())
+        setup->ShowKeptWarning();
       Host->TemperatureMeasured();
     }
     if (DoBeep != 0)
@@ -315,23 +312,21 @@ void TMeasure::Finish()
 // a bad fibre connection.
 bool TMeasure::FinishSetup(TSorData* target)
 {
-  TfrmProgress* setup = Host->SetupWindow();
+  TSetupProgress* setup = Host->SetupWindow();
   if (target != nullptr && Host->CheckFiberConnection(target)) {
     AutomaticSetup = Host->AutoMeasureSetup(target, 0);
     Instrument->PrepareMeasure();
     if (AutomaticSetup != 0)
       return true;
     if (setup != nullptr)
-      setup->ProgressBar->SetPosition(setup->ProgressBar->Max());
+      setup->EndSetup(false);
     return false;
   }
   Host->AutoMeasureSetup(nullptr, 6);
   AutomaticSetup = 0;
   Instrument->PrepareMeasure();
-  if (setup != nullptr) {
-    setup->ProgressBar->SetPosition(setup->ProgressBar->Max());
-    setup->Warning = 1;
-  }
+  if (setup != nullptr)
+    setup->EndSetup(true);
   return false;
 }
 

@@ -7,7 +7,7 @@
 
 #include "TBoxView.h"
 
-class TfrmProgress;
+class TSetupProgress;
 class TModules;
 class TSorData;
 class TTH;
@@ -40,7 +40,7 @@ public:
   virtual TMeasureProgressBar& ProgressBar() = 0;
   // The bar's fields changed: the main window draws them.
   virtual void ProgressBarChanged() {}
-  virtual TfrmProgress* SetupWindow() = 0;
+  virtual TSetupProgress* SetupWindow() = 0;
   virtual TModules* Modules() = 0;
   virtual bool CorrectZero() = 0;
   virtual bool AutomaticMode() = 0;

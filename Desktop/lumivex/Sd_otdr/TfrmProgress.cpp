@@ -57,3 +57,22 @@ void TfrmProgress::CloseTimerTimer(TObject*)
   CloseTimer->SetEnabled(false);
   Hide();
 }
+
+void TfrmProgress::AdvanceSetup(int steps) { ProgressBar->SetPosition(ProgressBar->Position() + steps); }
+
+void TfrmProgress::EndSetup(bool badConnection)
+{
+  ProgressBar->SetPosition(ProgressBar->Max());
+  if (badConnection)
+    Warning = 1;
+}
+
+void TfrmProgress::HideSetup() { Hide(); }
+
+void TfrmProgress::ShowKeptWarning()
+{
+  if (Warning == 0)
+    return;
+  Show();
+  Warning = 0;
+}

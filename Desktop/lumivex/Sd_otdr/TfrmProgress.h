@@ -3,15 +3,21 @@
 // connection, a warning that hides itself after four seconds.
 #pragma once
 
+#include "TSetupProgress.h"
 #include "vcl/ComCtrls.h"
 #include "vcl/TForm.h"
 #include "vcl/TLabel.h"
 #include "vcl/TProgressBar.h"
 #include "vcl/TTimer.h"
 
-class TfrmProgress : public vcl::TForm {
+class TfrmProgress : public vcl::TForm, public TSetupProgress {
 public:
   explicit TfrmProgress(vcl::TComponent* Owner);
+
+  void AdvanceSetup(int steps) override;
+  void EndSetup(bool badConnection) override;
+  void HideSetup() override;
+  void ShowKeptWarning() override;
 
   void LoadStrings();
   void FormActivate(vcl::TObject* Sender);

@@ -1,7 +1,7 @@
 #include "TOverviewMenuItem.h"
 
 #include "Opentraces/TRef.h"
-#include "TRefBox.h"
+#include "Refbox/TRefBox.h"
 #include "sor/TSorBlockZRVParameters.h"
 #include "sor/TSorData.h"
 

@@ -6,7 +6,7 @@
 
 #include <vcl.h>
 
-#include "TRefOverview.h"
+#include "Refoview/TRefOverview.h"
 
 class TRef;
 class TRefBox;

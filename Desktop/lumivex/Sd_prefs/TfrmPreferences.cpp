@@ -2,12 +2,12 @@
 
 #include <cstdio>
 
-#include "Authenticationprovider.h"
 #include "Vcl_util/ControlCaptions.h"
 #include "Vcl_util/FileAssociations.h"
 #include "Vcl_util/LumivexGlobals.h"
 #include "Vcl_util/TModules.h"
 #include "Vcl_util/TStringResource.h"
+#include "cloud/Authenticationprovider.h"
 #include "sor/TLenUnit.h"
 #include "vcl/AnsiString.h"
 #include "vcl/FileUtils.h"

@@ -2,8 +2,8 @@
 
 #include "Opentraces/TRef.h"
 #include "Opentraces/TRefList.h"
-#include "TRefBox.h"
-#include "TRefOverview.h"
+#include "Refbox/TRefBox.h"
+#include "Refoview/TRefOverview.h"
 #include "Vcl_util/TModuleFiles.h"
 
 namespace {

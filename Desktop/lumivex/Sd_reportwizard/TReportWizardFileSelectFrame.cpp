@@ -5,8 +5,8 @@
 
 #include "Opentraces/TRef.h"
 #include "Opentraces/TRefList.h"
-#include "TFileDialogUniversal.h"
-#include "TRefOverview.h"
+#include "Refoview/TRefOverview.h"
+#include "Sd_tfiledlgs/TFileDialogUniversal.h"
 #include "Vcl_util/ControlCaptions.h"
 #include "Vcl_util/LumivexGlobals.h"
 #include "Vcl_util/PlaceControl.h"

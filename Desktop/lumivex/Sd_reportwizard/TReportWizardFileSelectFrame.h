@@ -10,7 +10,7 @@
 #include <set>
 
 #include "TRwDocumentItem.h"
-#include "TRwTraceData.h"
+#include "cloud/TRwTraceData.h"
 #include "vcl/TButton.h"
 #include "vcl/TEdit.h"
 #include "vcl/TFrame.h"

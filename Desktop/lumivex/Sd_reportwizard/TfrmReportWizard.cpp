@@ -1,7 +1,7 @@
 #include "TfrmReportWizard.h"
 
+#include "Sd_reportwizardpreviewframe/TReportWizardPreviewFrame.h"
 #include "TReportWizardFileSelectFrame.h"
-#include "TReportWizardPreviewFrame.h"
 #include "Vcl_util/ControlCaptions.h"
 #include "Vcl_util/LumivexGlobals.h"
 #include "Vcl_util/TStringResource.h"

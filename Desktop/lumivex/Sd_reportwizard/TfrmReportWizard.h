@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "TRwDocumentItem.h"
-#include "TRwTraceData.h"
+#include "cloud/TRwTraceData.h"
 #include "vcl/AnsiString.h"
 #include "vcl/TBevel.h"
 #include "vcl/TButton.h"

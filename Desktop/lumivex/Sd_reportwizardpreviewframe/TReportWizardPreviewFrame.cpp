@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "TFileDialogUniversal.h"
-#include "TReportPreview.h"
-#include "TReportPrinter.h"
-#include "TReportingThread.h"
+#include "Reportingthread/TReportingThread.h"
+#include "Reportprinter/TReportPreview.h"
+#include "Reportprinter/TReportPrinter.h"
+#include "Sd_tfiledlgs/TFileDialogUniversal.h"
 #include "Vcl_util/ControlCaptions.h"
 #include "Vcl_util/LumivexGlobals.h"
 #include "Vcl_util/PlaceControl.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "TRwTraceData.h"
+#include "cloud/TRwTraceData.h"
 #include "vcl/AnsiString.h"
 #include "vcl/TBevel.h"
 #include "vcl/TBitmap.h"

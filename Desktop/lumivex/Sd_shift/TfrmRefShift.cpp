@@ -4,8 +4,8 @@
 
 #include "Opentraces/TRef.h"
 #include "Opentraces/TRefList.h"
+#include "Refbox/TRefBox.h"
 #include "Ribbonpagehandler/PageTraceMath.h"
-#include "TRefBox.h"
 #include "Vcl_util/LumivexGlobals.h"
 #include "Vcl_util/TStringResource.h"
 #include "sor/TSorData.h"

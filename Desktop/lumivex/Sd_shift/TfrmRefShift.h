@@ -4,7 +4,7 @@
 
 #include <vcl.h>
 
-#include "TfrmRefListContainer.h"
+#include "Sd_reflistcontainer/TfrmRefListContainer.h"
 
 class TRef;
 class TRefBox;

@@ -9,7 +9,7 @@
 
 #include <vcl.h>
 
-#include "TOpenPreviewDialog.h"
+#include "Openpreviewd/TOpenPreviewDialog.h"
 
 class TRef;
 

@@ -4,10 +4,10 @@
 
 #include "Opentraces/TRef.h"
 #include "Opentraces/TRefList.h"
-#include "TfrmChild.h"
+#include "Sd_child/TfrmChild.h"
+#include "Sd_evtbl/ViewTexts.h"
 #include "Vcl_util/LumivexGlobals.h"
 #include "Vcl_util/TStringResource.h"
-#include "ViewTexts.h"
 #include "sor/TLenUnit.h"
 #include "sor/TSorBlockFixedParameters.h"
 #include "sor/TSorBlockZRVParameters.h"

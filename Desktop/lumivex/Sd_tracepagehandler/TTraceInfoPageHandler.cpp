@@ -5,9 +5,9 @@
 #include <cstdio>
 
 #include "Opentraces/TRef.h"
+#include "Refbox/TRefBox.h"
 #include "Ribbonpagehandler/PageTraceMath.h"
-#include "TRefBox.h"
-#include "ViewTexts.h"
+#include "Sd_evtbl/ViewTexts.h"
 #include "analysis/EventParameters.h"
 #include "analysis/LinkTotals.h"
 #include "sor/SorDistance.h"

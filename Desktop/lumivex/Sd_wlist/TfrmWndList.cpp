@@ -5,7 +5,7 @@
 
 #include "MinimizeName.h"
 #include "Opentraces/TRef.h"
-#include "TfrmChild.h"
+#include "Sd_child/TfrmChild.h"
 #include "Vcl_util/LumivexGlobals.h"
 #include "Vcl_util/TStringResource.h"
 

@@ -2,14 +2,14 @@
 
 #include <memory>
 
-#include "MinimizeName.h"
 #include "Opentraces/ChildCommand.h"
 #include "Opentraces/TChildActionTarget.h"
 #include "Opentraces/TOpenTraces.h"
 #include "Opentraces/TRef.h"
 #include "Opentraces/TRefList.h"
-#include "TfrmChild.h"
-#include "TfrmRefListContainer.h"
+#include "Sd_child/TfrmChild.h"
+#include "Sd_reflistcontainer/TfrmRefListContainer.h"
+#include "Sd_wlist/MinimizeName.h"
 #include "Vcl_util/LumivexGlobals.h"
 #include "Vcl_util/TStringResource.h"
 

@@ -11,12 +11,12 @@
 #include "LumivexGlobals.h"
 #include "Opentraces/TRef.h"
 #include "Opentraces/TRefList.h"
+#include "Refoview/TRefOverview.h"
 #include "Sd_prefs/TRefPreferences.h"
-#include "TFileDialogUniversal.h"
+#include "Sd_save/TfrmSaveAsEx.h"
+#include "Sd_tfiledlgs/TFileDialogUniversal.h"
 #include "TModules.h"
-#include "TRefOverview.h"
 #include "TStringResource.h"
-#include "TfrmSaveAsEx.h"
 #include "analysis/TAutoData.h"
 #include "analysis/TSorFilter.h"
 #include "sor/SorDateTime.h"
@@ -78,13 +78,15 @@ std::string Distance(double km)
   return text;
 }
 
-}  // namespace
-
-void ShowFileError(const UnicodeString& text, const UnicodeString& caption)
+// A trace not written: the log line, and the error the user is to be told.
+void NoteWriteFailure(TModuleFiles::TSaveResult& result, const UnicodeString& fileName)
 {
-  // Owned by the active window, which takes the focus back afterwards.
-  MessageBoxW(GetActiveWindow(), text.c_str(), caption.c_str(), MB_TASKMODAL | MB_ICONERROR | MB_OK);
+  LogError('D', "error writting data to file ", Narrow(fileName).c_str());
+  result.Saved = false;
+  result.Problems.push_back({Text(3102), fileName});
 }
+
+}  // namespace
 
 bool IsTemperatureTrace(const TSorData* data)
 {
@@ -237,7 +239,7 @@ TModuleFiles::TLoadResult TModuleFiles::LoadRef(TRef* trace)
   return result;
 }
 
-bool TModuleFiles::SaveRef(TRef* trace)
+TModuleFiles::TSaveResult TModuleFiles::SaveRef(TRef* trace)
 {
   const UnicodeString folder = ExtractFilePath(trace->FileName);
   if (!folder.IsEmpty())
@@ -255,39 +257,38 @@ bool TModuleFiles::SaveRef(TRef* trace)
   } catch (...) {
     ok = false;
   }
-  if (!ok) {
-    LogError('D', "error writting data to file ", Narrow(trace->FileName).c_str());
-    ShowFileError(Text(3102), trace->FileName);
-  }
-  return ok;
+  TSaveResult result;
+  if (!ok)
+    NoteWriteFailure(result, trace->FileName);
+  return result;
 }
 
-bool TModuleFiles::SaveRefs(TRefList* list, bool ownOnly)
+TModuleFiles::TSaveResult TModuleFiles::SaveRefs(TRefList* list, bool ownOnly)
 {
-  bool all = true;
+  TSaveResult result;
   const int n = ownOnly ? list->OwnCount() : list->Count();
   for (int i = 0; i < n; ++i) {
     TRef* trace = ownOnly ? list->GetOwn(i) : list->Items(i);
     try {
-      if (SaveRef(trace))
+      TSaveResult one = SaveRef(trace);
+      if (one)
         trace->Modified = 0;
       else
-        all = false;
+        result.Saved = false;
+      result.Problems.insert(result.Problems.end(), one.Problems.begin(), one.Problems.end());
     } catch (...) {
-      LogError('D', "error writting data to file ", Narrow(trace->FileName).c_str());
-      ShowFileError(Text(3102), trace->FileName);
-      all = false;
+      NoteWriteFailure(result, trace->FileName);
     }
   }
-  return all;
+  return result;
 }
 
-bool TModuleFiles::SaveRefsAs(TRefList* list, const UnicodeString& name, int mode)
+TModuleFiles::TSaveResult TModuleFiles::SaveRefsAs(TRefList* list, const UnicodeString& name, int mode)
 {
   const bool ownOnly = mode != 0;
   const int n = ownOnly ? list->OwnCount() : list->Count();
   const UnicodeString base = WithoutExtension(name);
-  bool all = true;
+  TSaveResult result;
   TRef* current = nullptr;
   try {
     for (int i = 0; i < n; ++i) {
@@ -312,19 +313,19 @@ bool TModuleFiles::SaveRefsAs(TRefList* list, const UnicodeString& name, int mod
       }
       if (mode == 2) {
         current->Modified = 0;
-      } else if (SaveRef(current)) {
-        current->Modified = 0;
-      } else {
-        all = false;
+        continue;
       }
+      TSaveResult one = SaveRef(current);
+      if (one)
+        current->Modified = 0;
+      else
+        result.Saved = false;
+      result.Problems.insert(result.Problems.end(), one.Problems.begin(), one.Problems.end());
     }
   } catch (...) {
-    const UnicodeString failed = current != nullptr ? current->FileName : name;
-    LogError('D', "error writting data to file ", Narrow(failed).c_str());
-    ShowFileError(Text(3102), failed);
-    return false;
+    NoteWriteFailure(result, current != nullptr ? current->FileName : name);
   }
-  return all;
+  return result;
 }
 
 bool TModuleFiles::StripNumberSuffix(UnicodeString& name)

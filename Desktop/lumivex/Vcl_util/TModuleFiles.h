@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "vcl/UnicodeString.h"
 
@@ -50,14 +51,27 @@ public:
     explicit operator bool() const { return Loaded; }
   };
 
+  // What a save gives back: whether every trace asked for was written and,
+  // in order, what the user is to be told for each one that was not, which
+  // the caller shows.
+  struct TSaveProblem {
+    vcl::UnicodeString Text;
+    vcl::UnicodeString Caption;
+  };
+  struct TSaveResult {
+    bool Saved = true;
+    std::vector<TSaveProblem> Problems;
+    explicit operator bool() const { return Saved; }
+  };
+
   // The trace file named by the trace, read as it stands (no analysis).
   static bool ReadSorFile(TRef* trace);
   TLoadResult LoadRef(TRef* trace);
-  bool SaveRef(TRef* trace);
-  // True only when every trace asked for was written; a trace that was not
+  TSaveResult SaveRef(TRef* trace);
+  // Saved only when every trace asked for was written; a trace that was not
   // keeps its modified mark.
-  bool SaveRefs(TRefList* list, bool ownOnly);
-  bool SaveRefsAs(TRefList* list, const vcl::UnicodeString& name, int mode);
+  TSaveResult SaveRefs(TRefList* list, bool ownOnly);
+  TSaveResult SaveRefsAs(TRefList* list, const vcl::UnicodeString& name, int mode);
 
   static bool StripNumberSuffix(vcl::UnicodeString& name);
   static bool MakeWavelengthNames(TRefList* list);
@@ -88,8 +102,6 @@ private:
   std::unique_ptr<TRef> previewTrace_;
 };
 
-// Error box of the file service: task-modal, error icon.
-void ShowFileError(const vcl::UnicodeString& text, const vcl::UnicodeString& caption);
 // True for a "TC" trace kind (looked for after "RL" and "AS").
 class TSorData;
 bool IsTemperatureTrace(const TSorData* data);

@@ -3,7 +3,7 @@
 // loss" never run together.
 #include <gtest/gtest.h>
 
-#include "ColumnCaptions.h"
+#include "Sd_evtbl/ColumnCaptions.h"
 
 using vcl::UnicodeString;
 

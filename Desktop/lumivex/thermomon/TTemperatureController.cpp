@@ -6,7 +6,7 @@
 #include "TAlertPlayer.h"
 #include "TTemperatureExcessFrame.h"
 #include "ThermoIni.h"
-#include "ThermoTrace.h"
+#include "thermo/ThermoTrace.h"
 #include "utility/TIni.h"
 #include "vcl/AnsiString.h"
 

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Sd_child/TfrmChild.h"
 #include "Sd_otdr/TSetupMeasParameters.h"
-#include "TfrmChild.h"
 #include "Vcl_util/LumivexGlobals.h"
 #include "sor/TSorData.h"
 #include "vcl/AnsiString.h"

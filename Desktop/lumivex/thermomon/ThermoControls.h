@@ -2,7 +2,7 @@
 // out in code: owned by the form, on a parent, at a place.
 #pragma once
 
-#include "../Vcl_util/PlaceControl.h"
+#include "Vcl_util/PlaceControl.h"
 #include "vcl/TControl.h"
 #include "vcl/TImage.h"
 #include "vcl/TLabel.h"

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "Authenticationprovider.h"
 #include "CloudTestWorld.h"
-#include "Cryptutils.h"
-#include "TCloudSettings.h"
+#include "cloud/Authenticationprovider.h"
+#include "cloud/Cryptutils.h"
+#include "cloud/TCloudSettings.h"
 #include "net/FakeAuthenticationService.h"
 #include "net/TestHttpsServer.h"
 #include "stdsoap2.h"

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "TCloudSettings.h"
+#include "cloud/TCloudSettings.h"
 #include "net/TestCertificates.h"
 #include "vcl/IniFiles.h"
 #include "win/TempMachine.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "Cryptutils.h"
+#include "cloud/Cryptutils.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <regex>
 #include <string>
 
-#include "Cryptutils.h"
 #include "DomFixture.h"
-#include "Fupload.h"
+#include "cloud/Cryptutils.h"
+#include "cloud/Fupload.h"
 #include "standin/path.h"
 #include "vcl/AnsiString.h"
 #include "win/fileapi.h"

@@ -3,9 +3,9 @@
 #include <memory>
 #include <string>
 
-#include "Sd_authenticationdialog.h"
 #include "Vcl_util/LumivexGlobals.h"
 #include "Vcl_util/TStringResource.h"
+#include "cloud/Sd_authenticationdialog.h"
 #include "vcl/AnsiString.h"
 #include "vcl/Registry.h"
 #include "vcl/TApplication.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "Stringutils.h"
+#include "cloud/Stringutils.h"
 #include "win/oleauto.h"
 
 namespace {

@@ -12,7 +12,7 @@
 
 #include "CloudTestWorld.h"
 #include "DomFixture.h"
-#include "Fupload.h"
+#include "cloud/Fupload.h"
 #include "net/FakeAuthenticationService.h"
 #include "net/FakeDataService.h"
 #include "net/TestHttpsServer.h"

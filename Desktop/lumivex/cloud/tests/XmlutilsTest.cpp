@@ -3,7 +3,7 @@
 #include <string>
 
 #include "DomFixture.h"
-#include "Xmlutils.h"
+#include "cloud/Xmlutils.h"
 #include "win/oleauto.h"
 
 namespace {

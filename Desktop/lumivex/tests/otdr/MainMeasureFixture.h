@@ -16,10 +16,10 @@
 
 #include "Opentraces/TRef.h"
 #include "Opentraces/TRefList.h"
+#include "Sd_child/TfrmChild.h"
 #include "Sd_main/TfrmMain.h"
 #include "Sd_otdr/TfrmConnection.h"
 #include "SerialInstrument.h"
-#include "TfrmChild.h"
 #include "Vcl_util/TOTDR.h"
 #include "standin/path.h"
 #include "vcl/TApplication.h"

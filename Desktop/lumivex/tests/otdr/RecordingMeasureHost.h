@@ -30,7 +30,7 @@ public:
   void SetFinished(bool finished) override { Finished = finished; }
   void SetMeasuring(bool measuring) override { Measuring = measuring; }
   TMeasureProgressBar& ProgressBar() override { return Bar; }
-  TfrmProgress* SetupWindow() override { return Setup.get(); }
+  TSetupProgress* SetupWindow() override { return Setup.get(); }
   void SetAutomaticSetupFlag(TSorData*, int on) override
   {
     if (on != 0)

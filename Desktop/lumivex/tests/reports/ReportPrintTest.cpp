@@ -8,10 +8,10 @@
 #include <sstream>
 #include <thread>
 
+#include "Reportprinter/TReportPreview.h"
+#include "Reportprinter/TReportPrinter.h"
+#include "Reportprinter/TReportScreenLock.h"
 #include "ReportsFixture.h"
-#include "TReportPreview.h"
-#include "TReportPrinter.h"
-#include "TReportScreenLock.h"
 #include "vcl/Exception.h"
 #include "vcl/TBitmap.h"
 #include "vcl/TCanvas.h"

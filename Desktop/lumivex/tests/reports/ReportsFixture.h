@@ -14,7 +14,7 @@
 
 #include "../FrameFixture.h"
 #include "SyntheticTrace.h"
-#include "TRwTraceData.h"
+#include "cloud/TRwTraceData.h"
 #include "sor/TSorData.h"
 #include "sor/TSorFile.h"
 #include "standin/CommonDialogScript.h"

@@ -2,9 +2,9 @@
 // that erase themselves, bands too small to zoom, clamping.
 #include <gtest/gtest.h>
 
-#include "TMarkersBox.h"
-#include "TRefEventBar.h"
-#include "TRubberBand.h"
+#include "Eventbar/TRefEventBar.h"
+#include "Mrkrsbox/TMarkersBox.h"
+#include "Rband/TRubberBand.h"
 #include "TraceViewFixture.h"
 
 using traceview_test::HostedTest;

@@ -9,11 +9,11 @@
 
 #include <vcl.h>
 
+#include "Eventinf/TRefEventInfoDraw.h"
+#include "Grid/TGrid.h"
 #include "Opentraces/TEventFilter.h"
 #include "Opentraces/TRef.h"
 #include "SyntheticTrace.h"
-#include "TGrid.h"
-#include "TRefEventInfoDraw.h"
 #include "otdr/LinkDescription.h"
 #include "sor/TSorBlockFixedParameters.h"
 #include "sor/TSorBlockGeneralParameters.h"

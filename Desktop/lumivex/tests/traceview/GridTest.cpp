@@ -8,7 +8,7 @@
 
 #include <vcl.h>
 
-#include "TGrid.h"
+#include "Grid/TGrid.h"
 
 namespace {
 

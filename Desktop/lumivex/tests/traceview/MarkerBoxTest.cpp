@@ -2,7 +2,7 @@
 // exclusive-or line that leaves nothing behind when it moves.
 #include <gtest/gtest.h>
 
-#include "TMarkerBox.h"
+#include "Markerbox/TMarkerBox.h"
 #include "TraceViewFixture.h"
 
 using traceview_test::HostedTest;

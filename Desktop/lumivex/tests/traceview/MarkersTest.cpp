@@ -2,7 +2,7 @@
 // exclusive-or drawing that erases itself.
 #include <gtest/gtest.h>
 
-#include "TMarkersBox.h"
+#include "Mrkrsbox/TMarkersBox.h"
 #include "TraceViewFixture.h"
 
 using traceview_test::HostedTest;

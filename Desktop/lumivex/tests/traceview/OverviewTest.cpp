@@ -9,8 +9,8 @@
 #include <vcl.h>
 
 #include "Opentraces/TRef.h"
+#include "Refoview/TRefOverview.h"
 #include "SyntheticTrace.h"
-#include "TRefOverview.h"
 #include "otdr/LinkDescription.h"
 #include "sor/TSorData.h"
 

@@ -2,7 +2,7 @@
 // limits, scrolling, centring, panning and the vertical follow-up.
 #include <gtest/gtest.h>
 
-#include "TRefBox.h"
+#include "Refbox/TRefBox.h"
 #include "TraceViewFixture.h"
 
 using traceview_test::HostedTest;

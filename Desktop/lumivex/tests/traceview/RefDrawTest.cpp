@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <map>
 
+#include "Mrkrsbox/TMarkersBox.h"
 #include "Opentraces/TRef.h"
+#include "Refdraw/TRefDraw.h"
 #include "SyntheticTrace.h"
-#include "TMarkersBox.h"
-#include "TRefDraw.h"
 #include "TraceViewFixture.h"
 #include "otdr/LinkDescription.h"
 #include "sor/TEmbData1E.h"

@@ -5,7 +5,7 @@
 #include <array>
 #include <initializer_list>
 
-#include "TRefBox.h"
+#include "Refbox/TRefBox.h"
 #include "TraceViewFixture.h"
 
 using traceview_test::HostedTest;

@@ -3,7 +3,7 @@
 // peak reflectance between two times.
 #include <gtest/gtest.h>
 
-#include "EventEditing.h"
+#include "Sd_evtbl/EventEditing.h"
 #include "WindowsFixture.h"
 #include "sor/TSorBlockDataPoints.h"
 #include "sor/TSorBlockDataPoints1SF.h"

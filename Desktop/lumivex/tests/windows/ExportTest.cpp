@@ -3,11 +3,11 @@
 #include <atomic>
 #include <thread>
 
+#include "Excel/SpreadsheetExport.h"
+#include "Excel/TExcel.h"
 #include "ReportsFixture.h"
-#include "SerializeTrace.h"
-#include "SpreadsheetExport.h"
-#include "TExcel.h"
-#include "TSor2CsvConverter.h"
+#include "Sor2csv/SerializeTrace.h"
+#include "Sor2csv/TSor2CsvConverter.h"
 #include "sor/TSorBlockDataPoints.h"
 #include "sor/TSorBlockFixedParameters.h"
 #include "sor/TSorBlockKeyEvents.h"

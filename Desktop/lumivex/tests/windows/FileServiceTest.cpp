@@ -10,9 +10,9 @@
 
 #include "Opentraces/TRef.h"
 #include "Opentraces/TRefList.h"
-#include "TFileDialogUniversal.h"
-#include "TPdfSorExtractor.h"
-#include "TfrmSaveAsEx.h"
+#include "Pdfsorextractor/TPdfSorExtractor.h"
+#include "Sd_save/TfrmSaveAsEx.h"
+#include "Sd_tfiledlgs/TFileDialogUniversal.h"
 #include "Vcl_util/DialogFolder.h"
 #include "Vcl_util/LumivexGlobals.h"
 #include "Vcl_util/TModuleFiles.h"
@@ -54,6 +54,16 @@ protected:
     MessageBoxScript::Reset();
     CommonDialogScript::Reset();
     WindowsTest::TearDown();
+  }
+  // A trace at 1310 and one at 1550 nm, both modified, not yet named.
+  static void AddModifiedWavelengths(TRefList& list)
+  {
+    for (int nm : {1310, 1550}) {
+      auto* trace = new TRef(u"whatever.sor");
+      MakeTrace(*trace->Data, "short-1310-clean.link", nm);
+      trace->Modified = 1;
+      ASSERT_TRUE(list.Add(trace));
+    }
   }
   static void SetMajorVersion(DWORD major)
   {
@@ -210,25 +220,57 @@ TEST_F(FileService, SaveRefsReportsATraceNotWrittenAndKeepsItModified)
   good->Modified = bad->Modified = 1;
   ASSERT_TRUE(list.Add(good));
   ASSERT_TRUE(list.Add(bad));
-  MessageBoxScript::QueueAnswer(IDOK);
-  EXPECT_FALSE(files.SaveRefs(&list, true));
+  const TModuleFiles::TSaveResult result = files.SaveRefs(&list, true);
+  EXPECT_FALSE(result);
   EXPECT_EQ(good->Modified, 0);
   EXPECT_EQ(bad->Modified, 1);
   EXPECT_TRUE(Exists("share/good.sor"));
-  ASSERT_EQ(MessageBoxScript::Asked().size(), 1u);
-  EXPECT_EQ(MessageBoxScript::Asked()[0].text, u"Error writing file.");
+  // The service tells nobody: the caller shows what it answers.
+  EXPECT_TRUE(MessageBoxScript::Asked().empty());
+  ASSERT_EQ(result.Problems.size(), 1u);
+  EXPECT_EQ(result.Problems[0].Text, u"Error writing file.");
+  EXPECT_EQ(result.Problems[0].Caption, u"C:\\Lumivex\\share\\blocked.sor");
+}
+
+TEST_F(FileService, SavesAnswerOneProblemForEachTraceNotWritten)
+{
+  std::filesystem::create_directories(Host("share/one.sor"));
+  std::filesystem::create_directories(Host("share/many_1550.sor"));
+  TModuleFiles files(Folder());
+  TRef one(u"C:\\Lumivex\\share\\one.sor");
+  MakeTrace(*one.Data);
+  TRefList list;
+  ASSERT_NO_FATAL_FAILURE(AddModifiedWavelengths(list));
+  struct Case {
+    const char* what;
+    TModuleFiles::TSaveResult result;
+    std::vector<std::u16string> captions;
+  };
+  const Case cases[] = {
+      {"one trace", files.SaveRef(&one), {u"C:\\Lumivex\\share\\one.sor"}},
+      {"under one name",
+       files.SaveRefsAs(&list, u"C:\\Lumivex\\share\\many.sor", 1),
+       {u"C:\\Lumivex\\share\\many_1550.sor"}},
+      // Mode 2 writes nothing, so nothing fails.
+      {"renamed only", files.SaveRefsAs(&list, u"C:\\Lumivex\\share\\many.sor", 2), {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.result.Saved, c.captions.empty()) << c.what;
+    ASSERT_EQ(c.result.Problems.size(), c.captions.size()) << c.what;
+    for (size_t i = 0; i < c.captions.size(); ++i) {
+      EXPECT_EQ(c.result.Problems[i].Text, u"Error writing file.") << c.what;
+      EXPECT_EQ(c.result.Problems[i].Caption, vcl::UnicodeString(c.captions[i])) << c.what;
+    }
+  }
+  EXPECT_TRUE(Exists("share/many_1310.sor"));
+  EXPECT_TRUE(MessageBoxScript::Asked().empty());
 }
 
 TEST_F(FileService, SaveRefsAsNamesByWavelengthAndLinksTheOthers)
 {
   TModuleFiles files(Folder());
   TRefList list;
-  for (int nm : {1310, 1550}) {
-    auto* trace = new TRef(u"whatever.sor");
-    MakeTrace(*trace->Data, "short-1310-clean.link", nm);
-    trace->Modified = 1;
-    ASSERT_TRUE(list.Add(trace));
-  }
+  ASSERT_NO_FATAL_FAILURE(AddModifiedWavelengths(list));
   ASSERT_TRUE(files.SaveRefsAs(&list, u"C:\\Lumivex\\share\\link.sor", 1));
   ASSERT_TRUE(Exists("share/link_1310.sor"));
   ASSERT_TRUE(Exists("share/link_1550.sor"));

@@ -1,9 +1,9 @@
 // The PDF report of a trace window or a trace list, and its logo: which
 // traces go in, the failures it reports, and the file it writes.
+#include "Bitmap2imagedataconverter/TBitmapToImageDataConverter.h"
 #include "Opentraces/TRefList.h"
+#include "Pdfreport/TPdfReport.h"
 #include "ReportsFixture.h"
-#include "TBitmapToImageDataConverter.h"
-#include "TPdfReport.h"
 #include "standin/path.h"
 #include "win/user/Screen.h"
 

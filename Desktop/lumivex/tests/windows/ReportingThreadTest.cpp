@@ -5,8 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "Reportingthread/TReportingThread.h"
 #include "ReportsFixture.h"
-#include "TReportingThread.h"
 #include "sor/TSorBlockFixedParameters.h"
 #include "sor/TSorBlockKeyEvents.h"
 

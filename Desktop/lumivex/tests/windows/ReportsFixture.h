@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Opentraces/TRef.h"
-#include "TPdfSorExtractor.h"
+#include "Pdfsorextractor/TPdfSorExtractor.h"
 #include "WindowsFixture.h"
 #include "win/module.h"
 #include "win/user.h"

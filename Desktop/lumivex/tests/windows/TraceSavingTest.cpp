@@ -3,8 +3,8 @@
 // dumps), cancelling, and the automatic save of the thermo measurement.
 #include "Opentraces/TRefList.h"
 #include "ReportsFixture.h"
-#include "TFileDialogUniversal.h"
-#include "TraceDump.h"
+#include "Sd_child/TraceDump.h"
+#include "Sd_tfiledlgs/TFileDialogUniversal.h"
 #include "Vcl_util/TModuleFiles.h"
 #include "sor/TSorBlockZRVParameters.h"
 #include "vcl/FileUtils.h"
@@ -176,6 +176,49 @@ TEST_F(TraceSaving, SaveAsByTheChosenName)
     CloseAll();
     for (const std::string& f : c.files)
       std::filesystem::remove(Host("share/" + f));
+  }
+}
+
+// The file service answers what it could not write; the window tells it,
+// one box for each trace not written, and stays modified.
+TEST_F(TraceSaving, ATraceNotWrittenIsToldByTheWindow)
+{
+  TfrmChild* child = TwoWavelengths();
+  ASSERT_EQ(child->RefList()->OwnCount(), 2);
+  std::filesystem::remove(Host("share/x_1550.sor"));
+  std::filesystem::create_directories(Host("share/x_1550.sor"));  // a folder where the file should go
+  std::filesystem::create_directories(Host("share/z_1550.sor"));
+  struct Case {
+    const char* what;
+    std::function<bool()> save;
+    std::vector<std::u16string> captions;
+  };
+  const Case cases[] = {
+      {"save", [&] { return child->Save(false); }, {u"C:\\Lumivex\\share\\x_1550.sor"}},
+      // Written under the name, then saved: told at each write.
+      {"save as",
+       [&] {
+         CommonDialogScript::QueueFiles({u"C:\\Lumivex\\share\\z.sor"}, 1);
+         return child->SaveAs();
+       },
+       {u"C:\\Lumivex\\share\\z_1550.sor", u"C:\\Lumivex\\share\\z_1550.sor"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MessageBoxScript::Reset();
+    CommonDialogScript::Reset();
+    for (size_t i = 0; i < c.captions.size(); ++i)
+      MessageBoxScript::QueueAnswer(IDOK);
+    child->MarkModified();
+    child->RefList()->GetOwn(1)->Modified = 1;
+    EXPECT_FALSE(c.save());
+    ASSERT_EQ(MessageBoxScript::Asked().size(), c.captions.size());
+    for (size_t i = 0; i < c.captions.size(); ++i) {
+      EXPECT_EQ(MessageBoxScript::Asked()[i].text, u"Error writing file.");
+      EXPECT_EQ(MessageBoxScript::Asked()[i].caption, c.captions[i]);
+    }
+    EXPECT_TRUE(child->IsModified());
+    EXPECT_EQ(child->RefList()->GetOwn(1)->Modified, 1);
   }
 }
 

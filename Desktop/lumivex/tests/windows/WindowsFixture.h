@@ -8,9 +8,9 @@
 
 #include "../FrameFixture.h"
 #include "PdfReportWriter.h"
+#include "Sd_child/TfrmChild.h"
 #include "Sd_main/TfrmMain.h"
 #include "SyntheticTrace.h"
-#include "TfrmChild.h"
 #include "sor/TSorBlockGeneralParameters.h"
 #include "sor/TSorBlockZRVParameters.h"
 #include "sor/TSorData.h"

@@ -4,9 +4,9 @@
 #include <memory>
 #include <vector>
 
-#include "TAtpCalibration.h"
 #include "sor/TSorData.h"
 #include "standin/path.h"
+#include "thermo/TAtpCalibration.h"
 #include "win/TempMachine.h"
 
 namespace {

@@ -4,20 +4,20 @@
 #include <cmath>
 #include <limits>
 
-#include "BuildEventModelTrace.h"
-#include "CalcTemperatureTrace.h"
-#include "CalcThermoSensorTrace.h"
-#include "DiffEvents.h"
-#include "EstimateEventReflectance.h"
-#include "PrepareThermoTraces.h"
 #include "ThermoFixtures.h"
-#include "ThermoSettings.h"
-#include "ThermoTrace.h"
-#include "TruncateAfterFibreEnd.h"
 #include "analysis/EventTable.h"
 #include "analysis/GetReceiverBandwidth.h"
 #include "analysis/ReflectionHeightFromReflectance.h"
 #include "standin/path.h"
+#include "thermo/BuildEventModelTrace.h"
+#include "thermo/CalcTemperatureTrace.h"
+#include "thermo/CalcThermoSensorTrace.h"
+#include "thermo/DiffEvents.h"
+#include "thermo/EstimateEventReflectance.h"
+#include "thermo/PrepareThermoTraces.h"
+#include "thermo/ThermoSettings.h"
+#include "thermo/ThermoTrace.h"
+#include "thermo/TruncateAfterFibreEnd.h"
 #include "win/TempMachine.h"
 
 namespace {

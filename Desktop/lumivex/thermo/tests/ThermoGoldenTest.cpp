@@ -19,13 +19,13 @@
 #include <sstream>
 #include <vector>
 
-#include "CalcTemperatureTrace.h"
-#include "CalcThermoSensorTrace.h"
-#include "ThermoGeometry.h"
-#include "ThermoSensorTrace.h"
 #include "ThermoSets.h"
-#include "ThermoTrace.h"
 #include "standin/path.h"
+#include "thermo/CalcTemperatureTrace.h"
+#include "thermo/CalcThermoSensorTrace.h"
+#include "thermo/ThermoGeometry.h"
+#include "thermo/ThermoSensorTrace.h"
+#include "thermo/ThermoTrace.h"
 #include "win/TempMachine.h"
 
 namespace {

@@ -4,11 +4,11 @@
 
 #include <cmath>
 
-#include "BuildEventModelTrace.h"
-#include "DiffEvents.h"
-#include "ThermoSensorTrace.h"
 #include "ThermoSets.h"
-#include "ThermoTrace.h"
+#include "thermo/BuildEventModelTrace.h"
+#include "thermo/DiffEvents.h"
+#include "thermo/ThermoSensorTrace.h"
+#include "thermo/ThermoTrace.h"
 
 namespace {
 

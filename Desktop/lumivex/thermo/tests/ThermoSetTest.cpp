@@ -6,11 +6,11 @@
 #include <sstream>
 
 #include "AntiStokesSet.h"
-#include "ThermoGeometry.h"
-#include "ThermoSensorTrace.h"
-#include "ThermoTrace.h"
 #include "sor/TSorFile.h"
 #include "standin/path.h"
+#include "thermo/ThermoGeometry.h"
+#include "thermo/ThermoSensorTrace.h"
+#include "thermo/ThermoTrace.h"
 #include "win/TempMachine.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <thread>
 
 #include "MonitorFixtures.h"
-#include "TAlertPlayer.h"
 #include "standin/spool.h"
+#include "thermomon/TAlertPlayer.h"
 #include "vcl/TForm.h"
 #include "win/MediaDevice.h"
 #include "win/TempMachine.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "MonitorFixtures.h"
-#include "TTemperatureController.h"
+#include "thermomon/TTemperatureController.h"
 #include "win/TempMachine.h"
 
 namespace {

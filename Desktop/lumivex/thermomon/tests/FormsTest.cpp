@@ -4,8 +4,8 @@
 #include <sstream>
 
 #include "MonitorFixtures.h"
-#include "TThermoMeasAutoSetup.h"
-#include "TfrmThermoTH.h"
+#include "thermomon/TThermoMeasAutoSetup.h"
+#include "thermomon/TfrmThermoTH.h"
 #include "utility/TIni.h"
 #include "win/TempMachine.h"
 #include "win/user/Screen.h"

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "Opentraces/TRef.h"
-#include "ThermoTrace.h"
 #include "sor/TSorData.h"
 #include "standin/clock.h"
 #include "standin/path.h"
+#include "thermo/ThermoTrace.h"
 #include "vcl/TApplication.h"
 #include "vcl/TThread.h"
 

@@ -1,11 +1,11 @@
 // The excess panel and the balloon tip: their texts from the setters, the
 // panel filled by the controller, OK and dragging; pictures of both.
 #include "MonitorFixtures.h"
-#include "TAlertPlayer.h"
-#include "TBalloonTip.h"
-#include "TTemperatureController.h"
-#include "TTemperatureExcessFrame.h"
 #include "standin/InputInjector.h"
+#include "thermomon/TAlertPlayer.h"
+#include "thermomon/TBalloonTip.h"
+#include "thermomon/TTemperatureController.h"
+#include "thermomon/TTemperatureExcessFrame.h"
 #include "vcl/Format.h"
 #include "vcl/TForm.h"
 #include "win/TempMachine.h"

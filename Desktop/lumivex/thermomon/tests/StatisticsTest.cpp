@@ -5,12 +5,12 @@
 #include <sstream>
 
 #include "MonitorFixtures.h"
-#include "TTemperatureStatisticsSeries.h"
-#include "TTemperatureStatisticsSetupDlg.h"
 #include "Vcl_util/TModuleFiles.h"
 #include "sor/TSorFile.h"
 #include "standin/MessageBoxScript.h"
 #include "standin/path.h"
+#include "thermomon/TTemperatureStatisticsSeries.h"
+#include "thermomon/TTemperatureStatisticsSetupDlg.h"
 #include "vcl/DateTime.h"
 #include "vcl/TPngImage.h"
 #include "win/TempMachine.h"
