@@ -56,6 +56,7 @@ void TAutoAnalyzer::AnalyseTrace(TSorData* trace, const TTH* thresholds)
   trace->KeyEvents->Renumber();
   CalcAllEvents(*trace, *trace->KeyEvents);
   ShareTailStepLosses();
+  DropUnreportedEvents();
   CodeEndOnFinalLoss();
   ReleaseLinearPoints(*trace);
 }

@@ -41,6 +41,11 @@ public:
     double Loss = 0;
   };
   std::vector<TailStep> TailSteps;
+  // Steps the detection kept to measure the lines beside them by, though
+  // their loss stays under the trace's loss threshold (km), and the key
+  // events made of them: they are not reported.
+  std::vector<double> UnreportedDists;
+  std::vector<const TSorBlockKeyEvents1E*> UnreportedEvents;
 
   // Summary values and working values set by the detection.
   int32_t PointCount = 0;
@@ -199,6 +204,7 @@ public:
   // them split at the splices inside, a record per section, and the floor
   // behind the last candidate with the last record's loss down to it.
   void RunFilterForCandidates(FilterSections& f);
+  void MarkStepsUnderLossThreshold();
   void SplitIntoSections(FilterSections& f);
   void BuildSectionEvents(FilterSections& f);
   void FloorBehindLastCandidate(FilterSections& f);
@@ -269,6 +275,9 @@ public:
   // between the two: the event before was measured with the step, so the
   // step takes its own loss from the detection and the event before the rest.
   void ShareTailStepLosses();
+  // The unreported steps leave the table; the lines beside them keep
+  // stopping short of them.
+  void DropUnreportedEvents();
   void ClassifyEvent(TSorBlockKeyEvents1E& keyEvent, double peakLevel, double baseLevel, char kind);
   void AnalyseTrace(TSorData* trace, const TTH* thresholds);
   void AnalyseWithTraceThresholds(TSorData* trace);
