@@ -6,12 +6,10 @@
 #include "ChangeValueDialog.h"
 #include "FatalAssertion.h"
 #include "FontCreator.h"
-#include "LightSource.h"
 #include "MainMenuDialog.h"
 #include "MenuKeyFactory.h"
 #include "Message.h"
 #include "OPMMeter.h"
-#include "OpmIniFile.h"
 #include "OpticmeterApp.h"
 #include "OpticmeterContext.h"
 #include "OpticmeterDeviceManager.h"
@@ -20,6 +18,8 @@
 #include "ProcessingDialog.h"
 #include "StringUtils.h"
 #include "SubmenuDialog.h"
+#include "appcore/LightSource.h"
+#include "appcore/OpmIniFile.h"
 
 namespace {
 

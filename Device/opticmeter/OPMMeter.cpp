@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "FatalAssertion.h"
-#include "OpmIniFile.h"
+#include "appcore/OpmIniFile.h"
 #include "utility/TIni.h"
 
 namespace {

@@ -9,15 +9,15 @@
 #include <memory>
 
 #include "AppConfig.h"
-#include "ApplicationMembers.h"
-#include "CEMorvikReflectConfig.h"
 #include "FatalAssertion.h"
 #include "Logging.h"
 #include "OPMDialog.h"
-#include "OpmIniFile.h"
 #include "OpticmeterContext.h"
 #include "OpticmeterDeviceManager.h"
 #include "PMDocument.h"
+#include "appcore/ApplicationMembers.h"
+#include "appcore/CEMorvikReflectConfig.h"
+#include "appcore/OpmIniFile.h"
 #include "sor/TLenUnit.h"
 #include "toolcli/WindowedCommandLine.h"
 #include "utility/TLogFile.h"

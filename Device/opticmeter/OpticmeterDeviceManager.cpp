@@ -8,9 +8,9 @@
 #include "FatalAssertion.h"
 #include "Logging.h"
 #include "Message.h"
-#include "OpmIniFile.h"
 #include "OpticmeterApp.h"
 #include "StringUtils.h"
+#include "appcore/OpmIniFile.h"
 
 namespace {
 

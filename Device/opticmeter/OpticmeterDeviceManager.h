@@ -5,10 +5,10 @@
 #include <memory>
 #include <string>
 
-#include "LightSource.h"
-#include "LightSourceConfig.h"
-#include "MeasurementModuleBinding.h"
 #include "OPMMeter.h"
+#include "appcore/LightSource.h"
+#include "appcore/LightSourceConfig.h"
+#include "appcore/MeasurementModuleBinding.h"
 #include "mfc/CString.h"
 
 class OpticmeterDeviceManager {

@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "AppConfig.h"
-#include "BrantelVirtualKeyboard.h"
 #include "FatalAssertion.h"
 #include "Message.h"
 #include "OPMMeter.h"
@@ -15,6 +14,7 @@
 #include "QuestionDialog.h"
 #include "ResultFile.h"
 #include "StringUtils.h"
+#include "appcore/BrantelVirtualKeyboard.h"
 #include "win/timeapi.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "OpmIniFile.h"
+#include "appcore/OpmIniFile.h"
 #include "utility/HostFile.h"
 
 namespace {

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "BrantelVirtualKeyboard.h"
 #include "CameraStreaming.h"
 #include "FatalAssertion.h"
 #include "HandleGuard.h"
@@ -14,6 +13,7 @@
 #include "SummaryText.h"
 #include "VirtualKeyboard.h"
 #include "WindowsPathUtils.h"
+#include "appcore/BrantelVirtualKeyboard.h"
 #include "utility/TLogFile.h"
 #include "win/error.h"
 #include "win/fileapi.h"

@@ -5,13 +5,13 @@
 #include <memory>
 
 #include "AppConfig.h"
-#include "ApplicationMembers.h"
 #include "BitmapDocument.h"
-#include "CEMorvikReflectConfig.h"
 #include "FatalAssertion.h"
 #include "Logging.h"
 #include "ScopeviewDlg.h"
 #include "StringUtils.h"
+#include "appcore/ApplicationMembers.h"
+#include "appcore/CEMorvikReflectConfig.h"
 #include "toolcli/WindowedCommandLine.h"
 #include "utility/TLogFile.h"
 #include "win/module.h"

@@ -13,7 +13,7 @@
 #include <optional>
 
 #include "AppConfig.h"
-#include "CEMorvikReflectConfig.h"
+#include "appcore/CEMorvikReflectConfig.h"
 #include "win/registry.h"
 
 namespace {

@@ -1,4 +1,4 @@
 // The reflectometer program: its one application object.
-#include "CEMorvikReflect.h"
+#include "appcore/CEMorvikReflect.h"
 
 CCEMorvikReflectApp theApp;

@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "ApplicationMembers.h"
+#include "appcore/ApplicationMembers.h"
 #include "standin/RegistryFileChanged.h"
 
 extern char** environ;

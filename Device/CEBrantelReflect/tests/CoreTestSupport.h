@@ -13,8 +13,8 @@
 #include <string>
 
 #include "AppConfig.h"
-#include "CEMorvikReflectConfig.h"
-#include "PassFailThresholdsContainer.h"
+#include "appcore/CEMorvikReflectConfig.h"
+#include "appcore/PassFailThresholdsContainer.h"
 #include "win/TempMachine.h"
 
 class CoreMachineTest : public ::testing::Test {

@@ -3,11 +3,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "ApplicationMembers.h"
-#include "LiveFBDetect.h"
 #include "Logging.h"
-#include "MeasurementPrompts.h"
-#include "TMeasure.h"
+#include "appcore/ApplicationMembers.h"
+#include "appcore/LiveFBDetect.h"
+#include "appcore/MeasurementPrompts.h"
+#include "appcore/TMeasure.h"
 #include "win/volumespace.h"
 
 namespace fs = std::filesystem;

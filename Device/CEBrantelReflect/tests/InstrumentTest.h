@@ -12,10 +12,10 @@
 #include <optional>
 #include <string>
 
-#include "CEMorvikReflectDoc.h"
 #include "CoreTestSupport.h"
 #include "FileSystem.h"
-#include "OtdrDeviceManager.h"
+#include "appcore/CEMorvikReflectDoc.h"
+#include "appcore/OtdrDeviceManager.h"
 #include "sor/TLenUnit.h"
 #include "utility/TLogFile.h"
 

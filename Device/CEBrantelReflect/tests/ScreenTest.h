@@ -6,11 +6,11 @@
 #include <filesystem>
 #include <optional>
 
-#include "ApplicationMembers.h"
-#include "CEMorvikReflectDoc.h"
 #include "CoreTestSupport.h"
 #include "FontCreator.h"
 #include "ToolkitTestSupport.h"
+#include "appcore/ApplicationMembers.h"
+#include "appcore/CEMorvikReflectDoc.h"
 #include "sor/TLenUnit.h"
 
 extern const char UI_LIBRARY_RU[];

@@ -9,7 +9,7 @@
 
 #include "CoreTestSupport.h"
 #include "Logging.h"
-#include "MeasurementModuleBinding.h"
+#include "appcore/MeasurementModuleBinding.h"
 #include "sor/TLenUnit.h"
 #include "utility/TLogFile.h"
 

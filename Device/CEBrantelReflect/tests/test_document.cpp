@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "ApplicationMembers.h"
-#include "CEMorvikReflectDoc.h"
 #include "CoreTestSupport.h"
 #include "Logging.h"
 #include "SyntheticTrace.h"
 #include "ToolkitTestSupport.h"
+#include "appcore/ApplicationMembers.h"
+#include "appcore/CEMorvikReflectDoc.h"
 #include "sor/TSorFile.h"
 #include "utility/TLogFile.h"
 

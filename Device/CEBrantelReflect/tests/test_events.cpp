@@ -9,14 +9,14 @@
 #include <string>
 
 #include "AppConfig.h"
-#include "CEMorvikReflectConfig.h"
 #include "CoreTestSupport.h"
-#include "EventRecalculate.h"
-#include "EventsViewFactory.h"
-#include "PassFailThresholdsContainer.h"
 #include "SyntheticTrace.h"
 #include "ToolkitTestSupport.h"
 #include "analysis/TAutoAnalyzer.h"
+#include "appcore/CEMorvikReflectConfig.h"
+#include "appcore/EventRecalculate.h"
+#include "appcore/EventsViewFactory.h"
+#include "appcore/PassFailThresholdsContainer.h"
 #include "sor/TSorData.h"
 
 namespace {

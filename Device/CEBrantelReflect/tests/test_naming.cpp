@@ -7,19 +7,19 @@
 #include <functional>
 #include <optional>
 
-#include "ApplicationMembers.h"
-#include "BrantelVirtualKeyboard.h"
-#include "CEMorvikReflectConfig.h"
-#include "CEMorvikReflectDoc.h"
 #include "CoreTestSupport.h"
-#include "FileFolderNameDialog.h"
-#include "FileNameTemplate.h"
 #include "FontCreator.h"
-#include "OtdrDevice.h"
 #include "ScriptedDialog.h"
 #include "StringUtils.h"
 #include "ToolkitResources.h"
 #include "ToolkitTestSupport.h"
+#include "appcore/ApplicationMembers.h"
+#include "appcore/BrantelVirtualKeyboard.h"
+#include "appcore/CEMorvikReflectConfig.h"
+#include "appcore/CEMorvikReflectDoc.h"
+#include "appcore/FileFolderNameDialog.h"
+#include "appcore/FileNameTemplate.h"
+#include "appcore/OtdrDevice.h"
 #include "standin/InputInjector.h"
 
 extern const char UI_LIBRARY_EN[];

@@ -7,8 +7,8 @@
 #include <sstream>
 
 #include "CoreTestSupport.h"
-#include "PassFailThresholdsContainer.h"
 #include "ToolkitTestSupport.h"
+#include "appcore/PassFailThresholdsContainer.h"
 
 namespace {
 

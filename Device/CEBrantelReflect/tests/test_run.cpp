@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "AppConfig.h"
-#include "CEMorvikReflect.h"
+#include "appcore/CEMorvikReflect.h"
 #include "net/obex/ObexPushPeer.h"
 #include "win/registry.h"
 

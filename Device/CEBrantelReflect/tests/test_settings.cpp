@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "AppColors.h"
 #include "AppConfig.h"
-#include "CEMorvikReflectConfig.h"
 #include "ConfigError.h"
 #include "CoreTestSupport.h"
-#include "SchemePens.h"
 #include "ToolkitTestSupport.h"
+#include "appcore/AppColors.h"
+#include "appcore/CEMorvikReflectConfig.h"
+#include "appcore/SchemePens.h"
 
 namespace {
 

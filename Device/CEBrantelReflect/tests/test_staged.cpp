@@ -6,9 +6,9 @@
 #include <filesystem>
 
 #include "AppConfig.h"
-#include "CEMorvikReflectConfig.h"
-#include "PassFailThresholdsContainer.h"
 #include "analysis/TTH.h"
+#include "appcore/CEMorvikReflectConfig.h"
+#include "appcore/PassFailThresholdsContainer.h"
 #include "utility/TIni.h"
 #include "win/TempMachine.h"
 #include "win/registry.h"

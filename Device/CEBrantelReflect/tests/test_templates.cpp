@@ -7,11 +7,11 @@
 #include <string>
 
 #include "AppConfig.h"
-#include "CEMorvikReflectConfig.h"
 #include "CoreTestSupport.h"
-#include "FileFolderNameDialog.h"
-#include "FileNameTemplate.h"
 #include "ToolkitTestSupport.h"
+#include "appcore/CEMorvikReflectConfig.h"
+#include "appcore/FileFolderNameDialog.h"
+#include "appcore/FileNameTemplate.h"
 
 namespace {
 

@@ -8,15 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "AppResources.h"
-#include "ApplicationMembers.h"
 #include "CoreTestSupport.h"
-#include "DeviceOptionsDialog.h"
 #include "FileSystem.h"
 #include "FontCreator.h"
 #include "ToolkitResources.h"
-#include "TraceViewResources.h"
 #include "UnicodeUtils.h"
+#include "appcore/AppResources.h"
+#include "appcore/ApplicationMembers.h"
+#include "appcore/DeviceOptionsDialog.h"
+#include "appcore/TraceViewResources.h"
 #include "mfc/AfxResource.h"
 #include "win/commctrl.h"
 #include "win/gdi.h"

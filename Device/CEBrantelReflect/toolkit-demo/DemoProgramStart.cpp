@@ -1,6 +1,6 @@
 #include "DemoProgramStart.h"
 
-#include "ApplicationMembers.h"
+#include "appcore/ApplicationMembers.h"
 #include "win/module.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <optional>
 
 #include "AppConfig.h"
-#include "CEMorvikReflectConfig.h"
-#include "CEMorvikReflectDoc.h"
+#include "appcore/CEMorvikReflectConfig.h"
+#include "appcore/CEMorvikReflectDoc.h"
 
 class PassFailThresholdsContainer;
 

@@ -4,10 +4,10 @@
 
 #include <optional>
 
-#include "ApplicationMembers.h"
 #include "DemoDialog.h"
 #include "DemoProgramStart.h"
-#include "OtdrDevice.h"
+#include "appcore/ApplicationMembers.h"
+#include "appcore/OtdrDevice.h"
 #include "toolcli/WindowedCommandLine.h"
 
 namespace {

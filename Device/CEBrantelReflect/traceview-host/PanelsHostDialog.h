@@ -8,17 +8,17 @@
 
 #include <memory>
 
-#include "EventMarks.h"
-#include "EventTicks.h"
-#include "EventsTable.h"
-#include "FbDetectMessage.h"
-#include "LiveFBDetect.h"
-#include "MarkersInfoBar.h"
-#include "MeasStatusBar.h"
-#include "PopModeDialog.h"
-#include "PrevDialog.h"
-#include "ReflectDialog.h"
-#include "StilysMenuDlg.h"
+#include "appcore/FbDetectMessage.h"
+#include "appcore/LiveFBDetect.h"
+#include "appcore/PopModeDialog.h"
+#include "appcore/ReflectDialog.h"
+#include "appcore/StilysMenuDlg.h"
+#include "traceview/EventMarks.h"
+#include "traceview/EventTicks.h"
+#include "traceview/EventsTable.h"
+#include "traceview/MarkersInfoBar.h"
+#include "traceview/MeasStatusBar.h"
+#include "traceview/PrevDialog.h"
 
 class CHostPlot : public CStatic {
 public:

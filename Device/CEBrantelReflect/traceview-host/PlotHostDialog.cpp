@@ -1,11 +1,11 @@
 #include "PlotHostDialog.h"
 
-#include "ApplicationMembers.h"
-#include "CEMorvikReflectConfig.h"
-#include "CEMorvikReflectDoc.h"
-#include "PassFailThresholdsContainer.h"
 #include "ToolkitResources.h"
-#include "TraceViewResources.h"
+#include "appcore/ApplicationMembers.h"
+#include "appcore/CEMorvikReflectConfig.h"
+#include "appcore/CEMorvikReflectDoc.h"
+#include "appcore/PassFailThresholdsContainer.h"
+#include "appcore/TraceViewResources.h"
 #include "resource.h"
 #include "sor/TLenUnit.h"
 

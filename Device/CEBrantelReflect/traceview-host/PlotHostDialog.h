@@ -6,13 +6,13 @@
 
 #include <memory>
 
-#include "EventsTable.h"
-#include "MarkersInfoBar.h"
-#include "MeasStatusBar.h"
-#include "PrevDialog.h"
-#include "ReflectDialog.h"
-#include "TracePlotCtrl.h"
-#include "TracePlotHost.h"
+#include "appcore/ReflectDialog.h"
+#include "traceview/EventsTable.h"
+#include "traceview/MarkersInfoBar.h"
+#include "traceview/MeasStatusBar.h"
+#include "traceview/PrevDialog.h"
+#include "traceview/TracePlotCtrl.h"
+#include "traceview/TracePlotHost.h"
 
 class CPlotHostDialog : public CReflectDialog, public CTracePlotHost {
 public:

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "LightSource.h"
+#include "appcore/LightSource.h"
 #include "standin/path.h"
 #include "win/TempMachine.h"
 

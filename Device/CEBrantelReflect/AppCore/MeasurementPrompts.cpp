@@ -1,0 +1,27 @@
+#include "appcore/MeasurementPrompts.h"
+
+#include "KeyboardControlledDialog.h"
+#include "Message.h"
+#include "ProcessingDialog.h"
+#include "QuestionDialog.h"
+
+namespace {
+
+MeasurementPrompts ToolkitPrompts()
+{
+  MeasurementPrompts prompts;
+  prompts.askYesNo = [](const CString& question) { return AskQuestion(question, CString(), CString(), CString()); };
+  prompts.showMessage = [](UINT stringId) { ShowMessageById(stringId, CWnd::GetForegroundWindow()); };
+  prompts.showText = [](const CString& text) { ShowMessageText(text, CWnd::GetForegroundWindow()); };
+  prompts.showWaiting = [] { return HoldEmptyProcessingDialog(CWnd::GetForegroundWindow()); };
+  prompts.escapeOpenDialogs = [] { CKeyboardControlledDialog::EscapeAllDialogs(); };
+  return prompts;
+}
+
+MeasurementPrompts prompts = ToolkitPrompts();
+
+}  // namespace
+
+MeasurementPrompts& GetMeasurementPrompts() { return prompts; }
+
+void ResetMeasurementPrompts() { prompts = ToolkitPrompts(); }

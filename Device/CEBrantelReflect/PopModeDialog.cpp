@@ -1,7 +1,0 @@
-#include "PopModeDialog.h"
-
-IMPLEMENT_DYNAMIC(CPopModeDialog, CDialog)
-
-CPopModeDialog::CPopModeDialog(CWnd* parent) : CDialog(IDD, parent) {}
-
-CPopModeDialog::~CPopModeDialog() = default;
