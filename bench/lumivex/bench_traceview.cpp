@@ -10,7 +10,7 @@
 
 #include <vcl.h>
 
-#include "Sd_main/TRef.h"
+#include "Opentraces/TRef.h"
 #include "TRefBox.h"
 #include "TRefDraw.h"
 #include "sor/TSorBlockDataPoints.h"

@@ -4,7 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "MonitorFixtures.h"
-#include "Sd_main/TRef.h"
+#include "Opentraces/TRef.h"
 #include "TTemperatureController.h"
 #include "TTemperatureStatisticsSetupDlg.h"
 #include "sor/TSorFile.h"

@@ -19,7 +19,7 @@
 
 #include "Cryptutils.h"
 #include "Fupload.h"
-#include "Sd_main/TRef.h"
+#include "Opentraces/TRef.h"
 #include "Sd_singlefileupload.h"
 #include "Vcl_util/LumivexGlobals.h"
 #include "Vcl_util/TStringResource.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Eventfilter/TEventFilter.h"
-#include "Sd_main/TViewColors.h"
+#include "Opentraces/TEventFilter.h"
+#include "Opentraces/TViewColors.h"
 #include "sor/TSorBlockDataPoints.h"
 #include "sor/TSorBlockKeyEvents.h"
 #include "sor/TSorData.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "Sd_main/TRef.h"
+#include "Opentraces/TRef.h"
 #include "Sd_prefs/TRefPreferences.h"
 #include "TAlertPlayer.h"
 #include "TBalloonTip.h"

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "Eventfilter/TEventFilter.h"
-#include "Sd_main/TRef.h"
+#include "Opentraces/TEventFilter.h"
+#include "Opentraces/TRef.h"
 #include "Vcl_util/LumivexGlobals.h"
 #include "Vcl_util/TStringResource.h"
 #include "sor/SorDistance.h"

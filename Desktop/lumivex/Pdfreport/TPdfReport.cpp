@@ -3,8 +3,8 @@
 #include <cstring>
 #include <string>
 
-#include "Sd_main/TRef.h"
-#include "Sd_main/TRefList.h"
+#include "Opentraces/TRef.h"
+#include "Opentraces/TRefList.h"
 #include "SerializeTrace.h"
 #include "rengine/ImageData.h"
 #include "standin/path.h"

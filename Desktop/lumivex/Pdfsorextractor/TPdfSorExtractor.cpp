@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "Sd_main/TRef.h"
+#include "Opentraces/TRef.h"
 #include "reportgen/reportgen.h"
 #include "sor/TSorData.h"
 #include "sor/TSorFile.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Sd_main/TRef.h"
+#include "Opentraces/TRef.h"
 #include "TMarkersBox.h"
 #include "sor/SorDistance.h"
 #include "sor/TEmbData1E.h"

@@ -1,6 +1,6 @@
 #include "TRefOverview.h"
 
-#include "Sd_main/TRef.h"
+#include "Opentraces/TRef.h"
 #include "sor/SorDistance.h"
 #include "sor/TSorBlockDataPoints.h"
 #include "sor/TSorBlockFixedParameters.h"

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "Eventfilter/TEventFilter.h"
-#include "Sd_main/TRef.h"
+#include "Opentraces/TEventFilter.h"
+#include "Opentraces/TRef.h"
 #include "TRefBox.h"
 #include "sor/TSorBlockFixedParameters.h"
 #include "sor/TSorData.h"

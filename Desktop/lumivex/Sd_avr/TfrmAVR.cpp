@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "Sd_main/TRef.h"
+#include "Opentraces/TRef.h"
 #include "analysis/LineFits.h"
 #include "sor/SorDistance.h"
 #include "sor/TSorBlockDataPoints.h"

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "EventEditing.h"
-#include "Eventfilter/TEventFilter.h"
 #include "InfoLineFit.h"
-#include "Sd_main/TRef.h"
-#include "Sd_main/TRefList.h"
-#include "Sd_main/TTraceWindowHost.h"
+#include "Opentraces/TEventFilter.h"
+#include "Opentraces/TRef.h"
+#include "Opentraces/TRefList.h"
+#include "Opentraces/TTraceWindowHost.h"
 #include "Sd_prefs/TRefPreferences.h"
 #include "TBalloonTip.h"
 #include "TTemperatureController.h"

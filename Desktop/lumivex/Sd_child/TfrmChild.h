@@ -8,8 +8,8 @@
 
 #include <vcl.h>
 
-#include "Sd_main/TChildActionTarget.h"
-#include "Sd_main/TOpenTraces.h"
+#include "Opentraces/TChildActionTarget.h"
+#include "Opentraces/TOpenTraces.h"
 #include "TRefBox.h"
 #include "TRefDraw.h"
 #include "TRefEventInfoDraw.h"

@@ -1,9 +1,9 @@
 // The trace window's trace buffer, templates and embedded traces.
 #include "EventEditing.h"
-#include "Eventfilter/TEventFilter.h"
-#include "Sd_main/TRef.h"
-#include "Sd_main/TRefList.h"
-#include "Sd_main/TTraceWindowHost.h"
+#include "Opentraces/TEventFilter.h"
+#include "Opentraces/TRef.h"
+#include "Opentraces/TRefList.h"
+#include "Opentraces/TTraceWindowHost.h"
 #include "Sd_prefs/TRefPreferences.h"
 #include "TEventMarkersPageHandler.h"
 #include "TTraceInfoPageHandler.h"

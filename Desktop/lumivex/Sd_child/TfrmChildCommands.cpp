@@ -3,12 +3,12 @@
 #include <cmath>
 #include <cstdio>
 
-#include "Eventfilter/TEventFilter.h"
-#include "Sd_main/ChildCommand.h"
-#include "Sd_main/TRef.h"
-#include "Sd_main/TRefList.h"
-#include "Sd_main/TTracePages.h"
-#include "Sd_main/TTraceWindowHost.h"
+#include "Opentraces/ChildCommand.h"
+#include "Opentraces/TEventFilter.h"
+#include "Opentraces/TRef.h"
+#include "Opentraces/TRefList.h"
+#include "Opentraces/TTraceWindowHost.h"
+#include "Ribbonpagehandler/TTracePages.h"
 #include "TAnalysisPageHandler.h"
 #include "TfrmAVR.h"
 #include "TfrmChild.h"

@@ -3,10 +3,10 @@
 #include <cmath>
 
 #include "EventEditing.h"
-#include "Eventfilter/TEventFilter.h"
-#include "Sd_main/TRef.h"
-#include "Sd_main/TRefList.h"
-#include "Sd_main/TTraceWindowHost.h"
+#include "Opentraces/TEventFilter.h"
+#include "Opentraces/TRef.h"
+#include "Opentraces/TRefList.h"
+#include "Opentraces/TTraceWindowHost.h"
 #include "TEventMarkersPageHandler.h"
 #include "TfrmChild.h"
 #include "analysis/EventEnd.h"

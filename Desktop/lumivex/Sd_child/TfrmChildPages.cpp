@@ -1,7 +1,7 @@
 // The ribbon pages bound to the trace window's current trace.
-#include "Sd_main/TRef.h"
-#include "Sd_main/TRefList.h"
-#include "Sd_main/TTraceWindowHost.h"
+#include "Opentraces/TRef.h"
+#include "Opentraces/TRefList.h"
+#include "Opentraces/TTraceWindowHost.h"
 #include "TAnalysisPageHandler.h"
 #include "TEventMarkersPageHandler.h"
 #include "TMode2MarkersPageHandler.h"

@@ -5,9 +5,9 @@
 #include <cstdio>
 
 #include "DrawBackground.h"
-#include "Sd_main/TRef.h"
-#include "Sd_main/TRefList.h"
-#include "Sd_main/TTraceWindowHost.h"
+#include "Opentraces/TRef.h"
+#include "Opentraces/TRefList.h"
+#include "Opentraces/TTraceWindowHost.h"
 #include "Sd_prefs/TRefPreferences.h"
 #include "TEventMarkersPageHandler.h"
 #include "TMode2MarkersPageHandler.h"

@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <vector>
 
+#include "Opentraces/TRef.h"
+#include "Opentraces/TRefList.h"
+#include "Opentraces/TTraceWindowHost.h"
 #include "ReportSettings.h"
-#include "Sd_main/TRef.h"
-#include "Sd_main/TRefList.h"
-#include "Sd_main/TTraceWindowHost.h"
 #include "Sd_prefs/TRefPreferences.h"
 #include "TBitmapToImageDataConverter.h"
 #include "TPdfReport.h"

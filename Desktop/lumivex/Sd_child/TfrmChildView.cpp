@@ -4,10 +4,10 @@
 #include <cmath>
 
 #include "InfoLineFit.h"
-#include "Sd_main/TRef.h"
-#include "Sd_main/TRefList.h"
-#include "Sd_main/TTraceWindowHost.h"
-#include "Sd_main/TViewColors.h"
+#include "Opentraces/TRef.h"
+#include "Opentraces/TRefList.h"
+#include "Opentraces/TTraceWindowHost.h"
+#include "Opentraces/TViewColors.h"
 #include "Sd_prefs/TRefPreferences.h"
 #include "TBalloonTip.h"
 #include "TTemperatureController.h"

@@ -5,7 +5,7 @@
 
 #include <vcl.h>
 
-#include "Sd_main/TViewColors.h"
+#include "Opentraces/TViewColors.h"
 
 class TfrmSetupColors : public TForm {
 public:

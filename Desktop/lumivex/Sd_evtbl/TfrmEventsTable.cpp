@@ -5,8 +5,8 @@
 
 #include "ColumnCaptions.h"
 #include "EventEditing.h"
-#include "Eventfilter/TEventFilter.h"
-#include "Sd_main/TRef.h"
+#include "Opentraces/TEventFilter.h"
+#include "Opentraces/TRef.h"
 #include "Vcl_util/LumivexGlobals.h"
 #include "Vcl_util/TStringResource.h"
 #include "ViewTexts.h"

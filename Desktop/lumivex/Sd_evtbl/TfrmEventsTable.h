@@ -9,7 +9,7 @@
 
 #include <vcl.h>
 
-#include "Sd_main/TOpenTraces.h"
+#include "Opentraces/TOpenTraces.h"
 
 class TRef;
 class TSorData;

@@ -1,6 +1,6 @@
 #include "MainActionTable.h"
 
-#include "Sd_main/ChildCommand.h"
+#include "Opentraces/ChildCommand.h"
 
 using H = TActionHandler;
 

@@ -1,6 +1,6 @@
 #include "TMainTraceWindowHost.h"
 
-#include "Sd_main/TTracePages.h"
+#include "Ribbonpagehandler/TTracePages.h"
 #include "Sd_main/TfrmMain.h"
 #include "TfrmChild.h"
 #include "TfrmRefShift.h"

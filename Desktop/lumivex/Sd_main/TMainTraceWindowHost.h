@@ -1,7 +1,7 @@
 // The main window as the host of its trace windows.
 #pragma once
 
-#include "Sd_main/TTraceWindowHost.h"
+#include "Opentraces/TTraceWindowHost.h"
 
 class TfrmMain;
 

@@ -13,12 +13,12 @@
 #include <thread>
 #include <vector>
 
+#include "Opentraces/TViewColors.h"
 #include "Sd_otdr/TInstrumentLinkFlags.h"
 #include "Sd_prefs/TRefPreferences.h"
 #include "TCommandLineHandler.h"
 #include "TRwDocumentItem.h"
 #include "TRwTraceData.h"
-#include "TViewColors.h"
 #include "vcl/ActnList.h"
 #include "vcl/ActnMan.h"
 #include "vcl/ComCtrls.h"

@@ -8,14 +8,14 @@
 #include <memory>
 #include <vector>
 
-#include "Eventfilter/TEventFilter.h"
+#include "Opentraces/TEventFilter.h"
+#include "Opentraces/TRef.h"
+#include "Opentraces/TRefList.h"
 #include "Sd_prefs/TfrmPreferences.h"
 #include "TMDIRibbonSystemButtonGroup.h"
 #include "TMsgBoxCheck.h"
 #include "TOverviewPopupMenu.h"
-#include "TRef.h"
 #include "TRefBox.h"
-#include "TRefList.h"
 #include "TfrmAbout.h"
 #include "TfrmChild.h"
 #include "TfrmMain.h"

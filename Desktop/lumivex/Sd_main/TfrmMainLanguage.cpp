@@ -4,9 +4,9 @@
 #include "win/user.h"
 
 #include "MainRibbonLayout.h"
+#include "Ribbonpagehandler/TTracePages.h"
 #include "Sd_otdr/TfrmPowerMeas.h"
 #include "Sd_otdr/TfrmProgress.h"
-#include "TTracePages.h"
 #include "TfrmChild.h"
 #include "TfrmEventsTable.h"
 #include "TfrmMain.h"

@@ -5,8 +5,10 @@
 #include <windows.h>
 #include "win/mmsystem.h"
 
-#include "Eventfilter/TEventFilter.h"
-#include "Sd_main/TOpenTraces.h"
+#include "Opentraces/TEventFilter.h"
+#include "Opentraces/TOpenTraces.h"
+#include "Opentraces/TRef.h"
+#include "Opentraces/TRefList.h"
 #include "Sd_otdr/TArrayParameters.h"
 #include "Sd_otdr/TMeasPrmSetup.h"
 #include "Sd_otdr/TMeasure.h"
@@ -18,9 +20,7 @@
 #include "Sd_otdr/TfrmProgress.h"
 #include "TMainMeasureHost.h"
 #include "TQProgressBar.h"
-#include "TRef.h"
 #include "TRefBox.h"
-#include "TRefList.h"
 #include "TThermoMeasAutomation.h"
 #include "TfrmChild.h"
 #include "TfrmMain.h"

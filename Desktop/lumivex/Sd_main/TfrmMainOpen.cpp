@@ -3,14 +3,14 @@
 #include <windows.h>
 #include "win/user.h"
 
+#include "Opentraces/TRef.h"
+#include "Opentraces/TRefList.h"
 #include "Sd_main/TMainTraceWindowHost.h"
 #include "TAlertPlayer.h"
 #include "TFileDialogUniversal.h"
 #include "TMsgBoxCheck.h"
 #include "TPdfSorExtractor.h"
-#include "TRef.h"
 #include "TRefBox.h"
-#include "TRefList.h"
 #include "TThermoMeasAutomation.h"
 #include "TfrmChild.h"
 #include "TfrmCloseConfirm.h"

@@ -1,8 +1,8 @@
 // The main window's share of the trace windows: the ribbon's trace page
 // handlers with their controls and actions, the docked event table and the
 // trace shift form.
-#include "Sd_main/TOpenTraces.h"
-#include "TTracePages.h"
+#include "Opentraces/TOpenTraces.h"
+#include "Ribbonpagehandler/TTracePages.h"
 #include "TfrmChild.h"
 #include "TfrmEventsTable.h"
 #include "TfrmMain.h"

@@ -1,10 +1,10 @@
 // The main window's report wizard, print and upload commands and the two
 // report settings of the user's ini file.
+#include "Opentraces/TRef.h"
+#include "Opentraces/TRefList.h"
 #include "ReportSettings.h"
 #include "Sd_singlefileupload.h"
 #include "SpreadsheetExport.h"
-#include "TRef.h"
-#include "TRefList.h"
 #include "TReportPrinter.h"
 #include "TfrmChild.h"
 #include "TfrmMain.h"

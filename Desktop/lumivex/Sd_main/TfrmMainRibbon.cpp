@@ -5,7 +5,7 @@
 
 #include "MainActionTable.h"
 #include "MainRibbonLayout.h"
-#include "TTracePages.h"
+#include "Ribbonpagehandler/TTracePages.h"
 #include "TfrmMain.h"
 #include "vcl/Graphics.h"
 #include "vcl/ImgList.h"

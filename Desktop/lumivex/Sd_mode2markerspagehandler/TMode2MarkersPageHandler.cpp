@@ -1,7 +1,7 @@
 #include "TMode2MarkersPageHandler.h"
 
+#include "Opentraces/TRef.h"
 #include "Ribbonpagehandler/PageTraceMath.h"
-#include "Sd_main/TRef.h"
 #include "TRefBox.h"
 #include "ViewTexts.h"
 #include "sor/TSorData.h"

@@ -1,8 +1,8 @@
 #include "TModeORLPageHandler.h"
 
 #include "EventEditing.h"
+#include "Opentraces/TRef.h"
 #include "Ribbonpagehandler/PageTraceMath.h"
-#include "Sd_main/TRef.h"
 #include "TRefBox.h"
 #include "ViewTexts.h"
 #include "analysis/LinkTotals.h"

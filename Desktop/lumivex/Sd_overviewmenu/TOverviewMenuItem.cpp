@@ -1,6 +1,6 @@
 #include "TOverviewMenuItem.h"
 
-#include "Sd_main/TRef.h"
+#include "Opentraces/TRef.h"
 #include "TRefBox.h"
 #include "sor/TSorBlockZRVParameters.h"
 #include "sor/TSorData.h"

@@ -1,7 +1,7 @@
 #include "TfrmRefListContainer.h"
 
-#include "Sd_main/TRef.h"
-#include "Sd_main/TRefList.h"
+#include "Opentraces/TRef.h"
+#include "Opentraces/TRefList.h"
 #include "TRefBox.h"
 #include "TRefOverview.h"
 #include "Vcl_util/TModuleFiles.h"

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "Sd_main/TRef.h"
-#include "Sd_main/TRefList.h"
+#include "Opentraces/TRef.h"
+#include "Opentraces/TRefList.h"
 #include "TFileDialogUniversal.h"
 #include "TRefOverview.h"
 #include "Vcl_util/ControlCaptions.h"

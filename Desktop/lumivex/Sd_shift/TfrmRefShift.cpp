@@ -2,9 +2,9 @@
 
 #include <cmath>
 
+#include "Opentraces/TRef.h"
+#include "Opentraces/TRefList.h"
 #include "Ribbonpagehandler/PageTraceMath.h"
-#include "Sd_main/TRef.h"
-#include "Sd_main/TRefList.h"
 #include "TRefBox.h"
 #include "Vcl_util/LumivexGlobals.h"
 #include "Vcl_util/TStringResource.h"

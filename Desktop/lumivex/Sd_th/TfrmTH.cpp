@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "Sd_main/TRef.h"
-#include "Sd_main/TRefList.h"
+#include "Opentraces/TRef.h"
+#include "Opentraces/TRefList.h"
 #include "TfrmChild.h"
 #include "Vcl_util/LumivexGlobals.h"
 #include "Vcl_util/TStringResource.h"

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "Opentraces/TRef.h"
 #include "Ribbonpagehandler/PageTraceMath.h"
-#include "Sd_main/TRef.h"
 #include "TRefBox.h"
 #include "ViewTexts.h"
 #include "analysis/EventParameters.h"

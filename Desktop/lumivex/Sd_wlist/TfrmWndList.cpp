@@ -4,7 +4,7 @@
 #include <string>
 
 #include "MinimizeName.h"
-#include "Sd_main/TRef.h"
+#include "Opentraces/TRef.h"
 #include "TfrmChild.h"
 #include "Vcl_util/LumivexGlobals.h"
 #include "Vcl_util/TStringResource.h"

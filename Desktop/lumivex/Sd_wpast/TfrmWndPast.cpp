@@ -3,11 +3,11 @@
 #include <memory>
 
 #include "MinimizeName.h"
-#include "Sd_main/ChildCommand.h"
-#include "Sd_main/TChildActionTarget.h"
-#include "Sd_main/TOpenTraces.h"
-#include "Sd_main/TRef.h"
-#include "Sd_main/TRefList.h"
+#include "Opentraces/ChildCommand.h"
+#include "Opentraces/TChildActionTarget.h"
+#include "Opentraces/TOpenTraces.h"
+#include "Opentraces/TRef.h"
+#include "Opentraces/TRefList.h"
 #include "TfrmChild.h"
 #include "TfrmRefListContainer.h"
 #include "Vcl_util/LumivexGlobals.h"

@@ -9,8 +9,8 @@
 
 #include "DialogFolder.h"
 #include "LumivexGlobals.h"
-#include "Sd_main/TRef.h"
-#include "Sd_main/TRefList.h"
+#include "Opentraces/TRef.h"
+#include "Opentraces/TRefList.h"
 #include "Sd_prefs/TRefPreferences.h"
 #include "TFileDialogUniversal.h"
 #include "TModules.h"

@@ -5,7 +5,7 @@
 
 #include "FileAssociations.h"
 #include "LumivexGlobals.h"
-#include "Sd_main/TRef.h"
+#include "Opentraces/TRef.h"
 #include "Sd_otdr/TArrayParameters.h"
 #include "Sd_otdr/TMeasTrace.h"
 #include "TModuleDll.h"

@@ -1,6 +1,6 @@
 #include "Sd_singlefileupload.h"
 
-#include "Sd_main/TRef.h"
+#include "Opentraces/TRef.h"
 #include "Sd_uploadframe.h"
 #include "Vcl_util/ControlCaptions.h"
 #include "Vcl_util/LumivexGlobals.h"

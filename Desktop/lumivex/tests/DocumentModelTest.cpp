@@ -7,10 +7,10 @@
 #include <memory>
 #include <vector>
 
-#include "Eventfilter/TEventFilter.h"
-#include "Sd_main/TOpenTraces.h"
-#include "Sd_main/TRef.h"
-#include "Sd_main/TRefList.h"
+#include "Opentraces/TEventFilter.h"
+#include "Opentraces/TOpenTraces.h"
+#include "Opentraces/TRef.h"
+#include "Opentraces/TRefList.h"
 #include "sor/TSorData.h"
 #include "vcl/Exception.h"
 

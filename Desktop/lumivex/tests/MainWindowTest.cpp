@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "FrameFixture.h"
+#include "Opentraces/TChildActionTarget.h"
 #include "Sd_main/MainActionTable.h"
-#include "Sd_main/TChildActionTarget.h"
 #include "Sd_main/TfrmMain.h"
 #include "Vcl_util/LumivexGlobals.h"
 #include "Vcl_util/TModuleDll.h"

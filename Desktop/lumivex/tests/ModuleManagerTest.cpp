@@ -10,7 +10,7 @@
 #include <filesystem>
 
 #include "FrameFixture.h"
-#include "Sd_main/TRef.h"
+#include "Opentraces/TRef.h"
 #include "Sd_otdr/TMeasTrace.h"
 #include "SyntheticTrace.h"
 #include "Vcl_util/LumivexGlobals.h"

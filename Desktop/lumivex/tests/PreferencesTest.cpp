@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "FrameFixture.h"
-#include "Sd_main/TViewColors.h"
+#include "Opentraces/TViewColors.h"
 #include "Sd_prefs/TRefPreferences.h"
 
 using vcl::UnicodeString;

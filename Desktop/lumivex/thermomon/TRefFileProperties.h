@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "Sd_main/TRef.h"
+#include "Opentraces/TRef.h"
 #include "vcl/TObject.h"
 
 class TRefFileProperties : public vcl::TObject {

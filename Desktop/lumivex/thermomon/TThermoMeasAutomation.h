@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 
-#include "Sd_main/TRef.h"
+#include "Opentraces/TRef.h"
 #include "Sd_prefs/TRefPreferences.h"
 #include "vcl/TTimer.h"
 #include "vcl/Types.h"

@@ -11,7 +11,7 @@
 
 #include "CloudTestWorld.h"
 #include "DomFixture.h"
-#include "Sd_main/TRef.h"
+#include "Opentraces/TRef.h"
 #include "Sd_singlefileupload.h"
 #include "Sd_uploadframe.h"
 #include "Vcl_util/LumivexGlobals.h"

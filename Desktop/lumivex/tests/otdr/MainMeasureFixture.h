@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "Sd_main/TRef.h"
-#include "Sd_main/TRefList.h"
+#include "Opentraces/TRef.h"
+#include "Opentraces/TRefList.h"
 #include "Sd_main/TfrmMain.h"
 #include "Sd_otdr/TfrmConnection.h"
 #include "SerialInstrument.h"

@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "MainMeasureFixture.h"
-#include "Sd_main/TRef.h"
-#include "Sd_main/TRefList.h"
+#include "Opentraces/TRef.h"
+#include "Opentraces/TRefList.h"
 #include "Sd_main/TfrmMain.h"
 #include "Sd_otdr/TMeasPrmSetup.h"
 #include "Sd_otdr/TfrmConnection.h"

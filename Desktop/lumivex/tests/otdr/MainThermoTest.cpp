@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "AntiStokesSet.h"
-#include "Eventfilter/TEventFilter.h"
 #include "MainMeasureFixture.h"
+#include "Opentraces/TEventFilter.h"
 #include "Sd_otdr/TMeasPrmSetup.h"
 #include "Sd_otdr/TSetupMeasParameters.h"
 #include "SyntheticTrace.h"

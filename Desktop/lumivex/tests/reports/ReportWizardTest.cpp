@@ -2,9 +2,9 @@
 // and files, Back and Next, the preview's pages, options and output, the
 // frame's end while its worker is still busy, and the main window's report
 // settings and File > Print.
+#include "Opentraces/TRef.h"
+#include "Opentraces/TRefList.h"
 #include "ReportsFixture.h"
-#include "Sd_main/TRef.h"
-#include "Sd_main/TRefList.h"
 #include "Sd_main/TfrmMain.h"
 #include "TReportWizardFileSelectFrame.h"
 #include "TReportWizardPreviewFrame.h"

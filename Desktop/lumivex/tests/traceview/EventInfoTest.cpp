@@ -9,8 +9,8 @@
 
 #include <vcl.h>
 
-#include "Eventfilter/TEventFilter.h"
-#include "Sd_main/TRef.h"
+#include "Opentraces/TEventFilter.h"
+#include "Opentraces/TRef.h"
 #include "SyntheticTrace.h"
 #include "TGrid.h"
 #include "TRefEventInfoDraw.h"

@@ -8,7 +8,7 @@
 
 #include <vcl.h>
 
-#include "Sd_main/TRef.h"
+#include "Opentraces/TRef.h"
 #include "SyntheticTrace.h"
 #include "TRefOverview.h"
 #include "otdr/LinkDescription.h"

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <map>
 
-#include "Sd_main/TRef.h"
+#include "Opentraces/TRef.h"
 #include "SyntheticTrace.h"
 #include "TMarkersBox.h"
 #include "TRefDraw.h"

@@ -8,8 +8,8 @@
 #include <windows.h>
 #include "win/user.h"
 
-#include "Sd_main/TRef.h"
-#include "Sd_main/TRefList.h"
+#include "Opentraces/TRef.h"
+#include "Opentraces/TRefList.h"
 #include "TFileDialogUniversal.h"
 #include "TPdfSorExtractor.h"
 #include "TfrmSaveAsEx.h"

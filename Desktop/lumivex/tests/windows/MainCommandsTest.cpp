@@ -9,12 +9,12 @@
 
 #include <functional>
 
-#include "Eventfilter/TEventFilter.h"
 #include "MinimizeName.h"
-#include "Sd_main/TRef.h"
-#include "Sd_main/TRefList.h"
-#include "Sd_main/TTracePages.h"
-#include "Sd_main/TViewColors.h"
+#include "Opentraces/TEventFilter.h"
+#include "Opentraces/TRef.h"
+#include "Opentraces/TRefList.h"
+#include "Opentraces/TViewColors.h"
+#include "Ribbonpagehandler/TTracePages.h"
 #include "Sd_main/TfrmMain.h"
 #include "Sd_otdr/TfrmProgress.h"
 #include "TMDIRibbonSystemButton.h"

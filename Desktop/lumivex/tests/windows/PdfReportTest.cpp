@@ -1,7 +1,7 @@
 // The PDF report of a trace window or a trace list, and its logo: which
 // traces go in, the failures it reports, and the file it writes.
+#include "Opentraces/TRefList.h"
 #include "ReportsFixture.h"
-#include "Sd_main/TRefList.h"
 #include "TBitmapToImageDataConverter.h"
 #include "TPdfReport.h"
 #include "standin/path.h"

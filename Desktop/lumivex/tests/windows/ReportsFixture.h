@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Sd_main/TRef.h"
+#include "Opentraces/TRef.h"
 #include "TPdfSorExtractor.h"
 #include "WindowsFixture.h"
 #include "win/module.h"

@@ -8,13 +8,13 @@
 #include <filesystem>
 #include <string>
 
-#include "Eventfilter/TEventFilter.h"
-#include "Sd_main/ChildCommand.h"
+#include "Opentraces/ChildCommand.h"
+#include "Opentraces/TEventFilter.h"
+#include "Opentraces/TOpenTraces.h"
+#include "Opentraces/TRef.h"
+#include "Opentraces/TRefList.h"
+#include "Ribbonpagehandler/TTracePages.h"
 #include "Sd_main/MainActionTable.h"
-#include "Sd_main/TOpenTraces.h"
-#include "Sd_main/TRef.h"
-#include "Sd_main/TRefList.h"
-#include "Sd_main/TTracePages.h"
 #include "Sd_main/TfrmMain.h"
 #include "TfrmAVR.h"
 #include "TfrmChild.h"

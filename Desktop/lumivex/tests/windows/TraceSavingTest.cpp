@@ -1,8 +1,8 @@
 // Saving a trace window: Save with the question about issue-1 files, Save As
 // by the chosen extension (trace files, PDF reports, CSV tables, text
 // dumps), cancelling, and the automatic save of the thermo measurement.
+#include "Opentraces/TRefList.h"
 #include "ReportsFixture.h"
-#include "Sd_main/TRefList.h"
 #include "TFileDialogUniversal.h"
 #include "TraceDump.h"
 #include "Vcl_util/TModuleFiles.h"

@@ -15,8 +15,8 @@
 #include "win/user.h"
 
 #include "DrawBackground.h"
-#include "Sd_main/TRef.h"
-#include "Sd_main/TRefList.h"
+#include "Opentraces/TRef.h"
+#include "Opentraces/TRefList.h"
 #include "Sd_main/TfrmMain.h"
 #include "TMsgBoxCheck.h"
 #include "TQProgressBar.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "Sd_main/TRef.h"
+#include "Opentraces/TRef.h"
 #include "ThermoTrace.h"
 #include "sor/TSorData.h"
 #include "standin/clock.h"

@@ -1,6 +1,6 @@
 #include "TRef.h"
 
-#include "Eventfilter/TEventFilter.h"
+#include "Opentraces/TEventFilter.h"
 #include "sor/TSorData.h"
 
 TRef::TRef() { Clear(); }

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "Eventfilter/TEventFilter.h"
-#include "Sd_main/TRef.h"
+#include "Opentraces/TEventFilter.h"
+#include "Opentraces/TRef.h"
 
 TOpenTraces::TOpenTraces()
     : buffer_(std::make_unique<TRef>()), template_(std::make_unique<TRef>()), thermoTemplate_(std::make_unique<TRef>())

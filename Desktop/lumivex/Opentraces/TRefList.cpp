@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "TRef.h"
+#include "Opentraces/TRef.h"
 #include "sor/SorDistance.h"
 #include "sor/TSorData.h"
 #include "vcl/AnsiString.h"
