@@ -455,8 +455,9 @@ void TAutoAnalyzer::MarkStepsUnderLossThreshold()
     if (r.Kind == 'R' || r.Kind == 'S' || r.Kind == 'V')
       continue;
     // A step that may reach the threshold within the noise of the lines it
-    // is read between is reported.
-    const double noise = StepNoiseBetweenLines(r, *Events.At(i + 1));
+    // is read between is reported; on rippled backscatter neighbouring
+    // points move together, and the lines' ends scatter that much more.
+    const double noise = StepNoiseBetweenLines(r, *Events.At(i + 1), true);
     if (LossUnderThreshold(std::fabs(r.Loss) + 2 * noise, Thresholds.THLoss))
       UnreportedDists.push_back(r.EventDist);
   }

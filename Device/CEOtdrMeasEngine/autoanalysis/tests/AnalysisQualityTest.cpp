@@ -399,7 +399,11 @@ TEST(AnalysisQuality, ALongPulseStepIsPlacedWithTheLinesBesideIt)
 // 0.200 dB it listed the 0.1 and 0.05 dB splices of the 1 us link, and on
 // rippled backscatter the ripple's own steps of a few hundredths of a dB
 // (1-3 a trace). Those are left out now; the lines beside them still stop
-// short of them, so what is reported keeps its loss.
+// short of them, so what is reported keeps its loss. A step read under the
+// threshold by less than the noise of its lines stays: on ripple, whose
+// neighbouring points move together, the 0.2 dB splice of the ladder read
+// 0.183-0.195 dB, and taken for independent points that noise left it out
+// at seeds 1, 3, 4 and 5.
 TEST(AnalysisQuality, TheDesktopTableLeavesOutStepsUnderTheFilesLossThreshold)
 {
   const struct {
@@ -408,6 +412,7 @@ TEST(AnalysisQuality, TheDesktopTableLeavesOutStepsUnderTheFilesLossThreshold)
   } cases[] = {
       {"l20-1550-1us", false},
       {"r-ripple-under-loss-threshold", true},
+      {"r-ripple-splice-at-threshold", true},
   };
   for (const auto& c : cases)
     for (const TraceScore& s : ScoreOneLink(c.link, c.own, {1, 2, 3, 4, 5}, {AnalysisPath::Desktop})) {
@@ -415,8 +420,8 @@ TEST(AnalysisQuality, TheDesktopTableLeavesOutStepsUnderTheFilesLossThreshold)
       EXPECT_EQ(s.falsePositives, 0);
       for (const EventScore& e : s.events) {
         if (e.counted) {
-          ASSERT_GE(e.found, 0) << e.ref.positionM;
-          if (!e.ref.terminal) {
+          EXPECT_GE(e.found, 0) << e.ref.positionM;
+          if (e.found >= 0 && !e.ref.terminal) {
             EXPECT_LT(std::fabs(e.lossErrorDb), 0.03) << e.ref.positionM;
           }
         } else if (!e.ref.terminal && !e.ref.Reflective()) {

@@ -194,8 +194,9 @@ public:
   bool EchoesOrNothingFrom(int32_t i, double lossThreshold) const;
   // Standard deviation of the step between a record's lead-in line and the
   // next record's, at the event, from the measured points' scatter about
-  // each line; 0 when a line is too short or too long to fit.
-  double StepNoiseBetweenLines(const TAutoEvent& e, const TAutoEvent& x) const;
+  // each line; 0 when a line is too short or too long to fit. Correlated,
+  // the scatter of neighbouring points that move together counts as such.
+  double StepNoiseBetweenLines(const TAutoEvent& e, const TAutoEvent& x, bool correlated = false) const;
   void SplitSections();
   char FindHiddenEvent(TAutoEvent& candidate, TAutoEvent& record);
   int32_t DetectEvents();
