@@ -25,6 +25,7 @@ constexpr const char* kLink =
     "link name=events-8km\n"
     "acquisition wavelength=1550 pulse=100 spacing=1 range=12000 averages=4096 launch=-4 noise=0.001 "
     "bandwidth=50 seed=9\n"
+    "file loss-threshold=0.050\n"
     "front reflectance=-45\nfibre length=2000\nsplice loss=0.3\nfibre length=2000\n"
     "connector loss=0.6 reflectance=-40\nfibre length=2000\nsplice loss=0.05\nfibre length=2000\n"
     "end reflectance=-14\n";

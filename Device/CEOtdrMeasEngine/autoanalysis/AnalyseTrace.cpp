@@ -62,6 +62,7 @@ bool TAutoAnalyzer::AnalyseTrace(TSorData* trace, const TTH* thresholds)
   trace->KeyEvents->Renumber();
   CalcAllEvents(*trace, *trace->KeyEvents);
   ShareTailStepLosses();
+  DropUnreportedEvents();
   CodeEndOnFinalLoss();
   ReleaseLinearPoints(*trace);
   return true;

@@ -13,6 +13,7 @@
 #include "analysis/FloorLevel.h"
 #include "analysis/LevelStatistics.h"
 #include "analysis/LineFits.h"
+#include "analysis/LossThreshold.h"
 #include "analysis/ResponseRate.h"
 #include "analysis/SpliceInSection.h"
 #include "analysis/TAutoAnalyzer.h"
@@ -442,6 +443,26 @@ int32_t TAutoAnalyzer::DetectByFilter()
   return f.n;
 }
 
+// The filter path prunes with a quarter of the detection threshold, so
+// that the lines beside a small step stop short of it. What the table
+// reports is judged against the trace's own loss threshold, which its user
+// set: a non-reflective step under it is kept for its lines and left out
+// of the table.
+void TAutoAnalyzer::MarkStepsUnderLossThreshold()
+{
+  for (int32_t i = 0; i + 1 < Events.Count(); ++i) {
+    const TAutoEvent& r = *Events.At(i);
+    if (r.Kind == 'R' || r.Kind == 'S' || r.Kind == 'V')
+      continue;
+    // A step that may reach the threshold within the noise of the lines it
+    // is read between is reported; on rippled backscatter neighbouring
+    // points move together, and the lines' ends scatter that much more.
+    const double noise = StepNoiseBetweenLines(r, *Events.At(i + 1), true);
+    if (LossUnderThreshold(std::fabs(r.Loss) + 2 * noise, Thresholds.THLoss))
+      UnreportedDists.push_back(r.EventDist);
+  }
+}
+
 // The filter's candidates (launch, reflections, end) and the windows of
 // each point, the thresholds raised when the filter saw a noisy trace.
 void TAutoAnalyzer::RunFilterForCandidates(FilterSections& f)
@@ -611,7 +632,9 @@ int32_t TAutoAnalyzer::DetectEvents()
   FibreAttenuation = TypicalAttenuation(d);
   const auto dist = [&](int32_t i) { return PointToDistanceNoOffset(d, i); };
 
-  if (PointCount > 0 && DetectByFilter() == 0) {
+  UnreportedDists.clear();
+  const bool byFilter = PointCount > 0 && DetectByFilter() != 0;
+  if (PointCount > 0 && !byFilter) {
     TSorBlockZRVParameters& z = *d.ZRVParameters;
     float lo = 0, hi = 0;
     int32_t iLo = 0, iHi = 0;
@@ -685,6 +708,8 @@ int32_t TAutoAnalyzer::DetectEvents()
   FindStepsInSections();
   FindStepsInTails();
   PlaceStepEdges();
+  if (byFilter && Thresholds.FixedThresholds == 0)
+    MarkStepsUnderLossThreshold();
 
   if (Events.Count() > 0) {
     const TAutoEvent* r = Events.At(Events.Count() - 1);

@@ -30,7 +30,31 @@ constexpr double ReflectionOutOfNoise = 6.0;
 
 }  // namespace
 
-double TAutoAnalyzer::StepNoiseBetweenLines(const TAutoEvent& e, const TAutoEvent& x) const
+namespace {
+
+// How much more a line fitted to the points scatters than one fitted to
+// independent points, from the lag-1 correlation r of the points about the
+// line: (1 + r) / (1 - r), for r in [0, 0.9].
+double CorrelatedVarianceFactor(const TSorData& d, int32_t a, int32_t b, float l0, float l1)
+{
+  const double fall = (static_cast<double>(l0) - l1) / (b - a);
+  double lagged = 0, squared = 0, previous = 0;
+  ReadLevels(d, a, b, [&](const auto& level) {
+    for (int32_t i = a; i < b; ++i) {
+      const double off = level(i) - (l0 - (i - a) * fall);
+      squared += off * off;
+      if (i > a)
+        lagged += off * previous;
+      previous = off;
+    }
+  });
+  const double r = squared > 0 ? std::clamp(lagged / squared, 0.0, 0.9) : 0.0;
+  return (1 + r) / (1 - r);
+}
+
+}  // namespace
+
+double TAutoAnalyzer::StepNoiseBetweenLines(const TAutoEvent& e, const TAutoEvent& x, bool correlated) const
 {
   TSorData& d = *Trace;
   WorkingDataPoints measured(d);
@@ -43,7 +67,8 @@ double TAutoAnalyzer::StepNoiseBetweenLines(const TAutoEvent& e, const TAutoEven
       return 0;
     // A fitted line's end scatters by twice its points' scatter over the
     // root of their count.
-    variance += 4.0 * rms * rms / (b - a + 1);
+    const double factor = correlated ? CorrelatedVarianceFactor(d, a, b, l0, l1) : 1.0;
+    variance += 4.0 * rms * rms / (b - a + 1) * factor;
   }
   return std::sqrt(variance);
 }

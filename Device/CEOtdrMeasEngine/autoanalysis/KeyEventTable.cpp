@@ -6,8 +6,10 @@
 
 #include "analysis/EventCode.h"
 #include "analysis/EventParameters.h"
+#include "analysis/EventTable.h"
 #include "analysis/LineFits.h"
 #include "analysis/LinkTotals.h"
+#include "analysis/LossThreshold.h"
 #include "analysis/SectionSettle.h"
 #include "analysis/SmallerStep.h"
 #include "analysis/TAutoAnalyzer.h"
@@ -184,6 +186,7 @@ void TAutoAnalyzer::FillKeyEvents(bool orlFromEnd)
   const double tail = PulseAt(d, 0) + 250.0;
   k.TNKE = 0;
   k.Events.Clear();
+  UnreportedEvents.clear();
 
   // A file counted from the user's origin holds nothing before it: other
   // readers take a time as unsigned. Its table starts at the origin, the
@@ -270,6 +273,8 @@ void TAutoAnalyzer::FillKeyEvents(bool orlFromEnd)
     e->LMT = "LS";
     ClassifyEvent(*e, r.PeakLevel, base, r.Kind);
     SetCode(*e, !last ? 'F' : r.Loss >= Thresholds.THEnd ? 'E' : 'O');
+    if (!last && std::find(UnreportedDists.begin(), UnreportedDists.end(), r.EventDist) != UnreportedDists.end())
+      UnreportedEvents.push_back(e);
     k.Events.Add(e);
     k.TNKE = static_cast<int16_t>(std::min(k.Events.Count(), static_cast<int32_t>(INT16_MAX)));
   }
@@ -321,6 +326,22 @@ void TAutoAnalyzer::ShareTailStepLosses()
     SetLoss(e, GetLoss(e) - step->Loss);
     SetLoss(x, step->Loss);
   }
+}
+
+void TAutoAnalyzer::DropUnreportedEvents()
+{
+  if (Trace == nullptr)
+    return;
+  TSorBlockKeyEvents& k = *Trace->KeyEvents;
+  for (const TSorBlockKeyEvents1E* e : UnreportedEvents) {
+    const int32_t i = FindKeyEvent(*Trace, e);
+    // The table's own reading of the step counts as well: a step it shows
+    // at the threshold is reported.
+    if (i > 0 && i + 1 < k.Events.Count() && EventCodeChar(*e, 0) == '0' &&
+        LossUnderThreshold(GetLoss(*e), Thresholds.THLoss))
+      DeleteKeyEvent(*Trace, i);
+  }
+  UnreportedEvents.clear();
 }
 
 void RecalcKeyEventLoss(TSorData& trace, TSorBlockKeyEvents1E& event)

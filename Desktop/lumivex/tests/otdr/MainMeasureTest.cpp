@@ -31,6 +31,7 @@
 #include "Vcl_util/TModuleDll.h"
 #include "Vcl_util/TModules.h"
 #include "Vcl_util/TOTDR.h"
+#include "analysis/TTH.h"
 #include "otdr_unit/TArrayParameters.h"
 #include "sor/SorDistance.h"
 #include "sor/TSorData.h"
@@ -228,6 +229,8 @@ TEST_F(MainMeasure, AManualMeasurementShowsTheLinkAndWithAnalysisOnItsEvents)
   ASSERT_TRUE(::Modules->Loader()->LoadAuto(u"auto.dll"));
   Switches("steps=2\r\nstep_ms=5\r\n");
   ASSERT_TRUE(main->ConnectDevice());
+  // The user's loss threshold of 0.050 dB makes the 0.15 dB splice an event.
+  main->AnalysisThresholds()->THLoss = 0.05;
   struct Case {
     bool analysisToNew;  // Settings: "Apply analysis to new traces"
     std::vector<double> km;

@@ -437,7 +437,7 @@ TEST_F(TraceCommands, InsertAndDeleteMarksByRegime)
 
 TEST_F(TraceCommands, EventTableRowsAndSelectionBothWays)
 {
-  WriteAnalysed(u"C:\\Lumivex\\share\\a.sor", "short-1310-clean.link", "RL", {0.3, 0.9});
+  WriteAnalysed(u"C:\\Lumivex\\share\\a.sor", "short-1310-clean.link", "RL", {0.3});
   TfrmChild* child = Open(u"C:\\Lumivex\\share\\a.sor");
   ASSERT_NE(child, nullptr);
   TfrmEventsTable* table = main->TracePages()->EventsTable;

@@ -384,7 +384,7 @@ TEST(AnalysisQuality, ALongPulseStepIsPlacedWithTheLinesBesideIt)
       placed = placed || std::fabs(scores[0].found[j].positionM - c.atM) <= scores[0].toleranceM;
     EXPECT_TRUE(placed) << c.atM;
   }
-  for (const TraceScore& s : ScoreOneLink("l20-1550-1us", false, {1, 2, 3, 4, 5})) {
+  for (const TraceScore& s : ScoreOneLink("l20-1550-1us-lt050", true, {1, 2, 3, 4, 5})) {
     SCOPED_TRACE(std::string(PathName(s.path)) + " seed " + std::to_string(s.seed));
     for (const EventScore& e : s.events)
       if (e.ref.kind == "splice") {
@@ -392,6 +392,43 @@ TEST(AnalysisQuality, ALongPulseStepIsPlacedWithTheLinesBesideIt)
         EXPECT_LT(std::fabs(e.positionErrorM), s.spacingM / 2) << e.ref.positionM;
       }
   }
+}
+
+// The desktop path judged the steps it reports against a quarter of the
+// detection threshold, never the trace's own loss threshold: with the file's
+// 0.200 dB it listed the 0.1 and 0.05 dB splices of the 1 us link, and on
+// rippled backscatter the ripple's own steps of a few hundredths of a dB
+// (1-3 a trace). Those are left out now; the lines beside them still stop
+// short of them, so what is reported keeps its loss. A step read under the
+// threshold by less than the noise of its lines stays: on ripple, whose
+// neighbouring points move together, the 0.2 dB splice of the ladder read
+// 0.183-0.195 dB, and taken for independent points that noise left it out
+// at seeds 1, 3, 4 and 5.
+TEST(AnalysisQuality, TheDesktopTableLeavesOutStepsUnderTheFilesLossThreshold)
+{
+  const struct {
+    const char* link;
+    bool own;
+  } cases[] = {
+      {"l20-1550-1us", false},
+      {"r-ripple-under-loss-threshold", true},
+      {"r-ripple-splice-at-threshold", true},
+  };
+  for (const auto& c : cases)
+    for (const TraceScore& s : ScoreOneLink(c.link, c.own, {1, 2, 3, 4, 5}, {AnalysisPath::Desktop})) {
+      SCOPED_TRACE(std::string(c.link) + " seed " + std::to_string(s.seed));
+      EXPECT_EQ(s.falsePositives, 0);
+      for (const EventScore& e : s.events) {
+        if (e.counted) {
+          EXPECT_GE(e.found, 0) << e.ref.positionM;
+          if (e.found >= 0 && !e.ref.terminal) {
+            EXPECT_LT(std::fabs(e.lossErrorDb), 0.03) << e.ref.positionM;
+          }
+        } else if (!e.ref.terminal && !e.ref.Reflective()) {
+          EXPECT_LT(e.found, 0) << e.ref.kind << " of " << e.ref.stepDb << " dB at " << e.ref.positionM;
+        }
+      }
+    }
 }
 
 // A splice inside the recovery tail of a saturated connector: the trace

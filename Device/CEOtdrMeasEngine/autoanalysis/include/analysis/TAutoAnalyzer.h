@@ -43,6 +43,11 @@ public:
     double Loss = 0;
   };
   std::vector<TailStep> TailSteps;
+  // Steps the detection kept to measure the lines beside them by, though
+  // their loss stays under the trace's loss threshold (km), and the key
+  // events made of them: they are not reported.
+  std::vector<double> UnreportedDists;
+  std::vector<const TSorBlockKeyEvents1E*> UnreportedEvents;
 
   // Summary values and working values set by the detection.
   int32_t PointCount = 0;
@@ -191,8 +196,9 @@ public:
   bool EchoesOrNothingFrom(int32_t i, double lossThreshold) const;
   // Standard deviation of the step between a record's lead-in line and the
   // next record's, at the event, from the measured points' scatter about
-  // each line; 0 when a line is too short or too long to fit.
-  double StepNoiseBetweenLines(const TAutoEvent& e, const TAutoEvent& x) const;
+  // each line; 0 when a line is too short or too long to fit. Correlated,
+  // the scatter of neighbouring points that move together counts as such.
+  double StepNoiseBetweenLines(const TAutoEvent& e, const TAutoEvent& x, bool correlated = false) const;
   void SplitSections();
   char FindHiddenEvent(TAutoEvent& candidate, TAutoEvent& record);
   int32_t DetectEvents();
@@ -201,6 +207,7 @@ public:
   // them split at the splices inside, a record per section, and the floor
   // behind the last candidate with the last record's loss down to it.
   void RunFilterForCandidates(FilterSections& f);
+  void MarkStepsUnderLossThreshold();
   void SplitIntoSections(FilterSections& f);
   void BuildSectionEvents(FilterSections& f);
   void FloorBehindLastCandidate(FilterSections& f);
@@ -271,6 +278,9 @@ public:
   // between the two: the event before was measured with the step, so the
   // step takes its own loss from the detection and the event before the rest.
   void ShareTailStepLosses();
+  // The unreported steps leave the table; the lines beside them keep
+  // stopping short of them.
+  void DropUnreportedEvents();
   void ClassifyEvent(TSorBlockKeyEvents1E& keyEvent, double peakLevel, double baseLevel, char kind);
   // False, the trace left as it was and Refusal saying why, for a trace of
   // more points than AnalysisMaxPoints.
