@@ -4,8 +4,8 @@
 #include "FontCreator.h"
 #include "MfcUtils.h"
 #include "appcore/ApplicationMembers.h"
-#include "appcore/CEMorvikReflect.h"
 #include "appcore/CEMorvikReflectConfig.h"
+#include "appcore/ReflectApplication.h"
 
 namespace {
 constexpr const char* kAssertSource = "AboutDialog";
@@ -41,7 +41,7 @@ CString MakeAboutText(const CString& identity, const CString& versionCaption, co
                       bool touchScreen, const CString& bspRevision, const CString& osRevision, const CString& buildDate)
 {
   CString text = identity + u"\n";
-  text += versionCaption + u" " + CCEMorvikReflectApp::kVersionText + u"\n";
+  text += versionCaption + u" " + CReflectApplication::kVersionText + u"\n";
   text += BoardDescription(platformType) + u"\n";
   text += touchScreen ? u"TouchScreen = Yes\n" : u"TouchScreen = No\n";
   text += CString(u"BSP revision = ") + bspRevision + u"\n";

@@ -14,6 +14,7 @@ OtdrDevice* appOtdrDevice = nullptr;
 OtdrDeviceManager* appDeviceManager = nullptr;
 CMeasurementView* appMeasurementView = nullptr;
 CFileSystem* appFileSystem = nullptr;
+CReflectDialog* appTraceViewScreen = nullptr;
 bool appPonMode = false;
 SchemePens* appSchemePens = nullptr;
 TraceReportGenerator* appReportGenerator = nullptr;
@@ -47,6 +48,10 @@ void SetApplicationMembers(CCEMorvikReflectConfig* configuration, PassFailThresh
   appPassFailThresholds = passFailThresholds;
   SetKeyboardSettings(configuration);
 }
+
+CReflectDialog* FindAppTraceViewScreen() { return appTraceViewScreen; }
+
+void SetApplicationTraceViewScreen(CReflectDialog* view) { appTraceViewScreen = view; }
 
 OtdrDevice* GetAppOtdrDevice() { return appOtdrDevice; }
 

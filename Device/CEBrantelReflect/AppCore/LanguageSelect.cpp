@@ -8,7 +8,7 @@
 #include "FontCreator.h"
 #include "Message.h"
 #include "UnicodeUtils.h"
-#include "appcore/CEMorvikReflect.h"
+#include "appcore/ReflectApplication.h"
 
 namespace {
 constexpr const char* kAssertSource = "LanguageSelect";
@@ -50,8 +50,8 @@ BOOL CLanguageSelect::OnInitDialog()
   SetDlgItemText(IDOK, u"OK (Enter)");
   list.SubclassDlgItem(IDC_LANGUAGE_LIST, this);
   if (!librariesGiven)
-    libraries = CCEMorvikReflectApp::GetLanguageLibraries();
-  const CString folder = CCEMorvikReflectApp::GetAppPath();
+    libraries = CReflectApplication::GetLanguageLibraries();
+  const CString folder = CReflectApplication::GetAppPath();
   for (const std::string& name : libraries) {
     const CString file(Utf8ToWideString(name).c_str());
     const int index = list.AddString(LanguageNameOfLibrary(folder, file));

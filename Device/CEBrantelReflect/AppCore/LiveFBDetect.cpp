@@ -3,11 +3,9 @@
 #include <limits>
 
 #include "FatalAssertion.h"
-#include "appcore/ApplicationMembers.h"
 #include "appcore/CDeviceException.h"
 #include "appcore/InstrumentLock.h"
 #include "appcore/OtdrDevice.h"
-#include "appcore/OtdrDeviceManager.h"
 #include "appcore/ThresholdsIni.h"
 #include "utility/TIni.h"
 
@@ -15,7 +13,7 @@ namespace {
 constexpr const char* kAssertSource = "LiveFBDetect.cpp";
 }
 
-LiveFBDetect::LiveFBDetect()
+LiveFBDetect::LiveFBDetect(OtdrDevice* device) : device_(device)
 {
   TIni ini(ThresholdsIniPath().c_str());
   if (ini.Load() == 0) {
@@ -83,9 +81,8 @@ void LiveFBDetect::Run()
       InstrumentLock().Lock(INFINITE);
       bool held = true;
       try {
-        OtdrDevice* device = GetAppDeviceManager().GetOtdrDeviceOrNull();
-        FATAL_ASSERT_TEXT(device != nullptr, "otdrDevice.get()");
-        const PowerReading reading = device->GetPower();
+        FATAL_ASSERT_TEXT(device_ != nullptr, "otdrDevice.get()");
+        const PowerReading reading = device_->GetPower();
         if (reading.valid) {
           power = reading.value == std::numeric_limits<double>::max() ? scaleTop * 0.001 : reading.value;
           InstrumentLock().Unlock();

@@ -14,9 +14,6 @@
 #include "appcore/ReflectDialog.h"
 #include "appcore/TMeasure.h"
 #include "appcore/TraceViewResources.h"
-#include "traceview/EventEditingView.h"
-#include "traceview/TracePlotCtrl.h"
-#include "traceview/TraceViewDialog.h"
 #include "win/gdi.h"
 #include "win/user.h"
 
@@ -264,9 +261,8 @@ void CMainMenuDialog::OnDeviceKey(NMHDR*, LRESULT* result)
   }
   document.NotifyObservers(DocChangeContents);
   // The options may have changed the trace view's background.
-  if (CWnd* mainWindow = AfxGetMainWnd();
-      mainWindow != nullptr && mainWindow->IsKindOf(RUNTIME_CLASS(CTraceViewDialog)))
-    static_cast<CTraceViewDialog*>(mainWindow)->ApplyBackgroundSetting();
+  if (auto* mainScreen = dynamic_cast<CReflectDialog*>(AfxGetMainWnd()))
+    mainScreen->ApplyBackgroundSetting();
   // The keys go back to the screen the options were opened over (the start
   // screen shows its menus again when it gets them).
   GiveKeysToScreen();
@@ -325,17 +321,16 @@ void CMainMenuDialog::GiveKeysToScreen()
     // The command put the trace view in the screen's place (a trace opened
     // from the start screen's file manager): the keys go to its plot, or
     // they would reach no window at all.
-    CEventEditingView* view = FindAppEventEditingView();
-    CTracePlotCtrl* plot = view != nullptr ? view->FindTracePlot() : nullptr;
+    CReflectDialog* view = FindAppTraceViewScreen();
+    CWnd* plot = view != nullptr ? view->GetKeysPlot() : nullptr;
     if (plot != nullptr && plot->m_hWnd != nullptr && plot->IsWindowVisible())
       plot->SetFocus();
     return;
   }
   // Named, not dispatched: the screen may be partly taken down; and only a
   // screen that is a trace view has its plot (another may still say it is).
-  auto* traceView = screenIsTraceView ? dynamic_cast<CTraceViewDialog*>(screen) : nullptr;
-  if (traceView != nullptr) {
-    CWnd* plot = traceView->CTraceViewDialog::GetPlotWindow();
+  if (screenIsTraceView) {
+    CWnd* plot = screen->GetKeysPlot();
     if (plot != nullptr && plot->m_hWnd != nullptr) {
       plot->SetFocus();
       return;

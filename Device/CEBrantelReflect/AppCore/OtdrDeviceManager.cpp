@@ -27,10 +27,11 @@ OtdrDeviceManager::~OtdrDeviceManager()
 {
   measurer.reset();
   lightSourceControl.reset();
+  // The detector reads the device until its thread is joined.
+  liveFiberDetector.reset();
   if (GetAppOtdrDevice() == otdrDevice.get())
     SetApplicationOtdrDevice(nullptr);
   otdrDevice.reset();
-  liveFiberDetector.reset();
   analysisThresholds.reset();
   if (ModuleDll == binding_.get())
     ModuleDll = nullptr;
@@ -118,7 +119,7 @@ void OtdrDeviceManager::StartLiveFiberDetector()
   LogMessage("Initializing live fiber detector...", "");
   if (liveFiberDetector)
     liveFiberDetector->StopAndJoin();
-  liveFiberDetector = std::make_unique<LiveFBDetect>();
+  liveFiberDetector = std::make_unique<LiveFBDetect>(otdrDevice.get());
   if (wireDetector)
     wireDetector(*liveFiberDetector);
   if (!liveFiberDetector->IsThreadRunning())

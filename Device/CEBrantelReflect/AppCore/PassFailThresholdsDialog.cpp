@@ -13,12 +13,12 @@
 #include "StringUtils.h"
 #include "UnicodeUtils.h"
 #include "WindowsPathUtils.h"
-#include "appcore/CEMorvikReflect.h"
 #include "appcore/CEMorvikReflectConfig.h"
 #include "appcore/InstrumentLock.h"
 #include "appcore/OtdrDevice.h"
 #include "appcore/OtherParametersResources.h"
 #include "appcore/PassFailThresholdsContainer.h"
+#include "appcore/ReflectApplication.h"
 #include "sor/TLenUnit.h"
 
 namespace {
@@ -60,7 +60,7 @@ void CPassFailThresholdsDialog::SetProgramFolder(const CString& folder) { Progra
 
 CString CPassFailThresholdsDialog::GetPassFailThresholdsFilePath() const
 {
-  const CString folder = ProgramFolder().IsEmpty() ? CCEMorvikReflectApp::GetAppPath() : ProgramFolder();
+  const CString folder = ProgramFolder().IsEmpty() ? CReflectApplication::GetAppPath() : ProgramFolder();
   return CWindowsPathUtils::AppendRelativePath(folder, CCEMorvikReflectConfig::GetPassFailThresholdsRelativeFilePath());
 }
 

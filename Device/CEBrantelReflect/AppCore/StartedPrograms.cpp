@@ -8,9 +8,9 @@
 #include "ProcessingDialog.h"
 #include "WindowsPathUtils.h"
 #include "appcore/ApplicationMembers.h"
-#include "appcore/CEMorvikReflect.h"
 #include "appcore/InstrumentLock.h"
 #include "appcore/OptionsResources.h"
+#include "appcore/ReflectApplication.h"
 #include "appcore/RemoteControl.h"
 #include "win/process.h"
 
@@ -44,7 +44,7 @@ void CloseProcessHandles(PROCESS_INFORMATION& process)
 StartedProgramFolders GetStartedProgramFolders()
 {
   StartedProgramFolders folders;
-  folders.moduleFolder = CCEMorvikReflectApp::GetAppPath();
+  folders.moduleFolder = CReflectApplication::GetAppPath();
   folders.storageRoot = GetAppFileSystem().GetFlashFolderPath();
   return folders;
 }

@@ -30,6 +30,7 @@
 #include "appcore/SorServiceInfoFiller.h"
 #include "appcore/TMeasureMessagesData.h"
 #include "appcore/ThresholdsIni.h"
+#include "sor/SorDistance.h"
 #include "sor/TSorData.h"
 #include "sor/TSorFile.h"
 #include "utility/TIni.h"
@@ -59,8 +60,6 @@ constexpr int16_t kVlfl = 8;
 constexpr uint16_t kAutoModeFlag = 0x0800;
 constexpr uint32_t kSpanBeginType = 3;
 constexpr DWORD kStepPauseMs = 10;
-// Speed of light in km per 100 ps.
-constexpr double kLightKmPer100ps = 2.997925e-5;
 
 std::atomic<int32_t> runCounter{TMeasure::kRunCounterStart};
 
@@ -648,7 +647,7 @@ void TMeasure::SetAcquisitionWindow(const TSorData& trace) const
   int32_t right = 0;
   GetAppMeasurementView().GetVisibleDistanceWindow(left, right);
   // Distance (1e-5 km) to trace time (100 ps) at the trace's group index.
-  const double kmPerTime = kLightKmPer100ps / (trace.FixedParameters->GI * 1e-5);
+  const double kmPerTime = SorDistance::KmPerTimeUnit / (trace.FixedParameters->GI * 1e-5);
   const double uo = trace.GeneralParameters->UO;
   double window[2] = {(left * 1e-5 / kmPerTime + uo) * 0.2, (right * 1e-5 / kmPerTime + uo) * 0.2};
   int32_t flag = 1;

@@ -15,6 +15,7 @@
 #include "appcore/TraceEditPrompts.h"
 #include "appcore/TraceParameterChange.h"
 #include "appcore/TraceThresholdSetters.h"
+#include "sor/SorDistance.h"
 #include "sor/TLenUnit.h"
 #include "sor/TSorData.h"
 #include "standin/filetime.h"
@@ -23,8 +24,6 @@
 namespace {
 
 constexpr const char* kAssertSource = "TraceInfoDialog";
-// Distance of one trace time unit at group index 1 (km per 100 ps).
-constexpr double kDistanceFactor = 2.99792500e-5;
 constexpr int kSpanStartMode = 3;
 
 struct Label {
@@ -527,7 +526,7 @@ void CTraceInfoDialog::FillPages()
   // Page 2: the measurement parameters. Distance of a time span: span / n x F.
   const double n = fixed.GI * 1e-5;
   const double uo = general.UO;
-  const auto distance = [&](double time) { return n != 0.0 ? time / n * kDistanceFactor : 0.0; };
+  const auto distance = [&](double time) { return n != 0.0 ? SorDistance::KmOfTimeFolded(time, n) : 0.0; };
   set(TabMeasurement, IDC_TI_AW, Printf("%.1lf", fixed.AW * 0.1));
   set(TabMeasurement, IDC_TI_N, Printf("%.5lf", n));
   const double lmax = unit.FromKm(distance(fixed.AR - uo));

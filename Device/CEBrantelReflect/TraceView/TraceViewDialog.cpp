@@ -13,7 +13,6 @@
 #include "QuestionDialog.h"
 #include "SubmenuDialog.h"
 #include "appcore/AppColors.h"
-#include "appcore/CEMorvikReflect.h"
 #include "appcore/CoreResources.h"
 #include "appcore/EventsView.h"
 #include "appcore/EventsViewFactory.h"
@@ -116,13 +115,18 @@ CTraceViewDialog::CTraceViewDialog(CCEMorvikReflectDoc& document) : CReflectDial
   tracePlotCtrl = std::make_unique<CTracePlotCtrl>(
       document, this, eventsTable.get(), m_moveEvDlg.get(), m_MeasStatusBar.get(), markersActivityDialog.get(),
       markersInfoPanel.get(), m_PrevDlg.get(), m_StilysMenuDlg.get(), &m_HScrollBar, &m_VScrollBar);
+  SetKeysPlot(tracePlotCtrl.get());
   SetApplicationEventEditingView(this);
+  SetApplicationTraceViewScreen(this);
 }
 
 CTraceViewDialog::~CTraceViewDialog()
 {
+  SetKeysPlot(nullptr);
   if (FindAppEventEditingView() == this)
     SetApplicationEventEditingView(nullptr);
+  if (FindAppTraceViewScreen() == this)
+    SetApplicationTraceViewScreen(nullptr);
   auto destroy = [](auto& child) {
     if (child && child->m_hWnd != nullptr)
       child->DestroyWindow();

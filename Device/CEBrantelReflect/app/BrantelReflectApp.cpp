@@ -1,4 +1,4 @@
 // The reflectometer program: its one application object.
-#include "appcore/CEMorvikReflect.h"
+#include "CEMorvikReflect.h"
 
 CCEMorvikReflectApp theApp;

@@ -844,6 +844,35 @@ TEST_F(Measure, DetectorReportsReadingsAndTheWarningBar)
   EXPECT_DOUBLE_EQ(GFBDetectMessage::ThresholdAbove(2) * 1000, 2200);
 }
 
+// The detector reads the device it was made with: the program's device
+// manager is not looked up from its thread (here there is none).
+TEST_F(Measure, DetectorReadsTheDeviceItWasGiven)
+{
+  script_.powerMilli = -31000;
+  manager_->Initialize();
+  manager_->GetLiveFiberDetector()->StopAndJoin();
+  OtdrDevice* device = manager_->GetOtdrDeviceOrNull();
+  ASSERT_NE(device, nullptr);
+  SetApplicationDeviceManager(nullptr);
+  recorder_.received.clear();
+  {
+    LiveFBDetect detector(device);
+    detector.readingSource.AddReceiver(recorder_.window);
+    detector.Start();
+    for (int i = 0; i < 200000 && recorder_.received.empty(); ++i) {
+      MSG msg;
+      while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageW(&msg);
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+    }
+    detector.StopAndJoin();
+    ASSERT_FALSE(recorder_.received.empty());
+    EXPECT_EQ(recorder_.received[0].message, static_cast<UINT>(WM_LIVE_FIBER_READING));
+    EXPECT_DOUBLE_EQ(*reinterpret_cast<double*>(recorder_.received[0].wParam), -31.0);
+  }
+  SetApplicationDeviceManager(manager_.get());
+}
+
 TEST_F(Measure, WarningWindowPicture)
 {
   LiveFBDetect detector;

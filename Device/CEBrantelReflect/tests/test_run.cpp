@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "AppConfig.h"
-#include "appcore/CEMorvikReflect.h"
+#include "appcore/ReflectApplication.h"
 #include "net/obex/ObexPushPeer.h"
 #include "win/registry.h"
 
@@ -322,7 +322,7 @@ TEST_F(ReflectRun, SavesTheMeasurementAsTraceAndReportAndReopensTheReport)
   EXPECT_EQ(end.code[1], 'E') << end.code;
   EXPECT_NEAR(end.slope, 0.19, 0.01);
   // The program's version (plain ASCII) opens the trace's software revision.
-  const std::u16string version = CCEMorvikReflectApp::kVersionText;
+  const std::u16string version = CReflectApplication::kVersionText;
   EXPECT_EQ(trace.software, std::string(version.begin(), version.end()));
   // The report says the same.
   const std::string report = ReadCommand("pdftotext -layout '" + (data / "route.sor.pdf").string() + "' -");

@@ -13,6 +13,7 @@ class OtdrDevice;
 class OtdrDeviceManager;
 class AnalysisThresholds;
 class CFileSystem;
+class CReflectDialog;
 struct SchemePens;
 class TraceReportGenerator;
 
@@ -45,6 +46,11 @@ void SetApplicationOtdrDevice(OtdrDevice* device);
 OtdrDeviceManager& GetAppDeviceManager();
 OtdrDeviceManager* FindAppDeviceManager();
 void SetApplicationDeviceManager(OtdrDeviceManager* manager);
+
+// The main trace view, for the menu that hands the keys to its plot; null
+// while there is none. Not owned; null clears.
+CReflectDialog* FindAppTraceViewScreen();
+void SetApplicationTraceViewScreen(CReflectDialog* view);
 
 // The trace view's part in a measurement; fatal ("tracePlotCtrl") when none.
 CMeasurementView& GetAppMeasurementView();

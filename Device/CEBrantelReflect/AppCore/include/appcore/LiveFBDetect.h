@@ -9,6 +9,8 @@
 #include "MessageSource.h"
 #include "mfc/CEvent.h"
 
+class OtdrDevice;
+
 enum LiveFiberMessage : UINT {
   WM_LIVE_FIBER_READING = WM_USER + 24,
   WM_LIVE_FIBER_STARTED = WM_USER + 25,
@@ -21,8 +23,10 @@ public:
   static constexpr double kDefaultScaleTop = -10000;          // 0.001 dBm
   static constexpr DWORD kReadingPeriodMs = 2000;
 
-  // Reads THP and THE of etc/ThresH.ini when the file loads.
-  LiveFBDetect();
+  // Reads THP and THE of etc/ThresH.ini when the file loads. The device is
+  // the one the thread reads (not owned; it must outlive the thread); a
+  // detector without one only keeps its thresholds.
+  explicit LiveFBDetect(OtdrDevice* device = nullptr);
   LiveFBDetect(const LiveFBDetect&) = delete;
   LiveFBDetect& operator=(const LiveFBDetect&) = delete;
   // Stops and joins a running thread first.
@@ -52,6 +56,7 @@ public:
 private:
   void Run();
 
+  OtdrDevice* device_;
   CWinThread* thread_ = nullptr;
   // Set by a stop; the thread waits on it between readings.
   CEvent wake_{FALSE, TRUE};

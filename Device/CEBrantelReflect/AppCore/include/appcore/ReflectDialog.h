@@ -31,8 +31,15 @@ public:
   // Menu commands end every screen's modal loop but the main trace view's,
   // which stays under the screens the commands open.
   virtual bool IsMainTraceView() const { return false; }
+  // The options may have changed the background (the trace view redraws).
+  virtual void ApplyBackgroundSetting() {}
+  // The plot that takes the keys the menu hands back (the trace view's);
+  // null on other screens. Not dispatched: the screen may be partly taken
+  // down when the keys come back.
+  CWnd* GetKeysPlot() const { return keysPlot; }
 
 protected:
+  void SetKeysPlot(CWnd* plot) { keysPlot = plot; }
   BOOL OnInitDialog() override;
   LRESULT OnLiveFiberStarted(WPARAM, LPARAM);
   LRESULT OnLiveFiberStopped(WPARAM, LPARAM);
@@ -43,6 +50,7 @@ private:
   void SetLiveFiberMark(bool on);
 
   CCEMorvikReflectDoc& document;
+  CWnd* keysPlot = nullptr;
   std::unique_ptr<CMainMenuDialog> mainMenuDialog;
   MessageSubscriptionList registrations;
 };

@@ -88,7 +88,7 @@ public:
   void SetTableKeysState(bool pressed) override;
   void ClearTableKeysState() override;
   void SetNextTraceKeyState(bool pressed) override;
-  void ApplyBackgroundSetting();
+  void ApplyBackgroundSetting() override;
   void ShowScrollHint() override;
   void ShowZoomHint() override;
   void ShowZoomKeysHint() override;

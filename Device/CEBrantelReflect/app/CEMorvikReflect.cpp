@@ -1,4 +1,4 @@
-#include "appcore/CEMorvikReflect.h"
+#include "CEMorvikReflect.h"
 
 #include <cstdlib>
 #include <exception>
@@ -11,6 +11,7 @@
 #include "ProcessingDialog.h"
 #include "QuestionDialog.h"
 #include "ReportResourceLibrary.h"
+#include "TraceFileManager.h"
 #include "UnicodeUtils.h"
 #include "WindowsPathUtils.h"
 #include "appcore/AppResources.h"
@@ -23,7 +24,6 @@
 #include "appcore/OtdrDeviceManager.h"
 #include "appcore/RemoteControl.h"
 #include "appcore/SchemePens.h"
-#include "appcore/TraceFileManager.h"
 #include "appcore/TraceReportGenerator.h"
 #include "sor/TLenUnit.h"
 #include "toolcli/WindowedCommandLine.h"
@@ -48,12 +48,6 @@ void StopThreadsAtExit()
 }
 }  // namespace
 
-CCEMorvikReflectApp& GetReflectApp()
-{
-  FATAL_ASSERT(theReflectApp);
-  return *theReflectApp;
-}
-
 CCEMorvikReflectApp::CCEMorvikReflectApp()
     : normalColors(this), invertedColors(this), appConfig(kSettingsKey, 1), fileSystem(appConfig), config(appConfig)
 {
@@ -76,33 +70,6 @@ CCEMorvikReflectApp::~CCEMorvikReflectApp()
   Shutdown();
   if (theReflectApp == this)
     theReflectApp = nullptr;
-}
-
-CString CCEMorvikReflectApp::GetAppPath()
-{
-  char16_t name[1001] = {};
-  const DWORD length = GetModuleFileNameW(nullptr, name, 1000);
-  CString path(name, static_cast<int>(length));
-  int cut = path.ReverseFind(u'/');
-  if (cut < 0)
-    cut = path.ReverseFind(u'\\');
-  return cut < 0 ? path : path.Left(cut + 1);
-}
-
-std::vector<std::string> CCEMorvikReflectApp::GetLanguageLibraries()
-{
-  std::vector<std::string> names;
-  const CString pattern = GetAppPath() + u"uistrings_*.dll";
-  WIN32_FIND_DATAW found{};
-  HANDLE search = FindFirstFileW(pattern, &found);
-  if (search == INVALID_HANDLE_VALUE)
-    return names;
-  do {
-    if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
-      names.push_back(WideToUtf8String(std::u16string(found.cFileName)));
-  } while (FindNextFileW(search, &found));
-  FindClose(search);
-  return names;
 }
 
 void CCEMorvikReflectApp::SetLanguage(const LanguageSettings& settings)

@@ -1,4 +1,4 @@
-#include "appcore/TraceFileManager.h"
+#include "TraceFileManager.h"
 
 #include "FatalAssertion.h"
 #include "FileSystem.h"

@@ -15,6 +15,7 @@
 #include "appcore/AppColors.h"
 #include "appcore/CEMorvikReflectConfig.h"
 #include "appcore/PassFailThresholdsContainer.h"
+#include "appcore/ReflectApplication.h"
 
 class CCEMorvikReflectDoc;
 class CInitScreenDialog;
@@ -25,9 +26,8 @@ class TLenUnit;
 class TLogFile;
 class TraceReportGenerator;
 
-class CCEMorvikReflectApp : public CWinApp {
+class CCEMorvikReflectApp : public CReflectApplication {
 public:
-  static constexpr const char16_t* kVersionText = u"1.3.1813.3020";
   static constexpr const char16_t* kSettingsKey = u"Software\\ZRV";
 
   CCEMorvikReflectApp();
@@ -39,16 +39,11 @@ public:
 
   CCEMorvikReflectDoc& GetDocument() const;
   CTraceViewDialog& GetTraceViewDialog() const;
-  CString GetIdentityText() const;
+  CString GetIdentityText() const override;
   CCEMorvikReflectConfig& GetConfig() { return config; }
   OtdrDeviceManager* GetDeviceManager() const { return deviceManager.get(); }
 
-  // The folder of the running program, with its separator.
-  static CString GetAppPath();
-  // The file names of the UI libraries ("uistrings_*.dll") in the program
-  // folder.
-  static std::vector<std::string> GetLanguageLibraries();
-  void SetLanguage(const LanguageSettings& settings);
+  void SetLanguage(const LanguageSettings& settings) override;
 
   // The end of the program's objects: the worker and the detector stopped
   // and joined before anything they use goes, the globals cleared.
@@ -95,5 +90,3 @@ private:
   CString linkLibraryName;
   bool shutDown = false;
 };
-
-CCEMorvikReflectApp& GetReflectApp();
