@@ -30,30 +30,71 @@ std::vector<POINT> MinMaxLine(const std::vector<uint16_t>& samples, int width, i
   return line;
 }
 
-}  // namespace
+// A memory bitmap of the display's kind selected into its own DC.
+class Picture {
+public:
+  Picture(int width, int height)
+  {
+    screen_ = CreateDCW(u"DISPLAY", nullptr, nullptr, nullptr);
+    dc_ = CreateCompatibleDC(screen_);
+    bitmap_ = CreateCompatibleBitmap(screen_, width, height);
+    previous_ = SelectObject(dc_, bitmap_);
+    PatBlt(dc_, 0, 0, width, height, WHITENESS);
+  }
+  ~Picture()
+  {
+    SelectObject(dc_, previous_);
+    DeleteObject(bitmap_);
+    DeleteDC(dc_);
+    DeleteDC(screen_);
+  }
+  Picture(const Picture&) = delete;
+  Picture& operator=(const Picture&) = delete;
+  HDC dc() const { return dc_; }
 
-double PlotFloorSeconds(const std::vector<std::vector<uint16_t>>& traces, int width, int height)
+private:
+  HDC screen_ = nullptr;
+  HDC dc_ = nullptr;
+  HBITMAP bitmap_ = nullptr;
+  HGDIOBJ previous_ = nullptr;
+};
+
+// Each trace on a cleared plot; the lines found in the timing when
+// fromPoints.
+double TracesFloorSeconds(const std::vector<std::vector<uint16_t>>& traces, int width, int height, bool fromPoints)
 {
   std::vector<std::vector<POINT>> lines;
   for (const std::vector<uint16_t>& samples : traces)
     lines.push_back(MinMaxLine(samples, width, height));
-  HDC screen = CreateDCW(u"DISPLAY", nullptr, nullptr, nullptr);
-  HDC dc = CreateCompatibleDC(screen);
-  HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
-  HGDIOBJ previous = SelectObject(dc, bitmap);
-  const double seconds = MedianSeconds(
+  Picture plot(width, height);
+  return MedianSeconds(
       [&] {
-        for (const std::vector<POINT>& line : lines) {
-          PatBlt(dc, 0, 0, width, height, WHITENESS);
-          Polyline(dc, line.data(), static_cast<int>(line.size()));
+        for (size_t t = 0; t < lines.size(); ++t) {
+          if (fromPoints)
+            lines[t] = MinMaxLine(traces[t], width, height);
+          PatBlt(plot.dc(), 0, 0, width, height, WHITENESS);
+          Polyline(plot.dc(), lines[t].data(), static_cast<int>(lines[t].size()));
         }
       },
       5);
-  SelectObject(dc, previous);
-  DeleteObject(bitmap);
-  DeleteDC(dc);
-  DeleteDC(screen);
-  return seconds;
+}
+
+}  // namespace
+
+double PlotFloorSeconds(const std::vector<std::vector<uint16_t>>& traces, int width, int height)
+{
+  return TracesFloorSeconds(traces, width, height, false);
+}
+
+double PlotFromPointsFloorSeconds(const std::vector<std::vector<uint16_t>>& traces, int width, int height)
+{
+  return TracesFloorSeconds(traces, width, height, true);
+}
+
+double BlitFloorSeconds(int width, int height)
+{
+  Picture from(width, height), to(width, height);
+  return MedianSeconds([&] { BitBlt(to.dc(), 0, 0, width, height, from.dc(), 0, 0, SRCCOPY); });
 }
 
 std::vector<uint16_t> TraceFileSamples(const std::vector<uint8_t>& file)
