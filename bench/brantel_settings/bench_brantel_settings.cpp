@@ -3,7 +3,7 @@
 // getter calls per second; the plot needs 100k. Beside each, the floor of
 // the same run (floor_ms, per call) and the ratio to it (x_floor): the
 // key's values held in memory, the value's name looked up among them and
-// its text turned into the number (or the default taken when absent).
+// its bytes copied out.
 #include <benchmark/benchmark.h>
 
 #include <signal.h>
@@ -12,14 +12,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdint>
 #include <filesystem>
-#include <map>
 #include <optional>
 #include <string>
 
 #include "AppConfig.h"
 #include "FloorRatio.h"
+#include "RegistryFloor.h"
 #include "appcore/CEMorvikReflectConfig.h"
 #include "win/registry.h"
 
@@ -76,46 +75,9 @@ SharedHive& Hive()
   return hive;
 }
 
-// The values of the settings key as names and texts, read before the timing.
-std::map<std::u16string, std::u16string> KeyValues()
-{
-  std::map<std::u16string, std::u16string> values;
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\ZRV", 0, KEY_READ, &key) != ERROR_SUCCESS)
-    return values;
-  for (DWORD i = 0;; ++i) {
-    char16_t name[256];
-    char16_t data[256];
-    DWORD nameLength = 256, type = 0, dataBytes = sizeof(data);
-    if (RegEnumValueW(key, i, name, &nameLength, nullptr, &type, reinterpret_cast<BYTE*>(data), &dataBytes) !=
-        ERROR_SUCCESS)
-      break;
-    values[std::u16string(name, nameLength)] = std::u16string(data, dataBytes / sizeof(char16_t));
-  }
-  RegCloseKey(key);
-  return values;
-}
-
-// Median seconds per lookup of name among values, its digits made a number.
 double LookupFloorSeconds(const char16_t* name)
 {
-  constexpr int kCalls = 100000;
-  const std::map<std::u16string, std::u16string> values = KeyValues();
-  const std::u16string wanted(name);
-  return bench::MedianSeconds([&] {
-           for (int call = 0; call < kCalls; ++call) {
-             uint32_t number = 200;
-             const auto found = values.find(wanted);
-             if (found != values.end()) {
-               number = 0;
-               for (char16_t c : found->second)
-                 if (c >= u'0' && c <= u'9')
-                   number = number * 10 + static_cast<uint32_t>(c - u'0');
-             }
-             benchmark::DoNotOptimize(number);
-           }
-         }) /
-         kCalls;
+  return bench::ValueLookupFloorSeconds(bench::ReadKeyValues(HKEY_LOCAL_MACHINE, u"Software\\ZRV"), name);
 }
 
 // The getter's mean per call over the whole loop (a clock read per call
