@@ -4,7 +4,7 @@
 // searches per second; the dialog redraws its list after each one. Beside
 // each, the floor of the same run (floor_ms) and the ratio to it
 // (x_floor): for the refresh one enumeration of the stack's key, every
-// value's name and data read once; for the search the device table read
+// value's name and data read once into memory; for the search the device table read
 // once and cut into lines.
 #include <benchmark/benchmark.h>
 
@@ -17,6 +17,7 @@
 #include "FloorRatio.h"
 #include "PairedDeviceList.h"
 #include "PairingWorkers.h"
+#include "RegistryFloor.h"
 #include "bt/BluetoothStackDriver.h"
 #include "standin/path.h"
 #include "win/registry.h"
@@ -27,20 +28,8 @@ namespace fs = std::filesystem;
 
 double EnumerationFloorSeconds()
 {
-  return bench::MedianSeconds([] {
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"comm\\security\\bluetooth", 0, KEY_READ, &key) != ERROR_SUCCESS)
-      return;
-    for (DWORD i = 0;; ++i) {
-      char16_t name[64];
-      BYTE data[64];
-      DWORD nameLength = 64, type = 0, dataBytes = sizeof(data);
-      if (RegEnumValueW(key, i, name, &nameLength, nullptr, &type, data, &dataBytes) != ERROR_SUCCESS)
-        break;
-      benchmark::DoNotOptimize(data);
-    }
-    RegCloseKey(key);
-  });
+  return bench::MedianSeconds(
+      [] { benchmark::DoNotOptimize(bench::ReadKeyValues(HKEY_LOCAL_MACHINE, u"comm\\security\\bluetooth").size()); });
 }
 
 double TableFloorSeconds(const fs::path& table)
