@@ -2,16 +2,27 @@
 // writes it (items: traces; the target is at most 2 s), and opening that
 // report into the document (the target is at most 0.5 s), on a temporary
 // instrument machine with the language and caption libraries made once.
+// Beside each time, the floor of the same run (floor_ms) and the ratio to
+// it (x_floor): for the reports drawing alone, a plot of the report's
+// resolution cleared for each trace and the trace drawn once across it; for
+// the opening the report file copied and three times its size written onto
+// fresh pages.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "AppConfig.h"
+#include "FileFloor.h"
 #include "FileSystem.h"
+#include "FloorRatio.h"
+#include "PlotFloor.h"
 #include "ReportResourceLibrary.h"
 #include "SyntheticTrace.h"
 #include "appcore/ApplicationMembers.h"
@@ -98,12 +109,34 @@ Instrument& TheInstrument()
   return instrument;
 }
 
+// Drawing alone: the four traces each on a plot of the full report's
+// resolution.
+double ReportFloorSeconds(const Instrument& instrument)
+{
+  static_assert(640 * 480 == TraceReportGenerator::kFullReportResolution);
+  std::vector<std::vector<uint16_t>> plots;
+  for (const std::unique_ptr<TSorData>& trace : instrument.traces)
+    plots.push_back(trace->DataPoints->FirstGroup()->Points);
+  return bench::PlotFloorSeconds(plots, 640, 480);
+}
+
+std::vector<uint8_t> FileBytes(const fs::path& path)
+{
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 void BM_FullReportOfFour64kTracesWarm(benchmark::State& state)
 {
   Instrument& instrument = TheInstrument();
   TraceReportGenerator generator(instrument.lengthUnit, kFont);
-  for (auto _ : state)
+  bench::OperationClock clock;
+  for (auto _ : state) {
+    clock.Start();
     generator.GenerateFullReport(kReport, instrument.entries);
+    clock.Stop();
+  }
+  clock.Report(state, "floor", ReportFloorSeconds(instrument));
   state.SetItemsProcessed(state.iterations() * 4);
   state.counters["pdf_bytes"] = static_cast<double>(fs::file_size(win::ToHostPath(kReport)));
   state.counters["points"] = instrument.traces[0]->DataPoints->GetPointsCount();
@@ -113,11 +146,15 @@ void BM_FullReportOfFour64kTracesWarm(benchmark::State& state)
 void BM_FullReportOfFour64kTracesCold(benchmark::State& state)
 {
   Instrument& instrument = TheInstrument();
+  bench::OperationClock clock;
   for (auto _ : state) {
+    clock.Start();
     TraceReportGenerator generator(instrument.lengthUnit, kFont);
     generator.GenerateFullReport(kReport, instrument.entries);
+    clock.Stop();
   }
   state.SetItemsProcessed(state.iterations() * 4);
+  clock.Report(state, "floor", ReportFloorSeconds(instrument));
 }
 
 void BM_OpenReportOfFour64kTraces(benchmark::State& state)
@@ -128,8 +165,12 @@ void BM_OpenReportOfFour64kTraces(benchmark::State& state)
     generator.GenerateFullReport(kReport, instrument.entries);
   }
   CRefList& list = instrument.document.refsList;
+  bench::OperationClock clock;
   for (auto _ : state) {
-    if (!instrument.document.OpenFile(kReport))
+    clock.Start();
+    const bool opened = instrument.document.OpenFile(kReport);
+    clock.Stop();
+    if (!opened)
       state.SkipWithError("the report did not open");
     state.PauseTiming();
     while (list.GetRefCount() > 0)
@@ -137,6 +178,7 @@ void BM_OpenReportOfFour64kTraces(benchmark::State& state)
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * 4);
+  clock.Report(state, "floor", bench::FileFloorSeconds(FileBytes(win::ToHostPath(kReport))));
 }
 
 }  // namespace

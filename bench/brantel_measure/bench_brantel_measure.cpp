@@ -6,6 +6,10 @@
 // copy and the engine's own work are outside the figure, and so is the
 // worker's fixed pause between steps (sleeps return at once here). One
 // iteration is one run of kSteps steps; its time is the mean per step.
+// Beside it, the floor of the same run (floor_ms) and the ratio to it
+// (x_floor): the streaming pass over the analysed trace's levels that any
+// analysis makes, and the trace's file copied and three times its size
+// written onto fresh pages, as the two temporary files move it.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -17,10 +21,14 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "AppConfig.h"
+#include "FileFloor.h"
 #include "FileSystem.h"
+#include "FloorRatio.h"
 #include "HeapMeter.h"
+#include "LevelsFloor.h"
 #include "Logging.h"
 #include "SyntheticTrace.h"
 #include "analysis/TAutoAnalyzer.h"
@@ -38,6 +46,7 @@
 #include "appcore/TMeasureMessagesData.h"
 #include "sor/TLenUnit.h"
 #include "sor/TSorData.h"
+#include "sor/TSorFile.h"
 #include "standin/clock.h"
 #include "utility/TLogFile.h"
 #include "win/TempMachine.h"
@@ -82,6 +91,8 @@ struct Engine {
 
 Engine* engine = nullptr;
 int32_t lastEvents = 0;
+// The levels of the last analysed trace, for the floor.
+std::vector<float> lastLevels;
 
 int32_t Service(int32_t code, void* in, void* out)
 {
@@ -158,7 +169,9 @@ LRESULT CALLBACK Receiver(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
   case WM_MEAS_TRACE_UPDATE: {
     std::unique_ptr<TMeasureMessagesData> data(reinterpret_cast<TMeasureMessagesData*>(wParam));
     // The events the analysis found, to show that it ran.
-    lastEvents = data->TakeSorData()->KeyEvents->TNKE;
+    std::unique_ptr<TSorData> trace(data->TakeSorData());
+    lastEvents = trace->KeyEvents->TNKE;
+    lastLevels = trace->DataPoints->Levels;
     return 0;
   }
   case WM_MEAS_FINISHED:
@@ -309,6 +322,7 @@ void WorkerOverheadPerStep(benchmark::State& state)
   Engine& e = instrument.engineState;
   e.cold = state.range(0) != 0;
   int64_t peak = 0;
+  double overhead = 0;
   for (auto _ : state) {
     e.stepsLeft = kSteps;
     e.overhead = {};
@@ -319,8 +333,15 @@ void WorkerOverheadPerStep(benchmark::State& state)
       return;
     }
     peak = std::max(peak, scope.Peak());
-    state.SetIterationTime(std::chrono::duration<double>(e.overhead).count() / kSteps);
+    const double perStep = std::chrono::duration<double>(e.overhead).count() / kSteps;
+    overhead += perStep;
+    state.SetIterationTime(perStep);
   }
+  TSorFile file("mw");
+  e.pristine.Write(file);
+  const std::vector<uint8_t> bytes(file.GetBuffer(), file.GetBuffer() + file.GetBufferSize());
+  bench::ReportRatio(state, "floor", bench::LevelsStreamingFloorSeconds(lastLevels) + bench::FileFloorSeconds(bytes),
+                     overhead / static_cast<double>(state.iterations()));
   state.counters["events"] = lastEvents;
   state.counters["points"] = static_cast<double>(e.pristine.DataPoints->GetPointsCount());
   state.counters["peak_MB"] = static_cast<double>(peak) / (1 << 20);

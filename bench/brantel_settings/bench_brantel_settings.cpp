@@ -1,6 +1,9 @@
 // Getter reads of the instrument's settings (HKLM "Software\ZRV") while a
 // forked child reads the same hive every millisecond. items_per_second is
-// getter calls per second; the plot needs 100k.
+// getter calls per second; the plot needs 100k. Beside each, the floor of
+// the same run (floor_ms, per call) and the ratio to it (x_floor): the
+// key's values held in memory, the value's name looked up among them and
+// its bytes copied out.
 #include <benchmark/benchmark.h>
 
 #include <signal.h>
@@ -11,8 +14,11 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 
 #include "AppConfig.h"
+#include "FloorRatio.h"
+#include "RegistryFloor.h"
 #include "appcore/CEMorvikReflectConfig.h"
 #include "win/registry.h"
 
@@ -69,21 +75,35 @@ SharedHive& Hive()
   return hive;
 }
 
+double LookupFloorSeconds(const char16_t* name)
+{
+  return bench::ValueLookupFloorSeconds(bench::ReadKeyValues(HKEY_LOCAL_MACHINE, u"Software\\ZRV"), name);
+}
+
+// The getter's mean per call over the whole loop (a clock read per call
+// would outweigh it).
+template <typename Getter>
+void TimeGetter(benchmark::State& state, const char16_t* name, Getter getter)
+{
+  const double start = bench::ThreadSeconds();
+  for (auto _ : state)
+    benchmark::DoNotOptimize(getter());
+  const double perCall = (bench::ThreadSeconds() - start) / static_cast<double>(state.iterations());
+  state.SetItemsProcessed(state.iterations());
+  bench::ReportRatio(state, "floor", LookupFloorSeconds(name), perCall);
+}
+
 void BM_UnsignedGetter(benchmark::State& state)
 {
   CCEMorvikReflectConfig& config = Hive().Config();
-  for (auto _ : state)
-    benchmark::DoNotOptimize(config.GetZoomCoeff());
-  state.SetItemsProcessed(state.iterations());
+  TimeGetter(state, u"ZoomCoeff", [&] { return config.GetZoomCoeff(); });
 }
 BENCHMARK(BM_UnsignedGetter);
 
 void BM_BoolGetter(benchmark::State& state)
 {
   CCEMorvikReflectConfig& config = Hive().Config();
-  for (auto _ : state)
-    benchmark::DoNotOptimize(config.GetInvertBackground());
-  state.SetItemsProcessed(state.iterations());
+  TimeGetter(state, u"InvertBackground", [&] { return config.GetInvertBackground(); });
 }
 BENCHMARK(BM_BoolGetter);
 
@@ -91,9 +111,7 @@ BENCHMARK(BM_BoolGetter);
 void BM_DefaultGetter(benchmark::State& state)
 {
   CCEMorvikReflectConfig& config = Hive().Config();
-  for (auto _ : state)
-    benchmark::DoNotOptimize(config.GetShowScale());
-  state.SetItemsProcessed(state.iterations());
+  TimeGetter(state, u"ShowScale", [&] { return config.GetShowScale(); });
 }
 BENCHMARK(BM_DefaultGetter);
 

@@ -2,16 +2,24 @@
 // 262144 points each: rebuilding the whole picture (curves, scales, event
 // ticks; items: traces drawn), a paint that only copies the picture and
 // draws the overlays, and one keyboard marker step (no rebuild). One
-// temporary instrument machine and language library per run.
+// temporary instrument machine and language library per run. Beside each
+// time, the floor of the same run (floor_ms) and the ratio to it
+// (x_floor): for the rebuild each trace's points passed once for their
+// column minima and maxima and drawn as one line on a cleared bitmap of the
+// plot's size; for the paint and the marker step one copy of the plot's
+// pixels.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "AppConfig.h"
+#include "FloorRatio.h"
 #include "Logging.h"
+#include "PlotFloor.h"
 #include "SyntheticTrace.h"
 #include "analysis/TAutoAnalyzer.h"
 #include "appcore/AppColors.h"
@@ -165,19 +173,46 @@ PlotWorld& TheWorld()
   return world;
 }
 
+CSize PlotSize()
+{
+  CRect client;
+  TheWorld().plot->GetClientRect(&client);
+  return CSize(client.Width(), client.Height());
+}
+
+double RebuildFloorSeconds()
+{
+  const CRefList& refs = TheWorld().document.refsList;
+  std::vector<std::vector<uint16_t>> traces;
+  for (int i = 0; i < refs.GetRefCount(); ++i)
+    traces.push_back(refs.GetRef(i).Data->DataPoints->FirstGroup()->Points);
+  const CSize size = PlotSize();
+  return bench::PlotFromPointsFloorSeconds(traces, size.cx, size.cy);
+}
+
+double PaintFloorSeconds()
+{
+  const CSize size = PlotSize();
+  return bench::BlitFloorSeconds(size.cx, size.cy);
+}
+
 void BM_RebuildFourTraces(benchmark::State& state)
 {
   CTracePlotCtrl& plot = *TheWorld().plot;
   const int before = plot.GetRebuildCount();
+  bench::OperationClock clock;
   for (auto _ : state) {
+    clock.Start();
     plot.needsRebuild = true;
     plot.Invalidate(FALSE);
     plot.UpdateWindow();
+    clock.Stop();
   }
   if (plot.GetRebuildCount() - before != static_cast<int>(state.iterations()))
     state.SkipWithError("the picture was not rebuilt every time");
   state.SetItemsProcessed(state.iterations() * kTraces);
   state.counters["points"] = TheWorld().document.refsList.GetActiveRef().Data->DataPoints->GetPointsCount();
+  clock.Report(state, "floor", RebuildFloorSeconds());
 }
 BENCHMARK(BM_RebuildFourTraces)->Unit(benchmark::kMillisecond);
 
@@ -185,12 +220,16 @@ void BM_PaintWithoutRebuild(benchmark::State& state)
 {
   CTracePlotCtrl& plot = *TheWorld().plot;
   const int before = plot.GetRebuildCount();
+  bench::OperationClock clock;
   for (auto _ : state) {
+    clock.Start();
     plot.Invalidate(FALSE);
     plot.UpdateWindow();
+    clock.Stop();
   }
   if (plot.GetRebuildCount() != before)
     state.SkipWithError("a paint rebuilt the picture");
+  clock.Report(state, "floor", PaintFloorSeconds());
 }
 BENCHMARK(BM_PaintWithoutRebuild)->Unit(benchmark::kMillisecond);
 
@@ -199,17 +238,21 @@ void BM_MarkerStep(benchmark::State& state)
   CTracePlotCtrl& plot = *TheWorld().plot;
   const int before = plot.GetRebuildCount();
   bool right = true;
+  bench::OperationClock clock;
   for (auto _ : state) {
+    clock.Start();
     if (right)
       plot.OnArrowRight();
     else
       plot.OnArrowLeft();
     plot.StopMovingSpeedup();
     plot.UpdateWindow();
+    clock.Stop();
     right = !right;
   }
   if (plot.GetRebuildCount() != before)
     state.SkipWithError("a marker step rebuilt the picture");
+  clock.Report(state, "floor", PaintFloorSeconds());
 }
 BENCHMARK(BM_MarkerStep)->Unit(benchmark::kMillisecond);
 

@@ -2,8 +2,14 @@
 // (items: pixel columns drawn; the time should follow the width, not the
 // points), and the events table filled with 100 events (items: rows), on a
 // temporary instrument machine with the language library made once per run.
+// Beside each time, the floor of the same run (floor_ms) and the ratio to
+// it (x_floor): for the preview drawing alone, the trace drawn once as a
+// line through each pixel column's lowest and highest point on a cleared
+// bitmap of the preview's size; for the table each row's numbers written
+// once as text.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -11,6 +17,8 @@
 #include <vector>
 
 #include "AppConfig.h"
+#include "FloorRatio.h"
+#include "PlotFloor.h"
 #include "SyntheticTrace.h"
 #include "appcore/ApplicationMembers.h"
 #include "appcore/CEMorvikReflectConfig.h"
@@ -85,10 +93,18 @@ void BM_PreviewOfMillionPoints(benchmark::State& state)
   preview.Create(IDD_PREVIEW, &instrument.owner);
   const int width = static_cast<int>(state.range(0));
   preview.MoveWindow(0, 0, width, 60);
-  for (auto _ : state)
+  bench::OperationClock clock;
+  for (auto _ : state) {
+    clock.Start();
     preview.DrawTrace(ref.get(), nullptr, nullptr);
+    clock.Stop();
+  }
   state.SetItemsProcessed(state.iterations() * width);
   state.counters["points"] = ref->Data->DataPoints->GetPointsCount();
+  CRect client;
+  preview.GetClientRect(&client);
+  clock.Report(state, "floor",
+               bench::PlotFloorSeconds({ref->Data->DataPoints->FirstGroup()->Points}, client.Width(), client.Height()));
   preview.DestroyWindow();
 }
 BENCHMARK(BM_PreviewOfMillionPoints)->Arg(70)->Arg(280)->Unit(benchmark::kMillisecond);
@@ -109,6 +125,7 @@ public:
   }
   int GetEventsNum() const override { return static_cast<int>(records.size()); }
   KeyEventRecord GetEvent(int i) const override { return records[static_cast<size_t>(i)]; }
+  const std::vector<KeyEventRecord>& Records() const { return records; }
   void DeleteEvent(int) override {}
   void ModifyEvent(int, const KeyEventRecord&) override {}
   void ReplaceEvent(int, const KeyEventRecord&) override {}
@@ -123,6 +140,22 @@ private:
   std::vector<KeyEventRecord> records;
 };
 
+// Each row's number, code, position, loss, reflectance and attenuation
+// written once as text.
+double RowsFloorSeconds(const ListedEvents& view)
+{
+  char text[160];
+  return bench::MedianSeconds([&] {
+    for (size_t i = 0; i < view.Records().size(); ++i) {
+      const KeyEventRecord& e = view.Records()[i];
+      const int n = std::snprintf(text, sizeof(text), "%zu\t%s\t%.4f\t%.3f\t%.2f\t%.3f", i + 1, e.code.c_str(),
+                                  e.position, e.loss, e.reflectance, e.attenuation);
+      benchmark::DoNotOptimize(n);
+      benchmark::DoNotOptimize(text);
+    }
+  });
+}
+
 void BM_FillEventsTable(benchmark::State& state)
 {
   Instrument& instrument = TheInstrument();
@@ -133,9 +166,14 @@ void BM_FillEventsTable(benchmark::State& state)
   const int count = static_cast<int>(state.range(0));
   ListedEvents view(count);
   TSorData data;
-  for (auto _ : state)
+  bench::OperationClock clock;
+  for (auto _ : state) {
+    clock.Start();
     table.RefillEvents(view, data);
+    clock.Stop();
+  }
   state.SetItemsProcessed(state.iterations() * count);
+  clock.Report(state, "floor", RowsFloorSeconds(view));
   table.DestroyWindow();
 }
 BENCHMARK(BM_FillEventsTable)->Arg(100)->Unit(benchmark::kMillisecond);

@@ -38,12 +38,18 @@ void OperationClock::Stop()
 
 void OperationClock::Report(benchmark::State& state, const char* name, double floorSeconds) const
 {
-  if (count_ == 0 || !(floorSeconds > 0))
+  if (count_ == 0)
     return;
-  const double mean = total_ / static_cast<double>(count_);
+  ReportRatio(state, name, floorSeconds, total_ / static_cast<double>(count_));
+}
+
+void ReportRatio(benchmark::State& state, const char* name, double floorSeconds, double opSeconds)
+{
+  if (!(floorSeconds > 0) || !(opSeconds > 0))
+    return;
   state.counters[std::string(name) + "_ms"] = floorSeconds * 1e3;
-  state.counters["op_ms"] = mean * 1e3;
-  state.counters[std::string("x_") + name] = mean / floorSeconds;
+  state.counters["op_ms"] = opSeconds * 1e3;
+  state.counters[std::string("x_") + name] = opSeconds / floorSeconds;
 }
 
 }  // namespace bench

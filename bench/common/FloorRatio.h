@@ -18,6 +18,12 @@ double ThreadSeconds();
 // Median CPU seconds of one call of floor over runs calls.
 double MedianSeconds(const std::function<void()>& floor, int runs = 7);
 
+// Counters "<name>_ms" (the floor), "op_ms" (the operation) and
+// "x_<name>" (their ratio), for an operation timed some other way (on
+// another thread, or on the wall clock); nothing when either is not
+// positive.
+void ReportRatio(benchmark::State& state, const char* name, double floorSeconds, double opSeconds);
+
 // Times the operation of one benchmark iteration on the thread's CPU clock
 // (the state's pause and resume are the caller's), so that Report sets
 // the mean beside the floor.

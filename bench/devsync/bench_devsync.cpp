@@ -1,15 +1,24 @@
 // Device downloads through the connection host over its socket: 100 files of
 // 1 MB and one file of 256 MB, cold and warm (HeapMeter.h). Reports MB/s and
 // the peak heap of a download, which must not grow with the file's size.
+// Beside the time, the floor of the same run (floor_ms) and the ratio to it
+// (x_floor): the same files read and written once to the same folder in
+// blocks of 1 MiB on this thread (its CPU time; the download's is the wall
+// time of the two sides).
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
 
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "FloorRatio.h"
 #include "HeapMeter.h"
 #include "RemoteFileSystem.h"
 #include "rapi/RapiServer.h"
@@ -60,6 +69,8 @@ public:
     fs::remove_all(base_, ec);
   }
   bool Up() const { return up_; }
+  fs::path Data() const { return data_; }
+  fs::path Out() const { return machine_.Root() / "C" / "Out"; }
 
 private:
   win::testing::TempMachine machine_{win::MachineKind::Desktop, "bench-devsync"};
@@ -75,6 +86,32 @@ World& TheWorld()
   return world;
 }
 
+// The files read and written once, 1 MiB at a time.
+double CopyFilesFloorSeconds(const std::vector<fs::path>& files, const fs::path& target)
+{
+  std::vector<char> block(static_cast<size_t>(kMiB));
+  return bench::MedianSeconds(
+      [&] {
+        for (const fs::path& file : files) {
+          std::FILE* in = std::fopen(file.c_str(), "rb");
+          std::FILE* out = std::fopen(target.c_str(), "wb");
+          if (in != nullptr && out != nullptr)
+            for (size_t got; (got = std::fread(block.data(), 1, block.size(), in)) > 0;)
+              std::fwrite(block.data(), 1, got, out);
+          if (in != nullptr)
+            std::fclose(in);
+          if (out != nullptr)
+            std::fclose(out);
+        }
+      },
+      3);
+}
+
+std::u16string FileName(int files, int i)
+{
+  return files == 1 ? u"big.sor" : u"f" + win::Utf8ToUtf16(std::to_string(i)) + u".sor";
+}
+
 void Measure(benchmark::State& state, int files, int64_t bytesPerFile)
 {
   World& world = TheWorld();
@@ -85,19 +122,26 @@ void Measure(benchmark::State& state, int files, int64_t bytesPerFile)
   const bench::HeapMode mode = state.range(0) != 0 ? bench::HeapMode::Cold : bench::HeapMode::Warm;
   remotefilesystem::RemoteFileSystem fileSystem;
   int64_t peak = 0;
+  std::chrono::steady_clock::duration wall{};
   for (auto _ : state) {
     bench::PrepareOperation(state, mode);
     bench::PeakScope scope;
+    const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < files; ++i) {
-      const std::u16string name = files == 1 ? u"big.sor" : u"f" + win::Utf8ToUtf16(std::to_string(i)) + u".sor";
-      const std::u16string device = u"/Hard Disk/Data/" + name;
+      const std::u16string device = u"/Hard Disk/Data/" + FileName(files, i);
       if (fileSystem.Download(device, u"C:\\Out\\copy.sor", nullptr) != remotefilesystem::fsOk)
         state.SkipWithError("download failed");
     }
+    wall += std::chrono::steady_clock::now() - start;
     peak = std::max(peak, scope.Peak());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * files * bytesPerFile);
   state.counters["peak_heap_kib"] = static_cast<double>(peak) / 1024.0;
+  std::vector<fs::path> sources;
+  for (int i = 0; i < files; ++i)
+    sources.push_back(world.Data() / win::Utf16ToUtf8(FileName(files, i)));
+  bench::ReportRatio(state, "floor", CopyFilesFloorSeconds(sources, world.Out() / "floor.sor"),
+                     std::chrono::duration<double>(wall).count() / static_cast<double>(state.iterations()));
 }
 
 void HundredFilesOf1MB(benchmark::State& state) { Measure(state, 100, kMiB); }

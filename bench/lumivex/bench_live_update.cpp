@@ -1,12 +1,18 @@
 // One live update of a remote measurement on the user-interface thread:
 // the module's trace copied into the window's trace, zero correction twice
 // and the refresh of ranges and ribbon (cold and warm heap). A 200 ms
-// refresh keeps up while this stays well below it.
+// refresh keeps up while this stays well below it. Beside it, the floor of
+// the same run (floor_ms) and the ratio to it (x_floor): the trace's points
+// read once and written once into a buffer of their size, the copy any
+// update makes.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
+#include "CopyFloor.h"
+#include "FloorRatio.h"
 #include "HeapMeter.h"
 #include "Sd_otdr/TMeasure.h"
 #include "Sd_otdr/TMeasureHost.h"
@@ -75,12 +81,17 @@ void ShowProgress(benchmark::State& state)
   TMeasure measure(true, &host, &instrument);
   measure.AutomaticSetup = 0;
   int64_t peak = 0;
+  bench::OperationClock clock;
   for (auto _ : state) {
     bench::PrepareOperation(state, mode);
     bench::PeakScope scope;
+    clock.Start();
     measure.ShowProgress();
+    clock.Stop();
     peak = std::max(peak, scope.Peak());
   }
+  const size_t pointBytes = static_cast<size_t>(instrument.Trace->DataPoints->GetPointsCount()) * sizeof(uint16_t);
+  clock.Report(state, "floor", bench::CopyFloorSeconds(pointBytes, pointBytes));
   state.counters["points"] = static_cast<double>(instrument.Trace->DataPoints->GetPointsCount());
   state.counters["peak_bytes"] = static_cast<double>(peak);
 }

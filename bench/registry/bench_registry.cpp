@@ -1,6 +1,9 @@
 // Registry value reads on a hive file that a second process has open and
 // reads as well (a forked child, reading every millisecond until the
-// benchmark ends). items_per_second is reads per second.
+// benchmark ends). items_per_second is reads per second. Beside each, the
+// floor of the same run (floor_ms, per read) and the ratio to it
+// (x_floor): the key's values held in memory, the value's name looked up
+// among them and its bytes copied out.
 #include <benchmark/benchmark.h>
 
 #include <signal.h>
@@ -8,6 +11,8 @@
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include "FloorRatio.h"
+#include "RegistryFloor.h"
 
 #include <filesystem>
 #include <string>
@@ -74,16 +79,29 @@ SharedHive& Hive()
   return hive;
 }
 
+// The reads' mean over the whole loop (a clock read per read would outweigh
+// it) beside the lookup of the value they read.
+template <typename Read>
+void TimeReads(benchmark::State& state, const char16_t* name, Read read)
+{
+  const double start = bench::ThreadSeconds();
+  for (auto _ : state)
+    read();
+  const double perRead = (bench::ThreadSeconds() - start) / static_cast<double>(state.iterations());
+  state.SetItemsProcessed(state.iterations());
+  bench::ReportRatio(state, "floor",
+                     bench::ValueLookupFloorSeconds(bench::ReadKeyValues(HKEY_LOCAL_MACHINE, kKey), name), perRead);
+}
+
 void BM_QueryDword(benchmark::State& state)
 {
   Hive();
   HKEY h = OpenKey();
-  for (auto _ : state) {
+  TimeReads(state, u"Count", [&] {
     DWORD v = 0, size = 4;
     benchmark::DoNotOptimize(RegQueryValueExW(h, u"Count", nullptr, nullptr, reinterpret_cast<BYTE*>(&v), &size));
-  }
+  });
   RegCloseKey(h);
-  state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_QueryDword);
 
@@ -91,13 +109,12 @@ void BM_QueryText(benchmark::State& state)
 {
   Hive();
   HKEY h = OpenKey();
-  for (auto _ : state) {
+  TimeReads(state, u"Language", [&] {
     WCHAR text[64];
     DWORD size = sizeof text;
     benchmark::DoNotOptimize(RegQueryValueExW(h, u"Language", nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size));
-  }
+  });
   RegCloseKey(h);
-  state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_QueryText);
 
@@ -105,14 +122,13 @@ BENCHMARK(BM_QueryText);
 void BM_OpenQueryClose(benchmark::State& state)
 {
   Hive();
-  for (auto _ : state) {
+  TimeReads(state, u"Count", [] {
     HKEY h = nullptr;
     RegOpenKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, KEY_READ, &h);
     DWORD v = 0, size = 4;
     benchmark::DoNotOptimize(RegQueryValueExW(h, u"Count", nullptr, nullptr, reinterpret_cast<BYTE*>(&v), &size));
     RegCloseKey(h);
-  }
-  state.SetItemsProcessed(state.iterations());
+  });
 }
 BENCHMARK(BM_OpenQueryClose);
 

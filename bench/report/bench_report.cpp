@@ -17,6 +17,7 @@
 
 #include "FloorRatio.h"
 #include "HeapMeter.h"
+#include "PlotFloor.h"
 #include "SyntheticTrace.h"
 #include "reportgen/reportgen.h"
 #include "win/gdi.h"
@@ -64,53 +65,13 @@ const std::vector<uint8_t>& LongTrace(int32_t& points)
   return bytes;
 }
 
-// The points of the trace as read, for the floor's line.
-std::vector<uint16_t> TraceSamples(const std::vector<uint8_t>& bytes)
-{
-  TSorData sor;
-  TSorFile stream("m");
-  stream.LoadView(static_cast<int32_t>(bytes.size()), bytes.data());
-  sor.Read(stream);
-  return sor.DataPoints->FirstGroup()->Points;
-}
-
 // Drawing alone: for each trace a plot bitmap of the report's resolution
-// (1024 x 768) cleared and the trace drawn once as a line through each
-// column's lowest and highest point (found before the timing).
+// (1024 x 768) cleared and the trace drawn once across it.
 double DrawingFloorSeconds(const std::vector<uint8_t>& trace, int traces)
 {
-  constexpr int Width = 1024;
-  constexpr int Height = 768;
-  static_assert(Width * Height == PlotResolution);
-  const std::vector<uint16_t> samples = TraceSamples(trace);
-  HDC screen = CreateDCW(u"DISPLAY", nullptr, nullptr, nullptr);
-  HDC dc = CreateCompatibleDC(screen);
-  HBITMAP bitmap = CreateCompatibleBitmap(screen, Width, Height);
-  HGDIOBJ previous = SelectObject(dc, bitmap);
-  std::vector<uint16_t> low(Width, 65535), high(Width, 0);
-  for (size_t i = 0; i < samples.size(); ++i) {
-    const size_t column = i * Width / samples.size();
-    low[column] = std::min(low[column], samples[i]);
-    high[column] = std::max(high[column], samples[i]);
-  }
-  std::vector<POINT> line;
-  for (int x = 0; x < Width; ++x) {
-    line.push_back(POINT{x, static_cast<LONG>(low[x] * Height / 65536)});
-    line.push_back(POINT{x, static_cast<LONG>(high[x] * Height / 65536)});
-  }
-  const double seconds = bench::MedianSeconds(
-      [&] {
-        for (int t = 0; t < traces; ++t) {
-          PatBlt(dc, 0, 0, Width, Height, WHITENESS);
-          Polyline(dc, line.data(), static_cast<int>(line.size()));
-        }
-      },
-      5);
-  SelectObject(dc, previous);
-  DeleteObject(bitmap);
-  DeleteDC(dc);
-  DeleteDC(screen);
-  return seconds;
+  static_assert(1024 * 768 == PlotResolution);
+  const std::vector<std::vector<uint16_t>> plots(static_cast<size_t>(traces), bench::TraceFileSamples(trace));
+  return bench::PlotFloorSeconds(plots, 1024, 768);
 }
 
 size_t MakeReport(const std::vector<uint8_t>& trace, int traces, bool full)

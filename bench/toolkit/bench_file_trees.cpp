@@ -1,11 +1,19 @@
 // The file-system tree expanding a data folder of traces (items: traces
 // listed) and the size of a folder tree (items: files measured), each over
-// a temporary instrument machine made once per run.
+// a temporary instrument machine made once per run. Beside each time, the
+// floor of the same run (floor_ms) and the ratio to it (x_floor): for the
+// expansion the folder listed once and its names kept; for the size the
+// tree walked once with every file's size added.
 #include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include "FloorRatio.h"
 
 #include "FileSystemTreeCtrl.h"
 #include "FileSystemUtils.h"
@@ -23,6 +31,27 @@ void MakeFiles(const fs::path& folder, int count, const char* suffix, int bytes)
     std::ofstream(folder / ("trace_" + std::to_string(i) + suffix), std::ios::binary) << content;
 }
 
+double ListingFloorSeconds(const fs::path& folder)
+{
+  return bench::MedianSeconds([&] {
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+      names.push_back(entry.path().filename().string());
+    benchmark::DoNotOptimize(names.data());
+  });
+}
+
+double TreeSizeFloorSeconds(const fs::path& folder)
+{
+  return bench::MedianSeconds([&] {
+    uintmax_t total = 0;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder))
+      if (entry.is_regular_file())
+        total += entry.file_size();
+    benchmark::DoNotOptimize(total);
+  });
+}
+
 void BM_ExpandFolderOfTraces(benchmark::State& state)
 {
   const int count = static_cast<int>(state.range(0));
@@ -37,11 +66,15 @@ void BM_ExpandFolderOfTraces(benchmark::State& state)
   HTREEITEM root = tree.GetRootItem();
   tree.PopulateNode(root, true);
   HTREEITEM job = tree.GetChildItem(root);
+  bench::OperationClock clock;
   for (auto _ : state) {
+    clock.Start();
     tree.PopulateNode(job, true);
     benchmark::DoNotOptimize(tree.GetChildItem(job));
+    clock.Stop();
   }
   state.SetItemsProcessed(state.iterations() * count);
+  clock.Report(state, "floor", ListingFloorSeconds(machine.Root() / "Hard Disk" / "Data" / "job"));
   tree.DestroyWindow();
   owner.DestroyWindow();
 }
@@ -54,9 +87,14 @@ void BM_DirectorySize(benchmark::State& state)
   // Ten folders of a thousand files: the data folder of a busy instrument.
   for (int folder = 0; folder < 10; ++folder)
     MakeFiles(machine.Root() / "Hard Disk" / "Data" / ("f" + std::to_string(folder)), count / 10, ".sor", 100);
-  for (auto _ : state)
+  bench::OperationClock clock;
+  for (auto _ : state) {
+    clock.Start();
     benchmark::DoNotOptimize(CFileSystemUtils::GetDirectorySize(u"\\Hard Disk\\Data"));
+    clock.Stop();
+  }
   state.SetItemsProcessed(state.iterations() * count);
+  clock.Report(state, "floor", TreeSizeFloorSeconds(machine.Root() / "Hard Disk" / "Data"));
 }
 BENCHMARK(BM_DirectorySize)->Arg(10000)->Unit(benchmark::kMillisecond);
 

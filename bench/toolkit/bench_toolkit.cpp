@@ -1,10 +1,15 @@
 // The layout pass of a full-screen dialog's controls between the
 // instrument's screen and twice its size (items: controls placed), and a
 // message source's delivery to its receivers (items: messages delivered).
+// Beside each, the floor of the same run (floor_ms) and the ratio to it
+// (x_floor): for the layout every control moved once to its rectangle
+// scaled to the new size; for the delivery the message sent straight to
+// each receiver.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <vector>
+#include "FloorRatio.h"
 
 #include "LayoutHelper.h"
 #include "MessageSource.h"
@@ -48,15 +53,34 @@ void BM_LayoutPass(benchmark::State& state)
       options.Set(MaxHeight, 20);
     helper.AddControl(&c, options);
   }
+  std::vector<CRect> rects;
+  for (const auto& c : window.children) {
+    CRect r;
+    c->GetWindowRect(&r);
+    window.owner.ScreenToClient(&r);
+    rects.push_back(r);
+  }
   bool big = false;
+  bench::OperationClock clock;
   for (auto _ : state) {
     big = !big;
     const int w = big ? 640 : 320;
     const int h = big ? 480 : 240;
+    clock.Start();
     window.owner.SetWindowPos(nullptr, 0, 0, w, h, SWP_NOZORDER | SWP_NOMOVE);
     helper.Layout(0, w, h);
+    clock.Stop();
   }
   state.SetItemsProcessed(state.iterations() * count);
+  big = false;
+  const double floor = bench::MedianSeconds([&] {
+    big = !big;
+    const int scale = big ? 2 : 1;
+    for (size_t i = 0; i < rects.size(); ++i)
+      window.children[i]->MoveWindow(rects[i].left * scale, rects[i].top * scale, rects[i].Width() * scale,
+                                     rects[i].Height() * scale, TRUE);
+  });
+  clock.Report(state, "floor", floor);
 }
 BENCHMARK(BM_LayoutPass)->Arg(10)->Arg(40);
 
@@ -84,9 +108,20 @@ void BM_MessageSourceSend(benchmark::State& state)
     subscriptions.Add(source.AddReceiver(receivers.back()->m_hWnd));
   }
   WPARAM value = 0;
+  const double start = bench::ThreadSeconds();
   for (auto _ : state)
     benchmark::DoNotOptimize(source.Send(++value, 0));
+  const double perSend = (bench::ThreadSeconds() - start) / static_cast<double>(state.iterations());
   state.SetItemsProcessed(state.iterations() * state.range(0));
+  // One send is far below the clock's cost: a batch is timed.
+  constexpr int kSends = 10000;
+  const double floor = bench::MedianSeconds([&] {
+                         for (int send = 0; send < kSends; ++send)
+                           for (const auto& receiver : receivers)
+                             benchmark::DoNotOptimize(SendMessageW(receiver->m_hWnd, WM_USER + 29, ++value, 0));
+                       }) /
+                       kSends;
+  bench::ReportRatio(state, "floor", floor, perSend);
 }
 BENCHMARK(BM_MessageSourceSend)->Arg(1)->Arg(3);
 

@@ -1,13 +1,18 @@
 // The trace-file manager's preview of a 64k-point trace file and of a
 // report that embeds it: reading the file (a report's first trace) as the
 // document does and building the information text (items: points). The
-// thumbnail itself is the preview window's.
+// thumbnail itself is the preview window's. Beside each time, the floor of
+// the same run (floor_ms) and the ratio to it (x_floor): the file read
+// (the trace's, or the report's) copied and three times its size written
+// onto fresh pages.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
+#include "FileFloor.h"
+#include "FloorRatio.h"
 
 #include "BrantelFileSystemDialog.h"
 #include "SyntheticTrace.h"
@@ -77,15 +82,19 @@ void BM_PreviewOfLongTrace(benchmark::State& state)
   }
   TLenUnit unit;
   int32_t points = 0;
+  bench::OperationClock clock;
   for (auto _ : state) {
+    clock.Start();
     TSorFile file("rb", kPath);
     auto trace = std::make_unique<TSorData>();
     trace->Read(file);
     points = trace->FixedParameters->GetPointsCount();
     benchmark::DoNotOptimize(CBrantelFileSystemDialog::BuildPreviewText(*trace, unit));
+    clock.Stop();
   }
   state.SetItemsProcessed(state.iterations() * points);
   state.counters["points"] = points;
+  clock.Report(state, "floor", bench::FileFloorSeconds(rengine::ReadWholeFile(WideToUtf8String(kPath))));
 }
 BENCHMARK(BM_PreviewOfLongTrace)->Unit(benchmark::kMillisecond);
 
@@ -99,7 +108,9 @@ void BM_PreviewOfLongReport(benchmark::State& state)
   }
   TLenUnit unit;
   int32_t points = 0;
+  bench::OperationClock clock;
   for (auto _ : state) {
+    clock.Start();
     rengine::PdfFileExtractor extractor(WideToUtf8String(kReportPath));
     const std::vector<uint8_t> bytes = extractor.GetEmbeddedFileAt(0);
     TSorFile memory("m");
@@ -108,9 +119,11 @@ void BM_PreviewOfLongReport(benchmark::State& state)
     trace->Read(memory);
     points = trace->FixedParameters->GetPointsCount();
     benchmark::DoNotOptimize(CBrantelFileSystemDialog::BuildPreviewText(*trace, unit));
+    clock.Stop();
   }
   state.SetItemsProcessed(state.iterations() * points);
   state.counters["points"] = points;
+  clock.Report(state, "floor", bench::FileFloorSeconds(rengine::ReadWholeFile(WideToUtf8String(kReportPath))));
 }
 BENCHMARK(BM_PreviewOfLongReport)->Unit(benchmark::kMillisecond);
 
