@@ -447,7 +447,15 @@ LRESULT CallWindow(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool fromO
 bool ServeSent(ThreadQueue& q)
 {
   bool any = false;
-  while (true) {
+  // Only what is queued now: senders that send again as soon as they are
+  // answered would otherwise keep the queue from running dry, and the fetch
+  // that serves them would never return. Later ones wait for the next fetch.
+  size_t budget = 0;
+  {
+    std::lock_guard lock(q.mutex);
+    budget = q.sent.size() + q.replies.size();
+  }
+  for (; budget > 0; --budget) {
     // Held outside the queue's lock: the holder looks at the queue.
     if (HasSentOrReplies(q))
       WaitWhileHeld();

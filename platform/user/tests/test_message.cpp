@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include "user_fixture.h"
 #include "win/sync.h"
@@ -200,6 +201,45 @@ TEST_F(MessageTest, SendMessageTimeoutGivesUpOnABusyThread)
   EXPECT_EQ(handled.load(), 1);  // it ran later; its answer went nowhere
   CloseHandle(ready);
   CloseHandle(release);
+}
+
+// Two threads that send again as soon as they are answered, each answer
+// given only once the other's send stands queued: a fetch serves the sends
+// queued when it began and returns; it never ran dry before and served on.
+TEST_F(MessageTest, AFetchServesTheSendsQueuedWhenItBeganAndReturns)
+{
+  RegisterTestClass();
+  HWND w = MakeTop(u"served");
+  constexpr int kEnough = 300;
+  std::atomic<int> handled{0};
+  SetHandler(w, [&](HWND, UINT msg, WPARAM, LPARAM, LRESULT& r) {
+    if (msg != WM_USER + 7)
+      return false;
+    if (++handled < kEnough) {
+      while ((GetQueueStatus(QS_SENDMESSAGE) & QS_SENDMESSAGE) == 0)
+        std::this_thread::yield();
+    }
+    r = 1;
+    return true;
+  });
+  std::atomic<int> running{2};
+  std::vector<std::thread> senders;
+  for (int s = 0; s < 2; ++s)
+    senders.emplace_back([&] {
+      while (handled < kEnough)
+        SendMessageW(w, WM_USER + 7, 0, 0);
+      --running;
+    });
+  while ((GetQueueStatus(QS_SENDMESSAGE) & QS_SENDMESSAGE) == 0)
+    std::this_thread::yield();
+  MSG m;
+  PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE);
+  EXPECT_LE(handled.load(), 2);
+  while (running > 0)
+    PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE);
+  for (std::thread& t : senders)
+    t.join();
+  DestroyWindow(w);
 }
 
 TEST_F(MessageTest, SendingToAThreadThatEndsReturnsZero)
