@@ -176,6 +176,12 @@ LRESULT CALLBACK Receiver(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
   }
   case WM_MEAS_FINISHED:
     return 1;
+  case WM_MEAS_VISIBLE_WINDOW: {
+    auto& window = *reinterpret_cast<MeasureWindowQuestion*>(wParam);
+    window.left = 0;
+    window.right = 3300000;
+    return 0;
+  }
   default:
     return DefWindowProcW(hwnd, message, wParam, lParam);
   }
@@ -183,13 +189,7 @@ LRESULT CALLBACK Receiver(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 
 class NoView : public CMeasurementView {
 public:
-  void GetVisibleDistanceWindow(int32_t& left, int32_t& right) override
-  {
-    left = 0;
-    right = 3300000;
-  }
   void SaveView() override {}
-  void AutoSaveMeasuredTraces() override {}
 };
 
 // 32.768 km at 0.5 m.
@@ -258,9 +258,9 @@ struct Instrument {
     manager = std::make_unique<OtdrDeviceManager>("\\Hard Disk\\Software\\reflect\\", document);
     SetApplicationDeviceManager(manager.get());
     manager->wireMeasurer = [this](TMeasure& measure) {
-      for (MessageSource* source :
-           {&measure.startedSource, &measure.errorSource, &measure.rawDataSource, &measure.finishedSource,
-            &measure.newTraceSource, &measure.traceUpdateSource, &measure.completedSource, &measure.liveFiberSource})
+      for (MessageSource* source : {&measure.startedSource, &measure.errorSource, &measure.rawDataSource,
+                                    &measure.finishedSource, &measure.newTraceSource, &measure.traceUpdateSource,
+                                    &measure.completedSource, &measure.liveFiberSource, &measure.visibleWindowSource})
         source->AddReceiver(window);
     };
     initialised = manager->Initialize();
@@ -272,7 +272,7 @@ struct Instrument {
   bool Run()
   {
     TMeasure& measure = *manager->GetMeasurer();
-    measure.Start();
+    measure.Start(document.MeasurementInputs());
     const auto start = SteadyClock::now();
     while (SteadyClock::now() - start < std::chrono::minutes(2)) {
       MSG msg;

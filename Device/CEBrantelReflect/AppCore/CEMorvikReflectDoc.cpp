@@ -139,8 +139,17 @@ void CCEMorvikReflectDoc::StartMeasurement()
     measure.Reset();
     measure.stopRequested = false;
     measure.stoppedByUser = false;
-    startingRun = measure.StartThread();
+    startingRun = measure.StartThread(MeasurementInputs());
   }
+}
+
+TMeasureInputs CCEMorvikReflectDoc::MeasurementInputs()
+{
+  TMeasureInputs inputs = ReadMeasureInputs(GetAppConfiguration());
+  inputs.autoMode = autoMode;
+  inputs.redraw = &redrawAll;
+  inputs.tracesInBuffer = &refsList.GetSharedRefCount();
+  return inputs;
 }
 
 void CCEMorvikReflectDoc::StopMeasurement()

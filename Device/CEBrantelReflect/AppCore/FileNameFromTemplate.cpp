@@ -19,11 +19,11 @@ struct RowPart {
 };
 
 // The parts by row; parts without properties are left out.
-std::array<std::optional<RowPart>, kRows> ReadRows(const CCEMorvikReflectConfig& config)
+std::array<std::optional<RowPart>, kRows> ReadRows(const TemplateSnapshot& snapshot)
 {
   std::array<std::optional<RowPart>, kRows> rows;
   for (int part = 0; part < tpPartsNum; ++part) {
-    const TemplatePart stored = config.GetTemplatePart(part);
+    const TemplatePart& stored = snapshot.parts[static_cast<size_t>(part)];
     if (!stored.properties)
       continue;
     const int row = stored.properties->position;
@@ -31,7 +31,7 @@ std::array<std::optional<RowPart>, kRows> ReadRows(const CCEMorvikReflectConfig&
       continue;
     CString text = stored.text;
     if (part == tpFiberID)
-      text.Format(u"%03u", static_cast<unsigned>(config.GetFiberCounter()));
+      text.Format(u"%03u", static_cast<unsigned>(snapshot.fiberCounter));
     rows[row] = RowPart{text, stored.properties->state};
   }
   return rows;
@@ -44,16 +44,45 @@ bool IsUsableFolderPart(const CString& text)
   return !text.IsEmpty() && text != CString(u".") && text != CString(u"..");
 }
 
+const char16_t* const kInitialTexts[tpPartsNum] = {u"j01", u"c01", u"", u"meas", u"place1", u"place2", u"", u""};
+
+void StoreInitialTemplate(TemplateSnapshot& snapshot)
+{
+  for (int part = 0; part < tpPartsNum; ++part) {
+    TemplatePart& stored = snapshot.parts[static_cast<size_t>(part)];
+    if (part != tpFiberID)
+      stored.text = CString(kInitialTexts[part]);
+    stored.properties = TemplatePartProperties{part, part == tpFiberID ? kFilePart : kNotUsed};
+  }
+  snapshot.fiberCounter = 0;
+}
+
+// The same parts written into the settings, part by part.
 void StoreInitialTemplate(CCEMorvikReflectConfig& config)
 {
-  static const char16_t* const kDefaultTexts[tpPartsNum] = {u"j01",    u"c01",    u"", u"meas",
-                                                            u"place1", u"place2", u"", u""};
+  TemplateSnapshot initial;
+  StoreInitialTemplate(initial);
   for (int part = 0; part < tpPartsNum; ++part) {
+    const TemplatePart& stored = initial.parts[static_cast<size_t>(part)];
     if (part != tpFiberID)
-      config.SetTemplatePartText(part, CString(kDefaultTexts[part]));
-    config.SetTemplatePartProperties(part, TemplatePartProperties{part, part == tpFiberID ? kFilePart : kNotUsed});
+      config.SetTemplatePartText(part, stored.text);
+    config.SetTemplatePartProperties(part, *stored.properties);
   }
-  config.SetFiberCounter(0);
+  config.SetFiberCounter(initial.fiberCounter);
+}
+
+CString FileNameOfRows(const TemplateSnapshot& snapshot, unsigned wavelength)
+{
+  CString name;
+  for (const auto& row : ReadRows(snapshot)) {
+    if (!row || row->state != kFilePart)
+      continue;
+    name += row->text;
+    name += snapshot.delimiter;
+  }
+  CString number;
+  number.Format(u"%d", static_cast<int>(wavelength));
+  return name + number;
 }
 
 void RemoveTrailing(CString& text, const CString& suffix)
@@ -72,7 +101,7 @@ void BuildFileNameFromTemplate(CCEMorvikReflectConfig& config, CString& folder, 
   folder.Empty();
   file.Empty();
   bool fileStarted = false;
-  for (const auto& row : ReadRows(config)) {
+  for (const auto& row : ReadRows(ReadTemplateSnapshot(config))) {
     if (!row || row->state == kNotUsed)
       continue;
     if (row->state == kFolderPart && !fileStarted) {
@@ -93,21 +122,33 @@ void BuildFileNameFromTemplate(CCEMorvikReflectConfig& config, CString& folder, 
   config.SetFiberCounter(config.GetFiberCounter() + 1);
 }
 
-CString BuildTemplateFileName(CCEMorvikReflectConfig& config, unsigned wavelength)
+TemplateSnapshot ReadTemplateSnapshot(const CCEMorvikReflectConfig& config)
+{
+  TemplateSnapshot snapshot;
+  for (int part = 0; part < tpPartsNum; ++part)
+    snapshot.parts[static_cast<size_t>(part)] = config.GetTemplatePart(part);
+  snapshot.fiberCounter = config.GetFiberCounter();
+  snapshot.delimiter = config.GetTemplateDelimeter();
+  return snapshot;
+}
+
+void EnsureTemplateStored(CCEMorvikReflectConfig& config)
 {
   if (!config.GetTemplatePart(tpFiberID).properties)
     StoreInitialTemplate(config);
-  const CString delimiter = config.GetTemplateDelimeter();
-  CString name;
-  for (const auto& row : ReadRows(config)) {
-    if (!row || row->state != kFilePart)
-      continue;
-    name += row->text;
-    name += delimiter;
-  }
-  CString number;
-  number.Format(u"%d", static_cast<int>(wavelength));
-  return name + number;
+}
+
+CString BuildTemplateFileName(CCEMorvikReflectConfig& config, unsigned wavelength)
+{
+  EnsureTemplateStored(config);
+  return FileNameOfRows(ReadTemplateSnapshot(config), wavelength);
+}
+
+CString BuildTemplateFileName(TemplateSnapshot& snapshot, unsigned wavelength)
+{
+  if (!snapshot.parts[tpFiberID].properties)
+    StoreInitialTemplate(snapshot);
+  return FileNameOfRows(snapshot, wavelength);
 }
 
 void StoreTemplatePulseWidth(CCEMorvikReflectConfig& config, int pulseWidth)
@@ -119,4 +160,12 @@ void StoreTemplatePulseWidth(CCEMorvikReflectConfig& config, int pulseWidth)
   text.Format(u"%d", pulseWidth);
   config.SetTemplatePartText(tpPulsewidth, text);
   config.SetTemplatePartProperties(tpPulsewidth, *stored.properties);
+}
+
+void StoreTemplatePulseWidth(TemplateSnapshot& snapshot, int pulseWidth)
+{
+  TemplatePart& stored = snapshot.parts[tpPulsewidth];
+  if (!stored.properties)
+    return;
+  stored.text.Format(u"%d", pulseWidth);
 }

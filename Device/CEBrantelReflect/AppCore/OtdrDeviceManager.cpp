@@ -109,7 +109,7 @@ void OtdrDeviceManager::CreateMeasurer()
   // One measurer for the program's life: its windows stay registered.
   if (measurer)
     return;
-  measurer = std::make_unique<TMeasure>(document_);
+  measurer = std::make_unique<TMeasure>();
   if (wireMeasurer)
     wireMeasurer(*measurer);
 }

@@ -55,6 +55,7 @@ bool CRefList::AddRef(std::unique_ptr<CRef>& ref)
     return false;
   ref->colour = PopFront();
   refs_.push_back(std::move(ref));
+  sharedCount_ = GetRefCount();
   return true;
 }
 
@@ -169,6 +170,7 @@ void CRefList::DeleteRef(int index)
     HideRef(index);
   std::unique_ptr<CRef> removed = std::move(refs_[static_cast<size_t>(index)]);
   refs_.erase(refs_.begin() + index);
+  sharedCount_ = GetRefCount();
   colourQueue_.push_back(removed->colour);
   removed.reset();
   if (index < activeIndex_) {

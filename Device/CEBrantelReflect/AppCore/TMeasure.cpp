@@ -17,7 +17,6 @@
 #include "appcore/ApplicationMembers.h"
 #include "appcore/CDeviceException.h"
 #include "appcore/CEMorvikReflectConfig.h"
-#include "appcore/CEMorvikReflectDoc.h"
 #include "appcore/CoreResources.h"
 #include "appcore/FileNameFromTemplate.h"
 #include "appcore/InstrumentLock.h"
@@ -29,11 +28,9 @@
 #include "appcore/OtdrDeviceManager.h"
 #include "appcore/SorServiceInfoFiller.h"
 #include "appcore/TMeasureMessagesData.h"
-#include "appcore/ThresholdsIni.h"
 #include "sor/SorDistance.h"
 #include "sor/TSorData.h"
 #include "sor/TSorFile.h"
-#include "utility/TIni.h"
 
 namespace {
 
@@ -98,6 +95,11 @@ void SendOwned(const MessageSource& source, std::unique_ptr<TMeasureMessagesData
 
 int32_t PowerInTenths(double power) { return static_cast<int32_t>(std::trunc(power * 10)); }
 
+int MeasuredPulseWidth(const TSorData& trace)
+{
+  return static_cast<int>(trace.GetPulseWidthAtTime(trace.FixedParameters->AO));
+}
+
 uint16_t ThresholdWord(double value)
 {
   // Thousandths of the unit, rounded half up, held to the field's 16 bits.
@@ -109,7 +111,7 @@ uint16_t ThresholdWord(double value)
   return static_cast<uint16_t>(scaled);
 }
 
-TMeasure::TMeasure(CCEMorvikReflectDoc& document) : document(document), unitDone(MEASURE_WAVELENGTHSNUM, false)
+TMeasure::TMeasure() : unitDone(MEASURE_WAVELENGTHSNUM, false)
 {
   FATAL_ASSERT_TEXT(ModuleDll != nullptr, "ModuleDll != NULL");
 }
@@ -126,14 +128,14 @@ int32_t TMeasure::Service(int32_t code, void* in, void* out) const
   return ModuleDll->ServiceFunction != nullptr ? ModuleDll->ServiceFunction(code, in, out) : 0;
 }
 
-void TMeasure::Start()
+void TMeasure::Start(const TMeasureInputs& inputs)
 {
   if (running)
     return;
   Reset();
   stopRequested = false;
   stoppedByUser = false;
-  StartThread();
+  StartThread(inputs);
 }
 
 void TMeasure::Reset()
@@ -143,11 +145,12 @@ void TMeasure::Reset()
   std::fill(unitDone.begin(), unitDone.end(), false);
 }
 
-bool TMeasure::StartThread()
+bool TMeasure::StartThread(const TMeasureInputs& inputs)
 {
   // The previous run's thread has returned or is about to: join it so that
-  // its object can go.
+  // its object can go, and its inputs with it.
   JoinThread();
+  inputs_ = inputs;
   thread_ = AfxBeginThread(&TMeasure::MeasureThread, this, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
   if (thread_ == nullptr)
     return false;
@@ -182,7 +185,8 @@ void TMeasure::RequestStop()
     if (running)
       stopRequested = true;
   } else {
-    OnMeasurementEnded();
+    // On the UI thread: the setting as it is now.
+    OnMeasurementEnded(Config().GetBeepAfterMeas());
   }
 }
 
@@ -327,8 +331,10 @@ void TMeasure::Run()
   startedSource.Send(reinterpret_cast<WPARAM>(this), 0);
   measuringCount = 0;
   bool stoppedUnit = false;
-  if (document.autoMode)
-    Config().SetLiveModeMeasEnabled(false);
+  // An auto-set-up run measures averaged; the trace view switches the
+  // setting off on the started message.
+  if (inputs_.autoMode)
+    inputs_.liveMode = false;
 
   while (m_CurrentWavelengthIndex < MEASURE_WAVELENGTHSNUM) {
     FATAL_ASSERT_TEXT(m_CurrentWavelengthIndex >= 0, "measure->m_CurrentWavelengthIndex >= 0");
@@ -347,7 +353,7 @@ void TMeasure::Run()
   SelectUnit(initialUnit);
   running = false;
   FATAL_ASSERT_TEXT(m_CurrentWavelengthIndex == MEASURE_WAVELENGTHSNUM || stoppedByUser, "It can't happen ?");
-  OnMeasurementEnded();
+  OnMeasurementEnded(inputs_.beepAfterMeas);
   completedSource.Send(0, 0);
 }
 
@@ -380,9 +386,9 @@ bool TMeasure::MeasureUnit(int32_t initialUnit, const UnitChoice& choice, bool& 
     return false;
   ++measuringCount;
   ApplyParameters();
-  const bool live = Config().GetLiveModeMeasEnabled();
-  const int32_t prepared =
-      ModuleDll->MeasPrepare != nullptr ? ModuleDll->MeasPrepare(live ? kMeasureLive : kMeasureAveraging) : 0;
+  const int32_t prepared = ModuleDll->MeasPrepare != nullptr
+                               ? ModuleDll->MeasPrepare(inputs_.liveMode ? kMeasureLive : kMeasureAveraging)
+                               : 0;
   if (prepared != 0) {
     errorSource.Send(0, prepared);
     running = false;
@@ -398,7 +404,7 @@ bool TMeasure::MeasureUnit(int32_t initialUnit, const UnitChoice& choice, bool& 
       SetAcquisitionWindow(*trace);
     bool newData = false;
     if (stopRequested) {
-      const int32_t result = ModuleDll->MeasStop(&trace, Config().GetLiveModeMeasEnabled() ? 1 : 0);
+      const int32_t result = ModuleDll->MeasStop(&trace, inputs_.liveMode ? 1 : 0);
       if (result == kStopAfterEnd) {
         errorSource.Send(0, kStopAfterEnd);
         running = false;
@@ -436,7 +442,7 @@ void TMeasure::HandleData(TSorData& trace, bool& firstData)
   if (trace.Analysed == 0) {
     WriteTemporaryTrace(trace, kRawTraceFile);
     rawDataSource.Send(0, 0);
-    PrepareTrace(trace, m_CurrentWavelengthIndex, document.autoMode);
+    PrepareTrace(trace, m_CurrentWavelengthIndex, inputs_.autoMode);
     AnalyseTrace(trace, 0);
     trace.Analysed = 1;
     WriteTemporaryTrace(trace, kAnalysedTraceFile);
@@ -447,7 +453,8 @@ void TMeasure::HandleData(TSorData& trace, bool& firstData)
   } else {
     SendTraceUpdate(trace);
   }
-  document.redrawAll = true;
+  if (inputs_.redraw != nullptr)
+    *inputs_.redraw = true;
 }
 
 void TMeasure::EndUnit(TSorData* trace, bool received)
@@ -456,7 +463,7 @@ void TMeasure::EndUnit(TSorData* trace, bool received)
   if (!received || trace == nullptr)
     return;
   // The span begins at the chosen key event; a negative choice is the first.
-  const int32_t n = std::max(Config().GetSpanBegin(), 0);
+  const int32_t n = std::max(inputs_.spanBegin, 0);
   const int32_t k = trace->KeyEvents ? trace->KeyEvents->TNKE : 0;
   if (k <= 0)
     return;
@@ -469,10 +476,11 @@ void TMeasure::EndUnit(TSorData* trace, bool received)
 
 void TMeasure::SendNewTrace(TSorData& trace)
 {
-  CCEMorvikReflectConfig& config = Config();
   const uint32_t wavelength = static_cast<uint32_t>(trace.GeneralParameters->NW);
-  if (config.GetTemplateNameEnabled()) {
-    StoreTemplatePulseWidth(config, static_cast<int>(trace.GetPulseWidthAtTime(trace.FixedParameters->AO)));
+  // The run's own template takes the pulse width; the trace view stores it
+  // into the settings when the trace arrives.
+  if (inputs_.templateNameEnabled) {
+    StoreTemplatePulseWidth(inputs_.nameTemplate, MeasuredPulseWidth(trace));
     FillTemplateFields(trace);
   }
   auto ref = std::make_unique<CRef>(MakeTraceName(wavelength));
@@ -481,14 +489,13 @@ void TMeasure::SendNewTrace(TSorData& trace)
   SendOwned(newTraceSource, std::make_unique<TMeasureMessagesData>(std::move(ref)));
 }
 
-CString TMeasure::MakeTraceName(uint32_t wavelength) const
+CString TMeasure::MakeTraceName(uint32_t wavelength)
 {
-  CCEMorvikReflectConfig& config = Config();
-  if (config.GetTemplateNameEnabled())
-    return BuildTemplateFileName(config, wavelength);
-  return FileNameTemplate(config).FormatNumberAndWavelength(LoadResourceString(IDS_MEASUREMENT_NAME),
-                                                            static_cast<uint32_t>(measurementNumber - kRunCounterStart),
-                                                            wavelength);
+  if (inputs_.templateNameEnabled)
+    return BuildTemplateFileName(inputs_.nameTemplate, wavelength);
+  return FileNameTemplate(Config()).FormatNumberAndWavelength(
+      LoadResourceString(IDS_MEASUREMENT_NAME), static_cast<uint32_t>(measurementNumber - kRunCounterStart),
+      wavelength);
 }
 
 void TMeasure::SendTraceUpdate(const TSorData& trace)
@@ -500,10 +507,9 @@ void TMeasure::SendTraceUpdate(const TSorData& trace)
 
 void TMeasure::FillTemplateFields(TSorData& trace) const
 {
-  CCEMorvikReflectConfig& config = Config();
   TSorBlockGeneralParameters& general = *trace.GeneralParameters;
   for (int part = tpCableID; part <= tpEndPlace; ++part) {
-    const TemplatePart templatePart = config.GetTemplatePart(part);
+    const TemplatePart& templatePart = inputs_.nameTemplate.parts[static_cast<size_t>(part)];
     if (!templatePart.properties || templatePart.properties->state == 0)
       continue;
     const TString text = ToTraceText(templatePart.text);
@@ -586,12 +592,9 @@ bool TMeasure::FindFirstEnabledUnit(int32_t initialUnit, UnitChoice& choice)
 
 bool TMeasure::CheckConnectionQuality(float reflectance, float loss) const
 {
-  TIni ini(ThresholdsIniPath().c_str());
-  if (ini.Load() != 0)
+  if (!inputs_.connectionLimitsRead)
     return false;
-  const float maxLoss = static_cast<float>(ReadConQualityInt(ini, "MaxLoss", 1000) * 0.001);
-  const float maxRef = static_cast<float>(ReadConQualityInt(ini, "MaxRef", -38000) * 0.001);
-  return !(reflectance > maxRef) && !(loss > maxLoss);
+  return !(reflectance > inputs_.maxConnectionReflectance) && !(loss > inputs_.maxConnectionLoss);
 }
 
 void TMeasure::PrepareTrace(TSorData& trace, int32_t unitIndex, bool autoMode) const
@@ -600,12 +603,12 @@ void TMeasure::PrepareTrace(TSorData& trace, int32_t unitIndex, bool autoMode) c
   zrv.VLFL = kVlfl;
   trace.SupplierParameters->OTDR = TString("");
   zrv.Flags = autoMode ? (zrv.Flags | kAutoModeFlag) : (zrv.Flags & ~kAutoModeFlag);
-  trace.SupplierParameters->SR = ToTraceText(GetAppVersionString());
+  trace.SupplierParameters->SR = ToTraceText(inputs_.versionText);
 
   const AnalysisThresholds* thresholds = GetAppDeviceManager().GetAnalysisThresholds();
   FATAL_ASSERT_TEXT(thresholds != nullptr, "Analysis thresholds not created yet");
   const TTH& set = thresholds->Get(GetOnBoardUnitName(unitIndex));
-  const bool pon = IsAppPonMode();
+  const bool pon = inputs_.ponMode;
   TSorBlockFixedParameters& fixed = *trace.FixedParameters;
   fixed.LT = ThresholdWord(set.THLoss);
   // The reflectance threshold is stored positive.
@@ -613,9 +616,9 @@ void TMeasure::PrepareTrace(TSorData& trace, int32_t unitIndex, bool autoMode) c
   fixed.ET = ThresholdWord(pon ? set.THEndPON : set.THEnd);
   zrv.CT = ThresholdWord(set.dBkm);
 
-  SorServiceInfoFiller::Fill(trace, document.refsList.GetRefCount());
+  SorServiceInfoFiller::Fill(trace, inputs_.tracesInBuffer != nullptr ? inputs_.tracesInBuffer->load() : 0);
   zrv.PonEnabled = pon ? 1 : 0;
-  zrv.SplitterType = pon ? static_cast<uint32_t>(Config().GetSplitterType()) : 1;
+  zrv.SplitterType = pon ? static_cast<uint32_t>(inputs_.splitterType) : 1;
 }
 
 void TMeasure::AnalyseTrace(TSorData& trace, int32_t mode) const
@@ -643,9 +646,10 @@ void TMeasure::AnalyseTrace(TSorData& trace, int32_t mode) const
 
 void TMeasure::SetAcquisitionWindow(const TSorData& trace) const
 {
-  int32_t left = 0;
-  int32_t right = 0;
-  GetAppMeasurementView().GetVisibleDistanceWindow(left, right);
+  MeasureWindowQuestion question;
+  visibleWindowSource.Send(reinterpret_cast<WPARAM>(&question), 0);
+  const int32_t left = question.left;
+  const int32_t right = question.right;
   // Distance (1e-5 km) to trace time (100 ps) at the trace's group index.
   const double kmPerTime = SorDistance::KmPerTimeUnit / (trace.FixedParameters->GI * 1e-5);
   const double uo = trace.GeneralParameters->UO;
@@ -654,15 +658,15 @@ void TMeasure::SetAcquisitionWindow(const TSorData& trace) const
   Service(kServiceWindow, &flag, window);
 }
 
-void TMeasure::OnMeasurementEnded()
+void TMeasure::OnMeasurementEnded(bool beep)
 {
   ReleaseLockForStop();
-  if (Config().GetBeepAfterMeas())
+  if (beep)
     Beep();
+  // The receiver that answers 1 has saved the run's traces itself unless the
+  // user stopped it.
   if (!running && finishedSource.Send(reinterpret_cast<WPARAM>(this), 0) == 1) {
     m_CurrentWavelengthIndex = MEASURE_WAVELENGTHSNUM;
-    if (!stoppedByUser)
-      GetAppMeasurementView().AutoSaveMeasuredTraces();
     stepStateSource.Post(1, 0);
   }
 }

@@ -18,6 +18,7 @@
 #include "appcore/EventsViewFactory.h"
 #include "appcore/FastMenu.h"
 #include "appcore/FbDetectMessage.h"
+#include "appcore/FileNameFromTemplate.h"
 #include "appcore/InstrumentLock.h"
 #include "appcore/LiveFBDetect.h"
 #include "appcore/MainMenuDialog.h"
@@ -93,8 +94,7 @@ ON_MESSAGE(WM_MEAS_RAW_DATA, &CTraceViewDialog::OnAnalysisStarted)
 ON_MESSAGE(WM_MEAS_LIVE_FIBER, &CTraceViewDialog::OnLiveFibreQuestion)
 ON_MESSAGE(CTraceViewDialog::kLiveFibreReadingMessage, &CTraceViewDialog::OnLiveFibreReading)
 ON_MESSAGE(CTraceViewDialog::kTableSelectionMessage, &CTraceViewDialog::OnTableSelection)
-ON_MESSAGE(CTraceViewDialog::kAutoSaveMessage, &CTraceViewDialog::OnAutoSave)
-ON_MESSAGE(CTraceViewDialog::kVisibleWindowMessage, &CTraceViewDialog::OnVisibleWindow)
+ON_MESSAGE(WM_MEAS_VISIBLE_WINDOW, &CTraceViewDialog::OnVisibleWindowQuestion)
 END_MESSAGE_MAP()
 
 CTraceViewDialog::CTraceViewDialog(CCEMorvikReflectDoc& document) : CReflectDialog(IDD, nullptr, document)
@@ -901,6 +901,10 @@ LRESULT CTraceViewDialog::OnMeasurementStarted(WPARAM wParam, LPARAM)
   m_MeasStatusBar->SetDlgItemText(IDC_MEAS_TEXT, start);
   ShowMeasStatusBar(true);
   eventsTable->NoFiberStatic().ShowWindow(SW_HIDE);
+  // A run started through the engine's auto setup measures averaged: the
+  // setting follows it here, on the thread its observers belong to.
+  if (Document().autoMode)
+    GetAppConfiguration().SetLiveModeMeasEnabled(false);
   return 0;
 }
 
@@ -957,6 +961,16 @@ LRESULT CTraceViewDialog::OnMeasurementFinished(WPARAM wParam, LPARAM)
 {
   FATAL_ASSERT_TEXT(wParam != 0, "measure");
   const TMeasure& measure = *reinterpret_cast<const TMeasure*>(wParam);
+  const LRESULT autoSave = AnswerFinished(measure);
+  // The answer tells the worker its run is over; a run the user stopped (or
+  // that was refused) is not saved.
+  if (autoSave == 1 && !measure.IsStoppedByUser())
+    Document().AutoSaveMeasuredTraces();
+  return autoSave;
+}
+
+LRESULT CTraceViewDialog::AnswerFinished(const TMeasure& measure)
+{
   CTracePlotCtrl& plot = GetPlot();
   HideBoxes();
   ClearMeasurementFlags();
@@ -1025,6 +1039,12 @@ LRESULT CTraceViewDialog::OnNewTrace(WPARAM wParam, LPARAM)
   HideBoxes();
   CCEMorvikReflectDoc& document = Document();
   FATAL_ASSERT(data.get() && data->GetRef());
+  // The worker named the trace from its own copy of the template; the
+  // settings take the same pulse width (and the initial template) here.
+  if (CCEMorvikReflectConfig& config = GetAppConfiguration(); config.GetTemplateNameEnabled()) {
+    StoreTemplatePulseWidth(config, MeasuredPulseWidth(*data->GetRef()->Data));
+    EnsureTemplateStored(config);
+  }
   CRefList& refsList = document.refsList;
   if (!refsList.CanAddRef())
     refsList.DeleteRef(0);
@@ -1171,35 +1191,17 @@ void CTraceViewDialog::OnThresholdsChanged(PassFailThresholdsContainer&)
 
 // ---- The measurement's view of the plot --------------------------------------
 
-void CTraceViewDialog::GetVisibleDistanceWindow(int32_t& left, int32_t& right)
+LRESULT CTraceViewDialog::OnVisibleWindowQuestion(WPARAM question, LPARAM)
 {
-  // The plot's view belongs to the UI thread, which changes it as it likes:
-  // the measurement worker asks for it there and waits.
-  if (m_hWnd != nullptr && ::GetWindowThreadProcessId(m_hWnd, nullptr) != ::GetCurrentThreadId()) {
-    SendMessage(kVisibleWindowMessage, reinterpret_cast<WPARAM>(&left), reinterpret_cast<LPARAM>(&right));
-    return;
-  }
-  left = GetPlot().View().windowLeft;
-  right = GetPlot().View().windowRight;
-}
-
-LRESULT CTraceViewDialog::OnVisibleWindow(WPARAM left, LPARAM right)
-{
-  GetVisibleDistanceWindow(*reinterpret_cast<int32_t*>(left), *reinterpret_cast<int32_t*>(right));
+  // The plot's view belongs to this thread, which changes it as it likes;
+  // the worker waits for the answer.
+  auto& window = *reinterpret_cast<MeasureWindowQuestion*>(question);
+  window.left = GetPlot().View().windowLeft;
+  window.right = GetPlot().View().windowRight;
   return 0;
 }
 
 void CTraceViewDialog::SaveView() { GetPlot().SaveView(); }
-
-void CTraceViewDialog::AutoSaveMeasuredTraces()
-{
-  // Called by the measurement worker: the saving, with its questions, runs
-  // on the UI thread, which owns the trace list, while the worker waits.
-  if (m_hWnd != nullptr)
-    SendMessage(kAutoSaveMessage, 0, 0);
-}
-
-LRESULT CTraceViewDialog::OnAutoSave(WPARAM, LPARAM) { return Document().AutoSaveMeasuredTraces() ? 1 : 0; }
 
 // ---- The plot's host ---------------------------------------------------------
 

@@ -217,9 +217,10 @@ void CCEMorvikReflectApp::InitializeDevice()
     FATAL_ASSERT_TEXT(traceViewDialog->m_hWnd != nullptr, "traceViewDialogHwnd");
     FATAL_ASSERT_TEXT(initScreenDialog, "initScreenDialog");
     FATAL_ASSERT_TEXT(initScreenDialog->m_hWnd != nullptr, "initScreenDialogHwnd");
-    for (MessageSource* source : {&measure.startedSource, &measure.errorSource, &measure.stepStateSource,
-                                  &measure.rawDataSource, &measure.finishedSource, &measure.newTraceSource,
-                                  &measure.traceUpdateSource, &measure.completedSource, &measure.liveFiberSource})
+    for (MessageSource* source :
+         {&measure.startedSource, &measure.errorSource, &measure.stepStateSource, &measure.rawDataSource,
+          &measure.finishedSource, &measure.newTraceSource, &measure.traceUpdateSource, &measure.completedSource,
+          &measure.liveFiberSource, &measure.visibleWindowSource})
       source->AddReceiver(traceViewDialog->m_hWnd);
     measure.errorSource.AddReceiver(initScreenDialog->m_hWnd);
   };

@@ -97,9 +97,10 @@ void InstrumentTest::CreateManager()
 void InstrumentTest::WireMeasurer(HWND receiver)
 {
   manager_->wireMeasurer = [receiver](TMeasure& measure) {
-    for (MessageSource* source : {&measure.startedSource, &measure.errorSource, &measure.stepStateSource,
-                                  &measure.rawDataSource, &measure.finishedSource, &measure.newTraceSource,
-                                  &measure.traceUpdateSource, &measure.completedSource, &measure.liveFiberSource})
+    for (MessageSource* source :
+         {&measure.startedSource, &measure.errorSource, &measure.stepStateSource, &measure.rawDataSource,
+          &measure.finishedSource, &measure.newTraceSource, &measure.traceUpdateSource, &measure.completedSource,
+          &measure.liveFiberSource, &measure.visibleWindowSource})
       source->AddReceiver(receiver);
   };
 }

@@ -938,20 +938,14 @@ TEST_F(MeasParams, DuringARunTheScreenWaitsAndWritesNothing)
 {
   class View : public CMeasurementView {
   public:
-    void GetVisibleDistanceWindow(int32_t& left, int32_t& right) override
-    {
-      left = 0;
-      right = 1000000;
-    }
     void SaveView() override {}
-    void AutoSaveMeasuredTraces() override {}
   } view;
   SetApplicationMeasurementView(&view);
   GetMeasurementPrompts().askYesNo = [](const CString&) { return true; };
   appConfig_->SetLiveModeMeasEnabled(true);
   EnableUnit(0);
   TMeasure& measure = *manager_->GetMeasurer();
-  measure.Start();
+  measure.Start(document_.MeasurementInputs());
   const ULONGLONG start = GetTickCount64();
   while (!measure.IsRunning() && !measure.HasThreadEnded() && GetTickCount64() - start < 30000)
     Sleep(5);

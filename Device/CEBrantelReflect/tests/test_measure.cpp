@@ -254,6 +254,7 @@ public:
   std::vector<std::unique_ptr<CRef>> traces;
   std::vector<std::unique_ptr<TSorData>> updates;
   LRESULT finishedAnswer = 0;
+  std::vector<bool> stoppedAtFinished;
   double liveThresholdTenths = -400;
   bool ended = false;
   std::function<void()> onNewTrace;
@@ -262,6 +263,12 @@ private:
   static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
   {
     auto* self = reinterpret_cast<Recorder*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (self != nullptr && message == WM_MEAS_VISIBLE_WINDOW) {
+      auto& window = *reinterpret_cast<MeasureWindowQuestion*>(wParam);
+      window.left = 0;
+      window.right = 1000000;
+      return 0;
+    }
     if (self == nullptr || message < WM_USER + 24 || message > WM_USER + 37)
       return DefWindowProcW(hwnd, message, wParam, lParam);
     self->received.push_back({message, wParam, lParam});
@@ -279,6 +286,8 @@ private:
       return 0;
     }
     case WM_MEAS_FINISHED:
+      // What the receiver's autosaving goes by.
+      self->stoppedAtFinished.push_back(reinterpret_cast<const TMeasure*>(wParam)->IsStoppedByUser());
       return self->finishedAnswer;
     case WM_MEAS_LIVE_FIBER:
       return static_cast<int32_t>(wParam) > self->liveThresholdTenths ? 1 : 0;
@@ -294,15 +303,8 @@ private:
 
 class FixtureView : public CMeasurementView {
 public:
-  void GetVisibleDistanceWindow(int32_t& left, int32_t& right) override
-  {
-    left = 0;
-    right = 1000000;
-  }
   void SaveView() override { ++saved; }
-  void AutoSaveMeasuredTraces() override { ++autoSaved; }
   int saved = 0;
-  int autoSaved = 0;
 };
 
 // ---- The fixture ------------------------------------------------------
@@ -371,7 +373,7 @@ protected:
   {
     TMeasure& measure = *manager_->GetMeasurer();
     recorder_.ended = false;
-    measure.Start();
+    measure.Start(document_.MeasurementInputs());
     EXPECT_TRUE(recorder_.PumpUntilEnd(measure));
     return recorder_.Sequence();
   }
@@ -567,7 +569,7 @@ TEST_F(Measure, StopInTheSecondOfThreeUnits)
   EXPECT_TRUE(measure.IsStoppedByUser());
   EXPECT_TRUE(measure.IsUnitDone(1));
   EXPECT_FALSE(measure.IsUnitDone(2));
-  EXPECT_EQ(view_.autoSaved, 0) << "a stopped run is not saved automatically";
+  EXPECT_EQ(recorder_.stoppedAtFinished, std::vector<bool>{true}) << "a stopped run is not saved automatically";
   EXPECT_EQ(measure.GetMeasuringCount(), 2);
 }
 
@@ -587,7 +589,9 @@ TEST_F(Measure, TheConditionalStopLeavesTheUserStopAloneAndIgnoresAnIdleMeasurer
   EXPECT_EQ(script_.log.back(), "stop");
   EXPECT_FALSE(measure.IsStoppedByUser());
   EXPECT_TRUE(measure.IsUnitDone(1));
-  EXPECT_EQ(view_.autoSaved, 1) << "a run not stopped by the user keeps its result handling";
+  EXPECT_EQ(recorder_.stoppedAtFinished, std::vector<bool>{false})
+      << "a run not stopped by the user keeps its result handling";
+  EXPECT_TRUE(measure.IsCompleted());
 
   ASSERT_TRUE(RegisterBoardDrivers() || true);
   appConfig_->SetBeepAfterMeas(true);
@@ -638,7 +642,7 @@ TEST_F(Measure, TraceFieldsNamesAndTemporaryFiles)
     EXPECT_EQ(analysed.GeneralParameters->NW, 1550);
     EXPECT_EQ(analysed.FixedParameters->LT, 200);
   }
-  EXPECT_EQ(view_.autoSaved, 1);
+  EXPECT_EQ(recorder_.stoppedAtFinished, std::vector<bool>{false});
 
   // An empty delimiter and a negative span begin.
   appConfig_->SetTemplateDelimeterNum(2);

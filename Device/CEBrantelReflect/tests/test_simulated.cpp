@@ -108,11 +108,19 @@ public:
   std::vector<std::unique_ptr<CRef>> traces;
   std::vector<std::unique_ptr<TSorData>> updates;
   std::vector<LPARAM> errors;
+  int autoSaves = 0;
 
 private:
   static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
   {
     auto* self = reinterpret_cast<RunRecorder*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (self != nullptr && message == WM_MEAS_VISIBLE_WINDOW) {
+      // The plot's whole first 10 km, as the trace view would answer.
+      auto& window = *reinterpret_cast<MeasureWindowQuestion*>(wParam);
+      window.left = 0;
+      window.right = 1000000;
+      return 0;
+    }
     const auto name = MessageNames().find(message);
     if (self == nullptr || name == MessageNames().end())
       return DefWindowProcW(hwnd, message, wParam, lParam);
@@ -132,6 +140,9 @@ private:
       self->errors.push_back(lParam);
       return 0;
     case WM_MEAS_FINISHED:
+      // The answer 1 is the trace view's own autosaving of a run not stopped.
+      if (!reinterpret_cast<const TMeasure*>(wParam)->IsStoppedByUser())
+        ++self->autoSaves;
       return 1;
     default:
       return 0;  // no live fibre
@@ -141,14 +152,7 @@ private:
 
 class FixtureView : public CMeasurementView {
 public:
-  void GetVisibleDistanceWindow(int32_t& left, int32_t& right) override
-  {
-    left = 0;
-    right = 1000000;
-  }
   void SaveView() override {}
-  void AutoSaveMeasuredTraces() override { ++autoSaved; }
-  int autoSaved = 0;
 };
 
 class SimulatedRun : public InstrumentTest {
@@ -252,7 +256,7 @@ TEST_F(SimulatedRun, BothUnitsAreMeasuredAndAnalysed)
   measure.SelectUnit(0);
   EXPECT_TRUE(measure.IsUnitEnabled());
 
-  measure.Start();
+  measure.Start(document_.MeasurementInputs());
   ASSERT_TRUE(PumpUntilEnd(measure));
   const fs::path artifacts = ArtifactsDir().parent_path() / "brantel_core";
   fs::create_directories(artifacts);
@@ -270,7 +274,7 @@ TEST_F(SimulatedRun, BothUnitsAreMeasuredAndAnalysed)
     EXPECT_EQ(std::string(ref->Data->SupplierParameters->SR.c_str()).rfind("2.0.1", 0), 0u);
     EXPECT_EQ(ref->groupId, measure.GetMeasurementNumber());
   }
-  EXPECT_EQ(view_.autoSaved, 1);
+  EXPECT_EQ(recorder_.autoSaves, 1);
   EXPECT_TRUE(fs::exists(machine_->Root() / "Hard Disk" / "Software" / "measA.sor"));
 }
 

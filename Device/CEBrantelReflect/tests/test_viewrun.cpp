@@ -35,6 +35,7 @@
 #include "appcore/CEMorvikReflectDoc.h"
 #include "appcore/EventsViewFactory.h"
 #include "appcore/FbDetectMessage.h"
+#include "appcore/FileNameFromTemplate.h"
 #include "appcore/KeyEventRecord.h"
 #include "appcore/LiveFBDetect.h"
 #include "appcore/MeasurementModuleBinding.h"
@@ -273,19 +274,18 @@ private:
   HWND answered_ = nullptr;
 };
 
-// The view's part in a run, passed on to the view; the autosaving the
-// worker asks for after a yes is counted.
-class CountingMeasurementView : public CMeasurementView {
+// The document's part of the view in a run, passed on to the view.
+class PassingMeasurementView : public CMeasurementView {
 public:
-  void GetVisibleDistanceWindow(int32_t& left, int32_t& right) override { view->GetVisibleDistanceWindow(left, right); }
   void SaveView() override { view->SaveView(); }
-  void AutoSaveMeasuredTraces() override
-  {
-    ++autoSaved;
-    view->AutoSaveMeasuredTraces();
-  }
   CTraceViewDialog* view = nullptr;
-  int autoSaved = 0;
+};
+
+// The threads the settings' observers were told on.
+class ThreadRecordingObserver : public CConfigObserver {
+public:
+  void OnConfigChanged(CCEMorvikReflectConfig&) override { threads.push_back(GetCurrentThreadId()); }
+  std::vector<DWORD> threads;
 };
 
 // ---- The fixture ------------------------------------------------------
@@ -441,6 +441,20 @@ protected:
     document_.NotifyObservers(DocChangeContents);
     PumpUntilIdle();
   }
+  // The trace files the autosaving wrote into the data folder since the last
+  // call (taken away, so that each run counts its own).
+  int TakeSavedTraces()
+  {
+    std::vector<fs::path> saved;
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(machine_->Root() / "Hard Disk" / "Data", error), end; !error && it != end;
+         it.increment(error))
+      if (it->is_regular_file() && it->path().extension() == ".sor")
+        saved.push_back(it->path());
+    for (const fs::path& path : saved)
+      fs::remove(path);
+    return static_cast<int>(saved.size());
+  }
   std::vector<int> VisibleTraces()
   {
     std::vector<int> visible;
@@ -453,7 +467,7 @@ protected:
   std::unique_ptr<SchemePens> pens_;
   std::unique_ptr<MeasurementModuleBinding> binding_;
   std::unique_ptr<CTraceViewDialog> view_;
-  CountingMeasurementView measurementView_;
+  PassingMeasurementView measurementView_;
   std::vector<UINT> messages_;
   std::optional<ScopedFatalAssertionCatcher> catcher_;
 };
@@ -484,7 +498,7 @@ TEST_F(ViewRun, ThirteenthTraceTakesTheOldestPlaceAndTheQuestionDecidesTheSaving
   int run = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answer);
-    measurementView_.autoSaved = 0;
+    TakeSavedTraces();
     QuestionAnswerer answerer(c.keys);
     RunToEnd();
     ++run;
@@ -504,7 +518,7 @@ TEST_F(ViewRun, ThirteenthTraceTakesTheOldestPlaceAndTheQuestionDecidesTheSaving
     CString expected;
     expected.Format(LoadResourceString(IDS_SAVE_MEASUREMENT), static_cast<LPCTSTR>(base));
     EXPECT_EQ(answerer.asked[0], expected);
-    EXPECT_EQ(measurementView_.autoSaved, c.autoSaved);
+    EXPECT_EQ(TakeSavedTraces(), c.autoSaved);
     if (c.autoSaved == 0) {
       EXPECT_EQ(CWnd::GetFocus(), &Plot());
     }
@@ -542,7 +556,7 @@ TEST_F(ViewRun, TheQuestionComesOnlyWhenAskedForAndSavingIsOn)
     appConfig_->SetQuerySave(c.querySave);
     appConfig_->SetTemplateNameEnabled(c.templateName);
     appConfig_->SetAutoSavingEnabled(c.autoSaving);
-    measurementView_.autoSaved = 0;
+    TakeSavedTraces();
     QuestionAnswerer answerer({VK_RETURN});
     if (c.stop) {
       CloseGate();
@@ -557,9 +571,68 @@ TEST_F(ViewRun, TheQuestionComesOnlyWhenAskedForAndSavingIsOn)
       RunToEnd();
     }
     EXPECT_EQ(answerer.asked.size(), c.questions);
-    EXPECT_EQ(measurementView_.autoSaved, c.autoSaved);
+    EXPECT_EQ(TakeSavedTraces(), c.autoSaved);
     EXPECT_FALSE(document_.stopRequested);
   }
+}
+
+// The view saves the run's traces on the finished message itself, when its
+// answer is 1 and the user did not stop the run; the worker only hears the
+// answer.
+TEST_F(ViewRun, TheViewSavesTheRunOnTheFinishedMessage)
+{
+  appConfig_->SetQuerySave(false);
+  appConfig_->SetTemplateNameEnabled(true);
+  appConfig_->SetAutoSavingEnabled(false);
+  RunToEnd();
+  ASSERT_EQ(Refs().GetRefCount(), 1);
+  EXPECT_EQ(TakeSavedTraces(), 0) << "autosaving off";
+  appConfig_->SetAutoSavingEnabled(true);
+  struct Case {
+    const char* what;
+    bool stoppedByUser;
+    LRESULT answer;
+    int saved;
+  };
+  const Case cases[] = {
+      {"a run to its end", false, 1, 1},
+      {"a run the user stopped", true, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Measurer().stoppedByUser = c.stoppedByUser;
+    EXPECT_EQ(view_->SendMessage(WM_MEAS_FINISHED, reinterpret_cast<WPARAM>(&Measurer()), 0), c.answer);
+    EXPECT_EQ(TakeSavedTraces(), c.saved);
+  }
+}
+
+// What a run changes in the settings (live mode off after an auto set-up, the
+// template's pulse width) is changed on the UI thread, where the settings'
+// observers run their screens' code; the worker's own thread tells no
+// observer.
+TEST_F(ViewRun, TheSettingsARunChangesChangeOnTheUiThread)
+{
+  appConfig_->SetQuerySave(false);
+  appConfig_->SetAutoSavingEnabled(false);
+  appConfig_->SetTemplateNameEnabled(true);
+  appConfig_->SetLiveModeMeasEnabled(true);
+  appConfig_->SetAutoModeMeasEnabled(true);
+  // The template stored, its pulse width part among the file parts (after
+  // the fibre number).
+  EnsureTemplateStored(*appConfig_);
+  appConfig_->SetTemplatePartProperties(tpPulsewidth, TemplatePartProperties{tpPulsewidth, 1});
+  appConfig_->SetTemplatePartText(tpPulsewidth, u"7");
+  ThreadRecordingObserver observer;
+  appConfig_->AddObserver(&observer);
+  RunToEnd();
+  appConfig_->RemoveObserver(&observer);
+  EXPECT_FALSE(appConfig_->GetLiveModeMeasEnabled());
+  EXPECT_EQ(appConfig_->GetTemplatePart(tpPulsewidth).text, CString(u"100"));
+  ASSERT_EQ(Refs().GetRefCount(), 1);
+  EXPECT_EQ(Refs().GetRef(0).GetName(), CString(u"000_100_1550")) << "named with the measured pulse width";
+  ASSERT_FALSE(observer.threads.empty());
+  for (const DWORD thread : observer.threads)
+    EXPECT_EQ(thread, GetCurrentThreadId());
 }
 
 // ---- Older traces -------------------------------------------------------

@@ -17,18 +17,15 @@ class CReflectDialog;
 struct SchemePens;
 class TraceReportGenerator;
 
-// What the measurement needs of the trace view and its plot: the visible
-// distance window (1e-5 km), the saved view before a run and the autosaving
-// of the measured traces after it.
+// What the document's start of a measurement needs of the trace view's
+// plot: its view saved before the run.
 class CMeasurementView {
 public:
   CMeasurementView() = default;
   CMeasurementView(const CMeasurementView&) = delete;
   CMeasurementView& operator=(const CMeasurementView&) = delete;
   virtual ~CMeasurementView() = default;
-  virtual void GetVisibleDistanceWindow(int32_t& left, int32_t& right) = 0;
   virtual void SaveView() = 0;
-  virtual void AutoSaveMeasuredTraces() = 0;
 };
 
 CCEMorvikReflectConfig& GetAppConfiguration();

@@ -9,6 +9,7 @@
 
 #include "appcore/KeyEventRecord.h"
 #include "appcore/RefList.h"
+#include "appcore/TMeasureInputs.h"
 
 class CWnd;
 
@@ -59,6 +60,9 @@ public:
   void StopMeasurement();
   // Free space, no stop pending, instrument initialised.
   bool CheckStartConditions();
+  // What the run about to start reads: the settings now, the auto mode, the
+  // redraw flag and the trace count it reaches.
+  TMeasureInputs MeasurementInputs();
 
   // Changes to the active trace's events (UI thread), each told as
   // DocChangeEvents; nothing while no trace is visible. The adds give the

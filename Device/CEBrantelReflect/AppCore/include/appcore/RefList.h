@@ -5,6 +5,7 @@
 #include <windows.h>
 #include "win/gdi.h"
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -44,6 +45,8 @@ public:
   void UpdateExtent();
 
   int GetRefCount() const { return static_cast<int>(refs_.size()); }
+  // The count for a thread other than the UI thread, which changes the list.
+  const std::atomic<int32_t>& GetSharedRefCount() const { return sharedCount_; }
   CRef& GetRef(int index) const;
   CRef& GetActiveRef() const { return GetRef(activeIndex_); }
   int GetActiveIndex() const { return activeIndex_; }
@@ -61,4 +64,5 @@ private:
   RefListExtent extent_;
   int activeIndex_ = 0;
   std::deque<COLORREF> colourQueue_;
+  std::atomic<int32_t> sharedCount_{0};
 };

@@ -1,8 +1,8 @@
 // The measurement flow: on a worker thread of its own it chooses the
 // enabled units, checks the fibre for foreign light and the connection,
 // drives the engine step by step under the instrument lock, prepares and
-// analyses every trace and hands it to the windows through its nine
-// message sources.
+// analyses every trace and hands it to the windows through its message
+// sources. What a run reads is handed to it as it starts.
 #pragma once
 
 #include <atomic>
@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "MessageSource.h"
+#include "appcore/TMeasureInputs.h"
 #include "mfc/CString.h"
 
-class CCEMorvikReflectDoc;
 class TSorData;
 class CRef;
 
@@ -28,6 +28,16 @@ enum MeasureMessage : UINT {
   WM_MEAS_COMPLETED = WM_USER + 35,
   WM_MEAS_RAW_DATA = WM_USER + 36,
   WM_MEAS_LIVE_FIBER = WM_USER + 37,
+  // Sent before each step after the first data: the receiver fills the
+  // MeasureWindowQuestion of wParam with the plot's visible window.
+  WM_MEAS_VISIBLE_WINDOW = WM_USER + 46,
+};
+
+// The plot's visible distance window (1e-5 km); left as it is when nobody
+// answers.
+struct MeasureWindowQuestion {
+  int32_t left = 0;
+  int32_t right = 0;
 };
 
 class TMeasure {
@@ -44,9 +54,8 @@ public:
   // (outside the engine's codes, which are positive).
   static constexpr int32_t kNoUnitChosen = -100;
 
-  // The engine binding must exist ("ModuleDll != NULL"). The document is
-  // the one the run measures for; it outlives the measurer.
-  explicit TMeasure(CCEMorvikReflectDoc& document);
+  // The engine binding must exist ("ModuleDll != NULL").
+  TMeasure();
   TMeasure(const TMeasure&) = delete;
   TMeasure& operator=(const TMeasure&) = delete;
   virtual ~TMeasure();
@@ -60,18 +69,20 @@ public:
   MessageSource traceUpdateSource{WM_MEAS_TRACE_UPDATE};
   MessageSource completedSource{WM_MEAS_COMPLETED};
   MessageSource liveFiberSource{WM_MEAS_LIVE_FIBER};
+  MessageSource visibleWindowSource{WM_MEAS_VISIBLE_WINDOW};
 
   // UI thread.
-  void Start();
+  void Start(const TMeasureInputs& inputs);
   void Reset();
   void RequestStop();
   // Releases the instrument lock and, while a run goes on, asks its thread
   // to stop; unlike RequestStop the run does not count as stopped by the
   // user, and nothing is done when nothing runs.
   void RequestStopIfRunning();
-  // Starts the worker thread on this object (the document's start does the
-  // same after its own steps). False when the thread could not start.
-  bool StartThread();
+  // Starts the worker thread on this object with the run's inputs (the
+  // document's start does the same after its own steps). False when the
+  // thread could not start.
+  bool StartThread(const TMeasureInputs& inputs);
   // Waits, serving sent messages, until the worker thread has ended.
   void JoinThread();
   // True when no run's thread is left to join or it has returned (a
@@ -105,10 +116,10 @@ public:
   void PrepareTrace(TSorData& trace, int32_t unitIndex, bool autoMode) const;
   void AnalyseTrace(TSorData& trace, int32_t mode) const;
   void SetAcquisitionWindow(const TSorData& trace) const;
-  void OnMeasurementEnded();
+  void OnMeasurementEnded(bool beep);
   void Beep(int32_t tone = 2000, DWORD durationMs = 1000) const;
   // The name of the first trace of a unit.
-  CString MakeTraceName(uint32_t wavelength) const;
+  CString MakeTraceName(uint32_t wavelength);
 
   // Written by the document's stop request.
   // Set by the UI thread, read by the worker.
@@ -140,7 +151,8 @@ private:
   std::vector<CString> UnitNames() const;
   void ReleaseLockForStop();
 
-  CCEMorvikReflectDoc& document;
+  // Written by the UI thread only while no run's thread is left.
+  TMeasureInputs inputs_;
   int32_t measuringCount = 0;
   // Set by the worker, read by the UI thread.
   std::atomic<bool> running{false};
@@ -151,6 +163,9 @@ private:
   bool powerQueryFailed_ = false;
 };
 
+// The pulse width (ns) a unit's first trace is named with: the one at the
+// acquisition offset, truncated.
+int MeasuredPulseWidth(const TSorData& trace);
 // The power in tenths of dBm as the live-fibre question carries it.
 int32_t PowerInTenths(double power);
 // value x 1000 + 0.5, held to 0..65535 and truncated.

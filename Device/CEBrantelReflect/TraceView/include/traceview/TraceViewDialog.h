@@ -55,10 +55,6 @@ public:
   static constexpr UINT kReinitPeriod = 500;
   static constexpr UINT kTableSelectionMessage = WM_USER + 38;
   static constexpr UINT kLiveFibreReadingMessage = WM_USER + 24;
-  // From the measurement worker: save the measured traces now.
-  static constexpr UINT kAutoSaveMessage = WM_USER + 45;
-  // From the measurement worker: the plot's visible distance window.
-  static constexpr UINT kVisibleWindowMessage = WM_USER + 46;
 
   explicit CTraceViewDialog(CCEMorvikReflectDoc& document);
   ~CTraceViewDialog() override;
@@ -138,11 +134,9 @@ public:
   void OnThresholdsChanged(PassFailThresholdsContainer& container) override;
 
   // CMeasurementView.
-  void GetVisibleDistanceWindow(int32_t& left, int32_t& right) override;
   void SaveView() override;
-  void AutoSaveMeasuredTraces() override;
-  LRESULT OnAutoSave(WPARAM, LPARAM);
-  LRESULT OnVisibleWindow(WPARAM left, LPARAM right);
+  // The measurement worker's question for the plot's visible window.
+  LRESULT OnVisibleWindowQuestion(WPARAM question, LPARAM);
 
   CTracePlotCtrl& GetPlot() const;
   CEventsTable& GetEventsTable() const { return *eventsTable; }
@@ -159,6 +153,8 @@ public:
   LRESULT OnMeasurementError(WPARAM wParam, LPARAM lParam);
   LRESULT OnMeasurementStepState(WPARAM wParam, LPARAM lParam);
   LRESULT OnMeasurementFinished(WPARAM wParam, LPARAM lParam);
+  // 1 when the run's traces are to be saved by autosaving.
+  LRESULT AnswerFinished(const TMeasure& measure);
   LRESULT OnNewTrace(WPARAM wParam, LPARAM lParam);
   LRESULT OnTraceUpdate(WPARAM wParam, LPARAM lParam);
   LRESULT OnMeasurementCompleted(WPARAM wParam, LPARAM lParam);
