@@ -10,8 +10,8 @@
 #include <memory>
 #include <vector>
 
-#include "MessageSource.h"
 #include "appcore/TMeasureInputs.h"
+#include "devui/MessageSource.h"
 #include "mfc/CString.h"
 
 class TSorData;
