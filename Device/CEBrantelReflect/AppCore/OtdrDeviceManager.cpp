@@ -5,7 +5,7 @@
 #include "FatalAssertion.h"
 #include "Logging.h"
 #include "UnicodeUtils.h"
-#include "appcore/ApplicationMembers.h"
+#include "appcore/ApplicationContext.h"
 #include "appcore/CEMorvikReflectConfig.h"
 #include "appcore/CEMorvikReflectDoc.h"
 #include "appcore/CoreResources.h"
@@ -29,8 +29,8 @@ OtdrDeviceManager::~OtdrDeviceManager()
   lightSourceControl.reset();
   // The detector reads the device until its thread is joined.
   liveFiberDetector.reset();
-  if (GetAppOtdrDevice() == otdrDevice.get())
-    SetApplicationOtdrDevice(nullptr);
+  if (document_.Context().GetAppOtdrDevice() == otdrDevice.get())
+    document_.Context().SetApplicationOtdrDevice(nullptr);
   otdrDevice.reset();
   analysisThresholds.reset();
   if (ModuleDll == binding_.get())
@@ -74,7 +74,7 @@ void OtdrDeviceManager::MakeDevice()
   if (otdrDevice || ModuleDll == nullptr)
     return;
   otdrDevice = std::make_unique<OtdrDevice>(ModuleDll->ServiceFunction);
-  SetApplicationOtdrDevice(otdrDevice.get());
+  document_.Context().SetApplicationOtdrDevice(otdrDevice.get());
 }
 
 void OtdrDeviceManager::LoadModule()
@@ -90,7 +90,7 @@ void OtdrDeviceManager::LoadModule()
 
 void OtdrDeviceManager::InitOtdr()
 {
-  const std::string linkName = NarrowText(GetAppConfiguration().GetIdDll());
+  const std::string linkName = NarrowText(document_.Context().GetAppConfiguration().GetIdDll());
   initialized = false;
   LogMessage("Initializing OTDR device...", "");
   FATAL_ASSERT_TEXT(ModuleDll != nullptr, "ModuleDll");

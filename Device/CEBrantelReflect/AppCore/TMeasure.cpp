@@ -14,7 +14,7 @@
 #include "StringUtils.h"
 #include "analysis/TAutoData.h"
 #include "appcore/AnalysisThresholds.h"
-#include "appcore/ApplicationMembers.h"
+#include "appcore/ApplicationContext.h"
 #include "appcore/CDeviceException.h"
 #include "appcore/CEMorvikReflectConfig.h"
 #include "appcore/CEMorvikReflectDoc.h"
@@ -69,8 +69,6 @@ struct LockRelease {
   ~LockRelease() { InstrumentLock().Unlock(); }
 };
 
-CCEMorvikReflectConfig& Config() { return GetAppConfiguration(); }
-
 TString ToTraceText(const CString& text) { return TString(NarrowText(text).c_str()); }
 
 // Hands the record to the receivers; a record nobody received is freed.
@@ -113,6 +111,8 @@ TMeasure::TMeasure(CCEMorvikReflectDoc& document) : document(document), unitDone
 {
   FATAL_ASSERT_TEXT(ModuleDll != nullptr, "ModuleDll != NULL");
 }
+
+CCEMorvikReflectConfig& TMeasure::Config() const { return document.Context().GetAppConfiguration(); }
 
 TMeasure::~TMeasure()
 {
@@ -197,7 +197,7 @@ void TMeasure::ReleaseLockForStop()
 {
   // On the UI thread the lock is the VFL's while it is on; a stop request
   // must not take it from there.
-  OtdrDeviceManager* manager = FindAppDeviceManager();
+  OtdrDeviceManager* manager = document.Context().FindAppDeviceManager();
   if (manager != nullptr && manager->GetLightSourceControl() != nullptr &&
       manager->GetLightSourceControl()->HoldsLock())
     return;
@@ -475,7 +475,7 @@ void TMeasure::SendNewTrace(TSorData& trace)
     StoreTemplatePulseWidth(config, static_cast<int>(trace.GetPulseWidthAtTime(trace.FixedParameters->AO)));
     FillTemplateFields(trace);
   }
-  auto ref = std::make_unique<CRef>(MakeTraceName(wavelength));
+  auto ref = std::make_unique<CRef>(document.Context(), MakeTraceName(wavelength));
   ref->groupId = measurementNumber;
   ref->Data->Assign(&trace);
   SendOwned(newTraceSource, std::make_unique<TMeasureMessagesData>(std::move(ref)));
@@ -534,7 +534,7 @@ void TMeasure::FillTemplateFields(TSorData& trace) const
 
 bool TMeasure::CheckLiveFiber()
 {
-  OtdrDeviceManager& manager = GetAppDeviceManager();
+  OtdrDeviceManager& manager = document.Context().GetAppDeviceManager();
   OtdrDevice* device = manager.GetOtdrDeviceOrNull();
   FATAL_ASSERT_TEXT(device != nullptr, "otdrDevice.get()");
   LiveFBDetect* detector = manager.GetLiveFiberDetector();
@@ -600,12 +600,12 @@ void TMeasure::PrepareTrace(TSorData& trace, int32_t unitIndex, bool autoMode) c
   zrv.VLFL = kVlfl;
   trace.SupplierParameters->OTDR = TString("");
   zrv.Flags = autoMode ? (zrv.Flags | kAutoModeFlag) : (zrv.Flags & ~kAutoModeFlag);
-  trace.SupplierParameters->SR = ToTraceText(GetAppVersionString());
+  trace.SupplierParameters->SR = ToTraceText(document.Context().GetAppVersionString());
 
-  const AnalysisThresholds* thresholds = GetAppDeviceManager().GetAnalysisThresholds();
+  const AnalysisThresholds* thresholds = document.Context().GetAppDeviceManager().GetAnalysisThresholds();
   FATAL_ASSERT_TEXT(thresholds != nullptr, "Analysis thresholds not created yet");
   const TTH& set = thresholds->Get(GetOnBoardUnitName(unitIndex));
-  const bool pon = IsAppPonMode();
+  const bool pon = document.Context().IsAppPonMode();
   TSorBlockFixedParameters& fixed = *trace.FixedParameters;
   fixed.LT = ThresholdWord(set.THLoss);
   // The reflectance threshold is stored positive.
@@ -613,7 +613,7 @@ void TMeasure::PrepareTrace(TSorData& trace, int32_t unitIndex, bool autoMode) c
   fixed.ET = ThresholdWord(pon ? set.THEndPON : set.THEnd);
   zrv.CT = ThresholdWord(set.dBkm);
 
-  SorServiceInfoFiller::Fill(trace, document.refsList.GetRefCount());
+  SorServiceInfoFiller::Fill(trace, document.refsList.GetRefCount(), document.Context().GetAppFileSystem());
   zrv.PonEnabled = pon ? 1 : 0;
   zrv.SplitterType = pon ? static_cast<uint32_t>(Config().GetSplitterType()) : 1;
 }
@@ -645,7 +645,7 @@ void TMeasure::SetAcquisitionWindow(const TSorData& trace) const
 {
   int32_t left = 0;
   int32_t right = 0;
-  GetAppMeasurementView().GetVisibleDistanceWindow(left, right);
+  document.Context().GetAppMeasurementView().GetVisibleDistanceWindow(left, right);
   // Distance (1e-5 km) to trace time (100 ps) at the trace's group index.
   const double kmPerTime = SorDistance::KmPerTimeUnit / (trace.FixedParameters->GI * 1e-5);
   const double uo = trace.GeneralParameters->UO;
@@ -662,7 +662,7 @@ void TMeasure::OnMeasurementEnded()
   if (!running && finishedSource.Send(reinterpret_cast<WPARAM>(this), 0) == 1) {
     m_CurrentWavelengthIndex = MEASURE_WAVELENGTHSNUM;
     if (!stoppedByUser)
-      GetAppMeasurementView().AutoSaveMeasuredTraces();
+      document.Context().GetAppMeasurementView().AutoSaveMeasuredTraces();
     stepStateSource.Post(1, 0);
   }
 }

@@ -6,7 +6,7 @@
 
 #include "FatalAssertion.h"
 #include "SelectionFrame.h"
-#include "appcore/ApplicationMembers.h"
+#include "appcore/ApplicationContext.h"
 #include "appcore/CEMorvikReflectDoc.h"
 #include "appcore/EventsView.h"
 #include "appcore/Ref.h"

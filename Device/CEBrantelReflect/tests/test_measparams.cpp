@@ -26,7 +26,7 @@
 #include "ScriptedDialog.h"
 #include "ToolkitTestSupport.h"
 #include "UnicodeUtils.h"
-#include "appcore/ApplicationMembers.h"
+#include "appcore/ApplicationContext.h"
 #include "appcore/CEMorvikReflectDoc.h"
 #include "appcore/CoreResources.h"
 #include "appcore/EngineParameterSession.h"
@@ -946,7 +946,7 @@ TEST_F(MeasParams, DuringARunTheScreenWaitsAndWritesNothing)
     void SaveView() override {}
     void AutoSaveMeasuredTraces() override {}
   } view;
-  SetApplicationMeasurementView(&view);
+  context_.SetApplicationMeasurementView(&view);
   GetMeasurementPrompts().askYesNo = [](const CString&) { return true; };
   appConfig_->SetLiveModeMeasEnabled(true);
   EnableUnit(0);
@@ -984,7 +984,7 @@ TEST_F(MeasParams, DuringARunTheScreenWaitsAndWritesNothing)
   }
   EXPECT_TRUE(measure.HasThreadEnded());
   measure.JoinThread();
-  SetApplicationMeasurementView(nullptr);
+  context_.SetApplicationMeasurementView(nullptr);
 }
 
 // With every unit cleared the first unit is current, whatever the engine

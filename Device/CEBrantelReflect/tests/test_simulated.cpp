@@ -24,7 +24,7 @@
 #include "Logging.h"
 #include "ToolkitTestSupport.h"
 #include "UnicodeUtils.h"
-#include "appcore/ApplicationMembers.h"
+#include "appcore/ApplicationContext.h"
 #include "appcore/CEMorvikReflectDoc.h"
 #include "appcore/ControlVFL.h"
 #include "appcore/FbDetectMessage.h"
@@ -173,8 +173,8 @@ protected:
     appStore_->SetString(u"ID_DLL", u"link_local.dll");
     OpenLog();
     ShareFileSystem();
-    SetApplicationMeasurementView(&view_);
-    SetApplicationVersionString(u"2.0.1");
+    context_.SetApplicationMeasurementView(&view_);
+    context_.SetApplicationVersionString(u"2.0.1");
     CreateManager();
     WireMeasurer(recorder_.window);
     GetMeasurementPrompts().askYesNo = [](const CString&) { return true; };

@@ -10,6 +10,7 @@
 #include "appcore/KeyEventRecord.h"
 #include "appcore/RefList.h"
 
+class CApplicationContext;
 class CWnd;
 
 class CCEMorvikReflectDoc;
@@ -35,10 +36,14 @@ public:
 
 class CCEMorvikReflectDoc {
 public:
-  CCEMorvikReflectDoc() = default;
+  // The context is the application's; it outlives the document.
+  explicit CCEMorvikReflectDoc(CApplicationContext& context) : context_(context) {}
   CCEMorvikReflectDoc(const CCEMorvikReflectDoc&) = delete;
   CCEMorvikReflectDoc& operator=(const CCEMorvikReflectDoc&) = delete;
   virtual ~CCEMorvikReflectDoc() = default;
+
+  // What the application hands down to the document and its screens.
+  CApplicationContext& Context() const { return context_; }
 
   void AddObserver(CDocumentObserver* observer);
   // Removes every entry of the observer.
@@ -118,5 +123,6 @@ private:
   std::vector<CString> NameGroup(const std::vector<CRef*>& group, const CString& folder, const CString& name,
                                  const CString& extension, bool numbering);
 
+  CApplicationContext& context_;
   std::vector<CDocumentObserver*> observers_;
 };

@@ -13,6 +13,7 @@
 #include "MessageSource.h"
 #include "mfc/CString.h"
 
+class CCEMorvikReflectConfig;
 class CCEMorvikReflectDoc;
 class TSorData;
 class CRef;
@@ -117,6 +118,8 @@ public:
   int32_t m_CurrentWavelengthIndex = MEASURE_WAVELENGTHSNUM;
 
 private:
+  // The application's settings, through the document's context.
+  CCEMorvikReflectConfig& Config() const;
   struct UnitChoice {
     bool found = false;
     int32_t lmax = 0;
