@@ -8,16 +8,16 @@
 
 #include <memory>
 
-#include "AppConfig.h"
-#include "FatalAssertion.h"
-#include "KeyboardSettings.h"
-#include "Logging.h"
 #include "OPMDialog.h"
 #include "OpticmeterContext.h"
 #include "OpticmeterDeviceManager.h"
 #include "PMDocument.h"
 #include "appcore/CEMorvikReflectConfig.h"
 #include "appcore/OpmIniFile.h"
+#include "devui/AppConfig.h"
+#include "devui/FatalAssertion.h"
+#include "devui/KeyboardSettings.h"
+#include "devui/Logging.h"
 #include "sor/TLenUnit.h"
 #include "toolcli/WindowedCommandLine.h"
 #include "utility/TLogFile.h"

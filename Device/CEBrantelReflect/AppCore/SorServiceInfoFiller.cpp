@@ -2,10 +2,10 @@
 
 #include <windows.h>
 
-#include "FatalAssertion.h"
-#include "FileSystem.h"
-#include "FileSystemUtils.h"
 #include "appcore/DisplayBrightness.h"
+#include "devui/FatalAssertion.h"
+#include "devui/FileSystem.h"
+#include "devui/FileSystemUtils.h"
 #include "sor/TSorData.h"
 
 namespace {

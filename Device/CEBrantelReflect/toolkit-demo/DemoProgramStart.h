@@ -9,10 +9,10 @@
 
 #include <optional>
 
-#include "AppConfig.h"
 #include "appcore/ApplicationContext.h"
 #include "appcore/CEMorvikReflectConfig.h"
 #include "appcore/CEMorvikReflectDoc.h"
+#include "devui/AppConfig.h"
 
 class PassFailThresholdsContainer;
 
