@@ -45,8 +45,8 @@ ON_NOTIFY_REFLECT(COPMDialog::kReferenceCommand, &COPMDialog::OnReferenceKey)
 ON_NOTIFY_REFLECT(COPMDialog::kLightSourceCommand, &COPMDialog::OnLightSourceKey)
 END_MESSAGE_MAP()
 
-COPMDialog::COPMDialog(QdOPMMeter* opmMeter, LightSource* lightSource, CWnd* parent)
-    : CPMDialog(IDD_OPM, parent), opmMeter(opmMeter), lightSource(lightSource)
+COPMDialog::COPMDialog(COpticmeterContext& context, QdOPMMeter* opmMeter, LightSource* lightSource, CWnd* parent)
+    : CPMDialog(IDD_OPM, parent, context), opmMeter(opmMeter), lightSource(lightSource)
 {
   calibrationCombination.SetCombination({VK_HOME, VK_RETURN, VK_F3});
   serviceCombination.SetCombination({VK_HOME, VK_RETURN, VK_F4});
@@ -182,12 +182,12 @@ void COPMDialog::UpdateReferenceDisplay(double dBm)
   WriteTexts();
 }
 
-bool COPMDialog::IsReferenceLevelOn()
+bool COPMDialog::IsReferenceLevelOn() const
 {
-  return GetOpticmeterSettings().QueryBool(kReferenceLevelValue).value_or(false);
+  return Context().GetOpticmeterSettings().QueryBool(kReferenceLevelValue).value_or(false);
 }
 
-void COPMDialog::SetReferenceLevelOn(bool on) { GetOpticmeterSettings().SetBool(kReferenceLevelValue, on); }
+void COPMDialog::SetReferenceLevelOn(bool on) { Context().GetOpticmeterSettings().SetBool(kReferenceLevelValue, on); }
 
 void COPMDialog::OnWavelengthKey(NMHDR*, LRESULT* result)
 {
@@ -352,7 +352,7 @@ void COPMDialog::RunManualCalibration()
 {
   if (opmMeter == nullptr)
     return;
-  FATAL_ASSERT_TEXT(GetOpticmeterDeviceManager(), "opticmeterDeviceManager.get()");
+  FATAL_ASSERT_TEXT(Context().GetOpticmeterDeviceManager(), "opticmeterDeviceManager.get()");
   CChangeValueDialog dialog(this);
   dialog.Setup(u"P, dBm", opmMeter->GetPower(), 3, -99.9, 99.99);
   if (dialog.DoModal() != IDOK)
@@ -371,7 +371,7 @@ void COPMDialog::RunServiceMenu()
     return;
   const UINT item = menu.GetChosenCommandId() - kServiceItemBase;
   const std::string iniPath = NarrowText(GetAppPath()) + "etc_gui/" + "opm.ini";
-  OpticmeterDeviceManager* manager = GetOpticmeterDeviceManager();
+  OpticmeterDeviceManager* manager = Context().GetOpticmeterDeviceManager();
   FATAL_ASSERT_TEXT(manager, "opticmeterDeviceManager.get()");
   const CString deviceId = manager->GetDeviceId();
   if ((item == 1 || item == 2) && opmMeter != nullptr) {
@@ -398,7 +398,8 @@ void COPMDialog::StopDevices()
   }
   if (lightSource != nullptr)
     lightSource->SwitchOff();
-  COpmMainMenuDialog::StopAutoSave();
+  if (COpmMainMenuDialog* strip = GetMainMenu())
+    strip->StopAutoSave();
 }
 
 void COPMDialog::OnOK()

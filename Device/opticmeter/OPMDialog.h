@@ -19,7 +19,7 @@ public:
   static constexpr UINT kReferenceCommand = 525;
   static constexpr UINT kLightSourceCommand = 510;
 
-  COPMDialog(QdOPMMeter* opmMeter, LightSource* lightSource, CWnd* parent);
+  COPMDialog(COpticmeterContext& context, QdOPMMeter* opmMeter, LightSource* lightSource, CWnd* parent);
   ~COPMDialog() override;
 
   MenuKeys CreateMenuKeys() override;
@@ -36,8 +36,8 @@ public:
   void CycleLaser(size_t laserIndex);
   void UpdateLaserOnMessage();
   void StopDevices();
-  static bool IsReferenceLevelOn();
-  static void SetReferenceLevelOn(bool on);
+  bool IsReferenceLevelOn() const;
+  void SetReferenceLevelOn(bool on);
 
 protected:
   void DoDataExchange(CDataExchange* pDX) override;

@@ -12,6 +12,7 @@ COPMFileSystemDialog::COPMFileSystemDialog(CFileSystem& fileSystem, CAppConfig& 
                                            CWnd* parent)
     : CFileSystemDialog(fileSystem, settings),
       preview(this),
+      settings(settings),
       document(&document),
       hasReadings(!document.GetResults().empty())
 {
@@ -38,7 +39,7 @@ BOOL COPMFileSystemDialog::OnInitDialog()
     ScreenToClient(&infoRect);
     info->MoveWindow(&infoRect, TRUE);
   }
-  const CString lastSaved = GetLastSavedPath();
+  const CString lastSaved = GetLastSavedPath(settings);
   if (!lastSaved.IsEmpty())
     GetTree().SelectNearestExistingPath(lastSaved);
   GetTree().SetFocus();
@@ -102,10 +103,10 @@ void COPMFileSystemDialog::SaveToSelectedFolder()
     EndDialog(IDOK);
 }
 
-void ShowResultFilesDialog(CPMDocument& document, CWnd* parent)
+void ShowResultFilesDialog(CAppConfig& settings, CPMDocument& document, CWnd* parent)
 {
-  CFileSystem fileSystem(GetOpticmeterSettings());
-  COPMFileSystemDialog dialog(fileSystem, GetOpticmeterSettings(), document, parent);
+  CFileSystem fileSystem(settings);
+  COPMFileSystemDialog dialog(fileSystem, settings, document, parent);
   dialog.fileExtensions = CPMDocument::GetFileExtensions();
   dialog.DoModal();
 }

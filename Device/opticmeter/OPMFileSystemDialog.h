@@ -33,8 +33,9 @@ protected:
 
 private:
   COpmPrevDialog preview;
+  CAppConfig& settings;
   CPMDocument* document;
   bool hasReadings;
 };
 
-void ShowResultFilesDialog(CPMDocument& document, CWnd* parent);
+void ShowResultFilesDialog(CAppConfig& settings, CPMDocument& document, CWnd* parent);

@@ -21,10 +21,6 @@ constexpr const char16_t* kAutoSaveIndexValue = u"Opticmeter_AutoSaveIndex";
 constexpr COLORREF kBackground = RGB(50, 138, 127);
 constexpr COLORREF kTextColour = RGB(0, 0, 128);
 
-// Periodic saving belongs to the process, not to one strip.
-UINT_PTR autoSaveTimer = 0;
-bool autoSaveRunning = false;
-
 }  // namespace
 
 BEGIN_MESSAGE_MAP(COpmMainMenuDialog, CMenuDialog)
@@ -35,7 +31,8 @@ ON_NOTIFY_REFLECT(COpmMainMenuDialog::kParametersCommand, &COpmMainMenuDialog::O
 ON_NOTIFY_REFLECT(COpmMainMenuDialog::kFileCommand, &COpmMainMenuDialog::OnFileKey)
 END_MESSAGE_MAP()
 
-COpmMainMenuDialog::COpmMainMenuDialog(CPMDialog* parent) : CMenuDialog(IDD_OPM_MAIN_MENU, parent), parent(parent)
+COpmMainMenuDialog::COpmMainMenuDialog(CPMDialog* parent, COpticmeterContext& context)
+    : CMenuDialog(IDD_OPM_MAIN_MENU, parent), parent(parent), context(context)
 {
   backgroundBrush.CreateSolidBrush(kBackground);
 }
@@ -143,31 +140,38 @@ BOOL COpmMainMenuDialog::OnEscapeKey()
   return TRUE;
 }
 
-bool COpmMainMenuDialog::GetAutoSave() { return GetOpticmeterSettings().QueryBool(kAutoSaveValue).value_or(false); }
-
-UINT COpmMainMenuDialog::GetAutoSavePeriod()
+bool COpmMainMenuDialog::GetAutoSave() const
 {
-  const int index = GetOpticmeterSettings().QueryInt(kAutoSaveIndexValue).value_or(0);
+  return context.GetOpticmeterSettings().QueryBool(kAutoSaveValue).value_or(false);
+}
+
+UINT COpmMainMenuDialog::GetAutoSavePeriod() const
+{
+  const int index = context.GetOpticmeterSettings().QueryInt(kAutoSaveIndexValue).value_or(0);
   return kAutoSavePeriods[index >= 0 && index < kAutoSavePeriodsNum ? index : 0];
 }
 
-bool COpmMainMenuDialog::IsAutoSaveRunning() { return autoSaveRunning; }
-
 void COpmMainMenuDialog::StopAutoSave()
 {
-  if (autoSaveTimer != 0)
-    ::KillTimer(nullptr, autoSaveTimer);
+  if (autoSaveTimer != 0 && m_hWnd != nullptr)
+    ::KillTimer(m_hWnd, autoSaveTimer);
   autoSaveTimer = 0;
   autoSaveRunning = false;
 }
 
-void CALLBACK COpmMainMenuDialog::AutoSaveTimerProc(HWND, UINT, UINT_PTR, DWORD)
+void CALLBACK COpmMainMenuDialog::AutoSaveTimerProc(HWND window, UINT, UINT_PTR, DWORD)
+{
+  if (auto* strip = dynamic_cast<COpmMainMenuDialog*>(CWnd::FromHandlePermanent(window)))
+    strip->OnAutoSaveTimer();
+}
+
+void COpmMainMenuDialog::OnAutoSaveTimer()
 {
   if (!GetAutoSave())
     StopAutoSave();
   else
     autoSaveRunning = true;
-  GetOpticmeterDocument().AddCurrentResult();
+  context.GetOpticmeterDocument().AddCurrentResult();
 }
 
 void COpmMainMenuDialog::RunCommand(UINT command)
@@ -179,29 +183,29 @@ void COpmMainMenuDialog::RunCommand(UINT command)
   CWnd* owner = parent;
   switch (command) {
   case kParametersCommand:
-    RunOpticmeterParamDialog(GetOpticmeterSettings(), owner);
+    RunOpticmeterParamDialog(context.GetOpticmeterSettings(), owner);
     break;
   case kFileCommand:
-    ShowResultFilesDialog(GetOpticmeterDocument(), owner);
+    ShowResultFilesDialog(context.GetOpticmeterSettings(), context.GetOpticmeterDocument(), owner);
     break;
   case kSaveCommand:
     if (GetAutoSave() && !autoSaveRunning) {
       autoSaveRunning = true;
-      autoSaveTimer = ::SetTimer(nullptr, 0, GetAutoSavePeriod(), &COpmMainMenuDialog::AutoSaveTimerProc);
+      autoSaveTimer = ::SetTimer(m_hWnd, kAutoSaveTimerId, GetAutoSavePeriod(), &COpmMainMenuDialog::AutoSaveTimerProc);
     } else if (!GetAutoSave()) {
-      GetOpticmeterDocument().AddCurrentResult();
+      context.GetOpticmeterDocument().AddCurrentResult();
     } else {
       StopAutoSave();
     }
     break;
   case kTableCommand: {
-    OpticmeterDeviceManager* manager = GetOpticmeterDeviceManager();
+    OpticmeterDeviceManager* manager = context.GetOpticmeterDeviceManager();
     FATAL_ASSERT_TEXT(manager, "opticmeterDeviceManager.get()");
     QdOPMMeter* meter = manager->GetOpmMeter();
     const bool pause = meter != nullptr && !(GetAutoSave() && autoSaveRunning);
     if (pause)
       meter->Stop();
-    RunResultFileDialog(GetOpticmeterDocument(), owner);
+    RunResultFileDialog(context.GetOpticmeterDocument(), owner);
     if (pause) {
       Sleep(1000);
       meter->Start();

@@ -8,6 +8,7 @@
 #include "devui/MenuDialog.h"
 #include "devui/TransparentBitmapButton.h"
 
+class COpticmeterContext;
 class CPMDialog;
 
 class COpmMainMenuDialog : public CMenuDialog {
@@ -19,7 +20,8 @@ public:
   static constexpr int kAutoSavePeriodsNum = 6;
   static constexpr UINT kAutoSavePeriods[kAutoSavePeriodsNum] = {10000, 20000, 30000, 60000, 120000, 300000};
 
-  explicit COpmMainMenuDialog(CPMDialog* parent);
+  // The context is the application's; it outlives the strip.
+  COpmMainMenuDialog(CPMDialog* parent, COpticmeterContext& context);
   ~COpmMainMenuDialog() override;
 
   BOOL Create(UINT templateId, CWnd* parent);
@@ -33,13 +35,15 @@ public:
   // The commands, as the keys run them.
   void RunCommand(UINT command);
 
-  static bool GetAutoSave();
+  bool GetAutoSave() const;
   // The period of "Opticmeter_AutoSaveIndex"; an index outside the list
   // counts as the first.
-  static UINT GetAutoSavePeriod();
-  static bool IsAutoSaveRunning();
-  static void StopAutoSave();
-  static void CALLBACK AutoSaveTimerProc(HWND, UINT, UINT_PTR, DWORD);
+  UINT GetAutoSavePeriod() const;
+  // The periodic saving started from this strip; each strip has its own.
+  bool IsAutoSaveRunning() const { return autoSaveRunning; }
+  void StopAutoSave();
+  // The strip's timer: one reading stored per period.
+  static void CALLBACK AutoSaveTimerProc(HWND window, UINT, UINT_PTR, DWORD);
 
 protected:
   BOOL OnInitDialog() override;
@@ -54,8 +58,15 @@ private:
   CMenuKey* WantedF1Key() const;
   void HideAndFocusParent();
 
+  static constexpr UINT_PTR kAutoSaveTimerId = 611;
+
+  void OnAutoSaveTimer();
+
   BrantelLayouter layouter;
   CPMDialog* parent;
+  COpticmeterContext& context;
+  UINT_PTR autoSaveTimer = 0;
+  bool autoSaveRunning = false;
   CFont captionFont;
   CBrush backgroundBrush;
   CTransparentBitmapButton button1005;

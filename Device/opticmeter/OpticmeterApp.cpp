@@ -12,11 +12,11 @@
 #include "OpticmeterContext.h"
 #include "OpticmeterDeviceManager.h"
 #include "PMDocument.h"
-#include "appcore/ApplicationMembers.h"
 #include "appcore/CEMorvikReflectConfig.h"
 #include "appcore/OpmIniFile.h"
 #include "devui/AppConfig.h"
 #include "devui/FatalAssertion.h"
+#include "devui/KeyboardSettings.h"
 #include "devui/Logging.h"
 #include "sor/TLenUnit.h"
 #include "toolcli/WindowedCommandLine.h"
@@ -48,6 +48,8 @@ private:
   CAppConfig& settingsForDocument;
   // The toolkit's keyboards keep their layout in the application settings.
   CCEMorvikReflectConfig keyboardSettings;
+  // What the screen and the document reach of the members here.
+  COpticmeterContext context;
   std::unique_ptr<OpticmeterDeviceManager> opticmeterDeviceManager;
   CPMDocument document;
   std::unique_ptr<TLenUnit> lenUnit;
@@ -62,11 +64,12 @@ COpticmeterApp::COpticmeterApp()
       settingsForDialogs(settings),
       settingsForDocument(settings),
       keyboardSettings(settings),
+      document(context),
       lenUnit(std::make_unique<TLenUnit>())
 {
-  SetOpticmeterSettings(&settings);
-  SetOpticmeterDocument(&document);
-  SetApplicationMembers(&keyboardSettings, nullptr);
+  context.SetOpticmeterSettings(&settings);
+  context.SetOpticmeterDocument(&document);
+  SetKeyboardSettings(&keyboardSettings);
   lenUnit->SetType(TLenUnit::Kilometre);
   SetLenUnit(lenUnit.get());
   const CString appPath = GetAppPath();
@@ -82,16 +85,16 @@ COpticmeterApp::~COpticmeterApp()
   logFile.reset();
   SetLenUnit(nullptr);
   lenUnit.reset();
-  SetOpticmeterDeviceManager(nullptr);
+  context.SetOpticmeterDeviceManager(nullptr);
   opticmeterDeviceManager.reset();
-  SetApplicationMembers(nullptr, nullptr);
-  SetOpticmeterDocument(nullptr);
-  SetOpticmeterSettings(nullptr);
+  SetKeyboardSettings(nullptr);
+  context.SetOpticmeterDocument(nullptr);
+  context.SetOpticmeterSettings(nullptr);
 }
 
 void COpticmeterApp::LoadResourceLibrary()
 {
-  const CString name = GetDefaultLanguageDll();
+  const CString name = GetDefaultLanguageDll(settings);
   const std::string narrow = NarrowText(name);
   LogMessage("Loading main resource dll...", narrow.c_str());
   HMODULE dllHandle = name.IsEmpty() ? nullptr : LoadLibraryW(name);
@@ -107,9 +110,9 @@ BOOL COpticmeterApp::InitInstance()
   toolcli::EndWhenAnswered(kTool, m_lpCmdLine);
   SetRegistryKey(u"Local AppWizard-Generated Applications");
   LoadResourceLibrary();
-  GetLenUnit().SetType(GetUIDistanceUnit());
-  opticmeterDeviceManager = std::make_unique<OpticmeterDeviceManager>();
-  SetOpticmeterDeviceManager(opticmeterDeviceManager.get());
+  GetLenUnit().SetType(GetUIDistanceUnit(settings));
+  opticmeterDeviceManager = std::make_unique<OpticmeterDeviceManager>(settings);
+  context.SetOpticmeterDeviceManager(opticmeterDeviceManager.get());
   if (!opticmeterDeviceManager->Initialize()) {
     exitCode = 1;
     return FALSE;
@@ -121,7 +124,7 @@ BOOL COpticmeterApp::InitInstance()
     return FALSE;
   }
   {
-    COPMDialog screen(meter, lightSource, nullptr);
+    COPMDialog screen(context, meter, lightSource, nullptr);
     m_pMainWnd = &screen;
     screen.DoModal();
     m_pMainWnd = nullptr;
@@ -138,7 +141,7 @@ int COpticmeterApp::ExitInstance()
     opticmeterDeviceManager->GetLightSource()->SwitchOff();
   // The engine goes while the process still runs: its modules cannot be
   // unloaded once the exit has destroyed their static objects.
-  SetOpticmeterDeviceManager(nullptr);
+  context.SetOpticmeterDeviceManager(nullptr);
   opticmeterDeviceManager.reset();
   return exitCode;
 }

@@ -1,6 +1,6 @@
 // The process-wide services of opticmeter that its parts reach without the
-// application object: the program folder, the length unit, the registry
-// values it starts from, and the engine binding.
+// application object: the program folder, the length unit, and the registry
+// values it starts from (read from the settings given).
 #pragma once
 
 #include <cstdint>
@@ -8,6 +8,7 @@
 
 #include "mfc/CString.h"
 
+class CAppConfig;
 class TLenUnit;
 
 // The folder of the program file with its trailing separator.
@@ -16,6 +17,6 @@ CString GetAppPath();
 TLenUnit& GetLenUnit();
 void SetLenUnit(TLenUnit* lenUnit);
 // 0..4 ("UIDistanceUnit", 0 when absent; above 4 is fatal).
-int GetUIDistanceUnit();
-CString GetIdDll();
-CString GetDefaultLanguageDll();
+int GetUIDistanceUnit(const CAppConfig& settings);
+CString GetIdDll(const CAppConfig& settings);
+CString GetDefaultLanguageDll(const CAppConfig& settings);

@@ -74,7 +74,7 @@ void OpticmeterDeviceManager::LoadModule()
 
 void OpticmeterDeviceManager::InitOtdr()
 {
-  const std::string idDll = NarrowText(GetIdDll());
+  const std::string idDll = NarrowText(GetIdDll(settings));
   LogMessage("Initializing OTDR device...", "");
   const auto init = [&] {
     return ModuleDll != nullptr && ModuleDll->InitOTDR != nullptr ? ModuleDll->InitOTDR(kInitMode, idDll.c_str(), 0)

@@ -11,9 +11,12 @@
 #include "appcore/MeasurementModuleBinding.h"
 #include "mfc/CString.h"
 
+class CAppConfig;
+
 class OpticmeterDeviceManager {
 public:
-  OpticmeterDeviceManager() = default;
+  // The settings name the link library.
+  explicit OpticmeterDeviceManager(const CAppConfig& settings) : settings(settings) {}
   // The meter first (it saves its settings), then the light source and its
   // configuration, then the engine binding.
   ~OpticmeterDeviceManager();
@@ -36,6 +39,7 @@ public:
   QdOPMMeter* GetOpmMeter() const { return opmMeter.get(); }
 
 private:
+  const CAppConfig& settings;
   // Behind the process-wide ModuleDll while this manager lives.
   std::unique_ptr<MeasurementModuleBinding> moduleBinding;
   std::unique_ptr<LightSourceConfig> lightSourceConfig;

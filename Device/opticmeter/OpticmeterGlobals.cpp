@@ -36,13 +36,13 @@ TLenUnit& GetLenUnit()
 
 void SetLenUnit(TLenUnit* lenUnit) { lenUnitObject = lenUnit; }
 
-int GetUIDistanceUnit()
+int GetUIDistanceUnit(const CAppConfig& settings)
 {
-  const int rawUnit = static_cast<int>(GetOpticmeterSettings().QueryDword(u"UIDistanceUnit").value_or(0));
+  const int rawUnit = static_cast<int>(settings.QueryDword(u"UIDistanceUnit").value_or(0));
   FATAL_ASSERT_TEXT(rawUnit >= TLenUnit::Kilometre && rawUnit <= TLenUnit::Mile, "rawUnit >= duKM && rawUnit <= duMI");
   return rawUnit;
 }
 
-CString GetIdDll() { return GetOpticmeterSettings().GetString(u"ID_DLL", u""); }
+CString GetIdDll(const CAppConfig& settings) { return settings.GetString(u"ID_DLL", u""); }
 
-CString GetDefaultLanguageDll() { return GetOpticmeterSettings().GetString(u"DefaultLanguageDLL", u""); }
+CString GetDefaultLanguageDll(const CAppConfig& settings) { return settings.GetString(u"DefaultLanguageDLL", u""); }

@@ -11,7 +11,9 @@ namespace {
 constexpr const char* kAssertSource = "PMDialog.cpp";
 }
 
-CPMDialog::CPMDialog(UINT templateId, CWnd* parent) : CBaseDialog(templateId, parent) {}
+CPMDialog::CPMDialog(UINT templateId, CWnd* parent, COpticmeterContext& context)
+    : CBaseDialog(templateId, parent), context(context)
+{}
 
 CPMDialog::~CPMDialog()
 {
@@ -24,7 +26,7 @@ CPMDialog::~CPMDialog()
 BOOL CPMDialog::OnInitDialog()
 {
   CBaseDialog::OnInitDialog();
-  mainMenuDialog = std::make_unique<COpmMainMenuDialog>(this);
+  mainMenuDialog = std::make_unique<COpmMainMenuDialog>(this, context);
   mainMenuDialog->Create(IDD_OPM_MAIN_MENU, this);
   PlaceMainMenu();
   return FALSE;
@@ -39,9 +41,9 @@ void CPMDialog::PlaceMainMenu()
   mainMenuDialog->MoveWindow(0, screenHeight - rect.Height(), rect.Width(), rect.Height(), TRUE);
 }
 
-CString CPMDialog::CaptionText()
+CString CPMDialog::CaptionText() const
 {
-  const CString name = GetOpticmeterDocument().GetFileName();
+  const CString name = context.GetOpticmeterDocument().GetFileName();
   return name.IsEmpty() ? CString(u"No files") : name;
 }
 
@@ -49,7 +51,7 @@ void CPMDialog::UpdateCaption() { SetBatteryBarFileName(CaptionText()); }
 
 BOOL CPMDialog::OnTabKey()
 {
-  OpticmeterDeviceManager* manager = GetOpticmeterDeviceManager();
+  OpticmeterDeviceManager* manager = context.GetOpticmeterDeviceManager();
   FATAL_ASSERT_TEXT(manager, "opticmeterDeviceManager");
   if (manager->GetOpmMeter() == nullptr)
     return FALSE;

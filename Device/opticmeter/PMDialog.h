@@ -7,22 +7,26 @@
 #include "devui/BaseDialog.h"
 
 class COpmMainMenuDialog;
+class COpticmeterContext;
 
 class CPMDialog : public CBaseDialog {
 public:
-  CPMDialog(UINT templateId, CWnd* parent);
+  // The context is the application's; it outlives the screen.
+  CPMDialog(UINT templateId, CWnd* parent, COpticmeterContext& context);
   ~CPMDialog() override;
 
   void UpdateCaption() override;
   BOOL OnTabKey() override;
   void PlaceMainMenu();
   COpmMainMenuDialog* GetMainMenu() const { return mainMenuDialog.get(); }
-  static CString CaptionText();
+  CString CaptionText() const;
+  COpticmeterContext& Context() const { return context; }
 
 protected:
   BOOL OnInitDialog() override;
   bool mainMenuKeyEnabled = true;
 
 private:
+  COpticmeterContext& context;
   std::unique_ptr<COpmMainMenuDialog> mainMenuDialog;
 };

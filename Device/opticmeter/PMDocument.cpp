@@ -70,7 +70,7 @@ void CPMDocument::NotifyObservers(int code)
 
 void CPMDocument::AddCurrentResult()
 {
-  OpticmeterDeviceManager* manager = GetOpticmeterDeviceManager();
+  OpticmeterDeviceManager* manager = context.GetOpticmeterDeviceManager();
   FATAL_ASSERT_TEXT(manager, "opticmeterDeviceManager.get()");
   const QdOPMMeter* meter = manager->GetOpmMeter();
   FATAL_ASSERT_TEXT(meter, "opticmeterDeviceManager->GetOpmMeter()");
@@ -79,7 +79,7 @@ void CPMDocument::AddCurrentResult()
   const int index = meter->GetActiveWaveLengthIndex();
   result.wavelength = meter->GetWaveLength(index);
   result.power = meter->GetPower();
-  const bool referenceOn = GetOpticmeterSettings().QueryBool(kReferenceLevelValue).value_or(false);
+  const bool referenceOn = context.GetOpticmeterSettings().QueryBool(kReferenceLevelValue).value_or(false);
   result.reference = referenceOn ? meter->GetReferenceLevel(index) : 0.0f;
   AddResult(result);
 }
@@ -110,7 +110,7 @@ bool CPMDocument::SaveResultsTo(const CString& fullPath, const CString& name)
     return false;
   }
   fileName = name;
-  SetLastSavedPath(fullPath);
+  SetLastSavedPath(context.GetOpticmeterSettings(), fullPath);
   return true;
 }
 
@@ -132,6 +132,6 @@ bool CPMDocument::DescribeResultFile(const CString& path, CString& text)
   return root && DescribeResultTree(*root, text);
 }
 
-CString GetLastSavedPath() { return GetOpticmeterSettings().GetString(kLastSavedPathValue, u""); }
+CString GetLastSavedPath(const CAppConfig& settings) { return settings.GetString(kLastSavedPathValue, u""); }
 
-void SetLastSavedPath(const CString& path) { GetOpticmeterSettings().SetString(kLastSavedPathValue, path); }
+void SetLastSavedPath(CAppConfig& settings, const CString& path) { settings.SetString(kLastSavedPathValue, path); }

@@ -7,6 +7,8 @@
 #include "PMResult.h"
 #include "mfc/CString.h"
 
+class CAppConfig;
+class COpticmeterContext;
 class CPMDocument;
 class QdOPMMeter;
 
@@ -24,7 +26,9 @@ class CPMDocument {
 public:
   static constexpr int kResultAdded = 1;
 
-  CPMDocument() = default;
+  // The context gives the meter read and the settings written; it outlives
+  // the document.
+  explicit CPMDocument(COpticmeterContext& context) : context(context) {}
   CPMDocument(const CPMDocument&) = delete;
   CPMDocument& operator=(const CPMDocument&) = delete;
 
@@ -52,11 +56,12 @@ public:
   void SetResults(const std::vector<PMResult>& replacement) { results = replacement; }
 
 private:
+  COpticmeterContext& context;
   std::vector<PMResult> results;
   std::vector<CPMDocumentObserver*> observers;
   CString fileName;
 };
 
 // "Opticmeter_LastSavedPath" of the program's settings.
-CString GetLastSavedPath();
-void SetLastSavedPath(const CString& path);
+CString GetLastSavedPath(const CAppConfig& settings);
+void SetLastSavedPath(CAppConfig& settings, const CString& path);

@@ -22,7 +22,7 @@
 #include "FloorRatio.h"
 #include "PlotFloor.h"
 #include "SyntheticTrace.h"
-#include "appcore/ApplicationMembers.h"
+#include "appcore/ApplicationContext.h"
 #include "appcore/CEMorvikReflectConfig.h"
 #include "appcore/CEMorvikReflectDoc.h"
 #include "appcore/PassFailThresholdsContainer.h"
@@ -81,8 +81,8 @@ struct Instrument {
     store.emplace(u"Software\\ZRV");
     config.emplace(*store);
     fileSystem.emplace(*store);
-    SetApplicationMembers(&*config, &passFail);
-    SetApplicationFileSystem(&*fileSystem);
+    context.SetApplicationMembers(&*config, &passFail);
+    context.SetApplicationFileSystem(&*fileSystem);
     for (int i = 0; i < 4; ++i)
       traces.push_back(LongTrace(1310 + 100 * i, 20 + i));
     for (int i = 0; i < 4; ++i)
@@ -97,7 +97,8 @@ struct Instrument {
   std::optional<CCEMorvikReflectConfig> config;
   std::optional<CFileSystem> fileSystem;
   PassFailThresholdsContainer passFail;
-  CCEMorvikReflectDoc document;
+  CApplicationContext context;
+  CCEMorvikReflectDoc document{context};
   TLenUnit lengthUnit;
   std::vector<std::unique_ptr<TSorData>> traces;
   TraceReportGenerator::Traces entries;

@@ -30,7 +30,7 @@
 #include "SyntheticTrace.h"
 #include "analysis/TAutoAnalyzer.h"
 #include "analysis/TAutoData.h"
-#include "appcore/ApplicationMembers.h"
+#include "appcore/ApplicationContext.h"
 #include "appcore/CEMorvikReflectConfig.h"
 #include "appcore/CEMorvikReflectDoc.h"
 #include "appcore/LiveFBDetect.h"
@@ -227,14 +227,14 @@ struct Instrument {
     RegCloseKey(key);
     store.emplace(u"Software\\ZRV");
     config.emplace(*store);
-    SetApplicationMembers(&*config, &passFail);
+    context.SetApplicationMembers(&*config, &passFail);
     log = std::make_unique<TLogFile>("\\Hard Disk\\Software\\reflect\\reflect.log", true, 0);
     LogFile = log.get();
     LenUnit = &lenUnit;
     fileSystem.emplace(*store);
-    SetApplicationFileSystem(&*fileSystem);
-    SetApplicationMeasurementView(&view);
-    SetApplicationVersionString(u"2.0.1");
+    context.SetApplicationFileSystem(&*fileSystem);
+    context.SetApplicationMeasurementView(&view);
+    context.SetApplicationVersionString(u"2.0.1");
     win::SetVolumeSpace(u"\\Hard Disk", 8ull << 30, 5ull << 30);
     GetMeasurementPrompts().askYesNo = [](const CString&) { return true; };
     GetMeasurementPrompts().showMessage = [](UINT) {};
@@ -256,7 +256,7 @@ struct Instrument {
     RegisterClassW(&wc);
     window = CreateWindowExW(0, u"BenchMeasureReceiver", u"", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
     manager = std::make_unique<OtdrDeviceManager>("\\Hard Disk\\Software\\reflect\\", document);
-    SetApplicationDeviceManager(manager.get());
+    context.SetApplicationDeviceManager(manager.get());
     manager->wireMeasurer = [this](TMeasure& measure) {
       for (MessageSource* source : {&measure.startedSource, &measure.errorSource, &measure.rawDataSource,
                                     &measure.finishedSource, &measure.newTraceSource, &measure.traceUpdateSource,
@@ -294,10 +294,11 @@ struct Instrument {
   std::optional<CAppConfig> store;
   std::optional<CCEMorvikReflectConfig> config;
   PassFailThresholdsContainer passFail;
+  CApplicationContext context;
   std::unique_ptr<TLogFile> log;
   TLenUnit lenUnit;
   std::optional<CFileSystem> fileSystem;
-  CCEMorvikReflectDoc document;
+  CCEMorvikReflectDoc document{context};
   NoView view;
   Engine engineState;
   std::unique_ptr<MeasurementModuleBinding> binding;

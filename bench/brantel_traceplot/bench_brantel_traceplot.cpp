@@ -21,7 +21,7 @@
 #include "SyntheticTrace.h"
 #include "analysis/TAutoAnalyzer.h"
 #include "appcore/AppColors.h"
-#include "appcore/ApplicationMembers.h"
+#include "appcore/ApplicationContext.h"
 #include "appcore/CEMorvikReflectConfig.h"
 #include "appcore/CEMorvikReflectDoc.h"
 #include "appcore/MeasurementModuleBinding.h"
@@ -74,7 +74,8 @@ public:
 };
 
 // 26.2 km at 0.1 m: 262144 points, analysed.
-std::unique_ptr<CRef> LongTrace(int index, const CCEMorvikReflectConfig& config, PassFailThresholdsContainer& passFail)
+std::unique_ptr<CRef> LongTrace(int index, const CApplicationContext& context, const CCEMorvikReflectConfig& config,
+                                PassFailThresholdsContainer& passFail)
 {
   const std::string link =
       "link name=long\nacquisition wavelength=1550 pulse=300 spacing=0.1 range=26214.4 "
@@ -85,7 +86,7 @@ std::unique_ptr<CRef> LongTrace(int index, const CCEMorvikReflectConfig& config,
   LinkDescription description;
   std::string error;
   ParseLinkDescription(link, description, error);
-  auto ref = std::make_unique<CRef>();
+  auto ref = std::make_unique<CRef>(context);
   FillSorData(AcquireSyntheticTrace(description), 1700000000u, 0, *ref->Data);
   ref->Data->ComputeLevelRange();
   TAutoAnalyzer analyzer;
@@ -107,21 +108,21 @@ struct PlotWorld {
     store.emplace(u"Software\\ZRV");
     config.emplace(*store);
     config->SetShowScale(true);
-    SetApplicationMembers(&*config, &passFail);
+    context.SetApplicationMembers(&*config, &passFail);
     LenUnit = &lenUnit;
     CAppColors colours(nullptr);
     colours.Load(false);
     pens.emplace(colours);
-    SetApplicationSchemePens(&*pens);
+    context.SetApplicationSchemePens(&*pens);
     log.emplace("\\Hard Disk\\Software\\reflect\\reflect.log", true, 0);
     LogFile = &*log;
     binding.emplace("\\Hard Disk\\Software\\reflect\\");
     ModuleDll = &*binding;
     manager.emplace("\\Hard Disk\\Software\\reflect\\", document);
     manager->CreateMeasurer();
-    SetApplicationDeviceManager(&*manager);
+    context.SetApplicationDeviceManager(&*manager);
     for (int i = 0; i < kTraces; ++i) {
-      std::unique_ptr<CRef> ref = LongTrace(i, *config, passFail);
+      std::unique_ptr<CRef> ref = LongTrace(i, context, *config, passFail);
       document.refsList.AppendRef(ref);
     }
     frame.CreateEx(0, AfxRegisterWndClass(0), u"plot", WS_POPUP | WS_VISIBLE, CRect(0, 0, 320, 240), nullptr, 0);
@@ -132,7 +133,7 @@ struct PlotWorld {
     eventsTable->ShowWindow(SW_HIDE);
     infoBar.emplace(&lenUnit);
     statusBar.emplace(&frame);
-    preview.emplace(&frame);
+    preview.emplace(&frame, *config);
     preview->Create(IDD_PREVIEW, &frame);
     hBar.Create(WS_CHILD | WS_VISIBLE | SBS_HORZ, CRect(0, 200, 300, 210), &frame, 100);
     vBar.Create(WS_CHILD | WS_VISIBLE | SBS_VERT, CRect(300, 0, 310, 200), &frame, 101);
@@ -149,7 +150,8 @@ struct PlotWorld {
   std::optional<CAppConfig> store;
   std::optional<CCEMorvikReflectConfig> config;
   PassFailThresholdsContainer passFail;
-  CCEMorvikReflectDoc document;
+  CApplicationContext context;
+  CCEMorvikReflectDoc document{context};
   TLenUnit lenUnit;
   std::optional<SchemePens> pens;
   std::optional<TLogFile> log;

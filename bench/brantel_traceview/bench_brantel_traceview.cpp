@@ -19,7 +19,7 @@
 #include "FloorRatio.h"
 #include "PlotFloor.h"
 #include "SyntheticTrace.h"
-#include "appcore/ApplicationMembers.h"
+#include "appcore/ApplicationContext.h"
 #include "appcore/CEMorvikReflectConfig.h"
 #include "appcore/EventsView.h"
 #include "appcore/PassFailThresholdsContainer.h"
@@ -50,7 +50,7 @@ struct Instrument {
     RegCloseKey(key);
     store.emplace(u"Software\\ZRV");
     config.emplace(*store);
-    SetApplicationMembers(&*config, &passFail);
+    context.SetApplicationMembers(&*config, &passFail);
     owner.CreateEx(0, u"Static", u"", WS_POPUP | WS_VISIBLE, CRect(0, 0, 320, 240), nullptr, 0);
   }
   win::testing::TempMachine machine;
@@ -58,6 +58,7 @@ struct Instrument {
   std::optional<CAppConfig> store;
   std::optional<CCEMorvikReflectConfig> config;
   PassFailThresholdsContainer passFail;
+  CApplicationContext context;
   CWnd owner;
 };
 
@@ -68,7 +69,7 @@ Instrument& TheInstrument()
 }
 
 // 100 km at 0.1 m: a million points.
-std::unique_ptr<CRef> MillionPointTrace()
+std::unique_ptr<CRef> MillionPointTrace(const CApplicationContext& context)
 {
   const char* link =
       "link name=long\n"
@@ -78,7 +79,7 @@ std::unique_ptr<CRef> MillionPointTrace()
   LinkDescription description;
   std::string error;
   ParseLinkDescription(link, description, error);
-  auto ref = std::make_unique<CRef>();
+  auto ref = std::make_unique<CRef>(context);
   FillSorData(AcquireSyntheticTrace(description), 1700000000u, 0, *ref->Data);
   ref->Data->ComputeLevelRange();
   ref->colour = RGB(0, 0, 255);
@@ -88,8 +89,8 @@ std::unique_ptr<CRef> MillionPointTrace()
 void BM_PreviewOfMillionPoints(benchmark::State& state)
 {
   Instrument& instrument = TheInstrument();
-  static std::unique_ptr<CRef> ref = MillionPointTrace();
-  CPrevDialog preview(&instrument.owner);
+  static std::unique_ptr<CRef> ref = MillionPointTrace(instrument.context);
+  CPrevDialog preview(&instrument.owner, *instrument.config);
   preview.Create(IDD_PREVIEW, &instrument.owner);
   const int width = static_cast<int>(state.range(0));
   preview.MoveWindow(0, 0, width, 60);

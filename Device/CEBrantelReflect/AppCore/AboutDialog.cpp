@@ -1,6 +1,5 @@
 #include "appcore/AboutDialog.h"
 
-#include "appcore/ApplicationMembers.h"
 #include "appcore/CEMorvikReflectConfig.h"
 #include "appcore/ReflectApplication.h"
 #include "devui/FatalAssertion.h"
@@ -50,7 +49,7 @@ CString MakeAboutText(const CString& identity, const CString& versionCaption, co
   return text;
 }
 
-CAboutDialog::CAboutDialog(CWnd* parent) : CDialog(IDD, parent) {}
+CAboutDialog::CAboutDialog(const CCEMorvikReflectConfig& config, CWnd* parent) : CDialog(IDD, parent), config(config) {}
 
 BOOL CAboutDialog::OnInitDialog()
 {
@@ -61,8 +60,8 @@ BOOL CAboutDialog::OnInitDialog()
   CString version;
   version.LoadString(IDS_SOFTWARE_VERSION);
   text = MakeAboutText(GetReflectApp().GetIdentityText(), version, ReadBuildValue(u"Platform Type"),
-                       GetAppConfiguration().IsTouchPresent(), ReadBuildValue(u"BSP revision"),
-                       ReadBuildValue(u"OS revision"), ReadBuildValue(u"Build date"));
+                       config.IsTouchPresent(), ReadBuildValue(u"BSP revision"), ReadBuildValue(u"OS revision"),
+                       ReadBuildValue(u"Build date"));
   SetDlgItemText(IDC_ABOUT_TEXT, text);
   return TRUE;
 }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <atomic>
 
-#include "appcore/ApplicationMembers.h"
+#include "appcore/ApplicationContext.h"
 #include "appcore/CEMorvikReflectConfig.h"
 #include "appcore/CoreResources.h"
 #include "appcore/MeasurementPrompts.h"
@@ -18,9 +18,9 @@ constexpr const char* kAssertSource = "CEMorvikReflectDoc";
 constexpr uint64_t kNoRoomBytes = 409600;
 constexpr uint64_t kLittleRoomBytes = 1024000;
 
-TMeasure& Measurer()
+TMeasure& Measurer(const CApplicationContext& context)
 {
-  TMeasure* measure = GetAppDeviceManager().GetMeasurer();
+  TMeasure* measure = context.GetAppDeviceManager().GetMeasurer();
   FATAL_ASSERT_TEXT(measure != nullptr, "measure");
   return *measure;
 }
@@ -75,7 +75,7 @@ int32_t CCEMorvikReflectDoc::TakeOpenedGroupNumber()
 
 bool CCEMorvikReflectDoc::CheckStartConditions()
 {
-  const uint64_t freeBytes = GetAppFileSystem().GetFlashFreeSpace();
+  const uint64_t freeBytes = Context().GetAppFileSystem().GetFlashFreeSpace();
   if (freeBytes < kNoRoomBytes) {
     GetMeasurementPrompts().showMessage(IDS_MEMORY_FULL);
     return false;
@@ -84,7 +84,7 @@ bool CCEMorvikReflectDoc::CheckStartConditions()
     return false;
   if (stopRequested)
     return false;
-  OtdrDeviceManager& manager = GetAppDeviceManager();
+  OtdrDeviceManager& manager = Context().GetAppDeviceManager();
   if (!manager.initialized)
     manager.Initialize();
   return manager.initialized;
@@ -92,7 +92,7 @@ bool CCEMorvikReflectDoc::CheckStartConditions()
 
 void CCEMorvikReflectDoc::OnMeasureKey()
 {
-  if (GetAppConfiguration().GetAutoModeMeasEnabled()) {
+  if (Context().GetAppConfiguration().GetAutoModeMeasEnabled()) {
     StartMeasurementAfterCheck();
     return;
   }
@@ -104,7 +104,7 @@ void CCEMorvikReflectDoc::StartMeasurementAfterCheck()
 {
   if (!CheckStartConditions())
     return;
-  TMeasure& measure = Measurer();
+  TMeasure& measure = Measurer(Context());
   if (measure.IsRunning()) {
     StartMeasurement();
     return;
@@ -124,17 +124,17 @@ void CCEMorvikReflectDoc::StartMeasurementAfterCheck()
 
 void CCEMorvikReflectDoc::StartMeasurement()
 {
-  OtdrDeviceManager& manager = GetAppDeviceManager();
+  OtdrDeviceManager& manager = Context().GetAppDeviceManager();
   if (ControlVFL* vfl = manager.GetLightSourceControl(); vfl != nullptr && vfl->IsVflOn())
     vfl->VflOff();
   GetMeasurementPrompts().escapeOpenDialogs();
   measuring = true;
-  TMeasure& measure = Measurer();
+  TMeasure& measure = Measurer(Context());
   if (measure.IsRunning()) {
     measure.RequestStop();
     return;
   }
-  GetAppMeasurementView().SaveView();
+  Context().GetAppMeasurementView().SaveView();
   if (!measure.IsRunning()) {
     measure.Reset();
     measure.stopRequested = false;
@@ -145,7 +145,7 @@ void CCEMorvikReflectDoc::StartMeasurement()
 
 TMeasureInputs CCEMorvikReflectDoc::MeasurementInputs()
 {
-  TMeasureInputs inputs = ReadMeasureInputs(GetAppConfiguration());
+  TMeasureInputs inputs = ReadMeasureInputs(Context());
   inputs.autoMode = autoMode;
   inputs.redraw = &redrawAll;
   inputs.tracesInBuffer = &refsList.GetSharedRefCount();
@@ -156,6 +156,6 @@ void CCEMorvikReflectDoc::StopMeasurement()
 {
   if (stopRequested)
     return;
-  Measurer().RequestStop();
+  Measurer(Context()).RequestStop();
   stopRequested = true;
 }

@@ -3,7 +3,7 @@
 #include <exception>
 
 #include "analysis/TSorFilter.h"
-#include "appcore/ApplicationMembers.h"
+#include "appcore/ApplicationContext.h"
 #include "appcore/BrantelUIException.h"
 #include "appcore/CEMorvikReflectConfig.h"
 #include "appcore/CEMorvikReflectDoc.h"
@@ -113,7 +113,7 @@ bool CCEMorvikReflectDoc::OpenFile(const CString& path)
 
 bool CCEMorvikReflectDoc::IsSavedRef(const CRef& ref) const
 {
-  const CFileSystem& fileSystem = GetAppFileSystem();
+  const CFileSystem& fileSystem = Context().GetAppFileSystem();
   const std::u16string name(ref.fileName.GetString());
   return name.find(fileSystem.GetFlashFolderPath().GetString()) != std::u16string::npos ||
          name.find(fileSystem.GetRemovableFolderPath().GetString()) != std::u16string::npos;
@@ -124,7 +124,7 @@ bool CCEMorvikReflectDoc::MakeRoomForTrace()
   if (refsList.CanAddRef())
     return true;
   CRef& oldest = refsList.GetRef(0);
-  if (GetAppConfiguration().GetQuerySave() && !IsSavedRef(oldest)) {
+  if (Context().GetAppConfiguration().GetQuerySave() && !IsSavedRef(oldest)) {
     const CString question = FormatString(LoadResourceString(IDS_OPEN_DROPS_UNSAVED), oldest.GetName().GetString());
     if (!GetDocumentFilePrompts().askYesNo(question))
       return false;
@@ -137,9 +137,9 @@ bool CCEMorvikReflectDoc::OpenSorFile(const CString& path)
 {
   // The waiting box of an open, closed on every way out.
   const std::shared_ptr<void> waiting = GetDocumentFilePrompts().showWaiting();
-  GetAppConfiguration().SetLastOpenedPath(path);
+  Context().GetAppConfiguration().SetLastOpenedPath(path);
   const int32_t group = TakeOpenedGroupNumber();
-  auto ref = std::make_unique<CRef>();
+  auto ref = std::make_unique<CRef>(Context());
   ref->groupId = group;
   if (!ref->LoadFromDisk(path))
     return false;
@@ -163,7 +163,7 @@ bool CCEMorvikReflectDoc::OpenSorFile(const CString& path)
     if (!refsList.CanAddRef() && !MakeRoomForTrace())
       return false;
     GetDocumentFilePrompts().pumpWaiting();
-    auto member = std::make_unique<CRef>();
+    auto member = std::make_unique<CRef>(Context());
     member->groupId = group;
     if (!member->LoadFromDisk(candidate))
       continue;
@@ -179,7 +179,7 @@ bool CCEMorvikReflectDoc::OpenReportFile(const CString& path)
 {
   // The waiting box of an open, closed on every way out.
   const std::shared_ptr<void> waiting = GetDocumentFilePrompts().showWaiting();
-  GetAppConfiguration().SetLastOpenedPath(path);
+  Context().GetAppConfiguration().SetLastOpenedPath(path);
   const int32_t group = TakeOpenedGroupNumber();
   std::unique_ptr<SorFromPdfExtractor> extractor;
   try {
@@ -194,7 +194,7 @@ bool CCEMorvikReflectDoc::OpenReportFile(const CString& path)
       return false;
     AnalyseWhenAsked(*extracted.data);
     // The name inside the report has no folder: the trace counts as unsaved.
-    auto ref = std::make_unique<CRef>(NamePart(extracted.name));
+    auto ref = std::make_unique<CRef>(Context(), NamePart(extracted.name));
     ref->groupId = group;
     ref->Data->Assign(extracted.data.get());
     extracted.data.reset();
@@ -213,7 +213,7 @@ std::unique_ptr<CRef> CCEMorvikReflectDoc::LoadPreviewRef(const CString& path, b
     return nullptr;
   const CString extensions = CWindowsPathUtils::GetFileExtensions(path);
   if (extensions == kSorExtension) {
-    auto ref = std::make_unique<CRef>(path);
+    auto ref = std::make_unique<CRef>(Context(), path);
     TSorFile file("rb", path.GetString());
     if (file.GetStatus() != 0)
       return nullptr;
@@ -240,7 +240,7 @@ std::unique_ptr<CRef> CCEMorvikReflectDoc::LoadPreviewRef(const CString& path, b
       ExtractedSorData extracted = extractor.ReadSorDataBrief(0);
       if (!extracted.data)
         return nullptr;
-      auto ref = std::make_unique<CRef>();
+      auto ref = std::make_unique<CRef>(Context());
       ref->Data->Assign(extracted.data.get());
       moreTraces = extractor.GetSorDataCount() > 1;
       return ref;

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <exception>
 
-#include "appcore/ApplicationMembers.h"
+#include "appcore/ApplicationContext.h"
 #include "appcore/CEMorvikReflectConfig.h"
 #include "appcore/CEMorvikReflectDoc.h"
 #include "appcore/CoreResources.h"
@@ -134,7 +134,8 @@ uint64_t FreeBytesAt(const CString& folder)
 
 bool CCEMorvikReflectDoc::CheckSaveConditions(const CString& folder)
 {
-  TMeasure* measurer = FindAppDeviceManager() != nullptr ? GetAppDeviceManager().GetMeasurer() : nullptr;
+  TMeasure* measurer =
+      Context().FindAppDeviceManager() != nullptr ? Context().GetAppDeviceManager().GetMeasurer() : nullptr;
   if (measurer != nullptr && measurer->IsRunning())
     return false;
   if (!refsList.HasVisibleRefs())
@@ -166,7 +167,7 @@ std::vector<CRef*> CCEMorvikReflectDoc::GetActiveGroup()
 std::vector<CString> CCEMorvikReflectDoc::NameGroup(const std::vector<CRef*>& group, const CString& folder,
                                                     const CString& name, const CString& extension, bool numbering)
 {
-  const FileNameTemplate names(GetAppConfiguration());
+  const FileNameTemplate names(Context().GetAppConfiguration());
   const uint32_t number = numbering ? names.HighestNumber(name, folder, Dotted(extension)) + 1 : 0;
   std::vector<CString> paths;
   for (CRef* ref : group) {
@@ -180,7 +181,7 @@ std::vector<CString> CCEMorvikReflectDoc::NameGroup(const std::vector<CRef*>& gr
 
 bool CCEMorvikReflectDoc::SaveRef(CRef& ref, const CString& fileName)
 {
-  GetAppConfiguration().SetLastSavedPath(fileName);
+  Context().GetAppConfiguration().SetLastSavedPath(fileName);
   const CString previousName = ref.fileName;
   if (ref.SaveToDisk(fileName))
     return true;
@@ -201,7 +202,7 @@ CCEMorvikReflectDoc::TemplateFileName CCEMorvikReflectDoc::QueryTemplateFileName
   result.accepted = true;
   result.typeByHand = answer.typeByHand;
   if (!result.typeByHand)
-    BuildFileNameFromTemplate(GetAppConfiguration(), result.folderPart, result.name);
+    BuildFileNameFromTemplate(Context().GetAppConfiguration(), result.folderPart, result.name);
   return result;
 }
 
@@ -210,7 +211,7 @@ bool CCEMorvikReflectDoc::SaveRefs(const CString& folder, const CString& initial
   if (!CheckSaveConditions(folder))
     return false;
   CWnd* parent = CWnd::GetFocus();
-  CCEMorvikReflectConfig& config = GetAppConfiguration();
+  CCEMorvikReflectConfig& config = Context().GetAppConfiguration();
   const std::vector<CRef*> group = GetActiveGroup();
   CRef& activeRef = refsList.GetActiveRef();
   DocumentFilePrompts& prompts = GetDocumentFilePrompts();
@@ -272,7 +273,7 @@ bool CCEMorvikReflectDoc::SaveTraces(int32_t reportKind, const CString& folder, 
     return false;
   const std::vector<CRef*> group = GetActiveGroup();
   DocumentFilePrompts& prompts = GetDocumentFilePrompts();
-  const FileNameTemplate names(GetAppConfiguration());
+  const FileNameTemplate names(Context().GetAppConfiguration());
   const FileNameParameters parameters(folder, kReportExtension,
                                       names.FindExistingFiles(folder, Dotted(kReportExtension)), false);
   const FileNameKeyboardResult typed =
@@ -296,8 +297,8 @@ bool CCEMorvikReflectDoc::SaveTraces(int32_t reportKind, const CString& folder, 
     traces.push_back({group[i]->Data.get(), CWindowsPathUtils::GetFileName(paths[i])});
 
   std::shared_ptr<void> waiting = prompts.showWaiting();
-  GetAppConfiguration().SetLastSavedPath(reportPath);
-  TraceReportGenerator* traceReportGenerator = GetAppReportGenerator();
+  Context().GetAppConfiguration().SetLastSavedPath(reportPath);
+  TraceReportGenerator* traceReportGenerator = Context().GetAppReportGenerator();
   FATAL_ASSERT_TEXT(traceReportGenerator != nullptr,
                     "traceReportGenerator.get() && \"Trace report generator not created yet\"");
   bool written = false;
@@ -326,12 +327,12 @@ bool CCEMorvikReflectDoc::SaveTraces(int32_t reportKind, const CString& folder, 
 
 bool CCEMorvikReflectDoc::AutoSaveMeasuredTraces()
 {
-  CCEMorvikReflectConfig& config = GetAppConfiguration();
+  CCEMorvikReflectConfig& config = Context().GetAppConfiguration();
   if (!config.GetTemplateNameEnabled() || !config.GetAutoSavingEnabled())
     return false;
   CString autoSavingDirPath = config.GetAutoSavingPath();
   if (autoSavingDirPath.IsEmpty())
-    autoSavingDirPath = GetAppFileSystem().GetDataDirectoryPath();
+    autoSavingDirPath = Context().GetAppFileSystem().GetDataDirectoryPath();
   FATAL_ASSERT(autoSavingDirPath.GetLength() > 0);
   DocumentFilePrompts& prompts = GetDocumentFilePrompts();
   if (!CWindowsPathUtils::IsExistentDirectory(autoSavingDirPath)) {
@@ -348,7 +349,7 @@ bool CCEMorvikReflectDoc::AutoSaveMeasuredTraces()
     config.SetAutoSavingEnabled(true);
   }
 
-  TMeasure* measurer = GetAppDeviceManager().GetMeasurer();
+  TMeasure* measurer = Context().GetAppDeviceManager().GetMeasurer();
   FATAL_ASSERT(measurer);
   const int measuringCount = measurer->GetMeasuringCount();
   FATAL_ASSERT(measurer->GetMeasuringCount() <= refsList.GetRefCount());

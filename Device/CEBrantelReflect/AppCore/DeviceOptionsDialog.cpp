@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "appcore/AppResources.h"
-#include "appcore/ApplicationMembers.h"
+#include "appcore/ApplicationContext.h"
 #include "appcore/CEMorvikReflectConfig.h"
 #include "appcore/LanguageSelect.h"
 #include "appcore/ReflectApplication.h"
@@ -54,10 +54,11 @@ ON_NOTIFY(NM_DBLCLK, IDC_DEVICE_OPTIONS_LIST, &CDeviceOptionsDialog::OnListDoubl
 ON_STN_CLICKED(IDC_DEVICE_OPTIONS_EXIT, &CDeviceOptionsDialog::OnExitControl)
 END_MESSAGE_MAP()
 
-CDeviceOptionsDialog::CDeviceOptionsDialog(CWnd* parent)
+CDeviceOptionsDialog::CDeviceOptionsDialog(CApplicationContext& context, CWnd* parent)
     : CLayoutableDialog(IDD, parent),
-      folders(GetStartedProgramFolders()),
-      applyLanguage([](const LanguageSettings& settings) { GetReflectApp().SetLanguage(settings); })
+      folders(GetStartedProgramFolders(context.GetAppFileSystem())),
+      applyLanguage([](const LanguageSettings& settings) { GetReflectApp().SetLanguage(settings); }),
+      config(context.GetAppConfiguration())
 {}
 
 CDeviceOptionsDialog::~CDeviceOptionsDialog() = default;
@@ -77,7 +78,7 @@ BOOL CDeviceOptionsDialog::OnInitDialog()
   SetWindowText(LoadResourceString(IDS_DEVICE_OPTIONS_CAPTION));
   SetDlgItemText(IDC_DEVICE_OPTIONS_HINT, LoadResourceString(IDS_DEVICE_OPTIONS_HINT));
 
-  const bool touch = GetAppConfiguration().IsTouchPresent();
+  const bool touch = config.IsTouchPresent();
   const int count = touch ? static_cast<int>(std::size(kEntries)) : kEntriesWithoutStylus;
   imageList.Create(32, 32, ILC_COLOR32 | ILC_MASK, 6, 8);
   for (int i = 0; i < count; ++i) {
@@ -181,7 +182,6 @@ void CDeviceOptionsDialog::RunLanguageDialog()
 
 void CDeviceOptionsDialog::RunUnitsDialog()
 {
-  CCEMorvikReflectConfig& config = GetAppConfiguration();
   CUnitsOfMeasurementConfigDialog units(static_cast<int>(config.GetUIDistanceUnit()), this);
   if (units.DoModal() != IDOK)
     return;
@@ -191,7 +191,7 @@ void CDeviceOptionsDialog::RunUnitsDialog()
 
 void CDeviceOptionsDialog::RunTraceViewParametersDialog()
 {
-  CTraceViewParametersDialog parameters(this, GetAppConfiguration());
+  CTraceViewParametersDialog parameters(this, config);
   parameters.DoModal();
 }
 

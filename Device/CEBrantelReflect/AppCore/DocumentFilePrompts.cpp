@@ -1,6 +1,6 @@
 #include "appcore/DocumentFilePrompts.h"
 
-#include "appcore/ApplicationMembers.h"
+#include "appcore/ApplicationContext.h"
 #include "appcore/FileFolderNameDialog.h"
 #include "devui/BrantelVirtualKeyboard.h"
 #include "devui/Message.h"
@@ -23,7 +23,7 @@ DocumentFilePrompts ToolkitPrompts()
   prompts.fileNameKeyboard = [](const FileNameParameters& parameters, const CString& title, const CString& text,
                                 CWnd* parent) { return ShowFileNameKeyboard(parameters, title, text, parent); };
   prompts.templateName = [](CCEMorvikReflectDoc& document, CWnd* parent) {
-    CFileFolderNameDialog dialog(parent, document, &GetAppConfiguration(), false);
+    CFileFolderNameDialog dialog(parent, document, &document.Context().GetAppConfiguration(), false);
     TemplateNameAnswer answer;
     answer.accepted = dialog.DoModal() == IDOK;
     answer.typeByHand = answer.accepted && dialog.EnterNameChosen();

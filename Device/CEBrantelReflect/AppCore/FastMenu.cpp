@@ -1,7 +1,7 @@
 #include "appcore/FastMenu.h"
 
 #include "appcore/AboutDialog.h"
-#include "appcore/ApplicationMembers.h"
+#include "appcore/ApplicationContext.h"
 #include "appcore/CEMorvikReflectConfig.h"
 #include "appcore/DeviceOptionsDialog.h"
 #include "appcore/MainMenuDialog.h"
@@ -57,6 +57,12 @@ CFastMenu::CFastMenu(CWnd* screen, CMainMenuDialog* commandTarget, CFastMenu* pa
   // The handle stays the parent menu's: the wrapper only borrows it.
   subMenuWrapper.m_hMenu = subMenu;
   menu = &subMenuWrapper;
+}
+
+CApplicationContext& CFastMenu::Context() const
+{
+  FATAL_ASSERT(commandTarget);
+  return commandTarget->Context();
 }
 
 CFastMenu::~CFastMenu()
@@ -154,7 +160,7 @@ void CFastMenu::RefreshTopRowTexts()
   std::vector<CString> wavelengths;
   const bool initialised = GetMeasuringWavelengths(wavelengths);
   rows[0]->SetText(first + u"  " + WavelengthSummary(initialised, wavelengths, CString(u"    ")));
-  const CCEMorvikReflectConfig& config = GetAppConfiguration();
+  const CCEMorvikReflectConfig& config = Context().GetAppConfiguration();
   rows[1]->SetText(FastMenuMeasurementModeText(config.GetAutoModeMeasEnabled(), config.GetLiveModeMeasEnabled()));
 }
 
@@ -372,7 +378,7 @@ void CFastMenu::RunCommand(int command)
   case ID_FM_DEVICE_SETTINGS: {
     CMainMenuDialog* target = commandTarget;
     HideAllLevels();
-    CDeviceOptionsDialog settings(screen);
+    CDeviceOptionsDialog settings(Context(), screen);
     settings.DoModal();
     PostKeyTo(target, VK_ESCAPE);
     break;
@@ -381,20 +387,20 @@ void CFastMenu::RunCommand(int command)
     CMainMenuDialog* target = commandTarget;
     // The topmost menu would cover the box.
     HideAllLevels();
-    CAboutDialog about(screen);
+    CAboutDialog about(Context().GetAppConfiguration(), screen);
     about.DoModal();
     PostKeyTo(target, VK_ESCAPE);
     break;
   }
   case ID_FM_SCOPE: {
     CMainMenuDialog* target = commandTarget;
-    RunScopeProgram(this, GetStartedProgramFolders(), [this] { HideAllLevels(); });
+    RunScopeProgram(this, GetStartedProgramFolders(Context().GetAppFileSystem()), [this] { HideAllLevels(); });
     PostKeyTo(target, VK_ESCAPE);
     break;
   }
   case ID_FM_POWER_METER: {
     CMainMenuDialog* target = commandTarget;
-    RunPowerMeterProgram(this, GetStartedProgramFolders(), [this] { HideAllLevels(); });
+    RunPowerMeterProgram(this, GetStartedProgramFolders(Context().GetAppFileSystem()), [this] { HideAllLevels(); });
     PostKeyTo(target, VK_ESCAPE);
     break;
   }
@@ -402,7 +408,7 @@ void CFastMenu::RunCommand(int command)
     CMainMenuDialog* target = commandTarget;
     // The topmost menu would cover the bridge's waiting box.
     HideAllLevels();
-    RunBluetoothBridge(this, GetStartedProgramFolders(), GetAppConfiguration());
+    RunBluetoothBridge(this, GetStartedProgramFolders(Context().GetAppFileSystem()), Context().GetAppConfiguration());
     PostKeyTo(target, VK_ESCAPE);
     break;
   }

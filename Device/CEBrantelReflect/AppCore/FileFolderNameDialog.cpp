@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <optional>
 
-#include "appcore/ApplicationMembers.h"
+#include "appcore/ApplicationContext.h"
 #include "appcore/CEMorvikReflectConfig.h"
 #include "appcore/CEMorvikReflectDoc.h"
 #include "appcore/OtdrDevice.h"
@@ -253,7 +253,7 @@ void CFileFolderNameDialog::LoadParts()
 
 void CFileFolderNameDialog::FillSampleValues()
 {
-  OtdrDevice* device = GetAppOtdrDevice();
+  OtdrDevice* device = Context().GetAppOtdrDevice();
   if (settingsMode) {
     if (device != nullptr)
       pulseWidthEdit.SetWindowText(device->GetPulseWidthText());
@@ -648,6 +648,6 @@ void CFileFolderNameDialog::OnTemplate3Key(NMHDR*, LRESULT* result)
 
 void RunTemplateSettings(CWnd* parent, CCEMorvikReflectDoc& document)
 {
-  CFileFolderNameDialog dialog(parent, document, &GetAppConfiguration(), true);
+  CFileFolderNameDialog dialog(parent, document, &document.Context().GetAppConfiguration(), true);
   dialog.DoModal();
 }

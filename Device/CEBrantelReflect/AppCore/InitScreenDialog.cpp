@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "appcore/ApplicationMembers.h"
+#include "appcore/ApplicationContext.h"
 #include "appcore/CEMorvikReflectConfig.h"
 #include "appcore/CoreResources.h"
 #include "appcore/FastMenu.h"
@@ -83,7 +83,7 @@ void CInitScreenDialog::DoDataExchange(CDataExchange* pDX)
 void CInitScreenDialog::ShowDeviceInfo()
 {
   FATAL_ASSERT_TEXT(ModuleDll != nullptr, "ModuleDll && \"Module should be created before this moment ?\"");
-  const CString deviceType = GetAppConfiguration().GetDeviceType();
+  const CString deviceType = Context().GetAppConfiguration().GetDeviceType();
   std::string engineText;
   if (ModuleDll->ServiceFunction != nullptr) {
     const char* text = nullptr;
@@ -94,7 +94,7 @@ void CInitScreenDialog::ShowDeviceInfo()
   const DeviceIdentity identity = MakeDeviceIdentity(deviceType, engineText);
   identityText = identity.identityText;
   if (!identity.deviceName.IsEmpty())
-    GetAppConfiguration().GetStore().SetIdentName(identity.deviceName);
+    Context().GetAppConfiguration().GetStore().SetIdentName(identity.deviceName);
   if (m_hWnd != nullptr)
     SetDlgItemText(IDC_INIT_IDENTITY, identityText);
 }
@@ -158,7 +158,7 @@ void CInitScreenDialog::OnDocumentChanged(CCEMorvikReflectDoc& changed, int32_t 
   // The keys went to this screen; hidden, it hands them to the trace view.
   if (hadKeys)
     traceViewDialog->SetForegroundWindow();
-  if (GetAppConfiguration().IsTouchPresent() && !enterPosted) {
+  if (Context().GetAppConfiguration().IsTouchPresent() && !enterPosted) {
     enterPosted = true;
     traceViewDialog->PostMessage(WM_KEYDOWN, VK_RETURN, 0);
     traceViewDialog->PostMessage(WM_KEYDOWN, VK_RETURN, 0);

@@ -1,6 +1,6 @@
 #include "appcore/MainMenuDialog.h"
 
-#include "appcore/ApplicationMembers.h"
+#include "appcore/ApplicationContext.h"
 #include "appcore/CEMorvikReflectDoc.h"
 #include "appcore/FastMenu.h"
 #include "appcore/MeasParamDialog.h"
@@ -53,6 +53,8 @@ ON_WM_CTLCOLOR()
 ON_MESSAGE(CMainMenuDialog::kStatusTextMessage, &CMainMenuDialog::OnStatusText)
 END_MESSAGE_MAP()
 
+CApplicationContext& CMainMenuDialog::Context() const { return document.Context(); }
+
 CMainMenuDialog::CMainMenuDialog(CReflectDialog* screen, CCEMorvikReflectDoc& document)
     : CMenuDialog(IDD_MAIN_MENU, screen), screen(screen), document(document)
 {
@@ -61,7 +63,7 @@ CMainMenuDialog::CMainMenuDialog(CReflectDialog* screen, CCEMorvikReflectDoc& do
   // hidden screen.
   StopKeyboardControl();
   backgroundBrush.CreateSolidBrush(kBackground);
-  GetAppConfiguration().AddObserver(this);
+  Context().GetAppConfiguration().AddObserver(this);
 }
 
 CMainMenuDialog::~CMainMenuDialog()
@@ -71,7 +73,7 @@ CMainMenuDialog::~CMainMenuDialog()
       fastMenu->DestroyWindow();
     fastMenu.reset();
   }
-  GetAppConfiguration().RemoveObserver(this);
+  Context().GetAppConfiguration().RemoveObserver(this);
 }
 
 INT_PTR CMainMenuDialog::DoModal()
@@ -213,7 +215,7 @@ void CMainMenuDialog::OnStartKey(NMHDR*, LRESULT* result)
   // The document's measure-key action starts or stops the measurement (as
   // the measure key, not before the start-up has made the device manager);
   // the key follows its flag.
-  if (FindAppDeviceManager() != nullptr)
+  if (Context().FindAppDeviceManager() != nullptr)
     document.OnMeasureKey();
   if (document.measuring && IsCurrentMenuKey(startKey))
     ReplaceMenuKey(startKey, stopKey);
@@ -278,7 +280,7 @@ BOOL CMainMenuDialog::OnSpaceKey()
     CloseParentScreen();
   // Before the start-up has made the device manager there is nothing to
   // measure with; after it, its measurer is always there.
-  OtdrDeviceManager* manager = FindAppDeviceManager();
+  OtdrDeviceManager* manager = Context().FindAppDeviceManager();
   if (manager == nullptr)
     return TRUE;
   TMeasure* measure = manager->GetMeasurer();
@@ -321,7 +323,7 @@ void CMainMenuDialog::GiveKeysToScreen()
     // The command put the trace view in the screen's place (a trace opened
     // from the start screen's file manager): the keys go to its plot, or
     // they would reach no window at all.
-    CReflectDialog* view = FindAppTraceViewScreen();
+    CReflectDialog* view = Context().FindAppTraceViewScreen();
     CWnd* plot = view != nullptr ? view->GetKeysPlot() : nullptr;
     if (plot != nullptr && plot->m_hWnd != nullptr && plot->IsWindowVisible())
       plot->SetFocus();
@@ -375,7 +377,7 @@ void CMainMenuDialog::UpdateVflButton()
 {
   if (vflButton.m_hWnd == nullptr)
     return;
-  const CCEMorvikReflectConfig& config = GetAppConfiguration();
+  const CCEMorvikReflectConfig& config = Context().GetAppConfiguration();
   vflButton.ShowWindow(config.IsTouchPresent() && config.IsVflPresent() ? SW_SHOW : SW_HIDE);
 }
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "appcore/ApplicationMembers.h"
+#include "appcore/ApplicationContext.h"
 #include "appcore/CEMorvikReflectConfig.h"
 #include "appcore/CEMorvikReflectDoc.h"
 #include "appcore/CoreResources.h"
@@ -99,7 +99,7 @@ int32_t CurrentUnit(EngineParameterSession& engine) { return engine.GetNumber(kP
 
 CMeasParamDialog::OtherParametersRunner CMeasParamDialog::otherParametersRunner =
     [](CWnd* parent, CCEMorvikReflectDoc& document, std::optional<int> tab) {
-      COtherParametersDialog dialog(parent, document, GetAppConfiguration(), tab.has_value(),
+      COtherParametersDialog dialog(parent, document, document.Context().GetAppConfiguration(), tab.has_value(),
                                     tab.has_value() ? static_cast<size_t>(*tab) : 0);
       dialog.DoModal();
     };
@@ -224,7 +224,7 @@ CComboBox& CMeasParamDialog::GetCombo(UINT controlId)
 
 bool CMeasParamDialog::IsMeasurementRunning() const
 {
-  const OtdrDeviceManager* manager = FindAppDeviceManager();
+  const OtdrDeviceManager* manager = Context().FindAppDeviceManager();
   const TMeasure* measure = manager != nullptr ? manager->GetMeasurer() : nullptr;
   return measure != nullptr && measure->IsRunning();
 }
@@ -313,7 +313,7 @@ void CMeasParamDialog::FillMode()
   modeCombo.ResetContent();
   for (UINT string : kModeStrings)
     modeCombo.AddString(LoadResourceString(string));
-  const CCEMorvikReflectConfig& config = GetAppConfiguration();
+  const CCEMorvikReflectConfig& config = Context().GetAppConfiguration();
   const ModeItem mode =
       config.GetLiveModeMeasEnabled() ? ModeLive : (config.GetAutoModeMeasEnabled() ? ModeAuto : ModeManual);
   modeCombo.SetCurSel(mode);
@@ -332,7 +332,7 @@ void CMeasParamDialog::EnableForMode(ModeItem mode)
 
 void CMeasParamDialog::StoreMode()
 {
-  CCEMorvikReflectConfig& config = GetAppConfiguration();
+  CCEMorvikReflectConfig& config = Context().GetAppConfiguration();
   const int mode = modeCombo.GetCurSel();
   config.SetLiveModeMeasEnabled(mode == ModeLive);
   config.SetAutoModeMeasEnabled(mode == ModeAuto);
@@ -341,7 +341,7 @@ void CMeasParamDialog::StoreMode()
 void CMeasParamDialog::ApplyUnit(EngineParameterSession& engine, HTREEITEM item, bool everyUnit)
 {
   engine.Set(kParamUnitEnabled, unitTree.GetCheck(item) ? 1 : 0);
-  if (!GetAppConfiguration().GetAutoModeMeasEnabled()) {
+  if (!Context().GetAppConfiguration().GetAutoModeMeasEnabled()) {
     engine.Set(kParamRanges, rangeCombo.GetCurSel());
     engine.Set(kParamPulses, pulseCombo.GetCurSel());
     engine.Set(kParamResolutions, resolutionCombo.GetCurSel());
@@ -410,7 +410,7 @@ void CMeasParamDialog::OnComboChanged(UINT controlId)
     break;
   case IDC_MP_MODE: {
     ApplyCurrentUnit(engine);
-    const CCEMorvikReflectConfig& config = GetAppConfiguration();
+    const CCEMorvikReflectConfig& config = Context().GetAppConfiguration();
     const ModeItem mode =
         config.GetLiveModeMeasEnabled() ? ModeLive : (config.GetAutoModeMeasEnabled() ? ModeAuto : ModeManual);
     modeCombo.SetCurSel(mode);
@@ -586,7 +586,7 @@ void CMeasParamDialog::ReinitialiseOtdr()
 {
   ProcessingDialogHolder processing;
   CreateEmptyProcessingDialog(processing, this);
-  if (OtdrDeviceManager* manager = FindAppDeviceManager()) {
+  if (OtdrDeviceManager* manager = Context().FindAppDeviceManager()) {
     // The detector reads the power through the same engine.
     CInstrumentAccess access;
     if (access.IsLocked())

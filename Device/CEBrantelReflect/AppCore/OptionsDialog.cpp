@@ -3,7 +3,8 @@
 #include <memory>
 
 #include "appcore/AboutDialog.h"
-#include "appcore/ApplicationMembers.h"
+#include "appcore/ApplicationContext.h"
+#include "appcore/CEMorvikReflectDoc.h"
 #include "appcore/DeviceOptionsDialog.h"
 #include "appcore/FastMenu.h"
 #include "appcore/MainMenuDialog.h"
@@ -29,7 +30,7 @@ ON_NOTIFY_REFLECT(ID_OPT_TOOLS, &COptionsDialog::OnToolsKey)
 END_MESSAGE_MAP()
 
 COptionsDialog::COptionsDialog(CCEMorvikReflectDoc& document, CWnd* parent)
-    : CReflectDialog(IDD, parent, document), folders(GetStartedProgramFolders())
+    : CReflectDialog(IDD, parent, document), folders(GetStartedProgramFolders(document.Context().GetAppFileSystem()))
 {}
 
 COptionsDialog::~COptionsDialog() = default;
@@ -79,7 +80,7 @@ BOOL COptionsDialog::OnKeyDownPreview(UINT key)
 void COptionsDialog::OnDeviceSettingsKey(NMHDR*, LRESULT* result)
 {
   *result = 0;
-  CDeviceOptionsDialog settings(this);
+  CDeviceOptionsDialog settings(Context(), this);
   settings.folders = folders;
   settings.DoModal();
   OnCancel();
@@ -90,7 +91,7 @@ void COptionsDialog::OnOtdrSettingsKey(NMHDR*, LRESULT* result)
   *result = 0;
   // The tabbed OTDR settings (other parameters) open here on the tab used
   // last; the screen closes after them.
-  COtherParametersDialog settings(this, Document(), GetAppConfiguration(), false, 0);
+  COtherParametersDialog settings(this, Document(), Context().GetAppConfiguration(), false, 0);
   settings.DoModal();
   OnCancel();
 }
@@ -98,7 +99,7 @@ void COptionsDialog::OnOtdrSettingsKey(NMHDR*, LRESULT* result)
 void COptionsDialog::OnAboutKey(NMHDR*, LRESULT* result)
 {
   *result = 0;
-  CAboutDialog about(this);
+  CAboutDialog about(Context().GetAppConfiguration(), this);
   about.DoModal();
   SetFocus();
 }
@@ -130,7 +131,7 @@ void COptionsDialog::RunTool(UINT command)
     RunPowerMeterProgram(this, folders);
     break;
   case ID_FM_REMOTE:
-    RunBluetoothBridge(this, folders, GetAppConfiguration());
+    RunBluetoothBridge(this, folders, Context().GetAppConfiguration());
     break;
   case ID_FM_QUIT:
     RunQuitPath();

@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "appcore/ApplicationMembers.h"
+#include "appcore/ApplicationContext.h"
 #include "appcore/CEMorvikReflectConfig.h"
 #include "appcore/CEMorvikReflectDoc.h"
 #include "appcore/CoreResources.h"
@@ -29,8 +29,8 @@ OtdrDeviceManager::~OtdrDeviceManager()
   lightSourceControl.reset();
   // The detector reads the device until its thread is joined.
   liveFiberDetector.reset();
-  if (GetAppOtdrDevice() == otdrDevice.get())
-    SetApplicationOtdrDevice(nullptr);
+  if (document_.Context().GetAppOtdrDevice() == otdrDevice.get())
+    document_.Context().SetApplicationOtdrDevice(nullptr);
   otdrDevice.reset();
   analysisThresholds.reset();
   if (ModuleDll == binding_.get())
@@ -74,7 +74,7 @@ void OtdrDeviceManager::MakeDevice()
   if (otdrDevice || ModuleDll == nullptr)
     return;
   otdrDevice = std::make_unique<OtdrDevice>(ModuleDll->ServiceFunction);
-  SetApplicationOtdrDevice(otdrDevice.get());
+  document_.Context().SetApplicationOtdrDevice(otdrDevice.get());
 }
 
 void OtdrDeviceManager::LoadModule()
@@ -90,7 +90,7 @@ void OtdrDeviceManager::LoadModule()
 
 void OtdrDeviceManager::InitOtdr()
 {
-  const std::string linkName = NarrowText(GetAppConfiguration().GetIdDll());
+  const std::string linkName = NarrowText(document_.Context().GetAppConfiguration().GetIdDll());
   initialized = false;
   LogMessage("Initializing OTDR device...", "");
   FATAL_ASSERT_TEXT(ModuleDll != nullptr, "ModuleDll");
@@ -109,7 +109,7 @@ void OtdrDeviceManager::CreateMeasurer()
   // One measurer for the program's life: its windows stay registered.
   if (measurer)
     return;
-  measurer = std::make_unique<TMeasure>();
+  measurer = std::make_unique<TMeasure>(document_.Context());
   if (wireMeasurer)
     wireMeasurer(*measurer);
 }

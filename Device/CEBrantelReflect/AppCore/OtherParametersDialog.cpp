@@ -1,6 +1,6 @@
 #include "appcore/OtherParametersDialog.h"
 
-#include "appcore/ApplicationMembers.h"
+#include "appcore/ApplicationContext.h"
 #include "appcore/AutoSaveParametersDialog.h"
 #include "appcore/BcRiParametersDialog.h"
 #include "appcore/CEMorvikReflectConfig.h"
@@ -79,14 +79,15 @@ BOOL COtherParametersDialog::OnInitDialog()
 
 void COtherParametersDialog::CreatePages()
 {
-  OtdrDevice* device = GetAppOtdrDevice();
+  OtdrDevice* device = Context().GetAppOtdrDevice();
   FATAL_ASSERT_TEXT(device, "otdrDevice");
   FATAL_ASSERT_TEXT(LenUnit, "LenUnit");
   pages[PageBcRi] = std::make_unique<CBcRiParametersDialog>(this, *device);
-  pages[PageAutoSave] = std::make_unique<CAutoSaveParametersDialog>(this, config, Document(), GetAppFileSystem());
-  pages[PagePassFail] =
-      std::make_unique<CPassFailThresholdsDialog>(this, GetAppPassFailThresholds(), *device, *LenUnit, config);
-  pages[PagePon] = std::make_unique<CPonDialog>(this, config);
+  pages[PageAutoSave] =
+      std::make_unique<CAutoSaveParametersDialog>(this, config, Document(), Context().GetAppFileSystem());
+  pages[PagePassFail] = std::make_unique<CPassFailThresholdsDialog>(this, Context().GetAppPassFailThresholds(), *device,
+                                                                    *LenUnit, config);
+  pages[PagePon] = std::make_unique<CPonDialog>(this, config, Context());
   for (size_t page = 0; page < kPagesNum; ++page)
     FATAL_ASSERT_TEXT(pages[page]->Create(kPageSpecs[page].templateId, this), "page->Create(templateId, this)");
 }
@@ -197,6 +198,6 @@ void COtherParametersDialog::OnPonKey(NMHDR*, LRESULT* result)
 
 INT_PTR RunOtherParametersDialog(CWnd* parent, CCEMorvikReflectDoc& document, size_t page)
 {
-  COtherParametersDialog dialog(parent, document, GetAppConfiguration(), true, page);
+  COtherParametersDialog dialog(parent, document, document.Context().GetAppConfiguration(), true, page);
   return dialog.DoModal();
 }

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "appcore/ApplicationMembers.h"
+#include "appcore/ApplicationContext.h"
 #include "appcore/CEMorvikReflectConfig.h"
 #include "appcore/OtherParametersResources.h"
 #include "devui/FatalAssertion.h"
@@ -36,8 +36,8 @@ IMPLEMENT_DYNAMIC(CPonDialog, COtherParametersDialogTabDialog)
 BEGIN_MESSAGE_MAP(CPonDialog, COtherParametersDialogTabDialog)
 END_MESSAGE_MAP()
 
-CPonDialog::CPonDialog(COtherParametersDialog* owner, CCEMorvikReflectConfig& config)
-    : COtherParametersDialogTabDialog(IDD_PON_PAGE, owner, IDC_PON_ON), config(config)
+CPonDialog::CPonDialog(COtherParametersDialog* owner, CCEMorvikReflectConfig& config, CApplicationContext& context)
+    : COtherParametersDialogTabDialog(IDD_PON_PAGE, owner, IDC_PON_ON), config(config), context(context)
 {
   ponCheckbox.frameColor = RGB(0, 0, 255);
   ponCheckbox.frameWidth = 3;
@@ -61,7 +61,7 @@ BOOL CPonDialog::OnInitDialog()
     text.Format(u"%d", ratio);
     splitterCombo.AddString(text);
   }
-  ponCheckbox.SetCheck(IsAppPonMode() ? 1 : 0);
+  ponCheckbox.SetCheck(context.IsAppPonMode() ? 1 : 0);
   const int32_t stored = config.GetSplitterType();
   splitterCombo.SetCurSel(-1);
   for (size_t i = 0; i < std::size(kRatios); ++i)
@@ -82,7 +82,7 @@ void CPonDialog::SetupTexts()
 
 void CPonDialog::Apply()
 {
-  SetApplicationPonMode(ponCheckbox.GetCheck() == 1);
+  context.SetApplicationPonMode(ponCheckbox.GetCheck() == 1);
   const int selected = splitterCombo.GetCurSel();
   if (selected < 0)
     return;

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "analysis/TSorFilter.h"
-#include "appcore/ApplicationMembers.h"
+#include "appcore/ApplicationContext.h"
 #include "devui/FatalAssertion.h"
 #include "devui/Logging.h"
 #include "devui/UnicodeUtils.h"
@@ -20,16 +20,17 @@ constexpr int32_t kOpenedFileAnalysis = 7;
 
 }  // namespace
 
-CRef::CRef() { Init(); }
+CRef::CRef(const CApplicationContext& context) { Init(context); }
 
-CRef::CRef(const CString& name) : fileName(name) { Init(); }
+CRef::CRef(const CApplicationContext& context, const CString& name) : fileName(name) { Init(context); }
 
 CRef::~CRef() = default;
 
-void CRef::Init()
+void CRef::Init(const CApplicationContext& context)
 {
   Data = std::make_unique<TSorData>();
-  eventsViewFactory = std::make_unique<CEventsViewFactory>(*Data, GetAppConfiguration(), GetAppPassFailThresholds());
+  eventsViewFactory =
+      std::make_unique<CEventsViewFactory>(*Data, context.GetAppConfiguration(), context.GetAppPassFailThresholds());
   groupId = -1;
   colour = 0;
   levelOffset = 0.0;

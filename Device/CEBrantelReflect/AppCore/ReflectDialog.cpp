@@ -1,6 +1,6 @@
 #include "appcore/ReflectDialog.h"
 
-#include "appcore/ApplicationMembers.h"
+#include "appcore/ApplicationContext.h"
 #include "appcore/CEMorvikReflectConfig.h"
 #include "appcore/CEMorvikReflectDoc.h"
 #include "appcore/MainMenuDialog.h"
@@ -19,11 +19,13 @@ ON_MESSAGE(CReflectDialog::kLiveFiberStartedMessage, &CReflectDialog::OnLiveFibe
 ON_MESSAGE(CReflectDialog::kLiveFiberStoppedMessage, &CReflectDialog::OnLiveFiberStopped)
 END_MESSAGE_MAP()
 
+CApplicationContext& CReflectDialog::Context() const { return document.Context(); }
+
 CReflectDialog::CReflectDialog(UINT templateId, CWnd* parent, CCEMorvikReflectDoc& document)
     : CBaseDialog(templateId, parent), document(document)
 {
   // Without a touch screen nobody can tap the exit cross.
-  if (!GetAppConfiguration().IsTouchPresent())
+  if (!Context().GetAppConfiguration().IsTouchPresent())
     GetBatteryBar().DisableCloseButton();
 }
 

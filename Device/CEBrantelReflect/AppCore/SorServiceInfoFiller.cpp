@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include "appcore/ApplicationMembers.h"
 #include "appcore/DisplayBrightness.h"
 #include "devui/FatalAssertion.h"
 #include "devui/FileSystem.h"
@@ -20,7 +19,7 @@ SYSTEM_POWER_STATUS_EX2 ReadPowerStatus()
 }
 }  // namespace
 
-void SorServiceInfoFiller::Fill(TSorData& data, int tracesInBuffer)
+void SorServiceInfoFiller::Fill(TSorData& data, int tracesInBuffer, const CFileSystem& fileSystem)
 {
   FATAL_ASSERT_TEXT(data.ZRVParameters != nullptr, "data.zrvParameters");
   TSorBlockZRVParameters::ServiceInfo& info = data.ZRVParameters->Service;
@@ -33,7 +32,7 @@ void SorServiceInfoFiller::Fill(TSorData& data, int tracesInBuffer)
   info.TotalRam = static_cast<uint32_t>(memory.dwTotalPhys);
   info.FreeRam = static_cast<uint32_t>(memory.dwAvailPhys);
   info.DisplayBrightness = static_cast<uint32_t>(GetDisplayBrightness() * 100);
-  const uint64_t freeBytes = CFileSystemUtils::QueryDiskSpace(GetAppFileSystem().GetDataDirectoryPath()).totalFreeBytes;
+  const uint64_t freeBytes = CFileSystemUtils::QueryDiskSpace(fileSystem.GetDataDirectoryPath()).totalFreeBytes;
   info.FreeFlashSpace = (freeBytes >> 32) == 0 ? static_cast<uint32_t>(freeBytes) : 0xFFFFFFFFu;
   info.TracesInBuffer = static_cast<uint32_t>(tracesInBuffer);
 }

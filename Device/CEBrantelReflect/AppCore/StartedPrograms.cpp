@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include "appcore/ApplicationMembers.h"
 #include "appcore/InstrumentLock.h"
 #include "appcore/OptionsResources.h"
 #include "appcore/ReflectApplication.h"
@@ -41,11 +40,11 @@ void CloseProcessHandles(PROCESS_INFORMATION& process)
 }
 }  // namespace
 
-StartedProgramFolders GetStartedProgramFolders()
+StartedProgramFolders GetStartedProgramFolders(const CFileSystem& fileSystem)
 {
   StartedProgramFolders folders;
   folders.moduleFolder = CReflectApplication::GetAppPath();
-  folders.storageRoot = GetAppFileSystem().GetFlashFolderPath();
+  folders.storageRoot = fileSystem.GetFlashFolderPath();
   return folders;
 }
 

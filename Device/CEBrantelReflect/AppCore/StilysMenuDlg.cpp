@@ -1,6 +1,6 @@
 #include "appcore/StilysMenuDlg.h"
 
-#include "appcore/ApplicationMembers.h"
+#include "appcore/ApplicationContext.h"
 #include "appcore/CEMorvikReflectConfig.h"
 #include "appcore/MainMenuDialog.h"
 #include "appcore/ReflectDialog.h"
@@ -86,8 +86,8 @@ void CStilysMenuDlg::OnSave()
 {
   FATAL_ASSERT(owner);
   owner->GetMainMenuDialog().ShowMenu(false);
-  const StylusSaveTarget target =
-      GetStylusSaveTarget(GetAppConfiguration().GetLastSavedPath(), GetAppFileSystem().GetDataDirectoryPath());
+  const StylusSaveTarget target = GetStylusSaveTarget(owner->Context().GetAppConfiguration().GetLastSavedPath(),
+                                                      owner->Context().GetAppFileSystem().GetDataDirectoryPath());
   if (saveRefs)
     saveRefs(target.folder, target.name);
 }

@@ -10,7 +10,7 @@
 
 #include "analysis/TAutoData.h"
 #include "appcore/AnalysisThresholds.h"
-#include "appcore/ApplicationMembers.h"
+#include "appcore/ApplicationContext.h"
 #include "appcore/CDeviceException.h"
 #include "appcore/CEMorvikReflectConfig.h"
 #include "appcore/CoreResources.h"
@@ -66,8 +66,6 @@ struct LockRelease {
   ~LockRelease() { InstrumentLock().Unlock(); }
 };
 
-CCEMorvikReflectConfig& Config() { return GetAppConfiguration(); }
-
 TString ToTraceText(const CString& text) { return TString(NarrowText(text).c_str()); }
 
 // Hands the record to the receivers; a record nobody received is freed.
@@ -111,10 +109,12 @@ uint16_t ThresholdWord(double value)
   return static_cast<uint16_t>(scaled);
 }
 
-TMeasure::TMeasure() : unitDone(MEASURE_WAVELENGTHSNUM, false)
+TMeasure::TMeasure(CApplicationContext& context) : context(context), unitDone(MEASURE_WAVELENGTHSNUM, false)
 {
   FATAL_ASSERT_TEXT(ModuleDll != nullptr, "ModuleDll != NULL");
 }
+
+CCEMorvikReflectConfig& TMeasure::Config() const { return context.GetAppConfiguration(); }
 
 TMeasure::~TMeasure()
 {
@@ -201,7 +201,7 @@ void TMeasure::ReleaseLockForStop()
 {
   // On the UI thread the lock is the VFL's while it is on; a stop request
   // must not take it from there.
-  OtdrDeviceManager* manager = FindAppDeviceManager();
+  OtdrDeviceManager* manager = context.FindAppDeviceManager();
   if (manager != nullptr && manager->GetLightSourceControl() != nullptr &&
       manager->GetLightSourceControl()->HoldsLock())
     return;
@@ -483,7 +483,7 @@ void TMeasure::SendNewTrace(TSorData& trace)
     StoreTemplatePulseWidth(inputs_.nameTemplate, MeasuredPulseWidth(trace));
     FillTemplateFields(trace);
   }
-  auto ref = std::make_unique<CRef>(MakeTraceName(wavelength));
+  auto ref = std::make_unique<CRef>(context, MakeTraceName(wavelength));
   ref->groupId = measurementNumber;
   ref->Data->Assign(&trace);
   SendOwned(newTraceSource, std::make_unique<TMeasureMessagesData>(std::move(ref)));
@@ -540,7 +540,7 @@ void TMeasure::FillTemplateFields(TSorData& trace) const
 
 bool TMeasure::CheckLiveFiber()
 {
-  OtdrDeviceManager& manager = GetAppDeviceManager();
+  OtdrDeviceManager& manager = context.GetAppDeviceManager();
   OtdrDevice* device = manager.GetOtdrDeviceOrNull();
   FATAL_ASSERT_TEXT(device != nullptr, "otdrDevice.get()");
   LiveFBDetect* detector = manager.GetLiveFiberDetector();
@@ -605,7 +605,7 @@ void TMeasure::PrepareTrace(TSorData& trace, int32_t unitIndex, bool autoMode) c
   zrv.Flags = autoMode ? (zrv.Flags | kAutoModeFlag) : (zrv.Flags & ~kAutoModeFlag);
   trace.SupplierParameters->SR = ToTraceText(inputs_.versionText);
 
-  const AnalysisThresholds* thresholds = GetAppDeviceManager().GetAnalysisThresholds();
+  const AnalysisThresholds* thresholds = context.GetAppDeviceManager().GetAnalysisThresholds();
   FATAL_ASSERT_TEXT(thresholds != nullptr, "Analysis thresholds not created yet");
   const TTH& set = thresholds->Get(GetOnBoardUnitName(unitIndex));
   const bool pon = inputs_.ponMode;
@@ -616,7 +616,8 @@ void TMeasure::PrepareTrace(TSorData& trace, int32_t unitIndex, bool autoMode) c
   fixed.ET = ThresholdWord(pon ? set.THEndPON : set.THEnd);
   zrv.CT = ThresholdWord(set.dBkm);
 
-  SorServiceInfoFiller::Fill(trace, inputs_.tracesInBuffer != nullptr ? inputs_.tracesInBuffer->load() : 0);
+  SorServiceInfoFiller::Fill(trace, inputs_.tracesInBuffer != nullptr ? inputs_.tracesInBuffer->load() : 0,
+                            context.GetAppFileSystem());
   zrv.PonEnabled = pon ? 1 : 0;
   zrv.SplitterType = pon ? static_cast<uint32_t>(inputs_.splitterType) : 1;
 }

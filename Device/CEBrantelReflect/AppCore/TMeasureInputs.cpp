@@ -1,6 +1,6 @@
 #include "appcore/TMeasureInputs.h"
 
-#include "appcore/ApplicationMembers.h"
+#include "appcore/ApplicationContext.h"
 #include "appcore/CEMorvikReflectConfig.h"
 #include "appcore/ThresholdsIni.h"
 #include "utility/TIni.h"
@@ -19,15 +19,16 @@ void ReadConnectionLimits(TMeasureInputs& inputs)
 
 }  // namespace
 
-TMeasureInputs ReadMeasureInputs(const CCEMorvikReflectConfig& config)
+TMeasureInputs ReadMeasureInputs(const CApplicationContext& context)
 {
+  const CCEMorvikReflectConfig& config = context.GetAppConfiguration();
   TMeasureInputs inputs;
   inputs.liveMode = config.GetLiveModeMeasEnabled();
   inputs.beepAfterMeas = config.GetBeepAfterMeas();
   inputs.spanBegin = config.GetSpanBegin();
-  inputs.ponMode = IsAppPonMode();
+  inputs.ponMode = context.IsAppPonMode();
   inputs.splitterType = config.GetSplitterType();
-  inputs.versionText = GetAppVersionString();
+  inputs.versionText = context.GetAppVersionString();
   inputs.templateNameEnabled = config.GetTemplateNameEnabled();
   inputs.nameTemplate = ReadTemplateSnapshot(config);
   ReadConnectionLimits(inputs);

@@ -1,6 +1,5 @@
 #include "traceview/EventMarks.h"
 
-#include "appcore/ApplicationMembers.h"
 #include "appcore/CEMorvikReflectConfig.h"
 #include "appcore/EventsView.h"
 #include "appcore/TraceViewResources.h"
@@ -22,7 +21,7 @@ int32_t EventMarkKind(const char* code, double loss)
   return loss < 0.0 ? 1 : 2;
 }
 
-CEventMarks::CEventMarks(CWnd* owner) : owner(owner) {}
+CEventMarks::CEventMarks(CWnd* owner, const CCEMorvikReflectConfig& config) : owner(owner), config(config) {}
 
 CEventMarks::~CEventMarks() { Clear(); }
 
@@ -80,7 +79,7 @@ void CEventMarks::DrawMark(int i, bool withFrame)
   CPen* oldPen = target->SelectObject(&framePen);
   CGdiObject* oldBrush = target->SelectStockObject(HOLLOW_BRUSH);
   const int oldRop = target->SetROP2(R2_XORPEN);
-  const bool inverted = GetAppConfiguration().GetInvertBackground();
+  const bool inverted = config.GetInvertBackground();
   const UINT iconId = static_cast<UINT>(item->kind + (inverted ? IDI_EVENT_FIRST_INVERTED : IDI_EVENT_FIRST));
   if (HICON icon = ::LoadIconW(AfxGetResourceHandle(), MAKEINTRESOURCEW(iconId)))
     ::DrawIconEx(target->GetSafeHdc(), x - 1, y, icon, 0, 0, 0, nullptr, DI_NORMAL);

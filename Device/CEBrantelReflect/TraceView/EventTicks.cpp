@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "appcore/ApplicationMembers.h"
 #include "appcore/CEMorvikReflectConfig.h"
 #include "appcore/EventsView.h"
 #include "devui/DcStateGuard.h"
@@ -12,7 +11,8 @@
 #include "win/gdi.h"
 #include "win/user.h"
 
-CEventTicks::CEventTicks(TLenUnit* lenUnit, COLORREF tickColour) : lenUnit(lenUnit), tickColour(tickColour)
+CEventTicks::CEventTicks(TLenUnit* lenUnit, COLORREF tickColour, const CCEMorvikReflectConfig& config)
+    : lenUnit(lenUnit), tickColour(tickColour), config(config)
 {
   CreateCommonFont(commonFont, 12, 400);
 }
@@ -55,7 +55,7 @@ void CEventTicks::Draw(CDC& paintDc, const CRect& clientRect, const TickWindow& 
   dc = &paintDc;
   const double kx = static_cast<double>(clientRect.Width()) / (window.right - window.left);
   const double ky = static_cast<double>(clientRect.Height()) / (window.bottom - window.top);
-  const bool inverted = GetAppConfiguration().GetInvertBackground();
+  const bool inverted = config.GetInvertBackground();
   paintDc.SetBkColor(inverted ? 0 : 0xFFFFFF);
   LOGFONT description{};
   description.lfHeight = 12;

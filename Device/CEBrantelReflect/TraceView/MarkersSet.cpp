@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "appcore/ApplicationMembers.h"
+#include "appcore/ApplicationContext.h"
 #include "appcore/CEMorvikReflectConfig.h"
 #include "appcore/SchemePens.h"
 #include "traceview/TracePlotCtrl.h"
@@ -124,7 +124,7 @@ void CMarkersSet::UpdateMarkerGeometry(int i)
   int width = client.right - client.left;
   if (plot->IsPreviewShown())
     width -= plot->GetPreviewSize().cx;
-  else if (GetAppConfiguration().IsTouchPresent())
+  else if (plot->Context().GetAppConfiguration().IsTouchPresent())
     width -= plot->GetStylusPanelSize().cx;
   marker->labelX = std::max(std::min(marker->x, width), 0);
   marker->labelSide = marker->labelWidth + marker->labelX > width ? -1 : 0;
@@ -275,7 +275,7 @@ void CMarkersSet::SetDrawContext(CDC* dc, bool showArrows)
       continue;
     marker->showArrows = showArrows;
     marker->dc = dc;
-    marker->invertedBackground = GetAppConfiguration().GetInvertBackground();
+    marker->invertedBackground = plot->Context().GetAppConfiguration().GetInvertBackground();
     if (marker->shown && marker->owner != nullptr)
       marker->Redraw();
   }

@@ -1,6 +1,6 @@
 #include "traceview/MoveEventDialog.h"
 
-#include "appcore/ApplicationMembers.h"
+#include "appcore/ApplicationContext.h"
 #include "appcore/CEMorvikReflectConfig.h"
 #include "appcore/CEMorvikReflectDoc.h"
 #include "appcore/EventsView.h"
@@ -96,7 +96,7 @@ void CMoveEventDialog::Setup(const MarkerRecords& records, bool isEndEvent, bool
   this->eventIndex = eventIndex;
   closePicture.ModifyStyle(0, SS_BITMAP | SS_NOTIFY | SS_CENTERIMAGE);
   closePicture.SetBitmapId(IDB_CLOSE_CROSS);
-  if (GetAppConfiguration().IsTouchPresent()) {
+  if (document->Context().GetAppConfiguration().IsTouchPresent()) {
     CRect caption;
     captionButton.GetWindowRect(&caption);
     CRect close;

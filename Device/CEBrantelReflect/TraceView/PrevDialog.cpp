@@ -6,7 +6,6 @@
 #include <memory>
 
 #include "appcore/AppColors.h"
-#include "appcore/ApplicationMembers.h"
 #include "appcore/CEMorvikReflectConfig.h"
 #include "appcore/Ref.h"
 #include "appcore/TraceViewResources.h"
@@ -54,7 +53,9 @@ ON_WM_MOUSEMOVE()
 ON_WM_LBUTTONUP()
 END_MESSAGE_MAP()
 
-CPrevDialog::CPrevDialog(CWnd* parent) : CDialog(IDD_PREVIEW, parent) {}
+CPrevDialog::CPrevDialog(CWnd* parent, const CCEMorvikReflectConfig& config)
+    : CDialog(IDD_PREVIEW, parent), config(config)
+{}
 
 CPrevDialog::~CPrevDialog()
 {
@@ -71,7 +72,7 @@ BOOL CPrevDialog::OnInitDialog()
   return TRUE;
 }
 
-bool CPrevDialog::IsInverted() const { return GetAppConfiguration().GetInvertBackground(); }
+bool CPrevDialog::IsInverted() const { return config.GetInvertBackground(); }
 
 int CPrevDialog::ToScreenX(int x) const { return static_cast<int>((x - xOrigin) * xScale + 0.5); }
 

@@ -6,7 +6,7 @@
 #include "analysis/EventTable.h"
 #include "analysis/TAutoData.h"
 #include "analysis/TTH.h"
-#include "appcore/ApplicationMembers.h"
+#include "appcore/ApplicationContext.h"
 #include "appcore/CEMorvikReflectConfig.h"
 #include "appcore/CEMorvikReflectDoc.h"
 #include "appcore/InstrumentLock.h"
@@ -141,7 +141,7 @@ END_MESSAGE_MAP()
 CTraceListDialog::CTraceListDialog(CCEMorvikReflectDoc& document, TLenUnit* lenUnit, CWnd* parent)
     : CReflectDialog(IDD, parent, document), lenUnit(lenUnit)
 {
-  m_PrevDlg = std::make_unique<CPrevDialog>(this);
+  m_PrevDlg = std::make_unique<CPrevDialog>(this, Context().GetAppConfiguration());
 }
 
 CTraceListDialog::~CTraceListDialog()
@@ -160,7 +160,7 @@ CRefList& CTraceListDialog::List() const { return Document().refsList; }
 
 bool CTraceListDialog::IsMeasurementRunning() const
 {
-  OtdrDeviceManager* manager = FindAppDeviceManager();
+  OtdrDeviceManager* manager = Context().FindAppDeviceManager();
   TMeasure* measure = manager != nullptr ? manager->GetMeasurer() : nullptr;
   return measure != nullptr && measure->IsRunning();
 }
@@ -299,7 +299,7 @@ void CTraceListDialog::FillTree()
     // squares as drawn.
     FATAL_ASSERT(squares.CreateBitmap(kImageSize * count, kImageSize, 1, 32, nullptr));
     CBitmap* old = dc.SelectObject(&squares);
-    const bool inverted = GetAppConfiguration().GetInvertBackground();
+    const bool inverted = Context().GetAppConfiguration().GetInvertBackground();
     for (int i = 0; i < count; ++i) {
       const COLORREF colour = list.GetRef(i).colour;
       dc.FillSolidRect(i * kImageSize, 0, kImageSize, kImageSize, inverted ? Inverted(colour) : colour);
@@ -562,7 +562,7 @@ void CTraceListDialog::DeleteSelectedTrace()
   RedrawGuard redraw(m_treeDir);
   CRefList& list = List();
   const CString& file = list.GetRef(selected).fileName;
-  const CFileSystem& storage = GetAppFileSystem();
+  const CFileSystem& storage = Context().GetAppFileSystem();
   const bool saved = file.Find(storage.GetFlashFolderPath()) >= 0 || file.Find(storage.GetRemovableFolderPath()) >= 0;
   if (!saved && !GetTraceEditPrompts().askYesNo(IDS_TL_DELETE_UNSAVED))
     return;

@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "appcore/AppColors.h"
-#include "appcore/ApplicationMembers.h"
+#include "appcore/ApplicationContext.h"
 #include "appcore/CEMorvikReflectConfig.h"
 #include "appcore/CEMorvikReflectDoc.h"
 #include "appcore/EventsView.h"
@@ -51,7 +51,7 @@ CTracePlotCtrl::CTracePlotCtrl(CCEMorvikReflectDoc& document, CTracePlotHost* pa
                                CPopModeDialog* markersActivityDialog, CMarkersInfoBar* bottomPanel,
                                CPrevDialog* prevDlg, CStilysMenuDlg* stilysMenuDlg, CScrollBar* hScrollBar,
                                CScrollBar* vScrollBar)
-    : pens(&GetAppSchemePens()),
+    : pens(&document.Context().GetAppSchemePens()),
       document(document),
       parent(parent),
       eventsTable(eventsTable),
@@ -70,7 +70,8 @@ CTracePlotCtrl::CTracePlotCtrl(CCEMorvikReflectDoc& document, CTracePlotHost* pa
                     "m_BottomPanel && m_PrevDlg && m_HScrollBar && m_VScrollBar && \"This pointers shouldn't be "
                     "null\" )");
   FATAL_ASSERT_TEXT(LenUnit, "LenUnit");
-  plotScales = std::make_unique<CPlotScales>(GetAppConfiguration().GetStore(), *pens->pens[kGridPenSlot], *LenUnit);
+  plotScales =
+      std::make_unique<CPlotScales>(Context().GetAppConfiguration().GetStore(), *pens->pens[kGridPenSlot], *LenUnit);
   plotScales->horizontalLinesStyle->divisions = kInnerGridLines;
   plotScales->verticalLinesStyle->divisions = kInnerGridLines;
 
@@ -84,15 +85,15 @@ CTracePlotCtrl::CTracePlotCtrl(CCEMorvikReflectDoc& document, CTracePlotHost* pa
   CopyViewToMarkers();
 
   lines[2].kind = 6;
-  eventMarks = std::make_unique<CEventMarks>(this);
+  eventMarks = std::make_unique<CEventMarks>(this, Context().GetAppConfiguration());
   eventMarks->activeIndex = -1;
   eventMarks->shown = true;
   eventMarks->markAlign = 2;
   selectionFrame = std::make_unique<CSelectionFrame>(*this);
   selectionFrame->active = true;
 
-  ticksInverted = GetAppConfiguration().GetInvertBackground();
-  eventTicks = std::make_unique<CEventTicks>(LenUnit, TickColour(ticksInverted));
+  ticksInverted = Context().GetAppConfiguration().GetInvertBackground();
+  eventTicks = std::make_unique<CEventTicks>(LenUnit, TickColour(ticksInverted), Context().GetAppConfiguration());
   hitTolerance = GetSystemMetrics(SM_CXSCREEN) > 700 ? 14 : 9;
 }
 
@@ -102,6 +103,8 @@ COLORREF CTracePlotCtrl::TickColour(bool inverted)
   colours.Load(inverted);
   return colours.Get(acWeldSplice);
 }
+
+CApplicationContext& CTracePlotCtrl::Context() const { return document.Context(); }
 
 CTracePlotCtrl::~CTracePlotCtrl()
 {
@@ -146,7 +149,7 @@ CRef* CTracePlotCtrl::VisibleActiveRef() const
 
 bool CTracePlotCtrl::MeasurementRunning() const
 {
-  OtdrDeviceManager* manager = FindAppDeviceManager();
+  OtdrDeviceManager* manager = Context().FindAppDeviceManager();
   TMeasure* measure = manager != nullptr ? manager->GetMeasurer() : nullptr;
   FATAL_ASSERT_TEXT(measure, "measure");
   return measure->IsRunning();
@@ -359,7 +362,7 @@ double CTracePlotCtrl::ZoomCentreFraction(bool horizontal) const
 
 int32_t CTracePlotCtrl::ZoomAxis(bool horizontal, int32_t& lo, int32_t& hi, int kind)
 {
-  const double z = GetAppConfiguration().GetZoomCoeff();
+  const double z = Context().GetAppConfiguration().GetZoomCoeff();
   const double w = static_cast<double>(hi) - lo;
   double newWidth = w;
   if (kind == 2 || kind == 3)
@@ -412,7 +415,7 @@ void CTracePlotCtrl::AfterWindowChange()
 
 void CTracePlotCtrl::ComputeZoomLimit(bool clampWindow)
 {
-  CCEMorvikReflectConfig& config = GetAppConfiguration();
+  CCEMorvikReflectConfig& config = Context().GetAppConfiguration();
   if (!config.GetZoomToEndEvent()) {
     zoomLimit = view.rangeRight;
     return;

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "appcore/ApplicationMembers.h"
+#include "appcore/ApplicationContext.h"
 #include "appcore/CEMorvikReflectDoc.h"
 #include "appcore/EventsView.h"
 #include "appcore/Ref.h"

@@ -5,7 +5,7 @@
 #include "analysis/LineFits.h"
 #include "analysis/LineGeometry.h"
 #include "analysis/LinkTotals.h"
-#include "appcore/ApplicationMembers.h"
+#include "appcore/ApplicationContext.h"
 #include "appcore/CEMorvikReflectConfig.h"
 #include "appcore/CEMorvikReflectDoc.h"
 #include "appcore/EventsView.h"
@@ -520,7 +520,7 @@ void CTracePlotCtrl::TogglePreview()
       m_PrevDlg->ShowWindow(SW_HIDE);
     }
   }
-  if (GetAppConfiguration().IsTouchPresent())
+  if (Context().GetAppConfiguration().IsTouchPresent())
     parent->ShowStylusMenu(!previewShown);
   if (markersMode == ModeMarkers && m_hWnd != nullptr)
     Invalidate(FALSE);
@@ -537,7 +537,7 @@ CSize CTracePlotCtrl::GetPreviewSize() const
 CSize CTracePlotCtrl::GetStylusMenuSize() const
 {
   FATAL_ASSERT_TEXT(parent, "parent");
-  if (!GetAppConfiguration().IsTouchPresent())
+  if (!Context().GetAppConfiguration().IsTouchPresent())
     return CSize(0, 0);
   return parent->GetStylusMenuSize();
 }

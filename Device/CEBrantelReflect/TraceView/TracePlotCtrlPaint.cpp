@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "appcore/ApplicationMembers.h"
+#include "appcore/ApplicationContext.h"
 #include "appcore/CEMorvikReflectConfig.h"
 #include "appcore/CEMorvikReflectDoc.h"
 #include "appcore/EventsView.h"
@@ -57,8 +57,8 @@ CDC* CTracePlotCtrl::GetClientDC()
 void CTracePlotCtrl::EraseBackground()
 {
   const CRect client = Client();
-  CBrush* brush = CBrush::FromHandle(
-      static_cast<HBRUSH>(GetStockObject(GetAppConfiguration().GetInvertBackground() ? BLACK_BRUSH : WHITE_BRUSH)));
+  CBrush* brush = CBrush::FromHandle(static_cast<HBRUSH>(
+      GetStockObject(Context().GetAppConfiguration().GetInvertBackground() ? BLACK_BRUSH : WHITE_BRUSH)));
   GetPictureDC(nullptr)->FillRect(&client, brush);
   overlayToggle = false;
 }
@@ -89,7 +89,7 @@ void CTracePlotCtrl::RebuildPicture(CDC& dc)
   ++rebuildCount;
   EraseBackground();
   CRefList& refs = Document().refsList;
-  CCEMorvikReflectConfig& config = GetAppConfiguration();
+  CCEMorvikReflectConfig& config = Context().GetAppConfiguration();
   const CTraceDrawer drawer(config.GetInvertBackground());
   if (!parent->IsEventsTableShown()) {
     for (int i = 0; i < refs.GetRefCount(); ++i)
@@ -304,7 +304,7 @@ LRESULT CTracePlotCtrl::OnMeasurementUpdate(WPARAM stepDone)
     const RefListExtent& extent = doc.refsList.GetExtent();
     SetDataRange(extent.xBegin, extent.xEnd, extent.yBottom, extent.yTop, false);
     RestoreView();
-    if (GetAppConfiguration().GetZoomToEndEvent() && !IsDistanceZoomed()) {
+    if (Context().GetAppConfiguration().GetZoomToEndEvent() && !IsDistanceZoomed()) {
       view.windowRight = zoomLimit;
       ApplyXWindow();
     }
@@ -314,7 +314,7 @@ LRESULT CTracePlotCtrl::OnMeasurementUpdate(WPARAM stepDone)
   const int32_t done = AveragesDone(data.FixedParameters->NAV, data.ZRVParameters ? data.ZRVParameters->NASF : 0);
   const int32_t total = data.OverrideAverages;
   if (progress.m_hWnd != nullptr) {
-    if (!GetAppConfiguration().GetLiveModeMeasEnabled()) {
+    if (!Context().GetAppConfiguration().GetLiveModeMeasEnabled()) {
       progress.SendMessage(PBM_SETRANGE32, 0, static_cast<LPARAM>(static_cast<int64_t>(total) * 100));
       progress.SetPos(static_cast<int>(static_cast<int64_t>(done) * 100));
     } else {

@@ -102,13 +102,14 @@ CTraceViewDialog::CTraceViewDialog(CCEMorvikReflectDoc& document) : CReflectDial
   // The application puts the view back into the list when it shows it.
   StopKeyboardControl();
   FATAL_ASSERT_TEXT(LenUnit != nullptr, "LenUnit");
-  eventsTable = std::make_unique<CEventsTable>(LenUnit, &GetAppPassFailThresholds(), &GetAppConfiguration());
+  eventsTable =
+      std::make_unique<CEventsTable>(LenUnit, &Context().GetAppPassFailThresholds(), &Context().GetAppConfiguration());
   m_MeasStatusBar = std::make_unique<CMeasStatusBar>(this);
   FBDetectMessage = std::make_unique<GFBDetectMessage>(this);
   m_moveEvDlg = std::make_unique<CMoveEventDialog>(this, &document, LenUnit);
   markersInfoPanel = std::make_unique<CMarkersInfoBar>(LenUnit);
   markersActivityDialog = std::make_unique<CPopModeDialog>(this);
-  m_PrevDlg = std::make_unique<CPrevDialog>(this);
+  m_PrevDlg = std::make_unique<CPrevDialog>(this, Context().GetAppConfiguration());
   m_StilysMenuDlg = std::make_unique<CStilysMenuDlg>(this);
   m_StilysMenuDlg->SetSaveRefs(
       [&document](const CString& folder, const CString& name) { document.SaveRefs(folder, name); });
@@ -116,17 +117,14 @@ CTraceViewDialog::CTraceViewDialog(CCEMorvikReflectDoc& document) : CReflectDial
       document, this, eventsTable.get(), m_moveEvDlg.get(), m_MeasStatusBar.get(), markersActivityDialog.get(),
       markersInfoPanel.get(), m_PrevDlg.get(), m_StilysMenuDlg.get(), &m_HScrollBar, &m_VScrollBar);
   SetKeysPlot(tracePlotCtrl.get());
-  SetApplicationEventEditingView(this);
-  SetApplicationTraceViewScreen(this);
+  Context().SetApplicationTraceViewScreen(this);
 }
 
 CTraceViewDialog::~CTraceViewDialog()
 {
   SetKeysPlot(nullptr);
-  if (FindAppEventEditingView() == this)
-    SetApplicationEventEditingView(nullptr);
-  if (FindAppTraceViewScreen() == this)
-    SetApplicationTraceViewScreen(nullptr);
+  if (Context().FindAppTraceViewScreen() == this)
+    Context().SetApplicationTraceViewScreen(nullptr);
   auto destroy = [](auto& child) {
     if (child && child->m_hWnd != nullptr)
       child->DestroyWindow();
@@ -195,8 +193,8 @@ BOOL CTraceViewDialog::OnInitDialog()
     menu.AttachFastMenu(std::make_unique<CFastMenu>(this, &menu, IDR_FAST_MENU));
   menu.fastMenuEnabled = true;
   ShowZoomKeysHint();
-  shownHidePassed = GetAppConfiguration().GetHidePassedEvents();
-  shownThresholdsName = GetAppConfiguration().GetPassFailThresholdsName();
+  shownHidePassed = Context().GetAppConfiguration().GetHidePassedEvents();
+  shownThresholdsName = Context().GetAppConfiguration().GetPassFailThresholdsName();
   GetLayouter().FitToScreen();
   return TRUE;
 }
@@ -225,7 +223,7 @@ void CTraceViewDialog::CreateChildWindows()
   markersInfoPanel->ShowWindow(SW_SHOW);
   FATAL_ASSERT(m_PrevDlg->Create(IDD_PREVIEW, this));
   m_PrevDlg->ShowWindow(SW_HIDE);
-  if (GetAppConfiguration().IsTouchPresent()) {
+  if (Context().GetAppConfiguration().IsTouchPresent()) {
     FATAL_ASSERT(m_StilysMenuDlg->Create(IDD_STYLUS_MENU, this));
     m_StilysMenuDlg->ShowWindow(SW_HIDE);
   }
@@ -312,7 +310,7 @@ void CTraceViewDialog::ArrangeChildren()
   const int previewHeight = static_cast<int>(client.Height() * 0.25);
   m_PrevDlg->SetWindowPos(&CWnd::wndTop, client.right - previewWidth - w, batteryHeight, previewWidth, previewHeight,
                           SWP_NOACTIVATE);
-  if (GetAppConfiguration().IsTouchPresent() && m_StilysMenuDlg->m_hWnd != nullptr) {
+  if (Context().GetAppConfiguration().IsTouchPresent() && m_StilysMenuDlg->m_hWnd != nullptr) {
     const int q = previewWidth;
     const int width = (4 * q) / 3;
     m_StilysMenuDlg->SetWindowPos(&CWnd::wndTop, client.right - width - w, batteryHeight, width, q / 3, SWP_NOACTIVATE);
@@ -451,7 +449,7 @@ void CTraceViewDialog::RunRegimeMenu()
 void CTraceViewDialog::RunOtherFunctionsMenu()
 {
   CSubmenuDialog menu(otherKey, VK_F4);
-  const UINT showId = GetAppConfiguration().GetHidePassedEvents() ? ID_TV_SHOW_ALL : ID_TV_SHOW_FAILED;
+  const UINT showId = Context().GetAppConfiguration().GetHidePassedEvents() ? ID_TV_SHOW_ALL : ID_TV_SHOW_FAILED;
   for (UINT id : {showId, static_cast<UINT>(ID_TV_MOVE_EVENT), static_cast<UINT>(ID_TV_DELETE_EVENT),
                   static_cast<UINT>(ID_TV_CREATE_EVENT)})
     menu.AddMenuKey(CreateStandardMenuKey(id, id), true);
@@ -487,9 +485,9 @@ void CTraceViewDialog::RunOtherFunctionsMenu()
 
 void CTraceViewDialog::SetHidePassedEvents(bool hide)
 {
-  if (GetAppConfiguration().GetHidePassedEvents() == hide)
+  if (Context().GetAppConfiguration().GetHidePassedEvents() == hide)
     return;
-  GetAppConfiguration().SetHidePassedEvents(hide);
+  Context().GetAppConfiguration().SetHidePassedEvents(hide);
   GetPlot().Invalidate(TRUE);
 }
 
@@ -904,7 +902,7 @@ LRESULT CTraceViewDialog::OnMeasurementStarted(WPARAM wParam, LPARAM)
   // A run started through the engine's auto setup measures averaged: the
   // setting follows it here, on the thread its observers belong to.
   if (Document().autoMode)
-    GetAppConfiguration().SetLiveModeMeasEnabled(false);
+    Context().GetAppConfiguration().SetLiveModeMeasEnabled(false);
   return 0;
 }
 
@@ -932,12 +930,12 @@ void CTraceViewDialog::ReinitialiseAfterError()
 {
   KillTimer(kReinitTimer);
   reinitTimer = 0;
-  OtdrDeviceManager& manager = GetAppDeviceManager();
+  OtdrDeviceManager& manager = Context().GetAppDeviceManager();
   {
     CSingleLock lock(&InstrumentLock(), TRUE);
     manager.InitOtdr();
   }
-  if (!manager.IsInitialized() || !GetAppConfiguration().GetLiveModeMeasEnabled())
+  if (!manager.IsInitialized() || !Context().GetAppConfiguration().GetLiveModeMeasEnabled())
     return;
   if (!liveModeRestart.TakeRestart()) {
     LogMessage("Live mode stopped after repeated measurement errors", "");
@@ -978,7 +976,7 @@ LRESULT CTraceViewDialog::AnswerFinished(const TMeasure& measure)
   ShowMeasStatusBar(false);
   plot.firstData = true;
   liveModeRestart.RunFinished();
-  CCEMorvikReflectConfig& config = GetAppConfiguration();
+  CCEMorvikReflectConfig& config = Context().GetAppConfiguration();
   const bool autoSaving = config.GetTemplateNameEnabled() && config.GetAutoSavingEnabled();
   if (!config.GetQuerySave() || measure.IsStoppedByUser())
     return autoSaving ? 1 : 0;
@@ -1041,7 +1039,7 @@ LRESULT CTraceViewDialog::OnNewTrace(WPARAM wParam, LPARAM)
   FATAL_ASSERT(data.get() && data->GetRef());
   // The worker named the trace from its own copy of the template; the
   // settings take the same pulse width (and the initial template) here.
-  if (CCEMorvikReflectConfig& config = GetAppConfiguration(); config.GetTemplateNameEnabled()) {
+  if (CCEMorvikReflectConfig& config = Context().GetAppConfiguration(); config.GetTemplateNameEnabled()) {
     StoreTemplatePulseWidth(config, MeasuredPulseWidth(*data->GetRef()->Data));
     EnsureTemplateStored(config);
   }
@@ -1118,20 +1116,20 @@ LRESULT CTraceViewDialog::OnLiveFibreReading(WPARAM wParam, LPARAM)
 }
 
 namespace {
-LiveFBDetect& AppDetector()
+LiveFBDetect& AppDetector(const CApplicationContext& context)
 {
-  OtdrDeviceManager* manager = FindAppDeviceManager();
+  OtdrDeviceManager* manager = context.FindAppDeviceManager();
   LiveFBDetect* detector = manager != nullptr ? manager->GetLiveFiberDetector() : nullptr;
   FATAL_ASSERT(detector);
   return *detector;
 }
 }  // namespace
 
-double CTraceViewDialog::GetLiveFibreThreshold() const { return AppDetector().warningThreshold * 0.001; }
+double CTraceViewDialog::GetLiveFibreThreshold() const { return AppDetector(Context()).warningThreshold * 0.001; }
 
 LRESULT CTraceViewDialog::OnLiveFibreLevel(double level)
 {
-  LiveFBDetect& detector = AppDetector();
+  LiveFBDetect& detector = AppDetector(Context());
   const double threshold = detector.warningThreshold * 0.001;
   if (level > threshold) {
     // The warning's bar and buttons work on the detector; a new start-up of

@@ -5,7 +5,7 @@
 
 #include "TraceFileManager.h"
 #include "appcore/AppResources.h"
-#include "appcore/ApplicationMembers.h"
+#include "appcore/ApplicationContext.h"
 #include "appcore/CEMorvikReflectDoc.h"
 #include "appcore/CoreResources.h"
 #include "appcore/FactorySettings.h"
@@ -60,9 +60,9 @@ CCEMorvikReflectApp::CCEMorvikReflectApp()
                                        true, 0);
   logFile->SetLevelMask(kAllLogLines);
   LogFile = logFile.get();
-  SetApplicationMembers(&config, &passFailThresholdsContainer);
-  SetApplicationFileSystem(&fileSystem);
-  SetApplicationVersionString(kVersionText);
+  context.SetApplicationMembers(&config, &passFailThresholdsContainer);
+  context.SetApplicationFileSystem(&fileSystem);
+  context.SetApplicationVersionString(kVersionText);
 }
 
 CCEMorvikReflectApp::~CCEMorvikReflectApp()
@@ -100,9 +100,9 @@ BOOL CCEMorvikReflectApp::InitInstance()
   serialNumber = appConfig.GetString(u"Serial Number", u"");
   deviceType = appConfig.GetString(u"Device Type", u"");
   linkLibraryName = appConfig.GetString(u"ID_DLL", u"");
-  document = std::make_unique<CCEMorvikReflectDoc>();
+  document = std::make_unique<CCEMorvikReflectDoc>(context);
   RecreateSchemePens(*pens, config.GetInvertBackground() ? invertedColors : normalColors);
-  SetApplicationSchemePens(pens.get());
+  context.SetApplicationSchemePens(pens.get());
   lenUnit->SetType(static_cast<int32_t>(config.GetUIDistanceUnit()));
   CreateMainWindows();
   // The menu stays over the start screen: while the start-up may still ask
@@ -135,7 +135,7 @@ BOOL CCEMorvikReflectApp::InitInstance()
   startUpDone = true;
   initScreenDialog->SetFocus();
   initScreenDialog->ShowMainMenu(document->refsList.GetRefCount() == 0);
-  if (measureAfterStartUp && FindAppDeviceManager() != nullptr) {
+  if (measureAfterStartUp && context.FindAppDeviceManager() != nullptr) {
     CMainMenuDialog& menu = traceViewDialog->GetMainMenuDialog();
     if (menu.m_hWnd != nullptr && menu.IsWindowVisible())
       menu.ShowMenu(false);
@@ -173,7 +173,7 @@ void CCEMorvikReflectApp::CreateMainWindows()
                                 SWP_NOZORDER | SWP_NOACTIVATE);
   traceViewDialog->ShowWindow(SW_HIDE);
   m_pMainWnd = traceViewDialog.get();
-  SetApplicationMeasurementView(traceViewDialog.get());
+  context.SetApplicationMeasurementView(traceViewDialog.get());
   initScreenDialog = std::make_unique<CInitScreenDialog>(*document, traceViewDialog.get());
   FATAL_ASSERT_TEXT(initScreenDialog->Create(CInitScreenDialog::IDD, nullptr),
                     "initScreenDialog->Create(CInitScreenDialog::IDD, 0)");
@@ -202,14 +202,14 @@ void CCEMorvikReflectApp::CreateReportGenerator()
     traceReportGenerator.reset();
     LogMessage("Can't create trace report generator...", "");
   }
-  SetApplicationReportGenerator(traceReportGenerator.get());
+  context.SetApplicationReportGenerator(traceReportGenerator.get());
 }
 
 void CCEMorvikReflectApp::InitializeDevice()
 {
   deviceManager =
       std::make_unique<OtdrDeviceManager>(WideToUtf8String(std::u16string(GetAppPath().GetString())), *document);
-  SetApplicationDeviceManager(deviceManager.get());
+  context.SetApplicationDeviceManager(deviceManager.get());
   // The measurer is made during the start-up; its windows are registered as
   // it is made, before any run can send.
   deviceManager->wireMeasurer = [this](TMeasure& measure) {
@@ -311,7 +311,7 @@ BOOL CCEMorvikReflectApp::PreTranslateMessage(MSG* pMsg)
   // The measure key while the start-up still runs (its boxes pump messages)
   // waits for the device manager: before it there is nothing to measure with.
   if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_F9 && document && traceViewDialog &&
-      FindAppDeviceManager() != nullptr) {
+      context.FindAppDeviceManager() != nullptr) {
     CMainMenuDialog& menu = traceViewDialog->GetMainMenuDialog();
     if (menu.m_hWnd != nullptr && menu.IsWindowVisible())
       menu.ShowMenu(false);
@@ -375,7 +375,7 @@ void CCEMorvikReflectApp::Shutdown()
     if (traceViewDialog->m_hWnd != nullptr)
       traceViewDialog->DestroyWindow();
   }
-  SetApplicationMeasurementView(nullptr);
+  context.SetApplicationMeasurementView(nullptr);
   m_pMainWnd = nullptr;
   if (initScreenDialog) {
     if (document)
@@ -384,16 +384,16 @@ void CCEMorvikReflectApp::Shutdown()
       initScreenDialog->DestroyWindow();
   }
   deviceManager.reset();
-  SetApplicationDeviceManager(nullptr);
-  SetApplicationReportGenerator(nullptr);
+  context.SetApplicationDeviceManager(nullptr);
+  context.SetApplicationReportGenerator(nullptr);
   traceReportGenerator.reset();
   traceViewDialog.reset();
   initScreenDialog.reset();
   document.reset();
-  SetApplicationSchemePens(nullptr);
+  context.SetApplicationSchemePens(nullptr);
   pens.reset();
-  SetApplicationMembers(nullptr, nullptr);
-  SetApplicationFileSystem(nullptr);
+  context.SetApplicationMembers(nullptr, nullptr);
+  context.SetApplicationFileSystem(nullptr);
   // Last, and the globals cleared with them.
   LenUnit = nullptr;
   lenUnit.reset();

@@ -1,7 +1,8 @@
 // The application object: owns every long-lived object of the instrument
 // program (settings, document, the two full-screen windows, the device
 // manager with the measurer and the live-fibre detector, the pass/fail sets,
-// colour schemes and pens) and starts them in a fixed order.
+// colour schemes and pens) and starts them in a fixed order; its context
+// hands them down through the document to the screens.
 #pragma once
 
 #include <afxwin.h>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "appcore/AppColors.h"
+#include "appcore/ApplicationContext.h"
 #include "appcore/CEMorvikReflectConfig.h"
 #include "appcore/PassFailThresholdsContainer.h"
 #include "appcore/ReflectApplication.h"
@@ -76,6 +78,8 @@ private:
   PassFailThresholdsContainer passFailThresholdsContainer;
   std::unique_ptr<TLenUnit> lenUnit;
   std::unique_ptr<TLogFile> logFile;
+  // What the document and the screens reach of the members above and below.
+  CApplicationContext context;
   std::unique_ptr<CCEMorvikReflectDoc> document;
   std::unique_ptr<CTraceViewDialog> traceViewDialog;
   std::unique_ptr<CInitScreenDialog> initScreenDialog;

@@ -1,6 +1,6 @@
 #include "TraceFileManager.h"
 
-#include "appcore/ApplicationMembers.h"
+#include "appcore/ApplicationContext.h"
 #include "appcore/CEMorvikReflectConfig.h"
 #include "appcore/OtdrDeviceManager.h"
 #include "appcore/TMeasure.h"
@@ -60,7 +60,7 @@ void CReflectTraceFiles::OnDocumentChanged(CCEMorvikReflectDoc&, int32_t)
     dialog->OnDocumentChanged();
 }
 
-CReflectTracePreview::CReflectTracePreview() = default;
+CReflectTracePreview::CReflectTracePreview(CApplicationContext& context) : context(context) {}
 
 CReflectTracePreview::~CReflectTracePreview()
 {
@@ -76,7 +76,7 @@ CPrevDialog& CReflectTracePreview::Thumbnail()
     return *thumbnail;
   if (thumbnail && thumbnail->m_hWnd != nullptr)
     thumbnail->DestroyWindow();
-  thumbnail = std::make_unique<CPrevDialog>(this);
+  thumbnail = std::make_unique<CPrevDialog>(this, context.GetAppConfiguration());
   FATAL_ASSERT(thumbnail->Create(IDD_PREVIEW, this));
   thumbnail->MoveWindow(0, 0, area.Width(), area.Height());
   thumbnail->ShowWindow(SW_SHOWNA);
@@ -95,7 +95,7 @@ void CReflectTracePreview::ShowMessage(const CString& text)
 
 void CReflectTracePreview::DrawTrace(const TSorData& trace)
 {
-  auto ref = std::make_unique<CRef>();
+  auto ref = std::make_unique<CRef>(context);
   ref->Data->Assign(&trace);
   ref->colour = RGB(0, 0, 255);
   CPrevDialog& preview = Thumbnail();
@@ -111,12 +111,14 @@ void ShowFileSystemDialog(CCEMorvikReflectDoc& document, CWnd* parent)
   FATAL_ASSERT_TEXT(LenUnit, "LenUnit");
   CReflectTraceFiles files(document);
   std::vector<MessageSource*> sources;
-  if (OtdrDeviceManager* manager = FindAppDeviceManager(); manager != nullptr && manager->GetMeasurer() != nullptr) {
+  if (OtdrDeviceManager* manager = document.Context().FindAppDeviceManager();
+      manager != nullptr && manager->GetMeasurer() != nullptr) {
     TMeasure& measure = *manager->GetMeasurer();
     sources = {&measure.startedSource, &measure.errorSource, &measure.completedSource};
   }
-  CBrantelFileSystemDialog dialog(files, GetAppFileSystem(), GetAppConfiguration().GetStore(), *LenUnit,
-                                  std::make_unique<CReflectTracePreview>(), &document.measuring, sources);
+  CBrantelFileSystemDialog dialog(
+      files, document.Context().GetAppFileSystem(), document.Context().GetAppConfiguration().GetStore(), *LenUnit,
+      std::make_unique<CReflectTracePreview>(document.Context()), &document.measuring, sources);
   dialog.fileExtensions = CCEMorvikReflectDoc::GetSupportedExtensions();
   // Owned by the screen it was opened over, which is active again after it.
   dialog.m_pParentWnd = parent;

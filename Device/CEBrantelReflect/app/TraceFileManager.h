@@ -36,9 +36,12 @@ private:
 
 // The preview placeholder holding the thumbnail window, made anew when the
 // placeholder's size changed.
+class CApplicationContext;
+
 class CReflectTracePreview : public CTracePreviewWindow, public CStatic {
 public:
-  CReflectTracePreview();
+  // The context gives the preview's settings and the trace it draws.
+  explicit CReflectTracePreview(CApplicationContext& context);
   ~CReflectTracePreview() override;
 
   CWnd& Window() override { return *this; }
@@ -52,6 +55,7 @@ public:
 private:
   CPrevDialog& Thumbnail();
 
+  CApplicationContext& context;
   std::unique_ptr<CPrevDialog> thumbnail;
   std::unique_ptr<CRef> shownRef;
   CSize thumbnailSize;

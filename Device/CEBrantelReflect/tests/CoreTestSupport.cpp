@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "appcore/ApplicationMembers.h"
+#include "appcore/ApplicationContext.h"
 #include "standin/RegistryFileChanged.h"
 
 extern char** environ;
@@ -35,12 +35,12 @@ void CoreMachineTest::SetUp()
   CreateKey(u"SOFTWARE\\Quendor");
   appStore_.emplace(u"Software\\ZRV");
   appConfig_.emplace(*appStore_);
-  SetApplicationMembers(&*appConfig_, &appPassFail_);
+  context_.SetApplicationMembers(&*appConfig_, &appPassFail_);
 }
 
 void CoreMachineTest::TearDown()
 {
-  SetApplicationMembers(nullptr, nullptr);
+  context_.SetApplicationMembers(nullptr, nullptr);
   appConfig_.reset();
   appStore_.reset();
   win::SetRegistryHive({});

@@ -1,6 +1,6 @@
 // What the application core's tests share: a temporary instrument machine
 // with its own hive holding the keys the program expects, the application's
-// members behind their accessors, and another process that keeps writing
+// members in a context of the test's own, and another process that keeps writing
 // into that hive.
 #pragma once
 
@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "appcore/ApplicationContext.h"
 #include "appcore/CEMorvikReflectConfig.h"
 #include "appcore/PassFailThresholdsContainer.h"
 #include "devui/AppConfig.h"
@@ -29,10 +30,12 @@ protected:
 
   std::optional<win::testing::TempMachine> machine_;
   std::filesystem::path hive_;
-  // The application's members, reached through their accessors.
+  // The application's members, reached through the context the fixture
+  // hands to what it makes.
   std::optional<CAppConfig> appStore_;
   std::optional<CCEMorvikReflectConfig> appConfig_;
   PassFailThresholdsContainer appPassFail_;
+  CApplicationContext context_;
 };
 
 // The writer program on a hive, rewriting one value until destroyed.

@@ -3,7 +3,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "appcore/ApplicationMembers.h"
+#include "appcore/ApplicationContext.h"
 #include "appcore/LiveFBDetect.h"
 #include "appcore/MeasurementPrompts.h"
 #include "appcore/TMeasure.h"
@@ -23,9 +23,9 @@ void InstrumentTest::TearDown()
 {
   StopDetector();
   manager_.reset();
-  SetApplicationDeviceManager(nullptr);
-  SetApplicationMeasurementView(nullptr);
-  SetApplicationFileSystem(nullptr);
+  context_.SetApplicationDeviceManager(nullptr);
+  context_.SetApplicationMeasurementView(nullptr);
+  context_.SetApplicationFileSystem(nullptr);
   ResetMeasurementPrompts();
   LenUnit = nullptr;
   LogFile = nullptr;
@@ -85,13 +85,13 @@ void InstrumentTest::OpenLog()
 void InstrumentTest::ShareFileSystem()
 {
   fileSystem_.emplace(*appStore_);
-  SetApplicationFileSystem(&*fileSystem_);
+  context_.SetApplicationFileSystem(&*fileSystem_);
 }
 
 void InstrumentTest::CreateManager()
 {
   manager_ = std::make_unique<OtdrDeviceManager>("\\Hard Disk\\Software\\reflect\\", document_);
-  SetApplicationDeviceManager(manager_.get());
+  context_.SetApplicationDeviceManager(manager_.get());
 }
 
 void InstrumentTest::WireMeasurer(HWND receiver)

@@ -48,6 +48,6 @@ protected:
   std::unique_ptr<TLogFile> log_;
   TLenUnit lenUnit_;
   std::optional<CFileSystem> fileSystem_;
-  CCEMorvikReflectDoc document_;
+  CCEMorvikReflectDoc document_{context_};
   std::unique_ptr<OtdrDeviceManager> manager_;
 };

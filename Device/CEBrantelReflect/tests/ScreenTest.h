@@ -8,7 +8,7 @@
 
 #include "CoreTestSupport.h"
 #include "ToolkitTestSupport.h"
-#include "appcore/ApplicationMembers.h"
+#include "appcore/ApplicationContext.h"
 #include "appcore/CEMorvikReflectDoc.h"
 #include "devui/FontCreator.h"
 #include "sor/TLenUnit.h"
@@ -41,7 +41,7 @@ protected:
   }
 
   HMODULE language_ = nullptr;
-  CCEMorvikReflectDoc document_;
+  CCEMorvikReflectDoc document_{context_};
   TLenUnit lenUnit_;
   std::optional<ScopedFatalAssertionCatcher> catcher_;
 };

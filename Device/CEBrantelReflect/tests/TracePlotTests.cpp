@@ -20,7 +20,7 @@
 #include "analysis/EventParameters.h"
 #include "analysis/LinkTotals.h"
 #include "appcore/AppColors.h"
-#include "appcore/ApplicationMembers.h"
+#include "appcore/ApplicationContext.h"
 #include "appcore/CEMorvikReflectDoc.h"
 #include "appcore/KeyEventRecord.h"
 #include "appcore/MeasurementModuleBinding.h"
@@ -143,14 +143,14 @@ protected:
     CAppColors colours(nullptr);
     colours.Load(false);
     pens_ = std::make_unique<SchemePens>(colours);
-    SetApplicationSchemePens(pens_.get());
+    context_.SetApplicationSchemePens(pens_.get());
     log_ = std::make_unique<TLogFile>("\\Hard Disk\\Software\\reflect\\reflect.log", true, 0);
     LogFile = log_.get();
     binding_ = std::make_unique<MeasurementModuleBinding>("\\Hard Disk\\Software\\reflect\\");
     ModuleDll = binding_.get();
     manager_ = std::make_unique<OtdrDeviceManager>("\\Hard Disk\\Software\\reflect\\", document_);
     manager_->CreateMeasurer();
-    SetApplicationDeviceManager(manager_.get());
+    context_.SetApplicationDeviceManager(manager_.get());
     catcher_.emplace();
   }
 
@@ -166,13 +166,13 @@ protected:
     catcher_.reset();
     while (document_.refsList.GetRefCount() > 0)
       document_.refsList.DeleteRef(0);
-    SetApplicationDeviceManager(nullptr);
+    context_.SetApplicationDeviceManager(nullptr);
     manager_.reset();
     ModuleDll = nullptr;
     binding_.reset();
     LogFile = nullptr;
     log_.reset();
-    SetApplicationSchemePens(nullptr);
+    context_.SetApplicationSchemePens(nullptr);
     LenUnit = nullptr;
     ResetFontSettings();
     AfxSetResourceHandle(nullptr);
@@ -193,7 +193,7 @@ protected:
     eventsTable_->ShowWindow(SW_HIDE);
     infoBar_ = std::make_unique<CMarkersInfoBar>(&lenUnit_);
     statusBar_ = std::make_unique<CMeasStatusBar>(&frame_);
-    preview_ = std::make_unique<CPrevDialog>(&frame_);
+    preview_ = std::make_unique<CPrevDialog>(&frame_, *appConfig_);
     ASSERT_TRUE(preview_->Create(IDD_PREVIEW, &frame_));
     preview_->ShowWindow(SW_HIDE);
     ASSERT_TRUE(hBar_.Create(WS_CHILD | WS_VISIBLE | SBS_HORZ, CRect(0, 200, 300, 210), &frame_, 100));
@@ -210,7 +210,7 @@ protected:
 
   CRef& AddTrace(std::unique_ptr<TSorData> data)
   {
-    auto ref = std::make_unique<CRef>(CString(u"\\Hard Disk\\Data\\plot.sor"));
+    auto ref = std::make_unique<CRef>(context_, CString(u"\\Hard Disk\\Data\\plot.sor"));
     ref->Data = std::move(data);
     ref->eventsViewFactory = std::make_unique<CEventsViewFactory>(*ref->Data, *appConfig_, appPassFail_);
     EXPECT_TRUE(document_.refsList.AppendRef(ref));
@@ -237,7 +237,7 @@ protected:
   }
 
   HMODULE language_ = nullptr;
-  CCEMorvikReflectDoc document_;
+  CCEMorvikReflectDoc document_{context_};
   TLenUnit lenUnit_;
   std::unique_ptr<SchemePens> pens_;
   std::unique_ptr<TLogFile> log_;

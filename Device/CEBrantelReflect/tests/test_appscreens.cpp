@@ -17,7 +17,7 @@
 #include "ScriptedDialog.h"
 #include "ToolkitTestSupport.h"
 #include "appcore/AppResources.h"
-#include "appcore/ApplicationMembers.h"
+#include "appcore/ApplicationContext.h"
 #include "appcore/CEMorvikReflectDoc.h"
 #include "appcore/EventsView.h"
 #include "appcore/EventsViewFactory.h"
@@ -82,7 +82,7 @@ class AppScreens : public ScreenTest {
 protected:
   CRef& AddSampleTrace(const char16_t* name = u"\\Hard Disk\\Data\\route-7.sor", bool show = true)
   {
-    auto ref = std::make_unique<CRef>(CString(name));
+    auto ref = std::make_unique<CRef>(context_, CString(name));
     ref->Data = MakeSampleTrace();
     ref->eventsViewFactory = std::make_unique<CEventsViewFactory>(*ref->Data, *appConfig_, appPassFail_);
     if (show)

@@ -9,7 +9,7 @@
 #include "CoreTestSupport.h"
 #include "SyntheticTrace.h"
 #include "ToolkitTestSupport.h"
-#include "appcore/ApplicationMembers.h"
+#include "appcore/ApplicationContext.h"
 #include "appcore/CEMorvikReflectDoc.h"
 #include "devui/Logging.h"
 #include "sor/TSorFile.h"
@@ -23,12 +23,12 @@ constexpr const char* kLink =
     "bandwidth=50 seed=5\n"
     "front reflectance=-45\nfibre length=3000\nsplice loss=0.2\nfibre length=2000\nend reflectance=-14\n";
 
-std::unique_ptr<CRef> FibreRef()
+std::unique_ptr<CRef> FibreRef(const CApplicationContext& context)
 {
   LinkDescription description;
   std::string error;
   EXPECT_TRUE(ParseLinkDescription(kLink, description, error)) << error;
-  auto ref = std::make_unique<CRef>();
+  auto ref = std::make_unique<CRef>(context);
   FillSorData(AcquireSyntheticTrace(description), 1700000000u, 0, *ref->Data);
   return ref;
 }
@@ -43,9 +43,9 @@ std::vector<bool> Visibility(const CRefList& list)
   return visible;
 }
 
-bool Append(CRefList& list)
+bool Append(CRefList& list, const CApplicationContext& context)
 {
-  auto ref = std::make_unique<CRef>();
+  auto ref = std::make_unique<CRef>(context);
   return list.AppendRef(ref);
 }
 
@@ -55,18 +55,18 @@ TEST_F(TraceList, TwelveColoursInOrderAndFreedColourLast)
   const COLORREF expected[] = {0x800000, 0x009600, 0x0000FF, 0xFF00FF, 0xFF0000, 0x808000,
                                0x404080, 0x008000, 0x00C0C0, 0x008080, 0x800080, 0x00E000};
   for (COLORREF colour : expected) {
-    ASSERT_TRUE(Append(list));
+    ASSERT_TRUE(Append(list, context_));
     EXPECT_EQ(list.GetRef(list.GetRefCount() - 1).colour, colour);
   }
-  auto thirteenth = std::make_unique<CRef>();
+  auto thirteenth = std::make_unique<CRef>(context_);
   EXPECT_FALSE(list.AppendRef(thirteenth));
   EXPECT_TRUE(thirteenth) << "a refused trace stays with the caller";
   EXPECT_EQ(list.GetRefCount(), 12);
   list.DeleteRef(2);
   list.DeleteRef(0);
-  ASSERT_TRUE(Append(list));
+  ASSERT_TRUE(Append(list, context_));
   EXPECT_EQ(list.GetRef(10).colour, 0x0000FFu) << "the colour freed first comes back first";
-  ASSERT_TRUE(Append(list));
+  ASSERT_TRUE(Append(list, context_));
   EXPECT_EQ(list.GetRef(11).colour, 0x800000u);
 }
 
@@ -74,7 +74,7 @@ TEST_F(TraceList, FifthVisibleHidesLowestVisible)
 {
   CRefList list;
   for (int i = 0; i < 8; ++i) {
-    auto ref = std::make_unique<CRef>();
+    auto ref = std::make_unique<CRef>(context_);
     ASSERT_TRUE(list.AddRef(ref));
   }
   for (int i : {7, 1, 5, 3})
@@ -111,7 +111,7 @@ TEST_F(TraceList, DeletesKeepTheActiveTrace)
   for (const Case& row : cases) {
     CRefList list;
     for (int i = 0; i < row.count; ++i) {
-      auto ref = std::make_unique<CRef>();
+      auto ref = std::make_unique<CRef>(context_);
       ref->groupId = i;
       ASSERT_TRUE(list.AddRef(ref));
     }
@@ -135,7 +135,7 @@ TEST_F(TraceList, ExtentOfFibreTraces)
 {
   CRefList list;
   EXPECT_EQ(list.GetExtent().xEnd, 1);
-  auto first = FibreRef();
+  auto first = FibreRef(context_);
   TSorData& data = *first->Data;
   ASSERT_TRUE(list.AppendRef(first));
   const RefListExtent extent = list.GetExtent();
@@ -151,7 +151,7 @@ TEST_F(TraceList, ExtentOfFibreTraces)
   list.HideRef(0);
   EXPECT_EQ(list.GetExtent().xEnd, extent.xEnd);
   // A damaged trace's levels stop at the ends of the range.
-  auto damaged = FibreRef();
+  auto damaged = FibreRef(context_);
   damaged->Data->LowestLevel = -1e12;
   ASSERT_TRUE(list.AppendRef(damaged));
   EXPECT_EQ(list.GetExtent().yBottom, INT32_MIN);
@@ -177,31 +177,31 @@ protected:
 
 TEST_F(DocumentFiles, SaveAndLoadTraces)
 {
-  auto ref = FibreRef();
+  auto ref = FibreRef(context_);
   ASSERT_TRUE(ref->SaveToDisk(u"\\Hard Disk\\Data\\01_Изм_1550.sor"));
-  CRef back;
+  CRef back(context_);
   ASSERT_TRUE(back.LoadFromDisk(u"\\Hard Disk\\Data\\01_Изм_1550.sor"));
   EXPECT_EQ(back.GetWavelength(), 1550);
   EXPECT_EQ(back.GetName(), CString(u"01_Изм_1550"));
   EXPECT_EQ(back.Data->FixedParameters->GetPointsCount(), ref->Data->FixedParameters->GetPointsCount());
   machine_->Write("Hard Disk/Data/broken.sor", "not a trace");
-  CRef broken;
+  CRef broken(context_);
   EXPECT_FALSE(broken.LoadFromDisk(u"\\Hard Disk\\Data\\broken.sor"));
   EXPECT_FALSE(broken.LoadFromDisk(u"\\Hard Disk\\Data\\missing.sor"));
-  EXPECT_EQ(CRef().GetName(), CString());
+  EXPECT_EQ(CRef(context_).GetName(), CString());
 }
 
 // Each trace hands out the view that "HidePassedEvents" selects.
 TEST_F(DocumentFiles, TraceGivesTheSelectedEventsView)
 {
-  auto ref = FibreRef();
+  auto ref = FibreRef(context_);
   EXPECT_EQ(&ref->GetEventsView(), &ref->GetEventsView());
   CEventsView* complete = &ref->GetEventsView();
   appConfig_->SetHidePassedEvents(true);
   EXPECT_NE(&ref->GetEventsView(), complete);
   EXPECT_EQ(ref->GetEventsView().GetEventsNum(), 0) << "the fibre model gives no key events before analysis";
-  SetApplicationMembers(nullptr, nullptr);
-  ExpectFatal([] { CRef ref; });
+  context_.SetApplicationMembers(nullptr, nullptr);
+  ExpectFatal([this] { CRef ref(context_); });
 }
 
 class CountingObserver : public CDocumentObserver {
@@ -214,7 +214,7 @@ class Document : public CoreMachineTest {};
 
 TEST_F(Document, ObserversAndFlags)
 {
-  CCEMorvikReflectDoc document;
+  CCEMorvikReflectDoc document{context_};
   EXPECT_TRUE(document.redrawAll);
   EXPECT_FALSE(document.measuring);
   EXPECT_EQ(document.storedRegime, 1);

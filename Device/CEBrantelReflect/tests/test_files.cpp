@@ -22,7 +22,7 @@
 #include "CoreTestSupport.h"
 #include "SyntheticTrace.h"
 #include "ToolkitTestSupport.h"
-#include "appcore/ApplicationMembers.h"
+#include "appcore/ApplicationContext.h"
 #include "appcore/CEMorvikReflectDoc.h"
 #include "appcore/CoreResources.h"
 #include "appcore/DocumentFilePrompts.h"
@@ -112,10 +112,10 @@ protected:
     LogFile = log_.get();
     LenUnit = &lenUnit_;
     fileSystem_.emplace(*appStore_);
-    SetApplicationFileSystem(&*fileSystem_);
+    context_.SetApplicationFileSystem(&*fileSystem_);
     generator_ = std::make_unique<TraceReportGenerator>(
         lenUnit_, u"\\Hard Disk\\Software\\reflect\\share\\fonts\\DejaVuSans.ttf");
-    SetApplicationReportGenerator(generator_.get());
+    context_.SetApplicationReportGenerator(generator_.get());
     DocumentFilePrompts& prompts = GetDocumentFilePrompts();
     prompts.askYesNo = [this](const CString& question) {
       questions_.push_back(question);
@@ -147,9 +147,9 @@ protected:
     catcher_.reset();
     ResetDocumentFilePrompts();
     win::ClearVolumeSpace();
-    SetApplicationReportGenerator(nullptr);
+    context_.SetApplicationReportGenerator(nullptr);
     generator_.reset();
-    SetApplicationFileSystem(nullptr);
+    context_.SetApplicationFileSystem(nullptr);
     LenUnit = nullptr;
     LogFile = nullptr;
     log_.reset();
@@ -171,7 +171,7 @@ protected:
   // A measured, never saved trace (or a group of them) appended to the list.
   CRef& AddMeasured(int wavelength, int32_t group, const CString& name = CString(), int range = 10000)
   {
-    auto ref = std::make_unique<CRef>(name);
+    auto ref = std::make_unique<CRef>(context_, name);
     ref->Data = FibreTrace(wavelength, wavelength + group, range);
     ref->eventsViewFactory = std::make_unique<CEventsViewFactory>(*ref->Data, *appConfig_, appPassFail_);
     ref->groupId = group;
@@ -205,9 +205,9 @@ protected:
       names.emplace_back(entry.c_str(), entry.Length());
     return names;
   }
-  static std::vector<CString> CrossReferencesOnDisk(const CString& path)
+  std::vector<CString> CrossReferencesOnDisk(const CString& path)
   {
-    CRef ref;
+    CRef ref(context_);
     EXPECT_TRUE(ref.LoadFromDisk(path));
     return CrossReferences(ref);
   }
@@ -217,7 +217,7 @@ protected:
   std::unique_ptr<TLogFile> log_;
   TLenUnit lenUnit_;
   std::optional<CFileSystem> fileSystem_;
-  CCEMorvikReflectDoc document_;
+  CCEMorvikReflectDoc document_{context_};
   std::unique_ptr<TraceReportGenerator> generator_;
   std::vector<CString> questions_;
   std::vector<bool> answers_;
@@ -294,7 +294,7 @@ TEST_F(Files, SingleTraceOverAnExistingFileAsksOnceWithTheFullPath)
   EXPECT_NE(std::u16string(questions_[0].GetString()).find(u"\\Hard Disk\\Data\\x_1550.sor"), std::u16string::npos);
   EXPECT_TRUE(document_.refsList.GetRef(0).fileName.IsEmpty()) << "a refused save names nothing";
   ASSERT_TRUE(document_.SaveRefs(kData, u""));
-  CRef reread;
+  CRef reread(context_);
   ASSERT_TRUE(reread.LoadFromDisk(u"\\Hard Disk\\Data\\x_1550.sor"));
   EXPECT_EQ(reread.GetWavelength(), 1550);
 }
@@ -422,7 +422,7 @@ TEST_F(Files, AWriteThatFailsAtItsCloseIsTold)
   CRef& ref = AddMeasured(1550, 5002, CString(), 300);
   ASSERT_LT(WriteSorBytes(*ref.Data).size(), 4096u);
   // The settings already hold the path, so that the save writes the trace alone.
-  GetAppConfiguration().SetLastSavedPath(TypedFileName(kData, 1550));
+  context_.GetAppConfiguration().SetLastSavedPath(TypedFileName(kData, 1550));
   bool saved = true;
   try {
     FileSizeLimit limit(256);
@@ -645,7 +645,7 @@ TEST_F(Files, AReportErrorIsToldTheOldReportStaysAndTheTracesStayUnsaved)
   ASSERT_TRUE(document_.SaveTraces(0, kData, u""));
   const auto before = fs::file_size(Host(u"\\Hard Disk\\Data\\x.sor.pdf"));
   TraceReportGenerator broken(lenUnit_, u"\\Hard Disk\\Software\\reflect\\share\\fonts\\missing.ttf");
-  SetApplicationReportGenerator(&broken);
+  context_.SetApplicationReportGenerator(&broken);
   messages_.clear();
   document_.refsList.GetRef(0).fileName.Empty();
   EXPECT_FALSE(document_.SaveTraces(0, kData, u""));
@@ -653,7 +653,7 @@ TEST_F(Files, AReportErrorIsToldTheOldReportStaysAndTheTracesStayUnsaved)
   EXPECT_EQ(messages_[0], LoadResourceString(IDS_REPORT_ERROR));
   EXPECT_EQ(fs::file_size(Host(u"\\Hard Disk\\Data\\x.sor.pdf")), before);
   EXPECT_TRUE(document_.refsList.GetRef(0).fileName.IsEmpty());
-  SetApplicationReportGenerator(generator_.get());
+  context_.SetApplicationReportGenerator(generator_.get());
 }
 
 // A trace the memory writer fails on part way is never embedded: the report

@@ -21,7 +21,7 @@
 #include "InstrumentTest.h"
 #include "ScriptedDialog.h"
 #include "ToolkitTestSupport.h"
-#include "appcore/ApplicationMembers.h"
+#include "appcore/ApplicationContext.h"
 #include "appcore/CEMorvikReflectDoc.h"
 #include "appcore/CoreResources.h"
 #include "appcore/EngineParameterSession.h"
@@ -940,7 +940,7 @@ TEST_F(MeasParams, DuringARunTheScreenWaitsAndWritesNothing)
   public:
     void SaveView() override {}
   } view;
-  SetApplicationMeasurementView(&view);
+  context_.SetApplicationMeasurementView(&view);
   GetMeasurementPrompts().askYesNo = [](const CString&) { return true; };
   appConfig_->SetLiveModeMeasEnabled(true);
   EnableUnit(0);
@@ -978,7 +978,7 @@ TEST_F(MeasParams, DuringARunTheScreenWaitsAndWritesNothing)
   }
   EXPECT_TRUE(measure.HasThreadEnded());
   measure.JoinThread();
-  SetApplicationMeasurementView(nullptr);
+  context_.SetApplicationMeasurementView(nullptr);
 }
 
 // With every unit cleared the first unit is current, whatever the engine

@@ -21,7 +21,7 @@
 #include "CoreTestSupport.h"
 #include "InstrumentTest.h"
 #include "ToolkitTestSupport.h"
-#include "appcore/ApplicationMembers.h"
+#include "appcore/ApplicationContext.h"
 #include "appcore/CDeviceException.h"
 #include "appcore/CEMorvikReflectDoc.h"
 #include "appcore/ControlVFL.h"
@@ -334,8 +334,8 @@ protected:
     ModuleDll = binding_.get();
 
     ShareFileSystem();
-    SetApplicationMeasurementView(&view_);
-    SetApplicationVersionString(u"2.0.1");
+    context_.SetApplicationMeasurementView(&view_);
+    context_.SetApplicationVersionString(u"2.0.1");
     CreateManager();
     WireMeasurer(recorder_.window);
     manager_->wireDetector = [this](LiveFBDetect& detector) { detector.readingSource.AddReceiver(recorder_.window); };
@@ -353,7 +353,7 @@ protected:
     catcher_.reset();
     StopDetector();
     manager_.reset();
-    SetApplicationDeviceManager(nullptr);
+    context_.SetApplicationDeviceManager(nullptr);
     ModuleDll = nullptr;
     binding_.reset();
     InstrumentTest::TearDown();
@@ -857,7 +857,7 @@ TEST_F(Measure, DetectorReadsTheDeviceItWasGiven)
   manager_->GetLiveFiberDetector()->StopAndJoin();
   OtdrDevice* device = manager_->GetOtdrDeviceOrNull();
   ASSERT_NE(device, nullptr);
-  SetApplicationDeviceManager(nullptr);
+  context_.SetApplicationDeviceManager(nullptr);
   recorder_.received.clear();
   {
     LiveFBDetect detector(device);
@@ -874,7 +874,7 @@ TEST_F(Measure, DetectorReadsTheDeviceItWasGiven)
     EXPECT_EQ(recorder_.received[0].message, static_cast<UINT>(WM_LIVE_FIBER_READING));
     EXPECT_DOUBLE_EQ(*reinterpret_cast<double*>(recorder_.received[0].wParam), -31.0);
   }
-  SetApplicationDeviceManager(manager_.get());
+  context_.SetApplicationDeviceManager(manager_.get());
 }
 
 TEST_F(Measure, WarningWindowPicture)
@@ -934,7 +934,7 @@ TEST_F(Measure, ServiceRecordOfANewTrace)
   };
   for (const Case& c : {Case{0, 25}, Case{1, 50}, Case{2, 75}, Case{3, 100}, Case{7, 0}}) {
     probe.State().Set("level", c.level);
-    SorServiceInfoFiller::Fill(data, 0);
+    SorServiceInfoFiller::Fill(data, 0, context_.GetAppFileSystem());
     EXPECT_EQ(data.ZRVParameters->Service.DisplayBrightness, c.percent) << c.level;
   }
   EXPECT_EQ(data.ZRVParameters->Service.ChargerConnected, 1u);
@@ -945,7 +945,7 @@ TEST_F(Measure, ServiceRecordOfANewTrace)
   win::SetVolumeSpace(u"\\Hard Disk", 8ull << 30, 3ull << 30);
   status.ACLineStatus = AC_LINE_UNKNOWN;
   win::SetPowerStatus(status);
-  SorServiceInfoFiller::Fill(data, 3);
+  SorServiceInfoFiller::Fill(data, 3, context_.GetAppFileSystem());
   EXPECT_EQ(data.ZRVParameters->Service.FreeFlashSpace, 3ull << 30);
   EXPECT_EQ(data.ZRVParameters->Service.ChargerConnected, 0u);
   EXPECT_EQ(data.ZRVParameters->Service.TracesInBuffer, 3u);
@@ -963,7 +963,7 @@ TEST_F(Measure, AutoSaveByTemplateIntoAMissingFolder)
   RunOnce();
   ASSERT_EQ(recorder_.traces.size(), 2u);
   // An older trace before the two measured ones: only the run's are saved.
-  auto older = std::make_unique<CRef>();
+  auto older = std::make_unique<CRef>(context_);
   older->Data->CreateBlocks();
   older->groupId = 1;
   ASSERT_TRUE(document_.refsList.AppendRef(older));
@@ -1004,7 +1004,7 @@ TEST_F(Measure, AutoSaveByTemplateIntoAMissingFolder)
   EXPECT_EQ(document_.refsList.GetRef(1).fileName, first);
   EXPECT_EQ(document_.refsList.GetRef(2).fileName, second);
   EXPECT_TRUE(document_.refsList.GetRef(0).fileName.IsEmpty());
-  CRef reread;
+  CRef reread(context_);
   ASSERT_TRUE(reread.LoadFromDisk(second));
   ASSERT_EQ(reread.Data->ZRVParameters->WideNames.size(), 1u);
   EXPECT_EQ(CString(reread.Data->ZRVParameters->WideNames[0].c_str()), first);

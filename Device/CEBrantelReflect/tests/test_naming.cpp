@@ -10,7 +10,7 @@
 #include "CoreTestSupport.h"
 #include "ScriptedDialog.h"
 #include "ToolkitTestSupport.h"
-#include "appcore/ApplicationMembers.h"
+#include "appcore/ApplicationContext.h"
 #include "appcore/CEMorvikReflectConfig.h"
 #include "appcore/CEMorvikReflectDoc.h"
 #include "appcore/FileFolderNameDialog.h"
@@ -52,13 +52,13 @@ protected:
     fs::copy_file(UI_LIBRARY_EN, program / "uistrings_en.so");
     fs::copy_file(UI_LIBRARY_RU, program / "uistrings_ru.so");
     UseLibrary(u"uistrings_en.dll");
-    SetApplicationOtdrDevice(&device_);
+    context_.SetApplicationOtdrDevice(&device_);
     catcher_.emplace();
   }
   void TearDown() override
   {
     catcher_.reset();
-    SetApplicationOtdrDevice(nullptr);
+    context_.SetApplicationOtdrDevice(nullptr);
     UseLibrary(nullptr);
     CoreMachineTest::TearDown();
   }
@@ -77,7 +77,7 @@ protected:
   }
 
   HMODULE library_ = nullptr;
-  CCEMorvikReflectDoc document_;
+  CCEMorvikReflectDoc document_{context_};
   OtdrDevice device_{&FakeService};
   std::optional<ScopedFatalAssertionCatcher> catcher_;
 };
@@ -466,7 +466,7 @@ TEST_F(TemplateEditor, SampleValuesComeFromTheEngineOrTheTrace)
     EXPECT_EQ(pulse, CString(settings ? u"30 ns" : u"300 ns"));
     EXPECT_EQ(device, CString(u"0042"));
   }
-  SetApplicationOtdrDevice(nullptr);
+  context_.SetApplicationOtdrDevice(nullptr);
   CScriptedNameDialog dialog(nullptr, document_, &*appConfig_, true);
   dialog.steps.push_back([&] { dialog.EndDialog(IDCANCEL); });
   EXPECT_DEATH(

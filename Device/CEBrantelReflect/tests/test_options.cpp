@@ -22,7 +22,7 @@
 #include "ScreenTest.h"
 #include "ScriptedDialog.h"
 #include "appcore/AppResources.h"
-#include "appcore/ApplicationMembers.h"
+#include "appcore/ApplicationContext.h"
 #include "appcore/CoreResources.h"
 #include "appcore/DeviceOptionsDialog.h"
 #include "appcore/InstrumentLock.h"
@@ -214,7 +214,7 @@ protected:
   {
     ScreenTest::SetUp();
     fileSystem_.emplace(*appStore_);
-    SetApplicationFileSystem(&*fileSystem_);
+    context_.SetApplicationFileSystem(&*fileSystem_);
     folders_.moduleFolder = u"\\Hard Disk\\Software\\reflect\\";
     folders_.storageRoot = u"\\Hard Disk";
     fs::create_directories(machine_->Root() / "Hard Disk" / "Software" / "reflect");
@@ -225,7 +225,7 @@ protected:
   {
     if (window_.m_hWnd != nullptr)
       window_.DestroyWindow();
-    SetApplicationFileSystem(nullptr);
+    context_.SetApplicationFileSystem(nullptr);
     fileSystem_.reset();
     ScreenTest::TearDown();
   }
@@ -280,9 +280,9 @@ protected:
   void SetTouchScreen(bool present)
   {
     WriteRaw(u"SOFTWARE\\Quendor", u"isTouchPresent", present ? u"1" : u"0");
-    SetApplicationMembers(nullptr, nullptr);
+    context_.SetApplicationMembers(nullptr, nullptr);
     appConfig_.emplace(*appStore_);
-    SetApplicationMembers(&*appConfig_, &appPassFail_);
+    context_.SetApplicationMembers(&*appConfig_, &appPassFail_);
   }
   static std::u16string String(UINT id) { return std::u16string(LoadResourceString(id).GetString()); }
   // Whether another thread could take the instrument lock now.
@@ -533,7 +533,7 @@ TEST_F(DeviceScreens, WithoutTouchScreenSevenEntriesAndNoExitControl)
   for (bool touch : {false, true}) {
     SCOPED_TRACE(touch ? "touch screen" : "no touch screen");
     SetTouchScreen(touch);
-    CDeviceOptionsDialog dialog;
+    CDeviceOptionsDialog dialog(context_);
     dialog.folders = folders_;
     ASSERT_TRUE(dialog.Create(IDD_DEVICE_OPTIONS, nullptr));
     dialog.ShowWindow(SW_SHOW);
@@ -558,7 +558,7 @@ TEST_F(DeviceScreens, WithoutTouchScreenSevenEntriesAndNoExitControl)
 
 TEST_F(DeviceScreens, LeavingFlushesTheFourRootsEvenWithoutChanges)
 {
-  ScriptedDialog<CDeviceOptionsDialog> dialog;
+  ScriptedDialog<CDeviceOptionsDialog> dialog(context_);
   dialog.folders = folders_;
   dialog.registryFlush = &RecordFlush;
   dialog.steps = {[] { InputInjector().Key(VK_ESCAPE); }, [] {}};
@@ -572,7 +572,7 @@ TEST_F(DeviceScreens, ControlPanelEntriesRunTheirProgramsAndBluetoothFallsBack)
     Install(std::string("Hard Disk/Software/ControlPanel/") + panel, 4);
   Install("Windows/CTLPNL");
   SetTouchScreen(true);
-  CDeviceOptionsDialog dialog;
+  CDeviceOptionsDialog dialog(context_);
   dialog.folders = folders_;
   ASSERT_TRUE(dialog.Create(IDD_DEVICE_OPTIONS, nullptr));
   dialog.ShowWindow(SW_SHOW);
@@ -624,7 +624,7 @@ TEST_F(DeviceScreens, TheLanguageEntryStoresAConfirmedLibraryWithItsReportLangua
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    CDeviceOptionsDialog dialog;
+    CDeviceOptionsDialog dialog(context_);
     dialog.folders = folders_;
     dialog.languageLibraries = c.libraries;
     std::vector<LanguageSettings> applied;
@@ -670,7 +670,7 @@ TEST_F(DeviceScreens, UnitsAreChosenAndLeftWithEscape)
     SCOPED_TRACE(c.what);
     appConfig_->SetUIDistanceUnit(c.stored);
     writes.names.clear();
-    CDeviceOptionsDialog dialog;
+    CDeviceOptionsDialog dialog(context_);
     dialog.folders = folders_;
     ASSERT_TRUE(dialog.Create(IDD_DEVICE_OPTIONS, nullptr));
     BoxAnswerer boxes;
@@ -693,7 +693,7 @@ TEST_F(DeviceScreens, UnitsAreChosenAndLeftWithEscape)
 // entry selected are left to the dialog.
 TEST_F(DeviceScreens, ADoubleTapRunsTheEntryAndNoSelectionRunsNothing)
 {
-  CDeviceOptionsDialog dialog;
+  CDeviceOptionsDialog dialog(context_);
   dialog.folders = folders_;
   ASSERT_TRUE(dialog.Create(IDD_DEVICE_OPTIONS, nullptr));
   CListCtrl& list = dialog.GetList();

@@ -23,7 +23,7 @@
 #include "InstrumentTest.h"
 #include "ScriptedDialog.h"
 #include "ToolkitTestSupport.h"
-#include "appcore/ApplicationMembers.h"
+#include "appcore/ApplicationContext.h"
 #include "appcore/AutoSaveParametersDialog.h"
 #include "appcore/BcRiParametersDialog.h"
 #include "appcore/CEMorvikReflectDoc.h"
@@ -140,10 +140,10 @@ protected:
     CreateManager();
     manager_->Initialize();
     ASSERT_TRUE(manager_->initialized);
-    ASSERT_NE(GetAppOtdrDevice(), nullptr);
+    ASSERT_NE(context_.GetAppOtdrDevice(), nullptr);
     CPassFailThresholdsDialog::SetProgramFolder(u"\\Hard Disk\\Software\\reflect\\");
     WriteThresholds(kThresholds);
-    SetApplicationPonMode(false);
+    context_.SetApplicationPonMode(false);
     catcher_.emplace();
   }
   void TearDown() override
@@ -151,7 +151,7 @@ protected:
     catcher_.reset();
     StopDetector();
     CPassFailThresholdsDialog::SetProgramFolder(CString());
-    SetApplicationPonMode(false);
+    context_.SetApplicationPonMode(false);
     InstrumentTest::TearDown();
   }
 
@@ -169,7 +169,7 @@ protected:
   // The engine's text of a parameter of a unit.
   std::string EngineText(size_t unit, int32_t parameter)
   {
-    OtdrDevice& device = *GetAppOtdrDevice();
+    OtdrDevice& device = *context_.GetAppOtdrDevice();
     device.SelectUnit(unit);
     CString text;
     device.QueryServiceText(702, &parameter, text);
@@ -177,7 +177,7 @@ protected:
   }
   void SetEngineUnit(size_t unit, double backscatter, double index)
   {
-    OtdrDevice& device = *GetAppOtdrDevice();
+    OtdrDevice& device = *context_.GetAppOtdrDevice();
     device.SelectUnit(unit);
     device.SetBackscatter(backscatter);
     device.SetRefractiveIndex(index);
@@ -309,7 +309,7 @@ TEST_F(OtherParams, EnterAndEscapeApplyEveryPageAndClose)
   StopDetector();
   for (const BYTE key : {VK_RETURN, VK_ESCAPE}) {
     SCOPED_TRACE(key);
-    SetApplicationPonMode(false);
+    context_.SetApplicationPonMode(false);
     appStore_->SetString(u"SplitterType", u"1");
     SetEngineUnit(0, -80, 1.47);
     WriteThresholds(kThresholds);
@@ -323,7 +323,7 @@ TEST_F(OtherParams, EnterAndEscapeApplyEveryPageAndClose)
       InputInjector().Key(key);
     }};
     EXPECT_EQ(screen.DoModal(), IDOK);
-    EXPECT_TRUE(IsAppPonMode());
+    EXPECT_TRUE(context_.IsAppPonMode());
     EXPECT_EQ(Stored(u"SplitterType"), CString(u"32"));
     EXPECT_EQ(EngineText(0, 11), "-77.50");
     EXPECT_NE(ReadText(ThresholdsFile()).find("[A]\nimmutable=false\nloss=0.45\n"), std::string::npos);
@@ -570,7 +570,7 @@ TEST_F(OtherParams, PassFailEditsOfASetSurviveTheChoiceOfAnother)
   EXPECT_EQ(::GetFocus(), page.GetSetCombo().GetSafeHwnd());
   EXPECT_EQ(page.GetSetCombo().GetCurSel(), 1);
   EXPECT_EQ(TextOf(page.GetLossEdit()), CString(u"0.20"));
-  EXPECT_NEAR(GetAppPassFailThresholds().GetThresholdsByName(u"A").GetLoss(), 0.42, 1e-9);
+  EXPECT_NEAR(context_.GetAppPassFailThresholds().GetThresholdsByName(u"A").GetLoss(), 0.42, 1e-9);
   EXPECT_EQ(Stored(u"PassFailedThresholdsName"), CString(u"A"));
   // The file is written by Apply only, with both sets and B active.
   EXPECT_EQ(ReadText(ThresholdsFile()), kThresholds);
@@ -630,7 +630,7 @@ TEST_F(OtherParams, PassFailImmutableSetIsReadOnlyAndStoredAsShown)
                          "attenuation_1550=0.25\n"),
             std::string::npos)
       << written;
-  EXPECT_TRUE(GetAppPassFailThresholds().IsImmutable(2));
+  EXPECT_TRUE(context_.GetAppPassFailThresholds().IsImmutable(2));
   Close(screen);
 
   appStore_->SetString(u"PassFailedThresholdsName", u"nobody");
@@ -834,14 +834,14 @@ int32_t NoUnitsService(int32_t code, void*, void* out)
 TEST_F(OtherParams, BcRiWithoutUnitsSavesNothing)
 {
   StopDetector();
-  OtdrDevice* real = GetAppOtdrDevice();
+  OtdrDevice* real = context_.GetAppOtdrDevice();
   OtdrDevice none(&NoUnitsService);
-  SetApplicationOtdrDevice(&none);
+  context_.SetApplicationOtdrDevice(&none);
   auto screen = OpenScreen(COtherParametersDialog::PageBcRi);
   EXPECT_EQ(screen->GetBcRiPage().GetUnitCombo().GetCount(), 0);
   screen->GetBcRiPage().Apply();
   Close(screen);
-  SetApplicationOtdrDevice(real);
+  context_.SetApplicationOtdrDevice(real);
 }
 
 // The engine calls of the page wait for the instrument while serving what
@@ -908,8 +908,8 @@ TEST_F(OtherParams, BcRiUnitChangeIsOneHoldOfTheInstrument)
   StopDetector();
   realService = ModuleDll->ServiceFunction;
   OtdrDevice counted(&CountingService);
-  OtdrDevice* real = GetAppOtdrDevice();
-  SetApplicationOtdrDevice(&counted);
+  OtdrDevice* real = context_.GetAppOtdrDevice();
+  context_.SetApplicationOtdrDevice(&counted);
   auto screen = OpenScreen(COtherParametersDialog::PageBcRi);
   CBcRiParametersDialog& page = screen->GetBcRiPage();
   // A reader as eager as can be: takes the lock whenever it is free.
@@ -934,7 +934,7 @@ TEST_F(OtherParams, BcRiUnitChangeIsOneHoldOfTheInstrument)
   stop = true;
   reader.join();
   Close(screen);
-  SetApplicationOtdrDevice(real);
+  context_.SetApplicationOtdrDevice(real);
 }
 
 // ---- the PON page --------------------------------------------------------------
@@ -959,7 +959,7 @@ TEST_F(OtherParams, PonRatioAndTesting)
     page.GetPonCheckbox().SetCheck(1);
     page.Apply();
     EXPECT_EQ(Stored(u"SplitterType"), CString(u"32"));
-    EXPECT_TRUE(IsAppPonMode());
+    EXPECT_TRUE(context_.IsAppPonMode());
     Close(screen);
   }
   {
@@ -971,7 +971,7 @@ TEST_F(OtherParams, PonRatioAndTesting)
     page.GetSplitterCombo().SetCurSel(-1);
     page.GetPonCheckbox().SetCheck(0);
     page.Apply();
-    EXPECT_FALSE(IsAppPonMode());
+    EXPECT_FALSE(context_.IsAppPonMode());
     EXPECT_EQ(Stored(u"SplitterType"), CString(u"32"));
     Close(screen);
   }

@@ -21,7 +21,7 @@
 #include "CoreTestSupport.h"
 #include "InstrumentTest.h"
 #include "ToolkitTestSupport.h"
-#include "appcore/ApplicationMembers.h"
+#include "appcore/ApplicationContext.h"
 #include "appcore/CEMorvikReflectDoc.h"
 #include "appcore/ControlVFL.h"
 #include "appcore/FbDetectMessage.h"
@@ -177,8 +177,8 @@ protected:
     appStore_->SetString(u"ID_DLL", u"link_local.dll");
     OpenLog();
     ShareFileSystem();
-    SetApplicationMeasurementView(&view_);
-    SetApplicationVersionString(u"2.0.1");
+    context_.SetApplicationMeasurementView(&view_);
+    context_.SetApplicationVersionString(u"2.0.1");
     CreateManager();
     WireMeasurer(recorder_.window);
     GetMeasurementPrompts().askYesNo = [](const CString&) { return true; };

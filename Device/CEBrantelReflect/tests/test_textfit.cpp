@@ -10,7 +10,7 @@
 
 #include "CoreTestSupport.h"
 #include "appcore/AppResources.h"
-#include "appcore/ApplicationMembers.h"
+#include "appcore/ApplicationContext.h"
 #include "appcore/DeviceOptionsDialog.h"
 #include "appcore/TraceViewResources.h"
 #include "devui/FileSystem.h"
@@ -323,13 +323,13 @@ TEST_F(TextFit, EveryDeviceSettingShowsItsWholeTextWhenFocused)
   ReleaseDC(nullptr, GetDC(nullptr));
   ASSERT_EQ(GetSystemMetrics(SM_CXSCREEN), 320);
   WriteRaw(u"SOFTWARE\\Quendor", u"isTouchPresent", u"1");
-  SetApplicationMembers(nullptr, nullptr);
+  context_.SetApplicationMembers(nullptr, nullptr);
   appConfig_.emplace(*appStore_);
-  SetApplicationMembers(&*appConfig_, &appPassFail_);
+  context_.SetApplicationMembers(&*appConfig_, &appPassFail_);
   CFileSystem fileSystem(*appStore_);
-  SetApplicationFileSystem(&fileSystem);
+  context_.SetApplicationFileSystem(&fileSystem);
   AfxSetResourceHandle(language_);
-  CDeviceOptionsDialog dialog;
+  CDeviceOptionsDialog dialog(context_);
   ASSERT_TRUE(dialog.Create(IDD_DEVICE_OPTIONS, nullptr));
   dialog.ShowWindow(SW_SHOW);
   CListCtrl& list = dialog.GetList();
@@ -360,5 +360,5 @@ TEST_F(TextFit, EveryDeviceSettingShowsItsWholeTextWhenFocused)
   dc.SelectObject(old);
   dialog.DestroyWindow();
   AfxSetResourceHandle(nullptr);
-  SetApplicationFileSystem(nullptr);
+  context_.SetApplicationFileSystem(nullptr);
 }

@@ -19,7 +19,7 @@
 #include "analysis/LinkTotals.h"
 #include "appcore/AppColors.h"
 #include "appcore/AppResources.h"
-#include "appcore/ApplicationMembers.h"
+#include "appcore/ApplicationContext.h"
 #include "appcore/CEMorvikReflectDoc.h"
 #include "appcore/EventRecalculate.h"
 #include "appcore/EventsView.h"
@@ -154,16 +154,16 @@ protected:
     CAppColors colours(nullptr);
     colours.Load(false);
     pens_ = std::make_unique<SchemePens>(colours);
-    SetApplicationSchemePens(pens_.get());
+    context_.SetApplicationSchemePens(pens_.get());
     log_ = std::make_unique<TLogFile>("\\Hard Disk\\Software\\reflect\\reflect.log", true, 0);
     LogFile = log_.get();
     binding_ = std::make_unique<MeasurementModuleBinding>("\\Hard Disk\\Software\\reflect\\");
     ModuleDll = binding_.get();
     manager_ = std::make_unique<OtdrDeviceManager>("\\Hard Disk\\Software\\reflect\\", document_);
     manager_->CreateMeasurer();
-    SetApplicationDeviceManager(manager_.get());
+    context_.SetApplicationDeviceManager(manager_.get());
     fileSystem_.emplace(*appStore_);
-    SetApplicationFileSystem(&*fileSystem_);
+    context_.SetApplicationFileSystem(&*fileSystem_);
     document_.AddObserver(&observer_);
     catcher_.emplace();
   }
@@ -183,15 +183,15 @@ protected:
       document_.refsList.DeleteRef(0);
     ResetTraceEditPrompts();
     CTraceListDialog::ResetTraceTemplate();
-    SetApplicationFileSystem(nullptr);
+    context_.SetApplicationFileSystem(nullptr);
     fileSystem_.reset();
-    SetApplicationDeviceManager(nullptr);
+    context_.SetApplicationDeviceManager(nullptr);
     manager_.reset();
     ModuleDll = nullptr;
     binding_.reset();
     LogFile = nullptr;
     log_.reset();
-    SetApplicationSchemePens(nullptr);
+    context_.SetApplicationSchemePens(nullptr);
     LenUnit = nullptr;
     ResetFontSettings();
     AfxSetResourceHandle(nullptr);
@@ -202,7 +202,7 @@ protected:
 
   CRef& AddTrace(const char16_t* name, std::unique_ptr<TSorData> data, bool show = true)
   {
-    auto ref = std::make_unique<CRef>(CString(name));
+    auto ref = std::make_unique<CRef>(context_, CString(name));
     ref->Data = std::move(data);
     ref->eventsViewFactory = std::make_unique<CEventsViewFactory>(*ref->Data, *appConfig_, appPassFail_);
     if (show)
@@ -228,7 +228,7 @@ protected:
     ASSERT_TRUE(eventsTable_->Init(&frame_));
     infoBar_ = std::make_unique<CMarkersInfoBar>(&lenUnit_);
     statusBar_ = std::make_unique<CMeasStatusBar>(&frame_);
-    preview_ = std::make_unique<CPrevDialog>(&frame_);
+    preview_ = std::make_unique<CPrevDialog>(&frame_, *appConfig_);
     ASSERT_TRUE(preview_->Create(IDD_PREVIEW, &frame_));
     preview_->ShowWindow(SW_HIDE);
     ASSERT_TRUE(hBar_.Create(WS_CHILD | WS_VISIBLE | SBS_HORZ, CRect(0, 200, 300, 210), &frame_, 100));
@@ -255,7 +255,7 @@ protected:
   void SetMarker(int i, int32_t position) { plot_->Markers().GetMarker(i)->SetPosition(position); }
 
   HMODULE language_ = nullptr;
-  CCEMorvikReflectDoc document_;
+  CCEMorvikReflectDoc document_{context_};
   TLenUnit lenUnit_;
   std::unique_ptr<SchemePens> pens_;
   std::optional<CFileSystem> fileSystem_;

@@ -17,7 +17,7 @@
 #include "ScreenTest.h"
 #include "ScriptedDialog.h"
 #include "ToolkitTestSupport.h"
-#include "appcore/ApplicationMembers.h"
+#include "appcore/ApplicationContext.h"
 #include "appcore/BrushFromLogBrush.h"
 #include "appcore/CEMorvikReflectDoc.h"
 #include "appcore/EventsView.h"
@@ -131,7 +131,7 @@ protected:
   }
   CRef& AddSampleTrace()
   {
-    auto ref = std::make_unique<CRef>(CString(u"\\Hard Disk\\Data\\route-7.sor"));
+    auto ref = std::make_unique<CRef>(context_, CString(u"\\Hard Disk\\Data\\route-7.sor"));
     ref->Data = MakeSampleTrace();
     ref->eventsViewFactory = std::make_unique<CEventsViewFactory>(*ref->Data, *appConfig_, appPassFail_);
     EXPECT_TRUE(document_.refsList.AppendRef(ref));
@@ -450,7 +450,7 @@ TEST_F(TraceView, EventMarksTellTheOwnerAndFramesErase)
   ASSERT_TRUE(screen.CreateModeless());
   CRecordingWindow owner;
   ASSERT_TRUE(owner.Create(nullptr, u"", WS_CHILD | WS_VISIBLE, CRect(0, 20, 200, 120), &screen, 4000));
-  CEventMarks marks(&owner);
+  CEventMarks marks(&owner, *appConfig_);
   marks.shown = true;
   marks.rangeBegin = 0;
   marks.rangeEnd = 1000000;  // 10 km over 200 pixels
@@ -516,7 +516,7 @@ TEST_F(TraceView, EventMarksTellTheOwnerAndFramesErase)
 TEST_F(TraceView, TickLabelsAndTotalLoss)
 {
   std::unique_ptr<TSorData> data = MakeSampleTrace();
-  CEventTicks ticks(&lenUnit_, RGB(0, 0, 0));
+  CEventTicks ticks(&lenUnit_, RGB(0, 0, 0), *appConfig_);
   // Sections of 0.2 dB/km; losses 0.1 (first, markers apart), 0.3, 0.6, 0.9 (last).
   std::vector<KeyEventRecord> records = {
       Event(0.0, "1F", 0.1, -40.0, 0.0),
@@ -578,7 +578,7 @@ TEST_F(TraceView, TickLabelsAndTotalLoss)
 TEST_F(TraceView, TickLabelUnderAPanelMovesBelowIt)
 {
   std::unique_ptr<TSorData> data = MakeSampleTrace();
-  CEventTicks ticks(&lenUnit_, RGB(0, 0, 0));
+  CEventTicks ticks(&lenUnit_, RGB(0, 0, 0), *appConfig_);
   FakeEventsView view({Event(0.0, "1F", 0.1, -40.0, 0.0), Event(6.0, "1E", 0.9, -14.0, 0.2)});
   ticks.Build(view, *data);
   const TickWindow window{0, 900000, -30000, 0};
@@ -675,9 +675,9 @@ TEST_F(TraceView, EachScreenFollowsTheDocumentItWasGiven)
 {
   // Two documents side by side: a screen's caption and its menu's Start or
   // Stop key follow the document its creator gave it, never the other one.
-  CCEMorvikReflectDoc other;
+  CCEMorvikReflectDoc other{context_};
   AddSampleTrace();
-  auto spare = std::make_unique<CRef>(CString(u"\\Hard Disk\\Data\\spare-2.sor"));
+  auto spare = std::make_unique<CRef>(context_, CString(u"\\Hard Disk\\Data\\spare-2.sor"));
   spare->Data = MakeSampleTrace();
   spare->eventsViewFactory = std::make_unique<CEventsViewFactory>(*spare->Data, *appConfig_, appPassFail_);
   ASSERT_TRUE(other.refsList.AppendRef(spare));
@@ -922,7 +922,7 @@ TEST_F(TraceView, PreviewDrawsMarkersSelectionAndCaption)
   ASSERT_TRUE(screen.CreateModeless());
   CRecordingWindow owner;
   ASSERT_TRUE(owner.Create(nullptr, u"", WS_CHILD | WS_VISIBLE, CRect(0, 20, 300, 140), &screen, 4001));
-  CPrevDialog preview(&owner);
+  CPrevDialog preview(&owner, *appConfig_);
   ASSERT_TRUE(preview.Create(IDD_PREVIEW, &owner));
   preview.MoveWindow(0, 0, 200, 100);
   preview.SetOwner(&owner);
@@ -1012,7 +1012,7 @@ TEST_F(TraceView, PreviewMessagesFitTheThumbnail)
 {
   CTestScreen screen(document_);
   ASSERT_TRUE(screen.CreateModeless());
-  CPrevDialog preview(&screen);
+  CPrevDialog preview(&screen, *appConfig_);
   ASSERT_TRUE(preview.Create(IDD_PREVIEW, &screen));
   preview.ShowWindow(SW_SHOW);
   CRect client;
@@ -1048,7 +1048,7 @@ TEST_F(TraceView, PreviewOfAZoomedTraceJoinsItsPoints)
   ref.colour = RGB(0, 0, 255);
   CTestScreen screen(document_);
   ASSERT_TRUE(screen.CreateModeless());
-  CPrevDialog preview(&screen);
+  CPrevDialog preview(&screen, *appConfig_);
   ASSERT_TRUE(preview.Create(IDD_PREVIEW, &screen));
   preview.MoveWindow(0, 20, 200, 100);
   // About 40 points over 200 pixels: five pixels between points.
@@ -1174,7 +1174,7 @@ TEST_F(TraceView, StylusMenuButtonsShareTheWidthFromLeftToRight)
 TEST_F(TraceView, StylusMenuCommands)
 {
   CFileSystem fileSystem(*appStore_);
-  SetApplicationFileSystem(&fileSystem);
+  context_.SetApplicationFileSystem(&fileSystem);
   CKeyRecordingScreen screen(document_);
   ASSERT_TRUE(screen.CreateModeless());
   screen.ShowWindow(SW_SHOW);
@@ -1223,7 +1223,7 @@ TEST_F(TraceView, StylusMenuCommands)
 
   stylus.DestroyWindow();
   screen.DestroyWindow();
-  SetApplicationFileSystem(nullptr);
+  context_.SetApplicationFileSystem(nullptr);
 }
 
 TEST_F(TraceView, StylusSaveTargetFromTheLastSavePath)

@@ -25,7 +25,7 @@
 #include "SyntheticTrace.h"
 #include "ToolkitTestSupport.h"
 #include "appcore/AppColors.h"
-#include "appcore/ApplicationMembers.h"
+#include "appcore/ApplicationContext.h"
 #include "appcore/CEMorvikReflectDoc.h"
 #include "appcore/EventsViewFactory.h"
 #include "appcore/FbDetectMessage.h"
@@ -307,7 +307,7 @@ protected:
     CAppColors colours(nullptr);
     colours.Load(false);
     pens_ = std::make_unique<SchemePens>(colours);
-    SetApplicationSchemePens(pens_.get());
+    context_.SetApplicationSchemePens(pens_.get());
 
     binding_ = std::make_unique<MeasurementModuleBinding>("\\Hard Disk\\Software\\reflect\\");
     binding_->ServiceFunction = &EngineService;
@@ -318,7 +318,7 @@ protected:
     ModuleDll = binding_.get();
 
     ShareFileSystem();
-    SetApplicationVersionString(u"2.0.1");
+    context_.SetApplicationVersionString(u"2.0.1");
     win::SetVolumeSpace(u"\\Hard Disk", 8ull << 30, 5ull << 30);
     GetMeasurementPrompts().askYesNo = [](const CString&) { return true; };
     GetMeasurementPrompts().showMessage = [this](UINT id) { messages_.push_back(id); };
@@ -331,7 +331,7 @@ protected:
                         SWP_NOZORDER | SWP_NOACTIVATE);
     view_->ShowWindow(SW_SHOW);
     measurementView_.view = view_.get();
-    SetApplicationMeasurementView(&measurementView_);
+    context_.SetApplicationMeasurementView(&measurementView_);
     document_.AddObserver(view_.get());
     WireMeasurer(view_->m_hWnd);
     manager_->Initialize();
@@ -355,12 +355,12 @@ protected:
     }
     while (document_.refsList.GetRefCount() > 0)
       document_.refsList.DeleteRef(0);
-    SetApplicationMeasurementView(nullptr);
+    context_.SetApplicationMeasurementView(nullptr);
     manager_.reset();
-    SetApplicationDeviceManager(nullptr);
+    context_.SetApplicationDeviceManager(nullptr);
     ModuleDll = nullptr;
     binding_.reset();
-    SetApplicationSchemePens(nullptr);
+    context_.SetApplicationSchemePens(nullptr);
     ResetFontSettings();
     InstrumentTest::TearDown();
     engine = nullptr;
@@ -433,7 +433,7 @@ protected:
     for (int i = Refs().GetRefCount(); i < count; ++i) {
       char name[64];
       std::snprintf(name, sizeof name, "\\Hard Disk\\Data\\old-%02d.sor", i);
-      auto ref = std::make_unique<CRef>(CString(name));
+      auto ref = std::make_unique<CRef>(context_, CString(name));
       ref->Data->Assign(&TraceTemplate());
       ref->eventsViewFactory = std::make_unique<CEventsViewFactory>(*ref->Data, *appConfig_, appPassFail_);
       ASSERT_TRUE(i == 0 ? Refs().AppendRef(ref) : Refs().AddRef(ref));

@@ -6,7 +6,7 @@
 #include "FocusDemoDialog.h"
 #include "PlotDemoDialog.h"
 
-#include "appcore/ApplicationMembers.h"
+#include "appcore/ApplicationContext.h"
 #include "appcore/CEMorvikReflectConfig.h"
 #include "appcore/FileFolderNameDialog.h"
 #include "appcore/FileNameFromTemplate.h"
@@ -254,9 +254,9 @@ void CDemoDialog::OpenBox(UINT commandId)
     break;
   }
   case ID_BOX_TEMPLATE: {
-    CFileFolderNameDialog editor(this, document_, &GetAppConfiguration(), false);
+    CFileFolderNameDialog editor(this, document_, &document_.Context().GetAppConfiguration(), false);
     if (editor.DoModal() == IDOK)
-      ShowResult(BuildTemplateFileName(GetAppConfiguration(), 1550));
+      ShowResult(BuildTemplateFileName(document_.Context().GetAppConfiguration(), 1550));
     break;
   }
   case ID_BOX_FILES: {
@@ -291,7 +291,7 @@ void CDemoDialog::OpenBox(UINT commandId)
   }
   case ID_BOX_NAMING:
     RunTemplateSettings(this, document_);
-    ShowResult(BuildTemplateFileName(GetAppConfiguration(), 1550));
+    ShowResult(BuildTemplateFileName(document_.Context().GetAppConfiguration(), 1550));
     break;
   case ID_BOX_WAITING:
     CreateProcessingDialog(waiting_, ProgramString(IDS_TEXT_WORKING), true, this);

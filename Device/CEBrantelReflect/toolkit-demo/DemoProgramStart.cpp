@@ -1,6 +1,5 @@
 #include "DemoProgramStart.h"
 
-#include "appcore/ApplicationMembers.h"
 #include "win/module.h"
 
 namespace {
@@ -26,14 +25,14 @@ CDemoProgramStart::CDemoProgramStart()
   CreateSettingsKey();
   store_.emplace(kSettingsKey);
   config_.emplace(*store_);
-  SetApplicationMembers(&*config_, nullptr);
+  context_.SetApplicationMembers(&*config_, nullptr);
 }
 
 CDemoProgramStart::~CDemoProgramStart()
 {
   if (language_ == nullptr)
     return;
-  SetApplicationMembers(nullptr, nullptr);
+  context_.SetApplicationMembers(nullptr, nullptr);
   config_.reset();
   store_.reset();
   AfxSetResourceHandle(nullptr);
@@ -42,7 +41,7 @@ CDemoProgramStart::~CDemoProgramStart()
 
 void CDemoProgramStart::SetPassFail(PassFailThresholdsContainer* passFail)
 {
-  SetApplicationMembers(&*config_, passFail);
+  context_.SetApplicationMembers(&*config_, passFail);
 }
 
 int CDemoProgramStart::RunMainDialog(CWinApp& app, CDialog& dialog)

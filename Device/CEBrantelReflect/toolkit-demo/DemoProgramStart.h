@@ -1,14 +1,15 @@
 // What the instrument's demonstration programs (toolkit-demo,
 // traceview-host) stand up before their dialog, as the reflectometer does:
 // the language library as the resources, the settings key with the
-// program's settings over it and one document, behind the application's
-// accessors. The destructor undoes it in reverse.
+// program's settings over it and one document, made with the program's own
+// context. The destructor undoes it in reverse.
 #pragma once
 
 #include <afxwin.h>
 
 #include <optional>
 
+#include "appcore/ApplicationContext.h"
 #include "appcore/CEMorvikReflectConfig.h"
 #include "appcore/CEMorvikReflectDoc.h"
 #include "devui/AppConfig.h"
@@ -26,6 +27,7 @@ public:
   bool Ready() const { return language_ != nullptr; }
   CCEMorvikReflectConfig& Config() { return *config_; }
   CCEMorvikReflectDoc& Document() { return document_; }
+  CApplicationContext& Context() { return context_; }
   void SetPassFail(PassFailThresholdsContainer* passFail);
 
   // The dialog as the program's main window; its exit code 0 after IDOK,
@@ -36,5 +38,6 @@ private:
   HMODULE language_ = nullptr;
   std::optional<CAppConfig> store_;
   std::optional<CCEMorvikReflectConfig> config_;
-  CCEMorvikReflectDoc document_;
+  CApplicationContext context_;
+  CCEMorvikReflectDoc document_{context_};
 };

@@ -6,7 +6,7 @@
 
 #include "DemoDialog.h"
 #include "DemoProgramStart.h"
-#include "appcore/ApplicationMembers.h"
+#include "appcore/ApplicationContext.h"
 #include "appcore/OtdrDevice.h"
 #include "toolcli/WindowedCommandLine.h"
 
@@ -49,12 +49,12 @@ public:
     if (!start.Ready())
       return FALSE;
     OtdrDevice device(&DemoService);
-    SetApplicationOtdrDevice(&device);
+    start.Context().SetApplicationOtdrDevice(&device);
     {
       CDemoDialog dialog(start.Document());
       exitCode_ = CDemoProgramStart::RunMainDialog(*this, dialog);
     }
-    SetApplicationOtdrDevice(nullptr);
+    start.Context().SetApplicationOtdrDevice(nullptr);
     return FALSE;
   }
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "appcore/AppColors.h"
-#include "appcore/ApplicationMembers.h"
+#include "appcore/ApplicationContext.h"
 #include "appcore/CEMorvikReflectConfig.h"
 #include "appcore/CEMorvikReflectDoc.h"
 #include "appcore/EventsView.h"
@@ -36,10 +36,10 @@ CRef* ActiveRef(CCEMorvikReflectDoc& document)
   return refs.HasVisibleRefs() ? &refs.GetActiveRef() : nullptr;
 }
 
-COLORREF TickColour()
+COLORREF TickColour(const CCEMorvikReflectConfig& config)
 {
   CAppColors colours(AfxGetApp());
-  colours.Load(GetAppConfiguration().GetInvertBackground());
+  colours.Load(config.GetInvertBackground());
   return colours.Get(acWeldSplice);
 }
 
@@ -51,14 +51,14 @@ ON_WM_LBUTTONDOWN()
 ON_MESSAGE(CEventMarks::kActiveEventMessage, &CHostPlot::OnActiveEvent)
 END_MESSAGE_MAP()
 
-CHostPlot::CHostPlot() : marks(this) {}
+CHostPlot::CHostPlot(const CCEMorvikReflectConfig& config) : config(config), marks(this, config) {}
 
 void CHostPlot::OnPaint()
 {
   CPaintDC dc(this);
   CRect client;
   GetClientRect(&client);
-  const bool inverted = GetAppConfiguration().GetInvertBackground();
+  const bool inverted = config.GetInvertBackground();
   dc.FillSolidRect(&client, inverted ? RGB(0, 0, 0) : RGB(255, 255, 255));
   if (document == nullptr)
     return;
@@ -122,7 +122,8 @@ ON_MESSAGE(CEventsTable::kSelectionMessage, &CPanelsHostDialog::OnTableSelection
 ON_MESSAGE(WM_LIVE_FIBER_READING, &CPanelsHostDialog::OnLiveFiberReading)
 END_MESSAGE_MAP()
 
-CPanelsHostDialog::CPanelsHostDialog(CCEMorvikReflectDoc& document) : CReflectDialog(IDD_PANELS_HOST, nullptr, document)
+CPanelsHostDialog::CPanelsHostDialog(CCEMorvikReflectDoc& document)
+    : CReflectDialog(IDD_PANELS_HOST, nullptr, document), plot(document.Context().GetAppConfiguration())
 {
   // The host's screen is the program's own; the panels come from the
   // language library.
@@ -148,7 +149,7 @@ BOOL CPanelsHostDialog::OnInitDialog()
   plot.ModifyStyle(0, SS_NOTIFY);
   plot.host = this;
   plot.document = &Document();
-  plot.ticks = std::make_unique<CEventTicks>(HostLenUnit(), TickColour());
+  plot.ticks = std::make_unique<CEventTicks>(HostLenUnit(), TickColour(plot.config), plot.config);
   plot.marks.shown = true;
   plot.marks.markAlign = 2;
   infoBar = std::make_unique<CMarkersInfoBar>(HostLenUnit());
@@ -160,10 +161,11 @@ BOOL CPanelsHostDialog::OnInitDialog()
   statusBar->Progress().SetRange(0, 100);
   statusBar->Progress().SetPos(40);
   statusBar->SetDlgItemText(IDC_MEAS_TEXT, u"40%");
-  eventsTable = std::make_unique<CEventsTable>(HostLenUnit(), &GetAppPassFailThresholds(), &GetAppConfiguration());
+  eventsTable = std::make_unique<CEventsTable>(HostLenUnit(), &Context().GetAppPassFailThresholds(),
+                                               &Context().GetAppConfiguration());
   eventsTable->Create(this, CEventsTable::IDD, CBRS_NOALIGN, CEventsTable::IDD);
   eventsTable->Init(this);
-  preview = std::make_unique<CPrevDialog>(&plot);
+  preview = std::make_unique<CPrevDialog>(&plot, plot.config);
   preview->Create(IDD_PREVIEW, &plot);
   preview->SetOwner(this);
   fbWarning = std::make_unique<GFBDetectMessage>(this);

@@ -22,7 +22,9 @@
 
 class CHostPlot : public CStatic {
 public:
-  CHostPlot();
+  // The settings choose the background.
+  explicit CHostPlot(const CCEMorvikReflectConfig& config);
+  const CCEMorvikReflectConfig& config;
   CEventMarks marks;
   std::unique_ptr<CEventTicks> ticks;
   CWnd* host = nullptr;

@@ -1,6 +1,6 @@
 #include "PlotHostDialog.h"
 
-#include "appcore/ApplicationMembers.h"
+#include "appcore/ApplicationContext.h"
 #include "appcore/CEMorvikReflectConfig.h"
 #include "appcore/CEMorvikReflectDoc.h"
 #include "appcore/PassFailThresholdsContainer.h"
@@ -61,7 +61,8 @@ BOOL CPlotHostDialog::OnInitDialog()
 {
   CReflectDialog::OnInitDialog();
   TLenUnit* lenUnit = HostLenUnit();
-  eventsTable = std::make_unique<CEventsTable>(lenUnit, &GetAppPassFailThresholds(), &GetAppConfiguration());
+  eventsTable =
+      std::make_unique<CEventsTable>(lenUnit, &Context().GetAppPassFailThresholds(), &Context().GetAppConfiguration());
   eventsTable->Create(this, CEventsTable::IDD, CBRS_NOALIGN, CEventsTable::IDD);
   eventsTable->Init(this);
   eventsTable->ShowWindow(SW_HIDE);
@@ -76,7 +77,7 @@ BOOL CPlotHostDialog::OnInitDialog()
   vScrollBar.Create(WS_VISIBLE | SBS_VERT | WS_CHILD, CRect(), this, 101);
   hScrollBar.SetScrollRange(0, kScrollUnits, FALSE);
   vScrollBar.SetScrollRange(0, kScrollUnits, FALSE);
-  preview = std::make_unique<CPrevDialog>(this);
+  preview = std::make_unique<CPrevDialog>(this, Context().GetAppConfiguration());
   preview->Create(IDD_PREVIEW, this);
   preview->ShowWindow(SW_HIDE);
   plot = std::make_unique<CTracePlotCtrl>(Document(), this, eventsTable.get(),

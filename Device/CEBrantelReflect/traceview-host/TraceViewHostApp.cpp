@@ -11,7 +11,7 @@
 #include "PlotHostDialog.h"
 #include "SampleTrace.h"
 #include "appcore/AppColors.h"
-#include "appcore/ApplicationMembers.h"
+#include "appcore/ApplicationContext.h"
 #include "appcore/CEMorvikReflectConfig.h"
 #include "appcore/CEMorvikReflectDoc.h"
 #include "appcore/MeasurementModuleBinding.h"
@@ -89,7 +89,7 @@ public:
                                              u"\\Hard Disk\\Data\\route-1625.sor",
                                              u"\\Hard Disk\\Data\\route-plain.sor"};
     for (int i = traces - 1; i >= 0; --i) {
-      auto ref = std::make_unique<CRef>(CString(kNames[i]));
+      auto ref = std::make_unique<CRef>(start.Context(), CString(kNames[i]));
       ref->Data = MakeSampleTraceOf(i);
       ref->eventsViewFactory = std::make_unique<CEventsViewFactory>(*ref->Data, config, passFail);
       document.refsList.AppendRef(ref);
@@ -120,7 +120,7 @@ private:
     CAppColors colours(this);
     colours.Load(inverted);
     SchemePens pens(colours);
-    SetApplicationSchemePens(&pens);
+    document.Context().SetApplicationSchemePens(&pens);
     LenUnit = &lenUnit;
     TLogFile log("\\Hard Disk\\Software\\reflect\\traceview-host.log", true, 0);
     LogFile = &log;
@@ -128,16 +128,16 @@ private:
     ModuleDll = &binding;
     OtdrDeviceManager manager("\\Hard Disk\\Software\\reflect\\", document);
     manager.CreateMeasurer();
-    SetApplicationDeviceManager(&manager);
+    document.Context().SetApplicationDeviceManager(&manager);
     {
       CPlotHostDialog dialog(document);
       exitCode_ = CDemoProgramStart::RunMainDialog(*this, dialog);
     }
-    SetApplicationDeviceManager(nullptr);
+    document.Context().SetApplicationDeviceManager(nullptr);
     ModuleDll = nullptr;
     LogFile = nullptr;
     LenUnit = nullptr;
-    SetApplicationSchemePens(nullptr);
+    document.Context().SetApplicationSchemePens(nullptr);
   }
 
   int exitCode_ = 2;

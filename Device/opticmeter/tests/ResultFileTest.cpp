@@ -167,10 +167,10 @@ protected:
         ERROR_SUCCESS);
     RegCloseKey(key);
     settings_ = std::make_unique<CAppConfig>(u"Software\\ZRV");
-    SetOpticmeterSettings(settings_.get());
+    context_.SetOpticmeterSettings(settings_.get());
     fs::create_directories(win::ToHostPath(u"\\Hard Disk\\Data"));
   }
-  void TearDown() override { SetOpticmeterSettings(nullptr); }
+  void TearDown() override { context_.SetOpticmeterSettings(nullptr); }
   static void Write(const char16_t* path, const std::string& text)
   {
     std::ofstream(win::ToHostPath(path), std::ios::binary) << text;
@@ -178,19 +178,20 @@ protected:
 
   win::testing::TempMachine machine_{win::MachineKind::Instrument, "pmdoc"};
   std::unique_ptr<CAppConfig> settings_;
+  COpticmeterContext context_;
 };
 
 TEST_F(DocumentTest, SavedFileOpensAgain)
 {
-  CPMDocument document;
+  CPMDocument document(context_);
   document.AddResult(Reading(16, 1310, -10.5f, 0.0f, u"ввод"));
   document.AddResult(Reading(17, 1550, -20.25f, -3.0f));
   ASSERT_TRUE(document.SaveResultsTo(u"\\Hard Disk\\Data\\temp.txt", u"temp.txt"));
   EXPECT_TRUE(document.GetFileName() == u"temp.txt");
-  EXPECT_TRUE(GetLastSavedPath() == u"\\Hard Disk\\Data\\temp.txt");
+  EXPECT_TRUE(GetLastSavedPath(*settings_) == u"\\Hard Disk\\Data\\temp.txt");
   EXPECT_FALSE(fs::exists(win::ToHostPath(u"\\Hard Disk\\Data\\temp.txt.new")));
 
-  CPMDocument opened;
+  CPMDocument opened(context_);
   ASSERT_TRUE(opened.OpenResults(u"\\Hard Disk\\Data\\temp.txt"));
   ASSERT_EQ(opened.GetResults().size(), 2u);
   EXPECT_TRUE(opened.GetResults()[0].description == u"ввод");
@@ -200,7 +201,7 @@ TEST_F(DocumentTest, SavedFileOpensAgain)
 
 TEST_F(DocumentTest, OpeningThatReplacesNothingKeepsTheName)
 {
-  CPMDocument document;
+  CPMDocument document(context_);
   Write(u"\\Hard Disk\\Data\\empty.txt", "{\"OLTS\": \"\"}");
   Write(u"\\Hard Disk\\Data\\broken.txt", "{\"OLTS\": [");
   Write(u"\\Hard Disk\\Data\\mixed.txt", R"({"OLTS":[{"Date":"bad"},{"Date":"2015-2-16","Time":"07:41","Abs":"-1"}]})");
@@ -215,12 +216,12 @@ TEST_F(DocumentTest, OpeningThatReplacesNothingKeepsTheName)
 
 TEST_F(DocumentTest, FailedWriteChangesNothing)
 {
-  CPMDocument document;
+  CPMDocument document(context_);
   document.AddResult(Reading(16, 1310, -10.5f, 0.0f));
   CString summary;
   EXPECT_FALSE(document.SaveResultsTo(u"\\Hard Disk\\NoSuchFolder\\x.txt", u"x.txt"));
   EXPECT_TRUE(document.GetFileName().IsEmpty());
-  EXPECT_TRUE(GetLastSavedPath().IsEmpty());
+  EXPECT_TRUE(GetLastSavedPath(*settings_).IsEmpty());
   EXPECT_EQ(document.GetResults().size(), 1u);
 }
 
@@ -232,7 +233,7 @@ public:
 
 TEST_F(DocumentTest, ObserversAreToldOfAddedReadings)
 {
-  CPMDocument document;
+  CPMDocument document(context_);
   CountingObserver once, twice;
   document.AddObserver(&once);
   document.AddObserver(&twice);

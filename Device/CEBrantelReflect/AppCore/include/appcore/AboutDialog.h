@@ -5,17 +5,21 @@
 
 #include "appcore/AppResources.h"
 
+class CCEMorvikReflectConfig;
+
 class CAboutDialog : public CDialog {
 public:
   enum { IDD = IDD_ABOUT };
 
-  explicit CAboutDialog(CWnd* parent = nullptr);
+  // The settings say whether the instrument has a touch screen.
+  explicit CAboutDialog(const CCEMorvikReflectConfig& config, CWnd* parent = nullptr);
   CString GetText() const { return text; }
 
 protected:
   BOOL OnInitDialog() override;
 
 private:
+  const CCEMorvikReflectConfig& config;
   CString text;
   CFont font;
   int spare = 0;

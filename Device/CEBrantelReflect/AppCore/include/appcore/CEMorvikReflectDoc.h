@@ -11,6 +11,7 @@
 #include "appcore/RefList.h"
 #include "appcore/TMeasureInputs.h"
 
+class CApplicationContext;
 class CWnd;
 
 class CCEMorvikReflectDoc;
@@ -36,10 +37,14 @@ public:
 
 class CCEMorvikReflectDoc {
 public:
-  CCEMorvikReflectDoc() = default;
+  // The context is the application's; it outlives the document.
+  explicit CCEMorvikReflectDoc(CApplicationContext& context) : context_(context) {}
   CCEMorvikReflectDoc(const CCEMorvikReflectDoc&) = delete;
   CCEMorvikReflectDoc& operator=(const CCEMorvikReflectDoc&) = delete;
   virtual ~CCEMorvikReflectDoc() = default;
+
+  // What the application hands down to the document and its screens.
+  CApplicationContext& Context() const { return context_; }
 
   void AddObserver(CDocumentObserver* observer);
   // Removes every entry of the observer.
@@ -122,5 +127,6 @@ private:
   std::vector<CString> NameGroup(const std::vector<CRef*>& group, const CString& folder, const CString& name,
                                  const CString& extension, bool numbering);
 
+  CApplicationContext& context_;
   std::vector<CDocumentObserver*> observers_;
 };

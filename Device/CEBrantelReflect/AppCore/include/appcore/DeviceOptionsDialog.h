@@ -19,6 +19,8 @@
 #include "devui/StaticPictureButton.h"
 #include "win/registry.h"
 
+class CApplicationContext;
+
 class CDeviceOptionsDialog : public CLayoutableDialog {
   DECLARE_DYNAMIC(CDeviceOptionsDialog)
 public:
@@ -36,7 +38,7 @@ public:
 
   // The offering screen as parent keeps it disabled and below while the
   // list is open.
-  explicit CDeviceOptionsDialog(CWnd* parent = nullptr);
+  explicit CDeviceOptionsDialog(CApplicationContext& context, CWnd* parent = nullptr);
   ~CDeviceOptionsDialog() override;
 
   BOOL OnEnterKey() override;
@@ -73,6 +75,7 @@ private:
   void RunTraceViewParametersDialog();
   void ShowHint(bool show);
 
+  CCEMorvikReflectConfig& config;
   CListCtrl list;
   CImageList imageList;
   CStaticPictureButton exitButton;

@@ -10,6 +10,7 @@
 #include "appcore/FastMenuItem.h"
 #include "devui/KeyboardControlledDialog.h"
 
+class CApplicationContext;
 class CMainMenuDialog;
 
 class CFastMenu : public CKeyboardControlledDialog {
@@ -54,6 +55,8 @@ protected:
   DECLARE_MESSAGE_MAP()
 
 private:
+  // The context of the menu's screen.
+  CApplicationContext& Context() const;
   void BuildRows();
   void RefreshTopRowTexts();
   void CloseSubMenu();

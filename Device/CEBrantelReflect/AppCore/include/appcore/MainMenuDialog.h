@@ -12,6 +12,7 @@
 #include "devui/MenuDialog.h"
 #include "devui/TransparentBitmapButton.h"
 
+class CApplicationContext;
 class CCEMorvikReflectDoc;
 class CFastMenu;
 class CReflectDialog;
@@ -25,6 +26,7 @@ public:
   ~CMainMenuDialog() override;
 
   CCEMorvikReflectDoc& Document() const { return document; }
+  CApplicationContext& Context() const;
 
   INT_PTR DoModal() override;
   BOOL PreTranslateMessage(MSG* pMsg) override;

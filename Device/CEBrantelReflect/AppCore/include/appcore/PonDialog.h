@@ -7,6 +7,7 @@
 #include "devui/ColorControls.h"
 #include "devui/FocusFrameCheckbox.h"
 
+class CApplicationContext;
 class CCEMorvikReflectConfig;
 
 class CPonDialog : public COtherParametersDialogTabDialog {
@@ -14,7 +15,8 @@ class CPonDialog : public COtherParametersDialogTabDialog {
 public:
   static constexpr int kRatios[] = {2, 4, 8, 16, 32, 64, 128};
 
-  CPonDialog(COtherParametersDialog* owner, CCEMorvikReflectConfig& config);
+  // The PON mode itself is the application's (its context).
+  CPonDialog(COtherParametersDialog* owner, CCEMorvikReflectConfig& config, CApplicationContext& context);
 
   void Apply() override;
   void SetupTexts() override;
@@ -31,6 +33,7 @@ protected:
 
 private:
   CCEMorvikReflectConfig& config;
+  CApplicationContext& context;
   CFocusFrameCheckbox ponCheckbox;
   CColorCombo splitterCombo;
   CFont boldFont;

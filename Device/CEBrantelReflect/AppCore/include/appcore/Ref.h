@@ -11,10 +11,13 @@
 #include "mfc/CString.h"
 #include "sor/TSorData.h"
 
+class CApplicationContext;
+
 class CRef {
 public:
-  CRef();
-  explicit CRef(const CString& fileName);
+  // The context gives the settings and pass/fail sets of its events views.
+  explicit CRef(const CApplicationContext& context);
+  CRef(const CApplicationContext& context, const CString& fileName);
   CRef(const CRef&) = delete;
   CRef& operator=(const CRef&) = delete;
   ~CRef();
@@ -41,5 +44,5 @@ public:
   double levelOffset = 0.0;  // 0.001 dB
 
 private:
-  void Init();
+  void Init(const CApplicationContext& context);
 };

@@ -9,6 +9,7 @@
 #include "devui/BaseDialog.h"
 #include "devui/MessageSource.h"
 
+class CApplicationContext;
 class CCEMorvikReflectDoc;
 class CMainMenuDialog;
 
@@ -28,6 +29,8 @@ public:
 
   CMainMenuDialog& GetMainMenuDialog() const;
   CCEMorvikReflectDoc& Document() const { return document; }
+  // The application's context, handed down with the document.
+  CApplicationContext& Context() const;
   // Menu commands end every screen's modal loop but the main trace view's,
   // which stays under the screens the commands open.
   virtual bool IsMainTraceView() const { return false; }

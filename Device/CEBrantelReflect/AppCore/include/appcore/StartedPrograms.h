@@ -10,6 +10,7 @@
 #include <functional>
 
 class CCEMorvikReflectConfig;
+class CFileSystem;
 
 // Where the programs lie: the folder of the running program (with its
 // separator) and the flash storage root.
@@ -19,7 +20,7 @@ struct StartedProgramFolders {
 };
 
 // The running program's folder and the application's flash root.
-StartedProgramFolders GetStartedProgramFolders();
+StartedProgramFolders GetStartedProgramFolders(const CFileSystem& fileSystem);
 
 struct ProgramRunResult {
   bool started = false;

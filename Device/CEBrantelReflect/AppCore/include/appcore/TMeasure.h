@@ -14,6 +14,8 @@
 #include "devui/MessageSource.h"
 #include "mfc/CString.h"
 
+class CApplicationContext;
+class CCEMorvikReflectConfig;
 class TSorData;
 class CRef;
 
@@ -55,7 +57,7 @@ public:
   static constexpr int32_t kNoUnitChosen = -100;
 
   // The engine binding must exist ("ModuleDll != NULL").
-  TMeasure();
+  explicit TMeasure(CApplicationContext& context);
   TMeasure(const TMeasure&) = delete;
   TMeasure& operator=(const TMeasure&) = delete;
   virtual ~TMeasure();
@@ -128,6 +130,8 @@ public:
   int32_t m_CurrentWavelengthIndex = MEASURE_WAVELENGTHSNUM;
 
 private:
+  // The application's settings, through its context.
+  CCEMorvikReflectConfig& Config() const;
   struct UnitChoice {
     bool found = false;
     int32_t lmax = 0;
@@ -151,6 +155,7 @@ private:
   std::vector<CString> UnitNames() const;
   void ReleaseLockForStop();
 
+  CApplicationContext& context;
   // Written by the UI thread only while no run's thread is left.
   TMeasureInputs inputs_;
   int32_t measuringCount = 0;

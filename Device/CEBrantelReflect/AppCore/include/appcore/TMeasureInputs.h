@@ -33,9 +33,10 @@ struct TMeasureInputs {
   const std::atomic<int32_t>* tracesInBuffer = nullptr;
 };
 
+class CApplicationContext;
 class CCEMorvikReflectConfig;
 
 // The settings' part of the inputs, the application's PON mode and version,
 // and the connection's limits as the thresholds file gives them now; the
 // document adds its own part.
-TMeasureInputs ReadMeasureInputs(const CCEMorvikReflectConfig& config);
+TMeasureInputs ReadMeasureInputs(const CApplicationContext& context);

@@ -1,7 +1,6 @@
 // What the event commands need of the main trace view: its plot, events
 // panel and move-event dialog, its mode keys, and the two soft keys that
-// stay off while an event is moved. The trace view registers itself while
-// it exists, for the main menu that hands the keys to its plot.
+// stay off while an event is moved.
 #pragma once
 
 class CEventsTable;
@@ -25,7 +24,3 @@ public:
   // Redraws the events panel from the active trace.
   virtual void RefillEventsPanel() = 0;
 };
-
-// Not owned; null clears.
-void SetApplicationEventEditingView(CEventEditingView* view);
-CEventEditingView* FindAppEventEditingView();

@@ -21,11 +21,14 @@ struct EventMarkItem {
 // The icon kind of an event (0 reflective, 1 gain, 2 loss, 5-7 fibre ends).
 int32_t EventMarkKind(const char* code, double loss);
 
+class CCEMorvikReflectConfig;
+
 class CEventMarks {
 public:
   static constexpr UINT kActiveEventMessage = WM_USER + 10;
 
-  explicit CEventMarks(CWnd* owner);
+  // The settings choose the icons of the inverted background.
+  CEventMarks(CWnd* owner, const CCEMorvikReflectConfig& config);
   CEventMarks(const CEventMarks&) = delete;
   CEventMarks& operator=(const CEventMarks&) = delete;
   ~CEventMarks();
@@ -55,5 +58,6 @@ private:
 
   std::vector<std::unique_ptr<EventMarkItem>> items;
   CWnd* owner;
+  const CCEMorvikReflectConfig& config;
   CDC* dc = nullptr;
 };

@@ -32,12 +32,15 @@ struct TickWindow {
   int32_t bottom = 1;
 };
 
+class CCEMorvikReflectConfig;
+
 class CEventTicks {
 public:
   static constexpr int kHalfWidth = 8;
   static constexpr int kHalfHeight = 10;
 
-  CEventTicks(TLenUnit* lenUnit, COLORREF tickColour);
+  // The settings choose the labels' background.
+  CEventTicks(TLenUnit* lenUnit, COLORREF tickColour, const CCEMorvikReflectConfig& config);
   CEventTicks(const CEventTicks&) = delete;
   CEventTicks& operator=(const CEventTicks&) = delete;
   ~CEventTicks();
@@ -64,5 +67,6 @@ private:
   CDC* dc = nullptr;
   TLenUnit* lenUnit;
   COLORREF tickColour;
+  const CCEMorvikReflectConfig& config;
   CFont commonFont;
 };

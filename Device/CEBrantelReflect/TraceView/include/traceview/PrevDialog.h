@@ -11,6 +11,8 @@
 class CRef;
 class TSorData;
 
+class CCEMorvikReflectConfig;
+
 class CPrevDialog : public CDialog {
   DECLARE_DYNAMIC(CPrevDialog)
 public:
@@ -18,7 +20,8 @@ public:
   static constexpr size_t kCaptionLimit = 127;
   static constexpr int kCornerWidth = 62;
 
-  explicit CPrevDialog(CWnd* parent);
+  // The settings choose the inverted background.
+  CPrevDialog(CWnd* parent, const CCEMorvikReflectConfig& config);
   ~CPrevDialog() override;
 
   // ref null: the last trace again; extent null: the whole trace (world
@@ -66,6 +69,7 @@ private:
   void DrawCurve(const TSorData& data, int32_t left, int32_t right, int32_t top, int32_t bottom);
   void Notify(WPARAM wParam, LPARAM lParam);
 
+  const CCEMorvikReflectConfig& config;
   CRect canvasRect{0, 0, 0, 0};
   CDC memoryDc;
   CBitmap canvasBitmap;

@@ -17,6 +17,7 @@
 #include "traceview/ApproximationLine.h"
 #include "traceview/MarkersSet.h"
 
+class CApplicationContext;
 class CCEMorvikReflectDoc;
 class CEventMarks;
 class CEventTicks;
@@ -62,6 +63,8 @@ struct PlotSavedView {
 
 class CTracePlotCtrl : public CWnd {
 public:
+  // The application's context, handed down with the document.
+  CApplicationContext& Context() const;
   // Markers modes: what the arrow keys do.
   enum MarkersMode { ModeMarkers = 0, ModeEvents = 2, ModeScroll = 3, ModeZoom = 4 };
   // Markers by index.

@@ -1,9 +1,0 @@
-#include "traceview/EventEditingView.h"
-
-namespace {
-CEventEditingView* appEventEditingView = nullptr;
-}
-
-void SetApplicationEventEditingView(CEventEditingView* view) { appEventEditingView = view; }
-
-CEventEditingView* FindAppEventEditingView() { return appEventEditingView; }
