@@ -1,4 +1,4 @@
-#include "HandleRegistry.h"
+#include "reportscreen/HandleRegistry.h"
 
 namespace reportscreen {
 

@@ -1,4 +1,4 @@
-#include "PrinterScreenBackend.h"
+#include "reportscreen/PrinterScreenBackend.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,9 +3,9 @@
 // copied onto any device context at a scale.
 #pragma once
 
-#include "ScreenPages.h"
 #include "rengine/FontParams.h"
 #include "rengine/PrinterBackend.h"
+#include "reportscreen/ScreenPages.h"
 
 #pragma push_macro("DrawText")
 #undef DrawText

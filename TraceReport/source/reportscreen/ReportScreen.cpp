@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <memory>
 
-#include "HandleRegistry.h"
-#include "TracePreview.h"
-#include "TracesList.h"
 #include "rengine/RengineException.h"
+#include "reportscreen/HandleRegistry.h"
+#include "reportscreen/TracePreview.h"
+#include "reportscreen/TracesList.h"
 #include "tracereport/ResourceDll.h"
 #include "tracereport/TreportException.h"
 #include "win/error.h"

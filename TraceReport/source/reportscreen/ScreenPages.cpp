@@ -1,4 +1,4 @@
-#include "ScreenPages.h"
+#include "reportscreen/ScreenPages.h"
 
 #include <cmath>
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "ScreenPage.h"
 #include "rengine/FontDesc.h"
 #include "rengine/PageGeometry.h"
+#include "reportscreen/ScreenPage.h"
 
 namespace rengine {
 

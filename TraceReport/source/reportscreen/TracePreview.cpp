@@ -1,4 +1,4 @@
-#include "TracePreview.h"
+#include "reportscreen/TracePreview.h"
 
 #include "rengine/RengineException.h"
 #include "rengine/ReportAssert.h"

@@ -9,9 +9,9 @@
 #include <memory>
 #include <string>
 
-#include "PrinterScreenBackend.h"
-#include "TracesList.h"
 #include "rengine/Printable.h"
+#include "reportscreen/PrinterScreenBackend.h"
+#include "reportscreen/TracesList.h"
 #include "tracereport/TraceReporter.h"
 
 class TLenUnit;

@@ -1,4 +1,4 @@
-#include "TracesList.h"
+#include "reportscreen/TracesList.h"
 
 #include "sor/SorBytes.h"
 

@@ -3,11 +3,11 @@
 // the same pages.
 #include <gtest/gtest.h>
 
-#include "PrinterScreenBackend.h"
 #include "ReportTestTraces.h"
 #include "ScreenTestSupport.h"
-#include "TracesList.h"
 #include "rengine/PrinterPodofoBackend.h"
+#include "reportscreen/PrinterScreenBackend.h"
+#include "reportscreen/TracesList.h"
 #include "sor/TLenUnit.h"
 #include "tracereport/TraceReporter.h"
 

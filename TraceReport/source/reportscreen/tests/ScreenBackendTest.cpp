@@ -7,9 +7,9 @@
 #include <cmath>
 #include <limits>
 
-#include "PrinterScreenBackend.h"
 #include "ScreenTestSupport.h"
 #include "rengine/RengineException.h"
+#include "reportscreen/PrinterScreenBackend.h"
 
 #undef DrawText
 
