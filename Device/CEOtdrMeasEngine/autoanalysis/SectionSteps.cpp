@@ -4,12 +4,15 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <numeric>
 #include <utility>
 #include <vector>
 
 #include "analysis/ArrayStatistics.h"
+#include "analysis/LevelSums.h"
 #include "analysis/LineFits.h"
 #include "analysis/LossThreshold.h"
+#include "analysis/PrefixMedians.h"
 #include "analysis/SectionSettle.h"
 #include "analysis/SmallerStep.h"
 #include "analysis/TAutoAnalyzer.h"
@@ -147,6 +150,8 @@ public:
   // The point of look k.
   int32_t At(size_t k) const { return a_ + w_ + static_cast<int32_t>(k) * stride_; }
   const std::vector<double>& Steps() const { return steps_; }
+  // The median absolute deviation of the first n steps taken.
+  double Deviation(size_t n) { return medians_.Deviation(steps_, n); }
 
   // The number of looks whose windows end by b, taking the ones not yet taken.
   size_t Upto(int32_t b)
@@ -166,6 +171,7 @@ private:
   SlidingLine left_, right_;
   int32_t a_, w_, pulse_, stride_;
   std::vector<double> steps_;
+  PrefixMedians medians_;
 };
 
 }  // namespace
@@ -175,7 +181,7 @@ private:
 class SectionStepScans {
 public:
   SectionStepScans(const TSorData& d, int32_t w, int32_t pulse, int32_t stride)
-      : Trace(d), Window(w), Pulse(pulse), Stride(stride)
+      : Trace(d), Window(w), Pulse(pulse), Stride(stride), sums_(d)
   {}
 
   StepLooks& From(int32_t a)
@@ -193,7 +199,7 @@ public:
     for (const FittedLine& f : lines_)
       if (f.a == a && f.b == b)
         return f.line;
-    lines_.push_back({a, b, Fit(Trace, a, b)});
+    lines_.push_back({a, b, FitFromSums(a, b)});
     return lines_.back().line;
   }
 
@@ -205,8 +211,26 @@ private:
     int32_t a, b;
     PointLine line;
   };
+  // The trace's levels summed once: the search fits lines over long
+  // stretches many times, point by point only where the sums do not hold
+  // the levels exactly.
+  PointLine FitFromSums(int32_t a, int32_t b)
+  {
+    LevelSums::Line fitted;
+    if (!sums_.Fit(a, b, fitted))
+      return Fit(Trace, a, b);
+    PointLine f;
+    f.a = a;
+    f.n = b - a;
+    f.c = fitted.c;
+    f.s = fitted.s;
+    f.rms = fitted.rms;
+    return f;
+  }
+
   std::deque<StepLooks> looks_;
   std::vector<FittedLine> lines_;
+  LevelSums sums_;
 };
 
 namespace {
@@ -233,13 +257,8 @@ WindowScan ScanWindowSteps(SectionStepScans& scans, int32_t a, int32_t b, bool w
       scan.step = all[k];
       scan.at = looks.At(k);
     }
-  if (withSpread && n >= 8) {
-    std::vector<double> steps(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(n));
-    const double median = MedianInPlace(steps);
-    for (double& x : steps)
-      x = std::fabs(x - median);
-    scan.spread = 1.4826 * MedianInPlace(steps);
-  }
+  if (withSpread && n >= 8)
+    scan.spread = 1.4826 * looks.Deviation(n);
   return scan;
 }
 
@@ -253,17 +272,39 @@ std::vector<int32_t> RankedLooks(SectionStepScans& scans, int32_t a, int32_t b, 
   const size_t n = looks.Upto(b);
   const std::vector<double>& all = looks.Steps();
   std::vector<size_t> order(n);
-  for (size_t k = 0; k < n; ++k)
-    order[k] = k;
-  std::stable_sort(order.begin(), order.end(),
-                   [&](size_t x, size_t y) { return std::fabs(all[x]) > std::fabs(all[y]); });
+  std::iota(order.begin(), order.end(), size_t{0});
   std::vector<int32_t> ranked;
-  for (size_t k : order) {
-    if (ranked.size() >= most || all[k] == 0)
+  // Takes the looks in order until enough are ranked; true when done.
+  const auto take = [&](size_t from, size_t to) {
+    for (size_t j = from; j < to; ++j) {
+      const size_t k = order[j];
+      if (ranked.size() >= most || all[k] == 0)
+        return true;
+      const int32_t at = looks.At(k);
+      if (std::none_of(ranked.begin(), ranked.end(), [&](int32_t r) { return std::abs(r - at) < apart; }))
+        ranked.push_back(at);
+    }
+    return false;
+  };
+  if (std::any_of(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(n), [](double x) { return std::isnan(x); })) {
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t x, size_t y) { return std::fabs(all[x]) > std::fabs(all[y]); });
+    take(0, n);
+    return ranked;
+  }
+  // Larger first, the earlier of two alike: the order a stable sort gives.
+  // The search takes the first few looks and those close beside them, so
+  // the order is sorted a stretch at a time as far as it is read.
+  const auto larger = [&](size_t x, size_t y) {
+    const double fx = std::fabs(all[x]), fy = std::fabs(all[y]);
+    return fx > fy || (fx == fy && x < y);
+  };
+  for (size_t from = 0, chunk = std::max<size_t>(32 * most, 32); from < n; from += chunk, chunk *= 4) {
+    const size_t to = std::min(n, from + chunk);
+    std::partial_sort(order.begin() + static_cast<std::ptrdiff_t>(from),
+                      order.begin() + static_cast<std::ptrdiff_t>(to), order.end(), larger);
+    if (take(from, to))
       break;
-    const int32_t at = looks.At(k);
-    if (std::none_of(ranked.begin(), ranked.end(), [&](int32_t r) { return std::abs(r - at) < apart; }))
-      ranked.push_back(at);
   }
   return ranked;
 }
