@@ -5,7 +5,7 @@
 
 #include "analysis/ArrayStatistics.h"
 
-double PrefixMedians::Deviation(const std::vector<double>& values, size_t n)
+double PrefixMedians::Deviation(const double* values, size_t count, size_t n)
 {
   // A start asked once costs no sort; values that are not finite have no
   // order to read.
@@ -13,24 +13,24 @@ double PrefixMedians::Deviation(const std::vector<double>& values, size_t n)
     asked_ = true;
     return BySelection(values, n);
   }
-  Take(values);
+  Take(values, count);
   return n > firstNotFinite_ ? BySelection(values, n) : FromOrder(n);
 }
 
-double PrefixMedians::BySelection(const std::vector<double>& values, size_t n)
+double PrefixMedians::BySelection(const double* values, size_t n)
 {
-  std::vector<double> prefix(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(n));
+  std::vector<double> prefix(values, values + n);
   const double median = MedianInPlace(prefix);
   for (double& x : prefix)
     x = std::fabs(x - median);
   return MedianInPlace(prefix);
 }
 
-void PrefixMedians::Take(const std::vector<double>& values)
+void PrefixMedians::Take(const double* values, size_t count)
 {
   const size_t from = sorted_.size();
   size_t to = from;
-  while (to < values.size() && to < firstNotFinite_) {
+  while (to < count && to < firstNotFinite_) {
     if (!std::isfinite(values[to])) {
       firstNotFinite_ = to;
       break;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <limits>
 #include <numeric>
 #include <utility>
 #include <vector>
@@ -135,42 +136,113 @@ double StepBetween(const PointLine& before, int32_t at, const PointLine& after, 
   return before.At(at) - after.At(at + pulse) + (before.s + after.s) / 2 * pulse;
 }
 
-// The steps of the w-point windows around the looks from one start, every
-// stride points. The windows' sums slide on from the start, so the looks
-// of a shorter stretch from the same start are the first looks of a longer
-// one, bit for bit: a stretch cut shorter, or a section looked at again up
-// to a new event, reads them instead of sliding the windows again.
+// The steps of the w-point windows around every stride-th point, each
+// worked out once from the trace's exact sums whichever start its look is
+// taken from: the starts of a section's stretches differ from look to
+// look, but their looks fall on the same few rows of points.
+class ExactLooks {
+public:
+  ExactLooks(const TSorData& d, int32_t w, int32_t pulse, int32_t stride)
+      : sums_(d), w_(w), pulse_(pulse), stride_(stride), rows_(static_cast<size_t>(stride))
+  {}
+
+  LevelSums& Sums() { return sums_; }
+
+  // The steps of the count looks from point first on, a stride apart;
+  // null where the sums do not hold their windows exactly.
+  const double* Steps(int32_t first, size_t count)
+  {
+    if (first < 0)
+      return nullptr;
+    std::vector<double>& row = rows_[static_cast<size_t>(first % stride_)];
+    const size_t k0 = static_cast<size_t>(first / stride_);
+    if (row.size() < k0 + count)
+      row.resize(k0 + count, NotTaken);
+    // The runs of looks not yet taken.
+    for (size_t k = k0; k < k0 + count;) {
+      if (!std::isnan(row[k])) {
+        ++k;
+        continue;
+      }
+      size_t e = k;
+      while (e < k0 + count && std::isnan(row[e]))
+        ++e;
+      const int32_t from = static_cast<int32_t>(k) * stride_ + first % stride_;
+      if (!sums_.WindowSteps(from, stride_, w_, pulse_, e - k, row.data() + k))
+        return nullptr;
+      k = e;
+    }
+    return row.data() + k0;
+  }
+  // The steps from point first on, once taken: a row grows as looks are
+  // taken from other starts, so they are found again at every read.
+  const double* Taken(int32_t first) const
+  {
+    return rows_[static_cast<size_t>(first % stride_)].data() + first / stride_;
+  }
+
+private:
+  // A step from exact sums is a number.
+  static constexpr double NotTaken = std::numeric_limits<double>::quiet_NaN();
+
+  LevelSums sums_;
+  int32_t w_, pulse_, stride_;
+  std::vector<std::vector<double>> rows_;
+};
+
+// The looks from one start at every stride points, with their steps.
+// Where the trace's sums hold the windows exactly the steps are read from
+// them; else the windows' sums slide on from the start, so the looks of a
+// shorter stretch from the same start are the first looks of a longer one,
+// bit for bit: a stretch cut shorter, or a section looked at again up to a
+// new event, reads them instead of sliding the windows again.
 class StepLooks {
 public:
-  StepLooks(const TSorData& d, int32_t a, int32_t w, int32_t pulse, int32_t stride)
-      : left_(d, a), right_(d, a), a_(a), w_(w), pulse_(pulse), stride_(stride)
+  StepLooks(const TSorData& d, ExactLooks& exact, int32_t a, int32_t w, int32_t pulse, int32_t stride)
+      : exact_(&exact), left_(d, a), right_(d, a), a_(a), w_(w), pulse_(pulse), stride_(stride)
   {}
 
   int32_t Start() const { return a_; }
   // The point of look k.
   int32_t At(size_t k) const { return a_ + w_ + static_cast<int32_t>(k) * stride_; }
-  const std::vector<double>& Steps() const { return steps_; }
+  // The steps of the looks taken.
+  const double* Steps() const { return exact_ != nullptr ? exact_->Taken(At(0)) : slid_.data(); }
   // The median absolute deviation of the first n steps taken.
-  double Deviation(size_t n) { return medians_.Deviation(steps_, n); }
+  double Deviation(size_t n) { return medians_.Deviation(Steps(), taken_, n); }
 
   // The number of looks whose windows end by b, taking the ones not yet taken.
   size_t Upto(int32_t b)
   {
     const int64_t room = static_cast<int64_t>(b) - At(0) - pulse_ - w_;
     const size_t n = room < 0 ? 0 : static_cast<size_t>(room / stride_ + 1);
-    for (size_t k = steps_.size(); k < n; ++k) {
+    if (n <= taken_)
+      return n;
+    if (exact_ != nullptr) {
+      if (exact_->Steps(At(0), n) != nullptr) {
+        taken_ = n;
+        return n;
+      }
+      // Slid from the start on from now: every look alike.
+      exact_ = nullptr;
+      taken_ = 0;
+      medians_ = PrefixMedians();
+    }
+    for (size_t k = slid_.size(); k < n; ++k) {
       const int32_t j = At(k);
       left_.MoveTo(j - w_, j);
       right_.MoveTo(j + pulse_, j + pulse_ + w_);
-      steps_.push_back(StepBetween(left_.Line(), j, right_.Line(), pulse_));
+      slid_.push_back(StepBetween(left_.Line(), j, right_.Line(), pulse_));
     }
+    taken_ = n;
     return n;
   }
 
 private:
+  ExactLooks* exact_;
   SlidingLine left_, right_;
   int32_t a_, w_, pulse_, stride_;
-  std::vector<double> steps_;
+  size_t taken_ = 0;
+  std::vector<double> slid_;
   PrefixMedians medians_;
 };
 
@@ -181,7 +253,7 @@ private:
 class SectionStepScans {
 public:
   SectionStepScans(const TSorData& d, int32_t w, int32_t pulse, int32_t stride)
-      : Trace(d), Window(w), Pulse(pulse), Stride(stride), sums_(d)
+      : Trace(d), Window(w), Pulse(pulse), Stride(stride), exact_(d, w, pulse, stride)
   {}
 
   StepLooks& From(int32_t a)
@@ -189,7 +261,7 @@ public:
     for (StepLooks& l : looks_)
       if (l.Start() == a)
         return l;
-    return looks_.emplace_back(Trace, a, Window, Pulse, Stride);
+    return looks_.emplace_back(Trace, exact_, a, Window, Pulse, Stride);
   }
 
   // The line of the points [a, b): the search measures a step between the
@@ -217,7 +289,7 @@ private:
   PointLine FitFromSums(int32_t a, int32_t b)
   {
     LevelSums::Line fitted;
-    if (!sums_.Fit(a, b, fitted))
+    if (!exact_.Sums().Fit(a, b, fitted))
       return Fit(Trace, a, b);
     PointLine f;
     f.a = a;
@@ -230,7 +302,7 @@ private:
 
   std::deque<StepLooks> looks_;
   std::vector<FittedLine> lines_;
-  LevelSums sums_;
+  ExactLooks exact_;
 };
 
 namespace {
@@ -251,7 +323,7 @@ WindowScan ScanWindowSteps(SectionStepScans& scans, int32_t a, int32_t b, bool w
   WindowScan scan;
   StepLooks& looks = scans.From(a);
   const size_t n = looks.Upto(b);
-  const std::vector<double>& all = looks.Steps();
+  const double* all = looks.Steps();
   for (size_t k = 0; k < n; ++k)
     if (std::fabs(all[k]) > std::fabs(scan.step)) {
       scan.step = all[k];
@@ -270,7 +342,7 @@ std::vector<int32_t> RankedLooks(SectionStepScans& scans, int32_t a, int32_t b, 
 {
   StepLooks& looks = scans.From(a);
   const size_t n = looks.Upto(b);
-  const std::vector<double>& all = looks.Steps();
+  const double* all = looks.Steps();
   std::vector<size_t> order(n);
   std::iota(order.begin(), order.end(), size_t{0});
   std::vector<int32_t> ranked;
@@ -286,7 +358,7 @@ std::vector<int32_t> RankedLooks(SectionStepScans& scans, int32_t a, int32_t b, 
     }
     return false;
   };
-  if (std::any_of(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(n), [](double x) { return std::isnan(x); })) {
+  if (std::any_of(all, all + n, [](double x) { return std::isnan(x); })) {
     std::stable_sort(order.begin(), order.end(),
                      [&](size_t x, size_t y) { return std::fabs(all[x]) > std::fabs(all[y]); });
     take(0, n);

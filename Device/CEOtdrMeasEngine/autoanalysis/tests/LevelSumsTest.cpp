@@ -54,13 +54,14 @@ TEST(LevelSums, FitsAsPointByPoint)
   const std::vector<float> levels = NoisyFibre(5000);
   auto trace = MakeTrace(levels);
   LevelSums sums(*trace);
-  // First asked from 100 on; long and short stretches, across the step,
-  // either side of a kept running sum, up to the last point.
+  // First asked from 100 on, then from before it; long and short
+  // stretches, across the step, either side of a kept running sum, up to
+  // the last point.
   struct Case {
     int32_t a, b;
   };
   for (const Case& k : {Case{100, 4000}, Case{100, 103}, Case{131, 164}, Case{2990, 3010}, Case{4500, 5000},
-                        Case{100, 5000}, Case{3001, 3033}, Case{4997, 5000}}) {
+                        Case{100, 5000}, Case{3001, 3033}, Case{4997, 5000}, Case{0, 64}, Case{2000, 4100}}) {
     SCOPED_TRACE(testing::Message() << k.a << ".." << k.b);
     LevelSums::Line line;
     ASSERT_TRUE(sums.Fit(k.a, k.b, line));
@@ -69,6 +70,52 @@ TEST(LevelSums, FitsAsPointByPoint)
     EXPECT_NEAR(line.s, want.s, 1e-14);
     EXPECT_NEAR(line.rms, want.rms, 1e-12 * want.rms);
   }
+}
+
+TEST(LevelSums, WindowStepsAsTheLinesOfTheirWindows)
+{
+  const std::vector<float> levels = NoisyFibre(5000);
+  auto trace = MakeTrace(levels);
+  LevelSums sums(*trace);
+  struct Case {
+    int32_t first, stride, w, pulse;
+    size_t count;
+  };
+  for (const Case& k :
+       {Case{2000, 4, 64, 1, 200}, Case{2800, 25, 400, 100, 9}, Case{64, 3, 64, 0, 50}, Case{1000, 5, 70, 17, 33}}) {
+    SCOPED_TRACE(testing::Message() << k.first << " " << k.stride << " " << k.w << " " << k.pulse);
+    std::vector<double> steps(k.count);
+    ASSERT_TRUE(sums.WindowSteps(k.first, k.stride, k.w, k.pulse, k.count, steps.data()));
+    for (size_t i = 0; i < k.count; ++i) {
+      const int32_t j = k.first + static_cast<int32_t>(i) * k.stride;
+      const LevelSums::Line before = Reference(levels, j - k.w, j),
+                            after = Reference(levels, j + k.pulse, j + k.pulse + k.w);
+      const double want = before.c + before.s * k.w - after.c + (before.s + after.s) / 2 * k.pulse;
+      EXPECT_NEAR(steps[i], want, 1e-12) << j;
+    }
+  }
+  // The step near 3000 stands out of the noise.
+  std::vector<double> around(3);
+  ASSERT_TRUE(sums.WindowSteps(2996, 4, 400, 4, 3, around.data()));
+  EXPECT_NEAR(around[1], 0.3, 0.01);
+}
+
+TEST(LevelSums, WindowStepOfAPointWhicheverRunAsks)
+{
+  // A look's step is the same bits whether its run starts far before it
+  // or at it, and whatever was asked first.
+  const std::vector<float> levels = NoisyFibre(3000);
+  auto trace = MakeTrace(levels);
+  LevelSums sums(*trace);
+  std::vector<double> late(5), early(60);
+  ASSERT_TRUE(sums.WindowSteps(1800, 4, 64, 1, late.size(), late.data()));
+  ASSERT_TRUE(sums.WindowSteps(1600, 4, 64, 1, early.size(), early.data()));
+  for (size_t i = 0; i < late.size(); ++i)
+    EXPECT_EQ(late[i], early[50 + i]) << i;
+  // Windows past the points held, or too long to sum, are refused.
+  EXPECT_FALSE(sums.WindowSteps(2900, 4, 64, 1, 10, early.data()));
+  EXPECT_FALSE(sums.WindowSteps(1600, 4, 70000, 1, 1, early.data()));
+  EXPECT_TRUE(sums.WindowSteps(2900, 4, 64, 1, 0, early.data()));
 }
 
 TEST(LevelSums, StraightLineHasNoScatter)
@@ -99,7 +146,7 @@ TEST(LevelSums, RefusesWhatItDoesNotHoldExactly)
     int32_t a, b;
     bool fitted;
   };
-  for (const Case& k : {Case{200, 600, true}, Case{100, 300, false}, Case{200, 601, false}, Case{200, 202, false},
+  for (const Case& k : {Case{200, 600, true}, Case{100, 300, true}, Case{200, 601, false}, Case{200, 202, false},
                         Case{590, 610, false}, Case{300, 599, true}, Case{700, 900, false}, Case{900, 1001, false}}) {
     SCOPED_TRACE(testing::Message() << k.a << ".." << k.b);
     EXPECT_EQ(sums.Fit(k.a, k.b, line), k.fitted);

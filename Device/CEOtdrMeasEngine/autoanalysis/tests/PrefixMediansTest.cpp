@@ -43,10 +43,10 @@ TEST(PrefixMedians, EveryPrefixAsSorted)
   PrefixMedians medians;
   std::vector<double> grown(values.begin(), values.begin() + 100);
   for (size_t n : {100, 1, 2, 3, 8, 99, 57})
-    EXPECT_TRUE(SameBits(medians.Deviation(grown, n), SortedDeviation(grown, n))) << n;
+    EXPECT_TRUE(SameBits(medians.Deviation(grown.data(), grown.size(), n), SortedDeviation(grown, n))) << n;
   grown = values;
   for (size_t n : {300, 101, 100, 299, 4, 150})
-    EXPECT_TRUE(SameBits(medians.Deviation(grown, n), SortedDeviation(grown, n))) << n;
+    EXPECT_TRUE(SameBits(medians.Deviation(grown.data(), grown.size(), n), SortedDeviation(grown, n))) << n;
 }
 
 TEST(PrefixMedians, SmallTables)
@@ -65,8 +65,8 @@ TEST(PrefixMedians, SmallTables)
   for (const Case& c : cases) {
     PrefixMedians medians;
     // The first ask selects, the second reads the order: both alike.
-    EXPECT_EQ(medians.Deviation(c.values, c.values.size()), c.deviation);
-    EXPECT_EQ(medians.Deviation(c.values, c.values.size()), c.deviation);
+    EXPECT_EQ(medians.Deviation(c.values.data(), c.values.size(), c.values.size()), c.deviation);
+    EXPECT_EQ(medians.Deviation(c.values.data(), c.values.size(), c.values.size()), c.deviation);
   }
 }
 
@@ -74,11 +74,11 @@ TEST(PrefixMedians, ValueNotFiniteLeavesShorterPrefixes)
 {
   std::vector<double> values = {0.5, -0.25, 1.0, 0.125, 2.0};
   PrefixMedians medians;
-  EXPECT_EQ(medians.Deviation(values, 5), SortedDeviation(values, 5));
+  EXPECT_EQ(medians.Deviation(values.data(), values.size(), 5), SortedDeviation(values, 5));
   values.push_back(std::nan(""));
   values.push_back(3.0);
   // Past the NaN there is no order: whatever it gives, nothing breaks.
-  medians.Deviation(values, 7);
+  medians.Deviation(values.data(), values.size(), 7);
   for (size_t n : {5, 3, 1})
-    EXPECT_EQ(medians.Deviation(values, n), SortedDeviation(values, n)) << n;
+    EXPECT_EQ(medians.Deviation(values.data(), values.size(), n), SortedDeviation(values, n)) << n;
 }

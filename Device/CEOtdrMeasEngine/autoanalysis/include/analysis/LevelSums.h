@@ -20,16 +20,29 @@ public:
 
   // The line of the levels of points [a, b), b - a >= 3. False where the
   // sums do not hold those points exactly (a level not a whole number of
-  // steps, or too large, points not held, a stretch before the first one
-  // asked for): the caller fits them point by point.
+  // steps, or too large, points not held): the caller fits them point by
+  // point.
   bool Fit(int32_t a, int32_t b, Line& line);
+
+  // The steps between the lines of two w-point windows, the one before a
+  // point carried to it and the one a pulse after it carried back, at
+  // the count points first, first + stride, ...: the line before minus the
+  // line after at the point and a pulse on, plus the mean of their slopes
+  // over the pulse, into out. Each is worked out from the windows' exact
+  // sums and rounded once, so a point's step is the same whichever search
+  // asks for it. False as Fit is, or for windows of 2^16 points and more.
+  bool WindowSteps(int32_t first, int32_t stride, int32_t w, int32_t pulse, size_t count, double* out);
 
 private:
   struct Sums {
     __int128 y = 0, iy = 0, yy = 0;  // of the steps q, i q and q^2 of the points so far
   };
-  // The sums of points [base_, i), i in [base_, held_).
+  // The sums of points [base_, i), i in [base_, held_].
   Sums Upto(int32_t i) const;
+  // Adds points [from, to) to s.
+  void Add(Sums& s, int32_t from, int32_t to) const;
+  // Whether points [a, b) can be summed, taking them in.
+  bool Holds(int32_t a, int32_t b);
   // Takes the points up to end into the sums; false where one of them is
   // not exact.
   bool Take(int32_t end);

@@ -10,12 +10,12 @@
 
 class PrefixMedians {
 public:
-  // The median absolute deviation of values[0 .. n - 1] (0 < n <=
-  // values.size()): the value at the middle of |x - m| once sorted, m the
+  // The median absolute deviation of values[0 .. n - 1] (0 < n <= count,
+  // values[0 .. count - 1] the values so far): the value at the middle of |x - m| once sorted, m the
   // value at the middle of the values once sorted, the upper one of an
   // even count each (as MedianInPlace gives them). values may have grown
   // since the last call, never changed.
-  double Deviation(const std::vector<double>& values, size_t n);
+  double Deviation(const double* values, size_t count, size_t n);
 
 private:
   struct Entry {
@@ -24,8 +24,8 @@ private:
   };
   // Takes the values not yet taken into the order, up to the first that is
   // not finite.
-  void Take(const std::vector<double>& values);
-  double BySelection(const std::vector<double>& values, size_t n);
+  void Take(const double* values, size_t count);
+  static double BySelection(const double* values, size_t n);
   double FromOrder(size_t n);
 
   bool asked_ = false;
