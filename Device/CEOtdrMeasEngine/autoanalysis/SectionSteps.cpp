@@ -4,12 +4,16 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <limits>
+#include <numeric>
 #include <utility>
 #include <vector>
 
 #include "analysis/ArrayStatistics.h"
+#include "analysis/LevelSums.h"
 #include "analysis/LineFits.h"
 #include "analysis/LossThreshold.h"
+#include "analysis/PrefixMedians.h"
 #include "analysis/SectionSettle.h"
 #include "analysis/SmallerStep.h"
 #include "analysis/TAutoAnalyzer.h"
@@ -132,40 +136,114 @@ double StepBetween(const PointLine& before, int32_t at, const PointLine& after, 
   return before.At(at) - after.At(at + pulse) + (before.s + after.s) / 2 * pulse;
 }
 
-// The steps of the w-point windows around the looks from one start, every
-// stride points. The windows' sums slide on from the start, so the looks
-// of a shorter stretch from the same start are the first looks of a longer
-// one, bit for bit: a stretch cut shorter, or a section looked at again up
-// to a new event, reads them instead of sliding the windows again.
+// The steps of the w-point windows around every stride-th point, each
+// worked out once from the trace's exact sums whichever start its look is
+// taken from: the starts of a section's stretches differ from look to
+// look, but their looks fall on the same few rows of points.
+class ExactLooks {
+public:
+  ExactLooks(const TSorData& d, int32_t w, int32_t pulse, int32_t stride)
+      : sums_(d), w_(w), pulse_(pulse), stride_(stride), rows_(static_cast<size_t>(stride))
+  {}
+
+  LevelSums& Sums() { return sums_; }
+
+  // The steps of the count looks from point first on, a stride apart;
+  // null where the sums do not hold their windows exactly.
+  const double* Steps(int32_t first, size_t count)
+  {
+    if (first < 0)
+      return nullptr;
+    std::vector<double>& row = rows_[static_cast<size_t>(first % stride_)];
+    const size_t k0 = static_cast<size_t>(first / stride_);
+    if (row.size() < k0 + count)
+      row.resize(k0 + count, NotTaken);
+    // The runs of looks not yet taken.
+    for (size_t k = k0; k < k0 + count;) {
+      if (!std::isnan(row[k])) {
+        ++k;
+        continue;
+      }
+      size_t e = k;
+      while (e < k0 + count && std::isnan(row[e]))
+        ++e;
+      const int32_t from = static_cast<int32_t>(k) * stride_ + first % stride_;
+      if (!sums_.WindowSteps(from, stride_, w_, pulse_, e - k, row.data() + k))
+        return nullptr;
+      k = e;
+    }
+    return row.data() + k0;
+  }
+  // The steps from point first on, once taken: a row grows as looks are
+  // taken from other starts, so they are found again at every read.
+  const double* Taken(int32_t first) const
+  {
+    return rows_[static_cast<size_t>(first % stride_)].data() + first / stride_;
+  }
+
+private:
+  // A step from exact sums is a number.
+  static constexpr double NotTaken = std::numeric_limits<double>::quiet_NaN();
+
+  LevelSums sums_;
+  int32_t w_, pulse_, stride_;
+  std::vector<std::vector<double>> rows_;
+};
+
+// The looks from one start at every stride points, with their steps.
+// Where the trace's sums hold the windows exactly the steps are read from
+// them; else the windows' sums slide on from the start, so the looks of a
+// shorter stretch from the same start are the first looks of a longer one,
+// bit for bit: a stretch cut shorter, or a section looked at again up to a
+// new event, reads them instead of sliding the windows again.
 class StepLooks {
 public:
-  StepLooks(const TSorData& d, int32_t a, int32_t w, int32_t pulse, int32_t stride)
-      : left_(d, a), right_(d, a), a_(a), w_(w), pulse_(pulse), stride_(stride)
+  StepLooks(const TSorData& d, ExactLooks& exact, int32_t a, int32_t w, int32_t pulse, int32_t stride)
+      : exact_(&exact), left_(d, a), right_(d, a), a_(a), w_(w), pulse_(pulse), stride_(stride)
   {}
 
   int32_t Start() const { return a_; }
   // The point of look k.
   int32_t At(size_t k) const { return a_ + w_ + static_cast<int32_t>(k) * stride_; }
-  const std::vector<double>& Steps() const { return steps_; }
+  // The steps of the looks taken.
+  const double* Steps() const { return exact_ != nullptr ? exact_->Taken(At(0)) : slid_.data(); }
+  // The median absolute deviation of the first n steps taken.
+  double Deviation(size_t n) { return medians_.Deviation(Steps(), taken_, n); }
 
   // The number of looks whose windows end by b, taking the ones not yet taken.
   size_t Upto(int32_t b)
   {
     const int64_t room = static_cast<int64_t>(b) - At(0) - pulse_ - w_;
     const size_t n = room < 0 ? 0 : static_cast<size_t>(room / stride_ + 1);
-    for (size_t k = steps_.size(); k < n; ++k) {
+    if (n <= taken_)
+      return n;
+    if (exact_ != nullptr) {
+      if (exact_->Steps(At(0), n) != nullptr) {
+        taken_ = n;
+        return n;
+      }
+      // Slid from the start on from now: every look alike.
+      exact_ = nullptr;
+      taken_ = 0;
+      medians_ = PrefixMedians();
+    }
+    for (size_t k = slid_.size(); k < n; ++k) {
       const int32_t j = At(k);
       left_.MoveTo(j - w_, j);
       right_.MoveTo(j + pulse_, j + pulse_ + w_);
-      steps_.push_back(StepBetween(left_.Line(), j, right_.Line(), pulse_));
+      slid_.push_back(StepBetween(left_.Line(), j, right_.Line(), pulse_));
     }
+    taken_ = n;
     return n;
   }
 
 private:
+  ExactLooks* exact_;
   SlidingLine left_, right_;
   int32_t a_, w_, pulse_, stride_;
-  std::vector<double> steps_;
+  size_t taken_ = 0;
+  std::vector<double> slid_;
+  PrefixMedians medians_;
 };
 
 }  // namespace
@@ -175,7 +253,7 @@ private:
 class SectionStepScans {
 public:
   SectionStepScans(const TSorData& d, int32_t w, int32_t pulse, int32_t stride)
-      : Trace(d), Window(w), Pulse(pulse), Stride(stride)
+      : Trace(d), Window(w), Pulse(pulse), Stride(stride), exact_(d, w, pulse, stride)
   {}
 
   StepLooks& From(int32_t a)
@@ -183,7 +261,7 @@ public:
     for (StepLooks& l : looks_)
       if (l.Start() == a)
         return l;
-    return looks_.emplace_back(Trace, a, Window, Pulse, Stride);
+    return looks_.emplace_back(Trace, exact_, a, Window, Pulse, Stride);
   }
 
   // The line of the points [a, b): the search measures a step between the
@@ -193,7 +271,7 @@ public:
     for (const FittedLine& f : lines_)
       if (f.a == a && f.b == b)
         return f.line;
-    lines_.push_back({a, b, Fit(Trace, a, b)});
+    lines_.push_back({a, b, FitFromSums(a, b)});
     return lines_.back().line;
   }
 
@@ -205,8 +283,26 @@ private:
     int32_t a, b;
     PointLine line;
   };
+  // The trace's levels summed once: the search fits lines over long
+  // stretches many times, point by point only where the sums do not hold
+  // the levels exactly.
+  PointLine FitFromSums(int32_t a, int32_t b)
+  {
+    LevelSums::Line fitted;
+    if (!exact_.Sums().Fit(a, b, fitted))
+      return Fit(Trace, a, b);
+    PointLine f;
+    f.a = a;
+    f.n = b - a;
+    f.c = fitted.c;
+    f.s = fitted.s;
+    f.rms = fitted.rms;
+    return f;
+  }
+
   std::deque<StepLooks> looks_;
   std::vector<FittedLine> lines_;
+  ExactLooks exact_;
 };
 
 namespace {
@@ -227,19 +323,14 @@ WindowScan ScanWindowSteps(SectionStepScans& scans, int32_t a, int32_t b, bool w
   WindowScan scan;
   StepLooks& looks = scans.From(a);
   const size_t n = looks.Upto(b);
-  const std::vector<double>& all = looks.Steps();
+  const double* all = looks.Steps();
   for (size_t k = 0; k < n; ++k)
     if (std::fabs(all[k]) > std::fabs(scan.step)) {
       scan.step = all[k];
       scan.at = looks.At(k);
     }
-  if (withSpread && n >= 8) {
-    std::vector<double> steps(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(n));
-    const double median = MedianInPlace(steps);
-    for (double& x : steps)
-      x = std::fabs(x - median);
-    scan.spread = 1.4826 * MedianInPlace(steps);
-  }
+  if (withSpread && n >= 8)
+    scan.spread = 1.4826 * looks.Deviation(n);
   return scan;
 }
 
@@ -251,19 +342,41 @@ std::vector<int32_t> RankedLooks(SectionStepScans& scans, int32_t a, int32_t b, 
 {
   StepLooks& looks = scans.From(a);
   const size_t n = looks.Upto(b);
-  const std::vector<double>& all = looks.Steps();
+  const double* all = looks.Steps();
   std::vector<size_t> order(n);
-  for (size_t k = 0; k < n; ++k)
-    order[k] = k;
-  std::stable_sort(order.begin(), order.end(),
-                   [&](size_t x, size_t y) { return std::fabs(all[x]) > std::fabs(all[y]); });
+  std::iota(order.begin(), order.end(), size_t{0});
   std::vector<int32_t> ranked;
-  for (size_t k : order) {
-    if (ranked.size() >= most || all[k] == 0)
+  // Takes the looks in order until enough are ranked; true when done.
+  const auto take = [&](size_t from, size_t to) {
+    for (size_t j = from; j < to; ++j) {
+      const size_t k = order[j];
+      if (ranked.size() >= most || all[k] == 0)
+        return true;
+      const int32_t at = looks.At(k);
+      if (std::none_of(ranked.begin(), ranked.end(), [&](int32_t r) { return std::abs(r - at) < apart; }))
+        ranked.push_back(at);
+    }
+    return false;
+  };
+  if (std::any_of(all, all + n, [](double x) { return std::isnan(x); })) {
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t x, size_t y) { return std::fabs(all[x]) > std::fabs(all[y]); });
+    take(0, n);
+    return ranked;
+  }
+  // Larger first, the earlier of two alike: the order a stable sort gives.
+  // The search takes the first few looks and those close beside them, so
+  // the order is sorted a stretch at a time as far as it is read.
+  const auto larger = [&](size_t x, size_t y) {
+    const double fx = std::fabs(all[x]), fy = std::fabs(all[y]);
+    return fx > fy || (fx == fy && x < y);
+  };
+  for (size_t from = 0, chunk = std::max<size_t>(32 * most, 32); from < n; from += chunk, chunk *= 4) {
+    const size_t to = std::min(n, from + chunk);
+    std::partial_sort(order.begin() + static_cast<std::ptrdiff_t>(from),
+                      order.begin() + static_cast<std::ptrdiff_t>(to), order.end(), larger);
+    if (take(from, to))
       break;
-    const int32_t at = looks.At(k);
-    if (std::none_of(ranked.begin(), ranked.end(), [&](int32_t r) { return std::abs(r - at) < apart; }))
-      ranked.push_back(at);
   }
   return ranked;
 }

@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "TestTrace.h"
+#include "analysis/LevelSums.h"
+
+using analysis_test::MakeTrace;
+
+namespace {
+
+// The least-squares line of levels[a, b) worked out point by point in long
+// double: level = c + s (i - a), and the scatter about it.
+LevelSums::Line Reference(const std::vector<float>& levels, int32_t a, int32_t b)
+{
+  long double sx = 0, sy = 0, sxx = 0, sxy = 0;
+  const long double n = b - a;
+  for (int32_t i = a; i < b; ++i) {
+    const long double x = i - a, y = levels[static_cast<size_t>(i)];
+    sx += x;
+    sy += y;
+    sxx += x * x;
+    sxy += x * y;
+  }
+  const long double s = (n * sxy - sx * sy) / (n * sxx - sx * sx);
+  const long double c = (sy - s * sx) / n;
+  long double e = 0;
+  for (int32_t i = a; i < b; ++i) {
+    const long double r = levels[static_cast<size_t>(i)] - (c + s * (i - a));
+    e += r * r;
+  }
+  return {static_cast<double>(c), static_cast<double>(s), static_cast<double>(std::sqrt(e / n))};
+}
+
+// A fibre falling 0.2 dB/km at 1 m a point, a 0.3 dB step at 3000, noise
+// of 0.02 dB.
+std::vector<float> NoisyFibre(int32_t n)
+{
+  std::mt19937 random(7);
+  std::normal_distribution<float> noise(0.0f, 0.02f);
+  std::vector<float> levels;
+  for (int32_t i = 0; i < n; ++i)
+    levels.push_back(-6.0f - 0.0002f * static_cast<float>(i) - (i >= 3000 ? 0.3f : 0.0f) + noise(random));
+  return levels;
+}
+
+}  // namespace
+
+TEST(LevelSums, FitsAsPointByPoint)
+{
+  const std::vector<float> levels = NoisyFibre(5000);
+  auto trace = MakeTrace(levels);
+  LevelSums sums(*trace);
+  // First asked from 100 on, then from before it; long and short
+  // stretches, across the step, either side of a kept running sum, up to
+  // the last point.
+  struct Case {
+    int32_t a, b;
+  };
+  for (const Case& k : {Case{100, 4000}, Case{100, 103}, Case{131, 164}, Case{2990, 3010}, Case{4500, 5000},
+                        Case{100, 5000}, Case{3001, 3033}, Case{4997, 5000}, Case{0, 64}, Case{2000, 4100}}) {
+    SCOPED_TRACE(testing::Message() << k.a << ".." << k.b);
+    LevelSums::Line line;
+    ASSERT_TRUE(sums.Fit(k.a, k.b, line));
+    const LevelSums::Line want = Reference(levels, k.a, k.b);
+    EXPECT_NEAR(line.c, want.c, 1e-12);
+    EXPECT_NEAR(line.s, want.s, 1e-14);
+    EXPECT_NEAR(line.rms, want.rms, 1e-12 * want.rms);
+  }
+}
+
+TEST(LevelSums, WindowStepsAsTheLinesOfTheirWindows)
+{
+  const std::vector<float> levels = NoisyFibre(5000);
+  auto trace = MakeTrace(levels);
+  LevelSums sums(*trace);
+  struct Case {
+    int32_t first, stride, w, pulse;
+    size_t count;
+  };
+  for (const Case& k :
+       {Case{2000, 4, 64, 1, 200}, Case{2800, 25, 400, 100, 9}, Case{64, 3, 64, 0, 50}, Case{1000, 5, 70, 17, 33}}) {
+    SCOPED_TRACE(testing::Message() << k.first << " " << k.stride << " " << k.w << " " << k.pulse);
+    std::vector<double> steps(k.count);
+    ASSERT_TRUE(sums.WindowSteps(k.first, k.stride, k.w, k.pulse, k.count, steps.data()));
+    for (size_t i = 0; i < k.count; ++i) {
+      const int32_t j = k.first + static_cast<int32_t>(i) * k.stride;
+      const LevelSums::Line before = Reference(levels, j - k.w, j),
+                            after = Reference(levels, j + k.pulse, j + k.pulse + k.w);
+      const double want = before.c + before.s * k.w - after.c + (before.s + after.s) / 2 * k.pulse;
+      EXPECT_NEAR(steps[i], want, 1e-12) << j;
+    }
+  }
+  // The step near 3000 stands out of the noise.
+  std::vector<double> around(3);
+  ASSERT_TRUE(sums.WindowSteps(2996, 4, 400, 4, 3, around.data()));
+  EXPECT_NEAR(around[1], 0.3, 0.01);
+}
+
+TEST(LevelSums, WindowStepOfAPointWhicheverRunAsks)
+{
+  // A look's step is the same bits whether its run starts far before it
+  // or at it, and whatever was asked first.
+  const std::vector<float> levels = NoisyFibre(3000);
+  auto trace = MakeTrace(levels);
+  LevelSums sums(*trace);
+  std::vector<double> late(5), early(60);
+  ASSERT_TRUE(sums.WindowSteps(1800, 4, 64, 1, late.size(), late.data()));
+  ASSERT_TRUE(sums.WindowSteps(1600, 4, 64, 1, early.size(), early.data()));
+  for (size_t i = 0; i < late.size(); ++i)
+    EXPECT_EQ(late[i], early[50 + i]) << i;
+  // Windows past the points held, or too long to sum, are refused.
+  EXPECT_FALSE(sums.WindowSteps(2900, 4, 64, 1, 10, early.data()));
+  EXPECT_FALSE(sums.WindowSteps(1600, 4, 70000, 1, 1, early.data()));
+  EXPECT_TRUE(sums.WindowSteps(2900, 4, 64, 1, 0, early.data()));
+}
+
+TEST(LevelSums, StraightLineHasNoScatter)
+{
+  // Levels that are whole numbers of 1/1024 dB lie exactly on the line.
+  std::vector<float> levels;
+  for (int32_t i = 0; i < 2000; ++i)
+    levels.push_back(-10.0f - static_cast<float>(i) / 1024.0f);
+  auto trace = MakeTrace(levels);
+  LevelSums sums(*trace);
+  LevelSums::Line line;
+  ASSERT_TRUE(sums.Fit(500, 1500, line));
+  EXPECT_EQ(line.c, -10.0 - 500.0 / 1024.0);
+  EXPECT_EQ(line.s, -1.0 / 1024.0);
+  EXPECT_EQ(line.rms, 0.0);
+}
+
+TEST(LevelSums, RefusesWhatItDoesNotHoldExactly)
+{
+  std::vector<float> levels = NoisyFibre(1000);
+  // Not a whole number of steps, too large, not a number.
+  levels[600] = 1e-9f;
+  levels[800] = 200.0f;
+  auto trace = MakeTrace(levels);
+  LevelSums sums(*trace);
+  LevelSums::Line line;
+  struct Case {
+    int32_t a, b;
+    bool fitted;
+  };
+  for (const Case& k : {Case{200, 600, true}, Case{100, 300, true}, Case{200, 601, false}, Case{200, 202, false},
+                        Case{590, 610, false}, Case{300, 599, true}, Case{700, 900, false}, Case{900, 1001, false}}) {
+    SCOPED_TRACE(testing::Message() << k.a << ".." << k.b);
+    EXPECT_EQ(sums.Fit(k.a, k.b, line), k.fitted);
+  }
+  std::vector<float> nan = NoisyFibre(100);
+  nan[50] = std::nanf("");
+  auto other = MakeTrace(nan);
+  LevelSums nanSums(*other);
+  EXPECT_TRUE(nanSums.Fit(0, 50, line));
+  EXPECT_FALSE(nanSums.Fit(0, 51, line));
+  EXPECT_FALSE(nanSums.Fit(10, 60, line));
+}
