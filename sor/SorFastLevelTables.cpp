@@ -1,7 +1,6 @@
-// Table-driven powers and logarithms of the linear ("LINF") levels: the
-// instrument has no floating-point hardware, so the conversions split off
-// whole decades and octaves and look the rest up.
-#include <bit>
+// Table-driven powers of the linear ("LINF") levels: the instrument has no
+// floating-point hardware, so the conversion splits off whole decades and
+// octaves and looks the rest up (the logarithm: SorFastLog.h).
 #include <cmath>
 #include <cstdint>
 
@@ -13,22 +12,12 @@ namespace {
 constexpr int PowerTableSize = 1507;
 float PowerTable[PowerTableSize] = {-1.0f};
 
-// Entry i = trunc(log10(1 + i / 64) x 500000); -1 first: not built yet.
-constexpr int LogTableSize = 65;
-int32_t LogTable[LogTableSize] = {-1};
-
-// Both fills write the same values, so a second fill from another thread
-// is harmless.
+// A fill writes the same values each time, so a second fill from another
+// thread is harmless.
 void BuildPow10Table()
 {
   for (int i = PowerTableSize - 1; i >= 0; --i)
     PowerTable[i] = static_cast<float>(std::pow(10.0, i * 0.0002));
-}
-
-void BuildLog10Table()
-{
-  for (int i = LogTableSize - 1; i >= 0; --i)
-    LogTable[i] = static_cast<int32_t>(std::log10(1 + i / 64.0) * 500000);
 }
 
 // 10^(x / 5) for 0 <= x <= 40.
@@ -75,29 +64,4 @@ double FastPow10Over5(double x)
   for (int32_t i = 0; i < steps; ++i)
     p *= 1e8;
   return p;
-}
-
-float FastLog10Times5(float x)
-{
-  if (LogTable[0] < 0)
-    BuildLog10Table();
-  int32_t offset = 0;
-  if (x > 2e9f) {
-    x *= 1e-4f;
-    offset = 2000000;
-  } else if (x < 4000) {
-    x *= 1e4f;
-    offset = -2000000;
-  }
-  // The table covers whole numbers from 1 up; anything smaller (callers
-  // pass values above 2) is held at 1 instead of indexing before the table.
-  int32_t v = x >= 1 ? (x < 2147483520.0f ? static_cast<int32_t>(x) : 2147483520) : 1;
-  // The highest bit set (v is at least 1).
-  const int32_t b = std::bit_width(static_cast<uint32_t>(v)) - 1;
-  const int32_t w = b < 14 ? v << (14 - b) : v >> (b - 14);
-  const int32_t j = (w - 16384) >> 8;
-  const int32_t f = w & 255;
-  // 150515 = 500000 x log10 2 per octave.
-  const int32_t sum = (((LogTable[j + 1] - LogTable[j]) * f) >> 8) + b * 150515 + LogTable[j] + offset;
-  return static_cast<float>(sum) * 1e-5f;
 }

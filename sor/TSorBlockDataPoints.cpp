@@ -251,29 +251,39 @@ uint16_t TSorBlockDataPoints::SetRawLevel(int32_t i, double level)
   if (first == nullptr || i < 0 || i >= first->Count())
     return 0;
   BeforeLevelsChange();
+  return StoreSample(*first, i, level);
+}
+
+uint16_t TSorBlockDataPoints::StoreSample(TSorBlockDataPoints1SF& first, int32_t i, double level)
+{
   // A sample v stands for -v x SF x 1e-6 dB.
-  const double raw = -level / first->SF * 1000000;
+  const double raw = -level / first.SF * 1000000;
   uint16_t value = 0;
   if (raw >= 65535.0)
     value = 65535;
   else if (raw > 0)
     value = static_cast<uint16_t>(raw);
-  first->Points[static_cast<size_t>(i)] = value;
+  first.Points[static_cast<size_t>(i)] = value;
   return value;
 }
 
 uint16_t TSorBlockDataPoints::SetLevel(int32_t i, double level)
 {
   // The sample from the double level, the float vector from its rounding.
-  const uint16_t raw = SetRawLevel(i, level);
-  StoreLevel(i, static_cast<float>(level));
-  return raw;
+  return SetPoint(i, level, static_cast<float>(level));
 }
 
-uint16_t TSorBlockDataPoints::SetLevelF(int32_t i, float level)
+uint16_t TSorBlockDataPoints::SetLevelF(int32_t i, float level) { return SetPoint(i, level, level); }
+
+uint16_t TSorBlockDataPoints::SetPoint(int32_t i, double level, float stored)
 {
-  const uint16_t raw = SetRawLevel(i, level);
-  StoreLevel(i, level);
+  // Sample and level at once: the analysis sets most points of a trace.
+  TSorBlockDataPoints1SF* first = FirstGroup();
+  if (first == nullptr || i < 0 || i >= first->Count())
+    return 0;
+  BeforeLevelsChange();
+  const uint16_t raw = StoreSample(*first, i, level);
+  StoreLevelOf(*first, i, stored);
   return raw;
 }
 
@@ -283,8 +293,13 @@ void TSorBlockDataPoints::StoreLevel(int32_t i, float level)
   if (first == nullptr || i < 0 || i >= first->Count())
     return;
   BeforeLevelsChange();
-  if (Levels.size() < first->Points.size())
-    Levels.resize(first->Points.size(), SorLevelOutside);
+  StoreLevelOf(*first, i, level);
+}
+
+void TSorBlockDataPoints::StoreLevelOf(const TSorBlockDataPoints1SF& first, int32_t i, float level)
+{
+  if (Levels.size() < first.Points.size())
+    Levels.resize(first.Points.size(), SorLevelOutside);
   Levels[static_cast<size_t>(i)] = level;
 }
 

@@ -465,6 +465,14 @@ TEST(ZRVParams, FastPowersAndLogarithms)
   EXPECT_DOUBLE_EQ(TSorBlockZRVParameters::DbToPower(5), FastPow10Over5(5));
 }
 
+TEST(ZRVParams, LogarithmTableIsTheTruncatedLogarithms)
+{
+  // The table is written out; every entry must be the one the firmware's
+  // formula gives, or every level worked out from a linear value moves.
+  for (int i = 0; i < 65; ++i)
+    EXPECT_EQ(SorLog10Table[i], static_cast<int32_t>(std::log10(1 + i / 64.0) * 500000)) << i;
+}
+
 TEST(ZRVParams, NoiseLevelAndFilterLevel)
 {
   TSorBlockZRVParameters block;

@@ -71,6 +71,56 @@ private:
   std::vector<Slot> slots_;
 };
 
+// The steps by which a plain w-point mean slides one point on: the step
+// into the mean from j is (level(j + w - 1) - level(j - 1)) / w, as
+// SlideMeanFloat adds it. A loss-step search slides the mean at each lag
+// from every start, so each step is asked for once per lag: here it is
+// worked out once, as the search reaches it, and kept while the search
+// can still ask for it.
+class SlideSteps {
+public:
+  // Steps from first + 1 on; a search asks for none further back than
+  // span points behind the furthest it asked for.
+  SlideSteps(const TSorData& d, int32_t w, int32_t first, int64_t span)
+      : d_(d), z_(*d.ZRVParameters), w_(w), wf_(static_cast<float>(w)), filled_(first)
+  {
+    // Spans a hostile marker stretches are worked out as asked.
+    if (span > 0 && span <= MaxKept) {
+      size_t size = 1;
+      while (size < static_cast<size_t>(span))
+        size *= 2;
+      steps_.resize(size);
+      mask_ = static_cast<int64_t>(size) - 1;
+    }
+  }
+
+  // The step into the mean of the w points from j.
+  float At(int32_t j)
+  {
+    if (steps_.empty())
+      return StepAt(j);
+    for (; filled_ < j; ++filled_)
+      steps_[static_cast<size_t>((filled_ + 1) & mask_)] = StepAt(static_cast<int32_t>(filled_ + 1));
+    return steps_[static_cast<size_t>(j & mask_)];
+  }
+
+private:
+  static constexpr int64_t MaxKept = 1 << 20;
+
+  float StepAt(int32_t j) const
+  {
+    return (z_.ExpandBelowMax(LevelAtPointF(d_, j + w_ - 1)) - z_.ExpandBelowMax(LevelAtPointF(d_, j - 1))) / wf_;
+  }
+
+  const TSorData& d_;
+  const TSorBlockZRVParameters& z_;
+  int32_t w_;
+  float wf_;
+  int64_t filled_;
+  int64_t mask_ = 0;
+  std::vector<float> steps_;
+};
+
 }  // namespace
 
 int32_t TAutoAnalyzer::FindLevelBelow(int32_t s, float y, int32_t w, float f) const
@@ -133,19 +183,25 @@ int32_t TAutoAnalyzer::FindLossStep(double tH, double tL, int32_t s, int32_t e, 
   float d0 = 0;
   // A start's own window lies w + m1 points behind the first that reads it.
   WindowMeans means(d, lin, w, int64_t{w} + m1 + 2 * int64_t{di} + 2);
+  // The furthest step asked for is w + m1 points ahead of the start.
+  SlideSteps slides(d, w, s, int64_t{w} + m1 + 2);
   int32_t i = s;
   for (; i < last; i += di) {
     const bool high = prevB > FloorLevel + 1.5;
     const int32_t mode = high ? 0 : 1;
     if (i != s && w >= 4 && high && di == 1)
-      a = SlideMeanFloat(lin, i, w, 0, a);
+      a = a + slides.At(i);
     else
       a = means.At(i, mode);
     float bm = 0;
+    // The level falls from the window's last point to the next: the same
+    // at every lag, so read once a lag asks for it.
+    bool fallRead = false;
+    float dn = 0, dp = 0;
     for (int32_t lag = m0; lag <= m1; lag += dl) {
       const int32_t j = i + w + lag;
       if (lag != m0 && w >= 4 && high && dl == 1)
-        bm = SlideMeanFloat(lin, j, w, 0, bm);
+        bm = bm + slides.At(j);
       else
         bm = means.At(j, mode);
       prevB = bm;
@@ -166,8 +222,11 @@ int32_t TAutoAnalyzer::FindLossStep(double tH, double tL, int32_t s, int32_t e, 
         return FindEdgeBackward(d, k0, std::max(s, k1), acc);
       }
       if (high && step > 0) {
-        const float dn = static_cast<float>((a - LevelAtPointF(d, i + w + 1)) - (w / 2 + 1) * fs);
-        const float dp = static_cast<float>((LevelAtPointF(d, i + w) - LevelAtPointF(d, i + w + 1)) - fs);
+        if (!fallRead) {
+          dn = static_cast<float>((a - LevelAtPointF(d, i + w + 1)) - (w / 2 + 1) * fs);
+          dp = static_cast<float>((LevelAtPointF(d, i + w) - LevelAtPointF(d, i + w + 1)) - fs);
+          fallRead = true;
+        }
         if (-dn >= tL && step >= tL) {
           const double acc = std::max(MeanAccuracy(bm - FloorLevel, w), tL);
           const float sm = std::min(dp, dn);

@@ -77,8 +77,9 @@ struct CandidateSearch {
   void Append(const FilterCandidate& c);
   // The filter's linear point i, the index held to the points: the set-up
   // has checked that there are points, so the sweep reads them directly.
-  // One unsigned comparison tells an index inside the points.
-  float x(int32_t i) const
+  // One unsigned comparison tells an index inside the points. Inlined
+  // always: the sweep reads a few points at every point.
+  [[gnu::always_inline]] float x(int32_t i) const
   {
     if (static_cast<uint32_t>(i) < static_cast<uint32_t>(xCount))
       return xs[static_cast<size_t>(i)];
@@ -328,7 +329,8 @@ void CandidateSearch::Differences()
   protectedRange = pa <= n && n <= pb;
 
   S = xn - m;
-  Y = S > 0 ? x(n + 1) - m : x(std::min(n + F, N - 1)) - m;
+  // One read of the point chosen: the sign of S follows the noise.
+  Y = x(S > 0 ? n + 1 : std::min(n + F, N - 1)) - m;
   if ((M > xn && (n < we || xn <= 0)) || (n < b + I && fr != 0 && S < W)) {
     S = -1;
     Y = -1;

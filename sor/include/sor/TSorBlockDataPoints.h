@@ -89,6 +89,10 @@ public:
 
 private:
   void StoreLevel(int32_t i, float level);
+  // Point i's sample and float level; i is a point of first.
+  uint16_t SetPoint(int32_t i, double level, float stored);
+  static uint16_t StoreSample(TSorBlockDataPoints1SF& first, int32_t i, double level);
+  void StoreLevelOf(const TSorBlockDataPoints1SF& first, int32_t i, float level);
   // Builds what waits on the levels as they stand now, or leaves it the
   // samples; samplesStay is false when the groups are about to go. Inline:
   // every point set asks, and mostly nothing waits.

@@ -7,6 +7,7 @@
 #include <array>
 #include <vector>
 
+#include "sor/SorFastLog.h"
 #include "sor/TSorBlock.h"
 #include "utility/TString.h"
 #include "utility/TwString.h"
@@ -253,5 +254,3 @@ private:
 
 // 10^(x / 5): exact below 0, from the power table from 0 on.
 double FastPow10Over5(double x);
-// 5 x log10(x) for positive x, from the logarithm table.
-float FastLog10Times5(float x);
