@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 std::string SorTooManyPointsText(int32_t count)
 {
@@ -102,20 +103,35 @@ void TSorBlockDataPoints1SF::Dump(FILE* out)
   std::fprintf(out, "TPS = %ld\n", static_cast<long>(Count()));
   std::fprintf(out, "SF  = %hd\n", SF);
   // Ten samples a line, each behind a tab, formatted a stretch at a time
-  // rather than through one formatted print per sample.
+  // rather than through one formatted print per sample. A long trace's
+  // stretch is a megabyte: the page cache takes a file's text in pieces of
+  // each write's size, and 64 KiB writes cost it twice what 1 MiB ones do.
   constexpr size_t LineRoom = 1 + 10 * 6;
-  char text[65536];
-  char* to = text;
   const size_t count = Points.size();
+  // Read through a pointer of its own: the text's bytes may alias the
+  // vector, which would be loaded again for every sample.
+  const uint16_t* const points = Points.data();
+  // A short group's text fits on the stack; a long one gets a megabyte.
+  char small[65536];
+  std::unique_ptr<char[]> large;
+  char* text = small;
+  size_t room = sizeof small;
+  if (const size_t whole = (count / 10 + 1) * LineRoom + 1; whole > room) {
+    room = std::min<size_t>(size_t{1} << 20, whole);
+    large = std::make_unique_for_overwrite<char[]>(room);
+    text = large.get();
+  }
+  char* const last = text + room;
+  char* to = text;
   for (size_t i = 0; i < count; i += 10) {
-    if (static_cast<size_t>(text + sizeof text - to) < LineRoom + 1) {
+    if (static_cast<size_t>(last - to) < LineRoom + 1) {
       std::fwrite(text, 1, static_cast<size_t>(to - text), out);
       to = text;
     }
     *to++ = '\n';
     const size_t end = std::min(i + 10, count);
     for (size_t j = i; j < end; ++j) {
-      to = PutDecimal(to, Points[j]);
+      to = PutDecimal(to, points[j]);
       *to++ = '\t';
     }
   }

@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "FloorRatio.h"
@@ -23,6 +24,24 @@ double FileFloorSeconds(const std::vector<uint8_t>& file)
     benchmark::DoNotOptimize(pages);
     benchmark::ClobberMemory();
     munmap(pages, size);
+  });
+}
+
+double FilesFloorSeconds(const std::vector<std::filesystem::path>& reads, const std::vector<FileText>& writes)
+{
+  std::vector<char> block(65536);
+  return MedianSeconds([&] {
+    for (const std::filesystem::path& path : reads)
+      if (FILE* in = std::fopen(path.c_str(), "rb")) {
+        while (std::fread(block.data(), 1, block.size(), in) == block.size()) {}
+        std::fclose(in);
+      }
+    for (const auto& [path, text] : writes)
+      if (FILE* out = std::fopen(path.c_str(), "wb")) {
+        std::fwrite(text.data(), 1, text.size(), out);
+        std::fclose(out);
+      }
+    benchmark::ClobberMemory();
   });
 }
 

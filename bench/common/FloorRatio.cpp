@@ -16,17 +16,32 @@ double ThreadSeconds()
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-double MedianSeconds(const std::function<void()>& floor, int runs)
+double WallSeconds()
+{
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+namespace {
+
+double MedianOn(double (*clock)(), const std::function<void()>& floor, int runs)
 {
   std::vector<double> times;
   for (int i = 0; i < std::max(runs, 1); ++i) {
-    const double start = ThreadSeconds();
+    const double start = clock();
     floor();
-    times.push_back(ThreadSeconds() - start);
+    times.push_back(clock() - start);
   }
   std::nth_element(times.begin(), times.begin() + static_cast<long>(times.size() / 2), times.end());
   return times[times.size() / 2];
 }
+
+}  // namespace
+
+double MedianSeconds(const std::function<void()>& floor, int runs) { return MedianOn(&ThreadSeconds, floor, runs); }
+
+double MedianWallSeconds(const std::function<void()>& floor, int runs) { return MedianOn(&WallSeconds, floor, runs); }
 
 void OperationClock::Start() { started_ = ThreadSeconds(); }
 

@@ -18,6 +18,12 @@ double ThreadSeconds();
 // Median CPU seconds of one call of floor over runs calls.
 double MedianSeconds(const std::function<void()>& floor, int runs = 7);
 
+// Seconds on the wall clock, for work that other threads share (a server's
+// half of an exchange); the program is pinned to one core for them to count.
+double WallSeconds();
+// Median wall seconds of one call of floor over runs calls.
+double MedianWallSeconds(const std::function<void()>& floor, int runs = 7);
+
 // Counters "<name>_ms" (the floor), "op_ms" (the operation) and
 // "x_<name>" (their ratio), for an operation timed some other way (on
 // another thread, or on the wall clock); nothing when either is not

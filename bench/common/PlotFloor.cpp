@@ -59,9 +59,10 @@ private:
   HGDIOBJ previous_ = nullptr;
 };
 
-// Each trace on a cleared plot; the lines found in the timing when
-// fromPoints.
-double TracesFloorSeconds(const std::vector<std::vector<uint16_t>>& traces, int width, int height, bool fromPoints)
+// Each trace on a cleared plot (or, oneBox, all of them on one plot cleared
+// once); the lines found in the timing when fromPoints.
+double TracesFloorSeconds(const std::vector<std::vector<uint16_t>>& traces, int width, int height, bool fromPoints,
+                          bool oneBox = false)
 {
   std::vector<std::vector<POINT>> lines;
   for (const std::vector<uint16_t>& samples : traces)
@@ -72,7 +73,8 @@ double TracesFloorSeconds(const std::vector<std::vector<uint16_t>>& traces, int 
         for (size_t t = 0; t < lines.size(); ++t) {
           if (fromPoints)
             lines[t] = MinMaxLine(traces[t], width, height);
-          PatBlt(plot.dc(), 0, 0, width, height, WHITENESS);
+          if (!oneBox || t == 0)
+            PatBlt(plot.dc(), 0, 0, width, height, WHITENESS);
           Polyline(plot.dc(), lines[t].data(), static_cast<int>(lines[t].size()));
         }
       },
@@ -91,10 +93,39 @@ double PlotFromPointsFloorSeconds(const std::vector<std::vector<uint16_t>>& trac
   return TracesFloorSeconds(traces, width, height, true);
 }
 
+double BoxFromPointsFloorSeconds(const std::vector<std::vector<uint16_t>>& traces, int width, int height)
+{
+  return TracesFloorSeconds(traces, width, height, true, true);
+}
+
 double BlitFloorSeconds(int width, int height)
 {
   Picture from(width, height), to(width, height);
   return MedianSeconds([&] { BitBlt(to.dc(), 0, 0, width, height, from.dc(), 0, 0, SRCCOPY); });
+}
+
+double FillFloorSeconds(int width, int height)
+{
+  Picture page(width, height);
+  return MedianSeconds([&] { PatBlt(page.dc(), 0, 0, width, height, WHITENESS); }, 5);
+}
+
+double XorLineFloorSeconds(int width, int height)
+{
+  Picture box(width, height);
+  SetROP2(box.dc(), R2_NOTXORPEN);
+  // One pair is far below the clock's resolution: a batch is timed.
+  constexpr int kMoves = 1000;
+  const int x = width / 2;
+  return MedianSeconds([&] {
+           for (int move = 0; move < kMoves; ++move) {
+             MoveToEx(box.dc(), x + move % 2, 0, nullptr);
+             LineTo(box.dc(), x + move % 2, height);
+             MoveToEx(box.dc(), x + 1 - move % 2, 0, nullptr);
+             LineTo(box.dc(), x + 1 - move % 2, height);
+           }
+         }) /
+         kMoves;
 }
 
 std::vector<uint16_t> TraceFileSamples(const std::vector<uint8_t>& file)

@@ -17,9 +17,22 @@ double PlotFloorSeconds(const std::vector<std::vector<uint16_t>>& traces, int wi
 // too: one pass over every point read, as a plot rebuilt from the traces.
 double PlotFromPointsFloorSeconds(const std::vector<std::vector<uint16_t>>& traces, int width, int height);
 
+// Every trace drawn from its points into one width x height box cleared
+// once, as a view of several traces paints them.
+double BoxFromPointsFloorSeconds(const std::vector<std::vector<uint16_t>>& traces, int width, int height);
+
 // Median CPU seconds of one copy of a width x height picture between two
 // bitmaps, the least a paint of a picture made before does.
 double BlitFloorSeconds(int width, int height);
+
+// Median CPU seconds of one fill of a width x height picture, the least
+// that any drawing of a page of that size writes.
+double FillFloorSeconds(int width, int height);
+
+// Median CPU seconds of a line across a box of that height drawn twice in
+// exclusive-or (the old place erased, the new one drawn), the least a
+// marker moved without a repaint draws.
+double XorLineFloorSeconds(int width, int height);
 
 // The points of the first group of a trace file, as read.
 std::vector<uint16_t> TraceFileSamples(const std::vector<uint8_t>& file);

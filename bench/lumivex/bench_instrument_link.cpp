@@ -1,13 +1,18 @@
 // The instrument link's work before every measurement: the parameter set
 // built from a description file with large tables and the module's [MEAS]
-// file written from it (cold and warm heap, peak memory).
+// file written from it (cold and warm heap, peak memory). Beside the time
+// the floor of the same run (floor_ms) and the ratio to it (x_floor): the
+// description file read once and the [MEAS] file's text written once.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
+#include "FileFloor.h"
+#include "FloorRatio.h"
 #include "HeapMeter.h"
 #include "Sd_otdr/TArrayParameters.h"
 #include "Sd_otdr/TParametersMF.h"
@@ -50,17 +55,26 @@ void WriteParameterFile(benchmark::State& state)
   TUnitOTDR unit;
   unit.LoadFile("C:\\bench\\unit.ini");
   int64_t peak = 0;
+  bench::OperationClock clock;
   for (auto _ : state) {
     bench::PrepareOperation(state, mode);
     bench::PeakScope scope;
-    lumivex::TArrayParameters set(720, "C:\\bench\\param.ini");
-    set.SelectRange(set.Ranges.back().Label, true);
-    set.SelectResolution(9999, -1.0);
-    lumivex::TParametersMF record;
-    record.AssignForLaser(set, unit, 1550);
-    benchmark::DoNotOptimize(record.WriteToFile("C:\\bench\\meas.ini"));
+    clock.Start();
+    {
+      lumivex::TArrayParameters set(720, "C:\\bench\\param.ini");
+      set.SelectRange(set.Ranges.back().Label, true);
+      set.SelectResolution(9999, -1.0);
+      lumivex::TParametersMF record;
+      record.AssignForLaser(set, unit, 1550);
+      benchmark::DoNotOptimize(record.WriteToFile("C:\\bench\\meas.ini"));
+    }
+    clock.Stop();
     peak = std::max(peak, scope.Peak());
   }
+  const auto folder = root / "C" / "bench";
+  std::ifstream written(folder / "meas.ini", std::ios::binary);
+  const std::string meas{std::istreambuf_iterator<char>(written), {}};
+  clock.Report(state, "floor", bench::FilesFloorSeconds({folder / "param.ini"}, {{folder / "floor.ini", meas}}));
   state.counters["peak_bytes"] = static_cast<double>(peak);
   std::filesystem::remove_all(root);
 }

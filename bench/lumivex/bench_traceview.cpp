@@ -1,14 +1,23 @@
 // The trace view: a repaint of a 1200 x 700 box with eight traces of 256k
 // points, the grid with labels and 200 event icons, at the whole trace and
 // zoomed in (the cost follows the visible points); and one marker moved by
-// exclusive-or drawing without a repaint.
+// exclusive-or drawing without a repaint. Beside each time the floor of the
+// same run (floor_ms) and the ratio to it (x_floor): for a repaint the
+// visible points of every trace read once and drawn as a line through each
+// pixel column's lowest and highest point into the box cleared once; for
+// the marker a line across the box drawn twice in exclusive-or.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
 #include <vcl.h>
+
+#include "FloorRatio.h"
+#include "PlotFloor.h"
 
 #include "Opentraces/TRef.h"
 #include "Refbox/TRefBox.h"
@@ -125,12 +134,40 @@ View& TheView()
   return view;
 }
 
+// CPU seconds of one run of the state's loop so far, per iteration.
+double PerIteration(const benchmark::State& state, double start)
+{
+  return (bench::ThreadSeconds() - start) / static_cast<double>(state.iterations());
+}
+
+// The repaint's floor: the points of every trace in the box's visible
+// part, drawn into a box of its size.
+double RepaintFloorSeconds(View& v)
+{
+  const std::vector<uint16_t>& first = v.refs[0]->Data->DataPoints->FirstGroup()->Points;
+  const double units = v.refs[0]->Data->PointToDistance(static_cast<int32_t>(first.size()) - 1) * 1e5;
+  const auto index = [&](long position) {
+    return static_cast<size_t>(std::clamp(static_cast<double>(position) / units, 0.0, 1.0) *
+                               static_cast<double>(first.size() - 1));
+  };
+  const size_t from = index(v.box->GetXBorderMin()), to = index(v.box->GetXBorderMax()) + 1;
+  std::vector<std::vector<uint16_t>> visible;
+  for (const auto& ref : v.refs) {
+    const std::vector<uint16_t>& points = ref->Data->DataPoints->FirstGroup()->Points;
+    visible.emplace_back(points.begin() + static_cast<long>(std::min(from, points.size())),
+                         points.begin() + static_cast<long>(std::min(to, points.size())));
+  }
+  return bench::BoxFromPointsFloorSeconds(visible, v.box->MarkersBox->ClientWidth(), v.box->MarkersBox->ClientHeight());
+}
+
 void BM_RepaintWholeTrace(benchmark::State& state)
 {
   View& v = TheView();
   v.box->Zoom(zcAll, zcAll);
+  const double start = bench::ThreadSeconds();
   for (auto _ : state)
     v.Repaint();
+  bench::ReportRatio(state, "floor", RepaintFloorSeconds(v), PerIteration(state, start));
   state.counters["box_width"] = v.box->MarkersBox->ClientWidth();
   state.counters["box_height"] = v.box->MarkersBox->ClientHeight();
 }
@@ -143,8 +180,10 @@ void BM_RepaintZoomedIn(benchmark::State& state)
   v.box->ZoomMode = zmCenter;
   for (int i = 0; i < state.range(0); ++i)
     v.box->Zoom(zcInLarge, zcNone);
+  const double start = bench::ThreadSeconds();
   for (auto _ : state)
     v.Repaint();
+  bench::ReportRatio(state, "floor", RepaintFloorSeconds(v), PerIteration(state, start));
   state.counters["visible_units"] = static_cast<double>(v.box->GetXBorderMax() - v.box->GetXBorderMin());
   v.box->Zoom(zcAll, zcAll);
 }
@@ -160,9 +199,12 @@ void BM_XorMarkerMove(benchmark::State& state)
   TMarker* marker = mb->GetMarker(1);
   const long a = marker->GetPosition();
   long step = 0;
+  const double start = bench::ThreadSeconds();
   for (auto _ : state) {
     mb->SetMarkerPosition(1, a + (step++ % 2 == 0 ? 5000 : 0), false);
   }
+  bench::ReportRatio(state, "floor", bench::XorLineFloorSeconds(mb->ClientWidth(), mb->ClientHeight()),
+                     PerIteration(state, start));
   state.counters["visible"] = marker->GetVisible();
 }
 BENCHMARK(BM_XorMarkerMove)->Unit(benchmark::kMicrosecond);

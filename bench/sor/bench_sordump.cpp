@@ -1,7 +1,10 @@
 // sordump's text of a trace file of 16k to 1M points: the file read from
 // memory and its dump written to a file (op_ms), beside the floor of the
 // same run (floor_ms): the same read and the dump's text, made once
-// beforehand, written to a file once; x_floor is their ratio. The peak heap
+// beforehand, written to a file once; x_floor is their ratio. Both write
+// the same file through stdio, the floor in one piece and the dump in
+// pieces of a megabyte (the kernel's page cache costs as much for either;
+// 64 KiB pieces cost it twice as much). The peak heap
 // of one dump over the file size (peak_x_file) shows whether the text is
 // held on its way out.
 #include <benchmark/benchmark.h>

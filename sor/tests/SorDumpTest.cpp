@@ -138,14 +138,18 @@ TEST(SorDump, GroupSamplesTenALine)
                              std::to_string(c.points.size()) + "\nSF  = 1000\n";
     EXPECT_EQ(SorTestDump(group), head + c.samples) << c.points.size();
   }
-  // A group longer than one stretch of the text keeps every sample.
-  TSorBlockDataPoints1SF group;
-  group.SF = 1000;
-  std::string expected = "//-------------------------------------------\nTPS = 25000\nSF  = 1000\n";
-  for (int32_t i = 0; i < 25000; ++i) {
-    group.Points.push_back(static_cast<uint16_t>(i * 37 % 65536));
-    expected += (i % 10 == 0 ? "\n" : "") + std::to_string(i * 37 % 65536) + "\t";
+  // Groups longer than the stack's stretch of the text, and than the
+  // megabyte a long one is written in, keep every sample.
+  for (const int32_t count : {25000, 250001}) {
+    TSorBlockDataPoints1SF group;
+    group.SF = 1000;
+    std::string expected =
+        "//-------------------------------------------\nTPS = " + std::to_string(count) + "\nSF  = 1000\n";
+    for (int32_t i = 0; i < count; ++i) {
+      group.Points.push_back(static_cast<uint16_t>(i * 37 % 65536));
+      expected += (i % 10 == 0 ? "\n" : "") + std::to_string(i * 37 % 65536) + "\t";
+    }
+    expected += "\n";
+    EXPECT_EQ(SorTestDump(group), expected) << count;
   }
-  expected += "\n";
-  EXPECT_EQ(SorTestDump(group), expected);
 }
