@@ -1,10 +1,13 @@
 // Image files and the sample picture.
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include "gdi_fixture.h"
+#include "standin/PngBandWriter.h"
+#include "win/error.h"
 #include "win/rsrc.h"
 
 namespace {
@@ -77,6 +80,126 @@ TEST(Images, LargePngKeepsEveryPixel)
   DeleteObject(loaded);
   DeleteObject(b);
   DeleteDC(dc);
+  std::filesystem::remove_all(dir);
+}
+
+// The picture of LargePngKeepsEveryPixel's kind: runs of white rows and
+// rows of their own, seven rows each.
+std::vector<uint32_t> RunsOfRows(int w, int h)
+{
+  std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      pixels[static_cast<size_t>(y) * w + x] =
+          (y / 7) % 3 == 0 ? static_cast<uint32_t>((x * 2654435761u + (y / 7) * 40503u) & 0x00FFFFFFu) : 0x00FFFFFFu;
+  return pixels;
+}
+
+// A 32-bpp DIB section of rows top-down or bottom-up in memory.
+HBITMAP BandBitmap(int w, int h, bool bottomUp, uint32_t*& bits)
+{
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = w;
+  info.bmiHeader.biHeight = bottomUp ? h : -h;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* p = nullptr;
+  HBITMAP b = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &p, nullptr, 0);
+  bits = static_cast<uint32_t*>(p);
+  return b;
+}
+
+// A picture written a band at a time reads back pixel for pixel, whatever
+// the band's height (bands cut through runs of like rows and through rows
+// of their own; the last one may be short) and the band bitmap's row order.
+TEST(Images, PngWrittenInBandsKeepsEveryPixel)
+{
+  auto dir = TempDir();
+  ASSERT_FALSE(dir.empty());
+  constexpr int w = 301, h = 1100;
+  const std::vector<uint32_t> picture = RunsOfRows(w, h);
+  struct Case {
+    int bandRows;
+    bool bottomUp;
+  };
+  for (const Case c : {Case{1, false}, Case{7, false}, Case{10, true}, Case{256, false}, Case{300, true},
+                       Case{1024, false}, Case{h, false}}) {
+    uint32_t* bits = nullptr;
+    HBITMAP band = BandBitmap(w, c.bandRows, c.bottomUp, bits);
+    ASSERT_NE(band, nullptr);
+    const auto path = (dir / ("bands-" + std::to_string(c.bandRows) + ".png")).string();
+    win::gdi::PngBandWriter png;
+    ASSERT_TRUE(png.Open(path.c_str(), w, h));
+    for (int top = 0; top < h; top += c.bandRows) {
+      const int rows = std::min(c.bandRows, h - top);
+      // What the rows below the band's last one hold must not matter.
+      std::fill(bits, bits + static_cast<size_t>(w) * c.bandRows, 0x00123456u);
+      for (int y = 0; y < rows; ++y) {
+        const int at = c.bottomUp ? c.bandRows - 1 - y : y;
+        std::copy_n(picture.data() + static_cast<size_t>(top + y) * w, w, bits + static_cast<size_t>(at) * w);
+      }
+      ASSERT_TRUE(png.Append(band, rows)) << c.bandRows << " rows from row " << top;
+    }
+    ASSERT_TRUE(png.Close()) << c.bandRows;
+    HBITMAP loaded = win::gdi::LoadImageFromHost(path.c_str());
+    ASSERT_NE(loaded, nullptr) << c.bandRows;
+    EXPECT_EQ(PixelsOf(loaded, w, h), picture) << c.bandRows << " rows a band";
+    DeleteObject(loaded);
+    DeleteObject(band);
+  }
+  EXPECT_GE(win::gdi::PngBandWriter::BandRows(), 1);
+  std::filesystem::remove_all(dir);
+}
+
+// Bands that do not fit are refused with the reason, and a picture that
+// does not get all its rows leaves no file.
+TEST(Images, PngWrittenInBandsRefusesWhatDoesNotFit)
+{
+  auto dir = TempDir();
+  ASSERT_FALSE(dir.empty());
+  uint32_t* bits = nullptr;
+  HBITMAP band = BandBitmap(40, 10, false, bits);
+  HBITMAP narrow = BandBitmap(39, 10, false, bits);
+  const auto path = (dir / "p.png").string();
+  {
+    win::gdi::PngBandWriter png;
+    EXPECT_FALSE(png.Append(band, 5)) << "before Open";
+    EXPECT_FALSE(png.Open(path.c_str(), 0, 25));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    EXPECT_FALSE(png.Open((dir / "no" / "p.png").string().c_str(), 40, 25));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+    ASSERT_TRUE(png.Open(path.c_str(), 40, 25));
+    struct Refusal {
+      const char* what;
+      HBITMAP bitmap;
+      int rows;
+      DWORD error;
+    };
+    for (const Refusal r : {Refusal{"another width", narrow, 5, ERROR_INVALID_PARAMETER},
+                            Refusal{"more rows than the bitmap", band, 11, ERROR_INVALID_PARAMETER},
+                            Refusal{"no rows", band, 0, ERROR_INVALID_PARAMETER},
+                            Refusal{"no bitmap", nullptr, 5, ERROR_INVALID_HANDLE}}) {
+      SetLastError(0);
+      EXPECT_FALSE(png.Append(r.bitmap, r.rows)) << r.what;
+      EXPECT_EQ(GetLastError(), r.error) << r.what;
+    }
+    EXPECT_TRUE(png.Append(band, 10));
+    EXPECT_TRUE(png.Append(band, 10));
+    EXPECT_FALSE(png.Append(band, 6)) << "more rows than are left";
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    EXPECT_FALSE(png.Close()) << "five rows missing";
+    EXPECT_FALSE(std::filesystem::exists(path));
+  }
+  {
+    win::gdi::PngBandWriter png;
+    ASSERT_TRUE(png.Open(path.c_str(), 40, 25));
+    EXPECT_TRUE(png.Append(band, 10));
+  }
+  EXPECT_FALSE(std::filesystem::exists(path)) << "a writer gone before its last row";
+  DeleteObject(band);
+  DeleteObject(narrow);
   std::filesystem::remove_all(dir);
 }
 
