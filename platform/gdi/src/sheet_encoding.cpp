@@ -65,6 +65,85 @@ uLong Adler32OfRepeatedRow(uLong adler, size_t zeros)
   return static_cast<uLong>((b << 16) | a);
 }
 
+// A raw deflate stream at the fastest level (a sheet is mostly white),
+// its output appended to a buffer.
+class Deflater {
+public:
+  Deflater() { ok_ = deflateInit2(&z_, 1, Z_DEFLATED, -15, 8, Z_RLE) == Z_OK; }
+  ~Deflater()
+  {
+    if (ok_)
+      deflateEnd(&z_);
+  }
+  Deflater(const Deflater&) = delete;
+  Deflater& operator=(const Deflater&) = delete;
+
+  bool Put(const uint8_t* data, size_t size, int flush, std::vector<uint8_t>& out)
+  {
+    if (!ok_)
+      return false;
+    z_.next_in = const_cast<uint8_t*>(data);
+    z_.avail_in = static_cast<uInt>(size);
+    do {
+      z_.next_out = chunk_.data();
+      z_.avail_out = static_cast<uInt>(chunk_.size());
+      if (deflate(&z_, flush) == Z_STREAM_ERROR)
+        return false;
+      out.insert(out.end(), chunk_.data(), chunk_.data() + (chunk_.size() - z_.avail_out));
+    } while (z_.avail_out == 0);
+    return true;
+  }
+
+private:
+  z_stream z_{};
+  bool ok_ = false;
+  std::vector<uint8_t> chunk_ = std::vector<uint8_t>(1 << 16);
+};
+
+}  // namespace
+
+// A page is mostly runs of rows like the one above, and zlib spends nearly
+// all its time on their zeros. A run of such rows is compressed once per
+// sheet, at a few lengths, into blocks that refer to nothing before them
+// and end on a byte boundary; a run in the sheet is then those bytes, put
+// into the stream after a full flush (which ends zlib's block and makes it
+// forget what came before, so nothing after refers across them).
+class RepeatedRuns {
+public:
+  static constexpr int Lengths[] = {64, 16, 4};
+
+  explicit RepeatedRuns(size_t rowBytes) : rowBytes_(rowBytes)
+  {
+    std::vector<uint8_t> row(rowBytes, 0);
+    row[0] = 2;
+    for (size_t i = 0; i < std::size(Lengths); ++i) {
+      Deflater z;
+      for (int r = 0; r < Lengths[i] && ok_; ++r)
+        ok_ = z.Put(row.data(), row.size(), Z_NO_FLUSH, deflated_[i]);
+      ok_ = ok_ && z.Put(nullptr, 0, Z_FULL_FLUSH, deflated_[i]);
+    }
+  }
+
+  bool Ok() const { return ok_; }
+  size_t RowBytes() const { return rowBytes_; }
+  // Appends as much of a run of rows as the lengths make up; the rows
+  // left (fewer than the shortest length).
+  int Put(int rows, std::vector<uint8_t>& out) const
+  {
+    for (size_t i = 0; i < std::size(Lengths); ++i)
+      for (; rows >= Lengths[i]; rows -= Lengths[i])
+        out.insert(out.end(), deflated_[i].begin(), deflated_[i].end());
+    return rows;
+  }
+
+private:
+  size_t rowBytes_;
+  bool ok_ = true;
+  std::vector<uint8_t> deflated_[std::size(Lengths)];
+};
+
+namespace {
+
 struct Band {
   std::vector<uint8_t> deflated;
   uLong adler = 1;
@@ -75,56 +154,54 @@ struct Band {
 // Rows [first, end) as raw deflate data below the row above (null: none);
 // the band that ends the picture ends the stream, the others end on a byte
 // boundary so that the next continues it.
-Band CompressBand(const Rows& rows, int first, int end, const uint32_t* above, bool last)
+Band CompressBand(const Rows& rows, int first, int end, const uint32_t* above, bool last, const RepeatedRuns& runs)
 {
   Band band;
-  z_stream z{};
-  // The fastest level: a sheet is mostly white.
-  if (deflateInit2(&z, 1, Z_DEFLATED, -15, 8, Z_RLE) != Z_OK)
-    return band;
-  const size_t rowBytes = 1 + 3 * static_cast<size_t>(rows.width);
+  Deflater z;
+  const size_t rowBytes = runs.RowBytes();
   std::vector<uint8_t> row(rowBytes);
   std::vector<uint8_t> repeated(rowBytes, 0);
   repeated[0] = 2;
-  std::vector<uint8_t> out(1 << 16);
-  bool ok = true;
-  for (int y = first; y < end && ok; ++y) {
-    const uint32_t* pixels = rows.Row(y);
+  bool ok = runs.Ok();
+  for (int y = first; y < end && ok;) {
     const uint32_t* over = y > first ? rows.Row(y - 1) : above;
-    const uint8_t* filtered = repeated.data();
-    if (RepeatsRowAbove(pixels, over, rows.width)) {
-      band.adler = Adler32OfRepeatedRow(band.adler, rowBytes - 1);
-    } else {
-      FilterRow(pixels, over, rows.width, row.data());
+    if (!RepeatsRowAbove(rows.Row(y), over, rows.width)) {
+      FilterRow(rows.Row(y), over, rows.width, row.data());
       band.adler = adler32(band.adler, row.data(), static_cast<uInt>(rowBytes));
-      filtered = row.data();
+      band.length += static_cast<z_off_t>(rowBytes);
+      ok = z.Put(row.data(), rowBytes, Z_NO_FLUSH, band.deflated);
+      ++y;
+      continue;
     }
-    band.length += static_cast<z_off_t>(rowBytes);
-    z.next_in = const_cast<uint8_t*>(filtered);
-    z.avail_in = static_cast<uInt>(rowBytes);
-    const int flush = y + 1 < end ? Z_NO_FLUSH : last ? Z_FINISH : Z_SYNC_FLUSH;
-    do {
-      z.next_out = out.data();
-      z.avail_out = static_cast<uInt>(out.size());
-      const int r = deflate(&z, flush);
-      if (r == Z_STREAM_ERROR) {
-        ok = false;
-        break;
-      }
-      band.deflated.insert(band.deflated.end(), out.data(), out.data() + (out.size() - z.avail_out));
-    } while (z.avail_out == 0);
+    int run = 1;
+    while (y + run < end && RepeatsRowAbove(rows.Row(y + run), rows.Row(y + run - 1), rows.width))
+      ++run;
+    for (int r = 0; r < run; ++r)
+      band.adler = Adler32OfRepeatedRow(band.adler, rowBytes - 1);
+    band.length += static_cast<z_off_t>(rowBytes) * run;
+    int left = run;
+    if (run >= RepeatedRuns::Lengths[std::size(RepeatedRuns::Lengths) - 1]) {
+      ok = z.Put(nullptr, 0, Z_FULL_FLUSH, band.deflated);
+      left = runs.Put(run, band.deflated);
+    }
+    for (; ok && left > 0; --left)
+      ok = z.Put(repeated.data(), rowBytes, Z_NO_FLUSH, band.deflated);
+    y += run;
   }
-  deflateEnd(&z);
+  ok = ok && z.Put(nullptr, 0, last ? Z_FINISH : Z_SYNC_FLUSH, band.deflated);
   band.ok = ok;
   return band;
 }
+
+// A row's bytes in the stream: the filter byte and red, green, blue.
+size_t RowBytes(int width) { return 1 + 3 * static_cast<size_t>(width); }
 
 int BandsFor(int rows) { return std::clamp(std::min(Cores(), rows / MinBandRows), 1, MaxBands); }
 
 // Rows [0, count) continuing the stream below the row above (null at the
 // picture's top), in bands on the cores: their pieces appended to pieces,
 // the checksum carried on in adler. last: these rows end the picture.
-bool DeflateRows(const Rows& rows, int count, const uint32_t* above, bool last,
+bool DeflateRows(const Rows& rows, int count, const uint32_t* above, bool last, const RepeatedRuns& runs,
                  std::vector<std::vector<uint8_t>>& pieces, uLong& adler)
 {
   const int bands = BandsFor(count);
@@ -135,7 +212,7 @@ bool DeflateRows(const Rows& rows, int count, const uint32_t* above, bool last,
     const uint32_t* over = first > 0 ? rows.Row(first - 1) : above;
     const bool ends = last && b + 1 == bands;
     work.push_back(std::async(b == 0 ? std::launch::deferred : std::launch::async,
-                              [=] { return CompressBand(rows, first, end, over, ends); }));
+                              [=, &runs] { return CompressBand(rows, first, end, over, ends, runs); }));
   }
   bool ok = true;
   for (auto& w : work) {
@@ -177,7 +254,8 @@ bool EncodeSheet(const uint32_t* pixels, int width, int height, EncodedSheet& sh
     return false;
   sheet.pieces.push_back(ZlibHeader());
   uLong adler = 1;
-  const bool ok = DeflateRows(Rows{pixels, width, width}, height, nullptr, true, sheet.pieces, adler);
+  const RepeatedRuns runs(RowBytes(width));
+  const bool ok = DeflateRows(Rows{pixels, width, width}, height, nullptr, true, runs, sheet.pieces, adler);
   sheet.pieces.push_back(ZlibTrailer(adler));
   return ok;
 }
@@ -244,6 +322,8 @@ bool WriteSheetPng(const std::string& path, const EncodedSheet& sheet)
   return std::fclose(file) == 0 && ok;
 }
 
+SheetPngFile::SheetPngFile() = default;
+
 SheetPngFile::~SheetPngFile()
 {
   if (file_)
@@ -265,6 +345,7 @@ bool SheetPngFile::Open(const std::string& path, int width, int height)
   done_ = 0;
   adler_ = 1;
   above_.clear();
+  runs_ = std::make_unique<RepeatedRuns>(RowBytes(width));
   ok_ = WritePngHead(file_, width, height) && WritePieces(file_, {ZlibHeader()});
   return ok_;
 }
@@ -276,7 +357,7 @@ bool SheetPngFile::Append(const uint32_t* top, ptrdiff_t stride, int count)
   const Rows rows{top, stride, width_};
   std::vector<std::vector<uint8_t>> pieces;
   done_ += count;
-  ok_ = DeflateRows(rows, count, above_.empty() ? nullptr : above_.data(), done_ == height_, pieces, adler_) &&
+  ok_ = DeflateRows(rows, count, above_.empty() ? nullptr : above_.data(), done_ == height_, *runs_, pieces, adler_) &&
         WritePieces(file_, pieces);
   // The next rows are filtered against the last of these.
   const uint32_t* last = rows.Row(count - 1);

@@ -10,10 +10,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace win::gdi {
+
+class RepeatedRuns;
 
 struct EncodedSheet {
   int width = 0;
@@ -39,7 +42,7 @@ int SheetBandRows();
 // is removed.
 class SheetPngFile {
 public:
-  SheetPngFile() = default;
+  SheetPngFile();
   ~SheetPngFile();
   SheetPngFile(const SheetPngFile&) = delete;
   SheetPngFile& operator=(const SheetPngFile&) = delete;
@@ -63,6 +66,7 @@ private:
   int done_ = 0;  // rows written
   unsigned long adler_ = 1;
   std::vector<uint32_t> above_;  // the last row written
+  std::unique_ptr<const RepeatedRuns> runs_;
   bool ok_ = false;
 };
 

@@ -1,9 +1,12 @@
 // Image files and the sample picture.
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+
+#include <zlib.h>
 
 #include "gdi_fixture.h"
 #include "standin/PngBandWriter.h"
@@ -57,6 +60,29 @@ TEST(Images, BmpPngAndJpegRoundTrip)
   std::filesystem::remove_all(dir);
 }
 
+// The image data of an RGB PNG file inflates, checksum and all, to
+// exactly its rows (the image reader does not check the checksum).
+bool ImageDataIsWhole(const std::string& path, int w, int h)
+{
+  std::ifstream in(path, std::ios::binary);
+  std::vector<unsigned char> png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<unsigned char> stream;
+  for (size_t at = 8; at + 12 <= png.size();) {
+    const size_t size =
+        (size_t{png[at]} << 24) | (size_t{png[at + 1]} << 16) | (size_t{png[at + 2]} << 8) | png[at + 3];
+    if (at + 12 + size > png.size())
+      return false;
+    if (std::memcmp(&png[at + 4], "IDAT", 4) == 0)
+      stream.insert(stream.end(), png.begin() + static_cast<long>(at + 8),
+                    png.begin() + static_cast<long>(at + 8 + size));
+    at += 12 + size;
+  }
+  const size_t rows = static_cast<size_t>(h) * (1 + 3 * static_cast<size_t>(w));
+  std::vector<unsigned char> raw(rows + 1);
+  uLongf length = raw.size();
+  return uncompress(raw.data(), &length, stream.data(), stream.size()) == Z_OK && length == rows;
+}
+
 // A picture tall enough to be compressed in several bands, with runs of
 // rows like the one above and rows of their own, read back pixel for pixel.
 TEST(Images, LargePngKeepsEveryPixel)
@@ -74,6 +100,7 @@ TEST(Images, LargePngKeepsEveryPixel)
   SetBitmapBits(b, w * h * 4, pixels.data());
   const auto path = (dir / "large.png").string();
   ASSERT_TRUE(win::gdi::SaveBitmapToHost(b, path.c_str(), win::gdi::ImageFormat::Png));
+  EXPECT_TRUE(ImageDataIsWhole(path, w, h));
   HBITMAP loaded = win::gdi::LoadImageFromHost(path.c_str());
   ASSERT_NE(loaded, nullptr);
   EXPECT_EQ(PixelsOf(loaded, w, h), pixels);
@@ -143,6 +170,7 @@ TEST(Images, PngWrittenInBandsKeepsEveryPixel)
       ASSERT_TRUE(png.Append(band, rows)) << c.bandRows << " rows from row " << top;
     }
     ASSERT_TRUE(png.Close()) << c.bandRows;
+    EXPECT_TRUE(ImageDataIsWhole(path, w, h)) << c.bandRows;
     HBITMAP loaded = win::gdi::LoadImageFromHost(path.c_str());
     ASSERT_NE(loaded, nullptr) << c.bandRows;
     EXPECT_EQ(PixelsOf(loaded, w, h), picture) << c.bandRows << " rows a band";
@@ -150,6 +178,61 @@ TEST(Images, PngWrittenInBandsKeepsEveryPixel)
     DeleteObject(band);
   }
   EXPECT_GE(win::gdi::PngBandWriter::BandRows(), 1);
+  std::filesystem::remove_all(dir);
+}
+
+// Runs of rows like the one above of every length around the ones the
+// encoder keeps ready (4, 16, 64 and sums of them), one ending the
+// picture, read back pixel for pixel from a whole picture and from one
+// written in bands that cut through the runs.
+TEST(Images, PngKeepsEveryPixelOfLongRunsOfLikeRows)
+{
+  auto dir = TempDir();
+  ASSERT_FALSE(dir.empty());
+  constexpr int w = 97;
+  std::vector<uint32_t> picture;
+  auto rowOfItsOwn = [&](uint32_t seed) {
+    for (int x = 0; x < w; ++x)
+      picture.push_back(static_cast<uint32_t>((x * 2654435761u + seed * 40503u) & 0x00FFFFFFu));
+  };
+  auto likeTheRowAbove = [&](int rows) {
+    for (int r = 0; r < rows; ++r)
+      picture.insert(picture.end(), picture.end() - w, picture.end());
+  };
+  uint32_t seed = 1;
+  for (int run : {1, 2, 3, 4, 5, 15, 16, 17, 20, 63, 64, 65, 84, 85, 130, 0, 3, 1000})
+    rowOfItsOwn(seed++), likeTheRowAbove(run);
+  const int h = static_cast<int>(picture.size() / w);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP whole = CreateCompatibleBitmap(dc, w, h);
+  SetBitmapBits(whole, w * h * 4, picture.data());
+  const auto path = (dir / "runs.png").string();
+  ASSERT_TRUE(win::gdi::SaveBitmapToHost(whole, path.c_str(), win::gdi::ImageFormat::Png));
+  EXPECT_TRUE(ImageDataIsWhole(path, w, h)) << "whole";
+  HBITMAP loaded = win::gdi::LoadImageFromHost(path.c_str());
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(PixelsOf(loaded, w, h), picture) << "whole";
+  DeleteObject(loaded);
+
+  constexpr int bandRows = 50;
+  uint32_t* bits = nullptr;
+  HBITMAP band = BandBitmap(w, bandRows, false, bits);
+  win::gdi::PngBandWriter png;
+  ASSERT_TRUE(png.Open(path.c_str(), w, h));
+  for (int top = 0; top < h; top += bandRows) {
+    const int rows = std::min(bandRows, h - top);
+    std::copy_n(picture.data() + static_cast<size_t>(top) * w, static_cast<size_t>(rows) * w, bits);
+    ASSERT_TRUE(png.Append(band, rows));
+  }
+  ASSERT_TRUE(png.Close());
+  EXPECT_TRUE(ImageDataIsWhole(path, w, h)) << "in bands";
+  loaded = win::gdi::LoadImageFromHost(path.c_str());
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(PixelsOf(loaded, w, h), picture) << "in bands";
+  DeleteObject(loaded);
+  DeleteObject(band);
+  DeleteObject(whole);
+  DeleteDC(dc);
   std::filesystem::remove_all(dir);
 }
 
