@@ -2,12 +2,14 @@
 // Lays out one report of the traces, as the desktop program previews it,
 // and writes every page as DIR/page-NNN.png at N dots per inch (96 unless
 // given).
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "ReportTraceFile.h"
 #include "reportscreen/reportscreen.h"
+#include "standin/PngBandWriter.h"
 #include "toolcli/ToolCommandLine.h"
 #include "win/gdi.h"
 
@@ -35,30 +37,39 @@ const toolcli::ToolInfo kTool{"sor2png",
                               toolcli::kAnyCount,
                               "FILE.sor"};
 
-// Copies every page through the library into a bitmap of the page's size
-// and writes it; false at the first page that cannot be written.
+// Copies every page through the library a band of rows at a time (the
+// window origin moved down to the band's top row, so the page lands on a
+// bitmap one band high) and writes each band as it comes: a page at
+// printer resolution is not held a second time. False at the first page
+// that cannot be written.
 bool WritePages(void* preview, int dpi, const std::string& folder)
 {
   const int width = MulDiv(PageWidthPoints, dpi, 72);
   const int height = MulDiv(PageHeightPoints, dpi, 72);
+  const int bandRows = std::min(height, win::gdi::PngBandWriter::BandRows());
   const int pages = RwGetPreviewPagesCount(preview);
   HDC dc = CreateCompatibleDC(nullptr);
-  HBITMAP bitmap = CreateCompatibleBitmap(dc, width, height);
-  HGDIOBJ previous = SelectObject(dc, bitmap);
+  HBITMAP band = CreateCompatibleBitmap(dc, width, bandRows);
+  HGDIOBJ previous = SelectObject(dc, band);
   bool ok = true;
   for (int page = 0; ok && page < pages; ++page) {
     char name[32];
     std::snprintf(name, sizeof name, "page-%03d.png", page + 1);
     const std::string path = folder + "/" + name;
-    ok = RwCopyPageBitmap(preview, page, dc, 1.0) &&
-         win::gdi::SaveBitmapToHost(bitmap, path.c_str(), win::gdi::ImageFormat::Png);
+    win::gdi::PngBandWriter png;
+    ok = png.Open(path.c_str(), width, height);
+    for (int top = 0; ok && top < height; top += bandRows) {
+      SetWindowOrgEx(dc, 0, top, nullptr);
+      ok = RwCopyPageBitmap(preview, page, dc, 1.0) && png.Append(band, std::min(bandRows, height - top));
+    }
+    ok = ok && png.Close();
     if (ok)
       std::printf("%s\n", path.c_str());
     else
       std::fprintf(stderr, "sor2png: cannot write %s\n", path.c_str());
   }
   SelectObject(dc, previous);
-  DeleteObject(bitmap);
+  DeleteObject(band);
   DeleteDC(dc);
   return ok;
 }

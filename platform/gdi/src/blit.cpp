@@ -120,6 +120,9 @@ bool StretchSurface(Dc& dst, int xd, int yd, int wd, int hd, const Surface* src,
   std::vector<int> columns(columnsMapped ? static_cast<size_t>(right - left + 1) : 0);
   for (size_t k = 0; k < columns.size(); ++k)
     columns[k] = sx.start + Map(left + static_cast<int>(k) - dx.start, dx.count, sw, mirrorX);
+  // Columns one for one, in order (a copy at the same size): each row is
+  // one run of the source row.
+  const bool columnsInOrder = columnsMapped && dx.count == sw && !mirrorX;
   for (int j = 0; j < dy.count; ++j) {
     int ty = dy.start + j;
     if (ty < clip.Box().top() || ty > clip.Box().bottom())
@@ -133,6 +136,10 @@ bool StretchSurface(Dc& dst, int xd, int yd, int wd, int hd, const Surface* src,
     }
     madeRow = ty;
     madeFrom = srow;
+    if (columnsInOrder) {
+      std::copy_n(src->Row(sy.start + srow) + columns.front(), columns.size(), row + left);
+      continue;
+    }
     if (columnsMapped) {
       const uint32_t* from = src->Row(sy.start + srow);
       uint32_t* to = row + left;

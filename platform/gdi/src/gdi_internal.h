@@ -34,6 +34,9 @@ struct Object {
 
 // Pixels 0x00RRGGBB (or 0xAARRGGBB), rows top to bottom as seen, stored
 // bottom-up in memory for bottom-up DIB sections.
+// pixels made count values long, on memory fit for a large picture.
+void AssignPixels(std::vector<uint32_t>& pixels, size_t count, uint32_t value);
+
 struct Surface {
   int width = 0;
   int height = 0;

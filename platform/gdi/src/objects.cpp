@@ -2,6 +2,7 @@
 // friends, and the Qt application the raster and font work runs on.
 #include <QGuiApplication>
 
+#include <sys/mman.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -46,12 +47,33 @@ void EnsureQt()
   });
 }
 
+void AssignPixels(std::vector<uint32_t>& pixels, size_t count, uint32_t value)
+{
+  // A picture of many megabytes (a page at printer resolution) has its
+  // memory mapped in one call before it is filled: tens of thousands of
+  // page faults, one per 4 kB, cost nearly twice as much. (Huge pages would
+  // cost fewer faults but stall on compaction when memory is fragmented.)
+  constexpr size_t LargeBytes = size_t{8} << 20;
+  constexpr uintptr_t PageBytes = 4096;
+  if (count * sizeof(uint32_t) >= LargeBytes && pixels.capacity() < count) {
+    std::vector<uint32_t>().swap(pixels);
+    pixels.reserve(count);
+    const auto start = (reinterpret_cast<uintptr_t>(pixels.data()) + PageBytes - 1) & ~(PageBytes - 1);
+    const auto end = reinterpret_cast<uintptr_t>(pixels.data() + count) & ~(PageBytes - 1);
+#ifdef MADV_POPULATE_WRITE
+    if (end > start)
+      madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);  // a hint: a refusal changes nothing
+#endif
+  }
+  pixels.assign(count, value);
+}
+
 void Surface::Allocate(int w, int h, bool bottom)
 {
   width = w;
   height = h;
   bottomUp = bottom;
-  storage.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
+  AssignPixels(storage, static_cast<size_t>(w) * static_cast<size_t>(h), 0);
   bits = storage.data();
 }
 

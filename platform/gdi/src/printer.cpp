@@ -120,7 +120,7 @@ bool HandOver(Dc& dc, const std::string& path)
   std::vector<uint32_t> pixels = std::move(page.storage);
   const bool handed = dc.print.writer->AddPage(pixels, page.width, page.height, path);
   if (pixels.size() != size)
-    pixels.assign(size, 0x00FFFFFFu);
+    AssignPixels(pixels, size, 0x00FFFFFFu);
   page.storage = std::move(pixels);
   page.bits = page.storage.data();
   return handed;

@@ -7,11 +7,16 @@
 // band a stretch of the one stream.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace win::gdi {
+
+class RepeatedRuns;
 
 struct EncodedSheet {
   int width = 0;
@@ -26,5 +31,43 @@ bool EncodeSheet(const uint32_t* pixels, int width, int height, EncodedSheet& sh
 
 // The sheet as an 8-bit RGB PNG file.
 bool WriteSheetPng(const std::string& path, const EncodedSheet& sheet);
+
+// The rows a stretch is best made of: one band of rows for each core the
+// process may use.
+int SheetBandRows();
+
+// An 8-bit RGB PNG file of a sheet written a stretch of rows at a time, for
+// sheets not held whole: the rows of each stretch are compressed as above
+// and written before the next comes. A file that does not get all its rows
+// is removed.
+class SheetPngFile {
+public:
+  SheetPngFile();
+  ~SheetPngFile();
+  SheetPngFile(const SheetPngFile&) = delete;
+  SheetPngFile& operator=(const SheetPngFile&) = delete;
+
+  bool Open(const std::string& path, int width, int height);
+  // The next count rows from the top: the first at top, each next one
+  // stride pixels on (negative for bottom-up rows). False when they are
+  // more than the rows left or the file cannot be written.
+  bool Append(const uint32_t* top, ptrdiff_t stride, int count);
+  // False (and no file) unless every row was written.
+  bool Close();
+  int RowsLeft() const { return height_ - done_; }
+
+private:
+  void Discard();
+
+  FILE* file_ = nullptr;
+  std::string path_;
+  int width_ = 0;
+  int height_ = 0;
+  int done_ = 0;  // rows written
+  unsigned long adler_ = 1;
+  std::vector<uint32_t> above_;  // the last row written
+  std::unique_ptr<const RepeatedRuns> runs_;
+  bool ok_ = false;
+};
 
 }  // namespace win::gdi

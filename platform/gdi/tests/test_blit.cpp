@@ -162,6 +162,50 @@ TEST(Blit, StretchedRowsRepeatOnlyWhatTheCopyWrites)
   }
 }
 
+// A copy at the same size takes each source row one for one, from where
+// the destination's left edge, clip or window origin lets it start.
+TEST(Blit, SameSizeCopyTakesEachRowFromTheRightColumn)
+{
+  Canvas src(12, 8);
+  src.Gradient();
+  struct Case {
+    const char* what;
+    int xd, yd;  // destination, logical
+    int xs, ys;  // source
+    RECT clip;   // empty: none
+    POINT windowOrg;
+  };
+  const Case cases[] = {
+      {"at the origin", 0, 0, 0, 0, {}, {0, 0}},
+      {"from inside the source", 1, 2, 3, 1, {}, {0, 0}},
+      {"left of the surface", -4, 0, 0, 0, {}, {0, 0}},
+      {"clip cutting the left", 0, 0, 2, 0, {3, 1, 8, 5}, {0, 0}},
+      {"window origin moved down", 0, 0, 0, 0, {}, {0, 3}},
+      {"window origin moved right", 0, 0, 0, 0, {}, {2, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Canvas dst(10, 6, 0);
+    for (int y = 0; y < 6; ++y)
+      for (int x = 0; x < 10; ++x)
+        dst.at(x, y) = static_cast<uint32_t>(100 + 10 * y + x);
+    SetWindowOrgEx(dst.dc, c.windowOrg.x, c.windowOrg.y, nullptr);
+    if (c.clip.right > c.clip.left)
+      IntersectClipRect(dst.dc, c.clip.left + c.windowOrg.x, c.clip.top + c.windowOrg.y, c.clip.right + c.windowOrg.x,
+                        c.clip.bottom + c.windowOrg.y);
+    ASSERT_TRUE(BitBlt(dst.dc, c.xd, c.yd, 12, 8, src.dc, c.xs, c.ys, SRCCOPY));
+    for (int y = 0; y < 6; ++y)
+      for (int x = 0; x < 10; ++x) {
+        const int sx = x + c.windowOrg.x - c.xd + c.xs;
+        const int sy = y + c.windowOrg.y - c.yd + c.ys;
+        const bool clipped = c.clip.right > c.clip.left &&
+                             (x < c.clip.left || x >= c.clip.right || y < c.clip.top || y >= c.clip.bottom);
+        const bool copied = !clipped && sx >= c.xs && sy >= c.ys && sx < 12 && sy < 8;
+        EXPECT_EQ(dst.at(x, y), copied ? src.at(sx, sy) : static_cast<uint32_t>(100 + 10 * y + x)) << x << "," << y;
+      }
+  }
+}
+
 TEST(Blit, TransparentImageSkipsTheKeyColour)
 {
   Canvas src(4, 1), dst(4, 1, 0x00010203);

@@ -1,10 +1,16 @@
 // Image files and the sample picture.
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
+#include <zlib.h>
+
 #include "gdi_fixture.h"
+#include "standin/PngBandWriter.h"
+#include "win/error.h"
 #include "win/rsrc.h"
 
 namespace {
@@ -54,6 +60,29 @@ TEST(Images, BmpPngAndJpegRoundTrip)
   std::filesystem::remove_all(dir);
 }
 
+// The image data of an RGB PNG file inflates, checksum and all, to
+// exactly its rows (the image reader does not check the checksum).
+bool ImageDataIsWhole(const std::string& path, int w, int h)
+{
+  std::ifstream in(path, std::ios::binary);
+  std::vector<unsigned char> png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<unsigned char> stream;
+  for (size_t at = 8; at + 12 <= png.size();) {
+    const size_t size =
+        (size_t{png[at]} << 24) | (size_t{png[at + 1]} << 16) | (size_t{png[at + 2]} << 8) | png[at + 3];
+    if (at + 12 + size > png.size())
+      return false;
+    if (std::memcmp(&png[at + 4], "IDAT", 4) == 0)
+      stream.insert(stream.end(), png.begin() + static_cast<long>(at + 8),
+                    png.begin() + static_cast<long>(at + 8 + size));
+    at += 12 + size;
+  }
+  const size_t rows = static_cast<size_t>(h) * (1 + 3 * static_cast<size_t>(w));
+  std::vector<unsigned char> raw(rows + 1);
+  uLongf length = raw.size();
+  return uncompress(raw.data(), &length, stream.data(), stream.size()) == Z_OK && length == rows;
+}
+
 // A picture tall enough to be compressed in several bands, with runs of
 // rows like the one above and rows of their own, read back pixel for pixel.
 TEST(Images, LargePngKeepsEveryPixel)
@@ -71,12 +100,189 @@ TEST(Images, LargePngKeepsEveryPixel)
   SetBitmapBits(b, w * h * 4, pixels.data());
   const auto path = (dir / "large.png").string();
   ASSERT_TRUE(win::gdi::SaveBitmapToHost(b, path.c_str(), win::gdi::ImageFormat::Png));
+  EXPECT_TRUE(ImageDataIsWhole(path, w, h));
   HBITMAP loaded = win::gdi::LoadImageFromHost(path.c_str());
   ASSERT_NE(loaded, nullptr);
   EXPECT_EQ(PixelsOf(loaded, w, h), pixels);
   DeleteObject(loaded);
   DeleteObject(b);
   DeleteDC(dc);
+  std::filesystem::remove_all(dir);
+}
+
+// The picture of LargePngKeepsEveryPixel's kind: runs of white rows and
+// rows of their own, seven rows each.
+std::vector<uint32_t> RunsOfRows(int w, int h)
+{
+  std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      pixels[static_cast<size_t>(y) * w + x] =
+          (y / 7) % 3 == 0 ? static_cast<uint32_t>((x * 2654435761u + (y / 7) * 40503u) & 0x00FFFFFFu) : 0x00FFFFFFu;
+  return pixels;
+}
+
+// A 32-bpp DIB section of rows top-down or bottom-up in memory.
+HBITMAP BandBitmap(int w, int h, bool bottomUp, uint32_t*& bits)
+{
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = w;
+  info.bmiHeader.biHeight = bottomUp ? h : -h;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* p = nullptr;
+  HBITMAP b = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &p, nullptr, 0);
+  bits = static_cast<uint32_t*>(p);
+  return b;
+}
+
+// A picture written a band at a time reads back pixel for pixel, whatever
+// the band's height (bands cut through runs of like rows and through rows
+// of their own; the last one may be short) and the band bitmap's row order.
+TEST(Images, PngWrittenInBandsKeepsEveryPixel)
+{
+  auto dir = TempDir();
+  ASSERT_FALSE(dir.empty());
+  constexpr int w = 301, h = 1100;
+  const std::vector<uint32_t> picture = RunsOfRows(w, h);
+  struct Case {
+    int bandRows;
+    bool bottomUp;
+  };
+  for (const Case c : {Case{1, false}, Case{7, false}, Case{10, true}, Case{256, false}, Case{300, true},
+                       Case{1024, false}, Case{h, false}}) {
+    uint32_t* bits = nullptr;
+    HBITMAP band = BandBitmap(w, c.bandRows, c.bottomUp, bits);
+    ASSERT_NE(band, nullptr);
+    const auto path = (dir / ("bands-" + std::to_string(c.bandRows) + ".png")).string();
+    win::gdi::PngBandWriter png;
+    ASSERT_TRUE(png.Open(path.c_str(), w, h));
+    for (int top = 0; top < h; top += c.bandRows) {
+      const int rows = std::min(c.bandRows, h - top);
+      // What the rows below the band's last one hold must not matter.
+      std::fill(bits, bits + static_cast<size_t>(w) * c.bandRows, 0x00123456u);
+      for (int y = 0; y < rows; ++y) {
+        const int at = c.bottomUp ? c.bandRows - 1 - y : y;
+        std::copy_n(picture.data() + static_cast<size_t>(top + y) * w, w, bits + static_cast<size_t>(at) * w);
+      }
+      ASSERT_TRUE(png.Append(band, rows)) << c.bandRows << " rows from row " << top;
+    }
+    ASSERT_TRUE(png.Close()) << c.bandRows;
+    EXPECT_TRUE(ImageDataIsWhole(path, w, h)) << c.bandRows;
+    HBITMAP loaded = win::gdi::LoadImageFromHost(path.c_str());
+    ASSERT_NE(loaded, nullptr) << c.bandRows;
+    EXPECT_EQ(PixelsOf(loaded, w, h), picture) << c.bandRows << " rows a band";
+    DeleteObject(loaded);
+    DeleteObject(band);
+  }
+  EXPECT_GE(win::gdi::PngBandWriter::BandRows(), 1);
+  std::filesystem::remove_all(dir);
+}
+
+// Runs of rows like the one above of every length around the ones the
+// encoder keeps ready (4, 16, 64 and sums of them), one ending the
+// picture, read back pixel for pixel from a whole picture and from one
+// written in bands that cut through the runs.
+TEST(Images, PngKeepsEveryPixelOfLongRunsOfLikeRows)
+{
+  auto dir = TempDir();
+  ASSERT_FALSE(dir.empty());
+  constexpr int w = 97;
+  std::vector<uint32_t> picture;
+  auto rowOfItsOwn = [&](uint32_t seed) {
+    for (int x = 0; x < w; ++x)
+      picture.push_back(static_cast<uint32_t>((x * 2654435761u + seed * 40503u) & 0x00FFFFFFu));
+  };
+  auto likeTheRowAbove = [&](int rows) {
+    for (int r = 0; r < rows; ++r)
+      picture.insert(picture.end(), picture.end() - w, picture.end());
+  };
+  uint32_t seed = 1;
+  for (int run : {1, 2, 3, 4, 5, 15, 16, 17, 20, 63, 64, 65, 84, 85, 130, 0, 3, 1000})
+    rowOfItsOwn(seed++), likeTheRowAbove(run);
+  const int h = static_cast<int>(picture.size() / w);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP whole = CreateCompatibleBitmap(dc, w, h);
+  SetBitmapBits(whole, w * h * 4, picture.data());
+  const auto path = (dir / "runs.png").string();
+  ASSERT_TRUE(win::gdi::SaveBitmapToHost(whole, path.c_str(), win::gdi::ImageFormat::Png));
+  EXPECT_TRUE(ImageDataIsWhole(path, w, h)) << "whole";
+  HBITMAP loaded = win::gdi::LoadImageFromHost(path.c_str());
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(PixelsOf(loaded, w, h), picture) << "whole";
+  DeleteObject(loaded);
+
+  constexpr int bandRows = 50;
+  uint32_t* bits = nullptr;
+  HBITMAP band = BandBitmap(w, bandRows, false, bits);
+  win::gdi::PngBandWriter png;
+  ASSERT_TRUE(png.Open(path.c_str(), w, h));
+  for (int top = 0; top < h; top += bandRows) {
+    const int rows = std::min(bandRows, h - top);
+    std::copy_n(picture.data() + static_cast<size_t>(top) * w, static_cast<size_t>(rows) * w, bits);
+    ASSERT_TRUE(png.Append(band, rows));
+  }
+  ASSERT_TRUE(png.Close());
+  EXPECT_TRUE(ImageDataIsWhole(path, w, h)) << "in bands";
+  loaded = win::gdi::LoadImageFromHost(path.c_str());
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(PixelsOf(loaded, w, h), picture) << "in bands";
+  DeleteObject(loaded);
+  DeleteObject(band);
+  DeleteObject(whole);
+  DeleteDC(dc);
+  std::filesystem::remove_all(dir);
+}
+
+// Bands that do not fit are refused with the reason, and a picture that
+// does not get all its rows leaves no file.
+TEST(Images, PngWrittenInBandsRefusesWhatDoesNotFit)
+{
+  auto dir = TempDir();
+  ASSERT_FALSE(dir.empty());
+  uint32_t* bits = nullptr;
+  HBITMAP band = BandBitmap(40, 10, false, bits);
+  HBITMAP narrow = BandBitmap(39, 10, false, bits);
+  const auto path = (dir / "p.png").string();
+  {
+    win::gdi::PngBandWriter png;
+    EXPECT_FALSE(png.Append(band, 5)) << "before Open";
+    EXPECT_FALSE(png.Open(path.c_str(), 0, 25));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    EXPECT_FALSE(png.Open((dir / "no" / "p.png").string().c_str(), 40, 25));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+    ASSERT_TRUE(png.Open(path.c_str(), 40, 25));
+    struct Refusal {
+      const char* what;
+      HBITMAP bitmap;
+      int rows;
+      DWORD error;
+    };
+    for (const Refusal r : {Refusal{"another width", narrow, 5, ERROR_INVALID_PARAMETER},
+                            Refusal{"more rows than the bitmap", band, 11, ERROR_INVALID_PARAMETER},
+                            Refusal{"no rows", band, 0, ERROR_INVALID_PARAMETER},
+                            Refusal{"no bitmap", nullptr, 5, ERROR_INVALID_HANDLE}}) {
+      SetLastError(0);
+      EXPECT_FALSE(png.Append(r.bitmap, r.rows)) << r.what;
+      EXPECT_EQ(GetLastError(), r.error) << r.what;
+    }
+    EXPECT_TRUE(png.Append(band, 10));
+    EXPECT_TRUE(png.Append(band, 10));
+    EXPECT_FALSE(png.Append(band, 6)) << "more rows than are left";
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    EXPECT_FALSE(png.Close()) << "five rows missing";
+    EXPECT_FALSE(std::filesystem::exists(path));
+  }
+  {
+    win::gdi::PngBandWriter png;
+    ASSERT_TRUE(png.Open(path.c_str(), 40, 25));
+    EXPECT_TRUE(png.Append(band, 10));
+  }
+  EXPECT_FALSE(std::filesystem::exists(path)) << "a writer gone before its last row";
+  DeleteObject(band);
+  DeleteObject(narrow);
   std::filesystem::remove_all(dir);
 }
 
