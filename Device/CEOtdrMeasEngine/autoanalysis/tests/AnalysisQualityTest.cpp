@@ -822,13 +822,16 @@ TEST(AnalysisQuality, AFrontsRecoveryTailIsNoLossOfTheLink)
 
 // Small splices on rippled backscatter: the section search tried only the
 // largest look of a section, a ripple's or the splice's own inflated by the
-// ripple, and gave up when it was no step; the true step ranked lower.
+// ripple, and gave up when it was no step; the true step ranked lower. And
+// where the ripple's looks in the section's windows stood as high as the
+// splice's (0.07 dB read 0.058 against a spread of 0.026), the longer
+// windows tried after them average the ripple down.
 TEST(AnalysisQuality, TheSectionSearchTriesTheSmallerLooksOnRippledBackscatter)
 {
   const struct {
     uint64_t seed;
     double atM;
-  } cases[] = {{2, 1940}, {4, 1660}, {5, 1940}};
+  } cases[] = {{2, 1940}, {4, 1660}, {5, 1940}, {2, 1240}, {4, 900}, {4, 1240}, {5, 1240}};
   for (const auto& c : cases)
     for (const TraceScore& s : ScoreOneLink("r-rippled-small-splices", true, {c.seed})) {
       SCOPED_TRACE(std::string(PathName(s.path)) + " seed " + std::to_string(s.seed));
