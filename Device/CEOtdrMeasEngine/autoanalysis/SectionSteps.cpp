@@ -30,7 +30,8 @@ constexpr double LookAboveSpread = 3.0;
 // above the floor: there the ripple of the backscatter, which a longer
 // window averages away, sets the looks' spread more than the receiver's
 // noise does; nearer the floor the longer windows find steps that the
-// noise leaves no place for.
+// noise leaves no place for. They look for losses only: a gain that only
+// they read was the tilt of a section starting on a fall not yet resolved.
 constexpr int32_t LongWindows = 4;
 constexpr double LongWindowsAboveFloor = 8.0;
 
@@ -689,21 +690,22 @@ void TAutoAnalyzer::FindStepsInSections()
     // The best look first, then the next largest ones apart from it; those
     // must stand out of the scatter of all the section's looks as well,
     // which a ripple correlated over a pulse raises far above the noise the
-    // lines' fits assume. The step itself is measured on the section's own
-    // windows whichever windows found its look.
-    const auto tryLooks = [&](SectionStepScans& looks, int32_t tried) {
+    // lines' fits assume. A look is measured on the windows that found it.
+    const auto tryLooks = [&](SectionStepScans& looks, int32_t tried, bool lossesOnly) {
       const double spread = ScanWindowSteps(looks, a, b, true).spread;
-      for (const int32_t look : RankedLooks(looks, a, b, looks.Window, MostLooksTried))
-        if (look != tried && std::fabs(MeasureStep(looks, a, b, look).local) >= LookAboveSpread * spread &&
-            TryStepInSection(i, a, b, look, scans))
+      for (const int32_t look : RankedLooks(looks, a, b, looks.Window, MostLooksTried)) {
+        const double local = MeasureStep(looks, a, b, look).local;
+        if (look != tried && std::fabs(local) >= LookAboveSpread * spread && (local > 0 || !lossesOnly) &&
+            TryStepInSection(i, a, b, look, looks))
           return true;
+      }
       return false;
     };
-    bool inserted = (at != 0 && TryStepInSection(i, a, b, at, scans)) || tryLooks(scans, at);
+    bool inserted = (at != 0 && TryStepInSection(i, a, b, at, scans)) || tryLooks(scans, at, false);
     if (!inserted && b - a >= 4 * LongWindows * w && LevelAtPointF(d, b) >= floor + LongWindowsAboveFloor) {
       if (!longer)
         longer.emplace(d, LongWindows * w, pulse, SectionStride(pulse));
-      inserted = tryLooks(*longer, 0);
+      inserted = tryLooks(*longer, 0, true);
     }
     if (!inserted)
       ++i;

@@ -825,13 +825,14 @@ TEST(AnalysisQuality, AFrontsRecoveryTailIsNoLossOfTheLink)
 // ripple, and gave up when it was no step; the true step ranked lower. And
 // where the ripple's looks in the section's windows stood as high as the
 // splice's (0.07 dB read 0.058 against a spread of 0.026), the longer
-// windows tried after them average the ripple down.
+// windows tried after them average the ripple down; the step is measured
+// on them too (the short windows read 0.033 of a 0.071 dB step at seed 3).
 TEST(AnalysisQuality, TheSectionSearchTriesTheSmallerLooksOnRippledBackscatter)
 {
   const struct {
     uint64_t seed;
     double atM;
-  } cases[] = {{2, 1940}, {4, 1660}, {5, 1940}, {2, 1240}, {4, 900}, {4, 1240}, {5, 1240}};
+  } cases[] = {{2, 1940}, {4, 1660}, {5, 1940}, {2, 1240}, {3, 1240}, {4, 900}, {4, 1240}, {4, 1940}, {5, 1240}};
   for (const auto& c : cases)
     for (const TraceScore& s : ScoreOneLink("r-rippled-small-splices", true, {c.seed})) {
       SCOPED_TRACE(std::string(PathName(s.path)) + " seed " + std::to_string(s.seed));
