@@ -850,10 +850,11 @@ TEST(AnalysisQuality, TheSectionSearchTriesTheSmallerLooksOnRippledBackscatter)
 // A 0.5 dB step four pulses behind a connector, at the end of a short cord
 // of higher backscatter: the section search's start settled behind the
 // step, the step was missed and the connector carried the sum. Both now
-// read their own steps.
+// read their own steps. At seed 4 the noise drew the settling out by four
+// points, and the level read for the cord fell on the step's own fall.
 TEST(AnalysisQuality, AStepInAConnectorsShoulderIsItsOwnEvent)
 {
-  for (const TraceScore& s : ScoreOneLink("r-step-in-connector-shoulder", true, {1, 2, 3, 5})) {
+  for (const TraceScore& s : ScoreOneLink("r-step-in-connector-shoulder", true, {1, 2, 3, 4, 5})) {
     SCOPED_TRACE(std::string(PathName(s.path)) + " seed " + std::to_string(s.seed));
     EXPECT_EQ(s.falsePositives, 0);
     for (const EventScore& e : s.events) {
