@@ -779,6 +779,7 @@ TEST(AnalysisQuality, FormerFaultsStayMended)
       "r-end-ghosts-after-end",
       "r-flat-floor-1310-10ns",
       "r-user-offset-launch-cable",
+      "r-close-splice-after-connector-10ns",
       "r-measure-end-code",
       "r-user-offset-close-splices",
       "r-user-offset-close-splices-control",
