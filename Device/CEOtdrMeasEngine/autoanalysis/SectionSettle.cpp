@@ -44,17 +44,19 @@ int32_t SettledSectionStart(const TSorData& trace, int32_t a, int32_t b, int32_t
     if (!(first > 0 && first >= 2 * std::fabs(above((a + s) / 2))))
       return a;
     // A short cord of other backscatter behind the event that ends on a
-    // splice: a pulse before the settling point (off the step's own fall)
-    // the level stands as far off the line as halfway there, and has stood
-    // there for a pulse.
-    const double plateau = above(std::max(s - w - pulsePoints, a));
+    // splice: a pulse and two windows before the settling point (off the
+    // step's own fall, which the walk's window and the noise draw out by a
+    // window) the level stands as far off the line as halfway there, and
+    // has stood there for a pulse.
+    const int32_t off = std::max(s - 2 * w - pulsePoints, a);
+    const double plateau = above(off);
     if (stopAtStep && plateau > 2 * limit && plateau >= 0.5 * above((a + s) / 2)) {
       int32_t q = a;
-      while (q < s - w - pulsePoints && above(q) > plateau + 2 * limit)
+      while (q < off && above(q) > plateau + 2 * limit)
         ++q;
       // Level for a pulse at least; a response that dies away slowly only
       // comes down to that level where the walk stopped.
-      if (s - w - pulsePoints - q >= pulsePoints)
+      if (off - q >= pulsePoints)
         return q;
     }
     return s;

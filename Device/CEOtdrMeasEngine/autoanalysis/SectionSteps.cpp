@@ -6,6 +6,7 @@
 #include <deque>
 #include <limits>
 #include <numeric>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -28,6 +29,15 @@ constexpr double MinSectionStep = 0.02;
 // at one that is not the largest stands out of the spread of the looks.
 constexpr size_t MostLooksTried = 16;
 constexpr double LookAboveSpread = 3.0;
+// Where no look of the section's windows stands out, its looks are taken
+// again with windows this many times longer, on backscatter this far (dB)
+// above the floor: there the ripple of the backscatter, which a longer
+// window averages away, sets the looks' spread more than the receiver's
+// noise does; nearer the floor the longer windows find steps that the
+// noise leaves no place for. They look for losses only: a gain that only
+// they read was the tilt of a section starting on a fall not yet resolved.
+constexpr int32_t LongWindows = 4;
+constexpr double LongWindowsAboveFloor = 8.0;
 
 // Least squares of the levels of points [a, b): level = c + s (i - a); the
 // scatter about it.
@@ -739,6 +749,7 @@ void TAutoAnalyzer::FindStepsInSections()
   if (kmPerPoint <= 0)
     return;
   SectionStepScans scans(d, w, pulse, SectionStride(pulse));
+  std::optional<SectionStepScans> longer;
 
   for (int32_t i = 0, guard = 0; i < Events.Count() && guard < 1000; ++guard) {
     TAutoEvent& r = *Events.At(i);
@@ -792,16 +803,22 @@ void TAutoAnalyzer::FindStepsInSections()
     // The best look first, then the next largest ones apart from it; those
     // must stand out of the scatter of all the section's looks as well,
     // which a ripple correlated over a pulse raises far above the noise the
-    // lines' fits assume.
-    bool inserted = at != 0 && TryStepInSection(i, a, b, at, scans);
-    if (!inserted) {
-      const double spread = ScanWindowSteps(scans, a, b, true).spread;
-      for (const int32_t look : RankedLooks(scans, a, b, w, MostLooksTried))
-        if (look != at && std::fabs(MeasureStep(scans, a, b, look).local) >= LookAboveSpread * spread &&
-            TryStepInSection(i, a, b, look, scans)) {
-          inserted = true;
-          break;
-        }
+    // lines' fits assume. A look is measured on the windows that found it.
+    const auto tryLooks = [&](SectionStepScans& looks, int32_t tried, bool lossesOnly) {
+      const double spread = ScanWindowSteps(looks, a, b, true).spread;
+      for (const int32_t look : RankedLooks(looks, a, b, looks.Window, MostLooksTried)) {
+        const double local = MeasureStep(looks, a, b, look).local;
+        if (look != tried && std::fabs(local) >= LookAboveSpread * spread && (local > 0 || !lossesOnly) &&
+            TryStepInSection(i, a, b, look, looks))
+          return true;
+      }
+      return false;
+    };
+    bool inserted = (at != 0 && TryStepInSection(i, a, b, at, scans)) || tryLooks(scans, at, false);
+    if (!inserted && b - a >= 4 * LongWindows * w && LevelAtPointF(d, b) >= floor + LongWindowsAboveFloor) {
+      if (!longer)
+        longer.emplace(d, LongWindows * w, pulse, SectionStride(pulse));
+      inserted = tryLooks(*longer, 0, true);
     }
     if (!inserted)
       ++i;

@@ -779,6 +779,7 @@ TEST(AnalysisQuality, FormerFaultsStayMended)
       "r-end-ghosts-after-end",
       "r-flat-floor-1310-10ns",
       "r-user-offset-launch-cable",
+      "r-close-splice-after-connector-10ns",
       "r-measure-end-code",
       "r-user-offset-close-splices",
       "r-user-offset-close-splices-control",
@@ -822,13 +823,17 @@ TEST(AnalysisQuality, AFrontsRecoveryTailIsNoLossOfTheLink)
 
 // Small splices on rippled backscatter: the section search tried only the
 // largest look of a section, a ripple's or the splice's own inflated by the
-// ripple, and gave up when it was no step; the true step ranked lower.
+// ripple, and gave up when it was no step; the true step ranked lower. And
+// where the ripple's looks in the section's windows stood as high as the
+// splice's (0.07 dB read 0.058 against a spread of 0.026), the longer
+// windows tried after them average the ripple down; the step is measured
+// on them too (the short windows read 0.033 of a 0.071 dB step at seed 3).
 TEST(AnalysisQuality, TheSectionSearchTriesTheSmallerLooksOnRippledBackscatter)
 {
   const struct {
     uint64_t seed;
     double atM;
-  } cases[] = {{2, 1940}, {4, 1660}, {5, 1940}};
+  } cases[] = {{2, 1940}, {4, 1660}, {5, 1940}, {2, 1240}, {3, 1240}, {4, 900}, {4, 1240}, {4, 1940}, {5, 1240}};
   for (const auto& c : cases)
     for (const TraceScore& s : ScoreOneLink("r-rippled-small-splices", true, {c.seed})) {
       SCOPED_TRACE(std::string(PathName(s.path)) + " seed " + std::to_string(s.seed));
@@ -846,10 +851,11 @@ TEST(AnalysisQuality, TheSectionSearchTriesTheSmallerLooksOnRippledBackscatter)
 // A 0.5 dB step four pulses behind a connector, at the end of a short cord
 // of higher backscatter: the section search's start settled behind the
 // step, the step was missed and the connector carried the sum. Both now
-// read their own steps.
+// read their own steps. At seed 4 the noise drew the settling out by four
+// points, and the level read for the cord fell on the step's own fall.
 TEST(AnalysisQuality, AStepInAConnectorsShoulderIsItsOwnEvent)
 {
-  for (const TraceScore& s : ScoreOneLink("r-step-in-connector-shoulder", true, {1, 2, 3, 5})) {
+  for (const TraceScore& s : ScoreOneLink("r-step-in-connector-shoulder", true, {1, 2, 3, 4, 5})) {
     SCOPED_TRACE(std::string(PathName(s.path)) + " seed " + std::to_string(s.seed));
     EXPECT_EQ(s.falsePositives, 0);
     for (const EventScore& e : s.events) {
