@@ -71,7 +71,6 @@ COpticmeterApp::COpticmeterApp()
   context.SetOpticmeterDocument(&document);
   SetKeyboardSettings(&keyboardSettings);
   lenUnit->SetType(TLenUnit::Kilometre);
-  SetLenUnit(lenUnit.get());
   const CString appPath = GetAppPath();
   FATAL_ASSERT(appPath.GetLength() > 0);
   logFile = std::make_unique<TLogFile>((NarrowText(appPath) + "opticmeter.log").c_str(), true, 0);
@@ -83,10 +82,10 @@ COpticmeterApp::~COpticmeterApp()
 {
   LogFile = nullptr;
   logFile.reset();
-  SetLenUnit(nullptr);
-  lenUnit.reset();
   context.SetOpticmeterDeviceManager(nullptr);
   opticmeterDeviceManager.reset();
+  // The engine was bound with the length unit: it goes after the manager.
+  lenUnit.reset();
   SetKeyboardSettings(nullptr);
   context.SetOpticmeterDocument(nullptr);
   context.SetOpticmeterSettings(nullptr);
@@ -110,8 +109,8 @@ BOOL COpticmeterApp::InitInstance()
   toolcli::EndWhenAnswered(kTool, m_lpCmdLine);
   SetRegistryKey(u"Local AppWizard-Generated Applications");
   LoadResourceLibrary();
-  GetLenUnit().SetType(GetUIDistanceUnit(settings));
-  opticmeterDeviceManager = std::make_unique<OpticmeterDeviceManager>(settings);
+  lenUnit->SetType(GetUIDistanceUnit(settings));
+  opticmeterDeviceManager = std::make_unique<OpticmeterDeviceManager>(settings, *lenUnit);
   context.SetOpticmeterDeviceManager(opticmeterDeviceManager.get());
   if (!opticmeterDeviceManager->Initialize()) {
     exitCode = 1;

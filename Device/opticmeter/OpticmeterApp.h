@@ -1,6 +1,6 @@
 // The process-wide services of opticmeter that its parts reach without the
-// application object: the program folder, the length unit, and the registry
-// values it starts from (read from the settings given).
+// application object: the program folder and the registry values it starts
+// from (read from the settings given).
 #pragma once
 
 #include <cstdint>
@@ -13,9 +13,6 @@ class TLenUnit;
 
 // The folder of the program file with its trailing separator.
 CString GetAppPath();
-// Fatal when none is set.
-TLenUnit& GetLenUnit();
-void SetLenUnit(TLenUnit* lenUnit);
 // 0..4 ("UIDistanceUnit", 0 when absent; above 4 is fatal).
 int GetUIDistanceUnit(const CAppConfig& settings);
 CString GetIdDll(const CAppConfig& settings);

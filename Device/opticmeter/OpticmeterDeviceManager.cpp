@@ -64,11 +64,9 @@ void OpticmeterDeviceManager::LoadModule()
 {
   LogMessage("Loading otdrcore.dll...", "");
   if (ModuleDll == nullptr) {
-    TLenUnit* lenUnit = &GetLenUnit();
-    FATAL_ASSERT(lenUnit);
     moduleBinding = std::make_unique<MeasurementModuleBinding>(NarrowText(GetAppPath()));
     ModuleDll = moduleBinding.get();
-    ModuleDll->Bind("otdrcore.dll", lenUnit);
+    ModuleDll->Bind("otdrcore.dll", &lenUnit);
   }
 }
 

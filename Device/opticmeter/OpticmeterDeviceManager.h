@@ -12,11 +12,13 @@
 #include "mfc/CString.h"
 
 class CAppConfig;
+class TLenUnit;
 
 class OpticmeterDeviceManager {
 public:
-  // The settings name the link library.
-  explicit OpticmeterDeviceManager(const CAppConfig& settings) : settings(settings) {}
+  // The settings name the link library; the engine is bound with the
+  // application's length unit.
+  OpticmeterDeviceManager(const CAppConfig& settings, TLenUnit& lenUnit) : settings(settings), lenUnit(lenUnit) {}
   // The meter first (it saves its settings), then the light source and its
   // configuration, then the engine binding.
   ~OpticmeterDeviceManager();
@@ -40,6 +42,7 @@ public:
 
 private:
   const CAppConfig& settings;
+  TLenUnit& lenUnit;
   // Behind the process-wide ModuleDll while this manager lives.
   std::unique_ptr<MeasurementModuleBinding> moduleBinding;
   std::unique_ptr<LightSourceConfig> lightSourceConfig;

@@ -13,8 +13,6 @@ namespace {
 constexpr const char* kAssertSource = "opticmeter.cpp";
 constexpr int kMaxModuleName = 1000;
 
-TLenUnit* lenUnitObject = nullptr;
-
 }  // namespace
 
 CString GetAppPath()
@@ -27,14 +25,6 @@ CString GetAppPath()
     cut = path.ReverseFind(u'\\');
   return cut < 0 ? path : path.Left(cut + 1);
 }
-
-TLenUnit& GetLenUnit()
-{
-  FATAL_ASSERT_TEXT(lenUnitObject, "LenUnit");
-  return *lenUnitObject;
-}
-
-void SetLenUnit(TLenUnit* lenUnit) { lenUnitObject = lenUnit; }
 
 int GetUIDistanceUnit(const CAppConfig& settings)
 {

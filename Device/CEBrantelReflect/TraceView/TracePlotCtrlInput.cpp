@@ -23,10 +23,6 @@ constexpr int kSpliceRegime = 3;
 constexpr int kFrameMinimum = 10;
 constexpr int kZoomFrameMinimum = 9;
 
-// One plot on the instrument: the press is shared by all of them.
-CPoint pressPoint{0, 0};
-bool eventMarkPress = false;
-
 int SelectedRow(CEventsTable& table) { return table.List().GetNextItem(-1, LVNI_SELECTED); }
 
 }  // namespace

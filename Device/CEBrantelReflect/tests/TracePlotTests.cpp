@@ -1048,6 +1048,40 @@ TEST_F(TracePlot, StylusDragEndsWhenTheStylusLeavesThePlot)
   EXPECT_EQ(plot_->GetActiveMarkerIndex(), 3);
 }
 
+// A drag that starts on one plot and ends on another leaves the first plot's
+// frame open; the next release there closes that frame, which is measured
+// from where it began on that plot, not from a press on the other plot.
+TEST_F(TracePlot, AFrameIsMeasuredFromItsOwnPlotsPress)
+{
+  ShowSlope();
+  CTracePlotCtrl other(document_, &host_, eventsTable_.get(), reinterpret_cast<CMoveEventDialog*>(&placeholder_),
+                       statusBar_.get(), reinterpret_cast<CPopModeDialog*>(&placeholder_), infoBar_.get(),
+                       preview_.get(), nullptr, &hBar_, &vBar_);
+  ASSERT_TRUE(other.Create(CRect(0, 0, kPlotWidth, kPlotHeight), &frame_, 1073));
+  other.OnDocumentChanged(DocChangeContents);
+  for (CTracePlotCtrl* plot : {plot_.get(), &other}) {
+    plot->SetRegime(1);
+    plot->SetActiveMarkerIndex(1);
+    plot->Markers().GetMarker(1)->SetPosition(800000);
+  }
+  // Pressed on the first plot, released on the other: the first plot's
+  // frame stays open from (100, 100).
+  plot_->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(100, 100));
+  ASSERT_FALSE(plot_->Markers().dragging);
+  ASSERT_TRUE(plot_->SelectionFrame().tracking);
+  other.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(60, 100));
+  // Pressed on the other plot far away, released on the first one next to
+  // where its frame began: a frame of a few pixels is a tap there.
+  other.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(250, 30));
+  ASSERT_FALSE(other.Markers().dragging);
+  ASSERT_TRUE(other.SelectionFrame().tracking);
+  plot_->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(103, 102));
+  EXPECT_EQ(MarkerAt(1), CTracePlotCtrl::ToPlotUnits(plot_->ClientXToSample(103)))
+      << "the small frame on this plot is a tap that moves the active marker";
+  other.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(250, 30));
+  other.DestroyWindow();
+}
+
 // ---- event navigation ---------------------------------------------------------
 
 TEST_F(TracePlot, EventNavigationStaysInsideTheTable)

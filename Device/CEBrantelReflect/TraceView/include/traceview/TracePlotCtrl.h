@@ -293,6 +293,9 @@ private:
   double markerStepFast = 5.0;
   UINT_PTR holdTimer = 0;
   RECT pressClient{0, 0, 0, 0};
+  // The last stylus press on this plot, and whether it hit an event mark.
+  CPoint pressPoint{0, 0};
+  bool eventMarkPress = false;
 
   CDC pictureDc;
   CBitmap pictureBitmap;
