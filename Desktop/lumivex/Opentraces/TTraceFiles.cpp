@@ -42,6 +42,18 @@ void NoteWriteFailure(TTraceFiles::TSaveResult& result, const UnicodeString& fil
   result.Problems.push_back({Text(3102), fileName});
 }
 
+// One trace of a list written: it loses its modified mark, else the list's
+// save fails; what the user is to be told joins the list's.
+void SaveOneOf(TTraceFiles::TSaveResult& result, TRef* trace)
+{
+  const TTraceFiles::TSaveResult one = TTraceFiles::SaveRef(trace);
+  if (one)
+    trace->Modified = 0;
+  else
+    result.Saved = false;
+  result.Problems.insert(result.Problems.end(), one.Problems.begin(), one.Problems.end());
+}
+
 }  // namespace
 
 bool IsTemperatureTrace(const TSorData* data)
@@ -124,12 +136,7 @@ TTraceFiles::TSaveResult TTraceFiles::SaveRefs(TRefList* list, bool ownOnly)
   for (int i = 0; i < n; ++i) {
     TRef* trace = ownOnly ? list->GetOwn(i) : list->Items(i);
     try {
-      TSaveResult one = SaveRef(trace);
-      if (one)
-        trace->Modified = 0;
-      else
-        result.Saved = false;
-      result.Problems.insert(result.Problems.end(), one.Problems.begin(), one.Problems.end());
+      SaveOneOf(result, trace);
     } catch (...) {
       NoteWriteFailure(result, trace->FileName);
     }
@@ -169,12 +176,7 @@ TTraceFiles::TSaveResult TTraceFiles::SaveRefsAs(TRefList* list, const UnicodeSt
         current->Modified = 0;
         continue;
       }
-      TSaveResult one = SaveRef(current);
-      if (one)
-        current->Modified = 0;
-      else
-        result.Saved = false;
-      result.Problems.insert(result.Problems.end(), one.Problems.begin(), one.Problems.end());
+      SaveOneOf(result, current);
     }
   } catch (...) {
     NoteWriteFailure(result, current != nullptr ? current->FileName : name);
