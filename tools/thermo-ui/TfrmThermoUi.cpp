@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "Vcl_util/TModuleFiles.h"
+#include "Opentraces/TTraceFiles.h"
 #include "thermo/ThermoTrace.h"
 #include "thermomon/TTemperatureExcessFrame.h"
 #include "thermomon/TTemperatureStatisticsSeries.h"
@@ -168,7 +168,7 @@ void TfrmThermoUi::OpenClick(TObject*)
 bool TfrmThermoUi::OpenTrace(const std::string& path)
 {
   auto loaded = std::make_unique<TRef>(UnicodeString(AnsiString(path.c_str())));
-  if (!TModuleFiles::ReadSorFile(loaded.get())) {
+  if (!TTraceFiles::ReadSorFile(loaded.get())) {
     Application->MessageBox(u"Не удалось открыть файл " + UnicodeString(AnsiString(path.c_str())), Caption(),
                             MB_OK | MB_ICONERROR);
     return false;

@@ -8,6 +8,7 @@
 #include "Bitmap2imagedataconverter/TBitmapToImageDataConverter.h"
 #include "Opentraces/TRef.h"
 #include "Opentraces/TRefList.h"
+#include "Opentraces/TTraceFiles.h"
 #include "Opentraces/TTraceWindowHost.h"
 #include "Pdfreport/ReportSettings.h"
 #include "Pdfreport/TPdfReport.h"
@@ -79,7 +80,6 @@ bool TfrmChild::Save(bool ask)
 {
   if (FHost == nullptr || FHost->Files() == nullptr || FRefList->Count() == 0)
     return false;
-  TModuleFiles* files = FHost->Files();
   TRef* base = FRefList->Items(0);
   if (ask && base->Data->Revision < 200) {
     const int answer = MessageBoxW(Handle(), StringText(3503).c_str(), Caption().c_str(),
@@ -91,7 +91,7 @@ bool TfrmChild::Save(bool ask)
   }
   bool written;
   if (FRefList->OwnCount() < 2) {
-    const TModuleFiles::TSaveResult result = files->SaveRef(base);
+    const TTraceFiles::TSaveResult result = TTraceFiles::SaveRef(base);
     ShowSaveProblems(result);
     written = result.Saved;
     if (written) {
@@ -99,7 +99,7 @@ bool TfrmChild::Save(bool ask)
       base->Modified = 0;
     }
   } else {
-    const TModuleFiles::TSaveResult result = files->SaveRefs(FRefList.get(), true);
+    const TTraceFiles::TSaveResult result = TTraceFiles::SaveRefs(FRefList.get(), true);
     ShowSaveProblems(result);
     written = result.Saved;
     if (written)
@@ -146,7 +146,7 @@ bool TfrmChild::SaveAs()
   base->NotFromFile = 0;
   SetCaption(ExtractFileName(name));
   if (FRefList->OwnCount() > 1)
-    ShowSaveProblems(files->SaveRefsAs(FRefList.get(), name, 1));
+    ShowSaveProblems(TTraceFiles::SaveRefsAs(FRefList.get(), name, 1));
   const bool saved = Save(false);
   // The main window's title names the file now saved.
   UpdateRefListView(false);
@@ -169,7 +169,7 @@ bool TfrmChild::SavePdfReport(const UnicodeString& chosen)
     kept.push_back({FRefList->Items(i), FRefList->Items(i)->FileName, FRefList->Items(i)->Modified});
   try {
     if (base->Modified != 0)
-      ShowSaveProblems(FHost->Files()->SaveRefsAs(FRefList.get(), working, 2));
+      ShowSaveProblems(TTraceFiles::SaveRefsAs(FRefList.get(), working, 2));
     TPdfReport report(GetReportResourceDll(), GetReportFontsFile());
     TBitmapToImageDataConverter logo(ReportLogo);
     report.Generate(FRefList.get(), logo.GetImageData(), 1, true);
@@ -224,7 +224,7 @@ void TfrmChild::SaveAutomationTrace(const UnicodeString& automationName)
   FHost->NoteNameSaved();
   base->FileName = name;
   SetCaption(ExtractFileName(name));
-  ShowSaveProblems(FHost->Files()->SaveRefsAs(FRefList.get(), name, 1));
+  ShowSaveProblems(TTraceFiles::SaveRefsAs(FRefList.get(), name, 1));
   Save(false);
   UpdateRefListView(false);
 }

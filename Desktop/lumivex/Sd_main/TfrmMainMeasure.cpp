@@ -9,6 +9,7 @@
 #include "Opentraces/TOpenTraces.h"
 #include "Opentraces/TRef.h"
 #include "Opentraces/TRefList.h"
+#include "Opentraces/TTraceFiles.h"
 #include "Prgrsbar/TQProgressBar.h"
 #include "Refbox/TRefBox.h"
 #include "Sd_child/TfrmChild.h"
@@ -552,7 +553,7 @@ bool TfrmMain::MeasureNextWavelength(bool temperaturePlus)
     return true;
   }
   if (previous != 0 && measuringWindow_ != nullptr && IsChildOpen(measuringWindow_)) {
-    TModuleFiles::MakeWavelengthNames(measuringWindow_->RefList());
+    TTraceFiles::MakeWavelengthNames(measuringWindow_->RefList());
     measuringWindow_->UpdateRefListView();
   }
   stopRequested_.store(false, std::memory_order_release);

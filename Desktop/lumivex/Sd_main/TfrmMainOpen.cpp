@@ -5,6 +5,7 @@
 
 #include "Opentraces/TRef.h"
 #include "Opentraces/TRefList.h"
+#include "Opentraces/TTraceFiles.h"
 #include "Pdfsorextractor/TPdfSorExtractor.h"
 #include "Refbox/TRefBox.h"
 #include "Sd_child/TfrmChild.h"
@@ -213,7 +214,7 @@ TfrmChild* TfrmMain::CreateChild(const UnicodeString& name)
 
 bool TfrmMain::LoadShowingProblems(TRef* trace)
 {
-  const TModuleFiles::TLoadResult result = files_->LoadRef(trace);
+  const TTraceFiles::TLoadResult result = files_->Traces().LoadRef(trace);
   if (!result.Problem.IsEmpty())
     ShowFileError(result.Problem, result.Caption);
   return result.Loaded;

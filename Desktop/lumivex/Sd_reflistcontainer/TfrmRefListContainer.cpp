@@ -2,9 +2,9 @@
 
 #include "Opentraces/TRef.h"
 #include "Opentraces/TRefList.h"
+#include "Opentraces/TTraceFiles.h"
 #include "Refbox/TRefBox.h"
 #include "Refoview/TRefOverview.h"
-#include "Vcl_util/TModuleFiles.h"
 
 namespace {
 

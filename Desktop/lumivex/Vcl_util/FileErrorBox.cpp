@@ -8,8 +8,8 @@ void ShowFileError(const vcl::UnicodeString& text, const vcl::UnicodeString& cap
   MessageBoxW(GetActiveWindow(), text.c_str(), caption.c_str(), MB_TASKMODAL | MB_ICONERROR | MB_OK);
 }
 
-void ShowSaveProblems(const TModuleFiles::TSaveResult& result)
+void ShowSaveProblems(const TTraceFiles::TSaveResult& result)
 {
-  for (const TModuleFiles::TSaveProblem& problem : result.Problems)
+  for (const TTraceFiles::TSaveProblem& problem : result.Problems)
     ShowFileError(problem.Text, problem.Caption);
 }

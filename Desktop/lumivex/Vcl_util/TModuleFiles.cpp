@@ -10,39 +10,23 @@
 #include "DialogFolder.h"
 #include "LumivexGlobals.h"
 #include "Opentraces/TRef.h"
-#include "Opentraces/TRefList.h"
 #include "Refoview/TRefOverview.h"
 #include "Sd_prefs/TRefPreferences.h"
 #include "Sd_save/TfrmSaveAsEx.h"
 #include "Sd_tfiledlgs/TFileDialogUniversal.h"
 #include "TModules.h"
-#include "TStringResource.h"
 #include "analysis/TAutoData.h"
-#include "analysis/TSorFilter.h"
 #include "sor/SorDateTime.h"
 #include "sor/SorDistance.h"
 #include "sor/TLenUnit.h"
 #include "sor/TSorBlockDataPoints.h"
 #include "sor/TSorBlockFixedParameters.h"
 #include "sor/TSorBlockGeneralParameters.h"
-#include "sor/TSorBlockKeyEvents.h"
 #include "sor/TSorBlockSupplierParameters.h"
 #include "sor/TSorBlockZRVParameters.h"
 #include "sor/TSorData.h"
-#include "sor/TSorFile.h"
 
 namespace {
-
-UnicodeString Text(int id) { return StringResource != nullptr ? StringResource->GetString(id) : UnicodeString(); }
-
-std::string Narrow(const UnicodeString& s) { return std::string(AnsiString(s).c_str()); }
-
-UnicodeString WavelengthText(const TRef* trace)
-{
-  char text[16];
-  std::snprintf(text, sizeof(text), "%hd", trace->Data->GeneralParameters->NW);
-  return UnicodeString(text);
-}
 
 // Folder (with its delimiter), file name without extension, extension.
 struct NameParts {
@@ -59,12 +43,6 @@ NameParts Split(const UnicodeString& path)
   return parts;
 }
 
-UnicodeString WithoutExtension(const UnicodeString& path)
-{
-  const UnicodeString ext = ExtractFileExt(path);
-  return path.SubString(1, path.Length() - ext.Length());
-}
-
 TLenUnit& Unit()
 {
   static TLenUnit fallback;
@@ -78,25 +56,24 @@ std::string Distance(double km)
   return text;
 }
 
-// A trace not written: the log line, and the error the user is to be told.
-void NoteWriteFailure(TModuleFiles::TSaveResult& result, const UnicodeString& fileName)
+// The "auto" module, when one is loaded, finds the events of a trace that
+// came without them.
+void AnalyseWithAutoModule(TSorData* trace)
 {
-  LogError('D', "error writting data to file ", Narrow(fileName).c_str());
-  result.Saved = false;
-  result.Problems.push_back({Text(3102), fileName});
+  if (Modules == nullptr)
+    return;
+  TAutoData record;
+  record.trace = trace;
+  Modules->DoAuto(1, &record, -1);
 }
 
 }  // namespace
 
-bool IsTemperatureTrace(const TSorData* data)
-{
-  return data != nullptr && data->ZRVParameters != nullptr && data->ZRVParameters->GetTraceKind() == 2;
-}
-
 TModuleFiles::TModuleFiles(const UnicodeString& programFolder)
     : guiEtcFolder_(programFolder + u"etc_gui\\"),
       programFolder_(programFolder),
-      saveAsForm_(std::make_unique<TfrmSaveAsEx>(Application))
+      saveAsForm_(std::make_unique<TfrmSaveAsEx>(Application)),
+      traces_(AnalyseWithAutoModule)
 {}
 
 TModuleFiles::~TModuleFiles()
@@ -192,142 +169,6 @@ int TModuleFiles::ExecuteSaveDialog(UnicodeString& name, bool useForm, bool auto
   return type;
 }
 
-bool TModuleFiles::ReadSorFile(TRef* trace)
-{
-  if (trace->NotFromFile != 0)
-    return true;
-  if (!FileExists(trace->FileName))
-    return false;
-  try {
-    TSorFile stream("rb", trace->FileName.c_str());
-    if (stream.GetStatus() != SorStatusOk)
-      return false;
-    trace->Data->Read(stream);
-    return stream.GetStatus() == SorStatusOk;
-  } catch (...) {
-    return false;
-  }
-}
-
-TModuleFiles::TLoadResult TModuleFiles::LoadRef(TRef* trace)
-{
-  TLoadResult result;
-  if (!ReadSorFile(trace)) {
-    LogError('D', "error loading data from file ", Narrow(trace->FileName).c_str());
-    result.Problem = Text(3101);
-    result.Caption = trace->FileName;
-    return result;
-  }
-  result.Loaded = true;
-  TSorData* data = trace->Data.get();
-  if (data->ZRVParameters != nullptr && data->ZRVParameters->IsFiltered()) {
-    try {
-      TSorFilter filter(data);
-      filter.Analyse(IsTemperatureTrace(data) ? 6 : 7);
-    } catch (...) {
-      result.Problem = Text(3118);
-      result.Caption = Application->Title();
-    }
-  }
-  if (data->KeyEvents == nullptr || data->KeyEvents->Events.Count() <= 0) {
-    if (Modules != nullptr) {
-      TAutoData record;
-      record.trace = data;
-      Modules->DoAuto(1, &record, -1);
-    }
-  }
-  return result;
-}
-
-TModuleFiles::TSaveResult TModuleFiles::SaveRef(TRef* trace)
-{
-  const UnicodeString folder = ExtractFilePath(trace->FileName);
-  if (!folder.IsEmpty())
-    ForceDirectories(folder);
-  if (ExtractFileExt(trace->FileName) != u".sor")
-    trace->FileName += u".sor";
-  bool ok = false;
-  try {
-    TSorFile stream("wb", trace->FileName.c_str());
-    if (stream.GetStatus() == SorStatusOk) {
-      trace->Data->Write(stream);
-      // Written only once closed: a failed close is a failed save.
-      ok = stream.Close() == SorStatusOk;
-    }
-  } catch (...) {
-    ok = false;
-  }
-  TSaveResult result;
-  if (!ok)
-    NoteWriteFailure(result, trace->FileName);
-  return result;
-}
-
-TModuleFiles::TSaveResult TModuleFiles::SaveRefs(TRefList* list, bool ownOnly)
-{
-  TSaveResult result;
-  const int n = ownOnly ? list->OwnCount() : list->Count();
-  for (int i = 0; i < n; ++i) {
-    TRef* trace = ownOnly ? list->GetOwn(i) : list->Items(i);
-    try {
-      TSaveResult one = SaveRef(trace);
-      if (one)
-        trace->Modified = 0;
-      else
-        result.Saved = false;
-      result.Problems.insert(result.Problems.end(), one.Problems.begin(), one.Problems.end());
-    } catch (...) {
-      NoteWriteFailure(result, trace->FileName);
-    }
-  }
-  return result;
-}
-
-TModuleFiles::TSaveResult TModuleFiles::SaveRefsAs(TRefList* list, const UnicodeString& name, int mode)
-{
-  const bool ownOnly = mode != 0;
-  const int n = ownOnly ? list->OwnCount() : list->Count();
-  const UnicodeString base = WithoutExtension(name);
-  TSaveResult result;
-  TRef* current = nullptr;
-  try {
-    for (int i = 0; i < n; ++i) {
-      current = ownOnly ? list->GetOwn(i) : list->Items(i);
-      const UnicodeString suffix =
-          IsTemperatureTrace(current->Data.get()) ? UnicodeString() : u"_" + WavelengthText(current);
-      current->FileName = base + suffix;
-      current->Data->Revision = list->Items(0)->Data->Revision;
-      TSorBlockZRVParameters* zrv = current->Data->ZRVParameters.get();
-      if (zrv != nullptr) {
-        zrv->SetTextCount(n - 1);
-        int k = 0;
-        for (int j = 0; j < n; ++j) {
-          if (j == i)
-            continue;
-          TRef* other = ownOnly ? list->GetOwn(j) : list->Items(j);
-          const UnicodeString linked = base.IsEmpty() ? other->FileName : base + u"_" + WavelengthText(other) + u".sor";
-          zrv->Names[static_cast<size_t>(k)] = TString(AnsiString(linked).c_str());
-          zrv->WideNames[static_cast<size_t>(k)] = TwString(linked.c_str());
-          ++k;
-        }
-      }
-      if (mode == 2) {
-        current->Modified = 0;
-        continue;
-      }
-      TSaveResult one = SaveRef(current);
-      if (one)
-        current->Modified = 0;
-      else
-        result.Saved = false;
-      result.Problems.insert(result.Problems.end(), one.Problems.begin(), one.Problems.end());
-    }
-  } catch (...) {
-    NoteWriteFailure(result, current != nullptr ? current->FileName : name);
-  }
-  return result;
-}
-
 bool TModuleFiles::StripNumberSuffix(UnicodeString& name)
 {
   NameParts parts = Split(name);
@@ -336,20 +177,6 @@ bool TModuleFiles::StripNumberSuffix(UnicodeString& name)
   if (underscore != std::u16string::npos)
     parts.Name = UnicodeString(file.substr(0, underscore));
   name = parts.Folder + parts.Name + parts.Extension;
-  return true;
-}
-
-bool TModuleFiles::MakeWavelengthNames(TRefList* list)
-{
-  if (list->Count() == 0)
-    return true;
-  const UnicodeString first = list->Items(0)->FileName;
-  const UnicodeString base = WithoutExtension(first);
-  const UnicodeString ext = ExtractFileExt(first);
-  for (int i = 0; i < list->OwnCount(); ++i) {
-    TRef* trace = list->GetOwn(i);
-    trace->FileName = base + u"_" + WavelengthText(trace) + ext;
-  }
   return true;
 }
 
@@ -423,7 +250,7 @@ void TModuleFiles::PreviewSelect(TObject*)
   if (!loaded) {
     preview->NotFromFile = 0;
     preview->FileName = selected;
-    if (!ReadSorFile(preview)) {
+    if (!TTraceFiles::ReadSorFile(preview)) {
       openDialog_->SetPreviewValid(0);
       return;
     }

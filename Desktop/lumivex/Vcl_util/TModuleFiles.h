@@ -1,19 +1,18 @@
-// The desktop program's trace-file service: the open and save dialogs, a
-// trace file read into an open trace and analysed, one trace or a window's
-// traces written, the names built for them, and the open dialog's preview.
+// The desktop program's trace-file service: the open and save dialogs, the
+// open traces' files (loaded with the program's automatic analysis), the
+// numbered names built for them, and the open dialog's preview.
 #pragma once
 
 #include <functional>
 #include <memory>
-#include <vector>
 
+#include "Opentraces/TTraceFiles.h"
 #include "vcl/UnicodeString.h"
 
 namespace vcl {
 class TObject;
 }
 class TRef;
-class TRefList;
 class TRefOverview;
 class TFileOpenDlgAllWinOS;
 class TFileSaveDlgAllWinOS;
@@ -41,40 +40,11 @@ public:
   int ExecuteOpenDialog(vcl::UnicodeString& name);
   int ExecuteSaveDialog(vcl::UnicodeString& name, bool useForm, bool autonumbering);
 
-  // What a load gives back: whether the trace was loaded and what the user
-  // is to be told (empty when nothing), which the caller shows; a stored
-  // filter that could not be applied again leaves the trace loaded.
-  struct TLoadResult {
-    bool Loaded = false;
-    vcl::UnicodeString Problem;
-    vcl::UnicodeString Caption;
-    explicit operator bool() const { return Loaded; }
-  };
-
-  // What a save gives back: whether every trace asked for was written and,
-  // in order, what the user is to be told for each one that was not, which
-  // the caller shows.
-  struct TSaveProblem {
-    vcl::UnicodeString Text;
-    vcl::UnicodeString Caption;
-  };
-  struct TSaveResult {
-    bool Saved = true;
-    std::vector<TSaveProblem> Problems;
-    explicit operator bool() const { return Saved; }
-  };
-
-  // The trace file named by the trace, read as it stands (no analysis).
-  static bool ReadSorFile(TRef* trace);
-  TLoadResult LoadRef(TRef* trace);
-  TSaveResult SaveRef(TRef* trace);
-  // Saved only when every trace asked for was written; a trace that was not
-  // keeps its modified mark.
-  TSaveResult SaveRefs(TRefList* list, bool ownOnly);
-  TSaveResult SaveRefsAs(TRefList* list, const vcl::UnicodeString& name, int mode);
+  // The load and the saves, with the module manager's "auto" module as the
+  // analysis of a trace loaded without events.
+  const TTraceFiles& Traces() const { return traces_; }
 
   static bool StripNumberSuffix(vcl::UnicodeString& name);
-  static bool MakeWavelengthNames(TRefList* list);
   bool NextNumberedName(vcl::UnicodeString& name, int mode);
   // The next numbered name after a remembered one (trace_07.sor gives
   // trace_08.sor, trace.sor trace_01.sor).
@@ -100,8 +70,5 @@ private:
   std::unique_ptr<TfrmSaveAsEx> saveAsForm_;
   TPreviewLoader previewLoader_;
   std::unique_ptr<TRef> previewTrace_;
+  TTraceFiles traces_;
 };
-
-// True for a "TC" trace kind (looked for after "RL" and "AS").
-class TSorData;
-bool IsTemperatureTrace(const TSorData* data);

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "Opentraces/TTraceFiles.h"
 #include "TTemperatureController.h"
 #include "ThermoControls.h"
 #include "Vcl_util/DialogFolder.h"
-#include "Vcl_util/TModuleFiles.h"
 #include "vcl/AnsiString.h"
 #include "vcl/FileUtils.h"
 #include "vcl/TScreen.h"
@@ -149,7 +149,7 @@ int TTemperatureStatisticsSetupDlg::ScanFolder()
       try {
         auto loaded = std::make_unique<TRef>(UnicodeString(AnsiString((folderA + "\\" + name).c_str())));
         // A file that does not read is no temperature trace of the folder.
-        if (!TModuleFiles::ReadSorFile(loaded.get()))
+        if (!TTraceFiles::ReadSorFile(loaded.get()))
           continue;
         auto record = std::make_unique<TRefFileProperties>(loaded.get());
         if (KindOf(*record->trace) == TraceKind::Temperature) {

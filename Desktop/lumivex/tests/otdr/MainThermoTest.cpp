@@ -11,10 +11,10 @@
 #include "AntiStokesSet.h"
 #include "MainMeasureFixture.h"
 #include "Opentraces/TEventFilter.h"
+#include "Opentraces/TTraceFiles.h"
 #include "Sd_otdr/TMeasPrmSetup.h"
 #include "Sd_otdr/TSetupMeasParameters.h"
 #include "SyntheticTrace.h"
-#include "Vcl_util/TModuleFiles.h"
 #include "sor/TEmbData1E.h"
 #include "sor/TSorBlockEmbData.h"
 #include "sor/TSorFile.h"
@@ -352,7 +352,7 @@ TEST_F(MainThermo, ATemperatureTraceSavedAndOpenedAgainKeepsItsCurveAndTip)
   EXPECT_EQ(tip, u"60.2 \u00B0C");
   std::filesystem::create_directories(machine.Root() / "C" / "sm");
   computed->FileName = u"C:\\sm\\saved_thermo.sor";
-  ASSERT_TRUE(main->Files()->SaveRef(computed));
+  ASSERT_TRUE(TTraceFiles::SaveRef(computed));
 
   main->OpenTraceFile(u"C:\\sm\\saved_thermo.sor");
   Application->ProcessMessages();

@@ -10,6 +10,7 @@
 
 #include "Opentraces/TRef.h"
 #include "Opentraces/TRefList.h"
+#include "Opentraces/TTraceFiles.h"
 #include "Pdfsorextractor/TPdfSorExtractor.h"
 #include "Sd_save/TfrmSaveAsEx.h"
 #include "Sd_tfiledlgs/TFileDialogUniversal.h"
@@ -18,11 +19,15 @@
 #include "Vcl_util/TModuleFiles.h"
 #include "Vcl_util/TStringResource.h"
 #include "WindowsFixture.h"
+#include "analysis/TSorFilter.h"
 #include "reportgen/reportgen.h"
 #include "sor/SorDateTime.h"
 #include "sor/TSorBlockDataPoints.h"
 #include "sor/TSorBlockFixedParameters.h"
+#include "sor/TSorBlockKeyEvents.h"
 #include "sor/TSorBlockSupplierParameters.h"
+#include "sor/TSorBlockZRVParameters.h"
+#include "sor/TSorFile.h"
 #include "standin/CommonDialogScript.h"
 #include "standin/MessageBoxScript.h"
 #include "vcl/TApplication.h"
@@ -165,7 +170,7 @@ TEST_F(FileService, MissingTraceIsReportedAndNotLoaded)
   // The service says what failed; it shows nothing itself.
   TModuleFiles files(Folder());
   TRef trace(u"C:\\Lumivex\\share\\none.sor");
-  const TModuleFiles::TLoadResult result = files.LoadRef(&trace);
+  const TTraceFiles::TLoadResult result = files.Traces().LoadRef(&trace);
   EXPECT_FALSE(result.Loaded);
   EXPECT_EQ(result.Caption, u"C:\\Lumivex\\share\\none.sor");
   EXPECT_EQ(result.Problem, u"Error reading file.");
@@ -173,13 +178,84 @@ TEST_F(FileService, MissingTraceIsReportedAndNotLoaded)
   // A trace that loads has nothing to tell.
   WriteTrace(u"C:\\Lumivex\\share\\one.sor");
   TRef one(u"C:\\Lumivex\\share\\one.sor");
-  const TModuleFiles::TLoadResult loaded = files.LoadRef(&one);
+  const TTraceFiles::TLoadResult loaded = files.Traces().LoadRef(&one);
   EXPECT_TRUE(loaded.Loaded);
   EXPECT_TRUE(loaded.Problem.IsEmpty());
 
   // A trace whose data came from elsewhere is never read from disk.
   trace.NotFromFile = 1;
-  EXPECT_TRUE(files.ReadSorFile(&trace));
+  EXPECT_TRUE(TTraceFiles::ReadSorFile(&trace));
+}
+
+// The load shows a trace as the program analyses it: a stored filter is
+// applied again, by the trace's kind, and a trace that came without events
+// goes once to the automatic analysis the load was given; one with events,
+// or one not read, does not.
+TEST_F(FileService, LoadAppliesTheStoredFilterAndHandsATraceWithoutEventsOn)
+{
+  struct Case {
+    const char* name;
+    bool present;
+    bool events;
+    bool filtered;
+    size_t handed;
+  };
+  const Case cases[] = {{"with events", true, true, false, 0},
+                        {"without events", true, false, false, 1},
+                        {"filtered", true, true, true, 0},
+                        {"filtered without events", true, false, true, 1},
+                        {"not read", false, false, false, 0}};
+  const std::u16string path = u"C:\\Lumivex\\share\\load.sor";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(Host("share/load.sor"));
+    if (c.present) {
+      TSorData data;
+      MakeTrace(data);
+      data.KeyEvents->Events.Clear();
+      data.KeyEvents->TNKE = 0;
+      if (c.events) {
+        auto* end = new TSorBlockKeyEvents1E();
+        end->EPT = static_cast<int32_t>(data.DistanceToTime(1.0));
+        end->EC = "1E9999";
+        end->EN = 1;
+        data.KeyEvents->Events.Add(end);
+        data.KeyEvents->TNKE = 1;
+      }
+      if (c.filtered)
+        data.ZRVParameters->Flags |= 0x0002;
+      TSorFile out("wb", path.c_str());
+      data.Write(out);
+      ASSERT_EQ(out.Close(), SorStatusOk);
+    }
+    std::vector<TSorData*> handed;
+    std::vector<int> eventsWhenHanded;
+    const TTraceFiles files([&](TSorData* data) {
+      handed.push_back(data);
+      eventsWhenHanded.push_back(data->KeyEvents->Events.Count());
+    });
+    TRef trace(path);
+    const TTraceFiles::TLoadResult result = files.LoadRef(&trace);
+    EXPECT_EQ(result.Loaded, c.present);
+    ASSERT_EQ(handed.size(), c.handed);
+    if (c.handed != 0) {
+      EXPECT_EQ(handed[0], trace.Data.get());
+      EXPECT_EQ(eventsWhenHanded[0], 0);
+    }
+    if (!c.present)
+      continue;
+    EXPECT_TRUE(result.Problem.IsEmpty());
+    // What the file holds, and that filtered the way a reflectogram's is.
+    TRef stored(path);
+    ASSERT_TRUE(TTraceFiles::ReadSorFile(&stored));
+    TRef expected(path);
+    ASSERT_TRUE(TTraceFiles::ReadSorFile(&expected));
+    if (c.filtered)
+      TSorFilter(expected.Data.get()).Analyse(7);
+    const std::vector<float>& loaded = trace.Data->DataPoints->Levels;
+    EXPECT_EQ(loaded, expected.Data->DataPoints->Levels);
+    EXPECT_EQ(loaded != stored.Data->DataPoints->Levels, c.filtered);
+  }
 }
 
 TEST_F(FileService, NotATraceFileFailsToRead)
@@ -187,7 +263,7 @@ TEST_F(FileService, NotATraceFileFailsToRead)
   Write("share/junk.sor", "this is not a trace file at all");
   TModuleFiles files(Folder());
   TRef trace(u"C:\\Lumivex\\share\\junk.sor");
-  EXPECT_FALSE(files.ReadSorFile(&trace));
+  EXPECT_FALSE(TTraceFiles::ReadSorFile(&trace));
 }
 
 TEST_F(FileService, SaveRefAddsTheExtensionUnlessItIsExactlySor)
@@ -203,7 +279,7 @@ TEST_F(FileService, SaveRefAddsTheExtensionUnlessItIsExactlySor)
   for (const Case& c : cases) {
     TRef trace(c.given);
     MakeTrace(*trace.Data);
-    EXPECT_TRUE(files.SaveRef(&trace));
+    EXPECT_TRUE(TTraceFiles::SaveRef(&trace));
     EXPECT_TRUE(Exists(c.written)) << c.written;
   }
 }
@@ -220,7 +296,7 @@ TEST_F(FileService, SaveRefsReportsATraceNotWrittenAndKeepsItModified)
   good->Modified = bad->Modified = 1;
   ASSERT_TRUE(list.Add(good));
   ASSERT_TRUE(list.Add(bad));
-  const TModuleFiles::TSaveResult result = files.SaveRefs(&list, true);
+  const TTraceFiles::TSaveResult result = TTraceFiles::SaveRefs(&list, true);
   EXPECT_FALSE(result);
   EXPECT_EQ(good->Modified, 0);
   EXPECT_EQ(bad->Modified, 1);
@@ -243,16 +319,16 @@ TEST_F(FileService, SavesAnswerOneProblemForEachTraceNotWritten)
   ASSERT_NO_FATAL_FAILURE(AddModifiedWavelengths(list));
   struct Case {
     const char* what;
-    TModuleFiles::TSaveResult result;
+    TTraceFiles::TSaveResult result;
     std::vector<std::u16string> captions;
   };
   const Case cases[] = {
-      {"one trace", files.SaveRef(&one), {u"C:\\Lumivex\\share\\one.sor"}},
+      {"one trace", TTraceFiles::SaveRef(&one), {u"C:\\Lumivex\\share\\one.sor"}},
       {"under one name",
-       files.SaveRefsAs(&list, u"C:\\Lumivex\\share\\many.sor", 1),
+       TTraceFiles::SaveRefsAs(&list, u"C:\\Lumivex\\share\\many.sor", 1),
        {u"C:\\Lumivex\\share\\many_1550.sor"}},
       // Mode 2 writes nothing, so nothing fails.
-      {"renamed only", files.SaveRefsAs(&list, u"C:\\Lumivex\\share\\many.sor", 2), {}},
+      {"renamed only", TTraceFiles::SaveRefsAs(&list, u"C:\\Lumivex\\share\\many.sor", 2), {}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.result.Saved, c.captions.empty()) << c.what;
@@ -271,13 +347,13 @@ TEST_F(FileService, SaveRefsAsNamesByWavelengthAndLinksTheOthers)
   TModuleFiles files(Folder());
   TRefList list;
   ASSERT_NO_FATAL_FAILURE(AddModifiedWavelengths(list));
-  ASSERT_TRUE(files.SaveRefsAs(&list, u"C:\\Lumivex\\share\\link.sor", 1));
+  ASSERT_TRUE(TTraceFiles::SaveRefsAs(&list, u"C:\\Lumivex\\share\\link.sor", 1));
   ASSERT_TRUE(Exists("share/link_1310.sor"));
   ASSERT_TRUE(Exists("share/link_1550.sor"));
   for (const auto& [file, other] : {std::pair{u"share\\link_1310.sor", u"C:\\Lumivex\\share\\link_1550.sor"},
                                     std::pair{u"share\\link_1550.sor", u"C:\\Lumivex\\share\\link_1310.sor"}}) {
     TRef back(Folder() + file);
-    ASSERT_TRUE(files.ReadSorFile(&back));
+    ASSERT_TRUE(TTraceFiles::ReadSorFile(&back));
     ASSERT_EQ(back.Data->ZRVParameters->WideNames.size(), 1u);
     EXPECT_EQ(UnicodeString(back.Data->ZRVParameters->WideNames[0].c_str()), UnicodeString(other));
   }
@@ -314,7 +390,7 @@ TEST_F(FileService, NamesNumberedStrippedAndByWavelength)
     MakeTrace(*trace->Data, "short-1310-clean.link", nm);
     ASSERT_TRUE(list.Add(trace));
   }
-  EXPECT_TRUE(TModuleFiles::MakeWavelengthNames(&list));
+  EXPECT_TRUE(TTraceFiles::MakeWavelengthNames(&list));
   EXPECT_EQ(list.Items(0)->FileName, u"d:\\x\\span_1310.sor");
   EXPECT_EQ(list.Items(1)->FileName, u"d:\\x\\span_1550.sor");
 

@@ -108,7 +108,7 @@ protected:
     ASSERT_NE(receiver, nullptr);
     ASSERT_NE(second, nullptr);
     auto* extra = new TRef(u"C:\\Lumivex\\share\\three.sor");
-    ASSERT_TRUE(main->Files()->LoadRef(extra));
+    ASSERT_TRUE(main->Files()->Traces().LoadRef(extra));
     second->AddRef(extra, true);
   }
   TComboBox* Combo(const char* name) const
@@ -587,7 +587,7 @@ TEST_F(MainCommands, QuickPasteListsOtherWindowsAndForgetsTracesThatAreGone)
   ASSERT_NO_FATAL_FAILURE(OpenQuickPasteWindows(receiver, second));
   // The receiver holds a copy of the second window's own second trace.
   auto* copy = new TRef(u"C:\\Lumivex\\share\\three.sor");
-  ASSERT_TRUE(main->Files()->LoadRef(copy));
+  ASSERT_TRUE(main->Files()->Traces().LoadRef(copy));
   copy->IsCopy = 1;
   receiver->AddRef(copy, true);
 
@@ -618,7 +618,7 @@ TEST_F(MainCommands, QuickPasteListsOtherWindowsAndForgetsTracesThatAreGone)
   EXPECT_FALSE(dialog.lbxWindows->Checked(1));
   EXPECT_EQ(main->OpenTraces().IndexedCopyIndex, 0);
   auto* again = new TRef(u"C:\\Lumivex\\share\\three.sor");
-  ASSERT_TRUE(main->Files()->LoadRef(again));
+  ASSERT_TRUE(main->Files()->Traces().LoadRef(again));
   second->AddRef(again, true);
   dialog.lbxWindows->SetChecked(1, true);
   dialog.ItemChecked(1);

@@ -50,10 +50,10 @@ protected:
     WriteTrace(u"C:\\Lumivex\\share\\x_1550.sor", "short-1310-clean.link", 1550);
     TfrmChild* child = Open(u"C:\\Lumivex\\share\\x_1310.sor");
     auto* second = new TRef(u"C:\\Lumivex\\share\\x_1550.sor");
-    EXPECT_TRUE(main->Files()->LoadRef(second));
+    EXPECT_TRUE(main->Files()->Traces().LoadRef(second));
     child->AddRef(second, true);
     auto* copy = new TRef(u"C:\\Lumivex\\share\\x_1550.sor");
-    EXPECT_TRUE(main->Files()->LoadRef(copy));
+    EXPECT_TRUE(main->Files()->Traces().LoadRef(copy));
     copy->IsCopy = 1;
     child->AddRef(copy, true);
     return child;
