@@ -32,8 +32,7 @@ bool EncodeSheet(const uint32_t* pixels, int width, int height, EncodedSheet& sh
 // The sheet as an 8-bit RGB PNG file.
 bool WriteSheetPng(const std::string& path, const EncodedSheet& sheet);
 
-// The rows a stretch is best made of: one band of rows for each core the
-// process may use.
+// The rows a stretch is best made of.
 int SheetBandRows();
 
 // An 8-bit RGB PNG file of a sheet written a stretch of rows at a time, for
