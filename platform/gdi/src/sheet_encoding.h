@@ -4,7 +4,8 @@
 // stream. The PNG file carries the stream as its image data and the PDF as
 // the page's picture with the matching predictor, so the PDF holds exactly
 // the printed pixels. The rows are compressed in bands, one per core, each
-// band a stretch of the one stream.
+// band a stretch of the one stream; runs of rows like the one above go in
+// as blocks compressed once per sheet.
 #pragma once
 
 #include <cstddef>
