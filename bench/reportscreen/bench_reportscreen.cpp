@@ -5,11 +5,17 @@
 // the same run (floor_ms) and the ratio to it (x_floor): drawing alone,
 // every page's bitmap cleared and each trace's points drawn once as a line
 // across a plot of the page for the report, and every page blitted once
-// for the copy.
+// for the copy. And one page of a one-trace brief report written as PNG
+// the way sor2png writes it (copied out a band of rows at a time and
+// compressed band by band), at 150 and 600 dpi, beside the same band
+// copies without the PNG as its floor.
 #include <benchmark/benchmark.h>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -18,6 +24,7 @@
 #include "HeapMeter.h"
 #include "SyntheticTrace.h"
 #include "reportscreen/reportscreen.h"
+#include "standin/PngBandWriter.h"
 #include "win/gdi.h"
 
 namespace {
@@ -198,8 +205,73 @@ void CopyAllPages(benchmark::State& state)
   state.counters["pages"] = pages;
 }
 
+// Page 0 of the preview copied onto the band's DC a band at a time, each
+// band handed to png when there is one.
+bool CopyPageInBands(void* preview, HDC band, HBITMAP bitmap, int height, win::gdi::PngBandWriter* png)
+{
+  const int bandRows = std::min(height, win::gdi::PngBandWriter::BandRows());
+  bool ok = true;
+  for (int top = 0; ok && top < height; top += bandRows) {
+    SetWindowOrgEx(band, 0, top, nullptr);
+    ok = RwCopyPageBitmap(preview, 0, band, 1.0) && (!png || png->Append(bitmap, std::min(bandRows, height - top)));
+  }
+  SetWindowOrgEx(band, 0, 0, nullptr);
+  return ok;
+}
+
+void WritePagePng(benchmark::State& state)
+{
+  if (!Captions()) {
+    state.SkipWithError("no caption library");
+    return;
+  }
+  const int dpi = static_cast<int>(state.range(0));
+  win::gdi::SetScreenMetrics(800, 600, dpi);
+  HDC screen = CreateDCW(u"DISPLAY", nullptr, nullptr, nullptr);
+  const Trace& trace = LongTrace();
+  void* preview = RwCreateTracePreview("Courier New", PlotResolution, 0, screen);
+  void* list = RwCreateTracesList();
+  RwAddTraceToTracesList(list, trace.bytes.data(), static_cast<int>(trace.bytes.size()), "trace.sor");
+  const bool made = RwGenerateBriefReport(preview, list) != 0;
+  RwFreeTracesList(list);
+  const int width = MulDiv(595, dpi, 72);
+  const int height = MulDiv(842, dpi, 72);
+  HDC band = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, width, std::min(height, win::gdi::PngBandWriter::BandRows()));
+  HGDIOBJ previous = SelectObject(band, bitmap);
+  const std::string path =
+      (std::filesystem::temp_directory_path() / ("bench-page-" + std::to_string(getpid()) + ".png")).string();
+  bench::OperationClock clock;
+  int64_t peak = 0;
+  bool ok = made;
+  for (auto _ : state) {
+    bench::PeakScope scope;
+    clock.Start();
+    win::gdi::PngBandWriter png;
+    ok = ok && png.Open(path.c_str(), width, height) && CopyPageInBands(preview, band, bitmap, height, &png) &&
+         png.Close();
+    clock.Stop();
+    peak = std::max(peak, scope.Peak());
+  }
+  if (!ok)
+    state.SkipWithError("the page was not written");
+  clock.Report(state, "floor", bench::MedianSeconds([&] { CopyPageInBands(preview, band, bitmap, height, nullptr); }));
+  std::error_code ignored;
+  state.counters["png_kB"] = static_cast<double>(std::filesystem::file_size(path, ignored)) / 1024.0;
+  std::filesystem::remove(path, ignored);
+  state.counters["page_MB"] = width * static_cast<double>(height) * 4.0 / (1024.0 * 1024.0);
+  state.counters["peak_heap_MB"] = static_cast<double>(peak) / (1024.0 * 1024.0);
+  SelectObject(band, previous);
+  DeleteObject(bitmap);
+  DeleteDC(band);
+  RwFreeReportPreview(preview);
+  DeleteDC(screen);
+  win::gdi::SetScreenMetrics(800, 600, 96);
+}
+
 BENCHMARK(GenerateFullReport)->Unit(benchmark::kMillisecond);
 BENCHMARK(CopyAllPages)->Arg(100)->Arg(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(WritePagePng)->Arg(150)->Arg(600)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -243,7 +243,10 @@ std::vector<uint8_t> ZlibTrailer(uLong adler)
 
 }  // namespace
 
-int SheetBandRows() { return MinBandRows * std::min(Cores(), MaxBands); }
+// One band's worth: a stretch this high is compressed on the caller's
+// thread. Stretches of a band per core cost more in memory and page faults
+// than the cores win back, since runs of like rows hardly reach zlib.
+int SheetBandRows() { return MinBandRows; }
 
 bool EncodeSheet(const uint32_t* pixels, int width, int height, EncodedSheet& sheet)
 {

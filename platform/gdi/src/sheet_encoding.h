@@ -4,7 +4,8 @@
 // stream. The PNG file carries the stream as its image data and the PDF as
 // the page's picture with the matching predictor, so the PDF holds exactly
 // the printed pixels. The rows are compressed in bands, one per core, each
-// band a stretch of the one stream.
+// band a stretch of the one stream; runs of rows like the one above go in
+// as blocks compressed once per sheet.
 #pragma once
 
 #include <cstddef>
@@ -32,8 +33,7 @@ bool EncodeSheet(const uint32_t* pixels, int width, int height, EncodedSheet& sh
 // The sheet as an 8-bit RGB PNG file.
 bool WriteSheetPng(const std::string& path, const EncodedSheet& sheet);
 
-// The rows a stretch is best made of: one band of rows for each core the
-// process may use.
+// The rows a stretch is best made of.
 int SheetBandRows();
 
 // An 8-bit RGB PNG file of a sheet written a stretch of rows at a time, for

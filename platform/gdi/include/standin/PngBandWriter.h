@@ -28,8 +28,8 @@ public:
   // FALSE (and no file) unless every row was written.
   BOOL Close();
 
-  // The rows a band is best made of: as many as it takes to keep every
-  // core of the process compressing.
+  // The rows a band is best made of: a few megabytes of a page at
+  // printer resolution, compressed while they are still in the cache.
   static int BandRows();
 
 private:
