@@ -410,9 +410,11 @@ void TAutoAnalyzer::PlaceStepEdges()
     if (b - a < 2 * pulse)
       continue;
     // Reflections have their edges; a level above the lead-in line that
-    // stays there is a gainer's step.
+    // stays there is a gainer's step. Behind a receiver held by a strong
+    // reflection the level stays up until the next record's line starts.
     const double h = r.PeakLevel - LeadInLineAt(r, r.EventDist);
-    const int32_t behind = std::min(point(r.EndDist) + 2 * pulse, n - 1);
+    const int32_t next = !last ? point(Events.At(i + 1)->StartDist) : 0;
+    const int32_t behind = std::min(std::max(point(r.EndDist) + 2 * pulse, next), n - 1);
     if (h > ReflectionHeightThreshold(d, r.PeakLevel) &&
         LevelAtPointF(d, behind) < LeadInLineAt(r, dist(behind)) + h / 2)
       continue;

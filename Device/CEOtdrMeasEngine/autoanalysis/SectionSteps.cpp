@@ -391,6 +391,31 @@ std::vector<int32_t> RankedLooks(SectionStepScans& scans, int32_t a, int32_t b, 
   return ranked;
 }
 
+// The looks of [a, b] whose steps are losses of at least `least`, largest
+// first, each at least `apart` points from every larger one, at most
+// `most` of them: only those are sorted.
+std::vector<int32_t> LossLooksFrom(SectionStepScans& scans, int32_t a, int32_t b, double least, int32_t apart,
+                                   size_t most)
+{
+  StepLooks& looks = scans.From(a);
+  const size_t n = looks.Upto(b);
+  const std::vector<double>& all = looks.Steps();
+  std::vector<size_t> order;
+  for (size_t k = 0; k < n; ++k)
+    if (all[k] >= least && all[k] > 0)
+      order.push_back(k);
+  std::stable_sort(order.begin(), order.end(), [&](size_t x, size_t y) { return all[x] > all[y]; });
+  std::vector<int32_t> ranked;
+  for (size_t k : order) {
+    if (ranked.size() >= most)
+      break;
+    const int32_t at = looks.At(k);
+    if (std::none_of(ranked.begin(), ranked.end(), [&](int32_t r) { return std::abs(r - at) < apart; }))
+      ranked.push_back(at);
+  }
+  return ranked;
+}
+
 // A step inside a section [a, b) at a point, measured twice: between the
 // lines of the whole stretches before and after it, and between the w
 // points on each side. Both must agree: a long section of falling
@@ -538,7 +563,8 @@ int32_t CleanSectionStart(SectionStepScans& scans, int32_t a, int32_t b)
 // The windows of the section search: four pulses, at least 64 points, and
 // a quarter pulse between two looks, no finer than a sixteenth of them.
 int32_t SectionWindow(int32_t pulse) { return std::max(4 * pulse, 64); }
-int32_t SectionStride(int32_t pulse) { return std::max({pulse / 4, SectionWindow(pulse) / 16, 1}); }
+int32_t LookStride(int32_t pulse, int32_t window) { return std::max({pulse / 4, window / 16, 1}); }
+int32_t SectionStride(int32_t pulse) { return LookStride(pulse, SectionWindow(pulse)); }
 
 }  // namespace
 
@@ -803,22 +829,28 @@ void TAutoAnalyzer::FindStepsInSections()
     // The best look first, then the next largest ones apart from it; those
     // must stand out of the scatter of all the section's looks as well,
     // which a ripple correlated over a pulse raises far above the noise the
-    // lines' fits assume. A look is measured on the windows that found it.
-    const auto tryLooks = [&](SectionStepScans& looks, int32_t tried, bool lossesOnly) {
-      const double spread = ScanWindowSteps(looks, a, b, true).spread;
-      for (const int32_t look : RankedLooks(looks, a, b, looks.Window, MostLooksTried)) {
-        const double local = MeasureStep(looks, a, b, look).local;
-        if (look != tried && std::fabs(local) >= LookAboveSpread * spread && (local > 0 || !lossesOnly) &&
-            TryStepInSection(i, a, b, look, looks))
-          return true;
-      }
-      return false;
-    };
-    bool inserted = (at != 0 && TryStepInSection(i, a, b, at, scans)) || tryLooks(scans, at, false);
+    // lines' fits assume.
+    bool inserted = at != 0 && TryStepInSection(i, a, b, at, scans);
+    if (!inserted) {
+      const double spread = ScanWindowSteps(scans, a, b, true).spread;
+      for (const int32_t look : RankedLooks(scans, a, b, w, MostLooksTried))
+        if (look != at && std::fabs(MeasureStep(scans, a, b, look).local) >= LookAboveSpread * spread &&
+            TryStepInSection(i, a, b, look, scans)) {
+          inserted = true;
+          break;
+        }
+    }
+    // The longer windows' losses that stand out of their spread alike, each
+    // measured on those windows.
     if (!inserted && b - a >= 4 * LongWindows * w && LevelAtPointF(d, b) >= floor + LongWindowsAboveFloor) {
       if (!longer)
-        longer.emplace(d, LongWindows * w, pulse, SectionStride(pulse));
-      inserted = tryLooks(*longer, 0, true);
+        longer.emplace(d, LongWindows * w, pulse, LookStride(pulse, LongWindows * w));
+      const double spread = ScanWindowSteps(*longer, a, b, true).spread;
+      for (const int32_t look : LossLooksFrom(*longer, a, b, LookAboveSpread * spread, longer->Window, MostLooksTried))
+        if (TryStepInSection(i, a, b, look, *longer)) {
+          inserted = true;
+          break;
+        }
     }
     if (!inserted)
       ++i;

@@ -821,6 +821,27 @@ TEST(AnalysisQuality, AFrontsRecoveryTailIsNoLossOfTheLink)
   }
 }
 
+// A connector that clips the receiver, whose recovery holds the trace up
+// for 8 m and lets it fall for 12 m more: the level behind its record's
+// end stood so far above its line that it was taken for a gainer's step,
+// placed on the tail's fall 8.6 m behind the connector and reported as an
+// unsaturated -67 dB reflection. It stays on its rise, reported clipped.
+TEST(AnalysisQuality, AConnectorsRecoveryTailIsNoStepOfItsOwn)
+{
+  for (const TraceScore& s : ScoreOneLink("r-front-recovery-tail", true, {1, 2, 3, 4, 5})) {
+    SCOPED_TRACE(std::string(PathName(s.path)) + " seed " + std::to_string(s.seed));
+    bool seen = false;
+    for (const EventScore& e : s.events)
+      if (e.ref.positionM == 1500) {
+        seen = true;
+        ASSERT_GE(e.found, 0);
+        EXPECT_LT(std::fabs(e.positionErrorM), 1.0);
+        EXPECT_TRUE(e.saturatedAsBound);
+      }
+    EXPECT_TRUE(seen);
+  }
+}
+
 // Small splices on rippled backscatter: the section search tried only the
 // largest look of a section, a ripple's or the splice's own inflated by the
 // ripple, and gave up when it was no step; the true step ranked lower. And
