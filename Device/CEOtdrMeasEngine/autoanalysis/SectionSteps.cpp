@@ -399,7 +399,7 @@ std::vector<int32_t> LossLooksFrom(SectionStepScans& scans, int32_t a, int32_t b
 {
   StepLooks& looks = scans.From(a);
   const size_t n = looks.Upto(b);
-  const std::vector<double>& all = looks.Steps();
+  const double* all = looks.Steps();
   std::vector<size_t> order;
   for (size_t k = 0; k < n; ++k)
     if (all[k] >= least && all[k] > 0)
