@@ -100,7 +100,7 @@ void InstrumentTest::WireMeasurer(HWND receiver)
     for (MessageSource* source :
          {&measure.startedSource, &measure.errorSource, &measure.stepStateSource, &measure.rawDataSource,
           &measure.finishedSource, &measure.newTraceSource, &measure.traceUpdateSource, &measure.completedSource,
-          &measure.liveFiberSource, &measure.visibleWindowSource})
+          &measure.liveFiberSource, &measure.visibleWindowSource, &measure.connectionQuestionSource})
       source->AddReceiver(receiver);
   };
 }

@@ -269,6 +269,9 @@ private:
       window.right = 1000000;
       return 0;
     }
+    // The box as the trace view asks it.
+    if (self != nullptr && message == WM_MEAS_CONNECTION_QUESTION)
+      return GetMeasurementPrompts().askYesNo(*reinterpret_cast<const CString*>(wParam)) ? 1 : 0;
     if (self == nullptr || message < WM_USER + 24 || message > WM_USER + 37)
       return DefWindowProcW(hwnd, message, wParam, lParam);
     self->received.push_back({message, wParam, lParam});

@@ -121,6 +121,9 @@ private:
       window.right = 1000000;
       return 0;
     }
+    // The box as the trace view asks it.
+    if (self != nullptr && message == WM_MEAS_CONNECTION_QUESTION)
+      return GetMeasurementPrompts().askYesNo(*reinterpret_cast<const CString*>(wParam)) ? 1 : 0;
     const auto name = MessageNames().find(message);
     if (self == nullptr || name == MessageNames().end())
       return DefWindowProcW(hwnd, message, wParam, lParam);
