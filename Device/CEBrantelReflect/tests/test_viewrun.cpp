@@ -662,6 +662,24 @@ TEST_F(ViewRun, TheConnectionQuestionIsAskedOnTheUiThread)
   }
 }
 
+// The traces in the list as each step is prepared: the run's first data
+// finds the three opened ones, its later data the measured one beside them.
+TEST_F(ViewRun, EachStepRecordsTheTracesInTheListAtThatStep)
+{
+  appConfig_->SetQuerySave(false);
+  OpenTraces(3);
+  engine_.dataSteps = {{0, 2}};
+  CloseGate();
+  document_.OnMeasureKey();
+  ASSERT_TRUE(PumpUntil([this] { return EngineWaiting(); }));
+  OneStep();
+  ASSERT_EQ(Refs().GetRefCount(), 4);
+  EXPECT_EQ(Refs().GetRef(3).Data->ZRVParameters->Service.TracesInBuffer, 3u);
+  OpenGate();
+  ASSERT_TRUE(PumpUntilEnd());
+  EXPECT_EQ(Refs().GetRef(3).Data->ZRVParameters->Service.TracesInBuffer, 4u);
+}
+
 // ---- Older traces -------------------------------------------------------
 
 // The first trace of a run hides every trace shown before; the run's later
