@@ -118,3 +118,19 @@ std::string InstrumentTest::Log() const
   text << in.rdbuf();
   return text.str();
 }
+
+bool AnswerMeasurerQuestion(UINT message, WPARAM wParam, LRESULT& answer)
+{
+  if (message == WM_MEAS_VISIBLE_WINDOW) {
+    auto& window = *reinterpret_cast<MeasureWindowQuestion*>(wParam);
+    window.left = 0;
+    window.right = 1000000;
+    answer = 0;
+    return true;
+  }
+  if (message == WM_MEAS_CONNECTION_QUESTION) {
+    answer = GetMeasurementPrompts().askYesNo(*reinterpret_cast<const CString*>(wParam)) ? 1 : 0;
+    return true;
+  }
+  return false;
+}
