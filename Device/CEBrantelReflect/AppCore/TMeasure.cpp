@@ -18,7 +18,6 @@
 #include "appcore/InstrumentLock.h"
 #include "appcore/LiveFBDetect.h"
 #include "appcore/MeasurementModuleBinding.h"
-#include "appcore/MeasurementPrompts.h"
 #include "appcore/OpmIniFile.h"
 #include "appcore/OtdrDevice.h"
 #include "appcore/OtdrDeviceManager.h"
@@ -361,7 +360,8 @@ bool TMeasure::AskAboutConnection(int32_t initialUnit, const UnitChoice& choice)
 {
   const CString question = FormatString(LoadResourceString(IDS_CONNECTION_QUESTION).GetString(),
                                         static_cast<double>(choice.reflectance), static_cast<double>(choice.loss));
-  if (GetMeasurementPrompts().askYesNo(question))
+  // The box is the UI thread's: the receiver asks and answers.
+  if (connectionQuestionSource.Send(reinterpret_cast<WPARAM>(&question), 0) == 1)
     return true;
   RefuseRun(initialUnit);
   return false;

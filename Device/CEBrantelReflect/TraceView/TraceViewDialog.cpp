@@ -13,6 +13,7 @@
 #include "appcore/InstrumentLock.h"
 #include "appcore/LiveFBDetect.h"
 #include "appcore/MainMenuDialog.h"
+#include "appcore/MeasurementPrompts.h"
 #include "appcore/OtdrDeviceManager.h"
 #include "appcore/PopModeDialog.h"
 #include "appcore/SchemePens.h"
@@ -95,6 +96,7 @@ ON_MESSAGE(WM_MEAS_LIVE_FIBER, &CTraceViewDialog::OnLiveFibreQuestion)
 ON_MESSAGE(CTraceViewDialog::kLiveFibreReadingMessage, &CTraceViewDialog::OnLiveFibreReading)
 ON_MESSAGE(CTraceViewDialog::kTableSelectionMessage, &CTraceViewDialog::OnTableSelection)
 ON_MESSAGE(WM_MEAS_VISIBLE_WINDOW, &CTraceViewDialog::OnVisibleWindowQuestion)
+ON_MESSAGE(WM_MEAS_CONNECTION_QUESTION, &CTraceViewDialog::OnConnectionQuestion)
 END_MESSAGE_MAP()
 
 CTraceViewDialog::CTraceViewDialog(CCEMorvikReflectDoc& document) : CReflectDialog(IDD, nullptr, document)
@@ -1197,6 +1199,11 @@ LRESULT CTraceViewDialog::OnVisibleWindowQuestion(WPARAM question, LPARAM)
   window.left = GetPlot().View().windowLeft;
   window.right = GetPlot().View().windowRight;
   return 0;
+}
+
+LRESULT CTraceViewDialog::OnConnectionQuestion(WPARAM question, LPARAM)
+{
+  return GetMeasurementPrompts().askYesNo(*reinterpret_cast<const CString*>(question)) ? 1 : 0;
 }
 
 void CTraceViewDialog::SaveView() { GetPlot().SaveView(); }

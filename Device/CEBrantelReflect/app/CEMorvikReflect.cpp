@@ -220,7 +220,7 @@ void CCEMorvikReflectApp::InitializeDevice()
     for (MessageSource* source :
          {&measure.startedSource, &measure.errorSource, &measure.stepStateSource, &measure.rawDataSource,
           &measure.finishedSource, &measure.newTraceSource, &measure.traceUpdateSource, &measure.completedSource,
-          &measure.liveFiberSource, &measure.visibleWindowSource})
+          &measure.liveFiberSource, &measure.visibleWindowSource, &measure.connectionQuestionSource})
       source->AddReceiver(traceViewDialog->m_hWnd);
     measure.errorSource.AddReceiver(initScreenDialog->m_hWnd);
   };

@@ -100,7 +100,7 @@ void InstrumentTest::WireMeasurer(HWND receiver)
     for (MessageSource* source :
          {&measure.startedSource, &measure.errorSource, &measure.stepStateSource, &measure.rawDataSource,
           &measure.finishedSource, &measure.newTraceSource, &measure.traceUpdateSource, &measure.completedSource,
-          &measure.liveFiberSource, &measure.visibleWindowSource})
+          &measure.liveFiberSource, &measure.visibleWindowSource, &measure.connectionQuestionSource})
       source->AddReceiver(receiver);
   };
 }
@@ -117,4 +117,20 @@ std::string InstrumentTest::Log() const
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+bool AnswerMeasurerQuestion(UINT message, WPARAM wParam, LRESULT& answer)
+{
+  if (message == WM_MEAS_VISIBLE_WINDOW) {
+    auto& window = *reinterpret_cast<MeasureWindowQuestion*>(wParam);
+    window.left = 0;
+    window.right = 1000000;
+    answer = 0;
+    return true;
+  }
+  if (message == WM_MEAS_CONNECTION_QUESTION) {
+    answer = GetMeasurementPrompts().askYesNo(*reinterpret_cast<const CString*>(wParam)) ? 1 : 0;
+    return true;
+  }
+  return false;
 }

@@ -19,6 +19,12 @@
 #include "sor/TLenUnit.h"
 #include "utility/TLogFile.h"
 
+// A recording window's answer to the measurer's two questions, as the trace
+// view gives them: the plot's first 10 km for the visible window, the
+// measurement prompts' yes or no for a bad connection. False for any other
+// message.
+bool AnswerMeasurerQuestion(UINT message, WPARAM wParam, LRESULT& answer);
+
 class InstrumentTest : public CoreMachineTest {
 protected:
   void SetUp() override;

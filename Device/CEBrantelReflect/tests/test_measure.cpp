@@ -263,12 +263,8 @@ private:
   static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
   {
     auto* self = reinterpret_cast<Recorder*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-    if (self != nullptr && message == WM_MEAS_VISIBLE_WINDOW) {
-      auto& window = *reinterpret_cast<MeasureWindowQuestion*>(wParam);
-      window.left = 0;
-      window.right = 1000000;
-      return 0;
-    }
+    if (LRESULT answer = 0; self != nullptr && AnswerMeasurerQuestion(message, wParam, answer))
+      return answer;
     if (self == nullptr || message < WM_USER + 24 || message > WM_USER + 37)
       return DefWindowProcW(hwnd, message, wParam, lParam);
     self->received.push_back({message, wParam, lParam});

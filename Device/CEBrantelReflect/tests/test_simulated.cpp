@@ -114,13 +114,8 @@ private:
   static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
   {
     auto* self = reinterpret_cast<RunRecorder*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-    if (self != nullptr && message == WM_MEAS_VISIBLE_WINDOW) {
-      // The plot's whole first 10 km, as the trace view would answer.
-      auto& window = *reinterpret_cast<MeasureWindowQuestion*>(wParam);
-      window.left = 0;
-      window.right = 1000000;
-      return 0;
-    }
+    if (LRESULT answer = 0; self != nullptr && AnswerMeasurerQuestion(message, wParam, answer))
+      return answer;
     const auto name = MessageNames().find(message);
     if (self == nullptr || name == MessageNames().end())
       return DefWindowProcW(hwnd, message, wParam, lParam);

@@ -635,6 +635,51 @@ TEST_F(ViewRun, TheSettingsARunChangesChangeOnTheUiThread)
     EXPECT_EQ(thread, GetCurrentThreadId());
 }
 
+// The question about a bad connection is asked by the view on the UI thread
+// (its box is a window of that thread); the worker waits for the answer, and
+// a no refuses the run.
+TEST_F(ViewRun, TheConnectionQuestionIsAskedOnTheUiThread)
+{
+  // The engine's connection (-45 dB, 0.2 dB) is worse than these limits.
+  WriteProgramFile("etc/ThresH.ini",
+                   "[MINIMAL]\nTHLoss=0.2\nTHRef=-60\nTHEnd=20\nTHEndPON=30\ndBkm=0.25\n"
+                   "[ConQuality]\nMaxLoss=1000\nMaxRef=-50000\n");
+  appConfig_->SetQuerySave(false);
+  struct Case {
+    bool yes;
+    int traces;
+  };
+  for (const Case c : {Case{false, 0}, Case{true, 1}}) {
+    SCOPED_TRACE(c.yes ? "yes" : "no");
+    std::vector<DWORD> threads;
+    GetMeasurementPrompts().askYesNo = [&](const CString&) {
+      threads.push_back(GetCurrentThreadId());
+      return c.yes;
+    };
+    RunToEnd();
+    EXPECT_EQ(threads, std::vector<DWORD>{GetCurrentThreadId()});
+    EXPECT_EQ(Refs().GetRefCount(), c.traces);
+  }
+}
+
+// The traces in the list as each step is prepared: the run's first data
+// finds the three opened ones, its later data the measured one beside them.
+TEST_F(ViewRun, EachStepRecordsTheTracesInTheListAtThatStep)
+{
+  appConfig_->SetQuerySave(false);
+  OpenTraces(3);
+  engine_.dataSteps = {{0, 2}};
+  CloseGate();
+  document_.OnMeasureKey();
+  ASSERT_TRUE(PumpUntil([this] { return EngineWaiting(); }));
+  OneStep();
+  ASSERT_EQ(Refs().GetRefCount(), 4);
+  EXPECT_EQ(Refs().GetRef(3).Data->ZRVParameters->Service.TracesInBuffer, 3u);
+  OpenGate();
+  ASSERT_TRUE(PumpUntilEnd());
+  EXPECT_EQ(Refs().GetRef(3).Data->ZRVParameters->Service.TracesInBuffer, 4u);
+}
+
 // ---- Older traces -------------------------------------------------------
 
 // The first trace of a run hides every trace shown before; the run's later

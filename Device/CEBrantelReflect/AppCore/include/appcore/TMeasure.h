@@ -33,6 +33,9 @@ enum MeasureMessage : UINT {
   // Sent before each step after the first data: the receiver fills the
   // MeasureWindowQuestion of wParam with the plot's visible window.
   WM_MEAS_VISIBLE_WINDOW = WM_USER + 46,
+  // Sent when the connection is bad: wParam points to the question's text
+  // (a CString); the answer 1 lets the run go on.
+  WM_MEAS_CONNECTION_QUESTION = WM_USER + 47,
 };
 
 // The plot's visible distance window (1e-5 km); left as it is when nobody
@@ -72,6 +75,7 @@ public:
   MessageSource completedSource{WM_MEAS_COMPLETED};
   MessageSource liveFiberSource{WM_MEAS_LIVE_FIBER};
   MessageSource visibleWindowSource{WM_MEAS_VISIBLE_WINDOW};
+  MessageSource connectionQuestionSource{WM_MEAS_CONNECTION_QUESTION};
 
   // UI thread.
   void Start(const TMeasureInputs& inputs);

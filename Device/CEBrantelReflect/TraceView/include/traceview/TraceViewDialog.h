@@ -137,6 +137,8 @@ public:
   void SaveView() override;
   // The measurement worker's question for the plot's visible window.
   LRESULT OnVisibleWindowQuestion(WPARAM question, LPARAM);
+  // Its question about a bad connection: 1 to measure on.
+  LRESULT OnConnectionQuestion(WPARAM question, LPARAM);
 
   CTracePlotCtrl& GetPlot() const;
   CEventsTable& GetEventsTable() const { return *eventsTable; }
