@@ -111,12 +111,13 @@ void TSorBlockDataPoints1SF::Dump(FILE* out)
   // Read through a pointer of its own: the text's bytes may alias the
   // vector, which would be loaded again for every sample.
   const uint16_t* const points = Points.data();
-  // A short group's text fits on the stack; a long one gets a megabyte.
+  // A short group's text goes out through the stack, a few stretches at
+  // the most; a long one gets up to a megabyte.
   char small[65536];
   std::unique_ptr<char[]> large;
   char* text = small;
   size_t room = sizeof small;
-  if (const size_t whole = (count / 10 + 1) * LineRoom + 1; whole > room) {
+  if (const size_t whole = (count / 10 + 1) * LineRoom + 1; whole > 4 * room) {
     room = std::min<size_t>(size_t{1} << 20, whole);
     large = std::make_unique_for_overwrite<char[]>(room);
     text = large.get();

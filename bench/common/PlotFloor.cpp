@@ -15,7 +15,7 @@ namespace {
 std::vector<POINT> MinMaxLine(const std::vector<uint16_t>& samples, int width, int height)
 {
   std::vector<POINT> line;
-  if (samples.empty())
+  if (samples.empty() || width <= 0)
     return line;
   std::vector<uint16_t> low(static_cast<size_t>(width), 65535), high(static_cast<size_t>(width), 0);
   for (size_t i = 0; i < samples.size(); ++i) {

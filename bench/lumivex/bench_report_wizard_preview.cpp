@@ -1,7 +1,10 @@
 // The report wizard's preview step for 20 traces (target: at most 2 s): the
 // full report laid out against the page box and its first ten pages copied
 // into the page bitmaps, as Next > does it. Counters: pages, the peak of the
-// heap during one preview; cold and warm allocator.
+// heap during one preview; cold and warm allocator. Beside the time the
+// floor of the same run (floor_ms) and the ratio to it (x_floor): drawing
+// alone, each trace's plot of the preview's resolution cleared and the
+// trace drawn once across it, and each shown page's bitmap copied once.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -13,7 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "FloorRatio.h"
 #include "HeapMeter.h"
+#include "PlotFloor.h"
 #include "Sd_reportwizardpreviewframe/TReportWizardPreviewFrame.h"
 #include "SyntheticTrace.h"
 #include "sor/TSorData.h"
@@ -83,14 +88,28 @@ void WizardPreview(benchmark::State& state)
   frame->SetParent(&host);
   frame->Activate();
   int64_t peak = 0;
+  double wall = 0;
   for (auto _ : state) {
     bench::PrepareOperation(state, mode);
     bench::PeakScope scope;
+    const double start = bench::WallSeconds();
     frame->SetTraces(list);
+    wall += bench::WallSeconds() - start;
     peak = std::max(peak, scope.Peak());
   }
-  if (frame->PageBitmapCount() != TReportWizardPreviewFrame::MaxPreviewPages)
+  if (frame->PageBitmapCount() != TReportWizardPreviewFrame::MaxPreviewPages) {
     state.SkipWithError("the preview did not show ten pages");
+  } else {
+    // The preview lays plots out at 1024 x 768, the report's resolution.
+    std::vector<std::vector<uint16_t>> plots;
+    for (const auto& trace : traces)
+      plots.push_back(trace->DataPoints->FirstGroup()->Points);
+    const vcl::TBitmap* page = frame->PageBitmap(0);
+    bench::ReportRatio(state, "floor",
+                       bench::PlotFloorSeconds(plots, 1024, 768) +
+                           frame->PageBitmapCount() * bench::BlitFloorSeconds(page->Width(), page->Height()),
+                       wall / static_cast<double>(state.iterations()));
+  }
   state.counters["pages"] = frame->PageBitmapCount();
   state.counters["peak_heap_MB"] = static_cast<double>(peak) / (1024.0 * 1024.0);
   frame.reset();

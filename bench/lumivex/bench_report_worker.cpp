@@ -1,17 +1,26 @@
 // The report worker writing one PDF per trace for 50 traces (target: at most
 // 10 s for the run, its closing pause of 500 ms included), with the peak heap
 // of the run (the worker's thread included), cold and warm allocator.
+// Beside the run's wall time the floor of the same run (floor_ms) and the
+// ratio to it (x_floor): drawing alone, each trace's plot of the report's
+// resolution cleared and the trace drawn once across it, and the run's PDF
+// files written once. The closing pause is in the run, not in the floor.
 #include <benchmark/benchmark.h>
 
 #include <windows.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "FileFloor.h"
+#include "FloorRatio.h"
 #include "HeapMeter.h"
+#include "PlotFloor.h"
 #include "Reportingthread/TReportingThread.h"
 #include "sor/TSorBlockDataPoints.h"
 #include "sor/TSorBlockFixedParameters.h"
@@ -80,9 +89,11 @@ void PerTraceReports(benchmark::State& state)
   HWND window =
       CreateWindowExW(0, u"BenchReportWorker", u"", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
   int64_t peak = 0;
+  double wall = 0;
   for (auto _ : state) {
     bench::PrepareOperation(state, mode);
     bench::PeakScope scope;
+    const double start = bench::WallSeconds();
     ended = 0;
     auto* worker = new TReportingThread(window, vcl::AnsiString("Z:" + std::string(REPORT_CAPTIONS)),
                                         vcl::AnsiString("Z:" + std::string(REPORT_FONT)), 1, true);
@@ -93,12 +104,26 @@ void PerTraceReports(benchmark::State& state)
       while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
         DispatchMessageW(&msg);
     }
+    wall += bench::WallSeconds() - start;
     peak = std::max(peak, scope.Peak());
   }
   const auto written =
       std::distance(std::filesystem::directory_iterator(root / "C" / "out"), std::filesystem::directory_iterator());
   if (written != Traces)
     state.SkipWithError("not every report was written");
+  // The reports' bytes, written again by the floor into a folder of its own.
+  std::filesystem::create_directories(root / "C" / "floor");
+  std::vector<bench::FileText> pdfs;
+  for (const auto& entry : std::filesystem::directory_iterator(root / "C" / "out")) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    pdfs.push_back(
+        {root / "C" / "floor" / entry.path().filename(), std::string(std::istreambuf_iterator<char>(in), {})});
+  }
+  std::vector<std::vector<uint16_t>> plots;
+  for (const auto& trace : traces)
+    plots.push_back(trace->DataPoints->FirstGroup()->Points);
+  bench::ReportRatio(state, "floor", bench::PlotFloorSeconds(plots, 1024, 768) + bench::FilesFloorSeconds({}, pdfs),
+                     wall / static_cast<double>(state.iterations()));
   state.counters["peak_bytes"] = static_cast<double>(peak);
   DestroyWindow(window);
   std::filesystem::remove_all(root);

@@ -1,17 +1,27 @@
 // Opening traces into trace windows, to the painted window: a 256k-point
 // trace file from its name (read, compiled-in analysis, window, drawing),
 // and a report with eight embedded traces into one window. Each run closes
-// its window again, outside the timing.
+// its window again, outside the timing. Beside each time the floor of the
+// same run (floor_ms) and the ratio to it (x_floor): the file copied and
+// three times its size written onto fresh pages, for the trace file the
+// streaming pass over its levels, and every trace drawn from its points
+// into a box of the window's client size.
 #include <benchmark/benchmark.h>
 
 #include <windows.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <sstream>
+#include <vector>
 
+#include "FileFloor.h"
+#include "FloorRatio.h"
+#include "LevelsFloor.h"
 #include "PdfReportWriter.h"
+#include "PlotFloor.h"
 #include "Sd_child/TfrmChild.h"
 #include "Sd_main/TfrmMain.h"
 #include "sor/TSorBlockDataPoints.h"
@@ -92,13 +102,18 @@ struct Desktop {
     std::error_code ignored;
     std::filesystem::remove_all(root, ignored);
   }
-  void PaintAndClose(benchmark::State& state)
+  void Paint()
   {
     // The new trace window and the docked list with its overview are
     // painted; the ribbon around them did not change.
-    if (TfrmChild* child = main->ActiveChild())
+    if (TfrmChild* child = main->ActiveChild()) {
       RedrawWindow(child->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+      GetClientRect(child->Handle(), &client);
+    }
     RedrawWindow(main->DockPanelRight->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  }
+  void Close(benchmark::State& state)
+  {
     state.PauseTiming();
     for (int i = main->MDIChildCount() - 1; i >= 0; --i)
       if (auto* child = dynamic_cast<TfrmChild*>(main->MDIChildren(i))) {
@@ -110,17 +125,48 @@ struct Desktop {
   }
   std::filesystem::path root;
   TfrmMain* main = nullptr;
+  RECT client{};  // of the last window painted
 };
+
+std::vector<uint8_t> HostFileBytes(const std::filesystem::path& path)
+{
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+struct ReadPoints {
+  std::vector<uint16_t> points;
+  std::vector<float> levels;
+};
+
+// The points and levels of a trace file as read.
+ReadPoints ReadTrace(const std::vector<uint8_t>& bytes)
+{
+  TSorData trace;
+  TSorFile stream("m");
+  stream.LoadView(static_cast<int32_t>(bytes.size()), bytes.data());
+  trace.Read(stream);
+  return {trace.DataPoints->FirstGroup()->Points, trace.DataPoints->Levels};
+}
 
 void BM_OpenTraceFile(benchmark::State& state)
 {
   Desktop desktop;
   const std::u16string name = u"C:\\Lumivex\\share\\long.sor";
   WriteTrace(name, Points, state.range(0) != 0);
+  bench::OperationClock clock;
   for (auto _ : state) {
+    clock.Start();
     desktop.main->OpenTraceFile(name, 0);
-    desktop.PaintAndClose(state);
+    desktop.Paint();
+    clock.Stop();
+    desktop.Close(state);
   }
+  const std::vector<uint8_t> bytes = HostFileBytes(desktop.root / "C" / "Lumivex" / "share" / "long.sor");
+  const ReadPoints trace = ReadTrace(bytes);
+  clock.Report(state, "floor",
+               bench::FileFloorSeconds(bytes) + bench::LevelsStreamingFloorSeconds(trace.levels) +
+                   bench::PlotFromPointsFloorSeconds({trace.points}, desktop.client.right, desktop.client.bottom));
 }
 BENCHMARK(BM_OpenTraceFile)->ArgName("filtered")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
@@ -142,10 +188,19 @@ void BM_OpenReportOfEightTraces(benchmark::State& state)
     state.SkipWithError(failure.c_str());
     return;
   }
+  bench::OperationClock clock;
   for (auto _ : state) {
+    clock.Start();
     desktop.main->OpenPdfFile(u"C:\\Lumivex\\share\\eight.sor.pdf");
-    desktop.PaintAndClose(state);
+    desktop.Paint();
+    clock.Stop();
+    desktop.Close(state);
   }
+  const std::vector<uint16_t> points = ReadTrace(std::vector<uint8_t>(text.begin(), text.end())).points;
+  clock.Report(state, "floor",
+               bench::FileFloorSeconds(HostFileBytes(pdf)) +
+                   bench::BoxFromPointsFloorSeconds(std::vector<std::vector<uint16_t>>(traces.size(), points),
+                                                    desktop.client.right, desktop.client.bottom));
 }
 BENCHMARK(BM_OpenReportOfEightTraces)->Unit(benchmark::kMillisecond);
 

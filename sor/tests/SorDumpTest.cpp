@@ -138,9 +138,10 @@ TEST(SorDump, GroupSamplesTenALine)
                              std::to_string(c.points.size()) + "\nSF  = 1000\n";
     EXPECT_EQ(SorTestDump(group), head + c.samples) << c.points.size();
   }
-  // Groups longer than the stack's stretch of the text, and than the
-  // megabyte a long one is written in, keep every sample.
-  for (const int32_t count : {25000, 250001}) {
+  // Groups longer than the stack's stretch of the text, longer than four
+  // of them (written in one), and longer than the megabyte a long one is
+  // written in, keep every sample.
+  for (const int32_t count : {25000, 60000, 250001}) {
     TSorBlockDataPoints1SF group;
     group.SF = 1000;
     std::string expected =
