@@ -254,39 +254,6 @@ uint16_t TSorBlockDataPoints::SetRawLevel(int32_t i, double level)
   return StoreSample(*first, i, level);
 }
 
-uint16_t TSorBlockDataPoints::StoreSample(TSorBlockDataPoints1SF& first, int32_t i, double level)
-{
-  // A sample v stands for -v x SF x 1e-6 dB.
-  const double raw = -level / first.SF * 1000000;
-  uint16_t value = 0;
-  if (raw >= 65535.0)
-    value = 65535;
-  else if (raw > 0)
-    value = static_cast<uint16_t>(raw);
-  first.Points[static_cast<size_t>(i)] = value;
-  return value;
-}
-
-uint16_t TSorBlockDataPoints::SetLevel(int32_t i, double level)
-{
-  // The sample from the double level, the float vector from its rounding.
-  return SetPoint(i, level, static_cast<float>(level));
-}
-
-uint16_t TSorBlockDataPoints::SetLevelF(int32_t i, float level) { return SetPoint(i, level, level); }
-
-uint16_t TSorBlockDataPoints::SetPoint(int32_t i, double level, float stored)
-{
-  // Sample and level at once: the analysis sets most points of a trace.
-  TSorBlockDataPoints1SF* first = FirstGroup();
-  if (first == nullptr || i < 0 || i >= first->Count())
-    return 0;
-  BeforeLevelsChange();
-  const uint16_t raw = StoreSample(*first, i, level);
-  StoreLevelOf(*first, i, stored);
-  return raw;
-}
-
 void TSorBlockDataPoints::StoreLevel(int32_t i, float level)
 {
   const TSorBlockDataPoints1SF* first = FirstGroup();
@@ -294,13 +261,6 @@ void TSorBlockDataPoints::StoreLevel(int32_t i, float level)
     return;
   BeforeLevelsChange();
   StoreLevelOf(*first, i, level);
-}
-
-void TSorBlockDataPoints::StoreLevelOf(const TSorBlockDataPoints1SF& first, int32_t i, float level)
-{
-  if (Levels.size() < first.Points.size())
-    Levels.resize(first.Points.size(), SorLevelOutside);
-  Levels[static_cast<size_t>(i)] = level;
 }
 
 void TSorBlockDataPoints::Assign(const TSorBlockDataPoints* source)

@@ -38,7 +38,6 @@ enum : uint16_t {
 constexpr double LinearSlope = 1.328771237954945;
 constexpr double LinearSlopeInverse = 0.752574989159953;
 constexpr float LinearSlopeF = 1.3287712f;
-constexpr float LinearSlopeInverseF = 0.752575f;
 
 // A negative count in the file cannot size an array: the read of the whole
 // trace is abandoned, as an allocation failure.
@@ -638,13 +637,6 @@ double TSorBlockZRVParameters::LinearToRelativeLevel(double y) const
   return y >= 0 ? FastLog10Times5(f) : -FastLog10Times5(-f);
 }
 
-float TSorBlockZRVParameters::LinearToRelativeLevel(float y) const
-{
-  if (std::fabs(y) <= 2)
-    return y * LinearSlopeInverseF;
-  return y >= 0 ? FastLog10Times5(y) : -FastLog10Times5(-y);
-}
-
 double TSorBlockZRVParameters::LinearToRelativeLevel(double x, double factor)
 {
   double h;
@@ -663,16 +655,6 @@ double TSorBlockZRVParameters::LevelFromLinear(double y) const
     d /= k;
   const double r = GetFloor() + d;
   return r > 0 ? 0 : r;
-}
-
-float TSorBlockZRVParameters::LevelFromLinear(float y) const
-{
-  float d = LinearToRelativeLevel(y);
-  const int32_t k = GetBelowFloorFactor();
-  if (d < 0 && k > 1)
-    d /= static_cast<float>(k);
-  const float r = static_cast<float>(GetFloor()) + d;
-  return r > 0 ? 0.0f : r;
 }
 
 double TSorBlockZRVParameters::MirrorBelowFloor(double level) const

@@ -2,6 +2,7 @@
 // event candidate and the point where the next search starts; the level
 // and loss-step searches it shares with the event walk; the model trace.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -55,6 +56,15 @@ public:
     return slot.mean;
   }
 
+  // Keeps mean as the one At(j, mode) would work out.
+  void Offer(int32_t j, int32_t mode, float mean)
+  {
+    if (slots_.empty())
+      return;
+    const int64_t n = static_cast<int64_t>(slots_.size());
+    slots_[static_cast<size_t>((j % n + n) % n)] = {j, mode, true, mean};
+  }
+
 private:
   static constexpr int64_t MaxKept = 1 << 12;
 
@@ -94,6 +104,9 @@ public:
     }
   }
 
+  const TSorData& Trace() const { return d_; }
+  int32_t Width() const { return w_; }
+
   // The step into the mean of the w points from j.
   float At(int32_t j)
   {
@@ -120,6 +133,53 @@ private:
   int64_t mask_ = 0;
   std::vector<float> steps_;
 };
+
+// Lags slid at once, each start's means kept on the stack.
+constexpr int32_t MaxSlidLags = 64;
+
+// The plain mean of the w points from j, as AverageLevel works it out, for
+// a window inside the count points.
+struct PlainWindow {
+  const TSorData& d;
+  const TSorBlockZRVParameters& z;
+  int32_t j, w;
+  float sum = 0;
+  void Add(int32_t k) { sum += z.ExpandBelowMax(LevelAtPointF(d, j + k)); }
+  float Mean() const { return sum / static_cast<float>(w); }
+};
+
+// out[0 .. lags]: the plain mean of the window from first, then slid on a
+// point at a time; and, worked out alongside, the plain mean of the
+// window from next offered to means (the next start asks for it first).
+// Each mean is the same sum in the same order as one at a time: the two
+// chains of additions only run side by side.
+void SlideLags(WindowMeans& means, SlideSteps& slides, int32_t first, int32_t lags, int32_t next, int32_t count,
+               float* out)
+{
+  const TSorData& d = slides.Trace();
+  const int32_t w = slides.Width();
+  const bool ahead = next > first && next >= 0 && int64_t{next} + w <= count;
+  PlainWindow window{d, *d.ZRVParameters, next, w};
+  float bm = means.At(first, 0);
+  out[0] = bm;
+  int32_t k = 0;
+  int32_t lag = 1;
+  if (ahead)
+    for (; lag <= lags && k < w; ++lag, ++k) {
+      bm = bm + slides.At(first + lag);
+      out[lag] = bm;
+      window.Add(k);
+    }
+  for (; lag <= lags; ++lag) {
+    bm = bm + slides.At(first + lag);
+    out[lag] = bm;
+  }
+  if (ahead) {
+    for (; k < w; ++k)
+      window.Add(k);
+    means.Offer(next, 0, window.Mean());
+  }
+}
 
 }  // namespace
 
@@ -185,6 +245,8 @@ int32_t TAutoAnalyzer::FindLossStep(double tH, double tL, int32_t s, int32_t e, 
   WindowMeans means(d, lin, w, int64_t{w} + m1 + 2 * int64_t{di} + 2);
   // The furthest step asked for is w + m1 points ahead of the start.
   SlideSteps slides(d, w, s, int64_t{w} + m1 + 2);
+  const int32_t count = GetPointCount(d);
+  std::array<float, MaxSlidLags> slid{};
   int32_t i = s;
   for (; i < last; i += di) {
     const bool high = prevB > FloorLevel + 1.5;
@@ -194,13 +256,20 @@ int32_t TAutoAnalyzer::FindLossStep(double tH, double tL, int32_t s, int32_t e, 
     else
       a = means.At(i, mode);
     float bm = 0;
+    // Every lag's mean slid on from the first lag's window; beside that
+    // chain of additions, the next start's first window (its own chain).
+    const bool slideAll = w >= 4 && high && dl == 1 && m1 - m0 < MaxSlidLags;
+    if (slideAll)
+      SlideLags(means, slides, i + w + m0, m1 - m0, i + di + w + m0, count, slid.data());
     // The level falls from the window's last point to the next: the same
     // at every lag, so read once a lag asks for it.
     bool fallRead = false;
     float dn = 0, dp = 0;
     for (int32_t lag = m0; lag <= m1; lag += dl) {
       const int32_t j = i + w + lag;
-      if (lag != m0 && w >= 4 && high && dl == 1)
+      if (slideAll)
+        bm = slid[static_cast<size_t>(lag - m0)];
+      else if (lag != m0 && w >= 4 && high && dl == 1)
         bm = bm + slides.At(j);
       else
         bm = means.At(j, mode);

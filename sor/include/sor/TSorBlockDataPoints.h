@@ -2,6 +2,7 @@
 // in memory, the first group's samples as levels in dB.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -51,9 +52,10 @@ public:
   // value). Returns the stored sample; an index outside the group changes
   // nothing and gives 0.
   uint16_t SetRawLevel(int32_t i, double level);
-  // SetRawLevel, then the level itself as point i's float level.
-  uint16_t SetLevel(int32_t i, double level);
-  uint16_t SetLevelF(int32_t i, float level);
+  // SetRawLevel, then the level itself as point i's float level. Inline:
+  // the analysis sets most points of a trace.
+  uint16_t SetLevel(int32_t i, double level) { return SetPoint(i, level, static_cast<float>(level)); }
+  uint16_t SetLevelF(int32_t i, float level) { return SetPoint(i, level, level); }
   // Revision, trace kind, a copy of the first group only (none when the
   // source has none) and the levels as they stand.
   void Assign(const TSorBlockDataPoints* source);
@@ -89,10 +91,36 @@ public:
 
 private:
   void StoreLevel(int32_t i, float level);
-  // Point i's sample and float level; i is a point of first.
-  uint16_t SetPoint(int32_t i, double level, float stored);
-  static uint16_t StoreSample(TSorBlockDataPoints1SF& first, int32_t i, double level);
-  void StoreLevelOf(const TSorBlockDataPoints1SF& first, int32_t i, float level);
+  // Point i's sample from level and its float level stored, at once.
+  uint16_t SetPoint(int32_t i, double level, float stored)
+  {
+    TSorBlockDataPoints1SF* first = FirstGroup();
+    if (first == nullptr || i < 0 || i >= first->Count())
+      return 0;
+    BeforeLevelsChange();
+    const uint16_t raw = StoreSample(*first, i, level);
+    StoreLevelOf(*first, i, stored);
+    return raw;
+  }
+  // i is a point of first.
+  static uint16_t StoreSample(TSorBlockDataPoints1SF& first, int32_t i, double level)
+  {
+    // A sample v stands for -v x SF x 1e-6 dB.
+    const double raw = -level / first.SF * 1000000;
+    uint16_t value = 0;
+    if (raw >= 65535.0)
+      value = 65535;
+    else if (raw > 0)
+      value = static_cast<uint16_t>(raw);
+    first.Points[static_cast<size_t>(i)] = value;
+    return value;
+  }
+  void StoreLevelOf(const TSorBlockDataPoints1SF& first, int32_t i, float level)
+  {
+    if (Levels.size() < first.Points.size())
+      Levels.resize(first.Points.size(), SorLevelOutside);
+    Levels[static_cast<size_t>(i)] = level;
+  }
   // Builds what waits on the levels as they stand now, or leaves it the
   // samples; samplesStay is false when the groups are about to go. Inline:
   // every point set asks, and mostly nothing waits.

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <array>
+#include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "sor/SorFastLog.h"
@@ -121,12 +123,26 @@ public:
   float FastLinearValue(float level) const;
   // Level relative to the floor for a linear value (table logarithm).
   double LinearToRelativeLevel(double y) const;
-  float LinearToRelativeLevel(float y) const;
+  // Inline with the one below: the analysis smooths most points through it.
+  float LinearToRelativeLevel(float y) const
+  {
+    if (std::fabs(y) <= 2)
+      return y * RelativeLevelPerLinearF;
+    return y >= 0 ? FastLog10Times5(y) : -FastLog10Times5(-y);
+  }
   // Exact inverse of the linear step, times factor.
   static double LinearToRelativeLevel(double x, double factor);
   // Level in dB for a linear value, never above 0 dB (table logarithm).
   double LevelFromLinear(double y) const;
-  float LevelFromLinear(float y) const;
+  float LevelFromLinear(float y) const
+  {
+    float d = LinearToRelativeLevel(y);
+    const int32_t k = GetBelowFloorFactor();
+    if (d < 0 && k > 1)
+      d /= static_cast<float>(k);
+    const float r = static_cast<float>(GetFloor()) + d;
+    return r > 0 ? 0.0f : r;
+  }
   double LinearToLevel(double y) const { return LevelFromLinear(y); }
   float LinearToLevel(float y) const { return LevelFromLinear(y); }
   double RelativeLevelFromLinear(double v) const { return LinearToRelativeLevel(v); }
@@ -249,6 +265,9 @@ public:
   uint32_t PonExtensionValue = 1;
 
 private:
+  // The inverse of the linear step below 2, in float.
+  static constexpr float RelativeLevelPerLinearF = 0.752575f;
+
   void SetFlag(uint16_t bit, bool on) { Flags = on ? (Flags | bit) : (Flags & ~bit); }
 };
 
