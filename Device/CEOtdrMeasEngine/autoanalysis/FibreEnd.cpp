@@ -178,9 +178,16 @@ void TAutoAnalyzer::FindFibreEnd(double lossThreshold)
         drop = true;
       // A step that the noise of the lines it stands between explains is no
       // event, whatever its size: near the floor a line's end scatters by
-      // more than the threshold.
+      // more than the threshold. With fixed thresholds this pass is the last
+      // judge of what the table shows, so the noise is counted as it is on
+      // rippled backscatter, whose neighbouring points move together: a
+      // step kept by its first reading there went on showing 0.01 dB under
+      // a 0.05 dB threshold once the merges beside it had lengthened its
+      // lines. With the trace's own thresholds the table is judged again
+      // after the step edges are placed, and this pruning keeps its
+      // independent points so that the lines stop short of small steps.
       if (!drop) {
-        const double noise = StepNoiseBetweenLines(e, x);
+        const double noise = StepNoiseBetweenLines(e, x, th.FixedThresholds != 0);
         drop = noise > 0 && std::fabs(e.Loss) < StepAboveLineNoise * noise;
       }
       if (!drop && !IsPlausibleAttenuation(sX) && x.Kind != 'V') {

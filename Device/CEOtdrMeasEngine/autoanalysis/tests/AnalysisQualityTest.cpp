@@ -355,6 +355,23 @@ TEST(AnalysisQuality, StepsInsideTheirLinesNoiseAreNoEvents)
   }
 }
 
+// On rippled backscatter at 1 us the steps of the ripple read about 0.05 dB
+// while the lines beside them are short. Once their neighbours were merged
+// they read 0.014 dB, inside the noise of lines whose points move together,
+// yet the fixed path kept one 34 m before its place at 7.87 km (seed 5)
+// for its first reading, and showed it under its 0.05 dB threshold.
+TEST(AnalysisQuality, ARippleStepKeptByItsFirstReadingIsNoEvent)
+{
+  for (const TraceScore& s : ScoreOneLink("r-ripple-kept-by-first-reading", true, {1, 2, 3, 4, 5})) {
+    SCOPED_TRACE(std::string(PathName(s.path)) + " seed " + std::to_string(s.seed));
+    EXPECT_EQ(s.falsePositives, 0);
+    for (const EventScore& e : s.events)
+      if (e.counted) {
+        EXPECT_GE(e.found, 0) << e.ref.kind << " at " << e.ref.positionM;
+      }
+  }
+}
+
 // A step's ramp is fitted with its two lines over all the points around it:
 // lines fitted apart, kilometres off, and carried over to the step tilted
 // with their own noise and pulled a 1 us splice along, the 0.1 dB one at
