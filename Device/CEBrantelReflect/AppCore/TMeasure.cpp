@@ -617,7 +617,7 @@ void TMeasure::PrepareTrace(TSorData& trace, int32_t unitIndex, bool autoMode) c
   zrv.CT = ThresholdWord(set.dBkm);
 
   SorServiceInfoFiller::Fill(trace, inputs_.tracesInBuffer != nullptr ? inputs_.tracesInBuffer->load() : 0,
-                            context.GetAppFileSystem());
+                             context.GetAppFileSystem());
   zrv.PonEnabled = pon ? 1 : 0;
   zrv.SplitterType = pon ? static_cast<uint32_t>(inputs_.splitterType) : 1;
 }
