@@ -12,9 +12,10 @@ namespace {
 // neither a square nor the sums of 2^31 points overflow.
 constexpr double StepsPerDb = 1099511627776.0;  // 2^40
 constexpr double LargestLevel = 128;
-// Running sums kept every Stride points: a stretch's sums add at most
-// Stride - 1 points to those at each of its ends.
-constexpr int32_t Stride = 32;
+// Running sums kept every Stride points (under half a byte a point): a
+// stretch's sums add at most Stride - 1 points to those at each of its
+// ends, a run of looks only at its start.
+constexpr int32_t Stride = 128;
 
 // The level's steps; false when it is not a whole number of them.
 bool StepsOf(float level, int64_t& q)

@@ -154,40 +154,56 @@ public:
   {
     if (first < 0)
       return nullptr;
-    std::vector<double>& row = rows_[static_cast<size_t>(first % stride_)];
+    Row& row = rows_[static_cast<size_t>(first % stride_)];
     const size_t k0 = static_cast<size_t>(first / stride_);
-    if (row.size() < k0 + count)
-      row.resize(k0 + count, NotTaken);
+    // A row holds the looks from the first one asked for on.
+    if (row.steps.empty())
+      row.first = k0;
+    if (k0 < row.first) {
+      row.steps.insert(row.steps.begin(), row.first - k0, NotTaken);
+      row.first = k0;
+    }
+    const size_t from = k0 - row.first;
+    if (row.steps.size() < from + count)
+      row.steps.resize(from + count, NotTaken);
     // The runs of looks not yet taken.
-    for (size_t k = k0; k < k0 + count;) {
-      if (!std::isnan(row[k])) {
+    for (size_t k = from; k < from + count;) {
+      if (!std::isnan(row.steps[k])) {
         ++k;
         continue;
       }
       size_t e = k;
-      while (e < k0 + count && std::isnan(row[e]))
+      while (e < from + count && std::isnan(row.steps[e]))
         ++e;
-      const int32_t from = static_cast<int32_t>(k) * stride_ + first % stride_;
-      if (!sums_.WindowSteps(from, stride_, w_, pulse_, e - k, row.data() + k))
+      const int32_t at = static_cast<int32_t>(row.first + k) * stride_ + first % stride_;
+      if (!sums_.WindowSteps(at, stride_, w_, pulse_, e - k, row.steps.data() + k))
         return nullptr;
       k = e;
     }
-    return row.data() + k0;
+    return row.steps.data() + from;
   }
   // The steps from point first on, once taken: a row grows as looks are
   // taken from other starts, so they are found again at every read.
   const double* Taken(int32_t first) const
   {
-    return rows_[static_cast<size_t>(first % stride_)].data() + first / stride_;
+    const Row& row = rows_[static_cast<size_t>(first % stride_)];
+    return row.steps.data() + (static_cast<size_t>(first / stride_) - row.first);
   }
 
 private:
   // A step from exact sums is a number.
   static constexpr double NotTaken = std::numeric_limits<double>::quiet_NaN();
 
+  // The looks at the points of one remainder by the stride, from look
+  // first (the point's quotient) on.
+  struct Row {
+    size_t first = 0;
+    std::vector<double> steps;
+  };
+
   LevelSums sums_;
   int32_t w_, pulse_, stride_;
-  std::vector<std::vector<double>> rows_;
+  std::vector<Row> rows_;
 };
 
 // The looks from one start at every stride points, with their steps.
