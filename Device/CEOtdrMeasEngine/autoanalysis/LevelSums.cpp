@@ -105,17 +105,18 @@ bool LevelSums::WindowSteps(int32_t first, int32_t stride, int32_t w, int32_t pu
     return false;
   const __int128 n = w, sx = n * (n - 1) / 2, sxx = (n - 1) * n * (2 * n - 1) / 6, twiceD = 2 * (n * sxx - sx * sx);
   const long double scale = static_cast<long double>(twiceD) * StepsPerDb;
+  // With D = n sxx - sx^2, a window's line is D c = sxx Sy - sx Sxy and
+  // D s = n Sxy - sx Sy (Sxy with x from the window's start): the step
+  // 2 D (cL + w sL - cR + (sL + sR) pulse / 2) as a sum of the windows'
+  // Sy and Sxy, each times a whole number.
+  const __int128 ky = 2 * sxx - 2 * w * sx - pulse * sx, kxy = 2 * w * n - 2 * sx + pulse * n;
+  const __int128 ly = -2 * sxx - pulse * sx, lxy = 2 * sx + pulse * n;
   // The step at j from the running sums at the windows' ends: [l0, l1) before
   // j, [r0, r1) a pulse after it.
   const auto stepAt = [&](const Sums& l0, const Sums& l1, const Sums& r0, const Sums& r1, int32_t j) {
-    // Sums of y and of (i - lo) y over each window from its lo.
     const __int128 y0 = l1.y - l0.y, y1 = (l1.iy - l0.iy) - (j - w) * y0;
     const __int128 z0 = r1.y - r0.y, z1 = (r1.iy - r0.iy) - (j + pulse) * z0;
-    // With D = n sxx - sx^2: D c = sxx Sy - sx Sxy, D s = n Sxy - sx Sy.
-    const __int128 cL = sxx * y0 - sx * y1, sL = n * y1 - sx * y0;
-    const __int128 cR = sxx * z0 - sx * z1, sR = n * z1 - sx * z0;
-    // 2 D (cL + w sL - cR + (sL + sR) pulse / 2), exact.
-    const __int128 twice = 2 * (cL + w * sL - cR) + pulse * (sL + sR);
+    const __int128 twice = ky * y0 + kxy * y1 + ly * z0 + lxy * z1;
     return static_cast<double>(static_cast<long double>(twice) / scale);
   };
   const auto point = [&](size_t k) { return first + static_cast<int32_t>(k) * stride; };

@@ -389,8 +389,10 @@ std::vector<int32_t> RankedLooks(SectionStepScans& scans, int32_t a, int32_t b, 
   };
   for (size_t from = 0, chunk = std::max<size_t>(32 * most, 32); from < n; from += chunk, chunk *= 4) {
     const size_t to = std::min(n, from + chunk);
-    std::partial_sort(order.begin() + static_cast<std::ptrdiff_t>(from),
-                      order.begin() + static_cast<std::ptrdiff_t>(to), order.end(), larger);
+    const auto first = order.begin() + static_cast<std::ptrdiff_t>(from),
+               last = order.begin() + static_cast<std::ptrdiff_t>(to);
+    std::nth_element(first, last - 1, order.end(), larger);
+    std::sort(first, last, larger);
     if (take(from, to))
       break;
   }
