@@ -1,7 +1,7 @@
 #include <win/fileapi.h>
 
-#include "FatalAssertion.h"
 #include "OpmMeterBackend.h"
+#include "devui/FatalAssertion.h"
 #include "win/device.h"
 
 namespace {

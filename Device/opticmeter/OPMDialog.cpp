@@ -2,12 +2,6 @@
 
 #include <cmath>
 
-#include "AppConfig.h"
-#include "ChangeValueDialog.h"
-#include "FatalAssertion.h"
-#include "FontCreator.h"
-#include "MenuKeyFactory.h"
-#include "Message.h"
 #include "OPMMeter.h"
 #include "OpmMainMenuDialog.h"
 #include "OpticmeterApp.h"
@@ -15,11 +9,17 @@
 #include "OpticmeterDeviceManager.h"
 #include "OpticmeterResources.h"
 #include "PowerReadingFormat.h"
-#include "ProcessingDialog.h"
-#include "StringUtils.h"
-#include "SubmenuDialog.h"
 #include "appcore/LightSource.h"
 #include "appcore/OpmIniFile.h"
+#include "devui/AppConfig.h"
+#include "devui/ChangeValueDialog.h"
+#include "devui/FatalAssertion.h"
+#include "devui/FontCreator.h"
+#include "devui/MenuKeyFactory.h"
+#include "devui/Message.h"
+#include "devui/ProcessingDialog.h"
+#include "devui/StringUtils.h"
+#include "devui/SubmenuDialog.h"
 
 namespace {
 

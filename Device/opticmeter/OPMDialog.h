@@ -4,10 +4,10 @@
 // level, F4 lasers; Home+Enter+F3 manual calibration, Home+Enter+F4 service.
 #pragma once
 
-#include "ColorControls.h"
-#include "KeysCombinationCatcher.h"
-#include "MessageSource.h"
 #include "PMDialog.h"
+#include "devui/ColorControls.h"
+#include "devui/KeysCombinationCatcher.h"
+#include "devui/MessageSource.h"
 
 class LightSource;
 class QdOPMMeter;

@@ -1,12 +1,12 @@
 #include "OPMFileSystemDialog.h"
 
-#include "AppConfig.h"
-#include "FileSystem.h"
-#include "MenuKey.h"
 #include "OpticmeterContext.h"
 #include "PMDocument.h"
-#include "ToolkitResources.h"
-#include "WindowsPathUtils.h"
+#include "devui/AppConfig.h"
+#include "devui/FileSystem.h"
+#include "devui/MenuKey.h"
+#include "devui/ToolkitResources.h"
+#include "devui/WindowsPathUtils.h"
 
 COPMFileSystemDialog::COPMFileSystemDialog(CFileSystem& fileSystem, CAppConfig& settings, CPMDocument& document,
                                            CWnd* parent)

@@ -3,8 +3,8 @@
 // saves the document's readings into a new file of the selected folder.
 #pragma once
 
-#include "FileSystemDialog.h"
 #include "OpmPrevDialog.h"
+#include "devui/FileSystemDialog.h"
 
 class CPMDocument;
 

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "FatalAssertion.h"
 #include "appcore/OpmIniFile.h"
+#include "devui/FatalAssertion.h"
 #include "utility/TIni.h"
 
 namespace {

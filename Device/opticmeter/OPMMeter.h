@@ -13,8 +13,8 @@
 #include <string>
 #include <thread>
 
-#include "MessageSource.h"
 #include "OpmMeterBackend.h"
+#include "devui/MessageSource.h"
 #include "mfc/CString.h"
 
 class TIni;

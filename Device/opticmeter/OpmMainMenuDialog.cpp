@@ -1,9 +1,5 @@
 #include "OpmMainMenuDialog.h"
 
-#include "AppConfig.h"
-#include "FatalAssertion.h"
-#include "FontCreator.h"
-#include "MenuKeyFactory.h"
 #include "OPMDialog.h"
 #include "OPMFileSystemDialog.h"
 #include "OpticmeterContext.h"
@@ -12,6 +8,10 @@
 #include "OpticmeterResources.h"
 #include "PMDocument.h"
 #include "ResultFileDialog.h"
+#include "devui/AppConfig.h"
+#include "devui/FatalAssertion.h"
+#include "devui/FontCreator.h"
+#include "devui/MenuKeyFactory.h"
 
 namespace {
 

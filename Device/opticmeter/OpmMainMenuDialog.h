@@ -4,9 +4,9 @@
 // table, the result files and the autosave parameters.
 #pragma once
 
-#include "BrantelLayouter.h"
-#include "MenuDialog.h"
-#include "TransparentBitmapButton.h"
+#include "devui/BrantelLayouter.h"
+#include "devui/MenuDialog.h"
+#include "devui/TransparentBitmapButton.h"
 
 class CPMDialog;
 

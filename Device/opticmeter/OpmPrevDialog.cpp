@@ -1,6 +1,6 @@
 #include "OpmPrevDialog.h"
 
-#include "FontCreator.h"
+#include "devui/FontCreator.h"
 
 BEGIN_MESSAGE_MAP(COpmPrevDialog, CStatic)
 ON_WM_PAINT()

@@ -8,9 +8,6 @@
 
 #include <memory>
 
-#include "AppConfig.h"
-#include "FatalAssertion.h"
-#include "Logging.h"
 #include "OPMDialog.h"
 #include "OpticmeterContext.h"
 #include "OpticmeterDeviceManager.h"
@@ -18,6 +15,9 @@
 #include "appcore/ApplicationMembers.h"
 #include "appcore/CEMorvikReflectConfig.h"
 #include "appcore/OpmIniFile.h"
+#include "devui/AppConfig.h"
+#include "devui/FatalAssertion.h"
+#include "devui/Logging.h"
 #include "sor/TLenUnit.h"
 #include "toolcli/WindowedCommandLine.h"
 #include "utility/TLogFile.h"

@@ -1,6 +1,6 @@
 #include "OpticmeterContext.h"
 
-#include "FatalAssertion.h"
+#include "devui/FatalAssertion.h"
 
 namespace {
 

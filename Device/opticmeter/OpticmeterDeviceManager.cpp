@@ -4,13 +4,13 @@
 
 #include <exception>
 
-#include "AppConfig.h"
-#include "FatalAssertion.h"
-#include "Logging.h"
-#include "Message.h"
 #include "OpticmeterApp.h"
-#include "StringUtils.h"
 #include "appcore/OpmIniFile.h"
+#include "devui/AppConfig.h"
+#include "devui/FatalAssertion.h"
+#include "devui/Logging.h"
+#include "devui/Message.h"
+#include "devui/StringUtils.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 
 #include <memory>
 
-#include "AppConfig.h"
-#include "FatalAssertion.h"
 #include "OpticmeterApp.h"
 #include "OpticmeterContext.h"
+#include "devui/AppConfig.h"
+#include "devui/FatalAssertion.h"
 #include "sor/TLenUnit.h"
 
 namespace {

@@ -1,11 +1,11 @@
 #include "OpticmeterParamDialog.h"
 
-#include "AppConfig.h"
-#include "MenuKeyFactory.h"
 #include "OpticmeterResources.h"
-#include "StringUtils.h"
-#include "SubmenuDialog.h"
-#include "ToolkitResources.h"
+#include "devui/AppConfig.h"
+#include "devui/MenuKeyFactory.h"
+#include "devui/StringUtils.h"
+#include "devui/SubmenuDialog.h"
+#include "devui/ToolkitResources.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 // periodically, and the period.
 #pragma once
 
-#include "BaseDialog.h"
-#include "CheckableFocusFrameButton.h"
-#include "ColorControls.h"
+#include "devui/BaseDialog.h"
+#include "devui/CheckableFocusFrameButton.h"
+#include "devui/ColorControls.h"
 
 class CAppConfig;
 

@@ -1,11 +1,11 @@
 #include "PMDialog.h"
 
-#include "FatalAssertion.h"
 #include "OpmMainMenuDialog.h"
 #include "OpticmeterContext.h"
 #include "OpticmeterDeviceManager.h"
 #include "OpticmeterResources.h"
 #include "PMDocument.h"
+#include "devui/FatalAssertion.h"
 
 namespace {
 constexpr const char* kAssertSource = "PMDialog.cpp";

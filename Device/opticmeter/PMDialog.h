@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "BaseDialog.h"
+#include "devui/BaseDialog.h"
 
 class COpmMainMenuDialog;
 

@@ -4,17 +4,17 @@
 
 #include <algorithm>
 
-#include "AppConfig.h"
-#include "BrantelVirtualKeyboard.h"
-#include "FatalAssertion.h"
-#include "Message.h"
 #include "OPMMeter.h"
 #include "OpticmeterContext.h"
 #include "OpticmeterDeviceManager.h"
 #include "OpticmeterResources.h"
-#include "QuestionDialog.h"
 #include "ResultFile.h"
-#include "StringUtils.h"
+#include "devui/AppConfig.h"
+#include "devui/BrantelVirtualKeyboard.h"
+#include "devui/FatalAssertion.h"
+#include "devui/Message.h"
+#include "devui/QuestionDialog.h"
+#include "devui/StringUtils.h"
 #include "win/timeapi.h"
 
 namespace {

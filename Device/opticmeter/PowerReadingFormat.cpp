@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "FatalAssertion.h"
-#include "StringUtils.h"
+#include "devui/FatalAssertion.h"
+#include "devui/StringUtils.h"
 
 namespace {
 

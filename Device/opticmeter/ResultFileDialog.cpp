@@ -1,9 +1,9 @@
 #include "ResultFileDialog.h"
 
-#include "BrantelVirtualKeyboard.h"
-#include "FatalAssertion.h"
 #include "OpticmeterResources.h"
-#include "ToolkitResources.h"
+#include "devui/BrantelVirtualKeyboard.h"
+#include "devui/FatalAssertion.h"
+#include "devui/ToolkitResources.h"
 
 namespace {
 constexpr const char* kAssertSource = "ResultFileDialog.cpp";

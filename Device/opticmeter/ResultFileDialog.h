@@ -5,9 +5,9 @@
 
 #include <vector>
 
-#include "BaseDialog.h"
 #include "PMDocument.h"
 #include "StaticResultCtrl.h"
+#include "devui/BaseDialog.h"
 
 class CResultFileDialog : public CBaseDialog, public CPMDocumentObserver {
 public:

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "StringUtils.h"
+#include "devui/StringUtils.h"
 
 namespace {
 bool HasReference(const PMResult& result) { return std::fabs(result.reference) >= 0.0001f; }

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "FatalAssertion.h"
-#include "FontCreator.h"
 #include "ResultStatistics.h"
-#include "StringUtils.h"
+#include "devui/FatalAssertion.h"
+#include "devui/FontCreator.h"
+#include "devui/StringUtils.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "BitmapDocument.h"
 
-#include "FatalAssertion.h"
+#include "devui/FatalAssertion.h"
 #include "win/handle.h"
 #include "win/objbase.h"
 #include "win/timeapi.h"

@@ -2,15 +2,15 @@
 
 #include "BitmapDocument.h"
 #include "CaptureFiles.h"
-#include "FatalAssertion.h"
-#include "FontCreator.h"
-#include "MenuKeyFactory.h"
-#include "Message.h"
 #include "ScopeviewResources.h"
-#include "StringUtils.h"
-#include "SubmenuDialog.h"
-#include "ToolkitResources.h"
-#include "WindowsPathUtils.h"
+#include "devui/FatalAssertion.h"
+#include "devui/FontCreator.h"
+#include "devui/MenuKeyFactory.h"
+#include "devui/Message.h"
+#include "devui/StringUtils.h"
+#include "devui/SubmenuDialog.h"
+#include "devui/ToolkitResources.h"
+#include "devui/WindowsPathUtils.h"
 #include "win/user.h"
 
 namespace {

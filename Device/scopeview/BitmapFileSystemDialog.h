@@ -4,7 +4,7 @@
 #pragma once
 
 #include "BitmapPreview.h"
-#include "FileSystemDialog.h"
+#include "devui/FileSystemDialog.h"
 
 class CBitmapDocument;
 

@@ -1,8 +1,8 @@
 #include "BitmapPreview.h"
 
-#include "FatalAssertion.h"
-#include "FontCreator.h"
 #include "ScopeviewResources.h"
+#include "devui/FatalAssertion.h"
+#include "devui/FontCreator.h"
 #include "win/gdi.h"
 #include "win/imaging.h"
 

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <string>
 
-#include "Logging.h"
+#include "devui/Logging.h"
 #include "win/debugapi.h"
 #include "win/error.h"
 #include "win/fileapi.h"

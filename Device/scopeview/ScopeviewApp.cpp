@@ -4,13 +4,13 @@
 
 #include <memory>
 
-#include "AppConfig.h"
 #include "BitmapDocument.h"
-#include "FatalAssertion.h"
-#include "KeyboardSettings.h"
-#include "Logging.h"
 #include "ScopeviewDlg.h"
-#include "StringUtils.h"
+#include "devui/AppConfig.h"
+#include "devui/FatalAssertion.h"
+#include "devui/KeyboardSettings.h"
+#include "devui/Logging.h"
+#include "devui/StringUtils.h"
 #include "toolcli/WindowedCommandLine.h"
 #include "utility/TLogFile.h"
 #include "win/module.h"

@@ -6,9 +6,9 @@
 #include <atomic>
 #include <thread>
 
-#include "BaseDialog.h"
 #include "StaticBitmapCtrl.h"
 #include "StaticResultCtrl.h"
+#include "devui/BaseDialog.h"
 
 class CAppConfig;
 class CBitmapDocument;

@@ -1,7 +1,7 @@
 #include "StaticBitmapCtrl.h"
 
 #include "BitmapDocument.h"
-#include "FontCreator.h"
+#include "devui/FontCreator.h"
 #include "win/gdi.h"
 
 BEGIN_MESSAGE_MAP(CStaticBitmapCtrl, CStatic)

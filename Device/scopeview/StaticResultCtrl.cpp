@@ -1,10 +1,10 @@
 #include "StaticResultCtrl.h"
 
 #include "BitmapDocument.h"
-#include "FatalAssertion.h"
-#include "FontCreator.h"
 #include "ScopeviewResources.h"
-#include "StringUtils.h"
+#include "devui/FatalAssertion.h"
+#include "devui/FontCreator.h"
+#include "devui/StringUtils.h"
 #include "win/gdi.h"
 
 namespace {

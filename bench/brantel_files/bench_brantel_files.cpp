@@ -18,18 +18,18 @@
 #include <string>
 #include <vector>
 
-#include "AppConfig.h"
 #include "FileFloor.h"
-#include "FileSystem.h"
 #include "FloorRatio.h"
 #include "PlotFloor.h"
-#include "ReportResourceLibrary.h"
 #include "SyntheticTrace.h"
 #include "appcore/ApplicationMembers.h"
 #include "appcore/CEMorvikReflectConfig.h"
 #include "appcore/CEMorvikReflectDoc.h"
 #include "appcore/PassFailThresholdsContainer.h"
 #include "appcore/TraceReportGenerator.h"
+#include "devui/AppConfig.h"
+#include "devui/FileSystem.h"
+#include "devui/ReportResourceLibrary.h"
 #include "sor/TLenUnit.h"
 #include "win/TempMachine.h"
 #include "win/module.h"

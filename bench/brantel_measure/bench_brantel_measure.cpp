@@ -23,13 +23,10 @@
 #include <thread>
 #include <vector>
 
-#include "AppConfig.h"
 #include "FileFloor.h"
-#include "FileSystem.h"
 #include "FloorRatio.h"
 #include "HeapMeter.h"
 #include "LevelsFloor.h"
-#include "Logging.h"
 #include "SyntheticTrace.h"
 #include "analysis/TAutoAnalyzer.h"
 #include "analysis/TAutoData.h"
@@ -44,6 +41,9 @@
 #include "appcore/Ref.h"
 #include "appcore/TMeasure.h"
 #include "appcore/TMeasureMessagesData.h"
+#include "devui/AppConfig.h"
+#include "devui/FileSystem.h"
+#include "devui/Logging.h"
 #include "sor/TLenUnit.h"
 #include "sor/TSorData.h"
 #include "sor/TSorFile.h"

@@ -16,10 +16,10 @@
 #include <optional>
 #include <string>
 
-#include "AppConfig.h"
 #include "FloorRatio.h"
 #include "RegistryFloor.h"
 #include "appcore/CEMorvikReflectConfig.h"
+#include "devui/AppConfig.h"
 #include "win/registry.h"
 
 namespace {

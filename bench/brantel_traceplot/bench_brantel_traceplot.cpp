@@ -16,9 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "AppConfig.h"
 #include "FloorRatio.h"
-#include "Logging.h"
 #include "PlotFloor.h"
 #include "SyntheticTrace.h"
 #include "analysis/TAutoAnalyzer.h"
@@ -32,6 +30,8 @@
 #include "appcore/Ref.h"
 #include "appcore/SchemePens.h"
 #include "appcore/TraceViewResources.h"
+#include "devui/AppConfig.h"
+#include "devui/Logging.h"
 #include "sor/TLenUnit.h"
 #include "traceview/EventsTable.h"
 #include "traceview/MarkersInfoBar.h"

@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "AppConfig.h"
 #include "FloorRatio.h"
 #include "PlotFloor.h"
 #include "SyntheticTrace.h"
@@ -26,6 +25,7 @@
 #include "appcore/PassFailThresholdsContainer.h"
 #include "appcore/Ref.h"
 #include "appcore/TraceViewResources.h"
+#include "devui/AppConfig.h"
 #include "sor/TLenUnit.h"
 #include "traceview/EventsTable.h"
 #include "traceview/PrevDialog.h"

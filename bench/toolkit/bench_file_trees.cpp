@@ -15,8 +15,8 @@
 #include <string>
 #include "FloorRatio.h"
 
-#include "FileSystemTreeCtrl.h"
-#include "FileSystemUtils.h"
+#include "devui/FileSystemTreeCtrl.h"
+#include "devui/FileSystemUtils.h"
 #include "win/TempMachine.h"
 
 namespace {

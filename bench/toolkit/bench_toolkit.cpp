@@ -11,8 +11,8 @@
 #include <vector>
 #include "FloorRatio.h"
 
-#include "LayoutHelper.h"
-#include "MessageSource.h"
+#include "devui/LayoutHelper.h"
+#include "devui/MessageSource.h"
 
 namespace {
 

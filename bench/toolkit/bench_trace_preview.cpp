@@ -14,9 +14,9 @@
 #include "FileFloor.h"
 #include "FloorRatio.h"
 
-#include "BrantelFileSystemDialog.h"
 #include "SyntheticTrace.h"
-#include "UnicodeUtils.h"
+#include "devui/BrantelFileSystemDialog.h"
+#include "devui/UnicodeUtils.h"
 #include "otdr/LinkDescription.h"
 #include "rengine/PdfFileExtractor.h"
 #include "rengine/PrinterPodofoBackend.h"

@@ -1,6 +1,6 @@
-#include "FontsUtils.h"
+#include "panelframe/FontsUtils.h"
 
-#include "FatalAssertion.h"
+#include "devui/FatalAssertion.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "HighlightCheckBox.h"
+#include "panelframe/HighlightCheckBox.h"
 
 BEGIN_MESSAGE_MAP(CHighlightCheckBox, CButton)
 ON_WM_CTLCOLOR_REFLECT()

@@ -1,4 +1,4 @@
-#include "PanelDrivers.h"
+#include "panelframe/PanelDrivers.h"
 
 #include "win/fileapi.h"
 #include "win/handle.h"

@@ -1,9 +1,9 @@
-#include "PanelFrame.h"
+#include "panelframe/PanelFrame.h"
 
-#include "FatalAssertion.h"
-#include "FontsUtils.h"
-#include "ResourcesUtils.h"
-#include "StringUtils.h"
+#include "devui/FatalAssertion.h"
+#include "devui/StringUtils.h"
+#include "panelframe/FontsUtils.h"
+#include "panelframe/ResourcesUtils.h"
 #include "win/registry.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "PanelRegKey.h"
+#include "panelframe/PanelRegKey.h"
 
 bool CPanelRegKey::Create(HKEY root, LPCTSTR subKey)
 {

@@ -1,8 +1,8 @@
-#include "ResourcesUtils.h"
+#include "panelframe/ResourcesUtils.h"
 
 #include <vector>
 
-#include "FatalAssertion.h"
+#include "devui/FatalAssertion.h"
 #include "win/module.h"
 #include "win/registry.h"
 

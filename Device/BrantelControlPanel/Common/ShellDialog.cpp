@@ -1,4 +1,4 @@
-#include "ShellDialog.h"
+#include "panelframe/ShellDialog.h"
 
 #include <mutex>
 

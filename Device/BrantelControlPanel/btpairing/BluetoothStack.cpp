@@ -3,7 +3,7 @@
 #include <array>
 #include <cstring>
 
-#include "BluetoothDriver.h"
+#include "devui/BluetoothDriver.h"
 #include "win/device.h"
 #include "win/error.h"
 

@@ -1,10 +1,10 @@
 #include "PairingDlg.h"
 
 #include "ControlPanelResources.h"
-#include "PanelFrame.h"
 #include "PinDlg.h"
 #include "PinStore.h"
-#include "StringUtils.h"
+#include "devui/StringUtils.h"
+#include "panelframe/PanelFrame.h"
 #include "win/sipapi.h"
 
 BEGIN_MESSAGE_MAP(CPairingDlg, CDialog)

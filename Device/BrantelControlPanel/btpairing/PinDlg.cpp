@@ -1,7 +1,7 @@
 #include "PinDlg.h"
 
 #include "ControlPanelResources.h"
-#include "StringUtils.h"
+#include "devui/StringUtils.h"
 
 CPinDlg::CPinDlg(const CString& pin, CWnd* parent) : CDialog(IDD_PIN, parent), pin_(pin) {}
 

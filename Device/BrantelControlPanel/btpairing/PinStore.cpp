@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "ResourcesUtils.h"
+#include "panelframe/ResourcesUtils.h"
 #include "win/dpapi.h"
 #include "win/heap.h"
 

@@ -3,7 +3,7 @@
 #include <afxwin.h>
 
 #include "ClockPanelDlg.h"
-#include "PanelFrame.h"
+#include "panelframe/PanelFrame.h"
 #include "toolcli/WindowedCommandLine.h"
 #include "win/commctrl.h"
 

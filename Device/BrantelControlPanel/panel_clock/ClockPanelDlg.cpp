@@ -1,9 +1,9 @@
 #include "ClockPanelDlg.h"
 
 #include "ControlPanelResources.h"
-#include "FontsUtils.h"
-#include "PanelFrame.h"
 #include "TimeZones.h"
+#include "panelframe/FontsUtils.h"
+#include "panelframe/PanelFrame.h"
 #include "win/CommCtrlDateTime.h"
 #include "win/registry.h"
 #include "win/timezoneapi.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "PanelRegKey.h"
+#include "panelframe/PanelRegKey.h"
 
 namespace {
 

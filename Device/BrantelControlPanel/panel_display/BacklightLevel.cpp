@@ -1,6 +1,6 @@
 #include "BacklightLevel.h"
 
-#include "PanelDrivers.h"
+#include "panelframe/PanelDrivers.h"
 #include "win/device.h"
 #include "win/handle.h"
 

@@ -2,7 +2,7 @@
 // values under HKCU "ControlPanel\BackLight".
 #pragma once
 
-#include "PanelRegKey.h"
+#include "panelframe/PanelRegKey.h"
 
 struct BacklightSettings {
   DWORD useBattery = 0;

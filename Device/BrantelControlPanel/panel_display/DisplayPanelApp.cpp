@@ -2,7 +2,7 @@
 #include <afxwin.h>
 
 #include "DisplayPanelDlg.h"
-#include "PanelFrame.h"
+#include "panelframe/PanelFrame.h"
 #include "toolcli/WindowedCommandLine.h"
 
 namespace {

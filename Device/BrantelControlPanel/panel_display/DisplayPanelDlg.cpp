@@ -4,10 +4,10 @@
 
 #include "BacklightLevel.h"
 #include "ControlPanelResources.h"
-#include "PanelDrivers.h"
-#include "PanelFrame.h"
-#include "ShellDialog.h"
-#include "StringUtils.h"
+#include "devui/StringUtils.h"
+#include "panelframe/PanelDrivers.h"
+#include "panelframe/PanelFrame.h"
+#include "panelframe/ShellDialog.h"
 #include "win/commctrl.h"
 #include "win/module.h"
 

@@ -5,7 +5,7 @@
 #include <afxwin.h>
 
 #include "BacklightSettings.h"
-#include "HighlightCheckBox.h"
+#include "panelframe/HighlightCheckBox.h"
 
 class CDisplayPanelDlg : public CDialog {
 public:

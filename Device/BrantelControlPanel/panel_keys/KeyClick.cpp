@@ -1,7 +1,7 @@
 #include "KeyClick.h"
 
-#include "FatalAssertion.h"
-#include "PanelDrivers.h"
+#include "devui/FatalAssertion.h"
+#include "panelframe/PanelDrivers.h"
 #include "win/device.h"
 #include "win/handle.h"
 #include "win/registry.h"

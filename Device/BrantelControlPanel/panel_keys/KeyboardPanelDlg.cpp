@@ -4,10 +4,10 @@
 
 #include "ControlPanelResources.h"
 #include "KeyClick.h"
-#include "PanelDrivers.h"
-#include "PanelFrame.h"
-#include "PanelRegKey.h"
-#include "ShellDialog.h"
+#include "panelframe/PanelDrivers.h"
+#include "panelframe/PanelFrame.h"
+#include "panelframe/PanelRegKey.h"
+#include "panelframe/ShellDialog.h"
 #include "win/commctrl.h"
 #include "win/keybd.h"
 

@@ -4,8 +4,8 @@
 
 #include <afxwin.h>
 
-#include "HighlightCheckBox.h"
 #include "KeyRepeatSettings.h"
+#include "panelframe/HighlightCheckBox.h"
 
 class CKeyboardPanelDlg : public CDialog {
 public:

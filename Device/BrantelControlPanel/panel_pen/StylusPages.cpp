@@ -1,9 +1,9 @@
 #include "StylusPages.h"
 
 #include "ControlPanelResources.h"
-#include "PanelFrame.h"
-#include "PanelRegKey.h"
-#include "StringUtils.h"
+#include "devui/StringUtils.h"
+#include "panelframe/PanelFrame.h"
+#include "panelframe/PanelRegKey.h"
 #include "win/keybd.h"
 
 namespace {

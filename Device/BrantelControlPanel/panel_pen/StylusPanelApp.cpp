@@ -2,8 +2,8 @@
 // only while neither another copy nor panel_clock runs.
 #include <afxwin.h>
 
-#include "PanelFrame.h"
 #include "StylusPanelDlg.h"
+#include "panelframe/PanelFrame.h"
 #include "toolcli/WindowedCommandLine.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "StylusPanelDlg.h"
 
 #include "ControlPanelResources.h"
-#include "StringUtils.h"
+#include "devui/StringUtils.h"
 #include "win/commctrl.h"
 
 BEGIN_MESSAGE_MAP(CStylusPanelDlg, CDialog)

@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "PanelRegKey.h"
 #include "net/bluetooth_world.h"
+#include "panelframe/PanelRegKey.h"
 #include "standin/path.h"
 #include "win/dpapi.h"
 #include "win/heap.h"

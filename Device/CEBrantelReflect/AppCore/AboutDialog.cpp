@@ -1,11 +1,11 @@
 #include "appcore/AboutDialog.h"
 
-#include "FatalAssertion.h"
-#include "FontCreator.h"
-#include "MfcUtils.h"
 #include "appcore/ApplicationMembers.h"
 #include "appcore/CEMorvikReflectConfig.h"
 #include "appcore/ReflectApplication.h"
+#include "devui/FatalAssertion.h"
+#include "devui/FontCreator.h"
+#include "devui/MfcUtils.h"
 
 namespace {
 constexpr const char* kAssertSource = "AboutDialog";

@@ -1,10 +1,10 @@
 #include "appcore/AnalysisThresholds.h"
 
-#include "FatalAssertion.h"
-#include "Logging.h"
 #include "appcore/MeasurementModuleBinding.h"
 #include "appcore/OtdrDevice.h"
 #include "appcore/ThresholdsIni.h"
+#include "devui/FatalAssertion.h"
+#include "devui/Logging.h"
 
 namespace {
 constexpr const char* kAssertSource = "AnalysisThresholds.cpp";

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "UnicodeUtils.h"
+#include "devui/UnicodeUtils.h"
 #include "mfc/CWinApp.h"
 
 namespace {

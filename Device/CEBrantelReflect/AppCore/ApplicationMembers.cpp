@@ -1,8 +1,8 @@
 #include "appcore/ApplicationMembers.h"
 
-#include "FatalAssertion.h"
-#include "KeyboardSettings.h"
 #include "appcore/CEMorvikReflectConfig.h"
+#include "devui/FatalAssertion.h"
+#include "devui/KeyboardSettings.h"
 
 namespace {
 

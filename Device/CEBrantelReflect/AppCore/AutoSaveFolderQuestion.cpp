@@ -1,10 +1,10 @@
 #include "appcore/AutoSaveFolderQuestion.h"
 
-#include "Message.h"
-#include "QuestionDialog.h"
-#include "WindowsPathUtils.h"
 #include "appcore/CEMorvikReflectConfig.h"
 #include "appcore/OtherParametersResources.h"
+#include "devui/Message.h"
+#include "devui/QuestionDialog.h"
+#include "devui/WindowsPathUtils.h"
 
 bool OfferToCreateAutoSaveFolder(CCEMorvikReflectConfig& config, const CString& folder)
 {

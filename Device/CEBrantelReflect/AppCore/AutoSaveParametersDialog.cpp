@@ -1,17 +1,17 @@
 #include "appcore/AutoSaveParametersDialog.h"
 
-#include "FatalAssertion.h"
-#include "FileSystem.h"
-#include "FontCreator.h"
-#include "MeasListDialog.h"
-#include "Message.h"
-#include "MfcUtils.h"
-#include "StringUtils.h"
-#include "WindowsPathUtils.h"
 #include "appcore/AutoSaveFolderQuestion.h"
 #include "appcore/CEMorvikReflectConfig.h"
 #include "appcore/FileFolderNameDialog.h"
 #include "appcore/OtherParametersResources.h"
+#include "devui/FatalAssertion.h"
+#include "devui/FileSystem.h"
+#include "devui/FontCreator.h"
+#include "devui/MeasListDialog.h"
+#include "devui/Message.h"
+#include "devui/MfcUtils.h"
+#include "devui/StringUtils.h"
+#include "devui/WindowsPathUtils.h"
 
 namespace {
 constexpr const char* kAssertSource = "AutoSaveParametersDialog";

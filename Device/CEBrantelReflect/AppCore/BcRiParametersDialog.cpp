@@ -3,15 +3,15 @@
 #include <utility>
 #include <vector>
 
-#include "FatalAssertion.h"
-#include "FontCreator.h"
-#include "Logging.h"
-#include "MeasListDialog.h"
-#include "MfcUtils.h"
-#include "StringUtils.h"
 #include "appcore/InstrumentLock.h"
 #include "appcore/OtdrDevice.h"
 #include "appcore/OtherParametersResources.h"
+#include "devui/FatalAssertion.h"
+#include "devui/FontCreator.h"
+#include "devui/Logging.h"
+#include "devui/MeasListDialog.h"
+#include "devui/MfcUtils.h"
+#include "devui/StringUtils.h"
 
 namespace {
 constexpr const char* kAssertSource = "BcRiParametersDialog";

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "ConfigError.h"
-#include "FatalAssertion.h"
-#include "Logging.h"
+#include "devui/ConfigError.h"
+#include "devui/FatalAssertion.h"
+#include "devui/Logging.h"
 #include "utility/TLogFile.h"
 
 namespace {

@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <atomic>
 
-#include "FatalAssertion.h"
-#include "FileSystem.h"
-#include "StringUtils.h"
 #include "appcore/ApplicationMembers.h"
 #include "appcore/CEMorvikReflectConfig.h"
 #include "appcore/CoreResources.h"
 #include "appcore/MeasurementPrompts.h"
 #include "appcore/OtdrDeviceManager.h"
+#include "devui/FatalAssertion.h"
+#include "devui/FileSystem.h"
+#include "devui/StringUtils.h"
 
 namespace {
 

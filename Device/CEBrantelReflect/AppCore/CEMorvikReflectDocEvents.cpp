@@ -1,8 +1,8 @@
 // The document's changes to the events of the active trace: each is made
 // on the trace's events view and told to the observers.
-#include "FatalAssertion.h"
 #include "appcore/CEMorvikReflectDoc.h"
 #include "appcore/EventsView.h"
+#include "devui/FatalAssertion.h"
 
 namespace {
 

@@ -2,12 +2,6 @@
 // group, reports with the traces they carry, and the file manager's preview.
 #include <exception>
 
-#include "FatalAssertion.h"
-#include "FileSystem.h"
-#include "Logging.h"
-#include "StringUtils.h"
-#include "UnicodeUtils.h"
-#include "WindowsPathUtils.h"
 #include "analysis/TSorFilter.h"
 #include "appcore/ApplicationMembers.h"
 #include "appcore/BrantelUIException.h"
@@ -16,6 +10,12 @@
 #include "appcore/DocumentFilePrompts.h"
 #include "appcore/FileResources.h"
 #include "appcore/SorFromPdfExtractor.h"
+#include "devui/FatalAssertion.h"
+#include "devui/FileSystem.h"
+#include "devui/Logging.h"
+#include "devui/StringUtils.h"
+#include "devui/UnicodeUtils.h"
+#include "devui/WindowsPathUtils.h"
 #include "sor/TSorFile.h"
 
 namespace {

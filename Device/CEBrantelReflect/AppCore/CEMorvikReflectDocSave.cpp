@@ -4,14 +4,6 @@
 #include <cstdio>
 #include <exception>
 
-#include "FatalAssertion.h"
-#include "FileNameTemplate.h"
-#include "FileSystem.h"
-#include "Logging.h"
-#include "StringUtils.h"
-#include "ToolkitResources.h"
-#include "UnicodeUtils.h"
-#include "WindowsPathUtils.h"
 #include "appcore/ApplicationMembers.h"
 #include "appcore/CEMorvikReflectConfig.h"
 #include "appcore/CEMorvikReflectDoc.h"
@@ -22,6 +14,14 @@
 #include "appcore/OtdrDeviceManager.h"
 #include "appcore/TMeasure.h"
 #include "appcore/TraceReportGenerator.h"
+#include "devui/FatalAssertion.h"
+#include "devui/FileNameTemplate.h"
+#include "devui/FileSystem.h"
+#include "devui/Logging.h"
+#include "devui/StringUtils.h"
+#include "devui/ToolkitResources.h"
+#include "devui/UnicodeUtils.h"
+#include "devui/WindowsPathUtils.h"
 #include "tracereport/TreportException.h"
 
 namespace {

@@ -3,11 +3,11 @@
 #include <exception>
 #include <string>
 
-#include "FatalAssertion.h"
-#include "Logging.h"
-#include "UnicodeUtils.h"
 #include "appcore/InstrumentLock.h"
 #include "appcore/MeasurementModuleBinding.h"
+#include "devui/FatalAssertion.h"
+#include "devui/Logging.h"
+#include "devui/UnicodeUtils.h"
 
 namespace {
 constexpr const char* kAssertSource = "ControlVFL.cpp";

@@ -2,13 +2,6 @@
 
 #include <windows.h>
 
-#include "BrantelLayouter.h"
-#include "FatalAssertion.h"
-#include "FontCreator.h"
-#include "Message.h"
-#include "MfcUtils.h"
-#include "StringUtils.h"
-#include "ToolkitResources.h"
 #include "appcore/AppResources.h"
 #include "appcore/ApplicationMembers.h"
 #include "appcore/CEMorvikReflectConfig.h"
@@ -16,6 +9,13 @@
 #include "appcore/ReflectApplication.h"
 #include "appcore/TraceViewParametersDialog.h"
 #include "appcore/UnitsOfMeasurementConfigDialog.h"
+#include "devui/BrantelLayouter.h"
+#include "devui/FatalAssertion.h"
+#include "devui/FontCreator.h"
+#include "devui/Message.h"
+#include "devui/MfcUtils.h"
+#include "devui/StringUtils.h"
+#include "devui/ToolkitResources.h"
 #include "win/registry.h"
 
 namespace {

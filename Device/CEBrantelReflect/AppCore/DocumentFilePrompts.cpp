@@ -1,11 +1,11 @@
 #include "appcore/DocumentFilePrompts.h"
 
-#include "BrantelVirtualKeyboard.h"
-#include "Message.h"
-#include "ProcessingDialog.h"
-#include "QuestionDialog.h"
 #include "appcore/ApplicationMembers.h"
 #include "appcore/FileFolderNameDialog.h"
+#include "devui/BrantelVirtualKeyboard.h"
+#include "devui/Message.h"
+#include "devui/ProcessingDialog.h"
+#include "devui/QuestionDialog.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 
 #include <windows.h>
 
-#include "AppConfig.h"
-#include "Logging.h"
-#include "UnicodeUtils.h"
 #include "appcore/LanguageSelect.h"
+#include "devui/AppConfig.h"
+#include "devui/Logging.h"
+#include "devui/UnicodeUtils.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "appcore/FailedEventsView.h"
 
-#include "FatalAssertion.h"
+#include "devui/FatalAssertion.h"
 #include "sor/TSorData.h"
 
 namespace {

@@ -1,9 +1,5 @@
 #include "appcore/FastMenu.h"
 
-#include "FatalAssertion.h"
-#include "FontCreator.h"
-#include "QuestionDialog.h"
-#include "StringUtils.h"
 #include "appcore/AboutDialog.h"
 #include "appcore/ApplicationMembers.h"
 #include "appcore/CEMorvikReflectConfig.h"
@@ -12,6 +8,10 @@
 #include "appcore/OtherParametersDialog.h"
 #include "appcore/StartedPrograms.h"
 #include "appcore/TraceViewResources.h"
+#include "devui/FatalAssertion.h"
+#include "devui/FontCreator.h"
+#include "devui/QuestionDialog.h"
+#include "devui/StringUtils.h"
 #include "win/gdi.h"
 #include "win/user.h"
 

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "FatalAssertion.h"
-#include "StringUtils.h"
 #include "appcore/LiveFBDetect.h"
+#include "devui/FatalAssertion.h"
+#include "devui/StringUtils.h"
 
 namespace {
 constexpr const char* kAssertSource = "FbDetectMessage.cpp";

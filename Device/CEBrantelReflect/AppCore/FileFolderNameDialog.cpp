@@ -5,15 +5,15 @@
 #include <cstdio>
 #include <optional>
 
-#include "FatalAssertion.h"
-#include "FontCreator.h"
-#include "MenuKey.h"
-#include "StringUtils.h"
-#include "ToolkitResources.h"
 #include "appcore/ApplicationMembers.h"
 #include "appcore/CEMorvikReflectConfig.h"
 #include "appcore/CEMorvikReflectDoc.h"
 #include "appcore/OtdrDevice.h"
+#include "devui/FatalAssertion.h"
+#include "devui/FontCreator.h"
+#include "devui/MenuKey.h"
+#include "devui/StringUtils.h"
+#include "devui/ToolkitResources.h"
 
 namespace {
 constexpr const char* kAssertSource = "FileFolderNameDialog";

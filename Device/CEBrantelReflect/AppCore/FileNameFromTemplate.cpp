@@ -3,8 +3,8 @@
 #include <array>
 #include <optional>
 
-#include "FileNameTemplate.h"
 #include "appcore/CEMorvikReflectConfig.h"
+#include "devui/FileNameTemplate.h"
 
 namespace {
 

@@ -2,12 +2,6 @@
 
 #include <vector>
 
-#include "BrantelLayouter.h"
-#include "FatalAssertion.h"
-#include "FontCreator.h"
-#include "Message.h"
-#include "ToolkitResources.h"
-#include "UnicodeUtils.h"
 #include "appcore/ApplicationMembers.h"
 #include "appcore/CEMorvikReflectConfig.h"
 #include "appcore/CoreResources.h"
@@ -16,6 +10,12 @@
 #include "appcore/MeasurementModuleBinding.h"
 #include "appcore/TMeasure.h"
 #include "appcore/TraceViewResources.h"
+#include "devui/BrantelLayouter.h"
+#include "devui/FatalAssertion.h"
+#include "devui/FontCreator.h"
+#include "devui/Message.h"
+#include "devui/ToolkitResources.h"
+#include "devui/UnicodeUtils.h"
 
 namespace {
 constexpr const char* kAssertSource = "InitScreenDialog";

@@ -4,11 +4,11 @@
 
 #include <string>
 
-#include "FatalAssertion.h"
-#include "FontCreator.h"
-#include "Message.h"
-#include "UnicodeUtils.h"
 #include "appcore/ReflectApplication.h"
+#include "devui/FatalAssertion.h"
+#include "devui/FontCreator.h"
+#include "devui/Message.h"
+#include "devui/UnicodeUtils.h"
 
 namespace {
 constexpr const char* kAssertSource = "LanguageSelect";

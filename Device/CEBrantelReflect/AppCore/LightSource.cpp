@@ -1,6 +1,6 @@
 #include "appcore/LightSource.h"
 
-#include "FatalAssertion.h"
+#include "devui/FatalAssertion.h"
 
 namespace {
 constexpr const char* kAssertSource = "LightSource.cpp";

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <optional>
 
-#include "FatalAssertion.h"
 #include "appcore/OpmIniFile.h"
+#include "devui/FatalAssertion.h"
 #include "utility/TIni.h"
 
 namespace {

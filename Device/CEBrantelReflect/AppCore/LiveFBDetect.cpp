@@ -2,11 +2,11 @@
 
 #include <limits>
 
-#include "FatalAssertion.h"
 #include "appcore/CDeviceException.h"
 #include "appcore/InstrumentLock.h"
 #include "appcore/OtdrDevice.h"
 #include "appcore/ThresholdsIni.h"
+#include "devui/FatalAssertion.h"
 #include "utility/TIni.h"
 
 namespace {

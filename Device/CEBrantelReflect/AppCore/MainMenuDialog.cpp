@@ -1,10 +1,5 @@
 #include "appcore/MainMenuDialog.h"
 
-#include "FatalAssertion.h"
-#include "FontCreator.h"
-#include "MenuKeyFactory.h"
-#include "StringUtils.h"
-#include "ToolkitResources.h"
 #include "appcore/ApplicationMembers.h"
 #include "appcore/CEMorvikReflectDoc.h"
 #include "appcore/FastMenu.h"
@@ -14,6 +9,11 @@
 #include "appcore/ReflectDialog.h"
 #include "appcore/TMeasure.h"
 #include "appcore/TraceViewResources.h"
+#include "devui/FatalAssertion.h"
+#include "devui/FontCreator.h"
+#include "devui/MenuKeyFactory.h"
+#include "devui/StringUtils.h"
+#include "devui/ToolkitResources.h"
 #include "win/gdi.h"
 #include "win/user.h"
 

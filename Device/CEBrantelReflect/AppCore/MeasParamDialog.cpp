@@ -3,13 +3,6 @@
 #include <algorithm>
 #include <array>
 
-#include "FatalAssertion.h"
-#include "FontCreator.h"
-#include "MeasListDialog.h"
-#include "MfcUtils.h"
-#include "ProcessingDialog.h"
-#include "StringUtils.h"
-#include "UnicodeUtils.h"
 #include "appcore/ApplicationMembers.h"
 #include "appcore/CEMorvikReflectConfig.h"
 #include "appcore/CEMorvikReflectDoc.h"
@@ -23,6 +16,13 @@
 #include "appcore/SlashSeparatedList.h"
 #include "appcore/TMeasure.h"
 #include "appcore/TraceViewResources.h"
+#include "devui/FatalAssertion.h"
+#include "devui/FontCreator.h"
+#include "devui/MeasListDialog.h"
+#include "devui/MfcUtils.h"
+#include "devui/ProcessingDialog.h"
+#include "devui/StringUtils.h"
+#include "devui/UnicodeUtils.h"
 #include "sor/TLenUnit.h"
 #include "win/user.h"
 

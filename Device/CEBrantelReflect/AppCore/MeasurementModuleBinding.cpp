@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "Logging.h"
+#include "devui/Logging.h"
 #include "utility/TLogFile.h"
 
 MeasurementModuleBinding* ModuleDll = nullptr;

@@ -1,9 +1,9 @@
 #include "appcore/MeasurementPrompts.h"
 
-#include "KeyboardControlledDialog.h"
-#include "Message.h"
-#include "ProcessingDialog.h"
-#include "QuestionDialog.h"
+#include "devui/KeyboardControlledDialog.h"
+#include "devui/Message.h"
+#include "devui/ProcessingDialog.h"
+#include "devui/QuestionDialog.h"
 
 namespace {
 

@@ -2,17 +2,17 @@
 
 #include <memory>
 
-#include "BrantelLayouter.h"
-#include "FatalAssertion.h"
-#include "MenuKeyFactory.h"
-#include "QuestionDialog.h"
-#include "SubmenuDialog.h"
 #include "appcore/AboutDialog.h"
 #include "appcore/ApplicationMembers.h"
 #include "appcore/DeviceOptionsDialog.h"
 #include "appcore/FastMenu.h"
 #include "appcore/MainMenuDialog.h"
 #include "appcore/OtherParametersDialog.h"
+#include "devui/BrantelLayouter.h"
+#include "devui/FatalAssertion.h"
+#include "devui/MenuKeyFactory.h"
+#include "devui/QuestionDialog.h"
+#include "devui/SubmenuDialog.h"
 #include "win/user.h"
 
 namespace {

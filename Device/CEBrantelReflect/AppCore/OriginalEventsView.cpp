@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <memory>
 
-#include "FatalAssertion.h"
 #include "analysis/EventParameters.h"
 #include "analysis/EventTable.h"
 #include "analysis/LinkTotals.h"
 #include "appcore/EventRecalculate.h"
+#include "devui/FatalAssertion.h"
 #include "sor/TSorData.h"
 
 namespace {

@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <limits>
 
-#include "FatalAssertion.h"
-#include "StringUtils.h"
 #include "appcore/CDeviceException.h"
 #include "appcore/InstrumentLock.h"
+#include "devui/FatalAssertion.h"
+#include "devui/StringUtils.h"
 
 namespace {
 constexpr const char* kAssertSource = "OtdrDevice";

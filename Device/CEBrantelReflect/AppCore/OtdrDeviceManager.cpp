@@ -2,9 +2,6 @@
 
 #include <exception>
 
-#include "FatalAssertion.h"
-#include "Logging.h"
-#include "UnicodeUtils.h"
 #include "appcore/ApplicationMembers.h"
 #include "appcore/CEMorvikReflectConfig.h"
 #include "appcore/CEMorvikReflectDoc.h"
@@ -12,6 +9,9 @@
 #include "appcore/MeasurementModuleBinding.h"
 #include "appcore/MeasurementPrompts.h"
 #include "appcore/OpmIniFile.h"
+#include "devui/FatalAssertion.h"
+#include "devui/Logging.h"
+#include "devui/UnicodeUtils.h"
 
 TLenUnit* LenUnit = nullptr;
 

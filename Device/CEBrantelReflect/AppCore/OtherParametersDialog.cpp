@@ -1,7 +1,5 @@
 #include "appcore/OtherParametersDialog.h"
 
-#include "CompositedBitmapMenuKey.h"
-#include "FatalAssertion.h"
 #include "appcore/ApplicationMembers.h"
 #include "appcore/AutoSaveParametersDialog.h"
 #include "appcore/BcRiParametersDialog.h"
@@ -10,6 +8,8 @@
 #include "appcore/OtherParametersResources.h"
 #include "appcore/PassFailThresholdsDialog.h"
 #include "appcore/PonDialog.h"
+#include "devui/CompositedBitmapMenuKey.h"
+#include "devui/FatalAssertion.h"
 
 namespace {
 constexpr const char* kAssertSource = "OtherParametersDialog";

@@ -3,8 +3,8 @@
 #include <charconv>
 #include <string>
 
-#include "FatalAssertion.h"
 #include "appcore/OtherParametersDialog.h"
+#include "devui/FatalAssertion.h"
 
 namespace {
 constexpr const char* kAssertSource = "OtherParametersDialogTabDialog";

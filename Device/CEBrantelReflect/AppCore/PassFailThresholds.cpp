@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "FatalAssertion.h"
+#include "devui/FatalAssertion.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <sstream>
 
-#include "FatalAssertion.h"
+#include "devui/FatalAssertion.h"
 #include "utility/HostFile.h"
 #include "utility/TIni.h"
 #include "win/codepage.h"

@@ -4,21 +4,21 @@
 #include <string>
 #include <utility>
 
-#include "FatalAssertion.h"
-#include "FontCreator.h"
-#include "Logging.h"
-#include "MeasListDialog.h"
-#include "Message.h"
-#include "MfcUtils.h"
-#include "StringUtils.h"
-#include "UnicodeUtils.h"
-#include "WindowsPathUtils.h"
 #include "appcore/CEMorvikReflectConfig.h"
 #include "appcore/InstrumentLock.h"
 #include "appcore/OtdrDevice.h"
 #include "appcore/OtherParametersResources.h"
 #include "appcore/PassFailThresholdsContainer.h"
 #include "appcore/ReflectApplication.h"
+#include "devui/FatalAssertion.h"
+#include "devui/FontCreator.h"
+#include "devui/Logging.h"
+#include "devui/MeasListDialog.h"
+#include "devui/Message.h"
+#include "devui/MfcUtils.h"
+#include "devui/StringUtils.h"
+#include "devui/UnicodeUtils.h"
+#include "devui/WindowsPathUtils.h"
 #include "sor/TLenUnit.h"
 
 namespace {

@@ -5,13 +5,13 @@
 #include <optional>
 #include <string>
 
-#include "FatalAssertion.h"
-#include "FontCreator.h"
-#include "MeasListDialog.h"
-#include "StringUtils.h"
 #include "appcore/ApplicationMembers.h"
 #include "appcore/CEMorvikReflectConfig.h"
 #include "appcore/OtherParametersResources.h"
+#include "devui/FatalAssertion.h"
+#include "devui/FontCreator.h"
+#include "devui/MeasListDialog.h"
+#include "devui/StringUtils.h"
 
 namespace {
 constexpr const char* kAssertSource = "PonDialog";

@@ -4,11 +4,11 @@
 #include <exception>
 #include <string>
 
-#include "FatalAssertion.h"
-#include "Logging.h"
-#include "UnicodeUtils.h"
 #include "analysis/TSorFilter.h"
 #include "appcore/ApplicationMembers.h"
+#include "devui/FatalAssertion.h"
+#include "devui/Logging.h"
+#include "devui/UnicodeUtils.h"
 #include "sor/TSorFile.h"
 #include "utility/TLogFile.h"
 

@@ -4,7 +4,7 @@
 #include <limits>
 #include <utility>
 
-#include "FatalAssertion.h"
+#include "devui/FatalAssertion.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "appcore/ReflectApplication.h"
 
-#include "FatalAssertion.h"
-#include "UnicodeUtils.h"
+#include "devui/FatalAssertion.h"
+#include "devui/UnicodeUtils.h"
 
 namespace {
 constexpr const char* kAssertSource = "ReflectApplication";

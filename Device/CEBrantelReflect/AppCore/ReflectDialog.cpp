@@ -1,11 +1,11 @@
 #include "appcore/ReflectDialog.h"
 
-#include "FatalAssertion.h"
 #include "appcore/ApplicationMembers.h"
 #include "appcore/CEMorvikReflectConfig.h"
 #include "appcore/CEMorvikReflectDoc.h"
 #include "appcore/MainMenuDialog.h"
 #include "appcore/TraceViewResources.h"
+#include "devui/FatalAssertion.h"
 #include "win/user.h"
 
 namespace {

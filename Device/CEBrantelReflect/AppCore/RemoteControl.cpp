@@ -2,10 +2,10 @@
 
 #include <windows.h>
 
-#include "Message.h"
-#include "StringUtils.h"
 #include "appcore/CEMorvikReflectConfig.h"
 #include "appcore/CoreResources.h"
+#include "devui/Message.h"
+#include "devui/StringUtils.h"
 
 namespace {
 constexpr DWORD kUnloadWaitMs = 1000;

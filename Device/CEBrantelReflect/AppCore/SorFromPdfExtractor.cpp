@@ -2,9 +2,9 @@
 
 #include <exception>
 
-#include "FatalAssertion.h"
-#include "UnicodeUtils.h"
 #include "appcore/BrantelUIException.h"
+#include "devui/FatalAssertion.h"
+#include "devui/UnicodeUtils.h"
 #include "rengine/PdfFileExtractor.h"
 #include "rengine/RengineException.h"
 #include "sor/SorBytes.h"

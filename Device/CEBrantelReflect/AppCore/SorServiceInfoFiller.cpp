@@ -2,11 +2,11 @@
 
 #include <windows.h>
 
-#include "FatalAssertion.h"
-#include "FileSystem.h"
-#include "FileSystemUtils.h"
 #include "appcore/ApplicationMembers.h"
 #include "appcore/DisplayBrightness.h"
+#include "devui/FatalAssertion.h"
+#include "devui/FileSystem.h"
+#include "devui/FileSystemUtils.h"
 #include "sor/TSorData.h"
 
 namespace {

@@ -2,16 +2,16 @@
 
 #include <windows.h>
 
-#include "FatalAssertion.h"
-#include "FileSystem.h"
-#include "Message.h"
-#include "ProcessingDialog.h"
-#include "WindowsPathUtils.h"
 #include "appcore/ApplicationMembers.h"
 #include "appcore/InstrumentLock.h"
 #include "appcore/OptionsResources.h"
 #include "appcore/ReflectApplication.h"
 #include "appcore/RemoteControl.h"
+#include "devui/FatalAssertion.h"
+#include "devui/FileSystem.h"
+#include "devui/Message.h"
+#include "devui/ProcessingDialog.h"
+#include "devui/WindowsPathUtils.h"
 #include "win/process.h"
 
 namespace {

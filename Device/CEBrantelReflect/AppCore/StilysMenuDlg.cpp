@@ -1,13 +1,13 @@
 #include "appcore/StilysMenuDlg.h"
 
-#include "FatalAssertion.h"
-#include "FileSystem.h"
-#include "WindowsPathUtils.h"
 #include "appcore/ApplicationMembers.h"
 #include "appcore/CEMorvikReflectConfig.h"
 #include "appcore/MainMenuDialog.h"
 #include "appcore/ReflectDialog.h"
 #include "appcore/TraceViewResources.h"
+#include "devui/FatalAssertion.h"
+#include "devui/FileSystem.h"
+#include "devui/WindowsPathUtils.h"
 
 namespace {
 constexpr const char* kAssertSource = "StilysMenuDlg";

@@ -1,7 +1,7 @@
 #include "appcore/THDialog.h"
 
-#include "FontCreator.h"
-#include "StringUtils.h"
+#include "devui/FontCreator.h"
+#include "devui/StringUtils.h"
 
 CTHDialog::CTHDialog(CWnd* parent, const CString& text1, const CString& text2, const CString& text3,
                      const CString& text4)

@@ -8,10 +8,6 @@
 #include <cstdio>
 #include <limits>
 
-#include "FatalAssertion.h"
-#include "FileNameTemplate.h"
-#include "Logging.h"
-#include "StringUtils.h"
 #include "analysis/TAutoData.h"
 #include "appcore/AnalysisThresholds.h"
 #include "appcore/ApplicationMembers.h"
@@ -30,6 +26,10 @@
 #include "appcore/SorServiceInfoFiller.h"
 #include "appcore/TMeasureMessagesData.h"
 #include "appcore/ThresholdsIni.h"
+#include "devui/FatalAssertion.h"
+#include "devui/FileNameTemplate.h"
+#include "devui/Logging.h"
+#include "devui/StringUtils.h"
 #include "sor/SorDistance.h"
 #include "sor/TSorData.h"
 #include "sor/TSorFile.h"

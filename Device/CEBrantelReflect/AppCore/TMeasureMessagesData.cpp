@@ -1,6 +1,6 @@
 #include "appcore/TMeasureMessagesData.h"
 
-#include "FatalAssertion.h"
+#include "devui/FatalAssertion.h"
 
 namespace {
 constexpr const char* kAssertSource = "TMeasureMessagesData.h";

@@ -1,10 +1,10 @@
 #include "appcore/TraceEditPrompts.h"
 
-#include "BrantelVirtualKeyboard.h"
-#include "ChangeValueDialog.h"
-#include "Message.h"
-#include "QuestionDialog.h"
 #include "appcore/THDialog.h"
+#include "devui/BrantelVirtualKeyboard.h"
+#include "devui/ChangeValueDialog.h"
+#include "devui/Message.h"
+#include "devui/QuestionDialog.h"
 
 namespace {
 

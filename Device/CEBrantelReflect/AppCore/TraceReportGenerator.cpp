@@ -4,12 +4,12 @@
 
 #include <string>
 
-#include "BitmapUtils.h"
-#include "FatalAssertion.h"
 #include "MfcTraceRenderer/MfcTraceRenderer.h"
-#include "UnicodeUtils.h"
 #include "appcore/FileResources.h"
 #include "appcore/ReportFontConstructionData.h"
+#include "devui/BitmapUtils.h"
+#include "devui/FatalAssertion.h"
+#include "devui/UnicodeUtils.h"
 #include "rengine/FontParams.h"
 #include "sor/SorBytes.h"
 #include "standin/path.h"

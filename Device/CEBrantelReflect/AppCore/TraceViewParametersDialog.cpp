@@ -2,12 +2,12 @@
 
 #include <array>
 
-#include "FatalAssertion.h"
-#include "FontCreator.h"
-#include "MeasListDialog.h"
-#include "MfcUtils.h"
-#include "StringUtils.h"
 #include "appcore/CEMorvikReflectConfig.h"
+#include "devui/FatalAssertion.h"
+#include "devui/FontCreator.h"
+#include "devui/MeasListDialog.h"
+#include "devui/MfcUtils.h"
+#include "devui/StringUtils.h"
 
 namespace {
 constexpr const char* kAssertSource = "TraceViewParametersDialog";

@@ -1,9 +1,9 @@
 #include "appcore/UnitsOfMeasurementConfigDialog.h"
 
-#include "FatalAssertion.h"
-#include "FontCreator.h"
-#include "MfcUtils.h"
-#include "StringUtils.h"
+#include "devui/FatalAssertion.h"
+#include "devui/FontCreator.h"
+#include "devui/MfcUtils.h"
+#include "devui/StringUtils.h"
 
 namespace {
 constexpr const char* kAssertSource = "UnitsOfMeasurementConfigDialog";

@@ -1,11 +1,11 @@
-#include "AppConfig.h"
+#include "devui/AppConfig.h"
 
 #include <algorithm>
 #include <sstream>
 
-#include "ConfigError.h"
-#include "FatalAssertion.h"
-#include "UnicodeUtils.h"
+#include "devui/ConfigError.h"
+#include "devui/FatalAssertion.h"
+#include "devui/UnicodeUtils.h"
 
 namespace {
 

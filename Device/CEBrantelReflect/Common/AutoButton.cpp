@@ -1,4 +1,4 @@
-#include "AutoButton.h"
+#include "devui/AutoButton.h"
 
 IMPLEMENT_DYNAMIC(CAutoButton, CButton)
 

@@ -1,4 +1,4 @@
-#include "AutoRepeat.h"
+#include "devui/AutoRepeat.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
-#include "BaseDialog.h"
+#include "devui/BaseDialog.h"
 
-#include "FatalAssertion.h"
-#include "ToolkitResources.h"
+#include "devui/FatalAssertion.h"
+#include "devui/ToolkitResources.h"
 
 namespace {
 constexpr const char* kAssertSource = "BaseDialog";

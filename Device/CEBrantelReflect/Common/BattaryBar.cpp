@@ -1,10 +1,10 @@
-#include "BattaryBar.h"
+#include "devui/BattaryBar.h"
 
-#include "BatteryUtilsWinCE.h"
-#include "DcStateGuard.h"
-#include "FatalAssertion.h"
-#include "FontCreator.h"
-#include "ToolkitResources.h"
+#include "devui/BatteryUtilsWinCE.h"
+#include "devui/DcStateGuard.h"
+#include "devui/FatalAssertion.h"
+#include "devui/FontCreator.h"
+#include "devui/ToolkitResources.h"
 
 namespace {
 

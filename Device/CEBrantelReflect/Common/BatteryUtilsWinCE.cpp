@@ -1,4 +1,4 @@
-#include "BatteryUtilsWinCE.h"
+#include "devui/BatteryUtilsWinCE.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
-#include "BitmapUtils.h"
+#include "devui/BitmapUtils.h"
 
-#include "FatalAssertion.h"
+#include "devui/FatalAssertion.h"
 #include "standin/TopDownDib.h"
 
 namespace {

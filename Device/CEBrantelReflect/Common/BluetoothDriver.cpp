@@ -1,4 +1,4 @@
-#include "BluetoothDriver.h"
+#include "devui/BluetoothDriver.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,13 +1,13 @@
-#include "BrantelFileSystemTreeCtrl.h"
+#include "devui/BrantelFileSystemTreeCtrl.h"
 
 #include <functional>
 
-#include "FatalAssertion.h"
-#include "Message.h"
-#include "StringUtils.h"
-#include "ToolkitResources.h"
-#include "VirtualKeyboard.h"
-#include "WindowsPathUtils.h"
+#include "devui/FatalAssertion.h"
+#include "devui/Message.h"
+#include "devui/StringUtils.h"
+#include "devui/ToolkitResources.h"
+#include "devui/VirtualKeyboard.h"
+#include "devui/WindowsPathUtils.h"
 
 namespace {
 constexpr const char* kAssertSource = "BrantelFileSystemTreeCtrl";

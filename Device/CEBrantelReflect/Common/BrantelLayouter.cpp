@@ -1,6 +1,6 @@
-#include "BrantelLayouter.h"
+#include "devui/BrantelLayouter.h"
 
-#include "FatalAssertion.h"
+#include "devui/FatalAssertion.h"
 
 namespace {
 constexpr const char* kAssertSource = "BrantelLayouter";

@@ -1,9 +1,9 @@
-#include "BrantelVirtualKeyboard.h"
+#include "devui/BrantelVirtualKeyboard.h"
 
-#include "FatalAssertion.h"
-#include "FileNameTemplate.h"
-#include "KeyboardSettings.h"
-#include "WindowsPathUtils.h"
+#include "devui/FatalAssertion.h"
+#include "devui/FileNameTemplate.h"
+#include "devui/KeyboardSettings.h"
+#include "devui/WindowsPathUtils.h"
 
 namespace {
 constexpr const char* kAssertSource = "BrantelVirtualKeyboard";

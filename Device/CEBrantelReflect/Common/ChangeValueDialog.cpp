@@ -1,12 +1,12 @@
-#include "ChangeValueDialog.h"
+#include "devui/ChangeValueDialog.h"
 
 #include <cmath>
 #include <cstdio>
 
-#include "FontCreator.h"
-#include "Message.h"
-#include "StringUtils.h"
-#include "ToolkitResources.h"
+#include "devui/FontCreator.h"
+#include "devui/Message.h"
+#include "devui/StringUtils.h"
+#include "devui/ToolkitResources.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
-#include "CheckableFocusFrameButton.h"
+#include "devui/CheckableFocusFrameButton.h"
 
-#include "DcStateGuard.h"
-#include "FatalAssertion.h"
+#include "devui/DcStateGuard.h"
+#include "devui/FatalAssertion.h"
 
 namespace {
 constexpr const char* kAssertSource = "CheckableFocusFrameButton";

@@ -1,7 +1,7 @@
-#include "ColorControls.h"
+#include "devui/ColorControls.h"
 
-#include "DcStateGuard.h"
-#include "FontCreator.h"
+#include "devui/DcStateGuard.h"
+#include "devui/FontCreator.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "CompositedBitmapMenuKey.h"
+#include "devui/CompositedBitmapMenuKey.h"
 
-#include "BitmapUtils.h"
-#include "DcStateGuard.h"
-#include "FatalAssertion.h"
+#include "devui/BitmapUtils.h"
+#include "devui/DcStateGuard.h"
+#include "devui/FatalAssertion.h"
 
 namespace {
 

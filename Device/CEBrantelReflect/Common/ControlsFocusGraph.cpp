@@ -1,6 +1,6 @@
-#include "ControlsFocusGraph.h"
+#include "devui/ControlsFocusGraph.h"
 
-#include "FatalAssertion.h"
+#include "devui/FatalAssertion.h"
 
 namespace {
 constexpr const char* kAssertSource = "ControlsFocusGraph";

@@ -1,6 +1,6 @@
-#include "DcStateGuard.h"
+#include "devui/DcStateGuard.h"
 
-#include "FatalAssertion.h"
+#include "devui/FatalAssertion.h"
 
 namespace {
 constexpr const char* kAssertSource = "DcStateGuard";

@@ -1,4 +1,4 @@
-#include "FatalAssertion.h"
+#include "devui/FatalAssertion.h"
 
 #include <atomic>
 #include <cstdlib>

@@ -1,6 +1,6 @@
-#include "FileNameParameters.h"
+#include "devui/FileNameParameters.h"
 
-#include "FatalAssertion.h"
+#include "devui/FatalAssertion.h"
 
 namespace {
 constexpr const char* kAssertSource = "VirtualKeyboard";

@@ -1,12 +1,12 @@
-#include "FileNameTemplate.h"
+#include "devui/FileNameTemplate.h"
 
 #include <windows.h>
 
 #include <algorithm>
 
-#include "FatalAssertion.h"
-#include "KeyboardSettings.h"
-#include "WindowsPathUtils.h"
+#include "devui/FatalAssertion.h"
+#include "devui/KeyboardSettings.h"
+#include "devui/WindowsPathUtils.h"
 
 namespace {
 

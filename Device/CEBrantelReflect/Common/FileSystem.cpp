@@ -1,9 +1,9 @@
-#include "FileSystem.h"
+#include "devui/FileSystem.h"
 
-#include "AppConfig.h"
-#include "FatalAssertion.h"
-#include "FileSystemUtils.h"
-#include "WindowsPathUtils.h"
+#include "devui/AppConfig.h"
+#include "devui/FatalAssertion.h"
+#include "devui/FileSystemUtils.h"
+#include "devui/WindowsPathUtils.h"
 
 namespace {
 constexpr const char* kAssertSource = "FileSystem";

@@ -1,9 +1,9 @@
-#include "FileSystemTreeCtrl.h"
+#include "devui/FileSystemTreeCtrl.h"
 
-#include "FatalAssertion.h"
-#include "HandleGuard.h"
-#include "TreeCtrlUtils.h"
-#include "WindowsPathUtils.h"
+#include "devui/FatalAssertion.h"
+#include "devui/HandleGuard.h"
+#include "devui/TreeCtrlUtils.h"
+#include "devui/WindowsPathUtils.h"
 
 namespace {
 constexpr const char* kAssertSource = "FileSystemTreeCtrl";

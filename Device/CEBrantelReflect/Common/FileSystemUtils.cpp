@@ -1,8 +1,8 @@
-#include "FileSystemUtils.h"
+#include "devui/FileSystemUtils.h"
 
-#include "FatalAssertion.h"
-#include "HandleGuard.h"
-#include "WindowsPathUtils.h"
+#include "devui/FatalAssertion.h"
+#include "devui/HandleGuard.h"
+#include "devui/WindowsPathUtils.h"
 
 namespace {
 constexpr const char* kAssertSource = "FileSystemUtils";

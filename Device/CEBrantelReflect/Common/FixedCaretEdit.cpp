@@ -1,8 +1,8 @@
-#include "FixedCaretEdit.h"
+#include "devui/FixedCaretEdit.h"
 
 #include <algorithm>
 
-#include "DcStateGuard.h"
+#include "devui/DcStateGuard.h"
 
 IMPLEMENT_DYNAMIC(CFixedCaretEdit, CEdit)
 

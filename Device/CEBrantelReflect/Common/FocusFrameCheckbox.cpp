@@ -1,6 +1,6 @@
-#include "FocusFrameCheckbox.h"
+#include "devui/FocusFrameCheckbox.h"
 
-#include "DcStateGuard.h"
+#include "devui/DcStateGuard.h"
 
 namespace {
 constexpr int kCheckMarkSize = 13;

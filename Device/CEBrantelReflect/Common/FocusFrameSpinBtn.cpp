@@ -1,4 +1,4 @@
-#include "FocusFrameSpinBtn.h"
+#include "devui/FocusFrameSpinBtn.h"
 
 IMPLEMENT_DYNAMIC(CFocusFrameSpinBtn, CSpinButtonCtrl)
 

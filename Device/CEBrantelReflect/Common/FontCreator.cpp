@@ -1,9 +1,9 @@
-#include "FontCreator.h"
+#include "devui/FontCreator.h"
 
 #include <cwchar>
 
-#include "FatalAssertion.h"
-#include "StringUtils.h"
+#include "devui/FatalAssertion.h"
+#include "devui/StringUtils.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "IconUtils.h"
+#include "devui/IconUtils.h"
 
-#include "FatalAssertion.h"
+#include "devui/FatalAssertion.h"
 
 namespace {
 constexpr const char* kAssertSource = "IconUtils";

@@ -1,4 +1,4 @@
-#include "IndirectInputEdit.h"
+#include "devui/IndirectInputEdit.h"
 
 IMPLEMENT_DYNAMIC(CIndirectInputEdit, CEdit)
 

@@ -1,4 +1,4 @@
-#include "KeyboardControlledDialog.h"
+#include "devui/KeyboardControlledDialog.h"
 
 #include <algorithm>
 

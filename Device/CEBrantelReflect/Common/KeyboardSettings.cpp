@@ -1,9 +1,9 @@
-#include "KeyboardSettings.h"
+#include "devui/KeyboardSettings.h"
 
 #include <iterator>
 
-#include "AppConfig.h"
-#include "FatalAssertion.h"
+#include "devui/AppConfig.h"
+#include "devui/FatalAssertion.h"
 
 namespace {
 constexpr const char* kAssertSource = "KeyboardSettings";

@@ -1,10 +1,10 @@
-#include "KeysCombinationCatcher.h"
+#include "devui/KeysCombinationCatcher.h"
 
 #include "win/user.h"
 
 #include <algorithm>
 
-#include "FatalAssertion.h"
+#include "devui/FatalAssertion.h"
 
 namespace {
 constexpr const char* kAssertSource = "KeysCombinationCatcher";

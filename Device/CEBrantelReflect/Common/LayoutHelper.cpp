@@ -1,4 +1,4 @@
-#include "LayoutHelper.h"
+#include "devui/LayoutHelper.h"
 
 #include <afxwin.h>
 

@@ -1,4 +1,4 @@
-#include "LayoutOptions.h"
+#include "devui/LayoutOptions.h"
 
 void LayoutOptions::SetDefaults()
 {

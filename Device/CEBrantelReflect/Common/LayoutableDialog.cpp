@@ -1,4 +1,4 @@
-#include "LayoutableDialog.h"
+#include "devui/LayoutableDialog.h"
 
 IMPLEMENT_DYNAMIC(CLayoutableDialog, CKeyboardControlledDialog)
 

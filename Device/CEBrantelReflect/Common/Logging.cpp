@@ -1,6 +1,6 @@
-#include "Logging.h"
+#include "devui/Logging.h"
 
-#include "FatalAssertion.h"
+#include "devui/FatalAssertion.h"
 #include "utility/TLogFile.h"
 
 #include <podofo/podofo.h>

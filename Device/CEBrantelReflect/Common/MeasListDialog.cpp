@@ -1,9 +1,9 @@
-#include "MeasListDialog.h"
+#include "devui/MeasListDialog.h"
 
-#include "FatalAssertion.h"
-#include "FontCreator.h"
-#include "StringUtils.h"
-#include "TraceToolkitResources.h"
+#include "devui/FatalAssertion.h"
+#include "devui/FontCreator.h"
+#include "devui/StringUtils.h"
+#include "devui/TraceToolkitResources.h"
 
 namespace {
 constexpr const char* kAssertSource = "MeasListDialog";

@@ -1,10 +1,10 @@
-#include "MenuCtrl.h"
+#include "devui/MenuCtrl.h"
 
 #include <algorithm>
 
-#include "BitmapMenuKey.h"
-#include "FatalAssertion.h"
-#include "ToolkitResources.h"
+#include "devui/BitmapMenuKey.h"
+#include "devui/FatalAssertion.h"
+#include "devui/ToolkitResources.h"
 
 namespace {
 constexpr const char* kAssertSource = "MenuCtrl";

@@ -1,7 +1,7 @@
-#include "MenuDialog.h"
+#include "devui/MenuDialog.h"
 
-#include "MenuKeyFactory.h"
-#include "ToolkitResources.h"
+#include "devui/MenuKeyFactory.h"
+#include "devui/ToolkitResources.h"
 
 IMPLEMENT_DYNAMIC(CMenuDialog, CLayoutableDialog)
 

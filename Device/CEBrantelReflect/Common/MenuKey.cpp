@@ -1,6 +1,6 @@
-#include "MenuKey.h"
+#include "devui/MenuKey.h"
 
-#include "FatalAssertion.h"
+#include "devui/FatalAssertion.h"
 
 namespace {
 constexpr const char* kAssertSource = "MenuKey";

@@ -1,8 +1,8 @@
-#include "MenuKeyFactory.h"
+#include "devui/MenuKeyFactory.h"
 
-#include "CompositedBitmapMenuKey.h"
-#include "TextMenuKey.h"
-#include "ToolkitResources.h"
+#include "devui/CompositedBitmapMenuKey.h"
+#include "devui/TextMenuKey.h"
+#include "devui/ToolkitResources.h"
 
 std::unique_ptr<CMenuKey> CreateTextMenuKey(UINT commandId, const CString& text)
 {

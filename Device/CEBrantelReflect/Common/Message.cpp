@@ -1,10 +1,10 @@
-#include "Message.h"
+#include "devui/Message.h"
 
 #include <algorithm>
 
-#include "FatalAssertion.h"
-#include "FontCreator.h"
-#include "ToolkitResources.h"
+#include "devui/FatalAssertion.h"
+#include "devui/FontCreator.h"
+#include "devui/ToolkitResources.h"
 
 namespace {
 constexpr const char* kAssertSource = "Message";

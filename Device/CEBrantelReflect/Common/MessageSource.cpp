@@ -1,8 +1,8 @@
-#include "MessageSource.h"
+#include "devui/MessageSource.h"
 
 #include <algorithm>
 
-#include "FatalAssertion.h"
+#include "devui/FatalAssertion.h"
 
 namespace {
 constexpr const char* kAssertSource = "MessageSource";

@@ -1,7 +1,7 @@
-#include "MfcUtils.h"
+#include "devui/MfcUtils.h"
 
-#include "FatalAssertion.h"
-#include "UnicodeUtils.h"
+#include "devui/FatalAssertion.h"
+#include "devui/UnicodeUtils.h"
 #include "sor/TLenUnit.h"
 
 namespace {

@@ -1,12 +1,12 @@
-#include "NumKeypad.h"
+#include "devui/NumKeypad.h"
 
 #include <cmath>
 #include <cstdio>
 #include <map>
 
-#include "Message.h"
-#include "StringUtils.h"
-#include "ToolkitResources.h"
+#include "devui/Message.h"
+#include "devui/StringUtils.h"
+#include "devui/ToolkitResources.h"
 
 namespace {
 

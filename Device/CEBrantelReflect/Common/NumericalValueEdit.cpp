@@ -1,6 +1,6 @@
-#include "NumericalValueEdit.h"
+#include "devui/NumericalValueEdit.h"
 
-#include "ChangeValueDialog.h"
+#include "devui/ChangeValueDialog.h"
 
 IMPLEMENT_DYNAMIC(CNumericalValueEdit, CIndirectInputEdit)
 

@@ -1,4 +1,4 @@
-#include "ObexSink.h"
+#include "devui/ObexSink.h"
 
 HRESULT STDMETHODCALLTYPE CObexSink::QueryInterface(REFIID riid, void** ppv)
 {

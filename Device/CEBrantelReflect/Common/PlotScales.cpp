@@ -1,12 +1,12 @@
-#include "PlotScales.h"
+#include "devui/PlotScales.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "AppConfig.h"
-#include "DcStateGuard.h"
-#include "FatalAssertion.h"
-#include "FontCreator.h"
+#include "devui/AppConfig.h"
+#include "devui/DcStateGuard.h"
+#include "devui/FatalAssertion.h"
+#include "devui/FontCreator.h"
 #include "sor/TLenUnit.h"
 
 namespace {

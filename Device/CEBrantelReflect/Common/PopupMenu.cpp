@@ -1,6 +1,6 @@
-#include "PopupMenu.h"
+#include "devui/PopupMenu.h"
 
-#include "ColorControls.h"
+#include "devui/ColorControls.h"
 
 namespace {
 constexpr int kWidthPerCharacter = 10;

@@ -1,8 +1,8 @@
-#include "ProcessingDialog.h"
+#include "devui/ProcessingDialog.h"
 
-#include "FatalAssertion.h"
-#include "FontCreator.h"
-#include "StringUtils.h"
+#include "devui/FatalAssertion.h"
+#include "devui/FontCreator.h"
+#include "devui/StringUtils.h"
 
 namespace {
 constexpr const char* kAssertSource = "ProcessingDialog";

@@ -1,12 +1,12 @@
-#include "QuestionDialog.h"
+#include "devui/QuestionDialog.h"
 
 #include <algorithm>
 
-#include "FatalAssertion.h"
-#include "FontCreator.h"
-#include "Message.h"
-#include "StringUtils.h"
-#include "ToolkitResources.h"
+#include "devui/FatalAssertion.h"
+#include "devui/FontCreator.h"
+#include "devui/Message.h"
+#include "devui/StringUtils.h"
+#include "devui/ToolkitResources.h"
 
 namespace {
 constexpr const char* kAssertSource = "QuestionDialog";

@@ -1,4 +1,4 @@
-#include "ReportResourceLibrary.h"
+#include "devui/ReportResourceLibrary.h"
 
 #include "tracereport/ResourceDll.h"
 

@@ -1,8 +1,8 @@
-#include "ResizeablePictureCtrl.h"
+#include "devui/ResizeablePictureCtrl.h"
 
-#include "BitmapUtils.h"
-#include "FatalAssertion.h"
-#include "StaticPictureButton.h"
+#include "devui/BitmapUtils.h"
+#include "devui/FatalAssertion.h"
+#include "devui/StaticPictureButton.h"
 
 namespace {
 constexpr const char* kAssertSource = "ResizeablePictureCtrl";

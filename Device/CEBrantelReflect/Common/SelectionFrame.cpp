@@ -1,4 +1,4 @@
-#include "SelectionFrame.h"
+#include "devui/SelectionFrame.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
-#include "StaticPictureButton.h"
+#include "devui/StaticPictureButton.h"
 
-#include "BitmapUtils.h"
-#include "FatalAssertion.h"
+#include "devui/BitmapUtils.h"
+#include "devui/FatalAssertion.h"
 
 namespace {
 constexpr const char* kAssertSource = "StaticPictureButton";

@@ -1,4 +1,4 @@
-#include "StringUtils.h"
+#include "devui/StringUtils.h"
 
 #include "win/codepage.h"
 

@@ -1,10 +1,10 @@
-#include "SubmenuDialog.h"
+#include "devui/SubmenuDialog.h"
 
 #include <algorithm>
 #include <climits>
 
-#include "FatalAssertion.h"
-#include "ToolkitResources.h"
+#include "devui/FatalAssertion.h"
+#include "devui/ToolkitResources.h"
 
 namespace {
 constexpr const char* kAssertSource = "SubmenuDialog";

@@ -1,9 +1,9 @@
-#include "TextMenuKey.h"
+#include "devui/TextMenuKey.h"
 
-#include "DcStateGuard.h"
-#include "FatalAssertion.h"
-#include "FontCreator.h"
-#include "ToolkitResources.h"
+#include "devui/DcStateGuard.h"
+#include "devui/FatalAssertion.h"
+#include "devui/FontCreator.h"
+#include "devui/ToolkitResources.h"
 
 namespace {
 constexpr const char* kAssertSource = "TextMenuKey";

@@ -1,4 +1,4 @@
-#include "ToggleButton.h"
+#include "devui/ToggleButton.h"
 
 IMPLEMENT_DYNAMIC(CToggleButton, CTransparentBitmapButton)
 

@@ -1,6 +1,6 @@
-#include "TransparentBitmapButton.h"
+#include "devui/TransparentBitmapButton.h"
 
-#include "BitmapUtils.h"
+#include "devui/BitmapUtils.h"
 
 IMPLEMENT_DYNAMIC(CTransparentBitmapButton, CBitmapButton)
 

@@ -1,6 +1,6 @@
-#include "TreeCtrlUtils.h"
+#include "devui/TreeCtrlUtils.h"
 
-#include "FatalAssertion.h"
+#include "devui/FatalAssertion.h"
 
 namespace {
 constexpr const char* kAssertSource = "TreeCtrlUtils";

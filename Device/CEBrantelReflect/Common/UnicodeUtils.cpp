@@ -1,6 +1,6 @@
-#include "UnicodeUtils.h"
+#include "devui/UnicodeUtils.h"
 
-#include "FatalAssertion.h"
+#include "devui/FatalAssertion.h"
 #include "win/codepage.h"
 
 namespace {

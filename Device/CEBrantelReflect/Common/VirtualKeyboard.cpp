@@ -1,11 +1,11 @@
-#include "VirtualKeyboard.h"
+#include "devui/VirtualKeyboard.h"
 
-#include "FatalAssertion.h"
-#include "FontCreator.h"
-#include "MenuKey.h"
-#include "StringUtils.h"
-#include "ToolkitResources.h"
-#include "WindowsPathUtils.h"
+#include "devui/FatalAssertion.h"
+#include "devui/FontCreator.h"
+#include "devui/MenuKey.h"
+#include "devui/StringUtils.h"
+#include "devui/ToolkitResources.h"
+#include "devui/WindowsPathUtils.h"
 
 namespace {
 constexpr const char* kAssertSource = "VirtualKeyboard";

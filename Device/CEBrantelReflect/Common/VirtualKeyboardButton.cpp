@@ -1,7 +1,7 @@
-#include "VirtualKeyboardButton.h"
+#include "devui/VirtualKeyboardButton.h"
 
-#include "DcStateGuard.h"
-#include "FontCreator.h"
+#include "devui/DcStateGuard.h"
+#include "devui/FontCreator.h"
 
 IMPLEMENT_DYNAMIC(CVirtualKeyboardButton, CButton)
 

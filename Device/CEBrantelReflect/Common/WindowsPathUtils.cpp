@@ -1,8 +1,8 @@
-#include "WindowsPathUtils.h"
+#include "devui/WindowsPathUtils.h"
 
 #include <windows.h>
 
-#include "FatalAssertion.h"
+#include "devui/FatalAssertion.h"
 
 namespace {
 constexpr const char* kAssertSource = "WindowsPathUtils";

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "UnicodeUtils.h"
+#include "devui/UnicodeUtils.h"
 #include "sor/TLenUnit.h"
 
 CString FormatDistanceText(TLenUnit& lenUnit, double km)

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "FatalAssertion.h"
-#include "StringUtils.h"
 #include "appcore/CEMorvikReflectDoc.h"
 #include "appcore/EventsView.h"
 #include "appcore/TraceEditPrompts.h"
 #include "appcore/TraceViewResources.h"
+#include "devui/FatalAssertion.h"
+#include "devui/StringUtils.h"
 #include "sor/TSorData.h"
 #include "traceview/EventEditingView.h"
 #include "traceview/EventMarks.h"

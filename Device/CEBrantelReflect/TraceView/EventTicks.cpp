@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "DcStateGuard.h"
-#include "FontCreator.h"
 #include "appcore/ApplicationMembers.h"
 #include "appcore/CEMorvikReflectConfig.h"
 #include "appcore/EventsView.h"
+#include "devui/DcStateGuard.h"
+#include "devui/FontCreator.h"
 #include "sor/TSorData.h"
 #include "traceview/DistanceText.h"
 #include "win/gdi.h"

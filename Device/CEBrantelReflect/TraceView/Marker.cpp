@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "FontCreator.h"
 #include "appcore/OtdrDeviceManager.h"
+#include "devui/FontCreator.h"
 #include "sor/TLenUnit.h"
 #include "traceview/DistanceText.h"
 

@@ -1,7 +1,7 @@
 #include "traceview/MeasStatusBar.h"
 
-#include "FatalAssertion.h"
 #include "appcore/TraceViewResources.h"
+#include "devui/FatalAssertion.h"
 
 namespace {
 constexpr const char* kAssertSource = "MeasStatusBar";

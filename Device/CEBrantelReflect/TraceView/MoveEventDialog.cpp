@@ -1,8 +1,5 @@
 #include "traceview/MoveEventDialog.h"
 
-#include "FatalAssertion.h"
-#include "FontCreator.h"
-#include "ToolkitResources.h"
 #include "appcore/ApplicationMembers.h"
 #include "appcore/CEMorvikReflectConfig.h"
 #include "appcore/CEMorvikReflectDoc.h"
@@ -10,6 +7,9 @@
 #include "appcore/EventsViewFactory.h"
 #include "appcore/KeyEventRecord.h"
 #include "appcore/TraceViewResources.h"
+#include "devui/FatalAssertion.h"
+#include "devui/FontCreator.h"
+#include "devui/ToolkitResources.h"
 #include "traceview/DistanceText.h"
 #include "traceview/MoveEventPlot.h"
 

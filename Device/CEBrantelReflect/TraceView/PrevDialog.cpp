@@ -5,16 +5,16 @@
 #include <cstring>
 #include <memory>
 
-#include "DcStateGuard.h"
-#include "FatalAssertion.h"
-#include "FontCreator.h"
-#include "IconUtils.h"
-#include "StringUtils.h"
 #include "appcore/AppColors.h"
 #include "appcore/ApplicationMembers.h"
 #include "appcore/CEMorvikReflectConfig.h"
 #include "appcore/Ref.h"
 #include "appcore/TraceViewResources.h"
+#include "devui/DcStateGuard.h"
+#include "devui/FatalAssertion.h"
+#include "devui/FontCreator.h"
+#include "devui/IconUtils.h"
+#include "devui/StringUtils.h"
 #include "sor/TSorData.h"
 #include "win/codepage.h"
 #include "win/gdi.h"

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "DcStateGuard.h"
 #include "appcore/Ref.h"
+#include "devui/DcStateGuard.h"
 #include "traceview/TracePlotCtrl.h"
 
 namespace {

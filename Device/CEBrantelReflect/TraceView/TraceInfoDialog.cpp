@@ -5,16 +5,16 @@
 #include <string>
 #include <tuple>
 
-#include "FatalAssertion.h"
-#include "FontCreator.h"
-#include "MenuKey.h"
-#include "StringUtils.h"
-#include "UnicodeUtils.h"
 #include "appcore/CEMorvikReflectDoc.h"
 #include "appcore/OtdrDeviceManager.h"
 #include "appcore/TraceEditPrompts.h"
 #include "appcore/TraceParameterChange.h"
 #include "appcore/TraceThresholdSetters.h"
+#include "devui/FatalAssertion.h"
+#include "devui/FontCreator.h"
+#include "devui/MenuKey.h"
+#include "devui/StringUtils.h"
+#include "devui/UnicodeUtils.h"
 #include "sor/SorDistance.h"
 #include "sor/TLenUnit.h"
 #include "sor/TSorData.h"

@@ -5,9 +5,6 @@
 #include <cmath>
 #include <limits>
 
-#include "FatalAssertion.h"
-#include "PlotScales.h"
-#include "SelectionFrame.h"
 #include "appcore/AppColors.h"
 #include "appcore/ApplicationMembers.h"
 #include "appcore/CEMorvikReflectConfig.h"
@@ -17,6 +14,9 @@
 #include "appcore/Ref.h"
 #include "appcore/SchemePens.h"
 #include "appcore/TMeasure.h"
+#include "devui/FatalAssertion.h"
+#include "devui/PlotScales.h"
+#include "devui/SelectionFrame.h"
 #include "traceview/EventMarks.h"
 #include "traceview/EventTicks.h"
 #include "traceview/PrevDialog.h"

@@ -4,13 +4,13 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "FatalAssertion.h"
-#include "SelectionFrame.h"
 #include "appcore/ApplicationMembers.h"
 #include "appcore/CEMorvikReflectDoc.h"
 #include "appcore/EventsView.h"
 #include "appcore/Ref.h"
 #include "appcore/SchemePens.h"
+#include "devui/FatalAssertion.h"
+#include "devui/SelectionFrame.h"
 #include "traceview/EventMarks.h"
 #include "traceview/EventsTable.h"
 #include "traceview/TracePlotCtrl.h"

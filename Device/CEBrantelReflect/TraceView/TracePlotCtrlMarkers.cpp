@@ -1,8 +1,6 @@
 // The plot's markers, regimes, approximation lines and marker values.
 #include <algorithm>
 
-#include "FatalAssertion.h"
-#include "StringUtils.h"
 #include "analysis/EventParameters.h"
 #include "analysis/LineFits.h"
 #include "analysis/LineGeometry.h"
@@ -15,6 +13,8 @@
 #include "appcore/Ref.h"
 #include "appcore/SchemePens.h"
 #include "appcore/TraceViewResources.h"
+#include "devui/FatalAssertion.h"
+#include "devui/StringUtils.h"
 #include "sor/TLenUnit.h"
 #include "traceview/DistanceText.h"
 #include "traceview/MarkerSpan.h"

@@ -3,13 +3,13 @@
 #include <cmath>
 #include <cstdio>
 
-#include "FatalAssertion.h"
-#include "PlotScales.h"
 #include "appcore/ApplicationMembers.h"
 #include "appcore/CEMorvikReflectConfig.h"
 #include "appcore/CEMorvikReflectDoc.h"
 #include "appcore/EventsView.h"
 #include "appcore/Ref.h"
+#include "devui/FatalAssertion.h"
+#include "devui/PlotScales.h"
 #include "traceview/EventMarks.h"
 #include "traceview/EventTicks.h"
 #include "traceview/EventsTable.h"

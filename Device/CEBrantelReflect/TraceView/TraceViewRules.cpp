@@ -2,9 +2,9 @@
 
 #include <map>
 
-#include "FatalAssertion.h"
 #include "appcore/AppResources.h"
 #include "appcore/RefList.h"
+#include "devui/FatalAssertion.h"
 #include "sor/TSorData.h"
 
 namespace {

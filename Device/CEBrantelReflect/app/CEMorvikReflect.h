@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "AppConfig.h"
-#include "FileSystem.h"
 #include "appcore/AppColors.h"
 #include "appcore/CEMorvikReflectConfig.h"
 #include "appcore/PassFailThresholdsContainer.h"
 #include "appcore/ReflectApplication.h"
+#include "devui/AppConfig.h"
+#include "devui/FileSystem.h"
 
 class CCEMorvikReflectDoc;
 class CInitScreenDialog;

@@ -1,13 +1,13 @@
 #include "TraceFileManager.h"
 
-#include "FatalAssertion.h"
-#include "FileSystem.h"
-#include "Message.h"
 #include "appcore/ApplicationMembers.h"
 #include "appcore/CEMorvikReflectConfig.h"
 #include "appcore/OtdrDeviceManager.h"
 #include "appcore/TMeasure.h"
 #include "appcore/TraceViewResources.h"
+#include "devui/FatalAssertion.h"
+#include "devui/FileSystem.h"
+#include "devui/Message.h"
 #include "sor/TLenUnit.h"
 #include "traceview/PrevDialog.h"
 

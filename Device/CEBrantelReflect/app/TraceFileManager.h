@@ -6,8 +6,8 @@
 
 #include <memory>
 
-#include "BrantelFileSystemDialog.h"
 #include "appcore/CEMorvikReflectDoc.h"
+#include "devui/BrantelFileSystemDialog.h"
 
 class CPrevDialog;
 

@@ -12,9 +12,9 @@
 #include <optional>
 #include <string>
 
-#include "AppConfig.h"
 #include "appcore/CEMorvikReflectConfig.h"
 #include "appcore/PassFailThresholdsContainer.h"
+#include "devui/AppConfig.h"
 #include "win/TempMachine.h"
 
 class CoreMachineTest : public ::testing::Test {

@@ -3,11 +3,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "Logging.h"
 #include "appcore/ApplicationMembers.h"
 #include "appcore/LiveFBDetect.h"
 #include "appcore/MeasurementPrompts.h"
 #include "appcore/TMeasure.h"
+#include "devui/Logging.h"
 #include "win/volumespace.h"
 
 namespace fs = std::filesystem;

@@ -13,9 +13,9 @@
 #include <string>
 
 #include "CoreTestSupport.h"
-#include "FileSystem.h"
 #include "appcore/CEMorvikReflectDoc.h"
 #include "appcore/OtdrDeviceManager.h"
+#include "devui/FileSystem.h"
 #include "sor/TLenUnit.h"
 #include "utility/TLogFile.h"
 

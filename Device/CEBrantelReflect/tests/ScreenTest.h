@@ -7,10 +7,10 @@
 #include <optional>
 
 #include "CoreTestSupport.h"
-#include "FontCreator.h"
 #include "ToolkitTestSupport.h"
 #include "appcore/ApplicationMembers.h"
 #include "appcore/CEMorvikReflectDoc.h"
+#include "devui/FontCreator.h"
 #include "sor/TLenUnit.h"
 
 extern const char UI_LIBRARY_RU[];

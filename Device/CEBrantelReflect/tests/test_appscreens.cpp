@@ -11,16 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "BitmapUtils.h"
 #include "CoreTestSupport.h"
-#include "FontCreator.h"
-#include "Message.h"
 #include "SampleTrace.h"
 #include "ScreenTest.h"
 #include "ScriptedDialog.h"
-#include "ToolkitResources.h"
 #include "ToolkitTestSupport.h"
-#include "UnicodeUtils.h"
 #include "appcore/AppResources.h"
 #include "appcore/ApplicationMembers.h"
 #include "appcore/CEMorvikReflectDoc.h"
@@ -31,6 +26,11 @@
 #include "appcore/MainMenuDialog.h"
 #include "appcore/MeasParamResources.h"
 #include "appcore/Ref.h"
+#include "devui/BitmapUtils.h"
+#include "devui/FontCreator.h"
+#include "devui/Message.h"
+#include "devui/ToolkitResources.h"
+#include "devui/UnicodeUtils.h"
 #include "sor/TLenUnit.h"
 #include "sor/TSorData.h"
 #include "standin/InputInjector.h"

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "CoreTestSupport.h"
-#include "Logging.h"
 #include "appcore/MeasurementModuleBinding.h"
+#include "devui/Logging.h"
 #include "sor/TLenUnit.h"
 #include "utility/TLogFile.h"
 

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "CoreTestSupport.h"
-#include "Logging.h"
 #include "SyntheticTrace.h"
 #include "ToolkitTestSupport.h"
 #include "appcore/ApplicationMembers.h"
 #include "appcore/CEMorvikReflectDoc.h"
+#include "devui/Logging.h"
 #include "sor/TSorFile.h"
 #include "utility/TLogFile.h"
 

@@ -8,7 +8,6 @@
 #include <optional>
 #include <string>
 
-#include "AppConfig.h"
 #include "CoreTestSupport.h"
 #include "SyntheticTrace.h"
 #include "ToolkitTestSupport.h"
@@ -17,6 +16,7 @@
 #include "appcore/EventRecalculate.h"
 #include "appcore/EventsViewFactory.h"
 #include "appcore/PassFailThresholdsContainer.h"
+#include "devui/AppConfig.h"
 #include "sor/TSorData.h"
 
 namespace {

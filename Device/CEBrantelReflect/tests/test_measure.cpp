@@ -19,10 +19,7 @@
 #include <vector>
 
 #include "CoreTestSupport.h"
-#include "FileSystem.h"
 #include "InstrumentTest.h"
-#include "Logging.h"
-#include "StringUtils.h"
 #include "ToolkitTestSupport.h"
 #include "appcore/ApplicationMembers.h"
 #include "appcore/CDeviceException.h"
@@ -40,6 +37,9 @@
 #include "appcore/TMeasure.h"
 #include "appcore/TMeasureMessagesData.h"
 #include "board/BoardDrivers.h"
+#include "devui/FileSystem.h"
+#include "devui/Logging.h"
+#include "devui/StringUtils.h"
 #include "sor/TLenUnit.h"
 #include "sor/TSorFile.h"
 #include "utility/TLogFile.h"

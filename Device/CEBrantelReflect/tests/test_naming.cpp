@@ -7,13 +7,8 @@
 #include <functional>
 #include <optional>
 
-#include "BrantelVirtualKeyboard.h"
 #include "CoreTestSupport.h"
-#include "FileNameTemplate.h"
-#include "FontCreator.h"
 #include "ScriptedDialog.h"
-#include "StringUtils.h"
-#include "ToolkitResources.h"
 #include "ToolkitTestSupport.h"
 #include "appcore/ApplicationMembers.h"
 #include "appcore/CEMorvikReflectConfig.h"
@@ -21,6 +16,11 @@
 #include "appcore/FileFolderNameDialog.h"
 #include "appcore/FileNameFromTemplate.h"
 #include "appcore/OtdrDevice.h"
+#include "devui/BrantelVirtualKeyboard.h"
+#include "devui/FileNameTemplate.h"
+#include "devui/FontCreator.h"
+#include "devui/StringUtils.h"
+#include "devui/ToolkitResources.h"
 #include "standin/InputInjector.h"
 
 extern const char UI_LIBRARY_EN[];

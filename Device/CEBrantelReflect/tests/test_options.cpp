@@ -19,12 +19,8 @@
 #include <thread>
 #include <vector>
 
-#include "FileSystem.h"
-#include "MenuKey.h"
 #include "ScreenTest.h"
 #include "ScriptedDialog.h"
-#include "StringUtils.h"
-#include "ToolkitResources.h"
 #include "appcore/AppResources.h"
 #include "appcore/ApplicationMembers.h"
 #include "appcore/CoreResources.h"
@@ -37,6 +33,10 @@
 #include "appcore/TraceViewParametersDialog.h"
 #include "appcore/UnitsOfMeasurementConfigDialog.h"
 #include "board/BoardDrivers.h"
+#include "devui/FileSystem.h"
+#include "devui/MenuKey.h"
+#include "devui/StringUtils.h"
+#include "devui/ToolkitResources.h"
 #include "standin/InputInjector.h"
 #include "win/registry.h"
 

@@ -20,8 +20,8 @@
 #include <utility>
 #include <vector>
 
-#include "AppConfig.h"
 #include "appcore/ReflectApplication.h"
+#include "devui/AppConfig.h"
 #include "net/obex/ObexPushPeer.h"
 #include "win/registry.h"
 

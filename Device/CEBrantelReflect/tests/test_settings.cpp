@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "AppConfig.h"
-#include "ConfigError.h"
 #include "CoreTestSupport.h"
 #include "ToolkitTestSupport.h"
 #include "appcore/AppColors.h"
 #include "appcore/CEMorvikReflectConfig.h"
 #include "appcore/SchemePens.h"
+#include "devui/AppConfig.h"
+#include "devui/ConfigError.h"
 
 namespace {
 

@@ -19,11 +19,8 @@
 #include <vector>
 
 #include "CoreTestSupport.h"
-#include "FileSystem.h"
 #include "InstrumentTest.h"
-#include "Logging.h"
 #include "ToolkitTestSupport.h"
-#include "UnicodeUtils.h"
 #include "appcore/ApplicationMembers.h"
 #include "appcore/CEMorvikReflectDoc.h"
 #include "appcore/ControlVFL.h"
@@ -35,6 +32,9 @@
 #include "appcore/Ref.h"
 #include "appcore/TMeasure.h"
 #include "appcore/TMeasureMessagesData.h"
+#include "devui/FileSystem.h"
+#include "devui/Logging.h"
+#include "devui/UnicodeUtils.h"
 #include "sor/TLenUnit.h"
 #include "sor/TSorData.h"
 #include "utility/TLogFile.h"

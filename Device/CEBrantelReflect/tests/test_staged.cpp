@@ -5,10 +5,10 @@
 
 #include <filesystem>
 
-#include "AppConfig.h"
 #include "analysis/TTH.h"
 #include "appcore/CEMorvikReflectConfig.h"
 #include "appcore/PassFailThresholdsContainer.h"
+#include "devui/AppConfig.h"
 #include "utility/TIni.h"
 #include "win/TempMachine.h"
 #include "win/registry.h"

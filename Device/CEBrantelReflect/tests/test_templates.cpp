@@ -6,13 +6,13 @@
 #include <optional>
 #include <string>
 
-#include "AppConfig.h"
 #include "CoreTestSupport.h"
-#include "FileNameTemplate.h"
 #include "ToolkitTestSupport.h"
 #include "appcore/CEMorvikReflectConfig.h"
 #include "appcore/FileFolderNameDialog.h"
 #include "appcore/FileNameFromTemplate.h"
+#include "devui/AppConfig.h"
+#include "devui/FileNameTemplate.h"
 
 namespace {
 

@@ -9,14 +9,14 @@
 #include <vector>
 
 #include "CoreTestSupport.h"
-#include "FileSystem.h"
-#include "FontCreator.h"
-#include "ToolkitResources.h"
-#include "UnicodeUtils.h"
 #include "appcore/AppResources.h"
 #include "appcore/ApplicationMembers.h"
 #include "appcore/DeviceOptionsDialog.h"
 #include "appcore/TraceViewResources.h"
+#include "devui/FileSystem.h"
+#include "devui/FontCreator.h"
+#include "devui/ToolkitResources.h"
+#include "devui/UnicodeUtils.h"
 #include "mfc/AfxResource.h"
 #include "win/commctrl.h"
 #include "win/gdi.h"

@@ -4,8 +4,8 @@
 // it steps its value; Escape leaves.
 #pragma once
 
-#include "ColorControls.h"
-#include "KeyboardControlledDialog.h"
+#include "devui/ColorControls.h"
+#include "devui/KeyboardControlledDialog.h"
 
 class CColorDemoDialog : public CKeyboardControlledDialog {
 public:

@@ -2,10 +2,10 @@
 // taps), an indirect-input edit and two auto-repeat buttons.
 #pragma once
 
-#include "AutoButton.h"
-#include "BaseDialog.h"
-#include "IndirectInputEdit.h"
-#include "ProcessingDialog.h"
+#include "devui/AutoButton.h"
+#include "devui/BaseDialog.h"
+#include "devui/IndirectInputEdit.h"
+#include "devui/ProcessingDialog.h"
 
 class CCEMorvikReflectDoc;
 

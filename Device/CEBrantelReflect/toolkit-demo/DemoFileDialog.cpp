@@ -1,7 +1,7 @@
 #include "DemoFileDialog.h"
 
-#include "ToolkitResources.h"
-#include "WindowsPathUtils.h"
+#include "devui/ToolkitResources.h"
+#include "devui/WindowsPathUtils.h"
 
 CDemoFileDialog::CDemoFileDialog(CFileSystem& fileSystem, CAppConfig& config) : CFileSystemDialog(fileSystem, config)
 {

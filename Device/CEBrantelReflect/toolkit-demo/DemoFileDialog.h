@@ -3,7 +3,7 @@
 // names the file in the information area. C leaves.
 #pragma once
 
-#include "FileSystemDialog.h"
+#include "devui/FileSystemDialog.h"
 
 class CDemoFileDialog : public CFileSystemDialog {
 public:

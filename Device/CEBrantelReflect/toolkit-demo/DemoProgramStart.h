@@ -9,9 +9,9 @@
 
 #include <optional>
 
-#include "AppConfig.h"
 #include "appcore/CEMorvikReflectConfig.h"
 #include "appcore/CEMorvikReflectDoc.h"
+#include "devui/AppConfig.h"
 
 class PassFailThresholdsContainer;
 

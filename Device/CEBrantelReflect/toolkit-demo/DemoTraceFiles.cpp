@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <string>
 
-#include "Message.h"
-#include "StringUtils.h"
 #include "SyntheticTrace.h"
-#include "UnicodeUtils.h"
-#include "WindowsPathUtils.h"
+#include "devui/Message.h"
+#include "devui/StringUtils.h"
+#include "devui/UnicodeUtils.h"
+#include "devui/WindowsPathUtils.h"
 #include "otdr/LinkDescription.h"
 #include "rengine/PdfFileExtractor.h"
 #include "rengine/PrinterPodofoBackend.h"

@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "BrantelFileSystemDialog.h"
+#include "devui/BrantelFileSystemDialog.h"
 #include "sor/TSorData.h"
 
 class CDemoTraceDocument : public CTraceFileDocument {

@@ -2,11 +2,11 @@
 // the check box and the button, the spin's arrows take taps; Escape leaves.
 #pragma once
 
-#include "CheckableFocusFrameButton.h"
-#include "FixedCaretEdit.h"
-#include "FocusFrameCheckbox.h"
-#include "FocusFrameSpinBtn.h"
-#include "KeyboardControlledDialog.h"
+#include "devui/CheckableFocusFrameButton.h"
+#include "devui/FixedCaretEdit.h"
+#include "devui/FocusFrameCheckbox.h"
+#include "devui/FocusFrameSpinBtn.h"
+#include "devui/KeyboardControlledDialog.h"
 
 class CFocusDemoDialog : public CKeyboardControlledDialog {
 public:

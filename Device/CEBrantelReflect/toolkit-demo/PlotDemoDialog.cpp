@@ -1,6 +1,6 @@
 #include "PlotDemoDialog.h"
 
-#include "MeasListDialog.h"
+#include "devui/MeasListDialog.h"
 #include "resource.h"
 
 namespace {

@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "KeyboardControlledDialog.h"
-#include "PlotScales.h"
+#include "devui/KeyboardControlledDialog.h"
+#include "devui/PlotScales.h"
 #include "sor/TLenUnit.h"
 
 class CPlotDemoDialog : public CKeyboardControlledDialog {

@@ -2,7 +2,7 @@
 // Escape (the C key) leaves it as it was.
 #pragma once
 
-#include "KeyboardControlledDialog.h"
+#include "devui/KeyboardControlledDialog.h"
 
 class CValueDialog : public CKeyboardControlledDialog {
 public:

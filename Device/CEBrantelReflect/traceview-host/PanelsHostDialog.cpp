@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "StringUtils.h"
-#include "ToolkitResources.h"
 #include "appcore/AppColors.h"
 #include "appcore/ApplicationMembers.h"
 #include "appcore/CEMorvikReflectConfig.h"
@@ -13,6 +11,8 @@
 #include "appcore/MainMenuDialog.h"
 #include "appcore/PassFailThresholdsContainer.h"
 #include "appcore/TraceViewResources.h"
+#include "devui/StringUtils.h"
+#include "devui/ToolkitResources.h"
 #include "resource.h"
 #include "sor/TLenUnit.h"
 #include "traceview/DistanceText.h"

@@ -1,11 +1,11 @@
 #include "PlotHostDialog.h"
 
-#include "ToolkitResources.h"
 #include "appcore/ApplicationMembers.h"
 #include "appcore/CEMorvikReflectConfig.h"
 #include "appcore/CEMorvikReflectDoc.h"
 #include "appcore/PassFailThresholdsContainer.h"
 #include "appcore/TraceViewResources.h"
+#include "devui/ToolkitResources.h"
 #include "resource.h"
 #include "sor/TLenUnit.h"
 

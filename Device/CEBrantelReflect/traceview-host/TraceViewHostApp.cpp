@@ -7,8 +7,6 @@
 #include <optional>
 
 #include <windows.h>
-#include "AppConfig.h"
-#include "Logging.h"
 #include "PanelsHostDialog.h"
 #include "PlotHostDialog.h"
 #include "SampleTrace.h"
@@ -20,6 +18,8 @@
 #include "appcore/OtdrDeviceManager.h"
 #include "appcore/PassFailThresholdsContainer.h"
 #include "appcore/SchemePens.h"
+#include "devui/AppConfig.h"
+#include "devui/Logging.h"
 #include "sor/TLenUnit.h"
 #include "toolcli/WindowedCommandLine.h"
 #include "toolkit-demo/DemoProgramStart.h"

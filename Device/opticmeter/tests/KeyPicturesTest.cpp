@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "OpticmeterResources.h"
-#include "ToolkitResources.h"
+#include "devui/ToolkitResources.h"
 #include "standin/path.h"
 #include "win/module.h"
 #include "win/rsrc.h"

@@ -10,7 +10,7 @@
 #include "../PMDocument.h"
 #include "../ResultFile.h"
 #include "../ResultStatistics.h"
-#include "AppConfig.h"
+#include "devui/AppConfig.h"
 #include "standin/path.h"
 #include "win/TempMachine.h"
 #include "win/registry.h"

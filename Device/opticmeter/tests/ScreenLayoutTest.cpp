@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "OpticmeterResources.h"
-#include "ToolkitResources.h"
+#include "devui/ToolkitResources.h"
 #include "standin/path.h"
 #include "win/gdi.h"
 #include "win/module.h"

@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "CameraStreaming.h"
-#include "Logging.h"
+#include "devui/Logging.h"
 #include "standin/path.h"
 #include "win/module.h"
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "FontCreator.h"
+#include "devui/FontCreator.h"
 #include "win/module.h"
 #include "win/user/Screen.h"
 

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "FatalAssertion.h"
+#include "devui/FatalAssertion.h"
 
 struct FatalAssertionFailure {
   std::string expression;

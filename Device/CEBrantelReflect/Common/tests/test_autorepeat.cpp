@@ -7,8 +7,8 @@
 #include <memory>
 #include <thread>
 
-#include "AutoButton.h"
 #include "ToolkitTestSupport.h"
+#include "devui/AutoButton.h"
 #include "standin/InputInjector.h"
 #include "standin/clock.h"
 

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "BattaryBar.h"
-#include "BatteryUtilsWinCE.h"
-#include "KeyboardControlledDialog.h"
 #include "ScriptedDialog.h"
-#include "ToolkitResources.h"
 #include "ToolkitTestSupport.h"
 #include "data/test_resources.h"
+#include "devui/BattaryBar.h"
+#include "devui/BatteryUtilsWinCE.h"
+#include "devui/KeyboardControlledDialog.h"
+#include "devui/ToolkitResources.h"
 #include "standin/InputInjector.h"
 #include "win/sysinfo.h"
 #include "win/user/Screen.h"

@@ -13,14 +13,14 @@
 #include <string>
 #include <vector>
 
-#include "AppConfig.h"
-#include "FileSystem.h"
-#include "FileSystemDialog.h"
 #include "ScriptedDialog.h"
-#include "SendFileViaBlueTooth.h"
-#include "ToolkitResources.h"
 #include "ToolkitTestSupport.h"
 #include "bt/BluetoothStackDriver.h"
+#include "devui/AppConfig.h"
+#include "devui/FileSystem.h"
+#include "devui/FileSystemDialog.h"
+#include "devui/SendFileViaBlueTooth.h"
+#include "devui/ToolkitResources.h"
 #include "net/bluetooth_world.h"
 #include "net/obex/ObexPushPeer.h"
 #include "standin/path.h"

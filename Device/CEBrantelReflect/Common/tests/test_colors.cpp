@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <functional>
 
-#include "ColorControls.h"
-#include "FontCreator.h"
-#include "PopupMenu.h"
 #include "ScriptedDialog.h"
 #include "ToolkitTestSupport.h"
+#include "devui/ColorControls.h"
+#include "devui/FontCreator.h"
+#include "devui/PopupMenu.h"
 #include "standin/InputInjector.h"
 
 namespace {

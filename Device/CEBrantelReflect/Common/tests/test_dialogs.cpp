@@ -8,14 +8,14 @@
 #include <memory>
 #include <vector>
 
-#include "BaseDialog.h"
-#include "BitmapUtils.h"
-#include "DcStateGuard.h"
-#include "MfcUtils.h"
 #include "ScriptedDialog.h"
-#include "ToolkitResources.h"
 #include "ToolkitTestSupport.h"
 #include "data/test_resources.h"
+#include "devui/BaseDialog.h"
+#include "devui/BitmapUtils.h"
+#include "devui/DcStateGuard.h"
+#include "devui/MfcUtils.h"
+#include "devui/ToolkitResources.h"
 #include "standin/clock.h"
 #include "win/user/Screen.h"
 

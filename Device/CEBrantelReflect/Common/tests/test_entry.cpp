@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "ChangeValueDialog.h"
-#include "NumKeypad.h"
-#include "NumericalValueEdit.h"
 #include "ScriptedDialog.h"
-#include "StringUtils.h"
-#include "ToolkitResources.h"
 #include "ToolkitTestSupport.h"
+#include "devui/ChangeValueDialog.h"
+#include "devui/NumKeypad.h"
+#include "devui/NumericalValueEdit.h"
+#include "devui/StringUtils.h"
+#include "devui/ToolkitResources.h"
 #include "standin/InputInjector.h"
 
 namespace {

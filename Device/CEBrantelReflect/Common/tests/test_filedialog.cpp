@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "AppConfig.h"
-#include "FileSystem.h"
-#include "FileSystemDialog.h"
 #include "ScriptedDialog.h"
-#include "ToolkitResources.h"
 #include "ToolkitTestSupport.h"
+#include "devui/AppConfig.h"
+#include "devui/FileSystem.h"
+#include "devui/FileSystemDialog.h"
+#include "devui/ToolkitResources.h"
 #include "standin/InputInjector.h"
 #include "win/TempMachine.h"
 #include "win/registry.h"

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "AppConfig.h"
-#include "FileSystem.h"
-#include "FileSystemUtils.h"
-#include "HandleGuard.h"
 #include "ToolkitTestSupport.h"
-#include "WindowsPathUtils.h"
+#include "devui/AppConfig.h"
+#include "devui/FileSystem.h"
+#include "devui/FileSystemUtils.h"
+#include "devui/HandleGuard.h"
+#include "devui/WindowsPathUtils.h"
 #include "win/TempMachine.h"
 #include "win/fileapi.h"
 #include "win/registry.h"

@@ -2,12 +2,12 @@
 // button and the fixed-caret edit, by stylus and keys and by their pixels.
 #include <gtest/gtest.h>
 
-#include "CheckableFocusFrameButton.h"
-#include "FixedCaretEdit.h"
-#include "FocusFrameCheckbox.h"
-#include "FocusFrameSpinBtn.h"
 #include "ScriptedDialog.h"
 #include "ToolkitTestSupport.h"
+#include "devui/CheckableFocusFrameButton.h"
+#include "devui/FixedCaretEdit.h"
+#include "devui/FocusFrameCheckbox.h"
+#include "devui/FocusFrameSpinBtn.h"
 #include "standin/InputInjector.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "ScriptedDialog.h"
-#include "ToolkitResources.h"
 #include "ToolkitTestSupport.h"
-#include "VirtualKeyboard.h"
+#include "devui/ToolkitResources.h"
+#include "devui/VirtualKeyboard.h"
 #include "standin/InputInjector.h"
 
 namespace {

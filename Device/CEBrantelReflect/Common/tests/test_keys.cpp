@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "IndirectInputEdit.h"
-#include "KeyboardControlledDialog.h"
-#include "KeysCombinationCatcher.h"
 #include "ToolkitTestSupport.h"
 #include "data/test_resources.h"
+#include "devui/IndirectInputEdit.h"
+#include "devui/KeyboardControlledDialog.h"
+#include "devui/KeysCombinationCatcher.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <functional>
 #include <vector>
 
-#include "BrantelLayouter.h"
-#include "LayoutableDialog.h"
 #include "ToolkitTestSupport.h"
 #include "data/test_resources.h"
+#include "devui/BrantelLayouter.h"
+#include "devui/LayoutableDialog.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <memory>
 #include <vector>
 
-#include "MeasListDialog.h"
 #include "ScriptedDialog.h"
 #include "ToolkitTestSupport.h"
-#include "TraceToolkitResources.h"
 #include "data/test_resources.h"
+#include "devui/MeasListDialog.h"
+#include "devui/TraceToolkitResources.h"
 #include "standin/InputInjector.h"
 
 namespace {

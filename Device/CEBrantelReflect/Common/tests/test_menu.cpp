@@ -7,13 +7,13 @@
 #include <functional>
 #include <vector>
 
-#include "BaseDialog.h"
-#include "CompositedBitmapMenuKey.h"
-#include "MenuKeyFactory.h"
 #include "ScriptedDialog.h"
-#include "ToolkitResources.h"
 #include "ToolkitTestSupport.h"
 #include "data/test_resources.h"
+#include "devui/BaseDialog.h"
+#include "devui/CompositedBitmapMenuKey.h"
+#include "devui/MenuKeyFactory.h"
+#include "devui/ToolkitResources.h"
 #include "standin/InputInjector.h"
 #include "win/user/Screen.h"
 

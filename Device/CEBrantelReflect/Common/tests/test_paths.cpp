@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "ToolkitTestSupport.h"
-#include "WindowsPathUtils.h"
+#include "devui/WindowsPathUtils.h"
 #include "standin/path.h"
 
 namespace {

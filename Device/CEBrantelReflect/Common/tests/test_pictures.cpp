@@ -5,13 +5,13 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "ResizeablePictureCtrl.h"
 #include "ScriptedDialog.h"
-#include "StaticPictureButton.h"
-#include "ToolkitResources.h"
 #include "ToolkitTestSupport.h"
-#include "TransparentBitmapButton.h"
-#include "VirtualKeyboardButton.h"
+#include "devui/ResizeablePictureCtrl.h"
+#include "devui/StaticPictureButton.h"
+#include "devui/ToolkitResources.h"
+#include "devui/TransparentBitmapButton.h"
+#include "devui/VirtualKeyboardButton.h"
 #include "standin/InputInjector.h"
 
 namespace {

@@ -6,10 +6,10 @@
 #include <optional>
 #include <vector>
 
-#include "AppConfig.h"
-#include "PlotScales.h"
-#include "SelectionFrame.h"
 #include "ToolkitTestSupport.h"
+#include "devui/AppConfig.h"
+#include "devui/PlotScales.h"
+#include "devui/SelectionFrame.h"
 #include "sor/TLenUnit.h"
 #include "win/TempMachine.h"
 #include "win/registry.h"

@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "MessageSource.h"
 #include "ToolkitTestSupport.h"
+#include "devui/MessageSource.h"
 
 namespace {
 

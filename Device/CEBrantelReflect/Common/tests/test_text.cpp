@@ -7,14 +7,14 @@
 #include <list>
 #include <sstream>
 
-#include "FatalAssertion.h"
-#include "FontCreator.h"
-#include "Logging.h"
-#include "MfcUtils.h"
-#include "StringUtils.h"
 #include "ToolkitTestSupport.h"
-#include "UnicodeUtils.h"
 #include "data/test_resources.h"
+#include "devui/FatalAssertion.h"
+#include "devui/FontCreator.h"
+#include "devui/Logging.h"
+#include "devui/MfcUtils.h"
+#include "devui/StringUtils.h"
+#include "devui/UnicodeUtils.h"
 #include "sor/TLenUnit.h"
 #include "utility/TLogFile.h"
 

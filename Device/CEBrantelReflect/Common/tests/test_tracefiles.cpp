@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "AppConfig.h"
-#include "BrantelFileSystemDialog.h"
-#include "FileSystem.h"
 #include "ScriptedDialog.h"
 #include "SyntheticTrace.h"
-#include "ToolkitResources.h"
 #include "ToolkitTestSupport.h"
-#include "UnicodeUtils.h"
+#include "devui/AppConfig.h"
+#include "devui/BrantelFileSystemDialog.h"
+#include "devui/FileSystem.h"
+#include "devui/ToolkitResources.h"
+#include "devui/UnicodeUtils.h"
 #include "otdr/LinkDescription.h"
 #include "sor/SorDistance.h"
 #include "sor/TLenUnit.h"

@@ -7,10 +7,10 @@
 #include <optional>
 #include <vector>
 
-#include "BrantelFileSystemTreeCtrl.h"
-#include "FileSystemTreeCtrl.h"
 #include "ToolkitTestSupport.h"
-#include "TreeCtrlUtils.h"
+#include "devui/BrantelFileSystemTreeCtrl.h"
+#include "devui/FileSystemTreeCtrl.h"
+#include "devui/TreeCtrlUtils.h"
 #include "standin/InputInjector.h"
 #include "win/TempMachine.h"
 

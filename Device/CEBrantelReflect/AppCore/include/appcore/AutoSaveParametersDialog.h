@@ -5,10 +5,10 @@
 // the screen applies its pages.
 #pragma once
 
-#include "BrantelFileSystemTreeCtrl.h"
-#include "ColorControls.h"
-#include "FocusFrameCheckbox.h"
 #include "appcore/OtherParametersDialogTabDialog.h"
+#include "devui/BrantelFileSystemTreeCtrl.h"
+#include "devui/ColorControls.h"
+#include "devui/FocusFrameCheckbox.h"
 
 class CCEMorvikReflectConfig;
 class CCEMorvikReflectDoc;

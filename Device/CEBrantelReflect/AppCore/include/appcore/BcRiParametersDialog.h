@@ -4,8 +4,8 @@
 // at a change of unit and at Apply, each time under the instrument lock.
 #pragma once
 
-#include "NumericalValueEdit.h"
 #include "appcore/OtherParametersDialogTabDialog.h"
+#include "devui/NumericalValueEdit.h"
 
 class OtdrDevice;
 

@@ -7,8 +7,8 @@
 #include <optional>
 #include <vector>
 
-#include "AppConfig.h"
-#include "KeyboardSettings.h"
+#include "devui/AppConfig.h"
+#include "devui/KeyboardSettings.h"
 #include "mfc/CString.h"
 
 class CCEMorvikReflectConfig;

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "LayoutableDialog.h"
-#include "StaticPictureButton.h"
 #include "appcore/CEMorvikReflectConfig.h"
 #include "appcore/OptionsResources.h"
 #include "appcore/StartedPrograms.h"
+#include "devui/LayoutableDialog.h"
+#include "devui/StaticPictureButton.h"
 #include "win/registry.h"
 
 class CDeviceOptionsDialog : public CLayoutableDialog {

@@ -9,7 +9,7 @@
 #include <functional>
 #include <memory>
 
-#include "FileNameParameters.h"
+#include "devui/FileNameParameters.h"
 
 class CCEMorvikReflectDoc;
 

@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "KeyboardControlledDialog.h"
 #include "appcore/FastMenuItem.h"
+#include "devui/KeyboardControlledDialog.h"
 
 class CMainMenuDialog;
 

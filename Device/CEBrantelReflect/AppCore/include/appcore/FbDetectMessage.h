@@ -4,10 +4,10 @@
 // detector.
 #pragma once
 
-#include "ColorControls.h"
-#include "KeyboardControlledDialog.h"
-#include "KeysCombinationCatcher.h"
 #include "appcore/CoreResources.h"
+#include "devui/ColorControls.h"
+#include "devui/KeyboardControlledDialog.h"
+#include "devui/KeysCombinationCatcher.h"
 
 class LiveFBDetect;
 

@@ -10,11 +10,11 @@
 
 #include <array>
 
-#include "FocusFrameCheckbox.h"
-#include "FocusFrameSpinBtn.h"
-#include "NumericalValueEdit.h"
-#include "VirtualKeyboard.h"
 #include "appcore/ReflectDialog.h"
+#include "devui/FocusFrameCheckbox.h"
+#include "devui/FocusFrameSpinBtn.h"
+#include "devui/NumericalValueEdit.h"
+#include "devui/VirtualKeyboard.h"
 
 class CCEMorvikReflectConfig;
 

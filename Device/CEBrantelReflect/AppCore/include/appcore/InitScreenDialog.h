@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "ResizeablePictureCtrl.h"
 #include "appcore/AppResources.h"
 #include "appcore/CEMorvikReflectDoc.h"
 #include "appcore/ReflectDialog.h"
+#include "devui/ResizeablePictureCtrl.h"
 
 class CInitScreenDialog : public CReflectDialog, public CDocumentObserver {
   DECLARE_DYNAMIC(CInitScreenDialog)

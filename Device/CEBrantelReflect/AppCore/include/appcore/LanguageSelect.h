@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "KeyboardControlledDialog.h"
 #include "appcore/AppResources.h"
+#include "devui/KeyboardControlledDialog.h"
 
 class CLanguageSelect : public CKeyboardControlledDialog {
   DECLARE_DYNAMIC(CLanguageSelect)

@@ -6,7 +6,7 @@
 
 #include <atomic>
 
-#include "MessageSource.h"
+#include "devui/MessageSource.h"
 #include "mfc/CEvent.h"
 
 class OtdrDevice;

@@ -8,9 +8,9 @@
 #include <memory>
 #include <vector>
 
-#include "MenuDialog.h"
-#include "TransparentBitmapButton.h"
 #include "appcore/CEMorvikReflectConfig.h"
+#include "devui/MenuDialog.h"
+#include "devui/TransparentBitmapButton.h"
 
 class CCEMorvikReflectDoc;
 class CFastMenu;

@@ -13,9 +13,9 @@
 #include <optional>
 #include <vector>
 
-#include "ColorControls.h"
-#include "KeysCombinationCatcher.h"
 #include "appcore/ReflectDialog.h"
+#include "devui/ColorControls.h"
+#include "devui/KeysCombinationCatcher.h"
 
 class EngineParameterSession;
 class TLenUnit;

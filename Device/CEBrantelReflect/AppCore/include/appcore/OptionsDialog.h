@@ -4,11 +4,11 @@
 // a hidden service shortcut that leaves the program.
 #pragma once
 
-#include "KeysCombinationCatcher.h"
-#include "ResizeablePictureCtrl.h"
 #include "appcore/OptionsResources.h"
 #include "appcore/ReflectDialog.h"
 #include "appcore/StartedPrograms.h"
+#include "devui/KeysCombinationCatcher.h"
+#include "devui/ResizeablePictureCtrl.h"
 
 class CMenuKey;
 

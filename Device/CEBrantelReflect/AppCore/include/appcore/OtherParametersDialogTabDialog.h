@@ -5,7 +5,7 @@
 
 #include <optional>
 
-#include "LayoutableDialog.h"
+#include "devui/LayoutableDialog.h"
 
 class COtherParametersDialog;
 

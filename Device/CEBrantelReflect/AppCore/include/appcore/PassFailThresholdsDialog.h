@@ -8,8 +8,8 @@
 #include <array>
 #include <vector>
 
-#include "NumericalValueEdit.h"
 #include "appcore/OtherParametersDialogTabDialog.h"
+#include "devui/NumericalValueEdit.h"
 
 class CCEMorvikReflectConfig;
 class OtdrDevice;

@@ -3,9 +3,9 @@
 // state lasts for the run of the program only; the ratio is a setting.
 #pragma once
 
-#include "ColorControls.h"
-#include "FocusFrameCheckbox.h"
 #include "appcore/OtherParametersDialogTabDialog.h"
+#include "devui/ColorControls.h"
+#include "devui/FocusFrameCheckbox.h"
 
 class CCEMorvikReflectConfig;
 

@@ -6,8 +6,8 @@
 
 #include <memory>
 
-#include "BaseDialog.h"
-#include "MessageSource.h"
+#include "devui/BaseDialog.h"
+#include "devui/MessageSource.h"
 
 class CCEMorvikReflectDoc;
 class CMainMenuDialog;

@@ -12,8 +12,8 @@
 #include <array>
 #include <functional>
 
-#include "StaticPictureButton.h"
 #include "appcore/TraceViewResources.h"
+#include "devui/StaticPictureButton.h"
 
 class CReflectDialog;
 

@@ -7,8 +7,8 @@
 
 #include <array>
 
-#include "KeyboardControlledDialog.h"
 #include "appcore/TraceInfoResources.h"
+#include "devui/KeyboardControlledDialog.h"
 
 class CTHDialog : public CKeyboardControlledDialog {
 public:

@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "MessageSource.h"
+#include "devui/MessageSource.h"
 #include "mfc/CString.h"
 
 class CCEMorvikReflectDoc;

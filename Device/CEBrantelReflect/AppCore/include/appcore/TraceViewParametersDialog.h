@@ -6,9 +6,9 @@
 
 #include <vector>
 
-#include "FocusFrameCheckbox.h"
-#include "KeyboardControlledDialog.h"
 #include "appcore/OptionsResources.h"
+#include "devui/FocusFrameCheckbox.h"
+#include "devui/KeyboardControlledDialog.h"
 
 class CCEMorvikReflectConfig;
 

@@ -3,7 +3,7 @@
 #pragma once
 
 // The preview's loading texts (37, 38) are the trace-file manager's.
-#include "TraceToolkitResources.h"
+#include "devui/TraceToolkitResources.h"
 
 // Main-menu bar.
 #define IDD_MAIN_MENU 380

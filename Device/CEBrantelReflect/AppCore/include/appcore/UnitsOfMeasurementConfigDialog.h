@@ -3,8 +3,8 @@
 // confirms the choice; the caller stores it for the next start.
 #pragma once
 
-#include "KeyboardControlledDialog.h"
 #include "appcore/OptionsResources.h"
+#include "devui/KeyboardControlledDialog.h"
 
 class CUnitsOfMeasurementConfigDialog : public CKeyboardControlledDialog {
   DECLARE_DYNAMIC(CUnitsOfMeasurementConfigDialog)

@@ -6,8 +6,8 @@
 #include <afxext.h>
 #include <afxwin.h>
 
-#include "StaticPictureButton.h"
 #include "appcore/KeyEventRecord.h"
+#include "devui/StaticPictureButton.h"
 #include "traceview/EventsTableListCtrl.h"
 
 class CCEMorvikReflectConfig;

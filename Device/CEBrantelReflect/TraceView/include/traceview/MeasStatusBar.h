@@ -6,7 +6,7 @@
 #include <afxext.h>
 #include <afxwin.h>
 
-#include "BrantelLayouter.h"
+#include "devui/BrantelLayouter.h"
 
 class CMeasStatusBar : public CDialogBar {
   DECLARE_DYNAMIC(CMeasStatusBar)

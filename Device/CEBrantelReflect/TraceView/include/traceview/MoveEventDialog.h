@@ -7,10 +7,10 @@
 #include <array>
 #include <string>
 
-#include "ColorControls.h"
-#include "KeyboardControlledDialog.h"
-#include "StaticPictureButton.h"
 #include "appcore/AppResources.h"
+#include "devui/ColorControls.h"
+#include "devui/KeyboardControlledDialog.h"
+#include "devui/StaticPictureButton.h"
 
 class CCEMorvikReflectDoc;
 class CMoveEventPlot;

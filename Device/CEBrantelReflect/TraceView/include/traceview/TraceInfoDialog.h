@@ -11,9 +11,9 @@
 
 #include <afxcmn.h>
 
-#include "BrantelLayouter.h"
 #include "appcore/ReflectDialog.h"
 #include "appcore/TraceInfoResources.h"
+#include "devui/BrantelLayouter.h"
 
 class CCEMorvikReflectDoc;
 class CMenuKey;

@@ -10,13 +10,13 @@
 #include <map>
 #include <memory>
 
-#include "ProcessingDialog.h"
 #include "appcore/AppResources.h"
 #include "appcore/ApplicationMembers.h"
 #include "appcore/CEMorvikReflectConfig.h"
 #include "appcore/CEMorvikReflectDoc.h"
 #include "appcore/PassFailThresholdsContainer.h"
 #include "appcore/ReflectDialog.h"
+#include "devui/ProcessingDialog.h"
 #include "traceview/EventCommands.h"
 #include "traceview/EventEditingView.h"
 #include "traceview/MoveEventPlot.h"
