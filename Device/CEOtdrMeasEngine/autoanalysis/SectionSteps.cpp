@@ -507,11 +507,13 @@ SectionStep MeasureStep(SectionStepScans& scans, int32_t a, int32_t b, int32_t a
 int32_t SmallerStepIn(SectionStepScans& scans, int32_t a, int32_t b)
 {
   constexpr double AboveSpread = 3.0;
-  const WindowScan x = ScanWindowSteps(scans, a, b, true);
+  const WindowScan x = ScanWindowSteps(scans, a, b, false);
   if (x.at == 0)
     return 0;
   const SectionStep m = MeasureStep(scans, a, b, x.at);
-  return m.Significant() && std::fabs(m.whole) >= MinSectionStep && std::fabs(m.local) >= AboveSpread * x.spread &&
+  // The spread, a median over every look, only for a step that passes the rest.
+  return m.Significant() && std::fabs(m.whole) >= MinSectionStep &&
+                 std::fabs(m.local) >= AboveSpread * ScanWindowSteps(scans, a, b, true).spread &&
                  RunsLikeFibre(scans.Trace, m.nearSlope)
              ? x.at
              : 0;
