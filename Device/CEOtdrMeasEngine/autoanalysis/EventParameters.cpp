@@ -228,6 +228,17 @@ bool IsReflectionHigherThan(TSorData& trace, TSorBlockKeyEvents1E& e, double x)
   return PeakLevel(trace, e.ML4) - Level(trace, e.ML1) > x;
 }
 
+namespace {
+
+// The lead-in line's fall per km, held to the 16-bit field, from its slope
+// s between markers delta apart.
+void SetLeadInSlope(TSorData& trace, TSorBlockKeyEvents1E& e, int64_t delta, double s)
+{
+  SetAci(e, -s * static_cast<double>(delta) / TimeToDistance(*trace.FixedParameters, static_cast<double>(delta)));
+}
+
+}  // namespace
+
 double CalcEventSlope(TSorData& trace, TSorBlockKeyEvents1E& e)
 {
   // Markers are the file's own: their difference can pass int's range.
@@ -238,8 +249,7 @@ double CalcEventSlope(TSorData& trace, TSorBlockKeyEvents1E& e)
   }
   double s = 0, b = 0;
   FitLine(trace, e.ML0, e.ML1, s, b);
-  // Fall per km of the lead-in line, held to the 16-bit field.
-  SetAci(e, -s * static_cast<double>(delta) / TimeToDistance(*trace.FixedParameters, static_cast<double>(delta)));
+  SetLeadInSlope(trace, e, delta, s);
   return e.ACI;
 }
 
@@ -310,7 +320,8 @@ void CalcEventLoss(TSorData& trace, TSorBlockKeyEvents1E& e)
   if (e.ReadLoss >= 32767)
     e.EL = 32767;
   e.LMT = "LS";
-  CalcEventSlope(trace, e);
+  // The slope of the lead-in line just fitted.
+  SetLeadInSlope(trace, e, static_cast<int64_t>(e.ML1) - e.ML0, sa);
 }
 
 namespace {

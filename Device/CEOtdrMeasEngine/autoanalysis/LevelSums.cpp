@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "analysis/TraceAccess.h"
 
@@ -11,9 +12,10 @@ namespace {
 // neither a square nor the sums of 2^31 points overflow.
 constexpr double StepsPerDb = 1099511627776.0;  // 2^40
 constexpr double LargestLevel = 128;
-// Running sums kept every Stride points: a stretch's sums add at most
-// Stride - 1 points to those at each of its ends.
-constexpr int32_t Stride = 32;
+// Running sums kept every Stride points (under half a byte a point): a
+// stretch's sums add at most Stride - 1 points to those at each of its
+// ends, a run of looks only at its start.
+constexpr int32_t Stride = 128;
 
 // The level's steps; false when it is not a whole number of them.
 bool StepsOf(float level, int64_t& q)
@@ -49,6 +51,16 @@ bool LevelSums::Take(int32_t end)
       marks_.push_back(last_);
   }
   return true;
+}
+
+void LevelSums::AddLinear(Sums& s, int32_t from, int32_t to) const
+{
+  // Points already taken are exact: no check.
+  for (int32_t j = from; j < to; ++j) {
+    const auto q = static_cast<int64_t>(static_cast<double>(levels_[j]) * StepsPerDb);
+    s.y += q;
+    s.iy += static_cast<__int128>(j) * q;
+  }
 }
 
 void LevelSums::Add(Sums& s, int32_t from, int32_t to) const
@@ -91,28 +103,61 @@ bool LevelSums::WindowSteps(int32_t first, int32_t stride, int32_t w, int32_t pu
   if (w < 3 || w >= 65536 || pulse < 0 || stride < 1 || last + pulse + w > count_ ||
       !Holds(first - w, static_cast<int32_t>(last + pulse + w)))
     return false;
-  // The running sums at the windows' four ends, moved on a stride a look.
-  const int32_t ends[4] = {first - w, first, first + pulse, first + pulse + w};
-  Sums at[4];
-  for (int k = 0; k < 4; ++k)
-    at[k] = Upto(ends[k]);
   const __int128 n = w, sx = n * (n - 1) / 2, sxx = (n - 1) * n * (2 * n - 1) / 6, twiceD = 2 * (n * sxx - sx * sx);
   const long double scale = static_cast<long double>(twiceD) * StepsPerDb;
+  // With D = n sxx - sx^2, a window's line is D c = sxx Sy - sx Sxy and
+  // D s = n Sxy - sx Sy (Sxy with x from the window's start): the step
+  // 2 D (cL + w sL - cR + (sL + sR) pulse / 2) as a sum of the windows'
+  // Sy and Sxy, each times a whole number.
+  const __int128 ky = 2 * sxx - 2 * w * sx - pulse * sx, kxy = 2 * w * n - 2 * sx + pulse * n;
+  const __int128 ly = -2 * sxx - pulse * sx, lxy = 2 * sx + pulse * n;
+  // The step at j from the running sums at the windows' ends: [l0, l1) before
+  // j, [r0, r1) a pulse after it.
+  const auto stepAt = [&](const Sums& l0, const Sums& l1, const Sums& r0, const Sums& r1, int32_t j) {
+    const __int128 y0 = l1.y - l0.y, y1 = (l1.iy - l0.iy) - (j - w) * y0;
+    const __int128 z0 = r1.y - r0.y, z1 = (r1.iy - r0.iy) - (j + pulse) * z0;
+    const __int128 twice = ky * y0 + kxy * y1 + ly * z0 + lxy * z1;
+    return static_cast<double>(static_cast<long double>(twice) / scale);
+  };
+  const auto point = [&](size_t k) { return first + static_cast<int32_t>(k) * stride; };
+  if (w % stride != 0) {
+    // The running sums at the windows' four ends, moved on a stride a look.
+    const int32_t ends[4] = {first - w, first, first + pulse, first + pulse + w};
+    Sums at[4];
+    for (int e = 0; e < 4; ++e)
+      at[e] = Upto(ends[e]);
+    for (size_t k = 0; k < count; ++k) {
+      out[k] = stepAt(at[0], at[1], at[2], at[3], point(k));
+      if (k + 1 < count)
+        for (int e = 0; e < 4; ++e)
+          AddLinear(at[e], ends[e] + static_cast<int32_t>(k) * stride, ends[e] + static_cast<int32_t>(k + 1) * stride);
+    }
+    return true;
+  }
+  // A window's start and end lie m looks apart: the running sums at the
+  // starts of the windows before the looks and after them, the last m + 1
+  // of each kept, each point summed once for either side.
+  const size_t m = static_cast<size_t>(w / stride);
+  std::vector<Sums> before(m + 1), after(m + 1);
+  before[0] = Upto(first - w);
+  after[0] = Upto(first + pulse);
+  const auto advance = [&](std::vector<Sums>& ring, int32_t from, size_t k) {
+    // The sums at from + (k + 1) stride out of those at from + k stride.
+    Sums s = ring[k % (m + 1)];
+    AddLinear(s, from + static_cast<int32_t>(k) * stride, from + static_cast<int32_t>(k + 1) * stride);
+    ring[(k + 1) % (m + 1)] = s;
+  };
+  for (size_t k = 0; k < m; ++k) {
+    advance(before, first - w, k);
+    advance(after, first + pulse, k);
+  }
   for (size_t k = 0; k < count; ++k) {
-    const int32_t j = first + static_cast<int32_t>(k) * stride;
-    // Sums of y and of (i - lo) y over each window from lo.
-    const int32_t loL = j - w, loR = j + pulse;
-    const __int128 y0 = at[1].y - at[0].y, y1 = (at[1].iy - at[0].iy) - loL * y0;
-    const __int128 z0 = at[3].y - at[2].y, z1 = (at[3].iy - at[2].iy) - loR * z0;
-    // With D = n sxx - sx^2: D c = sxx Sy - sx Sxy, D s = n Sxy - sx Sy.
-    const __int128 cL = sxx * y0 - sx * y1, sL = n * y1 - sx * y0;
-    const __int128 cR = sxx * z0 - sx * z1, sR = n * z1 - sx * z0;
-    // 2 D (cL + w sL - cR + (sL + sR) pulse / 2), exact.
-    const __int128 twice = 2 * (cL + w * sL - cR) + pulse * (sL + sR);
-    out[k] = static_cast<double>(static_cast<long double>(twice) / scale);
-    if (k + 1 < count)
-      for (int e = 0; e < 4; ++e)
-        Add(at[e], ends[e] + static_cast<int32_t>(k) * stride, ends[e] + static_cast<int32_t>(k + 1) * stride);
+    out[k] =
+        stepAt(before[k % (m + 1)], before[(k + m) % (m + 1)], after[k % (m + 1)], after[(k + m) % (m + 1)], point(k));
+    if (k + 1 < count) {
+      advance(before, first - w, k + m);
+      advance(after, first + pulse, k + m);
+    }
   }
   return true;
 }

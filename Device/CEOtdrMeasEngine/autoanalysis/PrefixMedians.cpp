@@ -14,7 +14,7 @@ double PrefixMedians::Deviation(const double* values, size_t count, size_t n)
     return BySelection(values, n);
   }
   Take(values, count);
-  return n > firstNotFinite_ ? BySelection(values, n) : FromOrder(n);
+  return n > firstNotFinite_ ? BySelection(values, n) : FromOrder(values, n);
 }
 
 double PrefixMedians::BySelection(const double* values, size_t n)
@@ -29,31 +29,32 @@ double PrefixMedians::BySelection(const double* values, size_t n)
 void PrefixMedians::Take(const double* values, size_t count)
 {
   const size_t from = sorted_.size();
+  sorted_.reserve(std::min(count, firstNotFinite_));
   size_t to = from;
   while (to < count && to < firstNotFinite_) {
     if (!std::isfinite(values[to])) {
       firstNotFinite_ = to;
       break;
     }
-    sorted_.push_back({values[to], to});
+    sorted_.push_back(static_cast<uint32_t>(to));
     ++to;
   }
   if (to == from)
     return;
-  const auto byValue = [](const Entry& x, const Entry& y) { return x.value < y.value; };
+  const auto byValue = [values](uint32_t x, uint32_t y) { return values[x] < values[y]; };
   const auto middle = sorted_.begin() + static_cast<std::ptrdiff_t>(from);
   std::sort(middle, sorted_.end(), byValue);
   std::inplace_merge(sorted_.begin(), middle, sorted_.end(), byValue);
 }
 
-double PrefixMedians::FromOrder(size_t n)
+double PrefixMedians::FromOrder(const double* values, size_t n)
 {
   // The prefix in order: the ordered values whose index lies in it.
   std::vector<double> prefix;
   prefix.reserve(n);
-  for (const Entry& e : sorted_)
-    if (e.index < n) {
-      prefix.push_back(e.value);
+  for (const uint32_t k : sorted_)
+    if (k < n) {
+      prefix.push_back(values[k]);
       if (prefix.size() == n)
         break;
     }

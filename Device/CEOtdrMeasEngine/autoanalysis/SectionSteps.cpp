@@ -164,40 +164,56 @@ public:
   {
     if (first < 0)
       return nullptr;
-    std::vector<double>& row = rows_[static_cast<size_t>(first % stride_)];
+    Row& row = rows_[static_cast<size_t>(first % stride_)];
     const size_t k0 = static_cast<size_t>(first / stride_);
-    if (row.size() < k0 + count)
-      row.resize(k0 + count, NotTaken);
+    // A row holds the looks from the first one asked for on.
+    if (row.steps.empty())
+      row.first = k0;
+    if (k0 < row.first) {
+      row.steps.insert(row.steps.begin(), row.first - k0, NotTaken);
+      row.first = k0;
+    }
+    const size_t from = k0 - row.first;
+    if (row.steps.size() < from + count)
+      row.steps.resize(from + count, NotTaken);
     // The runs of looks not yet taken.
-    for (size_t k = k0; k < k0 + count;) {
-      if (!std::isnan(row[k])) {
+    for (size_t k = from; k < from + count;) {
+      if (!std::isnan(row.steps[k])) {
         ++k;
         continue;
       }
       size_t e = k;
-      while (e < k0 + count && std::isnan(row[e]))
+      while (e < from + count && std::isnan(row.steps[e]))
         ++e;
-      const int32_t from = static_cast<int32_t>(k) * stride_ + first % stride_;
-      if (!sums_.WindowSteps(from, stride_, w_, pulse_, e - k, row.data() + k))
+      const int32_t at = static_cast<int32_t>(row.first + k) * stride_ + first % stride_;
+      if (!sums_.WindowSteps(at, stride_, w_, pulse_, e - k, row.steps.data() + k))
         return nullptr;
       k = e;
     }
-    return row.data() + k0;
+    return row.steps.data() + from;
   }
   // The steps from point first on, once taken: a row grows as looks are
   // taken from other starts, so they are found again at every read.
   const double* Taken(int32_t first) const
   {
-    return rows_[static_cast<size_t>(first % stride_)].data() + first / stride_;
+    const Row& row = rows_[static_cast<size_t>(first % stride_)];
+    return row.steps.data() + (static_cast<size_t>(first / stride_) - row.first);
   }
 
 private:
   // A step from exact sums is a number.
   static constexpr double NotTaken = std::numeric_limits<double>::quiet_NaN();
 
+  // The looks at the points of one remainder by the stride, from look
+  // first (the point's quotient) on.
+  struct Row {
+    size_t first = 0;
+    std::vector<double> steps;
+  };
+
   LevelSums sums_;
   int32_t w_, pulse_, stride_;
-  std::vector<std::vector<double>> rows_;
+  std::vector<Row> rows_;
 };
 
 // The looks from one start at every stride points, with their steps.
@@ -383,8 +399,10 @@ std::vector<int32_t> RankedLooks(SectionStepScans& scans, int32_t a, int32_t b, 
   };
   for (size_t from = 0, chunk = std::max<size_t>(32 * most, 32); from < n; from += chunk, chunk *= 4) {
     const size_t to = std::min(n, from + chunk);
-    std::partial_sort(order.begin() + static_cast<std::ptrdiff_t>(from),
-                      order.begin() + static_cast<std::ptrdiff_t>(to), order.end(), larger);
+    const auto first = order.begin() + static_cast<std::ptrdiff_t>(from),
+               last = order.begin() + static_cast<std::ptrdiff_t>(to);
+    std::nth_element(first, last - 1, order.end(), larger);
+    std::sort(first, last, larger);
     if (take(from, to))
       break;
   }
@@ -524,11 +542,13 @@ SectionStep MeasureStep(SectionStepScans& scans, int32_t a, int32_t b, int32_t a
 int32_t SmallerStepIn(SectionStepScans& scans, int32_t a, int32_t b)
 {
   constexpr double AboveSpread = 3.0;
-  const WindowScan x = ScanWindowSteps(scans, a, b, true);
+  const WindowScan x = ScanWindowSteps(scans, a, b, false);
   if (x.at == 0)
     return 0;
   const SectionStep m = MeasureStep(scans, a, b, x.at);
-  return m.Significant() && std::fabs(m.whole) >= MinSectionStep && std::fabs(m.local) >= AboveSpread * x.spread &&
+  // The spread, a median over every look, only for a step that passes the rest.
+  return m.Significant() && std::fabs(m.whole) >= MinSectionStep &&
+                 std::fabs(m.local) >= AboveSpread * ScanWindowSteps(scans, a, b, true).spread &&
                  RunsLikeFibre(scans.Trace, m.nearSlope)
              ? x.at
              : 0;

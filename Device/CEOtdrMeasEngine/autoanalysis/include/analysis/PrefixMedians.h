@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 class PrefixMedians {
@@ -18,19 +19,15 @@ public:
   double Deviation(const double* values, size_t count, size_t n);
 
 private:
-  struct Entry {
-    double value;
-    size_t index;
-  };
   // Takes the values not yet taken into the order, up to the first that is
   // not finite.
   void Take(const double* values, size_t count);
   static double BySelection(const double* values, size_t n);
-  double FromOrder(size_t n);
+  double FromOrder(const double* values, size_t n);
 
   bool asked_ = false;
-  // The values taken (every one before the first that is not finite), by
-  // value.
-  std::vector<Entry> sorted_;
+  // The indices of the values taken (every one before the first that is
+  // not finite), by value.
+  std::vector<uint32_t> sorted_;
   size_t firstNotFinite_ = static_cast<size_t>(-1);
 };
