@@ -239,6 +239,50 @@ TEST(TIni, FindOrAddLineMatchesTheWholeLineAgainstKeyNames)
   EXPECT_STREQ(ini.FindSection("S")->GetKey(0)->GetValue(), "E:\\z");
 }
 
+// Long sections (a parameter file's hundreds of entries) find keys through a
+// name index; it must find what a scan in order finds: the first key of a
+// name, at its place after appends and deletions.
+TEST(TIni, LongSectionsFindTheFirstKeyOfANameAfterAppendsAndDeletions)
+{
+  TIniSection s("Long");
+  for (int i = 0; i < 200; ++i)
+    s.SetKey(("k" + std::to_string(i)).c_str(), std::to_string(i).c_str());
+  // Repeated names through the line form, which appends without looking.
+  s.FindOrAddLine("k5=again");
+  s.FindOrAddLine("k150=again");
+  s.FindOrAddLine(";comment");
+  s.DeleteKey(0);
+  s.DeleteKey("k100");
+  s.DeleteKey(3);
+  s.AddLine("k199=updated");
+  s.AddLine("fresh=1");
+  const auto firstInOrder = [&](const std::string& name) {
+    for (int32_t i = 0; i < s.GetKeyCount(); ++i)
+      if (name == s.GetKey(i)->GetName())
+        return i;
+    return -1;
+  };
+  for (const std::string name : {"k0", "k1", "k4", "k5", "k100", "k150", "k199", "k42", ";comment", "fresh", "none"}) {
+    int32_t at = -2;
+    TIniKey* key = s.FindKey(name.c_str(), &at);
+    EXPECT_EQ(at, firstInOrder(name)) << name;
+    EXPECT_EQ(key, at >= 0 ? s.GetKey(at) : nullptr) << name;
+  }
+  EXPECT_STREQ(s.FindKey("k5")->GetValue(), "5");
+  EXPECT_STREQ(s.FindKey("k199")->GetValue(), "updated");
+  // Down to a short section and up again.
+  while (s.GetKeyCount() > 10)
+    s.DeleteKey(s.GetKeyCount() - 1);
+  EXPECT_EQ(s.FindKey("k150"), nullptr);
+  for (int i = 0; i < 100; ++i)
+    s.SetKey(("n" + std::to_string(i)).c_str(), "x");
+  int32_t at = -2;
+  EXPECT_NE(s.FindKey("n99", &at), nullptr);
+  EXPECT_EQ(at, firstInOrder("n99"));
+  s.Clear();
+  EXPECT_EQ(s.FindKey("n99"), nullptr);
+}
+
 TEST(TIni, FileErrors)
 {
   TempFolder dir;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -127,6 +128,12 @@ public:
   Key* FindKey(const Ch* name, int32_t* index = nullptr) const
   {
     const std::basic_string_view<Ch> wanted = name == nullptr ? IniChars<Ch>::kEmpty : name;
+    if (!byName_.empty()) {
+      const auto found = byName_.find(wanted);
+      if (index != nullptr)
+        *index = found != byName_.end() ? static_cast<int32_t>(found->second) : -1;
+      return found != byName_.end() ? keys_[found->second].get() : nullptr;
+    }
     for (size_t i = 0; i < keys_.size(); ++i) {
       if (wanted == keys_[i]->GetName()) {
         if (index != nullptr)
@@ -175,13 +182,19 @@ public:
     if (!key)
       return nullptr;
     keys_.push_back(std::move(key));
+    if (!byName_.empty())
+      byName_.emplace(keys_.back()->GetName(), keys_.size() - 1);
+    else if (keys_.size() > kIndexedFrom)
+      IndexNames();
     return keys_.back().get();
   }
 
   void DeleteKey(int32_t index)
   {
-    if (index >= 0 && index < GetKeyCount())
+    if (index >= 0 && index < GetKeyCount()) {
       keys_.erase(keys_.begin() + index);
+      IndexNames();
+    }
   }
   void DeleteKey(const Ch* name)
   {
@@ -189,7 +202,11 @@ public:
     if (FindKey(name, &index))
       DeleteKey(index);
   }
-  void Clear() { keys_.clear(); }
+  void Clear()
+  {
+    keys_.clear();
+    byName_.clear();
+  }
 
   const Ch* GetString(const Ch* name, const Ch* defaultValue) { return FindOrCreate(name)->GetString(defaultValue); }
   int32_t GetInt(const Ch* name, int32_t defaultValue) { return FindOrCreate(name)->GetInt(defaultValue); }
@@ -213,8 +230,24 @@ private:
     return AppendKey(std::make_unique<Key>(name, nullptr));
   }
 
+  // A long section (a parameter file's hundreds of entries) finds its keys
+  // by a name index, or reading it would take time in the square of its
+  // length; short ones scan. The first key of a name is the one found.
+  static constexpr size_t kIndexedFrom = 32;
+  void IndexNames()
+  {
+    byName_.clear();
+    if (keys_.size() <= kIndexedFrom)
+      return;
+    for (size_t i = 0; i < keys_.size(); ++i)
+      byName_.emplace(keys_[i]->GetName(), i);
+  }
+
   String name_;
   Keys keys_;
+  // Views of the keys' own names: the keys are held by pointer and never
+  // renamed, so the views stay valid while their keys live.
+  std::unordered_map<std::basic_string_view<Ch>, size_t> byName_;
 };
 
 // The ordered sections of one ini file and the text form shared by files
