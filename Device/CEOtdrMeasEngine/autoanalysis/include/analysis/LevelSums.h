@@ -5,6 +5,7 @@
 // lost, wherever the stretch lies and however long it is.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
