@@ -197,7 +197,9 @@ public:
   const double* Taken(int32_t first) const
   {
     const Row& row = rows_[static_cast<size_t>(first % stride_)];
-    return row.steps.data() + (static_cast<size_t>(first / stride_) - row.first);
+    const size_t from = static_cast<size_t>(first / stride_) - row.first;
+    // A row nothing was taken from has no storage to point into.
+    return from < row.steps.size() ? row.steps.data() + from : nullptr;
   }
 
 private:
