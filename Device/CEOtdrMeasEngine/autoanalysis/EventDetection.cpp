@@ -457,7 +457,11 @@ void TAutoAnalyzer::MarkStepsUnderLossThreshold()
     // A step that may reach the threshold within the noise of the lines it
     // is read between is reported; on rippled backscatter neighbouring
     // points move together, and the lines' ends scatter that much more.
-    const double noise = StepNoiseBetweenLines(r, *Events.At(i + 1), true);
+    double noise = StepNoiseBetweenLines(r, *Events.At(i + 1), true);
+    // A step in a recovery tail is read on the tail, not between the lines.
+    for (const TailStep& t : TailSteps)
+      if (t.Dist == r.EventDist)
+        noise = std::max(noise, t.Noise);
     if (LossUnderThreshold(std::fabs(r.Loss) + 2 * noise, Thresholds.THLoss))
       UnreportedDists.push_back(r.EventDist);
   }
@@ -634,6 +638,7 @@ int32_t TAutoAnalyzer::DetectEvents()
 
   UnreportedDists.clear();
   const bool byFilter = PointCount > 0 && DetectByFilter() != 0;
+  TableJudgesLosses = byFilter && Thresholds.FixedThresholds == 0;
   if (PointCount > 0 && !byFilter) {
     TSorBlockZRVParameters& z = *d.ZRVParameters;
     float lo = 0, hi = 0;
@@ -708,7 +713,7 @@ int32_t TAutoAnalyzer::DetectEvents()
   FindStepsInSections();
   FindStepsInTails();
   PlaceStepEdges();
-  if (byFilter && Thresholds.FixedThresholds == 0)
+  if (TableJudgesLosses)
     MarkStepsUnderLossThreshold();
 
   if (Events.Count() > 0) {

@@ -157,12 +157,24 @@ void TAutoAnalyzer::FindStepsInTails()
     // The spread of a parabola's end value is about three times that of a
     // mean over its points.
     const double sigma = std::min(x.rms, y.rms) * std::sqrt(9.0 / x.n + 9.0 / y.n);
-    if (!(!LossUnderThreshold(step, least) && std::fabs(drop) >= AboveNoise * sigma &&
-          std::fabs(drop) >= AboveElsewhere * elsewhere)) {
+    if (!(std::fabs(drop) >= AboveNoise * sigma && std::fabs(drop) >= AboveElsewhere * elsewhere)) {
       ++i;
       continue;
     }
-    TailSteps.push_back({InsertStepBefore(i, std::max(from, at - w), at, step, at + pulse + 2).EventDist, step});
+    // The step's reading scatters as the differences elsewhere in the tail
+    // do (nine in ten of a normal spread lie within 1.645 of it), which
+    // holds the tail's misfit and the points that move together; the
+    // parabolas' own spread counts only independent points.
+    const double noise = drop != 0 ? std::max(sigma, elsewhere / 1.645) * std::fabs(step / drop) : 0.0;
+    // Where the table judges the losses, a step that may reach the
+    // threshold within that noise is kept: left out, the event before
+    // would carry its loss as well.
+    const double reach = TableJudgesLosses ? 2 * noise : 0.0;
+    if (LossUnderThreshold(std::fabs(step) + reach, least)) {
+      ++i;
+      continue;
+    }
+    TailSteps.push_back({InsertStepBefore(i, std::max(from, at - w), at, step, at + pulse + 2).EventDist, step, noise});
     // The tail before the new event is looked at again.
   }
 }

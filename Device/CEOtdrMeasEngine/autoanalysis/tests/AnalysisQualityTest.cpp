@@ -859,6 +859,24 @@ TEST(AnalysisQuality, AConnectorsRecoveryTailIsNoStepOfItsOwn)
   }
 }
 
+// A 0.2 dB splice 100 m behind a saturated connector, in its recovery tail,
+// on the desktop path with the file's 0.200 dB threshold: read at 0.198 and
+// 0.196 dB (seeds 2 and 4; its reading scatters by 0.005 dB) it was not kept
+// as a step, and the connector carried both losses, 0.598 dB for 0.4.
+TEST(AnalysisQuality, ASpliceAtTheThresholdInAConnectorsTailKeepsItsLossApart)
+{
+  for (const TraceScore& s : ScoreOneLink("m20-1550-30ns-saturated", false, {1, 2, 3, 4, 5}, {AnalysisPath::Desktop})) {
+    SCOPED_TRACE("seed " + std::to_string(s.seed));
+    EXPECT_EQ(s.falsePositives, 0);
+    for (const EventScore& e : s.events) {
+      EXPECT_GE(e.found, 0) << e.ref.kind << " at " << e.ref.positionM;
+      if (e.found >= 0 && !e.ref.terminal) {
+        EXPECT_LT(std::fabs(e.lossErrorDb), 0.02) << e.ref.kind << " at " << e.ref.positionM;
+      }
+    }
+  }
+}
+
 // Small splices on rippled backscatter: the section search tried only the
 // largest look of a section, a ripple's or the splice's own inflated by the
 // ripple, and gave up when it was no step; the true step ranked lower. And

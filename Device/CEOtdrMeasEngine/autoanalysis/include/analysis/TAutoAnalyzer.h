@@ -41,6 +41,7 @@ public:
   struct TailStep {
     double Dist = 0;
     double Loss = 0;
+    double Noise = 0;  // the spread of the loss's reading, dB
   };
   std::vector<TailStep> TailSteps;
   // Steps the detection kept to measure the lines beside them by, though
@@ -48,6 +49,10 @@ public:
   // events made of them: they are not reported.
   std::vector<double> UnreportedDists;
   std::vector<const TSorBlockKeyEvents1E*> UnreportedEvents;
+  // Set while the detection keeps steps under the loss threshold for their
+  // lines and leaves the judging of them to the table (the desktop's
+  // filter path).
+  bool TableJudgesLosses = false;
 
   // Summary values and working values set by the detection.
   int32_t PointCount = 0;
