@@ -450,6 +450,8 @@ int32_t TAutoAnalyzer::DetectByFilter()
 // of the table.
 void TAutoAnalyzer::MarkStepsUnderLossThreshold()
 {
+  const TSorData& d = *Trace;
+  const double pulseKm = PointToDistanceNoOffset(d, PulsePointsAtStart(d)) - PointToDistanceNoOffset(d, 0);
   for (int32_t i = 0; i + 1 < Events.Count(); ++i) {
     const TAutoEvent& r = *Events.At(i);
     if (r.Kind == 'R' || r.Kind == 'S' || r.Kind == 'V')
@@ -458,9 +460,10 @@ void TAutoAnalyzer::MarkStepsUnderLossThreshold()
     // is read between is reported; on rippled backscatter neighbouring
     // points move together, and the lines' ends scatter that much more.
     double noise = StepNoiseBetweenLines(r, *Events.At(i + 1), true);
-    // A step in a recovery tail is read on the tail, not between the lines.
+    // A step in a recovery tail is read on the tail, not between the lines
+    // (its edge may have moved since, within its pulse).
     for (const TailStep& t : TailSteps)
-      if (t.Dist == r.EventDist)
+      if (std::fabs(t.Dist - r.EventDist) <= pulseKm)
         noise = std::max(noise, t.Noise);
     if (LossUnderThreshold(std::fabs(r.Loss) + 2 * noise, Thresholds.THLoss))
       UnreportedDists.push_back(r.EventDist);

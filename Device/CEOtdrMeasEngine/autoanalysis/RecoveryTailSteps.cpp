@@ -65,6 +65,30 @@ Parabola FitParabola(const TSorData& d, int32_t a, int32_t b)
   return p;
 }
 
+// The value nine in ten of the values lie below (reorders them).
+double NineInTen(std::vector<double>& values)
+{
+  const auto p90 = values.begin() + static_cast<std::ptrdiff_t>(values.size() * 9 / 10);
+  std::nth_element(values.begin(), p90, values.end());
+  return *p90;
+}
+
+// The drop from the tail before point at to the tail a gap later, each
+// side's parabola carried to the middle of the gap.
+struct GapDrop {
+  Parabola x, y;
+  double drop = 0;
+};
+
+GapDrop DropOverGap(const TSorData& d, int32_t at, int32_t w, int32_t gap)
+{
+  GapDrop g;
+  g.x = FitParabola(d, at - w, at);
+  g.y = FitParabola(d, at + gap, at + gap + w);
+  g.drop = g.x.At(at) - g.y.At(at + gap) + (g.x.SlopeAt(at) + g.y.SlopeAt(at + gap)) / 2 * gap;
+  return g;
+}
+
 }  // namespace
 
 void TAutoAnalyzer::FindStepsInTails()
@@ -131,15 +155,14 @@ void TAutoAnalyzer::FindStepsInTails()
       ++i;
       continue;
     }
-    const auto p90 = others.begin() + static_cast<std::ptrdiff_t>(others.size() * 9 / 10);
-    std::nth_element(others.begin(), p90, others.end());
-    const double elsewhere = *p90;
+    const double elsewhere = NineInTen(others);
     // The step's size over a gap of two pulses, which holds the receiver's
     // rise as well.
     const int32_t gap = 2 * pulse;
-    const Parabola x = FitParabola(d, at - w, at);
-    const Parabola y = FitParabola(d, at + gap, at + gap + w);
-    const double drop = x.At(at) - y.At(at + gap) + (x.SlopeAt(at) + y.SlopeAt(at + gap)) / 2 * gap;
+    const GapDrop here = DropOverGap(d, at, w, gap);
+    const Parabola& x = here.x;
+    const Parabola& y = here.y;
+    const double drop = here.drop;
     // The splice lowers the backscatter, not the receiver's tail on top of
     // it: in linear power the drop is taken over the backscatter alone, the
     // fibre's line behind the tail carried back to the step.
@@ -161,11 +184,17 @@ void TAutoAnalyzer::FindStepsInTails()
       ++i;
       continue;
     }
-    // The step's reading scatters as the differences elsewhere in the tail
+    // The step's reading scatters as the same drops elsewhere in the tail
     // do (nine in ten of a normal spread lie within 1.645 of it), which
-    // holds the tail's misfit and the points that move together; the
-    // parabolas' own spread counts only independent points.
-    const double noise = drop != 0 ? std::max(sigma, elsewhere / 1.645) * std::fabs(step / drop) : 0.0;
+    // holds the tail's misfit, the noise of the parabolas' slopes carried
+    // over the gap and the points that move together; the parabolas' own
+    // spread counts only independent points.
+    std::vector<double> drops;
+    for (size_t k = 0; k < steps.size(); ++k)
+      if (std::abs(points[k] - at) > w + gap && misfits[k] <= 2 * typical)
+        drops.push_back(std::fabs(DropOverGap(d, points[k], w, gap).drop));
+    const double dropsElsewhere = drops.size() >= 4 ? NineInTen(drops) : 0.0;
+    const double noise = drop != 0 ? std::max(sigma, dropsElsewhere / 1.645) * std::fabs(step / drop) : 0.0;
     // Where the table judges the losses, a step that may reach the
     // threshold within that noise is kept: left out, the event before
     // would carry its loss as well.

@@ -859,22 +859,30 @@ TEST(AnalysisQuality, AConnectorsRecoveryTailIsNoStepOfItsOwn)
   }
 }
 
-// A 0.2 dB splice 100 m behind a saturated connector, in its recovery tail,
-// on the desktop path with the file's 0.200 dB threshold: read at 0.198 and
-// 0.196 dB (seeds 2 and 4; its reading scatters by 0.005 dB) it was not kept
-// as a step, and the connector carried both losses, 0.598 dB for 0.4.
+// A 0.2 dB splice in a saturated connector's recovery tail, on the desktop
+// path with the file's 0.200 dB threshold: 100 m behind a -25 dB connector
+// at 30 ns it read 0.198 and 0.196 dB (seeds 2 and 4; the reading scatters
+// by 0.005 dB) and was not kept as a step, so the connector carried both
+// losses, 0.598 dB for 0.4; 50 m behind a -30 dB one at 10 ns it read 0.187
+// dB (seed 3, scatter 0.007 dB), its noise counted as the tail's
+// differences over a pulse, not the two-pulse drop it is read as.
 TEST(AnalysisQuality, ASpliceAtTheThresholdInAConnectorsTailKeepsItsLossApart)
 {
-  for (const TraceScore& s : ScoreOneLink("m20-1550-30ns-saturated", false, {1, 2, 3, 4, 5}, {AnalysisPath::Desktop})) {
-    SCOPED_TRACE("seed " + std::to_string(s.seed));
-    EXPECT_EQ(s.falsePositives, 0);
-    for (const EventScore& e : s.events) {
-      EXPECT_GE(e.found, 0) << e.ref.kind << " at " << e.ref.positionM;
-      if (e.found >= 0 && !e.ref.terminal) {
-        EXPECT_LT(std::fabs(e.lossErrorDb), 0.02) << e.ref.kind << " at " << e.ref.positionM;
+  const struct {
+    const char* link;
+    bool own;
+  } cases[] = {{"m20-1550-30ns-saturated", false}, {"f17-1310-10ns-saturated-conn", true}};
+  for (const auto& c : cases)
+    for (const TraceScore& s : ScoreOneLink(c.link, c.own, {1, 2, 3, 4, 5}, {AnalysisPath::Desktop})) {
+      SCOPED_TRACE(std::string(c.link) + " seed " + std::to_string(s.seed));
+      EXPECT_EQ(s.falsePositives, 0);
+      for (const EventScore& e : s.events) {
+        EXPECT_GE(e.found, 0) << e.ref.kind << " at " << e.ref.positionM;
+        if (e.found >= 0 && !e.ref.terminal) {
+          EXPECT_LT(std::fabs(e.lossErrorDb), 0.02) << e.ref.kind << " at " << e.ref.positionM;
+        }
       }
     }
-  }
 }
 
 // Small splices on rippled backscatter: the section search tried only the
