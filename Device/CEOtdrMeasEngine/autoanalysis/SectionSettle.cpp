@@ -7,7 +7,55 @@
 #include "analysis/LineFits.h"
 #include "analysis/TraceAccess.h"
 
-int32_t SettledSectionStart(const TSorData& trace, int32_t a, int32_t b, int32_t pulsePoints, bool stopAtStep)
+namespace {
+
+// The smoothed levels can draw a step's fall out over several pulses, so
+// that a pulse and two windows before the settling point is still on it.
+// A cord behind the event then shows as a knee: the level, come down from
+// the event's response, nearly stops falling and then falls again, faster,
+// to the line; a response that dies away falls ever slower and has none.
+// The start where the response came down to the cord's level, else s.
+// A cord of a few pulses: a settling walk longer than that is no cord's.
+template <typename Above>
+int32_t StartOfCordBeforeStep(int32_t a, int32_t s, int32_t pulsePoints, double limit, const Above& above)
+{
+  constexpr int32_t LongestWalk = 16;
+  if (s - a > LongestWalk * pulsePoints)
+    return s;
+  const auto fall = [&](int32_t j) { return above(j) - above(j + pulsePoints); };
+  const double half = above((a + s) / 2);
+  // The flattest pulse while the level stands well off the line.
+  int32_t flat = -1;
+  double least = 0;
+  for (int32_t j = a; j + pulsePoints <= s; ++j) {
+    const double level = above(j);
+    if (level <= 2 * limit || level < 0.5 * half)
+      continue;
+    if (const double f = fall(j); flat < 0 || f < least) {
+      flat = j;
+      least = f;
+    }
+  }
+  // The cord lies below the response it follows: a level held from the
+  // start on (a clipped receiver's) is the response itself.
+  if (flat < 0 || above(flat) > 0.5 * above(a))
+    return s;
+  double steepest = 0;
+  for (int32_t j = flat; j + pulsePoints <= s; ++j)
+    steepest = std::max(steepest, fall(j));
+  if (steepest < 2 * std::max(least, 0.0) + 2 * limit)
+    return s;
+  const double level = above(flat);
+  int32_t q = a;
+  while (q < flat && above(q) > level + 2 * limit)
+    ++q;
+  return q;
+}
+
+}  // namespace
+
+int32_t SettledSectionStart(const TSorData& trace, int32_t a, int32_t b, int32_t pulsePoints, bool stopAtStep,
+                            bool atKnee)
 {
   constexpr int32_t MinPoints = 8;
   if (b - a < 2 * MinPoints)
@@ -59,6 +107,8 @@ int32_t SettledSectionStart(const TSorData& trace, int32_t a, int32_t b, int32_t
       if (off - q >= pulsePoints)
         return q;
     }
+    if (stopAtStep && atKnee)
+      return StartOfCordBeforeStep(a, s, pulsePoints, limit, above);
     return s;
   });
 }

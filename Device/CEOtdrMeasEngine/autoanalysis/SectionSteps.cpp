@@ -465,6 +465,44 @@ bool RunsLikeFibre(const TSorData& d, double perPoint)
   return !(kmPerPoint > 0) || IsPlausibleFibreAttenuation(&d, -perPoint / kmPerPoint);
 }
 
+// How far the slopes of n-point lines scatter on the fibre from `from` on
+// (up to `to`): rippled backscatter moves neighbouring points together, so
+// a short line tilts far more than independent noise of the same rms
+// would tilt it. 0 where fewer than eight such lines fit.
+double SlopeScatter(const TSorData& d, int32_t from, int32_t to, int32_t n)
+{
+  constexpr int32_t FewestLines = 8, MostLines = 16;
+  const int32_t k = n >= 3 ? std::min((to - from) / n, MostLines) : 0;
+  if (k < FewestLines)
+    return 0;
+  double sum = 0, squares = 0;
+  for (int32_t q = 0; q < k; ++q) {
+    const double slope = Fit(d, from + q * n, from + (q + 1) * n).s;
+    sum += slope;
+    squares += slope * slope;
+  }
+  return std::sqrt(std::max(squares / k - (sum / k) * (sum / k), 0.0));
+}
+
+// A line of a few points tilts with their noise: one of a short cord
+// behind a connector, in front of the loss that ends it, reads several
+// dB/km on a fibre that has a fraction of one. Before a loss it runs like
+// a fibre where the fibre's typical slope lies within two of the scatter
+// of such lines' slopes on the clean fibre after it (a line laid over a
+// fall scatters by the fall's bend, and would excuse any slope); a gain
+// read from a tilted line is the fall of the event before it.
+bool LineBeforeStepRunsLikeFibre(const TSorData& d, const PointLine& line, double step, int32_t cleanFrom,
+                                 int32_t cleanTo)
+{
+  if (RunsLikeFibre(d, line.s))
+    return true;
+  if (!(step > 0))
+    return false;
+  const double scatter = SlopeScatter(d, cleanFrom, cleanTo, line.n);
+  const double kmPerPoint = PointToDistanceNoOffset(d, 1) - PointToDistanceNoOffset(d, 0);
+  return std::fabs(line.s + TypicalAttenuation(d) * kmPerPoint) <= 2 * scatter;
+}
+
 // The key-event table measures a step between the line before it and the
 // line of the points from ps up to the foot, carried back over the fall.
 // A line of a few points tilts with their noise: the step is split off
@@ -648,7 +686,7 @@ bool TAutoAnalyzer::TryStepInSection(int32_t i, int32_t a, int32_t b, int32_t at
   // line as closely as those before it: the windows of a look close before
   // an event reach onto its fall, tilted by it they read a gain.
   constexpr double FarScatter = 6.0;
-  if (!RunsLikeFibre(d, before.s) || !RunsLikeFibre(d, after.s) ||
+  if (!LineBeforeStepRunsLikeFibre(d, before, step, after.a, after.a + after.n) || !RunsLikeFibre(d, after.s) ||
       measured.farScatter > FarScatter * measured.nearScatter)
     return false;
   // The step starts where the line before it ends.
@@ -808,7 +846,10 @@ void TAutoAnalyzer::FindStepsInSections()
     // The fall off a clipped stretch would read as a step.
     const int32_t from = ClearOfClipping(d, previous + pulse + 2, b, Thresholds.RefSat, pulse);
     // A step close behind the event before stays in front of the start.
-    const int32_t a = SettledSectionStart(d, from, b, pulse, true);
+    // Behind an event that left the receiver unclipped, also in front of a
+    // step at the end of a short cord.
+    const int32_t settled = SettledSectionStart(d, from, b, pulse, true);
+    const int32_t a = from == previous + pulse + 2 ? SettledSectionStart(d, from, b, pulse, true, true) : settled;
     if (b - a < 4 * w || LevelAtPointF(d, b) < floor + 3.0) {
       ++i;
       continue;
@@ -827,9 +868,12 @@ void TAutoAnalyzer::FindStepsInSections()
     // its fit stopped at a step there, one or two pulses behind the event
     // before, too close for a whole window in front of it. There the line
     // before is as long as the room allows, and it must run like a fibre.
+    // Behind a short cord the line may start on the step's own fall, less
+    // than a pulse behind the shortest line: only a loss is looked for there.
     const int32_t lineStart = point(r.StartDist);
     const int32_t shortest = std::max(pulse / 2, 16);
-    if (lineStart > a + pulse + shortest) {
+    const bool roomy = lineStart > a + pulse + shortest;
+    if (roomy || (a < settled && lineStart > a + shortest)) {
       double bestScore = at != 0 ? std::fabs(best) / std::sqrt(2.0 / w) : 0.0;
       SlidingLine near(d, a), far(d, a);
       for (int32_t j = a + shortest; j < std::min(a + w, lineStart) && j + pulse + w <= b; j += stride) {
@@ -837,9 +881,9 @@ void TAutoAnalyzer::FindStepsInSections()
         far.MoveTo(j + pulse, j + pulse + w);
         const PointLine before = near.Line();
         const PointLine after = far.Line();
-        if (!RunsLikeFibre(d, before.s))
-          continue;
         const double step = StepBetween(before, j, after, pulse);
+        if ((!roomy && !(step > 0)) || !LineBeforeStepRunsLikeFibre(d, before, step, std::max(j, lineStart) + pulse, b))
+          continue;
         const double score = std::fabs(step) / std::sqrt(1.0 / before.n + 1.0 / after.n);
         if (score > bestScore) {
           bestScore = score;

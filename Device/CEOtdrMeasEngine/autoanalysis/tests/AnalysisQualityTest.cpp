@@ -912,23 +912,28 @@ TEST(AnalysisQuality, TheSectionSearchTriesTheSmallerLooksOnRippledBackscatter)
     }
 }
 
-// A 0.5 dB step four pulses behind a connector, at the end of a short cord
-// of higher backscatter: the section search's start settled behind the
-// step, the step was missed and the connector carried the sum. Both now
-// read their own steps. At seed 4 the noise drew the settling out by four
-// points, and the level read for the cord fell on the step's own fall.
+// A step a few pulses behind a connector, at the end of a short cord of
+// higher backscatter: the section search's start settled behind the step,
+// the step was missed and the connector carried the sum. Both now read
+// their own steps. A 0.5 dB step four pulses behind a connector: at seed 4
+// the noise drew the settling out by four points, and the level read for
+// the cord fell on the step's own fall. A 0.4 dB step under four pulses
+// behind the connector at the user's origin, on rippled backscatter: the
+// smoothed levels draw its fall out over three pulses, and the cord's line
+// of five metres tilts by its noise past a fibre's slope.
 TEST(AnalysisQuality, AStepInAConnectorsShoulderIsItsOwnEvent)
 {
-  for (const TraceScore& s : ScoreOneLink("r-step-in-connector-shoulder", true, {1, 2, 3, 4, 5})) {
-    SCOPED_TRACE(std::string(PathName(s.path)) + " seed " + std::to_string(s.seed));
-    EXPECT_EQ(s.falsePositives, 0);
-    for (const EventScore& e : s.events) {
-      EXPECT_GE(e.found, 0) << e.ref.kind << " at " << e.ref.positionM;
-      if (e.found >= 0 && !e.ref.terminal) {
-        EXPECT_LT(std::fabs(e.lossErrorDb), 0.05) << e.ref.kind << " at " << e.ref.positionM;
+  for (const char* link : {"r-step-in-connector-shoulder", "r-cord-behind-origin-connector"})
+    for (const TraceScore& s : ScoreOneLink(link, true, {1, 2, 3, 4, 5})) {
+      SCOPED_TRACE(std::string(link) + " " + PathName(s.path) + " seed " + std::to_string(s.seed));
+      EXPECT_EQ(s.falsePositives, 0);
+      for (const EventScore& e : s.events) {
+        EXPECT_GE(e.found, 0) << e.ref.kind << " at " << e.ref.positionM;
+        if (e.found >= 0 && !e.ref.terminal) {
+          EXPECT_LT(std::fabs(e.lossErrorDb), 0.05) << e.ref.kind << " at " << e.ref.positionM;
+        }
       }
     }
-  }
 }
 
 // A user origin on a launch cable's connector: the stored table starts at
@@ -1031,28 +1036,27 @@ TEST(AnalysisQuality, SmallAndNoisyEventsLieWhereTheyAre)
 }
 
 // The three other makers' traces: every event their makers stored is
-// found, but one. Behind the launch connector at the user origin of the
-// 503 m launch cable, that maker split the connector in two: a gain of
-// 0.215 dB at the origin and a loss of 0.374 dB 10.9 m on, where the trace
-// shows the connector's reflection still falling back to the fibre (0.25 dB
-// above the level before it, then 0.13 dB below: the connector's loss).
+// found, on both paths. Behind the launch connector at the user origin of
+// the 503 m launch cable the trace stands 0.235 dB over the level before
+// the connector from 6.0 to 10.4 m, then falls by 0.374 dB over one pulse
+// (a step of the backscatter, no response dying away): a short cord, then
+// a splice, which that maker stored as a gain of 0.215 dB at the origin
+// and a loss of 0.374 dB at 10.9 m.
 TEST(AnalysisQuality, OtherMakersEventsAreAllFound)
 {
   for (const char* file : {"demo_ab.sor", "example1-noyes-ofl280.sor", "example3-anritsu-accessmastermt9085.sor"}) {
-    SCOPED_TRACE(file);
     ScoreOptions options;
-    options.paths = {AnalysisPath::Desktop};
+    options.paths = {AnalysisPath::Desktop, AnalysisPath::Fixed};
     std::vector<TraceScore> scores;
     std::string error;
     ASSERT_TRUE(ScoreTraceFile(InteropTrace(file), options, scores, error)) << error;
-    ASSERT_EQ(scores.size(), 1u);
-    EXPECT_EQ(scores[0].falsePositives, 0);
-    EXPECT_TRUE(scores[0].endFound);
-    for (const EventScore& e : scores[0].events) {
-      const bool split = std::string(file) == "example1-noyes-ofl280.sor" && e.ref.positionM < 20;
-      if (!split) {
+    ASSERT_EQ(scores.size(), 2u);
+    for (const TraceScore& s : scores) {
+      SCOPED_TRACE(std::string(file) + " " + PathName(s.path));
+      EXPECT_EQ(s.falsePositives, 0);
+      EXPECT_TRUE(s.endFound);
+      for (const EventScore& e : s.events)
         EXPECT_GE(e.found, 0) << e.ref.positionM;
-      }
     }
   }
 }

@@ -13,8 +13,12 @@ class TSorData;
 // With stopAtStep, a level that leaves the line by a step rather than by a
 // dying response (as far off the line a pulse before the settling point as
 // halfway there) keeps the start where the response reached that level, in
-// front of the step.
-int32_t SettledSectionStart(const TSorData& trace, int32_t a, int32_t b, int32_t pulsePoints, bool stopAtStep = false);
+// front of the step. With atKnee too (behind an event that left the
+// receiver unclipped: a clipped receiver's held level ends on a knee of its
+// own), a level that nearly stops falling and then falls again, faster, to
+// the line keeps the start in front of that fall as well.
+int32_t SettledSectionStart(const TSorData& trace, int32_t a, int32_t b, int32_t pulsePoints, bool stopAtStep = false,
+                            bool atKnee = false);
 
 // The first point from a on, up to b, a pulse clear of a run held at the
 // receiver's clip level (at or above clip, dB) that starts at a; a when the
