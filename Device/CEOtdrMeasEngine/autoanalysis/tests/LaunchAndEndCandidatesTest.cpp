@@ -43,9 +43,9 @@ int32_t LitPointByDefinition(const TSorData& d, int32_t from, int32_t count)
 struct TailCase {
   const char* name;
   // Levels laid over the fibre (from its end on) and the noise.
-  float plateau;         // dB over the floor held by the fibre's last points
+  float plateau;  // dB over the floor held by the fibre's last points
   int32_t plateauPoints;
-  float spike;           // dB over the floor of one point deep in the noise (0: none)
+  float spike;  // dB over the floor of one point deep in the noise (0: none)
 };
 
 void PrintTo(const TailCase& c, std::ostream* out) { *out << c.name; }
