@@ -105,6 +105,17 @@ private:
   double sum_ = 0;
 };
 
+// The highest level of the n points from a.
+float HighestLevelOf(const TSorData& d, int32_t a, int32_t n)
+{
+  return ReadLevels(d, a, a + n, [&](auto level) {
+    float highest = level(a);
+    for (int32_t i = a + 1; i < a + n; ++i)
+      highest = std::max(highest, level(i));
+    return highest;
+  });
+}
+
 // The last point behind which the trace still carries backscatter: the
 // mean power of the w points before it, and of the 4 w points before
 // those, stands above the floor by 3 dB (a lone reflection or echo does
@@ -113,13 +124,23 @@ private:
 // converted once.
 int32_t LastLitPoint(const TSorData& d, int32_t from, int32_t count, int32_t w, double floor)
 {
+  // A mean power lies at or below that of the window's highest level, and
+  // the level read back from it by the table logarithm is at most a few
+  // thousandths of a dB above that: a window whose highest level stands
+  // below the mark by more is not lit, and the powers of a tail deep in
+  // noise need not be worked out.
+  constexpr double LogarithmMargin = 0.05;
+  const double mark = floor + 3.0;
   const int32_t step = std::max(w / 4, 1);
   // The points of both windows and of the steps either may lag behind.
   PointPowers powers(d, static_cast<int32_t>(std::min<int64_t>(5 * int64_t{w} + 2 * step + 2, INT32_MAX)));
   PowerWindow near(d, powers, w), far(d, powers, 4 * w);
-  for (int32_t p = count - 1; p > from + 5 * w; p -= step)
-    if (near.LevelFrom(p - w) > floor + 3.0 && far.LevelFrom(p - 5 * w) > floor + 3.0)
+  for (int32_t p = count - 1; p > from + 5 * w; p -= step) {
+    if (HighestLevelOf(d, p - w, w) < mark - LogarithmMargin)
+      continue;
+    if (near.LevelFrom(p - w) > mark && far.LevelFrom(p - 5 * w) > mark)
       return p;
+  }
   return 0;
 }
 

@@ -77,17 +77,13 @@ float AverageLevel(const TSorData& trace, SorLinearPointsView linear, int32_t st
   return AverageOf(trace, linear, start, count, mode);
 }
 
-double MeanLevelOfPoints(const TSorData& trace, int32_t start, int32_t count, int32_t linear)
+namespace {
+
+// The sum of value(i) over count points from start, in the order of a walk
+// over every point.
+template <class Value>
+double SumOfPoints(const TSorData& trace, int32_t start, int32_t count, Value value)
 {
-  if (count <= 0)
-    return 0;
-  const TSorBlockZRVParameters& z = *trace.ZRVParameters;
-  // The linear values of the samples' own levels come from the shared table.
-  const SorPointLinearValues linearValues(*trace.DataPoints, z.GetFloor(), z.GetBelowFloorFactor());
-  const auto value = [&](int64_t i) {
-    const double level = LevelAtPoint(trace, static_cast<int32_t>(i));
-    return linear == 0 ? z.ExpandBelowMax(level) : linearValues.At(static_cast<int32_t>(i), level);
-  };
   // Far outside the data every point gives the same value.
   const int64_t end = static_cast<int64_t>(start) + count;
   const WalkedPoints walked = PointsWalked(trace, start, end);
@@ -98,9 +94,34 @@ double MeanLevelOfPoints(const TSorData& trace, int32_t start, int32_t count, in
     sum += value(i);
   if (walked.end < end)
     sum += value(walked.end) * static_cast<double>(end - walked.end);
-  if (linear == 0)
-    return sum / count;
-  return z.ExpandBelowMax(z.LevelFromLinear(sum / count));
+  return sum;
+}
+
+}  // namespace
+
+double MeanLevelOfPoints(const TSorData& trace, int32_t start, int32_t count, int32_t linear)
+{
+  if (count <= 0)
+    return 0;
+  const TSorBlockZRVParameters& z = *trace.ZRVParameters;
+  if (linear == 0) {
+    const auto expanded = [&](int64_t i) { return z.ExpandBelowMax(LevelAtPoint(trace, static_cast<int32_t>(i))); };
+    return SumOfPoints(trace, start, count, expanded) / count;
+  }
+  // The linear values of the samples' own levels come from the shared table.
+  const SorPointLinearValues values(*trace.DataPoints, z.GetFloor(), z.GetBelowFloorFactor());
+  return MeanLinearLevelOfPoints(trace, values, start, count);
+}
+
+double MeanLinearLevelOfPoints(const TSorData& trace, const SorPointLinearValues& values, int32_t start, int32_t count)
+{
+  if (count <= 0)
+    return 0;
+  const TSorBlockZRVParameters& z = *trace.ZRVParameters;
+  const auto linear = [&](int64_t i) {
+    return values.At(static_cast<int32_t>(i), LevelAtPoint(trace, static_cast<int32_t>(i)));
+  };
+  return z.ExpandBelowMax(z.LevelFromLinear(SumOfPoints(trace, start, count, linear) / count));
 }
 
 double MeanLevelInWindow(const TSorData& trace, double t, double dt, int32_t linear)

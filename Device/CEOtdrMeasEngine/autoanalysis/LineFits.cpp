@@ -6,6 +6,7 @@
 
 #include "analysis/LevelStatistics.h"
 #include "analysis/TraceAccess.h"
+#include "sor/SorLinearTable.h"
 #include "sor/SorPointTimes.h"
 
 namespace {
@@ -274,6 +275,11 @@ void FitWindowedLine(const TSorData& trace, int32_t start, int32_t end, double& 
   if (n < 30 * window)
     window = n / 30 + 1;
   const int32_t r = n % window;
+  const TSorBlockZRVParameters& z = *trace.ZRVParameters;
+  const SorPointLinearValues values(*trace.DataPoints, z.GetFloor(), z.GetBelowFloorFactor());
+  const auto meanOf = [&](int64_t p, int32_t count) {
+    return MeanLinearLevelOfPoints(trace, values, static_cast<int32_t>(p), count);
+  };
   double sx = 0;
   double sxx = 0;
   double sy = 0;
@@ -291,7 +297,7 @@ void FitWindowedLine(const TSorData& trace, int32_t start, int32_t end, double& 
   const auto addOutside = [&](int64_t p, int64_t count) {
     if (count <= 0)
       return;
-    const double m = MeanLevelOfPoints(trace, static_cast<int32_t>(p), window, 1);
+    const double m = meanOf(p, window);
     const double x0 = static_cast<double>(p - start) + (window - 1) * 0.5;
     const double c = static_cast<double>(count);
     const double w = window;
@@ -306,7 +312,7 @@ void FitWindowedLine(const TSorData& trace, int32_t start, int32_t end, double& 
     cnt += count;
   };
   if (r != 0)
-    add((r - 1) * 0.5, MeanLevelOfPoints(trace, start, r, 1));
+    add((r - 1) * 0.5, meanOf(start, r));
   const WalkedPoints walked = PointsWalked(trace, start, end);
   const int64_t last = static_cast<int64_t>(end) - window;
   int64_t p = static_cast<int64_t>(start) + r;
@@ -316,8 +322,7 @@ void FitWindowedLine(const TSorData& trace, int32_t start, int32_t end, double& 
     p += count * window;
   }
   for (; p <= last && p < walked.end; p += window)
-    add(static_cast<double>(p - start) + (window - 1) * 0.5,
-        MeanLevelOfPoints(trace, static_cast<int32_t>(p), window, 1));
+    add(static_cast<double>(p - start) + (window - 1) * 0.5, meanOf(p, window));
   if (p <= last)
     addOutside(p, (last - p) / window + 1);
   const double det = cnt * sxx - sx * sx;

@@ -8,6 +8,7 @@
 
 #include "sor/SorLinearPointsView.h"
 
+class SorPointLinearValues;
 class TSorData;
 
 // Root mean square of values[start .. end-1]; 0 for fewer than four values.
@@ -28,6 +29,10 @@ inline float MeanLevelOfRange(const TSorData& trace, const float* linear, int32_
 // Double-precision mean of count points from start; points beyond the trace
 // count as -65.5 dB. linear 0: expanded levels, else the linear-domain mean.
 double MeanLevelOfPoints(const TSorData& trace, int32_t start, int32_t count, int32_t linear);
+// The linear-domain mean of MeanLevelOfPoints through the linear values
+// made once for many windows of the trace (on the scale of its maker
+// parameters as they stood then).
+double MeanLinearLevelOfPoints(const TSorData& trace, const SorPointLinearValues& values, int32_t start, int32_t count);
 // Mean level of the points of the window [t, t + dt] (100 ps).
 double MeanLevelInWindow(const TSorData& trace, double t, double dt, int32_t linear);
 // Mean of factor x level over the points of t1 .. t2, both included; 0 when
