@@ -1,0 +1,38 @@
+// The lines FitLine fits while a memo of their trace lives, given again for
+// the same times: the key-event table fits each section's line for the
+// events on both sides of it and again for their reflectance, thousands of
+// points each time. Only while the trace's levels and time base stay as
+// they are; a memo serves the thread that made it, and the innermost one of
+// the thread is the one asked.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <utility>
+
+class TSorData;
+
+class LineFitMemo {
+public:
+  explicit LineFitMemo(const TSorData& trace);
+  ~LineFitMemo();
+  LineFitMemo(const LineFitMemo&) = delete;
+  LineFitMemo& operator=(const LineFitMemo&) = delete;
+
+  // The line kept for trace over t1 .. t2 with factor; false when there is
+  // none (no memo of that trace on this thread, or not yet fitted).
+  static bool Find(const TSorData& trace, double t1, double t2, double factor, double& slope, double& intercept);
+  // Keeps a line just fitted, when a memo of trace lives on this thread.
+  static void Keep(const TSorData& trace, double t1, double t2, double factor, double slope, double intercept);
+
+private:
+  // The arguments' bits: a time is the same time only bit for bit.
+  using Key = std::array<uint64_t, 3>;
+  static Key KeyOf(double t1, double t2, double factor);
+  static LineFitMemo* Of(const TSorData& trace);
+
+  const TSorData& trace_;
+  LineFitMemo* outer_;
+  std::map<Key, std::pair<double, double>> lines_;
+};
