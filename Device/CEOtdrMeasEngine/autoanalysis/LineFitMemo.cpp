@@ -17,26 +17,30 @@ LineFitMemo::Key LineFitMemo::KeyOf(double t1, double t2, double factor)
   return {std::bit_cast<uint64_t>(t1), std::bit_cast<uint64_t>(t2), std::bit_cast<uint64_t>(factor)};
 }
 
-LineFitMemo* LineFitMemo::Of(const TSorData& trace)
+LineFitMemo* LineFitMemo::Of(const TSorData& trace, LineFitMemo* from)
 {
-  return innermost != nullptr && &innermost->trace_ == &trace ? innermost : nullptr;
+  while (from != nullptr && &from->trace_ != &trace)
+    from = from->outer_;
+  return from;
 }
 
 bool LineFitMemo::Find(const TSorData& trace, double t1, double t2, double factor, double& slope, double& intercept)
 {
-  const LineFitMemo* memo = Of(trace);
-  if (memo == nullptr)
-    return false;
-  const auto found = memo->lines_.find(KeyOf(t1, t2, factor));
-  if (found == memo->lines_.end())
-    return false;
-  slope = found->second.first;
-  intercept = found->second.second;
-  return true;
+  // Every memo of the trace: one made inside another of it holds only
+  // what was fitted since.
+  for (const LineFitMemo* memo = Of(trace, innermost); memo != nullptr; memo = Of(trace, memo->outer_)) {
+    const auto found = memo->lines_.find(KeyOf(t1, t2, factor));
+    if (found != memo->lines_.end()) {
+      slope = found->second.first;
+      intercept = found->second.second;
+      return true;
+    }
+  }
+  return false;
 }
 
 void LineFitMemo::Keep(const TSorData& trace, double t1, double t2, double factor, double slope, double intercept)
 {
-  if (LineFitMemo* memo = Of(trace))
+  if (LineFitMemo* memo = Of(trace, innermost))
     memo->lines_.emplace(KeyOf(t1, t2, factor), std::pair{slope, intercept});
 }

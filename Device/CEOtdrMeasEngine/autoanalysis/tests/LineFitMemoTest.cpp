@@ -80,6 +80,11 @@ TEST(LineFitMemo, KeepsALineOnlyForItsTraceAndWhileItLives)
       ExpectSameBits(Fit(*other, 100, 500), otherLine);
     }
     ExpectSameBits(Fit(*trace, 100, 500), before);
+    // One of the same trace inside it still gives what the outer one kept.
+    {
+      const LineFitMemo inner(*trace);
+      ExpectSameBits(Fit(*trace, 100, 500), before);
+    }
   }
   // Gone with the memo: the changed level moves the line.
   EXPECT_NE(Fit(*trace, 100, 500).intercept, before.intercept);

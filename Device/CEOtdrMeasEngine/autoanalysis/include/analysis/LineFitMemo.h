@@ -2,8 +2,8 @@
 // the same times: the key-event table fits each section's line for the
 // events on both sides of it and again for their reflectance, thousands of
 // points each time. Only while the trace's levels and time base stay as
-// they are; a memo serves the thread that made it, and the innermost one of
-// the thread is the one asked.
+// they are; a memo serves the thread that made it, with every memo of the
+// same trace around it.
 #pragma once
 
 #include <array>
@@ -20,17 +20,18 @@ public:
   LineFitMemo(const LineFitMemo&) = delete;
   LineFitMemo& operator=(const LineFitMemo&) = delete;
 
-  // The line kept for trace over t1 .. t2 with factor; false when there is
-  // none (no memo of that trace on this thread, or not yet fitted).
+  // The line kept for trace over t1 .. t2 with factor by a memo of it on
+  // this thread; false when none keeps it.
   static bool Find(const TSorData& trace, double t1, double t2, double factor, double& slope, double& intercept);
-  // Keeps a line just fitted, when a memo of trace lives on this thread.
+  // Keeps a line just fitted in the innermost memo of trace on this thread.
   static void Keep(const TSorData& trace, double t1, double t2, double factor, double slope, double intercept);
 
 private:
   // The arguments' bits: a time is the same time only bit for bit.
   using Key = std::array<uint64_t, 3>;
   static Key KeyOf(double t1, double t2, double factor);
-  static LineFitMemo* Of(const TSorData& trace);
+  // The first memo of trace from `from` outward.
+  static LineFitMemo* Of(const TSorData& trace, LineFitMemo* from);
 
   const TSorData& trace_;
   LineFitMemo* outer_;
