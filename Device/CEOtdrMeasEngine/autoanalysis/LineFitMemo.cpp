@@ -2,6 +2,8 @@
 
 #include <bit>
 
+#include "sor/TSorData.h"
+
 namespace {
 
 thread_local LineFitMemo* innermost = nullptr;
@@ -12,9 +14,10 @@ LineFitMemo::LineFitMemo(const TSorData& trace) : trace_(trace), outer_(innermos
 
 LineFitMemo::~LineFitMemo() { innermost = outer_; }
 
-LineFitMemo::Key LineFitMemo::KeyOf(double t1, double t2, double factor)
+LineFitMemo::Key LineFitMemo::KeyOf(const TSorData& trace, double t1, double t2, double factor)
 {
-  return {std::bit_cast<uint64_t>(t1), std::bit_cast<uint64_t>(t2), std::bit_cast<uint64_t>(factor)};
+  return {reinterpret_cast<uintptr_t>(trace.DataPoints.get()), std::bit_cast<uint64_t>(t1), std::bit_cast<uint64_t>(t2),
+          std::bit_cast<uint64_t>(factor)};
 }
 
 LineFitMemo* LineFitMemo::Of(const TSorData& trace, LineFitMemo* from)
@@ -29,7 +32,7 @@ bool LineFitMemo::Find(const TSorData& trace, double t1, double t2, double facto
   // Every memo of the trace: one made inside another of it holds only
   // what was fitted since.
   for (const LineFitMemo* memo = Of(trace, innermost); memo != nullptr; memo = Of(trace, memo->outer_)) {
-    const auto found = memo->lines_.find(KeyOf(t1, t2, factor));
+    const auto found = memo->lines_.find(KeyOf(trace, t1, t2, factor));
     if (found != memo->lines_.end()) {
       slope = found->second.first;
       intercept = found->second.second;
@@ -42,5 +45,5 @@ bool LineFitMemo::Find(const TSorData& trace, double t1, double t2, double facto
 void LineFitMemo::Keep(const TSorData& trace, double t1, double t2, double factor, double slope, double intercept)
 {
   if (LineFitMemo* memo = Of(trace, innermost))
-    memo->lines_.emplace(KeyOf(t1, t2, factor), std::pair{slope, intercept});
+    memo->lines_.emplace(KeyOf(trace, t1, t2, factor), std::pair{slope, intercept});
 }

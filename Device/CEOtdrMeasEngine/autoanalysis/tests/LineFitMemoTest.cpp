@@ -7,6 +7,7 @@
 #include "TestTrace.h"
 #include "analysis/LineFitMemo.h"
 #include "analysis/LineFits.h"
+#include "analysis/WorkingDataPoints.h"
 
 using analysis_test::Line;
 using analysis_test::MakeTrace;
@@ -88,4 +89,25 @@ TEST(LineFitMemo, KeepsALineOnlyForItsTraceAndWhileItLives)
   }
   // Gone with the memo: the changed level moves the line.
   EXPECT_NE(Fit(*trace, 100, 500).intercept, before.intercept);
+}
+
+TEST(LineFitMemo, TheMeasuredPointsSwappedInAreFittedAsThemselves)
+{
+  // The detection reads the saved measured points for a while in place of
+  // the working ones: the same times give their own line.
+  auto trace = MakeTrace(Noisy(400), 20000);
+  auto measured = MakeTrace(Line(400, -5.0f, 0.003f), 20000);
+  trace->AltDataPoints = std::make_unique<TSorBlockDataPoints>();
+  trace->AltDataPoints->Assign(measured->DataPoints.get());
+  const Fitted working = Fit(*trace, 100, 500);
+  const Fitted saved = Fit(*measured, 100, 500);
+  ASSERT_NE(working.intercept, saved.intercept);
+  const LineFitMemo memo(*trace);
+  ExpectSameBits(Fit(*trace, 100, 500), working);
+  {
+    WorkingDataPoints points(*trace);
+    points.Use(true);
+    ExpectSameBits(Fit(*trace, 100, 500), saved);
+  }
+  ExpectSameBits(Fit(*trace, 100, 500), working);
 }

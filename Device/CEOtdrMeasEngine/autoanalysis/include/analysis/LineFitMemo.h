@@ -27,9 +27,11 @@ public:
   static void Keep(const TSorData& trace, double t1, double t2, double factor, double slope, double intercept);
 
 private:
-  // The arguments' bits: a time is the same time only bit for bit.
-  using Key = std::array<uint64_t, 3>;
-  static Key KeyOf(double t1, double t2, double factor);
+  // The points block fitted (the detection swaps the measured points in
+  // and out for a while) and the arguments' bits: a time is the same time
+  // only bit for bit.
+  using Key = std::array<uint64_t, 4>;
+  static Key KeyOf(const TSorData& trace, double t1, double t2, double factor);
   // The first memo of trace from `from` outward.
   static LineFitMemo* Of(const TSorData& trace, LineFitMemo* from);
 
