@@ -4,6 +4,7 @@
 
 #include "analysis/EventParameters.h"
 #include "analysis/EventTable.h"
+#include "analysis/LineFitMemo.h"
 #include "analysis/TAutoAnalyzer.h"
 #include "analysis/TSorFilter.h"
 #include "analysis/TraceAccess.h"
@@ -56,11 +57,15 @@ bool TAutoAnalyzer::AnalyseTrace(TSorData* trace, const TTH* thresholds)
   }
   Trace = trace;
   DetectEvents();
-  FillKeyEvents(true);
-  StampVersion(*trace->SupplierParameters);
-  RebuildEventLinks(*trace);
-  trace->KeyEvents->Renumber();
-  CalcAllEvents(*trace, *trace->KeyEvents);
+  {
+    // The levels are final: the table's lines are fitted once.
+    const LineFitMemo lines(*trace);
+    FillKeyEvents(true);
+    StampVersion(*trace->SupplierParameters);
+    RebuildEventLinks(*trace);
+    trace->KeyEvents->Renumber();
+    CalcAllEvents(*trace, *trace->KeyEvents);
+  }
   ShareTailStepLosses();
   DropUnreportedEvents();
   CodeEndOnFinalLoss();

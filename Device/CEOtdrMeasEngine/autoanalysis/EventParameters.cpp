@@ -6,6 +6,7 @@
 #include "analysis/DetectorFormulas.h"
 #include "analysis/EdgeSearch.h"
 #include "analysis/EventCode.h"
+#include "analysis/LineFitMemo.h"
 #include "analysis/LineFits.h"
 #include "analysis/LinkTotals.h"
 #include "analysis/ResponseRate.h"
@@ -429,6 +430,8 @@ int32_t RecalcEvent(TSorData& trace, TSorBlockKeyEvents1E& e, int32_t mode)
 
 int32_t CalcAllEvents(TSorData& trace, TSorBlockKeyEvents& events)
 {
+  // Only the events' records change here, never the levels or the time base.
+  const LineFitMemo lines(trace);
   for (int32_t i = 0; i < events.Events.Count(); ++i) {
     TSorBlockKeyEvents1E& e = *events.Events.At(i);
     if (IsEndEvent(e))

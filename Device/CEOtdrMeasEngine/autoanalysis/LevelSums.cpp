@@ -27,6 +27,22 @@ bool StepsOf(float level, int64_t& q)
   return static_cast<double>(q) == scaled;
 }
 
+// Whole numbers of up to 128 bits, most of which fit 64: those take one
+// multiply and one load into a long double, both exact either way.
+bool Fits64(__int128 v) { return v == static_cast<int64_t>(v); }
+
+__int128 Product(__int128 a, __int128 b)
+{
+  if (Fits64(a) && Fits64(b))
+    return static_cast<__int128>(static_cast<int64_t>(a)) * static_cast<int64_t>(b);
+  return a * b;
+}
+
+long double Widened(__int128 v)
+{
+  return Fits64(v) ? static_cast<long double>(static_cast<int64_t>(v)) : static_cast<long double>(v);
+}
+
 }  // namespace
 
 LevelSums::LevelSums(const TSorData& d)
@@ -53,14 +69,19 @@ bool LevelSums::Take(int32_t end)
   return true;
 }
 
-void LevelSums::AddLinear(Sums& s, int32_t from, int32_t to) const
+void LevelSums::AddLinear(const Sums& s, int32_t from, int32_t to, Sums& out) const
 {
-  // Points already taken are exact: no check.
+  // Points already taken are exact: no check. Summed in locals and stored
+  // once: a sum stored in halves and read back whole stalls the load.
+  __int128 y = s.y, iy = s.iy;
   for (int32_t j = from; j < to; ++j) {
     const auto q = static_cast<int64_t>(static_cast<double>(levels_[j]) * StepsPerDb);
-    s.y += q;
-    s.iy += static_cast<__int128>(j) * q;
+    y += q;
+    iy += static_cast<__int128>(j) * q;
   }
+  out.y = y;
+  out.iy = iy;
+  out.yy = s.yy;
 }
 
 void LevelSums::Add(Sums& s, int32_t from, int32_t to) const
@@ -114,10 +135,10 @@ bool LevelSums::WindowSteps(int32_t first, int32_t stride, int32_t w, int32_t pu
   // The step at j from the running sums at the windows' ends: [l0, l1) before
   // j, [r0, r1) a pulse after it.
   const auto stepAt = [&](const Sums& l0, const Sums& l1, const Sums& r0, const Sums& r1, int32_t j) {
-    const __int128 y0 = l1.y - l0.y, y1 = (l1.iy - l0.iy) - (j - w) * y0;
-    const __int128 z0 = r1.y - r0.y, z1 = (r1.iy - r0.iy) - (j + pulse) * z0;
-    const __int128 twice = ky * y0 + kxy * y1 + ly * z0 + lxy * z1;
-    return static_cast<double>(static_cast<long double>(twice) / scale);
+    const __int128 y0 = l1.y - l0.y, y1 = (l1.iy - l0.iy) - Product(j - w, y0);
+    const __int128 z0 = r1.y - r0.y, z1 = (r1.iy - r0.iy) - Product(j + pulse, z0);
+    const __int128 twice = Product(ky, y0) + Product(kxy, y1) + Product(ly, z0) + Product(lxy, z1);
+    return static_cast<double>(Widened(twice) / scale);
   };
   const auto point = [&](size_t k) { return first + static_cast<int32_t>(k) * stride; };
   if (w % stride != 0) {
@@ -130,7 +151,8 @@ bool LevelSums::WindowSteps(int32_t first, int32_t stride, int32_t w, int32_t pu
       out[k] = stepAt(at[0], at[1], at[2], at[3], point(k));
       if (k + 1 < count)
         for (int e = 0; e < 4; ++e)
-          AddLinear(at[e], ends[e] + static_cast<int32_t>(k) * stride, ends[e] + static_cast<int32_t>(k + 1) * stride);
+          AddLinear(at[e], ends[e] + static_cast<int32_t>(k) * stride, ends[e] + static_cast<int32_t>(k + 1) * stride,
+                    at[e]);
     }
     return true;
   }
@@ -141,22 +163,26 @@ bool LevelSums::WindowSteps(int32_t first, int32_t stride, int32_t w, int32_t pu
   std::vector<Sums> before(m + 1), after(m + 1);
   before[0] = Upto(first - w);
   after[0] = Upto(first + pulse);
-  const auto advance = [&](std::vector<Sums>& ring, int32_t from, size_t k) {
-    // The sums at from + (k + 1) stride out of those at from + k stride.
-    Sums s = ring[k % (m + 1)];
-    AddLinear(s, from + static_cast<int32_t>(k) * stride, from + static_cast<int32_t>(k + 1) * stride);
-    ring[(k + 1) % (m + 1)] = s;
+  // The sums at from + (k + 1) stride, into slot `to`, out of those at
+  // from + k stride in slot `at`.
+  const auto advance = [&](std::vector<Sums>& ring, int32_t from, size_t k, size_t at, size_t to) {
+    AddLinear(ring[at], from + static_cast<int32_t>(k) * stride, from + static_cast<int32_t>(k + 1) * stride, ring[to]);
   };
   for (size_t k = 0; k < m; ++k) {
-    advance(before, first - w, k);
-    advance(after, first + pulse, k);
+    advance(before, first - w, k, k, k + 1);
+    advance(after, first + pulse, k, k, k + 1);
   }
+  // The slots of look k's window start and end, k and k + m modulo m + 1,
+  // stepped on rather than divided out at every look. The start's slot is
+  // the next end's.
+  size_t start = 0, end = m;
   for (size_t k = 0; k < count; ++k) {
-    out[k] =
-        stepAt(before[k % (m + 1)], before[(k + m) % (m + 1)], after[k % (m + 1)], after[(k + m) % (m + 1)], point(k));
+    out[k] = stepAt(before[start], before[end], after[start], after[end], point(k));
     if (k + 1 < count) {
-      advance(before, first - w, k + m);
-      advance(after, first + pulse, k + m);
+      advance(before, first - w, k + m, end, start);
+      advance(after, first + pulse, k + m, end, start);
+      end = start;
+      start = start == m ? 0 : start + 1;
     }
   }
   return true;

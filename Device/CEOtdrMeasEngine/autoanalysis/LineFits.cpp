@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "analysis/LevelStatistics.h"
+#include "analysis/LineFitMemo.h"
 #include "analysis/TraceAccess.h"
 #include "sor/SorLinearTable.h"
 #include "sor/SorPointTimes.h"
@@ -147,7 +148,9 @@ int32_t FitSectionToSlope(const TSorData& trace, int32_t lower, int32_t start, i
   return best;
 }
 
-void FitLine(const TSorData& trace, double t1, double t2, double& slope, double& intercept, double factor)
+namespace {
+
+void FitLineOverPoints(const TSorData& trace, double t1, double t2, double& slope, double& intercept, double factor)
 {
   const int32_t i1 = WholePoint(trace, t1);
   const int32_t i2 = WholePoint(trace, t2);
@@ -206,6 +209,16 @@ void FitLine(const TSorData& trace, double t1, double t2, double& slope, double&
   }
   slope = (sx * sy - n * sxy) / d;
   intercept = (sx * sxy - sxx * sy) / d;
+}
+
+}  // namespace
+
+void FitLine(const TSorData& trace, double t1, double t2, double& slope, double& intercept, double factor)
+{
+  if (LineFitMemo::Find(trace, t1, t2, factor, slope, intercept))
+    return;
+  FitLineOverPoints(trace, t1, t2, slope, intercept, factor);
+  LineFitMemo::Keep(trace, t1, t2, factor, slope, intercept);
 }
 
 void FitLineLevels(const TSorData& trace, double t1, double t2, double& level1, double& level2)

@@ -3,10 +3,12 @@
 // than the loss threshold and by far more than their noise.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <deque>
 #include <limits>
 #include <numeric>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -296,21 +298,17 @@ public:
   // same stretches more than once.
   PointLine Line(int32_t a, int32_t b)
   {
-    for (const FittedLine& f : lines_)
-      if (f.a == a && f.b == b)
-        return f.line;
-    lines_.push_back({a, b, FitFromSums(a, b)});
-    return lines_.back().line;
+    const uint64_t key = static_cast<uint64_t>(static_cast<uint32_t>(a)) << 32 | static_cast<uint32_t>(b);
+    const auto found = lines_.find(key);
+    if (found != lines_.end())
+      return found->second;
+    return lines_.emplace(key, FitFromSums(a, b)).first->second;
   }
 
   const TSorData& Trace;
   const int32_t Window, Pulse, Stride;
 
 private:
-  struct FittedLine {
-    int32_t a, b;
-    PointLine line;
-  };
   // The trace's levels summed once: the search fits lines over long
   // stretches many times, point by point only where the sums do not hold
   // the levels exactly.
@@ -329,7 +327,8 @@ private:
   }
 
   std::deque<StepLooks> looks_;
-  std::vector<FittedLine> lines_;
+  // By the stretch's ends, a in the high half.
+  std::unordered_map<uint64_t, PointLine> lines_;
   ExactLooks exact_;
 };
 
@@ -443,10 +442,8 @@ std::vector<int32_t> LossLooksFrom(SectionStepScans& scans, int32_t a, int32_t b
 // would take for a step.
 struct SectionStep {
   double whole = 0, wholeSigma = 0, local = 0, localSigma = 0;
-  double nearSlope = 0;  // of the w points before the step, dB a point
-  // The w points' median distance from their lines: one point left on an
-  // event's edge moves it little, a fall inside the window a lot.
-  double nearScatter = 0, farScatter = 0;
+  // The lines of the w points before the step and after it.
+  PointLine near, far;
 
   // Six standard errors of both differences, which agree.
   bool Significant() const
@@ -569,9 +566,8 @@ SectionStep MeasureStep(SectionStepScans& scans, int32_t a, int32_t b, int32_t a
   const PointLine far = scans.Line(at + pulse, at + pulse + w);
   s.local = StepBetween(near, at, far, pulse);
   s.localSigma = StepSigma(near, far);
-  s.nearSlope = near.s;
-  s.nearScatter = MedianOffLine(scans.Trace, near);
-  s.farScatter = MedianOffLine(scans.Trace, far);
+  s.near = near;
+  s.far = far;
   return s;
 }
 
@@ -589,7 +585,7 @@ int32_t SmallerStepIn(SectionStepScans& scans, int32_t a, int32_t b)
   // The spread, a median over every look, only for a step that passes the rest.
   return m.Significant() && std::fabs(m.whole) >= MinSectionStep &&
                  std::fabs(m.local) >= AboveSpread * ScanWindowSteps(scans, a, b, true).spread &&
-                 RunsLikeFibre(scans.Trace, m.nearSlope)
+                 RunsLikeFibre(scans.Trace, m.near.s)
              ? x.at
              : 0;
 }
@@ -684,10 +680,12 @@ bool TAutoAnalyzer::TryStepInSection(int32_t i, int32_t a, int32_t b, int32_t at
     return false;
   // Both lines run like a fibre, and the points after the look lie on a
   // line as closely as those before it: the windows of a look close before
-  // an event reach onto its fall, tilted by it they read a gain.
+  // an event reach onto its fall, tilted by it they read a gain. The w
+  // points' median distance from their lines: one point left on an event's
+  // edge moves it little, a fall inside the window a lot.
   constexpr double FarScatter = 6.0;
   if (!LineBeforeStepRunsLikeFibre(d, before, step, after.a, after.a + after.n) || !RunsLikeFibre(d, after.s) ||
-      measured.farScatter > FarScatter * measured.nearScatter)
+      MedianOffLine(d, measured.far) > FarScatter * MedianOffLine(d, measured.near))
     return false;
   // The step starts where the line before it ends.
   int32_t e = at;

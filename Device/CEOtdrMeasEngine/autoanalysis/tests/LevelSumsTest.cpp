@@ -100,6 +100,33 @@ TEST(LevelSums, WindowStepsAsTheLinesOfTheirWindows)
   EXPECT_NEAR(around[1], 0.3, 0.01);
 }
 
+TEST(LevelSums, WindowStepsOfLongWindowsOnDeepLevels)
+{
+  // Levels near -100 dB over windows of thousands of points: their
+  // weighted sums pass 64 bits, which the short windows never do.
+  std::vector<float> levels = NoisyFibre(20000);
+  for (float& level : levels)
+    level -= 94.0f;
+  auto trace = MakeTrace(levels);
+  LevelSums sums(*trace);
+  struct Case {
+    int32_t first, stride, w, pulse;
+    size_t count;
+  };
+  for (const Case& k : {Case{6000, 250, 4000, 1000, 30}, Case{5000, 7, 4000, 3, 40}, Case{9000, 64, 8192, 0, 20}}) {
+    SCOPED_TRACE(testing::Message() << k.first << " " << k.stride << " " << k.w << " " << k.pulse);
+    std::vector<double> steps(k.count);
+    ASSERT_TRUE(sums.WindowSteps(k.first, k.stride, k.w, k.pulse, k.count, steps.data()));
+    for (size_t i = 0; i < k.count; ++i) {
+      const int32_t j = k.first + static_cast<int32_t>(i) * k.stride;
+      const LevelSums::Line before = Reference(levels, j - k.w, j),
+                            after = Reference(levels, j + k.pulse, j + k.pulse + k.w);
+      const double want = before.c + before.s * k.w - after.c + (before.s + after.s) / 2 * k.pulse;
+      EXPECT_NEAR(steps[i], want, 1e-10) << j;
+    }
+  }
+}
+
 TEST(LevelSums, WindowStepOfAPointWhicheverRunAsks)
 {
   // A look's step is the same bits whether its run starts far before it

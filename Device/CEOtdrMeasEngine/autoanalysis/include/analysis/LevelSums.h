@@ -40,9 +40,10 @@ private:
   };
   // The sums of points [base_, i), i in [base_, held_].
   Sums Upto(int32_t i) const;
-  // Adds points [from, to) to s; to its sums of q and i q alone.
+  // Adds points [from, to) to s.
   void Add(Sums& s, int32_t from, int32_t to) const;
-  void AddLinear(Sums& s, int32_t from, int32_t to) const;
+  // s with points [from, to) added to its sums of q and i q, into out.
+  void AddLinear(const Sums& s, int32_t from, int32_t to, Sums& out) const;
   // Whether points [a, b) can be summed, taking them in.
   bool Holds(int32_t a, int32_t b);
   // Takes the points up to end into the sums; false where one of them is
