@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class CsvFile {
@@ -12,11 +13,11 @@ public:
   using Row = std::vector<std::string>;
 
   void AddRow(const Row& cells);
-  void AddRow(Row&& cells);
-  void AddPair(const std::string& first, const std::string& second);
+  void AddPair(std::string_view first, std::string_view second);
   void AddEmptyRow();
-  // Room for n more rows without moving the table.
-  void Reserve(size_t n);
+  // Room for n more rows of two cells of about cellBytes each without
+  // moving the table.
+  void Reserve(size_t n, size_t cellBytes);
 
   // Bytes of the text, summed from the cell lengths.
   int32_t GetTextSize() const;
@@ -26,8 +27,14 @@ public:
   // first outSize bytes). A NULL out asks for the size. No NUL is added.
   int32_t CopyText(char* out, int32_t outSize) const;
 
-  const std::vector<Row>& Rows() const { return rows_; }
-
 private:
-  std::vector<Row> rows_;
+  void AddCell(std::string_view cell);
+  void EndRow();
+
+  // The cells' bytes one after the other, where each cell ends in them and
+  // how many cells the rows hold up to each row's end: a point's row costs
+  // its bytes and three offsets, not two strings and a vector.
+  std::string bytes_;
+  std::vector<uint32_t> cellEnds_;
+  std::vector<uint32_t> rowEnds_;
 };
