@@ -1,8 +1,12 @@
 #include "CsvFile.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
+#include <utility>
+
+#include "CsvFormatters.h"
 
 namespace {
 
@@ -32,7 +36,7 @@ private:
 // Each cell of each row in turn, with "," between neighbours and "\n" after
 // every row.
 template <typename Output>
-void WriteRows(const std::string& bytes, const std::vector<uint32_t>& cellEnds, const std::vector<uint32_t>& rowEnds,
+void WriteRows(const char* bytes, const std::vector<uint32_t>& cellEnds, const std::vector<uint32_t>& rowEnds,
                Output& output)
 {
   size_t cell = 0;
@@ -42,7 +46,7 @@ void WriteRows(const std::string& bytes, const std::vector<uint32_t>& cellEnds, 
     for (; cell < rowEnd; ++cell) {
       if (cell > first)
         output.Put(',');
-      output.Write(bytes.data() + start, cellEnds[cell] - start);
+      output.Write(bytes + start, cellEnds[cell] - start);
       start = cellEnds[cell];
     }
     output.Put('\n');
@@ -61,12 +65,34 @@ private:
 
 }  // namespace
 
+char* CsvFile::Room(size_t n)
+{
+  // Cells end at 32-bit offsets.
+  if (n > std::numeric_limits<uint32_t>::max() - size_)
+    throw std::length_error("table text too long");
+  if (capacity_ - size_ < n) {
+    const size_t capacity = std::max(2 * capacity_, size_ + n);
+    std::unique_ptr<char[]> bytes(new char[capacity]);
+    if (size_ > 0)
+      std::memcpy(bytes.get(), bytes_.get(), size_);
+    bytes_ = std::move(bytes);
+    capacity_ = capacity;
+  }
+  return bytes_.get() + size_;
+}
+
+void CsvFile::EndCell(size_t length)
+{
+  size_ += length;
+  cellEnds_.push_back(static_cast<uint32_t>(size_));
+}
+
 void CsvFile::AddCell(std::string_view cell)
 {
-  if (cell.size() > std::numeric_limits<uint32_t>::max() - bytes_.size())
-    throw std::length_error("table text too long");
-  bytes_.append(cell);
-  cellEnds_.push_back(static_cast<uint32_t>(bytes_.size()));
+  char* room = Room(cell.size());
+  if (!cell.empty())
+    std::memcpy(room, cell.data(), cell.size());
+  EndCell(cell.size());
 }
 
 void CsvFile::EndRow() { rowEnds_.push_back(static_cast<uint32_t>(cellEnds_.size())); }
@@ -87,9 +113,17 @@ void CsvFile::AddPair(std::string_view first, std::string_view second)
 
 void CsvFile::AddEmptyRow() { EndRow(); }
 
+void CsvFile::AddFixedPair(double first, int firstPrecision, double second, int secondPrecision)
+{
+  EndCell(FixedText(first, firstPrecision, Room(FixedTextRoom)));
+  EndCell(FixedText(second, secondPrecision, Room(FixedTextRoom)));
+  EndRow();
+}
+
 void CsvFile::Reserve(size_t n, size_t cellBytes)
 {
-  bytes_.reserve(bytes_.size() + 2 * n * cellBytes);
+  // And the room a last number asks for.
+  Room(2 * n * cellBytes + 2 * FixedTextRoom);
   cellEnds_.reserve(cellEnds_.size() + 2 * n);
   rowEnds_.reserve(rowEnds_.size() + n);
 }
@@ -97,7 +131,7 @@ void CsvFile::Reserve(size_t n, size_t cellBytes)
 int32_t CsvFile::GetTextSize() const
 {
   // Every cell's bytes, a "," after each cell but a row's last, a "\n" per row.
-  int64_t size = static_cast<int64_t>(bytes_.size());
+  int64_t size = static_cast<int64_t>(size_);
   uint32_t cells = 0;
   for (const uint32_t rowEnd : rowEnds_) {
     if (rowEnd > cells)
@@ -111,7 +145,7 @@ int32_t CsvFile::GetTextSize() const
 void CsvFile::WriteText(std::ostream& stream) const
 {
   StreamOutput output(stream);
-  WriteRows(bytes_, cellEnds_, rowEnds_, output);
+  WriteRows(bytes_.get(), cellEnds_, rowEnds_, output);
 }
 
 int32_t CsvFile::CopyText(char* out, int32_t outSize) const
@@ -121,7 +155,7 @@ int32_t CsvFile::CopyText(char* out, int32_t outSize) const
   if (outSize < 1)
     return -1;
   FixedOutput output(out, outSize);
-  WriteRows(bytes_, cellEnds_, rowEnds_, output);
+  WriteRows(bytes_.get(), cellEnds_, rowEnds_, output);
   if (output.Failed())
     return -1;
   return static_cast<int32_t>(output.Written());

@@ -2,7 +2,9 @@
 // their comma-separated text: cells joined by ",", every row ended by "\n".
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -15,6 +17,9 @@ public:
   void AddRow(const Row& cells);
   void AddPair(std::string_view first, std::string_view second);
   void AddEmptyRow();
+  // A row of two numbers as DoubleToText prints them with these precisions
+  // and no suffix, printed straight into the table.
+  void AddFixedPair(double first, int firstPrecision, double second, int secondPrecision);
   // Room for n more rows of two cells of about cellBytes each without
   // moving the table.
   void Reserve(size_t n, size_t cellBytes);
@@ -28,13 +33,19 @@ public:
   int32_t CopyText(char* out, int32_t outSize) const;
 
 private:
+  // Room for n more bytes at the end of the cells' bytes.
+  char* Room(size_t n);
+  void EndCell(size_t length);
   void AddCell(std::string_view cell);
   void EndRow();
 
-  // The cells' bytes one after the other, where each cell ends in them and
-  // how many cells the rows hold up to each row's end: a point's row costs
-  // its bytes and three offsets, not two strings and a vector.
-  std::string bytes_;
+  // The cells' bytes one after the other (size_ of capacity_ in use), where
+  // each cell ends in them and how many cells the rows hold up to each
+  // row's end: a point's row costs its bytes and three offsets, not two
+  // strings and a vector.
+  std::unique_ptr<char[]> bytes_;
+  size_t size_ = 0;
+  size_t capacity_ = 0;
   std::vector<uint32_t> cellEnds_;
   std::vector<uint32_t> rowEnds_;
 };

@@ -64,10 +64,50 @@ constexpr uint64_t PowersOfTen[20] = {
 
 int DigitCount(uint64_t n)
 {
-  int count = 1;
-  while (count < 20 && n >= PowersOfTen[count])
-    ++count;
-  return count;
+  // log10(2) ~ 1233 / 4096 gives the count or one less; 0 has one digit.
+  n |= 1;
+  const int low = static_cast<int>(std::bit_width(n) * 1233) >> 12;
+  return low + (n >= PowersOfTen[low] ? 1 : 0);
+}
+
+constexpr char DigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// count digits of n written backwards ending at p (n below 10^count).
+inline char* WriteDigits(char* p, uint64_t n, int count)
+{
+  for (; count >= 2; count -= 2) {
+    const uint64_t pair = n % 100;
+    n /= 100;
+    p -= 2;
+    p[0] = DigitPairs[2 * pair];
+    p[1] = DigitPairs[2 * pair + 1];
+  }
+  if (count == 1)
+    *--p = static_cast<char>('0' + n);
+  return p;
+}
+
+// whole / 10^digits and its rest; the precisions the tables print most
+// divide by constants.
+inline uint64_t SplitDecimals(uint64_t whole, int digits, uint64_t& decimals)
+{
+  uint64_t before = 0;
+  switch (digits) {
+  case 3:
+    before = whole / 1000;
+    break;
+  case 5:
+    before = whole / 100000;
+    break;
+  default:
+    before = whole / PowersOfTen[digits];
+    break;
+  }
+  decimals = whole - before * PowersOfTen[digits];
+  return before;
 }
 
 // |value| x 10^precision rounded half to even, exactly, when it fits 64
@@ -116,22 +156,18 @@ size_t FixedText(double value, int precision, char* out)
   // The digits of whole with the point before its last `digits`, and at
   // least one digit before the point (0.00510 for 510 at 5 decimals); the
   // sign of a negative zero too, as printf keeps it.
-  const int length = std::max(DigitCount(whole), digits + 1);
+  uint64_t decimals = 0;
+  const uint64_t before = SplitDecimals(whole, digits, decimals);
+  const int beforeDigits = DigitCount(before);
   char* const first = out + (v.negative ? 1 : 0);
-  const size_t total = static_cast<size_t>(first - out) + static_cast<size_t>(length) + (digits > 0 ? 1 : 0);
+  const size_t total =
+      static_cast<size_t>(first - out) + static_cast<size_t>(beforeDigits + digits) + (digits > 0 ? 1 : 0);
   if (v.negative)
     out[0] = '-';
-  char* p = out + total;
-  for (int k = 0; k < digits; ++k) {
-    *--p = static_cast<char>('0' + whole % 10);
-    whole /= 10;
-  }
+  char* p = WriteDigits(out + total, decimals, digits);
   if (digits > 0)
     *--p = '.';
-  while (p > first) {
-    *--p = static_cast<char>('0' + whole % 10);
-    whole /= 10;
-  }
+  WriteDigits(p, before, beforeDigits);
   return total;
 }
 
