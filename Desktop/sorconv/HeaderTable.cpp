@@ -17,12 +17,11 @@ double TraceDistance(const TSorData& trace, double time)
 
 int32_t CountNonNegativePoints(const TSorData& trace)
 {
-  const int32_t n = trace.DataPoints->GetPointsCount();
-  const TSorBlockFixedParameters& fixed = *trace.FixedParameters;
   int32_t count = 0;
-  for (int32_t i = 0; i < n; ++i)
-    if (TraceDistance(trace, fixed.PointToTime(i)) >= 0.0)
+  ForEachPointDistance(trace, [&](int32_t, double d) {
+    if (d >= 0.0)
       ++count;
+  });
   return count;
 }
 

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "CsvFile.h"
+#include "CsvFormatters.h"
 
 namespace {
 
@@ -52,6 +54,42 @@ TEST(SorconvCsvFile, RowsKeepTheirOrderAndAreCopies)
   table.AddPair("k", "v");
   EXPECT_EQ(TextOf(table), "x,y\n\nLabel,\nk,v\n");
   EXPECT_EQ(table.GetTextSize(), static_cast<int32_t>(TextOf(table).size()));
+}
+
+TEST(SorconvCsvFile, NumberRowsReadAsTheirTextsDo)
+{
+  // Rows of numbers printed into the table against the same numbers added
+  // as texts, over enough rows that the table grows many times, with and
+  // without room set aside, and text rows between them.
+  for (const size_t reserved : {size_t{0}, size_t{1000}, size_t{200000}}) {
+    CsvFile numbers;
+    CsvFile texts;
+    numbers.Reserve(reserved, 8);
+    for (int i = 0; i < 120000; ++i) {
+      const double distance = i * 0.0010205;
+      const double level = -0.5 - (i % 7919) * 0.0037;
+      numbers.AddFixedPair(distance, 5, level, 3);
+      texts.AddPair(DoubleToText(distance, "", 5), DoubleToText(level, "", 3));
+      if (i % 50000 == 0) {
+        numbers.AddPair("[km]", "[dB]");
+        texts.AddPair("[km]", "[dB]");
+        numbers.AddEmptyRow();
+        texts.AddEmptyRow();
+      }
+    }
+    // Megabytes of text: only where the two first differ is reported.
+    const auto expectSame = [](const std::string& got, const std::string& want) {
+      const auto at = std::mismatch(got.begin(), got.end(), want.begin(), want.end());
+      EXPECT_TRUE(at.first == got.end() && at.second == want.end())
+          << "first difference at byte " << (at.first - got.begin()) << " of " << want.size();
+    };
+    const std::string text = TextOf(texts);
+    expectSame(TextOf(numbers), text);
+    ASSERT_EQ(numbers.GetTextSize(), static_cast<int32_t>(text.size()));
+    std::vector<char> out(text.size(), '#');
+    EXPECT_EQ(numbers.CopyText(out.data(), static_cast<int32_t>(out.size())), numbers.GetTextSize());
+    expectSame(std::string(out.data(), out.size()), text);
+  }
 }
 
 TEST(SorconvCsvFile, EmptyTableHasNoText)

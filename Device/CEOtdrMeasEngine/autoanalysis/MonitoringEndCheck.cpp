@@ -259,6 +259,9 @@ void TAutoAnalyzer::FindNewEvents(TSorData& base, TSorData& trace, double endLim
   if (!base.ZRVEvents)
     return;
   const auto& sections = base.ZRVEvents->Events;
+  // The analysis reads the trace's points and settings only, which adding
+  // events leaves as they are: one analysis serves every changed section.
+  std::unique_ptr<TSorData> temp;
   for (int32_t s = 0; s < sections.Count(); ++s) {
     const double start = sections.At(s)->ML0;
     const double end = sections.At(s)->ML1;
@@ -266,7 +269,8 @@ void TAutoAnalyzer::FindNewEvents(TSorData& base, TSorData& trace, double endLim
       return;
     if (!SectionSlopeChanged(base, trace, start, end))
       continue;
-    std::unique_ptr<TSorData> temp = Reanalysed(*this, trace);
+    if (!temp)
+      temp = Reanalysed(*this, trace);
     const auto& tev = temp->KeyEvents->Events;
     for (int32_t i = 0; i < tev.Count(); ++i) {
       TSorBlockKeyEvents1E& e = *tev.At(i);

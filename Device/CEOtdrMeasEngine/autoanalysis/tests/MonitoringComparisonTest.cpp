@@ -55,6 +55,19 @@ const char* const AddedSplice =
     "fibre length=2000\n"
     "end reflectance=-20\n";
 
+// Splices at 1 km and 5 km, in the first and the last section of the base.
+const char* const TwoAddedSplices =
+    "fibre length=1000\n"
+    "splice loss=1.5\n"
+    "fibre length=1000\n"
+    "splice loss=0.8\n"
+    "fibre length=2000\n"
+    "splice loss=0.6\n"
+    "fibre length=1000\n"
+    "splice loss=1.2\n"
+    "fibre length=1000\n"
+    "end reflectance=-20\n";
+
 // Broken at the second splice: the fibre now ends there.
 const char* const Broken =
     "fibre length=2000\n"
@@ -182,6 +195,33 @@ TEST(MonitoringComparison, AddedSpliceIsInsertedAndFails)
                 base.TimeToDistance(base.KeyEvents->Events.At(i)->EPT), 0.005)
         << i;
   }
+}
+
+TEST(MonitoringComparison, SplicesAddedInTwoSectionsAreBothInserted)
+{
+  // The second section is searched after the first one's splice went in.
+  TSorData base;
+  MakeBase(base);
+  ASSERT_GE(base.ZRVEvents->Events.Count(), 3);
+  TSorData trace;
+  Measure(trace, TwoAddedSplices);
+  EXPECT_EQ(Compare(base, trace), 1);
+  ASSERT_EQ(trace.KeyEvents->TNKE, base.KeyEvents->TNKE + 2);
+  const struct {
+    double km;
+    double loss;
+  } added[] = {{1.0, 1.5}, {5.0, 1.2}};
+  for (const auto& a : added) {
+    const int32_t k = EventNear(trace, a.km);
+    ASSERT_GT(k, 0) << a.km;
+    EXPECT_NEAR(trace.KeyEvents->Events.At(k)->ReadLoss * 0.001, a.loss, 0.1) << a.km;
+    EXPECT_EQ(trace.RFTSEvents->Events.At(k)->Flags & 2, 2) << a.km;
+    EXPECT_LE(trace.KeyEvents->Events.At(k - 1)->ML3, trace.KeyEvents->Events.At(k)->EPT) << a.km;
+  }
+  EXPECT_EQ(trace.RFTSEvents->Flags & 4, 4);
+  // Every event of the base is still there.
+  for (int32_t i = 1; i < base.KeyEvents->TNKE; ++i)
+    EXPECT_GE(EventNear(trace, base.TimeToDistance(base.KeyEvents->Events.At(i)->EPT)), 0) << i;
 }
 
 TEST(MonitoringEndCheck, InsertedEventKeepsNeighboursInStep)
