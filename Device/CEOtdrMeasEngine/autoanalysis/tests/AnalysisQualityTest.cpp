@@ -886,6 +886,21 @@ TEST(AnalysisQuality, TheSectionSearchTriesTheSmallerLooksOnRippledBackscatter)
     }
 }
 
+// On rippled backscatter (0.02 dB over 25 m) at 1 us the ramp fitted to a
+// 0.2-0.3 dB splice slid with the ripple 12-14 m off its place (seeds 1, 3,
+// 4 and 5), counted once missed and once false; the ramp's corners, which
+// the slow ripple does not make, hold it where the trace shows it.
+TEST(AnalysisQuality, ASpliceOnRippledBackscatterLiesOnItsRampsCorners)
+{
+  for (const TraceScore& s : ScoreOneLink("r-rippled-splice-corners", true, {1, 2, 3, 4, 5}, {AnalysisPath::Fixed})) {
+    SCOPED_TRACE("seed " + std::to_string(s.seed));
+    for (const EventScore& e : s.events)
+      if (e.ref.kind == "splice") {
+        EXPECT_GE(e.found, 0) << e.ref.positionM;
+      }
+  }
+}
+
 // A 0.5 dB step four pulses behind a connector, at the end of a short cord
 // of higher backscatter: the section search's start settled behind the
 // step, the step was missed and the connector carried the sum. Both now
