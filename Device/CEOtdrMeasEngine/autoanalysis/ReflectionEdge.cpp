@@ -478,6 +478,20 @@ void TAutoAnalyzer::PlaceStepEdges()
     const double f = m1 != m0 ? std::clamp(m0 / (m0 - m1), 0.0, 1.0) : 0.0;
     const double t = d.PointToTime(j - 1) + f * (d.PointToTime(j) - d.PointToTime(j - 1)) - (pulseTime + rise) / 2;
     r.EventDist = std::max(TimeToDistanceNoOffset(d, t), r.StartDist);
+    // The half-way crossing moves with the ripple as the fit does.
+    if (x != nullptr) {
+      const double spacing = d.PointToTime(1) - d.PointToTime(0);
+      const int32_t crossed = point(r.EventDist);
+      measured.Use(true);
+      const int32_t corner =
+          spacing > 0
+              ? StepStartOnCorners(d, crossed, std::max(TruncHeld((pulseTime + rise) / spacing), 1),
+                                   LeadInLineAt(r, dist(e)) - LeadInLineAt(*x, dist(e)), a, point(x->LeadEndDist))
+              : crossed;
+      measured.Use(false);
+      if (corner != crossed)
+        r.EventDist = std::max(dist(corner), r.StartDist);
+    }
     if (r.LeadEndDist > r.EventDist)
       r.LeadEndDist = r.EventDist;
   }
