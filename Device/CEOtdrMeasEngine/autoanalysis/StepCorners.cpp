@@ -24,6 +24,8 @@ constexpr double RippleOverNoise = 3.0;
 constexpr double LeastSlide = 2.0;
 // How far a corner must stand out of the backscatter's own bends.
 constexpr double CornerOverBends = 2.0;
+// Ramps of line either side read for the backscatter's shape.
+constexpr int32_t LineReach = 40;
 
 // Least-squares line through y over x = 0 .. n-1: its slope, and the sum of
 // squares it leaves.
@@ -96,9 +98,10 @@ int32_t StepStartOnCorners(const TSorData& d, int32_t at, int32_t ramp, double s
   const int32_t lo = at - most - m, hi = at + most + ramp + m;
   if (ramp < 8 || step == 0 || lo - first < 8 * m || last - hi < 8 * m)
     return at;
+  // The lines' shape is read as far as a ramp's fit reads its lines.
   LineShape shape;
-  AddLineShape(d, first, lo, m, shape);
-  AddLineShape(d, hi + 1, std::min(last + 1, GetPointCount(d)), m, shape);
+  AddLineShape(d, std::max(first, lo - LineReach * ramp), lo, m, shape);
+  AddLineShape(d, hi + 1, std::min({last + 1, hi + 1 + LineReach * ramp, GetPointCount(d)}), m, shape);
   if (shape.points == 0 || shape.corners == 0)
     return at;
   if (shape.scatter2 < RippleOverNoise * RippleOverNoise * shape.noise2)
