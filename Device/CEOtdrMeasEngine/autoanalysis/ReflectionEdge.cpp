@@ -10,6 +10,7 @@
 #include "analysis/LineFits.h"
 #include "analysis/ResponseRate.h"
 #include "analysis/SectionSettle.h"
+#include "analysis/StepCorners.h"
 #include "analysis/TAutoAnalyzer.h"
 #include "analysis/TAutoEventLine.h"
 #include "analysis/TraceAccess.h"
@@ -354,12 +355,19 @@ int32_t TAutoAnalyzer::StepRampStart(WorkingDataPoints& measured, int32_t lo, in
   const auto level = [&](int32_t q) { return LevelAtPointF(d, q); };
   double left = 0;
   int32_t at = BestRampStart(lo, hi, ramp, b0, a1, step, level, left);
+  int32_t fitted = ramp;
   if (pulseRamp < ramp) {
     double pulseLeft = 0;
     const int32_t pulseAt = BestRampStart(lo, hi, pulseRamp, b0, a1, step, level, pulseLeft);
-    if (pulseAt >= 0 && pulseLeft < left)
+    if (pulseAt >= 0 && pulseLeft < left) {
       at = pulseAt;
+      fitted = pulseRamp;
+    }
   }
+  // On rippled backscatter the fit slides with the ripple; the ramp's
+  // corners hold it.
+  if (at >= 0)
+    at = StepStartOnCorners(d, at, fitted, step, b0, a1);
   measured.Use(false);
   return at;
 }
@@ -470,6 +478,20 @@ void TAutoAnalyzer::PlaceStepEdges()
     const double f = m1 != m0 ? std::clamp(m0 / (m0 - m1), 0.0, 1.0) : 0.0;
     const double t = d.PointToTime(j - 1) + f * (d.PointToTime(j) - d.PointToTime(j - 1)) - (pulseTime + rise) / 2;
     r.EventDist = std::max(TimeToDistanceNoOffset(d, t), r.StartDist);
+    // The half-way crossing moves with the ripple as the fit does.
+    if (x != nullptr) {
+      const double spacing = d.PointToTime(1) - d.PointToTime(0);
+      const int32_t crossed = point(r.EventDist);
+      measured.Use(true);
+      const int32_t corner =
+          spacing > 0
+              ? StepStartOnCorners(d, crossed, std::max(TruncHeld((pulseTime + rise) / spacing), 1),
+                                   LeadInLineAt(r, dist(e)) - LeadInLineAt(*x, dist(e)), a, point(x->LeadEndDist))
+              : crossed;
+      measured.Use(false);
+      if (corner != crossed)
+        r.EventDist = std::max(dist(corner), r.StartDist);
+    }
     if (r.LeadEndDist > r.EventDist)
       r.LeadEndDist = r.EventDist;
   }

@@ -912,6 +912,29 @@ TEST(AnalysisQuality, TheSectionSearchTriesTheSmallerLooksOnRippledBackscatter)
     }
 }
 
+// On rippled backscatter (0.02 dB over 25 m) at 1 us the ramp fitted to a
+// 0.2-0.3 dB splice slid with the ripple 12-14 m off its place (fixed path,
+// seeds 1, 3, 4 and 5), counted once missed and once false; the ramp's
+// corners, which the slow ripple does not make, hold it where the trace
+// shows it. The desktop path, whose lines beside a splice were still cut
+// short by ripple steps it leaves out later, placed the 4 km splice on its
+// half-way crossing 17.7 m early at seed 3. The 0.2 dB splices it misses
+// read under its 0.200 dB threshold.
+TEST(AnalysisQuality, ASpliceOnRippledBackscatterLiesOnItsRampsCorners)
+{
+  for (const TraceScore& s : ScoreOneLink("r-rippled-splice-corners", true, {1, 2, 3, 4, 5})) {
+    SCOPED_TRACE(std::string(PathName(s.path)) + " seed " + std::to_string(s.seed));
+    if (s.path == AnalysisPath::Desktop) {
+      EXPECT_EQ(s.falsePositives, 0);
+      continue;
+    }
+    for (const EventScore& e : s.events)
+      if (e.ref.kind == "splice") {
+        EXPECT_GE(e.found, 0) << e.ref.positionM;
+      }
+  }
+}
+
 // A step a few pulses behind a connector, at the end of a short cord of
 // higher backscatter: the section search's start settled behind the step,
 // the step was missed and the connector carried the sum. Both now read
