@@ -19,10 +19,6 @@ namespace {
 
 int32_t PointOf(const TSorData& d, double km) { return TruncHeld(DistanceToPointNoOffset(d, km)); }
 
-// A step smaller than this many standard deviations of the lines' noise at
-// the event is no step the trace shows.
-constexpr double StepAboveLineNoise = 3.0;
-
 // A line this far below the floor is noise's mean, and a peak this far
 // above it a reflection standing out of the noise (dB).
 constexpr double LineBelowFloor = 3.0;
@@ -188,7 +184,7 @@ void TAutoAnalyzer::FindFibreEnd(double lossThreshold)
       // independent points so that the lines stop short of small steps.
       if (!drop) {
         const double noise = StepNoiseBetweenLines(e, x, th.FixedThresholds != 0);
-        drop = noise > 0 && std::fabs(e.Loss) < StepAboveLineNoise * noise;
+        drop = noise > 0 && std::fabs(e.Loss) < TAutoAnalyzer::StepAboveLineNoise * noise;
       }
       if (!drop && !IsPlausibleAttenuation(sX) && x.Kind != 'V') {
         const double dx = std::fabs(x.StartLevel - x.LeadEndLevel);

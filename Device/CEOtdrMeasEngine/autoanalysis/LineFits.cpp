@@ -108,6 +108,26 @@ int32_t FitSectionDeviation(const TSorData& trace, int32_t start, int32_t end, f
   return 1;
 }
 
+double LineEndScatter(const TSorData& trace, int32_t a, int32_t b, int32_t n)
+{
+  constexpr int32_t FewestLines = 8, MostLines = 16;
+  const int32_t k = n >= 3 && b > a ? std::min((b - a) / n, MostLines) : 0;
+  if (k < FewestLines || a < 0 || b > GetPointCount(trace))
+    return 0;
+  float l0 = 0, l1 = 0;
+  FitSectionLevels(trace, a, b - 1, l0, l1);
+  const double fall = (static_cast<double>(l0) - l1) / (b - 1 - a);
+  double squares = 0;
+  for (int32_t q = 0; q < k; ++q) {
+    const int32_t first = a + q * n, last = first + n - 1;
+    float w0 = 0, w1 = 0;
+    FitSectionLevels(trace, first, last, w0, w1);
+    const double off = w1 - (l0 - (last - a) * fall);
+    squares += off * off;
+  }
+  return std::sqrt(squares / k);
+}
+
 int32_t FitSectionToSlope(const TSorData& trace, int32_t lower, int32_t start, int32_t end, float reference,
                           float& startLevel, float& endLevel, float& deviation)
 {

@@ -500,6 +500,17 @@ bool LineBeforeStepRunsLikeFibre(const TSorData& d, const PointLine& line, doubl
   return std::fabs(line.s + TypicalAttenuation(d) * kmPerPoint) <= 2 * scatter;
 }
 
+// A step read between a short line and a long one stands out of their
+// noise as the fibre after it shows it, three standard deviations as the
+// end search's pruning asks. The long line's share is scaled from the
+// short one's by the root of their lengths.
+bool StandsOutOfLineNoise(const TSorData& d, const PointLine& before, const PointLine& after, double step)
+{
+  const double end = LineEndScatter(d, after.a, after.a + after.n, before.n);
+  const double noise = end * std::sqrt(1.0 + static_cast<double>(before.n) / std::max(after.n, 1));
+  return std::fabs(step) >= TAutoAnalyzer::StepAboveLineNoise * noise;
+}
+
 // The key-event table measures a step between the line before it and the
 // line of the points from ps up to the foot, carried back over the fall.
 // A line of a few points tilts with their noise: the step is split off
@@ -677,6 +688,13 @@ bool TAutoAnalyzer::TryStepInSection(int32_t i, int32_t a, int32_t b, int32_t at
   const double step = StepBetween(before, at, after, pulse);
   const double least = std::max(Thresholds.THLoss, MinSectionStep);
   if (!measured.Significant() || (step > 0) != (measured.whole > 0) || LossUnderThreshold(step, least))
+    return false;
+  // With fixed thresholds nothing judges the step again once it is in: it
+  // stands out of the noise of the lines it is read between as the end
+  // search's pruning counts it, with the neighbouring points of rippled
+  // backscatter moving together. Beside a line of a pulse or two a ripple
+  // reads as a step of a tenth of a dB.
+  if (Thresholds.FixedThresholds != 0 && !StandsOutOfLineNoise(d, before, after, step))
     return false;
   // Both lines run like a fibre, and the points after the look lie on a
   // line as closely as those before it: the windows of a look close before

@@ -372,6 +372,32 @@ TEST(AnalysisQuality, ARippleStepKeptByItsFirstReadingIsNoEvent)
   }
 }
 
+// On rippled backscatter at 1 us the section search, which runs after the
+// end search has pruned the records, read the ripple behind a connector as
+// steps of 0.05-0.07 dB beside lines a pulse or two long (fixed path, seed
+// 1: at 14.22 and 14.54 km, shown as 0.003 and -0.040 dB). A short line's
+// end strays by what the fibre after it shows for lines that long.
+TEST(AnalysisQuality, NoRippleStepBesideAShortLineOnTheFixedPath)
+{
+  for (const TraceScore& s :
+       ScoreOneLink("r-ripple-step-beside-short-line", true, {1, 2, 3, 4, 5}, {AnalysisPath::Fixed})) {
+    SCOPED_TRACE("seed " + std::to_string(s.seed));
+    // The splice at 17 km is placed up to 20 m off at some seeds: a matter
+    // of its placing, not of whether it is found.
+    bool splice = false;
+    for (size_t j = 1; j < s.found.size(); ++j) {
+      const double at = s.found[j].positionM;
+      EXPECT_FALSE(at > 14000 + s.toleranceM && at < 16900) << at;
+      splice = splice || std::fabs(at - 17000) <= 50;
+    }
+    EXPECT_TRUE(splice);
+    for (const EventScore& e : s.events)
+      if (e.ref.positionM == 14000) {
+        EXPECT_GE(e.found, 0);
+      }
+  }
+}
+
 // A step's ramp is fitted with its two lines over all the points around it:
 // lines fitted apart, kilometres off, and carried over to the step tilted
 // with their own noise and pulled a 1 us splice along, the 0.1 dB one at

@@ -20,6 +20,13 @@ float EstimateSectionLoss(const TSorData& trace, int32_t start, int32_t end);
 // levels and the rms scatter about the line.
 int32_t FitSectionDeviation(const TSorData& trace, int32_t start, int32_t end, float& rms, float& startLevel,
                             float& endLevel);
+// How far the end of an n-point line strays from the line fitted over the
+// points [a, b): the lines of up to 16 windows of n points laid along it,
+// each read at its last point (rms). On rippled backscatter neighbouring
+// points move together over half a pulse, and a line of a pulse or two
+// strays many times what its points' scatter over the root of their count
+// says. 0 where fewer than eight windows fit or [a, b) leaves the trace.
+double LineEndScatter(const TSorData& trace, int32_t a, int32_t b, int32_t n);
 // The section start in [lower, start] whose fit's slope lies closest to the
 // reference; deviation relative to the reference (absolute for a zero one).
 int32_t FitSectionToSlope(const TSorData& trace, int32_t lower, int32_t start, int32_t end, float reference,

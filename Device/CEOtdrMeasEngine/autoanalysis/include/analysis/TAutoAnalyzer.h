@@ -204,6 +204,9 @@ public:
   // each line; 0 when a line is too short or too long to fit. Correlated,
   // the scatter of neighbouring points that move together counts as such.
   double StepNoiseBetweenLines(const TAutoEvent& e, const TAutoEvent& x, bool correlated = false) const;
+  // A step smaller than this many standard deviations of the lines' noise
+  // at the event is no step the trace shows.
+  static constexpr double StepAboveLineNoise = 3.0;
   void SplitSections();
   char FindHiddenEvent(TAutoEvent& candidate, TAutoEvent& record);
   int32_t DetectEvents();
