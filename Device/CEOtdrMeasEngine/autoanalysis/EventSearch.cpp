@@ -181,6 +181,24 @@ void SlideLags(WindowMeans& means, SlideSteps& slides, int32_t first, int32_t la
   }
 }
 
+// The step from a start's window mean a to a lag's mean b, less the
+// fibre's fall fs per point over span points.
+float StepBetween(float a, float b, int32_t span, double fs) { return static_cast<float>((a - b) - span * fs); }
+
+// The first of the lags 0 .. lags (their means from the lag spanning span0
+// on) whose step passes a test of the search: above tH, a rise beyond tL,
+// or a fall of at least tL; lags + 1 when none does. Without branches per
+// lag: most starts meet no step.
+int32_t FirstTestedLag(const float* means, int32_t lags, float a, int32_t span0, double fs, double tH, double tL)
+{
+  for (int32_t k = 0; k <= lags; ++k) {
+    const float step = StepBetween(a, means[k], span0 + k, fs);
+    if ((step > tH) | (-step > tL) | ((step > 0) & (step >= tL)))
+      return k;
+  }
+  return lags + 1;
+}
+
 }  // namespace
 
 int32_t TAutoAnalyzer::FindLevelBelow(int32_t s, float y, int32_t w, float f) const
@@ -259,13 +277,23 @@ int32_t TAutoAnalyzer::FindLossStep(double tH, double tL, int32_t s, int32_t e, 
     // Every lag's mean slid on from the first lag's window; beside that
     // chain of additions, the next start's first window (its own chain).
     const bool slideAll = w >= 4 && high && dl == 1 && m1 - m0 < MaxSlidLags;
-    if (slideAll)
+    int32_t first = m0;
+    if (slideAll) {
       SlideLags(means, slides, i + w + m0, m1 - m0, i + di + w + m0, count, slid.data());
+      // The lags before the first whose step passes a test leave only the
+      // last mean and step behind.
+      first = m0 + FirstTestedLag(slid.data(), m1 - m0, a, m0 + w, fs, tH, tL);
+      if (first > m1) {
+        prevB = slid[static_cast<size_t>(m1 - m0)];
+        d0 = StepBetween(a, prevB, m1 + w, fs);
+        continue;
+      }
+    }
     // The level falls from the window's last point to the next: the same
     // at every lag, so read once a lag asks for it.
     bool fallRead = false;
     float dn = 0, dp = 0;
-    for (int32_t lag = m0; lag <= m1; lag += dl) {
+    for (int32_t lag = first; lag <= m1; lag += dl) {
       const int32_t j = i + w + lag;
       if (slideAll)
         bm = slid[static_cast<size_t>(lag - m0)];
@@ -274,7 +302,7 @@ int32_t TAutoAnalyzer::FindLossStep(double tH, double tL, int32_t s, int32_t e, 
       else
         bm = means.At(j, mode);
       prevB = bm;
-      const float step = static_cast<float>((a - bm) - (lag + w) * fs);
+      const float step = StepBetween(a, bm, lag + w, fs);
       d0 = step;
       if (step > tH) {
         out = step;

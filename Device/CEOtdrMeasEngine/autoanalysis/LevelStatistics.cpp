@@ -9,12 +9,13 @@
 
 namespace {
 
-// Linear value of point i: from the given array inside the trace (and the
-// array), else computed from the point's level, -65.5 dB outside.
+// Linear value of point i: from the given array inside the trace (of
+// pointCount points, GetPointCount's, asked once by a loop) and the array,
+// else computed from the point's level, -65.5 dB outside.
 template <typename Points>
-float LinearAt(const TSorData& trace, const Points& linear, size_t linearCount, int32_t i)
+float LinearAt(const TSorData& trace, int32_t pointCount, const Points& linear, size_t linearCount, int32_t i)
 {
-  if (!NoPoints(linear) && i >= 0 && static_cast<size_t>(i) < linearCount && i < GetPointCount(trace))
+  if (!NoPoints(linear) && i >= 0 && static_cast<size_t>(i) < linearCount && i < pointCount)
     return linear[i];
   return trace.ZRVParameters->LinearValue(LevelAtPointF(trace, i), false);
 }
@@ -56,7 +57,7 @@ float AverageOf(const TSorData& trace, const Points& linear, int32_t start, int3
   const size_t linearCount = !NoPoints(linear) ? static_cast<size_t>(n) : 0;
   float sum = 0;
   for (int32_t i = start; i < start + count; ++i)
-    sum += LinearAt(trace, linear, linearCount, i);
+    sum += LinearAt(trace, n, linear, linearCount, i);
   const float m = sum / static_cast<float>(count);
   if (mode == 2)
     return m;
@@ -163,9 +164,10 @@ float NoiseRms(const TSorData& trace, float from, float to, float reference)
     if (start >= 0 && end <= stored && end <= GetPointCount(trace)) {
       rms = CalcRms(linear, start, end);
     } else {
+      const int32_t points = GetPointCount(trace);
       float sum = 0;
       for (int32_t i = start; i < end; ++i) {
-        const float v = LinearAt(trace, linear, static_cast<size_t>(linear.size()), i);
+        const float v = LinearAt(trace, points, linear, static_cast<size_t>(linear.size()), i);
         sum += v * v;
       }
       rms = std::sqrt(sum / static_cast<float>(n));
@@ -191,9 +193,10 @@ float RmsDeviation(const TSorData& trace, float from, float to, float reference)
     return 0;
   const SorLinearPointsView linear = GetLinearPoints(trace);
   const size_t stored = static_cast<size_t>(linear.size());
+  const int32_t points = GetPointCount(trace);
   float sum = 0;
   for (int32_t i = start; i < end; ++i) {
-    const float v = LinearAt(trace, linear, stored, i) - reference;
+    const float v = LinearAt(trace, points, linear, stored, i) - reference;
     sum += v * v;
   }
   return trace.ZRVParameters->LevelFromLinear(std::sqrt(sum / static_cast<float>(n)));

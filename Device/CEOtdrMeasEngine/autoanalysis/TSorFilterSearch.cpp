@@ -86,6 +86,9 @@ struct CandidateSearch {
     return xs[static_cast<size_t>(i < 0 ? 0 : xCount - 1)];
   }
   float level(int32_t i) const { return LevelAtPointF(t, i); }
+  // The level of a window mean, on the scale of the maker parameters (which
+  // the search does not change), taken once in the set-up.
+  float levelOfMean(float y) const { return TSorBlockZRVParameters::LevelFromLinearOnScale(y, scaleFloor, belowFloor); }
   // The point k ahead of the sweep's, held to the last point; taken where
   // a test reaches it.
   int32_t ahead(int32_t k) const { return std::min(n + k, N - 1); }
@@ -105,6 +108,8 @@ struct CandidateSearch {
   int32_t xCount = 0;
 
   // Set-up.
+  float scaleFloor = 0;
+  int32_t belowFloor = 1;
   double nf = 0, s = 0, rr = 0, rt = 0, PW = 0;
   float att = 0, lp = 0, sl = 0, M = 0, A = 0, Mx = 0;
   int32_t N = 0, cg = 0, b = 0, bi = 0, p18 = 0, F = 0, G = 0, H = 0, I = 0, J = 0, cs = 0, fr = 0, D0 = 0, K0 = 0,
@@ -292,6 +297,8 @@ std::optional<int32_t> CandidateSearch::SetUp()
   sum = fr != 0 ? x(0) / 2 : std::max(x(0), 0.0f);
   m = sum;
   prevMean = sum;
+  scaleFloor = static_cast<float>(z.GetFloor());
+  belowFloor = z.GetBelowFloorFactor();
   return std::nullopt;
 }
 
@@ -647,7 +654,7 @@ void CandidateSearch::Smooth()
     m = sum / static_cast<float>(K);
     const float d = m - prevMean;
     if (20 * std::fabs(d) > prevMean || runs > 10 || xn == 0 || prevMean == 0) {
-      lv = z.LevelFromLinear(m);
+      lv = levelOfMean(m);
       runs = 0;
     } else {
       // Two terms of the series of 5 log10(1 + u).
@@ -686,7 +693,7 @@ void CandidateSearch::Tail()
 {
   for (int32_t n = std::max(O + 1, n0); n < N; ++n) {
     sum += x(n) - x(n - K);
-    t.DataPoints->SetLevel(n, z.LevelFromLinear(sum / static_cast<float>(K)));
+    t.DataPoints->SetLevel(n, levelOfMean(sum / static_cast<float>(K)));
   }
 }
 

@@ -124,7 +124,7 @@ public:
   // Level relative to the floor for a linear value (table logarithm).
   double LinearToRelativeLevel(double y) const;
   // Inline with the one below: the analysis smooths most points through it.
-  float LinearToRelativeLevel(float y) const
+  static float LinearToRelativeLevel(float y)
   {
     if (std::fabs(y) <= 2)
       return y * RelativeLevelPerLinearF;
@@ -136,11 +136,16 @@ public:
   double LevelFromLinear(double y) const;
   float LevelFromLinear(float y) const
   {
+    return LevelFromLinearOnScale(y, static_cast<float>(GetFloor()), GetBelowFloorFactor());
+  }
+  // The same on the floor (as a float) and below-floor factor k of the
+  // block, taken once by a caller that converts many values.
+  [[gnu::always_inline]] static float LevelFromLinearOnScale(float y, float floor, int32_t k)
+  {
     float d = LinearToRelativeLevel(y);
-    const int32_t k = GetBelowFloorFactor();
     if (d < 0 && k > 1)
       d /= static_cast<float>(k);
-    const float r = static_cast<float>(GetFloor()) + d;
+    const float r = floor + d;
     return r > 0 ? 0.0f : r;
   }
   double LinearToLevel(double y) const { return LevelFromLinear(y); }
