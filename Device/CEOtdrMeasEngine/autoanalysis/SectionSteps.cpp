@@ -393,17 +393,24 @@ std::vector<int32_t> RankedLooks(SectionStepScans& scans, int32_t a, int32_t b, 
   }
   // Larger first, the earlier of two alike: the order a stable sort gives.
   // The search takes the first few looks and those close beside them, so
-  // the order is sorted a stretch at a time as far as it is read.
-  const auto larger = [&](size_t x, size_t y) {
-    const double fx = std::fabs(all[x]), fy = std::fabs(all[y]);
-    return fx > fy || (fx == fy && x < y);
+  // the order is sorted a stretch at a time as far as it is read. Each look
+  // is ordered with its size beside it, not read through its index.
+  struct Sized {
+    double size;
+    size_t k;
   };
+  std::vector<Sized> sized(n);
+  for (size_t k = 0; k < n; ++k)
+    sized[k] = {std::fabs(all[k]), k};
+  const auto larger = [](const Sized& x, const Sized& y) { return x.size > y.size || (x.size == y.size && x.k < y.k); };
   for (size_t from = 0, chunk = std::max<size_t>(32 * most, 32); from < n; from += chunk, chunk *= 4) {
     const size_t to = std::min(n, from + chunk);
-    const auto first = order.begin() + static_cast<std::ptrdiff_t>(from),
-               last = order.begin() + static_cast<std::ptrdiff_t>(to);
-    std::nth_element(first, last - 1, order.end(), larger);
+    const auto first = sized.begin() + static_cast<std::ptrdiff_t>(from),
+               last = sized.begin() + static_cast<std::ptrdiff_t>(to);
+    std::nth_element(first, last - 1, sized.end(), larger);
     std::sort(first, last, larger);
+    for (size_t j = from; j < to; ++j)
+      order[j] = sized[j].k;
     if (take(from, to))
       break;
   }
