@@ -370,48 +370,44 @@ std::vector<int32_t> RankedLooks(SectionStepScans& scans, int32_t a, int32_t b, 
   StepLooks& looks = scans.From(a);
   const size_t n = looks.Upto(b);
   const double* all = looks.Steps();
-  std::vector<size_t> order(n);
-  std::iota(order.begin(), order.end(), size_t{0});
   std::vector<int32_t> ranked;
-  // Takes the looks in order until enough are ranked; true when done.
-  const auto take = [&](size_t from, size_t to) {
-    for (size_t j = from; j < to; ++j) {
-      const size_t k = order[j];
-      if (ranked.size() >= most || all[k] == 0)
-        return true;
-      const int32_t at = looks.At(k);
-      if (std::none_of(ranked.begin(), ranked.end(), [&](int32_t r) { return std::abs(r - at) < apart; }))
-        ranked.push_back(at);
-    }
+  // Takes look k, the next in order; true when enough are ranked.
+  const auto take = [&](size_t k) {
+    if (ranked.size() >= most || all[k] == 0)
+      return true;
+    const int32_t at = looks.At(k);
+    if (std::none_of(ranked.begin(), ranked.end(), [&](int32_t r) { return std::abs(r - at) < apart; }))
+      ranked.push_back(at);
     return false;
   };
   if (std::any_of(all, all + n, [](double x) { return std::isnan(x); })) {
+    std::vector<size_t> order(n);
+    std::iota(order.begin(), order.end(), size_t{0});
     std::stable_sort(order.begin(), order.end(),
                      [&](size_t x, size_t y) { return std::fabs(all[x]) > std::fabs(all[y]); });
-    take(0, n);
+    for (size_t k : order)
+      if (take(k))
+        break;
     return ranked;
   }
   // Larger first, the earlier of two alike: the order a stable sort gives.
-  // The search takes the first few looks and those close beside them, so
-  // the order is sorted a stretch at a time as far as it is read. Each look
-  // is ordered with its size beside it, not read through its index.
+  // The search takes the first few looks and those close beside them, a few
+  // dozen to a few hundred of thousands: a heap gives them one at a time
+  // as far as they are read. Each look is ordered with its size beside it,
+  // not read through its index.
   struct Sized {
     double size;
     size_t k;
   };
-  std::vector<Sized> sized(n);
+  std::vector<Sized> heap(n);
   for (size_t k = 0; k < n; ++k)
-    sized[k] = {std::fabs(all[k]), k};
-  const auto larger = [](const Sized& x, const Sized& y) { return x.size > y.size || (x.size == y.size && x.k < y.k); };
-  for (size_t from = 0, chunk = std::max<size_t>(32 * most, 32); from < n; from += chunk, chunk *= 4) {
-    const size_t to = std::min(n, from + chunk);
-    const auto first = sized.begin() + static_cast<std::ptrdiff_t>(from),
-               last = sized.begin() + static_cast<std::ptrdiff_t>(to);
-    std::nth_element(first, last - 1, sized.end(), larger);
-    std::sort(first, last, larger);
-    for (size_t j = from; j < to; ++j)
-      order[j] = sized[j].k;
-    if (take(from, to))
+    heap[k] = {std::fabs(all[k]), k};
+  // x after y in the order: the heap's top is the first.
+  const auto after = [](const Sized& x, const Sized& y) { return y.size > x.size || (y.size == x.size && y.k < x.k); };
+  std::make_heap(heap.begin(), heap.end(), after);
+  for (auto end = heap.end(); end != heap.begin(); --end) {
+    std::pop_heap(heap.begin(), end, after);
+    if (take((end - 1)->k))
       break;
   }
   return ranked;
