@@ -54,17 +54,25 @@ LevelSums::LevelSums(const TSorData& d)
 
 bool LevelSums::Take(int32_t end)
 {
-  for (; held_ < end; ++held_) {
+  // In locals: the members would be stored and read back at every point.
+  Sums s = last_;
+  int32_t i = held_;
+  const int32_t exactEnd = std::min(end, inexact_);
+  for (; i < exactEnd; ++i) {
     int64_t q = 0;
-    if (held_ >= inexact_ || !StepsOf(levels_[held_], q)) {
-      inexact_ = held_;
-      return false;
-    }
-    last_.y += q;
-    last_.iy += static_cast<__int128>(held_) * q;
-    last_.yy += static_cast<__int128>(q) * q;
-    if ((held_ + 1 - base_) % Stride == 0)
-      marks_.push_back(last_);
+    if (!StepsOf(levels_[i], q))
+      break;
+    s.y += q;
+    s.iy += static_cast<__int128>(i) * q;
+    s.yy += static_cast<__int128>(q) * q;
+    if ((i + 1 - base_) % Stride == 0)
+      marks_.push_back(s);
+  }
+  held_ = i;
+  last_ = s;
+  if (i < end) {
+    inexact_ = i;
+    return false;
   }
   return true;
 }
