@@ -154,8 +154,8 @@ double StepBetween(const PointLine& before, int32_t at, const PointLine& after, 
 // look, but their looks fall on the same few rows of points.
 class ExactLooks {
 public:
-  ExactLooks(const TSorData& d, int32_t w, int32_t pulse, int32_t stride)
-      : sums_(d), w_(w), pulse_(pulse), stride_(stride), rows_(static_cast<size_t>(stride))
+  ExactLooks(LevelSums& sums, int32_t w, int32_t pulse, int32_t stride)
+      : sums_(sums), w_(w), pulse_(pulse), stride_(stride), rows_(static_cast<size_t>(stride))
   {}
 
   LevelSums& Sums() { return sums_; }
@@ -215,7 +215,7 @@ private:
     std::vector<double> steps;
   };
 
-  LevelSums sums_;
+  LevelSums& sums_;
   int32_t w_, pulse_, stride_;
   std::vector<Row> rows_;
 };
@@ -282,8 +282,9 @@ private:
 // start. Only for as long as the trace's levels stay as they are.
 class SectionStepScans {
 public:
-  SectionStepScans(const TSorData& d, int32_t w, int32_t pulse, int32_t stride)
-      : Trace(d), Window(w), Pulse(pulse), Stride(stride), exact_(d, w, pulse, stride)
+  // sums: the trace's, shared by every search over it with other windows.
+  SectionStepScans(const TSorData& d, LevelSums& sums, int32_t w, int32_t pulse, int32_t stride)
+      : Trace(d), Window(w), Pulse(pulse), Stride(stride), exact_(sums, w, pulse, stride)
   {}
 
   StepLooks& From(int32_t a)
@@ -594,7 +595,8 @@ void CleanSectionBetween(const TSorData& trace, int32_t& a, int32_t& b)
   const int32_t pulse = PulsePointsAtStart(trace);
   if (pulse <= 0 || pulse > GetPointCount(trace))
     return;
-  SectionStepScans scans(trace, SectionWindow(pulse), pulse, SectionStride(pulse));
+  LevelSums sums(trace);
+  SectionStepScans scans(trace, sums, SectionWindow(pulse), pulse, SectionStride(pulse));
   const int32_t first = SmallerStepIn(scans, a, b);
   if (first == 0)
     return;
@@ -797,7 +799,9 @@ void TAutoAnalyzer::FindStepsInSections()
   const double kmPerPoint = dist(1) - dist(0);
   if (kmPerPoint <= 0)
     return;
-  SectionStepScans scans(d, w, pulse, SectionStride(pulse));
+  // The levels summed once for the searches of either window.
+  LevelSums sums(d);
+  SectionStepScans scans(d, sums, w, pulse, SectionStride(pulse));
   std::optional<SectionStepScans> longer;
 
   for (int32_t i = 0, guard = 0; i < Events.Count() && guard < 1000; ++guard) {
@@ -867,7 +871,7 @@ void TAutoAnalyzer::FindStepsInSections()
     // measured on those windows.
     if (!inserted && b - a >= 4 * LongWindows * w && LevelAtPointF(d, b) >= floor + LongWindowsAboveFloor) {
       if (!longer)
-        longer.emplace(d, LongWindows * w, pulse, LookStride(pulse, LongWindows * w));
+        longer.emplace(d, sums, LongWindows * w, pulse, LookStride(pulse, LongWindows * w));
       const double spread = ScanWindowSteps(*longer, a, b, true).spread;
       for (const int32_t look : LossLooksFrom(*longer, a, b, LookAboveSpread * spread, longer->Window, MostLooksTried))
         if (TryStepInSection(i, a, b, look, *longer)) {
