@@ -54,17 +54,25 @@ LevelSums::LevelSums(const TSorData& d)
 
 bool LevelSums::Take(int32_t end)
 {
-  for (; held_ < end; ++held_) {
+  // In locals: the members would be stored and read back at every point.
+  Sums s = last_;
+  int32_t i = held_;
+  const int32_t exactEnd = std::min(end, inexact_);
+  for (; i < exactEnd; ++i) {
     int64_t q = 0;
-    if (held_ >= inexact_ || !StepsOf(levels_[held_], q)) {
-      inexact_ = held_;
-      return false;
-    }
-    last_.y += q;
-    last_.iy += static_cast<__int128>(held_) * q;
-    last_.yy += static_cast<__int128>(q) * q;
-    if ((held_ + 1 - base_) % Stride == 0)
-      marks_.push_back(last_);
+    if (!StepsOf(levels_[i], q))
+      break;
+    s.y += q;
+    s.iy += static_cast<__int128>(i) * q;
+    s.yy += static_cast<__int128>(q) * q;
+    if ((i + 1 - base_) % Stride == 0)
+      marks_.push_back(s);
+  }
+  held_ = i;
+  last_ = s;
+  if (i < end) {
+    inexact_ = i;
+    return false;
   }
   return true;
 }
@@ -84,22 +92,40 @@ void LevelSums::AddLinear(const Sums& s, int32_t from, int32_t to, Sums& out) co
   out.yy = s.yy;
 }
 
-void LevelSums::Add(Sums& s, int32_t from, int32_t to) const
+void LevelSums::Add(Sums& s, int32_t from, int32_t to, int sign) const
 {
+  // Points already taken are exact: no check. Summed in locals and stored
+  // once, as in AddLinear.
+  __int128 y = 0, iy = 0, yy = 0;
   for (int32_t j = from; j < to; ++j) {
-    int64_t q = 0;
-    StepsOf(levels_[j], q);
-    s.y += q;
-    s.iy += static_cast<__int128>(j) * q;
-    s.yy += static_cast<__int128>(q) * q;
+    const auto q = static_cast<int64_t>(static_cast<double>(levels_[j]) * StepsPerDb);
+    y += q;
+    iy += static_cast<__int128>(j) * q;
+    yy += static_cast<__int128>(q) * q;
+  }
+  if (sign < 0) {
+    s.y -= y;
+    s.iy -= iy;
+    s.yy -= yy;
+  } else {
+    s.y += y;
+    s.iy += iy;
+    s.yy += yy;
   }
 }
 
 LevelSums::Sums LevelSums::Upto(int32_t i) const
 {
   const int32_t k = (i - base_) / Stride;
+  const int32_t mark = base_ + k * Stride;
+  // From the nearer of the running sums on either side: exact either way.
+  if (i - mark > Stride / 2 && static_cast<size_t>(k) + 1 < marks_.size()) {
+    Sums s = marks_[static_cast<size_t>(k) + 1];
+    Add(s, i, mark + Stride, -1);
+    return s;
+  }
   Sums s = marks_[static_cast<size_t>(k)];
-  Add(s, base_ + k * Stride, i);
+  Add(s, mark, i, 1);
   return s;
 }
 

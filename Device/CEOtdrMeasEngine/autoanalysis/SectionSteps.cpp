@@ -154,8 +154,8 @@ double StepBetween(const PointLine& before, int32_t at, const PointLine& after, 
 // look, but their looks fall on the same few rows of points.
 class ExactLooks {
 public:
-  ExactLooks(const TSorData& d, int32_t w, int32_t pulse, int32_t stride)
-      : sums_(d), w_(w), pulse_(pulse), stride_(stride), rows_(static_cast<size_t>(stride))
+  ExactLooks(LevelSums& sums, int32_t w, int32_t pulse, int32_t stride)
+      : sums_(sums), w_(w), pulse_(pulse), stride_(stride), rows_(static_cast<size_t>(stride))
   {}
 
   LevelSums& Sums() { return sums_; }
@@ -215,7 +215,7 @@ private:
     std::vector<double> steps;
   };
 
-  LevelSums sums_;
+  LevelSums& sums_;
   int32_t w_, pulse_, stride_;
   std::vector<Row> rows_;
 };
@@ -282,8 +282,9 @@ private:
 // start. Only for as long as the trace's levels stay as they are.
 class SectionStepScans {
 public:
-  SectionStepScans(const TSorData& d, int32_t w, int32_t pulse, int32_t stride)
-      : Trace(d), Window(w), Pulse(pulse), Stride(stride), exact_(d, w, pulse, stride)
+  // sums: the trace's, shared by every search over it with other windows.
+  SectionStepScans(const TSorData& d, LevelSums& sums, int32_t w, int32_t pulse, int32_t stride)
+      : Trace(d), Window(w), Pulse(pulse), Stride(stride), exact_(sums, w, pulse, stride)
   {}
 
   StepLooks& From(int32_t a)
@@ -370,41 +371,44 @@ std::vector<int32_t> RankedLooks(SectionStepScans& scans, int32_t a, int32_t b, 
   StepLooks& looks = scans.From(a);
   const size_t n = looks.Upto(b);
   const double* all = looks.Steps();
-  std::vector<size_t> order(n);
-  std::iota(order.begin(), order.end(), size_t{0});
   std::vector<int32_t> ranked;
-  // Takes the looks in order until enough are ranked; true when done.
-  const auto take = [&](size_t from, size_t to) {
-    for (size_t j = from; j < to; ++j) {
-      const size_t k = order[j];
-      if (ranked.size() >= most || all[k] == 0)
-        return true;
-      const int32_t at = looks.At(k);
-      if (std::none_of(ranked.begin(), ranked.end(), [&](int32_t r) { return std::abs(r - at) < apart; }))
-        ranked.push_back(at);
-    }
+  // Takes look k, the next in order; true when enough are ranked.
+  const auto take = [&](size_t k) {
+    if (ranked.size() >= most || all[k] == 0)
+      return true;
+    const int32_t at = looks.At(k);
+    if (std::none_of(ranked.begin(), ranked.end(), [&](int32_t r) { return std::abs(r - at) < apart; }))
+      ranked.push_back(at);
     return false;
   };
   if (std::any_of(all, all + n, [](double x) { return std::isnan(x); })) {
+    std::vector<size_t> order(n);
+    std::iota(order.begin(), order.end(), size_t{0});
     std::stable_sort(order.begin(), order.end(),
                      [&](size_t x, size_t y) { return std::fabs(all[x]) > std::fabs(all[y]); });
-    take(0, n);
+    for (size_t k : order)
+      if (take(k))
+        break;
     return ranked;
   }
   // Larger first, the earlier of two alike: the order a stable sort gives.
-  // The search takes the first few looks and those close beside them, so
-  // the order is sorted a stretch at a time as far as it is read.
-  const auto larger = [&](size_t x, size_t y) {
-    const double fx = std::fabs(all[x]), fy = std::fabs(all[y]);
-    return fx > fy || (fx == fy && x < y);
+  // The search takes the first few looks and those close beside them, a few
+  // dozen to a few hundred of thousands: a heap gives them one at a time
+  // as far as they are read. Each look is ordered with its size beside it,
+  // not read through its index.
+  struct Sized {
+    double size;
+    size_t k;
   };
-  for (size_t from = 0, chunk = std::max<size_t>(32 * most, 32); from < n; from += chunk, chunk *= 4) {
-    const size_t to = std::min(n, from + chunk);
-    const auto first = order.begin() + static_cast<std::ptrdiff_t>(from),
-               last = order.begin() + static_cast<std::ptrdiff_t>(to);
-    std::nth_element(first, last - 1, order.end(), larger);
-    std::sort(first, last, larger);
-    if (take(from, to))
+  std::vector<Sized> heap(n);
+  for (size_t k = 0; k < n; ++k)
+    heap[k] = {std::fabs(all[k]), k};
+  // x after y in the order: the heap's top is the first.
+  const auto after = [](const Sized& x, const Sized& y) { return y.size > x.size || (y.size == x.size && y.k < x.k); };
+  std::make_heap(heap.begin(), heap.end(), after);
+  for (auto end = heap.end(); end != heap.begin(); --end) {
+    std::pop_heap(heap.begin(), end, after);
+    if (take((end - 1)->k))
       break;
   }
   return ranked;
@@ -640,7 +644,8 @@ void CleanSectionBetween(const TSorData& trace, int32_t& a, int32_t& b)
   const int32_t pulse = PulsePointsAtStart(trace);
   if (pulse <= 0 || pulse > GetPointCount(trace))
     return;
-  SectionStepScans scans(trace, SectionWindow(pulse), pulse, SectionStride(pulse));
+  LevelSums sums(trace);
+  SectionStepScans scans(trace, sums, SectionWindow(pulse), pulse, SectionStride(pulse));
   const int32_t first = SmallerStepIn(scans, a, b);
   if (first == 0)
     return;
@@ -850,7 +855,9 @@ void TAutoAnalyzer::FindStepsInSections()
   const double kmPerPoint = dist(1) - dist(0);
   if (kmPerPoint <= 0)
     return;
-  SectionStepScans scans(d, w, pulse, SectionStride(pulse));
+  // The levels summed once for the searches of either window.
+  LevelSums sums(d);
+  SectionStepScans scans(d, sums, w, pulse, SectionStride(pulse));
   std::optional<SectionStepScans> longer;
 
   for (int32_t i = 0, guard = 0; i < Events.Count() && guard < 1000; ++guard) {
@@ -926,7 +933,7 @@ void TAutoAnalyzer::FindStepsInSections()
     // measured on those windows.
     if (!inserted && b - a >= 4 * LongWindows * w && LevelAtPointF(d, b) >= floor + LongWindowsAboveFloor) {
       if (!longer)
-        longer.emplace(d, LongWindows * w, pulse, LookStride(pulse, LongWindows * w));
+        longer.emplace(d, sums, LongWindows * w, pulse, LookStride(pulse, LongWindows * w));
       const double spread = ScanWindowSteps(*longer, a, b, true).spread;
       for (const int32_t look : LossLooksFrom(*longer, a, b, LookAboveSpread * spread, longer->Window, MostLooksTried))
         if (TryStepInSection(i, a, b, look, *longer)) {

@@ -47,6 +47,27 @@ std::vector<float> NoisyFibre(int32_t n)
   return levels;
 }
 
+// count looks from first on, stride apart, of w-point windows a pulse apart.
+struct WindowCase {
+  int32_t first, stride, w, pulse;
+  size_t count;
+};
+
+// Each look's step against the lines of its two windows fitted point by point.
+void ExpectStepsOfTheirWindows(LevelSums& sums, const std::vector<float>& levels, const WindowCase& k, double tolerance)
+{
+  SCOPED_TRACE(testing::Message() << k.first << " " << k.stride << " " << k.w << " " << k.pulse);
+  std::vector<double> steps(k.count);
+  ASSERT_TRUE(sums.WindowSteps(k.first, k.stride, k.w, k.pulse, k.count, steps.data()));
+  for (size_t i = 0; i < k.count; ++i) {
+    const int32_t j = k.first + static_cast<int32_t>(i) * k.stride;
+    const LevelSums::Line before = Reference(levels, j - k.w, j),
+                          after = Reference(levels, j + k.pulse, j + k.pulse + k.w);
+    const double want = before.c + before.s * k.w - after.c + (before.s + after.s) / 2 * k.pulse;
+    EXPECT_NEAR(steps[i], want, tolerance) << j;
+  }
+}
+
 }  // namespace
 
 TEST(LevelSums, FitsAsPointByPoint)
@@ -77,23 +98,9 @@ TEST(LevelSums, WindowStepsAsTheLinesOfTheirWindows)
   const std::vector<float> levels = NoisyFibre(5000);
   auto trace = MakeTrace(levels);
   LevelSums sums(*trace);
-  struct Case {
-    int32_t first, stride, w, pulse;
-    size_t count;
-  };
-  for (const Case& k :
-       {Case{2000, 4, 64, 1, 200}, Case{2800, 25, 400, 100, 9}, Case{64, 3, 64, 0, 50}, Case{1000, 5, 70, 17, 33}}) {
-    SCOPED_TRACE(testing::Message() << k.first << " " << k.stride << " " << k.w << " " << k.pulse);
-    std::vector<double> steps(k.count);
-    ASSERT_TRUE(sums.WindowSteps(k.first, k.stride, k.w, k.pulse, k.count, steps.data()));
-    for (size_t i = 0; i < k.count; ++i) {
-      const int32_t j = k.first + static_cast<int32_t>(i) * k.stride;
-      const LevelSums::Line before = Reference(levels, j - k.w, j),
-                            after = Reference(levels, j + k.pulse, j + k.pulse + k.w);
-      const double want = before.c + before.s * k.w - after.c + (before.s + after.s) / 2 * k.pulse;
-      EXPECT_NEAR(steps[i], want, 1e-12) << j;
-    }
-  }
+  for (const WindowCase& k : {WindowCase{2000, 4, 64, 1, 200}, WindowCase{2800, 25, 400, 100, 9},
+                              WindowCase{64, 3, 64, 0, 50}, WindowCase{1000, 5, 70, 17, 33}})
+    ExpectStepsOfTheirWindows(sums, levels, k, 1e-12);
   // The step near 3000 stands out of the noise.
   std::vector<double> around(3);
   ASSERT_TRUE(sums.WindowSteps(2996, 4, 400, 4, 3, around.data()));
@@ -109,22 +116,9 @@ TEST(LevelSums, WindowStepsOfLongWindowsOnDeepLevels)
     level -= 94.0f;
   auto trace = MakeTrace(levels);
   LevelSums sums(*trace);
-  struct Case {
-    int32_t first, stride, w, pulse;
-    size_t count;
-  };
-  for (const Case& k : {Case{6000, 250, 4000, 1000, 30}, Case{5000, 7, 4000, 3, 40}, Case{9000, 64, 8192, 0, 20}}) {
-    SCOPED_TRACE(testing::Message() << k.first << " " << k.stride << " " << k.w << " " << k.pulse);
-    std::vector<double> steps(k.count);
-    ASSERT_TRUE(sums.WindowSteps(k.first, k.stride, k.w, k.pulse, k.count, steps.data()));
-    for (size_t i = 0; i < k.count; ++i) {
-      const int32_t j = k.first + static_cast<int32_t>(i) * k.stride;
-      const LevelSums::Line before = Reference(levels, j - k.w, j),
-                            after = Reference(levels, j + k.pulse, j + k.pulse + k.w);
-      const double want = before.c + before.s * k.w - after.c + (before.s + after.s) / 2 * k.pulse;
-      EXPECT_NEAR(steps[i], want, 1e-10) << j;
-    }
-  }
+  for (const WindowCase& k :
+       {WindowCase{6000, 250, 4000, 1000, 30}, WindowCase{5000, 7, 4000, 3, 40}, WindowCase{9000, 64, 8192, 0, 20}})
+    ExpectStepsOfTheirWindows(sums, levels, k, 1e-10);
 }
 
 TEST(LevelSums, WindowStepOfAPointWhicheverRunAsks)

@@ -40,8 +40,8 @@ private:
   };
   // The sums of points [base_, i), i in [base_, held_].
   Sums Upto(int32_t i) const;
-  // Adds points [from, to) to s.
-  void Add(Sums& s, int32_t from, int32_t to) const;
+  // Adds points [from, to) to s (sign 1) or takes them from it (-1).
+  void Add(Sums& s, int32_t from, int32_t to, int sign) const;
   // s with points [from, to) added to its sums of q and i q, into out.
   void AddLinear(const Sums& s, int32_t from, int32_t to, Sums& out) const;
   // Whether points [a, b) can be summed, taking them in.
