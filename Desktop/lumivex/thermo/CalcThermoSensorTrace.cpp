@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "FillThermoTraceEnds.h"
 #include "FlattenThermoTrace.h"
@@ -73,23 +76,33 @@ void CalcThermoSensorTrace(TSorData* trace, TSorData* eventSource, double refSta
   const double drift = g.dx * (cal.dTdT * (t0 - 25) * 0.1) * 0.01;  // deg C per point
 
   TSorBlockDataPoints1SF& group = *trace->DataPoints->FirstGroup();
-  // The flattened levels in dB as the raw points hold them, at the scale
-  // factor they were stored with (not the temperature scale set below).
+  // The flattened raw points' levels are taken at the scale factor they
+  // were stored with (not the temperature scale set below).
   const double sfOld = group.SF;
-  std::vector<double> flat(static_cast<size_t>(g.n));
-  for (size_t i = 0; i < flat.size(); ++i)
-    flat[i] = -static_cast<double>(group.Points[i]) * sfOld * 1e-6;
 
   const double theta = Theta(degDb);
   const double g0 = std::exp(theta / (t0 + 273.15)) - 1;
+  // A point's temperature before the drift depends on its raw value alone:
+  // each value met is worked out once.
+  const std::unique_ptr<double[]> byRaw(new double[size_t{1} << 16]);
+  std::vector<uint8_t> known(size_t{1} << 16);
+  const auto lawOf = [&](uint16_t raw) {
+    if (known[raw] == 0) {
+      const double level = -static_cast<double>(raw) * sfOld * 1e-6;
+      const double d = std::clamp(pRef - level, -MaxLevelDifference, MaxLevelDifference);
+      // 10^(0.2 d) as an exponential: one library call a value.
+      byRaw[raw] = theta / std::log(1 + std::exp(Ln10Over5 * d) * g0) - 273.15;
+      known[raw] = 1;
+    }
+    return byRaw[raw];
+  };
   SetTemperatureScale(*trace);
   for (int64_t i = 0; i < g.n; ++i) {
     double t = t0;
-    if (i >= f.firstPoint && i < kEnd) {
-      const double d = std::clamp(pRef - flat[static_cast<size_t>(i)], -MaxLevelDifference, MaxLevelDifference);
-      // 10^(0.2 d) as an exponential: one library call a point.
-      t = theta / std::log(1 + std::exp(Ln10Over5 * d) * g0) - 273.15 + drift * static_cast<double>(i);
-    }
+    // The point's flattened raw value is read before its temperature
+    // replaces it.
+    if (i >= f.firstPoint && i < kEnd)
+      t = lawOf(group.Points[static_cast<size_t>(i)]) + drift * static_cast<double>(i);
     WriteTemperature(*trace, static_cast<int32_t>(i), t, t0);
   }
   FinishTemperatureTrace(*trace, -60, 140);

@@ -1,5 +1,7 @@
 #include "otdr_unit/TArrayParameters.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 
@@ -71,9 +73,19 @@ int16_t BoundedCount(int32_t n)
   return static_cast<int16_t>(n > TArrayParameters::MaxTableEntries ? TArrayParameters::MaxTableEntries : n);
 }
 
+// stem and i in decimal, cut to size - 1 bytes as snprintf cuts them; a
+// table of a thousand entries asks for thousands of these.
 void IndexedKey(char* key, size_t size, const char* stem, int32_t i)
 {
-  std::snprintf(key, size, "%s%ld", stem, static_cast<long>(i));
+  if (size == 0)
+    return;
+  const size_t used = std::min(std::strlen(stem), size - 1);
+  std::memcpy(key, stem, used);
+  char digits[12];
+  const char* end = std::to_chars(digits, digits + sizeof digits, i).ptr;
+  const size_t count = std::min(static_cast<size_t>(end - digits), size - 1 - used);
+  std::memcpy(key + used, digits, count);
+  key[used + count] = '\0';
 }
 
 void ReadFixedFastTable(TArrayParameters& t)

@@ -1,5 +1,6 @@
 #include "utility/TIni.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -10,21 +11,14 @@ int TIni::Load()
   devutil::FilePtr file = devutil::OpenFile(fileName_.c_str(), "rb");
   if (!file)
     return 1;
-  TIniSection* current = BeginLoad();
-  // Lines of any length are read whole: a long value is never split into
-  // lines of its own.
-  std::string line;
-  for (int c; (c = std::fgetc(file.get())) != EOF;) {
-    if (c != '\n') {
-      line.push_back(static_cast<char>(c));
-      continue;
-    }
-    if (!line.empty() && line.back() == '\r')
-      line.pop_back();
-    LoadLine(line, current);
-    line.clear();
-  }
-  LoadLine(line, current);
+  // The whole file, then its lines: lines of any length are read whole, a
+  // long value is never split into lines of its own. A read that fails
+  // ends the text where it stopped.
+  std::string text;
+  char buffer[8192];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0;)
+    text.append(buffer, n);
+  LoadText(text);
   return 0;
 }
 

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "TempFolder.h"
 #include "utility/TwIni.h"
@@ -281,6 +282,56 @@ TEST(TIni, LongSectionsFindTheFirstKeyOfANameAfterAppendsAndDeletions)
   EXPECT_EQ(at, firstInOrder("n99"));
   s.Clear();
   EXPECT_EQ(s.FindKey("n99"), nullptr);
+}
+
+TEST(TIni, ThousandsOfKeysAreFoundAtTheirPlaces)
+{
+  // Names alike but for their numbers, appended past several growths of the
+  // index, some of them twice: each is found at its first place, and names
+  // that are not there are not found.
+  TIniSection s("Many");
+  for (int i = 0; i < 5000; ++i) {
+    s.FindOrAddLine(("Label" + std::to_string(i) + "=" + std::to_string(i)).c_str());
+    if (i % 97 == 0)
+      s.FindOrAddLine(("Label" + std::to_string(i / 2) + "=again").c_str());
+  }
+  std::vector<int32_t> firstAt(5000, -1);
+  for (int32_t k = s.GetKeyCount() - 1; k >= 0; --k) {
+    const std::string name = s.GetKey(k)->GetName();
+    firstAt[static_cast<size_t>(std::stoi(name.substr(5)))] = k;
+  }
+  for (int i = 0; i < 5000; ++i) {
+    int32_t at = -2;
+    const TIniKey* key = s.FindKey(("Label" + std::to_string(i)).c_str(), &at);
+    ASSERT_EQ(at, firstAt[static_cast<size_t>(i)]) << i;
+    ASSERT_EQ(key, s.GetKey(at)) << i;
+    EXPECT_EQ(s.FindKey(("Label" + std::to_string(i) + "x").c_str()), nullptr) << i;
+  }
+  EXPECT_EQ(s.FindKey("Label5000"), nullptr);
+  EXPECT_EQ(s.FindKey(""), nullptr);
+}
+
+TEST(TIni, ALargeFileLoadsWholeWhereverItsLineBreaksFall)
+{
+  // Some hundred kilobytes: lines and their CR LF pairs fall across every
+  // offset of whatever pieces the file is read in.
+  TempFolder dir;
+  std::string keys;
+  for (int i = 0; i < 6000; ++i)
+    keys +=
+        "key" + std::to_string(i) + "=" + std::string(static_cast<size_t>(i % 23), 'v') + std::to_string(i) + "\r\n";
+  const std::string text = "[S]\r\n" + keys + "[T]\r\nlast=1";
+  dir.Write("large.ini", text);
+  TIni ini(dir.Narrow("large.ini").c_str());
+  ASSERT_EQ(ini.Load(), 0);
+  ASSERT_EQ(ini.FindSection("S")->GetKeyCount(), 6000);
+  for (int i = 0; i < 6000; ++i)
+    ASSERT_EQ(std::string(ini.GetString("S", ("key" + std::to_string(i)).c_str(), "")),
+              std::string(static_cast<size_t>(i % 23), 'v') + std::to_string(i))
+        << i;
+  EXPECT_EQ(ini.GetInt("T", "last", 0), 1);
+  // Written back with an empty line after each section.
+  EXPECT_TRUE(SaveText(ini) == "[S]\r\n" + keys + "\r\n[T]\r\nlast=1\r\n\r\n");
 }
 
 TEST(TIni, FileErrors)

@@ -4,11 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -128,11 +128,11 @@ public:
   Key* FindKey(const Ch* name, int32_t* index = nullptr) const
   {
     const std::basic_string_view<Ch> wanted = name == nullptr ? IniChars<Ch>::kEmpty : name;
-    if (!byName_.empty()) {
-      const auto found = byName_.find(wanted);
+    if (!slots_.empty()) {
+      const size_t found = Indexed(wanted, NameHash(wanted));
       if (index != nullptr)
-        *index = found != byName_.end() ? static_cast<int32_t>(found->second) : -1;
-      return found != byName_.end() ? keys_[found->second].get() : nullptr;
+        *index = found != kNone ? static_cast<int32_t>(found) : -1;
+      return found != kNone ? keys_[found].get() : nullptr;
     }
     for (size_t i = 0; i < keys_.size(); ++i) {
       if (wanted == keys_[i]->GetName()) {
@@ -182,8 +182,8 @@ public:
     if (!key)
       return nullptr;
     keys_.push_back(std::move(key));
-    if (!byName_.empty())
-      byName_.emplace(keys_.back()->GetName(), keys_.size() - 1);
+    if (!slots_.empty() && 2 * keys_.size() <= slots_.size())
+      Index(keys_.size() - 1);
     else if (keys_.size() > kIndexedFrom)
       IndexNames();
     return keys_.back().get();
@@ -205,7 +205,7 @@ public:
   void Clear()
   {
     keys_.clear();
-    byName_.clear();
+    slots_.clear();
   }
 
   const Ch* GetString(const Ch* name, const Ch* defaultValue) { return FindOrCreate(name)->GetString(defaultValue); }
@@ -233,21 +233,62 @@ private:
   // A long section (a parameter file's hundreds of entries) finds its keys
   // by a name index, or reading it would take time in the square of its
   // length; short ones scan. The first key of a name is the one found.
+  // The index is open-addressed: a slot holds a key's index + 1 (0 for an
+  // empty slot) and its name's hash, at most half the slots in use.
   static constexpr size_t kIndexedFrom = 32;
+  static constexpr size_t kNone = static_cast<size_t>(-1);
+  struct Slot {
+    uint32_t key = 0;
+    uint32_t hash = 0;
+  };
+  static uint32_t NameHash(std::basic_string_view<Ch> name)
+  {
+    return static_cast<uint32_t>(std::hash<std::basic_string_view<Ch>>{}(name));
+  }
+  // The index of the first key named name, kNone when there is none.
+  size_t Indexed(std::basic_string_view<Ch> name, uint32_t hash) const
+  {
+    const size_t mask = slots_.size() - 1;
+    for (size_t s = hash & mask;; s = (s + 1) & mask) {
+      const Slot& slot = slots_[s];
+      if (slot.key == 0)
+        return kNone;
+      if (slot.hash == hash && name == keys_[slot.key - 1]->GetName())
+        return slot.key - 1;
+    }
+  }
+  // Key i into the index unless an earlier key has its name.
+  void Index(size_t i)
+  {
+    const std::basic_string_view<Ch> name = keys_[i]->GetName();
+    const uint32_t hash = NameHash(name);
+    const size_t mask = slots_.size() - 1;
+    for (size_t s = hash & mask;; s = (s + 1) & mask) {
+      Slot& slot = slots_[s];
+      if (slot.key == 0) {
+        slot = {static_cast<uint32_t>(i + 1), hash};
+        return;
+      }
+      if (slot.hash == hash && name == keys_[slot.key - 1]->GetName())
+        return;
+    }
+  }
   void IndexNames()
   {
-    byName_.clear();
+    slots_.clear();
     if (keys_.size() <= kIndexedFrom)
       return;
+    size_t size = 4 * kIndexedFrom;
+    while (size < 4 * keys_.size())
+      size *= 2;
+    slots_.assign(size, Slot{});
     for (size_t i = 0; i < keys_.size(); ++i)
-      byName_.emplace(keys_[i]->GetName(), i);
+      Index(i);
   }
 
   String name_;
   Keys keys_;
-  // Views of the keys' own names: the keys are held by pointer and never
-  // renamed, so the views stay valid while their keys live.
-  std::unordered_map<std::basic_string_view<Ch>, size_t> byName_;
+  std::vector<Slot> slots_;
 };
 
 // The ordered sections of one ini file and the text form shared by files
