@@ -28,6 +28,7 @@
 #include "win/objbase.h"
 #include "win/registry.h"
 #include "win/serial.h"
+#include "win/user.h"
 
 extern const char STAGED_DESKTOP_HIVE[];
 
@@ -36,15 +37,20 @@ constexpr char kUnit[] =
     "[PhD]\r\nALV=-30\r\nTW=2\r\nW0=1310\r\nK0=0.5\r\nW1=1550\r\nK1=-0.3\r\n[module]\r\npower=-50\r\npower_pace=5\r\n";
 
 // Serves the measurement threads' synchronised calls and the messages
-// until the condition holds; false when it did not within the time.
+// until the condition holds; false when it did not within the time. The
+// condition is asked after each message: on a machine whose windows are
+// slower than the measurement the queue never empties while it runs.
 inline bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 60000)
 {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   while (!condition()) {
     if (std::chrono::steady_clock::now() > end)
       return false;
-    vcl::CheckSynchronize(10);
-    vcl::Application->ProcessMessages();
+    MSG pending;
+    if (PeekMessageW(&pending, nullptr, 0, 0, PM_NOREMOVE))
+      vcl::Application->HandleMessage();
+    else
+      vcl::CheckSynchronize(10);
   }
   return true;
 }

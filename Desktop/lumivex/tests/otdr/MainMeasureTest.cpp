@@ -563,6 +563,65 @@ TEST_F(MainMeasure, AFurtherLasersTraceIsThatLasersFromItsStart)
   EXPECT_TRUE(Idle());
 }
 
+// A machine whose windows are slower than the measurement: while one runs,
+// each message they take from the queue costs four of its steps, so the
+// next update is handed over before the queue has emptied.
+class MainMeasureSlowWindows : public MainMeasure {
+protected:
+  static constexpr int StepMs = 5;
+  void SetUp() override
+  {
+    MainMeasure::SetUp();
+    current_ = this;
+    hook_ = SetWindowsHookExW(WH_GETMESSAGE, &MainMeasureSlowWindows::Taken, nullptr, GetCurrentThreadId());
+  }
+  void TearDown() override
+  {
+    UnhookWindowsHookEx(hook_);
+    current_ = nullptr;
+    MainMeasure::TearDown();
+  }
+
+private:
+  static LRESULT CALLBACK Taken(int code, WPARAM wParam, LPARAM lParam)
+  {
+    if (code == HC_ACTION && wParam == PM_REMOVE && current_ != nullptr && current_->main->IsMeasuring())
+      Sleep(4 * StepMs);
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+  }
+  static MainMeasureSlowWindows* current_;
+  HHOOK hook_ = nullptr;
+};
+
+MainMeasureSlowWindows* MainMeasureSlowWindows::current_ = nullptr;
+
+TEST_F(MainMeasureSlowWindows, TheSwitchToAveragingAndTheBarsStepsAreSeenWhileUpdatesComeFasterThanTheWindowsHandleThem)
+{
+  Switches("steps=60\r\nstep_ms=" + std::to_string(StepMs) + "\r\n");
+  ASSERT_TRUE(main->ConnectDevice());
+  Execute("actMeasFastStart");
+  ASSERT_TRUE(WaitUntil([this] {
+    TfrmChild* live = main->MeasuringWindow();
+    return live != nullptr && live->RefList()->Count() > 0 &&
+           live->RefList()->Items(0)->Data->DataPoints->GetPointsCount() > 0;
+  }));
+  // Seen at its first update, long before its last step.
+  ASSERT_TRUE(main->IsMeasuring());
+  TfrmChild* live = main->MeasuringWindow();
+  Execute("actMeasAverStart");
+  ASSERT_TRUE(WaitUntil([this] { return main->IsMeasuring() && main->Instrument()->Averaging == 1; }));
+  EXPECT_EQ(main->MeasuringWindow(), live);
+  EXPECT_EQ(main->MDIChildCount(), 1);
+  TQProgressBar* bar = main->StatusProgressBar();
+  ASSERT_NE(bar, nullptr);
+  ASSERT_TRUE(WaitUntil([bar] { return bar->Visible() && bar->Position() >= 2; }));
+  EXPECT_TRUE(main->IsMeasuring());
+  Execute("actMeasStop");
+  EXPECT_TRUE(Idle());
+  EXPECT_FALSE(bar->Visible());
+  EXPECT_EQ(TraceNames(live), std::vector<std::string>{"meas01.sor"});
+}
+
 class MainMeasureSpreadsheet : public MainMeasure {
 protected:
   MainMeasureSpreadsheet() { reflectIni_ = "[common]\r\nexcel=1\r\n"; }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -436,9 +437,20 @@ bool IsPng(const std::filesystem::path& path)
   return in && std::memcmp(signature, "\x89PNG\r\n\x1a\n", 8) == 0;
 }
 
+// The folder of the pictures: a run under another font configuration (the
+// same tests run again beside these) writes its own, not over these while
+// they are read back.
+std::filesystem::path PicturesFolder()
+{
+  std::string name = "reportscreen";
+  if (const char* fonts = std::getenv("FONTCONFIG_FILE"); fonts != nullptr && fonts[0] != '\0')
+    name += "-" + std::filesystem::path(fonts).parent_path().filename().string();
+  return std::filesystem::path(ARTIFACTS_DIR) / name;
+}
+
 TEST_F(ReportScreen, PagesAreWrittenAsPicturesToLookAt)
 {
-  const std::filesystem::path folder = std::filesystem::path(ARTIFACTS_DIR) / "reportscreen";
+  const std::filesystem::path folder = PicturesFolder();
   std::filesystem::create_directories(folder);
   const std::vector<unsigned char> logo = Logo(60, 20);
   struct {
