@@ -16,6 +16,9 @@ constexpr double LargestLevel = 128;
 // stretch's sums add at most Stride - 1 points to those at each of its
 // ends, a run of looks only at its start.
 constexpr int32_t Stride = 128;
+// A run of points this short sums in 64 bits: n steps of under 2^47 weighted
+// by distances under n stay under 2^63 for n under 362.
+constexpr int32_t ShortRun = 256;
 
 // The level's steps; false when it is not a whole number of them.
 bool StepsOf(float level, int64_t& q)
@@ -82,10 +85,23 @@ void LevelSums::AddLinear(const Sums& s, int32_t from, int32_t to, Sums& out) co
   // Points already taken are exact: no check. Summed in locals and stored
   // once: a sum stored in halves and read back whole stalls the load.
   __int128 y = s.y, iy = s.iy;
-  for (int32_t j = from; j < to; ++j) {
-    const auto q = static_cast<int64_t>(static_cast<double>(levels_[j]) * StepsPerDb);
-    y += q;
-    iy += static_cast<__int128>(j) * q;
+  if (to - from <= ShortRun) {
+    // In 64 bits, the points weighted by their distance from the first,
+    // then joined to the sums at once: whole numbers either way.
+    int64_t y64 = 0, iy64 = 0;
+    for (int32_t j = from; j < to; ++j) {
+      const auto q = static_cast<int64_t>(static_cast<double>(levels_[j]) * StepsPerDb);
+      y64 += q;
+      iy64 += static_cast<int64_t>(j - from) * q;
+    }
+    y += y64;
+    iy += static_cast<__int128>(from) * y64 + iy64;
+  } else {
+    for (int32_t j = from; j < to; ++j) {
+      const auto q = static_cast<int64_t>(static_cast<double>(levels_[j]) * StepsPerDb);
+      y += q;
+      iy += static_cast<__int128>(j) * q;
+    }
   }
   out.y = y;
   out.iy = iy;

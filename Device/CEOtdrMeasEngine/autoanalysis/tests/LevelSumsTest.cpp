@@ -116,8 +116,11 @@ TEST(LevelSums, WindowStepsOfLongWindowsOnDeepLevels)
     level -= 94.0f;
   auto trace = MakeTrace(levels);
   LevelSums sums(*trace);
+  // Strides of up to 256 points are summed in 64 bits a stride at a time,
+  // longer ones point by point in 128.
   for (const WindowCase& k :
-       {WindowCase{6000, 250, 4000, 1000, 30}, WindowCase{5000, 7, 4000, 3, 40}, WindowCase{9000, 64, 8192, 0, 20}})
+       {WindowCase{6000, 250, 4000, 1000, 30}, WindowCase{5000, 7, 4000, 3, 40}, WindowCase{9000, 64, 8192, 0, 20},
+        WindowCase{6000, 256, 4096, 0, 20}, WindowCase{6000, 300, 4000, 1000, 20}})
     ExpectStepsOfTheirWindows(sums, levels, k, 1e-10);
 }
 
