@@ -113,10 +113,10 @@ void CsvFile::AddPair(std::string_view first, std::string_view second)
 
 void CsvFile::AddEmptyRow() { EndRow(); }
 
-void CsvFile::AddFixedPair(double first, int firstPrecision, double second, int secondPrecision)
+void CsvFile::AddFixedPair(double first, int firstPrecision, std::string_view second)
 {
   EndCell(FixedText(first, firstPrecision, Room(FixedTextRoom)));
-  EndCell(FixedText(second, secondPrecision, Room(FixedTextRoom)));
+  AddCell(second);
   EndRow();
 }
 

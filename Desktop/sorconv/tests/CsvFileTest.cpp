@@ -68,7 +68,7 @@ TEST(SorconvCsvFile, NumberRowsReadAsTheirTextsDo)
     for (int i = 0; i < 120000; ++i) {
       const double distance = i * 0.0010205;
       const double level = -0.5 - (i % 7919) * 0.0037;
-      numbers.AddFixedPair(distance, 5, level, 3);
+      numbers.AddFixedPair(distance, 5, DoubleToText(level, "", 3));
       texts.AddPair(DoubleToText(distance, "", 5), DoubleToText(level, "", 3));
       if (i % 50000 == 0) {
         numbers.AddPair("[km]", "[dB]");
