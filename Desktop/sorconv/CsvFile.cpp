@@ -18,7 +18,9 @@ public:
   void Write(const char* data, size_t n)
   {
     const size_t taken = n < room_ - used_ ? n : room_ - used_;
-    std::memcpy(out_ + used_, data, taken);
+    // An empty cell of a table that holds no bytes has no data pointer.
+    if (taken > 0)
+      std::memcpy(out_ + used_, data, taken);
     used_ += taken;
     failed_ = failed_ || taken < n;
   }
