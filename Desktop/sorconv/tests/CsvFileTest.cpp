@@ -38,6 +38,10 @@ TEST(SorconvCsvFile, RowsGiveTheirTextAndSize)
     table.AddRow(c.row);
     EXPECT_EQ(TextOf(table), c.text);
     EXPECT_EQ(table.GetTextSize(), c.size) << c.text;
+    // The same bytes copied into a buffer of the text's size.
+    std::vector<char> out(static_cast<size_t>(c.size), '#');
+    EXPECT_EQ(table.CopyText(out.data(), c.size), c.size) << c.text;
+    EXPECT_EQ(std::string(out.data(), out.size()), c.text);
   }
 }
 
