@@ -18,7 +18,9 @@ public:
   void Write(const char* data, size_t n)
   {
     const size_t taken = n < room_ - used_ ? n : room_ - used_;
-    std::memcpy(out_ + used_, data, taken);
+    // An empty cell of a table that holds no bytes has no data pointer.
+    if (taken > 0)
+      std::memcpy(out_ + used_, data, taken);
     used_ += taken;
     failed_ = failed_ || taken < n;
   }
@@ -113,10 +115,10 @@ void CsvFile::AddPair(std::string_view first, std::string_view second)
 
 void CsvFile::AddEmptyRow() { EndRow(); }
 
-void CsvFile::AddFixedPair(double first, int firstPrecision, double second, int secondPrecision)
+void CsvFile::AddFixedPair(double first, int firstPrecision, std::string_view second)
 {
   EndCell(FixedText(first, firstPrecision, Room(FixedTextRoom)));
-  EndCell(FixedText(second, secondPrecision, Room(FixedTextRoom)));
+  AddCell(second);
   EndRow();
 }
 

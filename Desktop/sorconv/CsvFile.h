@@ -17,9 +17,9 @@ public:
   void AddRow(const Row& cells);
   void AddPair(std::string_view first, std::string_view second);
   void AddEmptyRow();
-  // A row of two numbers as DoubleToText prints them with these precisions
-  // and no suffix, printed straight into the table.
-  void AddFixedPair(double first, int firstPrecision, double second, int secondPrecision);
+  // A row of a number as DoubleToText prints it with this precision and no
+  // suffix, printed straight into the table, and a text.
+  void AddFixedPair(double first, int firstPrecision, std::string_view second);
   // Room for n more rows of two cells of about cellBytes each without
   // moving the table.
   void Reserve(size_t n, size_t cellBytes);

@@ -38,6 +38,10 @@ TEST(SorconvCsvFile, RowsGiveTheirTextAndSize)
     table.AddRow(c.row);
     EXPECT_EQ(TextOf(table), c.text);
     EXPECT_EQ(table.GetTextSize(), c.size) << c.text;
+    // The same bytes copied into a buffer of the text's size.
+    std::vector<char> out(static_cast<size_t>(c.size), '#');
+    EXPECT_EQ(table.CopyText(out.data(), c.size), c.size) << c.text;
+    EXPECT_EQ(std::string(out.data(), out.size()), c.text);
   }
 }
 
@@ -68,7 +72,7 @@ TEST(SorconvCsvFile, NumberRowsReadAsTheirTextsDo)
     for (int i = 0; i < 120000; ++i) {
       const double distance = i * 0.0010205;
       const double level = -0.5 - (i % 7919) * 0.0037;
-      numbers.AddFixedPair(distance, 5, level, 3);
+      numbers.AddFixedPair(distance, 5, DoubleToText(level, "", 3));
       texts.AddPair(DoubleToText(distance, "", 5), DoubleToText(level, "", 3));
       if (i % 50000 == 0) {
         numbers.AddPair("[km]", "[dB]");

@@ -2,6 +2,8 @@
 // conversion behind the exports (in process).
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "SorTraceFixture.h"
 #include "SyntheticTrace.h"
 #include "otdr/LinkDescription.h"
+#include "sor/SorBytes.h"
 
 namespace {
 
@@ -204,6 +207,35 @@ TEST(SorconvPoints, LevelsAndGroups)
   rows = PointLines(temperature);
   ASSERT_EQ(rows.size(), 6u);
   EXPECT_EQ(rows[1], "0.00102,12.345");
+}
+
+TEST(SorconvPoints, RepeatedAndDistinctLevelsPrintAsTheirValues)
+{
+  // Tens of thousands of points: levels that repeat, levels met once and
+  // neighbours a step apart, at scale factors small, large and negative;
+  // each row shows its point's level as printf prints it.
+  for (const int16_t sf : {1000, 1, 32767, -1000}) {
+    TSorData trace;
+    FillWorkedExample(trace);
+    const int32_t n = 40000;
+    trace.FixedParameters->NPPW[0] = n;
+    trace.DataPoints->FirstGroup()->SF = sf;
+    std::vector<uint16_t>& raw = trace.DataPoints->FirstGroup()->Points;
+    raw.resize(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i)
+      raw[static_cast<size_t>(i)] = static_cast<uint16_t>(i % 3 == 0 ? 12345 : (i % 3 == 1 ? (i * 7919) % 65536 : i));
+    const std::vector<char> bytes = WriteTrace(trace);
+    const std::unique_ptr<TSorData> read = ReadSorBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    ASSERT_NE(read, nullptr);
+    const std::vector<std::string> rows = PointLines(trace);
+    ASSERT_EQ(rows.size(), static_cast<size_t>(n)) << sf;
+    for (int32_t i = 0; i < n; ++i) {
+      char expected[64];
+      std::snprintf(expected, sizeof expected, "%.3f", static_cast<double>(read->DataPoints->GetLevel(i)));
+      const std::string& row = rows[static_cast<size_t>(i)];
+      ASSERT_EQ(row.substr(row.find(',') + 1), expected) << "point " << i << " at scale " << sf;
+    }
+  }
 }
 
 TEST(SorconvEvents, WorkedExample)
