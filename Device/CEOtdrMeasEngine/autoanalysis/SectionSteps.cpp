@@ -892,11 +892,12 @@ void TAutoAnalyzer::FindStepsInSections()
     // before, too close for a whole window in front of it. There the line
     // before is as long as the room allows, and it must run like a fibre.
     // Behind a short cord the line may start on the step's own fall, less
-    // than a pulse behind the shortest line: only a loss is looked for there.
+    // than a pulse behind the shortest line, and the cord's line tilts by
+    // its noise: only a loss is looked for there.
     const int32_t lineStart = point(r.StartDist);
     const int32_t shortest = std::max(pulse / 2, 16);
-    const bool roomy = lineStart > a + pulse + shortest;
-    if (roomy || (a < settled && lineStart > a + shortest)) {
+    const bool cord = a < settled;
+    if (lineStart > a + pulse + shortest || (cord && lineStart > a + shortest)) {
       double bestScore = at != 0 ? std::fabs(best) / std::sqrt(2.0 / w) : 0.0;
       SlidingLine near(d, a), far(d, a);
       for (int32_t j = a + shortest; j < std::min(a + w, lineStart) && j + pulse + w <= b; j += stride) {
@@ -905,7 +906,8 @@ void TAutoAnalyzer::FindStepsInSections()
         const PointLine before = near.Line();
         const PointLine after = far.Line();
         const double step = StepBetween(before, j, after, pulse);
-        if ((!roomy && !(step > 0)) || !LineBeforeStepRunsLikeFibre(d, before, step, std::max(j, lineStart) + pulse, b))
+        if (cord ? !(step > 0) || !LineBeforeStepRunsLikeFibre(d, before, step, std::max(j, lineStart) + pulse, b)
+                 : !RunsLikeFibre(d, before.s))
           continue;
         const double score = std::fabs(step) / std::sqrt(1.0 / before.n + 1.0 / after.n);
         if (score > bestScore) {

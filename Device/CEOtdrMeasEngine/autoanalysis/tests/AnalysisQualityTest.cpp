@@ -398,6 +398,19 @@ TEST(AnalysisQuality, NoRippleStepBesideAShortLineOnTheFixedPath)
   }
 }
 
+// Two splices two pulses apart on rippled backscatter: a line tilted by the
+// ripple between them passes for a fibre's only behind a short cord, whose
+// end the search looks for; elsewhere the pair was read as one step.
+TEST(AnalysisQuality, ARippledSplicePairIsNoCord)
+{
+  for (const TraceScore& s : ScoreOneLink("r-ripple-splice-pair-2pulse", true, {17})) {
+    SCOPED_TRACE(PathName(s.path));
+    EXPECT_EQ(s.falsePositives, 0);
+    for (const EventScore& e : s.events)
+      EXPECT_GE(e.found, 0) << e.ref.kind << " at " << e.ref.positionM;
+  }
+}
+
 // A step's ramp is fitted with its two lines over all the points around it:
 // lines fitted apart, kilometres off, and carried over to the step tilted
 // with their own noise and pulled a 1 us splice along, the 0.1 dB one at
