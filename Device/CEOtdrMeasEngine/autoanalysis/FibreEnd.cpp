@@ -69,6 +69,23 @@ double TAutoAnalyzer::StepNoiseBetweenLines(const TAutoEvent& e, const TAutoEven
   return std::sqrt(variance);
 }
 
+double TAutoAnalyzer::StepNoiseAsFibreShows(const TAutoEvent& e, const TAutoEvent& x) const
+{
+  const double correlated = StepNoiseBetweenLines(e, x, true);
+  if (!(correlated > 0))
+    return 0;
+  TSorData& d = *Trace;
+  WorkingDataPoints measured(d);
+  measured.Use(true);
+  const int32_t ne = PointOf(d, e.LeadEndDist) - PointOf(d, e.StartDist);
+  const int32_t nx = PointOf(d, x.LeadEndDist) - PointOf(d, x.StartDist);
+  const TAutoEvent& longer = nx >= ne ? x : e;
+  const int32_t shortest = std::min(ne, nx), longest = std::max(ne, nx);
+  const double end = LineEndScatter(d, PointOf(d, longer.StartDist), PointOf(d, longer.LeadEndDist), shortest);
+  const double fibre = end * std::sqrt(1.0 + static_cast<double>(shortest) / std::max(longest, 1));
+  return std::max(correlated, fibre);
+}
+
 bool TAutoAnalyzer::NoiseFrom(int32_t i, double floor) const
 {
   for (int32_t k = i; k < Events.Count(); ++k)
@@ -179,11 +196,15 @@ void TAutoAnalyzer::FindFibreEnd(double lossThreshold)
       // rippled backscatter, whose neighbouring points move together: a
       // step kept by its first reading there went on showing 0.01 dB under
       // a 0.05 dB threshold once the merges beside it had lengthened its
-      // lines. With the trace's own thresholds the table is judged again
-      // after the step edges are placed, and this pruning keeps its
-      // independent points so that the lines stop short of small steps.
+      // lines. Where the ripple moves points together over more than their
+      // neighbours, a line of a pulse or two strays by what the fibre
+      // beside it shows for lines that short, several times what the lag-1
+      // correlation says. With the trace's own thresholds the table is
+      // judged again after the step edges are placed, and this pruning
+      // keeps its independent points so that the lines stop short of small
+      // steps.
       if (!drop) {
-        const double noise = StepNoiseBetweenLines(e, x, th.FixedThresholds != 0);
+        const double noise = th.FixedThresholds != 0 ? StepNoiseAsFibreShows(e, x) : StepNoiseBetweenLines(e, x);
         drop = noise > 0 && std::fabs(e.Loss) < TAutoAnalyzer::StepAboveLineNoise * noise;
       }
       if (!drop && !IsPlausibleAttenuation(sX) && x.Kind != 'V') {

@@ -372,29 +372,33 @@ TEST(AnalysisQuality, ARippleStepKeptByItsFirstReadingIsNoEvent)
   }
 }
 
-// On rippled backscatter at 1 us the section search, which runs after the
-// end search has pruned the records, read the ripple behind a connector as
-// steps of 0.05-0.07 dB beside lines a pulse or two long (fixed path, seed
-// 1: at 14.22 and 14.54 km, shown as 0.003 and -0.040 dB). A short line's
-// end strays by what the fibre after it shows for lines that long.
+// On rippled backscatter at 1 us the ripple reads as steps of 0.04-0.07 dB
+// beside lines a pulse or two long, and on the fixed path nothing judged
+// them as the fibre shows such lines' noise: the section search, which
+// runs after the end search's pruning, took two behind the connector
+// (seed 1: at 14.22 and 14.54 km, shown as 0.003 and -0.040 dB), and the
+// pruning kept one 300 m behind the splice (seed 1: -0.048 dB at 17.3 km)
+// and others at seeds 3 and 5, counting only the lag-1 correlation of the
+// lines' points. The splice is placed up to 25 m off at some seeds: a
+// matter of its placing, not of whether a step is there.
 TEST(AnalysisQuality, NoRippleStepBesideAShortLineOnTheFixedPath)
 {
   for (const TraceScore& s :
        ScoreOneLink("r-ripple-step-beside-short-line", true, {1, 2, 3, 4, 5}, {AnalysisPath::Fixed})) {
     SCOPED_TRACE("seed " + std::to_string(s.seed));
-    // The splice at 17 km is placed up to 20 m off at some seeds: a matter
-    // of its placing, not of whether it is found.
-    bool splice = false;
+    ASSERT_EQ(s.events.size(), 3u);
+    std::vector<bool> seen(s.events.size(), false);
     for (size_t j = 1; j < s.found.size(); ++j) {
-      const double at = s.found[j].positionM;
-      EXPECT_FALSE(at > 14000 + s.toleranceM && at < 16900) << at;
-      splice = splice || std::fabs(at - 17000) <= 50;
+      bool near = false;
+      for (size_t k = 0; k < s.events.size(); ++k)
+        if (std::fabs(s.found[j].positionM - s.events[k].ref.positionM) <= 50) {
+          near = true;
+          seen[k] = true;
+        }
+      EXPECT_TRUE(near) << s.found[j].positionM;
     }
-    EXPECT_TRUE(splice);
-    for (const EventScore& e : s.events)
-      if (e.ref.positionM == 14000) {
-        EXPECT_GE(e.found, 0);
-      }
+    for (size_t k = 0; k < s.events.size(); ++k)
+      EXPECT_TRUE(seen[k]) << s.events[k].ref.positionM;
   }
 }
 

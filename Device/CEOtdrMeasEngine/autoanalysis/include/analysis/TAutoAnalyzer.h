@@ -204,6 +204,10 @@ public:
   // each line; 0 when a line is too short or too long to fit. Correlated,
   // the scatter of neighbouring points that move together counts as such.
   double StepNoiseBetweenLines(const TAutoEvent& e, const TAutoEvent& x, bool correlated = false) const;
+  // The same, correlated, or what the longer line's fibre shows for lines
+  // as short as the shorter one (LineEndScatter), whichever is larger; 0
+  // where a line is too short or too long to fit.
+  double StepNoiseAsFibreShows(const TAutoEvent& e, const TAutoEvent& x) const;
   // A step smaller than this many standard deviations of the lines' noise
   // at the event is no step the trace shows.
   static constexpr double StepAboveLineNoise = 3.0;
