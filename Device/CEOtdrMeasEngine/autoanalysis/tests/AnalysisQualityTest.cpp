@@ -885,6 +885,26 @@ TEST(AnalysisQuality, ASpliceAtTheThresholdInAConnectorsTailKeepsItsLossApart)
     }
 }
 
+// The event before the end on the fixed path: its line to the end ran over
+// a 0.05 dB splice the end search dropped under the threshold half way
+// along it, and read the 0.1 dB splice 0.010 / 0.016 dB low at seeds 1 and
+// 3. (At seed 5 the smaller splice gives no candidate at all: nothing marks
+// it.)
+TEST(AnalysisQuality, TheEventBeforeTheEndIsReadShortOfADroppedLoss)
+{
+  for (const TraceScore& s : ScoreOneLink("r-long-pulse-splice-position", true, {1, 2, 3, 4}, {AnalysisPath::Fixed})) {
+    SCOPED_TRACE("seed " + std::to_string(s.seed));
+    bool seen = false;
+    for (const EventScore& e : s.events)
+      if (e.ref.positionM == 24000) {
+        seen = true;
+        ASSERT_GE(e.found, 0);
+        EXPECT_LT(std::fabs(e.lossErrorDb), 0.008);
+      }
+    EXPECT_TRUE(seen);
+  }
+}
+
 // Small splices on rippled backscatter: the section search tried only the
 // largest look of a section, a ripple's or the splice's own inflated by the
 // ripple, and gave up when it was no step; the true step ranked lower. And
