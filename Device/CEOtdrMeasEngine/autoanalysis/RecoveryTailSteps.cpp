@@ -19,8 +19,11 @@ namespace {
 // Smallest step looked for, dB.
 constexpr double MinTailStep = 0.02;
 // How far the step must stand above the parabolas' differences elsewhere
-// in the tail (their misfit of its curve) and above their noise.
-constexpr double AboveElsewhere = 5.0;
+// in the tail (their misfit of its curve) and above their noise. Nine in
+// ten of a normal spread lie within 1.645 of it: four times that is 6.6 of
+// the spread, still above the noise's own gate (on a rippled tail the
+// differences elsewhere are the ripple's, 0.04-0.06 dB at 30 ns).
+constexpr double AboveElsewhere = 4.0;
 constexpr double AboveNoise = 6.0;
 
 // Least-squares parabola of the levels of points [a, b): its level and

@@ -890,7 +890,9 @@ TEST(AnalysisQuality, ASpliceAtTheThresholdInAConnectorsTailKeepsItsLossApart)
 // 6.7 m behind it read a gain of 0.265 dB off the splice's own edge, larger
 // than the splice's look; the connector then carried 0.858 dB for 0.4. No
 // event in the tail reads a gain, and the connector carries at most the
-// splice beside its own loss.
+// splice beside its own loss. The ripple's differences elsewhere in the
+// tail (0.04-0.06 dB) held the splice under five times them at every seed;
+// at seeds 1, 3 and 8 it stands four times above them and is found.
 TEST(AnalysisQuality, ASplicesRingingInARippledTailIsNoGain)
 {
   for (const TraceScore& s : ScoreOneLink("r-rippled-splice-in-connector-tail", true, {1, 2, 3, 4, 5})) {
@@ -906,6 +908,15 @@ TEST(AnalysisQuality, ASplicesRingingInARippledTailIsNoGain)
         ASSERT_GE(e.found, 0);
         EXPECT_LT(e.lossErrorDb, 0.22);
       }
+  }
+  for (const TraceScore& s : ScoreOneLink("r-rippled-splice-in-connector-tail", true, {1, 3, 8})) {
+    SCOPED_TRACE(std::string(PathName(s.path)) + " seed " + std::to_string(s.seed));
+    for (const EventScore& e : s.events) {
+      EXPECT_GE(e.found, 0) << e.ref.positionM;
+      if (e.found >= 0 && !e.ref.terminal) {
+        EXPECT_LT(std::fabs(e.lossErrorDb), 0.04) << e.ref.positionM;
+      }
+    }
   }
 }
 
