@@ -661,6 +661,7 @@ int32_t TAutoAnalyzer::DetectEvents()
   const auto dist = [&](int32_t i) { return PointToDistanceNoOffset(d, i); };
 
   UnreportedDists.clear();
+  PrunedStepDists.clear();
   const bool byFilter = PointCount > 0 && DetectByFilter() != 0;
   TableJudgesLosses = byFilter && Thresholds.FixedThresholds == 0;
   if (PointCount > 0 && !byFilter) {

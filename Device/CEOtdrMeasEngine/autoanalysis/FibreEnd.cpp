@@ -187,6 +187,13 @@ void TAutoAnalyzer::FindFibreEnd(double lossThreshold)
     } else {
       const auto first = measured.find(&e);
       drop = LossUnderThreshold(e.Loss, T) && (first == measured.end() || LossUnderThreshold(first->second, T));
+      // A loss under the threshold that stands out of the lines' noise, on
+      // rippled backscatter too, is a step of the fibre all the same.
+      if (drop && e.Loss > 0) {
+        const double noise = StepNoiseBetweenLines(e, x, true);
+        if (noise > 0 && e.Loss >= StepAboveLineNoise * noise)
+          PrunedStepDists.push_back(e.EventDist);
+      }
       if (!drop && !IsPlausibleAttenuation(sE) && e.Loss < (x.StartDist - e.EventDist) * sE)
         drop = true;
       // A step that the noise of the lines it stands between explains is no

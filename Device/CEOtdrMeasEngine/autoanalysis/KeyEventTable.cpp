@@ -83,7 +83,8 @@ const TAutoAnalyzer::TailStep* TailStepAt(const TSorData& d, const std::vector<T
 // response (its step, its reflection and any recovery of the receiver)
 // has settled onto the fibre, and ends before the next event's leading
 // edge, so that neither line crosses an event.
-void HoldSectionMarkers(TSorData& d, TSorBlockKeyEvents& k, const std::vector<TAutoAnalyzer::TailStep>& tailSteps)
+void HoldSectionMarkers(TSorData& d, TSorBlockKeyEvents& k, const std::vector<TAutoAnalyzer::TailStep>& tailSteps,
+                        const std::vector<double>& prunedSteps)
 {
   const TSorBlockFixedParameters& fp = *d.FixedParameters;
   const double spacing = GetPointSpacingOfGroup(fp, 0);
@@ -120,6 +121,21 @@ void HoldSectionMarkers(TSorData& d, TSorBlockKeyEvents& k, const std::vector<TA
       CleanSectionBetween(d, from, to);
       e.ML3 = time(to);
       x.ML0 = time(from);
+    }
+    // The section before the end runs whole, but the event before it is
+    // read on the fibre up to the first loss the end search dropped behind
+    // its line's first third: a step at a fraction f of a line moves the
+    // line's start by (1 - f)(3f - 1) of the step, so one beyond the third
+    // reads the event low (a quarter of the step at half way). One nearer
+    // would leave a line too short to read it better.
+    if (i > 0 && i + 2 == k.Events.Count()) {
+      int32_t to = b;
+      for (const double km : prunedSteps) {
+        const int32_t p = PointOfKm(d, km) - 2;
+        if (3 * static_cast<int64_t>(p - settled) >= b - settled && p - settled >= 2 * SectionPoints && p < to)
+          to = p;
+      }
+      e.ML3 = time(to);
     }
     // A step found inside the first event's recovery tail: the trace
     // settles onto the fibre only behind it. The first event's line after
@@ -279,7 +295,7 @@ void TAutoAnalyzer::FillKeyEvents(bool orlFromEnd)
     k.TNKE = static_cast<int16_t>(std::min(k.Events.Count(), static_cast<int32_t>(INT16_MAX)));
   }
 
-  HoldSectionMarkers(d, k, TailSteps);
+  HoldSectionMarkers(d, k, TailSteps, PrunedStepDists);
   BridgeDoubledReflections();
   SetEndToEndLoss(k, TotalLoss);
   k.ELMP1 = std::max(TruncHeld(fp.PointToTime(0)), origin);

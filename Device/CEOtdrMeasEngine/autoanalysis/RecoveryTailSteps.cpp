@@ -19,8 +19,11 @@ namespace {
 // Smallest step looked for, dB.
 constexpr double MinTailStep = 0.02;
 // How far the step must stand above the parabolas' differences elsewhere
-// in the tail (their misfit of its curve) and above their noise.
-constexpr double AboveElsewhere = 5.0;
+// in the tail (their misfit of its curve) and above their noise. Nine in
+// ten of a normal spread lie within 1.645 of it: four times that is 6.6 of
+// the spread, still above the noise's own gate (on a rippled tail the
+// differences elsewhere are the ripple's, 0.04-0.06 dB at 30 ns).
+constexpr double AboveElsewhere = 4.0;
 constexpr double AboveNoise = 6.0;
 
 // Least-squares parabola of the levels of points [a, b): its level and
@@ -89,6 +92,31 @@ GapDrop DropOverGap(const TSorData& d, int32_t at, int32_t w, int32_t gap)
   return g;
 }
 
+// A step rings in the parabolas' differences: a window that reaches over it
+// bends toward it, and a look within the windows' reach on either side reads
+// a step of the other sign, as large as the step itself where the tail
+// ripples. Only at the step itself does neither window reach over it: of the
+// largest look and the largest of the other sign on each side of it, the
+// one whose windows fit best is the step.
+size_t MainLobe(const std::vector<double>& steps, const std::vector<double>& misfits,
+                const std::vector<int32_t>& points, size_t top, int32_t reach, double fits)
+{
+  const int32_t at = points[top];
+  size_t best = top;
+  for (const int side : {-1, 1}) {
+    size_t lobe = steps.size();
+    for (size_t k = 0; k < steps.size(); ++k) {
+      const int32_t off = (points[k] - at) * side;
+      if (off > 0 && off <= reach && misfits[k] <= fits && (steps[k] > 0) != (steps[top] > 0) &&
+          (lobe == steps.size() || std::fabs(steps[k]) > std::fabs(steps[lobe])))
+        lobe = k;
+    }
+    if (lobe != steps.size() && 2 * std::fabs(steps[lobe]) >= std::fabs(steps[top]) && misfits[lobe] < misfits[best])
+      best = lobe;
+  }
+  return best;
+}
+
 }  // namespace
 
 void TAutoAnalyzer::FindStepsInTails()
@@ -144,6 +172,7 @@ void TAutoAnalyzer::FindStepsInTails()
       ++i;
       continue;
     }
+    top = MainLobe(steps, misfits, points, top, w + pulse, 2 * typical);
     const int32_t at = points[top];
     // Elsewhere: beyond the reach of the two windows from the step, where
     // both fit; nine in ten of those differences lie below this.

@@ -928,6 +928,61 @@ TEST(AnalysisQuality, ASpliceAtTheThresholdInAConnectorsTailKeepsItsLossApart)
     }
 }
 
+// A splice in a connector's recovery tail on rippled backscatter: the
+// tail search's parabolas ring beside the splice, and at seed 3 a look
+// 6.7 m behind it read a gain of 0.265 dB off the splice's own edge, larger
+// than the splice's look; the connector then carried 0.858 dB for 0.4. No
+// event in the tail reads a gain, and the connector carries at most the
+// splice beside its own loss. The ripple's differences elsewhere in the
+// tail (0.04-0.06 dB) held the splice under five times them at every seed;
+// at seeds 1, 3 and 8 it stands four times above them and is found.
+TEST(AnalysisQuality, ASplicesRingingInARippledTailIsNoGain)
+{
+  for (const TraceScore& s : ScoreOneLink("r-rippled-splice-in-connector-tail", true, {1, 2, 3, 4, 5})) {
+    SCOPED_TRACE(std::string(PathName(s.path)) + " seed " + std::to_string(s.seed));
+    EXPECT_EQ(s.falsePositives, 0);
+    for (const FoundEvent& f : s.found) {
+      if (!f.end && f.positionM > 0) {
+        EXPECT_GE(f.lossDb, 0) << f.positionM;
+      }
+    }
+    for (const EventScore& e : s.events)
+      if (e.ref.positionM == 800) {
+        ASSERT_GE(e.found, 0);
+        EXPECT_LT(e.lossErrorDb, 0.22);
+      }
+  }
+  for (const TraceScore& s : ScoreOneLink("r-rippled-splice-in-connector-tail", true, {1, 3, 8})) {
+    SCOPED_TRACE(std::string(PathName(s.path)) + " seed " + std::to_string(s.seed));
+    for (const EventScore& e : s.events) {
+      EXPECT_GE(e.found, 0) << e.ref.positionM;
+      if (e.found >= 0 && !e.ref.terminal) {
+        EXPECT_LT(std::fabs(e.lossErrorDb), 0.04) << e.ref.positionM;
+      }
+    }
+  }
+}
+
+// The event before the end on the fixed path: its line to the end ran over
+// a 0.05 dB splice the end search dropped under the threshold half way
+// along it, and read the 0.1 dB splice 0.010 / 0.016 dB low at seeds 1 and
+// 3. (At seed 5 the smaller splice gives no candidate at all: nothing marks
+// it.)
+TEST(AnalysisQuality, TheEventBeforeTheEndIsReadShortOfADroppedLoss)
+{
+  for (const TraceScore& s : ScoreOneLink("r-long-pulse-splice-position", true, {1, 2, 3, 4}, {AnalysisPath::Fixed})) {
+    SCOPED_TRACE("seed " + std::to_string(s.seed));
+    bool seen = false;
+    for (const EventScore& e : s.events)
+      if (e.ref.positionM == 24000) {
+        seen = true;
+        ASSERT_GE(e.found, 0);
+        EXPECT_LT(std::fabs(e.lossErrorDb), 0.008);
+      }
+    EXPECT_TRUE(seen);
+  }
+}
+
 // Small splices on rippled backscatter: the section search tried only the
 // largest look of a section, a ripple's or the splice's own inflated by the
 // ripple, and gave up when it was no step; the true step ranked lower. And

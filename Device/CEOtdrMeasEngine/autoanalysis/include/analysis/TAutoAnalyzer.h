@@ -49,6 +49,9 @@ public:
   // events made of them: they are not reported.
   std::vector<double> UnreportedDists;
   std::vector<const TSorBlockKeyEvents1E*> UnreportedEvents;
+  // Losses the end search dropped as under the loss threshold (km): a line
+  // fitted across one reads the event before it low by a share of it.
+  std::vector<double> PrunedStepDists;
   // Set while the detection keeps steps under the loss threshold for their
   // lines and leaves the judging of them to the table (the desktop's
   // filter path).
