@@ -36,7 +36,6 @@ enum : uint16_t {
 
 // Steps of the linear mapping: below |2| linear, above it a power.
 constexpr double LinearSlope = 1.328771237954945;
-constexpr double LinearSlopeInverse = 0.752574989159953;
 constexpr float LinearSlopeF = 1.3287712f;
 
 // A negative count in the file cannot size an array: the read of the whole
@@ -629,14 +628,6 @@ float TSorBlockZRVParameters::FastLinearValue(float level) const
   return t;
 }
 
-double TSorBlockZRVParameters::LinearToRelativeLevel(double y) const
-{
-  if (std::fabs(y) <= 2)
-    return y * LinearSlopeInverse;
-  const float f = static_cast<float>(y);
-  return y >= 0 ? FastLog10Times5(f) : -FastLog10Times5(-f);
-}
-
 double TSorBlockZRVParameters::LinearToRelativeLevel(double x, double factor)
 {
   double h;
@@ -645,16 +636,6 @@ double TSorBlockZRVParameters::LinearToRelativeLevel(double x, double factor)
   else
     h = x > 2 ? 5 * std::log10(x) : -5 * std::log10(-x);
   return h * factor;
-}
-
-double TSorBlockZRVParameters::LevelFromLinear(double y) const
-{
-  double d = LinearToRelativeLevel(y);
-  const int32_t k = GetBelowFloorFactor();
-  if (d < 0 && k > 1)
-    d /= k;
-  const double r = GetFloor() + d;
-  return r > 0 ? 0 : r;
 }
 
 double TSorBlockZRVParameters::MirrorBelowFloor(double level) const

@@ -1,6 +1,10 @@
 #include "analysis/LevelStatistics.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
+#include <type_traits>
 #include <vector>
 
 #include "analysis/ArrayStatistics.h"
@@ -8,6 +12,13 @@
 #include "sor/SorLinearTable.h"
 
 namespace {
+
+float SumOfArray(const float* values, int32_t first, int32_t last, float sum)
+{
+  for (int32_t i = first; i < last; ++i)
+    sum += values[i];
+  return sum;
+}
 
 // Linear value of point i: from the given array inside the trace (of
 // pointCount points, GetPointCount's, asked once by a loop) and the array,
@@ -18,6 +29,33 @@ float LinearAt(const TSorData& trace, int32_t pointCount, const Points& linear, 
   if (!NoPoints(linear) && i >= 0 && static_cast<size_t>(i) < linearCount && i < pointCount)
     return linear[i];
   return trace.ZRVParameters->LinearValue(LevelAtPointF(trace, i), false);
+}
+
+// The sum of LinearAt over [start, end) in index order: the points the
+// array holds are read in a loop of their own, without the bounds test and
+// the array's kind asked at every point.
+template <typename Points>
+float SumOfLinear(const TSorData& trace, int32_t pointCount, const Points& linear, int32_t start, int32_t end)
+{
+  const size_t linearCount = !NoPoints(linear) ? static_cast<size_t>(pointCount) : 0;
+  const int32_t held = std::min(pointCount, static_cast<int32_t>(std::min<size_t>(linearCount, INT32_MAX)));
+  const int32_t first = std::clamp(0, start, end);
+  const int32_t last = std::clamp(held, first, end);
+  float sum = 0;
+  for (int32_t i = start; i < first; ++i)
+    sum += LinearAt(trace, pointCount, linear, linearCount, i);
+  if constexpr (std::is_same_v<Points, SorLinearPointsView>) {
+    if (const float* values = linear.Array())
+      sum = SumOfArray(values, first, last, sum);
+    else
+      for (int32_t i = first; i < last; ++i)
+        sum += linear[static_cast<size_t>(i)];
+  } else {
+    sum = SumOfArray(linear, first, last, sum);
+  }
+  for (int32_t i = last; i < end; ++i)
+    sum += LinearAt(trace, pointCount, linear, linearCount, i);
+  return sum;
 }
 
 // Point range [start, end) of two fractions of the trace.
@@ -54,11 +92,7 @@ float AverageOf(const TSorData& trace, const Points& linear, int32_t start, int3
       sum += z.ExpandBelowMax(LevelAtPointF(trace, i));
     return sum / static_cast<float>(count);
   }
-  const size_t linearCount = !NoPoints(linear) ? static_cast<size_t>(n) : 0;
-  float sum = 0;
-  for (int32_t i = start; i < start + count; ++i)
-    sum += LinearAt(trace, n, linear, linearCount, i);
-  const float m = sum / static_cast<float>(count);
+  const float m = SumOfLinear(trace, n, linear, start, start + count) / static_cast<float>(count);
   if (mode == 2)
     return m;
   return z.ExpandBelowMax(z.LevelFromLinear(m));

@@ -122,7 +122,14 @@ public:
   double FastLinearValue(double level) const;
   float FastLinearValue(float level) const;
   // Level relative to the floor for a linear value (table logarithm).
-  double LinearToRelativeLevel(double y) const;
+  // Inline, like the float one: a line fit converts a mean per window.
+  static double LinearToRelativeLevel(double y)
+  {
+    if (std::fabs(y) <= 2)
+      return y * RelativeLevelPerLinear;
+    const float f = static_cast<float>(y);
+    return y >= 0 ? FastLog10Times5(f) : -FastLog10Times5(-f);
+  }
   // Inline with the one below: the analysis smooths most points through it.
   static float LinearToRelativeLevel(float y)
   {
@@ -133,7 +140,7 @@ public:
   // Exact inverse of the linear step, times factor.
   static double LinearToRelativeLevel(double x, double factor);
   // Level in dB for a linear value, never above 0 dB (table logarithm).
-  double LevelFromLinear(double y) const;
+  double LevelFromLinear(double y) const { return LevelFromLinearOnScale(y, GetFloor(), GetBelowFloorFactor()); }
   float LevelFromLinear(float y) const
   {
     return LevelFromLinearOnScale(y, static_cast<float>(GetFloor()), GetBelowFloorFactor());
@@ -147,6 +154,14 @@ public:
       d /= static_cast<float>(k);
     const float r = floor + d;
     return r > 0 ? 0.0f : r;
+  }
+  static double LevelFromLinearOnScale(double y, double floor, int32_t k)
+  {
+    double d = LinearToRelativeLevel(y);
+    if (d < 0 && k > 1)
+      d /= k;
+    const double r = floor + d;
+    return r > 0 ? 0 : r;
   }
   double LinearToLevel(double y) const { return LevelFromLinear(y); }
   float LinearToLevel(float y) const { return LevelFromLinear(y); }
@@ -271,6 +286,7 @@ public:
 
 private:
   // The inverse of the linear step below 2, in float.
+  static constexpr double RelativeLevelPerLinear = 0.752574989159953;
   static constexpr float RelativeLevelPerLinearF = 0.752575f;
 
   void SetFlag(uint16_t bit, bool on) { Flags = on ? (Flags | bit) : (Flags & ~bit); }

@@ -66,6 +66,42 @@ TEST(LevelStatistics, AverageLevelModes)
   EXPECT_FLOAT_EQ(AverageLevel(*trace, given, -2, 4, 2), (outside + outside + 1 + 2) / 4);
 }
 
+// A linear mean sums the points in index order: given values inside the
+// trace, the levels' linear values outside it, whichever kind of array is
+// given; the sums are compared bit for bit.
+TEST(LevelStatistics, LinearMeanSumsInIndexOrder)
+{
+  auto trace = MakeTrace({-10.0f, -30.0f, -12.0f, -14.0f, -3.0f, -25.0f});
+  SetFloorMinus20K2(*trace);
+  const TSorBlockZRVParameters& z = *trace->ZRVParameters;
+  // Values far apart in size, so that another order of the additions
+  // gives another float.
+  const float own[] = {1e-7f, 3.0f, 1e7f, -1e7f, 0.3f, 7e-5f};
+  const uint16_t samples[] = {2, 0, 5, 1, 4, 3};
+  const float byValue[] = {3.0f, -1e7f, 1e-7f, 7e-5f, 0.3f, 1e7f};
+  const SorLinearPointsView views[] = {SorLinearPointsView(own, 6), SorLinearPointsView(samples, byValue, 6)};
+  const float outside = z.LinearValue(-65.5f, false);
+  struct Range {
+    int32_t start, count;
+  };
+  const Range ranges[] = {{0, 6}, {-3, 5}, {-2, 8}, {2, 3}, {4, 9}, {-4, 2}, {5, 1}};
+  for (const SorLinearPointsView& view : views) {
+    for (const Range& r : ranges) {
+      float sum = 0;
+      int32_t count = 0;
+      for (int32_t i = r.start; i < r.start + r.count && i < 6; ++i, ++count)
+        sum += i >= 0 ? own[i] : outside;
+      EXPECT_EQ(AverageLevel(*trace, view, r.start, r.count, 2), sum / static_cast<float>(count))
+          << r.start << " " << r.count << " " << view.ReadsSamples();
+    }
+  }
+  // A trace without an array reads every point's level.
+  float sum = 0;
+  for (int32_t i = 0; i < 6; ++i)
+    sum += z.LinearValue(LevelAtPointF(*trace, i), false);
+  EXPECT_EQ(AverageLevel(*trace, SorLinearPointsView(), 0, 6, 2), sum / 6);
+}
+
 TEST(LevelStatistics, MeanLevelOfPoints)
 {
   auto trace = MakeTrace({-1.0f, -2.0f});
