@@ -475,9 +475,16 @@ void TAutoAnalyzer::PlaceStepEdges()
         // holds a reflection too weak for a candidate of its own: the
         // reflection's search never reached it, and the ramp's fit puts the
         // record past its peak. Where the record has come to, its
-        // reflection is looked for again.
-        if (std::abs(point(r.EventDist) - e) > reflectionZone)
+        // reflection is looked for again; its edge lies on the ramp's
+        // first pulse, else it is the ripple's.
+        const int32_t fitted = point(r.EventDist);
+        if (std::abs(fitted - e) > reflectionZone) {
+          const TAutoEvent held = r;
           PlaceReflectionEdge(i);
+          const int32_t edge = point(r.EventDist);
+          if (edge != fitted && (edge < fitted - reflectionZone || edge > fitted))
+            r = held;
+        }
         continue;
       }
     }

@@ -984,6 +984,24 @@ TEST(AnalysisQuality, AWeakConnectorBehindARippledSpliceStaysOnItsEdge)
   }
 }
 
+// What that second look takes for a reflection must lie on the ramp the
+// fit placed: a 0.3 dB splice fitted far from where the detection put it
+// (fixed path, seed 15) stood beside a ripple's bump that passes the fixed
+// path's low reflection threshold, and went 152 m early to its foot. (The
+// desktop path reads both splices as one there.)
+TEST(AnalysisQuality, ARippleBumpBesideAFittedSpliceDoesNotMoveIt)
+{
+  for (const TraceScore& s : ScoreOneLink("r-rippled-close-splices", true, {15})) {
+    if (s.path != AnalysisPath::Fixed)
+      continue;
+    SCOPED_TRACE(std::string(PathName(s.path)) + " seed " + std::to_string(s.seed));
+    for (const EventScore& e : s.events)
+      if (e.ref.positionM == 10000) {
+        EXPECT_GE(e.found, 0);
+      }
+  }
+}
+
 // A step a few pulses behind a connector, at the end of a short cord of
 // higher backscatter: the section search's start settled behind the step,
 // the step was missed and the connector carried the sum. Both now read
