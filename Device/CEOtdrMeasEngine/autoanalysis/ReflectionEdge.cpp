@@ -16,13 +16,28 @@
 #include "analysis/TraceAccess.h"
 #include "analysis/WorkingDataPoints.h"
 
+namespace {
+
+// The detection's windows: a pulse and the receiver's response.
+int32_t ReflectionZone(const TSorData& d)
+{
+  const TSorBlockFixedParameters& fp = *d.FixedParameters;
+  return TruncHeld(std::ceil((GetPulseDurationAt(fp, 0) + 100) / GetPointSpacingOfGroup(fp, 0))) + 2;
+}
+
+}  // namespace
+
 void TAutoAnalyzer::PlaceReflectionEdges()
 {
   if (Trace == nullptr)
     return;
+  for (int32_t i = 0; i < Events.Count(); ++i)
+    PlaceReflectionEdge(i);
+}
+
+void TAutoAnalyzer::PlaceReflectionEdge(int32_t index)
+{
   const TSorData& d = *Trace;
-  const TSorBlockFixedParameters& fp = *d.FixedParameters;
-  const double spacing = GetPointSpacingOfGroup(fp, 0);
   const int32_t pulse = PulsePointsAtStart(d);
   if (pulse <= 0)
     return;
@@ -31,85 +46,82 @@ void TAutoAnalyzer::PlaceReflectionEdges()
   const auto point = [&](double km) { return PointOfKm(d, km); };
   const auto dist = [&](int32_t i) { return PointToDistanceNoOffset(d, i); };
 
-  // The detection's windows: a pulse and the receiver's response.
-  const int32_t zone = TruncHeld(std::ceil((GetPulseDurationAt(fp, 0) + 100) / spacing)) + 2;
-  for (int32_t i = 0; i < Events.Count(); ++i) {
-    TAutoEvent& r = *Events.At(i);
-    const int32_t e = point(r.EventDist);
-    const int32_t previous = i > 0 ? point(Events.At(i - 1)->EventDist) : 0;
-    const int32_t next = i + 1 < Events.Count() ? point(Events.At(i + 1)->EventDist) : n;
-    // The highest point of the reflection, within the detection's windows
-    // of its event point and between its neighbours.
-    const int32_t lo = std::max(previous + pulse + 2, e - 2 * zone);
-    const int32_t hi = std::min({next - 1, e + zone, n - 1});
-    if (hi <= lo)
-      continue;
-    int32_t peak = lo;
-    for (int32_t j = lo; j <= hi; ++j)
-      if (L(j) > L(peak))
-        peak = j;
-    // The rise lies within a pulse (and the receiver's response) before the
-    // highest point, and after the previous event.
-    const int32_t lower = std::max(previous + 1, peak - 2 * pulse - 4);
-    // The fibre's line before the rise: the section from behind the previous
-    // event, or the record's own line when that is too short.
-    const int32_t to = std::min(lower, lo) - 2;
-    const int32_t from = SettledSectionStart(d, previous + pulse + 2, to, pulse);
-    float rms = 0, l0 = 0, l1 = 0;
-    double slope = 0, level0 = 0;
-    int32_t at = 0;
-    if (to - from >= 8 && FitSectionDeviation(d, from, to, rms, l0, l1) != 0) {
-      slope = (static_cast<double>(l1) - l0) / (to - from);
-      level0 = l0;
-      at = from;
-    } else {
-      const int32_t a = point(r.StartDist);
-      const int32_t b = point(r.LeadEndDist);
-      if (b - a < 8)
-        continue;
-      level0 = LeadInLineAt(r, dist(a));
-      slope = (LeadInLineAt(r, dist(b)) - level0) / (b - a);
-      at = a;
-    }
-    const auto line = [&](int32_t j) { return level0 + (j - at) * slope; };
-    const double h = L(peak) - line(peak);
-    if (!(h > ReflectionHeightThreshold(d, L(peak))))
-      continue;
-    // A reflection falls back after its pulse; a level that stays up is a
-    // step (a gainer), located as one.
-    const int32_t behind = std::min(peak + pulse + zone / 2, n - 1);
-    if (behind < next && L(behind) >= line(behind) + h / 2)
-      continue;
-    const auto half = [&](int32_t j) { return line(j) + h / 2; };
-    // Back from the peak to the first two points below half the height.
-    int32_t j = peak;
-    while (j - 2 > lower && !(L(j - 1) < half(j - 1) && L(j - 2) < half(j - 2)))
-      --j;
-    if (j - 2 <= lower)
-      continue;
-    // On to the foot of the rise, where it leaves the fibre's line by a
-    // thirtieth of its height (or by its noise): a slow receiver's rise is
-    // long, its half-height point late and its first tenth still behind
-    // where the eye sees the edge start.
-    const double footHeight = std::max(h / 30, 3.0 * rms);
-    const auto foot = [&](int32_t q) { return line(q) + footHeight; };
-    while (j - 2 > lower && !(L(j - 1) < foot(j - 1) && L(j - 2) < foot(j - 2)))
-      --j;
-    if (j - 2 <= lower)
-      continue;
-    // The crossing between points j - 1 and j.
-    const double a = L(j - 1) - foot(j - 1);
-    const double b = L(j) - foot(j);
-    const double f = b > a ? std::clamp(-a / (b - a), 0.0, 1.0) : 0.0;
-    const double t = d.PointToTime(j - 1) + f * (d.PointToTime(j) - d.PointToTime(j - 1));
-    r.EventDist = TimeToDistanceNoOffset(d, t);
-    r.PeakLevel = L(peak);
-    r.EndDist = dist(peak);
-    if (r.LeadEndDist > r.EventDist) {
-      // The lead-in line stops before the rise.
-      r.LeadEndDist = std::max(dist(j - 2), r.StartDist);
-      RefitLeadIn(d, r);
-    }
+  const int32_t zone = ReflectionZone(d);
+  TAutoEvent& r = *Events.At(index);
+  const int32_t e = point(r.EventDist);
+  const int32_t previous = index > 0 ? point(Events.At(index - 1)->EventDist) : 0;
+  const int32_t next = index + 1 < Events.Count() ? point(Events.At(index + 1)->EventDist) : n;
+  // The highest point of the reflection, within the detection's windows
+  // of its event point and between its neighbours.
+  const int32_t lo = std::max(previous + pulse + 2, e - 2 * zone);
+  const int32_t hi = std::min({next - 1, e + zone, n - 1});
+  if (hi <= lo)
+    return;
+  int32_t peak = lo;
+  for (int32_t j = lo; j <= hi; ++j)
+    if (L(j) > L(peak))
+      peak = j;
+  // The rise lies within a pulse (and the receiver's response) before the
+  // highest point, and after the previous event.
+  const int32_t lower = std::max(previous + 1, peak - 2 * pulse - 4);
+  // The fibre's line before the rise: the section from behind the previous
+  // event, or the record's own line when that is too short.
+  const int32_t to = std::min(lower, lo) - 2;
+  const int32_t from = SettledSectionStart(d, previous + pulse + 2, to, pulse);
+  float rms = 0, l0 = 0, l1 = 0;
+  double slope = 0, level0 = 0;
+  int32_t at = 0;
+  if (to - from >= 8 && FitSectionDeviation(d, from, to, rms, l0, l1) != 0) {
+    slope = (static_cast<double>(l1) - l0) / (to - from);
+    level0 = l0;
+    at = from;
+  } else {
+    const int32_t a = point(r.StartDist);
+    const int32_t b = point(r.LeadEndDist);
+    if (b - a < 8)
+      return;
+    level0 = LeadInLineAt(r, dist(a));
+    slope = (LeadInLineAt(r, dist(b)) - level0) / (b - a);
+    at = a;
+  }
+  const auto line = [&](int32_t j) { return level0 + (j - at) * slope; };
+  const double h = L(peak) - line(peak);
+  if (!(h > ReflectionHeightThreshold(d, L(peak))))
+    return;
+  // A reflection falls back after its pulse; a level that stays up is a
+  // step (a gainer), located as one.
+  const int32_t behind = std::min(peak + pulse + zone / 2, n - 1);
+  if (behind < next && L(behind) >= line(behind) + h / 2)
+    return;
+  const auto half = [&](int32_t j) { return line(j) + h / 2; };
+  // Back from the peak to the first two points below half the height.
+  int32_t j = peak;
+  while (j - 2 > lower && !(L(j - 1) < half(j - 1) && L(j - 2) < half(j - 2)))
+    --j;
+  if (j - 2 <= lower)
+    return;
+  // On to the foot of the rise, where it leaves the fibre's line by a
+  // thirtieth of its height (or by its noise): a slow receiver's rise is
+  // long, its half-height point late and its first tenth still behind
+  // where the eye sees the edge start.
+  const double footHeight = std::max(h / 30, 3.0 * rms);
+  const auto foot = [&](int32_t q) { return line(q) + footHeight; };
+  while (j - 2 > lower && !(L(j - 1) < foot(j - 1) && L(j - 2) < foot(j - 2)))
+    --j;
+  if (j - 2 <= lower)
+    return;
+  // The crossing between points j - 1 and j.
+  const double a = L(j - 1) - foot(j - 1);
+  const double b = L(j) - foot(j);
+  const double f = b > a ? std::clamp(-a / (b - a), 0.0, 1.0) : 0.0;
+  const double t = d.PointToTime(j - 1) + f * (d.PointToTime(j) - d.PointToTime(j - 1));
+  r.EventDist = TimeToDistanceNoOffset(d, t);
+  r.PeakLevel = L(peak);
+  r.EndDist = dist(peak);
+  if (r.LeadEndDist > r.EventDist) {
+    // The lead-in line stops before the rise.
+    r.LeadEndDist = std::max(dist(j - 2), r.StartDist);
+    RefitLeadIn(d, r);
   }
 }
 
@@ -402,6 +414,7 @@ void TAutoAnalyzer::PlaceStepEdges()
   // A small step is placed on the measured points: the smoothing that the
   // detection reads widens a step the less the smaller it is.
   WorkingDataPoints measured(*Trace);
+  const int32_t reflectionZone = ReflectionZone(d);
   for (int32_t i = 0; i < Events.Count(); ++i) {
     TAutoEvent& r = *Events.At(i);
     const bool last = i + 1 == Events.Count();
@@ -458,6 +471,20 @@ void TAutoAnalyzer::PlaceStepEdges()
         r.EventDist = std::max(dist(at), shortLine ? dist(a) : r.StartDist);
         if (r.LeadEndDist > r.EventDist)
           r.LeadEndDist = r.EventDist;
+        // The detection may have cut the lead-in well before a step that
+        // holds a reflection too weak for a candidate of its own: the
+        // reflection's search never reached it, and the ramp's fit puts the
+        // record past its peak. Where the record has come to, its
+        // reflection is looked for again; its edge lies on the ramp's
+        // first pulse, else it is the ripple's.
+        const int32_t fitted = point(r.EventDist);
+        if (std::abs(fitted - e) > reflectionZone) {
+          const TAutoEvent held = r;
+          PlaceReflectionEdge(i);
+          const int32_t edge = point(r.EventDist);
+          if (edge != fitted && (edge < fitted - reflectionZone || edge > fitted))
+            r = held;
+        }
         continue;
       }
     }

@@ -1033,6 +1033,47 @@ TEST(AnalysisQuality, ASpliceOnRippledBackscatterLiesOnItsRampsCorners)
   }
 }
 
+// On rippled backscatter the detection may cut the lead-in of a splice
+// that a weak connector follows within its dead zone a few pulses early
+// (7.7 km for a splice at 8 km, seeds 2-5): the reflection's search around
+// that point never reached the connector, and the splice's ramp, fitted
+// over both, put the record 86 m behind the connector's edge, on its fall.
+// Where the ramp puts the record, the connector's edge is found again.
+TEST(AnalysisQuality, AWeakConnectorBehindARippledSpliceStaysOnItsEdge)
+{
+  for (const TraceScore& s : ScoreOneLink("r-rippled-weak-connector", true, {1, 2, 3, 4, 5})) {
+    SCOPED_TRACE(std::string(PathName(s.path)) + " seed " + std::to_string(s.seed));
+    bool seen = false;
+    for (const EventScore& e : s.events)
+      if (e.ref.kind == "connector") {
+        seen = true;
+        EXPECT_GE(e.found, 0);
+        if (e.found >= 0) {
+          EXPECT_LT(std::fabs(e.positionErrorM), 2.0);
+        }
+      }
+    EXPECT_TRUE(seen);
+  }
+}
+
+// What that second look takes for a reflection must lie on the ramp the
+// fit placed: a 0.3 dB splice fitted far from where the detection put it
+// (fixed path, seed 15) stood beside a ripple's bump that passes the fixed
+// path's low reflection threshold, and went 152 m early to its foot. (The
+// desktop path reads both splices as one there.)
+TEST(AnalysisQuality, ARippleBumpBesideAFittedSpliceDoesNotMoveIt)
+{
+  for (const TraceScore& s : ScoreOneLink("r-rippled-close-splices", true, {15})) {
+    if (s.path != AnalysisPath::Fixed)
+      continue;
+    SCOPED_TRACE(std::string(PathName(s.path)) + " seed " + std::to_string(s.seed));
+    for (const EventScore& e : s.events)
+      if (e.ref.positionM == 10000) {
+        EXPECT_GE(e.found, 0);
+      }
+  }
+}
+
 // A step a few pulses behind a connector, at the end of a short cord of
 // higher backscatter: the section search's start settled behind the step,
 // the step was missed and the connector carried the sum. Both now read

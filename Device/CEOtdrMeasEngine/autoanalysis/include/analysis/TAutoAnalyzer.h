@@ -249,6 +249,8 @@ public:
   void JoinSplitRises(FilterCandidate* cand, int32_t& n) const;
   // Moves each reflective record's event to the leading edge of its rise.
   void PlaceReflectionEdges();
+  // That for one record, when a reflection stands near its event.
+  void PlaceReflectionEdge(int32_t index);
   // Moves each plain step to where it starts: where a ramp of the pulse's
   // length fits the measured points best, else half a pulse before its
   // half-way point in linear power.
