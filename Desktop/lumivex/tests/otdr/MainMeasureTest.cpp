@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -561,6 +563,57 @@ TEST_F(MainMeasure, AFurtherLasersTraceIsThatLasersFromItsStart)
   const TSorData& second = *main->MeasuringWindow()->RefList()->Items(1)->Data;
   EXPECT_EQ(second.GeneralParameters->NW, 1550);
   EXPECT_TRUE(Idle());
+}
+
+// A loaded machine: the measurement's thread is held back before it reports
+// that it measures, so a further press of a Start button comes while the run
+// is started but has not begun on the thread. Nothing may start a second run
+// on the instrument.
+TEST_F(MainMeasure, AStartPressedAgainBeforeTheRunsThreadHasBegunStartsNoSecondRun)
+{
+  Switches("steps=40\r\nstep_ms=5\r\n");
+  ASSERT_TRUE(main->ConnectDevice());
+  // A null second start is the message that asks for an averaged one.
+  struct Case {
+    const char* first;
+    const char* again;
+  };
+  for (const Case c : {Case{"actMeasFastStart", "actMeasFastStart"}, Case{"actMeasAverStart", "actMeasAverStart"},
+                       Case{"actMeasAverStart", "actMeasFastStart"}, Case{"actMeasAverStart", nullptr}}) {
+    SCOPED_TRACE(std::string(c.first) + " then " + (c.again != nullptr ? c.again : "the message"));
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<int> begun{0};
+    main->OnMeasuringReport = [released, &begun](bool measuring) {
+      if (measuring && begun.fetch_add(1) == 0)
+        released.wait();
+    };
+    const int windows = main->MDIChildCount();
+    const int counter = main->MeasurementCounter();
+    ASSERT_TRUE(main->FindAction(c.first)->Execute());
+    EXPECT_TRUE(main->IsMeasuring());
+    main->MeasProxyUpdate(nullptr);
+    EXPECT_TRUE(main->FindAction("actMeasStop")->Enabled());
+    if (c.again != nullptr)
+      EXPECT_FALSE(main->FindAction(c.again)->Execute());
+    else
+      SendMessageW(main->Handle(), WM_USER + 30, 0, 0);
+    release.set_value();
+    TfrmChild* window = main->MeasuringWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(WaitUntil([window] {
+      return window->RefList()->Count() > 0 && window->RefList()->Items(0)->Data->DataPoints->GetPointsCount() > 0;
+    }));
+    if (std::string(c.first) == "actMeasFastStart")
+      Execute("actMeasStop");
+    ASSERT_TRUE(Idle());
+    main->OnMeasuringReport = nullptr;
+    EXPECT_EQ(begun.load(), 1);
+    EXPECT_EQ(main->MDIChildCount(), windows + 1);
+    EXPECT_EQ(main->MeasurementCounter(), counter + 1);
+    EXPECT_EQ(main->MeasuringWindow(), window);
+    EXPECT_EQ(window->RefList()->Count(), 1);
+  }
 }
 
 // A machine whose windows are slower than the measurement: while one runs,
