@@ -616,6 +616,49 @@ TEST_F(MainMeasure, AStartPressedAgainBeforeTheRunsThreadHasBegunStartsNoSecondR
   }
 }
 
+// The same between the automatic set-up's probe and the measurement it
+// chose: the thread is held back as it begins the measurement's pass.
+TEST_F(MainMeasure, AStartPressedBetweenTheProbeAndTheMeasurementStartsNoSecondRun)
+{
+  std::filesystem::copy_file(AUTO_MODULE, program_ / "lib/auto.so");
+  ASSERT_TRUE(::Modules->Loader()->LoadAuto(u"auto.dll"));
+  Write("etc/faumeas.ini", "[MEAS]\r\nLmax=20\r\nPulse=300\r\n[MEAS1]\r\nLmax=80\r\nPulse=1000\r\n");
+  Switches("steps=3\r\nstep_ms=20\r\n");
+  ASSERT_TRUE(main->ConnectDevice());
+  Execute("actMeasPrmAuto");
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::atomic<int> begun{0};
+  std::atomic<bool> held{false};
+  main->OnMeasuringReport = [released, &begun, &held](bool measuring) {
+    if (measuring && begun.fetch_add(1) == 1) {
+      held.store(true);
+      released.wait();
+    }
+  };
+  Execute("actMeasAverStart");
+  ASSERT_TRUE(WaitUntil([&held] { return held.load(); }));
+  EXPECT_TRUE(main->IsMeasuring());
+  for (const char* again : {"actMeasAverStart", "actMeasFastStart"}) {
+    SCOPED_TRACE(again);
+    EXPECT_FALSE(main->FindAction(again)->Execute());
+  }
+  release.set_value();
+  EXPECT_TRUE(Idle());
+  main->OnMeasuringReport = nullptr;
+  EXPECT_EQ(begun.load(), 2);
+  EXPECT_EQ(main->MDIChildCount(), 1);
+  EXPECT_EQ(main->MeasurementCounter(), 1);
+  ASSERT_EQ(Window(0)->RefList()->Count(), 1);
+  EXPECT_GT(Window(0)->RefList()->Items(0)->Data->DataPoints->GetPointsCount(), 0);
+  // The analysed traces hold the module's objects: they go before the module.
+  for (int i = main->MDIChildCount() - 1; i >= 0; --i) {
+    Window(i)->SetModified(false);
+    Window(i)->Close();
+  }
+  EXPECT_TRUE(WaitUntil([this] { return main->MDIChildCount() == 0; }));
+}
+
 // A machine whose windows are slower than the measurement: while one runs,
 // each message they take from the queue costs four of its steps, so the
 // next update is handed over before the queue has emptied.
