@@ -165,13 +165,7 @@ TEST_F(MainMeasure, TwoLasersGoIntoOneWindowByWavelengthAndAStopInTheSecondEndsT
 
 TEST_F(MainMeasure, AutoModeProbesChoosesTheSettingsWritesThemAndThenMeasures)
 {
-  std::filesystem::copy_file(AUTO_MODULE, program_ / "lib/auto.so");
-  ASSERT_TRUE(::Modules->Loader()->LoadAuto(u"auto.dll"));
-  Write("etc/faumeas.ini", "[MEAS]\r\nLmax=20\r\nPulse=300\r\n[MEAS1]\r\nLmax=80\r\nPulse=1000\r\n");
-  Switches("steps=3\r\nstep_ms=20\r\n");
-  ASSERT_TRUE(main->ConnectDevice());
-  Execute("actMeasPrmAuto");
-  ASSERT_TRUE(main->FindAction("actMeasPrmAuto")->Checked());
+  ASSERT_NO_FATAL_FAILURE(ConnectInAutoMode(AUTO_MODULE));
   Execute("actMeasAverStart");
   EXPECT_TRUE(Idle());
   // The probe was analysed and kept; the simulated link ends at 6 km:
@@ -620,12 +614,7 @@ TEST_F(MainMeasure, AStartPressedAgainBeforeTheRunsThreadHasBegunStartsNoSecondR
 // chose: the thread is held back as it begins the measurement's pass.
 TEST_F(MainMeasure, AStartPressedBetweenTheProbeAndTheMeasurementStartsNoSecondRun)
 {
-  std::filesystem::copy_file(AUTO_MODULE, program_ / "lib/auto.so");
-  ASSERT_TRUE(::Modules->Loader()->LoadAuto(u"auto.dll"));
-  Write("etc/faumeas.ini", "[MEAS]\r\nLmax=20\r\nPulse=300\r\n[MEAS1]\r\nLmax=80\r\nPulse=1000\r\n");
-  Switches("steps=3\r\nstep_ms=20\r\n");
-  ASSERT_TRUE(main->ConnectDevice());
-  Execute("actMeasPrmAuto");
+  ASSERT_NO_FATAL_FAILURE(ConnectInAutoMode(AUTO_MODULE));
   std::promise<void> release;
   std::shared_future<void> released = release.get_future().share();
   std::atomic<int> begun{0};
