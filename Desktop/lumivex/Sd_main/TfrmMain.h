@@ -183,6 +183,9 @@ public:
   // Shows the connection window over the instrument whose connection runs;
   // its modal result. Tests replace it.
   std::function<int(TfrmConnection& window)> RunConnectionWindow;
+  // Runs on a measurement's thread each time the thread reports that it
+  // measures or has stopped, before the report; tests hold the thread back.
+  std::function<void(bool measuring)> OnMeasuringReport;
   // A trace window that closes is no longer a measurement's target.
   void ForgetChild(TfrmChild* child);
   bool IsChildOpen(const TfrmChild* child);

@@ -181,7 +181,12 @@ void TMainMeasureHost::Repaint()
     window->RefBox->Invalidate();
 }
 
-void TMainMeasureHost::SetMeasuring(bool measuring) { Main->SetMeasuring(measuring); }
+void TMainMeasureHost::SetMeasuring(bool measuring)
+{
+  if (Main->OnMeasuringReport)
+    Main->OnMeasuringReport(measuring);
+  Main->SetMeasuring(measuring);
+}
 
 void TMainMeasureHost::ProgressBarChanged()
 {
@@ -464,6 +469,9 @@ void TfrmMain::MeasStart(TObject* Sender)
   measure->FreeOnTerminate = false;
   TMeasure* started = measure.get();
   measurements_.insert(measurements_.begin(), {std::move(measure), std::move(host)});
+  // The run counts as started from here, not only once its thread has
+  // begun: a start pressed meanwhile finds the instrument measuring.
+  SetMeasuring(true);
   started->Start();
   if (setup && progressWindow_ != nullptr) {
     progressWindow_->ProgressBar->SetPosition(2);

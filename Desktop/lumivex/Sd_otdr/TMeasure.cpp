@@ -70,6 +70,9 @@ void TMeasure::Execute()
 void TMeasure::RunPass()
 {
   Updates = 0;
+  // A set-up pass is always followed by another: the run goes on between
+  // them, and no start may come in there.
+  const bool setupPass = AutomaticSetup != 0;
   Host->SetMeasuring(true);
   Synchronize(this, [this] { Host->SetFinished(false); });
   TRangeView& view = *Instrument->LiveView;
@@ -111,7 +114,8 @@ void TMeasure::RunPass()
     const std::string text = "Code: " + std::to_string(Instrument->Error);
     Host->ErrorBox(text.c_str(), "Error!");
   }
-  Host->SetMeasuring(false);
+  if (!setupPass)
+    Host->SetMeasuring(false);
   Synchronize(this, [this] { Finish(); });
 }
 

@@ -20,6 +20,9 @@
 #include "Sd_main/TfrmMain.h"
 #include "Sd_otdr/TfrmConnection.h"
 #include "SerialInstrument.h"
+#include "Vcl_util/LumivexGlobals.h"
+#include "Vcl_util/TModuleDll.h"
+#include "Vcl_util/TModules.h"
 #include "Vcl_util/TOTDR.h"
 #include "standin/path.h"
 #include "vcl/TApplication.h"
@@ -108,6 +111,18 @@ protected:
     main->FileOpenTimer->SetEnabled(false);
   }
   void Switches(const std::string& lines) { Write("lib/fdll_sim.ini", unit + lines); }
+  // The automatic choice of settings on a short measurement: the analysis
+  // module loaded, the probe settings written, connected, "Auto" checked.
+  void ConnectInAutoMode(const std::filesystem::path& analysisModule)
+  {
+    std::filesystem::copy_file(analysisModule, program_ / "lib/auto.so");
+    ASSERT_TRUE(::Modules->Loader()->LoadAuto(u"auto.dll"));
+    Write("etc/faumeas.ini", "[MEAS]\r\nLmax=20\r\nPulse=300\r\n[MEAS1]\r\nLmax=80\r\nPulse=1000\r\n");
+    Switches("steps=3\r\nstep_ms=20\r\n");
+    ASSERT_TRUE(main->ConnectDevice());
+    main->FindAction("actMeasPrmAuto")->Execute();
+    ASSERT_TRUE(main->FindAction("actMeasPrmAuto")->Checked());
+  }
   // The registry of an installed desktop (the XML DOM and the spreadsheet
   // program registered), or an empty one.
   void Registry(bool installed)

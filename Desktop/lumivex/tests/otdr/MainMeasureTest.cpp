@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -163,13 +165,7 @@ TEST_F(MainMeasure, TwoLasersGoIntoOneWindowByWavelengthAndAStopInTheSecondEndsT
 
 TEST_F(MainMeasure, AutoModeProbesChoosesTheSettingsWritesThemAndThenMeasures)
 {
-  std::filesystem::copy_file(AUTO_MODULE, program_ / "lib/auto.so");
-  ASSERT_TRUE(::Modules->Loader()->LoadAuto(u"auto.dll"));
-  Write("etc/faumeas.ini", "[MEAS]\r\nLmax=20\r\nPulse=300\r\n[MEAS1]\r\nLmax=80\r\nPulse=1000\r\n");
-  Switches("steps=3\r\nstep_ms=20\r\n");
-  ASSERT_TRUE(main->ConnectDevice());
-  Execute("actMeasPrmAuto");
-  ASSERT_TRUE(main->FindAction("actMeasPrmAuto")->Checked());
+  ASSERT_NO_FATAL_FAILURE(ConnectInAutoMode(AUTO_MODULE));
   Execute("actMeasAverStart");
   EXPECT_TRUE(Idle());
   // The probe was analysed and kept; the simulated link ends at 6 km:
@@ -561,6 +557,95 @@ TEST_F(MainMeasure, AFurtherLasersTraceIsThatLasersFromItsStart)
   const TSorData& second = *main->MeasuringWindow()->RefList()->Items(1)->Data;
   EXPECT_EQ(second.GeneralParameters->NW, 1550);
   EXPECT_TRUE(Idle());
+}
+
+// A loaded machine: the measurement's thread is held back before it reports
+// that it measures, so a further press of a Start button comes while the run
+// is started but has not begun on the thread. Nothing may start a second run
+// on the instrument.
+TEST_F(MainMeasure, AStartPressedAgainBeforeTheRunsThreadHasBegunStartsNoSecondRun)
+{
+  Switches("steps=40\r\nstep_ms=5\r\n");
+  ASSERT_TRUE(main->ConnectDevice());
+  // A null second start is the message that asks for an averaged one.
+  struct Case {
+    const char* first;
+    const char* again;
+  };
+  for (const Case c : {Case{"actMeasFastStart", "actMeasFastStart"}, Case{"actMeasAverStart", "actMeasAverStart"},
+                       Case{"actMeasAverStart", "actMeasFastStart"}, Case{"actMeasAverStart", nullptr}}) {
+    SCOPED_TRACE(std::string(c.first) + " then " + (c.again != nullptr ? c.again : "the message"));
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<int> begun{0};
+    main->OnMeasuringReport = [released, &begun](bool measuring) {
+      if (measuring && begun.fetch_add(1) == 0)
+        released.wait();
+    };
+    const int windows = main->MDIChildCount();
+    const int counter = main->MeasurementCounter();
+    ASSERT_TRUE(main->FindAction(c.first)->Execute());
+    EXPECT_TRUE(main->IsMeasuring());
+    main->MeasProxyUpdate(nullptr);
+    EXPECT_TRUE(main->FindAction("actMeasStop")->Enabled());
+    if (c.again != nullptr)
+      EXPECT_FALSE(main->FindAction(c.again)->Execute());
+    else
+      SendMessageW(main->Handle(), WM_USER + 30, 0, 0);
+    release.set_value();
+    TfrmChild* window = main->MeasuringWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(WaitUntil([window] {
+      return window->RefList()->Count() > 0 && window->RefList()->Items(0)->Data->DataPoints->GetPointsCount() > 0;
+    }));
+    if (std::string(c.first) == "actMeasFastStart")
+      Execute("actMeasStop");
+    ASSERT_TRUE(Idle());
+    main->OnMeasuringReport = nullptr;
+    EXPECT_EQ(begun.load(), 1);
+    EXPECT_EQ(main->MDIChildCount(), windows + 1);
+    EXPECT_EQ(main->MeasurementCounter(), counter + 1);
+    EXPECT_EQ(main->MeasuringWindow(), window);
+    EXPECT_EQ(window->RefList()->Count(), 1);
+  }
+}
+
+// The same between the automatic set-up's probe and the measurement it
+// chose: the thread is held back as it begins the measurement's pass.
+TEST_F(MainMeasure, AStartPressedBetweenTheProbeAndTheMeasurementStartsNoSecondRun)
+{
+  ASSERT_NO_FATAL_FAILURE(ConnectInAutoMode(AUTO_MODULE));
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::atomic<int> begun{0};
+  std::atomic<bool> held{false};
+  main->OnMeasuringReport = [released, &begun, &held](bool measuring) {
+    if (measuring && begun.fetch_add(1) == 1) {
+      held.store(true);
+      released.wait();
+    }
+  };
+  Execute("actMeasAverStart");
+  ASSERT_TRUE(WaitUntil([&held] { return held.load(); }));
+  EXPECT_TRUE(main->IsMeasuring());
+  for (const char* again : {"actMeasAverStart", "actMeasFastStart"}) {
+    SCOPED_TRACE(again);
+    EXPECT_FALSE(main->FindAction(again)->Execute());
+  }
+  release.set_value();
+  EXPECT_TRUE(Idle());
+  main->OnMeasuringReport = nullptr;
+  EXPECT_EQ(begun.load(), 2);
+  EXPECT_EQ(main->MDIChildCount(), 1);
+  EXPECT_EQ(main->MeasurementCounter(), 1);
+  ASSERT_EQ(Window(0)->RefList()->Count(), 1);
+  EXPECT_GT(Window(0)->RefList()->Items(0)->Data->DataPoints->GetPointsCount(), 0);
+  // The analysed traces hold the module's objects: they go before the module.
+  for (int i = main->MDIChildCount() - 1; i >= 0; --i) {
+    Window(i)->SetModified(false);
+    Window(i)->Close();
+  }
+  EXPECT_TRUE(WaitUntil([this] { return main->MDIChildCount() == 0; }));
 }
 
 // A machine whose windows are slower than the measurement: while one runs,

@@ -1,7 +1,8 @@
 // Full and brief reports of synthetic traces made through the flat
 // interface, read back: the embedded traces are the written traces byte for
 // byte, the pages hold what the layouts put on them, and page images are
-// left under build/artifacts/report for a person to look at.
+// left under build/artifacts/report (report-hostile-fonts for the run under
+// the hostile fonts) for a person to look at.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -99,11 +100,22 @@ protected:
     return path;
   }
 
+  // A run under another font configuration (the same tests run again beside
+  // these) leaves its pages in a folder of its own, not over these.
+  static std::string ImagesFolder()
+  {
+    std::string folder = ARTIFACTS_DIR;
+    if (const char* fonts = std::getenv("FONTCONFIG_FILE"); fonts != nullptr && fonts[0] != '\0')
+      folder += "-" + std::filesystem::path(fonts).parent_path().filename().string();
+    return folder;
+  }
+
   void Images(const std::string& path, const std::string& prefix)
   {
-    std::filesystem::create_directories(ARTIFACTS_DIR);
-    RunCommand("pdftoppm -r 100 -png '" + path + "' '" + std::string(ARTIFACTS_DIR) + "/" + prefix + "'");
-    EXPECT_TRUE(std::filesystem::exists(std::string(ARTIFACTS_DIR) + "/" + prefix + "-1.png"));
+    const std::string folder = ImagesFolder();
+    std::filesystem::create_directories(folder);
+    RunCommand("pdftoppm -r 100 -png '" + path + "' '" + folder + "/" + prefix + "'");
+    EXPECT_TRUE(std::filesystem::exists(folder + "/" + prefix + "-1.png"));
   }
 
   void ExpectEmbeddedAsWritten(const std::vector<uint8_t>& pdf, const std::vector<Input>& inputs)
