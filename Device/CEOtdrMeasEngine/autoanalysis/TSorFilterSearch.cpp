@@ -51,7 +51,14 @@ struct CandidateSearch {
   void Thresholds();
   // The point's differences to the window mean.
   void Differences();
-  void StepInsideEvent();
+  // A step inside a reflection or a periodic pattern: checked inline at
+  // every point, looked at in few.
+  void StepInsideEvent()
+  {
+    if ((n < we && ph < 0) || n < rp)
+      StepInsideReflection();
+  }
+  void StepInsideReflection();
   void NearPreviousCandidate();
   void StateTest();
   void StrongFall();
@@ -353,39 +360,37 @@ void CandidateSearch::Differences()
     vmax = n;
 }
 
-void CandidateSearch::StepInsideEvent()
+void CandidateSearch::StepInsideReflection()
 {
-  if ((n < we && ph < 0) || n < rp) {
-    const float dx = xn - x(n - 1);
-    if ((dx > 0 || S > 0) && x(n - 1) > 0) {
-      const float p = xn - z.LinearValue(level(n) - fallSlope, false);
-      S = std::max(S, dx);
-      Y = std::max(Y, x(n + 1) - x(n - 1));
-      S += p;
-      if (n < rp) {
+  const float dx = xn - x(n - 1);
+  if ((dx > 0 || S > 0) && x(n - 1) > 0) {
+    const float p = xn - z.LinearValue(level(n) - fallSlope, false);
+    S = std::max(S, dx);
+    Y = std::max(Y, x(n + 1) - x(n - 1));
+    S += p;
+    if (n < rp) {
+      S = 0;
+    } else {
+      rp = f.FindPeriodicPattern(n, O, static_cast<float>(I), F, U);
+      if (rp > n)
         S = 0;
-      } else {
-        rp = f.FindPeriodicPattern(n, O, static_cast<float>(I), F, U);
-        if (rp > n)
-          S = 0;
-      }
-      if (x(n + 2) < xn)
-        S /= 2;
-      if (n < we)
-        S /= 2;
-      if (S > U && 1.5f * U < 2 * p + Y) {
-        const FilterCandidate* pc = previous();
-        const int32_t h = pc != nullptr ? Height(*pc) : 0;
-        if (h < 10 || h * 0.05f < level(n + I / 2) - level(n - 1))
-          Ls = 2;
-      }
+    }
+    if (x(n + 2) < xn)
+      S /= 2;
+    if (n < we)
+      S /= 2;
+    if (S > U && 1.5f * U < 2 * p + Y) {
+      const FilterCandidate* pc = previous();
+      const int32_t h = pc != nullptr ? Height(*pc) : 0;
+      if (h < 10 || h * 0.05f < level(n + I / 2) - level(n - 1))
+        Ls = 2;
     }
   }
 }
 
 void CandidateSearch::NearPreviousCandidate()
 {
-  if (o > 0 && Ls < 1 && S > U) {
+  if (S > U && o > 0 && Ls < 1) {
     const FilterCandidate* pc = previous();
     if (pc != nullptr && (n - pc->End < H || n + pc->Event < 2 * pc->End)) {
       const float f = 2.0f / (static_cast<float>(saturated) / 5 + 3);
@@ -400,12 +405,14 @@ void CandidateSearch::NearPreviousCandidate()
 void CandidateSearch::StateTest()
 {
   if (Ls != 2) {
-    const int32_t start = cur().Start;
-    if ((S > 2 * U && Y > 5 * V) || (S > U && Y > V && x(ahead(2 * F)) - m > V && x(ahead(G)) - m > U) ||
-        (S > V && I <= 1)) {
+    // U is positive (or NaN), so 2U and V are at least U: S not above U
+    // passes none of the rise's tests, which most points show at once.
+    if (S > U &&
+        ((S > 2 * U && Y > 5 * V) || (Y > V && x(ahead(2 * F)) - m > V && x(ahead(G)) - m > U) || (S > V && I <= 1))) {
       if (level(n - I / 2) - I * lp < level(n + I / 2) || o == 0 || H < I || (Ls != 1 && I > 4 && S > 3 * U))
         Ls = 1;
-    } else if (ph > 0 && Y < W2 && I / 2 + W2 * I * 0.5f / Y <= n - start &&
+    } else if (const int32_t start = ph > 0 ? cur().Start : 0;
+               ph > 0 && Y < W2 && I / 2 + W2 * I * 0.5f / Y <= n - start &&
                (S < W || (xn - x(vmax) < W && xn - x(start) > 1.5f * W2))) {
       if (Ls == 0 && M * 1.5f > xn && n - start < I - 1)
         W2 *= 2;
@@ -425,9 +432,9 @@ void CandidateSearch::StateTest()
 
 void CandidateSearch::StrongFall()
 {
-  {
+  if (ph > 0) {
     const FilterCandidate& c = cur();
-    if (ph > 0 && c.RiseOrder == 0 && 0.25f * W > S && we >= n && x(ahead(G)) - m < 0.5f * W && c.Start + J < O &&
+    if (c.RiseOrder == 0 && 0.25f * W > S && we >= n && x(ahead(G)) - m < 0.5f * W && c.Start + J < O &&
         x(c.Start + J) - x(c.Start) < 2 * W)
       Ls = -2;
   }
