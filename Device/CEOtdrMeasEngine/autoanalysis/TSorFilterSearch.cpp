@@ -632,7 +632,7 @@ void CandidateSearch::WindowControl()
     } else {
       setOne();
     }
-  } else if (o % 2 == 1 || xn > Mx) {
+  } else if ((o > 0 && (o & 1) != 0) || xn > Mx) {  // o % 2 == 1, without the signed remainder
     setOne();
   } else if (K < maxWindow) {
     if (W < S && S < 0 && W < Y && x(n + 2) - x(n - K + 2) > W2) {
